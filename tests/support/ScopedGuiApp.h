@@ -1,0 +1,26 @@
+// A QApplication for the length of one test, unless one already exists.
+#pragma once
+
+#include <QApplication>
+
+#include <memory>
+
+namespace bvtest {
+
+class ScopedGuiApp
+{
+public:
+    ScopedGuiApp()
+    {
+        if (!QCoreApplication::instance())
+            m_app = std::make_unique<QApplication>(m_argc, m_argv);
+    }
+
+private:
+    int m_argc = 1;
+    char m_name[16] = "bv-test";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<QApplication> m_app;
+};
+
+} // namespace bvtest

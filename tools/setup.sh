@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs every Debian package Brevisto needs to build, test and run.
+# Idempotent: does nothing (and no apt-get update) when all are present.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config git
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools
+  qt6-l10n-tools qt6-translations-l10n qt6-image-formats-plugins libqt6svg6
+  libgl-dev libxkbcommon-dev
+  libfluidsynth-dev fluid-soundfont-gm
+  libtiff-dev
+  libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-deu
+  libexpat1-dev librtmidi-dev libmp3lame-dev cimg-dev
+  fonts-liberation2 fonts-dejavu-core
+  xvfb xauth
+  googletest libgtest-dev libgmock-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
