@@ -14,7 +14,7 @@ public:
     CMacThread();
     // Joins an attached thread. Destroying the object from its own thread
     // raises std::system_error (resource deadlock would occur).
-    virtual ~CMacThread();
+    virtual ~CMacThread() noexcept(false);
 
     // The thread body.
     virtual void Run() = 0;
