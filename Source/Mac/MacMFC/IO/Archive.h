@@ -7,6 +7,8 @@
 #include "AfxString.h"
 #include "AfxTypes.h"
 
+#include <vector>
+
 namespace bv {
 
 class CFile;
@@ -75,8 +77,8 @@ protected:
     void EnsureRoom(UINT nBytes);
     void CheckLoading(int cause) const;
     void CheckStoring(int cause) const;
-    void NextMapIndex();
-    UINT LoadTableSize() const;
+    void CheckMapLimit() const;
+    void RecordLoaded(void* pEntry, bool isClass);
 
     UINT m_nMode;
     BOOL m_bUserBuf = TRUE;
@@ -89,6 +91,9 @@ protected:
     CPtrArray* m_pLoadArray = nullptr;
     CMapPtrToPtr* m_pStoreMap = nullptr;
     CMapPtrToPtr* m_pSchemaMap = nullptr;
+    // Per loading-table entry: true for a class, false for an object, so an
+    // index read from the file can never be taken for the wrong kind.
+    std::vector<bool> m_loadEntryIsClass;
     int m_nGrowSize;
     int m_nHashSize = 137;
 };
