@@ -1,0 +1,138 @@
+#include "Threads/WinThread.h"
+
+#include "WinApi/SystemFunctions.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace bv {
+
+IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
+
+namespace winthread_detail {
+constexpr const char* kModule = "Source/Mac/MacMFC/Threads/WinThread";
+
+CWinThread::WindowHooks& hooks()
+{
+    static CWinThread::WindowHooks s_hooks;
+    return s_hooks;
+}
+} // namespace winthread_detail
+
+void CWinThread::SetWindowHooks(const WindowHooks& hooks)
+{
+    winthread_detail::hooks() = hooks;
+}
+
+const CWinThread::WindowHooks& CWinThread::GetWindowHooks()
+{
+    return winthread_detail::hooks();
+}
+
+CWinThread::CWinThread()
+{
+    _AFX_THREAD_STATE* pState = AfxGetThreadState();
+    pState->m_msgCur.message = 0;
+    pState->m_nMsgLast = 0;
+    // The cursor position needs a GUI application.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        const QPoint pos = QCursor::pos();
+        pState->m_ptCursorLast = CPoint(pos.x(), pos.y());
+    }
+    ReportNotImplementedAt(winthread_detail::kModule, 57);
+}
+
+CWinThread::~CWinThread()
+{
+    ReportNotImplemented("tags: event loop message timer", winthread_detail::kModule, 82);
+}
+
+BOOL CWinThread::InitInstance()
+{
+    return FALSE;
+}
+
+BOOL CWinThread::BaseInitInstance()
+{
+    ReportNotImplementedAt(winthread_detail::kModule, 530);
+    return TRUE;
+}
+
+int CWinThread::Run()
+{
+    QCoreApplication::exec();
+    return 1;
+}
+
+BOOL CWinThread::PreTranslateMessage(MSG* pMsg)
+{
+    return AfxInternalPreTranslateMessage(pMsg);
+}
+
+BOOL CWinThread::OnIdle(LONG lCount)
+{
+    if (lCount > 0)
+        return FALSE;
+    if (winthread_detail::hooks().idleUpdate)
+        winthread_detail::hooks().idleUpdate(this);
+    return lCount < 0;
+}
+
+BOOL CWinThread::IsIdleMessage(MSG* pMsg)
+{
+    return FALSE;
+}
+
+int CWinThread::ExitInstance()
+{
+    return 0;
+}
+
+CWnd* CWinThread::GetMainWnd()
+{
+    if (m_pActiveWnd)
+        return m_pActiveWnd;
+    const WindowHooks& h = winthread_detail::hooks();
+    if (m_pMainWnd && h.frameAsWindow)
+        return h.frameAsWindow(m_pMainWnd);
+    return h.activeWindow ? h.activeWindow() : nullptr;
+}
+
+void CWinThread::Delete()
+{
+    if (m_bAutoDelete)
+        delete this;
+}
+
+BOOL CWinThread::DispatchThreadMessageEx(MSG* pMsg)
+{
+    if (!pMsg)
+        return FALSE;
+    for (const MessageMap* pMap = GetMessageMap(); pMap; pMap = pMap->pBaseMap) {
+        const MessageMapEntry* lpEntry = nullptr;
+        if (pMsg->message < 0xC000) {
+            lpEntry = AfxFindMessageEntry(pMap->lpEntries, pMsg->message, 0, 0);
+        } else {
+            for (const MessageMapEntry* p = pMap->lpEntries; p && static_cast<UINT>(p->nSig) != 0; ++p) {
+                if (p->nMessage == 0xC000 && *reinterpret_cast<const UINT*>(p->nSig) == pMsg->message) {
+                    lpEntry = p;
+                    break;
+                }
+            }
+        }
+        if (lpEntry) {
+            // Only the (wParam, lParam) and argument-less forms fit here.
+            if (pMsg->message >= 0xC000 || static_cast<UINT>(lpEntry->nSig) == AfxSig_lwl)
+                (this->*lpEntry->handler.pfn_l_w_l)(pMsg->wParam, pMsg->lParam);
+            else if (static_cast<UINT>(lpEntry->nSig) == AfxSig_vv)
+                (this->*lpEntry->handler.pfn)();
+            else
+                return FALSE;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+} // namespace bv

@@ -1,0 +1,61 @@
+// The thread object of the GUI thread. The application object is its only
+// instance; the event loop is Qt's.
+#pragma once
+
+#include "AfxCmdTarget.h"
+#include "AfxGlobals.h"
+
+namespace bv {
+
+class CWnd;
+class CFrameWnd;
+
+class CWinThread : public CCmdTarget
+{
+    DECLARE_DYNAMIC(CWinThread)
+
+public:
+    CWinThread();
+    ~CWinThread() override;
+
+    virtual BOOL InitInstance();
+    // Runs the Qt event loop; answers 1 whatever it returned.
+    virtual int Run();
+    virtual BOOL PreTranslateMessage(MSG* pMsg);
+    // Count above 0: FALSE at once. Otherwise the window layer's idle update
+    // (frames, command states), then TRUE only for a negative count.
+    virtual BOOL OnIdle(LONG lCount);
+    virtual BOOL IsIdleMessage(MSG* pMsg);
+    virtual int ExitInstance();
+    // The active-window override, else the main window, else the window of
+    // the application's active Qt window.
+    virtual CWnd* GetMainWnd();
+    // Destroys the object when m_bAutoDelete is set.
+    virtual void Delete();
+
+    // Start-up step of the application's InitInstance; answers TRUE.
+    BOOL BaseInitInstance();
+    // Offers a window-less message to the thread's message maps: handlers
+    // bound with ON_MESSAGE (or, from 0xC000 on, registered-message entries
+    // whose signature field points at the registered number).
+    BOOL DispatchThreadMessageEx(MSG* pMsg);
+
+    CFrameWnd* m_pMainWnd = nullptr;
+    CWnd* m_pActiveWnd = nullptr;
+    BOOL m_bAutoDelete = TRUE;
+
+    // What the window layer supplies to the thread object.
+    struct WindowHooks
+    {
+        // The CWnd part of a frame.
+        CWnd* (*frameAsWindow)(CFrameWnd* pFrame) = nullptr;
+        // The window object of QApplication::activeWindow, or null.
+        CWnd* (*activeWindow)() = nullptr;
+        // The idle update of the main window and the other frames.
+        void (*idleUpdate)(CWinThread* pThread) = nullptr;
+    };
+    static void SetWindowHooks(const WindowHooks& hooks);
+    static const WindowHooks& GetWindowHooks();
+};
+
+} // namespace bv
