@@ -24,8 +24,14 @@ CMacThread::~CMacThread() noexcept(false)
 {
     if (!m_thread.joinable())
         return;
-    // std::thread::join raises resource_deadlock_would_occur from its own
-    // thread; let that reach the caller as the documented system error.
+    // Joining from the thread itself would deadlock: let it go and tell the
+    // caller (the object must not be destroyed by its own thread).
+    if (m_thread.get_id() == std::this_thread::get_id()) {
+        m_thread.detach();
+        m_nThreadId = 0;
+        throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur),
+                                "CMacThread destroyed by its own thread");
+    }
     m_thread.join();
     m_nThreadId = 0;
 }
