@@ -294,7 +294,10 @@ CString& CString::operator=(const CString& src)
 
 CString& CString::operator=(CString&& src) noexcept
 {
-    if (this != &src) {
+    if (src.IsSharedEmpty()) {
+        // Same as copying an empty string: a private buffer is kept.
+        AssignCopy(nullptr, 0);
+    } else if (this != &src) {
         CStringData* pOld = GetData();
         m_pchData = src.m_pchData;
         src.Init();

@@ -75,7 +75,9 @@ void ListFiles(const CString& folder, CStringArray& files, BOOL bRecurse, std::s
     if (!canonical.isEmpty() && !visited.insert(canonical).second)
         return; // already listed: a link leads back into the tree
     CFileFind finder;
-    CString pattern = folder + "/" + "*.*";
+    // "*" rather than "*.*": the name matcher takes "*.*" literally and
+    // would skip names without a dot, folders included.
+    CString pattern = folder + "/" + "*";
     BOOL bMore = finder.FindFile(pattern);
     while (bMore) {
         bMore = finder.FindNextFile();
