@@ -91,12 +91,11 @@ FailureInfo CurrentFailure(int fallbackCause)
     const int err = errno;
     const LONG osError = static_cast<LONG>(GetLastError());
     errno = err;
-    if (osError != 0) {
-        int cause = CFileException::OsErrorToException(osError);
-        if (cause != CFileException::none)
-            return {cause, osError};
-    }
-    return {CauseFromErrno(err, fallbackCause), -1};
+    const int cause = osError != 0 ? CFileException::OsErrorToException(osError) : CFileException::none;
+    if (cause != CFileException::none && cause != CFileException::genericException)
+        return {cause, osError};
+    // No Win32 code, or only a generic one: the C error number says more.
+    return {CauseFromErrno(err, cause == CFileException::none ? fallbackCause : cause), osError != 0 ? osError : -1};
 }
 
 [[noreturn]] void ThrowCurrentFailure(int fallbackCause, const CString& path)
