@@ -3,6 +3,7 @@
 #include "WinApi/SystemFunctions.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QIODevice>
 #include <QMetaType>
 #include <QVariant>
@@ -175,12 +176,26 @@ BOOL CMacPreferences::GetBinary(LPCSTR lpszSection, LPCSTR lpszEntry, BYTE** ppD
     return TRUE;
 }
 
+bool CMacPreferences::StoreWritable()
+{
+    // A store that could not be read is left alone rather than replaced by
+    // what this call would write. Qt keeps parsed stores cached, so the
+    // file itself is checked.
+    QFile file(m_pSettings->fileName());
+    if (!file.exists() || file.size() == 0)
+        return true;
+    if (file.size() > profile_detail::kMaxStoreBytes || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray first = file.readLine(profile_detail::kHeader.size() + 3);
+    return first.trimmed() == profile_detail::kHeader;
+}
+
 BOOL CMacPreferences::WriteValue(LPCSTR lpszSection, LPCSTR lpszEntry, const QVariant& value)
 {
     if (!OpenSection(lpszSection))
         return FALSE;
     bool stored = false;
-    if (lpszEntry && value.isValid()) {
+    if (lpszEntry && value.isValid() && StoreWritable()) {
         m_pSettings->setValue(QString::fromUtf8(lpszEntry), value);
         stored = true;
     }
@@ -218,6 +233,10 @@ BOOL CMacPreferences::RemoveValue(LPCSTR lpszSection, LPCSTR lpszEntry)
 {
     if (!lpszSection || !lpszEntry || !OpenSection(lpszSection))
         return FALSE;
+    if (!StoreWritable()) {
+        CloseStore();
+        return FALSE;
+    }
     m_pSettings->remove(QString::fromUtf8(lpszEntry));
     if (!m_strApplication.isEmpty())
         m_pSettings->sync();
@@ -229,7 +248,7 @@ BOOL CMacPreferences::RemoveSection(LPCSTR lpszSection)
 {
     if (m_strApplication.isEmpty())
         return FALSE;
-    if (OpenSection(lpszSection)) {
+    if (OpenSection(lpszSection) && StoreWritable()) {
         m_pSettings->remove(QString());
         m_pSettings->sync();
     }

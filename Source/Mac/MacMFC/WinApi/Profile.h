@@ -51,6 +51,7 @@ private:
 
     QSettings* NewStore() const;
     void CloseStore();
+    bool StoreWritable();
     BOOL WriteValue(LPCSTR lpszSection, LPCSTR lpszEntry, const QVariant& value);
     QVariant ReadValue(LPCSTR lpszSection, LPCSTR lpszEntry);
 
