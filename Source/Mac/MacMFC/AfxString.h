@@ -15,8 +15,9 @@
 
 namespace bv {
 
-// The value AppendChar throws on length overflow (also thrown for bad dates).
-constexpr HRESULT BV_E_INVALIDARG = static_cast<HRESULT>(0x80000003u);
+// The plain integer AppendChar throws on length overflow (the same value is
+// thrown for bad dates).
+constexpr unsigned int BV_E_INVALIDARG = 0x80000003u;
 
 // Header in front of every string buffer; the characters follow it, then a
 // terminating zero. The shared empty buffer has the count -1 and is never
