@@ -1,9 +1,14 @@
 #include "AfxGeometry.h"
 #include "WinApi/SystemFunctions.h"
 
+#include "support/ScopedGuiApp.h"
+
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QByteArray>
+#include <QMessageBox>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <atomic>
@@ -82,6 +87,38 @@ TEST(SysFnReport, MacroNamesThisFileAndLine)
     BV_NOT_IMPLEMENTED_WARN("Macro tag");
     const std::string out = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(out, "NOT_IMPLEMENTED_WARN: Macro tag at " + std::string(__FILE__) + ":" + std::to_string(line) + "\n");
+}
+
+TEST(SysFnReport, MessageBoxFormsShowTheWarningWhateverTheSwitch)
+{
+    bvtest::ScopedGuiApp app;
+    SysFnEnvGuard guard;
+    qputenv("BV_NOT_IMPLEMENTED", "ignore");
+    std::vector<QString> texts;
+    std::vector<QMessageBox::Icon> icons;
+    // Closes every box as soon as the modal loop runs.
+    QTimer closer;
+    closer.setInterval(0);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                texts.push_back(box->text());
+                icons.push_back(box->icon());
+                box->accept();
+            }
+        }
+    });
+    closer.start();
+    int value = 5;
+    EXPECT_EQ(bv::NotImplementedMessageBoxPtr(&value), &value);
+    EXPECT_EQ(bv::NotImplementedMessageBoxFalse(), FALSE);
+    bv::NotImplementedMessageBox();
+    closer.stop();
+    ASSERT_EQ(texts.size(), 3u);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(texts[i], QStringLiteral("Not implemented yet. "));
+        EXPECT_EQ(icons[i], QMessageBox::Warning);
+    }
 }
 
 TEST(SysFnTime, DevCapsReportsAndFillsRecord)
