@@ -1,6 +1,7 @@
 #include "AfxExceptions.h"
 #include "AfxGlobals.h"
 #include "AfxString.h"
+#include "support/ScopedGuiApp.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QWidget>
 
 #include <cstring>
 #include <map>
@@ -287,6 +289,95 @@ TEST(AfxGlobalsWindows, CallWndProcNeedsAWindow)
     EXPECT_EQ(AfxCallWndProc(nullptr, nullptr, 5, 1, 0), 0);
     EXPECT_FALSE(AfxIsClassName(nullptr, "Button"));
     EXPECT_STREQ(AfxRegisterWndClass(0), "");
+}
+
+namespace {
+
+// Window layer over plain widgets; window objects are only tags here.
+class RoutingServices : public FakeWindowServices
+{
+public:
+    std::map<QWidget*, CWnd*> windows;
+    std::map<CWnd*, QWidget*> widgets;
+    std::map<CWnd*, CWnd*> topLevel;
+    CWnd* handler = nullptr;
+    bool threadHandles = false;
+    std::vector<CWnd*> asked;
+    int threadAsked = 0;
+
+    void Bind(QWidget* widget, CWnd* wnd, CWnd* top)
+    {
+        windows[widget] = wnd;
+        widgets[wnd] = widget;
+        topLevel[wnd] = top;
+    }
+    BOOL PreTranslateThreadMessage(MSG*) override
+    {
+        ++threadAsked;
+        return threadHandles;
+    }
+    BOOL PreTranslateMessage(CWnd* pWnd, MSG*) override
+    {
+        asked.push_back(pWnd);
+        return pWnd == handler;
+    }
+    CWnd* WindowFromWidget(QWidget* w) override { return windows.count(w) ? windows[w] : nullptr; }
+    QWidget* WidgetOfWindow(CWnd* p) override { return widgets.count(p) ? widgets[p] : nullptr; }
+    CWnd* TopLevelParentOf(CWnd* p) override { return topLevel.count(p) ? topLevel[p] : nullptr; }
+};
+
+} // namespace
+
+TEST(AfxGlobalsWindows, PreTranslateWalksUpToTheMainWindow)
+{
+    bvtest::ScopedGuiApp app;
+    char tags[4] = {};
+    auto* mainWnd = reinterpret_cast<CWnd*>(&tags[0]);
+    auto* childWnd = reinterpret_cast<CWnd*>(&tags[1]);
+    auto* floatingWnd = reinterpret_cast<CWnd*>(&tags[2]);
+    QWidget mainWidget;
+    QWidget* middle = new QWidget(&mainWidget); // no window object
+    QWidget* child = new QWidget(middle);
+    QWidget floating;
+
+    RoutingServices services;
+    services.Bind(&mainWidget, mainWnd, mainWnd);
+    services.Bind(child, childWnd, mainWnd);
+    services.Bind(&floating, floatingWnd, floatingWnd);
+    ScopedServices scope(&services);
+
+    AFX_MODULE_STATE* state = AfxGetModuleState();
+    const AFX_MODULE_STATE saved = *state;
+    state->m_pMainWnd = mainWnd;
+
+    MSG msg;
+    msg.hwnd = child;
+    services.handler = mainWnd;
+    EXPECT_TRUE(AfxInternalPreTranslateMessage(&msg));
+    EXPECT_EQ(services.asked, (std::vector<CWnd*>{childWnd, mainWnd}));
+
+    services.asked.clear();
+    services.handler = nullptr;
+    EXPECT_FALSE(AfxInternalPreTranslateMessage(&msg));
+    EXPECT_EQ(services.asked, (std::vector<CWnd*>{childWnd, mainWnd}));
+
+    // A window outside the main window is offered to the main window last.
+    services.asked.clear();
+    services.handler = mainWnd;
+    msg.hwnd = &floating;
+    EXPECT_TRUE(AfxInternalPreTranslateMessage(&msg));
+    EXPECT_EQ(services.asked, (std::vector<CWnd*>{floatingWnd, mainWnd}));
+
+    // Thread messages go to the application only when there is one.
+    msg.hwnd = nullptr;
+    services.threadHandles = true;
+    EXPECT_FALSE(AfxInternalPreTranslateMessage(&msg));
+    EXPECT_EQ(services.threadAsked, 0);
+    state->m_pCurrentWinApp = reinterpret_cast<CWinApp*>(&tags[3]);
+    EXPECT_TRUE(AfxInternalPreTranslateMessage(&msg));
+    EXPECT_EQ(services.threadAsked, 1);
+
+    *state = saved;
 }
 
 // ---------------------------------------------------------------------------
