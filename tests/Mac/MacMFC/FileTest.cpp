@@ -360,40 +360,52 @@ TEST_F(CMirrorFileTest, NewFilesAndNonReplacingOpensGoDirect)
 
 TEST_F(CMirrorFileTest, FailingWriteLeavesTheOldFileIntact)
 {
-    const std::string path = PathOf("song.enf");
-    WriteFile(path, "old content");
-    std::fflush(nullptr);
+    // Big blocks fail in Write; 4100 bytes in small pieces fail only when
+    // Close pushes out the last buffered bytes.
+    struct Case
+    {
+        UINT chunk;
+        int chunks;
+        bool abortAfterFailure;
+    } cases[] = {{1024, 64, true}, {100, 41, false}};
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The file system is "full" past 4 KiB for this process.
-        std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        int code = 1;
-        CMirrorFile file;
-        if (!file.Open(path.c_str(), kCreateWrite))
-            ::_exit(2);
-        try {
-            std::vector<char> block(1024, 'n');
-            for (int i = 0; i < 64; ++i)
-                file.Write(block.data(), static_cast<UINT>(block.size()));
-            file.Close();
-            code = 3; // the failure went unnoticed
-        } catch (CFileException* e) {
-            code = e->m_cause == CFileException::diskFull ? 0 : 4;
-            e->Delete();
-            file.Abort();
+    for (const Case& c : cases) {
+        const std::string path = PathOf("song.enf");
+        WriteFile(path, "old content");
+        std::fflush(nullptr);
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The file system is "full" past 4 KiB for this process.
+            std::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit {4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            int code = 1;
+            CMirrorFile file;
+            if (!file.Open(path.c_str(), kCreateWrite))
+                ::_exit(2);
+            try {
+                std::vector<char> block(c.chunk, 'n');
+                for (int i = 0; i < c.chunks; ++i)
+                    file.Write(block.data(), c.chunk);
+                file.Close();
+                code = 3; // the failure went unnoticed
+            } catch (CFileException* e) {
+                code = e->m_cause == CFileException::diskFull ? 0 : 4;
+                e->Delete();
+                if (c.abortAfterFailure)
+                    file.Abort();
+            }
+            ::_exit(code);
         }
-        ::_exit(code);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.chunk;
+        EXPECT_EQ(ReadFile(path), "old content") << c.chunk;
+        EXPECT_TRUE(Mirrors().isEmpty()) << c.chunk;
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(ReadFile(path), "old content");
-    EXPECT_TRUE(Mirrors().isEmpty());
 }
 
 TEST_F(CMirrorFileTest, FolderRemovedDuringSaveKeepsTheFailureVisible)
@@ -412,6 +424,7 @@ TEST_F(CMirrorFileTest, FolderRemovedDuringSaveKeepsTheFailureVisible)
         EXPECT_NE(e->m_cause, CFileException::none);
         e->Delete();
     }
+    EXPECT_NO_THROW(file.Abort());
 }
 
 // ---------------------------------------------------------------------------

@@ -607,7 +607,9 @@ void CMirrorFile::Abort()
     if (!m_strMirrorName.IsEmpty()) {
         const CString mirror = m_strMirrorName;
         m_strMirrorName.Empty();
-        CFile::Remove(mirror.GetString());
+        // A mirror that is already gone needs no removing.
+        if (::unlink(mirror.GetString()) != 0 && errno != ENOENT)
+            ThrowCurrentFailure(CFileException::genericException, mirror);
     }
 }
 
@@ -618,12 +620,20 @@ void CMirrorFile::Close()
         return;
     }
     const CString target = m_strFileName;
-    // The new content must be on disk before it takes the target's place.
-    if (std::FILE* fp = GetStream()) {
-        if (std::fflush(fp) != 0 || ::fsync(::fileno(fp)) != 0)
-            ThrowCurrentFailure(CFileException::diskFull, target);
+    try {
+        // The new content must be on disk before it takes the target's place.
+        if (std::FILE* fp = GetStream()) {
+            if (std::fflush(fp) != 0 || ::fsync(::fileno(fp)) != 0)
+                ThrowCurrentFailure(CFileException::diskFull, target);
+        }
+        CFile::Close();
+    } catch (CException*) {
+        // An incomplete mirror is of no use; the target is still the old file.
+        CFile::Abort();
+        ::unlink(m_strMirrorName.GetString());
+        m_strMirrorName.Empty();
+        throw;
     }
-    CFile::Close();
     // One rename: the target is either the old or the new file, never gone.
     CFile::Rename(m_strMirrorName.GetString(), target.GetString());
     m_strMirrorName.Empty();
