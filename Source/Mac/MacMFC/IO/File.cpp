@@ -589,7 +589,9 @@ BOOL CMirrorFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pEr
         FillError(pError, CurrentFailure(CFileException::accessDenied), lpszFileName);
         return FALSE;
     }
-    if (!CFile::Open(mirror.data(), nOpenFlags, pError)) {
+    // The name was reserved by creating the file; never follow a link put
+    // in its place.
+    if (!OpenWithFlags(mirror.data(), nOpenFlags, pError, O_NOFOLLOW)) {
         ::unlink(mirror.data());
         if (pError)
             pError->m_strFileName = lpszFileName;

@@ -115,7 +115,7 @@ public:
     BOOL m_bCloseOnDelete = FALSE;
 
 protected:
-    // Opens with extra open(2) flags (O_EXCL for fresh temporary files).
+    // Opens with extra open(2) flags.
     BOOL OpenWithFlags(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError, int extraFlags);
 
     std::shared_ptr<detail::FileStreamShare> m_stream;
