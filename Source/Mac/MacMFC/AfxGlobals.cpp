@@ -385,7 +385,7 @@ void AfxTryCleanup()
 
 CTime::CTime(const QDateTime& dateTime, int nDST)
 {
-    constexpr unsigned kBadDate = 0x80000003u;
+    constexpr unsigned kBadDate = BV_E_INVALIDARG;
     QDateTime local;
     SYSTEMTIME st{};
     if (!FileTimeToLocalFileTime(&dateTime, &local) || !FileTimeToSystemTime(&local, &st) || !local.isValid()) {
