@@ -17,6 +17,8 @@ function(bv_add_test_binary name)
   add_executable(${name} ${ARG_SOURCES} "${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Qt6::Test)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+  # Fixtures in anonymous namespaces meet in one unity source.
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   bv_configure_target(${name})
   include(GoogleTest)
   gtest_discover_tests(${name}

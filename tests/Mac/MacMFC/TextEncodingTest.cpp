@@ -1,4 +1,5 @@
 #include "AfxCollections.h"
+#include "IO/File.h"
 #include "WinApi/TextEncoding.h"
 
 #include "support/ScopedGuiApp.h"
@@ -165,6 +166,10 @@ TEST(TextEncodingPathTest, ListFilesRecursiveFollowsTheFlag)
     ListFilesRecursive(CString(root), deep, TRUE);
     EXPECT_EQ(Sorted(deep), (std::vector<std::string>{r + "/a.txt", r + "/noext", r + "/sub/b.txt",
                                                       r + "/sub/deeper/c.txt"}));
+    for (int i = 0; i < deep.GetSize(); ++i) {
+        CFile file;
+        EXPECT_TRUE(file.Open(deep[i].GetString(), CFile::modeRead)) << deep[i].GetString();
+    }
 }
 
 TEST(TextEncodingPathTest, MakeTempFilePathStaysInTheTemporaryFolder)

@@ -702,52 +702,52 @@ CString CFileFind::GetRootFolder() const
     return m_strRoot;
 }
 
+// The found entry's time field, or FALSE when there is no found entry.
+static BOOL FileFindTime(void* pFoundInfo, QDateTime WIN32_FIND_DATAA::*field, QDateTime* pTime)
+{
+    if (!pFoundInfo || !pTime)
+        return FALSE;
+    *pTime = FindData(pFoundInfo)->*field;
+    return TRUE;
+}
+
+static BOOL FileFindTime(void* pFoundInfo, QDateTime WIN32_FIND_DATAA::*field, CTime& refTime)
+{
+    QDateTime time;
+    if (!FileFindTime(pFoundInfo, field, &time))
+        return FALSE;
+    refTime = CTime(time);
+    return TRUE;
+}
+
 BOOL CFileFind::GetLastWriteTime(CTime& refTime) const
 {
-    if (!m_pFoundInfo)
-        return FALSE;
-    refTime = CTime(FindData(m_pFoundInfo)->ftLastWriteTime);
-    return TRUE;
+    return FileFindTime(m_pFoundInfo, &WIN32_FIND_DATAA::ftLastWriteTime, refTime);
 }
 
 BOOL CFileFind::GetLastWriteTime(QDateTime* pTime) const
 {
-    if (!m_pFoundInfo || !pTime)
-        return FALSE;
-    *pTime = FindData(m_pFoundInfo)->ftLastWriteTime;
-    return TRUE;
+    return FileFindTime(m_pFoundInfo, &WIN32_FIND_DATAA::ftLastWriteTime, pTime);
 }
 
 BOOL CFileFind::GetLastAccessTime(CTime& refTime) const
 {
-    if (!m_pFoundInfo)
-        return FALSE;
-    refTime = CTime(FindData(m_pFoundInfo)->ftLastAccessTime);
-    return TRUE;
+    return FileFindTime(m_pFoundInfo, &WIN32_FIND_DATAA::ftLastAccessTime, refTime);
 }
 
 BOOL CFileFind::GetLastAccessTime(QDateTime* pTime) const
 {
-    if (!m_pFoundInfo || !pTime)
-        return FALSE;
-    *pTime = FindData(m_pFoundInfo)->ftLastAccessTime;
-    return TRUE;
+    return FileFindTime(m_pFoundInfo, &WIN32_FIND_DATAA::ftLastAccessTime, pTime);
 }
 
 BOOL CFileFind::GetCreationTime(CTime& refTime) const
 {
-    if (!m_pFoundInfo)
-        return FALSE;
-    refTime = CTime(FindData(m_pFoundInfo)->ftCreationTime);
-    return TRUE;
+    return FileFindTime(m_pFoundInfo, &WIN32_FIND_DATAA::ftCreationTime, refTime);
 }
 
 BOOL CFileFind::GetCreationTime(QDateTime* pTime) const
 {
-    if (!m_pFoundInfo || !pTime)
-        return FALSE;
-    *pTime = FindData(m_pFoundInfo)->ftCreationTime;
-    return TRUE;
+    return FileFindTime(m_pFoundInfo, &WIN32_FIND_DATAA::ftCreationTime, pTime);
 }
 
 BOOL CFileFind::HasAttributes(DWORD dwAttributes) const
