@@ -1,0 +1,69 @@
+// What the framework asks of the application's main window and menu table.
+// The application shell registers the real services at start-up; until it
+// does, the calls below answer as documented on each.
+#pragma once
+
+#include "AfxTypes.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace bv {
+
+// One node of a menu description.
+struct MenuResourceNode
+{
+    enum Kind
+    {
+        Command = 0,
+        Separator = 1,
+        Popup = 2,
+    };
+
+    int nKind = Command;
+    // Command items: the command id (0 when the item runs fnRun instead).
+    // Popups: the id of another menu description, or 0 for inline children.
+    UINT nID = 0;
+    // Command items that run code directly.
+    std::function<void()> fnRun;
+    QString strText; // already translated
+    std::vector<MenuResourceNode> children;
+};
+
+// The menu table: the description of a menu id (a popup node whose text is
+// the menu's title); FALSE when the id has none.
+using PopupMenuTableLoader = std::function<BOOL(UINT nIDMenu, MenuResourceNode& description)>;
+void SetPopupMenuTableLoader(PopupMenuTableLoader loader);
+// FALSE (description untouched) without a registered table.
+BOOL LoadPopupMenuTable(UINT nIDMenu, MenuResourceNode& description);
+
+// The main window's services.
+class MainFrameServices
+{
+public:
+    virtual ~MainFrameServices() = default;
+    // Shows the command's status prompt in the active frame's status bar.
+    virtual void SetMessageText(UINT nID) = 0;
+    // Rebuilds the menu bar from the menus of the resource id.
+    virtual void LoadMenuBar(UINT nIDResource) = 0;
+    // Shows the frame's status bar in place of the current one.
+    virtual void SetStatusBarWidget(QWidget* pStatusBar) = 0;
+    // Opens the undo (57643) or redo (57644) drop-down; 0 without a document.
+    virtual int OpenUndoRedoDropDown(UINT nID) = 0;
+};
+
+// Registers (or with null removes) the main window's services. Not owned.
+void SetMainFrameServices(MainFrameServices* pServices);
+MainFrameServices* GetMainFrameServices();
+
+// Hover prompt of a command action; nothing without a main window service.
+void MainFrameSetMessageText(UINT nID);
+// The frames' request to rebuild the main menu bar; answers TRUE (the
+// request is dropped without a main window service).
+BOOL LoadMainMenuBar(UINT nIDResource);
+
+} // namespace bv
