@@ -10,9 +10,19 @@
 
 namespace bv {
 
+class CBrush;
 class CCmdTarget;
 class CCmdUI;
+class CDC;
+class CMenu;
+class CPoint;
 class CWnd;
+struct COMPAREITEMSTRUCT;
+struct CREATESTRUCT;
+struct DELETEITEMSTRUCT;
+struct DRAWITEMSTRUCT;
+struct MEASUREITEMSTRUCT;
+struct WINDOWPOS;
 
 // Notification header of WM_NOTIFY.
 struct NMHDR
@@ -68,7 +78,7 @@ union MessageMapFunctions
 {
     AFX_PMSG pfn; // 16, 53
     BOOL (CCmdTarget::*pfn_b)(); // 54
-    void (CCmdTarget::*pfn_u)(UINT); // 55
+    void (CCmdTarget::*pfn_u)(UINT); // 55; 17 (other messages)
     BOOL (CCmdTarget::*pfn_b_u)(UINT); // 56
     void (CCmdTarget::*pfn_NOTIFY)(NMHDR*, LRESULT*); // 57
     BOOL (CCmdTarget::*pfn_b_NOTIFY)(NMHDR*, LRESULT*); // 58
@@ -76,9 +86,60 @@ union MessageMapFunctions
     BOOL (CCmdTarget::*pfn_b_u_NOTIFY)(UINT, NMHDR*, LRESULT*); // 60
     void (CCmdTarget::*pfn_UI)(CCmdUI*); // 61
     void (CCmdTarget::*pfn_UI_u)(CCmdUI*, UINT); // 62
-    void (CCmdTarget::*pfn_pv)(void*); // 63
-    BOOL (CCmdTarget::*pfn_b_pv)(void*); // 64
+    void (CCmdTarget::*pfn_pv)(void*); // 63; 41
+    BOOL (CCmdTarget::*pfn_b_pv)(void*); // 64; 7
     LRESULT (CCmdTarget::*pfn_l_w_l)(WPARAM, LPARAM); // 14
+
+    // Window-message handlers (CWnd::OnWndMsg). Where one signature serves
+    // handlers of different argument types, the entry's message picks the
+    // member: 17 (WM_ENABLE pfn_v_b, WM_TIMER pfn_v_up, else pfn_u) and 43
+    // (WM_DRAWITEM, WM_MEASUREITEM, WM_DELETEITEM, else pfn_v_u_l).
+    BOOL (CCmdTarget::*pfn_b_D)(CDC*); // 1
+    BOOL (CCmdTarget::*pfn_b_b)(BOOL); // 2
+    int (CCmdTarget::*pfn_i_u)(UINT); // 3, 24
+    int (CCmdTarget::*pfn_i_w)(WPARAM); // 4
+    BOOL (CCmdTarget::*pfn_b_W_u_u)(CWnd*, UINT, UINT); // 5
+    int (CCmdTarget::*pfn_i_W_l)(CWnd*, LPARAM); // 6
+    CBrush* (CCmdTarget::*pfn_hbr_D_W_u)(CDC*, CWnd*, UINT); // 8
+    CBrush* (CCmdTarget::*pfn_hbr_D_u)(CDC*, UINT); // 9
+    int (CCmdTarget::*pfn_i_u_W_u)(UINT, CWnd*, UINT); // 10
+    int (CCmdTarget::*pfn_i_u_u)(UINT, UINT); // 11
+    int (CCmdTarget::*pfn_i_W_u_u)(CWnd*, UINT, UINT); // 12
+    int (CCmdTarget::*pfn_i_cs)(CREATESTRUCT*); // 13
+    LRESULT (CCmdTarget::*pfn_l_u_u_M)(UINT, UINT, CMenu*); // 15
+    void (CCmdTarget::*pfn_v_b)(BOOL); // 17 (WM_ENABLE)
+    void (CCmdTarget::*pfn_v_up)(UINT_PTR); // 17 (WM_TIMER)
+    void (CCmdTarget::*pfn_v_b_u)(BOOL, UINT); // 18
+    void (CCmdTarget::*pfn_v_u_u)(UINT, UINT); // 19
+    void (CCmdTarget::*pfn_v_i_i)(int, int); // 20, 40
+    void (CCmdTarget::*pfn_v_u_u_u)(UINT, UINT, UINT); // 21
+    void (CCmdTarget::*pfn_v_u_ii)(UINT, int, int); // 22
+    void (CCmdTarget::*pfn_v_u_W)(UINT, CWnd*); // 23
+    UINT (CCmdTarget::*pfn_u_u)(UINT); // 25
+    int (CCmdTarget::*pfn_i_v)(); // 26
+    void (CCmdTarget::*pfn_v_w_l)(WPARAM, LPARAM); // 27
+    void (CCmdTarget::*pfn_v_b_W_W)(BOOL, CWnd*, CWnd*); // 28
+    void (CCmdTarget::*pfn_v_D)(CDC*); // 29
+    void (CCmdTarget::*pfn_v_M)(CMenu*); // 30
+    void (CCmdTarget::*pfn_v_M_u_u)(CMenu*, UINT, UINT); // 31
+    void (CCmdTarget::*pfn_v_W)(CWnd*); // 32, 33
+    void (CCmdTarget::*pfn_v_W_u_u)(CWnd*, UINT, UINT); // 34
+    void (CCmdTarget::*pfn_v_W_p)(CWnd*, CPoint); // 35
+    void (CCmdTarget::*pfn_v_W_l)(CWnd*, LPARAM); // 36
+    LRESULT (CCmdTarget::*pfn_l_v)(); // 37, 65
+    void (CCmdTarget::*pfn_v_u_W_b)(UINT, CWnd*, BOOL); // 38
+    void (CCmdTarget::*pfn_v_i_i_W)(int, int, CWnd*); // 39
+    void (CCmdTarget::*pfn_v_u_l)(UINT, LPARAM); // 42, 43, 47, 51
+    void (CCmdTarget::*pfn_v_i_DIS)(int, DRAWITEMSTRUCT*); // 43 (WM_DRAWITEM)
+    void (CCmdTarget::*pfn_v_i_MIS)(int, MEASUREITEMSTRUCT*); // 43 (WM_MEASUREITEM)
+    void (CCmdTarget::*pfn_v_i_DELIS)(int, DELETEITEMSTRUCT*); // 43 (WM_DELETEITEM)
+    int (CCmdTarget::*pfn_i_i_CIS)(int, COMPAREITEMSTRUCT*); // 44
+    UINT (CCmdTarget::*pfn_u_p)(CPoint); // 45
+    UINT (CCmdTarget::*pfn_u_v)(); // 46
+    void (CCmdTarget::*pfn_v_WP)(WINDOWPOS*); // 48
+    void (CCmdTarget::*pfn_v_u_u_l)(UINT, UINT, LPARAM); // 49
+    void (CCmdTarget::*pfn_v_u_p)(UINT, CPoint); // 50
+    BOOL (CCmdTarget::*pfn_b_u_s_p)(UINT, short, CPoint); // 52
 };
 
 struct MessageMapEntry
