@@ -160,6 +160,8 @@ public:
 
 private:
     QPointer<QWidget> m_pParent;
+    // Receiver of the refresh connections; dies with the registry.
+    QObject* m_pContext = nullptr;
     QList<QPointer<BVQtAction>> m_actions;
     bool m_bUpdatesEnabled = true;
 };

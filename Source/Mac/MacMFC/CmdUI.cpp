@@ -1,28 +1,19 @@
 #include "CmdUI.h"
 
 #include "AfxCmdTarget.h"
+#include "Menu.h"
 
 #include <QAction>
 #include <QString>
 
 namespace bv {
 
-namespace cmdui_detail {
-CCmdUI::MenuItemEnabler g_menuItemEnabler = nullptr;
-}
-
-void CCmdUI::SetMenuItemEnabler(MenuItemEnabler enabler)
-{
-    cmdui_detail::g_menuItemEnabler = enabler;
-}
-
 void CCmdUI::Enable(BOOL bOn)
 {
     if (m_pMenu) {
         if (m_pSubMenu)
             return;
-        if (cmdui_detail::g_menuItemEnabler)
-            cmdui_detail::g_menuItemEnabler(m_pMenu, static_cast<UINT>(m_nIndex), 0x400u | (bOn ? 0u : 3u));
+        m_pMenu->EnableMenuItem(static_cast<UINT>(m_nIndex), MF_BYPOSITION | (bOn ? MF_ENABLED : MF_GRAYED | MF_DISABLED));
     } else if (m_pAction) {
         m_pAction->setEnabled(bOn != 0);
     }
@@ -31,9 +22,12 @@ void CCmdUI::Enable(BOOL bOn)
 
 void CCmdUI::SetCheck(int nCheck)
 {
-    // Only items with an action can show a check mark.
-    if (!m_pAction)
+    // An item addressed by position only: check the menu's item there.
+    if (!m_pAction) {
+        if (m_pMenu && !m_pSubMenu)
+            m_pMenu->CheckMenuItem(static_cast<UINT>(m_nIndex), MF_BYPOSITION | (nCheck != 0 ? MF_CHECKED : 0));
         return;
+    }
     if (!m_pAction->isCheckable())
         m_pAction->setCheckable(true);
     m_pAction->setChecked(nCheck != 0);
@@ -46,8 +40,11 @@ void CCmdUI::SetRadio(BOOL bOn)
 
 void CCmdUI::SetText(LPCSTR lpszText)
 {
-    if (m_pAction)
-        m_pAction->setText(QString::fromUtf8(lpszText ? lpszText : ""));
+    QAction* pAction = m_pAction;
+    if (!pAction && m_pMenu && !m_pSubMenu)
+        pAction = m_pMenu->FindAction(static_cast<UINT>(m_nIndex), MF_BYPOSITION);
+    if (pAction)
+        pAction->setText(QString::fromUtf8(lpszText ? lpszText : ""));
 }
 
 BOOL CCmdUI::DoUpdate(CCmdTarget* pTarget, BOOL bDisableIfNoHndler)

@@ -36,11 +36,6 @@ public:
     // reads and clears it.
     int m_bContinueRouting = 0;
     int m_nIndexMax = 0;
-
-    // The menu layer's EnableMenuItem (menu, index, flags); registered by it.
-    // Without one, enabling an item addressed through a menu does nothing.
-    using MenuItemEnabler = void (*)(CMenu* pMenu, UINT nIndex, UINT nFlags);
-    static void SetMenuItemEnabler(MenuItemEnabler enabler);
 };
 
 // Probe that records whether a command is enabled.

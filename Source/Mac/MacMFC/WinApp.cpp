@@ -2,6 +2,7 @@
 
 #include "AfxExceptions.h"
 #include "CmdUI.h"
+#include "Menu.h"
 #include "Document/DocManager.h"
 #include "Document/DocTemplate.h"
 #include "WinApi/FileFunctions.h"
@@ -28,7 +29,8 @@ constexpr UINT kFirstRecentFile = 57616;
 constexpr UINT kLastRecentFile = 57631;
 constexpr UINT kAppExit = 57665;
 
-CRecentFileList::MenuUpdater g_menuUpdater = nullptr;
+// The menu side of the list, from the menu layer.
+CRecentFileList::MenuUpdater g_menuUpdater = &UpdateRecentFileMenu;
 CWinApp::MessageBoxDisplay g_messageBoxDisplay = nullptr;
 
 int messageBoxHandler(LPCSTR text, UINT type, UINT helpId)

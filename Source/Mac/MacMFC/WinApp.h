@@ -35,7 +35,7 @@ public:
     // The stored path; FALSE for an empty entry.
     virtual BOOL GetDisplayName(CString& strName, int nIndex, LPCSTR lpszCurDir, int nCurDir,
                                 BOOL bAtLeastName = TRUE) const;
-    // The menu side; the menu layer registers it. Without one nothing happens.
+    // The menu side: the menu layer's UpdateRecentFileMenu unless replaced.
     virtual void UpdateMenu(CCmdUI* pCmdUI);
     virtual void ReadList();
     virtual void WriteList();
