@@ -1,7 +1,12 @@
 #include "Threads/WinThread.h"
 
+#include "Timers.h"
 #include "WinApi/SystemFunctions.h"
+#include "WinApi/WindowFunctions.h"
+#include "Wnd.h"
 
+#include <QApplication>
+#include <QWidget>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -40,6 +45,8 @@ CWinThread::CWinThread()
         const QPoint pos = QCursor::pos();
         pState->m_ptCursorLast = CPoint(pos.x(), pos.y());
     }
+    // The periodic timer engine behind timeSetEvent.
+    RegisterMultimediaTimerEngine();
     ReportNotImplementedAt(winthread_detail::kModule, 57);
 }
 
@@ -70,16 +77,50 @@ BOOL CWinThread::PreTranslateMessage(MSG* pMsg)
     return AfxInternalPreTranslateMessage(pMsg);
 }
 
+namespace winthread_detail {
+struct IdlePass
+{
+    CWnd* pMainWnd;
+};
+
+void idleUpdate(CWnd* pWnd)
+{
+    AfxCallWndProc(pWnd, pWnd->m_hWnd, WM_IDLEUPDATECMDUI, 1, 0);
+    pWnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, 1, 0, TRUE);
+}
+
+void idleFrame(CWnd* pFrame, int& nShowDelay, void* context)
+{
+    const auto* pass = static_cast<const IdlePass*>(context);
+    if (!pFrame || !pFrame->m_hWnd || pFrame == pass->pMainWnd)
+        return;
+    const int nShow = nShowDelay;
+    if (nShow == 0)
+        pFrame->ShowWindow(0);
+    if (pFrame->IsWindowVisible() || nShow >= 0)
+        idleUpdate(pFrame);
+    if (nShow > 0)
+        pFrame->ShowWindow(nShow);
+    nShowDelay = -1;
+}
+} // namespace winthread_detail
+
 BOOL CWinThread::OnIdle(LONG lCount)
 {
     if (lCount > 0)
         return FALSE;
-    if (winthread_detail::hooks().idleUpdate)
-        winthread_detail::hooks().idleUpdate(this);
+    const WindowHooks& h = winthread_detail::hooks();
+    CWnd* pMainWnd = m_pMainWnd && h.frameAsWindow ? h.frameAsWindow(m_pMainWnd) : nullptr;
+    if (pMainWnd && pMainWnd->m_hWnd)
+        winthread_detail::idleUpdate(pMainWnd);
+    if (h.forEachFrame) {
+        winthread_detail::IdlePass pass{pMainWnd};
+        h.forEachFrame(&winthread_detail::idleFrame, &pass);
+    }
     return lCount < 0;
 }
 
-BOOL CWinThread::IsIdleMessage(MSG* pMsg)
+BOOL CWinThread::IsIdleMessage(MSG* /*pMsg*/)
 {
     return FALSE;
 }
@@ -96,7 +137,9 @@ CWnd* CWinThread::GetMainWnd()
     const WindowHooks& h = winthread_detail::hooks();
     if (m_pMainWnd && h.frameAsWindow)
         return h.frameAsWindow(m_pMainWnd);
-    return h.activeWindow ? h.activeWindow() : nullptr;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    return CWnd::FromHandle(QApplication::activeWindow());
 }
 
 void CWinThread::Delete()
@@ -132,6 +175,30 @@ BOOL CWinThread::DispatchThreadMessageEx(MSG* pMsg)
             return TRUE;
         }
     }
+    return FALSE;
+}
+
+// ---------------------------------------------------------------------------
+// Pre-translation helpers of CWnd
+
+BOOL CWnd::WalkPreTranslateTree(QWidget* hWndStop, MSG* pMsg)
+{
+    if (!pMsg)
+        return FALSE;
+    for (QWidget* hWnd = pMsg->hwnd; hWnd; hWnd = ::bv::GetParent(hWnd)) {
+        if (CWnd* pWnd = CWnd::FromHandlePermanent(hWnd)) {
+            if (pWnd->PreTranslateMessage(pMsg))
+                return TRUE;
+        }
+        if (hWnd == hWndStop)
+            break;
+    }
+    return FALSE;
+}
+
+BOOL CWnd::FilterToolTipMessage(MSG* /*pMsg*/)
+{
+    // There are no tool tips to relay keyboard and mouse messages to.
     return FALSE;
 }
 

@@ -22,8 +22,9 @@ public:
     // Runs the Qt event loop; answers 1 whatever it returned.
     virtual int Run();
     virtual BOOL PreTranslateMessage(MSG* pMsg);
-    // Count above 0: FALSE at once. Otherwise the window layer's idle update
-    // (frames, command states), then TRUE only for a negative count.
+    // Count above 0: FALSE at once. Otherwise sends the idle update (0x0363)
+    // to the main window and the other frames (applying their pending show
+    // commands), then answers TRUE only for a negative count.
     virtual BOOL OnIdle(LONG lCount);
     virtual BOOL IsIdleMessage(MSG* pMsg);
     virtual int ExitInstance();
@@ -44,15 +45,14 @@ public:
     CWnd* m_pActiveWnd = nullptr;
     BOOL m_bAutoDelete = TRUE;
 
-    // What the window layer supplies to the thread object.
+    // What the frame layer supplies to the thread object.
     struct WindowHooks
     {
         // The CWnd part of a frame.
         CWnd* (*frameAsWindow)(CFrameWnd* pFrame) = nullptr;
-        // The window object of QApplication::activeWindow, or null.
-        CWnd* (*activeWindow)() = nullptr;
-        // The idle update of the main window and the other frames.
-        void (*idleUpdate)(CWinThread* pThread) = nullptr;
+        // Calls visit for every frame of the global frame list, from its
+        // head, with the frame's pending show command (-1: none).
+        void (*forEachFrame)(void (*visit)(CWnd* pFrame, int& nShowDelay, void* context), void* context) = nullptr;
     };
     static void SetWindowHooks(const WindowHooks& hooks);
     static const WindowHooks& GetWindowHooks();
