@@ -268,7 +268,6 @@ private:
     void Register();
     void ResetClipToWindow();
     void EndOutputPainter();
-    QString ElidedText(const QString& text, const QByteArray& bytes, int nWidth);
 
     QPointer<WindowBackBuffer> m_pBackBuffer;
 };

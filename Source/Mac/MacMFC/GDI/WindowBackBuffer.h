@@ -64,18 +64,18 @@ public:
     QRegion PendingFlush() const { return m_flush; }
     QRegion PendingInvalid() const { return m_invalid; }
 
-protected:
-    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
-
 private:
     explicit WindowBackBuffer(QWidget* pWidget);
     // Matches the buffer to the widget's size; a new buffer needs a full redraw.
     void EnsureSize();
-    static QRegion ChangedRegion(const QImage& before, const QImage& after);
+    QRegion ChangedRegion(const QImage& before, const QImage& after) const;
+    QRect FullRect() const;
 
     QWidget* m_pWidget;
     QImage m_image;
     QImage m_snapshot;       // the pixels when immediate drawing began
+    QImage m_scratch;        // what a paint pass draws into
+    QRegion m_redraw;        // the part of the paint pass taken from m_scratch
     QPainter* m_pPaintPainter = nullptr;
     bool m_bImmediate = false;
     QRegion m_flush;         // drawn immediately, not yet on screen
