@@ -8,6 +8,7 @@
 
 #include "AfxGeometry.h"
 #include "AfxTypes.h"
+#include "Wnd.h"
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
@@ -31,9 +32,7 @@ class QSplitter;
 
 namespace bv {
 
-class CWnd;
 class CDC;
-class CScrollBar;
 
 // Blocks the signals of the given objects while it lives, so that a
 // programmatic change reaches no connection. Afterwards the objects are
@@ -95,10 +94,10 @@ private:
     CWnd* m_pView;
 };
 
-// Shared by the two painting adapters: a CDC over the painter for the
-// window, the window's OnDraw, then what was drawn into the window's back
-// buffer outside paint events.
-void PaintWindowOnPainter(CWnd* pWnd, QPainter* pPainter, QPaintEvent* event);
+// Shared by the two painting adapters: the window's OnDraw with a CDC for
+// the paint event, drawn through the widget's back buffer so that immediate
+// drawing made outside paint events (GetDC) stays consistent with it.
+void PaintWindowThroughBuffer(CWnd* pWnd, QWidget* pWidget, QPaintEvent* event);
 
 // ---------------------------------------------------------------------------
 // Colour static
@@ -109,6 +108,18 @@ class BVQtStaticColor : public QFrame
     Q_OBJECT
 public:
     using QFrame::QFrame;
+};
+
+// A static control that shows a plain colour (kind 'StCr'). It is a window
+// object like the other statics.
+class CStaticColor : public CWnd
+{
+    DECLARE_DYNCREATE(CStaticColor)
+public:
+    CStaticColor();
+    ~CStaticColor() override;
+    // The widget fills its background with the colour.
+    void SetColor(COLORREF color);
 };
 
 // ---------------------------------------------------------------------------
@@ -169,6 +180,7 @@ protected:
 private:
     QLineEdit* m_pMirror;
     bool m_bReversed = false;
+    bool m_bMirroring = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -267,22 +279,9 @@ void SetSplitterRatio(QSplitter* pSplitter, float ratio);
 // ---------------------------------------------------------------------------
 // Owner-drawn list rows
 
-// The owner-draw record handed to a list box for one row.
-struct DRAWITEMSTRUCT
-{
-    UINT CtlType;   // 2: list box
-    UINT CtlID;
-    UINT itemID;    // the row
-    UINT itemAction; // 1: draw entire
-    UINT itemState; // 1: selected
-    QWidget* hwndItem;
-    CDC* hDC;
-    RECT rcItem;    // right and bottom are the last pixel inside
-    ULONG_PTR itemData;
-};
-using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
-
-constexpr UINT ODT_LISTBOX = 2;
+// Owner-draw record values (the record itself is DRAWITEMSTRUCT of Wnd.h;
+// its device-context handle is the painter of the CDC made for the row,
+// which CDC::FromHandle turns back into that CDC).
 constexpr UINT ODA_DRAWENTIRE = 1;
 constexpr UINT ODS_SELECTED = 1;
 

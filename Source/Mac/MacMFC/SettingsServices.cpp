@@ -1,0 +1,50 @@
+#include "SettingsServices.h"
+
+#include <utility>
+
+namespace bv {
+
+namespace settings_services {
+SettingsOwnerProvider& Provider()
+{
+    static SettingsOwnerProvider provider;
+    return provider;
+}
+} // namespace settings_services
+
+void SetSettingsOwnerProvider(SettingsOwnerProvider provider)
+{
+    settings_services::Provider() = std::move(provider);
+}
+
+IPropertiesOwner* GetAppSettings()
+{
+    const SettingsOwnerProvider& provider = settings_services::Provider();
+    return provider ? provider() : nullptr;
+}
+
+int GetAppSettingInt(UINT nID)
+{
+    IPropertiesOwner* pOwner = GetAppSettings();
+    return pOwner ? pOwner->GetSettingInt(nID) : -1;
+}
+
+BOOL GetAppSettingBool(UINT nID)
+{
+    IPropertiesOwner* pOwner = GetAppSettings();
+    return pOwner ? pOwner->GetSettingBool(nID) : FALSE;
+}
+
+void SetAppSettingInt(UINT nID, int nValue)
+{
+    if (IPropertiesOwner* pOwner = GetAppSettings())
+        pOwner->SetSettingInt(nID, nValue);
+}
+
+void SetAppSettingBool(UINT nID, BOOL bValue)
+{
+    if (IPropertiesOwner* pOwner = GetAppSettings())
+        pOwner->SetSettingBool(nID, bValue);
+}
+
+} // namespace bv
