@@ -220,11 +220,7 @@ BVQtActionManager* BVQtActionManager::Instance()
     // registry themselves.
     static std::atomic<bool> s_bRegistered{false};
     if (!s_bRegistered.exchange(true)) {
-        const actionmgr_detail::SlotTable table = actionmgr_detail::registrationSlots();
-        for (const std::function<void()>& fn : table) {
-            if (fn)
-                RunGuarded(fn, "command registration");
-        }
+        RunRegistrationFunctions();
         s_pInstance->AssignDefaultShortcuts();
     }
     return s_pInstance;
@@ -406,6 +402,16 @@ void BVQtActionManager::SetRegistrationFunction(CommandRegistrationSlot slot, st
     if (nSlot >= actionmgr_detail::registrationSlots().size())
         return;
     actionmgr_detail::registrationSlots()[nSlot] = std::move(fn);
+}
+
+void BVQtActionManager::RunRegistrationFunctions()
+{
+    // A copy: a registration function may change the slots.
+    const actionmgr_detail::SlotTable table = actionmgr_detail::registrationSlots();
+    for (const std::function<void()>& fn : table) {
+        if (fn)
+            RunGuarded(fn, "command registration");
+    }
 }
 
 QShortcut* BindShortcut(const QKeySequence& key, QWidget* pParent, std::function<void()> fn,

@@ -157,6 +157,9 @@ public:
     // Registration function of one module, run by Instance. Set before the
     // registry is first created; null clears the slot.
     static void SetRegistrationFunction(CommandRegistrationSlot slot, std::function<void()> fn);
+    // Runs the registration function of every slot, in slot order (Instance
+    // does this once).
+    static void RunRegistrationFunctions();
 
 private:
     QPointer<QWidget> m_pParent;
