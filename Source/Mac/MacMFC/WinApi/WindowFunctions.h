@@ -22,7 +22,6 @@ class QPainter;
 namespace bv {
 
 class CWnd;
-class CGdiObject;
 
 // Four-character kind tag as the big-endian value of its letters
 // (KindTag("Edit") == 0x45646974).
@@ -138,7 +137,6 @@ constexpr int COLOR_3DLIGHT = 22;
 using LPINT = int*;
 using HINSTANCE = void*;
 using HACCEL = void*;
-using HGDIOBJ = CGdiObject*;
 
 // ---------------------------------------------------------------------------
 // Identity and classification
@@ -236,7 +234,8 @@ BOOL MapDialogRect(HWND hDlg, LPRECT lpRect);
 BOOL SystemParametersInfoA(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni);
 DWORD GetSysColor(int nIndex);
 int LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax);
-HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
+// h is a drawing object's handle (its address); answers the previous one.
+void* SelectObject(HDC hdc, void* h);
 BOOL DeleteDC(HDC hdc);
 
 // ---------------------------------------------------------------------------
