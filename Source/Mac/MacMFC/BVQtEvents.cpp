@@ -210,7 +210,11 @@ bool Qt2MfcEventFilter::Dispatch(QObject* watched, QEvent* event)
         const CPoint pt = toPoint(e->position().toPoint());
         if (CWnd* w = wnd())
             w->OnMouseActivate(w->GetParentFrame(), 0, 0);
-        if (CWnd* w = wnd()) {
+        const bool hasButtonHandler =
+            e->button() == Qt::LeftButton || e->button() == Qt::RightButton || e->button() == Qt::MiddleButton;
+        if (CWnd* w = wnd(); w && hasButtonHandler) {
+            // The button's handler decides, not the activation default.
+            m_bHandled = TRUE;
             switch (e->button()) {
             case Qt::LeftButton: w->OnLButtonDown(flags, pt); break;
             case Qt::RightButton: w->OnRButtonDown(flags, pt); break;
