@@ -22,6 +22,9 @@
 #include "AfxGlobals.h"
 #include "AfxString.h"
 
+#include <QMetaType>
+#include <QPointer>
+
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -269,6 +272,11 @@ public:
     // Kind tag of a widget's class, first match of the control classes; 0
     // for a non-widget.
     static UINT KindOfWidgetClass(const QObject* pObject);
+    // The control classes register how GetDlgItem wraps a widget of their
+    // kind tag; 'Wdgt' (plain CWnd) and 'StCr' are built in. A kind without
+    // a factory gets no wrapper (null).
+    using WrapperFactory = CWnd* (*)();
+    static void RegisterWrapperFactory(UINT nKind, WrapperFactory factory);
 
     // ---- hierarchy (Wnd.cpp) ------------------------------------------------
     CWnd* GetParent() const { return m_pParentWnd; }
@@ -289,8 +297,9 @@ public:
     int SetDlgCtrlID(int nID);
 
     // ---- messages (WndDispatch.cpp) -----------------------------------------
-    void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, BOOL bDeep = TRUE,
-                                  BOOL bOnlyPerm = FALSE);
+    // WindowProc of each registered child (id order), with bDeep their
+    // children too.
+    void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, BOOL bDeep = TRUE);
     // Default handling of the thread's current message (DefWindowProc).
     LRESULT Default();
 
@@ -326,6 +335,8 @@ public:
     void BringWindowToTop();
     CWnd* SetCapture();
     static CWnd* GetCapture();
+    // Empties the capture slot; TRUE (bv::ReleaseCapture).
+    static BOOL ReleaseCapture();
     static const MSG* GetCurrentMessage();
 
     void GetWindowRect(LPRECT lpRect) const;
@@ -522,19 +533,17 @@ public:
     static constexpr UINT WF_CONTINUEMODAL = 0x0010;
 
 private:
+    // Tracks whether the handle's widget still exists (Qt may delete it
+    // with its parent while this object still refers to it).
+    QPointer<QWidget> m_handleGuard;
+    // The handle when its widget is alive, else null.
+    QWidget* LiveHandle() const;
+    void SetHandle(QWidget* hWnd);
+
     // Removes the filter of one watched object (or all with null): takes it
     // off the object when asked, clears its window and deletes it later.
     void ReleaseEventFilters(QObject* pWatched, bool bRemoveFromObject);
 };
-
-// Control-kind tags (four-character codes).
-constexpr UINT BvKindTag(const char (&tag)[5])
-{
-    return (static_cast<UINT>(static_cast<unsigned char>(tag[0])) << 24) |
-           (static_cast<UINT>(static_cast<unsigned char>(tag[1])) << 16) |
-           (static_cast<UINT>(static_cast<unsigned char>(tag[2])) << 8) |
-           static_cast<UINT>(static_cast<unsigned char>(tag[3]));
-}
 
 // Scoped blocking of the Qt signals of a list of objects (the line edit of a
 // framework spin box stays live). Unblocks afterwards; does not restore an
@@ -628,3 +637,5 @@ BOOL AfxHandleSetCursor(CWnd* pWnd, short nHitTest, UINT nMsg);
 // Reflected control colour: HBRUSH handler(CDC*, UINT nCtlColor).
 #define ON_WM_CTLCOLOR_REFLECT()                                                   \
     BV_WND_ENTRY(::bv::WM_REFLECT_CTLCOLOR, 9, pfn_hbr_D_u, ::bv::HBRUSH(::bv::CDC*, ::bv::UINT), CtlColor)
+
+Q_DECLARE_METATYPE(bv::CWnd*)
