@@ -1,6 +1,9 @@
 #include "AfxString.h"
+#include "BVQtActionManager.h"
+#include "BVQtEvents.h"
 #include "WinApi/WindowFunctions.h"
 #include "WinApp.h"
+#include "Wnd.h"
 #include "support/ScopedGuiApp.h"
 
 #include <gtest/gtest.h>
@@ -531,4 +534,59 @@ TEST_F(WinFnFixture, ApplicationMessageBoxesGoThroughTheWindowLayer)
     EXPECT_EQ(CWinApp::DoMessageBoxWithoutApp("Save changes?", MB_YESNOCANCEL, 0), IDCANCEL);
     EXPECT_EQ(seenText, QStringLiteral("Save changes?"));
     EXPECT_EQ(seenIcon, static_cast<UINT>(QMessageBox::Warning));
+}
+
+TEST_F(WinFnFixture, PostMessageTriggersTheCommandLater)
+{
+    GlobalEventFilter filter;
+    qApp->installEventFilter(&filter);
+    BVQtActionManager* pManager = BVQtActionManager::Instance();
+    ASSERT_NE(pManager, nullptr);
+    CommandRegistration registration;
+    registration.nID = 32775;
+    registration.nTargetKind = CommandTargetApplication;
+    registration.accepts = [](CCmdTarget*) { return false; };
+    registration.handler = [](CCmdTarget*) {};
+    pManager->Register(registration);
+    BVQtAction* pAction = pManager->FindAction(32775);
+    ASSERT_NE(pAction, nullptr);
+    int triggered = 0;
+    QObject::connect(pAction, &QAction::triggered, [&triggered] { ++triggered; });
+
+    // Window, message and lParam are ignored; only the low 32 bits of wParam count.
+    const WPARAM wParam = (static_cast<WPARAM>(1) << 32 | 32775u);
+    EXPECT_EQ(PostMessageA(winfntest::Handle(-1), 0x1234, wParam, 99), TRUE);
+    EXPECT_EQ(triggered, 0);
+    QCoreApplication::sendPostedEvents(nullptr, BVQtTaskEventType);
+    EXPECT_EQ(triggered, 1);
+    qApp->removeEventFilter(&filter);
+}
+
+TEST_F(WinFnFixture, SetWindowPosNeedsWindowObjects)
+{
+    QWidget bare(&m_parent);
+    QWidget other(&m_parent);
+    EXPECT_EQ(SetWindowPos(&bare, nullptr, 1, 2, 3, 4, 0), FALSE);
+    EXPECT_EQ(SetWindowPos(nullptr, nullptr, 1, 2, 3, 4, 0), FALSE);
+
+    CWnd wnd;
+    ASSERT_TRUE(wnd.Attach(&bare));
+    // An insert-after widget without a window object refuses.
+    EXPECT_EQ(SetWindowPos(&bare, &other, 1, 2, 3, 4, 0), FALSE);
+    EXPECT_EQ(SetWindowPos(&bare, nullptr, 5, 6, 70, 80, 0x0004), TRUE);
+    EXPECT_EQ(bare.geometry(), QRect(5, 6, 70, 80));
+    wnd.Detach();
+}
+
+TEST(WinFnCapture, ReleaseCaptureEmptiesTheSlot)
+{
+    bvtest::ScopedGuiApp app;
+    QWidget widget;
+    CWnd wnd;
+    ASSERT_TRUE(wnd.Attach(&widget));
+    wnd.SetCapture();
+    EXPECT_EQ(CWnd::GetCapture(), &wnd);
+    EXPECT_EQ(ReleaseCapture(), TRUE);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+    wnd.Detach();
 }
