@@ -1,6 +1,8 @@
 #include "AfxString.h"
 #include "BVQtActionManager.h"
 #include "BVQtEvents.h"
+#include "GDI/DC.h"
+#include "GDI/GdiObjects.h"
 #include "WinApi/WindowFunctions.h"
 #include "WinApp.h"
 #include "Wnd.h"
@@ -10,6 +12,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScrollBar>
@@ -589,4 +593,32 @@ TEST(WinFnCapture, ReleaseCaptureEmptiesTheSlot)
     EXPECT_EQ(ReleaseCapture(), TRUE);
     EXPECT_EQ(CWnd::GetCapture(), nullptr);
     wnd.Detach();
+}
+
+TEST(WinFnDrawing, SelectObjectChoosesByTheObjectsClass)
+{
+    bvtest::ScopedGuiApp app;
+    QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    CBrush red(RGB(255, 0, 0));
+    CBrush blue(RGB(0, 0, 255));
+    CPen pen(PS_SOLID, 1, RGB(0, 255, 0));
+    CPen pen2(PS_SOLID, 2, RGB(0, 255, 0));
+    CRgn region;
+
+    // A painter without a device context selects nothing.
+    EXPECT_EQ(SelectObject(&painter, &red), nullptr);
+
+    CDC dc;
+    ASSERT_TRUE(dc.Attach(&painter));
+    ASSERT_EQ(CDC::FromHandle(&painter), &dc);
+    SelectObject(&painter, &red);
+    EXPECT_EQ(SelectObject(&painter, &blue), static_cast<void*>(&red));
+    SelectObject(&painter, &pen);
+    EXPECT_EQ(SelectObject(&painter, &pen2), static_cast<void*>(&pen));
+    EXPECT_EQ(SelectObject(&painter, &region), nullptr);
+    EXPECT_EQ(SelectObject(&painter, nullptr), nullptr);
+    EXPECT_EQ(SelectObject(nullptr, &red), nullptr);
+    dc.Detach();
+    painter.end();
 }
