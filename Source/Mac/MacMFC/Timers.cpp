@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 #include <system_error>
+#include <thread>
 
 namespace bv {
 
@@ -17,6 +18,9 @@ struct CMultimediaTimer::Shared
     DWORD_PTR user = 0;
     UINT period = 0;
     UINT_PTR timerId = 0;
+    // Written by the timer's thread: its id while Run runs, finished after.
+    std::thread::id runThread;
+    bool finished = false;
 };
 
 namespace mmtimer_detail {
@@ -141,6 +145,16 @@ CMultimediaTimerThread::CMultimediaTimerThread(std::shared_ptr<CMultimediaTimer:
 {
 }
 
+CMultimediaTimerThread::~CMultimediaTimerThread()
+{
+    if (!IsAttached() || !m_shared)
+        return;
+    std::unique_lock<std::mutex> lock(m_shared->mutex);
+    if (m_shared->runThread == std::this_thread::get_id())
+        return;
+    m_shared->wake.wait(lock, [this] { return m_shared->finished; });
+}
+
 void CMultimediaTimerThread::Run()
 {
     // Keep the state alive on this thread: the timer (and this object) may
@@ -148,8 +162,18 @@ void CMultimediaTimerThread::Run()
     std::shared_ptr<CMultimediaTimer::Shared> shared = m_shared;
     if (!shared)
         return;
-    const UINT period = shared->period;
+    UINT period = 0;
+    {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->runThread = std::this_thread::get_id();
+        period = shared->period;
+    }
     mmtimer_detail::tickLoop(*shared, period, period);
+    {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->finished = true;
+    }
+    shared->wake.notify_all();
 }
 
 CMultimediaTimer::CMultimediaTimer() : m_shared(std::make_shared<Shared>())

@@ -102,6 +102,9 @@ class CMultimediaTimerThread : public CMacThread
 {
 public:
     explicit CMultimediaTimerThread(std::shared_ptr<CMultimediaTimer::Shared> shared);
+    // Waits for Run to finish (unless called from Run's own thread), so the
+    // thread never calls into a half-destroyed object.
+    ~CMultimediaTimerThread() override;
     void Run() override;
 
 private:

@@ -161,9 +161,8 @@ TEST_F(RunLoopTest, MainWindowAnswer)
     thread.m_pActiveWnd = nullptr;
     thread.m_pMainWnd = nullptr;
     QApplication::setActiveWindow(active.m_hWnd);
-    if (QApplication::activeWindow() == active.m_hWnd) {
-        EXPECT_EQ(thread.GetMainWnd(), &active);
-    }
+    ASSERT_EQ(QApplication::activeWindow(), active.m_hWnd);
+    EXPECT_EQ(thread.GetMainWnd(), &active);
     QApplication::setActiveWindow(nullptr);
 }
 
@@ -175,10 +174,14 @@ TEST_F(RunLoopTest, RunAnswersOneWhateverTheLoopReturned)
 
 TEST_F(RunLoopTest, PreTranslateWalksUpToTheStopWidget)
 {
+    // Controls lead to their parent widgets.
     QWidget top;
     auto* middle = new QWidget(&top);
     auto* leaf = new QWidget(middle);
     auto* bare = new QWidget(leaf); // no window object: skipped
+    CWnd::RegisterDlgItem(middle, 11, 0);
+    CWnd::RegisterDlgItem(leaf, 12, 0);
+    CWnd::RegisterDlgItem(bare, 13, 0);
     RunLoopLogWnd topWnd(&top);
     RunLoopLogWnd middleWnd(middle);
     RunLoopLogWnd leafWnd(leaf);

@@ -85,7 +85,8 @@ struct IdlePass
 
 void idleUpdate(CWnd* pWnd)
 {
-    AfxCallWndProc(pWnd, pWnd->m_hWnd, WM_IDLEUPDATECMDUI, 1, 0);
+    // What AfxCallWndProc does for a window, without needing the services.
+    pWnd->WindowProc(WM_IDLEUPDATECMDUI, 1, 0);
     pWnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, 1, 0, TRUE);
 }
 
