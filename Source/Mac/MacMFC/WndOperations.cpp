@@ -247,6 +247,10 @@ BOOL CWnd::ShowWindow(int nCmdShow)
         return TRUE;
     case 9:
         if (bFramework) {
+            // Leave the maximised (or minimised) state first: a window still
+            // flagged maximised keeps the maximised geometry.
+            if (pWidget->isMaximized() || pWidget->isMinimized())
+                pWidget->showNormal();
             MoveWindow(m_rectNormal.left, m_rectNormal.top, m_rectNormal.Width(), m_rectNormal.Height());
             pWidget->activateWindow();
         } else {

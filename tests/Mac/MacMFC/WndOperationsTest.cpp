@@ -131,6 +131,14 @@ TEST_F(WndOperationsTest, TextsFollowTheKindTable)
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Form title"));
 }
 
+TEST_F(WndOperationsTest, ShowWindowWithoutAWindowReportsIt)
+{
+    CWnd empty;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(empty.ShowWindow(1));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "CWnd::ShowWindow() : not a window\n");
+}
+
 TEST_F(WndOperationsTest, ShowWindowOnControlsRefusesWindowCommands)
 {
     CWnd editWnd;
@@ -157,8 +165,7 @@ TEST_F(WndOperationsTest, MaximiseThenRestoreReturnsToTheEarlierRectangle)
     EXPECT_TRUE(wnd.ShowWindow(3));
     EXPECT_EQ(CRect(wnd.m_rectNormal), before);
     EXPECT_TRUE(wnd.ShowWindow(9));
-    if (form->isMaximized())
-        form->showNormal();
+    EXPECT_FALSE(wnd.IsZoomed());
     CRect after;
     wnd.GetWindowRect(&after);
     EXPECT_EQ(after, before);
