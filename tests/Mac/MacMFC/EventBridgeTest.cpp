@@ -1,4 +1,5 @@
 #include "AfxExceptions.h"
+#include "BVQtActionManager.h"
 #include "BVQtEvents.h"
 #include "Wnd.h"
 
@@ -401,6 +402,65 @@ TEST_F(EventBridgeTest, WatchedObjectDyingFirstLeavesNoEntry)
     ASSERT_NE(filterOf(wnd, extra), nullptr);
     delete extra;
     EXPECT_EQ(filterOf(wnd, extra), nullptr);
+    QCoreApplication::processEvents();
+    wnd.Detach();
+}
+
+TEST_F(EventBridgeTest, HandledInputRefreshesCommandStatesWithAMainWindow)
+{
+    EvbLogWnd wnd(widget.get());
+    wnd.InstallEventFilter({QEvent::MouseButtonPress, QEvent::MouseMove, QEvent::Resize});
+    // The registration outlives this test: it reaches the window only
+    // through this record, which is cleared at the end.
+    struct Probe
+    {
+        bv::CWnd* target = nullptr;
+        int updates = 0;
+    };
+    auto probe = std::make_shared<Probe>();
+    probe->target = &wnd;
+    bv::CommandRegistration reg;
+    reg.nID = 41977;
+    reg.nTargetKind = bv::CommandTargetMainWindow;
+    reg.accepts = [probe](bv::CCmdTarget* p) { return probe->target && p == probe->target; };
+    reg.handler = [](bv::CCmdTarget*) {};
+    reg.update = [probe](bv::CCmdTarget*, bv::CCmdUI*) { ++probe->updates; };
+
+    bv::AFX_MODULE_STATE* state = bv::AfxGetModuleState();
+    bv::CWnd* savedMain = state->m_pMainWnd;
+    state->m_pMainWnd = &wnd;
+    bv::BVQtActionManager* registry = bv::BVQtActionManager::Instance();
+    registry->Register(reg);
+
+    struct Case
+    {
+        bool withMainWindow;
+        QEvent::Type type;
+        int expectedUpdates;
+    };
+    const Case cases[] = {
+        {true, QEvent::MouseButtonPress, 1},
+        {true, QEvent::MouseMove, 0},
+        {true, QEvent::Resize, 0},
+        {false, QEvent::MouseButtonPress, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        state->m_pMainWnd = c.withMainWindow ? &wnd : nullptr;
+        probe->updates = 0;
+        if (c.type == QEvent::Resize) {
+            QResizeEvent resize(QSize(5, 5), QSize(4, 4));
+            QCoreApplication::sendEvent(widget.get(), &resize);
+        } else {
+            QMouseEvent mouse = makeMouse(c.type, QPointF(1, 1), c.type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                                          Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(widget.get(), &mouse);
+        }
+        state->m_pMainWnd = &wnd;
+        EXPECT_EQ(probe->updates, c.expectedUpdates);
+    }
+    probe->target = nullptr;
+    state->m_pMainWnd = savedMain;
     QCoreApplication::processEvents();
     wnd.Detach();
 }
