@@ -1,7 +1,11 @@
 // Shared main of every test binary. No application object is created here:
 // tests that need one make it themselves (see ScopedGuiApp.h), so that tests
 // of the framework's own application class can construct theirs.
+#include "WinApi/WindowFunctions.h"
+
 #include <gtest/gtest.h>
+
+#include <QMessageBox>
 
 #include <cstdlib>
 
@@ -9,5 +13,10 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
+    // A message box that a test did not expect must never wait for a user.
+    bv::SetMessageBoxAnswerHook([](QMessageBox& box) {
+        ADD_FAILURE() << "unexpected message box: " << box.text().toStdString();
+        return static_cast<int>(QMessageBox::Cancel);
+    });
     return RUN_ALL_TESTS();
 }

@@ -169,9 +169,9 @@ void AfxSetCommandCursorHook(AfxCommandCursorHook hook)
     cmdtarget_detail::g_cursorHook = hook;
 }
 
-void SetCommandRegistrar(CommandRegistrar registrar)
+CommandRegistrar SetCommandRegistrar(CommandRegistrar registrar)
 {
-    cmdtarget_detail::registrar() = std::move(registrar);
+    return std::exchange(cmdtarget_detail::registrar(), std::move(registrar));
 }
 
 BOOL RegisterCommandHandler(const CommandRegistration& registration)

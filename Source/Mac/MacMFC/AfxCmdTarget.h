@@ -236,7 +236,8 @@ struct CommandRegistration
 };
 
 using CommandRegistrar = std::function<void(const CommandRegistration&)>;
-void SetCommandRegistrar(CommandRegistrar registrar);
+// Returns the registrar it replaces.
+CommandRegistrar SetCommandRegistrar(CommandRegistrar registrar);
 // Hands one registration to the registry; FALSE when none is installed.
 BOOL RegisterCommandHandler(const CommandRegistration& registration);
 

@@ -166,6 +166,29 @@ void postToWatched(const QPointer<QObject>& watched, QEvent* event)
         delete event;
 }
 
+
+// The left, right or middle button's handler of one kind (down, up, double click).
+struct ButtonHandlers
+{
+    void (CWnd::*left)(UINT, CPoint);
+    void (CWnd::*right)(UINT, CPoint);
+    void (CWnd::*middle)(UINT, CPoint);
+};
+
+constexpr ButtonHandlers kButtonDown{&CWnd::OnLButtonDown, &CWnd::OnRButtonDown, &CWnd::OnMButtonDown};
+constexpr ButtonHandlers kButtonUp{&CWnd::OnLButtonUp, &CWnd::OnRButtonUp, &CWnd::OnMButtonUp};
+constexpr ButtonHandlers kButtonDblClk{&CWnd::OnLButtonDblClk, &CWnd::OnRButtonDblClk, &CWnd::OnMButtonDblClk};
+
+void callButtonHandler(CWnd* w, Qt::MouseButton button, const ButtonHandlers& handlers, UINT flags, CPoint pt)
+{
+    switch (button) {
+    case Qt::LeftButton: (w->*handlers.left)(flags, pt); break;
+    case Qt::RightButton: (w->*handlers.right)(flags, pt); break;
+    case Qt::MiddleButton: (w->*handlers.middle)(flags, pt); break;
+    default: break;
+    }
+}
+
 } // namespace bvqtevents_detail
 
 bool Qt2MfcEventFilter::eventFilter(QObject* watched, QEvent* event)
@@ -215,12 +238,7 @@ bool Qt2MfcEventFilter::Dispatch(QObject* watched, QEvent* event)
         if (CWnd* w = wnd(); w && hasButtonHandler) {
             // The button's handler decides, not the activation default.
             m_bHandled = TRUE;
-            switch (e->button()) {
-            case Qt::LeftButton: w->OnLButtonDown(flags, pt); break;
-            case Qt::RightButton: w->OnRButtonDown(flags, pt); break;
-            case Qt::MiddleButton: w->OnMButtonDown(flags, pt); break;
-            default: break;
-            }
+            callButtonHandler(w, e->button(), kButtonDown, flags, pt);
         }
         if (self)
             e->setAccepted(m_bHandled != FALSE);
@@ -230,14 +248,8 @@ bool Qt2MfcEventFilter::Dispatch(QObject* watched, QEvent* event)
         auto* e = static_cast<QMouseEvent*>(event);
         const UINT flags = MouseFlags(e->buttons(), e->modifiers());
         const CPoint pt = toPoint(e->position().toPoint());
-        if (CWnd* w = wnd()) {
-            switch (e->button()) {
-            case Qt::LeftButton: w->OnLButtonUp(flags, pt); break;
-            case Qt::RightButton: w->OnRButtonUp(flags, pt); break;
-            case Qt::MiddleButton: w->OnMButtonUp(flags, pt); break;
-            default: break;
-            }
-        }
+        if (CWnd* w = wnd())
+            callButtonHandler(w, e->button(), kButtonUp, flags, pt);
         if (self)
             e->setAccepted(m_bHandled != FALSE);
         return true;
@@ -246,14 +258,8 @@ bool Qt2MfcEventFilter::Dispatch(QObject* watched, QEvent* event)
         auto* e = static_cast<QMouseEvent*>(event);
         const UINT flags = MouseFlags(e->buttons(), e->modifiers());
         const CPoint pt = toPoint(e->position().toPoint());
-        if (CWnd* w = wnd()) {
-            switch (e->button()) {
-            case Qt::LeftButton: w->OnLButtonDblClk(flags, pt); break;
-            case Qt::RightButton: w->OnRButtonDblClk(flags, pt); break;
-            case Qt::MiddleButton: w->OnMButtonDblClk(flags, pt); break;
-            default: break;
-            }
-        }
+        if (CWnd* w = wnd())
+            callButtonHandler(w, e->button(), kButtonDblClk, flags, pt);
         return true;
     }
     case QEvent::MouseMove: {

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <cstring>
+#include <utility>
 
 namespace bv {
 
@@ -235,9 +236,9 @@ CWinApp::~CWinApp()
         pState->m_pCurrentWinApp = nullptr;
 }
 
-void CWinApp::SetMessageBoxDisplay(MessageBoxDisplay display)
+CWinApp::MessageBoxDisplay CWinApp::SetMessageBoxDisplay(MessageBoxDisplay display)
 {
-    winapp_detail::g_messageBoxDisplay = display;
+    return std::exchange(winapp_detail::g_messageBoxDisplay, display);
 }
 
 BOOL CWinApp::HasProfileNames() const

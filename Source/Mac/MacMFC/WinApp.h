@@ -119,7 +119,8 @@ public:
     // registered nothing is shown and the box answers Cancel when it has a
     // Cancel button, else 0.
     using MessageBoxDisplay = int (*)(QWidget* pParent, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType);
-    static void SetMessageBoxDisplay(MessageBoxDisplay display);
+    // Returns the display it replaces.
+    static MessageBoxDisplay SetMessageBoxDisplay(MessageBoxDisplay display);
 
     const CString& GetAppName() const { return m_strAppName; }
 

@@ -148,7 +148,7 @@ protected:
         SetResourceStringProvider(docResourceText);
         m_app = std::make_unique<CWinApp>("Brevisto Doc Test", m_argc, m_argv);
         m_app->InitApplication();
-        CWinApp::SetMessageBoxDisplay(docRecordBox);
+        m_previousDisplay = CWinApp::SetMessageBoxDisplay(docRecordBox);
         docBoxes().clear();
         g_docBoxAnswer = 1;
         m_doc = new TextDoc;
@@ -166,7 +166,7 @@ protected:
     {
         delete m_doc;
         CDocManager::SetSaveFileDialog(nullptr);
-        CWinApp::SetMessageBoxDisplay(nullptr);
+        CWinApp::SetMessageBoxDisplay(m_previousDisplay);
         m_app.reset();
         SetResourceStringProvider(nullptr);
     }
@@ -188,6 +188,7 @@ protected:
     char m_name[16] = "bv-doctest";
     char* m_argv[2] = {m_name, nullptr};
     std::unique_ptr<CWinApp> m_app;
+    CWinApp::MessageBoxDisplay m_previousDisplay = nullptr;
     TextDoc* m_doc = nullptr;
     QString m_dialogAnswer;
     QString m_dialogStart;
@@ -613,7 +614,7 @@ TEST_F(DocTemplateTest, WithoutAFrameLayerOpeningFailsWithOneMessage)
     if (QCoreApplication::instance())
         GTEST_SKIP();
     CWinApp app("Brevisto Template Test", argc, argv);
-    CWinApp::SetMessageBoxDisplay(docRecordBox);
+    const CWinApp::MessageBoxDisplay previousDisplay = CWinApp::SetMessageBoxDisplay(docRecordBox);
     docBoxes().clear();
     TextDoc::s_destroyed = 0;
 
@@ -622,7 +623,7 @@ TEST_F(DocTemplateTest, WithoutAFrameLayerOpeningFailsWithOneMessage)
     EXPECT_EQ(docBoxes().size(), 1u);
     EXPECT_EQ(TextDoc::s_destroyed, 1);
     EXPECT_EQ(enf.GetFirstDocPosition(), nullptr);
-    CWinApp::SetMessageBoxDisplay(nullptr);
+    CWinApp::SetMessageBoxDisplay(previousDisplay);
 }
 
 } // namespace

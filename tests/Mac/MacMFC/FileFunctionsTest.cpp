@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
@@ -36,6 +38,11 @@ struct FileFnSpecCase
     const char* pattern;
     bool match;
 };
+
+void PrintTo(const FileFnSpecCase& c, std::ostream* os)
+{
+    *os << '"' << c.name << "\" ~ \"" << c.pattern << '"';
+}
 
 class FileFnMatchSpec : public ::testing::TestWithParam<FileFnSpecCase>
 {

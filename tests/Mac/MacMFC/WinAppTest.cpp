@@ -71,12 +71,12 @@ protected:
         QCoreApplication::setOrganizationName("Velkari");
         m_app = std::make_unique<RecentTestApp>(m_argc, m_argv);
         appShownBoxes().clear();
-        CWinApp::SetMessageBoxDisplay(appRecordBox);
+        m_previousDisplay = CWinApp::SetMessageBoxDisplay(appRecordBox);
     }
 
     void TearDown() override
     {
-        CWinApp::SetMessageBoxDisplay(nullptr);
+        CWinApp::SetMessageBoxDisplay(m_previousDisplay);
         m_app.reset();
     }
 
@@ -87,6 +87,7 @@ protected:
     char m_name[16] = "bv-apptest";
     char* m_argv[2] = {m_name, nullptr};
     std::unique_ptr<RecentTestApp> m_app;
+    CWinApp::MessageBoxDisplay m_previousDisplay = nullptr;
 };
 
 std::vector<std::string> entriesOf(const CRecentFileList& list)
@@ -255,10 +256,10 @@ TEST_F(WinAppProfileTest, RecentFileCommandsOpenTheirEntryAndDropFailures)
 TEST_F(WinAppProfileTest, CommandsRegisterWithTheRegistry)
 {
     std::vector<CommandRegistration> regs;
-    SetCommandRegistrar([&regs](const CommandRegistration& r) { regs.push_back(r); });
+    CommandRegistrar previous = SetCommandRegistrar([&regs](const CommandRegistration& r) { regs.push_back(r); });
     CWinApp::RegisterCommands();
     CDocument::RegisterCommands();
-    SetCommandRegistrar(nullptr);
+    SetCommandRegistrar(std::move(previous));
 
     ASSERT_EQ(regs.size(), 17u + 3u);
     EXPECT_EQ(regs[0].nID, 57665);

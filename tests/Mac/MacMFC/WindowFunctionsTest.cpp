@@ -77,8 +77,11 @@ private:
 class ScopedAnswerHook
 {
 public:
-    explicit ScopedAnswerHook(MessageBoxAnswerHook hook) { SetMessageBoxAnswerHook(std::move(hook)); }
-    ~ScopedAnswerHook() { SetMessageBoxAnswerHook(nullptr); }
+    explicit ScopedAnswerHook(MessageBoxAnswerHook hook) : m_previous(SetMessageBoxAnswerHook(std::move(hook))) {}
+    ~ScopedAnswerHook() { SetMessageBoxAnswerHook(std::move(m_previous)); }
+
+private:
+    MessageBoxAnswerHook m_previous;
 };
 
 class ScopedStringTable

@@ -241,9 +241,10 @@ TEST_F(WndObjectTest, FormWidgetsGetTheKindOfTheirClass)
         ASSERT_EQ(GetControlID(c.object, cid), 0) << id;
         EXPECT_EQ(cid.id, static_cast<std::uint32_t>(id));
         EXPECT_EQ(cid.kind, c.kind) << c.object->metaObject()->className();
-        if (c.style != 0)
+        if (c.style != 0) {
             EXPECT_EQ(GetWindowLongA(qobject_cast<QWidget*>(c.object), GWL_STYLE) & c.style, c.style)
                 << c.object->metaObject()->className();
+        }
         ++id;
     }
     // An explicit kind wins over the class.

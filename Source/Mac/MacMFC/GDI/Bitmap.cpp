@@ -52,6 +52,24 @@ void BoxRange(int t, int target, int source, int box, int& from, int& to)
     to = static_cast<int>(std::min<long long>(a + box, source - 1));
 }
 
+// Fills a target of tw x th pixels, each from the inclusive source box
+// (x0, x1, y0, y1) that covers it.
+template <class PixelOfBox>
+void ScaleByBoxes(std::uint32_t* pOut, int tw, int th, int sw, int sh, PixelOfBox pixelOfBox)
+{
+    const int g = (sw + tw / 2) / tw;
+    const int h = (sh + th / 2) / th;
+    for (int y = 0; y < th; ++y) {
+        int y0, y1;
+        BoxRange(y, th, sh, h, y0, y1);
+        for (int x = 0; x < tw; ++x) {
+            int x0, x1;
+            BoxRange(x, tw, sw, g, x0, x1);
+            pOut[static_cast<std::size_t>(y) * tw + x] = pixelOfBox(x0, x1, y0, y1);
+        }
+    }
+}
+
 } // namespace bitmap_detail
 
 // ---------------------------------------------------------------------------
@@ -201,34 +219,24 @@ BOOL CBitmap::CreateFromBitsScaled(int nTargetWidth, int nTargetHeight, int nSou
         return 0;
     const auto* bits = static_cast<const BYTE*>(pBits);
     const int stride = bitmap_detail::MonoStride(nSourceWidth);
-    const int g = (nSourceWidth + nTargetWidth / 2) / nTargetWidth;
-    const int h = (nSourceHeight + nTargetHeight / 2) / nTargetHeight;
-    for (int y = 0; y < nTargetHeight; ++y) {
-        int y0, y1;
-        bitmap_detail::BoxRange(y, nTargetHeight, nSourceHeight, h, y0, y1);
-        for (int x = 0; x < nTargetWidth; ++x) {
-            int x0, x1;
-            bitmap_detail::BoxRange(x, nTargetWidth, nSourceWidth, g, x0, x1);
-            int n = 0, ink = 0;
-            for (int sy = y0; sy <= y1; ++sy)
-                for (int sx = x0; sx <= x1; ++sx) {
-                    ++n;
-                    if (bitmap_detail::MonoInk(bits, stride, nSourceHeight, sx, sy))
-                        ++ink;
-                }
-            const int paper = n - ink;
-            std::uint32_t px;
-            if (n == 0) {
-                px = bTransparent ? 0u : 0xFFFFFFFFu;
-            } else if (!bTransparent) {
-                const std::uint32_t grey = static_cast<std::uint32_t>((bInvert ? ink : paper) * 255 / n);
-                px = 0xFF000000u | grey * 0x010101u;
-            } else {
-                px = static_cast<std::uint32_t>((bInvert ? paper : ink) * 255 / n) << 24;
+    bitmap_detail::ScaleByBoxes(pOut, nTargetWidth, nTargetHeight, nSourceWidth, nSourceHeight,
+                                [&](int x0, int x1, int y0, int y1) -> std::uint32_t {
+        int n = 0, ink = 0;
+        for (int sy = y0; sy <= y1; ++sy)
+            for (int sx = x0; sx <= x1; ++sx) {
+                ++n;
+                if (bitmap_detail::MonoInk(bits, stride, nSourceHeight, sx, sy))
+                    ++ink;
             }
-            pOut[static_cast<std::size_t>(y) * nTargetWidth + x] = px;
+        const int paper = n - ink;
+        if (n == 0)
+            return bTransparent ? 0u : 0xFFFFFFFFu;
+        if (!bTransparent) {
+            const std::uint32_t grey = static_cast<std::uint32_t>((bInvert ? ink : paper) * 255 / n);
+            return 0xFF000000u | grey * 0x010101u;
         }
-    }
+        return static_cast<std::uint32_t>((bInvert ? paper : ink) * 255 / n) << 24;
+    });
     m_bTransparent = bTransparent ? 1 : 0;
     AdoptBits(pOut, nTargetWidth, nTargetHeight);
     return 1;
@@ -261,28 +269,20 @@ BOOL CBitmap::CreateFromGreyBitsScaled(int nTargetWidth, int nTargetHeight, int 
         return 0;
     const auto* bytes = static_cast<const BYTE*>(pBytes);
     const int stride = bitmap_detail::GreyStride(nSourceWidth);
-    const int g = (nSourceWidth + nTargetWidth / 2) / nTargetWidth;
-    const int h = (nSourceHeight + nTargetHeight / 2) / nTargetHeight;
-    for (int y = 0; y < nTargetHeight; ++y) {
-        int y0, y1;
-        bitmap_detail::BoxRange(y, nTargetHeight, nSourceHeight, h, y0, y1);
-        for (int x = 0; x < nTargetWidth; ++x) {
-            int x0, x1;
-            bitmap_detail::BoxRange(x, nTargetWidth, nSourceWidth, g, x0, x1);
-            long long sum = 0;
-            int n = 0;
-            for (int sy = y0; sy <= y1; ++sy) {
-                const BYTE* row = bytes + static_cast<std::size_t>(nSourceHeight - 1 - sy) * stride;
-                for (int sx = x0; sx <= x1; ++sx) {
-                    sum += row[sx];
-                    ++n;
-                }
+    bitmap_detail::ScaleByBoxes(pOut, nTargetWidth, nTargetHeight, nSourceWidth, nSourceHeight,
+                                [&](int x0, int x1, int y0, int y1) -> std::uint32_t {
+        long long sum = 0;
+        int n = 0;
+        for (int sy = y0; sy <= y1; ++sy) {
+            const BYTE* row = bytes + static_cast<std::size_t>(nSourceHeight - 1 - sy) * stride;
+            for (int sx = x0; sx <= x1; ++sx) {
+                sum += row[sx];
+                ++n;
             }
-            const std::uint32_t p = n > 0 ? static_cast<std::uint32_t>(sum / n) : 255u;
-            pOut[static_cast<std::size_t>(y) * nTargetWidth + x] =
-                bTransparent ? (255u - p) << 24 : 0xFF000000u | p * 0x010101u;
         }
-    }
+        const std::uint32_t p = n > 0 ? static_cast<std::uint32_t>(sum / n) : 255u;
+        return bTransparent ? (255u - p) << 24 : 0xFF000000u | p * 0x010101u;
+    });
     m_bTransparent = bTransparent ? 1 : 0;
     AdoptBits(pOut, nTargetWidth, nTargetHeight);
     return 1;

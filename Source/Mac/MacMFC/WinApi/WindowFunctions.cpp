@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace bv {
 
@@ -637,10 +638,10 @@ int MessageBoxA(HWND hWndParent, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     return result;
 }
 
-void SetMessageBoxAnswerHook(MessageBoxAnswerHook hook)
+MessageBoxAnswerHook SetMessageBoxAnswerHook(MessageBoxAnswerHook hook)
 {
     std::lock_guard<std::mutex> lock(winfn_detail::g_answerMutex);
-    winfn_detail::AnswerHook() = std::move(hook);
+    return std::exchange(winfn_detail::AnswerHook(), std::move(hook));
 }
 
 // ---------------------------------------------------------------------------

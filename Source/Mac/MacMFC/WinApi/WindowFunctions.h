@@ -213,7 +213,8 @@ int MessageBoxA(HWND hWndParent, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 // (on the GUI thread) and returns the QMessageBox::StandardButton pressed.
 // While set, no box is shown. An empty hook restores the real box.
 using MessageBoxAnswerHook = std::function<int(QMessageBox& box)>;
-void SetMessageBoxAnswerHook(MessageBoxAnswerHook hook);
+// Returns the hook it replaces.
+MessageBoxAnswerHook SetMessageBoxAnswerHook(MessageBoxAnswerHook hook);
 
 // ---------------------------------------------------------------------------
 // Present with the Win32 signature; they do nothing.
