@@ -324,6 +324,9 @@ public:
     void CheckDlgButton(int nIDButton, UINT nCheck);
     UINT IsDlgButtonChecked(int nIDButton) const;
     void CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
+    // First id in [first, last] whose IsDlgButtonChecked is non-zero, else 0
+    // (implemented with the button control).
+    int GetCheckedRadioButton(int nIDFirstButton, int nIDLastButton) const;
 
     BOOL ShowWindow(int nCmdShow);
     BOOL EnableWindow(BOOL bEnable = TRUE);
