@@ -3,6 +3,7 @@
 #include "WinApi/WindowFunctions.h"
 
 #include <QListWidget>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QVariant>
 
@@ -41,11 +42,12 @@ CListBox::CListBox()
 
 CListBox::~CListBox()
 {
+    const QPointer<QListWidget> pList = GetListWidget();
     if (m_hWnd)
         DestroyWindow();
     if (m_pDelegate) {
         // A list that outlives this object must not paint through it.
-        if (QListWidget* pList = GetListWidget(); pList && pList->itemDelegate() == m_pDelegate)
+        if (pList && pList->itemDelegate() == m_pDelegate)
             pList->setItemDelegate(new QStyledItemDelegate(pList));
         delete m_pDelegate;
         m_pDelegate = nullptr;
