@@ -359,6 +359,7 @@ int ExchangeRecord::freed = 0;
 TEST_F(WndOperationsTest, UpdateDataTurnsExceptionsIntoFalse)
 {
     ExchangeWnd exchangeWnd;
+    SetDataExchangeHooks({}); // this test's own layer only
     EXPECT_FALSE(exchangeWnd.UpdateData(TRUE)); // no exchange layer yet
     EXPECT_EQ(exchangeWnd.seen, nullptr);
 
