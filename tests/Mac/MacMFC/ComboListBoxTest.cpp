@@ -201,7 +201,7 @@ TEST_F(ComboListFixture, ComboGetLBTextIsBoundedAndTerminated)
 {
     CComboBox* pCombo = Combo();
     Fill(pCombo, {"abcdef", "\xC3\xA4" "b"});
-    char buffer[8];
+    char buffer[16];
     struct Case
     {
         int index;
@@ -224,6 +224,7 @@ TEST_F(ComboListFixture, ComboGetLBTextIsBoundedAndTerminated)
         EXPECT_EQ(buffer[c.size], 'Z') << "nothing written past the buffer";
     }
     EXPECT_EQ(pCombo->GetLBText(2, buffer, 8), CB_ERR);
+    EXPECT_EQ(pCombo->GetLBText(-1, buffer, 8), CB_ERR);
     EXPECT_EQ(pCombo->GetLBText(0, buffer, 0), CB_ERR);
     EXPECT_EQ(pCombo->GetLBText(0, nullptr, 8), CB_ERR);
 

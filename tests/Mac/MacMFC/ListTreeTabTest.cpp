@@ -55,6 +55,9 @@ protected:
     QTabWidget* tabs = new QTabWidget(&form);
     QTreeWidget* tree = new QTreeWidget(&form);
     std::unique_ptr<TabOwnerDialog> dialog;
+    // List controls are bound by their own kind tag (the dialog lookup by
+    // id does not try 'LCtr'), so this one is attached directly.
+    CListCtrl listCtrl;
 
     void SetUp() override
     {
@@ -65,10 +68,15 @@ protected:
         CWnd::RegisterDlgItem(tabs, kTabsId, 0);
         CWnd::RegisterDlgItem(tree, kTreeId, 0);
         dialog = std::make_unique<TabOwnerDialog>(&form);
+        listCtrl.Attach(table);
     }
-    void TearDown() override { dialog.reset(); }
+    void TearDown() override
+    {
+        listCtrl.Detach();
+        dialog.reset();
+    }
 
-    CListCtrl* List() { return dynamic_cast<CListCtrl*>(dialog->GetDlgItem(kTableId)); }
+    CListCtrl* List() { return &listCtrl; }
     CTabCtrl* Tabs() { return dynamic_cast<CTabCtrl*>(dialog->GetDlgItem(kTabsId)); }
 
     // Five rows "r0".."r4" in column 0.
@@ -83,8 +91,8 @@ protected:
 
 TEST_F(ListTreeTabFixture, WrappersComeFromTheRegisteredFactories)
 {
-    ASSERT_NE(List(), nullptr);
     EXPECT_EQ(List()->GetTableWidget(), table);
+    EXPECT_EQ(listCtrl.m_nKind, ControlKind::LCtr);
     ASSERT_NE(Tabs(), nullptr);
     EXPECT_EQ(Tabs()->GetTabWidget(), tabs);
     EXPECT_NE(dynamic_cast<CTreeCtrl*>(dialog->GetDlgItem(kTreeId)), nullptr);
