@@ -163,9 +163,9 @@ void CSpinButtonCtrl::GetRange(int& lower, int& upper) const
     upper = pSpin ? pSpin->maximum() : 0;
 }
 
-void CSpinButtonCtrl::SetRange(short nLower, short nUpper)
+void CSpinButtonCtrl::SetRange(int nLower, int nUpper)
 {
-    SetRange32(nLower, nUpper);
+    SetRange32(static_cast<short>(nLower), static_cast<short>(nUpper));
 }
 
 void CSpinButtonCtrl::SetRange32(int nLower, int nUpper)

@@ -38,8 +38,8 @@ public:
     int SetPos(int nPos);
     void GetRange(int& lower, int& upper) const;
     void GetRange32(int& lower, int& upper) const { GetRange(lower, upper); }
-    // Both as 16-bit signed numbers.
-    void SetRange(short nLower, short nUpper);
+    // Both taken as 16-bit signed numbers.
+    void SetRange(int nLower, int nUpper);
     // upper < lower runs the control backwards (a step up lowers the value).
     void SetRange32(int nLower, int nUpper);
 
