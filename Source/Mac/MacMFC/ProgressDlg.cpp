@@ -7,6 +7,9 @@
 
 #include "ui_CProgressDlg.h"
 
+#include <QDialogButtonBox>
+#include <QPushButton>
+
 #include <cmath>
 #include <limits>
 
@@ -30,6 +33,23 @@ void ensureControlMap()
                                     {"time1Label", CProgressDlg::IDC_ELAPSED, 0},
                                     {"time2Label", CProgressDlg::IDC_REMAINING, 0},
                                     {"time3Label", CProgressDlg::IDC_TOTAL, 0}});
+}
+
+// Qt's dialogs press their default push button on Enter; here that would be
+// Cancel, and Enter must not stop the job.
+void dropDefaultButtons(BVQtDialog* pWidget)
+{
+    if (!pWidget || !pWidget->GetUI())
+        return;
+    QDialogButtonBox* pBox = pWidget->GetUI()->GetButtonBox();
+    if (!pBox)
+        return;
+    for (QAbstractButton* pButton : pBox->buttons()) {
+        if (auto* pPush = qobject_cast<QPushButton*>(pButton)) {
+            pPush->setAutoDefault(false);
+            pPush->setDefault(false);
+        }
+    }
 }
 
 // Truncation toward zero that stays defined for values no int holds.
@@ -87,6 +107,7 @@ BOOL CProgressDlg::OnInitDialog()
 {
     if (!CDialog::OnInitDialog())
         return FALSE;
+    progressdlg_detail::dropDefaultButtons(GetDialogWidget());
     SetTimer(kProgressTimer, kProgressPeriod);
     if (!m_bDelayShow)
         ShowWindow(progressdlg_detail::kShowCommand);

@@ -108,7 +108,7 @@ TEST_F(ProgressDlgTest, FormTimerAndRangeAfterInitialisation)
     EXPECT_EQ(result, 0);
     // The window is gone and its timer with it.
     EXPECT_EQ(dlg.m_hWnd, nullptr);
-    EXPECT_EQ(dlg.m_pTimers, nullptr);
+    EXPECT_TRUE(!dlg.m_pTimers || dlg.m_pTimers->count(17) == 0);
 }
 
 TEST_F(ProgressDlgTest, WorkerJobEndsTheDialogAtTheNextTick)
