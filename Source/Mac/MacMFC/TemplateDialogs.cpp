@@ -42,6 +42,8 @@ IMPLEMENT_DYNAMIC(CSaveTemplateDlg, CDialog)
 
 CSaveTemplateDlg::CSaveTemplateDlg(CWnd* pParentWnd) : CDialog(IDD, pParentWnd)
 {
+    // The name box is the form's editable combo.
+    m_comboName.m_nKind = ControlKind::ComE;
     templatedlg_detail::ensureControlMaps();
     RegisterFormFactory<Ui::CSaveTemplateDlg>();
 }
