@@ -129,7 +129,7 @@ int CFontDialog::DoModal()
 IMPLEMENT_DYNAMIC(CCommonDialog, CDialog)
 
 BEGIN_MESSAGE_MAP(CCommonDialog, CDialog)
-    ON_MESSAGE(WM_HELP, OnHelpInfo)
+    ON_WND_MESSAGE_SIG(WM_HELP, 7, pfn_b_pv, BOOL(void*), OnHelpInfo)
     ON_WM_PAINT()
 END_MESSAGE_MAP()
 
@@ -146,7 +146,7 @@ void CCommonDialog::OnCancel()
     SetDefaultProcessing(FALSE);
 }
 
-LRESULT CCommonDialog::OnHelpInfo(WPARAM, LPARAM)
+BOOL CCommonDialog::OnHelpInfo(void*)
 {
     SetDefaultProcessing(FALSE);
     return TRUE;

@@ -111,7 +111,7 @@ public:
     // Default processing only.
     void OnCancel() override;
     // Help request (WM_HELP): default processing; TRUE.
-    virtual LRESULT OnHelpInfo(WPARAM wParam, LPARAM lParam);
+    virtual BOOL OnHelpInfo(void* pHelpInfo);
 
 protected:
     void OnPaint() override;
