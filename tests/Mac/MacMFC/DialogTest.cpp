@@ -33,17 +33,17 @@ namespace {
 
 using namespace bv;
 
-constexpr UINT kTestTemplateId = 31001;
-constexpr int kIdName = 1001;
-constexpr int kIdCount = 1002;
-constexpr int kIdEnabled = 1003;
-constexpr int kIdMode = 1004;
-constexpr int kIdLevel = 1005;
+constexpr UINT kDlgTestTemplateId = 31001;
+constexpr int kDlgTestIdName = 1001;
+constexpr int kDlgTestIdCount = 1002;
+constexpr int kDlgTestIdEnabled = 1003;
+constexpr int kDlgTestIdMode = 1004;
+constexpr int kDlgTestIdLevel = 1005;
 
 class CDialogTestDlg : public CDialog
 {
 public:
-    explicit CDialogTestDlg(CWnd* pParent = nullptr) : CDialog(kTestTemplateId, pParent)
+    explicit CDialogTestDlg(CWnd* pParent = nullptr) : CDialog(kDlgTestTemplateId, pParent)
     {
         RegisterFormFactory<Ui::TestDialogForm>();
     }
@@ -51,13 +51,13 @@ public:
     void DoDataExchange(CDataExchange* pDX) override
     {
         (pDX->m_bSaveAndValidate ? m_nSaves : m_nLoads)++;
-        DDX_Text(pDX, kIdName, m_strName);
-        DDX_Text(pDX, kIdCount, m_nCount);
-        DDX_Check(pDX, kIdEnabled, m_nEnabled);
-        DDX_CBIndex(pDX, kIdMode, m_nMode);
+        DDX_Text(pDX, kDlgTestIdName, m_strName);
+        DDX_Text(pDX, kDlgTestIdCount, m_nCount);
+        DDX_Check(pDX, kDlgTestIdEnabled, m_nEnabled);
+        DDX_CBIndex(pDX, kDlgTestIdMode, m_nMode);
         // The spin box is exchanged directly.
         QWidget* pFound = nullptr;
-        if (FindDlgItem(m_hWnd, ControlID{kIdLevel, ControlKind::Spin}, pFound) == 0) {
+        if (FindDlgItem(m_hWnd, ControlID{kDlgTestIdLevel, ControlKind::Spin}, pFound) == 0) {
             auto* pSpin = qobject_cast<QSpinBox*>(pFound);
             if (pDX->m_bSaveAndValidate) {
                 m_nLevel = pSpin->value();
@@ -108,11 +108,11 @@ protected:
     void SetUp() override
     {
         RegisterDataExchange();
-        RegisterDialogControlMap("TestDialogForm", {{"nameEdit", kIdName, 0},
-                                                    {"countEdit", kIdCount, 0},
-                                                    {"enabledCheck", kIdEnabled, 0},
-                                                    {"modeCombo", kIdMode, 0},
-                                                    {"levelSpin", kIdLevel, 0}});
+        RegisterDialogControlMap("TestDialogForm", {{"nameEdit", kDlgTestIdName, 0},
+                                                    {"countEdit", kDlgTestIdCount, 0},
+                                                    {"enabledCheck", kDlgTestIdEnabled, 0},
+                                                    {"modeCombo", kDlgTestIdMode, 0},
+                                                    {"levelSpin", kDlgTestIdLevel, 0}});
         g_dialogTestAfxBoxes.clear();
         m_previousAfxHandler = AfxGetMessageBoxHandler();
         AfxSetMessageBoxHandler(&DialogTestRecordAfxBox);
@@ -270,7 +270,7 @@ TEST_F(DialogTest, EscCloseBoxAndCancelReturnTwoWithoutExchange)
 
 TEST_F(DialogTest, ClassWithoutFactoryWarnsAndReturnsTwo)
 {
-    CDialog dlg(kTestTemplateId + 77);
+    CDialog dlg(kDlgTestTemplateId + 77);
     const INT_PTR nResult = RunModal(dlg, [](CDialog&) { ADD_FAILURE() << "no dialog may run"; });
     EXPECT_EQ(nResult, IDCANCEL);
     ASSERT_EQ(m_boxTexts.size(), 1u);
@@ -278,7 +278,7 @@ TEST_F(DialogTest, ClassWithoutFactoryWarnsAndReturnsTwo)
     EXPECT_EQ(m_boxIcons[0], static_cast<int>(QMessageBox::Warning));
     EXPECT_EQ(m_nHookCalls, 0);
     EXPECT_EQ(dlg.GetDialogWidget(), nullptr);
-    EXPECT_FALSE(dlg.Create(kTestTemplateId + 77));
+    EXPECT_FALSE(dlg.Create(kDlgTestTemplateId + 77));
 }
 
 TEST_F(DialogTest, SecondDoModalBuildsANewWidgetAndInitialisesAgain)
@@ -327,7 +327,7 @@ TEST_F(DialogTest, FailingInitialExchangeEndsWithMinusOne)
 TEST_F(DialogTest, ButtonBoxButtonsAreControlsOneAndTwo)
 {
     CDialogTestDlg dlg;
-    ASSERT_TRUE(dlg.Create(kTestTemplateId));
+    ASSERT_TRUE(dlg.Create(kDlgTestTemplateId));
     BVQtDialog* pWidget = dlg.GetDialogWidget();
     ASSERT_NE(pWidget, nullptr);
     EXPECT_FALSE(pWidget->isVisible());
@@ -339,8 +339,8 @@ TEST_F(DialogTest, ButtonBoxButtonsAreControlsOneAndTwo)
     EXPECT_EQ(ok, (ControlID{IDOK, ControlKind::Bton}));
     EXPECT_EQ(cancel, (ControlID{IDCANCEL, ControlKind::Bton}));
     // The form's named widgets carry their ids from the control map.
-    EXPECT_EQ(GetDlgCtrlID(dlg.Form()->countEdit), kIdCount);
-    EXPECT_EQ(FindDialogControlId("TestDialogForm", "levelSpin"), kIdLevel);
+    EXPECT_EQ(GetDlgCtrlID(dlg.Form()->countEdit), kDlgTestIdCount);
+    EXPECT_EQ(FindDialogControlId("TestDialogForm", "levelSpin"), kDlgTestIdLevel);
     EXPECT_EQ(FindDialogControlId("TestDialogForm", "buttonBox"), -1);
     EXPECT_EQ(dlg.Form()->countEdit->text(), "7");
 }
@@ -351,7 +351,7 @@ TEST_F(DialogTest, FactoryKeysAreOwnedPerInstance)
     CDialogTestDlg second;
     const UINT nFirstKey = pFirst->GetFactoryKey();
     EXPECT_NE(nFirstKey, second.GetFactoryKey());
-    EXPECT_NE(nFirstKey, kTestTemplateId);
+    EXPECT_NE(nFirstKey, kDlgTestTemplateId);
     EXPECT_TRUE(GetDialogFactoryRegistry().Contains(nFirstKey));
     delete pFirst;
     EXPECT_FALSE(GetDialogFactoryRegistry().Contains(nFirstKey));
@@ -363,7 +363,7 @@ TEST_F(DialogTest, SizeConstraintsFixWidthAndBoundHeightFromBelow)
 {
     CDialogTestDlg dlg;
     dlg.SetSizeConstraints(DLG_SIZE_FIXED, DLG_SIZE_MINIMUM);
-    ASSERT_TRUE(dlg.Create(kTestTemplateId));
+    ASSERT_TRUE(dlg.Create(kDlgTestTemplateId));
     BVQtDialog* pWidget = dlg.GetDialogWidget();
     EXPECT_EQ(pWidget->minimumWidth(), pWidget->maximumWidth());
     EXPECT_EQ(pWidget->minimumWidth(), pWidget->width());
