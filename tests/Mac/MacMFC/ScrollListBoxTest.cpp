@@ -341,6 +341,31 @@ TEST_F(ScrollListBoxTest, ColoursFollowSelectionStyleAndEnabledFlags)
     EXPECT_EQ(calls[0].bkColor, GetThemeColor(BV_THEME_LIST_BACKGROUND));
 }
 
+TEST_F(ScrollListBoxTest, ExcludedAreaIsClippedOutOfTheRow)
+{
+    box.AddString("row");
+    box.m_rectExclude = CRect(0, 0, 100, 20);
+    QImage image(300, 20, QImage::Format_ARGB32);
+    auto* painter = new QPainter(&image);
+    RecordingDC dc(painter);
+    CRect clip;
+    dc.GetClipBox(&clip);
+    if (clip.IsRectEmpty())
+        clip = CRect(0, 0, 300, 20);
+    DRAWITEMSTRUCT dis;
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.hDC = painter;
+    dis.rcItem = RECT{0, 0, 300, 20};
+    box.DrawItem(&dis);
+    CRect kept;
+    dc.GetClipRegion().GetRgnBox(&kept);
+    EXPECT_EQ(kept.left, 100);
+    EXPECT_EQ(kept.top, clip.top);
+    EXPECT_EQ(kept.right, clip.right);
+    EXPECT_EQ(kept.bottom, clip.bottom);
+    ASSERT_EQ(dc.calls.size(), 1u) << "the row is still drawn";
+}
+
 // ---------------------------------------------------------------------------
 // Scroll bar and notifications
 

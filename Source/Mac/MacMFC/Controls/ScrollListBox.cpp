@@ -493,6 +493,9 @@ void CScrollListBox::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
         rcEx.OffsetRect(pDC->GetViewportOrg());
         CRect rcClip;
         pDC->GetClipBox(&rcClip);
+        // A context without a clip box clips to the row.
+        if (rcClip.IsRectEmpty())
+            rcClip = CRect(lpDrawItemStruct->rcItem);
         const CRect parts[4] = {
             CRect(rcClip.left, rcClip.top, std::min(rcEx.left, rcClip.right), rcClip.bottom),
             CRect(std::max(rcEx.right, rcClip.left), rcClip.top, rcClip.right, rcClip.bottom),
