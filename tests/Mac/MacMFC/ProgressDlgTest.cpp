@@ -293,15 +293,20 @@ TEST_F(ProgressDlgTest, MessagesFromAWorkerArriveWhole)
         }
         worker.join();
         EXPECT_EQ(bad, 0);
-        std::string waiting;
-        EXPECT_TRUE(live.PeekProgressMessage(waiting));
-        EXPECT_EQ(waiting, "last");
+        // The loop may have shown "last" already; the next tick surely does.
         live.OnProgressTimer();
+        std::string waiting;
         EXPECT_FALSE(live.PeekProgressMessage(waiting));
         EXPECT_EQ(live.m_strMessage, CString("last"));
         EXPECT_EQ(label(live, "messageLabel"), "last");
+        live.SetProgressMessage("queued");
+        EXPECT_TRUE(live.PeekProgressMessage(waiting));
+        EXPECT_EQ(waiting, "queued");
+        live.OnProgressTimer();
+        EXPECT_EQ(label(live, "messageLabel"), "queued");
         // A text set on the GUI thread stays until a worker hands over a new one.
         live.m_strMessage = "Merging";
+        live.UpdateData(FALSE);
         live.OnProgressTimer();
         EXPECT_EQ(label(live, "messageLabel"), "Merging");
         live.EndDialog(0);
