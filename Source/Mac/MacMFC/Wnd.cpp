@@ -362,12 +362,16 @@ void CWnd::DestroyOrRelease()
 // ---------------------------------------------------------------------------
 // Children and lookup
 
-void CWnd::RegisterWrapperFactory(UINT nKind, WrapperFactory factory)
+CWnd::WrapperFactory CWnd::RegisterWrapperFactory(UINT nKind, WrapperFactory factory)
 {
+    auto& factories = wnd_detail::WrapperFactories();
+    const auto it = factories.find(nKind);
+    const WrapperFactory previous = it != factories.end() ? it->second : nullptr;
     if (factory)
-        wnd_detail::WrapperFactories()[nKind] = factory;
-    else
-        wnd_detail::WrapperFactories().erase(nKind);
+        factories[nKind] = factory;
+    else if (it != factories.end())
+        factories.erase(it);
+    return previous;
 }
 
 CWnd* CWnd::GetDlgItem(int nID) const

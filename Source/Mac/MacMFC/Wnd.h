@@ -276,7 +276,8 @@ public:
     // kind tag; 'Wdgt' (plain CWnd) and 'StCr' are built in. A kind without
     // a factory gets no wrapper (null).
     using WrapperFactory = CWnd* (*)();
-    static void RegisterWrapperFactory(UINT nKind, WrapperFactory factory);
+    // Returns the factory it replaces (null for none).
+    static WrapperFactory RegisterWrapperFactory(UINT nKind, WrapperFactory factory);
 
     // ---- hierarchy (Wnd.cpp) ------------------------------------------------
     CWnd* GetParent() const { return m_pParentWnd; }

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace bv {
 
@@ -63,9 +64,9 @@ void NotAWindowReport()
 
 } // namespace wnd_operations
 
-void SetDataExchangeHooks(const DataExchangeHooks& hooks)
+DataExchangeHooks SetDataExchangeHooks(const DataExchangeHooks& hooks)
 {
-    wnd_operations::ExchangeHooks() = hooks;
+    return std::exchange(wnd_operations::ExchangeHooks(), hooks);
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@ struct DataExchangeHooks
     CDataExchange* (*create)(CWnd* pWnd, BOOL bSaveAndValidate) = nullptr;
     void (*destroy)(CDataExchange* pDX) = nullptr;
 };
-void SetDataExchangeHooks(const DataExchangeHooks& hooks);
+// Returns the hooks it replaces.
+DataExchangeHooks SetDataExchangeHooks(const DataExchangeHooks& hooks);
 
 } // namespace bv

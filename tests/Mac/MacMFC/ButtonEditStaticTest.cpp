@@ -109,10 +109,11 @@ TEST_F(ButtonEditStaticTest, ButtonTypesBuildTheirWidgets)
         EXPECT_EQ(IdOf(w).kind, c.kind);
         EXPECT_EQ(IdOf(w).id, static_cast<std::uint32_t>(nID));
         EXPECT_EQ(button->m_nAttachCount, 0);
-        if (auto* b = qobject_cast<QAbstractButton*>(w))
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
             EXPECT_EQ(b->text(), QString::fromUtf8(c.text));
-        else if (auto* g = qobject_cast<QGroupBox*>(w))
+        } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
             EXPECT_EQ(g->title(), QString::fromUtf8(c.text));
+        }
         EXPECT_EQ(parent.GetDlgItem(nID), button.get());
     }
 }

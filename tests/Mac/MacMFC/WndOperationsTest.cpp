@@ -359,7 +359,7 @@ int ExchangeRecord::freed = 0;
 TEST_F(WndOperationsTest, UpdateDataTurnsExceptionsIntoFalse)
 {
     ExchangeWnd exchangeWnd;
-    SetDataExchangeHooks({}); // this test's own layer only
+    const DataExchangeHooks registered = SetDataExchangeHooks({}); // this test's own layer only
     EXPECT_FALSE(exchangeWnd.UpdateData(TRUE)); // no exchange layer yet
     EXPECT_EQ(exchangeWnd.seen, nullptr);
 
@@ -391,5 +391,5 @@ TEST_F(WndOperationsTest, UpdateDataTurnsExceptionsIntoFalse)
     EXPECT_EQ(ExchangeRecord::freed, 3);
     EXPECT_EQ(*AfxGetExceptionContext(), nullptr);
 
-    SetDataExchangeHooks({});
+    SetDataExchangeHooks(registered);
 }

@@ -289,6 +289,7 @@ TEST_F(WndObjectTest, KindWithoutWrapperClassGivesNothingUntilOneRegisters)
     auto* edit = new QLineEdit(&form);
     CWnd::RegisterDlgItem(edit, 7, 0);
     CWnd dialog(&form);
+    const CWnd::WrapperFactory editFactory = CWnd::RegisterWrapperFactory(ControlKind::Edit, nullptr);
     EXPECT_EQ(dialog.GetDlgItem(7), nullptr);
 
     struct EditWrapper : CWnd
@@ -298,7 +299,7 @@ TEST_F(WndObjectTest, KindWithoutWrapperClassGivesNothingUntilOneRegisters)
     };
     CWnd::RegisterWrapperFactory(ControlKind::Edit, []() -> CWnd* { return new EditWrapper; });
     auto* wrapper = dynamic_cast<EditWrapper*>(dialog.GetDlgItem(7));
-    CWnd::RegisterWrapperFactory(ControlKind::Edit, nullptr);
+    CWnd::RegisterWrapperFactory(ControlKind::Edit, editFactory);
     ASSERT_NE(wrapper, nullptr);
     EXPECT_EQ(wrapper->presubclassed, 1);
     EXPECT_EQ(wrapper->m_nAttachCount, 1);
