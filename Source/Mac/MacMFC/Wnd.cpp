@@ -33,6 +33,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
+#include <unordered_set>
 
 namespace bv {
 
@@ -87,6 +89,40 @@ CWnd::CWnd(QWidget* hWnd)
     }
 }
 
+namespace wnd_live_detail {
+
+std::mutex& LiveMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::unordered_set<const CWnd*>& LiveWindows()
+{
+    static std::unordered_set<const CWnd*> windows;
+    return windows;
+}
+
+} // namespace wnd_live_detail
+
+CWnd::LiveMark::LiveMark(const CWnd* pWnd) : m_pWnd(pWnd)
+{
+    std::lock_guard<std::mutex> lock(wnd_live_detail::LiveMutex());
+    wnd_live_detail::LiveWindows().insert(pWnd);
+}
+
+CWnd::LiveMark::~LiveMark()
+{
+    std::lock_guard<std::mutex> lock(wnd_live_detail::LiveMutex());
+    wnd_live_detail::LiveWindows().erase(m_pWnd);
+}
+
+BOOL CWnd::IsLiveWindowObject(const CWnd* pWnd)
+{
+    std::lock_guard<std::mutex> lock(wnd_live_detail::LiveMutex());
+    return wnd_live_detail::LiveWindows().count(pWnd) != 0 ? TRUE : FALSE;
+}
+
 CWnd::~CWnd()
 {
     ClearHandleBackPointer();
@@ -100,7 +136,7 @@ CWnd::~CWnd()
         DestroyChildren();
         Detach();
     }
-    if (m_pParentWnd)
+    if (m_pParentWnd && IsLiveWindowObject(m_pParentWnd))
         m_pParentWnd->RemoveChild(this);
     DestroyChildren();
     DeleteAllTimers();

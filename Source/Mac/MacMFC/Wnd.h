@@ -527,6 +527,18 @@ public:
     QWidget* m_pOuterWidget = nullptr;
     CWnd* m_pParentWnd = nullptr;
     QWidget* m_hWndOwner = nullptr;
+    // Marks the object alive from construction to the end of its destructor,
+    // so a child that outlives its parent object never reaches back into it.
+    struct LiveMark
+    {
+        explicit LiveMark(const CWnd* pWnd);
+        ~LiveMark();
+        LiveMark(const LiveMark&) = delete;
+        LiveMark& operator=(const LiveMark&) = delete;
+        const CWnd* m_pWnd;
+    };
+    LiveMark m_liveMark{this};
+    static BOOL IsLiveWindowObject(const CWnd* pWnd);
     UINT m_nFlags = 0;
     int m_nModalResult = 0;
     bool m_bTemporary = false;

@@ -479,3 +479,22 @@ TEST_F(WndObjectTest, CloseDestroysTheWindowByDefault)
     FlushDeferredDeletes();
     EXPECT_TRUE(built.isNull());
 }
+
+// A window object attached below another may outlive it; destroying it then
+// must not reach back into the dead parent object (a sanitizer build reports
+// any such access).
+TEST_F(WndObjectTest, ChildOutlivingItsParentObjectLeavesItAlone)
+{
+    QWidget form;
+    auto* inner = new QWidget(&form);
+    CWnd::RegisterDlgItem(inner, 7, 0);
+    auto parent = std::make_unique<CWnd>(&form);
+    auto child = std::make_unique<CWnd>();
+    ASSERT_TRUE(child->Attach(inner));
+    ASSERT_EQ(child->GetParent(), parent.get());
+    EXPECT_TRUE(CWnd::IsLiveWindowObject(parent.get()));
+    const CWnd* gone = parent.get();
+    parent.reset();
+    EXPECT_FALSE(CWnd::IsLiveWindowObject(gone));
+    child.reset();
+}
