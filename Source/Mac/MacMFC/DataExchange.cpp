@@ -245,49 +245,41 @@ void LoadNumberText(CDataExchange* pDX, int nIDC, const CString& text)
 
 } // namespace ddx_detail
 
-void DDX_Text(CDataExchange* pDX, int nIDC, int& value)
+namespace ddx_detail {
+
+// The whole-number exchanges: parse with the prompt of the given id on save,
+// format with the given conversion on load.
+template <class T>
+void ExchangeWholeNumber(CDataExchange* pDX, int nIDC, T& value, UINT nIDPrompt, const char* pszFormat)
 {
     if (!pDX)
         return;
     pDX->m_idLastControl = nIDC;
     CString text;
     if (pDX->m_bSaveAndValidate) {
-        if (ddx_detail::ReadNumberText(pDX, nIDC, false, AFX_IDP_PARSE_INT, text))
-            value = ddx_detail::ToInt(text);
+        if (ReadNumberText(pDX, nIDC, false, nIDPrompt, text))
+            value = static_cast<T>(ToInt(text));
         return;
     }
-    text.Format("%d", value);
-    ddx_detail::LoadNumberText(pDX, nIDC, text);
+    text.Format(pszFormat, value);
+    LoadNumberText(pDX, nIDC, text);
+}
+
+} // namespace ddx_detail
+
+void DDX_Text(CDataExchange* pDX, int nIDC, int& value)
+{
+    ddx_detail::ExchangeWholeNumber(pDX, nIDC, value, AFX_IDP_PARSE_INT, "%d");
 }
 
 void DDX_Text(CDataExchange* pDX, int nIDC, unsigned int& value)
 {
-    if (!pDX)
-        return;
-    pDX->m_idLastControl = nIDC;
-    CString text;
-    if (pDX->m_bSaveAndValidate) {
-        if (ddx_detail::ReadNumberText(pDX, nIDC, false, AFX_IDP_PARSE_UINT, text))
-            value = static_cast<unsigned int>(ddx_detail::ToInt(text));
-        return;
-    }
-    text.Format("%u", value);
-    ddx_detail::LoadNumberText(pDX, nIDC, text);
+    ddx_detail::ExchangeWholeNumber(pDX, nIDC, value, AFX_IDP_PARSE_UINT, "%u");
 }
 
 void DDX_Text(CDataExchange* pDX, int nIDC, long& value)
 {
-    if (!pDX)
-        return;
-    pDX->m_idLastControl = nIDC;
-    CString text;
-    if (pDX->m_bSaveAndValidate) {
-        if (ddx_detail::ReadNumberText(pDX, nIDC, false, AFX_IDP_PARSE_INT, text))
-            value = ddx_detail::ToInt(text);
-        return;
-    }
-    text.Format("%ld", value);
-    ddx_detail::LoadNumberText(pDX, nIDC, text);
+    ddx_detail::ExchangeWholeNumber(pDX, nIDC, value, AFX_IDP_PARSE_INT, "%ld");
 }
 
 void DDX_Text(CDataExchange* pDX, int nIDC, double& value)
