@@ -11,9 +11,7 @@ namespace bv {
 
 IMPLEMENT_DYNCREATE(CScrollBar, CWnd)
 
-namespace scrollbar_detail {
-
-UINT ScrollCodeOfAction(int action)
+UINT ScrollCodeOfSliderAction(int action)
 {
     switch (action) {
     case QAbstractSlider::SliderSingleStepAdd:
@@ -30,11 +28,17 @@ UINT ScrollCodeOfAction(int action)
         return SB_BOTTOM;
     case QAbstractSlider::SliderMove:
         return SB_THUMBTRACK;
-    case 8:
-        return SB_THUMBPOSITION;
     default:
         return SB_ENDSCROLL;
     }
+}
+
+namespace scrollbar_detail {
+
+// The scroll bar also reports its own release (action 8) as the thumb position.
+UINT ScrollCodeOfAction(int action)
+{
+    return action == 8 ? SB_THUMBPOSITION : ScrollCodeOfSliderAction(action);
 }
 
 CWnd* AsWindow(CScrollBar* pBar)

@@ -79,6 +79,9 @@ private:
     void DropConnections();
 };
 
+// The scroll code of a Qt slider action (SB_ENDSCROLL for any other value).
+UINT ScrollCodeOfSliderAction(int action);
+
 // Refreshes the scroll-bar layout of the scroll area two levels above the
 // widget, if there is one.
 void RefreshScrollAreaOf(QWidget* pWidget);

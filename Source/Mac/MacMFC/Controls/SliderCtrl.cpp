@@ -16,28 +16,6 @@ END_MESSAGE_MAP()
 
 namespace slider_detail {
 
-UINT SliderScrollCode(int action)
-{
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd:
-        return SB_LINEDOWN;
-    case QAbstractSlider::SliderSingleStepSub:
-        return SB_LINEUP;
-    case QAbstractSlider::SliderPageStepAdd:
-        return SB_PAGEDOWN;
-    case QAbstractSlider::SliderPageStepSub:
-        return SB_PAGEUP;
-    case QAbstractSlider::SliderToMinimum:
-        return SB_TOP;
-    case QAbstractSlider::SliderToMaximum:
-        return SB_BOTTOM;
-    case QAbstractSlider::SliderMove:
-        return SB_THUMBTRACK;
-    default:
-        return SB_ENDSCROLL;
-    }
-}
-
 CWnd* MakeSliderWrapper()
 {
     return new CSliderCtrl;
@@ -118,7 +96,7 @@ void CSliderCtrl::sliderActionHandler(int action)
     QSlider* pSlider = Slider();
     if (!pSlider)
         return;
-    const UINT nCode = slider_detail::SliderScrollCode(action);
+    const UINT nCode = ScrollCodeOfSliderAction(action);
     {
         // The value follows the handle while it is dragged.
         SignalBlocker block(pSlider);

@@ -52,6 +52,18 @@ CWnd* MakeDoubleSpinWrapper()
 
 const bool s_spinRegistered = (CSpinButtonCtrl::RegisterControlClass(), true);
 
+// A new spin widget of the given kind: range 0-100, step 1, value 0.
+template <class Spin>
+Spin* MakeSpinWidget(QWidget* pParentWidget, const CRect& rect)
+{
+    auto* pSpin = new Spin(pParentWidget);
+    pSpin->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
+    pSpin->setRange(0, 100);
+    pSpin->setSingleStep(1);
+    pSpin->setValue(0);
+    return pSpin;
+}
+
 } // namespace spin_detail
 
 void CSpinButtonCtrl::RegisterControlClass()
@@ -94,12 +106,7 @@ BOOL CSpinButtonCtrl::CreateEx(DWORD dwExStyle, DWORD dwStyle, const RECT& rect,
 
 BOOL CSpinButtonCtrl::CreateWidget(QWidget* pParentWidget, const CRect& rect, DWORD, LPCSTR, UINT)
 {
-    auto* pSpin = new QSpinBox(pParentWidget);
-    pSpin->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
-    pSpin->setRange(0, 100);
-    pSpin->setSingleStep(1);
-    pSpin->setValue(0);
-    m_pInnerWidget = pSpin;
+    m_pInnerWidget = spin_detail::MakeSpinWidget<QSpinBox>(pParentWidget, rect);
     m_nKind = ControlKind::Spin;
     return TRUE;
 }
@@ -230,12 +237,7 @@ BOOL CDoubleSpinButtonCtrl::CreateEx(DWORD dwExStyle, DWORD dwStyle, const RECT&
 
 BOOL CDoubleSpinButtonCtrl::CreateWidget(QWidget* pParentWidget, const CRect& rect, DWORD, LPCSTR, UINT)
 {
-    auto* pSpin = new QDoubleSpinBox(pParentWidget);
-    pSpin->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
-    pSpin->setRange(0, 100);
-    pSpin->setSingleStep(1);
-    pSpin->setValue(0);
-    m_pInnerWidget = pSpin;
+    m_pInnerWidget = spin_detail::MakeSpinWidget<QDoubleSpinBox>(pParentWidget, rect);
     m_nKind = ControlKind::SpiD;
     return TRUE;
 }
