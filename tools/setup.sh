@@ -13,6 +13,7 @@ PACKAGES=(
   libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-deu
   libexpat1-dev librtmidi-dev libmp3lame-dev cimg-dev
   fonts-liberation2 fonts-dejavu-core
+  lilypond-fonts python3-fontforge
   xvfb xauth
   googletest libgtest-dev libgmock-dev
 )
