@@ -29,9 +29,9 @@ BOOL LoadPopupMenuTable(UINT nIDMenu, MenuResourceNode& description)
     return loader(nIDMenu, description) ? TRUE : FALSE;
 }
 
-void SetMainFrameServices(MainFrameServices* pServices)
+MainFrameServices* SetMainFrameServices(MainFrameServices* pServices)
 {
-    mainframe_detail::g_pServices = pServices;
+    return std::exchange(mainframe_detail::g_pServices, pServices);
 }
 
 MainFrameServices* GetMainFrameServices()
@@ -50,6 +50,28 @@ BOOL LoadMainMenuBar(UINT nIDResource)
     if (MainFrameServices* pServices = mainframe_detail::g_pServices)
         pServices->LoadMenuBar(nIDResource);
     return TRUE;
+}
+
+} // namespace bv
+
+namespace bv {
+
+void MainFrameSetStatusBarWidget(QWidget* pStatusBar)
+{
+    if (MainFrameServices* pServices = mainframe_detail::g_pServices)
+        pServices->SetStatusBarWidget(pStatusBar);
+}
+
+QAbstractItemModel* MainFrameGetToolSearchModel()
+{
+    MainFrameServices* pServices = mainframe_detail::g_pServices;
+    return pServices ? pServices->GetToolSearchModel() : nullptr;
+}
+
+CView* MainFrameGetCurrentView()
+{
+    MainFrameServices* pServices = mainframe_detail::g_pServices;
+    return pServices ? pServices->GetCurrentView() : nullptr;
 }
 
 } // namespace bv

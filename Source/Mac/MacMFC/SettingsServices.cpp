@@ -12,9 +12,9 @@ SettingsOwnerProvider& Provider()
 }
 } // namespace settings_services
 
-void SetSettingsOwnerProvider(SettingsOwnerProvider provider)
+SettingsOwnerProvider SetSettingsOwnerProvider(SettingsOwnerProvider provider)
 {
-    settings_services::Provider() = std::move(provider);
+    return std::exchange(settings_services::Provider(), std::move(provider));
 }
 
 IPropertiesOwner* GetAppSettings()

@@ -27,8 +27,9 @@ constexpr UINT BV_SETTING_MDI_ARRANGEMENT = 8376;  // 0 columns, 1 rows, 2 tile,
 
 // Answers the application's settings set, or null when there is none yet.
 using SettingsOwnerProvider = std::function<IPropertiesOwner*()>;
-// Registers (or with an empty function removes) the provider.
-void SetSettingsOwnerProvider(SettingsOwnerProvider provider);
+// Registers (or with an empty function removes) the provider; returns the
+// provider it replaces.
+SettingsOwnerProvider SetSettingsOwnerProvider(SettingsOwnerProvider provider);
 // The application's settings set, or null.
 IPropertiesOwner* GetAppSettings();
 
