@@ -1,0 +1,106 @@
+#include "Score/Model/ScoreObject.h"
+
+#include "Score/Model/EnfObjectFactory.h"
+#include "Score/Model/EnfStream.h"
+
+#include <algorithm>
+
+namespace bv {
+
+CScoreObject::CScoreObject(std::uint32_t tag, std::uint32_t id) : m_tag(tag), m_id(id) {}
+
+CScoreObject::~CScoreObject() = default;
+
+int CScoreObject::GetSubKind() const { return 0; }
+bool CScoreObject::IsSelected() const { return m_bSelected != 0; }
+void CScoreObject::Select() { m_bSelected = 1; }
+void CScoreObject::Deselect() { m_bSelected = 0; }
+bool CScoreObject::IsMarked() const { return m_bMarked != 0; }
+void CScoreObject::Mark() { m_bMarked = 1; }
+void CScoreObject::Unmark() { m_bMarked = 0; }
+bool CScoreObject::IsChanged() const { return m_bChanged != 0; }
+void CScoreObject::SetChanged(bool value) { m_bChanged = value ? 1 : 0; }
+
+bool CScoreObject::UpdateChanged()
+{
+    m_bChanged = m_bSelected;
+    return m_bChanged != 0;
+}
+
+void CScoreObject::Read(EnfStreamReader&) {}
+void CScoreObject::Link(CScoreObject*) {}
+bool CScoreObject::DiscardIfIncomplete(EnfObjectList*) { return false; }
+void CScoreObject::AfterLoad() {}
+
+void CScoreObject::Gather(EnfObjectList& list)
+{
+    list.Add(this);
+}
+
+void CScoreObject::ResolveIds(const EnfIdMap& map)
+{
+    // Link may add rows or ids; walk by index over a snapshot of the rows.
+    const std::vector<IdRow> rows = m_linkedIds;
+    for (const IdRow& row : rows) {
+        for (std::uint32_t id : row) {
+            const auto it = map.find(id);
+            if (it != map.end() && it->second)
+                Link(it->second);
+        }
+    }
+}
+
+bool CScoreObject::HasLinkedId(int row, std::uint32_t id) const
+{
+    if (row < 0 || row >= static_cast<int>(m_linkedIds.size()))
+        return false;
+    const IdRow& ids = m_linkedIds[static_cast<std::size_t>(row)];
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+CScoreObject::IdRow& CScoreObject::LinkedIdRow(int row)
+{
+    if (row < 0)
+        row = 0;
+    if (row >= static_cast<int>(m_linkedIds.size()))
+        m_linkedIds.resize(static_cast<std::size_t>(row) + 1);
+    return m_linkedIds[static_cast<std::size_t>(row)];
+}
+
+void RecogRect::Read(EnfStreamReader& reader)
+{
+    page = reader.ReadI16();
+    if (page != -1) {
+        rect.left = reader.ReadI32();
+        rect.right = reader.ReadI32();
+        rect.top = reader.ReadI32();
+        rect.bottom = reader.ReadI32();
+    }
+}
+
+void RecogRect::Write(EnfStreamWriter& writer) const
+{
+    writer.WriteI16(static_cast<std::int16_t>(page));
+    if (page != -1) {
+        writer.WriteI32(rect.left);
+        writer.WriteI32(rect.right);
+        writer.WriteI32(rect.top);
+        writer.WriteI32(rect.bottom);
+    }
+}
+
+void RecogRect::Merge(const RecogRect& other)
+{
+    if (other.page == -1)
+        return;
+    if (page == -1) {
+        rect = other.rect;
+        page = other.page;
+        return;
+    }
+    CRect merged;
+    merged.UnionRect(&rect, &other.rect);
+    rect = merged;
+}
+
+} // namespace bv

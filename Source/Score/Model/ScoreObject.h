@@ -1,0 +1,85 @@
+// CScoreObject: base of every object of the score model, with its type tag,
+// id, view flags, MIDI link and the ids read from its ENF record.
+#pragma once
+
+#include "AfxGeometry.h"
+#include "Score/Model/ModelServices.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace bv {
+
+class EnfStreamReader;
+class EnfStreamWriter;
+class EnfObjectList;
+class CScoreObject;
+
+using EnfIdMap = std::map<std::uint32_t, CScoreObject*>;
+
+class CScoreObject : public CScoreSyncObject
+{
+public:
+    CScoreObject(std::uint32_t tag, std::uint32_t id);
+    ~CScoreObject() override;
+
+    // Every score class answers 0; MIDI chunks answer their event kind.
+    virtual int GetSubKind() const;
+    virtual bool IsSelected() const;
+    virtual void Select();
+    virtual void Deselect();
+    virtual bool IsMarked() const;
+    virtual void Mark();
+    virtual void Unmark();
+    virtual bool IsChanged() const;
+    virtual void SetChanged(bool value);
+    // changed := selected; containers ask their contents instead.
+    virtual bool UpdateChanged();
+    // Reads the record's fields after its head.
+    virtual void Read(EnfStreamReader& reader);
+    // Installs an object named in a linked-id row.
+    virtual void Link(CScoreObject* object);
+    // True when the object removed itself; the list, when given, may be updated.
+    virtual bool DiscardIfIncomplete(EnfObjectList* list);
+    virtual void AfterLoad();
+    // Appends the object (containers: with their contents).
+    virtual void Gather(EnfObjectList& list);
+
+    // Calls Link with every object named in the rows that the map holds.
+    void ResolveIds(const EnfIdMap& map);
+    bool HasLinkedId(int row, std::uint32_t id) const;
+
+    std::uint32_t GetTag() const { return m_tag; }
+    std::uint32_t GetId() const { return m_id; }
+    void SetId(std::uint32_t id) { m_id = id; }
+
+    using IdRow = std::vector<std::uint32_t>;
+    const std::vector<IdRow>& GetLinkedIdRows() const { return m_linkedIds; }
+    // The row, created (with empty rows before it) when missing.
+    IdRow& LinkedIdRow(int row);
+
+protected:
+    std::uint32_t m_tag;
+    std::uint32_t m_id;
+    std::uint8_t m_bSelected = 0;
+    std::uint8_t m_bMarked = 0;
+    std::uint8_t m_bChanged = 0;
+    std::vector<IdRow> m_linkedIds;
+};
+
+// Where on a page image an object was recognised.
+struct RecogRect
+{
+    CRect rect;
+    std::int32_t page = -1;
+
+    RecogRect() = default;
+    RecogRect(const CRect& r, std::int32_t pageIndex) : rect(r), page(pageIndex) {}
+
+    void Read(EnfStreamReader& reader);
+    void Write(EnfStreamWriter& writer) const;
+    void Merge(const RecogRect& other);
+};
+
+} // namespace bv
