@@ -41,6 +41,11 @@ CommonDialogAnswerHook SetCommonDialogAnswerHook(CommonDialogAnswerHook hook)
     return previous;
 }
 
+int RunCommonDialog(QDialog& dialog)
+{
+    return commondlg_detail::runDialog(dialog);
+}
+
 BOOL CloseCurrentCommonDialog()
 {
     QPointer<QDialog>& current = commondlg_detail::currentDialog();

@@ -27,6 +27,9 @@ class CWnd;
 using CommonDialogAnswerHook = std::function<int(QDialog& dialog)>;
 // Returns the hook it replaces.
 CommonDialogAnswerHook SetCommonDialogAnswerHook(CommonDialogAnswerHook hook);
+// Runs a common dialog modally (the print dialog of views): the answering
+// hook when one is set, else exec().
+int RunCommonDialog(QDialog& dialog);
 
 // Closes the dialog marked as the current common dialog (the font dialog
 // while it runs) and clears the mark. TRUE.
