@@ -1,12 +1,14 @@
 #include "WinApp.h"
 
 #include "AfxExceptions.h"
+#include "BVQtEvents.h"
 #include "CmdUI.h"
 #include "Menu.h"
 #include "Document/DocManager.h"
 #include "Document/DocTemplate.h"
 #include "WinApi/FileFunctions.h"
 #include "WinApi/Profile.h"
+#include "WndServices.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -76,28 +78,6 @@ QWidget* mainWindowWidget()
     CWnd* pMainWnd = AfxGetMainWnd();
     return (pServices && pMainWnd) ? pServices->WidgetOfWindow(pMainWnd) : nullptr;
 }
-
-// Turns QEvent::FileOpen into a deferred OpenDocumentFile.
-class FileOpenFilter : public QObject
-{
-public:
-    FileOpenFilter(CWinApp* pApp) : QObject(pApp), m_pApp(pApp) {}
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::FileOpen)
-            return QObject::eventFilter(watched, event);
-        const QByteArray path = static_cast<QFileOpenEvent*>(event)->file().toUtf8();
-        CWinApp* pApp = m_pApp;
-        QMetaObject::invokeMethod(
-            pApp, [pApp, path]() { pApp->OpenDocumentFile(path.constData()); }, Qt::QueuedConnection);
-        event->accept();
-        return true;
-    }
-
-private:
-    CWinApp* m_pApp;
-};
 
 } // namespace winapp_detail
 
@@ -210,6 +190,7 @@ CWinApp::CWinApp(LPCSTR lpszAppName, int& argc, char** argv)
     : QApplication(argc, argv), CWinThread(), m_strAppName(lpszAppName ? lpszAppName : "")
 {
     AfxGetModuleState()->m_pCurrentWinApp = this;
+    AfxRegisterWindowLayer();
     AfxSetMessageBoxHandler(winapp_detail::messageBoxHandler);
     AfxSetThreadProvider(winapp_detail::threadProvider);
     m_strOrgName = QCoreApplication::organizationName().toUtf8().constData();
@@ -309,15 +290,12 @@ BOOL CWinApp::OnDDECommand(LPSTR lpszCommand)
 
 void CWinApp::OnAppExit()
 {
-    QMetaObject::invokeMethod(
-        this,
-        []() {
-            if (QWidget* pMain = winapp_detail::mainWindowWidget())
-                pMain->close();
-            else
-                QCoreApplication::quit(); // no main window to close
-        },
-        Qt::QueuedConnection);
+    PostTask([]() {
+        if (QWidget* pMain = winapp_detail::mainWindowWidget())
+            pMain->close();
+        else
+            QCoreApplication::quit(); // no main window to close
+    });
 }
 
 void CWinApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI)
@@ -344,7 +322,26 @@ BOOL CWinApp::OnOpenRecentFile(UINT nID)
 
 void CWinApp::InstallFileOpenFilter()
 {
-    installEventFilter(new winapp_detail::FileOpenFilter(this));
+    auto* pFilter = new LambdaEventFilter(this);
+    pFilter->SetHandler(QEvent::FileOpen, [this](QObject*, QEvent* event) {
+        const QByteArray path = static_cast<QFileOpenEvent*>(event)->file().toUtf8();
+        PostTask([this, path]() { OpenDocumentFile(path.constData()); });
+        event->accept();
+        return true;
+    });
+    installEventFilter(pFilter);
+}
+
+bool CWinApp::event(QEvent* e)
+{
+    // A task that no application-wide filter took still runs.
+    if (e && static_cast<int>(e->type()) == BVQtTaskEventType) {
+        if (auto* task = dynamic_cast<BVQtTaskEvent*>(e)) {
+            RunGuarded([task] { std::any result = task->Run(); }, "posted task");
+            return true;
+        }
+    }
+    return QApplication::event(e);
 }
 
 BOOL CWinApp::InitInstance()

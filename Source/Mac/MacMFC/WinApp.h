@@ -84,6 +84,9 @@ public:
     virtual void InstallFileOpenFilter();
 
     BOOL InitInstance() override;
+    // Runs a posted task that reached the application itself (no
+    // GlobalEventFilter installed); other events go to QApplication.
+    bool event(QEvent* e) override;
     int Run() override;
     BOOL OnIdle(LONG lCount) override;
     int ExitInstance() override;

@@ -3,8 +3,12 @@
 #include "Document/DocTemplate.h"
 #include "Document/Document.h"
 
+#include "CommonDialogs.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <regex>
@@ -53,6 +57,45 @@ void appendFilterEntry(std::string& filter, CDocTemplate* pTemplate)
         start = end + 1;
     }
     filter += '\0';
+}
+
+// Where the save dialog starts: a full path whose folder still exists as
+// it is; otherwise the name (a bare name, or the last part of a full path
+// whose folder is gone) in the Documents folder, else the home folder.
+QString startPath(const QString& name)
+{
+    const QFileInfo info(name);
+    if (!name.isEmpty() && info.isAbsolute() && info.absoluteDir().exists())
+        return name;
+    const QStringList docs = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
+    const QString folder = docs.isEmpty() ? QDir::homePath() : docs.first();
+    const QString fileName = info.isAbsolute() ? info.fileName() : name;
+    return fileName.isEmpty() ? folder : folder + QLatin1Char('/') + fileName;
+}
+
+// The save dialog through the common-dialog answering hook when one is set
+// (it gets the live dialog and may pick the file), else Qt's own.
+QString runSaveDialog(QWidget* pParent, const QString& start, const QString& filter, const QString& selectedFilter)
+{
+    CommonDialogAnswerHook answer = SetCommonDialogAnswerHook(nullptr);
+    SetCommonDialogAnswerHook(answer);
+    if (!answer) {
+        QString selected = selectedFilter;
+        return QFileDialog::getSaveFileName(pParent, QString(), start, filter, &selected);
+    }
+    QFileDialog dialog(pParent, QString(), QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    const QFileInfo info(start);
+    if (info.isDir()) {
+        dialog.setDirectory(start);
+    } else {
+        dialog.setDirectory(info.absolutePath());
+        dialog.selectFile(info.fileName());
+    }
+    if (answer(dialog) != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 } // namespace docmanager_detail
@@ -160,19 +203,15 @@ BOOL CDocManager::DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lFla
     const QString filter = ClassicFilterToQt(classic);
     const QString selectedFilter = QString::fromUtf8(classic.data(), static_cast<qsizetype>(classic.size()));
 
-    const QStringList docs = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
-    const QString folder = docs.isEmpty() ? QString() : docs.first();
-    const QString startPath = folder + QLatin1Char('/') + QString::fromUtf8(static_cast<const char*>(fileName));
+    const QString startPath = docmanager_detail::startPath(QString::fromUtf8(static_cast<const char*>(fileName)));
 
     QWidget* pParent = qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeWindow()
                                                                                    : nullptr;
     QString chosen;
-    if (docmanager_detail::saveFileDialog()) {
+    if (docmanager_detail::saveFileDialog())
         chosen = docmanager_detail::saveFileDialog()(pParent, QString(), startPath, filter, selectedFilter);
-    } else {
-        QString selected = selectedFilter;
-        chosen = QFileDialog::getSaveFileName(pParent, QString(), startPath, filter, &selected);
-    }
+    else
+        chosen = docmanager_detail::runSaveDialog(pParent, startPath, filter, selectedFilter);
 
     fileName = chosen.toUtf8().constData();
     return chosen.isEmpty() ? FALSE : TRUE;

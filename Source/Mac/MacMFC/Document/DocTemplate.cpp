@@ -1,8 +1,16 @@
 #include "Document/DocTemplate.h"
 
 #include "AfxGlobals.h"
+#include "BVQtWidgets.h"
 #include "Document/DocManager.h"
 #include "Document/Document.h"
+#include "FrameWnd.h"
+#include "MDIFrameWnd.h"
+#include "ThemeServices.h"
+
+#include <QIcon>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 namespace bv {
 
@@ -20,11 +28,34 @@ DocTemplateFrameHooks& hooks()
     return s_hooks;
 }
 
+constexpr DWORD kFrameStyle = 0xCF8000; // overlapped window, add to title
+
+// Whether the frame object is still alive (a frame leaves the global frame
+// list when it is destroyed).
+bool isLiveFrame(const CFrameWnd* pFrame)
+{
+    for (const CFrameWnd* p = CFrameWnd::GetFirstFrame(); p; p = p->m_pNextFrameWnd) {
+        if (p == pFrame)
+            return true;
+    }
+    return false;
+}
+
+void destroyFrame(CFrameWnd* pFrame)
+{
+    if (hooks().destroyFrame)
+        hooks().destroyFrame(pFrame);
+    else if (pFrame)
+        pFrame->DestroyWindow();
+}
+
 } // namespace doctemplate_detail
 
-void SetDocTemplateFrameHooks(const DocTemplateFrameHooks& hooks)
+DocTemplateFrameHooks SetDocTemplateFrameHooks(const DocTemplateFrameHooks& hooks)
 {
+    DocTemplateFrameHooks previous = doctemplate_detail::hooks();
     doctemplate_detail::hooks() = hooks;
+    return previous;
 }
 
 const DocTemplateFrameHooks& GetDocTemplateFrameHooks()
@@ -122,17 +153,70 @@ CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* pDoc, CFrameWnd* pOther)
     if (!m_pFrameClass)
         return nullptr;
     const DocTemplateFrameHooks& h = doctemplate_detail::hooks();
-    if (!h.createNewFrame) {
+    if (h.createNewFrame)
+        return h.createNewFrame(this, pDoc, pOther);
+
+    CObject* pObject = m_pFrameClass->CreateObject();
+    auto* pFrame = static_cast<CFrameWnd*>(AfxDynamicDownCast(RUNTIME_CLASS(CFrameWnd), pObject));
+    if (!pFrame) {
+        delete pObject; // not a frame
         AfxTrace("Warning: Dynamic create of frame %hs failed.\n", m_pFrameClass->m_lpszClassName);
         return nullptr;
     }
-    return h.createNewFrame(this, pDoc, pOther);
+
+    CCreateContext context;
+    context.m_pNewViewClass = m_pViewClass;
+    context.m_pCurrentDoc = pDoc;
+    context.m_pNewDocTemplate = this;
+    context.m_pLastView = nullptr;
+    context.m_pCurrentFrame = pOther;
+    if (pFrame->LoadFrame(m_nIDResource, doctemplate_detail::kFrameStyle, nullptr, &context))
+        return pFrame;
+
+    // A failed load may already have deleted the frame (PostNcDestroy);
+    // one that is still alive is torn down here rather than leaked.
+    if (doctemplate_detail::isLiveFrame(pFrame)) {
+        if (pFrame->m_hWnd)
+            pFrame->DestroyWindow();
+        else
+            delete pFrame;
+    }
+    return nullptr;
 }
 
 void CDocTemplate::InitialUpdateFrame(CFrameWnd* pFrame, CDocument* pDoc, BOOL bMakeVisible)
 {
-    if (doctemplate_detail::hooks().initialUpdateFrame)
-        doctemplate_detail::hooks().initialUpdateFrame(this, pFrame, pDoc, bMakeVisible);
+    const DocTemplateFrameHooks& h = doctemplate_detail::hooks();
+    if (h.initialUpdateFrame) {
+        h.initialUpdateFrame(this, pFrame, pDoc, bMakeVisible);
+        return;
+    }
+    if (!pFrame)
+        return;
+
+    CWnd* pMainWnd = AfxGetMainWnd();
+    auto* pMainFrame = pMainWnd && pMainWnd->IsKindOf(RUNTIME_CLASS(CMDIFrameWnd))
+                           ? static_cast<CMDIFrameWnd*>(pMainWnd)
+                           : nullptr;
+    QMdiArea* pArea = pMainFrame ? pMainFrame->GetMDIClient() : nullptr;
+    auto* pSubWindow = qobject_cast<QMdiSubWindow*>(pFrame->m_hWnd);
+    if (pArea && pSubWindow) {
+        pArea->addSubWindow(pSubWindow);
+        if (!IsMdiAreaTabbed(pArea))
+            pSubWindow->adjustSize();
+        // The style is not owned by the widget; it goes with the sub-window.
+        auto* pStyle = new BVQtWindowStyle;
+        pStyle->setParent(pSubWindow);
+        pSubWindow->setStyle(pStyle);
+    }
+
+    pFrame->InitialUpdateFrame(pDoc, bMakeVisible);
+
+    // The frame may have closed itself while it was being shown.
+    if (pArea && pSubWindow && doctemplate_detail::isLiveFrame(pFrame)) {
+        pSubWindow->setWindowIcon(QIcon(QStringLiteral(":/icons/sub_window/BV64_logo.png")));
+        ArrangeMdiWindowsBySetting(pArea);
+    }
 }
 
 BOOL CDocTemplate::SaveAllModified()
@@ -215,7 +299,13 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(LPCSTR lpszPathName, BOOL bMakeVi
         return nullptr;
     }
 
-    const DocTemplateFrameHooks& h = doctemplate_detail::hooks();
+    // Destroying the frame closes the document through its views; a
+    // document that no view took along is deleted here.
+    auto discard = [this, pFrame, pDocument]() {
+        doctemplate_detail::destroyFrame(pFrame);
+        if (m_docList.Find(pDocument) && !pDocument->GetFirstViewPosition())
+            delete pDocument;
+    };
     if (lpszPathName) {
         BOOL bOpened;
         {
@@ -223,9 +313,7 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(LPCSTR lpszPathName, BOOL bMakeVi
             bOpened = pDocument->OnOpenDocument(lpszPathName);
         }
         if (!bOpened) {
-            // Destroying the frame closes the document through its views.
-            if (h.destroyFrame)
-                h.destroyFrame(pFrame);
+            discard();
             return nullptr;
         }
         pDocument->SetPathName(lpszPathName, TRUE);
@@ -234,8 +322,7 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(LPCSTR lpszPathName, BOOL bMakeVi
         if (!bMakeVisible)
             pDocument->m_bEmbedded = TRUE;
         if (!pDocument->OnNewDocument()) {
-            if (h.destroyFrame)
-                h.destroyFrame(pFrame);
+            discard();
             return nullptr;
         }
         ++m_nUntitledCount;

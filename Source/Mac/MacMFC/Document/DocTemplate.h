@@ -13,9 +13,9 @@ class CFrameWnd;
 
 class CDocTemplate;
 
-// What the window layer supplies to templates: frames. Until it registers,
-// no frame can be made, so opening or creating a document through a
-// template fails with the creation-failure message.
+// How templates make and place frames. An empty entry means the real thing:
+// a CFrameWnd of the frame class loaded with a creation context, placed in
+// the main window's MDI area; tests put fakes here.
 struct DocTemplateFrameHooks
 {
     // Makes the frame of the template's frame class and loads it with a
@@ -26,7 +26,8 @@ struct DocTemplateFrameHooks
     // CWnd::DestroyWindow of the frame.
     void (*destroyFrame)(CFrameWnd* pFrame) = nullptr;
 };
-void SetDocTemplateFrameHooks(const DocTemplateFrameHooks& hooks);
+// Returns the hooks it replaces.
+DocTemplateFrameHooks SetDocTemplateFrameHooks(const DocTemplateFrameHooks& hooks);
 const DocTemplateFrameHooks& GetDocTemplateFrameHooks();
 
 class CDocTemplate : public CCmdTarget

@@ -4,8 +4,10 @@
 #include "AfxGlobals.h"
 #include "CmdUI.h"
 #include "Document/DocTemplate.h"
+#include "FrameWnd.h"
 #include "IO/Archive.h"
 #include "IO/File.h"
+#include "View.h"
 #include "WinApi/FileFunctions.h"
 #include "WinApp.h"
 
@@ -37,15 +39,69 @@ DocumentViewHooks& hooks()
     return s_hooks;
 }
 
+// Each operation takes the registered hook when there is one, else reaches
+// the view or frame object itself.
+
 void setViewDocument(CView* pView, CDocument* pDoc)
 {
     if (hooks().setViewDocument)
         hooks().setViewDocument(pView, pDoc);
+    else if (pView)
+        pView->m_pDocument = pDoc;
+}
+
+void updateView(CView* pView, CView* pSender, LPARAM lHint, CObject* pHint)
+{
+    if (hooks().updateView)
+        hooks().updateView(pView, pSender, lHint, pHint);
+    else if (pView)
+        pView->OnUpdate(pSender, lHint, pHint);
 }
 
 CFrameWnd* frameOf(CView* pView)
 {
-    return hooks().viewFrame ? hooks().viewFrame(pView) : nullptr;
+    if (hooks().viewFrame)
+        return hooks().viewFrame(pView);
+    CWnd* pParent = pView ? pView->GetParentFrame() : nullptr;
+    return pParent && pParent->IsFrameWnd() ? static_cast<CFrameWnd*>(pParent) : nullptr;
+}
+
+BOOL isViewVisible(CView* pView)
+{
+    if (hooks().isViewVisible)
+        return hooks().isViewVisible(pView);
+    return pView && pView->IsWindowVisible();
+}
+
+int frameNumber(CFrameWnd* pFrame)
+{
+    if (hooks().frameWindowNumber)
+        return hooks().frameWindowNumber(pFrame);
+    return pFrame->m_nWindow;
+}
+
+void setFrameNumber(CFrameWnd* pFrame, int nWindow)
+{
+    if (hooks().setFrameWindowNumber)
+        hooks().setFrameWindowNumber(pFrame, nWindow);
+    else
+        pFrame->m_nWindow = nWindow;
+}
+
+void updateFrameTitle(CFrameWnd* pFrame)
+{
+    if (hooks().updateFrameTitle)
+        hooks().updateFrameTitle(pFrame);
+    else
+        pFrame->OnUpdateFrameTitle(TRUE);
+}
+
+void destroyFrame(CFrameWnd* pFrame)
+{
+    if (hooks().destroyFrame)
+        hooks().destroyFrame(pFrame);
+    else
+        pFrame->DestroyWindow();
 }
 
 CString fileTitle(LPCSTR lpszPath)
@@ -58,9 +114,11 @@ CString fileTitle(LPCSTR lpszPath)
 
 } // namespace document_detail
 
-void SetDocumentViewHooks(const DocumentViewHooks& hooks)
+DocumentViewHooks SetDocumentViewHooks(const DocumentViewHooks& hooks)
 {
+    DocumentViewHooks previous = document_detail::hooks();
     document_detail::hooks() = hooks;
+    return previous;
 }
 
 const DocumentViewHooks& GetDocumentViewHooks()
@@ -211,13 +269,12 @@ void CDocument::OnCloseDocument()
     const BOOL bAutoDelete = m_bAutoDelete;
     m_bAutoDelete = FALSE;
 
-    const DocumentViewHooks& h = document_detail::hooks();
     while (!m_viewList.IsEmpty()) {
         CView* pView = static_cast<CView*>(m_viewList.GetHead());
         CFrameWnd* pFrame = document_detail::frameOf(pView);
-        if (pFrame && h.destroyFrame) {
+        if (pFrame) {
             PreCloseFrame(pFrame);
-            h.destroyFrame(pFrame);
+            document_detail::destroyFrame(pFrame);
         }
         // A view without a frame (or one its frame did not take along) is
         // detached here, so the loop always ends.
@@ -309,14 +366,11 @@ void CDocument::ReleaseFile(CFile* pFile, BOOL bAbort)
 
 BOOL CDocument::CanCloseFrame(CFrameWnd* pFrame)
 {
-    const DocumentViewHooks& h = document_detail::hooks();
-    if (h.frameWindowNumber) {
-        POSITION pos = GetFirstViewPosition();
-        while (pos) {
-            CFrameWnd* pViewFrame = document_detail::frameOf(GetNextView(pos));
-            if (pViewFrame && h.frameWindowNumber(pViewFrame) > 0)
-                return TRUE; // another frame still shows the document
-        }
+    POSITION pos = GetFirstViewPosition();
+    while (pos) {
+        CFrameWnd* pViewFrame = document_detail::frameOf(GetNextView(pos));
+        if (pViewFrame && document_detail::frameNumber(pViewFrame) > 0)
+            return TRUE; // another frame still shows the document
     }
     return SaveModified();
 }
@@ -354,11 +408,19 @@ BOOL CDocument::DoFileSave()
 {
     const DWORD dwAttrib = GetFileAttributesA(m_strPathName);
     if (dwAttrib & 1) {
-        // Read-only or missing: propose the bare file name in the dialog.
-        const int nSlash = m_strPathName.ReverseFind('/');
+        // Read-only or missing: the dialog proposes the bare file name. The
+        // full path comes back when no save happens, so a later save never
+        // lands in the working directory.
+        const CString fullPath = m_strPathName;
+        const int nSlash = fullPath.ReverseFind('/');
         if (nSlash >= 0)
-            m_strPathName = m_strPathName.Mid(nSlash + 1);
-        return DoSave(nullptr, TRUE) ? TRUE : FALSE;
+            m_strPathName = fullPath.Mid(nSlash + 1);
+        const CString proposed = m_strPathName;
+        if (DoSave(nullptr, TRUE))
+            return TRUE;
+        if (m_strPathName == proposed)
+            m_strPathName = fullPath;
+        return FALSE;
     }
     const CString path = m_strPathName;
     return DoSave(path, TRUE) ? TRUE : FALSE;
@@ -419,37 +481,34 @@ BOOL CDocument::DoSave(LPCSTR lpszPathName, BOOL bReplace)
 
 void CDocument::UpdateFrameCounts()
 {
-    const DocumentViewHooks& h = document_detail::hooks();
-    if (!h.viewFrame || !h.isViewVisible || !h.frameWindowNumber || !h.setFrameWindowNumber)
-        return;
-
-    auto visibleFrame = [&h](CView* pView) -> CFrameWnd* {
-        return h.isViewVisible(pView) ? h.viewFrame(pView) : nullptr;
+    using document_detail::frameNumber;
+    using document_detail::setFrameNumber;
+    auto visibleFrame = [](CView* pView) -> CFrameWnd* {
+        return document_detail::isViewVisible(pView) ? document_detail::frameOf(pView) : nullptr;
     };
 
     POSITION pos = GetFirstViewPosition();
     while (pos) {
         if (CFrameWnd* pFrame = visibleFrame(GetNextView(pos)))
-            h.setFrameWindowNumber(pFrame, -1);
+            setFrameNumber(pFrame, -1);
     }
 
     int nFrames = 0;
     pos = GetFirstViewPosition();
     while (pos) {
         CFrameWnd* pFrame = visibleFrame(GetNextView(pos));
-        if (pFrame && h.frameWindowNumber(pFrame) == -1)
-            h.setFrameWindowNumber(pFrame, ++nFrames);
+        if (pFrame && frameNumber(pFrame) == -1)
+            setFrameNumber(pFrame, ++nFrames);
     }
 
     int iFrame = 1;
     pos = GetFirstViewPosition();
     while (pos) {
         CFrameWnd* pFrame = visibleFrame(GetNextView(pos));
-        if (pFrame && h.frameWindowNumber(pFrame) == iFrame) {
+        if (pFrame && frameNumber(pFrame) == iFrame) {
             if (nFrames == 1)
-                h.setFrameWindowNumber(pFrame, 0);
-            if (h.updateFrameTitle)
-                h.updateFrameTitle(pFrame);
+                setFrameNumber(pFrame, 0);
+            document_detail::updateFrameTitle(pFrame);
             ++iFrame;
         }
     }
@@ -499,14 +558,11 @@ void CDocument::RemoveView(CView* pView)
 
 void CDocument::UpdateAllViews(CView* pSender, LPARAM lHint, CObject* pHint)
 {
-    const DocumentViewHooks& h = document_detail::hooks();
-    if (!h.updateView)
-        return;
     POSITION pos = GetFirstViewPosition();
     while (pos) {
         CView* pView = GetNextView(pos);
         if (pView != pSender)
-            h.updateView(pView, pSender, lHint, pHint);
+            document_detail::updateView(pView, pSender, lHint, pHint);
     }
 }
 

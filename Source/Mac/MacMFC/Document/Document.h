@@ -16,9 +16,8 @@ class CFileException;
 class CFrameWnd;
 class CView;
 
-// What the window layer supplies to documents: views and their frames.
-// Until it registers, views are kept in the list but nothing is asked of
-// them (no updates, no frames).
+// How documents reach their views and frames. An empty entry means the
+// view or frame object itself (CView, CFrameWnd); tests put fakes here.
 struct DocumentViewHooks
 {
     // Sets (or with null clears) the view's document pointer.
@@ -37,7 +36,8 @@ struct DocumentViewHooks
     // CWnd::DestroyWindow of the frame; removes its views from the document.
     void (*destroyFrame)(CFrameWnd* pFrame) = nullptr;
 };
-void SetDocumentViewHooks(const DocumentViewHooks& hooks);
+// Returns the hooks it replaces.
+DocumentViewHooks SetDocumentViewHooks(const DocumentViewHooks& hooks);
 const DocumentViewHooks& GetDocumentViewHooks();
 
 class CDocument : public CCmdTarget

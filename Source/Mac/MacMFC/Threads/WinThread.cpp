@@ -1,5 +1,6 @@
 #include "Threads/WinThread.h"
 
+#include "FrameWnd.h"
 #include "Timers.h"
 #include "WinApi/SystemFunctions.h"
 #include "WinApi/WindowFunctions.h"
@@ -25,9 +26,11 @@ CWinThread::WindowHooks& hooks()
 }
 } // namespace winthread_detail
 
-void CWinThread::SetWindowHooks(const WindowHooks& hooks)
+CWinThread::WindowHooks CWinThread::SetWindowHooks(const WindowHooks& hooks)
 {
+    WindowHooks previous = winthread_detail::hooks();
     winthread_detail::hooks() = hooks;
+    return previous;
 }
 
 const CWinThread::WindowHooks& CWinThread::GetWindowHooks()
@@ -106,18 +109,40 @@ void idleFrame(CWnd* pFrame, int& nShowDelay, void* context)
 }
 } // namespace winthread_detail
 
+namespace winthread_detail {
+// The frame's CWnd part: the registered hook, else the frame object itself.
+CWnd* frameWindow(CFrameWnd* pFrame)
+{
+    if (!pFrame)
+        return nullptr;
+    if (hooks().frameAsWindow)
+        return hooks().frameAsWindow(pFrame);
+    return pFrame;
+}
+
+void forEachFrame(void (*visit)(CWnd* pFrame, int& nShowDelay, void* context), void* context)
+{
+    if (hooks().forEachFrame) {
+        hooks().forEachFrame(visit, context);
+        return;
+    }
+    for (CFrameWnd* pFrame = CFrameWnd::GetFirstFrame(); pFrame;) {
+        CFrameWnd* pNext = pFrame->m_pNextFrameWnd;
+        visit(pFrame, pFrame->m_nShowDelay, context);
+        pFrame = pNext;
+    }
+}
+} // namespace winthread_detail
+
 BOOL CWinThread::OnIdle(LONG lCount)
 {
     if (lCount > 0)
         return FALSE;
-    const WindowHooks& h = winthread_detail::hooks();
-    CWnd* pMainWnd = m_pMainWnd && h.frameAsWindow ? h.frameAsWindow(m_pMainWnd) : nullptr;
+    CWnd* pMainWnd = winthread_detail::frameWindow(m_pMainWnd);
     if (pMainWnd && pMainWnd->m_hWnd)
         winthread_detail::idleUpdate(pMainWnd);
-    if (h.forEachFrame) {
-        winthread_detail::IdlePass pass{pMainWnd};
-        h.forEachFrame(&winthread_detail::idleFrame, &pass);
-    }
+    winthread_detail::IdlePass pass{pMainWnd};
+    winthread_detail::forEachFrame(&winthread_detail::idleFrame, &pass);
     return lCount < 0;
 }
 
@@ -135,9 +160,8 @@ CWnd* CWinThread::GetMainWnd()
 {
     if (m_pActiveWnd)
         return m_pActiveWnd;
-    const WindowHooks& h = winthread_detail::hooks();
-    if (m_pMainWnd && h.frameAsWindow)
-        return h.frameAsWindow(m_pMainWnd);
+    if (m_pMainWnd)
+        return winthread_detail::frameWindow(m_pMainWnd);
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return nullptr;
     return CWnd::FromHandle(QApplication::activeWindow());

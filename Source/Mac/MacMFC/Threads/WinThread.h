@@ -45,7 +45,8 @@ public:
     CWnd* m_pActiveWnd = nullptr;
     BOOL m_bAutoDelete = TRUE;
 
-    // What the frame layer supplies to the thread object.
+    // How the thread object reaches frames. An empty entry means the frame
+    // object itself and the global frame list; tests put fakes here.
     struct WindowHooks
     {
         // The CWnd part of a frame.
@@ -54,7 +55,8 @@ public:
         // head, with the frame's pending show command (-1: none).
         void (*forEachFrame)(void (*visit)(CWnd* pFrame, int& nShowDelay, void* context), void* context) = nullptr;
     };
-    static void SetWindowHooks(const WindowHooks& hooks);
+    // Returns the hooks it replaces.
+    static WindowHooks SetWindowHooks(const WindowHooks& hooks);
     static const WindowHooks& GetWindowHooks();
 };
 
