@@ -41,7 +41,6 @@ constexpr DWORD BV_FRAME_VIEW_STYLE = 0x50800000; // child, visible, border
 
 // Frame control ids.
 constexpr UINT AFX_IDW_STATUS_BAR = 0xE801;
-constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
 // Prompt ids of the message bar.
 constexpr UINT AFX_IDS_IDLEMESSAGE = 0xE001;
 constexpr UINT AFX_IDS_HELPMODEMESSAGE = 0xE002;
@@ -203,6 +202,13 @@ public:
     BOOL m_bInRecalcLayout = FALSE;
     void* m_pFloatingFrameClass = nullptr;
     UINT m_nIdleFlags = 0;
+
+    // The style word given at creation; frame bits (add-to-title, prefix
+    // title, snap-to-bars, child) live only here, since the widget's own
+    // style word is derived from its Qt state.
+    DWORD m_dwCreateStyle = 0;
+    // Creation style merged with the widget's live state bits.
+    DWORD GetFrameStyle() const;
 
 protected:
     // The top-level frame of this frame: itself when it has the child style

@@ -108,8 +108,6 @@ public:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
     void OnUpdateFrameTitle(BOOL bAddToTitle) override;
-    // The Qt close event of the sub-window reaches OnClose.
-    void OnClose() override;
 
     // The MDI main frame (the parent), or null.
     CMDIFrameWnd* GetMDIFrame() const;
