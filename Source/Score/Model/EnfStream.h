@@ -15,8 +15,9 @@ namespace bv {
 class CBrevisto4Doc;
 class EnfStreamWriter;
 
-// Four-character type tag, first character in the most significant byte.
-constexpr std::uint32_t EnfTag(const char (&text)[5])
+// Four-character type tag, first character in the most significant byte;
+// text holds at least four characters.
+constexpr std::uint32_t EnfTag(const char* text)
 {
     return (std::uint32_t(std::uint8_t(text[0])) << 24) | (std::uint32_t(std::uint8_t(text[1])) << 16)
         | (std::uint32_t(std::uint8_t(text[2])) << 8) | std::uint32_t(std::uint8_t(text[3]));

@@ -1,0 +1,132 @@
+#include "Score/Model/EnfObjectFactory.h"
+#include "Score/Model/EnfStream.h"
+#include "Score/Model/ScoreObject.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace bv;
+
+namespace {
+
+class ScoreObjectLinkProbe : public CScoreObject
+{
+public:
+    using CScoreObject::CScoreObject;
+    void Link(CScoreObject* object) override { linked.push_back(object->GetId()); }
+    std::vector<std::uint32_t> linked;
+};
+
+class MidiPartnerProbe : public CMidiSyncObject
+{
+};
+
+} // namespace
+
+TEST(ScoreObjectFlags, FreshObjectAndSelectionSet)
+{
+    CScoreObject o(EnfTag("note"), 3);
+    EXPECT_FALSE(o.IsSelected());
+    EXPECT_FALSE(o.IsMarked());
+    EXPECT_FALSE(o.IsChanged());
+    EXPECT_EQ(o.GetSubKind(), 0);
+    o.Select();
+    EXPECT_TRUE(o.UpdateChanged());
+    EXPECT_TRUE(o.IsChanged());
+    o.Deselect();
+    EXPECT_FALSE(o.UpdateChanged());
+    EXPECT_FALSE(o.IsChanged());
+    o.Mark();
+    EXPECT_TRUE(o.IsMarked());
+    o.Unmark();
+    EXPECT_FALSE(o.IsMarked());
+    o.SetChanged(true);
+    EXPECT_TRUE(o.IsChanged());
+
+    EnfObjectList list;
+    o.Gather(list);
+    ASSERT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list.GetAt(0), &o);
+    EXPECT_FALSE(o.DiscardIfIncomplete(&list));
+}
+
+TEST(ScoreObjectFlags, ResolveIdsSkipsUnknownIdsInRowOrder)
+{
+    ScoreObjectLinkProbe holder(EnfTag("part"), 1);
+    CScoreObject a(EnfTag("staf"), 10), b(EnfTag("syst"), 20);
+    holder.LinkedIdRow(1) = {20, 99, 10};
+    holder.LinkedIdRow(0) = {10};
+    EXPECT_FALSE(holder.HasLinkedId(2, 10));
+    EXPECT_FALSE(holder.HasLinkedId(-1, 10));
+    EXPECT_TRUE(holder.HasLinkedId(1, 99));
+    EnfIdMap map{{10, &a}, {20, &b}};
+    holder.ResolveIds(map);
+    EXPECT_EQ(holder.linked, (std::vector<std::uint32_t>{10, 20, 10}));
+}
+
+TEST(ScoreObjectMidiLink, ClearedFromEitherSide)
+{
+    auto midi = std::make_unique<MidiPartnerProbe>();
+    {
+        CScoreObject o(EnfTag("note"), 1);
+        o.SetMidiPartner(midi.get());
+        EXPECT_EQ(midi->GetScorePartner(), &o);
+        EXPECT_EQ(o.GetMidiPartner(), midi.get());
+    }
+    EXPECT_EQ(midi->GetScorePartner(), nullptr); // destroyed score side
+
+    CScoreObject o(EnfTag("note"), 2);
+    o.SetMidiPartner(midi.get());
+    midi.reset();
+    EXPECT_EQ(o.GetMidiPartner(), nullptr); // destroyed MIDI side
+
+    MidiPartnerProbe m1, m2;
+    CScoreObject other(EnfTag("rest"), 3);
+    o.SetMidiPartner(&m1);
+    other.SetMidiPartner(&m1); // takes m1 away from o
+    EXPECT_EQ(o.GetMidiPartner(), nullptr);
+    EXPECT_EQ(m1.GetScorePartner(), &other);
+    other.SetMidiPartner(&m2);
+    EXPECT_EQ(m1.GetScorePartner(), nullptr);
+    EXPECT_EQ(other.DetachSync(), &m2);
+    EXPECT_EQ(m2.GetScorePartner(), nullptr);
+    EXPECT_EQ(other.GetMidiPartner(), nullptr);
+}
+
+TEST(ScoreObjectRecogRect, LayoutAndMerge)
+{
+    RecogRect none;
+    EnfStreamWriter w;
+    none.Write(w);
+    ASSERT_EQ(w.GetSize(), 2);
+    EXPECT_EQ(w.GetData()[0], 0xFF);
+    EXPECT_EQ(w.GetData()[1], 0xFF);
+    RecogRect kept(CRect(1, 2, 3, 4), 0);
+    auto r = EnfStreamReader::FromWriter(w);
+    kept.Read(*r);
+    EXPECT_EQ(kept.page, -1);
+    EXPECT_EQ(kept.rect, CRect(1, 2, 3, 4));
+
+    EnfStreamWriter w2;
+    RecogRect(CRect(10, 20, 30, 40), 2).Write(w2);
+    const std::vector<std::uint8_t> bytes(w2.GetData(), w2.GetData() + w2.GetSize());
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0, 2, 0, 0, 0, 10, 0, 0, 0, 30, 0, 0, 0, 20, 0, 0, 0, 40}));
+    RecogRect back;
+    auto r2 = EnfStreamReader::FromWriter(w2);
+    back.Read(*r2);
+    EXPECT_EQ(back.rect, CRect(10, 20, 30, 40));
+    EXPECT_EQ(back.page, 2);
+
+    RecogRect a(CRect(10, 10, 20, 20), 2);
+    a.Merge(RecogRect(CRect(15, 5, 30, 12), 4));
+    EXPECT_EQ(a.rect, CRect(10, 5, 30, 20));
+    EXPECT_EQ(a.page, 2);
+    a.Merge(RecogRect());
+    EXPECT_EQ(a.rect, CRect(10, 5, 30, 20));
+    RecogRect empty;
+    empty.Merge(RecogRect(CRect(1, 1, 2, 2), 3));
+    EXPECT_EQ(empty.page, 3);
+    EXPECT_EQ(empty.rect, CRect(1, 1, 2, 2));
+}
