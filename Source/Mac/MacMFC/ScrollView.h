@@ -4,6 +4,7 @@
 // template.
 #pragma once
 
+#include "GDI/DC.h" // map modes of SetScrollSizes
 #include "View.h"
 
 class QWidget;

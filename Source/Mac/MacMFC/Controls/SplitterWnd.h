@@ -157,6 +157,10 @@ public:
 protected:
     // Creation common to both forms.
     BOOL CreateCommon(CWnd* pParentWnd, SIZE sizeMin, DWORD dwStyle, UINT nID);
+    // Message-map entry of the display and setting changes.
+    void OnDisplayChangeMsgVoid();
+    // Moves a child to another id in the child map (and its widget's id).
+    void RenumberChild(CWnd* pChild, int nNewID);
     // Where the cursor setters would move the mouse; nothing moves it.
     void SetCursorPosNoOp(CPoint ptScreen) {}
 };
