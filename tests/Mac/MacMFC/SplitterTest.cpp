@@ -1,6 +1,7 @@
 // Splitter windows: creation in a sub-window, pane ids, split ratio, row
 // deletion, hit testing and the active pane.
 #include "Controls/SplitterWnd.h"
+#include "FrameWnd.h"
 #include "ScrollView.h"
 #include "WinApi/SystemFunctions.h"
 

@@ -1,6 +1,7 @@
 // Views: document link, routing, initial update through the message map,
 // scroll sizes and positions, wheel and print-preview command.
 #include "AfxGlobals.h"
+#include "BVQtEvents.h"
 #include "Document/Document.h"
 #include "FrameWnd.h"
 #include "GDI/DC.h"
