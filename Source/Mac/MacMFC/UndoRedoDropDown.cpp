@@ -143,6 +143,7 @@ END_MESSAGE_MAP()
 CDialogUndoRedo::CDialogUndoRedo(CWnd* pParentWnd) : CDialog(IDD, pParentWnd)
 {
     undodropdown_detail::ensureControlMap();
+    RegisterDataExchange();
     m_list.m_pOwner = this;
     RegisterFormFactory<Ui::CDialogUndoRedo>();
 }
