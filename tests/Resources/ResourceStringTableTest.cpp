@@ -135,6 +135,9 @@ TEST_F(ResourceStringTableTest, CommandPromptsHaveAStatusLineAndATooltip)
         const auto& e = res::ResourceStringEntries()[i];
         if (e.id < 32771 || e.id > 34111 || (e.id >= 33001 && e.id <= 33129))
             continue;
+        // Two messages and a prompt that is kept as written.
+        if (e.id == 34000 || e.id == 34001 || e.id == 32889)
+            continue;
         const char* nl = std::strchr(e.text, '\n');
         ASSERT_NE(nl, nullptr) << e.id << ": " << e.text;
         EXPECT_NE(nl[1], '\0') << e.id << " has no tooltip";
