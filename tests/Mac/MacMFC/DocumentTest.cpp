@@ -359,13 +359,51 @@ TEST_F(DocumentFileTest, SaveAsProposesTitleWithTheTemplateExtension)
     docTemplate.RemoveDocument(m_doc);
 }
 
-TEST_F(DocumentFileTest, SaveOfAMissingOrReadOnlyFileProposesTheBareName)
+TEST_F(DocumentFileTest, SaveOfAMissingFileProposesTheBareNameAndKeepsTheFullPath)
 {
-    m_doc->m_strPathName = u8(path("gone/Missing.enf")).c_str();
+    const std::string gone = u8(path("gone/Missing.enf"));
+    m_doc->m_strPathName = gone.c_str();
+    m_doc->m_text = "kept";
+
+    // Cancelled: the document keeps its full path, so no later save can
+    // land in the working directory.
     m_dialogAnswer = QString();
     EXPECT_FALSE(m_doc->DoFileSave());
-    EXPECT_STREQ(m_doc->GetPathName(), "Missing.enf");
+    EXPECT_EQ(std::string(m_doc->GetPathName()), gone);
     EXPECT_TRUE(m_dialogStart.endsWith("/Missing.enf"));
+    EXPECT_FALSE(m_dialogStart.contains("gone")) << u8(m_dialogStart);
+
+    // A failed save keeps it too.
+    m_doc->m_failWrite = true;
+    m_dialogAnswer = path("Elsewhere.enf");
+    EXPECT_FALSE(m_doc->DoFileSave());
+    EXPECT_EQ(std::string(m_doc->GetPathName()), gone);
+    EXPECT_EQ(docBoxes().size(), 1u);
+
+    // Saved: the chosen full path.
+    m_doc->m_failWrite = false;
+    EXPECT_TRUE(m_doc->DoFileSave());
+    EXPECT_EQ(std::string(m_doc->GetPathName()), u8(path("Elsewhere.enf")));
+    EXPECT_EQ(readAll(path("Elsewhere.enf")).find("kept") != std::string::npos, true);
+}
+
+TEST_F(DocumentFileTest, CancelledSaveAsKeepsTheFullPath)
+{
+    writeDocFile(path("Song.enf"), "old");
+    m_doc->SetPathName(u8(path("Song.enf")).c_str(), FALSE);
+    m_dialogAnswer = QString();
+    EXPECT_FALSE(m_doc->DoSave(nullptr, TRUE));
+    EXPECT_EQ(std::string(m_doc->GetPathName()), u8(path("Song.enf")));
+    // The dialog starts in the document's own folder.
+    EXPECT_EQ(m_dialogStart, path("Song.enf"));
+}
+
+TEST_F(DocumentFileTest, OpenOfAFolderNamesACauseNotNoError)
+{
+    QDir(m_dir.path()).mkdir("folder.enf");
+    EXPECT_FALSE(m_doc->OnOpenDocument(u8(path("folder.enf")).c_str()));
+    ASSERT_EQ(docBoxes().size(), 1u);
+    EXPECT_EQ(docBoxes()[0].find("No error"), std::string::npos) << docBoxes()[0];
 }
 
 TEST_F(DocumentFileTest, TooLongPathIsRefused)
@@ -449,10 +487,11 @@ class DocumentViewTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetDocumentViewHooks(fakeViewHooks());
+        m_savedHooks = SetDocumentViewHooks(fakeViewHooks());
         TextDoc::s_destroyed = 0;
     }
-    void TearDown() override { SetDocumentViewHooks(DocumentViewHooks()); }
+    DocumentViewHooks m_savedHooks;
+    void TearDown() override { SetDocumentViewHooks(m_savedHooks); }
 
     void place(FakeView& v, FakeFrame& f)
     {
@@ -539,15 +578,17 @@ protected:
         h.createNewFrame = [](CDocTemplate*, CDocument*, CFrameWnd*) {
             return reinterpret_cast<CFrameWnd*>(&s_frameToken);
         };
+        h.initialUpdateFrame = [](CDocTemplate*, CFrameWnd*, CDocument*, BOOL) {};
         h.destroyFrame = [](CFrameWnd*) {};
-        SetDocTemplateFrameHooks(h);
+        m_savedFrameHooks = SetDocTemplateFrameHooks(h);
     }
     void TearDown() override
     {
-        SetDocTemplateFrameHooks(DocTemplateFrameHooks());
+        SetDocTemplateFrameHooks(m_savedFrameHooks);
         SetResourceStringProvider(nullptr);
     }
     static int s_frameToken;
+    DocTemplateFrameHooks m_savedFrameHooks;
 };
 int DocTemplateTest::s_frameToken = 0;
 
@@ -605,9 +646,12 @@ TEST_F(DocTemplateTest, MatchDocTypeFindsOpenDocumentsAndNativeExtensions)
     delete pOpen;
 }
 
-TEST_F(DocTemplateTest, WithoutAFrameLayerOpeningFailsWithOneMessage)
+TEST_F(DocTemplateTest, WithoutAFrameOpeningFailsWithOneMessage)
 {
-    SetDocTemplateFrameHooks(DocTemplateFrameHooks());
+    // A frame class that makes no frame.
+    DocTemplateFrameHooks h;
+    h.createNewFrame = [](CDocTemplate*, CDocument*, CFrameWnd*) -> CFrameWnd* { return nullptr; };
+    SetDocTemplateFrameHooks(h);
     int argc = 1;
     char name[] = "bv-tmpltest";
     char* argv[] = {name, nullptr};

@@ -289,8 +289,10 @@ TEST_F(WinAppProfileTest, CommandsRegisterWithTheRegistry)
     EXPECT_EQ(probe.m_bEnabled, FALSE);
 
     // Without a registry the registrations are dropped.
+    CommandRegistrar registry = SetCommandRegistrar(nullptr);
     CommandRegistration reg;
     EXPECT_FALSE(RegisterCommandHandler(reg));
+    SetCommandRegistrar(std::move(registry));
 }
 
 class AppTestDoc : public CDocument
