@@ -61,14 +61,15 @@ void appendFilterEntry(std::string& filter, CDocTemplate* pTemplate)
 
 // Where the save dialog starts: a full path whose folder still exists as
 // it is; otherwise the name (a bare name, or the last part of a full path
-// whose folder is gone) in the Documents folder, else the home folder.
+// whose folder is gone) in the Documents folder, or the home folder when
+// there is none.
 QString startPath(const QString& name)
 {
     const QFileInfo info(name);
     if (!name.isEmpty() && info.isAbsolute() && info.absoluteDir().exists())
         return name;
     const QStringList docs = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation);
-    const QString folder = docs.isEmpty() ? QDir::homePath() : docs.first();
+    const QString folder = !docs.isEmpty() && QFileInfo(docs.first()).isDir() ? docs.first() : QDir::homePath();
     const QString fileName = info.isAbsolute() ? info.fileName() : name;
     return fileName.isEmpty() ? folder : folder + QLatin1Char('/') + fileName;
 }
