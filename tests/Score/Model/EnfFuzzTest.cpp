@@ -35,7 +35,7 @@ public:
     DrumSetTable m_drums;
 };
 
-std::vector<std::uint8_t> ValidStream()
+std::vector<std::uint8_t> FuzzValidStream()
 {
     EnfStreamWriter w;
     w.WriteFileHeader();
@@ -57,7 +57,7 @@ std::vector<std::uint8_t> ValidStream()
     return std::vector<std::uint8_t>(w.GetData(), w.GetData() + w.GetSize());
 }
 
-bool ReadAll(const std::vector<std::uint8_t>& bytes, std::size_t size)
+bool FuzzReadAll(const std::vector<std::uint8_t>& bytes, std::size_t size)
 {
     auto r = EnfStreamReader::FromBytes(bytes.data(), static_cast<int>(size));
     r->ReadFileHeader();
@@ -93,18 +93,18 @@ protected:
 
 TEST_F(EnfFuzzTest, ValidStreamReadsAndEveryTruncationFails)
 {
-    const auto bytes = ValidStream();
-    ASSERT_TRUE(ReadAll(bytes, bytes.size()));
+    const auto bytes = FuzzValidStream();
+    ASSERT_TRUE(FuzzReadAll(bytes, bytes.size()));
     int failures = 0;
     for (std::size_t cut = 6; cut < bytes.size(); ++cut)
-        failures += ReadAll(bytes, cut) ? 0 : 1;
+        failures += FuzzReadAll(bytes, cut) ? 0 : 1;
     // Every cut inside a record is damage; cuts at the eight record boundaries read.
     EXPECT_EQ(failures, static_cast<int>(bytes.size() - 6) - 8);
 }
 
 TEST_F(EnfFuzzTest, RandomByteFlipsReadCleanly)
 {
-    const auto valid = ValidStream();
+    const auto valid = FuzzValidStream();
     std::mt19937 random(20240611u);
     for (int round = 0; round < 3000; ++round) {
         auto bytes = valid;
@@ -112,6 +112,6 @@ TEST_F(EnfFuzzTest, RandomByteFlipsReadCleanly)
         for (int i = 0; i < flips; ++i)
             bytes[random() % bytes.size()] = static_cast<std::uint8_t>(random());
         const std::size_t size = (round % 4 == 0) ? random() % bytes.size() : bytes.size();
-        ReadAll(bytes, size);
+        FuzzReadAll(bytes, size);
     }
 }

@@ -15,12 +15,12 @@ using namespace bv;
 
 namespace {
 
-std::vector<std::uint8_t> WrittenBytes(const EnfStreamWriter& w)
+std::vector<std::uint8_t> EnfWrittenBytes(const EnfStreamWriter& w)
 {
     return std::vector<std::uint8_t>(w.GetData(), w.GetData() + w.GetSize());
 }
 
-std::unique_ptr<EnfStreamReader> ReaderOver(const std::vector<std::uint8_t>& bytes, std::uint16_t version = 586)
+std::unique_ptr<EnfStreamReader> EnfReaderOver(const std::vector<std::uint8_t>& bytes, std::uint16_t version = 586)
 {
     auto r = EnfStreamReader::FromBytes(bytes.data(), static_cast<int>(bytes.size()));
     r->SetVersion(version);
@@ -37,7 +37,7 @@ TEST(EnfStreamPrimitives, IntegersAreBigEndianBothWays)
     EXPECT_EQ(w.WriteBytes(&v32, 4), 4);
     w.WriteBytes(&v16, 2);
     w.WriteU8(0xAB);
-    EXPECT_EQ(WrittenBytes(w), (std::vector<std::uint8_t>{0x11, 0x22, 0x33, 0x44, 0xFF, 0xFE, 0xAB}));
+    EXPECT_EQ(EnfWrittenBytes(w), (std::vector<std::uint8_t>{0x11, 0x22, 0x33, 0x44, 0xFF, 0xFE, 0xAB}));
 
     auto r = EnfStreamReader::FromWriter(w);
     std::uint32_t back32 = 0;
@@ -53,7 +53,7 @@ TEST(EnfStreamPrimitives, FromWriterStartsWithTheHeaderBytes)
 {
     EnfStreamWriter w;
     w.WriteFileHeader();
-    EXPECT_EQ(WrittenBytes(w), (std::vector<std::uint8_t>{0x45, 0x4E, 0x46, 0x20, 0x02, 0x4A}));
+    EXPECT_EQ(EnfWrittenBytes(w), (std::vector<std::uint8_t>{0x45, 0x4E, 0x46, 0x20, 0x02, 0x4A}));
     auto r = EnfStreamReader::FromWriter(w);
     EXPECT_EQ(r->GetVersion(), 586);
     EXPECT_EQ(r->GetPosition(), 0);
@@ -66,7 +66,7 @@ TEST(EnfStreamPrimitives, EmnfMagicIsAcceptedLikeEnf)
         std::vector<std::uint8_t> bytes(magic, magic + 4);
         bytes.push_back(0x02);
         bytes.push_back(0x4A);
-        auto r = ReaderOver(bytes, 0);
+        auto r = EnfReaderOver(bytes, 0);
         r->ReadFileHeader();
         EXPECT_EQ(r->HasEnfMagic(), std::string(magic) != "XENF") << magic;
         EXPECT_EQ(r->GetVersion(), 586);
@@ -89,7 +89,7 @@ TEST(EnfStreamPrimitives, WriterDoublesWhenItemReachesCapacity)
 }
 
 // Strings: what is written and what comes back.
-struct StringCase
+struct EnfStringCase
 {
     const char* name;
     std::uint16_t version;
@@ -99,7 +99,7 @@ struct StringCase
 
 TEST(EnfStreamStrings, ReadTable)
 {
-    const StringCase cases[] = {
+    const EnfStringCase cases[] = {
         {"latin1 code", 586, {0x01, 0x00, 0x02, 'a', 0xE9}, "a\xC3\xA9"},
         {"utf8 code", 586, {0x03, 0x00, 0x02, 0xC3, 0xA9}, "\xC3\xA9"},
         {"other code read as utf8", 586, {0x07, 0x00, 0x01, 'x'}, "x"},
@@ -108,7 +108,7 @@ TEST(EnfStreamStrings, ReadTable)
         {"empty", 586, {0x03, 0x00, 0x00}, ""},
     };
     for (const auto& c : cases) {
-        auto r = ReaderOver(c.stored, c.version);
+        auto r = EnfReaderOver(c.stored, c.version);
         CString out;
         r->ReadString(out);
         EXPECT_EQ(std::string(out.GetString(), static_cast<std::size_t>(out.GetLength())), c.expected) << c.name;
@@ -119,23 +119,23 @@ TEST(EnfStreamStrings, ReadTable)
 
 TEST(EnfStreamStrings, Latin1IsWrittenBackAsUtf8)
 {
-    auto r = ReaderOver({0x01, 0x00, 0x01, 0xE9});
+    auto r = EnfReaderOver({0x01, 0x00, 0x01, 0xE9});
     std::string text;
     r->ReadStdString(text);
     EnfStreamWriter w;
     w.WriteStdString(text);
-    EXPECT_EQ(WrittenBytes(w), (std::vector<std::uint8_t>{0x03, 0x00, 0x02, 0xC3, 0xA9}));
+    EXPECT_EQ(EnfWrittenBytes(w), (std::vector<std::uint8_t>{0x03, 0x00, 0x02, 0xC3, 0xA9}));
 
     EnfStreamWriter w1;
     w1.WriteStdString("\xE9", kEnfEncodingLatin1);
-    EXPECT_EQ(WrittenBytes(w1), (std::vector<std::uint8_t>{0x03, 0x00, 0x02, 0xC3, 0xA9}));
+    EXPECT_EQ(EnfWrittenBytes(w1), (std::vector<std::uint8_t>{0x03, 0x00, 0x02, 0xC3, 0xA9}));
 }
 
 TEST(EnfStreamStrings, EmptyStringIsCodeAndZeroLength)
 {
     EnfStreamWriter w;
     w.WriteString(CString());
-    EXPECT_EQ(WrittenBytes(w), (std::vector<std::uint8_t>{0x03, 0x00, 0x00}));
+    EXPECT_EQ(EnfWrittenBytes(w), (std::vector<std::uint8_t>{0x03, 0x00, 0x00}));
 }
 
 TEST(EnfStreamStrings, OverlongTextIsCutAtCharacterBoundary)
@@ -163,7 +163,7 @@ TEST(EnfStreamStrings, FixedStringFillsSmallerBufferAndIsTerminated)
     for (int i = 0; i < 12; ++i)
         stored.push_back(static_cast<std::uint8_t>('A' + i));
     stored.push_back(0x77);
-    auto r = ReaderOver(stored);
+    auto r = EnfReaderOver(stored);
     char buffer[8];
     std::memset(buffer, '#', sizeof buffer);
     r->ReadFixedString(buffer, sizeof buffer);
@@ -174,7 +174,7 @@ TEST(EnfStreamStrings, FixedStringFillsSmallerBufferAndIsTerminated)
 
 TEST(EnfStreamStrings, FixedStringShorterThanBufferIsTerminated)
 {
-    auto r = ReaderOver({0x03, 0x00, 0x02, 'h', 'i'});
+    auto r = EnfReaderOver({0x03, 0x00, 0x02, 'h', 'i'});
     char buffer[8];
     std::memset(buffer, '#', sizeof buffer);
     r->ReadFixedString(buffer, sizeof buffer);
@@ -183,12 +183,12 @@ TEST(EnfStreamStrings, FixedStringShorterThanBufferIsTerminated)
 
 TEST(EnfStreamStrings, FixedStringLatin1BeforeEncodingByte)
 {
-    auto r = ReaderOver({0x00, 0x04, 'c', 0xE9, 0x00, 0x00}, 582);
+    auto r = EnfReaderOver({0x00, 0x04, 'c', 0xE9, 0x00, 0x00}, 582);
     char buffer[4];
     r->ReadFixedString(buffer, sizeof buffer);
     EXPECT_STREQ(buffer, "c\xC3\xA9");
     // Converted text that does not fit keeps the raw bytes.
-    auto r2 = ReaderOver({0x00, 0x04, 0xE9, 0xE9, 0xE9, 0x00}, 582);
+    auto r2 = EnfReaderOver({0x00, 0x04, 0xE9, 0xE9, 0xE9, 0x00}, 582);
     char small[4];
     r2->ReadFixedString(small, sizeof small);
     EXPECT_STREQ(small, "\xE9\xE9\xE9");
@@ -204,8 +204,8 @@ TEST(EnfStreamStrings, FixedStringWrittenDeterministically)
     EnfStreamWriter wa, wb;
     wa.WriteFixedString(a, sizeof a);
     wb.WriteFixedString(b, sizeof b);
-    EXPECT_EQ(WrittenBytes(wa), WrittenBytes(wb));
-    EXPECT_EQ(WrittenBytes(wa),
+    EXPECT_EQ(EnfWrittenBytes(wa), EnfWrittenBytes(wb));
+    EXPECT_EQ(EnfWrittenBytes(wa),
               (std::vector<std::uint8_t>{0x03, 0x00, 0x08, 'a', 'b', 'c', 0, 0, 0, 0, 0}));
 }
 
@@ -291,7 +291,7 @@ TEST(EnfStreamBounds, ReadsPastTheEndFlagErrorAndYieldZeros)
          [](EnfStreamReader& r) { r.SkipOptionalHeaderBlock(); }},
     };
     for (const auto& c : cases) {
-        auto r = ReaderOver(c.bytes);
+        auto r = EnfReaderOver(c.bytes);
         c.read(*r);
         EXPECT_TRUE(r->HasError()) << c.name;
         EXPECT_GE(r->GetPosition(), 0) << c.name;
@@ -321,7 +321,7 @@ TEST(EnfStreamBounds, OptionalHeaderBlockSkipsWhatItDescribes)
     EXPECT_FALSE(r->HasError());
     EXPECT_EQ(r->ReadU8(), 0x42);
 
-    auto none = ReaderOver({0, 0x42});
+    auto none = EnfReaderOver({0, 0x42});
     none->SkipOptionalHeaderBlock();
     EXPECT_EQ(none->ReadU8(), 0x42);
 }
@@ -332,7 +332,7 @@ TEST(EnfStreamRecords, EndObjectStoresRecordLength)
     w.BeginObject(EnfTag("part"), 7);
     w.WriteU16(1);
     w.EndObject();
-    EXPECT_EQ(WrittenBytes(w), (std::vector<std::uint8_t>{0x70, 0x61, 0x72, 0x74, 0x00, 0x0C, 0, 0, 0, 7, 0, 1}));
+    EXPECT_EQ(EnfWrittenBytes(w), (std::vector<std::uint8_t>{0x70, 0x61, 0x72, 0x74, 0x00, 0x0C, 0, 0, 0, 7, 0, 1}));
     EXPECT_EQ(w.GetOpenRecord(), -1);
 }
 
