@@ -17,7 +17,7 @@ SettingsOwnerProvider SetSettingsOwnerProvider(SettingsOwnerProvider provider)
     return std::exchange(settings_services::Provider(), std::move(provider));
 }
 
-IPropertiesOwner* GetAppSettings()
+ISettingsOwner* GetAppSettings()
 {
     const SettingsOwnerProvider& provider = settings_services::Provider();
     return provider ? provider() : nullptr;
@@ -25,25 +25,25 @@ IPropertiesOwner* GetAppSettings()
 
 int GetAppSettingInt(UINT nID)
 {
-    IPropertiesOwner* pOwner = GetAppSettings();
+    ISettingsOwner* pOwner = GetAppSettings();
     return pOwner ? pOwner->GetSettingInt(nID) : -1;
 }
 
 BOOL GetAppSettingBool(UINT nID)
 {
-    IPropertiesOwner* pOwner = GetAppSettings();
+    ISettingsOwner* pOwner = GetAppSettings();
     return pOwner ? pOwner->GetSettingBool(nID) : FALSE;
 }
 
 void SetAppSettingInt(UINT nID, int nValue)
 {
-    if (IPropertiesOwner* pOwner = GetAppSettings())
+    if (ISettingsOwner* pOwner = GetAppSettings())
         pOwner->SetSettingInt(nID, nValue);
 }
 
 void SetAppSettingBool(UINT nID, BOOL bValue)
 {
-    if (IPropertiesOwner* pOwner = GetAppSettings())
+    if (ISettingsOwner* pOwner = GetAppSettings())
         pOwner->SetSettingBool(nID, bValue);
 }
 

@@ -9,10 +9,10 @@
 
 namespace bv {
 
-class IPropertiesOwner
+class ISettingsOwner
 {
 public:
-    virtual ~IPropertiesOwner() = default;
+    virtual ~ISettingsOwner() = default;
     // -1 when the setting is absent.
     virtual int GetSettingInt(UINT nID) = 0;
     virtual void SetSettingInt(UINT nID, int nValue) = 0;
@@ -26,12 +26,12 @@ constexpr UINT BV_SETTING_MDI_TABBED = 8350;       // MDI tabbed view on or off
 constexpr UINT BV_SETTING_MDI_ARRANGEMENT = 8376;  // 0 columns, 1 rows, 2 tile, 3 cascade
 
 // Answers the application's settings set, or null when there is none yet.
-using SettingsOwnerProvider = std::function<IPropertiesOwner*()>;
+using SettingsOwnerProvider = std::function<ISettingsOwner*()>;
 // Registers (or with an empty function removes) the provider; returns the
 // provider it replaces.
 SettingsOwnerProvider SetSettingsOwnerProvider(SettingsOwnerProvider provider);
 // The application's settings set, or null.
-IPropertiesOwner* GetAppSettings();
+ISettingsOwner* GetAppSettings();
 
 // Convenience wrappers over GetAppSettings: without a settings set an int
 // reads -1, a bool FALSE, and writes do nothing.

@@ -30,7 +30,7 @@ protected:
 };
 
 // Settings set of the test: a plain map.
-class MapSettings : public IPropertiesOwner
+class MapSettings : public ISettingsOwner
 {
 public:
     int GetSettingInt(UINT nID) override { return m_ints.count(nID) ? m_ints[nID] : -1; }
@@ -43,7 +43,7 @@ public:
 class ScopedSettings
 {
 public:
-    explicit ScopedSettings(IPropertiesOwner* pOwner) { SetSettingsOwnerProvider([pOwner] { return pOwner; }); }
+    explicit ScopedSettings(ISettingsOwner* pOwner) { SetSettingsOwnerProvider([pOwner] { return pOwner; }); }
     ~ScopedSettings() { SetSettingsOwnerProvider({}); }
 };
 
