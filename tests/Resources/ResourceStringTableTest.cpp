@@ -228,6 +228,11 @@ TEST_F(ResourceStringTableTest, GermanCatalogueTranslatesTheMainRoad)
     EXPECT_NE(undo, "Undo the last action\nUndo");
     EXPECT_NE(undo.find("\n"), std::string::npos);
     EXPECT_NE(QCoreApplication::translate("QObject", "&File").toStdString(), "&File");
+    // Texts with carriage returns and undo names find their translations too.
+    const std::string stats = RstLoad(63032);
+    EXPECT_NE(stats.rfind("Number of Systems", 0), 0u);
+    EXPECT_EQ(stats.substr(stats.size() - 2), "\r\n");
+    EXPECT_NE(RstLoad(44009), "Insert note");
     // Never translated, whatever the language.
     EXPECT_EQ(RstLoad(64752), "GeneralUser GS");
     EXPECT_EQ(RstLoad(128), "Brevisto 64 Ostrel");

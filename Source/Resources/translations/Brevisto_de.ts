@@ -4,12 +4,26 @@
 <context>
     <name>QObject</name>
     <message>
+        <source> Scanning image (page %u of %u) ...</source>
+        <translation> Bild wird gescannt (Seite %u von %u) ...</translation>
+    </message>
+    <message>
+        <source> Scanning image ...</source>
+        <translation> Bild wird gescannt ...</translation>
+    </message>
+    <message>
         <source> at position %X</source>
         <translation> an Position %X</translation>
     </message>
     <message>
         <source>%1 was not found.</source>
         <translation>%1 wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>%1!
+Congratulations!</source>
+        <translation>%1!
+Herzlichen Glückwunsch!</translation>
     </message>
     <message>
         <source>%s ended abnormally.
@@ -336,6 +350,12 @@ Möchten Sie Ihre letzte Arbeit wiederherstellen?</translation>
     <message>
         <source>&amp;Zoom</source>
         <translation>&amp;Zoom</translation>
+    </message>
+    <message>
+        <source>A critical error occurred. The program has to close.
+Your work has been saved in the autosave folder.</source>
+        <translation>Ein kritischer Fehler ist aufgetreten. Das Programm muss beendet werden.
+Ihre Arbeit wurde im Ordner für automatische Sicherungen gespeichert.</translation>
     </message>
     <message>
         <source>A hardware input/output error</source>
@@ -1018,6 +1038,10 @@ Info</translation>
         <translation>Aufgabenfenster beim Start nicht anzeigen</translation>
     </message>
     <message>
+        <source>Do not show this option anymore</source>
+        <translation>Diese Option nicht mehr anzeigen</translation>
+    </message>
+    <message>
         <source>Do you want to open all converted pages in Brevisto&apos;s Image Editor before recognizing them?</source>
         <translation>Möchten Sie alle umgewandelten Seiten vor der Erkennung im Bildeditor von Brevisto öffnen?</translation>
     </message>
@@ -1040,6 +1064,10 @@ Info</translation>
     <message>
         <source>Dynamics properties</source>
         <translation>Dynamik-Eigenschaften</translation>
+    </message>
+    <message>
+        <source>ERROR</source>
+        <translation>FEHLER</translation>
     </message>
     <message>
         <source>Edit &amp;Mode</source>
@@ -1120,6 +1148,14 @@ Suchen</translation>
         <translation>Allgemeiner Fehler</translation>
     </message>
     <message>
+        <source>Get barlines: Not enough memory</source>
+        <translation>Taktstriche ermitteln: Nicht genügend Speicher</translation>
+    </message>
+    <message>
+        <source>Get systems: Not enough memory.</source>
+        <translation>Systeme ermitteln: Nicht genügend Speicher.</translation>
+    </message>
+    <message>
         <source>Getting started</source>
         <translation>Erste Schritte</translation>
     </message>
@@ -1176,6 +1212,10 @@ Suchen</translation>
     <message>
         <source>Index</source>
         <translation>Index</translation>
+    </message>
+    <message>
+        <source>Initializing scanner ...</source>
+        <translation>Scanner wird initialisiert ...</translation>
     </message>
     <message>
         <source>Insert &apos;Adagio&apos; tempo</source>
@@ -1466,6 +1506,18 @@ Bitte wandeln Sie das Bild in ein Graustufen-TIFF um und versuchen Sie es erneut
         <translation>Tastenkürzel</translation>
     </message>
     <message>
+        <source>Largest System Found = %i part(s) found in %i systems&#13;
+</source>
+        <translation>Größtes gefundenes System = %i Stimme(n) in %i Systemen&#13;
+</translation>
+    </message>
+    <message>
+        <source>Largest System Found = %i part(s) found in 1 system on Page %i&#13;
+</source>
+        <translation>Größtes gefundenes System = %i Stimme(n) in 1 System auf Seite %i&#13;
+</translation>
+    </message>
+    <message>
         <source>Let&apos;s make music!</source>
         <translation>Lass uns Musik machen!</translation>
     </message>
@@ -1492,6 +1544,10 @@ bitte warten...</translation>
         <translation>Endlosansicht</translation>
     </message>
     <message>
+        <source>MESSAGE</source>
+        <translation>MELDUNG</translation>
+    </message>
+    <message>
         <source>MIDI Panic</source>
         <translation>MIDI-Panik</translation>
     </message>
@@ -1510,6 +1566,10 @@ bitte warten...</translation>
     <message>
         <source>Measure Numbers</source>
         <translation>Taktnummern</translation>
+    </message>
+    <message>
+        <source>Memory</source>
+        <translation>Speicher</translation>
     </message>
     <message>
         <source>Merge systems</source>
@@ -1560,12 +1620,42 @@ Rückgängig-Liste</translation>
         <translation>Keine</translation>
     </message>
     <message>
+        <source>Not enough memory while building the score.</source>
+        <translation>Nicht genügend Speicher beim Aufbau der Partitur.</translation>
+    </message>
+    <message>
+        <source>Not enough memory while checking the rhythm.</source>
+        <translation>Nicht genügend Speicher bei der Rhythmusprüfung.</translation>
+    </message>
+    <message>
+        <source>Not enough memory while laying out the score.</source>
+        <translation>Nicht genügend Speicher beim Layout der Partitur.</translation>
+    </message>
+    <message>
+        <source>Not enough memory while merging the pages.</source>
+        <translation>Nicht genügend Speicher beim Zusammenführen der Seiten.</translation>
+    </message>
+    <message>
+        <source>Not enough memory while recognising the notes.</source>
+        <translation>Nicht genügend Speicher bei der Erkennung der Noten.</translation>
+    </message>
+    <message>
+        <source>Not enough memory while recognising the text.</source>
+        <translation>Nicht genügend Speicher bei der Texterkennung.</translation>
+    </message>
+    <message>
         <source>Nothing</source>
         <translation>Nichts</translation>
     </message>
     <message>
         <source>Nudge mode	Shift</source>
         <translation>Verschiebemodus	Shift</translation>
+    </message>
+    <message>
+        <source>Number of Systems Found = %i system(s) found on %i pages&#13;
+</source>
+        <translation>Anzahl gefundener Systeme = %i System(e) auf %i Seiten gefunden&#13;
+</translation>
     </message>
     <message>
         <source>OK</source>
@@ -1792,6 +1882,10 @@ Beenden</translation>
         <translation>Rubato zu&amp;rücksetzen</translation>
     </message>
     <message>
+        <source>REMINDER: You can always open and edit images before Recognition by going to FILE &gt; OPEN and selecting &apos;Image files&apos;.</source>
+        <translation>HINWEIS: Sie können Bilder vor der Erkennung jederzeit über DATEI &gt; ÖFFNEN und die Auswahl &apos;Bilddateien&apos; öffnen und bearbeiten.</translation>
+    </message>
+    <message>
         <source>Ra&amp;ndomizer</source>
         <translation>&amp;Zufallsgenerator</translation>
     </message>
@@ -1822,6 +1916,14 @@ Beenden</translation>
     <message>
         <source>Recognition process, please wait...</source>
         <translation>Erkennung läuft, bitte warten...</translation>
+    </message>
+    <message>
+        <source>RecognizeChords: Not enough memory.</source>
+        <translation>Akkorderkennung: Nicht genügend Speicher.</translation>
+    </message>
+    <message>
+        <source>RecognizeSigns: Not enough memory.</source>
+        <translation>Zeichenerkennung: Nicht genügend Speicher.</translation>
     </message>
     <message>
         <source>Redo %i actions</source>
@@ -1986,6 +2088,10 @@ Kopie speichern unter</translation>
         <translation>Scan-Ansichtsfenster</translation>
     </message>
     <message>
+        <source>Scanner not ready.</source>
+        <translation>Scanner nicht bereit.</translation>
+    </message>
+    <message>
         <source>Score &amp;Header...</source>
         <translation>Partitur&amp;kopf...</translation>
     </message>
@@ -2090,6 +2196,18 @@ Wiedergabekonsole</translation>
         <translation>Bogen-Eigenschaften</translation>
     </message>
     <message>
+        <source>Smallest System Found = %i part(s) found in %i systems&#13;
+</source>
+        <translation>Kleinstes gefundenes System = %i Stimme(n) in %i Systemen&#13;
+</translation>
+    </message>
+    <message>
+        <source>Smallest System Found = %i part(s) found in 1 system on Page %i&#13;
+</source>
+        <translation>Kleinstes gefundenes System = %i Stimme(n) in 1 System auf Seite %i&#13;
+</translation>
+    </message>
+    <message>
         <source>Snap notes</source>
         <translation>Noten einrasten</translation>
     </message>
@@ -2147,7 +2265,7 @@ Stimmensichtbarkeit</translation>
     </message>
     <message>
         <source>Sync&amp;hronize</source>
-        <translation>Sync&amp;hronisieren</translation>
+        <translation>Wenn aktiviert, zeigen alle Ansichten denselben Zeitbereich</translation>
     </message>
     <message>
         <source>System</source>
@@ -2206,6 +2324,14 @@ Stimmensichtbarkeit</translation>
         <translation>Diese Datei wurde mit einer neueren Programmversion erstellt.</translation>
     </message>
     <message>
+        <source>This is a retrieved file.
+You should probably save it with a new name and compare it to the original source ENF file.
+Go ahead and Save?</source>
+        <translation>Dies ist eine wiederhergestellte Datei.
+Sie sollten sie unter einem neuen Namen speichern und mit der ursprünglichen ENF-Datei vergleichen.
+Jetzt speichern?</translation>
+    </message>
+    <message>
         <source>Tick Number</source>
         <translation>Ticknummer</translation>
     </message>
@@ -2256,6 +2382,10 @@ Vorzeichen vereinheitlichen</translation>
     <message>
         <source>Unknown file format.</source>
         <translation>Unbekanntes Dateiformat.</translation>
+    </message>
+    <message>
+        <source>Untitled</source>
+        <translation>Unbenannt</translation>
     </message>
     <message>
         <source>Value</source>
@@ -2336,6 +2466,14 @@ Vorzeichen vereinheitlichen</translation>
     <message>
         <source>Yes</source>
         <translation>Ja</translation>
+    </message>
+    <message>
+        <source>You have selected an option that may result in some loss of note data.
+Do you want to create a new document with these changes?
+(Original document will remain unchanged).</source>
+        <translation>Sie haben eine Option gewählt, die zum Verlust von Notendaten führen kann.
+Möchten Sie mit diesen Änderungen ein neues Dokument erstellen?
+(Das ursprüngliche Dokument bleibt unverändert.)</translation>
     </message>
     <message>
         <source>Zoom &amp;Normal</source>
