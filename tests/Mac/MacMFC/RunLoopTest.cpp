@@ -1,3 +1,4 @@
+#include "FrameWnd.h"
 #include "Threads/WinThread.h"
 #include "Wnd.h"
 
@@ -223,3 +224,31 @@ TEST_F(RunLoopTest, BaseThreadAnswers)
 }
 
 } // namespace
+
+// Without hooks the idle pass walks the real global frame list.
+TEST(RunLoopFrameListTest, IdleAppliesPendingShowCommandsOfRealFrames)
+{
+    bvtest::ScopedGuiApp app;
+    const bv::CWinThread::WindowHooks saved = bv::CWinThread::SetWindowHooks({});
+    {
+        bv::CWinThread thread;
+        bv::CFrameWnd frame;
+        frame.Attach(new QWidget);
+        frame.m_bOwnsWidget = true;
+
+        frame.m_nShowDelay = 1; // show normal
+        EXPECT_FALSE(thread.OnIdle(0));
+        EXPECT_TRUE(frame.m_hWnd->isVisible());
+        EXPECT_EQ(frame.m_nShowDelay, -1);
+
+        frame.m_nShowDelay = 0; // hide
+        EXPECT_TRUE(thread.OnIdle(-1));
+        EXPECT_FALSE(frame.m_hWnd->isVisible());
+        EXPECT_EQ(frame.m_nShowDelay, -1);
+
+        // Nothing pending: a hidden frame stays hidden.
+        thread.OnIdle(0);
+        EXPECT_FALSE(frame.m_hWnd->isVisible());
+    }
+    bv::CWinThread::SetWindowHooks(saved);
+}
