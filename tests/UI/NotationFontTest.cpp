@@ -1,0 +1,254 @@
+#include "UI/Fonts/NotationFont.h"
+#include "support/ScopedGuiApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QRawFont>
+#include <QTextStream>
+
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace {
+
+struct NotationGlyphRow
+{
+    int code;
+    QString meaning;
+};
+
+std::vector<NotationGlyphRow> NotationGlyphTable()
+{
+    std::vector<NotationGlyphRow> rows;
+    QFile file(QString::fromUtf8(BV_NOTATION_GLYPH_TABLE));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return rows;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QStringList parts = line.split('\t');
+        bool ok = false;
+        const int code = parts.value(0).toInt(&ok, 16);
+        if (ok && parts.size() == 5)
+            rows.push_back({code, parts[4]});
+    }
+    return rows;
+}
+
+QString NotationChar(int code)
+{
+    return QString(QChar(0xF000 + code));
+}
+
+constexpr int kSpace = 20;
+
+// The notation font at the size where one staff space is kSpace pixels.
+QFont NotationFontAt(int space)
+{
+    QFont font(QString::fromLatin1(bv::kNotationFontFamily));
+    font.setPixelSize(static_cast<int>(std::lround(space * 440.0 / 75.0)));
+    font.setStyleStrategy(QFont::NoFontMerging);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+QImage NotationCanvas(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+bool NotationIsInk(QRgb px)
+{
+    return qGray(px) < 128;
+}
+
+// Rows [top, bottom] and columns [left, right] of dark pixels, or an empty rectangle.
+QRect NotationInkBox(const QImage& image, QRect within = QRect())
+{
+    if (within.isNull())
+        within = image.rect();
+    int top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        for (int x = within.left(); x <= within.right(); ++x) {
+            if (NotationIsInk(image.pixel(x, y))) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    if (bottom < 0)
+        return QRect();
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+class NotationFontTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(bv::RegisterNotationFonts()); }
+    bvtest::ScopedGuiApp app;
+};
+
+} // namespace
+
+TEST_F(NotationFontTest, ResourcesCarryBothFamiliesAndTheLicence)
+{
+    const struct
+    {
+        const char* path;
+        const char* family;
+    } fonts[] = {{bv::kNotationFontPath, bv::kNotationFontFamily},
+                 {bv::kNotationCompanionFontPath, bv::kNotationCompanionFontFamily}};
+    const auto table = NotationGlyphTable();
+    ASSERT_GE(table.size(), 116u);
+    for (const auto& f : fonts) {
+        QFile file(QString::fromLatin1(f.path));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << f.path;
+        QRawFont raw(file.readAll(), 40);
+        ASSERT_TRUE(raw.isValid()) << f.path;
+        EXPECT_EQ(raw.familyName(), QString::fromLatin1(f.family));
+        for (const auto& row : table)
+            EXPECT_TRUE(raw.supportsCharacter(char32_t(0xF000 + row.code)))
+                << f.family << " lacks code " << std::hex << row.code;
+    }
+    QFontMetrics metrics(NotationFontAt(kSpace));
+    for (const auto& row : table)
+        EXPECT_TRUE(metrics.inFontUcs4(0xF000 + row.code)) << std::hex << row.code;
+    QFile licence(QStringLiteral(":/fonts/Noterra-LICENSE.txt"));
+    ASSERT_TRUE(licence.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(licence.readAll().contains("OFL-1.1"));
+}
+
+TEST_F(NotationFontTest, EveryCodeLeavesInkAndNoTwoLookAlike)
+{
+    const auto table = NotationGlyphTable();
+    ASSERT_FALSE(table.empty());
+    const QFont font = NotationFontAt(kSpace);
+    QFontMetrics metrics(font);
+    std::map<QByteArray, int> seen;
+    constexpr int kCell = 260, kBaseline = 160;
+    constexpr int kColumns = 12;
+    const int rows = (static_cast<int>(table.size()) + kColumns - 1) / kColumns;
+    QImage sheet = NotationCanvas(kColumns * kCell, rows * kCell);
+    QPainter sheetPainter(&sheet);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const auto& row = table[i];
+        QImage image = NotationCanvas(kCell, kCell);
+        {
+            QPainter p(&image);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(QPointF(60, kBaseline), NotationChar(row.code));
+        }
+        const QRect ink = NotationInkBox(image);
+        EXPECT_FALSE(ink.isNull()) << "no ink for code " << std::hex << row.code;
+        const QByteArray key(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+        auto [it, fresh] = seen.emplace(key, row.code);
+        EXPECT_TRUE(fresh) << std::hex << row.code << " renders like " << it->second;
+        // Alignment on the right and centre uses the advance: it spans the ink.
+        EXPECT_NEAR(metrics.horizontalAdvance(NotationChar(row.code)), ink.width(), 3.0)
+            << std::hex << row.code;
+
+        const QPoint cell((int(i) % kColumns) * kCell, (int(i) / kColumns) * kCell);
+        sheetPainter.setPen(QColor(200, 200, 255));
+        for (int l = 0; l < 5; ++l)
+            sheetPainter.drawLine(cell.x() + 10, cell.y() + kBaseline - l * kSpace,
+                                  cell.x() + kCell - 10, cell.y() + kBaseline - l * kSpace);
+        sheetPainter.drawImage(cell, image);
+        sheetPainter.setPen(Qt::red);
+        sheetPainter.setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+        sheetPainter.drawText(QRect(cell.x() + 4, cell.y() + kCell - 40, kCell - 8, 36),
+                              Qt::AlignLeft | Qt::TextWordWrap,
+                              QStringLiteral("%1 %2").arg(row.code, 2, 16, QLatin1Char('0')).toUpper().arg(row.meaning));
+    }
+    sheetPainter.end();
+    EXPECT_TRUE(sheet.save(QString::fromUtf8(BV_CONTACT_SHEET_PATH)));
+}
+
+namespace {
+
+// A treble staff: lines at top + i * space, i = 0 (top) .. 4 (bottom).
+struct NotationStaff
+{
+    int top = 60;
+    int space = kSpace;
+    int LineY(int i) const { return top + i * space; }
+    // Staff step: 0 the bottom line, counting half-spaces upward.
+    int StepY(int step) const { return LineY(4) - step * space / 2; }
+};
+
+} // namespace
+
+TEST_F(NotationFontTest, ScaleHeadsSitOnTheirLinesAndSpaces)
+{
+    const NotationStaff staff;
+    const QFont font = NotationFontAt(staff.space);
+    QFontMetrics metrics(font);
+    const int headAdvance = metrics.horizontalAdvance(NotationChar(0x4D));
+    // C4 .. C5 in quarter notes: steps -2 .. 5 relative to the bottom line (E4).
+    for (int step = -2; step <= 5; ++step) {
+        QImage image = NotationCanvas(200, 240);
+        const int x = 50;
+        const int y = staff.StepY(step);
+        {
+            QPainter p(&image);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            // The head's baseline, as the drawing code places it.
+            p.drawText(QPoint(x, y + (staff.space + 1) / 2 + 1), NotationChar(0x4D));
+        }
+        const QRect ink = NotationInkBox(image);
+        ASSERT_FALSE(ink.isNull());
+        const double centre = (ink.top() + ink.bottom()) / 2.0;
+        EXPECT_NEAR(centre, y, 1.5) << "step " << step;
+        EXPECT_NEAR(ink.height(), staff.space, 4) << "step " << step;
+        // The stem of an up-stem note stands at the head's right side: the
+        // drawing code puts it at x + advance - stem width.
+        EXPECT_NEAR(ink.right() + 1, x + headAdvance, 1.5) << "step " << step;
+        EXPECT_NEAR(ink.left(), x, 1.5) << "step " << step;
+    }
+}
+
+TEST_F(NotationFontTest, WholeRestHangsFromTheFourthLineAndHalfRestSitsOnTheMiddle)
+{
+    const NotationStaff staff;
+    const QFont font = NotationFontAt(staff.space);
+    const int middle = staff.LineY(2);
+    const struct
+    {
+        int code;
+        int baseline;
+        bool hangs; // ink top at the line, else ink bottom at the line
+        int line;
+    } rests[] = {
+        {0x61, middle - staff.space, true, staff.LineY(1)},
+        {0x63, middle, false, staff.LineY(2)},
+    };
+    for (const auto& r : rests) {
+        QImage image = NotationCanvas(200, 240);
+        {
+            QPainter p(&image);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(QPoint(50, r.baseline), NotationChar(r.code));
+        }
+        const QRect ink = NotationInkBox(image);
+        ASSERT_FALSE(ink.isNull());
+        if (r.hangs)
+            EXPECT_NEAR(ink.top(), r.line, 1.5);
+        else
+            EXPECT_NEAR(ink.bottom() + 1, r.line, 1.5);
+        EXPECT_GT(ink.width(), staff.space);
+    }
+}
