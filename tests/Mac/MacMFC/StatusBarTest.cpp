@@ -168,6 +168,8 @@ TEST_F(StatusBarMacTest, PaneClicksLeaveGoToBitsThenRunTheCommand)
     EXPECT_EQ(GetAppRequestWord() & 0x300u, 0u);
     EXPECT_EQ(TakeGoToRequestMode(), -1);
 
+    // Without a resolving handler the state refresh disabled the action.
+    m_pGoTo->setEnabled(true);
     pBar->GetPaneButton(1)->click();
     EXPECT_EQ(GetAppRequestWord() & 0x300u, 0x200u);
     EXPECT_EQ(TakeGoToRequestMode(), 1);
