@@ -14,7 +14,7 @@ constexpr const char* kLangSection = "Language";
 constexpr const char* kLangEntry = "Language";
 constexpr const char* kLangLogSource = "Source/LanguageManager";
 
-QLocale::Language LanguageFromName(const CString& name)
+QLocale::Language LangMgrLanguageFromName(const CString& name)
 {
     if (name == "English")
         return QLocale::English;
@@ -65,7 +65,7 @@ QLocale::Language LanguageManager::GetCurrentLanguage() const
     CWinApp* app = AfxGetApp();
     if (!app)
         return QLocale::AnyLanguage;
-    return LanguageFromName(app->GetProfileString(kLangSection, kLangEntry, ""));
+    return LangMgrLanguageFromName(app->GetProfileString(kLangSection, kLangEntry, ""));
 }
 
 void LanguageManager::SetCurrentLanguage(QLocale::Language language)
@@ -79,7 +79,7 @@ void LanguageManager::SetCurrentLanguage(QLocale::Language language)
 
 void LanguageManager::SetCurrentLanguageByName(const CString& name)
 {
-    SetCurrentLanguage(LanguageFromName(name));
+    SetCurrentLanguage(LangMgrLanguageFromName(name));
 }
 
 QTranslator* LanguageManager::GetTranslator(int kind)
