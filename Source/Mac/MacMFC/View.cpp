@@ -434,7 +434,7 @@ void CView::OnFilePrintPreview()
 {
     // The string table may not hold the text.
     CString text;
-    if (!text.LoadString(AFX_IDP_NO_PRINT_PREVIEW))
+    if (!text.LoadString(AFX_IDP_NO_PRINT_PREVIEW) || text.IsEmpty())
         text = "Print preview is not available.";
     AfxMessageBox(text.GetString(), 0, AFX_IDP_NO_PRINT_PREVIEW);
 }

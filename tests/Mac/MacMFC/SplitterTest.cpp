@@ -65,6 +65,9 @@ protected:
     {
         QSplitter* pSplitter = m_splitter->GetSplitterWidget();
         pSplitter->setHandleWidth(0);
+        // Panes as small as the ratio asks (no size-hint minimum).
+        for (int i = 0; i < pSplitter->count(); ++i)
+            pSplitter->widget(i)->setMinimumSize(1, 1);
         pSplitter->setFixedSize(200, nHeight);
         QCoreApplication::processEvents();
     }
