@@ -836,4 +836,9 @@ IPropertiesOwner*& GetGlobalApp()
     return s_pApp;
 }
 
+void RegisterPropertiesWithFramework()
+{
+    SetSettingsOwnerProvider([]() -> ISettingsOwner* { return GetGlobalApp(); });
+}
+
 } // namespace bv

@@ -375,6 +375,10 @@ private:
 // The slot of the application's owner, for code without a document.
 IPropertiesOwner*& GetGlobalApp();
 
+// Lets the window layer read and write the application's settings through
+// the owner in GetGlobalApp (called once at start-up).
+void RegisterPropertiesWithFramework();
+
 } // namespace bv
 
 // Pages, groups and controls complete the types the sets own.

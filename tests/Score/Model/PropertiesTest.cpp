@@ -288,3 +288,24 @@ TEST_F(PropertyProfileTest, RegistrationLoadsStoredValuesAndResetLeavesTheProfil
 }
 
 } // namespace
+
+namespace {
+
+TEST(PropertyFrameworkTest, WindowLayerReadsTheGlobalOwnersSettings)
+{
+    bv::IPropertiesOwner owner;
+    owner.CreateSettingSet(false);
+    owner.RegisterInt(bv::BV_SETTING_MDI_ARRANGEMENT, false, 2);
+    bv::IPropertiesOwner* pOld = bv::GetGlobalApp();
+    bv::GetGlobalApp() = &owner;
+    bv::RegisterPropertiesWithFramework();
+    EXPECT_EQ(bv::GetAppSettingInt(bv::BV_SETTING_MDI_ARRANGEMENT), 2);
+    bv::SetAppSettingInt(bv::BV_SETTING_MDI_ARRANGEMENT, 3);
+    EXPECT_EQ(owner.GetSettingInt(bv::BV_SETTING_MDI_ARRANGEMENT), 3);
+    bv::GetGlobalApp() = nullptr;
+    EXPECT_EQ(bv::GetAppSettingInt(bv::BV_SETTING_MDI_ARRANGEMENT), -1);
+    bv::SetSettingsOwnerProvider(nullptr);
+    bv::GetGlobalApp() = pOld;
+}
+
+} // namespace
