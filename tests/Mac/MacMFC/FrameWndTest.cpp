@@ -6,6 +6,7 @@
 #include "FrameWnd.h"
 #include "support/ScopedGuiApp.h"
 #include "StatusBar.h"
+#include "ScrollView.h"
 #include "View.h"
 
 #include <QCoreApplication>
@@ -45,7 +46,7 @@ BEGIN_MESSAGE_MAP(FrameTestDoc, CDocument)
 ON_COMMAND(kFrameTestDocCmd, OnDocCmd)
 END_MESSAGE_MAP()
 
-class FrameTestView : public CView
+class FrameTestView : public CScrollView
 {
     DECLARE_DYNCREATE(FrameTestView)
     DECLARE_MESSAGE_MAP()
@@ -66,8 +67,8 @@ public:
     };
     std::vector<Activation> activations;
 };
-IMPLEMENT_DYNCREATE(FrameTestView, CView)
-BEGIN_MESSAGE_MAP(FrameTestView, CView)
+IMPLEMENT_DYNCREATE(FrameTestView, CScrollView)
+BEGIN_MESSAGE_MAP(FrameTestView, CScrollView)
 ON_COMMAND(kFrameTestViewCmd, OnViewCmd)
 ON_COMMAND(kFrameTestBothCmd, OnBothCmd)
 END_MESSAGE_MAP()
@@ -244,7 +245,7 @@ TEST_F(FrameWndTest, CreateViewFromContextAndLayoutWithBars)
     context.m_pNewViewClass = RUNTIME_CLASS(FrameTestView);
     ASSERT_TRUE(pFrame->LoadFrame(5101, 0xCF8000, nullptr, &context));
     ASSERT_NE(pFrame->m_pViewCreated, nullptr);
-    EXPECT_EQ(pFrame->m_pViewCreated->GetDlgCtrlID(), static_cast<int>(AFX_IDW_PANE_FIRST));
+    EXPECT_EQ(pFrame->GetDlgItem(static_cast<int>(AFX_IDW_PANE_FIRST)), pFrame->m_pViewCreated);
 
     pFrame->InitialUpdateFrame(nullptr, FALSE);
     EXPECT_EQ(pFrame->GetActiveView(), pFrame->m_pViewCreated);

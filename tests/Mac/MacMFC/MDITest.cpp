@@ -292,7 +292,7 @@ TEST_F(MDITest, TitlesOfChildAndMainWindow)
     pChild->OnUpdateFrameTitle(TRUE);
     EXPECT_EQ(pChild->GetSubWindow()->windowTitle().toStdString(), "Untitled:2 (part 1)");
     // Without a document the main window shows the child's title.
-    EXPECT_EQ(m_pMain->m_pWindow->windowTitle().toStdString(), "Untitled - Brevisto");
+    EXPECT_EQ(m_pMain->m_pWindow->windowTitle().toStdString(), "Brevisto - Untitled");
 
     pChild->m_strTitleSuffix.Empty();
     pChild->m_strTitle = CString(std::string(600, 'x').c_str());
@@ -315,7 +315,7 @@ TEST_F(MDITest, ClosingTheSubWindowDestroysTheFrameAfterItsHandler)
 {
     MdiTestChild* pChild = addChild("a");
     QPointer<QMdiSubWindow> sub(pChild->GetSubWindow());
-    EXPECT_EQ(m_pMain->m_pWindow->windowTitle().toStdString(), "Untitled - Brevisto");
+    EXPECT_EQ(m_pMain->m_pWindow->windowTitle().toStdString(), "Brevisto - Untitled");
 
     // The close event reaches OnClose, which destroys the frame from inside
     // its own handler.
