@@ -119,8 +119,9 @@ TEST_F(OperationPathTest, ResolutionFollowsTheLevelsAndFailsOnMissingObjects)
         CScoreObject* objects[SCOREPATH_LEVELS] = {};
         atom->SetChunkDepth(c.depth);
         EXPECT_EQ(atom->ResolvePath(root, ids, objects), c.resolves) << c.what;
-        if (std::string(c.what) == "note")
+        if (std::string(c.what) == "note") {
             EXPECT_EQ(objects[SCOREPATH_CHUNK3], m_pNote) << c.what;
+        }
     }
     // No root: even the empty path fails.
     UINT ids[SCOREPATH_LEVELS] = {};

@@ -17,12 +17,12 @@ namespace {
 
 using namespace bv;
 
-std::vector<std::uint8_t> BytesOf(const EnfStreamWriter& writer)
+std::vector<std::uint8_t> PropStreamBytes(const EnfStreamWriter& writer)
 {
     return std::vector<std::uint8_t>(writer.GetData(), writer.GetData() + writer.GetSize());
 }
 
-std::unique_ptr<EnfStreamReader> ReaderOver(const std::vector<std::uint8_t>& bytes, int nVersion)
+std::unique_ptr<EnfStreamReader> PropStreamReader(const std::vector<std::uint8_t>& bytes, int nVersion)
 {
     auto reader = EnfStreamReader::FromBytes(bytes.data(), static_cast<int>(bytes.size()));
     reader->SetVersion(static_cast<std::uint16_t>(nVersion));
@@ -39,7 +39,7 @@ TEST(PropertyStreamTest, BoolAndIntWriteTheExactBytes)
     owner.GetSettingSet()->Write(writer);
     const std::vector<std::uint8_t> expected = {0x00, 0x00, 0x00, 0x53, 0x62, 0x01, 0x00, 0x00, 0x20, 0xB4,
                                                 0x69, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00};
-    EXPECT_EQ(BytesOf(writer), expected);
+    EXPECT_EQ(PropStreamBytes(writer), expected);
 }
 
 TEST(PropertyStreamTest, EveryTypeRoundTripsAndCommandIdsStandAlone)
@@ -56,7 +56,7 @@ TEST(PropertyStreamTest, EveryTypeRoundTripsAndCommandIdsStandAlone)
 
     EnfStreamWriter writer;
     source.WriteProperties(writer);
-    std::vector<std::uint8_t> bytes = BytesOf(writer);
+    std::vector<std::uint8_t> bytes = PropStreamBytes(writer);
     // The double as hundredths: 00 00 01 AE after id 6 and its code.
     const std::uint8_t dbl[] = {0, 0, 0, 6, 'd', 0x00, 0x00, 0x01, 0xAE};
     EXPECT_NE(std::search(bytes.begin(), bytes.end(), std::begin(dbl), std::end(dbl)), bytes.end());
@@ -70,7 +70,7 @@ TEST(PropertyStreamTest, EveryTypeRoundTripsAndCommandIdsStandAlone)
     target.RegisterInt(9, false, 0);
     target.CreateSettingSet(false);
     target.RegisterBool(3, false, false);
-    auto reader = ReaderOver(bytes, 586);
+    auto reader = PropStreamReader(bytes, 586);
     EXPECT_TRUE(target.ReadProperties(*reader));
     EXPECT_FALSE(reader->HasError());
     EXPECT_EQ(reader->GetRemaining(), 0);
@@ -97,7 +97,7 @@ TEST(PropertyStreamTest, OldVersionsReadNarrowValues)
         IPropertiesOwner owner;
         owner.CreateSettingSet(false);
         owner.RegisterInt(9, false, -5);
-        auto reader = ReaderOver(c.bytes, c.version);
+        auto reader = PropStreamReader(c.bytes, c.version);
         EXPECT_TRUE(owner.GetSettingSet()->Read(*reader)) << c.version;
         EXPECT_EQ(owner.GetSettingInt(9), c.expected) << c.version;
         EXPECT_EQ(reader->GetRemaining(), 0) << c.version;
@@ -132,7 +132,7 @@ TEST(PropertyStreamTest, UnknownEntriesAreSkippedByTheirTypeCode)
         IPropertiesOwner owner;
         owner.CreateSettingSet(false);
         owner.RegisterInt(9, false, -1);
-        auto reader = ReaderOver(bytes, c.version);
+        auto reader = PropStreamReader(bytes, c.version);
         EXPECT_TRUE(owner.GetSettingSet()->Read(*reader)) << c.what;
         EXPECT_EQ(owner.GetSettingInt(9), 42) << c.what;
         EXPECT_EQ(reader->GetRemaining(), 0) << c.what;
@@ -150,7 +150,7 @@ TEST(PropertyStreamTest, AnEntryThatCannotBeSkippedStopsTheSetAndKeepsTheRest)
     owner.RegisterInt(9, false, 7);
     owner.CreateSettingSet(false);
     owner.RegisterBool(3, false, false);
-    auto reader = ReaderOver(bytes, 586);
+    auto reader = PropStreamReader(bytes, 586);
     EXPECT_FALSE(owner.ReadProperties(*reader));
     EXPECT_EQ(owner.GetOptionInt(9), 7);
     EXPECT_FALSE(owner.GetSettingBool(3));
@@ -162,7 +162,7 @@ TEST(PropertyStreamTest, AnEntryThatCannotBeSkippedStopsTheSetAndKeepsTheRest)
         IPropertiesOwner o;
         o.CreateSettingSet(false);
         o.RegisterInt(9, false, 1);
-        auto r = ReaderOver(part, 586);
+        auto r = PropStreamReader(part, 586);
         EXPECT_FALSE(o.GetSettingSet()->Read(*r)) << n;
         EXPECT_LE(r->GetPosition(), r->GetSize());
     }
