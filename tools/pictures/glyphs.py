@@ -16,8 +16,20 @@ class GlyphSource:
     def __init__(self, path=EMMENTALER):
         if not os.path.exists(path):
             raise SystemExit("music font not found: " + path)
-        import fontforge  # Debian python3-fontforge
-        self._font = fontforge.open(path)
+        # The library greets and reports the font's private tables on the
+        # standard streams; keep the build log quiet.
+        saved = [os.dup(1), os.dup(2)]
+        try:
+            with open(os.devnull, "w") as null:
+                os.dup2(null.fileno(), 1)
+                os.dup2(null.fileno(), 2)
+                import fontforge  # Debian python3-fontforge
+                self._font = fontforge.open(path)
+        finally:
+            os.dup2(saved[0], 1)
+            os.dup2(saved[1], 2)
+            os.close(saved[0])
+            os.close(saved[1])
         self._cache = {}
 
     def path(self, name):

@@ -432,6 +432,9 @@ def picture_svg(gs, rel, ext):
         size = 30 if "_ls_" in name else 40
         return size, size, palette_picture(gs, base, c, size)
     if folder.endswith("statusbar"):
+        # The SVG files are the dark theme's; the PNG files the light theme's.
+        if ext == "svg" and var == "grey":
+            c = VARIANTS["disabledDM"]
         return statusbar_picture(base, c)
     if folder.endswith("sub_window"):
         return sub_window_picture(base, c)
