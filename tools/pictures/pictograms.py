@@ -210,7 +210,7 @@ PICTOGRAMS = {
     "Select Region": lambda c: '<rect x="4" y="6" width="24" height="20" fill="%s" stroke="%s" stroke-width="2" stroke-dasharray="3 2"/>' % (c["soft"], c["acc"]),
     "Rotate Left": lambda c: curved(c, False) + _rect(11, 11, 10, 10, c, "ink", 1.5),
     "Rotate Right": lambda c: curved(c, True) + _rect(11, 11, 10, 10, c, "ink", 1.5),
-    "ClosePrintPreview": lambda c: page(c) + _p("M11 14l10 10M21 14l-10 10", c, "acc", 2.5),
+    "ClosePrintPreview": lambda c: page(c, 3, 3, 16, 22) + _circle(11, 14, 4, c, "ink", 1.5) + _p("M14 17l3 3", c, "ink", 2) + _p("M20 20l9 9M29 20l-9 9", c, "acc", 2.5),
     "Voice 1 Overide": lambda c: voice(c, 1),
     "Voice 2 Overide": lambda c: voice(c, 2),
     "Voice 3 Overide": lambda c: voice(c, 3),

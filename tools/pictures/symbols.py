@@ -75,6 +75,8 @@ def build(gs, key):
         sc.glyph("noteheads.s2", 0, -1).line(1.24, -0.85, 1.24, 2.5, 0.13).glyph("flags.ugrace", 1.2, 2.5)
         if arg == "acc":
             sc.line(0.4, 0.4, 2.4, 1.8, 0.15)
+        elif not arg:
+            sc.note(gs, 3.2, -2, 4, role="acc")
         return sc
     if kind == "acc":
         names = {"sharp": "accidentals.sharp", "dsharp": "accidentals.doublesharp", "flat": "accidentals.flat",
