@@ -1,5 +1,7 @@
 #include "Themes.h"
 
+#include "StyleSheets.h"
+
 #include "support/ScopedGuiApp.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +104,24 @@ TEST_F(ThemesTest, RegisteredThemeAnswersTheWindowLayer)
     res::RegisterCurrentTheme(nullptr);
     EXPECT_EQ(bv::GetCurrentTheme(), nullptr);
     EXPECT_EQ(res::GetCurrentTheme(), nullptr);
+}
+
+TEST_F(ThemesTest, WindowLayerSlidersAndCombosUseTheRegisteredTheme)
+{
+    EXPECT_TRUE(bv::SliderStyleSheet(761, 647989, 647990, 647992, 647991).IsEmpty());
+    res::RegisterCurrentTheme(m_dark.get());
+    EXPECT_EQ(QString::fromUtf8(bv::SliderStyleSheet(761, 647989, 647990, 647992, 647991).GetString()),
+              res::SliderStyleSheet(761, 647989, 647990, 647992, 647991));
+    // The context-menu title label as the window layer asks for it.
+    EXPECT_STREQ(res::GetCurrentTheme()->CenteredLabelStyleSheet(),
+                 "QLabel { qproperty-alignment: AlignCenter; background: #494949; center; font: bold; color: #dddddd; }");
+    if (QPixmap(QStringLiteral(":icons/midiconsole/arrow_up.svg")).isNull())
+        GTEST_SKIP() << "the program's pictures are not linked into this binary";
+    const QPixmap enabled = bv::GetCurrentTheme()->GetComboArrowPixmap(TRUE);
+    const QPixmap disabled = bv::GetCurrentTheme()->GetComboArrowPixmap(FALSE);
+    EXPECT_FALSE(enabled.isNull());
+    EXPECT_FALSE(disabled.isNull());
+    EXPECT_NE(enabled.toImage(), disabled.toImage());
 }
 
 TEST_F(ThemesTest, ApplyToPaletteSetsTheTableRolesAndKeepsTheRest)
