@@ -303,7 +303,7 @@ QAbstractSpinBox::StepEnabled BVQtSpinBox::stepEnabled() const
 
 BVQtStyledComboBox::BVQtStyledComboBox(QWidget* parent) : QComboBox(parent)
 {
-    auto* pStyle = new BVQtComboBoxStyle;
+    QStyle* pStyle = CreateComboBoxStyle();
     pStyle->setParent(this);
     setStyle(pStyle);
 }

@@ -20,6 +20,12 @@ ThemeHooks& Hooks()
     return hooks;
 }
 
+ProxyStyleMakers& StyleMakers()
+{
+    static ProxyStyleMakers makers;
+    return makers;
+}
+
 COLORREF ToColorRef(const QColor& color)
 {
     return static_cast<COLORREF>(color.red()) | (static_cast<COLORREF>(color.green()) << 8) |
@@ -116,11 +122,34 @@ CString SliderStyleSheet(COLORREF groove1, COLORREF groove2, COLORREF handle1, C
     return hooks.sliderStyleSheet(groove1, groove2, handle1, handle2, handle3);
 }
 
+ProxyStyleMakers SetProxyStyleMakers(ProxyStyleMakers makers)
+{
+    return std::exchange(theme_services::StyleMakers(), std::move(makers));
+}
+
+QStyle* CreateSubWindowStyle()
+{
+    const ProxyStyleMakers& makers = theme_services::StyleMakers();
+    if (makers.subWindowStyle)
+        if (QStyle* pStyle = makers.subWindowStyle())
+            return pStyle;
+    return new BVQtPlainWindowStyle;
+}
+
+QStyle* CreateComboBoxStyle()
+{
+    const ProxyStyleMakers& makers = theme_services::StyleMakers();
+    if (makers.comboBoxStyle)
+        if (QStyle* pStyle = makers.comboBoxStyle())
+            return pStyle;
+    return new BVQtPlainComboBoxStyle;
+}
+
 // ---------------------------------------------------------------------------
 
-BVQtComboBoxStyle::BVQtComboBoxStyle() = default;
+BVQtPlainComboBoxStyle::BVQtPlainComboBoxStyle() = default;
 
-QRect BVQtComboBoxStyle::subControlRect(ComplexControl cc, const QStyleOptionComplex* opt, SubControl sc,
+QRect BVQtPlainComboBoxStyle::subControlRect(ComplexControl cc, const QStyleOptionComplex* opt, SubControl sc,
                                         const QWidget* widget) const
 {
     if (cc == CC_ComboBox && theme_services::ArrowlessCombo(widget)) {
@@ -138,7 +167,7 @@ QRect BVQtComboBoxStyle::subControlRect(ComplexControl cc, const QStyleOptionCom
     return QProxyStyle::subControlRect(cc, opt, sc, widget);
 }
 
-void BVQtComboBoxStyle::drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
+void BVQtPlainComboBoxStyle::drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
                                            const QWidget* widget) const
 {
     const auto* comboOpt = qstyleoption_cast<const QStyleOptionComboBox*>(opt);
@@ -169,9 +198,9 @@ void BVQtComboBoxStyle::drawComplexControl(ComplexControl cc, const QStyleOption
 
 // ---------------------------------------------------------------------------
 
-BVQtWindowStyle::BVQtWindowStyle() = default;
+BVQtPlainWindowStyle::BVQtPlainWindowStyle() = default;
 
-void BVQtWindowStyle::drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
+void BVQtPlainWindowStyle::drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
                                          const QWidget* widget) const
 {
     const auto* titleOpt = qstyleoption_cast<const QStyleOptionTitleBar*>(opt);
@@ -199,7 +228,7 @@ void BVQtWindowStyle::drawComplexControl(ComplexControl cc, const QStyleOptionCo
     QProxyStyle::drawComplexControl(cc, &grey, p, widget);
 }
 
-void BVQtWindowStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p,
+void BVQtPlainWindowStyle::drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p,
                                     const QWidget* widget) const
 {
     if (pe != PE_FrameWindow || !opt) {

@@ -77,14 +77,29 @@ COLORREF GetThemeColor(int nRole);
 CString SliderStyleSheet(COLORREF groove1, COLORREF groove2, COLORREF handle1, COLORREF handle2,
                          COLORREF handle3);
 
-// Style of BVQtStyledComboBox: draws the theme's arrow bitmap and leaves no
-// room for an arrow when the combo box shows none. Uses the application's
-// style underneath.
-class BVQtComboBoxStyle : public QProxyStyle
+// Makers of the proxy styles the framework sets on its own widgets: a new
+// style for each MDI sub-window and for each BVQtStyledComboBox. The theme
+// subsystem registers the program's styles; while a maker is empty the
+// plain style below is made instead.
+struct ProxyStyleMakers
+{
+    std::function<QStyle*()> subWindowStyle;
+    std::function<QStyle*()> comboBoxStyle;
+};
+// Registers the makers and hands back the ones it replaces.
+ProxyStyleMakers SetProxyStyleMakers(ProxyStyleMakers makers);
+// A new style; the caller owns it.
+QStyle* CreateSubWindowStyle();
+QStyle* CreateComboBoxStyle();
+
+// Plain style of BVQtStyledComboBox: draws the theme's arrow bitmap and
+// leaves no room for an arrow when the combo box shows none. Uses the
+// application's style underneath.
+class BVQtPlainComboBoxStyle : public QProxyStyle
 {
     Q_OBJECT
 public:
-    BVQtComboBoxStyle();
+    BVQtPlainComboBoxStyle();
 
     QRect subControlRect(ComplexControl cc, const QStyleOptionComplex* opt, SubControl sc,
                          const QWidget* widget = nullptr) const override;
@@ -92,13 +107,13 @@ public:
                             const QWidget* widget = nullptr) const override;
 };
 
-// Style of MDI sub-windows: title bars and frames in fixed greys over the
-// application's style.
-class BVQtWindowStyle : public QProxyStyle
+// Plain style of MDI sub-windows: title bars and frames in fixed greys over
+// the application's style.
+class BVQtPlainWindowStyle : public QProxyStyle
 {
     Q_OBJECT
 public:
-    BVQtWindowStyle();
+    BVQtPlainWindowStyle();
 
     static QColor ActiveTitleColor() { return QColor(0xB4, 0xB4, 0xB4); }
     static QColor InactiveTitleColor() { return QColor(0xDC, 0xDC, 0xDC); }

@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QPalette>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -131,7 +132,7 @@ TEST_F(ThemeSeamTest, MdiSubWindowTitleIsGrey)
     QMdiArea area;
     area.resize(300, 200);
     QMdiSubWindow* sub = area.addSubWindow(new QWidget);
-    sub->setStyle(new BVQtWindowStyle);
+    sub->setStyle(new BVQtPlainWindowStyle);
     sub->setGeometry(0, 0, 200, 120);
     area.show();
     sub->show();
@@ -140,4 +141,38 @@ TEST_F(ThemeSeamTest, MdiSubWindowTitleIsGrey)
     const QColor c = shot.pixelColor(shot.width() / 2, 6);
     EXPECT_EQ(c.red(), c.green());
     EXPECT_EQ(c.green(), c.blue());
+}
+
+TEST_F(ThemeSeamTest, StyleMakersMakeTheSubWindowAndComboStyles)
+{
+    // Without makers the plain styles are made.
+    std::unique_ptr<QStyle> plainWindow(CreateSubWindowStyle());
+    EXPECT_NE(qobject_cast<BVQtPlainWindowStyle*>(plainWindow.get()), nullptr);
+    std::unique_ptr<QStyle> plainCombo(CreateComboBoxStyle());
+    EXPECT_NE(qobject_cast<BVQtPlainComboBoxStyle*>(plainCombo.get()), nullptr);
+
+    int nMade = 0;
+    ProxyStyleMakers makers;
+    makers.subWindowStyle = [&nMade] {
+        ++nMade;
+        auto* pStyle = new QProxyStyle;
+        pStyle->setObjectName(QStringLiteral("registered window"));
+        return pStyle;
+    };
+    makers.comboBoxStyle = [&nMade] {
+        ++nMade;
+        auto* pStyle = new QProxyStyle;
+        pStyle->setObjectName(QStringLiteral("registered combo"));
+        return pStyle;
+    };
+    const ProxyStyleMakers previous = SetProxyStyleMakers(makers);
+    {
+        BVQtStyledComboBox combo;
+        EXPECT_EQ(combo.style()->objectName(), QStringLiteral("registered combo"));
+        std::unique_ptr<QStyle> window(CreateSubWindowStyle());
+        EXPECT_EQ(window->objectName(), QStringLiteral("registered window"));
+    }
+    EXPECT_EQ(nMade, 2);
+    const ProxyStyleMakers mine = SetProxyStyleMakers(previous);
+    EXPECT_TRUE(mine.subWindowStyle && mine.comboBoxStyle);
 }

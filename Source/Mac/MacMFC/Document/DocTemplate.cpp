@@ -205,7 +205,7 @@ void CDocTemplate::InitialUpdateFrame(CFrameWnd* pFrame, CDocument* pDoc, BOOL b
         if (!IsMdiAreaTabbed(pArea))
             pSubWindow->adjustSize();
         // The style is not owned by the widget; it goes with the sub-window.
-        auto* pStyle = new BVQtWindowStyle;
+        QStyle* pStyle = CreateSubWindowStyle();
         pStyle->setParent(pSubWindow);
         pSubWindow->setStyle(pStyle);
     }
