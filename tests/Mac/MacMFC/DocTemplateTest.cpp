@@ -5,6 +5,7 @@
 #include "Document/DocTemplate.h"
 #include "Document/Document.h"
 #include "WinApi/WindowFunctions.h"
+#include "WinApp.h"
 #include "support/ScopedGuiApp.h"
 
 #include <QDir>
@@ -53,6 +54,12 @@ protected:
     {
         m_savedStatic = CDocManager::bStaticInit;
         CDocManager::bStaticInit = FALSE;
+        // Boxes go the way they go without an application object, whatever
+        // handler an earlier test left behind.
+        m_previousAfxHandler = AfxGetMessageBoxHandler();
+        AfxSetMessageBoxHandler([](LPCSTR text, UINT type, UINT help) {
+            return CWinApp::DoMessageBoxWithoutApp(text, type, help);
+        });
         m_previousDialog = SetCommonDialogAnswerHook([this](QDialog& dialog) {
             auto* pFile = qobject_cast<QFileDialog*>(&dialog);
             m_proposed.push_back(pFile ? pFile->selectedFiles().value(0) : QString("<not a file dialog>"));
@@ -67,6 +74,7 @@ protected:
     {
         SetMessageBoxAnswerHook(std::move(m_previousBox));
         SetCommonDialogAnswerHook(std::move(m_previousDialog));
+        AfxSetMessageBoxHandler(m_previousAfxHandler);
         CDocManager::bStaticInit = m_savedStatic;
     }
 
@@ -78,6 +86,7 @@ protected:
 
     bvtest::ScopedGuiApp m_app;
     BOOL m_savedStatic = TRUE;
+    AfxMessageBoxHandler m_previousAfxHandler = nullptr;
     CommonDialogAnswerHook m_previousDialog;
     MessageBoxAnswerHook m_previousBox;
     std::vector<QString> m_proposed;

@@ -189,6 +189,8 @@ TEST(AfxGlobalsMessageBox, GoesThroughTheRegisteredHandler)
     static std::vector<Call> calls;
     calls.clear();
     ScopedStrings strings({{61705, "Failed to save."}});
+    const AfxMessageBoxHandler previous = AfxGetMessageBoxHandler();
+    AfxSetMessageBoxHandler(nullptr);
 
     EXPECT_EQ(AfxMessageBox("no handler"), 0);
 
@@ -200,7 +202,7 @@ TEST(AfxGlobalsMessageBox, GoesThroughTheRegisteredHandler)
     EXPECT_EQ(AfxMessageBox(61705u, 0u, 42u), 6);
     EXPECT_EQ(AfxMessageBox(99999u), 6);
     EXPECT_EQ(AfxMessageBox("plain", 4u, 7u), 6);
-    AfxSetMessageBoxHandler(nullptr);
+    AfxSetMessageBoxHandler(previous);
 
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[0].text, "Failed to save.");
@@ -252,15 +254,24 @@ public:
 class ScopedServices
 {
 public:
-    explicit ScopedServices(AfxWindowServices* services) { AfxSetWindowServices(services); }
-    ~ScopedServices() { AfxSetWindowServices(nullptr); }
+    explicit ScopedServices(AfxWindowServices* services) : m_previous(AfxGetWindowServices())
+    {
+        AfxSetWindowServices(services);
+    }
+    ~ScopedServices() { AfxSetWindowServices(m_previous); }
+
+private:
+    AfxWindowServices* m_previous;
 };
 
 } // namespace
 
 TEST(AfxGlobalsWindows, ModifyStyleChangesOnlyWhenTheStyleChanges)
 {
-    EXPECT_FALSE(AfxModifyStyle(nullptr, -16, 0, 0x10, 0));
+    {
+        ScopedServices none(nullptr);
+        EXPECT_FALSE(AfxModifyStyle(nullptr, -16, 0, 0x10, 0));
+    }
 
     FakeWindowServices services;
     ScopedServices scope(&services);
@@ -281,7 +292,10 @@ TEST(AfxGlobalsWindows, ModifyStyleChangesOnlyWhenTheStyleChanges)
 
 TEST(AfxGlobalsWindows, CallWndProcNeedsAWindow)
 {
-    EXPECT_EQ(AfxCallWndProc(nullptr, nullptr, 5, 1, 0), 0);
+    {
+        ScopedServices none(nullptr);
+        EXPECT_EQ(AfxCallWndProc(nullptr, nullptr, 5, 1, 0), 0);
+    }
     FakeWindowServices services;
     ScopedServices scope(&services);
     auto* fakeWnd = reinterpret_cast<CWnd*>(&services);
