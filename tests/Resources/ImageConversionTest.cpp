@@ -70,6 +70,19 @@ TEST(ImageConversionTest, BilevelPolarityFollowsTheColourTable)
     }
 }
 
+TEST(ImageConversionTest, LeastSignificantBitFirstPicturesKeepTheirPixelOrder)
+{
+    QImage image(10, 1, QImage::Format_MonoLSB);
+    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    image.fill(0);
+    image.setPixel(1, 0, 1);
+    image.setPixel(9, 0, 1);
+    DibPtr dib(res::DibImageFromQImage(image));
+    ASSERT_TRUE(dib);
+    EXPECT_EQ(dib->bits[0], 0x40);  // leftmost pixel is bit 7
+    EXPECT_EQ(dib->bits[1], 0x40);
+}
+
 TEST(ImageConversionTest, RowsAreBottomUpAndTheCallerImageIsMirrored)
 {
     QImage image(3, 4, QImage::Format_Grayscale8);
