@@ -138,12 +138,7 @@ TEST_F(NotationFontTest, EveryCodeLeavesInkAndNoTwoLookAlike)
     QFontMetrics metrics(font);
     std::map<QByteArray, int> seen;
     constexpr int kCell = 260, kBaseline = 160;
-    constexpr int kColumns = 12;
-    const int rows = (static_cast<int>(table.size()) + kColumns - 1) / kColumns;
-    QImage sheet = NotationCanvas(kColumns * kCell, rows * kCell);
-    QPainter sheetPainter(&sheet);
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        const auto& row = table[i];
+    for (const auto& row : table) {
         QImage image = NotationCanvas(kCell, kCell);
         {
             QPainter p(&image);
@@ -159,21 +154,15 @@ TEST_F(NotationFontTest, EveryCodeLeavesInkAndNoTwoLookAlike)
         // Alignment on the right and centre uses the advance: it spans the ink.
         EXPECT_NEAR(metrics.horizontalAdvance(NotationChar(row.code)), ink.width(), 3.0)
             << std::hex << row.code;
-
-        const QPoint cell((int(i) % kColumns) * kCell, (int(i) / kColumns) * kCell);
-        sheetPainter.setPen(QColor(200, 200, 255));
-        for (int l = 0; l < 5; ++l)
-            sheetPainter.drawLine(cell.x() + 10, cell.y() + kBaseline - l * kSpace,
-                                  cell.x() + kCell - 10, cell.y() + kBaseline - l * kSpace);
-        sheetPainter.drawImage(cell, image);
-        sheetPainter.setPen(Qt::red);
-        sheetPainter.setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
-        sheetPainter.drawText(QRect(cell.x() + 4, cell.y() + kCell - 40, kCell - 8, 36),
-                              Qt::AlignLeft | Qt::TextWordWrap,
-                              QStringLiteral("%1 %2").arg(row.code, 2, 16, QLatin1Char('0')).toUpper().arg(row.meaning));
     }
-    sheetPainter.end();
-    EXPECT_TRUE(sheet.save(QString::fromUtf8(BV_CONTACT_SHEET_PATH)));
+}
+
+TEST_F(NotationFontTest, TheBuildDrewTheContactSheet)
+{
+    const QImage sheet(QString::fromUtf8(BV_CONTACT_SHEET_PATH));
+    ASSERT_FALSE(sheet.isNull());
+    EXPECT_EQ(sheet.width(), 12 * 260);
+    EXPECT_EQ(sheet.height(), static_cast<int>((NotationGlyphTable().size() + 11) / 12) * 260);
 }
 
 namespace {
