@@ -16,7 +16,7 @@ namespace {
 
 using namespace bv;
 
-struct SwitchCase
+struct LoggingSwitchCase
 {
     std::vector<std::string> argv;
     bool bHas;
@@ -25,7 +25,7 @@ struct SwitchCase
 
 TEST(AppLoggingCommandLine, SwitchesAndValues)
 {
-    const SwitchCase cases[] = {
+    const LoggingSwitchCase cases[] = {
         {{"prog"}, false, ""},
         {{"prog", "--log-file"}, true, ""},
         {{"prog", "--log-file="}, true, ""},
@@ -38,7 +38,7 @@ TEST(AppLoggingCommandLine, SwitchesAndValues)
         {{"--log-file=ignored-as-program"}, false, ""},
         {{"prog", "--log-file=a", "--log-file=b"}, true, "b"},
     };
-    for (const SwitchCase& c : cases) {
+    for (const LoggingSwitchCase& c : cases) {
         SCOPED_TRACE(c.argv.back());
         CommandLine line(c.argv);
         EXPECT_EQ(line.HasSwitch("log-file"), c.bHas);

@@ -91,7 +91,7 @@ protected:
 // ---------------------------------------------------------------------------
 // Position arithmetic
 
-struct RangeOp
+struct ProgressRangeOp
 {
     char op; // 'b' begin, 'e' end, 's' step, 'S' set step
     int n;
@@ -99,15 +99,15 @@ struct RangeOp
     double shown;
 };
 
-struct RangeCase
+struct ProgressRangeCase
 {
     const char* name;
-    std::vector<RangeOp> ops;
+    std::vector<ProgressRangeOp> ops;
 };
 
 TEST_F(ProgressFacilityTest, SubRangesDivideThePosition)
 {
-    const RangeCase cases[] = {
+    const ProgressRangeCase cases[] = {
         {"top level step fills the bar", {{'s', 1, 1.0, 1.0}}},
         {"nested ranges and their end",
          {{'b', 2, 0.0, 0.0},
@@ -127,11 +127,11 @@ TEST_F(ProgressFacilityTest, SubRangesDivideThePosition)
         {"end without a range is ignored", {{'e', 0, 0.0, 0.0}, {'s', 1, 1.0, 1.0}}},
         {"a range of no parts counts as one", {{'b', 0, 0.0, 0.0}, {'s', 1, 1.0, 1.0}}},
     };
-    for (const RangeCase& c : cases) {
+    for (const ProgressRangeCase& c : cases) {
         SCOPED_TRACE(c.name);
         CProgressInterface progress([](CProgressInterface*) { return true; }, true);
         EXPECT_EQ(progress.GetWorkingPosition(), 0.0);
-        for (const RangeOp& op : c.ops) {
+        for (const ProgressRangeOp& op : c.ops) {
             switch (op.op) {
             case 'b':
                 progress.BeginSubRange(op.n);
@@ -201,7 +201,7 @@ TEST_F(ProgressFacilityTest, JobRunsOnAWorkerBehindTheDialogAndGivesItsResult)
     }
 }
 
-int plainCallback(CProgressInterface* pProgress, void* pUserData)
+int progressPlainCallback(CProgressInterface* pProgress, void* pUserData)
 {
     auto* pSeen = static_cast<std::atomic<CProgressInterface*>*>(pUserData);
     pSeen->store(pProgress);
@@ -211,7 +211,7 @@ int plainCallback(CProgressInterface* pProgress, void* pUserData)
 TEST_F(ProgressFacilityTest, PlainCallbackGetsTheObjectAndItsUserData)
 {
     std::atomic<CProgressInterface*> seen{nullptr};
-    CProgressInterface progress(&plainCallback, &seen, true);
+    CProgressInterface progress(&progressPlainCallback, &seen, true);
     answerWhenDone();
     EXPECT_EQ(progress.Run(), 1);
     EXPECT_EQ(seen.load(), &progress);
@@ -347,15 +347,15 @@ TEST_F(ProgressFacilityTest, CancelAllReachesEveryChildAndTheCoordinator)
         EXPECT_TRUE(child->IsCancelled());
 }
 
-struct MultiJobData
+struct ProgressMultiJobData
 {
     std::atomic<int> workersRun{0};
     bool bThrow = false;
 };
 
-int multiCallback(CMultithreadProgress* pProgress, void* pUserData)
+int progressMultiCallback(CMultithreadProgress* pProgress, void* pUserData)
 {
-    auto* pData = static_cast<MultiJobData*>(pUserData);
+    auto* pData = static_cast<ProgressMultiJobData*>(pUserData);
     if (pData->bThrow)
         throw std::runtime_error("worker failed");
     std::vector<std::thread> workers;
@@ -379,10 +379,10 @@ TEST_F(ProgressFacilityTest, MultiWorkerRunReturnsTheCallbackResult)
 {
     for (const bool bThrow : {false, true}) {
         SCOPED_TRACE(bThrow);
-        MultiJobData data;
+        ProgressMultiJobData data;
         data.bThrow = bThrow;
         m_endCode = -1;
-        CMultithreadProgress progress(3, 3, &multiCallback, &data);
+        CMultithreadProgress progress(3, 3, &progressMultiCallback, &data);
         answerWhenDone();
         EXPECT_EQ(progress.Run(), bThrow ? 0 : 5);
         EXPECT_EQ(m_endCode, 0);
