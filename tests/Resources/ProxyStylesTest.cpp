@@ -1,6 +1,7 @@
 #include "ProxyStyles.h"
 
 #include "BVQtWidgets.h"
+#include "GDI/Bitmap.h"
 #include "ThemeServices.h"
 #include "Themes.h"
 #include "WinApi/ResourceImages.h"
@@ -18,6 +19,7 @@
 #include <QStyleOptionToolButton>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -436,4 +438,139 @@ TEST_F(ProxyStyleCombo, LabelOfANonEditableBoxIsCentred)
             }
     ASSERT_GE(right, left);
     EXPECT_NEAR((left + right) / 2.0, 99.5, 3.0);
+}
+
+// ---------------------------------------------------------------------------
+// Pictures by state
+
+namespace proxy_styles_test {
+
+QImage PictureAt(int nImageID, const QRect& target, const QSize& size)
+{
+    QImage image = Blank(size.width(), size.height());
+    CBitmap bitmap;
+    bitmap.LoadBitmap(nImageID, BV_BITMAP_IMAGE);
+    if (bitmap.GetPixmap() && !bitmap.GetPixmap()->isNull()) {
+        QPainter painter(&image);
+        painter.drawPixmap(target, *bitmap.GetPixmap());
+    }
+    return image;
+}
+
+bool PicturesLinked(std::initializer_list<int> ids)
+{
+    for (int nID : ids) {
+        const char* path = ResourceImagePath(nID);
+        if (!path || !QFile::exists(QString::fromUtf8(path)))
+            return false;
+    }
+    return true;
+}
+
+// Answers an arrow rectangle of a fixed size.
+class FixedArrowComboStyle : public BVQtComboBoxStyle
+{
+public:
+    explicit FixedArrowComboStyle(const QRect& arrow) : m_arrow(arrow) {}
+    QRect subControlRect(ComplexControl cc, const QStyleOptionComplex* opt, SubControl sc,
+                         const QWidget* widget = nullptr) const override
+    {
+        if (cc == CC_ComboBox && sc == SC_ComboBoxArrow)
+            return m_arrow;
+        return BVQtComboBoxStyle::subControlRect(cc, opt, sc, widget);
+    }
+    QRect m_arrow;
+};
+
+} // namespace proxy_styles_test
+
+TEST_F(ProxyStyleCombo, ArrowPictureFollowsTheStateCentredOnTheArrow)
+{
+    res::CLightTheme light;
+    res::RegisterCurrentTheme(&light);
+    struct Case
+    {
+        const char* name;
+        QStyle::State state;
+        int nPicture; // state of the expected picture
+        QRect arrow;
+        QRect target;
+    };
+    const QStyle::State on = QStyle::State_Enabled;
+    const Case cases[] = {
+        {"normal", on, 0, QRect(10, 10, 20, 16), QRect(16, 15, 8, 6)},
+        {"hover", on | QStyle::State_MouseOver, 1, QRect(10, 10, 20, 16), QRect(16, 15, 8, 6)},
+        {"pressed under the mouse", on | QStyle::State_MouseOver | QStyle::State_Sunken, 2, QRect(10, 10, 20, 16),
+         QRect(16, 15, 8, 6)},
+        {"disabled under the mouse", QStyle::State_MouseOver | QStyle::State_Sunken, 3, QRect(10, 10, 20, 16),
+         QRect(16, 15, 8, 6)},
+        // Smaller than the picture: offsets truncate toward zero.
+        {"small arrow", on, 0, QRect(10, 10, 5, 3), QRect(9, 9, 8, 6)},
+    };
+    for (const Case& c : cases) {
+        FixedArrowComboStyle style(c.arrow);
+        if (!PicturesLinked({style.ArrowImage(0), style.ArrowImage(1), style.ArrowImage(2), style.ArrowImage(3)}))
+            GTEST_SKIP() << "pictures are not linked into this binary";
+        QStyleOptionComboBox opt;
+        opt.rect = QRect(0, 0, 40, 36);
+        opt.subControls = QStyle::SC_ComboBoxArrow;
+        opt.state = c.state;
+        QImage drawn = Blank(40, 36);
+        {
+            QPainter painter(&drawn);
+            style.drawComplexControl(QStyle::CC_ComboBox, &opt, &painter);
+        }
+        EXPECT_EQ(drawn, PictureAt(style.ArrowImage(c.nPicture), c.target, QSize(40, 36))) << c.name;
+    }
+    // The four pictures differ, so the comparison above tells them apart.
+    FixedArrowComboStyle style{QRect()};
+    EXPECT_NE(PictureAt(style.ArrowImage(1), QRect(0, 0, 8, 6), QSize(8, 6)),
+              PictureAt(style.ArrowImage(3), QRect(0, 0, 8, 6), QSize(8, 6)));
+}
+
+TEST_F(ProxyStyleWindow, ButtonPictureIsDownWhenPressedOverWhenHoveredElseUp)
+{
+    // Close button pictures: up 64741, over 64744, down 64742.
+    if (!PicturesLinked({64741, 64744, 64742}))
+        GTEST_SKIP() << "pictures are not linked into this binary";
+    // The three pictures differ, so the comparisons below tell them apart.
+    const QRect cell(0, 0, 30, 28);
+    EXPECT_NE(PictureAt(64741, cell, cell.size()), PictureAt(64744, cell, cell.size()));
+    EXPECT_NE(PictureAt(64744, cell, cell.size()), PictureAt(64742, cell, cell.size()));
+    EXPECT_NE(PictureAt(64741, cell, cell.size()), PictureAt(64742, cell, cell.size()));
+    BVQtWindowStyle style;
+    struct Case
+    {
+        const char* name;
+        QStyle::State state;
+        bool bActive; // the close button is the active sub-control
+        int nPicture;
+    };
+    const Case cases[] = {
+        {"plain", QStyle::State_Enabled, false, 64741},
+        {"hover", QStyle::State_Enabled | QStyle::State_MouseOver, true, 64744},
+        {"pressed under the mouse", QStyle::State_Enabled | QStyle::State_MouseOver | QStyle::State_Sunken, true,
+         64742},
+        {"mouse over another part", QStyle::State_Enabled | QStyle::State_MouseOver, false, 64741},
+    };
+    for (const Case& c : cases) {
+        QStyleOptionTitleBar opt = TitleOption(200, Qt::WindowNoState);
+        opt.subControls = QStyle::SC_TitleBarCloseButton;
+        opt.state = c.state;
+        opt.activeSubControls = c.bActive ? QStyle::SC_TitleBarCloseButton : QStyle::SC_None;
+        QImage drawn = Blank(200, 28);
+        {
+            QPainter painter(&drawn);
+            style.drawComplexControl(QStyle::CC_TitleBar, &opt, &painter);
+        }
+        QImage expected = Blank(200, 28);
+        {
+            QPainter painter(&expected);
+            painter.fillRect(expected.rect(), QColor(QStringLiteral("#dddddd")));
+            CBitmap bitmap;
+            bitmap.LoadBitmap(c.nPicture, BV_BITMAP_IMAGE);
+            painter.drawPixmap(QRect(199 - 30, 0, 30, 28), *bitmap.GetPixmap());
+        }
+        EXPECT_EQ(drawn, expected) << c.name;
+    }
 }
