@@ -82,8 +82,8 @@ public:
     QString WidgetBackgroundStyleSheet() const;
     QString PanelBackgroundStyleSheet() const;
     QString TabWidgetStyleSheet() const;
-    // Hides the window layer's version: tab-strip background, tab text.
-    CString CenteredLabelStyleSheet() const;
+    // Context-menu titles: tab-strip background, tab text.
+    CString CenteredLabelStyleSheet() const override;
     QString ToolButtonStyleSheet() const;
     QString ToolBarStyleSheet() const;
     QString StatusBarStyleSheet() const;

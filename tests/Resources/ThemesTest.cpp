@@ -113,7 +113,7 @@ TEST_F(ThemesTest, WindowLayerSlidersAndCombosUseTheRegisteredTheme)
     EXPECT_EQ(QString::fromUtf8(bv::SliderStyleSheet(761, 647989, 647990, 647992, 647991).GetString()),
               res::SliderStyleSheet(761, 647989, 647990, 647992, 647991));
     // The context-menu title label as the window layer asks for it.
-    EXPECT_STREQ(res::GetCurrentTheme()->CenteredLabelStyleSheet(),
+    EXPECT_STREQ(bv::GetCurrentTheme()->CenteredLabelStyleSheet(),
                  "QLabel { qproperty-alignment: AlignCenter; background: #494949; center; font: bold; color: #dddddd; }");
     if (QPixmap(QStringLiteral(":icons/midiconsole/arrow_up.svg")).isNull())
         GTEST_SKIP() << "the program's pictures are not linked into this binary";

@@ -45,8 +45,9 @@ public:
     // the underlying style.
     virtual QPixmap GetComboArrowPixmap(BOOL bEnabled) const;
 
-    // Centred bold label on the colour of role 5 in the text colour.
-    CString CenteredLabelStyleSheet() const;
+    // Centred bold label on the colour of role 5 in the text colour; a theme
+    // may have its own.
+    virtual CString CenteredLabelStyleSheet() const;
 
 protected:
     std::map<int, QColor> m_colors;
