@@ -56,6 +56,9 @@ protected:
     }
     void TearDown() override
     {
+        // As a closing frame does: the panes' views go with the splitter window.
+        if (m_splitter->m_hWnd)
+            m_splitter->DestroyWindow();
         m_splitter.reset();
         m_frame.Detach();
         unsetenv("BV_NOT_IMPLEMENTED");

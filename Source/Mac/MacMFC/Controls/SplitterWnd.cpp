@@ -318,8 +318,20 @@ void CSplitterWnd::SetSplitPosition(int nPos, int)
 
 void CSplitterWnd::DeleteView(int row, int col)
 {
-    if (CWnd* pPane = GetPane(row, col))
+    if (CWnd* pPane = GetPane(row, col)) {
+        // Ends in PostNcDestroy, which deletes a view object.
         pPane->DestroyWindow();
+        pPane->OnNcDestroy();
+    }
+}
+
+void CSplitterWnd::OnDestroy()
+{
+    // The pane views go with the splitter, as a child frame's own view does.
+    for (int row = 0; row < m_nRows; ++row)
+        for (int col = 0; col < m_nCols; ++col)
+            DeleteView(row, col);
+    CWnd::OnDestroy();
 }
 
 BOOL CSplitterWnd::SplitRow(int cyBefore)

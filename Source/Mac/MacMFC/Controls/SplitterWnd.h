@@ -86,6 +86,7 @@ public:
     virtual void OnInvertTracker(const CRect& rect);
     virtual BOOL CreateScrollBarCtrl(DWORD dwStyle, UINT nID);
     virtual void DeleteView(int row, int col);
+    void OnDestroy() override;
     virtual BOOL SplitRow(int cyBefore);
     virtual BOOL SplitColumn(int cxBefore);
     virtual void DeleteRow(int rowDelete);
