@@ -452,16 +452,7 @@ BOOL CFormView::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyl
     if (dwStyle == 0)
         dwStyle = WS_CHILD | WS_VISIBLE | WS_BORDER;
 
-    CREATESTRUCT cs;
-    cs.lpCreateParams = pContext;
-    cs.hwndParent = pParentWnd ? pParentWnd->m_hWnd : nullptr;
-    cs.cy = rect.bottom - rect.top;
-    cs.cx = rect.right - rect.left;
-    cs.y = rect.top;
-    cs.x = rect.left;
-    cs.style = static_cast<LONG>(dwStyle);
-    cs.lpszName = lpszWindowName;
-    cs.lpszClass = lpszClassName;
+    CREATESTRUCT cs = MakeViewCreateStruct(lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, pContext);
     if (!PreCreateWindow(cs)) {
         m_pCreateContext = nullptr;
         return FALSE;

@@ -123,6 +123,23 @@ void CView::PostCommandStateRefresh()
 // ---------------------------------------------------------------------------
 // Creation and destruction
 
+CREATESTRUCT MakeViewCreateStruct(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                                  CWnd* pParentWnd, CCreateContext* pContext)
+{
+    CREATESTRUCT cs;
+    cs.lpCreateParams = pContext;
+    cs.hwndParent = pParentWnd ? pParentWnd->m_hWnd : nullptr;
+    cs.cy = rect.bottom - rect.top;
+    cs.cx = rect.right - rect.left;
+    cs.y = rect.top;
+    cs.x = rect.left;
+    cs.style = static_cast<LONG>(dwStyle);
+    cs.lpszName = lpszWindowName;
+    cs.lpszClass = lpszClassName;
+    cs.dwExStyle = 0;
+    return cs;
+}
+
 BOOL CView::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
                    UINT nID, CCreateContext* pContext)
 {
@@ -135,17 +152,7 @@ BOOL CView::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, c
         CWnd::AddChild(pParentWnd, static_cast<int>(nID), this);
     m_pParentWnd = pParentWnd;
 
-    CREATESTRUCT cs;
-    cs.lpCreateParams = pContext;
-    cs.hwndParent = pParentWnd ? pParentWnd->m_hWnd : nullptr;
-    cs.cy = rect.bottom - rect.top;
-    cs.cx = rect.right - rect.left;
-    cs.y = rect.top;
-    cs.x = rect.left;
-    cs.style = static_cast<LONG>(dwStyle);
-    cs.lpszName = lpszWindowName;
-    cs.lpszClass = lpszClassName;
-    cs.dwExStyle = 0;
+    CREATESTRUCT cs = MakeViewCreateStruct(lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, pContext);
     OnCreate(&cs);
     return TRUE;
 }

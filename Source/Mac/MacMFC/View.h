@@ -36,6 +36,11 @@ constexpr UINT AFX_IDW_PANE_LAST = 0xE9FF;
 constexpr UINT AFX_IDW_HSCROLL_FIRST = 0xEA00;
 constexpr UINT AFX_IDW_VSCROLL_FIRST = 0xEA10;
 
+
+// The creation record a view's Create hands to PreCreateWindow and OnCreate.
+CREATESTRUCT MakeViewCreateStruct(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                                  CWnd* pParentWnd, CCreateContext* pContext);
+
 class CView : public CWnd
 {
     DECLARE_DYNAMIC(CView)
