@@ -260,7 +260,7 @@ void LogMessage::Init(const char* file, int line)
     tm local{};
     const time_t seconds = now.tv_sec;
     localtime_r(&seconds, &local);
-    char stamp[32];
+    char stamp[64];
     std::snprintf(stamp, sizeof(stamp), "%02d%02d/%02d%02d%02d.%03ld", local.tm_mon + 1, local.tm_mday,
                   local.tm_hour, local.tm_min, local.tm_sec, static_cast<long>(now.tv_usec / 1000));
 

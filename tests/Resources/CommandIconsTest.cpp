@@ -134,9 +134,11 @@ TEST_F(CommandIconsTest, RecordsNameTablePicturesInTheirPattern)
 {
     int nPattern = 0;
     const auto check = [&nPattern](int command, const res::CommandIconRecord& r) {
-        for (int image : r)
-            if (!IsKnownHole(image))
+        for (int image : r) {
+            if (!IsKnownHole(image)) {
                 EXPECT_NE(bv::ResourceImagePath(image), nullptr) << command << " " << image;
+            }
+        }
         const QString c = PathOf(r[0]);
         const QString w = PathOf(r[2]);
         const QString g = PathOf(r[3]);
