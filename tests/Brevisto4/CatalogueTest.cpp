@@ -8,6 +8,7 @@
 #include "WinApp.h"
 
 #include <gtest/gtest.h>
+#include "support/ProfileAppFixture.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -89,25 +90,19 @@ public:
     CatalogueApp(int& argc, char** argv) : CWinApp("Catalogue Test", argc, argv) {}
 };
 
-class CatalogueTest : public ::testing::Test
+class CatalogueTest : public bvtest::ProfileAppFixture<CatalogueApp>
 {
 protected:
     void SetUp() override
     {
-        if (QCoreApplication::instance())
-            GTEST_SKIP() << "another application object exists";
-        ASSERT_TRUE(m_dir.isValid());
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(ProfileStoreFormat(), QSettings::UserScope, m_dir.path());
-        QCoreApplication::setOrganizationName("Velkari");
-        m_app = std::make_unique<CatalogueApp>(m_argc, m_argv);
+        ProfileAppFixture::SetUp();
+        if (!Started())
+            return;
         res::RegisterResourceStringTable();
         m_rows = LoadCatalogueDefaults();
         ASSERT_GT(m_rows.size(), 200u) << "defaults table missing";
     }
-    void TearDown() override { m_app.reset(); }
-
-    CMacPreferences Store() { return CMacPreferences("Velkari", "Catalogue Test", 0); }
+    CMacPreferences Store() { return ProfileStore(); }
 
     static void RegisterBoth(IPropertiesOwner& owner)
     {
@@ -177,11 +172,6 @@ protected:
         return "xyz";
     }
 
-    QTemporaryDir m_dir;
-    int m_argc = 1;
-    char m_name[16] = "bv-catalogue";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<CatalogueApp> m_app;
     std::vector<CatalogueDefault> m_rows;
 };
 

@@ -8,6 +8,7 @@
 #include "WinApp.h"
 
 #include "support/ScopedGuiApp.h"
+#include "support/ProfileAppFixture.h"
 
 #include <QColor>
 #include <QDialog>
@@ -55,22 +56,10 @@ public:
     ScreenProfileApp(int& argc, char** argv) : CWinApp("Brevisto Screen Test", argc, argv) {}
 };
 
-class ProfileByIdTest : public ::testing::Test
+class ProfileByIdTest : public bvtest::ProfileAppFixture<ScreenProfileApp>
 {
 protected:
-    void SetUp() override
-    {
-        if (QCoreApplication::instance())
-            GTEST_SKIP() << "another application object exists";
-        ASSERT_TRUE(m_config.isValid());
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(ProfileStoreFormat(), QSettings::UserScope, m_config.path());
-        QCoreApplication::setOrganizationName("Velkari");
-        m_app = std::make_unique<ScreenProfileApp>(m_argc, m_argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-    CMacPreferences store() { return CMacPreferences("Velkari", "Brevisto Screen Test", 0); }
+    CMacPreferences store() { return ProfileStore(); }
 
     ScreenScopedStrings m_strings{{
         {kZoomId, "Zoom\nLevel\n-25"},
@@ -78,11 +67,6 @@ protected:
         {kWholeId, "Scan"},
         {kRectId, "Scan View\nRect\n"},
     }};
-    QTemporaryDir m_config;
-    int m_argc = 1;
-    char m_name[16] = "bv-screentest";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<ScreenProfileApp> m_app;
 };
 
 TEST(ProfileAddressSplit, PartsAndDefaults)

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include "support/ProfileAppFixture.h"
 
 #include <memory>
 #include <string>
@@ -58,35 +59,27 @@ public:
     bool m_openSucceeds = true;
 };
 
-class WinAppProfileTest : public ::testing::Test
+class WinAppProfileTest : public bvtest::ProfileAppFixture<RecentTestApp>
 {
 protected:
     void SetUp() override
     {
-        if (QCoreApplication::instance())
-            GTEST_SKIP() << "another application object exists";
-        ASSERT_TRUE(m_config.isValid());
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(ProfileStoreFormat(), QSettings::UserScope, m_config.path());
-        QCoreApplication::setOrganizationName("Velkari");
-        m_app = std::make_unique<RecentTestApp>(m_argc, m_argv);
+        ProfileAppFixture::SetUp();
+        if (!Started())
+            return;
         appShownBoxes().clear();
         m_previousDisplay = CWinApp::SetMessageBoxDisplay(appRecordBox);
     }
 
     void TearDown() override
     {
-        CWinApp::SetMessageBoxDisplay(m_previousDisplay);
-        m_app.reset();
+        if (m_app)
+            CWinApp::SetMessageBoxDisplay(m_previousDisplay);
+        ProfileAppFixture::TearDown();
     }
 
-    CMacPreferences store() { return CMacPreferences("Velkari", "Brevisto App Test", 0); }
+    CMacPreferences store() { return ProfileStore(); }
 
-    QTemporaryDir m_config;
-    int m_argc = 1;
-    char m_name[16] = "bv-apptest";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<RecentTestApp> m_app;
     CWinApp::MessageBoxDisplay m_previousDisplay = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include "WinApp.h"
 
 #include <gtest/gtest.h>
+#include "support/ProfileAppFixture.h"
 
 #include <QSettings>
 #include <QStandardPaths>
@@ -204,28 +205,10 @@ public:
     PropertyProfileApp(int& argc, char** argv) : CWinApp("Property Profile Test", argc, argv) {}
 };
 
-class PropertyProfileTest : public ::testing::Test
+class PropertyProfileTest : public bvtest::ProfileAppFixture<PropertyProfileApp>
 {
 protected:
-    void SetUp() override
-    {
-        if (QCoreApplication::instance())
-            GTEST_SKIP() << "another application object exists";
-        ASSERT_TRUE(m_dir.isValid());
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(ProfileStoreFormat(), QSettings::UserScope, m_dir.path());
-        QCoreApplication::setOrganizationName("Velkari");
-        m_app = std::make_unique<PropertyProfileApp>(m_argc, m_argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-    CMacPreferences Store() { return CMacPreferences("Velkari", "Property Profile Test", 0); }
-
-    QTemporaryDir m_dir;
-    int m_argc = 1;
-    char m_name[16] = "bv-proptest";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<PropertyProfileApp> m_app;
+    CMacPreferences Store() { return ProfileStore(); }
 };
 
 TEST_F(PropertyProfileTest, WriteThroughSettersSaveAtOnceUnderTheHexId)
