@@ -5,35 +5,9 @@
 #include "ui_CLanguageSettingsDlg.h"
 
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QIcon>
 
 namespace bv {
-
-namespace {
-
-// Esc closes the dialog the way its close box does.
-class LangDlgEscapeFilter : public QObject
-{
-public:
-    LangDlgEscapeFilter(QObject* pParent, CLanguageSettingsDlg* pDialog) : QObject(pParent), m_pDialog(pDialog) {}
-
-protected:
-    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
-    {
-        if (pEvent->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(pEvent)->key() == Qt::Key_Escape &&
-            static_cast<QKeyEvent*>(pEvent)->modifiers() == Qt::NoModifier) {
-            m_pDialog->OnClose();
-            return true;
-        }
-        return QObject::eventFilter(pWatched, pEvent);
-    }
-
-private:
-    CLanguageSettingsDlg* m_pDialog;
-};
-
-} // namespace
 
 CLanguageSettingsDlg::CLanguageSettingsDlg(LanguageManager* pManager, CWnd* pParent)
     : CDialog(pParent), m_pLanguageManager(pManager)
@@ -44,7 +18,6 @@ CLanguageSettingsDlg::CLanguageSettingsDlg(LanguageManager* pManager, CWnd* pPar
 BVQtDialog* CLanguageSettingsDlg::CreateDialogUI()
 {
     BVQtDialog* pWidget = CreateFormDialog<Ui::CLanguageSettingsDlg>(this);
-    pWidget->installEventFilter(new LangDlgEscapeFilter(pWidget, this));
     auto* pUI = static_cast<Ui::CLanguageSettingsDlg*>(pWidget->GetUI()->GetUi());
     if (!pUI->comboBox)
         return pWidget;

@@ -107,7 +107,11 @@ TEST_F(LanguageSettingsDlgTest, DeutschIsStoredWhenTheDialogIsClosed)
 {
     struct Case { const char* name; std::function<void(bv::CDialog&)> leave; INT_PTR result; };
     const Case cases[] = {
-        {"Esc", [](bv::CDialog& d) { QTest::keyClick(FormOf(d)->comboBox, Qt::Key_Escape); }, 2},
+        {"Esc", [](bv::CDialog& d) {
+             // The dialog's Esc shortcut answers in the active window only.
+             QApplication::setActiveWindow(d.GetDialogWidget());
+             QTest::keyClick(FormOf(d)->comboBox, Qt::Key_Escape);
+         }, 2},
         {"close box", [](bv::CDialog& d) { d.GetDialogWidget()->close(); }, 2},
         {"OK", [](bv::CDialog& d) {
              QTest::mouseClick(FormOf(d)->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
