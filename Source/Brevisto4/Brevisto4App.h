@@ -1,0 +1,196 @@
+// The one application object: the Qt application, the framework's
+// application and thread object, and the owner of the application's settings
+// and options.
+#pragma once
+
+#include "AfxString.h"
+#include "AfxTypes.h"
+#include "WinApp.h"
+#include "Properties.h"
+#include "LanguageManager.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace bv {
+
+class CCmdUI;
+class CDocTemplate;
+class CDocument;
+class CView;
+class CWnd;
+class BVQtActionManager;
+class GlobalEventFilter;
+class CMainFrame;
+struct MSG;
+
+namespace res { class CTheme; }
+
+// Application-wide objects whose subsystems are not part of this build yet
+// (declared by their own modules; the application only owns them).
+class ScoreClipboard;
+class CMidiClipboard;
+class CDrumData;
+struct DibImage;
+
+// Bits of CBrevisto4App::PendingActionFlags.
+inline constexpr DWORD kPendingBeginRecognition = 0x1;
+inline constexpr DWORD kPendingScannerAvailable = 0x1000;
+inline constexpr DWORD kPendingOpenRecoveryFile = 0x10000;
+inline constexpr DWORD kPendingNewMidiDocument = 0x20000;
+inline constexpr DWORD kPendingNewScoreWithDrums = 0x100000;
+inline constexpr DWORD kPendingNewPianoRollWithDrums = 0x200000;
+
+// Template bits, in registration order.
+inline constexpr UINT kTemplateScore = 0x1;
+inline constexpr UINT kTemplateMidiOverview = 0x2;
+inline constexpr UINT kTemplatePianoRoll = 0x4;
+inline constexpr UINT kTemplateEventList = 0x8;
+inline constexpr UINT kTemplateKaraoke = 0x10;
+inline constexpr UINT kTemplatePageImage = 0x20;
+inline constexpr UINT kTemplateAnyMidi = 0x1E;
+
+// A set of pages that the next recognition starts from.
+struct PendingRecognitionSet
+{
+    CString strPath;
+    std::vector<CString> pages;
+};
+
+class CBrevisto4App : public CWinApp, public IPropertiesOwner
+{
+    DECLARE_DYNAMIC(CBrevisto4App)
+
+public:
+    // ---- Object, start-up and exit (Brevisto4App.cpp) ----
+    CBrevisto4App(int& argc, char** argv);
+    ~CBrevisto4App() override;
+
+    void InstallFileOpenFilter() override;
+    BOOL InitInstance() override;
+    BOOL IsIdleMessage(MSG* pMsg) override;
+    int ExitInstance() override;
+
+    res::CTheme* GetTheme() const { return m_pTheme.get(); }
+    LanguageManager* GetLanguageManager() { return &m_languageManager; }
+    CView* GetActiveView() const;
+    UINT IsActiveViewOfKind(UINT nMask) const;
+    UINT CountDocuments(int nMask) const;
+    CDocTemplate* GetDocTemplate(int nMask) const;
+    CMainFrame* GetMainFrame() const;
+
+    void ShowAboutDlg(CWnd* pParent);
+    void OnAppAbout();
+    void OnScan();
+    // Any thread: an OK/Cancel box on the GUI thread; questions of several
+    // workers come one at a time.
+    int MessageBoxOnGuiThread(const char* lpszText, const char* lpszCaption);
+
+    // Folder of the program (may be empty), without a trailing '/'.
+    static const CString& ProgramFolder();
+
+    DWORD PendingActionFlags = 0;
+    std::vector<CString> OpenPathsQueue;
+    std::vector<PendingRecognitionSet> PendingRecognitionSets;
+    CString m_strWorkPath;
+    CString m_strWorkPath2;
+    CString m_strWorkPath3;
+    BOOL m_bWorkFlag1 = FALSE;
+    BOOL m_bWorkFlag2 = FALSE;
+
+    ScoreClipboard* GetScoreClipboard() const { return m_pScoreClipboard; }
+    CMidiClipboard* GetMidiClipboard() const { return m_pMidiClipboard; }
+    CDrumData* GetDrumData() const { return m_pDrumData; }
+
+    // ---- Commands and services (Brevisto4AppCommands.cpp) ----
+    static void RegisterCommands();
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    LRESULT RouteMidiNotification(MSG* pMsg);
+    BOOL SaveAllModified() override;
+    void ApplyPlaybackSetupToAllDocuments();
+    void UpdateAllScoreMeasures();
+    void UpdateAllDocumentViews(LPARAM lHint, CObject* pHint);
+    void NotifyViewActivated(int nViewKind, BYTE bFlag);
+    void OfferRecoveryFiles();
+    void CollectInstrumentTemplateNames(std::vector<CString>& names);
+
+    void OnFileNew();
+    void OnBrowseFiles();
+    void OnOpenImageFiles();
+    void OnOpenRecent();
+    void OnUpdateOpenRecent(CCmdUI* pCmdUI);
+    void OnImportMidiFile();
+    void OnBeginRecognition();
+    void OnUpdateScan(CCmdUI* pCmdUI);
+    void OnSelectScanner();
+    void OnUpdateSelectScanner(CCmdUI* pCmdUI);
+    void OnOwnScanInterface();
+    void OnUpdateOwnScanInterface(CCmdUI* pCmdUI);
+    void OnDeviceScanInterface();
+    void OnUpdateDeviceScanInterface(CCmdUI* pCmdUI);
+    void OnTimeAsMeasureBeatTick();
+    void OnUpdateTimeAsMeasureBeatTick(CCmdUI* pCmdUI);
+    void OnTimeAsTicks();
+    void OnUpdateTimeAsTicks(CCmdUI* pCmdUI);
+    void OnVelocityAsValue();
+    void OnUpdateVelocityAsValue(CCmdUI* pCmdUI);
+    void OnVelocityAsPercent();
+    void OnUpdateVelocityAsPercent(CCmdUI* pCmdUI);
+    void OnFileNewMidi();
+    void OnPreferences();
+    void OnResetToFactorySettings();
+    void OnAudioMidiSetup();
+    void OnDevelopmentBuild();
+    // Web pages (HelpLinks.cpp)
+    void OnWebSite();
+    void OnDownloadManual();
+    void OnHomePage();
+    void OnOnlineManual();
+    void OnCheckForUpdates();
+    void OnOnlineHelp(UINT nCommandId);
+
+    // ---- Opening files (Brevisto4AppOpen.cpp) ----
+    CDocument* OpenDocumentFile(LPCSTR lpszFileName) override;
+    static CDocument* OpenWithTemplate(CBrevisto4App* pApp, CDocTemplate* pTemplate, LPCSTR lpszPathName);
+    void OpenQueuedPaths();
+    void OnFileOpen();
+    // Both take the pages they use out of the vector.
+    int SaveScannedPagesAndRecognize(std::vector<DibImage*>& pages, int nRecognize);
+    int OpenScannedPagesInImageEditor(std::vector<DibImage*>& pages);
+
+    // Templates in registration order (filled by InitInstance).
+    CDocTemplate* m_pScoreTemplate = nullptr;
+    CDocTemplate* m_pMidiOverviewTemplate = nullptr;
+    CDocTemplate* m_pPianoRollTemplate = nullptr;
+    CDocTemplate* m_pEventListTemplate = nullptr;
+    CDocTemplate* m_pKaraokeTemplate = nullptr;
+    CDocTemplate* m_pImageTemplate = nullptr;
+
+private:
+    // Object, start-up and exit (Brevisto4App.cpp)
+    void ApplyFactoryResetRequest();
+    void CopySampleFiles();
+
+    LanguageManager m_languageManager;
+    std::unique_ptr<res::CTheme> m_pTheme;
+    ScoreClipboard* m_pScoreClipboard = nullptr;
+    CMidiClipboard* m_pMidiClipboard = nullptr;
+    CDrumData* m_pDrumData = nullptr;
+    GlobalEventFilter* m_pGlobalEventFilter = nullptr;
+    std::recursive_mutex m_messageBoxMutex;
+};
+
+// The application object; valid from its construction to its destruction
+// (null before).
+CBrevisto4App* GetBrevistoApp();
+
+// Enters an application command into the command registry: level 4, target
+// test "is the application", inserted after the entries of levels 0 to 3.
+void RegisterAppCommand(BVQtActionManager* pManager, UINT nCommandId, void (CBrevisto4App::*pHandler)(),
+                        void (CBrevisto4App::*pUpdate)(CCmdUI*) = nullptr);
+
+// "OstrelSplash_" + language code + ".png".
+CString BuildSplashFileName();
+
+} // namespace bv
