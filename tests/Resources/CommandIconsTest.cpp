@@ -166,11 +166,9 @@ TEST_F(CommandIconsTest, RecordsNameTablePicturesInTheirPattern)
     EXPECT_EQ(nPattern, 280 + 86);
 }
 
-// Runs once the program's pictures are linked into the binary.
 TEST_F(CommandIconsTest, ReachablePicturesLoad)
 {
-    if (!QFile::exists(QStringLiteral(":/icons/toolbars/input_output/Open_color.svg")))
-        GTEST_SKIP() << "the program's pictures are not linked into this binary";
+    ASSERT_TRUE(QFile::exists(QStringLiteral(":/icons/toolbars/input_output/Open_color.svg")));
     std::set<int> images;
     for (const auto& [command, record] : res::MainCommandIcons())
         images.insert(record.begin(), record.end());

@@ -115,8 +115,7 @@ TEST_F(ThemesTest, WindowLayerSlidersAndCombosUseTheRegisteredTheme)
     // The context-menu title label as the window layer asks for it.
     EXPECT_STREQ(bv::GetCurrentTheme()->CenteredLabelStyleSheet(),
                  "QLabel { qproperty-alignment: AlignCenter; background: #494949; center; font: bold; color: #dddddd; }");
-    if (QPixmap(QStringLiteral(":icons/midiconsole/arrow_up.svg")).isNull())
-        GTEST_SKIP() << "the program's pictures are not linked into this binary";
+    ASSERT_FALSE(QPixmap(QStringLiteral(":icons/midiconsole/arrow_up.svg")).isNull());
     const QPixmap enabled = bv::GetCurrentTheme()->GetComboArrowPixmap(TRUE);
     const QPixmap disabled = bv::GetCurrentTheme()->GetComboArrowPixmap(FALSE);
     EXPECT_FALSE(enabled.isNull());
