@@ -1,0 +1,361 @@
+#include "AppServices.h"
+
+#include "AfxGlobals.h"
+#include "DibImageSeam.h"
+#include "Logging.h"
+#include "Wnd.h"
+#include "WinApi/SequencerServices.h"
+#include "WinApi/TextEncoding.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <mutex>
+
+namespace bv {
+
+namespace appsvc {
+
+CMidiPlayback* g_pPlayback = nullptr;
+CMidiPlayback::Factory g_playbackFactory;
+MidiEchoHooks g_echoHooks;
+CNativeSoundsDevice* g_devices[NativeSoundsPlayer::kSlotCount] = {};
+MidiPortManager* g_pPortManager = nullptr;
+CScannerDeviceManager::BackendFactory g_scannerFactory;
+ScanDialogHooks g_scanHooks;
+ScoreClipboardFactory g_scoreClipFactory;
+MidiClipboardFactory g_midiClipFactory;
+InstrumentNamesLoader g_instrumentNamesLoader;
+AutosaveRecoveryOffer g_recoveryOffer;
+
+// Makes the folder with its parents; a failure is logged.
+bool MakeFolder(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    if (QDir().mkpath(path))
+        return true;
+    BV_LOG(ERROR) << "Cannot create the folder " << path.toStdString();
+    return false;
+}
+
+} // namespace appsvc
+
+bool IsSequencerNotification(UINT message)
+{
+    return (message >= 1286 && message <= 1289) || message == 1291;
+}
+
+// ---------------------------------------------------------------------------
+
+CMidiPlayback::CMidiPlayback()
+{
+    appsvc::g_pPlayback = this;
+}
+
+CMidiPlayback::~CMidiPlayback()
+{
+    if (appsvc::g_pPlayback == this)
+        appsvc::g_pPlayback = nullptr;
+}
+
+BOOL CMidiPlayback::PreTranslateMessage(MSG*)
+{
+    return FALSE;
+}
+
+void CMidiPlayback::Stop() {}
+
+BOOL CMidiPlayback::IsPlaying() const
+{
+    return FALSE;
+}
+
+BOOL CMidiPlayback::StartSoundOutput(CWnd* pWnd)
+{
+    InitializeSequencer(pWnd ? pWnd->m_hWnd : nullptr);
+    return TRUE;
+}
+
+CMidiPlayback* CMidiPlayback::Get()
+{
+    return appsvc::g_pPlayback;
+}
+
+CMidiPlayback* CMidiPlayback::GetOrCreate()
+{
+    if (!appsvc::g_pPlayback) {
+        CMidiPlayback* pNew = appsvc::g_playbackFactory ? appsvc::g_playbackFactory() : new CMidiPlayback;
+        if (pNew)
+            appsvc::g_pPlayback = pNew;
+    }
+    return appsvc::g_pPlayback;
+}
+
+void CMidiPlayback::DeleteGlobal()
+{
+    delete appsvc::g_pPlayback; // the destructor clears the pointer
+    appsvc::g_pPlayback = nullptr;
+}
+
+CMidiPlayback::Factory CMidiPlayback::SetFactory(Factory factory)
+{
+    Factory old = std::move(appsvc::g_playbackFactory);
+    appsvc::g_playbackFactory = std::move(factory);
+    return old;
+}
+
+MidiEchoHooks SetMidiEchoHooks(MidiEchoHooks hooks)
+{
+    MidiEchoHooks old = std::move(appsvc::g_echoHooks);
+    appsvc::g_echoHooks = std::move(hooks);
+    return old;
+}
+
+void StartMidiEcho()
+{
+    if (appsvc::g_echoHooks.start)
+        appsvc::g_echoHooks.start();
+}
+
+void StopMidiEcho()
+{
+    if (appsvc::g_echoHooks.stop)
+        appsvc::g_echoHooks.stop();
+}
+
+void AllNotesOff()
+{
+    if (appsvc::g_echoHooks.allNotesOff)
+        appsvc::g_echoHooks.allNotesOff();
+}
+
+CNativeSoundsDevice* NativeSoundsPlayer::GetDevice(int nSlot)
+{
+    if (nSlot < 0 || nSlot >= kSlotCount)
+        return nullptr;
+    return appsvc::g_devices[nSlot];
+}
+
+BOOL NativeSoundsPlayer::SetDevice(int nSlot, CNativeSoundsDevice* pDevice)
+{
+    if (nSlot < 0 || nSlot >= kSlotCount) {
+        delete pDevice;
+        return FALSE;
+    }
+    CNativeSoundsDevice* pOld = appsvc::g_devices[nSlot];
+    appsvc::g_devices[nSlot] = pDevice;
+    if (pOld && pOld != pDevice) {
+        pOld->Stop();
+        delete pOld;
+    }
+    return TRUE;
+}
+
+void NativeSoundsPlayer::StopAndDeleteAll()
+{
+    for (CNativeSoundsDevice*& pDevice : appsvc::g_devices) {
+        CNativeSoundsDevice* p = pDevice;
+        pDevice = nullptr;
+        if (p) {
+            p->Stop();
+            delete p;
+        }
+    }
+}
+
+MidiPortManager* MidiPortManager::Get()
+{
+    return appsvc::g_pPortManager;
+}
+
+void MidiPortManager::Set(MidiPortManager* pManager)
+{
+    if (appsvc::g_pPortManager && appsvc::g_pPortManager != pManager)
+        delete appsvc::g_pPortManager;
+    appsvc::g_pPortManager = pManager;
+}
+
+void MidiPortManager::DeleteInstance()
+{
+    MidiPortManager* p = appsvc::g_pPortManager;
+    appsvc::g_pPortManager = nullptr;
+    delete p;
+}
+
+// ---------------------------------------------------------------------------
+
+CScannerDeviceManager& CScannerDeviceManager::Instance()
+{
+    static CScannerDeviceManager s_manager;
+    if (!s_manager.m_bTriedBackend) {
+        s_manager.m_bTriedBackend = true;
+        if (appsvc::g_scannerFactory)
+            s_manager.m_pBackend = appsvc::g_scannerFactory();
+    }
+    return s_manager;
+}
+
+bool CScannerDeviceManager::IsScannerInterfaceAvailable()
+{
+    return m_pBackend && m_pBackend->IsInterfaceAvailable();
+}
+
+void CScannerDeviceManager::ReleaseBackend()
+{
+    if (m_pBackend) {
+        m_pBackend->FinishPendingRefresh();
+        m_pBackend.reset();
+    }
+    m_bTriedBackend = false;
+}
+
+CScannerDeviceManager::BackendFactory CScannerDeviceManager::SetBackendFactory(BackendFactory factory)
+{
+    BackendFactory old = std::move(appsvc::g_scannerFactory);
+    appsvc::g_scannerFactory = std::move(factory);
+    return old;
+}
+
+ScanDialogHooks SetScanDialogHooks(ScanDialogHooks hooks)
+{
+    ScanDialogHooks old = std::move(appsvc::g_scanHooks);
+    appsvc::g_scanHooks = std::move(hooks);
+    return old;
+}
+
+bool RunSelectSourceDialog()
+{
+    return appsvc::g_scanHooks.selectSource ? appsvc::g_scanHooks.selectSource() : false;
+}
+
+int RunScanDialog(CWnd* pParent, std::vector<DibImage*>& pages)
+{
+    return appsvc::g_scanHooks.scan ? appsvc::g_scanHooks.scan(pParent, pages) : 2;
+}
+
+int RunPostScanDialog(CWnd* pParent, std::vector<DibImage*>& pages)
+{
+    return appsvc::g_scanHooks.postScan ? appsvc::g_scanHooks.postScan(pParent, pages) : 2;
+}
+
+void DeleteScannedPages(std::vector<DibImage*>& pages)
+{
+    for (DibImage* pPage : pages)
+        res::FreeDibImage(pPage);
+    pages.clear();
+}
+
+CString& LastScannedFilePath()
+{
+    static CString s_path;
+    return s_path;
+}
+
+// ---------------------------------------------------------------------------
+
+ScoreClipboardFactory SetScoreClipboardFactory(ScoreClipboardFactory factory)
+{
+    ScoreClipboardFactory old = std::move(appsvc::g_scoreClipFactory);
+    appsvc::g_scoreClipFactory = std::move(factory);
+    return old;
+}
+
+MidiClipboardFactory SetMidiClipboardFactory(MidiClipboardFactory factory)
+{
+    MidiClipboardFactory old = std::move(appsvc::g_midiClipFactory);
+    appsvc::g_midiClipFactory = std::move(factory);
+    return old;
+}
+
+ScoreClipboard* CreateScoreClipboard()
+{
+    ScoreClipboard* p = appsvc::g_scoreClipFactory ? appsvc::g_scoreClipFactory() : nullptr;
+    return p ? p : new ScoreClipboard;
+}
+
+CMidiClipboard* CreateMidiClipboard()
+{
+    CMidiClipboard* p = appsvc::g_midiClipFactory ? appsvc::g_midiClipFactory() : nullptr;
+    return p ? p : new CMidiClipboard;
+}
+
+// ---------------------------------------------------------------------------
+
+InstrumentNamesLoader SetInstrumentNamesLoader(InstrumentNamesLoader loader)
+{
+    InstrumentNamesLoader old = std::move(appsvc::g_instrumentNamesLoader);
+    appsvc::g_instrumentNamesLoader = std::move(loader);
+    return old;
+}
+
+void LoadUserInstrumentNames()
+{
+    if (appsvc::g_instrumentNamesLoader)
+        appsvc::g_instrumentNamesLoader();
+}
+
+CString GetAutosaveFolder()
+{
+    QString folder;
+    const QByteArray temp = qgetenv("TEMP");
+    if (!temp.isEmpty())
+        folder = QString::fromLocal8Bit(temp) + "/Autosave";
+    else
+        folder = GetAppDataPath("Autosave").ToQString();
+    appsvc::MakeFolder(folder);
+    return CString(folder + "/");
+}
+
+bool HasAutosaveFiles()
+{
+    const QString folder = GetAutosaveFolder().ToQString();
+    QDirIterator it(folder, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    return it.hasNext();
+}
+
+AutosaveRecoveryOffer SetAutosaveRecoveryOffer(AutosaveRecoveryOffer offer)
+{
+    AutosaveRecoveryOffer old = std::move(appsvc::g_recoveryOffer);
+    appsvc::g_recoveryOffer = std::move(offer);
+    return old;
+}
+
+void OfferAutosaveRecovery()
+{
+    if (appsvc::g_recoveryOffer)
+        appsvc::g_recoveryOffer();
+}
+
+CString GetPageLayoutsFilePath(bool bCreateFolder)
+{
+    const CString folder = GetAppDataPath("Pages");
+    if (bCreateFolder)
+        appsvc::MakeFolder(folder.ToQString());
+    return folder + "/pages.bvp";
+}
+
+} // namespace bv
+
+namespace noveral {
+
+namespace {
+std::string& DataFolderStore()
+{
+    static std::string s_folder;
+    return s_folder;
+}
+} // namespace
+
+void SetDataFolder(const char* folder)
+{
+    DataFolderStore() = std::string(folder ? folder : "") + '/';
+}
+
+const std::string& GetDataFolder()
+{
+    return DataFolderStore();
+}
+
+} // namespace noveral

@@ -1,0 +1,248 @@
+// What the application object uses of subsystems that register themselves
+// later: the playback object and the sound devices, the MIDI port manager,
+// the scanner device manager and its dialogs, the neural classifier's data
+// folder, the score and MIDI clipboards, the drum-pattern style holder, the
+// user instrument names, the autosave folder and the page-layout library.
+// Each item answers as documented until its subsystem registers the real one.
+#pragma once
+
+#include "AfxString.h"
+#include "AfxTypes.h"
+
+#include <climits>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bv {
+
+class CWnd;
+struct MSG;
+struct DibImage;
+
+// ---------------------------------------------------------------------------
+// Playback
+
+// Sequencer notifications (1286-1289 and 1291).
+bool IsSequencerNotification(UINT message);
+
+// The global playback object: a hidden window that receives the sequencer
+// notifications. Constructing one makes it the global one. Without the
+// playback subsystem it handles no notification and never plays.
+class CMidiPlayback
+{
+public:
+    CMidiPlayback();
+    virtual ~CMidiPlayback();
+    CMidiPlayback(const CMidiPlayback&) = delete;
+    CMidiPlayback& operator=(const CMidiPlayback&) = delete;
+
+    // TRUE when it handled a sequencer notification.
+    virtual BOOL PreTranslateMessage(MSG* pMsg);
+    // Stops playback when playing.
+    virtual void Stop();
+    virtual BOOL IsPlaying() const;
+    // Starts sound output with the given window (registers the software
+    // devices' output procedures and initialises the sequencer with it).
+    // The base starts the framework's sequencer (InitializeSequencer).
+    virtual BOOL StartSoundOutput(CWnd* pWnd);
+
+    // The global object, or null.
+    static CMidiPlayback* Get();
+    // The global object, made through the registered factory when there is
+    // none yet.
+    static CMidiPlayback* GetOrCreate();
+    // Deletes the global object when it exists.
+    static void DeleteGlobal();
+
+    // The playback subsystem's maker of its own object; an empty function
+    // restores the base class. Returns the factory it replaces.
+    using Factory = std::function<CMidiPlayback*()>;
+    static Factory SetFactory(Factory factory);
+};
+
+// MIDI thru to the enabled output ports / stop it; all sounding notes off.
+// Each does nothing until the playback subsystem registers them.
+struct MidiEchoHooks
+{
+    std::function<void()> start;
+    std::function<void()> stop;
+    std::function<void()> allNotesOff;
+};
+MidiEchoHooks SetMidiEchoHooks(MidiEchoHooks hooks);
+void StartMidiEcho();
+void StopMidiEcho();
+void AllNotesOff();
+
+// A software output device (FluidSynth or VST).
+class CNativeSoundsDevice
+{
+public:
+    virtual ~CNativeSoundsDevice() = default;
+    virtual void Start() = 0;
+    virtual void Stop() = 0;
+};
+
+// The five software-device slots (0-3 synthesizer devices, 4 the VST device).
+class NativeSoundsPlayer
+{
+public:
+    static constexpr int kSlotCount = 5;
+    // Null for an empty slot or an index out of range.
+    static CNativeSoundsDevice* GetDevice(int nSlot);
+    // Takes the device; a device already in the slot is stopped and deleted.
+    // FALSE (and the device deleted) for an index out of range.
+    static BOOL SetDevice(int nSlot, CNativeSoundsDevice* pDevice);
+    // Stops and deletes every device and empties the table.
+    static void StopAndDeleteAll();
+};
+
+// ---------------------------------------------------------------------------
+// MIDI port manager
+
+// The port-manager singleton behind a global pointer.
+class MidiPortManager
+{
+public:
+    virtual ~MidiPortManager() = default;
+    // The singleton, or null.
+    static MidiPortManager* Get();
+    // Takes the object; an earlier one is deleted.
+    static void Set(MidiPortManager* pManager);
+    // Deletes the singleton when it exists.
+    static void DeleteInstance();
+};
+
+// ---------------------------------------------------------------------------
+// Scanning
+
+// A scanner back end (WIA on the original platform).
+class IScannerBackend
+{
+public:
+    virtual ~IScannerBackend() = default;
+    virtual bool IsInterfaceAvailable() = 0;
+    // Waits for or abandons a pending device-list refresh.
+    virtual void FinishPendingRefresh() = 0;
+};
+
+class CScannerDeviceManager
+{
+public:
+    static CScannerDeviceManager& Instance();
+
+    // False without a back end.
+    bool IsScannerInterfaceAvailable();
+    // Finishes a pending refresh and deletes the back end.
+    void ReleaseBackend();
+
+    // Makes the back end on first use of Instance (or the next one after a
+    // release); none by default. Returns the factory it replaces.
+    using BackendFactory = std::function<std::unique_ptr<IScannerBackend>()>;
+    static BackendFactory SetBackendFactory(BackendFactory factory);
+
+private:
+    CScannerDeviceManager() = default;
+    std::unique_ptr<IScannerBackend> m_pBackend;
+    bool m_bTriedBackend = false;
+};
+
+// The scanning dialogs. Without a scanning subsystem none is available:
+// the source selection answers false, the Scan dialog 2 (cancel, no pages)
+// and the Post Scan dialog 2.
+struct ScanDialogHooks
+{
+    std::function<bool()> selectSource;
+    // Fills the pages (the caller owns them) and answers the end code.
+    std::function<int(CWnd* pParent, std::vector<DibImage*>& pages)> scan;
+    // Answers 1 (recognise), 1024 (image editor) or another code.
+    std::function<int(CWnd* pParent, std::vector<DibImage*>& pages)> postScan;
+};
+ScanDialogHooks SetScanDialogHooks(ScanDialogHooks hooks);
+bool RunSelectSourceDialog();
+int RunScanDialog(CWnd* pParent, std::vector<DibImage*>& pages);
+int RunPostScanDialog(CWnd* pParent, std::vector<DibImage*>& pages);
+// Frees the pages and empties the vector.
+void DeleteScannedPages(std::vector<DibImage*>& pages);
+// The scanning side's name of the last scanned file.
+CString& LastScannedFilePath();
+
+// ---------------------------------------------------------------------------
+// Clipboards and the drum-pattern style holder
+
+class ScoreClipboard
+{
+public:
+    ScoreClipboard() = default;
+    virtual ~ScoreClipboard() = default;
+    // Releases the hidden clipboard document, score and association map.
+    virtual void Clear() {}
+    virtual bool IsEmpty() const { return true; }
+};
+
+class CMidiClipboard
+{
+public:
+    CMidiClipboard() = default;
+    virtual ~CMidiClipboard() = default;
+    virtual bool IsEmpty() const { return true; }
+};
+
+// The clipboards the application creates; the score and MIDI subsystems
+// register makers of their own. Empty functions restore the plain ones.
+using ScoreClipboardFactory = std::function<ScoreClipboard*()>;
+using MidiClipboardFactory = std::function<CMidiClipboard*()>;
+ScoreClipboardFactory SetScoreClipboardFactory(ScoreClipboardFactory factory);
+MidiClipboardFactory SetMidiClipboardFactory(MidiClipboardFactory factory);
+ScoreClipboard* CreateScoreClipboard();
+CMidiClipboard* CreateMidiClipboard();
+
+// Drum-pattern style copied in by the score-side commands before a new
+// score or piano roll with an automatic drum track.
+class CDrumData
+{
+public:
+    CDrumData() = default;
+
+    std::vector<CString> m_patterns;
+    CString m_strName;
+    int m_nCounter1 = 1;
+    int m_nCounter2 = 1;
+    int m_nFirstMeasure = 0;
+    int m_nLastMeasure = INT_MAX;
+};
+
+// ---------------------------------------------------------------------------
+// Files of the score side
+
+// Reads the user instrument-names file (setting 147), else the built-in
+// names. Nothing until the score subsystem registers its loader.
+using InstrumentNamesLoader = std::function<void()>;
+InstrumentNamesLoader SetInstrumentNamesLoader(InstrumentNamesLoader loader);
+void LoadUserInstrumentNames();
+
+// TEMP + "/Autosave/" when TEMP is set, else the application data folder's
+// "Autosave/"; the folder is created (with its parents). Ends in '/'.
+CString GetAutosaveFolder();
+// True when the autosave folder holds an entry that is not a folder.
+bool HasAutosaveFiles();
+// Offers the recovery of the files left in the autosave folder; nothing
+// until the score document registers its offer.
+using AutosaveRecoveryOffer = std::function<void()>;
+AutosaveRecoveryOffer SetAutosaveRecoveryOffer(AutosaveRecoveryOffer offer);
+void OfferAutosaveRecovery();
+
+// The application data folder's "Pages/pages.bvp"; the folder is created
+// (with its parents) when asked.
+CString GetPageLayoutsFilePath(bool bCreateFolder);
+
+} // namespace bv
+
+namespace noveral {
+
+// Data folder of the neural symbol classifier (the folder + '/').
+void SetDataFolder(const char* folder);
+const std::string& GetDataFolder();
+
+} // namespace noveral
