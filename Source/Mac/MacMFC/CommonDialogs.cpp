@@ -2,10 +2,14 @@
 
 #include "GDI/DC.h"
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileDialog>
 #include <QPointer>
 
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace bv {
 
@@ -208,6 +212,162 @@ void CPrintDialog::OnPrintSetup()
     CPrintDialog* pSetup = AttachOnSetup();
     pSetup->DoModal();
     delete pSetup;
+}
+
+// ---------------------------------------------------------------------------
+// File dialogs
+
+namespace filedlg_detail {
+
+struct FilterEntry
+{
+    DWORD bit;
+    QString text;
+};
+
+// Translated once, at first use (after the translators are installed).
+const std::vector<FilterEntry>& filterTable()
+{
+    static const std::vector<FilterEntry> table = [] {
+        static const struct { DWORD bit; const char* text; } rows[] = {
+            {2, "Brevisto Files (*.enf)"},
+            {4, "MIDI Files (*.rmi *.mid)"},
+            {8, "Image Files (*.tif *.tiff *.pdf *.bmp)"},
+            {64, "Guitar Chord Library (*.gcl *.GCL)"},
+            {128, "Custom Instrument Files (*.cif *.CIF)"},
+            {256, "MIDI Format 0 (*.mid)"},
+            {512, "MIDI Format 1 (*.mid)"},
+            {1024, "Tiff Uncompressed (*.tif *.tiff)"},
+            {2048, "Tiff Packbits (*.tif *.tiff)"},
+            {4096, "Tiff CCITT G4 (*.tif *.tiff)"},
+            {8192, "Tiff files (*.tif *.tiff)"},
+            {0x4000, "Bitmap (*.bmp)"},
+            {0x8000, "VST plugins (*.dll)"},
+            {0x10000, "Audio Interchange File Format (*.aiff)"},
+            {0x20000, "MPEG Audio Layer 3 (*.mp3)"},
+            {0x40000, "Portable Document Format (*.pdf)"},
+            {0x80000, "Soundfont (*.sf2)"},
+            {1, "All Files (*.*, *)"},
+        };
+        std::vector<FilterEntry> entries;
+        for (const auto& row : rows)
+            entries.push_back({row.bit, QCoreApplication::translate("BVQtFileDialog", row.text)});
+        return entries;
+    }();
+    return table;
+}
+
+FileDialogAnswerHook& answerHook()
+{
+    static FileDialogAnswerHook hook;
+    return hook;
+}
+
+QWidget* dialogParent()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeWindow() : nullptr;
+}
+
+void runRequest(FileDialogRequest& request)
+{
+    request.chosen.clear();
+    request.chosenFilter = request.selectedFilter;
+    if (answerHook()) {
+        answerHook()(request);
+        return;
+    }
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    QString selected = request.selectedFilter;
+    switch (request.kind) {
+    case FileDialogRequest::OpenOne: {
+        const QString path =
+            QFileDialog::getOpenFileName(dialogParent(), request.caption, request.startPath, request.filters, &selected);
+        if (!path.isEmpty())
+            request.chosen.append(path);
+        break;
+    }
+    case FileDialogRequest::OpenMany:
+        request.chosen = QFileDialog::getOpenFileNames(dialogParent(), request.caption, request.startPath,
+                                                       request.filters, &selected);
+        break;
+    case FileDialogRequest::SaveAs: {
+        const QString path =
+            QFileDialog::getSaveFileName(dialogParent(), request.caption, request.startPath, request.filters, &selected);
+        if (!path.isEmpty())
+            request.chosen.append(path);
+        break;
+    }
+    }
+    request.chosenFilter = selected;
+}
+
+FileDialogRequest makeRequest(FileDialogRequest::Kind kind, const char* caption, DWORD dwFilterMask,
+                              DWORD dwSelectedMask, const QString& strStartPath)
+{
+    FileDialogRequest request;
+    request.kind = kind;
+    request.caption = QCoreApplication::translate("BVQtFileDialog", caption);
+    request.startPath = strStartPath;
+    request.filters = BuildFileDialogFilter(dwFilterMask);
+    request.selectedFilter = BuildFileDialogFilter(dwSelectedMask);
+    return request;
+}
+
+} // namespace filedlg_detail
+
+QString BuildFileDialogFilter(DWORD dwMask)
+{
+    QStringList parts;
+    for (const filedlg_detail::FilterEntry& entry : filedlg_detail::filterTable()) {
+        if (dwMask & entry.bit)
+            parts.append(entry.text);
+    }
+    return parts.join(QStringLiteral(";;"));
+}
+
+DWORD FileDialogFilterBit(const QString& strFilter)
+{
+    for (const filedlg_detail::FilterEntry& entry : filedlg_detail::filterTable()) {
+        if (entry.text == strFilter)
+            return entry.bit;
+    }
+    return 1;
+}
+
+FileDialogAnswerHook SetFileDialogAnswerHook(FileDialogAnswerHook hook)
+{
+    FileDialogAnswerHook previous = std::move(filedlg_detail::answerHook());
+    filedlg_detail::answerHook() = std::move(hook);
+    return previous;
+}
+
+QString ShowOpenFileDialog(DWORD dwFilterMask, DWORD dwSelectedMask, const QString& strFolder)
+{
+    FileDialogRequest request = filedlg_detail::makeRequest(FileDialogRequest::OpenOne, "Open", dwFilterMask,
+                                                            dwSelectedMask, strFolder);
+    filedlg_detail::runRequest(request);
+    return request.chosen.isEmpty() ? QString() : request.chosen.first();
+}
+
+QStringList ShowOpenFilesDialog(DWORD dwFilterMask, DWORD dwSelectedMask, const QString& strFolder)
+{
+    FileDialogRequest request = filedlg_detail::makeRequest(
+        FileDialogRequest::OpenMany, "Select one or more files to open", dwFilterMask, dwSelectedMask, strFolder);
+    filedlg_detail::runRequest(request);
+    return request.chosen;
+}
+
+QString ShowSaveAsDialog(DWORD dwFilterMask, DWORD dwSelectedMask, const QString& strStartPath,
+                         DWORD* pSelectedBit)
+{
+    FileDialogRequest request = filedlg_detail::makeRequest(FileDialogRequest::SaveAs, "Save as", dwFilterMask,
+                                                            dwSelectedMask, strStartPath);
+    filedlg_detail::runRequest(request);
+    const QString path = request.chosen.isEmpty() ? QString() : request.chosen.first();
+    if (pSelectedBit)
+        *pSelectedBit = FileDialogFilterBit(request.chosenFilter);
+    return path;
 }
 
 } // namespace bv

@@ -9,6 +9,8 @@
 
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -179,5 +181,46 @@ private:
     // The companion constructor: shares the given record.
     CPrintDialog(PRINTDLG& pdShared, CWnd* pParentWnd);
 };
+
+// ---------------------------------------------------------------------------
+// File dialogs over the file-type filter table (bits: 2 score files, 4 MIDI
+// files, 8 image files, 1024 / 2048 / 4096 TIFF kinds, 0x4000 bitmap ...,
+// 1 all files, which always comes last).
+
+// The filter texts of the bits in the mask, in table order, joined by ";;".
+QString BuildFileDialogFilter(DWORD dwMask);
+// The bit of the first table entry whose text is exactly the given one; 1
+// when none is.
+DWORD FileDialogFilterBit(const QString& strFilter);
+
+// What a file dialog is asked and what it answers; the answering hook gets
+// the request in place of the dialog.
+struct FileDialogRequest
+{
+    enum Kind { OpenOne, OpenMany, SaveAs };
+    Kind kind = OpenOne;
+    QString caption;
+    QString startPath;
+    QString filters;
+    QString selectedFilter;
+    // Answer: the chosen paths (none when cancelled) and the filter left
+    // selected.
+    QStringList chosen;
+    QString chosenFilter;
+};
+using FileDialogAnswerHook = std::function<void(FileDialogRequest& request)>;
+// Returns the hook it replaces. While set, no file dialog is shown.
+FileDialogAnswerHook SetFileDialogAnswerHook(FileDialogAnswerHook hook);
+
+// "Open": one existing file, empty when cancelled.
+QString ShowOpenFileDialog(DWORD dwFilterMask, DWORD dwSelectedMask, const QString& strFolder);
+// "Select one or more files to open": the chosen paths in the dialog's
+// order, none when cancelled.
+QStringList ShowOpenFilesDialog(DWORD dwFilterMask, DWORD dwSelectedMask, const QString& strFolder);
+// "Save as": the chosen path, empty when cancelled. pSelectedBit (may be
+// null) receives the bit of the filter left selected, 1 for none of the
+// table's.
+QString ShowSaveAsDialog(DWORD dwFilterMask, DWORD dwSelectedMask, const QString& strStartPath,
+                         DWORD* pSelectedBit);
 
 } // namespace bv
