@@ -1,0 +1,266 @@
+// The document, frame and view classes of the six document templates.
+// Until the score document, the score view, the MIDI views and the image
+// editor are part of the build, these classes give an empty window for a new
+// document and refuse to open a file with a message; the subsystems take
+// them over through the hooks below.
+#pragma once
+
+#include "AfxTypes.h"
+#include "Document/Document.h"
+#include "MDIFrameWnd.h"
+#include "View.h"
+
+#include <QImage>
+
+#include <vector>
+
+namespace bv {
+
+namespace res { struct DibImage; }
+
+class CBrevisto4Doc;
+class CImageDoc;
+
+// ---- Hooks the document subsystems register ---------------------------------
+
+// Reading and creating documents. An empty entry means the subsystem is not
+// part of this build: a new document stays empty, and opening a file fails
+// with a message naming the file.
+struct DocumentClassHooks
+{
+    // Reads a score, MIDI or recovery file into the score document.
+    BOOL (*openScore)(CBrevisto4Doc* pDoc, LPCSTR lpszPathName) = nullptr;
+    // The score document's new-document step (consumes the pending recognition
+    // and new-MIDI bits of the application).
+    BOOL (*newScore)(CBrevisto4Doc* pDoc) = nullptr;
+    // Fills a new score from one part of another.
+    BOOL (*initFromScore)(CBrevisto4Doc* pDoc, CBrevisto4Doc* pSource, int nPart) = nullptr;
+    // Reads a page-image file (TIFF, BMP, PDF) into the image document.
+    BOOL (*openImage)(CImageDoc* pDoc, LPCSTR lpszPathName) = nullptr;
+};
+// Returns the hooks it replaces.
+DocumentClassHooks SetDocumentClassHooks(const DocumentClassHooks& hooks);
+const DocumentClassHooks& GetDocumentClassHooks();
+
+// Message for a file this build cannot read; FALSE.
+BOOL ReportUnreadableFile(LPCSTR lpszPathName);
+
+// ---- Score document ---------------------------------------------------------
+
+class CBrevisto4Doc : public CDocument
+{
+    DECLARE_DYNCREATE(CBrevisto4Doc)
+
+public:
+    CBrevisto4Doc();
+    ~CBrevisto4Doc() override;
+
+    BOOL OnNewDocument() override;
+    BOOL OnOpenDocument(LPCSTR lpszPathName) override;
+
+    // Fills this (new) document from one part of the source score; FALSE when
+    // that cannot be done.
+    BOOL InitFromScore(CBrevisto4Doc* pSource, int nPart);
+
+    // After-recognition state.
+    BOOL m_bMadeByRecognition = FALSE;
+    BOOL m_bReportDone = FALSE;
+    BOOL m_bUnifyBusy = FALSE;
+
+    // Recognition statistics, in this order.
+    struct RecognitionStats
+    {
+        int nSystems = 0;
+        int nPages = 0;
+        int nLargestParts = 0;
+        int nLargestCount = 0;
+        int nLargestPage = 0;
+        int nSmallestParts = 0;
+        int nSmallestCount = 0;
+        int nSmallestPage = 0;
+    };
+    RecognitionStats m_stats;
+};
+
+// Score window frame.
+class CEMFFrame : public CChildFrame
+{
+    DECLARE_DYNCREATE(CEMFFrame)
+
+public:
+    CEMFFrame();
+    ~CEMFFrame() override;
+};
+
+// Score view. Reports its activation to the application (kind 1, and 0 when
+// it loses activation).
+class CBrevisto4View : public CView
+{
+    DECLARE_DYNCREATE(CBrevisto4View)
+
+public:
+    CBrevisto4View();
+    ~CBrevisto4View() override;
+
+    CBrevisto4Doc* GetDocument() const;
+
+    void OnDraw(CDC* pDC) override;
+    void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
+};
+
+// ---- MIDI windows -----------------------------------------------------------
+
+class CMidiBaseFrame : public CChildFrame
+{
+    DECLARE_DYNCREATE(CMidiBaseFrame)
+
+public:
+    CMidiBaseFrame();
+    ~CMidiBaseFrame() override;
+};
+
+// Piano-roll frame.
+class CMidiFrame : public CMidiBaseFrame
+{
+    DECLARE_DYNCREATE(CMidiFrame)
+
+public:
+    CMidiFrame();
+    ~CMidiFrame() override;
+};
+
+class CMidiKaraokeFrame : public CMidiBaseFrame
+{
+    DECLARE_DYNCREATE(CMidiKaraokeFrame)
+
+public:
+    CMidiKaraokeFrame();
+    ~CMidiKaraokeFrame() override;
+};
+
+// What every MIDI view is: a view of a score document that reports itself as
+// a MIDI view (kind 30) when it becomes active.
+class CMidiView : public CView
+{
+    DECLARE_DYNAMIC(CMidiView)
+
+public:
+    ~CMidiView() override;
+
+    CBrevisto4Doc* GetDocument() const;
+
+    void OnDraw(CDC* pDC) override;
+    void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
+
+protected:
+    CMidiView();
+};
+
+class CMidiOverView : public CMidiView
+{
+    DECLARE_DYNCREATE(CMidiOverView)
+
+public:
+    CMidiOverView();
+    ~CMidiOverView() override;
+};
+
+class CMidiPianoRoll : public CMidiView
+{
+    DECLARE_DYNCREATE(CMidiPianoRoll)
+
+public:
+    CMidiPianoRoll();
+    ~CMidiPianoRoll() override;
+};
+
+class CMidiEventList : public CMidiView
+{
+    DECLARE_DYNCREATE(CMidiEventList)
+
+public:
+    CMidiEventList();
+    ~CMidiEventList() override;
+};
+
+class CMidiKaraokeView : public CMidiView
+{
+    DECLARE_DYNCREATE(CMidiKaraokeView)
+
+public:
+    CMidiKaraokeView();
+    ~CMidiKaraokeView() override;
+};
+
+// ---- Page images ------------------------------------------------------------
+
+// A document of page images. It owns the page records it takes.
+class CImageDoc : public CDocument
+{
+    DECLARE_DYNCREATE(CImageDoc)
+
+public:
+    static constexpr int kMaxPages = 128;
+
+    CImageDoc();
+    ~CImageDoc() override;
+
+    BOOL OnOpenDocument(LPCSTR lpszPathName) override;
+    // Frees every page.
+    void DeleteContents() override;
+
+    // Appends a page and takes it over; 0 (the page stays the caller's) when
+    // the document is full or the page is null, else nonzero.
+    int AddPage(res::DibImage* pPage);
+    // Makes the displayable pictures of the pages added so far.
+    void BuildPageBitmaps();
+    // Makes a page current when the index is valid.
+    void SetCurrentPage(int nIndex);
+    // Stores the display mode and updates the views.
+    void SetDisplayMode(int nMode);
+
+    int GetPageCount() const { return static_cast<int>(m_pages.size()); }
+    res::DibImage* GetPage(int nIndex) const;
+    int GetCurrentPage() const { return m_nCurrentPage; }
+    int GetDisplayMode() const { return m_nDisplayMode; }
+    // The picture of a page made by BuildPageBitmaps (null image before).
+    QImage GetPageBitmap(int nIndex) const;
+
+private:
+    std::vector<res::DibImage*> m_pages;
+    std::vector<QImage> m_bitmaps;
+    int m_nCurrentPage = 0;
+    int m_nDisplayMode = 0;
+};
+
+class CImageFrame : public CChildFrame
+{
+    DECLARE_DYNCREATE(CImageFrame)
+
+public:
+    CImageFrame();
+    ~CImageFrame() override;
+};
+
+// Page-image view: shows the current page; reports kind 32 when active.
+class CImageView : public CView
+{
+    DECLARE_DYNCREATE(CImageView)
+
+public:
+    CImageView();
+    ~CImageView() override;
+
+    CImageDoc* GetDocument() const;
+
+    void OnDraw(CDC* pDC) override;
+    void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
+};
+
+// View kinds the views report to the application.
+inline constexpr int kViewKindNone = 0;
+inline constexpr int kViewKindScore = 1;
+inline constexpr int kViewKindMidi = 30;
+inline constexpr int kViewKindPageImage = 32;
+
+} // namespace bv
