@@ -9,6 +9,7 @@
 #include "Properties.h"
 #include "LanguageManager.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -89,6 +90,10 @@ public:
 
     // Folder of the program (may be empty), without a trailing '/'.
     static const CString& ProgramFolder();
+    // Copies the sample page images that the target folder lacks; an
+    // existing file is never overwritten and a failed copy leaves no file.
+    // Answers the number of files copied.
+    static int CopySampleFilesBetween(const CString& strSourceFolder, const CString& strTargetFolder);
 
     DWORD PendingActionFlags = 0;
     std::vector<CString> OpenPathsQueue;
@@ -105,6 +110,8 @@ public:
 
     // ---- Commands and services (Brevisto4AppCommands.cpp) ----
     static void RegisterCommands();
+    // The same rows on a given registry (RegisterCommands uses the process's).
+    static void RegisterCommandsWith(BVQtActionManager* pManager);
     BOOL PreTranslateMessage(MSG* pMsg) override;
     LRESULT RouteMidiNotification(MSG* pMsg);
     BOOL SaveAllModified() override;
@@ -148,7 +155,14 @@ public:
     void OnHomePage();
     void OnOnlineManual();
     void OnCheckForUpdates();
-    void OnOnlineHelp(UINT nCommandId);
+    void OnHelpContents();
+    void OnHelpSearch();
+    void OnHelpIndex();
+    void OnHelpKeyboardShortcuts();
+    void OnHelpGettingStarted();
+    // Opens the address held by a resource string; nothing when the string
+    // is missing or is not a web address.
+    static void OpenWebPageById(CBrevisto4App* pApp, UINT nStringId);
 
     // ---- Opening files (Brevisto4AppOpen.cpp) ----
     CDocument* OpenDocumentFile(LPCSTR lpszFileName) override;
@@ -189,8 +203,18 @@ CBrevisto4App* GetBrevistoApp();
 // test "is the application", inserted after the entries of levels 0 to 3.
 void RegisterAppCommand(BVQtActionManager* pManager, UINT nCommandId, void (CBrevisto4App::*pHandler)(),
                         void (CBrevisto4App::*pUpdate)(CCmdUI*) = nullptr);
+// The same with a callable handler (receives the application).
+void RegisterAppCommand(BVQtActionManager* pManager, UINT nCommandId, std::function<void(CBrevisto4App*)> handler,
+                        std::function<void(CBrevisto4App*, CCmdUI*)> update = {});
 
 // "OstrelSplash_" + language code + ".png".
 CString BuildSplashFileName();
+
+// The factory playback volume of a dynamic marking type.
+BYTE DefaultDynamicVolume(BYTE nType);
+
+// The program's entry: prepares the process, builds the application object,
+// runs start-up and the event loop; answers 0 once the object is destroyed.
+int BrevistoMain(int& argc, char** argv);
 
 } // namespace bv
