@@ -1,0 +1,812 @@
+// Opening files through the application: template choice, pseudo paths,
+// the queue before the main window, files already open, the open-files
+// dialog, and scanned pages saved as TIFF or put into an image document.
+#include "Brevisto4App.h"
+
+#include "AfxGlobals.h"
+#include "AppServices.h"
+#include "BVQtActionManager.h"
+#include "CommonDialogs.h"
+#include "DibImageSeam.h"
+#include "DocTemplates.h"
+#include "Document/DocManager.h"
+#include "DocumentClasses.h"
+#include "MDIFrameWnd.h"
+#include "ScannedPages.h"
+#include "SettingsCatalogue.h"
+
+#include <gtest/gtest.h>
+#include "support/ProfileAppFixture.h"
+
+#include <tiffio.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+using namespace bv;
+
+// ---------------------------------------------------------------------------
+// Recording templates and documents
+
+struct OpenFilesCall
+{
+    int nTemplate;
+    std::string path; // empty: a new document
+};
+
+std::vector<OpenFilesCall>& OpenFilesCalls()
+{
+    static std::vector<OpenFilesCall> calls;
+    return calls;
+}
+
+class OpenFilesDoc : public CDocument
+{
+    DECLARE_DYNCREATE(OpenFilesDoc)
+public:
+    OpenFilesDoc() = default;
+    ~OpenFilesDoc() override = default;
+};
+IMPLEMENT_DYNCREATE(OpenFilesDoc, CDocument)
+
+// The real template's matching, with opening recorded instead of frames and
+// files.
+class OpenFilesTemplate : public CMultiExtDocTemplate
+{
+public:
+    OpenFilesTemplate(int nIndex, UINT nIDResource, const char* pszStrings, CRuntimeClass* pDocClass)
+        : CMultiExtDocTemplate(nIDResource, pDocClass, nullptr, nullptr), m_nIndex(nIndex)
+    {
+        m_strDocStrings = pszStrings;
+    }
+
+    CDocument* OpenDocumentFile(LPCSTR lpszPathName, BOOL /*bMakeVisible*/) override
+    {
+        OpenFilesCalls().push_back({m_nIndex, lpszPathName ? lpszPathName : ""});
+        CDocument* pDoc = CreateNewDocument();
+        if (!pDoc)
+            return nullptr;
+        if (lpszPathName)
+            pDoc->SetPathName(lpszPathName, FALSE);
+        else
+            pDoc->OnNewDocument();
+        return pDoc;
+    }
+
+    int m_nIndex;
+};
+
+// ---------------------------------------------------------------------------
+// Message boxes and file dialogs answered by the test
+
+struct OpenFilesBox
+{
+    std::string text;
+    UINT nType;
+};
+
+std::vector<OpenFilesBox>& OpenFilesBoxes()
+{
+    static std::vector<OpenFilesBox> boxes;
+    return boxes;
+}
+int g_openFilesBoxAnswer = 1;
+
+int OpenFilesBoxDisplay(QWidget*, LPCSTR lpszText, LPCSTR, UINT nType)
+{
+    OpenFilesBoxes().push_back({lpszText ? lpszText : "", nType & 0xF});
+    return g_openFilesBoxAnswer;
+}
+
+// Commands the pseudo paths post, caught before the application's own
+// handlers while a test listens.
+bool g_openFilesCatchCommands = false;
+std::vector<int>& OpenFilesCommands()
+{
+    static std::vector<int> ids;
+    return ids;
+}
+
+void OpenFilesCatch(int nID)
+{
+    static std::vector<int> registered;
+    for (int id : registered)
+        if (id == nID)
+            return;
+    registered.push_back(nID);
+    CommandRegistration reg;
+    reg.nID = nID;
+    reg.nTargetKind = CommandTargetApplication;
+    reg.accepts = [](CCmdTarget*) { return g_openFilesCatchCommands; };
+    reg.handler = [nID](CCmdTarget*) { OpenFilesCommands().push_back(nID); };
+    BVQtActionManager::Instance()->Register(reg);
+}
+
+res::DibImage* OpenFilesNewPage(int nType, int nWidth, int nHeight)
+{
+    res::DibImage* pPage = res::NewDibImage();
+    if (pPage && res::AllocDibHeader(pPage, nHeight, nWidth, nType) != 0) {
+        res::FreeDibImage(pPage);
+        return nullptr;
+    }
+    if (pPage)
+        std::memset(pPage->bits, 0, size_t(pPage->stride) * size_t(nHeight));
+    return pPage;
+}
+
+// The scanning side's page type.
+template <class Scanned = DibImage>
+Scanned* OpenFilesAsScanned(res::DibImage* pPage)
+{
+    if constexpr (std::is_same_v<Scanned, res::DibImage>)
+        return pPage;
+    else
+        return reinterpret_cast<Scanned*>(pPage);
+}
+
+void OpenFilesFreePages(std::vector<DibImage*>& pages)
+{
+    DeleteScannedPages(pages);
+}
+
+// ---------------------------------------------------------------------------
+// Fixture: the application with six recording templates, a main window and
+// answering hooks.
+
+class OpenFilesTest : public bvtest::ProfileAppFixture<CBrevisto4App>
+{
+protected:
+    void SetUp() override
+    {
+        bvtest::ProfileAppFixture<CBrevisto4App>::SetUp();
+        if (!Started())
+            return;
+        ASSERT_TRUE(m_dir.isValid());
+        m_savedStatic = CDocManager::bStaticInit;
+        CDocManager::bStaticInit = FALSE;
+        if (!m_app->GetSettingSet())
+            RegisterSettings(*m_app);
+
+        // The registry exists before the main window, so its actions do not
+        // belong to this test's window.
+        BVQtActionManager::Instance();
+        OpenFilesCatch(32863);
+        OpenFilesCatch(32867);
+
+        static const char* const kScore = "\nENF\nENF\nENF Files (*.enf)\n.enf\nenffile\nEnhanced Notation Format";
+        static const char* const kMidi =
+            "\n Mid\nMid Document\nMIDI (*.mid;*.rmi)\n.mid;.midi;.rmi\nMid.Document\nMidi Document";
+        static const char* const kImage = "\n Image\nImage\nImage Files\n.tif;.tiff;.bmp;.pdf\nImage.Document\nImage Document";
+        const UINT ids[] = {129, 20753, 20753, 20753, 271, 130};
+        CDocTemplate** members[] = {&m_app->m_pScoreTemplate,     &m_app->m_pMidiOverviewTemplate,
+                                  &m_app->m_pPianoRollTemplate, &m_app->m_pEventListTemplate,
+                                  &m_app->m_pKaraokeTemplate,   &m_app->m_pImageTemplate};
+        for (int i = 0; i < 6; ++i) {
+            const char* strings = i == 0 ? kScore : i == 5 ? kImage : kMidi;
+            CRuntimeClass* pClass = i == 5 ? RUNTIME_CLASS(CImageDoc) : RUNTIME_CLASS(OpenFilesDoc);
+            auto* pTemplate = new OpenFilesTemplate(i, ids[i], strings, pClass);
+            m_app->AddDocTemplate(pTemplate);
+            *members[i] = pTemplate;
+            m_templates.push_back(pTemplate);
+        }
+
+        OpenFilesCalls().clear();
+        OpenFilesBoxes().clear();
+        OpenFilesCommands().clear();
+        g_openFilesBoxAnswer = 1;
+        m_previousDisplay = CWinApp::SetMessageBoxDisplay(&OpenFilesBoxDisplay);
+        m_previousFileHook = SetFileDialogAnswerHook({});
+    }
+
+    void TearDown() override
+    {
+        if (Started()) {
+            g_openFilesCatchCommands = false;
+            SetFileDialogAnswerHook(m_previousFileHook);
+            CWinApp::SetMessageBoxDisplay(m_previousDisplay);
+            // Documents first; the templates go with the application.
+            for (CDocTemplate* pTemplate : m_templates) {
+                POSITION pos = pTemplate->GetFirstDocPosition();
+                std::vector<CDocument*> docs;
+                while (pos)
+                    docs.push_back(pTemplate->GetNextDoc(pos));
+                for (CDocument* pDoc : docs)
+                    delete pDoc;
+            }
+            RemoveMainWindow();
+            CDocManager::bStaticInit = m_savedStatic;
+        }
+        bvtest::ProfileAppFixture<CBrevisto4App>::TearDown();
+    }
+
+    void CreateMainWindow()
+    {
+        m_pMainFrame = new CMDIFrameWnd;
+        m_pWindow = new QMainWindow;
+        m_pWindow->setCentralWidget(new QMdiArea);
+        m_pMainFrame->Attach(m_pWindow);
+        AfxGetModuleState()->m_pMainWnd = m_pMainFrame;
+        m_app->m_pMainWnd = m_pMainFrame;
+    }
+
+    void RemoveMainWindow()
+    {
+        if (AfxGetModuleState()->m_pMainWnd == m_pMainFrame)
+            AfxGetModuleState()->m_pMainWnd = nullptr;
+        if (m_app && m_app->m_pMainWnd == m_pMainFrame)
+            m_app->m_pMainWnd = nullptr;
+        if (m_pMainFrame) {
+            m_pMainFrame->Detach();
+            delete m_pMainFrame;
+            m_pMainFrame = nullptr;
+        }
+        delete m_pWindow.data();
+    }
+
+    static void RunPostedTasks()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    CDocument* FirstDocumentOf(int nTemplate) const
+    {
+        POSITION pos = m_templates[size_t(nTemplate)]->GetFirstDocPosition();
+        return pos ? m_templates[size_t(nTemplate)]->GetNextDoc(pos) : nullptr;
+    }
+
+    int DocumentCount() const
+    {
+        int count = 0;
+        for (CDocTemplate* pTemplate : m_templates) {
+            POSITION pos = pTemplate->GetFirstDocPosition();
+            while (pos) {
+                pTemplate->GetNextDoc(pos);
+                ++count;
+            }
+        }
+        return count;
+    }
+
+    std::string PathIn(const char* name) const { return (m_dir.path() + QStringLiteral("/") + name).toStdString(); }
+
+    QTemporaryDir m_dir;
+    BOOL m_savedStatic = FALSE;
+    std::vector<CDocTemplate*> m_templates;
+    CMDIFrameWnd* m_pMainFrame = nullptr;
+    QPointer<QMainWindow> m_pWindow;
+    CWinApp::MessageBoxDisplay m_previousDisplay = nullptr;
+    FileDialogAnswerHook m_previousFileHook;
+};
+
+// ---------------------------------------------------------------------------
+// Template choice and pseudo paths
+
+TEST_F(OpenFilesTest, OpensWithTheFirstTemplateThatKnowsTheExtension)
+{
+    if (!Started())
+        return;
+    CreateMainWindow();
+    struct Row
+    {
+        const char* name;
+        int nTemplate;
+    };
+    const Row rows[] = {
+        {"Song.mid", 1}, {"notes.xyz", 0}, {"score.enf", 0}, {"Page.TIFF", 5},
+        {"old.RMI", 1},  {"scan.pdf", 5},  {"noextension", 0}, {"dot.", 0},
+        {".STARTRECOGNITION", 0},
+    };
+    for (const Row& row : rows) {
+        OpenFilesCalls().clear();
+        const std::string path = PathIn(row.name);
+        CDocument* pDoc = m_app->OpenDocumentFile(path.c_str());
+        ASSERT_EQ(OpenFilesCalls().size(), 1u) << row.name;
+        EXPECT_EQ(OpenFilesCalls()[0].nTemplate, row.nTemplate) << row.name;
+        EXPECT_EQ(OpenFilesCalls()[0].path, path) << row.name;
+        EXPECT_NE(pDoc, nullptr) << row.name;
+    }
+    EXPECT_TRUE(OpenFilesBoxes().empty());
+}
+
+TEST_F(OpenFilesTest, PseudoPathsPostTheirCommandsAndOpenNothing)
+{
+    if (!Started())
+        return;
+    CreateMainWindow();
+    g_openFilesCatchCommands = true;
+    for (int nID : {32863, 32867}) {
+        if (BVQtAction* pAction = BVQtActionManager::Instance()->FindAction(nID))
+            pAction->setEnabled(true);
+    }
+
+    EXPECT_EQ(m_app->OpenDocumentFile("/nowhere/at/all/.startrecognition"), nullptr);
+    EXPECT_EQ(m_app->OpenDocumentFile(".startscanning"), nullptr);
+    // Nothing runs before the event loop delivers the posted commands.
+    EXPECT_TRUE(OpenFilesCommands().empty());
+    RunPostedTasks();
+    EXPECT_EQ(OpenFilesCommands(), (std::vector<int>{32863, 32867}));
+    EXPECT_TRUE(OpenFilesCalls().empty());
+    EXPECT_EQ(DocumentCount(), 0);
+}
+
+TEST_F(OpenFilesTest, PathsBeforeTheMainWindowWaitAndOpenInOrderAfterStartUp)
+{
+    if (!Started())
+        return;
+    const std::string first = PathIn("b.enf");
+    const std::string second = PathIn("a.mid");
+    const std::string third = PathIn("c.tif");
+    EXPECT_EQ(m_app->OpenDocumentFile(first.c_str()), nullptr);
+    EXPECT_EQ(m_app->OpenDocumentFile(second.c_str()), nullptr);
+    EXPECT_EQ(m_app->OpenDocumentFile(third.c_str()), nullptr);
+    ASSERT_EQ(m_app->OpenPathsQueue.size(), 3u);
+    EXPECT_STREQ(m_app->OpenPathsQueue[0].GetString(), first.c_str());
+    EXPECT_TRUE(OpenFilesCalls().empty());
+
+    CreateMainWindow();
+    m_app->OpenQueuedPaths();
+    // Posted, not opened yet.
+    EXPECT_TRUE(OpenFilesCalls().empty());
+    RunPostedTasks();
+    ASSERT_EQ(OpenFilesCalls().size(), 3u);
+    EXPECT_EQ(OpenFilesCalls()[0].path, first);
+    EXPECT_EQ(OpenFilesCalls()[1].path, second);
+    EXPECT_EQ(OpenFilesCalls()[2].path, third);
+    EXPECT_EQ(OpenFilesCalls()[1].nTemplate, 1);
+    EXPECT_EQ(OpenFilesCalls()[2].nTemplate, 5);
+
+    // Posting happens once.
+    OpenFilesCalls().clear();
+    m_app->OpenQueuedPaths();
+    RunPostedTasks();
+    EXPECT_TRUE(OpenFilesCalls().empty());
+}
+
+// ---------------------------------------------------------------------------
+// Files already open
+
+TEST_F(OpenFilesTest, AnOpenUnchangedFileIsReportedWithItsFullPathAndNotLoadedAgain)
+{
+    if (!Started())
+        return;
+    CreateMainWindow();
+    const std::string path = PathIn("Song.mid");
+    CDocument* pDoc = m_app->OpenDocumentFile(path.c_str());
+    ASSERT_NE(pDoc, nullptr);
+    OpenFilesCalls().clear();
+
+    EXPECT_EQ(m_app->OpenDocumentFile(path.c_str()), nullptr);
+    EXPECT_TRUE(OpenFilesCalls().empty());
+    ASSERT_EQ(OpenFilesBoxes().size(), 1u);
+    EXPECT_EQ(OpenFilesBoxes()[0].text, "Document " + path + " is already open.");
+    EXPECT_EQ(OpenFilesBoxes()[0].nType, 0u);
+    EXPECT_EQ(FirstDocumentOf(1), pDoc);
+}
+
+TEST_F(OpenFilesTest, AnOpenModifiedFileIsReloadedOnlyOnYes)
+{
+    if (!Started())
+        return;
+    CreateMainWindow();
+    const std::string path = PathIn("Song.mid");
+    CDocument* pDoc = m_app->OpenDocumentFile(path.c_str());
+    ASSERT_NE(pDoc, nullptr);
+    pDoc->SetModifiedFlag(TRUE);
+    OpenFilesCalls().clear();
+
+    CString expected;
+    AfxFormatString1(expected, 26, path.c_str());
+    ASSERT_NE(std::string(expected.GetString()).find(path), std::string::npos);
+
+    // No: the modified document stays.
+    g_openFilesBoxAnswer = 7;
+    EXPECT_EQ(m_app->OpenDocumentFile(path.c_str()), nullptr);
+    ASSERT_EQ(OpenFilesBoxes().size(), 1u);
+    EXPECT_EQ(OpenFilesBoxes()[0].text, expected.GetString());
+    EXPECT_EQ(OpenFilesBoxes()[0].nType, 4u);
+    EXPECT_TRUE(OpenFilesCalls().empty());
+    EXPECT_EQ(FirstDocumentOf(1), pDoc);
+    EXPECT_TRUE(pDoc->IsModified());
+
+    // Yes: closed without saving and loaded anew.
+    g_openFilesBoxAnswer = 6;
+    CDocument* pNew = m_app->OpenDocumentFile(path.c_str());
+    ASSERT_NE(pNew, nullptr);
+    ASSERT_EQ(OpenFilesCalls().size(), 1u);
+    EXPECT_EQ(OpenFilesCalls()[0].path, path);
+    EXPECT_EQ(DocumentCount(), 1);
+    EXPECT_EQ(FirstDocumentOf(1), pNew);
+    EXPECT_FALSE(pNew->IsModified());
+}
+
+TEST_F(OpenFilesTest, AFileWhoseNameDiffersOnlyInCaseIsAnotherFile)
+{
+    if (!Started())
+        return;
+    CreateMainWindow();
+    const std::string upper = PathIn("Song.mid");
+    const std::string lower = PathIn("song.mid");
+    CDocument* pUpper = m_app->OpenDocumentFile(upper.c_str());
+    ASSERT_NE(pUpper, nullptr);
+    pUpper->SetModifiedFlag(TRUE);
+    OpenFilesCalls().clear();
+
+    CDocument* pLower = m_app->OpenDocumentFile(lower.c_str());
+    ASSERT_NE(pLower, nullptr);
+    EXPECT_NE(pLower, pUpper);
+    EXPECT_TRUE(OpenFilesBoxes().empty());
+    ASSERT_EQ(OpenFilesCalls().size(), 1u);
+    EXPECT_EQ(OpenFilesCalls()[0].path, lower);
+    EXPECT_EQ(DocumentCount(), 2);
+    EXPECT_TRUE(pUpper->IsModified());
+    EXPECT_STREQ(pUpper->GetPathName().GetString(), upper.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// The open-files dialog
+
+TEST_F(OpenFilesTest, FilesChosenInTheOpenDialogOpenInTheDialogsOrder)
+{
+    if (!Started())
+        return;
+    CreateMainWindow();
+    const std::string first = PathIn("z.enf");
+    const std::string second = PathIn("a.mid");
+    FileDialogRequest seen;
+    SetFileDialogAnswerHook([&](FileDialogRequest& request) {
+        seen = request;
+        request.chosen = {QString::fromStdString(first), QString::fromStdString(second)};
+    });
+    m_app->OnFileOpen();
+
+    EXPECT_EQ(seen.kind, FileDialogRequest::OpenMany);
+    EXPECT_EQ(seen.caption, QStringLiteral("Select one or more files to open"));
+    EXPECT_EQ(seen.filters, QStringLiteral("Brevisto Files (*.enf);;MIDI Files (*.rmi *.mid);;"
+                                           "Image Files (*.tif *.tiff *.pdf *.bmp);;All Files (*.*, *)"));
+    ASSERT_EQ(OpenFilesCalls().size(), 2u);
+    EXPECT_EQ(OpenFilesCalls()[0].path, first);
+    EXPECT_EQ(OpenFilesCalls()[0].nTemplate, 0);
+    EXPECT_EQ(OpenFilesCalls()[1].path, second);
+    EXPECT_EQ(OpenFilesCalls()[1].nTemplate, 1);
+}
+
+TEST_F(OpenFilesTest, OpenDialogStartsInTheScoreFolderWithTheStoredFileKind)
+{
+    if (!Started())
+        return;
+    CreateMainWindow();
+    const CString strFolder(m_dir.path().toUtf8().constData());
+    m_app->SetSettingString(266, strFolder);
+    m_app->SetSettingString(267, "/midi/folder");
+    m_app->SetSettingString(268, "/image/folder");
+    struct Row
+    {
+        int nKind;
+        const char* filter;
+    };
+    const Row rows[] = {
+        {1, "Brevisto Files (*.enf)"},
+        {2, "MIDI Files (*.rmi *.mid)"},
+        {3, "Image Files (*.tif *.tiff *.pdf *.bmp)"},
+        {0, "All Files (*.*, *)"},
+        {6, "All Files (*.*, *)"},
+    };
+    for (const Row& row : rows) {
+        m_app->SetSettingInt(177, row.nKind);
+        FileDialogRequest seen;
+        SetFileDialogAnswerHook([&](FileDialogRequest& request) { seen = request; });
+        m_app->OnFileOpen();
+        EXPECT_EQ(seen.selectedFilter.toStdString(), row.filter) << row.nKind;
+        // No view is active: the score folder.
+        EXPECT_EQ(seen.startPath, m_dir.path()) << row.nKind;
+        // Nothing is written back.
+        EXPECT_EQ(m_app->GetSettingInt(177), row.nKind);
+    }
+    EXPECT_TRUE(OpenFilesCalls().empty());
+}
+
+// ---------------------------------------------------------------------------
+// Scanned pages
+
+class OpenFilesScanTest : public OpenFilesTest
+{
+protected:
+    void AnswerSaveAs(const QString& path, DWORD dwFilter)
+    {
+        SetFileDialogAnswerHook([this, path, dwFilter](FileDialogRequest& request) {
+            m_saveRequest = request;
+            if (!path.isEmpty())
+                request.chosen = {path};
+            request.chosenFilter = BuildFileDialogFilter(dwFilter);
+        });
+    }
+
+    // Two bilevel pages and one gray page (dark left half).
+    std::vector<DibImage*> MakePages()
+    {
+        std::vector<DibImage*> pages;
+        for (int i = 0; i < 2; ++i) {
+            res::DibImage* pPage = OpenFilesNewPage(res::DIB_BILEVEL, 40 + i, 20);
+            pPage->bits[0] = 0xF0; // bottom row: four black pixels
+            pages.push_back(OpenFilesAsScanned(pPage));
+        }
+        res::DibImage* pGray = OpenFilesNewPage(res::DIB_GRAY8, 16, 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+                pGray->bits[y * pGray->stride + x] = x < 8 ? 20 : 230;
+        pages.push_back(OpenFilesAsScanned(pGray));
+        return pages;
+    }
+
+    FileDialogRequest m_saveRequest;
+};
+
+struct OpenFilesTiffInfo
+{
+    int nPages = 0;
+    int nCompression = 0;
+    std::vector<std::uint32_t> widths;
+};
+
+OpenFilesTiffInfo OpenFilesReadTiff(const std::string& path)
+{
+    OpenFilesTiffInfo info;
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    if (!tiff)
+        return info;
+    do {
+        std::uint32_t width = 0;
+        std::uint16_t compression = 0;
+        TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(tiff, TIFFTAG_COMPRESSION, &compression);
+        info.widths.push_back(width);
+        info.nCompression = compression;
+        ++info.nPages;
+    } while (TIFFReadDirectory(tiff));
+    TIFFClose(tiff);
+    return info;
+}
+
+TEST_F(OpenFilesScanTest, CancelledSaveDialogSavesNothing)
+{
+    if (!Started())
+        return;
+    CreateMainWindow();
+    std::vector<DibImage*> pages = MakePages();
+    AnswerSaveAs(QString(), 4096);
+    EXPECT_EQ(m_app->SaveScannedPagesAndRecognize(pages, 1), 0);
+    EXPECT_EQ(pages.size(), 3u);
+    EXPECT_EQ(m_saveRequest.kind, FileDialogRequest::SaveAs);
+    EXPECT_EQ(m_saveRequest.caption, QStringLiteral("Save as"));
+    EXPECT_EQ(m_saveRequest.filters,
+              QStringLiteral("Tiff Uncompressed (*.tif *.tiff);;Tiff CCITT G4 (*.tif *.tiff)"));
+    EXPECT_EQ(m_saveRequest.selectedFilter, QStringLiteral("Tiff CCITT G4 (*.tif *.tiff)"));
+    EXPECT_TRUE(m_saveRequest.startPath.isEmpty());
+    EXPECT_TRUE(OpenFilesCalls().empty());
+    EXPECT_EQ(m_app->PendingActionFlags & kPendingBeginRecognition, 0u);
+    EXPECT_TRUE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    std::vector<DibImage*> none;
+    EXPECT_EQ(m_app->SaveScannedPagesAndRecognize(none, 1), 0);
+    OpenFilesFreePages(pages);
+}
+
+TEST_F(OpenFilesScanTest, PagesAreSavedAsTifReplacingAnExistingFileInTheChosenCompression)
+{
+    if (!Started())
+        return;
+    CreateMainWindow();
+    struct Row
+    {
+        DWORD dwFilter;
+        int nCompression;
+    };
+    for (const Row& row : {Row{4096, COMPRESSION_CCITTFAX4}, Row{1024, COMPRESSION_NONE}}) {
+        const std::string target = PathIn("scan.tif");
+        {
+            QFile old(QString::fromStdString(target));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("not a tiff");
+        }
+        m_app->SetSettingString(268, "/elsewhere");
+        LastScannedFilePath().Empty();
+        std::vector<DibImage*> pages = MakePages();
+        AnswerSaveAs(QString::fromStdString(PathIn("scan.tiff")), row.dwFilter);
+
+        EXPECT_EQ(m_app->SaveScannedPagesAndRecognize(pages, 0), 1) << row.dwFilter;
+        EXPECT_TRUE(pages.empty());
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(PathIn("scan.tiff"))));
+        const OpenFilesTiffInfo info = OpenFilesReadTiff(target);
+        EXPECT_EQ(info.nPages, 3) << row.dwFilter;
+        EXPECT_EQ(info.nCompression, row.nCompression) << row.dwFilter;
+        EXPECT_EQ(info.widths, (std::vector<std::uint32_t>{40, 41, 16}));
+        // Only the one file is left in the folder.
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"scan.tif"});
+        EXPECT_STREQ(m_app->GetSettingString(268).GetString(), m_dir.path().toUtf8().constData());
+        EXPECT_STREQ(LastScannedFilePath().GetString(), target.c_str());
+        EXPECT_TRUE(OpenFilesCalls().empty());
+        EXPECT_TRUE(OpenFilesBoxes().empty());
+    }
+}
+
+TEST_F(OpenFilesScanTest, GrayPagesAreWrittenBlackAndWhite)
+{
+    if (!Started())
+        return;
+    CreateMainWindow();
+    std::vector<DibImage*> pages = MakePages();
+    AnswerSaveAs(QString::fromStdString(PathIn("gray")), 1024);
+    ASSERT_EQ(m_app->SaveScannedPagesAndRecognize(pages, 0), 1);
+
+    TIFF* tiff = TIFFOpen(PathIn("gray.tif").c_str(), "r");
+    ASSERT_NE(tiff, nullptr);
+    ASSERT_TRUE(TIFFSetDirectory(tiff, 2));
+    std::uint16_t bits = 0;
+    std::uint16_t photometric = 0;
+    TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    EXPECT_EQ(bits, 1);
+    EXPECT_EQ(photometric, PHOTOMETRIC_MINISWHITE);
+    std::vector<unsigned char> row(size_t(TIFFScanlineSize(tiff)));
+    ASSERT_EQ(TIFFReadScanline(tiff, row.data(), 0, 0), 1);
+    // Dark left half black (1), light right half white (0).
+    EXPECT_EQ(row[0], 0xFF);
+    EXPECT_EQ(row[1], 0x00);
+    TIFFClose(tiff);
+}
+
+TEST_F(OpenFilesScanTest, RecognitionStartsInANewScoreAfterSaving)
+{
+    if (!Started())
+        return;
+    CreateMainWindow();
+    std::vector<DibImage*> pages = MakePages();
+    AnswerSaveAs(QString::fromStdString(PathIn("rec.tif")), 4096);
+    m_app->PendingActionFlags = 0;
+    EXPECT_EQ(m_app->SaveScannedPagesAndRecognize(pages, 1), 1);
+    EXPECT_NE(m_app->PendingActionFlags & kPendingBeginRecognition, 0u);
+    ASSERT_EQ(OpenFilesCalls().size(), 1u);
+    EXPECT_EQ(OpenFilesCalls()[0].nTemplate, 0);
+    EXPECT_EQ(OpenFilesCalls()[0].path, "");
+}
+
+TEST_F(OpenFilesScanTest, APageThatCannotBeWrittenIsReportedAndNoRecognitionStarts)
+{
+    if (!Started())
+        return;
+    CreateMainWindow();
+    std::vector<DibImage*> pages = MakePages();
+    // A page kind the writer cannot take, second in the list.
+    pages.insert(pages.begin() + 1, OpenFilesAsScanned(OpenFilesNewPage(res::DIB_16BIT, 8, 8)));
+    AnswerSaveAs(QString::fromStdString(PathIn("part.tif")), 4096);
+    m_app->PendingActionFlags = 0;
+    EXPECT_EQ(m_app->SaveScannedPagesAndRecognize(pages, 1), 0);
+    EXPECT_TRUE(pages.empty());
+    ASSERT_EQ(OpenFilesBoxes().size(), 1u);
+    EXPECT_NE(OpenFilesBoxes()[0].text.find("Page 2"), std::string::npos) << OpenFilesBoxes()[0].text;
+    EXPECT_EQ(m_app->PendingActionFlags & kPendingBeginRecognition, 0u);
+    EXPECT_TRUE(OpenFilesCalls().empty());
+    // The pages that could be written are kept.
+    EXPECT_EQ(OpenFilesReadTiff(PathIn("part.tif")).nPages, 3);
+}
+
+TEST_F(OpenFilesScanTest, AFolderThatCannotTakeTheFileIsReportedAndThePagesStay)
+{
+    if (!Started())
+        return;
+    CreateMainWindow();
+    std::vector<DibImage*> pages = MakePages();
+    AnswerSaveAs(QString::fromStdString(PathIn("missing/folder/scan.tif")), 4096);
+    EXPECT_EQ(m_app->SaveScannedPagesAndRecognize(pages, 1), 0);
+    EXPECT_EQ(pages.size(), 3u);
+    EXPECT_EQ(OpenFilesBoxes().size(), 1u);
+    EXPECT_TRUE(OpenFilesCalls().empty());
+    OpenFilesFreePages(pages);
+}
+
+TEST_F(OpenFilesScanTest, ImageEditorTakesAtMost128PagesAndFreesTheRest)
+{
+    if (!Started())
+        return;
+    CreateMainWindow();
+    std::vector<DibImage*> pages;
+    std::vector<res::DibImage*> records;
+    for (int i = 0; i < 130; ++i) {
+        records.push_back(OpenFilesNewPage(res::DIB_BILEVEL, 8, 8));
+        pages.push_back(OpenFilesAsScanned(records.back()));
+    }
+    EXPECT_EQ(m_app->OpenScannedPagesInImageEditor(pages), 1);
+    EXPECT_TRUE(pages.empty());
+    auto* pDoc = dynamic_cast<CImageDoc*>(FirstDocumentOf(5));
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_EQ(pDoc->GetPageCount(), 128);
+    for (int i = 0; i < 128; ++i)
+        EXPECT_EQ(pDoc->GetPage(i), records[size_t(i)]);
+    EXPECT_EQ(pDoc->GetCurrentPage(), 0);
+    EXPECT_EQ(pDoc->GetDisplayMode(), 1);
+    EXPECT_TRUE(pDoc->IsModified());
+    // Not every page was taken: no page pictures.
+    EXPECT_TRUE(pDoc->GetPageBitmap(0).isNull());
+}
+
+TEST_F(OpenFilesScanTest, ImageEditorBuildsPicturesWhenEveryPageWasTaken)
+{
+    if (!Started())
+        return;
+    CreateMainWindow();
+    std::vector<DibImage*> none;
+    EXPECT_EQ(m_app->OpenScannedPagesInImageEditor(none), 0);
+    EXPECT_TRUE(OpenFilesCalls().empty());
+
+    std::vector<DibImage*> pages = MakePages();
+    EXPECT_EQ(m_app->OpenScannedPagesInImageEditor(pages), 1);
+    auto* pDoc = dynamic_cast<CImageDoc*>(FirstDocumentOf(5));
+    ASSERT_NE(pDoc, nullptr);
+    EXPECT_EQ(pDoc->GetPageCount(), 3);
+    EXPECT_FALSE(pDoc->GetPageBitmap(0).isNull());
+    ASSERT_EQ(OpenFilesCalls().size(), 1u);
+    EXPECT_EQ(OpenFilesCalls()[0].nTemplate, 5);
+}
+
+// ---------------------------------------------------------------------------
+// Threshold and conversion
+
+TEST(OpenFilesPagesTest, ThresholdSeparatesTwoLevelsAndConversionKeepsSizeAndResolution)
+{
+    res::DibImage* pPage = OpenFilesNewPage(res::DIB_RGB24, 10, 4);
+    ASSERT_NE(pPage, nullptr);
+    pPage->header->biXPelsPerMeter = 11811;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 10; ++x) {
+            unsigned char* p = pPage->bits + y * pPage->stride + x * 3;
+            p[0] = p[1] = p[2] = x < 3 ? 40 : 200;
+        }
+    const int threshold = scanpages::ComputeGrayThreshold(pPage);
+    EXPECT_GT(threshold, 40);
+    EXPECT_LE(threshold, 200);
+    ASSERT_EQ(scanpages::ConvertToBilevel(pPage, threshold), 0);
+    EXPECT_EQ(scanpages::PageBitCount(pPage), 1);
+    EXPECT_EQ(pPage->header->biWidth, 10);
+    EXPECT_EQ(pPage->header->biHeight, 4);
+    EXPECT_EQ(pPage->header->biXPelsPerMeter, 11811);
+    for (int y = 0; y < 4; ++y) {
+        EXPECT_EQ(pPage->bits[y * pPage->stride], 0xE0);
+        EXPECT_EQ(pPage->bits[y * pPage->stride + 1], 0x00);
+    }
+    res::FreeDibImage(pPage);
+
+    res::DibImage* p16 = OpenFilesNewPage(res::DIB_16BIT, 4, 4);
+    EXPECT_EQ(scanpages::ConvertToBilevel(p16, 128), -4);
+    EXPECT_EQ(scanpages::ConvertToBilevel(nullptr, 128), -1);
+    res::FreeDibImage(p16);
+}
+
+} // namespace
+
+namespace {
+
+TEST(OpenFilesDialogTest, FilterTextsAndTheirBits)
+{
+    EXPECT_EQ(bv::BuildFileDialogFilter(2 | 1), QStringLiteral("Brevisto Files (*.enf);;All Files (*.*, *)"));
+    EXPECT_TRUE(bv::BuildFileDialogFilter(0).isEmpty());
+    EXPECT_EQ(bv::FileDialogFilterBit(QStringLiteral("Bitmap (*.bmp)")), 0x4000u);
+    EXPECT_EQ(bv::FileDialogFilterBit(QStringLiteral("Tiff CCITT G4 (*.tif *.tiff)")), 4096u);
+    EXPECT_EQ(bv::FileDialogFilterBit(QString()), 1u);
+}
+
+} // namespace
