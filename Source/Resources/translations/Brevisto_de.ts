@@ -2516,4 +2516,97 @@ Vergrößern/Verkleinern</translation>
         <translation>Die Sprachänderung wird nach einem Neustart wirksam.</translation>
     </message>
 </context>
+<context>
+    <name>CTaskDlg</name>
+    <message>
+        <source>Brevisto Task Window</source>
+        <translation>Brevisto-Aufgabenfenster</translation>
+    </message>
+    <message>
+        <source>Task Window</source>
+        <translation>Aufgabenfenster</translation>
+    </message>
+    <message>
+        <source>Open recent</source>
+        <translation>Zuletzt geöffnet</translation>
+    </message>
+    <message>
+        <source>Scan Music</source>
+        <translation>Noten scannen</translation>
+    </message>
+    <message>
+        <source>Browse Files</source>
+        <translation>Dateien durchsuchen</translation>
+    </message>
+    <message>
+        <source>Recognition</source>
+        <translation>Erkennung</translation>
+    </message>
+    <message>
+        <source>Image Editor</source>
+        <translation>Bildeditor</translation>
+    </message>
+    <message>
+        <source>New Score</source>
+        <translation>Neue Partitur</translation>
+    </message>
+    <message>
+        <source>Import MIDI File</source>
+        <translation>MIDI-Datei importieren</translation>
+    </message>
+    <message>
+        <source>Open at any time with </source>
+        <translation>Jederzeit öffnen mit </translation>
+    </message>
+</context>
+<context>
+    <name>CWelcomeDlg</name>
+    <message>
+        <source>Welcome</source>
+        <translation>Willkommen</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-weight:700;&quot;&gt;Welcome to Brevisto&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-weight:700;&quot;&gt;Willkommen bei Brevisto&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>For Brevisto’s Online Help system, choose an option:</source>
+        <translation>Für die Online-Hilfe von Brevisto wählen Sie eine Option:</translation>
+    </message>
+    <message>
+        <source>Getting started</source>
+        <translation>Erste Schritte</translation>
+    </message>
+    <message>
+        <source>Table of Contents</source>
+        <translation>Inhaltsverzeichnis</translation>
+    </message>
+    <message>
+        <source>Keyboard Shortcuts</source>
+        <translation>Tastaturbefehle</translation>
+    </message>
+    <message>
+        <source>TIP: Go to HELP menu for these and other options.</source>
+        <translation>TIPP: Diese und weitere Optionen finden Sie im Menü HILFE.</translation>
+    </message>
+    <message>
+        <source>Don’t show this window again</source>
+        <translation>Dieses Fenster nicht mehr anzeigen</translation>
+    </message>
+</context>
+<context>
+    <name>CAboutDlg</name>
+    <message>
+        <source>All rights reserved.</source>
+        <translation>Alle Rechte vorbehalten.</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>About </source>
+        <translation>Über </translation>
+    </message>
+</context>
 </TS>
