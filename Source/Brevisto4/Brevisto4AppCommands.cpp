@@ -13,7 +13,6 @@
 #include "Document/DocTemplate.h"
 #include "Document/Document.h"
 #include "DocumentClasses.h"
-#include "MainFrame.h"
 #include "MainFrameSeams.h"
 #include "SettingsCatalogue.h"
 #include "WinApi/SystemFunctions.h"
@@ -70,9 +69,11 @@ void forEachDocument(const CWinApp* pApp, Fn&& fn)
 }
 
 // The main window's widget, or null.
-QWidget* mainWidget(const CBrevisto4App* pApp)
+QWidget* mainWidget()
 {
-    return pApp ? static_cast<QWidget*>(pApp->GetMainFrame()) : nullptr;
+    CWnd* pMain = AfxGetMainWnd();
+    AfxWindowServices* pServices = AfxGetWindowServices();
+    return pMain && pServices ? pServices->WidgetOfWindow(pMain) : nullptr;
 }
 
 // A new, empty document of the template (nothing without one).
@@ -373,7 +374,7 @@ void CBrevisto4App::OnResetToFactorySettings()
     const QByteArray question =
         QObject::tr("This will reset all your preferences to default settings.\n\nAre you sure you want to proceed?")
             .toUtf8();
-    QWidget* pParent = appcmd_detail::mainWidget(this);
+    QWidget* pParent = appcmd_detail::mainWidget();
     if (MessageBoxA(pParent, question.constData(), caption.constData(), MB_OKCANCEL | MB_ICONWARNING) == IDCANCEL)
         return;
     WriteProfileInt("ResetToFactoryDefault", "ResetToFactoryDefault", 1);
@@ -383,7 +384,7 @@ void CBrevisto4App::OnResetToFactorySettings()
 
 void CBrevisto4App::OnDevelopmentBuild()
 {
-    MessageBoxA(appcmd_detail::mainWidget(this),
+    MessageBoxA(appcmd_detail::mainWidget(),
                 "This build is ONLY for development purposes. PLEASE DO NOT MAKE IT PUBLIC AVAILABLE!",
                 "Development Build", MB_OK | MB_ICONWARNING);
 }
@@ -464,12 +465,6 @@ void CBrevisto4App::UpdateAllScoreMeasures()
 void CBrevisto4App::UpdateAllDocumentViews(LPARAM lHint, CObject* pHint)
 {
     appcmd_detail::forEachDocument(this, [&](CDocument* pDoc) { pDoc->UpdateAllViews(nullptr, lHint, pHint); });
-}
-
-void CBrevisto4App::NotifyViewActivated(int nViewKind, BYTE bFlag)
-{
-    if (CMainFrame* pMainFrame = GetMainFrame())
-        pMainFrame->SwitchWorkspaceForView(nViewKind, bFlag != 0);
 }
 
 void CBrevisto4App::OfferRecoveryFiles()
