@@ -28,7 +28,7 @@ using bv::BlueTabItem;
 using bv::CBlueTabBar;
 using bv::CBVToolBtn;
 
-constexpr bv::UINT kAllPages[] = {1, 2, 4, 8, 16, 32};
+constexpr bv::UINT kTabBarAllPages[] = {1, 2, 4, 8, 16, 32};
 
 // A stand-in for the mini console widget: its own play button inside a
 // plain widget, as the real console lays it out.
@@ -86,7 +86,7 @@ protected:
 
     void FillAll()
     {
-        for (bv::UINT nPage : kAllPages)
+        for (bv::UINT nPage : kTabBarAllPages)
             bv::FillBlueTabPage(*m_pBar, nPage, MakeTabBarTestConsole);
     }
 
@@ -109,7 +109,7 @@ TEST_F(TabBarTest, PagesInTabOrderWithCaptionsAndNames)
     EXPECT_FALSE(m_pBar->isFloatable());
     ASSERT_EQ(Tabs()->count(), 6) << "the Symbol Locator tab is removed";
     for (int i = 0; i < 6; ++i) {
-        const bv::UINT nPage = kAllPages[i];
+        const bv::UINT nPage = kTabBarAllPages[i];
         EXPECT_EQ(Tabs()->tabText(i), captions[i]);
         EXPECT_EQ(Tabs()->widget(i), m_pBar->GetPageWidget(nPage));
         EXPECT_EQ(m_pBar->GetPageWidget(nPage)->objectName(), names[i]);
@@ -140,13 +140,13 @@ TEST_F(TabBarTest, InvalidPageBitsChangeNothing)
     }
     // Only the six page bits of a mask count.
     m_pBar->EnablePages(0xFFFFFFC0u, false);
-    for (bv::UINT nPage : kAllPages)
+    for (bv::UINT nPage : kTabBarAllPages)
         EXPECT_TRUE(m_pBar->GetPageWidget(nPage)->isEnabled());
 }
 
 TEST_F(TabBarTest, CurrentPageFollowsSetCurrentPage)
 {
-    for (bv::UINT nPage : kAllPages) {
+    for (bv::UINT nPage : kTabBarAllPages) {
         m_pBar->SetCurrentPage(nPage);
         EXPECT_EQ(m_pBar->GetCurrentPage(), nPage);
         EXPECT_EQ(Tabs()->currentWidget(), m_pBar->GetPageWidget(nPage));
@@ -181,7 +181,7 @@ TEST_F(TabBarTest, NoDocumentWorkspaceEnablesByMask)
     const Case cases[] = {{0xFFEF, true, 0x2F}, {0x0A, false, 0x25}, {0xFFFF, false, 0}, {0xFFF1, true, 0x31}};
     for (const Case& c : cases) {
         m_pBar->EnablePages(c.nMask, c.bEnable);
-        for (bv::UINT nPage : kAllPages) {
+        for (bv::UINT nPage : kTabBarAllPages) {
             SCOPED_TRACE(testing::Message() << "mask " << c.nMask << " page " << nPage);
             EXPECT_EQ(m_pBar->GetPageWidget(nPage)->isEnabled(), (c.nExpectEnabled & nPage) != 0);
             const int nIndex = Tabs()->indexOf(m_pBar->GetPageWidget(nPage));
@@ -231,7 +231,7 @@ TEST_F(TabBarTest, TabsKeepTheWidestWidthEverMeasured)
 TEST_F(TabBarTest, FilledPagesHoldTheirCommandsInOrderWithPictures)
 {
     FillAll();
-    for (bv::UINT nPage : kAllPages) {
+    for (bv::UINT nPage : kTabBarAllPages) {
         SCOPED_TRACE(nPage);
         std::vector<bv::UINT> expected;
         for (const BlueTabItem& item : bv::BlueTabPageContents(nPage)) {
@@ -264,7 +264,7 @@ TEST_F(TabBarTest, FilledPagesHoldTheirCommandsInOrderWithPictures)
         }
     }
     // The four pages with a console hold exactly one each, in the row.
-    for (bv::UINT nPage : kAllPages) {
+    for (bv::UINT nPage : kTabBarAllPages) {
         const auto* pPage = static_cast<bv::BVQtBluePageWidget*>(m_pBar->GetPageWidget(nPage));
         const bool bHasConsole = nPage <= 8;
         EXPECT_EQ(pPage->findChildren<QWidget*>("testConsole").size(), bHasConsole ? 1 : 0) << nPage;
@@ -470,12 +470,12 @@ TEST_F(TabBarTest, ScreenshotsOfEachPage)
     if (!dir.isEmpty())
         QDir().mkpath(dir);
     for (int n = 0; n < 6; ++n) {
-        m_pBar->SetCurrentPage(kAllPages[n]);
+        m_pBar->SetCurrentPage(kTabBarAllPages[n]);
         QApplication::processEvents();
         const QImage image = m_pBar->grab().toImage();
         ASSERT_FALSE(image.isNull());
         // The page's first button is drawn with a picture, not left blank.
-        CBVToolBtn* pFirst = m_pBar->FindToolButton(kAllPages[n], n == 5 ? 375 : 57601);
+        CBVToolBtn* pFirst = m_pBar->FindToolButton(kTabBarAllPages[n], n == 5 ? 375 : 57601);
         ASSERT_NE(pFirst, nullptr);
         const QImage button = pFirst->grab().toImage();
         const QRgb corner = button.pixel(0, 0);
