@@ -80,7 +80,7 @@ public:
     DocTplTestApp(int& argc, char** argv) : CWinApp("bv-doctpl-test", argc, argv) {}
 };
 
-std::vector<CDocTemplate*> RegisteredTemplates(CWinApp& app)
+std::vector<CDocTemplate*> DocTplRegisteredTemplates(CWinApp& app)
 {
     std::vector<CDocTemplate*> result;
     POSITION pos = app.GetFirstDocTemplatePosition();
@@ -152,7 +152,7 @@ TEST_F(DocTplRegisteredTest, SixTemplatesInBitOrderWithTheirClasses)
         {130, RUNTIME_CLASS(CMultiExtDocTemplate), RUNTIME_CLASS(CImageDoc), RUNTIME_CLASS(CImageFrame),
          RUNTIME_CLASS(CImageView)},
     };
-    const std::vector<CDocTemplate*> registered = RegisteredTemplates(*m_app);
+    const std::vector<CDocTemplate*> registered = DocTplRegisteredTemplates(*m_app);
     ASSERT_EQ(registered.size(), size_t(kDocTemplateCount));
     for (int i = 0; i < kDocTemplateCount; ++i) {
         SCOPED_TRACE(i);
