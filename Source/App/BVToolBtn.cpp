@@ -1,5 +1,6 @@
 #include "BVToolBtn.h"
 
+#include "AfxString.h"
 #include "BVQtActionManager.h"
 #include "CommandIcons.h"
 #include "Menu.h"
@@ -56,8 +57,17 @@ void CBVToolBtn::SetCommand(UINT nID)
     m_nCommandID = nID;
     setProperty("BVCommandID", static_cast<int>(nID));
     ApplyPictures(static_cast<int>(nID), m_nIconSet);
-    if (BVQtAction* pAction = BVQtActionManager::Instance()->FindAction(static_cast<int>(nID)))
+    if (BVQtAction* pAction = BVQtActionManager::Instance()->FindAction(static_cast<int>(nID))) {
         setDefaultAction(pAction);
+    } else {
+        // No module has registered the command yet: the tooltip of its string.
+        CString text;
+        text.LoadString(nID);
+        QString prompt;
+        QString tooltip;
+        SplitCommandPrompt(QString::fromUtf8(text.GetString()), prompt, tooltip);
+        setToolTip(tooltip);
+    }
     setText(QString());
 }
 

@@ -2,6 +2,7 @@
 #include "BlueTabBar.h"
 
 #include "BVQtActionManager.h"
+#include "ResourceStrings.h"
 #include "Themes.h"
 #include "WinApi/ResourceImages.h"
 
@@ -268,6 +269,26 @@ TEST_F(TabBarTest, FilledPagesHoldTheirCommandsInOrderWithPictures)
         const auto* pPage = static_cast<bv::BVQtBluePageWidget*>(m_pBar->GetPageWidget(nPage));
         const bool bHasConsole = nPage <= 8;
         EXPECT_EQ(pPage->findChildren<QWidget*>("testConsole").size(), bHasConsole ? 1 : 0) << nPage;
+    }
+}
+
+TEST_F(TabBarTest, ButtonsShowTheirCommandsTooltip)
+{
+    bv::res::RegisterResourceStringTable();
+    FillAll();
+    struct Case
+    {
+        bv::UINT nPage;
+        bv::UINT nCommand;
+        const char* pszTip;
+    };
+    const Case cases[] = {{1, 57601, "Open"},           {1, 32867, "Scan"},        {2, 33207, " Hand tool"},
+                          {16, 34107, "Convert to B/W"}, {8, 32809, "VST plugin editor"}, {2, 34111, "Redo List"}};
+    for (const Case& c : cases) {
+        CBVToolBtn* pButton = m_pBar->FindToolButton(c.nPage, c.nCommand);
+        ASSERT_NE(pButton, nullptr) << c.nCommand;
+        EXPECT_EQ(pButton->toolTip(), QString::fromUtf8(c.pszTip)) << c.nCommand;
+        EXPECT_TRUE(pButton->text().isEmpty());
     }
 }
 
