@@ -6,7 +6,7 @@
 #include "AfxString.h"
 #include "AfxTypes.h"
 #include "WinApp.h"
-#include "Properties.h"
+#include "Score/Model/Properties.h"
 #include "LanguageManager.h"
 
 #include <functional>
