@@ -4,6 +4,7 @@
 #include "BVToolBtn.h"
 #include "BlueTabBar.h"
 #include "Brevisto4App.h"
+#include "DocumentClasses.h"
 #include "Logging.h"
 #include "MenuTable.h"
 #include "Score/Model/Properties.h"

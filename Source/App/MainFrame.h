@@ -42,10 +42,7 @@ inline constexpr int kWorkspacePageImage = 3;
 inline constexpr int kWorkspacePrintPreview = 4;
 inline constexpr int kWorkspaceScoreAlt = 5;
 
-// View kinds that views report.
-inline constexpr int kViewKindScore = 1;
-inline constexpr int kViewKindMidi = 30;
-inline constexpr int kViewKindPageImage = 32;
+// The view kinds views report are those of DocumentClasses.h.
 
 // A plain window object standing for the MDI client; it never gets a widget.
 class CMDIClientWnd : public CWnd
@@ -161,7 +158,6 @@ protected:
 private:
     void SetNoDocumentWorkspace();
     void FillTabBarPages();
-    CFrameWnd* ActiveFrameOrNull();
 
     CDialogUndoRedo m_undoRedoList;
     CMDIClientWnd m_wndMDIClient;

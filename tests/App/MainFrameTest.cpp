@@ -4,6 +4,7 @@
 
 #include "BVToolBtn.h"
 #include "BlueTabBar.h"
+#include "DocumentClasses.h"
 #include "Score/Model/Properties.h"
 #include "ResourceStrings.h"
 #include "SettingsCatalogue.h"
