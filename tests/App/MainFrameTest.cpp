@@ -8,6 +8,8 @@
 #include "Score/Model/Properties.h"
 #include "ResourceStrings.h"
 #include "SettingsCatalogue.h"
+#include "TaskDlg.h"
+#include "WelcomeDlg.h"
 
 #include "BVQtActionManager.h"
 #include "BVQtWidgets.h"
@@ -449,6 +451,32 @@ TEST_F(MainFrameTest, MiniConsoleToggleFollowsItsShownState)
     m_pFrame->close();
     QCoreApplication::processEvents();
     EXPECT_TRUE(m_owner->GetSettingBool(8362));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainFrameTest, WelcomeRunsOnlyWhileSetting82IsOnAndTaskWindowAlways)
+{
+    m_pFrame = MakeFrame();
+    std::vector<std::string> shown;
+    DoModalAnswerHook previous = SetDoModalAnswerHook([&](CDialog& dialog) {
+        shown.emplace_back(dynamic_cast<CWelcomeDlg*>(&dialog) ? "welcome"
+                           : dynamic_cast<CTaskDlg*>(&dialog) ? "task"
+                                                               : "other");
+        dialog.EndDialog(2);
+    });
+    m_owner->SetSettingBool(82, FALSE);
+    m_pFrame->ShowWelcome();
+    EXPECT_TRUE(shown.empty());
+    m_owner->SetSettingBool(82, TRUE);
+    m_pFrame->ShowWelcome();
+    m_pFrame->OnTaskWindow();
+    SetDoModalAnswerHook(previous);
+    EXPECT_EQ(shown, (std::vector<std::string>{"welcome", "task"}));
+    // Cancel keeps the welcome dialog for the next start.
+    EXPECT_TRUE(m_owner->GetSettingBool(82));
 }
 
 } // namespace
