@@ -1,10 +1,9 @@
 #include "TaskDlg.h"
 
 #include "BVQtActionManager.h"
-#include "ProxyStyles.h"
+#include "BVToolBtn.h"
 #include "StyleSheets.h"
 #include "SvgPictureWidget.h"
-#include "Themes.h"
 
 #include "ui_CTaskDlg.h"
 
@@ -15,7 +14,6 @@
 #include <QScreen>
 #include <QToolButton>
 
-#include <iterator>
 
 namespace bv {
 
@@ -23,7 +21,7 @@ namespace taskdlg_detail {
 
 struct TaskButton
 {
-    QToolButton* Ui::CTaskDlg::*pButton;
+    CBVToolBtn* Ui::CTaskDlg::*pButton;
     UINT nCommand;
     UINT nHint; // resource string of the hint line
 };
@@ -44,26 +42,6 @@ CTaskDlg* g_pOpenTaskDlg = nullptr;
 Ui::CTaskDlg* FormOf(BVQtDialog* pWidget)
 {
     return pWidget && pWidget->GetUI() ? static_cast<Ui::CTaskDlg*>(pWidget->GetUI()->GetUi()) : nullptr;
-}
-
-// Binds a picture button to a command: the command's pictures of the icon
-// set by state, and the command's action as the button's default action.
-void BindCommandButton(QToolButton* pButton, UINT nCommand)
-{
-    UINT images[4] = {0, 0, 0, 0};
-    if (res::CTheme* pTheme = res::GetCurrentTheme()) {
-        const bool bPaletteSize = pButton->minimumSize() == QSize(30, 30) && pButton->maximumSize() == QSize(30, 30);
-        for (int nState = 0; nState < 4; ++nState)
-            images[nState] = static_cast<UINT>(pTheme->GetCommandIcon(static_cast<int>(nCommand), nState, kIconSet, bPaletteSize));
-    }
-    auto* pStyle = new BVQtToolBtnStyle(images[0], images[1], images[2], images[3]);
-    pStyle->setParent(pButton);
-    pButton->setStyle(pStyle);
-    pButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    pButton->setProperty("BVCommandID", nCommand);
-    if (BVQtAction* pAction = BVQtActionManager::Instance()->FindAction(static_cast<int>(nCommand)))
-        pButton->setDefaultAction(pAction);
-    pButton->setText(QString());
 }
 
 } // namespace taskdlg_detail
@@ -101,8 +79,9 @@ BVQtDialog* CTaskDlg::CreateDialogUI()
     pUI->labelInfo->setText(m_strDefaultHint);
 
     for (const TaskButton& button : kTaskButtons) {
-        QToolButton* pButton = pUI->*button.pButton;
-        BindCommandButton(pButton, button.nCommand);
+        CBVToolBtn* pButton = pUI->*button.pButton;
+        pButton->SetIconVariant(kIconSet);
+        pButton->SetCommand(button.nCommand);
         pButton->setAttribute(Qt::WA_Hover, true);
         pButton->installEventFilter(this);
         // The default action has run by the time the click is reported.
@@ -128,6 +107,8 @@ BOOL CTaskDlg::OnInitDialog()
     if (!CDialog::OnInitDialog())
         return FALSE;
     if (QWidget* pWidget = GetDialogWidget()) {
+        // Sized to the form first, so the centre stays the centre.
+        ApplySizeConstraints();
         if (QScreen* pScreen = pWidget->screen()) {
             const QRect screen = pScreen->geometry();
             const QSize window = pWidget->frameGeometry().size();

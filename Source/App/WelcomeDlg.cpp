@@ -68,6 +68,8 @@ BOOL CWelcomeDlg::OnInitDialog()
     CDialog::OnInitDialog();
     SetSizeConstraints(DLG_SIZE_FIXED, DLG_SIZE_FIXED);
     if (QWidget* pWidget = GetDialogWidget()) {
+        // Sized to the form first, so the centre stays the centre.
+        ApplySizeConstraints();
         if (QScreen* pScreen = pWidget->screen()) {
             const QRect screen = pScreen->geometry();
             const QSize window = pWidget->frameGeometry().size();
