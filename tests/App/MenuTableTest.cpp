@@ -29,22 +29,22 @@ namespace {
 using namespace bv;
 
 // One fixture row made into a tree node.
-struct MenuFixtureNode
+struct MtFixtureNode
 {
     std::string kind; // item, separator, popup, ref
     std::string text;
     UINT command = 0;
-    std::vector<MenuFixtureNode> items;
+    std::vector<MtFixtureNode> items;
 };
 
-struct MenuFixture
+struct MtFixture
 {
-    std::map<int, std::vector<MenuFixtureNode>> bars;
-    std::map<int, MenuFixtureNode> popups;
+    std::map<int, std::vector<MtFixtureNode>> bars;
+    std::map<int, MtFixtureNode> popups;
     std::set<UINT> commands;
 };
 
-std::string MenuFixtureUnescape(const QString& text)
+std::string MtUnescape(const QString& text)
 {
     QString out = text;
     out.replace(QStringLiteral("\\t"), QStringLiteral("\t"));
@@ -52,7 +52,7 @@ std::string MenuFixtureUnescape(const QString& text)
 }
 
 // Reads tests/App/data/menus.tsv: source, id, level, kind, text, command.
-bool LoadMenuFixture(MenuFixture& fixture, std::string& error)
+bool MtLoadFixture(MtFixture& fixture, std::string& error)
 {
     const QString path = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("data/menus.tsv"));
     QFile file(path);
@@ -63,7 +63,7 @@ bool LoadMenuFixture(MenuFixture& fixture, std::string& error)
     QTextStream in(&file);
     in.setEncoding(QStringConverter::Utf8);
     // Open nodes per level of the current tree.
-    std::vector<MenuFixtureNode*> open;
+    std::vector<MtFixtureNode*> open;
     int lineNo = 0;
     while (!in.atEnd()) {
         const QString line = in.readLine();
@@ -75,16 +75,16 @@ bool LoadMenuFixture(MenuFixture& fixture, std::string& error)
             error = "bad column count at line " + std::to_string(lineNo);
             return false;
         }
-        MenuFixtureNode node;
+        MtFixtureNode node;
         node.kind = cols[3].toStdString();
-        node.text = MenuFixtureUnescape(cols[4]);
+        node.text = MtUnescape(cols[4]);
         node.command = cols[5].toUInt();
         const int id = cols[1].toInt();
         const int level = cols[2].toInt();
         if (node.kind == "item")
             fixture.commands.insert(node.command);
         if (level == 0) {
-            MenuFixtureNode* pRoot = nullptr;
+            MtFixtureNode* pRoot = nullptr;
             if (cols[0] == QLatin1String("bar")) {
                 fixture.bars[id].push_back(node);
                 pRoot = &fixture.bars[id].back();
@@ -106,7 +106,7 @@ bool LoadMenuFixture(MenuFixture& fixture, std::string& error)
     return true;
 }
 
-const char* MenuKindName(MenuItemKind kind, UINT command)
+const char* MtKindName(MenuItemKind kind, UINT command)
 {
     switch (kind) {
     case MenuItemKind::Item:
@@ -120,25 +120,25 @@ const char* MenuKindName(MenuItemKind kind, UINT command)
 }
 
 // Table entry against fixture node, recursively; where names the place.
-void ExpectDefMatches(const MenuItemDef& def, const MenuFixtureNode& want, const std::string& where)
+void MtExpectDefMatches(const MenuItemDef& def, const MtFixtureNode& want, const std::string& where)
 {
     const std::string here = where + "/" + want.text;
-    EXPECT_EQ(MenuKindName(def.kind, def.CommandId()), want.kind) << here;
+    EXPECT_EQ(MtKindName(def.kind, def.CommandId()), want.kind) << here;
     EXPECT_EQ(def.text.toStdString(), want.text) << here;
     EXPECT_EQ(def.CommandId(), want.command) << here;
     EXPECT_FALSE(def.HasCallback()) << here;
     ASSERT_EQ(def.items.size(), want.items.size()) << here;
     for (size_t i = 0; i < def.items.size(); ++i)
-        ExpectDefMatches(def.items[i], want.items[i], here);
+        MtExpectDefMatches(def.items[i], want.items[i], here);
 }
 
 // Built menu against fixture entries; sub-menus named by popup id are
 // compared with that popup's fixture.
-void ExpectMenuMatches(const QMenu& menu, const MenuFixtureNode& want, const MenuFixture& fixture,
+void MtExpectMenuMatches(const QMenu& menu, const MtFixtureNode& want, const MtFixture& fixture,
                        const std::string& where)
 {
     const std::string here = where + "/" + want.text;
-    const MenuFixtureNode* pWant = &want;
+    const MtFixtureNode* pWant = &want;
     if (want.kind == "ref") {
         const auto it = fixture.popups.find(static_cast<int>(want.command));
         ASSERT_NE(it, fixture.popups.end()) << here;
@@ -148,7 +148,7 @@ void ExpectMenuMatches(const QMenu& menu, const MenuFixtureNode& want, const Men
     const QList<QAction*> actions = menu.actions();
     ASSERT_EQ(static_cast<size_t>(actions.size()), pWant->items.size()) << here;
     for (size_t i = 0; i < pWant->items.size(); ++i) {
-        const MenuFixtureNode& item = pWant->items[i];
+        const MtFixtureNode& item = pWant->items[i];
         QAction* pAction = actions[static_cast<qsizetype>(i)];
         const std::string at = here + "[" + std::to_string(i) + "]";
         if (item.kind == "separator") {
@@ -161,22 +161,22 @@ void ExpectMenuMatches(const QMenu& menu, const MenuFixtureNode& want, const Men
             EXPECT_EQ(pCommand, BVQtActionManager::Instance()->FindAction(static_cast<int>(item.command))) << at;
         } else {
             ASSERT_NE(pAction->menu(), nullptr) << at;
-            ExpectMenuMatches(*pAction->menu(), item, fixture, here);
+            MtExpectMenuMatches(*pAction->menu(), item, fixture, here);
         }
     }
 }
 
-void CollectMenuTexts(const QMenu& menu, std::vector<std::string>& texts)
+void MtCollectTexts(const QMenu& menu, std::vector<std::string>& texts)
 {
     for (QAction* pAction : menu.actions()) {
         texts.push_back(pAction->text().toStdString());
         if (pAction->menu())
-            CollectMenuTexts(*pAction->menu(), texts);
+            MtCollectTexts(*pAction->menu(), texts);
     }
 }
 
 // Separator rules on one entry list and every sub-list.
-void ExpectSeparatorsWellPlaced(const std::vector<MenuItemDef>& items, const std::string& where)
+void MtExpectSeparatorsWellPlaced(const std::vector<MenuItemDef>& items, const std::string& where)
 {
     for (size_t i = 0; i < items.size(); ++i) {
         const bool bSep = items[i].kind == MenuItemKind::Separator;
@@ -189,21 +189,21 @@ void ExpectSeparatorsWellPlaced(const std::vector<MenuItemDef>& items, const std
             EXPECT_TRUE(items[i].text.isEmpty()) << where;
             EXPECT_EQ(items[i].CommandId(), 0u) << where;
         }
-        ExpectSeparatorsWellPlaced(items[i].items, where + "/" + items[i].text.toStdString());
+        MtExpectSeparatorsWellPlaced(items[i].items, where + "/" + items[i].text.toStdString());
     }
 }
 
-using MenuList = std::vector<std::unique_ptr<CMenu>>;
+using MtMenuList = std::vector<std::unique_ptr<CMenu>>;
 
-MenuList AdoptMenus(const QList<CMenu*>& menus)
+MtMenuList MtAdoptMenus(const QList<CMenu*>& menus)
 {
-    MenuList owned;
+    MtMenuList owned;
     for (CMenu* pMenu : menus)
         owned.emplace_back(pMenu);
     return owned;
 }
 
-const QMenu* FindSubMenu(const QMenu& menu, const char* title)
+const QMenu* MtFindSubMenu(const QMenu& menu, const char* title)
 {
     for (QAction* pAction : menu.actions()) {
         if (pAction->menu() && pAction->menu()->title() == QString::fromUtf8(title))
@@ -220,8 +220,8 @@ class AppMenuTableTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_fixture = new MenuFixture;
-        s_loaded = LoadMenuFixture(*s_fixture, s_error);
+        s_fixture = new MtFixture;
+        s_loaded = MtLoadFixture(*s_fixture, s_error);
     }
     static void TearDownTestSuite()
     {
@@ -252,12 +252,12 @@ protected:
 
     bvtest::ScopedGuiApp m_app;
     BVQtActionManager* m_registry = nullptr;
-    static MenuFixture* s_fixture;
+    static MtFixture* s_fixture;
     static bool s_loaded;
     static std::string s_error;
 };
 
-MenuFixture* AppMenuTableTest::s_fixture = nullptr;
+MtFixture* AppMenuTableTest::s_fixture = nullptr;
 bool AppMenuTableTest::s_loaded = false;
 std::string AppMenuTableTest::s_error;
 
@@ -270,37 +270,37 @@ TEST_F(AppMenuTableTest, TablesMatchFixtureEntryByEntry)
         ASSERT_NE(it, table.end()) << id;
         ASSERT_EQ(it->second.size(), tops.size()) << id;
         for (size_t i = 0; i < tops.size(); ++i)
-            ExpectDefMatches(it->second[i], tops[i], std::to_string(id));
+            MtExpectDefMatches(it->second[i], tops[i], std::to_string(id));
     }
     const PopupMenuTable& popups = GetPopupMenuTable();
     ASSERT_EQ(popups.size(), s_fixture->popups.size());
     for (const auto& [id, popup] : s_fixture->popups) {
         const PopupMenuResult result = LoadPopupMenuTable(static_cast<UINT>(id));
         ASSERT_TRUE(result.found) << id;
-        ExpectDefMatches(result.entry, popup, "popup " + std::to_string(id));
+        MtExpectDefMatches(result.entry, popup, "popup " + std::to_string(id));
     }
 }
 
 TEST_F(AppMenuTableTest, BuiltMenusMatchFixtureWithSharedActions)
 {
     for (const auto& [id, tops] : s_fixture->bars) {
-        const MenuList menus = AdoptMenus(LoadMenuTable(static_cast<UINT>(id)));
+        const MtMenuList menus = MtAdoptMenus(LoadMenuTable(static_cast<UINT>(id)));
         ASSERT_EQ(menus.size(), tops.size()) << id;
         for (size_t i = 0; i < tops.size(); ++i) {
             EXPECT_EQ(menus[i]->parent(), nullptr);
-            ExpectMenuMatches(*menus[i], tops[i], *s_fixture, std::to_string(id));
+            MtExpectMenuMatches(*menus[i], tops[i], *s_fixture, std::to_string(id));
         }
     }
     for (const auto& [id, popup] : s_fixture->popups) {
         CMenu menu;
         ASSERT_TRUE(menu.LoadMenu(static_cast<UINT>(id))) << id;
-        ExpectMenuMatches(menu, popup, *s_fixture, "popup " + std::to_string(id));
+        MtExpectMenuMatches(menu, popup, *s_fixture, "popup " + std::to_string(id));
     }
 }
 
 TEST_F(AppMenuTableTest, MainMenuBarHasItsFourMenusAndNoPlaceholders)
 {
-    const MenuList menus = AdoptMenus(LoadMenuTable(128));
+    const MtMenuList menus = MtAdoptMenus(LoadMenuTable(128));
     std::vector<std::string> titles;
     for (const auto& pMenu : menus)
         titles.push_back(pMenu->title().toStdString());
@@ -308,7 +308,7 @@ TEST_F(AppMenuTableTest, MainMenuBarHasItsFourMenusAndNoPlaceholders)
 
     std::vector<std::string> texts;
     for (const auto& pMenu : menus)
-        CollectMenuTexts(*pMenu, texts);
+        MtCollectTexts(*pMenu, texts);
     for (const char* absent : {"NotImpl", "&Close", "&Save", "Revert to Factory Settings..."})
         EXPECT_EQ(std::count(texts.begin(), texts.end(), absent), 0) << absent;
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "Reset to Factory Settings..."), 1);
@@ -320,13 +320,13 @@ TEST_F(AppMenuTableTest, SeparatorsNeverStartEndOrRepeat)
         for (const MenuItemDef& top : tops) {
             EXPECT_EQ(top.kind, MenuItemKind::Popup) << id;
             EXPECT_EQ(top.CommandId(), 0u) << id;
-            ExpectSeparatorsWellPlaced(top.items, std::to_string(id) + "/" + top.text.toStdString());
+            MtExpectSeparatorsWellPlaced(top.items, std::to_string(id) + "/" + top.text.toStdString());
         }
     }
     for (const auto& [id, popup] : GetPopupMenuTable()) {
         EXPECT_EQ(popup.kind, MenuItemKind::Popup) << id;
         EXPECT_EQ(popup.CommandId(), 0u) << id;
-        ExpectSeparatorsWellPlaced(popup.items, "popup " + std::to_string(id));
+        MtExpectSeparatorsWellPlaced(popup.items, "popup " + std::to_string(id));
     }
 }
 
@@ -364,8 +364,8 @@ TEST_F(AppMenuTableTest, AboutEntryCarriesUntranslatedProductTitle)
 
 TEST_F(AppMenuTableTest, ActionIsSharedSoTheMenuBuiltLastNamesIt)
 {
-    const MenuList score = AdoptMenus(LoadMenuTable(129));
-    const MenuList midi = AdoptMenus(LoadMenuTable(20753));
+    const MtMenuList score = MtAdoptMenus(LoadMenuTable(129));
+    const MtMenuList midi = MtAdoptMenus(LoadMenuTable(20753));
     BVQtAction* pConsole = m_registry->FindAction(32872);
     ASSERT_NE(pConsole, nullptr);
     EXPECT_EQ(pConsole->text(), QStringLiteral("&Playback console..."));
@@ -390,12 +390,12 @@ TEST_F(AppMenuTableTest, ActionIsSharedSoTheMenuBuiltLastNamesIt)
     pConsole->setChecked(false);
 
     // Building the score bar again gives the command its score text back.
-    const MenuList scoreAgain = AdoptMenus(LoadMenuTable(129));
+    const MtMenuList scoreAgain = MtAdoptMenus(LoadMenuTable(129));
     EXPECT_EQ(pInMidi->text(), QStringLiteral("Playback Console..."));
 }
 
 // Reads the text a menu draws for an entry (label column after the tab).
-class MenuStyleProbe : public QMenu
+class MtStyleProbe : public QMenu
 {
 public:
     QString DrawnText(QAction* pAction)
@@ -408,7 +408,7 @@ public:
 
 TEST_F(AppMenuTableTest, KeyLabelsTakeThePlaceOfTheActionShortcut)
 {
-    const MenuList score = AdoptMenus(LoadMenuTable(129));
+    const MtMenuList score = MtAdoptMenus(LoadMenuTable(129));
     QAction* pPlay = static_cast<CMenu*>(score[3].get())->FindAction(32869, MF_BYCOMMAND);
     QAction* pOpen = static_cast<CMenu*>(score[0].get())->FindAction(57601, MF_BYCOMMAND);
     ASSERT_NE(pPlay, nullptr);
@@ -419,7 +419,7 @@ TEST_F(AppMenuTableTest, KeyLabelsTakeThePlaceOfTheActionShortcut)
     const QKeySequence openKey = pOpen->shortcut();
     pPlay->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
     pOpen->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
-    MenuStyleProbe probe;
+    MtStyleProbe probe;
     EXPECT_EQ(probe.DrawnText(pPlay), QStringLiteral("Play-Pause\tSpace"));
     EXPECT_EQ(probe.DrawnText(pOpen), QStringLiteral("&Open...\t") + QKeySequence(QStringLiteral("Ctrl+O")).toString(QKeySequence::NativeText));
     pPlay->setShortcut(playKey);
@@ -451,16 +451,16 @@ TEST_F(AppMenuTableTest, PopupEdgeCases)
     EXPECT_EQ(zoom.GetMenuItemID(15), 40285u);
 
     // The score bar's View > Zoom is the popup; the image bar has its own twelve.
-    const MenuList score = AdoptMenus(LoadMenuTable(129));
-    const MenuList image = AdoptMenus(LoadMenuTable(130));
-    const QMenu* pScoreZoom = FindSubMenu(*score[2], "&Zoom");
-    const QMenu* pImageZoom = FindSubMenu(*image[2], "&Zoom");
+    const MtMenuList score = MtAdoptMenus(LoadMenuTable(129));
+    const MtMenuList image = MtAdoptMenus(LoadMenuTable(130));
+    const QMenu* pScoreZoom = MtFindSubMenu(*score[2], "&Zoom");
+    const QMenu* pImageZoom = MtFindSubMenu(*image[2], "&Zoom");
     ASSERT_NE(pScoreZoom, nullptr);
     ASSERT_NE(pImageZoom, nullptr);
     EXPECT_EQ(pScoreZoom->actions().size(), 16);
     EXPECT_EQ(pImageZoom->actions().size(), 12);
     EXPECT_EQ(pImageZoom->actions().back()->text(), QStringLiteral("400%"));
-    const QMenu* pScanView = FindSubMenu(*score[4], "Scan View Window");
+    const QMenu* pScanView = MtFindSubMenu(*score[4], "Scan View Window");
     ASSERT_NE(pScanView, nullptr);
     EXPECT_EQ(pScanView->actions().size(), 8);
 }
