@@ -1,7 +1,6 @@
 #include "AppServices.h"
 
 #include "AfxGlobals.h"
-#include "DibImageSeam.h"
 #include "Logging.h"
 #include "Wnd.h"
 #include "WinApi/SequencerServices.h"
@@ -242,8 +241,11 @@ int RunPostScanDialog(CWnd* pParent, std::vector<DibImage*>& pages)
 
 void DeleteScannedPages(std::vector<DibImage*>& pages)
 {
-    for (DibImage* pPage : pages)
-        res::FreeDibImage(pPage);
+    if (appsvc::g_scanHooks.freePage) {
+        for (DibImage* pPage : pages)
+            if (pPage)
+                appsvc::g_scanHooks.freePage(pPage);
+    }
     pages.clear();
 }
 
