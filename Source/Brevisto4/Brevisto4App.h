@@ -210,9 +210,6 @@ void RegisterAppCommand(BVQtActionManager* pManager, UINT nCommandId, std::funct
 // "OstrelSplash_" + language code + ".png".
 CString BuildSplashFileName();
 
-// The factory playback volume of a dynamic marking type.
-BYTE DefaultDynamicVolume(BYTE nType);
-
 // The program's entry: prepares the process, builds the application object,
 // runs start-up and the event loop; answers 0 once the object is destroyed.
 int BrevistoMain(int& argc, char** argv);
