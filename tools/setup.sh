@@ -14,7 +14,7 @@ PACKAGES=(
   libexpat1-dev librtmidi-dev libmp3lame-dev cimg-dev
   fonts-liberation2 fonts-dejavu-core
   lilypond-fonts python3-fontforge
-  xvfb xauth
+  xvfb xauth imagemagick
   googletest libgtest-dev libgmock-dev
 )
 
