@@ -4,6 +4,8 @@
 #include "PopupMenus.h"
 
 #include "BVQtActionManager.h"
+#include "Brevisto4App.h"
+#include "MainFrame.h"
 #include "MainFrameServices.h"
 #include "Menu.h"
 
@@ -244,7 +246,9 @@ protected:
             return;
         CommandRegistration reg;
         reg.nID = static_cast<int>(nID);
-        reg.nTargetKind = CommandTargetApplication;
+        // View kind: the program's own registrations of these ids are not
+        // view commands, so the program test below tells them apart.
+        reg.nTargetKind = CommandTargetView;
         reg.accepts = [](CCmdTarget*) { return false; };
         reg.handler = [](CCmdTarget*) {};
         m_registry->Register(reg);
@@ -260,6 +264,39 @@ protected:
 MtFixture* AppMenuTableTest::s_fixture = nullptr;
 bool AppMenuTableTest::s_loaded = false;
 std::string AppMenuTableTest::s_error;
+
+// The program's own modules register every command of the main menu bar, so
+// the bar shows no placeholder entry.
+TEST(AppMenuProgramCommandsTest, MainMenuBarCommandsAreRegisteredByTheProgram)
+{
+    bvtest::ScopedGuiApp app;
+    BVQtActionManager* pRegistry = BVQtActionManager::Instance();
+    if (!pRegistry->FindAction(22433))
+        CMainFrame::RegisterCommands();
+    if (!pRegistry->FindAction(57600))
+        CBrevisto4App::RegisterCommands();
+
+    std::vector<UINT> ids;
+    std::vector<const std::vector<MenuItemDef>*> open{&GetMenuTable().at(128)};
+    while (!open.empty()) {
+        const std::vector<MenuItemDef>* pItems = open.back();
+        open.pop_back();
+        for (const MenuItemDef& item : *pItems) {
+            if (item.kind == MenuItemKind::Item)
+                ids.push_back(item.CommandId());
+            open.push_back(&item.items);
+        }
+    }
+    ASSERT_EQ(ids.size(), 21u);
+    for (UINT nID : ids) {
+        BVQtAction* pAction = pRegistry->FindAction(static_cast<int>(nID));
+        ASSERT_NE(pAction, nullptr) << nID;
+        const std::vector<CommandEntry>& entries = pAction->GetEntries();
+        EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
+                                [](const CommandEntry& e) { return e.nTargetKind != CommandTargetView; }))
+            << nID;
+    }
+}
 
 TEST_F(AppMenuTableTest, TablesMatchFixtureEntryByEntry)
 {
