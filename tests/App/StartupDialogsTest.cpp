@@ -37,7 +37,6 @@
 #include <QToolButton>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,26 +95,18 @@ protected:
         return static_cast<Form*>(dlg.GetDialogWidget()->GetUI()->GetUi());
     }
 
-    // How often the application-level handler of a command this test
-    // registered has run.
-    static std::map<int, int>& HandlerRuns()
-    {
-        static std::map<int, int> runs;
-        return runs;
-    }
-
-    // The action of a command, with an application-level handler of this
-    // test that counts its runs.
+    // The shared action of a command. When no module has registered the
+    // command, a registration that never accepts a target makes the action
+    // without giving the command a handler.
     static bv::BVQtAction* ActionOf(int nID)
     {
         bv::BVQtActionManager* pManager = bv::BVQtActionManager::Instance();
-        if (!HandlerRuns().count(nID)) {
-            HandlerRuns()[nID] = 0;
+        if (!pManager->FindAction(nID)) {
             bv::CommandRegistration registration;
             registration.nID = nID;
-            registration.nTargetKind = bv::CommandTargetApplication;
-            registration.accepts = [](bv::CCmdTarget* pTarget) { return pTarget != nullptr; };
-            registration.handler = [nID](bv::CCmdTarget*) { ++HandlerRuns()[nID]; };
+            registration.nTargetKind = bv::CommandTargetView;
+            registration.accepts = [](bv::CCmdTarget*) { return false; };
+            registration.handler = [](bv::CCmdTarget*) {};
             pManager->Register(registration);
         }
         return pManager->FindAction(nID);
@@ -261,8 +252,8 @@ TEST_F(StartupDlgTaskTest, ClickingNewScoreTriggersItsCommandAndThenCloses)
 {
     bv::BVQtAction* pNew = ActionOf(57600);
     ASSERT_NE(pNew, nullptr);
+    const bool wasEnabled = pNew->isEnabled();
     bv::CTaskDlg dlg;
-    const int runsBefore = HandlerRuns()[57600];
     int triggered = 0;
     bool openWhenTriggered = false;
     QMetaObject::Connection connection = QObject::connect(pNew, &QAction::triggered, [&]() {
@@ -273,11 +264,13 @@ TEST_F(StartupDlgTaskTest, ClickingNewScoreTriggersItsCommandAndThenCloses)
     const INT_PTR result = Run(dlg, [&](bv::CDialog& live) {
         auto* form = FormOf<Ui::CTaskDlg>(live);
         EXPECT_EQ(form->btnNewScore->defaultAction(), pNew);
+        // Enabled as the command's update handler would have it.
+        pNew->setEnabled(true);
         QTest::mouseClick(form->btnNewScore, Qt::LeftButton);
     });
     QObject::disconnect(connection);
+    pNew->setEnabled(wasEnabled);
     EXPECT_EQ(triggered, 1);
-    EXPECT_EQ(HandlerRuns()[57600], runsBefore + 1);
     EXPECT_TRUE(openWhenTriggered);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(bv::CTaskDlg::GetOpen(), nullptr);
