@@ -34,7 +34,6 @@ namespace openfiles_detail {
 constexpr UINT kWmCommand = 273;
 constexpr UINT kCmdBeginRecognition = 32863;
 constexpr UINT kCmdScan = 32867;
-constexpr UINT kMsgReloadModified = 26;
 
 constexpr UINT kSettingOpenFileKind = 177;
 constexpr UINT kSettingScoreFolder = 266;
@@ -229,8 +228,12 @@ CDocument* CBrevisto4App::OpenWithTemplate(CBrevisto4App* /*pApp*/, CDocTemplate
             bringForward(pOpen);
             return nullptr;
         }
+        // The string table's entry 26 holds another question; the reload
+        // question keeps its own text.
+        const CString strFormat = "Document %1 has been modified since last saving.\nReload ?";
         CString strPrompt;
-        AfxFormatString1(strPrompt, kMsgReloadModified, pOpen->GetPathName().GetString());
+        const LPCSTR args[1] = {pOpen->GetPathName().GetString()};
+        AfxFormatStrings(strPrompt, strFormat.GetString(), args, 1);
         if (AfxMessageBox(strPrompt.GetString(), kMbYesNo) != kIdYes) {
             bringForward(pOpen);
             return nullptr;

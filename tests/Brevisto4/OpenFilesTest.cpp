@@ -176,7 +176,8 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_savedStatic = CDocManager::bStaticInit;
         CDocManager::bStaticInit = FALSE;
-        if (!m_app->GetSettingSet())
+        // Settings come with start-up, which these tests do not run.
+        if (!m_app->GetSettingSet() || m_app->GetSettingInt(177) == -1)
             RegisterSettings(*m_app);
 
         // The registry exists before the main window, so its actions do not
@@ -409,15 +410,13 @@ TEST_F(OpenFilesTest, AnOpenModifiedFileIsReloadedOnlyOnYes)
     pDoc->SetModifiedFlag(TRUE);
     OpenFilesCalls().clear();
 
-    CString expected;
-    AfxFormatString1(expected, 26, path.c_str());
-    ASSERT_NE(std::string(expected.GetString()).find(path), std::string::npos);
+    const std::string expected = "Document " + path + " has been modified since last saving.\nReload ?";
 
     // No: the modified document stays.
     g_openFilesBoxAnswer = 7;
     EXPECT_EQ(m_app->OpenDocumentFile(path.c_str()), nullptr);
     ASSERT_EQ(OpenFilesBoxes().size(), 1u);
-    EXPECT_EQ(OpenFilesBoxes()[0].text, expected.GetString());
+    EXPECT_EQ(OpenFilesBoxes()[0].text, expected);
     EXPECT_EQ(OpenFilesBoxes()[0].nType, 4u);
     EXPECT_TRUE(OpenFilesCalls().empty());
     EXPECT_EQ(FirstDocumentOf(1), pDoc);
