@@ -30,6 +30,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <string>
 #include <typeinfo>
@@ -62,7 +63,7 @@ void AppStartupCloserStep()
     AppStartupRun* pRun = g_pAppStartupRun;
     if (!pRun)
         return;
-    if (++pRun->nTries > 2000) {
+    if (++pRun->nTries > 6000) {
         // Safety net: never hang the test binary.
         pRun->bForcedExit = true;
         QCoreApplication::exit(0);
@@ -79,9 +80,11 @@ void AppStartupCloserStep()
     AppStartupPostCloser();
 }
 
+// A short timer, not a posted task: a task that posts itself again would
+// starve the timers that answer the start-up dialogs.
 void AppStartupPostCloser()
 {
-    bv::PostTask([]() { AppStartupCloserStep(); });
+    QTimer::singleShot(5, qApp, []() { AppStartupCloserStep(); });
 }
 
 void AppStartupPreRoutine()
@@ -91,9 +94,6 @@ void AppStartupPreRoutine()
 }
 
 // Runs the program in-process over a temporary HOME and profile store.
-// DISABLED: inside the event loop the modal answering hook is reached with a
-// dialog reference that crashes (seen first on the Welcome/Task Window step);
-// to be found before these run again.
 class AppStartupProgramTest : public ::testing::Test
 {
 protected:
@@ -198,7 +198,7 @@ protected:
     std::vector<std::string> m_boxes;
 };
 
-TEST_F(AppStartupProgramTest, DISABLED_FirstRunAsksInOrderShowsTheWindowAndExitsZero)
+TEST_F(AppStartupProgramTest, FirstRunAsksInOrderShowsTheWindowAndExitsZero)
 {
     AppStartupRun run;
     EXPECT_EQ(RunProgram(run), 0);
@@ -216,7 +216,7 @@ TEST_F(AppStartupProgramTest, DISABLED_FirstRunAsksInOrderShowsTheWindowAndExits
     EXPECT_TRUE(QDir(AppDataFolder()).exists());
 }
 
-TEST_F(AppStartupProgramTest, DISABLED_ThousandthStartCongratulatesThenShowsAbout)
+TEST_F(AppStartupProgramTest, ThousandthStartCongratulatesThenShowsAbout)
 {
     SeedReturningUser(999);
     AppStartupRun run;
@@ -237,7 +237,7 @@ TEST_F(AppStartupProgramTest, DISABLED_ThousandthStartCongratulatesThenShowsAbou
     EXPECT_EQ(Profile().GetInt("Settings", "92", -1), 1001);
 }
 
-TEST_F(AppStartupProgramTest, DISABLED_StartClearsTheOwnScanInterfaceBit)
+TEST_F(AppStartupProgramTest, StartClearsTheOwnScanInterfaceBit)
 {
     SeedReturningUser(5);
     Profile().SetInt("Settings", "d0", 0x196 | 0x8);
@@ -250,7 +250,7 @@ TEST_F(AppStartupProgramTest, DISABLED_StartClearsTheOwnScanInterfaceBit)
         EXPECT_NE(step, "Language");
 }
 
-TEST_F(AppStartupProgramTest, DISABLED_FactoryResetClearsEverythingAndAsksForTheLanguageAgain)
+TEST_F(AppStartupProgramTest, FactoryResetClearsEverythingAndAsksForTheLanguageAgain)
 {
     {
         bv::CMacPreferences prefs = Profile();
@@ -281,7 +281,7 @@ TEST_F(AppStartupProgramTest, DISABLED_FactoryResetClearsEverythingAndAsksForThe
     EXPECT_EQ(prefs.GetString("Recent File List", "File1", ""), bv::CString(""));
 }
 
-TEST_F(AppStartupProgramTest, DISABLED_ExitReleasesPlaybackAndSoundDevices)
+TEST_F(AppStartupProgramTest, ExitReleasesPlaybackAndSoundDevices)
 {
     struct AppStartupDevice : bv::CNativeSoundsDevice
     {

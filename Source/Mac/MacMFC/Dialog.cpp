@@ -16,6 +16,8 @@
 #include <QResizeEvent>
 #include <QTimer>
 
+#include <memory>
+
 #include <cstring>
 #include <utility>
 
@@ -245,15 +247,22 @@ INT_PTR CDialog::DoModal()
     if (pGuard && bInitialised) {
         ApplySizeConstraints();
         if (auto* pDialog = qobject_cast<QDialog*>(pGuard.data())) {
+            // The answer timer lives no longer than this call: a loop that was
+            // quit from outside must not answer a dialog that is gone.
+            std::unique_ptr<QTimer> pAnswer;
             if (DoModalAnswerHook hook = dialog_detail::AnswerHook()) {
-                QTimer::singleShot(0, pDialog, [this, pGuard, hook]() {
+                pAnswer = std::make_unique<QTimer>();
+                pAnswer->setSingleShot(true);
+                QObject::connect(pAnswer.get(), &QTimer::timeout, pDialog, [this, pGuard, hook]() {
                     RunGuarded([&]() { hook(*this); }, "DoModal answer");
                     // Whatever the hook left open ends as a cancel.
                     if (pGuard && pGuard->isVisible())
                         EndDialog(IDCANCEL);
                 });
+                pAnswer->start(0);
             }
             pDialog->exec();
+            pAnswer.reset();
         }
     }
     DestroyWindow();
