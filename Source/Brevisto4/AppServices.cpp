@@ -1,6 +1,7 @@
 #include "AppServices.h"
 
 #include "AfxGlobals.h"
+#include "DibImageSeam.h"
 #include "Logging.h"
 #include "Wnd.h"
 #include "WinApi/SequencerServices.h"
@@ -241,11 +242,8 @@ int RunPostScanDialog(CWnd* pParent, std::vector<DibImage*>& pages)
 
 void DeleteScannedPages(std::vector<DibImage*>& pages)
 {
-    if (appsvc::g_scanHooks.freePage) {
-        for (DibImage* pPage : pages)
-            if (pPage)
-                appsvc::g_scanHooks.freePage(pPage);
-    }
+    for (DibImage* pPage : pages)
+        res::FreeDibImage(pPage);
     pages.clear();
 }
 

@@ -19,7 +19,8 @@ namespace bv {
 
 class CWnd;
 struct MSG;
-struct DibImage;
+namespace res { struct DibImage; }
+using DibImage = res::DibImage;
 
 // ---------------------------------------------------------------------------
 // Playback
@@ -158,14 +159,12 @@ struct ScanDialogHooks
     std::function<int(CWnd* pParent, std::vector<DibImage*>& pages)> scan;
     // Answers 1 (recognise), 1024 (image editor) or another code.
     std::function<int(CWnd* pParent, std::vector<DibImage*>& pages)> postScan;
-    // Frees one page that the scan dialog made.
-    std::function<void(DibImage* pPage)> freePage;
 };
 ScanDialogHooks SetScanDialogHooks(ScanDialogHooks hooks);
 bool RunSelectSourceDialog();
 int RunScanDialog(CWnd* pParent, std::vector<DibImage*>& pages);
 int RunPostScanDialog(CWnd* pParent, std::vector<DibImage*>& pages);
-// Frees the pages (through the scanning hooks) and empties the vector.
+// Frees the pages and empties the vector.
 void DeleteScannedPages(std::vector<DibImage*>& pages);
 // The scanning side's name of the last scanned file.
 CString& LastScannedFilePath();

@@ -33,7 +33,9 @@ namespace res { class CTheme; }
 class ScoreClipboard;
 class CMidiClipboard;
 class CDrumData;
-struct DibImage;
+// Page images of the image library.
+namespace res { struct DibImage; }
+using DibImage = res::DibImage;
 
 // Bits of CBrevisto4App::PendingActionFlags.
 inline constexpr DWORD kPendingBeginRecognition = 0x1;

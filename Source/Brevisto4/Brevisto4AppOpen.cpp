@@ -52,16 +52,8 @@ constexpr UINT kMbOk = 0;
 constexpr UINT kMbYesNo = 4;
 constexpr UINT kMbIconError = 0x10;
 constexpr int kIdYes = 6;
-
-// The scanning side hands its pages over as the image library's records.
-template <class Page>
-res::DibImage* asImageRecord(Page* pPage)
-{
-    if constexpr (std::is_same_v<Page, res::DibImage>)
-        return pPage;
-    else
-        return reinterpret_cast<res::DibImage*>(pPage);
-}
+// "Document %1 has been modified since last saving.\nReload ?"
+constexpr UINT kReloadModifiedPrompt = 26;
 
 // The main window and its widget, or null while either is missing.
 CWnd* liveMainWindow(CBrevisto4App* pApp)
@@ -138,7 +130,7 @@ QString writePagesToTemporaryFile(std::vector<DibImage*>& pages, const CString& 
     }
     nFailed = 0;
     for (size_t j = 0; j < pages.size(); ++j) {
-        res::DibImage* pPage = asImageRecord(pages[j]);
+        res::DibImage* pPage = pages[j];
         pages[j] = nullptr;
         bool written = false;
         if (pPage) {
@@ -228,12 +220,8 @@ CDocument* CBrevisto4App::OpenWithTemplate(CBrevisto4App* /*pApp*/, CDocTemplate
             bringForward(pOpen);
             return nullptr;
         }
-        // The string table's entry 26 holds another question; the reload
-        // question keeps its own text.
-        const CString strFormat = "Document %1 has been modified since last saving.\nReload ?";
         CString strPrompt;
-        const LPCSTR args[1] = {pOpen->GetPathName().GetString()};
-        AfxFormatStrings(strPrompt, strFormat.GetString(), args, 1);
+        AfxFormatString1(strPrompt, kReloadModifiedPrompt, pOpen->GetPathName().GetString());
         if (AfxMessageBox(strPrompt.GetString(), kMbYesNo) != kIdYes) {
             bringForward(pOpen);
             return nullptr;
@@ -366,7 +354,7 @@ int CBrevisto4App::OpenScannedPagesInImageEditor(std::vector<DibImage*>& pages)
 
     bool bAllTaken = true;
     for (DibImage*& pEntry : pages) {
-        res::DibImage* pPage = asImageRecord(pEntry);
+        res::DibImage* pPage = pEntry;
         pEntry = nullptr;
         if (!pDoc->AddPage(pPage)) {
             bAllTaken = false;

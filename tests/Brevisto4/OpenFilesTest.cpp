@@ -146,16 +146,6 @@ res::DibImage* OpenFilesNewPage(int nType, int nWidth, int nHeight)
     return pPage;
 }
 
-// The scanning side's page type.
-template <class Scanned = DibImage>
-Scanned* OpenFilesAsScanned(res::DibImage* pPage)
-{
-    if constexpr (std::is_same_v<Scanned, res::DibImage>)
-        return pPage;
-    else
-        return reinterpret_cast<Scanned*>(pPage);
-}
-
 void OpenFilesFreePages(std::vector<DibImage*>& pages)
 {
     DeleteScannedPages(pages);
@@ -542,13 +532,13 @@ protected:
         for (int i = 0; i < 2; ++i) {
             res::DibImage* pPage = OpenFilesNewPage(res::DIB_BILEVEL, 40 + i, 20);
             pPage->bits[0] = 0xF0; // bottom row: four black pixels
-            pages.push_back(OpenFilesAsScanned(pPage));
+            pages.push_back(pPage);
         }
         res::DibImage* pGray = OpenFilesNewPage(res::DIB_GRAY8, 16, 8);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 16; ++x)
                 pGray->bits[y * pGray->stride + x] = x < 8 ? 20 : 230;
-        pages.push_back(OpenFilesAsScanned(pGray));
+        pages.push_back(pGray);
         return pages;
     }
 
@@ -691,7 +681,7 @@ TEST_F(OpenFilesScanTest, APageThatCannotBeWrittenIsReportedAndNoRecognitionStar
     CreateMainWindow();
     std::vector<DibImage*> pages = MakePages();
     // A page kind the writer cannot take, second in the list.
-    pages.insert(pages.begin() + 1, OpenFilesAsScanned(OpenFilesNewPage(res::DIB_16BIT, 8, 8)));
+    pages.insert(pages.begin() + 1, OpenFilesNewPage(res::DIB_16BIT, 8, 8));
     AnswerSaveAs(QString::fromStdString(PathIn("part.tif")), 4096);
     m_app->PendingActionFlags = 0;
     EXPECT_EQ(m_app->SaveScannedPagesAndRecognize(pages, 1), 0);
@@ -727,7 +717,7 @@ TEST_F(OpenFilesScanTest, ImageEditorTakesAtMost128PagesAndFreesTheRest)
     std::vector<res::DibImage*> records;
     for (int i = 0; i < 130; ++i) {
         records.push_back(OpenFilesNewPage(res::DIB_BILEVEL, 8, 8));
-        pages.push_back(OpenFilesAsScanned(records.back()));
+        pages.push_back(records.back());
     }
     EXPECT_EQ(m_app->OpenScannedPagesInImageEditor(pages), 1);
     EXPECT_TRUE(pages.empty());
