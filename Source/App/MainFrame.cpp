@@ -24,6 +24,7 @@
 #include "View.h"
 #include "Win/DynamicDataExchange.h"
 
+#include <QScreen>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
@@ -248,10 +249,15 @@ void CMainFrame::ShowWithSavedGeometry()
         const std::vector<std::uint8_t>& stored = p->GetSettingBinary(8346);
         geometry.assign(stored.begin(), stored.end());
     }
-    if (!geometry.empty() && RestoreGeometry(geometry))
+    if (!geometry.empty() && RestoreGeometry(geometry)) {
         show();
-    else
-        showMaximized();
+        return;
+    }
+    // Without a window manager a maximised state has no effect; the window
+    // still takes the screen's available area.
+    if (QScreen* pScreen = screen())
+        setGeometry(pScreen->availableGeometry());
+    showMaximized();
 }
 
 int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
