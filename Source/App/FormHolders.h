@@ -6,6 +6,7 @@
 
 #include <QDialogButtonBox>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 
 #include <memory>
@@ -57,5 +58,21 @@ public:
 private:
     QPointer<QWidget> m_pWidget;
 };
+
+// Gives a dialog its form's size, then puts it in the middle of its screen
+// (centring first would leave it off-centre once the size rules apply).
+inline void CentreDialogOnScreen(CDialog& dialog)
+{
+    QWidget* pWidget = dialog.GetDialogWidget();
+    if (!pWidget)
+        return;
+    dialog.ApplySizeConstraints();
+    if (QScreen* pScreen = pWidget->screen()) {
+        const QRect screen = pScreen->geometry();
+        const QSize window = pWidget->frameGeometry().size();
+        pWidget->move(screen.x() + (screen.width() - window.width()) / 2,
+                      screen.y() + (screen.height() - window.height()) / 2);
+    }
+}
 
 } // namespace bv

@@ -1,5 +1,7 @@
 #include "TaskDlg.h"
 
+#include "FormHolders.h"
+
 #include "BVQtActionManager.h"
 #include "BVToolBtn.h"
 #include "StyleSheets.h"
@@ -106,16 +108,7 @@ BOOL CTaskDlg::OnInitDialog()
 {
     if (!CDialog::OnInitDialog())
         return FALSE;
-    if (QWidget* pWidget = GetDialogWidget()) {
-        // Sized to the form first, so the centre stays the centre.
-        ApplySizeConstraints();
-        if (QScreen* pScreen = pWidget->screen()) {
-            const QRect screen = pScreen->geometry();
-            const QSize window = pWidget->frameGeometry().size();
-            pWidget->move(screen.x() + (screen.width() - window.width()) / 2,
-                          screen.y() + (screen.height() - window.height()) / 2);
-        }
-    }
+    CentreDialogOnScreen(*this);
     taskdlg_detail::g_pOpenTaskDlg = this;
     return TRUE;
 }

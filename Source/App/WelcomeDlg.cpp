@@ -1,5 +1,7 @@
 #include "WelcomeDlg.h"
 
+#include "FormHolders.h"
+
 #include "HelpLinks.h"
 #include "LanguageManager.h"
 
@@ -67,16 +69,7 @@ BOOL CWelcomeDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     SetSizeConstraints(DLG_SIZE_FIXED, DLG_SIZE_FIXED);
-    if (QWidget* pWidget = GetDialogWidget()) {
-        // Sized to the form first, so the centre stays the centre.
-        ApplySizeConstraints();
-        if (QScreen* pScreen = pWidget->screen()) {
-            const QRect screen = pScreen->geometry();
-            const QSize window = pWidget->frameGeometry().size();
-            pWidget->move(screen.x() + (screen.width() - window.width()) / 2,
-                          screen.y() + (screen.height() - window.height()) / 2);
-        }
-    }
+    CentreDialogOnScreen(*this);
     return TRUE;
 }
 

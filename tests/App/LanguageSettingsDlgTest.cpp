@@ -6,6 +6,7 @@
 
 #include "WinApi/Profile.h"
 #include "WinApp.h"
+#include "support/ProfileAppFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,24 +30,18 @@ namespace {
 
 // An application object whose profile lives in a temporary folder, and a
 // modal answer hook that is restored afterwards.
-class LanguageSettingsDlgTest : public ::testing::Test
+struct LanguageSettingsDlgApp : bv::CWinApp
+{
+    LanguageSettingsDlgApp(int& argc, char** argv) : bv::CWinApp("Brevisto Shell Test", argc, argv) {}
+};
+
+class LanguageSettingsDlgTest : public bvtest::ProfileAppFixture<LanguageSettingsDlgApp>
 {
 protected:
-    void SetUp() override
-    {
-        if (QCoreApplication::instance())
-            GTEST_SKIP() << "another application object exists";
-        ASSERT_TRUE(m_config.isValid());
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(bv::ProfileStoreFormat(), QSettings::UserScope, m_config.path());
-        QCoreApplication::setOrganizationName("Velkari");
-        m_app = std::make_unique<bv::CWinApp>("Brevisto Shell Test", m_argc, m_argv);
-    }
-
     void TearDown() override
     {
         bv::SetDoModalAnswerHook(m_previousHook);
-        m_app.reset();
+        ProfileAppFixture::TearDown();
     }
 
     INT_PTR Run(bv::CLanguageSettingsDlg& dlg, std::function<void(bv::CDialog&)> answer)
@@ -65,11 +60,6 @@ protected:
 
     std::string Stored() { return static_cast<const char*>(m_app->GetProfileString("Language", "Language", "<none>")); }
 
-    QTemporaryDir m_config;
-    int m_argc = 1;
-    char m_name[16] = "bv-shelltest";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<bv::CWinApp> m_app;
     bv::DoModalAnswerHook m_previousHook;
 };
 

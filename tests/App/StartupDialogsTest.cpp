@@ -19,6 +19,7 @@
 #include "Timers.h"
 #include "WinApi/Profile.h"
 #include "WinApp.h"
+#include "support/ProfileAppFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -45,20 +46,21 @@ using bv::INT_PTR;
 
 namespace {
 
+struct StartupDlgApp : bv::CWinApp
+{
+    StartupDlgApp(int& argc, char** argv) : bv::CWinApp("Brevisto Dialogs Test", argc, argv) {}
+};
+
 // An application with a temporary profile, the task-event filter, the
 // resource strings and the light theme; hooks are restored afterwards.
-class StartupDlgTest : public ::testing::Test
+class StartupDlgTest : public bvtest::ProfileAppFixture<StartupDlgApp>
 {
 protected:
     void SetUp() override
     {
-        if (QCoreApplication::instance())
-            GTEST_SKIP() << "another application object exists";
-        ASSERT_TRUE(m_config.isValid());
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(bv::ProfileStoreFormat(), QSettings::UserScope, m_config.path());
-        QCoreApplication::setOrganizationName("Velkari");
-        m_app = std::make_unique<bv::CWinApp>("Brevisto Dialogs Test", m_argc, m_argv);
+        ProfileAppFixture::SetUp();
+        if (!Started())
+            return;
         QCoreApplication::instance()->installEventFilter(&m_events);
         bv::res::RegisterResourceStringTable();
         m_theme = std::make_unique<bv::res::CLightTheme>();
@@ -75,7 +77,7 @@ protected:
         bv::res::RegisterCurrentTheme(m_previousTheme);
         QCoreApplication::processEvents();
         QCoreApplication::instance()->removeEventFilter(&m_events);
-        m_app.reset();
+        ProfileAppFixture::TearDown();
     }
 
     void SetLanguage(const char* name) { ASSERT_TRUE(m_app->WriteProfileString("Language", "Language", name)); }
@@ -120,11 +122,6 @@ protected:
 
     static QImage ImageOf(const QLabel* pLabel) { return pLabel->pixmap().toImage(); }
 
-    QTemporaryDir m_config;
-    int m_argc = 1;
-    char m_name[16] = "bv-dlgtest";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<bv::CWinApp> m_app;
     bv::GlobalEventFilter m_events;
     std::unique_ptr<bv::res::CLightTheme> m_theme;
     bv::res::CTheme* m_previousTheme = nullptr;
