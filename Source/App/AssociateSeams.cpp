@@ -1,0 +1,163 @@
+#include "AssociateSeams.h"
+
+#include "AfxGlobals.h"
+#include "WinApi/WindowFunctions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <tiffio.h>
+
+namespace bv {
+
+namespace assocseams_detail {
+
+PdfToTiffConverter& Converter()
+{
+    static PdfToTiffConverter converter;
+    return converter;
+}
+
+CImagePreviewWnd::Painter& PreviewPainter()
+{
+    static CImagePreviewWnd::Painter painter;
+    return painter;
+}
+
+void QuietTiffHandler(const char*, const char*, va_list) {}
+
+QString ToQString(const CString& s)
+{
+    return QString::fromUtf8(static_cast<LPCSTR>(s));
+}
+
+} // namespace assocseams_detail
+
+CImgList::~CImgList()
+{
+    DeleteAllItems();
+}
+
+void CImgList::AddItem(const CString& strImageFile, int nImagePage, int nPageCount, int nPart, int nScorePage)
+{
+    auto* pItem = new CImgItem;
+    pItem->m_strImageFile = strImageFile;
+    pItem->m_nImagePage = nImagePage;
+    pItem->m_nPageCount = nPageCount;
+    pItem->m_nPart = nPart;
+    pItem->m_nScorePage = nScorePage;
+    AddTail(pItem);
+}
+
+void CImgList::DeleteAllItems()
+{
+    while (!IsEmpty())
+        delete RemoveHead();
+}
+
+int ApplyImageAssociations(const CImgList& list, IImageAssociationTarget& target)
+{
+    int nWritten = 0;
+    for (POSITION pos = list.GetHeadPosition(); pos;) {
+        const CImgItem* pItem = list.GetNext(pos);
+        if (!pItem || pItem->m_nPageCount <= 0)
+            continue;
+        target.SetPageImage(pItem->m_nPart, pItem->m_nScorePage, pItem->m_strImageFile, pItem->m_nImagePage);
+        ++nWritten;
+    }
+    return nWritten;
+}
+
+int CountImageFilePages(const CString& strPath)
+{
+    const QString path = assocseams_detail::ToQString(strPath);
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray head = file.read(4);
+    file.close();
+    if (head.size() >= 2 && head.startsWith("BM"))
+        return 1;
+    if (head.size() < 4 || !(head.startsWith("II") || head.startsWith("MM")))
+        return -1;
+
+    TIFFErrorHandler oldError = TIFFSetErrorHandler(&assocseams_detail::QuietTiffHandler);
+    TIFFErrorHandler oldWarning = TIFFSetWarningHandler(&assocseams_detail::QuietTiffHandler);
+    int nPages = -1;
+    if (TIFF* pTiff = TIFFOpen(QFile::encodeName(path).constData(), "r")) {
+        // Bounded: a looping directory chain ends the count.
+        constexpr int kMaxPages = 65535;
+        int n = 0;
+        do {
+            ++n;
+        } while (n < kMaxPages && TIFFReadDirectory(pTiff) == 1);
+        nPages = n;
+        TIFFClose(pTiff);
+    }
+    TIFFSetErrorHandler(oldError);
+    TIFFSetWarningHandler(oldWarning);
+    return nPages;
+}
+
+PdfToTiffConverter SetPdfToTiffConverter(PdfToTiffConverter converter)
+{
+    PdfToTiffConverter previous = std::move(assocseams_detail::Converter());
+    assocseams_detail::Converter() = std::move(converter);
+    return previous;
+}
+
+bool ConvertPdfToTiff(const CString& strPdf, const CString& strTiff, CWnd* pParent)
+{
+    if (const PdfToTiffConverter& converter = assocseams_detail::Converter())
+        return converter(strPdf, strTiff, pParent);
+    AfxMessageBox("PDF conversion is not available.", MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
+CString ConvertedPdfTiffPath(const CString& strPdf)
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (base.isEmpty())
+        return CString();
+    QDir dir(base);
+    if (!dir.mkpath(QStringLiteral("Converted PDF")) || !dir.cd(QStringLiteral("Converted PDF")))
+        return CString();
+
+    QString name = QFileInfo(assocseams_detail::ToQString(strPdf)).fileName();
+    const int nDot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = nDot >= 0 ? name.left(nDot) : name;
+    for (int n = 1; n < 10000; ++n) {
+        const QString candidate = n == 1 ? stem + QStringLiteral(".tif") : QStringLiteral("%1-%2.tif").arg(stem).arg(n);
+        const QString path = dir.filePath(candidate);
+        if (!QFileInfo::exists(path))
+            return CString(path.toUtf8().constData());
+    }
+    return CString();
+}
+
+void CImagePreviewWnd::ShowImageFile(LPCSTR lpszImageFile, int nPage)
+{
+    m_strImageFile = lpszImageFile ? CString(lpszImageFile) : CString();
+    m_nImagePage = lpszImageFile ? nPage : 0;
+    if (m_hWnd)
+        Invalidate();
+}
+
+void CImagePreviewWnd::OnPaint()
+{
+    if (const Painter& painter = assocseams_detail::PreviewPainter())
+        painter(*this);
+    else
+        CStatic::OnPaint();
+}
+
+CImagePreviewWnd::Painter CImagePreviewWnd::SetPainter(Painter painter)
+{
+    Painter previous = std::move(assocseams_detail::PreviewPainter());
+    assocseams_detail::PreviewPainter() = std::move(painter);
+    return previous;
+}
+
+} // namespace bv

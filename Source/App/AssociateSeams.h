@@ -1,0 +1,93 @@
+// Pairings of score pages with image pages, and the services the Associate
+// Image Files dialog needs from the score and the image library.
+#pragma once
+
+#include "AfxCollections.h"
+#include "AfxString.h"
+#include "AfxTypes.h"
+#include "Controls/Static.h"
+
+#include <functional>
+
+namespace bv {
+
+class CWnd;
+
+// One score page and the image page it shows.
+struct CImgItem
+{
+    CString m_strImageFile; // empty when the page has no image
+    int m_nImagePage = 0;   // 1-based; 0 when none
+    int m_nPageCount = 0;   // pages of the image file; 0 or less: no image
+    int m_nPart = 0;
+    int m_nScorePage = 0;   // 0-based page index inside the part
+};
+
+// An ordered list of owned items.
+class CImgList : public CTypedPtrList<CPtrList, CImgItem*>
+{
+public:
+    CImgList() : CTypedPtrList<CPtrList, CImgItem*>(10) {}
+    ~CImgList() override;
+    CImgList(const CImgList&) = delete;
+    CImgList& operator=(const CImgList&) = delete;
+
+    void AddItem(const CString& strImageFile, int nImagePage, int nPageCount, int nPart, int nScorePage);
+    void DeleteAllItems();
+};
+
+// The score side of the pairings, registered by the score view's command.
+class IImageAssociationTarget
+{
+public:
+    virtual ~IImageAssociationTarget() = default;
+    // Appends one item per page of every part, part by part.
+    virtual void CollectImageAssociations(CImgList& list) = 0;
+    // Stores the page image of a part's page; empty file and page 0 remove it.
+    virtual void SetPageImage(int nPart, int nPage, const CString& strImageFile, int nImagePage) = 0;
+};
+
+// Writes every pairing with a page count above 0 into the target; answers
+// how many were written.
+int ApplyImageAssociations(const CImgList& list, IImageAssociationTarget& target);
+
+// Pages of a TIFF (every directory) or BMP (one) file; below 1 when the file
+// cannot be read.
+int CountImageFilePages(const CString& strPath);
+
+// PDF conversion into a multi-page TIFF. Until the image library registers
+// its converter, the default reports that conversion is not available and
+// fails.
+using PdfToTiffConverter = std::function<bool(const CString& strPdf, const CString& strTiff, CWnd* pParent)>;
+// Returns the converter it replaces (empty for the default).
+PdfToTiffConverter SetPdfToTiffConverter(PdfToTiffConverter converter);
+bool ConvertPdfToTiff(const CString& strPdf, const CString& strTiff, CWnd* pParent);
+
+// Where a PDF's conversion goes: a fresh file in the program's own folder
+// for converted PDFs, named after the PDF with only its extension replaced
+// by "tif" (a number is added when the name is taken). Empty when the folder
+// cannot be made.
+CString ConvertedPdfTiffPath(const CString& strPdf);
+
+// The preview of an image page. Painting the page is the image library's;
+// until it registers a painter the frame stays empty.
+class CImagePreviewWnd : public CStatic
+{
+public:
+    // Shows the page of the file; an empty preview when the file is null.
+    void ShowImageFile(LPCSTR lpszImageFile, int nPage);
+    const CString& GetImageFile() const { return m_strImageFile; }
+    int GetImagePage() const { return m_nImagePage; }
+
+    void OnPaint() override;
+
+    using Painter = std::function<void(CImagePreviewWnd& wnd)>;
+    // Returns the painter it replaces.
+    static Painter SetPainter(Painter painter);
+
+private:
+    CString m_strImageFile;
+    int m_nImagePage = 0;
+};
+
+} // namespace bv
