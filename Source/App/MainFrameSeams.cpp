@@ -145,14 +145,7 @@ void CBVMiniConsole::UpdateTransport(CCmdUI* pCmdUI)
 }
 
 // ---------------------------------------------------------------------------
-// CZoomWnd, CPaletteSelectorDlg, CToolSearchModel
-
-CZoomWnd::CZoomWnd() : CDialog(static_cast<CWnd*>(nullptr))
-{
-    RegisterUIFactory([this]() { return mfseams_detail::MakePlainDialog(this, "Scan View"); });
-}
-
-CZoomWnd::~CZoomWnd() = default;
+// CPaletteSelectorDlg, CToolSearchModel
 
 // No factory: creating the selector builds no window until the score editor
 // provides its own.

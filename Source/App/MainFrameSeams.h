@@ -9,6 +9,7 @@
 #include "AfxTypes.h"
 #include "AppServices.h"
 #include "Dialog.h"
+#include "ZoomWnd.h"
 
 #include <QPointer>
 #include <QStandardItemModel>
@@ -61,17 +62,6 @@ private:
     std::vector<QPointer<QWidget>> m_widgets;
     bool m_bShown = false;
     bool m_bControlsEnabled = true;
-};
-
-// The Scan View Window, a modeless window of the score view. Placeholder
-// until it lands with the application dialogs: created, never shown.
-class CZoomWnd : public CDialog
-{
-    Q_OBJECT
-
-public:
-    CZoomWnd();
-    ~CZoomWnd() override;
 };
 
 // The palette selector dialog; no window until the score editor lands.
