@@ -1,0 +1,365 @@
+// The Associate Image Files dialog, run modally through the answering hook
+// over an application with a temporary profile and a recording score.
+#include "AssociateImagesDlg.h"
+
+#include "ResourceStrings.h"
+
+#include "CommonDialogs.h"
+#include "Controls/ListBox.h"
+#include "Controls/ListCtrl.h"
+#include "Score/Model/Properties.h"
+#include "WinApi/WindowFunctions.h"
+#include "WinApp.h"
+#include "support/ProfileAppFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTemporaryDir>
+
+#include <tiffio.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using namespace bv;
+
+namespace {
+
+struct AssocTestApp : CWinApp
+{
+    AssocTestApp(int& argc, char** argv) : CWinApp("Brevisto Associate Test", argc, argv) {}
+};
+
+// A score of parts with page counts; records every page image written.
+struct AssocRecordingScore : IImageAssociationTarget
+{
+    struct Page
+    {
+        std::string file;
+        int imagePage = 0;
+        int pageCount = 0;
+    };
+    std::vector<std::vector<Page>> parts;
+    std::vector<std::tuple<int, int, std::string, int>> written;
+
+    void CollectImageAssociations(CImgList& list) override
+    {
+        for (int part = 0; part < static_cast<int>(parts.size()); ++part)
+            for (int page = 0; page < static_cast<int>(parts[part].size()); ++page) {
+                const Page& p = parts[part][page];
+                list.AddItem(CString(p.file.c_str()), p.imagePage, p.pageCount, part, page);
+            }
+    }
+    void SetPageImage(int nPart, int nPage, const CString& strFile, int nImagePage) override
+    {
+        written.emplace_back(nPart, nPage, std::string(static_cast<LPCSTR>(strFile)), nImagePage);
+    }
+};
+
+bool AssocWriteTiff(const QString& path, int nPages)
+{
+    TIFF* pTiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!pTiff)
+        return false;
+    unsigned char row[8] = {};
+    for (int i = 0; i < nPages; ++i) {
+        TIFFSetField(pTiff, TIFFTAG_IMAGEWIDTH, 8);
+        TIFFSetField(pTiff, TIFFTAG_IMAGELENGTH, 1);
+        TIFFSetField(pTiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(pTiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(pTiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(pTiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFWriteScanline(pTiff, row, 0, 0);
+        TIFFWriteDirectory(pTiff);
+    }
+    TIFFClose(pTiff);
+    return true;
+}
+
+std::vector<std::string> AssocListTexts(CListBox& list)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        CString s;
+        list.GetText(i, s);
+        texts.emplace_back(static_cast<LPCSTR>(s));
+    }
+    return texts;
+}
+
+std::string AssocCell(CListCtrl& table, int row, int col)
+{
+    char buffer[256] = {};
+    table.GetItemText(row, col, buffer, sizeof buffer);
+    return buffer;
+}
+
+class AssociateImagesDlgTest : public bvtest::ProfileAppFixture<AssocTestApp>
+{
+protected:
+    void SetUp() override
+    {
+        ProfileAppFixture::SetUp();
+        if (!Started())
+            return;
+        res::RegisterResourceStringTable();
+        m_owner = std::make_unique<IPropertiesOwner>();
+        m_owner->CreateSettingSet(false);
+        m_owner->RegisterBool(96, false, true);
+        m_pPreviousOwner = GetGlobalApp();
+        GetGlobalApp() = m_owner.get();
+        ASSERT_TRUE(m_dir.isValid());
+    }
+    void TearDown() override
+    {
+        if (m_app) {
+            SetDoModalAnswerHook(m_previousModal);
+            SetFileDialogAnswerHook(m_previousFiles);
+            GetGlobalApp() = m_pPreviousOwner;
+        }
+        ProfileAppFixture::TearDown();
+    }
+
+    // Runs the dialog over the score; the action acts on the live dialog.
+    INT_PTR Run(AssocRecordingScore& score, int nParts, std::function<void(CAssociateDlg&)> action)
+    {
+        m_previousModal = SetDoModalAnswerHook([&](CDialog& dialog) { action(static_cast<CAssociateDlg&>(dialog)); });
+        return RunAssociateImagesDialog(score, nParts);
+    }
+    void AnswerFiles(QStringList files)
+    {
+        m_previousFiles = SetFileDialogAnswerHook([files](FileDialogRequest& request) {
+            EXPECT_EQ(request.kind, FileDialogRequest::OpenMany);
+            EXPECT_EQ(request.selectedFilter, QStringLiteral("Image Files (*.tif *.tiff *.pdf *.bmp)"));
+            request.chosen = files;
+        });
+    }
+    QString Tiff(const QString& name, int nPages)
+    {
+        const QString path = m_dir.filePath(name);
+        EXPECT_TRUE(AssocWriteTiff(path, nPages));
+        return path;
+    }
+
+    std::unique_ptr<IPropertiesOwner> m_owner;
+    IPropertiesOwner* m_pPreviousOwner = nullptr;
+    DoModalAnswerHook m_previousModal;
+    FileDialogAnswerHook m_previousFiles;
+    QTemporaryDir m_dir;
+};
+
+TEST_F(AssociateImagesDlgTest, RowsNamePagesOrPartsAndShowStoredImages)
+{
+    struct Case
+    {
+        int parts;
+        std::vector<std::string> rows;
+    };
+    const std::vector<Case> cases = {{1, {"page 1", "page 2"}}, {2, {"part 1, page 1", "part 1, page 2", "part 2, page 1", "part 2, page 2"}}};
+    for (const Case& c : cases) {
+        AssocRecordingScore score;
+        score.parts.assign(c.parts, {{"/x/scan.tif", 2, 3}, {}});
+        std::vector<std::string> rows, cells;
+        Run(score, c.parts, [&](CAssociateDlg& dlg) {
+            CListCtrl& table = dlg.GetTable();
+            for (int r = 0; r < table.GetItemCount(); ++r) {
+                rows.push_back(AssocCell(table, r, 0));
+                cells.push_back(AssocCell(table, r, 1));
+            }
+            EXPECT_EQ(table.GetNextItem(-1, LVNI_SELECTED), 0);
+            dlg.OnCancel();
+        });
+        EXPECT_EQ(rows, c.rows);
+        ASSERT_EQ(cells.size(), c.rows.size());
+        EXPECT_EQ(cells[0], "scan.tif, p. 2");
+        EXPECT_EQ(cells[1], "");
+        EXPECT_TRUE(score.written.empty());
+    }
+}
+
+TEST_F(AssociateImagesDlgTest, LoadListsEveryPageAndSkipsUnreadableFiles)
+{
+    const QString three = Tiff("x.tif", 3);
+    const QString one = Tiff("y.tif", 1);
+    const QString junk = m_dir.filePath("junk.tif");
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("II*\0garbage", 11);
+    }
+    AnswerFiles({three, junk, one});
+    AssocRecordingScore score;
+    score.parts = {{{}, {}}};
+    std::vector<std::string> texts;
+    int nCur = -2;
+    Run(score, 1, [&](CAssociateDlg& dlg) {
+        dlg.OnLoadImage();
+        texts = AssocListTexts(dlg.GetImagePageList());
+        nCur = dlg.GetImagePageList().GetCurSel();
+        dlg.OnCancel();
+    });
+    EXPECT_EQ(texts, (std::vector<std::string>{"x.tif, p. 1", "x.tif, p. 2", "x.tif, p. 3", "y.tif"}));
+    EXPECT_EQ(nCur, 0);
+    EXPECT_EQ(CountImageFilePages(CString(junk.toUtf8().constData())), -1);
+    EXPECT_EQ(CountImageFilePages(CString(m_dir.filePath("missing.tif").toUtf8().constData())), -1);
+}
+
+TEST_F(AssociateImagesDlgTest, AssociateAdvancesBothSelectionsAndOkWritesPairings)
+{
+    const QString three = Tiff("x.tif", 3);
+    AnswerFiles({three});
+    AssocRecordingScore score;
+    score.parts = {{{}, {}, {}, {}, {}}};
+    Run(score, 1, [&](CAssociateDlg& dlg) {
+        EXPECT_EQ(dlg.OnAssociate(), -1); // no image page yet
+        dlg.OnLoadImage();
+        CListCtrl& table = dlg.GetTable();
+        table.SetItemState(0, 0, LVIS_SELECTED);
+        table.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+        EXPECT_EQ(dlg.OnAssociate(), 1);
+        EXPECT_EQ(AssocCell(table, 2, 1), "x.tif, p. 1");
+        EXPECT_EQ(AssocListTexts(dlg.GetImagePageList()), (std::vector<std::string>{"x.tif, p. 2", "x.tif, p. 3"}));
+        EXPECT_EQ(dlg.GetImagePageList().GetCurSel(), 0);
+        EXPECT_EQ(table.GetSelectedCount(), 1u);
+        EXPECT_EQ(table.GetNextItem(-1, LVNI_SELECTED), 3);
+        EXPECT_EQ(dlg.OnAssociate(), 1);
+        EXPECT_EQ(AssocCell(table, 3, 1), "x.tif, p. 2");
+        dlg.OnOK();
+    });
+    const std::string file = three.toStdString();
+    EXPECT_EQ(score.written, (std::vector<std::tuple<int, int, std::string, int>>{{0, 2, file, 1}, {0, 3, file, 2}}));
+}
+
+TEST_F(AssociateImagesDlgTest, DisassociateEmptiesCellsAndOkRemovesImages)
+{
+    AssocRecordingScore score;
+    score.parts = {{{"/x/a.tif", 1, 1}, {}, {"/x/b.tif", 2, 2}}};
+    Run(score, 1, [&](CAssociateDlg& dlg) {
+        dlg.OnDisassociate();
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(AssocCell(dlg.GetTable(), r, 1), "");
+        dlg.OnOK();
+    });
+    EXPECT_EQ(score.written, (std::vector<std::tuple<int, int, std::string, int>>{{0, 0, "", 0}, {0, 2, "", 0}}));
+}
+
+TEST_F(AssociateImagesDlgTest, CancelLeavesScoreUntouched)
+{
+    const QString three = Tiff("x.tif", 3);
+    AnswerFiles({three});
+    AssocRecordingScore score;
+    score.parts = {{{"/x/a.tif", 1, 1}, {}}};
+    const INT_PTR result = Run(score, 1, [&](CAssociateDlg& dlg) {
+        dlg.OnLoadImage();
+        dlg.GetTable().SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+        dlg.OnAssociate();
+        dlg.OnCancel();
+    });
+    EXPECT_EQ(result, 2);
+    EXPECT_TRUE(score.written.empty());
+}
+
+TEST_F(AssociateImagesDlgTest, PreviewBoxFollowsSettingAndIsStoredOnOk)
+{
+    const QString three = Tiff("x.tif", 3);
+    AnswerFiles({three});
+    AssocRecordingScore score;
+    score.parts = {{{}}};
+    Run(score, 1, [&](CAssociateDlg& dlg) {
+        dlg.OnLoadImage();
+        EXPECT_EQ(std::string(static_cast<LPCSTR>(dlg.GetPreview().GetImageFile())), three.toStdString());
+        EXPECT_EQ(dlg.GetPreview().GetImagePage(), 1);
+        auto* pBox = dlg.GetDialogWidget()->findChild<QCheckBox*>("checkBox1");
+        ASSERT_NE(pBox, nullptr);
+        EXPECT_TRUE(pBox->isChecked());
+        pBox->setChecked(false); // the toggle empties the preview
+        EXPECT_TRUE(dlg.GetPreview().GetImageFile().IsEmpty());
+        dlg.OnOK();
+    });
+    EXPECT_FALSE(m_owner->GetSettingBool(96));
+    // Cancel keeps the stored state.
+    Run(score, 1, [&](CAssociateDlg& dlg) {
+        auto* pBox = dlg.GetDialogWidget()->findChild<QCheckBox*>("checkBox1");
+        EXPECT_FALSE(pBox->isChecked());
+        pBox->setChecked(true);
+        dlg.OnCancel();
+    });
+    EXPECT_FALSE(m_owner->GetSettingBool(96));
+}
+
+TEST_F(AssociateImagesDlgTest, PdfConvertsIntoOwnFolderNeverNextToThePdf)
+{
+    const QString pdf = m_dir.filePath("Score.PDF");
+    const QString userTiff = m_dir.filePath("Score.tif");
+    {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4");
+        QFile u(userTiff);
+        ASSERT_TRUE(u.open(QIODevice::WriteOnly));
+        u.write("user data");
+    }
+    std::vector<QString> targets;
+    PdfToTiffConverter previous = SetPdfToTiffConverter([&](const CString& strPdf, const CString& strTiff, CWnd*) {
+        EXPECT_EQ(QString::fromUtf8(static_cast<LPCSTR>(strPdf)), pdf);
+        targets.push_back(QString::fromUtf8(static_cast<LPCSTR>(strTiff)));
+        return AssocWriteTiff(targets.back(), 2);
+    });
+    AnswerFiles({pdf, pdf});
+    AssocRecordingScore score;
+    score.parts = {{{}}};
+    std::vector<std::string> texts;
+    Run(score, 1, [&](CAssociateDlg& dlg) {
+        dlg.OnLoadImage();
+        texts = AssocListTexts(dlg.GetImagePageList());
+        dlg.OnCancel();
+    });
+    SetPdfToTiffConverter(std::move(previous));
+
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_NE(QFileInfo(targets[0]).absolutePath(), QFileInfo(pdf).absolutePath());
+    EXPECT_EQ(QFileInfo(targets[0]).fileName(), QStringLiteral("Score.tif"));
+    EXPECT_NE(targets[0], targets[1]); // a second conversion never overwrites the first
+    EXPECT_EQ(texts, (std::vector<std::string>{"Score.tif, p. 1", "Score.tif, p. 2", "Score-2.tif, p. 1", "Score-2.tif, p. 2"}));
+    QFile u(userTiff);
+    ASSERT_TRUE(u.open(QIODevice::ReadOnly));
+    EXPECT_EQ(u.readAll(), QByteArray("user data"));
+    for (const QString& t : targets)
+        QFile::remove(t);
+}
+
+TEST_F(AssociateImagesDlgTest, PdfWithoutConverterReportsAndAddsNothing)
+{
+    const QString pdf = m_dir.filePath("a.pdf");
+    {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    int nBoxes = 0;
+    MessageBoxAnswerHook previousBox = SetMessageBoxAnswerHook([&](QMessageBox&) {
+        ++nBoxes;
+        return IDOK;
+    });
+    AnswerFiles({pdf});
+    AssocRecordingScore score;
+    score.parts = {{{}}};
+    int nCount = -1;
+    Run(score, 1, [&](CAssociateDlg& dlg) {
+        dlg.OnLoadImage();
+        nCount = dlg.GetImagePageList().GetCount();
+        dlg.OnCancel();
+    });
+    SetMessageBoxAnswerHook(std::move(previousBox));
+    EXPECT_EQ(nCount, 0);
+    EXPECT_EQ(nBoxes, 1);
+}
+
+} // namespace
