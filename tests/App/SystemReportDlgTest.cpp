@@ -65,7 +65,7 @@ protected:
     bv::DoModalAnswerHook m_previousHook;
 };
 
-Stats MakeStats(int systems, int pages, int largestParts, int largestCount, int largestPage, int smallestParts,
+Stats SysReportStats(int systems, int pages, int largestParts, int largestCount, int largestPage, int smallestParts,
                 int smallestCount, int smallestPage)
 {
     Stats s;
@@ -90,20 +90,20 @@ TEST_F(SystemReportDlgTest, SummaryLinesFollowTheCountsOfTheLargestAndSmallestSy
         const char* expected;
     };
     const Case cases[] = {
-        {MakeStats(12, 3, 4, 1, 2, 2, 5, 0),
+        {SysReportStats(12, 3, 4, 1, 2, 2, 5, 0),
          "Number of Systems Found = 12 system(s) found on 3 pages\r\n"
          "Largest System Found = 4 part(s) found in 1 system on Page 2\r\n"
          "Smallest System Found = 2 part(s) found in 5 systems\r\n"},
         // A count of 0 takes the plural form; the page is then not shown.
-        {MakeStats(0, 0, 0, 0, 7, 3, 0, 9),
+        {SysReportStats(0, 0, 0, 0, 7, 3, 0, 9),
          "Number of Systems Found = 0 system(s) found on 0 pages\r\n"
          "Largest System Found = 0 part(s) found in 0 systems\r\n"
          "Smallest System Found = 3 part(s) found in 0 systems\r\n"},
-        {MakeStats(1, 1, 6, 1, 1, 6, 1, 1),
+        {SysReportStats(1, 1, 6, 1, 1, 6, 1, 1),
          "Number of Systems Found = 1 system(s) found on 1 pages\r\n"
          "Largest System Found = 6 part(s) found in 1 system on Page 1\r\n"
          "Smallest System Found = 6 part(s) found in 1 system on Page 1\r\n"},
-        {MakeStats(30, 10, 8, 2, 4, 1, 28, 3),
+        {SysReportStats(30, 10, 8, 2, 4, 1, 28, 3),
          "Number of Systems Found = 30 system(s) found on 10 pages\r\n"
          "Largest System Found = 8 part(s) found in 2 systems\r\n"
          "Smallest System Found = 1 part(s) found in 28 systems\r\n"},
@@ -142,7 +142,7 @@ TEST_F(SystemReportDlgTest, FormHasItsLayoutButtonsAndControls)
     EXPECT_TRUE(plainForm.buttonBox->buttons().isEmpty());
 
     bv::CSummaryAfterRecogDlg dlg;
-    dlg.SetStatistics(MakeStats(12, 3, 4, 1, 2, 2, 5, 0));
+    dlg.SetStatistics(SysReportStats(12, 3, 4, 1, 2, 2, 5, 0));
     const INT_PTR result = Run(dlg, [&](bv::CDialog& live) {
         Ui::CSummaryAfterRecogDlg* form = FormOf(live);
         QWidget* w = live.GetDialogWidget();
