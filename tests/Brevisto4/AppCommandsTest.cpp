@@ -91,6 +91,9 @@ protected:
         ProfileAppFixture::SetUp();
         if (!Started())
             return;
+        // As at start-up: templates made from now on belong to the document
+        // manager (before it they wait, unowned, for the application).
+        m_app->InitApplication();
         RegisterSettings(*m_app);
         m_previousBoxHook = SetMessageBoxAnswerHook([this](QMessageBox& box) {
             m_boxes.push_back({box.windowTitle().toStdString(), box.text().toStdString(), box.icon()});
