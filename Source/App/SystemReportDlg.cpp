@@ -6,6 +6,8 @@
 
 #include "ui_CSummaryAfterRecogDlg.h"
 
+#include <cstdio>
+#include <string>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFont>
@@ -56,9 +58,14 @@ CString FormatLine(UINT nId, const char* pszFallback, int nFirst, int nSecond)
     CString format;
     if (!format.LoadString(nId) || !IsTwoIntFormat(format.GetString()))
         format = pszFallback;
-    CString line;
-    line.Format(format.GetString(), nFirst, nSecond);
-    return line;
+    // Formatted without CString::Format, which would turn the lines' carriage
+    // returns into line feeds; the format was checked above.
+    const int nLength = std::snprintf(nullptr, 0, format.GetString(), nFirst, nSecond);
+    if (nLength <= 0)
+        return CString();
+    std::string buffer(static_cast<std::size_t>(nLength) + 1, '\0');
+    std::snprintf(buffer.data(), buffer.size(), format.GetString(), nFirst, nSecond);
+    return CString(buffer.c_str());
 }
 
 Ui::CSummaryAfterRecogDlg* FormOf(BVQtDialog* pWidget)

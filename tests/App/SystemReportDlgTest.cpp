@@ -19,6 +19,8 @@
 #include <functional>
 #include <string>
 
+#include "ResourceStrings.h"
+
 using bv::INT_PTR;
 using Stats = bv::CBrevisto4Doc::RecognitionStats;
 
@@ -32,6 +34,13 @@ struct SystemReportApp : bv::CWinApp
 class SystemReportDlgTest : public bvtest::ProfileAppFixture<SystemReportApp>
 {
 protected:
+    void SetUp() override
+    {
+        ProfileAppFixture::SetUp();
+        if (Started())
+            bv::res::RegisterResourceStringTable();
+    }
+
     void TearDown() override
     {
         bv::SetDoModalAnswerHook(m_previousHook);
