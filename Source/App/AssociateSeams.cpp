@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <tiffio.h>
+#include <utility>
 
 namespace bv {
 
@@ -103,9 +104,7 @@ int CountImageFilePages(const CString& strPath)
 
 PdfToTiffConverter SetPdfToTiffConverter(PdfToTiffConverter converter)
 {
-    PdfToTiffConverter previous = std::move(assocseams_detail::Converter());
-    assocseams_detail::Converter() = std::move(converter);
-    return previous;
+    return std::exchange(assocseams_detail::Converter(), std::move(converter));
 }
 
 bool ConvertPdfToTiff(const CString& strPdf, const CString& strTiff, CWnd* pParent)
@@ -155,9 +154,7 @@ void CImagePreviewWnd::OnPaint()
 
 CImagePreviewWnd::Painter CImagePreviewWnd::SetPainter(Painter painter)
 {
-    Painter previous = std::move(assocseams_detail::PreviewPainter());
-    assocseams_detail::PreviewPainter() = std::move(painter);
-    return previous;
+    return std::exchange(assocseams_detail::PreviewPainter(), std::move(painter));
 }
 
 } // namespace bv

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QMainWindow>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace bv {
 
@@ -180,9 +181,7 @@ PaletteToolManager* PaletteToolManager::SetInstance(PaletteToolManager* pManager
 
 MainFrameDialogHooks SetMainFrameDialogHooks(MainFrameDialogHooks hooks)
 {
-    MainFrameDialogHooks previous = std::move(mfseams_detail::Hooks());
-    mfseams_detail::Hooks() = std::move(hooks);
-    return previous;
+    return std::exchange(mfseams_detail::Hooks(), std::move(hooks));
 }
 
 const MainFrameDialogHooks& GetMainFrameDialogHooks()

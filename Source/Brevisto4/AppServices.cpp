@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <mutex>
+#include <utility>
 
 namespace bv {
 
@@ -101,16 +102,12 @@ void CMidiPlayback::DeleteGlobal()
 
 CMidiPlayback::Factory CMidiPlayback::SetFactory(Factory factory)
 {
-    Factory old = std::move(appsvc::g_playbackFactory);
-    appsvc::g_playbackFactory = std::move(factory);
-    return old;
+    return std::exchange(appsvc::g_playbackFactory, std::move(factory));
 }
 
 MidiEchoHooks SetMidiEchoHooks(MidiEchoHooks hooks)
 {
-    MidiEchoHooks old = std::move(appsvc::g_echoHooks);
-    appsvc::g_echoHooks = std::move(hooks);
-    return old;
+    return std::exchange(appsvc::g_echoHooks, std::move(hooks));
 }
 
 void StartMidiEcho()
@@ -213,16 +210,12 @@ void CScannerDeviceManager::ReleaseBackend()
 
 CScannerDeviceManager::BackendFactory CScannerDeviceManager::SetBackendFactory(BackendFactory factory)
 {
-    BackendFactory old = std::move(appsvc::g_scannerFactory);
-    appsvc::g_scannerFactory = std::move(factory);
-    return old;
+    return std::exchange(appsvc::g_scannerFactory, std::move(factory));
 }
 
 ScanDialogHooks SetScanDialogHooks(ScanDialogHooks hooks)
 {
-    ScanDialogHooks old = std::move(appsvc::g_scanHooks);
-    appsvc::g_scanHooks = std::move(hooks);
-    return old;
+    return std::exchange(appsvc::g_scanHooks, std::move(hooks));
 }
 
 bool RunSelectSourceDialog()
@@ -257,16 +250,12 @@ CString& LastScannedFilePath()
 
 ScoreClipboardFactory SetScoreClipboardFactory(ScoreClipboardFactory factory)
 {
-    ScoreClipboardFactory old = std::move(appsvc::g_scoreClipFactory);
-    appsvc::g_scoreClipFactory = std::move(factory);
-    return old;
+    return std::exchange(appsvc::g_scoreClipFactory, std::move(factory));
 }
 
 MidiClipboardFactory SetMidiClipboardFactory(MidiClipboardFactory factory)
 {
-    MidiClipboardFactory old = std::move(appsvc::g_midiClipFactory);
-    appsvc::g_midiClipFactory = std::move(factory);
-    return old;
+    return std::exchange(appsvc::g_midiClipFactory, std::move(factory));
 }
 
 ScoreClipboard* CreateScoreClipboard()
@@ -285,9 +274,7 @@ CMidiClipboard* CreateMidiClipboard()
 
 InstrumentNamesLoader SetInstrumentNamesLoader(InstrumentNamesLoader loader)
 {
-    InstrumentNamesLoader old = std::move(appsvc::g_instrumentNamesLoader);
-    appsvc::g_instrumentNamesLoader = std::move(loader);
-    return old;
+    return std::exchange(appsvc::g_instrumentNamesLoader, std::move(loader));
 }
 
 void LoadUserInstrumentNames()
@@ -317,9 +304,7 @@ bool HasAutosaveFiles()
 
 AutosaveRecoveryOffer SetAutosaveRecoveryOffer(AutosaveRecoveryOffer offer)
 {
-    AutosaveRecoveryOffer old = std::move(appsvc::g_recoveryOffer);
-    appsvc::g_recoveryOffer = std::move(offer);
-    return old;
+    return std::exchange(appsvc::g_recoveryOffer, std::move(offer));
 }
 
 void OfferAutosaveRecovery()

@@ -111,9 +111,7 @@ const bool g_bSlotSet = [] {
 
 AppCommandHooks SetAppCommandHooks(AppCommandHooks hooks)
 {
-    AppCommandHooks previous = std::move(appcmd_detail::hooks());
-    appcmd_detail::hooks() = std::move(hooks);
-    return previous;
+    return std::exchange(appcmd_detail::hooks(), std::move(hooks));
 }
 
 const AppCommandHooks& GetAppCommandHooks()

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <mutex>
+#include <utility>
 
 namespace bv {
 
@@ -144,9 +145,7 @@ void OpenWebAddress(const CString& strAddress)
 OpenUrlHook SetOpenUrlHook(OpenUrlHook hook)
 {
     std::lock_guard<std::mutex> lock(helplinks_detail::g_hookMutex);
-    OpenUrlHook previous = std::move(helplinks_detail::openUrlHook());
-    helplinks_detail::openUrlHook() = std::move(hook);
-    return previous;
+    return std::exchange(helplinks_detail::openUrlHook(), std::move(hook));
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "UI/Fonts/NotationFont.h"
 #include "support/ScopedGuiApp.h"
+#include "fontbuilder/glyph_table.h"
 
 #include <gtest/gtest.h>
 
@@ -17,30 +18,9 @@
 
 namespace {
 
-struct NotationGlyphRow
+std::vector<bvfont::GlyphTableRow> NotationGlyphTable()
 {
-    int code;
-    QString meaning;
-};
-
-std::vector<NotationGlyphRow> NotationGlyphTable()
-{
-    std::vector<NotationGlyphRow> rows;
-    QFile file(QString::fromUtf8(BV_NOTATION_GLYPH_TABLE));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return rows;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        const QStringList parts = line.split('\t');
-        bool ok = false;
-        const int code = parts.value(0).toInt(&ok, 16);
-        if (ok && parts.size() == 5)
-            rows.push_back({code, parts[4]});
-    }
-    return rows;
+    return bvfont::ReadGlyphTable(QString::fromUtf8(BV_NOTATION_GLYPH_TABLE));
 }
 
 QString NotationChar(int code)

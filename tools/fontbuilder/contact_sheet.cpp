@@ -1,6 +1,8 @@
 // Draws every glyph of a built notation font on a labelled sheet, one staff
 // space = 20 px, so people can look the font over after a build.
 //   bv_font_contact_sheet <font.ttf> <notation_glyphs.tsv> <out.png>
+#include "glyph_table.h"
+
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
@@ -12,36 +14,6 @@
 #include <cmath>
 #include <cstdio>
 #include <vector>
-
-namespace {
-
-struct SheetRow
-{
-    int code;
-    QString meaning;
-};
-
-std::vector<SheetRow> ReadTable(const QString& path)
-{
-    std::vector<SheetRow> rows;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return rows;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        const QStringList parts = line.split('\t');
-        bool ok = false;
-        const int code = parts.value(0).toInt(&ok, 16);
-        if (ok && parts.size() == 5)
-            rows.push_back({code, parts[4]});
-    }
-    return rows;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -56,7 +28,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot load the font %s\n", argv[1]);
         return 1;
     }
-    const std::vector<SheetRow> table = ReadTable(QString::fromLocal8Bit(argv[2]));
+    const std::vector<bvfont::GlyphTableRow> table = bvfont::ReadGlyphTable(QString::fromLocal8Bit(argv[2]));
     if (table.empty()) {
         std::fprintf(stderr, "no glyph rows in %s\n", argv[2]);
         return 1;
