@@ -351,7 +351,9 @@ void CZoomWnd::Repaint()
     if (!m_hWnd)
         return;
     Invalidate();
-    UpdateWindow();
+    // Painted at once, as the owner expects its drawing done on return.
+    if (m_hWnd->isVisible())
+        m_hWnd->repaint();
 }
 
 } // namespace bv

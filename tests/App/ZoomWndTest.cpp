@@ -2,7 +2,10 @@
 // clamping to the screen, and the page-image cache.
 #include "ZoomWnd.h"
 
+#include "BVQtActionManager.h"
+#include "BVQtEvents.h"
 #include "ImageConversion.h"
+#include "PopupMenus.h"
 #include "ResourceStrings.h"
 #include "ScannedPages.h"
 
@@ -16,10 +19,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -71,6 +78,24 @@ protected:
         if (!pGear)
             return bv::CSize(0, 0);
         return bv::CSize(pGear->GetImageHeader()->biWidth, std::abs(pGear->GetImageHeader()->biHeight));
+    }
+
+    // The process-wide command actions of the ids; the score view registers
+    // these commands in the program.
+    static bv::BVQtActionManager* SharedActions(std::initializer_list<bv::UINT> ids)
+    {
+        bv::BVQtActionManager* pManager = bv::BVQtActionManager::Instance();
+        for (const bv::UINT nID : ids) {
+            if (!pManager || pManager->FindAction(static_cast<int>(nID)))
+                continue;
+            bv::CommandRegistration registration;
+            registration.nID = static_cast<int>(nID);
+            registration.nTargetKind = bv::CommandTargetApplication;
+            registration.accepts = [](bv::CCmdTarget*) { return false; };
+            registration.handler = [](bv::CCmdTarget*) {};
+            pManager->Register(registration);
+        }
+        return pManager;
     }
 
     QTemporaryDir m_files;
@@ -272,26 +297,85 @@ TEST_F(ZoomWndTest, UnreadableOrOverlongPathsLeaveTheHolderEmpty)
 }
 
 // Disabled: the owner is not asked to paint under offscreen; not yet resolved.
-TEST_F(ZoomWndTest, DISABLED_OwnerPaintsWithTheTagAndWithoutOwnerCloseIsRefused)
+TEST_F(ZoomWndTest, OwnerPaintsWithTheTagAndReceivesTheCloseRequest)
 {
+    bv::GlobalEventFilter filter;
+    qApp->installEventFilter(&filter);
+    bv::BVQtActionManager* pManager = SharedActions({bv::CZoomWnd::kToggleCommand});
+    ASSERT_NE(pManager, nullptr);
+    int closeRequests = 0;
+    QObject::connect(pManager->FindAction(bv::CZoomWnd::kToggleCommand), &QAction::triggered, &filter,
+                     [&closeRequests] { ++closeRequests; });
+
     bv::CZoomWnd wnd;
     ASSERT_TRUE(wnd.Create(static_cast<bv::UINT>(-1), nullptr));
     wnd.ShowWindow(5);
     QCoreApplication::processEvents();
     ASSERT_TRUE(wnd.m_hWnd->isVisible());
 
+    // Without an owner nothing is painted and the close button is refused.
+    EXPECT_EQ(wnd.SetRegion(nullptr, 7), 1);
     wnd.m_hWnd->close();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(wnd.m_hWnd->isVisible()) << "without an owner the close request is ignored";
+    QCoreApplication::sendPostedEvents(nullptr, bv::BVQtTaskEventType);
+    EXPECT_TRUE(wnd.m_hWnd->isVisible());
+    EXPECT_EQ(closeRequests, 0);
 
+    QWidget ownerWidget;
     PaintingOwner owner;
+    ASSERT_TRUE(owner.Attach(&ownerWidget));
     wnd.SetOwner(&owner);
     const bv::CPoint centre(5, 6);
     EXPECT_EQ(wnd.SetRegion(&centre, 42), 1);
-    QCoreApplication::processEvents();
-    ASSERT_FALSE(owner.tags.empty());
+    ASSERT_FALSE(owner.tags.empty()) << "the owner paints before SetRegion returns";
     EXPECT_EQ(owner.tags.back(), 42);
+    EXPECT_EQ(wnd.GetRegion(), centre);
+
+    // With an owner the close button becomes command 288, run later; the
+    // window itself stays until the owner hides it.
+    wnd.m_hWnd->close();
+    EXPECT_EQ(closeRequests, 0);
+    QCoreApplication::sendPostedEvents(nullptr, bv::BVQtTaskEventType);
+    EXPECT_EQ(closeRequests, 1);
+    EXPECT_TRUE(wnd.m_hWnd->isVisible());
+
     wnd.SetOwner(nullptr);
+    owner.Detach();
+    wnd.DestroyWindow();
+    qApp->removeEventFilter(&filter);
+}
+
+TEST_F(ZoomWndTest, ContextMenuIsPopup380WithTheZoomModeChecked)
+{
+    bv::RegisterPopupMenuTable();
+    ASSERT_NE(SharedActions({285, 286, 287}), nullptr);
+    bv::CZoomWnd wnd;
+    ASSERT_TRUE(wnd.Create(static_cast<bv::UINT>(-1), nullptr));
+    wnd.ShowWindow(5);
+    QCoreApplication::processEvents();
+    wnd.SetFlags(0x10104); // 25 %
+
+    std::vector<std::pair<bv::UINT, bool>> seen;
+    bool menuShown = false;
+    QTimer::singleShot(0, [&] {
+        // Closes whatever popup is up, so the test never waits on a menu.
+        for (QWidget* pTop : QApplication::topLevelWidgets()) {
+            auto* pMenu = qobject_cast<QMenu*>(pTop);
+            if (!pMenu || !pMenu->isVisible())
+                continue;
+            menuShown = true;
+            for (QAction* pAction : pMenu->actions()) {
+                const auto* pCommand = qobject_cast<bv::BVQtAction*>(pAction);
+                if (pCommand && pCommand->GetCommandID() >= 285 && pCommand->GetCommandID() <= 287)
+                    seen.emplace_back(static_cast<bv::UINT>(pCommand->GetCommandID()), pAction->isChecked());
+            }
+            pMenu->close();
+        }
+    });
+    wnd.OnRButtonDown(0, bv::CPoint(10, 10));
+
+    ASSERT_TRUE(menuShown);
+    const std::vector<std::pair<bv::UINT, bool>> expected = {{285, false}, {286, false}, {287, true}};
+    EXPECT_EQ(seen, expected);
     wnd.DestroyWindow();
 }
 
