@@ -187,7 +187,7 @@ TEST_F(UnifyScoreDlgTest, FormHasItsTextsIdsAndFixedSize)
     EXPECT_EQ(&block.nParseForChanges - &block.nUnifyKeySignatures, 6);
 
     QString title, name;
-    QSize size;
+    QSize size, hint, minimum;
     bool fixed = false;
     std::vector<std::pair<QString, QString>> texts;
     std::vector<std::pair<QString, int>> ids;
@@ -197,6 +197,8 @@ TEST_F(UnifyScoreDlgTest, FormHasItsTextsIdsAndFixedSize)
         title = w->windowTitle();
         name = w->objectName();
         size = w->size();
+        hint = w->sizeHint();
+        minimum = w->minimumSize();
         fixed = w->minimumSize() == w->maximumSize();
         for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
                  f->unifyKeySignaturesCheckBox, f->topMostStaffLineRadioButton, f->firstMeasureRadioButton,
@@ -212,7 +214,9 @@ TEST_F(UnifyScoreDlgTest, FormHasItsTextsIdsAndFixedSize)
     });
     EXPECT_EQ(title, "Unify Score");
     EXPECT_EQ(name, "CUnifyScoreDlg");
-    EXPECT_TRUE(size.isValid()); // fixed at the size its layout needs
+    // Fixed at the size the form's layout asks for.
+    EXPECT_EQ(size, hint);
+    EXPECT_EQ(minimum, size);
     EXPECT_TRUE(fixed);
     const std::vector<std::pair<QString, QString>> expectedTexts{
         {"unifyKeySignaturesCheckBox", "Unify Key Signatures"},
