@@ -1662,6 +1662,18 @@ Rückgängig-Liste</translation>
         <translation>OK</translation>
     </message>
     <message>
+        <source>Open Brevisto file</source>
+        <translation>Brevisto-Datei öffnen</translation>
+    </message>
+    <message>
+        <source>Open Image Editor</source>
+        <translation>Bildeditor öffnen</translation>
+    </message>
+    <message>
+        <source>Open Super System</source>
+        <translation>Supersystem öffnen</translation>
+    </message>
+    <message>
         <source>Open Event List View
 Event List View</source>
         <translation>Ereignislisten-Ansicht öffnen
@@ -2607,6 +2619,114 @@ Vergrößern/Verkleinern</translation>
     <message>
         <source>About </source>
         <translation>Über </translation>
+    </message>
+</context>
+<context>
+    <name>CSummaryAfterRecogDlg</name>
+    <message>
+        <source>System Report</source>
+        <translation>Systembericht</translation>
+    </message>
+    <message>
+        <source>Do not show System Reports anymore</source>
+        <translation>Systemberichte nicht mehr anzeigen</translation>
+    </message>
+</context>
+<context>
+    <name>CUnifyScoreDlg</name>
+    <message>
+        <source>Unify Score</source>
+        <translation>Partitur vereinheitlichen</translation>
+    </message>
+    <message>
+        <source>Unify Key Signatures</source>
+        <translation>Tonartvorzeichnungen vereinheitlichen</translation>
+    </message>
+    <message>
+        <source>Based on Topmost Staffline</source>
+        <translation>Ausgehend von der obersten Notenzeile</translation>
+    </message>
+    <message>
+        <source>Based on First Measure</source>
+        <translation>Ausgehend vom ersten Takt</translation>
+    </message>
+    <message>
+        <source>Unify Time Signatures</source>
+        <translation>Taktangaben vereinheitlichen</translation>
+    </message>
+    <message>
+        <source>Unify Clef Signs</source>
+        <translation>Schlüssel vereinheitlichen</translation>
+    </message>
+    <message>
+        <source>Parse for changes</source>
+        <translation>Nach Wechseln suchen</translation>
+    </message>
+    <message>
+        <source>Unify System, Staff and Line Spacing</source>
+        <translation>System-, Notenzeilen- und Linienabstände vereinheitlichen</translation>
+    </message>
+    <message>
+        <source>Based on active System</source>
+        <translation>Ausgehend vom aktiven System</translation>
+    </message>
+    <message>
+        <source>Based on 1st System</source>
+        <translation>Ausgehend vom 1. System</translation>
+    </message>
+    <message>
+        <source>Do not launch Unify Score after Recognition</source>
+        <translation>Partitur nach der Erkennung nicht vereinheitlichen</translation>
+    </message>
+    <message>
+        <source>Note: Uncheck Unify Key Signatures if this is an orchestral score with transposed instruments</source>
+        <translation>Hinweis: Deaktivieren Sie „Tonartvorzeichnungen vereinheitlichen“ bei einer Orchesterpartitur mit transponierenden Instrumenten</translation>
+    </message>
+</context>
+<context>
+    <name>CAssociateDlg</name>
+    <message>
+        <source>Associate Image Files</source>
+        <translation>Bilddateien zuordnen</translation>
+    </message>
+    <message>
+        <source>Select ENF page to associate:</source>
+        <translation>ENF-Seite zum Zuordnen wählen:</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>ENF</source>
+        <translation>ENF</translation>
+    </message>
+    <message>
+        <source>Associated Image</source>
+        <translation>Zugeordnetes Bild</translation>
+    </message>
+    <message>
+        <source>Select image page to associate:</source>
+        <translation>Bildseite zum Zuordnen wählen:</translation>
+    </message>
+    <message>
+        <source>Associate</source>
+        <translation>Zuordnen</translation>
+    </message>
+    <message>
+        <source>Load Image -&gt;</source>
+        <translation>Bild laden -&gt;</translation>
+    </message>
+    <message>
+        <source>Disassociate image to ENF</source>
+        <translation>Bildzuordnung zur ENF-Seite aufheben</translation>
+    </message>
+</context>
+<context>
+    <name>CZoomWnd</name>
+    <message>
+        <source>Scan View Window</source>
+        <translation>Scan-Ansichtsfenster</translation>
     </message>
 </context>
 </TS>
