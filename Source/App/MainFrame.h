@@ -10,6 +10,7 @@
 #include "MainFrameServices.h"
 #include "MainFrameSeams.h"
 #include "UndoRedoDropDown.h"
+#include "ZoomWnd.h"
 
 #include <QMainWindow>
 

@@ -1,15 +1,14 @@
 // Pieces of the main window that belong to subsystems not part of this build
-// yet: the mini console, the Scan View Window, the palettes, the tool-search
-// model, the jukebox, the MIDI device and playback set-up dialogs, the MIDI
-// console and the VST device. Each answers harmlessly until its subsystem
-// registers the real thing; dialogs that do not exist answer Cancel without
-// showing anything and log that they are not available.
+// yet: the mini console, the palettes, the tool-search model, the jukebox,
+// the MIDI device and playback set-up dialogs, the MIDI console and the VST
+// device. Each answers harmlessly until its subsystem registers the real
+// thing; dialogs that do not exist answer Cancel without showing anything and
+// log that they are not available.
 #pragma once
 
 #include "AfxTypes.h"
 #include "AppServices.h"
 #include "Dialog.h"
-#include "ZoomWnd.h"
 
 #include <QPointer>
 #include <QStandardItemModel>
