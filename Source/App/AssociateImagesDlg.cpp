@@ -56,7 +56,7 @@ CString RowText(const CImgItem& item, int nPartCount)
 } // namespace assocdlg_detail
 
 CAssociateDlg::CAssociateDlg(CWnd* pParent)
-    : CDialog(IDD, pParent), m_pTable(new CListCtrl), m_pPreview(new CImagePreviewWnd), m_pImagePages(new CListBox)
+    : CDialog(IDD, pParent), m_pTable(new CListCtrl), m_pPreview(new CPreviewWnd), m_pImagePages(new CListBox)
 {
     RegisterUIFactory([this]() { return CreateDialogUI(); });
 }

@@ -42,7 +42,7 @@ public:
 
     CListCtrl& GetTable() { return *m_pTable; }
     CListBox& GetImagePageList() { return *m_pImagePages; }
-    CImagePreviewWnd& GetPreview() { return *m_pPreview; }
+    CPreviewWnd& GetPreview() { return *m_pPreview; }
 
 private:
     BVQtDialog* CreateDialogUI();
@@ -50,7 +50,7 @@ private:
     bool PreviewTicked() const;
 
     CListCtrl* m_pTable;
-    CImagePreviewWnd* m_pPreview;
+    CPreviewWnd* m_pPreview;
     CListBox* m_pImagePages;
 };
 

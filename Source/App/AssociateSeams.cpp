@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QStandardPaths>
 
 #include <tiffio.h>
@@ -21,9 +22,9 @@ PdfToTiffConverter& Converter()
     return converter;
 }
 
-CImagePreviewWnd::Painter& PreviewPainter()
+CPreviewWnd::Painter& PreviewPainter()
 {
-    static CImagePreviewWnd::Painter painter;
+    static CPreviewWnd::Painter painter;
     return painter;
 }
 
@@ -79,8 +80,11 @@ int CountImageFilePages(const CString& strPath)
         return -1;
     const QByteArray head = file.read(4);
     file.close();
-    if (head.size() >= 2 && head.startsWith("BM"))
-        return 1;
+    if (head.size() >= 2 && head.startsWith("BM")) {
+        // One page, once its headers give a picture size.
+        QImageReader reader(path, "bmp");
+        return reader.canRead() && reader.size().isValid() && !reader.size().isEmpty() ? 1 : -1;
+    }
     if (head.size() < 4 || !(head.startsWith("II") || head.startsWith("MM")))
         return -1;
 
@@ -136,7 +140,7 @@ CString ConvertedPdfTiffPath(const CString& strPdf)
     return CString();
 }
 
-void CImagePreviewWnd::ShowImageFile(LPCSTR lpszImageFile, int nPage)
+void CPreviewWnd::ShowImageFile(LPCSTR lpszImageFile, int nPage)
 {
     m_strImageFile = lpszImageFile ? CString(lpszImageFile) : CString();
     m_nImagePage = lpszImageFile ? nPage : 0;
@@ -144,7 +148,7 @@ void CImagePreviewWnd::ShowImageFile(LPCSTR lpszImageFile, int nPage)
         Invalidate();
 }
 
-void CImagePreviewWnd::OnPaint()
+void CPreviewWnd::OnPaint()
 {
     if (const Painter& painter = assocseams_detail::PreviewPainter())
         painter(*this);
@@ -152,7 +156,7 @@ void CImagePreviewWnd::OnPaint()
         CStatic::OnPaint();
 }
 
-CImagePreviewWnd::Painter CImagePreviewWnd::SetPainter(Painter painter)
+CPreviewWnd::Painter CPreviewWnd::SetPainter(Painter painter)
 {
     return std::exchange(assocseams_detail::PreviewPainter(), std::move(painter));
 }

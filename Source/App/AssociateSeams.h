@@ -71,7 +71,7 @@ CString ConvertedPdfTiffPath(const CString& strPdf);
 
 // The preview of an image page. Painting the page is the image library's;
 // until it registers a painter the frame stays empty.
-class CImagePreviewWnd : public CStatic
+class CPreviewWnd : public CStatic
 {
 public:
     // Shows the page of the file; an empty preview when the file is null.
@@ -81,7 +81,7 @@ public:
 
     void OnPaint() override;
 
-    using Painter = std::function<void(CImagePreviewWnd& wnd)>;
+    using Painter = std::function<void(CPreviewWnd& wnd)>;
     // Returns the painter it replaces.
     static Painter SetPainter(Painter painter);
 

@@ -4,6 +4,7 @@
 
 #include "ResourceStrings.h"
 
+#include "BVQtWidgets.h"
 #include "CommonDialogs.h"
 #include "Controls/ListBox.h"
 #include "Controls/ListCtrl.h"
@@ -15,10 +16,20 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QTableWidget>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <tiffio.h>
@@ -139,6 +150,8 @@ protected:
         m_previousFiles = SetFileDialogAnswerHook([files](FileDialogRequest& request) {
             EXPECT_EQ(request.kind, FileDialogRequest::OpenMany);
             EXPECT_EQ(request.selectedFilter, QStringLiteral("Image Files (*.tif *.tiff *.pdf *.bmp)"));
+            EXPECT_EQ(request.filters, QStringLiteral("Image Files (*.tif *.tiff *.pdf *.bmp);;All Files (*.*, *)"));
+            EXPECT_TRUE(request.startPath.isEmpty());
             request.chosen = files;
         });
     }
@@ -360,6 +373,204 @@ TEST_F(AssociateImagesDlgTest, PdfWithoutConverterReportsAndAddsNothing)
     SetMessageBoxAnswerHook(std::move(previousBox));
     EXPECT_EQ(nCount, 0);
     EXPECT_EQ(nBoxes, 1);
+}
+
+TEST_F(AssociateImagesDlgTest, FormPlacesEveryControlWithItsId)
+{
+    struct Cell
+    {
+        const char* name;
+        const char* kind;
+        int row, column, rows, columns;
+        const char* text; // label or button text; null for none
+        int id;           // 0: no control id
+    };
+    const std::vector<Cell> cells = {
+        {"static0", "QLabel", 0, 0, 1, 2, "Select ENF page to associate:", 0},
+        {"checkBox1", "QCheckBox", 0, 3, 1, 1, "Preview", 1040},
+        {"tableWidget1", "QTableWidget", 1, 0, 1, 3, nullptr, 1121},
+        {"previewFrame", "bv::BVQtPaintFrame", 1, 3, 5, 1, nullptr, 1119},
+        {"static1", "QLabel", 2, 1, 1, 1, "Select image page to associate:", 0},
+        {"pushButton2", "QPushButton", 3, 0, 1, 1, "Associate", 1025},
+        {"listWidget1", "QListWidget", 3, 1, 3, 2, nullptr, 1120},
+        {"pushButton1", "QPushButton", 4, 0, 1, 1, "Load Image ->", 1024},
+        {"pushButton3", "QPushButton", 6, 0, 1, 2, "Disassociate image to ENF", 1026},
+        {"buttonBox", "QDialogButtonBox", 6, 3, 1, 1, nullptr, 0},
+    };
+    AssocRecordingScore score;
+    score.parts = {{{}}};
+    Run(score, 1, [&](CAssociateDlg& dlg) {
+        QWidget* w = dlg.GetDialogWidget();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->objectName(), "CAssociateDlg");
+        EXPECT_EQ(w->windowTitle(), "Associate Image Files");
+        auto* grid = w->findChild<QGridLayout*>("gridLayout");
+        ASSERT_NE(grid, nullptr);
+        for (const Cell& c : cells) {
+            SCOPED_TRACE(c.name);
+            QWidget* child = w->findChild<QWidget*>(c.name);
+            ASSERT_NE(child, nullptr);
+            EXPECT_STREQ(child->metaObject()->className(), c.kind);
+            const int index = grid->indexOf(child);
+            ASSERT_GE(index, 0);
+            int row = -1, column = -1, rows = -1, columns = -1;
+            grid->getItemPosition(index, &row, &column, &rows, &columns);
+            EXPECT_EQ(std::make_tuple(row, column, rows, columns), std::make_tuple(c.row, c.column, c.rows, c.columns));
+            if (c.text) {
+                const QString text = qobject_cast<QLabel*>(child) ? qobject_cast<QLabel*>(child)->text()
+                                                                  : qobject_cast<QAbstractButton*>(child)->text();
+                EXPECT_EQ(text, QString::fromUtf8(c.text));
+            }
+            if (c.id) {
+                CWnd* item = dlg.GetDlgItem(c.id);
+                ASSERT_NE(item, nullptr);
+                EXPECT_EQ(item->m_hWnd, child);
+            }
+        }
+        // The two spacers.
+        std::vector<std::tuple<int, int, int, int>> spacers;
+        for (int i = 0; i < grid->count(); ++i)
+            if (QSpacerItem* spacer = grid->itemAt(i)->spacerItem()) {
+                int row = -1, column = -1, rows = -1, columns = -1;
+                grid->getItemPosition(i, &row, &column, &rows, &columns);
+                spacers.emplace_back(row, column, spacer->sizeHint().width(), spacer->sizeHint().height());
+            }
+        EXPECT_EQ(spacers, (std::vector<std::tuple<int, int, int, int>>{{5, 0, 20, 40}, {6, 2, 40, 20}}));
+
+        auto* table = w->findChild<QTableWidget*>("tableWidget1");
+        ASSERT_EQ(table->columnCount(), 2);
+        EXPECT_EQ(table->horizontalHeaderItem(0)->text(), "ENF");
+        EXPECT_EQ(table->horizontalHeaderItem(1)->text(), "Associated Image");
+        EXPECT_EQ(table->selectionBehavior(), QAbstractItemView::SelectRows);
+        auto* frame = w->findChild<BVQtPaintFrame*>("previewFrame");
+        EXPECT_EQ(frame->frameShape(), QFrame::StyledPanel);
+        EXPECT_EQ(frame->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+        EXPECT_EQ(frame->sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
+        // The frame paints through the preview window.
+        EXPECT_EQ(frame->GetOwner(), &dlg.GetPreview());
+        auto* list = w->findChild<QListWidget*>("listWidget1");
+        EXPECT_EQ(list->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+        EXPECT_EQ(list->sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
+        auto* box = w->findChild<QDialogButtonBox*>("buttonBox");
+        EXPECT_EQ(box->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        dlg.OnCancel();
+    });
+}
+
+TEST_F(AssociateImagesDlgTest, ClickingTheControlsRunsEachHandlerOnce)
+{
+    const QString three = Tiff("x.tif", 3);
+    AnswerFiles({three});
+    AssocRecordingScore score;
+    score.parts = {{{}, {}, {}}};
+    const INT_PTR result = Run(score, 1, [&](CAssociateDlg& dlg) {
+        QWidget* w = dlg.GetDialogWidget();
+        w->findChild<QPushButton*>("pushButton1")->click();
+        EXPECT_EQ(dlg.GetImagePageList().GetCount(), 3);
+        EXPECT_EQ(dlg.GetPreview().GetImagePage(), 1);
+
+        w->findChild<QPushButton*>("pushButton2")->click();
+        EXPECT_EQ(AssocCell(dlg.GetTable(), 0, 1), "x.tif, p. 1");
+        EXPECT_EQ(AssocCell(dlg.GetTable(), 1, 1), "");
+        EXPECT_EQ(AssocListTexts(dlg.GetImagePageList()), (std::vector<std::string>{"x.tif, p. 2", "x.tif, p. 3"}));
+        EXPECT_EQ(dlg.GetTable().GetNextItem(-1, LVNI_SELECTED), 1);
+
+        // Choosing an entry shows its page.
+        w->findChild<QListWidget*>("listWidget1")->setCurrentRow(1);
+        EXPECT_EQ(dlg.GetPreview().GetImagePage(), 3);
+        w->findChild<QCheckBox*>("checkBox1")->click();
+        EXPECT_TRUE(dlg.GetPreview().GetImageFile().IsEmpty());
+        w->findChild<QCheckBox*>("checkBox1")->click();
+        EXPECT_EQ(dlg.GetPreview().GetImagePage(), 3);
+
+        w->findChild<QPushButton*>("pushButton3")->click();
+        EXPECT_EQ(AssocCell(dlg.GetTable(), 0, 1), "");
+        w->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+    });
+    EXPECT_EQ(result, 1);
+    // The disassociated page is written back empty; untouched pages are not.
+    EXPECT_EQ(score.written, (std::vector<std::tuple<int, int, std::string, int>>{{0, 0, "", 0}}));
+}
+
+TEST_F(AssociateImagesDlgTest, AssociateNeedsBothChoicesAndStopsAtTheEnds)
+{
+    const QString one = Tiff("y.tif", 1);
+    AnswerFiles({one});
+    AssocRecordingScore score;
+    score.parts = {{{}, {}}};
+    Run(score, 1, [&](CAssociateDlg& dlg) {
+        dlg.OnLoadImage();
+        CListCtrl& table = dlg.GetTable();
+        table.SetItemState(0, 0, LVIS_SELECTED);
+        EXPECT_EQ(dlg.OnAssociate(), 0); // no score page chosen
+        EXPECT_EQ(dlg.GetImagePageList().GetCount(), 1);
+        EXPECT_EQ(AssocCell(table, 0, 1), "");
+
+        // The last score row with the last image page.
+        table.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+        EXPECT_EQ(dlg.OnAssociate(), 1);
+        EXPECT_EQ(AssocCell(table, 1, 1), "y.tif");
+        EXPECT_EQ(table.GetSelectedCount(), 0u);
+        EXPECT_EQ(dlg.GetImagePageList().GetCount(), 0);
+        EXPECT_EQ(dlg.GetImagePageList().GetCurSel(), -1);
+        EXPECT_TRUE(dlg.GetPreview().GetImageFile().IsEmpty());
+        EXPECT_EQ(dlg.OnAssociate(), -1);
+        dlg.OnOK();
+    });
+    EXPECT_EQ(score.written, (std::vector<std::tuple<int, int, std::string, int>>{{0, 1, one.toStdString(), 1}}));
+}
+
+TEST_F(AssociateImagesDlgTest, ClosingFreesTheUnusedImagePages)
+{
+    const QString three = Tiff("x.tif", 3);
+    AnswerFiles({three});
+    AssocRecordingScore score;
+    score.parts = {{{}}};
+    Run(score, 1, [&](CAssociateDlg& dlg) {
+        dlg.OnLoadImage();
+        CListBox& list = dlg.GetImagePageList();
+        ASSERT_EQ(list.GetCount(), 3);
+        EXPECT_NE(list.GetItemData(0), 0u);
+        EXPECT_EQ(dlg.DeleteImagePageItems(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(list.GetItemData(i), 0u);
+        // The entries hold nothing now: a second pass frees nothing twice.
+        EXPECT_EQ(dlg.DeleteImagePageItems(), 3);
+        EXPECT_EQ(dlg.OnAssociate(), 0);
+        dlg.OnCancel();
+    });
+}
+
+TEST_F(AssociateImagesDlgTest, PageCountOfUnreadableFilesIsBelowOne)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+    };
+    const std::vector<Case> cases = {
+        {"empty.tif", QByteArray()},
+        {"short.tif", QByteArray("II")},
+        {"text.tif", QByteArray("hello world")},
+        {"bad.bmp", QByteArray("BMgarbage")},
+        {"badtiff.tif", QByteArray("MM\0*\xff\xff\xff\xff", 8)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = m_dir.filePath(c.name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        EXPECT_LT(CountImageFilePages(CString(path.toUtf8().constData())), 1);
+    }
+    // A real BMP is one page.
+    const QString bmp = m_dir.filePath("one.bmp");
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    ASSERT_TRUE(image.save(bmp, "BMP"));
+    EXPECT_EQ(CountImageFilePages(CString(bmp.toUtf8().constData())), 1);
+    EXPECT_EQ(CountImageFilePages(CString(Tiff("five.tif", 5).toUtf8().constData())), 5);
 }
 
 } // namespace
