@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -29,7 +30,14 @@ protected:
         QCoreApplication::setOrganizationName("Velkari");
         m_app = std::make_unique<App>(m_argc, m_argv);
     }
-    void TearDown() override { m_app.reset(); }
+    void TearDown() override
+    {
+        // Windows destroyed during the test are deleted later; without an
+        // event loop to come they would outlive the application.
+        if (m_app)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_app.reset();
+    }
 
     // True when SetUp ran to the end; derived SetUps return early otherwise.
     bool Started() const { return m_app && !IsSkipped() && !HasFatalFailure(); }
