@@ -259,6 +259,12 @@ int CAssociateDlg::DeleteImagePageItems()
     return nCount;
 }
 
+BOOL CAssociateDlg::DestroyWindow()
+{
+    DeleteImagePageItems();
+    return CDialog::DestroyWindow();
+}
+
 void CAssociateDlg::OnOK()
 {
     DeleteImagePageItems();

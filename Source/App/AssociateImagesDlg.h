@@ -31,6 +31,8 @@ public:
     void OnCancel() override;
     void PreSubclassWidget() override { AttachPreviewFrame(); }
     void DoDataExchange(CDataExchange* pDX) override;
+    // Frees the unused image pages however the dialog ends.
+    BOOL DestroyWindow() override;
 
     int AddImageFile(const CString& strPath);
     bool FillImageCell(int nRow, const CImgItem* pItem);

@@ -541,6 +541,37 @@ TEST_F(AssociateImagesDlgTest, ClosingFreesTheUnusedImagePages)
     });
 }
 
+// Reads the image page list as its window goes away.
+struct AssocEndedDlg : CAssociateDlg
+{
+    int entries = -1;
+    int stillOwned = -1;
+    void OnDestroy() override
+    {
+        entries = GetImagePageList().GetCount();
+        stillOwned = 0;
+        for (int i = 0; i < entries; ++i)
+            stillOwned += GetImagePageList().GetItemData(i) != 0;
+        CAssociateDlg::OnDestroy();
+    }
+};
+
+TEST_F(AssociateImagesDlgTest, EndingWithoutOkOrCancelStillFreesImagePages)
+{
+    const QString three = Tiff("x.tif", 3);
+    AnswerFiles({three});
+    AssocEndedDlg dlg;
+    dlg.m_imgList.AddItem(CString(), 0, 0, 0, 0);
+    m_previousModal = SetDoModalAnswerHook([](CDialog& dialog) {
+        auto& live = static_cast<AssocEndedDlg&>(dialog);
+        live.OnLoadImage();
+        live.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(dlg.entries, 3);
+    EXPECT_EQ(dlg.stillOwned, 0);
+}
+
 TEST_F(AssociateImagesDlgTest, PageCountOfUnreadableFilesIsBelowOne)
 {
     struct Case
