@@ -27,6 +27,8 @@
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDialogButtonBox>
+#include <QFrame>
+#include <QGridLayout>
 #include <QHoverEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -292,6 +294,56 @@ TEST_F(StartupDlgTaskTest, CloseIfOpenTwiceIsSafe)
     EXPECT_EQ(bv::CTaskDlg::GetOpen(), nullptr);
 }
 
+// Hover-enter is swallowed so the button does not see it; the rest pass on.
+TEST_F(StartupDlgTaskTest, EventFilterSwallowsOnlyHoverEnter)
+{
+    bv::CTaskDlg dlg;
+    Run(dlg, [&](bv::CDialog& live) {
+        auto* form = FormOf<Ui::CTaskDlg>(live);
+        const QString defaultHint = form->labelInfo->text();
+        QHoverEvent enter(QEvent::HoverEnter, QPointF(5, 5), QPointF(5, 5), QPointF(-1, -1));
+        QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(5, 5));
+        QEvent other(QEvent::FocusIn);
+        EXPECT_TRUE(dlg.eventFilter(form->btnScanMusic, &enter));
+        EXPECT_EQ(form->labelInfo->text(), "Scan Score");
+        EXPECT_FALSE(dlg.eventFilter(form->btnScanMusic, &other));
+        EXPECT_EQ(form->labelInfo->text(), "Scan Score");
+        EXPECT_FALSE(dlg.eventFilter(form->btnScanMusic, &leave));
+        EXPECT_EQ(form->labelInfo->text(), defaultHint);
+        // An object that is none of the seven buttons has no hint.
+        EXPECT_TRUE(dlg.eventFilter(form->btnClose, &enter));
+        EXPECT_TRUE(form->labelInfo->text().isEmpty());
+    });
+}
+
+// A command that closes the panel itself (opening a file does) leaves it
+// closed with the click's 0 and no open pointer.
+TEST_F(StartupDlgTaskTest, CommandThatClosesThePanelLeavesItClosed)
+{
+    bv::BVQtAction* pNew = ActionOf(57600);
+    ASSERT_NE(pNew, nullptr);
+    const bool wasEnabled = pNew->isEnabled();
+    bv::CTaskDlg dlg;
+    int triggered = 0;
+    QMetaObject::Connection connection = QObject::connect(pNew, &QAction::triggered, [&]() {
+        ++triggered;
+        bv::CTaskDlg::CloseIfOpen();
+    });
+    bool visibleAfterClick = true;
+    const INT_PTR result = Run(dlg, [&](bv::CDialog& live) {
+        pNew->setEnabled(true);
+        QTest::mouseClick(FormOf<Ui::CTaskDlg>(live)->btnNewScore, Qt::LeftButton);
+        visibleAfterClick = live.GetDialogWidget() && live.GetDialogWidget()->isVisible();
+        bv::CTaskDlg::CloseIfOpen(); // already closed: nothing
+    });
+    QObject::disconnect(connection);
+    pNew->setEnabled(wasEnabled);
+    EXPECT_EQ(triggered, 1);
+    EXPECT_FALSE(visibleAfterClick);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(bv::CTaskDlg::GetOpen(), nullptr);
+}
+
 TEST_F(StartupDlgTaskTest, CloseButtonAndEscCancel)
 {
     const struct { const char* name; std::function<void(bv::CDialog&)> leave; } cases[] = {
@@ -345,6 +397,58 @@ TEST_F(StartupDlgTest, FormsHaveTheirDesignedSizes)
     EXPECT_TRUE(task.isModal());
     EXPECT_EQ(taskForm.gridLayout->spacing(), 48);
     EXPECT_EQ(taskForm.labelInfo->styleSheet(), "color: #a6a6a6");
+}
+
+// The Task Window's cells, captions and margins as designed.
+TEST_F(StartupDlgTest, TaskFormPlacesTheSevenCellsWithTheirCaptions)
+{
+    QDialog task;
+    Ui::CTaskDlg form;
+    form.setupUi(&task);
+    const Qt::Alignment labelDefault = QLabel().alignment();
+    const struct { QWidget* button; QLabel* caption; int row, column; const char* text; bool centred; } cells[] = {
+        {form.btnOpenRecent, form.label_3, 0, 0, "Open recent", true},
+        {form.btnScanMusic, form.label_4, 0, 1, "Scan Music", true},
+        {form.btnBrowseFiles, form.label_10, 0, 2, "Browse Files", false},
+        {form.btnRecognition, form.label_5, 0, 3, "Recognition", true},
+        {form.btnImageEditor, form.label_6, 1, 0, "Image Editor", true},
+        {form.btnNewScore, form.label_9, 1, 1, "New Score", false},
+        {form.btnViewMidi, form.label_8, 1, 2, "Import MIDI File", true},
+    };
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.text);
+        QLayoutItem* item = form.gridLayout->itemAtPosition(c.row, c.column);
+        ASSERT_NE(item, nullptr);
+        QLayout* cell = item->layout();
+        ASSERT_NE(cell, nullptr);
+        ASSERT_EQ(cell->count(), 4);
+        EXPECT_NE(cell->itemAt(0)->spacerItem(), nullptr);
+        EXPECT_EQ(cell->itemAt(1)->widget(), c.button);
+        EXPECT_EQ(cell->itemAt(2)->widget(), c.caption);
+        EXPECT_NE(cell->itemAt(3)->spacerItem(), nullptr);
+        EXPECT_EQ(cell->spacing(), 3);
+        EXPECT_EQ(c.caption->text(), c.text);
+        EXPECT_EQ(c.caption->font().pointSize(), 9);
+        EXPECT_EQ(c.caption->alignment(), c.centred ? Qt::Alignment(Qt::AlignCenter) : labelDefault);
+        EXPECT_EQ(c.button->minimumSize(), QSize(70, 70));
+        EXPECT_EQ(c.button->maximumSize(), QSize(70, 70));
+        EXPECT_EQ(static_cast<QToolButton*>(c.button)->iconSize(), QSize(70, 70));
+    }
+    EXPECT_EQ(form.gridLayout->count(), 7);
+    EXPECT_EQ(form.verticalLayout_9->spacing(), 3);
+    EXPECT_EQ(form.verticalLayout_9->contentsMargins(), QMargins(3, 0, 3, 0));
+    EXPECT_EQ(form.gridLayout->contentsMargins(), QMargins(94, 28, 93, 26));
+    EXPECT_EQ(form.verticalLayout_10->contentsMargins(), QMargins(6, 8, 40, 10));
+    EXPECT_EQ(form.titleBarBackgroundWidget->minimumHeight(), 77);
+    EXPECT_EQ(form.titleBarBackgroundWidget->maximumHeight(), 110);
+    EXPECT_EQ(form.btnClose->minimumSize(), QSize(16, 16));
+    EXPECT_EQ(form.btnClose->maximumSize(), QSize(16, 16));
+    EXPECT_EQ(form.frame->frameShape(), QFrame::HLine);
+    EXPECT_EQ(form.frame_2->frameShape(), QFrame::HLine);
+    EXPECT_TRUE(form.labelInfo->alignment().testFlag(Qt::AlignRight));
+    EXPECT_EQ(task.styleSheet(), "QDialog { \nborder: 3px solid white\n}\n\nQFrame[frameShape=\"4\"] {\ncolor: #dedede;\n}");
+    EXPECT_EQ(form.titleBarWidget->styleSheet(),
+              "#titleBarWidget {\nimage: url(:/icons/task_window/TaskWindowLogo.svg);\nborder-top: 3px solid white;\n}");
 }
 
 // ---------------------------------------------------------------------------
@@ -558,6 +662,9 @@ TEST_F(StartupDlgAboutTest, OpenedOnRequestItHasNoTimerAndStaysOpen)
     EXPECT_TRUE(version.startsWith("Version ")) << version.toStdString();
     EXPECT_GT(version.size(), 8);
     EXPECT_EQ(copyright.count('\n'), 1) << copyright.toStdString();
+    // The notice's first line goes in front of the form's own text.
+    EXPECT_TRUE(copyright.endsWith("\nAll rights reserved.")) << copyright.toStdString();
+    EXPECT_FALSE(copyright.startsWith('\n'));
 }
 
 // The banner follows the stored language at once.
