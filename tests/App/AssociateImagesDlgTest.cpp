@@ -11,11 +11,13 @@
 #include "Score/Model/Properties.h"
 #include "WinApi/WindowFunctions.h"
 #include "WinApp.h"
+#include "ui_CAssociateDlg.h"
 #include "support/ProfileAppFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -397,6 +399,13 @@ TEST_F(AssociateImagesDlgTest, FormPlacesEveryControlWithItsId)
         {"pushButton3", "QPushButton", 6, 0, 1, 2, "Disassociate image to ENF", 1026},
         {"buttonBox", "QDialogButtonBox", 6, 3, 1, 1, nullptr, 0},
     };
+    {
+        // The form's own size, before the dialog fits it to its layout.
+        QDialog bare;
+        Ui::CAssociateDlg form;
+        form.setupUi(&bare);
+        EXPECT_EQ(bare.size(), QSize(932, 518));
+    }
     AssocRecordingScore score;
     score.parts = {{{}}};
     Run(score, 1, [&](CAssociateDlg& dlg) {
