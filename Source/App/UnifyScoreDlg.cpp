@@ -3,6 +3,7 @@
 #include "Brevisto4/DocumentClasses.h"
 #include "Progress.h"
 
+#include "AfxExceptions.h"
 #include "BVQtActionManager.h"
 #include "DataExchange.h"
 #include "DialogControlMap.h"
@@ -89,11 +90,23 @@ void StepProgress(CProgressInterface* pProgress)
         pProgress->Step(1);
 }
 
+// Undoes what a failed job did and closes its progress range.
+void AbandonJob(CProgressInterface* pProgress, EditTransaction& transaction)
+{
+    transaction.Cancel();
+    if (pProgress)
+        pProgress->EndSubRange();
+}
+
 } // namespace unifydlg_detail
 
 IMPLEMENT_DYNAMIC(CUnifyScoreDlg, CDialog)
 
 BEGIN_MESSAGE_MAP(CUnifyScoreDlg, CDialog)
+    ON_COMMAND(IDC_UNIFY_KEYS, OnUnifyOptionClicked)
+    ON_COMMAND(IDC_UNIFY_CLEFS, OnUnifyOptionClicked)
+    ON_COMMAND(IDC_UNIFY_SPACING, OnUnifyOptionClicked)
+    ON_COMMAND(IDC_DO_NOT_LAUNCH, OnDoNotLaunchClicked)
 END_MESSAGE_MAP()
 
 CUnifyScoreDlg::CUnifyScoreDlg(CWnd* pParent) : CDialog(IDD, pParent)
@@ -181,9 +194,12 @@ int UnifyScoreJob(CProgressInterface* pProgress, IUnifyScoreModel& model, const 
         return 0;
     const int nPart = model.GetCurrentPart();
     pTransaction->Begin(IDS_UNIFY_SCORE_GROUP);
+    bool bRangeOpen = false;
     try {
-        if (pProgress)
+        if (pProgress) {
             pProgress->BeginSubRange(6);
+            bRangeOpen = true;
+        }
         model.CleanUpStaves(*pTransaction, nPart, 0, pProgress);
         StepProgress(pProgress);
         model.CleanUpStaves(*pTransaction, nPart, 1, pProgress);
@@ -208,11 +224,20 @@ int UnifyScoreJob(CProgressInterface* pProgress, IUnifyScoreModel& model, const 
         StepProgress(pProgress);
         if (pProgress)
             pProgress->EndSubRange();
+        bRangeOpen = false;
         model.Repaginate(nPart);
     } catch (const std::exception&) {
         // A failed step leaves the score as it was.
-        pTransaction->Cancel();
+        unifydlg_detail::AbandonJob(bRangeOpen ? pProgress : nullptr, *pTransaction);
         return 0;
+    } catch (CException* pException) {
+        unifydlg_detail::AbandonJob(bRangeOpen ? pProgress : nullptr, *pTransaction);
+        if (pException)
+            pException->Delete();
+        return 0;
+    } catch (...) {
+        unifydlg_detail::AbandonJob(bRangeOpen ? pProgress : nullptr, *pTransaction);
+        throw;
     }
     pTransaction->End();
     return 0;

@@ -180,6 +180,8 @@ TEST_F(SystemReportDlgTest, FormHasItsLayoutButtonsAndControls)
         EXPECT_EQ(live.GetDlgItem(4)->m_hWnd, pSuper);
         ASSERT_NE(live.GetDlgItem(1187), nullptr);
         EXPECT_EQ(live.GetDlgItem(1187)->m_hWnd, form->checkBox);
+        ASSERT_NE(live.GetDlgItem(1190), nullptr);
+        EXPECT_EQ(live.GetDlgItem(1190)->m_hWnd, form->summaryLabel);
         ASSERT_NE(live.GetDlgItem(1191), nullptr);
         EXPECT_EQ(live.GetDlgItem(1191)->m_hWnd, form->infoLabel);
 
@@ -220,6 +222,8 @@ TEST_F(SystemReportDlgTest, DoNotShowIsTakenOnlyWhenLeavingWithOpenBrevistoFile)
         {"image editor ticked", true, click("Open Image Editor"), 3, false},
         {"escape ticked", true, escape, 2, false},
         {"disabled super system", true, click("Open Super System"), 2, false},
+        {"window closed ticked", true, [](bv::CDialog& d) { d.GetDialogWidget()->close(); }, 2, false},
+        {"command 3 ticked", true, [](bv::CDialog& d) { d.OnCmdMsg(3, 0, nullptr, nullptr); }, 3, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

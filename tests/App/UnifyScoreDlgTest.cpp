@@ -8,7 +8,9 @@
 
 #include "Brevisto4/DocumentClasses.h"
 
+#include "AfxExceptions.h"
 #include "BVQtActionManager.h"
+#include "BVQtWidgets.h"
 #include "DialogControlMap.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/Operation.h"
@@ -23,8 +25,13 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QButtonGroup>
+#include <QHBoxLayout>
 #include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSpacerItem>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -88,8 +95,10 @@ public:
     void UnifyClefSigns(bv::EditTransaction& t, int, bool bParse) override
     {
         Record(t, nullptr, bParse ? "clefs parse" : "clefs");
-        if (m_bThrowInClefs)
+        if (m_nThrowInClefs == 1)
             throw std::runtime_error("clef step failed");
+        if (m_nThrowInClefs == 2)
+            bv::AfxThrowUserException();
     }
     int GetCursorLineFirstSystem(int) const override { return 7; }
     void UnifySpacing(bv::EditTransaction& t, int, int nReference) override
@@ -118,7 +127,7 @@ public:
     std::vector<int> m_staffCounts{4};
     int m_nCurrentPart = 0;
     bool m_bEditable = true;
-    bool m_bThrowInClefs = false;
+    int m_nThrowInClefs = 0; // 1 standard exception, 2 framework exception
     bv::OperationHistory m_history;
     bv::EditTransaction m_transaction;
     std::vector<std::string> m_calls;
@@ -185,6 +194,9 @@ TEST_F(UnifyScoreDlgTest, FormHasItsTextsIdsAndFixedSize)
     const bv::UnifyOptionBlock& block = dlg.m_options;
     EXPECT_EQ(&block.nUnifyTimeSignatures - &block.nUnifyKeySignatures, 1);
     EXPECT_EQ(&block.nParseForChanges - &block.nUnifyKeySignatures, 6);
+    EXPECT_EQ(dlg.m_btnKeyBasis.m_nKind, bv::ControlKind::GBut);
+    EXPECT_EQ(dlg.m_btnSpacingBasis.m_nKind, bv::ControlKind::GBut);
+    EXPECT_EQ(dlg.m_btnParseForChanges.m_nKind, bv::ControlKind::CBox);
 
     QString title, name;
     QSize size, hint, minimum;
@@ -238,6 +250,94 @@ TEST_F(UnifyScoreDlgTest, FormHasItsTextsIdsAndFixedSize)
         {"parseForChangesCheckBox", 1158},    {"doNotLaunchCheckBox", 1182},
     };
     EXPECT_EQ(ids, expectedIds);
+}
+
+TEST_F(UnifyScoreDlgTest, FormLayoutIndentsEachBasisUnderItsCheckBox)
+{
+    QDialog plain;
+    UnifyForm f;
+    f.setupUi(&plain);
+    EXPECT_EQ(plain.size(), QSize(493, 655));
+    EXPECT_EQ(f.verticalLayout->spacing(), 15);
+    EXPECT_EQ(f.verticalLayout->contentsMargins(), QMargins(15, 15, 15, 15));
+
+    // Each indented column: left margin 30, followed by an expanding 40 x 20 spacer.
+    const std::vector<std::pair<QHBoxLayout*, QVBoxLayout*>> rows{
+        {f.horizontalLayout, f.verticalLayout_2}, {f.horizontalLayout_2, f.verticalLayout_3},
+        {f.horizontalLayout_3, f.verticalLayout_4}};
+    for (const auto& [row, column] : rows) {
+        SCOPED_TRACE(row->objectName().toStdString());
+        EXPECT_EQ(column->contentsMargins().left(), 30);
+        ASSERT_EQ(row->count(), 2);
+        EXPECT_EQ(row->itemAt(0)->layout(), column);
+        QSpacerItem* spacer = row->itemAt(1)->spacerItem();
+        ASSERT_NE(spacer, nullptr);
+        EXPECT_EQ(spacer->sizeHint(), QSize(40, 20));
+        EXPECT_EQ(spacer->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    }
+    EXPECT_EQ(f.verticalLayout_3->indexOf(f.parseForChangesCheckBox), 0);
+    EXPECT_EQ(f.horizontalLayout_4->contentsMargins().top(), 10);
+    EXPECT_EQ(f.horizontalLayout_4->contentsMargins().bottom(), 10);
+    EXPECT_EQ(f.horizontalLayout_4->indexOf(f.buttonBox), 0);
+    EXPECT_EQ(f.buttonBox->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(f.buttonBox->orientation(), Qt::Horizontal);
+    EXPECT_TRUE(f.buttonBox->centerButtons());
+    EXPECT_TRUE(f.label->wordWrap());
+
+    // The first radio of each pair passes its enabled state on to the pair.
+    EXPECT_NE(qobject_cast<bv::BVQtRadioButtonG*>(f.topMostStaffLineRadioButton), nullptr);
+    EXPECT_NE(qobject_cast<bv::BVQtRadioButtonG*>(f.activeSystemRadioButton), nullptr);
+    ASSERT_NE(f.topMostStaffLineRadioButton->group(), nullptr);
+    EXPECT_EQ(f.topMostStaffLineRadioButton->group(), f.firstMeasureRadioButton->group());
+    EXPECT_EQ(f.topMostStaffLineRadioButton->group()->objectName(), "buttonGroup");
+    ASSERT_NE(f.activeSystemRadioButton->group(), nullptr);
+    EXPECT_EQ(f.activeSystemRadioButton->group(), f.firstSystemRadioButton->group());
+    EXPECT_EQ(f.activeSystemRadioButton->group()->objectName(), "buttonGroup_2");
+
+    // Top-level order.
+    const std::vector<QObject*> order{f.unifyKeySignaturesCheckBox, f.horizontalLayout,   f.unifyTimeSignaturesCheckBox,
+                                      f.unifyClefSignsCheckBox,     f.horizontalLayout_2, f.unifySystemCheckBox,
+                                      f.horizontalLayout_3,         f.horizontalLayout_4, f.doNotLaunchCheckBox,
+                                      f.label};
+    ASSERT_EQ(f.verticalLayout->count(), static_cast<int>(order.size()));
+    for (int i = 0; i < f.verticalLayout->count(); ++i) {
+        QLayoutItem* item = f.verticalLayout->itemAt(i);
+        QObject* object = item->widget() ? static_cast<QObject*>(item->widget()) : item->layout();
+        EXPECT_EQ(object, order[static_cast<size_t>(i)]) << i;
+    }
+}
+
+// The clicks also reach the handlers as commands of the control ids.
+TEST_F(UnifyScoreDlgTest, CommandsOfTheCheckBoxesRunTheirHandlers)
+{
+    CUnifyScoreDlg dlg;
+    bool parseBefore = true, parseAfter = false, spacingAfter = false;
+    int doNotLaunch = -1;
+    Run(dlg, [&](bv::CDialog& live) {
+        UnifyForm* f = UnifyFormOf(live);
+        parseBefore = f->parseForChangesCheckBox->isEnabled();
+        {
+            const QSignalBlocker b1(f->unifyClefSignsCheckBox);
+            const QSignalBlocker b2(f->unifySystemCheckBox);
+            const QSignalBlocker b3(f->doNotLaunchCheckBox);
+            f->unifyClefSignsCheckBox->setChecked(true);
+            f->unifySystemCheckBox->setChecked(true);
+            f->doNotLaunchCheckBox->setChecked(true);
+        }
+        EXPECT_TRUE(live.OnCmdMsg(CUnifyScoreDlg::IDC_UNIFY_CLEFS, 0, nullptr, nullptr));
+        parseAfter = f->parseForChangesCheckBox->isEnabled();
+        spacingAfter = f->firstSystemRadioButton->isEnabled();
+        EXPECT_TRUE(live.OnCmdMsg(CUnifyScoreDlg::IDC_DO_NOT_LAUNCH, 0, nullptr, nullptr));
+        doNotLaunch = static_cast<CUnifyScoreDlg&>(live).m_nDoNotLaunch;
+        UnifyPressButton(live, QDialogButtonBox::Cancel);
+    });
+    EXPECT_FALSE(parseBefore);
+    EXPECT_TRUE(parseAfter);
+    EXPECT_TRUE(spacingAfter);
+    EXPECT_EQ(doNotLaunch, 1);
+    // Cancel keeps the flags read by the command.
+    EXPECT_EQ(dlg.m_options.nUnifyClefSigns, 1);
+    EXPECT_EQ(dlg.m_options.nUnifySpacing, 1);
 }
 
 // Enabled state of the key-basis pair, "Parse for changes" and the
@@ -447,14 +547,28 @@ TEST_F(UnifyScoreDlgTest, FailedStepLeavesNoUndoGroupAndNoOpenTransaction)
 {
     bv::UnifyOptionBlock options;
     options.nUnifyClefSigns = 1;
-    m_model.m_bThrowInClefs = true;
-    EXPECT_EQ(bv::UnifyScoreJob(nullptr, m_model, options), 0);
-    EXPECT_EQ(m_model.m_transaction.GetDepth(), 0);
-    EXPECT_EQ(m_model.m_history.Count(), 0);
-    // Every executed atom was reverted, in reverse order.
-    ASSERT_EQ(m_model.m_executed.size(), 8u);
-    EXPECT_EQ(m_model.m_executed[4], "undo clefs");
-    EXPECT_EQ(m_model.m_executed[7], "undo cleanup0 part0");
+    for (const int kind : {1, 2}) {
+        SCOPED_TRACE(kind == 1 ? "standard exception" : "framework exception");
+        RecordingUnifyModel model;
+        model.m_nThrowInClefs = kind;
+        int jobResult = -1;
+        const bv::CProgressInterface::Job job = [&](bv::CProgressInterface* p) {
+            jobResult = bv::UnifyScoreJob(p, model, options);
+            return true;
+        };
+        bv::CProgressInterface progress(job, true);
+        progress.Run();
+        EXPECT_EQ(jobResult, 0);
+        EXPECT_EQ(model.m_transaction.GetDepth(), 0);
+        EXPECT_EQ(model.m_history.Count(), 0);
+        EXPECT_EQ(std::find(model.m_calls.begin(), model.m_calls.end(), "repaginate part0"), model.m_calls.end());
+        // Every executed atom was reverted, in reverse order.
+        ASSERT_EQ(model.m_executed.size(), 8u);
+        EXPECT_EQ(model.m_executed[4], "undo clefs");
+        EXPECT_EQ(model.m_executed[7], "undo cleanup0 part0");
+        // The job's sub-range is closed: a further step moves the outer range.
+        EXPECT_DOUBLE_EQ(progress.Step(1), 1.0);
+    }
 
     RecordingUnifyModel readOnly;
     readOnly.m_bEditable = false;
