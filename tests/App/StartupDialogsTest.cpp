@@ -31,6 +31,7 @@
 #include <QGridLayout>
 #include <QHoverEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -42,6 +43,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using bv::INT_PTR;
@@ -145,15 +147,27 @@ protected:
         ASSERT_NE(pAction, nullptr);
         m_previousKeys = pAction->shortcuts();
         pAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+T")));
+        // A triggered command refreshes every action's state; later suites
+        // get the states they had.
+        for (const QPointer<bv::BVQtAction>& pShared : bv::BVQtActionManager::Instance()->GetActions()) {
+            if (pShared)
+                m_enabledBefore.push_back({pShared, pShared->isEnabled()});
+        }
     }
     void TearDown() override
     {
-        if (m_app)
+        if (m_app) {
             bv::BVQtActionManager::Instance()->FindAction(bv::CTaskDlg::ID_TASK_WINDOW)->setShortcuts(m_previousKeys);
+            for (const auto& [pShared, bEnabled] : m_enabledBefore) {
+                if (pShared)
+                    pShared->setEnabled(bEnabled);
+            }
+        }
         StartupDlgTest::TearDown();
     }
 
     QList<QKeySequence> m_previousKeys;
+    std::vector<std::pair<QPointer<bv::BVQtAction>, bool>> m_enabledBefore;
 };
 
 TEST_F(StartupDlgTaskTest, FormIsAFramelessCentredPanelWithTheDefaultHint)
