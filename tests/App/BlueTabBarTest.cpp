@@ -72,6 +72,9 @@ class TabBarTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // As in the program: the strings are there before the first command
+        // action takes its tooltip from them.
+        bv::res::RegisterResourceStringTable();
         m_pPreviousTheme = bv::res::GetCurrentTheme();
         bv::res::RegisterCurrentTheme(&m_theme);
         m_pWindow = std::make_unique<QMainWindow>();

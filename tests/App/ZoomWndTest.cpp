@@ -301,11 +301,23 @@ TEST_F(ZoomWndTest, OwnerPaintsWithTheTagAndReceivesTheCloseRequest)
 {
     bv::GlobalEventFilter filter;
     qApp->installEventFilter(&filter);
-    bv::BVQtActionManager* pManager = SharedActions({bv::CZoomWnd::kToggleCommand});
+    // Command 288 handled by the application object of this fixture.
+    static int s_closeRequests = 0;
+    static bool s_bRegistered = false;
+    bv::BVQtActionManager* pManager = bv::BVQtActionManager::Instance();
     ASSERT_NE(pManager, nullptr);
-    int closeRequests = 0;
-    QObject::connect(pManager->FindAction(bv::CZoomWnd::kToggleCommand), &QAction::triggered, &filter,
-                     [&closeRequests] { ++closeRequests; });
+    if (!s_bRegistered) {
+        s_bRegistered = true;
+        bv::CommandRegistration registration;
+        registration.nID = static_cast<int>(bv::CZoomWnd::kToggleCommand);
+        registration.nTargetKind = bv::CommandTargetApplication;
+        registration.accepts = [](bv::CCmdTarget* pTarget) { return dynamic_cast<ZoomWndApp*>(pTarget) != nullptr; };
+        registration.handler = [](bv::CCmdTarget*) { ++s_closeRequests; };
+        pManager->Register(registration);
+    }
+    pManager->UpdateAllActions();
+    s_closeRequests = 0;
+    const int& closeRequests = s_closeRequests;
 
     bv::CZoomWnd wnd;
     ASSERT_TRUE(wnd.Create(static_cast<bv::UINT>(-1), nullptr));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QEvent>
 
 #include <memory>
 
@@ -15,6 +16,15 @@ public:
         if (!QCoreApplication::instance())
             m_app = std::make_unique<QApplication>(m_argc, m_argv);
     }
+    ~ScopedGuiApp()
+    {
+        // Widgets destroyed during the test are deleted later; without an
+        // event loop to come they would outlive the application.
+        if (m_app)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ScopedGuiApp(const ScopedGuiApp&) = delete;
+    ScopedGuiApp& operator=(const ScopedGuiApp&) = delete;
 
 private:
     int m_argc = 1;
