@@ -520,6 +520,15 @@ int BrevistoMain(int& argc, char** argv)
             pApp->InitInstance();
             pApp->Run();
         }
+        // Closing the main window ends the application but leaves the window;
+        // it goes here, with the windows closed at the end, while the
+        // application object still exists.
+        if (CMainFrame* pMainFrame = pApp->GetMainFrame()) {
+            if (pApp->m_pMainWnd == pMainFrame)
+                pApp->m_pMainWnd = nullptr;
+            delete pMainFrame;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return 0;
 }

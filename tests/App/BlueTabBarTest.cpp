@@ -437,10 +437,14 @@ TEST_F(TabBarToolBtnTest, TakesTheCommandsActionAndKeepsItsTextEmpty)
     EXPECT_TRUE(button.text().isEmpty());
     pAction->setText(oldText);
 
+    // The shared action may have been switched off by an earlier refresh.
+    const bool bWasEnabled = pAction->isEnabled();
+    pAction->setEnabled(true);
     QSignalSpy triggered(pAction, &QAction::triggered);
     button.show();
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(triggered.count(), 1);
+    pAction->setEnabled(bWasEnabled);
 
     // Another command leaves the old action.
     button.SetCommand(57603);

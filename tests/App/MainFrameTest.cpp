@@ -73,6 +73,9 @@ protected:
     {
         delete m_pFrame;
         m_pFrame = nullptr;
+        // Commands may have made the playback object; the application's exit
+        // would delete it.
+        CMidiPlayback::DeleteGlobal();
         if (m_owner) {
             GetGlobalApp() = m_pPreviousOwner;
             m_owner.reset();

@@ -104,6 +104,9 @@ protected:
     {
         if (Started())
             SetMessageBoxAnswerHook(m_previousBoxHook);
+        // Commands may have made the playback object; the application's exit
+        // would delete it.
+        CMidiPlayback::DeleteGlobal();
         ProfileAppFixture::TearDown();
     }
 

@@ -3,6 +3,7 @@
 // and the application object's queries.
 #include "AboutDlg.h"
 #include "AppServices.h"
+#include "BVQtActionManager.h"
 #include "BVQtEvents.h"
 #include "Brevisto4App.h"
 #include "Dialog.h"
@@ -11,8 +12,10 @@
 #include "Document/Document.h"
 #include "LanguageSettingsDlg.h"
 #include "PreferencesCatalogue.h"
+#include "ResourceStrings.h"
 #include "MainFrame.h"
 #include "support/ProfileAppFixture.h"
+#include "support/ScopedGuiApp.h"
 #include "SettingsCatalogue.h"
 #include "TaskDlg.h"
 #include "WelcomeDlg.h"
@@ -120,6 +123,15 @@ protected:
         QCoreApplication::setOrganizationName("Velkari");
         QCoreApplication::setApplicationName("Brevisto 64 Ostrel");
 
+        // The process-wide command registry outlives the program runs of
+        // this binary: made before any main window, its actions do not go
+        // with the window the program deletes at its end.
+        {
+            bvtest::ScopedGuiApp gui;
+            bv::res::RegisterResourceStringTable();
+            bv::BVQtActionManager::Instance();
+        }
+
         m_prevModal = bv::SetDoModalAnswerHook([this](bv::CDialog& dialog) { AnswerDialog(dialog); });
         m_prevBox = bv::SetMessageBoxAnswerHook([this](QMessageBox& box) {
             m_boxes.push_back(box.text().toStdString());
@@ -175,6 +187,8 @@ protected:
         int argc = 1;
         const int nResult = bv::BrevistoMain(argc, argv);
         g_pAppStartupRun = nullptr;
+        // The program leaves no main window behind.
+        EXPECT_EQ(bv::AfxGetMainWnd(), nullptr);
         return nResult;
     }
 
