@@ -17,22 +17,6 @@ namespace doctemplates_detail {
 
 constexpr UINT kIdpCreateFailed = 61700;
 
-// Tears down a frame made for a document that could not be completed and
-// frees the document when no view took it along.
-void discardNewFrame(CMultiDocTemplate* pTemplate, CFrameWnd* pFrame, CDocument* pDoc)
-{
-    const DocTemplateFrameHooks& hooks = GetDocTemplateFrameHooks();
-    const BOOL bAutoDelete = pDoc->m_bAutoDelete;
-    pDoc->m_bAutoDelete = FALSE; // the frame's views must not delete it under us
-    if (hooks.destroyFrame)
-        hooks.destroyFrame(pFrame);
-    else if (pFrame)
-        pFrame->DestroyWindow();
-    pDoc->m_bAutoDelete = bAutoDelete;
-    if (pTemplate->m_docList.Find(pDoc) && !pDoc->GetFirstViewPosition())
-        delete pDoc;
-}
-
 } // namespace doctemplates_detail
 
 CMultiExtDocTemplate::CMultiExtDocTemplate(UINT nIDResource, CRuntimeClass* pDocClass, CRuntimeClass* pFrameClass,
@@ -88,19 +72,13 @@ CBrevisto4Doc* CBrevistoMultiDocTemplate::CreateDocumentFromPart(CBrevisto4Doc* 
         return nullptr;
     }
 
-    const BOOL bAutoDelete = pDoc->m_bAutoDelete;
-    pDoc->m_bAutoDelete = FALSE;
-    CFrameWnd* pFrame = CreateNewFrame(pDoc, nullptr);
-    pDoc->m_bAutoDelete = bAutoDelete;
-    if (!pFrame) {
-        AfxMessageBox(doctemplates_detail::kIdpCreateFailed, 0);
-        delete pDoc;
+    CFrameWnd* pFrame = CreateFrameForNewDocument(pDoc);
+    if (!pFrame)
         return nullptr;
-    }
 
     SetDefaultTitle(pDoc);
     if (!pDoc->InitFromScore(pSource, nPart)) {
-        doctemplates_detail::discardNewFrame(this, pFrame, pDoc);
+        DiscardNewDocument(pFrame, pDoc);
         AfxMessageBox(doctemplates_detail::kIdpCreateFailed, 0);
         return nullptr;
     }

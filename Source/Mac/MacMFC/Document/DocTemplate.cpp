@@ -289,23 +289,11 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(LPCSTR lpszPathName, BOOL bMakeVi
         return nullptr;
     }
 
-    const BOOL bAutoDelete = pDocument->m_bAutoDelete;
-    pDocument->m_bAutoDelete = FALSE;
-    CFrameWnd* pFrame = CreateNewFrame(pDocument, nullptr);
-    pDocument->m_bAutoDelete = bAutoDelete;
-    if (!pFrame) {
-        AfxMessageBox(doctemplate_detail::kIdsCreateFailed, 0);
-        delete pDocument;
+    CFrameWnd* pFrame = CreateFrameForNewDocument(pDocument);
+    if (!pFrame)
         return nullptr;
-    }
 
-    // Destroying the frame closes the document through its views; a
-    // document that no view took along is deleted here.
-    auto discard = [this, pFrame, pDocument]() {
-        doctemplate_detail::destroyFrame(pFrame);
-        if (m_docList.Find(pDocument) && !pDocument->GetFirstViewPosition())
-            delete pDocument;
-    };
+    auto discard = [this, pFrame, pDocument]() { DiscardNewDocument(pFrame, pDocument); };
     if (lpszPathName) {
         BOOL bOpened;
         {
@@ -330,6 +318,30 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(LPCSTR lpszPathName, BOOL bMakeVi
 
     InitialUpdateFrame(pFrame, pDocument, bMakeVisible);
     return pDocument;
+}
+
+CFrameWnd* CMultiDocTemplate::CreateFrameForNewDocument(CDocument* pDocument)
+{
+    // The frame's views must not delete the document if the frame fails.
+    const BOOL bAutoDelete = pDocument->m_bAutoDelete;
+    pDocument->m_bAutoDelete = FALSE;
+    CFrameWnd* pFrame = CreateNewFrame(pDocument, nullptr);
+    pDocument->m_bAutoDelete = bAutoDelete;
+    if (!pFrame) {
+        AfxMessageBox(doctemplate_detail::kIdsCreateFailed, 0);
+        delete pDocument;
+    }
+    return pFrame;
+}
+
+void CMultiDocTemplate::DiscardNewDocument(CFrameWnd* pFrame, CDocument* pDocument)
+{
+    const BOOL bAutoDelete = pDocument->m_bAutoDelete;
+    pDocument->m_bAutoDelete = FALSE; // the frame's views must not delete it under us
+    doctemplate_detail::destroyFrame(pFrame);
+    pDocument->m_bAutoDelete = bAutoDelete;
+    if (m_docList.Find(pDocument) && !pDocument->GetFirstViewPosition())
+        delete pDocument;
 }
 
 void CMultiDocTemplate::SetDefaultTitle(CDocument* pDocument)

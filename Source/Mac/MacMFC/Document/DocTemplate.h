@@ -109,6 +109,14 @@ public:
     void* m_hAccelTable = nullptr;
     CPtrList m_docList{10};
     UINT m_nUntitledCount = 0;
+
+protected:
+    // The frame of a document just made. Without one the creation message
+    // is shown, the document is deleted and null is answered.
+    CFrameWnd* CreateFrameForNewDocument(CDocument* pDocument);
+    // Tears down the frame of a document that could not be completed and
+    // deletes the document when no view took it along.
+    void DiscardNewDocument(CFrameWnd* pFrame, CDocument* pDocument);
 };
 
 } // namespace bv
