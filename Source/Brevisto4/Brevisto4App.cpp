@@ -524,8 +524,7 @@ int BrevistoMain(int& argc, char** argv)
         // it goes here, with the windows closed at the end, while the
         // application object still exists.
         if (CMainFrame* pMainFrame = pApp->GetMainFrame()) {
-            if (pApp->m_pMainWnd == pMainFrame)
-                pApp->m_pMainWnd = nullptr;
+            pApp->m_pMainWnd = nullptr;
             delete pMainFrame;
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -7,6 +7,7 @@
 #include "WinApi/ResourceImages.h"
 
 #include "support/ScopedGuiApp.h"
+#include "support/SharedActionStates.h"
 
 #include <gtest/gtest.h>
 
@@ -438,13 +439,12 @@ TEST_F(TabBarToolBtnTest, TakesTheCommandsActionAndKeepsItsTextEmpty)
     pAction->setText(oldText);
 
     // The shared action may have been switched off by an earlier refresh.
-    const bool bWasEnabled = pAction->isEnabled();
+    bvtest::SharedActionStates states;
     pAction->setEnabled(true);
     QSignalSpy triggered(pAction, &QAction::triggered);
     button.show();
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(triggered.count(), 1);
-    pAction->setEnabled(bWasEnabled);
 
     // Another command leaves the old action.
     button.SetCommand(57603);

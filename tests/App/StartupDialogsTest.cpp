@@ -20,6 +20,7 @@
 #include "WinApi/Profile.h"
 #include "WinApp.h"
 #include "support/ProfileAppFixture.h"
+#include "support/SharedActionStates.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,6 @@
 #include <QGridLayout>
 #include <QHoverEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -147,27 +147,19 @@ protected:
         ASSERT_NE(pAction, nullptr);
         m_previousKeys = pAction->shortcuts();
         pAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+T")));
-        // A triggered command refreshes every action's state; later suites
-        // get the states they had.
-        for (const QPointer<bv::BVQtAction>& pShared : bv::BVQtActionManager::Instance()->GetActions()) {
-            if (pShared)
-                m_enabledBefore.push_back({pShared, pShared->isEnabled()});
-        }
+        m_actionStates = std::make_unique<bvtest::SharedActionStates>();
     }
     void TearDown() override
     {
         if (m_app) {
             bv::BVQtActionManager::Instance()->FindAction(bv::CTaskDlg::ID_TASK_WINDOW)->setShortcuts(m_previousKeys);
-            for (const auto& [pShared, bEnabled] : m_enabledBefore) {
-                if (pShared)
-                    pShared->setEnabled(bEnabled);
-            }
+            m_actionStates.reset();
         }
         StartupDlgTest::TearDown();
     }
 
     QList<QKeySequence> m_previousKeys;
-    std::vector<std::pair<QPointer<bv::BVQtAction>, bool>> m_enabledBefore;
+    std::unique_ptr<bvtest::SharedActionStates> m_actionStates;
 };
 
 TEST_F(StartupDlgTaskTest, FormIsAFramelessCentredPanelWithTheDefaultHint)
