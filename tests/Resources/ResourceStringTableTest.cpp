@@ -51,7 +51,7 @@ const char* const kRstAllIds =
     "57600-57607, 57609, 57611, 57613, 57616-57619, 57632-57637, 57639-57644, 57648-57652, 57664, "
     "57665, 59392, 59393, "
     "61443, 61446-61456, 61458-61469, 61471, 61478-61482, 61484, 61489-61493, 61495-61498, "
-    "61600-61615, 61697, 61699, 61712-61716, 61856-61870, "
+    "61600-61615, 61697, 61699, 61712-61716, 61728-61732, 61856-61870, "
     "63003-63006, 63008-63025, 63027-63037, 63041, 63043, 63044, 63046-63049, 63051, 63052, "
     "63056-63059, 63061-63072, "
     "63503-63525, 63527, 63531-63542, 63545, 63546, 63578, "
@@ -104,11 +104,11 @@ protected:
 TEST_F(ResourceStringTableTest, HoldsExactlyTheListedIds)
 {
     const std::set<unsigned> expected = RstParseIds(kRstAllIds);
-    ASSERT_EQ(expected.size(), 2346u);
+    ASSERT_EQ(expected.size(), 2351u);
     std::set<unsigned> actual;
     for (size_t i = 0; i < res::ResourceStringCount(); ++i)
         actual.insert(res::ResourceStringEntries()[i].id);
-    EXPECT_EQ(res::ResourceStringCount(), 2346u);
+    EXPECT_EQ(res::ResourceStringCount(), 2351u);
     std::vector<unsigned> missing, extra;
     std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(), std::back_inserter(missing));
     std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(), std::back_inserter(extra));
@@ -236,8 +236,8 @@ TEST_F(ResourceStringTableTest, GermanCatalogueTranslatesTheMainRoad)
     // Never translated, whatever the language.
     EXPECT_EQ(RstLoad(64752), "GeneralUser GS");
     EXPECT_EQ(RstLoad(128), "Brevisto 64 Ostrel");
-    // A text without a translation stays English.
-    EXPECT_EQ(RstLoad(22301), "Acou Bass Drum");
+    // A text the catalogue leaves out, a profile key here, stays English.
+    EXPECT_EQ(RstLoad(13), "Settings\nImageDocument\n0");
     QCoreApplication::removeTranslator(&translator);
 }
 
