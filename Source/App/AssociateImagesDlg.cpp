@@ -1,6 +1,8 @@
 #include "AssociateImagesDlg.h"
 
+#include "BVQtEvents.h"
 #include "BVQtWidgets.h"
+#include "CheckedFormat.h"
 #include "CommonDialogs.h"
 #include "Controls/ListBox.h"
 #include "Controls/ListCtrl.h"
@@ -20,6 +22,9 @@ namespace bv {
 namespace assocdlg_detail {
 
 constexpr UINT kSettingShowPreview = 96;
+// Notification codes: a button's click, the list box's selection change.
+constexpr UINT kClicked = 0;
+constexpr UINT kSelChange = 1;
 
 Ui::CAssociateDlg* FormOf(BVQtDialog* pWidget)
 {
@@ -41,19 +46,21 @@ CString ImagePageText(const CImgItem& item)
 
 CString RowText(const CImgItem& item, int nPartCount)
 {
-    CString format;
-    CString text;
-    if (nPartCount < 2) {
-        format.LoadString(24732);
-        text.Format(static_cast<LPCSTR>(format), item.m_nScorePage + 1);
-    } else {
-        format.LoadString(24731);
-        text.Format(static_cast<LPCSTR>(format), item.m_nPart + 1, item.m_nScorePage + 1);
-    }
-    return text;
+    if (nPartCount < 2)
+        return FormatIntegers(24732, "page %d", {item.m_nScorePage + 1});
+    return FormatIntegers(24731, "part %d, page %d", {item.m_nPart + 1, item.m_nScorePage + 1});
 }
 
 } // namespace assocdlg_detail
+
+BEGIN_MESSAGE_MAP(CAssociateDlg, CDialog)
+    ON_CONTROL(assocdlg_detail::kSelChange, IDC_IMAGE_PAGES, UpdatePreview)
+    ON_COMMAND(IDC_SHOW_PREVIEW, OnPreviewToggled)
+    ON_COMMAND(IDC_LOAD_IMAGE, OnLoadImage)
+    ON_COMMAND_DROPPING_RESULT(IDC_ASSOCIATE, pfn_i_v, int(), OnAssociate)
+    ON_COMMAND(IDC_DISASSOCIATE, OnDisassociate)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
 
 CAssociateDlg::CAssociateDlg(CWnd* pParent)
     : CDialog(IDD, pParent), m_pTable(new CListCtrl), m_pPreview(new CPreviewWnd), m_pImagePages(new CListBox)
@@ -75,20 +82,42 @@ BVQtDialog* CAssociateDlg::CreateDialogUI()
     Ui::CAssociateDlg* pUI = assocdlg_detail::FormOf(pWidget);
     if (!pUI || !pUI->tableWidget1)
         return pWidget;
-    RegisterDlgItem(pUI->pushButton2, 1025, 0);
-    RegisterDlgItem(pUI->pushButton1, 1024, 0);
-    RegisterDlgItem(pUI->checkBox1, 1040, 0);
-    RegisterDlgItem(pUI->previewFrame, 1119, 0);
-    RegisterDlgItem(pUI->pushButton3, 1026, 0);
-    RegisterDlgItem(pUI->listWidget1, 1120, 0);
-    RegisterDlgItem(pUI->tableWidget1, 1121, 0);
+    RegisterDlgItem(pUI->pushButton2, IDC_ASSOCIATE, 0);
+    RegisterDlgItem(pUI->pushButton1, IDC_LOAD_IMAGE, 0);
+    RegisterDlgItem(pUI->checkBox1, IDC_SHOW_PREVIEW, 0);
+    RegisterDlgItem(pUI->previewFrame, IDC_PREVIEW, 0);
+    RegisterDlgItem(pUI->pushButton3, IDC_DISASSOCIATE, 0);
+    RegisterDlgItem(pUI->listWidget1, IDC_IMAGE_PAGES, 0);
+    RegisterDlgItem(pUI->tableWidget1, IDC_TABLE, 0);
 
-    QObject::connect(pUI->checkBox1, &QCheckBox::toggled, pWidget, [this]() { OnPreviewToggled(); });
-    QObject::connect(pUI->pushButton1, &QPushButton::clicked, pWidget, [this]() { OnLoadImage(); });
-    QObject::connect(pUI->pushButton2, &QPushButton::clicked, pWidget, [this]() { OnAssociate(); });
-    QObject::connect(pUI->pushButton3, &QPushButton::clicked, pWidget, [this]() { OnDisassociate(); });
-    QObject::connect(pUI->listWidget1, &QListWidget::itemSelectionChanged, pWidget, [this]() { UpdatePreview(); });
+    // Each signal becomes the control's notification; the map calls the handler.
+    QObject::connect(pUI->checkBox1, &QCheckBox::toggled, pWidget,
+                     [this]() { SendControlCommand(IDC_SHOW_PREVIEW, assocdlg_detail::kClicked, nullptr); });
+    QObject::connect(pUI->pushButton1, &QPushButton::clicked, pWidget,
+                     [this]() { SendControlCommand(IDC_LOAD_IMAGE, assocdlg_detail::kClicked, nullptr); });
+    QObject::connect(pUI->pushButton2, &QPushButton::clicked, pWidget,
+                     [this]() { SendControlCommand(IDC_ASSOCIATE, assocdlg_detail::kClicked, nullptr); });
+    QObject::connect(pUI->pushButton3, &QPushButton::clicked, pWidget,
+                     [this]() { SendControlCommand(IDC_DISASSOCIATE, assocdlg_detail::kClicked, nullptr); });
+    QListWidget* pList = pUI->listWidget1;
+    QObject::connect(pList, &QListWidget::itemSelectionChanged, pWidget, [this, pList]() {
+        SendControlCommand(IDC_IMAGE_PAGES, assocdlg_detail::kSelChange, pList);
+    });
     return pWidget;
+}
+
+void CAssociateDlg::SendControlCommand(UINT nID, UINT nCode, QWidget* pControl)
+{
+    // A click comes as a command (no control window: the buttons have no
+    // window object); the list's notification carries the list, whose window
+    // object lets the code through. Nothing happens before the list is bound
+    // or after the dialog has let it go.
+    RunGuarded(
+        [&]() {
+            WindowProc(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(nID), static_cast<WORD>(nCode)),
+                       reinterpret_cast<LPARAM>(pControl));
+        },
+        "Associate Image Files control");
 }
 
 void CAssociateDlg::AttachPreviewFrame()
@@ -103,9 +132,9 @@ void CAssociateDlg::AttachPreviewFrame()
 void CAssociateDlg::DoDataExchange(CDataExchange* pDX)
 {
     CDialog::DoDataExchange(pDX);
-    DDX_Control(pDX, 1121, *m_pTable);
-    DDX_Control(pDX, 1119, *m_pPreview);
-    DDX_Control(pDX, 1120, *m_pImagePages);
+    DDX_Control(pDX, IDC_TABLE, *m_pTable);
+    DDX_Control(pDX, IDC_PREVIEW, *m_pPreview);
+    DDX_Control(pDX, IDC_IMAGE_PAGES, *m_pImagePages);
 }
 
 bool CAssociateDlg::PreviewTicked() const

@@ -13,8 +13,18 @@ class CListCtrl;
 class CAssociateDlg : public CDialog
 {
     Q_OBJECT
+    DECLARE_MESSAGE_MAP()
+
 public:
     static constexpr UINT IDD = 207;
+    // Control ids.
+    static constexpr UINT IDC_LOAD_IMAGE = 1024;
+    static constexpr UINT IDC_ASSOCIATE = 1025;
+    static constexpr UINT IDC_DISASSOCIATE = 1026;
+    static constexpr UINT IDC_SHOW_PREVIEW = 1040;
+    static constexpr UINT IDC_PREVIEW = 1119;
+    static constexpr UINT IDC_IMAGE_PAGES = 1120;
+    static constexpr UINT IDC_TABLE = 1121;
 
     explicit CAssociateDlg(CWnd* pParent = nullptr);
     ~CAssociateDlg() override;
@@ -48,6 +58,9 @@ public:
 
 private:
     BVQtDialog* CreateDialogUI();
+    // Sends a control's notification to the dialog as WM_COMMAND, where the
+    // message map takes it.
+    void SendControlCommand(UINT nID, UINT nCode, QWidget* pControl);
     void AttachPreviewFrame();
     bool PreviewTicked() const;
 

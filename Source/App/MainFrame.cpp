@@ -7,6 +7,8 @@
 #include "DocumentClasses.h"
 #include "Logging.h"
 #include "MenuTable.h"
+#include "PaletteMainWindow.h"
+#include "PaletteToolManager.h"
 #include "Score/Model/Properties.h"
 #include "TaskDlg.h"
 #include "Themes.h"
@@ -43,7 +45,15 @@ namespace bv {
 IMPLEMENT_DYNAMIC(CMainFrame, CMDIFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMDIClientWnd, CWnd)
+    ON_MESSAGE(WM_MDIDESTROY, OnMDIDestroy)
 END_MESSAGE_MAP()
+
+LRESULT CMDIClientWnd::OnMDIDestroy(WPARAM wParam, LPARAM)
+{
+    if (auto* pChild = dynamic_cast<CMDIChildWnd*>(CWnd::FromHandlePermanent(reinterpret_cast<HWND>(wParam))))
+        pChild->DestroyWindow();
+    return 0;
+}
 
 namespace mainframe_detail {
 
@@ -104,6 +114,24 @@ private:
     CMainFrame* m_pFrame;
 };
 
+// The main window as the palettes see it.
+class PaletteServices : public IPaletteMainWindow
+{
+public:
+    explicit PaletteServices(CMainFrame* pFrame) : m_pFrame(pFrame) {}
+
+    CPaletteSelectorDlg* GetPaletteSelectorDlg() override { return m_pFrame->GetPaletteSelectorDlg(); }
+    void ShowPaletteSelector(bool bShow) override { m_pFrame->ShowPaletteSelector(bShow); }
+    void ShowWorkspacePage(UINT nPageBit) override
+    {
+        if (CBlueTabBar* pBar = m_pFrame->GetTabBar())
+            pBar->SetCurrentPage(nPageBit);
+    }
+
+private:
+    CMainFrame* m_pFrame;
+};
+
 bool g_bCommandsRegistered = false;
 
 } // namespace mainframe_detail
@@ -143,6 +171,9 @@ CMainFrame::CMainFrame() : QMainWindow(nullptr, Qt::WindowFlags()), m_undoRedoLi
     m_pServices = std::make_unique<mainframe_detail::Services>(this);
     m_pPreviousServices = SetMainFrameServices(m_pServices.get());
     m_undoRedoList.m_pMainFrame = m_pServices.get();
+    m_pPaletteServices = std::make_unique<mainframe_detail::PaletteServices>(this);
+    m_pPreviousPaletteServices = SetPaletteMainWindow(m_pPaletteServices.get());
+    RegisterToolSearchField();
 
     static bool s_bSlotSet = false;
     if (!s_bSlotSet) {
@@ -171,6 +202,9 @@ CMainFrame::~CMainFrame()
     if (GetMainFrameServices() == m_pServices.get())
         SetMainFrameServices(m_pPreviousServices);
     m_undoRedoList.m_pMainFrame = nullptr;
+    if (GetPaletteMainWindow() == m_pPaletteServices.get())
+        SetPaletteMainWindow(m_pPreviousPaletteServices);
+    PaletteToolManager::Instance()->ReleasePalettes();
 
     m_zoomWnd.DestroyWindow();
     m_miniConsole.DestroyWindow();
@@ -273,19 +307,18 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
 
     FillTabBarPages();
 
-    PaletteToolManager::Instance()->CreatePaletteBars(this);
+    PaletteToolManager::Instance()->CreatePalettes(this);
+    PaletteToolManager::Instance()->LoadLastUsed();
 
     m_nWorkspaceKind = -1;
     SetNoDocumentWorkspace();
-
-    PaletteToolManager::Instance()->SaveToolList(false);
     m_miniConsole.SetControlsEnabled(false);
 
     delete m_pPaletteSelector;
     m_pPaletteSelector = new CPaletteSelectorDlg(this);
-    m_pPaletteSelector->Create(static_cast<UINT>(-1), nullptr);
+    m_pPaletteSelector->Create(static_cast<UINT>(-1), this);
 
-    PaletteToolManager::Instance()->FillRecentBar(true);
+    PaletteToolManager::Instance()->FillLastUsedBar(true);
     BVQtActionManager::Instance()->UpdateAllActions();
 
     InstallEventFilter({static_cast<int>(QEvent::Close), static_cast<int>(QEvent::Show)});
@@ -320,7 +353,7 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
 
 void CMainFrame::OnClose()
 {
-    PaletteToolManager::Instance()->SaveToolList(true);
+    PaletteToolManager::Instance()->SaveLastUsed();
     if (IPropertiesOwner* p = mainframe_detail::Settings()) {
         p->SetSettingBool(8362, m_miniConsole.IsShown() ? TRUE : FALSE);
         p->SetSettingBinary(8361, mainframe_detail::ToBytes(m_miniConsole.SaveGeometry()));
@@ -535,6 +568,7 @@ void CMainFrame::RegisterCommands()
     reg.On(22444, &CMainFrame::OnMidiPanic);
     reg.On(22445, &CMainFrame::OnJukebox);
     reg.On(64780, &CMainFrame::OnFocusSearch);
+    RegisterPaletteCommands();
 }
 
 void CMainFrame::OnTabbedView()

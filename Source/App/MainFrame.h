@@ -9,6 +9,8 @@
 #include "MDIFrameWnd.h"
 #include "MainFrameServices.h"
 #include "MainFrameSeams.h"
+#include "PaletteSelectorDlg.h"
+#include "ToolSearch.h"
 #include "UndoRedoDropDown.h"
 #include "ZoomWnd.h"
 
@@ -29,6 +31,7 @@ class QWidget;
 namespace bv {
 
 class BVQtMdiArea;
+class IPaletteMainWindow;
 class CBlueTabBar;
 class CBVToolBtn;
 class CMenu;
@@ -52,6 +55,10 @@ class CMDIClientWnd : public CWnd
 
 public:
     CMDIClientWnd() = default;
+
+    // WM_MDIDESTROY: wParam is the widget of an MDI child frame, which is
+    // destroyed as when its sub-window closes; anything else is ignored. 0.
+    LRESULT OnMDIDestroy(WPARAM wParam, LPARAM lParam);
 };
 
 class CMainFrame : public QMainWindow, public CMDIFrameWnd
@@ -175,6 +182,8 @@ private:
     std::unique_ptr<DdeAtoms> m_pDdeAtoms;
     std::unique_ptr<MainFrameServices> m_pServices;
     MainFrameServices* m_pPreviousServices = nullptr;
+    std::unique_ptr<IPaletteMainWindow> m_pPaletteServices;
+    IPaletteMainWindow* m_pPreviousPaletteServices = nullptr;
 };
 
 } // namespace bv

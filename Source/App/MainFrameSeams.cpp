@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QMainWindow>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -31,18 +30,6 @@ BVQtDialog* MakePlainDialog(CDialog* pOwner, const char* pszTitle)
     auto* pWidget = new BVQtDialog(nullptr, nullptr, pOwner);
     pWidget->setWindowTitle(QCoreApplication::translate("CMainFrame", pszTitle));
     return pWidget;
-}
-
-PaletteToolManager* DefaultPaletteManager()
-{
-    static PaletteToolManager s_default;
-    return &s_default;
-}
-
-PaletteToolManager*& PaletteManagerSlot()
-{
-    static PaletteToolManager* s_pManager = nullptr;
-    return s_pManager;
 }
 
 // The score document of the active view, or null.
@@ -143,37 +130,6 @@ void CBVMiniConsole::UpdateTransport(CCmdUI* pCmdUI)
     if (!pCmdUI)
         return;
     pCmdUI->Enable(mfseams_detail::ActiveScoreDocument() && m_bControlsEnabled ? TRUE : FALSE);
-}
-
-// ---------------------------------------------------------------------------
-// CPaletteSelectorDlg, CToolSearchModel
-
-// No factory: creating the selector builds no window until the score editor
-// provides its own.
-CPaletteSelectorDlg::CPaletteSelectorDlg(CWnd* pParentWnd) : CDialog(pParentWnd)
-{
-}
-
-CPaletteSelectorDlg::~CPaletteSelectorDlg() = default;
-
-CToolSearchModel::CToolSearchModel(QObject* pParent) : QStandardItemModel(pParent)
-{
-}
-
-// ---------------------------------------------------------------------------
-// PaletteToolManager
-
-PaletteToolManager* PaletteToolManager::Instance()
-{
-    PaletteToolManager* p = mfseams_detail::PaletteManagerSlot();
-    return p ? p : mfseams_detail::DefaultPaletteManager();
-}
-
-PaletteToolManager* PaletteToolManager::SetInstance(PaletteToolManager* pManager)
-{
-    PaletteToolManager* pPrevious = mfseams_detail::PaletteManagerSlot();
-    mfseams_detail::PaletteManagerSlot() = pManager;
-    return pPrevious;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,9 +1,8 @@
 // Pieces of the main window that belong to subsystems not part of this build
-// yet: the mini console, the palettes, the tool-search model, the jukebox,
-// the MIDI device and playback set-up dialogs, the MIDI console and the VST
-// device. Each answers harmlessly until its subsystem registers the real
-// thing; dialogs that do not exist answer Cancel without showing anything and
-// log that they are not available.
+// yet: the mini console, the jukebox, the MIDI device and playback set-up
+// dialogs, the MIDI console and the VST device. Each answers harmlessly until
+// its subsystem registers the real thing; dialogs that do not exist answer
+// Cancel without showing anything and log that they are not available.
 #pragma once
 
 #include "AfxTypes.h"
@@ -11,12 +10,10 @@
 #include "Dialog.h"
 
 #include <QPointer>
-#include <QStandardItemModel>
 
 #include <functional>
 #include <vector>
 
-class QMainWindow;
 class QWidget;
 
 namespace bv {
@@ -61,45 +58,6 @@ private:
     std::vector<QPointer<QWidget>> m_widgets;
     bool m_bShown = false;
     bool m_bControlsEnabled = true;
-};
-
-// The palette selector dialog; no window until the score editor lands.
-class CPaletteSelectorDlg : public CDialog
-{
-    Q_OBJECT
-
-public:
-    explicit CPaletteSelectorDlg(CWnd* pParentWnd);
-    ~CPaletteSelectorDlg() override;
-};
-
-// The model behind the status bar's tool search; empty until the score
-// editor fills it.
-class CToolSearchModel : public QStandardItemModel
-{
-    Q_OBJECT
-
-public:
-    explicit CToolSearchModel(QObject* pParent = nullptr);
-};
-
-// The palette tool manager. The score editor registers its own; the default
-// does nothing (no palette bars, no tool list to keep).
-class PaletteToolManager
-{
-public:
-    virtual ~PaletteToolManager() = default;
-    static PaletteToolManager* Instance();
-    // Registers (null restores the default) and returns the previous one.
-    static PaletteToolManager* SetInstance(PaletteToolManager* pManager);
-
-    // Three palette bars in the window's left tool-bar area.
-    virtual void CreatePaletteBars(QMainWindow* pMainWindow) { (void)pMainWindow; }
-    // true: writes the recently used tools into setting 8349; false:
-    // empties the list.
-    virtual void SaveToolList(bool bWrite) { (void)bWrite; }
-    // Fills the third bar when setting 8347 is on or when forced.
-    virtual void FillRecentBar(bool bForce) { (void)bForce; }
 };
 
 // The MIDI subsystems' dialogs and windows the main window runs. Empty

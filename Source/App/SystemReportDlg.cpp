@@ -1,13 +1,12 @@
 #include "SystemReportDlg.h"
 
+#include "CheckedFormat.h"
 #include "DataExchange.h"
 #include "WinApi/WindowFunctions.h"
 #include "Score/Model/Properties.h"
 
 #include "ui_CSummaryAfterRecogDlg.h"
 
-#include <cstdio>
-#include <string>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFont>
@@ -28,45 +27,12 @@ constexpr UINT kSmallestOneLineId = 63035;
 constexpr UINT kSmallestManyLineId = 63036;
 
 // The English lines, used when a loaded string is missing or not a format
-// of exactly two integers.
+// of exactly two integers (FormatIntegers).
 constexpr const char* kSystemsLine = "Number of Systems Found = %i system(s) found on %i pages\r\n";
 constexpr const char* kLargestOneLine = "Largest System Found = %i part(s) found in 1 system on Page %i\r\n";
 constexpr const char* kLargestManyLine = "Largest System Found = %i part(s) found in %i systems\r\n";
 constexpr const char* kSmallestOneLine = "Smallest System Found = %i part(s) found in 1 system on Page %i\r\n";
 constexpr const char* kSmallestManyLine = "Smallest System Found = %i part(s) found in %i systems\r\n";
-
-// True when the format holds exactly two "%i" conversions and nothing else
-// that printf would read (a translated string cannot make it read more).
-bool IsTwoIntFormat(const char* pszFormat)
-{
-    int nConversions = 0;
-    for (const char* p = pszFormat; *p; ++p) {
-        if (*p != '%')
-            continue;
-        ++p;
-        if (*p == '%')
-            continue;
-        if (*p != 'i')
-            return false;
-        ++nConversions;
-    }
-    return nConversions == 2;
-}
-
-CString FormatLine(UINT nId, const char* pszFallback, int nFirst, int nSecond)
-{
-    CString format;
-    if (!format.LoadString(nId) || !IsTwoIntFormat(format.GetString()))
-        format = pszFallback;
-    // Formatted without CString::Format, which would turn the lines' carriage
-    // returns into line feeds; the format was checked above.
-    const int nLength = std::snprintf(nullptr, 0, format.GetString(), nFirst, nSecond);
-    if (nLength <= 0)
-        return CString();
-    std::string buffer(static_cast<std::size_t>(nLength) + 1, '\0');
-    std::snprintf(buffer.data(), buffer.size(), format.GetString(), nFirst, nSecond);
-    return CString(buffer.c_str());
-}
 
 Ui::CSummaryAfterRecogDlg* FormOf(BVQtDialog* pWidget)
 {
@@ -132,15 +98,15 @@ BVQtDialog* CSummaryAfterRecogDlg::CreateDialogUI()
 CString CSummaryAfterRecogDlg::BuildSummaryText(const CBrevisto4Doc::RecognitionStats& stats)
 {
     using namespace sysreportdlg_detail;
-    CString text = FormatLine(kSystemsLineId, kSystemsLine, stats.nSystems, stats.nPages);
+    CString text = FormatIntegers(kSystemsLineId, kSystemsLine, {stats.nSystems, stats.nPages});
     if (stats.nLargestCount == 1)
-        text += FormatLine(kLargestOneLineId, kLargestOneLine, stats.nLargestParts, stats.nLargestPage);
+        text += FormatIntegers(kLargestOneLineId, kLargestOneLine, {stats.nLargestParts, stats.nLargestPage});
     else
-        text += FormatLine(kLargestManyLineId, kLargestManyLine, stats.nLargestParts, stats.nLargestCount);
+        text += FormatIntegers(kLargestManyLineId, kLargestManyLine, {stats.nLargestParts, stats.nLargestCount});
     if (stats.nSmallestCount == 1)
-        text += FormatLine(kSmallestOneLineId, kSmallestOneLine, stats.nSmallestParts, stats.nSmallestPage);
+        text += FormatIntegers(kSmallestOneLineId, kSmallestOneLine, {stats.nSmallestParts, stats.nSmallestPage});
     else
-        text += FormatLine(kSmallestManyLineId, kSmallestManyLine, stats.nSmallestParts, stats.nSmallestCount);
+        text += FormatIntegers(kSmallestManyLineId, kSmallestManyLine, {stats.nSmallestParts, stats.nSmallestCount});
     return text;
 }
 

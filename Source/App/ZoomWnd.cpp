@@ -103,10 +103,13 @@ const CZoomWnd::ZoomModeEntry CZoomWnd::kZoomModes[4] = {
     {0, 0, 0},
 };
 
-BEGIN_MESSAGE_MAP(CZoomWnd, CDialog)
+// The window's map links to the window map, not the dialog map: the dialog's
+// OK, Cancel and help bindings do not apply to this tool window.
+BEGIN_MESSAGE_MAP(CZoomWnd, CWnd)
     ON_WM_CLOSE()
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
+    ON_WND_MESSAGE_SIG(WM_SYSCOMMAND, 27, pfn_v_w_l, void(WPARAM, LPARAM), OnSysCommand)
     ON_WM_INITMENU()
     ON_WM_DESTROY()
     ON_WM_RBUTTONDOWN()
@@ -121,6 +124,11 @@ CZoomWnd::~CZoomWnd()
 {
     m_scaled.DeleteObject();
     m_gear.FreeImages();
+}
+
+void CZoomWnd::OnSysCommand(WPARAM, LPARAM)
+{
+    // Taken and ignored: closing goes through OnClose and the owner.
 }
 
 BVQtDialog* CZoomWnd::CreateDialogUI()

@@ -119,6 +119,8 @@ public:
     void OnInitMenu(CMenu* pMenu) override;
     void OnRButtonDown(UINT nFlags, CPoint point) override;
     void OnWidgetAttached() override;
+    // WM_SYSCOMMAND: taken and ignored.
+    void OnSysCommand(WPARAM wParam, LPARAM lParam);
 
 protected:
     // Makes the form's paint frame paint through OnDraw.

@@ -17,8 +17,10 @@
 #include "PreferencesCatalogue.h"
 #include "ProxyStyles.h"
 #include "ResourceStrings.h"
+#include "ScoreFileServices.h"
 #include "SettingsCatalogue.h"
 #include "Themes.h"
+#include "TiffMessages.h"
 #include "View.h"
 #include "WinApi/FileFunctions.h"
 #include "WinApi/Profile.h"
@@ -29,6 +31,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QPalette>
+#include <QPixmap>
 #include <QSplashScreen>
 
 #include <memory>
@@ -136,7 +139,9 @@ CBrevisto4App::CBrevisto4App(int& argc, char** argv) : CWinApp(brevapp::kProduct
     m_pScoreClipboard = CreateScoreClipboard();
     m_pMidiClipboard = CreateMidiClipboard();
 
-    setWindowIcon(QIcon(":/logo/BV64_Window_Logo.tif"));
+    // From one picture: an icon made from the file itself also asks Qt's TIFF
+    // reader for the page count, which it misreads once the picture is read.
+    setWindowIcon(QIcon(QPixmap(":/logo/BV64_Window_Logo.tif")));
 
     m_pTheme = std::make_unique<res::CLightTheme>();
     QPalette palette = QGuiApplication::palette();
@@ -272,6 +277,7 @@ BOOL CBrevisto4App::InitInstance()
     if (m_languageManager.GetCurrentLanguage() != QLocale::English)
         m_languageManager.LoadTranslations();
 
+    InstallScoreFileServices();
     RegisterPreferences(*this);
     RegisterSettings(*this);
 
@@ -511,6 +517,7 @@ int BrevistoMain(int& argc, char** argv)
     const bool bDataFolder = !dataFolder.IsEmpty() && QDir().mkpath(dataFolder.ToQString());
 
     InitLogging(argc, argv);
+    RouteTiffMessagesToLog();
     if (!bDataFolder)
         BV_LOG(ERROR) << "Cannot create the data folder " << static_cast<const char*>(dataFolder);
 

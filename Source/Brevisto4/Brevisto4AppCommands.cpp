@@ -175,11 +175,7 @@ void CBrevisto4App::RegisterCommandsWith(BVQtActionManager* pManager)
     // The update handler leaves the command state as it is.
     RegisterAppCommand(pManager, 32863, [](App* pApp) { pApp->OnBeginRecognition(); },
                        [](App*, CCmdUI*) {});
-    RegisterAppCommand(pManager, 57606, [](App*) {
-        // The print set-up dialog.
-        CPrintDialog dlg(TRUE);
-        dlg.DoModal();
-    });
+    RegisterAppCommand(pManager, 57606, [](App* pApp) { pApp->OnFilePrintSetup(); });
     RegisterAppCommand(pManager, 32867, &App::OnScan, &App::OnUpdateScan);
     RegisterAppCommand(pManager, 32868, &App::OnSelectScanner, &App::OnUpdateSelectScanner);
     RegisterAppCommand(pManager, 32949, &App::OnOwnScanInterface, &App::OnUpdateOwnScanInterface);

@@ -208,6 +208,9 @@ void CBrevisto4App::OnOnlineManual()
     OpenWebPageById(this, 1178);
 }
 
+BEGIN_MESSAGE_MAP(CDownloadManualDlg, CDialog)
+END_MESSAGE_MAP()
+
 void CBrevisto4App::OnDownloadManual()
 {
     CDownloadManualDlg dlg(nullptr);

@@ -60,6 +60,8 @@ OpenUrlHook SetOpenUrlHook(OpenUrlHook hook);
 // shows the framework's "not implemented" box and ends with 2.
 class CDownloadManualDlg : public CDialog
 {
+    DECLARE_MESSAGE_MAP()
+
 public:
     static constexpr UINT IDD = 362;
     explicit CDownloadManualDlg(CWnd* pParent = nullptr) : CDialog(IDD, pParent) {}

@@ -1,5 +1,6 @@
 #include "PreferencesCatalogue.h"
 
+#include "CheckedFormat.h"
 #include "Score/Model/Properties.h"
 
 #include <QCoreApplication>
@@ -247,9 +248,7 @@ void RegisterMidiPage(IPropertiesOwner& owner)
                                               0x808000, 0x800080, 0x008080, 0xC0C0C0};
     for (int i = 0; i < 16; ++i) {
         owner.RegisterDword(static_cast<UINT>(1284 + i), true, s_channelColors[i]);
-        CString strCaption;
-        strCaption.Format(51006u, static_cast<unsigned>(i + 1));
-        AddColorControls(owner, strCaption, (i % 8) * 26, i >= 8);
+        AddColorControls(owner, FormatIntegers(51006, "Channel %2u", {i + 1}), (i % 8) * 26, i >= 8);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "SettingsCatalogue.h"
 
+#include "PaletteToolManager.h"
 #include "Score/Model/Properties.h"
 #include "WinApi/TextEncoding.h"
 
@@ -26,11 +27,6 @@ VstSettingsDefaultsHook& VstDefaultsHook()
 {
     static VstSettingsDefaultsHook s_hook;
     return s_hook;
-}
-
-void RegisterPaletteFallback(IPropertiesOwner& owner)
-{
-    owner.RegisterBinary(8349, true, {});
 }
 
 void RegisterSynthesizerFallback(IPropertiesOwner& owner)
@@ -173,7 +169,7 @@ void RegisterSettings(IPropertiesOwner& owner)
     if (settingscat::PaletteHook())
         settingscat::PaletteHook()(owner);
     else
-        settingscat::RegisterPaletteFallback(owner);
+        RegisterLastUsedSetting(owner);
     owner.RegisterBool(8350, true, false);
     owner.RegisterInt(8376, true, 0);
     owner.RegisterBool(8360, true, true);

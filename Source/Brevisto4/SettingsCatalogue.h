@@ -32,7 +32,8 @@ void ClearScannerOwnInterfaceBit(IPropertiesOwner& owner);
 // sequence. Each setter returns the hook it replaces; an empty function
 // puts the built-in fallback back.
 using SettingsRegistrationHook = std::function<void(IPropertiesOwner& owner)>;
-// Palette tool states (8349). Fallback: an empty byte vector, loaded.
+// Palette tool states (8349). Fallback: RegisterLastUsedSetting, whose
+// default holds the six tools of a fresh last-used bar.
 SettingsRegistrationHook SetPaletteSettingsHook(SettingsRegistrationHook hook);
 // Soundfont files (8363, 8379, 8381, 8383, 8392) and the synthesizer settings
 // of each software device (8364, 8380, 8382, 8384). Fallback: loaded strings

@@ -200,6 +200,38 @@ TEST_F(AssociateImagesDlgTest, RowsNamePagesOrPartsAndShowStoredImages)
     }
 }
 
+TEST_F(AssociateImagesDlgTest, RowTextsWithAWrongTranslatedMarkerStayReadable)
+{
+    // Translations whose markers do not fit the page and part numbers.
+    SetResourceStringProvider([](UINT id) {
+        if (id == 24731)
+            return CString("Teil %s, Seite %d");
+        if (id == 24732)
+            return CString("Seite %s %s");
+        return res::ResourceStringTable(id);
+    });
+    struct Case
+    {
+        int parts;
+        std::vector<std::string> rows;
+    };
+    const std::vector<Case> cases = {
+        {1, {"page 1", "page 2"}}, {2, {"part 1, page 1", "part 1, page 2", "part 2, page 1", "part 2, page 2"}}};
+    for (const Case& c : cases) {
+        AssocRecordingScore score;
+        score.parts.assign(c.parts, {{}, {}});
+        std::vector<std::string> rows;
+        Run(score, c.parts, [&](CAssociateDlg& dlg) {
+            CListCtrl& table = dlg.GetTable();
+            for (int r = 0; r < table.GetItemCount(); ++r)
+                rows.push_back(AssocCell(table, r, 0));
+            dlg.OnCancel();
+        });
+        EXPECT_EQ(rows, c.rows);
+    }
+    res::RegisterResourceStringTable();
+}
+
 TEST_F(AssociateImagesDlgTest, LoadListsEveryPageAndSkipsUnreadableFiles)
 {
     const QString three = Tiff("x.tif", 3);

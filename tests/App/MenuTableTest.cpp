@@ -10,10 +10,9 @@
 #include "Menu.h"
 
 #include "../support/ScopedGuiApp.h"
+#include "../support/SourceTree.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QDir>
 #include <QStyleOptionMenuItem>
 #include <QTextStream>
 
@@ -56,7 +55,7 @@ std::string MtUnescape(const QString& text)
 // Reads tests/App/data/menus.tsv: source, id, level, kind, text, command.
 bool MtLoadFixture(MtFixture& fixture, std::string& error)
 {
-    const QString path = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("data/menus.tsv"));
+    const QString path = bv::test::SourcePath("tests/App/data/menus.tsv");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         error = "cannot open " + path.toStdString();

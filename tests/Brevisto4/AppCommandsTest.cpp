@@ -5,6 +5,7 @@
 #include "AppServices.h"
 #include "BVQtActionManager.h"
 #include "CmdUI.h"
+#include "CommonDialogs.h"
 #include "Document/DocManager.h"
 #include "Document/DocTemplate.h"
 #include "DocumentClasses.h"
@@ -496,6 +497,44 @@ TEST_F(AppCmdFixture, RegistrationKeepsLowerLevelsAheadAndNewestApplicationEntry
             ids.push_back(pEntry->GetCommandID());
     }
     EXPECT_EQ(ids, std::vector<int>(std::begin(expected), std::end(expected)));
+}
+
+// An application that counts the print set-up requests it receives.
+class AppCmdPrintSetupApp : public CBrevisto4App
+{
+public:
+    using CBrevisto4App::CBrevisto4App;
+    void OnFilePrintSetup() override
+    {
+        ++m_nPrintSetups;
+        CBrevisto4App::OnFilePrintSetup();
+    }
+    int m_nPrintSetups = 0;
+};
+
+class AppCmdPrintSetupFixture : public bvtest::ProfileAppFixture<AppCmdPrintSetupApp>
+{
+};
+
+// The print set-up command is the application's print set-up, which runs no
+// dialog.
+TEST_F(AppCmdPrintSetupFixture, PrintSetupCommandRunsTheApplicationsPrintSetup)
+{
+    if (!Started())
+        return;
+    int nDialogs = 0;
+    CommonDialogAnswerHook previous = SetCommonDialogAnswerHook([&nDialogs](QDialog&) {
+        ++nDialogs;
+        return 0;
+    });
+    BVQtActionManager manager(nullptr);
+    CBrevisto4App::RegisterCommandsWith(&manager);
+    BVQtAction* pAction = manager.FindAction(57606);
+    ASSERT_NE(pAction, nullptr);
+    pAction->trigger();
+    EXPECT_EQ(m_app->m_nPrintSetups, 1);
+    EXPECT_EQ(nDialogs, 0);
+    SetCommonDialogAnswerHook(std::move(previous));
 }
 
 TEST_F(AppCmdFixture, CommandsAreRegisteredOncePerProcess)

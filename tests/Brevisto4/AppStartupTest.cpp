@@ -102,8 +102,7 @@ class AppStartupProgramTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (QCoreApplication::instance())
-            GTEST_SKIP() << "another application object exists";
+        ASSERT_EQ(QCoreApplication::instance(), nullptr) << "a test before this one left its application object behind";
         ASSERT_TRUE(m_home.isValid());
         static bool s_routine = false;
         if (!s_routine) {
@@ -138,14 +137,15 @@ protected:
             m_order.push_back("MessageBox");
             return static_cast<int>(QMessageBox::Ok);
         });
+        m_hooked = true;
     }
 
     void TearDown() override
     {
-        if (IsSkipped())
-            return;
-        bv::SetDoModalAnswerHook(m_prevModal);
-        bv::SetMessageBoxAnswerHook(m_prevBox);
+        if (m_hooked) {
+            bv::SetDoModalAnswerHook(m_prevModal);
+            bv::SetMessageBoxAnswerHook(m_prevBox);
+        }
         for (const auto& [name, value] : m_env) {
             if (value.isNull())
                 qunsetenv(name.c_str());
@@ -208,6 +208,7 @@ protected:
     std::vector<std::pair<std::string, QByteArray>> m_env;
     bv::DoModalAnswerHook m_prevModal;
     bv::MessageBoxAnswerHook m_prevBox;
+    bool m_hooked = false;
     std::vector<std::string> m_order;
     std::vector<std::string> m_boxes;
 };
@@ -426,6 +427,9 @@ TEST_F(AppStartupObjectTest, TemplateBitsSelectTemplatesAndCountTheirDocuments)
     EXPECT_EQ(m_app->GetDocTemplate(0x3F), nullptr);
     EXPECT_EQ(m_app->CountDocuments(0x3F), 0u);
 
+    // As in the program: templates made after InitApplication belong to the
+    // application, which deletes them.
+    ASSERT_TRUE(m_app->InitApplication());
     bv::CDocTemplate* templates[bv::kDocTemplateCount] = {};
     ASSERT_TRUE(bv::CreateDocumentTemplates(m_app.get(), templates));
     struct Row

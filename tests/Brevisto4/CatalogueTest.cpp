@@ -178,7 +178,11 @@ protected:
 TEST_F(CatalogueTest, FreshProfileGivesEveryDefault)
 {
     IPropertiesOwner owner;
+    // The program's own table only: a start-up earlier in this process may
+    // have connected the score document's catalogue.
+    const DocumentPropertiesHook oldDocument = SetDocumentPropertiesHook(nullptr);
     RegisterBoth(owner);
+    SetDocumentPropertiesHook(oldDocument);
     for (const CatalogueDefault& row : m_rows)
         ExpectValue(owner, row, row.value);
 
@@ -198,7 +202,12 @@ TEST_F(CatalogueTest, FreshProfileGivesEveryDefault)
     EXPECT_TRUE(owner.GetSettingSet()->IsWriteThrough());
     EXPECT_TRUE(owner.GetOptionSet()->IsWriteThrough());
     EXPECT_STREQ(owner.GetOptionSet()->GetTitle(), "Program Preferences");
-    EXPECT_TRUE(owner.GetSettingBinary(8349).empty());
+    // Metronome Mark, Legato, Acciaccatura, Appoggiatura, Crescendo,
+    // Decrescendo, each as tool, beam, dot and grace.
+    const std::vector<std::uint8_t> lastUsed = {
+        0x90, 0x40, 0, 0, 0, 0, 0, 0, 0x34, 0x40, 0, 0, 0, 0, 0, 0, 0xBE, 0x40, 0, 0, 0, 0, 0, 0,
+        0xBF, 0x40, 0, 0, 0, 0, 0, 0, 0x78, 0x40, 0, 0, 0, 0, 0, 0, 0x79, 0x40, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(owner.GetSettingBinary(8349), lastUsed);
     EXPECT_STREQ(owner.GetSettingString(1824), "");
 }
 

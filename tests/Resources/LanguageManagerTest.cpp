@@ -42,8 +42,7 @@ class LanguageManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (QCoreApplication::instance())
-            GTEST_SKIP() << "another application object exists";
+        ASSERT_EQ(QCoreApplication::instance(), nullptr) << "a test before this one left its application object behind";
         ASSERT_TRUE(m_config.isValid());
         QStandardPaths::setTestModeEnabled(true);
         QSettings::setPath(bv::ProfileStoreFormat(), QSettings::UserScope, m_config.path());

@@ -172,8 +172,7 @@ TEST_F(ProxyStyleToolBtn, PaintsThePictureOfTheState)
     const int nPicture = 64741; // a title-bar close picture
     const char* path = ResourceImagePath(nPicture);
     ASSERT_NE(path, nullptr);
-    if (!QFile::exists(QString::fromUtf8(path)))
-        GTEST_SKIP() << "pictures are not linked into this binary";
+    ASSERT_TRUE(QFile::exists(QString::fromUtf8(path))) << "the program's pictures are not linked in";
     // The picture only in the disabled slot.
     BVQtToolBtnStyle style(1, 1, 1, static_cast<UINT>(nPicture));
     auto inked = [&style](QStyle::State state) {
@@ -509,8 +508,8 @@ TEST_F(ProxyStyleCombo, ArrowPictureFollowsTheStateCentredOnTheArrow)
     };
     for (const Case& c : cases) {
         FixedArrowComboStyle style(c.arrow);
-        if (!PicturesLinked({style.ArrowImage(0), style.ArrowImage(1), style.ArrowImage(2), style.ArrowImage(3)}))
-            GTEST_SKIP() << "pictures are not linked into this binary";
+        ASSERT_TRUE(PicturesLinked({style.ArrowImage(0), style.ArrowImage(1), style.ArrowImage(2), style.ArrowImage(3)}))
+            << "the program's pictures are not linked in";
         QStyleOptionComboBox opt;
         opt.rect = QRect(0, 0, 40, 36);
         opt.subControls = QStyle::SC_ComboBoxArrow;
@@ -531,8 +530,7 @@ TEST_F(ProxyStyleCombo, ArrowPictureFollowsTheStateCentredOnTheArrow)
 TEST_F(ProxyStyleWindow, ButtonPictureIsDownWhenPressedOverWhenHoveredElseUp)
 {
     // Close button pictures: up 64741, over 64744, down 64742.
-    if (!PicturesLinked({64741, 64744, 64742}))
-        GTEST_SKIP() << "pictures are not linked into this binary";
+    ASSERT_TRUE(PicturesLinked({64741, 64744, 64742})) << "the program's pictures are not linked in";
     // The three pictures differ, so the comparisons below tell them apart.
     const QRect cell(0, 0, 30, 28);
     EXPECT_NE(PictureAt(64741, cell, cell.size()), PictureAt(64744, cell, cell.size()));

@@ -88,8 +88,7 @@ TEST(StyleSheetsTest, SliderSheetIsHorizontalGrooveThenHandleStates)
 {
     bvtest::ScopedGuiApp app;
     const QPixmap handle(SheetPath(647989));
-    if (handle.isNull())
-        GTEST_SKIP() << "the program's pictures are not linked into this binary";
+    ASSERT_FALSE(handle.isNull()) << "the program's pictures are not linked in";
     const QString size = QStringLiteral("width: %1; height: %2;").arg(handle.width()).arg(handle.height());
     EXPECT_EQ(res::SliderStyleSheet(761, 647989, 647990, 647992, 647991),
               QStringLiteral("QSlider::groove:horizontal { image: url(%1) top center no-repeat;  }\n"

@@ -1,5 +1,6 @@
 #include "UI/Fonts/NotationFont.h"
 #include "support/ScopedGuiApp.h"
+#include "support/SourceTree.h"
 #include "fontbuilder/glyph_table.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ namespace {
 
 std::vector<bvfont::GlyphTableRow> NotationGlyphTable()
 {
-    return bvfont::ReadGlyphTable(QString::fromUtf8(BV_NOTATION_GLYPH_TABLE));
+    return bvfont::ReadGlyphTable(bv::test::SourcePath(BV_NOTATION_GLYPH_TABLE));
 }
 
 QString NotationChar(int code)
@@ -139,7 +140,7 @@ TEST_F(NotationFontTest, EveryCodeLeavesInkAndNoTwoLookAlike)
 
 TEST_F(NotationFontTest, TheBuildDrewTheContactSheet)
 {
-    const QImage sheet(QString::fromUtf8(BV_CONTACT_SHEET_PATH));
+    const QImage sheet(bv::test::BuildPath(BV_CONTACT_SHEET_PATH));
     ASSERT_FALSE(sheet.isNull());
     EXPECT_EQ(sheet.width(), 12 * 260);
     EXPECT_EQ(sheet.height(), static_cast<int>((NotationGlyphTable().size() + 11) / 12) * 260);

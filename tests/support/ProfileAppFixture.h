@@ -22,8 +22,7 @@ class ProfileAppFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (QCoreApplication::instance())
-            GTEST_SKIP() << "another application object exists";
+        ASSERT_EQ(QCoreApplication::instance(), nullptr) << "a test before this one left its application object behind";
         ASSERT_TRUE(m_profileDir.isValid());
         QStandardPaths::setTestModeEnabled(true);
         QSettings::setPath(bv::ProfileStoreFormat(), QSettings::UserScope, m_profileDir.path());

@@ -96,16 +96,16 @@ BOOL AfxDispatchCmdMsg(CCmdTarget* pTarget, UINT nID, int nCode, const MessageMa
     switch (sig) {
     case AfxSig_vv:
     case AfxSigCmd_v:
-        (pTarget->*handler.pfn)();
+        handler.call.pfn(pTarget);
         break;
     case AfxSigCmd_b:
-        bResult = (pTarget->*handler.pfn_b)();
+        bResult = handler.call.pfn_b(pTarget);
         break;
     case AfxSigCmd_RANGE:
-        (pTarget->*handler.pfn_u)(nID);
+        handler.call.pfn_u(pTarget, nID);
         break;
     case AfxSigCmd_EX:
-        bResult = (pTarget->*handler.pfn_b_u)(nID);
+        bResult = handler.call.pfn_b_u(pTarget, nID);
         break;
     case AfxSigNotify_v:
     case AfxSigNotify_b:
@@ -116,13 +116,13 @@ BOOL AfxDispatchCmdMsg(CCmdTarget* pTarget, UINT nID, int nCode, const MessageMa
         if (!pNotify)
             return FALSE;
         if (sig == AfxSigNotify_v)
-            (pTarget->*handler.pfn_NOTIFY)(pNotify->pNMHDR, pNotify->pResult);
+            handler.call.pfn_NOTIFY(pTarget, pNotify->pNMHDR, pNotify->pResult);
         else if (sig == AfxSigNotify_b)
-            bResult = (pTarget->*handler.pfn_b_NOTIFY)(pNotify->pNMHDR, pNotify->pResult);
+            bResult = handler.call.pfn_b_NOTIFY(pTarget, pNotify->pNMHDR, pNotify->pResult);
         else if (sig == AfxSigNotify_RANGE)
-            (pTarget->*handler.pfn_u_NOTIFY)(nID, pNotify->pNMHDR, pNotify->pResult);
+            handler.call.pfn_u_NOTIFY(pTarget, nID, pNotify->pNMHDR, pNotify->pResult);
         else
-            bResult = (pTarget->*handler.pfn_b_u_NOTIFY)(nID, pNotify->pNMHDR, pNotify->pResult);
+            bResult = handler.call.pfn_b_u_NOTIFY(pTarget, nID, pNotify->pNMHDR, pNotify->pResult);
         break;
     }
     case AfxSigCmdUI:
@@ -131,18 +131,18 @@ BOOL AfxDispatchCmdMsg(CCmdTarget* pTarget, UINT nID, int nCode, const MessageMa
         if (!pCmdUI)
             return TRUE;
         if (sig == AfxSigCmdUI)
-            (pTarget->*handler.pfn_UI)(pCmdUI);
+            handler.call.pfn_UI(pTarget, pCmdUI);
         else
-            (pTarget->*handler.pfn_UI_u)(pCmdUI, nID);
+            handler.call.pfn_UI_u(pTarget, pCmdUI, nID);
         bResult = !pCmdUI->m_bContinueRouting;
         pCmdUI->m_bContinueRouting = FALSE;
         break;
     }
     case AfxSigCmd_v_pv:
-        (pTarget->*handler.pfn_pv)(pExtra);
+        handler.call.pfn_pv(pTarget, pExtra);
         break;
     case AfxSigCmd_b_pv:
-        bResult = (pTarget->*handler.pfn_b_pv)(pExtra);
+        bResult = handler.call.pfn_b_pv(pTarget, pExtra);
         break;
     default:
         return FALSE;

@@ -70,76 +70,135 @@ using AFX_PMSG = void (CCmdTarget::*)();
 template <class F, class C>
 using AfxMemberFn = F C::*;
 
-// The handler of an entry, as a member of CCmdTarget. Each entry fills the
-// member that matches its signature; a static_cast from the declaring class
-// keeps the adjustment to that class (also when CCmdTarget is not its first
-// base), so every handler receives its own class's this.
-union MessageMapFunctions
-{
-    AFX_PMSG pfn; // 16, 53
-    BOOL (CCmdTarget::*pfn_b)(); // 54
-    void (CCmdTarget::*pfn_u)(UINT); // 55; 17 (other messages)
-    BOOL (CCmdTarget::*pfn_b_u)(UINT); // 56
-    void (CCmdTarget::*pfn_NOTIFY)(NMHDR*, LRESULT*); // 57
-    BOOL (CCmdTarget::*pfn_b_NOTIFY)(NMHDR*, LRESULT*); // 58
-    void (CCmdTarget::*pfn_u_NOTIFY)(UINT, NMHDR*, LRESULT*); // 59
-    BOOL (CCmdTarget::*pfn_b_u_NOTIFY)(UINT, NMHDR*, LRESULT*); // 60
-    void (CCmdTarget::*pfn_UI)(CCmdUI*); // 61
-    void (CCmdTarget::*pfn_UI_u)(CCmdUI*, UINT); // 62
-    void (CCmdTarget::*pfn_pv)(void*); // 63; 41
-    BOOL (CCmdTarget::*pfn_b_pv)(void*); // 64; 7
-    LRESULT (CCmdTarget::*pfn_l_w_l)(WPARAM, LPARAM); // 14
+// The handler forms of map entries: X(member, function type). Each entry
+// fills the member that matches its signature. Where one signature serves
+// handlers of different argument types, the entry's message picks the
+// member: 17 (WM_ENABLE pfn_v_b, WM_TIMER pfn_v_up, else pfn_u) and 43
+// (WM_DRAWITEM, WM_MEASUREITEM, WM_DELETEITEM, else pfn_v_u_l).
+#define BV_MESSAGE_MAP_HANDLER_FORMS(X)                                           \
+    X(pfn, void()) /* 16, 53 */                                                   \
+    X(pfn_b, BOOL()) /* 54 */                                                     \
+    X(pfn_u, void(UINT)) /* 55; 17 (other messages) */                            \
+    X(pfn_b_u, BOOL(UINT)) /* 56 */                                               \
+    X(pfn_NOTIFY, void(NMHDR*, LRESULT*)) /* 57 */                                \
+    X(pfn_b_NOTIFY, BOOL(NMHDR*, LRESULT*)) /* 58 */                              \
+    X(pfn_u_NOTIFY, void(UINT, NMHDR*, LRESULT*)) /* 59 */                        \
+    X(pfn_b_u_NOTIFY, BOOL(UINT, NMHDR*, LRESULT*)) /* 60 */                      \
+    X(pfn_UI, void(CCmdUI*)) /* 61 */                                             \
+    X(pfn_UI_u, void(CCmdUI*, UINT)) /* 62 */                                     \
+    X(pfn_pv, void(void*)) /* 63; 41 */                                           \
+    X(pfn_b_pv, BOOL(void*)) /* 64; 7 */                                          \
+    X(pfn_l_w_l, LRESULT(WPARAM, LPARAM)) /* 14 */                                \
+    X(pfn_b_D, BOOL(CDC*)) /* 1 */                                                \
+    X(pfn_b_b, BOOL(BOOL)) /* 2 */                                                \
+    X(pfn_i_u, int(UINT)) /* 3, 24 */                                             \
+    X(pfn_i_w, int(WPARAM)) /* 4 */                                               \
+    X(pfn_b_W_u_u, BOOL(CWnd*, UINT, UINT)) /* 5 */                               \
+    X(pfn_i_W_l, int(CWnd*, LPARAM)) /* 6 */                                      \
+    X(pfn_hbr_D_W_u, CBrush*(CDC*, CWnd*, UINT)) /* 8 */                          \
+    X(pfn_hbr_D_u, CBrush*(CDC*, UINT)) /* 9 */                                   \
+    X(pfn_i_u_W_u, int(UINT, CWnd*, UINT)) /* 10 */                               \
+    X(pfn_i_u_u, int(UINT, UINT)) /* 11 */                                        \
+    X(pfn_i_W_u_u, int(CWnd*, UINT, UINT)) /* 12 */                               \
+    X(pfn_i_cs, int(CREATESTRUCT*)) /* 13 */                                      \
+    X(pfn_l_u_u_M, LRESULT(UINT, UINT, CMenu*)) /* 15 */                          \
+    X(pfn_v_b, void(BOOL)) /* 17 (WM_ENABLE) */                                   \
+    X(pfn_v_up, void(UINT_PTR)) /* 17 (WM_TIMER) */                               \
+    X(pfn_v_b_u, void(BOOL, UINT)) /* 18 */                                       \
+    X(pfn_v_u_u, void(UINT, UINT)) /* 19 */                                       \
+    X(pfn_v_i_i, void(int, int)) /* 20, 40 */                                     \
+    X(pfn_v_u_u_u, void(UINT, UINT, UINT)) /* 21 */                               \
+    X(pfn_v_u_ii, void(UINT, int, int)) /* 22 */                                  \
+    X(pfn_v_u_W, void(UINT, CWnd*)) /* 23 */                                      \
+    X(pfn_u_u, UINT(UINT)) /* 25 */                                               \
+    X(pfn_i_v, int()) /* 26 */                                                    \
+    X(pfn_v_w_l, void(WPARAM, LPARAM)) /* 27 */                                   \
+    X(pfn_v_b_W_W, void(BOOL, CWnd*, CWnd*)) /* 28 */                             \
+    X(pfn_v_D, void(CDC*)) /* 29 */                                               \
+    X(pfn_v_M, void(CMenu*)) /* 30 */                                             \
+    X(pfn_v_M_u_u, void(CMenu*, UINT, UINT)) /* 31 */                             \
+    X(pfn_v_W, void(CWnd*)) /* 32, 33 */                                          \
+    X(pfn_v_W_u_u, void(CWnd*, UINT, UINT)) /* 34 */                              \
+    X(pfn_v_W_p, void(CWnd*, CPoint)) /* 35 */                                    \
+    X(pfn_v_W_l, void(CWnd*, LPARAM)) /* 36 */                                    \
+    X(pfn_l_v, LRESULT()) /* 37, 65 */                                            \
+    X(pfn_v_u_W_b, void(UINT, CWnd*, BOOL)) /* 38 */                              \
+    X(pfn_v_i_i_W, void(int, int, CWnd*)) /* 39 */                                \
+    X(pfn_v_u_l, void(UINT, LPARAM)) /* 42, 43, 47, 51 */                         \
+    X(pfn_v_i_DIS, void(int, DRAWITEMSTRUCT*)) /* 43 (WM_DRAWITEM) */             \
+    X(pfn_v_i_MIS, void(int, MEASUREITEMSTRUCT*)) /* 43 (WM_MEASUREITEM) */       \
+    X(pfn_v_i_DELIS, void(int, DELETEITEMSTRUCT*)) /* 43 (WM_DELETEITEM) */       \
+    X(pfn_i_i_CIS, int(int, COMPAREITEMSTRUCT*)) /* 44 */                         \
+    X(pfn_u_p, UINT(CPoint)) /* 45 */                                             \
+    X(pfn_u_v, UINT()) /* 46 */                                                   \
+    X(pfn_v_WP, void(WINDOWPOS*)) /* 48 */                                        \
+    X(pfn_v_u_u_l, void(UINT, UINT, LPARAM)) /* 49 */                             \
+    X(pfn_v_u_p, void(UINT, CPoint)) /* 50 */                                     \
+    X(pfn_b_u_s_p, BOOL(UINT, short, CPoint)) /* 52 */
 
-    // Window-message handlers (CWnd::OnWndMsg). Where one signature serves
-    // handlers of different argument types, the entry's message picks the
-    // member: 17 (WM_ENABLE pfn_v_b, WM_TIMER pfn_v_up, else pfn_u) and 43
-    // (WM_DRAWITEM, WM_MEASUREITEM, WM_DELETEITEM, else pfn_v_u_l).
-    BOOL (CCmdTarget::*pfn_b_D)(CDC*); // 1
-    BOOL (CCmdTarget::*pfn_b_b)(BOOL); // 2
-    int (CCmdTarget::*pfn_i_u)(UINT); // 3, 24
-    int (CCmdTarget::*pfn_i_w)(WPARAM); // 4
-    BOOL (CCmdTarget::*pfn_b_W_u_u)(CWnd*, UINT, UINT); // 5
-    int (CCmdTarget::*pfn_i_W_l)(CWnd*, LPARAM); // 6
-    CBrush* (CCmdTarget::*pfn_hbr_D_W_u)(CDC*, CWnd*, UINT); // 8
-    CBrush* (CCmdTarget::*pfn_hbr_D_u)(CDC*, UINT); // 9
-    int (CCmdTarget::*pfn_i_u_W_u)(UINT, CWnd*, UINT); // 10
-    int (CCmdTarget::*pfn_i_u_u)(UINT, UINT); // 11
-    int (CCmdTarget::*pfn_i_W_u_u)(CWnd*, UINT, UINT); // 12
-    int (CCmdTarget::*pfn_i_cs)(CREATESTRUCT*); // 13
-    LRESULT (CCmdTarget::*pfn_l_u_u_M)(UINT, UINT, CMenu*); // 15
-    void (CCmdTarget::*pfn_v_b)(BOOL); // 17 (WM_ENABLE)
-    void (CCmdTarget::*pfn_v_up)(UINT_PTR); // 17 (WM_TIMER)
-    void (CCmdTarget::*pfn_v_b_u)(BOOL, UINT); // 18
-    void (CCmdTarget::*pfn_v_u_u)(UINT, UINT); // 19
-    void (CCmdTarget::*pfn_v_i_i)(int, int); // 20, 40
-    void (CCmdTarget::*pfn_v_u_u_u)(UINT, UINT, UINT); // 21
-    void (CCmdTarget::*pfn_v_u_ii)(UINT, int, int); // 22
-    void (CCmdTarget::*pfn_v_u_W)(UINT, CWnd*); // 23
-    UINT (CCmdTarget::*pfn_u_u)(UINT); // 25
-    int (CCmdTarget::*pfn_i_v)(); // 26
-    void (CCmdTarget::*pfn_v_w_l)(WPARAM, LPARAM); // 27
-    void (CCmdTarget::*pfn_v_b_W_W)(BOOL, CWnd*, CWnd*); // 28
-    void (CCmdTarget::*pfn_v_D)(CDC*); // 29
-    void (CCmdTarget::*pfn_v_M)(CMenu*); // 30
-    void (CCmdTarget::*pfn_v_M_u_u)(CMenu*, UINT, UINT); // 31
-    void (CCmdTarget::*pfn_v_W)(CWnd*); // 32, 33
-    void (CCmdTarget::*pfn_v_W_u_u)(CWnd*, UINT, UINT); // 34
-    void (CCmdTarget::*pfn_v_W_p)(CWnd*, CPoint); // 35
-    void (CCmdTarget::*pfn_v_W_l)(CWnd*, LPARAM); // 36
-    LRESULT (CCmdTarget::*pfn_l_v)(); // 37, 65
-    void (CCmdTarget::*pfn_v_u_W_b)(UINT, CWnd*, BOOL); // 38
-    void (CCmdTarget::*pfn_v_i_i_W)(int, int, CWnd*); // 39
-    void (CCmdTarget::*pfn_v_u_l)(UINT, LPARAM); // 42, 43, 47, 51
-    void (CCmdTarget::*pfn_v_i_DIS)(int, DRAWITEMSTRUCT*); // 43 (WM_DRAWITEM)
-    void (CCmdTarget::*pfn_v_i_MIS)(int, MEASUREITEMSTRUCT*); // 43 (WM_MEASUREITEM)
-    void (CCmdTarget::*pfn_v_i_DELIS)(int, DELETEITEMSTRUCT*); // 43 (WM_DELETEITEM)
-    int (CCmdTarget::*pfn_i_i_CIS)(int, COMPAREITEMSTRUCT*); // 44
-    UINT (CCmdTarget::*pfn_u_p)(CPoint); // 45
-    UINT (CCmdTarget::*pfn_u_v)(); // 46
-    void (CCmdTarget::*pfn_v_WP)(WINDOWPOS*); // 48
-    void (CCmdTarget::*pfn_v_u_u_l)(UINT, UINT, LPARAM); // 49
-    void (CCmdTarget::*pfn_v_u_p)(UINT, CPoint); // 50
-    BOOL (CCmdTarget::*pfn_b_u_s_p)(UINT, short, CPoint); // 52
+// A handler as a plain function on the command-target part of the object:
+// R (CCmdTarget*, arguments...).
+template <class F>
+struct AfxCallOf;
+template <class R, class... A>
+struct AfxCallOf<R(A...)>
+{
+    using type = R (*)(CCmdTarget*, A...);
+};
+template <class F>
+using AfxCallFn = typename AfxCallOf<F>::type;
+
+// Calls member Pmf of class D on a command target that is a D: converts the
+// command-target part to D first, so the member runs on an object of its own
+// class whatever the position of CCmdTarget among D's bases.
+template <class D, class F, F D::*Pmf>
+struct AfxHandlerCall;
+template <class D, class R, class... A, R (D::*Pmf)(A...)>
+struct AfxHandlerCall<D, R(A...), Pmf>
+{
+    static R Call(CCmdTarget* pTarget, A... args) { return (static_cast<D*>(pTarget)->*Pmf)(args...); }
+};
+
+// Calls member Pmf, which takes no arguments, and drops its result: binds a
+// handler that returns a value where an entry calls one without result.
+template <class D, class F, F D::*Pmf>
+struct AfxHandlerCallDroppingResult;
+template <class D, class R, R (D::*Pmf)()>
+struct AfxHandlerCallDroppingResult<D, R(), Pmf>
+{
+    static void Call(CCmdTarget* pTarget) { static_cast<void>((static_cast<D*>(pTarget)->*Pmf)()); }
+};
+
+// The class that declares the member (for the overload of type F).
+template <class D>
+struct AfxClassTag
+{
+    using type = D;
+};
+template <class F, class D>
+AfxClassTag<D> AfxDeclaringClassOf(F D::*);
+
+// The callers of the handler forms.
+union MessageMapCalls
+{
+#define BV_MESSAGE_MAP_CALL_MEMBER(member, type) AfxCallFn<type> member;
+    BV_MESSAGE_MAP_HANDLER_FORMS(BV_MESSAGE_MAP_CALL_MEMBER)
+#undef BV_MESSAGE_MAP_CALL_MEMBER
+};
+
+// The handler of an entry. The member-function pointer, moved to CCmdTarget
+// with its adjustment, names the handler; dispatch goes through call, which
+// moves the command-target part to the class that declares the handler and
+// calls it there, so every handler receives its own class's this.
+struct MessageMapFunctions
+{
+    union
+    {
+#define BV_MESSAGE_MAP_MEMBER(member, type) AfxMemberFn<type, CCmdTarget> member;
+        BV_MESSAGE_MAP_HANDLER_FORMS(BV_MESSAGE_MAP_MEMBER)
+#undef BV_MESSAGE_MAP_MEMBER
+    };
+    MessageMapCalls call;
 };
 
 struct MessageMapEntry
@@ -261,7 +320,7 @@ private:
     }                                                                              \
     const ::bv::MessageMap* theClass::GetThisMessageMap()                          \
     {                                                                              \
-        using ThisClass = theClass;                                                \
+        using ThisClass [[maybe_unused]] = theClass; /* unused in an empty map */  \
         using TheBaseClass = baseClass;                                            \
         static const ::bv::MessageMapEntry _messageEntries[] = {
 
@@ -272,14 +331,34 @@ private:
         return &messageMap;                                                        \
     }
 
-// Handler conversion: the inner cast checks the handler's exact type in its
-// own class, the outer one moves it to CCmdTarget.
-#define BV_MSG_HANDLER(member, type, fn)                                           \
+// The handler fn of class theClass in the form member (function type fnType):
+// the inner cast picks the overload of that exact type in theClass, the
+// outer one moves it to CCmdTarget; call runs it on the declaring class.
+#define BV_HANDLER_OF(theClass, member, fnType, fn)                               \
     ::bv::MessageMapFunctions                                                      \
     {                                                                              \
-        .member = static_cast<::bv::AfxMemberFn<type, ::bv::CCmdTarget>>(          \
-            static_cast<::bv::AfxMemberFn<type, ThisClass>>(&ThisClass::fn))       \
+        .member = static_cast<::bv::AfxMemberFn<fnType, ::bv::CCmdTarget>>(        \
+            static_cast<::bv::AfxMemberFn<fnType, theClass>>(&theClass::fn)),      \
+        .call = {.member = &::bv::AfxHandlerCall<                                  \
+                     typename decltype(::bv::AfxDeclaringClassOf<fnType>(&theClass::fn))::type, \
+                     fnType, &theClass::fn>::Call }                                \
     }
+
+#define BV_MSG_HANDLER(member, type, fn) BV_HANDLER_OF(ThisClass, member, type, fn)
+
+// The handler fn of class theClass, of type fnType R() with a result, for an
+// entry whose call takes none (signature 53): member names it in its own
+// form, the call runs it and drops the result.
+#define BV_RESULT_DROPPING_HANDLER_OF(theClass, member, fnType, fn)               \
+    ::bv::MessageMapFunctions                                                      \
+    {                                                                              \
+        .member = static_cast<::bv::AfxMemberFn<fnType, ::bv::CCmdTarget>>(        \
+            static_cast<::bv::AfxMemberFn<fnType, theClass>>(&theClass::fn)),      \
+        .call = {.pfn = &::bv::AfxHandlerCallDroppingResult<                       \
+                     typename decltype(::bv::AfxDeclaringClassOf<fnType>(&theClass::fn))::type, \
+                     fnType, &theClass::fn>::Call }                                \
+    }
+
 
 #define BV_MAP_ENTRY(msg, code, id, lastId, sig, member, type, fn)                 \
     {static_cast<::bv::UINT>(msg), static_cast<::bv::UINT>(code),                  \
@@ -342,6 +421,12 @@ private:
 // A message whose handler takes and returns nothing (signature 16).
 #define ON_MESSAGE_VOID(message, fn)                                               \
     BV_MAP_ENTRY(message, 0, 0, 0, ::bv::AfxSig_vv, pfn, void(), fn)
+// A command whose handler returns a value (member/fnType: its form, e.g.
+// pfn_i_v, int()); the entry calls it as a plain command and drops the result.
+#define ON_COMMAND_DROPPING_RESULT(id, member, fnType, fn)                         \
+    {static_cast<::bv::UINT>(::bv::WM_COMMAND), 0u, static_cast<::bv::UINT>(id),   \
+     static_cast<::bv::UINT>(id), static_cast<::bv::UINT_PTR>(::bv::AfxSigCmd_v),  \
+     BV_RESULT_DROPPING_HANDLER_OF(ThisClass, member, fnType, fn)},
 // Any command signature: for entries the macros above do not cover.
 #define ON_COMMAND_SIG(message, code, id, idLast, sig, member, type, fn)           \
     BV_MAP_ENTRY(message, code, id, idLast, sig, member, type, fn)

@@ -190,7 +190,7 @@ BOOL IsUsableScrollBarControl(CScrollBar* pBar)
 // ---------------------------------------------------------------------------
 // Colour static
 
-IMPLEMENT_DYNCREATE(CStaticColor, CWnd)
+IMPLEMENT_DYNCREATE(CStaticColor, CStatic)
 
 CStaticColor::CStaticColor()
 {

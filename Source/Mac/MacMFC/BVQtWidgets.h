@@ -8,6 +8,7 @@
 
 #include "AfxGeometry.h"
 #include "AfxTypes.h"
+#include "Controls/Static.h"
 #include "Wnd.h"
 
 #include <QAbstractScrollArea>
@@ -110,9 +111,8 @@ public:
     using QFrame::QFrame;
 };
 
-// A static control that shows a plain colour (kind 'StCr'). It is a window
-// object like the other statics.
-class CStaticColor : public CWnd
+// A static control that shows a plain colour (kind 'StCr').
+class CStaticColor : public CStatic
 {
     DECLARE_DYNCREATE(CStaticColor)
 public:

@@ -808,7 +808,7 @@ void CFrameWnd::OnClose()
     if (pApp && AfxGetMainWnd() == this) {
         if (!pDoc && !pApp->SaveAllModified())
             return;
-        ShowWindow(0);
+        pApp->HideApplication();
         pApp->CloseAllDocuments(FALSE);
         SetDefaultProcessing(FALSE);
         pApp->ExitInstance();

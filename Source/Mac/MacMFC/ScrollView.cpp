@@ -27,9 +27,11 @@ BEGIN_MESSAGE_MAP(CScrollView, CView)
     ON_WM_HSCROLL()
     ON_WM_VSCROLL()
     ON_WM_MOUSEWHEEL()
+    ON_MESSAGE(WM_MBUTTONDOWN, OnMButtonDownMessage)
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(CFormView, CScrollView)
+    ON_WM_SETFOCUS()
     ON_WM_CREATE()
 END_MESSAGE_MAP()
 
@@ -401,6 +403,12 @@ BOOL CScrollView::DoMouseWheel(UINT nFlags, short zDelta, CPoint)
         m_lineDev.cy = nSaved;
     }
     return TRUE;
+}
+
+LRESULT CScrollView::OnMButtonDownMessage(WPARAM wParam, LPARAM lParam)
+{
+    OnMButtonDown(static_cast<UINT>(wParam), CPoint(lParam));
+    return 0;
 }
 
 BOOL CScrollView::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt)

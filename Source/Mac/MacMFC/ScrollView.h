@@ -59,6 +59,9 @@ public:
     // One doubled line step per wheel event, without the modifier and
     // splitter checks (splitter windows call it); returns 1.
     BOOL DoMouseWheel(UINT nFlags, short zDelta, CPoint point);
+    // WM_MBUTTONDOWN: the middle-button handler (OnMButtonDown) with the
+    // message's key flags (wParam) and client point (lParam); 0.
+    LRESULT OnMButtonDownMessage(WPARAM wParam, LPARAM lParam);
 
     int GetMapMode() const { return m_nMapMode; }
     CSize GetTotalSize() const { return m_totalLog; }

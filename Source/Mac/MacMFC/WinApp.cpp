@@ -3,11 +3,13 @@
 #include "AfxExceptions.h"
 #include "BVQtEvents.h"
 #include "CmdUI.h"
+#include "CommonDialogs.h"
 #include "Menu.h"
 #include "Document/DocManager.h"
 #include "Document/DocTemplate.h"
 #include "WinApi/FileFunctions.h"
 #include "WinApi/Profile.h"
+#include "Wnd.h"
 #include "WndServices.h"
 
 #include <QCoreApplication>
@@ -288,6 +290,11 @@ BOOL CWinApp::OnDDECommand(LPSTR lpszCommand)
     return m_pDocManager ? m_pDocManager->OnDDECommand(lpszCommand) : FALSE;
 }
 
+void CWinApp::OnFilePrintSetup()
+{
+    CPrintDialog dlg(TRUE, 0x14000C);
+}
+
 void CWinApp::OnAppExit()
 {
     PostTask([]() {
@@ -318,6 +325,11 @@ BOOL CWinApp::OnOpenRecentFile(UINT nID)
     if (!OpenDocumentFile(path))
         m_pRecentFileList->Remove(nIndex);
     return TRUE;
+}
+
+BOOL CWinApp::CloseFontDialog()
+{
+    return CloseCurrentCommonDialog();
 }
 
 void CWinApp::InstallFileOpenFilter()
@@ -413,6 +425,12 @@ void CWinApp::CloseAllDocuments(BOOL bEndSession)
 {
     if (m_pDocManager)
         m_pDocManager->CloseAllDocuments(bEndSession);
+}
+
+void CWinApp::HideApplication()
+{
+    if (CWnd* pMainWnd = AfxGetMainWnd())
+        pMainWnd->ShowWindow(0);
 }
 
 void CWinApp::LoadStdProfileSettings(UINT nMaxMRU)

@@ -75,10 +75,15 @@ public:
     // The wait cursor has no visible effect.
     virtual void DoWaitCursor(int nCode);
     virtual BOOL OnDDECommand(LPSTR lpszCommand);
+    // Makes a set-up-only print dialog and discards it without showing it:
+    // the command has no visible effect.
+    virtual void OnFilePrintSetup();
     // Closes the main window once the current event has finished.
     virtual void OnAppExit();
     virtual void OnUpdateRecentFileMenu(CCmdUI* pCmdUI);
     virtual BOOL OnOpenRecentFile(UINT nID);
+    // Closes the running font dialog, if one runs; TRUE.
+    virtual BOOL CloseFontDialog();
     // Hands files that the system asks the program to open to
     // OpenDocumentFile, after the current event.
     virtual void InstallFileOpenFilter();
@@ -97,6 +102,8 @@ public:
     BOOL DoPromptFileName(CString& fileName, UINT nIDSTitle, DWORD lFlags, BOOL bOpenFileDialog,
                           CDocTemplate* pTemplate);
     void CloseAllDocuments(BOOL bEndSession);
+    // Hides the main window (nothing without one).
+    void HideApplication();
     void LoadStdProfileSettings(UINT nMaxMRU = 4);
 
     UINT GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefault);

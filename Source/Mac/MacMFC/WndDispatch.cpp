@@ -225,7 +225,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     }
 
     if (message >= WM_REGISTERED_FIRST) {
-        lResult = (this->*pEntry->handler.pfn_l_w_l)(wParam, static_cast<LPARAM>(l));
+        lResult = pEntry->handler.call.pfn_l_w_l(this, wParam, static_cast<LPARAM>(l));
         goto handled;
     }
 
@@ -235,32 +235,32 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         CCmdTarget* const self = this;
         switch (static_cast<std::uint32_t>(pEntry->nSig)) {
         case 1:
-            lResult = IntResult((self->*mmf.pfn_b_D)(ContextOfPainter(w)));
+            lResult = IntResult(mmf.call.pfn_b_D(self, ContextOfPainter(w)));
             break;
         case 2:
-            lResult = IntResult((self->*mmf.pfn_b_b)(static_cast<BOOL>(static_cast<UINT>(w))));
+            lResult = IntResult(mmf.call.pfn_b_b(self, static_cast<BOOL>(static_cast<UINT>(w))));
             break;
         case 3:
         case 24:
-            lResult = IntResult((self->*mmf.pfn_i_u)(static_cast<UINT>(w)));
+            lResult = IntResult(mmf.call.pfn_i_u(self, static_cast<UINT>(w)));
             break;
         case 4:
-            lResult = IntResult((self->*mmf.pfn_i_w)(wParam));
+            lResult = IntResult(mmf.call.pfn_i_w(self, wParam));
             break;
         case 5:
-            lResult = IntResult((self->*mmf.pfn_b_W_u_u)(WindowOf(w), LOWORD(l), HIWORD(l)));
+            lResult = IntResult(mmf.call.pfn_b_W_u_u(self, WindowOf(w), LOWORD(l), HIWORD(l)));
             break;
         case 12:
-            lResult = IntResult((self->*mmf.pfn_i_W_u_u)(WindowOf(w), LOWORD(l), HIWORD(l)));
+            lResult = IntResult(mmf.call.pfn_i_W_u_u(self, WindowOf(w), LOWORD(l), HIWORD(l)));
             break;
         case 6:
-            lResult = IntResult((self->*mmf.pfn_i_W_l)(WindowOf(w), lParam));
+            lResult = IntResult(mmf.call.pfn_i_W_l(self, WindowOf(w), lParam));
             break;
         case 7:
-            lResult = IntResult((self->*mmf.pfn_b_pv)(reinterpret_cast<void*>(l)));
+            lResult = IntResult(mmf.call.pfn_b_pv(self, reinterpret_cast<void*>(l)));
             break;
         case 13:
-            lResult = IntResult((self->*mmf.pfn_i_cs)(reinterpret_cast<CREATESTRUCT*>(l)));
+            lResult = IntResult(mmf.call.pfn_i_cs(self, reinterpret_cast<CREATESTRUCT*>(l)));
             break;
         case 8: {
             auto* pCtl = reinterpret_cast<AFX_CTLCOLOR*>(l);
@@ -274,7 +274,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
                 tempWnd.m_hWnd = pCtl->hWnd;
                 pCtlWnd = &tempWnd;
             }
-            CBrush* pBrush = (self->*mmf.pfn_hbr_D_W_u)(dc.Get(), pCtlWnd, pCtl->nCtlType);
+            CBrush* pBrush = mmf.call.pfn_hbr_D_W_u(self, dc.Get(), pCtlWnd, pCtl->nCtlType);
             tempWnd.m_hWnd = nullptr;
             lResult = reinterpret_cast<LRESULT>(pBrush);
             break;
@@ -284,151 +284,152 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
             if (!pCtl)
                 break;
             BorrowedDC dc(pCtl->hDC);
-            lResult = reinterpret_cast<LRESULT>((self->*mmf.pfn_hbr_D_u)(dc.Get(), pCtl->nCtlType));
+            lResult = reinterpret_cast<LRESULT>(mmf.call.pfn_hbr_D_u(self, dc.Get(), pCtl->nCtlType));
             break;
         }
         case 10:
-            lResult = IntResult((self->*mmf.pfn_i_u_W_u)(LOWORD(w), WindowOf(l), HIWORD(w)));
+            lResult = IntResult(mmf.call.pfn_i_u_W_u(self, LOWORD(w), WindowOf(l), HIWORD(w)));
             break;
         case 11:
-            lResult = IntResult((self->*mmf.pfn_i_u_u)(LOWORD(w), HIWORD(w)));
+            lResult = IntResult(mmf.call.pfn_i_u_u(self, LOWORD(w), HIWORD(w)));
             break;
         case 14:
-            lResult = (self->*mmf.pfn_l_w_l)(wParam, lParam);
+            lResult = mmf.call.pfn_l_w_l(self, wParam, lParam);
             break;
         case 15:
-            lResult = (self->*mmf.pfn_l_u_u_M)(LOWORD(w), HIWORD(w), nullptr);
+            lResult = mmf.call.pfn_l_u_u_M(self, LOWORD(w), HIWORD(w), nullptr);
             break;
         case 16:
-            (self->*mmf.pfn)();
+            mmf.call.pfn(self);
             break;
         case 17:
             if (pEntry->nMessage == WM_ENABLE)
-                (self->*mmf.pfn_v_b)(static_cast<BOOL>(static_cast<UINT>(w)));
+                mmf.call.pfn_v_b(self, static_cast<BOOL>(static_cast<UINT>(w)));
             else if (pEntry->nMessage == WM_TIMER)
-                (self->*mmf.pfn_v_up)(static_cast<UINT>(w));
+                mmf.call.pfn_v_up(self, static_cast<UINT>(w));
             else
-                (self->*mmf.pfn_u)(static_cast<UINT>(w));
+                mmf.call.pfn_u(self, static_cast<UINT>(w));
             break;
         case 18:
-            (self->*mmf.pfn_v_b_u)(static_cast<BOOL>(static_cast<UINT>(w)), static_cast<UINT>(l));
+            mmf.call.pfn_v_b_u(self, static_cast<BOOL>(static_cast<UINT>(w)), static_cast<UINT>(l));
             break;
         case 19:
-            (self->*mmf.pfn_v_u_u)(LOWORD(w), HIWORD(w));
+            mmf.call.pfn_v_u_u(self, LOWORD(w), HIWORD(w));
             break;
         case 20:
-            (self->*mmf.pfn_v_i_i)(LowShort(l), HighShort(l));
+            mmf.call.pfn_v_i_i(self, LowShort(l), HighShort(l));
             break;
         case 21:
-            (self->*mmf.pfn_v_u_u_u)(static_cast<UINT>(w), LOWORD(l), HIWORD(l));
+            mmf.call.pfn_v_u_u_u(self, static_cast<UINT>(w), LOWORD(l), HIWORD(l));
             break;
         case 22:
-            (self->*mmf.pfn_v_u_ii)(static_cast<UINT>(w), LOWORD(l), HIWORD(l));
+            mmf.call.pfn_v_u_ii(self, static_cast<UINT>(w), LOWORD(l), HIWORD(l));
             break;
         case 23:
-            (self->*mmf.pfn_v_u_W)(static_cast<UINT>(w), WindowOf(l));
+            mmf.call.pfn_v_u_W(self, static_cast<UINT>(w), WindowOf(l));
             break;
         case 25:
-            lResult = UnsignedResult((self->*mmf.pfn_u_u)(static_cast<UINT>(w)));
+            lResult = UnsignedResult(mmf.call.pfn_u_u(self, static_cast<UINT>(w)));
             break;
         case 26:
-            lResult = IntResult((self->*mmf.pfn_i_v)());
+            lResult = IntResult(mmf.call.pfn_i_v(self));
             break;
         case 27:
-            (self->*mmf.pfn_v_w_l)(wParam, lParam);
+            mmf.call.pfn_v_w_l(self, wParam, lParam);
             break;
         case 28:
-            (self->*mmf.pfn_v_b_W_W)(reinterpret_cast<QWidget*>(l) == m_hWnd ? TRUE : FALSE, WindowOf(l),
-                                     WindowOf(w));
+            mmf.call.pfn_v_b_W_W(self, reinterpret_cast<QWidget*>(l) == m_hWnd ? TRUE : FALSE, WindowOf(l),
+                                 WindowOf(w));
             break;
         case 29:
-            (self->*mmf.pfn_v_D)(ContextOfPainter(w));
+            mmf.call.pfn_v_D(self, ContextOfPainter(w));
             break;
         case 30:
-            (self->*mmf.pfn_v_M)(nullptr);
+            mmf.call.pfn_v_M(self, nullptr);
             break;
         case 31:
-            (self->*mmf.pfn_v_M_u_u)(nullptr, LOWORD(l), HIWORD(l));
+            mmf.call.pfn_v_M_u_u(self, nullptr, LOWORD(l), HIWORD(l));
             break;
         case 32:
-            (self->*mmf.pfn_v_W)(WindowOf(w));
+            mmf.call.pfn_v_W(self, WindowOf(w));
             break;
         case 33:
-            (self->*mmf.pfn_v_W)(WindowOf(l));
+            mmf.call.pfn_v_W(self, WindowOf(l));
             break;
         case 34:
-            (self->*mmf.pfn_v_W_u_u)(WindowOf(w), LOWORD(l), HIWORD(l));
+            mmf.call.pfn_v_W_u_u(self, WindowOf(w), LOWORD(l), HIWORD(l));
             break;
         case 35:
-            (self->*mmf.pfn_v_W_p)(WindowOf(w), CPoint(lParam));
+            mmf.call.pfn_v_W_p(self, WindowOf(w), CPoint(lParam));
             break;
         case 36:
-            (self->*mmf.pfn_v_W_l)(WindowOf(w), lParam);
+            mmf.call.pfn_v_W_l(self, WindowOf(w), lParam);
             break;
         case 37:
-            lResult = (self->*mmf.pfn_l_v)();
+            lResult = mmf.call.pfn_l_v(self);
             break;
         case 38:
-            (self->*mmf.pfn_v_u_W_b)(LOWORD(w), WindowOf(l), static_cast<BOOL>(HIWORD(w)));
+            mmf.call.pfn_v_u_W_b(self, LOWORD(w), WindowOf(l), static_cast<BOOL>(HIWORD(w)));
             break;
         case 39:
-            (self->*mmf.pfn_v_i_i_W)(LowShort(w), HighShort(w), WindowOf(l));
+            mmf.call.pfn_v_i_i_W(self, LowShort(w), HighShort(w), WindowOf(l));
             break;
         case 40:
-            (self->*mmf.pfn_v_i_i)(LowShort(w), HighShort(w));
+            mmf.call.pfn_v_i_i(self, LowShort(w), HighShort(w));
             break;
         case 41:
-            (self->*mmf.pfn_pv)(reinterpret_cast<void*>(l));
+            mmf.call.pfn_pv(self, reinterpret_cast<void*>(l));
             break;
         case 48:
-            (self->*mmf.pfn_v_WP)(reinterpret_cast<WINDOWPOS*>(l));
+            mmf.call.pfn_v_WP(self, reinterpret_cast<WINDOWPOS*>(l));
             break;
         case 42:
         case 47:
-            (self->*mmf.pfn_v_u_l)(static_cast<UINT>(w), lParam);
+            mmf.call.pfn_v_u_l(self, static_cast<UINT>(w), lParam);
             break;
         case 43:
             if (pEntry->nMessage == WM_DRAWITEM)
-                (self->*mmf.pfn_v_i_DIS)(static_cast<int>(static_cast<UINT>(w)), reinterpret_cast<DRAWITEMSTRUCT*>(l));
+                mmf.call.pfn_v_i_DIS(self, static_cast<int>(static_cast<UINT>(w)),
+                                     reinterpret_cast<DRAWITEMSTRUCT*>(l));
             else if (pEntry->nMessage == WM_MEASUREITEM)
-                (self->*mmf.pfn_v_i_MIS)(static_cast<int>(static_cast<UINT>(w)),
-                                         reinterpret_cast<MEASUREITEMSTRUCT*>(l));
+                mmf.call.pfn_v_i_MIS(self, static_cast<int>(static_cast<UINT>(w)),
+                                     reinterpret_cast<MEASUREITEMSTRUCT*>(l));
             else if (pEntry->nMessage == WM_DELETEITEM)
-                (self->*mmf.pfn_v_i_DELIS)(static_cast<int>(static_cast<UINT>(w)),
-                                           reinterpret_cast<DELETEITEMSTRUCT*>(l));
+                mmf.call.pfn_v_i_DELIS(self, static_cast<int>(static_cast<UINT>(w)),
+                                       reinterpret_cast<DELETEITEMSTRUCT*>(l));
             else
-                (self->*mmf.pfn_v_u_l)(static_cast<UINT>(w), lParam);
+                mmf.call.pfn_v_u_l(self, static_cast<UINT>(w), lParam);
             lResult = 1;
             break;
         case 51:
-            (self->*mmf.pfn_v_u_l)(static_cast<UINT>(w), lParam);
+            mmf.call.pfn_v_u_l(self, static_cast<UINT>(w), lParam);
             lResult = 1;
             break;
         case 44:
-            lResult = IntResult((self->*mmf.pfn_i_i_CIS)(static_cast<int>(static_cast<UINT>(w)),
-                                                          reinterpret_cast<COMPAREITEMSTRUCT*>(l)));
+            lResult = IntResult(mmf.call.pfn_i_i_CIS(self, static_cast<int>(static_cast<UINT>(w)),
+                                                     reinterpret_cast<COMPAREITEMSTRUCT*>(l)));
             break;
         case 45:
-            lResult = UnsignedResult((self->*mmf.pfn_u_p)(CPoint(lParam)));
+            lResult = UnsignedResult(mmf.call.pfn_u_p(self, CPoint(lParam)));
             break;
         case 46:
-            lResult = UnsignedResult((self->*mmf.pfn_u_v)());
+            lResult = UnsignedResult(mmf.call.pfn_u_v(self));
             break;
         case 49:
-            (self->*mmf.pfn_v_u_u_l)(LOWORD(w), HIWORD(w), lParam);
+            mmf.call.pfn_v_u_u_l(self, LOWORD(w), HIWORD(w), lParam);
             break;
         case 50:
-            (self->*mmf.pfn_v_u_p)(static_cast<UINT>(w), CPoint(lParam));
+            mmf.call.pfn_v_u_p(self, static_cast<UINT>(w), CPoint(lParam));
             break;
         case 52: {
             const CPoint pt(static_cast<int>(LOWORD(l)), static_cast<int>(HIWORD(l)));
-            lResult = IntResult((self->*mmf.pfn_b_u_s_p)(LOWORD(w), static_cast<short>(HIWORD(w)), pt));
+            lResult = IntResult(mmf.call.pfn_b_u_s_p(self, LOWORD(w), static_cast<short>(HIWORD(w)), pt));
             if (lResult == 0)
                 return FALSE;
             break;
         }
         case 65:
-            lResult = (self->*mmf.pfn_l_v)();
+            lResult = mmf.call.pfn_l_v(self);
             if (lResult != 0)
                 return FALSE;
             break;

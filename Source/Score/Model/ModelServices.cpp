@@ -13,10 +13,10 @@ CScoreSyncObject::~CScoreSyncObject()
     m_pMidiPartner = nullptr;
 }
 
-CMidiSyncObject* CScoreSyncObject::DetachSync()
+CMidiSyncObject* CScoreSyncObject::Detach()
 {
     CMidiSyncObject* former = m_pMidiPartner;
-    if (former && former->m_pScorePartner == this)
+    if (former)
         former->m_pScorePartner = nullptr;
     m_pMidiPartner = nullptr;
     return former;
@@ -26,10 +26,20 @@ void CScoreSyncObject::SetMidiPartner(CMidiSyncObject* partner)
 {
     if (partner == m_pMidiPartner)
         return;
-    CScoreSyncObject::DetachSync();
+    if (CMidiSyncObject* old = m_pMidiPartner) {
+        // The partner's Detach may be overridden to clear only its own link.
+        old->Detach();
+        if (old->m_pScorePartner == this)
+            old->m_pScorePartner = nullptr;
+        m_pMidiPartner = nullptr;
+    }
     if (partner) {
-        if (partner->m_pScorePartner)
-            partner->m_pScorePartner->DetachSync();
+        CScoreSyncObject* other = partner->m_pScorePartner;
+        if (other && other != this) {
+            if (other->m_pMidiPartner == partner)
+                other->m_pMidiPartner = nullptr;
+            partner->m_pScorePartner = nullptr;
+        }
         partner->m_pScorePartner = this;
     }
     m_pMidiPartner = partner;
@@ -42,13 +52,36 @@ CMidiSyncObject::~CMidiSyncObject()
     m_pScorePartner = nullptr;
 }
 
-CScoreSyncObject* CMidiSyncObject::DetachScorePartner()
+CScoreSyncObject* CMidiSyncObject::Detach()
 {
     CScoreSyncObject* former = m_pScorePartner;
-    if (former && former->m_pMidiPartner == this)
+    if (former)
         former->m_pMidiPartner = nullptr;
     m_pScorePartner = nullptr;
     return former;
+}
+
+void CMidiSyncObject::SetScorePartner(CScoreSyncObject* partner)
+{
+    if (partner == m_pScorePartner)
+        return;
+    if (CScoreSyncObject* old = m_pScorePartner) {
+        // The partner's Detach may be overridden to clear only its own link.
+        old->Detach();
+        if (old->m_pMidiPartner == this)
+            old->m_pMidiPartner = nullptr;
+        m_pScorePartner = nullptr;
+    }
+    if (partner) {
+        CMidiSyncObject* other = partner->m_pMidiPartner;
+        if (other && other != this) {
+            if (other->m_pScorePartner == partner)
+                other->m_pScorePartner = nullptr;
+            partner->m_pMidiPartner = nullptr;
+        }
+        partner->m_pMidiPartner = this;
+    }
+    m_pScorePartner = partner;
 }
 
 namespace modelservices {
@@ -100,6 +133,34 @@ int ChunkTypeOrder::Lookup(std::uint32_t tag)
 int ChunkTypeOrder::GetEntryCount()
 {
     return static_cast<int>(modelservices::TypeOrderMap().size());
+}
+
+namespace modelservices {
+
+class NeutralMidiConversion : public IScoreToMidiConversion
+{
+public:
+    void CreateMidiPartner(CScoreObject*, CMidiMeasure*, CMidiSyncObject*) override {}
+    void DetachControlEvents(CScoreObject*, bool) override {}
+};
+
+NeutralMidiConversion g_neutralConversion;
+IScoreToMidiConversion* g_pConversion = nullptr;
+
+} // namespace modelservices
+
+IScoreToMidiConversion* SetScoreToMidiConversion(IScoreToMidiConversion* pConversion)
+{
+    IScoreToMidiConversion* pOld = modelservices::g_pConversion;
+    modelservices::g_pConversion = pConversion;
+    return pOld;
+}
+
+IScoreToMidiConversion& GetScoreToMidiConversion()
+{
+    if (modelservices::g_pConversion)
+        return *modelservices::g_pConversion;
+    return modelservices::g_neutralConversion;
 }
 
 } // namespace bv

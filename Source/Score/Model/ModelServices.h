@@ -10,8 +10,10 @@ namespace bv {
 class CBrevisto4Doc;
 class CMidiSyncObject;
 
-// Score side of the score/MIDI link. The link is kept on both sides and is
-// cleared from either side when one of them is destroyed.
+// Score side of the score/MIDI link. The link is kept on both sides: setting
+// a partner first unlinks both ends from any other object, so no third
+// object is left pointing at either end; destroying either end clears the
+// other's link when it points back.
 class CScoreSyncObject
 {
 public:
@@ -20,10 +22,12 @@ public:
     CScoreSyncObject& operator=(const CScoreSyncObject&) = delete;
     virtual ~CScoreSyncObject();
 
-    // Clears both links; answers the former counterpart.
-    virtual CMidiSyncObject* DetachSync();
+    // Clears the partner's link and then the own one; answers the former
+    // partner (null when there was none).
+    virtual CMidiSyncObject* Detach();
+    CMidiSyncObject* DetachSync() { return Detach(); }
 
-    // Links both ways, detaching previous counterparts of either side first.
+    // Links both ways; null unlinks.
     void SetMidiPartner(CMidiSyncObject* partner);
     CMidiSyncObject* GetMidiPartner() const { return m_pMidiPartner; }
 
@@ -41,8 +45,12 @@ public:
     CMidiSyncObject& operator=(const CMidiSyncObject&) = delete;
     virtual ~CMidiSyncObject();
 
-    // Clears both links; answers the former counterpart.
-    CScoreSyncObject* DetachScorePartner();
+    // Clears the partner's link and then the own one; answers the former
+    // partner (null when there was none).
+    virtual CScoreSyncObject* Detach();
+
+    // Links both ways; null unlinks.
+    void SetScorePartner(CScoreSyncObject* partner);
     CScoreSyncObject* GetScorePartner() const { return m_pScorePartner; }
 
 private:
@@ -58,5 +66,28 @@ public:
     static int Lookup(std::uint32_t tag);
     static int GetEntryCount();
 };
+
+// Upward calls of the notation elements into the score-to-MIDI conversion:
+// making the MIDI partner of an element that has none in a MIDI measure, and
+// taking the controller events of a controller-producing element out of
+// their MIDI measures. Elements call it only for a measure with a MIDI
+// measure. The conversion registers itself; until then the calls do nothing.
+class CMidiMeasure;
+class CScoreObject;
+
+class IScoreToMidiConversion
+{
+public:
+    virtual ~IScoreToMidiConversion() = default;
+    // existing: the MIDI event to reuse, or null.
+    virtual void CreateMidiPartner(CScoreObject* pElement, CMidiMeasure* pMidiMeasure, CMidiSyncObject* pExisting) = 0;
+    virtual void DetachControlEvents(CScoreObject* pElement, bool bDestroy) = 0;
+};
+
+// Installs the conversion (null restores the neutral one); answers the one it
+// replaces, null when the neutral one was installed.
+IScoreToMidiConversion* SetScoreToMidiConversion(IScoreToMidiConversion* pConversion);
+// Never null.
+IScoreToMidiConversion& GetScoreToMidiConversion();
 
 } // namespace bv

@@ -101,13 +101,23 @@ public:
         return TRUE;
     }
 
+    void OnCloseDocument() override
+    {
+        // Whether the user still sees the main window while this closes.
+        CWnd* pMain = AfxGetMainWnd();
+        s_mainShownAtClose.push_back(pMain && pMain->m_hWnd && pMain->m_hWnd->isVisible());
+        CDocument::OnCloseDocument();
+    }
+
     void OnViewDoc() { appFlowRoute().push_back("document"); }
     void OnDocFrame() { appFlowRoute().push_back("document"); }
 
     CString m_text;
     static int s_live;
+    static std::vector<bool> s_mainShownAtClose;
 };
 int AppFlowDoc::s_live = 0;
+std::vector<bool> AppFlowDoc::s_mainShownAtClose;
 IMPLEMENT_DYNCREATE(AppFlowDoc, CDocument)
 BEGIN_MESSAGE_MAP(AppFlowDoc, CDocument)
 ON_COMMAND(kAppFlowCmdViewDoc, OnViewDoc)
@@ -237,8 +247,7 @@ class AppFlowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (QCoreApplication::instance())
-            GTEST_SKIP() << "another application object exists";
+        ASSERT_EQ(QCoreApplication::instance(), nullptr) << "a test before this one left its application object behind";
         ASSERT_TRUE(m_dir.isValid());
         SetResourceStringProvider(appFlowResourceText);
         m_previousBoxHook = SetMessageBoxAnswerHook([this](QMessageBox& box) {
@@ -527,6 +536,7 @@ TEST_F(AppFlowTest, ExitClosesEveryDocumentAndRunsExitInstanceOnce)
     ASSERT_NE(m_app->OpenDocumentFile(nullptr), nullptr);
     EXPECT_EQ(AppFlowDoc::s_live, 2);
 
+    AppFlowDoc::s_mainShownAtClose.clear();
     m_app->OnAppExit();
     settle();
     EXPECT_EQ(AppFlowDoc::s_live, 0);
@@ -534,6 +544,8 @@ TEST_F(AppFlowTest, ExitClosesEveryDocumentAndRunsExitInstanceOnce)
     EXPECT_EQ(AppFlowChildFrame::s_live, 0);
     EXPECT_EQ(m_app->m_exits, 1);
     EXPECT_TRUE(m_boxes.empty());
+    // The application is hidden before its documents close one by one.
+    EXPECT_EQ(AppFlowDoc::s_mainShownAtClose, std::vector<bool>({false, false}));
 }
 
 TEST_F(AppFlowTest, OpenCloseCyclesLeaveNothingBehind)

@@ -176,8 +176,7 @@ TEST_F(ProfileByIdTest, ShortOrLongStoredRectValues)
 
 TEST(ProfileByIdNoApp, AnswersDefaultsAndFailures)
 {
-    if (QCoreApplication::instance())
-        GTEST_SKIP() << "an application object exists";
+    ASSERT_EQ(QCoreApplication::instance(), nullptr) << "a test before this one left its application object behind";
     ScreenScopedStrings strings({{kZoomId, "Zoom\nLevel\n-25"}});
     EXPECT_EQ(GetProfileIntById(kZoomId), -25);
     EXPECT_FALSE(WriteProfileIntById(kZoomId, 1));
@@ -190,10 +189,9 @@ TEST(ProfileByIdNoApp, AnswersDefaultsAndFailures)
 TEST(PrimaryScreenWorkArea, FirstScreenAvailableGeometry)
 {
     CRect none(1, 2, 3, 4);
-    if (!QCoreApplication::instance()) {
-        GetPrimaryScreenWorkArea(&none);
-        EXPECT_EQ(none, CRect(0, 0, 0, 0));
-    }
+    ASSERT_EQ(QCoreApplication::instance(), nullptr) << "a test before this one left its application object behind";
+    GetPrimaryScreenWorkArea(&none);
+    EXPECT_EQ(none, CRect(0, 0, 0, 0));
 
     bvtest::ScopedGuiApp app;
     ASSERT_FALSE(QGuiApplication::screens().isEmpty());

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 using namespace bv;
 
@@ -79,6 +80,67 @@ TEST_F(DCImage, RectangleFillsInsideAndOutlinesOnPixelCentres)
         EXPECT_EQ(At(i, 9), kBlack) << i;
     }
     EXPECT_EQ(Ink(), QRect(0, 0, 10, 10));
+}
+
+// Thin outlines (no pen, the 0.9-pixel pen every thinner pen becomes, a
+// one-pixel pen) cover exactly the pixels of the rectangle, one pixel wide
+// or high ones included, in the pen's own colour, not faded by its width.
+TEST_F(DCImage, ThinOutlinesCoverTheWholeRectangleInThePensColour)
+{
+    CPen hairline(PS_SOLID, 0, RGB(255, 0, 0));
+    CPen onePixel(PS_SOLID, 1, RGB(255, 0, 0));
+    CBrush brush(RGB(0, 0, 255));
+    struct PenCase
+    {
+        const char* what;
+        CPen* pen;
+        QRgb colour;
+    };
+    const PenCase pens[] = {{"no pen", nullptr, kBlack}, {"width 0", &hairline, kRed}, {"width 1", &onePixel, kRed}};
+    struct Shape
+    {
+        const char* what;
+        int x1, y1, x2, y2;
+        QRect covered;
+    };
+    const Shape shapes[] = {
+        {"one wide", 2, 2, 3, 8, QRect(2, 2, 1, 6)},   {"one wide, corners swapped", 3, 8, 2, 2, QRect(2, 2, 1, 6)},
+        {"one high", 8, 2, 11, 3, QRect(8, 2, 3, 1)},  {"one pixel", 9, 5, 10, 6, QRect(9, 5, 1, 1)},
+        {"two wide", 5, 2, 7, 8, QRect(5, 2, 2, 6)},   {"wide", 20, 10, 30, 14, QRect(20, 10, 10, 4)},
+    };
+    for (const PenCase& p : pens) {
+        for (const Shape& shape : shapes) {
+            SCOPED_TRACE(std::string(p.what) + ", " + shape.what);
+            image.fill(Qt::white);
+            Draw([&](CDC& dc) {
+                dc.SetViewportOrg(1, 1);
+                dc.SelectPen(p.pen);
+                dc.SelectBrush(&brush);
+                dc.Rectangle(shape.x1, shape.y1, shape.x2, shape.y2);
+            });
+            const QRect covered = shape.covered.translated(1, 1);
+            EXPECT_EQ(Ink(), covered);
+            for (int y = covered.top(); y <= covered.bottom(); ++y)
+                for (int x = covered.left(); x <= covered.right(); ++x) {
+                    const bool edge = x == covered.left() || x == covered.right() || y == covered.top() ||
+                                      y == covered.bottom();
+                    if (edge) {
+                        EXPECT_EQ(At(x, y), p.colour) << x << "," << y;
+                    }
+                }
+        }
+    }
+
+    // Lines of a thin pen are drawn in its colour too.
+    image.fill(Qt::white);
+    Draw([&](CDC& dc) {
+        dc.SelectPen(&hairline);
+        dc.MoveTo(2, 30);
+        dc.LineTo(12, 30);
+    });
+    EXPECT_EQ(Ink(), QRect(2, 30, 11, 1));
+    for (int x = 2; x <= 12; ++x)
+        EXPECT_EQ(At(x, 30), kRed) << x;
 }
 
 TEST_F(DCImage, RectangleWithNullPenOnlyFills)
@@ -336,18 +398,50 @@ TEST_F(DCImage, TextExtentAndMetricsFollowTheSelectedFont)
     });
 }
 
-TEST_F(DCImage, NotRasterModePaintsTheInverseOfTheSourceAndStays)
+TEST_F(DCImage, NotRasterModeInvertsUntilTheReturnedModeIsRestored)
 {
-    qputenv("BV_NOT_IMPLEMENTED", "ignore");
     Draw([&](CDC& dc) {
-        EXPECT_EQ(dc.SetROP2(R2_NOT), 0);
+        const int previous = dc.SetROP2(R2_NOT);
+        EXPECT_EQ(previous, R2_COPYPEN);
         dc.FillSolidRect(0, 0, 10, 10, RGB(255, 0, 0));
-        EXPECT_EQ(dc.SetROP2(R2_COPYPEN), 0);
-        dc.FillSolidRect(20, 0, 10, 10, RGB(255, 255, 255));
+        // Giving back what the first call returned draws normally again.
+        EXPECT_EQ(dc.SetROP2(previous), R2_NOT);
+        dc.FillSolidRect(20, 0, 10, 10, RGB(255, 0, 0));
+        EXPECT_EQ(dc.SetROP2(R2_COPYPEN), R2_COPYPEN);
     });
-    qunsetenv("BV_NOT_IMPLEMENTED");
     EXPECT_EQ(At(5, 5), qRgb(0, 255, 255));
-    EXPECT_EQ(At(25, 5), kBlack);
+    EXPECT_EQ(At(25, 5), kRed);
+}
+
+TEST_F(DCImage, UnsupportedRasterModeIsReportedAndKeepsTheCurrentMode)
+{
+    struct Case
+    {
+        int before;   // mode selected first
+        QRgb painted; // a red fill after the unsupported call
+    };
+    const Case cases[] = {{R2_COPYPEN, kRed}, {R2_NOT, qRgb(0, 255, 255)}};
+    // The report is printed unless silenced.
+    const QByteArray silenced = qgetenv("BV_NOT_IMPLEMENTED");
+    qunsetenv("BV_NOT_IMPLEMENTED");
+    for (const Case& c : cases) {
+        image.fill(Qt::white);
+        std::string report;
+        Draw([&](CDC& dc) {
+            dc.SetROP2(c.before);
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(dc.SetROP2(R2_XORPEN), c.before);
+            report = testing::internal::GetCapturedStderr();
+            dc.FillSolidRect(0, 0, 10, 10, RGB(255, 0, 0));
+            EXPECT_EQ(dc.SetROP2(R2_COPYPEN), c.before);
+        });
+        EXPECT_NE(report.find("SetROP2::Mode"), std::string::npos) << c.before;
+        EXPECT_EQ(At(5, 5), c.painted) << c.before;
+    }
+    if (!silenced.isNull())
+        qputenv("BV_NOT_IMPLEMENTED", silenced);
+    CDC noPainter;
+    EXPECT_EQ(noPainter.SetROP2(R2_NOT), 0);
 }
 
 TEST_F(DCImage, RegistryFindsLiveContextsByPainter)

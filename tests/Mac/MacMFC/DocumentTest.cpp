@@ -45,6 +45,7 @@ CString docResourceText(UINT id)
         {61443, "untitled"},
         {61697, "%1 was not found."},
         {61699, "Save changes to %1?"},
+        {61728, "%1 cannot be opened: its content is damaged or not in the expected format."},
         {61858, "File was not found"},
         {61861, "Access denied"},
         {61869, "The disk is full"},
@@ -142,8 +143,7 @@ class DocumentFileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (QCoreApplication::instance())
-            GTEST_SKIP() << "another application object exists";
+        ASSERT_EQ(QCoreApplication::instance(), nullptr) << "a test before this one left its application object behind";
         ASSERT_TRUE(m_dir.isValid());
         SetResourceStringProvider(docResourceText);
         m_app = std::make_unique<CWinApp>("Brevisto Doc Test", m_argc, m_argv);
@@ -223,10 +223,12 @@ TEST_F(DocumentFileTest, EachLoadFailureShowsExactlyOneBoxAndLeavesNoContents)
     };
     const Case cases[] = {
         {"missing.enf", QByteArray(), "File was not found"},
-        // One byte: the archive ends early (empty text of the format id).
-        {"short.enf", QByteArray("\x01", 1), ""},
+        // One byte: the archive ends early.
+        {"short.enf", QByteArray("\x01", 1),
+         "short cannot be opened: its content is damaged or not in the expected format."},
         // A wrong header: the schema error of the document.
-        {"wrong.enf", QByteArray("ABCD\x00", 5), ""},
+        {"wrong.enf", QByteArray("ABCD\x00", 5),
+         "wrong cannot be opened: its content is damaged or not in the expected format."},
     };
     for (const Case& c : cases) {
         if (!c.bytes.isEmpty())
@@ -244,14 +246,32 @@ TEST_F(DocumentFileTest, EachLoadFailureShowsExactlyOneBoxAndLeavesNoContents)
     }
 }
 
-TEST_F(DocumentFileTest, ArchiveErrorWithGenericCauseNamesTheFile)
+TEST_F(DocumentFileTest, ArchiveErrorsNameTheFileWithTheTextOfTheirCause)
 {
-    CArchiveException generic(CArchiveException::genericException, nullptr);
-    m_doc->ReportSaveLoadException("/scores/Song.enf", &generic, FALSE, 61697);
+    const std::string notFound = "Song was not found.";
+    const std::string damaged = "Song cannot be opened: its content is damaged or not in the expected format.";
+    const struct
+    {
+        int cause;
+        const std::string& text;
+    } cases[] = {
+        {CArchiveException::genericException, notFound}, {CArchiveException::readOnly, notFound},
+        {CArchiveException::endOfFile, damaged},        {CArchiveException::writeOnly, notFound},
+        {CArchiveException::badIndex, damaged},         {CArchiveException::badClass, damaged},
+        {CArchiveException::badSchema, damaged},
+    };
+    for (const auto& c : cases) {
+        docBoxes().clear();
+        CArchiveException e(c.cause, nullptr);
+        m_doc->ReportSaveLoadException("/scores/Song.enf", &e, FALSE, 61697);
+        ASSERT_EQ(docBoxes().size(), 1u) << c.cause;
+        EXPECT_EQ(docBoxes()[0], c.text) << c.cause;
+    }
+    // A user exception has been reported already.
+    docBoxes().clear();
     CUserException user;
     m_doc->ReportSaveLoadException("/scores/Song.enf", &user, FALSE, 61697);
-    ASSERT_EQ(docBoxes().size(), 1u);
-    EXPECT_EQ(docBoxes()[0], "Song was not found.");
+    EXPECT_TRUE(docBoxes().empty());
 }
 
 TEST_F(DocumentFileTest, SaveModifiedAsksWithTheFileTitleAndFollowsTheAnswer)
@@ -655,8 +675,7 @@ TEST_F(DocTemplateTest, WithoutAFrameOpeningFailsWithOneMessage)
     int argc = 1;
     char name[] = "bv-tmpltest";
     char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance())
-        GTEST_SKIP();
+    ASSERT_EQ(QCoreApplication::instance(), nullptr) << "a test before this one left its application object behind";
     CWinApp app("Brevisto Template Test", argc, argv);
     const CWinApp::MessageBoxDisplay previousDisplay = CWinApp::SetMessageBoxDisplay(docRecordBox);
     docBoxes().clear();

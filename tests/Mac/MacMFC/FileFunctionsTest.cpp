@@ -456,8 +456,7 @@ TEST(FileFnShell, PathFromItemListIsBounded)
 
 TEST(FileFnClipboard, NeedsAGuiApplication)
 {
-    if (QCoreApplication::instance())
-        GTEST_SKIP() << "an application object exists";
+    ASSERT_EQ(QCoreApplication::instance(), nullptr) << "a test before this one left its application object behind";
     EXPECT_EQ(bv::OpenClipboard(nullptr), 0);
     EXPECT_EQ(bv::IsClipboardFormatAvailable(bv::CF_TEXT), 0);
     EXPECT_EQ(bv::GetClipboardData(bv::CF_TEXT), nullptr);

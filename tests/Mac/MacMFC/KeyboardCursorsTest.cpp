@@ -310,8 +310,7 @@ TEST_F(CursorCacheFixture, CursorImagesGiveTheirHotSpot)
         kbcurtest::ScopedCursorResources resources({{QStringLiteral("1AAccent_ins.cur"), kbcurtest::CursorFile(5, 7)},
                                                     {QStringLiteral("1AAccInv_ins.cur"), oddLength},
                                                     {QStringLiteral("1AFermat_ins.cur"), truncated}});
-        if (!resources.Registered())
-            GTEST_SKIP() << "the resource compiler is not available";
+        ASSERT_TRUE(resources.Registered()) << "the resource compiler did not build the test cursors";
 
         auto* cursor = dynamic_cast<CNamedPixMapCursor*>(LoadCursorA(nullptr, 16437));
         ASSERT_NE(cursor, nullptr);

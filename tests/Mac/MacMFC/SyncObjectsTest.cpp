@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -54,12 +57,78 @@ TEST(SyncObjSemaphore, ThirdLockOfTwoSlotsWaits)
     bv::CSemaphore sem(2, 2);
     EXPECT_TRUE(sem.Lock());
     EXPECT_TRUE(sem.Lock());
-    std::thread third([&sem] { sem.Lock(0); });
+    std::thread third([&sem] { EXPECT_TRUE(sem.Lock(bv::INFINITE)); });
     bv::LONG before = -1;
     sem.Unlock(1, &before);
     EXPECT_EQ(before, 2);
     third.join();
     EXPECT_EQ(SyncObjInUse(sem), 2);
+}
+
+// A finite time-out ends a wait that nobody ends; the bounds are generous.
+template <class LockCall>
+void SyncObjExpectTimesOut(LockCall lockCall, const char* what)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    EXPECT_FALSE(lockCall(50)) << what;
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    EXPECT_GE(waited.count(), 40) << what;
+    EXPECT_LT(waited.count(), 5000) << what;
+    // A time-out of 0 only tries.
+    EXPECT_FALSE(lockCall(0)) << what;
+}
+
+// Runs Lock(INFINITE) on another thread and checks that it is still
+// waiting a while later; then frees the object through release() and
+// checks that the waiter gets through.
+template <class LockCall, class Release>
+void SyncObjExpectInfiniteWaitsForRelease(LockCall lockCall, Release release)
+{
+    std::atomic<bool> passed{false};
+    std::thread waiter([&] {
+        EXPECT_TRUE(lockCall(bv::INFINITE));
+        passed = true;
+    });
+    // However long this takes, a waiter that has not been released must
+    // not be through.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(passed.load());
+    release();
+    waiter.join();
+    EXPECT_TRUE(passed.load());
+}
+
+TEST(SyncObjSemaphore, FiniteTimeOutGivesUpWithoutTakingASlot)
+{
+    bv::CSemaphore sem(0, 1);
+    SyncObjExpectTimesOut([&sem](bv::DWORD ms) { return sem.Lock(ms); }, "exhausted semaphore");
+    EXPECT_EQ(SyncObjInUse(sem), 1);
+
+    SyncObjExpectInfiniteWaitsForRelease([&sem](bv::DWORD ms) { return sem.Lock(ms); },
+                                         [&sem] { sem.Unlock(); });
+    EXPECT_EQ(SyncObjInUse(sem), 1);
+
+    // A free slot is taken at once, whatever the time-out.
+    sem.Unlock();
+    EXPECT_TRUE(sem.Lock(0));
+    sem.Unlock();
+    EXPECT_TRUE(sem.Lock(50));
+    EXPECT_EQ(SyncObjInUse(sem), 1);
+}
+
+TEST(SyncObjSemaphore, FiniteWaitEndsWhenASlotIsFreed)
+{
+    bv::CSemaphore sem(0, 1);
+    std::promise<void> waiting;
+    std::thread waiter([&] {
+        waiting.set_value();
+        EXPECT_TRUE(sem.Lock(60000));
+    });
+    waiting.get_future().wait();
+    sem.Unlock();
+    waiter.join();
+    EXPECT_EQ(SyncObjInUse(sem), 1);
 }
 
 TEST(SyncObjSemaphore, UnlockClampsAtZeroAndRefusesNegativeCounts)
@@ -106,6 +175,38 @@ TEST(SyncObjCriticalSection, OwnerLocksAgainAndUnlocksAsOften)
         cs.Unlock();
     });
     other.join();
+}
+
+TEST(SyncObjCriticalSection, FiniteTimeOutGivesUpWhileAnotherThreadHoldsIt)
+{
+    bv::CCriticalSection cs;
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread holder([&] {
+        EXPECT_TRUE(cs.Lock());
+        // The owner may lock again, even without waiting.
+        EXPECT_TRUE(cs.Lock(0));
+        cs.Unlock();
+        held.set_value();
+        release.get_future().wait();
+        cs.Unlock();
+    });
+    held.get_future().wait();
+
+    SyncObjExpectTimesOut([&cs](bv::DWORD ms) { return cs.Lock(ms); }, "held critical section");
+    SyncObjExpectInfiniteWaitsForRelease(
+        [&cs](bv::DWORD ms) {
+            const bv::BOOL locked = cs.Lock(ms);
+            if (locked)
+                cs.Unlock();
+            return locked;
+        },
+        [&release] { release.set_value(); });
+    holder.join();
+
+    // Free again: a try-lock succeeds.
+    EXPECT_TRUE(cs.Lock(0));
+    EXPECT_TRUE(cs.Unlock());
 }
 
 TEST(SyncObjCriticalSection, GuardsSharedCounter)

@@ -132,7 +132,10 @@ TEST_F(ThemeSeamTest, MdiSubWindowTitleIsGrey)
     QMdiArea area;
     area.resize(300, 200);
     QMdiSubWindow* sub = area.addSubWindow(new QWidget);
-    sub->setStyle(new BVQtPlainWindowStyle);
+    // A widget does not own its style; this one goes with the sub-window.
+    auto* style = new BVQtPlainWindowStyle;
+    style->setParent(sub);
+    sub->setStyle(style);
     sub->setGeometry(0, 0, 200, 120);
     area.show();
     sub->show();

@@ -3,13 +3,17 @@
 #include "AfxCmdTarget.h"
 #include "AfxExceptions.h"
 #include "CmdUI.h"
+#include "CommonDialogs.h"
 #include "Document/DocManager.h"
 #include "Document/DocTemplate.h"
 #include "Document/Document.h"
 #include "WinApi/Profile.h"
 #include "WinApp.h"
+#include "Wnd.h"
 
+#include <QApplication>
 #include <QSettings>
+#include <QWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -286,6 +290,62 @@ TEST_F(WinAppProfileTest, CommandsRegisterWithTheRegistry)
     CommandRegistration reg;
     EXPECT_FALSE(RegisterCommandHandler(reg));
     SetCommandRegistrar(std::move(registry));
+}
+
+TEST_F(WinAppProfileTest, HideApplicationHidesTheMainWindowOnly)
+{
+    m_app->HideApplication(); // no main window: nothing happens
+
+    QWidget mainWidget;
+    QWidget otherWidget;
+    CWnd mainWnd(&mainWidget);
+    mainWidget.show();
+    otherWidget.show();
+    CWnd* pPreviousMain = AfxGetModuleState()->m_pMainWnd;
+    AfxGetModuleState()->m_pMainWnd = &mainWnd;
+    m_app->HideApplication();
+    AfxGetModuleState()->m_pMainWnd = pPreviousMain;
+    EXPECT_FALSE(mainWidget.isVisible());
+    EXPECT_TRUE(otherWidget.isVisible());
+    mainWnd.Detach();
+}
+
+TEST_F(WinAppProfileTest, CloseFontDialogEndsTheRunningFontDialog)
+{
+    EXPECT_TRUE(m_app->CloseFontDialog()); // none runs
+    CFontDialog dlg;
+    bool bVisibleAfter = true;
+    CommonDialogAnswerHook previous = SetCommonDialogAnswerHook([&](QDialog& d) {
+        d.show();
+        EXPECT_TRUE(m_app->CloseFontDialog());
+        bVisibleAfter = d.isVisible();
+        return d.result();
+    });
+    EXPECT_EQ(dlg.DoModal(), 2);
+    EXPECT_FALSE(bVisibleAfter);
+    // Once the run has ended the dialog is no longer the one to close.
+    dlg.show();
+    EXPECT_TRUE(m_app->CloseFontDialog());
+    EXPECT_TRUE(dlg.isVisible());
+    dlg.hide();
+    SetCommonDialogAnswerHook(std::move(previous));
+}
+
+TEST_F(WinAppProfileTest, PrintSetupShowsNothingAndLeavesNoWindow)
+{
+    CommonDialogAnswerHook previous = SetCommonDialogAnswerHook([](QDialog&) {
+        ADD_FAILURE() << "print set-up must not run a dialog";
+        return 0;
+    });
+    const QWidgetList before = QApplication::topLevelWidgets();
+    m_app->OnFilePrintSetup();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QWidgetList after = QApplication::topLevelWidgets();
+    EXPECT_EQ(after.size(), before.size());
+    for (QWidget* pWidget : after)
+        EXPECT_FALSE(!before.contains(pWidget) && pWidget->isVisible());
+    EXPECT_TRUE(appShownBoxes().empty());
+    SetCommonDialogAnswerHook(std::move(previous));
 }
 
 class AppTestDoc : public CDocument

@@ -264,12 +264,10 @@ TEST_F(WndDispatchTest, ClassesCollidingInTheCacheStillDispatchCorrectly)
     ASSERT_EQ(SlotFor(msgA, &CollidingA::map), SlotFor(msgB, &CollidingB::map));
     ASSERT_NE(msgA, msgB);
 
-    CollidingA::entries[0] = {msgA, 0, 0, 0, AfxSig_lwl, {}};
-    CollidingA::entries[0].handler.pfn_l_w_l =
-        static_cast<LRESULT (CCmdTarget::*)(WPARAM, LPARAM)>(&CollidingA::Handle);
-    CollidingB::entries[0] = {msgB, 0, 0, 0, AfxSig_lwl, {}};
-    CollidingB::entries[0].handler.pfn_l_w_l =
-        static_cast<LRESULT (CCmdTarget::*)(WPARAM, LPARAM)>(&CollidingB::Handle);
+    CollidingA::entries[0] = {msgA, 0, 0, 0, AfxSig_lwl,
+                              BV_HANDLER_OF(CollidingA, pfn_l_w_l, LRESULT(WPARAM, LPARAM), Handle)};
+    CollidingB::entries[0] = {msgB, 0, 0, 0, AfxSig_lwl,
+                              BV_HANDLER_OF(CollidingB, pfn_l_w_l, LRESULT(WPARAM, LPARAM), Handle)};
 
     CollidingA a;
     CollidingB b;

@@ -2,6 +2,8 @@
 // widgets, control ids, hierarchy and default processing.
 #include "BVQtEvents.h"
 #include "BVQtWidgets.h"
+#include "Controls/Static.h"
+#include "GDI/GdiObjects.h"
 #include "Wnd.h"
 #include "WinApi/WindowFunctions.h"
 
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -281,6 +284,33 @@ TEST_F(WndObjectTest, GetDlgItemWrapsAFormWidgetOnceAndDropsTheWrapperWithItsPar
     dialog.reset(); // deletes the wrapper, keeps the widget
     EXPECT_EQ(CWnd::FromHandle(child), nullptr);
     ASSERT_EQ(form.findChildren<QWidget*>().size(), 1);
+}
+
+// A colour swatch of a form is wrapped as a static control that fills the
+// swatch with its colour; dropping the wrapper with its dialog leaves the
+// form's widget alone.
+TEST_F(WndObjectTest, ColourSwatchIsWrappedAsAStaticThatKeepsTheFormWidget)
+{
+    QWidget form;
+    QPointer<BVQtStaticColor> swatch = new BVQtStaticColor(&form);
+    CWnd::RegisterDlgItem(swatch, 1300, 0);
+    auto dialog = std::make_unique<CWnd>(&form);
+
+    CWnd* wrapper = dialog->GetDlgItem(1300);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_TRUE(wrapper->IsKindOf(RUNTIME_CLASS(CStaticColor)));
+    EXPECT_TRUE(wrapper->IsKindOf(RUNTIME_CLASS(CStatic)));
+    EXPECT_EQ(wrapper->m_nKind, ControlKind::StCr);
+    auto* colour = dynamic_cast<CStaticColor*>(wrapper);
+    ASSERT_NE(colour, nullptr);
+    colour->SetColor(RGB(0x12, 0x34, 0x56));
+    EXPECT_TRUE(swatch->autoFillBackground());
+    EXPECT_EQ(swatch->palette().color(QPalette::Window), QColor(0x12, 0x34, 0x56));
+
+    dialog.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(swatch.isNull());
+    EXPECT_EQ(CWnd::FromHandle(swatch.data()), nullptr);
 }
 
 TEST_F(WndObjectTest, KindWithoutWrapperClassGivesNothingUntilOneRegisters)

@@ -12,7 +12,7 @@ IMPLEMENT_DYNCREATE(CStatic, CWnd)
 
 BEGIN_MESSAGE_MAP(CStatic, CWnd)
     ON_WM_LBUTTONDOWN()
-    ON_WND_MESSAGE_SIG(::bv::WM_PAINT, 16, pfn, void(), OnStaticPaint)
+    ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 namespace static_detail {

@@ -39,10 +39,6 @@ public:
                       UINT nID) override;
 
     using CWnd::Create;
-
-protected:
-    // The static's own paint message handler: nothing to do.
-    void OnStaticPaint() {}
 };
 
 // Registers the wrapper factory of the static kind (idempotent).

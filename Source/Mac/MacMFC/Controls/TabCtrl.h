@@ -43,10 +43,12 @@ public:
     // control id.
     LRESULT OnSelChange(WPARAM wParam, LPARAM lParam);
 
-private:
-    using CWnd::CreateEx;
+protected:
     // Message-map slot of OnSelChange.
     void OnSelChangeMessage(UINT nFlags, LPARAM lParam);
+
+private:
+    using CWnd::CreateEx;
     QMetaObject::Connection m_selConnection;
 };
 

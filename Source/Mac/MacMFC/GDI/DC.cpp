@@ -370,10 +370,23 @@ int CDC::IntersectClipRect(int x1, int y1, int x2, int y2)
 
 namespace dc_detail {
 
+// The painter's form of a pen. Qt's raster engine draws a pen thinner than a
+// pixel as a one-pixel line faded by its width; a thin pen (0.9, the width of
+// every pen created thinner) is handed over one pixel wide, so its lines
+// cover the same pixels in the pen's full colour.
+QPen PainterPen(const QPen& pen)
+{
+    if (pen.widthF() <= 0 || pen.widthF() >= 1)
+        return pen;
+    QPen full(pen);
+    full.setWidthF(1);
+    return full;
+}
+
 void UsePen(QPainter* p, const CPen* pPen)
 {
     if (pPen != nullptr)
-        p->setPen(pPen->m_pen);
+        p->setPen(PainterPen(pPen->m_pen));
 }
 
 void UseBrush(QPainter* p, const CBrush* pBrush)
@@ -409,11 +422,19 @@ BOOL CDC::Rectangle(int x1, int y1, int x2, int y2)
     if (m_pPen != nullptr && m_pPen->m_nStyle == PS_NULL)
         return 1;
     if (m_pPen != nullptr) {
-        m_hDC->setPen(m_pPen->m_pen);
+        dc_detail::UsePen(m_hDC, m_pPen);
     } else {
         QPen pen(QColor(0, 0, 0));
         pen.setWidthF(0.9);
-        m_hDC->setPen(pen);
+        m_hDC->setPen(dc_detail::PainterPen(pen));
+    }
+    const QPen pen = m_hDC->pen();
+    if ((w == 1 || h == 1) && pen.widthF() <= 1) {
+        // A one-pixel outline of a rectangle one pixel wide or high covers
+        // all its pixels; Qt's outline of a rectangle of no width would leave
+        // out the first row or column.
+        m_hDC->fillRect(QRect(l, t, w, h), pen.brush());
+        return 1;
     }
     const QBrush brush = m_hDC->brush();
     m_hDC->setBrush(Qt::NoBrush);
@@ -810,13 +831,18 @@ int CDC::SetROP2(int nDrawMode)
 {
     if (m_hDC == nullptr)
         return 0;
+    // The mode is read back from the painter, so that a painter state the
+    // caller saved and restored answers truly.
+    const int nPrevious =
+        m_hDC->compositionMode() == QPainter::RasterOp_NotSource ? R2_NOT : R2_COPYPEN;
     if (nDrawMode == R2_NOT) {
         m_hDC->setCompositionMode(QPainter::RasterOp_NotSource);
+    } else if (nDrawMode == R2_COPYPEN) {
+        m_hDC->setCompositionMode(QPainter::CompositionMode_SourceOver);
     } else {
         ReportNotImplemented("SetROP2::Mode", "Source/Mac/MacMFC/GDI/DC.cpp", __LINE__);
-        m_hDC->setCompositionMode(m_hDC->compositionMode());
     }
-    return 0;
+    return nPrevious;
 }
 
 BOOL CDC::CreateCompatibleDC(CDC*) { return 0; }

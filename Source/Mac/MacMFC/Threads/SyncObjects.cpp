@@ -1,5 +1,6 @@
 #include "Threads/SyncObjects.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -20,9 +21,14 @@ SemaphoreRecord* semaphore(void* p)
     return static_cast<SemaphoreRecord*>(p);
 }
 
-std::recursive_mutex* section(void* p)
+std::recursive_timed_mutex* section(void* p)
 {
-    return static_cast<std::recursive_mutex*>(p);
+    return static_cast<std::recursive_timed_mutex*>(p);
+}
+
+std::chrono::milliseconds timeout(DWORD dwTimeout)
+{
+    return std::chrono::milliseconds(dwTimeout);
 }
 
 } // namespace syncobj_detail
@@ -64,11 +70,15 @@ CSemaphore::~CSemaphore()
     m_pImpl = nullptr;
 }
 
-BOOL CSemaphore::Lock(DWORD)
+BOOL CSemaphore::Lock(DWORD dwTimeout)
 {
     auto* record = syncobj_detail::semaphore(m_pImpl);
     std::unique_lock<std::mutex> lock(record->mutex);
-    record->cond.wait(lock, [record] { return record->inUse < record->maxCount; });
+    const auto slotFree = [record] { return record->inUse < record->maxCount; };
+    if (dwTimeout == INFINITE)
+        record->cond.wait(lock, slotFree);
+    else if (!record->cond.wait_for(lock, syncobj_detail::timeout(dwTimeout), slotFree))
+        return FALSE;
     ++record->inUse;
     return TRUE;
 }
@@ -98,7 +108,7 @@ BOOL CSemaphore::Unlock()
 
 CCriticalSection::CCriticalSection()
 {
-    m_pImpl = new std::recursive_mutex;
+    m_pImpl = new std::recursive_timed_mutex;
 }
 
 CCriticalSection::~CCriticalSection()
@@ -107,10 +117,16 @@ CCriticalSection::~CCriticalSection()
     m_pImpl = nullptr;
 }
 
-BOOL CCriticalSection::Lock(DWORD)
+BOOL CCriticalSection::Lock(DWORD dwTimeout)
 {
-    syncobj_detail::section(m_pImpl)->lock();
-    return TRUE;
+    std::recursive_timed_mutex* pMutex = syncobj_detail::section(m_pImpl);
+    if (dwTimeout == INFINITE) {
+        pMutex->lock();
+        return TRUE;
+    }
+    if (dwTimeout == 0)
+        return pMutex->try_lock() ? TRUE : FALSE;
+    return pMutex->try_lock_for(syncobj_detail::timeout(dwTimeout)) ? TRUE : FALSE;
 }
 
 BOOL CCriticalSection::Unlock(LONG, LONG*)

@@ -1,6 +1,7 @@
 // Lock objects for worker threads: a counting semaphore and a recursive
-// critical section. Time-outs are accepted but ignored: every wait is
-// without limit.
+// critical section. Lock waits at most the time-out in milliseconds (0 only
+// tries, INFINITE waits until the object is free) and answers FALSE when
+// the time ran out.
 #pragma once
 
 #include "AfxObject.h"

@@ -192,9 +192,9 @@ BOOL CWinThread::DispatchThreadMessageEx(MSG* pMsg)
         if (lpEntry) {
             // Only the (wParam, lParam) and argument-less forms fit here.
             if (pMsg->message >= 0xC000 || static_cast<UINT>(lpEntry->nSig) == AfxSig_lwl)
-                (this->*lpEntry->handler.pfn_l_w_l)(pMsg->wParam, pMsg->lParam);
+                lpEntry->handler.call.pfn_l_w_l(this, pMsg->wParam, pMsg->lParam);
             else if (static_cast<UINT>(lpEntry->nSig) == AfxSig_vv)
-                (this->*lpEntry->handler.pfn)();
+                lpEntry->handler.call.pfn(this);
             else
                 return FALSE;
             return TRUE;

@@ -1,6 +1,9 @@
-// libFuzzer entry: any bytes through the header, primitives and record loop.
+// libFuzzer entry: any bytes through the header, primitives and record loop;
+// the notation elements read are linked, finish loading and are written.
+#include "Score/Chunks/Chunk.h"
 #include "Score/Model/EnfObjectFactory.h"
 #include "Score/Model/EnfStream.h"
+#include "Score/Model/Score.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace bv;
     if (size > (1u << 20))
         return 0;
+    RegisterScoreModelClasses();
     auto reader = EnfStreamReader::FromBytes(data, static_cast<int>(size));
     reader->ReadFileHeader();
     std::string text;
@@ -21,6 +25,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader->GetDrumSets().Read(*reader);
     EnfObjectList list;
     EnfObjectFactory::ReadObjects(list, *reader);
-    list.DeleteAll();
+
+    // Parts, staves, bars and measures own what links to them; without the
+    // score's reading they go at once, and the elements link among
+    // themselves.
+    EnfObjectList elements;
+    for (CScoreObject* pObject : list) {
+        if (dynamic_cast<CChunk*>(pObject))
+            elements.Add(pObject);
+        else
+            delete pObject;
+    }
+    EnfIdMap map;
+    elements.BuildIdMap(map);
+    for (CScoreObject* pObject : elements)
+        pObject->ResolveIds(map);
+    EnfStreamWriter writer;
+    for (CScoreObject* pObject : elements) {
+        pObject->AfterLoad();
+        static_cast<CChunk*>(pObject)->WriteChunk(writer, false);
+    }
+    elements.DeleteAll();
     return 0;
 }

@@ -1,0 +1,13 @@
+// Connects the application's seams to the score-file library: the user
+// instrument names read at start-up, the names of the built-in instrument
+// templates, the document property catalogue in the program options and the
+// program names of the MIDI model.
+#pragma once
+
+namespace bv {
+
+// Registers every connection (again on later calls). GUI thread, before the
+// preferences are registered.
+void InstallScoreFileServices();
+
+} // namespace bv

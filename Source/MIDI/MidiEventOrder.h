@@ -1,0 +1,42 @@
+// Orders of events, measures, instruments and performance groups. Each
+// comparator is a strict test whether x goes before y.
+#pragma once
+
+namespace bv {
+
+class CMidiInstrument;
+class CMidiMeasure;
+class CMidiNoteGroup;
+class CMidiTrackEvent;
+
+// The order of a measure's event list: played offsets; at one offset the
+// end of track last, note-offs first, then program changes, sustain values
+// rising, the rest newest first.
+bool CompareEventsInMeasure(const CMidiTrackEvent* x, const CMidiTrackEvent* y);
+// The same same-time rules on notated offsets, without the sustain rule.
+bool CompareEventsByNotatedOffset(const CMidiTrackEvent* x, const CMidiTrackEvent* y);
+// System number, played offset, then the measure rules; null goes last.
+bool CompareEventsAcrossMeasures(const CMidiTrackEvent* x, const CMidiTrackEvent* y);
+// Notes by key first, then across measures.
+bool CompareEventsByKey(const CMidiTrackEvent* x, const CMidiTrackEvent* y);
+// System number, then the higher track number across the sequence first.
+bool CompareMeasuresBySystem(const CMidiMeasure* x, const CMidiMeasure* y);
+bool CompareInstruments(const CMidiInstrument* x, const CMidiInstrument* y);
+// Kind code, then start tick.
+bool CompareGroups(const CMidiNoteGroup* x, const CMidiNoteGroup* y);
+
+// The same orders under the names the containers use.
+inline bool MidiEventPlayedOrder(const CMidiTrackEvent* a, const CMidiTrackEvent* b)
+{
+    return CompareEventsInMeasure(a, b);
+}
+inline bool MidiEventNotatedOrder(const CMidiTrackEvent* a, const CMidiTrackEvent* b)
+{
+    return CompareEventsByNotatedOffset(a, b);
+}
+inline bool MidiEventSystemOrder(const CMidiTrackEvent* a, const CMidiTrackEvent* b)
+{
+    return CompareEventsAcrossMeasures(a, b);
+}
+
+} // namespace bv

@@ -1,0 +1,881 @@
+#include "MIDI/MidiMeasure.h"
+
+#include "MIDI/Midi.h"
+#include "MIDI/MidiChannelEvents.h"
+#include "MIDI/MidiEventFactory.h"
+#include "MIDI/MidiEventOrder.h"
+#include "MIDI/MidiInstrument.h"
+#include "MIDI/MidiNote.h"
+#include "MIDI/MidiNoteGroup.h"
+#include "MIDI/MidiOperations.h"
+#include "MIDI/MidiPart.h"
+#include "MIDI/MidiSeams.h"
+#include "MIDI/MidiSystem.h"
+#include "MIDI/MidiTempoEvents.h"
+#include "MIDI/MidiTextEvents.h"
+#include "MIDI/MidiTrack.h"
+
+#include "Score/Model/EditTransaction.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+namespace bv {
+
+namespace midimeasure {
+
+constexpr int kMetaTempo = 0x51;
+constexpr int kMetaKeySignature = 0x59;
+constexpr int kMetaLyric = 0x05;
+constexpr int kMetaEndOfTrack = 0x2F;
+constexpr int kNameRemoveMeasure = 44177;
+constexpr int kNameInsertEvent = 44181;
+
+bool Matches(const CMidiTrackEvent* pEvent, int nStatus, int nSubType)
+{
+    return pEvent->GetStatus() == nStatus && pEvent->GetSubType() == nSubType;
+}
+
+bool IsEndEvent(const CMidiTrackEvent* pEvent)
+{
+    return dynamic_cast<const CMidiDurationEndEvent*>(pEvent) != nullptr;
+}
+
+} // namespace midimeasure
+
+CMidiMeasure::CMidiMeasure(int nId) : CMidiRangeSelectionObject(nId)
+{
+}
+
+CMidiMeasure::~CMidiMeasure()
+{
+    RemoveAllGroups();
+    DeleteAllEvents(true);
+    CMidiSyncObject::Detach();
+}
+
+// --- recursive selection -----------------------------------------------------
+
+void CMidiMeasure::SelectAll(bool bSelf)
+{
+    if (bSelf)
+        Select();
+    for (CMidiTrackEvent* pEvent : m_events)
+        pEvent->Select();
+}
+
+void CMidiMeasure::DeselectAll(bool bSelf)
+{
+    for (CMidiTrackEvent* pEvent : m_events)
+        pEvent->Deselect();
+    if (bSelf)
+        Deselect();
+}
+
+void CMidiMeasure::SelectRange(int nStart, int nEnd, std::uint32_t nChannelMask)
+{
+    if (nStart < GetLength()) {
+        m_nRangeStart = nStart;
+        m_nRangeEnd = nEnd;
+    } else {
+        m_nRangeStart = -1;
+        m_nRangeEnd = -1;
+    }
+    SetInRange();
+    for (CMidiTrackEvent* pEvent : m_events) {
+        const int nOffset = pEvent->GetPlayedOffset();
+        if (m_nRangeStart >= 0 && nOffset < m_nRangeStart)
+            continue;
+        if (m_nRangeEnd >= 0 && nOffset > m_nRangeEnd)
+            break;
+        const auto* pChannelEvent = dynamic_cast<const CMidiEvent*>(pEvent);
+        if (!pChannelEvent) {
+            pEvent->SetInRange();
+            continue;
+        }
+        const int nChannel = pChannelEvent->GetChannel();
+        const bool bAll = nChannelMask == kMidiAllChannels;
+        if (bAll || (nChannel >= 0 && nChannel < 32 && (nChannelMask & (1u << nChannel)) != 0))
+            pEvent->SetInRange();
+    }
+}
+
+void CMidiMeasure::SelectWholeRange(bool bSelf)
+{
+    m_nRangeStart = -1;
+    m_nRangeEnd = -1;
+    if (bSelf)
+        SetInRange();
+    for (CMidiTrackEvent* pEvent : m_events)
+        pEvent->SetInRange();
+}
+
+void CMidiMeasure::ClearRange(bool bSelf)
+{
+    m_nRangeStart = -1;
+    m_nRangeEnd = -1;
+    for (CMidiTrackEvent* pEvent : m_events)
+        pEvent->ClearInRange();
+    if (bSelf)
+        ClearInRange();
+}
+
+void CMidiMeasure::MarkAll(bool bValue, bool bSelf)
+{
+    for (CMidiTrackEvent* pEvent : m_events)
+        pEvent->SetMarked(bValue);
+    if (bSelf)
+        SetMarked(bValue);
+}
+
+void CMidiMeasure::MarkFromRangeAll(bool bSelf)
+{
+    for (CMidiTrackEvent* pEvent : m_events)
+        pEvent->MarkFromRange();
+    if (bSelf)
+        MarkFromRange();
+}
+
+// --- links and times ---------------------------------------------------------
+
+CMidiPart* CMidiMeasure::GetPart() const
+{
+    return m_pTrack ? m_pTrack->GetPart() : nullptr;
+}
+
+CMidi* CMidiMeasure::GetMidi() const
+{
+    CMidiPart* pPart = GetPart();
+    return pPart ? pPart->GetMidi() : nullptr;
+}
+
+IMidiScoreMeasure* CMidiMeasure::GetScoreMeasure() const
+{
+    return dynamic_cast<IMidiScoreMeasure*>(GetScorePartner());
+}
+
+int CMidiMeasure::GetLength() const
+{
+    return m_pSystem ? m_pSystem->GetLength() : 0;
+}
+
+int CMidiMeasure::GetTicksPerBeat() const
+{
+    return m_pSystem ? m_pSystem->GetTicksPerBeat() : 0;
+}
+
+std::uint32_t CMidiMeasure::ScoreTimeToTicks(std::uint32_t nValue) const
+{
+    return m_pSystem ? m_pSystem->ScoreTimeToTicks(nValue) : 0;
+}
+
+void CMidiMeasure::GetTimeSignature(MidiTimeSignatureRecord& record) const
+{
+    if (m_pSystem)
+        record = m_pSystem->GetTimeSignatureRecord();
+}
+
+int CMidiMeasure::GetStartTime() const
+{
+    return m_pSystem ? m_pSystem->GetStartTime() : 0;
+}
+
+// --- event list --------------------------------------------------------------
+
+bool CMidiMeasure::ContainsEvent(const CMidiTrackEvent* pEvent) const
+{
+    return m_index.find(pEvent) != m_index.end();
+}
+
+void CMidiMeasure::AppendToList(CMidiTrackEvent* pEvent)
+{
+    m_index[pEvent] = m_events.insert(m_events.end(), pEvent);
+}
+
+void CMidiMeasure::EraseFromList(CMidiTrackEvent* pEvent)
+{
+    auto it = m_index.find(pEvent);
+    if (it == m_index.end())
+        return;
+    m_events.erase(it->second);
+    m_index.erase(it);
+}
+
+void CMidiMeasure::RebuildIndex()
+{
+    m_index.clear();
+    for (auto it = m_events.begin(); it != m_events.end(); ++it)
+        m_index[*it] = it;
+}
+
+void CMidiMeasure::CountInstrumentUse(CMidiTrackEvent* pEvent, int nDelta)
+{
+    if (!m_pTrack)
+        return;
+    auto* pChannelEvent = dynamic_cast<CMidiEvent*>(pEvent);
+    CMidiInstrument* pInstrument = pChannelEvent ? pChannelEvent->GetInstrument() : nullptr;
+    if (!pInstrument)
+        return;
+    const bool bNote = dynamic_cast<CMidiNote*>(pEvent) != nullptr;
+    if (nDelta > 0) {
+        if (bNote)
+            m_pTrack->RegisterNoteInstrument(pInstrument);
+        else
+            m_pTrack->RegisterEventInstrument(pInstrument);
+    } else {
+        if (bNote)
+            m_pTrack->UnregisterNoteInstrument(pInstrument);
+        else
+            m_pTrack->UnregisterEventInstrument(pInstrument);
+    }
+}
+
+bool CMidiMeasure::AddEvent(CMidiTrackEvent* pEvent)
+{
+    if (!pEvent)
+        return false;
+    if (pEvent->GetMeasure() != this)
+        return pEvent->AttachToMeasure(this) || pEvent->GetMeasure() == this;
+    // The event holds this measure: complete this side once.
+    if (ContainsEvent(pEvent))
+        return true;
+    AppendToList(pEvent);
+    SortEvents();
+    CountInstrumentUse(pEvent, +1);
+    return true;
+}
+
+void CMidiMeasure::PlaceSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter)
+{
+    EraseFromList(pEvent);
+    if (m_events.empty() || (pAfter && !ContainsEvent(pAfter))) {
+        AppendToList(pEvent);
+        return;
+    }
+    auto it = pAfter ? std::next(m_index[pAfter]) : m_events.begin();
+    while (it != m_events.end() && MidiEventPlayedOrder(*it, pEvent))
+        ++it;
+    m_index[pEvent] = m_events.insert(it, pEvent);
+}
+
+void CMidiMeasure::InsertEventSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter)
+{
+    if (!pEvent)
+        return;
+    PlaceSorted(pEvent, pAfter);
+    if (auto* pDuration = dynamic_cast<CMidiDurationEvent*>(pEvent)) {
+        if (CMidiDurationEndEvent* pEnd = pDuration->GetOwnEndEvent())
+            PlaceSorted(pEnd, pEvent);
+    }
+}
+
+bool CMidiMeasure::RemoveEvent(CMidiTrackEvent* pEvent, bool bDelete)
+{
+    if (!pEvent)
+        return false;
+    if (pEvent->GetMeasure() == this)
+        return pEvent->DetachFromMeasure(this, bDelete);
+    // Never delete an event that belongs to another measure.
+    if (pEvent->GetMeasure() != nullptr)
+        return false;
+    if (ContainsEvent(pEvent)) {
+        if (CMidi* pMidi = GetMidi()) {
+            if (IMidiPlayEngine* pEngine = pMidi->GetExistingPlayEngine())
+                pEngine->ForgetEvent(pEvent);
+        }
+        EraseFromList(pEvent);
+        CountInstrumentUse(pEvent, -1);
+    }
+    if (bDelete)
+        delete pEvent;
+    return true;
+}
+
+// The whole-list sorts are stable. Where the order rule says of two events
+// that each goes first (program changes, a program change and a note-off),
+// they count as equal and keep their order.
+void CMidiMeasure::SortEvents()
+{
+    m_events.sort([](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
+        return MidiEventPlayedOrder(a, b) && !MidiEventPlayedOrder(b, a);
+    });
+}
+
+void CMidiMeasure::SortEventsBy(int nMode)
+{
+    if (nMode == 1)
+        SortByNotatedTime();
+    else
+        SortEvents();
+}
+
+void CMidiMeasure::SortByNotatedTime()
+{
+    m_events.sort([](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
+        return MidiEventNotatedOrder(a, b) && !MidiEventNotatedOrder(b, a);
+    });
+}
+
+void CMidiMeasure::DeleteAllEvents(bool bDelete)
+{
+    RemoveAllGroups();
+    while (!m_events.empty()) {
+        CMidiTrackEvent* pEvent = m_events.front();
+        if (pEvent->GetMeasure() == this)
+            pEvent->DetachFromMeasure(this, bDelete);
+        else
+            RemoveEvent(pEvent, false);
+        // An event that would not leave is dropped from the list.
+        if (!m_events.empty() && m_events.front() == pEvent)
+            EraseFromList(pEvent);
+    }
+}
+
+void CMidiMeasure::ClearEvents(EditTransaction* pTransaction)
+{
+    RemoveAllGroups();
+    const bool bStaffTrack = m_pTrack && m_pTrack->GetStaff() != nullptr;
+    std::set<const CMidiTrackEvent*> tried;
+    for (;;) {
+        CMidiTrackEvent* pFound = nullptr;
+        for (CMidiTrackEvent* pEvent : m_events) {
+            if (tried.count(pEvent) || midimeasure::IsEndEvent(pEvent))
+                continue;
+            if (bStaffTrack) {
+                if (midimeasure::Matches(pEvent, MIDI_STATUS_META, midimeasure::kMetaEndOfTrack))
+                    continue;
+                auto* pProgram = dynamic_cast<CMidiProgramChange*>(pEvent);
+                if (pProgram && pProgram->FollowsInstrument())
+                    continue;
+            }
+            pFound = pEvent;
+            break;
+        }
+        if (!pFound)
+            break;
+        tried.insert(pFound);
+        if (pFound->GetGeneratingGroup())
+            RemoveEvent(pFound, true);
+        else
+            pFound->Delete(pTransaction);
+    }
+}
+
+void CMidiMeasure::DeleteUndoable(EditTransaction* pTransaction)
+{
+    if (!pTransaction)
+        return;
+    CMidiTrack* pTrack = m_pTrack;
+    pTransaction->Begin(midimeasure::kNameRemoveMeasure);
+    ClearEvents(pTransaction);
+    // The operation deletes this measure.
+    pTransaction->Perform(new COpMidiMeasureDel(this));
+    if (pTrack)
+        pTrack->PlaceEndOfTrack(pTransaction, false);
+    pTransaction->End();
+}
+
+CMidiTrackEvent* CMidiMeasure::InsertNewEvent(int nId, int nOffset, int nStatus, int nSubType)
+{
+    CMidiTrackEvent* pEvent = CreateMidiTrackEvent(nId, nStatus, nSubType);
+    if (!pEvent)
+        return nullptr;
+    pEvent->SetTimes(nOffset, nOffset);
+    AddEvent(pEvent);
+    return pEvent;
+}
+
+// --- searches ----------------------------------------------------------------
+
+CMidiTrackEvent* CMidiMeasure::GetNextEvent(const CMidiTrackEvent* pEvent) const
+{
+    if (!pEvent)
+        return m_events.empty() ? nullptr : m_events.front();
+    auto it = m_index.find(pEvent);
+    if (it == m_index.end())
+        return nullptr;
+    auto next = std::next(it->second);
+    return next == m_events.end() ? nullptr : *next;
+}
+
+CMidiTrackEvent* CMidiMeasure::GetPreviousEvent(const CMidiTrackEvent* pEvent) const
+{
+    if (!pEvent)
+        return m_events.empty() ? nullptr : m_events.back();
+    auto it = m_index.find(pEvent);
+    if (it == m_index.end() || it->second == m_events.begin())
+        return nullptr;
+    return *std::prev(it->second);
+}
+
+CMidiTrackEvent* CMidiMeasure::FindNextEvent(const CMidiTrackEvent* pAfter, int nStatus, int nSubType) const
+{
+    MidiEventList::const_iterator it = m_events.begin();
+    if (pAfter) {
+        auto found = m_index.find(pAfter);
+        if (found == m_index.end())
+            return nullptr;
+        it = std::next(MidiEventList::const_iterator(found->second));
+    }
+    for (; it != m_events.end(); ++it) {
+        if (midimeasure::Matches(*it, nStatus, nSubType))
+            return *it;
+    }
+    return nullptr;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindPreviousEvent(const CMidiTrackEvent* pBefore, int nStatus, int nSubType) const
+{
+    MidiEventList::const_iterator it = m_events.end();
+    if (pBefore) {
+        auto found = m_index.find(pBefore);
+        if (found == m_index.end())
+            return nullptr;
+        it = found->second;
+    }
+    while (it != m_events.begin()) {
+        --it;
+        if (midimeasure::Matches(*it, nStatus, nSubType))
+            return *it;
+    }
+    return nullptr;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindEventAtOrAfter(int nOffset, int nStatus, int nSubType) const
+{
+    for (CMidiTrackEvent* pEvent : m_events) {
+        if (pEvent->GetPlayedOffset() >= nOffset && midimeasure::Matches(pEvent, nStatus, nSubType))
+            return pEvent;
+    }
+    return nullptr;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindFirstEventAtOrAfter(int nOffset, int nMode) const
+{
+    for (CMidiTrackEvent* pEvent : m_events) {
+        const int nTime = nMode == 1 ? pEvent->GetNotatedOffset() : pEvent->GetPlayedOffset();
+        if (nTime >= nOffset)
+            return pEvent;
+    }
+    return nullptr;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindLastBefore(int nOffset, int nStatus, int nSubType) const
+{
+    CMidiTrackEvent* pLast = nullptr;
+    for (CMidiTrackEvent* pEvent : m_events) {
+        if (pEvent->GetPlayedOffset() >= nOffset)
+            break;
+        if (midimeasure::Matches(pEvent, nStatus, nSubType))
+            pLast = pEvent;
+    }
+    return pLast;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindLastEventBefore(int nOffset, int nMode) const
+{
+    CMidiTrackEvent* pLast = nullptr;
+    for (CMidiTrackEvent* pEvent : m_events) {
+        const int nTime = nMode == 1 ? pEvent->GetNotatedOffset() : pEvent->GetPlayedOffset();
+        if (nTime >= nOffset)
+            break;
+        pLast = pEvent;
+    }
+    return pLast;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindEventById(int nId) const
+{
+    for (CMidiTrackEvent* pEvent : m_events) {
+        if (pEvent->GetId() == nId)
+            return pEvent;
+    }
+    return nullptr;
+}
+
+CMidiNote* CMidiMeasure::FindNote(int nPlayedOffset, int nKey) const
+{
+    for (CMidiTrackEvent* pEvent : m_events) {
+        if (pEvent->GetStatus() != MIDI_STATUS_NOTE_ON || pEvent->GetPlayedOffset() != nPlayedOffset)
+            continue;
+        auto* pNote = dynamic_cast<CMidiNote*>(pEvent);
+        if (pNote && pNote->GetKey() == nKey)
+            return pNote;
+    }
+    return nullptr;
+}
+
+// --- performance groups and updates -------------------------------------------
+
+bool CMidiMeasure::AddGroup(CMidiNoteGroup* pGroup)
+{
+    if (!pGroup)
+        return false;
+    if (std::find(m_groups.begin(), m_groups.end(), pGroup) != m_groups.end())
+        return false;
+    // The group lists the measure first and calls back; the call that finds
+    // the group already knowing the measure registers this side.
+    pGroup->AddMeasure(this);
+    if (std::find(m_groups.begin(), m_groups.end(), pGroup) == m_groups.end()) {
+        m_groups.push_back(pGroup);
+        m_groups.sort([](const CMidiNoteGroup* a, const CMidiNoteGroup* b) { return CompareGroups(a, b); });
+    }
+    return true;
+}
+
+bool CMidiMeasure::RemoveGroup(CMidiNoteGroup* pGroup)
+{
+    if (!pGroup)
+        return true;
+    pGroup->DetachMeasure(this);
+    m_groups.remove(pGroup);
+    return true;
+}
+
+void CMidiMeasure::RemoveAllGroups()
+{
+    while (!m_groups.empty()) {
+        CMidiNoteGroup* pGroup = m_groups.front();
+        RemoveGroup(pGroup);
+        if (!m_groups.empty() && m_groups.front() == pGroup)
+            m_groups.pop_front();
+    }
+}
+
+void CMidiMeasure::QueueUpdate(CMidiMeasure* pMeasure, bool bPropagate)
+{
+    if (!pMeasure || !pMeasure->m_pTrack)
+        return;
+    CMidiPart* pPart = pMeasure->m_pTrack->GetPart();
+    if (!pPart)
+        return;
+    pPart->QueueMeasure(pMeasure);
+    if (!bPropagate)
+        return;
+    pMeasure->m_pTrack->GetStyles().QueueAffectedMeasures(pMeasure);
+    const std::list<CMidiNoteGroup*> groups = pMeasure->m_groups;
+    for (CMidiNoteGroup* pGroup : groups)
+        pGroup->QueueAffectedMeasures(pMeasure);
+}
+
+void CMidiMeasure::FlushPendingUpdates(bool bPropagate)
+{
+    if (m_pTrack)
+        m_pTrack->FlushPendingUpdates(bPropagate);
+}
+
+void CMidiMeasure::RenderGroups()
+{
+    if (!m_pTrack)
+        return;
+    CMidiStylesGroup& styles = m_pTrack->GetStyles();
+    styles.RenderBefore(this);
+    m_groups.sort([](const CMidiNoteGroup* a, const CMidiNoteGroup* b) { return CompareGroups(a, b); });
+    const std::list<CMidiNoteGroup*> groups = m_groups;
+    for (CMidiNoteGroup* pGroup : groups) {
+        // A group that an earlier render took out of the measure is skipped.
+        if (std::find(m_groups.begin(), m_groups.end(), pGroup) != m_groups.end())
+            pGroup->Render(this);
+    }
+    styles.RenderAfter(this);
+    if (!m_groups.empty()) {
+        ResolveNoteOverlaps();
+        RemoveDuplicateTempos();
+    }
+    SortEvents();
+}
+
+void CMidiMeasure::SyncFromScore(bool bApply)
+{
+    std::vector<CMidiTrackEvent*> snapshot;
+    for (CMidiTrackEvent* pEvent : m_events) {
+        if (!pEvent->GetGeneratingGroup() && pEvent->GetStatus() != MIDI_STATUS_NOTE_OFF)
+            snapshot.push_back(pEvent);
+    }
+    if (IScoreMidiSynchroniser* pSync = GetScoreMidiSynchroniser()) {
+        for (CMidiTrackEvent* pEvent : snapshot)
+            pSync->UpdateEventFromScore(pEvent);
+    }
+    if (bApply)
+        RenderGroups();
+    else
+        SortEvents();
+}
+
+void CMidiMeasure::ResolveNoteOverlaps()
+{
+    CMidiNote* table[4][128] = {};
+    // Deletes a generated note, joining its generated-note neighbours.
+    auto deleteGenerated = [this](CMidiNote* pNote) {
+        CMidiNote* pPrev = pNote->GetPreviousOrnamentNote();
+        CMidiNote* pNext = pNote->GetNextOrnamentNote();
+        pNote->SetPreviousOrnamentNote(nullptr);
+        pNote->SetNextOrnamentNote(nullptr);
+        if (pPrev)
+            pPrev->SetNextOrnamentNote(pNext);
+        RemoveEvent(pNote, true);
+    };
+    // The notes only: deleting one also deletes its note-off.
+    std::vector<CMidiNote*> notes;
+    for (CMidiTrackEvent* pEvent : m_events) {
+        if (pEvent->GetStatus() == MIDI_STATUS_NOTE_ON) {
+            if (auto* pNote = dynamic_cast<CMidiNote*>(pEvent))
+                notes.push_back(pNote);
+        }
+    }
+    std::set<const CMidiTrackEvent*> gone;
+    for (CMidiNote* pN : notes) {
+        if (gone.count(pN) || pN->GetMeasure() != this)
+            continue;
+        if (pN->GetPreviousPiece() && pN->GetPreviousPiece()->GetMeasure() == this)
+            continue;
+        CMidiInstrument* pInstrument = pN->GetInstrument();
+        int nSlot = -1;
+        if (!pInstrument || !pInstrument->GetStaff(&nSlot) || nSlot < 0 || nSlot > 3)
+            continue;
+        const int nKey = pN->GetKey();
+        if (nKey < 0 || nKey > 127)
+            continue;
+        CMidiNote*& entry = table[nSlot][nKey];
+        CMidiNote* pP = entry;
+        bool bDeletedN = false;
+        if (pP && pP->GetPlayedOffset() + pP->GetPlayedDuration() > pN->GetPlayedOffset()) {
+            const int nPEnd = pP->GetPlayedOffset() + pP->GetPlayedDuration();
+            const int nNEnd = pN->GetPlayedOffset() + pN->GetPlayedDuration();
+            const bool bNGenerated = pN->GetGeneratingGroup() != nullptr;
+            const bool bPGenerated = pP->GetGeneratingGroup() != nullptr;
+            if (bNGenerated) {
+                if (pN->GetPreviousPiece()) {
+                    bDeletedN = true;
+                } else {
+                    const int nLength = nNEnd - nPEnd;
+                    if (nLength <= 0) {
+                        bDeletedN = true;
+                    } else {
+                        pN->SetPlayedOffset(nPEnd);
+                        pN->SetPlayedDuration(nLength);
+                    }
+                }
+                if (bDeletedN) {
+                    gone.insert(pN);
+                    deleteGenerated(pN);
+                }
+            } else if (bPGenerated || (pP->HasGroups() && !pP->GetNextPiece())) {
+                const int nCut = pN->GetPlayedOffset() - pP->GetPlayedOffset();
+                if (bPGenerated && (pP->GetNextPiece() || nCut <= 0)) {
+                    gone.insert(pP);
+                    deleteGenerated(pP);
+                } else if (nCut > 0) {
+                    pP->SetPlayedDuration(nCut);
+                }
+            } else if (pN->HasGroups() && !pN->GetPreviousPiece() && nNEnd > nPEnd) {
+                pN->SetPlayedOffset(nPEnd);
+                pN->SetPlayedDuration(nNEnd - nPEnd);
+            }
+        }
+        entry = bDeletedN ? nullptr : pN;
+    }
+}
+
+void CMidiMeasure::RemoveDuplicateTempos()
+{
+    std::vector<CMidiTrackEvent*> tempos;
+    for (CMidiTrackEvent* pEvent : m_events) {
+        if (midimeasure::Matches(pEvent, MIDI_STATUS_META, midimeasure::kMetaTempo))
+            tempos.push_back(pEvent);
+    }
+    std::vector<CMidiTrackEvent*> doomed;
+    for (size_t i = 0; i < tempos.size(); ++i) {
+        const bool bLastOfRun =
+            i + 1 == tempos.size() || tempos[i + 1]->GetPlayedOffset() != tempos[i]->GetPlayedOffset();
+        if (!bLastOfRun && tempos[i]->GetGeneratingGroup())
+            doomed.push_back(tempos[i]);
+    }
+    for (CMidiTrackEvent* pEvent : doomed)
+        RemoveEvent(pEvent, true);
+}
+
+// --- score link ----------------------------------------------------------------
+
+void CMidiMeasure::DetachEventsFromScore()
+{
+    for (CMidiTrackEvent* pEvent : m_events)
+        pEvent->CMidiSyncObject::Detach();
+}
+
+void CMidiMeasure::RelayoutScoreMeasure(EditTransaction* pTransaction)
+{
+    if (IMidiScoreMeasure* pScoreMeasure = GetScoreMeasure())
+        pScoreMeasure->Relayout(pTransaction);
+}
+
+void CMidiMeasure::SetRepeatLast(EditTransaction* pTransaction, bool bFlag)
+{
+    if (IMidiScoreMeasure* pScoreMeasure = GetScoreMeasure())
+        pScoreMeasure->MakeRepeatLast(pTransaction, bFlag);
+}
+
+// --- key signatures ----------------------------------------------------------------
+
+CMidiMetaKeySignature* CMidiMeasure::GetKeySignature(bool bFallback) const
+{
+    if (!m_pTrack || !m_pTrack->GetPart() || !m_pSystem)
+        return nullptr;
+    CMidiMetaKeySignature* pKey = m_pSystem->GetKeySignature(m_pTrack->GetIndex());
+    if (!pKey && bFallback)
+        pKey = m_pSystem->GetKeySignature(0);
+    return pKey;
+}
+
+CMidiMetaKeySignature* CMidiMeasure::ChangeKeySignature(EditTransaction* pTransaction, int nKey, int nMode)
+{
+    if (!pTransaction)
+        return nullptr;
+    if (IMidiScoreMeasure* pScoreMeasure = GetScoreMeasure()) {
+        const int nKind = nKey > 0 ? 0x80 : (nKey < 0 ? 0x20 : 0);
+        pScoreMeasure->SetKeySignature(pTransaction, std::abs(nKey), nKind, 0);
+        CMidiMetaKeySignature* pEvent =
+            m_pSystem && m_pTrack ? m_pSystem->GetKeySignature(m_pTrack->GetIndex()) : nullptr;
+        if (pEvent)
+            pEvent->ChangeMode(pTransaction, nMode);
+        return pEvent;
+    }
+    if (CMidiMetaKeySignature* pEvent = GetKeySignature(false)) {
+        if (pEvent->GetKey() != nKey || pEvent->GetMode() != nMode)
+            pEvent->ChangeKeySignature(pTransaction, nKey, nMode);
+        return pEvent;
+    }
+    const int nId = static_cast<int>(pTransaction->NewObjectId());
+    pTransaction->Begin(midimeasure::kNameInsertEvent);
+    if (pTransaction->IsRecording())
+        pTransaction->Perform(new COpMidiEventIns(this, static_cast<UINT>(nId), 0, MIDI_STATUS_META,
+                                                  midimeasure::kMetaKeySignature));
+    else
+        InsertNewEvent(nId, 0, MIDI_STATUS_META, midimeasure::kMetaKeySignature);
+    if (auto* pEvent = dynamic_cast<CMidiMetaKeySignature*>(FindEventById(nId)))
+        pEvent->ChangeKeySignature(pTransaction, nKey, nMode);
+    pTransaction->End();
+    return nullptr;
+}
+
+void CMidiMeasure::SetKeySignature(int nKey, int nMode)
+{
+    if (m_pSystem && m_pTrack)
+        m_pSystem->SetTrackKeySignature(m_pTrack->GetIndex(), nKey, nMode);
+}
+
+void CMidiMeasure::RemoveKeySignature()
+{
+    if (m_pSystem && m_pTrack)
+        m_pSystem->RemoveKeySignature(m_pTrack->GetIndex());
+}
+
+// --- other ---------------------------------------------------------------------------
+
+void CMidiMeasure::RegisterInstruments()
+{
+    // A program change the track adds here registers itself.
+    const std::vector<CMidiTrackEvent*> events(m_events.begin(), m_events.end());
+    for (CMidiTrackEvent* pEvent : events)
+        CountInstrumentUse(pEvent, +1);
+}
+
+void CMidiMeasure::UnregisterInstruments()
+{
+    const std::vector<CMidiTrackEvent*> events(m_events.begin(), m_events.end());
+    for (CMidiTrackEvent* pEvent : events) {
+        if (ContainsEvent(pEvent))
+            CountInstrumentUse(pEvent, -1);
+    }
+}
+
+bool CMidiMeasure::HasSelection() const
+{
+    if (IsInRange())
+        return true;
+    return std::any_of(m_events.begin(), m_events.end(), [](const CMidiTrackEvent* p) { return p->IsInRange(); });
+}
+
+bool CMidiMeasure::HasMarkedEvent() const
+{
+    return std::any_of(m_events.begin(), m_events.end(), [](const CMidiTrackEvent* p) { return p->IsMarked(); });
+}
+
+void CMidiMeasure::UpdateKeyRange()
+{
+    m_nLowestKey = -1;
+    m_nHighestKey = -1;
+    for (CMidiTrackEvent* pEvent : m_events) {
+        if (pEvent->GetStatus() != MIDI_STATUS_NOTE_ON)
+            continue;
+        auto* pNote = dynamic_cast<CMidiNote*>(pEvent);
+        // A note that does not sound is passed over; the scan goes on.
+        if (!pNote || pNote->GetPlayedDuration() <= 0)
+            continue;
+        const int nKey = pNote->GetKey();
+        if (m_nLowestKey < 0) {
+            m_nLowestKey = nKey;
+            m_nHighestKey = nKey;
+        } else {
+            m_nLowestKey = std::min(m_nLowestKey, nKey);
+            m_nHighestKey = std::max(m_nHighestKey, nKey);
+        }
+    }
+}
+
+void CMidiMeasure::UpdateVoiceFlags()
+{
+    std::fill(std::begin(m_voiceFlags), std::end(m_voiceFlags), 0);
+    for (CMidiTrackEvent* pEvent : m_events) {
+        if (pEvent->GetStatus() != MIDI_STATUS_NOTE_ON)
+            continue;
+        auto* pNote = dynamic_cast<CMidiNote*>(pEvent);
+        const int nVoice = pNote ? pNote->GetVoice() : -1;
+        if (nVoice >= 0 && nVoice < 4)
+            m_voiceFlags[nVoice] = 1;
+    }
+}
+
+bool CMidiMeasure::HasVoice(int nVoice) const
+{
+    return nVoice >= 0 && nVoice < 4 && m_voiceFlags[nVoice] != 0;
+}
+
+std::vector<MidiLyricEntry> CMidiMeasure::GetLyrics() const
+{
+    std::vector<MidiLyricEntry> result;
+    const int nLength = GetLength();
+    if (IMidiScoreMeasure* pScoreMeasure = GetScoreMeasure()) {
+        for (const MidiScoreNoteColumn& column : pScoreMeasure->GetNoteColumns()) {
+            const int nStart = static_cast<int>(ScoreTimeToTicks(column.time));
+            int nDuration = static_cast<int>(ScoreTimeToTicks(column.shortestDuration));
+            if (nStart >= nLength)
+                continue;
+            nDuration = std::min(nDuration, nLength - nStart);
+            if (column.lyrics.empty() || nDuration <= 0)
+                continue;
+            MidiLyricEntry entry;
+            for (const LyricEntry& line : column.lyrics) {
+                TimedLyric timed;
+                timed.m_syllable = line;
+                timed.m_nTime = nStart;
+                timed.m_nDuration = nDuration;
+                entry.push_back(timed);
+            }
+            result.push_back(std::move(entry));
+        }
+        return result;
+    }
+    for (CMidiTrackEvent* pEvent : m_events) {
+        if (!midimeasure::Matches(pEvent, MIDI_STATUS_META, midimeasure::kMetaLyric))
+            continue;
+        if (pEvent->GetPlayedOffset() >= nLength)
+            break;
+        if (auto* pLyric = dynamic_cast<CMidiLyricText*>(pEvent))
+            result.push_back(MidiLyricEntry{pLyric->GetTimedLyric()});
+    }
+    return result;
+}
+
+} // namespace bv

@@ -1,0 +1,164 @@
+// CMidiMeasure: the events of one track inside one system of a MIDI part,
+// kept in one sorted list. It also lists the performance groups acting on
+// its notes and re-renders them when asked.
+#pragma once
+
+#include "MIDI/MidiObject.h"
+
+#include "AfxString.h"
+
+#include <cstdint>
+#include <list>
+#include <unordered_map>
+#include <vector>
+
+namespace bv {
+
+class CMidi;
+class CMidiMetaKeySignature;
+class CMidiNote;
+class CMidiNoteGroup;
+class CMidiPart;
+class CMidiSystem;
+class CMidiTrack;
+class CMidiTrackEvent;
+class EditTransaction;
+class IMidiScoreMeasure;
+struct MidiTimeSignatureRecord;
+
+struct TimedLyric;
+
+// The syllables of one lyric column (start and duration in ticks from the
+// system start).
+using MidiLyricEntry = std::vector<TimedLyric>;
+
+using MidiEventList = std::list<CMidiTrackEvent*>;
+
+class CMidiMeasure : public CMidiRangeSelectionObject
+{
+public:
+    explicit CMidiMeasure(int nId);
+    ~CMidiMeasure() override;
+
+    // --- recursive selection over the events ---
+    void SelectAll(bool bSelf) override;
+    void DeselectAll(bool bSelf) override;
+    void SelectRange(int nStart, int nEnd, std::uint32_t nChannelMask) override;
+    void SelectWholeRange(bool bSelf) override;
+    void ClearRange(bool bSelf) override;
+    void MarkAll(bool bValue, bool bSelf) override;
+    void MarkFromRangeAll(bool bSelf) override;
+
+    // --- links and times ---
+    CMidiMeasure* GetNext() const { return m_pNext; }
+    CMidiMeasure* GetPrevious() const { return m_pPrevious; }
+    CMidiTrack* GetTrack() const { return m_pTrack; }
+    CMidiSystem* GetSystem() const { return m_pSystem; }
+    CMidiPart* GetPart() const;
+    CMidi* GetMidi() const;
+    IMidiScoreMeasure* GetScoreMeasure() const;
+    // The system's length; 0 without a system.
+    int GetLength() const;
+    int GetTicksPerBeat() const;
+    std::uint32_t ScoreTimeToTicks(std::uint32_t nValue) const;
+    void GetTimeSignature(MidiTimeSignatureRecord& record) const;
+    // Start tick of the system; 0 without one.
+    int GetStartTime() const;
+
+    // --- event list ---
+    // Both directions: the event's attach calls back; the inner call appends
+    // and re-sorts. True.
+    bool AddEvent(CMidiTrackEvent* pEvent);
+    // Places one event (and a duration event's end event after it) without
+    // sorting the whole list.
+    void InsertEventSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter);
+    bool RemoveEvent(CMidiTrackEvent* pEvent, bool bDelete);
+    void SortEvents();
+    void SortEventsBy(int nMode);
+    void SortByNotatedTime();
+    void DeleteAllEvents(bool bDelete);
+    void ClearEvents(EditTransaction* pTransaction);
+    void DeleteUndoable(EditTransaction* pTransaction);
+    // Creates an event of that status and sub-type with the id, attaches it
+    // at the offset (played and notated); the event, or null.
+    CMidiTrackEvent* InsertNewEvent(int nId, int nOffset, int nStatus, int nSubType);
+
+    const MidiEventList& GetEvents() const { return m_events; }
+    int GetEventCount() const { return static_cast<int>(m_events.size()); }
+    bool ContainsEvent(const CMidiTrackEvent* pEvent) const;
+
+    // --- searches (list order) ---
+    CMidiTrackEvent* GetNextEvent(const CMidiTrackEvent* pEvent) const;
+    CMidiTrackEvent* GetPreviousEvent(const CMidiTrackEvent* pEvent) const;
+    CMidiTrackEvent* FindNextEvent(const CMidiTrackEvent* pAfter, int nStatus, int nSubType) const;
+    CMidiTrackEvent* FindPreviousEvent(const CMidiTrackEvent* pBefore, int nStatus, int nSubType) const;
+    CMidiTrackEvent* FindEventAtOrAfter(int nOffset, int nStatus, int nSubType) const;
+    CMidiTrackEvent* FindFirstEventAtOrAfter(int nOffset, int nMode) const;
+    CMidiTrackEvent* FindLastBefore(int nOffset, int nStatus, int nSubType) const;
+    CMidiTrackEvent* FindLastEventBefore(int nOffset, int nMode) const;
+    CMidiTrackEvent* FindEventById(int nId) const;
+    CMidiNote* FindNote(int nPlayedOffset, int nKey) const;
+
+    // --- performance groups and updates ---
+    bool AddGroup(CMidiNoteGroup* pGroup);
+    bool RemoveGroup(CMidiNoteGroup* pGroup);
+    void RemoveAllGroups();
+    const std::list<CMidiNoteGroup*>& GetGroups() const { return m_groups; }
+    static void QueueUpdate(CMidiMeasure* pMeasure, bool bPropagate);
+    void FlushPendingUpdates(bool bPropagate);
+    void RenderGroups();
+    void SyncFromScore(bool bApply);
+    void ResolveNoteOverlaps();
+    void RemoveDuplicateTempos();
+
+    // --- score link ---
+    void DetachEventsFromScore();
+    void RelayoutScoreMeasure(EditTransaction* pTransaction);
+    void SetRepeatLast(EditTransaction* pTransaction, bool bFlag);
+    // The score measure sets the mirrored flag whenever its own changes.
+    void SetRepeatLastFlag(bool bFlag) { m_bRepeatLast = bFlag ? 1 : 0; }
+    bool IsRepeatLast() const { return m_bRepeatLast != 0; }
+
+    // --- key signatures ---
+    CMidiMetaKeySignature* GetKeySignature(bool bFallback) const;
+    CMidiMetaKeySignature* ChangeKeySignature(EditTransaction* pTransaction, int nKey, int nMode);
+    void SetKeySignature(int nKey, int nMode);
+    void RemoveKeySignature();
+
+    // --- other ---
+    void RegisterInstruments();
+    void UnregisterInstruments();
+    bool HasSelection() const;
+    bool HasMarkedEvent() const;
+    void UpdateKeyRange();
+    int GetLowestKey() const { return m_nLowestKey; }
+    int GetHighestKey() const { return m_nHighestKey; }
+    void UpdateVoiceFlags();
+    bool HasVoice(int nVoice) const;
+    std::vector<MidiLyricEntry> GetLyrics() const;
+
+private:
+    friend class CMidiTrack;
+    friend class CMidiSystem;
+    friend class CMidiPart;
+
+    void AppendToList(CMidiTrackEvent* pEvent);
+    void EraseFromList(CMidiTrackEvent* pEvent);
+    void PlaceSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter);
+    void CountInstrumentUse(CMidiTrackEvent* pEvent, int nDelta);
+    void RebuildIndex();
+
+    CMidiMeasure* m_pNext = nullptr;
+    CMidiMeasure* m_pPrevious = nullptr;
+    CMidiTrack* m_pTrack = nullptr;
+    CMidiSystem* m_pSystem = nullptr;
+    MidiEventList m_events;
+    std::unordered_map<const CMidiTrackEvent*, MidiEventList::iterator> m_index;
+    std::list<CMidiNoteGroup*> m_groups;
+    std::int32_t m_nLowestKey = -1;
+    std::int32_t m_nHighestKey = -1;
+    std::uint8_t m_bRepeatLast = 0;
+    std::int32_t m_voiceFlags[4] = {0, 0, 0, 0};
+};
+
+} // namespace bv

@@ -1,0 +1,218 @@
+// CMidiTrackEvent, the base of every event of a MIDI track, and CMidiEvent,
+// the channel events. An event lives in one CMidiMeasure, keeps its played
+// and notated offsets from the start of that measure's system, writes its
+// own bytes into a MIDI file, offers numbered parameters and performs its
+// own undoable edits.
+#pragma once
+
+#include "AfxGeometry.h"
+#include "AfxString.h"
+#include "AfxTypes.h"
+#include "MIDI/MidiObject.h"
+
+#include <map>
+
+namespace bv {
+
+class CMidi;
+class CMidiInstrument;
+class CMidiMeasure;
+class CMidiNoteGroup;
+class CMidiParam;
+class CMidiPart;
+class CMidiSystem;
+class CMidiTrack;
+class CMidiTrackEvent;
+class CMidiViewBase;
+class EditTransaction;
+class MidiByteBuffer;
+
+// Status values without channel.
+enum MidiStatus : int {
+    MIDI_STATUS_NOTE_OFF = 0x80,
+    MIDI_STATUS_NOTE_ON = 0x90,
+    MIDI_STATUS_KEY_PRESSURE = 0xA0,
+    MIDI_STATUS_CONTROL = 0xB0,
+    MIDI_STATUS_PROGRAM = 0xC0,
+    MIDI_STATUS_CHANNEL_PRESSURE = 0xD0,
+    MIDI_STATUS_PITCH_BEND = 0xE0,
+    MIDI_STATUS_SYSEX = 0xF0,
+    MIDI_STATUS_SYSCOMMON = 0xF7,
+    MIDI_STATUS_META = 0xFF,
+};
+
+// File modes of WriteSmf and IsIncluded; time modes of the parameters.
+enum MidiWriteMode : int {
+    MIDI_MODE_PLAYED = 0,
+    MIDI_MODE_NOTATED = 1,
+};
+
+// Names (resource string ids) of the undo groups of event edits.
+enum MidiEventUndoName : int {
+    MIDIUNDO_CHANGE_TIME_SIGNATURE = 44167,
+    MIDIUNDO_CHANGE_KEY_SIGNATURE = 44120,
+    MIDIUNDO_CHANGE_VOICE = 44095,
+    MIDIUNDO_TEMPO_PROPERTIES = 44111,
+    MIDIUNDO_CHANGE_TEXT = 44126,
+    MIDIUNDO_CHANGE_MIDI_CHANNEL = 44140,
+    MIDIUNDO_CHANGE_NOTE_VELOCITY = 44143,
+    MIDIUNDO_CHANGE_INSTRUMENT = 44144,
+    MIDIUNDO_CHANGE_CONTROLLER_VALUE = 44147,
+    MIDIUNDO_CHANGE_MIDI_EVENT = 44149,
+    MIDIUNDO_CHANGE_NOTE_START_TIME = 44152,
+    MIDIUNDO_CHANGE_NOTE_DURATION = 44153,
+    MIDIUNDO_INSERT_MIDI_EVENT = 44181,
+    MIDIUNDO_DELETE_MIDI_EVENT = 44182,
+    // Edits whose own names the string table does not hold yet.
+    MIDIUNDO_CHANGE_CHANNEL_PRESSURE = MIDIUNDO_CHANGE_MIDI_EVENT,
+    MIDIUNDO_CHANGE_KEY_PRESSURE = MIDIUNDO_CHANGE_MIDI_EVENT,
+    MIDIUNDO_CHANGE_PITCH_BEND = MIDIUNDO_CHANGE_MIDI_EVENT,
+    MIDIUNDO_CHANGE_SMPTE_OFFSET = MIDIUNDO_CHANGE_MIDI_EVENT,
+    MIDIUNDO_EDIT_NOTE_PITCH = MIDIUNDO_CHANGE_MIDI_EVENT,
+};
+
+// The status text of a status value; empty for an unknown one.
+CString MidiStatusName(int nStatus);
+
+// The hit-test rectangle a MIDI editor view keeps for an event; the event
+// clears the back pointer when it goes.
+class CMidiRect
+{
+public:
+    CRect m_rect;
+    CMidiTrackEvent* m_pEvent = nullptr;
+};
+
+class CMidiTrackEvent : public CMidiObject
+{
+public:
+    CMidiTrackEvent(int nId, int nStatus);
+    ~CMidiTrackEvent() override;
+
+    // A new detached event of the same class and values; null in the base.
+    virtual CMidiTrackEvent* Clone() const;
+    // Controller number, system message type or meta type; 0 otherwise.
+    virtual int GetSubType() const;
+    virtual bool IsDurationEvent() const;
+    virtual CMidiTrackEvent* GetOriginEvent();
+    virtual bool SetPlayedOffset(int nOffset);
+    virtual bool SetNotatedOffset(int nOffset);
+    // Mutual with CMidiMeasure::AddEvent: false when already attached there.
+    virtual bool AttachToMeasure(CMidiMeasure* pMeasure);
+    // Mutual with CMidiMeasure::RemoveEvent: false when the measure is not
+    // the event's. With bDelete the event is destroyed (do not touch it
+    // afterwards when the answer is true).
+    virtual bool DetachFromMeasure(CMidiMeasure* pMeasure, bool bDelete);
+    virtual int GetMessageCount() const;
+    virtual DWORD GetStatusWord(int nIndex) const;
+    virtual DWORD GetShortMessage(int nIndex) const = 0;
+    virtual CString GetText() const;
+    // The event's file bytes (no delta time); false when the buffer cannot grow.
+    virtual bool WriteSmf(MidiByteBuffer& buffer, int nMode) const = 0;
+    virtual bool IsIncluded(int nMode) const;
+    virtual int GetParamCount() const;
+    // A new parameter the caller owns, or null.
+    virtual CMidiParam* CreateParam(int nIndex);
+    virtual bool ApplyParam(EditTransaction* pTransaction, CMidiParam* pParam);
+    virtual CString GetParamLabel(int nIndex) const;
+    virtual CString GetParamText(int nIndex, int nMode) const;
+    virtual void OnMoved(EditTransaction* pTransaction);
+    // nTime is an absolute played time; 0 when a linked event has no system
+    // at the time, else 1.
+    virtual int MoveToTime(EditTransaction* pTransaction, int nTime);
+    virtual void Delete(EditTransaction* pTransaction);
+    // nTime is an offset from the start of the measure's system.
+    virtual CMidiTrackEvent* InsertCopy(EditTransaction* pTransaction, CMidiMeasure* pMeasure, int nTime);
+    // The main value without undo (tempo, pressure, bend; the controller
+    // number of a controller); the base ignores it and reads 0.
+    virtual void SetValue(int nValue);
+    virtual int GetValue() const;
+
+    int GetStatus() const { return m_nStatus; }
+    int GetPlayedOffset() const { return m_nPlayedOffset; }
+    int GetNotatedOffset() const { return m_nNotatedOffset; }
+    // Absolute times: the system's start plus the offset. The played time
+    // of a detached event is its offset; the notated time is 0.
+    int GetPlayTime() const;
+    int GetNotatedTime() const;
+    // The time in a mode (0 played, 1 notated).
+    int GetTime(int nMode) const { return nMode == MIDI_MODE_NOTATED ? GetNotatedTime() : GetPlayTime(); }
+    bool SetTimes(int nPlayedOffset, int nNotatedOffset);
+
+    CMidiMeasure* GetMeasure() const { return m_pMeasure; }
+    CMidiSystem* GetSystem() const;
+    CMidiTrack* GetTrack() const;
+    CMidiPart* GetPart() const;
+    CMidi* GetMidi() const;
+    // The measure is linked to a score measure.
+    bool IsInScoreMeasure() const;
+
+    CMidiNoteGroup* GetGeneratingGroup() const { return m_pGeneratingGroup; }
+    void SetGeneratingGroup(CMidiNoteGroup* pGroup) { m_pGeneratingGroup = pGroup; }
+
+    CMidiRect* FindViewRect(CMidiViewBase* pView) const;
+    void SetViewRect(CMidiViewBase* pView, CMidiRect* pRect);
+    void RemoveViewRect(CMidiViewBase* pView);
+
+protected:
+    // The base Delete: the event is gone afterwards.
+    void DeleteEvent(EditTransaction* pTransaction);
+    // Performs the move operation; the end-of-track adjustment follows.
+    void PerformMove(EditTransaction* pTransaction, int nTime, int nEndTolerance);
+    // Labels, texts, parameters and apply of the base indexes 0 and 2.
+    bool ApplyTimeParam(EditTransaction* pTransaction, CMidiParam* pParam);
+
+    int m_nStatus;
+    int m_nPlayedOffset = 0;
+    int m_nNotatedOffset = 0;
+    CMidiNoteGroup* m_pGeneratingGroup = nullptr;
+    std::map<CMidiViewBase*, CMidiRect*> m_viewRects;
+    CMidiMeasure* m_pMeasure = nullptr;
+};
+
+// Channel events: the instrument gives channel and port.
+class CMidiEvent : public CMidiTrackEvent
+{
+public:
+    CMidiEvent(int nId, int nStatus);
+    ~CMidiEvent() override;
+
+    DWORD GetStatusWord(int nIndex) const override;
+    // The messages of GetShortMessage, three bytes each.
+    bool WriteSmf(MidiByteBuffer& buffer, int nMode) const override;
+    CMidiParam* CreateParam(int nIndex) override;
+    bool ApplyParam(EditTransaction* pTransaction, CMidiParam* pParam) override;
+    CString GetParamText(int nIndex, int nMode) const override;
+    void OnMoved(EditTransaction* pTransaction) override;
+    void Delete(EditTransaction* pTransaction) override;
+
+    virtual void SetInstrument(CMidiInstrument* pInstrument);
+    // The linked chunk's voice (0-3), else the instrument's channel; -1
+    // without instrument.
+    virtual int GetChannel() const;
+    // The data bytes after the status byte.
+    virtual bool ReadData(MidiByteBuffer& reader);
+    virtual void ChangeVoice(EditTransaction* pTransaction, int nVoice);
+    virtual void ChangeChannel(EditTransaction* pTransaction, int nChannel);
+    virtual void ChangeInstrument(EditTransaction* pTransaction, CMidiInstrument* pInstrument);
+    // Takes the instrument of the program change in force when it differs.
+    virtual void RelinkInstrument(EditTransaction* pTransaction);
+
+    CMidiInstrument* GetInstrument() const { return m_pInstrument; }
+    // Has the linked score measure lay out again.
+    void RelayoutScoreMeasure(EditTransaction* pTransaction);
+
+protected:
+    // Moves the instrument use from the current instrument to pNew: counts
+    // on the instruments (notes also in the note counts), the track told.
+    // No channel check.
+    void SwitchInstrument(CMidiInstrument* pNew, bool bNote);
+    // The sequence re-checks its channel assignment.
+    void CheckChannels(CMidi* pMidi);
+    // Index 1 applied: voice (linked) or channel.
+    bool ApplyChannelParam(EditTransaction* pTransaction, CMidiParam* pParam, bool bLinked);
+
+    CMidiInstrument* m_pInstrument = nullptr;
+};
+
+} // namespace bv

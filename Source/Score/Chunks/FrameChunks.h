@@ -1,0 +1,319 @@
+// The elements that frame the music: barlines (shared by the bars they end
+// and begin) with their jump symbols, time signatures (shared by a run of
+// bars), key signatures (shared by a run of measures of a staff) and clefs.
+// This is their model side: fields, records, and the bar and measure lists
+// that the grid keeps consistent.
+#pragma once
+
+#include "Score/Chunks/Chunk.h"
+
+#include <vector>
+
+namespace bv {
+
+class CClefChunk;
+class CJumpChunk;
+class CPart;
+class CSystem;
+
+// Barline kinds.
+enum BarlineKind : int {
+    BARLINE_SINGLE = 1,
+    BARLINE_DOUBLE = 2,
+    BARLINE_FINAL = 3,
+    BARLINE_BEGIN_REPEAT = 4,
+    BARLINE_END_REPEAT = 5,
+    BARLINE_END_BEGIN_REPEAT = 6,
+    BARLINE_DOUBLE_BEGIN_REPEAT = 7,
+    BARLINE_FINAL_BEGIN_REPEAT = 8,
+};
+
+class CBarlineChunk : public CChunk
+{
+public:
+    // For reading: kind 1, no links, repeat count 2.
+    explicit CBarlineChunk(std::uint32_t id);
+    // For the grid: bound to the part.
+    CBarlineChunk(std::uint32_t id, CPart* pPart, int nKind);
+    // Deletes the jump symbols and clears the links of bars still naming it.
+    ~CBarlineChunk() override;
+
+    void Read(EnfStreamReader& reader) override;
+    void Link(CScoreObject* pObject) override;
+    void Gather(EnfObjectList& list) override;
+    void WriteDependents(EnfStreamWriter& writer, bool bSelectionOnly) override;
+    void SizeLinkLists() override;
+    void WriteBody(EnfStreamWriter& writer, bool bSelectionOnly) override;
+
+    // Makes the barline the bar's begin barline (and the bar the bar after
+    // it) or its end barline (and the bar the bar before it); the barline
+    // the bar held on that side is detached from the bar first.
+    void AttachToSystem(CSystem* pBar, bool bAsBegin);
+    // Takes the bar off the barline and the barline off the bar. A barline
+    // that then belongs to no bar appends itself and its jump symbols to the
+    // list (when given) and deletes itself; the answer is true then.
+    bool DetachFromSystem(CSystem* pBar, ReleasedList* pReleased);
+    // Endings or'ed, the larger repeat count, the ending-end flag of either,
+    // and the other's jump symbols moved here.
+    void MergeWith(CBarlineChunk* pOther);
+    // Gives the target this barline's kind, endings and jump symbols (a
+    // paste). Forward call: the barline element issue fills it in.
+    virtual void CopyTo(CBarlineChunk* /*pTarget*/, EditTransaction* /*pTransaction*/) {}
+
+    // 0 kind, 1 hidden flag, 2 line-break setting, 3 repeat count.
+    int GetParameter(int nIndex) const;
+    // The rectangles the barline adds on the last row of a line (none
+    // until the barline elements give theirs).
+    virtual void AddLowerHitRects(HitRectPool& pool, int x, PoolIndexList& list, int nSpacing, bool bAtLineStart,
+                                  bool bAtLineEnd);
+    void SetParameter(int nIndex, int nValue);
+
+    CJumpChunk* FindJumpSymbol(std::uint32_t nId) const;
+    bool HasJumpSymbol(int nKind) const;
+    int GetJumpCount() const { return static_cast<int>(m_jumps.size()); }
+    CJumpChunk* GetJumpSymbol(int nIndex) const;
+    void AddJumpSymbol(CJumpChunk* pJump);
+    void RemoveJumpSymbol(CJumpChunk* pJump);
+    // Clears the marks of the barline and of its jump symbols.
+    void UnmarkAll();
+
+    CSystem* GetSystemBefore() const { return m_pBefore; }
+    CSystem* GetSystemAfter() const { return m_pAfter; }
+    const std::vector<CSystem*>& GetSystems() const { return m_bars; }
+    CPart* GetPart() const { return m_pPart; }
+    void SetPart(CPart* pPart) { m_pPart = pPart; }
+    std::int32_t GetBarNumber() const { return m_nBarNumber; }
+    void SetBarNumber(std::int32_t nNumber) { m_nBarNumber = nNumber; }
+    int GetKind() const { return m_nKind; }
+    std::uint32_t GetAltEndings() const { return m_nAltEndings; }
+    void SetAltEndings(std::uint32_t nEndings) { m_nAltEndings = nEndings; }
+    bool IsAltEnd() const { return m_bAltEnd != 0; }
+    void SetAltEnd(bool bEnd) { m_bAltEnd = bEnd ? 1 : 0; }
+    // Old-file conversion: the ids Link binds (a zero bar id leaves its id).
+    void SetLinkIds(std::uint32_t nPartId, std::uint32_t nBeforeId, std::uint32_t nAfterId);
+
+private:
+    CSystem* m_pBefore = nullptr;
+    CSystem* m_pAfter = nullptr;
+    CPart* m_pPart = nullptr;
+    std::int32_t m_nBarNumber = 0;
+    std::int32_t m_nKind = BARLINE_SINGLE;
+    std::uint32_t m_nAltEndings = 0;
+    std::int32_t m_nRepeatCount = 2;
+    std::uint8_t m_bAltEnd = 0;
+    std::int32_t m_nPageLayout = 0;
+    std::vector<CJumpChunk*> m_jumps;
+    // The bars that use the barline.
+    std::vector<CSystem*> m_bars;
+};
+
+// BarlineKindFromSymbol: the barline kind of a barline symbol code (128-146).
+int BarlineKindFromSymbol(int nCode);
+
+class CJumpChunk : public CChunk
+{
+public:
+    static constexpr std::int32_t kDefaultPosition = 0x8800E00;
+
+    CJumpChunk(std::uint32_t id, int nKind);
+    ~CJumpChunk() override;
+
+    void Read(EnfStreamReader& reader) override;
+    void Link(CScoreObject* pObject) override;
+    void SizeLinkLists() override;
+    void WriteBody(EnfStreamWriter& writer, bool bSelectionOnly) override;
+
+    // Both ways.
+    void AttachToBarline(CBarlineChunk* pBarline);
+    // Leaves the barline's list and, with bDelete, deletes itself.
+    void DetachFromBarline(bool bDelete);
+    void SetBarlineId(std::uint32_t nId);
+
+    CBarlineChunk* GetBarline() const { return m_pBarline; }
+    int GetKind() const { return m_nKind; }
+    std::int32_t GetVerticalPosition() const { return m_nPosition; }
+    std::int32_t GetOffset() const { return m_nOffset; }
+    void SetPlacement(std::int32_t nPosition, std::int32_t nOffset)
+    {
+        m_nPosition = nPosition;
+        m_nOffset = nOffset;
+    }
+
+private:
+    friend class CBarlineChunk;
+    CBarlineChunk* m_pBarline = nullptr;
+    std::int32_t m_nKind;
+    std::int32_t m_nPosition = kDefaultPosition;
+    std::int32_t m_nOffset = 0;
+};
+
+class CTimeSignatureChunk : public CChunk
+{
+public:
+    // A whole note in duration units.
+    static constexpr std::int32_t kWholeNote = 0x2A000;
+
+    // C: 4 over 0, courtesy set.
+    explicit CTimeSignatureChunk(std::uint32_t id);
+    // The bars are detached by their own operations, not here.
+    ~CTimeSignatureChunk() override;
+
+    void Read(EnfStreamReader& reader) override;
+    void AfterLoad() override;
+    void WriteBody(EnfStreamWriter& writer, bool bSelectionOnly) override;
+
+    // The bar uses this signature from now on: it joins the list, the bar
+    // stores it and its MIDI bar takes it; with bSort the list is sorted by
+    // bar index.
+    void AddSystem(CSystem* pBar, bool bSort);
+    // The bar keeps no time signature and leaves the list; with
+    // bDeleteWhenEmpty a signature left without bars deletes itself (answer
+    // true: do not touch it afterwards).
+    bool RemoveSystem(CSystem* pBar, bool bDeleteWhenEmpty);
+    // Stores the values and updates the MIDI bar of every bar of the list.
+    void SetSignature(int nNumerator, int nDenominator, bool bCourtesy);
+
+    // Numerator x whole note / denominator; a whole note for denominator 0.
+    std::int32_t GetMeasureLength() const;
+    // The denominator reads as the numerator when it is 0.
+    void GetValues(int& nNumerator, int& nDenominator) const;
+    int GetNumerator() const { return m_nNumerator; }
+    int GetDenominator() const { return m_nDenominator; }
+    bool GetCourtesy() const { return m_bCourtesy != 0; }
+    // The bar where the signature is written (the first of its list).
+    bool IsFirstSystem(const CSystem* pBar) const;
+    CSystem* GetFirstSystem() const { return m_bars.empty() ? nullptr : m_bars.front(); }
+    const std::vector<CSystem*>& GetSystems() const { return m_bars; }
+    void SortSystems();
+    // A copy of this signature starts in the target bar (a paste). Forward
+    // call: the time-signature element issue fills it in.
+    virtual void PasteInto(CSystem* /*pTarget*/, EditTransaction* /*pTransaction*/,
+                           CPasteAssociationsMap& /*associations*/)
+    {
+    }
+
+private:
+    std::vector<CSystem*> m_bars;
+    std::uint8_t m_bCourtesy = 1;
+    std::int32_t m_nNumerator = 4;
+    std::int32_t m_nDenominator = 0;
+};
+
+// Accidental families of key signatures.
+constexpr int kKeySharps = 0x80;
+constexpr int kKeyFlats = 0x20;
+
+class CKeySignatureChunk : public CChunk
+{
+public:
+    // C major: no accidentals, courtesy 0.
+    explicit CKeySignatureChunk(std::uint32_t id);
+    // Unlinks the neighbours and leaves every measure (without deleting).
+    ~CKeySignatureChunk() override;
+
+    void Read(EnfStreamReader& reader) override;
+    void AfterLoad() override;
+    void WriteBody(EnfStreamWriter& writer, bool bSelectionOnly) override;
+
+    // The key signature becomes the measure's, the measure joins the list
+    // (kept in bar order) and its MIDI measure takes the key.
+    void AddMeasure(CMeasure* pMeasure);
+    // The measure leaves the list and keeps no key signature; its MIDI
+    // measure loses the key. With bDeleteWhenUnused a key signature left
+    // without measures is appended to the list and deleted (answer true:
+    // do not touch it afterwards).
+    bool RemoveMeasure(CMeasure* pMeasure, bool bDeleteWhenUnused, ReleasedList* pReleased);
+    // Stores the values; the first measure's MIDI measure takes the key.
+    void SetKey(int nCount, int nFamily, bool bCourtesy);
+    // The measure is the first of the list.
+    bool StartsIn(const CMeasure* pMeasure) const;
+    // Width at a staff spacing, full or as a key change (0 until the key
+    // signature elements give theirs).
+    virtual std::int32_t GetWidth(std::int32_t nSpacing, bool bChange) const;
+    // Its rectangles with the clef in force; flags 1 at a line start.
+    virtual void BuildKeyHitRect(HitRectPool& pool, int x, int nSpacing, PoolIndexList& list, int nFlags,
+                                 CClefChunk* pClef);
+    // +1 (sharps) or -1 (flats) at the altered steps of all 11 octaves of a
+    // table of 11 x 7 entries (index step + 7 x octave).
+    void FillAccidentals(std::int32_t* pTable) const;
+
+    int GetCount() const { return m_nCount; }
+    int GetFamily() const { return m_nFamily; }
+    bool GetCourtesy() const { return m_bCourtesy != 0; }
+    // Sharps positive, flats negative, as the MIDI key signature counts.
+    int GetMidiKey() const;
+    CMeasure* GetFirstMeasure() const { return m_measures.empty() ? nullptr : m_measures.front(); }
+    const std::vector<CMeasure*>& GetMeasures() const { return m_measures; }
+    CKeySignatureChunk* GetNext() const { return m_pNext; }
+    CKeySignatureChunk* GetPrevious() const { return m_pPrevious; }
+    void SetNext(CKeySignatureChunk* pNext) { m_pNext = pNext; }
+    void SetPrevious(CKeySignatureChunk* pPrevious) { m_pPrevious = pPrevious; }
+    void SortMeasures();
+
+    // Undo group "Change key signature": the values and the visibility are
+    // recorded, then the deletion; without recording it is deleted directly.
+    bool Delete(EditTransaction* pTransaction) override;
+    // COpKeySignatureChg when recording, else the values are applied and the
+    // staff carries its key signatures again.
+    void ChangeKey(EditTransaction* pTransaction, int nCount, int nFamily, bool bCourtesy);
+    // Direct form of COpKeySignatureChg.
+    void ApplyKey(int nCount, int nFamily, bool bCourtesy);
+
+private:
+    std::vector<CMeasure*> m_measures;
+    std::uint8_t m_nFamily = 0;
+    std::uint8_t m_nCount = 0;
+    std::uint8_t m_bCourtesy = 0;
+    CKeySignatureChunk* m_pNext = nullptr;
+    CKeySignatureChunk* m_pPrevious = nullptr;
+};
+
+// Clef kinds used by the grid.
+constexpr int kClefTreble = 1;
+constexpr int kClefBass = 2;
+constexpr int kClefPercussion = 10;
+constexpr int kClefTablature = 11;
+
+class CClefChunk : public CMeasureChunk
+{
+public:
+    // A treble clef (kind 1) with no tuning.
+    explicit CClefChunk(std::uint32_t id);
+    // Clears the clef links of the measures that still name it.
+    ~CClefChunk() override;
+
+    void Read(EnfStreamReader& reader) override;
+    void WriteBody(EnfStreamWriter& writer, bool bSelectionOnly) override;
+
+    // List 0: measures that begin under the clef; list 1: that end under it.
+    // Kept in bar order.
+    void AddMeasure(CMeasure* pMeasure, int nList);
+    void RemoveMeasure(CMeasure* pMeasure, int nList);
+    const std::vector<CMeasure*>& GetMeasures(int nList) const { return nList == 0 ? m_starting : m_ending; }
+
+    int GetKind() const { return m_nKind; }
+    // Width at a staff spacing (0 until the clef elements give theirs).
+    virtual std::int32_t GetWidth(std::int32_t nSpacing) const;
+    // Direct form of the kind change: stores the kind.
+    void ApplyKind(int nKind) { m_nKind = nKind; }
+    // The tuning's pitch of the string, else the default six-string tuning
+    // for the staff's line count; 0 from string 6 on.
+    int GetTabStringPitch(int nString) const;
+    // Grows the tuning to nString + 1 strings (new strings 0).
+    void StoreTabStringPitch(int nString, int nPitch);
+    int GetTabStringCount() const { return static_cast<int>(m_stringPitches.size()); }
+
+    // Undo group "Delete clef": kind, visibility and tuning are recorded,
+    // then the deletion; without recording it is detached directly.
+    bool Delete(EditTransaction* pTransaction) override;
+    // COpClefChg when recording, else the kind is stored.
+    void ChangeClef(EditTransaction* pTransaction, int nKind);
+
+private:
+    std::vector<CMeasure*> m_starting;
+    std::vector<CMeasure*> m_ending;
+    std::int32_t m_nKind = kClefTreble;
+    std::vector<std::int32_t> m_stringPitches;
+};
+
+} // namespace bv

@@ -1,0 +1,333 @@
+// CMeasure: one staff's cell of one bar. The bar owns it and the staff lists
+// it again; it owns the notation elements placed in the cell, ordered by
+// position, and knows the clef, key signature and dynamic in force.
+#pragma once
+
+#include "Score/Chunks/Chunk.h"
+#include "Score/Model/ChunkHitRect.h"
+#include "Score/Model/ScoreMidiSides.h"
+#include "Score/Model/ScoreObject.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace bv {
+
+class CBarlineChunk;
+class CClefChunk;
+class CDynaSymbolChunk;
+class CKeySignatureChunk;
+class CMidiMeasure;
+class CMidiSystem;
+class CScore;
+class CStaff;
+class CSystem;
+class CSystemManager;
+class CTimeSignatureChunk;
+class CPasteAssociationsMap;
+struct PasteOptions;
+class EditTransaction;
+class ScoreDrawContext;
+class StaffRowLayout;
+struct BarSlot;
+
+// Layout value kinds of GetParam and SetParam.
+enum MeasureParamKind : int {
+    MEASUREPARAM_SPACE_ABOVE = 0,
+    MEASUREPARAM_SPACE_BELOW = 1,
+    MEASUREPARAM_STAFF_SPACE = 2,
+    MEASUREPARAM_VALUE3 = 3,
+    MEASUREPARAM_LINE_COUNT = 4,
+    MEASUREPARAM_FIRST_LINE = 5,
+    MEASUREPARAM_HIDDEN_LINES = 6,
+};
+
+constexpr int kUndoShowHideMeasure = 44000;
+constexpr int kUndoInsertRepeatLast = 44086;
+
+class CMeasure : public CScoreObject, public CMeasureMidiSide
+{
+public:
+    explicit CMeasure(std::uint32_t id);
+    // Deletes every chunk, leaves the clefs', key signature's and
+    // dynamics' lists.
+    ~CMeasure() override;
+
+    void SetChanged(bool bValue) override;
+    bool UpdateChanged() override;
+    // Sorts the chunks and lays the measure out.
+    void AfterLoad() override;
+    // Every chunk, then the key signature when it starts here.
+    void Gather(EnfObjectList& list) override;
+
+    // --- the "meas" record and pasting (MeasureRecords.cpp) ---
+    // The fields after the record head; the ids go into the link rows
+    // (0 bar, 1 staff, 2 chunks, 3 key signature).
+    void Read(EnfStreamReader& reader) override;
+    void ReadEnf(EnfStreamReader& reader) { Read(reader); }
+    // The record, then the chunks' records and the key signature's when it
+    // starts here. With bCopyMode only the chunks whose changed flag is set
+    // (never a "meta" chunk), the measure's own start clef always.
+    void WriteEnf(EnfStreamWriter& writer, bool bCopyMode);
+    // Bar, staff, key signature and the chunks named in the rows.
+    void Link(CScoreObject* pObject) override;
+    void PrepareLinkRows();
+    void AddLinkedChunkId(std::uint32_t nId);
+    void SetLinkedKeySignatureId(std::uint32_t nId);
+    void SetLinkedIds(std::uint32_t nKeySignatureId, std::uint32_t nBarId);
+    // Pastes this clipboard measure into the target at the offset (1/32768
+    // of a bar from the target's start; whole bars move on along the
+    // staff); registers the target measures in the associations.
+    virtual void PasteInto(CMeasure* pTarget, EditTransaction* pTransaction, CPasteAssociationsMap& associations,
+                           const PasteOptions* pOptions, std::int32_t nOffset);
+
+    virtual bool IsWholeSelected() const { return m_bWholeSelected; }
+    virtual void SelectWhole() { m_bWholeSelected = true; }
+    virtual void DeselectWhole() { m_bWholeSelected = false; }
+    virtual bool IsWholeMarked() const { return m_bWholeMarked; }
+    virtual void MarkWhole() { m_bWholeMarked = true; }
+    virtual void UnmarkWhole() { m_bWholeMarked = false; }
+
+    // --- life cycle ---
+    // Binds a new measure into the bar's and the staff's slots; it takes the
+    // key signature and start clef of the staff's previous measure and gets
+    // its MIDI measure.
+    void Attach(CSystem* pBar, CStaff* pStaff);
+    void BindToSystem(CSystem* pBar, bool bShown);
+    void SetSystem(CSystem* pBar) { m_pSystem = pBar; }
+    void SetStaff(CStaff* pStaff) { m_pStaff = pStaff; }
+    // Takes the measure out of the grid with its MIDI measure and deletes it.
+    void Unlink(ReleasedList* pReleased);
+    // The second half of Unlink, used alone when the bar goes away; deletes
+    // the measure.
+    void ReleaseFromBar(ReleasedList* pReleased);
+    // Creates and links the MIDI measure in the staff's track at the bar's
+    // index.
+    CMidiMeasure* CreateMidiMeasure(CMidiSystem* pMidiSystem);
+
+    // --- the chunk list ---
+    bool AddChunk(CMeasureChunk* pChunk);
+    bool RemoveChunk(CMeasureChunk* pChunk, bool bDeleteChunk, ReleasedList* pReleased);
+    // Stable: equal positions keep the order of adding.
+    void SortChunks();
+    void HandChunksTo(CMeasure* pOther);
+    void CollectObjects(std::vector<CScoreObject*>& objects);
+    void CollectVerticalEvents(std::vector<CMeasureChunk*>& events) const;
+    void CountChunkTags(std::map<std::uint32_t, int>& counts) const;
+    bool HasChunkWithTag(std::uint32_t tag) const;
+    int CountVerticalEvents() const;
+    // Holds nothing but clefs, meta events, long-element starts and ends.
+    bool IsEmpty() const;
+    const std::vector<CMeasureChunk*>& GetChunks() const { return m_chunks; }
+    int GetChunkCount() const { return static_cast<int>(m_chunks.size()); }
+
+    // --- lookups (tag 0 matches every chunk) ---
+    CChunk* FindChunkById(std::uint32_t nId) const;
+    CMeasureChunk* FindChunkByTag(std::uint32_t tag) const;
+    CMeasureChunk* FindLastChunkByTag(std::uint32_t tag) const;
+    CMeasureChunk* FindChunkAfter(const CMeasureChunk* pChunk, std::uint32_t tag) const;
+    CMeasureChunk* FindChunkBefore(const CMeasureChunk* pChunk, std::uint32_t tag) const;
+    CMeasureChunk* FindChunkByTagSkippingClefs(std::uint32_t tag) const;
+    CClefChunk* FindLeadingClef() const;
+    // The clef in force at the position.
+    CClefChunk* GetClefAt(std::int32_t nPosition) const;
+    // (MeasureLookups.cpp) From the start or after the chunk: the first
+    // MIDI element with the tag whose MIDI event has the channel (any
+    // channel for -1).
+    CMeasureChunk* FindMidiChunk(const CMeasureChunk* pAfter, std::uint32_t tag, int nChannel) const;
+    // The vertical event nearest to the position: direction < 0 only at or
+    // before it, > 0 only at or after it, 0 both; the earlier of two equally
+    // near ones.
+    CMeasureChunk* FindVerticalEventNear(std::int32_t nPosition, int nDirection) const;
+    // The first vertical event after the chunk (from the start for null).
+    CMeasureChunk* FindNextVerticalEvent(const CMeasureChunk* pChunk) const;
+
+    // --- navigation ---
+    CMeasure* GetNextMeasure() const;
+    CMeasure* GetPreviousMeasure() const;
+    CMeasure* GetMeasureBelow(bool bSkipHidden) const;
+    CMeasure* GetMeasureAbove(bool bSkipHidden) const;
+    int GetIndex() const;
+    // The staff's index, else the bar's slot of the measure; -1 when neither.
+    int GetStaffIndex() const;
+    CSystem* GetSystem() const { return m_pSystem; }
+    CStaff* GetStaff() const { return m_pStaff; }
+    CScore* GetScore() const;
+    CSystemManager* GetSystemManager() const;
+    CTimeSignatureChunk* GetTimeSignature() const;
+    std::int32_t GetSystemWidth() const;
+    std::int32_t GetSystemNominalWidth() const;
+    // The bar's left inset and its justified width minus both insets: the
+    // span of the positions 0 to 32,768.
+    std::int32_t GetSystemLeftPadding() const;
+    std::int32_t GetSystemUsableWidth() const;
+    CBarlineChunk* GetBarline(bool bAtStart) const;
+    CMidiMeasure* GetMidiMeasure() const;
+    UINT* GetIdCounter() const;
+    bool IsOssiaStaff() const;
+    bool IsTablatureStaff() const;
+    int CountOssiasAbove() const;
+    int CountOssiasBelow() const;
+
+    // --- clef, key signature and dynamic links ---
+    void SetClefChunk(CClefChunk* pClef);
+    void SetEndClefChunk(CClefChunk* pClef);
+    void SetDynamicChunk(CDynaSymbolChunk* pDynamic);
+    void SetEndDynamicChunk(CDynaSymbolChunk* pDynamic);
+    void SetKeySignatureChunk(CKeySignatureChunk* pKey);
+    CClefChunk* GetClefChunk() const { return m_pClefAtStart; }
+    CClefChunk* GetEndClefChunk() const { return m_pClefAtEnd; }
+    CDynaSymbolChunk* GetDynamicChunk() const { return m_pDynamicAtStart; }
+    CDynaSymbolChunk* GetEndDynamicChunk() const { return m_pDynamicAtEnd; }
+    CKeySignatureChunk* GetKeySignatureChunk() const { return m_pKeySignature; }
+    // Returns the new clef at the end.
+    CClefChunk* UpdateClefs(CClefChunk* pStartClef);
+    CDynaSymbolChunk* UpdateDynamics(CDynaSymbolChunk* pStartDynamic);
+    void ApplyClefs();
+    void ApplyDynamics();
+    // A clef of the template's kind at position 0.
+    CClefChunk* InsertClef(const CClefChunk* pTemplate, std::uint32_t nId);
+    void RemoveRedundantClefs(EditTransaction* pTransaction);
+
+    // --- layout values, shown and repeat-last ---
+    std::int32_t GetParam(int nKind) const;
+    void SetParam(int nKind, std::int32_t nValue);
+    void ChangeParam(EditTransaction* pTransaction, int nKind, std::int32_t nValue);
+    void SetLayoutValues(EditTransaction* pTransaction, std::int32_t nAbove, std::int32_t nBelow,
+                         std::int32_t nStaffSpace);
+    void SetStaffLines(int nLines);
+    // The layout values (and, unless bLayoutOnly, the line shape; with
+    // bWithVisibility the shown and repeat-last flags) go to the target.
+    void CopySettingsTo(CMeasure* pTarget, EditTransaction* pTransaction, bool bWithVisibility, bool bLayoutOnly);
+    bool IsShown() const { return m_bShown; }
+    bool IsRowShown() const { return m_bRowShown; }
+    void SetRowShown(bool bShown) { m_bRowShown = bShown; }
+    // Undo group "Show / hide measure"; the transaction is required.
+    void SetShown(EditTransaction* pTransaction, bool bShown);
+    // Direct form of the hide operation.
+    void ApplyHidden(bool bHidden) { m_bShown = !bHidden; }
+    bool IsRepeatLast() const { return m_bRepeatLast; }
+    // Mirrored into the MIDI measure.
+    void SetRepeatLast(bool bFlag);
+    void MakeRepeatLast(EditTransaction* pTransaction, bool bFlag) override;
+    bool HasDurationError() const { return m_bDurationError; }
+    void SetDurationError(bool bError) { m_bDurationError = bError; }
+    std::uint32_t GetFilledLength() const { return m_nFilledLength; }
+    const RecogRect& GetRecogRect() const { return m_recogRect; }
+    void SetRecogRect(const RecogRect& rect) { m_recogRect = rect; }
+
+    // Kinds 0-2 x percent / 100.
+    void ScaleLayout(EditTransaction* pTransaction, int nPercent);
+    int GetVisibleLineCount() const;
+    // base + the pitch of the string: the tablature clef's tuning, else the
+    // default six strings (an octave lower unless the staff has six lines).
+    int GetStringPitch(int nString, int nBase) const;
+    // Undo group "Insert 'Repeat last measure' symbol".
+    void InsertRepeatLastSymbol(EditTransaction* pTransaction);
+    std::int32_t GetDefaultStaffSpace() const { return m_nDefaultStaffSpace; }
+    void SetDefaultStaffSpace(std::int32_t nSpace) { m_nDefaultStaffSpace = nSpace; }
+
+    // --- the measure in a staff row ---
+    // The element rectangles at x (row units) into the main and lyric lists.
+    void BuildHitRects(HitRectPool& pool, int x, int nSpacing, PoolIndexList& mainList, PoolIndexList& lyricList,
+                       bool bFirstInRow, bool bLastInRow, const BarSlot& slot);
+    // The begin (bAtStart) or end barline's rectangles.
+    void BuildBarlineHitRects(HitRectPool& pool, bool bAtStart, int x, int nSpacing, PoolIndexList& mainList,
+                              PoolIndexList& spanningList, bool bLastRow, bool bAtLineStart, bool bAtLineEnd,
+                              const BarSlot& slot);
+    // 0 without a clef and for a carried clef while "Show clefs" is "in first system only.".
+    std::int32_t GetClefWidth(std::int32_t nSpacing) const;
+    std::int32_t GetKeySignatureWidth(std::int32_t nSpacing, bool bAtLineStart) const;
+    // The key signature that starts here as a shown key change, or null.
+    CKeySignatureChunk* GetCourtesyKey() const;
+    std::int32_t GetCourtesyKeyWidth(std::int32_t nSpacing) const;
+    // Staff lines and multi-measure rest count; flags 0x80 draws plain.
+    void DrawStaff(ScoreDrawContext& context, int nFlags, StaffRowLayout* pRow, bool bFillBackground);
+    // The second layer: the extras of the events' voice chunks.
+    void DrawEventExtras(ScoreDrawContext& context);
+
+    // --- selection and marks ---
+    void DeselectAll();
+    void UnmarkAll();
+
+    // --- edits of the whole measure ---
+    // Deletes the first chunk until none is left, clears repeat-last and
+    // the MIDI measure; with bHide the measure is hidden.
+    void ClearContent(EditTransaction* pTransaction, bool bHide);
+    // Without undo: every chunk detaches with deletion.
+    void DetachContent(ReleasedList* pReleased, bool bHide);
+    void DeleteVerticalEvents(EditTransaction* pTransaction);
+    // Hands an own key signature and a clef change on to the next measure,
+    // empties the measure and deletes it.
+    void Delete(EditTransaction* pTransaction);
+
+    // --- layout and timing ---
+    // Sorts the chunks and updates the bar; the timing of the voices lands
+    // with the time positions of a measure.
+    void UpdateLayout(bool bKeepGraceTimes);
+    // Lays the measure out again after an edit; the voice relayout lands with
+    // the time positions of a measure.
+    void Relayout(EditTransaction* pTransaction, bool bFlag, int nMode);
+
+    // --- key signature and carried symbols (MeasureKeys.cpp) ---
+    // The measure starts with the key (COpKeySignatureIns when its key
+    // signature begins elsewhere, then COpKeySignatureChg); nothing when its
+    // key signature has these values. With bKeepNext the next measure keeps
+    // the key it had. Returns the measure's key signature.
+    CKeySignatureChunk* SetKeySignature(EditTransaction* pTransaction, int nCount, int nKind, bool bKeepNext);
+    // An own key signature and an own clef at position 0 move to the other
+    // measure unless it has its own.
+    void CarryKeyAndClefTo(EditTransaction* pTransaction, CMeasure* pOther);
+
+    // --- IMidiScoreMeasure ---
+    // Relayout with both flags off.
+    void Relayout(EditTransaction* pTransaction) override;
+    // The note columns come with the vertical events; until their class
+    // lands the measure has none.
+    std::vector<MidiScoreNoteColumn> GetNoteColumns() override;
+
+protected:
+    void SetKeySignatureForMidi(EditTransaction* pTransaction, int nCount, int nKind, bool bKeepNext) override
+    {
+        SetKeySignature(pTransaction, nCount, nKind, bKeepNext);
+    }
+
+private:
+    // A new object id from the document's counter (the transaction's
+    // without a manager).
+    std::uint32_t NewObjectId(EditTransaction* pTransaction) const;
+
+    // The chunk that DetachMeasure left in the list, taken out (re-entry of
+    // RemoveChunk).
+    void EraseChunk(CMeasureChunk* pChunk);
+
+    CSystem* m_pSystem = nullptr;
+    CStaff* m_pStaff = nullptr;
+    CClefChunk* m_pClefAtStart = nullptr;
+    CClefChunk* m_pClefAtEnd = nullptr;
+    CKeySignatureChunk* m_pKeySignature = nullptr;
+    CDynaSymbolChunk* m_pDynamicAtStart = nullptr;
+    CDynaSymbolChunk* m_pDynamicAtEnd = nullptr;
+    std::int32_t m_nSpaceAbove = 2286;
+    std::int32_t m_nSpaceBelow = 2286;
+    std::int32_t m_nStaffSpace = 609;
+    std::int32_t m_nDefaultStaffSpace = 609;
+    std::int32_t m_nLayoutValue3 = 0x087FF900;
+    std::int32_t m_nLyricLines = 0;
+    std::int32_t m_nLineCount = 5;
+    std::int32_t m_nFirstLinePosition = 0x8000;
+    std::uint32_t m_nHiddenLines = 0;
+    bool m_bShown = true;
+    bool m_bRowShown = true;
+    bool m_bRepeatLast = false;
+    bool m_bWholeSelected = false;
+    bool m_bWholeMarked = false;
+    std::vector<CMeasureChunk*> m_chunks;
+    std::int32_t m_nDrawX = 0;
+    std::uint32_t m_nFilledLength = 0;
+    bool m_bDurationError = false;
+    RecogRect m_recogRect;
+};
+
+} // namespace bv

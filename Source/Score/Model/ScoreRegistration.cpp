@@ -1,0 +1,126 @@
+// The score model's answers to the undo engine's id lookups, and the record
+// classes it registers with the object factory.
+#include "Score/Chunks/BreathChunk.h"
+#include "Score/Chunks/ChunkOperations.h"
+#include "Score/Chunks/DynaSymbolChunk.h"
+#include "Score/Chunks/ExpressionChunk.h"
+#include "Score/Chunks/FrameChunks.h"
+#include "Score/Chunks/GuitarChordChunk.h"
+#include "Score/Chunks/LongChunk.h"
+#include "Score/Chunks/MidiChunks.h"
+#include "Score/Chunks/TextChunk.h"
+#include "Score/Model/EnfObjectFactory.h"
+#include "Score/Model/EnfStream.h"
+#include "Score/Model/Measure.h"
+#include "Score/Model/Operation.h"
+#include "Score/Model/Part.h"
+#include "Score/Model/Score.h"
+#include "Score/Model/Staff.h"
+#include "Score/Model/System.h"
+
+namespace bv {
+
+namespace scorelookup {
+
+class ScoreOpPathLookup : public IScoreOpPathLookup
+{
+public:
+    CScoreObject* FindPart(CScore* pScore, UINT nId) override { return pScore ? pScore->FindPart(nId) : nullptr; }
+    CScoreObject* FindStaffById(CScoreObject* pPart, UINT nId) override
+    {
+        auto* p = dynamic_cast<CPart*>(pPart);
+        return p ? p->FindStaffById(nId) : nullptr;
+    }
+    CScoreObject* FindSystemById(CScoreObject* pPart, UINT nId) override
+    {
+        auto* p = dynamic_cast<CPart*>(pPart);
+        return p ? p->FindSystemById(nId) : nullptr;
+    }
+    CScoreObject* FindMeasureById(CScoreObject* pSystem, UINT nId) override
+    {
+        auto* p = dynamic_cast<CSystem*>(pSystem);
+        return p ? p->FindMeasureById(nId) : nullptr;
+    }
+    CScoreObject* FindChunkById(CScoreObject* pMeasure, UINT nId) override
+    {
+        auto* p = dynamic_cast<CMeasure*>(pMeasure);
+        return p ? p->FindChunkById(nId) : nullptr;
+    }
+    CScoreObject* FindChildById(CScoreObject* pChunk, UINT nId) override
+    {
+        auto* p = dynamic_cast<CChunk*>(pChunk);
+        return p ? p->FindChildById(nId) : nullptr;
+    }
+    CScoreObject* GetStaffPart(CScoreObject* pStaff) override
+    {
+        auto* p = dynamic_cast<CStaff*>(pStaff);
+        return p ? p->GetPart() : nullptr;
+    }
+    CScoreObject* GetSystemPart(CScoreObject* pSystem) override
+    {
+        auto* p = dynamic_cast<CSystem*>(pSystem);
+        return p ? p->GetPart() : nullptr;
+    }
+    CScoreObject* GetMeasureStaff(CScoreObject* pMeasure) override
+    {
+        auto* p = dynamic_cast<CMeasure*>(pMeasure);
+        return p ? p->GetStaff() : nullptr;
+    }
+    CScoreObject* GetMeasureSystem(CScoreObject* pMeasure) override
+    {
+        auto* p = dynamic_cast<CMeasure*>(pMeasure);
+        return p ? p->GetSystem() : nullptr;
+    }
+};
+
+} // namespace scorelookup
+
+void EnsureScoreOpPathLookup()
+{
+    static scorelookup::ScoreOpPathLookup lookup;
+    if (!GetScoreOpPathLookup())
+        SetScoreOpPathLookup(&lookup);
+}
+
+void RegisterScoreModelClasses()
+{
+    static bool bRegistered = false;
+    if (bRegistered)
+        return;
+    bRegistered = true;
+    auto add = [](const char* tag, EnfObjectFactory::Constructor constructor) {
+        EnfObjectFactory::RegisterConstructor(EnfTag(tag), std::move(constructor));
+    };
+    add("part", [](std::uint32_t id, std::uint32_t) { return new CPart(id); });
+    add("staf", [](std::uint32_t id, std::uint32_t) { return new CStaff(id); });
+    add("meas", [](std::uint32_t id, std::uint32_t) { return new CMeasure(id); });
+    add("syst", [](std::uint32_t id, std::uint32_t) { return new CSystem(id, 0, nullptr, -1); });
+    add("brln", [](std::uint32_t id, std::uint32_t) { return new CBarlineChunk(id); });
+    add("repe", [](std::uint32_t id, std::uint32_t) { return new CJumpChunk(id, 0); });
+    add("tmsg", [](std::uint32_t id, std::uint32_t) { return new CTimeSignatureChunk(id); });
+    add("kysg", [](std::uint32_t id, std::uint32_t) { return new CKeySignatureChunk(id); });
+    add("clef", [](std::uint32_t id, std::uint32_t) { return new CClefChunk(id); });
+    add("meta", [](std::uint32_t id, std::uint32_t) { return new CMetaEvChunk(id, 0); });
+    add("dyns", [](std::uint32_t id, std::uint32_t) { return new CDynaSymbolChunk(id, 0); });
+    for (const char* stem : {"slu", "dyn", "cre", "acc", "al8", "tri", "tup", "oss"}) {
+        for (const char end : {'[', ']'}) {
+            const std::string tag = std::string(stem) + end;
+            add(tag.c_str(), [](std::uint32_t id, std::uint32_t tagValue) { return new CLongChunkEnd(id, tagValue); });
+        }
+    }
+    // Positioned symbols: their records, their creation by tag
+    // (COpMeasureChunkIns) and as single symbols (COpSimpleMeasureChunkIns).
+    add("text", [](std::uint32_t id, std::uint32_t) { return new CTextChunk(id); });
+    add("fing", [](std::uint32_t id, std::uint32_t) { return new CRehearsalChunk(id); });
+    add("guch", [](std::uint32_t id, std::uint32_t) { return new CGuitarChordChunk(id); });
+    add("brth", [](std::uint32_t id, std::uint32_t) { return new CBreathChunk(id); });
+    add("expr", [](std::uint32_t id, std::uint32_t) { return new CExpressionChunk(id); });
+    RegisterMeasureChunkCreator(EnfTag("text"), [](std::uint32_t id, int) { return new CTextChunk(id); });
+    RegisterMeasureChunkCreator(EnfTag("fing"), [](std::uint32_t id, int) { return new CRehearsalChunk(id); });
+    RegisterSimpleMeasureChunkCreator(EnfTag("brth"), [](std::uint32_t id, int) { return new CBreathChunk(id); });
+    RegisterSimpleMeasureChunkCreator(EnfTag("expr"), [](std::uint32_t id, int) { return new CExpressionChunk(id); });
+    RegisterSimpleMeasureChunkCreator(EnfTag("dyns"),
+                                      [](std::uint32_t id, int nKind) { return new CDynaSymbolChunk(id, nKind); });
+}
+
+} // namespace bv

@@ -1,0 +1,265 @@
+// CStaff: one row of a part's grid. It lists the part's measures of its row
+// (the bars own them), owns the list of its long elements, and keeps its
+// names, instrument template, grouping flags, the MIDI instruments of its
+// four voices and its drum sets.
+#pragma once
+
+#include "AfxString.h"
+#include "MIDI/MidiSeams.h"
+#include "Score/Chunks/Chunk.h"
+#include "Score/Model/DrumSetTable.h"
+#include "Score/Model/ScoreObject.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace bv {
+
+class CDocument;
+class CLongChunkData;
+class CMeasure;
+class CMetaEvChunk;
+class CMidiInstrument;
+class CMidiPart;
+class CMidiTrack;
+class CPart;
+class CPasteAssociationsMap;
+class CScore;
+class CSystemManager;
+class EditTransaction;
+class IInstrumentTemplateTable;
+class IScoreProgress;
+struct PasteOptions;
+
+// Grouping flags: barline group, bracket and brace, each member/first/last.
+enum StaffGroupingFlags : std::uint32_t {
+    STAFFGROUP_BARLINE = 0x1,
+    STAFFGROUP_BARLINE_FIRST = 0x2,
+    STAFFGROUP_BARLINE_LAST = 0x4,
+    STAFFGROUP_BRACKET = 0x10,
+    STAFFGROUP_BRACKET_FIRST = 0x20,
+    STAFFGROUP_BRACKET_LAST = 0x40,
+    STAFFGROUP_BRACE = 0x100,
+    STAFFGROUP_BRACE_FIRST = 0x200,
+    STAFFGROUP_BRACE_LAST = 0x400,
+};
+
+// Ossia kinds.
+enum StaffOssiaKind : int {
+    OSSIA_NONE = 0,
+    OSSIA_ABOVE = 1,
+    OSSIA_BELOW = 2,
+};
+
+constexpr int kStaffVoiceCount = 4;
+
+// Undo group and string ids used by staves.
+constexpr int kUndoDeleteStaff = 44004;
+constexpr int kUndoChangeDrumSet = 44160;
+constexpr UINT kStringOssiaTop = 63065;
+constexpr UINT kStringOssiaBottom = 63066;
+
+class CStaff : public CScoreObject, public IMidiScoreStaff
+{
+public:
+    explicit CStaff(std::uint32_t id);
+    // Unlinks the long elements, releases the measures' staff links and the
+    // voice instruments.
+    ~CStaff() override;
+
+    void SetChanged(bool bValue) override;
+    bool UpdateChanged() override;
+    // The "staf" record (CStaff::ReadEnf).
+    void Read(EnfStreamReader& reader) override;
+    void Link(CScoreObject* pObject) override;
+    void AfterLoad() override;
+    void Gather(EnfObjectList& list) override;
+
+    // The record, then every listed long element's record; with
+    // bChangedOnly only the long elements whose changed flag is set.
+    void WriteEnf(EnfStreamWriter& writer, bool bChangedOnly);
+    void ReadEnf(EnfStreamReader& reader) { Read(reader); }
+    // Row 0 with one entry (part id), row 1 measure ids, row 2 long elements.
+    void EnsureLinkRows();
+
+    // --- life cycle ---
+    void InitForManager(CSystemManager* pManager, int nIndex, int nBarCount);
+    void SetManager(CSystemManager* pManager) { m_pManager = pManager; }
+    CSystemManager* GetManager() const { return m_pManager; }
+    void SetIndex(int nIndex) { m_nIndex = nIndex; }
+    int GetStoredIndex() const { return m_nIndex; }
+
+    // --- measures ---
+    int GetMeasureCount() const { return static_cast<int>(m_measures.size()); }
+    CMeasure* GetMeasure(int nIndex) const;
+    CMeasure* GetFirstMeasure() const { return GetMeasure(0); }
+    int IndexOfMeasure(const CMeasure* pMeasure) const;
+    CMeasure* GetNextMeasure(const CMeasure* pMeasure) const;
+    CMeasure* GetPreviousMeasure(const CMeasure* pMeasure) const;
+    void InsertMeasure(int nIndex, CMeasure* pMeasure);
+    void SetMeasureSlot(int nIndex, CMeasure* pMeasure);
+    CMeasure* TakeMeasure(int nIndex, bool bKeepSlot);
+    void ResizeMeasureSlots();
+    void FillMissingMeasures();
+    void CreateMissingMeasures(EditTransaction* pTransaction, UINT* pIdCounter);
+    CMeasureChunk* FindNextChunk(const CMeasureChunk* pChunk, std::uint32_t tag) const;
+    CMeasureChunk* FindPreviousChunk(const CMeasureChunk* pChunk, std::uint32_t tag) const;
+    // The next or previous vertical event across measures; a null event
+    // starts in the first measure (MeasureLookups.cpp).
+    CMeasureChunk* FindNextVerticalEvent(const CMeasureChunk* pEvent) const;
+    CMeasureChunk* FindPreviousVerticalEvent(const CMeasureChunk* pEvent) const;
+    void SetMeasureLayout(EditTransaction* pTransaction, std::int32_t nAbove, std::int32_t nBelow,
+                          std::int32_t nStaffSpace);
+
+    // --- part, manager, neighbours ---
+    CPart* GetPart() const;
+    // The part's score (GetScore answers the MIDI model's view of it).
+    CScore* GetPartScore() const;
+    int GetIndex() const;
+    // -1 for an ossia staff.
+    int GetRegularIndex() const;
+    CStaff* GetNextStaff() const;
+    CStaff* GetPreviousStaff() const;
+    UINT* GetIdCounter() const;
+    CMidiTrack* GetMidiTrack() const;
+    bool IsPercussion() override;
+    bool IsTablature() const;
+
+    // --- long elements ---
+    bool AddLongChunkData(CLongChunkData* pData);
+    void RemoveLongChunkData(CLongChunkData* pData);
+    CLongChunkData* FindLongChunkData(std::uint32_t nId) const;
+    const std::vector<CLongChunkData*>& GetLongChunks() const { return m_longChunks; }
+    void AppendStaff(CStaff* pOther);
+    void TakeLongChunksAndContents(CStaff* pOther);
+    // Every long element updates itself from its chunks.
+    void RelinkLongChunks();
+    // Every long element deletes itself undoably; the part is laid out again.
+    void DeleteLongChunks(EditTransaction* pTransaction);
+
+    // --- ossia staves ---
+    int GetOssiaKind() const { return m_nOssiaKind; }
+    void SetOssiaKind(int nKind) { m_nOssiaKind = nKind; }
+    bool IsOssia() const { return m_nOssiaKind != OSSIA_NONE; }
+    int CountOssiasBelow() const;
+    int CountOssiasAbove() const;
+    CStaff* GetOssiaBelow(int n) const;
+    // n = 0 is the topmost ossia above.
+    CStaff* GetOssiaAbove(int n) const;
+    CStaff* GetOrCreateOssiaBelow(EditTransaction* pTransaction, int n, CStaff* pModel);
+    CStaff* GetOrCreateOssiaAbove(EditTransaction* pTransaction, int n, CStaff* pModel);
+
+    // --- grouping ---
+    std::uint32_t GetGroupingFlags() const { return m_nGroupingFlags; }
+    // Direct form of COpStaffBracketing.
+    void ApplyBracketing(std::uint32_t nFlags) { m_nGroupingFlags = nFlags; }
+    void SetBracketing(EditTransaction* pTransaction, std::uint32_t nFlags);
+    bool IsGroupedWith(const CStaff* pOther) const;
+
+    // --- names, template and instruments ---
+    CString GetName() override;
+    CString GetShortName();
+    const CString& GetOwnName() const { return m_strName; }
+    const CString& GetOwnShortName() const { return m_strShortName; }
+    void SetName(const CString& strName) override;
+    void SetShortName(const CString& strName) { m_strShortName = strName; }
+    void SetNames(EditTransaction* pTransaction, const CString& strName, const CString& strShortName) override;
+    void ApplyTemplate(EditTransaction* pTransaction, int nIndex);
+    void SetInstrumentTemplate(int nIndex);
+    int GetTemplateIndex() const { return m_nTemplateIndex; }
+    IInstrumentTemplateTable* GetInstrumentTable() const;
+    // The percussion instrument of the document on a percussion staff, else
+    // the voice's instrument, created when missing.
+    CMidiInstrument* GetInstrument(int nVoice, CDocument* pDoc);
+    CMidiInstrument* CreateVoiceInstrument(CDocument* pDoc);
+    // The instrument in the voice's slot, as it is.
+    CMidiInstrument* GetVoiceInstrument(int nVoice) const;
+    void SetInstrument(CMidiInstrument* pInstrument, int nVoice) override;
+    void ChangeVoiceInstrument(EditTransaction* pTransaction, int nVoice, int nProgram) override;
+    void SetVoiceProgram(int nVoice, int nProgram);
+    int GetVoiceProgram(int nVoice);
+    bool VoiceFollowsStaff(int nVoice);
+    // The staff's track-name event, created, renamed or (on an ossia staff)
+    // removed as needed.
+    CMetaEvChunk* UpdateNameEvent(EditTransaction* pTransaction);
+
+    // --- drum sets ---
+    const DrumSetTable& GetDrumSets() const { return m_drumSets; }
+    // Direct form of COpStaffDrumSet.
+    void SetDrumSets(const DrumSetTable& sets) { m_drumSets = sets; }
+    void ChangeDrumSet(EditTransaction* pTransaction, const DrumSetTable& sets);
+
+    // --- clefs, keys and dynamics in force ---
+    void UpdateKeySignatures();
+    void UpdateClefs();
+    void CarryClefs();
+    void UpdateDynamics();
+    bool AreClefUpdatesOn() const { return m_bClefUpdates; }
+    void SetClefUpdates(bool bOn) { m_bClefUpdates = bOn; }
+    // Position-0 clefs that repeat the clef in force go (clef updates off
+    // meanwhile), then the staff carries its clefs once.
+    void SuspendClefUpdates(EditTransaction* pTransaction);
+    // Rebuilds the long elements and flushes the MIDI track.
+    void Refresh();
+
+    // --- deletion ---
+    void Delete(EditTransaction* pTransaction) override;
+    // Ossia staves first, then the long elements; every measure is emptied
+    // and hidden.
+    void Clear(EditTransaction* pTransaction);
+    // Without undo: the measures' contents and the measures, the long
+    // elements and the staff itself go into the list; the manager removes
+    // the staff (deleting it).
+    void Detach(ReleasedList* pReleased);
+    void DetachIfEmpty(ReleasedList* pReleased);
+
+    // --- paste (GridPaste.cpp) ---
+    // Pastes this clipboard staff into the target from the bar index on:
+    // bars the target lacks are added, the measures paste themselves, then
+    // the long elements (shifted by nValue), the voice instruments, and,
+    // unless bContentsOnly, barlines, grouping, template and names. The
+    // associations record the target staff under this staff's id.
+    virtual void CopyInto(CStaff* pTarget, EditTransaction* pTransaction, CPasteAssociationsMap& associations,
+                          const PasteOptions* pOptions, IScoreProgress* pProgress, int nBarIndex, std::int32_t nValue,
+                          bool bContentsOnly);
+
+    // --- MIDI ---
+    // The staff's track (same id) in the MIDI part at its regular index + 1,
+    // linked both ways.
+    CMidiTrack* CreateMidiTrack(CMidiPart* pMidiPart);
+
+    // --- old-file import ---
+    void SetPartId(std::uint32_t nId);
+    void AddMeasureId(std::uint32_t nId);
+    void AddLongChunkId(std::uint32_t nId);
+
+    // --- IMidiScoreStaff ---
+    // The voice's slot as it is: never creates and never substitutes.
+    CMidiInstrument* GetInstrument(int nVoice) override { return GetVoiceInstrument(nVoice); }
+    int GetProgram() override;
+    int GetTransposition() override;
+    int GetPartIndex() override;
+    int GetStaffIndex() override { return GetIndex(); }
+    IMidiScore* GetScore() override;
+
+private:
+    // The document of the staff through manager, part and score.
+    CDocument* GetDocument() const;
+    bool HasFirstClefKind(int nKind) const;
+    CStaff* CreateOssia(EditTransaction* pTransaction, int nIndex, int nKind, CStaff* pModel);
+
+    bool m_bClefUpdates = true;
+    CSystemManager* m_pManager = nullptr;
+    std::int32_t m_nIndex = 0;
+    std::vector<CMeasure*> m_measures;
+    std::vector<CLongChunkData*> m_longChunks;
+    std::int32_t m_nOssiaKind = OSSIA_NONE;
+    std::int32_t m_nTemplateIndex = 0;
+    CString m_strName;
+    CString m_strShortName;
+    std::uint32_t m_nGroupingFlags = 7;
+    CMidiInstrument* m_voiceInstruments[kStaffVoiceCount] = {};
+    DrumSetTable m_drumSets;
+};
+
+} // namespace bv

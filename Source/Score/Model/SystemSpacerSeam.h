@@ -1,0 +1,22 @@
+// The bar spacer (SystemSpacer of the time positions of a measure) spaces a
+// bar by time. It registers itself here when it lands; until then
+// CSystem::AutoSpace lays the measures out and leaves their positions.
+#pragma once
+
+#include <functional>
+
+namespace bv {
+
+class CSystem;
+class EditTransaction;
+
+// Spaces the staves nFirstStaff to nLastStaff of the bar; may widen the bar
+// once when bMayWiden.
+using SystemSpacerRun =
+    std::function<void(CSystem* pBar, EditTransaction* pTransaction, bool bMayWiden, int nFirstStaff, int nLastStaff)>;
+
+// Answers the one it replaces; an empty function removes it.
+SystemSpacerRun SetSystemSpacer(SystemSpacerRun run);
+const SystemSpacerRun& GetSystemSpacer();
+
+} // namespace bv

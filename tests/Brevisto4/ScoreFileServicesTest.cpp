@@ -1,0 +1,93 @@
+#include "ScoreFileServices.h"
+
+#include "AppCommandHooks.h"
+#include "AppServices.h"
+#include "IO/InstrumentNames.h"
+#include "MIDI/MidiEventLinks.h"
+#include "PreferencesCatalogue.h"
+#include "ResourceStrings.h"
+#include "Score/Model/Properties.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace bv;
+
+// Installs the services for one test and puts every seam back afterwards.
+class ScoreFileServicesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        res::RegisterResourceStringTable();
+        m_oldHooks = GetAppCommandHooks();
+        m_oldLoader = SetInstrumentNamesLoader(nullptr);
+        m_oldNames = SetInstrumentTemplateNamesHook(nullptr);
+        m_oldDocument = SetDocumentPropertiesHook(nullptr);
+        m_oldProgramNames = SetMidiProgramNameFunction(nullptr);
+        m_pOldApp = GetGlobalApp();
+        InstallScoreFileServices();
+    }
+    void TearDown() override
+    {
+        SetAppCommandHooks(m_oldHooks);
+        SetInstrumentNamesLoader(m_oldLoader);
+        SetInstrumentTemplateNamesHook(m_oldNames);
+        SetDocumentPropertiesHook(m_oldDocument);
+        SetMidiProgramNameFunction(m_oldProgramNames);
+        GetGlobalApp() = m_pOldApp;
+        instnames::ResetUserInstrumentNames();
+    }
+
+    AppCommandHooks m_oldHooks;
+    InstrumentNamesLoader m_oldLoader;
+    InstrumentTemplateNamesHook m_oldNames;
+    DocumentPropertiesHook m_oldDocument;
+    MidiProgramNameFunction m_oldProgramNames = nullptr;
+    IPropertiesOwner* m_pOldApp = nullptr;
+};
+
+TEST_F(ScoreFileServicesTest, StartUpReadsTheUserNamesThroughTheSeam)
+{
+    IPropertiesOwner app;
+    app.CreateSettingSet(false);
+    app.RegisterString(instnames::kSettingUserNamesFile, false, CString(), false);
+    GetGlobalApp() = &app;
+    instnames::ResetUserInstrumentNames();
+    LoadUserInstrumentNames();
+    EXPECT_STREQ(instnames::GetInstrumentName(0, 6), "Grand Piano");
+    EXPECT_STREQ(instnames::GetInstrumentListEntry(35, 12), "Acou Bass Drum");
+}
+
+TEST_F(ScoreFileServicesTest, TemplateNamesProgramNamesAndDocumentOptions)
+{
+    std::vector<CString> names{CString("before")};
+    ASSERT_TRUE(GetAppCommandHooks().instrumentTemplateNames);
+    GetAppCommandHooks().instrumentTemplateNames(names);
+    ASSERT_EQ(names.size(), 70u);
+    EXPECT_STREQ(names[0], "before");
+    EXPECT_STREQ(names[10], "Nylon Guitar");
+
+    EXPECT_STREQ(GetMidiProgramName(5, 5), "FM Electric  Piano");
+    EXPECT_STREQ(GetMidiProgramName(0, 127), "Gun Shot");
+
+    // The program options hold the shared document catalogue, and the
+    // instrument combo boxes of the MIDI page list the templates.
+    IPropertiesOwner owner;
+    RegisterPreferences(owner);
+    EXPECT_NE(owner.GetOptionSet()->Find(8253), nullptr);
+    EXPECT_NE(owner.GetOptionSet()->Find(8300), nullptr);
+    EXPECT_EQ(owner.GetOptionSet()->Find(8321), nullptr);
+    const CPropertyItem* pInstrument = owner.GetOptionSet()->Find(1873);
+    ASSERT_NE(pInstrument, nullptr);
+    ASSERT_FALSE(pInstrument->GetControls().empty());
+    const PropertyControl& combo = *pInstrument->GetControls().back();
+    ASSERT_EQ(combo.m_texts.size(), 69u);
+    EXPECT_STREQ(combo.m_texts[2], "Electric Piano");
+}
+
+} // namespace
