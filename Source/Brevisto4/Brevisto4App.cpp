@@ -13,6 +13,7 @@
 #include "LanguageSettingsDlg.h"
 #include "Logging.h"
 #include "MainFrame.h"
+#include "ScoreProgressRunner.h"
 #include "UI/Fonts/NotationFont.h"
 #include "PreferencesCatalogue.h"
 #include "ProxyStyles.h"
@@ -164,6 +165,7 @@ CBrevisto4App::CBrevisto4App(int& argc, char** argv) : CWinApp(brevapp::kProduct
     RegisterProxyStyles();
     res::RegisterResourceStringTable();
     RegisterPropertiesWithFramework();
+    InstallScoreProgressRunner();
 
     m_pGlobalEventFilter = new GlobalEventFilter;
     installEventFilter(m_pGlobalEventFilter);
@@ -188,6 +190,7 @@ CBrevisto4App::~CBrevisto4App()
     if (GetGlobalApp() == this)
         GetGlobalApp() = nullptr;
     res::SetThemeOptionAccess({});
+    RemoveScoreProgressRunner();
     if (res::GetCurrentTheme() == m_pTheme.get())
         res::RegisterCurrentTheme(nullptr);
     if (brevapp::g_pApp == this)

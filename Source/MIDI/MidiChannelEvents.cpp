@@ -22,13 +22,6 @@ namespace bv {
 
 namespace {
 
-CString Decimal(int nValue)
-{
-    CString str;
-    str.Format("%d", nValue);
-    return str;
-}
-
 // Short message of a channel event: status word and two data bytes.
 DWORD ShortMessage(DWORD dwStatusWord, int nData1, int nData2)
 {
@@ -57,14 +50,26 @@ CMidiTrackEvent* InsertIntoScore(EditTransaction* pTransaction, CMidiMeasure* pM
     if (!pInstrument || !pInstrument->GetStaff(&nSlot))
         nSlot = -1;
     const int nId = static_cast<int>(pTransaction->NewObjectId());
-    CMidiSystem* pSystem = pMeasure->GetSystem();
-    const int nScoreTime = pSystem ? pSystem->TicksToScoreTime(nTime) : 0;
-    pTransaction->Begin(MIDIUNDO_INSERT_MIDI_EVENT);
-    CMidiTrackEvent* pEvent = nullptr;
-    if (IMidiScoreEventService* pService = GetMidiScoreEventService())
-        pEvent = pService->InsertChannelEvent(pTransaction, pMeasure->GetScoreMeasure(), nKind, nId, nScoreTime,
-                                              nSlot, nValue1, nValue2);
-    pTransaction->End();
+    const int nScoreTime = MidiScoreTimeIn(pMeasure, nTime);
+    return MidiInsertForScore(pTransaction, [&](IMidiScoreEventService& service) {
+        return service.InsertChannelEvent(pTransaction, pMeasure->GetScoreMeasure(), nKind, nId, nScoreTime, nSlot,
+                                          nValue1, nValue2);
+    });
+}
+
+// The MIDI side of a channel-event insertion: the new event takes the
+// instrument, then setValues sets its values; null when the new event is not
+// a TEvent.
+template <class TEvent, class FSetValues>
+TEvent* InsertIntoMidi(EditTransaction* pTransaction, CMidiMeasure* pMeasure, CMidiInstrument* pInstrument, int nTime,
+                       int nStatus, FSetValues setValues)
+{
+    auto* pEvent = dynamic_cast<TEvent*>(BeginInsertion(pTransaction, pMeasure, nTime, nStatus, 0));
+    if (pEvent) {
+        pEvent->ChangeInstrument(pTransaction, pInstrument);
+        setValues(*pEvent);
+    }
+    EndInsertion(pTransaction);
     return pEvent;
 }
 
@@ -94,9 +99,7 @@ CMidiControlEvent::~CMidiControlEvent()
 
 CMidiTrackEvent* CMidiControlEvent::Clone() const
 {
-    auto* pClone = new CMidiControlEvent(m_nId);
-    pClone->m_nPlayedOffset = m_nPlayedOffset;
-    pClone->m_nNotatedOffset = m_nNotatedOffset;
+    auto* pClone = WithOffsets(new CMidiControlEvent(m_nId));
     pClone->m_nController = m_nController;
     pClone->SetControlValue(m_nValue);
     pClone->SetInstrument(m_pInstrument);
@@ -208,9 +211,9 @@ CString CMidiControlEvent::GetParamText(int nIndex, int nMode) const
     if (nIndex == MIDIPARAM_STATUS)
         return MidiControllerName(m_nController);
     if (nIndex == MIDIPARAM_P1)
-        return Decimal(GetDataByte());
+        return MidiDecimal(GetDataByte());
     if (nIndex == MIDIPARAM_P2 && IsCoarseController())
-        return Decimal(m_nValue & 0x7F);
+        return MidiDecimal(m_nValue & 0x7F);
     return CMidiEvent::GetParamText(nIndex, nMode);
 }
 
@@ -297,17 +300,10 @@ CMidiChannelPressure::~CMidiChannelPressure() = default;
 
 CMidiTrackEvent* CMidiChannelPressure::Clone() const
 {
-    auto* pClone = new CMidiChannelPressure(m_nId);
-    pClone->m_nPlayedOffset = m_nPlayedOffset;
-    pClone->m_nNotatedOffset = m_nNotatedOffset;
+    auto* pClone = WithOffsets(new CMidiChannelPressure(m_nId));
     pClone->m_nPressure = m_nPressure;
     pClone->SetInstrument(m_pInstrument);
     return pClone;
-}
-
-IMidiEventChunk* CMidiChannelPressure::GetLinkedChunk() const
-{
-    return dynamic_cast<IMidiEventChunk*>(GetScorePartner());
 }
 
 DWORD CMidiChannelPressure::GetShortMessage(int nIndex) const
@@ -341,12 +337,9 @@ bool CMidiChannelPressure::ApplyParam(EditTransaction* pTransaction, CMidiParam*
     if (!pParam || pParam->GetIndex() != MIDIPARAM_P1)
         return CMidiEvent::ApplyParam(pTransaction, pParam);
     CMidiNumericParam* pNumeric = AsNumeric(pParam);
-    if (!pNumeric || !pTransaction)
-        return false;
-    pTransaction->Begin(MIDIUNDO_CHANGE_CHANNEL_PRESSURE);
-    ChangePressure(pTransaction, pNumeric->GetValue());
-    pTransaction->End();
-    return true;
+    return pNumeric && MidiChangeInGroup(pTransaction, MIDIUNDO_CHANGE_CHANNEL_PRESSURE, [&] {
+        ChangePressure(pTransaction, pNumeric->GetValue());
+    });
 }
 
 CString CMidiChannelPressure::GetParamLabel(int nIndex) const
@@ -359,22 +352,16 @@ CString CMidiChannelPressure::GetParamLabel(int nIndex) const
 CString CMidiChannelPressure::GetParamText(int nIndex, int nMode) const
 {
     if (nIndex == MIDIPARAM_P1)
-        return Decimal(m_nPressure);
+        return MidiDecimal(m_nPressure);
     return CMidiEvent::GetParamText(nIndex, nMode);
 }
 
 void CMidiChannelPressure::Delete(EditTransaction* pTransaction)
 {
-    if (!pTransaction)
-        return;
-    pTransaction->Begin(MIDIUNDO_DELETE_MIDI_EVENT);
-    if (IMidiEventChunk* pChunk = GetLinkedChunk()) {
-        pChunk->DeleteChunk(pTransaction);
-    } else {
+    DeleteLinked(pTransaction, [&] {
         ChangePressure(pTransaction, 0);
         CMidiEvent::Delete(pTransaction);
-    }
-    pTransaction->End();
+    });
 }
 
 CMidiTrackEvent* CMidiChannelPressure::InsertCopy(EditTransaction* pTransaction, CMidiMeasure* pMeasure, int nTime)
@@ -398,9 +385,7 @@ CMidiKeyPressure::CMidiKeyPressure(int nId) : CMidiChannelPressure(nId, MIDI_STA
 
 CMidiTrackEvent* CMidiKeyPressure::Clone() const
 {
-    auto* pClone = new CMidiKeyPressure(m_nId);
-    pClone->m_nPlayedOffset = m_nPlayedOffset;
-    pClone->m_nNotatedOffset = m_nNotatedOffset;
+    auto* pClone = WithOffsets(new CMidiKeyPressure(m_nId));
     pClone->m_nPressure = m_nPressure;
     pClone->SetKey(m_nKey);
     pClone->SetInstrument(m_pInstrument);
@@ -445,12 +430,9 @@ bool CMidiKeyPressure::ApplyParam(EditTransaction* pTransaction, CMidiParam* pPa
     if (!pParam || pParam->GetIndex() != MIDIPARAM_PITCH)
         return CMidiChannelPressure::ApplyParam(pTransaction, pParam);
     CMidiNumericParam* pNumeric = AsNumeric(pParam);
-    if (!pNumeric || !pTransaction)
-        return false;
-    pTransaction->Begin(MIDIUNDO_CHANGE_KEY_PRESSURE);
-    ChangeKey(pTransaction, pNumeric->GetValue());
-    pTransaction->End();
-    return true;
+    return pNumeric && MidiChangeInGroup(pTransaction, MIDIUNDO_CHANGE_KEY_PRESSURE, [&] {
+        ChangeKey(pTransaction, pNumeric->GetValue());
+    });
 }
 
 CString CMidiKeyPressure::GetParamLabel(int nIndex) const
@@ -469,17 +451,11 @@ CString CMidiKeyPressure::GetParamText(int nIndex, int nMode) const
 
 void CMidiKeyPressure::Delete(EditTransaction* pTransaction)
 {
-    if (!pTransaction)
-        return;
-    pTransaction->Begin(MIDIUNDO_DELETE_MIDI_EVENT);
-    if (IMidiEventChunk* pChunk = GetLinkedChunk()) {
-        pChunk->DeleteChunk(pTransaction);
-    } else {
+    DeleteLinked(pTransaction, [&] {
         ChangeKey(pTransaction, 0);
         ChangePressure(pTransaction, 0);
         CMidiEvent::Delete(pTransaction);
-    }
-    pTransaction->End();
+    });
 }
 
 CMidiTrackEvent* CMidiKeyPressure::InsertCopy(EditTransaction* pTransaction, CMidiMeasure* pMeasure, int nTime)
@@ -505,9 +481,7 @@ CMidiPitchBend::~CMidiPitchBend() = default;
 
 CMidiTrackEvent* CMidiPitchBend::Clone() const
 {
-    auto* pClone = new CMidiPitchBend(m_nId);
-    pClone->m_nPlayedOffset = m_nPlayedOffset;
-    pClone->m_nNotatedOffset = m_nNotatedOffset;
+    auto* pClone = WithOffsets(new CMidiPitchBend(m_nId));
     pClone->m_nBend = m_nBend;
     pClone->SetInstrument(m_pInstrument);
     return pClone;
@@ -540,12 +514,9 @@ bool CMidiPitchBend::ApplyParam(EditTransaction* pTransaction, CMidiParam* pPara
     if (!pParam || pParam->GetIndex() != MIDIPARAM_P1)
         return CMidiEvent::ApplyParam(pTransaction, pParam);
     CMidiNumericParam* pNumeric = AsNumeric(pParam);
-    if (!pNumeric || !pTransaction)
-        return false;
-    pTransaction->Begin(MIDIUNDO_CHANGE_PITCH_BEND);
-    ChangeBend(pTransaction, pNumeric->GetValue());
-    pTransaction->End();
-    return true;
+    return pNumeric && MidiChangeInGroup(pTransaction, MIDIUNDO_CHANGE_PITCH_BEND, [&] {
+        ChangeBend(pTransaction, pNumeric->GetValue());
+    });
 }
 
 CString CMidiPitchBend::GetParamLabel(int nIndex) const
@@ -558,22 +529,16 @@ CString CMidiPitchBend::GetParamLabel(int nIndex) const
 CString CMidiPitchBend::GetParamText(int nIndex, int nMode) const
 {
     if (nIndex == MIDIPARAM_P1)
-        return Decimal(m_nBend);
+        return MidiDecimal(m_nBend);
     return CMidiEvent::GetParamText(nIndex, nMode);
 }
 
 void CMidiPitchBend::Delete(EditTransaction* pTransaction)
 {
-    if (!pTransaction)
-        return;
-    pTransaction->Begin(MIDIUNDO_DELETE_MIDI_EVENT);
-    if (auto* pChunk = dynamic_cast<IMidiEventChunk*>(GetScorePartner())) {
-        pChunk->DeleteChunk(pTransaction);
-    } else {
+    DeleteLinked(pTransaction, [&] {
         ChangeBend(pTransaction, 0);
         CMidiEvent::Delete(pTransaction);
-    }
-    pTransaction->End();
+    });
 }
 
 CMidiTrackEvent* CMidiPitchBend::InsertCopy(EditTransaction* pTransaction, CMidiMeasure* pMeasure, int nTime)
@@ -585,7 +550,7 @@ void CMidiPitchBend::ChangeBend(EditTransaction* pTransaction, int nBend)
 {
     if (!pTransaction || nBend == m_nBend)
         return;
-    if (auto* pChunk = dynamic_cast<IMidiEventChunk*>(GetScorePartner()))
+    if (IMidiEventChunk* pChunk = GetLinkedChunk())
         pChunk->ChangeEventValue(pTransaction, nBend);
     else
         MidiPerform(pTransaction, new COpMidiPitchBendChg(this, nBend));
@@ -599,9 +564,7 @@ CMidiProgramChange::~CMidiProgramChange() = default;
 
 CMidiTrackEvent* CMidiProgramChange::Clone() const
 {
-    auto* pClone = new CMidiProgramChange(m_nId);
-    pClone->m_nPlayedOffset = m_nPlayedOffset;
-    pClone->m_nNotatedOffset = m_nNotatedOffset;
+    auto* pClone = WithOffsets(new CMidiProgramChange(m_nId));
     pClone->m_nProgram = static_cast<BYTE>(GetProgram());
     pClone->SetInstrument(m_pInstrument);
     return pClone;
@@ -677,7 +640,7 @@ bool CMidiProgramChange::ApplyParam(EditTransaction* pTransaction, CMidiParam* p
     pTransaction->Begin(MIDIUNDO_CHANGE_INSTRUMENT);
     if (FollowsInstrument() && m_pInstrument)
         m_pInstrument->ChangeProgram(pTransaction, nProgram);
-    else if (auto* pChunk = dynamic_cast<IMidiEventChunk*>(GetScorePartner()))
+    else if (IMidiEventChunk* pChunk = GetLinkedChunk())
         pChunk->ChangeEventValue(pTransaction, nProgram);
     else
         MidiPerform(pTransaction, new COpMidiPChChg(this, nProgram, FollowsInstrument()));
@@ -725,7 +688,7 @@ void CMidiProgramChange::Delete(EditTransaction* pTransaction)
 {
     if (!pTransaction)
         return;
-    auto* pChunk = dynamic_cast<IMidiEventChunk*>(GetScorePartner());
+    IMidiEventChunk* pChunk = GetLinkedChunk();
     if (!pChunk && FollowsInstrument()) {
         CMidiTrack* pTrack = GetTrack();
         if (pTrack && pTrack->GetStaff())
@@ -757,14 +720,10 @@ CMidiControlEvent* MidiInsertControlEvent(EditTransaction* pTransaction, CMidiMe
     if (pMeasure->GetScoreMeasure())
         return dynamic_cast<CMidiControlEvent*>(
             InsertIntoScore(pTransaction, pMeasure, pInstrument, nTime, MIDISCORE_CONTROL, nController, nValue));
-    auto* pEvent =
-        dynamic_cast<CMidiControlEvent*>(BeginInsertion(pTransaction, pMeasure, nTime, MIDI_STATUS_CONTROL, 0));
-    if (pEvent) {
-        pEvent->ChangeInstrument(pTransaction, pInstrument);
-        pEvent->ChangeControl(pTransaction, nController, nValue);
-    }
-    EndInsertion(pTransaction);
-    return pEvent;
+    return InsertIntoMidi<CMidiControlEvent>(pTransaction, pMeasure, pInstrument, nTime, MIDI_STATUS_CONTROL,
+                                             [&](CMidiControlEvent& event) {
+                                                 event.ChangeControl(pTransaction, nController, nValue);
+                                             });
 }
 
 CMidiChannelPressure* MidiInsertChannelPressure(EditTransaction* pTransaction, CMidiMeasure* pMeasure,
@@ -793,15 +752,11 @@ CMidiKeyPressure* MidiInsertKeyPressure(EditTransaction* pTransaction, CMidiMeas
     if (pMeasure->GetScoreMeasure())
         return dynamic_cast<CMidiKeyPressure*>(InsertIntoScore(pTransaction, pMeasure, pInstrument, nTime,
                                                                MIDISCORE_KEY_PRESSURE, nKey, nPressure));
-    auto* pEvent =
-        dynamic_cast<CMidiKeyPressure*>(BeginInsertion(pTransaction, pMeasure, nTime, MIDI_STATUS_KEY_PRESSURE, 0));
-    if (pEvent) {
-        pEvent->ChangeInstrument(pTransaction, pInstrument);
-        pEvent->ChangeKey(pTransaction, nKey);
-        pEvent->ChangePressure(pTransaction, nPressure);
-    }
-    EndInsertion(pTransaction);
-    return pEvent;
+    return InsertIntoMidi<CMidiKeyPressure>(pTransaction, pMeasure, pInstrument, nTime, MIDI_STATUS_KEY_PRESSURE,
+                                            [&](CMidiKeyPressure& event) {
+                                                event.ChangeKey(pTransaction, nKey);
+                                                event.ChangePressure(pTransaction, nPressure);
+                                            });
 }
 
 CMidiPitchBend* MidiInsertPitchBend(EditTransaction* pTransaction, CMidiMeasure* pMeasure,
@@ -812,14 +767,8 @@ CMidiPitchBend* MidiInsertPitchBend(EditTransaction* pTransaction, CMidiMeasure*
     if (pMeasure->GetScoreMeasure())
         return dynamic_cast<CMidiPitchBend*>(
             InsertIntoScore(pTransaction, pMeasure, pInstrument, nTime, MIDISCORE_PITCH_BEND, nBend, 0));
-    auto* pEvent =
-        dynamic_cast<CMidiPitchBend*>(BeginInsertion(pTransaction, pMeasure, nTime, MIDI_STATUS_PITCH_BEND, 0));
-    if (pEvent) {
-        pEvent->ChangeInstrument(pTransaction, pInstrument);
-        pEvent->ChangeBend(pTransaction, nBend);
-    }
-    EndInsertion(pTransaction);
-    return pEvent;
+    return InsertIntoMidi<CMidiPitchBend>(pTransaction, pMeasure, pInstrument, nTime, MIDI_STATUS_PITCH_BEND,
+                                          [&](CMidiPitchBend& event) { event.ChangeBend(pTransaction, nBend); });
 }
 
 CMidiProgramChange* MidiInsertProgramChange(EditTransaction* pTransaction, CMidiMeasure* pMeasure,
@@ -830,15 +779,11 @@ CMidiProgramChange* MidiInsertProgramChange(EditTransaction* pTransaction, CMidi
     if (pMeasure->GetScoreMeasure() && !bForce)
         return dynamic_cast<CMidiProgramChange*>(
             InsertIntoScore(pTransaction, pMeasure, pInstrument, nTime, MIDISCORE_PROGRAM_CHANGE, nProgram, 0));
-    auto* pEvent =
-        dynamic_cast<CMidiProgramChange*>(BeginInsertion(pTransaction, pMeasure, nTime, MIDI_STATUS_PROGRAM, 0));
-    if (pEvent) {
-        pEvent->ChangeInstrument(pTransaction, pInstrument);
-        const int nValue = pInstrument ? pInstrument->GetProgram() : nProgram;
-        MidiPerform(pTransaction, new COpMidiPChChg(pEvent, nValue, bForce));
-    }
-    EndInsertion(pTransaction);
-    return pEvent;
+    return InsertIntoMidi<CMidiProgramChange>(
+        pTransaction, pMeasure, pInstrument, nTime, MIDI_STATUS_PROGRAM, [&](CMidiProgramChange& event) {
+            const int nValue = pInstrument ? pInstrument->GetProgram() : nProgram;
+            MidiPerform(pTransaction, new COpMidiPChChg(&event, nValue, bForce));
+        });
 }
 
 } // namespace bv

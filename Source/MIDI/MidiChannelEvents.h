@@ -91,8 +91,6 @@ public:
 
 protected:
     CMidiChannelPressure(int nId, int nStatus);
-    // The linked element of this event's kind, or null.
-    IMidiEventChunk* GetLinkedChunk() const;
 
     int m_nPressure = 0;
 };

@@ -1,8 +1,11 @@
 #include "MIDI/MidiEventHelpers.h"
 
+#include "MIDI/MidiByteBuffer.h"
+#include "MIDI/MidiEventLinks.h"
 #include "MIDI/MidiInstrument.h"
 #include "MIDI/MidiMeasure.h"
 #include "MIDI/MidiOperations.h"
+#include "MIDI/MidiParams.h"
 #include "MIDI/MidiPart.h"
 #include "MIDI/MidiSeams.h"
 #include "MIDI/MidiSystem.h"
@@ -20,6 +23,48 @@ CString MidiLoadText(UINT nId)
     CString str;
     str.LoadString(nId);
     return str;
+}
+
+CString MidiDecimal(int nValue)
+{
+    CString str;
+    str.Format("%d", nValue);
+    return str;
+}
+
+bool MidiChangeInGroup(EditTransaction* pTransaction, int nUndoName, const std::function<void()>& change)
+{
+    if (!pTransaction)
+        return false;
+    pTransaction->Begin(nUndoName);
+    change();
+    pTransaction->End();
+    return true;
+}
+
+CMidiParam* MidiNewDataParam(const std::vector<BYTE>& bytes, CMidiTrackEvent* pEvent)
+{
+    return new CMidiHexDataParam(static_cast<int>(bytes.size()), bytes.data(), pEvent, MIDIPARAM_P1, CString());
+}
+
+CString MidiDataText(const std::vector<BYTE>& bytes, const CMidiTrackEvent* pEvent)
+{
+    if (bytes.empty())
+        return CString();
+    CMidiHexDataParam param(static_cast<int>(bytes.size()), bytes.data(), const_cast<CMidiTrackEvent*>(pEvent),
+                            MIDIPARAM_P1, CString());
+    return param.GetText();
+}
+
+bool MidiReadData(int nLength, MidiByteBuffer& reader, std::vector<BYTE>& data)
+{
+    if (nLength < 0 || reader.GetRemaining() < nLength)
+        return false;
+    std::vector<BYTE> bytes(static_cast<size_t>(nLength));
+    if (!reader.ReadBytes(nLength, bytes.data()))
+        return false;
+    data.swap(bytes);
+    return true;
 }
 
 bool MidiPerform(EditTransaction* pTransaction, CAtomOperation* pAtom)
@@ -97,6 +142,23 @@ CMidiTrackEvent* BeginInsertion(EditTransaction* pTransaction, CMidiMeasure* pMe
 void EndInsertion(EditTransaction* pTransaction)
 {
     pTransaction->End();
+}
+
+CMidiTrackEvent* MidiInsertForScore(EditTransaction* pTransaction,
+                                    const std::function<CMidiTrackEvent*(IMidiScoreEventService&)>& insert)
+{
+    pTransaction->Begin(MIDIUNDO_INSERT_MIDI_EVENT);
+    CMidiTrackEvent* pEvent = nullptr;
+    if (IMidiScoreEventService* pService = GetMidiScoreEventService())
+        pEvent = insert(*pService);
+    pTransaction->End();
+    return pEvent;
+}
+
+int MidiScoreTimeIn(const CMidiMeasure* pMeasure, int nTime)
+{
+    CMidiSystem* pSystem = pMeasure->GetSystem();
+    return pSystem ? pSystem->TicksToScoreTime(nTime) : 0;
 }
 
 } // namespace bv

@@ -78,7 +78,7 @@ void CMidiMetaEvent::SetDataBytes(const MidiByteVector& bytes)
 
 IMidiEventChunk* CMidiMetaEvent::GetMetaChunk() const
 {
-    return dynamic_cast<IMidiEventChunk*>(GetScorePartner());
+    return GetLinkedChunk();
 }
 
 void CMidiMetaEvent::UpdateMetaChunk(EditTransaction* pTransaction)
@@ -93,29 +93,13 @@ bool CMidiMetaEvent::WriteMeta(MidiByteBuffer& buffer, int nLength, const BYTE* 
         && buffer.WriteVarLen(nLength) && buffer.WriteBytes(nLength, pData);
 }
 
-void CMidiMetaEvent::DeleteMeta(EditTransaction* pTransaction, const std::function<void()>& recordValues)
-{
-    if (!pTransaction)
-        return;
-    pTransaction->Begin(MIDIUNDO_DELETE_MIDI_EVENT);
-    if (IMidiEventChunk* pChunk = GetMetaChunk()) {
-        pChunk->DeleteChunk(pTransaction);
-    } else {
-        recordValues();
-        DeleteEvent(pTransaction);
-    }
-    pTransaction->End();
-}
-
 // --- CMidiMetaData -----------------------------------------------------------
 
 CMidiMetaData::CMidiMetaData(int nId, int nMetaType) : CMidiMetaEvent(nId, nMetaType) {}
 
 CMidiTrackEvent* CMidiMetaData::Clone() const
 {
-    auto* pClone = new CMidiMetaData(m_nId, m_nMetaType);
-    pClone->m_nPlayedOffset = m_nPlayedOffset;
-    pClone->m_nNotatedOffset = m_nNotatedOffset;
+    auto* pClone = WithOffsets(new CMidiMetaData(m_nId, m_nMetaType));
     pClone->AssignData(m_data);
     return pClone;
 }
@@ -127,20 +111,13 @@ bool CMidiMetaData::WriteSmf(MidiByteBuffer& buffer, int) const
 
 bool CMidiMetaData::ReadData(int nLength, MidiByteBuffer& reader)
 {
-    // Checked against what remains before anything is allocated.
-    if (nLength < 0 || reader.GetRemaining() < nLength)
-        return false;
-    MidiByteVector data(static_cast<size_t>(nLength));
-    if (!reader.ReadBytes(nLength, data.data()))
-        return false;
-    m_data.swap(data);
-    return true;
+    return MidiReadData(nLength, reader, m_data);
 }
 
 CMidiParam* CMidiMetaData::CreateParam(int nIndex)
 {
     if (nIndex == MIDIPARAM_P1)
-        return new CMidiHexDataParam(static_cast<int>(m_data.size()), m_data.data(), this, MIDIPARAM_P1, CString());
+        return MidiNewDataParam(m_data, this);
     return CMidiMetaEvent::CreateParam(nIndex);
 }
 
@@ -149,23 +126,14 @@ bool CMidiMetaData::ApplyParam(EditTransaction* pTransaction, CMidiParam* pParam
     if (!pParam || pParam->GetIndex() != MIDIPARAM_P1)
         return CMidiMetaEvent::ApplyParam(pTransaction, pParam);
     auto* pHex = dynamic_cast<CMidiHexDataParam*>(pParam);
-    if (!pHex || !pTransaction)
-        return false;
-    pTransaction->Begin(MIDIUNDO_CHANGE_MIDI_EVENT);
-    SetData(pTransaction, pHex->GetBytes());
-    pTransaction->End();
-    return true;
+    return pHex && MidiChangeInGroup(pTransaction, MIDIUNDO_CHANGE_MIDI_EVENT,
+                                     [&] { SetData(pTransaction, pHex->GetBytes()); });
 }
 
 CString CMidiMetaData::GetParamText(int nIndex, int nMode) const
 {
-    if (nIndex == MIDIPARAM_P1) {
-        if (m_data.empty())
-            return CString();
-        CMidiHexDataParam param(static_cast<int>(m_data.size()), m_data.data(), const_cast<CMidiMetaData*>(this),
-                                MIDIPARAM_P1, CString());
-        return param.GetText();
-    }
+    if (nIndex == MIDIPARAM_P1)
+        return MidiDataText(m_data, this);
     return CMidiMetaEvent::GetParamText(nIndex, nMode);
 }
 
@@ -210,9 +178,7 @@ CMidiMetaNumber::CMidiMetaNumber(int nId, int nMetaType, int nWidth)
 
 CMidiTrackEvent* CMidiMetaNumber::Clone() const
 {
-    auto* pClone = new CMidiMetaNumber(m_nId, m_nMetaType, m_nWidth);
-    pClone->m_nPlayedOffset = m_nPlayedOffset;
-    pClone->m_nNotatedOffset = m_nNotatedOffset;
+    auto* pClone = WithOffsets(new CMidiMetaNumber(m_nId, m_nMetaType, m_nWidth));
     pClone->m_nValue = m_nValue;
     return pClone;
 }
@@ -251,21 +217,15 @@ bool CMidiMetaNumber::ApplyParam(EditTransaction* pTransaction, CMidiParam* pPar
     if (!pParam || pParam->GetIndex() != MIDIPARAM_P1)
         return CMidiMetaEvent::ApplyParam(pTransaction, pParam);
     auto* pNumeric = dynamic_cast<CMidiNumericParam*>(pParam);
-    if (!pNumeric || !pTransaction)
-        return false;
-    pTransaction->Begin(MIDIUNDO_CHANGE_MIDI_EVENT);
-    SetValue(pTransaction, static_cast<DWORD>(pNumeric->GetValue()));
-    pTransaction->End();
-    return true;
+    return pNumeric && MidiChangeInGroup(pTransaction, MIDIUNDO_CHANGE_MIDI_EVENT, [&] {
+        SetValue(pTransaction, static_cast<DWORD>(pNumeric->GetValue()));
+    });
 }
 
 CString CMidiMetaNumber::GetParamText(int nIndex, int nMode) const
 {
-    if (nIndex == MIDIPARAM_P1) {
-        CString str;
-        str.Format("%d", static_cast<int>(m_nValue));
-        return str;
-    }
+    if (nIndex == MIDIPARAM_P1)
+        return MidiDecimal(static_cast<int>(m_nValue));
     return CMidiMetaEvent::GetParamText(nIndex, nMode);
 }
 
@@ -318,9 +278,7 @@ DWORD CMidiMetaSMPTE::MakeOffsetWord(int nHours, int nMinutes, int nSeconds, int
 
 CMidiTrackEvent* CMidiMetaSMPTE::Clone() const
 {
-    auto* pClone = new CMidiMetaSMPTE(m_nId);
-    pClone->m_nPlayedOffset = m_nPlayedOffset;
-    pClone->m_nNotatedOffset = m_nNotatedOffset;
+    auto* pClone = WithOffsets(new CMidiMetaSMPTE(m_nId));
     pClone->SetOffset(m_nTime, m_nFractionalFrames);
     return pClone;
 }
@@ -368,14 +326,13 @@ bool CMidiMetaSMPTE::ApplyParam(EditTransaction* pTransaction, CMidiParam* pPara
     if (!pParam || pParam->GetIndex() < MIDIPARAM_P1 || pParam->GetIndex() > MIDIPARAM_P5)
         return CMidiMetaEvent::ApplyParam(pTransaction, pParam);
     auto* pNumeric = dynamic_cast<CMidiNumericParam*>(pParam);
-    if (!pNumeric || !pTransaction)
+    if (!pNumeric)
         return false;
     int values[5] = {GetHours(), GetMinutes(), GetSeconds(), GetFrames(), GetFractionalFrames()};
     values[pParam->GetIndex() - MIDIPARAM_P1] = pNumeric->GetValue();
-    pTransaction->Begin(MIDIUNDO_CHANGE_SMPTE_OFFSET);
-    SetOffset(pTransaction, values[0], values[1], values[2], values[3], values[4]);
-    pTransaction->End();
-    return true;
+    return MidiChangeInGroup(pTransaction, MIDIUNDO_CHANGE_SMPTE_OFFSET, [&] {
+        SetOffset(pTransaction, values[0], values[1], values[2], values[3], values[4]);
+    });
 }
 
 CString CMidiMetaSMPTE::GetParamLabel(int nIndex) const
@@ -389,9 +346,7 @@ CString CMidiMetaSMPTE::GetParamText(int nIndex, int nMode) const
 {
     if (nIndex >= MIDIPARAM_P1 && nIndex <= MIDIPARAM_P5) {
         const int values[5] = {GetHours(), GetMinutes(), GetSeconds(), GetFrames(), GetFractionalFrames()};
-        CString str;
-        str.Format("%d", values[nIndex - MIDIPARAM_P1]);
-        return str;
+        return MidiDecimal(values[nIndex - MIDIPARAM_P1]);
     }
     return CMidiMetaEvent::GetParamText(nIndex, nMode);
 }
@@ -438,10 +393,7 @@ CMidiMetaEOT::~CMidiMetaEOT()
 
 CMidiTrackEvent* CMidiMetaEOT::Clone() const
 {
-    auto* pClone = new CMidiMetaEOT(m_nId);
-    pClone->m_nPlayedOffset = m_nPlayedOffset;
-    pClone->m_nNotatedOffset = m_nNotatedOffset;
-    return pClone;
+    return WithOffsets(new CMidiMetaEOT(m_nId));
 }
 
 bool CMidiMetaEOT::WriteSmf(MidiByteBuffer& buffer, int) const
@@ -483,14 +435,10 @@ CMidiTrackEvent* InsertMetaChunkForScore(EditTransaction* pTransaction, CMidiMea
                                          int nMetaType, const MidiByteVector& bytes)
 {
     const int nId = static_cast<int>(pTransaction->NewObjectId());
-    CMidiSystem* pSystem = pMeasure->GetSystem();
-    const int nScoreTime = pSystem ? pSystem->TicksToScoreTime(nTime) : 0;
-    pTransaction->Begin(MIDIUNDO_INSERT_MIDI_EVENT);
-    CMidiTrackEvent* pEvent = nullptr;
-    if (IMidiScoreEventService* pService = GetMidiScoreEventService())
-        pEvent = pService->InsertMetaChunk(pTransaction, pMeasure->GetScoreMeasure(), nMetaType, nId, nScoreTime, bytes);
-    pTransaction->End();
-    return pEvent;
+    const int nScoreTime = MidiScoreTimeIn(pMeasure, nTime);
+    return MidiInsertForScore(pTransaction, [&](IMidiScoreEventService& service) {
+        return service.InsertMetaChunk(pTransaction, pMeasure->GetScoreMeasure(), nMetaType, nId, nScoreTime, bytes);
+    });
 }
 
 CMidiMetaData* MidiInsertMetaData(EditTransaction* pTransaction, CMidiMeasure* pMeasure, int nTime, int nMetaType,

@@ -68,7 +68,13 @@ protected:
     bool WriteMeta(MidiByteBuffer& buffer, int nLength, const BYTE* pData) const;
     // The Delete of the value classes: the chunk deletes itself, or the
     // values are recorded and the event deleted.
-    void DeleteMeta(EditTransaction* pTransaction, const std::function<void()>& recordValues);
+    void DeleteMeta(EditTransaction* pTransaction, const std::function<void()>& recordValues)
+    {
+        DeleteLinked(pTransaction, [&] {
+            recordValues();
+            DeleteEvent(pTransaction);
+        });
+    }
 
     int m_nMetaType;
 };

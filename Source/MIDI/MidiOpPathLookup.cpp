@@ -12,6 +12,19 @@ namespace bv {
 
 namespace midilookup {
 
+// The answer for an object of class TOwner; null for any other object.
+template <class TOwner, class FAnswer>
+CMidiObject* Ask(CMidiObject* pObject, FAnswer answer)
+{
+    auto* pOwner = dynamic_cast<TOwner*>(pObject);
+    return pOwner ? answer(*pOwner) : nullptr;
+}
+
+int Id(UINT nId)
+{
+    return static_cast<int>(nId);
+}
+
 class MidiOpPathLookup : public IMidiOpPathLookup
 {
 public:
@@ -21,52 +34,43 @@ public:
     }
     CMidiObject* FindPart(CMidi* pMidi, UINT nId) override
     {
-        return pMidi ? pMidi->FindPartById(static_cast<int>(nId)) : nullptr;
+        return pMidi ? pMidi->FindPartById(Id(nId)) : nullptr;
     }
     CMidiObject* FindSystem(CMidiObject* pPart, UINT nId) override
     {
-        auto* p = dynamic_cast<CMidiPart*>(pPart);
-        return p ? p->FindSystemById(static_cast<int>(nId)) : nullptr;
+        return Ask<CMidiPart>(pPart, [nId](CMidiPart& part) { return part.FindSystemById(Id(nId)); });
     }
     CMidiObject* FindTrack(CMidiObject* pPart, UINT nId) override
     {
-        auto* p = dynamic_cast<CMidiPart*>(pPart);
-        return p ? p->FindTrackById(static_cast<int>(nId)) : nullptr;
+        return Ask<CMidiPart>(pPart, [nId](CMidiPart& part) { return part.FindTrackById(Id(nId)); });
     }
     CMidiObject* FindSystemMeasure(CMidiObject* pSystem, UINT nId) override
     {
-        auto* p = dynamic_cast<CMidiSystem*>(pSystem);
-        return p ? p->FindMeasureById(static_cast<int>(nId)) : nullptr;
+        return Ask<CMidiSystem>(pSystem, [nId](CMidiSystem& system) { return system.FindMeasureById(Id(nId)); });
     }
     CMidiObject* FindTrackMeasure(CMidiObject* pTrack, UINT nId) override
     {
-        auto* p = dynamic_cast<CMidiTrack*>(pTrack);
-        return p ? p->FindMeasureById(static_cast<int>(nId)) : nullptr;
+        return Ask<CMidiTrack>(pTrack, [nId](CMidiTrack& track) { return track.FindMeasureById(Id(nId)); });
     }
     CMidiObject* FindEvent(CMidiObject* pMeasure, UINT nId) override
     {
-        auto* p = dynamic_cast<CMidiMeasure*>(pMeasure);
-        return p ? p->FindEventById(static_cast<int>(nId)) : nullptr;
+        return Ask<CMidiMeasure>(pMeasure, [nId](CMidiMeasure& measure) { return measure.FindEventById(Id(nId)); });
     }
     CMidiObject* GetTrackPart(CMidiObject* pTrack) override
     {
-        auto* p = dynamic_cast<CMidiTrack*>(pTrack);
-        return p ? p->GetPart() : nullptr;
+        return Ask<CMidiTrack>(pTrack, [](CMidiTrack& track) { return track.GetPart(); });
     }
     CMidiObject* GetSystemPart(CMidiObject* pSystem) override
     {
-        auto* p = dynamic_cast<CMidiSystem*>(pSystem);
-        return p ? p->GetPart() : nullptr;
+        return Ask<CMidiSystem>(pSystem, [](CMidiSystem& system) { return system.GetPart(); });
     }
     CMidiObject* GetMeasureTrack(CMidiObject* pMeasure) override
     {
-        auto* p = dynamic_cast<CMidiMeasure*>(pMeasure);
-        return p ? p->GetTrack() : nullptr;
+        return Ask<CMidiMeasure>(pMeasure, [](CMidiMeasure& measure) { return measure.GetTrack(); });
     }
     CMidiObject* GetMeasureSystem(CMidiObject* pMeasure) override
     {
-        auto* p = dynamic_cast<CMidiMeasure*>(pMeasure);
-        return p ? p->GetSystem() : nullptr;
+        return Ask<CMidiMeasure>(pMeasure, [](CMidiMeasure& measure) { return measure.GetSystem(); });
     }
 };
 

@@ -389,7 +389,7 @@ void CMidiNumericBoundParam::SetValue(int nValue)
     m_nValue = m_nMinimum <= m_nMaximum ? std::clamp(nValue, m_nMinimum, m_nMaximum) : nValue;
 }
 
-void CMidiNumericBoundParam::ReloadFromEvent()
+void CMidiNumericParam::ReloadFromEvent()
 {
     int nValue = 0;
     if (ReadEventValue(nValue)) {
@@ -404,14 +404,14 @@ void CMidiNumericBoundParam::ReloadFromEvent()
 // CMidiChannelParam
 
 CMidiChannelParam::CMidiChannelParam(CMidiTrackEvent* pEvent, int nIndex, const CString& strLabel)
-    : CMidiNumericBoundParam(0, 0, 15, pEvent, nIndex, strLabel)
+    : CMidiEventValueParam(0, 0, 15, pEvent, nIndex, strLabel)
 {
     InitMode();
     ReloadFromEvent();
 }
 
 CMidiChannelParam::CMidiChannelParam(int nValue, CMidiTrackEvent* pEvent, int nIndex, const CString& strLabel)
-    : CMidiNumericBoundParam(nValue, 0, 15, pEvent, nIndex, strLabel)
+    : CMidiEventValueParam(nValue, 0, 15, pEvent, nIndex, strLabel)
 {
     InitMode();
 }
@@ -432,11 +432,6 @@ bool CMidiChannelParam::ReadEventValue(int& nValue) const
         return false;
     nValue = pEvent->GetChannel();
     return true;
-}
-
-void CMidiChannelParam::Reload()
-{
-    ReloadFromEvent();
 }
 
 CWnd* CMidiChannelParam::CreateEditor(const CRect& rect, CWnd* pParent, UINT nId)
@@ -461,14 +456,14 @@ CWnd* CMidiChannelParam::CreateEditor(const CRect& rect, CWnd* pParent, UINT nId
 // CMidiInstrumentParam
 
 CMidiInstrumentParam::CMidiInstrumentParam(CMidiTrackEvent* pEvent, int nIndex, const CString& strLabel)
-    : CMidiNumericBoundParam(0, 0, 127, pEvent, nIndex, strLabel)
+    : CMidiEventValueParam(0, 0, 127, pEvent, nIndex, strLabel)
 {
     ReloadFromEvent();
 }
 
 CMidiInstrumentParam::CMidiInstrumentParam(int nValue, CMidiTrackEvent* pEvent, int nIndex,
                                            const CString& strLabel)
-    : CMidiNumericBoundParam(nValue, 0, 127, pEvent, nIndex, strLabel)
+    : CMidiEventValueParam(nValue, 0, 127, pEvent, nIndex, strLabel)
 {
 }
 
@@ -483,11 +478,6 @@ bool CMidiInstrumentParam::ReadEventValue(int& nValue) const
         return false;
     nValue = pEvent->GetInstrument()->GetProgram();
     return true;
-}
-
-void CMidiInstrumentParam::Reload()
-{
-    ReloadFromEvent();
 }
 
 void CMidiInstrumentParam::FillCombo(CComboBox& combo) const
@@ -509,13 +499,13 @@ void CMidiInstrumentParam::FillCombo(CComboBox& combo) const
 // CMidiPitchParam
 
 CMidiPitchParam::CMidiPitchParam(CMidiTrackEvent* pEvent, int nIndex, const CString& strLabel)
-    : CMidiNumericBoundParam(0, 0, 127, pEvent, nIndex, strLabel)
+    : CMidiEventValueParam(0, 0, 127, pEvent, nIndex, strLabel)
 {
     ReloadFromEvent();
 }
 
 CMidiPitchParam::CMidiPitchParam(int nValue, CMidiTrackEvent* pEvent, int nIndex, const CString& strLabel)
-    : CMidiNumericBoundParam(nValue, 0, 127, pEvent, nIndex, strLabel)
+    : CMidiEventValueParam(nValue, 0, 127, pEvent, nIndex, strLabel)
 {
 }
 
@@ -530,11 +520,6 @@ bool CMidiPitchParam::ReadEventValue(int& nValue) const
         return true;
     }
     return false;
-}
-
-void CMidiPitchParam::Reload()
-{
-    ReloadFromEvent();
 }
 
 void CMidiPitchParam::SetValue(int nValue)
@@ -552,14 +537,14 @@ void CMidiPitchParam::FillCombo(CComboBox& combo) const
 // CMidiKeySignatureParam
 
 CMidiKeySignatureParam::CMidiKeySignatureParam(CMidiTrackEvent* pEvent, int nIndex, const CString& strLabel)
-    : CMidiNumericBoundParam(0, -7, 7, pEvent, nIndex, strLabel)
+    : CMidiEventValueParam(0, -7, 7, pEvent, nIndex, strLabel)
 {
     ReloadFromEvent();
 }
 
 CMidiKeySignatureParam::CMidiKeySignatureParam(int nValue, CMidiTrackEvent* pEvent, int nIndex,
                                                const CString& strLabel)
-    : CMidiNumericBoundParam(nValue, -7, 7, pEvent, nIndex, strLabel)
+    : CMidiEventValueParam(nValue, -7, 7, pEvent, nIndex, strLabel)
 {
 }
 
@@ -586,11 +571,6 @@ bool CMidiKeySignatureParam::ReadEventValue(int& nValue) const
     return true;
 }
 
-void CMidiKeySignatureParam::Reload()
-{
-    ReloadFromEvent();
-}
-
 void CMidiKeySignatureParam::FillCombo(CComboBox& combo) const
 {
     for (int nKey = -7; nKey <= 7; ++nKey)
@@ -601,13 +581,13 @@ void CMidiKeySignatureParam::FillCombo(CComboBox& combo) const
 // CMidiTonalityParam
 
 CMidiTonalityParam::CMidiTonalityParam(CMidiTrackEvent* pEvent, int nIndex, const CString& strLabel)
-    : CMidiNumericBoundParam(0, 0, 1, pEvent, nIndex, strLabel)
+    : CMidiEventValueParam(0, 0, 1, pEvent, nIndex, strLabel)
 {
     ReloadFromEvent();
 }
 
 CMidiTonalityParam::CMidiTonalityParam(int nValue, CMidiTrackEvent* pEvent, int nIndex, const CString& strLabel)
-    : CMidiNumericBoundParam(nValue, 0, 1, pEvent, nIndex, strLabel)
+    : CMidiEventValueParam(nValue, 0, 1, pEvent, nIndex, strLabel)
 {
 }
 
@@ -625,11 +605,6 @@ bool CMidiTonalityParam::ReadEventValue(int& nValue) const
     return true;
 }
 
-void CMidiTonalityParam::Reload()
-{
-    ReloadFromEvent();
-}
-
 void CMidiTonalityParam::FillCombo(CComboBox& combo) const
 {
     combo.AddString(ResourceStringTable(44141));
@@ -641,40 +616,34 @@ void CMidiTonalityParam::FillCombo(CComboBox& combo) const
 
 namespace midi_param_detail {
 
-// The system whose time signature the event stands for, or null.
-CMidiSystem* TimeSignatureSystem(CMidiTrackEvent* pEvent)
+// A field of the time signature of the system a time-signature event
+// stands for; false for another event or one without system.
+bool ReadTimeSignatureField(CMidiTrackEvent* pEvent, int (CMidiSystem::*getField)() const, int& nValue)
 {
-    if (!dynamic_cast<CMidiTimeSignature*>(pEvent))
-        return nullptr;
-    return pEvent->GetSystem();
+    CMidiSystem* pSystem = dynamic_cast<CMidiTimeSignature*>(pEvent) ? pEvent->GetSystem() : nullptr;
+    if (!pSystem)
+        return false;
+    nValue = (pSystem->*getField)();
+    return true;
 }
 
 } // namespace midi_param_detail
 
 CMidiMetrumNumerator::CMidiMetrumNumerator(CMidiTrackEvent* pEvent, int nIndex, const CString& strLabel)
-    : CMidiNumericBoundParam(4, 1, 32, pEvent, nIndex, strLabel)
+    : CMidiEventValueParam(4, 1, 32, pEvent, nIndex, strLabel)
 {
     ReloadFromEvent();
 }
 
 CMidiMetrumNumerator::CMidiMetrumNumerator(int nValue, CMidiTrackEvent* pEvent, int nIndex,
                                            const CString& strLabel)
-    : CMidiNumericBoundParam(nValue, 1, 32, pEvent, nIndex, strLabel)
+    : CMidiEventValueParam(nValue, 1, 32, pEvent, nIndex, strLabel)
 {
 }
 
 bool CMidiMetrumNumerator::ReadEventValue(int& nValue) const
 {
-    CMidiSystem* pSystem = midi_param_detail::TimeSignatureSystem(m_pEvent);
-    if (!pSystem)
-        return false;
-    nValue = pSystem->GetNumerator();
-    return true;
-}
-
-void CMidiMetrumNumerator::Reload()
-{
-    ReloadFromEvent();
+    return midi_param_detail::ReadTimeSignatureField(m_pEvent, &CMidiSystem::GetNumerator, nValue);
 }
 
 void CMidiMetrumNumerator::FillCombo(CComboBox& combo) const
@@ -684,29 +653,20 @@ void CMidiMetrumNumerator::FillCombo(CComboBox& combo) const
 }
 
 CMidiMetrumDenominator::CMidiMetrumDenominator(CMidiTrackEvent* pEvent, int nIndex, const CString& strLabel)
-    : CMidiNumericBoundParam(4, 1, 64, pEvent, nIndex, strLabel)
+    : CMidiEventValueParam(4, 1, 64, pEvent, nIndex, strLabel)
 {
     ReloadFromEvent();
 }
 
 CMidiMetrumDenominator::CMidiMetrumDenominator(int nValue, CMidiTrackEvent* pEvent, int nIndex,
                                                const CString& strLabel)
-    : CMidiNumericBoundParam(nValue, 1, 64, pEvent, nIndex, strLabel)
+    : CMidiEventValueParam(nValue, 1, 64, pEvent, nIndex, strLabel)
 {
 }
 
 bool CMidiMetrumDenominator::ReadEventValue(int& nValue) const
 {
-    CMidiSystem* pSystem = midi_param_detail::TimeSignatureSystem(m_pEvent);
-    if (!pSystem)
-        return false;
-    nValue = pSystem->GetDenominator();
-    return true;
-}
-
-void CMidiMetrumDenominator::Reload()
-{
-    ReloadFromEvent();
+    return midi_param_detail::ReadTimeSignatureField(m_pEvent, &CMidiSystem::GetDenominator, nValue);
 }
 
 void CMidiMetrumDenominator::FillCombo(CComboBox& combo) const
@@ -746,13 +706,7 @@ bool CMidiTimeParam::ReadEventValue(int& nValue) const
 
 void CMidiTimeParam::Reload()
 {
-    int nValue = 0;
-    if (ReadEventValue(nValue)) {
-        m_nValue = nValue;
-        m_nEventValue = nValue;
-    } else {
-        m_nValue = m_nEventValue;
-    }
+    ReloadFromEvent();
 }
 
 void CMidiTimeParam::SetValue(int nValue)

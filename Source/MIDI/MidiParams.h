@@ -122,6 +122,10 @@ protected:
     bool ParseNumber(const CString& strText, int& nValue) const;
     // The numeric Validate rule.
     bool ValidateNumber(const CString& strText) const;
+    // Reads the event's value; false when the event is not of the kind.
+    virtual bool ReadEventValue(int& /*nValue*/) const { return false; }
+    // Reload of the kinds that read their value from the event.
+    void ReloadFromEvent();
 
     int m_nValue;
     int m_nEventValue;
@@ -147,24 +151,27 @@ public:
 
 protected:
     int ValueFromComboIndex(int nIndex) const override { return nIndex + m_nMinimum; }
-    // Reads the event's value; false when the event is not of the kind.
-    virtual bool ReadEventValue(int& nValue) const { return false; }
-    // Reload of the kinds that read their value from the event.
-    void ReloadFromEvent();
 
     int m_nMinimum;
     int m_nMaximum;
     UINT m_nPercentSetting;
 };
 
-class CMidiChannelParam : public CMidiNumericBoundParam
+// A bounded value that Reload reads from the event (ReadEventValue).
+class CMidiEventValueParam : public CMidiNumericBoundParam
+{
+public:
+    using CMidiNumericBoundParam::CMidiNumericBoundParam;
+    void Reload() override { ReloadFromEvent(); }
+};
+
+class CMidiChannelParam : public CMidiEventValueParam
 {
 public:
     CMidiChannelParam(CMidiTrackEvent* pEvent, int nIndex, const CString& strLabel);
     CMidiChannelParam(int nValue, CMidiTrackEvent* pEvent, int nIndex, const CString& strLabel);
 
     CWnd* CreateEditor(const CRect& rect, CWnd* pParent, UINT nId) override;
-    void Reload() override;
     bool IsVoiceMode() const { return m_bVoiceMode != 0; }
 
 protected:
@@ -176,12 +183,11 @@ private:
     BYTE m_bVoiceMode = 0;
 };
 
-class CMidiInstrumentParam : public CMidiNumericBoundParam
+class CMidiInstrumentParam : public CMidiEventValueParam
 {
 public:
     CMidiInstrumentParam(CMidiTrackEvent* pEvent, int nIndex, const CString& strLabel);
     CMidiInstrumentParam(int nValue, CMidiTrackEvent* pEvent, int nIndex, const CString& strLabel);
-    void Reload() override;
 
 protected:
     bool ReadEventValue(int& nValue) const override;
@@ -189,12 +195,11 @@ protected:
     void FillCombo(CComboBox& combo) const override;
 };
 
-class CMidiPitchParam : public CMidiNumericBoundParam
+class CMidiPitchParam : public CMidiEventValueParam
 {
 public:
     CMidiPitchParam(CMidiTrackEvent* pEvent, int nIndex, const CString& strLabel);
     CMidiPitchParam(int nValue, CMidiTrackEvent* pEvent, int nIndex, const CString& strLabel);
-    void Reload() override;
     void SetValue(int nValue) override;
 
 protected:
@@ -204,13 +209,12 @@ protected:
     int ValueFromComboIndex(int nIndex) const override { return 127 - nIndex; }
 };
 
-class CMidiKeySignatureParam : public CMidiNumericBoundParam
+class CMidiKeySignatureParam : public CMidiEventValueParam
 {
 public:
     CMidiKeySignatureParam(CMidiTrackEvent* pEvent, int nIndex, const CString& strLabel);
     CMidiKeySignatureParam(int nValue, CMidiTrackEvent* pEvent, int nIndex, const CString& strLabel);
     CString GetText() const override;
-    void Reload() override;
 
     // "n b", "C" or "n #".
     static CString KeyText(int nKey);
@@ -222,13 +226,12 @@ protected:
     int ValueFromComboIndex(int nIndex) const override { return nIndex - 7; }
 };
 
-class CMidiTonalityParam : public CMidiNumericBoundParam
+class CMidiTonalityParam : public CMidiEventValueParam
 {
 public:
     CMidiTonalityParam(CMidiTrackEvent* pEvent, int nIndex, const CString& strLabel);
     CMidiTonalityParam(int nValue, CMidiTrackEvent* pEvent, int nIndex, const CString& strLabel);
     CString GetText() const override;
-    void Reload() override;
 
 protected:
     bool ReadEventValue(int& nValue) const override;
@@ -237,12 +240,11 @@ protected:
     int ValueFromComboIndex(int nIndex) const override { return nIndex; }
 };
 
-class CMidiMetrumNumerator : public CMidiNumericBoundParam
+class CMidiMetrumNumerator : public CMidiEventValueParam
 {
 public:
     CMidiMetrumNumerator(CMidiTrackEvent* pEvent, int nIndex, const CString& strLabel);
     CMidiMetrumNumerator(int nValue, CMidiTrackEvent* pEvent, int nIndex, const CString& strLabel);
-    void Reload() override;
 
 protected:
     bool ReadEventValue(int& nValue) const override;
@@ -250,12 +252,11 @@ protected:
     void FillCombo(CComboBox& combo) const override;
 };
 
-class CMidiMetrumDenominator : public CMidiNumericBoundParam
+class CMidiMetrumDenominator : public CMidiEventValueParam
 {
 public:
     CMidiMetrumDenominator(CMidiTrackEvent* pEvent, int nIndex, const CString& strLabel);
     CMidiMetrumDenominator(int nValue, CMidiTrackEvent* pEvent, int nIndex, const CString& strLabel);
-    void Reload() override;
 
 protected:
     bool ReadEventValue(int& nValue) const override;
@@ -284,7 +285,7 @@ protected:
     // Reads "%d:%d:%d" with missing fields 1, 1, 0.
     static void ScanPosition(const CString& strText, int& nMeasure, int& nBeat, int& nTick);
     // The event's time (or duration) in the time mode; false without a source.
-    virtual bool ReadEventValue(int& nValue) const;
+    bool ReadEventValue(int& nValue) const override;
 };
 
 // A note's whole duration, over every measure its chain spans.
@@ -354,10 +355,16 @@ protected:
 // In-place editor controls of the parameters. They refer to their
 // parameter, which must outlive them.
 
+// Posted by an editor to its owner when it confirms a value; the long
+// parameter is the CMidiParam*.
+constexpr UINT WM_MIDIPARAM_CHANGED = 0x0464;
+
 // The edit box: shows the parameter's text and refuses, with a beep, a typed
 // printable character outside the parameter's allowed characters.
 class CMidiParamEdit : public CEdit
 {
+    DECLARE_MESSAGE_MAP()
+
 public:
     explicit CMidiParamEdit(CMidiParam* pParam);
     ~CMidiParamEdit() override;
@@ -367,6 +374,15 @@ public:
     // Whether the typed character may enter the text.
     bool IsCharAllowed(unsigned int nChar) const;
 
+    // Shows the parameter's text.
+    int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
+    // Beeps at and drops a character the parameter does not allow.
+    void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    // Focus leaves (reflected notification): keeps a valid value in the
+    // parameter; an invalid one beeps and takes the focus back.
+    void OnKillFocus();
+    using CEdit::OnKillFocus;
+
 private:
     CMidiParam* m_pParam;
 };
@@ -374,10 +390,24 @@ private:
 // The drop-down list.
 class CMidiParamCombo : public CComboBox
 {
+    DECLARE_MESSAGE_MAP()
+
 public:
     explicit CMidiParamCombo(CMidiParam* pParam);
     ~CMidiParamCombo() override;
     CMidiParam* GetParam() const { return m_pParam; }
+
+    // Selects the entry at the parameter's value.
+    int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
+    // Beeps at and drops a character the parameter does not allow.
+    void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    // Focus leaves (reflected notification): a valid choice is posted to the
+    // owner; an invalid one beeps and takes the focus back.
+    void OnKillFocus();
+    using CComboBox::OnKillFocus;
+    // The selection changes (reflected notification): a valid choice is
+    // posted to the owner.
+    void OnSelChange();
 
 private:
     CMidiParam* m_pParam;

@@ -45,9 +45,7 @@ CMidiSysExEvent::~CMidiSysExEvent() = default;
 
 CMidiTrackEvent* CMidiSysExEvent::Clone() const
 {
-    auto* pClone = new CMidiSysExEvent(m_nId);
-    pClone->m_nPlayedOffset = m_nPlayedOffset;
-    pClone->m_nNotatedOffset = m_nNotatedOffset;
+    auto* pClone = WithOffsets(new CMidiSysExEvent(m_nId));
     pClone->m_data = m_data;
     return pClone;
 }
@@ -61,14 +59,7 @@ bool CMidiSysExEvent::WriteSmf(MidiByteBuffer& buffer, int) const
 
 bool CMidiSysExEvent::ReadData(int nLength, MidiByteBuffer& reader)
 {
-    // The length is checked against what remains before anything is allocated.
-    if (nLength < 0 || reader.GetRemaining() < nLength)
-        return false;
-    MidiByteVector data(static_cast<size_t>(nLength));
-    if (!reader.ReadBytes(nLength, data.data()))
-        return false;
-    m_data.swap(data);
-    return true;
+    return MidiReadData(nLength, reader, m_data);
 }
 
 MidiByteVector CMidiSysExEvent::GetDataBytes() const
@@ -83,10 +74,8 @@ void CMidiSysExEvent::SetDataBytes(const MidiByteVector& bytes)
 
 CMidiParam* CMidiSysExEvent::CreateParam(int nIndex)
 {
-    if (nIndex == MIDIPARAM_P1) {
-        const MidiByteVector bytes = GetDataBytes();
-        return new CMidiHexDataParam(static_cast<int>(bytes.size()), bytes.data(), this, MIDIPARAM_P1, CString());
-    }
+    if (nIndex == MIDIPARAM_P1)
+        return MidiNewDataParam(GetDataBytes(), this);
     return CMidiTrackEvent::CreateParam(nIndex);
 }
 
@@ -95,12 +84,8 @@ bool CMidiSysExEvent::ApplyParam(EditTransaction* pTransaction, CMidiParam* pPar
     if (!pParam || pParam->GetIndex() != MIDIPARAM_P1)
         return CMidiTrackEvent::ApplyParam(pTransaction, pParam);
     auto* pHex = dynamic_cast<CMidiHexDataParam*>(pParam);
-    if (!pHex || !pTransaction)
-        return false;
-    pTransaction->Begin(MIDIUNDO_CHANGE_MIDI_EVENT);
-    ChangeData(pTransaction, pHex->GetBytes());
-    pTransaction->End();
-    return true;
+    return pHex && MidiChangeInGroup(pTransaction, MIDIUNDO_CHANGE_MIDI_EVENT,
+                                     [&] { ChangeData(pTransaction, pHex->GetBytes()); });
 }
 
 CString CMidiSysExEvent::GetParamLabel(int nIndex) const
@@ -114,14 +99,8 @@ CString CMidiSysExEvent::GetParamText(int nIndex, int nMode) const
 {
     if (nIndex == MIDIPARAM_STATUS)
         return MidiSystemMessageName(m_nMessageType);
-    if (nIndex == MIDIPARAM_P1) {
-        const MidiByteVector bytes = GetDataBytes();
-        if (bytes.empty())
-            return CString();
-        CMidiHexDataParam param(static_cast<int>(bytes.size()), bytes.data(), const_cast<CMidiSysExEvent*>(this),
-                                MIDIPARAM_P1, CString());
-        return param.GetText();
-    }
+    if (nIndex == MIDIPARAM_P1)
+        return MidiDataText(GetDataBytes(), this);
     return CMidiTrackEvent::GetParamText(nIndex, nMode);
 }
 
@@ -129,7 +108,7 @@ void CMidiSysExEvent::ChangeData(EditTransaction* pTransaction, const MidiByteVe
 {
     if (!pTransaction || bytes == GetDataBytes())
         return;
-    if (auto* pChunk = dynamic_cast<IMidiEventChunk*>(GetScorePartner())) {
+    if (IMidiEventChunk* pChunk = GetLinkedChunk()) {
         SetDataBytes(bytes);
         pChunk->ChangeEventData(pTransaction, GetDataBytes());
         return;
@@ -139,16 +118,10 @@ void CMidiSysExEvent::ChangeData(EditTransaction* pTransaction, const MidiByteVe
 
 void CMidiSysExEvent::Delete(EditTransaction* pTransaction)
 {
-    if (!pTransaction)
-        return;
-    pTransaction->Begin(MIDIUNDO_DELETE_MIDI_EVENT);
-    if (auto* pChunk = dynamic_cast<IMidiEventChunk*>(GetScorePartner())) {
-        pChunk->DeleteChunk(pTransaction);
-    } else {
+    DeleteLinked(pTransaction, [&] {
         ChangeData(pTransaction, MidiByteVector());
         DeleteEvent(pTransaction);
-    }
-    pTransaction->End();
+    });
 }
 
 CMidiTrackEvent* CMidiSysExEvent::InsertCopy(EditTransaction* pTransaction, CMidiMeasure* pMeasure, int nTime)
@@ -165,9 +138,7 @@ CMidiSysCommon::CMidiSysCommon(int nId, int nMessageType) : CMidiSysExEvent(nId,
 
 CMidiTrackEvent* CMidiSysCommon::Clone() const
 {
-    auto* pClone = new CMidiSysCommon(m_nId, m_nMessageType);
-    pClone->m_nPlayedOffset = m_nPlayedOffset;
-    pClone->m_nNotatedOffset = m_nNotatedOffset;
+    auto* pClone = WithOffsets(new CMidiSysCommon(m_nId, m_nMessageType));
     pClone->m_data = m_data;
     return pClone;
 }
@@ -218,15 +189,10 @@ CMidiSysExEvent* MidiInsertSysEx(EditTransaction* pTransaction, CMidiMeasure* pM
     const bool bExclusive = nStatus == MIDI_STATUS_SYSEX;
     if (pMeasure->GetScoreMeasure()) {
         const int nId = static_cast<int>(pTransaction->NewObjectId());
-        CMidiSystem* pSystem = pMeasure->GetSystem();
-        const int nScoreTime = pSystem ? pSystem->TicksToScoreTime(nTime) : 0;
-        pTransaction->Begin(MIDIUNDO_INSERT_MIDI_EVENT);
-        CMidiTrackEvent* pEvent = nullptr;
-        if (IMidiScoreEventService* pService = GetMidiScoreEventService())
-            pEvent = pService->InsertSysExEvent(pTransaction, pMeasure->GetScoreMeasure(), nId, nStatus, nScoreTime,
-                                                data);
-        pTransaction->End();
-        return dynamic_cast<CMidiSysExEvent*>(pEvent);
+        const int nScoreTime = MidiScoreTimeIn(pMeasure, nTime);
+        return dynamic_cast<CMidiSysExEvent*>(MidiInsertForScore(pTransaction, [&](IMidiScoreEventService& service) {
+            return service.InsertSysExEvent(pTransaction, pMeasure->GetScoreMeasure(), nId, nStatus, nScoreTime, data);
+        }));
     }
     auto* pEvent = dynamic_cast<CMidiSysExEvent*>(BeginInsertion(pTransaction, pMeasure, nTime,
                                                                  bExclusive ? MIDI_STATUS_SYSEX : MIDI_STATUS_SYSCOMMON,

@@ -36,13 +36,6 @@ int MidiDenominatorPower(int nDenominator)
 
 namespace {
 
-CString Decimal(int nValue)
-{
-    CString str;
-    str.Format("%d", nValue);
-    return str;
-}
-
 // The first measure of the measure's system (the measure itself without one).
 CMidiMeasure* SystemFirstMeasure(CMidiMeasure* pMeasure)
 {
@@ -85,9 +78,7 @@ CMidiTempo::~CMidiTempo()
 
 CMidiTrackEvent* CMidiTempo::Clone() const
 {
-    auto* pClone = new CMidiTempo(m_nId);
-    pClone->m_nPlayedOffset = m_nPlayedOffset;
-    pClone->m_nNotatedOffset = m_nNotatedOffset;
+    auto* pClone = WithOffsets(new CMidiTempo(m_nId));
     pClone->m_nMicrosecondsPerQuarter = m_nMicrosecondsPerQuarter;
     return pClone;
 }
@@ -167,7 +158,7 @@ CString CMidiTempo::GetParamLabel(int nIndex) const
 CString CMidiTempo::GetParamText(int nIndex, int nMode) const
 {
     if (nIndex == MIDIPARAM_P1)
-        return Decimal(GetBpm());
+        return MidiDecimal(GetBpm());
     return CMidiMetaEvent::GetParamText(nIndex, nMode);
 }
 
@@ -344,15 +335,14 @@ bool CMidiTimeSignature::ApplyParam(EditTransaction* pTransaction, CMidiParam* p
     if (nIndex < MIDIPARAM_P1 || nIndex > MIDIPARAM_P4)
         return CMidiMetaEvent::ApplyParam(pTransaction, pParam);
     auto* pNumeric = dynamic_cast<CMidiNumericParam*>(pParam);
-    if (!pNumeric || !pTransaction)
+    if (!pNumeric)
         return false;
     int values[4] = {};
     GetValues(values[0], values[1], values[2], values[3]);
     values[nIndex - MIDIPARAM_P1] = pNumeric->GetValue();
-    pTransaction->Begin(MIDIUNDO_CHANGE_TIME_SIGNATURE);
-    ChangeTimeSignature(pTransaction, values[0], values[1], values[2], values[3]);
-    pTransaction->End();
-    return true;
+    return MidiChangeInGroup(pTransaction, MIDIUNDO_CHANGE_TIME_SIGNATURE, [&] {
+        ChangeTimeSignature(pTransaction, values[0], values[1], values[2], values[3]);
+    });
 }
 
 CString CMidiTimeSignature::GetParamLabel(int nIndex) const
@@ -371,7 +361,7 @@ CString CMidiTimeSignature::GetParamText(int nIndex, int nMode) const
     if (nIndex >= MIDIPARAM_P1 && nIndex <= MIDIPARAM_P4) {
         int values[4] = {};
         GetValues(values[0], values[1], values[2], values[3]);
-        return Decimal(values[nIndex - MIDIPARAM_P1]);
+        return MidiDecimal(values[nIndex - MIDIPARAM_P1]);
     }
     return CMidiMetaEvent::GetParamText(nIndex, nMode);
 }
@@ -429,9 +419,7 @@ CMidiMetaKeySignature::~CMidiMetaKeySignature() = default;
 
 CMidiTrackEvent* CMidiMetaKeySignature::Clone() const
 {
-    auto* pClone = new CMidiMetaKeySignature(m_nId);
-    pClone->m_nPlayedOffset = m_nPlayedOffset;
-    pClone->m_nNotatedOffset = m_nNotatedOffset;
+    auto* pClone = WithOffsets(new CMidiMetaKeySignature(m_nId));
     pClone->SetKey(m_nKey);
     pClone->SetMode(m_nMode);
     return pClone;
@@ -481,22 +469,21 @@ bool CMidiMetaKeySignature::ApplyParam(EditTransaction* pTransaction, CMidiParam
     if (nIndex != MIDIPARAM_P1 && nIndex != MIDIPARAM_P2)
         return CMidiMetaEvent::ApplyParam(pTransaction, pParam);
     auto* pNumeric = dynamic_cast<CMidiNumericParam*>(pParam);
-    if (!pNumeric || !pTransaction)
+    if (!pNumeric)
         return false;
     const int nValue = pNumeric->GetValue();
-    pTransaction->Begin(MIDIUNDO_CHANGE_KEY_SIGNATURE);
-    if (nIndex == MIDIPARAM_P1) {
-        if (nValue != m_nKey && m_pMeasure) {
-            if (IMidiScoreMeasure* pScoreMeasure = m_pMeasure->GetScoreMeasure())
-                pScoreMeasure->SetKeySignature(pTransaction, std::abs(nValue), nValue <= 0 ? 0x20 : 0x80, 0);
-            else
-                MidiPerform(pTransaction, new COpMidiKeySignatureChg(this, nValue, m_nMode));
+    return MidiChangeInGroup(pTransaction, MIDIUNDO_CHANGE_KEY_SIGNATURE, [&] {
+        if (nIndex == MIDIPARAM_P1) {
+            if (nValue != m_nKey && m_pMeasure) {
+                if (IMidiScoreMeasure* pScoreMeasure = m_pMeasure->GetScoreMeasure())
+                    pScoreMeasure->SetKeySignature(pTransaction, std::abs(nValue), nValue <= 0 ? 0x20 : 0x80, 0);
+                else
+                    MidiPerform(pTransaction, new COpMidiKeySignatureChg(this, nValue, m_nMode));
+            }
+        } else if (nValue != m_nMode && m_pMeasure) {
+            MidiPerform(pTransaction, new COpMidiKeySignatureChg(this, m_nKey, nValue));
         }
-    } else if (nValue != m_nMode && m_pMeasure) {
-        MidiPerform(pTransaction, new COpMidiKeySignatureChg(this, m_nKey, nValue));
-    }
-    pTransaction->End();
-    return true;
+    });
 }
 
 CString CMidiMetaKeySignature::GetParamLabel(int nIndex) const
@@ -566,14 +553,11 @@ CMidiTempo* MidiInsertTempo(EditTransaction* pTransaction, CMidiMeasure* pMeasur
     CMidiMeasure* pFirst = pSystem ? pSystem->GetFirstMeasure() : nullptr;
     if (pSystem && pSystem->GetScoreSystem() && pFirst && pFirst->GetScoreMeasure()) {
         const int nId = static_cast<int>(pTransaction->NewObjectId());
-        pTransaction->Begin(MIDIUNDO_INSERT_MIDI_EVENT);
-        CMidiTrackEvent* pEvent = nullptr;
-        if (IMidiScoreEventService* pService = GetMidiScoreEventService())
-            pEvent = pService->InsertTempoMark(pTransaction, pFirst->GetScoreMeasure(), nId,
-                                               pSystem->TicksToScoreTime(nTime),
-                                               MicrosecondsPerQuarterToBpm(nMicrosecondsPerQuarter));
-        pTransaction->End();
-        return dynamic_cast<CMidiTempo*>(pEvent);
+        return dynamic_cast<CMidiTempo*>(MidiInsertForScore(pTransaction, [&](IMidiScoreEventService& service) {
+            return service.InsertTempoMark(pTransaction, pFirst->GetScoreMeasure(), nId,
+                                           pSystem->TicksToScoreTime(nTime),
+                                           MicrosecondsPerQuarterToBpm(nMicrosecondsPerQuarter));
+        }));
     }
     auto* pEvent =
         dynamic_cast<CMidiTempo*>(BeginInsertion(pTransaction, pMeasure, nTime, MIDI_STATUS_META, MIDI_META_TEMPO));

@@ -31,11 +31,7 @@ CMidiMetaText::CMidiMetaText(int nId, int nMetaType) : CMidiMetaEvent(nId, nMeta
 
 CMidiTrackEvent* CMidiMetaText::Clone() const
 {
-    auto* pClone = new CMidiMetaText(m_nId, m_nMetaType);
-    pClone->m_nPlayedOffset = m_nPlayedOffset;
-    pClone->m_nNotatedOffset = m_nNotatedOffset;
-    pClone->SetText(GetMetaText());
-    return pClone;
+    return CloneTextInto(new CMidiMetaText(m_nId, m_nMetaType));
 }
 
 bool CMidiMetaText::WriteSmf(MidiByteBuffer& buffer, int) const
@@ -96,10 +92,7 @@ bool CMidiMetaText::ApplyParam(EditTransaction* pTransaction, CMidiParam* pParam
     const CString strText = pString->GetText();
     if (strText == GetMetaText())
         return false;
-    pTransaction->Begin(MIDIUNDO_CHANGE_TEXT);
-    ChangeText(pTransaction, strText);
-    pTransaction->End();
-    return true;
+    return MidiChangeInGroup(pTransaction, MIDIUNDO_CHANGE_TEXT, [&] { ChangeText(pTransaction, strText); });
 }
 
 CString CMidiMetaText::GetParamText(int nIndex, int nMode) const
@@ -139,11 +132,7 @@ CMidiCopyrightText::CMidiCopyrightText(int nId) : CMidiMetaText(nId, MIDI_META_C
 
 CMidiTrackEvent* CMidiCopyrightText::Clone() const
 {
-    auto* pClone = new CMidiCopyrightText(m_nId);
-    pClone->m_nPlayedOffset = m_nPlayedOffset;
-    pClone->m_nNotatedOffset = m_nNotatedOffset;
-    pClone->SetText(GetMetaText());
-    return pClone;
+    return CloneTextInto(new CMidiCopyrightText(m_nId));
 }
 
 // --- CMidiTrackNameText ------------------------------------------------------
@@ -152,11 +141,7 @@ CMidiTrackNameText::CMidiTrackNameText(int nId) : CMidiMetaText(nId, MIDI_META_T
 
 CMidiTrackEvent* CMidiTrackNameText::Clone() const
 {
-    auto* pClone = new CMidiTrackNameText(m_nId);
-    pClone->m_nPlayedOffset = m_nPlayedOffset;
-    pClone->m_nNotatedOffset = m_nNotatedOffset;
-    pClone->SetText(GetMetaText());
-    return pClone;
+    return CloneTextInto(new CMidiTrackNameText(m_nId));
 }
 
 bool CMidiTrackNameText::AttachToMeasure(CMidiMeasure* pMeasure)
@@ -214,9 +199,7 @@ CMidiInstrumentNameText::CMidiInstrumentNameText(int nId) : CMidiMetaText(nId, M
 
 CMidiTrackEvent* CMidiInstrumentNameText::Clone() const
 {
-    auto* pClone = new CMidiInstrumentNameText(m_nId);
-    pClone->m_nPlayedOffset = m_nPlayedOffset;
-    pClone->m_nNotatedOffset = m_nNotatedOffset;
+    auto* pClone = WithOffsets(new CMidiInstrumentNameText(m_nId));
     pClone->m_strText = GetMetaText();
     pClone->m_pInstrument = m_pInstrument;
     return pClone;
@@ -271,11 +254,7 @@ CMidiLyricText::CMidiLyricText(int nId) : CMidiMetaText(nId, MIDI_META_LYRIC) {}
 
 CMidiTrackEvent* CMidiLyricText::Clone() const
 {
-    auto* pClone = new CMidiLyricText(m_nId);
-    pClone->m_nPlayedOffset = m_nPlayedOffset;
-    pClone->m_nNotatedOffset = m_nNotatedOffset;
-    pClone->SetText(GetMetaText());
-    return pClone;
+    return CloneTextInto(new CMidiLyricText(m_nId));
 }
 
 CMidiParam* CMidiLyricText::CreateParam(int nIndex)
@@ -387,17 +366,13 @@ CMidiLyricText* MidiInsertScoreLyric(EditTransaction* pTransaction, CMidiMeasure
         return nullptr;
     if (!pMeasure->GetScoreMeasure())
         return MidiInsertLyric(pTransaction, pMeasure, nTime, strText);
-    CMidiSystem* pSystem = pMeasure->GetSystem();
-    const int nScoreTime = pSystem ? pSystem->TicksToScoreTime(nTime) : 0;
+    const int nScoreTime = MidiScoreTimeIn(pMeasure, nTime);
     CMidiLyricText temp(0);
     temp.SetText(strText);
-    pTransaction->Begin(MIDIUNDO_INSERT_MIDI_EVENT);
-    CMidiTrackEvent* pEvent = nullptr;
-    if (IMidiScoreEventService* pService = GetMidiScoreEventService())
-        pEvent = pService->InsertLyric(pTransaction, pMeasure->GetScoreMeasure(), nScoreTime,
-                                       temp.GetTimedLyric().m_syllable);
-    pTransaction->End();
-    return dynamic_cast<CMidiLyricText*>(pEvent);
+    return dynamic_cast<CMidiLyricText*>(MidiInsertForScore(pTransaction, [&](IMidiScoreEventService& service) {
+        return service.InsertLyric(pTransaction, pMeasure->GetScoreMeasure(), nScoreTime,
+                                   temp.GetTimedLyric().m_syllable);
+    }));
 }
 
 } // namespace bv

@@ -55,6 +55,13 @@ public:
 protected:
     // Delete of the text classes after the class's own first step.
     void DeleteText(EditTransaction* pTransaction);
+    // Gives the clone this event's offsets and text; answers it.
+    template <class TText>
+    TText* CloneTextInto(TText* pClone) const
+    {
+        WithOffsets(pClone)->SetText(GetMetaText());
+        return pClone;
+    }
 
     CString m_strText;
 };

@@ -206,7 +206,7 @@ int CMidiTrackEvent::MoveToTime(EditTransaction* pTransaction, int nTime)
 {
     if (!pTransaction || nTime == GetPlayTime())
         return 1;
-    if (auto* pChunk = dynamic_cast<IMidiEventChunk*>(GetScorePartner()); pChunk && m_pMeasure) {
+    if (IMidiEventChunk* pChunk = GetLinkedChunk(); pChunk && m_pMeasure) {
         CMidiPart* pPart = GetPart();
         CMidiSystem* pSystem = MidiSystemContaining(pPart, nTime);
         if (!pSystem)
@@ -220,6 +220,11 @@ int CMidiTrackEvent::MoveToTime(EditTransaction* pTransaction, int nTime)
     return 1;
 }
 
+IMidiEventChunk* CMidiTrackEvent::GetLinkedChunk() const
+{
+    return dynamic_cast<IMidiEventChunk*>(GetScorePartner());
+}
+
 void CMidiTrackEvent::DeleteEvent(EditTransaction* pTransaction)
 {
     CMidiTrack* pTrack = GetTrack();
@@ -227,6 +232,18 @@ void CMidiTrackEvent::DeleteEvent(EditTransaction* pTransaction)
     MidiPerform(pTransaction, new COpMidiEventDel(this));
     if (pTrack)
         pTrack->AdjustEndOfTrack(pTransaction);
+}
+
+void CMidiTrackEvent::DeleteLinked(EditTransaction* pTransaction, const std::function<void()>& deleteOwn)
+{
+    if (!pTransaction)
+        return;
+    pTransaction->Begin(MIDIUNDO_DELETE_MIDI_EVENT);
+    if (IMidiEventChunk* pChunk = GetLinkedChunk())
+        pChunk->DeleteChunk(pTransaction);
+    else
+        deleteOwn();
+    pTransaction->End();
 }
 
 void CMidiTrackEvent::Delete(EditTransaction* pTransaction)
@@ -371,7 +388,7 @@ void CMidiEvent::SetInstrument(CMidiInstrument* pInstrument)
 
 int CMidiEvent::GetChannel() const
 {
-    if (auto* pChunk = dynamic_cast<IMidiEventChunk*>(GetScorePartner())) {
+    if (IMidiEventChunk* pChunk = GetLinkedChunk()) {
         const int nVoice = pChunk->GetEventVoice();
         if (nVoice >= 0 && nVoice <= 3)
             return nVoice;
@@ -440,11 +457,8 @@ bool CMidiEvent::ApplyParam(EditTransaction* pTransaction, CMidiParam* pParam)
 
 CString CMidiEvent::GetParamText(int nIndex, int nMode) const
 {
-    if (nIndex == MIDIPARAM_CHANNEL) {
-        CString str;
-        str.Format("%d", GetChannel() + 1);
-        return str;
-    }
+    if (nIndex == MIDIPARAM_CHANNEL)
+        return MidiDecimal(GetChannel() + 1);
     return CMidiTrackEvent::GetParamText(nIndex, nMode);
 }
 
@@ -475,7 +489,7 @@ void CMidiEvent::Delete(EditTransaction* pTransaction)
 
 void CMidiEvent::ChangeVoice(EditTransaction* pTransaction, int nVoice)
 {
-    if (auto* pChunk = dynamic_cast<IMidiEventChunk*>(GetScorePartner()))
+    if (IMidiEventChunk* pChunk = GetLinkedChunk())
         pChunk->ChangeEventVoice(pTransaction, nVoice);
 }
 

@@ -10,6 +10,7 @@
 #include "AfxTypes.h"
 #include "MIDI/MidiObject.h"
 
+#include <functional>
 #include <map>
 
 namespace bv {
@@ -25,6 +26,7 @@ class CMidiTrack;
 class CMidiTrackEvent;
 class CMidiViewBase;
 class EditTransaction;
+class IMidiEventChunk;
 class MidiByteBuffer;
 
 // Status values without channel.
@@ -155,8 +157,23 @@ public:
     void RemoveViewRect(CMidiViewBase* pView);
 
 protected:
+    // The score element standing for this event, when it is an event chunk;
+    // else null.
+    IMidiEventChunk* GetLinkedChunk() const;
     // The base Delete: the event is gone afterwards.
     void DeleteEvent(EditTransaction* pTransaction);
+    // Delete of an event a score element may stand for, in a "Delete midi
+    // event" group: the linked element deletes itself, or deleteOwn runs.
+    void DeleteLinked(EditTransaction* pTransaction, const std::function<void()>& deleteOwn);
+    // Gives the clone this event's played and notated offsets; answers it.
+    template <class TEvent>
+    TEvent* WithOffsets(TEvent* pClone) const
+    {
+        CMidiTrackEvent* pBase = pClone;
+        pBase->m_nPlayedOffset = m_nPlayedOffset;
+        pBase->m_nNotatedOffset = m_nNotatedOffset;
+        return pClone;
+    }
     // Performs the move operation; the end-of-track adjustment follows.
     void PerformMove(EditTransaction* pTransaction, int nTime, int nEndTolerance);
     // Labels, texts, parameters and apply of the base indexes 0 and 2.

@@ -533,6 +533,103 @@ TEST_F(AssociateImagesDlgTest, ClickingTheControlsRunsEachHandlerOnce)
     EXPECT_EQ(score.written, (std::vector<std::tuple<int, int, std::string, int>>{{0, 0, "", 0}}));
 }
 
+// Counts the calls of each control handler and runs it.
+struct AssocCountingDlg : CAssociateDlg
+{
+    int updates = 0, toggles = 0, loads = 0, associates = 0, disassociates = 0;
+    void UpdatePreview() override
+    {
+        ++updates;
+        CAssociateDlg::UpdatePreview();
+    }
+    void OnPreviewToggled() override
+    {
+        ++toggles;
+        CAssociateDlg::OnPreviewToggled();
+    }
+    void OnLoadImage() override
+    {
+        ++loads;
+        CAssociateDlg::OnLoadImage();
+    }
+    int OnAssociate() override
+    {
+        ++associates;
+        return CAssociateDlg::OnAssociate();
+    }
+    void OnDisassociate() override
+    {
+        ++disassociates;
+        CAssociateDlg::OnDisassociate();
+    }
+};
+
+// Every control reaches its handler through the message map exactly once,
+// whether Qt reports the control's signal or a message names the control.
+TEST_F(AssociateImagesDlgTest, ControlsReachTheirHandlersOnceThroughTheMessageMap)
+{
+    const QString three = Tiff("x.tif", 3);
+    AnswerFiles({three});
+    AssocCountingDlg dlg;
+    dlg.m_nPartCount = 1;
+    for (int page = 0; page < 3; ++page)
+        dlg.m_imgList.AddItem(CString(), 0, 0, 0, page);
+    m_previousModal = SetDoModalAnswerHook([](CDialog& dialog) {
+        auto& live = static_cast<AssocCountingDlg&>(dialog);
+        QWidget* w = live.GetDialogWidget();
+        ASSERT_NE(w, nullptr);
+        auto counts = [&live]() {
+            return std::vector<int>{live.updates, live.toggles, live.loads, live.associates, live.disassociates};
+        };
+        auto delta = [&](const std::vector<int>& before) {
+            std::vector<int> now = counts();
+            for (size_t i = 0; i < now.size(); ++i)
+                now[i] -= before[i];
+            return now;
+        };
+
+        std::vector<int> before = counts();
+        w->findChild<QPushButton*>("pushButton1")->click();
+        EXPECT_EQ(delta(before)[2], 1) << "load";
+        ASSERT_EQ(live.GetImagePageList().GetCount(), 3);
+
+        before = counts();
+        w->findChild<QListWidget*>("listWidget1")->setCurrentRow(2);
+        EXPECT_EQ(delta(before), (std::vector<int>{1, 0, 0, 0, 0})) << "selection change";
+        EXPECT_EQ(live.GetPreview().GetImagePage(), 3);
+
+        before = counts();
+        w->findChild<QCheckBox*>("checkBox1")->click();
+        EXPECT_EQ(delta(before), (std::vector<int>{1, 1, 0, 0, 0})) << "preview box";
+
+        before = counts();
+        w->findChild<QPushButton*>("pushButton2")->click();
+        EXPECT_EQ(delta(before)[3], 1) << "associate";
+        EXPECT_EQ(live.GetImagePageList().GetCount(), 2);
+
+        before = counts();
+        w->findChild<QPushButton*>("pushButton3")->click();
+        EXPECT_EQ(delta(before), (std::vector<int>{1, 0, 0, 0, 1})) << "disassociate";
+
+        // The same commands as messages: associating drops the handler's result.
+        live.GetImagePageList().SetCurSel(0);
+        live.GetTable().SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+        before = counts();
+        EXPECT_EQ(live.WindowProc(WM_COMMAND, MAKEWPARAM(1025, 0), 0), 1);
+        EXPECT_EQ(delta(before)[3], 1);
+        EXPECT_EQ(live.GetImagePageList().GetCount(), 1);
+        before = counts();
+        live.WindowProc(WM_COMMAND, MAKEWPARAM(1120, 1), reinterpret_cast<LPARAM>(live.GetImagePageList().m_hWnd));
+        EXPECT_EQ(delta(before), (std::vector<int>{1, 0, 0, 0, 0})) << "the list's selection change";
+        // Another notification of the list is not a selection change.
+        before = counts();
+        live.WindowProc(WM_COMMAND, MAKEWPARAM(1120, 2), reinterpret_cast<LPARAM>(live.GetImagePageList().m_hWnd));
+        EXPECT_EQ(delta(before), (std::vector<int>{0, 0, 0, 0, 0})) << "a double click";
+        live.OnCancel();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
 TEST_F(AssociateImagesDlgTest, AssociateNeedsBothChoicesAndStopsAtTheEnds)
 {
     const QString one = Tiff("y.tif", 1);

@@ -14,29 +14,16 @@ using miditest::MidiModelFixtureDoc;
 using miditest::RecordingMessageSink;
 using miditest::TestMidiDocument;
 
-// A staff whose instrument settings a test sets directly.
-class FakeStaff : public CScoreSyncObject, public IMidiScoreStaff
+// A flute staff: program 73, transposed by 5.
+class FakeStaff : public miditest::FakeStaff
 {
 public:
-    CString GetName() override { return m_strName; }
-    void SetName(const CString& strName) override { m_strName = strName; }
-    void SetNames(EditTransaction*, const CString& strName, const CString&) override { m_strName = strName; }
-    CMidiInstrument* GetInstrument(int nVoice) override { return m_voices[nVoice & 3]; }
-    void SetInstrument(CMidiInstrument* pInstrument, int nVoice) override { m_voices[nVoice & 3] = pInstrument; }
-    int GetProgram() override { return m_nProgram; }
-    int GetTransposition() override { return m_nTransposition; }
-    bool IsPercussion() override { return m_bPercussion; }
-    void ChangeVoiceInstrument(EditTransaction*, int, int nProgram) override { m_nProgram = nProgram; }
-    void Delete(EditTransaction*) override {}
-    int GetPartIndex() override { return 0; }
-    int GetStaffIndex() override { return 0; }
-    IMidiScore* GetScore() override { return nullptr; }
-
-    CString m_strName = "Flute";
-    CMidiInstrument* m_voices[4] = {};
-    int m_nProgram = 73;
-    int m_nTransposition = 5;
-    bool m_bPercussion = false;
+    FakeStaff()
+    {
+        m_strName = "Flute";
+        m_nProgram = 73;
+        m_nTransposition = 5;
+    }
 };
 
 TEST(MidiInstrument, DefaultPlaysProgramZeroUnbound)

@@ -25,25 +25,6 @@ public:
     int m_nRenders = 0;
 };
 
-// A staff that only serves voice slots for the overlap rule.
-class SlotStaff : public IMidiScoreStaff
-{
-public:
-    CString GetName() override { return CString(); }
-    void SetName(const CString&) override {}
-    void SetNames(EditTransaction*, const CString&, const CString&) override {}
-    CMidiInstrument* GetInstrument(int) override { return nullptr; }
-    void SetInstrument(CMidiInstrument*, int) override {}
-    int GetProgram() override { return 0; }
-    int GetTransposition() override { return 0; }
-    bool IsPercussion() override { return false; }
-    void ChangeVoiceInstrument(EditTransaction*, int, int) override {}
-    void Delete(EditTransaction*) override {}
-    int GetPartIndex() override { return 0; }
-    int GetStaffIndex() override { return 0; }
-    IMidiScore* GetScore() override { return nullptr; }
-};
-
 class MidiMeasures : public ::testing::Test
 {
 protected:
@@ -160,7 +141,7 @@ TEST_F(MidiMeasures, RenderingKeepsTheLastGeneratedTempoOfEveryRun)
 
 TEST_F(MidiMeasures, GeneratedNoteYieldsToAPlainNoteOfTheSameKey)
 {
-    SlotStaff staff;
+    miditest::FakeStaff staff;
     CMidiInstrument* pInstrument = m_doc.Instruments().CreateInstrument();
     pInstrument->SetStaff(&staff, 0);
     PlainGroup trill(MIDIGROUP_TRILL);

@@ -574,28 +574,10 @@ TEST_F(MidiParamEditorFixture, ChannelListUsesChannelColoursAndTheFontsItemHeigh
     }
 }
 
-// A score staff for a track: voices instead of channels.
-class TestStaff : public CScoreSyncObject, public IMidiScoreStaff
-{
-public:
-    CString GetName() override { return "Staff"; }
-    void SetName(const CString&) override {}
-    void SetNames(EditTransaction*, const CString&, const CString&) override {}
-    CMidiInstrument* GetInstrument(int) override { return nullptr; }
-    void SetInstrument(CMidiInstrument*, int) override {}
-    int GetProgram() override { return 0; }
-    int GetTransposition() override { return 0; }
-    bool IsPercussion() override { return false; }
-    void ChangeVoiceInstrument(EditTransaction*, int, int) override {}
-    void Delete(EditTransaction*) override {}
-    int GetPartIndex() override { return 0; }
-    int GetStaffIndex() override { return 0; }
-    IMidiScore* GetScore() override { return nullptr; }
-};
-
 TEST_F(MidiParamEditorFixture, ChannelOfAStaffTrackOffersFourVoicesInVoiceColours)
 {
-    TestStaff staff;
+    // A staff track shows voices instead of channels.
+    miditest::FakeStaff staff;
     miditest::MidiModelFixtureDoc doc(1, 1, 2);
     CMidiTrack* pTrack = doc.Midi().GetPart(0)->GetTrack(1);
     auto* pEvent = new CMidiChannelPressure(doc.Midi().NextObjectId());

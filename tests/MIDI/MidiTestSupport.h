@@ -166,6 +166,35 @@ private:
     bv::IPropertiesOwner* m_pOld = nullptr;
 };
 
+// A score staff that keeps what it is told: its name, the instruments of
+// its four voice slots and the instrument settings a test sets directly.
+class FakeStaff : public bv::CScoreSyncObject, public bv::IMidiScoreStaff
+{
+public:
+    bv::CString GetName() override { return m_strName; }
+    void SetName(const bv::CString& strName) override { m_strName = strName; }
+    void SetNames(bv::EditTransaction*, const bv::CString& strName, const bv::CString&) override
+    {
+        m_strName = strName;
+    }
+    bv::CMidiInstrument* GetInstrument(int nVoice) override { return m_voices[nVoice & 3]; }
+    void SetInstrument(bv::CMidiInstrument* pInstrument, int nVoice) override { m_voices[nVoice & 3] = pInstrument; }
+    int GetProgram() override { return m_nProgram; }
+    int GetTransposition() override { return m_nTransposition; }
+    bool IsPercussion() override { return m_bPercussion; }
+    void ChangeVoiceInstrument(bv::EditTransaction*, int, int nProgram) override { m_nProgram = nProgram; }
+    void Delete(bv::EditTransaction*) override {}
+    int GetPartIndex() override { return 0; }
+    int GetStaffIndex() override { return 0; }
+    bv::IMidiScore* GetScore() override { return nullptr; }
+
+    bv::CString m_strName;
+    bv::CMidiInstrument* m_voices[4] = {};
+    int m_nProgram = 0;
+    int m_nTransposition = 0;
+    bool m_bPercussion = false;
+};
+
 // Makes CString::LoadString answer from the program's string table.
 inline void UseResourceStrings()
 {

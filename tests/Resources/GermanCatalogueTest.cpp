@@ -3,11 +3,16 @@
 // out of it, and the few texts German shares with English stay out of it.
 #include "ResourceStrings.h"
 
+#include "support/SourceTree.h"
 #include "support/TranslationShape.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTranslator>
@@ -16,6 +21,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace res = bv::res;
 
@@ -184,6 +190,113 @@ TEST_F(GermanCatalogueTest, SameInGermanListNamesOnlyTableTexts)
         texts.insert(QString::fromUtf8(res::ResourceStringEntries()[i].text));
     for (const QString& same : m_same)
         EXPECT_TRUE(texts.count(same)) << "\"" << same.toStdString() << "\" is no longer a resource text";
+}
+
+// ---------------------------------------------------------------------------
+// Texts the sources mark for translation themselves (QT_TRANSLATE_NOOP and
+// QCoreApplication::translate with a literal): the program names of the
+// translatable instrument kind, the score's text and property captions, and
+// the palettes' tool-search keys.
+
+// Files whose marked texts are held to a German translation.
+const char* const kGcMarkedTextDirs[] = {"Source/IO"};
+const char* const kGcMarkedTextFiles[] = {"Source/Score/Pagging/ToolSearch.cpp"};
+
+// Marked texts that read the same in German: instrument names German uses as
+// they are.
+const char* const kGcMarkedSameInGerman[] = {
+    "Agogo", "Bandoneon", "Banjo", "Cello", "Charang", "Clavinet", "Fantasia", "Glockenspiel", "Honky-Tonk",
+    "Kalimba", "Koto", "Marimba", "Oboe", "Polysynth", "Shakuhachi", "Shamisen", "Shenai", "Sitar", "Soundtrack",
+    "Tuba",
+};
+
+struct GcMarkedText
+{
+    QString context;
+    QString text;
+    QString file;
+};
+
+// The C escapes the marked literals use; anything else is reported.
+bool GcUnescape(const QString& literal, QString& text)
+{
+    text.clear();
+    for (qsizetype i = 0; i < literal.size(); ++i) {
+        if (literal[i] != QLatin1Char('\\')) {
+            text += literal[i];
+            continue;
+        }
+        if (++i == literal.size())
+            return false;
+        switch (literal[i].unicode()) {
+        case 'n': text += QLatin1Char('\n'); break;
+        case 't': text += QLatin1Char('\t'); break;
+        case '"': text += QLatin1Char('"'); break;
+        case '\\': text += QLatin1Char('\\'); break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+std::vector<GcMarkedText> GcMarkedTexts()
+{
+    QStringList files;
+    for (const char* dir : kGcMarkedTextDirs) {
+        QDirIterator it(bv::test::SourcePath(dir), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+    }
+    for (const char* file : kGcMarkedTextFiles)
+        files << bv::test::SourcePath(file);
+    files.sort();
+
+    static const QRegularExpression marked(QStringLiteral(
+        R"re((?:QT_TRANSLATE_NOOP|QCoreApplication::translate)\(\s*"([^"]*)"\s*,\s*"((?:[^"\\]|\\.)*)")re"));
+    std::vector<GcMarkedText> texts;
+    for (const QString& path : files) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString source = QString::fromUtf8(file.readAll());
+        auto it = marked.globalMatch(source);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            QString text;
+            EXPECT_TRUE(GcUnescape(m.captured(2), text)) << path.toStdString() << ": " << m.captured(2).toStdString();
+            texts.push_back({m.captured(1), text, QFileInfo(path).fileName()});
+        }
+    }
+    return texts;
+}
+
+TEST_F(GermanCatalogueTest, EveryMarkedTextHasAGermanTranslationOfTheSameShape)
+{
+    const std::vector<GcMarkedText> texts = GcMarkedTexts();
+    std::set<QString> same;
+    for (const char* text : kGcMarkedSameInGerman)
+        same.insert(QString::fromUtf8(text));
+    std::set<QString> sameSeen;
+    std::map<QString, int> perContext;
+    for (const GcMarkedText& t : texts) {
+        const QString german = m_translator.translate(t.context.toUtf8().constData(), t.text.toUtf8().constData());
+        const std::string where =
+            t.file.toStdString() + ", " + t.context.toStdString() + ": \"" + t.text.toStdString() + "\"";
+        ++perContext[t.context];
+        if (same.count(t.text)) {
+            sameSeen.insert(t.text);
+            EXPECT_TRUE(german.isEmpty() || german == t.text) << where << " -> " << german.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(german.isEmpty()) << where << " has no German translation";
+        EXPECT_NE(german, t.text) << where << " is not in the marked same-in-German list";
+        EXPECT_EQ(bvtest::TranslationShapeDifference(t.text, german), "") << where << " -> " << german.toStdString();
+    }
+    // The 128 program names and three captions, and the 166 search keys.
+    EXPECT_EQ(perContext[QStringLiteral("QObject")], 131);
+    EXPECT_EQ(perContext[QStringLiteral("CToolSearchModel")], 166);
+    for (const QString& text : same)
+        EXPECT_TRUE(sameSeen.count(text)) << "\"" << text.toStdString() << "\" is no longer a marked text";
 }
 
 TEST(GermanCatalogueFile, EachContextListsASourceOnce)

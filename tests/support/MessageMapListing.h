@@ -114,12 +114,20 @@ inline const std::set<std::string>& ApplicationClasses()
     return classes;
 }
 
+// Compared by the MIDI tests: the parameters' in-place editors.
+inline const std::set<std::string>& MidiClasses()
+{
+    static const std::set<std::string> classes = {"CMidiColorParamCombo", "CMidiParamCombo", "CMidiParamEdit"};
+    return classes;
+}
+
 // Built, but their map differs from the listing: what the build has instead.
 // Their checks hold the build to exactly this, so a change shows.
 inline const std::map<std::string, std::string>& DifferingClasses()
 {
     static const std::map<std::string, std::string> classes = {
-        {"CStaticColor", "derives from the window class, not from the static control: uses the window map"},
+        {"CMidiColorParamCombo", "derives from the parameter combo, the colour combo not being built: uses the "
+                                 "parameter combo's map, whose entries are the listed ones"},
     };
     return classes;
 }
@@ -144,9 +152,9 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CFormatScoreDlg", "CGoToCtrl", "CGotoDlg", "CGrCtControllerCmb", "CImageAssociateNotFoundDlg",
         "CImageInfoDlg", "CInstrumentTemplatesDialog", "CJukebox", "CJukeboxButton", "CJukeboxDialog",
         "CJukeboxFloating", "CKeySignaturePropertiesDlg", "CLScroll", "CMCButton", "CMCCheckBox", "CMCScrollBar",
-        "CMidiColorParamCombo", "CMidiConsoleViewProxy", "CMidiControllersView", "CMidiDeviceDialog",
+        "CMidiConsoleViewProxy", "CMidiControllersView", "CMidiDeviceDialog",
         "CMidiEventDialog", "CMidiEventListBox", "CMidiFileDialog", "CMidiFormView", "CMidiMetronomeDialog",
-        "CMidiNewView", "CMidiParamCombo", "CMidiParamEdit", "CMidiPasteDialog", "CMidiPlayRangeDialog",
+        "CMidiNewView", "CMidiPasteDialog", "CMidiPlayRangeDialog",
         "CMidiScrView", "CMidiSelectionDialog", "CMidiSplitter", "CMidiSystemDialog", "CMidiTrackDialog",
         "CMidiVelocityDurationDialog", "CMidiViewBase", "CNewEmfDlg", "CNewEventDialog", "CPDFtoTIFFDlg",
         "CPagePreviewWnd", "CPageTemplateSettings", "CPartNameDlg", "CPdfToTiffFileExistDlg", "CPostScanDlg",

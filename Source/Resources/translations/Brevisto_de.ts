@@ -360,6 +360,10 @@ Nur TIFF anzeigen</translation>
         <translation> Bild wird vorgescannt ...</translation>
     </message>
     <message>
+        <source> Rehearsal Marks</source>
+        <translation> Studierzeichen</translation>
+    </message>
+    <message>
         <source> Scanning image (page %u of %u) ...</source>
         <translation> Bild wird gescannt (Seite %u von %u) ...</translation>
     </message>
@@ -936,6 +940,10 @@ Möchten Sie Ihre letzte Arbeit wiederherstellen?</translation>
     <message>
         <source>4th voice</source>
         <translation>4. Stimme</translation>
+    </message>
+    <message>
+        <source>5th Saw Wave</source>
+        <translation>Quinten-Sägezahn</translation>
     </message>
     <message>
         <source>64th</source>
@@ -1558,6 +1566,10 @@ Bilddateien zuordnen</translation>
         <translation>Auto-Abstände</translation>
     </message>
     <message>
+        <source>Auto-spacing</source>
+        <translation>Auto-Abstände</translation>
+    </message>
+    <message>
         <source>Automatic</source>
         <translation>Automatisch</translation>
     </message>
@@ -1632,6 +1644,10 @@ H-Dur / gis-Moll</translation>
         <translation>Dudelsack</translation>
     </message>
     <message>
+        <source>Bagpipes</source>
+        <translation>Dudelsack</translation>
+    </message>
+    <message>
         <source>Baritone Sax</source>
         <translation>Baritonsaxophon</translation>
     </message>
@@ -1644,6 +1660,10 @@ Taktstrich (I)</translation>
     <message>
         <source>Barlines</source>
         <translation>Taktstriche</translation>
+    </message>
+    <message>
+        <source>Bass &amp; Lead</source>
+        <translation>Bass und Lead</translation>
     </message>
     <message>
         <source>Bass + Lead</source>
@@ -1718,6 +1738,10 @@ Erkennung</translation>
         <translation>Vogelgezwitscher</translation>
     </message>
     <message>
+        <source>Birds</source>
+        <translation>Vögel</translation>
+    </message>
+    <message>
         <source>Bits per sample</source>
         <translation>Bits pro Sample</translation>
     </message>
@@ -1734,12 +1758,20 @@ Erkennung</translation>
         <translation>Fett</translation>
     </message>
     <message>
+        <source>Bottle Blow</source>
+        <translation>Flaschenblasen</translation>
+    </message>
+    <message>
         <source>Bottleblow</source>
         <translation>Flaschenblasen</translation>
     </message>
     <message>
         <source>Bottom</source>
         <translation>Unten</translation>
+    </message>
+    <message>
+        <source>Bowed Glass</source>
+        <translation>Gestrichenes Glas</translation>
     </message>
     <message>
         <source>Bowed Pad</source>
@@ -1782,6 +1814,10 @@ Atemzeichen</translation>
     <message>
         <source>Brevisto Sample Files</source>
         <translation>Brevisto Beispieldateien</translation>
+    </message>
+    <message>
+        <source>Bright Grand</source>
+        <translation>Heller Flügel</translation>
     </message>
     <message>
         <source>Bright Piano</source>
@@ -1894,6 +1930,10 @@ Cis-Dur / ais-Moll</translation>
 Cb Major / Ab Minor</source>
         <translation>Ces-Dur / as-Moll
 Ces-Dur / as-Moll</translation>
+    </message>
+    <message>
+        <source>Celeste</source>
+        <translation>Celesta</translation>
     </message>
     <message>
         <source>Center on Page</source>
@@ -2172,6 +2212,10 @@ Struktur prüfen</translation>
         <translation>Chiff-Lead</translation>
     </message>
     <message>
+        <source>Chiffer Lead</source>
+        <translation>Chiff-Lead</translation>
+    </message>
+    <message>
         <source>Chinese Cymbal</source>
         <translation>China-Becken</translation>
     </message>
@@ -2304,8 +2348,16 @@ Schließen</translation>
         <translation>Komponist</translation>
     </message>
     <message>
+        <source>Concert Choir</source>
+        <translation>Konzertchor</translation>
+    </message>
+    <message>
         <source>Concert pitch</source>
         <translation>Klingend</translation>
+    </message>
+    <message>
+        <source>Constrain measure widths</source>
+        <translation>Taktbreiten begrenzen</translation>
     </message>
     <message>
         <source>Continue</source>
@@ -2928,6 +2980,10 @@ Double Barline</source>
 Doppelstrich</translation>
     </message>
     <message>
+        <source>Double Bass</source>
+        <translation>Kontrabass</translation>
+    </message>
+    <message>
         <source>Double Dot
 Double Dot</source>
         <translation>Doppelpunkt
@@ -3038,6 +3094,10 @@ Es-Dur / c-Moll</translation>
     <message>
         <source>Echo Bell</source>
         <translation>Echoglocke</translation>
+    </message>
+    <message>
+        <source>Echo Drops</source>
+        <translation>Echotropfen</translation>
     </message>
     <message>
         <source>Echo Pan</source>
@@ -3332,6 +3392,10 @@ F# Major / D# Minor</source>
 Fis-Dur / dis-Moll</translation>
     </message>
     <message>
+        <source>FM Electric  Piano</source>
+        <translation>FM-E-Piano</translation>
+    </message>
+    <message>
         <source>Facing</source>
         <translation>Doppelseite</translation>
     </message>
@@ -3414,6 +3478,10 @@ Suchen</translation>
     <message>
         <source>Finding symbols...</source>
         <translation>Symbole werden gesucht...</translation>
+    </message>
+    <message>
+        <source>Finger Bass</source>
+        <translation>E-Bass (Finger)</translation>
     </message>
     <message>
         <source>Fingered Bass</source>
@@ -3526,6 +3594,14 @@ Partitur formatieren</translation>
         <translation>Waldhorn</translation>
     </message>
     <message>
+        <source>French Horns</source>
+        <translation>Waldhörner</translation>
+    </message>
+    <message>
+        <source>Fret Noise</source>
+        <translation>Bundgeräusch</translation>
+    </message>
+    <message>
         <source>Fretless 1</source>
         <translation>Bundlos 1</translation>
     </message>
@@ -3626,6 +3702,10 @@ Nächster Takt</translation>
 Previous measure</source>
         <translation>Zum vorherigen Takt wechseln
 Vorheriger Takt</translation>
+    </message>
+    <message>
+        <source>Goblin</source>
+        <translation>Kobold</translation>
     </message>
     <message>
         <source>Goblins</source>
@@ -4302,6 +4382,10 @@ Inverted Mordent</source>
 Pralltriller</translation>
     </message>
     <message>
+        <source>Irish Tin Whistle</source>
+        <translation>Irische Blechflöte</translation>
+    </message>
+    <message>
         <source>It appears you are adding %s to groups of %i symbols containing %s.
 
 Do you want to apply this tuplet to similar beamed groupings?</source>
@@ -4680,6 +4764,10 @@ Liedtext (Shift+L)</translation>
     <message>
         <source>Meta Event</source>
         <translation>Meta-Ereignis</translation>
+    </message>
+    <message>
+        <source>Metal Pad</source>
+        <translation>Metall-Pad</translation>
     </message>
     <message>
         <source>Metallic Pad</source>
@@ -5186,6 +5274,10 @@ Bitte prüfen Sie die Taktstriche vor dem Zusammenführen.</translation>
         <translation>Numerisch</translation>
     </message>
     <message>
+        <source>Nylon Guitar</source>
+        <translation>Nylongitarre</translation>
+    </message>
+    <message>
         <source>Nylon String Guit.</source>
         <translation>Nylongitarre</translation>
     </message>
@@ -5408,6 +5500,10 @@ Ottava bassa</translation>
     <message>
         <source>Outside</source>
         <translation>Außen</translation>
+    </message>
+    <message>
+        <source>Overdrive Guitar</source>
+        <translation>Übersteuerte Gitarre</translation>
     </message>
     <message>
         <source>Overdriven Guitar</source>
@@ -5706,6 +5802,10 @@ Schlagzeugschlüssel</translation>
         <translation>Piccoloflöte 2</translation>
     </message>
     <message>
+        <source>Pick Bass</source>
+        <translation>E-Bass (Plektrum)</translation>
+    </message>
+    <message>
         <source>Picked Bass</source>
         <translation>E-Bass (Plektrum)</translation>
     </message>
@@ -5720,6 +5820,10 @@ Schlagzeugschlüssel</translation>
     <message>
         <source>Pipe Org 3</source>
         <translation>Pfeifenorgel 3</translation>
+    </message>
+    <message>
+        <source>Pipe Organ</source>
+        <translation>Pfeifenorgel</translation>
     </message>
     <message>
         <source>Pitch</source>
@@ -6628,6 +6732,10 @@ Als Audiodatei speichern</translation>
         <translation>Wiedergabe wird als WAVE gespeichert...</translation>
     </message>
     <message>
+        <source>Saw Lead</source>
+        <translation>Sägezahn-Lead</translation>
+    </message>
+    <message>
         <source>Sawtooth Lead</source>
         <translation>Sägezahn-Lead</translation>
     </message>
@@ -7446,6 +7554,10 @@ Weicher Akzent</translation>
         <translation>Durchgezogen</translation>
     </message>
     <message>
+        <source>Solo Vox</source>
+        <translation>Solostimme</translation>
+    </message>
+    <message>
         <source>Some changes were done.
 You can now apply these changes, discard them or 
 cancel changing current system, page or part.</source>
@@ -7474,6 +7586,10 @@ Sopranschlüssel</translation>
     <message>
         <source>Sound files (*.wav;*.mp3)|*.wav;*.mp3|All files (*.*)|*.*||</source>
         <translation>Audiodateien (*.wav;*.mp3)|*.wav;*.mp3|Alle Dateien (*.*)|*.*||</translation>
+    </message>
+    <message>
+        <source>Space Voice</source>
+        <translation>Sphärenstimme</translation>
     </message>
     <message>
         <source>Speed</source>
@@ -7520,6 +7636,18 @@ Tempo</translation>
         <translation>Rechteckwelle</translation>
     </message>
     <message>
+        <source>St. Strings Fast</source>
+        <translation>Stereo-Streicher schnell</translation>
+    </message>
+    <message>
+        <source>St. Strings Slow</source>
+        <translation>Stereo-Streicher langsam</translation>
+    </message>
+    <message>
+        <source>St. Trem. Strings</source>
+        <translation>Stereo-Tremolo-Streicher</translation>
+    </message>
+    <message>
         <source>Staff</source>
         <translation>Notenzeile</translation>
     </message>
@@ -7546,6 +7674,10 @@ Tempo</translation>
     <message>
         <source>Staff tools</source>
         <translation>Notenzeilen-Werkzeuge</translation>
+    </message>
+    <message>
+        <source>Star Theme</source>
+        <translation>Sternenthema</translation>
     </message>
     <message>
         <source>Start at page</source>
@@ -7620,6 +7752,10 @@ Scannen</translation>
         <translation>Steeldrums</translation>
     </message>
     <message>
+        <source>Steel Guitar</source>
+        <translation>Stahlsaitengitarre</translation>
+    </message>
+    <message>
         <source>Steel String Guit.</source>
         <translation>Stahlsaitengitarre</translation>
     </message>
@@ -7632,6 +7768,10 @@ Scannen</translation>
 Step Time Recording</source>
         <translation>Schrittaufnahme
 Schrittaufnahme</translation>
+    </message>
+    <message>
+        <source>Stereo Grand</source>
+        <translation>Stereo-Flügel</translation>
     </message>
     <message>
         <source>Stop</source>
@@ -7794,6 +7934,10 @@ Stimmensichtbarkeit</translation>
         <translation>Synth-Blech 2</translation>
     </message>
     <message>
+        <source>Synth Calliope</source>
+        <translation>Synth-Calliope</translation>
+    </message>
+    <message>
         <source>Synth Drum</source>
         <translation>Synth-Trommel</translation>
     </message>
@@ -7872,6 +8016,10 @@ Stimmensichtbarkeit</translation>
     <message>
         <source>Telephone</source>
         <translation>Telefon</translation>
+    </message>
+    <message>
+        <source>Telephone 1</source>
+        <translation>Telefon 1</translation>
     </message>
     <message>
         <source>Telephone Ring</source>
@@ -8308,6 +8456,14 @@ Taktart</translation>
         <translation>Pauken</translation>
     </message>
     <message>
+        <source>Tine Electric Piano</source>
+        <translation>Zungen-E-Piano</translation>
+    </message>
+    <message>
+        <source>Tinker Bell</source>
+        <translation>Glöckchen</translation>
+    </message>
+    <message>
         <source>Tinkle Bell</source>
         <translation>Glöckchen</translation>
     </message>
@@ -8320,6 +8476,10 @@ Taktart</translation>
 To Coda</source>
         <translation>Zur Coda
 Zur Coda</translation>
+    </message>
+    <message>
+        <source>Tonewheel Organ</source>
+        <translation>Tonradorgel</translation>
     </message>
     <message>
         <source>Too many files are opened</source>
@@ -8812,6 +8972,10 @@ Anschlagstärke</translation>
         <translation>Ohne erste Seite</translation>
     </message>
     <message>
+        <source>Wood Block</source>
+        <translation>Holzblock</translation>
+    </message>
+    <message>
         <source>Write midi</source>
         <translation>MIDI schreiben</translation>
     </message>
@@ -9088,6 +9252,41 @@ Verkleinern</translation>
     <message>
         <source>~ Reset All Contr.</source>
         <translation>~ Alle Contr. zurücks.</translation>
+    </message>
+</context>
+<context>
+    <name>CBlueTabBar</name>
+    <message>
+        <source>Form</source>
+        <translation>Formular</translation>
+    </message>
+    <message>
+        <source>Image Editor</source>
+        <translation>Bildeditor</translation>
+    </message>
+    <message>
+        <source>Input/Output</source>
+        <translation>Ein-/Ausgabe</translation>
+    </message>
+    <message>
+        <source>Note Editor</source>
+        <translation>Noteneditor</translation>
+    </message>
+    <message>
+        <source>Playback</source>
+        <translation>Wiedergabe</translation>
+    </message>
+    <message>
+        <source>Print Preview</source>
+        <translation>Druckvorschau</translation>
+    </message>
+    <message>
+        <source>Symbol Locator</source>
+        <translation>Symbolerkennung</translation>
+    </message>
+    <message>
+        <source>Tools</source>
+        <translation>Werkzeuge</translation>
     </message>
 </context>
 <context>
@@ -9418,6 +9617,661 @@ Verkleinern</translation>
     <message>
         <source>Value</source>
         <translation>Wert</translation>
+    </message>
+</context>
+<context>
+    <name>CToolSearchModel</name>
+    <message>
+        <source>palette accidental sharp</source>
+        <translation>Palette Vorzeichen Kreuz</translation>
+    </message>
+    <message>
+        <source>palette accidental sharp double</source>
+        <translation>Palette Vorzeichen Doppelkreuz</translation>
+    </message>
+    <message>
+        <source>palette accidental flat</source>
+        <translation>Palette Vorzeichen Be</translation>
+    </message>
+    <message>
+        <source>palette accidental flat double</source>
+        <translation>Palette Vorzeichen Doppel-Be</translation>
+    </message>
+    <message>
+        <source>palette accidental natural</source>
+        <translation>Palette Vorzeichen Auflösungszeichen</translation>
+    </message>
+    <message>
+        <source>palette accidental parethesis modifier</source>
+        <translation>Palette Vorzeichen Klammer</translation>
+    </message>
+    <message>
+        <source>palette articulation legato</source>
+        <translation>Palette Artikulation Legato</translation>
+    </message>
+    <message>
+        <source>palette ex gruppetto</source>
+        <translation>Palette Doppelschlag Gruppetto</translation>
+    </message>
+    <message>
+        <source>palette articulation fermata</source>
+        <translation>Palette Artikulation Fermate</translation>
+    </message>
+    <message>
+        <source>palette articulation staccato</source>
+        <translation>Palette Artikulation Staccato</translation>
+    </message>
+    <message>
+        <source>palette articulation portato</source>
+        <translation>Palette Artikulation Portato</translation>
+    </message>
+    <message>
+        <source>palette articulation accent</source>
+        <translation>Palette Artikulation Akzent</translation>
+    </message>
+    <message>
+        <source>articulation accent invert</source>
+        <translation>Artikulation Akzent umgekehrt</translation>
+    </message>
+    <message>
+        <source>palette articulation trill</source>
+        <translation>Palette Artikulation Triller</translation>
+    </message>
+    <message>
+        <source>palette articulation mordent</source>
+        <translation>Palette Artikulation Mordent</translation>
+    </message>
+    <message>
+        <source>palette articulation mordent invert</source>
+        <translation>Palette Artikulation Pralltriller</translation>
+    </message>
+    <message>
+        <source>palette articulation tremolo1</source>
+        <translation>Palette Artikulation Tremolo1</translation>
+    </message>
+    <message>
+        <source>palette articulation tremolo2</source>
+        <translation>Palette Artikulation Tremolo2</translation>
+    </message>
+    <message>
+        <source>palette articulation tremolo3</source>
+        <translation>Palette Artikulation Tremolo3</translation>
+    </message>
+    <message>
+        <source>palette articulation tremolo4</source>
+        <translation>Palette Artikulation Tremolo4</translation>
+    </message>
+    <message>
+        <source>palette articulation alttremolo1</source>
+        <translation>Palette Artikulation Wechseltremolo1</translation>
+    </message>
+    <message>
+        <source>palette articulation alttremolo2</source>
+        <translation>Palette Artikulation Wechseltremolo2</translation>
+    </message>
+    <message>
+        <source>palette articulation alttremolo3</source>
+        <translation>Palette Artikulation Wechseltremolo3</translation>
+    </message>
+    <message>
+        <source>palette articulation alttremolo4</source>
+        <translation>Palette Artikulation Wechseltremolo4</translation>
+    </message>
+    <message>
+        <source>palette articulation arpeggio</source>
+        <translation>Palette Artikulation Arpeggio</translation>
+    </message>
+    <message>
+        <source>palette articulation glissando</source>
+        <translation>Palette Artikulation Glissando</translation>
+    </message>
+    <message>
+        <source>palette barline simple</source>
+        <translation>Palette Taktstrich einfach</translation>
+    </message>
+    <message>
+        <source>palette barline double</source>
+        <translation>Palette Taktstrich Doppelstrich</translation>
+    </message>
+    <message>
+        <source>palette barline repeat left</source>
+        <translation>Palette Taktstrich Wiederholung Anfang</translation>
+    </message>
+    <message>
+        <source>palette barline repeat right</source>
+        <translation>Palette Taktstrich Wiederholung Ende</translation>
+    </message>
+    <message>
+        <source>palette barline repeat double</source>
+        <translation>Palette Taktstrich Wiederholung doppelt</translation>
+    </message>
+    <message>
+        <source>palette barline ending</source>
+        <translation>Palette Taktstrich Schlussstrich</translation>
+    </message>
+    <message>
+        <source>palette repeat alt open</source>
+        <translation>Palette Wiederholungsklammer Anfang</translation>
+    </message>
+    <message>
+        <source>palette repeat alt close</source>
+        <translation>Palette Wiederholungsklammer Ende</translation>
+    </message>
+    <message>
+        <source>palette ex rep measure</source>
+        <translation>Palette Taktwiederholung</translation>
+    </message>
+    <message>
+        <source>palette barline repeat da capo al segno</source>
+        <translation>Palette Taktstrich Wiederholung Da Capo al Segno</translation>
+    </message>
+    <message>
+        <source>palette barline repeat da capo al fine</source>
+        <translation>Palette Taktstrich Wiederholung Da Capo al Fine</translation>
+    </message>
+    <message>
+        <source>palette barline repeat ds al fine</source>
+        <translation>Palette Taktstrich Wiederholung D.S. al Fine</translation>
+    </message>
+    <message>
+        <source>palette barline repeat da capo al coda</source>
+        <translation>Palette Taktstrich Wiederholung Da Capo al Coda</translation>
+    </message>
+    <message>
+        <source>palette barline repeat dal segno al coda</source>
+        <translation>Palette Taktstrich Wiederholung Dal Segno al Coda</translation>
+    </message>
+    <message>
+        <source>palette barline repeat dc</source>
+        <translation>Palette Taktstrich Wiederholung D.C.</translation>
+    </message>
+    <message>
+        <source>palette barline repeat ds</source>
+        <translation>Palette Taktstrich Wiederholung D.S.</translation>
+    </message>
+    <message>
+        <source>palette barline repeat segno</source>
+        <translation>Palette Taktstrich Wiederholung Segno</translation>
+    </message>
+    <message>
+        <source>palette barline repeat fine</source>
+        <translation>Palette Taktstrich Wiederholung Fine</translation>
+    </message>
+    <message>
+        <source>palette ex rep coda</source>
+        <translation>Palette Wiederholung Coda</translation>
+    </message>
+    <message>
+        <source>palette rep to coda</source>
+        <translation>Palette Wiederholung zur Coda</translation>
+    </message>
+    <message>
+        <source>palette clef treble</source>
+        <translation>Palette Schlüssel Violinschlüssel</translation>
+    </message>
+    <message>
+        <source>palette clef treble ottava alta</source>
+        <translation>Palette Schlüssel Violinschlüssel Ottava alta</translation>
+    </message>
+    <message>
+        <source>palette clef treble ottava bassa</source>
+        <translation>Palette Schlüssel Violinschlüssel Ottava bassa</translation>
+    </message>
+    <message>
+        <source>palette clef bass</source>
+        <translation>Palette Schlüssel Bassschlüssel</translation>
+    </message>
+    <message>
+        <source>palette clef bass ottava alta</source>
+        <translation>Palette Schlüssel Bassschlüssel Ottava alta</translation>
+    </message>
+    <message>
+        <source>palette clef bass ottava bassa</source>
+        <translation>Palette Schlüssel Bassschlüssel Ottava bassa</translation>
+    </message>
+    <message>
+        <source>palette clef soprano</source>
+        <translation>Palette Schlüssel Sopranschlüssel</translation>
+    </message>
+    <message>
+        <source>palette clef mezzosoprano</source>
+        <translation>Palette Schlüssel Mezzosopranschlüssel</translation>
+    </message>
+    <message>
+        <source>palette clef alto</source>
+        <translation>Palette Schlüssel Altschlüssel</translation>
+    </message>
+    <message>
+        <source>palette clef tenor</source>
+        <translation>Palette Schlüssel Tenorschlüssel</translation>
+    </message>
+    <message>
+        <source>palette dynamic harpins left</source>
+        <translation>Palette Dynamik Gabel links</translation>
+    </message>
+    <message>
+        <source>palette dynamic harpins right</source>
+        <translation>Palette Dynamik Gabel rechts</translation>
+    </message>
+    <message>
+        <source>palette dynamic cresc</source>
+        <translation>Palette Dynamik cresc. Crescendo</translation>
+    </message>
+    <message>
+        <source>palette dynamic decresc</source>
+        <translation>Palette Dynamik decresc. Decrescendo</translation>
+    </message>
+    <message>
+        <source>palette dynamic ffff</source>
+        <translation>Palette Dynamik ffff</translation>
+    </message>
+    <message>
+        <source>palette dynamic fff</source>
+        <translation>Palette Dynamik fff</translation>
+    </message>
+    <message>
+        <source>palette dynamic ff</source>
+        <translation>Palette Dynamik ff</translation>
+    </message>
+    <message>
+        <source>palette dynamic f</source>
+        <translation>Palette Dynamik f</translation>
+    </message>
+    <message>
+        <source>palette dynamic mf</source>
+        <translation>Palette Dynamik mf</translation>
+    </message>
+    <message>
+        <source>palette dynamic fp</source>
+        <translation>Palette Dynamik fp</translation>
+    </message>
+    <message>
+        <source>palette dynamic mp</source>
+        <translation>Palette Dynamik mp</translation>
+    </message>
+    <message>
+        <source>palette dynamic p</source>
+        <translation>Palette Dynamik p</translation>
+    </message>
+    <message>
+        <source>palette dynamic pp</source>
+        <translation>Palette Dynamik pp</translation>
+    </message>
+    <message>
+        <source>palette dynamic ppp</source>
+        <translation>Palette Dynamik ppp</translation>
+    </message>
+    <message>
+        <source>palette dynamic pppp</source>
+        <translation>Palette Dynamik pppp</translation>
+    </message>
+    <message>
+        <source>palette ex dyn sfp</source>
+        <translation>Palette Dynamik sfp</translation>
+    </message>
+    <message>
+        <source>palette ex dyn sfz</source>
+        <translation>Palette Dynamik sfz</translation>
+    </message>
+    <message>
+        <source>palette articulation expression</source>
+        <translation>Palette Artikulation Ausdruck</translation>
+    </message>
+    <message>
+        <source>palette ex pedal multi v</source>
+        <translation>Palette Pedal mehrfach</translation>
+    </message>
+    <message>
+        <source>palette ex pedal n</source>
+        <translation>Palette Pedal Haken</translation>
+    </message>
+    <message>
+        <source>palette ex pedal ped</source>
+        <translation>Palette Pedal Ped</translation>
+    </message>
+    <message>
+        <source>palette ex pedal aster</source>
+        <translation>Palette Pedal Stern</translation>
+    </message>
+    <message>
+        <source>palette ex bowing up</source>
+        <translation>Palette Strich Aufstrich</translation>
+    </message>
+    <message>
+        <source>palette ex bowing down</source>
+        <translation>Palette Strich Abstrich</translation>
+    </message>
+    <message>
+        <source>palette signature key</source>
+        <translation>Palette Tonart</translation>
+    </message>
+    <message>
+        <source>palette signature key sharp 1</source>
+        <translation>Palette Tonart Kreuz 1</translation>
+    </message>
+    <message>
+        <source>palette signature key sharp 2</source>
+        <translation>Palette Tonart Kreuz 2</translation>
+    </message>
+    <message>
+        <source>palette signature key sharp 3</source>
+        <translation>Palette Tonart Kreuz 3</translation>
+    </message>
+    <message>
+        <source>palette signature key sharp 4</source>
+        <translation>Palette Tonart Kreuz 4</translation>
+    </message>
+    <message>
+        <source>palette signature key sharp 5</source>
+        <translation>Palette Tonart Kreuz 5</translation>
+    </message>
+    <message>
+        <source>palette signature key sharp 6</source>
+        <translation>Palette Tonart Kreuz 6</translation>
+    </message>
+    <message>
+        <source>palette signature key sharp 7</source>
+        <translation>Palette Tonart Kreuz 7</translation>
+    </message>
+    <message>
+        <source>palette signature key flat 1</source>
+        <translation>Palette Tonart Be 1</translation>
+    </message>
+    <message>
+        <source>palette signature key flat 2</source>
+        <translation>Palette Tonart Be 2</translation>
+    </message>
+    <message>
+        <source>palette signature key flat 3</source>
+        <translation>Palette Tonart Be 3</translation>
+    </message>
+    <message>
+        <source>palette signature key flat 4</source>
+        <translation>Palette Tonart Be 4</translation>
+    </message>
+    <message>
+        <source>palette signature key flat 5</source>
+        <translation>Palette Tonart Be 5</translation>
+    </message>
+    <message>
+        <source>palette signature key flat 6</source>
+        <translation>Palette Tonart Be 6</translation>
+    </message>
+    <message>
+        <source>palette signature key flat 7</source>
+        <translation>Palette Tonart Be 7</translation>
+    </message>
+    <message>
+        <source>palette note 2/1</source>
+        <translation>Palette Note 2/1 Doppelganze</translation>
+    </message>
+    <message>
+        <source>palette note 1/1</source>
+        <translation>Palette Note 1/1 Ganze</translation>
+    </message>
+    <message>
+        <source>palette note 1/2</source>
+        <translation>Palette Note 1/2 Halbe</translation>
+    </message>
+    <message>
+        <source>palette note 1/4</source>
+        <translation>Palette Note 1/4 Viertel</translation>
+    </message>
+    <message>
+        <source>palette note 1/8</source>
+        <translation>Palette Note 1/8 Achtel</translation>
+    </message>
+    <message>
+        <source>palette note 1/16</source>
+        <translation>Palette Note 1/16 Sechzehntel</translation>
+    </message>
+    <message>
+        <source>palette note 1/32</source>
+        <translation>Palette Note 1/32 Zweiunddreißigstel</translation>
+    </message>
+    <message>
+        <source>palette note 1/64</source>
+        <translation>Palette Note 1/64 Vierundsechzigstel</translation>
+    </message>
+    <message>
+        <source>palette note 1/128</source>
+        <translation>Palette Note 1/128 Hundertachtundzwanzigstel</translation>
+    </message>
+    <message>
+        <source>palette note cluster</source>
+        <translation>Palette Note Cluster</translation>
+    </message>
+    <message>
+        <source>palette note tie</source>
+        <translation>Palette Note Haltebogen</translation>
+    </message>
+    <message>
+        <source>palette note tie multi</source>
+        <translation>Palette Note Mehrfach-Haltebogen</translation>
+    </message>
+    <message>
+        <source>palette note dot</source>
+        <translation>Palette Note Punkt</translation>
+    </message>
+    <message>
+        <source>palette note dot double</source>
+        <translation>Palette Note Doppelpunkt</translation>
+    </message>
+    <message>
+        <source>palette note grace acciaccatura</source>
+        <translation>Palette Note Vorschlag Acciaccatura</translation>
+    </message>
+    <message>
+        <source>palette note grace appoggiatura</source>
+        <translation>Palette Note Vorschlag Appoggiatura</translation>
+    </message>
+    <message>
+        <source>palette note accidental sharp</source>
+        <translation>Palette Note Vorzeichen Kreuz</translation>
+    </message>
+    <message>
+        <source>palette note accidental flat</source>
+        <translation>Palette Note Vorzeichen Be</translation>
+    </message>
+    <message>
+        <source>palette note accidental natural</source>
+        <translation>Palette Note Vorzeichen Auflösungszeichen</translation>
+    </message>
+    <message>
+        <source>palette note beam right</source>
+        <translation>Palette Note Balken rechts</translation>
+    </message>
+    <message>
+        <source>palette note beam left</source>
+        <translation>Palette Note Balken links</translation>
+    </message>
+    <message>
+        <source>palette note beam middle</source>
+        <translation>Palette Note Balken Mitte</translation>
+    </message>
+    <message>
+        <source>palette ex ottava alto</source>
+        <translation>Palette Ottava alta</translation>
+    </message>
+    <message>
+        <source>palette ex ottava basso</source>
+        <translation>Palette Ottava bassa</translation>
+    </message>
+    <message>
+        <source>palette rest 2/1</source>
+        <translation>Palette Pause 2/1 Doppelganze</translation>
+    </message>
+    <message>
+        <source>palette rest 1/1</source>
+        <translation>Palette Pause 1/1 Ganze</translation>
+    </message>
+    <message>
+        <source>palette rest 1/2</source>
+        <translation>Palette Pause 1/2 Halbe</translation>
+    </message>
+    <message>
+        <source>palette rest 1/4</source>
+        <translation>Palette Pause 1/4 Viertel</translation>
+    </message>
+    <message>
+        <source>palette rest 1/8</source>
+        <translation>Palette Pause 1/8 Achtel</translation>
+    </message>
+    <message>
+        <source>palette rest 1/16</source>
+        <translation>Palette Pause 1/16 Sechzehntel</translation>
+    </message>
+    <message>
+        <source>palette rest 1/32</source>
+        <translation>Palette Pause 1/32 Zweiunddreißigstel</translation>
+    </message>
+    <message>
+        <source>palette rest 1/64</source>
+        <translation>Palette Pause 1/64 Vierundsechzigstel</translation>
+    </message>
+    <message>
+        <source>palette rest 1/128</source>
+        <translation>Palette Pause 1/128 Hundertachtundzwanzigstel</translation>
+    </message>
+    <message>
+        <source>palette rest r/n</source>
+        <translation>Palette Pause Mehrtaktpause</translation>
+    </message>
+    <message>
+        <source>ex tempo mark</source>
+        <translation>Tempobezeichnung</translation>
+    </message>
+    <message>
+        <source>palette tempo lento</source>
+        <translation>Palette Tempo Lento</translation>
+    </message>
+    <message>
+        <source>palette tempo largo</source>
+        <translation>Palette Tempo Largo</translation>
+    </message>
+    <message>
+        <source>palette tempo adagio</source>
+        <translation>Palette Tempo Adagio</translation>
+    </message>
+    <message>
+        <source>palette tempo andante</source>
+        <translation>Palette Tempo Andante</translation>
+    </message>
+    <message>
+        <source>palette tempo allegro</source>
+        <translation>Palette Tempo Allegro</translation>
+    </message>
+    <message>
+        <source>palette tempo allegretto</source>
+        <translation>Palette Tempo Allegretto</translation>
+    </message>
+    <message>
+        <source>palette tempo presto</source>
+        <translation>Palette Tempo Presto</translation>
+    </message>
+    <message>
+        <source>palette tempo prestissimo</source>
+        <translation>Palette Tempo Prestissimo</translation>
+    </message>
+    <message>
+        <source>palette tempo atempo</source>
+        <translation>Palette Tempo a tempo</translation>
+    </message>
+    <message>
+        <source>palette ex tempo accel</source>
+        <translation>Palette Tempo accel. Accelerando</translation>
+    </message>
+    <message>
+        <source>palette ex tempo decel</source>
+        <translation>Palette Tempo decel. Decelerando</translation>
+    </message>
+    <message>
+        <source>palette ex tempo rit</source>
+        <translation>Palette Tempo rit. Ritenuto</translation>
+    </message>
+    <message>
+        <source>palette ex text</source>
+        <translation>Palette Text</translation>
+    </message>
+    <message>
+        <source>palette ex lyric</source>
+        <translation>Palette Liedtext</translation>
+    </message>
+    <message>
+        <source>ex guitar chord</source>
+        <translation>Gitarrenakkord</translation>
+    </message>
+    <message>
+        <source>palette rehearsal text</source>
+        <translation>Palette Studierzeichen</translation>
+    </message>
+    <message>
+        <source>palette ex breath</source>
+        <translation>Palette Atemzeichen</translation>
+    </message>
+    <message>
+        <source>palette time signature c</source>
+        <translation>Palette Taktart C</translation>
+    </message>
+    <message>
+        <source>palette time signature c/x</source>
+        <translation>Palette Taktart alla breve</translation>
+    </message>
+    <message>
+        <source>palette time signature 2/2</source>
+        <translation>Palette Taktart 2/2</translation>
+    </message>
+    <message>
+        <source>palette time signature 2/4</source>
+        <translation>Palette Taktart 2/4</translation>
+    </message>
+    <message>
+        <source>palette time signature 3/4</source>
+        <translation>Palette Taktart 3/4</translation>
+    </message>
+    <message>
+        <source>palette time signature 4/4</source>
+        <translation>Palette Taktart 4/4</translation>
+    </message>
+    <message>
+        <source>palette time signature 3/8</source>
+        <translation>Palette Taktart 3/8</translation>
+    </message>
+    <message>
+        <source>palette time signature 6/8</source>
+        <translation>Palette Taktart 6/8</translation>
+    </message>
+    <message>
+        <source>palette time signature custom</source>
+        <translation>Palette Taktart benutzerdefiniert</translation>
+    </message>
+    <message>
+        <source>palette rhytmic group duplet 2/3</source>
+        <translation>Palette rhythmische Gruppe Duole 2/3</translation>
+    </message>
+    <message>
+        <source>palette rhytmic group triplet 3/2</source>
+        <translation>Palette rhythmische Gruppe Triole 3/2</translation>
+    </message>
+    <message>
+        <source>palette rhytmic group quartuplet 4/3</source>
+        <translation>Palette rhythmische Gruppe Quartole 4/3</translation>
+    </message>
+    <message>
+        <source>palette rhytmic group quintuplet 5/4</source>
+        <translation>Palette rhythmische Gruppe Quintole 5/4</translation>
+    </message>
+    <message>
+        <source>palette rhytmic group sextuplet 6/4</source>
+        <translation>Palette rhythmische Gruppe Sextole 6/4</translation>
+    </message>
+    <message>
+        <source>palette rhytmic group septuplet 7/4</source>
+        <translation>Palette rhythmische Gruppe Septole 7/4</translation>
+    </message>
+    <message>
+        <source>palette rhytmic group custom n/m</source>
+        <translation>Palette rhythmische Gruppe benutzerdefiniert n/m</translation>
     </message>
 </context>
 <context>

@@ -1,8 +1,9 @@
 // The element core: CChunk, the base of every notation element; CMeasureChunk,
 // an element held by one measure at a position in its bar; and the
 // positioned symbols CMeasureSimplePosChunk and CSimpleMeasureChunk.
-// Drawing, hit rectangles, widths and palette answers come with the element
-// classes that need them.
+// The base answers of the element interface (hit rectangles, display items,
+// drawing, dragging, palette tools) are here; the element classes give
+// their own.
 #pragma once
 
 #include "AfxString.h"

@@ -54,24 +54,4 @@ void CChunk::BuildDisplayItems(DisplayItemPool&, PoolIndexList&, const ChunkHitR
 {
 }
 
-void CBarlineChunk::AddLowerHitRects(HitRectPool&, int, PoolIndexList&, int, bool, bool)
-{
-}
-
-std::int32_t CClefChunk::GetWidth(std::int32_t) const
-{
-    return 0;
-}
-
-std::int32_t CKeySignatureChunk::GetWidth(std::int32_t, bool) const
-{
-    return 0;
-}
-
-void CKeySignatureChunk::BuildKeyHitRect(HitRectPool& pool, int x, int nSpacing, PoolIndexList& list, int nFlags,
-                                         CClefChunk*)
-{
-    BuildHitRect(pool, x, nSpacing, list, nFlags);
-}
-
 } // namespace bv

@@ -35,10 +35,37 @@ int MeasureBarIndex(const CMeasure* pMeasure)
     return pMeasure ? BarIndex(pMeasure->GetSystem()) : std::numeric_limits<int>::max();
 }
 
+// Stable by the key; each element's key is taken once (a bar's index is a
+// search of its part's bars).
+template <class T, class Key>
+void SortByKey(std::vector<T*>& list, Key key)
+{
+    std::vector<std::pair<int, T*>> keyed;
+    keyed.reserve(list.size());
+    for (T* p : list)
+        keyed.emplace_back(key(p), p);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const std::pair<int, T*>& a, const std::pair<int, T*>& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        list[i] = keyed[i].second;
+}
+
+// Appends once and keeps the list in key order; an element that follows
+// the last one in order is appended without sorting.
+template <class T, class Key>
+void AppendInOrder(std::vector<T*>& list, T* p, Key key)
+{
+    if (std::find(list.begin(), list.end(), p) != list.end())
+        return;
+    const bool bInOrder = list.empty() || key(list.back()) <= key(p);
+    list.push_back(p);
+    if (!bInOrder)
+        SortByKey(list, key);
+}
+
 void SortByBar(std::vector<CMeasure*>& measures)
 {
-    std::stable_sort(measures.begin(), measures.end(),
-                     [](const CMeasure* a, const CMeasure* b) { return MeasureBarIndex(a) < MeasureBarIndex(b); });
+    SortByKey(measures, MeasureBarIndex);
 }
 
 } // namespace framechunks
@@ -428,11 +455,12 @@ void CTimeSignatureChunk::AddSystem(CSystem* pBar, bool bSort)
 {
     if (!pBar)
         return;
-    framechunks::AppendOnce(m_bars, pBar);
+    if (bSort)
+        framechunks::AppendInOrder(m_bars, pBar, framechunks::BarIndex);
+    else
+        framechunks::AppendOnce(m_bars, pBar);
     pBar->AttachTimeSignature(this);
     pBar->SyncMidiSystem();
-    if (bSort)
-        SortSystems();
 }
 
 bool CTimeSignatureChunk::RemoveSystem(CSystem* pBar, bool bDeleteWhenEmpty)
@@ -463,9 +491,11 @@ std::int32_t CTimeSignatureChunk::GetMeasureLength() const
 {
     if (m_nDenominator == 0)
         return kWholeNote;
+    // Only damaged values give a length that is not positive or too large.
     const std::int64_t nLength = static_cast<std::int64_t>(m_nNumerator) * kWholeNote / m_nDenominator;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(nLength, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
+    if (nLength <= 0 || nLength > std::numeric_limits<std::int32_t>::max())
+        return kWholeNote;
+    return static_cast<std::int32_t>(nLength);
 }
 
 void CTimeSignatureChunk::GetValues(int& nNumerator, int& nDenominator) const
@@ -481,9 +511,7 @@ bool CTimeSignatureChunk::IsFirstSystem(const CSystem* pBar) const
 
 void CTimeSignatureChunk::SortSystems()
 {
-    std::stable_sort(m_bars.begin(), m_bars.end(), [](const CSystem* a, const CSystem* b) {
-        return framechunks::BarIndex(a) < framechunks::BarIndex(b);
-    });
+    framechunks::SortByKey(m_bars, framechunks::BarIndex);
 }
 
 // --- CKeySignatureChunk ----------------------------------------------------------------------
@@ -534,8 +562,7 @@ void CKeySignatureChunk::AddMeasure(CMeasure* pMeasure)
     if (!pMeasure)
         return;
     pMeasure->SetKeySignatureChunk(this);
-    framechunks::AppendOnce(m_measures, pMeasure);
-    SortMeasures();
+    framechunks::AppendInOrder(m_measures, pMeasure, framechunks::MeasureBarIndex);
     if (CMidiMeasure* pMidiMeasure = pMeasure->GetMidiMeasure())
         pMidiMeasure->SetKeySignature(GetMidiKey(), 0);
 }
@@ -651,8 +678,7 @@ void CClefChunk::AddMeasure(CMeasure* pMeasure, int nList)
     if (!pMeasure)
         return;
     std::vector<CMeasure*>& list = nList == 0 ? m_starting : m_ending;
-    framechunks::AppendOnce(list, pMeasure);
-    framechunks::SortByBar(list);
+    framechunks::AppendInOrder(list, pMeasure, framechunks::MeasureBarIndex);
 }
 
 void CClefChunk::RemoveMeasure(CMeasure* pMeasure, int nList)
@@ -666,11 +692,8 @@ int CClefChunk::GetTabStringPitch(int nString) const
         return 0;
     if (nString < GetTabStringCount())
         return m_stringPitches[static_cast<std::size_t>(nString)];
-    static const int tuning[6] = {52, 57, 62, 67, 71, 76};
-    if (nString >= 6)
-        return 0;
     const int nLines = m_pMeasure ? m_pMeasure->GetParam(MEASUREPARAM_LINE_COUNT) : 5;
-    return nLines == 6 ? tuning[nString] : tuning[nString] - 12;
+    return DefaultTabStringPitch(nLines, nString);
 }
 
 void CClefChunk::StoreTabStringPitch(int nString, int nPitch)

@@ -57,18 +57,39 @@ public:
     // and the other's jump symbols moved here.
     void MergeWith(CBarlineChunk* pOther);
     // Gives the target this barline's kind, endings and jump symbols (a
-    // paste). Forward call: the barline element issue fills it in.
+    // paste). Forward call: the barline element fills it in.
     virtual void CopyTo(CBarlineChunk* /*pTarget*/, EditTransaction* /*pTransaction*/) {}
 
     // 0 kind, 1 hidden flag, 2 line-break setting, 3 repeat count.
     int GetParameter(int nIndex) const;
-    // The rectangles the barline adds on the last row of a line (none
-    // until the barline elements give theirs).
+    // COpBarlineParam when recording, else SetParameter.
+    void ChangeParameters(EditTransaction* pTransaction, int nIndex, int nValue);
+    // The ending-end flag and the set of endings starting here; each change
+    // is followed by the kind the endings ask for.
+    void ChangeAltRepeatEnd(EditTransaction* pTransaction, bool bEnd);
+    void ChangeAltRepeatNumber(EditTransaction* pTransaction, std::uint32_t nEndings);
+    // Where the endings that start here end: the first barline to the right
+    // that ends an ending; null when a bar has no end barline, another
+    // ending starts first, or after as many bars as the part has.
+    CBarlineChunk* FindAltEndingEnd() const;
+
+    // A drag handle on the top line, except at a line's very start and for
+    // the repeat copy after a line's clef and key.
+    void BuildDisplayItems(DisplayItemPool& pool, PoolIndexList& list, const ChunkHitRect& rect) override;
+    void Draw(ScoreDrawContext& context, ChunkHitRect& rect, int nState, int nMode) override;
+    bool CanApplyTool(const ChunkHitRect* pRect, std::uint32_t nEditFlags, int nToolId, bool bForce) override;
+    int GetKindTool(const ChunkHitRect* pRect) override;
+    // The rectangles the barline adds on the last row of a line: those of
+    // its jump symbols.
     virtual void AddLowerHitRects(HitRectPool& pool, int x, PoolIndexList& list, int nSpacing, bool bAtLineStart,
                                   bool bAtLineEnd);
     void SetParameter(int nIndex, int nValue);
 
     CJumpChunk* FindJumpSymbol(std::uint32_t nId) const;
+    // The first jump symbol of the kind, or null.
+    CJumpChunk* FindJumpSymbolOfKind(int nKind) const;
+    // Sets pFlags[kind] for every attached kind from 0 to nCount - 1.
+    void MarkJumpKinds(bool* pFlags, int nCount) const;
     bool HasJumpSymbol(int nKind) const;
     int GetJumpCount() const { return static_cast<int>(m_jumps.size()); }
     CJumpChunk* GetJumpSymbol(int nIndex) const;
@@ -93,6 +114,9 @@ public:
     void SetLinkIds(std::uint32_t nPartId, std::uint32_t nBeforeId, std::uint32_t nAfterId);
 
 private:
+    // The kind the ending marks ask for.
+    void NormaliseKind(EditTransaction* pTransaction);
+
     CSystem* m_pBefore = nullptr;
     CSystem* m_pAfter = nullptr;
     CPart* m_pPart = nullptr;
@@ -125,6 +149,14 @@ public:
 
     // Both ways.
     void AttachToBarline(CBarlineChunk* pBarline);
+    // The rectangle at one appearance of the barline at x: written
+    // instructions only at a line end, signs only at a line start.
+    using CChunk::BuildHitRect;
+    void BuildHitRect(HitRectPool& pool, int x, int nSpacing, PoolIndexList& list, bool bLineStart, bool bLineEnd);
+    void BuildDisplayItems(DisplayItemPool& pool, PoolIndexList& list, const ChunkHitRect& rect) override;
+    void Draw(ScoreDrawContext& context, ChunkHitRect& rect, int nState, int nMode) override;
+    bool CanApplyTool(const ChunkHitRect* pRect, std::uint32_t nEditFlags, int nToolId, bool bForce) override;
+    int GetKindTool(const ChunkHitRect* pRect) override;
     // Leaves the barline's list and, with bDelete, deletes itself.
     void DetachFromBarline(bool bDelete);
     void SetBarlineId(std::uint32_t nId);
@@ -173,8 +205,13 @@ public:
     // Stores the values and updates the MIDI bar of every bar of the list.
     void SetSignature(int nNumerator, int nDenominator, bool bCourtesy);
 
-    // Numerator x whole note / denominator; a whole note for denominator 0.
+    // Numerator x whole note / denominator; a whole note for denominator 0
+    // and for damaged values whose length is not positive or too large.
     std::int32_t GetMeasureLength() const;
+    void BuildHitRect(HitRectPool& pool, int x, int nSpacing, PoolIndexList& list, int nFlags) override;
+    void Draw(ScoreDrawContext& context, ChunkHitRect& rect, int nState, int nMode) override;
+    bool CanApplyTool(const ChunkHitRect* pRect, std::uint32_t nEditFlags, int nToolId, bool bForce) override;
+    int GetKindTool(const ChunkHitRect* pRect) override;
     // The denominator reads as the numerator when it is 0.
     void GetValues(int& nNumerator, int& nDenominator) const;
     int GetNumerator() const { return m_nNumerator; }
@@ -185,12 +222,12 @@ public:
     CSystem* GetFirstSystem() const { return m_bars.empty() ? nullptr : m_bars.front(); }
     const std::vector<CSystem*>& GetSystems() const { return m_bars; }
     void SortSystems();
-    // A copy of this signature starts in the target bar (a paste). Forward
-    // call: the time-signature element issue fills it in.
-    virtual void PasteInto(CSystem* /*pTarget*/, EditTransaction* /*pTransaction*/,
-                           CPasteAssociationsMap& /*associations*/)
-    {
-    }
+    // A copy of this signature's values starts in the target bar (a paste):
+    // the target's own signature when one is written there, else a new one.
+    virtual void PasteInto(CSystem* pTarget, EditTransaction* pTransaction, CPasteAssociationsMap& associations);
+    // Undo group "Change time signature": the values are recorded, then the
+    // deletion, which hands the bars back to the signature before.
+    bool Delete(EditTransaction* pTransaction) override;
 
 private:
     std::vector<CSystem*> m_bars;
@@ -227,12 +264,21 @@ public:
     void SetKey(int nCount, int nFamily, bool bCourtesy);
     // The measure is the first of the list.
     bool StartsIn(const CMeasure* pMeasure) const;
-    // Width at a staff spacing, full or as a key change (0 until the key
-    // signature elements give theirs).
+    // Width at a staff spacing, with the naturals that cancel the previous
+    // key (bChange) or without; 0 for an unchanged key with naturals.
     virtual std::int32_t GetWidth(std::int32_t nSpacing, bool bChange) const;
     // Its rectangles with the clef in force; flags 1 at a line start.
     virtual void BuildKeyHitRect(HitRectPool& pool, int x, int nSpacing, PoolIndexList& list, int nFlags,
                                  CClefChunk* pClef);
+    // Naturals needed to cancel the previous key signature.
+    int GetCancelCount() const;
+    // The count used for the tables (a damaged count above 7 reads as 7).
+    int GetTableCount() const;
+    void Draw(ScoreDrawContext& context, ChunkHitRect& rect, int nState, int nMode) override;
+    bool CanApplyTool(const ChunkHitRect* pRect, std::uint32_t nEditFlags, int nToolId, bool bForce) override;
+    int GetKindTool(const ChunkHitRect* pRect) override;
+    // Undo group "Change chunk visibility" with COpHideKeySignature.
+    void ChangeVisibility(EditTransaction* pTransaction, bool bHidden);
     // +1 (sharps) or -1 (flats) at the altered steps of all 11 octaves of a
     // table of 11 x 7 entries (index step + 7 x octave).
     void FillAccidentals(std::int32_t* pTable) const;
@@ -273,6 +319,24 @@ constexpr int kClefTreble = 1;
 constexpr int kClefBass = 2;
 constexpr int kClefPercussion = 10;
 constexpr int kClefTablature = 11;
+constexpr int kClefSoprano = 12;
+
+// Staff positions in the clef tables count half-spaces above the bottom
+// line; the model stores them biased by this value.
+constexpr int kStaffPositionBias = 0x8000;
+
+// Middle C of a clef kind (half-spaces above the bottom line); kinds outside
+// 1-12 read as kind 1; kinds 10 and 11 have no pitch and answer 0.
+int ClefMiddleC(int nKind);
+// The seven lines (half-spaces above the bottom line) of a key signature's
+// accidentals under a clef kind, in the order they are added; family 0
+// sharps, 1 flats. Kinds outside 1-12 read as kind 1.
+const int* KeySignatureLines(int nKind, int nFamily);
+// The default tablature tuning: E A D G B E on six lines, an octave lower on
+// any other line count, 0 from string 6 on and for negative strings.
+int DefaultTabStringPitch(int nLineCount, int nString);
+// The letter name of a MIDI key without octave: "C", "C#", "D", ...
+CString MidiKeyLetter(int nKey);
 
 class CClefChunk : public CMeasureChunk
 {
@@ -292,8 +356,31 @@ public:
     const std::vector<CMeasure*>& GetMeasures(int nList) const { return nList == 0 ? m_starting : m_ending; }
 
     int GetKind() const { return m_nKind; }
-    // Width at a staff spacing (0 until the clef elements give theirs).
+    // The line-start (full-size) width: size x 7 / 2.
     virtual std::int32_t GetWidth(std::int32_t nSpacing) const;
+    // Size x 7 / 2 at full size, size x 7 / 4 small.
+    std::int32_t GetWidth(std::int32_t nSize, bool bSmall) const;
+    // Staff positions biased by kStaffPositionBias; step 35 is middle C.
+    int PositionToStep(int nPosition) const;
+    int StepToPosition(int nStep, int nOctave) const;
+    // COpClefTabStringPitch when recording, else stored directly.
+    void ChangeTabStringPitch(EditTransaction* pTransaction, int nString, int nPitch);
+
+    // Answers the selection flag; the changed flag is always set, so that
+    // a selection's records keep the clefs.
+    bool UpdateChanged() override;
+    void BuildHitRect(HitRectPool& pool, int x, int nSpacing, PoolIndexList& list, int nFlags) override;
+    void BuildDisplayItems(DisplayItemPool& pool, PoolIndexList& list, const ChunkHitRect& rect) override;
+    void Draw(ScoreDrawContext& context, ChunkHitRect& rect, int nState, int nMode) override;
+    bool CanApplyTool(const ChunkHitRect* pRect, std::uint32_t nEditFlags, int nToolId, bool bForce) override;
+    int GetKindTool(const ChunkHitRect* pRect) override;
+    // A clef off position 0 never moves to 0 or before it (it goes to 1).
+    bool SetPosition(EditTransaction* pTransaction, std::int32_t nPosition) override;
+    // Keeps 5/4 of the element margin to the neighbouring vertical event,
+    // else to the neighbouring clef, on the side it moves to.
+    bool CanMoveTo(std::int32_t nPosition, std::int32_t* pNearest) const override;
+    void PasteInto(CMeasure* pTarget, EditTransaction* pTransaction, CPasteAssociationsMap& associations,
+                   const PasteOptions* pOptions, std::int32_t nOffset) override;
     // Direct form of the kind change: stores the kind.
     void ApplyKind(int nKind) { m_nKind = nKind; }
     // The tuning's pitch of the string, else the default six-string tuning

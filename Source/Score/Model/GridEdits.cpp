@@ -6,6 +6,7 @@
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/SignatureOperations.h"
 #include "Score/Model/EditTransaction.h"
+#include "Score/Model/EnfStream.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/Properties.h"
 #include "Score/Model/Staff.h"
@@ -31,8 +32,8 @@ SystemSpacerRun& Spacer()
 // The kind of the barline recorded for undo (its value stays).
 void RecordBarlineKind(CBarlineChunk* pBarline, EditTransaction* pTransaction)
 {
-    if (pBarline && pTransaction && pTransaction->IsRecording())
-        pTransaction->Perform(new COpBarlineParam(pBarline, 0, pBarline->GetParameter(0)));
+    if (pBarline)
+        pBarline->ChangeParameters(pTransaction, 0, pBarline->GetParameter(0));
 }
 
 } // namespace gridedits
@@ -85,13 +86,28 @@ void CSystem::RefreshTimeSignature(EditTransaction* pTransaction)
                             m_pTimeSignature->GetDenominator(), m_pTimeSignature->GetCourtesy());
 }
 
+int CSystem::CountSelectedEvents() const
+{
+    const std::uint32_t tagVert = EnfTag("vert");
+    int nCount = 0;
+    for (const CMeasure* pMeasure : m_measures) {
+        if (!pMeasure)
+            continue;
+        for (const CMeasureChunk* pChunk : pMeasure->GetChunks()) {
+            if (pChunk->GetTag() == tagVert && pChunk->IsSelectedOfKind(0))
+                ++nCount;
+        }
+    }
+    return nCount;
+}
+
 void CSystem::ClearForDelete(EditTransaction* pTransaction)
 {
     SetWidthUndoable(pTransaction, m_nNominalWidth);
     gridedits::RecordBarlineKind(m_pBeginBarline, pTransaction);
     gridedits::RecordBarlineKind(m_pEndBarline, pTransaction);
     if (OwnsTimeSignature())
-        DeleteTimeSignature(pTransaction, m_pTimeSignature);
+        m_pTimeSignature->Delete(pTransaction);
     for (CMeasure* pMeasure : std::vector<CMeasure*>(m_measures)) {
         if (pMeasure)
             pMeasure->ClearContent(pTransaction, false);
@@ -109,7 +125,7 @@ bool CSystem::Delete(EditTransaction* pTransaction)
             const int nNumerator = pSignature->GetNumerator();
             const int nDenominator = pSignature->GetDenominator();
             const bool bCourtesy = pSignature->GetCourtesy();
-            DeleteTimeSignature(pTransaction, pSignature);
+            pSignature->Delete(pTransaction);
             if (CTimeSignatureChunk* pMoved = InsertTimeSignature(pTransaction, pNext, m_pManager->NewId()))
                 ChangeTimeSignature(pTransaction, pMoved, nNumerator, nDenominator, bCourtesy);
         }

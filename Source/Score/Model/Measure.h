@@ -142,6 +142,10 @@ public:
     CMeasureChunk* FindVerticalEventNear(std::int32_t nPosition, int nDirection) const;
     // The first vertical event after the chunk (from the start for null).
     CMeasureChunk* FindNextVerticalEvent(const CMeasureChunk* pChunk) const;
+    // A selected chunk with the tag (any for 0), a vertical event with a
+    // selected duration element of the tag, or the selected key signature
+    // (for the tags 0 and "kysg").
+    bool HasSelectedContent(std::uint32_t tag) const;
 
     // --- navigation ---
     CMeasure* GetNextMeasure() const;

@@ -2,6 +2,7 @@
 #include "Score/Model/Measure.h"
 
 #include "MIDI/MidiTrackEvent.h"
+#include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/MidiChunks.h"
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/Staff.h"
@@ -57,6 +58,19 @@ CMeasureChunk* CMeasure::FindVerticalEventNear(std::int32_t nPosition, int nDire
 CMeasureChunk* CMeasure::FindNextVerticalEvent(const CMeasureChunk* pChunk) const
 {
     return FindChunkAfter(pChunk, measurelookups::kTagVert);
+}
+
+bool CMeasure::HasSelectedContent(std::uint32_t tag) const
+{
+    for (const CMeasureChunk* pChunk : m_chunks) {
+        if (pChunk->GetTag() == measurelookups::kTagVert) {
+            if (pChunk->IsSelectedOfKind(tag))
+                return true;
+        } else if ((tag == 0 || pChunk->GetTag() == tag) && pChunk->IsSelected()) {
+            return true;
+        }
+    }
+    return m_pKeySignature && m_pKeySignature->IsSelected() && (tag == 0 || tag == EnfTag("kysg"));
 }
 
 CMeasureChunk* CStaff::FindNextVerticalEvent(const CMeasureChunk* pEvent) const

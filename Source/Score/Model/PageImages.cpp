@@ -1,5 +1,6 @@
 #include "Score/Model/PageImages.h"
 
+#include "AfxCollections.h"
 #include "GDI/Bitmap.h"
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/ScoreServices.h"

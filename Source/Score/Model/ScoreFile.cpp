@@ -306,10 +306,25 @@ void DeleteUnowned(EnfObjectList& objects, const std::vector<CPart*>& parts)
     }
     for (CScoreObject* pObject : unowned)
         objects.Remove(pObject);
+    // Deleting one may delete another that it held.
+    CScoreObjectWatch watch;
     for (CScoreObject* pObject : unowned) {
-        if (!dependents.count(pObject))
+        if (!dependents.count(pObject) && !watch.WasDestroyed(pObject))
             delete pObject;
     }
+}
+
+// Takes the objects that an earlier step deleted out of the list.
+void DropDestroyed(EnfObjectList& objects, CScoreObjectWatch& watch)
+{
+    std::vector<CScoreObject*> gone;
+    for (CScoreObject* pObject : objects) {
+        if (watch.WasDestroyed(pObject))
+            gone.push_back(pObject);
+    }
+    for (CScoreObject* pObject : gone)
+        objects.Remove(pObject);
+    watch.Clear();
 }
 
 } // namespace scorefile
@@ -491,10 +506,19 @@ bool CScore::ReadEnf(EnfStreamReader& reader, IScoreProgress* pProgress)
     }
     steps.Step();
 
+    // A step over the list may delete objects further on in it; those are
+    // skipped and leave the list.
+    CScoreObjectWatch watch;
     EnfIdMap ids;
     objects.BuildIdMap(ids);
-    for (CScoreObject* pObject : objects)
-        pObject->ResolveIds(ids);
+    {
+        const std::vector<CScoreObject*> linking(objects.begin(), objects.end());
+        for (CScoreObject* pObject : linking) {
+            if (!watch.WasDestroyed(pObject))
+                pObject->ResolveIds(ids);
+        }
+        scorefile::DropDestroyed(objects, watch);
+    }
     const bool bSound = scorefile::CheckLinkedGrid(objects, m_parts);
     scorefile::DeleteUnowned(objects, m_parts);
     if (!bSound) {
@@ -512,12 +536,21 @@ bool CScore::ReadEnf(EnfStreamReader& reader, IScoreProgress* pProgress)
     objects.Renumber(nCounter);
     *transaction.GetIdCounter() = nCounter;
 
-    for (CScoreObject* pObject : objects)
-        pObject->AfterLoad();
-    const std::vector<CScoreObject*> afterLoad(objects.begin(), objects.end());
-    for (CScoreObject* pObject : afterLoad) {
-        if (pObject->DiscardIfIncomplete(nullptr))
-            objects.Remove(pObject);
+    {
+        const std::vector<CScoreObject*> loaded(objects.begin(), objects.end());
+        for (CScoreObject* pObject : loaded) {
+            if (!watch.WasDestroyed(pObject))
+                pObject->AfterLoad();
+        }
+        scorefile::DropDestroyed(objects, watch);
+    }
+    {
+        const std::vector<CScoreObject*> loaded(objects.begin(), objects.end());
+        for (CScoreObject* pObject : loaded) {
+            if (!watch.WasDestroyed(pObject))
+                pObject->DiscardIfIncomplete(nullptr);
+        }
+        scorefile::DropDestroyed(objects, watch);
     }
     steps.Step();
 

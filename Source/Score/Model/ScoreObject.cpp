@@ -9,7 +9,30 @@ namespace bv {
 
 CScoreObject::CScoreObject(std::uint32_t tag, std::uint32_t id) : m_tag(tag), m_id(id) {}
 
-CScoreObject::~CScoreObject() = default;
+namespace scoreobjectwatch {
+thread_local CScoreObjectWatch* t_pWatch = nullptr;
+} // namespace scoreobjectwatch
+
+CScoreObject::~CScoreObject()
+{
+    if (CScoreObjectWatch* pWatch = scoreobjectwatch::t_pWatch)
+        pWatch->m_destroyed.insert(this);
+}
+
+CScoreObjectWatch::CScoreObjectWatch() : m_pOuter(scoreobjectwatch::t_pWatch)
+{
+    scoreobjectwatch::t_pWatch = this;
+}
+
+CScoreObjectWatch::~CScoreObjectWatch()
+{
+    scoreobjectwatch::t_pWatch = m_pOuter;
+}
+
+bool CScoreObjectWatch::WasDestroyed(const CScoreObject* pObject) const
+{
+    return m_destroyed.count(pObject) != 0;
+}
 
 int CScoreObject::GetSubKind() const { return 0; }
 bool CScoreObject::IsSelected() const { return m_bSelected != 0; }

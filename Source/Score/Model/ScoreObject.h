@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_set>
 #include <vector>
 
 namespace bv {
@@ -66,6 +67,27 @@ protected:
     std::uint8_t m_bMarked = 0;
     std::uint8_t m_bChanged = 0;
     std::vector<IdRow> m_linkedIds;
+};
+
+// Notes the score objects destroyed on this thread while it lives, so that
+// a pass over a list of objects (reading a file) can skip those that an
+// earlier step deleted. Watches nest; the innermost one is told.
+class CScoreObjectWatch
+{
+public:
+    CScoreObjectWatch();
+    ~CScoreObjectWatch();
+    CScoreObjectWatch(const CScoreObjectWatch&) = delete;
+    CScoreObjectWatch& operator=(const CScoreObjectWatch&) = delete;
+
+    bool WasDestroyed(const CScoreObject* pObject) const;
+    // Forgets what was noted (an address may be handed out again).
+    void Clear() { m_destroyed.clear(); }
+
+private:
+    friend class CScoreObject;
+    std::unordered_set<const CScoreObject*> m_destroyed;
+    CScoreObjectWatch* m_pOuter;
 };
 
 // Where on a page image an object was recognised.

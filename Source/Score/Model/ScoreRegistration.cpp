@@ -1,5 +1,6 @@
 // The score model's answers to the undo engine's id lookups, and the record
 // classes it registers with the object factory.
+#include "Score/Chunks/ArpeggioChunk.h"
 #include "Score/Chunks/BreathChunk.h"
 #include "Score/Chunks/ChunkOperations.h"
 #include "Score/Chunks/DynaSymbolChunk.h"
@@ -8,7 +9,9 @@
 #include "Score/Chunks/GuitarChordChunk.h"
 #include "Score/Chunks/LongChunk.h"
 #include "Score/Chunks/MidiChunks.h"
+#include "Score/Chunks/RestChunk.h"
 #include "Score/Chunks/TextChunk.h"
+#include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EnfObjectFactory.h"
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/Measure.h"
@@ -119,6 +122,11 @@ void RegisterScoreModelClasses()
     RegisterMeasureChunkCreator(EnfTag("fing"), [](std::uint32_t id, int) { return new CRehearsalChunk(id); });
     RegisterSimpleMeasureChunkCreator(EnfTag("brth"), [](std::uint32_t id, int) { return new CBreathChunk(id); });
     RegisterSimpleMeasureChunkCreator(EnfTag("expr"), [](std::uint32_t id, int) { return new CExpressionChunk(id); });
+    // Vertical events and their voices; a rest record starts as a quarter.
+    add("vert", [](std::uint32_t id, std::uint32_t) { return new CVerticalEventChunk(id); });
+    add("rest", [](std::uint32_t id, std::uint32_t) { return new CRestChunk(id, 4, 0); });
+    add("arpg", [](std::uint32_t id, std::uint32_t) { return new CArpeggioChunk(id, 0); });
+    RegisterMeasureChunkCreator(EnfTag("vert"), [](std::uint32_t id, int) { return new CVerticalEventChunk(id); });
     RegisterSimpleMeasureChunkCreator(EnfTag("dyns"),
                                       [](std::uint32_t id, int nKind) { return new CDynaSymbolChunk(id, nKind); });
 }

@@ -194,6 +194,9 @@ public:
     CMeasure* GetFirstShownMeasure() const;
     CMeasure* GetLastShownMeasure() const;
     bool AnyDurationErrorAmongFirst(int n) const;
+    // The vertical events that hold a selected element, over all measures
+    // (GridEdits.cpp).
+    int CountSelectedEvents() const;
     void CountChunkKinds(std::map<std::uint32_t, int>& counts) const;
     std::uint32_t GetFilledLength() const { return m_nFilledLength; }
     void UpdateFilledLength();

@@ -390,20 +390,21 @@ public:
     void DrawTabNoteBox(int left, int topFinePosition, int right, int bottomFinePosition);
 
     // ---- Clefs and signatures ------------------------------------------
-    void DrawClef(int glyphKind, int x, int position, bool small);
-    void DrawTabTuning(int x, int position, const CString& name);
-    void DrawKeySignature(int x, int code, int naturalCount, const int* naturalPositions,
-                          int accidentalCount, const int* accidentalPositions);
-    void DrawTimeSignature(int x, int numerator, int denominator, bool onTablature);
+    // Virtual so that the elements' tests can record what they draw.
+    virtual void DrawClef(int glyphKind, int x, int position, bool small);
+    virtual void DrawTabTuning(int x, int position, const CString& name);
+    virtual void DrawKeySignature(int x, int code, int naturalCount, const int* naturalPositions,
+                                  int accidentalCount, const int* accidentalPositions);
+    virtual void DrawTimeSignature(int x, int numerator, int denominator, bool onTablature);
 
     // ---- Barlines, endings, measure numbers, jumps ---------------------
-    void DrawBarline(int kind, bool lineStart, bool lineEnd);
+    virtual void DrawBarline(int kind, bool lineStart, bool lineEnd);
     int DrawBarlineStroke(int deviceX, int width, bool lineStart);
     void DrawRepeatDots(int deviceX);
-    void DrawEnding(bool lineStart, bool lineEnd, DWORD endingNumbers, bool closesEnding);
+    virtual void DrawEnding(bool lineStart, bool lineEnd, DWORD endingNumbers, bool closesEnding);
     void DrawEndingNumbers(int deviceX, DWORD endingNumbers, int thin);
-    void DrawMeasureNumber(int number);
-    void DrawJump(int x, int finePosition, int kind);
+    virtual void DrawMeasureNumber(int number);
+    virtual void DrawJump(int x, int finePosition, int kind);
 
     // ---- Staff furniture -----------------------------------------------
     bool IsSegmentVisible(const RECT* hitRectangle, const RECT* clipRectangle) const;

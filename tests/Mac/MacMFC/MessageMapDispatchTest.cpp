@@ -54,6 +54,11 @@ public:
         return TRUE;
     }
     void OnRange(UINT nID) { Record("range", nID); }
+    int OnCommandWithResult()
+    {
+        Record("cmdresult", 3030);
+        return 7;
+    }
     void OnUpdate3000(CCmdUI* pCmdUI)
     {
         Record("update3000", 3000);
@@ -74,6 +79,7 @@ BEGIN_MESSAGE_MAP(QtFirstDialog, CDialog)
     ON_COMMAND(3000, OnCommand3000)
     ON_COMMAND_EX(3001, OnCommandEx)
     ON_COMMAND_RANGE(3010, 3012, OnRange)
+    ON_COMMAND_DROPPING_RESULT(3030, pfn_i_v, int(), OnCommandWithResult)
     ON_UPDATE_COMMAND_UI(3000, OnUpdate3000)
     ON_NOTIFY(0xFDD9, 3020, OnTab)
 END_MESSAGE_MAP()
@@ -123,6 +129,7 @@ TEST_F(QtFirstDispatchTest, CommandsUpdatesAndNotificationsReachTheHandlersOnThe
     EXPECT_TRUE(pTarget->OnCmdMsg(3000, CN_COMMAND, nullptr, nullptr));
     EXPECT_TRUE(pTarget->OnCmdMsg(3001, CN_COMMAND, nullptr, nullptr));
     EXPECT_TRUE(pTarget->OnCmdMsg(3011, CN_COMMAND, nullptr, nullptr));
+    EXPECT_TRUE(pTarget->OnCmdMsg(3030, CN_COMMAND, nullptr, nullptr)); // the handler's 7 is dropped
 
     CTestCmdUI cmdUI;
     cmdUI.m_nID = 3000;
@@ -138,7 +145,8 @@ TEST_F(QtFirstDispatchTest, CommandsUpdatesAndNotificationsReachTheHandlersOnThe
     EXPECT_EQ(notifyResult, 9);
 
     const std::vector<std::pair<std::string, UINT>> expected = {
-        {"cmd3000", 3000}, {"cmdex", 3001}, {"range", 3011}, {"update3000", 3000}, {"tab", 0xFFFFFDD9}};
+        {"cmd3000", 3000}, {"cmdex", 3001}, {"range", 3011}, {"cmdresult", 3030}, {"update3000", 3000},
+        {"tab", 0xFFFFFDD9}};
     ASSERT_EQ(m_dlg.calls.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(m_dlg.calls[i].handler, expected[i].first);

@@ -237,6 +237,8 @@ TEST(MessageMapListing, EveryClassIsComparedOrNamedAsNotBuilt)
         take(cls, "framework");
     for (const std::string& cls : ApplicationClasses())
         take(cls, "application");
+    for (const std::string& cls : MidiClasses())
+        take(cls, "MIDI");
     for (const std::string& cls : NotBuiltClasses())
         take(cls, "not built");
     EXPECT_EQ(accounted, program);
@@ -244,7 +246,7 @@ TEST(MessageMapListing, EveryClassIsComparedOrNamedAsNotBuilt)
     // A differing class is one that is built and checked.
     const MapChecks framework = FrameworkChecks();
     for (const auto& [cls, what] : DifferingClasses())
-        EXPECT_TRUE(framework.count(cls) || ApplicationClasses().count(cls)) << cls;
+        EXPECT_TRUE(framework.count(cls) || ApplicationClasses().count(cls) || MidiClasses().count(cls)) << cls;
 }
 
 TEST(MessageMapListing, FrameworkMapsMatchTheListing)

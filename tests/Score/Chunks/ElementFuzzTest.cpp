@@ -65,7 +65,12 @@ bool ReadLinkAndWrite(const Bytes& bytes, std::size_t nSize, int nVersion)
         if (auto* pChord = dynamic_cast<CGuitarChordChunk*>(pObject))
             FormatChordName(pChord->GetChord(), true);
     }
-    list.DeleteAll();
+    // An element that took others deletes them with itself.
+    CScoreObjectWatch watch;
+    for (CScoreObject* pObject : list) {
+        if (!watch.WasDestroyed(pObject))
+            delete pObject;
+    }
     return bRead;
 }
 

@@ -1,6 +1,7 @@
 #include "ScoreTestSupport.h"
 
 #include "MIDI/MidiChannelEvents.h"
+#include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/MidiChunks.h"
 #include "Score/Model/EnfStream.h"
 
@@ -103,6 +104,62 @@ TEST(MidiChunkLookupTest, OnlyMidiElementsAndWithAChannelOnlyThoseOfIt)
     EXPECT_EQ(pMeasure->FindMidiChunk(nullptr, EnfTag("ctrl"), 4), nullptr);
     EXPECT_EQ(pMeasure->FindMidiChunk(nullptr, EnfTag("meta"), -1), nullptr);
     EXPECT_NE(pPlain, nullptr);
+}
+
+// A vertical event as the measure sees it: it reports a selected duration
+// element of one tag.
+class SelectableEvent : public CMeasureChunk
+{
+public:
+    explicit SelectableEvent(std::uint32_t id) : CMeasureChunk(id, EnfTag("vert")) {}
+    bool IsSelectedOfKind(std::uint32_t tag) const override
+    {
+        return m_selected != 0 && (tag == 0 || tag == m_selected);
+    }
+    std::uint32_t m_selected = 0;
+};
+
+TEST(SelectedContentTest, ChunksEventsAndTheKeySignatureReportSelectedContentByTag)
+{
+    TestScoreDocument doc;
+    CSystem* pBar = MakePart(doc, 2, 1)->GetManager()->GetSystem(0);
+    CMeasure* pMeasure = pBar->GetMeasure(0);
+    CMeasureChunk* pText = AddAt(pMeasure, 901, "text", 100);
+    auto* pEvent = new SelectableEvent(902);
+    pMeasure->AddChunk(pEvent);
+    auto* pOther = new SelectableEvent(903);
+    pBar->GetMeasure(1)->AddChunk(pOther);
+    pMeasure->SetKeySignature(nullptr, 1, kKeySharps, false);
+    CKeySignatureChunk* pKey = pMeasure->GetKeySignatureChunk();
+
+    struct Case
+    {
+        const char* name;
+        bool text;
+        std::uint32_t eventTag;
+        bool key;
+        std::vector<std::pair<const char*, bool>> answers; // tag ("" for 0), answer
+        int selectedEvents;
+    };
+    const Case cases[] = {
+        {"nothing selected", false, 0, false, {{"", false}, {"text", false}}, 0},
+        {"a selected text", true, 0, false, {{"", true}, {"text", true}, {"clef", false}}, 0},
+        {"a selected stem of an event", false, EnfTag("stem"), false, {{"", true}, {"stem", true}, {"rest", false}},
+         1},
+        {"the selected key signature", false, 0, true, {{"", true}, {"kysg", true}, {"text", false}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.text ? pText->Select() : pText->Deselect();
+        pEvent->m_selected = c.eventTag;
+        c.key ? pKey->Select() : pKey->Deselect();
+        pEvent->Select(); // an event's own flag is not its voices' selection
+        for (const auto& [tag, answer] : c.answers)
+            EXPECT_EQ(pMeasure->HasSelectedContent(*tag ? EnfTag(tag) : 0), answer) << tag;
+        pOther->m_selected = EnfTag("rest");
+        EXPECT_EQ(pBar->CountSelectedEvents(), c.selectedEvents + 1);
+        pOther->m_selected = 0;
+    }
 }
 
 } // namespace measurelookups_test

@@ -179,6 +179,8 @@ protected:
         m_part.Formats().SetTemplate(PAGESLOT_LEFT, left);
         m_part.Formats().SetTemplate(PAGESLOT_RIGHT, right);
         m_part.Formats().SetPageType(PAGETYPE_FACING);
+        // Bar numbers off (option 8243 "None"): the only digits are page numbers.
+        m_part.Doc().Properties().RegisterInt(8243, false, 0);
         QImage image(2000, 2000, QImage::Format_ARGB32);
         image.fill(Qt::white);
         TextRecordingDC dc;

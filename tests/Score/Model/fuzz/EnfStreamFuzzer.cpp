@@ -45,6 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pObject->AfterLoad();
         static_cast<CChunk*>(pObject)->WriteChunk(writer, false);
     }
-    elements.DeleteAll();
+    // An element that took others (a vertical event its voices) deletes them.
+    CScoreObjectWatch watch;
+    for (CScoreObject* pObject : elements) {
+        if (!watch.WasDestroyed(pObject))
+            delete pObject;
+    }
     return 0;
 }

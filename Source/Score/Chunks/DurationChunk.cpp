@@ -1,0 +1,338 @@
+#include "Score/Chunks/DurationChunk.h"
+
+#include "Score/Chunks/DurationOperations.h"
+#include "Score/Chunks/VerticalEventChunk.h"
+#include "Score/Model/EditTransaction.h"
+#include "Score/Model/EnfStream.h"
+#include "Score/Model/Measure.h"
+
+#include <algorithm>
+
+namespace bv {
+
+namespace durationchunk {
+
+bool IsRecording(const EditTransaction* pTransaction)
+{
+    return pTransaction && pTransaction->IsRecording();
+}
+
+} // namespace durationchunk
+
+CDurationChunk::CDurationChunk(std::uint32_t tag, std::uint32_t id, int nKind, int nDots)
+    : CChunk(tag, id), m_nKind(nKind), m_nDots(std::clamp(nDots, 0, kMaxDots))
+{
+}
+
+CDurationChunk::~CDurationChunk() = default;
+
+bool CDurationChunk::IsMarked() const
+{
+    return CChunk::IsMarked() || (m_pEvent && m_pEvent->IsMarked());
+}
+
+void CDurationChunk::SizeLinkLists()
+{
+    CChunk::SizeLinkLists();
+    m_linkedIds[0].resize(1);
+}
+
+void CDurationChunk::Read(EnfStreamReader& reader)
+{
+    CChunk::Read(reader);
+    LinkedIdRow(0)[0] = reader.ReadU32();
+    m_nVoice = reader.ReadI8();
+    m_nPermanentVoice = reader.ReadI8();
+    m_nKind = reader.ReadU16();
+    // Dots beyond the largest count are clamped: the duration arithmetic
+    // walks them.
+    m_nDots = std::min<int>(reader.ReadU8(), kMaxDots);
+    m_nDisplayVoice = reader.ReadU8();
+    m_nFermata = static_cast<std::int8_t>(reader.ReadU8());
+    m_nFermataTempo = static_cast<std::int8_t>(reader.ReadU8());
+    m_bHidden = reader.ReadU8() != 0 ? 1 : 0;
+    m_recog.Read(reader);
+    if (m_nVoice < -1 || m_nVoice >= kVoiceSlots)
+        m_nVoice = -1;
+}
+
+void CDurationChunk::WriteBody(EnfStreamWriter& writer, bool bSelectionOnly)
+{
+    CChunk::WriteBody(writer, bSelectionOnly);
+    writer.WriteU32(m_pEvent ? m_pEvent->GetId() : 0);
+    writer.WriteI8(static_cast<std::int8_t>(m_nVoice));
+    writer.WriteI8(static_cast<std::int8_t>(m_nPermanentVoice));
+    writer.WriteU16(static_cast<std::uint16_t>(m_nKind));
+    writer.WriteU8(static_cast<std::uint8_t>(m_nDots));
+    writer.WriteU8(m_nDisplayVoice);
+    writer.WriteU8(static_cast<std::uint8_t>(m_nFermata));
+    writer.WriteU8(static_cast<std::uint8_t>(m_nFermataTempo));
+    writer.WriteU8(m_bHidden ? 1 : 0);
+    m_recog.Write(writer);
+}
+
+void CDurationChunk::Link(CScoreObject* pObject)
+{
+    if (pObject && pObject->GetTag() == EnfTag("vert") && !m_linkedIds.empty() && !m_linkedIds[0].empty()
+        && pObject->GetId() == m_linkedIds[0][0] && !m_pEvent)
+        m_pEvent = static_cast<CVerticalEventChunk*>(pObject);
+}
+
+void CDurationChunk::SetVoice(int nVoice)
+{
+    m_nVoice = nVoice;
+    if (m_nDisplayVoice == 0)
+        m_nDisplayVoice = static_cast<std::uint8_t>(nVoice + 1);
+}
+
+void CDurationChunk::ChangeVoice(EditTransaction* pTransaction, int nVoice)
+{
+    if (nVoice == m_nVoice && nVoice == m_nPermanentVoice)
+        return;
+    if (!m_pEvent || nVoice < 0 || nVoice >= kVoiceSlots)
+        return;
+    if (durationchunk::IsRecording(pTransaction))
+        pTransaction->Perform(new COpDurationChunkVoice(this, nVoice));
+    else
+        m_pEvent->MoveVoice(this, nVoice, m_nVoice);
+    if (m_pEvent)
+        m_pEvent->RevoiceForChange(nVoice, pTransaction);
+}
+
+void CDurationChunk::ChangePermanentVoice(EditTransaction* pTransaction, int nVoice)
+{
+    if (nVoice == m_nPermanentVoice)
+        return;
+    if (durationchunk::IsRecording(pTransaction))
+        pTransaction->Perform(new COpDurationChunkPermanentVoice(this, nVoice));
+    else
+        m_nPermanentVoice = nVoice;
+}
+
+void CDurationChunk::ClearPermanentVoice(EditTransaction* pTransaction)
+{
+    if (m_nPermanentVoice != -1)
+        ChangePermanentVoice(pTransaction, -1);
+}
+
+std::int32_t CDurationChunk::GetEventPosition() const
+{
+    return m_pEvent ? m_pEvent->GetPosition() : 0;
+}
+
+int CDurationChunk::GetParam(int nIndex) const
+{
+    switch (nIndex) {
+    case kParamDots:
+        return m_nDots;
+    case kParamDisplayVoice:
+        return m_nDisplayVoice;
+    case kParamDurationKind:
+        return m_nKind;
+    case kParamFermata:
+        return m_nFermata;
+    case kParamFermataTempo:
+        return m_nFermataTempo;
+    default:
+        return 0;
+    }
+}
+
+void CDurationChunk::SetParam(int nIndex, int nValue, int)
+{
+    switch (nIndex) {
+    case kParamDots:
+        SetDotCount(nValue);
+        break;
+    case kParamDisplayVoice:
+        m_nDisplayVoice = static_cast<std::uint8_t>(nValue);
+        if (m_pEvent)
+            m_pEvent->RelayoutVoices();
+        break;
+    case kParamDurationKind:
+        SetDurationKind(nValue);
+        break;
+    case kParamFermata:
+        SetFermata(nValue);
+        break;
+    case kParamFermataTempo:
+        m_nFermataTempo = static_cast<std::int8_t>(nValue);
+        break;
+    default:
+        break;
+    }
+}
+
+void CDurationChunk::ChangeDurationVisibility(EditTransaction* pTransaction, bool bHidden)
+{
+    if (!durationchunk::IsRecording(pTransaction)) {
+        SetHidden(bHidden);
+        return;
+    }
+    pTransaction->Begin(kUndoChangeChunkVisibility);
+    pTransaction->Perform(new COpHideDurationChunk(this, bHidden));
+    pTransaction->End();
+}
+
+std::int32_t CDurationChunk::GetDuration(bool bNotated) const
+{
+    std::int64_t base = kBreveDuration >> ((m_nKind - 1) & 31);
+    std::int64_t d = base;
+    std::int64_t added = 0;
+    for (int i = 0; i < m_nDots / 2; ++i) {
+        added += d / 2;
+        d /= 4;
+        added += d;
+    }
+    if (m_nDots % 2 != 0)
+        added += d / 2;
+    std::int64_t value = base + added;
+    for (const ITupletRatio* pTuplet : m_tuplets) {
+        const int nActual = pTuplet ? pTuplet->GetActualCount() : 0;
+        if (nActual > 0)
+            value = value * pTuplet->GetNormalCount() / nActual;
+    }
+    if (IsTremolo())
+        value /= 2;
+    switch (GetGraceKind()) {
+    case 1:
+        return static_cast<std::int32_t>(value * 6 / 15);
+    case 2:
+        return static_cast<std::int32_t>(value / 3);
+    default:
+        break;
+    }
+    if (bNotated)
+        return static_cast<std::int32_t>(value);
+    const std::int64_t nLeadIn = m_pEvent ? m_pEvent->GetGraceLeadIn() : 0;
+    return static_cast<std::int32_t>(value - (nLeadIn + m_nTimeShift));
+}
+
+void CDurationChunk::SetDots(EditTransaction* pTransaction, int nCount, bool bRelative)
+{
+    const int nResult = std::clamp(bRelative ? m_nDots + nCount : nCount, 0, kMaxDots);
+    if (!durationchunk::IsRecording(pTransaction)) {
+        SetParam(kParamDots, nResult, 0);
+        return;
+    }
+    pTransaction->Begin(kUndoChangeDots);
+    pTransaction->Perform(new COpStemParamChg(this, kParamDots, nResult));
+    pTransaction->End();
+}
+
+void CDurationChunk::ChangeDisplayVoice(EditTransaction* pTransaction, int nValue)
+{
+    if (durationchunk::IsRecording(pTransaction))
+        pTransaction->Perform(new COpStemParamChg(this, kParamDisplayVoice, static_cast<std::uint8_t>(nValue)));
+    else
+        SetParam(kParamDisplayVoice, nValue, 0);
+}
+
+void CDurationChunk::ChangeDurationKind(EditTransaction* pTransaction, int nKind)
+{
+    ChangeParameter(pTransaction, kParamDurationKind, nKind);
+}
+
+void CDurationChunk::ChangeFlagParameter(EditTransaction* pTransaction, int nValue)
+{
+    ChangeParameter(pTransaction, kParamFermata, static_cast<std::int8_t>(nValue));
+}
+
+void CDurationChunk::ChangeParameter(EditTransaction* pTransaction, int nIndex, int nValue)
+{
+    if (durationchunk::IsRecording(pTransaction))
+        pTransaction->Perform(new COpStemParamChg(this, static_cast<unsigned int>(nIndex), nValue));
+    else
+        SetParam(nIndex, nValue, 0);
+}
+
+void CDurationChunk::SetDotCount(int nCount)
+{
+    m_nDots = std::clamp(nCount, 0, kMaxDots);
+    if (CDurationChunk* pPartner = GetTremoloPartner(); pPartner && pPartner != this
+        && pPartner->m_nDots != m_nDots)
+        pPartner->m_nDots = m_nDots;
+    if (CMeasure* pMeasure = GetMeasure())
+        pMeasure->UpdateLayout(false);
+}
+
+void CDurationChunk::SetDurationKind(int nKind)
+{
+    m_nKind = nKind;
+    if (m_pEvent)
+        m_pEvent->RelayoutVoices();
+    // Both stems of a two-note tremolo take the kind; the walk is bounded.
+    CDurationChunk* pPartner = GetTremoloPartner();
+    for (int i = 0; i < 2 && pPartner && pPartner != this && pPartner->m_nKind != nKind; ++i) {
+        pPartner->m_nKind = nKind;
+        if (pPartner->m_pEvent)
+            pPartner->m_pEvent->RelayoutVoices();
+        pPartner = pPartner->GetTremoloPartner();
+    }
+}
+
+void CDurationChunk::SetFermata(int nValue)
+{
+    m_nFermata = static_cast<std::int8_t>(nValue);
+}
+
+void CDurationChunk::RemoveTuplet(ITupletRatio* pTuplet)
+{
+    m_tuplets.erase(std::remove(m_tuplets.begin(), m_tuplets.end(), pTuplet), m_tuplets.end());
+}
+
+ITupletRatio* CDurationChunk::GetTuplet(int nIndex) const
+{
+    return nIndex >= 0 && static_cast<std::size_t>(nIndex) < m_tuplets.size()
+               ? m_tuplets[static_cast<std::size_t>(nIndex)]
+               : nullptr;
+}
+
+bool CDurationChunk::SetVerticalEvent(CVerticalEventChunk* pEvent)
+{
+    if (pEvent == m_pEvent && (!pEvent || pEvent->GetVoiceChunk(m_nVoice) == this))
+        return true;
+    m_pEvent = pEvent;
+    if (!pEvent)
+        return false;
+    int nSlot = m_nVoice;
+    if (!pEvent->AttachDurationChunk(this, nSlot)) {
+        m_pEvent = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void CDurationChunk::Detach(bool bDestroy)
+{
+    if (m_pEvent)
+        m_pEvent->DetachDurationChunk(this);
+    m_pEvent = nullptr;
+    m_nVoice = -1;
+    if (bDestroy)
+        delete this;
+}
+
+void CDurationChunk::ChangeVerticalEvent(EditTransaction* pTransaction, CVerticalEventChunk* pEvent)
+{
+    if (!pEvent || pEvent == m_pEvent)
+        return;
+    if (durationchunk::IsRecording(pTransaction)) {
+        pTransaction->Perform(new COpDurationChunkChangeVe(this, pEvent, pEvent->FindFreeVoice()));
+        return;
+    }
+    if (!pEvent->IsVoiceFree(pEvent->FindFreeVoice()))
+        return;
+    Detach(false);
+    SetVoice(pEvent->FindFreeVoice());
+    SetVerticalEvent(pEvent);
+}
+
+void CDurationChunk::PasteIntoEvent(CVerticalEventChunk*, int, EditTransaction*, CPasteAssociationsMap&) {}
+
+CMeasure* CDurationChunk::GetMeasure() const
+{
+    return m_pEvent ? m_pEvent->GetMeasure() : nullptr;
+}
+
+} // namespace bv

@@ -1,0 +1,160 @@
+// CDurationChunk: the base of the elements with a rhythmic value (stems,
+// rests, tablature stems). It sits in one voice slot of a vertical event.
+#pragma once
+
+#include "Score/Chunks/Chunk.h"
+#include "Score/Model/ScoreObject.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace bv {
+
+class CVerticalEventChunk;
+
+// Time units: a whole note lasts 0x2A000, a quarter 43,008.
+constexpr std::int32_t kBreveDuration = 0x54000;
+constexpr std::int32_t kWholeDuration = 0x2A000;
+constexpr std::int32_t kQuarterDuration = 43008;
+
+constexpr int kMaxDots = 6;
+constexpr int kUndoChangeDots = 44085;
+
+// Parameter indexes of GetParam / SetParam.
+enum DurationParam : int {
+    kParamDots = 0,
+    kParamDisplayVoice = 1,
+    kParamDurationKind = 2,
+    kParamFermata = 3,
+    kParamFermataTempo = 4,
+};
+
+// The ratio of a tuplet the element belongs to. The tuplet data of the
+// tuplets issue implements it; until then no element holds a tuplet.
+class ITupletRatio
+{
+public:
+    virtual ~ITupletRatio() = default;
+    virtual int GetNormalCount() const = 0;
+    virtual int GetActualCount() const = 0;
+};
+
+class CDurationChunk : public CChunk
+{
+public:
+    CDurationChunk(std::uint32_t tag, std::uint32_t id, int nKind, int nDots);
+    ~CDurationChunk() override;
+
+    bool IsMarked() const override;
+    void Read(EnfStreamReader& reader) override;
+    // Stores the vertical event named by the first linked id; the event
+    // itself decides whether it takes the element into a slot.
+    void Link(CScoreObject* pObject) override;
+    int GetVoice() const override { return m_nVoice; }
+    // Moves the element to the voice slot (swapping with the chunk there)
+    // and makes that voice its permanent one.
+    void ChangeVoice(EditTransaction* pTransaction, int nVoice) override;
+    void SizeLinkLists() override;
+    void WriteBody(EnfStreamWriter& writer, bool bSelectionOnly) override;
+
+    // Stores the voice; an unset display voice becomes voice + 1.
+    virtual void SetVoice(int nVoice);
+    int GetPermanentVoice() const { return m_nPermanentVoice; }
+    void SetPermanentVoice(int nVoice) { m_nPermanentVoice = nVoice; }
+    void ChangePermanentVoice(EditTransaction* pTransaction, int nVoice);
+    void ClearPermanentVoice(EditTransaction* pTransaction);
+
+    virtual void UnmarkAll() = 0;
+    virtual bool IsStem() const = 0;
+    CVerticalEventChunk* GetVerticalEvent() const { return m_pEvent; }
+    std::int32_t GetEventPosition() const;
+    virtual std::int32_t GetLeft() const { return m_recog.rect.left; }
+    virtual std::int32_t GetRight() const { return m_recog.rect.right; }
+    virtual std::int32_t GetTop() const { return m_recog.rect.top; }
+    virtual std::int32_t GetBottom() const { return m_recog.rect.bottom; }
+    // Room left and right of the event's x, in quarters of a head width.
+    virtual std::int32_t GetLeftSpace() const = 0;
+    virtual std::int32_t GetRightSpace() const = 0;
+    virtual void Relayout() {}
+    // The element's hit rectangles beside its event's rectangle (widened to
+    // hold them); nSymbolSize is the staff's symbol size.
+    virtual void BuildVoiceHitRects(HitRectPool& pool, int nEventRect, int nSymbolSize, int x, PoolIndexList& list) = 0;
+    virtual int GetParam(int nIndex) const;
+    virtual void SetParam(int nIndex, int nValue, int nExtra);
+    virtual std::int32_t GetTopExtent(bool bOwnLength) const = 0;
+    virtual std::int32_t GetBottomExtent(bool bOwnLength) const = 0;
+    virtual std::int32_t GetTopPosition() const = 0;
+    virtual std::int32_t GetBottomPosition() const = 0;
+    // A stem answers its event's grace kind.
+    virtual int GetGraceKind() const { return 0; }
+    virtual bool IsTremolo() const { return false; }
+    virtual CDurationChunk* GetTremoloPartner() const { return nullptr; }
+    virtual bool IsStemDown() const { return false; }
+    // Undoable visibility change of the element.
+    void ChangeDurationVisibility(EditTransaction* pTransaction, bool bHidden);
+
+    // Time units; without bNotated the played length, shortened by the
+    // event's grace lead-in and the element's time shift.
+    std::int32_t GetDuration(bool bNotated) const;
+    void SetDots(EditTransaction* pTransaction, int nCount, bool bRelative);
+    void ChangeDisplayVoice(EditTransaction* pTransaction, int nValue);
+    void ChangeDurationKind(EditTransaction* pTransaction, int nKind);
+    void ChangeFlagParameter(EditTransaction* pTransaction, int nValue);
+    void ChangeParameter(EditTransaction* pTransaction, int nIndex, int nValue);
+    void SetDotCount(int nCount);
+    void SetDurationKind(int nKind);
+    // Stores the fermata byte. The MIDI fermata performer comes with the
+    // MIDI performance groups.
+    void SetFermata(int nValue);
+
+    void AddTuplet(ITupletRatio* pTuplet) { m_tuplets.push_back(pTuplet); }
+    void RemoveTuplet(ITupletRatio* pTuplet);
+    ITupletRatio* GetTuplet(int nIndex) const;
+
+    // Asks the event to take the element into the slot of its voice (−1
+    // any free slot); false and no event when the event refuses it.
+    bool SetVerticalEvent(CVerticalEventChunk* pEvent);
+    // The element leaves its slot; with bDestroy it is deleted.
+    void Detach(bool bDestroy);
+    // COpDurationChunkChangeVe to the event's first free slot.
+    void ChangeVerticalEvent(EditTransaction* pTransaction, CVerticalEventChunk* pEvent);
+    // Pastes a copy of this clipboard element into the event's slot and
+    // registers it; nothing here.
+    virtual void PasteIntoEvent(CVerticalEventChunk* pEvent, int nVoice, EditTransaction* pTransaction,
+                                CPasteAssociationsMap& associations);
+    CMeasure* GetMeasure() const;
+
+    int GetDurationKind() const { return m_nKind; }
+    int GetDots() const { return m_nDots; }
+    int GetDisplayVoice() const { return m_nDisplayVoice; }
+    int GetFermataValue() const { return m_nFermata; }
+    int GetFermataTempo() const { return m_nFermataTempo; }
+    std::int32_t GetHorizontalShift() const { return m_nHorizontalShift; }
+    void SetHorizontalShift(std::int32_t nShift) { m_nHorizontalShift = nShift; }
+    std::int32_t GetTimeShift() const { return m_nTimeShift; }
+    void SetTimeShift(std::int32_t nShift) { m_nTimeShift = nShift; }
+    const RecogRect& GetRecogRect() const { return m_recog; }
+    void SetRecogRect(const RecogRect& rect) { m_recog = rect; }
+    // The display voice byte alone (voice numbering by position).
+    void StoreDisplayVoice(int nValue) { m_nDisplayVoice = static_cast<std::uint8_t>(nValue); }
+
+    // Used by the vertical event when it takes or gives up the element.
+    void StoreEventLink(CVerticalEventChunk* pEvent) { m_pEvent = pEvent; }
+
+protected:
+    CVerticalEventChunk* m_pEvent = nullptr;
+    std::int32_t m_nKind;
+    std::int32_t m_nHalfBeamSide = 1;
+    std::int32_t m_nVoice = -1;
+    std::int32_t m_nPermanentVoice = -1;
+    std::int32_t m_nTimeShift = 0;
+    std::int32_t m_nDots;
+    std::int32_t m_nHorizontalShift = 0;
+    std::uint8_t m_nDisplayVoice = 0;
+    std::vector<ITupletRatio*> m_tuplets;
+    std::int8_t m_nFermata = 0;
+    std::int8_t m_nFermataTempo = 50;
+    RecogRect m_recog;
+};
+
+} // namespace bv

@@ -1,0 +1,198 @@
+// Vertical events: the column of one staff's measure in which the notes and
+// rests that start at one moment stand, with up to four voice slots.
+#pragma once
+
+#include "Score/Chunks/Chunk.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace bv {
+
+class CArpeggioChunk;
+class CClefChunk;
+class CDurationChunk;
+class CVerticalEventChunk;
+
+constexpr int kVoiceSlots = 4;
+constexpr int kUndoDeleteVerticalEvent = 44044;
+
+// Palette tools the vertical event answers in insert mode.
+constexpr int kToolNoteFirst = 16400;  // "Note 2/1"
+constexpr int kToolNoteLast = 16408;   // "Note 1/128"
+constexpr int kToolGraceNoteFirst = 16404;
+constexpr int kToolGraceNoteLast = 16406;
+constexpr int kToolRestFirst = 16422;  // "Rest 2/1"
+constexpr int kToolRestLast = 16430;   // "Rest 1/128"
+constexpr int kToolRitenuto = 16526;
+constexpr int kToolAccelerando = 16527;
+constexpr int kToolLyric = 16530;
+constexpr int kToolDecelerando = 16552;
+constexpr std::uint32_t kToolModeDragA = 0x1000;
+constexpr std::uint32_t kToolModeDragB = 0x2000;
+
+// Alterations in force per diatonic step of 11 octaves.
+struct AccidentalState
+{
+    std::array<std::int32_t, 77> steps{};
+};
+
+class CVeBaseChunk : public CMeasureChunk
+{
+public:
+    CVeBaseChunk(std::uint32_t id, std::uint32_t tag);
+
+    // The clef link, else the measure's clef, else one static treble clef.
+    CClefChunk* GetClef() const;
+    // The link only; the clef's list of events comes with the clefs.
+    void SetClef(CClefChunk* pClef) { m_pClef = pClef; }
+    AccidentalState& GetAccidentalsAfter() { return m_after; }
+    AccidentalState& GetAccidentalsBefore() { return m_before; }
+
+protected:
+    CClefChunk* m_pClef = nullptr;
+    AccidentalState m_after;
+    AccidentalState m_before;
+};
+
+// Horizontal arrangement of an event's voices; the voice-columns issue
+// fills it (VoiceColumnSolver::Run). Until then every shift stays 0.
+void EventVoiceLayout(CVerticalEventChunk& event);
+
+// Voice order the measure's voice analysis proposes; the voice-order issue
+// fills it (VoiceArranger::ChooseVoiceOrder). Until then it proposes none
+// (false).
+bool ProposeVoiceOrder(const CVerticalEventChunk& event, int order[kVoiceSlots]);
+
+// Spacing margin of vertical events and clefs in bar positions (9/8 of the
+// measure's note-head spacing). The bar-spacing issue installs the source;
+// without one the margin is 0.
+using ElementMarginSource = std::function<std::int32_t(const CMeasure*)>;
+ElementMarginSource SetElementMarginSource(ElementMarginSource source);
+std::int32_t GetElementMargin(const CMeasure* pMeasure);
+
+class CVerticalEventChunk : public CVeBaseChunk, public IEventTimeOffset
+{
+public:
+    explicit CVerticalEventChunk(std::uint32_t id);
+    ~CVerticalEventChunk() override;
+
+    // --- element interface ---
+    void Deselect() override;
+    bool SetPosition(EditTransaction* pTransaction, std::int32_t nPosition) override;
+    void SetChanged(bool value) override;
+    bool UpdateChanged() override;
+    void Read(EnfStreamReader& reader) override;
+    void Link(CScoreObject* pObject) override;
+    // Leaves its measure and answers true when no voice is left.
+    bool DiscardIfIncomplete(EnfObjectList* list) override;
+    void Gather(EnfObjectList& list) override;
+    bool Delete(EditTransaction* pTransaction) override;
+    bool HasContent() const override;
+    // Draws the voices (only with nMode set); the arpeggio and the lyrics
+    // are drawn by their own callers.
+    void Draw(ScoreDrawContext& context, ChunkHitRect& rect, int nState, int nMode) override;
+    CChunk* FindChildById(std::uint32_t nId) override;
+    bool CanApplyTool(const ChunkHitRect* pRect, std::uint32_t nEditFlags, int nToolId, bool bForce) override;
+    void WriteDependents(EnfStreamWriter& writer, bool bSelectionOnly) override;
+    void SizeLinkLists() override;
+    bool IsAnySelected() const override;
+    void WriteBody(EnfStreamWriter& writer, bool bSelectionOnly) override;
+    void UnmarkAll() override;
+    bool CanMoveTo(std::int32_t nPosition, std::int32_t* pNearest) const override;
+    // The column's rectangle over the whole staff, the voices' rectangles,
+    // and the column widened to width x 9/8 (x 9/16 for a grace column).
+    void BuildHitRect(HitRectPool& pool, int x, int nSpacing, PoolIndexList& list, int nFlags) override;
+    // A copy at offset + position (carried into the following measures),
+    // merged into a near event of the same grace state when it can be.
+    void PasteInto(CMeasure* pTarget, EditTransaction* pTransaction, CPasteAssociationsMap& associations,
+                   const PasteOptions* pOptions, std::int32_t nOffset) override;
+    void StorePosition(std::int32_t nPosition) override;
+    void UpdateNoteRanges() override;
+    bool IsSelectedOfKind(std::uint32_t tag) const override;
+    std::int32_t GetTimeOffset() const override { return m_nTimeOffset; }
+
+    // --- voice slots ---
+    // nSlot −1 asks for the first free slot and receives the one used.
+    bool AttachDurationChunk(CDurationChunk* pChunk, int& nSlot);
+    void DetachDurationChunk(CDurationChunk* pChunk);
+    // The chunk goes to slot A; what stood there goes to slot B.
+    void MoveVoice(CDurationChunk* pChunk, int nSlotA, int nSlotB);
+    // New slot i receives the chunk of old slot order[i].
+    void ReorderVoices(const int order[kVoiceSlots]);
+    // After a voice change: the chunk in the slot keeps that voice as its
+    // permanent one; other fixed voices that differ from their slot go.
+    void RevoiceForChange(int nSlot, EditTransaction* pTransaction = nullptr);
+    // Direct form of COpStemIns: a new chunk of the tag with the id in the
+    // slot (−1 the first free one); nSlot receives the slot it got.
+    bool AddNewDurationChunk(int& nSlot, std::uint32_t tag, int nKind, std::uint32_t nId);
+    CDurationChunk* GetVoiceChunk(int nSlot) const;
+
+    // --- queries ---
+    bool IsVoiceFree(int nSlot) const;
+    int FindFreeVoice() const;
+    int CountVoices(bool bStemsOnly) const;
+    bool HasAnyVoice() const;
+    CDurationChunk* NextVoiceChunk(const CDurationChunk* pAfter) const;
+    std::int32_t GetVoiceDuration(int nSlot) const;
+    std::int32_t GetLongestDuration() const;
+    std::int32_t GetShortestDuration() const;
+    std::int32_t GetLeftExtent() const;
+    std::int32_t GetRightExtent() const;
+    std::int32_t GetMaxLeftSpace() const;
+    std::int32_t GetMaxRightSpace() const;
+
+    // --- group operations ---
+    void RelayoutVoices();
+    void ClearTimeShift();
+    void MarkVoices(const int* pSlots, int nCount, bool bClearOthers);
+    void NumberVoicesByPosition();
+    // The first two selected voices exchange their display voices (equal
+    // ones: the one further left moves aside by 4).
+    void SwapDisplayVoices(EditTransaction* pTransaction);
+    // Each selected voice moves into a new event of its own, spread between
+    // a third of the way to the neighbouring events on either side.
+    void SpreadVoices(EditTransaction* pTransaction);
+    // Deletes the selected voices and a selected arpeggio; the event goes
+    // too when no voice is left. The first slot still occupied, else -1.
+    int DeleteSelected(EditTransaction* pTransaction);
+    void DeleteAllVoices(EditTransaction* pTransaction);
+    void NormalizeVoiceOrder(EditTransaction* pTransaction);
+    bool CanMergeWith(const CVerticalEventChunk& other) const;
+    // This event's voices move into the other event while it has room.
+    void MergeVoicesInto(EditTransaction* pTransaction, CVerticalEventChunk* pOther);
+    // Clamps a wished position between the neighbouring events (and
+    // clefs); false with the nearest allowed position when it had to.
+    bool LimitPosition(std::int32_t nPosition, std::int32_t* pNearest) const;
+
+    // --- own values ---
+    int GetGraceKind() const { return m_nGraceKind; }
+    void SetGraceKind(int nKind) { m_nGraceKind = static_cast<std::uint8_t>(nKind); }
+    void ChangeGrace(EditTransaction* pTransaction, int nKind);
+    void SetTimeOffset(std::int32_t nOffset) { m_nTimeOffset = nOffset; }
+    std::int32_t GetGraceLeadIn() const { return m_nGraceLeadIn; }
+    void SetGraceLeadIn(std::int32_t nLeadIn) { m_nGraceLeadIn = nLeadIn; }
+    CArpeggioChunk* GetArpeggio() const { return m_pArpeggio; }
+    // Set by the arpeggio itself.
+    void SetArpeggio(CArpeggioChunk* pArpeggio) { m_pArpeggio = pArpeggio; }
+    // Number of lyric lines; the lyrics issue fills them.
+    int GetLyricCount() const { return 0; }
+
+private:
+    void RefreshAfterVoiceChange();
+
+    std::array<CDurationChunk*, kVoiceSlots> m_voices{};
+    CArpeggioChunk* m_pArpeggio = nullptr;
+    std::int32_t m_nTimeOffset = 0;
+    std::int32_t m_nGraceLeadIn = 0;
+    std::uint8_t m_nGraceKind = 0;
+    std::int32_t m_nEditedLyricLine = -1;
+};
+
+// A new vertical event under a new id: COpMeasureChunkIns with a recording
+// transaction, else made directly. The measure's event with that id.
+CVerticalEventChunk* InsertVerticalEvent(EditTransaction* pTransaction, CMeasure* pMeasure, std::int32_t nPosition);
+
+} // namespace bv

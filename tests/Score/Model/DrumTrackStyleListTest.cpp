@@ -1,0 +1,101 @@
+#include "EnfFileBuilder.h"
+
+#include "MIDI/DrumTrackStyleList.h"
+#include "Score/Model/EnfStream.h"
+
+#include <gtest/gtest.h>
+
+namespace drumtrackstyletest {
+
+using namespace bv;
+
+constexpr std::int32_t kOpen = DrumTrackStyle::kOpenEnd;
+
+std::vector<std::string> Entries(const DrumTrackStyleList& list)
+{
+    std::vector<std::string> entries;
+    for (const DrumTrackStyle& style : list.GetEntries()) {
+        entries.push_back(std::string(style.name.GetString()) + " " + std::to_string(style.firstMeasure) + "-"
+                          + (style.lastMeasure == kOpen ? std::string("open") : std::to_string(style.lastMeasure)));
+    }
+    return entries;
+}
+
+TEST(DrumTrackStyleListTest, AddedStylesCutTheOneBeforeAndReplaceWhatFollows)
+{
+    DrumTrackStyleList list;
+    list.AddStyle("A", 0);
+    EXPECT_EQ(Entries(list), std::vector<std::string>{"A 0-open"});
+    list.AddStyle("B", 8);
+    EXPECT_EQ(Entries(list), (std::vector<std::string>{"A 0-7", "B 8-open"}));
+    list.AddStyle("A", 8);
+    EXPECT_EQ(Entries(list), std::vector<std::string>{"A 0-open"});
+    list.AddStyle("", 4);
+    EXPECT_EQ(Entries(list), (std::vector<std::string>{"A 0-3", " 4-open"}));
+    EXPECT_TRUE(list.HasNamedStyle());
+    list.Clear();
+    EXPECT_EQ(Entries(list), std::vector<std::string>{" 0-open"});
+    EXPECT_FALSE(list.HasNamedStyle());
+}
+
+TEST(DrumTrackStyleListTest, TheRecordHoldsTheNamedEntriesAndReadsBackWithTheGapsFilled)
+{
+    DrumTrackStyleList list;
+    list.AddStyle("A", 0);
+    list.AddStyle("", 4);
+    EnfStreamWriter writer;
+    list.WriteEnf(writer);
+    enfbuild::EnfFileBuilder expected(kEnfCurrentVersion);
+    expected.U16(1);
+    expected.I32(0);
+    expected.I32(3);
+    expected.String("A");
+    EXPECT_EQ(std::vector<std::uint8_t>(writer.GetData(), writer.GetData() + writer.GetSize()), expected.Data());
+
+    auto pReader = EnfStreamReader::FromWriter(writer);
+    DrumTrackStyleList read;
+    read.AddStyle("Old", 2);
+    read.ReadEnf(*pReader);
+    EXPECT_EQ(Entries(read), (std::vector<std::string>{"A 0-3", " 4-open"}));
+    EXPECT_TRUE(read == list);
+}
+
+TEST(DrumTrackStyleListTest, BeforeVersion296TheRecordIsOneNameFromTheSecondMeasure)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {"Swing", {" 0-0", "Swing 1-open"}},
+        {"", {" 0-open"}},
+    };
+    for (const Case& c : cases) {
+        enfbuild::EnfFileBuilder b(295);
+        b.String(c.name);
+        auto pReader = EnfStreamReader::FromBytes(b.Data().data(), static_cast<int>(b.Data().size()));
+        pReader->SetVersion(295);
+        DrumTrackStyleList list;
+        list.ReadEnf(*pReader);
+        EXPECT_EQ(Entries(list), c.entries) << c.name;
+        EXPECT_TRUE(pReader->AtEnd());
+    }
+}
+
+TEST(DrumTrackStyleListTest, ACutRecordKeepsWhatWasReadWhole)
+{
+    enfbuild::EnfFileBuilder b(kEnfCurrentVersion);
+    b.U16(3);
+    b.I32(2);
+    b.I32(5);
+    b.String("Rock");
+    b.I32(9);
+    auto pReader = EnfStreamReader::FromBytes(b.Data().data(), static_cast<int>(b.Data().size()));
+    DrumTrackStyleList list;
+    list.ReadEnf(*pReader);
+    EXPECT_TRUE(pReader->HasError());
+    EXPECT_EQ(Entries(list), (std::vector<std::string>{" 0-1", "Rock 2-5", " 6-open"}));
+}
+
+} // namespace drumtrackstyletest
