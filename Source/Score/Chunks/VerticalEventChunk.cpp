@@ -352,6 +352,30 @@ void CVerticalEventChunk::UnmarkAll()
         m_pArpeggio->Unmark();
 }
 
+bool CVerticalEventChunk::SetMeasure(CMeasure* pMeasure)
+{
+    if (!CVeBaseChunk::SetMeasure(pMeasure))
+        return false;
+    if (pMeasure)
+        pMeasure->ApplyClefs();
+    return true;
+}
+
+bool CVerticalEventChunk::DetachMeasure(CMeasure* pMeasure, bool bDelete, ReleasedList* pReleased)
+{
+    if (!pMeasure || pMeasure != m_pMeasure)
+        return false;
+    if (pReleased) {
+        for (CDurationChunk* pVoice : m_voices) {
+            if (pVoice)
+                pReleased->push_back(pVoice);
+        }
+        if (m_pArpeggio)
+            pReleased->push_back(m_pArpeggio);
+    }
+    return CVeBaseChunk::DetachMeasure(pMeasure, bDelete, pReleased);
+}
+
 void CVerticalEventChunk::StorePosition(std::int32_t nPosition)
 {
     CVeBaseChunk::StorePosition(nPosition);

@@ -101,6 +101,10 @@ public:
     bool IsAnySelected() const override;
     void WriteBody(EnfStreamWriter& writer, bool bSelectionOnly) override;
     void UnmarkAll() override;
+    // Attaches, then the new measure applies its clefs to its events.
+    bool SetMeasure(CMeasure* pMeasure) override;
+    // The voices and the arpeggio join the released list with the event.
+    bool DetachMeasure(CMeasure* pMeasure, bool bDelete, ReleasedList* pReleased) override;
     bool CanMoveTo(std::int32_t nPosition, std::int32_t* pNearest) const override;
     // The column's rectangle over the whole staff, the voices' rectangles,
     // and the column widened to width x 9/8 (x 9/16 for a grace column).

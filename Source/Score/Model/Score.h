@@ -10,6 +10,7 @@
 #include "Score/Model/ScoreObject.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,7 @@ class EditTransaction;
 class IPropertiesOwner;
 class PageLayout;
 // Score files, templates, cloning and recognition (ScoreFile.cpp, ScoreBuild.cpp).
+class CBitmap;
 class CETextStyleMgr;
 class EnfStreamReader;
 class EnfStreamWriter;
@@ -206,11 +208,25 @@ public:
     void UpdateAllLayouts();
     void SetViewMode(int nMode);
 
-    // --- page images (PageImages.cpp) ---
+    // Every part takes the page type, default paper, orientation and the
+    // four templates of the set-up (its recognised formats stay); one
+    // progress step per part.
+    void ApplyPageTemplates(EditTransaction* pTransaction, const PageFormatList& setup, bool bKeepLines,
+                            IScoreProgress* pProgress);
+    // Every bar with a selected measure is spaced again; true when any was.
+    bool AutoSpaceSelectedBars(EditTransaction* pTransaction);
+    void SyncLocksToMidi();
+
+    // --- page images (ScoreBuild.cpp) ---
     bool HasPageImages() const;
     bool AllPageImagesFound() const;
     // Part at the index; beyond the parts nothing happens.
     void SetPageImage(int nPartIndex, int nPageIndex, const CString& strPath, int nPageNumber);
+    // Every part's list of page images (and its pages without one).
+    void ListPageImages(const std::function<void(const CString& strPath, int nPageNumber, int nPageCount,
+                                                 int nPartIndex, int nSlot)>& receiver) const;
+    // One bitmap cache per part, each sized to the part's images.
+    void PreparePageImageCaches(std::vector<std::vector<std::unique_ptr<CBitmap>>>& caches) const;
 
     // --- IMidiScore (ScoreMidiSides.cpp) ---
     IMidiDocument* GetMidiDocument() override;

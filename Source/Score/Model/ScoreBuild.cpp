@@ -3,6 +3,7 @@
 // score-wide settings that go with them.
 #include "Score/Model/Score.h"
 
+#include "GDI/Bitmap.h"
 #include "MIDI/TempoConversion.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Model/EditTransaction.h"
@@ -145,6 +146,50 @@ void CScore::SetViewMode(int nMode)
     Repaginate(nullptr);
 }
 
+void CScore::ApplyPageTemplates(EditTransaction* pTransaction, const PageFormatList& setup, bool bKeepLines,
+                                IScoreProgress* pProgress)
+{
+    if (pProgress)
+        pProgress->BeginSubRange(GetPartCount());
+    for (CPart* pPart : m_parts) {
+        PageFormatList own;
+        if (const PageFormatList* pOwn = pPart->GetPageFormatList())
+            own = *pOwn;
+        own.SetPageType(setup.GetPageType());
+        own.SetDefaultPaperKind(setup.GetDefaultPaperKind());
+        own.SetDefaultOrientation(setup.GetDefaultOrientation());
+        for (int nSlot = 0; nSlot < PageFormatList::kTemplateCount; ++nSlot)
+            own.SetTemplate(nSlot, setup.GetTemplate(nSlot));
+        pPart->ApplyPageTemplates(pTransaction, own, bKeepLines, nullptr);
+        if (pProgress)
+            pProgress->Step(1);
+    }
+    if (pProgress)
+        pProgress->EndSubRange();
+}
+
+bool CScore::AutoSpaceSelectedBars(EditTransaction* pTransaction)
+{
+    bool bSpaced = false;
+    for (CPart* pPart : m_parts) {
+        for (CSystem* pBar : pPart->GetManager()->GetSystems()) {
+            if (!pBar->AnyMeasureSelected())
+                continue;
+            pBar->AutoSpace(pTransaction);
+            bSpaced = true;
+        }
+    }
+    return bSpaced;
+}
+
+void CScore::SyncLocksToMidi()
+{
+    for (CPart* pPart : m_parts) {
+        for (CSystem* pBar : pPart->GetManager()->GetSystems())
+            pBar->SyncLockToMidi();
+    }
+}
+
 // --- cloning and recognition ------------------------------------------------------------------
 
 CScore* CScore::CloneScore(CDocument* pDoc, CPart* pPart) const
@@ -256,6 +301,20 @@ bool CScore::AllPageImagesFound() const
 {
     return std::all_of(m_parts.begin(), m_parts.end(),
                        [](const CPart* pPart) { return pPart->AllPageImagesFound(); });
+}
+
+void CScore::ListPageImages(const std::function<void(const CString& strPath, int nPageNumber, int nPageCount,
+                                                     int nPartIndex, int nSlot)>& receiver) const
+{
+    for (const CPart* pPart : m_parts)
+        pPart->ListPageImages(receiver);
+}
+
+void CScore::PreparePageImageCaches(std::vector<std::vector<std::unique_ptr<CBitmap>>>& caches) const
+{
+    caches.resize(m_parts.size());
+    for (std::size_t i = 0; i < m_parts.size(); ++i)
+        m_parts[i]->PreparePageImageCache(caches[i]);
 }
 
 void CScore::SetPageImage(int nPartIndex, int nPageIndex, const CString& strPath, int nPageNumber)

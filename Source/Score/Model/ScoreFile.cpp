@@ -671,17 +671,7 @@ bool CScore::CreateFromTemplate(CDocument* pDoc, const PageFormat& format, NewSc
     if (bWithFile) {
         EditTransaction transaction(pDoc, nullptr, GetIdCounter());
         transaction.Begin(0);
-        for (CPart* pPart : m_parts) {
-            PageFormatList setup;
-            if (const PageFormatList* pOwn = pPart->GetPageFormatList())
-                setup = *pOwn;
-            setup.SetPageType(formats.GetPageType());
-            setup.SetDefaultPaperKind(formats.GetDefaultPaperKind());
-            setup.SetDefaultOrientation(formats.GetDefaultOrientation());
-            for (int nSlot = 0; nSlot < PageFormatList::kTemplateCount; ++nSlot)
-                setup.SetTemplate(nSlot, formats.GetTemplate(nSlot));
-            pPart->ApplyPageTemplates(&transaction, setup, true, nullptr);
-        }
+        ApplyPageTemplates(&transaction, formats, true, nullptr);
         transaction.End();
         Repaginate(nullptr);
     }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 
@@ -748,4 +749,15 @@ TEST_F(VoiceEventTest, SpreadingMovesTheSelectedVoicesIntoEventsOfTheirOwn)
     ASSERT_TRUE(History().Undo());
     EXPECT_EQ(pEvent->CountVoices(false), 2);
     EXPECT_EQ(Measure(0)->CountVerticalEvents(), 3);
+}
+
+TEST_F(VoiceEventTest, ADeletedEventReleasesItsVoicesWithIt)
+{
+    CVerticalEventChunk* pEvent = NewEvent(Measure(0), 1000);
+    CRestChunk* pRest = AddRest(pEvent, 2);
+    ReleasedList released;
+    EXPECT_TRUE(Measure(0)->RemoveChunk(pEvent, true, &released));
+    EXPECT_NE(std::find(released.begin(), released.end(), pRest), released.end());
+    EXPECT_NE(std::find(released.begin(), released.end(), pEvent), released.end());
+    EXPECT_EQ(Measure(0)->CountVerticalEvents(), 0);
 }

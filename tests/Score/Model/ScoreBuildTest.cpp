@@ -372,6 +372,37 @@ TEST(ScoreSettingsTest, ScalingTextStylesLeavesTheFirstSixAndScalesTheParts)
     EXPECT_EQ(pPart->GetManager()->GetSystem(0)->GetNominalWidth(), nWidth);
 }
 
+TEST(ScoreSettingsTest, PageTemplatesGoToEveryPartAndTheRecognisedFormatsStay)
+{
+    TestScoreDocument doc;
+    CPart* pFirst = MakePart(doc, 1, 2);
+    CPart* pSecond = MakePart(doc, 1, 1);
+    pFirst->GetPageFormatList()->AddRecognizedPage(PageFormat());
+    PageFormatList setup;
+    setup.SetPageType(PAGETYPE_FACING_HEADER);
+    PageFormat wide;
+    wide.width = 90000;
+    setup.SetTemplate(2, wide);
+    scorefiletest::RecordingProgress progress;
+    doc.Transaction().Begin(1);
+    doc.Score().ApplyPageTemplates(&doc.Transaction(), setup, false, &progress);
+    doc.Transaction().End();
+    for (CPart* pPart : {pFirst, pSecond}) {
+        EXPECT_EQ(pPart->GetPageFormatList()->GetPageType(), PAGETYPE_FACING_HEADER);
+        EXPECT_EQ(pPart->GetPageFormatList()->GetTemplate(2).width, 90000);
+    }
+    EXPECT_EQ(pFirst->GetPageFormatList()->GetRecognizedCount(), 1);
+    EXPECT_EQ(progress.calls, (std::vector<std::string>{"begin 2", "step 1", "step 1", "end"}));
+    ASSERT_TRUE(doc.History().Undo());
+    EXPECT_EQ(pSecond->GetPageFormatList()->GetPageType(), PAGETYPE_LOOSE_LEAF);
+    // Without an undo history the set-up has no path to change.
+    EditTransaction direct(doc.Document(), nullptr, &doc.Counter());
+    direct.Begin(0);
+    doc.Score().ApplyPageTemplates(&direct, setup, false, nullptr);
+    direct.End();
+    EXPECT_EQ(pSecond->GetPageFormatList()->GetPageType(), PAGETYPE_LOOSE_LEAF);
+}
+
 // --- recognition ------------------------------------------------------------------------------
 
 // A page score as recognition makes it: one part with a page image.
