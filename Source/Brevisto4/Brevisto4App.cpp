@@ -28,6 +28,8 @@
 #include "WinApi/TextEncoding.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
@@ -537,6 +539,11 @@ int BrevistoMain(int& argc, char** argv)
             pApp->m_pMainWnd = nullptr;
             delete pMainFrame;
         }
+        // Deletions deferred after the event loop ended (event filters of
+        // destroyed windows) run in one more short loop.
+        QEventLoop flush;
+        QTimer::singleShot(0, &flush, &QEventLoop::quit);
+        flush.exec();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return 0;

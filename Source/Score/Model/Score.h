@@ -149,8 +149,8 @@ public:
     // (or below 512 without an importer of old files), after message 162
     // for damaged data.
     bool OpenEnf(CDocument* pDoc, EnfStreamReader& reader);
-    // Reads the score record and every record after it. False for damaged
-    // data: nothing read stays in the score or anywhere else.
+    // Reads the score record and every record after it; the parts read
+    // replace the score's. False for damaged data: no object read stays.
     bool ReadEnf(EnfStreamReader& reader, IScoreProgress* pProgress);
     void ReadHeader(EnfStreamReader& reader);
     void WriteHeader(EnfStreamWriter& writer);

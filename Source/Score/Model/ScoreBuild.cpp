@@ -24,7 +24,6 @@ namespace scorebuild {
 
 constexpr int kUndoInsertPart = 44121;
 constexpr int kUndoDeletePart = 44124;
-constexpr int kUndoSetDefaultTempo = 44098;
 constexpr int kUndoRemoveUselessClefs = 44094;
 constexpr int kFirstScaledStyle = 6;
 

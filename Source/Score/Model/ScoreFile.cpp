@@ -459,8 +459,6 @@ bool CScore::ReadEnf(EnfStreamReader& reader, IScoreProgress* pProgress)
     // Until the parts own what they linked, every object read is the
     // list's to delete.
     auto failUnlinked = [&]() {
-        m_pCurrentPart = nullptr;
-        m_parts.clear();
         objects.DeleteAll();
         steps.End();
         return false;
@@ -497,6 +495,9 @@ bool CScore::ReadEnf(EnfStreamReader& reader, IScoreProgress* pProgress)
     }
     if (!scorefile::CheckGridIds(objects, parts))
         return failUnlinked();
+    // The parts read replace any the score held.
+    while (GetPartCount() > 0)
+        DeletePartAt(GetPartCount() - 1);
     m_pCurrentPart = nullptr;
     m_parts = parts;
     for (CPart* pPart : m_parts) {

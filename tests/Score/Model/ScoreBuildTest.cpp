@@ -6,6 +6,7 @@
 #include "Score/Chunks/SignatureOperations.h"
 #include "Score/Model/EnfObjectFactory.h"
 #include "Score/Model/ScoreServices.h"
+#include "Score/Model/SystemLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -192,7 +193,7 @@ protected:
         m_library.piano = PianoTemplate();
         m_library.pianoStaves = {{0, 0x300}, {1, 0x500}};
         m_choices.title = "New";
-        m_choices.subtitle = "Piece";
+        m_choices.subtitle = "Opus";
         m_choices.tempoBeatUnit = 3;
         m_choices.tempoBpm = 80;
     }
@@ -216,7 +217,7 @@ TEST_F(CreateFromTemplateTest, ATemplateFileGivesTheScoreItsPartsWithTheChoicesT
     EXPECT_STREQ(score.GetPart(0)->GetOwnName(), "Trio");
     EXPECT_EQ(score.GetPart(0)->GetManager()->GetStaffCount(), 3);
     EXPECT_STREQ(score.GetTitle(), "New");
-    EXPECT_STREQ(score.GetSubtitle(), "Piece");
+    EXPECT_STREQ(score.GetSubtitle(), "Opus");
     EXPECT_EQ(score.GetDefaultTempo(), (ScoreTempo{3, 0, 80}));
     EXPECT_EQ(score.GetDefaultTempoInQuarters().bpm, 160);
     EXPECT_EQ(score.GetTemplateTable()->GetCount(), 69) << "the built-in table again";
@@ -401,6 +402,34 @@ TEST(ScoreSettingsTest, PageTemplatesGoToEveryPartAndTheRecognisedFormatsStay)
     doc.Score().ApplyPageTemplates(&direct, setup, false, nullptr);
     direct.End();
     EXPECT_EQ(pSecond->GetPageFormatList()->GetPageType(), PAGETYPE_LOOSE_LEAF);
+}
+
+TEST(PartLinesTest, BarsPerLineGiveEachLinesBarsAnEqualShareOfItsWidth)
+{
+    TestScoreDocument doc;
+    CPart* pPart = MakePart(doc, 1, 6);
+    pPart->Layout(false);
+    ASSERT_FALSE(pPart->GetPages().empty());
+    CSystemManager* pManager = pPart->GetManager();
+    const SystemLayout* pLine = pPart->FindLineOfSystem(pManager->GetSystem(0));
+    ASSERT_NE(pLine, nullptr);
+    const std::int32_t nWidth = pLine->GetContentWidth();
+    ASSERT_GT(nWidth, 0);
+    doc.Transaction().Begin(1);
+    pPart->SetBarsPerLine(&doc.Transaction(), 0, 99, 2);
+    doc.Transaction().End();
+    for (int b = 0; b < 6; ++b)
+        EXPECT_EQ(pManager->GetSystem(b)->GetNominalWidth(), nWidth / 2) << b;
+    // Each line now holds two bars.
+    EXPECT_EQ(pPart->FindLineOfSystem(pManager->GetSystem(1)), pPart->FindLineOfSystem(pManager->GetSystem(0)));
+    EXPECT_NE(pPart->FindLineOfSystem(pManager->GetSystem(2)), pPart->FindLineOfSystem(pManager->GetSystem(1)));
+    ASSERT_TRUE(doc.History().Undo());
+    EXPECT_EQ(pManager->GetSystem(0)->GetNominalWidth(), kDefaultBarWidth);
+    // Before any layout no line holds a bar: nothing changes.
+    CPart* pFresh = MakePart(doc, 1, 2);
+    pFresh->DeletePages();
+    pFresh->SetBarsPerLine(nullptr, 0, 1, 1);
+    EXPECT_EQ(pFresh->GetManager()->GetSystem(0)->GetNominalWidth(), kDefaultBarWidth);
 }
 
 // --- recognition ------------------------------------------------------------------------------
