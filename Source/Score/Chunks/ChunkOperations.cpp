@@ -94,11 +94,7 @@ COpMeasureChunkIns::COpMeasureChunkIns(UINT nPartId, UINT nSystemId, UINT nStaff
                                        std::uint32_t nId, std::uint32_t tag, std::int32_t nPosition, int nValue)
     : m_nPosition(nPosition), m_nTag(tag), m_nValue(nValue)
 {
-    m_path.m_ids[SCOREPATH_PART] = nPartId;
-    m_path.m_ids[SCOREPATH_SYSTEM] = nSystemId;
-    m_path.m_ids[SCOREPATH_STAFF] = nStaffId;
-    m_path.m_ids[SCOREPATH_MEASURE] = nMeasureId;
-    m_path.m_ids[SCOREPATH_CHUNK1] = nId;
+    m_path.SetIds(nPartId, nSystemId, nStaffId, nMeasureId, nId);
     m_nChunkDepth = 0;
 }
 
@@ -135,11 +131,7 @@ COpMeasureChunkDel::COpMeasureChunkDel(UINT nPartId, UINT nSystemId, UINT nStaff
                                        std::uint32_t nId, std::uint32_t tag, std::int32_t nPosition, int nValue)
     : m_nPosition(nPosition), m_nTag(tag), m_nValue(nValue)
 {
-    m_path.m_ids[SCOREPATH_PART] = nPartId;
-    m_path.m_ids[SCOREPATH_SYSTEM] = nSystemId;
-    m_path.m_ids[SCOREPATH_STAFF] = nStaffId;
-    m_path.m_ids[SCOREPATH_MEASURE] = nMeasureId;
-    m_path.m_ids[SCOREPATH_CHUNK1] = nId;
+    m_path.SetIds(nPartId, nSystemId, nStaffId, nMeasureId, nId);
     m_nChunkDepth = 1;
 }
 

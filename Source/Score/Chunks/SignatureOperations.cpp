@@ -120,9 +120,7 @@ COpTimeSignatureIns::COpTimeSignatureIns(CSystem* pBar, std::uint32_t nId)
 
 COpTimeSignatureIns::COpTimeSignatureIns(UINT nPartId, UINT nSystemId, std::uint32_t nId)
 {
-    m_path.m_ids[SCOREPATH_PART] = nPartId;
-    m_path.m_ids[SCOREPATH_SYSTEM] = nSystemId;
-    m_path.m_ids[SCOREPATH_CHUNK1] = nId;
+    m_path.SetIds(nPartId, nSystemId, 0, 0, nId);
     m_nChunkDepth = 0;
 }
 
@@ -150,9 +148,7 @@ COpTimeSignatureDel::COpTimeSignatureDel(CTimeSignatureChunk* pSignature)
 
 COpTimeSignatureDel::COpTimeSignatureDel(UINT nPartId, UINT nSystemId, std::uint32_t nId)
 {
-    m_path.m_ids[SCOREPATH_PART] = nPartId;
-    m_path.m_ids[SCOREPATH_SYSTEM] = nSystemId;
-    m_path.m_ids[SCOREPATH_CHUNK1] = nId;
+    m_path.SetIds(nPartId, nSystemId, 0, 0, nId);
     m_nChunkDepth = 0;
 }
 
@@ -312,8 +308,7 @@ COpJumpSymbolIns::COpJumpSymbolIns(CBarlineChunk* pBarline, std::uint32_t nId, i
 
 COpJumpSymbolIns::COpJumpSymbolIns(UINT nPartId, UINT nBarlineId, std::uint32_t nId, int nKind) : m_nKind(nKind)
 {
-    m_path.m_ids[SCOREPATH_PART] = nPartId;
-    m_path.m_ids[SCOREPATH_CHUNK1] = nBarlineId;
+    m_path.SetIds(nPartId, 0, 0, 0, nBarlineId);
     m_path.m_ids[SCOREPATH_CHUNK2] = nId;
 }
 
@@ -345,8 +340,7 @@ COpJumpSymbolDel::COpJumpSymbolDel(CJumpChunk* pJump) : m_nKind(pJump ? pJump->G
 
 COpJumpSymbolDel::COpJumpSymbolDel(UINT nPartId, UINT nBarlineId, std::uint32_t nId, int nKind) : m_nKind(nKind)
 {
-    m_path.m_ids[SCOREPATH_PART] = nPartId;
-    m_path.m_ids[SCOREPATH_CHUNK1] = nBarlineId;
+    m_path.SetIds(nPartId, 0, 0, 0, nBarlineId);
     m_path.m_ids[SCOREPATH_CHUNK2] = nId;
 }
 

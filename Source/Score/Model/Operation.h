@@ -141,6 +141,16 @@ struct ScoreOpPath
     UINT m_ids[SCOREPATH_LEVELS] = {};
     CScoreObject* m_objects[SCOREPATH_LEVELS] = {};
     bool m_bResolved = false;
+
+    // Ids from the part down; 0 leaves a level unset.
+    void SetIds(UINT nPart, UINT nSystem = 0, UINT nStaff = 0, UINT nMeasure = 0, UINT nChunk1 = 0)
+    {
+        m_ids[SCOREPATH_PART] = nPart;
+        m_ids[SCOREPATH_SYSTEM] = nSystem;
+        m_ids[SCOREPATH_STAFF] = nStaff;
+        m_ids[SCOREPATH_MEASURE] = nMeasure;
+        m_ids[SCOREPATH_CHUNK1] = nChunk1;
+    }
 };
 
 class CScoreAtomOperation : public CAtomOperation

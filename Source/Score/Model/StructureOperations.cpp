@@ -38,9 +38,7 @@ COpMeasureCreate::COpMeasureCreate(CStaff* pStaff, CSystem* pBar, std::uint32_t 
 COpMeasureCreate::COpMeasureCreate(UINT nPartId, UINT nSystemId, UINT nStaffId, std::uint32_t nMeasureId)
     : m_nMeasureId(nMeasureId)
 {
-    m_path.m_ids[SCOREPATH_PART] = nPartId;
-    m_path.m_ids[SCOREPATH_SYSTEM] = nSystemId;
-    m_path.m_ids[SCOREPATH_STAFF] = nStaffId;
+    m_path.SetIds(nPartId, nSystemId, nStaffId);
 }
 
 COperation* COpMeasureCreate::CreateInverse()
@@ -71,10 +69,7 @@ COpMeasureDel::COpMeasureDel(CMeasure* pMeasure)
 
 COpMeasureDel::COpMeasureDel(UINT nPartId, UINT nSystemId, UINT nStaffId, UINT nMeasureId)
 {
-    m_path.m_ids[SCOREPATH_PART] = nPartId;
-    m_path.m_ids[SCOREPATH_SYSTEM] = nSystemId;
-    m_path.m_ids[SCOREPATH_STAFF] = nStaffId;
-    m_path.m_ids[SCOREPATH_MEASURE] = nMeasureId;
+    m_path.SetIds(nPartId, nSystemId, nStaffId, nMeasureId);
 }
 
 COperation* COpMeasureDel::CreateInverse()
@@ -482,7 +477,7 @@ COpStaffIns::COpStaffIns(CPart* pPart, int nIndex, std::uint32_t nStaffId, int n
 COpStaffIns::COpStaffIns(UINT nPartId, std::uint32_t nStaffId, int nIndex, int nOssiaKind)
     : m_nStaffId(nStaffId), m_nIndex(nIndex), m_nOssiaKind(nOssiaKind)
 {
-    m_path.m_ids[SCOREPATH_PART] = nPartId;
+    m_path.SetIds(nPartId);
 }
 
 COperation* COpStaffIns::CreateInverse()
@@ -511,8 +506,7 @@ COpStaffDel::COpStaffDel(CStaff* pStaff)
 COpStaffDel::COpStaffDel(UINT nPartId, std::uint32_t nStaffId, int nIndex, int nOssiaKind)
     : m_nIndex(nIndex), m_nOssiaKind(nOssiaKind)
 {
-    m_path.m_ids[SCOREPATH_PART] = nPartId;
-    m_path.m_ids[SCOREPATH_STAFF] = nStaffId;
+    m_path.SetIds(nPartId, 0, nStaffId);
 }
 
 COperation* COpStaffDel::CreateInverse()
@@ -719,7 +713,7 @@ COpSystemIns::COpSystemIns(UINT nPartId, std::uint32_t nBarId, std::uint32_t nBa
                            bool bNewBarlineFirst)
     : m_nBarId(nBarId), m_nBarlineId(nBarlineId), m_nIndex(nIndex), m_bFlag(bNewBarlineFirst)
 {
-    m_path.m_ids[SCOREPATH_PART] = nPartId;
+    m_path.SetIds(nPartId);
 }
 
 COperation* COpSystemIns::CreateInverse()
@@ -754,8 +748,7 @@ COpSystemDel::COpSystemDel(UINT nPartId, std::uint32_t nBarId, std::uint32_t nBa
                            bool bBeginBarline)
     : m_nBarlineId(nBarlineId), m_nIndex(nIndex), m_bFlag(bBeginBarline)
 {
-    m_path.m_ids[SCOREPATH_PART] = nPartId;
-    m_path.m_ids[SCOREPATH_SYSTEM] = nBarId;
+    m_path.SetIds(nPartId, nBarId);
 }
 
 COperation* COpSystemDel::CreateInverse()
