@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace bv;
 using namespace chunktest;
 
@@ -250,6 +252,18 @@ TEST_F(ArpeggioTest, DamagedEventRecordsLinkEachChildOnce)
             }
             if (!bOwned)
                 owners.push_back(pObject);
+        }
+        // No child sits in two slots, and every slot's child names its event.
+        std::set<const CDurationChunk*> linked;
+        for (CScoreObject* pObject : list) {
+            auto* pVe = dynamic_cast<CVerticalEventChunk*>(pObject);
+            for (int i = 0; pVe && i < kVoiceSlots; ++i) {
+                const CDurationChunk* pChild = pVe->GetVoiceChunk(i);
+                if (!pChild)
+                    continue;
+                EXPECT_TRUE(linked.insert(pChild).second) << "round " << round << ", slot " << i;
+                EXPECT_EQ(pChild->GetVerticalEvent(), pVe) << "round " << round << ", slot " << i;
+            }
         }
         list.RemoveAll();
         for (CScoreObject* pObject : owners)
