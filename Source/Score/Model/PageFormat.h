@@ -89,13 +89,6 @@ constexpr int kDefaultPageEntryCount = 24;
 extern const std::array<DefaultPageEntry, kDefaultPageEntryCount> DefaultPageTable;
 
 // The part's page set-up, kept and exchanged whole.
-class IPageFormatList
-{
-public:
-    virtual ~IPageFormatList() = default;
-    virtual std::unique_ptr<IPageFormatList> Clone() const = 0;
-};
-
 // The name of a page type for the dialogs (strings 46000-46004, 46032).
 CString PageTypeName(int nPageType);
 
@@ -154,7 +147,7 @@ public:
     std::int32_t pageSlot = PAGESLOT_NONE;
 };
 
-class PageFormatList : public IPageFormatList
+class PageFormatList
 {
 public:
     static constexpr int kTemplateCount = 4;
@@ -163,9 +156,9 @@ public:
     PageFormatList();
     PageFormatList(const PageFormatList& other) = default;
     PageFormatList& operator=(const PageFormatList& other) = default;
-    ~PageFormatList() override = default;
+    ~PageFormatList() = default;
     void CopyFrom(const PageFormatList& other) { *this = other; }
-    std::unique_ptr<IPageFormatList> Clone() const override { return std::make_unique<PageFormatList>(*this); }
+    std::unique_ptr<PageFormatList> Clone() const { return std::make_unique<PageFormatList>(*this); }
 
     // Loose leaf; templates from the table group of application options 50
     // and 51 (another combination keeps the templates).

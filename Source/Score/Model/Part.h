@@ -91,10 +91,9 @@ public:
     // Direct form of COpPartName.
     void ApplyName(const CString& strName) { m_strName = strName; }
     void SetName(EditTransaction* pTransaction, const CString& strName);
-    IPageFormatList* GetPageFormats() const { return m_pPageFormats.get(); }
-    void SetPageFormats(std::unique_ptr<IPageFormatList> pFormats) { m_pPageFormats = std::move(pFormats); }
-    // The page set-up as page formats; null while another set-up is held.
-    PageFormatList* GetPageFormatList() const { return dynamic_cast<PageFormatList*>(m_pPageFormats.get()); }
+    // The page set-up; null only after SetPageFormats(nullptr).
+    PageFormatList* GetPageFormatList() const { return m_pPageFormats.get(); }
+    void SetPageFormats(std::unique_ptr<PageFormatList> pFormats) { m_pPageFormats = std::move(pFormats); }
 
     // --- editing ---
     // Undo group "Create staff": the staff, its measures (not shown) and its
@@ -195,7 +194,7 @@ private:
     bool m_bHeading1 = false;
     std::int32_t m_nHeadingPos0 = 0;
     std::int32_t m_nHeadingPos1 = 0;
-    std::unique_ptr<IPageFormatList> m_pPageFormats;
+    std::unique_ptr<PageFormatList> m_pPageFormats;
     std::vector<PageLayout*> m_pages;
     PageImageList m_pageImages;
 };

@@ -262,15 +262,15 @@ bool COpPartName::Execute()
     return true;
 }
 
-COpPartPageTemplates::COpPartPageTemplates(CPart* pPart, const IPageFormatList* pFormats)
-    : m_pOld(pPart && pPart->GetPageFormats() ? pPart->GetPageFormats()->Clone() : nullptr),
+COpPartPageTemplates::COpPartPageTemplates(CPart* pPart, const PageFormatList* pFormats)
+    : m_pOld(pPart && pPart->GetPageFormatList() ? pPart->GetPageFormatList()->Clone() : nullptr),
       m_pNew(pFormats ? pFormats->Clone() : nullptr)
 {
     SetPathFromPart(pPart, m_path.m_ids, m_path.m_objects);
 }
 
-COpPartPageTemplates::COpPartPageTemplates(const ScoreOpPath& path, std::unique_ptr<IPageFormatList> pNew,
-                                           std::unique_ptr<IPageFormatList> pOld)
+COpPartPageTemplates::COpPartPageTemplates(const ScoreOpPath& path, std::unique_ptr<PageFormatList> pNew,
+                                           std::unique_ptr<PageFormatList> pOld)
     : m_pOld(std::move(pOld)), m_pNew(std::move(pNew))
 {
     structops::CopyIds(m_path, path);

@@ -18,7 +18,7 @@ class CMeasure;
 class CPart;
 class CStaff;
 class CSystem;
-class IPageFormatList;
+class PageFormatList;
 
 // --- measures ------------------------------------------------------------------
 
@@ -135,16 +135,16 @@ private:
 class COpPartPageTemplates : public CScoreAtomOperation
 {
 public:
-    COpPartPageTemplates(CPart* pPart, const IPageFormatList* pFormats);
-    COpPartPageTemplates(const ScoreOpPath& path, std::unique_ptr<IPageFormatList> pNew,
-                         std::unique_ptr<IPageFormatList> pOld);
+    COpPartPageTemplates(CPart* pPart, const PageFormatList* pFormats);
+    COpPartPageTemplates(const ScoreOpPath& path, std::unique_ptr<PageFormatList> pNew,
+                         std::unique_ptr<PageFormatList> pOld);
     ~COpPartPageTemplates() override;
     COperation* CreateInverse() override;
     bool Execute() override;
 
 private:
-    std::unique_ptr<IPageFormatList> m_pOld;
-    std::unique_ptr<IPageFormatList> m_pNew;
+    std::unique_ptr<PageFormatList> m_pOld;
+    std::unique_ptr<PageFormatList> m_pNew;
 };
 
 class COpPartParam : public CScoreAtomOperation

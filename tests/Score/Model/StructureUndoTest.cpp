@@ -229,13 +229,6 @@ struct TestStyles : IScoreTextStyles
     int value;
 };
 
-struct TestPageFormats : IPageFormatList
-{
-    explicit TestPageFormats(int n) : value(n) {}
-    std::unique_ptr<IPageFormatList> Clone() const override { return std::make_unique<TestPageFormats>(value); }
-    int value;
-};
-
 TEST(StructureOperationTest, WholeListsAreExchangedAsCopies)
 {
     TestScoreDocument doc;
@@ -244,10 +237,11 @@ TEST(StructureOperationTest, WholeListsAreExchangedAsCopies)
     score.SetTextStyles(std::make_unique<TestStyles>(1));
     score.SetInstrumentTemplates(std::make_unique<scoretest::TestTemplates>(
         std::vector<scoretest::TestTemplates::Row>{{"Flute", "Fl", 73, 0}}));
-    pPart->SetPageFormats(std::make_unique<TestPageFormats>(10));
+    pPart->GetPageFormatList()->SetPageType(1);
     TestStyles newStyles(2);
     scoretest::TestTemplates newTemplates({{"Oboe", "Ob", 68, 0}, {"Horn", "Hn", 60, -7}});
-    TestPageFormats newFormats(20);
+    PageFormatList newFormats;
+    newFormats.SetPageType(4);
     EditTransaction& t = doc.Transaction();
     t.Begin(0);
     t.Perform(new COpScoreTextStylesChange(&score, &newStyles));
@@ -255,20 +249,20 @@ TEST(StructureOperationTest, WholeListsAreExchangedAsCopies)
     t.Perform(new COpPartPageTemplates(pPart, &newFormats));
     t.End();
     newStyles.value = 99;
-    newFormats.value = 99;
+    newFormats.SetPageType(5);
     auto styles = [&] { return static_cast<TestStyles*>(score.GetTextStyles())->value; };
-    auto formats = [&] { return static_cast<TestPageFormats*>(pPart->GetPageFormats())->value; };
+    auto formats = [&] { return pPart->GetPageFormatList()->GetPageType(); };
     EXPECT_EQ(styles(), 2) << "the operation keeps its own copy";
     EXPECT_EQ(score.GetInstrumentTemplates()->GetEntryCount(), 2);
-    EXPECT_EQ(formats(), 20);
+    EXPECT_EQ(formats(), 4);
     doc.History().Undo();
     EXPECT_EQ(styles(), 1);
     EXPECT_STREQ(score.GetInstrumentTemplates()->GetName(0), "Flute");
-    EXPECT_EQ(formats(), 10);
+    EXPECT_EQ(formats(), 1);
     doc.History().Redo();
     EXPECT_EQ(styles(), 2);
     EXPECT_STREQ(score.GetInstrumentTemplates()->GetName(1), "Horn");
-    EXPECT_EQ(formats(), 20);
+    EXPECT_EQ(formats(), 4);
 }
 
 TEST(StructureOperationTest, PartInsertionAndDeletionUseTheRecordedIds)
