@@ -30,8 +30,15 @@ protected:
     void SetUp() override
     {
         m_registry = BVQtActionManager::Instance();
-        for (int nID : {41001, 41002, 41003, 41010})
+        // The registry is one for the program: a test starts from fresh
+        // item states whatever ran before it.
+        for (int nID : {41001, 41002, 41003, 41010}) {
             RegisterId(nID);
+            if (BVQtAction* pAction = m_registry->FindAction(nID)) {
+                pAction->setEnabled(true);
+                pAction->setChecked(false);
+            }
+        }
         SetPopupMenuTableLoader([this](UINT nID, MenuResourceNode& out) {
             auto it = m_table.find(nID);
             if (it == m_table.end())

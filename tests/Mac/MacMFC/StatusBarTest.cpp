@@ -69,6 +69,8 @@ protected:
         m_registry->Register(reg);
         m_pGoTo = m_registry->FindAction(static_cast<int>(CStatusBarMac::kGoToCommand));
         ASSERT_NE(m_pGoTo, nullptr);
+        // One registry for the program: an earlier test may have left it disabled.
+        m_pGoTo->setEnabled(true);
         m_connection = QObject::connect(m_pGoTo, &QAction::triggered, [this] {
             // The bits are in place before the command runs.
             m_wordsSeenByCommand.push_back(GetAppRequestWord());
