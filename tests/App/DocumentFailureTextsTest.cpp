@@ -1,6 +1,7 @@
 // The message boxes of failed loads and saves, with the program's own string
 // table: every failure names the file in a text that is never empty, in
 // English and in German.
+#include "support/SourceTree.h"
 #include "ResourceStrings.h"
 
 #include "AfxExceptions.h"
@@ -174,7 +175,7 @@ TEST_F(DocumentFailureTextsTest, FailureTextsExistInEnglishAndGerman)
     }
 
     QTranslator translator;
-    ASSERT_TRUE(translator.load(QString(BV_TRANSLATIONS_DIR) + "/Brevisto_de.qm"));
+    ASSERT_TRUE(translator.load(bv::test::BuildPath("Source/Brevisto4/translations/Brevisto_de.qm")));
     ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
     for (std::size_t i = 0; i < std::size(kFailureTextIds); ++i) {
         const std::string german = loadText(kFailureTextIds[i]);

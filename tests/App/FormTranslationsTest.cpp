@@ -1,5 +1,6 @@
 // Every text of the application's forms has a German translation in the
 // form's own context, so no dialog shows English words in German.
+#include "support/SourceTree.h"
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -46,8 +47,8 @@ std::vector<FormText> ReadFormTexts(const QString& path)
 TEST(FormTranslations, EveryFormTextHasAGermanTranslation)
 {
     QTranslator translator;
-    ASSERT_TRUE(translator.load(QString(BV_TRANSLATIONS_DIR) + "/Brevisto_de.qm"));
-    const QDir forms(QString(BV_FORMS_DIR));
+    ASSERT_TRUE(translator.load(bv::test::BuildPath("Source/Brevisto4/translations/Brevisto_de.qm")));
+    const QDir forms(bv::test::SourcePath("Source/App/Forms"));
     const QStringList files = forms.entryList({"*.ui"}, QDir::Files, QDir::Name);
     ASSERT_GE(files.size(), 8);
     for (const QString& name : files) {

@@ -1,6 +1,7 @@
 // Every text of the five menu bars and the five popup menus has a German
 // translation of the same shape, and under German the About entry, which is
 // put together from a translated prefix and the product title, is German.
+#include "support/SourceTree.h"
 #include "MenuTable.h"
 
 #include "support/TranslationShape.h"
@@ -40,7 +41,7 @@ struct MtrMenuText
 std::vector<MtrMenuText> MtrReadMenuTexts(std::set<std::string>& menus)
 {
     std::vector<MtrMenuText> texts;
-    QFile file(QStringLiteral(BV_FORMS_DIR "/../../../tests/App/data/menus.tsv"));
+    QFile file(bv::test::SourcePath("tests/App/data/menus.tsv"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return texts;
     QTextStream in(&file);
@@ -66,7 +67,7 @@ std::vector<MtrMenuText> MtrReadMenuTexts(std::set<std::string>& menus)
 TEST(MenuTranslations, EveryMenuTextHasAGermanTranslationOfTheSameShape)
 {
     QTranslator translator;
-    ASSERT_TRUE(translator.load(QString(BV_TRANSLATIONS_DIR) + "/Brevisto_de.qm"));
+    ASSERT_TRUE(translator.load(bv::test::BuildPath("Source/Brevisto4/translations/Brevisto_de.qm")));
     std::set<QString> same;
     for (const char* text : kMtrSameInGerman)
         same.insert(QString::fromUtf8(text));
@@ -111,7 +112,7 @@ TEST(MenuTranslations, EveryMenuTextHasAGermanTranslationOfTheSameShape)
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     QTranslator translator;
-    if (!translator.load(QString(BV_TRANSLATIONS_DIR) + "/Brevisto_de.qm") ||
+    if (!translator.load(bv::test::BuildPath("Source/Brevisto4/translations/Brevisto_de.qm")) ||
         !QCoreApplication::installTranslator(&translator)) {
         std::fprintf(stderr, "no German translation\n");
         std::_Exit(2);

@@ -204,7 +204,7 @@ TEST_F(ToolSearchTest, FieldFormAndStatusStripFactory)
 TEST(PaletteForms, EveryFormTextHasAGermanTranslation)
 {
     QTranslator translator;
-    ASSERT_TRUE(translator.load(QString(BV_TRANSLATIONS_DIR) + "/Brevisto_de.qm"));
+    ASSERT_TRUE(translator.load(bv::test::BuildPath("Source/Brevisto4/translations/Brevisto_de.qm")));
     const QDir forms(bv::test::SourcePath("Source/Score/Pagging/Forms"));
     const QStringList files = forms.entryList({"*.ui"}, QDir::Files, QDir::Name);
     EXPECT_EQ(files.size(), 6);

@@ -1,3 +1,4 @@
+#include "support/SourceTree.h"
 #include "PreferencesCatalogue.h"
 #include "SettingsCatalogue.h"
 
@@ -40,7 +41,7 @@ struct CatalogueDefault
 std::vector<CatalogueDefault> LoadCatalogueDefaults()
 {
     std::vector<CatalogueDefault> rows;
-    QFile file(QStringLiteral(BV_CATALOGUE_DATA "/catalogue_defaults.tsv"));
+    QFile file(bv::test::SourcePath("tests/Brevisto4/data/catalogue_defaults.tsv"));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return rows;
     QTextStream in(&file);

@@ -87,7 +87,7 @@ class GermanCatalogueTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_translator.load(QString(BV_TRANSLATIONS_DIR) + "/Brevisto_de.qm"));
+        ASSERT_TRUE(m_translator.load(bv::test::BuildPath("Source/Brevisto4/translations/Brevisto_de.qm")));
         for (const char* text : kGcSameInGerman)
             m_same.insert(QString::fromUtf8(text));
     }
@@ -303,7 +303,7 @@ TEST(GermanCatalogueFile, EachContextListsASourceOnce)
 {
     // With two entries for one source lrelease silently keeps one of them.
     const QString path =
-        QStringLiteral(BV_RESOURCES_TEST_DATA "/../../../Source/Resources/translations/Brevisto_de.ts");
+        bv::test::SourcePath("Source/Resources/translations/Brevisto_de.ts");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     QXmlStreamReader xml(&file);

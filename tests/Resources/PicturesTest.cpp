@@ -1,4 +1,5 @@
 // The drawn pictures and cursors compiled into the program.
+#include "support/SourceTree.h"
 #include "WinApi/Cursors.h"
 #include "WinApi/ResourceImages.h"
 #include "support/ScopedGuiApp.h"
@@ -165,13 +166,13 @@ TEST_F(PicturesTest, DrawingAgainGivesTheSameBytes)
     ASSERT_TRUE(dir.isValid());
     QProcess process;
     process.start(QStringLiteral("/usr/bin/python3"),
-                  {QStringLiteral(BV_PICTURES_TOOL_DIR "/make_pictures.py"), QStringLiteral(BV_PICTURES_TABLE),
-                   dir.path(), QStringLiteral(BV_PICTURES_RENDERER)});
+                  {bv::test::SourcePath("tools/pictures/make_pictures.py"), bv::test::SourcePath("Source/Mac/MacMFC/WinApi/ResourceImageTable.inc"),
+                   dir.path(), bv::test::BuildPath("Source/Resources/Pictures/bv_render_pictures")});
     ASSERT_TRUE(process.waitForFinished(120000));
     ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
 
-    const QDir built(QStringLiteral(BV_PICTURES_OUT));
+    const QDir built(bv::test::BuildPath("Source/Resources/Pictures/pictures"));
     const QDir fresh(dir.path());
     int compared = 0;
     QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories);

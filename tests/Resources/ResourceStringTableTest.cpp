@@ -1,3 +1,4 @@
+#include "support/SourceTree.h"
 #include "ResourceStrings.h"
 
 #include <gtest/gtest.h>
@@ -198,7 +199,7 @@ TEST_F(ResourceStringTableTest, ComputedFamiliesLandOnTheirNames)
 // Texts that other parts of the program quote, byte for byte.
 TEST_F(ResourceStringTableTest, QuotedTextsMatch)
 {
-    std::ifstream in(BV_RESOURCES_TEST_DATA "/quoted_strings.tsv");
+    std::ifstream in(bv::test::SourcePath("tests/Resources/data/quoted_strings.tsv").toStdString());
     ASSERT_TRUE(in.good());
     std::string line;
     int checked = 0;
@@ -221,7 +222,7 @@ TEST_F(ResourceStringTableTest, GermanCatalogueTranslatesTheMainRoad)
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     QTranslator translator;
-    ASSERT_TRUE(translator.load(QString(BV_TRANSLATIONS_DIR) + "/Brevisto_de.qm"));
+    ASSERT_TRUE(translator.load(bv::test::BuildPath("Source/Brevisto4/translations/Brevisto_de.qm")));
     ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
 
     const std::string undo = RstLoad(57643);
@@ -244,5 +245,5 @@ TEST_F(ResourceStringTableTest, GermanCatalogueTranslatesTheMainRoad)
 TEST_F(ResourceStringTableTest, BuildPlacesTranslationsBesideTheProgram)
 {
     for (const char* file : {"Brevisto_de.qm", "qt_de.qm", "qtbase_de.qm"})
-        EXPECT_TRUE(QFile::exists(QString(BV_TRANSLATIONS_DIR) + "/" + file)) << file;
+        EXPECT_TRUE(QFile::exists(bv::test::BuildPath("Source/Brevisto4/translations") + "/" + file)) << file;
 }
