@@ -1,6 +1,7 @@
 // The score's answers to the MIDI model.
 #include "Score/Model/Score.h"
 
+#include "IO/InstrumentTemplates.h"
 #include "MIDI/Midi.h"
 #include "Score/Model/Part.h"
 #include "Score/Model/ScoreModelDocument.h"
@@ -20,7 +21,8 @@ void CScore::LinkMidi(CMidi* pMidi)
 
 int CScore::GetInstrumentNameKind()
 {
-    return 0;
+    const InstrumentTemplateTable* pTable = GetTemplateTable();
+    return pTable ? pTable->GetInstrumentNameKind() : 0;
 }
 
 COLORREF CScore::GetStaffColour(IMidiScoreStaff*)

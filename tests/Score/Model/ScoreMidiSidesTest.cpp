@@ -1,5 +1,6 @@
 #include "ScoreTestSupport.h"
 
+#include "IO/InstrumentTemplates.h"
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/SystemSpacerSeam.h"
 
@@ -29,6 +30,19 @@ TEST(ScoreMidiSideTest, ASequenceAttachedToTheScoreLinksBothWaysAndTakesThePortV
     // Linking again keeps the link.
     score.LinkMidi(&midi);
     EXPECT_EQ(score.GetMidi(), &midi);
+}
+
+TEST(ScoreMidiSideTest, TheSequenceNamesProgramsByTheKindOfTheScoresTemplateTable)
+{
+    TestScoreDocument doc;
+    CScore& score = doc.Score();
+    ASSERT_NE(score.GetTemplateTable(), nullptr);
+    score.GetTemplateTable()->SetInstrumentNameKind(5);
+    CMidi midi;
+    midi.AttachToScore(&score);
+    EXPECT_EQ(score.GetInstrumentNameKind(), 5);
+    score.GetTemplateTable()->SetInstrumentNameKind(6);
+    EXPECT_EQ(score.GetInstrumentNameKind(), 6);
 }
 
 TEST(ScoreMidiSideTest, TheDefaultTempoReachesTheSequenceInQuarters)
