@@ -179,11 +179,4 @@ void CPart::CopyInto(CSystemManager* pTarget, int nFirstBarIndex, EditTransactio
         m_pManager->CopyInto(pTarget, nFirstBarIndex, pTransaction, associations, pOptions);
 }
 
-CSystem* CSystem::CopyInto(CSystemManager*, int&, EditTransaction*, CPasteAssociationsMap&, const PasteOptions*)
-{
-    // Forward call: the bar edits (pasting a bar with every paste option)
-    // fill it in.
-    return nullptr;
-}
-
 } // namespace bv

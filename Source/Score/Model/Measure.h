@@ -266,6 +266,30 @@ public:
     // empties the measure and deletes it.
     void Delete(EditTransaction* pTransaction);
 
+    // --- moving and deleting content (MeasureContentEdits.cpp) ---
+    // Every chunk but the long-element end markers moves to
+    // from + (to - from) x position / 32768; the events lay out again.
+    void RescalePositions(std::int32_t nFrom, std::int32_t nTo, EditTransaction* pTransaction);
+    // x in the bar's coordinates: what lies beyond x goes to the new measure,
+    // both parts spread over the whole measure; the recognition rectangle
+    // is divided at x.
+    void SplitAt(std::int32_t x, CMeasure* pNew, EditTransaction* pTransaction);
+    // The other measure (of the following bar) is emptied into this one.
+    void JoinWith(CMeasure* pOther, EditTransaction* pTransaction, bool bKeepPositions);
+    void ChangeRecogRect(EditTransaction* pTransaction, const RecogRect& rect);
+    // Tag 0 means any tag; unless bDeleteAll the long-element markers and
+    // starts stay.
+    void DeleteChunksInRange(EditTransaction* pTransaction, std::uint32_t tag, std::int32_t nFrom, std::int32_t nTo,
+                             bool bDeleteAll, bool bAtStartOnly);
+    void DeleteChunksByTag(EditTransaction* pTransaction, std::uint32_t tag, bool bDeleteAll);
+    void DeleteChunksExcept(EditTransaction* pTransaction, const std::vector<std::uint32_t>& tags);
+    bool DeleteRubatoMarks(EditTransaction* pTransaction);
+    void DeleteEmptyVerticalEvents(EditTransaction* pTransaction);
+    // Every event loses its chunk in the voice slot, and goes when empty.
+    void DeleteVoice(EditTransaction* pTransaction, int nVoice);
+    void MoveTextsAndTempoTo(EditTransaction* pTransaction, CMeasure* pOther);
+    void UnmakeMultiRest(EditTransaction* pTransaction);
+
     // --- layout and timing ---
     // Sorts the chunks and updates the bar; the timing of the voices lands
     // with the time positions of a measure.

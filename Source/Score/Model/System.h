@@ -93,9 +93,9 @@ public:
     // Every measure lays itself out, then the bar spacer spaces the bar,
     // widening it unless document option 8352 is set.
     void AutoSpace(EditTransaction* pTransaction);
-    // Pastes this clipboard bar into the target grid at the bar index and
-    // advances the index; answers the target bar. The bar edits fill it in
-    // (until then nothing is pasted and the answer is null).
+    // Pastes this clipboard bar into the target grid at the bar index with
+    // the paste options and advances the index; answers the target bar
+    // (BarEdits.cpp).
     virtual CSystem* CopyInto(CSystemManager* pTarget, int& nBarIndex, EditTransaction* pTransaction,
                               CPasteAssociationsMap& associations, const PasteOptions* pOptions);
     // The bar goes (its own time signature, key signatures and leading
@@ -107,6 +107,33 @@ public:
     void ClearForDelete(EditTransaction* pTransaction);
     // A signature the bar owns is set again to its own values.
     void RefreshTimeSignature(EditTransaction* pTransaction);
+
+    // --- bar edits (BarEdits.cpp) ---
+    // Adds a bar after this one and moves what lies beyond the width into
+    // it; answers the new bar.
+    CSystem* SplitAt(std::int32_t nWidth, EditTransaction* pTransaction);
+    // This bar takes over the contents of the next bar (whose barline goes).
+    void MergeInto(CSystem* pNext, EditTransaction* pTransaction, bool bKeepPositions);
+    // The shown staves go into hidden staves of the target bar (staves are
+    // added to the target part up to four), then this bar is deleted; false
+    // when the target part would need a fifth staff.
+    bool MoveContentsTo(CSystem* pTarget, EditTransaction* pTransaction);
+    void HandTimeSignatureTo(EditTransaction* pTransaction, CSystem* pOther);
+    // Measure settings and line parameters 0-3 (and 4 unless bFirst).
+    void CopyBarSettingsTo(CSystem* pOther, EditTransaction* pTransaction, bool bFirst, bool bSecond);
+    // pOrder: the target regular positions of the shown regular staves in
+    // increasing order; mode 8 carries the order to the following bars.
+    void PermuteStaves(const int* pOrder, int nCount, EditTransaction* pTransaction, int nMode);
+    static void SwapOssiaMeasures(EditTransaction* pTransaction, CStaff* pStaffA, CSystem* pBarA, CStaff* pStaffB,
+                                  CSystem* pBarB);
+    void Scale(EditTransaction* pTransaction, int nPercent);
+    // An empty bar hands a clef change at the end of a measure to the next
+    // measure.
+    void CarryClefChangesToNext(UINT* pIdCounter);
+    void UnifyKeySignatures(EditTransaction* pTransaction);
+    // An empty bar leaves the part (with bEndsOnly only at either end of
+    // the part's contents).
+    void RemoveIfEmpty(ReleasedList* pReleased, bool bEndsOnly);
 
     // --- IMidiScoreSystem ---
     // The bar's time signature becomes numerator over denominator: one is
