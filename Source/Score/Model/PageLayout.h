@@ -13,6 +13,8 @@
 namespace bv {
 
 class CPart;
+class CStaff;
+class EditTransaction;
 class CSystem;
 class ISelectionRect;
 class ScoreContext;
@@ -92,6 +94,9 @@ public:
     SystemLayout* FindLineOfBarIndex(int nIndex) const;
     SystemLayout* FindLineOfBarNumber(int nNumber) const;
     void RelayoutRows();
+    // Edits through the layout (LayoutEdits.cpp).
+    void DeleteStaffFrom(EditTransaction* pTransaction, CStaff* pStaff, int nBarIndex);
+    void ResetInnerBarParams(EditTransaction* pTransaction);
 
     // --- view ---
     void PlaceInView(ScoreDrawContext& context);

@@ -168,9 +168,11 @@ public:
     // 100; the page set-up scales only when the transaction records.
     void Scale(EditTransaction* pTransaction, int nPercent);
     void AutoSpaceAll(EditTransaction* pTransaction);
-    // Filled by the edits through the page layout; until then it changes
-    // nothing.
+    // Every line of every page gives its inner bars the line parameters of
+    // the bar after the line.
     void ResetInnerBarParams(EditTransaction* pTransaction);
+    // Every line from the bar index on clears its row of the staff.
+    void DeleteStaffFrom(EditTransaction* pTransaction, CStaff* pStaff, int nBarIndex);
     // The first line (pages, then lines in order) that holds the bar, or
     // whose bar numbers enclose the number.
     SystemLayout* FindLineOfSystem(const CSystem* pBar) const;

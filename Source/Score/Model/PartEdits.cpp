@@ -530,9 +530,16 @@ void CPart::AutoSpaceAll(EditTransaction* pTransaction)
         pBar->AutoSpace(pTransaction);
 }
 
-void CPart::ResetInnerBarParams(EditTransaction*)
+void CPart::ResetInnerBarParams(EditTransaction* pTransaction)
 {
-    ReportForwardCall("ResetInnerBarParams");
+    for (PageLayout* pPage : std::vector<PageLayout*>(m_pages))
+        pPage->ResetInnerBarParams(pTransaction);
+}
+
+void CPart::DeleteStaffFrom(EditTransaction* pTransaction, CStaff* pStaff, int nBarIndex)
+{
+    for (PageLayout* pPage : std::vector<PageLayout*>(m_pages))
+        pPage->DeleteStaffFrom(pTransaction, pStaff, nBarIndex);
 }
 
 } // namespace bv

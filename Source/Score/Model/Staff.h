@@ -96,6 +96,12 @@ public:
     int IndexOfMeasure(const CMeasure* pMeasure) const;
     CMeasure* GetNextMeasure(const CMeasure* pMeasure) const;
     CMeasure* GetPreviousMeasure(const CMeasure* pMeasure) const;
+    // The voice goes from the measures from the first (null: the first slot)
+    // to the last (null: the last slot); nothing when either is not here.
+    void ForMeasureRange(EditTransaction* pTransaction, CMeasure* pFirst, CMeasure* pLast, int nVoice);
+    // The first shown measure gives its three layout values to every
+    // measure before it.
+    void FillLeadingMeasureLayout(EditTransaction* pTransaction);
     void InsertMeasure(int nIndex, CMeasure* pMeasure);
     void SetMeasureSlot(int nIndex, CMeasure* pMeasure);
     CMeasure* TakeMeasure(int nIndex, bool bKeepSlot);

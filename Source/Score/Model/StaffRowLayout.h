@@ -106,6 +106,15 @@ public:
     void SetGapBelow(EditTransaction* pTransaction, std::int32_t nValue);
     void SetSpacing(EditTransaction* pTransaction, std::int32_t nValue);
 
+    // --- edits through the layout (LayoutEdits.cpp) ---
+    // Undo group "Delete staff": the row's content goes to the nearest
+    // regular row, its ossias and itself are cleared and hidden.
+    void DeleteStaff(EditTransaction* pTransaction);
+    // Each measure's chunks go to the other row's measure of the same bar
+    // (nothing unless both rows have as many measures).
+    void HandOverTo(EditTransaction* pTransaction, const std::vector<CMeasure*>& others);
+    void ApplyStaffChange(EditTransaction* pTransaction, int nVoice, bool bToEnd);
+
     // --- element lists ---
     void BuildHitRects(bool bMeasuresOnly);
     void ReleaseHitRects(bool bMeasuresOnly);

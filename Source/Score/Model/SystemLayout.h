@@ -12,7 +12,9 @@
 
 namespace bv {
 
+class CBarlineChunk;
 class CStaff;
+class EditTransaction;
 class CSystem;
 class ISelectionRect;
 class PageLayout;
@@ -110,6 +112,46 @@ public:
     StaffSnapshot* FindStaffAtPoint(const CPoint& point) const;
     void CollectMeasuresInRect(ISelectionRect& selection, ScoreDrawContext& context);
     void CollectChunksInRect(ISelectionRect& selection, ScoreDrawContext& context, int a, int b, int c);
+
+    // --- edits through the layout (LayoutEdits.cpp) ---
+    // The staff and its adjacent ossia staves lose their content in the
+    // line's bars (with bToEnd to the end of the part) and are hidden.
+    void ClearStaffWithOssias(EditTransaction* pTransaction, int nStaffIndex, bool bToEnd);
+    void ShowStaff(EditTransaction* pTransaction, int nStaffIndex, bool bToEnd);
+    // Kind 0 regular, 1 ossia above, 2 ossia below: a new staff beside the
+    // row, or one that has no row in the line shown again; null when the
+    // row is not in the line.
+    CStaff* InsertStaff(EditTransaction* pTransaction, StaffRowLayout* pRow, bool bAfter, int nKind, int x);
+    // 100 x 4 ints: [staff x 4 + voice] is 1 when a row's measures use the
+    // voice; staves from index 100 on are left out.
+    void GetStaffFlagTable(int* pTable) const;
+    // Every voice whose entry is 0 is deleted from the row's measures.
+    void ApplyStaffFlagTable(EditTransaction* pTransaction, const int* pTable, bool bToEnd);
+    void SetLeftIndent(EditTransaction* pTransaction, std::int32_t nValue);
+    void SetRightIndent(EditTransaction* pTransaction, std::int32_t nValue);
+    void SetNamesOffset(EditTransaction* pTransaction, std::int32_t nValue);
+    void SetLineMargin(EditTransaction* pTransaction, std::int32_t nValue, bool bToEnd);
+    void SetSpaceAbove(EditTransaction* pTransaction, std::int32_t nValue);
+    void SetSpaceAboveAll(EditTransaction* pTransaction, std::int32_t nValue);
+    // The inner bars take the settings of the bar after the line (of the
+    // line's first bar when there is none).
+    void ResetInnerBarParams(EditTransaction* pTransaction);
+    void CopyBarParamsFrom(EditTransaction* pTransaction, CSystem* pSource);
+    void SetStaffMeasureParams(EditTransaction* pTransaction, int nRowIndex, std::int32_t nGapAbove,
+                               std::int32_t nGapBelow, std::int32_t nSpacing, bool bToEnd);
+    // The bars grow in proportion so that the line's content widens by the
+    // delta.
+    void ScaleBarWidths(EditTransaction* pTransaction, std::int32_t nDelta);
+    void ApplyJustifiedWidths(EditTransaction* pTransaction);
+    // The line starts anew at the barline; x in the line's content.
+    void SplitAtBarline(EditTransaction* pTransaction, CBarlineChunk* pBarline, std::int32_t x);
+    // False with message 61471 when the neighbouring line (across pages)
+    // has another number of bars or there is none.
+    bool CanMergeWithNext() const;
+    bool CanMergeWithPrevious() const;
+    bool MergeWithNext(EditTransaction* pTransaction);
+    bool MergeWithPrevious(EditTransaction* pTransaction);
+    void ApplyToBars(EditTransaction* pTransaction, const int* pOrder, int nCount, int nFlag);
 
 private:
     void DeleteRows();

@@ -533,7 +533,7 @@ TEST(RecognitionTest, FinishingTheScoreRunsEveryPartThenTheScoreWideSteps)
     std::vector<std::string> expected = perPart;
     expected.insert(expected.end(), perPart.begin(), perPart.end());
     for (const char* pszStep :
-         {"RebuildGrandStaffDynamics", "ResetInnerBarParams", "CopyFirstShownLayout", "AlignChunks"}) {
+         {"RebuildGrandStaffDynamics", "CopyFirstShownLayout", "AlignChunks"}) {
         expected.push_back(pszStep);
         expected.push_back(pszStep);
     }
