@@ -44,6 +44,8 @@ class CDurationChunk : public CChunk
 public:
     CDurationChunk(std::uint32_t tag, std::uint32_t id, int nKind, int nDots);
     ~CDurationChunk() override;
+    // False when a clean-up pass should delete the stem or rest.
+    virtual bool IsValid() const { return true; }
 
     bool IsMarked() const override;
     void Read(EnfStreamReader& reader) override;

@@ -484,4 +484,20 @@ void CSystem::RemoveIfEmpty(ReleasedList* pReleased, bool bEndsOnly)
     RemoveFromPart(0, pReleased);
 }
 
+void CSystem::CleanUpMeasures(EditTransaction* pTransaction)
+{
+    for (CMeasure* pMeasure : std::vector<CMeasure*>(m_measures)) {
+        if (pMeasure)
+            pMeasure->CleanUp(pTransaction);
+    }
+}
+
+void CSystem::ReplaceTextStyles(EditTransaction* pTransaction, const std::map<std::int32_t, std::int32_t>& styles)
+{
+    for (CMeasure* pMeasure : std::vector<CMeasure*>(m_measures)) {
+        if (pMeasure)
+            pMeasure->ReplaceTextStyles(pTransaction, styles);
+    }
+}
+
 } // namespace bv

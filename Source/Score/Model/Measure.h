@@ -289,6 +289,11 @@ public:
     void DeleteVoice(EditTransaction* pTransaction, int nVoice);
     void MoveTextsAndTempoTo(EditTransaction* pTransaction, CMeasure* pOther);
     void UnmakeMultiRest(EditTransaction* pTransaction);
+    // Invalid stems and rests of the events go, then every invalid chunk;
+    // the walk resumes after the last valid symbol or event.
+    void CleanUp(EditTransaction* pTransaction);
+    // Texts whose style is a key of the map take the mapped style.
+    void ReplaceTextStyles(EditTransaction* pTransaction, const std::map<std::int32_t, std::int32_t>& styles);
 
     // --- layout and timing ---
     // Sorts the chunks and updates the bar; the timing of the voices lands

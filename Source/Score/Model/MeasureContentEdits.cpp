@@ -5,6 +5,7 @@
 
 #include "Score/Chunks/Chunk.h"
 #include "Score/Chunks/DurationChunk.h"
+#include "Score/Chunks/TextChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfStream.h"
@@ -251,6 +252,58 @@ void CMeasure::UnmakeMultiRest(EditTransaction* pTransaction)
 {
     if (m_pSystem && m_pSystem->GetMultiRest() != 0)
         m_pSystem->MakeMultiRest(pTransaction, 0);
+}
+
+void CMeasure::CleanUp(EditTransaction* pTransaction)
+{
+    const std::uint32_t tagVert = EnfTag("vert");
+    const std::uint32_t anchors[] = {EnfTag("temk"), EnfTag("brth"), EnfTag("clef"), EnfTag("expr"),
+                                     EnfTag("guch"), EnfTag("temp"), EnfTag("text"), tagVert};
+    auto isAnchorKind = [&anchors](const CMeasureChunk* pChunk) {
+        return std::find(std::begin(anchors), std::end(anchors), pChunk->GetTag()) != std::end(anchors);
+    };
+    const CMeasureChunk* pLastValid = nullptr;
+    std::size_t i = 0;
+    while (i < m_chunks.size()) {
+        CMeasureChunk* pChunk = m_chunks[i];
+        if (pChunk->GetTag() == tagVert) {
+            auto* pEvent = static_cast<CVerticalEventChunk*>(pChunk);
+            for (int nSlot = 0; nSlot < kVoiceSlots; ++nSlot) {
+                CDurationChunk* pVoice = pEvent->GetVoiceChunk(nSlot);
+                if (pVoice && !pVoice->IsValid())
+                    pVoice->Delete(pTransaction);
+            }
+        }
+        if (measureedits::IsChunkStillIn(this, pChunk) && !pChunk->IsValid()) {
+            pChunk->Delete(pTransaction);
+            // The delete may take neighbours along: resume after the last
+            // valid anchor still in the list.
+            const auto it = pLastValid ? std::find(m_chunks.begin(), m_chunks.end(), pLastValid) : m_chunks.end();
+            i = it == m_chunks.end() ? 0 : static_cast<std::size_t>(it - m_chunks.begin()) + 1;
+            if (it == m_chunks.end())
+                pLastValid = nullptr;
+            continue;
+        }
+        if (measureedits::IsChunkStillIn(this, pChunk) && isAnchorKind(pChunk))
+            pLastValid = pChunk;
+        ++i;
+    }
+}
+
+void CMeasure::ReplaceTextStyles(EditTransaction* pTransaction, const std::map<std::int32_t, std::int32_t>& styles)
+{
+    const std::uint32_t tagText = EnfTag("text");
+    for (CMeasureChunk* pChunk : std::vector<CMeasureChunk*>(m_chunks)) {
+        if (pChunk->GetTag() != tagText)
+            continue;
+        auto* pText = static_cast<CTextChunk*>(pChunk);
+        const auto it = styles.find(pText->GetTextData().GetStyle());
+        if (it == styles.end())
+            continue;
+        TextData data = pText->GetTextData();
+        data.SetStyle(it->second);
+        pText->ChangeText(pTransaction, data);
+    }
 }
 
 } // namespace bv

@@ -134,6 +134,8 @@ public:
     // An empty bar leaves the part (with bEndsOnly only at either end of
     // the part's contents).
     void RemoveIfEmpty(ReleasedList* pReleased, bool bEndsOnly);
+    void CleanUpMeasures(EditTransaction* pTransaction);
+    void ReplaceTextStyles(EditTransaction* pTransaction, const std::map<std::int32_t, std::int32_t>& styles);
 
     // --- IMidiScoreSystem ---
     // The bar's time signature becomes numerator over denominator: one is

@@ -5,6 +5,7 @@
 
 #include "Score/Chunks/BreathChunk.h"
 #include "Score/Chunks/LongChunk.h"
+#include "Score/Chunks/TextChunk.h"
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/PasteAssociations.h"
 
@@ -374,6 +375,59 @@ TEST(MeasureDeleteRangeTest, LongElementMarkersStayWhenNotEverythingGoes)
     pMeasure->DeleteChunksInRange(nullptr, 0, 0, 32768, false, false);
     ASSERT_EQ(pMeasure->GetChunkCount(), 1);
     EXPECT_EQ(pMeasure->GetChunks().front(), pMarker);
+}
+
+} // namespace baredits_test
+
+namespace baredits_test {
+
+// A breath mark that a clean-up pass finds invalid.
+class InvalidBreath : public CBreathChunk
+{
+public:
+    using CBreathChunk::CBreathChunk;
+    bool IsValid() const override { return false; }
+};
+
+TEST(MeasureCleanUpTest, InvalidChunksGoAndValidOnesStay)
+{
+    TestScoreDocument doc;
+    CPart* pPart = MakePart(doc, 1, 1);
+    CMeasure* pMeasure = pPart->GetManager()->GetSystem(0)->GetMeasure(0);
+    for (std::int32_t p : {1000, 2000, 3000, 4000}) {
+        CBreathChunk* pChunk = p % 2000 == 0 ? new InvalidBreath(++doc.Counter()) : new CBreathChunk(++doc.Counter());
+        pChunk->StorePosition(p);
+        pMeasure->AddChunk(pChunk);
+    }
+    EditTransaction& t = doc.Transaction();
+    t.Begin(0);
+    pPart->GetManager()->GetSystem(0)->CleanUpMeasures(&t);
+    t.End();
+    EXPECT_EQ(Positions(pMeasure), (std::vector<std::int32_t>{1000, 3000}));
+}
+
+TEST(MeasureTextStyleTest, MappedStylesReplaceTheirKeysAndUndoRestoresThem)
+{
+    TestScoreDocument doc;
+    CPart* pPart = MakePart(doc, 1, 1);
+    CMeasure* pMeasure = pPart->GetManager()->GetSystem(0)->GetMeasure(0);
+    std::vector<CTextChunk*> texts;
+    for (int nStyle : {6, 7, 2}) {
+        auto* pText = new CTextChunk(++doc.Counter());
+        pText->SetTextData(TextData(U"x", nStyle));
+        pMeasure->AddChunk(pText);
+        texts.push_back(pText);
+    }
+    EditTransaction& t = doc.Transaction();
+    t.Begin(0);
+    pPart->GetManager()->GetSystem(0)->ReplaceTextStyles(&t, {{6, 9}, {7, 6}});
+    t.End();
+    EXPECT_EQ(texts[0]->GetTextData().GetStyle(), 9);
+    EXPECT_EQ(texts[1]->GetTextData().GetStyle(), 6);
+    EXPECT_EQ(texts[2]->GetTextData().GetStyle(), 2);
+    ASSERT_TRUE(doc.History().Undo());
+    EXPECT_EQ(texts[0]->GetTextData().GetStyle(), 6);
+    EXPECT_EQ(texts[1]->GetTextData().GetStyle(), 7);
 }
 
 } // namespace baredits_test
