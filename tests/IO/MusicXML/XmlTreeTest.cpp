@@ -1,0 +1,109 @@
+// The XML element tree: text between children, attribute lookup, empty
+// elements, block boundaries and malformed files.
+#include "IO/MusicXML_Import/XmlTree.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <string>
+
+namespace xmltree_test {
+
+using namespace bv;
+
+class XmlTreeTest : public ::testing::Test
+{
+protected:
+    CString Write(const std::string& content)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("file%1.xml").arg(++m_nFiles));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content.data(), static_cast<qint64>(content.size()));
+        return CString(path);
+    }
+
+    QTemporaryDir m_dir;
+    int m_nFiles = 0;
+};
+
+TEST_F(XmlTreeTest, ChildrenAttributesAndTextKeepDocumentOrder)
+{
+    CBVXmlDocument doc;
+    ASSERT_TRUE(doc.Load(Write("<?xml version=\"1.0\"?>\n<score a=\"1\" A=\"2\" b=\"&amp;x\">\n  <part id=\"P1\">"
+                               "one<x/>two</part>\n  <part id=\"P2\"/>\n</score>\n")));
+    CBVXmlElement* pRoot = doc.GetRoot();
+    ASSERT_NE(pRoot, nullptr);
+    EXPECT_STREQ(pRoot->GetName(), "score");
+    EXPECT_EQ(pRoot->GetChildCount(), 2);
+    // The whitespace between the children is the parent's text.
+    EXPECT_STREQ(pRoot->GetText(), "\n  \n  \n");
+    CBVXmlElement* pFirst = pRoot->GetFirstChild();
+    ASSERT_NE(pFirst, nullptr);
+    EXPECT_STREQ(pFirst->GetText(), "onetwo");
+    EXPECT_EQ(pFirst->GetParent(), pRoot);
+    CBVXmlElement* pSecond = pFirst->GetNextSibling();
+    ASSERT_NE(pSecond, nullptr);
+    EXPECT_EQ(pSecond->GetPreviousSibling(), pFirst);
+    EXPECT_EQ(pRoot->GetLastChild(), pSecond);
+    EXPECT_EQ(pSecond->GetNextSibling(), nullptr);
+    // <part id="P2"/> is empty: no text, no children.
+    EXPECT_STREQ(pSecond->GetText(), "");
+    EXPECT_EQ(pSecond->GetChildCount(), 0);
+    EXPECT_EQ(pSecond->GetFirstChild(), nullptr);
+
+    CString value = "untouched";
+    EXPECT_TRUE(pRoot->GetAttribute("A", value));
+    EXPECT_STREQ(value, "2");
+    EXPECT_TRUE(pRoot->GetAttribute("b", value));
+    EXPECT_STREQ(value, "&x");
+    value = "untouched";
+    EXPECT_FALSE(pRoot->GetAttribute("B", value));
+    EXPECT_STREQ(value, "untouched");
+    EXPECT_STREQ(pRoot->GetFirstAttribute()->GetName(), "a");
+    EXPECT_STREQ(pRoot->GetLastAttribute()->GetName(), "b");
+    // Elements and attributes: score, part, x, part, 3 + 1 + 1 attributes.
+    EXPECT_EQ(doc.GetNodeCount(), 9);
+}
+
+TEST_F(XmlTreeTest, FilesEndingOnABlockBoundaryLoad)
+{
+    for (const std::size_t nSize : {1024u, 2048u, 2049u, 5u + 1024u * 3u}) {
+        const std::string head = "<a>";
+        const std::string tail = "</a>";
+        const std::string content = head + std::string(nSize - head.size() - tail.size(), 'x') + tail;
+        ASSERT_EQ(content.size(), nSize);
+        CBVXmlDocument doc;
+        EXPECT_TRUE(doc.Load(Write(content))) << nSize;
+        ASSERT_NE(doc.GetRoot(), nullptr);
+        EXPECT_EQ(doc.GetRoot()->GetText().GetLength(), static_cast<int>(nSize - 7)) << nSize;
+    }
+}
+
+TEST_F(XmlTreeTest, BrokenFilesFailAndKeepWhatWasBuilt)
+{
+    struct Case
+    {
+        const char* name;
+        std::string content;
+        bool hasRoot;
+    };
+    const Case cases[] = {
+        {"a tag left open", "<a><b>text</b>", true},
+        {"crossed tags", "<a><b></a></b>", true},
+        {"an empty file", "", false},
+        {"not XML", "just words", false},
+        {"two roots", "<a/><b/>", true},
+    };
+    for (const Case& c : cases) {
+        CBVXmlDocument doc;
+        EXPECT_FALSE(doc.Load(Write(c.content))) << c.name;
+        EXPECT_EQ(doc.GetRoot() != nullptr, c.hasRoot) << c.name;
+    }
+    CBVXmlDocument missing;
+    EXPECT_FALSE(missing.Load(CString(m_dir.filePath("no-such-file.xml"))));
+}
+
+} // namespace xmltree_test
