@@ -381,6 +381,55 @@ public:
     void DrawTremoloBeams(int count, int length, int rise, int startX, int clipLeft, int clipRight,
                           int startPosition, bool stemsDown);
 
+    // ---- Dynamics, tempo marks, pedals and their long elements ----------
+    // x in score units relative to the x origin, pitches fine positions.
+    // Long elements get their start and end and the left and right edge of
+    // the line segment being drawn; they clip to the segment and write their
+    // words only where the element starts (elementStart == segmentLeft).
+    virtual void DrawDynamicSymbol(int x, int finePosition, int kind);
+    virtual void DrawDynamicSymbolText(int x, int finePosition, const CString& text);
+    virtual void DrawPedalSymbol(int x, int finePosition, int kind);
+    virtual void DrawProgramChange(int x, int finePosition);
+    virtual void DrawTempoSymbol(int x, int finePosition, int kind);
+    virtual void DrawTempoSymbolText(int x, int finePosition, const CString& text);
+    virtual void DrawTempoMark(int x, int finePosition, int noteKind, int dots, int beatsPerMinute);
+    virtual void DrawTempoRubato(int x, int finePosition, int perMille);
+    virtual void DrawTempoChangeText(int x, int finePosition, int kind, int flags, bool showLine, int elementStart,
+                                     int segmentLeft, int segmentRight, int elementEnd);
+    virtual void DrawTempoChangeWord(int x, int finePosition, const CString& text, int flags, bool showLine,
+                                     int elementStart, int segmentLeft, int segmentRight, int elementEnd);
+    virtual void DrawCrescendoText(int x, int finePosition, bool crescendo, int flags, bool showLine,
+                                   int elementStart, int segmentLeft, int segmentRight, int elementEnd);
+    virtual void DrawDynamicText(int x, int finePosition, const CString& text, int flags, bool showLine,
+                                 int elementStart, int segmentLeft, int segmentRight, int elementEnd);
+    virtual void DrawOttava(bool startsHere, int elementStart, int segmentLeft, int segmentRight, int elementEnd,
+                            bool alta, int finePosition);
+    // gap: device pixels after the element's start before the dashes begin.
+    virtual void DrawExtensionLine(int elementStart, int segmentLeft, int segmentRight, int elementEnd,
+                                   int lineFinePosition, int hookFinePosition, int gap);
+    virtual void DrawHairpin(int elementStart, int segmentLeft, int segmentRight, int elementEnd, bool crescendo,
+                             int upperFinePosition, int lowerFinePosition);
+    // changeOffsets: score units from segmentLeft.
+    virtual void DrawPedalLine(int elementStart, int segmentLeft, int segmentRight, int elementEnd,
+                               int lineFinePosition, int hookFinePosition, const std::vector<int>& changeOffsets);
+    virtual void DrawPedalBracket(int elementStart, int segmentLeft, int segmentRight, int elementEnd,
+                                  int lineFinePosition, int hookFinePosition);
+
+    // ---- Curves and lines between notes --------------------------------
+    // points: x in score units relative to the x origin, y fine positions.
+    virtual void DrawArc(const POINT points[4], int segmentLeft, int segmentRight);
+    // style: 0 flat, 1 beamed, 2 round, 3 no bracket.
+    virtual void DrawTupletBracket(int startX, int startFinePosition, int segmentLeft, int segmentRight, int endX,
+                                   int endFinePosition, const CString& number, int style, bool onTablature,
+                                   bool insideBracket);
+    virtual void DrawGlissando(int startX, int startFinePosition, int endX, int endFinePosition, int segmentLeft,
+                               int segmentRight);
+    virtual void DrawTrill(bool startsHere, int elementStart, int segmentLeft, int segmentRight, int elementEnd,
+                           int finePosition, int accidental);
+    // From the first staff's position (upper end) to the second's (lower end).
+    virtual void DrawArpeggio(int x, LayoutKey firstStaffObject, int firstFinePosition,
+                              LayoutKey secondStaffObject, int secondFinePosition, bool arrow);
+
     // ---- Rests and tablature -------------------------------------------
     void DrawRest(int x, int kind, int position);
     void DrawMultiRest(int x, int count);
