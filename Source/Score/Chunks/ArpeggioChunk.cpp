@@ -1,5 +1,6 @@
 #include "Score/Chunks/ArpeggioChunk.h"
 
+#include "MIDI/MidiNoteGroup.h"
 #include "Score/Chunks/ChunkOperations.h"
 #include "Score/Chunks/DurationOperations.h"
 #include "Score/Chunks/VerticalEventChunk.h"
@@ -7,6 +8,9 @@
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/PasteAssociations.h"
+#include "Score/Model/StaffRowLayout.h"
+#include "SettingsServices.h"
+#include "UI/Drawing/ScoreDrawContext.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -18,6 +22,8 @@ namespace arpeggiochunk {
 constexpr std::uint32_t kTagArpeggio = EnfTag("arpg");
 // No chain is longer than this; walks stop there even on damaged links.
 constexpr int kMaxChain = 4096;
+// Application setting: the playback spread of a new arpeggio.
+constexpr UINT kSettingSpread = 1062;
 
 bool IsRecording(const EditTransaction* pTransaction)
 {
@@ -29,10 +35,45 @@ std::int32_t ClampToInt(std::int64_t n)
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(n, INT32_MIN, INT32_MAX));
 }
 
+MidiArpeggioFactory& Factory()
+{
+    static MidiArpeggioFactory factory;
+    return factory;
+}
+
+// The arpeggio's rectangle in the line of the row (its first one when the
+// row has no line), or null.
+ChunkHitRect* RectInLine(const CArpeggioChunk* pArpeggio, const StaffRowLayout* pRow)
+{
+    const SystemLayout* pLine = pRow ? pRow->GetLine() : nullptr;
+    HitRectPool* pPool = pArpeggio->GetHitRectPool();
+    if (!pPool)
+        return nullptr;
+    for (std::int32_t nIndex : pArpeggio->GetHitRects()) {
+        ChunkHitRect& rect = (*pPool)[nIndex];
+        if (!pLine || (rect.row && rect.row->GetLine() == pLine))
+            return &rect;
+    }
+    return nullptr;
+}
+
 } // namespace arpeggiochunk
 
 CArpeggioChunk::CArpeggioChunk(std::uint32_t id, int nKind) : CChunk(arpeggiochunk::kTagArpeggio, id), m_nKind(nKind)
 {
+    // The application's arpeggio spread; without settings the default.
+    const int nSpread = GetAppSettingInt(arpeggiochunk::kSettingSpread);
+    if (nSpread >= 0)
+        m_nSpread = static_cast<std::uint8_t>(std::min(nSpread, 255));
+    if (arpeggiochunk::Factory())
+        m_pMidiArpeggio = arpeggiochunk::Factory()(this);
+}
+
+MidiArpeggioFactory SetMidiArpeggioFactory(MidiArpeggioFactory factory)
+{
+    MidiArpeggioFactory previous = std::move(arpeggiochunk::Factory());
+    arpeggiochunk::Factory() = std::move(factory);
+    return previous;
 }
 
 CArpeggioChunk::~CArpeggioChunk()
@@ -43,6 +84,11 @@ CArpeggioChunk::~CArpeggioChunk()
         m_pUpper->m_pLower = nullptr;
     if (m_pLower && m_pLower->m_pUpper == this)
         m_pLower->m_pUpper = nullptr;
+    if (CMidiNoteGroup* pGroup = m_pMidiArpeggio) {
+        m_pMidiArpeggio = nullptr;
+        pGroup->Detach();
+        delete pGroup;
+    }
 }
 
 bool CArpeggioChunk::Reaches(const CArpeggioChunk* pStart, bool bUp, const CArpeggioChunk* pTarget)
@@ -183,6 +229,51 @@ void CArpeggioChunk::BuildHitRect(HitRectPool& pool, int x, int s, PoolIndexList
     list.push_back(nIndex);
 }
 
+void CArpeggioChunk::BuildDisplayItems(DisplayItemPool& pool, PoolIndexList& list, const ChunkHitRect& rect)
+{
+    const int x = static_cast<int>((std::int64_t(rect.left) + rect.right) / 2);
+    auto handle = [&](std::int32_t nEnd, int nCode) {
+        const int nIndex = pool.Allocate();
+        DisplayItem& item = pool[nIndex];
+        item.ownerIndex = rect.index;
+        item.Assign(x, arpeggiochunk::ClampToInt(std::int64_t(nEnd) * 256), 1, this, nCode);
+        list.push_back(nIndex);
+    };
+    if (!m_pUpper)
+        handle(m_nTop, 0);
+    if (!m_pLower)
+        handle(m_nBottom, 1);
+}
+
+void CArpeggioChunk::DragTo(ChunkDragState& drag, int, int y, EditTransaction* pTransaction)
+{
+    if (drag.mode == 0 || drag.mode == 1)
+        DragEnd(pTransaction, drag.mode, y);
+}
+
+void CArpeggioChunk::Draw(ScoreDrawContext& context, ChunkHitRect& rect, int nState, int nMode)
+{
+    const std::vector<CArpeggioChunk*> chain = GetChain();
+    if (m_pLower) {
+        // Only the bottom of the chain draws; a damaged chain whose last
+        // member still names a lower arpeggio draws nothing.
+        CArpeggioChunk* pBottom = chain.empty() ? nullptr : chain.back();
+        if (nMode == 0 || !pBottom || pBottom == this || pBottom->m_pLower)
+            return;
+        if (ChunkHitRect* pRect = arpeggiochunk::RectInLine(pBottom, rect.row))
+            pBottom->Draw(context, *pRect, nState, 0);
+        return;
+    }
+    const CArpeggioChunk* pTop = chain.empty() ? this : chain.front();
+    const ChunkHitRect* pTopRect = pTop == this ? &rect : arpeggiochunk::RectInLine(pTop, rect.row);
+    if (!pTopRect)
+        pTopRect = &rect;
+    context.PushObjectColors(nState | (m_pUpper ? 8 : 0), -1, 0);
+    // The rectangles keep the higher staff position in bottom.
+    context.DrawArpeggio(rect.right, pTopRect->row, pTopRect->bottom, rect.row, rect.top, m_nKind == 1);
+    context.PopColors(1);
+}
+
 void CArpeggioChunk::DragEnd(EditTransaction* pTransaction, int nEnd, int y)
 {
     const std::int32_t p = y >> 8;
@@ -205,6 +296,8 @@ void CArpeggioChunk::Detach(bool bDestroy)
     m_pEvent = nullptr;
     if (pEvent && pEvent->GetArpeggio() == this)
         pEvent->SetArpeggio(nullptr);
+    if (m_pMidiArpeggio)
+        m_pMidiArpeggio->RemoveAllNotes();
     if (bDestroy)
         delete this;
 }
@@ -262,8 +355,11 @@ void CArpeggioChunk::ChangePitchRange(EditTransaction* pTransaction, std::int32_
 
 void CArpeggioChunk::SetStyle(int nSpread)
 {
-    for (CArpeggioChunk* p : GetChain())
+    const std::vector<CArpeggioChunk*> chain = GetChain();
+    for (CArpeggioChunk* p : chain)
         p->m_nSpread = static_cast<std::uint8_t>(nSpread);
+    if (!chain.empty() && chain.front()->m_pMidiArpeggio)
+        chain.front()->m_pMidiArpeggio->QueueMeasures();
 }
 
 void CArpeggioChunk::ChangeProperty(EditTransaction* pTransaction, int nSpread)

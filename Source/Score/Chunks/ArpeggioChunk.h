@@ -6,22 +6,36 @@
 #include "Score/Chunks/Chunk.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace bv {
 
+class CArpeggioChunk;
+class CMidiNoteGroup;
 class CVerticalEventChunk;
+
+// Makes the MIDI counterpart of a new arpeggio: the performance group (kind
+// 11, id -1, the arpeggio as its score partner) that spreads the starts of
+// the notes given to it. The MIDI performance groups register it; without it
+// an arpeggio has no counterpart.
+using MidiArpeggioFactory = std::function<CMidiNoteGroup*(CArpeggioChunk* pArpeggio)>;
+// Answers the factory it replaces; an empty factory removes it.
+MidiArpeggioFactory SetMidiArpeggioFactory(MidiArpeggioFactory factory);
 
 constexpr int kToolArpeggio = 16556;
 constexpr int kUndoDeleteArpeggio = 44119;
-// Playback spread of a new arpeggio.
+// Playback spread of a new arpeggio when the application has no setting.
 constexpr int kDefaultArpeggioSpread = 32;
 
 class CArpeggioChunk : public CChunk
 {
 public:
+    // The spread from the application's setting; the MIDI counterpart from
+    // the registered factory.
     CArpeggioChunk(std::uint32_t id, int nKind);
-    // The event forgets the arpeggio; the neighbours forget it.
+    // The event forgets the arpeggio; the neighbours forget it; the MIDI
+    // counterpart is unlinked and deleted.
     ~CArpeggioChunk() override;
 
     void Select() override;
@@ -39,11 +53,20 @@ public:
     // s is the staff's symbol size; x the column's x.
     void BuildHitRect(HitRectPool& pool, int x, int s, PoolIndexList& list, int nFlags) override;
 
+    // Handles at the free ends of the chain: code 0 the top (no arpeggio
+    // above), code 1 the bottom (none below).
+    void BuildDisplayItems(DisplayItemPool& pool, PoolIndexList& list, const ChunkHitRect& rect) override;
+    // Modes 0 and 1 drag the top and the bottom end.
+    void DragTo(ChunkDragState& drag, int x, int y, EditTransaction* pTransaction) override;
+    // The bottom arpeggio draws the whole chain; nMode != 0 hands the call
+    // on to it.
+    void Draw(ScoreDrawContext& context, ChunkHitRect& rect, int nState, int nMode) override;
     // Moves one end to the staff position y / 256 (nEnd 0 top, 1 bottom),
     // taking the other end along when it is passed.
     void DragEnd(EditTransaction* pTransaction, int nEnd, int y);
     void SetVerticalEvent(CVerticalEventChunk* pEvent);
-    // The direct form of COpArpeggioDel.
+    // The direct form of COpArpeggioDel; the MIDI counterpart forgets its
+    // notes.
     void Detach(bool bDestroy);
     // pLower becomes the arpeggio below (null: none); with bBothSides the
     // back links follow. A link that would close a loop is refused.
@@ -52,7 +75,8 @@ public:
     void Disconnect(EditTransaction* pTransaction, CArpeggioChunk* pNeighbour);
     void SetPitchRange(std::int32_t nTop, std::int32_t nBottom);
     void ChangePitchRange(EditTransaction* pTransaction, std::int32_t nTop, std::int32_t nBottom);
-    // Stores the spread in every arpeggio of the chain.
+    // Stores the spread in every arpeggio of the chain; the top one's MIDI
+    // counterpart is queued for rendering.
     void SetStyle(int nSpread);
     void ChangeProperty(EditTransaction* pTransaction, int nSpread);
     bool ChainCanMoveTo(std::int32_t nPosition, bool bUp, bool bDown) const;
@@ -68,6 +92,7 @@ public:
     std::int32_t GetTop() const { return m_nTop; }
     std::int32_t GetBottom() const { return m_nBottom; }
     int GetSpread() const { return m_nSpread; }
+    CMidiNoteGroup* GetMidiArpeggio() const { return m_pMidiArpeggio; }
     // Used by the event while it links or goes away.
     void StoreEventLink(CVerticalEventChunk* pEvent) { m_pEvent = pEvent; }
 
@@ -83,6 +108,7 @@ private:
     std::int32_t m_nTop = INT32_MAX;
     std::int32_t m_nBottom = 0;
     std::uint8_t m_nSpread = kDefaultArpeggioSpread;
+    CMidiNoteGroup* m_pMidiArpeggio = nullptr;
 };
 
 // A new arpeggio for the event under a new id; the event's arpeggio.

@@ -7,12 +7,17 @@
 #include "Score/Model/ChunkHitRect.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/Part.h"
+#include "Score/Model/Measure.h"
 #include "Score/Model/Properties.h"
+#include "Score/Model/Score.h"
 #include "Score/Model/StaffRowLayout.h"
 #include "Score/Model/System.h"
 #include "Score/Model/SystemLayout.h"
 #include "Score/Model/SystemManager.h"
 #include "UI/Drawing/ScoreDrawContext.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace bv {
 
@@ -40,7 +45,126 @@ bool IsRepeatStart(int nKind)
         || nKind == BARLINE_FINAL_BEGIN_REPEAT;
 }
 
+bool IsRecording(const EditTransaction* pTransaction)
+{
+    return pTransaction && pTransaction->IsRecording();
+}
+
+std::int32_t ClampWidth(std::int64_t n)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(n, 1, std::numeric_limits<std::int32_t>::max()));
+}
+
+
+// The line's bars take the settings of the bar after the line (of the line's
+// first bar at the end of the part): each measure's settings and line
+// parameters 0 to 3.
+void EqualizeLineBars(const SystemLayout& line, EditTransaction* pTransaction)
+{
+    CSystem* pLast = line.LastSystem();
+    CSystem* pModel = pLast ? pLast->GetNext() : nullptr;
+    if (!pModel)
+        pModel = line.FirstSystem();
+    if (!pModel)
+        return;
+    for (const BarSlot& slot : line.GetBarSlots()) {
+        CSystem* pBar = slot.bar;
+        if (!pBar || pBar == pModel)
+            continue;
+        const int nCount = std::min(pModel->GetMeasureCount(), pBar->GetMeasureCount());
+        for (int i = 0; i < nCount; ++i) {
+            if (CMeasure* pSource = pModel->GetMeasure(i))
+                pSource->CopySettingsTo(pBar->GetMeasure(i), pTransaction, true, false);
+        }
+        for (int nKind = SYSPARAM_LINE_MARGIN; nKind <= SYSPARAM_NAMES_OFFSET; ++nKind)
+            pBar->ChangeParam(pTransaction, nKind, pModel->GetParam(nKind));
+    }
+}
+
+// Every bar of the line to width x (line width + d) / line width.
+void ScaleLineBars(const SystemLayout& line, std::int64_t d, EditTransaction* pTransaction)
+{
+    std::int64_t nLineWidth = 0;
+    for (const BarSlot& slot : line.GetBarSlots()) {
+        if (slot.bar)
+            nLineWidth += slot.bar->GetJustifiedWidth();
+    }
+    if (nLineWidth <= 0)
+        return;
+    for (const BarSlot& slot : line.GetBarSlots()) {
+        if (slot.bar)
+            slot.bar->SetWidthUndoable(pTransaction,
+                                       ClampWidth(slot.bar->GetJustifiedWidth() * (nLineWidth + d) / nLineWidth));
+    }
+}
+
 } // namespace barline
+
+void CBarlineChunk::CopyTo(CBarlineChunk* pTarget, EditTransaction* pTransaction)
+{
+    if (!pTarget || pTarget == this)
+        return;
+    pTarget->ChangeParameters(pTransaction, 0, m_nKind);
+    pTarget->ChangeAltRepeatEnd(pTransaction, m_bAltEnd != 0);
+    pTarget->ChangeAltRepeatNumber(pTransaction, m_nAltEndings);
+    const std::vector<CJumpChunk*> jumps = m_jumps;
+    for (CJumpChunk* pJump : jumps)
+        pJump->CopyTo(pTarget, pTransaction);
+}
+
+bool CBarlineChunk::JoinBars(EditTransaction* pTransaction, bool bKeepPositions)
+{
+    CSystem* pLeft = m_pBefore;
+    CSystem* pRight = m_pAfter;
+    if (!pLeft || !pRight)
+        return false;
+    const std::vector<CJumpChunk*> jumps = m_jumps;
+    for (CJumpChunk* pJump : jumps)
+        pJump->Delete(pTransaction);
+    if (barline::IsRecording(pTransaction)) {
+        pTransaction->Perform(new COpBarlineAltRepeatEnd(this, false));
+        pTransaction->Perform(new COpBarlineAltRepeatNum(this, 0));
+    } else {
+        SetAltEnd(false);
+        SetAltEndings(0);
+    }
+    ChangeParameters(pTransaction, 3, 2);
+    const std::int64_t nSum = std::int64_t(pLeft->GetJustifiedWidth()) + pRight->GetJustifiedWidth();
+    pLeft->MergeInto(pRight, pTransaction, bKeepPositions);
+    pLeft->SetWidthUndoable(pTransaction, barline::ClampWidth(nSum));
+    // The bar after goes with its begin barline, this one.
+    pRight->Delete(pTransaction);
+    return true;
+}
+
+void CBarlineChunk::DragTo(ChunkDragState& drag, int x, int, EditTransaction* pTransaction)
+{
+    const SystemLayout* pLine = drag.row ? drag.row->GetLine() : nullptr;
+    if (pLine)
+        barline::EqualizeLineBars(*pLine, pTransaction);
+    std::int64_t d = std::int64_t(x) - drag.itemX;
+    const std::int64_t nLeft = m_pBefore ? m_pBefore->GetJustifiedWidth() : 0;
+    const std::int64_t nRight = m_pAfter ? m_pAfter->GetJustifiedWidth() : 0;
+    if (m_pBefore && m_pAfter) {
+        if (nRight - d <= 0)
+            d = nRight - 1;
+        else if (nLeft + d <= 0)
+            d = 1 - nLeft;
+    }
+    if (drag.mode == 2) {
+        if (pLine)
+            barline::ScaleLineBars(*pLine, d, pTransaction);
+    } else if (drag.mode == 3 || drag.mode == 4) {
+        if (drag.mode == 4 && m_pBefore)
+            m_pBefore->SetWidthUndoable(pTransaction, barline::ClampWidth(nLeft + d));
+        if (m_pAfter)
+            m_pAfter->SetWidthUndoable(pTransaction, barline::ClampWidth(nRight - d));
+    }
+    CSystem* pBar = m_pAfter ? m_pAfter : m_pBefore;
+    CScore* pScore = pBar ? pBar->GetScore() : nullptr;
+    if (pScore && pScore->GetParam(0) != 0)
+        pScore->SetParam(pTransaction, 0, 0);
+}
 
 void CBarlineChunk::ChangeParameters(EditTransaction* pTransaction, int nIndex, int nValue)
 {

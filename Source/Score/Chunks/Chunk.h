@@ -50,10 +50,16 @@ constexpr std::uint32_t kToolModeProperties = 0x100000;
 // dragged layout row, in row order.
 struct ChunkDragState
 {
-    // 1 horizontal move of a measure element, 5 stem end, 6 note head,
-    // 7 free drag of a positioned element, 8 measure parameter.
+    // The code of the dragged display item: 1 horizontal move of a measure
+    // element, 2 a barline at a line end, 4 a barline inside a line, 5 stem
+    // end, 6 note head or rest, 7 free drag of a positioned element, 8
+    // measure parameter.
     int mode = 0;
     std::vector<CMeasure*> rowMeasures;
+    // The dragged display item's x and kind, and the row it lies in.
+    std::int32_t itemX = 0;
+    int itemKind = 0;
+    StaffRowLayout* row = nullptr;
 };
 constexpr int kDragHorizontal = 1;
 constexpr int kDragFree = 7;

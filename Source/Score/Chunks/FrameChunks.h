@@ -7,6 +7,7 @@
 
 #include "Score/Chunks/Chunk.h"
 
+#include <functional>
 #include <vector>
 
 namespace bv {
@@ -56,9 +57,19 @@ public:
     // Endings or'ed, the larger repeat count, the ending-end flag of either,
     // and the other's jump symbols moved here.
     void MergeWith(CBarlineChunk* pOther);
-    // Gives the target this barline's kind, endings and jump symbols (a
-    // paste). Forward call: the barline element fills it in.
-    virtual void CopyTo(CBarlineChunk* /*pTarget*/, EditTransaction* /*pTransaction*/) {}
+    // Gives the target this barline's kind, ending marks (each followed by
+    // the kind they ask for) and a copy of each jump symbol (a paste).
+    virtual void CopyTo(CBarlineChunk* pTarget, EditTransaction* pTransaction);
+    // Removes the barline: its jump symbols are deleted, its ending marks
+    // cleared and its repeat count set to 2, the bar after it is merged into
+    // the bar before it, which takes both widths, and the bar after it is
+    // deleted (and the barline with it). False, changing nothing, when a bar
+    // is missing.
+    bool JoinBars(EditTransaction* pTransaction, bool bKeepPositions);
+    // Moves the barline by x minus the dragged item's x: mode 2 (line end)
+    // scales the line's bars, mode 4 resizes the bars on both sides, mode 3
+    // the bar after it; both bars keep a width of at least 1.
+    void DragTo(ChunkDragState& drag, int x, int y, EditTransaction* pTransaction) override;
 
     // 0 kind, 1 hidden flag, 2 line-break setting, 3 repeat count.
     int GetParameter(int nIndex) const;
@@ -159,6 +170,17 @@ public:
     int GetKindTool(const ChunkHitRect* pRect) override;
     // Leaves the barline's list and, with bDelete, deletes itself.
     void DetachFromBarline(bool bDelete);
+    // Undo group "Delete jump symbol": the placement and visibility are
+    // recorded, then the deletion; without recording it goes at once.
+    bool Delete(EditTransaction* pTransaction) override;
+    // A new symbol of this kind on the target barline with this one's
+    // hidden flag and the default placement; the copy, or null.
+    CJumpChunk* CopyTo(CBarlineChunk* pTarget, EditTransaction* pTransaction);
+    // Undo group "Change chunk visibility" with COpHideJumpSymbol.
+    void ChangeVisibility(EditTransaction* pTransaction, bool bHidden);
+    // The new vertical position y; the offset moves by x minus the x of the
+    // dragged item.
+    void DragTo(ChunkDragState& drag, int x, int y, EditTransaction* pTransaction) override;
     void SetBarlineId(std::uint32_t nId);
 
     CBarlineChunk* GetBarline() const { return m_pBarline; }
@@ -225,6 +247,8 @@ public:
     // A copy of this signature's values starts in the target bar (a paste):
     // the target's own signature when one is written there, else a new one.
     virtual void PasteInto(CSystem* pTarget, EditTransaction* pTransaction, CPasteAssociationsMap& associations);
+    // Undo group "Change chunk visibility" with COpHideTimeSignature.
+    void ChangeVisibility(EditTransaction* pTransaction, bool bHidden);
     // Undo group "Change time signature": the values are recorded, then the
     // deletion, which hands the bars back to the signature before.
     bool Delete(EditTransaction* pTransaction) override;

@@ -2,7 +2,12 @@
 // display items, drawing and palette answers.
 #include "Score/Chunks/FrameChunks.h"
 
+#include "Score/Chunks/SignatureOperations.h"
 #include "Score/Model/ChunkHitRect.h"
+#include "Score/Model/EditTransaction.h"
+#include "Score/Model/Part.h"
+#include "Score/Model/System.h"
+#include "Score/Model/SystemManager.h"
 #include "UI/Drawing/ScoreDrawContext.h"
 
 #include <algorithm>
@@ -11,6 +16,14 @@
 namespace bv {
 
 namespace jumpsymbol {
+
+constexpr int kUndoInsertJump = 44083;
+constexpr int kUndoDeleteJump = 44084;
+
+bool IsRecording(const EditTransaction* pTransaction)
+{
+    return pTransaction && pTransaction->IsRecording();
+}
 
 constexpr int kTools[12] = {16462, 16464, 16463, 16465, 16466, 16467, 16470, 16471, 16472, 16473, 16559, 16560};
 
@@ -89,6 +102,79 @@ bool CJumpChunk::CanApplyTool(const ChunkHitRect*, std::uint32_t nEditFlags, int
 int CJumpChunk::GetKindTool(const ChunkHitRect*)
 {
     return m_nKind >= 1 && m_nKind <= 12 ? jumpsymbol::kTools[m_nKind - 1] : 16467;
+}
+
+bool CJumpChunk::Delete(EditTransaction* pTransaction)
+{
+    if (!m_pBarline)
+        return false;
+    if (!jumpsymbol::IsRecording(pTransaction)) {
+        DetachFromBarline(true);
+        return true;
+    }
+    pTransaction->Begin(jumpsymbol::kUndoDeleteJump);
+    // Undoing re-creates the symbol with its constructor's values; these
+    // atoms give the placement and visibility back.
+    pTransaction->Perform(new COpJumpSymbolPos(this, m_nPosition, m_nOffset));
+    pTransaction->Begin(kUndoChangeChunkVisibility);
+    pTransaction->Perform(new COpHideJumpSymbol(this, false));
+    pTransaction->End();
+    const bool bDone = pTransaction->Perform(new COpJumpSymbolDel(this));
+    pTransaction->End();
+    return bDone;
+}
+
+CJumpChunk* CJumpChunk::CopyTo(CBarlineChunk* pTarget, EditTransaction* pTransaction)
+{
+    if (!pTarget)
+        return nullptr;
+    std::uint32_t nId = 0;
+    if (pTransaction) {
+        nId = pTransaction->NewObjectId();
+    } else {
+        CPart* pPart = pTarget->GetPart();
+        CSystemManager* pManager = pPart ? pPart->GetManager() : nullptr;
+        if (!pManager)
+            return nullptr;
+        nId = pManager->NewId();
+    }
+    if (!jumpsymbol::IsRecording(pTransaction)) {
+        auto* pCopy = new CJumpChunk(nId, m_nKind);
+        pCopy->AttachToBarline(pTarget);
+        pCopy->SetHidden(IsHidden());
+        return pCopy;
+    }
+    pTransaction->Begin(jumpsymbol::kUndoInsertJump);
+    CJumpChunk* pCopy = nullptr;
+    if (pTransaction->Perform(new COpJumpSymbolIns(pTarget, nId, m_nKind)))
+        pCopy = pTarget->FindJumpSymbol(nId);
+    if (pCopy) {
+        pTransaction->Begin(kUndoChangeChunkVisibility);
+        pTransaction->Perform(new COpHideJumpSymbol(pCopy, IsHidden()));
+        pTransaction->End();
+    }
+    pTransaction->End();
+    return pCopy;
+}
+
+void CJumpChunk::ChangeVisibility(EditTransaction* pTransaction, bool bHidden)
+{
+    if (!jumpsymbol::IsRecording(pTransaction) || !m_pBarline) {
+        SetHidden(bHidden);
+        return;
+    }
+    pTransaction->Begin(kUndoChangeChunkVisibility);
+    pTransaction->Perform(new COpHideJumpSymbol(this, bHidden));
+    pTransaction->End();
+}
+
+void CJumpChunk::DragTo(ChunkDragState& drag, int x, int y, EditTransaction* pTransaction)
+{
+    const int nOffset = jumpsymbol::ClampToInt(std::int64_t(m_nOffset) + x - drag.itemX);
+    if (jumpsymbol::IsRecording(pTransaction) && m_pBarline)
+        pTransaction->Perform(new COpJumpSymbolPos(this, y, nOffset));
+    else
+        SetPlacement(y, nOffset);
 }
 
 } // namespace bv

@@ -8,6 +8,8 @@
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/PasteAssociations.h"
+#include "Score/Model/StaffRowLayout.h"
+#include "UI/Drawing/ScoreDrawContext.h"
 
 #include <algorithm>
 
@@ -29,6 +31,16 @@ int StaffAnswer(std::int32_t nPosition, std::int32_t nStaff)
 {
     const std::int32_t nBits = nPosition & kStaffBits;
     return (nBits >> 8) | (nBits == nStaff ? 1 : 0);
+}
+
+// The caller's flag that lets a tablature staff show its rests on screen.
+constexpr int kShowOnTablature = 8;
+// The handle code of a rest's display item and its drag.
+constexpr int kRestHandle = 6;
+
+bool IsFermataRect(const ChunkHitRect& rect)
+{
+    return rect.value == kHitFermataAbove || rect.value == kHitFermataBelow;
 }
 
 } // namespace restchunk
@@ -139,6 +151,91 @@ bool CRestChunk::CanApplyTool(const ChunkHitRect*, std::uint32_t nEditFlags, int
     if (nEditFlags & (kToolModeSelect | 0x400 | kToolModeProperties))
         return true;
     return (nEditFlags & kToolModeInsert) && (nEditFlags & kToolModeHiddenShown) && nToolId == 0;
+}
+
+RestDrawing CRestChunk::GetDrawing(const ChunkHitRect& rect, int nState, int nLineSpacing, bool bPrinting) const
+{
+    RestDrawing drawing;
+    if (restchunk::IsFermataRect(rect))
+        return drawing;
+    if (IsSelected())
+        nState |= kDrawSelected;
+    if (IsHidden())
+        nState |= kDrawHidden;
+    const CMeasure* pMeasure = GetMeasure();
+    drawing.tablature = pMeasure && pMeasure->IsTablatureStaff();
+    drawing.x = rect.left;
+    if (drawing.tablature) {
+        if (bPrinting || !(nState & restchunk::kShowOnTablature))
+            return drawing;
+        drawing.drawn = true;
+        drawing.state = nState | kDrawHidden;
+        return drawing;
+    }
+    drawing.drawn = true;
+    drawing.state = nState;
+    const std::int32_t nPosition = static_cast<std::int32_t>(m_nPosition);
+    if (m_nDots > 0) {
+        drawing.dotPosition = nPosition + (m_nKind < 7 ? 1 : 3);
+        std::int64_t d = nLineSpacing;
+        if (m_nKind >= 1 && m_nKind <= 3)
+            d = std::int64_t(nLineSpacing) * 3 / 4;
+        else if (m_nKind >= 4 && m_nKind <= 6)
+            d = std::int64_t(nLineSpacing) * 2 / 4;
+        else if (m_nKind == 7)
+            d = 0;
+        else if (m_nKind == 8 || m_nKind == 9)
+            d = nLineSpacing / 4;
+        drawing.dotX = static_cast<int>(std::min<std::int64_t>(rect.right + d, INT32_MAX));
+    }
+    if (m_nFermata != 0) {
+        drawing.fermataX = static_cast<int>((std::int64_t(rect.left) + rect.right) / 2);
+        drawing.fermataTop = (GetTopExtent(false) >> 8) + 2;
+        drawing.fermataBottom = (GetBottomExtent(false) >> 8) - 4;
+    }
+    return drawing;
+}
+
+void CRestChunk::Draw(ScoreDrawContext& context, ChunkHitRect& rect, int nState, int)
+{
+    const int nSpacing = rect.row ? rect.row->GetSpacing() : 0;
+    const RestDrawing drawing = GetDrawing(rect, nState, nSpacing, context.IsPrinting());
+    if (!drawing.drawn)
+        return;
+    context.PushObjectColors(drawing.state, m_nVoice, 0);
+    if (drawing.tablature) {
+        context.DrawTabRest(drawing.x, m_nKind, m_nDots, m_nVoice == 0);
+    } else {
+        context.DrawRest(drawing.x, m_nKind, static_cast<int>(m_nPosition));
+        if (m_nDots > 0) {
+            const int nDotPosition = drawing.dotPosition;
+            context.DrawDots(drawing.dotX, m_nDots, 1, &nDotPosition);
+        }
+        if (m_nFermata != 0)
+            context.DrawArticulations(drawing.fermataX, drawing.fermataTop, drawing.fermataBottom, nullptr, m_nFermata);
+    }
+    context.PopColors(1);
+}
+
+void CRestChunk::BuildDisplayItems(DisplayItemPool& pool, PoolIndexList& list, const ChunkHitRect& rect)
+{
+    const CMeasure* pMeasure = GetMeasure();
+    if ((pMeasure && pMeasure->IsTablatureStaff()) || restchunk::IsFermataRect(rect))
+        return;
+    const int nIndex = pool.Allocate();
+    DisplayItem& item = pool[nIndex];
+    item.ownerIndex = rect.index;
+    const std::int64_t nValue = std::int64_t(static_cast<std::int32_t>(m_nPosition)) * 256;
+    item.Assign(static_cast<int>((std::int64_t(rect.left) + rect.right) / 2),
+                static_cast<int>(std::clamp<std::int64_t>(nValue, INT32_MIN, INT32_MAX)), 1, this,
+                restchunk::kRestHandle);
+    list.push_back(nIndex);
+}
+
+void CRestChunk::DragTo(ChunkDragState& drag, int, int y, EditTransaction* pTransaction)
+{
+    if (drag.mode == restchunk::kRestHandle)
+        ChangePosition(pTransaction, y >> 8);
 }
 
 void CRestChunk::SetPosition(std::int32_t nPosition)

@@ -21,6 +21,24 @@ constexpr int kHitFermataBelow = 1024;
 constexpr std::uint32_t kPaletteFermataAbove = 0x200;
 constexpr std::uint32_t kPaletteFermataBelow = 0x400;
 
+// What a rest hands to the drawing primitives for one of its rectangles.
+struct RestDrawing
+{
+    // False: nothing is drawn (a fermata rectangle, or a tablature rest in
+    // print or not asked for).
+    bool drawn = false;
+    bool tablature = false;
+    int state = 0;
+    int x = 0;
+    // The dots, when the rest has any.
+    int dotX = 0;
+    int dotPosition = 0;
+    // The fermata's x and the staff positions it is placed against.
+    int fermataX = 0;
+    int fermataTop = 0;
+    int fermataBottom = 0;
+};
+
 class CRestChunk : public CDurationChunk
 {
 public:
@@ -55,6 +73,15 @@ public:
     void PasteIntoEvent(CVerticalEventChunk* pEvent, int nVoice, EditTransaction* pTransaction,
                         CPasteAssociationsMap& associations) override;
     void MoveVertically(EditTransaction* pTransaction, int nSteps);
+    // The rest's glyph, dots and fermata; the tablature rest symbol on a
+    // tablature staff.
+    void Draw(ScoreDrawContext& context, ChunkHitRect& rect, int nState, int nMode) override;
+    // What Draw draws for the rectangle at a line spacing (score units).
+    RestDrawing GetDrawing(const ChunkHitRect& rect, int nState, int nLineSpacing, bool bPrinting) const;
+    // A handle (code 6) at the rest's position, not on tablature staves.
+    void BuildDisplayItems(DisplayItemPool& pool, PoolIndexList& list, const ChunkHitRect& rect) override;
+    // Mode 6: the position becomes y / 256.
+    void DragTo(ChunkDragState& drag, int x, int y, EditTransaction* pTransaction) override;
     int IsOnStaffAbove() const;
     int IsOnStaffBelow() const;
     int IsOnOwnStaff() const;

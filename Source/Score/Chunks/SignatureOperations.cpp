@@ -104,6 +104,9 @@ bool DeleteTimeSignature(EditTransaction* pTransaction, CTimeSignatureChunk* pSi
     if (pTransaction && pTransaction->IsRecording()) {
         pTransaction->Perform(new COpTimeSignatureChg(pSignature, pSignature->GetNumerator(),
                                                       pSignature->GetDenominator(), pSignature->GetCourtesy()));
+        pTransaction->Begin(kUndoChangeChunkVisibility);
+        pTransaction->Perform(new COpHideTimeSignature(pSignature, false));
+        pTransaction->End();
         return pTransaction->Perform(new COpTimeSignatureDel(pSignature));
     }
     return RemoveTimeSignature(pFirst);
@@ -206,6 +209,35 @@ bool COpTimeSignatureChg::Execute()
     return true;
 }
 
+COpHideTimeSignature::COpHideTimeSignature(CTimeSignatureChunk* pSignature, bool bHidden)
+    : m_bOld(pSignature && pSignature->IsHidden() ? 1 : 0), m_bNew(bHidden ? 1 : 0)
+{
+    SetPathFromSystem(pSignature ? pSignature->GetFirstSystem() : nullptr, m_path.m_ids, m_path.m_objects, true);
+    m_path.m_ids[SCOREPATH_CHUNK1] = pSignature ? pSignature->GetId() : 0;
+    m_nChunkDepth = 0;
+}
+
+COperation* COpHideTimeSignature::CreateInverse()
+{
+    auto* pInverse = new COpHideTimeSignature();
+    CopyPathTo(pInverse);
+    pInverse->m_bOld = m_bNew;
+    pInverse->m_bNew = m_bOld;
+    return pInverse;
+}
+
+bool COpHideTimeSignature::Execute()
+{
+    if (!EnsureResolved())
+        return false;
+    CSystem* pBar = signatureops::BarAt(m_path);
+    CTimeSignatureChunk* pSignature = pBar ? pBar->GetTimeSignature() : nullptr;
+    if (!pSignature)
+        return false;
+    pSignature->SetHidden(m_bNew != 0);
+    return true;
+}
+
 // --- barlines ---------------------------------------------------------------------------
 
 void CBarlineOperation::SetBarlinePath(CBarlineChunk* pBarline)
@@ -221,6 +253,21 @@ CBarlineChunk* CBarlineOperation::FindBarline()
         return nullptr;
     CPart* pPart = signatureops::PartAt(m_path);
     return pPart ? pPart->FindBarlineById(m_path.m_ids[SCOREPATH_CHUNK1]) : nullptr;
+}
+
+void CBarlineOperation::SetJumpPath(CJumpChunk* pJump)
+{
+    CBarlineChunk* pBarline = pJump ? pJump->GetBarline() : nullptr;
+    SetPathFromPart(pBarline ? pBarline->GetPart() : nullptr, m_path.m_ids, m_path.m_objects);
+    m_path.m_ids[SCOREPATH_CHUNK1] = pBarline ? pBarline->GetId() : 0;
+    m_path.m_ids[SCOREPATH_CHUNK2] = pJump ? pJump->GetId() : 0;
+    m_nChunkDepth = 0;
+}
+
+CJumpChunk* CBarlineOperation::FindJump()
+{
+    CBarlineChunk* pBarline = FindBarline();
+    return pBarline ? pBarline->FindJumpSymbol(m_path.m_ids[SCOREPATH_CHUNK2]) : nullptr;
 }
 
 COpBarlineAltRepeatEnd::COpBarlineAltRepeatEnd(CBarlineChunk* pBarline, bool bEnd)
@@ -359,6 +406,30 @@ bool COpJumpSymbolDel::Execute()
     if (!pJump)
         return false;
     pJump->DetachFromBarline(true);
+    return true;
+}
+
+COpHideJumpSymbol::COpHideJumpSymbol(CJumpChunk* pJump, bool bHidden)
+    : m_bOld(pJump && pJump->IsHidden() ? 1 : 0), m_bNew(bHidden ? 1 : 0)
+{
+    SetJumpPath(pJump);
+}
+
+COperation* COpHideJumpSymbol::CreateInverse()
+{
+    auto* pInverse = new COpHideJumpSymbol();
+    CopyPathTo(pInverse);
+    pInverse->m_bOld = m_bNew;
+    pInverse->m_bNew = m_bOld;
+    return pInverse;
+}
+
+bool COpHideJumpSymbol::Execute()
+{
+    CJumpChunk* pJump = FindJump();
+    if (!pJump)
+        return false;
+    pJump->SetHidden(m_bNew != 0);
     return true;
 }
 

@@ -48,6 +48,20 @@ public:
     bool Execute() override;
 };
 
+// The hidden flag of the time signature in force at the first bar of its list.
+class COpHideTimeSignature : public CScoreAtomOperation
+{
+public:
+    COpHideTimeSignature(CTimeSignatureChunk* pSignature, bool bHidden);
+    COperation* CreateInverse() override;
+    bool Execute() override;
+
+private:
+    COpHideTimeSignature() = default;
+    std::uint8_t m_bOld = 0;
+    std::uint8_t m_bNew = 0;
+};
+
 class COpTimeSignatureChg : public CScoreAtomOperation
 {
 public:
@@ -73,6 +87,10 @@ protected:
     // Part of the bar the barline begins, else of the bar it ends.
     void SetBarlinePath(CBarlineChunk* pBarline);
     CBarlineChunk* FindBarline();
+    // The jump symbol's path: the part its barline records, the barline's
+    // id and its own.
+    void SetJumpPath(CJumpChunk* pJump);
+    CJumpChunk* FindJump();
 };
 
 class COpBarlineAltRepeatEnd : public CBarlineOperation
@@ -137,6 +155,19 @@ public:
 
 private:
     int m_nKind = 0;
+};
+
+class COpHideJumpSymbol : public CBarlineOperation
+{
+public:
+    COpHideJumpSymbol(CJumpChunk* pJump, bool bHidden);
+    COperation* CreateInverse() override;
+    bool Execute() override;
+
+private:
+    COpHideJumpSymbol() = default;
+    std::uint8_t m_bOld = 0;
+    std::uint8_t m_bNew = 0;
 };
 
 // A drag of a jump symbol: successive steps fold into one atom.

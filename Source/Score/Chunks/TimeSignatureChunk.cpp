@@ -105,6 +105,17 @@ void CTimeSignatureChunk::PasteInto(CSystem* pTarget, EditTransaction* pTransact
     ChangeTimeSignature(pTransaction, pSignature, m_nNumerator, m_nDenominator, m_bCourtesy != 0);
 }
 
+void CTimeSignatureChunk::ChangeVisibility(EditTransaction* pTransaction, bool bHidden)
+{
+    if (!pTransaction || !pTransaction->IsRecording() || !GetFirstSystem()) {
+        SetHidden(bHidden);
+        return;
+    }
+    pTransaction->Begin(kUndoChangeChunkVisibility);
+    pTransaction->Perform(new COpHideTimeSignature(this, bHidden));
+    pTransaction->End();
+}
+
 bool CTimeSignatureChunk::Delete(EditTransaction* pTransaction)
 {
     if (!GetFirstSystem())
