@@ -155,6 +155,9 @@ public:
     void ApplyPageTemplates(EditTransaction* pTransaction, const PageFormatList& setup, bool bKeepLines,
                             IScoreProgress* pProgress);
     void SetBarsPerLine(EditTransaction* pTransaction, int nFirst, int nLast, int nCount);
+    // Adds lines of bars at the end, each of full-line width split into the
+    // bars per line, with the settings of the last bar before them.
+    void AppendLines(EditTransaction* pTransaction, int nLineCount, int nBarsPerLine);
     void SetFirstIndent(EditTransaction* pTransaction, std::int32_t nValue);
     void SetBarLayout(EditTransaction* pTransaction, std::int32_t nValue, std::int32_t nAbove, std::int32_t nBelow);
     void SetMeasureLayout(EditTransaction* pTransaction, std::int32_t nStaffSpace);

@@ -360,6 +360,37 @@ void CPart::SetBarsPerLine(EditTransaction* pTransaction, int nFirst, int nLast,
     }
 }
 
+void CPart::AppendLines(EditTransaction* pTransaction, int nLineCount, int nBarsPerLine)
+{
+    if (!m_pManager)
+        return;
+    // A bar this wide fills a line by itself and is justified to its width.
+    constexpr std::int32_t kFullLineWidth = 0x19999999;
+    CSystem* pModel = m_pManager->GetLastSystem();
+    auto addBar = [this, pTransaction, pModel](std::int32_t nWidth, bool bShow) {
+        CSystem* pBar = m_pManager->AddSystem(pTransaction, m_pManager->GetSystemCount(), false);
+        if (!pBar)
+            return pBar;
+        pBar->SetWidthUndoable(pTransaction, nWidth);
+        if (bShow)
+            pBar->ShowRegularMeasures(pTransaction);
+        if (pModel)
+            pModel->CopyBarSettingsTo(pBar, pTransaction, true, false);
+        return pBar;
+    };
+    for (int nLine = 0; nLine < nLineCount; ++nLine) {
+        CSystem* pBar = addBar(kFullLineWidth, true);
+        if (!pBar)
+            break;
+        Repaginate();
+        const std::int32_t nWidth = pBar->GetJustifiedWidth() / std::max(nBarsPerLine, 1);
+        pBar->SetWidthUndoable(pTransaction, nWidth);
+        for (int i = 1; i < nBarsPerLine; ++i)
+            addBar(nWidth, false);
+    }
+    Repaginate();
+}
+
 void CPart::SetFirstIndent(EditTransaction* pTransaction, std::int32_t nValue)
 {
     if (!m_pManager)

@@ -166,3 +166,40 @@ TEST(StaffRowEditTest, DeletingTheLastRowHandsItsContentToTheRegularRowAbove)
 }
 
 } // namespace layoutedits_test
+
+namespace layoutedits_test {
+
+TEST(AppendLinesTest, EachNewLineSplitsItsWidthIntoEqualBars)
+{
+    struct Case
+    {
+        int barsPerLine;
+        int barsAdded;
+    };
+    for (const Case& c : {Case{3, 6}, Case{1, 2}, Case{0, 2}}) {
+        LayoutFixture part(1, 1);
+        part.UsePages(52000, 1000000, 1000);
+        part.Layout();
+        part.Bar(0)->SetParam(SYSPARAM_NAMES_OFFSET, 33);
+        part.Bar(0)->SetParam(SYSPARAM_SPACE_ABOVE, 44);
+        EditTransaction& t = part.Doc().Transaction();
+        t.Begin(0);
+        part.Part()->AppendLines(&t, 2, c.barsPerLine);
+        t.End();
+        ASSERT_EQ(part.Manager()->GetSystemCount(), 1 + c.barsAdded) << c.barsPerLine;
+        const int n = std::max(c.barsPerLine, 1);
+        const std::int32_t nWidth = part.Bar(1)->GetNominalWidth();
+        EXPECT_GT(nWidth, 0);
+        EXPECT_LE(nWidth, 50000 / n) << c.barsPerLine;
+        for (int b = 1; b <= c.barsAdded; ++b) {
+            EXPECT_EQ(part.Bar(b)->GetNominalWidth(), nWidth) << b;
+            // The settings of the bar before them, but not its space above.
+            EXPECT_EQ(part.Bar(b)->GetParam(SYSPARAM_NAMES_OFFSET), 33) << b;
+            EXPECT_EQ(part.Bar(b)->GetParam(SYSPARAM_SPACE_ABOVE), 0) << b;
+        }
+        ASSERT_TRUE(part.Doc().History().Undo());
+        EXPECT_EQ(part.Manager()->GetSystemCount(), 1);
+    }
+}
+
+} // namespace layoutedits_test
