@@ -1,4 +1,6 @@
-// Paints one generated dense page (three lines of four staves, 252 chords)
+// Paints one generated dense page (three lines of four staves, 252 chords,
+// a slur, a tie and a hairpin in every bar, lyrics under the lowest staff,
+// a text block over every line, title and composer)
 // into an image through the drawing context, at zoom "100 %" and "200 %",
 // and prints the milliseconds per page and the fonts made per page.
 // Usage: score_paint [passes [page.png]]
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace bv;
@@ -31,6 +34,27 @@ constexpr int kPageHeight = 106920;
 constexpr int kMargin = 3600;
 constexpr int kStaffGap = 5400;
 constexpr int kLineGap = 7200;
+
+// A text block of two lines over the first staff of every line.
+const std::vector<std::u32string> kTextBlock = {U"Allegro moderato", U"dolce e cantabile"};
+
+// Default, lyric, title and composer styles.
+void FillTextStyles(TextStyleArray& styles)
+{
+    const struct
+    {
+        const char* name;
+        int height;
+    } kinds[] = {{"Default", -12}, {"Lyric", -10}, {" Title", -24}, {" Composer", -12}};
+    for (const auto& kind : kinds) {
+        tagETextStyle style{};
+        std::snprintf(style.name, sizeof style.name, "%s", kind.name);
+        style.font.lfHeight = kind.height;
+        style.font.lfWeight = 400;
+        std::snprintf(style.font.lfFaceName, sizeof style.font.lfFaceName, "%s", "DejaVu Sans");
+        styles.Add(style);
+    }
+}
 
 struct Layout
 {
@@ -59,6 +83,8 @@ void Register(ScoreDrawContext& context, Layout& layout)
 void PaintPage(ScoreDrawContext& context, Layout& layout)
 {
     context.DrawPage(&layout.page, false);
+    context.DrawPageHeader(0, CString("Sonata in D"));
+    context.DrawPageComposer(1800, CString("Anonymous"));
     const int usable = kPageWidth - 2 * kMargin - 2700;
     const int barWidth = usable / kBars;
     const int chordsPerBar = (kChordsPerStaff + kBars - 1) / kBars;
@@ -73,6 +99,8 @@ void PaintPage(ScoreDrawContext& context, Layout& layout)
             context.PushXOrigin();
             context.MoveToStaffX();
             context.PushObjectColors(kDrawFullColour, -1, 0);
+            if (staff == 0)
+                context.DrawTextChunk(600, 0x8800F << 8, kTextBlock, 0);
             int chord = 0;
             for (int bar = 0; bar < kBars; ++bar) {
                 context.DrawStaffLines(5, 0x88000, 0, barWidth, false, false, false, false);
@@ -109,10 +137,36 @@ void PaintPage(ScoreDrawContext& context, Layout& layout)
                     }
                     if (kind == 5 && chord % 2 == 0 && i + 1 < chordsPerBar)
                         context.DrawBeams(1, step, 0, x, x, x + step, (high + 7) << 8, false, false);
+                    if (staff == kStaves - 1) {
+                        // A syllable under every chord of the lowest staff; the last of a word held.
+                        static const char* const kSyllables[] = {"Al", "le", "lu", "ja", "Glo", "ri", "a"};
+                        context.DrawLyric(x, 0x87FF8 << 8, 0, 0, CString(kSyllables[chord % 7]));
+                        if (chord % 7 == 6 && i + 1 < chordsPerBar)
+                            context.DrawLyricFill(x + 400, x + step - 400, 0x87FF8 << 8, 0, 0, CString("_"), false);
+                    }
                     context.PopColors(1);
                 }
                 if (chord % 9 == 1)
                     context.DrawRest(x - step / 2, 4, 0x88004);
+                // A slur over the bar's chords, a tie below its first two and a
+                // hairpin under the staff.
+                const int first = bar == 0 ? 6500 : 600;
+                const POINT slur[4] = {{first, 0x8800C << 8},
+                                       {first + step, 0x8800F << 8},
+                                       {x - 2 * step, 0x8800F << 8},
+                                       {x - step, 0x8800C << 8}};
+                const POINT tie[4] = {{first + 200, 0x87FFC << 8},
+                                      {first + step / 3, 0x87FFA << 8},
+                                      {first + step * 2 / 3, 0x87FFA << 8},
+                                      {first + step - 200, 0x87FFC << 8}};
+                context.PushObjectColors(kDrawFullColour | kDrawSlurColour, -1, 0);
+                context.DrawArc(slur, 0, barWidth);
+                context.PopColors(1);
+                context.PushObjectColors(kDrawFullColour, -1, 0);
+                context.DrawArc(tie, 0, barWidth);
+                context.DrawHairpin(first, 0, barWidth, x - step, bar % 2 == 0, (0x87FF7 << 8) + 128,
+                                    (0x87FF5 << 8) + 128);
+                context.PopColors(1);
                 context.PushXOrigin();
                 context.SetXOrigin(context.GetXOrigin() + barWidth);
                 if (staff == 0) {
@@ -137,7 +191,9 @@ struct Figures
 
 Figures Measure(double zoom, int passes, const char* savePath)
 {
-    ScoreDrawContext context;
+    TextStyleArray styles;
+    FillTextStyles(styles);
+    ScoreDrawContext context(&styles);
     context.SetScale(zoom);
     Layout layout;
     Register(context, layout);

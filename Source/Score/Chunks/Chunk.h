@@ -133,6 +133,23 @@ public:
     // Drops every occurrence of the index; with bFree the item also goes
     // back to its pool. An index the element does not list changes nothing.
     virtual void RemoveDisplayItem(int nIndex, bool bFree);
+    // --- shape handles (DisplayItem) ---
+    // The id by which a rebuilt row finds the element's handles again.
+    virtual std::uint32_t GetDisplayKey() const;
+    // Whether a moved handle places the element by a position in its own
+    // measure rather than in the measure under the handle.
+    virtual bool IsMeasureAnchored() const;
+    // Moves one handle of the element and answers true when the element
+    // handled it; with no transaction it only answers whether the item
+    // moves together with a dragged item of the same handle number and mode.
+    virtual bool DragHandle(DisplayItem& item, int x, int finePosition, EditTransaction* pTransaction);
+    // Moves the whole element by a handle as an undoable edit; position is
+    // the x from the row's start for items that move directly, else the
+    // position in the measure (1/32768 of the bar).
+    virtual void MoveByHandle(DisplayItem& item, int position, int finePosition, EditTransaction* pTransaction);
+    // A long element stops (false) or resumes (true) its relayout around a
+    // handle drag; the others have nothing to do.
+    virtual void SetHandleRelayout(bool bRelayout);
     virtual void DragTo(ChunkDragState& drag, int x, int y, EditTransaction* pTransaction);
     // Forgets the rectangles without touching the pool.
     virtual void ClearHitRects();

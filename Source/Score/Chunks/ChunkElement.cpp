@@ -20,6 +20,11 @@ void DisplayItem::Assign(int x, int nValue, int nKind, CChunk* pChunk, int nCode
     kind = nKind;
     code = nCode;
     chunk = pChunk;
+    // The key a rebuilt row finds the item by (StaffRowLayout::FindDisplayItem).
+    const Key k = GetKey();
+    key[0] = k.elementId;
+    key[1] = k.mode;
+    key[2] = k.handle;
     if (pChunk)
         pChunk->AddDisplayItem(pool, index);
 }

@@ -210,6 +210,7 @@ void CGuitarChordChunk::Draw(ScoreDrawContext& context, ChunkHitRect& rect, int 
         nState |= kDrawSelected;
     GuitarChordDrawing drawing;
     FillDrawing(drawing);
+    drawing.flags = nState;
     context.PushObjectColors(nState, GetVoice(), 0);
     if (nState & (kDrawSelected | kDrawHighlighted))
         drawing.colour = context.GetStateColor(GetVoice(), nState, 0);

@@ -111,17 +111,28 @@ void DisplayItem::OnAllocate(DisplayItemPool* pPool, int nIndex)
     anchorX = anchorY = 0;
     chunk = nullptr;
     kind = code = extent = 0;
+    partner = -1;
+    flags = 0;
+    deviceX = deviceY = 0;
 }
 
 void DisplayItem::Free()
 {
     DisplayItemPool* pPool = pool;
     pool = nullptr;
+    StaffRowLayout* pOwner = owner;
     owner = nullptr;
     if (CChunk* pChunk = chunk) {
         chunk = nullptr;
         pChunk->RemoveDisplayItem(index, false);
     }
+    if (pOwner)
+        pOwner->RemoveDisplayItem(index);
+    if (pPool && partner >= 0) {
+        if (DisplayItem* pPartner = pPool->Get(partner); pPartner && pPartner->partner == index)
+            pPartner->partner = -1;
+    }
+    partner = -1;
     if (pPool)
         pPool->Free(index);
 }

@@ -14,6 +14,7 @@ namespace bv {
 
 class CChunk;
 class CStaff;
+class EditTransaction;
 class ScoreDrawContext;
 class StaffRowLayout;
 class SystemLayout;
@@ -96,14 +97,54 @@ struct DisplayItem
     std::int32_t kind = 0;
     std::int32_t code = 0;
     std::int32_t extent = 0;
+    // The linked item's index, -1 for none; links are always mutual.
+    std::int32_t partner = -1;
+    // kDisplayItemMovesDirectly: the element moves by its handle
+    // (CChunk::MoveByHandle) with x measured from the row's start.
+    std::int32_t flags = 0;
+    // Where the handle was last drawn (device), for hit tests.
+    std::int32_t deviceX = 0;
+    std::int32_t deviceY = 0;
 
     void OnAllocate(DisplayItemPool* pPool, int nIndex);
     // Fills the item for an element (x, value as anchor) and lets the element
     // list its index.
     void Assign(int x, int nValue, int nKind, CChunk* pChunk, int nCode);
-    // Returns the item to its pool; the element forgets its index.
+    // Returns the item to its pool; the element forgets its index, the owner
+    // row drops it from its list and a partner is left without one.
     void Free();
+
+    // --- shape handles (the anchor is x and a fine position; kind is the
+    // handle mode, code the handle number) ---
+    // Makes this item and the item otherIndex partners; earlier partners of
+    // either are unlinked first.
+    void Link(int otherIndex);
+    DisplayItem* GetPartner() const;
+    // Element id, handle mode, handle number: how a rebuilt row finds the
+    // item again.
+    struct Key
+    {
+        std::int32_t elementId = 0;
+        std::int32_t mode = 0;
+        std::int32_t handle = 0;
+        bool operator==(const Key&) const = default;
+    };
+    Key GetKey() const;
+    // A handle drag begins: a long element stops relaying out meanwhile.
+    void BeginDrag();
+    // Whether the item moves with a dragged item of the same handle number
+    // and mode (the element's answer; false without an element).
+    bool CanGroupDrag();
+    // Drags the handle to (x, fine position): the element moves the handle
+    // itself, together with the other items of the owner row that share its
+    // handle number and mode and take part in group drags; otherwise the
+    // whole element moves.
+    void DragTo(int x, int finePosition, EditTransaction* pTransaction);
+    void DragBy(int dx, int dFine, EditTransaction* pTransaction);
+    void MoveElement(int x, int finePosition, EditTransaction* pTransaction);
 };
+
+constexpr std::int32_t kDisplayItemMovesDirectly = 2;
 
 // Where a staff of the part lies in a placed line, shown or not.
 struct StaffSnapshot

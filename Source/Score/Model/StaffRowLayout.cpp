@@ -1,6 +1,7 @@
 #include "Score/Model/StaffRowLayout.h"
 
 #include "Score/Chunks/Chunk.h"
+#include "Score/Chunks/DisplayItemHandles.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/LayoutSeams.h"
@@ -650,10 +651,14 @@ void StaffRowLayout::DrawStaff(ScoreDrawContext& context, ScoreContext* pEditing
     if (pEditing && pEditing->IsShapeHandleMode() && pEditing->GetCurrentRow() == this) {
         if (!m_bDisplayItemsBuilt)
             BuildDisplayItems();
-        if (m_pools.displayItems)
+        if (m_pools.displayItems) {
             for (std::int32_t nIndex : m_displayList)
-                if (const DisplayItem* pItem = m_pools.displayItems->Get(nIndex); pItem && pItem->ownerIndex != -1)
-                    context.DrawDisplayItem(*pItem);
+                if (DisplayItem* pItem = m_pools.displayItems->Get(nIndex); pItem && pItem->ownerIndex != -1)
+                    DrawDisplayItemHandle(context, *pItem);
+            for (std::int32_t nIndex : m_displayList)
+                if (const DisplayItem* pItem = m_pools.displayItems->Get(nIndex); pItem && pItem->partner >= 0)
+                    DrawDisplayItemLink(context, *pItem);
+        }
     }
     const int nState = ColourState(pEditing);
     context.PushObjectColors(nState, -1, 0);
@@ -727,8 +732,8 @@ void StaffRowLayout::DrawDisplayItems(ScoreDrawContext& context)
     if (!m_pools.displayItems)
         return;
     for (std::int32_t nIndex : m_displayList)
-        if (const DisplayItem* pItem = m_pools.displayItems->Get(nIndex))
-            context.DrawDisplayItem(*pItem);
+        if (DisplayItem* pItem = m_pools.displayItems->Get(nIndex))
+            DrawDisplayItemHandle(context, *pItem);
 }
 
 void StaffRowLayout::DrawTempoLane(ScoreDrawContext& context, StaffRowLayout* pPreviousRow)

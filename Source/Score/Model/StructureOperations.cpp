@@ -1,6 +1,7 @@
 #include "Score/Model/StructureOperations.h"
 
 #include "MIDI/MidiInstrument.h"
+#include "Score/Chunks/FrameChunks.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/Part.h"
 #include "Score/Model/Staff.h"

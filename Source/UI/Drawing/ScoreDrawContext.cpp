@@ -562,11 +562,6 @@ int ScoreDrawContext::LyricLineY(int finePosition, int lines, int eighths)
     return TruncToInt(FinePositionToYExact(finePosition) - (eighths * h / 8) + static_cast<double>(lines) * h);
 }
 
-int ScoreDrawContext::TextLineHeight()
-{
-    return 0;
-}
-
 // ---------------------------------------------------------------------------
 // Colours and drawing objects
 

@@ -37,6 +37,18 @@ namespace bv {
 class CDC;
 class IPropertiesOwner;
 struct DisplayItem;
+class CBitmap;
+class CGuitarChordChunkDrawer;
+
+// A shape handle as the overlay drawer sees it: its point (x in score units
+// relative to the x origin, a fine position) and where it was last drawn.
+struct ShapeHandle
+{
+    int x = 0;
+    int finePosition = 0;
+    int deviceX = 0;
+    int deviceY = 0;
+};
 
 // A layout object of the score model (page layout, staff-row layout), known
 // to the drawing context only as a key.
@@ -61,6 +73,7 @@ struct GuitarChordDrawing
     COLORREF colour = 0;
     int scale = 100;
     int mode = 0;
+    int flags = 0; // the element's drawing flags
 };
 
 // A horizontal range in which a staff row is shown, in score units relative
@@ -480,22 +493,27 @@ public:
     void MarkLineBracket(LayoutKey firstRow, LayoutKey lastRow) { DrawStaffMargins(firstRow, lastRow); }
 
     // ---- Text blocks ---------------------------------------------------
-    // These draw text blocks of the score's text styles through the text
-    // drawer, which the text layer supplies by overriding them; until then
-    // they draw nothing.
+    // Text blocks of the score's text styles, drawn by the text drawer
+    // (virtual so that the layout's tests can record them). The staff name
+    // is drawn by the staff furniture, which overrides it; the base draws
+    // nothing.
     virtual void DrawStaffName(LayoutKey staffRow, const CString& text, int x, bool small);
+    // Title (style 2) centred on the page, composer line (style 3) ending at
+    // the right margin; the block ends yOffset below the top margin.
     virtual void DrawPageHeader(int yOffset, const CString& text);
     virtual void DrawPageComposer(int yOffset, const CString& text);
-    // Editing overlays of the score view: shape handles and the tempo and
-    // velocity lanes (lane values 0x7FF900-0x800F00). The overlay layer
-    // supplies them by overriding; until then they draw nothing.
+    // Editing overlays of the score view as the score model calls them:
+    // DrawDisplayItem is told of every shape handle the row draws (the row
+    // draws it through DrawShapeHandle; the base adds nothing), the lanes
+    // (values 0x7FF900-0x800F00, fine positions) go to DrawTempoLevel,
+    // DrawControllerLine, DrawControllerLabel and DrawVelocityBar.
     virtual void DrawDisplayItem(const DisplayItem& item);
     virtual void DrawLaneSegment(int x0, int x1, int y);
     virtual void DrawLaneMarker(int x, int y0, int y1, COLORREF colour);
     virtual void DrawLaneText(int x, int y, const CString& text);
     virtual void DrawVelocityMark(int x, int y);
-    // Height of an empty one-line text block in device pixels (0 without the
-    // text drawer); used by LyricLineY.
+    // |line height| of the lyric style at the scale (device pixels); used by
+    // LyricLineY.
     virtual int TextLineHeight();
 
     // ---- Positioned symbols --------------------------------------------
@@ -503,15 +521,43 @@ public:
     virtual void DrawBreathMark(int x, int finePosition);
     virtual void DrawExpression(int x, int finePosition, const CString& text);
     // A text block of the score's text styles (a style outside the list is
-    // style 0), its first line at the fine position; drawn by the text
-    // drawer, which the text layer supplies by overriding. Until then
-    // nothing is drawn and the block measures 0 x 0.
+    // style 0), its first line's top at the fine position (DrawTextChunk).
     virtual void DrawTextBlock(int x, int finePosition, const std::vector<std::u32string>& lines, int style);
     // Width and height of the block in score units at a scale in per cent.
     virtual CSize MeasureTextBlock(const std::vector<std::u32string>& lines, int style, int scale);
     // A guitar chord's name and diagram by display mode (0 both, 1 the
-    // diagram, 2 the name, 3 nothing).
+    // diagram, 2 the name, 3 nothing), through the chord drawer.
     virtual void DrawGuitarChord(int x, int finePosition, const GuitarChordDrawing& chord);
+
+    // ---- Texts and lyrics (text drawer) ---------------------------------
+    // The lines of a text element in its style, left-aligned, the first
+    // line's top at the fine position.
+    void DrawTextChunk(int x, int finePosition, const std::vector<std::u32string>& lines, int style);
+    // One lyric syllable in style 1, centred at x on lyric line lineIndex.
+    void DrawLyric(int x, int lyricBase, int lineIndex, int lyricOffset, const CString& text);
+    // fillText repeated from x1 to x2 on a lyric line (an extender).
+    void DrawLyricFill(int x1, int x2, int lyricBase, int lineIndex, int lyricOffset, const CString& fillText,
+                       bool snap);
+    // The text colour of lyrics: style 1's (style 0's with fewer styles),
+    // black in a monochrome pass.
+    COLORREF LyricColour() const;
+
+    // ---- Guitar chords (chord drawer) ------------------------------------
+    void DrawGuitarChord(int x, int finePosition, int size, CGuitarChordChunkDrawer& drawer, int flags,
+                         int diagramMode);
+
+    // ---- Page images and editing overlays --------------------------------
+    // The bitmap unscaled at the page's device top-left.
+    void DrawPagePicture(LayoutKey pageLayout, CBitmap* bitmap, const RECT* clipRectangle);
+    // Each non-empty line of text in a band 20 pixels high below the page's top.
+    void DrawPageNote(LayoutKey pageLayout, const CString& text, const RECT* clipRectangle);
+    void DrawShapeHandle(ShapeHandle& handle);
+    void DrawHandleLink(const ShapeHandle& handle, const ShapeHandle* partner);
+    void DrawDragRectangle(const RECT* rectangle);
+    void DrawTempoLevel(int x1, int x2, int finePosition);
+    void DrawControllerLine(int x, int finePosition1, int finePosition2, COLORREF colour);
+    void DrawControllerLabel(int x, int finePosition, const CString& text);
+    void DrawVelocityBar(int x, int finePosition);
 
 protected:
     // The row delta rows from the current one (staff flags: +1 next, -1

@@ -252,32 +252,4 @@ void ScoreDrawContext::DrawStaffName(LayoutKey, const CString&, int, bool)
 {
 }
 
-void ScoreDrawContext::DrawPageHeader(int, const CString&)
-{
-}
-
-void ScoreDrawContext::DrawPageComposer(int, const CString&)
-{
-}
-
-void ScoreDrawContext::DrawDisplayItem(const DisplayItem&)
-{
-}
-
-void ScoreDrawContext::DrawLaneSegment(int, int, int)
-{
-}
-
-void ScoreDrawContext::DrawLaneMarker(int, int, int, COLORREF)
-{
-}
-
-void ScoreDrawContext::DrawLaneText(int, int, const CString&)
-{
-}
-
-void ScoreDrawContext::DrawVelocityMark(int, int)
-{
-}
-
 } // namespace bv

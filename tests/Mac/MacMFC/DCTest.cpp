@@ -413,6 +413,25 @@ TEST_F(DCImage, NotRasterModeInvertsUntilTheReturnedModeIsRestored)
     EXPECT_EQ(At(25, 5), kRed);
 }
 
+TEST_F(DCImage, XorRasterModeTwiceGivesThePixelsBack)
+{
+    Draw([&](CDC& dc) { dc.FillSolidRect(0, 0, 10, 10, RGB(200, 30, 60)); });
+    const QImage before = image.copy();
+    Draw([&](CDC& dc) {
+        EXPECT_EQ(dc.SetROP2(R2_XORPEN), R2_COPYPEN);
+        dc.FillSolidRect(5, 5, 10, 10, RGB(128, 128, 128));
+        EXPECT_EQ(dc.SetROP2(R2_XORPEN), R2_XORPEN);
+    });
+    EXPECT_EQ(At(7, 7), qRgb(200 ^ 128, 30 ^ 128, 60 ^ 128));
+    EXPECT_EQ(At(12, 12), qRgb(255 ^ 128, 255 ^ 128, 255 ^ 128));
+    Draw([&](CDC& dc) {
+        dc.SetROP2(R2_XORPEN);
+        dc.FillSolidRect(5, 5, 10, 10, RGB(128, 128, 128));
+        dc.SetROP2(R2_COPYPEN);
+    });
+    EXPECT_EQ(image, before);
+}
+
 TEST_F(DCImage, UnsupportedRasterModeIsReportedAndKeepsTheCurrentMode)
 {
     struct Case
@@ -430,7 +449,7 @@ TEST_F(DCImage, UnsupportedRasterModeIsReportedAndKeepsTheCurrentMode)
         Draw([&](CDC& dc) {
             dc.SetROP2(c.before);
             testing::internal::CaptureStderr();
-            EXPECT_EQ(dc.SetROP2(R2_XORPEN), c.before);
+            EXPECT_EQ(dc.SetROP2(R2_NOTXORPEN), c.before);
             report = testing::internal::GetCapturedStderr();
             dc.FillSolidRect(0, 0, 10, 10, RGB(255, 0, 0));
             EXPECT_EQ(dc.SetROP2(R2_COPYPEN), c.before);

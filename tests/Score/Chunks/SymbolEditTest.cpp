@@ -314,6 +314,10 @@ TEST_F(SymbolEditTest, ChordsDrawWithTheModeInForceAndDefaultDiagram)
     pChord->Draw(context, rect, 0, 0);
     EXPECT_EQ(context.lastChord.mode, 3);
     EXPECT_EQ(context.lastChord.fontHeight, -80);
+    // The chord drawer gets the drawing flags for its text colour.
+    pChord->Draw(context, rect, kDrawFullColour, 0);
+    EXPECT_EQ(context.lastChord.flags, kDrawFullColour);
+    EXPECT_EQ(context.lastChord.colour, 0x0000FFu); // the chord colour option
 }
 
 TEST_F(SymbolEditTest, HitRectanglesOfTheSymbols)

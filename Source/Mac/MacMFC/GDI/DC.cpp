@@ -833,10 +833,15 @@ int CDC::SetROP2(int nDrawMode)
         return 0;
     // The mode is read back from the painter, so that a painter state the
     // caller saved and restored answers truly.
-    const int nPrevious =
-        m_hDC->compositionMode() == QPainter::RasterOp_NotSource ? R2_NOT : R2_COPYPEN;
+    const QPainter::CompositionMode current = m_hDC->compositionMode();
+    const int nPrevious = current == QPainter::RasterOp_NotSource                ? R2_NOT
+                          : current == QPainter::RasterOp_SourceXorDestination ? R2_XORPEN
+                                                                                 : R2_COPYPEN;
     if (nDrawMode == R2_NOT) {
         m_hDC->setCompositionMode(QPainter::RasterOp_NotSource);
+    } else if (nDrawMode == R2_XORPEN) {
+        // Drawing the same picture twice gives the pixels back.
+        m_hDC->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     } else if (nDrawMode == R2_COPYPEN) {
         m_hDC->setCompositionMode(QPainter::CompositionMode_SourceOver);
     } else {

@@ -225,8 +225,9 @@ public:
     CSize GetTextExtent(const char* lpszString, int nCount) const;
     BOOL GetTextMetrics(LPTEXTMETRIC lpMetrics) const;
 
-    // R2_NOT paints the inverse of the source colour, R2_COPYPEN draws
-    // normally; other modes are reported as not implemented and change
+    // R2_NOT paints the inverse of the source colour, R2_XORPEN the
+    // exclusive-or of source and destination, R2_COPYPEN draws normally;
+    // other modes are reported as not implemented and change
     // nothing. Returns the mode in effect before the call (0 without a
     // painter).
     int SetROP2(int nDrawMode);
