@@ -121,6 +121,13 @@ inline const std::set<std::string>& MidiClasses()
     return classes;
 }
 
+// Compared by the score-view tests: the view bases and the score splitter.
+inline const std::set<std::string>& ScoreViewClasses()
+{
+    static const std::set<std::string> classes = {"CEMFSplitter", "CScrView", "CScrollZoomView"};
+    return classes;
+}
+
 // Built, but their map differs from the listing: what the build has instead.
 // Their checks hold the build to exactly this, so a change shows.
 inline const std::map<std::string, std::string>& DifferingClasses()
@@ -147,7 +154,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CBarlinePropertiesDlg", "CBracketDlg", "CChanBox", "CColorCombo", "CColorListBox", "CCustTabDlg",
         "CCustTabLoadTemplateDlg", "CCustTabSaveTemplateDlg", "CDialogDocumentPageSetup", "CDialogPaste",
         "CDialogPropertiesManager", "CDrumSetDlg", "CDrumSetLoadTemplateDlg", "CDrumSetSaveTemplateDlg",
-        "CDrumStatic", "CDrumTrackCreateDialog", "CDynaChunkPropDlg", "CEMFPrevNextDialog", "CEMFSplitter",
+        "CDrumStatic", "CDrumTrackCreateDialog", "CDynaChunkPropDlg", "CEMFPrevNextDialog",
         "CEMFSystemDlg", "CENFSpacingDlg", "CExpressionDlg", "CFirstPageDlg", "CFluidSynthSoundfontsLibraryDlg",
         "CFormatScoreDlg", "CGoToCtrl", "CGotoDlg", "CGrCtControllerCmb", "CImageAssociateNotFoundDlg",
         "CImageInfoDlg", "CInstrumentTemplatesDialog", "CJukebox", "CJukeboxButton", "CJukeboxDialog",
@@ -159,7 +166,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CMidiVelocityDurationDialog", "CMidiViewBase", "CNewEmfDlg", "CNewEventDialog", "CPDFtoTIFFDlg",
         "CPagePreviewWnd", "CPageTemplateSettings", "CPartNameDlg", "CPdfToTiffFileExistDlg", "CPostScanDlg",
         "CPropertiesManagerCtrl", "CRecognitionDlg", "CRelinkDlg", "CRotateDlg", "CScanDlg", "CScanSelectSourceDlg",
-        "CScrView", "CScrollZoomView", "CSelectAutoDrumPtrn", "CStaffPropDlg", "CStemPropDlg", "CTempoCtrl",
+        "CSelectAutoDrumPtrn", "CStaffPropDlg", "CStemPropDlg", "CTempoCtrl",
         "CTempoDlg", "CTextCtrl", "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg", "CThresholdDlg",
         "CTimeSignaturePropertiesDlg", "CTrPlDlg", "CTrillPropDlg", "CTupletPropertiesDlg", "CVoiceColorsListBox",
         "CVoiceColorsStatic", "CVstEditorWnd", "CVstPlaybackSetupDialog",

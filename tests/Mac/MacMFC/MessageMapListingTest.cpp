@@ -239,6 +239,8 @@ TEST(MessageMapListing, EveryClassIsComparedOrNamedAsNotBuilt)
         take(cls, "application");
     for (const std::string& cls : MidiClasses())
         take(cls, "MIDI");
+    for (const std::string& cls : ScoreViewClasses())
+        take(cls, "score view");
     for (const std::string& cls : NotBuiltClasses())
         take(cls, "not built");
     EXPECT_EQ(accounted, program);

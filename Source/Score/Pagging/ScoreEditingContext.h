@@ -1,0 +1,268 @@
+// The editing context of one score view: a cursor of four indices (part,
+// page, line of music, staff row) over the score's laid-out pages, checked
+// against the score's layout counter before every use; navigation between
+// pages, parts and lines; the page queries of the view and its dialogs; and
+// the frame every edit runs in. Score objects are kept only through the
+// indices: the pointers are re-derived whenever the score was laid out
+// again. It answers the layout's questions as its ScoreContext.
+// GUI thread only.
+#pragma once
+
+#include "AfxGeometry.h"
+#include "AfxString.h"
+#include "Score/Model/LayoutSeams.h"
+#include "Score/Model/PageLayout.h"
+#include "UI/Drawing/ScoreDrawContext.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace bv {
+
+class CPart;
+class CScore;
+class EditTransaction;
+struct ChunkHitRect;
+
+class ScoreEditingContext;
+
+// What the context asks of its score view. Null answers nothing.
+class IEditingContextView
+{
+public:
+    virtual ~IEditingContextView() = default;
+    // The zooming view's scroll to a point in view pixels (mode 2: the point
+    // becomes the top-left of the visible area).
+    virtual void ScrollToPoint(CPoint pt, int nMode, BOOL bRedraw) = 0;
+    // The view follows the playback: the score is drawn as output.
+    virtual bool IsFollowingPlayback() const { return false; }
+    // Opens another window on the same document for a Go To that asks for
+    // one; the new window's editing context, or null when none was opened.
+    virtual ScoreEditingContext* OpenWindowForGoTo() { return nullptr; }
+};
+
+// What the Go To dialog shows and what the user chose in it.
+struct GoToRequest
+{
+    enum Kind
+    {
+        kPart = 0,
+        kPage = 1,
+        kBar = 2
+    };
+    // Shown: 1-based part and score page of the cursor, the first bar of its
+    // line, the counts and the current part's bar range.
+    int nPartNumber = 0;
+    int nPageNumber = 0;
+    int nBarNumber = 0;
+    int nPartCount = 0;
+    int nPageCount = 0;
+    int nFirstBar = 0;
+    int nLastBar = 0;
+    // Chosen.
+    int nKind = kPage;
+    int nTarget = 1;
+    bool bNewWindow = false;
+};
+// The Go To dialog: fills the choice and answers its modal result (1 OK).
+// Empty until the dialog registers; then Go To does nothing.
+using GoToDialogHook = std::function<int(GoToRequest& request)>;
+// Returns the hook it replaces.
+GoToDialogHook SetGoToDialogHook(GoToDialogHook hook);
+
+// Controller display (low nibble of the controller flags) and the edited
+// controllers (high nibble).
+constexpr BYTE kControllersInvisible = 0;
+constexpr BYTE kControllersBackground = 1;
+constexpr BYTE kControllersFilled = 2;
+constexpr BYTE kControllersLines = 3;
+constexpr BYTE kControllersVelocity = 0x10;
+constexpr BYTE kControllersTempo = 0x20;
+
+class ScoreEditingContext : public ScoreContext
+{
+public:
+    // Voice given to objects by the Change Voice tool at the start.
+    static constexpr int kInitialChangeVoiceTarget = 2;
+
+    ScoreEditingContext(CScore* pScore, EditTransaction* pTransaction, IEditingContextView* pView);
+    ~ScoreEditingContext() override;
+    ScoreEditingContext(const ScoreEditingContext&) = delete;
+    ScoreEditingContext& operator=(const ScoreEditingContext&) = delete;
+
+    // ---- cursor ----------------------------------------------------------------
+    // Re-derives part, page, line and row from the indices (clamping them
+    // to the last page, line and row). FALSE for a score without pages or a
+    // page without lines: the cursor then points at nothing and every entry
+    // point returns until a later validation succeeds.
+    BOOL ValidateIndices();
+    // Validates when the score was laid out since the last validation; FALSE
+    // while the cursor cannot be validated.
+    BOOL EnsureCursor();
+    // Lays the current part out again, then validates when needed.
+    void SyncWithScore();
+    BOOL IsCursorValid() const { return m_pPage != nullptr; }
+
+    int GetPartIndex();
+    int GetPageIndex() const { return m_nPageIndex; }
+    int GetLineIndex() const { return m_nLineIndex; }
+    int GetRowIndex() const { return m_nRowIndex; }
+    // Sets the indices (negative values count as 0); the next use validates.
+    void SetCursor(int nPageIndex, int nLineIndex, int nRowIndex);
+    CPart* GetCurrentPart() const { return m_pPart; }
+
+    // ---- navigation --------------------------------------------------------------
+    BOOL HasNextPart();
+    BOOL HasNextPage();
+    BOOL HasNextLine();
+    BOOL HasPreviousPart();
+    BOOL HasPreviousPage();
+    BOOL HasPreviousLine();
+    void GoToNextPage();
+    void GoToNextPart();
+    void GoToNextLine();
+    void GoToPreviousPage();
+    void GoToPreviousPart();
+    void GoToPreviousLine();
+
+    // Asks the Go To dialog and jumps to the chosen part, page or bar.
+    void GoTo();
+    // The jump itself: part n (1-based) to its first page, score page n
+    // (1-based), or the line of the current part holding bar number n; then
+    // the scroll. FALSE (cursor unchanged) for a target that does not exist.
+    BOOL JumpTo(int nKind, int nTarget);
+
+    // ---- queries -----------------------------------------------------------------
+    // 0 without a score; no validation.
+    int GetPartCount() const;
+    int GetPageCountOfPart();
+    // The current page's number within its part, from 0; -1 without a cursor.
+    int GetPageNumber();
+    BOOL HasSeveralParts() const { return GetPartCount() > 1; }
+    // Width and height in score units; (0, 0) without a page.
+    CSize GetPageSize();
+    CString GetPageDescription();
+    // The current page's origin in the page table, in score units or scaled
+    // by the zoom; (0, 0) when the cursor cannot be validated.
+    CPoint GetPageOrigin(BOOL bScaled);
+    // The scaled origin of the page at the cursor's page index, without
+    // validating.
+    CPoint GetCursorPageOriginScaled() const;
+    // The page table's total extent times zoom / 100.
+    CSize GetLayoutExtent();
+    // The current page's page image (file and page in it); FALSE when it
+    // has none.
+    BOOL GetCurrentPageImage(CString& strPath, int& nPageNumber);
+    BOOL HasCurrentPageImage();
+
+    // Where a view point lies on the scanned page the current row was
+    // recognised from: the point itself and image -1 when the row has no
+    // measure there.
+    struct ScanPosition
+    {
+        CPoint point;
+        int image = -1;
+    };
+    ScanPosition GetScanPosition(CPoint ptView);
+
+    // ---- staff commands --------------------------------------------------------------
+    // The current row's staff is an ossia staff.
+    BOOL IsOssiaRow();
+    // The current line has more than one non-ossia row.
+    BOOL CanRemoveStaff();
+    // Fewer than 4 regular staves, or the regular staff next to the current
+    // row's (above or below) exists and is not shown on the current line.
+    BOOL CanInsertStaffAbove();
+    BOOL CanInsertStaffBelow();
+
+    // ---- controller display ------------------------------------------------------------
+    // Low nibble := mode. Modes 2 and 3 remember the palette's tool and mode
+    // and leave no tool selected; modes 0 and 1 bring them back.
+    void SetControllerView(int nMode);
+    void ShowVelocityControllers();
+    void ShowTempoControllers();
+    int GetControllerView() const { return m_nControllerFlags & 0x0F; }
+    bool EditsVelocityControllers() const { return (m_nControllerFlags & 0xF0) == kControllersVelocity; }
+    bool EditsTempoControllers() const { return (m_nControllerFlags & 0xF0) == kControllersTempo; }
+
+    // ---- drawing -------------------------------------------------------------------------
+    // Draws every page that meets the clip rectangle (view pixels; null for
+    // all) with the drawing context bound to the device.
+    void DrawScore(CDC* pDC, const RECT* pClip);
+
+    // ---- zoom and drawing context -------------------------------------------------
+    void SetZoom(double dZoom);
+    double GetZoom() const { return m_drawContext.GetScale(); }
+    ScoreDrawContext& GetDrawContext() { return m_drawContext; }
+
+    // ---- the frame of every edit ----------------------------------------------------
+    // Ensures the cursor, begins the undo group named by the string id, runs
+    // the edit with the transaction, ends the group, lays out the current
+    // part (every part with bAllParts) and ensures the cursor again. FALSE
+    // (nothing run) while the cursor is invalid.
+    BOOL RunEdit(int nUndoNameId, const std::function<void(EditTransaction&)>& edit, bool bAllParts = false);
+
+    // ---- state ------------------------------------------------------------------------
+    int GetChangeVoiceTarget() const { return m_nChangeVoiceTarget; }
+    void SetChangeVoiceTarget(int nVoice) { m_nChangeVoiceTarget = nVoice; }
+    std::uint32_t GetLayoutStamp() const { return m_nLayoutStamp; }
+    void SetMarkCurrentLine(bool b) { m_bMarkCurrentLine = b; }
+    void SetMarkCurrentRow(bool b) { m_bMarkCurrentRow = b; }
+    void SetRenderingPicture(bool b) { m_bRenderingPicture = b; }
+    int GetDragState() const { return m_nDragState; }
+    void SetDragState(int nState) { m_nDragState = nState; }
+    BYTE GetControllerFlags() const { return m_nControllerFlags; }
+    ChunkHitRect* GetHotObject() const { return m_pHotObject; }
+    void SetHotObject(ChunkHitRect* pHot) { m_pHotObject = pHot; }
+    UINT* GetIdCounter() const { return m_pIdCounter; }
+    CScore* GetScore() const { return m_pScore; }
+
+    // ---- what the layout asks (ScoreContext) ------------------------------------------
+    PageLayout* GetCurrentPage() const override { return m_pPage; }
+    SystemLayout* GetCurrentLine() const override { return m_pLine; }
+    StaffRowLayout* GetCurrentRow() const override { return m_pRow; }
+    CChunk* GetCurrentChunk() const override;
+    bool ShowsLineFrame() const override { return m_bMarkCurrentLine; }
+    bool ShowsLineBracket() const override { return m_bMarkCurrentRow; }
+    bool ShowsVelocityLane() const override;
+    bool ShowsTempoLane() const override;
+    void ValidateCursor() override { EnsureCursor(); }
+    bool IsShapeHandleMode() const override;
+    bool ShowsHiddenObjects() const override;
+    bool IsRenderingImage() const override { return m_bRenderingPicture; }
+    bool IsViewOutputMode() const override { return false; }
+    bool IsRowActive(const StaffRowLayout* pRow) const override;
+
+private:
+    // Forced validation after a jump, then the scroll to the new line.
+    void AfterJump();
+    // The cursor points at nothing; indices stay at 0 or above.
+    void ClearCursor();
+    int LastPageIndexOfPart(const CPart* pPart) const;
+    int FirstPageIndexOfPart(const CPart* pPart) const;
+
+    // Fields, in order.
+    CScore* m_pScore = nullptr;
+    EditTransaction* m_pTransaction = nullptr;
+    IEditingContextView* m_pView = nullptr;
+    CPart* m_pPart = nullptr;
+    PageLayout* m_pPage = nullptr;
+    SystemLayout* m_pLine = nullptr;
+    StaffRowLayout* m_pRow = nullptr;
+    ChunkHitRect* m_pHotObject = nullptr;
+    ScoreDrawContext m_drawContext;
+    UINT* m_pIdCounter = nullptr;
+    int m_nPartIndex = 0;
+    int m_nPageIndex = 0;
+    int m_nLineIndex = 0;
+    int m_nRowIndex = 0;
+    int m_nChangeVoiceTarget = kInitialChangeVoiceTarget;
+    std::uint32_t m_nLayoutStamp = 0;
+    bool m_bMarkCurrentLine = false;
+    bool m_bMarkCurrentRow = false;
+    bool m_bRenderingPicture = false;
+    BYTE m_nControllerFlags = 0;
+    int m_nDragState = 0;
+};
+
+} // namespace bv

@@ -1,0 +1,533 @@
+// The editing context: a cursor of indices validated against the layout
+// counter, clamped after a re-layout, the navigation between lines, pages
+// and parts, the page queries and the frame of an edit.
+#include "PaletteToolManager.h"
+#include "ScoreEditingContext.h"
+
+#include "GDI/DC.h"
+#include "support/ScopedGuiApp.h"
+
+#include "Score/Model/ScoreTestSupport.h"
+
+#include "Score/Model/EditTransaction.h"
+#include "Score/Model/Measure.h"
+#include "Score/Model/PageFormat.h"
+#include "Score/Model/PageLayout.h"
+#include "Score/Model/Part.h"
+#include "Score/Model/Score.h"
+#include "Score/Model/Staff.h"
+#include "Score/Model/StaffRowLayout.h"
+#include "Score/Model/System.h"
+#include "Score/Model/SystemLayout.h"
+#include "Score/Model/SystemManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <vector>
+
+using namespace bv;
+
+namespace {
+
+class RecordingEditingView : public IEditingContextView
+{
+public:
+    void ScrollToPoint(CPoint pt, int nMode, BOOL) override { scrolls.emplace_back(pt, nMode); }
+    std::vector<std::pair<CPoint, int>> scrolls;
+};
+
+// Lines of four bars of one staff, two lines to a page.
+constexpr std::int32_t kTwoLinePage = 2 * 7008 + 5000 + 2000;
+
+class EditingContextTest : public ::testing::Test
+{
+protected:
+    // A part of one staff and nBars bars on pages of nHeight.
+    CPart* AddPart(int nBars, std::int32_t nHeight = kTwoLinePage)
+    {
+        CPart* pPart = scoretest::MakePart(m_doc, 1, nBars);
+        for (CSystem* pBar : pPart->GetManager()->GetSystems())
+            for (int s = 0; s < pBar->GetMeasureCount(); ++s)
+                pBar->GetMeasure(s)->ApplyHidden(false);
+        SetPageHeight(pPart, nHeight);
+        return pPart;
+    }
+
+    static void SetPageHeight(CPart* pPart, std::int32_t nHeight)
+    {
+        PageFormat format;
+        format.width = 52000;
+        format.height = nHeight;
+        format.topMargin = format.bottomMargin = format.leftMargin = format.rightMargin = 1000;
+        pPart->GetPageFormatList()->SetTemplate(PAGESLOT_PLAIN, format);
+        pPart->GetPageFormatList()->SetPageType(PAGETYPE_LOOSE_LEAF);
+        pPart->Repaginate();
+    }
+
+    // Part A: 20 bars on 3 pages (2, 2 and 1 lines); part B: 8 bars on 1 page.
+    void MakeTwoParts()
+    {
+        m_pA = AddPart(20);
+        m_pB = AddPart(8);
+        ASSERT_EQ(m_pA->GetPages().size(), 3u);
+        ASSERT_EQ(m_pB->GetPages().size(), 1u);
+        ASSERT_EQ(Score().GetPages().size(), 4u);
+        ASSERT_EQ(m_pA->GetPages()[1]->GetLineCount(), 2);
+    }
+
+    struct Cursor
+    {
+        int page;
+        int line;
+        bool operator==(const Cursor& o) const { return page == o.page && line == o.line; }
+    };
+    Cursor At(ScoreEditingContext& context)
+    {
+        context.EnsureCursor();
+        return Cursor{context.GetPageIndex(), context.GetLineIndex()};
+    }
+
+    CScore& Score() { return m_doc.Score(); }
+
+    bvtest::ScopedGuiApp m_app;
+    scoretest::TestScoreDocument m_doc;
+    RecordingEditingView m_view;
+    CPart* m_pA = nullptr;
+    CPart* m_pB = nullptr;
+};
+
+} // namespace
+
+TEST_F(EditingContextTest, ANewContextValidatesOnFirstUse)
+{
+    MakeTwoParts();
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &m_view);
+    EXPECT_EQ(context.GetLayoutStamp(), 0u);
+    EXPECT_EQ(context.GetCurrentPage(), nullptr);
+    EXPECT_EQ(context.GetChangeVoiceTarget(), 2);
+    ASSERT_TRUE(context.EnsureCursor());
+    EXPECT_EQ(context.GetLayoutStamp(), static_cast<std::uint32_t>(Score().GetLayoutCounter()));
+    EXPECT_EQ(context.GetCurrentPage(), Score().GetPages()[0]);
+    EXPECT_EQ(context.GetCurrentPart(), m_pA);
+    EXPECT_EQ(context.GetCurrentLine(), Score().GetPages()[0]->GetLines()[0]);
+    EXPECT_EQ(context.GetCurrentRow(), Score().GetPages()[0]->GetLines()[0]->GetRows()[0]);
+    // The drawing context knows every page of the score.
+    EXPECT_EQ(context.GetDrawContext().GetPageCount(), 4);
+}
+
+TEST_F(EditingContextTest, ARelayoutThatRemovesPagesClampsTheCursor)
+{
+    MakeTwoParts();
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &m_view);
+    context.SetCursor(3, 99, 99);
+    ASSERT_TRUE(context.EnsureCursor());
+    EXPECT_EQ(context.GetPageIndex(), 3);
+    EXPECT_EQ(context.GetLineIndex(), 1);
+    EXPECT_EQ(context.GetRowIndex(), 0);
+    EXPECT_EQ(context.GetCurrentPart(), m_pB);
+
+    // Part A on one tall page: the score has 2 pages and the cursor the last.
+    SetPageHeight(m_pA, 1000000);
+    ASSERT_EQ(Score().GetPages().size(), 2u);
+    EXPECT_NE(context.GetLayoutStamp(), static_cast<std::uint32_t>(Score().GetLayoutCounter()));
+    ASSERT_TRUE(context.EnsureCursor());
+    EXPECT_EQ(context.GetPageIndex(), 1);
+    EXPECT_EQ(context.GetCurrentPage(), Score().GetPages()[1]);
+    EXPECT_EQ(context.GetLayoutStamp(), static_cast<std::uint32_t>(Score().GetLayoutCounter()));
+}
+
+TEST_F(EditingContextTest, NavigationWalksLinesPagesAndParts)
+{
+    MakeTwoParts();
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &m_view);
+    using Step = void (ScoreEditingContext::*)();
+    struct Case
+    {
+        const char* what;
+        Step step;
+        Cursor expected;
+    };
+    const Case cases[] = {
+        {"next line on the page", &ScoreEditingContext::GoToNextLine, {0, 1}},
+        {"next line from the page's last", &ScoreEditingContext::GoToNextLine, {1, 0}},
+        {"previous line from the page's first", &ScoreEditingContext::GoToPreviousLine, {0, 1}},
+        {"previous line on the page", &ScoreEditingContext::GoToPreviousLine, {0, 0}},
+        {"previous line at the start", &ScoreEditingContext::GoToPreviousLine, {0, 0}},
+        {"next page", &ScoreEditingContext::GoToNextPage, {1, 0}},
+        {"next part: its first page", &ScoreEditingContext::GoToNextPart, {3, 0}},
+        {"next part past the last", &ScoreEditingContext::GoToNextPart, {3, 0}},
+        {"previous part: its last page", &ScoreEditingContext::GoToPreviousPart, {2, 0}},
+        {"previous page", &ScoreEditingContext::GoToPreviousPage, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        (context.*c.step)();
+        EXPECT_EQ(At(context), c.expected) << c.what;
+    }
+    // Each jump scrolled the first row of the new line to the top-left.
+    ASSERT_FALSE(m_view.scrolls.empty());
+    EXPECT_EQ(m_view.scrolls.back().second, 2);
+    EXPECT_EQ(m_view.scrolls.back().first,
+              context.GetDrawContext().GetStaffOrigin(context.GetCurrentLine()->GetRows().front()));
+
+    // The end of the last part: nothing further.
+    context.SetCursor(3, 1, 0);
+    EXPECT_FALSE(context.HasNextLine());
+    EXPECT_FALSE(context.HasNextPage());
+    EXPECT_TRUE(context.HasPreviousPart());
+    EXPECT_TRUE(context.HasPreviousLine());
+}
+
+TEST_F(EditingContextTest, WithOnePartAndOnePageEveryTestIsFalse)
+{
+    AddPart(4, 1000000);
+    ASSERT_EQ(Score().GetPages().size(), 1u);
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &m_view);
+    EXPECT_FALSE(context.HasNextPart());
+    EXPECT_FALSE(context.HasNextPage());
+    EXPECT_FALSE(context.HasNextLine());
+    EXPECT_FALSE(context.HasPreviousPart());
+    EXPECT_FALSE(context.HasPreviousPage());
+    EXPECT_FALSE(context.HasPreviousLine());
+    EXPECT_FALSE(context.HasSeveralParts());
+    EXPECT_EQ(context.GetPageCountOfPart(), 1);
+    EXPECT_EQ(context.GetPageNumber(), 0);
+    context.GoToNextPage();
+    context.GoToPreviousLine();
+    EXPECT_TRUE(m_view.scrolls.empty());
+}
+
+TEST_F(EditingContextTest, PageQueriesAnswerForTheCurrentPage)
+{
+    MakeTwoParts();
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &m_view);
+    context.SetZoom(50.0);
+    context.SetCursor(2, 0, 0);
+    EXPECT_EQ(context.GetPageSize(), CSize(52000, kTwoLinePage));
+    EXPECT_EQ(context.GetPageNumber(), 2);
+    EXPECT_EQ(context.GetPageCountOfPart(), 3);
+    EXPECT_EQ(context.GetPartIndex(), 0);
+    EXPECT_TRUE(context.HasSeveralParts());
+    const CPoint ptOrigin = context.GetPageOrigin(FALSE);
+    EXPECT_EQ(ptOrigin, context.GetDrawContext().GetPageOrigin(2));
+    EXPECT_EQ(context.GetPageOrigin(TRUE), CPoint(ptOrigin.x / 2, ptOrigin.y / 2));
+    const CSize extent = context.GetLayoutExtent();
+    EXPECT_EQ(extent.cx, context.GetDrawContext().GetExtentWidth() / 2);
+    EXPECT_GT(extent.cy, 0);
+}
+
+// A score without laid-out pages: the cursor points at nothing, its
+// indices stay at 0, and the entry points return without effect.
+TEST_F(EditingContextTest, WithoutPagesTheCursorIsInvalidAndEntryPointsReturn)
+{
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &m_view);
+    context.SetCursor(5, 2, 1);
+    EXPECT_FALSE(context.EnsureCursor());
+    EXPECT_FALSE(context.IsCursorValid());
+    EXPECT_EQ(context.GetCurrentPage(), nullptr);
+    EXPECT_EQ(context.GetCurrentLine(), nullptr);
+    EXPECT_EQ(context.GetCurrentPart(), nullptr);
+    EXPECT_EQ(context.GetPageIndex(), 0);
+    EXPECT_GE(context.GetLineIndex(), 0);
+    EXPECT_EQ(context.GetPageSize(), CSize(0, 0));
+    EXPECT_EQ(context.GetPageOrigin(TRUE), CPoint(0, 0));
+    EXPECT_EQ(context.GetPageNumber(), -1);
+    context.GoToNextLine();
+    context.GoToPreviousPart();
+    EXPECT_TRUE(m_view.scrolls.empty());
+    bool bRan = false;
+    EXPECT_FALSE(context.RunEdit(44000, [&bRan](EditTransaction&) { bRan = true; }));
+    EXPECT_FALSE(bRan);
+
+    // Once the score has pages the next use validates at page 0.
+    AddPart(4);
+    EXPECT_TRUE(context.EnsureCursor());
+    EXPECT_EQ(context.GetCurrentPage(), Score().GetPages()[0]);
+}
+
+TEST_F(EditingContextTest, AnEditRunsInOneUndoGroupAndRevalidates)
+{
+    MakeTwoParts();
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &m_view);
+    context.SetCursor(1, 1, 0);
+    ASSERT_TRUE(context.EnsureCursor());
+    const std::uint32_t nStamp = context.GetLayoutStamp();
+
+    EXPECT_TRUE(context.RunEdit(44000, [this](EditTransaction& transaction) {
+        m_pA->SetName(&transaction, "Violin");
+        m_pA->SetName(&transaction, "Viola");
+    }));
+    EXPECT_EQ(m_pA->GetOwnName(), CString("Viola"));
+    EXPECT_EQ(m_doc.History().Count(), 1);
+    EXPECT_EQ(m_doc.Transaction().GetDepth(), 0);
+    // Laid out again and validated again, cursor kept.
+    EXPECT_NE(context.GetLayoutStamp(), nStamp);
+    EXPECT_EQ(context.GetLayoutStamp(), static_cast<std::uint32_t>(Score().GetLayoutCounter()));
+    EXPECT_EQ(At(context), (Cursor{1, 1}));
+
+    // An edit that changes nothing leaves no undo step.
+    EXPECT_TRUE(context.RunEdit(44001, [](EditTransaction&) {}));
+    EXPECT_EQ(m_doc.History().Count(), 1);
+}
+
+namespace {
+
+// Four regular staves, the first hidden everywhere, and an ossia staff at
+// the end: the lines show staves 1, 2, 3 and the ossia.
+class StaffCommandTest : public EditingContextTest
+{
+protected:
+    void SetUp() override
+    {
+        m_pPart = scoretest::MakePart(m_doc, 4, 4);
+        m_pPart->GetManager()->InsertStaffUndoable(nullptr, OSSIA_BELOW, 4);
+        for (CSystem* pBar : m_pPart->GetManager()->GetSystems())
+            for (int s = 0; s < pBar->GetMeasureCount(); ++s)
+                pBar->GetMeasure(s)->ApplyHidden(s == 0);
+        SetPageHeight(m_pPart, 1000000);
+        ASSERT_FALSE(Score().GetPages().empty());
+    }
+    CPart* m_pPart = nullptr;
+};
+
+} // namespace
+
+TEST_F(StaffCommandTest, InsertingAStaffNeedsRoomOrAHiddenNeighbour)
+{
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &m_view);
+    ASSERT_TRUE(context.EnsureCursor());
+    SystemLayout* pLine = context.GetCurrentLine();
+    ASSERT_EQ(pLine->GetRowCount(), 4);
+    struct Case
+    {
+        int nRow;
+        int nRegular;
+        bool bOssia;
+        bool bAbove;
+        bool bBelow;
+    };
+    // Regular staff 0 is hidden: the row of staff 1 may get it back above.
+    const Case cases[] = {
+        {0, 1, false, true, false},
+        {1, 2, false, false, false},
+        {2, 3, false, false, false},
+        {3, -1, true, false, false},
+    };
+    for (const Case& c : cases) {
+        context.SetCursor(0, 0, c.nRow);
+        ASSERT_TRUE(context.EnsureCursor());
+        ASSERT_EQ(context.GetCurrentRow()->GetStaff()->GetRegularIndex(), c.nRegular) << c.nRow;
+        EXPECT_EQ(context.IsOssiaRow() != FALSE, c.bOssia) << c.nRow;
+        EXPECT_EQ(context.CanInsertStaffAbove() != FALSE, c.bAbove) << c.nRow;
+        EXPECT_EQ(context.CanInsertStaffBelow() != FALSE, c.bBelow) << c.nRow;
+        EXPECT_TRUE(context.CanRemoveStaff()) << c.nRow;
+    }
+}
+
+TEST_F(EditingContextTest, WithFewerThanFourStavesAStaffCanAlwaysBeInserted)
+{
+    AddPart(4, 1000000);
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &m_view);
+    EXPECT_TRUE(context.CanInsertStaffAbove());
+    EXPECT_TRUE(context.CanInsertStaffBelow());
+    EXPECT_FALSE(context.IsOssiaRow());
+    // The only regular row cannot go.
+    EXPECT_FALSE(context.CanRemoveStaff());
+}
+
+TEST_F(EditingContextTest, ControllerViewsPutThePaletteAsideAndBack)
+{
+    PaletteToolManager* pTools = PaletteToolManager::Instance();
+    pTools->ResetState();
+    pTools->SelectTool(16403);
+    const UINT nTool = pTools->GetCurrentTool();
+    ASSERT_NE(nTool, 0u);
+    const DWORD nMode = pTools->GetMode();
+
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &m_view);
+    context.ShowVelocityControllers();
+    context.SetControllerView(kControllersLines);
+    EXPECT_EQ(context.GetControllerView(), 3);
+    EXPECT_TRUE(context.EditsVelocityControllers());
+    EXPECT_TRUE(context.ShowsVelocityLane());
+    EXPECT_FALSE(context.ShowsTempoLane());
+    EXPECT_EQ(pTools->GetCurrentTool(), 0u);
+    EXPECT_EQ(pTools->GetMode() & kExclusiveModes, 0u);
+
+    context.SetControllerView(kControllersInvisible);
+    EXPECT_FALSE(context.ShowsVelocityLane());
+    EXPECT_EQ(pTools->GetCurrentTool(), nTool);
+    EXPECT_EQ(pTools->GetMode() & kExclusiveModes, nMode & kExclusiveModes);
+
+    context.ShowTempoControllers();
+    context.SetControllerView(kControllersBackground);
+    EXPECT_TRUE(context.EditsTempoControllers());
+    EXPECT_TRUE(context.ShowsTempoLane());
+    pTools->ResetState();
+}
+
+// The score is drawn page by page; a page outside the clip gets no ink.
+TEST_F(EditingContextTest, DrawingSkipsPagesOutsideTheClip)
+{
+    MakeTwoParts();
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &m_view);
+    context.SetZoom(1.0);
+    ASSERT_TRUE(context.EnsureCursor());
+    const CRect rectFirst = context.GetDrawContext().GetPageRect(0);
+    const CRect rectSecond = context.GetDrawContext().GetPageRect(1);
+    ASSERT_FALSE(rectFirst.IsRectEmpty());
+    ASSERT_FALSE(rectSecond.IsRectEmpty());
+    const CSize extent = context.GetLayoutExtent();
+
+    auto inkIn = [](const QImage& image, const CRect& rect) {
+        int n = 0;
+        const int nBottom = std::min(image.height(), static_cast<int>(rect.bottom));
+        const int nRight = std::min(image.width(), static_cast<int>(rect.right));
+        for (int y = std::max(0, static_cast<int>(rect.top)); y < nBottom; ++y)
+            for (int x = std::max(0, static_cast<int>(rect.left)); x < nRight; ++x)
+                n += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
+        return n;
+    };
+    auto draw = [&](const RECT* pClip) {
+        QImage image(extent.cx + 10, extent.cy + 10, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        CDC dc;
+        dc.Attach(new QPainter(&image));
+        context.DrawScore(&dc, pClip);
+        delete dc.Detach();
+        return image;
+    };
+
+    const QImage all = draw(nullptr);
+    EXPECT_GT(inkIn(all, rectFirst), 0);
+    EXPECT_GT(inkIn(all, rectSecond), 0);
+    const QImage second = draw(&rectSecond);
+    EXPECT_EQ(inkIn(second, rectFirst), 0);
+    EXPECT_GT(inkIn(second, rectSecond), 0);
+}
+
+TEST_F(EditingContextTest, TheScanPositionMapsAPointOntoTheMeasuresScannedRectangle)
+{
+    CPart* pPart = AddPart(4, 1000000);
+    CMeasure* pMeasure = pPart->GetManager()->GetSystem(0)->GetMeasure(0);
+    pMeasure->SetRecogRect(RecogRect(CRect(100, 200, 500, 300), 3));
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &m_view);
+    context.SetZoom(100.0);
+    ASSERT_TRUE(context.EnsureCursor());
+    StaffRowLayout* pRow = context.GetCurrentRow();
+    ASSERT_NE(pRow, nullptr);
+    context.GetDrawContext().SetCurrentObject(pRow);
+    const int y0 = context.GetDrawContext().PositionToY(0x88000);
+    const int y1 = context.GetDrawContext().PositionToY(0x88008);
+    ASSERT_NE(y0, y1);
+    const int xMid = pRow->GetExtent().left + pMeasure->GetSystemWidth() / 2;
+
+    struct Case
+    {
+        CPoint view;
+        CPoint scan;
+    };
+    for (const Case& c : {Case{CPoint(xMid, y0), CPoint(300, 300)}, Case{CPoint(xMid, y1), CPoint(300, 200)},
+                          Case{CPoint(pRow->GetExtent().left, y0), CPoint(100, 300)}}) {
+        const ScoreEditingContext::ScanPosition pos = context.GetScanPosition(c.view);
+        EXPECT_EQ(pos.point, c.scan) << c.view.x << "," << c.view.y;
+        EXPECT_EQ(pos.image, 3);
+    }
+    // Left of the row: no measure, the point itself.
+    const CPoint ptOutside(pRow->GetExtent().left - 50, y0);
+    const ScoreEditingContext::ScanPosition none = context.GetScanPosition(ptOutside);
+    EXPECT_EQ(none.point, ptOutside);
+    EXPECT_EQ(none.image, -1);
+}
+
+TEST_F(EditingContextTest, ThePageImageOfTheCurrentPageComesFromItsPart)
+{
+    MakeTwoParts();
+    // The file need not exist for the record to be kept.
+    m_pA->SetPageImage(1, "scan.tif", 2, "");
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &m_view);
+    EXPECT_FALSE(context.HasCurrentPageImage());
+    context.SetCursor(1, 0, 0);
+    CString strPath;
+    int nPage = -1;
+    ASSERT_TRUE(context.GetCurrentPageImage(strPath, nPage));
+    EXPECT_EQ(strPath, CString("scan.tif"));
+    CString strExpected;
+    int nExpected = -1;
+    ASSERT_TRUE(m_pA->GetPageImage(1, strExpected, nExpected));
+    EXPECT_EQ(nPage, nExpected);
+    context.SetCursor(3, 0, 0);
+    EXPECT_FALSE(context.HasCurrentPageImage());
+}
+
+// Laying the part out again moves the layout counter; the context follows
+// at once and keeps its place.
+TEST_F(EditingContextTest, SyncWithScoreLaysOutAndRevalidates)
+{
+    MakeTwoParts();
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &m_view);
+    context.SetCursor(2, 0, 0);
+    ASSERT_TRUE(context.EnsureCursor());
+    const std::int32_t nCounter = Score().GetLayoutCounter();
+    context.SyncWithScore();
+    EXPECT_NE(Score().GetLayoutCounter(), nCounter);
+    EXPECT_EQ(context.GetLayoutStamp(), static_cast<std::uint32_t>(Score().GetLayoutCounter()));
+    EXPECT_EQ(context.GetCurrentPage(), Score().GetPages()[2]);
+}
+
+TEST_F(EditingContextTest, GoToJumpsToThePartPageOrBarChosenInTheDialog)
+{
+    MakeTwoParts();
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &m_view);
+    context.SetCursor(1, 1, 0);
+    GoToRequest shown;
+    int nAnswer = 1;
+    GoToRequest choice;
+    const GoToDialogHook previous = SetGoToDialogHook([&](GoToRequest& request) {
+        shown = request;
+        request.nKind = choice.nKind;
+        request.nTarget = choice.nTarget;
+        return nAnswer;
+    });
+
+    choice.nKind = GoToRequest::kBar;
+    choice.nTarget = 9;
+    context.GoTo();
+    EXPECT_EQ(shown.nPartNumber, 1);
+    EXPECT_EQ(shown.nPageNumber, 2);
+    EXPECT_EQ(shown.nBarNumber, 13);
+    EXPECT_EQ(shown.nPartCount, 2);
+    EXPECT_EQ(shown.nPageCount, 4);
+    EXPECT_EQ(shown.nFirstBar, 1);
+    EXPECT_EQ(shown.nLastBar, 20);
+    EXPECT_EQ(At(context), (Cursor{1, 0}));
+
+    struct Case
+    {
+        int nKind;
+        int nTarget;
+        Cursor expected;
+    };
+    const Case cases[] = {
+        {GoToRequest::kBar, 19, {2, 0}},  {GoToRequest::kBar, 14, {1, 1}}, {GoToRequest::kPart, 2, {3, 0}},
+        {GoToRequest::kPage, 2, {1, 0}},  {GoToRequest::kPart, 3, {1, 0}}, {GoToRequest::kPage, 5, {1, 0}},
+        {GoToRequest::kBar, 21, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        choice.nKind = c.nKind;
+        choice.nTarget = c.nTarget;
+        context.GoTo();
+        EXPECT_EQ(At(context), c.expected) << c.nKind << " " << c.nTarget;
+    }
+
+    // Cancelled: the cursor stays.
+    nAnswer = 2;
+    choice.nKind = GoToRequest::kPage;
+    choice.nTarget = 4;
+    context.GoTo();
+    EXPECT_EQ(At(context), (Cursor{1, 0}));
+    SetGoToDialogHook(previous);
+}
