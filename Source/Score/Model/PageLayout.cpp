@@ -255,9 +255,18 @@ void PageLayout::UpdateRowMetrics(ScoreDrawContext& context)
         pLine->UpdateRowMetrics(context);
 }
 
-void PageLayout::DrawBackground(ScoreDrawContext& context)
+bool PageLayout::GetImageInfo(CString& strPath, int& nPageNumber) const
+{
+    return m_pPart && m_pPart->GetPageImage(m_nPageIndex, strPath, nPageNumber);
+}
+
+void PageLayout::DrawBackground(ScoreDrawContext& context, CBitmap* pImage, const RECT* pClip, const CString& strText)
 {
     context.BeginPageDrawing(this, true);
+    if (pImage)
+        context.DrawPagePicture(this, pImage, pClip);
+    else if (!strText.IsEmpty())
+        context.DrawPageNote(this, strText, pClip);
 }
 
 void PageLayout::Draw(ScoreDrawContext& context, ScoreContext* pEditing, const RECT* pClip)

@@ -12,6 +12,7 @@
 
 namespace bv {
 
+class CBitmap;
 class CPart;
 class CStaff;
 class EditTransaction;
@@ -101,8 +102,11 @@ public:
     // --- view ---
     void PlaceInView(ScoreDrawContext& context);
     void UpdateRowMetrics(ScoreDrawContext& context);
-    // The page's paper (the page image and text come with the page images).
-    void DrawBackground(ScoreDrawContext& context);
+    // The image file and page number stored for this page; false without.
+    bool GetImageInfo(CString& strPath, int& nPageNumber) const;
+    // The page's paper, then the page image, or without one the text.
+    void DrawBackground(ScoreDrawContext& context, CBitmap* pImage = nullptr, const RECT* pClip = nullptr,
+                        const CString& strText = CString());
     void Draw(ScoreDrawContext& context, ScoreContext* pEditing, const RECT* pClip);
     // Point: x view page units, y device.
     bool FindNearestRow(const CPoint& point, ScoreDrawContext& context, StaffRowLayout*& pRow,

@@ -25,6 +25,8 @@ class CSystem;
 class CSystemManager;
 class EditTransaction;
 class IPropertiesOwner;
+class ScoreContext;
+class ScoreDrawContext;
 class PageLayout;
 class IScoreProgress;
 class SystemLayout;
@@ -144,6 +146,16 @@ public:
     // One entry per image slot, then an empty one per laid-out page beyond.
     void ListPageImages(const PageImageList::Receiver& receiver) const;
     void PreparePageImageCache(PageImageList::BitmapCache& cache) const { m_pageImages.PrepareCache(cache); }
+
+    // --- view (PartDrawing.cpp) ---
+    // Every page registers itself and its lines with the drawing context.
+    void PlaceInView(ScoreDrawContext& context);
+    // The pages whose rectangle in the view meets the region (all for null).
+    void DrawPages(ScoreDrawContext& context, const RECT* pRegion, ScoreContext* pEditing);
+    // Each such page's paper with its page image, rendered at the view's
+    // zoom into the cache slot of the same index on first use; a page
+    // beyond the cache gets its paper only, a missing image its message.
+    void DrawPageImages(ScoreDrawContext& context, const RECT* pRegion, PageImageList::BitmapCache& cache);
 
     // --- whole-part edits (PartEdits.cpp) ---
     // Closes the "Delete part" group that CScore::DeletePart opened.

@@ -395,6 +395,12 @@ CPoint ScoreDrawContext::GetPageOriginChecked(int page) const
     return GetPageOriginScaled(page);
 }
 
+int ScoreDrawContext::FindPageIndex(LayoutKey pageLayout) const
+{
+    const auto it = m_pageMap.find(pageLayout);
+    return it == m_pageMap.end() ? -1 : it->second;
+}
+
 CRect ScoreDrawContext::GetPageRect(int page) const
 {
     const PageGeometry* geometry = GetPageGeometry(page);

@@ -261,6 +261,8 @@ public:
     int GetStaffHeightOf(LayoutKey staffRowLayout);
     CPoint GetStaffOrigin(LayoutKey staffRowLayout);
     int FindPage(CPoint point) const;
+    // The index of the registered page, or -1.
+    int FindPageIndex(LayoutKey pageLayout) const;
     CPoint GetPageOrigin(int page) const;
     CPoint GetPageOriginScaled(int page) const;
     CPoint GetPageOriginChecked(int page) const;

@@ -1,3 +1,4 @@
+#include "LayoutTestSupport.h"
 #include "ScoreFileTestSupport.h"
 
 #include "GDI/Bitmap.h"
@@ -239,6 +240,54 @@ TEST_F(PageImageTest, FindingMissingImagesSearchesTheHomeFolderAndStopsWhenCance
     EXPECT_TRUE(list.GetEntry(0)->IsFound());
     EXPECT_EQ(list.GetEntry(0)->GetPageNumber(), 1);
     qputenv("HOME", oldHome);
+}
+
+} // namespace pageimagetest
+
+namespace pageimagetest {
+
+TEST_F(PageImageTest, PagesKnowTheirImageAndDrawItOnceRenderedFromTheCache)
+{
+    bvtest::ScopedGuiApp app;
+    ASSERT_TRUE(Tiff("A/Page.tif", 1, 300));
+    layouttest::LayoutFixture part(1, 12);
+    part.UsePages(52000, 2 * 7008 + 5000 + 2000, 1000);
+    part.Layout();
+    ASSERT_GE(part.Pages().size(), 2u);
+    CPart* pPart = part.Part();
+    ASSERT_TRUE(pPart->SetPageImage(0, Path("A/Page.tif"), 1, CString()));
+    // Page 1 names a file that is not there.
+    pPart->SetPageImage(1, "/no/such/Scan.tif", 2, CString());
+
+    CString strPath;
+    int nPage = -1;
+    ASSERT_TRUE(part.Pages()[0]->GetImageInfo(strPath, nPage));
+    EXPECT_STREQ(strPath, Path("A/Page.tif"));
+    EXPECT_EQ(nPage, 0);
+    EXPECT_TRUE(part.Pages()[1]->GetImageInfo(strPath, nPage));
+    EXPECT_EQ(nPage, 1);
+    if (part.Pages().size() > 2)
+        EXPECT_FALSE(part.Pages()[2]->GetImageInfo(strPath, nPage));
+
+    ScoreDrawContext context;
+    context.SetScale(10);
+    context.ResetGeometry(1);
+    pPart->PlaceInView(context);
+    PageImageList::BitmapCache cache;
+    pPart->PreparePageImageCache(cache);
+    ASSERT_EQ(cache.size(), 2u);
+
+    // A region away from every page renders nothing.
+    const RECT far = {-5000, -5000, -4000, -4000};
+    pPart->DrawPageImages(context, &far, cache);
+    EXPECT_EQ(cache[0], nullptr);
+
+    pPart->DrawPageImages(context, nullptr, cache);
+    ASSERT_NE(cache[0], nullptr);
+    EXPECT_EQ(cache[1], nullptr) << "a missing image draws its message, nothing is cached";
+    const CBitmap* pFirst = cache[0].get();
+    pPart->DrawPageImages(context, nullptr, cache);
+    EXPECT_EQ(cache[0].get(), pFirst) << "the cached image is drawn again, not rendered anew";
 }
 
 } // namespace pageimagetest
