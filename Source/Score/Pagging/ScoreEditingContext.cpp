@@ -500,7 +500,10 @@ BOOL ScoreEditingContext::CanRemoveStaff()
     return m_pLine->CountNonOssiaRows() > 1;
 }
 
-BOOL ScoreEditingContext::CanInsertStaffAbove()
+// Below four regular staves a staff can always be added; else only a
+// neighbouring regular staff (nStep -1 above, +1 below) that has no row in
+// the line can be shown.
+BOOL ScoreEditingContext::CanInsertRegularStaff(int nStep)
 {
     if (!EnsureCursor() || !m_pPart || !m_pPart->GetManager())
         return FALSE;
@@ -509,25 +512,20 @@ BOOL ScoreEditingContext::CanInsertStaffAbove()
         return TRUE;
     const CStaff* pStaff = m_pRow ? m_pRow->GetStaff() : nullptr;
     const int n = pStaff ? pStaff->GetRegularIndex() : -1;
-    if (n <= 0)
+    if (n < 0 || n + nStep < 0 || n + nStep > 3)
         return FALSE;
-    const CStaff* pAbove = pManager->GetRegularStaff(n - 1);
-    return pAbove && !m_pLine->ContainsStaff(pAbove);
+    const CStaff* pNeighbour = pManager->GetRegularStaff(n + nStep);
+    return pNeighbour && !m_pLine->ContainsStaff(pNeighbour);
+}
+
+BOOL ScoreEditingContext::CanInsertStaffAbove()
+{
+    return CanInsertRegularStaff(-1);
 }
 
 BOOL ScoreEditingContext::CanInsertStaffBelow()
 {
-    if (!EnsureCursor() || !m_pPart || !m_pPart->GetManager())
-        return FALSE;
-    const CSystemManager* pManager = m_pPart->GetManager();
-    if (pManager->CountRegularStaves() < 4)
-        return TRUE;
-    const CStaff* pStaff = m_pRow ? m_pRow->GetStaff() : nullptr;
-    const int n = pStaff ? pStaff->GetRegularIndex() : -1;
-    if (n < 0 || n >= 3)
-        return FALSE;
-    const CStaff* pBelow = pManager->GetRegularStaff(n + 1);
-    return pBelow && !m_pLine->ContainsStaff(pBelow);
+    return CanInsertRegularStaff(+1);
 }
 
 // ---------------------------------------------------------------------------

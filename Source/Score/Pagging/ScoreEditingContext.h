@@ -234,6 +234,7 @@ public:
     bool IsRowActive(const StaffRowLayout* pRow) const override;
 
 private:
+    BOOL CanInsertRegularStaff(int nStep);
     // Forced validation after a jump, then the scroll to the new line.
     void AfterJump();
     // The cursor points at nothing; indices stay at 0 or above.

@@ -1,6 +1,7 @@
 // Arpeggios: records and their links, chains over several staves, range
 // drags, hit rectangles, deleting a chain and undo.
 #include "Score/Chunks/ChunkTestSupport.h"
+#include "ArpeggioChainSupport.h"
 
 #include "Score/Chunks/ArpeggioChunk.h"
 #include "Score/Chunks/DurationOperations.h"
@@ -19,24 +20,7 @@ namespace {
 class ArpeggioTest : public ChunkScore
 {
 protected:
-    // One event with a rest and an arpeggio in each staff of the first bar of
-    // a part with nStaves staves; the arpeggios chained top to bottom.
-    std::vector<CArpeggioChunk*> MakeChain(int nStaves)
-    {
-        CPart* pPart = scoretest::MakePart(m_doc, nStaves, 1);
-        std::vector<CArpeggioChunk*> chain;
-        for (int s = 0; s < nStaves; ++s) {
-            CMeasure* pMeasure = pPart->GetManager()->GetSystem(0)->GetMeasure(s);
-            CVerticalEventChunk* pEvent = InsertVerticalEvent(nullptr, pMeasure, 8000);
-            InsertRest(nullptr, pEvent, 0, 4);
-            CArpeggioChunk* pArpeggio = InsertArpeggio(nullptr, pEvent, s == nStaves - 1 ? 1 : 0);
-            pArpeggio->SetPitchRange(0x8008 - s, 0x8000 + s);
-            if (!chain.empty())
-                chain.back()->ConnectTo(pArpeggio, true);
-            chain.push_back(pArpeggio);
-        }
-        return chain;
-    }
+    std::vector<CArpeggioChunk*> MakeChain(int nStaves) { return MakeArpeggioChain(m_doc, nStaves); }
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // arpeggios drawn once by its bottom member, and the handles at the chain's
 // free ends.
 #include "Score/Chunks/ChunkTestSupport.h"
+#include "ArpeggioChainSupport.h"
 
 #include "Score/Chunks/ArpeggioChunk.h"
 #include "Score/Chunks/FrameChunks.h"
@@ -47,23 +48,7 @@ protected:
         return InsertVerticalEvent(nullptr, pMeasure, nPosition);
     }
 
-    // Arpeggios on one event per staff of a part, chained top to bottom, the
-    // last one with an arrow; each with its hit rectangle at x 5,000.
-    std::vector<CArpeggioChunk*> MakeChain(int nStaves)
-    {
-        CPart* pPart = scoretest::MakePart(m_doc, nStaves, 1);
-        std::vector<CArpeggioChunk*> chain;
-        for (int s = 0; s < nStaves; ++s) {
-            CVerticalEventChunk* pEvent = NewEvent(pPart->GetManager()->GetSystem(0)->GetMeasure(s), 8000);
-            InsertRest(nullptr, pEvent, 0, 4);
-            CArpeggioChunk* pArpeggio = InsertArpeggio(nullptr, pEvent, s == nStaves - 1 ? 1 : 0);
-            pArpeggio->SetPitchRange(0x8008 - s, 0x8000 + s);
-            if (!chain.empty())
-                chain.back()->ConnectTo(pArpeggio, true);
-            chain.push_back(pArpeggio);
-        }
-        return chain;
-    }
+    std::vector<CArpeggioChunk*> MakeChain(int nStaves) { return MakeArpeggioChain(m_doc, nStaves); }
 
     HitRectPool m_pool;
 };
