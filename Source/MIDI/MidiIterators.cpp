@@ -32,10 +32,10 @@ int SaturatingAdd(int a, int b)
 
 void SystemPlayOrder::Append(int nBar, CMidiSystem* pSystem)
 {
-    m_entries.push_back({nBar, pSystem});
+    m_entries.push_back({nBar, nullptr, 0, pSystem});
 }
 
-CMidiSystem* SystemPlayOrder::GetSystem(int nIndex) const
+CMidiSystem* SystemPlayOrder::GetMidiSystem(int nIndex) const
 {
     if (nIndex < 0 || nIndex >= GetCount())
         return nullptr;
@@ -310,7 +310,7 @@ bool CMidiTrackIterator::NextMeasure()
             m_nSystemStart = midi_iterator_detail::SaturatingAdd(m_nSystemStart, pOld->GetLength());
         if (m_pPlayOrder) {
             const int nIndex = pOld ? m_nPlayOrderIndex + 1 : 0;
-            m_pSystem = m_pPlayOrder->GetSystem(nIndex);
+            m_pSystem = m_pPlayOrder->GetMidiSystem(nIndex);
             m_nPlayOrderIndex = m_pSystem ? nIndex : -1;
             if (!pOld)
                 m_nSystemStart = m_pPlayOrder->TicksBefore(0);
@@ -353,7 +353,7 @@ bool CMidiTrackIterator::PreviousMeasure()
         CMidiSystem* pOld = m_pSystem;
         if (m_pPlayOrder) {
             const int nIndex = pOld ? m_nPlayOrderIndex - 1 : m_pPlayOrder->GetCount() - 1;
-            m_pSystem = m_pPlayOrder->GetSystem(nIndex);
+            m_pSystem = m_pPlayOrder->GetMidiSystem(nIndex);
             m_nPlayOrderIndex = m_pSystem ? nIndex : -1;
             if (m_pSystem)
                 m_nSystemStart = pOld ? midi_iterator_detail::SaturatingAdd(m_nSystemStart, -m_pSystem->GetLength())
@@ -433,7 +433,7 @@ void CMidiTrackIterator::PositionInSystem(int nMode, int nOffset)
     int nNeighbourStart = 0;
     if (m_pPlayOrder) {
         nNeighbourIndex = m_bForward ? m_nPlayOrderIndex - 1 : m_nPlayOrderIndex + 1;
-        pNeighbour = m_pPlayOrder->GetSystem(nNeighbourIndex);
+        pNeighbour = m_pPlayOrder->GetMidiSystem(nNeighbourIndex);
         if (pNeighbour)
             nNeighbourStart = m_pPlayOrder->TicksBefore(nNeighbourIndex);
     } else {
@@ -461,7 +461,7 @@ void CMidiTrackIterator::SeekPlayTime(int nMode, int nTime)
         return;
     if (m_pPlayOrder) {
         const int nIndex = m_pPlayOrder->IndexAtTick(m_bForward ? nTime : nTime - 1);
-        m_pSystem = m_pPlayOrder->GetSystem(nIndex);
+        m_pSystem = m_pPlayOrder->GetMidiSystem(nIndex);
         if (!m_pSystem)
             return;
         m_nPlayOrderIndex = nIndex;
@@ -515,7 +515,7 @@ CMidiSystem* CMidiTrackIterator::GetAdjacentSystem() const
     if (!m_pSystem)
         return nullptr;
     if (m_pPlayOrder)
-        return m_pPlayOrder->GetSystem(m_bForward ? m_nPlayOrderIndex - 1 : m_nPlayOrderIndex + 1);
+        return m_pPlayOrder->GetMidiSystem(m_bForward ? m_nPlayOrderIndex - 1 : m_nPlayOrderIndex + 1);
     return m_bForward ? m_pSystem->GetPrevious() : m_pSystem->GetNext();
 }
 

@@ -19,44 +19,59 @@ class CMidiPart;
 class CMidiSystem;
 class CMidiTrack;
 class CMidiTrackEvent;
+class CSystem;
 
-// The systems of a part in playing order (repeats and jumps unfolded). The
-// score part fills it; every entry names the bar number and its MIDI system.
-// Times in the order ("play-order time") run from 0 over the entries'
-// lengths.
+// One bar of a part's play order: the bar's index in the part, the bar (a
+// score bar the MIDI model does not look into; null in orders the MIDI side
+// makes itself), how many times the bar was played before this entry, and
+// the bar's MIDI system, taken when the entry is appended.
+struct PlayOrderEntry
+{
+    int nBarIndex = 0;
+    CSystem* pBar = nullptr;
+    int nPass = 0;
+    CMidiSystem* pSystem = nullptr;
+};
+
+// The bars of a part in playing order (repeats and jumps unfolded). The
+// score part fills it (CPart::GetPlayOrder). Times in the order ("play-order
+// time") run from 0 over the entries' lengths, an entry's length being its
+// MIDI system's length (0 without one).
 class SystemPlayOrder
 {
 public:
-    struct Entry
-    {
-        int nBar = 0;
-        CMidiSystem* pSystem = nullptr;
-    };
-
-    SystemPlayOrder() = default;
+    SystemPlayOrder() { m_entries.reserve(100); }
     SystemPlayOrder(const SystemPlayOrder&) = delete;
     SystemPlayOrder& operator=(const SystemPlayOrder&) = delete;
 
     void Append(int nBar, CMidiSystem* pSystem);
+    void Append(const PlayOrderEntry& entry) { m_entries.push_back(entry); }
+    // Keeps the room it has.
     void Clear() { m_entries.clear(); }
     int GetCount() const { return static_cast<int>(m_entries.size()); }
     bool IsEmpty() const { return m_entries.empty(); }
-    const Entry& GetEntry(int nIndex) const { return m_entries[static_cast<size_t>(nIndex)]; }
-    // The entry's system; null for an index outside the order.
-    CMidiSystem* GetSystem(int nIndex) const;
+    const PlayOrderEntry& GetEntry(int nIndex) const { return m_entries[static_cast<size_t>(nIndex)]; }
+    // The entry's MIDI system; null for an index outside the order.
+    CMidiSystem* GetMidiSystem(int nIndex) const;
 
     // The entry whose play-order span holds the time; a negative time gives
     // the first entry, a time past the end the last; -1 without entries.
     int IndexAtTick(int nTime) const;
     // The first (forward) or last occurrence of the system; -1 when absent.
     int FindSystem(const CMidiSystem* pSystem, bool bForward) const;
+    // The first entry of the bar; when the bar has none, that of the nearest
+    // bar that has one, stepping to the following bar (with bNext) and the
+    // preceding bar (with bPrevious) in turn, the following one first; -1
+    // when none is found. Defined with the score model, which knows the
+    // bars' neighbours.
+    int FindSystem(const CSystem* pBar, bool bNext, bool bPrevious) const;
     // Ticks of the first n entries (n clamped to the order).
     int TicksBefore(int n) const;
     // Ticks of the whole order (the part's played end).
-    int GetTotalTicks() const { return TicksBefore(GetCount()); }
+    int TotalTicks() const { return TicksBefore(GetCount()); }
 
 private:
-    std::vector<Entry> m_entries;
+    std::vector<PlayOrderEntry> m_entries;
 };
 
 // Time sentinels of the iterators.

@@ -187,7 +187,7 @@ TEST_F(MidiIteratorPlayOrderFixture, PlayOrderLookups)
     std::unique_ptr<SystemPlayOrder> order(MakeRepeatOrder());
     EXPECT_EQ(order->TicksBefore(0), 0);
     EXPECT_EQ(order->TicksBefore(3), 1440);
-    EXPECT_EQ(order->GetTotalTicks(), 2880);
+    EXPECT_EQ(order->TotalTicks(), 2880);
     EXPECT_EQ(order->IndexAtTick(959), 1);
     EXPECT_EQ(order->IndexAtTick(960), 2);
     EXPECT_EQ(order->IndexAtTick(-5), 0);

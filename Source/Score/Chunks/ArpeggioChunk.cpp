@@ -1,8 +1,11 @@
 #include "Score/Chunks/ArpeggioChunk.h"
 
+#include "MIDI/MidiNote.h"
 #include "MIDI/MidiNoteGroup.h"
 #include "Score/Chunks/ChunkOperations.h"
 #include "Score/Chunks/DurationOperations.h"
+#include "Score/Chunks/NoteChunk.h"
+#include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/ChunkHitRect.h"
 #include "Score/Model/EditTransaction.h"
@@ -288,6 +291,22 @@ void CArpeggioChunk::SetVerticalEvent(CVerticalEventChunk* pEvent)
     m_pEvent = pEvent;
     if (pEvent)
         pEvent->SetArpeggio(this);
+    RebuildMidiSpread();
+}
+
+void CArpeggioChunk::RebuildMidiSpread()
+{
+    if (!m_pMidiArpeggio)
+        return;
+    const bool bHadNotes = !m_pMidiArpeggio->GetNotes().empty();
+    m_pMidiArpeggio->RemoveAllNotes();
+    for (CNoteChunk* pNote : CollectArpeggioNotes(*this)) {
+        if (CMidiNote* pMidiNote = pNote->GetMidiNote())
+            m_pMidiArpeggio->AddNote(pMidiNote);
+    }
+    // Nothing to play anew when no note was or is spread.
+    if (bHadNotes || !m_pMidiArpeggio->GetNotes().empty())
+        m_pMidiArpeggio->QueueMeasures();
 }
 
 void CArpeggioChunk::Detach(bool bDestroy)
@@ -308,12 +327,19 @@ bool CArpeggioChunk::ConnectTo(CArpeggioChunk* pLower, bool bBothSides)
         return false;
     if (bBothSides && m_pLower && m_pLower != pLower && m_pLower->m_pUpper == this)
         m_pLower->m_pUpper = nullptr;
+    CArpeggioChunk* pOldLower = m_pLower;
     m_pLower = pLower;
     if (pLower && bBothSides) {
         if (pLower->m_pUpper && pLower->m_pUpper != this && pLower->m_pUpper->m_pLower == pLower)
             pLower->m_pUpper->m_pLower = nullptr;
         pLower->m_pUpper = this;
     }
+    // Which notes an arpeggio spreads depends on its neighbours.
+    RebuildMidiSpread();
+    if (pLower)
+        pLower->RebuildMidiSpread();
+    if (pOldLower && pOldLower != pLower)
+        pOldLower->RebuildMidiSpread();
     return true;
 }
 
@@ -343,6 +369,7 @@ void CArpeggioChunk::SetPitchRange(std::int32_t nTop, std::int32_t nBottom)
 {
     m_nTop = nTop;
     m_nBottom = nBottom;
+    RebuildMidiSpread();
 }
 
 void CArpeggioChunk::ChangePitchRange(EditTransaction* pTransaction, std::int32_t nTop, std::int32_t nBottom)

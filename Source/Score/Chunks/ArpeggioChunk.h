@@ -74,6 +74,10 @@ public:
     void Connect(EditTransaction* pTransaction, CArpeggioChunk* pLower);
     void Disconnect(EditTransaction* pTransaction, CArpeggioChunk* pNeighbour);
     void SetPitchRange(std::int32_t nTop, std::int32_t nBottom);
+    // The MIDI counterpart takes again the notes this arpeggio spreads (the
+    // ordinary stems' notes within its range, open towards a neighbour in
+    // the chain) and plays them anew.
+    void RebuildMidiSpread();
     void ChangePitchRange(EditTransaction* pTransaction, std::int32_t nTop, std::int32_t nBottom);
     // Stores the spread in every arpeggio of the chain; the top one's MIDI
     // counterpart is queued for rendering.

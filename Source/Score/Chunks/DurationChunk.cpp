@@ -1,10 +1,12 @@
 #include "Score/Chunks/DurationChunk.h"
 
 #include "Score/Chunks/DurationOperations.h"
+#include "Score/Chunks/DynaSymbolChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/Measure.h"
+#include "MIDI/MidiMeasure.h"
 
 #include <algorithm>
 
@@ -329,6 +331,30 @@ void CDurationChunk::ChangeVerticalEvent(EditTransaction* pTransaction, CVertica
 }
 
 void CDurationChunk::PasteIntoEvent(CVerticalEventChunk*, int, EditTransaction*, CPasteAssociationsMap&) {}
+
+CDynaSymbolChunk* CDurationChunk::GetDynamic() const
+{
+    CMeasure* pMeasure = GetMeasure();
+    if (!pMeasure)
+        return nullptr;
+    const std::int32_t nAt = GetEventPosition();
+    CDynaSymbolChunk* pFound = pMeasure->GetDynamicChunk();
+    for (CMeasureChunk* pChunk : pMeasure->GetChunks()) {
+        if (pChunk->GetPosition() > nAt)
+            break;
+        if (pChunk->GetTag() == EnfTag("dyns"))
+            pFound = static_cast<CDynaSymbolChunk*>(pChunk);
+    }
+    return pFound;
+}
+
+void CDurationChunk::QueueMidiUpdate() const
+{
+    if (CMeasure* pMeasure = GetMeasure()) {
+        if (CMidiMeasure* pMidiMeasure = pMeasure->GetMidiMeasure())
+            CMidiMeasure::QueueUpdate(pMidiMeasure, false);
+    }
+}
 
 CMeasure* CDurationChunk::GetMeasure() const
 {

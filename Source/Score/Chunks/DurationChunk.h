@@ -10,6 +10,8 @@
 
 namespace bv {
 
+class CDynaSymbolChunk;
+class CNoteBaseChunk;
 class CVerticalEventChunk;
 
 // Time units: a whole note lasts 0x2A000, a quarter 43,008.
@@ -92,6 +94,22 @@ public:
     virtual bool IsTremolo() const { return false; }
     virtual CDurationChunk* GetTremoloPartner() const { return nullptr; }
     virtual bool IsStemDown() const { return false; }
+    // Note heads join and leave the element; only chords take them.
+    virtual bool AddNote(CNoteBaseChunk* /*pNote*/) { return false; }
+    virtual void RemoveNote(CNoteBaseChunk* /*pNote*/) {}
+    // The MIDI keys of the notes, in note order.
+    virtual void CollectNotePitches(std::vector<int>& /*pitches*/) const {}
+    // The ledger lines of the notes on one staff (-1 above, 0 own, 1 below).
+    virtual void DrawLedgerLines(ScoreDrawContext& /*context*/, int /*nStaffOffset*/) {}
+    // Sorts the notes and arranges the heads after loading or a change.
+    virtual void UpdateNoteRange() {}
+    // Every note derives its MIDI key again.
+    virtual void RefreshPitches() {}
+    // The dynamic mark in force at the event: the last one at or before the
+    // event in its measure, else the measure's dynamic at its start.
+    CDynaSymbolChunk* GetDynamic() const;
+    // Queues the MIDI measure of the element's measure for re-rendering.
+    void QueueMidiUpdate() const;
     // Undoable visibility change of the element.
     void ChangeDurationVisibility(EditTransaction* pTransaction, bool bHidden);
 

@@ -6,12 +6,17 @@
 #include "Score/Chunks/DurationOperations.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/RestChunk.h"
+#include "Score/Chunks/NoteChunk.h"
+#include "Score/Chunks/StemChunk.h"
+#include "Score/Chunks/VisitingEventChunk.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfObjectFactory.h"
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/PasteAssociations.h"
 #include "Score/Model/System.h"
+#include "Score/Model/VoiceArranger.h"
+#include "Score/Model/VoiceColumns.h"
 
 #include <algorithm>
 #include <climits>
@@ -26,9 +31,12 @@ constexpr std::uint32_t kTagClef = EnfTag("clef");
 constexpr int kVoiceIdRow = 1;
 constexpr int kArpeggioIdIndex = 4;
 
+// The note-head width of the measure in positions of its usable width.
 ElementMarginSource& MarginSource()
 {
-    static ElementMarginSource source;
+    static ElementMarginSource source = [](const CMeasure* pMeasure) {
+        return pMeasure ? pMeasure->HeadWidthInUsableUnits() : 0;
+    };
     return source;
 }
 
@@ -57,11 +65,15 @@ std::int32_t GetElementMargin(const CMeasure* pMeasure)
     return source ? source(pMeasure) : 0;
 }
 
-void EventVoiceLayout(CVerticalEventChunk&) {}
-
-bool ProposeVoiceOrder(const CVerticalEventChunk&, int*)
+void EventVoiceLayout(CVerticalEventChunk& event)
 {
-    return false;
+    VoiceColumnSolver::Run(event);
+}
+
+bool ProposeVoiceOrder(const CVerticalEventChunk& event, int order[kVoiceSlots])
+{
+    VoiceArranger arranger;
+    return arranger.ChooseVoiceOrder(&event, order);
 }
 
 // --- CVeBaseChunk --------------------------------------------------------------------------
@@ -70,8 +82,14 @@ CVeBaseChunk::CVeBaseChunk(std::uint32_t id, std::uint32_t tag) : CMeasureChunk(
 
 CClefChunk* CVeBaseChunk::GetClef() const
 {
-    if (m_pClef)
-        return m_pClef;
+    // The link stands only while that clef is still in the measure: a clef
+    // removed while the passes were held back is never followed (the
+    // address is compared, not read).
+    if (m_pClef && m_pMeasure) {
+        const auto& chunks = m_pMeasure->GetChunks();
+        if (std::find(chunks.begin(), chunks.end(), static_cast<const CMeasureChunk*>(m_pClef)) != chunks.end())
+            return m_pClef;
+    }
     if (m_pMeasure && m_pMeasure->GetClefChunk())
         return m_pMeasure->GetClefChunk();
     // One treble clef for events outside any staff; never freed.
@@ -79,12 +97,29 @@ CClefChunk* CVeBaseChunk::GetClef() const
     return s_pDefault;
 }
 
+void CVeBaseChunk::ApplyAccidentals(AccidentalState& state)
+{
+    m_before = state;
+    m_after = state;
+}
+
+void CVeBaseChunk::DrawLedgerLines(ScoreDrawContext&, int) {}
+
+void CVeBaseChunk::CollectNotePitches(NotePitchList&) {}
+
 // --- CVerticalEventChunk -----------------------------------------------------------------
 
 CVerticalEventChunk::CVerticalEventChunk(std::uint32_t id) : CVeBaseChunk(id, vertevent::kTagVert) {}
 
 CVerticalEventChunk::~CVerticalEventChunk()
 {
+    // Visiting events stay in their measures without a home until they go.
+    for (CVisitingVe** ppVisiting : {&m_pVisitingAbove, &m_pVisitingBelow}) {
+        if (CVisitingVe* pVisiting = *ppVisiting) {
+            *ppVisiting = nullptr;
+            pVisiting->ClearHome();
+        }
+    }
     for (CDurationChunk*& pVoice : m_voices) {
         CDurationChunk* pChunk = pVoice;
         pVoice = nullptr;
@@ -164,9 +199,9 @@ void CVerticalEventChunk::Read(EnfStreamReader& reader)
     for (int i = 0; i < kVoiceSlots; ++i)
         ids[static_cast<std::size_t>(i)] = reader.ReadU32();
     ids[vertevent::kArpeggioIdIndex] = reader.ReadU32();
-    // The lyric count; its entries are read with the lyrics and skipped with
-    // the rest of the record until then.
-    reader.ReadU8();
+    // The lyric count and its entries.
+    const int nLyrics = reader.ReadU8();
+    m_lyrics.Read(reader, nLyrics);
 }
 
 void CVerticalEventChunk::WriteBody(EnfStreamWriter& writer, bool bSelectionOnly)
@@ -178,7 +213,7 @@ void CVerticalEventChunk::WriteBody(EnfStreamWriter& writer, bool bSelectionOnly
         writer.WriteU32(bWritten ? pVoice->GetId() : 0);
     }
     writer.WriteU32(m_pArpeggio ? m_pArpeggio->GetId() : 0);
-    writer.WriteU8(static_cast<std::uint8_t>(GetLyricCount()));
+    m_lyrics.Write(writer);
 }
 
 void CVerticalEventChunk::WriteDependents(EnfStreamWriter& writer, bool bSelectionOnly)
@@ -266,6 +301,7 @@ bool CVerticalEventChunk::Delete(EditTransaction* pTransaction)
     }
     if (vertevent::IsRecording(pTransaction))
         pTransaction->Perform(new COpVeGrace(this, 0));
+    RecordLyricsForDelete(pTransaction);
     if (m_pArpeggio)
         m_pArpeggio->Delete(pTransaction);
     CVeBaseChunk::Delete(pTransaction);
@@ -373,19 +409,168 @@ bool CVerticalEventChunk::DetachMeasure(CMeasure* pMeasure, bool bDelete, Releas
         if (m_pArpeggio)
             pReleased->push_back(m_pArpeggio);
     }
+    // The visiting events go with their home; notes make them again.
+    for (CVisitingVe** ppVisiting : {&m_pVisitingAbove, &m_pVisitingBelow}) {
+        CVisitingVe* pVisiting = *ppVisiting;
+        if (!pVisiting)
+            continue;
+        *ppVisiting = nullptr;
+        pVisiting->ClearHome();
+        if (pReleased)
+            pReleased->push_back(pVisiting);
+        // The other staff loses the accidentals of these notes.
+        if (CMeasure* pOther = pVisiting->GetMeasure()) {
+            pVisiting->DetachMeasure(pOther, true, nullptr);
+            pOther->ApplyClefs();
+        } else {
+            delete pVisiting;
+        }
+    }
     return CVeBaseChunk::DetachMeasure(pMeasure, bDelete, pReleased);
 }
 
 void CVerticalEventChunk::StorePosition(std::int32_t nPosition)
 {
     CVeBaseChunk::StorePosition(nPosition);
+    for (CVisitingVe* pVisiting : {m_pVisitingAbove, m_pVisitingBelow}) {
+        if (pVisiting)
+            pVisiting->SetPosition(nullptr, nPosition);
+    }
     for (CDurationChunk* pVoice : m_voices) {
         if (pVoice)
             pVoice->Relayout();
     }
 }
 
-void CVerticalEventChunk::UpdateNoteRanges() {}
+void CVerticalEventChunk::ApplyAccidentals(AccidentalState& state)
+{
+    ApplyAccidentalsForStaff(state, kStaffCodeOwn, m_after, m_before);
+    // Notes written on another staff bring their visiting events back after
+    // loading or undoing, so that the accidentals they write are in force
+    // on that staff.
+    for (CDurationChunk* pVoice : m_voices) {
+        auto* pStem = dynamic_cast<CStemChunk*>(pVoice);
+        if (!pStem)
+            continue;
+        for (const CNoteChunk* pNote : pStem->GetNotes()) {
+            const std::int32_t nCode = pNote->GetStaffCode();
+            if ((nCode == kStaffCodeAbove || nCode == kStaffCodeBelow) && !FindVisitingEvent(nCode))
+                GetVisitingEvent(nCode);
+        }
+    }
+}
+
+void CVerticalEventChunk::ApplyAccidentalsForStaff(AccidentalState& state, std::int32_t nStaffCode,
+                                                   AccidentalState& after, AccidentalState& before)
+{
+    before = state;
+    for (CDurationChunk* pVoice : m_voices) {
+        if (auto* pStem = dynamic_cast<CStemChunk*>(pVoice))
+            pStem->ApplyAccidentals(state, nStaffCode);
+    }
+    after = state;
+    for (CDurationChunk* pVoice : m_voices) {
+        if (auto* pStem = dynamic_cast<CStemChunk*>(pVoice))
+            pStem->UpdateNoteSteps(nStaffCode);
+    }
+}
+
+void CVerticalEventChunk::DrawLedgerLines(ScoreDrawContext& context, int nSide)
+{
+    for (CDurationChunk* pVoice : m_voices) {
+        if (pVoice)
+            pVoice->DrawLedgerLines(context, nSide);
+    }
+}
+
+void CVerticalEventChunk::CollectNotePitches(NotePitchList& list)
+{
+    for (CDurationChunk* pVoice : m_voices) {
+        if (auto* pStem = dynamic_cast<CStemChunk*>(pVoice))
+            pStem->CollectNotesWithPitch(list);
+    }
+}
+
+CVisitingVe* CVerticalEventChunk::FindVisitingEvent(std::int32_t nStaffCode) const
+{
+    if (nStaffCode == kStaffCodeAbove)
+        return m_pVisitingAbove;
+    if (nStaffCode == kStaffCodeBelow)
+        return m_pVisitingBelow;
+    return nullptr;
+}
+
+CVisitingVe* CVerticalEventChunk::GetVisitingEvent(std::int32_t nStaffCode)
+{
+    if (nStaffCode != kStaffCodeAbove && nStaffCode != kStaffCodeBelow)
+        return nullptr;
+    CVisitingVe*& pSlot = nStaffCode == kStaffCodeAbove ? m_pVisitingAbove : m_pVisitingBelow;
+    if (pSlot)
+        return pSlot;
+    if (!m_pMeasure || !m_pMeasure->GetStaff())
+        return nullptr;
+    CMeasure* pOther = nStaffCode == kStaffCodeAbove ? m_pMeasure->GetMeasureAbove(false)
+                                                     : m_pMeasure->GetMeasureBelow(false);
+    if (!pOther)
+        return nullptr;
+    UINT* pCounter = m_pMeasure->GetIdCounter();
+    const std::uint32_t nId = pCounter ? ++*pCounter : 0;
+    auto* pVisiting = new CVisitingVe(nId, this, nStaffCode);
+    pVisiting->StorePosition(m_nPosition);
+    // Stored before it joins: the other measure's pass asks for it.
+    pSlot = pVisiting;
+    pVisiting->SetMeasure(pOther);
+    pOther->ApplyClefs();
+    return FindVisitingEvent(nStaffCode);
+}
+
+CClefChunk* CVerticalEventChunk::GetClefForStaff(std::int32_t nStaffCode)
+{
+    if (CVisitingVe* pVisiting = GetVisitingEvent(nStaffCode))
+        return pVisiting->GetClef();
+    return GetClef();
+}
+
+const AccidentalState& CVerticalEventChunk::GetAccidentalState(std::int32_t nStaffCode)
+{
+    if (CVisitingVe* pVisiting = GetVisitingEvent(nStaffCode))
+        return pVisiting->GetAccidentalsAfter();
+    return m_after;
+}
+
+void CVerticalEventChunk::ForgetVisitingEvent(const CVisitingVe* pVisiting)
+{
+    if (pVisiting && m_pVisitingAbove == pVisiting)
+        m_pVisitingAbove = nullptr;
+    if (pVisiting && m_pVisitingBelow == pVisiting)
+        m_pVisitingBelow = nullptr;
+}
+
+void CVerticalEventChunk::RefreshCrossStaff()
+{
+    if (m_pMeasure)
+        m_pMeasure->ApplyClefs();
+    for (CVisitingVe* pVisiting : {m_pVisitingAbove, m_pVisitingBelow}) {
+        if (pVisiting && pVisiting->GetMeasure())
+            pVisiting->GetMeasure()->ApplyClefs();
+    }
+}
+
+void CVerticalEventChunk::UpdateNoteRanges()
+{
+    for (CDurationChunk* pVoice : m_voices) {
+        if (pVoice)
+            pVoice->UpdateNoteRange();
+    }
+}
+
+void CVerticalEventChunk::RefreshVoicePitches()
+{
+    for (CDurationChunk* pVoice : m_voices) {
+        if (pVoice)
+            pVoice->RefreshPitches();
+    }
+}
 
 bool CVerticalEventChunk::CanMoveTo(std::int32_t nPosition, std::int32_t* pNearest) const
 {
@@ -575,6 +760,8 @@ bool CVerticalEventChunk::AddNewDurationChunk(int& nSlot, std::uint32_t tag, int
     CDurationChunk* pChunk = nullptr;
     if (tag == EnfTag("rest"))
         pChunk = new CRestChunk(nId, nKind, 0);
+    else if (tag == EnfTag("stem"))
+        pChunk = new CStemChunk(nId, nKind, 0);
     if (!pChunk)
         return false;
     pChunk->SetVoice(nSlot);
@@ -913,6 +1100,7 @@ void CVerticalEventChunk::PasteInto(CMeasure* pTarget, EditTransaction* pTransac
         return;
     associations.Register(GetId(), pCopy);
     pCopy->ChangeGrace(pTransaction, m_nGraceKind);
+    PasteLyricsInto(pCopy, pTransaction);
     for (int i = 0; i < kVoiceSlots; ++i) {
         if (CDurationChunk* pVoice = m_voices[static_cast<std::size_t>(i)])
             pVoice->PasteIntoEvent(pCopy, i, pTransaction, associations);

@@ -2,11 +2,14 @@
 // rests that start at one moment stand, with up to four voice slots.
 #pragma once
 
+#include "Score/Chunks/AccidentalState.h"
 #include "Score/Chunks/Chunk.h"
+#include "Score/Chunks/LyricData.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace bv {
@@ -14,7 +17,12 @@ namespace bv {
 class CArpeggioChunk;
 class CClefChunk;
 class CDurationChunk;
+class CNoteBaseChunk;
 class CVerticalEventChunk;
+class CVisitingVe;
+
+// Notes with the MIDI key they sound at.
+using NotePitchList = std::vector<std::pair<CNoteBaseChunk*, int>>;
 
 constexpr int kVoiceSlots = 4;
 constexpr int kUndoDeleteVerticalEvent = 44044;
@@ -33,12 +41,6 @@ constexpr int kToolDecelerando = 16552;
 constexpr std::uint32_t kToolModeDragA = 0x1000;
 constexpr std::uint32_t kToolModeDragB = 0x2000;
 
-// Alterations in force per diatonic step of 11 octaves.
-struct AccidentalState
-{
-    std::array<std::int32_t, 77> steps{};
-};
-
 class CVeBaseChunk : public CMeasureChunk
 {
 public:
@@ -51,6 +53,15 @@ public:
     AccidentalState& GetAccidentalsAfter() { return m_after; }
     AccidentalState& GetAccidentalsBefore() { return m_before; }
 
+    // The accidental step of the event's staff: the incoming state becomes
+    // the before-state, the notes apply their accidentals to it, and the
+    // result is the after-state.
+    virtual void ApplyAccidentals(AccidentalState& state);
+    // The ledger lines of the notes written on a staff (side 0 own, -1
+    // above, +1 below).
+    virtual void DrawLedgerLines(ScoreDrawContext& context, int nSide);
+    virtual void CollectNotePitches(NotePitchList& list);
+
 protected:
     CClefChunk* m_pClef = nullptr;
     AccidentalState m_after;
@@ -61,14 +72,13 @@ protected:
 // fills it (VoiceColumnSolver::Run). Until then every shift stays 0.
 void EventVoiceLayout(CVerticalEventChunk& event);
 
-// Voice order the measure's voice analysis proposes; the voice-order issue
-// fills it (VoiceArranger::ChooseVoiceOrder). Until then it proposes none
-// (false).
+// Voice order the measure's voice analysis proposes
+// (VoiceArranger::ChooseVoiceOrder): new slot i takes old slot order[i].
 bool ProposeVoiceOrder(const CVerticalEventChunk& event, int order[kVoiceSlots]);
 
 // Spacing margin of vertical events and clefs in bar positions (9/8 of the
-// measure's note-head spacing). The bar-spacing issue installs the source;
-// without one the margin is 0.
+// measure's note-head spacing, CMeasure::HeadWidthInUsableUnits). Tests may
+// install another source; an empty one gives 0.
 using ElementMarginSource = std::function<std::int32_t(const CMeasure*)>;
 ElementMarginSource SetElementMarginSource(ElementMarginSource source);
 std::int32_t GetElementMargin(const CMeasure* pMeasure);
@@ -117,6 +127,31 @@ public:
     void UpdateNoteRanges() override;
     bool IsSelectedOfKind(std::uint32_t tag) const override;
     std::int32_t GetTimeOffset() const override { return m_nTimeOffset; }
+    void ApplyAccidentals(AccidentalState& state) override;
+    void DrawLedgerLines(ScoreDrawContext& context, int nSide) override;
+    void CollectNotePitches(NotePitchList& list) override;
+
+    // --- cross-staff notes ---
+    // The visiting event of the staff above (0x200000) or below (0x10000),
+    // made in the adjacent measure of the bar when missing; null for any
+    // other code and when there is no such measure.
+    CVisitingVe* GetVisitingEvent(std::int32_t nStaffCode);
+    // The stored visiting event of a side only.
+    CVisitingVe* FindVisitingEvent(std::int32_t nStaffCode) const;
+    // The clef in force on the staff of the code (the own clef when there
+    // is no visiting event for it).
+    CClefChunk* GetClefForStaff(std::int32_t nStaffCode);
+    // The accidentals in force after this event on the staff of the code.
+    const AccidentalState& GetAccidentalState(std::int32_t nStaffCode);
+    void ForgetVisitingEvent(const CVisitingVe* pVisiting);
+    // The accidental step of one staff code with the stems of this event.
+    void ApplyAccidentalsForStaff(AccidentalState& state, std::int32_t nStaffCode, AccidentalState& after,
+                                  AccidentalState& before);
+    // Clefs and accidentals again in this measure and in those of the
+    // visiting events.
+    void RefreshCrossStaff();
+    // Every voice derives the MIDI keys of its notes again.
+    void RefreshVoicePitches();
 
     // --- voice slots ---
     // nSlot −1 asks for the first free slot and receives the one used.
@@ -181,8 +216,35 @@ public:
     CArpeggioChunk* GetArpeggio() const { return m_pArpeggio; }
     // Set by the arpeggio itself.
     void SetArpeggio(CArpeggioChunk* pArpeggio) { m_pArpeggio = pArpeggio; }
-    // Number of lyric lines; the lyrics issue fills them.
-    int GetLyricCount() const { return 0; }
+    // Number of lyric lines.
+    int GetLyricCount() const { return m_lyrics.GetCount(); }
+
+    // --- lyric lines (VerticalEventLyrics.cpp) ---
+    LyricEntry GetLyric(int nLine) const { return m_lyrics.GetLyric(nLine); }
+    int CountLyrics() const { return m_lyrics.CountLyrics(); }
+    const LyricLines& GetLyricLines() const { return m_lyrics; }
+    // The plain store (COpVeLyric): grows for a filled entry, trims after
+    // an empty one, refreshes the MIDI lyric for line 0. False for a line
+    // outside 0-254.
+    bool SetLyric(const LyricEntry& entry, int nLine);
+    void TrimLyrics() { m_lyrics.TrimLyrics(); }
+    // Undo group "Set lyric" with COpVeLyric; without a recording
+    // transaction the entry is stored at once.
+    void ChangeLyric(EditTransaction* pTransaction, int nLine, const LyricEntry& entry);
+    void ChangeLyricText(EditTransaction* pTransaction, int nLine, const CString& strText, char chKind);
+    void InsertLyricLine(EditTransaction* pTransaction, int nLine);
+    void DeleteLyricLine(EditTransaction* pTransaction, int nLine);
+    // The MIDI partner follows line 0.
+    void UpdateMidiLyric();
+    // Every entry's drawn width at 100 % in the lyric text style; 0 for a
+    // bare "_" or "-".
+    void MeasureLyricWidths(ScoreDrawContext& context);
+    std::int32_t GetEditedLyricLine() const { return m_nEditedLyricLine; }
+    void SetEditedLyricLine(std::int32_t nLine) { m_nEditedLyricLine = nLine; }
+    // Delete: every line recorded so that undoing restores it. Paste: every
+    // line copied onto the copy.
+    void RecordLyricsForDelete(EditTransaction* pTransaction);
+    void PasteLyricsInto(CVerticalEventChunk* pCopy, EditTransaction* pTransaction) const;
 
 private:
     void RefreshAfterVoiceChange();
@@ -193,6 +255,9 @@ private:
     std::int32_t m_nGraceLeadIn = 0;
     std::uint8_t m_nGraceKind = 0;
     std::int32_t m_nEditedLyricLine = -1;
+    LyricLines m_lyrics;
+    CVisitingVe* m_pVisitingAbove = nullptr;
+    CVisitingVe* m_pVisitingBelow = nullptr;
 };
 
 // A new vertical event under a new id: COpMeasureChunkIns with a recording

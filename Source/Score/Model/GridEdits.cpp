@@ -12,6 +12,7 @@
 #include "Score/Model/Staff.h"
 #include "Score/Model/StructureOperations.h"
 #include "Score/Model/SystemManager.h"
+#include "Score/Model/SystemSpacer.h"
 #include "Score/Model/SystemSpacerSeam.h"
 
 #include <algorithm>
@@ -25,7 +26,8 @@ constexpr UINT kOptionConstrainMeasureWidths = 8352;
 
 SystemSpacerRun& Spacer()
 {
-    static SystemSpacerRun spacer;
+    static SystemSpacerRun spacer = [](CSystem* pBar, EditTransaction* pTransaction, bool bMayWiden, int nFirst,
+                                       int nLast) { SystemSpacer(pBar, pTransaction, bMayWiden, nFirst, nLast).Run(); };
     return spacer;
 }
 

@@ -4,6 +4,7 @@
 #include "MIDI/MidiMeasure.h"
 #include "MIDI/MidiSystem.h"
 #include "MIDI/MidiTrack.h"
+#include "Score/Chunks/AccidentalState.h"
 #include "Score/Chunks/ChunkOperations.h"
 #include "Score/Chunks/DynaSymbolChunk.h"
 #include "Score/Chunks/FrameChunks.h"
@@ -539,9 +540,7 @@ CDynaSymbolChunk* CMeasure::UpdateDynamics(CDynaSymbolChunk* pStartDynamic)
 
 void CMeasure::ApplyClefs()
 {
-    // The vertical and visiting events take the clef and the running
-    // accidentals in force, and the MIDI measure is resynchronised, when the
-    // event classes land; the measure holds none of them until then.
+    ApplyMeasureAccidentals(*this);
 }
 
 void CMeasure::ApplyDynamics()
@@ -891,20 +890,6 @@ void CMeasure::Delete(EditTransaction* pTransaction)
     } else {
         Unlink(nullptr);
     }
-}
-
-// --- layout and timing ------------------------------------------------------------------------
-
-void CMeasure::UpdateLayout(bool)
-{
-    SortChunks();
-    if (m_pSystem)
-        m_pSystem->UpdateFilledLength();
-}
-
-void CMeasure::Relayout(EditTransaction*, bool, int)
-{
-    UpdateLayout(false);
 }
 
 } // namespace bv

@@ -26,6 +26,8 @@ class CSystem;
 class CSystemManager;
 class CTimeSignatureChunk;
 class CPasteAssociationsMap;
+class CRestChunk;
+class CVerticalEventChunk;
 struct PasteOptions;
 class EditTransaction;
 class ScoreDrawContext;
@@ -295,13 +297,60 @@ public:
     // Texts whose style is a key of the map take the mapped style.
     void ReplaceTextStyles(EditTransaction* pTransaction, const std::map<std::int32_t, std::int32_t>& styles);
 
-    // --- layout and timing ---
-    // Sorts the chunks and updates the bar; the timing of the voices lands
-    // with the time positions of a measure.
+    // --- layout and timing (MeasureTiming.cpp) ---
+    // The timing pass: the times of the vertical events from their voices'
+    // durations, the filled length, the grace events' times (unless
+    // bKeepGraceTimes) and the duration check.
     void UpdateLayout(bool bKeepGraceTimes);
-    // Lays the measure out again after an edit; the voice relayout lands with
-    // the time positions of a measure.
-    void Relayout(EditTransaction* pTransaction, bool bFlag, int nMode);
+    // True when the voices do not fit the bar; bBarFlag comes back true when
+    // a bar that is not locked to its time signature should flag all its
+    // measures.
+    bool CheckVoiceDurations(bool& bBarFlag);
+    // Places the grace event (with its beamed group) just before the next
+    // main event, which moves back by the group's length.
+    void DistributeGraceChain(CVerticalEventChunk* pGrace);
+    // The events lay themselves out again (main events unless
+    // bSkipMainEvents, then the grace events); unless bNoNeighbours the
+    // change ripples through the following measures of the staff.
+    void Relayout(EditTransaction* pTransaction, bool bSkipMainEvents, bool bNoNeighbours);
+    void RelayoutWithoutNeighbours(EditTransaction* pTransaction) { Relayout(pTransaction, false, true); }
+    // Every vertical event moves to the place its time has in the other
+    // measure (undoable).
+    void AlignTo(EditTransaction* pTransaction, const CMeasure* pOther);
+
+    // --- time and position ---
+    // The bar length in duration units: the time signature's, else a whole
+    // note.
+    std::int32_t GetLengthTicks() const;
+    std::int32_t PositionToTicks(std::int32_t nPosition) const;
+    std::int32_t TimeToPositionLinear(std::int32_t nTime) const;
+    // Interpolated between the vertical events around the time.
+    std::int32_t TimeToPosition(std::int32_t nTime) const;
+    std::int32_t TimeToPositionBetweenEvents(std::int32_t nTime) const;
+    // A note head's width in positions of the usable width (default staff
+    // space) and of the nominal width (staff space); 0 for a width of 0 or
+    // less.
+    std::int32_t HeadWidthInUsableUnits() const;
+    std::int32_t HeadWidthInNominalUnits() const;
+    CVerticalEventChunk* FindVerticalEventAtTime(std::int32_t nTime, bool bFromEnd) const;
+    CVerticalEventChunk* FindVerticalEventAtFraction(double dFraction, bool bFromEnd) const;
+    // The previous vertical event that is not a grace event (the last one
+    // for null).
+    CVerticalEventChunk* FindPreviousMainEvent(const CMeasureChunk* pChunk) const;
+    // The rest of a measure whose only event holds only a whole rest.
+    CRestChunk* GetWholeMeasureRest() const;
+
+    // --- inserts by duration code (bit 10 a breve ... bit 2 a 128th, the
+    // bits below the highest set one its dots) ---
+    static void DecodeDurationCode(int nCode, int& nKind, int& nDots);
+    // The new note head at the fraction of the bar in the voice, or null
+    // when the voice holds something else there.
+    CChunk* InsertNoteAt(EditTransaction* pTransaction, std::int32_t nPitch, double dFraction, int nCode, int nVoice);
+    CChunk* InsertTabNoteAt(EditTransaction* pTransaction, std::int32_t nString, double dFraction, int nCode,
+                            int nVoice);
+    CRestChunk* InsertRestAt(EditTransaction* pTransaction, double dFraction, int nCode, int nVoice);
+    // A whole rest in the middle of the bar in voice 0.
+    CRestChunk* InsertMeasureRest(EditTransaction* pTransaction);
 
     // --- key signature and carried symbols (MeasureKeys.cpp) ---
     // The measure starts with the key (COpKeySignatureIns when its key
@@ -334,6 +383,13 @@ private:
     // The chunk that DetachMeasure left in the list, taken out (re-entry of
     // RemoveChunk).
     void EraseChunk(CMeasureChunk* pChunk);
+    // Voice order and layout of one event (Relayout).
+    static void LayOutEvent(CVerticalEventChunk* pEvent, EditTransaction* pTransaction);
+    // The events of one Relayout step: main events (unless bSkipMainEvents),
+    // then the grace events from the last; then the bar and MIDI refresh.
+    void LayOutEvents(EditTransaction* pTransaction, bool bSkipMainEvents);
+    CChunk* InsertNoteInto(EditTransaction* pTransaction, std::int32_t nPitch, double dFraction, int nCode,
+                           int nVoice, bool bTablature);
 
     CSystem* m_pSystem = nullptr;
     CStaff* m_pStaff = nullptr;

@@ -133,14 +133,20 @@ void CMeasure::WriteEnf(EnfStreamWriter& writer, bool bCopyMode)
 {
     const bool bOwnKey = m_pKeySignature && m_pKeySignature->StartsIn(this);
     std::vector<CMeasureChunk*> written;
+    // Visiting events are rebuilt by the notes that need them and the pieces
+    // of long elements by their data: neither is stored.
     if (!bCopyMode) {
-        written = m_chunks;
+        for (CMeasureChunk* pChunk : m_chunks) {
+            if (pChunk->GetTag() != EnfTag("vis~") && !pChunk->IsLongPiece())
+                written.push_back(pChunk);
+        }
     } else {
         CClefChunk* pStartClef = m_pClefAtStart && m_pClefAtStart->GetMeasure() == this ? m_pClefAtStart : nullptr;
         if (pStartClef)
             written.push_back(pStartClef);
         for (CMeasureChunk* pChunk : m_chunks) {
-            if (pChunk != m_pClefAtStart && pChunk->IsChanged() && pChunk->GetTag() != EnfTag("meta"))
+            if (pChunk != m_pClefAtStart && pChunk->IsChanged() && pChunk->GetTag() != EnfTag("meta")
+                && pChunk->GetTag() != EnfTag("vis~") && !pChunk->IsLongPiece())
                 written.push_back(pChunk);
         }
     }

@@ -8,8 +8,15 @@
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/GuitarChordChunk.h"
 #include "Score/Chunks/LongChunk.h"
+#include "Score/Chunks/LongChunkOperations.h"
+#include "Score/Chunks/LongPedalChunk.h"
 #include "Score/Chunks/MidiChunks.h"
+#include "Score/Chunks/NoteChunk.h"
+#include "Score/Chunks/OssiaChunk.h"
+#include "Score/Chunks/PedalChunks.h"
 #include "Score/Chunks/RestChunk.h"
+#include "Score/Chunks/StemChunk.h"
+#include "Score/Chunks/TempoChunks.h"
 #include "Score/Chunks/TextChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EnfObjectFactory.h"
@@ -111,6 +118,9 @@ void RegisterScoreModelClasses()
             add(tag.c_str(), [](std::uint32_t id, std::uint32_t tagValue) { return new CLongChunkEnd(id, tagValue); });
         }
     }
+    // Long-element data records: read from files and created by tag.
+    add("oss-", [](std::uint32_t id, std::uint32_t) { return new COssiaChunkData(id); });
+    RegisterLongChunkDataCreator(EnfTag("oss-"), [](std::uint32_t id, int) { return new COssiaChunkData(id); });
     // Positioned symbols: their records, their creation by tag
     // (COpMeasureChunkIns) and as single symbols (COpSimpleMeasureChunkIns).
     add("text", [](std::uint32_t id, std::uint32_t) { return new CTextChunk(id); });
@@ -122,13 +132,52 @@ void RegisterScoreModelClasses()
     RegisterMeasureChunkCreator(EnfTag("fing"), [](std::uint32_t id, int) { return new CRehearsalChunk(id); });
     RegisterSimpleMeasureChunkCreator(EnfTag("brth"), [](std::uint32_t id, int) { return new CBreathChunk(id); });
     RegisterSimpleMeasureChunkCreator(EnfTag("expr"), [](std::uint32_t id, int) { return new CExpressionChunk(id); });
+    // Pedal marks; their visiting copies ("pdv~") are never read.
+    add("pedl", [](std::uint32_t id, std::uint32_t) { return new CPedalChunk(id, kPedalKindRelease); });
+    RegisterSimpleMeasureChunkCreator(EnfTag("pedl"),
+                                      [](std::uint32_t id, int nKind) { return new CPedalChunk(id, nKind); });
+    // MIDI event elements: records, creation by tag (the value is the
+    // subtype) and the values COpMidiChunkChg changes.
+    add("chpr", [](std::uint32_t id, std::uint32_t) { return new CChanPressureChunk(id); });
+    add("kepr", [](std::uint32_t id, std::uint32_t) { return new CKeyPressureChunk(id); });
+    add("ctrl", [](std::uint32_t id, std::uint32_t) { return new CControlEvChunk(id); });
+    add("bend", [](std::uint32_t id, std::uint32_t) { return new CPitchBendChunk(id); });
+    add("pchg", [](std::uint32_t id, std::uint32_t) { return new CProgramChangeChunk(id); });
+    add("sysx", [](std::uint32_t id, std::uint32_t) { return new CSysExEvChunk(id, 0xF0); });
+    RegisterMeasureChunkCreator(EnfTag("chpr"), [](std::uint32_t id, int) { return new CChanPressureChunk(id); });
+    RegisterMeasureChunkCreator(EnfTag("kepr"), [](std::uint32_t id, int) { return new CKeyPressureChunk(id); });
+    RegisterMeasureChunkCreator(EnfTag("ctrl"), [](std::uint32_t id, int) { return new CControlEvChunk(id); });
+    RegisterMeasureChunkCreator(EnfTag("bend"), [](std::uint32_t id, int) { return new CPitchBendChunk(id); });
+    RegisterMeasureChunkCreator(EnfTag("pchg"), [](std::uint32_t id, int) { return new CProgramChangeChunk(id); });
+    RegisterMeasureChunkCreator(EnfTag("sysx"),
+                                [](std::uint32_t id, int nStatus) { return new CSysExEvChunk(id, nStatus); });
+    RegisterMidiChunkServices();
+    // Long pedal lines: the data and its steps; pieces ("ped~") and visiting
+    // steps ("lpv~") are never read.
+    add("ped-", [](std::uint32_t id, std::uint32_t) { return new CLongPedalChunkData(id, 0); });
+    RegisterLongChunkDataCreator(EnfTag("ped-"),
+                                 [](std::uint32_t id, int nKind) { return new CLongPedalChunkData(id, nKind); });
+    add("ped^", [](std::uint32_t id, std::uint32_t) { return new CLongPedalStepChunk(id); });
+    RegisterMeasureChunkCreator(EnfTag("ped^"), [](std::uint32_t id, int) { return new CLongPedalStepChunk(id); });
     // Vertical events and their voices; a rest record starts as a quarter.
     add("vert", [](std::uint32_t id, std::uint32_t) { return new CVerticalEventChunk(id); });
     add("rest", [](std::uint32_t id, std::uint32_t) { return new CRestChunk(id, 4, 0); });
     add("arpg", [](std::uint32_t id, std::uint32_t) { return new CArpeggioChunk(id, 0); });
+    // A stem record starts as a quarter, a note head at position 0 without
+    // accidental; visiting events ("vis~") are never read.
+    add("stem", [](std::uint32_t id, std::uint32_t) { return new CStemChunk(id, 4, 0); });
+    add("note", [](std::uint32_t id, std::uint32_t) { return new CNoteChunk(id, 0, 0); });
     RegisterMeasureChunkCreator(EnfTag("vert"), [](std::uint32_t id, int) { return new CVerticalEventChunk(id); });
     RegisterSimpleMeasureChunkCreator(EnfTag("dyns"),
                                       [](std::uint32_t id, int nKind) { return new CDynaSymbolChunk(id, nKind); });
+    // Tempo elements; a tempo word record starts as kind 1.
+    add("temk", [](std::uint32_t id, std::uint32_t) { return new CTempoMarkChunk(id); });
+    add("temr", [](std::uint32_t id, std::uint32_t) { return new CTempoRubatoChunk(id); });
+    add("temp", [](std::uint32_t id, std::uint32_t) { return new CTempoSymbolChunk(id, 1); });
+    RegisterMeasureChunkCreator(EnfTag("temk"), [](std::uint32_t id, int) { return new CTempoMarkChunk(id); });
+    RegisterMeasureChunkCreator(EnfTag("temr"), [](std::uint32_t id, int) { return new CTempoRubatoChunk(id); });
+    RegisterSimpleMeasureChunkCreator(EnfTag("temp"),
+                                      [](std::uint32_t id, int nKind) { return new CTempoSymbolChunk(id, nKind); });
 }
 
 } // namespace bv

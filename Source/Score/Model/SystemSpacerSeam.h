@@ -1,6 +1,5 @@
-// The bar spacer (SystemSpacer of the time positions of a measure) spaces a
-// bar by time. It registers itself here when it lands; until then
-// CSystem::AutoSpace lays the measures out and leaves their positions.
+// The bar spacer that CSystem::AutoSpace runs: SystemSpacer unless another
+// one is set (tests observe the calls through it).
 #pragma once
 
 #include <functional>

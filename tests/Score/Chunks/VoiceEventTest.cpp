@@ -142,7 +142,7 @@ Bytes EventRecord(std::uint32_t nId, std::initializer_list<std::uint32_t> voiceI
     });
 }
 
-Bytes Concat(std::initializer_list<Bytes> parts)
+Bytes ConcatEventRecords(std::initializer_list<Bytes> parts)
 {
     Bytes all;
     for (const Bytes& part : parts)
@@ -317,7 +317,7 @@ TEST_F(VoiceEventTest, DraggingStopsAtTheNeighboursMargins)
 TEST(VerticalEventRecord, VoiceIdsLinkIntoTheirSlots)
 {
     RegisterScoreModelClasses();
-    const Bytes bytes = Concat({EventRecord(10, {0, 11, 0, 12}), MakeRecord("rest", 11, [](EnfStreamWriter& w) {
+    const Bytes bytes = ConcatEventRecords({EventRecord(10, {0, 11, 0, 12}), MakeRecord("rest", 11, [](EnfStreamWriter& w) {
                                     WriteRestBody(w, 10, 1);
                                 }),
                                 MakeRecord("rest", 12, [](EnfStreamWriter& w) { WriteRestBody(w, 10, 3); })});
@@ -335,7 +335,7 @@ TEST(VerticalEventRecord, AChunkListedTwiceIsLinkedOnceAndFreedOnce)
 {
     RegisterScoreModelClasses();
     // Twice in one event, and once more in a second event that it does not name.
-    const Bytes bytes = Concat({EventRecord(10, {11, 11, 0, 0}), EventRecord(20, {0, 0, 11, 0}),
+    const Bytes bytes = ConcatEventRecords({EventRecord(10, {11, 11, 0, 0}), EventRecord(20, {0, 0, 11, 0}),
                                 MakeRecord("rest", 11, [](EnfStreamWriter& w) { WriteRestBody(w, 10, 0); })});
     LinkedRecords records(bytes);
     auto* pEvent = records.Get<CVerticalEventChunk>(0);

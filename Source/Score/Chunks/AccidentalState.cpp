@@ -1,0 +1,101 @@
+#include "Score/Chunks/AccidentalState.h"
+
+#include "Score/Chunks/FrameChunks.h"
+#include "Score/Chunks/VerticalEventChunk.h"
+#include "Score/Chunks/VisitingEventChunk.h"
+#include "Score/Model/EnfStream.h"
+#include "Score/Model/Measure.h"
+#include "MIDI/MidiMeasure.h"
+
+#include <vector>
+
+namespace bv {
+
+int AccidentalState::IndexOfStep(int nStep)
+{
+    if (nStep < 0)
+        return -1;
+    return nStep % 7 + 7 * ((nStep / 7) % 11);
+}
+
+std::int32_t AccidentalState::Get(int nStep) const
+{
+    const int i = IndexOfStep(nStep);
+    return i < 0 ? 0 : steps[static_cast<std::size_t>(i)];
+}
+
+void AccidentalState::Set(int nStep, std::int32_t nAlteration)
+{
+    const int i = IndexOfStep(nStep);
+    if (i >= 0)
+        steps[static_cast<std::size_t>(i)] = nAlteration;
+}
+
+bool AccidentalCodeAlteration(int nCode, std::int32_t& nAlteration)
+{
+    switch (nCode) {
+    case kAccidentalNatural:
+        nAlteration = 0;
+        return true;
+    case kAccidentalFlat:
+        nAlteration = -1;
+        return true;
+    case kAccidentalDoubleFlat:
+        nAlteration = -2;
+        return true;
+    case kAccidentalSharp:
+        nAlteration = 1;
+        return true;
+    case kAccidentalDoubleSharp:
+        nAlteration = 2;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ApplyMeasureAccidentals(CMeasure& measure)
+{
+    constexpr std::uint32_t kTagClef = EnfTag("clef");
+    constexpr std::uint32_t kTagVert = EnfTag("vert");
+    constexpr std::uint32_t kTagVisiting = EnfTag("vis~");
+    // The list may change while the events apply their notes (a note may
+    // make a visiting event elsewhere); the walk runs over a copy.
+    std::vector<CVeBaseChunk*> events;
+    CClefChunk* pStart = measure.GetClefChunk();
+    CClefChunk* pCurrent = pStart;
+    for (CMeasureChunk* pChunk : measure.GetChunks()) {
+        const std::uint32_t tag = pChunk->GetTag();
+        if (tag == kTagClef) {
+            pCurrent = static_cast<CClefChunk*>(pChunk);
+            continue;
+        }
+        if (tag != kTagVert && tag != kTagVisiting)
+            continue;
+        auto* pEvent = dynamic_cast<CVeBaseChunk*>(pChunk);
+        if (!pEvent)
+            continue;
+        pEvent->SetClef(pCurrent == pStart ? nullptr : pCurrent);
+        events.push_back(pEvent);
+    }
+    AccidentalState state;
+    if (const CKeySignatureChunk* pKey = measure.GetKeySignatureChunk())
+        pKey->FillAccidentals(state.steps.data());
+    std::vector<CMeasure*> homes;
+    for (CVeBaseChunk* pEvent : events) {
+        pEvent->ApplyAccidentals(state);
+        if (const auto* pVisiting = dynamic_cast<const CVisitingVe*>(pEvent)) {
+            const CVerticalEventChunk* pHome = pVisiting->GetHome();
+            if (pHome && pHome->GetMeasure())
+                homes.push_back(pHome->GetMeasure());
+        }
+    }
+    if (CMidiMeasure* pMidiMeasure = measure.GetMidiMeasure())
+        CMidiMeasure::QueueUpdate(pMidiMeasure, false);
+    for (CMeasure* pHome : homes) {
+        if (CMidiMeasure* pMidiMeasure = pHome->GetMidiMeasure())
+            CMidiMeasure::QueueUpdate(pMidiMeasure, false);
+    }
+}
+
+} // namespace bv
