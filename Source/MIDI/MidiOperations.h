@@ -642,14 +642,18 @@ private:
 
 // --- MIDI chunks of the score ----------------------------------------------------
 
-// The record that a MIDI chunk of the score keeps.
+// The values that a MIDI chunk of the score keeps.
 struct MidiChunkParams
 {
-    std::uint32_t m_nType = 0;
+    std::uint32_t m_nTag = 0;
+    // From the start of the measure (whole note 0x2A000).
+    std::int32_t m_nTime = 0;
+    // 0-3, -1 none.
+    std::int32_t m_nVoice = -1;
+    // Meta type, or status of a system message; 0 otherwise.
+    std::int32_t m_nSubtype = 0;
     std::int32_t m_nValue1 = 0;
-    std::int32_t m_nValue2 = -1;
-    std::int32_t m_nValue3 = 0;
-    BYTE m_nFlags = 0;
+    std::int32_t m_nValue2 = 0;
     std::vector<BYTE> m_data;
 
     bool operator==(const MidiChunkParams&) const = default;

@@ -580,6 +580,24 @@ void CStaff::RelinkLongChunks()
         pData->Layout();
 }
 
+void CStaff::LayoutLongChunks()
+{
+    for (CLongChunkData* pData : std::vector<CLongChunkData*>(m_longChunks))
+        pData->Layout();
+}
+
+void CStaff::DeleteInvalidLongChunks(EditTransaction* pTransaction)
+{
+    // A deletion may take other elements with it: each one is looked for
+    // again before it is asked.
+    const std::vector<CLongChunkData*> candidates = m_longChunks;
+    for (CLongChunkData* pData : candidates) {
+        if (std::find(m_longChunks.begin(), m_longChunks.end(), pData) == m_longChunks.end() || pData->IsValid())
+            continue;
+        pData->Delete(pTransaction, 0);
+    }
+}
+
 void CStaff::DeleteLongChunks(EditTransaction* pTransaction)
 {
     while (!m_longChunks.empty()) {

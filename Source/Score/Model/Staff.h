@@ -140,6 +140,10 @@ public:
     void TakeLongChunksAndContents(CStaff* pOther);
     // Every long element updates itself from its chunks.
     void RelinkLongChunks();
+    // Layout of every long element.
+    void LayoutLongChunks();
+    // Every long element that is not valid deletes itself (Delete with 0).
+    void DeleteInvalidLongChunks(EditTransaction* pTransaction);
     // Every long element deletes itself undoably; the part is laid out again.
     void DeleteLongChunks(EditTransaction* pTransaction);
 
@@ -207,6 +211,68 @@ public:
     void SuspendClefUpdates(EditTransaction* pTransaction);
     // Rebuilds the long elements and flushes the MIDI track.
     void Refresh();
+
+    // --- staff-wide edits (StaffWideEdits.cpp) ---
+    // Each conversion is one "Insert clef" group; stems, tablature stems and
+    // rests go from every vertical event.
+    void ConvertToStandard(EditTransaction* pTransaction, IScoreProgress* pProgress);
+    // Nothing on a percussion staff.
+    void ConvertToPercussion(EditTransaction* pTransaction, IScoreProgress* pProgress);
+    // pTuning: nStrings MIDI pitches, highest string first, or null.
+    void ConvertToTablature(EditTransaction* pTransaction, int nStrings, const int* pTuning, bool bFromTablature,
+                            IScoreProgress* pProgress);
+    // One clef of the type in force at the first shown measure at the start.
+    void ResetClefs(EditTransaction* pTransaction, bool bAll);
+    // One key signature, that of the first shown measure, at the start.
+    void ResetKeySignatures(EditTransaction* pTransaction);
+    // A key signature repeating the key in force goes.
+    void RemoveRepeatedKeySignatures(EditTransaction* pTransaction);
+    // A pan controller event (controller 10) per voice at the start of the
+    // first measure, each in its own "Change controller value" group.
+    void SetPan(EditTransaction* pTransaction, int nPan);
+    // An ossia staff shows the measures holding an ossia start and empties
+    // and hides the others; false when none holds one (true for a regular
+    // staff).
+    bool TidyOssiaStaff(EditTransaction* pTransaction);
+    // Some vertical event of some measure has a chunk in the voice.
+    bool UsesVoice(int nVoice) const;
+    CMeasure* GetFirstShownMeasure() const;
+    bool AnyRowShown() const;
+    // A hidden first measure takes the first clef and the key signatures
+    // that stand before the first shown measure.
+    void MoveClefAndKeyToFirstMeasure(EditTransaction* pTransaction);
+    void HideAllMeasures(EditTransaction* pTransaction);
+    void ShowAllMeasures(EditTransaction* pTransaction);
+    // The hidden measures of the slots first to last are shown, each with a
+    // whole-measure rest when bAddRest is set.
+    void ShowMeasureRange(EditTransaction* pTransaction, int nFirst, int nLast, bool bAddRest);
+    // True when a rubato mark went.
+    bool DeleteRubatos(EditTransaction* pTransaction);
+    // Every dynamic symbol of the kind takes the volume.
+    void ChangeDynamicSymbols(EditTransaction* pTransaction, int nKind, int nVolume);
+    // The parameter of every stem (with bStems) and rest (with bRests).
+    void ChangeVoiceChunks(EditTransaction* pTransaction, int nParameter, int nValue, bool bStems, bool bRests);
+    // Every tempo word of the kind takes the tempo.
+    void ChangeTempoMarks(EditTransaction* pTransaction, int nKind, int nTempo);
+    // Every selected stem leaves its beam; true when they all stood in one
+    // beam (or none was selected).
+    bool UnbeamSelectedStems(EditTransaction* pTransaction);
+    // Every long element updates its MIDI performance.
+    void SyncLongChunksToMidi();
+    // Every long element rebuilds itself and one left incomplete deletes
+    // itself; then the MIDI track processes its pending updates.
+    void RefreshLongChunks(EditTransaction* pTransaction);
+    // Clears the mark of every long element.
+    void UnmarkLongChunks();
+    // Every selected voice chunk gives up its permanent voice.
+    void ForEachSelectedChunk(EditTransaction* pTransaction);
+    // A measure holds selected content of the tag (any for 0).
+    bool HasSelectedChunk(std::uint32_t tag) const;
+    // The staff space of the measures first to last (clamped to the staff).
+    void SetStaffSpace(EditTransaction* pTransaction, std::int32_t nSpace, int nFirst, int nLast);
+    // Line count, lowest line and hidden lines of the measures first to last.
+    void SetStaffLines(EditTransaction* pTransaction, int nFirst, int nLast, int nLines, std::int32_t nLowestLine,
+                       std::int32_t nHiddenLines);
 
     // --- deletion ---
     void Delete(EditTransaction* pTransaction) override;

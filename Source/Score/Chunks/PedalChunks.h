@@ -1,0 +1,100 @@
+// Pedal marks: the press sign and the release star under a piano staff. A
+// mark drives sustain-controller events on the channels of its staff's four
+// voices and places an invisible copy in every other staff of its brace
+// group, so that each staff's track receives the same pedalling.
+#pragma once
+
+#include "Score/Chunks/Chunk.h"
+#include "Score/Chunks/ControlChangeSource.h"
+
+#include <vector>
+
+namespace bv {
+
+class CStaff;
+class CVisitingPedalChunk;
+
+constexpr int kToolPedalPress = 16532;
+constexpr int kToolPedalRelease = 16533;
+constexpr int kPedalKindRelease = 0;
+constexpr int kPedalKindPress = 1;
+constexpr int kSustainController = 64;
+
+// Whether two staves belong to one brace group (the same staff counts).
+bool IsInSameBraceGroup(const CStaff* pStaff, const CStaff* pOther);
+
+class CPedalBaseChunk : public CSimpleMeasureChunk, public CControlChangeSource
+{
+public:
+    // 7 half spaces below the bottom line of the own staff.
+    static constexpr std::int32_t kDefaultPitch = 0x87FF900;
+
+    CPedalBaseChunk(std::uint32_t id, std::uint32_t tag, int nKind);
+
+    // Press: release and press per voice (8 events); release: one per voice.
+    int GetEventCount() const override;
+    int GetEventVoice(int nIndex) const override;
+    int GetController(int nIndex) const override;
+    int GetValue(int nIndex) const override;
+    // The values follow from the kind.
+    void ChangeValue(EditTransaction* pTransaction, int nIndex, int nValue) override;
+    std::int32_t GetEventTime(int nIndex) const override;
+};
+
+class CPedalChunk : public CPedalBaseChunk
+{
+public:
+    CPedalChunk(std::uint32_t id, int nKind);
+    ~CPedalChunk() override;
+
+    void Draw(ScoreDrawContext& context, ChunkHitRect& rect, int nState, int nMode) override;
+    bool CanApplyTool(const ChunkHitRect* pRect, std::uint32_t nEditFlags, int nToolId, bool bForce) override;
+    int GetKindTool(const ChunkHitRect* pRect) override;
+    bool SetMeasure(CMeasure* pMeasure) override;
+    // The copies leave with the mark.
+    bool DetachMeasure(CMeasure* pMeasure, bool bDelete, ReleasedList* pReleased) override;
+    void StorePosition(std::int32_t nPosition) override;
+    void UpdateWidth() override;
+    void MoveToTime(EditTransaction* pTransaction, CMidiSystem* pSystem, int nIndex, std::int32_t nTime) override;
+
+    // Drops copies outside the brace group or the bar, moves the others to
+    // the mark's position and adds the missing ones.
+    void UpdateVisitingPedals();
+    CVisitingPedalChunk* CreateVisitingPedal(CStaff* pStaff);
+    const std::vector<CVisitingPedalChunk*>& GetVisitingPedals() const { return m_visiting; }
+
+private:
+    friend class CVisitingPedalChunk;
+    void DestroyVisiting(CVisitingPedalChunk* pVisiting);
+    void DestroyAllVisiting();
+
+    std::vector<CVisitingPedalChunk*> m_visiting;
+};
+
+// Never written, never read, never drawn.
+class CVisitingPedalChunk : public CPedalBaseChunk
+{
+public:
+    CVisitingPedalChunk(std::uint32_t id, int nKind, CPedalChunk* pHome);
+    ~CVisitingPedalChunk() override;
+
+    void Read(EnfStreamReader& reader) override;
+    void Draw(ScoreDrawContext& context, ChunkHitRect& rect, int nState, int nMode) override;
+    void WriteChunk(EnfStreamWriter& writer, bool bSelectionOnly) override;
+    bool CanApplyTool(const ChunkHitRect* pRect, std::uint32_t nEditFlags, int nToolId, bool bForce) override;
+    void UpdateWidth() override;
+    // Forwarded to the home mark.
+    void MoveToTime(EditTransaction* pTransaction, CMidiSystem* pSystem, int nIndex, std::int32_t nTime) override;
+
+    CPedalChunk* GetHome() const { return m_pHome; }
+
+private:
+    friend class CPedalChunk;
+    CPedalChunk* m_pHome;
+};
+
+// A new pedal mark (recorded with a recording transaction); null when none
+// was made.
+CPedalChunk* InsertPedal(EditTransaction* pTransaction, CMeasure* pMeasure, int nKind, std::int32_t nPosition);
+
+} // namespace bv
