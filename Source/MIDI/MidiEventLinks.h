@@ -71,13 +71,20 @@ public:
     virtual int GetEntryChannel(int nIndex) = 0;
 };
 
-// A tempo mark.
+// A tempo element of the score (metronome mark, rubato, tempo word): the
+// tempo it sets from its position on.
 class ITempoChange
 {
 public:
     virtual ~ITempoChange() = default;
-    virtual void ChangeTempoBpm(EditTransaction* pTransaction, int nBpm) = 0;
-    virtual void MoveToSystem(EditTransaction* pTransaction, CMidiSystem* pSystem, int nScoreTime) = 0;
+    // Quarter notes per minute.
+    virtual int GetTempo() const = 0;
+    // Undoable; the tempo in quarter notes per minute.
+    virtual void ChangeTempo(EditTransaction* pTransaction, int nQuarterTempo) = 0;
+    // Score units from the start of the element's bar.
+    virtual std::int32_t GetEventPosition() const = 0;
+    // Moves the element to a score time in the bar of a MIDI system.
+    virtual void MoveToTime(EditTransaction* pTransaction, CMidiSystem* pSystem, int nScoreTime) = 0;
     virtual void DeleteChunk(EditTransaction* pTransaction) = 0;
 };
 

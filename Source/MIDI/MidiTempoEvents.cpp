@@ -173,7 +173,7 @@ int CMidiTempo::MoveToTime(EditTransaction* pTransaction, int nTime)
     CMidiSystem* pSystem = MidiSystemContaining(pPart, nTime);
     if (!pSystem)
         return 0;
-    pChunk->MoveToSystem(pTransaction, pSystem, pSystem->TicksToScoreTime(nTime - pSystem->GetStartTime()));
+    pChunk->MoveToTime(pTransaction, pSystem, pSystem->TicksToScoreTime(nTime - pSystem->GetStartTime()));
     return 1;
 }
 
@@ -206,7 +206,7 @@ void CMidiTempo::SetTempo(EditTransaction* pTransaction, int nMicrosecondsPerQua
     if (!pTransaction || nMicrosecondsPerQuarter == m_nMicrosecondsPerQuarter)
         return;
     if (ITempoChange* pChunk = GetTempoChunk()) {
-        pChunk->ChangeTempoBpm(pTransaction, MicrosecondsPerQuarterToBpm(nMicrosecondsPerQuarter));
+        pChunk->ChangeTempo(pTransaction, MicrosecondsPerQuarterToBpm(nMicrosecondsPerQuarter));
         return;
     }
     CMidi* pMidi = GetMidi();

@@ -25,7 +25,7 @@ DWORD GetPaletteEditMode()
 
 bool IsTempoMarkShown(const CChunk* pChunk)
 {
-    const auto* pChange = dynamic_cast<const ITempoChange*>(pChunk);
+    const auto* pChange = dynamic_cast<const ITempoLaneMark*>(pChunk);
     return !pChange || pChange->IsTempoShown();
 }
 

@@ -73,11 +73,11 @@ inline bool PaletteShowsHidden()
     return (GetPaletteEditMode() & kEditModeShowHidden) != 0;
 }
 
-// Tempo marks ("temk") and tempo words ("temp"): the tempo-change interface.
-class ITempoChange
+// Tempo marks ("temk") and tempo words ("temp") as the tempo lane sees them.
+class ITempoLaneMark
 {
 public:
-    virtual ~ITempoChange() = default;
+    virtual ~ITempoLaneMark() = default;
     virtual int GetBeatsPerMinute() const = 0;
     // The shown flag of a tempo mark; tempo words are always shown.
     virtual bool IsTempoShown() const { return true; }

@@ -769,7 +769,7 @@ void StaffRowLayout::DrawTempoLane(ScoreDrawContext& context, StaffRowLayout* pP
         const std::uint32_t tag = rect.chunk ? rect.chunk->GetTag() : 0;
         if (tag == kRowTagTempoMark || tag == kRowTagTempoWord) {
             context.DrawLaneMarker(x, kLaneTop, RubatoPositionFromPercent(100), kRowTempoChangeColour);
-            const auto* pChange = dynamic_cast<const ITempoChange*>(rect.chunk);
+            const auto* pChange = dynamic_cast<const ITempoLaneMark*>(rect.chunk);
             CString text;
             text.Format("BPM=%i", pChange ? pChange->GetBeatsPerMinute() : 0);
             context.DrawLaneText(x, kLaneBottom, text);

@@ -344,7 +344,7 @@ TEST(RowColourStateTest, TheStateFollowsTheEditingContextAndThePrintOption)
     GetGlobalApp() = pOld;
 }
 
-class TempoWord : public layouttest::RectChunk, public ITempoChange
+class TempoWord : public layouttest::RectChunk, public ITempoLaneMark
 {
 public:
     TempoWord(std::uint32_t id, int nBpm) : RectChunk(id, 0, 0, 1, 1, EnfTag("temp")), m_nBpm(nBpm) {}
