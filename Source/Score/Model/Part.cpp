@@ -9,6 +9,7 @@
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/PageLayout.h"
+#include "Score/Model/PlayOrder.h"
 #include "Score/Model/Score.h"
 #include "Score/Model/Staff.h"
 #include "Score/Model/StructureOperations.h"
@@ -334,7 +335,15 @@ CMidiSystem* CPart::AddSystem(EditTransaction* pTransaction, int nIndex)
 
 SystemPlayOrder* CPart::BuildPlayOrder()
 {
-    return nullptr;
+    auto* pOrder = new SystemPlayOrder;
+    GetPlayOrder(*pOrder);
+    return pOrder;
+}
+
+void CPart::GetPlayOrder(SystemPlayOrder& order)
+{
+    PlayOrderBuilder builder(this);
+    builder.Build(order);
 }
 
 } // namespace bv

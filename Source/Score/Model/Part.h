@@ -179,6 +179,14 @@ public:
     // The clean-up of a recognised part, in a private transaction.
     void CompleteRecognition(IScoreProgress* pProgress);
     void PairPianoStaves(EditTransaction* pTransaction);
+    // The manager's whole-part operations of the same names
+    // (WholePartOperations.cpp). These three then clear the selection:
+    void DeleteSelection(EditTransaction* pTransaction);
+    void ForEachSelectedChunk(EditTransaction* pTransaction);
+    void MergeOrSpreadEvents(EditTransaction* pTransaction);
+    // This one then repaginates.
+    void ApplyVoiceFlags(EditTransaction* pTransaction, const int table[100][4]);
+    bool DeleteRubatos(EditTransaction* pTransaction);
     // Bar parameters 0-4, nominal widths and measure layouts x percent /
     // 100; the page set-up scales only when the transaction records.
     void Scale(EditTransaction* pTransaction, int nPercent);
@@ -199,8 +207,11 @@ public:
     int CountRegularStaves() override;
     CMidiTrack* CreateStaffAfter(EditTransaction* pTransaction, CMidiTrack* pAfter, const CString& strName) override;
     CMidiSystem* AddSystem(EditTransaction* pTransaction, int nIndex) override;
-    // None until the play order lands.
+    // A new order filled by GetPlayOrder; the caller owns it.
     SystemPlayOrder* BuildPlayOrder() override;
+    // Empties the order and fills it with the part's bars in performance
+    // order (PlayOrderBuilder).
+    void GetPlayOrder(SystemPlayOrder& order);
 
 private:
     CScore* m_pScore = nullptr;

@@ -216,6 +216,19 @@ public:
     // Every bar with a selected measure is spaced again; true when any was.
     bool AutoSpaceSelectedBars(EditTransaction* pTransaction);
     void SyncLocksToMidi();
+    // Staff- and part-wide operations over every part (ScoreRouting.cpp).
+    // Group "Dynamic symbol properties": symbols of the kind take the volume.
+    void ChangeDynamicSymbols(EditTransaction* pTransaction, int nKind, int nVolume);
+    // Group "Tempo properties": marks of the kind take the tempo.
+    void ChangeTempoMarks(EditTransaction* pTransaction, int nKind, int nTempo);
+    // Group "Edit tempo"; true when any rubato mark went.
+    bool DeleteRubatos(EditTransaction* pTransaction);
+    void ChangeVoiceChunks(EditTransaction* pTransaction, int nParameter, int nValue, bool bStems, bool bRests);
+    // Ossia staves keep the measures of their ranges; one without any goes.
+    void TidyOssiaStaves(EditTransaction* pTransaction);
+    // Every part deletes its selection (the caller's group), then clears it.
+    void DeleteSelection(EditTransaction* pTransaction);
+    void RefreshBarlinesAndUnmark();
 
     // --- page images (ScoreBuild.cpp) ---
     bool HasPageImages() const;

@@ -135,37 +135,84 @@ public:
     // Every staff drops the clefs that repeat the clef in force, then
     // carries its clefs once; one progress step per staff.
     void RemoveRedundantClefs(EditTransaction* pTransaction, IScoreProgress* pProgress);
-    // Filled by "Staff-wide edits, whole-part operations and the clean-up
-    // after recognition"; until then each changes nothing.
+    // The clean-up after recognition: staff kinds from the line counts,
+    // spurious barlines, ending numbers, keys, time signatures, clefs and
+    // the staves' long elements (WholePartOperations.cpp).
     void CleanRecognizedGrid(EditTransaction* pTransaction, IScoreProgress* pProgress);
-    // Filled by "Staff-wide edits, whole-part operations and the clean-up after recognition".
+    // Bars holding only a clef before a repeat start, or only a key or time
+    // signature, join their neighbour; the last bar stays.
+    void TidyBarlines(EditTransaction* pTransaction);
+    // Ending numbers that were recognised without their number (255) are
+    // counted on from the previous ending.
+    void RepairEndingNumbers(EditTransaction* pTransaction);
+    // Two ossia staves in a row: the upper hands its contents to the lower.
     void MergeOssiaPairs();
-    // Filled by "Staff-wide edits, whole-part operations and the clean-up after recognition".
+    // Every ossia staff without an ossia start goes.
+    void DeleteUnusedOssias(EditTransaction* pTransaction);
     void RemoveRepeatedKeys(EditTransaction* pTransaction, IScoreProgress* pProgress);
-    // Filled by "Staff-wide edits, whole-part operations and the clean-up after recognition".
     void ResetStaffKeys(EditTransaction* pTransaction);
-    // Filled by "Staff-wide edits, whole-part operations and the clean-up after recognition".
     void UnifyBarKeys(EditTransaction* pTransaction);
-    // Filled by "Staff-wide edits, whole-part operations and the clean-up after recognition".
+    // Only the first bar's time signature stays; (4, 0, 1) when none.
     void UnifyTimeSignatures(EditTransaction* pTransaction);
-    // Filled by "Staff-wide edits, whole-part operations and the clean-up after recognition".
     void ResetClefs(EditTransaction* pTransaction, bool bFlag);
-    // Filled by "Staff-wide edits, whole-part operations and the clean-up after recognition".
+    // Every other bar takes the model bar's line margin, and the measures of
+    // the staves whose row the model shows take its four layout values.
     void CopyBarSettings(EditTransaction* pTransaction, CSystem* pModelBar);
-    // Filled by "Staff-wide edits, whole-part operations and the clean-up after recognition".
+    // Pan 114 on A, 14 on B.
     void SetPianoPan(EditTransaction* pTransaction, CStaff* pStaffA, CStaff* pStaffB);
-    // Filled by "Staff-wide edits, whole-part operations and the clean-up after recognition".
+    // With exactly two regular staves: a brace over both, an ossia between
+    // them in it.
     void SetPianoBrackets(EditTransaction* pTransaction);
-    // Filled by "Staff-wide edits, whole-part operations and the clean-up after recognition".
+    // The shown rows of the first bar lay out again.
     void RelayoutFromFirstVisible(EditTransaction* pTransaction);
-    // Filled by "Staff-wide edits, whole-part operations and the clean-up after recognition".
+    // A dynamic symbol on one staff of a piano brace gets a hidden copy on
+    // the other.
     void RebuildGrandStaffDynamics(EditTransaction* pTransaction);
-    // Filled by "Staff-wide edits, whole-part operations and the clean-up after recognition".
     void CopyFirstShownLayout(EditTransaction* pTransaction);
-    // Filled by "Staff-wide edits, whole-part operations and the clean-up after recognition".
     void RemapTexts(EditTransaction* pTransaction, const std::map<std::int32_t, std::int32_t>& styleMap);
-    // Filled by "Staff-wide edits, whole-part operations and the clean-up after recognition".
+    // Every chunk of the tag (only the selected ones with bSelectedOnly)
+    // takes the smallest value among them (IChunkValueServices); false when
+    // there is none.
     bool AlignChunks(EditTransaction* pTransaction, std::uint32_t tag, bool bSelectedOnly);
+    // The smallest value among the selected chunks of the tag goes to every
+    // chunk of the tag.
+    bool AlignToSelected(EditTransaction* pTransaction, std::uint32_t tag);
+    // Entry [s][v] is 1 when staff s (of the first 100) uses voice v.
+    void GetVoiceFlags(int table[100][4]) const;
+    // The voices whose entry is 0 go from the first 100 staves.
+    void ApplyVoiceFlags(EditTransaction* pTransaction, const int table[100][4]);
+    // One selected event is spread into one event per voice; several are
+    // merged.
+    void MergeOrSpreadEvents(EditTransaction* pTransaction);
+    // The selected contents go; bars left without a shown row go too.
+    void DeleteSelection(EditTransaction* pTransaction);
+    // Every dynamic symbol of the kind takes the volume.
+    void ChangeDynamicVolumes(EditTransaction* pTransaction, int nVolume, int nKind);
+    // The parameter of every stem (with bStems) and rest (with bRests).
+    void ChangeDurationParameter(EditTransaction* pTransaction, int nParameter, int nValue, bool bStems,
+                                 bool bRests);
+    // Every tempo word of the kind takes the tempo.
+    void ChangeTempoWords(EditTransaction* pTransaction, int nTempo, int nKind);
+    // Every rubato mark goes; true when one did.
+    bool DeleteRubatos(EditTransaction* pTransaction);
+    // Every bar cleans up its measures, then every staff drops the long
+    // elements that cannot stand.
+    void CleanUpContents(EditTransaction* pTransaction);
+    void SetLineMargins(EditTransaction* pTransaction, std::int32_t nValue);
+    // Nominal widths x percent / 100, without undo.
+    void ScaleWidths(int nPercent);
+    void ShiftRecognitionPages(int nOffset);
+    // The measures of the bars first to last (-1: from the first, to the
+    // last) of the staff (-1: every staff).
+    void ListMeasures(std::vector<CMeasure*>& measures, int nFirst, int nLast, int nStaffIndex) const;
+    void RelinkLongChunks();
+    // Every bar refreshes its barlines, then every staff unmarks its long
+    // elements.
+    void RefreshBarlinesAndUnmark();
+    // Every staff: every selected voice chunk gives up its permanent voice.
+    void ForEachSelectedChunk(EditTransaction* pTransaction);
+    // Staff i takes template table[i] when its own differs.
+    void ApplyTemplateIndices(EditTransaction* pTransaction, const std::vector<int>& table);
 
     // --- other ---
     void ClearSelection();

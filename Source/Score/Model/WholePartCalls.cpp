@@ -1,14 +1,16 @@
-// The whole-part operations that reading a score, unifying it and finishing
-// a recognised score call: the routing ones they need now, and the others
-// as calls that report themselves and change nothing until "Staff-wide
-// edits, whole-part operations and the clean-up after recognition" fills
-// them.
+// The whole-part operations that route a call to every staff or bar, and
+// the alignment of chunk values.
 #include "Score/Model/SystemManager.h"
 
+#include "Score/Chunks/Chunk.h"
+#include "Score/Model/ChunkValueSeam.h"
+#include "Score/Model/Measure.h"
 #include "Score/Model/Part.h"
 #include "Score/Model/ScoreServices.h"
 #include "Score/Model/Staff.h"
 #include "Score/Model/System.h"
+
+#include <algorithm>
 
 namespace bv {
 
@@ -44,81 +46,108 @@ void CSystemManager::RemoveRedundantClefs(EditTransaction* pTransaction, IScoreP
         pProgress->EndSubRange();
 }
 
-void CSystemManager::CleanRecognizedGrid(EditTransaction*, IScoreProgress*)
+void CSystemManager::CopyFirstShownLayout(EditTransaction* pTransaction)
 {
-    ReportForwardCall("CleanRecognizedGrid");
+    for (CStaff* pStaff : m_staves) {
+        if (pStaff)
+            pStaff->FillLeadingMeasureLayout(pTransaction);
+    }
 }
 
-void CSystemManager::MergeOssiaPairs()
+void CSystemManager::RemapTexts(EditTransaction* pTransaction, const std::map<std::int32_t, std::int32_t>& styleMap)
 {
-    ReportForwardCall("MergeOssiaPairs");
+    if (styleMap.empty())
+        return;
+    for (CSystem* pBar : m_bars) {
+        if (pBar)
+            pBar->ReplaceTextStyles(pTransaction, styleMap);
+    }
 }
 
-void CSystemManager::RemoveRepeatedKeys(EditTransaction*, IScoreProgress*)
+namespace wholepartcalls {
+
+IChunkValueServices*& ValueServices()
 {
-    ReportForwardCall("RemoveRepeatedKeys");
+    static IChunkValueServices* pServices = nullptr;
+    return pServices;
 }
 
-void CSystemManager::ResetStaffKeys(EditTransaction*)
+// The smallest value of the chunks of the tag (the selected ones with
+// bSelectedOnly) over every measure of every staff; false when there is none.
+bool SmallestValue(const std::vector<CStaff*>& staves, std::uint32_t tag, bool bSelectedOnly,
+                   const IChunkValueServices& services, std::int32_t& nSmallest)
 {
-    ReportForwardCall("ResetStaffKeys");
+    bool bAny = false;
+    nSmallest = 0x7FFFFFFF;
+    for (const CStaff* pStaff : staves) {
+        for (int m = 0; pStaff && m < pStaff->GetMeasureCount(); ++m) {
+            const CMeasure* pMeasure = pStaff->GetMeasure(m);
+            if (!pMeasure)
+                continue;
+            for (const CMeasureChunk* pChunk : pMeasure->GetChunks()) {
+                if (pChunk->GetTag() != tag || (bSelectedOnly && !pChunk->IsSelected()))
+                    continue;
+                bAny = true;
+                nSmallest = std::min(nSmallest, services.GetValue(*pChunk));
+            }
+        }
+    }
+    return bAny;
 }
 
-void CSystemManager::UnifyBarKeys(EditTransaction*)
+void SetValues(EditTransaction* pTransaction, const std::vector<CStaff*>& staves, std::uint32_t tag,
+               bool bSelectedOnly, IChunkValueServices& services, std::int32_t nValue)
 {
-    ReportForwardCall("UnifyBarKeys");
+    for (const CStaff* pStaff : staves) {
+        for (int m = 0; pStaff && m < pStaff->GetMeasureCount(); ++m) {
+            CMeasure* pMeasure = pStaff->GetMeasure(m);
+            if (!pMeasure)
+                continue;
+            for (CMeasureChunk* pChunk : std::vector<CMeasureChunk*>(pMeasure->GetChunks())) {
+                if (pChunk->GetTag() == tag && (!bSelectedOnly || pChunk->IsSelected()))
+                    services.ChangeValue(pTransaction, *pChunk, nValue);
+            }
+        }
+    }
 }
 
-void CSystemManager::UnifyTimeSignatures(EditTransaction*)
+} // namespace wholepartcalls
+
+IChunkValueServices* SetChunkValueServices(IChunkValueServices* pServices)
 {
-    ReportForwardCall("UnifyTimeSignatures");
+    IChunkValueServices* pOld = wholepartcalls::ValueServices();
+    wholepartcalls::ValueServices() = pServices;
+    return pOld;
 }
 
-void CSystemManager::ResetClefs(EditTransaction*, bool bFlag)
+IChunkValueServices* GetChunkValueServices()
 {
-    ReportForwardCall(bFlag ? "ResetClefs(1)" : "ResetClefs(0)");
+    return wholepartcalls::ValueServices();
 }
 
-void CSystemManager::CopyBarSettings(EditTransaction*, CSystem*)
+bool CSystemManager::AlignChunks(EditTransaction* pTransaction, std::uint32_t tag, bool bSelectedOnly)
 {
-    ReportForwardCall("CopyBarSettings");
+    IChunkValueServices* pServices = GetChunkValueServices();
+    if (!pServices) {
+        // Nothing to align by until the elements offer their values.
+        ReportForwardCall("AlignChunks");
+        return false;
+    }
+    std::int32_t nValue = 0;
+    if (!wholepartcalls::SmallestValue(m_staves, tag, bSelectedOnly, *pServices, nValue))
+        return false;
+    wholepartcalls::SetValues(pTransaction, m_staves, tag, bSelectedOnly, *pServices, nValue);
+    return true;
 }
 
-void CSystemManager::SetPianoPan(EditTransaction*, CStaff* pStaffA, CStaff* pStaffB)
+bool CSystemManager::AlignToSelected(EditTransaction* pTransaction, std::uint32_t tag)
 {
-    const bool bOrdered = pStaffA && pStaffB && IndexOfStaff(pStaffA) < IndexOfStaff(pStaffB);
-    ReportForwardCall(bOrdered ? "SetPianoPan(upper 114)" : "SetPianoPan(lower 114)");
-}
-
-void CSystemManager::SetPianoBrackets(EditTransaction*)
-{
-    ReportForwardCall("SetPianoBrackets");
-}
-
-void CSystemManager::RelayoutFromFirstVisible(EditTransaction*)
-{
-    ReportForwardCall("RelayoutFromFirstVisible");
-}
-
-void CSystemManager::RebuildGrandStaffDynamics(EditTransaction*)
-{
-    ReportForwardCall("RebuildGrandStaffDynamics");
-}
-
-void CSystemManager::CopyFirstShownLayout(EditTransaction*)
-{
-    ReportForwardCall("CopyFirstShownLayout");
-}
-
-void CSystemManager::RemapTexts(EditTransaction*, const std::map<std::int32_t, std::int32_t>&)
-{
-    ReportForwardCall("RemapTexts");
-}
-
-bool CSystemManager::AlignChunks(EditTransaction*, std::uint32_t, bool)
-{
-    ReportForwardCall("AlignChunks");
-    return false;
+    IChunkValueServices* pServices = GetChunkValueServices();
+    std::int32_t nValue = 0;
+    if (!pServices || !wholepartcalls::SmallestValue(m_staves, tag, true, *pServices, nValue))
+        return false;
+    wholepartcalls::SetValues(pTransaction, m_staves, tag, false, *pServices, nValue);
+    return true;
 }
 
 } // namespace bv

@@ -1,9 +1,12 @@
+#include "PanEventRecorder.h"
 #include "ScoreFileTestSupport.h"
 
 #include "IO/InstrumentTemplates.h"
 #include "IO/TextStyles.h"
 #include "Score/Chunks/FrameChunks.h"
+#include "Score/Chunks/FrameOperations.h"
 #include "Score/Chunks/SignatureOperations.h"
+#include "Score/Chunks/TextChunk.h"
 #include "Score/Model/EnfObjectFactory.h"
 #include "Score/Model/ScoreServices.h"
 #include "Score/Model/SystemLayout.h"
@@ -254,8 +257,9 @@ TEST_F(CreateFromTemplateTest, TemplateThirteenBuildsThePartFromTheSystemTemplat
 {
     m_library.names.resize(15, "other");
     m_library.paths.resize(15);
-    CallRecorder recorder;
+    scoretest::PanEventRecorder pans;
     TestScoreDocument doc;
+    doc.EnableMidi();
     SystemTemplate chosen;
     m_choices.templateIndex = 13;
     ASSERT_TRUE(doc.Score().CreateFromTemplate(doc.Document(), m_format, m_choices, chosen, m_formats, m_library));
@@ -288,8 +292,9 @@ TEST_F(CreateFromTemplateTest, TemplateThirteenBuildsThePartFromTheSystemTemplat
     EXPECT_EQ(pLower->GetMeasure(4)->GetParam(MEASUREPARAM_STAFF_SPACE), static_cast<int>(80 / 10.0 * 127));
     for (int b = 0; b < 6; ++b)
         EXPECT_TRUE(pLower->GetMeasure(b)->IsShown()) << b;
-    // A piano template with two regular staves pans them.
-    EXPECT_EQ(std::count(recorder.calls.begin(), recorder.calls.end(), "SetPianoPan(lower 114)"), 1);
+    // A piano template with two regular staves pans them, the lower staff to the right.
+    EXPECT_EQ(pans.PansIn(pLower->GetMeasure(0)), std::vector<int>(4, 114));
+    EXPECT_EQ(pans.PansIn(pManager->GetStaff(0)->GetMeasure(0)), std::vector<int>(4, 14));
 }
 
 TEST(ScorePartsTest, InsertingAndDeletingAPartAreUndoable)
@@ -457,7 +462,6 @@ TEST(RecognitionTest, PagesJoinAsNewPartsOrBehindTheLastPart)
 {
     TestScoreDocument doc;
     CScore& score = doc.Score();
-    CallRecorder recorder;
     auto pFirst = PageScore(doc, 2, 2, "/p1.tif");
     score.MergeRecognizedPart(pFirst.get(), false, false);
     EXPECT_EQ(pFirst->GetPartCount(), 0);
@@ -466,12 +470,22 @@ TEST(RecognitionTest, PagesJoinAsNewPartsOrBehindTheLastPart)
     EXPECT_GE(score.GetTextStyleMgr()->FindRecognitionStyle(40, true), 6) << "the page's style joins the score";
 
     auto pSecond = PageScore(doc, 2, 3, "/p2.tif");
+    // The page numbers its styles in another order than the score: its
+    // texts take the score's numbers.
+    score.GetTextStyleMgr()->AddRecognitionStyle(30, false);
+    pSecond->GetTextStyleMgr()->AddRecognitionStyle(60, false);
+    const int nPageStyle = pSecond->GetTextStyleMgr()->AddRecognitionStyle(30, false);
+    auto* pText = new CTextChunk(++doc.Counter());
+    pText->SetTextData(TextData(U"x", nPageStyle));
+    pSecond->GetPart(0)->GetManager()->GetSystem(1)->GetMeasure(0)->AddChunk(pText);
     score.MergeRecognizedPart(pSecond.get(), false, true);
     ASSERT_EQ(score.GetPartCount(), 1);
     CPart* pPart = score.GetPart(0);
     EXPECT_EQ(pPart->GetManager()->GetSystemCount(), 5);
     EXPECT_EQ(pPart->GetPageImages().GetCount(), 2);
     EXPECT_GRID_SOUND(pPart);
+    EXPECT_EQ(pText->GetTextData().GetStyle(), score.GetTextStyleMgr()->FindRecognitionStyle(30, false));
+    EXPECT_NE(pText->GetTextData().GetStyle(), nPageStyle);
 
     auto pThird = PageScore(doc, 1, 1, "/p3.tif");
     score.MergeRecognizedPart(pThird.get(), true, false);
@@ -481,22 +495,31 @@ TEST(RecognitionTest, PagesJoinAsNewPartsOrBehindTheLastPart)
     CScore empty;
     score.MergeRecognizedPart(&empty, true, false);
     EXPECT_EQ(score.GetPartCount(), 2);
-    EXPECT_EQ(std::count(recorder.calls.begin(), recorder.calls.end(), "RemapTexts"), 3);
 }
+
+// The element passes the clean-up hands on, in their order.
+const std::vector<std::string> kCleanUpSeams = {"ApplySpacingPass", "ForStems", "TidyTupletsAndTrills",
+                                                "RelayoutPedals", "PairTablatureStaves"};
 
 TEST(RecognitionTest, CompletingAPartFollowsTheCleanUpOrderAndChoosesTemplatesByStaffCount)
 {
     res::RegisterResourceStringTable();
     {
         TestScoreDocument doc;
+        doc.EnableMidi();
         CPart* pPart = MakePart(doc, 2, 1);
         CallRecorder recorder;
+        scoretest::PanEventRecorder pans;
         pPart->CompleteRecognition(nullptr);
-        EXPECT_EQ(recorder.calls, (std::vector<std::string>{"CleanRecognizedGrid", "SetPianoPan(upper 114)",
-                                                            "SetPianoBrackets", "MergeOssiaPairs",
-                                                            "RelayoutFromFirstVisible"}));
-        EXPECT_EQ(pPart->GetManager()->GetStaff(0)->GetTemplateIndex(), 0);
-        EXPECT_EQ(pPart->GetManager()->GetStaff(1)->GetTemplateIndex(), 1);
+        EXPECT_EQ(recorder.calls, kCleanUpSeams);
+        CSystemManager* pManager = pPart->GetManager();
+        EXPECT_EQ(pManager->GetStaff(0)->GetTemplateIndex(), 0);
+        EXPECT_EQ(pManager->GetStaff(1)->GetTemplateIndex(), 1);
+        // The piano pair: upper staff panned left, lower right, one brace.
+        EXPECT_EQ(pans.PansIn(pManager->GetStaff(0)->GetMeasure(0)), std::vector<int>(4, 114));
+        EXPECT_EQ(pans.PansIn(pManager->GetStaff(1)->GetMeasure(0)), std::vector<int>(4, 14));
+        EXPECT_EQ(pManager->GetStaff(0)->GetGroupingFlags() & 0x770u, 0x300u);
+        EXPECT_EQ(pManager->GetStaff(1)->GetGroupingFlags() & 0x770u, 0x500u);
         EXPECT_EQ(doc.History().Count(), 0) << "nothing of it is undoable";
     }
     {
@@ -504,11 +527,11 @@ TEST(RecognitionTest, CompletingAPartFollowsTheCleanUpOrderAndChoosesTemplatesBy
         CPart* pPart = MakePart(doc, 5, 1);
         CallRecorder recorder;
         pPart->CompleteRecognition(nullptr);
-        EXPECT_EQ(recorder.calls, (std::vector<std::string>{"CleanRecognizedGrid", "MergeOssiaPairs",
-                                                            "RelayoutFromFirstVisible"}));
+        EXPECT_EQ(recorder.calls, kCleanUpSeams);
         EXPECT_STREQ(pPart->GetManager()->GetStaff(0)->GetName(), "Part 1");
         EXPECT_STREQ(pPart->GetManager()->GetStaff(4)->GetName(), "Part 5");
         EXPECT_STREQ(pPart->GetManager()->GetStaff(4)->GetShortName(), "Prt5");
+        EXPECT_EQ(pPart->GetManager()->GetStaff(0)->GetGroupingFlags() & 0x770u, 0u) << "no piano brace";
     }
     {
         TestScoreDocument doc;
@@ -529,16 +552,14 @@ TEST(RecognitionTest, FinishingTheScoreRunsEveryPartThenTheScoreWideSteps)
     CallRecorder recorder;
     scorefiletest::RecordingProgress progress;
     doc.Score().FinishRecognition(&progress);
-    const std::vector<std::string> perPart = {"CleanRecognizedGrid", "MergeOssiaPairs", "RelayoutFromFirstVisible"};
-    std::vector<std::string> expected = perPart;
-    expected.insert(expected.end(), perPart.begin(), perPart.end());
-    for (const char* pszStep :
-         {"RebuildGrandStaffDynamics", "CopyFirstShownLayout", "AlignChunks"}) {
-        expected.push_back(pszStep);
-        expected.push_back(pszStep);
-    }
+    std::vector<std::string> expected = kCleanUpSeams;
+    expected.insert(expected.end(), kCleanUpSeams.begin(), kCleanUpSeams.end());
+    expected.push_back("AlignChunks");
+    expected.push_back("AlignChunks");
     EXPECT_EQ(recorder.calls, expected);
-    EXPECT_EQ(progress.calls, (std::vector<std::string>{"begin 2", "step 1", "step 1", "end"}));
+    // Each part's clean-up steps through its staves inside the part's step.
+    EXPECT_EQ(progress.calls, (std::vector<std::string>{"begin 2", "begin 1", "step 1", "end", "step 1", "begin 1",
+                                                        "step 1", "end", "step 1", "end"}));
     EXPECT_EQ(doc.Score().GetDefaultTempo(), (ScoreTempo{3, 0, 60}));
     EXPECT_EQ(doc.History().Count(), 0);
 }
@@ -548,7 +569,12 @@ TEST(RecognitionTest, UnifyingRunsItsSixStagesByTheOptionsInOneGroup)
     struct Case
     {
         UnifyOptions options;
-        std::vector<std::string> calls;
+        bool timesUnified;
+        bool clefsReset;
+        bool barSettingsCopied;
+        // The key of staff 1 in the last bar: its own (keys untouched), the
+        // first bar's of its staff (per staff) or of staff 0 (per bar).
+        int lowerKeyCount;
     };
     UnifyOptions all;
     all.keySignatures = 1;
@@ -560,23 +586,54 @@ TEST(RecognitionTest, UnifyingRunsItsSixStagesByTheOptionsInOneGroup)
     perStaff.keysPerStaff = 1;
     perStaff.clefChoice = 2;
     const Case cases[] = {
-        {UnifyOptions(), {"RemoveRepeatedKeys"}},
-        {all, {"RemoveRepeatedKeys", "UnifyBarKeys", "UnifyTimeSignatures", "ResetClefs(1)", "CopyBarSettings"}},
-        {perStaff,
-         {"RemoveRepeatedKeys", "ResetStaffKeys", "UnifyTimeSignatures", "ResetClefs(0)", "CopyBarSettings"}},
+        {UnifyOptions(), false, false, false, 4},
+        {all, true, true, true, 2},
+        {perStaff, true, true, true, 0},
     };
     for (const Case& c : cases) {
         TestScoreDocument doc;
         CPart* pPart = MakePart(doc, 2, 3);
+        CSystemManager* pManager = pPart->GetManager();
+        CStaff* pUpper = pManager->GetStaff(0);
+        CStaff* pLower = pManager->GetStaff(1);
+        // Staff 0: D major, repeated by a key of its own in bar 1.
+        AddNewKeySignature(pUpper->GetMeasure(0), ++doc.Counter())->ApplyKey(2, 0, false);
+        CKeySignatureChunk* pRepeated = AddNewKeySignature(pUpper->GetMeasure(1), ++doc.Counter());
+        pRepeated->ApplyKey(2, 0, false);
+        AddNewKeySignature(pLower->GetMeasure(2), ++doc.Counter())->ApplyKey(4, 0, false);
+        pUpper->UpdateKeySignatures();
+        pLower->UpdateKeySignatures();
+        AddNewTimeSignature(pManager->GetSystem(1), ++doc.Counter())->SetSignature(3, 4, false);
+        AddNewClef(pLower->GetMeasure(1), 0, ++doc.Counter())->ApplyKind(kClefBass);
+        pLower->UpdateClefs();
+        pManager->GetSystem(0)->SetParam(SYSPARAM_LINE_MARGIN, 321);
+        pManager->GetSystem(0)->GetMeasure(1)->SetParam(MEASUREPARAM_SPACE_BELOW, 999);
         CallRecorder recorder;
         scorefiletest::RecordingProgress progress;
-        pPart->Unify(&doc.Transaction(), &progress, c.options, pPart->GetManager()->GetSystem(0));
-        EXPECT_EQ(recorder.calls, c.calls);
+        pPart->Unify(&doc.Transaction(), &progress, c.options, pManager->GetSystem(0));
+        EXPECT_TRUE(recorder.calls.empty());
         std::vector<std::string> steps = {"begin 6"};
         steps.insert(steps.end(), 6, "step 1");
         steps.push_back("end");
         EXPECT_EQ(progress.calls, steps);
         EXPECT_EQ(doc.Transaction().GetDepth(), 0);
+        // Repeated keys go whatever the options.
+        EXPECT_EQ(pUpper->GetMeasure(1)->GetKeySignatureChunk(), pUpper->GetMeasure(0)->GetKeySignatureChunk());
+        ASSERT_NE(pLower->GetMeasure(2)->GetKeySignatureChunk(), nullptr);
+        EXPECT_EQ(pLower->GetMeasure(2)->GetKeySignatureChunk()->GetCount(), c.lowerKeyCount);
+        EXPECT_EQ(pManager->GetSystem(1)->GetTimeSignature() == pManager->GetSystem(0)->GetTimeSignature(),
+                  c.timesUnified);
+        ASSERT_NE(pLower->GetMeasure(2)->GetClefChunk(), nullptr);
+        EXPECT_EQ(pLower->GetMeasure(2)->GetClefChunk()->GetKind() == kClefTreble, c.clefsReset);
+        EXPECT_EQ(pManager->GetSystem(2)->GetParam(SYSPARAM_LINE_MARGIN) == 321, c.barSettingsCopied);
+        EXPECT_EQ(pManager->GetSystem(2)->GetMeasure(1)->GetParam(MEASUREPARAM_SPACE_BELOW) == 999,
+                  c.barSettingsCopied);
+        // One undo brings the part back.
+        ASSERT_EQ(doc.History().Count(), 1);
+        ASSERT_TRUE(doc.History().Undo());
+        EXPECT_EQ(pLower->GetMeasure(2)->GetKeySignatureChunk()->GetCount(), 4);
+        EXPECT_EQ(pLower->GetMeasure(2)->GetClefChunk()->GetKind(), kClefBass);
+        EXPECT_EQ(pManager->GetSystem(2)->GetParam(SYSPARAM_LINE_MARGIN), 0);
     }
 }
 
