@@ -59,8 +59,8 @@ public:
     JobStateGuard(CBrevisto4Doc* pDoc, BVQtActionManager* pCommands) : m_pDoc(pDoc), m_pCommands(pCommands)
     {
         if (m_pDoc) {
-            m_bWasBusy = m_pDoc->m_bUnifyBusy;
-            m_pDoc->m_bUnifyBusy = TRUE;
+            m_bWasBusy = m_pDoc->m_bBusy;
+            m_pDoc->SetBusy(true);
         }
         if (m_pCommands) {
             m_bUpdatesWereEnabled = m_pCommands->GetUpdatesEnabled();
@@ -72,7 +72,7 @@ public:
         if (m_pCommands)
             m_pCommands->SetUpdatesEnabled(m_bUpdatesWereEnabled);
         if (m_pDoc)
-            m_pDoc->m_bUnifyBusy = m_bWasBusy;
+            m_pDoc->SetBusy(m_bWasBusy != FALSE);
     }
     JobStateGuard(const JobStateGuard&) = delete;
     JobStateGuard& operator=(const JobStateGuard&) = delete;

@@ -1,5 +1,7 @@
 #include "AppServices.h"
 
+#include "IO/Document/Autosave.h"
+
 #include "AfxGlobals.h"
 #include "DibImageSeam.h"
 #include "Logging.h"
@@ -297,9 +299,8 @@ CString GetAutosaveFolder()
 
 bool HasAutosaveFiles()
 {
-    const QString folder = GetAutosaveFolder().ToQString();
-    QDirIterator it(folder, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    return it.hasNext();
+    // Only recovery files that no running instance holds.
+    return HasRecoveryFiles();
 }
 
 AutosaveRecoveryOffer SetAutosaveRecoveryOffer(AutosaveRecoveryOffer offer)

@@ -226,7 +226,8 @@ void LoadUserInstrumentNames();
 // TEMP + "/Autosave/" when TEMP is set, else the application data folder's
 // "Autosave/"; the folder is created (with its parents). Ends in '/'.
 CString GetAutosaveFolder();
-// True when the autosave folder holds an entry that is not a folder.
+// True when the autosave folder holds a recovery file ("recover" + four
+// digits + ".enf") whose lock no running instance holds.
 bool HasAutosaveFiles();
 // Offers the recovery of the files left in the autosave folder; nothing
 // until the score document registers its offer.

@@ -12,6 +12,7 @@
 #include "Document/DocTemplate.h"
 #include "Document/Document.h"
 #include "DocumentClasses.h"
+#include "IO/Document/ScoreDocument.h"
 #include "FrameWnd.h"
 #include "IO/File.h"
 #include "MainFrame.h"
@@ -36,8 +37,6 @@ constexpr UINT kCmdBeginRecognition = 32863;
 constexpr UINT kCmdScan = 32867;
 
 constexpr UINT kSettingOpenFileKind = 177;
-constexpr UINT kSettingScoreFolder = 266;
-constexpr UINT kSettingMidiFolder = 267;
 constexpr UINT kSettingImageFolder = 268;
 
 constexpr DWORD kFilterAll = 1;

@@ -13,7 +13,6 @@
 
 namespace bv {
 
-IMPLEMENT_DYNCREATE(CBrevisto4Doc, CDocument)
 IMPLEMENT_DYNCREATE(CEMFFrame, CChildFrame)
 IMPLEMENT_DYNCREATE(CBrevisto4View, CView)
 IMPLEMENT_DYNCREATE(CMidiBaseFrame, CChildFrame)
@@ -29,9 +28,6 @@ IMPLEMENT_DYNCREATE(CImageFrame, CChildFrame)
 IMPLEMENT_DYNCREATE(CImageView, CView)
 
 namespace docclasses_detail {
-
-constexpr UINT kIdsFileNotOpened = 28;    // "The file %s could not be opened."
-constexpr UINT kIdsNotSupported = 24611;  // "The operation is not supported."
 
 DocumentClassHooks& hooks()
 {
@@ -113,49 +109,6 @@ DocumentClassHooks SetDocumentClassHooks(const DocumentClassHooks& hooks)
 const DocumentClassHooks& GetDocumentClassHooks()
 {
     return docclasses_detail::hooks();
-}
-
-BOOL ReportUnreadableFile(LPCSTR lpszPathName)
-{
-    CString strFormat;
-    strFormat.LoadString(docclasses_detail::kIdsFileNotOpened);
-    // The path goes in as text, never as a format.
-    CString strText = strFormat.IsEmpty() ? CString("%s") : strFormat;
-    strText.Replace("%s", lpszPathName ? lpszPathName : "");
-    CString strReason;
-    strReason.LoadString(docclasses_detail::kIdsNotSupported);
-    if (!strReason.IsEmpty()) {
-        strText += "\n";
-        strText += strReason;
-    }
-    AfxMessageBox(strText.GetString(), MB_ICONEXCLAMATION);
-    return FALSE;
-}
-
-// ---- CBrevisto4Doc ----------------------------------------------------------
-
-CBrevisto4Doc::CBrevisto4Doc() = default;
-CBrevisto4Doc::~CBrevisto4Doc() = default;
-
-BOOL CBrevisto4Doc::OnNewDocument()
-{
-    if (docclasses_detail::hooks().newScore)
-        return docclasses_detail::hooks().newScore(this);
-    return CDocument::OnNewDocument();
-}
-
-BOOL CBrevisto4Doc::OnOpenDocument(LPCSTR lpszPathName)
-{
-    if (docclasses_detail::hooks().openScore)
-        return docclasses_detail::hooks().openScore(this, lpszPathName);
-    return ReportUnreadableFile(lpszPathName);
-}
-
-BOOL CBrevisto4Doc::InitFromScore(CBrevisto4Doc* pSource, int nPart)
-{
-    if (!pSource || !docclasses_detail::hooks().initFromScore)
-        return FALSE;
-    return docclasses_detail::hooks().initFromScore(this, pSource, nPart);
 }
 
 // ---- Frames -----------------------------------------------------------------

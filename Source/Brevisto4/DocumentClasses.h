@@ -1,12 +1,14 @@
-// The document, frame and view classes of the six document templates.
-// Until the score document, the score view, the MIDI views and the image
-// editor are part of the build, these classes give an empty window for a new
-// document and refuse to open a file with a message; the subsystems take
-// them over through the hooks below.
+// The frame and view classes of the six document templates and the page-image
+// document; the score document is CBrevisto4Doc (IO/Document). Until the MIDI
+// views and the image editor are part of the build, these classes give an
+// empty window, and the image document refuses a file with a message unless
+// its reader registers through the hook below.
 #pragma once
 
 #include "AfxTypes.h"
 #include "Document/Document.h"
+#include "IO/Document/DocumentSeams.h"
+#include "IO/Document/ScoreDocument.h"
 #include "MDIFrameWnd.h"
 #include "View.h"
 
@@ -18,23 +20,14 @@ namespace bv {
 
 namespace res { struct DibImage; }
 
-class CBrevisto4Doc;
 class CImageDoc;
 
 // ---- Hooks the document subsystems register ---------------------------------
 
-// Reading and creating documents. An empty entry means the subsystem is not
-// part of this build: a new document stays empty, and opening a file fails
-// with a message naming the file.
+// Reading page images. An empty entry means the image subsystem is not part
+// of this build: opening a file fails with a message naming the file.
 struct DocumentClassHooks
 {
-    // Reads a score, MIDI or recovery file into the score document.
-    BOOL (*openScore)(CBrevisto4Doc* pDoc, LPCSTR lpszPathName) = nullptr;
-    // The score document's new-document step (consumes the pending recognition
-    // and new-MIDI bits of the application).
-    BOOL (*newScore)(CBrevisto4Doc* pDoc) = nullptr;
-    // Fills a new score from one part of another.
-    BOOL (*initFromScore)(CBrevisto4Doc* pDoc, CBrevisto4Doc* pSource, int nPart) = nullptr;
     // Reads a page-image file (TIFF, BMP, PDF) into the image document.
     BOOL (*openImage)(CImageDoc* pDoc, LPCSTR lpszPathName) = nullptr;
 };
@@ -42,45 +35,7 @@ struct DocumentClassHooks
 DocumentClassHooks SetDocumentClassHooks(const DocumentClassHooks& hooks);
 const DocumentClassHooks& GetDocumentClassHooks();
 
-// Message for a file this build cannot read; FALSE.
-BOOL ReportUnreadableFile(LPCSTR lpszPathName);
-
-// ---- Score document ---------------------------------------------------------
-
-class CBrevisto4Doc : public CDocument
-{
-    DECLARE_DYNCREATE(CBrevisto4Doc)
-
-public:
-    CBrevisto4Doc();
-    ~CBrevisto4Doc() override;
-
-    BOOL OnNewDocument() override;
-    BOOL OnOpenDocument(LPCSTR lpszPathName) override;
-
-    // Fills this (new) document from one part of the source score; FALSE when
-    // that cannot be done.
-    BOOL InitFromScore(CBrevisto4Doc* pSource, int nPart);
-
-    // After-recognition state.
-    BOOL m_bMadeByRecognition = FALSE;
-    BOOL m_bReportDone = FALSE;
-    BOOL m_bUnifyBusy = FALSE;
-
-    // Recognition statistics, in this order.
-    struct RecognitionStats
-    {
-        int nSystems = 0;
-        int nPages = 0;
-        int nLargestParts = 0;
-        int nLargestCount = 0;
-        int nLargestPage = 0;
-        int nSmallestParts = 0;
-        int nSmallestCount = 0;
-        int nSmallestPage = 0;
-    };
-    RecognitionStats m_stats;
-};
+// ---- Score document: IO/Document/ScoreDocument.h ----------------------------
 
 // Score window frame.
 class CEMFFrame : public CChildFrame

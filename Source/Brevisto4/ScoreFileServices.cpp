@@ -2,11 +2,26 @@
 
 #include "AppCommandHooks.h"
 #include "AppServices.h"
+#include "Brevisto4App.h"
+#include "Document/DocTemplate.h"
+#include "DocumentClasses.h"
+#include "FrameWnd.h"
+#include "MainFrame.h"
+#include "Score/Pagging/PaletteToolManager.h"
+#include "IO/Document/Autosave.h"
+#include "IO/Document/DocumentSeams.h"
+#include "IO/Document/ScoreDocument.h"
 #include "IO/DocumentProperties.h"
 #include "IO/InstrumentNames.h"
 #include "IO/InstrumentTemplates.h"
+#include "IO/LegacyEnf/LegacyEnfRegistration.h"
+#include "IO/MusicXML_Import/MusicXmlImporter.h"
+#include "Logging.h"
+#include "MIDI/Midi.h"
 #include "MIDI/MidiEventLinks.h"
+#include "MIDI/MidiInstrument.h"
 #include "PreferencesCatalogue.h"
+#include "Score/Model/Score.h"
 
 namespace bv {
 
@@ -25,8 +40,87 @@ void InstallScoreFileServices()
     SetInstrumentTemplateNamesHook(&BuiltInTemplateNames);
     SetDocumentPropertiesHook(&RegisterDocumentProperties);
     SetMidiProgramNameFunction(&MidiProgramName);
+    RegisterLegacyEnfImporter();
+    RegisterMusicXmlImporter([](const CString& strLine) { BV_LOG(ERROR) << strLine.GetString(); });
+
+    InstallScoreDocumentServices();
+    ScoreDocumentAppHooks docHooks;
+    docHooks.getLaunchFlags = []() -> DWORD {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        return pApp ? pApp->PendingActionFlags : 0;
+    };
+    docHooks.setLaunchFlags = [](DWORD dwFlags) {
+        if (CBrevisto4App* pApp = GetBrevistoApp())
+            pApp->PendingActionFlags = dwFlags;
+    };
+    docHooks.openDocumentFile = [](const CString& strPath) -> CDocument* {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        return pApp ? pApp->OpenDocumentFile(strPath.GetString()) : nullptr;
+    };
+    docHooks.newScoreDocument = []() -> CDocument* {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        CDocTemplate* pTemplate = pApp ? pApp->m_pScoreTemplate : nullptr;
+        return pTemplate ? pTemplate->OpenDocumentFile(nullptr, TRUE) : nullptr;
+    };
+    docHooks.notifyViewActivated = [](int nKind, BYTE bFlag) {
+        if (CBrevisto4App* pApp = GetBrevistoApp())
+            pApp->NotifyViewActivated(nKind, bFlag);
+    };
+    docHooks.countDocuments = [](int nMask) -> UINT {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        return pApp ? pApp->CountDocuments(nMask) : 0;
+    };
+    docHooks.updateMidiViews = [](CBrevisto4Doc* pDoc, CView* pSender, LPARAM lHint, CObject* pHint) {
+        POSITION pos = pDoc ? pDoc->GetFirstViewPosition() : nullptr;
+        while (pos) {
+            CView* pView = pDoc->GetNextView(pos);
+            if (pView != pSender && dynamic_cast<CMidiView*>(pView))
+                pView->OnUpdate(pSender, lHint, pHint);
+        }
+    };
+    docHooks.setPaletteMode = [](DWORD dwMask, DWORD dwBits) {
+        PaletteToolManager::Instance()->SetMode(dwMask, dwBits);
+    };
+    docHooks.openMidiView = [](CBrevisto4Doc* pDoc, int nIndex, CMidiPart*, CMidiTrack*) -> CView* {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        if (!pApp || !pDoc)
+            return nullptr;
+        CDocTemplate* const templates[] = {pApp->m_pPianoRollTemplate, pApp->m_pEventListTemplate,
+                                           pApp->m_pMidiOverviewTemplate, pApp->m_pKaraokeTemplate};
+        CDocTemplate* pTemplate = nIndex >= 0 && nIndex < 4 ? templates[nIndex] : nullptr;
+        CFrameWnd* pFrame = pTemplate ? pTemplate->CreateNewFrame(pDoc, nullptr) : nullptr;
+        if (!pFrame)
+            return nullptr;
+        pTemplate->InitialUpdateFrame(pFrame, pDoc, TRUE);
+        // The MIDI views take their part and track once they are built.
+        return dynamic_cast<CMidiView*>(pFrame->GetActiveView());
+    };
+    docHooks.lastScoreDocumentClosed = []() {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        CMainFrame* pFrame = pApp ? pApp->GetMainFrame() : nullptr;
+        if (!pFrame)
+            return;
+        pFrame->GetZoomWnd()->SetOpen(false);
+        if (pFrame->GetZoomWnd()->m_hWnd)
+            pFrame->GetZoomWnd()->ShowWindow(0); // hidden
+        pFrame->ShowPaletteSelector(false);
+    };
+    SetScoreDocumentAppHooks(std::move(docHooks));
+    SetAutosaveRecoveryOffer(&RecoverNextAutosaveFile);
 
     AppCommandHooks hooks = GetAppCommandHooks();
+    hooks.markAllInstrumentsChanged = [](CBrevisto4Doc* pDoc) {
+        if (pDoc && pDoc->GetInstrumentList())
+            pDoc->GetInstrumentList()->MarkAllForAllocation();
+    };
+    hooks.setFixedChannels = [](CBrevisto4Doc* pDoc, bool bVstOpen) {
+        if (pDoc && pDoc->GetMidi())
+            pDoc->GetMidi()->SetFixedChannels(bVstOpen);
+    };
+    hooks.updateAllLayouts = [](CBrevisto4Doc* pDoc) {
+        if (pDoc && pDoc->GetScore())
+            pDoc->GetScore()->UpdateAllLayouts();
+    };
     hooks.instrumentTemplateNames = [](std::vector<CString>& names) {
         const std::vector<CString> builtIn = BuiltInTemplateNames();
         names.insert(names.end(), builtIn.begin(), builtIn.end());

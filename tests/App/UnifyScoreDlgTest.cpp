@@ -119,7 +119,7 @@ public:
             m_positions.push_back(pProgress->GetWorkingPosition());
         t.Perform(new UnifyTestAtom(&m_executed, name));
         if (m_pDoc)
-            m_busyDuringJob = m_pDoc->m_bUnifyBusy != FALSE;
+            m_busyDuringJob = m_pDoc->IsBusy();
         if (m_pCommands)
             m_updatesDuringJob = m_pCommands->GetUpdatesEnabled();
     }
@@ -506,7 +506,7 @@ TEST_F(UnifyScoreDlgTest, JobRunsItsStepsInOrderInOneEditGroup)
     EXPECT_EQ(m_model.m_history.GetGroup(0)->GetCount(), 6);
     EXPECT_TRUE(m_model.m_busyDuringJob);
     EXPECT_FALSE(m_model.m_updatesDuringJob);
-    EXPECT_FALSE(doc.m_bUnifyBusy);
+    EXPECT_FALSE(doc.IsBusy());
     EXPECT_TRUE(m_commands.GetUpdatesEnabled());
 }
 

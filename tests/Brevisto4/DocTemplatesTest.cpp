@@ -1,6 +1,6 @@
 // Document templates of the program: file-type matching, registration order,
-// making a score from a part, the placeholder document classes and the
-// generated sample pages.
+// making a score from a part, the document classes without their readers and
+// the generated sample pages.
 #include "DocTemplates.h"
 #include "DocumentClasses.h"
 
@@ -9,6 +9,9 @@
 #include "Document/DocManager.h"
 #include "FrameWnd.h"
 #include "ResourceStrings.h"
+#include "MIDI/Midi.h"
+#include "MIDI/MidiPart.h"
+#include "WinApi/WindowFunctions.h"
 #include "WinApp.h"
 
 #include "support/ProfileAppFixture.h"
@@ -21,12 +24,39 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMessageBox>
+#include <QTemporaryDir>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 using namespace bv;
+
+// A score document that records how the template fills it from a part.
+class DocTplRecordingScoreDoc : public CBrevisto4Doc
+{
+    DECLARE_DYNCREATE(DocTplRecordingScoreDoc)
+
+public:
+    BOOL InitFromScore(CBrevisto4Doc* pSource, int nPart) override
+    {
+        s_seenSource = pSource;
+        s_seenPart = nPart;
+        s_titleWhenFilled = GetTitle();
+        return TRUE;
+    }
+    static void Reset()
+    {
+        s_seenSource = nullptr;
+        s_seenPart = -1;
+        s_titleWhenFilled.Empty();
+    }
+    static inline CBrevisto4Doc* s_seenSource = nullptr;
+    static inline int s_seenPart = -1;
+    static inline CString s_titleWhenFilled;
+};
+IMPLEMENT_DYNCREATE(DocTplRecordingScoreDoc, CBrevisto4Doc)
 
 namespace {
 
@@ -361,29 +391,18 @@ TEST_F(DocTplFromPartTest, APartThatCannotBeTakenOverLeavesNothing)
 TEST_F(DocTplFromPartTest, FilledFromThePartTitledCountedAndShown)
 {
     UseFakeFrames(false);
-    static CBrevisto4Doc* s_seenSource;
-    static int s_seenPart;
-    static CString s_titleWhenFilled;
-    DocumentClassHooks hooks;
-    hooks.initFromScore = [](CBrevisto4Doc* pDoc, CBrevisto4Doc* pSource, int nPart) -> BOOL {
-        s_seenSource = pSource;
-        s_seenPart = nPart;
-        s_titleWhenFilled = pDoc->GetTitle();
-        return TRUE;
-    };
-    SetDocumentClassHooks(hooks);
-
-    CBrevistoMultiDocTemplate tmpl(129, RUNTIME_CLASS(CBrevisto4Doc), RUNTIME_CLASS(CEMFFrame),
+    DocTplRecordingScoreDoc::Reset();
+    CBrevistoMultiDocTemplate tmpl(129, RUNTIME_CLASS(DocTplRecordingScoreDoc), RUNTIME_CLASS(CEMFFrame),
                                    RUNTIME_CLASS(CBrevisto4View));
     tmpl.m_nUntitledCount = 2;
     CBrevisto4Doc source;
     CBrevisto4Doc* pDoc = tmpl.CreateDocumentFromPart(&source, 3);
     ASSERT_NE(pDoc, nullptr);
     EXPECT_TRUE(DocTplBoxes().empty());
-    EXPECT_EQ(s_seenSource, &source);
-    EXPECT_EQ(s_seenPart, 3);
+    EXPECT_EQ(DocTplRecordingScoreDoc::s_seenSource, &source);
+    EXPECT_EQ(DocTplRecordingScoreDoc::s_seenPart, 3);
     // The default title is given before the part is copied in.
-    EXPECT_STREQ(s_titleWhenFilled.GetString(), "ENF3");
+    EXPECT_STREQ(DocTplRecordingScoreDoc::s_titleWhenFilled.GetString(), "ENF3");
     EXPECT_EQ(tmpl.m_nUntitledCount, 3u);
     ASSERT_EQ(s_updates.size(), 1u);
     EXPECT_EQ(s_updates[0].frame, &s_fakeFrame());
@@ -394,22 +413,35 @@ TEST_F(DocTplFromPartTest, FilledFromThePartTitledCountedAndShown)
     delete pDoc;
 }
 
-// ---- Placeholder document classes ------------------------------------------
+// ---- Document classes without their readers ---------------------------------
 
 TEST_F(DocTplFromPartTest, OpeningAFileFailsWithItsMessageAndLeavesNothing)
 {
     bvtest::ScopedGuiApp app;
     UseFakeFrames(false);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
     struct Case
     {
         CRuntimeClass* doc;
         UINT id;
-        const char* path;
+        std::string path;
+        // The unreadable-file message; else the framework's for a missing file.
+        bool unreadable;
     };
+    // A MIDI file without its reader and a page image without the image
+    // subsystem are refused with the unreadable-file message; a score file
+    // that does not exist gets the framework's message.
+    const std::string midi = (QDir(dir.path()).filePath("Song%s%n.mid")).toStdString();
+    {
+        QFile file(QString::fromStdString(midi));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("MThd");
+    }
     const Case cases[] = {
-        {RUNTIME_CLASS(CBrevisto4Doc), 129, "/music/Score 1.enf"},
-        {RUNTIME_CLASS(CBrevisto4Doc), 20753, "/music/Song%s%n.mid"},
-        {RUNTIME_CLASS(CImageDoc), 130, "/scans/page.tif"},
+        {RUNTIME_CLASS(CBrevisto4Doc), 129, "/music/Score 1.enf", false},
+        {RUNTIME_CLASS(CBrevisto4Doc), 20753, midi, true},
+        {RUNTIME_CLASS(CImageDoc), 130, "/scans/page.tif", true},
     };
     CString reason;
     reason.LoadString(24611);
@@ -418,10 +450,13 @@ TEST_F(DocTplFromPartTest, OpeningAFileFailsWithItsMessageAndLeavesNothing)
         DocTplBoxes().clear();
         s_destroyed.clear();
         CMultiExtDocTemplate tmpl(c.id, c.doc, RUNTIME_CLASS(CChildFrame), RUNTIME_CLASS(CImageView));
-        EXPECT_EQ(tmpl.OpenDocumentFile(c.path, TRUE), nullptr);
+        EXPECT_EQ(tmpl.OpenDocumentFile(c.path.c_str(), TRUE), nullptr);
         ASSERT_EQ(DocTplBoxes().size(), 1u);
         const std::string& text = DocTplBoxes()[0];
-        EXPECT_EQ(text, std::string("The file ") + c.path + " could not be opened.\n" + reason.GetString());
+        if (c.unreadable)
+            EXPECT_EQ(text, std::string("The file ") + c.path + " could not be opened.\n" + reason.GetString());
+        else
+            EXPECT_EQ(text, "File was not found");
         EXPECT_EQ(tmpl.GetFirstDocPosition(), nullptr);
         EXPECT_EQ(s_destroyed.size(), 1u);
     }
@@ -432,34 +467,80 @@ TEST_F(DocTplFromPartTest, OpeningGoesToTheRegisteredReaders)
     static std::vector<std::string> s_opened;
     s_opened.clear();
     DocumentClassHooks hooks;
-    hooks.openScore = [](CBrevisto4Doc*, LPCSTR path) -> BOOL {
-        s_opened.push_back(std::string("score ") + path);
-        return FALSE;
-    };
     hooks.openImage = [](CImageDoc*, LPCSTR path) -> BOOL {
         s_opened.push_back(std::string("image ") + path);
         return TRUE;
     };
     SetDocumentClassHooks(hooks);
-    CBrevisto4Doc score;
-    CImageDoc image;
-    EXPECT_FALSE(score.OnOpenDocument("/a.enf"));
-    EXPECT_TRUE(image.OnOpenDocument("/b.tif"));
-    EXPECT_EQ(s_opened, (std::vector<std::string>{"score /a.enf", "image /b.tif"}));
+    class FailingReader : public IMidiFileReader
+    {
+    public:
+        bool Read(CMidi&) override
+        {
+            s_opened.push_back("midi read");
+            return false;
+        }
+        CString GetErrorText() const override { return "bad"; }
+        int GetErrorOffset() const override { return 0; }
+    };
+    const MidiFileReaderFactory previous = SetMidiFileReaderFactory([](const CString& strPath) {
+        s_opened.push_back(std::string("midi ") + strPath.GetString());
+        return std::make_unique<FailingReader>();
+    });
+    const MessageBoxAnswerHook previousBox = SetMessageBoxAnswerHook([](QMessageBox&) { return 0; });
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string midi = QDir(dir.path()).filePath("a.mid").toStdString();
+    {
+        QFile file(QString::fromStdString(midi));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    {
+        CBrevisto4Doc score;
+        CImageDoc image;
+        EXPECT_FALSE(score.OnOpenDocument(midi.c_str()));
+        EXPECT_TRUE(image.OnOpenDocument("/b.tif"));
+    }
+    SetMessageBoxAnswerHook(previousBox);
+    SetMidiFileReaderFactory(previous);
+    EXPECT_EQ(s_opened, (std::vector<std::string>{"midi " + midi, "midi read", "image /b.tif"}));
     EXPECT_TRUE(DocTplBoxes().empty());
 }
 
-TEST_F(DocTplFromPartTest, ANewDocumentIsAnEmptyWindow)
+TEST_F(DocTplFromPartTest, ANewScoreWithoutTheNewScoreDialogLeavesNothing)
 {
     UseFakeFrames(false);
     CBrevistoMultiDocTemplate tmpl(129, RUNTIME_CLASS(CBrevisto4Doc), RUNTIME_CLASS(CEMFFrame),
                                    RUNTIME_CLASS(CBrevisto4View));
+    EXPECT_EQ(tmpl.OpenDocumentFile(nullptr, TRUE), nullptr);
+    EXPECT_EQ(tmpl.GetFirstDocPosition(), nullptr);
+    EXPECT_TRUE(DocTplBoxes().empty());
+}
+
+TEST_F(DocTplFromPartTest, ANewMidiDocumentIsAWindowWithOnePartTrackAndBar)
+{
+    UseFakeFrames(false);
+    static DWORD s_flags;
+    s_flags = kLaunchNewMidi;
+    ScoreDocumentAppHooks hooks;
+    hooks.getLaunchFlags = [] { return s_flags; };
+    hooks.setLaunchFlags = [](DWORD dwFlags) { s_flags = dwFlags; };
+    const ScoreDocumentAppHooks previous = SetScoreDocumentAppHooks(hooks);
+    CBrevistoMultiDocTemplate tmpl(129, RUNTIME_CLASS(CBrevisto4Doc), RUNTIME_CLASS(CEMFFrame),
+                                   RUNTIME_CLASS(CBrevisto4View));
     CDocument* pDoc = tmpl.OpenDocumentFile(nullptr, TRUE);
+    SetScoreDocumentAppHooks(previous);
     ASSERT_NE(pDoc, nullptr);
-    EXPECT_TRUE(pDoc->IsKindOf(RUNTIME_CLASS(CBrevisto4Doc)));
+    auto* pScoreDoc = dynamic_cast<CBrevisto4Doc*>(pDoc);
+    ASSERT_NE(pScoreDoc, nullptr);
     EXPECT_TRUE(DocTplBoxes().empty());
     EXPECT_STREQ(pDoc->GetTitle().GetString(), "ENF1");
     EXPECT_EQ(s_updates.size(), 1u);
+    EXPECT_EQ(pScoreDoc->GetScore(), nullptr);
+    ASSERT_NE(pScoreDoc->GetMidi(), nullptr);
+    ASSERT_EQ(pScoreDoc->GetMidi()->GetPartCount(), 1);
+    EXPECT_EQ(pScoreDoc->GetMidi()->GetPart(0)->GetSystemCount(), 1);
+    EXPECT_EQ(s_flags & kLaunchNewMidi, 0u) << "the bit is consumed";
     delete pDoc;
 }
 

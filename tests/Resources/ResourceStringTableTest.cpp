@@ -29,7 +29,7 @@ namespace {
 const char* const kRstAllIds =
     "0, 11, 13-15, 19-26, 28-56, 60, 64-68, 72-74, 77-95, 102-127, 129-132, 134-137, 142-146, 148, "
     "160-162, 164, 166-168, 170, 184, 245-247, 249, 256, 258-262, 266, 268, 269, 271, 272, 285-288, "
-    "291-293, 296-301, 303-306, 310-316, 333, 365, 367, 370-376, 381-395, "
+    "291-293, 296-301, 303-306, 310-319, 333, 365, 367, 370-376, 381-395, "
     "865, 1002, 1010-1019, 1152-1164, 1170-1179, 1188, 1192, 1202, 1300-1303, 1312, "
     "12000-12010, 16364-16390, 16400-16567, 16574-16578, "
     "20481, 20482, 20484-20521, 20523-20542, 20580-20718, 20752, 20753, 20756-20767, "
@@ -105,11 +105,11 @@ protected:
 TEST_F(ResourceStringTableTest, HoldsExactlyTheListedIds)
 {
     const std::set<unsigned> expected = RstParseIds(kRstAllIds);
-    ASSERT_EQ(expected.size(), 2351u);
+    ASSERT_EQ(expected.size(), 2354u);
     std::set<unsigned> actual;
     for (size_t i = 0; i < res::ResourceStringCount(); ++i)
         actual.insert(res::ResourceStringEntries()[i].id);
-    EXPECT_EQ(res::ResourceStringCount(), 2351u);
+    EXPECT_EQ(res::ResourceStringCount(), 2354u);
     std::vector<unsigned> missing, extra;
     std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(), std::back_inserter(missing));
     std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(), std::back_inserter(extra));

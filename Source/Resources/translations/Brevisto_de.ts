@@ -6890,6 +6890,18 @@ Scanner-Oberfläche</translation>
         <translation>Suche nach Stichwort</translation>
     </message>
     <message>
+        <source>Searching associated image files</source>
+        <translation>Zugeordnete Bilddateien werden gesucht</translation>
+    </message>
+    <message>
+        <source>Searching failed.
+The TIF image associated with this file was not found in home directory.
+You may reconnect TIF/ENF files here: VIEW &gt; Associate Image Files.</source>
+        <translation>Die Suche ist fehlgeschlagen.
+Das dieser Datei zugeordnete TIF-Bild wurde im Benutzerordner nicht gefunden.
+Sie können TIF- und ENF-Dateien hier neu verbinden: ANSICHT &gt; Bilddateien zuordnen.</translation>
+    </message>
+    <message>
         <source>Seashore</source>
         <translation>Meeresrauschen</translation>
     </message>
@@ -8090,6 +8102,10 @@ Tenorschlüssel</translation>
 </source>
         <translation>Text im Stil &apos;%s&apos; wird dem Standardstil zugeordnet.
 </translation>
+    </message>
+    <message>
+        <source>The MIDI file %s could not be written.</source>
+        <translation>Die MIDI-Datei %s konnte nicht geschrieben werden.</translation>
     </message>
     <message>
         <source>The MIDI input device could not be opened.</source>

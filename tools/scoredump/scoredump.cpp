@@ -1,0 +1,327 @@
+// scoredump <file>: opens a score file through the readers of the score
+// document (ENF of every version, MusicXML; MIDI files once their reader is
+// part of the build), without a window, and prints one JSON object:
+//
+// {"file": path,
+//  "parts": [{"name", "staves": [{"index", "clefs": [{"measure", "position", "clef"}],
+//                                  "keys": [{"measure", "fifths"}], "times": [{"measure", "time"}]}]}],
+//  "measures": [{"part", "number", "time": "3/4", "key": fifths,
+//                "events": [{"staff", "voice", "onset", "duration", "rest", "pitches", "tie", "grace"}],
+//                "tempo": [], "dynamics": [{"staff", "position", "name"}], "lyrics": []}]}
+//
+// Onsets and durations are quarter notes as reduced fractions ("0", "3/2",
+// "1/3"); pitches are spelled as step, alteration and octave ("C4" is middle
+// C, "F#4", "Bb3", "Cx5", "Dbb2"); positions are bar positions (0 to 32768
+// across the bar); events are sorted by staff, voice and onset. A file that
+// cannot be read ends the program with status 1 and the reader's message on
+// standard error. The format is a contract: keep it stable.
+#include "Dialog.h"
+#include "IO/Document/ScoreDocument.h"
+#include "IO/LegacyEnf/LegacyEnfRegistration.h"
+#include "IO/MusicXML_Import/MusicXmlImporter.h"
+#include "ResourceStrings.h"
+#include "Score/Chunks/DurationChunk.h"
+#include "Score/Chunks/DynaSymbolChunk.h"
+#include "Score/Chunks/FrameChunks.h"
+#include "Score/Chunks/NoteChunk.h"
+#include "Score/Chunks/StemChunk.h"
+#include "Score/Chunks/VerticalEventChunk.h"
+#include "Score/Model/Measure.h"
+#include "Score/Model/Part.h"
+#include "Score/Model/Score.h"
+#include "Score/Model/Staff.h"
+#include "Score/Model/System.h"
+#include "Score/Model/SystemManager.h"
+#include "WinApi/WindowFunctions.h"
+#include "WinApp.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <numeric>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using namespace bv;
+
+class DumpApp : public CWinApp
+{
+public:
+    DumpApp(int& argc, char** argv) : CWinApp("scoredump", argc, argv) {}
+};
+
+QString Fraction(long long nNumerator, long long nDenominator)
+{
+    if (nDenominator <= 0)
+        return QStringLiteral("0");
+    const long long nGcd = std::gcd(nNumerator < 0 ? -nNumerator : nNumerator, nDenominator);
+    if (nGcd > 1) {
+        nNumerator /= nGcd;
+        nDenominator /= nGcd;
+    }
+    if (nNumerator == 0)
+        return QStringLiteral("0");
+    if (nDenominator == 1)
+        return QString::number(nNumerator);
+    return QString::number(nNumerator) + QLatin1Char('/') + QString::number(nDenominator);
+}
+
+// Time units to quarter notes.
+QString Quarters(long long nUnits)
+{
+    return Fraction(nUnits, kQuarterDuration);
+}
+
+// Diatonic step (35 = middle C) and MIDI key to "C4", "F#4", "Bb3" ...
+QString SpellPitch(int nStep, int nKey)
+{
+    static const char kLetters[] = "CDEFGAB";
+    static const int kNatural[] = {0, 2, 4, 5, 7, 9, 11};
+    if (nStep < 0)
+        nStep = 0;
+    const int nOctave = nStep / 7 - 1;
+    const int nDegree = nStep % 7;
+    const int nAlter = nKey - (12 * (nStep / 7) + kNatural[nDegree]);
+    QString text{QLatin1Char(kLetters[nDegree])};
+    switch (nAlter) {
+    case 1: text += QLatin1Char('#'); break;
+    case 2: text += QLatin1Char('x'); break;
+    case -1: text += QLatin1Char('b'); break;
+    case -2: text += QStringLiteral("bb"); break;
+    default:
+        if (nAlter != 0)
+            text += QStringLiteral("?%1").arg(nAlter);
+        break;
+    }
+    return text + QString::number(nOctave);
+}
+
+QString ClefName(int nKind)
+{
+    switch (nKind) {
+    case kClefTreble: return QStringLiteral("treble");
+    case kClefBass: return QStringLiteral("bass");
+    case kClefPercussion: return QStringLiteral("percussion");
+    case kClefTablature: return QStringLiteral("tablature");
+    case kClefSoprano: return QStringLiteral("soprano");
+    default: return QStringLiteral("clef%1").arg(nKind);
+    }
+}
+
+QString TimeText(const CTimeSignatureChunk* pTime)
+{
+    if (!pTime)
+        return QStringLiteral("4/4");
+    int nNumerator = 4;
+    int nDenominator = 4;
+    pTime->GetValues(nNumerator, nDenominator);
+    return QStringLiteral("%1/%2").arg(nNumerator).arg(nDenominator);
+}
+
+struct Event
+{
+    int staff = 0;
+    int voice = 0;
+    long long onset = 0;
+    QJsonObject json;
+};
+
+// The events of one staff's measure with their onsets per voice.
+void CollectEvents(CMeasure* pMeasure, int nStaff, std::vector<Event>& events)
+{
+    std::vector<CMeasureChunk*> chunks;
+    pMeasure->CollectVerticalEvents(chunks);
+    std::stable_sort(chunks.begin(), chunks.end(),
+                     [](CMeasureChunk* a, CMeasureChunk* b) { return a->GetPosition() < b->GetPosition(); });
+    std::map<int, long long> nextOnset;
+    for (CMeasureChunk* pChunk : chunks) {
+        auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk);
+        if (!pEvent)
+            continue;
+        for (int nSlot = 0; nSlot < 4; ++nSlot) {
+            CDurationChunk* pDuration = pEvent->GetVoiceChunk(nSlot);
+            if (!pDuration)
+                continue;
+            const int nVoice = pDuration->GetVoice();
+            const bool bGrace = pEvent->GetGraceKind() != 0 || pDuration->GetGraceKind() != 0;
+            const long long nLength = bGrace ? 0 : pDuration->GetDuration(true);
+            Event event;
+            event.staff = nStaff;
+            event.voice = nVoice;
+            event.onset = nextOnset[nVoice];
+            nextOnset[nVoice] += nLength;
+
+            QJsonArray pitches;
+            bool bTie = false;
+            if (auto* pStem = dynamic_cast<CStemChunk*>(pDuration)) {
+                for (CNoteChunk* pNote : pStem->GetNotes()) {
+                    if (!pNote)
+                        continue;
+                    pitches.append(SpellPitch(pNote->UpdateStep(), pNote->GetPitch(true)));
+                    if (pNote->GetTie(kTieOutgoing))
+                        bTie = true;
+                }
+            }
+            event.json = QJsonObject{
+                {"staff", nStaff},
+                {"voice", nVoice},
+                {"onset", Quarters(event.onset)},
+                {"duration", Quarters(pDuration->GetDuration(true))},
+                {"rest", !pDuration->IsStem()},
+                {"pitches", pitches},
+                {"tie", bTie},
+                {"grace", bGrace},
+            };
+            events.push_back(std::move(event));
+        }
+    }
+}
+
+QJsonObject DumpStaff(CStaff* pStaff, CSystemManager* pManager, int nIndex)
+{
+    QJsonArray clefs, keys, times;
+    int nLastClef = -1;
+    const CKeySignatureChunk* pLastKey = nullptr;
+    const CTimeSignatureChunk* pLastTime = nullptr;
+    for (int m = 0; m < pStaff->GetMeasureCount(); ++m) {
+        CMeasure* pMeasure = pStaff->GetMeasure(m);
+        if (!pMeasure)
+            continue;
+        if (CClefChunk* pClef = pMeasure->GetClefChunk()) {
+            if (pClef->GetKind() != nLastClef) {
+                clefs.append(QJsonObject{{"measure", m + 1}, {"position", 0}, {"clef", ClefName(pClef->GetKind())}});
+                nLastClef = pClef->GetKind();
+            }
+        }
+        for (CMeasureChunk* pChunk : pMeasure->GetChunks()) {
+            auto* pClef = dynamic_cast<CClefChunk*>(pChunk);
+            if (!pClef || pClef == pMeasure->GetClefChunk() || pClef->GetKind() == nLastClef)
+                continue;
+            clefs.append(QJsonObject{
+                {"measure", m + 1}, {"position", static_cast<int>(pClef->GetPosition())}, {"clef", ClefName(pClef->GetKind())}});
+            nLastClef = pClef->GetKind();
+        }
+        const CKeySignatureChunk* pKey = pMeasure->GetKeySignatureChunk();
+        if (pKey && pKey != pLastKey) {
+            keys.append(QJsonObject{{"measure", m + 1}, {"fifths", pKey->GetMidiKey()}});
+            pLastKey = pKey;
+        }
+        CSystem* pBar = pManager->GetSystem(m);
+        const CTimeSignatureChunk* pTime = pBar ? pBar->GetTimeSignature() : nullptr;
+        if (pTime && pTime != pLastTime) {
+            times.append(QJsonObject{{"measure", m + 1}, {"time", TimeText(pTime)}});
+            pLastTime = pTime;
+        }
+    }
+    return QJsonObject{{"index", nIndex}, {"clefs", clefs}, {"keys", keys}, {"times", times}};
+}
+
+QJsonObject Dump(CScore& score, const QString& path)
+{
+    QJsonArray parts, measures;
+    for (int p = 0; p < score.GetPartCount(); ++p) {
+        CPart* pPart = score.GetPart(p);
+        CSystemManager* pManager = pPart ? pPart->GetManager() : nullptr;
+        if (!pManager)
+            continue;
+        QJsonArray staves;
+        for (int s = 0; s < pManager->GetStaffCount(); ++s) {
+            if (CStaff* pStaff = pManager->GetStaff(s))
+                staves.append(DumpStaff(pStaff, pManager, s));
+        }
+        parts.append(QJsonObject{{"name", pPart->GetOwnName().ToQString()}, {"staves", staves}});
+
+        for (int b = 0; b < pManager->GetSystemCount(); ++b) {
+            CSystem* pBar = pManager->GetSystem(b);
+            std::vector<Event> events;
+            QJsonArray dynamics;
+            int nFifths = 0;
+            for (int s = 0; s < pManager->GetStaffCount(); ++s) {
+                CStaff* pStaff = pManager->GetStaff(s);
+                CMeasure* pMeasure = pStaff ? pStaff->GetMeasure(b) : nullptr;
+                if (!pMeasure)
+                    continue;
+                if (s == 0 && pMeasure->GetKeySignatureChunk())
+                    nFifths = pMeasure->GetKeySignatureChunk()->GetMidiKey();
+                CollectEvents(pMeasure, s, events);
+                for (CMeasureChunk* pChunk : pMeasure->GetChunks()) {
+                    if (auto* pDynamic = dynamic_cast<CDynaSymbolChunk*>(pChunk))
+                        dynamics.append(QJsonObject{{"staff", s},
+                                                    {"position", static_cast<int>(pDynamic->GetPosition())},
+                                                    {"name", pDynamic->GetUncommonName().ToQString()}});
+                }
+            }
+            std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& c) {
+                return std::tie(a.staff, a.voice, a.onset) < std::tie(c.staff, c.voice, c.onset);
+            });
+            QJsonArray eventList;
+            for (const Event& event : events)
+                eventList.append(event.json);
+            measures.append(QJsonObject{
+                {"part", p},
+                {"number", b + 1},
+                {"time", TimeText(pBar ? pBar->GetTimeSignature() : nullptr)},
+                {"key", nFifths},
+                {"events", eventList},
+                {"tempo", QJsonArray()},
+                {"dynamics", dynamics},
+                {"lyrics", QJsonArray()},
+            });
+        }
+    }
+    return QJsonObject{{"file", path}, {"parts", parts}, {"measures", measures}};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: scoredump <file>\n");
+        return 2;
+    }
+    // A profile of its own: no user setting reaches the dump, none is written.
+    QTemporaryDir profile;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, profile.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, profile.path());
+    qputenv("TEMP", profile.path().toUtf8());
+    DumpApp app(argc, argv);
+    bv::res::RegisterResourceStringTable();
+    bv::RegisterLegacyEnfImporter();
+    bv::RegisterMusicXmlImporter();
+
+    std::string strMessages;
+    bv::SetMessageBoxAnswerHook([&strMessages](QMessageBox& box) {
+        strMessages += box.text().toStdString() + "\n";
+        return static_cast<int>(QMessageBox::No);
+    });
+    bv::SetDoModalAnswerHook([](bv::CDialog&) {});
+
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    int nResult = 0;
+    {
+        bv::CBrevisto4Doc doc;
+        if (!doc.OnOpenDocument(path.toUtf8().constData()) || !doc.GetScore()) {
+            std::fprintf(stderr, "%s", strMessages.empty() ? "The file could not be read.\n" : strMessages.c_str());
+            nResult = 1;
+        } else {
+            const QByteArray json = QJsonDocument(Dump(*doc.GetScore(), path)).toJson(QJsonDocument::Indented);
+            std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
+        }
+    }
+    bv::SetDoModalAnswerHook({});
+    bv::SetMessageBoxAnswerHook({});
+    return nResult;
+}
