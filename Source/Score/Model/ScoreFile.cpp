@@ -11,6 +11,7 @@
 #include "MIDI/MidiPart.h"
 #include "MIDI/MidiTempoEvents.h"
 #include "MIDI/MidiTrack.h"
+#include "Score/Chunks/DurationChunk.h"
 #include "Score/Chunks/LongChunk.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfObjectFactory.h"
@@ -314,6 +315,18 @@ void DeleteUnowned(EnfObjectList& objects, const std::vector<CPart*>& parts)
     }
 }
 
+// Stems of an imported old file compute their note range once their notes
+// are linked.
+void UpdateImportedStems(EnfObjectList& objects)
+{
+    for (CScoreObject* pObject : objects) {
+        if (pObject->GetTag() == EnfTag("stem")) {
+            if (auto* pStem = dynamic_cast<CDurationChunk*>(pObject))
+                pStem->UpdateNoteRange();
+        }
+    }
+}
+
 // Takes the objects that an earlier step deleted out of the list.
 void DropDestroyed(EnfObjectList& objects, CScoreObjectWatch& watch)
 {
@@ -531,6 +544,8 @@ bool CScore::ReadEnf(EnfStreamReader& reader, IScoreProgress* pProgress)
         steps.End();
         return false;
     }
+    if (bOldVersion)
+        scorefile::UpdateImportedStems(objects);
     steps.Step();
 
     std::uint32_t nCounter = *transaction.GetIdCounter();
