@@ -1,0 +1,253 @@
+// MusicXmlImporter: reads a partwise MusicXML document into a new score.
+// One CPart is created; every MusicXML part becomes a run of its staves and
+// measure k of every part lands in bar k. All edits go through a transaction
+// without undo history. The importer touches no widget: it runs as the job
+// of the progress dialog.
+#pragma once
+
+#include "AfxString.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace bv {
+
+class CBVXmlElement;
+class CDocument;
+class CLongChunkData;
+class CMeasure;
+class CMidiInstrument;
+class CNoteChunk;
+class CPart;
+class CScore;
+class CStaff;
+class CStemChunk;
+class CTupletChunkData;
+class EditTransaction;
+class IScoreProgress;
+class MusicXmlImporter;
+
+// One "score-instrument" with the values of its "midi-instrument".
+struct MusicXmlInstrument
+{
+    CString name;
+    std::int32_t channel = 0; // 0-based
+    std::int32_t program = 0; // 0-based
+    std::int32_t volume = 100;
+    std::int32_t pan = 64;
+};
+
+// A staff of a MusicXML part: the score staff and, per voice, whether a
+// note's "instrument" has given it its MIDI instrument.
+struct MusicXmlStaffEntry
+{
+    CStaff* staff = nullptr;
+    std::array<bool, 4> voiceHasInstrument{};
+};
+
+// One "score-part".
+struct MusicXmlPartInfo
+{
+    CString id;
+    CString name;
+    std::map<CString, std::int32_t> drumKeys; // 1-based MIDI keys of "midi-unpitched"
+    std::map<CString, MusicXmlInstrument> instruments;
+    std::vector<std::unique_ptr<MusicXmlStaffEntry>> staves; // index = staff number - 1
+};
+
+// The running state of one "measure" element.
+struct MusicXmlMeasureState
+{
+    int bar = 0;
+    int part = 0;
+    std::int64_t time = 0;           // in divisions, never below 0
+    CStemChunk* lastStem = nullptr;  // for chord members
+};
+
+// Notes and rests are read by the notes importer. Until one is registered
+// the measure loop only keeps its time position (a note that is not a chord
+// member or a grace note advances it by its duration) and counts the notes
+// it skipped.
+class IMusicXmlNoteReader
+{
+public:
+    virtual ~IMusicXmlNoteReader() = default;
+    // One "note" element; advances state.time itself. False when staff
+    // entry 0 could not be created.
+    virtual bool ImportNote(MusicXmlImporter& importer, const CBVXmlElement& note, MusicXmlMeasureState& state) = 0;
+    // The finishing pass over the slurs made during the import.
+    virtual void FinishSlurs(MusicXmlImporter& importer) = 0;
+};
+
+// The direction elements whose element classes live outside this library
+// (metronome marks, tempo words, hairpins, pedal marks). Without a
+// registered one these directions are skipped and counted.
+class IMusicXmlDirectionElements
+{
+public:
+    virtual ~IMusicXmlDirectionElements() = default;
+    // A metronome mark: beat unit (duration kind), dots, quarter tempo
+    // already limited to 30-200.
+    virtual void InsertMetronome(EditTransaction& transaction, CMeasure* pMeasure, std::int32_t nPosition,
+                                 int nBeatUnit, int nDots, int nPerMinute) = 0;
+    // A tempo word of kind 1 (Lento) to 9 (a tempo).
+    virtual void InsertTempoWord(EditTransaction& transaction, CMeasure* pMeasure, std::int32_t nPosition,
+                                 int nKind) = 0;
+    // Kind 1 crescendo, 2 diminuendo; voice -1 for all voices.
+    virtual void InsertHairpin(EditTransaction& transaction, CMeasure* pStart, std::int32_t nStart, CMeasure* pEnd,
+                               std::int32_t nEnd, int nKind, int nVoice) = 0;
+    // Kind 1 press, 0 release.
+    virtual void InsertPedal(EditTransaction& transaction, CMeasure* pMeasure, std::int32_t nPosition, int nKind) = 0;
+};
+
+// Installs the readers (null removes one); answers the one replaced.
+IMusicXmlNoteReader* SetMusicXmlNoteReader(IMusicXmlNoteReader* pReader);
+IMusicXmlNoteReader* GetMusicXmlNoteReader();
+IMusicXmlDirectionElements* SetMusicXmlDirectionElements(IMusicXmlDirectionElements* pElements);
+IMusicXmlDirectionElements* GetMusicXmlDirectionElements();
+
+// Where the importer's error lines go (the application's log).
+using MusicXmlLogSink = std::function<void(const CString& strLine)>;
+
+// Makes CScore::ImportMusicXml use this importer; the sink receives its
+// error lines. Called once by the application and by the tests.
+void RegisterMusicXmlImporter(MusicXmlLogSink sink = {});
+
+// Duration kinds: 1 breve, 2 whole ... 9 128th; 0 for an unknown type.
+int NoteTypeToDurationKind(const CString& strType);
+
+// Decimal integer of an element text or attribute value: leading
+// whitespace and one sign, up to the first other character; 0 without
+// digits; saturated to the 32-bit range.
+std::int32_t MusicXmlInteger(const CString& strText);
+
+class MusicXmlImporter
+{
+public:
+    // A part's staves stop here; a larger staff number is ignored.
+    static constexpr int kMaxStavesPerPart = 32;
+    static constexpr int kWedgeSlots = 6;
+
+    MusicXmlImporter(CScore& score, CDocument* pDoc, IScoreProgress* pProgress);
+    ~MusicXmlImporter();
+    MusicXmlImporter(const MusicXmlImporter&) = delete;
+    MusicXmlImporter& operator=(const MusicXmlImporter&) = delete;
+
+    // The whole import: true only for a "score-partwise" root with children.
+    bool Import(EditTransaction& transaction, const CString& strPath);
+
+    // --- document, parts and instruments ---
+    bool ImportScorePart(const CBVXmlElement& element);
+    bool ImportScoreInstrument(const CBVXmlElement& element, MusicXmlPartInfo& info);
+    bool ImportMidiInstrument(const CBVXmlElement& element, MusicXmlPartInfo& info);
+    bool ImportPart(const CBVXmlElement& element);
+    // Created on demand, top to bottom; null for an index outside
+    // 0 .. kMaxStavesPerPart - 1.
+    MusicXmlStaffEntry* GetStaffEntry(MusicXmlPartInfo& info, int nIndex);
+    MusicXmlStaffEntry* GetStaffEntry(int nPart, int nIndex);
+    void ApplyInstrument(CStaff* pStaff, int nVoice, const MusicXmlInstrument& instrument);
+    void Finish();
+
+    // --- measures, attributes, barlines and directions ---
+    bool ImportMeasure(const CBVXmlElement& element, int nBar, int nPart);
+    void ApplyStaffLines(int nBar, int nPart);
+    bool ImportAttributes(const CBVXmlElement& element, int nPart, int nBar, std::int64_t nTime);
+    void ImportClef(const CBVXmlElement& element, int nPart, int nBar, std::int64_t nTime);
+    void ImportStaves(const CBVXmlElement& element, int nPart, int nBar);
+    void ImportTime(const CBVXmlElement& element, int nPart, int nBar);
+    void ImportBarline(const CBVXmlElement& element, int nPart, int nBar);
+    void ImportDirectionType(const CBVXmlElement& element, int nPart, int nBar, std::int64_t nTime, int nStaff,
+                             int nVoice);
+    void ImportDynamics(const CBVXmlElement& element, CMeasure* pMeasure, std::int32_t nPosition);
+    void ImportMetronome(const CBVXmlElement& element, int nPart, int nBar, std::int64_t nTime, int nStaff);
+    void ImportWords(const CBVXmlElement& element, int nPart, int nBar, std::int64_t nTime, int nStaff);
+    void ImportWedge(const CBVXmlElement& element, int nPart, int nBar, std::int64_t nTime, int nStaff, int nVoice);
+    void ImportForward(const CBVXmlElement& element, MusicXmlMeasureState& state);
+    void ImportPrint(const CBVXmlElement& element, int nBar);
+
+    // --- conversions ---
+    // (kind, dots) of a duration in divisions at the current divisions.
+    void DurationFromDivisions(std::int64_t nDuration, int& nKind, int& nDots) const;
+    // Bar position of time t plus the offset: (t + 1) x units + offset,
+    // 64-bit and clamped to 0 .. INT32_MAX.
+    std::int32_t EventPosition(std::int64_t nTime, int nOffset) const;
+    // Position of a clef change at time t: t x units - units / 2, at least 0.
+    std::int32_t ClefPosition(std::int64_t nTime) const;
+    // The staff's measure in bar k, or null.
+    CMeasure* GetMeasure(int nPart, int nStaff, int nBar);
+
+    // --- state the notes importer shares ---
+    CScore& GetScore() const { return m_score; }
+    CDocument* GetDocument() const { return m_pDoc; }
+    CPart* GetPart() const { return m_pPart; }
+    EditTransaction* GetTransaction() const { return m_pTransaction; }
+    MusicXmlPartInfo* GetPartInfo(int nPart) const;
+    int GetPartInfoCount() const { return static_cast<int>(m_partInfos.size()); }
+    std::int32_t GetDivisions() const { return m_nDivisions; }
+    std::int32_t GetUnitsPerDivision() const { return m_nUnitsPerDivision; }
+    std::int32_t GetBeats() const { return m_nBeats; }
+    std::int32_t GetBeatType() const { return m_nBeatType; }
+    bool IsStaffShown() const { return m_bStaffShown; }
+    std::int32_t GetStaffLines() const { return m_nStaffLines; }
+    std::map<std::int32_t, CLongChunkData*>& OpenBeams() { return m_openBeams; }
+    std::map<std::int32_t, CTupletChunkData*>& OpenTuplets() { return m_openTuplets; }
+    std::vector<CNoteChunk*>& OpenTies() { return m_openTies; }
+
+    // What was skipped because its element class is not available here.
+    int GetSkippedNoteCount() const { return m_nSkippedNotes; }
+    int GetSkippedDirectionCount() const { return m_nSkippedDirections; }
+    // The error lines written during the import.
+    const std::vector<CString>& GetLog() const { return m_log; }
+    void SetLogSink(MusicXmlLogSink sink) { m_logSink = std::move(sink); }
+
+private:
+    struct WedgeSlot
+    {
+        int kind = 0; // 0 free, 1 crescendo, 2 diminuendo
+        CMeasure* measure = nullptr;
+        std::int32_t position = 0;
+    };
+
+    void LogError(const CString& strLine);
+    void RecomputeUnits();
+    // Bar k: the existing one, else a new bar at k (with measures for all staves).
+    bool EnsureBar(int nBar);
+    void SkipNote(const CBVXmlElement& note, MusicXmlMeasureState& state);
+    // The measure starts a key signature of these values.
+    void StartKey(CMeasure* pMeasure, int nCount, int nFamily);
+    void Step();
+    void BeginSubRange(int nParts);
+    void EndSubRange();
+
+    CScore& m_score;
+    CDocument* m_pDoc = nullptr;
+    IScoreProgress* m_pProgress = nullptr;
+    EditTransaction* m_pTransaction = nullptr;
+    CPart* m_pPart = nullptr;
+    std::vector<std::unique_ptr<MusicXmlPartInfo>> m_partInfos;
+    bool m_bUseExistingFirstStaff = false;
+    std::int32_t m_nDivisions = 4;
+    std::int32_t m_nUnitsPerDivision = 8;
+    std::int32_t m_nBeats = 0;
+    std::int32_t m_nBeatType = 0;
+    // Divisions of one bar when units per division would be 0 (a bar of
+    // more than 32,768 divisions): positions are then scaled exactly.
+    std::int64_t m_nExactBarDivisions = 0;
+    bool m_bStaffShown = true;
+    std::int32_t m_nStaffLines = 5;
+    std::array<WedgeSlot, kWedgeSlots> m_wedges{};
+    std::map<std::int32_t, CLongChunkData*> m_openBeams;
+    std::map<std::int32_t, CTupletChunkData*> m_openTuplets;
+    std::vector<CNoteChunk*> m_openTies;
+    int m_nCurrentPart = -1;
+    int m_nSkippedNotes = 0;
+    int m_nSkippedDirections = 0;
+    std::vector<CString> m_log;
+    MusicXmlLogSink m_logSink;
+};
+
+} // namespace bv
