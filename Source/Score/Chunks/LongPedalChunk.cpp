@@ -599,36 +599,15 @@ void CLongPedalStepChunk::DestroyAllVisiting()
 
 void CLongPedalStepChunk::UpdateVisitingSteps()
 {
-    CStaff* pStaff = m_pMeasure ? m_pMeasure->GetStaff() : nullptr;
-    const CSystem* pBar = m_pMeasure ? m_pMeasure->GetSystem() : nullptr;
-    const std::vector<CLongPedalStepVisitingChunk*> current = m_visiting;
-    for (CLongPedalStepVisitingChunk* pVisiting : current) {
-        CMeasure* pOther = pVisiting->GetMeasure();
-        if (!pStaff || !pOther || pOther->GetSystem() != pBar || pOther->GetStaff() == pStaff ||
-            !IsInSameBraceGroup(pStaff, pOther->GetStaff()))
-            DestroyVisiting(pVisiting);
-    }
-    if (!pStaff)
-        return;
+    std::vector<CMeasureChunk*> stale;
+    std::vector<CStaff*> missing;
+    PlanBraceVisitors(m_pMeasure, std::vector<CMeasureChunk*>(m_visiting.begin(), m_visiting.end()), stale, missing);
+    for (CMeasureChunk* pVisiting : stale)
+        DestroyVisiting(static_cast<CLongPedalStepVisitingChunk*>(pVisiting));
     for (CLongPedalStepVisitingChunk* pVisiting : m_visiting)
         pVisiting->StorePosition(m_nPosition);
-    auto hasVisitingIn = [this](const CStaff* p) {
-        return std::any_of(m_visiting.begin(), m_visiting.end(), [p](const CLongPedalStepVisitingChunk* v) {
-            return v->GetMeasure() && v->GetMeasure()->GetStaff() == p;
-        });
-    };
-    for (CStaff* p = pStaff; p && (p->GetGroupingFlags() & STAFFGROUP_BRACE); p = p->GetPreviousStaff()) {
-        if (p != pStaff && !hasVisitingIn(p))
-            CreateVisitingStep(p);
-        if (p->GetGroupingFlags() & STAFFGROUP_BRACE_FIRST)
-            break;
-    }
-    for (CStaff* p = pStaff; p && (p->GetGroupingFlags() & STAFFGROUP_BRACE); p = p->GetNextStaff()) {
-        if (p != pStaff && !hasVisitingIn(p))
-            CreateVisitingStep(p);
-        if (p->GetGroupingFlags() & STAFFGROUP_BRACE_LAST)
-            break;
-    }
+    for (CStaff* pStaff : missing)
+        CreateVisitingStep(pStaff);
 }
 
 CLongPedalStepVisitingChunk* CLongPedalStepChunk::CreateVisitingStep(CStaff* pStaff)

@@ -53,6 +53,38 @@ bool IsInSameBraceGroup(const CStaff* pStaff, const CStaff* pOther)
     return false;
 }
 
+void PlanBraceVisitors(const CMeasure* pHome, const std::vector<CMeasureChunk*>& visiting,
+                       std::vector<CMeasureChunk*>& stale, std::vector<CStaff*>& missing)
+{
+    CStaff* pStaff = pHome ? pHome->GetStaff() : nullptr;
+    const CSystem* pBar = pHome ? pHome->GetSystem() : nullptr;
+    std::vector<const CStaff*> covered;
+    for (CMeasureChunk* pVisiting : visiting) {
+        const CMeasure* pOther = pVisiting->GetMeasure();
+        if (!pStaff || !pOther || pOther->GetSystem() != pBar || pOther->GetStaff() == pStaff ||
+            !IsInSameBraceGroup(pStaff, pOther->GetStaff()))
+            stale.push_back(pVisiting);
+        else
+            covered.push_back(pOther->GetStaff());
+    }
+    if (!pStaff)
+        return;
+    auto visit = [&](CStaff* p) {
+        if (p != pStaff && std::find(covered.begin(), covered.end(), p) == covered.end())
+            missing.push_back(p);
+    };
+    for (CStaff* p = pStaff; p && (p->GetGroupingFlags() & STAFFGROUP_BRACE); p = p->GetPreviousStaff()) {
+        visit(p);
+        if (p->GetGroupingFlags() & STAFFGROUP_BRACE_FIRST)
+            break;
+    }
+    for (CStaff* p = pStaff; p && (p->GetGroupingFlags() & STAFFGROUP_BRACE); p = p->GetNextStaff()) {
+        visit(p);
+        if (p->GetGroupingFlags() & STAFFGROUP_BRACE_LAST)
+            break;
+    }
+}
+
 // --- CPedalBaseChunk -------------------------------------------------------------
 
 CPedalBaseChunk::CPedalBaseChunk(std::uint32_t id, std::uint32_t tag, int nKind)
@@ -192,37 +224,15 @@ void CPedalChunk::DestroyAllVisiting()
 
 void CPedalChunk::UpdateVisitingPedals()
 {
-    CStaff* pStaff = m_pMeasure ? m_pMeasure->GetStaff() : nullptr;
-    const CSystem* pBar = m_pMeasure ? m_pMeasure->GetSystem() : nullptr;
-    const std::vector<CVisitingPedalChunk*> current = m_visiting;
-    for (CVisitingPedalChunk* pVisiting : current) {
-        CMeasure* pOther = pVisiting->GetMeasure();
-        const bool bStale = !pStaff || !pOther || pOther->GetSystem() != pBar ||
-                            pOther->GetStaff() == pStaff || !IsInSameBraceGroup(pStaff, pOther->GetStaff());
-        if (bStale)
-            DestroyVisiting(pVisiting);
-    }
-    if (!pStaff)
-        return;
+    std::vector<CMeasureChunk*> stale;
+    std::vector<CStaff*> missing;
+    PlanBraceVisitors(m_pMeasure, std::vector<CMeasureChunk*>(m_visiting.begin(), m_visiting.end()), stale, missing);
+    for (CMeasureChunk* pVisiting : stale)
+        DestroyVisiting(static_cast<CVisitingPedalChunk*>(pVisiting));
     for (CVisitingPedalChunk* pVisiting : m_visiting)
         pVisiting->StorePosition(m_nPosition);
-    auto hasVisitingIn = [this](const CStaff* p) {
-        return std::any_of(m_visiting.begin(), m_visiting.end(), [p](const CVisitingPedalChunk* v) {
-            return v->GetMeasure() && v->GetMeasure()->GetStaff() == p;
-        });
-    };
-    for (CStaff* p = pStaff; p && (p->GetGroupingFlags() & STAFFGROUP_BRACE); p = p->GetPreviousStaff()) {
-        if (p != pStaff && !hasVisitingIn(p))
-            CreateVisitingPedal(p);
-        if (p->GetGroupingFlags() & STAFFGROUP_BRACE_FIRST)
-            break;
-    }
-    for (CStaff* p = pStaff; p && (p->GetGroupingFlags() & STAFFGROUP_BRACE); p = p->GetNextStaff()) {
-        if (p != pStaff && !hasVisitingIn(p))
-            CreateVisitingPedal(p);
-        if (p->GetGroupingFlags() & STAFFGROUP_BRACE_LAST)
-            break;
-    }
+    for (CStaff* pStaff : missing)
+        CreateVisitingPedal(pStaff);
 }
 
 CVisitingPedalChunk* CPedalChunk::CreateVisitingPedal(CStaff* pStaff)

@@ -23,6 +23,13 @@ constexpr int kSustainController = 64;
 // Whether two staves belong to one brace group (the same staff counts).
 bool IsInSameBraceGroup(const CStaff* pStaff, const CStaff* pOther);
 
+// The visiting copies of a pedal mark or step that stand in the home
+// measure's bar on the other staves of its brace group: which of the given
+// copies no longer belong (stale), and which staves of the group have none
+// yet (missing, above the home staff first, then below).
+void PlanBraceVisitors(const CMeasure* pHome, const std::vector<CMeasureChunk*>& visiting,
+                       std::vector<CMeasureChunk*>& stale, std::vector<CStaff*>& missing);
+
 class CPedalBaseChunk : public CSimpleMeasureChunk, public CControlChangeSource
 {
 public:
