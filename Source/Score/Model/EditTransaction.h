@@ -107,4 +107,26 @@ private:
     FrameworkSide m_frameworkSide{this};
 };
 
+// Opens a named group on the transaction (when there is one) for its own
+// lifetime.
+class ScopedEditGroup
+{
+public:
+    ScopedEditGroup(EditTransaction* pTransaction, int nNameId) : m_pTransaction(pTransaction)
+    {
+        if (m_pTransaction)
+            m_pTransaction->Begin(nNameId);
+    }
+    ~ScopedEditGroup()
+    {
+        if (m_pTransaction)
+            m_pTransaction->End();
+    }
+    ScopedEditGroup(const ScopedEditGroup&) = delete;
+    ScopedEditGroup& operator=(const ScopedEditGroup&) = delete;
+
+private:
+    EditTransaction* m_pTransaction;
+};
+
 } // namespace bv

@@ -15,27 +15,6 @@ constexpr UINT kUndoDynamicSymbolProperties = 44109;
 constexpr UINT kUndoTempoProperties = 44111;
 constexpr UINT kUndoEditTempo = 63503;
 
-// Opens the group on the caller's transaction for the lifetime of the guard.
-class Group
-{
-public:
-    Group(EditTransaction* pTransaction, UINT nId) : m_pTransaction(pTransaction)
-    {
-        if (m_pTransaction)
-            m_pTransaction->Begin(nId);
-    }
-    ~Group()
-    {
-        if (m_pTransaction)
-            m_pTransaction->End();
-    }
-    Group(const Group&) = delete;
-    Group& operator=(const Group&) = delete;
-
-private:
-    EditTransaction* m_pTransaction;
-};
-
 template <class Visit>
 void ForEachStaff(const std::vector<CPart*>& parts, Visit visit)
 {
@@ -51,19 +30,19 @@ void ForEachStaff(const std::vector<CPart*>& parts, Visit visit)
 
 void CScore::ChangeDynamicSymbols(EditTransaction* pTransaction, int nKind, int nVolume)
 {
-    scorerouting::Group group(pTransaction, scorerouting::kUndoDynamicSymbolProperties);
+    ScopedEditGroup group(pTransaction, scorerouting::kUndoDynamicSymbolProperties);
     scorerouting::ForEachStaff(m_parts, [&](CStaff* pStaff) { pStaff->ChangeDynamicSymbols(pTransaction, nKind, nVolume); });
 }
 
 void CScore::ChangeTempoMarks(EditTransaction* pTransaction, int nKind, int nTempo)
 {
-    scorerouting::Group group(pTransaction, scorerouting::kUndoTempoProperties);
+    ScopedEditGroup group(pTransaction, scorerouting::kUndoTempoProperties);
     scorerouting::ForEachStaff(m_parts, [&](CStaff* pStaff) { pStaff->ChangeTempoMarks(pTransaction, nKind, nTempo); });
 }
 
 bool CScore::DeleteRubatos(EditTransaction* pTransaction)
 {
-    scorerouting::Group group(pTransaction, scorerouting::kUndoEditTempo);
+    ScopedEditGroup group(pTransaction, scorerouting::kUndoEditTempo);
     bool bAny = false;
     scorerouting::ForEachStaff(m_parts, [&](CStaff* pStaff) { bAny = pStaff->DeleteRubatos(pTransaction) || bAny; });
     return bAny;

@@ -35,26 +35,6 @@ constexpr int kTablatureTemplateOther = 13;
 constexpr std::int32_t kStandardFirstLine = 0x8000;
 constexpr std::int32_t kTablatureFirstLineBase = 32773;
 
-class Group
-{
-public:
-    Group(EditTransaction* pTransaction, int nName) : m_pTransaction(pTransaction)
-    {
-        if (m_pTransaction)
-            m_pTransaction->Begin(nName);
-    }
-    ~Group()
-    {
-        if (m_pTransaction)
-            m_pTransaction->End();
-    }
-    Group(const Group&) = delete;
-    Group& operator=(const Group&) = delete;
-
-private:
-    EditTransaction* m_pTransaction;
-};
-
 class SubRange
 {
 public:
@@ -220,7 +200,7 @@ bool CStaff::UsesVoice(int nVoice) const
 void CStaff::ConvertToStandard(EditTransaction* pTransaction, IScoreProgress* pProgress)
 {
     const staffwide::SubRange range(pProgress, 2);
-    const staffwide::Group group(pTransaction, staffwide::kUndoInsertClef);
+    const ScopedEditGroup group(pTransaction, staffwide::kUndoInsertClef);
     CMeasure* pFirst = GetFirstMeasure();
     if (!pFirst)
         return;
@@ -250,7 +230,7 @@ void CStaff::ConvertToPercussion(EditTransaction* pTransaction, IScoreProgress* 
 {
     if (IsPercussion() || !GetFirstMeasure())
         return;
-    const staffwide::Group group(pTransaction, staffwide::kUndoInsertClef);
+    const ScopedEditGroup group(pTransaction, staffwide::kUndoInsertClef);
     if (IsTablature())
         ConvertToStandard(pTransaction, nullptr);
     for (CMeasure* pMeasure : staffwide::Measures(this))
@@ -268,7 +248,7 @@ void CStaff::ConvertToTablature(EditTransaction* pTransaction, int nStrings, con
     if (nStrings < 2 || !GetFirstMeasure())
         return;
     const staffwide::SubRange range(pProgress, 2);
-    const staffwide::Group group(pTransaction, staffwide::kUndoInsertClef);
+    const ScopedEditGroup group(pTransaction, staffwide::kUndoInsertClef);
     if (IsPercussion() || (bFromTablature && IsTablature()))
         ConvertToStandard(pTransaction, nullptr);
     ReportForwardCall("ResetVoiceChunks");
@@ -361,7 +341,7 @@ void CStaff::SetPan(EditTransaction* pTransaction, int nPan)
     if (!pMidiMeasure)
         return;
     for (int nVoice = 0; nVoice < kStaffVoiceCount; ++nVoice) {
-        const staffwide::Group group(pTransaction, MIDIUNDO_CHANGE_CONTROLLER_VALUE);
+        const ScopedEditGroup group(pTransaction, MIDIUNDO_CHANGE_CONTROLLER_VALUE);
         MidiInsertControlEvent(pTransaction, pMidiMeasure, GetInstrument(nVoice, GetDocument()), 0,
                                staffwide::kPanController, nPan & 0x7F);
     }
@@ -403,7 +383,7 @@ void CStaff::MoveClefAndKeyToFirstMeasure(EditTransaction* pTransaction)
     CMeasure* pFirst = GetFirstMeasure();
     if (!pFirst || pFirst->IsShown())
         return;
-    const staffwide::Group group(pTransaction, 0);
+    const ScopedEditGroup group(pTransaction, 0);
     const int nCount = GetMeasureCount();
     if (!staffwide::CurrentClef(pFirst)) {
         for (int i = 1; i < nCount; ++i) {
