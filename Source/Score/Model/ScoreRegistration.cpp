@@ -3,6 +3,7 @@
 #include "Score/Chunks/ArpeggioChunk.h"
 #include "Score/Chunks/BreathChunk.h"
 #include "Score/Chunks/ChunkOperations.h"
+#include "Score/Chunks/NoteOperations.h"
 #include "Score/Chunks/DynaSymbolChunk.h"
 #include "Score/Chunks/ExpressionChunk.h"
 #include "Score/Chunks/FrameChunks.h"
@@ -98,6 +99,7 @@ void RegisterScoreModelClasses()
     if (bRegistered)
         return;
     bRegistered = true;
+    RegisterMeasureStemServices();
     auto add = [](const char* tag, EnfObjectFactory::Constructor constructor) {
         EnfObjectFactory::RegisterConstructor(EnfTag(tag), std::move(constructor));
     };

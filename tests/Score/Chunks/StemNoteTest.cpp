@@ -958,3 +958,47 @@ TEST_F(StemNoteTest, TheArpeggiosMidiCounterpartTakesTheNotesItSpreadsWhenRangeO
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StemNoteTest, ANoteInsertedByDurationCodeMakesItsStemAndComesAndGoesWithUndo)
+{
+    CMeasure* pMeasure = Measure(0);
+    EditTransaction& t = T();
+    t.Begin(0);
+    CChunk* pFirst = pMeasure->InsertNoteAt(&t, static_cast<std::int32_t>(Own(2)), 0.0, 128, 0);
+    CChunk* pSecond = pMeasure->InsertNoteAt(&t, static_cast<std::int32_t>(Own(6)), 0.0, 128, 0);
+    t.End();
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_NE(pSecond, nullptr);
+    ASSERT_EQ(pMeasure->CountVerticalEvents(), 1);
+    auto* pEvent = static_cast<CVerticalEventChunk*>(pMeasure->FindChunkByTag(EnfTag("vert")));
+    auto* pStem = dynamic_cast<CStemChunk*>(pEvent->GetVoiceChunk(0));
+    ASSERT_NE(pStem, nullptr);
+    EXPECT_EQ(pStem->GetDurationKind(), 4);
+    ASSERT_EQ(pStem->GetNoteCount(), 2);
+    EXPECT_EQ(static_cast<int>(static_cast<CNoteChunk*>(pFirst)->GetBarePosition()) - 0x8000, 2);
+    EXPECT_EQ(static_cast<int>(static_cast<CNoteChunk*>(pSecond)->GetBarePosition()) - 0x8000, 6);
+    // A rest in the slot of an existing event is not replaced.
+    t.Begin(0);
+    InsertRest(&t, pEvent, 1, 4);
+    EXPECT_EQ(pMeasure->InsertNoteAt(&t, static_cast<std::int32_t>(Own(0)), 0.0, 128, 1), nullptr);
+    t.End();
+
+    ASSERT_TRUE(History().Undo());
+    ASSERT_TRUE(History().Undo());
+    EXPECT_EQ(pMeasure->CountVerticalEvents(), 0);
+    ASSERT_TRUE(History().Redo());
+    pEvent = static_cast<CVerticalEventChunk*>(pMeasure->FindChunkByTag(EnfTag("vert")));
+    ASSERT_NE(pEvent, nullptr);
+    pStem = dynamic_cast<CStemChunk*>(pEvent->GetVoiceChunk(0));
+    ASSERT_NE(pStem, nullptr);
+    ASSERT_EQ(pStem->GetNoteCount(), 2);
+    std::vector<int> positions;
+    for (const CNoteChunk* pNote : pStem->GetNotes())
+        positions.push_back(static_cast<int>(pNote->GetBarePosition()) - 0x8000);
+    std::sort(positions.begin(), positions.end());
+    EXPECT_EQ(positions, (std::vector<int>{2, 6}));
+}
+
+} // namespace

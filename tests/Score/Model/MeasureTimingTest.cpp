@@ -407,8 +407,10 @@ TEST_F(MeasureTimingTest, InsertingANoteTwiceWithTheSameCodeMakesAChord)
 TEST_F(MeasureTimingTest, WithoutStemServicesNoNoteIsInserted)
 {
     MakeBars(1);
+    IMeasureStemServices* pPrevious = SetMeasureStemServices(nullptr);
     EXPECT_EQ(Measure(0)->InsertNoteAt(nullptr, 100, 0.0, 128, 0), nullptr);
     EXPECT_EQ(Measure(0)->CountVerticalEvents(), 0) << "nothing is left behind";
+    SetMeasureStemServices(pPrevious);
 }
 
 TEST_F(MeasureTimingTest, RestInsertsTakeTheCodeAndRefuseAnOccupiedVoice)

@@ -1,0 +1,265 @@
+// Note-head insertion, deletion and parameter changes, and the stem calls a
+// measure's inserts by duration code and its voice analysis make.
+#include "Score/Chunks/NoteOperations.h"
+
+#include "MIDI/Midi.h"
+#include "MIDI/MidiInstrument.h"
+#include "MIDI/MidiNote.h"
+#include "MIDI/MidiTrack.h"
+#include "Score/Chunks/NoteChunk.h"
+#include "Score/Chunks/RestChunk.h"
+#include "Score/Chunks/StemChunk.h"
+#include "Score/Chunks/VerticalEventChunk.h"
+#include "Score/Model/EditTransaction.h"
+#include "Score/Model/EnfStream.h"
+#include "Score/Model/Measure.h"
+#include "Score/Model/MeasureStemSeam.h"
+
+namespace bv {
+
+namespace noteops {
+
+bool IsRecording(const EditTransaction* pTransaction)
+{
+    return pTransaction && pTransaction->IsRecording();
+}
+
+} // namespace noteops
+
+CNoteBaseChunk* AddNewNote(CStemChunk* pStem, std::uint32_t nId, CMidiInstrument** ppInstrument)
+{
+    if (ppInstrument)
+        *ppInstrument = nullptr;
+    if (!pStem)
+        return nullptr;
+    CNoteChunk* pNote = pStem->CreateNote(nId);
+    CMidiNote* pMidiNote = pNote ? pNote->GetMidiNote() : nullptr;
+    CMidi* pMidi = pMidiNote ? pMidiNote->GetMidi() : nullptr;
+    CMidiTrack* pTrack = pMidiNote ? pMidiNote->GetTrack() : nullptr;
+    if (pMidi && pMidi->GetFixedChannels() && pTrack) {
+        for (const auto& use : pTrack->GetInstrumentUses()) {
+            if (use.first && !use.first->IsFixedChannel()) {
+                use.first->SetFixedChannel(true);
+                if (ppInstrument)
+                    *ppInstrument = use.first;
+                break;
+            }
+        }
+    }
+    return pNote;
+}
+
+// --- COpNoteIns / COpNoteDel ---------------------------------------------------------------
+
+COpNoteIns::COpNoteIns(CStemChunk* pStem, std::uint32_t nNoteId)
+{
+    SetTarget(pStem ? pStem->GetVerticalEvent() : nullptr, pStem);
+    m_path.m_ids[SCOREPATH_CHUNK3] = nNoteId;
+}
+
+COperation* COpNoteIns::CreateInverse()
+{
+    auto* pInverse = new COpNoteDel();
+    CopyPathTo(pInverse);
+    pInverse->m_nChunkDepth = 3;
+    pInverse->m_pInstrument = m_pInstrument;
+    return pInverse;
+}
+
+bool COpNoteIns::Execute()
+{
+    auto* pStem = dynamic_cast<CStemChunk*>(ResolvedChunk());
+    if (!pStem)
+        return false;
+    return AddNewNote(pStem, m_path.m_ids[SCOREPATH_CHUNK3], &m_pInstrument) != nullptr;
+}
+
+COpNoteDel::COpNoteDel(CNoteBaseChunk* pNote)
+{
+    CDurationChunk* pStem = pNote ? pNote->GetStem() : nullptr;
+    SetTarget(pStem ? pStem->GetVerticalEvent() : nullptr, pStem);
+    SetObjectAt(SCOREPATH_CHUNK3, pNote);
+    m_nChunkDepth = 3;
+}
+
+COperation* COpNoteDel::CreateInverse()
+{
+    auto* pInverse = new COpNoteIns();
+    CopyPathTo(pInverse);
+    pInverse->m_nChunkDepth = 2;
+    return pInverse;
+}
+
+bool COpNoteDel::Execute()
+{
+    if (!EnsureResolved())
+        return false;
+    auto* pNote = dynamic_cast<CNoteBaseChunk*>(m_path.m_objects[SCOREPATH_CHUNK3]);
+    if (!pNote)
+        return false;
+    if (m_pInstrument) {
+        m_pInstrument->SetFixedChannel(false);
+        m_pInstrument = nullptr;
+    }
+    m_path.m_bResolved = false;
+    pNote->DeleteNow();
+    return true;
+}
+
+// --- COpNoteParam --------------------------------------------------------------------------
+
+COpNoteParam::COpNoteParam(CNoteBaseChunk* pNote, int nIndex, int nValue)
+    : CVoiceChunkOperation(OPMERGE_NOTE_PARAM), m_nNew(nValue), m_nOld(pNote ? pNote->GetParam(nIndex) : 0),
+      m_nIndex(nIndex)
+{
+    CDurationChunk* pStem = pNote ? pNote->GetStem() : nullptr;
+    SetTarget(pStem ? pStem->GetVerticalEvent() : nullptr, pStem);
+    SetObjectAt(SCOREPATH_CHUNK3, pNote);
+    m_nChunkDepth = 3;
+}
+
+COperation* COpNoteParam::CreateInverse()
+{
+    auto* pInverse = new COpNoteParam();
+    CopyPathTo(pInverse);
+    pInverse->m_nNew = m_nOld;
+    pInverse->m_nOld = m_nNew;
+    pInverse->m_nIndex = m_nIndex;
+    return pInverse;
+}
+
+bool COpNoteParam::Execute()
+{
+    if (!EnsureResolved())
+        return false;
+    auto* pNote = dynamic_cast<CNoteBaseChunk*>(m_path.m_objects[SCOREPATH_CHUNK3]);
+    if (!pNote)
+        return false;
+    pNote->SetParam(m_nIndex, m_nNew);
+    return true;
+}
+
+bool COpNoteParam::CanMerge(COperation* pLater)
+{
+    auto* pParam = dynamic_cast<COpNoteParam*>(pLater);
+    return pParam && pParam->m_nIndex == m_nIndex && SameTarget(pParam);
+}
+
+bool COpNoteParam::Merge(COperation* pLater)
+{
+    auto* pParam = dynamic_cast<COpNoteParam*>(pLater);
+    if (!pParam)
+        return false;
+    m_nNew = pParam->m_nNew;
+    delete pParam;
+    return true;
+}
+
+CNoteBaseChunk* InsertNote(EditTransaction* pTransaction, CStemChunk* pStem, std::uint32_t nPosition)
+{
+    if (!pStem)
+        return nullptr;
+    CMeasure* pMeasure = pStem->GetMeasure();
+    UINT* pCounter = pMeasure ? pMeasure->GetIdCounter() : nullptr;
+    const std::uint32_t nId = pTransaction ? pTransaction->NewObjectId() : (pCounter ? ++*pCounter : 0);
+    if (nId == 0)
+        return nullptr;
+    CNoteBaseChunk* pNote = nullptr;
+    if (noteops::IsRecording(pTransaction)) {
+        if (!pTransaction->Perform(new COpNoteIns(pStem, nId)))
+            return nullptr;
+        pNote = dynamic_cast<CNoteBaseChunk*>(pStem->FindChildById(nId));
+        if (pNote)
+            pTransaction->Perform(new COpNoteParam(pNote, kNoteParamPosition, static_cast<int>(nPosition)));
+    } else {
+        pNote = AddNewNote(pStem, nId, nullptr);
+        if (pNote)
+            pNote->SetParam(kNoteParamPosition, static_cast<int>(nPosition));
+    }
+    return pNote;
+}
+
+// --- the stem calls of the measure ---------------------------------------------------------
+
+namespace noteops {
+
+class StemServices : public IMeasureStemServices
+{
+public:
+    CDurationChunk* EnsureStem(EditTransaction* pTransaction, CVerticalEventChunk* pEvent, int nVoice, int nKind,
+                               bool bTablature) override
+    {
+        // Tablature stems come with the tablature elements.
+        if (!pEvent || bTablature)
+            return nullptr;
+        if (CDurationChunk* pOld = pEvent->GetVoiceChunk(nVoice)) {
+            if (pOld->GetTag() != EnfTag("rest"))
+                return nullptr;
+            pOld->Delete(pTransaction);
+        }
+        const std::uint32_t nId = pTransaction ? pTransaction->NewObjectId() : 0;
+        int nSlot = nVoice;
+        if (IsRecording(pTransaction)) {
+            if (!pTransaction->Perform(new COpStemIns(pEvent, nVoice, EnfTag("stem"), nKind, nId)))
+                return nullptr;
+        } else if (!pEvent->AddNewDurationChunk(nSlot, EnfTag("stem"), nKind, nId)) {
+            return nullptr;
+        }
+        CDurationChunk* pStem = pEvent->GetVoiceChunk(nVoice);
+        return pStem && pStem->GetTag() == EnfTag("stem") ? pStem : nullptr;
+    }
+
+    CChunk* InsertNote(EditTransaction* pTransaction, CDurationChunk* pStem, std::int32_t nPitch,
+                       bool bTablature) override
+    {
+        auto* pOwn = dynamic_cast<CStemChunk*>(pStem);
+        if (!pOwn || bTablature)
+            return nullptr;
+        return bv::InsertNote(pTransaction, pOwn, static_cast<std::uint32_t>(nPitch));
+    }
+
+    const CLongChunkData* GetTremolo(const CDurationChunk& stem) const override
+    {
+        const auto* pStem = dynamic_cast<const CStemChunk*>(&stem);
+        return pStem ? pStem->GetTremolo() : nullptr;
+    }
+
+    bool IsFirstInTremolo(const CDurationChunk& stem) const override
+    {
+        const auto* pStem = dynamic_cast<const CStemChunk*>(&stem);
+        return pStem && pStem->IsFirstInTremolo();
+    }
+
+    const CDurationChunk* GetTiedFrom(const CDurationChunk& stem, bool& bTieGoesOn) const override
+    {
+        bTieGoesOn = false;
+        const auto* pStem = dynamic_cast<const CStemChunk*>(&stem);
+        const CStemChunk* pFrom = pStem ? pStem->GetTiedStem(0) : nullptr;
+        if (pFrom)
+            bTieGoesOn = pFrom->GetTiedStem(1) == pStem;
+        return pFrom;
+    }
+
+    void RefreshMidiVelocity(CDurationChunk& chunk) override
+    {
+        if (auto* pStem = dynamic_cast<CStemChunk*>(&chunk)) {
+            for (CNoteChunk* pNote : pStem->GetNotes()) {
+                if (CMidiNote* pMidiNote = pNote->GetMidiNote()) {
+                    const int nPlayed = pNote->GetVelocity();
+                    pMidiNote->SetOnVelocity(nPlayed);
+                    pMidiNote->SetOffVelocity(nPlayed);
+                }
+            }
+        }
+    }
+};
+
+} // namespace noteops
+
+void RegisterMeasureStemServices()
+{
+    static noteops::StemServices services;
+    SetMeasureStemServices(&services);
+}
+
+} // namespace bv

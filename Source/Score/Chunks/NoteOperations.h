@@ -1,0 +1,72 @@
+// Undoable operations on the note heads of a stem: insertion, deletion and
+// parameters. The path names the vertical event (level 4), the stem (level
+// 5) and the note (level 6).
+#pragma once
+
+#include "Score/Chunks/DurationOperations.h"
+
+namespace bv {
+
+class CMidiInstrument;
+class CNoteBaseChunk;
+class CStemChunk;
+
+class COpNoteIns : public CVoiceChunkOperation
+{
+public:
+    COpNoteIns(CStemChunk* pStem, std::uint32_t nNoteId);
+    COperation* CreateInverse() override;
+    // A new note head with the id joins the stem; with fixed MIDI channels
+    // the first instrument of its track without the mark gets it.
+    bool Execute() override;
+
+private:
+    COpNoteIns() = default;
+    CMidiInstrument* m_pInstrument = nullptr;
+    friend class COpNoteDel;
+};
+
+class COpNoteDel : public CVoiceChunkOperation
+{
+public:
+    explicit COpNoteDel(CNoteBaseChunk* pNote);
+    COperation* CreateInverse() override;
+    // Clears the mark of the instrument it holds (only the inverse of an
+    // insertion holds one), then the note leaves its stem and is deleted.
+    bool Execute() override;
+
+private:
+    COpNoteDel() = default;
+    CMidiInstrument* m_pInstrument = nullptr;
+    friend class COpNoteIns;
+};
+
+class COpNoteParam : public CVoiceChunkOperation
+{
+public:
+    COpNoteParam(CNoteBaseChunk* pNote, int nIndex, int nValue);
+    COperation* CreateInverse() override;
+    bool Execute() override;
+    // Merged only with a change of the same parameter.
+    bool CanMerge(COperation* pLater) override;
+    bool Merge(COperation* pLater) override;
+
+private:
+    COpNoteParam() : CVoiceChunkOperation(OPMERGE_NOTE_PARAM) {}
+    int m_nNew = 0;
+    int m_nOld = 0;
+    int m_nIndex = 0;
+};
+
+// The direct form of COpNoteIns: a new note head with the id on the stem.
+CNoteBaseChunk* AddNewNote(CStemChunk* pStem, std::uint32_t nId, CMidiInstrument** ppInstrument);
+
+// Inserts a note head (COpNoteIns when recording) and gives it the pitch
+// as its staff position (COpNoteParam 1); null when the stem takes none.
+CNoteBaseChunk* InsertNote(EditTransaction* pTransaction, CStemChunk* pStem, std::uint32_t nPosition);
+
+// Registers the stem calls that a measure's note inserts and voice analysis
+// make (IMeasureStemServices).
+void RegisterMeasureStemServices();
+
+} // namespace bv
