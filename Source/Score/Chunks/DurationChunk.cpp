@@ -1,12 +1,14 @@
 #include "Score/Chunks/DurationChunk.h"
 
+#include "MIDI/MidiMeasure.h"
+#include "MIDI/MidiNoteGroup.h"
 #include "Score/Chunks/DurationOperations.h"
 #include "Score/Chunks/DynaSymbolChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/Measure.h"
-#include "MIDI/MidiMeasure.h"
+#include "SettingsServices.h"
 
 #include <algorithm>
 
@@ -26,7 +28,71 @@ CDurationChunk::CDurationChunk(std::uint32_t tag, std::uint32_t id, int nKind, i
 {
 }
 
-CDurationChunk::~CDurationChunk() = default;
+namespace durationperformers {
+
+constexpr UINT kSettingVelocityAsModulation = 1825;
+
+MidiPerformerFactory& FermataFactory()
+{
+    static MidiPerformerFactory factory;
+    return factory;
+}
+
+MidiPerformerFactory& ModifierFactory()
+{
+    static MidiPerformerFactory factory;
+    return factory;
+}
+
+void Destroy(CMidiNoteGroup*& pGroup)
+{
+    if (CMidiNoteGroup* p = pGroup) {
+        pGroup = nullptr;
+        p->Detach();
+        delete p;
+    }
+}
+
+} // namespace durationperformers
+
+MidiPerformerFactory SetMidiFermataFactory(MidiPerformerFactory factory)
+{
+    MidiPerformerFactory previous = std::move(durationperformers::FermataFactory());
+    durationperformers::FermataFactory() = std::move(factory);
+    return previous;
+}
+
+MidiPerformerFactory SetMidiVelocityModifierFactory(MidiPerformerFactory factory)
+{
+    MidiPerformerFactory previous = std::move(durationperformers::ModifierFactory());
+    durationperformers::ModifierFactory() = std::move(factory);
+    return previous;
+}
+
+CDurationChunk::~CDurationChunk()
+{
+    durationperformers::Destroy(m_pMidiFermata);
+    durationperformers::Destroy(m_pVelocityModifier);
+}
+
+void CDurationChunk::UpdateVelocityModifier()
+{
+    if (GetTag() != EnfTag("stem"))
+        return;
+    if (GetAppSettingInt(durationperformers::kSettingVelocityAsModulation) <= 0) {
+        RemoveVelocityModifier();
+        return;
+    }
+    if (!m_pVelocityModifier && durationperformers::ModifierFactory())
+        m_pVelocityModifier = durationperformers::ModifierFactory()(this);
+    if (m_pVelocityModifier)
+        m_pVelocityModifier->QueueMeasures();
+}
+
+void CDurationChunk::RemoveVelocityModifier()
+{
+    durationperformers::Destroy(m_pVelocityModifier);
+}
 
 bool CDurationChunk::IsMarked() const
 {
@@ -276,6 +342,15 @@ void CDurationChunk::SetDurationKind(int nKind)
 void CDurationChunk::SetFermata(int nValue)
 {
     m_nFermata = static_cast<std::int8_t>(nValue);
+    if (m_nFermata == 0) {
+        durationperformers::Destroy(m_pMidiFermata);
+        return;
+    }
+    const CMeasure* pMeasure = m_pEvent ? m_pEvent->GetMeasure() : nullptr;
+    if (!m_pMidiFermata && pMeasure && pMeasure->GetMidiMeasure() && durationperformers::FermataFactory())
+        m_pMidiFermata = durationperformers::FermataFactory()(this);
+    if (m_pMidiFermata)
+        m_pMidiFermata->QueueMeasures();
 }
 
 void CDurationChunk::RemoveTuplet(ITupletRatio* pTuplet)

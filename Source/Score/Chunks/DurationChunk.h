@@ -6,9 +6,12 @@
 #include "Score/Model/ScoreObject.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace bv {
+
+class CMidiNoteGroup;
 
 class CDynaSymbolChunk;
 class CNoteBaseChunk;
@@ -123,9 +126,20 @@ public:
     void ChangeParameter(EditTransaction* pTransaction, int nIndex, int nValue);
     void SetDotCount(int nCount);
     void SetDurationKind(int nKind);
-    // Stores the fermata byte. The MIDI fermata performer comes with the
-    // MIDI performance groups.
+    // Stores the fermata byte. Zero detaches and deletes the fermata
+    // performer; otherwise one is made (when the measure has a MIDI measure
+    // and the MIDI performance groups registered their factory) and played.
     void SetFermata(int nValue);
+    // Binds another fermata performer (the old one is unbound, not deleted).
+    void SetMidiFermata(CMidiNoteGroup* pFermata) { m_pMidiFermata = pFermata; }
+    CMidiNoteGroup* GetMidiFermata() const { return m_pMidiFermata; }
+    // Unbinds the old velocity modifier and binds the new one.
+    void SetVelocityModifier(CMidiNoteGroup* pModifier) { m_pVelocityModifier = pModifier; }
+    CMidiNoteGroup* GetVelocityModifier() const { return m_pVelocityModifier; }
+    // Stems only: with setting 1825 on, a velocity modifier is made when
+    // there is none and played; with it off the modifier goes.
+    void UpdateVelocityModifier();
+    void RemoveVelocityModifier();
 
     void AddTuplet(ITupletRatio* pTuplet) { m_tuplets.push_back(pTuplet); }
     void RemoveTuplet(ITupletRatio* pTuplet);
@@ -175,6 +189,16 @@ protected:
     std::int8_t m_nFermata = 0;
     std::int8_t m_nFermataTempo = 50;
     RecogRect m_recog;
+    CMidiNoteGroup* m_pMidiFermata = nullptr;
+    CMidiNoteGroup* m_pVelocityModifier = nullptr;
 };
+
+// Make the MIDI performance groups of a duration element: the fermata
+// slowdown and the velocity-as-modulation modifier. The MIDI performance
+// groups register them; without them no performer is made.
+using MidiPerformerFactory = std::function<CMidiNoteGroup*(CDurationChunk* pChunk)>;
+// Each answers the factory it replaces; an empty factory removes it.
+MidiPerformerFactory SetMidiFermataFactory(MidiPerformerFactory factory);
+MidiPerformerFactory SetMidiVelocityModifierFactory(MidiPerformerFactory factory);
 
 } // namespace bv

@@ -1079,6 +1079,26 @@ void CVerticalEventChunk::MergeVoicesInto(EditTransaction* pTransaction, CVertic
     }
 }
 
+void CVerticalEventChunk::MoveSelectedVoicesInto(EditTransaction* pTransaction, CVerticalEventChunk* pOther)
+{
+    if (!pOther || pOther == this)
+        return;
+    for (CDurationChunk* pVoice : m_voices) {
+        if (pOther->CountVoices(false) >= kVoiceSlots)
+            break;
+        if (!pVoice || !pVoice->IsSelected())
+            continue;
+        const bool bShared = pVoice->GetBeam() && std::any_of(pOther->m_voices.begin(), pOther->m_voices.end(),
+                                                              [pVoice](const CDurationChunk* pTheirs) {
+                                                                  return pTheirs && pTheirs->GetBeam() == pVoice->GetBeam();
+                                                              });
+        pVoice->Deselect();
+        pVoice->ChangeDisplayVoice(pTransaction, pVoice->GetDisplayVoice() + 4);
+        if (!bShared)
+            pVoice->ChangeVerticalEvent(pTransaction, pOther);
+    }
+}
+
 void CVerticalEventChunk::PasteInto(CMeasure* pTarget, EditTransaction* pTransaction,
                                     CPasteAssociationsMap& associations, const PasteOptions*, std::int32_t nOffset)
 {

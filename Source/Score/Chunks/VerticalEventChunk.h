@@ -202,6 +202,9 @@ public:
     bool CanMergeWith(const CVerticalEventChunk& other) const;
     // This event's voices move into the other event while it has room.
     void MergeVoicesInto(EditTransaction* pTransaction, CVerticalEventChunk* pOther);
+    // The selected voices are deselected, shown as voice + 4 and, unless
+    // they share a beam with a voice there, move into the other event.
+    void MoveSelectedVoicesInto(EditTransaction* pTransaction, CVerticalEventChunk* pOther);
     // Clamps a wished position between the neighbouring events (and
     // clefs); false with the nearest allowed position when it had to.
     bool LimitPosition(std::int32_t nPosition, std::int32_t* pNearest) const;

@@ -3,6 +3,8 @@
 // answers, rest records, hit rectangles and undoable edits.
 #include "Score/Chunks/ChunkTestSupport.h"
 
+#include "MIDI/MidiNoteGroup.h"
+
 #include "Score/Chunks/DurationChunk.h"
 #include "Score/Chunks/DurationOperations.h"
 #include "Score/Chunks/RestChunk.h"
@@ -761,3 +763,73 @@ TEST_F(VoiceEventTest, ADeletedEventReleasesItsVoicesWithIt)
     EXPECT_NE(std::find(released.begin(), released.end(), pEvent), released.end());
     EXPECT_EQ(Measure(0)->CountVerticalEvents(), 0);
 }
+
+namespace {
+
+TEST_F(VoiceEventTest, SelectedVoicesMoveIntoAnotherEventShownAsTheirVoicePlusFour)
+{
+    CVerticalEventChunk* pFrom = NewEvent(Measure(0), 1000);
+    CVerticalEventChunk* pTo = NewEvent(Measure(0), 3000);
+    CRestChunk* pMoved = AddRest(pFrom, 0);
+    CRestChunk* pStays = AddRest(pFrom, 1);
+    AddRest(pTo, 0);
+    pMoved->Select();
+    const int nDisplay = pMoved->GetDisplayVoice();
+    InGroup([&] { pFrom->MoveSelectedVoicesInto(&T(), pTo); });
+    EXPECT_EQ(pMoved->GetVerticalEvent(), pTo);
+    EXPECT_FALSE(pMoved->IsSelected());
+    EXPECT_EQ(pMoved->GetDisplayVoice(), nDisplay + 4);
+    EXPECT_EQ(pStays->GetVerticalEvent(), pFrom) << "a voice that was not selected stays";
+    EXPECT_EQ(pTo->CountVoices(false), 2);
+    ASSERT_TRUE(History().Undo());
+    EXPECT_EQ(pFrom->CountVoices(false), 2);
+    EXPECT_EQ(pTo->CountVoices(false), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A fermata performer that counts its deletions.
+class CountingPerformer : public CMidiNoteGroup
+{
+public:
+    explicit CountingPerformer(int* pDeleted) : CMidiNoteGroup(12, -1), m_pDeleted(pDeleted) {}
+    ~CountingPerformer() override { ++*m_pDeleted; }
+    void Render(CMidiMeasure*) override {}
+
+private:
+    int* m_pDeleted;
+};
+
+TEST_F(VoiceEventTest, AFermataGetsItsPerformerOnlyWhereTheMeasureHasAMidiMeasure)
+{
+    int nMade = 0;
+    int nDeleted = 0;
+    const MidiPerformerFactory previous = SetMidiFermataFactory([&](CDurationChunk*) -> CMidiNoteGroup* {
+        ++nMade;
+        return new CountingPerformer(&nDeleted);
+    });
+    // Without a MIDI measure no performer is made.
+    CRestChunk* pPlain = AddRest(NewEvent(Measure(0), 1000), 0);
+    pPlain->SetFermata(1);
+    EXPECT_EQ(pPlain->GetMidiFermata(), nullptr);
+
+    m_doc.EnableMidi();
+    CPart* pPart = scoretest::MakePart(m_doc, 1, 1);
+    CMeasure* pMeasure = pPart->GetManager()->GetSystem(0)->GetMeasure(0);
+    ASSERT_NE(pMeasure->GetMidiMeasure(), nullptr);
+    CRestChunk* pRest = AddRest(NewEvent(pMeasure, 1000), 0);
+    pRest->SetFermata(1);
+    ASSERT_NE(pRest->GetMidiFermata(), nullptr);
+    pRest->SetFermata(2);
+    EXPECT_EQ(nMade, 1) << "an existing performer is kept";
+    pRest->SetFermata(0);
+    EXPECT_EQ(pRest->GetMidiFermata(), nullptr);
+    EXPECT_EQ(nDeleted, 1);
+    pRest->SetFermata(1);
+    EXPECT_EQ(nMade, 2);
+    SetMidiFermataFactory(previous);
+}
+
+} // namespace
