@@ -11,6 +11,7 @@
 #include "Score/Model/ScoreObject.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace bv {
@@ -44,6 +45,13 @@ constexpr std::uint32_t kToolModeInsert = 0x10;
 constexpr std::uint32_t kToolModeDelete = 0x40;
 constexpr std::uint32_t kToolModeSelect = 0x100;
 constexpr std::uint32_t kToolModeHiddenShown = 0x10000;
+
+// The palette's edit-mode word as the elements read it; the score editing
+// layer registers the source, without one no mode bit is set.
+using EditModeSource = std::function<std::uint32_t()>;
+// Answers the source it replaces; an empty source removes it.
+EditModeSource SetEditModeSource(EditModeSource source);
+std::uint32_t GetEditMode();
 constexpr std::uint32_t kToolModeProperties = 0x100000;
 
 // What the score view hands to DragTo: the drag mode and the measures of the

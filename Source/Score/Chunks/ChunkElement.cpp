@@ -11,6 +11,29 @@
 
 namespace bv {
 
+namespace chunkelement {
+
+EditModeSource& ModeSource()
+{
+    static EditModeSource source;
+    return source;
+}
+
+} // namespace chunkelement
+
+EditModeSource SetEditModeSource(EditModeSource source)
+{
+    EditModeSource previous = std::move(chunkelement::ModeSource());
+    chunkelement::ModeSource() = std::move(source);
+    return previous;
+}
+
+std::uint32_t GetEditMode()
+{
+    const EditModeSource& source = chunkelement::ModeSource();
+    return source ? source() : 0;
+}
+
 // --- display items ---------------------------------------------------------------------------
 
 void DisplayItem::Assign(int x, int nValue, int nKind, CChunk* pChunk, int nCode)

@@ -650,8 +650,10 @@ void CVerticalEventChunk::BuildHitRect(HitRectPool& pool, int x, int nSpacing, P
     const int nX = x + GetAbsoluteX();
     const int nIndex = pool.Allocate();
     pool[nIndex].Set(this, nX, 0x1000000, nX + 1, 0x20FFFF00, 0);
+    // Hidden voices take part only while hidden symbols are shown for editing.
+    const bool bHiddenShown = (GetEditMode() & kToolModeHiddenShown) != 0;
     for (CDurationChunk* pVoice : m_voices) {
-        if (pVoice)
+        if (pVoice && (bHiddenShown || !pVoice->IsHidden()))
             pVoice->BuildVoiceHitRects(pool, nIndex, nSpacing, x, list);
     }
     if (m_pArpeggio)

@@ -1,5 +1,7 @@
 #include "PaletteToolManager.h"
 
+#include "Score/Chunks/Chunk.h"
+
 #include "BVToolBtn.h"
 #include "PaletteBars.h"
 #include "PaletteCustomDlgs.h"
@@ -189,6 +191,8 @@ PaletteToolManager* PaletteToolManager::Instance()
 PaletteToolManager::PaletteToolManager()
 {
     GetToolStateTable();
+    // The notation elements read the edit mode (hidden symbols shown).
+    SetEditModeSource([this] { return static_cast<std::uint32_t>(m_nMode); });
     m_pCursor = LoadCursorA(nullptr, palettemgr_detail::kArrowCursor);
     m_nCursorId = palettemgr_detail::kArrowCursor;
     // Nothing is selected at start, so nothing is pushed; the rule stays for

@@ -833,3 +833,29 @@ TEST_F(VoiceEventTest, AFermataGetsItsPerformerOnlyWhereTheMeasureHasAMidiMeasur
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(VoiceEventTest, HiddenVoicesAreHitOnlyWhileHiddenSymbolsAreShown)
+{
+    CVerticalEventChunk* pEvent = NewEvent(Measure(0), 1000);
+    AddRest(pEvent, 0);
+    CRestChunk* pHidden = AddRest(pEvent, 1);
+    pHidden->SetHidden(true);
+    auto rects = [&] {
+        HitRectPool pool;
+        PoolIndexList list;
+        pEvent->BuildHitRect(pool, 0, 200, list, 0);
+        return list.size();
+    };
+    const EditModeSource previous = SetEditModeSource([] { return std::uint32_t{0}; });
+    const std::size_t nWithout = rects();
+    SetEditModeSource([] { return kToolModeHiddenShown; });
+    const std::size_t nWith = rects();
+    SetEditModeSource(previous);
+    EXPECT_GT(nWith, nWithout);
+    pHidden->SetHidden(false);
+    EXPECT_EQ(rects(), nWith) << "a shown voice always takes part";
+}
+
+} // namespace
