@@ -14,6 +14,7 @@
 #include "Score/Model/Part.h"
 #include "Score/Model/Properties.h"
 #include "Score/Model/Score.h"
+#include "Score/Model/ScoreServices.h"
 #include "Score/Model/ScoreModelDocument.h"
 #include "Score/Model/Staff.h"
 #include "Score/Model/System.h"
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -110,6 +112,37 @@ double Milliseconds(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// Takes the time at every step of the range the score reader opens:
+// reading the records, placing the parts, linking, after-load, two empty
+// steps, refreshing the staves and updating the bars. Steps of ranges
+// nested in it are not counted.
+class StepClock : public IScoreProgress
+{
+public:
+    explicit StepClock(Clock::time_point start) : m_last(start) {}
+    void BeginSubRange(int) override { ++m_nDepth; }
+    void Step(int) override
+    {
+        if (m_nDepth != 1)
+            return;
+        const Clock::time_point now = Clock::now();
+        steps.push_back(std::chrono::duration<double, std::milli>(now - m_last).count());
+        m_last = now;
+    }
+    void EndSubRange() override
+    {
+        if (m_nDepth > 0)
+            --m_nDepth;
+    }
+    bool IsCancelled() const override { return false; }
+
+    std::vector<double> steps;
+
+private:
+    Clock::time_point m_last;
+    int m_nDepth = 0;
+};
+
 } // namespace
 
 int main()
@@ -132,7 +165,8 @@ int main()
     auto pReader = EnfStreamReader::FromWriter(writer);
     pReader->ReadFileHeader();
     start = Clock::now();
-    const bool bRead = target.Score().ReadEnf(*pReader, nullptr);
+    StepClock clock(start);
+    const bool bRead = target.Score().ReadEnf(*pReader, &clock);
     const double dRead = Milliseconds(start);
     if (!bRead || target.Score().GetPartCount() != 1) {
         std::fprintf(stderr, "the score could not be read back\n");
@@ -171,6 +205,21 @@ int main()
     std::printf("build:             %.1f ms\n", dBuild);
     std::printf("write:             %.1f ms\n", dWrite);
     std::printf("read, link, load:  %.1f ms\n", dRead);
+    // The reader's steps in order; the last three are the score's own
+    // refresh after the elements have loaded.
+    static const char* const kStepNames[] = {"read records", "place parts", "link", "after-load",
+                                             nullptr,        nullptr,       "refresh staves", "update bars"};
+    constexpr std::size_t kStepCount = sizeof(kStepNames) / sizeof(kStepNames[0]);
+    if (clock.steps.size() == kStepCount) {
+        for (std::size_t i = 0; i < kStepCount; ++i) {
+            if (kStepNames[i])
+                std::printf("  %-16s %.1f ms\n", kStepNames[i], clock.steps[i]);
+        }
+    } else {
+        // The reader's steps changed: show them unnamed.
+        for (std::size_t i = 0; i < clock.steps.size(); ++i)
+            std::printf("  step %-11zu %.1f ms\n", i + 1, clock.steps[i]);
+    }
     std::printf("clef passes:       %.1f ms (%ld measures, %.4f ms each)\n", dPass, nMeasures,
                 nMeasures ? dPass / nMeasures : 0.0);
     return 0;

@@ -28,8 +28,8 @@ double Milliseconds(Clock::time_point start)
 }
 
 // A part of nStaves staves and nBars bars in 4/4; every measure holds four
-// events of four rests each (a whole, a half, a quarter and an eighth voice
-// mixed so that the voice analysis has orders to weigh).
+// events of four rests each, quarters and eighths alternating by voice and
+// event so that the voice analysis has orders to weigh.
 CPart* MakePart(CScore& score, int nStaves, int nBars, std::uint32_t& nId)
 {
     CPart* pPart = score.InsertPartWithIds(score.GetPartCount(), nId + 1, nId + 2, nId + 3, nId + 4, nId + 5, nId + 6);

@@ -1,7 +1,8 @@
 // Times the play order of a large part: 2,000 bars in sections of ten, each
-// repeated once with first and second endings, with a segno near the start
-// and a "D.S. al Fine" with a "Fine" at the end. Prints the time per pass
-// and the length of the unfolded order.
+// repeated once with first and second endings (every other section with a
+// repeat nested in its second ending), with a segno near the start and a
+// "D.S. al Fine" with a "Fine" at the end. Prints the time per pass and the
+// length of the unfolded order.
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Model/Part.h"
 #include "Score/Model/PlayOrder.h"
@@ -37,14 +38,21 @@ int main()
         pManager->AddSystem(nullptr, pManager->GetSystemCount(), true);
     std::uint32_t nId = 1000;
     // Each section: a begin repeat, the first ending in its ninth bar with
-    // the end repeat, the second ending in its tenth.
+    // the end repeat, the second ending in its tenth. In every other section
+    // the first ending starts a bar earlier and the second ending opens a
+    // repeat of its own (played twice), closed at the tenth bar.
     for (int nStart = 0; nStart + kSection <= kBars; nStart += kSection) {
+        const bool bNested = (nStart / kSection) % 2 == 1;
         pManager->GetSystem(nStart)->GetBeginBarline()->SetParameter(0, BARLINE_BEGIN_REPEAT);
-        CBarlineChunk* pFirstEnding = pManager->GetSystem(nStart + kSection - 2)->GetBeginBarline();
-        pFirstEnding->SetAltEndings(1);
-        CBarlineChunk* pRepeat = pManager->GetSystem(nStart + kSection - 1)->GetBeginBarline();
-        pRepeat->SetParameter(0, BARLINE_END_REPEAT);
+        const int nSecond = nStart + kSection - (bNested ? 2 : 1);
+        pManager->GetSystem(nSecond - 1)->GetBeginBarline()->SetAltEndings(1);
+        CBarlineChunk* pRepeat = pManager->GetSystem(nSecond)->GetBeginBarline();
+        pRepeat->SetParameter(0, bNested ? BARLINE_END_BEGIN_REPEAT : BARLINE_END_REPEAT);
         pRepeat->SetAltEndings(2);
+        if (bNested) {
+            pRepeat->SetParameter(3, 2);
+            pManager->GetSystem(nSecond + 1)->GetBeginBarline()->SetParameter(0, BARLINE_END_REPEAT);
+        }
     }
     auto jump = [&](CBarlineChunk* pBarline, int nKind) {
         auto* pJump = new CJumpChunk(++nId, nKind);
@@ -58,8 +66,9 @@ int main()
     auto start = Clock::now();
     for (int i = 0; i < kPasses; ++i)
         pPart->GetPlayOrder(order);
-    std::printf("part: %d bars, repeated sections of %d with two endings, segno, fine, D.S. al Fine\n", kBars,
-                kSection);
+    std::printf("part: %d bars, repeated sections of %d with two endings (nested repeats in every other), segno, "
+                "fine, D.S. al Fine\n",
+                kBars, kSection);
     std::printf("play order: %.3f ms per pass, %d entries\n", Milliseconds(start) / kPasses, order.GetCount());
     return order.GetCount() > kBars ? 0 : 1;
 }

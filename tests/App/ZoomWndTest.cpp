@@ -128,8 +128,9 @@ TEST_F(ZoomWndTest, ConstructionStateAndZoomTable)
         EXPECT_EQ(wnd.SetZoomMode(m.index), m.result) << m.index;
         EXPECT_EQ(wnd.GetZoomPercent(), m.percent) << m.index;
         EXPECT_EQ(wnd.GetFlags() & 0xFFFF00u, 0x10100u) << "other bits kept, index " << m.index;
-        if (m.index >= 0 && m.index <= 2)
+        if (m.index >= 0 && m.index <= 2) {
             EXPECT_EQ(wnd.IsZoomModeSet(m.index), m.set);
+        }
     }
     EXPECT_EQ(wnd.IsZoomModeSet(4), 0u);
     EXPECT_EQ(wnd.IsZoomModeSet(3), 0u);

@@ -321,3 +321,55 @@ TEST_F(GuitarChordDrawerTest, TextColourFollowsTheFlagsAndDefaultsAreWritten)
         EXPECT_EQ(record.bytes[kChordRecordStringsAndFrets], 0x65) << c.flags;
     }
 }
+
+TEST_F(GuitarChordDrawerTest, TheContextDrawsAChordFromItsDrawingRecord)
+{
+    GuitarChordDrawing chord;
+    chord.strings = 6;
+    chord.frets = 5;
+    chord.startFret = 0x35; // only the low nibble is the base fret
+    chord.codes[1] = 0x0013;
+    chord.name = "Am";
+    chord.fontFace = "DejaVu Sans";
+    chord.fontHeight = -8;
+    chord.fontWeight = 700;
+    chord.italic = true;
+    chord.colour = 0x00AA00;
+    chord.flags = kDrawFullColour;
+    chord.mode = 0;
+    ChordScene scene;
+    const int fine = 0x8800C00;
+    const int scoreX = 250 * 100 / 5 - scene.context.GetXOrigin();
+    scene.context.DrawGuitarChord(scoreX, fine, chord);
+    bvtest::ExpectStacksEmpty(scene.context, "chord record");
+    const int x = scene.context.DeviceX(scoreX);
+    const int y = scene.context.FinePositionToY(fine);
+    // As the drawer places it at (x, y): six strings 20 apart centred on x,
+    // the nut four fret spaces of 22 above y.
+    const int x0 = x - 50;
+    const int y0 = y - 88;
+    const DrawnText* label = scene.Find("5fr.");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->x, x0 + 110);
+    EXPECT_EQ(label->y, y0);
+    EXPECT_EQ(label->colour, 0x00AA00u);
+    EXPECT_EQ(label->Face(), "DejaVu Sans");
+    EXPECT_EQ(label->font.lfWeight, 700);
+    EXPECT_EQ(label->font.lfItalic, 1);
+    bool named = false;
+    for (const DrawnText& t : scene.canvas.dc().texts)
+        named = named || t.bytes.find("Am") != std::string::npos;
+    EXPECT_TRUE(named);
+    const QImage& image = scene.Finish();
+    // String 1, third fret space: a filled dot, wider than the string;
+    // string 0 shows its line only; nothing above the nut.
+    const auto runAt = [&](int px) {
+        for (const auto& [start, length] : bvtest::RowRuns(image, y0 + 56, bvtest::IsInk))
+            if (px >= start && px < start + length)
+                return length;
+        return 0;
+    };
+    EXPECT_GE(runAt(x0 + 20), 8);
+    EXPECT_LE(runAt(x0), 3);
+    EXPECT_FALSE(bvtest::IsInk(image.pixel(x0 + 20, y0 - 12)));
+}

@@ -254,3 +254,84 @@ TEST_F(PageOverlayTest, PagePictureIsDrawnUnscaledAtThePageCorner)
                                      [](QRgb px) { return px == qRgb(255, 0, 0); });
     EXPECT_EQ(red, QRect(page.left + 7, page.top + 5, 30, 20));
 }
+
+TEST_F(PageOverlayTest, PartHighlightAndSpacingGuidesCoverTheRowsAsked)
+{
+    // Three rows with their own spaces above and below.
+    const auto row = [](int lineSpacing, int spaceAbove, int spaceBelow) {
+        bvtest::StaffRowSetup setup;
+        setup.lineSpacing = lineSpacing;
+        setup.spaceAbove = spaceAbove;
+        setup.spaceBelow = spaceBelow;
+        return setup;
+    };
+    const std::vector<bvtest::StaffRowSetup> rows = {row(720, 1800, 1200), row(720, 900, 2700), row(900, 2400, 1500)};
+    struct Case
+    {
+        int first;
+        int last;
+    };
+    const Case cases[] = {{0, 0}, {0, 2}, {1, 2}, {2, 2}};
+    for (const bool guides : {false, true}) {
+        for (const Case& c : cases) {
+            const std::string what = std::string(guides ? "guides " : "highlight ") + std::to_string(c.first) +
+                                     "-" + std::to_string(c.last);
+            OverlayScene scene(600, 600);
+            bvtest::RegisterPageOfRows(scene.context, scene.keys, rows, 30000, 40000, 3600, 3600);
+            const CRect page = scene.context.GetPageRect(0);
+            std::vector<StaffGeometry> staves;
+            for (int i = 0; i < 3; ++i) {
+                scene.context.SetCurrentObject(scene.keys.Row(i));
+                staves.push_back(*scene.context.GetCurrentStaffGeometry());
+            }
+            const COLORREF background = scene.context.GetColourRole(kColourPageBackground);
+            const COLORREF fore = scene.context.GetDefaultColour();
+            COLORREF colour = scene.context.GetStateColor(-1, kDrawHighlighted, 0);
+            if (!guides) {
+                colour = 0;
+                for (int shift = 0; shift < 24; shift += 8)
+                    colour |= ((7 * ((background >> shift) & 0xFF) + ((fore >> shift) & 0xFF)) / 8) << shift;
+            }
+            const QRgb rgb = qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour));
+            ASSERT_NE(rgb, qRgb(255, 255, 255)) << what;
+            if (guides)
+                scene.context.DrawStaffMargins(scene.keys.Row(c.first), scene.keys.Row(c.last));
+            else
+                scene.context.DrawPartHighlight(scene.keys.Row(c.first), scene.keys.Row(c.last));
+            const QImage& image = scene.Finish();
+            const auto isColour = [rgb](QRgb px) { return px == rgb; };
+            const QRect drawn = bvtest::InkBox(image, image.rect(), bvtest::IsMarked);
+            const StaffGeometry& top = staves[c.first];
+            const StaffGeometry& bottom = staves[c.last];
+            if (!guides) {
+                // One rectangle from the space above the first staff to the
+                // space below the last, 10 pixels in from the page's edges.
+                EXPECT_EQ(drawn, QRect(QPoint(page.left + 10, top.topLineY - top.spaceAbove),
+                                       QPoint(page.right - 11, bottom.BottomLineY() + bottom.spaceBelow - 1)))
+                    << what;
+                EXPECT_TRUE(isColour(image.pixel(drawn.center()))) << what;
+                continue;
+            }
+            // Two bands two pixels high per staff, centred on the edges of
+            // its spaces above and below; nothing else.
+            std::vector<int> expected;
+            for (int i = c.first; i <= c.last; ++i)
+                for (const int edge : {staves[i].topLineY - staves[i].spaceAbove,
+                                       staves[i].BottomLineY() + staves[i].spaceBelow}) {
+                    expected.push_back(edge - 1);
+                    expected.push_back(edge);
+                }
+            std::sort(expected.begin(), expected.end());
+            expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+            std::vector<int> marked;
+            for (int y = 0; y < image.height(); ++y)
+                if (isColour(image.pixel(page.left + 40, y)))
+                    marked.push_back(y);
+            EXPECT_EQ(marked, expected) << what;
+            EXPECT_EQ(drawn.left(), page.left + 10) << what;
+            EXPECT_EQ(drawn.right(), page.right - 11) << what;
+            EXPECT_EQ(drawn.top(), expected.front()) << what;
+            EXPECT_EQ(drawn.bottom(), expected.back()) << what;
+        }
+    }
+}

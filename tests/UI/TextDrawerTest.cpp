@@ -401,3 +401,70 @@ TEST_F(TextDrawerTest, TitleBlockEndsAtItsHeightWithTheFirstLineCentred)
     EXPECT_EQ(composer.y, (page->topMargin + page->top + 3000) / 100);
     EXPECT_EQ(composer.colour, 0xFF0000u);
 }
+
+TEST_F(TextDrawerTest, StaffNameIsCentredOnTheStaffInThePartNameStyle)
+{
+    struct Case
+    {
+        const char* what;
+        bool partNameStyle; // the score has a fifth style
+        double scale;
+        bool small;
+        const char* text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"two-line name", true, 1.0, false, "Flute\nAlto", {"Flute", "Alto"}},
+        {"small number at twice the size", true, 2.0, true, "12.", {"12."}},
+        {"four styles: the first style's font and colour", false, 1.0, false, "Oboe", {"Oboe"}},
+    };
+    for (const Case& c : cases) {
+        TextStyleArray scoreStyles;
+        FillStyles(scoreStyles);
+        if (c.partNameStyle)
+            scoreStyles.Add(MakeStyle(" Part names", -14, 0x808000));
+        TextScene scene(scoreStyles, false, c.scale);
+        scene.context.SetCurrentObject(scene.keys.Page(0));
+        scene.context.DrawStaffName(scene.keys.Row(0), CString(c.text), 2000, c.small);
+        bvtest::ExpectStacksEmpty(scene.context, c.what);
+
+        const PageGeometry* page = scene.context.GetPageGeometry(0);
+        const StaffGeometry* staff = scene.context.GetCurrentStaffGeometry();
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(staff, nullptr);
+        const int h = -CTextDataDrawer::LineHeightFor(c.partNameStyle ? -14 : -16,
+                                                      c.small ? c.scale * 3 / 4 : c.scale);
+        ASSERT_GT(h, 0) << c.what;
+        const int n = static_cast<int>(c.lines.size());
+        const int middle = (2 * staff->topLineY + 4 * staff->lineSpacing) / 2;
+        const int top = middle - n * h / 2;
+        const int x = static_cast<int>((2000 + page->left) * c.scale / 100);
+        const std::vector<DrawnText>& texts = scene.Texts();
+        ASSERT_EQ(texts.size(), c.lines.size()) << c.what;
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(texts[i].bytes, c.lines[i]) << c.what;
+            EXPECT_EQ(texts[i].x, x) << c.what;
+            EXPECT_EQ(texts[i].y, top + (i + 1) * h) << c.what << " line " << i;
+            EXPECT_EQ(texts[i].font.lfHeight, -h) << c.what;
+            EXPECT_EQ(texts[i].colour, c.partNameStyle ? 0x808000u : 0u) << c.what;
+            EXPECT_EQ(texts[i].align, 8u) << c.what; // left, on the line's bottom
+        }
+        // The block is as far above the middle line as below it.
+        EXPECT_LE(std::abs((top + texts.back().y) - 2 * middle), 1) << c.what;
+        scene.context.Detach();
+        const QImage& image = scene.canvas.Finish();
+        const QRect ink = bvtest::InkBox(image, image.rect(), bvtest::IsMarked);
+        ASSERT_FALSE(ink.isEmpty()) << c.what;
+        EXPECT_NEAR(ink.left(), x, 3) << c.what;
+        // Ascenders may reach into the font's internal leading above the block.
+        EXPECT_GE(ink.top(), top - h / 4) << c.what;
+        EXPECT_LE(ink.bottom(), top + n * h + 1) << c.what;
+    }
+
+    // Without a device context nothing is drawn or pushed.
+    TextScene scene(styles, false);
+    scene.context.Detach();
+    scene.context.DrawStaffName(scene.keys.Row(0), CString("Flute"), 0, false);
+    EXPECT_TRUE(scene.Texts().empty());
+    bvtest::ExpectStacksEmpty(scene.context, "unbound");
+}

@@ -4,6 +4,8 @@
 #include "MIDI/MidiNoteGroup.h"
 #include "Score/Chunks/DurationOperations.h"
 #include "Score/Chunks/DynaSymbolChunk.h"
+#include "Score/Chunks/LongChunk.h"
+#include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfStream.h"
@@ -23,14 +25,18 @@ bool IsRecording(const EditTransaction* pTransaction)
 
 } // namespace durationchunk
 
-CDurationChunk::CDurationChunk(std::uint32_t tag, std::uint32_t id, int nKind, int nDots)
-    : CChunk(tag, id), m_nKind(nKind), m_nDots(std::clamp(nDots, 0, kMaxDots))
-{
-}
-
 namespace durationperformers {
 
 constexpr UINT kSettingVelocityAsModulation = 1825;
+constexpr UINT kSettingFermataTempo = 1066;
+constexpr int kDefaultFermataTempo = 50;
+
+// The application's fermata tempo; without settings the default.
+std::int8_t DefaultFermataTempo()
+{
+    const int nTempo = GetAppSettingInt(kSettingFermataTempo);
+    return static_cast<std::int8_t>(nTempo >= 0 ? std::min(nTempo, 255) : kDefaultFermataTempo);
+}
 
 MidiPerformerFactory& FermataFactory()
 {
@@ -53,7 +59,21 @@ void Destroy(CMidiNoteGroup*& pGroup)
     }
 }
 
+// Render order of the articulation groups.
+bool RendersBefore(const CMidiNoteGroup* a, const CMidiNoteGroup* b)
+{
+    const int nClassA = CMidiNoteGroup::PrecedenceClass(a->GetKind());
+    const int nClassB = CMidiNoteGroup::PrecedenceClass(b->GetKind());
+    return nClassA != nClassB ? nClassA < nClassB : a->GetKind() < b->GetKind();
+}
+
 } // namespace durationperformers
+
+CDurationChunk::CDurationChunk(std::uint32_t tag, std::uint32_t id, int nKind, int nDots)
+    : CChunk(tag, id), m_nKind(nKind), m_nDots(std::clamp(nDots, 0, kMaxDots)),
+      m_nFermataTempo(durationperformers::DefaultFermataTempo())
+{
+}
 
 MidiPerformerFactory SetMidiFermataFactory(MidiPerformerFactory factory)
 {
@@ -73,6 +93,45 @@ CDurationChunk::~CDurationChunk()
 {
     durationperformers::Destroy(m_pMidiFermata);
     durationperformers::Destroy(m_pVelocityModifier);
+    RemoveAllArticulationGroups();
+}
+
+void CDurationChunk::AddArticulationGroup(CMidiNoteGroup* pGroup)
+{
+    if (!pGroup || std::find(m_articulationGroups.begin(), m_articulationGroups.end(), pGroup)
+                       != m_articulationGroups.end())
+        return;
+    m_articulationGroups.push_back(pGroup);
+    std::stable_sort(m_articulationGroups.begin(), m_articulationGroups.end(), durationperformers::RendersBefore);
+}
+
+void CDurationChunk::RemoveArticulationGroup(CMidiNoteGroup* pGroup)
+{
+    const auto it = std::find(m_articulationGroups.begin(), m_articulationGroups.end(), pGroup);
+    if (it != m_articulationGroups.end())
+        m_articulationGroups.erase(it);
+}
+
+void CDurationChunk::RemoveAllArticulationGroups()
+{
+    std::vector<CMidiNoteGroup*> groups;
+    groups.swap(m_articulationGroups);
+    for (CMidiNoteGroup*& pGroup : groups)
+        durationperformers::Destroy(pGroup);
+}
+
+void CDurationChunk::UpdatePerformers()
+{
+    for (CMidiNoteGroup* pGroup : m_articulationGroups)
+        pGroup->QueueMeasures();
+    if (m_pMidiFermata)
+        m_pMidiFermata->QueueMeasures();
+}
+
+bool CDurationChunk::IsFirstInBeam() const
+{
+    const CLongChunkData* pBeam = GetBeam();
+    return pBeam && pBeam->GetFirstMember() == this;
 }
 
 void CDurationChunk::UpdateVelocityModifier()
@@ -165,6 +224,25 @@ void CDurationChunk::ChangeVoice(EditTransaction* pTransaction, int nVoice)
         m_pEvent->MoveVoice(this, nVoice, m_nVoice);
     if (m_pEvent)
         m_pEvent->RevoiceForChange(nVoice, pTransaction);
+    // The others follow only once this one holds the voice, so that a beam
+    // or a tie chain that leads back here ends the walk.
+    if (m_nVoice != nVoice || m_nPermanentVoice != nVoice)
+        return;
+    if (const CLongChunkData* pBeam = GetBeam()) {
+        const std::vector<CChunk*> members = pBeam->GetMembers();
+        for (CChunk* pMember : members) {
+            if (pMember != this && pMember->GetBeam() == pBeam)
+                pMember->ChangeVoice(pTransaction, nVoice);
+        }
+    }
+    if (const auto* pStem = dynamic_cast<const CStemChunk*>(this)) {
+        CStemChunk* pBefore = pStem->GetTiedStem(0);
+        CStemChunk* pAfter = pStem->GetTiedStem(1);
+        for (CStemChunk* pTied : {pBefore, pAfter}) {
+            if (pTied && pTied != this)
+                pTied->ChangeVoice(pTransaction, nVoice);
+        }
+    }
 }
 
 void CDurationChunk::ChangePermanentVoice(EditTransaction* pTransaction, int nVoice)
@@ -225,6 +303,11 @@ void CDurationChunk::SetParam(int nIndex, int nValue, int)
         break;
     case kParamFermataTempo:
         m_nFermataTempo = static_cast<std::int8_t>(nValue);
+        if (m_pMidiFermata) {
+            m_pMidiFermata->QueueMeasures();
+            if (CMeasure* pMeasure = GetMeasure(); pMeasure && pMeasure->GetMidiMeasure())
+                pMeasure->GetMidiMeasure()->FlushPendingUpdates(false);
+        }
         break;
     default:
         break;
@@ -377,6 +460,8 @@ bool CDurationChunk::SetVerticalEvent(CVerticalEventChunk* pEvent)
         m_pEvent = nullptr;
         return false;
     }
+    if (IsStem())
+        UpdateVelocityModifier();
     return true;
 }
 

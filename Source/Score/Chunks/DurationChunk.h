@@ -14,6 +14,7 @@ namespace bv {
 class CMidiNoteGroup;
 
 class CDynaSymbolChunk;
+class CLongChunkData;
 class CNoteBaseChunk;
 class CVerticalEventChunk;
 
@@ -59,7 +60,8 @@ public:
     void Link(CScoreObject* pObject) override;
     int GetVoice() const override { return m_nVoice; }
     // Moves the element to the voice slot (swapping with the chunk there)
-    // and makes that voice its permanent one.
+    // and makes that voice its permanent one; the other members of its beam
+    // and the stems tied to it on either side follow.
     void ChangeVoice(EditTransaction* pTransaction, int nVoice) override;
     void SizeLinkLists() override;
     void WriteBody(EnfStreamWriter& writer, bool bSelectionOnly) override;
@@ -141,12 +143,29 @@ public:
     void UpdateVelocityModifier();
     void RemoveVelocityModifier();
 
+    // The MIDI performance groups of the element's articulations, kept in
+    // render order (precedence class, then kind); the element owns them.
+    // Adding a listed group changes nothing.
+    void AddArticulationGroup(CMidiNoteGroup* pGroup);
+    // The first occurrence leaves the list; the caller keeps the group.
+    void RemoveArticulationGroup(CMidiNoteGroup* pGroup);
+    // Every group is unlinked and deleted.
+    void RemoveAllArticulationGroups();
+    const std::vector<CMidiNoteGroup*>& GetArticulationGroups() const { return m_articulationGroups; }
+    // Every articulation group and the fermata performer render again.
+    virtual void UpdatePerformers();
+
+    // Beam membership, answered over GetBeam.
+    bool IsBeamed() const { return GetBeam() != nullptr; }
+    bool IsFirstInBeam() const;
+
     void AddTuplet(ITupletRatio* pTuplet) { m_tuplets.push_back(pTuplet); }
     void RemoveTuplet(ITupletRatio* pTuplet);
     ITupletRatio* GetTuplet(int nIndex) const;
 
     // Asks the event to take the element into the slot of its voice (−1
-    // any free slot); false and no event when the event refuses it.
+    // any free slot); false and no event when the event refuses it. A stem
+    // that was taken brings its velocity modifier up to date.
     bool SetVerticalEvent(CVerticalEventChunk* pEvent);
     // The element leaves its slot; with bDestroy it is deleted.
     void Detach(bool bDestroy);
@@ -191,6 +210,7 @@ protected:
     RecogRect m_recog;
     CMidiNoteGroup* m_pMidiFermata = nullptr;
     CMidiNoteGroup* m_pVelocityModifier = nullptr;
+    std::vector<CMidiNoteGroup*> m_articulationGroups;
 };
 
 // Make the MIDI performance groups of a duration element: the fermata

@@ -1,6 +1,7 @@
 #include "Score/Chunks/FrameChunks.h"
 
 #include "MIDI/MidiMeasure.h"
+#include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EnfObjectFactory.h"
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/Measure.h"
@@ -648,6 +649,33 @@ CClefChunk::~CClefChunk()
         if (pMeasure->GetEndClefChunk() == this)
             pMeasure->SetEndClefChunk(nullptr);
     }
+    ReleaseVerticalEvents();
+}
+
+void CClefChunk::ReleaseVerticalEvents()
+{
+    std::vector<CVeBaseChunk*> events;
+    events.swap(m_events);
+    for (CVeBaseChunk* pEvent : events)
+        pEvent->ForgetClef(this);
+}
+
+void CClefChunk::AddVerticalEvent(CVeBaseChunk* pEvent)
+{
+    if (pEvent && std::find(m_events.begin(), m_events.end(), pEvent) == m_events.end())
+        m_events.push_back(pEvent);
+}
+
+void CClefChunk::RemoveVerticalEvent(CVeBaseChunk* pEvent)
+{
+    framechunks::EraseAll(m_events, pEvent);
+}
+
+bool CClefChunk::DetachMeasure(CMeasure* pMeasure, bool bDelete, ReleasedList* pReleased)
+{
+    if (pMeasure && pMeasure == m_pMeasure)
+        ReleaseVerticalEvents();
+    return CMeasureChunk::DetachMeasure(pMeasure, bDelete, pReleased);
 }
 
 void CClefChunk::Read(EnfStreamReader& reader)

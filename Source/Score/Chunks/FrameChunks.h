@@ -14,6 +14,7 @@ namespace bv {
 
 class CClefChunk;
 class CJumpChunk;
+class CVeBaseChunk;
 class CPart;
 class CSystem;
 
@@ -367,7 +368,8 @@ class CClefChunk : public CMeasureChunk
 public:
     // A treble clef (kind 1) with no tuning.
     explicit CClefChunk(std::uint32_t id);
-    // Clears the clef links of the measures that still name it.
+    // Clears the clef links of the measures and vertical events that still
+    // name it.
     ~CClefChunk() override;
 
     void Read(EnfStreamReader& reader) override;
@@ -378,6 +380,13 @@ public:
     void AddMeasure(CMeasure* pMeasure, int nList);
     void RemoveMeasure(CMeasure* pMeasure, int nList);
     const std::vector<CMeasure*>& GetMeasures(int nList) const { return nList == 0 ? m_starting : m_ending; }
+    // The vertical events whose clef this is; kept by CVeBaseChunk::SetClef.
+    void AddVerticalEvent(CVeBaseChunk* pEvent);
+    void RemoveVerticalEvent(CVeBaseChunk* pEvent);
+    const std::vector<CVeBaseChunk*>& GetVerticalEvents() const { return m_events; }
+    // Leaving the measure releases the events: until the measure applies its
+    // clefs again they fall back to the measure's clef.
+    bool DetachMeasure(CMeasure* pMeasure, bool bDelete, ReleasedList* pReleased) override;
 
     int GetKind() const { return m_nKind; }
     // The line-start (full-size) width: size x 7 / 2.
@@ -421,8 +430,12 @@ public:
     void ChangeClef(EditTransaction* pTransaction, int nKind);
 
 private:
+    // Every listed event forgets this clef and the list is emptied.
+    void ReleaseVerticalEvents();
+
     std::vector<CMeasure*> m_starting;
     std::vector<CMeasure*> m_ending;
+    std::vector<CVeBaseChunk*> m_events;
     std::int32_t m_nKind = kClefTreble;
     std::vector<std::int32_t> m_stringPitches;
 };

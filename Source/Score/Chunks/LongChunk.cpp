@@ -474,8 +474,31 @@ std::int32_t CLongChunkData::GetMemberX(const CChunk* pMember) const
     return pChunk ? pChunk->GetAbsoluteX() : 0;
 }
 
+void CLongChunkData::SetRelayout(bool bRelayout)
+{
+    m_bRelayout = bRelayout;
+    if (bRelayout && m_bRelayoutPending)
+        Relayout();
+}
+
+void CLongChunkData::Relayout()
+{
+    if (!m_bRelayout) {
+        m_bRelayoutPending = true;
+        return;
+    }
+    m_bRelayoutPending = false;
+    RebuildPieces();
+    Layout();
+}
+
 void CLongChunkData::RebuildPieceList()
 {
+    if (!m_bRelayout) {
+        m_bRelayoutPending = true;
+        return;
+    }
+    m_bRelayoutPending = false;
     std::vector<CLongChunk*> old;
     old.swap(m_pieces);
     CMeasure* pFirst = nullptr;
@@ -918,6 +941,14 @@ void CLongChunk::MoveByHandle(DisplayItem& item, int position, int finePosition,
     DragHandleTo(item.code, item.extent, item.owner, position, finePosition, pTransaction);
 }
 
+void CLongChunk::SetHandleRelayout(bool bRelayout)
+{
+    // Nothing of this piece is used after the call: the rebuild it may run
+    // can discard the piece.
+    if (CLongChunkData* pData = GetData())
+        pData->SetRelayout(bRelayout);
+}
+
 std::uint32_t CLongChunk::GetDisplayKey() const
 {
     const CLongChunkData* pData = GetData();
@@ -1042,10 +1073,8 @@ void CLongChunkEnd::MoveTo(int x, StaffRowLayout* pRow, EditTransaction* pTransa
         static_cast<double>(std::int64_t(nBarX) - m_pMeasure->GetSystemLeftPadding()) / nUsable * kMeasureFullPosition;
     const auto nPosition = static_cast<std::int32_t>(std::clamp(std::trunc(d), double(INT32_MIN), double(INT32_MAX)));
     MoveToPosition(pRow, nPosition, pTransaction);
-    if (m_pData) {
-        m_pData->RebuildPieces();
-        m_pData->Layout();
-    }
+    if (m_pData)
+        m_pData->Relayout();
     if (m_pMeasure) {
         if (CMidiMeasure* pMidiMeasure = m_pMeasure->GetMidiMeasure())
             pMidiMeasure->FlushPendingUpdates(true);

@@ -166,6 +166,17 @@ public:
     // A dying piece leaves the list.
     void RemovePiece(const CLongChunk* pPiece);
 
+    // Relayout switch of a handle drag: false suspends the rebuild of the
+    // pieces (a rebuild asked for meanwhile is remembered), true resumes it
+    // and runs the remembered rebuild and layout. The pieces may be
+    // discarded by that rebuild, the piece that resumed it among them.
+    void SetRelayout(bool bRelayout);
+    bool IsRelayoutSuspended() const { return !m_bRelayout; }
+    bool IsRelayoutPending() const { return m_bRelayoutPending; }
+    // The pieces rebuilt and laid out, or the rebuild remembered while
+    // suspended.
+    void Relayout();
+
     // Member chunks of the member-bound kinds; each chunk once.
     void InsertMember(CChunk* pChunk);
     void RemoveMember(CChunk* pChunk);
@@ -178,7 +189,8 @@ protected:
     // The one rebuild of every kind: a piece in every measure from the first
     // to the last, reused where one stands, made with the next counter id
     // (CreatePiece) where none does; the others are discarded; then
-    // CollectMembers and Layout.
+    // CollectMembers and Layout. While relayout is suspended it only
+    // remembers that a rebuild is due.
     void RebuildPieceList();
     // Every piece spans its bar; the first starts at GetStartX, the last
     // ends at GetEndX; then the span sums and the length.
@@ -211,6 +223,8 @@ protected:
 
 private:
     friend class CStaff;
+    bool m_bRelayout = true;
+    bool m_bRelayoutPending = false;
     // The staff sets and clears the link when it takes or drops the data.
     void StoreStaff(CStaff* pStaff) { m_pStaff = pStaff; }
 };
@@ -243,6 +257,9 @@ public:
     // A handle moved by the view (x from the row's start).
     void MoveByHandle(DisplayItem& item, int position, int finePosition, EditTransaction* pTransaction) override;
     std::uint32_t GetDisplayKey() const override;
+    // Passed to the data (CLongChunkData::SetRelayout); resuming may
+    // discard this piece.
+    void SetHandleRelayout(bool bRelayout) override;
     bool Delete(EditTransaction* pTransaction) override;
     void ChangeVoice(EditTransaction* pTransaction, int nVoice) override;
     void WriteChunk(EnfStreamWriter& writer, bool bSelectionOnly) override;

@@ -3,9 +3,11 @@
 #include "Score/Chunks/DynaSymbolChunk.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/LongChunk.h"
+#include "Score/Chunks/NoteOperations.h"
 #include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/ChunkHitRect.h"
+#include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/Properties.h"
@@ -162,6 +164,47 @@ bool CNoteBaseChunk::MoveToStem(CDurationChunk* pStem)
     if (pStem)
         pStem->AddNote(this);
     return true;
+}
+
+void CNoteBaseChunk::ChangeStem(EditTransaction* pTransaction, CDurationChunk* pStem)
+{
+    if (!pStem || GetStem() == pStem)
+        return;
+    if (pTransaction && pTransaction->IsRecording())
+        pTransaction->Perform(new COpNoteHeadChgStem(this, pStem));
+    else
+        MoveNoteToOtherStem(this, pStem);
+}
+
+void CNoteBaseChunk::SetVelocity(EditTransaction* pTransaction, int nVelocity)
+{
+    if (pTransaction && pTransaction->IsRecording())
+        pTransaction->Perform(new COpNoteParam(this, kNoteParamVelocity, nVelocity));
+    else
+        SetParam(kNoteParamVelocity, nVelocity);
+    if (CMidiNote* pMidiNote = GetMidiNote())
+        pMidiNote->FlushPendingUpdates();
+    if (CDurationChunk* pStem = GetStem())
+        pStem->UpdateVelocityModifier();
+}
+
+void CNoteBaseChunk::SetPlayedVelocity(EditTransaction* pTransaction, int nPlayed)
+{
+    // GetVelocity multiplies by volume / 85 and, for a grace note, by 5/4;
+    // the stored value is the rounded inverse of both.
+    std::int64_t nNumerator = nPlayed;
+    std::int64_t nDenominator = 1;
+    const CDurationChunk* pStem = GetStem();
+    if (const CDynaSymbolChunk* pDynamic = pStem ? pStem->GetDynamic() : nullptr) {
+        nNumerator *= kDefaultNoteVelocity;
+        nDenominator *= std::max(1, pDynamic->GetVolume());
+    }
+    if (pStem && pStem->GetGraceKind() != 0) {
+        nNumerator *= 4;
+        nDenominator *= 5;
+    }
+    const std::int64_t nStored = (2 * nNumerator + nDenominator) / (2 * nDenominator);
+    SetVelocity(pTransaction, static_cast<int>(std::clamp<std::int64_t>(nStored, 0, 127)));
 }
 
 int CNoteBaseChunk::GetDurationKind() const

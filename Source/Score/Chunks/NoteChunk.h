@@ -97,6 +97,18 @@ public:
     // False when the note already names the stem; otherwise the note names
     // it and the stem takes it into its list.
     bool MoveToStem(CDurationChunk* pStem);
+    // Moves the note to another stem: recorded (COpNoteHeadChgStem) when
+    // the transaction records, else done directly.
+    void ChangeStem(EditTransaction* pTransaction, CDurationChunk* pStem);
+    // Stores the note's own velocity (recorded as parameter 3 when the
+    // transaction records), plays the MIDI note's pending updates and lets
+    // the stem bring its velocity performer up to date.
+    void SetVelocity(EditTransaction* pTransaction, int nVelocity);
+    // Stores the velocity under which GetVelocity answers the given played
+    // velocity as closely as integer steps allow (the dynamic's volume and
+    // the grace factor undone); without a dynamic or grace it is stored as
+    // given.
+    void SetPlayedVelocity(EditTransaction* pTransaction, int nPlayed);
     int GetDurationKind() const;
     int GetDots() const;
     std::int32_t GetEventTime() const;

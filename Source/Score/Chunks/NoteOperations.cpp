@@ -24,6 +24,16 @@ bool IsRecording(const EditTransaction* pTransaction)
     return pTransaction && pTransaction->IsRecording();
 }
 
+// The value an undo gives back. The velocity parameter answers the played
+// velocity (scaled by the dynamic and the grace factor) but stores the
+// note's own one, so its undo restores the stored value.
+int RestoreValue(const CNoteBaseChunk* pNote, int nIndex)
+{
+    if (!pNote)
+        return 0;
+    return nIndex == kNoteParamVelocity ? pNote->GetStoredVelocity() : pNote->GetParam(nIndex);
+}
+
 } // namespace noteops
 
 CNoteBaseChunk* AddNewNote(CStemChunk* pStem, std::uint32_t nId, CMidiInstrument** ppInstrument)
@@ -109,7 +119,7 @@ bool COpNoteDel::Execute()
 // --- COpNoteParam --------------------------------------------------------------------------
 
 COpNoteParam::COpNoteParam(CNoteBaseChunk* pNote, int nIndex, int nValue)
-    : CVoiceChunkOperation(OPMERGE_NOTE_PARAM), m_nNew(nValue), m_nOld(pNote ? pNote->GetParam(nIndex) : 0),
+    : CVoiceChunkOperation(OPMERGE_NOTE_PARAM), m_nNew(nValue), m_nOld(noteops::RestoreValue(pNote, nIndex)),
       m_nIndex(nIndex)
 {
     CDurationChunk* pStem = pNote ? pNote->GetStem() : nullptr;
@@ -153,6 +163,70 @@ bool COpNoteParam::Merge(COperation* pLater)
     m_nNew = pParam->m_nNew;
     delete pParam;
     return true;
+}
+
+// --- COpNoteHeadChgStem ----------------------------------------------------------------------
+
+void MoveNoteToOtherStem(CNoteBaseChunk* pNote, CDurationChunk* pDestination)
+{
+    if (!pNote || !pDestination || pNote->GetStem() == pDestination)
+        return;
+    if (CDurationChunk* pStem = pNote->GetStem())
+        pStem->RemoveNote(pNote);
+    pNote->MoveToStem(pDestination);
+}
+
+COpNoteHeadChgStem::COpNoteHeadChgStem(CNoteBaseChunk* pNote, CDurationChunk* pDestination)
+{
+    CDurationChunk* pStem = pNote ? pNote->GetStem() : nullptr;
+    SetTarget(pStem ? pStem->GetVerticalEvent() : nullptr, pStem);
+    SetObjectAt(SCOREPATH_CHUNK3, pNote);
+    m_nChunkDepth = 3;
+    const ScoreOpPath own = m_path;
+    CVerticalEventChunk* pEvent = pDestination ? pDestination->GetVerticalEvent() : nullptr;
+    SetPathFromMeasure(pEvent ? pEvent->GetMeasure() : nullptr, m_destination.m_ids, m_destination.m_objects);
+    m_destination.m_ids[SCOREPATH_CHUNK1] = pEvent ? pEvent->GetId() : 0;
+    m_destination.m_objects[SCOREPATH_CHUNK1] = pEvent;
+    m_destination.m_ids[SCOREPATH_CHUNK2] = pDestination ? pDestination->GetId() : 0;
+    m_destination.m_objects[SCOREPATH_CHUNK2] = pDestination;
+    m_path = own;
+}
+
+COperation* COpNoteHeadChgStem::CreateInverse()
+{
+    auto* pInverse = new COpNoteHeadChgStem();
+    CopyPathTo(pInverse);
+    // The note is found in the destination stem from now on.
+    for (int i = 0; i <= SCOREPATH_CHUNK2; ++i) {
+        pInverse->m_path.m_ids[i] = m_destination.m_ids[i];
+        pInverse->m_destination.m_ids[i] = m_path.m_ids[i];
+    }
+    return pInverse;
+}
+
+void COpNoteHeadChgStem::ResetResolved()
+{
+    CVoiceChunkOperation::ResetResolved();
+    m_destination.m_bResolved = false;
+}
+
+bool COpNoteHeadChgStem::Execute()
+{
+    if (!EnsureResolved())
+        return false;
+    auto* pNote = dynamic_cast<CNoteBaseChunk*>(m_path.m_objects[SCOREPATH_CHUNK3]);
+    if (!pNote)
+        return false;
+    const int nDepth = m_nChunkDepth;
+    m_nChunkDepth = 2;
+    const bool bFound = ResolvePath(m_pRoot, m_destination.m_ids, m_destination.m_objects);
+    m_nChunkDepth = nDepth;
+    auto* pDestination = bFound ? dynamic_cast<CDurationChunk*>(m_destination.m_objects[SCOREPATH_CHUNK2]) : nullptr;
+    if (!pDestination)
+        return false;
+    m_path.m_bResolved = false;
+    MoveNoteToOtherStem(pNote, pDestination);
+    return pNote->GetStem() == pDestination;
 }
 
 CNoteBaseChunk* InsertNote(EditTransaction* pTransaction, CStemChunk* pStem, std::uint32_t nPosition)

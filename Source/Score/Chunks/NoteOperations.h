@@ -58,6 +58,27 @@ private:
     int m_nIndex = 0;
 };
 
+// Moves a note head to another stem. The destination is a second path
+// (vertical event at level 4, stem at level 5); the inverse exchanges the
+// two paths and keeps the note's id.
+class COpNoteHeadChgStem : public CVoiceChunkOperation
+{
+public:
+    COpNoteHeadChgStem(CNoteBaseChunk* pNote, CDurationChunk* pDestination);
+    COperation* CreateInverse() override;
+    // The note leaves its stem (RemoveNote) and joins the destination
+    // (MoveToStem); nothing when it already is there.
+    bool Execute() override;
+    void ResetResolved() override;
+
+private:
+    COpNoteHeadChgStem() = default;
+    ScoreOpPath m_destination;
+};
+
+// The direct form of COpNoteHeadChgStem.
+void MoveNoteToOtherStem(CNoteBaseChunk* pNote, CDurationChunk* pDestination);
+
 // The direct form of COpNoteIns: a new note head with the id on the stem.
 CNoteBaseChunk* AddNewNote(CStemChunk* pStem, std::uint32_t nId, CMidiInstrument** ppInstrument);
 

@@ -363,11 +363,21 @@ void CStemChunk::DropNote(const CNoteChunk* pNote)
 void CStemChunk::AfterNoteChange()
 {
     ArrangeNoteHeads();
-    // The beam re-lays itself out; the arpeggio's performance is rebuilt by
-    // the arpeggio once it plays its notes.
+    // The beam re-lays itself out and the event's arpeggio spreads the
+    // chord's notes again.
     if (m_pBeam)
         m_pBeam->Layout();
+    if (m_pEvent)
+        m_pEvent->RefreshArpeggio();
+    UpdatePerformers();
     QueueMidiUpdate();
+}
+
+void CStemChunk::UpdatePerformers()
+{
+    CDurationChunk::UpdatePerformers();
+    if (m_pTremolo)
+        m_pTremolo->UpdatePerformance();
 }
 
 bool CStemChunk::AddNote(CNoteBaseChunk* pNoteBase)
@@ -402,6 +412,7 @@ CNoteChunk* CStemChunk::CreateNote(std::uint32_t nId)
     CMeasure* pMeasure = GetMeasure();
     if (CMidiMeasure* pMidiMeasure = pMeasure ? pMeasure->GetMidiMeasure() : nullptr) {
         GetScoreToMidiConversion().CreateMidiPartner(pNote, pMidiMeasure, nullptr);
+        UpdatePerformers();
         QueueMidiUpdate();
         pMidiMeasure->FlushPendingUpdates(false);
     }
@@ -413,6 +424,9 @@ void CStemChunk::RefreshNoteLayout()
     SortNotes();
     ArrangeNoteHeads();
     Relayout();
+    // A head that moved may have entered or left the arpeggio's range.
+    if (m_pEvent)
+        m_pEvent->RefreshArpeggio();
 }
 
 void CStemChunk::UpdateNoteRange()

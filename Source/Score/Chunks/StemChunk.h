@@ -128,6 +128,8 @@ public:
     void DrawLedgerLines(ScoreDrawContext& context, int nStaffOffset) override;
     void UpdateNoteRange() override;
     void RefreshPitches() override;
+    // The duration element's performers, then the two-note tremolo's.
+    void UpdatePerformers() override;
 
     // --- the notes ---
     const std::vector<CNoteChunk*>& GetNotes() const { return m_notes; }

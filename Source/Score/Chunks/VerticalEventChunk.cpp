@@ -12,6 +12,7 @@
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfObjectFactory.h"
 #include "Score/Model/EnfStream.h"
+#include "MIDI/MidiMeasure.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/PasteAssociations.h"
 #include "Score/Model/System.h"
@@ -65,36 +66,41 @@ std::int32_t GetElementMargin(const CMeasure* pMeasure)
     return source ? source(pMeasure) : 0;
 }
 
-void EventVoiceLayout(CVerticalEventChunk& event)
-{
-    VoiceColumnSolver::Run(event);
-}
-
-bool ProposeVoiceOrder(const CVerticalEventChunk& event, int order[kVoiceSlots])
-{
-    VoiceArranger arranger;
-    return arranger.ChooseVoiceOrder(&event, order);
-}
-
 // --- CVeBaseChunk --------------------------------------------------------------------------
 
 CVeBaseChunk::CVeBaseChunk(std::uint32_t id, std::uint32_t tag) : CMeasureChunk(id, tag) {}
 
+CVeBaseChunk::~CVeBaseChunk()
+{
+    SetClef(nullptr);
+}
+
 CClefChunk* CVeBaseChunk::GetClef() const
 {
-    // The link stands only while that clef is still in the measure: a clef
-    // removed while the passes were held back is never followed (the
-    // address is compared, not read).
-    if (m_pClef && m_pMeasure) {
-        const auto& chunks = m_pMeasure->GetChunks();
-        if (std::find(chunks.begin(), chunks.end(), static_cast<const CMeasureChunk*>(m_pClef)) != chunks.end())
-            return m_pClef;
-    }
+    if (m_pClef)
+        return m_pClef;
     if (m_pMeasure && m_pMeasure->GetClefChunk())
         return m_pMeasure->GetClefChunk();
     // One treble clef for events outside any staff; never freed.
     static CClefChunk* s_pDefault = new CClefChunk(0);
     return s_pDefault;
+}
+
+void CVeBaseChunk::SetClef(CClefChunk* pClef)
+{
+    if (pClef == m_pClef)
+        return;
+    if (m_pClef)
+        m_pClef->RemoveVerticalEvent(this);
+    m_pClef = pClef;
+    if (pClef)
+        pClef->AddVerticalEvent(this);
+}
+
+void CVeBaseChunk::ForgetClef(const CClefChunk* pClef)
+{
+    if (pClef && pClef == m_pClef)
+        m_pClef = nullptr;
 }
 
 void CVeBaseChunk::ApplyAccidentals(AccidentalState& state)
@@ -113,6 +119,7 @@ CVerticalEventChunk::CVerticalEventChunk(std::uint32_t id) : CVeBaseChunk(id, ve
 
 CVerticalEventChunk::~CVerticalEventChunk()
 {
+    SetDynamic(nullptr);
     // Visiting events stay in their measures without a home until they go.
     for (CVisitingVe** ppVisiting : {&m_pVisitingAbove, &m_pVisitingBelow}) {
         if (CVisitingVe* pVisiting = *ppVisiting) {
@@ -775,6 +782,60 @@ bool CVerticalEventChunk::AddNewDurationChunk(int& nSlot, std::uint32_t tag, int
     return true;
 }
 
+CMeasureChunk* CVerticalEventChunk::GetNext(bool bInMeasure, bool bAnyKind) const
+{
+    if (!m_pMeasure)
+        return nullptr;
+    const std::uint32_t tag = bAnyKind ? 0 : vertevent::kTagVert;
+    if (CMeasureChunk* pFound = m_pMeasure->FindChunkAfter(this, tag))
+        return pFound;
+    if (bInMeasure)
+        return nullptr;
+    for (CMeasure* pMeasure = m_pMeasure->GetNextMeasure(); pMeasure; pMeasure = pMeasure->GetNextMeasure()) {
+        if (CMeasureChunk* pFound = pMeasure->FindChunkAfter(nullptr, tag))
+            return pFound;
+    }
+    return nullptr;
+}
+
+CMeasureChunk* CVerticalEventChunk::GetPrevious(bool bInMeasure, bool bAnyKind) const
+{
+    if (!m_pMeasure)
+        return nullptr;
+    const std::uint32_t tag = bAnyKind ? 0 : vertevent::kTagVert;
+    if (CMeasureChunk* pFound = m_pMeasure->FindChunkBefore(this, tag))
+        return pFound;
+    if (bInMeasure)
+        return nullptr;
+    for (CMeasure* pMeasure = m_pMeasure->GetPreviousMeasure(); pMeasure; pMeasure = pMeasure->GetPreviousMeasure()) {
+        if (CMeasureChunk* pFound = pMeasure->FindChunkBefore(nullptr, tag))
+            return pFound;
+    }
+    return nullptr;
+}
+
+void CVerticalEventChunk::SetDynamic(CDynaSymbolChunk* pDynamic)
+{
+    if (pDynamic == m_pDynamic)
+        return;
+    if (m_pDynamic)
+        m_pDynamic->RemoveVerticalEvent(this);
+    m_pDynamic = pDynamic;
+    if (m_pDynamic)
+        m_pDynamic->AddVerticalEvent(this);
+}
+
+void CVerticalEventChunk::AddTempoData(CTempoChunkData* pData)
+{
+    if (pData)
+        m_tempoData.push_back(pData);
+}
+
+void CVerticalEventChunk::RemoveTempoData(CTempoChunkData* pData)
+{
+    m_tempoData.erase(std::remove(m_tempoData.begin(), m_tempoData.end(), pData), m_tempoData.end());
+}
+
 bool CVerticalEventChunk::IsVoiceFree(int nSlot) const
 {
     return nSlot >= 0 && nSlot < kVoiceSlots && !m_voices[static_cast<std::size_t>(nSlot)];
@@ -889,9 +950,86 @@ std::int32_t CVerticalEventChunk::GetMaxRightSpace() const
     return n;
 }
 
+std::int32_t CVerticalEventChunk::GetMinTop() const
+{
+    std::int32_t n = INT_MAX;
+    for (CDurationChunk* pVoice : m_voices) {
+        if (pVoice)
+            n = std::min(n, pVoice->GetTop());
+    }
+    return n;
+}
+
+std::int32_t CVerticalEventChunk::GetMaxBottom() const
+{
+    std::int32_t n = 0;
+    for (CDurationChunk* pVoice : m_voices) {
+        if (pVoice)
+            n = std::max(n, pVoice->GetBottom());
+    }
+    return n;
+}
+
+std::int32_t CVerticalEventChunk::GetHighestPosition() const
+{
+    std::int32_t n = 0;
+    for (CDurationChunk* pVoice : m_voices) {
+        if (pVoice)
+            n = std::max(n, pVoice->GetTopExtent(false));
+    }
+    return n;
+}
+
+std::int32_t CVerticalEventChunk::GetLowestPosition() const
+{
+    std::int32_t n = INT_MAX;
+    for (CDurationChunk* pVoice : m_voices) {
+        if (pVoice)
+            n = std::min(n, pVoice->GetBottomExtent(false));
+    }
+    return n;
+}
+
+int CVerticalEventChunk::CountNotes() const
+{
+    std::size_t n = 0;
+    for (CDurationChunk* pVoice : m_voices) {
+        if (const auto* pStem = dynamic_cast<const CStemChunk*>(pVoice))
+            n += pStem->GetNotes().size();
+    }
+    return static_cast<int>(n);
+}
+
+void CVerticalEventChunk::SelectVoices(std::vector<CChunk*>& selection) const
+{
+    for (CDurationChunk* pVoice : m_voices) {
+        if (pVoice)
+            selection.push_back(pVoice);
+    }
+}
+
+void CVerticalEventChunk::DeleteEmptyVoices(EditTransaction* pTransaction)
+{
+    // A deletion empties its slot; the walk runs over a copy.
+    const auto voices = m_voices;
+    for (CDurationChunk* pVoice : voices) {
+        if (pVoice && !pVoice->HasContent())
+            pVoice->Delete(pTransaction);
+    }
+}
+
+void CVerticalEventChunk::RefreshArpeggio()
+{
+    if (!m_pArpeggio)
+        return;
+    m_pArpeggio->RebuildMidiSpread();
+    if (m_pMeasure && m_pMeasure->GetMidiMeasure())
+        m_pMeasure->GetMidiMeasure()->FlushPendingUpdates(false);
+}
+
 void CVerticalEventChunk::RelayoutVoices()
 {
-    EventVoiceLayout(*this);
+    VoiceColumnSolver::Run(*this);
 }
 
 void CVerticalEventChunk::ClearTimeShift()
@@ -1025,7 +1163,8 @@ void CVerticalEventChunk::DeleteAllVoices(EditTransaction* pTransaction)
 void CVerticalEventChunk::NormalizeVoiceOrder(EditTransaction* pTransaction)
 {
     int order[kVoiceSlots] = {0, 1, 2, 3};
-    if (!ProposeVoiceOrder(*this, order))
+    VoiceArranger arranger;
+    if (!arranger.ChooseVoiceOrder(this, order))
         return;
     bool bIdentity = true;
     for (int i = 0; i < kVoiceSlots; ++i)

@@ -4,6 +4,7 @@
 
 #include "Score/Chunks/AccidentalState.h"
 #include "Score/Chunks/Chunk.h"
+#include "Score/Chunks/DynaSymbolChunk.h"
 #include "Score/Chunks/LyricData.h"
 
 #include <array>
@@ -18,6 +19,7 @@ class CArpeggioChunk;
 class CClefChunk;
 class CDurationChunk;
 class CNoteBaseChunk;
+class CTempoChunkData;
 class CVerticalEventChunk;
 class CVisitingVe;
 
@@ -45,11 +47,17 @@ class CVeBaseChunk : public CMeasureChunk
 {
 public:
     CVeBaseChunk(std::uint32_t id, std::uint32_t tag);
+    // Leaves its clef's list of vertical events.
+    ~CVeBaseChunk() override;
 
     // The clef link, else the measure's clef, else one static treble clef.
     CClefChunk* GetClef() const;
-    // The link only; the clef's list of events comes with the clefs.
-    void SetClef(CClefChunk* pClef) { m_pClef = pClef; }
+    // Two-sided: leaves the old clef's list of events, then joins the new
+    // one's (null clears).
+    void SetClef(CClefChunk* pClef);
+    // The clef is going away or leaving its measure; it empties its list
+    // itself.
+    void ForgetClef(const CClefChunk* pClef);
     AccidentalState& GetAccidentalsAfter() { return m_after; }
     AccidentalState& GetAccidentalsBefore() { return m_before; }
 
@@ -68,14 +76,6 @@ protected:
     AccidentalState m_before;
 };
 
-// Horizontal arrangement of an event's voices; the voice-columns issue
-// fills it (VoiceColumnSolver::Run). Until then every shift stays 0.
-void EventVoiceLayout(CVerticalEventChunk& event);
-
-// Voice order the measure's voice analysis proposes
-// (VoiceArranger::ChooseVoiceOrder): new slot i takes old slot order[i].
-bool ProposeVoiceOrder(const CVerticalEventChunk& event, int order[kVoiceSlots]);
-
 // Spacing margin of vertical events and clefs in bar positions (9/8 of the
 // measure's note-head spacing, CMeasure::HeadWidthInUsableUnits). Tests may
 // install another source; an empty one gives 0.
@@ -83,7 +83,7 @@ using ElementMarginSource = std::function<std::int32_t(const CMeasure*)>;
 ElementMarginSource SetElementMarginSource(ElementMarginSource source);
 std::int32_t GetElementMargin(const CMeasure* pMeasure);
 
-class CVerticalEventChunk : public CVeBaseChunk, public IEventTimeOffset
+class CVerticalEventChunk : public CVeBaseChunk, public IEventTimeOffset, public IDynamicInForce
 {
 public:
     explicit CVerticalEventChunk(std::uint32_t id);
@@ -169,6 +169,27 @@ public:
     bool AddNewDurationChunk(int& nSlot, std::uint32_t tag, int nKind, std::uint32_t nId);
     CDurationChunk* GetVoiceChunk(int nSlot) const;
 
+    // The next or previous "vert" chunk (any chunk with bAnyKind) of the
+    // measure; without bInMeasure the walk goes on along the staff's
+    // measures. Null when there is none.
+    CMeasureChunk* GetNext(bool bInMeasure, bool bAnyKind) const;
+    CMeasureChunk* GetPrevious(bool bInMeasure, bool bAnyKind) const;
+
+    // --- the dynamic in force at the event ---
+    // Two-sided: the event stands in the symbol's list exactly while the link
+    // names it (the measure's dynamics pass sets it; null clears).
+    void SetDynamic(CDynaSymbolChunk* pDynamic) override;
+    CDynaSymbolChunk* GetDynamicInForce() const { return m_pDynamic; }
+
+    // --- tempo-change lines whose range covers the event ---
+    // The event's side of the link; the tempo-line data registers the event
+    // on its own side (and its MIDI accelerando takes the notes) when the
+    // tempo-line issue fills it.
+    void AddTempoData(CTempoChunkData* pData);
+    // Every entry of the data leaves the list.
+    void RemoveTempoData(CTempoChunkData* pData);
+    const std::vector<CTempoChunkData*>& GetTempoData() const { return m_tempoData; }
+
     // --- queries ---
     bool IsVoiceFree(int nSlot) const;
     int FindFreeVoice() const;
@@ -182,8 +203,24 @@ public:
     std::int32_t GetRightExtent() const;
     std::int32_t GetMaxLeftSpace() const;
     std::int32_t GetMaxRightSpace() const;
+    // Smallest recognised top (INT_MAX when empty) / largest bottom (0).
+    std::int32_t GetMinTop() const;
+    std::int32_t GetMaxBottom() const;
+    // Largest top extent (0 when empty) / smallest bottom extent (INT_MAX).
+    std::int32_t GetHighestPosition() const;
+    std::int32_t GetLowestPosition() const;
+    // Notes of the chord stems.
+    int CountNotes() const;
 
     // --- group operations ---
+    // Appends every voice chunk to the list.
+    void SelectVoices(std::vector<CChunk*>& selection) const;
+    // Deletes every voice chunk without content.
+    void DeleteEmptyVoices(EditTransaction* pTransaction);
+    // The arpeggio takes its notes again and the MIDI measure plays the
+    // pending updates; nothing without an arpeggio.
+    void RefreshArpeggio();
+    // Shifts the voices sideways into their columns.
     void RelayoutVoices();
     void ClearTimeShift();
     void MarkVoices(const int* pSlots, int nCount, bool bClearOthers);
@@ -198,6 +235,7 @@ public:
     // too when no voice is left. The first slot still occupied, else -1.
     int DeleteSelected(EditTransaction* pTransaction);
     void DeleteAllVoices(EditTransaction* pTransaction);
+    // Reorders the slots as the measure's voice analysis proposes (undoably).
     void NormalizeVoiceOrder(EditTransaction* pTransaction);
     bool CanMergeWith(const CVerticalEventChunk& other) const;
     // This event's voices move into the other event while it has room.
@@ -254,6 +292,7 @@ private:
 
     std::array<CDurationChunk*, kVoiceSlots> m_voices{};
     CArpeggioChunk* m_pArpeggio = nullptr;
+    CDynaSymbolChunk* m_pDynamic = nullptr;
     std::int32_t m_nTimeOffset = 0;
     std::int32_t m_nGraceLeadIn = 0;
     std::uint8_t m_nGraceKind = 0;
@@ -261,6 +300,7 @@ private:
     LyricLines m_lyrics;
     CVisitingVe* m_pVisitingAbove = nullptr;
     CVisitingVe* m_pVisitingBelow = nullptr;
+    std::vector<CTempoChunkData*> m_tempoData;
 };
 
 // A new vertical event under a new id: COpMeasureChunkIns with a recording

@@ -50,6 +50,8 @@ bool CVerticalEventChunk::SetLyric(const LyricEntry& entry, int nLine)
         return false;
     if (nLine == 0)
         UpdateMidiLyric();
+    if (m_pMeasure)
+        m_pMeasure->UpdateLyricLineCount();
     return true;
 }
 

@@ -270,6 +270,7 @@ CSystem* CSystem::CopyInto(CSystemManager* pTarget, int& nBarIndex, EditTransact
             if (!pMeasure)
                 continue;
         }
+        options.voiceUsed[baredits::TemplateSlot(m)] = 1;
         if (options.Has(PasteOptions::REPLACE_EXISTING_BARS))
             pMeasure->DeleteChunksInRange(pTransaction, 0, 0, 32768, false, false);
         pSource->PasteInto(pMeasure, pTransaction, associations, pOptions, 0);

@@ -545,7 +545,19 @@ void CMeasure::ApplyClefs()
 
 void CMeasure::ApplyDynamics()
 {
-    // The vertical events take the dynamic in force when their class lands.
+    const std::uint32_t tagVert = EnfTag("vert");
+    CDynaSymbolChunk* pRunning = m_pDynamicAtStart;
+    for (CMeasureChunk* pChunk : m_chunks) {
+        if (pChunk->GetTag() == measureimpl::kTagDyns) {
+            if (auto* pSymbol = dynamic_cast<CDynaSymbolChunk*>(pChunk))
+                pRunning = pSymbol;
+        } else if (pChunk->GetTag() == tagVert) {
+            if (auto* pEvent = dynamic_cast<IDynamicInForce*>(pChunk))
+                pEvent->SetDynamic(pRunning);
+        }
+    }
+    if (CMidiMeasure* pMidiMeasure = GetMidiMeasure())
+        CMidiMeasure::QueueUpdate(pMidiMeasure, false);
 }
 
 CClefChunk* CMeasure::InsertClef(const CClefChunk* pTemplate, std::uint32_t nId)

@@ -27,6 +27,7 @@ class CSystemManager;
 class CTimeSignatureChunk;
 class CPasteAssociationsMap;
 class CRestChunk;
+class CDurationChunk;
 class CVerticalEventChunk;
 struct PasteOptions;
 class EditTransaction;
@@ -148,6 +149,31 @@ public:
     // selected duration element of the tag, or the selected key signature
     // (for the tags 0 and "kysg").
     bool HasSelectedContent(std::uint32_t tag) const;
+    // The first (with bFromEnd the last) vertical event at exactly the
+    // position; with bSkipGrace grace events are passed over.
+    CVerticalEventChunk* FindVerticalEventAtPosition(std::int32_t nPosition, bool bSkipGrace, bool bFromEnd) const;
+    // The first event that is not a grace event after the chunk (from the
+    // start for null); null when the chunk is not in the list.
+    CVerticalEventChunk* FindNextMainEvent(const CMeasureChunk* pChunk) const;
+    // The element in the voice slot of the first later (earlier) event that
+    // has one, searching from the start (end) for null; null for a voice
+    // outside 0-3 and for an element of another measure.
+    CDurationChunk* NextVoiceChunk(const CDurationChunk* pChunk, int nVoice) const;
+    CDurationChunk* PreviousVoiceChunk(const CDurationChunk* pChunk, int nVoice) const;
+    // The next occupied slot of the element's event, else the first
+    // occupied slot of the next event only; for null the first of the first
+    // event.
+    CDurationChunk* NextDurationChunk(const CDurationChunk* pChunk) const;
+    // Every event's lyric at the line is empty (a missing line is).
+    bool IsLyricLineEmpty(int nLine) const;
+    // The voice's elements in the nearest earlier and later events around
+    // the element's event; null when absent.
+    void FindNeighbourDurations(const CDurationChunk* pStem, int nVoice, CDurationChunk*& pBefore,
+                                CDurationChunk*& pAfter) const;
+    // The smallest stored value (IChunkValueServices; 0 without them) of
+    // the chunks with the tag, only the selected ones with bSelectedOnly;
+    // INT32_MAX when there is none.
+    std::int32_t GetMinOfChunks(std::uint32_t tag, bool bSelectedOnly) const;
 
     // --- navigation ---
     CMeasure* GetNextMeasure() const;
@@ -175,6 +201,13 @@ public:
     bool IsTablatureStaff() const;
     int CountOssiasAbove() const;
     int CountOssiasBelow() const;
+    // The staff's measure of the earliest (latest) bar that a tie starting
+    // here ("tie~") reaches with its first (last) member; null when no tie
+    // reaches beyond this bar.
+    CMeasure* FirstMeasureOfTies() const;
+    CMeasure* LastMeasureOfTies() const;
+    // The first and last measures of the chain of measures joined by ties.
+    void GetTieChainRange(CMeasure*& pFirst, CMeasure*& pLast);
 
     // --- clef, key signature and dynamic links ---
     void SetClefChunk(CClefChunk* pClef);
@@ -256,6 +289,21 @@ public:
     // --- selection and marks ---
     void DeselectAll();
     void UnmarkAll();
+    // A wholly selected measure adds everything (CollectAll); otherwise the
+    // selected time signature, the events' selected voices and the other
+    // selected chunks.
+    void CollectSelected(std::vector<CScoreObject*>& selection) const;
+    // The bar's time signature, every occupied voice of every event, every
+    // other chunk, then the measure itself.
+    void CollectAll(std::vector<CScoreObject*>& selection) const;
+
+    // --- texts (MeasureTexts.cpp) ---
+    // Recounts the lyric lines; texts and fingerings keep their size at
+    // 100 %, the events their lyric widths.
+    void MeasureTexts(ScoreDrawContext& context);
+    // The largest lyric line count over the vertical events (0 without).
+    void UpdateLyricLineCount();
+    std::int32_t GetLyricLineCount() const { return m_nLyricLines; }
 
     // --- edits of the whole measure ---
     // Deletes the first chunk until none is left, clears repeat-last and
@@ -365,8 +413,8 @@ public:
     // --- IMidiScoreMeasure ---
     // Relayout with both flags off.
     void Relayout(EditTransaction* pTransaction) override;
-    // The note columns come with the vertical events; until their class
-    // lands the measure has none.
+    // One column per vertical event in list order: its time, its shortest
+    // non-zero voice duration and its lyric lines (the karaoke view's).
     std::vector<MidiScoreNoteColumn> GetNoteColumns() override;
 
 protected:

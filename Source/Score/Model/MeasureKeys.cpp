@@ -4,8 +4,12 @@
 
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/FrameOperations.h"
+#include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EditTransaction.h"
+#include "Score/Model/EnfStream.h"
 #include "Score/Model/SystemManager.h"
+
+#include <algorithm>
 
 namespace bv {
 
@@ -70,7 +74,20 @@ void CMeasure::Relayout(EditTransaction* pTransaction)
 
 std::vector<MidiScoreNoteColumn> CMeasure::GetNoteColumns()
 {
-    return {};
+    std::vector<MidiScoreNoteColumn> columns;
+    const std::uint32_t tagVert = EnfTag("vert");
+    for (CMeasureChunk* pChunk : m_chunks) {
+        const auto* pEvent = pChunk->GetTag() == tagVert ? dynamic_cast<const CVerticalEventChunk*>(pChunk) : nullptr;
+        if (!pEvent)
+            continue;
+        MidiScoreNoteColumn column;
+        column.time = static_cast<std::uint32_t>(std::max<std::int32_t>(0, pEvent->GetTimeOffset()));
+        column.shortestDuration = static_cast<std::uint32_t>(std::max<std::int32_t>(0, pEvent->GetShortestDuration()));
+        for (int nLine = 0; nLine < pEvent->GetLyricCount(); ++nLine)
+            column.lyrics.push_back(pEvent->GetLyric(nLine));
+        columns.push_back(std::move(column));
+    }
+    return columns;
 }
 
 } // namespace bv

@@ -2,7 +2,9 @@
 
 #include "MIDI/MidiPart.h"
 #include "MIDI/MidiTrack.h"
+#include "Score/Chunks/DurationChunk.h"
 #include "Score/Chunks/FrameChunks.h"
+#include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/BracketSnapshot.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfObjectFactory.h"
@@ -240,6 +242,49 @@ CStaff* CPart::CreateStaff(EditTransaction* pTransaction, int nIndex, int nOssia
 CStaff* CPart::InsertStaff(int nIndex, std::uint32_t nId, int nOssiaKind)
 {
     return m_pManager ? m_pManager->CreateStaff(nId, nOssiaKind, nIndex) : nullptr;
+}
+
+PageLayout* CPart::GetPage(int nIndex) const
+{
+    return nIndex >= 0 && nIndex < GetPageCount() ? m_pages[static_cast<std::size_t>(nIndex)] : nullptr;
+}
+
+PageLayout* CPart::GetNextPage(const PageLayout* pPage) const
+{
+    const auto it = std::find(m_pages.begin(), m_pages.end(), pPage);
+    return it == m_pages.end() ? nullptr : GetPage(static_cast<int>(it - m_pages.begin()) + 1);
+}
+
+PageLayout* CPart::GetPreviousPage(const PageLayout* pPage) const
+{
+    const auto it = std::find(m_pages.begin(), m_pages.end(), pPage);
+    return it == m_pages.end() ? nullptr : GetPage(static_cast<int>(it - m_pages.begin()) - 1);
+}
+
+void CPart::SetSelectedDurations(EditTransaction* pTransaction, int nParameter, int nValue)
+{
+    if (!m_pManager)
+        return;
+    // Gathered first: a change may lay an event out again and move its voices.
+    const std::uint32_t tagVert = EnfTag("vert");
+    std::vector<CDurationChunk*> selected;
+    for (CStaff* pStaff : m_pManager->GetStaves()) {
+        for (int m = 0; pStaff && m < pStaff->GetMeasureCount(); ++m) {
+            const CMeasure* pMeasure = pStaff->GetMeasure(m);
+            if (!pMeasure)
+                continue;
+            for (CMeasureChunk* pChunk : pMeasure->GetChunks()) {
+                auto* pEvent = pChunk->GetTag() == tagVert ? dynamic_cast<CVerticalEventChunk*>(pChunk) : nullptr;
+                for (int nSlot = 0; pEvent && nSlot < kVoiceSlots; ++nSlot) {
+                    CDurationChunk* pVoice = pEvent->GetVoiceChunk(nSlot);
+                    if (pVoice && pVoice->IsSelected())
+                        selected.push_back(pVoice);
+                }
+            }
+        }
+    }
+    for (CDurationChunk* pVoice : selected)
+        pVoice->ChangeParameter(pTransaction, nParameter, nValue);
 }
 
 void CPart::RelinkBracketGroups(EditTransaction* pTransaction)

@@ -81,6 +81,17 @@ public:
     void Layout(bool bContinuous);
     // Every laid-out page, in page order; rebuilt by every layout.
     const std::vector<PageLayout*>& GetPages() const { return m_pages; }
+    int GetPageCount() const { return static_cast<int>(m_pages.size()); }
+    // Null outside the pages.
+    PageLayout* GetPage(int nIndex) const;
+    PageLayout* GetFirstPage() const { return GetPage(0); }
+    PageLayout* GetLastPage() const { return GetPage(GetPageCount() - 1); }
+    // The page after (before) a page of the part; null for the last (first)
+    // page and for a page the part does not have.
+    PageLayout* GetNextPage(const PageLayout* pPage) const;
+    PageLayout* GetPreviousPage(const PageLayout* pPage) const;
+    // Appends every page.
+    void GetPages(std::vector<PageLayout*>& pages) const { pages.insert(pages.end(), m_pages.begin(), m_pages.end()); }
     void DeletePages();
     void Repaginate() override;
     void AdvanceLayoutCounter();
@@ -105,6 +116,9 @@ public:
     CStaff* InsertStaff(int nIndex, std::uint32_t nId, int nOssiaKind);
     // Recomputes the first and last bits of every group from the members.
     void RelinkBracketGroups(EditTransaction* pTransaction);
+    // Every selected stem, rest and tablature stem of every vertical event
+    // changes its parameter to the value (CDurationChunk::ChangeParameter).
+    void SetSelectedDurations(EditTransaction* pTransaction, int nParameter, int nValue);
     // The clipboard's paste of this part's bars and staves into the target
     // grid (CSystemManager::CopyInto).
     virtual void CopyInto(CSystemManager* pTarget, int nFirstBarIndex, EditTransaction* pTransaction,

@@ -195,21 +195,10 @@ void CPart::Delete(EditTransaction* pTransaction)
     }
     SetParam(pTransaction, PARTPARAM_HEADING1, 0);
     SetParam(pTransaction, PARTPARAM_HEADING0, 0);
-    CSystem* pBar = m_pManager->GetFirstSystem();
-    CStaff* pStaff = m_pManager->GetStaff(0);
-    CMeasure* pMeasure = pBar ? pBar->GetMeasure(0) : nullptr;
-    PartSkeletonIds ids;
-    ids.index = m_pScore->IndexOfPart(this);
-    ids.part = GetId();
-    ids.staff = pStaff ? pStaff->GetId() : 0;
-    ids.bar = pBar ? pBar->GetId() : 0;
-    ids.measure = pMeasure ? pMeasure->GetId() : 0;
-    ids.beginBarline = pBar && pBar->GetBeginBarline() ? pBar->GetBeginBarline()->GetId() : 0;
-    ids.endBarline = pBar && pBar->GetEndBarline() ? pBar->GetEndBarline()->GetId() : 0;
     if (pTransaction->IsRecording())
-        pTransaction->Perform(new COpPartDel(ids));
+        pTransaction->Perform(new COpPartDel(this));
     else
-        m_pScore->DeletePartAt(ids.index);
+        m_pScore->DeletePartAt(m_pScore->IndexOfPart(this));
     // The part may be gone: nothing of it is touched after this.
     pTransaction->End();
 }

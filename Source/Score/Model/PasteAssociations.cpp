@@ -1,5 +1,8 @@
 #include "Score/Model/PasteAssociations.h"
 
+#include "Score/Model/EnfStream.h"
+#include "Score/Model/ScoreObject.h"
+
 namespace bv {
 
 CScoreObject* CPasteAssociationsMap::Find(std::uint32_t nOldId) const
@@ -15,7 +18,9 @@ bool CPasteAssociationsMap::AddIfAbsent(std::uint32_t nOldId, CScoreObject* pObj
 
 void CPasteAssociationsMap::Register(std::uint32_t nOldId, CScoreObject* pCopy)
 {
-    m_objects[nOldId] = pCopy;
+    if (pCopy && pCopy->GetTag() == EnfTag("meas"))
+        return;
+    m_objects.emplace(nOldId, pCopy);
 }
 
 void CPasteAssociationsMap::RegisterMeasure(std::uint32_t nOldMeasureId, std::int32_t nOffset, CMeasure* pMeasure)

@@ -29,9 +29,13 @@ struct PasteOptions
 
     std::array<std::uint8_t, kFlagCount> flags{};
     // Indexed by instrument template: the template a source staff's
-    // template pastes into, and how often each target template was used.
+    // template pastes into, and how often each target template was used
+    // in the bar being pasted (restarted for every bar).
     std::array<std::int32_t, kTemplateSlots> templateMap{};
     std::array<std::int32_t, kTemplateSlots> occurrences{};
+    // Nonzero for every target template that a pasted bar's staves used
+    // (never restarted by the bars).
+    std::array<std::int32_t, kTemplateSlots> voiceUsed{};
     // Text styles (not owned; null when the paste merged none): clipboard
     // style index -> target index, and the target styles that pasted texts
     // use (style -> 1), entered by the texts' paste.
@@ -45,6 +49,8 @@ struct PasteOptions
 class CPasteAssociationsMap
 {
 public:
+    virtual ~CPasteAssociationsMap() = default;
+
     // Object id of the clipboard -> object of the target.
     std::map<std::uint32_t, CScoreObject*>& GetMap() { return m_objects; }
     const std::map<std::uint32_t, CScoreObject*>& GetMap() const { return m_objects; }
@@ -52,7 +58,8 @@ public:
     // Enters the object under the id when the id has none yet; answers
     // whether it did.
     bool AddIfAbsent(std::uint32_t nOldId, CScoreObject* pObject);
-    // The pasted copy of an object (replaces an earlier entry).
+    // The pasted copy of an object: the first registration of an id stays,
+    // and measures are never entered here (RegisterMeasure keeps them).
     void Register(std::uint32_t nOldId, CScoreObject* pCopy);
 
     // The content of a clipboard measure from the offset on (1/32768 of a

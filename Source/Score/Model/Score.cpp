@@ -1,5 +1,6 @@
 #include "Score/Model/Score.h"
 
+#include "IO/TextStyles.h"
 #include "MIDI/Midi.h"
 #include "MIDI/MidiPart.h"
 #include "MIDI/MidiTempoEvents.h"
@@ -15,6 +16,7 @@
 #include "Score/Model/StructureOperations.h"
 #include "Score/Model/System.h"
 #include "Score/Model/SystemManager.h"
+#include "UI/Drawing/ScoreDrawContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -246,6 +248,49 @@ int CScore::IndexOfPage(const PageLayout* pPage) const
 {
     const auto it = std::find(m_pages.begin(), m_pages.end(), pPage);
     return it == m_pages.end() ? -1 : static_cast<int>(it - m_pages.begin());
+}
+
+void CScore::MeasureTextExtents(ScoreDrawContext& context)
+{
+    for (CPart* pPart : m_parts) {
+        if (CSystemManager* pManager = pPart->GetManager())
+            pManager->MeasureTextExtents(context);
+    }
+}
+
+void CScore::MeasureAndRelayout(ScoreDrawContext& context)
+{
+    MeasureTextExtents(context);
+    for (int nPass = 0; nPass < 2; ++nPass)
+        Repaginate(nullptr);
+}
+
+namespace scoremeasuring {
+
+ScoreMeasuringContextSource& Source()
+{
+    static ScoreMeasuringContextSource source;
+    return source;
+}
+
+} // namespace scoremeasuring
+
+ScoreMeasuringContextSource SetScoreMeasuringContextSource(ScoreMeasuringContextSource source)
+{
+    ScoreMeasuringContextSource old = std::move(scoremeasuring::Source());
+    scoremeasuring::Source() = std::move(source);
+    return old;
+}
+
+void CScore::MeasureAndRelayoutForView()
+{
+    const ScoreMeasuringContextSource& source = scoremeasuring::Source();
+    if (ScoreDrawContext* pContext = source ? source(m_pDocument) : nullptr) {
+        MeasureAndRelayout(*pContext);
+        return;
+    }
+    ScoreDrawContext context(GetTextStyleMgr());
+    MeasureAndRelayout(context);
 }
 
 void CScore::Repaginate(CPart* pPart)

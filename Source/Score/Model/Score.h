@@ -22,6 +22,7 @@ class CPart;
 class EditTransaction;
 class IPropertiesOwner;
 class PageLayout;
+class ScoreDrawContext;
 // Score files, templates, cloning and recognition (ScoreFile.cpp, ScoreBuild.cpp).
 class CBitmap;
 class CETextStyleMgr;
@@ -128,6 +129,14 @@ public:
     void AdvanceLayoutCounter();
     // Lays out the part (every part for null), then advances the counter once.
     void Repaginate(CPart* pPart);
+    // Every bar of every part measures its texts on the context.
+    void MeasureTextExtents(ScoreDrawContext& context);
+    // The texts measured, then every part laid out and the counter advanced,
+    // twice: the second pass sees the first one's line breaks.
+    void MeasureAndRelayout(ScoreDrawContext& context);
+    // MeasureAndRelayout on the context of the document's view (see
+    // SetScoreMeasuringContextSource); used when a file has been opened.
+    void MeasureAndRelayoutForView();
     int GetViewMode() const { return m_nViewMode; }
     // Rebuilds the list of every part's pages, numbers them and advances
     // the counter.
@@ -279,6 +288,13 @@ private:
     std::vector<PageLayout*> m_pages;
     ScoreLayoutPools m_pools;
 };
+
+// The drawing context on which an opened score measures its texts: the
+// score view registers one that measures on its document's view. Without a
+// source, or when it answers null, the score measures on a context of its
+// own text styles that draws on no device. Answers the source it replaces.
+using ScoreMeasuringContextSource = std::function<ScoreDrawContext*(CDocument* pDoc)>;
+ScoreMeasuringContextSource SetScoreMeasuringContextSource(ScoreMeasuringContextSource source);
 
 // Registers the score model's id lookups for the undo operations unless one
 // is registered; every score calls it when it is made.

@@ -616,12 +616,8 @@ bool CScore::OpenEnf(CDocument* pDoc, EnfStreamReader& reader)
         scorefile::ShowError(kEnfFileCorruptedStringId);
         return false;
     }
-    if (pDoc && pDoc->GetFirstViewPosition()) {
-        // Twice, as after measuring the texts: the second pass sees the
-        // first one's line breaks.
-        for (int nPass = 0; nPass < 2; ++nPass)
-            Repaginate(nullptr);
-    }
+    if (pDoc && pDoc->GetFirstViewPosition())
+        MeasureAndRelayoutForView();
     return true;
 }
 
@@ -673,7 +669,9 @@ bool CScore::CreateFromTemplate(CDocument* pDoc, const PageFormat& format, NewSc
             pStaff->UpdateNameEvent(nullptr);
     }
     if (!bWithFile) {
-        library.GetStaff(systemTemplate, choices.staves, scorefile::kTemplateWithoutFile, format.orientation == 1);
+        // The paper kind chooses the variant: A4 takes the second values.
+        library.GetStaff(systemTemplate, choices.staves, scorefile::kTemplateWithoutFile,
+                         format.paperKind == PAPER_A4 ? 1 : 0);
         EditTransaction transaction(pDoc, nullptr, GetIdCounter());
         transaction.Begin(0);
         InsertPartFromTemplate(0, &transaction, format, choices, systemTemplate, formats);

@@ -76,24 +76,57 @@ struct SystemTemplateStaff
     std::uint16_t bracketFlags = 0;
 };
 
-// The fields of a system template that building a part reads. Gaps and
-// spacings are in tenths of a point.
+// The settings of a new score (filled by the New Score dialog) and the
+// fields of a system template that building a part reads. Gaps and spacings
+// are in tenths of a point.
 struct SystemTemplate
 {
-    CString text1;
-    CString text2;
+    // The string resource of the default title, read into 15 bytes at most.
+    static constexpr UINT kDefaultTitleId = 24613;
+    static constexpr int kDefaultTitleBytes = 15;
+
+    // Title "Untitled", insert-clefs flag and both heading flags 1, tempo
+    // quarter = 120, staves as InitStaves leaves them.
+    SystemTemplate()
+    {
+        if (text1.LoadString(kDefaultTitleId) && text1.GetLength() > kDefaultTitleBytes) {
+            // Cut at a character boundary within the bytes.
+            const char* psz = text1.GetString();
+            int n = kDefaultTitleBytes;
+            while (n > 0 && (static_cast<unsigned char>(psz[n]) & 0xC0) == 0x80)
+                --n;
+            text1 = text1.Left(n);
+        }
+        InitStaves();
+    }
+    // Every staff treble (1) with transposition 0.
+    void InitStaves()
+    {
+        clefs.fill(1);
+        keys.fill(0);
+    }
+
+    CString text1; // title
+    CString text2; // composer
     std::int32_t kind = 0;
-    std::int32_t clefFlag = 0;
+    std::int32_t clefFlag = 1;
     std::int32_t lineSpacing = 0;
     CString name;
-    std::int32_t heading0 = 0;
-    std::int32_t heading1 = 0;
+    std::int32_t heading0 = 1;
+    std::int32_t heading1 = 1;
     std::int32_t staffCount = 0;
     std::int32_t lineCount = 0;
     std::int32_t barsPerLine = 0;
     std::int32_t staffGap = 0;
     std::int32_t systemGap = 0;
+    std::int32_t reserved = 0;
+    // The default tempo of the dialog: beat unit, dots, beats per minute.
+    std::int32_t tempoBeatUnit = 4;
+    std::int32_t tempoDots = 0;
+    std::int32_t tempoBpm = 120;
     std::array<std::int32_t, kSystemTemplateMaxStaves> clefs{};
+    // Per staff the template's transposition, which the part builder sets
+    // as the staff's key signature (negative flats, positive sharps).
     std::array<std::int32_t, kSystemTemplateMaxStaves> keys{};
 };
 
@@ -117,7 +150,7 @@ struct NewScoreChoices
     CString subtitle;
     std::int32_t tempoBeatUnit = 4;
     std::int32_t tempoDotted = 0;
-    std::int32_t tempoBpm = 100;
+    std::int32_t tempoBpm = 120;
     std::vector<SystemTemplateStaff> staves;
 };
 

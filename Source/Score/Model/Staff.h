@@ -17,6 +17,7 @@ namespace bv {
 
 class CDocument;
 class CLongChunkData;
+class CDurationChunk;
 class CMeasure;
 class CMetaEvChunk;
 class CMidiInstrument;
@@ -114,6 +115,10 @@ public:
     // starts in the first measure (MeasureLookups.cpp).
     CMeasureChunk* FindNextVerticalEvent(const CMeasureChunk* pEvent) const;
     CMeasureChunk* FindPreviousVerticalEvent(const CMeasureChunk* pEvent) const;
+    // The voice's element after (before) the element, measure by measure;
+    // a null element starts at the first (last) measure.
+    CDurationChunk* FindChunkForward(const CDurationChunk* pChunk, int nVoice) const;
+    CDurationChunk* FindChunkBackward(const CDurationChunk* pChunk, int nVoice) const;
     void SetMeasureLayout(EditTransaction* pTransaction, std::int32_t nAbove, std::int32_t nBelow,
                           std::int32_t nStaffSpace);
 

@@ -4,6 +4,7 @@
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/Part.h"
+#include "Score/Model/Score.h"
 #include "Score/Model/Staff.h"
 #include "Score/Model/System.h"
 #include "Score/Model/SystemManager.h"
@@ -190,7 +191,32 @@ bool COpMeasureRecogRect::Execute()
 
 // --- parts --------------------------------------------------------------------------------
 
+PartSkeletonIds PartSkeletonIds::Of(const CPart* pPart)
+{
+    PartSkeletonIds ids;
+    if (!pPart)
+        return ids;
+    const CSystemManager* pManager = pPart->GetManager();
+    const CSystem* pBar = pManager ? pManager->GetFirstSystem() : nullptr;
+    const CStaff* pStaff = pManager ? pManager->GetStaff(0) : nullptr;
+    const CMeasure* pMeasure = pBar ? pBar->GetMeasure(0) : nullptr;
+    ids.index = pPart->GetScore() ? pPart->GetScore()->IndexOfPart(pPart) : pPart->GetIndex();
+    ids.part = pPart->GetId();
+    ids.staff = pStaff ? pStaff->GetId() : 0;
+    ids.bar = pBar ? pBar->GetId() : 0;
+    ids.measure = pMeasure ? pMeasure->GetId() : 0;
+    ids.beginBarline = pBar && pBar->GetBeginBarline() ? pBar->GetBeginBarline()->GetId() : 0;
+    ids.endBarline = pBar && pBar->GetEndBarline() ? pBar->GetEndBarline()->GetId() : 0;
+    return ids;
+}
+
 COpPartIns::COpPartIns(const PartSkeletonIds& ids) : m_ids(ids) {}
+
+COpPartIns::COpPartIns(const CPart* pPart) : m_ids(PartSkeletonIds::Of(pPart))
+{
+    if (pPart)
+        SetRoot(pPart->GetScore());
+}
 
 COperation* COpPartIns::CreateInverse()
 {
@@ -209,6 +235,12 @@ bool COpPartIns::Execute()
 }
 
 COpPartDel::COpPartDel(const PartSkeletonIds& ids) : m_ids(ids) {}
+
+COpPartDel::COpPartDel(const CPart* pPart) : m_ids(PartSkeletonIds::Of(pPart))
+{
+    if (pPart)
+        SetRoot(pPart->GetScore());
+}
 
 COperation* COpPartDel::CreateInverse()
 {

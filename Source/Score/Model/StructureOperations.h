@@ -95,12 +95,18 @@ struct PartSkeletonIds
     std::uint32_t measure = 0;
     std::uint32_t beginBarline = 0;
     std::uint32_t endBarline = 0;
+
+    // The part's index in its score and the ids of its first staff, its
+    // first bar, that bar's first measure and barlines (0 where missing).
+    static PartSkeletonIds Of(const CPart* pPart);
 };
 
 class COpPartIns : public CScoreAtomOperation
 {
 public:
     explicit COpPartIns(const PartSkeletonIds& ids);
+    // Records a live part's skeleton; the root is the part's score.
+    explicit COpPartIns(const CPart* pPart);
     COperation* CreateInverse() override;
     bool Execute() override;
 
@@ -112,6 +118,8 @@ class COpPartDel : public CScoreAtomOperation
 {
 public:
     explicit COpPartDel(const PartSkeletonIds& ids);
+    // Records a live part's skeleton; the root is the part's score.
+    explicit COpPartDel(const CPart* pPart);
     COperation* CreateInverse() override;
     bool Execute() override;
 

@@ -593,8 +593,16 @@ void CSystem::AttachTimeSignature(CTimeSignatureChunk* pSignature)
     if (pOld && pOld != pSignature)
         pOld->RemoveSystem(this, true);
     m_pTimeSignature = pSignature;
-    // The measures check their voices against the signature once their
-    // timing lands with the time positions of a measure.
+    bool bFlagBar = false;
+    for (CMeasure* pMeasure : m_measures) {
+        if (!pMeasure)
+            continue;
+        bool bBarFlag = false;
+        pMeasure->SetDurationError(pMeasure->CheckVoiceDurations(bBarFlag));
+        bFlagBar = bFlagBar || bBarFlag;
+    }
+    if (bFlagBar)
+        FlagDurationErrors();
 }
 
 // --- multi-measure rests -------------------------------------------------------------------------
@@ -757,6 +765,30 @@ void CSystem::ListMeasures(std::vector<CMeasure*>& measures, int nStaffIndex) co
         CMeasure* pMeasure = GetMeasure(i);
         if (pMeasure && (nStaffIndex == -1 || nStaffIndex == i))
             measures.push_back(pMeasure);
+    }
+}
+
+void CSystem::SelectMeasures(std::vector<CScoreObject*>& selection, int nStaffIndex) const
+{
+    std::vector<CMeasure*> measures;
+    ListMeasures(measures, nStaffIndex);
+    for (const CMeasure* pMeasure : measures)
+        pMeasure->CollectAll(selection);
+}
+
+void CSystem::SelectContents(std::vector<CScoreObject*>& selection) const
+{
+    for (const CMeasure* pMeasure : m_measures) {
+        if (pMeasure)
+            pMeasure->CollectSelected(selection);
+    }
+}
+
+void CSystem::MeasureTextExtents(ScoreDrawContext& context)
+{
+    for (CMeasure* pMeasure : m_measures) {
+        if (pMeasure)
+            pMeasure->MeasureTexts(context);
     }
 }
 

@@ -27,6 +27,7 @@ class CSystemManager;
 class CTimeSignatureChunk;
 class EditTransaction;
 class IPropertiesOwner;
+class ScoreDrawContext;
 struct PasteOptions;
 
 // Line parameter kinds of GetParam and SetParam.
@@ -206,7 +207,8 @@ public:
     CTimeSignatureChunk* GetTimeSignature() const { return m_pTimeSignature; }
     // The bar is the signature's first bar.
     bool OwnsTimeSignature() const;
-    // A bar that had another signature leaves it; null clears.
+    // A bar that had another signature leaves it; null clears. Then every
+    // measure checks its voices against it.
     void AttachTimeSignature(CTimeSignatureChunk* pSignature);
 
     // --- multi-measure rests ---
@@ -238,6 +240,12 @@ public:
     void ClearMeasureSelection();
     void DeselectContents();
     void ListMeasures(std::vector<CMeasure*>& measures, int nStaffIndex) const;
+    // CMeasure::CollectAll of the staff's measure (every one for -1).
+    void SelectMeasures(std::vector<CScoreObject*>& selection, int nStaffIndex) const;
+    // CMeasure::CollectSelected of every measure.
+    void SelectContents(std::vector<CScoreObject*>& selection) const;
+    // Every measure measures its texts and lyric lines on the context.
+    void MeasureTextExtents(ScoreDrawContext& context);
     void ShiftRecognitionPages(int nOffset);
     void RefreshBarlines();
     // A key signature that begins in a measure is set again to its values.

@@ -788,4 +788,12 @@ void CSystemManager::ClearSelection()
     }
 }
 
+void CSystemManager::MeasureTextExtents(ScoreDrawContext& context)
+{
+    for (CSystem* pBar : m_bars) {
+        if (pBar)
+            pBar->MeasureTextExtents(context);
+    }
+}
+
 } // namespace bv

@@ -27,6 +27,7 @@ class IScoreProgress;
 struct PasteOptions;
 class PageFormatList;
 class PageLayout;
+class ScoreDrawContext;
 
 // Index answer of the lookups when nothing matches.
 constexpr int kNoGridIndex = 0x7FFFFFFF;
@@ -132,6 +133,8 @@ public:
     void RefreshStaves();
     // Every bar updates its layout.
     void UpdateAllSystems();
+    // Every bar measures its texts on the context.
+    void MeasureTextExtents(ScoreDrawContext& context);
     // Every staff drops the clefs that repeat the clef in force, then
     // carries its clefs once; one progress step per staff.
     void RemoveRedundantClefs(EditTransaction* pTransaction, IScoreProgress* pProgress);

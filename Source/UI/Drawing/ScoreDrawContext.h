@@ -371,20 +371,21 @@ public:
 
     // ---- Notes, stems, flags, dots, articulations, ledger lines ---------
     // x in score units relative to the x origin; positions as above.
-    void DrawNoteHead(int x, int kind, int position, int side, int shape);
-    void DrawSmallNoteHead(int x, int position, int side);
-    void DrawAccidental(int x, int position, int code);
-    void DrawSmallAccidental(int x, int position, int code);
-    void DrawStem(int x, int kind, int lowestPosition, int highestPosition, int stemLength,
-                  int graceKind, int tremoloStrokes);
-    void DrawDots(int x, int dotCount, int positionCount, const int* positions);
+    // Virtual so that the elements' tests can record what they draw.
+    virtual void DrawNoteHead(int x, int kind, int position, int side, int shape);
+    virtual void DrawSmallNoteHead(int x, int position, int side);
+    virtual void DrawAccidental(int x, int position, int code);
+    virtual void DrawSmallAccidental(int x, int position, int code);
+    virtual void DrawStem(int x, int kind, int lowestPosition, int highestPosition, int stemLength,
+                          int graceKind, int tremoloStrokes);
+    virtual void DrawDots(int x, int dotCount, int positionCount, const int* positions);
     // record: the 15 articulation bytes of a stem, or null (rests).
-    void DrawArticulations(int x, int topPosition, int bottomPosition, const signed char* record,
-                           int fermata);
-    void DrawLedgerLines(int x, int lowestLeft, int highestLeft, int lowestRight, int highestRight,
-                         int headKind, int bottomLine, int topLine);
-    void DrawCrossStaffLine(int x1, int finePosition1, int x2, int finePosition2, bool dashed,
-                            int voice, int flags);
+    virtual void DrawArticulations(int x, int topPosition, int bottomPosition, const signed char* record,
+                                   int fermata);
+    virtual void DrawLedgerLines(int x, int lowestLeft, int highestLeft, int lowestRight, int highestRight,
+                                 int headKind, int bottomLine, int topLine);
+    virtual void DrawCrossStaffLine(int x1, int finePosition1, int x2, int finePosition2, bool dashed,
+                                    int voice, int flags);
     void DrawDashedLine(int x1, int y1, int x2, int y2, int dash);
     void DrawPreviewHead(int x, int position);
 
@@ -496,9 +497,11 @@ public:
 
     // ---- Text blocks ---------------------------------------------------
     // Text blocks of the score's text styles, drawn by the text drawer
-    // (virtual so that the layout's tests can record them). The staff name
-    // is drawn by the staff furniture, which overrides it; the base draws
-    // nothing.
+    // (virtual so that the layout's tests can record them).
+    // The staff name: the text in style 4 (its colour that of style 0 when
+    // the score has fewer styles), at three quarters of the scale when
+    // small, from x (score units from the page's left edge), the block
+    // centred on the staff.
     virtual void DrawStaffName(LayoutKey staffRow, const CString& text, int x, bool small);
     // Title (style 2) centred on the page, composer line (style 3) ending at
     // the right margin; the block ends yOffset below the top margin.

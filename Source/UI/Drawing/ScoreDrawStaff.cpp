@@ -1,6 +1,6 @@
 // Staff furniture: the visibility test of chunks, staff lines, brackets and
 // braces; the page number, margin frame and the overlays of the line being
-// edited.
+// edited. The staff names are text blocks (ScoreDrawTexts.cpp).
 #include "UI/Drawing/ScoreDrawContext.h"
 
 #include "UI/Drawing/DrawArithmetic.h"
@@ -243,13 +243,6 @@ void ScoreDrawContext::DrawStaffMargins(LayoutKey topStaffRow, LayoutKey bottomS
         m_pDC->Rectangle(row.left + 10, above - 1, row.right - 10, above + 1);
     }
     PopColors(1);
-}
-
-// ---------------------------------------------------------------------------
-// Text blocks: drawn by the text layer's overrides
-
-void ScoreDrawContext::DrawStaffName(LayoutKey, const CString&, int, bool)
-{
 }
 
 } // namespace bv

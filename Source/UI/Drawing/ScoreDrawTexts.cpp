@@ -16,6 +16,7 @@ namespace drawtexts {
 constexpr int kStyleLyric = 1;
 constexpr int kStyleTitle = 2;
 constexpr int kStyleComposer = 3;
+constexpr int kStylePartNames = 4;
 
 // The lines of a text: split at carriage returns and line feeds (a pair
 // counts once).
@@ -139,6 +140,36 @@ void ScoreDrawContext::DrawLyricFill(int x1, int x2, int lyricBase, int lineInde
     CTextDataDrawer drawer(m_pDC, lines, drawtexts::kStyleLyric, m_pTextStyles, m_scale, false);
     PushTextColor(LyricColour());
     drawer.Draw(ClampToInt(a), y);
+    PopTextColors(1);
+}
+
+// ---------------------------------------------------------------------------
+// Staff names
+
+void ScoreDrawContext::DrawStaffName(LayoutKey staffRow, const CString& text, int x, bool small)
+{
+    if (m_pDC == nullptr)
+        return;
+    SetCurrentObject(staffRow);
+    const PageGeometry* page = CurrentPage();
+    const StaffGeometry* staff = GetCurrentStaffGeometry();
+    if (page == nullptr || staff == nullptr)
+        return;
+    const double s = m_scale;
+    const TextLines lines = drawtexts::SplitLines(text);
+    CTextDataDrawer drawer(m_pDC, lines, drawtexts::kStylePartNames, m_pTextStyles, small ? s * 3 / 4 : s, false);
+    // A score with fewer styles than the part names' takes the colour of
+    // its first one.
+    const bool hasStyle = m_pTextStyles != nullptr && m_pTextStyles->GetSize() > drawtexts::kStylePartNames;
+    const COLORREF colour =
+        CTextDataDrawer::StyleOf(m_pTextStyles, hasStyle ? drawtexts::kStylePartNames : 0).colour;
+    const int deviceX = TruncToInt((static_cast<double>(x) + page->left) * s / 100);
+    const long long middle =
+        (2LL * staff->topLineY + static_cast<long long>((staff->topPosition - staff->bottomPosition) / 2) *
+                                      staff->lineSpacing) /
+        2;
+    PushTextColor(colour);
+    drawer.Draw(deviceX, ClampToInt(middle - drawer.GetTextHeight() / 2));
     PopTextColors(1);
 }
 

@@ -231,8 +231,8 @@ TEST_F(AccidentalStateTest, TheMeasurePassGivesEveryEventTheClefInForce)
     // A clef that has left the measure is not followed.
     pClef->DetachMeasure(Measure(0), false, nullptr);
     EXPECT_EQ(pAfter->GetClef(), Measure(0)->GetClefChunk());
+    EXPECT_TRUE(pClef->GetVerticalEvents().empty());
     delete pClef;
-    pAfter->SetClef(pClef);
     EXPECT_EQ(pAfter->GetClef(), Measure(0)->GetClefChunk());
     EXPECT_EQ(pNote->GetPitch(false), 60);
 }

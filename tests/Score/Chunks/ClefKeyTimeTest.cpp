@@ -12,6 +12,9 @@
 
 #include <climits>
 
+#include "MIDI/MidiMeasure.h"
+#include "MIDI/MidiTempoEvents.h"
+
 using namespace bv;
 using namespace chunktest;
 
@@ -563,6 +566,68 @@ TEST_F(FrameElementTest, ClefKindTuningAndDeletionAreUndone)
     EXPECT_EQ(pBack->GetTabStringPitch(2), 66);
 }
 
+TEST(ClefEventLink, BothSidesForgetTheOtherWhenOneGoes)
+{
+    // The clef goes first: the event's link is cleared, not left dangling.
+    // (The shared fallback clef is made before, so it cannot take the freed clef's address.)
+    CVerticalEventChunk event(1);
+    const CClefChunk* pFallback = event.GetClef();
+    auto* pClef = new CClefChunk(2);
+    event.SetClef(pClef);
+    ASSERT_EQ(pClef->GetVerticalEvents(), std::vector<CVeBaseChunk*>{&event});
+    delete pClef;
+    EXPECT_EQ(event.GetClef(), pFallback);
+    EXPECT_EQ(event.GetClef()->GetKind(), kClefTreble) << "the static treble clef outside a staff";
+
+    // The event goes first: it leaves the clef's list.
+    CClefChunk clef(3);
+    auto* pEvent = new CVerticalEventChunk(4);
+    pEvent->SetClef(&clef);
+    delete pEvent;
+    EXPECT_TRUE(clef.GetVerticalEvents().empty());
+
+    // Moving the link leaves the old list and joins the new one once.
+    CClefChunk other(5);
+    event.SetClef(&clef);
+    event.SetClef(&other);
+    event.SetClef(&other);
+    EXPECT_TRUE(clef.GetVerticalEvents().empty());
+    EXPECT_EQ(other.GetVerticalEvents().size(), 1u);
+    event.SetClef(nullptr);
+    EXPECT_TRUE(other.GetVerticalEvents().empty());
+}
+
+TEST_F(FrameElementTest, EventsAfterAMidBarClefFallBackToTheBarsClefWhenItIsDeleted)
+{
+    CMeasure* pMeasure = Measure(1);
+    CVerticalEventChunk* pBefore = InsertVerticalEvent(nullptr, pMeasure, 5000);
+    CVerticalEventChunk* pAfter = InsertVerticalEvent(nullptr, pMeasure, 20000);
+    T().Begin(44164);
+    CClefChunk* pClef = InsertClef(&T(), pMeasure, 12000, NewId());
+    ASSERT_NE(pClef, nullptr);
+    const std::uint32_t nId = pClef->GetId();
+    pClef->ChangeClef(&T(), kClefBass);
+    T().End();
+    CClefChunk* pBarClef = pBefore->GetClef();
+    ASSERT_NE(pBarClef, pClef);
+    EXPECT_EQ(pAfter->GetClef(), pClef);
+    EXPECT_EQ(pClef->GetVerticalEvents(), std::vector<CVeBaseChunk*>{pAfter});
+
+    // The deletion destroys the clef; the event falls back to the bar's clef.
+    EXPECT_TRUE(pClef->Delete(&T()));
+    EXPECT_EQ(pAfter->GetClef(), pBarClef);
+    ASSERT_TRUE(History().Undo());
+    pClef = dynamic_cast<CClefChunk*>(pMeasure->FindChunkById(nId));
+    ASSERT_NE(pClef, nullptr);
+    EXPECT_EQ(pAfter->GetClef(), pClef);
+    EXPECT_EQ(pClef->GetKind(), kClefBass);
+
+    // Without undo, and with the staff's passes not run again.
+    pClef->DetachMeasure(pMeasure, true, nullptr);
+    EXPECT_EQ(pAfter->GetClef(), pBarClef);
+    EXPECT_EQ(pBefore->GetClef(), pBarClef);
+}
+
 // --- key signatures ---------------------------------------------------------------------------------
 
 TEST_F(FrameElementTest, KeyChangesDrawCancellingNaturalsOnThePreviousKeysLines)
@@ -658,6 +723,56 @@ TEST_F(FrameElementTest, KeyUnderPercussionOrTablatureClefIsNotDrawn)
     ASSERT_EQ(drawn.calls.size(), 1u);
     const int* pLines = KeySignatureLines(kClefBass, 0);
     EXPECT_EQ(drawn.calls[0].second, (std::vector<int>{kBias + pLines[0], kBias + pLines[1], kBias + pLines[2]}));
+}
+
+TEST_F(FrameElementTest, KeyUnderAPercussionClefIsNotDrawnYetTheMidiMeasureHasIt)
+{
+    m_doc.EnableMidi();
+    CMeasure* pMeasure = scoretest::MakePart(m_doc, 1, 1)->GetManager()->GetSystem(0)->GetMeasure(0);
+    ASSERT_NE(pMeasure->GetMidiMeasure(), nullptr);
+    CClefChunk* pClef = InsertClef(nullptr, pMeasure, 0, NewId());
+    ASSERT_NE(pClef, nullptr);
+    pClef->ChangeClef(nullptr, kClefPercussion);
+    pMeasure->GetStaff()->UpdateClefs();
+    ASSERT_EQ(pMeasure->GetClefChunk()->GetKind(), kClefPercussion);
+    CKeySignatureChunk* pKey = pMeasure->GetKeySignatureChunk();
+    if (!pKey || !pKey->StartsIn(pMeasure))
+        pKey = InsertKeySignature(nullptr, NewId(), pMeasure);
+    ASSERT_NE(pKey, nullptr);
+    pKey->ChangeKey(nullptr, 3, kKeyFlats, false);
+
+    Drawn drawn = DrawBuilt(*pKey, [&](HitRectPool& pool, PoolIndexList& list) {
+        pKey->BuildKeyHitRect(pool, 0, 10, list, 1, pMeasure->GetClefChunk());
+    });
+    EXPECT_TRUE(drawn.calls.empty());
+    const CMidiMetaKeySignature* pMidiKey = pMeasure->GetMidiMeasure()->GetKeySignature(false);
+    ASSERT_NE(pMidiKey, nullptr);
+    EXPECT_EQ(pMidiKey->GetKey(), -3);
+}
+
+TEST_F(FrameElementTest, AKeySignatureGoesWithItsLastMeasureOnlyWhenDeletionIsAsked)
+{
+    CPart* pPart = scoretest::MakePart(m_doc, 1, 2);
+    CMeasure* pFirst = pPart->GetManager()->GetSystem(0)->GetMeasure(0);
+    CMeasure* pSecond = pPart->GetManager()->GetSystem(1)->GetMeasure(0);
+    auto* pKey = new CKeySignatureChunk(NewId());
+    pKey->AddMeasure(pFirst);
+    pKey->AddMeasure(pSecond);
+    ASSERT_EQ(pSecond->GetKeySignatureChunk(), pKey);
+
+    ReleasedList released;
+    EXPECT_FALSE(pKey->RemoveMeasure(pFirst, true, &released)) << "a measure is left";
+    EXPECT_EQ(pFirst->GetKeySignatureChunk(), nullptr);
+    EXPECT_EQ(pKey->GetMeasures(), std::vector<CMeasure*>{pSecond});
+    EXPECT_FALSE(pKey->RemoveMeasure(pSecond, false, &released)) << "not asked to delete";
+    EXPECT_TRUE(pKey->GetMeasures().empty());
+    EXPECT_TRUE(released.empty());
+    // Asked with no measure left: listed and destroyed.
+    pKey->AddMeasure(pSecond);
+    EXPECT_TRUE(pKey->RemoveMeasure(pSecond, true, &released));
+    ASSERT_EQ(released.size(), 1u);
+    EXPECT_EQ(released[0], static_cast<const void*>(pKey));
+    EXPECT_EQ(pSecond->GetKeySignatureChunk(), nullptr);
 }
 
 TEST(KeySignatureState, AccidentalStateOfFlatsSharpsAndOddFamilies)

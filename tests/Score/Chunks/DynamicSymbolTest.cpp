@@ -6,6 +6,7 @@
 #include "MIDI/MidiPart.h"
 #include "Score/Chunks/DynaSymbolChunk.h"
 #include "Score/Chunks/SymbolValueOperations.h"
+#include "Score/Chunks/VerticalEventChunk.h"
 
 #include <gtest/gtest.h>
 
@@ -298,4 +299,23 @@ TEST_F(DynamicSymbolTest, TheVolumeAtomSwapsOnInverseAndFailsWhenTheSymbolIsGone
     ASSERT_EQ(Measure(0)->FindChunkById(nId), nullptr);
     pAtom->ResetResolved();
     EXPECT_FALSE(pAtom->Execute());
+}
+
+TEST_F(DynamicSymbolTest, VerticalEventsHoldTheDynamicInForceAtTheirPositionOnBothSides)
+{
+    auto* pEarly = Place(new CVerticalEventChunk(NewId()), Measure(1), 1000);
+    auto* pLate = Place(new CVerticalEventChunk(NewId()), Measure(1), 20000);
+    CDynaSymbolChunk* pStart = InsertDynamicSymbol(nullptr, Measure(0), 8, 0);
+    CDynaSymbolChunk* pMiddle = InsertDynamicSymbol(nullptr, Measure(1), 3, 10000);
+    ASSERT_NE(pMiddle, nullptr);
+    EXPECT_EQ(pEarly->GetDynamicInForce(), pStart);
+    EXPECT_EQ(pLate->GetDynamicInForce(), pMiddle);
+    EXPECT_EQ(pStart->GetVerticalEvents(), std::vector<CChunk*>{pEarly});
+    EXPECT_EQ(pMiddle->GetVerticalEvents(), std::vector<CChunk*>{pLate});
+
+    // A deleted event leaves the symbol's list; a deleted symbol clears the events' links.
+    ASSERT_TRUE(Measure(1)->RemoveChunk(pLate, true, nullptr));
+    EXPECT_TRUE(pMiddle->GetVerticalEvents().empty());
+    ASSERT_TRUE(Measure(0)->RemoveChunk(pStart, true, nullptr));
+    EXPECT_EQ(pEarly->GetDynamicInForce(), nullptr);
 }

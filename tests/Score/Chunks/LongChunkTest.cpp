@@ -29,7 +29,11 @@ class AnchoredData : public CLongChunkData
 {
 public:
     explicit AnchoredData(std::uint32_t id) : CLongChunkData(EnfTag("slu-"), id) {}
-    void RebuildPieces() override { RebuildPieceList(); }
+    void RebuildPieces() override
+    {
+        ++rebuilds;
+        RebuildPieceList();
+    }
     void Layout() override { LayoutPieceSums(); }
     bool IsComplete() const override { return m_pBegin && m_pEnd; }
     void AttachEnd(CLongChunkEnd* pAnchor) override
@@ -64,11 +68,20 @@ public:
     int GetVoice() const override { return voice; }
     void SetVoice(int nVoice) override { voice = nVoice; }
     void Refresh() override { ++refreshes; }
+    // What an anchor move finds while it is under way.
+    void AdjustEnds(EditTransaction*) override
+    {
+        suspendedDuringMove = IsRelayoutSuspended();
+        piecesDuringMove = GetPieces();
+    }
     CString GetUncommonName() const override { return name; }
     void SetUncommonName(const CString& strName) override { name = strName; }
 
     int voice = -1;
     int refreshes = 0;
+    int rebuilds = 0;
+    bool suspendedDuringMove = false;
+    std::vector<CLongChunk*> piecesDuringMove;
     CString name;
     int pitch = 0;
     int property = 0;
@@ -394,6 +407,67 @@ TEST_F(LongChunkTest, DraggingTheBeginHandleMovesTheAnchorAndTheHeight)
     ASSERT_TRUE(History().Undo());
     EXPECT_EQ(pData->pitch, 0);
     EXPECT_EQ(pData->GetBeginAnchor()->GetPosition(), 100);
+}
+
+TEST_F(LongChunkTest, ASuspendedElementRemembersItsRebuildUntilRelayoutResumes)
+{
+    AnchoredData* pData = MakeAnchored(0, 100, 2, 100);
+    auto pRow = MakeRow(0);
+    const std::vector<CLongChunk*> before = pData->GetPieces();
+    const int nRebuilds = pData->rebuilds;
+
+    // Resuming with nothing asked for rebuilds nothing.
+    pData->SetRelayout(false);
+    pData->SetRelayout(true);
+    EXPECT_EQ(pData->rebuilds, nRebuilds);
+
+    pData->SetRelayout(false);
+    pData->GetBeginAnchor()->MoveTo(chunktest::kBarWidth + BarX(16384), pRow.get(), nullptr);
+    pData->RebuildPieces();
+    EXPECT_EQ(pData->GetBeginAnchor()->GetMeasure(), Measure(1));
+    EXPECT_EQ(pData->GetPieces(), before) << "no piece is made or discarded while suspended";
+    EXPECT_TRUE(pData->IsRelayoutPending());
+
+    pData->SetRelayout(true);
+    EXPECT_FALSE(pData->IsRelayoutPending());
+    EXPECT_EQ(PieceMeasures(pData), (std::vector<CMeasure*>{Measure(1), Measure(2)}));
+    EXPECT_EQ(pData->GetPieces()[0]->GetStartX(), pData->GetBeginAnchor()->GetAbsoluteX());
+    for (const CMeasureChunk* pChunk : Measure(0)->GetChunks())
+        EXPECT_FALSE(pChunk->IsLongPiece());
+}
+
+TEST_F(LongChunkTest, AHandleDragRebuildsThePiecesOnlyOnceTheMoveIsDone)
+{
+    AnchoredData* pData = MakeAnchored(0, 100, 2, 100);
+    auto pRow = MakeRow(0);
+    DisplayItemPool pool;
+    PoolIndexList list;
+    ChunkHitRect rect;
+    rect.row = pRow.get();
+    CLongChunk* pFirst = pData->GetFirstPiece();
+    pFirst->BuildDisplayItems(pool, list, rect);
+    ASSERT_EQ(list.size(), 1u);
+    DisplayItem& item = pool[list[0]];
+    item.owner = pRow.get();
+    // The beginning of a drag lets a suspended element relay out again.
+    pData->SetRelayout(false);
+    item.BeginDrag();
+    EXPECT_FALSE(pData->IsRelayoutSuspended());
+    const std::vector<CLongChunk*> before = pData->GetPieces();
+
+    // The begin handle goes into bar 1: the piece that holds it is no longer
+    // part of the element, but the move runs to its end with it in place.
+    const int x = pRow->GetExtent().left + chunktest::kBarWidth + BarX(16384) + item.extent;
+    T().Begin(0);
+    item.DragTo(x, 0x8800200, &T());
+    T().End();
+    EXPECT_TRUE(pData->suspendedDuringMove);
+    EXPECT_EQ(pData->piecesDuringMove, before);
+    EXPECT_FALSE(pData->IsRelayoutSuspended());
+    EXPECT_EQ(pData->GetBeginAnchor()->GetMeasure(), Measure(1));
+    EXPECT_EQ(PieceMeasures(pData), (std::vector<CMeasure*>{Measure(1), Measure(2)}));
+    EXPECT_EQ(pData->pitch, 0x8800200);
+    ReleaseHandles(pData);
 }
 
 TEST_F(LongChunkTest, MoveToConvertsTheRowXIntoThePositionOfTheAnchorsBar)

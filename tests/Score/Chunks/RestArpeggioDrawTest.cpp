@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 using namespace bv;
 using namespace chunktest;
 
@@ -240,6 +242,98 @@ TEST_F(RestArpeggioDrawTest, HandlesSitAtTheFreeEndsOfTheChainAndDragThem)
     EXPECT_EQ(pTop->GetTop(), 0x8008) << "no other handle";
 }
 
+// --- pasting and tools -------------------------------------------------------------------------
+
+TEST_F(RestArpeggioDrawTest, PastedChainIsRelinkedThroughThePasteMapInEitherOrder)
+{
+    std::vector<CArpeggioChunk*> chain = MakeChain(3);
+    chain[0]->SetStyle(70);
+    // Each staff's event is pasted 10,000 further right in its own measure.
+    auto paste = [&](std::initializer_list<int> order, CPasteAssociationsMap& map) {
+        T().Begin(44164);
+        for (int s : order)
+            chain[static_cast<std::size_t>(s)]->GetVerticalEvent()->PasteInto(
+                chain[static_cast<std::size_t>(s)]->GetVerticalEvent()->GetMeasure(), &T(), map, nullptr, 10000);
+        T().End();
+        std::vector<CArpeggioChunk*> copies;
+        for (CArpeggioChunk* pSource : chain)
+            copies.push_back(dynamic_cast<CArpeggioChunk*>(map.Find(pSource->GetId())));
+        return copies;
+    };
+    for (auto order : {std::initializer_list<int>{0, 1, 2}, std::initializer_list<int>{2, 1, 0}}) {
+        CPasteAssociationsMap map;
+        const std::vector<CArpeggioChunk*> copies = paste(order, map);
+        for (std::size_t i = 0; i < 3; ++i) {
+            ASSERT_NE(copies[i], nullptr) << i;
+            EXPECT_NE(copies[i], chain[i]);
+            ASSERT_NE(copies[i]->GetVerticalEvent(), nullptr);
+            EXPECT_EQ(copies[i]->GetVerticalEvent()->GetPosition(), 18000);
+            EXPECT_EQ(copies[i]->GetKind(), chain[i]->GetKind());
+            EXPECT_EQ(copies[i]->GetTop(), chain[i]->GetTop());
+            EXPECT_EQ(copies[i]->GetBottom(), chain[i]->GetBottom());
+            EXPECT_EQ(copies[i]->GetSpread(), 70);
+        }
+        EXPECT_EQ(copies[0]->GetUpper(), nullptr);
+        EXPECT_EQ(copies[0]->GetLower(), copies[1]);
+        EXPECT_EQ(copies[1]->GetLower(), copies[2]);
+        EXPECT_EQ(copies[2]->GetUpper(), copies[1]);
+        EXPECT_EQ(copies[2]->GetLower(), nullptr);
+        EXPECT_EQ(chain[0]->GetLower(), chain[1]) << "the source chain is untouched";
+        ASSERT_TRUE(History().Undo());
+        EXPECT_EQ(chain[1]->GetVerticalEvent()->GetMeasure()->CountVerticalEvents(), 1);
+    }
+    // A member pasted alone finds no neighbour to link to.
+    CPasteAssociationsMap map;
+    const std::vector<CArpeggioChunk*> copies = paste({1}, map);
+    ASSERT_NE(copies[1], nullptr);
+    EXPECT_EQ(copies[1]->GetUpper(), nullptr);
+    EXPECT_EQ(copies[1]->GetLower(), nullptr);
+    EXPECT_EQ(chain[1]->GetUpper(), chain[0]);
+}
+
+TEST(ArpeggioTools, ModesAndTools)
+{
+    CArpeggioChunk arpeggio(1, 0);
+    const struct
+    {
+        std::uint32_t modes;
+        int tool;
+        bool force;
+        bool expected;
+    } cases[] = {
+        {0, 0, true, true},
+        {0, 0, false, false},
+        {kToolModeDelete, 0, false, true},
+        {kToolModeDelete, kToolArpeggio, false, true},
+        {kToolModeDelete, kToolArpeggio + 1, false, false},
+        {kToolModeSelect, 16400, false, true},
+        {kToolModeProperties, 0, false, true},
+        {kToolModeInsert | kToolModeHiddenShown, 0, false, true},
+        {kToolModeInsert | kToolModeHiddenShown, kToolArpeggio, false, false},
+        {kToolModeInsert, 0, false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(arpeggio.CanApplyTool(nullptr, c.modes, c.tool, c.force), c.expected)
+            << std::hex << c.modes << std::dec << " tool " << c.tool;
+    EXPECT_EQ(arpeggio.GetKindTool(nullptr), kToolArpeggio);
+}
+
+TEST_F(RestArpeggioDrawTest, ASpreadChangeReachesTheWholeChainAndIsUndone)
+{
+    std::vector<CArpeggioChunk*> chain = MakeChain(3);
+    const int nBefore = chain[0]->GetSpread();
+    T().Begin(44164);
+    chain[1]->ChangeProperty(&T(), nBefore + 20);
+    T().End();
+    for (CArpeggioChunk* p : chain)
+        EXPECT_EQ(p->GetSpread(), nBefore + 20);
+    ASSERT_TRUE(History().Undo());
+    for (CArpeggioChunk* p : chain)
+        EXPECT_EQ(p->GetSpread(), nBefore);
+    ASSERT_TRUE(History().Redo());
+    EXPECT_EQ(chain[2]->GetSpread(), nBefore + 20);
+}
+
 // A MIDI arpeggio that counts what its arpeggio asks of it.
 class CountingMidiArpeggio : public CMidiNoteGroup
 {
@@ -281,6 +375,26 @@ TEST_F(RestArpeggioDrawTest, EachArpeggioOwnsItsMidiCounterpartAndTheTopQueuesTh
     EXPECT_EQ(nDeleted, 3);
     ASSERT_TRUE(History().Undo());
     EXPECT_EQ(made.size(), 6u);
+    SetMidiArpeggioFactory(std::move(previous));
+}
+
+TEST_F(RestArpeggioDrawTest, RefreshingTheEventsArpeggioTakesItsNotesAgain)
+{
+    int nDeleted = 0;
+    std::vector<CountingMidiArpeggio*> made;
+    MidiArpeggioFactory previous = SetMidiArpeggioFactory([&](CArpeggioChunk*) {
+        made.push_back(new CountingMidiArpeggio(&nDeleted));
+        return made.back();
+    });
+    std::vector<CArpeggioChunk*> chain = MakeChain(2);
+    ASSERT_EQ(made.size(), 2u);
+    const int nClearedTop = made[0]->cleared;
+    const int nCleared = made[1]->cleared;
+    chain[1]->GetVerticalEvent()->RefreshArpeggio();
+    EXPECT_EQ(made[1]->cleared, nCleared + 1);
+    EXPECT_EQ(made[0]->cleared, nClearedTop) << "only the event's own arpeggio";
+    CVerticalEventChunk* pPlain = NewEvent(Measure(0), 3000);
+    pPlain->RefreshArpeggio();
     SetMidiArpeggioFactory(std::move(previous));
 }
 

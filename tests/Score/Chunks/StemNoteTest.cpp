@@ -1,6 +1,7 @@
 // Chord stems and note heads: head arrangement, stem geometry, records with
 // their version tests, linking, pitch (ties, clefs, ottavas, accidentals),
-// velocity, tied stems, hit rectangles and the drawing decisions.
+// velocity (also set and undone as an edit), moving heads between stems,
+// tied stems, hit rectangles and the drawing decisions.
 #include "Score/Chunks/StemNoteSupport.h"
 
 #include "MIDI/MidiNote.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -954,6 +956,37 @@ TEST_F(StemNoteTest, TheArpeggiosMidiCounterpartTakesTheNotesItSpreadsWhenRangeO
     EXPECT_EQ(spread(pUpper), (std::vector<int>{60, 64, 67}));
     ASSERT_TRUE(pUpper->ConnectTo(nullptr, true));
     EXPECT_EQ(spread(pUpper), (std::vector<int>{64, 67}));
+
+    // Changes of the chord itself reach the spread at once.
+    CNoteChunk* pLowNote = pUpperStem->GetFirstNote();
+    CNoteChunk* pTopNote = pUpperStem->GetLastNote();
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+        std::vector<int> expected;
+    } changes[] = {
+        {"a note added inside the range",
+         [&] {
+             auto* pAdded = new CNoteChunk(NewId(), Own(4), 0);
+             auto* pMidiNote = new CMidiNote(-1, 65, 85, 0, 120);
+             pMidiNote->AttachToMeasure(pTop->GetMidiMeasure());
+             pAdded->SetMidiPartner(pMidiNote);
+             keys[pMidiNote] = 65;
+             EXPECT_TRUE(pUpperStem->AddNote(pAdded));
+         },
+         {64, 65, 67}},
+        {"a note moved into the range",
+         [&] { pLowNote->SetParam(kNoteParamPosition, static_cast<int>(Own(1))); },
+         {60, 64, 65, 67}},
+        {"a note moved out of the range",
+         [&] { pTopNote->SetParam(kNoteParamPosition, static_cast<int>(Own(10))); },
+         {60, 64, 65}},
+    };
+    for (const auto& c : changes) {
+        c.change();
+        EXPECT_EQ(spread(pUpper), c.expected) << c.what;
+    }
     SetMidiArpeggioFactory(previous);
 }
 
@@ -999,6 +1032,143 @@ TEST_F(StemNoteTest, ANoteInsertedByDurationCodeMakesItsStemAndComesAndGoesWithU
         positions.push_back(static_cast<int>(pNote->GetBarePosition()) - 0x8000);
     std::sort(positions.begin(), positions.end());
     EXPECT_EQ(positions, (std::vector<int>{2, 6}));
+}
+
+} // namespace
+
+namespace {
+
+// --- velocity and stem changes as edits -----------------------------------------------------
+
+TEST_F(StemNoteTest, SetVelocityIsUndoneToTheStoredVelocityAndReachesTheMidiNote)
+{
+    m_doc.EnableMidi();
+    CPart* pPart = scoretest::MakePart(m_doc, 1, 1);
+    CMeasure* pMeasure = pPart->GetManager()->GetSystem(0)->GetMeasure(0);
+    ASSERT_NE(pMeasure->GetMidiMeasure(), nullptr);
+    CStemChunk* pStem = Stem(InsertVerticalEvent(nullptr, pMeasure, 9000));
+    CNoteChunk* pNote = Note(pStem, Own(2));
+    CMidiNote* pMidiNote = pNote->GetMidiNote();
+    if (!pMidiNote) {
+        pMidiNote = new CMidiNote(-1, 64, 85, 0, 120);
+        pMidiNote->AttachToMeasure(pMeasure->GetMidiMeasure());
+        pNote->SetMidiPartner(pMidiNote);
+    }
+    auto* pDynamic = Place(new CDynaSymbolChunk(NewId(), 3), pMeasure, 1000);
+    pDynamic->SetVolume(100);
+    ASSERT_EQ(pNote->GetVelocity(), 100);
+
+    EditTransaction& t = T();
+    t.Begin(0);
+    pNote->SetVelocity(&t, 60);
+    t.End();
+    EXPECT_EQ(pNote->GetStoredVelocity(), 60);
+    EXPECT_EQ(pNote->GetVelocity(), 60 * 100 / 85);
+    EXPECT_EQ(pMidiNote->GetOnVelocity(), 60 * 100 / 85);
+    EXPECT_EQ(pMidiNote->GetOffVelocity(), 60 * 100 / 85);
+    // The undo gives back the stored 85, not the 100 it plays at.
+    ASSERT_TRUE(History().Undo());
+    EXPECT_EQ(pNote->GetStoredVelocity(), 85);
+    EXPECT_EQ(pNote->GetVelocity(), 100);
+    EXPECT_EQ(pMidiNote->GetOnVelocity(), 100);
+    ASSERT_TRUE(History().Redo());
+    EXPECT_EQ(pNote->GetStoredVelocity(), 60);
+    // Without a transaction the value is stored directly.
+    pNote->SetVelocity(nullptr, 70);
+    EXPECT_EQ(pNote->GetStoredVelocity(), 70);
+}
+
+TEST_F(StemNoteTest, APlayedVelocityIsStoredSoThatTheNotePlaysIt)
+{
+    CStemChunk* pStem = Chord(9000, {Own(2)});
+    CNoteChunk* pNote = pStem->GetFirstNote();
+    auto* pDynamic = Place(new CDynaSymbolChunk(NewId(), 3), Measure(0), 1000);
+    const struct
+    {
+        int volume; // 0: the dynamic comes after the event
+        int grace;
+        int played;
+        int stored;
+    } cases[] = {
+        {0, 0, 90, 90},   {100, 0, 100, 85}, {50, 0, 50, 85},  {170, 0, 100, 50},
+        {0, 1, 100, 80},  {100, 1, 125, 85}, {1, 0, 127, 127}, {0, 0, -5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.volume << " " << c.grace << " " << c.played);
+        pDynamic->SetPosition(nullptr, c.volume ? 1000 : 12000);
+        pDynamic->SetVolume(c.volume ? c.volume : 85);
+        pStem->GetVerticalEvent()->SetGraceKind(c.grace);
+        pNote->SetPlayedVelocity(nullptr, c.played);
+        EXPECT_EQ(pNote->GetStoredVelocity(), c.stored);
+        if (c.stored > 0 && c.stored < 127) {
+            EXPECT_EQ(pNote->GetVelocity(), c.played);
+        }
+    }
+}
+
+TEST_F(StemNoteTest, ChangeStemMovesAHeadToAnotherChordAndBackWithUndo)
+{
+    CStemChunk* pFrom = Chord(3000, {Own(2), Own(3), Own(9)});
+    CVerticalEventChunk* pOther = Event(1, 0, 3000);
+    CStemChunk* pTo = Stem(pOther);
+    Note(pTo, Own(-2));
+    ASSERT_TRUE(pFrom->HasDisplacedHeads());
+    CNoteChunk* pMoved = pFrom->GetNoteAt(1);
+    const std::uint32_t nMovedId = pMoved->GetId();
+    const auto check = [&](const char* what, CStemChunk* pHolder, int nFromCount, int nToCount) {
+        SCOPED_TRACE(what);
+        CNoteChunk* pNote = dynamic_cast<CNoteChunk*>(pHolder->FindChildById(nMovedId));
+        ASSERT_NE(pNote, nullptr);
+        EXPECT_EQ(pNote->GetStem(), pHolder);
+        EXPECT_EQ(pFrom->GetNoteCount(), nFromCount);
+        EXPECT_EQ(pTo->GetNoteCount(), nToCount);
+        // Each chord is arranged again: the second leaves or returns.
+        EXPECT_EQ(pFrom->HasDisplacedHeads(), nFromCount == 3);
+        EXPECT_EQ(pTo->GetTopPosition(), static_cast<std::int32_t>(nToCount == 2 ? Own(3) : Own(-2)));
+        EXPECT_EQ(pFrom->FindChildById(nMovedId) != nullptr, pHolder == pFrom);
+    };
+    EditTransaction& t = T();
+    t.Begin(0);
+    pMoved->ChangeStem(&t, pTo);
+    t.End();
+    check("moved", pTo, 2, 2);
+    ASSERT_TRUE(History().Undo());
+    check("undone", pFrom, 3, 1);
+    ASSERT_TRUE(History().Redo());
+    check("redone", pTo, 2, 2);
+    // Directly, and onto the stem it already has (nothing happens).
+    auto* pBack = dynamic_cast<CNoteChunk*>(pTo->FindChildById(nMovedId));
+    ASSERT_NE(pBack, nullptr);
+    pBack->ChangeStem(nullptr, pFrom);
+    check("moved back directly", pFrom, 3, 1);
+    pBack->ChangeStem(nullptr, pFrom);
+    check("onto its own stem", pFrom, 3, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A two-note tremolo that counts the performance updates asked of it.
+class CountingTremolo : public TestLongData
+{
+public:
+    explicit CountingTremolo(std::uint32_t id) : TestLongData("tre-", id) {}
+    void UpdatePerformance() override { ++updates; }
+    int updates = 0;
+};
+
+TEST_F(StemNoteTest, ANoteChangeInATremoloChordUpdatesTheTremolosPerformance)
+{
+    CStemChunk* pStem = Chord(3000, {Own(2)});
+    CountingTremolo tremolo(NewId());
+    pStem->SetTremolo(&tremolo);
+    Note(pStem, Own(6));
+    EXPECT_GT(tremolo.updates, 0);
+    const int nAfterAdd = tremolo.updates;
+    pStem->GetLastNote()->DeleteNow();
+    EXPECT_GT(tremolo.updates, nAfterAdd);
+    pStem->SetTremolo(nullptr);
 }
 
 } // namespace

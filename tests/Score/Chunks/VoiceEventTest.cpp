@@ -2,11 +2,15 @@
 // event's voice slots, its record and linking, dragging limits, palette
 // answers, rest records, hit rectangles and undoable edits.
 #include "Score/Chunks/ChunkTestSupport.h"
+#include "Score/Chunks/StemNoteSupport.h"
 
+#include "MIDI/MidiMeasure.h"
 #include "MIDI/MidiNoteGroup.h"
+#include "Score/Model/Properties.h"
 
 #include "Score/Chunks/DurationChunk.h"
 #include "Score/Chunks/DurationOperations.h"
+#include "Score/Chunks/FrameOperations.h"
 #include "Score/Chunks/RestChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 
@@ -32,17 +36,31 @@ public:
     bool IsStem() const override { return true; }
     std::int32_t GetLeftSpace() const override { return leftSpace; }
     std::int32_t GetRightSpace() const override { return 0; }
-    std::int32_t GetTopExtent(bool) const override { return 0; }
-    std::int32_t GetBottomExtent(bool) const override { return 0; }
+    std::int32_t GetTopExtent(bool) const override { return topExtent; }
+    std::int32_t GetBottomExtent(bool) const override { return bottomExtent; }
     std::int32_t GetTopPosition() const override { return 0; }
     std::int32_t GetBottomPosition() const override { return 0; }
     int GetGraceKind() const override { return grace; }
     bool IsTremolo() const override { return tremolo; }
     std::int32_t GetLeft() const override { return left; }
+    bool IsStemDown() const override { return down; }
+    bool HasContent() const override { return !empty; }
+    // Leaves the event and goes at once.
+    bool Delete(EditTransaction*) override
+    {
+        Detach(true);
+        return true;
+    }
+    CLongChunkData* GetBeam() const override { return beam; }
     void BuildVoiceHitRects(HitRectPool&, int, int, int, PoolIndexList&) override {}
 
     int grace = 0;
     bool tremolo = false;
+    bool down = false;
+    CLongChunkData* beam = nullptr;
+    std::int32_t topExtent = 0;
+    std::int32_t bottomExtent = 0;
+    bool empty = false;
     std::int32_t leftSpace = 0;
     std::int32_t left = 0;
 };
@@ -79,6 +97,30 @@ protected:
     CRestChunk* AddRest(CVerticalEventChunk* pEvent, int nSlot, int nKind = 4)
     {
         return InsertRest(nullptr, pEvent, nSlot, nKind);
+    }
+
+    // A test voice put into the event's slot without undo.
+    TestVoice* AddVoice(CVerticalEventChunk* pEvent, int nSlot, int nDisplayVoice = 0)
+    {
+        auto* pVoice = new TestVoice(NewId(), 4, 0);
+        pVoice->StoreDisplayVoice(nDisplayVoice);
+        pVoice->SetVoice(nSlot);
+        if (!pVoice->SetVerticalEvent(pEvent)) {
+            delete pVoice;
+            return nullptr;
+        }
+        return pVoice;
+    }
+
+    // The staff below becomes a tablature staff from its first bar on.
+    void MakeLowerStaffTablature()
+    {
+        CClefChunk* pClef = InsertClef(nullptr, Measure(0, 1), 0, NewId());
+        ASSERT_NE(pClef, nullptr);
+        pClef->ChangeClef(nullptr, kClefTablature);
+        Measure(0, 1)->GetStaff()->UpdateClefs();
+        ASSERT_TRUE(Measure(1, 1)->IsTablatureStaff());
+        ASSERT_FALSE(Measure(1, 0)->IsTablatureStaff());
     }
 };
 
@@ -692,6 +734,117 @@ TEST_F(VoiceEventTest, APastedRestMergesIntoANearEventOfTheSameGraceState)
     SetElementMarginSource(previous);
 }
 
+TEST_F(VoiceEventTest, NothingIsPastedAcrossATablatureBoundary)
+{
+    MakeLowerStaffTablature();
+    CVerticalEventChunk* pNormal = NewEvent(Measure(0, 0), 2000);
+    AddRest(pNormal, 0);
+    CVerticalEventChunk* pTab = NewEvent(Measure(0, 1), 2000);
+    AddRest(pTab, 0);
+    const struct
+    {
+        const char* name;
+        CVerticalEventChunk* source;
+        CMeasure* target;
+        int added;
+    } cases[] = {
+        {"normal into tablature", pNormal, Measure(1, 1), 0},
+        {"tablature into normal", pTab, Measure(1, 0), 0},
+        {"tablature into tablature", pTab, Measure(1, 1), 1},
+        {"normal into normal", pNormal, Measure(1, 0), 1},
+    };
+    for (const auto& c : cases) {
+        const int nBefore = c.target->CountVerticalEvents();
+        CPasteAssociationsMap map;
+        InGroup([&] { c.source->PasteInto(c.target, &T(), map, nullptr, 1000); });
+        EXPECT_EQ(c.target->CountVerticalEvents(), nBefore + c.added) << c.name;
+        EXPECT_EQ(map.Find(c.source->GetId()) != nullptr, c.added == 1) << c.name;
+    }
+}
+
+// --- merging ----------------------------------------------------------------------------------
+
+TEST_F(VoiceEventTest, MergedVoicesWithTheSameDisplayVoiceAreToldApartByStemDirection)
+{
+    const struct
+    {
+        bool theirsDown;
+        bool mineDown;
+        int mine;
+        int theirs;
+    } cases[] = {
+        {true, true, 5, 1},
+        {true, false, 5, 1},
+        {false, false, 5, 1},
+        {false, true, 1, 5},
+    };
+    std::int32_t nAt = 1000;
+    for (const auto& c : cases) {
+        CVerticalEventChunk* pFrom = NewEvent(Measure(0), nAt);
+        CVerticalEventChunk* pTo = NewEvent(Measure(0), nAt + 2000);
+        nAt += 6000;
+        TestVoice* pTheirs = AddVoice(pTo, 0, 1);
+        TestVoice* pMine = AddVoice(pFrom, 0, 1);
+        ASSERT_NE(pTheirs, nullptr);
+        ASSERT_NE(pMine, nullptr);
+        pTheirs->down = c.theirsDown;
+        pMine->down = c.mineDown;
+        ASSERT_TRUE(pFrom->CanMergeWith(*pTo));
+        pFrom->MergeVoicesInto(nullptr, pTo);
+        const std::string name = std::string("theirs ") + (c.theirsDown ? "down" : "up") + ", mine "
+                                 + (c.mineDown ? "down" : "up");
+        EXPECT_EQ(pMine->GetDisplayVoice(), c.mine) << name;
+        EXPECT_EQ(pTheirs->GetDisplayVoice(), c.theirs) << name;
+        EXPECT_EQ(pMine->GetVerticalEvent(), pTo) << name;
+        EXPECT_EQ(pTo->GetVoiceChunk(1), pMine) << name;
+        EXPECT_FALSE(pFrom->HasAnyVoice()) << name;
+    }
+    // Different display voices are left alone.
+    CVerticalEventChunk* pFrom = NewEvent(Measure(1), 1000);
+    CVerticalEventChunk* pTo = NewEvent(Measure(1), 3000);
+    TestVoice* pTheirs = AddVoice(pTo, 0, 1);
+    TestVoice* pMine = AddVoice(pFrom, 0, 2);
+    pFrom->MergeVoicesInto(nullptr, pTo);
+    EXPECT_EQ(pTheirs->GetDisplayVoice(), 1);
+    EXPECT_EQ(pMine->GetDisplayVoice(), 2);
+    EXPECT_EQ(pMine->GetVerticalEvent(), pTo);
+}
+
+TEST_F(VoiceEventTest, MergingStopsAtFourVoicesAndKeepsVoicesOfASharedBeam)
+{
+    stemtest::TestLongData beam("bea-", 900);
+    stemtest::TestLongData otherBeam("bea-", 901);
+    CVerticalEventChunk* pFrom = NewEvent(Measure(0), 1000);
+    CVerticalEventChunk* pTo = NewEvent(Measure(0), 3000);
+    TestVoice* pBeamed = AddVoice(pFrom, 0, 1);
+    TestVoice* pFree = AddVoice(pFrom, 1, 2);
+    TestVoice* pTheirs = AddVoice(pTo, 0, 3);
+    pBeamed->beam = &beam;
+    pTheirs->beam = &otherBeam;
+    EXPECT_TRUE(pFrom->CanMergeWith(*pTo)) << "different beams";
+    pTheirs->beam = &beam;
+    EXPECT_FALSE(pFrom->CanMergeWith(*pTo)) << "a shared beam";
+    EXPECT_FALSE(pTo->CanMergeWith(*pFrom)) << "either way round";
+    pFrom->MergeVoicesInto(nullptr, pTo);
+    EXPECT_EQ(pBeamed->GetVerticalEvent(), pFrom) << "a voice of a beam already there stays";
+    EXPECT_EQ(pFree->GetVerticalEvent(), pTo);
+
+    // Three and two voices: more than four slots.
+    CVerticalEventChunk* pFull = NewEvent(Measure(1), 1000);
+    CVerticalEventChunk* pPair = NewEvent(Measure(1), 3000);
+    for (int i = 0; i < 3; ++i)
+        AddVoice(pFull, i, 1 + i);
+    TestVoice* pFirst = AddVoice(pPair, 0, 5);
+    TestVoice* pSecond = AddVoice(pPair, 1, 6);
+    EXPECT_FALSE(pPair->CanMergeWith(*pFull));
+    pPair->MergeVoicesInto(nullptr, pFull);
+    EXPECT_EQ(pFirst->GetVerticalEvent(), pFull);
+    EXPECT_EQ(pSecond->GetVerticalEvent(), pPair) << "the other event was full";
+    EXPECT_EQ(pFull->CountVoices(false), kVoiceSlots);
+    pSecond->Detach(true);
+    EXPECT_TRUE(pPair->CanMergeWith(*NewEvent(Measure(1), 6000)));
+}
+
 TEST_F(VoiceEventTest, ChangingAVoiceFixesItAndUndoRestoresBoth)
 {
     CVerticalEventChunk* pEvent = NewEvent(Measure(0), 1000);
@@ -708,6 +861,64 @@ TEST_F(VoiceEventTest, ChangingAVoiceFixesItAndUndoRestoresBoth)
     EXPECT_EQ(pEvent->GetVoiceChunk(1), pSecond);
     EXPECT_EQ(pFirst->GetPermanentVoice(), -1);
     EXPECT_EQ(pSecond->GetPermanentVoice(), 3);
+}
+
+TEST_F(VoiceEventTest, ChangingAVoiceTakesTheTiedStemsAndTheBeamAlong)
+{
+    // A chord of one note in slot 0 of a new event.
+    auto chord = [&](CMeasure* pMeasure, std::int32_t nAt) {
+        CVerticalEventChunk* pEvent = NewEvent(pMeasure, nAt);
+        int nSlot = 0;
+        const std::uint32_t nId = NewId();
+        EXPECT_TRUE(pEvent->AddNewDurationChunk(nSlot, EnfTag("stem"), 4, nId));
+        auto* pStem = dynamic_cast<CStemChunk*>(pEvent->FindChildById(nId));
+        pStem->CreateNote(NewId());
+        return pStem;
+    };
+    CStemChunk* pA = chord(Measure(0), 2000);
+    CStemChunk* pB = chord(Measure(0), 9000);
+    CStemChunk* pC = chord(Measure(1), 2000);
+    CStemChunk* pUntied = chord(Measure(1), 9000);
+    stemtest::TestTie ab(NewId());
+    stemtest::TestTie bc(NewId());
+    ab.Join(pA->GetFirstNote(), pB->GetFirstNote());
+    bc.Join(pB->GetFirstNote(), pC->GetFirstNote());
+
+    // Changed in the middle of the chain: both sides follow.
+    InGroup([&] { pB->ChangeVoice(&T(), 2); });
+    for (CStemChunk* pStem : {pA, pB, pC}) {
+        EXPECT_EQ(pStem->GetVoice(), 2);
+        EXPECT_EQ(pStem->GetVerticalEvent()->GetVoiceChunk(2), pStem);
+        EXPECT_EQ(pStem->GetPermanentVoice(), 2);
+    }
+    EXPECT_EQ(pUntied->GetVoice(), 0);
+    ASSERT_TRUE(History().Undo());
+    for (CStemChunk* pStem : {pA, pB, pC}) {
+        EXPECT_EQ(pStem->GetVoice(), 0);
+        EXPECT_EQ(pStem->GetPermanentVoice(), -1);
+    }
+
+    // A tie loop ends the walk.
+    stemtest::TestTie ca(NewId());
+    ca.Join(pC->GetFirstNote(), pA->GetFirstNote());
+    pA->ChangeVoice(nullptr, 1);
+    EXPECT_EQ(pC->GetVoice(), 1);
+
+    // The members of a beam follow.
+    CStemChunk* pD = chord(Measure(2), 2000);
+    CStemChunk* pE = chord(Measure(2), 6000);
+    CStemChunk* pF = chord(Measure(2), 12000);
+    stemtest::TestBeam beam(NewId());
+    beam.Add(pD);
+    beam.Add(pE);
+    beam.Add(pF);
+    EXPECT_TRUE(pE->IsBeamed());
+    EXPECT_TRUE(pD->IsFirstInBeam());
+    EXPECT_FALSE(pE->IsFirstInBeam());
+    EXPECT_FALSE(pUntied->IsBeamed());
+    pF->ChangeVoice(nullptr, 3);
+    for (CStemChunk* pStem : {pD, pE, pF})
+        EXPECT_EQ(pStem->GetVoice(), 3);
 }
 
 TEST_F(VoiceEventTest, SwappingDisplayVoicesOfTheSelectedPair)
@@ -790,16 +1001,47 @@ TEST_F(VoiceEventTest, SelectedVoicesMoveIntoAnotherEventShownAsTheirVoicePlusFo
 
 namespace {
 
-// A fermata performer that counts its deletions.
+// A performer that counts its deletions and its render requests.
 class CountingPerformer : public CMidiNoteGroup
 {
 public:
-    explicit CountingPerformer(int* pDeleted) : CMidiNoteGroup(12, -1), m_pDeleted(pDeleted) {}
+    explicit CountingPerformer(int* pDeleted, int nKind = 12) : CMidiNoteGroup(nKind, -1), m_pDeleted(pDeleted) {}
     ~CountingPerformer() override { ++*m_pDeleted; }
     void Render(CMidiMeasure*) override {}
+    void QueueMeasures() override { ++queued; }
+    int queued = 0;
 
 private:
     int* m_pDeleted;
+};
+
+// Installs application settings for the length of a test.
+class ScopedAppSettings
+{
+public:
+    ScopedAppSettings()
+    {
+        m_owner.CreateSettingSet(false);
+        m_pOld = GetGlobalApp();
+        GetGlobalApp() = &m_owner;
+    }
+    ~ScopedAppSettings()
+    {
+        GetGlobalApp() = m_pOld;
+        SetSettingsOwnerProvider(nullptr);
+    }
+    ScopedAppSettings(const ScopedAppSettings&) = delete;
+    ScopedAppSettings& operator=(const ScopedAppSettings&) = delete;
+    // Registered before the first read.
+    void SetInt(UINT nId, int nValue)
+    {
+        m_owner.RegisterInt(nId, false, nValue);
+        RegisterPropertiesWithFramework();
+    }
+
+private:
+    IPropertiesOwner m_owner;
+    IPropertiesOwner* m_pOld = nullptr;
 };
 
 TEST_F(VoiceEventTest, AFermataGetsItsPerformerOnlyWhereTheMeasureHasAMidiMeasure)
@@ -856,6 +1098,191 @@ TEST_F(VoiceEventTest, HiddenVoicesAreHitOnlyWhileHiddenSymbolsAreShown)
     EXPECT_GT(nWith, nWithout);
     pHidden->SetHidden(false);
     EXPECT_EQ(rects(), nWith) << "a shown voice always takes part";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VoiceEventTest, TheFermataTempoStartsFromTheApplicationsSetting)
+{
+    EXPECT_EQ(TestVoice(1, 4, 0).GetFermataTempo(), 50) << "no settings";
+    ScopedAppSettings settings;
+    settings.SetInt(1066, 70);
+    EXPECT_EQ(TestVoice(2, 4, 0).GetFermataTempo(), 70);
+    EXPECT_EQ(CRestChunk(3, 4, 0).GetParam(kParamFermataTempo), 70);
+}
+
+TEST_F(VoiceEventTest, ChangingTheFermataTempoRendersAnExistingPerformerAgain)
+{
+    int nDeleted = 0;
+    CountingPerformer* pMade = nullptr;
+    const MidiPerformerFactory previous = SetMidiFermataFactory([&](CDurationChunk*) -> CMidiNoteGroup* {
+        pMade = new CountingPerformer(&nDeleted);
+        return pMade;
+    });
+    m_doc.EnableMidi();
+    CMeasure* pMeasure = scoretest::MakePart(m_doc, 1, 1)->GetManager()->GetSystem(0)->GetMeasure(0);
+    CRestChunk* pRest = AddRest(NewEvent(pMeasure, 1000), 0);
+    pRest->SetParam(kParamFermataTempo, 30, 0);
+    EXPECT_EQ(pRest->GetFermataTempo(), 30) << "stored without a performer";
+    pRest->SetFermata(-1);
+    ASSERT_NE(pMade, nullptr);
+    const int nQueued = pMade->queued;
+    pRest->SetParam(kParamFermataTempo, 80, 0);
+    EXPECT_EQ(pRest->GetFermataTempo(), 80);
+    EXPECT_EQ(pMade->queued, nQueued + 1);
+    SetMidiFermataFactory(previous);
+}
+
+TEST_F(VoiceEventTest, AStemTakenIntoAnEventGetsItsVelocityModifierWhileTheSettingIsOn)
+{
+    int nDeleted = 0;
+    int nMade = 0;
+    const MidiPerformerFactory previous = SetMidiVelocityModifierFactory([&](CDurationChunk*) -> CMidiNoteGroup* {
+        ++nMade;
+        return new CountingPerformer(&nDeleted, MIDIGROUP_VELOCITY_AS_MOD);
+    });
+    {
+        ScopedAppSettings settings;
+        settings.SetInt(1825, 1);
+        TestVoice* pStem = AddVoice(NewEvent(Measure(0), 1000), 0);
+        ASSERT_NE(pStem, nullptr);
+        EXPECT_NE(pStem->GetVelocityModifier(), nullptr);
+        AddRest(pStem->GetVerticalEvent(), 1);
+        EXPECT_EQ(nMade, 1) << "rests have none";
+    }
+    {
+        ScopedAppSettings settings;
+        settings.SetInt(1825, 0);
+        TestVoice* pStem = AddVoice(NewEvent(Measure(0), 3000), 0);
+        EXPECT_EQ(pStem->GetVelocityModifier(), nullptr);
+        EXPECT_EQ(nMade, 1);
+    }
+    SetMidiVelocityModifierFactory(previous);
+}
+
+TEST(DurationArticulationGroups, KeptOnceInRenderOrderAndOwnedByTheElement)
+{
+    int nDeleted = 0;
+    auto* pTrill = new CountingPerformer(&nDeleted, MIDIGROUP_TRILL);
+    auto* pSlur = new CountingPerformer(&nDeleted, MIDIGROUP_SLUR);
+    auto* pCrescendo = new CountingPerformer(&nDeleted, MIDIGROUP_CRESCENDO);
+    {
+        TestVoice voice(1, 4, 0);
+        voice.AddArticulationGroup(pTrill);
+        voice.AddArticulationGroup(pSlur);
+        voice.AddArticulationGroup(pTrill);
+        voice.AddArticulationGroup(pCrescendo);
+        voice.AddArticulationGroup(nullptr);
+        EXPECT_EQ(voice.GetArticulationGroups(), (std::vector<CMidiNoteGroup*>{pCrescendo, pSlur, pTrill}));
+        voice.UpdatePerformers();
+        EXPECT_EQ(pSlur->queued, 1);
+        voice.RemoveArticulationGroup(pSlur);
+        EXPECT_EQ(voice.GetArticulationGroups(), (std::vector<CMidiNoteGroup*>{pCrescendo, pTrill}));
+        EXPECT_EQ(nDeleted, 0) << "a removed group stays with the caller";
+        voice.RemoveAllArticulationGroups();
+        EXPECT_TRUE(voice.GetArticulationGroups().empty());
+        EXPECT_EQ(nDeleted, 2);
+        voice.AddArticulationGroup(pSlur);
+    }
+    EXPECT_EQ(nDeleted, 3) << "the element deletes the groups it still holds";
+}
+
+TEST_F(VoiceEventTest, SlotWalksAnswerOverTheOccupiedSlotsOnly)
+{
+    CVerticalEventChunk* pEmpty = NewEvent(Measure(0), 1000);
+    CVerticalEventChunk* pEvent = NewEvent(Measure(0), 3000);
+    TestVoice* pA = AddVoice(pEvent, 1);
+    TestVoice* pB = AddVoice(pEvent, 3);
+    RecogRect a;
+    a.rect.top = 400;
+    a.rect.bottom = 900;
+    RecogRect b;
+    b.rect.top = 250;
+    b.rect.bottom = 700;
+    pA->SetRecogRect(a);
+    pB->SetRecogRect(b);
+    pA->topExtent = 0x8010 * 256;
+    pA->bottomExtent = 0x8002 * 256;
+    pB->topExtent = 0x8006 * 256;
+    pB->bottomExtent = 0x7FF0 * 256;
+    const struct
+    {
+        const char* name;
+        std::int32_t (CVerticalEventChunk::*query)() const;
+        std::int32_t filled;
+        std::int32_t empty;
+    } cases[] = {
+        {"min top", &CVerticalEventChunk::GetMinTop, 250, INT_MAX},
+        {"max bottom", &CVerticalEventChunk::GetMaxBottom, 900, 0},
+        {"highest", &CVerticalEventChunk::GetHighestPosition, 0x8010 * 256, 0},
+        {"lowest", &CVerticalEventChunk::GetLowestPosition, 0x7FF0 * 256, INT_MAX},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ((pEvent->*c.query)(), c.filled) << c.name;
+        EXPECT_EQ((pEmpty->*c.query)(), c.empty) << c.name;
+    }
+    std::vector<CChunk*> selection{pEmpty};
+    pEvent->SelectVoices(selection);
+    EXPECT_EQ(selection, (std::vector<CChunk*>{pEmpty, pA, pB}));
+    EXPECT_EQ(pEvent->CountNotes(), 0) << "no chord stems";
+    // Two chords and a rest.
+    CVerticalEventChunk* pChords = NewEvent(Measure(1), 3000);
+    for (int nNotes : {2, 1}) {
+        int nSlot = -1;
+        const std::uint32_t nId = NewId();
+        ASSERT_TRUE(pChords->AddNewDurationChunk(nSlot, EnfTag("stem"), 4, nId));
+        auto* pStem = dynamic_cast<CStemChunk*>(pChords->FindChildById(nId));
+        ASSERT_NE(pStem, nullptr);
+        for (int i = 0; i < nNotes; ++i)
+            pStem->CreateNote(NewId());
+    }
+    AddRest(pChords, -1);
+    EXPECT_EQ(pChords->CountNotes(), 3);
+}
+
+TEST_F(VoiceEventTest, EmptyVoicesAreDeletedAndTheRestStay)
+{
+    CVerticalEventChunk* pEvent = NewEvent(Measure(0), 3000);
+    TestVoice* pEmptyFirst = AddVoice(pEvent, 0);
+    TestVoice* pFull = AddVoice(pEvent, 1);
+    TestVoice* pEmptyLast = AddVoice(pEvent, 3);
+    CRestChunk* pRest = AddRest(pEvent, 2);
+    ASSERT_NE(pEmptyFirst, nullptr);
+    ASSERT_NE(pEmptyLast, nullptr);
+    pEmptyFirst->empty = true;
+    pEmptyLast->empty = true;
+    pEvent->DeleteEmptyVoices(nullptr);
+    EXPECT_EQ(pEvent->GetVoiceChunk(0), nullptr);
+    EXPECT_EQ(pEvent->GetVoiceChunk(1), pFull);
+    EXPECT_EQ(pEvent->GetVoiceChunk(2), pRest) << "a rest always has content";
+    EXPECT_EQ(pEvent->GetVoiceChunk(3), nullptr);
+}
+
+TEST_F(VoiceEventTest, NeighboursInTheMeasureOrAlongTheStaff)
+{
+    CVerticalEventChunk* pFirst = NewEvent(Measure(0), 2000);
+    CMeasureChunk* pOther = Place(new CClefChunk(NewId()), Measure(0), 4000);
+    CVerticalEventChunk* pSecond = NewEvent(Measure(0), 6000);
+    CVerticalEventChunk* pNextBar = NewEvent(Measure(2), 500);
+    const struct
+    {
+        const char* name;
+        CMeasureChunk* got;
+        CMeasureChunk* expected;
+    } cases[] = {
+        {"next event in measure", pFirst->GetNext(true, false), pSecond},
+        {"next chunk in measure", pFirst->GetNext(true, true), pOther},
+        {"previous event in measure", pSecond->GetPrevious(true, false), pFirst},
+        {"none after in measure", pSecond->GetNext(true, false), nullptr},
+        {"across an empty bar", pSecond->GetNext(false, false), pNextBar},
+        {"back across an empty bar", pNextBar->GetPrevious(false, false), pSecond},
+        {"none before the first", pFirst->GetPrevious(false, false), nullptr},
+        {"none after the last", pNextBar->GetNext(false, true), nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.expected) << c.name;
 }
 
 } // namespace

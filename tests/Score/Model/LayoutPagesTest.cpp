@@ -165,6 +165,46 @@ TEST(LayoutPagesTest, LinesAreFoundAcrossPages)
     EXPECT_EQ(pSecond->FindLineOfBarNumber(9), nullptr);
 }
 
+TEST(LayoutPagesTest, ThePartWalksItsPagesAndAnswersNullOutsideThem)
+{
+    const CPart unlaid(77);
+    EXPECT_EQ(unlaid.GetPageCount(), 0);
+    EXPECT_EQ(unlaid.GetFirstPage(), nullptr);
+    EXPECT_EQ(unlaid.GetLastPage(), nullptr);
+    EXPECT_EQ(unlaid.GetPage(0), nullptr);
+
+    LayoutFixture part(1, 12);
+    CPart* pPart = part.Part();
+    part.UsePages(52000, 7008 + 2000, 1000);
+    part.Layout();
+    ASSERT_EQ(pPart->GetPageCount(), 3);
+    PageLayout* pages[] = {part.Pages()[0], part.Pages()[1], part.Pages()[2]};
+    struct Case
+    {
+        const char* name;
+        PageLayout* found;
+        PageLayout* expected;
+    };
+    const Case cases[] = {
+        {"page 0", pPart->GetPage(0), pages[0]},
+        {"page 2", pPart->GetPage(2), pages[2]},
+        {"page 3", pPart->GetPage(3), nullptr},
+        {"page -1", pPart->GetPage(-1), nullptr},
+        {"first", pPart->GetFirstPage(), pages[0]},
+        {"last", pPart->GetLastPage(), pages[2]},
+        {"after the first", pPart->GetNextPage(pages[0]), pages[1]},
+        {"after the last", pPart->GetNextPage(pages[2]), nullptr},
+        {"before the last", pPart->GetPreviousPage(pages[2]), pages[1]},
+        {"before the first", pPart->GetPreviousPage(pages[0]), nullptr},
+        {"after no page", pPart->GetNextPage(nullptr), nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.found, c.expected) << c.name;
+    std::vector<PageLayout*> appended = {nullptr};
+    pPart->GetPages(appended);
+    EXPECT_EQ(appended, (std::vector<PageLayout*>{nullptr, pages[0], pages[1], pages[2]}));
+}
+
 TEST(LayoutPagesTest, EveryPassReleasesTheRecordsOfTheOldLayout)
 {
     LayoutFixture part(2, 8);

@@ -1,11 +1,16 @@
 #include "LayoutTestSupport.h"
 
 #include "GDI/DC.h"
+#include "Score/Chunks/LyricData.h"
+#include "Score/Chunks/TextChunk.h"
+#include "Score/Chunks/VerticalEventChunk.h"
 #include "support/ScopedGuiApp.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+
+#include <algorithm>
 #include <QPainter>
 
 namespace {
@@ -126,6 +131,56 @@ struct ShowClefsCase
     std::int32_t laterClefWidth;
     std::vector<int> laterClefFlags; // rectangles of the carried clef at the second line's start
 };
+
+// Answers 100 units per character of the longest line and 40 per line,
+// and records what was asked.
+class MeasuringContext : public ScoreDrawContext
+{
+public:
+    CSize MeasureTextBlock(const std::vector<std::u32string>& lines, int style, int scale) override
+    {
+        std::size_t nLongest = 0;
+        for (const std::u32string& line : lines)
+            nLongest = std::max(nLongest, line.size());
+        asked.push_back({style, scale});
+        return CSize(static_cast<int>(nLongest) * 100, static_cast<int>(lines.size()) * 40);
+    }
+    std::vector<std::pair<int, int>> asked; // style, scale
+};
+
+TEST(MeasureTextsTest, TextsFingeringsAndLyricsOfEveryBarAreMeasuredAtFullSize)
+{
+    scoretest::TestScoreDocument doc;
+    CPart* pPart = scoretest::MakePart(doc, 1, 2);
+    CMeasure* pFirst = pPart->GetManager()->GetSystem(0)->GetMeasure(0);
+    CMeasure* pSecond = pPart->GetManager()->GetSystem(1)->GetMeasure(0);
+    auto* pText = new CTextChunk(901);
+    TextData data(U"abc", 3);
+    data.SetLines({U"abc", U"defgh"});
+    pText->SetTextData(data);
+    pText->StorePosition(100);
+    pFirst->AddChunk(pText);
+    auto* pMark = new CRehearsalChunk(902, 0);
+    pMark->StorePosition(200);
+    pSecond->AddChunk(pMark);
+    CVerticalEventChunk* pEvent = InsertVerticalEvent(nullptr, pSecond, 5000);
+    ASSERT_NE(pEvent, nullptr);
+    ASSERT_TRUE(pEvent->SetLyric(MakeLyric("la", ' ', 0), 0));
+    ASSERT_TRUE(pEvent->SetLyric(MakeLyric("_", ' ', 1), 1));
+    EXPECT_EQ(pText->GetTextWidth(), -1) << "nothing measured yet";
+
+    MeasuringContext context;
+    doc.Score().MeasureTextExtents(context);
+    EXPECT_EQ(pText->GetTextWidth(), 500);
+    EXPECT_EQ(pText->GetTextHeight(), 80);
+    EXPECT_EQ(pMark->GetTextWidth(), 100);
+    EXPECT_EQ(LyricWidth(pEvent->GetLyric(0)), 200);
+    EXPECT_EQ(LyricWidth(pEvent->GetLyric(1)), 0) << "a bare extender has no width";
+    EXPECT_EQ(pSecond->GetLyricLineCount(), 2);
+    EXPECT_EQ(pFirst->GetLyricLineCount(), 0);
+    const std::vector<std::pair<int, int>> asked = {{3, 100}, {kRehearsalTextStyle, 100}, {1, 100}};
+    EXPECT_EQ(context.asked, asked) << "the text's style, the rehearsal style, the lyric style; all at 100 %";
+}
 
 TEST(MeasureLineStartTest, ShowClefsDecidesWhetherACarriedClefStartsALaterLine)
 {

@@ -100,6 +100,49 @@ TEST(MeasureChunkListTest, ADeletingDetachLeavesTheListAndTheMidiSideBeforeTheCh
     EXPECT_EQ(other.GetChunkCount(), 1);
 }
 
+// A vertical event as the dynamics see it: it keeps the dynamic it is told.
+class DynamicEvent : public CMeasureChunk, public IDynamicInForce
+{
+public:
+    DynamicEvent(std::uint32_t id, std::int32_t nPosition) : CMeasureChunk(id, EnfTag("vert"))
+    {
+        StorePosition(nPosition);
+    }
+    void SetDynamic(CDynaSymbolChunk* pDynamic) override { dynamic = pDynamic; }
+    CDynaSymbolChunk* dynamic = nullptr;
+};
+
+TEST(MeasureDynamicsTest, EveryEventIsToldTheDynamicInForceAtItsPlace)
+{
+    TestScoreDocument doc;
+    CSystemManager* pManager = MakePart(doc, 1, 2)->GetManager();
+    CMeasure* pFirst = pManager->GetSystem(0)->GetMeasure(0);
+    CMeasure* pMeasure = pManager->GetSystem(1)->GetMeasure(0);
+    auto* pStart = new CDynaSymbolChunk(901, 3);
+    pStart->StorePosition(100);
+    pFirst->AddChunk(pStart);
+    auto* pBefore = new DynamicEvent(902, 1000);
+    auto* pMiddle = new CDynaSymbolChunk(903, 5);
+    pMiddle->StorePosition(2000);
+    auto* pAfter = new DynamicEvent(904, 3000);
+    auto* pAtSymbol = new DynamicEvent(905, 2000);
+    for (CMeasureChunk* pChunk : std::initializer_list<CMeasureChunk*>{pBefore, pMiddle, pAfter, pAtSymbol})
+        pMeasure->AddChunk(pChunk);
+
+    EXPECT_EQ(pMeasure->UpdateDynamics(pStart), pMiddle);
+    EXPECT_EQ(pMeasure->GetDynamicChunk(), pStart);
+    EXPECT_EQ(pBefore->dynamic, pStart) << "before the symbol the start dynamic holds";
+    EXPECT_EQ(pAtSymbol->dynamic, pMiddle) << "an event after the symbol in the list takes it";
+    EXPECT_EQ(pAfter->dynamic, pMiddle);
+
+    // Applying alone tells the events again without touching the links.
+    pMeasure->SetDynamicChunk(nullptr);
+    pMeasure->ApplyDynamics();
+    EXPECT_EQ(pBefore->dynamic, nullptr);
+    EXPECT_EQ(pAfter->dynamic, pMiddle);
+    EXPECT_EQ(pMeasure->GetEndDynamicChunk(), pMiddle);
+}
+
 TEST(MeasureLookupTest, FindChunkByIdFindsTheKeySignatureOutsideTheList)
 {
     TestScoreDocument doc;

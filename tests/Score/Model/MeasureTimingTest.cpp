@@ -235,6 +235,26 @@ TEST_F(MeasureTimingTest, AnUnlockedBarFlagsAllItsMeasuresThroughTheBarFlag)
     Bar(0)->UpdateLayout();
     EXPECT_TRUE(Measure(0, 0)->HasDurationError());
     EXPECT_TRUE(Measure(0, 1)->HasDurationError());
+
+    // With the staff above flagged, the lower one answers at once and leaves the bar flag down.
+    bBarFlag = true;
+    EXPECT_TRUE(Measure(0, 1)->CheckVoiceDurations(bBarFlag));
+    EXPECT_FALSE(bBarFlag);
+}
+
+TEST_F(MeasureTimingTest, ABarThatTakesATimeSignatureChecksItsMeasuresAgainstIt)
+{
+    MakeBars(2, 1, 3);
+    CTimeSignatureChunk* pSignature = Bar(0)->GetTimeSignature();
+    ASSERT_NE(pSignature, nullptr);
+    ASSERT_EQ(Bar(1)->GetTimeSignature(), pSignature);
+    pSignature->RemoveSystem(Bar(1), false);
+    ASSERT_EQ(Bar(1)->GetTimeSignature(), nullptr);
+    Build(Measure(1), "v0:h@0 v0:h@100");
+    EXPECT_FALSE(Measure(1)->HasDurationError()) << "without a signature the bar is as long as its music";
+
+    pSignature->AddSystem(Bar(1), true);
+    EXPECT_TRUE(Measure(1)->HasDurationError()) << "two halves overfill 3/4";
 }
 
 TEST_F(MeasureTimingTest, OssiaRepeatLastAndMultiRestMeasuresAreNotChecked)

@@ -131,6 +131,16 @@ TEST_F(PageImageTest, RenderingScalesTheFoundPageAndReportsAMissingOne)
     EXPECT_EQ(pBitmap->GetBitmapDimension(), CSize(73, 48));
     EXPECT_TRUE(strMessage.IsEmpty());
 
+    // A header without a resolution renders as 300 dpi instead of dividing by 0.
+    ASSERT_TRUE(Tiff("A/NoResolution.tif", 1, 0));
+    PageImageRef unknown(Path("A/NoResolution.tif").GetString(), 0);
+    ASSERT_TRUE(unknown.Resolve(CString(), CString()));
+    EXPECT_LE(unknown.GetResolution(), 0.0);
+    std::unique_ptr<CBitmap> pUnknown = unknown.Render(10, 77724, 100584, strMessage);
+    ASSERT_NE(pUnknown, nullptr);
+    EXPECT_EQ(pUnknown->GetBitmapDimension(), CSize(73, 48));
+    EXPECT_TRUE(strMessage.IsEmpty());
+
     PageImageRef missing("/no/such/Scan.tif", 4);
     EXPECT_FALSE(missing.Resolve(CString(), CString()));
     EXPECT_EQ(missing.Render(100, 77724, 100584, strMessage), nullptr);
@@ -266,8 +276,9 @@ TEST_F(PageImageTest, PagesKnowTheirImageAndDrawItOnceRenderedFromTheCache)
     EXPECT_EQ(nPage, 0);
     EXPECT_TRUE(part.Pages()[1]->GetImageInfo(strPath, nPage));
     EXPECT_EQ(nPage, 1);
-    if (part.Pages().size() > 2)
+    if (part.Pages().size() > 2) {
         EXPECT_FALSE(part.Pages()[2]->GetImageInfo(strPath, nPage));
+    }
 
     ScoreDrawContext context;
     context.SetScale(10);

@@ -7,7 +7,11 @@
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/FrameOperations.h"
 #include "Score/Chunks/SignatureOperations.h"
+#include "Score/Chunks/TextChunk.h"
 #include "Score/Model/EnfObjectFactory.h"
+#include "UI/Drawing/ScoreDrawContext.h"
+#include "View.h"
+#include "support/ScopedGuiApp.h"
 
 #include <gtest/gtest.h>
 
@@ -286,6 +290,89 @@ TEST(ScoreFileWriteTest, WithoutMidiThePortVolumesAreUnsetAndTheDrumTrackHasItsD
     EXPECT_EQ(scorefiletest::U32At(header, header.size() - 9), 64u);
     EXPECT_EQ(scorefiletest::U32At(header, header.size() - 5), 100u);
     EXPECT_EQ(header.back(), 0);
+}
+
+// --- opening with a view ---------------------------------------------------------------------------
+
+class PlainView : public CView
+{
+public:
+    void OnDraw(CDC*) override {}
+};
+
+// Every text block is 700 x 50.
+class FixedMeasuring : public ScoreDrawContext
+{
+public:
+    CSize MeasureTextBlock(const std::vector<std::u32string>&, int, int) override { return CSize(700, 50); }
+};
+
+class OpenWithViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CPart* pPart = MakePart(m_author, 1, 2);
+        auto* pText = new CTextChunk(++m_author.Counter());
+        pText->SetTextData(TextData(U"Allegro", 0));
+        pPart->GetManager()->GetSystem(1)->GetMeasure(0)->AddChunk(pText);
+        m_file = scorefiletest::SaveScore(m_author.Score());
+        ASSERT_FALSE(m_file.empty());
+    }
+    static CTextChunk* TextOf(TestScoreDocument& doc)
+    {
+        CMeasure* pMeasure = doc.Score().GetPart(0)->GetManager()->GetSystem(1)->GetMeasure(0);
+        return dynamic_cast<CTextChunk*>(pMeasure->FindChunkByTag(EnfTag("text")));
+    }
+
+    bvtest::ScopedGuiApp m_app;
+    TestScoreDocument m_author;
+    Bytes m_file;
+};
+
+TEST_F(OpenWithViewTest, TextsAreMeasuredOnTheViewsContextBeforeTheLayout)
+{
+    FixedMeasuring context;
+    std::vector<CDocument*> asked;
+    // Restores the source whatever happens.
+    struct SourceScope
+    {
+        ScoreMeasuringContextSource old;
+        ~SourceScope() { SetScoreMeasuringContextSource(std::move(old)); }
+    } scope{SetScoreMeasuringContextSource([&](CDocument* pDoc) -> ScoreDrawContext* {
+        asked.push_back(pDoc);
+        return &context;
+    })};
+
+    // Without a view the score is neither measured nor laid out.
+    TestScoreDocument plain;
+    ASSERT_TRUE(scorefiletest::LoadScoreBytes(plain, m_file));
+    ASSERT_NE(TextOf(plain), nullptr);
+    EXPECT_EQ(TextOf(plain)->GetTextWidth(), -1);
+    EXPECT_EQ(plain.Score().GetPart(0)->GetPageCount(), 0);
+    EXPECT_TRUE(asked.empty());
+
+    TestScoreDocument viewed;
+    viewed.Document()->m_bAutoDelete = FALSE;
+    PlainView view;
+    viewed.Document()->AddView(&view);
+    ASSERT_TRUE(scorefiletest::LoadScoreBytes(viewed, m_file));
+    EXPECT_EQ(asked, std::vector<CDocument*>{viewed.Document()});
+    ASSERT_NE(TextOf(viewed), nullptr);
+    EXPECT_EQ(TextOf(viewed)->GetTextWidth(), 700);
+    EXPECT_EQ(TextOf(viewed)->GetTextHeight(), 50);
+    EXPECT_GT(viewed.Score().GetPart(0)->GetPageCount(), 0);
+    EXPECT_GT(viewed.Score().GetLayoutCounter(), plain.Score().GetLayoutCounter());
+
+    // A source that has no context for the document leaves the measuring
+    // to the score's own deviceless context: the text is measured all the same.
+    SetScoreMeasuringContextSource([](CDocument*) -> ScoreDrawContext* { return nullptr; });
+    TestScoreDocument fallback;
+    fallback.Document()->m_bAutoDelete = FALSE;
+    PlainView fallbackView;
+    fallback.Document()->AddView(&fallbackView);
+    ASSERT_TRUE(scorefiletest::LoadScoreBytes(fallback, m_file));
+    EXPECT_GE(TextOf(fallback)->GetTextWidth(), 0);
 }
 
 // --- the part-id list and damaged grids --------------------------------------------------------

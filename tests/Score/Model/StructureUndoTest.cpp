@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 using namespace bv;
@@ -291,6 +293,51 @@ TEST(StructureOperationTest, PartInsertionAndDeletionUseTheRecordedIds)
     doc.History().Redo();
     ASSERT_EQ(doc.Score().GetPartCount(), 2);
     EXPECT_EQ(doc.Score().GetPart(1)->GetManager()->GetSystem(0)->GetEndBarline()->GetId(), 505u);
+}
+
+TEST(StructureOperationTest, PartOperationsRecordedFromALivePartKeepItsSkeleton)
+{
+    TestScoreDocument doc;
+    MakePart(doc, 1, 1);
+    CPart* pPart = MakePart(doc, 2, 3);
+    MakePart(doc, 1, 1);
+    auto skeleton = [](const PartSkeletonIds& ids) {
+        return std::vector<std::uint32_t>{static_cast<std::uint32_t>(ids.index), ids.part, ids.staff, ids.bar,
+                                          ids.measure, ids.beginBarline, ids.endBarline};
+    };
+    CSystem* pBar = pPart->GetManager()->GetSystem(0);
+    const std::vector<std::uint32_t> recorded = skeleton(PartSkeletonIds::Of(pPart));
+    EXPECT_EQ(recorded, (std::vector<std::uint32_t>{1, pPart->GetId(), pPart->GetManager()->GetStaff(0)->GetId(),
+                                                    pBar->GetId(), pBar->GetMeasure(0)->GetId(),
+                                                    pBar->GetBeginBarline()->GetId(),
+                                                    pBar->GetEndBarline()->GetId()}));
+    EXPECT_EQ(skeleton(PartSkeletonIds::Of(nullptr)), std::vector<std::uint32_t>(7, 0));
+
+    auto* pDelete = new COpPartDel(pPart);
+    EXPECT_EQ(pDelete->GetRoot(), &doc.Score());
+    const std::uint32_t nId = pPart->GetId();
+    EditTransaction& t = doc.Transaction();
+    t.Begin(0);
+    t.Perform(pDelete);
+    t.End();
+    ASSERT_EQ(doc.Score().GetPartCount(), 2);
+    EXPECT_EQ(doc.Score().FindPart(nId), nullptr);
+    doc.History().Undo();
+    ASSERT_EQ(doc.Score().GetPartCount(), 3);
+    CPart* pBack = doc.Score().GetPart(1);
+    EXPECT_EQ(pBack->GetId(), nId);
+    EXPECT_EQ(skeleton(PartSkeletonIds::Of(pBack)), recorded) << "one staff, bar, measure and barlines, same ids";
+
+    // An insertion recorded from the live part cannot insert it twice; its
+    // inverse removes it and the insertion then restores it.
+    COpPartIns insert(pBack);
+    EXPECT_FALSE(insert.Execute());
+    std::unique_ptr<COperation> pInverse(insert.CreateInverse());
+    EXPECT_TRUE(pInverse->Execute());
+    EXPECT_EQ(doc.Score().FindPart(nId), nullptr);
+    EXPECT_TRUE(insert.Execute());
+    ASSERT_EQ(doc.Score().GetPartCount(), 3);
+    EXPECT_EQ(skeleton(PartSkeletonIds::Of(doc.Score().GetPart(1))), recorded);
 }
 
 } // namespace

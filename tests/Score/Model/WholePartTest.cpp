@@ -126,8 +126,9 @@ TEST(CleanRecognizedGridTest, TheStaffKindFollowsTheLineCountsOfItsMeasures)
                                                    : Kind::Standard;
         EXPECT_EQ(kind, c.kind) << c.name;
         EXPECT_EQ(pStaff->GetMeasure(0)->GetParam(MEASUREPARAM_LINE_COUNT), c.lineCount) << c.name;
-        if (c.kind == Kind::Tablature)
+        if (c.kind == Kind::Tablature) {
             EXPECT_EQ(pStaff->GetTemplateIndex(), c.lineCount == 6 ? 9 : 13) << c.name;
+        }
         EXPECT_EQ(doc.History().Count(), 0) << c.name;
     }
 }
