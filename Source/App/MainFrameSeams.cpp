@@ -105,24 +105,20 @@ void CBVMiniConsole::SetShown(bool bShown)
 
 void CBVMiniConsole::PlayPause()
 {
-    // The score document's transport lands with the playback subsystem.
-    if (!mfseams_detail::ActiveScoreDocument())
-        return;
-    BV_LOG(INFO) << "mini console: score playback is not available in this build";
+    if (CBrevisto4Doc* pDoc = mfseams_detail::ActiveScoreDocument())
+        pDoc->OnPlayPause();
 }
 
 void CBVMiniConsole::Stop()
 {
-    if (!mfseams_detail::ActiveScoreDocument())
-        return;
-    BV_LOG(INFO) << "mini console: score playback is not available in this build";
+    if (CBrevisto4Doc* pDoc = mfseams_detail::ActiveScoreDocument())
+        pDoc->OnStop();
 }
 
 void CBVMiniConsole::ToBeginning()
 {
-    if (!mfseams_detail::ActiveScoreDocument())
-        return;
-    BV_LOG(INFO) << "mini console: score playback is not available in this build";
+    if (CBrevisto4Doc* pDoc = mfseams_detail::ActiveScoreDocument())
+        pDoc->OnRewind();
 }
 
 void CBVMiniConsole::UpdateTransport(CCmdUI* pCmdUI)

@@ -46,8 +46,8 @@ public:
     // The live console widgets, in creation order.
     std::vector<QWidget*> GetConsoleWidgets() const;
 
-    // Transport: each runs the active score document's operation; nothing
-    // here until the score document lands.
+    // Transport: each runs the active score document's operation (play or
+    // pause, stop, rewind); nothing without one.
     void PlayPause();
     void Stop();
     void ToBeginning();

@@ -2,6 +2,10 @@
 
 #include "Progress.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
+
 namespace bv {
 
 namespace scoreprogress {
@@ -26,7 +30,59 @@ CScoreProgressRunner& Runner()
     return runner;
 }
 
+// The multi-worker dialog as a recognition job sees it.
+class WorkerCalls : public IRecogWorkerProgress
+{
+public:
+    explicit WorkerCalls(CMultithreadProgress* pProgress) : m_pProgress(pProgress) {}
+    int GetWorkerCount() const override { return m_pProgress->GetWorkerCount(); }
+    IScoreProgress* GetWorker(int nIndex) override
+    {
+        CProgressInterface* pChild = m_pProgress->GetChild(nIndex);
+        if (!pChild)
+            return nullptr;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_ptr<ProgressCalls>& pCalls = m_workers[pChild];
+        if (!pCalls)
+            pCalls = std::make_unique<ProgressCalls>(pChild);
+        return pCalls.get();
+    }
+    void SetWorkerText(int nIndex, const CString& strText) override
+    {
+        if (CProgressInterface* pChild = m_pProgress->GetChild(nIndex))
+            pChild->SetText(strText);
+    }
+    void UnitDone() override { ++m_pProgress->m_nUnitsDone; }
+    bool IsCancelled() const override { return m_pProgress->IsCancelled(); }
+
+private:
+    CMultithreadProgress* m_pProgress;
+    std::mutex m_mutex;
+    std::map<CProgressInterface*, std::unique_ptr<ProgressCalls>> m_workers;
+};
+
+struct WorkerJob
+{
+    const std::function<bool(IRecogWorkerProgress*)>* pJob;
+};
+
+int runWorkerJob(CMultithreadProgress* pProgress, void* pUserData)
+{
+    const auto* pJob = static_cast<WorkerJob*>(pUserData);
+    WorkerCalls calls(pProgress);
+    return (*pJob->pJob)(&calls) ? 1 : 0;
+}
+
 } // namespace scoreprogress
+
+bool RunRecognitionWorkers(int nWorkers, int nTotal, const std::function<bool(IRecogWorkerProgress*)>& job)
+{
+    if (!job)
+        return false;
+    scoreprogress::WorkerJob data{&job};
+    CMultithreadProgress progress(nWorkers, nTotal, &scoreprogress::runWorkerJob, &data);
+    return progress.Run() == 1;
+}
 
 bool CScoreProgressRunner::Run(const CString& strText, const ScoreProgressJob& job)
 {

@@ -2,7 +2,10 @@
 // images) behind the application's progress dialog.
 #pragma once
 
+#include "Recognition/RecogJob.h"
 #include "Score/Model/ScoreServices.h"
+
+#include <functional>
 
 namespace bv {
 
@@ -17,6 +20,9 @@ public:
 // Makes the application's runner the score model's (once the application
 // object exists); the removal puts back none.
 void InstallScoreProgressRunner();
+// Runs a recognition job behind the multi-worker progress dialog
+// (CMultithreadProgress) with the workers and total; the job's answer.
+bool RunRecognitionWorkers(int nWorkers, int nTotal, const std::function<bool(IRecogWorkerProgress*)>& job);
 void RemoveScoreProgressRunner();
 
 } // namespace bv

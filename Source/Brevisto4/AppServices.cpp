@@ -1,5 +1,6 @@
 #include "AppServices.h"
 
+#include "IO/Clipboard/ScoreClipboard.h"
 #include "IO/Document/Autosave.h"
 
 #include "AfxGlobals.h"

@@ -172,15 +172,8 @@ CString& LastScannedFilePath();
 // ---------------------------------------------------------------------------
 // Clipboards and the drum-pattern style holder
 
-class ScoreClipboard
-{
-public:
-    ScoreClipboard() = default;
-    virtual ~ScoreClipboard() = default;
-    // Releases the hidden clipboard document, score and association map.
-    virtual void Clear() {}
-    virtual bool IsEmpty() const { return true; }
-};
+// The score clipboard (IO/Clipboard/ScoreClipboard.h).
+class ScoreClipboard;
 
 class CMidiClipboard
 {
@@ -191,7 +184,8 @@ public:
 };
 
 // The clipboards the application creates; the score and MIDI subsystems
-// register makers of their own. Empty functions restore the plain ones.
+// register makers of their own. Empty functions restore the plain ones
+// (for the score: a score clipboard made here).
 using ScoreClipboardFactory = std::function<ScoreClipboard*()>;
 using MidiClipboardFactory = std::function<CMidiClipboard*()>;
 ScoreClipboardFactory SetScoreClipboardFactory(ScoreClipboardFactory factory);

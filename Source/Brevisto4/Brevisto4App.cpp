@@ -10,6 +10,7 @@
 #include "DocumentClasses.h"
 #include "Document/DocTemplate.h"
 #include "GuiThreadMessageBox.h"
+#include "IO/Clipboard/ScoreClipboard.h"
 #include "LanguageSettingsDlg.h"
 #include "Logging.h"
 #include "MainFrame.h"

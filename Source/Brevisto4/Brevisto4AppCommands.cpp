@@ -13,6 +13,7 @@
 #include "Document/DocTemplate.h"
 #include "Document/Document.h"
 #include "DocumentClasses.h"
+#include "IO/Clipboard/ScoreClipboard.h"
 #include "MainFrameSeams.h"
 #include "SettingsCatalogue.h"
 #include "WinApi/SystemFunctions.h"

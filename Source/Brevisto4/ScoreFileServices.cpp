@@ -2,15 +2,21 @@
 
 #include "AppCommandHooks.h"
 #include "AppServices.h"
+#include "AssociateSeams.h"
+#include "BVQtActionManager.h"
+#include "BlueTabBar.h"
+#include "ScoreProgressRunner.h"
 #include "Brevisto4App.h"
 #include "Document/DocTemplate.h"
 #include "DocumentClasses.h"
 #include "FrameWnd.h"
 #include "MainFrame.h"
 #include "Score/Pagging/PaletteToolManager.h"
+#include "IO/Clipboard/ScoreClipboard.h"
 #include "IO/Document/Autosave.h"
 #include "IO/Document/DocumentSeams.h"
 #include "IO/Document/ScoreDocument.h"
+#include "IO/Document/ScoreDocumentCommands.h"
 #include "IO/DocumentProperties.h"
 #include "IO/InstrumentNames.h"
 #include "IO/InstrumentTemplates.h"
@@ -106,7 +112,40 @@ void InstallScoreFileServices()
         pFrame->ShowPaletteSelector(false);
     };
     SetScoreDocumentAppHooks(std::move(docHooks));
+
+    ScoreDocumentCommandHooks commandHooks;
+    commandHooks.showWorkspacePage = [](UINT nPage) {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        CMainFrame* pFrame = pApp ? pApp->GetMainFrame() : nullptr;
+        if (CBlueTabBar* pTabBar = pFrame ? pFrame->GetTabBar() : nullptr)
+            pTabBar->SetCurrentPage(nPage);
+    };
+    commandHooks.playbackExists = []() { return CMidiPlayback::Get() != nullptr; };
+    commandHooks.ensurePlayback = []() { CMidiPlayback::GetOrCreate(); };
+    commandHooks.isActiveViewMidiView = []() {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        return pApp && dynamic_cast<CMidiView*>(pApp->GetActiveView()) != nullptr;
+    };
+    commandHooks.isMiniConsoleActionChecked = []() {
+        BVQtAction* pAction = BVQtActionManager::Instance()->FindAction(static_cast<int>(kCmdToggleMiniConsole));
+        return pAction && pAction->isChecked();
+    };
+    commandHooks.triggerMiniConsoleAction = []() {
+        if (BVQtAction* pAction = BVQtActionManager::Instance()->FindAction(static_cast<int>(kCmdToggleMiniConsole)))
+            pAction->trigger();
+    };
+    SetScoreDocumentCommandHooks(std::move(commandHooks));
+
+    RecognitionAppHooks recognitionHooks;
+    recognitionHooks.convertPdfToTiff = [](const CString& strPdf, const CString& strTiff) {
+        return ConvertPdfToTiff(strPdf, strTiff, AfxGetMainWnd());
+    };
+    recognitionHooks.convertedPdfTiffPath = &ConvertedPdfTiffPath;
+    recognitionHooks.countImageFilePages = &CountImageFilePages;
+    recognitionHooks.runWorkers = &RunRecognitionWorkers;
+    SetRecognitionAppHooks(std::move(recognitionHooks));
     SetAutosaveRecoveryOffer(&RecoverNextAutosaveFile);
+    SetScoreClipboardFactory([]() -> ScoreClipboard* { return new ScoreClipboard; });
 
     AppCommandHooks hooks = GetAppCommandHooks();
     hooks.markAllInstrumentsChanged = [](CBrevisto4Doc* pDoc) {

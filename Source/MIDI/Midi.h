@@ -119,6 +119,8 @@ public:
     int m_nRangeLastMeasure = 0;
     std::uint8_t m_bWholePiece = 1;
     std::uint8_t m_bLoop = 0;
+    // Measure where Play starts (set by the MIDI views); 0 the beginning.
+    int m_nStartMeasure = 0;
 
     // --- playback ---
     IMidiPlayEngine* GetPlayEngine(bool bWithRecorder);

@@ -176,6 +176,17 @@ public:
     virtual void ForgetEvent(CMidiTrackEvent* pEvent) = 0;
     // Lets go of the sequence; stops first when current.
     virtual void DetachSequence() = 0;
+    // Moves the play position to the start of the measure (0-based).
+    virtual void SeekToMeasure(int nMeasure) {}
+    // The position kept from an interrupted recording; false when none.
+    virtual bool GetSavedPosition(int& nTick) { return false; }
+    virtual void ClearSavedPosition() {}
+    // Recording: the tracks to record into with their channels, the values
+    // list handed with them, then the start in mode 0 (real time) or 2 (step
+    // time).
+    virtual void SetRecordTracks(const std::vector<CMidiTrack*>& tracks, const std::vector<UINT>& channels,
+                                 const std::vector<UINT>& values) {}
+    virtual void StartRecording(int nMode) {}
 };
 
 // Makes the engine of a sequence; without a factory there is no engine, so

@@ -456,6 +456,46 @@ TEST_F(MainFrameTest, MiniConsoleToggleFollowsItsShownState)
     EXPECT_TRUE(m_owner->GetSettingBool(8362));
 }
 
+// A score document that records its transport commands.
+class TransportDoc : public CBrevisto4Doc
+{
+public:
+    void OnPlayPause() override { calls.push_back("play-pause"); }
+    void OnStop() override { calls.push_back("stop"); }
+    void OnRewind() override { calls.push_back("rewind"); }
+    std::vector<std::string> calls;
+};
+
+// The frame layer's own answer: the active frame's view and its document.
+void frameLayerTargets(CWnd* pMainWnd, CommandTargets& targets)
+{
+    auto* pMain = dynamic_cast<CFrameWnd*>(pMainWnd);
+    if (!pMain)
+        return;
+    CFrameWnd* pFrame = pMain->GetActiveFrame() ? pMain->GetActiveFrame() : pMain;
+    targets.pFrame = pFrame;
+    if (CView* pView = pFrame->GetActiveView()) {
+        targets.pView = pView;
+        targets.pDocument = pView->GetDocument();
+    }
+}
+
+TEST_F(MainFrameTest, TheMiniConsoleTransportRunsTheActiveScoreDocumentsCommands)
+{
+    m_pFrame = MakeFrame();
+    CBVMiniConsole* pConsole = m_pFrame->GetMiniConsole();
+    TransportDoc doc;
+    BVQtActionManager::SetActiveTargetResolver([&doc](CWnd*, CommandTargets& targets) { targets.pDocument = &doc; });
+    pConsole->PlayPause();
+    pConsole->Stop();
+    pConsole->ToBeginning();
+    BVQtActionManager::SetActiveTargetResolver(&frameLayerTargets);
+    EXPECT_EQ(doc.calls, (std::vector<std::string>{"play-pause", "stop", "rewind"}));
+    // Without an active score document nothing runs.
+    pConsole->PlayPause();
+    EXPECT_EQ(doc.calls.size(), 3u);
+}
+
 } // namespace
 
 namespace {

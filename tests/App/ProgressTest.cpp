@@ -3,6 +3,7 @@
 // the multi-worker form, and questions asked from worker threads.
 #include "GuiThreadMessageBox.h"
 #include "Progress.h"
+#include "ScoreProgressRunner.h"
 
 #include "AfxExceptions.h"
 #include "BVQtEvents.h"
@@ -392,6 +393,36 @@ TEST_F(ProgressFacilityTest, MultiWorkerRunReturnsTheCallbackResult)
             EXPECT_DOUBLE_EQ(progress.m_dPosition.load(), 1.0); // copied by the closing tick
         }
     }
+}
+
+TEST_F(ProgressFacilityTest, ARecognitionJobSeesOneProgressSlotPerWorkerAndItsAnswerIsTheRuns)
+{
+    for (const bool bSucceed : {true, false}) {
+        SCOPED_TRACE(bSucceed);
+        answerWhenDone();
+        int nWorkers = 0;
+        std::vector<IScoreProgress*> workerSlots;
+        bool bSameSlot = false;
+        const bool bDone = RunRecognitionWorkers(3, 2, [&](IRecogWorkerProgress* pProgress) {
+            nWorkers = pProgress->GetWorkerCount();
+            for (int i = 0; i < 4; ++i)
+                workerSlots.push_back(pProgress->GetWorker(i));
+            bSameSlot = pProgress->GetWorker(1) == workerSlots[1];
+            pProgress->SetWorkerText(0, "Sonata, p. 1");
+            workerSlots[0]->BeginSubRange(2);
+            workerSlots[0]->Step(1);
+            pProgress->UnitDone();
+            return bSucceed && !pProgress->IsCancelled();
+        });
+        EXPECT_EQ(bDone, bSucceed);
+        EXPECT_EQ(nWorkers, 3);
+        ASSERT_EQ(workerSlots.size(), 4u);
+        EXPECT_NE(workerSlots[0], nullptr);
+        EXPECT_NE(workerSlots[0], workerSlots[2]);
+        EXPECT_EQ(workerSlots[3], nullptr) << "no slot past the workers";
+        EXPECT_TRUE(bSameSlot);
+    }
+    EXPECT_FALSE(RunRecognitionWorkers(2, 1, {}));
 }
 
 // ---------------------------------------------------------------------------

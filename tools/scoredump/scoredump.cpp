@@ -7,7 +7,16 @@
 //                                  "keys": [{"measure", "fifths"}], "times": [{"measure", "time"}]}]}],
 //  "measures": [{"part", "number", "time": "3/4", "key": fifths,
 //                "events": [{"staff", "voice", "onset", "duration", "rest", "pitches", "tie", "grace"}],
-//                "tempo": [], "dynamics": [{"staff", "position", "name"}], "lyrics": []}]}
+//                "tempo": [{"staff", "position", "type", "quarters", ...}],
+//                "dynamics": [{"staff", "position", "name"}],
+//                "lyrics": [{"staff", "position", "line", "text", "syllable"}]}]}
+//
+// Tempo entries by type: "metronome" with "unit" (the beat unit code: 3
+// half, 4 quarter, 5 eighth), "dots" and "bpm" as written; "word" with its
+// "kind" (1-9) and "text" (empty for the standard word); "rubato" with
+// "permille". "quarters" is the tempo in quarter notes per minute from the
+// mark on. Lyric lines count from 0; "syllable" says how the syllable
+// continues: "end", "hyphen" or "extender".
 //
 // Onsets and durations are quarter notes as reduced fractions ("0", "3/2",
 // "1/3"); pitches are spelled as step, alteration and octave ("C4" is middle
@@ -25,6 +34,7 @@
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/StemChunk.h"
+#include "Score/Chunks/TempoChunks.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/Part.h"
@@ -188,6 +198,69 @@ void CollectEvents(CMeasure* pMeasure, int nStaff, std::vector<Event>& events)
     }
 }
 
+// The tempo marks of one staff's measure; nothing for other elements.
+void CollectTempo(CMeasureChunk* pChunk, int nStaff, QJsonArray& tempo)
+{
+    QJsonObject entry{{"staff", nStaff}, {"position", static_cast<int>(pChunk->GetPosition())}};
+    if (auto* pMark = dynamic_cast<CTempoMarkChunk*>(pChunk)) {
+        int nUnit = 4;
+        int nDots = 0;
+        int nBpm = 0;
+        pMark->GetData(nUnit, nDots, nBpm);
+        entry.insert("type", "metronome");
+        entry.insert("unit", nUnit);
+        entry.insert("dots", nDots);
+        entry.insert("bpm", nBpm);
+        entry.insert("quarters", pMark->GetTempo());
+    } else if (auto* pWord = dynamic_cast<CTempoSymbolChunk*>(pChunk)) {
+        entry.insert("type", "word");
+        entry.insert("kind", pWord->GetKind());
+        entry.insert("text", pWord->GetUncommonName().ToQString());
+        entry.insert("quarters", pWord->GetTempo());
+    } else if (auto* pRubato = dynamic_cast<CTempoRubatoChunk*>(pChunk)) {
+        entry.insert("type", "rubato");
+        entry.insert("permille", pRubato->GetValue());
+        entry.insert("quarters", pRubato->GetTempo());
+    } else {
+        return;
+    }
+    tempo.append(entry);
+}
+
+QString SyllableEnd(char chKind)
+{
+    switch (chKind) {
+    case '-': return QStringLiteral("hyphen");
+    case '_': return QStringLiteral("extender");
+    default: return QStringLiteral("end");
+    }
+}
+
+// The filled lyric lines of the measure's vertical events, by position.
+void CollectLyrics(CMeasure* pMeasure, int nStaff, QJsonArray& lyrics)
+{
+    std::vector<CMeasureChunk*> chunks;
+    pMeasure->CollectVerticalEvents(chunks);
+    std::stable_sort(chunks.begin(), chunks.end(),
+                     [](CMeasureChunk* a, CMeasureChunk* b) { return a->GetPosition() < b->GetPosition(); });
+    for (CMeasureChunk* pChunk : chunks) {
+        auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk);
+        if (!pEvent)
+            continue;
+        const std::vector<LyricEntry>& entries = pEvent->GetLyricLines().GetEntries();
+        for (std::size_t nLine = 0; nLine < entries.size(); ++nLine) {
+            const LyricEntry& entry = entries[nLine];
+            if (entry.m_bEmpty || entry.m_strText.IsEmpty())
+                continue;
+            lyrics.append(QJsonObject{{"staff", nStaff},
+                                      {"position", static_cast<int>(pEvent->GetPosition())},
+                                      {"line", static_cast<int>(nLine)},
+                                      {"text", entry.m_strText.ToQString()},
+                                      {"syllable", SyllableEnd(entry.m_chKind)}});
+        }
+    }
+}
+
 QJsonObject DumpStaff(CStaff* pStaff, CSystemManager* pManager, int nIndex)
 {
     QJsonArray clefs, keys, times;
@@ -245,7 +318,7 @@ QJsonObject Dump(CScore& score, const QString& path)
         for (int b = 0; b < pManager->GetSystemCount(); ++b) {
             CSystem* pBar = pManager->GetSystem(b);
             std::vector<Event> events;
-            QJsonArray dynamics;
+            QJsonArray dynamics, tempo, lyrics;
             int nFifths = 0;
             for (int s = 0; s < pManager->GetStaffCount(); ++s) {
                 CStaff* pStaff = pManager->GetStaff(s);
@@ -255,7 +328,9 @@ QJsonObject Dump(CScore& score, const QString& path)
                 if (s == 0 && pMeasure->GetKeySignatureChunk())
                     nFifths = pMeasure->GetKeySignatureChunk()->GetMidiKey();
                 CollectEvents(pMeasure, s, events);
+                CollectLyrics(pMeasure, s, lyrics);
                 for (CMeasureChunk* pChunk : pMeasure->GetChunks()) {
+                    CollectTempo(pChunk, s, tempo);
                     if (auto* pDynamic = dynamic_cast<CDynaSymbolChunk*>(pChunk))
                         dynamics.append(QJsonObject{{"staff", s},
                                                     {"position", static_cast<int>(pDynamic->GetPosition())},
@@ -274,9 +349,9 @@ QJsonObject Dump(CScore& score, const QString& path)
                 {"time", TimeText(pBar ? pBar->GetTimeSignature() : nullptr)},
                 {"key", nFifths},
                 {"events", eventList},
-                {"tempo", QJsonArray()},
+                {"tempo", tempo},
                 {"dynamics", dynamics},
-                {"lyrics", QJsonArray()},
+                {"lyrics", lyrics},
             });
         }
     }

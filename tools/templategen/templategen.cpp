@@ -6,7 +6,8 @@
 // dialog (CScore::CreateFromTemplate without a template file), with these
 // choices (see README.md beside this file):
 // - 4 bars per system and as many systems as the record's systems per page
-//   (variant 0), every bar in 4/4 with no key signature;
+//   (variant 0), every bar in 4/4, each staff's key signature its
+//   transposition (0 for most);
 // - staff spacing from the first staff's size (tenths of a point), the gap
 //   between staves from the first staff's distance and the gap between
 //   systems from the last staff's distance;

@@ -18,7 +18,6 @@ struct Seams
     MidiFileWriterHook midiWriter;
     ImageAssociateNotFoundDialog imageDialog;
     NewScoreDialog newScoreDialog;
-    RecognitionStart recognition;
 };
 
 Seams& seams()
@@ -77,16 +76,6 @@ NewScoreDialog SetNewScoreDialog(NewScoreDialog dialog)
 const NewScoreDialog& GetNewScoreDialog()
 {
     return docseams_detail::seams().newScoreDialog;
-}
-
-RecognitionStart SetRecognitionStart(RecognitionStart start)
-{
-    return std::exchange(docseams_detail::seams().recognition, std::move(start));
-}
-
-const RecognitionStart& GetRecognitionStart()
-{
-    return docseams_detail::seams().recognition;
 }
 
 BOOL ReportUnreadableFile(LPCSTR lpszPathName)

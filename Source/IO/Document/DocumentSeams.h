@@ -1,7 +1,7 @@
 // What the score document uses of subsystems above it or not built yet:
 // the application object (launch flags, opening files, documents, busy
 // state), the MIDI file reader and writer, the dialog for missing page
-// images, the New Score dialog and the recognition start. Each entry answers
+// images, the New Score dialog. Each entry answers
 // neutrally until its owner registers the real one (see each entry).
 #pragma once
 
@@ -114,11 +114,6 @@ struct NewScoreRequest
 using NewScoreDialog = std::function<bool(NewScoreRequest& request)>;
 NewScoreDialog SetNewScoreDialog(NewScoreDialog dialog);
 const NewScoreDialog& GetNewScoreDialog();
-
-// Recognition of the pending pages into the document; without one it fails.
-using RecognitionStart = std::function<bool(CBrevisto4Doc* pDoc)>;
-RecognitionStart SetRecognitionStart(RecognitionStart start);
-const RecognitionStart& GetRecognitionStart();
 
 // Message for a file this build cannot read; FALSE.
 BOOL ReportUnreadableFile(LPCSTR lpszPathName);

@@ -411,8 +411,7 @@ BOOL CBrevisto4Doc::OnNewDocument()
     BOOL bResult = FALSE;
     if (dwFlags & kLaunchBeginRecognition) {
         clearLaunchFlags(kLaunchBeginRecognition);
-        const RecognitionStart& start = GetRecognitionStart();
-        const bool bRecognised = start && start(this);
+        const bool bRecognised = StartRecognition() != 0;
         m_bForceSaveAs = true;
         if (hooks.setPaletteMode)
             hooks.setPaletteMode(kPaletteRecognised | kPaletteEditing, kPaletteRecognised);
@@ -731,8 +730,9 @@ void CBrevisto4Doc::OnFileSaveAs()
         nType = kSaveTypeMidi1;
     else if (!bScore)
         nType = kSaveTypeMidi0;
-    SaveAs(CString(chosen), nType, false);
-    m_bForceSaveAs = false;
+    // Only a write that succeeded ends the forced Save As.
+    if (SaveAs(CString(chosen), nType, false))
+        m_bForceSaveAs = false;
 }
 
 bool CBrevisto4Doc::SaveAs(const CString& strPath, int nType, bool bSilent)
@@ -797,6 +797,18 @@ bool CBrevisto4Doc::SaveAsMidi(const CString& strPath, int nType, bool bSilent)
     }
     StoreFolder(kSettingMidiFolder, strPath);
     return true;
+}
+
+void CBrevisto4Doc::TakeScore(CScore* pScore)
+{
+    if (pScore == m_pScore)
+        return;
+    delete m_pScore;
+    m_pScore = pScore;
+    if (m_pScore)
+        m_pScore->SetDocument(this);
+    if (!m_pTransaction)
+        m_pTransaction = new EditTransaction(this, &m_history, &m_nIdCounter);
 }
 
 } // namespace bv

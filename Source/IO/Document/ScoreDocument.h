@@ -10,6 +10,7 @@
 #include "Document/Document.h"
 #include "IO/Document/Autosave.h"
 #include "MIDI/MidiSeams.h"
+#include "Recognition/RecogJob.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/Operation.h"
 #include "Score/Model/Properties.h"
@@ -30,6 +31,8 @@ class EditTransaction;
 class MidiInstrumentList;
 class CRecogList;
 class CCmdUI;
+class BVQtActionManager;
+class IRecogWorkerProgress;
 
 // Save types.
 inline constexpr int kSaveTypeEnf = 0;
@@ -64,6 +67,8 @@ struct DrumPatternStyle
 {
     CString name;
     std::vector<CString> patterns;
+    // Option byte of the automatic drum-track dialog.
+    BYTE option = 0;
     int measureCount = 0;
     int numerator = 4;
     int counter1 = 1;
@@ -90,45 +95,65 @@ public:
     void OnFileSave() override;
     void OnFileSaveAs() override;
 
-    // --- document commands (filled by the score document commands) ---
-    virtual void StartPlayback() {}
-    virtual void StopPlayback() {}
-    virtual void OnStop() {}
-    virtual void OnRewind() {}
-    virtual void OnPlayPause() {}
-    virtual void OnPlaybackConsole() {}
-    virtual void OnRecord() {}
-    virtual void OnUpdateRecord(CCmdUI*) {}
-    virtual void OnRecordNewTrack() {}
-    virtual void OnUpdateRecordNewTrack(CCmdUI*) {}
-    virtual void FinishRecording() {}
-    virtual void OnStepTimeRecording() {}
-    virtual void OnUpdateStepTimeRecording(CCmdUI*) {}
-    virtual void OnExternalTimer() {}
-    virtual void OnSynchroStart() {}
-    virtual void OnRecordMetronome() {}
-    virtual void OnMetronomeSettings() {}
-    virtual void OnCreateDrumTrack() {}
-    virtual void OnEmptyHandler1() {}
-    virtual void OnDefaultTempo() {}
-    virtual void OnEmptySlot() {}
-    virtual void OnUpdateMidiCommand(CCmdUI*) {}
-    virtual void OnUpdatePlaybackConsole(CCmdUI*) {}
-    virtual void OnPlayRange() {}
-    virtual void OnOpenOverview() {}
-    virtual void OnKaraokeView() {}
-    virtual void OnUpdateKaraokeView(CCmdUI*) {}
-    virtual void OnOpenPianoRoll() {}
-    virtual void OnOpenEventList() {}
-    virtual void OnNewMidiView() {}
-    virtual void OnUpdateExternalTimer(CCmdUI*) {}
-    virtual void OnUpdateSynchroStart(CCmdUI*) {}
-    virtual void OnUpdateRecordMetronome(CCmdUI*) {}
-    virtual void OnUpdateCreateDrumTrack(CCmdUI*) {}
-    virtual void OnRandomizer() {}
-    virtual void OnUpdateRandomizer(CCmdUI*) {}
-    virtual void OnSwing() {}
-    virtual void OnUpdateSwing(CCmdUI*) {}
+    // --- document commands (ScoreDocumentCommands.cpp) ---
+    virtual void StartPlayback();
+    virtual void StopPlayback();
+    virtual void OnStop();
+    virtual void OnRewind();
+    virtual void OnPlayPause();
+    virtual void OnPlaybackConsole();
+    virtual void OnRecord();
+    virtual void OnUpdateRecord(CCmdUI*);
+    virtual void OnRecordNewTrack();
+    virtual void OnUpdateRecordNewTrack(CCmdUI*);
+    virtual void FinishRecording();
+    virtual void OnStepTimeRecording();
+    virtual void OnUpdateStepTimeRecording(CCmdUI*);
+    virtual void OnExternalTimer();
+    virtual void OnSynchroStart();
+    virtual void OnRecordMetronome();
+    virtual void OnMetronomeSettings();
+    virtual void OnCreateDrumTrack();
+    virtual void OnEmptyHandler1();
+    virtual void OnDefaultTempo();
+    virtual void OnEmptySlot();
+    virtual void OnUpdateMidiCommand(CCmdUI*);
+    virtual void OnUpdatePlaybackConsole(CCmdUI*);
+    virtual void OnPlayRange();
+    virtual void OnOpenOverview();
+    virtual void OnKaraokeView();
+    virtual void OnUpdateKaraokeView(CCmdUI*);
+    virtual void OnOpenPianoRoll();
+    virtual void OnOpenEventList();
+    virtual void OnNewMidiView();
+    virtual void OnUpdateExternalTimer(CCmdUI*);
+    virtual void OnUpdateSynchroStart(CCmdUI*);
+    virtual void OnUpdateRecordMetronome(CCmdUI*);
+    virtual void OnUpdateCreateDrumTrack(CCmdUI*);
+    virtual void OnRandomizer();
+    virtual void OnUpdateRandomizer(CCmdUI*);
+    virtual void OnSwing();
+    virtual void OnUpdateSwing(CCmdUI*);
+
+    // Registers the commands with the process's action registry (once).
+    static void RegisterCommands();
+    // The same rows and shortcuts on a given registry.
+    static void RegisterCommandsWith(BVQtActionManager* pManager);
+    // Swing and randomizer styles from the document options.
+    void ApplyPlaybackStyles();
+    void StartRecordingPlayback(CMidiTrack* pTrack, UINT nChannel, CMidiTrack* pTrack2, UINT nChannel2,
+                                UINT nRecordChannel);
+    // Shows the MIDI console for this document (never closing it); without
+    // the flag a later toggle is posted when the console exists.
+    void ShowMidiConsole(bool bShow);
+    CView* GetRecordView() const { return m_pRecordView; }
+    CView* GetSecondRecordView() const { return m_pRecordView2; }
+    bool IsStepTimeRecording() const { return m_bStepTime; }
+    bool IsNewTrackRecording() const { return m_bNewTrack; }
+
+    // --- recognition start (ScoreDocumentRecognition.cpp) ---
+    int StartRecognition();
+    CRecogList* BuildRecognitionList();
 
     // --- IMidiDocument ---
     CDocument* GetFrameworkDocument() override { return this; }
@@ -155,6 +180,10 @@ public:
     // Fills a freshly created document from one part of another (every part
     // for a negative index).
     virtual BOOL InitFromScore(CBrevisto4Doc* pSource, int nPart);
+    // Takes a score built elsewhere (the clipboard's, or one made in code):
+    // an earlier score of the document is deleted, the score's document
+    // becomes this one, and the document gets its edit transaction.
+    void TakeScore(CScore* pScore);
     // A new frame of the index-th MIDI view template (0 piano roll, 1 event
     // list, 2 overview, 3 karaoke); its view, or null.
     CView* OpenView(int nIndex, CMidiPart* pPart, CMidiTrack* pTrack);
@@ -179,23 +208,15 @@ public:
     bool m_bRetrieved = false;
     bool m_bReady = true;
 
-    // Recognition summary, in this order.
-    struct RecognitionStats
-    {
-        int nSystems = 0;
-        int nPages = 0;
-        int nLargestParts = 0;
-        int nLargestCount = 0;
-        int nLargestPage = 0;
-        int nSmallestParts = INT_MAX;
-        int nSmallestCount = 0;
-        int nSmallestPage = 0;
-    };
+    // Recognition summary (filled by the recognition job).
+    using RecognitionStats = RecogSummary;
     RecognitionStats m_stats;
     CRecogList* m_pRecogList = nullptr;
     DrumPatternStyle m_drumStyle;
 
 private:
+    friend bool RecognitionJob(IRecogWorkerProgress* pProgress, CBrevisto4Doc* pDoc);
+
     void AttachNewMidi();
     void ClearRecordState();
     void StoreFolder(UINT nSetting, const CString& strPath);

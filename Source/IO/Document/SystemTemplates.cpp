@@ -213,8 +213,7 @@ void SystemTemplateLibrary::GetStaff(SystemTemplate& record, std::vector<SystemT
     FillStaffSetup(setup, nIndex, nVariant);
     record.staffCount = setup.staffCount;
     record.lineCount = setup.systemsPerPage;
-    record.clefs.fill(kClefTreble);
-    record.keys.fill(0);
+    record.InitStaves();
     staves.clear();
     for (int s = 0; s < setup.staffCount; ++s) {
         const StaffSetupEntry& entry = setup.entries[static_cast<std::size_t>(s)];
@@ -224,6 +223,7 @@ void SystemTemplateLibrary::GetStaff(SystemTemplate& record, std::vector<SystemT
         else if (pRecord && pRecord->percussion)
             nClef = kClefPercussion;
         record.clefs[static_cast<std::size_t>(s)] = nClef;
+        record.keys[static_cast<std::size_t>(s)] = entry.transposition;
         staves.push_back(SystemTemplateStaff{entry.instrument, entry.bracketFlags});
     }
 }

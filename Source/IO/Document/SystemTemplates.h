@@ -94,10 +94,11 @@ public:
     // Exact name among the records in use; -1 when none has it.
     int FindByName(const CString& strName) const override;
     CString GetTemplatePath(int nIndex) const override;
-    // Staff count, systems per page (as line count), clefs and the staves'
-    // instruments and brackets of the entry; the other fields of the record
-    // stay as the caller set them. Tablature and percussion templates take
-    // their clef on every staff.
+    // Staff count, systems per page (as line count), clefs, transpositions
+    // (as the staves' keys) and the staves' instruments and brackets of the
+    // entry; the staves after the entry's are reset (InitStaves), the other
+    // fields of the record stay as the caller set them. Tablature and
+    // percussion templates take their clef on every staff.
     void GetStaff(SystemTemplate& record, std::vector<SystemTemplateStaff>& staves, int nIndex,
                   int nVariant) const override;
 

@@ -9428,6 +9428,17 @@ Verkleinern</translation>
     </message>
 </context>
 <context>
+    <name>CBrevisto4Doc</name>
+    <message>
+        <source>Pre-processing image</source>
+        <translation>Bildvorverarbeitung</translation>
+    </message>
+    <message>
+        <source>Recognition is not available in this build.</source>
+        <translation>Die Erkennung ist in dieser Version nicht verfügbar.</translation>
+    </message>
+</context>
+<context>
     <name>CUnifyScoreDlg</name>
     <message>
         <source>Unify Score</source>
@@ -9476,6 +9487,37 @@ Verkleinern</translation>
     <message>
         <source>Note: Uncheck Unify Key Signatures if this is an orchestral score with transposed instruments</source>
         <translation>Hinweis: Deaktivieren Sie „Tonartvorzeichnungen vereinheitlichen“ bei einer Orchesterpartitur mit transponierenden Instrumenten</translation>
+    </message>
+</context>
+<context>
+    <name>CDialogPaste</name>
+    <message>
+        <source>Paste options dialog</source>
+        <translation>Einfügeoptionen</translation>
+    </message>
+    <message>
+        <source>Replace existing bars</source>
+        <translation>Vorhandene Takte ersetzen</translation>
+    </message>
+    <message>
+        <source>Insert new bars</source>
+        <translation>Neue Takte einfügen</translation>
+    </message>
+    <message>
+        <source>Merge with existing bars</source>
+        <translation>Mit vorhandenen Takten zusammenführen</translation>
+    </message>
+    <message>
+        <source>Paste before the barline</source>
+        <translation>Vor dem Taktstrich einfügen</translation>
+    </message>
+    <message>
+        <source>Paste after barline</source>
+        <translation>Nach dem Taktstrich einfügen</translation>
+    </message>
+    <message>
+        <source>Show this dialog before each paste</source>
+        <translation>Diesen Dialog vor jedem Einfügen anzeigen</translation>
     </message>
 </context>
 <context>

@@ -248,5 +248,38 @@ TEST_F(AutosaveTest, FilesOfARunningInstanceAreNeitherOfferedNorDeleted)
     EXPECT_EQ(RecoveryFiles(), (QStringList{"recover0102.enf", "recover0103.enf"}));
 }
 
+TEST_F(AutosaveTest, OnlyRecoveryFilesAreOfferedNeverTheirLocks)
+{
+    struct Case
+    {
+        const char* name;
+        bool recovery;
+    };
+    for (const Case c : {Case{"recover0001.enf", true}, Case{"recover0001.enf.lock", false},
+                         Case{"recover001.enf", false}, Case{"recover00011.enf", false},
+                         Case{"recover0001.enfx", false}, Case{"xrecover0001.enf", false}}) {
+        EXPECT_EQ(bv::IsRecoveryFileName(CString(c.name)), c.recovery) << c.name;
+    }
+
+    // A folder with stray locks and no recovery file: a lock that is held,
+    // one left by an ended process and one that is no lock at all.
+    QDir().mkpath(AutosaveFolder());
+    QLockFile held(AutosaveFolder() + "/recover0201.enf.lock");
+    ASSERT_TRUE(held.tryLock(0));
+    const QStringList strays{"recover0202.enf.lock", "recover0203.enf.lock"};
+    for (const QString& name : strays) {
+        QFile stray(AutosaveFolder() + "/" + name);
+        ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+        stray.write(name == strays[0] ? "999999999\nbv-test\nnowhere\n" : "not a lock");
+    }
+    EXPECT_FALSE(bv::HasRecoveryFiles());
+    bv::RecoverNextAutosaveFile();
+    RunPostedTasks();
+    EXPECT_TRUE(m_boxes.empty()) << "nothing offered";
+    EXPECT_TRUE(m_docs.empty()) << "nothing opened";
+    for (const QString& name : strays + QStringList{"recover0201.enf.lock"})
+        EXPECT_TRUE(QFile::exists(AutosaveFolder() + "/" + name)) << name.toStdString() << " kept";
+}
+
 } // namespace
 } // namespace scoredoctest

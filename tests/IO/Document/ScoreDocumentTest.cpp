@@ -9,6 +9,7 @@
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/RestChunk.h"
 #include "Score/Chunks/StemChunk.h"
+#include "Score/Chunks/TempoChunks.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/Measure.h"
@@ -27,6 +28,8 @@
 
 #include "support/SourceTree.h"
 
+#include <functional>
+
 namespace scoredoctest {
 namespace {
 
@@ -44,6 +47,12 @@ int ClefOf(bv::CStaff* pStaff)
 {
     bv::CMeasure* pFirst = pStaff ? pStaff->GetFirstMeasure() : nullptr;
     return pFirst && pFirst->GetClefChunk() ? pFirst->GetClefChunk()->GetKind() : -1;
+}
+
+// Compact JSON text, so that a difference shows in the failure.
+std::string Json(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
 
 // ---- new scores -----------------------------------------------------------------------------
@@ -94,6 +103,62 @@ TEST_F(ScoreDocumentTest, TheCustomEntryTakesTheTemplateOfItsStaffCount)
     EXPECT_EQ(ClefOf(StaffOf(*pDoc, 2)), bv::kClefBass);
 }
 
+TEST_F(ScoreDocumentTest, TheCustomSystemTakesItsVariantFromThePaperKind)
+{
+    // A list whose custom-system entry (13) is a duo with 4 systems a page
+    // on Letter and 5 on A4, and transposing staves.
+    QByteArray text = "18\n";
+    for (int i = 0; i < 18; ++i) {
+        if (i == 13)
+            text += "Duo\tcustom\t4\t5\t2\t4\t-\t-\n\t\t43 43 28 316 316 0x0303 1 2\n"
+                    "\t\t43 43 1 392 392 0x0505 2 -3\n\n";
+        else
+            text += "T" + QByteArray::number(i) + "\tT.tpl\t8\t8\t1\t4\t-\t-\n\t\t47 47 49 490 490 0x0007 1 0\n\n";
+    }
+    bv::SystemTemplateLibrary library;
+    library.ParseText(text);
+    ASSERT_EQ(library.GetCount(), 18);
+    std::unique_ptr<CBrevisto4Doc> pDoc = NewScore("IDR_ST_SYSTEM_PIANO");
+    ASSERT_NE(pDoc, nullptr);
+
+    struct Case
+    {
+        int paperKind;
+        int orientation;
+        int systems;
+    };
+    for (const Case c : {Case{bv::PAPER_A4, bv::ORIENTATION_PORTRAIT, 5}, Case{bv::PAPER_A4, bv::ORIENTATION_LANDSCAPE, 5},
+                         Case{bv::PAPER_LETTER, bv::ORIENTATION_LANDSCAPE, 4},
+                         Case{bv::PAPER_UNSET, bv::ORIENTATION_PORTRAIT, 4}}) {
+        SCOPED_TRACE(testing::Message() << "paper " << c.paperKind << " orientation " << c.orientation);
+        bv::PageFormat format;
+        format.SetPaper(c.paperKind, c.orientation);
+        bv::NewScoreChoices choices;
+        choices.templateIndex = 13;
+        bv::SystemTemplate settings;
+        settings.name = "Duo";
+        settings.barsPerLine = 2;
+        bv::CScore score;
+        score.SetDocument(pDoc.get());
+        ASSERT_TRUE(score.CreateFromTemplate(pDoc.get(), format, choices, settings, bv::PageFormatList(), library));
+        EXPECT_EQ(settings.lineCount, c.systems);
+        ASSERT_EQ(score.GetPartCount(), 1);
+        bv::CSystemManager* pManager = score.GetPart(0)->GetManager();
+        EXPECT_EQ(pManager->GetSystemCount(), c.systems * 2) << "systems a page times bars a system";
+        ASSERT_EQ(pManager->GetStaffCount(), 2);
+        EXPECT_EQ(pManager->GetStaff(0)->GetTemplateIndex(), 28);
+        EXPECT_EQ(ClefOf(pManager->GetStaff(1)), bv::kClefBass);
+        // The transpositions become the staves' key signatures.
+        const int expectedKeys[] = {2, -3};
+        for (int s = 0; s < 2; ++s) {
+            const bv::CKeySignatureChunk* pKey = pManager->GetStaff(s)->GetFirstMeasure()->GetKeySignatureChunk();
+            ASSERT_NE(pKey, nullptr) << s;
+            EXPECT_EQ(pKey->GetMidiKey(), expectedKeys[s]) << s;
+        }
+        EXPECT_EQ(score.GetDefaultTempo(), (bv::ScoreTempo{4, 0, 120})) << "the new score's default tempo";
+    }
+}
+
 TEST_F(ScoreDocumentTest, EveryTemplateResourceOpens)
 {
     bv::InitScoreDocumentResources();
@@ -111,7 +176,16 @@ TEST_F(ScoreDocumentTest, EveryTemplateResourceOpens)
         ASSERT_TRUE(reader.LoadFile());
         ASSERT_TRUE(score.OpenEnf(&doc, reader));
         ASSERT_EQ(score.GetPartCount(), 1);
-        EXPECT_EQ(score.GetPart(0)->GetManager()->GetStaffCount(), pRecord->staffCount);
+        bv::CSystemManager* pManager = score.GetPart(0)->GetManager();
+        ASSERT_EQ(pManager->GetStaffCount(), pRecord->staffCount);
+        // The transposing staves of the orchestral templates carry their
+        // transposition as key signature.
+        for (int s = 0; s < pRecord->staffCount; ++s) {
+            bv::CMeasure* pFirst = pManager->GetStaff(s)->GetFirstMeasure();
+            const bv::CKeySignatureChunk* pKey = pFirst ? pFirst->GetKeySignatureChunk() : nullptr;
+            EXPECT_EQ(pKey ? pKey->GetMidiKey() : 0, pRecord->staves[static_cast<std::size_t>(s)].transposition)
+                << "staff " << s;
+        }
         ++nOpened;
     }
     EXPECT_EQ(nOpened, 17);
@@ -410,6 +484,89 @@ TEST_F(ScoreDocumentTest, AFailedWriteLeavesTheDocumentAsItWas)
     EXPECT_TRUE(pDoc->IsModified());
 }
 
+TEST_F(ScoreDocumentTest, AFailedMidiWriteKeepsAMidiDocumentAsItWas)
+{
+    m_flags = bv::kLaunchNewMidi;
+    CBrevisto4Doc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    const QString path = TempPath("take.mid");
+    ASSERT_TRUE(doc.OnSaveDocument(path.toUtf8().constData()));
+    const CString strFolder = m_props.GetSettingString(bv::kSettingMidiFolder);
+    ASSERT_EQ(strFolder.ToQString(), TempPath(""));
+    m_app->recent.clear();
+    m_bWriteSucceeds = false;
+    const QString other = TempPath("out/other.mid");
+    struct Case
+    {
+        const char* how;
+        std::function<bool()> save;
+    };
+    const Case cases[] = {
+        {"OnSaveDocument", [&] { return doc.OnSaveDocument(other.toUtf8().constData()) != FALSE; }},
+        {"MIDI Format 0", [&] { return doc.SaveAs(CString(other), bv::kSaveTypeMidi0, false); }},
+        {"MIDI Format 1, silent", [&] { return doc.SaveAs(CString(other), bv::kSaveTypeMidi1, true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        doc.SetModifiedFlag(TRUE);
+        m_boxes.clear();
+        EXPECT_FALSE(c.save()) << "never reported as saved";
+        EXPECT_EQ(doc.GetPathName().ToQString(), path);
+        EXPECT_TRUE(doc.IsModified());
+        EXPECT_TRUE(m_app->recent.empty());
+        EXPECT_EQ(m_props.GetSettingString(bv::kSettingMidiFolder), strFolder);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_boxes[0].text, "The MIDI file " + other.toStdString() + " could not be written.");
+        EXPECT_EQ(m_boxes[0].title, "MIDI file");
+        EXPECT_EQ(m_boxes[0].icon, QMessageBox::Critical);
+    }
+}
+
+TEST_F(ScoreDocumentTest, AFailedSaveAsKeepsTheForcedSaveAs)
+{
+    std::unique_ptr<CBrevisto4Doc> pDoc = NewScore("IDR_ST_SYSTEM_PIANO");
+    ASSERT_NE(pDoc, nullptr);
+    const QString own = TempPath("own.enf");
+    ASSERT_TRUE(pDoc->SaveAs(CString(own), bv::kSaveTypeEnf, false));
+    m_app->recent.clear();
+    pDoc->SetModifiedFlag(TRUE);
+    pDoc->m_bForceSaveAs = true; // as after recognition
+    QFile blocker(TempPath("plain"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    m_saveAsAnswer = TempPath("plain/score.enf");
+    pDoc->OnFileSaveAs();
+    ASSERT_EQ(m_fileDialogs.size(), 1u);
+    EXPECT_TRUE(pDoc->m_bForceSaveAs) << "the write failed";
+    EXPECT_EQ(pDoc->GetPathName().ToQString(), own);
+    EXPECT_TRUE(pDoc->IsModified());
+    EXPECT_TRUE(m_app->recent.empty());
+
+    // The next Save still asks for a name; a write that succeeds ends it.
+    m_saveAsAnswer = TempPath("named.enf");
+    pDoc->OnFileSave();
+    EXPECT_EQ(m_fileDialogs.size(), 2u);
+    EXPECT_FALSE(pDoc->m_bForceSaveAs);
+    EXPECT_EQ(pDoc->GetPathName().ToQString(), m_saveAsAnswer);
+    EXPECT_FALSE(pDoc->IsModified());
+
+    // A MIDI document offers MIDI Format 0; its failed write keeps it untitled.
+    m_flags = bv::kLaunchNewMidi;
+    CBrevisto4Doc midi;
+    ASSERT_TRUE(midi.OnNewDocument());
+    midi.SetModifiedFlag(TRUE);
+    m_bWriteSucceeds = false;
+    m_saveAsAnswer = TempPath("song.mid");
+    midi.OnFileSaveAs();
+    ASSERT_EQ(m_fileDialogs.size(), 3u);
+    EXPECT_EQ(m_fileDialogs[2], "MIDI Format 0 (*.mid)");
+    ASSERT_EQ(m_writes.size(), 1u);
+    EXPECT_EQ(m_writes[0].fileFormat, 0);
+    EXPECT_TRUE(midi.GetPathName().IsEmpty());
+    EXPECT_TRUE(midi.IsModified());
+}
+
 TEST_F(ScoreDocumentTest, AScoreSavedAsMidiKeepsItsOwnFile)
 {
     std::unique_ptr<CBrevisto4Doc> pDoc = NewScore("IDR_ST_SYSTEM_PIANO");
@@ -616,6 +773,63 @@ TEST_F(ScoreDocumentTest, TheSummaryProgramSpellsNotesAndCountsOnsetsPerVoice)
     EXPECT_TRUE(rest["rest"].toBool());
     EXPECT_TRUE(rest["pitches"].toArray().isEmpty());
     EXPECT_FALSE(rest["grace"].toBool());
+}
+
+TEST_F(ScoreDocumentTest, TheSummaryProgramListsTempoMarksAndLyrics)
+{
+    const QString path = TempPath("tempo.enf");
+    {
+        std::unique_ptr<CBrevisto4Doc> pDoc = NewScore("IDR_ST_SYSTEM_PIANO");
+        ASSERT_NE(pDoc, nullptr);
+        bv::UINT& counter = *pDoc->GetObjectIdCounter();
+        bv::CMeasure* pFirstMeasure = StaffOf(*pDoc, 0)->GetMeasure(0);
+        bv::CMeasure* pSecondMeasure = StaffOf(*pDoc, 1)->GetMeasure(1);
+        // Half note = 60 at the start; a tempo word (kind 5) at 100, then a
+        // rubato of +100 per mille, in the lower staff's second bar.
+        bv::CTempoMarkChunk* pMark = bv::InsertTempoMark(nullptr, pFirstMeasure, 0, ++counter);
+        ASSERT_NE(pMark, nullptr);
+        pMark->SetData(3, 0, 60, true);
+        bv::CTempoSymbolChunk* pWord = bv::InsertTempoSymbol(nullptr, pSecondMeasure, 5, 0, ++counter);
+        ASSERT_NE(pWord, nullptr);
+        pWord->SetTempo(100);
+        ASSERT_NE(bv::InsertTempoRubato(nullptr, pSecondMeasure, 16384, ++counter, 100.0), nullptr);
+        // A note with lyrics in lines 0 and 2 (line 1 stays empty).
+        bv::CVerticalEventChunk* pEvent = bv::InsertVerticalEvent(nullptr, pFirstMeasure, 8192);
+        ASSERT_NE(pEvent, nullptr);
+        auto* pStem = new bv::CStemChunk(++counter, 4, 0);
+        pStem->SetVoice(0);
+        ASSERT_TRUE(pStem->SetVerticalEvent(pEvent));
+        ASSERT_TRUE(pStem->AddNote(new bv::CNoteChunk(++counter, 0x80000 + 0x8000, 0)));
+        ASSERT_TRUE(pEvent->SetLyric(bv::MakeLyric("Hal", '-', 0), 0));
+        ASSERT_TRUE(pEvent->SetLyric(bv::MakeLyric("Sing", '_', 2), 2));
+        ASSERT_TRUE(pDoc->SaveAs(CString(path), bv::kSaveTypeEnf, false));
+    }
+    QProcess dump;
+    dump.start(bv::test::BuildPath("tests/IO/Document/scoredump"), QStringList{path});
+    ASSERT_TRUE(dump.waitForFinished(120000));
+    ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+    const QJsonArray measures = QJsonDocument::fromJson(dump.readAllStandardOutput()).object()["measures"].toArray();
+    ASSERT_GE(measures.size(), 3);
+
+    const QJsonArray first = measures[0].toObject()["tempo"].toArray();
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(Json(first[0].toObject()), Json(QJsonObject{{"staff", 0}, {"position", 0}, {"type", "metronome"}, {"unit", 3},
+                                                {"dots", 0}, {"bpm", 60}, {"quarters", 120}}));
+    const QJsonArray second = measures[1].toObject()["tempo"].toArray();
+    ASSERT_EQ(second.size(), 2);
+    EXPECT_EQ(Json(second[0].toObject()), Json(QJsonObject{{"staff", 1}, {"position", 0}, {"type", "word"}, {"kind", 5},
+                                                 {"text", ""}, {"quarters", 100}}));
+    EXPECT_EQ(Json(second[1].toObject()), Json(QJsonObject{{"staff", 1}, {"position", 16384}, {"type", "rubato"},
+                                                 {"permille", 100}, {"quarters", 110}}));
+    EXPECT_TRUE(measures[2].toObject()["tempo"].toArray().isEmpty());
+
+    const QJsonArray lyrics = measures[0].toObject()["lyrics"].toArray();
+    ASSERT_EQ(lyrics.size(), 2) << "the empty line is left out";
+    EXPECT_EQ(Json(lyrics[0].toObject()), Json(QJsonObject{{"staff", 0}, {"position", 8192}, {"line", 0}, {"text", "Hal"},
+                                                 {"syllable", "hyphen"}}));
+    EXPECT_EQ(Json(lyrics[1].toObject()), Json(QJsonObject{{"staff", 0}, {"position", 8192}, {"line", 2}, {"text", "Sing"},
+                                                 {"syllable", "extender"}}));
+    EXPECT_TRUE(measures[1].toObject()["lyrics"].toArray().isEmpty());
 }
 
 } // namespace

@@ -2,11 +2,14 @@
 // counts, bracket tokens and damaged lists, and the staff set-up.
 #include "IO/Document/ScoreDocument.h"
 #include "IO/Document/SystemTemplates.h"
+#include "ResourceStrings.h"
 #include "Score/Chunks/FrameChunks.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <string>
 
@@ -180,6 +183,109 @@ TEST(SystemTemplateLibraryTest, StavesForTheScoreBuilderTakeTheTemplateClef)
         EXPECT_EQ(record.clefs[1], c.clef1);
         EXPECT_EQ(record.barsPerLine, 3) << "the caller's choices stay";
     }
+}
+
+TEST(SystemTemplateLibraryTest, StavesForTheScoreBuilderTakeTheTranspositionsAsKeys)
+{
+    bv::InitScoreDocumentResources();
+    SystemTemplateLibrary library;
+    ASSERT_TRUE(library.Load());
+    // A record left from another template: its staves beyond the new
+    // template's are reset.
+    bv::SystemTemplate record;
+    record.clefs.fill(9);
+    record.keys.fill(7);
+    std::vector<bv::SystemTemplateStaff> staves;
+    library.GetStaff(record, staves, library.FindByName("IDR_ST_SYSTEM_ORCHESTRA"), 0);
+    ASSERT_EQ(record.staffCount, 16);
+    const int expected[16] = {0, 0, 2, 1, 0, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int s = 0; s < 16; ++s)
+        EXPECT_EQ(record.keys[static_cast<std::size_t>(s)], expected[s]) << s;
+    EXPECT_EQ(record.clefs[1], 6);
+    EXPECT_EQ(record.clefs[8], 9) << "the template's own clef 9";
+    for (std::size_t s = 16; s < record.keys.size(); ++s) {
+        ASSERT_EQ(record.keys[s], 0) << s;
+        ASSERT_EQ(record.clefs[s], bv::kClefTreble) << s;
+    }
+}
+
+TEST(SystemTemplateLibraryTest, ParseRefusesAMissingOrOversizedFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray valid = "2\n" + Template("A", 1) + Template("B", 2);
+    const auto write = [&dir](const char* name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return dir.filePath(name);
+    };
+    struct Case
+    {
+        QString path;
+        bool read;
+        int count;
+    };
+    const Case cases[] = {
+        {write("plain.dat", valid), true, 2},
+        {dir.filePath("missing.dat"), false, 0},
+        // A valid list padded past one megabyte is refused as a whole.
+        {write("padded.dat", valid + QByteArray((1 << 20) + 1 - valid.size(), ' ')), false, 0},
+        {write("limit.dat", valid + QByteArray((1 << 20) - valid.size(), ' ')), true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        SystemTemplateLibrary library;
+        library.ParseText("1\n" + Template("Earlier", 1));
+        EXPECT_EQ(library.Parse(bv::CString(c.path)), c.read);
+        EXPECT_EQ(library.GetCount(), c.count);
+        EXPECT_EQ(library.FindByName("Earlier"), -1) << "what was there before is gone";
+    }
+}
+
+TEST(SystemTemplateTest, DefaultsOfANewScore)
+{
+    bv::res::RegisterResourceStringTable();
+    const bv::SystemTemplate settings;
+    EXPECT_STREQ(settings.text1.GetString(), "Untitled");
+    EXPECT_TRUE(settings.text2.IsEmpty());
+    EXPECT_TRUE(settings.name.IsEmpty());
+    EXPECT_EQ(settings.kind, 0);
+    EXPECT_EQ(settings.clefFlag, 1);
+    EXPECT_EQ(settings.heading0, 1);
+    EXPECT_EQ(settings.heading1, 1);
+    EXPECT_EQ(settings.reserved, 0);
+    EXPECT_EQ(settings.tempoBeatUnit, 4);
+    EXPECT_EQ(settings.tempoDots, 0);
+    EXPECT_EQ(settings.tempoBpm, 120);
+    for (std::size_t s = 0; s < settings.clefs.size(); ++s) {
+        ASSERT_EQ(settings.clefs[s], bv::kClefTreble) << s;
+        ASSERT_EQ(settings.keys[s], 0) << s;
+    }
+    const bv::NewScoreChoices choices;
+    EXPECT_EQ(choices.tempoBeatUnit, 4);
+    EXPECT_EQ(choices.tempoDotted, 0);
+    EXPECT_EQ(choices.tempoBpm, 120) << "a dialog that leaves the tempo gives 120";
+}
+
+TEST(SystemTemplateTest, TheDefaultTitleKeepsFifteenBytesOfWholeCharacters)
+{
+    struct Case
+    {
+        const char* text;
+        const char* title;
+    };
+    for (const Case c : {Case{"Untitled", "Untitled"}, Case{"Fifteen bytes!!", "Fifteen bytes!!"},
+                         Case{"Sixteen bytes!!!", "Sixteen bytes!!"},
+                         Case{"Fourteen bytes\xC3\xBC", "Fourteen bytes"}}) {
+        SCOPED_TRACE(c.text);
+        bv::SetResourceStringProvider([&c](bv::UINT nId) {
+            return nId == bv::SystemTemplate::kDefaultTitleId ? bv::CString(c.text) : bv::CString();
+        });
+        const bv::SystemTemplate settings;
+        EXPECT_STREQ(settings.text1.GetString(), c.title);
+    }
+    bv::res::RegisterResourceStringTable();
 }
 
 } // namespace
