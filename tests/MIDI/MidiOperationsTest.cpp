@@ -121,8 +121,9 @@ TEST_F(MidiOperationsTest, InsertionCreatesTheClassOfStatusAndKindAndUndoRemoves
         EXPECT_EQ(typeid(*pEvent), c.type);
         EXPECT_EQ(pEvent->GetPlayedOffset(), 60);
         EXPECT_EQ(pEvent->GetNotatedOffset(), 60);
-        if (c.status == 0xF7 || c.status == 0xFF)
+        if (c.status == 0xF7 || c.status == 0xFF) {
             EXPECT_EQ(pEvent->GetSubType(), c.kind);
+        }
 
         ASSERT_TRUE(m_doc.Undo());
         EXPECT_EQ(Measure(1)->FindEventById(nId), nullptr);

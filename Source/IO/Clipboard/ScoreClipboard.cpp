@@ -241,6 +241,19 @@ CScore* ScoreOf(CPart* pPart)
     return pPart ? pPart->GetScore() : nullptr;
 }
 
+// Empty bars leave the copy; their clef changes move on to the next bar.
+void TrimEmptyBars(EnfObjectList& objects, CScoreObjectWatch& watch, UINT* pCounter)
+{
+    ForEachLiving(objects, watch, [pCounter](CScoreObject* pObject) {
+        if (pObject->GetTag() != kTagBar)
+            return;
+        auto* pBar = static_cast<CSystem*>(pObject);
+        pBar->CarryClefChangesToNext(pCounter);
+        ReleasedList released;
+        pBar->RemoveIfEmpty(&released, true);
+    });
+}
+
 } // namespace scoreclip
 
 ScoreClipboard::ScoreClipboard()
@@ -356,15 +369,7 @@ void ScoreClipboard::Copy(CPart* pSource, bool bTrimEmptyBars, bool bDropEmptySt
             TrimLongElements(static_cast<CStaff*>(pObject), &trim);
     });
     if (bTrimEmptyBars) {
-        UINT* pCounter = m_pDocument->GetObjectIdCounter();
-        ForEachLiving(objects, watch, [pCounter](CScoreObject* pObject) {
-            if (pObject->GetTag() != kTagBar)
-                return;
-            auto* pBar = static_cast<CSystem*>(pObject);
-            pBar->CarryClefChangesToNext(pCounter);
-            ReleasedList released;
-            pBar->RemoveIfEmpty(&released, true);
-        });
+        TrimEmptyBars(objects, watch, m_pDocument->GetObjectIdCounter());
     }
     if (bDropEmptyStaves) {
         ForEachLiving(objects, watch, [](CScoreObject* pObject) {
@@ -387,15 +392,7 @@ void ScoreClipboard::CopyStaff(CPart* pSource, bool bTrimEmptyBars, int nStaffIn
     }
     CScoreObjectWatch watch;
     if (bTrimEmptyBars) {
-        UINT* pCounter = m_pDocument->GetObjectIdCounter();
-        ForEachLiving(objects, watch, [pCounter](CScoreObject* pObject) {
-            if (pObject->GetTag() != kTagBar)
-                return;
-            auto* pBar = static_cast<CSystem*>(pObject);
-            pBar->CarryClefChangesToNext(pCounter);
-            ReleasedList released;
-            pBar->RemoveIfEmpty(&released, true);
-        });
+        TrimEmptyBars(objects, watch, m_pDocument->GetObjectIdCounter());
     }
     // The staves are met in list order, which is their order in the part.
     int nIndex = nStaffIndex;

@@ -141,6 +141,8 @@ public:
     static void RegisterCommandsWith(BVQtActionManager* pManager);
     // Swing and randomizer styles from the document options.
     void ApplyPlaybackStyles();
+    // Switches the document option of a playback style and applies the styles.
+    void TogglePlaybackStyle(UINT nOption);
     void StartRecordingPlayback(CMidiTrack* pTrack, UINT nChannel, CMidiTrack* pTrack2, UINT nChannel2,
                                 UINT nRecordChannel);
     // Shows the MIDI console for this document (never closing it); without

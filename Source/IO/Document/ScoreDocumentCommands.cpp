@@ -537,18 +537,19 @@ void CBrevisto4Doc::OnUpdateCreateDrumTrack(CCmdUI* pCmdUI)
 
 void CBrevisto4Doc::OnSwing()
 {
-    if (!m_pMidi)
-        return;
-    SetOptionBool(docprop::kSwingPairs, GetOptionBool(docprop::kSwingPairs) ? FALSE : TRUE);
-    ApplyPlaybackStyles();
-    UpdateAllViews(nullptr, 0, nullptr);
+    TogglePlaybackStyle(docprop::kSwingPairs);
 }
 
 void CBrevisto4Doc::OnRandomizer()
 {
+    TogglePlaybackStyle(docprop::kRandomize);
+}
+
+void CBrevisto4Doc::TogglePlaybackStyle(UINT nOption)
+{
     if (!m_pMidi)
         return;
-    SetOptionBool(docprop::kRandomize, GetOptionBool(docprop::kRandomize) ? FALSE : TRUE);
+    SetOptionBool(nOption, GetOptionBool(nOption) ? FALSE : TRUE);
     ApplyPlaybackStyles();
     UpdateAllViews(nullptr, 0, nullptr);
 }

@@ -422,8 +422,9 @@ TEST_F(ScoreDocumentTest, MissingPageImagesAskTheAssociationDialog)
         bv::SetImageAssociateNotFoundDialog(previous);
         EXPECT_EQ(nAsked, c.asked);
         ASSERT_EQ(m_boxes.size(), c.searchFailed ? 1u : 0u);
-        if (c.searchFailed)
+        if (c.searchFailed) {
             EXPECT_EQ(m_boxes[0].text.rfind("Searching failed.", 0), 0u) << m_boxes[0].text;
+        }
     }
 }
 

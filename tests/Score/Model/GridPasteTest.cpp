@@ -251,8 +251,9 @@ TEST(RepairClefsTest, ClefsAroundPastedBars)
             EXPECT_EQ(LeadingKind(pMeasure), c.leading[b]);
             ASSERT_NE(pMeasure->GetClefChunk(), nullptr);
             EXPECT_EQ(pMeasure->GetClefChunk()->GetKind(), c.start[b]);
-            if (CClefChunk* pClef = pMeasure->FindLeadingClef())
+            if (CClefChunk* pClef = pMeasure->FindLeadingClef()) {
                 EXPECT_FALSE(pClef->IsHidden());
+            }
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "InertLongData.h"
 #include "Score/Chunks/LongChunk.h"
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/LongChunkQueries.h"
@@ -22,16 +23,10 @@ private:
     CLongChunkData* m_pBeam = nullptr;
 };
 
-class TestBeam : public CLongChunkData
+class TestBeam : public scoretest::InertLongData
 {
 public:
-    explicit TestBeam(std::uint32_t id) : CLongChunkData(EnfTag("bea-"), id) {}
-    void RebuildPieces() override {}
-    void Layout() override {}
-    bool IsComplete() const override { return true; }
-    void AttachEnd(CLongChunkEnd*) override {}
-    bool Delete(EditTransaction*, int) override { return false; }
-    void CollectPieces(std::vector<CMeasureChunk*>&) override {}
+    explicit TestBeam(std::uint32_t id) : InertLongData(EnfTag("bea-"), id) {}
 };
 
 // Chunks 0-3 form beam A (four notes), 4 has no beam, 5 has beam B (whose

@@ -1,3 +1,4 @@
+#include "InertLongData.h"
 #include "MeasureTextBuilder.h"
 #include "ScoreTestSupport.h"
 
@@ -415,16 +416,10 @@ TEST(MinOfChunksTest, TheSmallestValueOfTheTagsChunksOrTheLargestIntegerWithoutA
 }
 
 // A tie's data: only its members matter to the measure.
-class TieData : public CLongChunkData
+class TieData : public scoretest::InertLongData
 {
 public:
-    explicit TieData(std::uint32_t id) : CLongChunkData(EnfTag("tie-"), id) {}
-    void RebuildPieces() override {}
-    void Layout() override {}
-    bool IsComplete() const override { return true; }
-    void AttachEnd(CLongChunkEnd*) override {}
-    bool Delete(EditTransaction*, int) override { return false; }
-    void CollectPieces(std::vector<CMeasureChunk*>&) override {}
+    explicit TieData(std::uint32_t id) : InertLongData(EnfTag("tie-"), id) {}
 };
 
 // Five bars: tie A joins notes of bars 1 and 2 (pieces in both), tie B

@@ -67,8 +67,9 @@ TEST_F(MeasureTimingTest, PositionsAndTicksConvertByTheBarLength)
         CMeasure* pMeasure = pBar->GetMeasure(0);
         EXPECT_EQ(pMeasure->GetLengthTicks(), c.length);
         EXPECT_EQ(pMeasure->PositionToTicks(c.position), c.ticks);
-        if (c.position != 1)
+        if (c.position != 1) {
             EXPECT_EQ(pMeasure->TimeToPositionLinear(c.ticks), c.position);
+        }
     }
 }
 
