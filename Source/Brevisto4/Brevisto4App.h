@@ -100,6 +100,11 @@ public:
     DWORD PendingActionFlags = 0;
     std::vector<CString> OpenPathsQueue;
     std::vector<PendingRecognitionSet> PendingRecognitionSets;
+    // Set by the Begin Recognition dialog when the user asks for a scan.
+    bool ScanRequested = false;
+    // Set by the page preparation when it corrects a page's stated
+    // resolution; cleared before each recognition run.
+    bool ResolutionCorrected = false;
     CString m_strWorkPath;
     CString m_strWorkPath2;
     CString m_strWorkPath3;

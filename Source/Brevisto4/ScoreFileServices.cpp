@@ -143,6 +143,27 @@ void InstallScoreFileServices()
     recognitionHooks.convertedPdfTiffPath = &ConvertedPdfTiffPath;
     recognitionHooks.countImageFilePages = &CountImageFilePages;
     recognitionHooks.runWorkers = &RunRecognitionWorkers;
+    // The pending page sets are the queued files: each set's path, in order.
+    recognitionHooks.queuedImageFiles = []() {
+        std::vector<CString> paths;
+        if (CBrevisto4App* pApp = GetBrevistoApp()) {
+            for (const PendingRecognitionSet& set : pApp->PendingRecognitionSets)
+                paths.push_back(set.strPath);
+        }
+        return paths;
+    };
+    recognitionHooks.isScanRequested = []() {
+        const CBrevisto4App* pApp = GetBrevistoApp();
+        return pApp && pApp->ScanRequested;
+    };
+    recognitionHooks.clearScanRequest = []() {
+        if (CBrevisto4App* pApp = GetBrevistoApp())
+            pApp->ScanRequested = false;
+    };
+    recognitionHooks.clearResolutionCorrection = []() {
+        if (CBrevisto4App* pApp = GetBrevistoApp())
+            pApp->ResolutionCorrected = false;
+    };
     SetRecognitionAppHooks(std::move(recognitionHooks));
     SetAutosaveRecoveryOffer(&RecoverNextAutosaveFile);
     SetScoreClipboardFactory([]() -> ScoreClipboard* { return new ScoreClipboard; });

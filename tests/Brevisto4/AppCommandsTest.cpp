@@ -9,7 +9,9 @@
 #include "Document/DocManager.h"
 #include "Document/DocTemplate.h"
 #include "DocumentClasses.h"
+#include "IO/Document/ScoreDocumentCommands.h"
 #include "ResourceStrings.h"
+#include "ScoreFileServices.h"
 #include "SettingsCatalogue.h"
 #include "View.h"
 #include "WinApi/Profile.h"
@@ -554,6 +556,36 @@ TEST_F(AppCmdFixture, CommandsAreRegisteredOncePerProcess)
         }
         EXPECT_EQ(nApplicationEntries, 1) << nID;
     }
+}
+
+// The recognition start reads the application's pending page sets and its
+// scan-request and resolution-correction flags.
+TEST_F(AppCmdFixture, RecognitionTakesTheQueuedSetsAndFlagsOfTheApplication)
+{
+    if (!Started())
+        return;
+    const AppCommandHooks previousCommands = GetAppCommandHooks();
+    const RecognitionAppHooks previous = GetRecognitionAppHooks();
+    InstallScoreFileServices();
+    const RecognitionAppHooks hooks = GetRecognitionAppHooks();
+    SetRecognitionAppHooks(previous);
+    SetAppCommandHooks(previousCommands);
+    ASSERT_TRUE(hooks.queuedImageFiles && hooks.isScanRequested && hooks.clearScanRequest &&
+                hooks.clearResolutionCorrection);
+    EXPECT_TRUE(hooks.queuedImageFiles().empty());
+    m_app->PendingRecognitionSets = {{"/scans/one.tif", {}}, {"/scans/two.pdf", {"1", "2"}}};
+    m_app->ScanRequested = true;
+    m_app->ResolutionCorrected = true;
+    const std::vector<CString> queued = hooks.queuedImageFiles();
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_STREQ(queued[0], "/scans/one.tif");
+    EXPECT_STREQ(queued[1], "/scans/two.pdf");
+    EXPECT_TRUE(hooks.isScanRequested());
+    hooks.clearScanRequest();
+    hooks.clearResolutionCorrection();
+    EXPECT_FALSE(m_app->ScanRequested);
+    EXPECT_FALSE(m_app->ResolutionCorrected);
+    m_app->PendingRecognitionSets.clear();
 }
 
 } // namespace
