@@ -151,6 +151,13 @@ bool ParseWholeNumber(const CString& strText, int& nValue)
     return true;
 }
 
+// A 1-based number of the file (staff, wedge) as a 0-based index; numbers
+// below 1 give -1.
+int ZeroBasedIndex(std::int32_t nNumber)
+{
+    return nNumber >= 1 ? nNumber - 1 : -1;
+}
+
 } // namespace musicxml
 
 using namespace musicxml;
@@ -286,7 +293,7 @@ bool MusicXmlImporter::ImportMeasure(const CBVXmlElement& element, int nBar, int
             ImportForward(*pChild, state);
         } else if (strName == "direction") {
             // Staff numbers below 1 count as staff 1.
-            const int nStaff = std::max(0, ChildValue(*pChild, "staff", 1) - 1);
+            const int nStaff = std::max(0, ZeroBasedIndex(ChildValue(*pChild, "staff", 1)));
             int nVoice = -1;
             if (const CBVXmlElement* pVoice = FindChild(*pChild, "voice"))
                 nVoice = static_cast<int>((static_cast<std::int64_t>(MusicXmlInteger(pVoice->GetText())) - 1) % 4);
@@ -467,7 +474,7 @@ void MusicXmlImporter::ImportClef(const CBVXmlElement& element, int nPart, int n
     int nStaff = 0;
     CString strNumber;
     if (element.GetAttribute("number", strNumber))
-        nStaff = std::max(0, MusicXmlInteger(strNumber) - 1);
+        nStaff = std::max(0, ZeroBasedIndex(MusicXmlInteger(strNumber)));
     CString strSign("G");
     if (const CBVXmlElement* pSign = FindChild(element, "sign"))
         strSign = pSign->GetText();
@@ -486,7 +493,7 @@ void MusicXmlImporter::ImportClef(const CBVXmlElement& element, int nPart, int n
 void MusicXmlImporter::ImportForward(const CBVXmlElement& element, MusicXmlMeasureState& state)
 {
     const std::int32_t nDuration = std::max(0, ChildValue(element, "duration", 0));
-    const int nStaff = std::max(0, ChildValue(element, "staff", 1) - 1);
+    const int nStaff = std::max(0, ZeroBasedIndex(ChildValue(element, "staff", 1)));
     if (const CBVXmlElement* pVoice = FindChild(element, "voice")) {
         int nSlot = static_cast<int>((static_cast<std::int64_t>(MusicXmlInteger(pVoice->GetText())) - 1) % 4);
         int nKind = 0;
@@ -707,7 +714,7 @@ void MusicXmlImporter::ImportWedge(const CBVXmlElement& element, int nPart, int 
     }
     int nSlot = 0;
     if (element.GetAttribute("number", strValue))
-        nSlot = MusicXmlInteger(strValue) - 1;
+        nSlot = ZeroBasedIndex(MusicXmlInteger(strValue));
     if (nType == 0 || nSlot < 0 || nSlot >= kWedgeSlots)
         return;
     CMeasure* pMeasure = GetMeasure(nPart, nStaff, nBar);

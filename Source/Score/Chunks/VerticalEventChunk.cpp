@@ -654,7 +654,9 @@ bool CVerticalEventChunk::LimitPosition(std::int32_t nPosition, std::int32_t* pN
 
 void CVerticalEventChunk::BuildHitRect(HitRectPool& pool, int x, int nSpacing, PoolIndexList& list, int)
 {
-    const int nX = x + GetAbsoluteX();
+    // A damaged position may lie at the end of the int range.
+    const int nX = static_cast<int>(
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(x) + GetAbsoluteX(), INT_MIN, INT_MAX - 1));
     const int nIndex = pool.Allocate();
     pool[nIndex].Set(this, nX, 0x1000000, nX + 1, 0x20FFFF00, 0);
     // Hidden voices take part only while hidden symbols are shown for editing.

@@ -380,7 +380,9 @@ TEST_F(RestArpeggioDrawTest, EachArpeggioOwnsItsMidiCounterpartAndTheTopQueuesTh
 
 TEST_F(RestArpeggioDrawTest, RefreshingTheEventsArpeggioTakesItsNotesAgain)
 {
-    int nDeleted = 0;
+    // Static: the score frees its performers after the test body, when locals are gone.
+    static int nDeleted;
+    nDeleted = 0;
     std::vector<CountingMidiArpeggio*> made;
     MidiArpeggioFactory previous = SetMidiArpeggioFactory([&](CArpeggioChunk*) {
         made.push_back(new CountingMidiArpeggio(&nDeleted));

@@ -225,6 +225,9 @@ TEST_F(TempoMarkTest, AMarkThatIsNotShownHasNoRectangleAndIsNotDrawnButSetsTheTe
     ASSERT_EQ(context.calls.size(), 1u);
     EXPECT_EQ(context.calls[0].what, "rubato");
     EXPECT_EQ(context.calls[0].style, -40);
+    // The rectangles leave the pool before it goes.
+    pMark->ReleaseHitRects();
+    pRubato->ReleaseHitRects();
 }
 
 TEST_F(TempoMarkTest, WordKindsTempiWidthsToolsAndDrawing)

@@ -1047,7 +1047,9 @@ private:
 TEST_F(VoiceEventTest, AFermataGetsItsPerformerOnlyWhereTheMeasureHasAMidiMeasure)
 {
     int nMade = 0;
-    int nDeleted = 0;
+    // Static: the score frees its performers after the test body, when locals are gone.
+    static int nDeleted;
+    nDeleted = 0;
     const MidiPerformerFactory previous = SetMidiFermataFactory([&](CDurationChunk*) -> CMidiNoteGroup* {
         ++nMade;
         return new CountingPerformer(&nDeleted);
@@ -1088,6 +1090,12 @@ TEST_F(VoiceEventTest, HiddenVoicesAreHitOnlyWhileHiddenSymbolsAreShown)
         HitRectPool pool;
         PoolIndexList list;
         pEvent->BuildHitRect(pool, 0, 200, list, 0);
+        // The rectangles leave the pool before it goes.
+        pEvent->ReleaseHitRects();
+        for (int nSlot = 0; nSlot < kVoiceSlots; ++nSlot) {
+            if (CDurationChunk* pVoice = pEvent->GetVoiceChunk(nSlot))
+                pVoice->ReleaseHitRects();
+        }
         return list.size();
     };
     const EditModeSource previous = SetEditModeSource([] { return std::uint32_t{0}; });
@@ -1115,7 +1123,9 @@ TEST_F(VoiceEventTest, TheFermataTempoStartsFromTheApplicationsSetting)
 
 TEST_F(VoiceEventTest, ChangingTheFermataTempoRendersAnExistingPerformerAgain)
 {
-    int nDeleted = 0;
+    // Static: the score frees its performers after the test body, when locals are gone.
+    static int nDeleted;
+    nDeleted = 0;
     CountingPerformer* pMade = nullptr;
     const MidiPerformerFactory previous = SetMidiFermataFactory([&](CDurationChunk*) -> CMidiNoteGroup* {
         pMade = new CountingPerformer(&nDeleted);
@@ -1137,7 +1147,9 @@ TEST_F(VoiceEventTest, ChangingTheFermataTempoRendersAnExistingPerformerAgain)
 
 TEST_F(VoiceEventTest, AStemTakenIntoAnEventGetsItsVelocityModifierWhileTheSettingIsOn)
 {
-    int nDeleted = 0;
+    // Static: the score frees its performers after the test body, when locals are gone.
+    static int nDeleted;
+    nDeleted = 0;
     int nMade = 0;
     const MidiPerformerFactory previous = SetMidiVelocityModifierFactory([&](CDurationChunk*) -> CMidiNoteGroup* {
         ++nMade;
