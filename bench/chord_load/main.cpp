@@ -2,6 +2,7 @@
 // 2,000 bars x 4 staves x 8 chords of 3 notes, writing it, reading it back
 // (object factory, linking, after-load) and one clef and accidental pass
 // per measure.
+#include "../BenchDocument.h"
 #include "MIDI/MidiInstrument.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/FrameOperations.h"
@@ -37,41 +38,7 @@ constexpr int kStaves = 4;
 constexpr int kChords = 8;
 constexpr int kNotes = 3;
 
-class BenchFrameworkDoc : public CDocument
-{
-};
-
-class BenchDocument : public IScoreModelDocument
-{
-public:
-    BenchDocument() : m_instruments(nullptr)
-    {
-        m_properties.CreateOptionSet(false);
-        m_pOld = SetScoreModelDocument(this);
-        m_score = std::make_unique<CScore>();
-        m_score->SetDocument(&m_doc);
-    }
-    ~BenchDocument() override
-    {
-        m_score.reset();
-        SetScoreModelDocument(m_pOld);
-    }
-    UINT* GetObjectIdCounter(CDocument* pDoc) override { return pDoc == &m_doc ? &m_nCounter : nullptr; }
-    IPropertiesOwner* GetDocumentProperties(CDocument* pDoc) override { return pDoc == &m_doc ? &m_properties : nullptr; }
-    MidiInstrumentList* GetInstrumentList(CDocument* pDoc) override { return pDoc == &m_doc ? &m_instruments : nullptr; }
-    CDocument* GetFrameworkDocument(CBrevisto4Doc*) override { return nullptr; }
-
-    CScore& Score() { return *m_score; }
-    UINT& Counter() { return m_nCounter; }
-
-private:
-    BenchFrameworkDoc m_doc;
-    UINT m_nCounter = 0;
-    IPropertiesOwner m_properties;
-    MidiInstrumentList m_instruments;
-    std::unique_ptr<CScore> m_score;
-    IScoreModelDocument* m_pOld = nullptr;
-};
+using benchsupport::BenchDocument;
 
 void Generate(BenchDocument& doc)
 {

@@ -1,6 +1,7 @@
 // Times the MusicXML import of a generated file of 16 parts and 300
 // measures: loading the XML tree alone, then the import with its parts
 // loop and its finishing pass (taken from the importer's progress steps).
+#include "../BenchDocument.h"
 #include "IO/MusicXML_Import/MusicXmlImporter.h"
 #include "IO/MusicXML_Import/XmlTree.h"
 #include "MIDI/MidiInstrument.h"
@@ -31,48 +32,7 @@ constexpr int kParts = 16;
 constexpr int kMeasures = 300;
 
 
-class BenchFrameworkDoc : public CDocument
-{
-};
-
-class BenchDocument : public IScoreModelDocument
-{
-public:
-    BenchDocument() : m_instruments(nullptr)
-    {
-        m_properties.CreateOptionSet(false);
-        m_pOld = SetScoreModelDocument(this);
-        m_score = std::make_unique<CScore>();
-        m_score->SetDocument(&m_doc);
-    }
-    ~BenchDocument() override
-    {
-        m_score.reset();
-        SetScoreModelDocument(m_pOld);
-    }
-    UINT* GetObjectIdCounter(CDocument* pDoc) override { return pDoc == &m_doc ? &m_nCounter : nullptr; }
-    IPropertiesOwner* GetDocumentProperties(CDocument* pDoc) override
-    {
-        return pDoc == &m_doc ? &m_properties : nullptr;
-    }
-    MidiInstrumentList* GetInstrumentList(CDocument* pDoc) override
-    {
-        return pDoc == &m_doc ? &m_instruments : nullptr;
-    }
-    CDocument* GetFrameworkDocument(CBrevisto4Doc*) override { return nullptr; }
-
-    CScore& Score() { return *m_score; }
-    CDocument* Document() { return &m_doc; }
-    UINT& Counter() { return m_nCounter; }
-
-private:
-    BenchFrameworkDoc m_doc;
-    UINT m_nCounter = 0;
-    IPropertiesOwner m_properties;
-    MidiInstrumentList m_instruments;
-    std::unique_ptr<CScore> m_score;
-    IScoreModelDocument* m_pOld = nullptr;
-};
+using benchsupport::BenchDocument;
 
 // Notes the time of every step of the outermost range: the first after the
 // parts loop, the second after the finishing pass.

@@ -1,6 +1,7 @@
 // Times writing a whole score file and reading it back (on the calling
 // thread): 4 parts of 500 bars and 8 staves, each measure with a couple of
 // dynamic symbols, the staves with clefs, key signatures and name events.
+#include "../BenchDocument.h"
 #include "MIDI/MidiInstrument.h"
 #include "Score/Chunks/DynaSymbolChunk.h"
 #include "Score/Chunks/FrameChunks.h"
@@ -32,43 +33,7 @@ constexpr int kBars = 500;
 constexpr int kStaves = 8;
 constexpr int kSymbolsPerMeasure = 2;
 
-class BenchFrameworkDoc : public CDocument
-{
-};
-
-// One document: its id counter, properties and instrument list.
-class BenchDocument : public IScoreModelDocument
-{
-public:
-    BenchDocument() : m_instruments(nullptr)
-    {
-        m_properties.CreateOptionSet(false);
-        m_pOld = SetScoreModelDocument(this);
-        m_score = std::make_unique<CScore>();
-        m_score->SetDocument(&m_doc);
-    }
-    ~BenchDocument() override
-    {
-        m_score.reset();
-        SetScoreModelDocument(m_pOld);
-    }
-    UINT* GetObjectIdCounter(CDocument* pDoc) override { return pDoc == &m_doc ? &m_nCounter : nullptr; }
-    IPropertiesOwner* GetDocumentProperties(CDocument* pDoc) override { return pDoc == &m_doc ? &m_properties : nullptr; }
-    MidiInstrumentList* GetInstrumentList(CDocument* pDoc) override { return pDoc == &m_doc ? &m_instruments : nullptr; }
-    CDocument* GetFrameworkDocument(CBrevisto4Doc*) override { return nullptr; }
-
-    CScore& Score() { return *m_score; }
-    CDocument* Document() { return &m_doc; }
-    UINT& Counter() { return m_nCounter; }
-
-private:
-    BenchFrameworkDoc m_doc;
-    UINT m_nCounter = 0;
-    IPropertiesOwner m_properties;
-    MidiInstrumentList m_instruments;
-    std::unique_ptr<CScore> m_score;
-    IScoreModelDocument* m_pOld = nullptr;
-};
+using benchsupport::BenchDocument;
 
 void Generate(BenchDocument& doc)
 {

@@ -583,12 +583,8 @@ void CLongPedalStepChunk::ResyncEvents()
 
 void CLongPedalStepChunk::DestroyVisiting(CLongPedalStepVisitingChunk* pVisiting)
 {
-    m_visiting.erase(std::remove(m_visiting.begin(), m_visiting.end(), pVisiting), m_visiting.end());
     pVisiting->m_pHome = nullptr;
-    if (CMeasure* pMeasure = pVisiting->GetMeasure())
-        pVisiting->DetachMeasure(pMeasure, true, nullptr);
-    else
-        delete pVisiting;
+    ReleaseBraceVisitor(m_visiting, pVisiting);
 }
 
 void CLongPedalStepChunk::DestroyAllVisiting()
@@ -599,15 +595,10 @@ void CLongPedalStepChunk::DestroyAllVisiting()
 
 void CLongPedalStepChunk::UpdateVisitingSteps()
 {
-    std::vector<CMeasureChunk*> stale;
-    std::vector<CStaff*> missing;
-    PlanBraceVisitors(m_pMeasure, std::vector<CMeasureChunk*>(m_visiting.begin(), m_visiting.end()), stale, missing);
-    for (CMeasureChunk* pVisiting : stale)
-        DestroyVisiting(static_cast<CLongPedalStepVisitingChunk*>(pVisiting));
-    for (CLongPedalStepVisitingChunk* pVisiting : m_visiting)
-        pVisiting->StorePosition(m_nPosition);
-    for (CStaff* pStaff : missing)
-        CreateVisitingStep(pStaff);
+    SyncBraceVisitors(
+        m_pMeasure, m_visiting, m_nPosition,
+        [this](CLongPedalStepVisitingChunk* pVisiting) { DestroyVisiting(pVisiting); },
+        [this](CStaff* pStaff) { CreateVisitingStep(pStaff); });
 }
 
 CLongPedalStepVisitingChunk* CLongPedalStepChunk::CreateVisitingStep(CStaff* pStaff)

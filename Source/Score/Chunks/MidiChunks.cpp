@@ -78,6 +78,26 @@ public:
     }
 };
 
+// The record of an inserted event: time, voice and its two values.
+MidiChunkData EventData(std::int32_t nTime, int nVoice, int nValue1 = 0, int nValue2 = 0)
+{
+    MidiChunkData data;
+    data.m_nTime = nTime;
+    data.m_nVoice = nVoice;
+    data.m_nValue1 = nValue1;
+    data.m_nValue2 = nValue2;
+    return data;
+}
+
+// The record of an inserted meta or system-exclusive event.
+MidiChunkData BytesData(std::int32_t nTime, int nSubtype, const std::vector<std::uint8_t>& bytes)
+{
+    MidiChunkData data = EventData(nTime, -1);
+    data.m_nSubtype = nSubtype;
+    data.m_data = bytes;
+    return data;
+}
+
 } // namespace midichunks
 
 
@@ -535,43 +555,29 @@ void CSysExEvChunk::WriteOwnFields(EnfStreamWriter& writer) const
 CChanPressureChunk* InsertChannelPressure(EditTransaction* pTransaction, CMeasure* pMeasure, std::uint32_t nId,
                                           std::int32_t nTime, int nVoice, int nPressure)
 {
-    MidiChunkData data;
-    data.m_nTime = nTime;
-    data.m_nVoice = nVoice;
-    data.m_nValue2 = nPressure;
-    return midichunks::InsertWith<CChanPressureChunk>(pTransaction, pMeasure, "chpr", 0, nId, 0, data);
+    return midichunks::InsertWith<CChanPressureChunk>(pTransaction, pMeasure, "chpr", 0, nId, 0,
+                                                      midichunks::EventData(nTime, nVoice, 0, nPressure));
 }
 
 CKeyPressureChunk* InsertKeyPressure(EditTransaction* pTransaction, CMeasure* pMeasure, std::uint32_t nId,
                                      std::int32_t nTime, int nVoice, int nPressure, int nKey)
 {
-    MidiChunkData data;
-    data.m_nTime = nTime;
-    data.m_nVoice = nVoice;
-    data.m_nValue1 = nKey;
-    data.m_nValue2 = nPressure;
-    return midichunks::InsertWith<CKeyPressureChunk>(pTransaction, pMeasure, "kepr", 0, nId, 0, data);
+    return midichunks::InsertWith<CKeyPressureChunk>(pTransaction, pMeasure, "kepr", 0, nId, 0,
+                                                     midichunks::EventData(nTime, nVoice, nKey, nPressure));
 }
 
 CControlEvChunk* InsertControlEvent(EditTransaction* pTransaction, CMeasure* pMeasure, std::uint32_t nId,
                                     std::int32_t nTime, int nVoice, int nController, int nValue)
 {
-    MidiChunkData data;
-    data.m_nTime = nTime;
-    data.m_nVoice = nVoice;
-    data.m_nValue1 = nController;
-    data.m_nValue2 = nValue;
-    return midichunks::InsertWith<CControlEvChunk>(pTransaction, pMeasure, "ctrl", 0, nId, 0, data);
+    return midichunks::InsertWith<CControlEvChunk>(pTransaction, pMeasure, "ctrl", 0, nId, 0,
+                                                   midichunks::EventData(nTime, nVoice, nController, nValue));
 }
 
 CPitchBendChunk* InsertPitchBend(EditTransaction* pTransaction, CMeasure* pMeasure, std::uint32_t nId,
                                  std::int32_t nTime, int nVoice, int nBend)
 {
-    MidiChunkData data;
-    data.m_nTime = nTime;
-    data.m_nVoice = nVoice;
-    data.m_nValue1 = nBend;
-    return midichunks::InsertWith<CPitchBendChunk>(pTransaction, pMeasure, "bend", 0, nId, 0, data);
+    return midichunks::InsertWith<CPitchBendChunk>(pTransaction, pMeasure, "bend", 0, nId, 0,
+                                                   midichunks::EventData(nTime, nVoice, nBend));
 }
 
 CProgramChangeChunk* InsertProgramChange(EditTransaction* pTransaction, CMeasure* pMeasure, std::uint32_t nId,
@@ -579,23 +585,15 @@ CProgramChangeChunk* InsertProgramChange(EditTransaction* pTransaction, CMeasure
 {
     if (!pMeasure)
         return nullptr;
-    MidiChunkData data;
-    data.m_nTime = nTime;
-    data.m_nVoice = nVoice;
-    data.m_nValue1 = nProgram;
-    return midichunks::InsertWith<CProgramChangeChunk>(pTransaction, pMeasure, "pchg", pMeasure->TimeToPosition(nTime), nId, 0,
-                                           data);
+    return midichunks::InsertWith<CProgramChangeChunk>(pTransaction, pMeasure, "pchg", pMeasure->TimeToPosition(nTime),
+                                                       nId, 0, midichunks::EventData(nTime, nVoice, nProgram));
 }
 
 CMetaEvChunk* InsertMetaEventBytes(EditTransaction* pTransaction, CMeasure* pMeasure, std::uint32_t nId,
                                    int nMetaType, std::int32_t nTime, const std::vector<std::uint8_t>& bytes)
 {
-    MidiChunkData data;
-    data.m_nTime = nTime;
-    data.m_nVoice = -1;
-    data.m_nSubtype = nMetaType;
-    data.m_data = bytes;
-    return midichunks::InsertWith<CMetaEvChunk>(pTransaction, pMeasure, "meta", 0, nId, nMetaType, data);
+    return midichunks::InsertWith<CMetaEvChunk>(pTransaction, pMeasure, "meta", 0, nId, nMetaType,
+                                                midichunks::BytesData(nTime, nMetaType, bytes));
 }
 
 CMetaEvChunk* InsertMetaEvent(EditTransaction* pTransaction, CMeasure* pMeasure, std::uint32_t nId, int nMetaType,
@@ -607,12 +605,8 @@ CMetaEvChunk* InsertMetaEvent(EditTransaction* pTransaction, CMeasure* pMeasure,
 CSysExEvChunk* InsertSysExEvent(EditTransaction* pTransaction, CMeasure* pMeasure, std::uint32_t nId, int nStatus,
                                 std::int32_t nTime, const std::vector<std::uint8_t>& bytes)
 {
-    MidiChunkData data;
-    data.m_nTime = nTime;
-    data.m_nVoice = -1;
-    data.m_nSubtype = nStatus;
-    data.m_data = bytes;
-    return midichunks::InsertWith<CSysExEvChunk>(pTransaction, pMeasure, "sysx", 0, nId, nStatus, data);
+    return midichunks::InsertWith<CSysExEvChunk>(pTransaction, pMeasure, "sysx", 0, nId, nStatus,
+                                                 midichunks::BytesData(nTime, nStatus, bytes));
 }
 
 void InsertStaffPan(EditTransaction* pTransaction, CStaff* pStaff, int nPan)

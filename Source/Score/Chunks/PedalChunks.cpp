@@ -206,14 +206,8 @@ void CPedalChunk::MoveToTime(EditTransaction* pTransaction, CMidiSystem* pSystem
 
 void CPedalChunk::DestroyVisiting(CVisitingPedalChunk* pVisiting)
 {
-    auto it = std::find(m_visiting.begin(), m_visiting.end(), pVisiting);
-    if (it != m_visiting.end())
-        m_visiting.erase(it);
     pVisiting->m_pHome = nullptr;
-    if (CMeasure* pMeasure = pVisiting->GetMeasure())
-        pVisiting->DetachMeasure(pMeasure, true, nullptr);
-    else
-        delete pVisiting;
+    ReleaseBraceVisitor(m_visiting, pVisiting);
 }
 
 void CPedalChunk::DestroyAllVisiting()
@@ -224,15 +218,9 @@ void CPedalChunk::DestroyAllVisiting()
 
 void CPedalChunk::UpdateVisitingPedals()
 {
-    std::vector<CMeasureChunk*> stale;
-    std::vector<CStaff*> missing;
-    PlanBraceVisitors(m_pMeasure, std::vector<CMeasureChunk*>(m_visiting.begin(), m_visiting.end()), stale, missing);
-    for (CMeasureChunk* pVisiting : stale)
-        DestroyVisiting(static_cast<CVisitingPedalChunk*>(pVisiting));
-    for (CVisitingPedalChunk* pVisiting : m_visiting)
-        pVisiting->StorePosition(m_nPosition);
-    for (CStaff* pStaff : missing)
-        CreateVisitingPedal(pStaff);
+    SyncBraceVisitors(
+        m_pMeasure, m_visiting, m_nPosition, [this](CVisitingPedalChunk* pVisiting) { DestroyVisiting(pVisiting); },
+        [this](CStaff* pStaff) { CreateVisitingPedal(pStaff); });
 }
 
 CVisitingPedalChunk* CPedalChunk::CreateVisitingPedal(CStaff* pStaff)

@@ -7,6 +7,7 @@
 #include "Score/Chunks/Chunk.h"
 #include "Score/Chunks/ControlChangeSource.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace bv {
@@ -29,6 +30,36 @@ bool IsInSameBraceGroup(const CStaff* pStaff, const CStaff* pOther);
 // yet (missing, above the home staff first, then below).
 void PlanBraceVisitors(const CMeasure* pHome, const std::vector<CMeasureChunk*>& visiting,
                        std::vector<CMeasureChunk*>& stale, std::vector<CStaff*>& missing);
+
+// Brings a home's copies in line with its brace group: the stale ones are
+// destroyed, the others take the home's position and each missing staff
+// gets a new one.
+template <class Visiting, class Destroy, class Create>
+void SyncBraceVisitors(const CMeasure* pHome, const std::vector<Visiting*>& visiting, std::int32_t nPosition,
+                       Destroy destroy, Create create)
+{
+    std::vector<CMeasureChunk*> stale;
+    std::vector<CStaff*> missing;
+    PlanBraceVisitors(pHome, std::vector<CMeasureChunk*>(visiting.begin(), visiting.end()), stale, missing);
+    for (CMeasureChunk* pVisiting : stale)
+        destroy(static_cast<Visiting*>(pVisiting));
+    for (Visiting* pVisiting : visiting)
+        pVisiting->StorePosition(nPosition);
+    for (CStaff* pStaff : missing)
+        create(pStaff);
+}
+
+// Takes a copy out of its home's list and frees it, through its measure
+// when it stands in one.
+template <class Visiting>
+void ReleaseBraceVisitor(std::vector<Visiting*>& visiting, Visiting* pVisiting)
+{
+    visiting.erase(std::remove(visiting.begin(), visiting.end(), pVisiting), visiting.end());
+    if (auto* pMeasure = pVisiting->GetMeasure())
+        pVisiting->DetachMeasure(pMeasure, true, nullptr);
+    else
+        delete pVisiting;
+}
 
 class CPedalBaseChunk : public CSimpleMeasureChunk, public CControlChangeSource
 {
