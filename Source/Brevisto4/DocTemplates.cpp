@@ -89,6 +89,7 @@ CBrevisto4Doc* CBrevistoMultiDocTemplate::CreateDocumentFromPart(CBrevisto4Doc* 
 
 BOOL CreateDocumentTemplates(CWinApp* pApp, CDocTemplate* ppTemplates[kDocTemplateCount])
 {
+    InstallScoreViewHooks();
     for (int i = 0; i < kDocTemplateCount; ++i)
         ppTemplates[i] = nullptr;
     if (!pApp)

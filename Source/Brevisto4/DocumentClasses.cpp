@@ -13,8 +13,6 @@
 
 namespace bv {
 
-IMPLEMENT_DYNCREATE(CEMFFrame, CChildFrame)
-IMPLEMENT_DYNCREATE(CBrevisto4View, CView)
 IMPLEMENT_DYNCREATE(CMidiBaseFrame, CChildFrame)
 IMPLEMENT_DYNCREATE(CMidiFrame, CMidiBaseFrame)
 IMPLEMENT_DYNCREATE(CMidiKaraokeFrame, CMidiBaseFrame)
@@ -113,8 +111,6 @@ const DocumentClassHooks& GetDocumentClassHooks()
 
 // ---- Frames -----------------------------------------------------------------
 
-CEMFFrame::CEMFFrame() = default;
-CEMFFrame::~CEMFFrame() = default;
 CMidiBaseFrame::CMidiBaseFrame() = default;
 CMidiBaseFrame::~CMidiBaseFrame() = default;
 CMidiFrame::CMidiFrame() = default;
@@ -124,25 +120,19 @@ CMidiKaraokeFrame::~CMidiKaraokeFrame() = default;
 CImageFrame::CImageFrame() = default;
 CImageFrame::~CImageFrame() = default;
 
-// ---- CBrevisto4View ---------------------------------------------------------
+// ---- Score view -------------------------------------------------------------
 
-CBrevisto4View::CBrevisto4View() = default;
-CBrevisto4View::~CBrevisto4View() = default;
-
-CBrevisto4Doc* CBrevisto4View::GetDocument() const
+void InstallScoreViewHooks()
 {
-    return static_cast<CBrevisto4Doc*>(AfxDynamicDownCast(RUNTIME_CLASS(CBrevisto4Doc), CView::GetDocument()));
-}
-
-void CBrevisto4View::OnDraw(CDC*) {}
-
-void CBrevisto4View::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
-{
-    CView::OnActivateView(bActivate, pActivateView, pDeactiveView);
-    if (docclasses_detail::gainsActivation(this, bActivate, pActivateView))
-        docclasses_detail::notifyViewKind(kViewKindScore, 0);
-    else if (!bActivate)
-        docclasses_detail::notifyViewKind(kViewKindNone, 0);
+    static bool bInstalled = false;
+    if (bInstalled)
+        return;
+    bInstalled = true;
+    ScoreViewHooks hooks;
+    hooks.viewActivated = [](bool bActive, bool bStacked) {
+        docclasses_detail::notifyViewKind(bActive ? kViewKindScore : kViewKindNone, bStacked ? 1 : 0);
+    };
+    SetScoreViewHooks(std::move(hooks));
 }
 
 // ---- MIDI views -------------------------------------------------------------

@@ -10,6 +10,8 @@
 #include "IO/Document/DocumentSeams.h"
 #include "IO/Document/ScoreDocument.h"
 #include "MDIFrameWnd.h"
+#include "Score/Pagging/ScoreWindow/Brevisto4View.h"
+#include "UI/View/EMFFrame.h"
 #include "View.h"
 
 #include <QImage>
@@ -36,32 +38,11 @@ DocumentClassHooks SetDocumentClassHooks(const DocumentClassHooks& hooks);
 const DocumentClassHooks& GetDocumentClassHooks();
 
 // ---- Score document: IO/Document/ScoreDocument.h ----------------------------
+// Its frame is CEMFFrame (UI/View/EMFFrame.h) and its view CBrevisto4View
+// (Score/Pagging/ScoreWindow/Brevisto4View.h).
 
-// Score window frame.
-class CEMFFrame : public CChildFrame
-{
-    DECLARE_DYNCREATE(CEMFFrame)
-
-public:
-    CEMFFrame();
-    ~CEMFFrame() override;
-};
-
-// Score view. Reports its activation to the application (kind 1, and 0 when
-// it loses activation).
-class CBrevisto4View : public CView
-{
-    DECLARE_DYNCREATE(CBrevisto4View)
-
-public:
-    CBrevisto4View();
-    ~CBrevisto4View() override;
-
-    CBrevisto4Doc* GetDocument() const;
-
-    void OnDraw(CDC* pDC) override;
-    void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
-};
+// Connects the score view's reports to the application (once).
+void InstallScoreViewHooks();
 
 // ---- MIDI windows -----------------------------------------------------------
 

@@ -481,6 +481,8 @@ ScoreEditingContext::ScanPosition ScoreEditingContext::GetScanPosition(CPoint pt
 void ScoreEditingContext::SetZoom(double dZoom)
 {
     m_drawContext.SetScale(dZoom);
+    m_nLayoutStamp = 0;
+    RefreshPageImages();
 }
 
 // ---------------------------------------------------------------------------

@@ -11,11 +11,13 @@
 #include "AfxGeometry.h"
 #include "AfxString.h"
 #include "Score/Model/LayoutSeams.h"
+#include "Score/Model/PageImages.h"
 #include "Score/Model/PageLayout.h"
 #include "UI/Drawing/ScoreDrawContext.h"
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace bv {
 
@@ -39,7 +41,46 @@ public:
     // Opens another window on the same document for a Go To that asks for
     // one; the new window's editing context, or null when none was opened.
     virtual ScoreEditingContext* OpenWindowForGoTo() { return nullptr; }
+    // The pane that shows the laid-out score (the other one shows the page
+    // images).
+    virtual bool IsScorePane() const { return true; }
+    // The visible score rectangle in view pixels: the client area offset by
+    // the scroll position.
+    virtual CRect GetVisibleRect() const { return CRect(); }
+    virtual void RepaintView() {}
+    virtual void StartViewTimer(UINT nId, UINT nElapse) { (void)nId, (void)nElapse; }
+    virtual void StopViewTimer(UINT nId) { (void)nId; }
+    // Every view of the document updates (hint 0).
+    virtual void UpdateAllViews() {}
 };
+
+// Where the context puts its margin and staff markers: the view's two
+// rulers.
+class IRulerMarkerSink
+{
+public:
+    virtual ~IRulerMarkerSink() = default;
+    virtual void RemoveAllMarkers() = 0;
+    virtual void AddMarker(int nPosition, int nId, BYTE side, BYTE simple) = 0;
+    virtual void AddColouredMarker(int nPosition, int nId, BYTE side, BYTE simple, COLORREF fill, COLORREF dark,
+                                   COLORREF light) = 0;
+};
+
+// Ruler marker ids.
+constexpr int kMarkerLineLeft = 256;
+constexpr int kMarkerLineRight = 512;
+constexpr int kMarkerPartNameIndent = 768;
+constexpr int kMarkerLineTop = 1024;
+constexpr int kMarkerRowTop = 1280;
+constexpr int kMarkerRowBottom = 1536;
+constexpr int kMarkerRowGap = 1792;
+constexpr int kMarkerTopMargin = 2560;
+constexpr int kMarkerBottomMargin = 2816;
+
+// View timers the context handles.
+constexpr UINT kTimerAutoScroll = 2;
+constexpr UINT kTimerDeferredUpdate = 4;
+constexpr UINT kTimerEndNumberEntry = 7;
 
 // What the Go To dialog shows and what the user chose in it.
 struct GoToRequest
@@ -190,7 +231,35 @@ public:
     // all) with the drawing context bound to the device.
     void DrawScore(CDC* pDC, const RECT* pClip);
 
+    // ---- page images (image pane) ------------------------------------------------
+    // Draws, for every part, the pages that meet the clip with their scanned
+    // images (rendered once per page and zoom) or their placeholders.
+    void DrawPageImages(CDC* pDC, const RECT* pClip);
+    // Drops the cache and, in the image pane, gives every part an empty
+    // entry per page image again.
+    void RefreshPageImages();
+    void DropPageImages();
+    int CountCachedPageImages() const;
+
+    // ---- page tracking and scrolling -------------------------------------------------
+    // Every line of the current page recomputes its rows.
+    void RefreshPageLines();
+    // The page under a view point becomes the current one.
+    void TrackPage(CPoint ptView);
+    // Scrolls the current line into the visible rectangle (view pixels): the
+    // whole line when it fits, else the current row (ScrollToLine), or
+    // always the line's first row (ScrollToLineTop). Without a rectangle the
+    // view scrolls at once.
+    void ScrollToLine(int nHitX, const CRect* pVisible);
+    void ScrollToLineTop(int nHitX, const CRect* pVisible);
+    // Margin and staff markers of the current page and line.
+    void PlaceRulerMarkers(IRulerMarkerSink& vertical, IRulerMarkerSink& horizontal);
+    // The view's timers that belong to editing (4 and 7; others nothing).
+    void OnTimer(UINT nTimerId);
+
     // ---- zoom and drawing context -------------------------------------------------
+    // Zoom in percent; the cursor is validated again on the next use and the
+    // page-image cache is dropped (and prepared again in the image pane).
     void SetZoom(double dZoom);
     double GetZoom() const { return m_drawContext.GetScale(); }
     ScoreDrawContext& GetDrawContext() { return m_drawContext; }
@@ -264,6 +333,10 @@ private:
     bool m_bRenderingPicture = false;
     BYTE m_nControllerFlags = 0;
     int m_nDragState = 0;
+    // Rendered page images, one list per part.
+    std::vector<PageImageList::BitmapCache> m_pageImageCache;
+
+    void ScrollToAnchor(bool bLineTop, int nHitX, const CRect* pVisible);
 };
 
 } // namespace bv

@@ -531,3 +531,187 @@ TEST_F(EditingContextTest, GoToJumpsToThePartPageOrBarChosenInTheDialog)
     EXPECT_EQ(At(context), (Cursor{1, 0}));
     SetGoToDialogHook(previous);
 }
+
+namespace {
+
+class ScrollingView : public RecordingEditingView
+{
+public:
+    bool IsScorePane() const override { return bScorePane; }
+    void StartViewTimer(UINT nId, UINT) override { started.push_back(nId); }
+    void StopViewTimer(UINT nId) override { stopped.push_back(nId); }
+    void UpdateAllViews() override { ++updates; }
+    bool bScorePane = true;
+    std::vector<UINT> started;
+    std::vector<UINT> stopped;
+    int updates = 0;
+};
+
+class MarkerList : public IRulerMarkerSink
+{
+public:
+    void RemoveAllMarkers() override { markers.clear(); }
+    void AddMarker(int nPosition, int nId, BYTE, BYTE) override { markers.emplace_back(nId, nPosition); }
+    void AddColouredMarker(int nPosition, int nId, BYTE, BYTE, COLORREF fill, COLORREF, COLORREF) override
+    {
+        markers.emplace_back(nId, nPosition);
+        fills.push_back(fill);
+    }
+    std::vector<int> Ids() const
+    {
+        std::vector<int> ids;
+        for (const auto& m : markers)
+            ids.push_back(m.first);
+        return ids;
+    }
+    std::vector<std::pair<int, int>> markers;
+    std::vector<COLORREF> fills;
+};
+
+} // namespace
+
+// A line that fits is scrolled to with a sixth of the free space above its
+// first staff; an x already strictly inside the visible range does not
+// scroll sideways, one on the left edge does.
+TEST_F(EditingContextTest, ALineThatFitsGetsASixthOfTheFreeSpaceAboveIt)
+{
+    MakeTwoParts();
+    ScrollingView view;
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &view);
+    context.SetZoom(100.0);
+    context.SetCursor(1, 1, 0);
+    ASSERT_TRUE(context.EnsureCursor());
+    const SystemLayout* pLine = context.GetCurrentLine();
+    ScoreDrawContext& draw = context.GetDrawContext();
+    const CPoint ptFirst = draw.GetStaffOrigin(pLine->GetRows().front());
+    const int nBottom = draw.GetStaffOrigin(pLine->GetRows().back()).y +
+                        2 * draw.GetStaffHeightOf(pLine->GetRows().back());
+    const int nLineHeight = nBottom - ptFirst.y;
+    ASSERT_GT(nLineHeight, 0);
+
+    // Visible area far above the line, taller than the line.
+    const int nHeight = nLineHeight + 600;
+    const int x = ptFirst.x + pLine->GetRows().front()->GetExtent().left - 2000 / 10;
+    CRect visible(x - 500, 0, x - 500 + 2000, nHeight);
+    context.ScrollToLine(0, &visible);
+    ASSERT_EQ(view.scrolls.size(), 1u);
+    EXPECT_EQ(view.scrolls[0].first.y, ptFirst.y - 600 / 6);
+    EXPECT_EQ(view.scrolls[0].first.x, visible.left);
+    EXPECT_EQ(view.scrolls[0].second, 2);
+
+    // The target x on the visible left edge counts as outside.
+    CRect edge(x, 0, x + 2000, nHeight);
+    context.ScrollToLine(0, &edge);
+    ASSERT_EQ(view.scrolls.size(), 2u);
+    EXPECT_EQ(view.scrolls[1].first.x, x);
+
+    // Already in view at the target: nothing happens.
+    CRect there(view.scrolls[0].first.x, view.scrolls[0].first.y, view.scrolls[0].first.x + 2000,
+                view.scrolls[0].first.y + nHeight);
+    context.ScrollToLine(0, &there);
+    EXPECT_EQ(view.scrolls.size(), 2u);
+}
+
+TEST_F(EditingContextTest, RulerMarkersFollowTheLineAndVanishWithTheHandTool)
+{
+    MakeTwoParts();
+    ScrollingView view;
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &view);
+    context.SetZoom(100.0);
+    ASSERT_TRUE(context.EnsureCursor());
+    PaletteToolManager* pTools = PaletteToolManager::Instance();
+    pTools->ResetState();
+
+    MarkerList vertical;
+    MarkerList horizontal;
+    context.PlaceRulerMarkers(vertical, horizontal);
+    const SystemLayout* pLine = context.GetCurrentLine();
+    const StaffRowLayout* pRow = pLine->GetRows().front();
+    // Margins of 1000 on a page 52000 wide.
+    EXPECT_EQ(horizontal.markers.at(0), std::make_pair(256, pLine->GetLeftIndent() + 1000));
+    EXPECT_EQ(horizontal.markers.at(1), std::make_pair(512, 52000 - pLine->GetRightIndent() - 1000));
+    const std::vector<int> ids = vertical.Ids();
+    for (int id : {2560, 2816, 1024, 1280, 1536, 1792})
+        EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+    const int y = pLine->GetRowY(pRow);
+    EXPECT_NE(std::find(vertical.markers.begin(), vertical.markers.end(), std::make_pair(1280, y)),
+              vertical.markers.end());
+    EXPECT_NE(std::find(vertical.markers.begin(), vertical.markers.end(),
+                        std::make_pair(1536, y + pRow->GetStaffHeight())),
+              vertical.markers.end());
+    // Row tops are blue, row bottoms red.
+    EXPECT_EQ(vertical.fills.at(0), 0x0000FFu);
+    EXPECT_EQ(vertical.fills.at(1), 0xFF0000u);
+
+    pTools->SetMode(kModeHand, kModeHand);
+    context.PlaceRulerMarkers(vertical, horizontal);
+    EXPECT_TRUE(vertical.markers.empty());
+    EXPECT_TRUE(horizontal.markers.empty());
+    pTools->ResetState();
+
+    // The image pane places none.
+    view.bScorePane = false;
+    MarkerList untouched;
+    untouched.AddMarker(5, 99, 0, 0);
+    context.PlaceRulerMarkers(untouched, horizontal);
+    EXPECT_EQ(untouched.markers.size(), 1u);
+}
+
+TEST_F(EditingContextTest, AZoomChangeRevalidatesAndTheDeferredUpdateTimerRunsOnce)
+{
+    MakeTwoParts();
+    ScrollingView view;
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &view);
+    ASSERT_TRUE(context.EnsureCursor());
+    ASSERT_NE(context.GetLayoutStamp(), 0u);
+    context.SetZoom(150.0);
+    EXPECT_EQ(context.GetLayoutStamp(), 0u);
+    EXPECT_DOUBLE_EQ(context.GetZoom(), 150.0);
+
+    context.OnTimer(kTimerDeferredUpdate);
+    EXPECT_EQ(view.updates, 1);
+    EXPECT_EQ(view.stopped, std::vector<UINT>{kTimerDeferredUpdate});
+    context.OnTimer(9);
+    EXPECT_EQ(view.updates, 1);
+}
+
+// The image pane keeps one cache entry per page image of every part; the
+// score pane keeps none.
+TEST_F(EditingContextTest, OnlyTheImagePaneKeepsAPageImageCache)
+{
+    MakeTwoParts();
+    m_pA->GetPageImages().Set(0, "", 0, "", "");
+    m_pA->GetPageImages().Set(2, "", 0, "", "");
+    ScrollingView view;
+    view.bScorePane = false;
+    ScoreEditingContext images(&Score(), &m_doc.Transaction(), &view);
+    images.SetZoom(100.0);
+    ASSERT_TRUE(images.EnsureCursor());
+    QImage image(400, 400, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    CDC dc;
+    dc.Attach(new QPainter(&image));
+    images.DrawPageImages(&dc, nullptr);
+    delete dc.Detach();
+    // Empty slots render nothing and stay empty.
+    EXPECT_EQ(images.CountCachedPageImages(), 0);
+
+    ScrollingView scoreView;
+    ScoreEditingContext score(&Score(), &m_doc.Transaction(), &scoreView);
+    score.SetZoom(100.0);
+    score.RefreshPageImages();
+    EXPECT_EQ(score.CountCachedPageImages(), 0);
+}
+
+TEST_F(EditingContextTest, TrackingMovesTheCursorToThePageUnderThePoint)
+{
+    MakeTwoParts();
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &m_view);
+    context.SetZoom(50.0);
+    ASSERT_TRUE(context.EnsureCursor());
+    const CRect rectThird = context.GetDrawContext().GetPageRect(2);
+    const CPoint ptView(rectThird.left + rectThird.Width() / 2, rectThird.top + rectThird.Height() / 2);
+    context.TrackPage(ptView);
+    EXPECT_EQ(context.GetPageIndex(), 2);
+    EXPECT_EQ(context.GetCurrentPage(), Score().GetPages()[2]);
+}

@@ -1,0 +1,471 @@
+#include "Brevisto4View.h"
+
+#include "AfxGlobals.h"
+#include "BVQtActionManager.h"
+#include "BVQtEvents.h"
+#include "FrameWnd.h"
+#include "GDI/DC.h"
+#include "IO/Document/ScoreDocument.h"
+#include "MDIFrameWnd.h"
+#include "Score/Model/Part.h"
+#include "Score/Model/Properties.h"
+#include "Score/Model/Score.h"
+#include "StatusBar.h"
+
+#include <cmath>
+#include <utility>
+
+namespace bv {
+
+IMPLEMENT_DYNCREATE(CBrevisto4View, CScrollZoomView)
+
+namespace {
+
+ScoreViewHooks& Hooks()
+{
+    static ScoreViewHooks hooks;
+    return hooks;
+}
+
+// A view that is not in a splitter has no companion.
+CEMFSplitter* SplitterOf(const CBrevisto4View* pView)
+{
+    return dynamic_cast<CEMFSplitter*>(CView::GetParentSplitter(pView, TRUE));
+}
+
+int OptionInt(UINT nOption)
+{
+    IPropertiesOwner* pApp = GetGlobalApp();
+    return pApp ? pApp->GetOptionInt(nOption) : 0;
+}
+
+CString LoadText(UINT nId)
+{
+    CString str;
+    str.LoadString(nId);
+    return str;
+}
+
+} // namespace
+
+ScoreViewHooks SetScoreViewHooks(ScoreViewHooks hooks)
+{
+    return std::exchange(Hooks(), std::move(hooks));
+}
+
+CBrevisto4View::CBrevisto4View()
+    : m_self(this, [](CBrevisto4View*) {}), m_weakSelf(m_self)
+{
+    m_hRuler.SetView(this);
+    m_vRuler.SetView(this);
+}
+
+CBrevisto4View::~CBrevisto4View()
+{
+    m_pContext.reset();
+    m_weakSelf.reset();
+    m_self.reset();
+}
+
+CBrevisto4Doc* CBrevisto4View::GetDocument() const
+{
+    return dynamic_cast<CBrevisto4Doc*>(m_pDocument);
+}
+
+CScore* CBrevisto4View::GetScore() const
+{
+    CBrevisto4Doc* pDoc = GetDocument();
+    return pDoc ? pDoc->GetScore() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Creation and updates
+
+int CBrevisto4View::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CScrollZoomView::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    SetBands(kBandSize, kBandSize);
+    StartViewTimer(kTimerPostOpen, 1000);
+    if (auto* pFrame = dynamic_cast<CFrameWnd*>(GetParentFrame())) {
+        if (!pFrame->m_pStatusBar) {
+            CStatusBarMac* pBar = pFrame->GetStatusBarMac(10);
+            if (pBar) {
+                pBar->SetPaneWidth(1, 70);
+                pBar->SetPaneWidth(2, 100);
+                pBar->SetPaneWidth(3, 200);
+                for (int i = 4; i <= 8; ++i)
+                    pBar->SetPaneWidth(i, 30);
+                pBar->SetPaneWidth(9, 35);
+            }
+        }
+    }
+    return 0;
+}
+
+void CBrevisto4View::OnDestroy()
+{
+    for (UINT nId : {kTimerAutosave, kTimerPostOpen, kTimerBusy})
+        StopViewTimer(nId);
+    CScrollZoomView::OnDestroy();
+}
+
+void CBrevisto4View::OnInitialUpdate()
+{
+    if (IsScorePane()) {
+        if (m_pContext)
+            m_pContext->EnsureCursor();
+    } else {
+        ShowScrollBar(FALSE, FALSE);
+    }
+    CScrollZoomView::OnInitialUpdate();
+
+    CBrevisto4View* pOther = GetOtherPane();
+    if (pOther && pOther != this && pOther->GetZoom() > 0.0)
+        SetZoom(pOther->GetZoom());
+    else
+        OnZoomCommand(kCmdZoom100);
+
+    CScore* pScore = GetScore();
+    if (pScore && pScore->HasPageImages() && pScore->AllPageImagesFound()) {
+        if (CEMFSplitter* pSplitter = SplitterOf(this)) {
+            switch (OptionInt(kOptionInitialPanes)) {
+            case 0: pSplitter->ShowBothPanes(); break;
+            case 1: pSplitter->ShowImageOnly(); break;
+            case 2: pSplitter->ShowSinglePane(); break;
+            default: break;
+            }
+        }
+        if (CDocument* pDoc = m_pDocument)
+            pDoc->UpdateAllViews(nullptr, kHintPageImages);
+    }
+    OnUpdate(nullptr, kHintAll, nullptr);
+    StartViewTimer(kTimerAutosave, 60000);
+}
+
+void CBrevisto4View::OnUpdate(CView*, LPARAM lHint, CObject*)
+{
+    CBrevisto4Doc* pDoc = GetDocument();
+    if (!m_pContext) {
+        if (!pDoc || !pDoc->GetScore())
+            return;
+        m_pContext = std::make_unique<ScoreEditingContext>(pDoc->GetScore(), pDoc->GetTransaction(), this);
+        m_pContext->SetZoom(GetZoom());
+    }
+    if (!m_pContext->EnsureCursor())
+        return;
+
+    switch (lHint) {
+    case kHintAll: {
+        const CSize extent = m_pContext->GetLayoutExtent();
+        if (IsScorePane()) {
+            WriteStatusBar();
+            if (GetPaneCount() != 0)
+                RefreshRulerMarkers();
+        }
+        RepaintView();
+        CRect rectClient;
+        GetClientRect(&rectClient);
+        const int nStep = static_cast<int>(36.0 * GetZoom());
+        UpdateScrollRange(CSize(extent.cx + rectClient.Width() / 4, extent.cy + rectClient.Height() / 4),
+                          CSize(nStep, nStep));
+        if (BVQtActionManager* pActions = BVQtActionManager::Instance())
+            pActions->UpdateAllActions();
+        break;
+    }
+    case kHintPageImages:
+        m_pContext->RefreshPageImages();
+        RepaintView();
+        break;
+    case kHintPageLines:
+        m_pContext->RefreshPageLines();
+        break;
+    default:
+        break;
+    }
+}
+
+void CBrevisto4View::WriteStatusBar()
+{
+    auto* pFrame = dynamic_cast<CFrameWnd*>(GetParentFrame());
+    CStatusBarMac* pBar = pFrame ? pFrame->m_pStatusBar : nullptr;
+    if (!pBar || !m_pContext)
+        return;
+    CString strPage;
+    strPage.Format(LoadText(kIdsPageOfPages), m_pContext->GetPageNumber() + 1, m_pContext->GetPageCountOfPart());
+    pBar->SetPaneText(1, strPage);
+    CString strName;
+    strName.Format(" %s", static_cast<LPCSTR>(m_pContext->GetPageDescription()));
+    pBar->SetPaneText(3, strName);
+    CString strZoom;
+    strZoom.Format("%3d%%", static_cast<int>(std::ceil(GetZoomPercent())));
+    pBar->SetPaneText(9, strZoom);
+}
+
+namespace {
+
+class RulerSink : public IRulerMarkerSink
+{
+public:
+    explicit RulerSink(ViewRuler& ruler) : m_ruler(ruler) {}
+    void RemoveAllMarkers() override { m_ruler.RemoveAllMarkers(); }
+    void AddMarker(int nPosition, int nId, BYTE side, BYTE simple) override
+    {
+        m_ruler.AddMarker(nPosition, nId, side, simple);
+    }
+    void AddColouredMarker(int nPosition, int nId, BYTE side, BYTE simple, COLORREF fill, COLORREF dark,
+                           COLORREF light) override
+    {
+        m_ruler.AddColouredMarker(nPosition, nId, side, simple, fill, dark, light);
+    }
+
+private:
+    ViewRuler& m_ruler;
+};
+
+} // namespace
+
+void CBrevisto4View::RefreshRulerMarkers()
+{
+    if (!m_pContext)
+        return;
+    RulerSink vertical(m_vRuler);
+    RulerSink horizontal(m_hRuler);
+    m_pContext->PlaceRulerMarkers(vertical, horizontal);
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void CBrevisto4View::OnDraw(CDC* pDC)
+{
+    if (!pDC)
+        return;
+    m_pDrawingDC = pDC;
+    struct ClearOnExit
+    {
+        CDC*& ref;
+        ~ClearOnExit() { ref = nullptr; }
+    } clear{m_pDrawingDC};
+
+    if (!m_pContext)
+        return;
+    CRect rectClient;
+    GetClientRect(&rectClient);
+    const CPoint ptScroll = GetScrollPosition();
+    CRect rectVisible = rectClient;
+    rectVisible.OffsetRect(ptScroll);
+    const CPoint ptOldOrigin = pDC->GetViewportOrg();
+    pDC->SetViewportOrg(CPoint(0, 0));
+    pDC->FillSolidRect(&rectClient, kBackground);
+
+    CBrevisto4Doc* pDoc = GetDocument();
+    if (pDoc && pDoc->IsBusy()) {
+        pDC->TextOut(0, 0, LoadText(kIdsPleaseWait));
+        StartViewTimer(kTimerBusy, 500);
+        pDC->SetViewportOrg(ptOldOrigin);
+        return;
+    }
+
+    if (pDC->IsPrinting())
+        pDC->SetViewportOrg(CPoint(-rectVisible.left, -rectVisible.top));
+    else
+        pDC->SetViewportOrg(CPoint(GetLeftBand() - rectVisible.left, GetTopBand() - rectVisible.top));
+    if (IsScorePane())
+        m_pContext->DrawScore(pDC, &rectVisible);
+    else
+        m_pContext->DrawPageImages(pDC, &rectVisible);
+
+    pDC->SetViewportOrg(CPoint(0, 0));
+    m_hRuler.Paint(pDC);
+    m_vRuler.Paint(pDC);
+    pDC->SetViewportOrg(ptOldOrigin);
+
+    if (m_bSkipPreviewRefresh)
+        m_bSkipPreviewRefresh = false;
+    else if (IsScorePane())
+        m_pContext->EnsureCursor();
+}
+
+void CBrevisto4View::RepaintView()
+{
+    Invalidate(FALSE);
+}
+
+// ---------------------------------------------------------------------------
+// Activation and timers
+
+void CBrevisto4View::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
+{
+    const bool bGains = bActivate && (pActivateView == this || !pActivateView);
+    if (Hooks().viewActivated) {
+        if (bGains) {
+            CEMFSplitter* pSplitter = SplitterOf(this);
+            Hooks().viewActivated(true, !pSplitter || pSplitter->GetViewMode() == CEMFSplitter::kModeStacked);
+        } else if (!bActivate) {
+            Hooks().viewActivated(false, false);
+        }
+    }
+    if (bGains)
+        UpdateAllViews();
+    CScrollZoomView::OnActivateView(bActivate, pActivateView, pDeactiveView);
+}
+
+bool CBrevisto4View::IsTimerRunning(UINT nId) const
+{
+    return nId < 32 && (m_nTimers & (1u << nId)) != 0;
+}
+
+void CBrevisto4View::StartViewTimer(UINT nId, UINT nElapse)
+{
+    if (nId < 32)
+        m_nTimers |= 1u << nId;
+    if (m_hWnd)
+        SetTimer(nId, nElapse);
+}
+
+void CBrevisto4View::StopViewTimer(UINT nId)
+{
+    if (nId < 32)
+        m_nTimers &= ~(1u << nId);
+    if (m_hWnd)
+        KillTimer(nId);
+}
+
+void CBrevisto4View::OnTimer(UINT_PTR nIDEvent)
+{
+    CBrevisto4Doc* pDoc = GetDocument();
+    switch (nIDEvent) {
+    case kTimerBusy:
+        if (!pDoc || !pDoc->IsBusy()) {
+            StopViewTimer(kTimerBusy);
+            RepaintView();
+            if (CBrevisto4View* pOther = GetOtherPane(); pOther && pOther != this)
+                pOther->RepaintView();
+        }
+        break;
+    case kTimerPostOpen: {
+        // Once, after the window is up; the image pane leaves it to the
+        // score pane.
+        if (!IsScorePane() || !pDoc)
+            return;
+        StopViewTimer(kTimerPostOpen);
+        if (pDoc->m_bRetrieved) {
+            pDoc->m_bRetrieved = false;
+            const CString strQuestion = LoadText(kIdsRetrievedFile);
+            const bool bYes = Hooks().askYesNo ? Hooks().askYesNo(strQuestion)
+                                               : AfxMessageBox(strQuestion, MB_YESNO) == IDYES;
+            if (bYes)
+                pDoc->DoSave(nullptr, TRUE);
+            if (Hooks().offerNextRecovery)
+                PostDeferredCall([](CBrevisto4View&) {
+                    if (Hooks().offerNextRecovery)
+                        Hooks().offerNextRecovery();
+                });
+        } else if (Hooks().afterRecognitionReport) {
+            Hooks().afterRecognitionReport(pDoc);
+        }
+        if (OptionInt(kOptionOpenMidiConsole))
+            pDoc->ShowMidiConsole(true);
+        break;
+    }
+    case kTimerRepaint:
+        RepaintView();
+        [[fallthrough]];
+    default:
+        if (m_pContext)
+            m_pContext->OnTimer(static_cast<UINT>(nIDEvent));
+        if (pDoc)
+            pDoc->OnViewTimer(static_cast<UINT>(nIDEvent));
+        break;
+    }
+    CScrollZoomView::OnTimer(nIDEvent);
+}
+
+// ---------------------------------------------------------------------------
+// Zoom, pages and scrolling
+
+CPoint CBrevisto4View::GetPageSize()
+{
+    if (!m_pContext)
+        return CPoint(0, 0);
+    const CSize size = m_pContext->GetPageSize();
+    return CPoint(size.cx, size.cy);
+}
+
+CPoint CBrevisto4View::GetPageOrigin(int nFlag)
+{
+    if (!m_pContext)
+        return CPoint(0, 0);
+    return m_pContext->GetPageOrigin(nFlag != 0);
+}
+
+void CBrevisto4View::SetZoom(double dZoom)
+{
+    CScrollZoomView::SetZoom(dZoom);
+    if (m_pContext)
+        m_pContext->SetZoom(GetZoom());
+    UpdateAllViews();
+    RepaintView();
+}
+
+void CBrevisto4View::ScrollToPoint(CPoint pt, int nMode, BOOL bRedraw)
+{
+    CScrollZoomView::ScrollToPoint(pt, nMode, bRedraw);
+}
+
+CRect CBrevisto4View::GetVisibleRect() const
+{
+    CRect rect;
+    GetClientRect(&rect);
+    rect.OffsetRect(GetScrollPosition());
+    return rect;
+}
+
+void CBrevisto4View::UpdateAllViews()
+{
+    if (m_pDocument)
+        m_pDocument->UpdateAllViews(nullptr, kHintAll);
+}
+
+CBrevisto4View* CBrevisto4View::GetOtherPane() const
+{
+    CEMFSplitter* pSplitter = SplitterOf(this);
+    if (!pSplitter)
+        return const_cast<CBrevisto4View*>(this);
+    auto* pOther = dynamic_cast<CBrevisto4View*>(pSplitter->GetOtherPane(this));
+    return pOther ? pOther : const_cast<CBrevisto4View*>(this);
+}
+
+double CBrevisto4View::GetRulerScale(double dZoom)
+{
+    return RulerScaleForZoom(dZoom);
+}
+
+void CBrevisto4View::PostDeferredCall(std::function<void(CBrevisto4View&)> fn)
+{
+    PostTask([weak = m_weakSelf, fn = std::move(fn)]() {
+        if (std::shared_ptr<CBrevisto4View> pView = weak.lock())
+            fn(*pView);
+    });
+}
+
+void CBrevisto4View::OnRulerDragEnd(int, int)
+{
+    // Applying the dragged margin or distance is the ruler edit's; until it
+    // registers, the views only refresh.
+    UpdateAllViews();
+}
+
+CBrevisto4View* CBrevisto4View::GetActiveScoreView()
+{
+    auto* pMain = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    if (!pMain)
+        return nullptr;
+    CFrameWnd* pChild = pMain->MDIGetActive();
+    if (!pChild)
+        return nullptr;
+    return dynamic_cast<CBrevisto4View*>(pChild->GetActiveView());
+}
+
+} // namespace bv

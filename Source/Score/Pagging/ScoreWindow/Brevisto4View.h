@@ -1,0 +1,139 @@
+// The score view: one pane of the score frame's splitter. The pane with a
+// non-zero index shows and edits the laid-out score; pane 0 shows the
+// scanned page images at the same zoom. Each pane makes its editing context
+// on its first update that finds a score. GUI thread only.
+#pragma once
+
+#include "Score/Pagging/ScoreEditingContext.h"
+#include "UI/View/EMFFrame.h"
+#include "UI/View/ScrollZoomView.h"
+#include "UI/View/ViewRuler.h"
+
+#include <functional>
+#include <memory>
+
+namespace bv {
+
+class CBrevisto4Doc;
+class CScore;
+
+// Update hints of the score views.
+constexpr LPARAM kHintAll = 0;
+constexpr LPARAM kHintPlayHighlight = 1;
+constexpr LPARAM kHintPageImages = 3;
+constexpr LPARAM kHintPageLines = 14;
+
+// View timers.
+constexpr UINT kTimerAutosave = 1;
+constexpr UINT kTimerRepaint = 3;
+constexpr UINT kTimerPostOpen = 5;
+constexpr UINT kTimerBusy = 6;
+
+constexpr UINT kIdsPageOfPages = 24695;      // " Page %d / %d"
+constexpr UINT kIdsPleaseWait = 63056;       // "Please Wait..."
+constexpr UINT kIdsRetrievedFile = 50036;    // the save question of a recovery document
+constexpr UINT kOptionInitialPanes = 8373;   // 0 both, 1 image only, 2 score only
+constexpr UINT kOptionOpenMidiConsole = 83;
+constexpr UINT kCmdZoom100 = 40279;
+
+// What the score view reports upwards; the application registers it.
+struct ScoreViewHooks
+{
+    // A score view became active (true, with the splitter's stacking) or
+    // none is (false).
+    std::function<void(bool bActive, bool bStacked)> viewActivated;
+    // After the post-open work of a recovery document: offer the next
+    // recovery file.
+    std::function<void()> offerNextRecovery;
+    // The report after a recognition, shown once the window is up.
+    std::function<void(CBrevisto4Doc* pDoc)> afterRecognitionReport;
+    // The save question; answers true for Yes. Empty: a message box.
+    std::function<bool(const CString& strQuestion)> askYesNo;
+};
+// Returns the hooks it replaces.
+ScoreViewHooks SetScoreViewHooks(ScoreViewHooks hooks);
+
+class CBrevisto4View : public CScrollZoomView,
+                       public ScorePaneIndex,
+                       public IEditingContextView,
+                       public IRulerDragSink
+{
+    DECLARE_DYNCREATE(CBrevisto4View)
+
+public:
+    static constexpr int kBandSize = 20;
+    static constexpr COLORREF kBackground = 0xCCCCCC;
+
+    CBrevisto4View();
+    ~CBrevisto4View() override;
+
+    CBrevisto4Doc* GetDocument() const;
+    CScore* GetScore() const;
+    ScoreEditingContext* GetContext() const { return m_pContext.get(); }
+
+    // ---- framework slots -------------------------------------------------------
+    int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
+    void OnDestroy() override;
+    void OnInitialUpdate() override;
+    void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+    void OnDraw(CDC* pDC) override;
+    void OnTimer(UINT_PTR nIDEvent) override;
+
+    // ---- zooming view ------------------------------------------------------------
+    CPoint GetPageSize() override;
+    CPoint GetPageOrigin(int nFlag) override;
+    // Sets the zoom, hands it to the editing context, updates all views.
+    void SetZoom(double dZoom) override;
+
+    // ---- IEditingContextView ----------------------------------------------------
+    void ScrollToPoint(CPoint pt, int nMode, BOOL bRedraw) override;
+    bool IsScorePane() const override { return m_nPaneIndex != 0; }
+    CRect GetVisibleRect() const override;
+    void RepaintView() override;
+    void StartViewTimer(UINT nId, UINT nElapse) override;
+    void StopViewTimer(UINT nId) override;
+    void UpdateAllViews() override;
+
+    // ---- services ------------------------------------------------------------------
+    // The companion pane; this view when it is alone.
+    CBrevisto4View* GetOtherPane() const;
+    // Ruler units per step at a zoom (3600 x z / 100 per centimetre, 9144 x z
+    // / 100 per inch, else 1).
+    static double GetRulerScale(double dZoom);
+    // Runs fn on the GUI thread later, only while the view still exists.
+    void PostDeferredCall(std::function<void(CBrevisto4View&)> fn);
+    // Marks of the finished ruler drag: every view updates.
+    void OnRulerDragEnd(int nID, int nPosition) override;
+    // Sets both rulers' markers from the editing context.
+    void RefreshRulerMarkers();
+    ViewRuler& GetHorizontalRuler() { return m_hRuler; }
+    ViewRuler& GetVerticalRuler() { return m_vRuler; }
+    int GetScanImageIndex() const { return m_nScanImage; }
+    bool IsDrawing() const { return m_pDrawingDC != nullptr; }
+    bool IsTimerRunning(UINT nId) const;
+
+    // The main frame's active score view, null when there is none.
+    static CBrevisto4View* GetActiveScoreView();
+
+private:
+    // The status bar panes 1, 3 and 9 (page, page name, zoom).
+    void WriteStatusBar();
+
+    // Fields, in order (the pane index and count are ScorePaneIndex's).
+    bool m_bScrollSync = false;
+    CPoint m_ptLastPress;
+    ViewRuler m_hRuler{FALSE};
+    ViewRuler m_vRuler{TRUE};
+    int m_nScanImage = -1;
+    bool m_bScanViewReopen = false;
+    bool m_bPlayingAtPress = false;
+    std::unique_ptr<ScoreEditingContext> m_pContext;
+    bool m_bSkipPreviewRefresh = false;
+    CDC* m_pDrawingDC = nullptr;
+    std::shared_ptr<CBrevisto4View> m_self;
+    std::weak_ptr<CBrevisto4View> m_weakSelf;
+    unsigned m_nTimers = 0;
+};
+
+} // namespace bv

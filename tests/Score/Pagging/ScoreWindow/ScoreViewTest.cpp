@@ -1,0 +1,291 @@
+// The score view: both panes of a score window on a real score document,
+// their editing contexts, the status bar, drawing, the busy and post-open
+// timers and deferred calls.
+#include "Score/Pagging/ScoreWindow/Brevisto4View.h"
+
+#include "IO/Document/ScoreDocumentTestSupport.h"
+#include "UI/View/ViewTestSupport.h"
+
+#include "GDI/DC.h"
+#include "Score/Model/Part.h"
+#include "StatusBar.h"
+
+#include <QImage>
+#include <QToolButton>
+
+#include <cmath>
+#include <string>
+#include <QPainter>
+
+using namespace bv;
+
+namespace {
+
+class ScoreViewTest : public scoredoctest::ScoreDocumentTest
+{
+protected:
+    void SetUp() override
+    {
+        scoredoctest::ScoreDocumentTest::SetUp();
+        if (!Started())
+            return;
+        m_props.RegisterInt(kOptionDisplayUnits, false, 0);
+        m_props.RegisterDouble(kOptionZoomCalibration, false, 4.3);
+        m_props.RegisterInt(kOptionInitialPanes, false, 0);
+        m_props.RegisterInt(kOptionOpenMidiConsole, false, 0);
+        m_oldHooks = SetScoreViewHooks(ScoreViewHooks{});
+        m_pMain = std::make_unique<bvtest::MainWindowScope>();
+    }
+    void TearDown() override
+    {
+        if (Started()) {
+            m_pMain.reset();
+            SetScoreViewHooks(m_oldHooks);
+        }
+        scoredoctest::ScoreDocumentTest::TearDown();
+    }
+
+    // A score window on the document as the score template opens it.
+    CEMFFrame* Open(CBrevisto4Doc* pDoc)
+    {
+        // The test owns the document; closing the window leaves it.
+        pDoc->m_bAutoDelete = FALSE;
+        auto* pFrame = new CEMFFrame;
+        CCreateContext context;
+        context.m_pNewViewClass = RUNTIME_CLASS(CBrevisto4View);
+        context.m_pCurrentDoc = pDoc;
+        if (!pFrame->LoadFrame(129, 0xCF8000, m_pMain->Main(), &context))
+            return nullptr;
+        m_pMain->Main()->m_pArea->addSubWindow(qobject_cast<QMdiSubWindow*>(pFrame->m_hWnd));
+        pFrame->InitialUpdateFrame(pDoc, TRUE);
+        QCoreApplication::processEvents();
+        return pFrame;
+    }
+
+    static CBrevisto4View* Pane(CEMFFrame* pFrame, int nIndex)
+    {
+        for (int i = 0; i < pFrame->GetSplitter().GetPaneCount(); ++i) {
+            auto* pView = dynamic_cast<CBrevisto4View*>(pFrame->GetSplitter().GetPaneAt(i));
+            if (pView && pView->GetPaneIndex() == nIndex)
+                return pView;
+        }
+        return nullptr;
+    }
+
+    // The pane drawn into an image of the client size.
+    static QImage Paint(CBrevisto4View* pView)
+    {
+        CRect rect;
+        pView->GetClientRect(&rect);
+        QImage image(std::max(1, rect.Width()), std::max(1, rect.Height()), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        CDC dc;
+        dc.Attach(new QPainter(&image));
+        pView->OnDraw(&dc);
+        delete dc.Detach();
+        return image;
+    }
+
+    std::unique_ptr<bvtest::MainWindowScope> m_pMain;
+    ScoreViewHooks m_oldHooks;
+};
+
+int CountColour(const QImage& image, QRgb colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+TEST_F(ScoreViewTest, BothPanesMakeTheirContextsAndTheScorePaneWritesTheStatusBar)
+{
+    if (!Started())
+        return;
+    std::unique_ptr<CBrevisto4Doc> pDoc = NewScore("IDR_ST_SYSTEM_PIANO");
+    ASSERT_TRUE(pDoc);
+    CEMFFrame* pFrame = Open(pDoc.get());
+    ASSERT_TRUE(pFrame);
+    CBrevisto4View* pImage = Pane(pFrame, 0);
+    CBrevisto4View* pScore = Pane(pFrame, 1);
+    ASSERT_TRUE(pImage);
+    ASSERT_TRUE(pScore);
+    EXPECT_FALSE(pImage->IsScorePane());
+    EXPECT_TRUE(pScore->IsScorePane());
+    EXPECT_EQ(pImage->GetOtherPane(), pScore);
+    EXPECT_EQ(pScore->GetOtherPane(), pImage);
+    ASSERT_TRUE(pScore->GetContext());
+    ASSERT_TRUE(pImage->GetContext());
+    EXPECT_EQ(pScore->GetContext()->GetScore(), pDoc->GetScore());
+    // Both panes start at "100 %" and share the zoom.
+    EXPECT_GT(pScore->GetZoom(), 0.0);
+    EXPECT_DOUBLE_EQ(pImage->GetZoom(), pScore->GetZoom());
+    EXPECT_DOUBLE_EQ(pScore->GetContext()->GetZoom(), pScore->GetZoom());
+    EXPECT_EQ(pScore->GetTopBand(), 20);
+    EXPECT_EQ(pScore->GetLeftBand(), 20);
+    EXPECT_TRUE(pScore->IsTimerRunning(kTimerAutosave));
+
+    CStatusBarMac* pBar = pFrame->m_pStatusBar;
+    ASSERT_TRUE(pBar);
+    ASSERT_TRUE(pBar->GetPaneButton(1) && pBar->GetPaneButton(9));
+    const int nPages = pScore->GetContext()->GetPageCountOfPart();
+    EXPECT_EQ(pBar->GetPaneButton(1)->text().toStdString(), " Page 1 / " + std::to_string(nPages));
+    EXPECT_EQ(pBar->GetPaneButton(9)->text().trimmed().toStdString(),
+              std::to_string(static_cast<int>(std::ceil(pScore->GetZoomPercent()))) + "%");
+    // The score pane placed the line's markers on its rulers.
+    EXPECT_FALSE(pScore->GetVerticalRuler().GetMarkers().empty());
+    EXPECT_TRUE(pImage->GetVerticalRuler().GetMarkers().empty());
+    pFrame->DestroyWindow();
+}
+
+TEST_F(ScoreViewTest, TheScorePaneDrawsThePagesAndTheImagePaneTheirPlaceholders)
+{
+    if (!Started())
+        return;
+    std::unique_ptr<CBrevisto4Doc> pDoc = NewScore("IDR_ST_SYSTEM_PIANO");
+    ASSERT_TRUE(pDoc);
+    CEMFFrame* pFrame = Open(pDoc.get());
+    ASSERT_TRUE(pFrame);
+    CBrevisto4View* pScore = Pane(pFrame, 1);
+    CBrevisto4View* pImage = Pane(pFrame, 0);
+    ASSERT_TRUE(pScore && pImage);
+    pFrame->OnViewBoth();
+    QCoreApplication::processEvents();
+
+    const QImage score = Paint(pScore);
+    // Grey around the page, white paper and black ink on it.
+    EXPECT_GT(CountColour(score, 0xCCCCCC), 0);
+    EXPECT_GT(CountColour(score, 0xFFFFFF), 0);
+    EXPECT_GT(CountColour(score, 0x000000), 0);
+    EXPECT_FALSE(pScore->IsDrawing());
+
+    // The image pane has no images to show: the pages' placeholders.
+    const QImage image = Paint(pImage);
+    EXPECT_GT(CountColour(image, 0xCCCCCC), 0);
+    EXPECT_GT(CountColour(image, 0xFFFFFF), 0);
+    EXPECT_NE(image, score);
+    pFrame->DestroyWindow();
+}
+
+TEST_F(ScoreViewTest, ADocumentWithoutAScoreGetsNoContextAndOnlyItsBackground)
+{
+    if (!Started())
+        return;
+    CBrevisto4Doc doc;
+    CEMFFrame* pFrame = Open(&doc);
+    ASSERT_TRUE(pFrame);
+    CBrevisto4View* pScore = Pane(pFrame, 1);
+    ASSERT_TRUE(pScore);
+    EXPECT_EQ(pScore->GetContext(), nullptr);
+    const QImage image = Paint(pScore);
+    EXPECT_EQ(CountColour(image, 0xFFFFFF), image.width() * image.height());
+    EXPECT_EQ(pScore->GetPageSize(), CPoint(0, 0));
+    pFrame->DestroyWindow();
+}
+
+TEST_F(ScoreViewTest, ABusyDocumentPaintsPleaseWaitAndRechecksUntilItIsDone)
+{
+    if (!Started())
+        return;
+    std::unique_ptr<CBrevisto4Doc> pDoc = NewScore("IDR_ST_SYSTEM_SOLO_PART");
+    ASSERT_TRUE(pDoc);
+    CEMFFrame* pFrame = Open(pDoc.get());
+    ASSERT_TRUE(pFrame);
+    CBrevisto4View* pScore = Pane(pFrame, 1);
+    ASSERT_TRUE(pScore);
+    const int nPaper = CountColour(Paint(pScore), 0xFFFFFF);
+    pDoc->SetBusy(true);
+    const QImage busy = Paint(pScore);
+    EXPECT_TRUE(pScore->IsTimerRunning(kTimerBusy));
+    // No page is drawn: grey and the text only.
+    EXPECT_LT(CountColour(busy, 0xFFFFFF) * 4, nPaper);
+    EXPECT_GT(CountColour(busy, 0xCCCCCC), busy.width() * busy.height() / 2);
+    pScore->OnTimer(kTimerBusy);
+    EXPECT_TRUE(pScore->IsTimerRunning(kTimerBusy));
+
+    pDoc->SetBusy(false);
+    pScore->OnTimer(kTimerBusy);
+    EXPECT_FALSE(pScore->IsTimerRunning(kTimerBusy));
+    EXPECT_EQ(CountColour(Paint(pScore), 0xFFFFFF), nPaper);
+    pFrame->DestroyWindow();
+}
+
+TEST_F(ScoreViewTest, ARecoveredDocumentAsksTheSaveQuestionOnce)
+{
+    if (!Started())
+        return;
+    std::unique_ptr<CBrevisto4Doc> pDoc = NewScore("IDR_ST_SYSTEM_SOLO_PART");
+    ASSERT_TRUE(pDoc);
+    pDoc->m_bRetrieved = true;
+    int nAsked = 0;
+    int nOffers = 0;
+    int nReports = 0;
+    ScoreViewHooks hooks;
+    hooks.askYesNo = [&](const CString&) {
+        ++nAsked;
+        return false;
+    };
+    hooks.offerNextRecovery = [&] { ++nOffers; };
+    hooks.afterRecognitionReport = [&](CBrevisto4Doc*) { ++nReports; };
+    SetScoreViewHooks(hooks);
+
+    CEMFFrame* pFrame = Open(pDoc.get());
+    ASSERT_TRUE(pFrame);
+    CBrevisto4View* pScore = Pane(pFrame, 1);
+    CBrevisto4View* pImage = Pane(pFrame, 0);
+    ASSERT_TRUE(pScore && pImage);
+    // The image pane leaves the post-open work to the score pane.
+    pImage->OnTimer(kTimerPostOpen);
+    EXPECT_EQ(nAsked, 0);
+    pScore->OnTimer(kTimerPostOpen);
+    pScore->OnTimer(kTimerPostOpen);
+    EXPECT_EQ(nAsked, 1);
+    EXPECT_FALSE(pDoc->m_bRetrieved);
+    EXPECT_FALSE(pScore->IsTimerRunning(kTimerPostOpen));
+    // The next recovery file is offered later, once; the second tick is
+    // the report after recognition.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nOffers, 1);
+    EXPECT_EQ(nReports, 1);
+    pFrame->DestroyWindow();
+}
+
+TEST_F(ScoreViewTest, ADeferredCallToAClosedViewIsDropped)
+{
+    if (!Started())
+        return;
+    std::unique_ptr<CBrevisto4Doc> pDoc = NewScore("IDR_ST_SYSTEM_SOLO_PART");
+    ASSERT_TRUE(pDoc);
+    CEMFFrame* pFrame = Open(pDoc.get());
+    ASSERT_TRUE(pFrame);
+    CBrevisto4View* pScore = Pane(pFrame, 1);
+    ASSERT_TRUE(pScore);
+    int nRuns = 0;
+    pScore->PostDeferredCall([&](CBrevisto4View&) { ++nRuns; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nRuns, 1);
+
+    pScore->PostDeferredCall([&](CBrevisto4View&) { ++nRuns; });
+    pFrame->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nRuns, 1);
+}
+
+TEST_F(ScoreViewTest, TheRulerScaleFollowsTheUnitOption)
+{
+    if (!Started())
+        return;
+    struct Case
+    {
+        int units;
+        double expected;
+    };
+    for (const Case& c : {Case{1, 36.0 * 1.5}, Case{0, 91.44 * 1.5}, Case{7, 1.0}}) {
+        m_props.SetOptionInt(kOptionDisplayUnits, c.units);
+        EXPECT_DOUBLE_EQ(CBrevisto4View::GetRulerScale(1.5), c.expected) << c.units;
+    }
+}
