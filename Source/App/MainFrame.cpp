@@ -206,6 +206,8 @@ CMainFrame::~CMainFrame()
         SetPaletteMainWindow(m_pPreviousPaletteServices);
     PaletteToolManager::Instance()->ReleasePalettes();
 
+    if (GetScanViewWindow() == &m_scanView)
+        SetScanViewWindow(m_pPreviousScanView);
     m_zoomWnd.DestroyWindow();
     m_miniConsole.DestroyWindow();
     delete m_pPaletteSelector;
@@ -304,6 +306,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
 
     m_miniConsole.Create(static_cast<UINT>(-1), nullptr);
     m_zoomWnd.Create(static_cast<UINT>(-1), nullptr);
+    m_pPreviousScanView = SetScanViewWindow(&m_scanView);
 
     FillTabBarPages();
 

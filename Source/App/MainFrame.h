@@ -174,6 +174,8 @@ private:
     CBVToolBtn* m_pLineWidthButton = nullptr;
     CBVMiniConsole m_miniConsole;
     CZoomWnd m_zoomWnd;
+    ZoomWndScanView m_scanView{m_zoomWnd};
+    IScanViewWindow* m_pPreviousScanView = nullptr;
     int m_nWorkspaceKind = -1;
     std::unique_ptr<UiRecord> m_pUi;
     std::map<int, std::vector<CMenu*>> m_menuCache;

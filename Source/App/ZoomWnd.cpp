@@ -364,4 +364,46 @@ void CZoomWnd::Repaint()
         m_hWnd->repaint();
 }
 
+// ---------------------------------------------------------------------------
+// ZoomWndScanView
+
+bool ZoomWndScanView::IsVisible() const
+{
+    return m_wnd.m_hWnd && m_wnd.IsWindowVisible();
+}
+
+void ZoomWndScanView::Show(bool bShow)
+{
+    if (m_wnd.m_hWnd)
+        m_wnd.ShowWindow(bShow ? 5 : 0);
+}
+
+CRect ZoomWndScanView::GetClientArea() const
+{
+    CRect rect;
+    if (m_wnd.m_hWnd)
+        m_wnd.GetClientRect(&rect);
+    return rect;
+}
+
+bool ZoomWndScanView::HasImage() const
+{
+    return const_cast<CZoomWnd&>(m_wnd).GetImageHolder()->HasImage();
+}
+
+void ZoomWndScanView::SetPainter(IScanViewPainter* pPainter)
+{
+    m_wnd.SetOwner(dynamic_cast<CWnd*>(pPainter));
+}
+
+IScanViewPainter* ZoomWndScanView::GetPainter() const
+{
+    return dynamic_cast<IScanViewPainter*>(m_wnd.GetOwner());
+}
+
+void ZoomWndScanView::Repaint()
+{
+    m_wnd.Repaint();
+}
+
 } // namespace bv

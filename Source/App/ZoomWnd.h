@@ -7,6 +7,7 @@
 #include "GDI/Bitmap.h"
 
 #include "DibImageSeam.h"
+#include "UI/View/ScanViewWindow.h"
 
 namespace bv {
 
@@ -38,15 +39,6 @@ public:
 
 private:
     res::DibImage* m_pImage = nullptr;
-};
-
-// Painting of the Scan View Window's client area. The score view implements
-// it; an owner without it gets nothing painted.
-class IScanViewPainter
-{
-public:
-    virtual ~IScanViewPainter() = default;
-    virtual void DrawScanView(CDC* pDC, int nTag) = 0;
 };
 
 class CZoomWnd : public CDialog
@@ -126,10 +118,12 @@ protected:
     // Makes the form's paint frame paint through OnDraw.
     void AttachPaintFrame();
 
+public:
+    void Repaint();
+
 private:
     BVQtDialog* CreateDialogUI();
     void GiveFocusToMainWindow();
-    void Repaint();
 
     bool m_bOpen = false;
     unsigned m_nFlags = kInitialFlags;
@@ -140,6 +134,35 @@ private:
     CBitmap m_scaled;
     CPoint m_ptCentre{0, 0};
     int m_nTag = 0;
+};
+
+// The window as the score view sees it.
+class ZoomWndScanView : public IScanViewWindow
+{
+public:
+    explicit ZoomWndScanView(CZoomWnd& wnd) : m_wnd(wnd) {}
+    bool IsOpen() const override { return m_wnd.IsOpen(); }
+    void SetOpen(bool bOpen) override { m_wnd.SetOpen(bOpen); }
+    bool IsVisible() const override;
+    void Show(bool bShow) override;
+    unsigned GetFlags() const override { return m_wnd.GetFlags(); }
+    void SetViewFlags(unsigned nClear, unsigned nSet) override { m_wnd.SetViewFlags(nClear, nSet); }
+    void SetZoomMode(int nIndex) override { m_wnd.SetZoomMode(nIndex); }
+    bool IsZoomModeSet(int nIndex) const override { return m_wnd.IsZoomModeSet(nIndex) != 0; }
+    int GetZoomPercent() const override { return m_wnd.GetZoomPercent(); }
+    CPoint GetRegion() const override { return m_wnd.GetRegion(); }
+    void SetRegion(CPoint ptCentre, int nTag) override { m_wnd.SetRegion(&ptCentre, nTag); }
+    CRect GetClientArea() const override;
+    void LoadImagePage(const char* lpszPath, int nPage) override { m_wnd.LoadImagePage(lpszPath, nPage); }
+    void UnloadImage() override { m_wnd.GetImageHolder()->FreeImages(); }
+    bool HasImage() const override;
+    CBitmap* GetScaledBitmap(int nPercent) override { return m_wnd.GetScaledBitmap(nPercent); }
+    void SetPainter(IScanViewPainter* pPainter) override;
+    IScanViewPainter* GetPainter() const override;
+    void Repaint() override;
+
+private:
+    CZoomWnd& m_wnd;
 };
 
 } // namespace bv

@@ -252,6 +252,17 @@ public:
     // view scrolls at once.
     void ScrollToLine(int nHitX, const CRect* pVisible);
     void ScrollToLineTop(int nHitX, const CRect* pVisible);
+    // The cursor moves to the hit record's page, line and row; the record
+    // becomes the hot object.
+    void SetCursorToHit(ChunkHitRect* pHit);
+    // Moves the cursor to the record and scrolls its line into view (its
+    // first row with bFirstRow); nothing with bSamePart when the record's
+    // page belongs to another part. ScrollToHit measures the visible
+    // rectangle itself.
+    void ScrollToHit(ChunkHitRect* pHit, bool bSamePart, bool bFirstRow);
+    void ScrollToObject(ChunkHitRect* pHit, bool bSamePart, const CRect* pVisible, bool bFirstRow);
+    // Every view of the document updates.
+    void UpdateViews();
     // Margin and staff markers of the current page and line.
     void PlaceRulerMarkers(IRulerMarkerSink& vertical, IRulerMarkerSink& horizontal);
     // The view's timers that belong to editing (4 and 7; others nothing).

@@ -7,6 +7,7 @@
 
 #include "GDI/Bitmap.h"
 #include "GDI/DC.h"
+#include "Score/Model/ChunkHitRect.h"
 #include "Score/Model/LayoutSeams.h"
 #include "Score/Model/Part.h"
 #include "Score/Model/Score.h"
@@ -165,6 +166,58 @@ void ScoreEditingContext::ScrollToAnchor(bool bLineTop, int nHitX, const CRect* 
     if (ptTarget == pVisible->TopLeft())
         return;
     m_pView->ScrollToPoint(ptTarget, 2, TRUE);
+}
+
+void ScoreEditingContext::SetCursorToHit(ChunkHitRect* pHit)
+{
+    if (!pHit || !pHit->row || !m_pScore)
+        return;
+    SystemLayout* pLine = pHit->row->GetLine();
+    PageLayout* pPage = pLine ? pLine->GetPage() : nullptr;
+    if (!pPage)
+        return;
+    const std::vector<PageLayout*>& pages = m_pScore->GetPages();
+    const auto it = std::find(pages.begin(), pages.end(), pPage);
+    if (it == pages.end())
+        return;
+    m_pHotObject = pHit;
+    m_nRowIndex = std::max(0, pLine->IndexOfStaffRow(pHit->row));
+    m_nLineIndex = std::max(0, pPage->IndexOfLine(pLine));
+    m_nPageIndex = static_cast<int>(it - pages.begin());
+    m_pRow = pHit->row;
+    m_pLine = pLine;
+    m_pPage = pPage;
+    m_pPart = pPage->GetPart();
+}
+
+void ScoreEditingContext::ScrollToHit(ChunkHitRect* pHit, bool bSamePart, bool bFirstRow)
+{
+    const CRect visible = m_pView ? m_pView->GetVisibleRect() : CRect();
+    ScrollToObject(pHit, bSamePart, &visible, bFirstRow);
+}
+
+void ScoreEditingContext::ScrollToObject(ChunkHitRect* pHit, bool bSamePart, const CRect* pVisible, bool bFirstRow)
+{
+    if (!pHit || !pHit->row || !pHit->row->GetLine() || !pHit->row->GetLine()->GetPage())
+        return;
+    if (bSamePart && m_pPart && pHit->row->GetLine()->GetPage()->GetPart() != m_pPart)
+        return;
+    SetCursorToHit(pHit);
+    m_nLayoutStamp = 0;
+    // The forced validation drops the hot object; the layout is the same,
+    // so the record stays valid.
+    if (m_pScore && m_pScore->GetLayoutCounter() != 0 && ValidateIndices())
+        m_pHotObject = pHit;
+    if (bFirstRow)
+        ScrollToLineTop(pHit->left, pVisible);
+    else
+        ScrollToLine(pHit->left, pVisible);
+}
+
+void ScoreEditingContext::UpdateViews()
+{
+    if (m_pView)
+        m_pView->UpdateAllViews();
 }
 
 // ---------------------------------------------------------------------------

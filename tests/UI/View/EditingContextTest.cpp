@@ -9,6 +9,7 @@
 
 #include "Score/Model/ScoreTestSupport.h"
 
+#include "Score/Model/ChunkHitRect.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/PageFormat.h"
@@ -714,4 +715,40 @@ TEST_F(EditingContextTest, TrackingMovesTheCursorToThePageUnderThePoint)
     context.TrackPage(ptView);
     EXPECT_EQ(context.GetPageIndex(), 2);
     EXPECT_EQ(context.GetCurrentPage(), Score().GetPages()[2]);
+}
+
+TEST_F(EditingContextTest, ScrollingToAnObjectMovesTheCursorUnlessItIsInAnotherPart)
+{
+    MakeTwoParts();
+    ScrollingView view;
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &view);
+    context.SetZoom(100.0);
+    ASSERT_TRUE(context.EnsureCursor());
+    ASSERT_EQ(context.GetCurrentPart(), m_pA);
+
+    // An object on part B's page: not followed when it must stay in the part.
+    ChunkHitRect inB;
+    inB.row = m_pB->GetPages()[0]->GetLines()[1]->GetRows()[0];
+    context.ScrollToObject(&inB, true, nullptr, false);
+    EXPECT_EQ(context.GetPageIndex(), 0);
+    EXPECT_TRUE(view.scrolls.empty());
+
+    // An object on the second line of part A's second page.
+    ChunkHitRect inA;
+    inA.row = m_pA->GetPages()[1]->GetLines()[1]->GetRows()[0];
+    inA.left = 300;
+    context.ScrollToObject(&inA, true, nullptr, true);
+    EXPECT_EQ(context.GetPageIndex(), 1);
+    EXPECT_EQ(context.GetLineIndex(), 1);
+    EXPECT_EQ(context.GetCurrentRow(), inA.row);
+    EXPECT_EQ(context.GetHotObject(), &inA);
+    ASSERT_EQ(view.scrolls.size(), 1u);
+    const CPoint ptFirst = context.GetDrawContext().GetStaffOrigin(inA.row);
+    EXPECT_EQ(view.scrolls[0].first, CPoint(ptFirst.x + 300, ptFirst.y));
+
+    // Without the same-part condition another part's object is followed.
+    context.ScrollToObject(&inB, false, nullptr, false);
+    EXPECT_EQ(context.GetCurrentPart(), m_pB);
+    EXPECT_EQ(context.GetLineIndex(), 1);
+    context.SetHotObject(nullptr);
 }

@@ -7,6 +7,10 @@
 #include "GDI/DC.h"
 #include "IO/Document/ScoreDocument.h"
 #include "MDIFrameWnd.h"
+#include "CmdUI.h"
+#include "GDI/Bitmap.h"
+#include "PaletteToolManager.h"
+#include "Score/Model/PageLayout.h"
 #include "Score/Model/Part.h"
 #include "Score/Model/Properties.h"
 #include "Score/Model/Score.h"
@@ -85,6 +89,7 @@ int CBrevisto4View::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     if (CScrollZoomView::OnCreate(lpCreateStruct) == -1)
         return -1;
+    RegisterCommands();
     SetBands(kBandSize, kBandSize);
     StartViewTimer(kTimerPostOpen, 1000);
     if (auto* pFrame = dynamic_cast<CFrameWnd*>(GetParentFrame())) {
@@ -107,6 +112,11 @@ void CBrevisto4View::OnDestroy()
 {
     for (UINT nId : {kTimerAutosave, kTimerPostOpen, kTimerBusy})
         StopViewTimer(nId);
+    if (IScanViewWindow* pScan = GetScanViewWindow(); pScan && pScan->GetPainter() == this) {
+        pScan->SetPainter(nullptr);
+        pScan->UnloadImage();
+        pScan->Repaint();
+    }
     CScrollZoomView::OnDestroy();
 }
 
@@ -466,6 +476,185 @@ CBrevisto4View* CBrevisto4View::GetActiveScoreView()
     if (!pChild)
         return nullptr;
     return dynamic_cast<CBrevisto4View*>(pChild->GetActiveView());
+}
+
+// ---------------------------------------------------------------------------
+// Scan View Window
+
+void CBrevisto4View::DrawScanView(CDC* pDC, int)
+{
+    DrawScanViewContent(pDC);
+}
+
+bool CBrevisto4View::DrawScanViewContent(CDC* pDC)
+{
+    IScanViewWindow* pScan = GetScanViewWindow();
+    if (!pDC || !pScan || !pScan->IsVisible() || (m_hWnd && CWnd::GetCapture() == this))
+        return false;
+    const CPoint ptCentre = pScan->GetRegion();
+    const int p = pScan->GetZoomPercent();
+    const CRect rectClient = pScan->GetClientArea();
+    const CPoint ptOrigin(ptCentre.x * p / 100 - rectClient.Width() / 2, ptCentre.y * p / 100 - rectClient.Height() / 2);
+
+    CPart* pPart = m_pContext ? m_pContext->GetCurrentPart() : nullptr;
+    const PageImageRef* pEntry = pPart ? pPart->GetPageImages().GetEntry(m_nScanImage) : nullptr;
+    CString strPath;
+    int nPage = 0;
+    CBitmap* pBitmap = nullptr;
+    if (pPart && pPart->GetPageImages().Get(m_nScanImage, strPath, nPage)) {
+        pScan->LoadImagePage(strPath, nPage + 1);
+        pBitmap = pScan->GetScaledBitmap(p);
+    }
+
+    if ((pScan->GetFlags() & IScanViewWindow::kScoreView) && pBitmap && pScan->HasImage() && pEntry &&
+        m_pContext) {
+        pDC->FillSolidRect(&rectClient, kBackground);
+        std::int32_t nPageWidth = 0;
+        std::int32_t nPageHeight = 0;
+        if (m_pContext->GetCurrentPage())
+            m_pContext->GetCurrentPage()->GetSize(nPageWidth, nPageHeight);
+        const double dScale = PageImageScale(pEntry->GetWidth(), pEntry->GetHeight(), nPageWidth, nPageHeight,
+                                             pEntry->GetResolution());
+        const CSize sizeBitmap = pBitmap->GetBitmapDimension();
+        const double dImageWidth = static_cast<double>(pEntry->GetWidth()) * dScale;
+        if (dImageWidth > 0.0) {
+            const double e = sizeBitmap.cx * 100.0 / dImageWidth;
+            const CPoint ptOld = pDC->GetViewportOrg();
+            pDC->SetViewportOrg(CPoint(rectClient.Width() / 2 - static_cast<int>(ptCentre.x * e / 100.0),
+                                       rectClient.Height() / 2 - static_cast<int>(ptCentre.y * e / 100.0)));
+            PaletteToolManager* pTools = PaletteToolManager::Instance();
+            pTools->SaveStateSlot();
+            pTools->SetMode(kModeNudge, 0);
+            m_pContext->SetZoom(e);
+            m_pContext->DrawScore(pDC, nullptr);
+            m_pContext->SetZoom(GetZoom());
+            pTools->RestoreStateSlot();
+            pDC->SetViewportOrg(ptOld);
+        }
+    } else {
+        pDC->FillSolidRect(&rectClient, 0xC0FFFF);
+        if (pBitmap) {
+            const CSize size = pBitmap->GetBitmapDimension();
+            const CRect rectDest(-ptOrigin.x, -ptOrigin.y, -ptOrigin.x + size.cx, -ptOrigin.y + size.cy);
+            const CRect rectSource(0, 0, size.cx, size.cy);
+            pDC->DrawBitmap(&rectDest, pBitmap, &rectSource);
+        }
+    }
+    return m_pContext != nullptr;
+}
+
+bool CBrevisto4View::ScanViewShowsScore(bool bFlag) const
+{
+    IScanViewWindow* pScan = GetScanViewWindow();
+    return bFlag && pScan && pScan->IsOpen() && (pScan->GetFlags() & 0xFF00u) != 0 && pScan->HasImage();
+}
+
+void CBrevisto4View::OnScanViewCommand(UINT nID)
+{
+    CEMFSplitter* pSplitter = SplitterOf(this);
+    if (pSplitter && pSplitter->GetPaneVisibility() == 0 && !IsScorePane()) {
+        if (CBrevisto4View* pScore = GetOtherPane(); pScore && pScore != this) {
+            pScore->OnScanViewCommand(nID);
+            return;
+        }
+    }
+    IScanViewWindow* pScan = GetScanViewWindow();
+    if (!pScan)
+        return;
+    if (nID >= kCmdScanZoomFirst && nID < kCmdScanToggle) {
+        pScan->SetZoomMode(static_cast<int>(nID - kCmdScanZoomFirst));
+        if (pScan->IsVisible())
+            return;
+    }
+    if (nID == kCmdScanToggle && pScan->IsVisible()) {
+        pScan->Show(false);
+        pScan->SetOpen(false);
+        if (pSplitter && pSplitter->GetPaneVisibility() != 0) {
+            CRect rect;
+            GetClientRect(&rect);
+            pSplitter->OnSetSplitPosition(static_cast<WPARAM>(rect.Height() / 2), 0);
+        }
+        return;
+    }
+    if (pSplitter && pSplitter->GetPaneVisibility() == 0)
+        pSplitter->ShowSinglePane();
+    pScan->SetPainter(this);
+    pScan->SetOpen(true);
+    pScan->Show(true);
+}
+
+void CBrevisto4View::OnUpdateScanViewCommand(CCmdUI* pCmdUI, UINT nID)
+{
+    IScanViewWindow* pScan = GetScanViewWindow();
+    if (!pCmdUI || !pScan)
+        return;
+    if (nID == kCmdScanToggle) {
+        pCmdUI->SetCheck(pScan->IsVisible() ? 1 : 0);
+        return;
+    }
+    const int nIndex = static_cast<int>(nID - kCmdScanZoomFirst);
+    pCmdUI->SetRadio(pScan->IsZoomModeSet(nIndex) ? TRUE : FALSE);
+}
+
+void CBrevisto4View::OnScanViewMode(UINT nID)
+{
+    IScanViewWindow* pScan = GetScanViewWindow();
+    if (!pScan)
+        return;
+    if (nID == kCmdScanImageView)
+        pScan->SetViewFlags(IScanViewWindow::kScoreView, IScanViewWindow::kImageView);
+    else
+        pScan->SetViewFlags(IScanViewWindow::kImageView, IScanViewWindow::kScoreView);
+    pScan->Repaint();
+}
+
+void CBrevisto4View::OnUpdateScanViewMode(CCmdUI* pCmdUI, UINT nID)
+{
+    IScanViewWindow* pScan = GetScanViewWindow();
+    if (!pCmdUI || !pScan)
+        return;
+    const unsigned nFlag = nID == kCmdScanImageView ? IScanViewWindow::kImageView : IScanViewWindow::kScoreView;
+    pCmdUI->SetRadio((pScan->GetFlags() & nFlag) != 0 ? TRUE : FALSE);
+}
+
+void CBrevisto4View::RegisterCommands()
+{
+    static bool bRegistered = false;
+    if (bRegistered)
+        return;
+    using Handler = void (CBrevisto4View::*)(UINT);
+    using Update = void (CBrevisto4View::*)(CCmdUI*, UINT);
+    struct Row
+    {
+        UINT nFirst;
+        UINT nLast;
+        Handler handler;
+        Update update;
+    };
+    const Row rows[] = {
+        {kCmdScanZoomFirst, kCmdScanToggle, &CBrevisto4View::OnScanViewCommand,
+         &CBrevisto4View::OnUpdateScanViewCommand},
+        {kCmdScanImageView, kCmdScanScoreView, &CBrevisto4View::OnScanViewMode, &CBrevisto4View::OnUpdateScanViewMode},
+    };
+    for (const Row& row : rows) {
+        for (UINT nID = row.nFirst; nID <= row.nLast; ++nID) {
+            CommandRegistration reg;
+            reg.nID = static_cast<int>(nID);
+            reg.nTargetKind = CommandTargetView;
+            reg.accepts = [](CCmdTarget* pTarget) { return dynamic_cast<CBrevisto4View*>(pTarget) != nullptr; };
+            reg.handler = [fn = row.handler, nID](CCmdTarget* pTarget) {
+                if (auto* pView = dynamic_cast<CBrevisto4View*>(pTarget))
+                    (pView->*fn)(nID);
+            };
+            reg.update = [fn = row.update, nID](CCmdTarget* pTarget, CCmdUI* pCmdUI) {
+                if (auto* pView = dynamic_cast<CBrevisto4View*>(pTarget))
+                    (pView->*fn)(pCmdUI, nID);
+            };
+            if (!RegisterCommandHandler(reg))
+                return;
+        }
+    }
+    bRegistered = true;
 }
 
 } // namespace bv

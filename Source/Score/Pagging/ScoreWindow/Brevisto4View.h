@@ -6,6 +6,7 @@
 
 #include "Score/Pagging/ScoreEditingContext.h"
 #include "UI/View/EMFFrame.h"
+#include "UI/View/ScanViewWindow.h"
 #include "UI/View/ScrollZoomView.h"
 #include "UI/View/ViewRuler.h"
 
@@ -35,6 +36,12 @@ constexpr UINT kIdsRetrievedFile = 50036;    // the save question of a recovery 
 constexpr UINT kOptionInitialPanes = 8373;   // 0 both, 1 image only, 2 score only
 constexpr UINT kOptionOpenMidiConsole = 83;
 constexpr UINT kCmdZoom100 = 40279;
+// Scan View Window: zoom 100, 50 and 25 percent, show or hide; image or
+// score shown in it.
+constexpr UINT kCmdScanZoomFirst = 285;
+constexpr UINT kCmdScanToggle = 288;
+constexpr UINT kCmdScanImageView = 64776;
+constexpr UINT kCmdScanScoreView = 64777;
 
 // What the score view reports upwards; the application registers it.
 struct ScoreViewHooks
@@ -56,7 +63,8 @@ ScoreViewHooks SetScoreViewHooks(ScoreViewHooks hooks);
 class CBrevisto4View : public CScrollZoomView,
                        public ScorePaneIndex,
                        public IEditingContextView,
-                       public IRulerDragSink
+                       public IRulerDragSink,
+                       public IScanViewPainter
 {
     DECLARE_DYNCREATE(CBrevisto4View)
 
@@ -112,6 +120,26 @@ public:
     int GetScanImageIndex() const { return m_nScanImage; }
     bool IsDrawing() const { return m_pDrawingDC != nullptr; }
     bool IsTimerRunning(UINT nId) const;
+
+    // ---- Scan View Window ----------------------------------------------------------
+    // Paints the window's region: the score rendered at the image's scale
+    // (score view flag) or the page image. Nothing while a drag holds the
+    // mouse or the window is hidden.
+    void DrawScanView(CDC* pDC, int nTag) override;
+    bool DrawScanViewContent(CDC* pDC);
+    // The window is open, shows something and has an image loaded.
+    bool ScanViewShowsScore(bool bFlag) const;
+    // 285-287 set the zoom mode (opening a hidden window), 288 shows or
+    // hides it; the image pane passes them to the score pane while both
+    // panes show.
+    void OnScanViewCommand(UINT nID);
+    void OnUpdateScanViewCommand(CCmdUI* pCmdUI, UINT nID);
+    // 64776 the page image, 64777 the score.
+    void OnScanViewMode(UINT nID);
+    void OnUpdateScanViewMode(CCmdUI* pCmdUI, UINT nID);
+    void SetScanImageIndex(int nIndex) { m_nScanImage = nIndex; }
+    // Registers the view's commands with the command registry (once).
+    static void RegisterCommands();
 
     // The main frame's active score view, null when there is none.
     static CBrevisto4View* GetActiveScoreView();

@@ -289,3 +289,104 @@ TEST_F(ScoreViewTest, TheRulerScaleFollowsTheUnitOption)
         EXPECT_DOUBLE_EQ(CBrevisto4View::GetRulerScale(1.5), c.expected) << c.units;
     }
 }
+
+namespace {
+
+// The Scan View Window as a record of what the view asked of it.
+class FakeScanWindow : public IScanViewWindow
+{
+public:
+    bool IsOpen() const override { return open; }
+    void SetOpen(bool b) override { open = b; }
+    bool IsVisible() const override { return visible; }
+    void Show(bool b) override { visible = b; }
+    unsigned GetFlags() const override { return flags; }
+    void SetViewFlags(unsigned nClear, unsigned nSet) override { flags = (flags & ~nClear) | nSet; }
+    void SetZoomMode(int n) override { mode = n; }
+    bool IsZoomModeSet(int n) const override { return mode == n; }
+    int GetZoomPercent() const override { return 100 >> mode; }
+    CPoint GetRegion() const override { return CPoint(); }
+    void SetRegion(CPoint, int) override {}
+    CRect GetClientArea() const override { return CRect(0, 0, 100, 80); }
+    void LoadImagePage(const char*, int) override {}
+    void UnloadImage() override { ++unloads; }
+    bool HasImage() const override { return false; }
+    CBitmap* GetScaledBitmap(int) override { return nullptr; }
+    void SetPainter(IScanViewPainter* p) override { painter = p; }
+    IScanViewPainter* GetPainter() const override { return painter; }
+    void Repaint() override { ++repaints; }
+
+    bool open = false;
+    bool visible = false;
+    unsigned flags = kImageView;
+    int mode = 0;
+    int unloads = 0;
+    int repaints = 0;
+    IScanViewPainter* painter = nullptr;
+};
+
+} // namespace
+
+TEST_F(ScoreViewTest, TheScanViewCommandsOpenCloseAndSwitchTheWindow)
+{
+    if (!Started())
+        return;
+    FakeScanWindow scan;
+    IScanViewWindow* pOld = SetScanViewWindow(&scan);
+    std::unique_ptr<CBrevisto4Doc> pDoc = NewScore("IDR_ST_SYSTEM_SOLO_PART");
+    ASSERT_TRUE(pDoc);
+    CEMFFrame* pFrame = Open(pDoc.get());
+    ASSERT_TRUE(pFrame);
+    CBrevisto4View* pScore = Pane(pFrame, 1);
+    CBrevisto4View* pImage = Pane(pFrame, 0);
+    ASSERT_TRUE(pScore && pImage);
+    pFrame->OnViewBoth();
+    ASSERT_EQ(pFrame->GetSplitter().GetPaneVisibility(), 0);
+
+    // Given to the image pane while both show: the score pane opens the
+    // window and keeps only itself showing.
+    pImage->OnScanViewCommand(kCmdScanToggle);
+    EXPECT_TRUE(scan.visible);
+    EXPECT_TRUE(scan.open);
+    EXPECT_EQ(scan.painter, pScore);
+    EXPECT_NE(pFrame->GetSplitter().GetPaneVisibility(), 0);
+
+    // A zoom mode while visible only changes the mode.
+    pScore->OnScanViewCommand(kCmdScanZoomFirst + 2);
+    EXPECT_EQ(scan.mode, 2);
+    EXPECT_TRUE(scan.visible);
+
+    // Closing splits the frame again.
+    pScore->OnScanViewCommand(kCmdScanToggle);
+    EXPECT_FALSE(scan.visible);
+    EXPECT_FALSE(scan.open);
+    EXPECT_EQ(pFrame->GetSplitter().GetPaneVisibility(), 0);
+
+    // A zoom mode while hidden opens it.
+    pScore->OnScanViewCommand(kCmdScanZoomFirst + 1);
+    EXPECT_EQ(scan.mode, 1);
+    EXPECT_TRUE(scan.visible);
+
+    pScore->OnScanViewMode(kCmdScanScoreView);
+    EXPECT_EQ(scan.flags & 0x300u, 0x200u);
+    pScore->OnScanViewMode(kCmdScanImageView);
+    EXPECT_EQ(scan.flags & 0x300u, 0x100u);
+    EXPECT_EQ(scan.repaints, 2);
+
+    // Without an image the window gets the pale yellow background.
+    QImage image(100, 80, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    CDC dc;
+    dc.Attach(new QPainter(&image));
+    EXPECT_TRUE(pScore->DrawScanViewContent(&dc));
+    delete dc.Detach();
+    EXPECT_EQ(image.pixel(50, 40) & 0xFFFFFF, 0xFFFFC0u);
+    EXPECT_FALSE(pScore->ScanViewShowsScore(true));
+
+    // The window forgets a destroyed view.
+    pFrame->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(scan.painter, nullptr);
+    EXPECT_EQ(scan.unloads, 1);
+    SetScanViewWindow(pOld);
+}
