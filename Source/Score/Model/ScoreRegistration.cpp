@@ -19,6 +19,7 @@
 #include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/TempoChunks.h"
 #include "Score/Chunks/TextChunk.h"
+#include "Score/Chunks/TremoloChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EnfObjectFactory.h"
 #include "Score/Model/EnfStream.h"
@@ -123,6 +124,8 @@ void RegisterScoreModelClasses()
     // Long-element data records: read from files and created by tag.
     add("oss-", [](std::uint32_t id, std::uint32_t) { return new COssiaChunkData(id); });
     RegisterLongChunkDataCreator(EnfTag("oss-"), [](std::uint32_t id, int) { return new COssiaChunkData(id); });
+    add("tre-", [](std::uint32_t id, std::uint32_t) { return new CLongTremoloChunkData(id); });
+    RegisterLongChunkDataCreator(EnfTag("tre-"), [](std::uint32_t id, int) { return new CLongTremoloChunkData(id); });
     // Positioned symbols: their records, their creation by tag
     // (COpMeasureChunkIns) and as single symbols (COpSimpleMeasureChunkIns).
     add("text", [](std::uint32_t id, std::uint32_t) { return new CTextChunk(id); });
