@@ -14,6 +14,7 @@
 #include "Score/Chunks/MidiChunks.h"
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/OssiaChunk.h"
+#include "Score/Chunks/OttavaChunk.h"
 #include "Score/Chunks/PedalChunks.h"
 #include "Score/Chunks/RestChunk.h"
 #include "Score/Chunks/StemChunk.h"
@@ -126,6 +127,9 @@ void RegisterScoreModelClasses()
     RegisterLongChunkDataCreator(EnfTag("oss-"), [](std::uint32_t id, int) { return new COssiaChunkData(id); });
     add("tre-", [](std::uint32_t id, std::uint32_t) { return new CLongTremoloChunkData(id); });
     RegisterLongChunkDataCreator(EnfTag("tre-"), [](std::uint32_t id, int) { return new CLongTremoloChunkData(id); });
+    add("al8-", [](std::uint32_t id, std::uint32_t) { return new CAll8ChunkData(id, 0); });
+    RegisterLongChunkDataCreator(EnfTag("al8-"),
+                                 [](std::uint32_t id, int nKind) { return new CAll8ChunkData(id, nKind); });
     // Positioned symbols: their records, their creation by tag
     // (COpMeasureChunkIns) and as single symbols (COpSimpleMeasureChunkIns).
     add("text", [](std::uint32_t id, std::uint32_t) { return new CTextChunk(id); });
