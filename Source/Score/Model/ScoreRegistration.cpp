@@ -21,6 +21,7 @@
 #include "Score/Chunks/TempoChunks.h"
 #include "Score/Chunks/TextChunk.h"
 #include "Score/Chunks/TremoloChunk.h"
+#include "Score/Chunks/TrillChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EnfObjectFactory.h"
 #include "Score/Model/EnfStream.h"
@@ -130,6 +131,8 @@ void RegisterScoreModelClasses()
     add("al8-", [](std::uint32_t id, std::uint32_t) { return new CAll8ChunkData(id, 0); });
     RegisterLongChunkDataCreator(EnfTag("al8-"),
                                  [](std::uint32_t id, int nKind) { return new CAll8ChunkData(id, nKind); });
+    add("tri-", [](std::uint32_t id, std::uint32_t) { return new CTrillChunkData(id); });
+    RegisterLongChunkDataCreator(EnfTag("tri-"), [](std::uint32_t id, int) { return new CTrillChunkData(id); });
     // Positioned symbols: their records, their creation by tag
     // (COpMeasureChunkIns) and as single symbols (COpSimpleMeasureChunkIns).
     add("text", [](std::uint32_t id, std::uint32_t) { return new CTextChunk(id); });
