@@ -298,6 +298,9 @@ void CStemChunk::Link(CScoreObject* pObject)
         InsertSorted(pNote);
         return;
     }
+    // The tremolo binds its stems itself, so that both sides agree.
+    if (tag == stemchunk::kTagTremolo)
+        return;
     if (tag == stemchunk::kTagBeam || tag == stemchunk::kTagTremolo) {
         if (!HasLinkedId(stemchunk::kLongIdRow, pObject->GetId()))
             return;

@@ -379,6 +379,9 @@ public:
     // space) and of the nominal width (staff space); 0 for a width of 0 or
     // less.
     std::int32_t HeadWidthInUsableUnits() const;
+    // How near an event counts as standing at a position: 9/8 of the line
+    // spacing in positions (the note head's width in usable units).
+    std::int32_t GetPositionTolerance() const { return HeadWidthInUsableUnits(); }
     std::int32_t HeadWidthInNominalUnits() const;
     CVerticalEventChunk* FindVerticalEventAtTime(std::int32_t nTime, bool bFromEnd) const;
     CVerticalEventChunk* FindVerticalEventAtFraction(double dFraction, bool bFromEnd) const;

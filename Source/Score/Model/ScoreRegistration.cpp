@@ -14,11 +14,14 @@
 #include "Score/Chunks/MidiChunks.h"
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/OssiaChunk.h"
+#include "Score/Chunks/OttavaChunk.h"
 #include "Score/Chunks/PedalChunks.h"
 #include "Score/Chunks/RestChunk.h"
 #include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/TempoChunks.h"
 #include "Score/Chunks/TextChunk.h"
+#include "Score/Chunks/TremoloChunk.h"
+#include "Score/Chunks/TrillChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EnfObjectFactory.h"
 #include "Score/Model/EnfStream.h"
@@ -123,6 +126,13 @@ void RegisterScoreModelClasses()
     // Long-element data records: read from files and created by tag.
     add("oss-", [](std::uint32_t id, std::uint32_t) { return new COssiaChunkData(id); });
     RegisterLongChunkDataCreator(EnfTag("oss-"), [](std::uint32_t id, int) { return new COssiaChunkData(id); });
+    add("tre-", [](std::uint32_t id, std::uint32_t) { return new CLongTremoloChunkData(id); });
+    RegisterLongChunkDataCreator(EnfTag("tre-"), [](std::uint32_t id, int) { return new CLongTremoloChunkData(id); });
+    add("al8-", [](std::uint32_t id, std::uint32_t) { return new CAll8ChunkData(id, 0); });
+    RegisterLongChunkDataCreator(EnfTag("al8-"),
+                                 [](std::uint32_t id, int nKind) { return new CAll8ChunkData(id, nKind); });
+    add("tri-", [](std::uint32_t id, std::uint32_t) { return new CTrillChunkData(id); });
+    RegisterLongChunkDataCreator(EnfTag("tri-"), [](std::uint32_t id, int) { return new CTrillChunkData(id); });
     // Positioned symbols: their records, their creation by tag
     // (COpMeasureChunkIns) and as single symbols (COpSimpleMeasureChunkIns).
     add("text", [](std::uint32_t id, std::uint32_t) { return new CTextChunk(id); });

@@ -394,8 +394,8 @@ public:
                    int startPosition, bool stemsDown, bool small);
     void DrawBeamSegment(int length, int rise, int startX, int clipLeft, int clipRight,
                          int topPosition, bool small, bool inset);
-    void DrawTremoloBeams(int count, int length, int rise, int startX, int clipLeft, int clipRight,
-                          int startPosition, bool stemsDown);
+    virtual void DrawTremoloBeams(int count, int length, int rise, int startX, int clipLeft, int clipRight,
+                                  int startPosition, bool stemsDown);
 
     // ---- Dynamics, tempo marks, pedals and their long elements ----------
     // x in score units relative to the x origin, pitches fine positions.
