@@ -601,7 +601,8 @@ void CHairpinChunkData::CopyFrom(EditTransaction* pTransaction, const CLongChunk
     ChangeProperty(pTransaction, pSource->GetProperty0());
     ChangeVoice(pTransaction, pSource->GetVoice());
     if (dynamiclong::IsRecording(pTransaction)) {
-        pTransaction->Perform(new COpDynamicsBeginEndPermill(this, pSource->GetBeginPermill(), pSource->GetEndPermill()));
+        pTransaction->Perform(
+            new COpDynamicsBeginEndPermill(this, pSource->GetBeginPermill(), pSource->GetEndPermill()));
     } else {
         SetBeginPermill(pSource->GetBeginPermill());
         SetEndPermill(pSource->GetEndPermill());
@@ -773,8 +774,8 @@ void CHarpinChunk::DragAperture(int nCode, int y, EditTransaction* pTransaction)
     if (!pData || !(nCode & kHandleAperture))
         return;
     const std::int64_t nDistance = std::llabs(std::int64_t(y) - pData->GetBasePitch());
-    pData->ChangeProperty(pTransaction,
-                          dynamiclong::ClampToInt(std::max<std::int64_t>(nDistance, CHairpinChunkData::kMinimumAperture)));
+    const std::int64_t nAperture = std::max<std::int64_t>(nDistance, CHairpinChunkData::kMinimumAperture);
+    pData->ChangeProperty(pTransaction, dynamiclong::ClampToInt(nAperture));
 }
 
 void CHarpinChunk::DragTo(ChunkDragState& drag, int x, int y, EditTransaction* pTransaction)

@@ -126,7 +126,8 @@ void RegisterScoreModelClasses()
     RegisterLongChunkDataCreator(EnfTag("oss-"), [](std::uint32_t id, int) { return new COssiaChunkData(id); });
     add("dyn-", [](std::uint32_t id, std::uint32_t) { return new CHairpinChunkData(id, 0); });
     add("cre-", [](std::uint32_t id, std::uint32_t) { return new CCrescendoChunkData(id, 0); });
-    RegisterLongChunkDataCreator(EnfTag("dyn-"), [](std::uint32_t id, int nKind) { return new CHairpinChunkData(id, nKind); });
+    RegisterLongChunkDataCreator(EnfTag("dyn-"),
+                                 [](std::uint32_t id, int nKind) { return new CHairpinChunkData(id, nKind); });
     RegisterLongChunkDataCreator(EnfTag("cre-"),
                                  [](std::uint32_t id, int nKind) { return new CCrescendoChunkData(id, nKind); });
     // Positioned symbols: their records, their creation by tag

@@ -171,9 +171,10 @@ TEST_F(HairpinTest, NewElementsTakeTheirLevelsFromTheOptionsAndTheirFamilysTags)
         {true, 2, 1300, 700, 0x8801300, "dyn-", "dyn~"},
     };
     for (const Case& c : defaults) {
-        CDynamicCommonChunkData* pData =
-            c.hairpin ? static_cast<CDynamicCommonChunkData*>(InsertHairpin(nullptr, Measure(0), 0, Measure(1), 0, c.kind))
-                      : InsertCrescendo(nullptr, Measure(0), 0, Measure(1), 0, c.kind);
+        const CDynamicCommonChunkData::ChunkTypes& types =
+            c.hairpin ? static_cast<const CDynamicCommonChunkData::ChunkTypes&>(CHairpinTypes::Instance())
+                      : CCrescendoTypes::Instance();
+        CDynamicCommonChunkData* pData = InsertDynamicElement(nullptr, Measure(0), 0, Measure(1), 0, types, c.kind);
         ASSERT_NE(pData, nullptr);
         auto* pRelative = dynamic_cast<CRelativeDynamicChunkData*>(pData);
         EXPECT_EQ(pRelative->GetBeginPermill(), c.begin) << c.dataTag << c.kind;
@@ -341,6 +342,12 @@ TEST_F(HairpinTest, TheElementCoversTheStemsOfItsVoiceBetweenItsAnchors)
     EXPECT_TRUE(pVoice0->GetDynamics().empty());
     EXPECT_TRUE(pLater->GetDynamics().empty());
 
+    // A voice outside the four slots (a damaged record) covers nothing.
+    pData->ChangeVoice(nullptr, 9);
+    EXPECT_TRUE(pData->GetMembers().empty());
+    EXPECT_TRUE(pVoice2->GetDynamics().empty());
+    pData->ChangeVoice(nullptr, 2);
+
     // A line between two anchors with no event between has no members.
     CCrescendoChunkData* pEmpty = InsertCrescendo(nullptr, Measure(2), 1000, Measure(2), 30000, 2);
     EXPECT_TRUE(pEmpty->GetMembers().empty());
@@ -369,6 +376,11 @@ TEST_F(HairpinTest, TheMidiCrescendoIsLinkedQueuedOnChangesAndGoesWithTheElement
     pData->ChangeBeginEndPermill(nullptr, 400, 1600);
     EXPECT_EQ(pGroup->queued, nQueued + 2);
     EXPECT_EQ(pData->GetBeginPermill(), 400);
+    // What the crescendo reads of its element: the note's 90 scaled.
+    auto* pPartner = dynamic_cast<CDynamicCommonChunkData*>(pGroup->GetScorePartner());
+    ASSERT_NE(pPartner, nullptr);
+    EXPECT_EQ(pPartner->GetBeginVelocity(), 36);
+    EXPECT_EQ(pPartner->GetEndVelocity(), 127);
     pData->UpdatePerformance();
     EXPECT_EQ(pGroup->queued, nQueued + 3);
 
@@ -497,7 +509,7 @@ TEST_F(HairpinTest, ADraggedApertureIsTheDistanceFromTheCentreButAtLeast128)
 
 TEST_F(HairpinTest, ToolsAndKindToolsFollowTheKindAndTheFamily)
 {
-    CHairpinChunkData* pUp = InsertHairpin(nullptr, Measure(0), 0, Measure(0), 100, 1);
+    CHairpinChunkData* pUp = InsertHairpin(nullptr, Measure(0), 0, Measure(1), 100, 1);
     CHairpinChunkData* pDown = InsertHairpin(nullptr, Measure(0), 0, Measure(0), 100, 2);
     CCrescendoChunkData* pWordUp = InsertCrescendo(nullptr, Measure(0), 0, Measure(0), 100, 1);
     CCrescendoChunkData* pWordDown = InsertCrescendo(nullptr, Measure(0), 0, Measure(0), 100, 2);
@@ -505,6 +517,11 @@ TEST_F(HairpinTest, ToolsAndKindToolsFollowTheKindAndTheFamily)
     EXPECT_EQ(pDown->GetFirstPiece()->GetKindTool(nullptr), 16505);
     EXPECT_EQ(pWordUp->GetFirstPiece()->GetKindTool(nullptr), 16506);
     EXPECT_EQ(pWordDown->GetFirstPiece()->GetKindTool(nullptr), 16507);
+    // Selecting a piece selects the element.
+    ASSERT_EQ(pUp->GetPieces().size(), 2u);
+    pUp->GetLastPiece()->Select();
+    EXPECT_TRUE(pUp->IsSelected());
+    EXPECT_TRUE(pUp->GetFirstPiece()->IsSelected());
 
     struct Case
     {
@@ -689,9 +706,11 @@ TEST_F(HairpinTest, ChangingTheLevelsIsOneUndoableGroup)
 TEST_F(HairpinTest, APastedCopyLandsShiftedWithTheSettings)
 {
     for (const bool bHairpin : {true, false}) {
+        const CDynamicCommonChunkData::ChunkTypes& types =
+            bHairpin ? static_cast<const CDynamicCommonChunkData::ChunkTypes&>(CHairpinTypes::Instance())
+                     : CCrescendoTypes::Instance();
         CDynamicCommonChunkData* pSource =
-            bHairpin ? static_cast<CDynamicCommonChunkData*>(InsertHairpin(nullptr, Measure(0, 1), 30000, Measure(0, 1), 31000, 2))
-                     : InsertCrescendo(nullptr, Measure(0, 1), 30000, Measure(0, 1), 31000, 2);
+            InsertDynamicElement(nullptr, Measure(0, 1), 30000, Measure(0, 1), 31000, types, 2);
         pSource->ChangeBeginEndPermill(nullptr, 300, 900);
         pSource->ChangeVoice(nullptr, 3);
         pSource->ChangeBasePitch(nullptr, 0x8800200);
