@@ -5,6 +5,7 @@
 #include "Score/Chunks/ChunkOperations.h"
 #include "Score/Chunks/NoteOperations.h"
 #include "Score/Chunks/DynaSymbolChunk.h"
+#include "Score/Chunks/DynamicLongChunk.h"
 #include "Score/Chunks/ExpressionChunk.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/GuitarChordChunk.h"
@@ -133,6 +134,12 @@ void RegisterScoreModelClasses()
                                  [](std::uint32_t id, int nKind) { return new CAll8ChunkData(id, nKind); });
     add("tri-", [](std::uint32_t id, std::uint32_t) { return new CTrillChunkData(id); });
     RegisterLongChunkDataCreator(EnfTag("tri-"), [](std::uint32_t id, int) { return new CTrillChunkData(id); });
+    add("dyn-", [](std::uint32_t id, std::uint32_t) { return new CHairpinChunkData(id, 0); });
+    add("cre-", [](std::uint32_t id, std::uint32_t) { return new CCrescendoChunkData(id, 0); });
+    RegisterLongChunkDataCreator(EnfTag("dyn-"),
+                                 [](std::uint32_t id, int nKind) { return new CHairpinChunkData(id, nKind); });
+    RegisterLongChunkDataCreator(EnfTag("cre-"),
+                                 [](std::uint32_t id, int nKind) { return new CCrescendoChunkData(id, nKind); });
     // Positioned symbols: their records, their creation by tag
     // (COpMeasureChunkIns) and as single symbols (COpSimpleMeasureChunkIns).
     add("text", [](std::uint32_t id, std::uint32_t) { return new CTextChunk(id); });

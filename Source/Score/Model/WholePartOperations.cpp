@@ -4,6 +4,7 @@
 #include "Score/Model/SystemManager.h"
 
 #include "Score/Chunks/DynaSymbolChunk.h"
+#include "Score/Chunks/DynamicLongChunk.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/SignatureOperations.h"
 #include "Score/Chunks/VerticalEventChunk.h"
@@ -340,9 +341,7 @@ void CSystemManager::RebuildGrandStaffDynamics(EditTransaction* pTransaction)
                     continue;
                 const std::uint32_t tag = pChunk->GetTag();
                 if (tag == tagHairpin || tag == tagCrescendo) {
-                    // Copying a long dynamic onto the partner staff belongs to
-                    // the long dynamics.
-                    ReportForwardCall("CopyLongDynamicToPartner");
+                    CopyLongDynamicToPartner(pTransaction, static_cast<CLongChunkEnd*>(pChunk));
                     continue;
                 }
                 if (tag != tagDynamic)
