@@ -7,6 +7,7 @@
 #include "Score/Chunks/DynaSymbolChunk.h"
 #include "Score/Chunks/ExpressionChunk.h"
 #include "Score/Chunks/FrameChunks.h"
+#include "Score/Chunks/GlissandoChunk.h"
 #include "Score/Chunks/GuitarChordChunk.h"
 #include "Score/Chunks/LongChunk.h"
 #include "Score/Chunks/LongChunkOperations.h"
@@ -18,6 +19,7 @@
 #include "Score/Chunks/RestChunk.h"
 #include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/TempoChunks.h"
+#include "Score/Chunks/TempoLineChunk.h"
 #include "Score/Chunks/TextChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EnfObjectFactory.h"
@@ -123,6 +125,11 @@ void RegisterScoreModelClasses()
     // Long-element data records: read from files and created by tag.
     add("oss-", [](std::uint32_t id, std::uint32_t) { return new COssiaChunkData(id); });
     RegisterLongChunkDataCreator(EnfTag("oss-"), [](std::uint32_t id, int) { return new COssiaChunkData(id); });
+    add("gli-", [](std::uint32_t id, std::uint32_t) { return new CGlissChunkData(id); });
+    RegisterLongChunkDataCreator(EnfTag("gli-"), [](std::uint32_t id, int) { return new CGlissChunkData(id); });
+    add("acc-", [](std::uint32_t id, std::uint32_t) { return new CAccelerandoChunkData(id, 0); });
+    RegisterLongChunkDataCreator(EnfTag("acc-"),
+                                 [](std::uint32_t id, int nKind) { return new CAccelerandoChunkData(id, nKind); });
     // Positioned symbols: their records, their creation by tag
     // (COpMeasureChunkIns) and as single symbols (COpSimpleMeasureChunkIns).
     add("text", [](std::uint32_t id, std::uint32_t) { return new CTextChunk(id); });
