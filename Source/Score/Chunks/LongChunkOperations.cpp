@@ -350,7 +350,9 @@ bool COpLongChunkMember::Execute()
         return false;
     m_path.m_bResolved = false;
     auto* pStaff = dynamic_cast<CStaff*>(m_path.m_objects[SCOREPATH_STAFF]);
-    CLongChunkData* pData = pStaff ? pStaff->FindLongChunkData(m_nDataId) : nullptr;
+    // A member may stand on another staff of the part than its record (a
+    // glissando whose note moved away).
+    CLongChunkData* pData = longops::FindInStaffOrPart(pStaff, m_nDataId);
     if (!pData)
         return false;
     const int nLevel = MemberLevel(pData->GetTag());

@@ -120,7 +120,8 @@ private:
 
 // Binds (bAttach) or unbinds a member: the member is addressed by its full
 // path (note head at chunk level 3, stem at 2, vertical event or pedal step
-// at 1), the record by its id in the member's staff.
+// at 1), the record by its id in the member's staff, else in another staff
+// of its part.
 class COpLongChunkMember : public CScoreAtomOperation
 {
 public:

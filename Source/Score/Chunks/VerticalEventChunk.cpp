@@ -8,6 +8,7 @@
 #include "Score/Chunks/RestChunk.h"
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/StemChunk.h"
+#include "Score/Chunks/TempoLineChunk.h"
 #include "Score/Chunks/VisitingEventChunk.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfObjectFactory.h"
@@ -119,6 +120,14 @@ CVerticalEventChunk::CVerticalEventChunk(std::uint32_t id) : CVeBaseChunk(id, ve
 
 CVerticalEventChunk::~CVerticalEventChunk()
 {
+    // The tempo lines forget the event first (each line once).
+    std::vector<CTempoChunkData*> tempoData;
+    tempoData.swap(m_tempoData);
+    for (std::size_t i = 0; i < tempoData.size(); ++i) {
+        if (std::find(tempoData.begin(), tempoData.begin() + static_cast<std::ptrdiff_t>(i), tempoData[i]) ==
+            tempoData.begin() + static_cast<std::ptrdiff_t>(i))
+            tempoData[i]->RemoveMemberEvent(this);
+    }
     SetDynamic(nullptr);
     // Visiting events stay in their measures without a home until they go.
     for (CVisitingVe** ppVisiting : {&m_pVisitingAbove, &m_pVisitingBelow}) {
@@ -144,6 +153,25 @@ CVerticalEventChunk::~CVerticalEventChunk()
 
 bool CVerticalEventChunk::SetPosition(EditTransaction* pTransaction, std::int32_t nPosition)
 {
+    // The tempo lines that start here keep their begin anchor just before
+    // the event, those that end here their end anchor just after it.
+    const std::vector<CTempoChunkData*> tempoData = m_tempoData;
+    for (CTempoChunkData* pData : tempoData) {
+        const auto& members = pData->GetMemberEvents();
+        CLongChunkEnd* pBegin = pData->GetBeginAnchor();
+        const std::int64_t nBefore = std::int64_t(nPosition) - 1;
+        if (!members.empty() && members.front() == this && pBegin && pBegin->GetMeasure() == m_pMeasure &&
+            (nBefore < pBegin->GetPosition() || members.size() > 1))
+            pBegin->SetPosition(pTransaction, static_cast<std::int32_t>(std::max<std::int64_t>(nBefore, INT32_MIN)));
+    }
+    for (CTempoChunkData* pData : tempoData) {
+        const auto& members = pData->GetMemberEvents();
+        CLongChunkEnd* pEnd = pData->GetEndAnchor();
+        const std::int64_t nAfter = std::int64_t(nPosition) + 1;
+        if (!members.empty() && members.back() == this && pEnd && pEnd->GetMeasure() == m_pMeasure &&
+            (nAfter > pEnd->GetPosition() || members.size() > 1))
+            pEnd->SetPosition(pTransaction, static_cast<std::int32_t>(std::min<std::int64_t>(nAfter, INT32_MAX)));
+    }
     if (m_pArpeggio) {
         m_pArpeggio->MoveChain(pTransaction, nPosition, true, true);
         return true;
@@ -829,13 +857,18 @@ void CVerticalEventChunk::SetDynamic(CDynaSymbolChunk* pDynamic)
 
 void CVerticalEventChunk::AddTempoData(CTempoChunkData* pData)
 {
-    if (pData)
-        m_tempoData.push_back(pData);
+    if (!pData)
+        return;
+    m_tempoData.push_back(pData);
+    pData->AddMemberEvent(this);
 }
 
 void CVerticalEventChunk::RemoveTempoData(CTempoChunkData* pData)
 {
+    if (!pData)
+        return;
     m_tempoData.erase(std::remove(m_tempoData.begin(), m_tempoData.end(), pData), m_tempoData.end());
+    pData->RemoveMemberEvent(this);
 }
 
 bool CVerticalEventChunk::IsVoiceFree(int nSlot) const

@@ -182,11 +182,10 @@ public:
     CDynaSymbolChunk* GetDynamicInForce() const { return m_pDynamic; }
 
     // --- tempo-change lines whose range covers the event ---
-    // The event's side of the link; the tempo-line data registers the event
-    // on its own side (and its MIDI accelerando takes the notes) when the
-    // tempo-line issue fills it.
+    // The event's side of the link; the tempo-line data then registers the
+    // event on its own side (and its MIDI group takes the notes).
     void AddTempoData(CTempoChunkData* pData);
-    // Every entry of the data leaves the list.
+    // Every entry of the data leaves the list; the data forgets the event.
     void RemoveTempoData(CTempoChunkData* pData);
     const std::vector<CTempoChunkData*>& GetTempoData() const { return m_tempoData; }
 

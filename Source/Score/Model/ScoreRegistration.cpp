@@ -8,6 +8,7 @@
 #include "Score/Chunks/DynamicLongChunk.h"
 #include "Score/Chunks/ExpressionChunk.h"
 #include "Score/Chunks/FrameChunks.h"
+#include "Score/Chunks/GlissandoChunk.h"
 #include "Score/Chunks/GuitarChordChunk.h"
 #include "Score/Chunks/LongChunk.h"
 #include "Score/Chunks/LongChunkOperations.h"
@@ -20,6 +21,7 @@
 #include "Score/Chunks/RestChunk.h"
 #include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/TempoChunks.h"
+#include "Score/Chunks/TempoLineChunk.h"
 #include "Score/Chunks/TextChunk.h"
 #include "Score/Chunks/TremoloChunk.h"
 #include "Score/Chunks/TrillChunk.h"
@@ -140,6 +142,11 @@ void RegisterScoreModelClasses()
                                  [](std::uint32_t id, int nKind) { return new CHairpinChunkData(id, nKind); });
     RegisterLongChunkDataCreator(EnfTag("cre-"),
                                  [](std::uint32_t id, int nKind) { return new CCrescendoChunkData(id, nKind); });
+    add("gli-", [](std::uint32_t id, std::uint32_t) { return new CGlissChunkData(id); });
+    RegisterLongChunkDataCreator(EnfTag("gli-"), [](std::uint32_t id, int) { return new CGlissChunkData(id); });
+    add("acc-", [](std::uint32_t id, std::uint32_t) { return new CAccelerandoChunkData(id, 0); });
+    RegisterLongChunkDataCreator(EnfTag("acc-"),
+                                 [](std::uint32_t id, int nKind) { return new CAccelerandoChunkData(id, nKind); });
     // Positioned symbols: their records, their creation by tag
     // (COpMeasureChunkIns) and as single symbols (COpSimpleMeasureChunkIns).
     add("text", [](std::uint32_t id, std::uint32_t) { return new CTextChunk(id); });

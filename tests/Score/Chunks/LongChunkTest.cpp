@@ -312,6 +312,34 @@ TEST_F(LongChunkTest, MembersInOneMeasureGiveOnePieceWithTheirDistanceAsLength)
     }
 }
 
+TEST_F(LongChunkTest, AnchorsInOneMeasureGiveOnePieceWithZeroSpans)
+{
+    struct Case
+    {
+        std::int32_t begin;
+        std::int32_t end;
+        std::int32_t length;
+    };
+    const Case cases[] = {
+        {8192, 24576, BarX(24576) - BarX(8192)},
+        {8192, 8192, 1},  // no distance
+        {8192, 8196, 1},  // one unit of x
+    };
+    for (const Case& c : cases) {
+        AnchoredData* pData = MakeAnchored(1, c.begin, 1, c.end);
+        ASSERT_EQ(PieceMeasures(pData), (std::vector<CMeasure*>{Measure(1)})) << c.begin << "-" << c.end;
+        const CLongChunk* pPiece = pData->GetPieces()[0];
+        EXPECT_TRUE(pPiece->IsFirstPiece());
+        EXPECT_TRUE(pPiece->IsLastPiece());
+        EXPECT_EQ(pPiece->GetStartX(), BarX(c.begin));
+        EXPECT_EQ(pPiece->GetEndX(), BarX(c.end));
+        EXPECT_EQ(pPiece->GetRawSpanBefore(), 0);
+        EXPECT_EQ(pPiece->GetRawSpanAfter(), 0);
+        EXPECT_EQ(pData->GetLength(), c.length) << c.begin << "-" << c.end;
+        pData->Delete(nullptr, 0);
+    }
+}
+
 TEST_F(LongChunkTest, HidingOnePieceHidesTheElement)
 {
     AnchoredData* pData = MakeAnchored(0, 0, 1, 0);

@@ -228,6 +228,43 @@ TEST_F(OssiaRangeTest, TheRecordHoldsTheCommonBodyAndTheRangeSurvivesAScoreFile)
     EXPECT_TRUE(pCopy->GetPieces()[1]->IsHidden());
 }
 
+TEST_F(OssiaRangeTest, OnePieceHiddenHidesTheRangeAndTheFlagSurvivesAScoreFile)
+{
+    COssiaChunkData* pData = InsertOssia(nullptr, Measure(0), 3000, Measure(2), 9000);
+    ASSERT_EQ(pData->GetPieces().size(), 3u);
+    // Two pieces answer the same id, their element's.
+    EXPECT_EQ(pData->GetPieces()[0]->GetId(), pData->GetPieces()[2]->GetId());
+    pData->GetPieces()[1]->SetHidden(true);
+    EXPECT_TRUE(pData->IsHidden());
+    EXPECT_TRUE(pData->GetPieces()[0]->IsHidden());
+
+    EnfStreamWriter file;
+    ASSERT_TRUE(m_doc.Score().WriteEnf(file));
+    chunktest::Bytes bytes(file.GetData(), file.GetData() + file.GetSize());
+    scoretest::TestScoreDocument other;
+    auto pReader = EnfStreamReader::FromBytes(bytes.data(), static_cast<int>(bytes.size()));
+    ASSERT_TRUE(other.Score().OpenEnf(other.Document(), *pReader));
+    CStaff* pStaff = other.Score().GetPart(0)->GetManager()->GetStaff(0);
+    ASSERT_EQ(pStaff->GetLongChunks().size(), 1u);
+    CLongChunkData* pCopy = pStaff->GetLongChunks()[0];
+    EXPECT_TRUE(pCopy->IsHidden());
+    ASSERT_EQ(pCopy->GetPieces().size(), 3u);
+    for (const CLongChunk* pPiece : pCopy->GetPieces())
+        EXPECT_TRUE(pPiece->IsHidden());
+}
+
+TEST_F(OssiaRangeTest, AnchorsInOneMeasureGiveOnePieceWithZeroSpans)
+{
+    COssiaChunkData* pData = InsertOssia(nullptr, Measure(1), 8192, Measure(1), 24576);
+    ASSERT_EQ(pData->GetPieces().size(), 1u);
+    const CLongChunk* pPiece = pData->GetPieces()[0];
+    EXPECT_EQ(pPiece->GetMeasure(), Measure(1));
+    EXPECT_EQ(pPiece->GetRawSpanBefore(), 0);
+    EXPECT_EQ(pPiece->GetRawSpanAfter(), 0);
+    EXPECT_EQ(pPiece->GetStartX(), pData->GetBeginAnchor()->GetAbsoluteX());
+    EXPECT_EQ(pPiece->GetEndX(), pData->GetEndAnchor()->GetAbsoluteX());
+}
+
 TEST_F(OssiaRangeTest, ImportedLinkRowsBindTheStaffAndTheAnchors)
 {
     CMeasure* pMeasure = Measure(0);
