@@ -10,6 +10,7 @@
 #include "Score/Model/Part.h"
 #include "Score/Model/Score.h"
 #include "Score/Model/Staff.h"
+#include "Score/Model/System.h"
 #include "Score/Model/SystemManager.h"
 
 #include <gtest/gtest.h>
@@ -685,6 +686,75 @@ TEST_F(BeamTest, PastingCopiesTheMembersAndShiftsTheHeightsWithTheNotes)
     ASSERT_TRUE(History().Undo());
     EXPECT_EQ(pCopyA->GetBeam(), nullptr);
     EXPECT_TRUE(Staff(1)->GetLongChunks().empty());
+}
+
+TEST_F(BeamTest, BeamsOfAtMostOneMemberAreRemovedPerMeasureExceptGraceBeams)
+{
+    CStemChunk* pA = Short(0, 4000, kEighth);
+    CStemChunk* pB = Short(0, 12000, kEighth);
+    CStemChunk* pLone = Short(0, 20000, kEighth);
+    CStemChunk* pGrace = Short(0, 26000, kEighth);
+    pGrace->GetVerticalEvent()->SetGraceKind(1);
+    CBeamChunkData* pKept = Beam({pA, pB});
+    CBeamChunkData* pDegenerate = Beam({pLone});
+    CBeamChunkData* pGraceBeam = Beam({pGrace});
+    ASSERT_TRUE(pGraceBeam->IsGraceBeam());
+    const std::uint32_t nDegenerate = pDegenerate->GetId();
+
+    // Only measures selected as a whole are looked at by the bar.
+    CSystem* pBar = m_pPart->GetManager()->GetSystem(0);
+    EXPECT_FALSE(pBar->RemoveDegenerateBeams(nullptr));
+    EXPECT_EQ(Staff()->FindLongChunkData(nDegenerate), pDegenerate);
+
+    pBar->RemoveAllDegenerateBeams(nullptr);
+    EXPECT_EQ(Staff()->FindLongChunkData(nDegenerate), nullptr);
+    EXPECT_EQ(pLone->GetBeam(), nullptr);
+    EXPECT_EQ(Staff()->FindLongChunkData(pKept->GetId()), pKept);
+    EXPECT_EQ(Staff()->FindLongChunkData(pGraceBeam->GetId()), pGraceBeam);
+    EXPECT_FALSE(Measure(0)->RemoveDegenerateBeams(nullptr)) << "nothing left to remove";
+}
+
+TEST_F(BeamTest, AfterLoadingStemAndBeamKeepOnlyLinksBothSidesName)
+{
+    CStemChunk* pListed = Short(0, 4000, kEighth);
+    CStemChunk* pUnlisted = Short(0, 12000, kEighth);
+    CStemChunk* pElsewhere = Short(0, 20000, kEighth);
+    CBeamChunkData beam(900);
+    CBeamChunkData other(901);
+    for (CStemChunk* pStem : {pListed, pElsewhere}) {
+        beam.AddLinkMemberId(pStem->GetId());
+        beam.Link(pStem);
+    }
+    // As read: the stems name their beams in their own records.
+    pListed->SetBeamLink(&beam);
+    pUnlisted->SetBeamLink(&beam);
+    pElsewhere->SetBeamLink(&other);
+    EXPECT_EQ(beam.GetMembers().size(), 2u);
+    beam.AfterLoad();
+    pUnlisted->AfterLoad();
+    EXPECT_EQ(beam.GetMembers(), (std::vector<CChunk*>{pListed}));
+    EXPECT_EQ(pUnlisted->GetBeam(), nullptr);
+    EXPECT_EQ(pListed->GetBeam(), &beam);
+    pElsewhere->SetBeamLink(nullptr);
+}
+
+TEST_F(BeamTest, ReorderingAnEventsVoicesTakesTheBeamAlong)
+{
+    // The beam starts in bar 0; its second member shares an event in bar 1
+    // with a higher chord, which the default order puts first.
+    CStemChunk* pFirst = Short(0, 20000, kEighth, Own(2));
+    CVerticalEventChunk* pEvent = Event(1, 0, 4000);
+    CStemChunk* pLow = Stem(pEvent, kEighth, 0);
+    Note(pLow, Own(0));
+    CStemChunk* pHigh = Stem(pEvent, kEighth, 1);
+    Note(pHigh, Own(8));
+    Beam({pFirst, pLow});
+    ASSERT_EQ(pLow->GetVoice(), 0);
+    ASSERT_EQ(pFirst->GetVoice(), 0);
+    pEvent->NormalizeVoiceOrder(nullptr);
+    EXPECT_EQ(pHigh->GetVoice(), 0);
+    EXPECT_EQ(pLow->GetVoice(), 1);
+    EXPECT_EQ(pFirst->GetVoice(), 1) << "the beam's other member follows";
 }
 
 } // namespace beamtest
