@@ -757,4 +757,28 @@ TEST_F(BeamTest, ReorderingAnEventsVoicesTakesTheBeamAlong)
     EXPECT_EQ(pFirst->GetVoice(), 1) << "the beam's other member follows";
 }
 
+TEST_F(BeamTest, ABeamFollowsItsMembersToTheirStaffOrGoesWhenTheyAreSpread)
+{
+    CStemChunk* pA = Stem(Event(0, 1, 4000), kEighth);
+    Note(pA, Own(4));
+    CStemChunk* pB = Stem(Event(0, 1, 12000), kEighth);
+    Note(pB, Own(4));
+    CBeamChunkData* pBeam = Beam({pA, pB});
+    ASSERT_EQ(pBeam->GetStaff(), Staff(0));
+    T().Begin(0);
+    pBeam->FollowStaff(&T());
+    T().End();
+    EXPECT_EQ(pBeam->GetStaff(), Staff(1));
+    EXPECT_EQ(Staff(1)->FindLongChunkData(pBeam->GetId()), pBeam);
+    EXPECT_EQ(Staff(0)->FindLongChunkData(pBeam->GetId()), nullptr);
+
+    CStemChunk* pOther = Short(0, 20000, kEighth);
+    pBeam->AddStem(pOther);
+    const std::uint32_t nId = pBeam->GetId();
+    pBeam->FollowStaff(nullptr);
+    EXPECT_EQ(Staff(1)->FindLongChunkData(nId), nullptr);
+    EXPECT_EQ(pA->GetBeam(), nullptr);
+    EXPECT_EQ(pOther->GetBeam(), nullptr);
+}
+
 } // namespace beamtest
