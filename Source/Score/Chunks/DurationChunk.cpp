@@ -2,6 +2,7 @@
 
 #include "MIDI/MidiMeasure.h"
 #include "MIDI/MidiNoteGroup.h"
+#include "Score/Chunks/BeamChunk.h"
 #include "Score/Chunks/DurationOperations.h"
 #include "Score/Chunks/DynaSymbolChunk.h"
 #include "Score/Chunks/LongChunk.h"
@@ -228,7 +229,9 @@ void CDurationChunk::ChangeVoice(EditTransaction* pTransaction, int nVoice)
     // or a tie chain that leads back here ends the walk.
     if (m_nVoice != nVoice || m_nPermanentVoice != nVoice)
         return;
-    if (const CLongChunkData* pBeam = GetBeam()) {
+    if (auto* pRealBeam = dynamic_cast<CBeamChunkData*>(GetBeam())) {
+        pRealBeam->ChangeMembersVoice(pTransaction, nVoice);
+    } else if (const CLongChunkData* pBeam = GetBeam()) {
         const std::vector<CChunk*> members = pBeam->GetMembers();
         for (CChunk* pMember : members) {
             if (pMember != this && pMember->GetBeam() == pBeam)
@@ -253,6 +256,10 @@ void CDurationChunk::ChangePermanentVoice(EditTransaction* pTransaction, int nVo
         pTransaction->Perform(new COpDurationChunkPermanentVoice(this, nVoice));
     else
         m_nPermanentVoice = nVoice;
+    // The whole beam keeps one permanent voice (once this one holds it, so
+    // that the walk ends).
+    if (auto* pBeam = dynamic_cast<CBeamChunkData*>(GetBeam()); pBeam && m_nPermanentVoice == nVoice)
+        pBeam->ChangeMembersPermanentVoice(pTransaction, nVoice);
 }
 
 void CDurationChunk::ClearPermanentVoice(EditTransaction* pTransaction)

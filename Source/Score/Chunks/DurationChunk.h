@@ -158,6 +158,10 @@ public:
     // Beam membership, answered over GetBeam.
     bool IsBeamed() const { return GetBeam() != nullptr; }
     bool IsFirstInBeam() const;
+    // Names the beam (null for none): false when it already does; otherwise
+    // stores it, lets a new beam list the element and answers true. An
+    // element that keeps no beam link answers false.
+    virtual bool AttachToLongData(CLongChunkData* /*pBeam*/) { return false; }
 
     void AddTuplet(ITupletRatio* pTuplet) { m_tuplets.push_back(pTuplet); }
     void RemoveTuplet(ITupletRatio* pTuplet);

@@ -1,6 +1,7 @@
 #include "Score/Chunks/StemChunk.h"
 
 #include "Score/Chunks/ArpeggioChunk.h"
+#include "Score/Chunks/BeamChunk.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/LongChunk.h"
 #include "Score/Chunks/NoteChunk.h"
@@ -188,7 +189,13 @@ CStemChunk::~CStemChunk()
 {
     if (CLongChunkData* pBeam = m_pBeam) {
         m_pBeam = nullptr;
-        pBeam->RemoveMember(this);
+        m_pBeamPiece = nullptr;
+        // The beam and its pieces drop the stem; nothing is rebuilt while
+        // the stem goes.
+        if (auto* pRealBeam = dynamic_cast<CBeamChunkData*>(pBeam))
+            pRealBeam->ForgetStem(this, false);
+        else
+            pBeam->RemoveMember(this);
     }
     if (CLongChunkData* pTremolo = m_pTremolo) {
         m_pTremolo = nullptr;
@@ -316,7 +323,33 @@ void CStemChunk::Link(CScoreObject* pObject)
 
 void CStemChunk::AfterLoad()
 {
+    // A beam that does not list the stem would never clear the link.
+    if (auto* pBeam = dynamic_cast<CBeamChunkData*>(m_pBeam)) {
+        const auto& members = pBeam->GetMembers();
+        if (std::find(members.begin(), members.end(), this) == members.end())
+            m_pBeam = nullptr;
+    }
     UpdateNoteRange();
+}
+
+bool CStemChunk::AttachToLongData(CLongChunkData* pBeam)
+{
+    if (pBeam == m_pBeam)
+        return false;
+    CLongChunkData* pOld = m_pBeam;
+    m_pBeam = pBeam;
+    if (pOld) {
+        // The beam named before keeps no member that names another.
+        m_pBeamPiece = nullptr;
+        if (auto* pOldBeam = dynamic_cast<CBeamChunkData*>(pOld))
+            pOldBeam->ForgetStem(this, pBeam != nullptr);
+        else
+            pOld->RemoveMember(this);
+    }
+    if (auto* pNewBeam = dynamic_cast<CBeamChunkData*>(pBeam))
+        pNewBeam->AddStem(this);
+    ArrangeNoteHeads();
+    return true;
 }
 
 void CStemChunk::Gather(EnfObjectList& list)
@@ -684,9 +717,14 @@ void CStemChunk::SetStemEnd(std::int32_t nPosition)
     const std::int64_t nBase = IsStemDown() ? m_nBottomPosition : m_nTopPosition;
     m_nBeamedLength = stemchunk::ClampInt(nPosition - nBase * 256);
     ArrangeNoteHeads();
-    const auto* pFirst = m_pBeam ? dynamic_cast<const CDurationChunk*>(m_pBeam->GetFirstMember()) : nullptr;
-    if (!pFirst || pFirst->IsStemDown() == IsStemDown())
-        return;
+    if (const auto* pBeam = dynamic_cast<const CBeamChunkData*>(m_pBeam)) {
+        if (pBeam->IsFirstStemDown() == IsStemDown())
+            return;
+    } else {
+        const auto* pFirst = m_pBeam ? dynamic_cast<const CDurationChunk*>(m_pBeam->GetFirstMember()) : nullptr;
+        if (!pFirst || pFirst->IsStemDown() == IsStemDown())
+            return;
+    }
     // The stem reaches the far side of the beam.
     std::int32_t g = m_nKind < 5 ? -188 : m_nKind * 375 - 1688;
     if (GetGraceKind() != 0)
@@ -786,10 +824,11 @@ bool CStemChunk::IsFirstInTremolo() const
 
 void CStemChunk::Relayout()
 {
-    // The beam re-sorts its members; handing the stems to its pieces comes
-    // with the beam class.
+    // The beam re-sorts its members and hands its stems to its pieces.
     if (m_pBeam)
         m_pBeam->AfterLoad();
+    if (auto* pBeam = dynamic_cast<CBeamChunkData*>(m_pBeam))
+        pBeam->RedistributeStems();
     if (m_pEvent)
         m_pEvent->RefreshCrossStaff();
 }

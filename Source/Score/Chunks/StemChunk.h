@@ -15,6 +15,7 @@
 
 namespace bv {
 
+class CLongChunk;
 class CNoteChunk;
 struct RecognisedCurve;
 
@@ -207,6 +208,12 @@ public:
     bool IsFirstInTremolo() const;
     // The beam link; the beam data sets it when the stem joins or leaves.
     void SetBeamLink(CLongChunkData* pBeam) { m_pBeam = pBeam; }
+    // Stores the beam: the beam it named before lets it go, a new beam
+    // lists it; the heads are arranged again.
+    bool AttachToLongData(CLongChunkData* pBeam) override;
+    // The beam piece of the stem's measure, set by the piece.
+    void SetBeamPiece(CLongChunk* pPiece) { m_pBeamPiece = pPiece; }
+    CLongChunk* GetBeamPiece() const { return m_pBeamPiece; }
 
     // --- accidentals and pitches ---
     void UpdateNoteSteps(std::int32_t nStaffCode);
@@ -261,6 +268,7 @@ private:
     std::vector<CLongChunkData*> m_trills;
     CLongChunkData* m_pTremolo = nullptr;
     CLongChunkData* m_pBeam = nullptr;
+    CLongChunk* m_pBeamPiece = nullptr;
 };
 
 class CArpeggioChunk;

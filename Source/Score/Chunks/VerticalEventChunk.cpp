@@ -1,6 +1,7 @@
 #include "Score/Chunks/VerticalEventChunk.h"
 
 #include "Score/Chunks/ArpeggioChunk.h"
+#include "Score/Chunks/BeamChunk.h"
 #include "Score/Chunks/ChunkOperations.h"
 #include "Score/Chunks/DurationChunk.h"
 #include "Score/Chunks/DurationOperations.h"
@@ -1210,6 +1211,23 @@ void CVerticalEventChunk::NormalizeVoiceOrder(EditTransaction* pTransaction)
         pTransaction->Perform(new COpVeReorderVoices(this, order));
     else
         ReorderVoices(order);
+    // A beam stays in one voice: its members follow the stem of this event.
+    for (int i = 0; i < kVoiceSlots; ++i) {
+        CDurationChunk* pVoice = m_voices[static_cast<std::size_t>(i)];
+        auto* pBeam = pVoice ? dynamic_cast<CBeamChunkData*>(pVoice->GetBeam()) : nullptr;
+        if (!pBeam || pBeam->GetVoice() == pVoice->GetVoice())
+            continue;
+        const int nVoice = pVoice->GetVoice();
+        for (CChunk* pMember : std::vector<CChunk*>(pBeam->GetMembers())) {
+            auto* pStem = dynamic_cast<CDurationChunk*>(pMember);
+            if (!pStem || pStem->GetVoice() == nVoice || !pStem->GetVerticalEvent())
+                continue;
+            if (vertevent::IsRecording(pTransaction))
+                pTransaction->Perform(new COpDurationChunkVoice(pStem, nVoice));
+            else
+                pStem->GetVerticalEvent()->MoveVoice(pStem, nVoice, pStem->GetVoice());
+        }
+    }
 }
 
 bool CVerticalEventChunk::CanMergeWith(const CVerticalEventChunk& other) const

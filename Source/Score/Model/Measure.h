@@ -342,6 +342,9 @@ public:
     // Invalid stems and rests of the events go, then every invalid chunk;
     // the walk resumes after the last valid symbol or event.
     void CleanUp(EditTransaction* pTransaction);
+    // Every beam starting here with at most one member goes (grace beams
+    // stay); true when one went (MeasureBeams.cpp).
+    bool RemoveDegenerateBeams(EditTransaction* pTransaction);
     // Texts whose style is a key of the map take the mapped style.
     void ReplaceTextStyles(EditTransaction* pTransaction, const std::map<std::int32_t, std::int32_t>& styles);
 

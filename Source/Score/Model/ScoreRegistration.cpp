@@ -1,6 +1,7 @@
 // The score model's answers to the undo engine's id lookups, and the record
 // classes it registers with the object factory.
 #include "Score/Chunks/ArpeggioChunk.h"
+#include "Score/Chunks/BeamChunk.h"
 #include "Score/Chunks/BreathChunk.h"
 #include "Score/Chunks/ChunkOperations.h"
 #include "Score/Chunks/NoteOperations.h"
@@ -147,6 +148,8 @@ void RegisterScoreModelClasses()
     add("acc-", [](std::uint32_t id, std::uint32_t) { return new CAccelerandoChunkData(id, 0); });
     RegisterLongChunkDataCreator(EnfTag("acc-"),
                                  [](std::uint32_t id, int nKind) { return new CAccelerandoChunkData(id, nKind); });
+    add("bea-", [](std::uint32_t id, std::uint32_t) { return new CBeamChunkData(id); });
+    RegisterLongChunkDataCreator(EnfTag("bea-"), [](std::uint32_t id, int) { return new CBeamChunkData(id); });
     // Positioned symbols: their records, their creation by tag
     // (COpMeasureChunkIns) and as single symbols (COpSimpleMeasureChunkIns).
     add("text", [](std::uint32_t id, std::uint32_t) { return new CTextChunk(id); });

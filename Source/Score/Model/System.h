@@ -236,6 +236,11 @@ public:
     void UpdateLayout() override;
     void RelayoutMeasures(EditTransaction* pTransaction, bool bFlag);
     void ShowRegularMeasures(EditTransaction* pTransaction);
+    // The measures of regular staves remove their beams of at most one
+    // member: only those selected as a whole, or all of them
+    // (MeasureBeams.cpp). True when a beam went.
+    bool RemoveDegenerateBeams(EditTransaction* pTransaction);
+    void RemoveAllDegenerateBeams(EditTransaction* pTransaction);
     void FlagDurationErrors();
     void ClearMeasureSelection();
     void DeselectContents();

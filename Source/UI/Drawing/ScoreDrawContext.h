@@ -396,6 +396,10 @@ public:
                          int topPosition, bool small, bool inset);
     virtual void DrawTremoloBeams(int count, int length, int rise, int startX, int clipLeft, int clipRight,
                                   int startPosition, bool stemsDown);
+    // count lines between xa and xb on the line from (x0, y0) rising by rise
+    // over length (virtual so that the elements' tests can record them).
+    virtual void DrawBeamLines(int count, int length, int rise, int x0, int xa, int xb, int y0, bool down,
+                               bool small);
 
     // ---- Dynamics, tempo marks, pedals and their long elements ----------
     // x in score units relative to the x origin, pitches fine positions.

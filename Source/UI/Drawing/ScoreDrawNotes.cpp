@@ -398,6 +398,12 @@ void ScoreDrawContext::DrawBeams(int count, int length, int rise, int startX, in
     }
 }
 
+void ScoreDrawContext::DrawBeamLines(int count, int length, int rise, int x0, int xa, int xb, int y0, bool down,
+                                     bool small)
+{
+    DrawBeams(count, length, rise, x0, xa, xb, y0, down, small);
+}
+
 void ScoreDrawContext::DrawTremoloBeams(int count, int length, int rise, int startX, int clipLeft, int clipRight,
                                         int startPosition, bool stemsDown)
 {
