@@ -14,6 +14,7 @@
 #include "Score/Chunks/MidiChunks.h"
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/OssiaChunk.h"
+#include "Score/Chunks/TupletChunk.h"
 #include "Score/Chunks/PedalChunks.h"
 #include "Score/Chunks/RestChunk.h"
 #include "Score/Chunks/StemChunk.h"
@@ -123,6 +124,8 @@ void RegisterScoreModelClasses()
     // Long-element data records: read from files and created by tag.
     add("oss-", [](std::uint32_t id, std::uint32_t) { return new COssiaChunkData(id); });
     RegisterLongChunkDataCreator(EnfTag("oss-"), [](std::uint32_t id, int) { return new COssiaChunkData(id); });
+    add("tup-", [](std::uint32_t id, std::uint32_t) { return new CTupletChunkData(id); });
+    RegisterLongChunkDataCreator(EnfTag("tup-"), [](std::uint32_t id, int) { return new CTupletChunkData(id); });
     // Positioned symbols: their records, their creation by tag
     // (COpMeasureChunkIns) and as single symbols (COpSimpleMeasureChunkIns).
     add("text", [](std::uint32_t id, std::uint32_t) { return new CTextChunk(id); });
