@@ -92,6 +92,12 @@ MidiPerformerFactory SetMidiVelocityModifierFactory(MidiPerformerFactory factory
 
 CDurationChunk::~CDurationChunk()
 {
+    // Every tuplet forgets the element.
+    const std::vector<ITupletRatio*> tuplets = std::move(m_tuplets);
+    for (ITupletRatio* pTuplet : tuplets) {
+        if (auto* pData = dynamic_cast<CLongChunkData*>(pTuplet))
+            pData->RemoveMember(this);
+    }
     durationperformers::Destroy(m_pMidiFermata);
     durationperformers::Destroy(m_pVelocityModifier);
     RemoveAllArticulationGroups();
@@ -237,6 +243,13 @@ void CDurationChunk::ChangeVoice(EditTransaction* pTransaction, int nVoice)
             if (pMember != this && pMember->GetBeam() == pBeam)
                 pMember->ChangeVoice(pTransaction, nVoice);
         }
+    }
+    // A tuplet this element begins takes its voice.
+    const std::vector<ITupletRatio*> tuplets = m_tuplets;
+    for (ITupletRatio* pTuplet : tuplets) {
+        auto* pData = dynamic_cast<CLongChunkData*>(pTuplet);
+        if (pData && pData->GetFirstMember() == this && pData->GetVoice() != nVoice)
+            pData->ChangeVoice(pTransaction, nVoice);
     }
     if (const auto* pStem = dynamic_cast<const CStemChunk*>(this)) {
         CStemChunk* pBefore = pStem->GetTiedStem(0);
@@ -446,6 +459,51 @@ void CDurationChunk::SetFermata(int nValue)
 void CDurationChunk::RemoveTuplet(ITupletRatio* pTuplet)
 {
     m_tuplets.erase(std::remove(m_tuplets.begin(), m_tuplets.end(), pTuplet), m_tuplets.end());
+}
+
+void CDurationChunk::MoveLongStarts(EditTransaction* pTransaction, std::int32_t nPosition, bool bAnyMeasure,
+                                    bool bExtendOnly)
+{
+    CMeasure* pMeasure = GetMeasure();
+    if (!pMeasure)
+        return;
+    const std::vector<ITupletRatio*> tuplets = m_tuplets;
+    for (ITupletRatio* pTuplet : tuplets) {
+        auto* pData = dynamic_cast<CLongChunkData*>(pTuplet);
+        const auto* pFirst = pData ? dynamic_cast<const CDurationChunk*>(pData->GetFirstMember()) : nullptr;
+        CLongChunkEnd* pAnchor = pData ? pData->GetBeginAnchor() : nullptr;
+        if (!pFirst || pFirst->GetVerticalEvent() != m_pEvent || !pAnchor)
+            continue;
+        const bool bSameMeasure = pAnchor->GetMeasure() == pMeasure;
+        if (!bAnyMeasure && !bSameMeasure)
+            continue;
+        if (bSameMeasure && pAnchor->GetPosition() <= nPosition
+            && (bExtendOnly || pData->GetMembers().size() < 2))
+            continue;
+        pAnchor->MoveToMeasure(pTransaction, pMeasure, nPosition);
+    }
+}
+
+void CDurationChunk::MoveLongEnds(EditTransaction* pTransaction, std::int32_t nPosition, bool bAnyMeasure,
+                                  bool bExtendOnly)
+{
+    CMeasure* pMeasure = GetMeasure();
+    if (!pMeasure)
+        return;
+    const std::vector<ITupletRatio*> tuplets = m_tuplets;
+    for (ITupletRatio* pTuplet : tuplets) {
+        auto* pData = dynamic_cast<CLongChunkData*>(pTuplet);
+        const auto* pLast = pData ? dynamic_cast<const CDurationChunk*>(pData->GetLastMember()) : nullptr;
+        CLongChunkEnd* pAnchor = pData ? pData->GetEndAnchor() : nullptr;
+        if (!pLast || pLast->GetVerticalEvent() != m_pEvent || !pAnchor)
+            continue;
+        const bool bSameMeasure = pAnchor->GetMeasure() == pMeasure;
+        if (!bAnyMeasure && !bSameMeasure)
+            continue;
+        if (bSameMeasure && pAnchor->GetPosition() >= nPosition && bExtendOnly)
+            continue;
+        pAnchor->MoveToMeasure(pTransaction, pMeasure, nPosition);
+    }
 }
 
 ITupletRatio* CDurationChunk::GetTuplet(int nIndex) const

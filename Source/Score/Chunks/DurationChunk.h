@@ -35,8 +35,8 @@ enum DurationParam : int {
     kParamFermataTempo = 4,
 };
 
-// The ratio of a tuplet the element belongs to. The tuplet data of the
-// tuplets issue implements it; until then no element holds a tuplet.
+// The ratio of a tuplet the element belongs to; the tuplet data implements
+// it (and is a CLongChunkData).
 class ITupletRatio
 {
 public:
@@ -166,6 +166,15 @@ public:
     void AddTuplet(ITupletRatio* pTuplet) { m_tuplets.push_back(pTuplet); }
     void RemoveTuplet(ITupletRatio* pTuplet);
     ITupletRatio* GetTuplet(int nIndex) const;
+    // The tuplets whose last (first) member stands in this element's event
+    // move their end (begin) anchor to the position of the event's measure:
+    // unless bAnyMeasure, only an anchor already in that measure; an anchor
+    // there at or after (at or before) the position stays with bExtendOnly
+    // (begin anchors also for a tuplet of fewer than two members).
+    virtual void MoveLongEnds(EditTransaction* pTransaction, std::int32_t nPosition, bool bAnyMeasure,
+                              bool bExtendOnly);
+    virtual void MoveLongStarts(EditTransaction* pTransaction, std::int32_t nPosition, bool bAnyMeasure,
+                                bool bExtendOnly);
 
     // Asks the event to take the element into the slot of its voice (−1
     // any free slot); false and no event when the event refuses it. A stem

@@ -6,6 +6,7 @@
 #include "Score/Chunks/DurationChunk.h"
 #include "Score/Chunks/DurationOperations.h"
 #include "Score/Chunks/FrameChunks.h"
+#include "Score/Chunks/LongChunk.h"
 #include "Score/Chunks/RestChunk.h"
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/StemChunk.h"
@@ -173,11 +174,51 @@ bool CVerticalEventChunk::SetPosition(EditTransaction* pTransaction, std::int32_
             (nAfter > pEnd->GetPosition() || members.size() > 1))
             pEnd->SetPosition(pTransaction, static_cast<std::int32_t>(std::min<std::int64_t>(nAfter, INT32_MAX)));
     }
-    if (m_pArpeggio) {
-        m_pArpeggio->MoveChain(pTransaction, nPosition, true, true);
-        return true;
+    // The tuplets of the voices, laid out again once everything moved.
+    std::vector<CLongChunkData*> tuplets;
+    for (const CDurationChunk* pVoice : m_voices) {
+        for (int i = 0; pVoice && pVoice->GetTuplet(i); ++i) {
+            auto* pData = dynamic_cast<CLongChunkData*>(pVoice->GetTuplet(i));
+            if (pData && std::find(tuplets.begin(), tuplets.end(), pData) == tuplets.end())
+                tuplets.push_back(pData);
+        }
     }
-    return CVeBaseChunk::SetPosition(pTransaction, nPosition);
+    MoveLongStartsTo(pTransaction, nPosition - 1, true, true);
+    MoveLongEndsTo(pTransaction, nPosition + 1, true, true);
+    bool bDone = true;
+    if (m_pArpeggio)
+        m_pArpeggio->MoveChain(pTransaction, nPosition, true, true);
+    else
+        bDone = CVeBaseChunk::SetPosition(pTransaction, nPosition);
+    for (CLongChunkData* pData : tuplets)
+        pData->Relayout();
+    return bDone;
+}
+
+void CVerticalEventChunk::MoveLongStartsTo(EditTransaction* pTransaction, std::int32_t nPosition, bool bSameMeasure,
+                                           bool bForce)
+{
+    const auto voices = m_voices;
+    for (CDurationChunk* pVoice : voices) {
+        if (pVoice)
+            pVoice->MoveLongStarts(pTransaction, nPosition, !bSameMeasure, !bForce);
+    }
+}
+
+void CVerticalEventChunk::MoveLongEndsTo(EditTransaction* pTransaction, std::int32_t nPosition, bool bSameMeasure,
+                                         bool bForce)
+{
+    const auto voices = m_voices;
+    for (CDurationChunk* pVoice : voices) {
+        if (pVoice)
+            pVoice->MoveLongEnds(pTransaction, nPosition, !bSameMeasure, !bForce);
+    }
+}
+
+void CVerticalEventChunk::MoveLinkedAroundPosition(EditTransaction* pTransaction)
+{
+    MoveLongStartsTo(pTransaction, m_nPosition - 1, true, true);
+    MoveLongEndsTo(pTransaction, m_nPosition + 1, true, true);
 }
 
 CDurationChunk* CVerticalEventChunk::GetVoiceChunk(int nSlot) const

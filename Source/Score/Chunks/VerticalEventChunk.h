@@ -91,7 +91,16 @@ public:
 
     // --- element interface ---
     void Deselect() override;
+    // The long elements the voices begin and end here keep their anchors
+    // one position before and after the event, then the event moves.
     bool SetPosition(EditTransaction* pTransaction, std::int32_t nPosition) override;
+    // Each voice chunk's MoveLongStarts / MoveLongEnds to the position: with
+    // bSameMeasure only anchors in the event's measure, with bForce also an
+    // anchor that already lies beyond the position.
+    void MoveLongStartsTo(EditTransaction* pTransaction, std::int32_t nPosition, bool bSameMeasure, bool bForce);
+    void MoveLongEndsTo(EditTransaction* pTransaction, std::int32_t nPosition, bool bSameMeasure, bool bForce);
+    // Both steps for the present position.
+    void MoveLinkedAroundPosition(EditTransaction* pTransaction);
     void SetChanged(bool value) override;
     bool UpdateChanged() override;
     void Read(EnfStreamReader& reader) override;

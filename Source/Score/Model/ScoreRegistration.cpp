@@ -18,6 +18,7 @@
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/OssiaChunk.h"
 #include "Score/Chunks/OttavaChunk.h"
+#include "Score/Chunks/TupletChunk.h"
 #include "Score/Chunks/PedalChunks.h"
 #include "Score/Chunks/RestChunk.h"
 #include "Score/Chunks/StemChunk.h"
@@ -150,6 +151,8 @@ void RegisterScoreModelClasses()
                                  [](std::uint32_t id, int nKind) { return new CAccelerandoChunkData(id, nKind); });
     add("bea-", [](std::uint32_t id, std::uint32_t) { return new CBeamChunkData(id); });
     RegisterLongChunkDataCreator(EnfTag("bea-"), [](std::uint32_t id, int) { return new CBeamChunkData(id); });
+    add("tup-", [](std::uint32_t id, std::uint32_t) { return new CTupletChunkData(id); });
+    RegisterLongChunkDataCreator(EnfTag("tup-"), [](std::uint32_t id, int) { return new CTupletChunkData(id); });
     // Positioned symbols: their records, their creation by tag
     // (COpMeasureChunkIns) and as single symbols (COpSimpleMeasureChunkIns).
     add("text", [](std::uint32_t id, std::uint32_t) { return new CTextChunk(id); });

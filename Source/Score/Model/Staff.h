@@ -11,6 +11,7 @@
 #include "Score/Model/ScoreObject.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace bv {
@@ -239,6 +240,10 @@ public:
     // and hides the others; false when none holds one (true for a regular
     // staff).
     bool TidyOssiaStaff(EditTransaction* pTransaction);
+    // After a score was built: every trill's tidy step (the registered
+    // LongChunkTidyStep of "tri-") and every tuplet's alignment to its beams.
+    void TidyTupletsAndTrills();
+    void UpdateTupletsAndTrills() { TidyTupletsAndTrills(); }
     // Some vertical event of some measure has a chunk in the voice.
     bool UsesVoice(int nVoice) const;
     CMeasure* GetFirstShownMeasure() const;
@@ -338,5 +343,10 @@ private:
     CMidiInstrument* m_voiceInstruments[kStaffVoiceCount] = {};
     DrumSetTable m_drumSets;
 };
+
+// The tidy step of a long-element kind that CStaff::TidyTupletsAndTrills
+// runs; the trill element registers its own. Answers the one it replaces.
+using LongChunkTidyStep = std::function<void(CLongChunkData* pData)>;
+LongChunkTidyStep SetTrillTidyStep(LongChunkTidyStep step);
 
 } // namespace bv

@@ -170,11 +170,12 @@ void CSystemManager::CleanRecognizedGrid(EditTransaction* pTransaction, IScorePr
     if (pProgress)
         pProgress->BeginSubRange(GetStaffCount());
     RelayoutFromFirstVisible(pTransaction);
-    // The stem pass and the staff's tuplet and trill pass belong to those
-    // elements.
+    // The stem pass belongs to the stem elements.
     ReportForwardCall("ForStems");
     ReportForwardCall("TidyTupletsAndTrills");
     for (int i = 0; i < GetStaffCount(); ++i) {
+        if (CStaff* pStaff = GetStaff(i))
+            pStaff->TidyTupletsAndTrills();
         if (pProgress)
             pProgress->Step(1);
     }

@@ -225,10 +225,11 @@ TEST(DurationArithmetic, KindsDotsTupletsTremolosAndGraceNotes)
         {"appoggiatura quarter", 4, 0, {}, false, 2, 14336},
     };
     for (const Case& c : cases) {
+        // The ratios outlive the element, which tells its tuplets when it goes.
+        std::vector<std::unique_ptr<Ratio>> ratios;
         TestVoice voice(1, c.kind, c.dots);
         voice.tremolo = c.tremolo;
         voice.grace = c.grace;
-        std::vector<std::unique_ptr<Ratio>> ratios;
         for (const auto& [nActual, nNormal] : c.tuplets) {
             ratios.push_back(std::make_unique<Ratio>(nActual, nNormal));
             voice.AddTuplet(ratios.back().get());
