@@ -16,9 +16,11 @@
 #include "Score/Chunks/OssiaChunk.h"
 #include "Score/Chunks/PedalChunks.h"
 #include "Score/Chunks/RestChunk.h"
+#include "Score/Chunks/SlurChunk.h"
 #include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/TempoChunks.h"
 #include "Score/Chunks/TextChunk.h"
+#include "Score/Chunks/TieChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EnfObjectFactory.h"
 #include "Score/Model/EnfStream.h"
@@ -123,6 +125,11 @@ void RegisterScoreModelClasses()
     // Long-element data records: read from files and created by tag.
     add("oss-", [](std::uint32_t id, std::uint32_t) { return new COssiaChunkData(id); });
     RegisterLongChunkDataCreator(EnfTag("oss-"), [](std::uint32_t id, int) { return new COssiaChunkData(id); });
+    // Slurs and ties; their pieces ("slu~", "tie~") are never read.
+    add("slu-", [](std::uint32_t id, std::uint32_t) { return new CSlurChunkData(id); });
+    RegisterLongChunkDataCreator(EnfTag("slu-"), [](std::uint32_t id, int) { return new CSlurChunkData(id); });
+    add("tie-", [](std::uint32_t id, std::uint32_t) { return new CTieChunkData(id); });
+    RegisterLongChunkDataCreator(EnfTag("tie-"), [](std::uint32_t id, int) { return new CTieChunkData(id); });
     // Positioned symbols: their records, their creation by tag
     // (COpMeasureChunkIns) and as single symbols (COpSimpleMeasureChunkIns).
     add("text", [](std::uint32_t id, std::uint32_t) { return new CTextChunk(id); });
