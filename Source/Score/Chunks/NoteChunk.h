@@ -132,6 +132,9 @@ public:
     void Link(CScoreObject* pObject) override;
     // A note that no stem holds leaves after loading.
     bool DiscardIfIncomplete(EnfObjectList* list) override;
+    // A tie read for either side that does not name the note back on that
+    // side is not kept.
+    void AfterLoad() override;
     void BuildDisplayItems(DisplayItemPool& pool, PoolIndexList& list, const ChunkHitRect& rect) override;
     void Draw(ScoreDrawContext& context, ChunkHitRect& rect, int nState, int nMode) override;
     void SizeLinkLists() override;
