@@ -677,6 +677,18 @@ void CSlurChunk::BuildHitRect(HitRectPool& pool, int x, int nSpacing, PoolIndexL
     list.push_back(nIndex);
 }
 
+// --- the stem's side ----------------------------------------------------------------
+
+void CStemChunk::UpdateSlurDirections(EditTransaction* pTransaction)
+{
+    const bool bBelow = !IsStemDown();
+    // Placing a slur re-collects the stems, which changes the list.
+    for (CLongChunkData* pData : std::vector<CLongChunkData*>(m_slurs)) {
+        if (auto* pSlur = dynamic_cast<CSlurChunkData*>(pData))
+            pSlur->PlaceAboveOrBelow(pTransaction, bBelow);
+    }
+}
+
 // --- creation -----------------------------------------------------------------------
 
 CSlurChunkData* CreateSlur(EditTransaction* pTransaction, CMeasure* pBeginMeasure, std::int32_t nBeginPosition,

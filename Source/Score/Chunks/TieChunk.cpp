@@ -482,6 +482,51 @@ void CTieChunkData::FollowStaff(EditTransaction* pTransaction)
     }
 }
 
+// --- the note's side -----------------------------------------------------------------
+
+CTieChunkData* CNoteChunk::CreateTie(EditTransaction* pTransaction, CNoteBaseChunk* pOther, bool bHidden,
+                                     bool bBelow)
+{
+    auto* pTarget = dynamic_cast<CNoteChunk*>(pOther);
+    if (!pTarget || pTarget == this)
+        return nullptr;
+    const auto* pOutgoing = dynamic_cast<const CTieChunkData*>(GetTie(kTieOutgoing));
+    const auto* pIncoming = dynamic_cast<const CTieChunkData*>(pTarget->GetTie(kTieIncoming));
+    if ((pOutgoing && pOutgoing->GetSecondNote()) || (pIncoming && pIncoming->GetFirstNote()))
+        return nullptr;
+    CMeasure* pMeasure = m_pStem ? m_pStem->GetMeasure() : nullptr;
+    CStaff* pStaff = pMeasure ? pMeasure->GetStaff() : nullptr;
+    if (!pStaff)
+        return nullptr;
+    UINT* pCounter = pStaff->GetIdCounter();
+    const std::uint32_t nId = pTransaction ? pTransaction->NewObjectId() : (pCounter ? ++*pCounter : 0);
+    if (nId == 0)
+        return nullptr;
+    if (pTransaction)
+        pTransaction->Begin(kUndoInsertTie);
+    RecordLongChunkCreate(pTransaction, pStaff, tiechunk::kTagData, nId, 0);
+    auto* pTie = dynamic_cast<CTieChunkData*>(pStaff->FindLongChunkData(nId));
+    if (pTie) {
+        pTie->AddMember(pTransaction, this);
+        pTie->AddMember(pTransaction, pTarget);
+        if (tiechunk::IsRecording(pTransaction))
+            pTransaction->Perform(new COpHideLongChunk(pTie, bHidden));
+        else
+            pTie->SetHidden(bHidden);
+        pTie->ChangePropertyAt(pTransaction, kTiePropertyBelow, bBelow ? 1 : 0);
+    }
+    if (pTransaction)
+        pTransaction->End();
+    pStaff->Refresh();
+    pStaff->LayoutLongChunks();
+    return dynamic_cast<CTieChunkData*>(pStaff->FindLongChunkData(nId));
+}
+
+CTieChunkData* CNoteChunk::TieToNote(EditTransaction* pTransaction, CNoteBaseChunk* pOther, bool bHidden)
+{
+    return CreateTie(pTransaction, pOther, bHidden, GetBarePosition() <= 32772);
+}
+
 // --- CTieChunk ----------------------------------------------------------------------
 
 CTieChunk::CTieChunk(CTieChunkData* pData, std::uint32_t nPieceId) : CArcChunk(tiechunk::kTagPiece, pData, nPieceId) {}

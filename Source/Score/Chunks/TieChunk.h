@@ -14,6 +14,7 @@ namespace bv {
 class CTieChunk;
 
 constexpr int kUndoDeleteTie = 44052;
+constexpr int kUndoInsertTie = 44050;
 // Property 1 of a tie: the below flag.
 constexpr int kTiePropertyBelow = 1;
 // How far a tie's ends stand off the heads' middles (x 256).

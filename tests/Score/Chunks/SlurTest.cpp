@@ -550,4 +550,32 @@ TEST_F(SlurTest, TheMidiPartnerIsMadeThroughTheSeamAndReRendersOnExtensionChange
     EXPECT_EQ(nDeleted, 1);
 }
 
+TEST_F(SlurTest, ASlurGoesToTheSideOppositeItsStems)
+{
+    CStemChunk* pA = Stem(Event(0, 0, 2000), 4, 0);
+    Note(pA, Own(1));
+    CStemChunk* pB = Stem(Event(0, 0, 16000), 4, 0);
+    Note(pB, Own(1));
+    CSlurChunkData* pData = NewSlur(0, 1000, 0, 20000);
+    ASSERT_FALSE(pA->IsStemDown());
+    T().Begin(0);
+    pA->UpdateSlurDirections(&T());
+    T().End();
+    EXPECT_TRUE(pData->IsArcBelow());
+    EXPECT_EQ(pData->GetControlPoint(0).y, pA->GetVerticalEvent()->GetLowestPosition() - 512);
+    ASSERT_TRUE(History().Undo());
+    EXPECT_FALSE(pData->IsArcBelow());
+    EXPECT_EQ(pData->GetControlPoint(0).y, 0x8800A00);
+
+    CStemChunk* pHigh = Stem(Event(1, 0, 2000), 4, 0);
+    Note(pHigh, Own(9));
+    CSlurChunkData* pOver = NewSlur(1, 1000, 1, 9000);
+    pOver->SetArcDirection(nullptr, false);
+    pHigh->SetStemLength(-2000);
+    ASSERT_TRUE(pHigh->IsStemDown());
+    pHigh->UpdateSlurDirections(nullptr);
+    EXPECT_FALSE(pOver->IsArcBelow());
+    EXPECT_EQ(pOver->GetControlPoint(0).y, pHigh->GetVerticalEvent()->GetHighestPosition() + 512);
+}
+
 } // namespace slurtest

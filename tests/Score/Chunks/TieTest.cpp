@@ -497,4 +497,52 @@ TEST_F(TieTest, AFileWithASelfTieAndARingOfTwoTiesLoadsWithoutThem)
     EXPECT_EQ(pB2->GetPitch(false), pA2->GetPitch(true));
 }
 
+TEST_F(TieTest, ANoteTiesToAnotherUndoablyAndBelowFromTheMiddleLineDown)
+{
+    CNoteChunk* pA = NoteAt(0, 2000, Own(4));
+    CNoteChunk* pB = NoteAt(0, 16000, Own(4));
+    const int nUndo = History().UndoCount();
+    CTieChunkData* pTie = pA->TieToNote(&T(), pB, false);
+    ASSERT_NE(pTie, nullptr);
+    EXPECT_EQ(History().UndoCount(), nUndo + 1);
+    EXPECT_TRUE(pTie->IsBelow());
+    EXPECT_EQ(pTie->GetFirstNote(), pA);
+    EXPECT_EQ(pB->GetTie(kTieIncoming), pTie);
+    EXPECT_EQ(pTie->GetPieces().size(), 1u);
+    EXPECT_FALSE(pTie->IsHidden());
+
+    // A second tie from the same note or into the same note: nothing, and
+    // no undo group.
+    CNoteChunk* pC = NoteAt(1, 2000, Own(4));
+    EXPECT_EQ(pA->TieToNote(&T(), pC, false), nullptr);
+    EXPECT_EQ(pC->TieToNote(&T(), pB, false), nullptr);
+    EXPECT_EQ(pB->TieToNote(&T(), pB, false), nullptr);
+    EXPECT_EQ(History().UndoCount(), nUndo + 1);
+
+    ASSERT_TRUE(History().Undo());
+    EXPECT_EQ(pA->GetTie(kTieOutgoing), nullptr);
+    EXPECT_EQ(pB->GetTie(kTieIncoming), nullptr);
+    EXPECT_TRUE(Staff()->GetLongChunks().empty());
+    ASSERT_TRUE(History().Redo());
+    ASSERT_NE(pA->GetTie(kTieOutgoing), nullptr);
+    EXPECT_EQ(pA->GetTiedNext(), pB);
+
+    // One position above the middle line the tie bends up; a hidden one
+    // stays hidden.
+    CNoteChunk* pD = NoteAt(1, 9000, Own(5));
+    CNoteChunk* pE = NoteAt(1, 16000, Own(5));
+    CTieChunkData* pUp = pD->TieToNote(&T(), pE, true);
+    ASSERT_NE(pUp, nullptr);
+    EXPECT_FALSE(pUp->IsBelow());
+    EXPECT_TRUE(pUp->IsHidden());
+    // Without history the same at once.
+    CNoteChunk* pF = NoteAt(2, 2000, Own(1));
+    CNoteChunk* pG = NoteAt(2, 9000, Own(1));
+    EditTransaction plain(m_doc.Document(), nullptr, &m_doc.Counter());
+    CTieChunkData* pDirect = pF->CreateTie(&plain, pG, false, false);
+    ASSERT_NE(pDirect, nullptr);
+    EXPECT_FALSE(pDirect->IsBelow());
+    EXPECT_EQ(pG->GetTiedPrevious(), pF);
+}
+
 } // namespace tietest
