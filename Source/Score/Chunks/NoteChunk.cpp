@@ -326,6 +326,18 @@ void CNoteChunk::Link(CScoreObject* pObject)
     }
 }
 
+void CNoteChunk::AfterLoad()
+{
+    CNoteBaseChunk::AfterLoad();
+    for (int nSide : {kTieIncoming, kTieOutgoing}) {
+        const auto* pSpan = dynamic_cast<const INoteSpan*>(m_links[nSide]);
+        const CNoteChunk* pNamed =
+            pSpan ? (nSide == kTieIncoming ? pSpan->GetSecondNote() : pSpan->GetFirstNote()) : nullptr;
+        if (pNamed != this)
+            m_links[nSide] = nullptr;
+    }
+}
+
 bool CNoteChunk::DiscardIfIncomplete(EnfObjectList*)
 {
     if (m_pStem && m_pStem->IndexOfNote(this) >= 0)

@@ -20,6 +20,7 @@ class CMidiNote;
 class CNoteChunk;
 class CStaff;
 class CStemChunk;
+class CTieChunkData;
 class CVerticalEventChunk;
 
 // Parameters of a note head (GetParam / SetParam).
@@ -85,6 +86,19 @@ public:
     virtual CNoteBaseChunk* GetTiedPrevious() const { return nullptr; }
     virtual CLongChunkData* GetTie(int /*nSide*/) const { return nullptr; }
     virtual bool IsGrace() const { return false; }
+    // A tie from this note to the other one, made undoably; null when none
+    // was made. TieToNote bends it below for a note on the middle line or
+    // lower.
+    virtual CTieChunkData* CreateTie(EditTransaction* /*pTransaction*/, CNoteBaseChunk* /*pOther*/,
+                                     bool /*bHidden*/, bool /*bBelow*/)
+    {
+        return nullptr;
+    }
+    virtual CTieChunkData* TieToNote(EditTransaction* /*pTransaction*/, CNoteBaseChunk* /*pOther*/,
+                                     bool /*bHidden*/)
+    {
+        return nullptr;
+    }
 
     // The velocity played: scaled by the dynamic in force (volume / 85),
     // then by 5/4 for a grace note.
@@ -132,6 +146,9 @@ public:
     void Link(CScoreObject* pObject) override;
     // A note that no stem holds leaves after loading.
     bool DiscardIfIncomplete(EnfObjectList* list) override;
+    // A tie read for either side that does not name the note back on that
+    // side is not kept.
+    void AfterLoad() override;
     void BuildDisplayItems(DisplayItemPool& pool, PoolIndexList& list, const ChunkHitRect& rect) override;
     void Draw(ScoreDrawContext& context, ChunkHitRect& rect, int nState, int nMode) override;
     void SizeLinkLists() override;
@@ -147,6 +164,10 @@ public:
     CNoteBaseChunk* GetTiedPrevious() const override;
     CLongChunkData* GetTie(int nSide) const override;
     bool IsGrace() const override;
+    // Undo group "Insert tie" (defined with the ties).
+    CTieChunkData* CreateTie(EditTransaction* pTransaction, CNoteBaseChunk* pOther, bool bHidden,
+                             bool bBelow) override;
+    CTieChunkData* TieToNote(EditTransaction* pTransaction, CNoteBaseChunk* pOther, bool bHidden) override;
 
     CStemChunk* GetChordStem() const { return m_pStem; }
     CVerticalEventChunk* GetVerticalEvent() const;

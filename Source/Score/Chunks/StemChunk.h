@@ -200,6 +200,8 @@ public:
     void RemoveOttava(CLongChunkData* pData);
     void RemoveTrill(CLongChunkData* pData);
     const std::vector<CLongChunkData*>& GetSlurs() const { return m_slurs; }
+    // Every covering slur goes to the side opposite the stem.
+    void UpdateSlurDirections(EditTransaction* pTransaction);
     const std::vector<CLongChunkData*>& GetDynamics() const { return m_dynamics; }
     const std::vector<CLongChunkData*>& GetOttavas() const { return m_ottavas; }
     const std::vector<CLongChunkData*>& GetTrills() const { return m_trills; }

@@ -21,12 +21,14 @@
 #include "Score/Chunks/TupletChunk.h"
 #include "Score/Chunks/PedalChunks.h"
 #include "Score/Chunks/RestChunk.h"
+#include "Score/Chunks/SlurChunk.h"
 #include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/TempoChunks.h"
 #include "Score/Chunks/TempoLineChunk.h"
 #include "Score/Chunks/TextChunk.h"
 #include "Score/Chunks/TremoloChunk.h"
 #include "Score/Chunks/TrillChunk.h"
+#include "Score/Chunks/TieChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EnfObjectFactory.h"
 #include "Score/Model/EnfStream.h"
@@ -153,6 +155,11 @@ void RegisterScoreModelClasses()
     RegisterLongChunkDataCreator(EnfTag("bea-"), [](std::uint32_t id, int) { return new CBeamChunkData(id); });
     add("tup-", [](std::uint32_t id, std::uint32_t) { return new CTupletChunkData(id); });
     RegisterLongChunkDataCreator(EnfTag("tup-"), [](std::uint32_t id, int) { return new CTupletChunkData(id); });
+    // Slurs and ties; their pieces ("slu~", "tie~") are never read.
+    add("slu-", [](std::uint32_t id, std::uint32_t) { return new CSlurChunkData(id); });
+    RegisterLongChunkDataCreator(EnfTag("slu-"), [](std::uint32_t id, int) { return new CSlurChunkData(id); });
+    add("tie-", [](std::uint32_t id, std::uint32_t) { return new CTieChunkData(id); });
+    RegisterLongChunkDataCreator(EnfTag("tie-"), [](std::uint32_t id, int) { return new CTieChunkData(id); });
     // Positioned symbols: their records, their creation by tag
     // (COpMeasureChunkIns) and as single symbols (COpSimpleMeasureChunkIns).
     add("text", [](std::uint32_t id, std::uint32_t) { return new CTextChunk(id); });

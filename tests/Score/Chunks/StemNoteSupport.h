@@ -1,6 +1,7 @@
 // Shared pieces of the chord-stem and note-head tests: a score with events,
-// stems and notes placed without undo, and long-element data that stand in
-// for ties, beams and ottavas (they clear the links they made when they go).
+// stems and notes placed without undo, long-element data that stand in for
+// beams and ottavas (they clear the links they made when they go), and real
+// ties joined directly.
 #pragma once
 
 #include "Score/Chunks/ChunkTestSupport.h"
@@ -10,6 +11,7 @@
 #include "Score/Chunks/LongChunk.h"
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/StemChunk.h"
+#include "Score/Chunks/TieChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Chunks/VisitingEventChunk.h"
 
@@ -85,42 +87,13 @@ public:
     }
 };
 
-// A tie between two notes.
-class TestTie : public TestLongData, public bv::INoteSpan
+// A real tie joined directly, without staff or pieces: the first note's
+// outgoing and the second note's incoming tie.
+inline void Join(bv::CTieChunkData& tie, bv::CNoteChunk* pFirst, bv::CNoteChunk* pSecond)
 {
-public:
-    explicit TestTie(std::uint32_t id) : TestLongData("tie-", id) {}
-    ~TestTie() override
-    {
-        for (bv::CNoteChunk* pNote : {first, second}) {
-            if (!pNote)
-                continue;
-            for (int nSide : {bv::kTieIncoming, bv::kTieOutgoing}) {
-                if (pNote->GetTie(nSide) == this)
-                    pNote->SetTie(nSide, nullptr);
-            }
-        }
-    }
-    void Join(bv::CNoteChunk* pFirst, bv::CNoteChunk* pSecond)
-    {
-        first = pFirst;
-        second = pSecond;
-        pFirst->SetTie(bv::kTieOutgoing, this);
-        pSecond->SetTie(bv::kTieIncoming, this);
-    }
-    bv::CNoteChunk* GetFirstNote() const override { return first; }
-    bv::CNoteChunk* GetSecondNote() const override { return second; }
-    void DetachNote(bv::CNoteChunk* pNote) override
-    {
-        if (first == pNote)
-            first = nullptr;
-        if (second == pNote)
-            second = nullptr;
-    }
-
-    bv::CNoteChunk* first = nullptr;
-    bv::CNoteChunk* second = nullptr;
-};
+    tie.SetNote(0, pFirst);
+    tie.SetNote(1, pSecond);
+}
 
 class StemScore : public chunktest::ChunkScore
 {

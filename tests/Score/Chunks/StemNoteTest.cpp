@@ -440,10 +440,10 @@ TEST_F(StemNoteTest, ATiedNoteSoundsAtThePitchOfTheFirstNoteOfItsChain)
     CNoteChunk* pFirst = Chord(2000, {Own(2)})->GetFirstNote(); // G4
     CNoteChunk* pSecond = Chord(9000, {Own(4)})->GetFirstNote(); // B4
     CNoteChunk* pThird = Chord(16000, {Own(5)})->GetFirstNote(); // C5
-    TestTie a(NewId());
-    TestTie b(NewId());
-    a.Join(pFirst, pSecond);
-    b.Join(pSecond, pThird);
+    CTieChunkData a(NewId());
+    CTieChunkData b(NewId());
+    Join(a, pFirst, pSecond);
+    Join(b, pSecond, pThird);
     EXPECT_EQ(pThird->GetPitch(false), 67);
     EXPECT_EQ(pThird->GetPitch(true), 72);
     EXPECT_EQ(pSecond->GetTiedPrevious(), pFirst);
@@ -463,12 +463,12 @@ TEST_F(StemNoteTest, LoopingAndSelfTiesEndEveryWalk)
     CNoteChunk* pA = Chord(2000, {Own(2)})->GetFirstNote();
     CNoteChunk* pB = Chord(9000, {Own(4)})->GetFirstNote();
     CNoteChunk* pC = Chord(16000, {Own(5)})->GetFirstNote();
-    TestTie ab(NewId());
-    TestTie ba(NewId());
-    ab.Join(pA, pB);
-    ba.Join(pB, pA);
-    TestTie self(NewId());
-    self.Join(pC, pC);
+    CTieChunkData ab(NewId());
+    CTieChunkData ba(NewId());
+    Join(ab, pA, pB);
+    Join(ba, pB, pA);
+    CTieChunkData self(NewId());
+    Join(self, pC, pC);
 
     // Each answers some pitch of its loop instead of recursing.
     EXPECT_EQ(pA->GetPitch(false), 71);
@@ -491,8 +491,8 @@ TEST_F(StemNoteTest, ASelectionWriteTakesTheAlterationFromTheTieChain)
     CNoteChunk* pFirst = Chord(20000, {Own(1)})->GetFirstNote();
     pFirst->SetParam(kNoteParamAccidental, kAccidentalSharp);
     CNoteChunk* pSecond = Note(Stem(Event(1, 0, 1000)), Own(1));
-    TestTie tie(NewId());
-    tie.Join(pFirst, pSecond);
+    CTieChunkData tie(NewId());
+    Join(tie, pFirst, pSecond);
     EXPECT_EQ(pSecond->GetPitch(false), 66);
     EXPECT_EQ(pSecond->GetPitch(true), 65);
     EnfStreamWriter writer;
@@ -561,15 +561,15 @@ TEST_F(StemNoteTest, TiedStemIsTheOneEveryTieLeadsTo)
     CStemChunk* pFrom = Chord(2000, {Own(0), Own(2), Own(4)});
     CStemChunk* pTo = Chord(9000, {Own(0), Own(2), Own(4)});
     CStemChunk* pOther = Chord(16000, {Own(4)});
-    TestTie t0(NewId());
-    TestTie t1(NewId());
-    TestTie t2(NewId());
-    t0.Join(pFrom->GetNoteAt(0), pTo->GetNoteAt(0));
-    t1.Join(pFrom->GetNoteAt(1), pTo->GetNoteAt(1));
+    CTieChunkData t0(NewId());
+    CTieChunkData t1(NewId());
+    CTieChunkData t2(NewId());
+    Join(t0, pFrom->GetNoteAt(0), pTo->GetNoteAt(0));
+    Join(t1, pFrom->GetNoteAt(1), pTo->GetNoteAt(1));
     EXPECT_EQ(pFrom->GetTiedStem(1), pTo);
     EXPECT_EQ(pTo->GetTiedStem(0), pFrom);
     EXPECT_EQ(pFrom->GetTiedStem(0), nullptr);
-    t2.Join(pFrom->GetNoteAt(2), pOther->GetNoteAt(0));
+    Join(t2, pFrom->GetNoteAt(2), pOther->GetNoteAt(0));
     EXPECT_EQ(pFrom->GetTiedStem(1), nullptr);
     EXPECT_TRUE(pFrom->HasOutgoingTie());
     EXPECT_FALSE(pTo->HasOutgoingTie());

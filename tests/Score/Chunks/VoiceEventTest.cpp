@@ -880,10 +880,10 @@ TEST_F(VoiceEventTest, ChangingAVoiceTakesTheTiedStemsAndTheBeamAlong)
     CStemChunk* pB = chord(Measure(0), 9000);
     CStemChunk* pC = chord(Measure(1), 2000);
     CStemChunk* pUntied = chord(Measure(1), 9000);
-    stemtest::TestTie ab(NewId());
-    stemtest::TestTie bc(NewId());
-    ab.Join(pA->GetFirstNote(), pB->GetFirstNote());
-    bc.Join(pB->GetFirstNote(), pC->GetFirstNote());
+    CTieChunkData ab(NewId());
+    CTieChunkData bc(NewId());
+    stemtest::Join(ab, pA->GetFirstNote(), pB->GetFirstNote());
+    stemtest::Join(bc, pB->GetFirstNote(), pC->GetFirstNote());
 
     // Changed in the middle of the chain: both sides follow.
     InGroup([&] { pB->ChangeVoice(&T(), 2); });
@@ -900,8 +900,8 @@ TEST_F(VoiceEventTest, ChangingAVoiceTakesTheTiedStemsAndTheBeamAlong)
     }
 
     // A tie loop ends the walk.
-    stemtest::TestTie ca(NewId());
-    ca.Join(pC->GetFirstNote(), pA->GetFirstNote());
+    CTieChunkData ca(NewId());
+    stemtest::Join(ca, pC->GetFirstNote(), pA->GetFirstNote());
     pA->ChangeVoice(nullptr, 1);
     EXPECT_EQ(pC->GetVoice(), 1);
 

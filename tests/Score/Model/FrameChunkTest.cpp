@@ -251,7 +251,7 @@ TEST(DynaSymbolChunkTest, KindsAreClampedAndTheNameSetsTheWidth)
 class TestLongData : public CLongChunkData
 {
 public:
-    explicit TestLongData(std::uint32_t id) : CLongChunkData(EnfTag("slu-"), id) {}
+    explicit TestLongData(std::uint32_t id, const char* tag = "slu-") : CLongChunkData(EnfTag(tag), id) {}
     void RebuildPieces() override {}
     void Layout() override {}
     bool IsComplete() const override { return m_pBegin && m_pEnd; }
@@ -289,11 +289,14 @@ TEST(LongChunkTest, AnchorsLinkToTheirDataAndForgetItWhenEitherGoes)
     EXPECT_TRUE(pBegin->IsBeginAnchor());
     EXPECT_TRUE(pEnd->IsEndAnchor());
 
+    // Slurs are a registered kind; a data record of a tag the factory does
+    // not know stands in for the skipped record.
     EnfStreamWriter writer;
     pEnd->WriteChunk(writer, false);
-    pData->WriteChunk(writer, false);
+    TestLongData unknown(44, "zzz-");
+    unknown.WriteChunk(writer, false);
     auto objects = ReadRecords(writer);
-    ASSERT_EQ(objects.size(), 1u) << "the test's data class is not in the factory; the anchor is";
+    ASSERT_EQ(objects.size(), 1u) << "the unknown data record is not in the factory; the anchor is";
     auto* pAnchorCopy = static_cast<CLongChunkEnd*>(objects[0].get());
     EXPECT_EQ(pAnchorCopy->GetPosition(), 30000);
     EXPECT_EQ(pAnchorCopy->GetLinkedIdRows()[1], std::vector<std::uint32_t>{40});
