@@ -750,6 +750,47 @@ TEST_F(TablatureTest, TheRhythmIsDrawnOnScreenForTheCurrentRowOnly)
     EXPECT_EQ(printer.frets.size(), 1u);
 }
 
+TEST_F(TablatureTest, TheStemIsHitOutsideTheStaffAndEachNoteOnItsLine)
+{
+    CTabulatureStemChunk* pUp = TabChord(1000, {{3, 1}});
+    LayOut(pUp);
+    ASSERT_EQ(m_list.size(), 2u);
+    const ChunkHitRect& stem = m_pool[m_list[0]];
+    const ChunkHitRect& note = m_pool[m_list[1]];
+    EXPECT_EQ(stem.chunk, pUp);
+    // Rectangles are normalised: top is the smaller value.
+    EXPECT_EQ(stem.top, (Line(5) + 1) * 256);
+    EXPECT_EQ(stem.bottom, (Line(5) + 5) * 256);
+    EXPECT_EQ(stem.right - stem.left, 2 * (kSymbolSize * 9 / 16));
+    EXPECT_EQ(note.chunk, pUp->GetFirstNote());
+    EXPECT_EQ(note.top, (Line(3) - 1) * 256);
+    EXPECT_EQ(note.bottom, (Line(3) + 1) * 256);
+
+    CTabulatureStemChunk* pDown = TabStem(pUp->GetVerticalEvent(), 4, 1);
+    LayOut(pDown);
+    ASSERT_EQ(m_list.size(), 1u);
+    EXPECT_EQ(m_pool[m_list[0]].top, (Line(0) - 5) * 256);
+    EXPECT_EQ(m_pool[m_list[0]].bottom, (Line(0) - 1) * 256);
+}
+
+// --- inserts by duration code --------------------------------------------------------------
+
+TEST_F(TablatureTest, TheMeasureInsertsTablatureNotesByString)
+{
+    // A quarter (code 128) at the middle of the bar, string 2.
+    CChunk* pChunk = Measure(0)->InsertTabNoteAt(nullptr, 2, 0.5, 128, 0);
+    auto* pNote = dynamic_cast<CTabulatureNoteChunk*>(pChunk);
+    ASSERT_NE(pNote, nullptr);
+    EXPECT_EQ(pNote->GetString(), 2);
+    EXPECT_EQ(pNote->GetTabStem()->GetDurationKind(), 4);
+    // A string beyond the lines makes no note.
+    auto* pHigh = dynamic_cast<CTabulatureNoteChunk*>(Measure(1)->InsertTabNoteAt(nullptr, 5, 0.25, 64, 1));
+    ASSERT_NE(pHigh, nullptr);
+    EXPECT_EQ(pHigh->GetString(), 5);
+    EXPECT_EQ(pHigh->GetTabStem()->GetDurationKind(), 5);
+    EXPECT_EQ(Measure(2)->InsertTabNoteAt(nullptr, 6, 0.5, 128, 0), nullptr);
+}
+
 // --- palette and small answers -------------------------------------------------------------
 
 TEST_F(TablatureTest, PaletteAnswers)
