@@ -791,6 +791,30 @@ TEST_F(TablatureTest, TheMeasureInsertsTablatureNotesByString)
     EXPECT_EQ(Measure(2)->InsertTabNoteAt(nullptr, 6, 0.5, 128, 0), nullptr);
 }
 
+TEST(TablatureMidi, ANewNoteAsksForItsMidiNoteWhenTheMeasureHasOne)
+{
+    RegisterScoreModelClasses();
+    scoretest::TestScoreDocument doc;
+    doc.EnableMidi();
+    CPart* pPart = scoretest::MakePart(doc, 1, 1);
+    CMeasure* pMeasure = pPart->GetManager()->GetSystem(0)->GetMeasure(0);
+    ASSERT_NE(pMeasure->GetMidiMeasure(), nullptr);
+    RecordingMidiConversion conversion;
+    CVerticalEventChunk* pEvent = InsertVerticalEvent(nullptr, pMeasure, 1000);
+    auto* pStem = dynamic_cast<CTabulatureStemChunk*>(EnsureTabStem(nullptr, pEvent, 0, 4));
+    ASSERT_NE(pStem, nullptr);
+    CTabulatureNoteChunk* pNote = InsertTabNote(nullptr, pStem, 1);
+    ASSERT_NE(pNote, nullptr);
+    int nForNote = 0;
+    for (const auto& [pElement, pMidiMeasure] : conversion.created) {
+        if (pElement == pNote) {
+            ++nForNote;
+            EXPECT_EQ(pMidiMeasure, pMeasure->GetMidiMeasure());
+        }
+    }
+    EXPECT_EQ(nForNote, 1);
+}
+
 // --- palette and small answers -------------------------------------------------------------
 
 TEST_F(TablatureTest, PaletteAnswers)
