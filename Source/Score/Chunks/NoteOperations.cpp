@@ -9,6 +9,8 @@
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/RestChunk.h"
 #include "Score/Chunks/StemChunk.h"
+#include "Score/Chunks/TabNoteChunk.h"
+#include "Score/Chunks/TabStemChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfStream.h"
@@ -34,15 +36,10 @@ int RestoreValue(const CNoteBaseChunk* pNote, int nIndex)
     return nIndex == kNoteParamVelocity ? pNote->GetStoredVelocity() : pNote->GetParam(nIndex);
 }
 
-} // namespace noteops
-
-CNoteBaseChunk* AddNewNote(CStemChunk* pStem, std::uint32_t nId, CMidiInstrument** ppInstrument)
+// With fixed MIDI channels the first instrument of the new note's track
+// without the mark gets it (answered for the undo).
+void MarkFixedChannel(CNoteBaseChunk* pNote, CMidiInstrument** ppInstrument)
 {
-    if (ppInstrument)
-        *ppInstrument = nullptr;
-    if (!pStem)
-        return nullptr;
-    CNoteChunk* pNote = pStem->CreateNote(nId);
     CMidiNote* pMidiNote = pNote ? pNote->GetMidiNote() : nullptr;
     CMidi* pMidi = pMidiNote ? pMidiNote->GetMidi() : nullptr;
     CMidiTrack* pTrack = pMidiNote ? pMidiNote->GetTrack() : nullptr;
@@ -56,12 +53,24 @@ CNoteBaseChunk* AddNewNote(CStemChunk* pStem, std::uint32_t nId, CMidiInstrument
             }
         }
     }
+}
+
+} // namespace noteops
+
+CNoteBaseChunk* AddNewNote(CStemChunk* pStem, std::uint32_t nId, CMidiInstrument** ppInstrument)
+{
+    if (ppInstrument)
+        *ppInstrument = nullptr;
+    if (!pStem)
+        return nullptr;
+    CNoteChunk* pNote = pStem->CreateNote(nId);
+    noteops::MarkFixedChannel(pNote, ppInstrument);
     return pNote;
 }
 
 // --- COpNoteIns / COpNoteDel ---------------------------------------------------------------
 
-COpNoteIns::COpNoteIns(CStemChunk* pStem, std::uint32_t nNoteId)
+COpNoteIns::COpNoteIns(CDurationChunk* pStem, std::uint32_t nNoteId)
 {
     SetTarget(pStem ? pStem->GetVerticalEvent() : nullptr, pStem);
     m_path.m_ids[SCOREPATH_CHUNK3] = nNoteId;
@@ -78,7 +87,14 @@ COperation* COpNoteIns::CreateInverse()
 
 bool COpNoteIns::Execute()
 {
-    auto* pStem = dynamic_cast<CStemChunk*>(ResolvedChunk());
+    CDurationChunk* pChunk = ResolvedChunk();
+    if (auto* pTab = dynamic_cast<CTabulatureStemChunk*>(pChunk)) {
+        m_pInstrument = nullptr;
+        CTabulatureNoteChunk* pNote = pTab->CreateNote(m_path.m_ids[SCOREPATH_CHUNK3]);
+        noteops::MarkFixedChannel(pNote, &m_pInstrument);
+        return pNote != nullptr;
+    }
+    auto* pStem = dynamic_cast<CStemChunk*>(pChunk);
     if (!pStem)
         return false;
     return AddNewNote(pStem, m_path.m_ids[SCOREPATH_CHUNK3], &m_pInstrument) != nullptr;
@@ -263,8 +279,9 @@ public:
     CDurationChunk* EnsureStem(EditTransaction* pTransaction, CVerticalEventChunk* pEvent, int nVoice, int nKind,
                                bool bTablature) override
     {
-        // Tablature stems come with the tablature elements.
-        if (!pEvent || bTablature)
+        if (bTablature)
+            return EnsureTabStem(pTransaction, pEvent, nVoice, nKind);
+        if (!pEvent)
             return nullptr;
         if (CDurationChunk* pOld = pEvent->GetVoiceChunk(nVoice)) {
             if (pOld->GetTag() != EnfTag("rest"))
@@ -286,8 +303,10 @@ public:
     CChunk* InsertNote(EditTransaction* pTransaction, CDurationChunk* pStem, std::int32_t nPitch,
                        bool bTablature) override
     {
+        if (bTablature)
+            return InsertTabNote(pTransaction, dynamic_cast<CTabulatureStemChunk*>(pStem), nPitch);
         auto* pOwn = dynamic_cast<CStemChunk*>(pStem);
-        if (!pOwn || bTablature)
+        if (!pOwn)
             return nullptr;
         return bv::InsertNote(pTransaction, pOwn, static_cast<std::uint32_t>(nPitch));
     }

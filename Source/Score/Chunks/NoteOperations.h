@@ -14,7 +14,8 @@ class CStemChunk;
 class COpNoteIns : public CVoiceChunkOperation
 {
 public:
-    COpNoteIns(CStemChunk* pStem, std::uint32_t nNoteId);
+    // A chord stem or a tablature stem.
+    COpNoteIns(CDurationChunk* pStem, std::uint32_t nNoteId);
     COperation* CreateInverse() override;
     // A new note head with the id joins the stem; with fixed MIDI channels
     // the first instrument of its track without the mark gets it.

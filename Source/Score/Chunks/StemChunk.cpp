@@ -5,6 +5,7 @@
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/LongChunk.h"
 #include "Score/Chunks/NoteChunk.h"
+#include "Score/Chunks/TabStemChunk.h"
 #include "Score/Model/ChunkHitRect.h"
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/Measure.h"
@@ -1182,6 +1183,16 @@ void CStemChunk::Draw(ScoreDrawContext& context, ChunkHitRect& rect, int nState,
         }
     }
     context.PopColors(1);
+}
+
+void CStemChunk::PasteIntoEvent(CVerticalEventChunk* pEvent, int nVoice, EditTransaction* pTransaction,
+                                CPasteAssociationsMap& associations)
+{
+    const CMeasure* pMeasure = pEvent ? pEvent->GetMeasure() : nullptr;
+    if (pMeasure && pMeasure->IsTablatureStaff())
+        PasteChordIntoTab(*this, pEvent, nVoice, pTransaction, associations);
+    else
+        CDurationChunk::PasteIntoEvent(pEvent, nVoice, pTransaction, associations);
 }
 
 std::vector<CNoteChunk*> CollectArpeggioNotes(const CArpeggioChunk& arpeggio)

@@ -131,6 +131,10 @@ public:
     void RefreshPitches() override;
     // The duration element's performers, then the two-note tremolo's.
     void UpdatePerformers() override;
+    // Into a tablature staff: a tablature chord of the same pitches
+    // (PasteChordIntoTab); the ordinary paste comes with the stem edits.
+    void PasteIntoEvent(CVerticalEventChunk* pEvent, int nVoice, EditTransaction* pTransaction,
+                        CPasteAssociationsMap& associations) override;
 
     // --- the notes ---
     const std::vector<CNoteChunk*>& GetNotes() const { return m_notes; }

@@ -11,6 +11,7 @@
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/TempoLineChunk.h"
+#include "Score/Chunks/TabStemChunk.h"
 #include "Score/Chunks/VisitingEventChunk.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfObjectFactory.h"
@@ -633,6 +634,12 @@ void CVerticalEventChunk::RefreshCrossStaff()
     }
 }
 
+void CVerticalEventChunk::RebuildAfterTabChange(EditTransaction* pTransaction)
+{
+    TabFingeringSolver::Run(pTransaction, *this, -1);
+    RefreshCrossStaff();
+}
+
 void CVerticalEventChunk::UpdateNoteRanges()
 {
     for (CDurationChunk* pVoice : m_voices) {
@@ -843,6 +850,8 @@ bool CVerticalEventChunk::AddNewDurationChunk(int& nSlot, std::uint32_t tag, int
         pChunk = new CRestChunk(nId, nKind, 0);
     else if (tag == EnfTag("stem"))
         pChunk = new CStemChunk(nId, nKind, 0);
+    else if (tag == EnfTag("tstm"))
+        pChunk = new CTabulatureStemChunk(nId, nKind, 0);
     if (!pChunk)
         return false;
     pChunk->SetVoice(nSlot);

@@ -161,6 +161,9 @@ public:
     void RefreshCrossStaff();
     // Every voice derives the MIDI keys of its notes again.
     void RefreshVoicePitches();
+    // The tablature notes get their strings and frets again (the fingering
+    // from the previous event's hand), then the cross-staff refresh.
+    void RebuildAfterTabChange(EditTransaction* pTransaction);
 
     // --- voice slots ---
     // nSlot −1 asks for the first free slot and receives the one used.

@@ -23,6 +23,8 @@
 #include "Score/Chunks/RestChunk.h"
 #include "Score/Chunks/SlurChunk.h"
 #include "Score/Chunks/StemChunk.h"
+#include "Score/Chunks/TabNoteChunk.h"
+#include "Score/Chunks/TabStemChunk.h"
 #include "Score/Chunks/TempoChunks.h"
 #include "Score/Chunks/TempoLineChunk.h"
 #include "Score/Chunks/TextChunk.h"
@@ -206,6 +208,11 @@ void RegisterScoreModelClasses()
     // accidental; visiting events ("vis~") are never read.
     add("stem", [](std::uint32_t id, std::uint32_t) { return new CStemChunk(id, 4, 0); });
     add("note", [](std::uint32_t id, std::uint32_t) { return new CNoteChunk(id, 0, 0); });
+    // Tablature stems (a record starts as a quarter) and notes; the
+    // fingering of an event's tablature notes works on them.
+    add("tstm", [](std::uint32_t id, std::uint32_t) { return new CTabulatureStemChunk(id, 4, 0); });
+    add("tnot", [](std::uint32_t id, std::uint32_t) { return new CTabulatureNoteChunk(id); });
+    RegisterTabFingeringNotes();
     RegisterMeasureChunkCreator(EnfTag("vert"), [](std::uint32_t id, int) { return new CVerticalEventChunk(id); });
     RegisterSimpleMeasureChunkCreator(EnfTag("dyns"),
                                       [](std::uint32_t id, int nKind) { return new CDynaSymbolChunk(id, nKind); });

@@ -454,9 +454,10 @@ public:
     void DrawRest(int x, int kind, int position);
     void DrawMultiRest(int x, int count);
     void DrawTabRest(int x, int kind, int dotCount, bool above);
-    void DrawTabRhythm(int x, int kind, int dotCount, bool above);
-    void DrawTabNote(int x, int position, int fret);
-    void DrawTabNoteBox(int left, int topFinePosition, int right, int bottomFinePosition);
+    // Virtual so that the elements' tests can record what they draw.
+    virtual void DrawTabRhythm(int x, int kind, int dotCount, bool above);
+    virtual void DrawTabNote(int x, int position, int fret);
+    virtual void DrawTabNoteBox(int left, int topFinePosition, int right, int bottomFinePosition);
 
     // ---- Clefs and signatures ------------------------------------------
     // Virtual so that the elements' tests can record what they draw.
