@@ -7,6 +7,7 @@
 #include "MIDI/SpellPitch.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/LongChunk.h"
+#include "Score/Chunks/LongChunkOperations.h"
 #include "Score/Chunks/NoteOperations.h"
 #include "Score/Chunks/RestChunk.h"
 #include "Score/Chunks/StemEdits.h"
@@ -289,6 +290,90 @@ CNoteChunk* CNoteChunk::FindTieTarget() const
 bool CNoteChunk::CanTieToNext() const
 {
     return !GetTie(kTieOutgoing) && FindTieTarget() != nullptr;
+}
+
+CNoteChunk* CNoteChunk::FindTieSource() const
+{
+    CVerticalEventChunk* pEvent = GetVerticalEvent();
+    const CMeasureChunk* pPrevious = pEvent ? pEvent->GetPrevious(false, false) : nullptr;
+    if (!pPrevious)
+        return nullptr;
+    for (int nVoice = 0; nVoice < kVoiceSlots; ++nVoice) {
+        // The previous duration element of the voice before the event.
+        CDurationChunk* pChunk = nullptr;
+        for (CMeasureChunk* p = pEvent->GetPrevious(false, false); p && !pChunk;) {
+            auto* pBefore = dynamic_cast<CVerticalEventChunk*>(p);
+            if (!pBefore)
+                break;
+            pChunk = pBefore->GetVoiceChunk(nVoice);
+            p = pBefore->GetPrevious(false, false);
+        }
+        auto* pStem = dynamic_cast<CStemChunk*>(pChunk);
+        if (!pStem || pStem->GetTag() != EnfTag("stem") || pStem->GetVerticalEvent() != pPrevious)
+            continue;
+        if (CNoteChunk* pSource = pStem->FindNoteByPosition(m_nPosition))
+            return pSource->GetTie(kTieOutgoing) ? nullptr : pSource;
+    }
+    return nullptr;
+}
+
+CLongChunkData* CNoteChunk::CreateTie(EditTransaction* pTransaction, CChunk* pOther, bool bHidden, bool bBelow)
+{
+    auto* pTarget = dynamic_cast<CNoteChunk*>(pOther);
+    if (!pTarget || pTarget->GetTag() != EnfTag("note"))
+        return nullptr;
+    const auto* pOut = dynamic_cast<const INoteSpan*>(GetTie(kTieOutgoing));
+    const auto* pIn = dynamic_cast<const INoteSpan*>(pTarget->GetTie(kTieIncoming));
+    if ((pOut && pOut->GetSecondNote()) || (pIn && pIn->GetFirstNote()))
+        return nullptr;
+    CMeasure* pMeasure = m_pStem ? m_pStem->GetMeasure() : nullptr;
+    CStaff* pStaff = pMeasure ? pMeasure->GetStaff() : nullptr;
+    if (!pStaff)
+        return nullptr;
+    ScopedEditGroup group(pTransaction, kUndoInsertTie);
+    const std::uint32_t nId = NewChunkId(pTransaction, pMeasure);
+    const std::uint32_t tag = EnfTag("tie-");
+    if (noteedits::IsRecording(pTransaction))
+        pTransaction->Perform(new COpLongChunkCreate(pStaff, tag, nId, 0));
+    else
+        CreateLongChunkData(pStaff, tag, nId, 0);
+    CLongChunkData* pTie = pStaff->FindLongChunkData(nId);
+    if (!pTie)
+        return nullptr;
+    pTie->AddMember(pTransaction, this);
+    pTie->AddMember(pTransaction, pTarget);
+    if (noteedits::IsRecording(pTransaction))
+        pTransaction->Perform(new COpHideLongChunk(pTie, bHidden));
+    else
+        pTie->SetHidden(bHidden);
+    pTie->ChangePropertyAt(pTransaction, kTiePropertyBelow, bBelow ? 1 : 0);
+    pStaff->Refresh();
+    pStaff->LayoutLongChunks();
+    return pTie;
+}
+
+CLongChunkData* CNoteChunk::TieToNote(EditTransaction* pTransaction, CChunk* pOther, bool bHidden)
+{
+    constexpr std::int32_t kMiddleLine = 32772;
+    return CreateTie(pTransaction, pOther, bHidden, GetBarePosition() <= kMiddleLine);
+}
+
+CLongChunkData* CNoteChunk::TieToNext(EditTransaction* pTransaction, bool bHidden)
+{
+    CNoteChunk* pTarget = FindTieTarget();
+    return pTarget ? TieToNote(pTransaction, pTarget, bHidden) : nullptr;
+}
+
+void CNoteChunk::CreateTieToNext(EditTransaction* pTransaction, bool bHidden, bool bBelow)
+{
+    if (CNoteChunk* pTarget = FindTieTarget())
+        CreateTie(pTransaction, pTarget, bHidden, bBelow);
+}
+
+void CNoteChunk::DeleteTie(EditTransaction* pTransaction)
+{
+    if (CLongChunkData* pTie = GetTie(kTieOutgoing))
+        pTie->Delete(pTransaction, 0);
 }
 
 // --- dragging -------------------------------------------------------------------------------------

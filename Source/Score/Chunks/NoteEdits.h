@@ -14,6 +14,11 @@ class CMidiInstrument;
 
 constexpr int kUndoDeleteNotehead = 44045;
 constexpr int kUndoInsertAccidental = 44046;
+constexpr int kUndoInsertTie = 44050;
+constexpr int kUndoInsertMultipleTie = 44051;
+constexpr int kUndoDeleteMultipleTie = 44053;
+// Long-element property of a tie: it bends below the notes.
+constexpr int kTiePropertyBelow = 1;
 
 constexpr int kNoteToolTie = 16414;
 constexpr int kNoteToolSharp = 16416;

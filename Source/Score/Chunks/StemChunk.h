@@ -268,6 +268,11 @@ public:
     CStemChunk* FindTremoloCandidate() const;
     // Every note, or with a note those that match it, take the head shape.
     void ChangeHeadShape(EditTransaction* pTransaction, const CNoteChunk* pNote, int nShape);
+    // Group "Insert multiple tie": every note that can be tied gets a tie to
+    // its next note; with bFlip each new tie bends the other way.
+    void InsertMultipleTie(EditTransaction* pTransaction, bool bFlip);
+    // Group "Delete multiple tie": every outgoing tie is deleted.
+    void DeleteMultipleTie(EditTransaction* pTransaction);
     // The duration element of the voice before and after the event in its
     // measure, or null.
     CDurationChunk* FindPreviousInVoice() const;

@@ -6,6 +6,7 @@
 #include "Score/Chunks/LongChunk.h"
 #include "Score/Chunks/LongChunkOperations.h"
 #include "Score/Chunks/NoteChunk.h"
+#include "Score/Chunks/NoteEdits.h"
 #include "Score/Chunks/RestChunk.h"
 #include "Score/Chunks/StemMarks.h"
 #include "Score/Chunks/VerticalEventChunk.h"
@@ -353,6 +354,27 @@ void CStemChunk::PasteIntoEvent(CVerticalEventChunk* pEvent, int nVoice, EditTra
     pCopy->ChangeArticulations(pTransaction, m_marks);
     for (CNoteChunk* pNote : std::vector<CNoteChunk*>(m_notes))
         pNote->PasteInto(pCopy, pTransaction, associations, false);
+}
+
+// --- ties -----------------------------------------------------------------------------------------
+
+void CStemChunk::InsertMultipleTie(EditTransaction* pTransaction, bool bFlip)
+{
+    ScopedEditGroup group(pTransaction, kUndoInsertMultipleTie);
+    for (CNoteChunk* pNote : std::vector<CNoteChunk*>(m_notes)) {
+        if (!pNote->CanTieToNext())
+            continue;
+        CLongChunkData* pTie = pNote->TieToNext(pTransaction, false);
+        if (pTie && bFlip)
+            pTie->ChangePropertyAt(pTransaction, kTiePropertyBelow, pTie->GetProperty(kTiePropertyBelow) ? 0 : 1);
+    }
+}
+
+void CStemChunk::DeleteMultipleTie(EditTransaction* pTransaction)
+{
+    ScopedEditGroup group(pTransaction, kUndoDeleteMultipleTie);
+    for (CNoteChunk* pNote : std::vector<CNoteChunk*>(m_notes))
+        pNote->DeleteTie(pTransaction);
 }
 
 // --- moving, splitting, head shapes ---------------------------------------------------------------

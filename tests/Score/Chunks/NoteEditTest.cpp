@@ -7,6 +7,7 @@
 
 #include "MIDI/MidiNote.h"
 #include "MIDI/SpellPitch.h"
+#include "Score/Chunks/LongChunkOperations.h"
 #include "Score/Chunks/NoteEdits.h"
 #include "Score/Chunks/NoteOperations.h"
 #include "Score/Chunks/RestChunk.h"
@@ -45,6 +46,77 @@ public:
     void SetEnd(EditTransaction*, std::int32_t n) override { end = n; }
     std::int32_t start = 0x8801000;
     std::int32_t end = 0x8802000;
+};
+
+// A tie made through the long-element creator: the first note bound is its
+// first note, the second its second.
+class SpanTie : public TestLongData, public INoteSpan
+{
+public:
+    explicit SpanTie(std::uint32_t id) : TestLongData("tie-", id) {}
+    ~SpanTie() override
+    {
+        if (second)
+            second->SetTie(kTieIncoming, nullptr);
+        if (first)
+            first->SetTie(kTieOutgoing, nullptr);
+    }
+    bool IsComplete() const override { return first && second; }
+    bool Delete(EditTransaction*, int) override
+    {
+        ++deletes;
+        DetachChunk(second);
+        DetachChunk(first);
+        return true;
+    }
+    bool AttachChunk(CChunk* pChunk) override
+    {
+        auto* pNote = dynamic_cast<CNoteChunk*>(pChunk);
+        if (!pNote || (first && second))
+            return false;
+        if (!first) {
+            first = pNote;
+            pNote->SetTie(kTieOutgoing, this);
+        } else {
+            second = pNote;
+            pNote->SetTie(kTieIncoming, this);
+        }
+        return true;
+    }
+    bool DetachChunk(CChunk* pChunk) override
+    {
+        if (pChunk && pChunk == second) {
+            second->SetTie(kTieIncoming, nullptr);
+            second = nullptr;
+            return true;
+        }
+        if (pChunk && pChunk == first) {
+            first->SetTie(kTieOutgoing, nullptr);
+            first = nullptr;
+            return true;
+        }
+        return false;
+    }
+    int GetProperty(int nIndex) const override { return nIndex == kTiePropertyBelow ? below : 0; }
+    void SetProperty(int nIndex, int nValue) override
+    {
+        if (nIndex == kTiePropertyBelow)
+            below = nValue;
+    }
+    CNoteChunk* GetFirstNote() const override { return first; }
+    CNoteChunk* GetSecondNote() const override { return second; }
+    void DetachNote(CNoteChunk* pNote) override
+    {
+        if (first == pNote)
+            first = nullptr;
+        if (second == pNote)
+            second = nullptr;
+    }
+
+    CNoteChunk* first = nullptr;
+    CNoteChunk* second = nullptr;
+    int below = 0;
+    static inline int deletes = 0;
 };
 
 class NoteEditTest : public StemScore
@@ -431,6 +503,96 @@ TEST_F(NoteEditTest, PreviewSoundPlaysHalfTheNotatedDurationOfTheMidiNote)
     EXPECT_EQ(played[0].duration, pMidiNote->GetNotatedDuration() / 2);
     EXPECT_FALSE(played[0].force);
     SetPreviewNotePlayer(previous);
+}
+
+
+// --- creating and deleting ties -------------------------------------------------------------------
+
+class NoteTieTest : public NoteEditTest
+{
+protected:
+    void SetUp() override
+    {
+        NoteEditTest::SetUp();
+        m_previous = RegisterLongChunkDataCreator(EnfTag("tie-"), [](std::uint32_t id, int) { return new SpanTie(id); });
+        SpanTie::deletes = 0;
+    }
+    void TearDown() override
+    {
+        RegisterLongChunkDataCreator(EnfTag("tie-"), m_previous);
+        NoteEditTest::TearDown();
+    }
+    static SpanTie* Tie(CNoteChunk* pNote, int nSide) { return dynamic_cast<SpanTie*>(pNote->GetTie(nSide)); }
+
+private:
+    LongChunkDataCreator m_previous;
+};
+
+TEST_F(NoteTieTest, ATieBendsBelowFromTheMiddleLineDownAndComesAndGoesWithUndo)
+{
+    CNoteChunk* pMiddle = NoteAt(0, 0, 1000, Own(4));
+    CNoteChunk* pMiddleNext = NoteAt(0, 0, 5000, Own(4));
+    CNoteChunk* pHigh = NoteAt(1, 0, 1000, Own(5));
+    CNoteChunk* pHighNext = NoteAt(1, 0, 5000, Own(5));
+    EditTransaction& t = T();
+    CLongChunkData* pTie = pMiddle->TieToNext(&t, false);
+    ASSERT_NE(pTie, nullptr);
+    EXPECT_EQ(History().GetGroup(0)->GetNameId(), kUndoInsertTie);
+    ASSERT_EQ(Tie(pMiddle, kTieOutgoing), pTie);
+    EXPECT_EQ(Tie(pMiddleNext, kTieIncoming), pTie);
+    EXPECT_EQ(Tie(pMiddle, kTieOutgoing)->below, 1);
+    EXPECT_FALSE(pTie->IsHidden());
+    CLongChunkData* pOther = pHigh->TieToNote(&t, pHighNext, true);
+    ASSERT_NE(pOther, nullptr);
+    EXPECT_EQ(Tie(pHigh, kTieOutgoing)->below, 0);
+    EXPECT_TRUE(pOther->IsHidden());
+    // Neither side may have its partner already.
+    EXPECT_EQ(pMiddle->CreateTie(&t, pMiddleNext, false, false), nullptr);
+    EXPECT_EQ(pHigh->CreateTie(&t, pMiddleNext, false, false), nullptr);
+    EXPECT_EQ(pHigh->CreateTie(&t, pHigh->GetChordStem(), false, false), nullptr);
+    EXPECT_EQ(History().Count(), 2) << "refused ties open no group";
+    ASSERT_TRUE(History().Undo());
+    EXPECT_EQ(pHigh->GetTie(kTieOutgoing), nullptr);
+    EXPECT_EQ(pHighNext->GetTie(kTieIncoming), nullptr);
+    ASSERT_TRUE(History().Redo());
+    ASSERT_NE(Tie(pHigh, kTieOutgoing), nullptr);
+    EXPECT_EQ(Tie(pHigh, kTieOutgoing)->second, pHighNext);
+    EXPECT_TRUE(Tie(pHigh, kTieOutgoing)->IsHidden());
+}
+
+TEST_F(NoteTieTest, TheSourceOfATieIsTheSamePositionInThePreviousEvent)
+{
+    CNoteChunk* pBefore = NoteAt(0, 0, 1000, Own(3));
+    CNoteChunk* pNote = NoteAt(0, 0, 5000, Own(3));
+    CNoteChunk* pOther = NoteAt(0, 0, 9000, Own(2));
+    EXPECT_EQ(pNote->FindTieSource(), pBefore);
+    EXPECT_EQ(pOther->FindTieSource(), nullptr) << "no note at that position";
+    ASSERT_NE(pBefore->TieToNext(nullptr, false), nullptr);
+    CNoteChunk* pLater = NoteAt(1, 0, 1000, Own(3));
+    EXPECT_EQ(pLater->FindTieSource(), nullptr) << "the previous event holds another position";
+    pOther->SetParam(kNoteParamPosition, static_cast<int>(Own(3)));
+    EXPECT_EQ(pLater->FindTieSource(), pOther);
+    EXPECT_EQ(NoteAt(0, 0, 3000, Own(3))->FindTieSource(), nullptr) << "the source already ties on";
+}
+
+TEST_F(NoteTieTest, MultipleTiesJoinEveryNoteThatCanBeTiedAndGoTogether)
+{
+    CStemChunk* pChord = Chord(1000, {Own(2), Own(6), Own(9)});
+    CStemChunk* pNext = Chord(5000, {Own(2), Own(6)});
+    EditTransaction& t = T();
+    pChord->InsertMultipleTie(&t, true);
+    EXPECT_EQ(History().GetGroup(0)->GetNameId(), kUndoInsertMultipleTie);
+    ASSERT_NE(Tie(pChord->GetNoteAt(0), kTieOutgoing), nullptr);
+    ASSERT_NE(Tie(pChord->GetNoteAt(1), kTieOutgoing), nullptr);
+    EXPECT_EQ(pChord->GetNoteAt(2)->GetTie(kTieOutgoing), nullptr);
+    EXPECT_EQ(Tie(pChord->GetNoteAt(0), kTieOutgoing)->below, 0) << "below, flipped";
+    EXPECT_EQ(Tie(pChord->GetNoteAt(1), kTieOutgoing)->below, 1) << "above, flipped";
+    EXPECT_EQ(Tie(pNext->GetNoteAt(1), kTieIncoming), Tie(pChord->GetNoteAt(1), kTieOutgoing));
+    EXPECT_TRUE(pChord->CanApplyTool(nullptr, kToolModeDelete, kStemToolMultipleTie, false));
+    EXPECT_FALSE(pChord->CanApplyTool(nullptr, kToolModeInsert, kStemToolMultipleTie, false));
+    pChord->DeleteMultipleTie(&t);
+    EXPECT_EQ(SpanTie::deletes, 2);
+    EXPECT_FALSE(pChord->HasOutgoingTie());
 }
 
 } // namespace
