@@ -255,6 +255,14 @@ public:
     void CreateTieToNext(EditTransaction* pTransaction, bool bHidden, bool bBelow);
     // The outgoing tie's delete; nothing without one.
     void DeleteTie(EditTransaction* pTransaction);
+    // The note of the same index (from the lowest) in the next chord of the
+    // stem's voice on the staff; null when there is none.
+    CNoteChunk* FindGlissandoTarget() const;
+    // Group "Insert glissando": a glissando from this note to its target;
+    // nothing without a target.
+    void InsertGlissando(EditTransaction* pTransaction);
+    // The outgoing glissando's delete; nothing without one.
+    void DeleteGlissando(EditTransaction* pTransaction);
 
 private:
     // The tie partner of one side through the span, or null.

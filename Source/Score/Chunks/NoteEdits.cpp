@@ -376,6 +376,51 @@ void CNoteChunk::DeleteTie(EditTransaction* pTransaction)
         pTie->Delete(pTransaction, 0);
 }
 
+// --- glissandi ------------------------------------------------------------------------------------
+
+CNoteChunk* CNoteChunk::FindGlissandoTarget() const
+{
+    CVerticalEventChunk* pEvent = GetVerticalEvent();
+    if (!pEvent || !m_pStem)
+        return nullptr;
+    auto* pNext = dynamic_cast<CStemChunk*>(noteedits::NextInVoice(*pEvent, m_pStem->GetVoice(), 0x7FFFFFFF));
+    if (!pNext || pNext->GetTag() != EnfTag("stem"))
+        return nullptr;
+    return pNext->GetNoteAt(m_pStem->IndexOfNote(this));
+}
+
+void CNoteChunk::InsertGlissando(EditTransaction* pTransaction)
+{
+    CNoteChunk* pTarget = FindGlissandoTarget();
+    CMeasure* pMeasure = m_pStem ? m_pStem->GetMeasure() : nullptr;
+    CStaff* pStaff = pMeasure ? pMeasure->GetStaff() : nullptr;
+    if (!pTarget || !pStaff)
+        return;
+    {
+        ScopedEditGroup group(pTransaction, kUndoInsertGlissando);
+        const std::uint32_t nId = NewChunkId(pTransaction, pMeasure);
+        const std::uint32_t tag = EnfTag("gli-");
+        if (noteedits::IsRecording(pTransaction))
+            pTransaction->Perform(new COpLongChunkCreate(pStaff, tag, nId, 0));
+        else
+            CreateLongChunkData(pStaff, tag, nId, 0);
+        CLongChunkData* pGlissando = pStaff->FindLongChunkData(nId);
+        if (!pGlissando)
+            return;
+        // The first note associated becomes the start note.
+        pGlissando->AddMember(pTransaction, this);
+        pGlissando->AddMember(pTransaction, pTarget);
+    }
+    pStaff->Refresh();
+    pStaff->LayoutLongChunks();
+}
+
+void CNoteChunk::DeleteGlissando(EditTransaction* pTransaction)
+{
+    if (CLongChunkData* pGlissando = GetTie(kGlissandoOutgoing))
+        pGlissando->Delete(pTransaction, 0);
+}
+
 // --- dragging -------------------------------------------------------------------------------------
 
 void CNoteChunk::DragTo(ChunkDragState& drag, int, int y, EditTransaction* pTransaction)
@@ -466,13 +511,8 @@ bool CNoteChunk::CanApplyTool(const ChunkHitRect* pRect, std::uint32_t nEditFlag
             return true;
         if (nToolId == kNoteToolTie)
             return !GetTie(kTieOutgoing) && FindTieTarget() != nullptr;
-        if (nToolId == kNoteToolGlissando) {
-            if (GetTie(kGlissandoOutgoing) || !m_pStem || !GetVerticalEvent())
-                return false;
-            auto* pNext = dynamic_cast<CStemChunk*>(
-                noteedits::NextInVoice(*GetVerticalEvent(), m_pStem->GetVoice(), 0x7FFFFFFF));
-            return pNext && pNext->GetTag() == EnfTag("stem") && pNext->GetNoteCount() > m_pStem->IndexOfNote(this);
-        }
+        if (nToolId == kNoteToolGlissando)
+            return !GetTie(kGlissandoOutgoing) && FindGlissandoTarget() != nullptr;
         if (nToolId == kToolArpeggio)
             return GetVerticalEvent() && !GetVerticalEvent()->GetArpeggio();
     }

@@ -17,6 +17,7 @@ constexpr int kUndoInsertAccidental = 44046;
 constexpr int kUndoInsertTie = 44050;
 constexpr int kUndoInsertMultipleTie = 44051;
 constexpr int kUndoDeleteMultipleTie = 44053;
+constexpr int kUndoInsertGlissando = 44079;
 // Long-element property of a tie: it bends below the notes.
 constexpr int kTiePropertyBelow = 1;
 

@@ -53,13 +53,17 @@ public:
 class SpanTie : public TestLongData, public INoteSpan
 {
 public:
-    explicit SpanTie(std::uint32_t id) : TestLongData("tie-", id) {}
+    explicit SpanTie(std::uint32_t id, bool bGlissando = false)
+        : TestLongData(bGlissando ? "gli-" : "tie-", id), in(bGlissando ? kGlissandoIncoming : kTieIncoming),
+          out(bGlissando ? kGlissandoOutgoing : kTieOutgoing)
+    {
+    }
     ~SpanTie() override
     {
         if (second)
-            second->SetTie(kTieIncoming, nullptr);
+            second->SetTie(in, nullptr);
         if (first)
-            first->SetTie(kTieOutgoing, nullptr);
+            first->SetTie(out, nullptr);
     }
     bool IsComplete() const override { return first && second; }
     bool Delete(EditTransaction*, int) override
@@ -76,22 +80,22 @@ public:
             return false;
         if (!first) {
             first = pNote;
-            pNote->SetTie(kTieOutgoing, this);
+            pNote->SetTie(out, this);
         } else {
             second = pNote;
-            pNote->SetTie(kTieIncoming, this);
+            pNote->SetTie(in, this);
         }
         return true;
     }
     bool DetachChunk(CChunk* pChunk) override
     {
         if (pChunk && pChunk == second) {
-            second->SetTie(kTieIncoming, nullptr);
+            second->SetTie(in, nullptr);
             second = nullptr;
             return true;
         }
         if (pChunk && pChunk == first) {
-            first->SetTie(kTieOutgoing, nullptr);
+            first->SetTie(out, nullptr);
             first = nullptr;
             return true;
         }
@@ -113,6 +117,8 @@ public:
             second = nullptr;
     }
 
+    int in;
+    int out;
     CNoteChunk* first = nullptr;
     CNoteChunk* second = nullptr;
     int below = 0;
@@ -515,17 +521,21 @@ protected:
     {
         NoteEditTest::SetUp();
         m_previous = RegisterLongChunkDataCreator(EnfTag("tie-"), [](std::uint32_t id, int) { return new SpanTie(id); });
+        m_previousGlissando =
+            RegisterLongChunkDataCreator(EnfTag("gli-"), [](std::uint32_t id, int) { return new SpanTie(id, true); });
         SpanTie::deletes = 0;
     }
     void TearDown() override
     {
         RegisterLongChunkDataCreator(EnfTag("tie-"), m_previous);
+        RegisterLongChunkDataCreator(EnfTag("gli-"), m_previousGlissando);
         NoteEditTest::TearDown();
     }
     static SpanTie* Tie(CNoteChunk* pNote, int nSide) { return dynamic_cast<SpanTie*>(pNote->GetTie(nSide)); }
 
 private:
     LongChunkDataCreator m_previous;
+    LongChunkDataCreator m_previousGlissando;
 };
 
 TEST_F(NoteTieTest, ATieBendsBelowFromTheMiddleLineDownAndComesAndGoesWithUndo)
@@ -593,6 +603,39 @@ TEST_F(NoteTieTest, MultipleTiesJoinEveryNoteThatCanBeTiedAndGoTogether)
     pChord->DeleteMultipleTie(&t);
     EXPECT_EQ(SpanTie::deletes, 2);
     EXPECT_FALSE(pChord->HasOutgoingTie());
+}
+
+
+TEST_F(NoteTieTest, AGlissandoJoinsTheNoteOfTheSameIndexInTheNextChordOfTheVoice)
+{
+    CStemChunk* pChord = Chord(1000, {Own(0), Own(4)});
+    CNoteChunk* pUpper = pChord->GetNoteAt(1);
+    EXPECT_EQ(pUpper->FindGlissandoTarget(), nullptr) << "no next chord";
+    EditTransaction& t = T();
+    pUpper->InsertGlissando(&t);
+    EXPECT_EQ(History().Count(), 0) << "no target opens no group";
+    CStemChunk* pNext = Chord(5000, {Own(2), Own(8)});
+    EXPECT_EQ(pUpper->FindGlissandoTarget(), pNext->GetNoteAt(1));
+    pUpper->InsertGlissando(&t);
+    ASSERT_EQ(History().Count(), 1);
+    EXPECT_EQ(History().GetGroup(0)->GetNameId(), kUndoInsertGlissando);
+    auto* pGlissando = dynamic_cast<SpanTie*>(pUpper->GetTie(kGlissandoOutgoing));
+    ASSERT_NE(pGlissando, nullptr);
+    EXPECT_EQ(pGlissando->first, pUpper);
+    EXPECT_EQ(pGlissando->second, pNext->GetNoteAt(1));
+    EXPECT_EQ(pNext->GetNoteAt(1)->GetTie(kGlissandoIncoming), pGlissando);
+    EXPECT_FALSE(pUpper->CanApplyTool(nullptr, kToolModeInsert, kNoteToolGlissando, false));
+    EXPECT_TRUE(pUpper->CanApplyTool(nullptr, kToolModeDelete, kNoteToolGlissando, false));
+    ASSERT_TRUE(History().Undo());
+    EXPECT_EQ(pUpper->GetTie(kGlissandoOutgoing), nullptr);
+    ASSERT_TRUE(History().Redo());
+    ASSERT_NE(pUpper->GetTie(kGlissandoOutgoing), nullptr);
+    pUpper->DeleteGlissando(&t);
+    EXPECT_EQ(pUpper->GetTie(kGlissandoOutgoing), nullptr);
+    // A shorter next chord has no note of that index.
+    CStemChunk* pShort = Chord(9000, {Own(3)});
+    EXPECT_EQ(pNext->GetNoteAt(1)->FindGlissandoTarget(), nullptr);
+    EXPECT_EQ(pNext->GetNoteAt(0)->FindGlissandoTarget(), pShort->GetFirstNote());
 }
 
 } // namespace
