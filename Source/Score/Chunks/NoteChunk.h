@@ -22,6 +22,7 @@ class CStaff;
 class CStemChunk;
 class CTieChunkData;
 class CVerticalEventChunk;
+struct ChunkDragState;
 
 // Parameters of a note head (GetParam / SetParam).
 enum NoteParam : int {
@@ -219,6 +220,70 @@ public:
     int GetHeadShape() const { return static_cast<int>(m_nHeadShape); }
     void SetHeadShape(int nShape) { m_nHeadShape = static_cast<std::uint32_t>(nShape); }
     void SetStoredVelocity(int nVelocity) { m_nVelocity = nVelocity; }
+
+    // --- edits (NoteEdits.cpp) ---
+    // COpNoteParam, or SetParam without recording.
+    void ChangeParameter(EditTransaction* pTransaction, int nIndex, int nValue);
+    void ChangeNoteParameter(EditTransaction* pTransaction, int nShape);
+    // Group "Insert accidental": the code here, then every note along the
+    // tie chain keeps its own code (and is laid out again).
+    void SetAccidental(EditTransaction* pTransaction, int nCode);
+    // Stores the code and lays the chord out again.
+    void StoreAccidental(int nCode);
+    // Parameter 1 (the tie chain follows) or, alone, 2; a beam whose first
+    // or last member is the stem keeps its distance to the stem end.
+    void ChangePosition(EditTransaction* pTransaction, std::uint32_t nPosition, bool bAlone);
+    // Plays the MIDI note's key for half its notated duration.
+    void PreviewSound();
+    // The position and written accidental that sound the pitch in the
+    // measure's clef and key; unchanged when it cannot be spelled there.
+    void SetToMidiPitch(int nPitch, EditTransaction* pTransaction);
+    // The pitch of this note and its tie chain; the other notes of the
+    // measures the chain spans keep sounding as they did.
+    void ChangePitch(int nPitch, EditTransaction* pTransaction);
+    // Note-head drag (mode 6).
+    void DragTo(ChunkDragState& drag, int x, int y, EditTransaction* pTransaction) override;
+    bool Delete(EditTransaction* pTransaction) override;
+    // Delete as clicked: the accidental area removes only the accidental.
+    bool DeleteAt(EditTransaction* pTransaction, const ChunkHitRect* pRect);
+    bool CanApplyTool(const ChunkHitRect* pRect, std::uint32_t nEditFlags, int nToolId, bool bForce) override;
+    int GetKindTool(const ChunkHitRect* pRect) override;
+    int GetBeamTool(const ChunkHitRect* pRect) override;
+    int GetGraceTool(const ChunkHitRect* pRect) override;
+    int GetDotTool(const ChunkHitRect* pRect) override;
+    int GetHeadTool(const ChunkHitRect* pRect) override;
+    // A copy in the stem; with bRespell (an object paste) the copy is
+    // spelled anew from its step and alteration in the target's clef and
+    // key. Null when the stem takes no note.
+    CNoteChunk* PasteInto(CStemChunk* pStem, EditTransaction* pTransaction, CPasteAssociationsMap& associations,
+                          bool bRespell);
+    // The note a tie from this note would end at: the same position in the
+    // nearest following chord of the own voice or voices 0-3, at most two
+    // bars on; null when there is none or it already has an incoming tie.
+    CNoteChunk* FindTieTarget() const;
+    bool CanTieToNext() const;
+    // The note a tie into this note would come from: the same position in
+    // the previous event, voices 0-3 in order; null when there is none or
+    // it already has an outgoing tie.
+    CNoteChunk* FindTieSource() const;
+    // Group "Insert tie": a new tie from this note to the other one, hidden
+    // and bending below as asked; null when the other is no note or either
+    // side already has its partner.
+    CLongChunkData* CreateTie(EditTransaction* pTransaction, CChunk* pOther, bool bHidden, bool bBelow);
+    // CreateTie bending below for a note on the middle line or lower.
+    CLongChunkData* TieToNote(EditTransaction* pTransaction, CChunk* pOther, bool bHidden);
+    CLongChunkData* TieToNext(EditTransaction* pTransaction, bool bHidden);
+    void CreateTieToNext(EditTransaction* pTransaction, bool bHidden, bool bBelow);
+    // The outgoing tie's delete; nothing without one.
+    void DeleteTie(EditTransaction* pTransaction);
+    // The note of the same index (from the lowest) in the next chord of the
+    // stem's voice on the staff; null when there is none.
+    CNoteChunk* FindGlissandoTarget() const;
+    // Group "Insert glissando": a glissando from this note to its target;
+    // nothing without a target.
+    void InsertGlissando(EditTransaction* pTransaction);
+    // The outgoing glissando's delete; nothing without one.
+    void DeleteGlissando(EditTransaction* pTransaction);
 
 private:
     // The tie partner of one side through the span, or null.

@@ -254,18 +254,15 @@ CNoteBaseChunk* InsertNote(EditTransaction* pTransaction, CStemChunk* pStem, std
     const std::uint32_t nId = pTransaction ? pTransaction->NewObjectId() : (pCounter ? ++*pCounter : 0);
     if (nId == 0)
         return nullptr;
-    CNoteBaseChunk* pNote = nullptr;
     if (noteops::IsRecording(pTransaction)) {
         if (!pTransaction->Perform(new COpNoteIns(pStem, nId)))
             return nullptr;
-        pNote = dynamic_cast<CNoteBaseChunk*>(pStem->FindChildById(nId));
-        if (pNote)
-            pTransaction->Perform(new COpNoteParam(pNote, kNoteParamPosition, static_cast<int>(nPosition)));
     } else {
-        pNote = AddNewNote(pStem, nId, nullptr);
-        if (pNote)
-            pNote->SetParam(kNoteParamPosition, static_cast<int>(nPosition));
+        AddNewNote(pStem, nId, nullptr);
     }
+    auto* pNote = dynamic_cast<CNoteChunk*>(pStem->FindChildById(nId));
+    if (pNote)
+        pNote->ChangePosition(pTransaction, nPosition, false);
     return pNote;
 }
 

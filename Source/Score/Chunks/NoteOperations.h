@@ -83,8 +83,8 @@ void MoveNoteToOtherStem(CNoteBaseChunk* pNote, CDurationChunk* pDestination);
 // The direct form of COpNoteIns: a new note head with the id on the stem.
 CNoteBaseChunk* AddNewNote(CStemChunk* pStem, std::uint32_t nId, CMidiInstrument** ppInstrument);
 
-// Inserts a note head (COpNoteIns when recording) and gives it the pitch
-// as its staff position (COpNoteParam 1); null when the stem takes none.
+// Inserts a note head (COpNoteIns when recording) and moves it to the
+// position (CNoteChunk::ChangePosition); null when the stem takes none.
 CNoteBaseChunk* InsertNote(EditTransaction* pTransaction, CStemChunk* pStem, std::uint32_t nPosition);
 
 // Registers the stem calls that a measure's note inserts and voice analysis

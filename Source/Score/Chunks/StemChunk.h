@@ -236,6 +236,61 @@ public:
     void SetMarks(const StemMarks& marks) { m_marks = marks; }
     int GetHalfBeamSide() const { return m_nHalfBeamSide; }
 
+    // --- mark edits (StemMarks.cpp) ---
+    // Group "Change articulation": the marks changed by the kind (1-15).
+    void SetArticulation(EditTransaction* pTransaction, int nKind, bool bAbove);
+    // COpStemArticulationChg, or SetArticulations without recording.
+    void ChangeArticulations(EditTransaction* pTransaction, const StemMarks& marks);
+    // Stores the record and rebuilds the performance groups.
+    void SetArticulations(const StemMarks& marks);
+    // One MIDI performance group per mark present (where the measure has a
+    // MIDI measure), then the MIDI measure plays the change.
+    void RebuildArticulationGroups();
+    void ToggleHalfBeamSide(EditTransaction* pTransaction);
+    // The negative bytes 0-6 and the bowing and sforzando bytes become 0.
+    static void ClearMarksAbove(StemMarks& marks);
+    // The positive bytes 0-6 become 0.
+    static void ClearMarksBelow(StemMarks& marks);
+
+    // --- chord edits (StemEdits.cpp) ---
+    std::int32_t GetTopNotePosition() const { return m_nTopPosition; }
+    std::int32_t GetBottomNotePosition() const { return m_nBottomPosition; }
+    // COpStemHeight, or the length stored without recording.
+    void ChangeHeight(EditTransaction* pTransaction, std::int32_t nLength);
+    // Turns the stem the other way (not a beamed stem unless forced).
+    void FlipStem(EditTransaction* pTransaction, bool bForce);
+    bool Delete(EditTransaction* pTransaction) override;
+    // Delete as clicked: the marks areas remove the marks of their side.
+    bool DeleteAt(EditTransaction* pTransaction, const ChunkHitRect* pRect);
+    bool CanApplyTool(const ChunkHitRect* pRect, std::uint32_t nEditFlags, int nToolId, bool bForce) override;
+    int GetKindTool(const ChunkHitRect* pRect) override;
+    int GetBeamTool(const ChunkHitRect* pRect) override;
+    int GetGraceTool(const ChunkHitRect* pRect) override;
+    int GetDotTool(const ChunkHitRect* pRect) override;
+    int GetHeadTool(const ChunkHitRect* pRect) override;
+    // A copy with its length, display voice, fermata, dots, marks and notes
+    // in the event's slot (not its beam, tremolo or half-beam side).
+    void PasteIntoEvent(CVerticalEventChunk* pEvent, int nVoice, EditTransaction* pTransaction,
+                        CPasteAssociationsMap& associations) override;
+    // Every note moves by the steps and to the staff (delta -1 up, +1 down).
+    void MoveVertically(EditTransaction* pTransaction, int nSteps, int nStaffDelta);
+    void UpdateVoiceForPosition(EditTransaction* pTransaction, std::uint32_t nOld, std::uint32_t nNew);
+    // The lower half of the notes go to a new flipped stem in a free slot.
+    void SplitChord(EditTransaction* pTransaction);
+    // The next stem of the voice that a two-note tremolo can join, or null.
+    CStemChunk* FindTremoloCandidate() const;
+    // Every note, or with a note those that match it, take the head shape.
+    void ChangeHeadShape(EditTransaction* pTransaction, const CNoteChunk* pNote, int nShape);
+    // Group "Insert multiple tie": every note that can be tied gets a tie to
+    // its next note; with bFlip each new tie bends the other way.
+    void InsertMultipleTie(EditTransaction* pTransaction, bool bFlip);
+    // Group "Delete multiple tie": every outgoing tie is deleted.
+    void DeleteMultipleTie(EditTransaction* pTransaction);
+    // The duration element of the voice before and after the event in its
+    // measure, or null.
+    CDurationChunk* FindPreviousInVoice() const;
+    CDurationChunk* FindNextInVoice() const;
+
     // --- drawing decisions ---
     // The dot column: each position moved up to the next space when on a
     // line, equal neighbours once.

@@ -37,6 +37,7 @@ namespace bv {
 class CDC;
 class IPropertiesOwner;
 struct DisplayItem;
+struct ArticulationStack;
 class CBitmap;
 class CGuitarChordChunkDrawer;
 
@@ -382,6 +383,8 @@ public:
     // record: the 15 articulation bytes of a stem, or null (rests).
     virtual void DrawArticulations(int x, int topPosition, int bottomPosition, const signed char* record,
                                    int fermata);
+    // The stacked marks (StackArticulations) at x.
+    virtual void DrawArticulationMarks(int x, const ArticulationStack& stack);
     virtual void DrawLedgerLines(int x, int lowestLeft, int highestLeft, int lowestRight, int highestRight,
                                  int headKind, int bottomLine, int topLine);
     virtual void DrawCrossStaffLine(int x1, int finePosition1, int x2, int finePosition2, bool dashed,

@@ -3,6 +3,7 @@
 // and tremolo beams.
 #include "UI/Drawing/ScoreDrawContext.h"
 
+#include "UI/Drawing/ArticulationStack.h"
 #include "UI/Drawing/DrawArithmetic.h"
 
 #include "GDI/DC.h"
@@ -115,121 +116,29 @@ void ScoreDrawContext::DrawDots(int x, int dotCount, int positionCount, const in
 void ScoreDrawContext::DrawArticulations(int x, int topPosition, int bottomPosition, const signed char* record,
                                          int fermata)
 {
+    DrawArticulationMarks(x, StackArticulations(record, fermata, topPosition, bottomPosition));
+}
+
+void ScoreDrawContext::DrawArticulationMarks(int x, const ArticulationStack& stack)
+{
     if (m_pDC == nullptr)
         return;
     PrepareStaffFonts(CurrentSpacing());
     const int X = DeviceX(x);
-    int t = topPosition;
-    int b = bottomPosition;
-    auto glyph = [&](int position, int kind, bool above) { GlyphArticulation(X, PositionToY(position), kind, above); };
-    auto accidental = [&](int position, int code) { GlyphSmallAccidental(X, PositionToY(position), code, false); };
-    constexpr int kHighest = 0x8800B; // three half-spaces above the top line
-    constexpr int kLowest = 0x87FFD;  // three half-spaces below the bottom line
-
-    if (record != nullptr) {
-        const auto at = [record](int i) { return static_cast<int>(record[i]); };
-        const int above13 = static_cast<unsigned char>(record[13]);
-        const int below14 = static_cast<unsigned char>(record[14]);
-        // Tenuto, staccato.
-        for (const auto& [index, kind] : {std::pair{4, 1}, std::pair{0, 0}}) {
-            if (at(index) < 0) {
-                glyph(t, kind, true);
-                t += 2;
-            } else if (at(index) > 0) {
-                glyph(b, kind, false);
-                b -= 2;
-            }
-        }
-        // Accent, soft accent.
-        for (const auto& [index, kind] : {std::pair{1, 2}, std::pair{2, 3}}) {
-            if (at(index) < 0) {
-                glyph(t, kind, true);
-                t += 2;
-            } else if (at(index) > 0) {
-                glyph(b - 1, kind, false);
-                b -= 3;
-            }
-        }
-        // Mordent with the accidental above it.
-        if (at(5) < 0) {
-            t = std::max(t, kHighest);
-            glyph(t, 5, true);
-            t += 2;
-            if (above13 != 0) {
-                accidental(t + 1, above13);
-                t += 3;
-            }
-        } else if (at(5) > 0) {
-            b = std::min(b, kLowest);
-            if (above13 != 0) {
-                accidental(b, above13);
-                b -= 2;
-            }
-            glyph(b - 1, 5, false);
-            b -= 3;
-        }
-        // Inverted mordent with the accidental below it.
-        if (at(6) < 0) {
-            t = std::max(t, kHighest);
-            if (below14 != 0) {
-                accidental(t, below14);
-                t += 2;
-            }
-            glyph(t, 4, true);
-            t += 2;
-        } else if (at(6) > 0) {
-            const int bb = std::min(b, kLowest);
-            glyph(bb - 1, 4, false);
-            b = bb - 3;
-            if (below14 != 0) {
-                accidental(b, below14);
-                b -= 2;
-            }
-        }
-        // Turn with both accidentals.
-        if (at(3) < 0) {
-            if (below14 != 0) {
-                accidental(t, below14);
-                t += 2;
-            }
-            glyph(t, 8, true);
-            if (above13 != 0) {
-                accidental(t + 3, above13);
-                t += 5;
-            } else {
-                t += 3;
-            }
-        } else if (at(3) > 0) {
-            if (above13 != 0) {
-                accidental(b, above13);
-                b -= 2;
-            }
-            glyph(b - 1, 8, false);
-            if (below14 != 0) {
-                accidental(b - 3, below14);
-                b -= 5;
-            } else {
-                b -= 3;
-            }
-        }
-        // Bowings.
-        const int bowing = static_cast<unsigned char>(record[8]);
-        if (bowing == 255 || bowing == 254) {
-            glyph(t, bowing == 255 ? 6 : 7, true);
-            t += 2;
-        } else if (bowing == 1 || bowing == 2) {
-            glyph(b, bowing == 1 ? 6 : 7, false);
-            b -= 2;
+    for (const ArticulationMark& mark : stack.marks) {
+        const int y = PositionToY(mark.position);
+        switch (mark.what) {
+        case ArticulationMark::kAccidental:
+            GlyphSmallAccidental(X, y, mark.code, false);
+            break;
+        case ArticulationMark::kText:
+            WordDynamic(X, y, mark.code);
+            break;
+        default:
+            GlyphArticulation(X, y, mark.code, mark.above);
+            break;
         }
     }
-    if (fermata < 0) {
-        glyph(t, 9, true);
-    } else if (fermata > 0) {
-        glyph(b - 2, 9, false);
-        b -= 4;
-    }
-    if (record != nullptr && (record[9] == 1 || record[9] == 2))
-        WordDynamic(X, PositionToY(b - 2), record[9] == 1 ? 11 : 12);
 }
 
 // ---------------------------------------------------------------------------

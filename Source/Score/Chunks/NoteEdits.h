@@ -1,0 +1,55 @@
+// Note-head edits: palette tools and undo groups, the preview player the
+// playback layer installs, and the beam ends a note change keeps in step.
+#pragma once
+
+#include "Score/Chunks/ArpeggioChunk.h"
+#include "Score/Chunks/NoteChunk.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace bv {
+
+class CMidiInstrument;
+
+constexpr int kUndoDeleteNotehead = 44045;
+constexpr int kUndoInsertAccidental = 44046;
+constexpr int kUndoInsertTie = 44050;
+constexpr int kUndoInsertMultipleTie = 44051;
+constexpr int kUndoDeleteMultipleTie = 44053;
+constexpr int kUndoInsertGlissando = 44079;
+// Long-element property of a tie: it bends below the notes.
+constexpr int kTiePropertyBelow = 1;
+
+constexpr int kNoteToolTie = 16414;
+constexpr int kNoteToolSharp = 16416;
+constexpr int kNoteToolDoubleSharp = 16417;
+constexpr int kNoteToolFlat = 16418;
+constexpr int kNoteToolDoubleFlat = 16419;
+constexpr int kNoteToolNatural = 16420;
+constexpr int kNoteToolParenthesis = 16421;
+constexpr int kNoteToolGlissando = 16557;
+constexpr int kNoteToolHeadShapeFirst = 16568;
+constexpr int kNoteDragMode = 6;
+
+// Plays one preview note: key, duration (ticks), instrument, force. The
+// playback layer installs it; without it nothing sounds.
+using PreviewNotePlayer = std::function<void(int nKey, int nDuration, CMidiInstrument* pInstrument, bool bForce)>;
+// Answers the player it replaces; an empty player removes it.
+PreviewNotePlayer SetPreviewNotePlayer(PreviewNotePlayer player);
+
+// The heights of a beam's two ends (shifted positions), as the beam data
+// implements them; a note that moves the end of its stem moves the beam end
+// by the same amount.
+class IBeamEndPositions
+{
+public:
+    virtual ~IBeamEndPositions() = default;
+    virtual std::int32_t GetStartPosition() const = 0;
+    virtual std::int32_t GetEndPosition() const = 0;
+    // Recorded when the transaction records, else set at once.
+    virtual void SetStart(EditTransaction* pTransaction, std::int32_t nPosition) = 0;
+    virtual void SetEnd(EditTransaction* pTransaction, std::int32_t nPosition) = 0;
+};
+
+} // namespace bv

@@ -1,0 +1,641 @@
+// Note-head edits: accidentals along a tie chain, deleting by the
+// accidental, spelling a MIDI pitch in the measure's key, moving a note
+// with the beam end following, inserting, dragging, deleting with undo,
+// pasting (staff fallback and re-spelling), the tie target search, the
+// palette answers and the preview sound.
+#include "Score/Chunks/StemNoteSupport.h"
+
+#include "MIDI/MidiNote.h"
+#include "MIDI/SpellPitch.h"
+#include "Score/Chunks/LongChunkOperations.h"
+#include "Score/Chunks/NoteEdits.h"
+#include "Score/Chunks/NoteOperations.h"
+#include "Score/Chunks/RestChunk.h"
+#include "Score/Chunks/StemEdits.h"
+#include "Score/Model/ChunkHitRect.h"
+#include "Score/Model/EditTransaction.h"
+#include "Score/Model/EnfStream.h"
+#include "Score/Model/Measure.h"
+#include "Score/Model/PasteAssociations.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace bv;
+using namespace chunktest;
+using namespace stemtest;
+
+namespace {
+
+ChunkHitRect AccidentalArea()
+{
+    ChunkHitRect rect;
+    rect.value = kHitAccidental;
+    return rect;
+}
+
+// A beam whose two end heights the notes move.
+class EndsBeam : public TestBeam, public IBeamEndPositions
+{
+public:
+    explicit EndsBeam(std::uint32_t id) : TestBeam(id) {}
+    std::int32_t GetStartPosition() const override { return start; }
+    std::int32_t GetEndPosition() const override { return end; }
+    void SetStart(EditTransaction*, std::int32_t n) override { start = n; }
+    void SetEnd(EditTransaction*, std::int32_t n) override { end = n; }
+    std::int32_t start = 0x8801000;
+    std::int32_t end = 0x8802000;
+};
+
+// A tie made through the long-element creator: the first note bound is its
+// first note, the second its second.
+class SpanTie : public TestLongData, public INoteSpan
+{
+public:
+    explicit SpanTie(std::uint32_t id, bool bGlissando = false)
+        : TestLongData(bGlissando ? "gli-" : "tie-", id), in(bGlissando ? kGlissandoIncoming : kTieIncoming),
+          out(bGlissando ? kGlissandoOutgoing : kTieOutgoing)
+    {
+    }
+    ~SpanTie() override
+    {
+        if (second)
+            second->SetTie(in, nullptr);
+        if (first)
+            first->SetTie(out, nullptr);
+    }
+    bool IsComplete() const override { return first && second; }
+    bool Delete(EditTransaction*, int) override
+    {
+        ++deletes;
+        DetachChunk(second);
+        DetachChunk(first);
+        return true;
+    }
+    bool AttachChunk(CChunk* pChunk) override
+    {
+        auto* pNote = dynamic_cast<CNoteChunk*>(pChunk);
+        if (!pNote || (first && second))
+            return false;
+        if (!first) {
+            first = pNote;
+            pNote->SetTie(out, this);
+        } else {
+            second = pNote;
+            pNote->SetTie(in, this);
+        }
+        return true;
+    }
+    bool DetachChunk(CChunk* pChunk) override
+    {
+        if (pChunk && pChunk == second) {
+            second->SetTie(in, nullptr);
+            second = nullptr;
+            return true;
+        }
+        if (pChunk && pChunk == first) {
+            first->SetTie(out, nullptr);
+            first = nullptr;
+            return true;
+        }
+        return false;
+    }
+    int GetProperty(int nIndex) const override { return nIndex == kTiePropertyBelow ? below : 0; }
+    void SetProperty(int nIndex, int nValue) override
+    {
+        if (nIndex == kTiePropertyBelow)
+            below = nValue;
+    }
+    CNoteChunk* GetFirstNote() const override { return first; }
+    CNoteChunk* GetSecondNote() const override { return second; }
+    void DetachNote(CNoteChunk* pNote) override
+    {
+        if (first == pNote)
+            first = nullptr;
+        if (second == pNote)
+            second = nullptr;
+    }
+
+    int in;
+    int out;
+    CNoteChunk* first = nullptr;
+    CNoteChunk* second = nullptr;
+    int below = 0;
+    static inline int deletes = 0;
+};
+
+class NoteEditTest : public StemScore
+{
+protected:
+    CKeySignatureChunk* KeyAt(int nBar, int nStaff, int nCount, int nFamily)
+    {
+        CMeasure* pMeasure = Measure(nBar, nStaff);
+        CKeySignatureChunk* pKey = pMeasure->GetKeySignatureChunk();
+        if (!pKey || !pKey->StartsIn(pMeasure))
+            pKey = InsertKeySignature(nullptr, NewId(), pMeasure);
+        pKey->ChangeKey(nullptr, nCount, nFamily, false);
+        pMeasure->ApplyClefs();
+        return pMeasure->GetKeySignatureChunk();
+    }
+
+    CNoteChunk* NoteAt(int nBar, int nStaff, std::int32_t nAt, std::uint32_t nPosition, int nAccidental = 0)
+    {
+        return Note(Stem(Event(nBar, nStaff, nAt)), nPosition, nAccidental);
+    }
+};
+
+// --- accidentals ----------------------------------------------------------------------------------
+
+TEST_F(NoteEditTest, AClickOnTheAccidentalRemovesOnlyItUnderInsertAccidental)
+{
+    CNoteChunk* pNote = NoteAt(0, 0, 1000, Own(3), kAccidentalFlat);
+    CStemChunk* pStem = pNote->GetChordStem();
+    EditTransaction& t = T();
+    const ChunkHitRect rect = AccidentalArea();
+    EXPECT_TRUE(pNote->DeleteAt(&t, &rect));
+    EXPECT_EQ(pNote->GetAccidental(), 0);
+    EXPECT_EQ(pStem->GetNoteCount(), 1);
+    EXPECT_EQ(pNote->GetPosition(), Own(3));
+    ASSERT_EQ(History().Count(), 1);
+    EXPECT_EQ(History().GetGroup(0)->GetNameId(), kUndoInsertAccidental);
+    ASSERT_TRUE(History().Undo());
+    EXPECT_EQ(pNote->GetAccidental(), kAccidentalFlat);
+}
+
+TEST_F(NoteEditTest, SetAccidentalOnATiedNoteRecordsANoChangeOnTheNext)
+{
+    CNoteChunk* pFirst = NoteAt(0, 0, 1000, Own(1));
+    CNoteChunk* pSecond = NoteAt(0, 0, 5000, Own(1), kAccidentalParentheses | kAccidentalSharp);
+    TestTie tie(NewId());
+    tie.Join(pFirst, pSecond);
+    EditTransaction& t = T();
+    pFirst->SetAccidental(&t, kAccidentalSharp);
+    EXPECT_EQ(pFirst->GetAccidental(), kAccidentalSharp);
+    EXPECT_EQ(pSecond->GetAccidental(), kAccidentalParentheses | kAccidentalSharp);
+    ASSERT_EQ(History().Count(), 1);
+    const CMultiOperation* pGroup = History().GetGroup(0);
+    EXPECT_EQ(pGroup->GetNameId(), kUndoInsertAccidental);
+    ASSERT_EQ(pGroup->GetCount(), 2) << "one change on each note of the pair";
+    // Undoing the no-change keeps the second note's code.
+    ASSERT_TRUE(History().Undo());
+    EXPECT_EQ(pFirst->GetAccidental(), 0);
+    EXPECT_EQ(pSecond->GetAccidental(), kAccidentalParentheses | kAccidentalSharp);
+}
+
+// --- spelling a pitch -----------------------------------------------------------------------------
+
+TEST(SpellPitchTest, StepsAndSignsFollowTheKey)
+{
+    struct Case
+    {
+        int pitch, family, count;
+        int octave, step, accidental;
+    };
+    const Case cases[] = {
+        {60, 0, 0, 5, 0, 0},
+        {61, 0, 0, 5, 0, 128},
+        {66, kKeyFamilySharps, 1, 5, 3, 128},
+        {65, kKeyFamilySharps, 1, 5, 3, 0},
+        {70, kKeyFamilyFlats, 1, 5, 6, 32},
+        {61, kKeyFamilyFlats, 2, 5, 1, 32},
+        {77, kKeyFamilySharps, 6, 6, 2, 128}, // E sharp in F sharp major
+        {71, kKeyFamilyFlats, 7, 5, 6, 0},    // no C flat across the octave
+        {72, kKeyFamilySharps, 7, 6, 0, 0},   // no B sharp either
+        {-1, 0, 0, -1, 6, 0},
+    };
+    for (const Case& c : cases) {
+        int nOctave = 99, nStep = 99, nAccidental = 99;
+        SpellPitchInKey(c.pitch, c.family, c.count, nOctave, nStep, nAccidental);
+        EXPECT_EQ(nOctave, c.octave) << c.pitch << " " << c.count;
+        EXPECT_EQ(nStep, c.step) << c.pitch << " " << c.count;
+        EXPECT_EQ(nAccidental, c.accidental) << c.pitch << " " << c.count;
+    }
+}
+
+TEST_F(NoteEditTest, SetToMidiPitchWritesOnlyTheSignsTheKeyDoesNotGive)
+{
+    KeyAt(0, 0, 1, kKeySharps);
+    struct Case
+    {
+        const char* what;
+        int pitch;
+        std::uint32_t position;
+        int accidental;
+    };
+    const Case cases[] = {
+        {"the key's F sharp", 66, Own(1), 0},
+        {"F natural against the key", 65, Own(1), kAccidentalNatural},
+        {"G", 67, Own(2), 0},
+        {"A sharp in a sharp key", 70, Own(3), kAccidentalSharp},
+        {"the octave below", 54, Own(-6), 0},
+    };
+    std::int32_t nAt = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CNoteChunk* pNote = NoteAt(0, 0, nAt, Own(8));
+        nAt += 2000;
+        pNote->SetToMidiPitch(c.pitch, nullptr);
+        EXPECT_EQ(pNote->GetPosition(), c.position);
+        EXPECT_EQ(pNote->GetAccidental(), c.accidental);
+        EXPECT_EQ(pNote->GetPitch(false), c.pitch);
+    }
+}
+
+TEST_F(NoteEditTest, APitchThatWouldSpellOutsideTheStateIsLeftUnchanged)
+{
+    CNoteChunk* pNote = NoteAt(0, 0, 1000, Own(3), kAccidentalSharp);
+    for (int nPitch : {-5, 132, 500}) {
+        pNote->SetToMidiPitch(nPitch, nullptr);
+        EXPECT_EQ(pNote->GetPosition(), Own(3)) << nPitch;
+        EXPECT_EQ(pNote->GetAccidental(), kAccidentalSharp) << nPitch;
+    }
+}
+
+TEST_F(NoteEditTest, ChangePitchMovesTheWholeTieChain)
+{
+    CNoteChunk* pFirst = NoteAt(0, 0, 1000, Own(2));
+    CNoteChunk* pSecond = NoteAt(0, 0, 5000, Own(2));
+    CNoteChunk* pThird = NoteAt(1, 0, 1000, Own(2));
+    CNoteChunk* pOther = NoteAt(0, 0, 9000, Own(5));
+    TestTie a(NewId());
+    TestTie b(NewId());
+    a.Join(pFirst, pSecond);
+    b.Join(pSecond, pThird);
+    pSecond->ChangePitch(69, nullptr);
+    for (CNoteChunk* pNote : {pFirst, pSecond, pThird}) {
+        EXPECT_EQ(pNote->GetPosition(), Own(3));
+        EXPECT_EQ(pNote->GetAccidental(), 0);
+    }
+    EXPECT_EQ(pOther->GetPosition(), Own(5));
+    EXPECT_EQ(pOther->GetAccidental(), 0);
+}
+
+// --- position -------------------------------------------------------------------------------------
+
+TEST_F(NoteEditTest, ChangePositionMovesTheBeamEndOfItsStem)
+{
+    CStemChunk* pFirst = Chord(1000, {Own(2)}, 5);
+    CStemChunk* pMiddle = Chord(2000, {Own(2)}, 5);
+    CStemChunk* pLast = Chord(3000, {Own(2)}, 5);
+    EndsBeam beam(NewId());
+    beam.Add(pFirst);
+    beam.Add(pMiddle);
+    beam.Add(pLast);
+    pFirst->GetFirstNote()->ChangePosition(nullptr, Own(5), false);
+    EXPECT_EQ(beam.start, 0x8801000 + 3 * 256);
+    EXPECT_EQ(beam.end, 0x8802000);
+    pMiddle->GetFirstNote()->ChangePosition(nullptr, Own(0), false);
+    EXPECT_EQ(beam.start, 0x8801000 + 3 * 256);
+    EXPECT_EQ(beam.end, 0x8802000);
+    pLast->GetFirstNote()->ChangePosition(nullptr, Own(1), true);
+    EXPECT_EQ(beam.end, 0x8802000 - 256);
+    // A move to another staff leaves the beam.
+    pLast->GetFirstNote()->ChangePosition(nullptr, Below(1), true);
+    EXPECT_EQ(beam.end, 0x8802000 - 256);
+}
+
+TEST_F(NoteEditTest, InsertNoteComesAndGoesWithUndo)
+{
+    CStemChunk* pStem = Chord(1000, {Own(2)});
+    EditTransaction& t = T();
+    t.Begin(0);
+    auto* pNote = dynamic_cast<CNoteChunk*>(InsertNote(&t, pStem, Own(6)));
+    t.End();
+    ASSERT_NE(pNote, nullptr);
+    EXPECT_EQ(pNote->GetPosition(), Own(6));
+    EXPECT_EQ(pStem->GetNoteCount(), 2);
+    ASSERT_TRUE(History().Undo());
+    EXPECT_EQ(pStem->GetNoteCount(), 1);
+    ASSERT_TRUE(History().Redo());
+    ASSERT_EQ(pStem->GetNoteCount(), 2);
+    EXPECT_EQ(pStem->GetLastNote()->GetPosition(), Own(6));
+}
+
+TEST_F(NoteEditTest, DraggingAHeadMovesItOrEverySelectedChord)
+{
+    CNoteChunk* pNote = NoteAt(0, 0, 1000, Own(2));
+    ChunkDragState drag;
+    drag.mode = kNoteDragMode;
+    drag.rowMeasures = {Measure(0), Measure(1)};
+    EditTransaction& t = T();
+    t.Begin(0);
+    pNote->DragTo(drag, 0, static_cast<int>(Own(5) << 8), &t);
+    t.End();
+    EXPECT_EQ(pNote->GetPosition(), Own(5));
+    EXPECT_TRUE(pNote->GetChordStem()->IsStemDown()) << "the head crossed the middle line";
+    // Another drag mode is not the head's.
+    drag.mode = 5;
+    pNote->DragTo(drag, 0, static_cast<int>(Own(0) << 8), &t);
+    EXPECT_EQ(pNote->GetPosition(), Own(5));
+
+    // Selected chords of the listed measures all move by the steps.
+    drag.mode = kNoteDragMode;
+    CStemChunk* pA = Chord(3000, {Own(0), Own(2)});
+    CStemChunk* pB = Stem(Event(1, 0, 3000));
+    Note(pB, Own(1));
+    CStemChunk* pLeft = Chord(6000, {Own(1)});
+    pA->Select();
+    pB->Select();
+    t.Begin(0);
+    pA->GetFirstNote()->DragTo(drag, 0, static_cast<int>(Own(2) << 8), &t);
+    t.End();
+    EXPECT_EQ(pA->GetFirstNote()->GetPosition(), Own(2));
+    EXPECT_EQ(pA->GetLastNote()->GetPosition(), Own(4));
+    EXPECT_EQ(pB->GetFirstNote()->GetPosition(), Own(3));
+    EXPECT_EQ(pLeft->GetFirstNote()->GetPosition(), Own(1));
+}
+
+// --- deleting -------------------------------------------------------------------------------------
+
+TEST_F(NoteEditTest, DeletingAHeadAndUndoingRestoresItsValues)
+{
+    CNoteChunk* pNote = NoteAt(0, 0, 1000, Own(3), kAccidentalNatural);
+    CStemChunk* pStem = pNote->GetChordStem();
+    Note(pStem, Own(7));
+    const std::uint32_t nId = pNote->GetId();
+    pNote->SetStoredVelocity(101);
+    pNote->SetParam(kNoteParamHeadShape, 4);
+    EditTransaction& t = T();
+    EXPECT_TRUE(pNote->Delete(&t));
+    EXPECT_EQ(pStem->FindChildById(nId), nullptr);
+    ASSERT_EQ(History().Count(), 1);
+    EXPECT_EQ(History().GetGroup(0)->GetNameId(), kUndoDeleteNotehead);
+    ASSERT_TRUE(History().Undo());
+    auto* pBack = dynamic_cast<CNoteChunk*>(pStem->FindChildById(nId));
+    ASSERT_NE(pBack, nullptr);
+    EXPECT_EQ(pBack->GetPosition(), Own(3));
+    EXPECT_EQ(pBack->GetAccidental(), kAccidentalNatural);
+    EXPECT_EQ(pBack->GetStoredVelocity(), 101);
+    EXPECT_EQ(pBack->GetHeadShape(), 4);
+    // Without undo history the head goes at once.
+    EXPECT_TRUE(pBack->Delete(nullptr));
+    EXPECT_EQ(pStem->GetNoteCount(), 1);
+}
+
+// --- pasting --------------------------------------------------------------------------------------
+
+TEST_F(NoteEditTest, ANoteFromTheStaffAbovePastedWhereThereIsNoneLandsOnTheOwnStaff)
+{
+    CStemChunk* pSource = Chord(1000, {Above(3)});
+    CNoteChunk* pNote = pSource->GetFirstNote();
+    pNote->SetStoredVelocity(90);
+    CStemChunk* pTop = Stem(Event(1, 0, 1000));
+    CStemChunk* pLower = Stem(Event(1, 1, 1000));
+    CPasteAssociationsMap map;
+    CNoteChunk* pOnTop = pNote->PasteInto(pTop, nullptr, map, false);
+    ASSERT_NE(pOnTop, nullptr);
+    EXPECT_EQ(pOnTop->GetPosition(), Own(3));
+    EXPECT_EQ(pOnTop->GetStoredVelocity(), 90);
+    EXPECT_EQ(map.Find(pNote->GetId()), pOnTop);
+    CNoteChunk* pOnLower = pNote->PasteInto(pLower, nullptr, map, false);
+    ASSERT_NE(pOnLower, nullptr);
+    EXPECT_EQ(pOnLower->GetPosition(), Above(3)) << "the lower staff has a staff above";
+}
+
+TEST_F(NoteEditTest, AnObjectPasteSpellsTheNoteAnewInTheTargetClef)
+{
+    CNoteChunk* pNote = NoteAt(0, 0, 1000, Own(1), kAccidentalSharp);
+    EnfStreamWriter writer;
+    pNote->WriteBody(writer, true); // step and alteration as a selection write stores them
+    ASSERT_EQ(pNote->GetPitch(false), 66);
+    SetClefKind(1, kClefBass);
+    CStemChunk* pTarget = Stem(Event(1, 1, 1000));
+    CPasteAssociationsMap map;
+    CNoteChunk* pPlain = pNote->PasteInto(pTarget, nullptr, map, false);
+    ASSERT_NE(pPlain, nullptr);
+    EXPECT_EQ(pPlain->GetPosition(), Own(1));
+    CStemChunk* pOther = Stem(Event(2, 1, 1000));
+    CNoteChunk* pSpelled = pNote->PasteInto(pOther, nullptr, map, true);
+    ASSERT_NE(pSpelled, nullptr);
+    EXPECT_EQ(pSpelled->GetPitch(false), 66);
+    EXPECT_EQ(pSpelled->GetAccidental(), kAccidentalSharp);
+    EXPECT_NE(pSpelled->GetPosition(), Own(1));
+}
+
+// --- ties -----------------------------------------------------------------------------------------
+
+TEST_F(NoteEditTest, TieTargetIsTheNearestSamePositionNoteAtMostTwoBarsOn)
+{
+    // Own voice (slot 1) and voice 0 at the same event: the own voice wins.
+    CVerticalEventChunk* pFrom = Event(0, 0, 1000);
+    CStemChunk* pVoice1 = Stem(pFrom, 4, 1);
+    CNoteChunk* pNote = Note(pVoice1, Own(4));
+    CVerticalEventChunk* pNext = Event(0, 0, 5000);
+    CNoteChunk* pInVoice0 = Note(Stem(pNext, 4, 0), Own(4));
+    CNoteChunk* pInVoice1 = Note(Stem(pNext, 4, 1), Own(4));
+    EXPECT_EQ(pNote->FindTieTarget(), pInVoice1);
+    EXPECT_NE(pInVoice0, nullptr);
+    // A target that already has its incoming tie cannot be tied.
+    TestTie tie(NewId());
+    tie.Join(NoteAt(0, 0, 3000, Own(0)), pInVoice1);
+    EXPECT_EQ(pNote->FindTieTarget(), nullptr);
+    EXPECT_FALSE(pNote->CanTieToNext());
+    EXPECT_FALSE(pNote->CanApplyTool(nullptr, kToolModeInsert, kNoteToolTie, false));
+
+    // Two bars on: only up to the own position (voice 0 on the lower staff
+    // for the late note, voice 1 for the early one).
+    CNoteChunk* pLate = Note(Stem(Event(0, 1, 25000), 4, 0), Own(6));
+    CNoteChunk* pTooFar = Note(Stem(Event(2, 1, 26000), 4, 0), Own(6));
+    EXPECT_EQ(pLate->FindTieTarget(), nullptr);
+    CNoteChunk* pEarly = Note(Stem(Event(0, 1, 20000), 4, 1), Own(2));
+    CNoteChunk* pInReach = Note(Stem(Event(2, 1, 12000), 4, 1), Own(2));
+    EXPECT_EQ(pEarly->FindTieTarget(), pInReach);
+    EXPECT_TRUE(pEarly->CanApplyTool(nullptr, kToolModeInsert, kNoteToolTie, false));
+    EXPECT_NE(pTooFar, nullptr);
+}
+
+// --- palette answers and preview ------------------------------------------------------------------
+
+TEST_F(NoteEditTest, PaletteAnswersOfTheHeadAndItsAccidental)
+{
+    CNoteChunk* pNote = NoteAt(0, 0, 1000, Own(3), kAccidentalParentheses | kAccidentalDoubleFlat);
+    pNote->GetChordStem()->SetDots(nullptr, 1, false);
+    const ChunkHitRect sign = AccidentalArea();
+    EXPECT_EQ(pNote->GetKindTool(&sign), kNoteToolDoubleFlat);
+    EXPECT_EQ(pNote->GetKindTool(nullptr), 16403);
+    EXPECT_EQ(pNote->GetBeamTool(&sign), kNoteToolParenthesis);
+    EXPECT_EQ(pNote->GetDotTool(&sign), 0);
+    EXPECT_EQ(pNote->GetDotTool(nullptr), kToolDot);
+    EXPECT_EQ(pNote->GetHeadTool(&sign), 0);
+    pNote->SetParam(kNoteParamHeadShape, 5);
+    EXPECT_EQ(pNote->GetHeadTool(nullptr), kNoteToolHeadShapeFirst + 5);
+
+    EXPECT_TRUE(pNote->CanApplyTool(&sign, 0, 0, true));
+    EXPECT_FALSE(pNote->CanApplyTool(nullptr, 0, 0, true));
+    EXPECT_TRUE(pNote->CanApplyTool(nullptr, kToolModeInsert, kNoteToolSharp, false));
+    EXPECT_TRUE(pNote->CanApplyTool(nullptr, kToolModeInsert, kToolArpeggio, false));
+    EXPECT_FALSE(pNote->CanApplyTool(nullptr, kToolModeInsert, kNoteToolGlissando, false)) << "no next chord";
+    Note(Stem(Event(0, 0, 4000)), Own(0));
+    EXPECT_TRUE(pNote->CanApplyTool(nullptr, kToolModeInsert, kNoteToolGlissando, false));
+    EXPECT_TRUE(pNote->CanApplyTool(&sign, kToolModeDelete, 0, false));
+    EXPECT_FALSE(pNote->CanApplyTool(nullptr, kToolModeDelete, 0, false));
+    EXPECT_TRUE(pNote->CanApplyTool(nullptr, kToolModeDelete, kStemToolCluster, false));
+    EXPECT_FALSE(pNote->CanApplyTool(nullptr, kToolModeDelete, kNoteToolTie, false));
+    EXPECT_TRUE(pNote->CanApplyTool(nullptr, kToolModeProperties, 16999, false));
+    EXPECT_FALSE(pNote->CanApplyTool(nullptr, kToolModeSelect, 16999, false));
+}
+
+TEST_F(NoteEditTest, PreviewSoundPlaysHalfTheNotatedDurationOfTheMidiNote)
+{
+    struct Played
+    {
+        int key, duration;
+        CMidiInstrument* instrument;
+        bool force;
+    };
+    std::vector<Played> played;
+    const PreviewNotePlayer previous = SetPreviewNotePlayer(
+        [&played](int nKey, int nDuration, CMidiInstrument* pInstrument, bool bForce) {
+            played.push_back({nKey, nDuration, pInstrument, bForce});
+        });
+    CNoteChunk* pNote = NoteAt(0, 0, 1000, Own(2));
+    pNote->PreviewSound();
+    EXPECT_TRUE(played.empty()) << "no MIDI note";
+
+    m_doc.EnableMidi();
+    CPart* pPart = scoretest::MakePart(m_doc, 1, 1);
+    CMeasure* pMeasure = pPart->GetManager()->GetSystem(0)->GetMeasure(0);
+    CNoteChunk* pSounding = Note(Stem(InsertVerticalEvent(nullptr, pMeasure, 1000)), Own(2));
+    CMidiNote* pMidiNote = pSounding->GetMidiNote();
+    if (!pMidiNote) {
+        pMidiNote = new CMidiNote(-1, 64, 85, 0, 480);
+        pMidiNote->AttachToMeasure(pMeasure->GetMidiMeasure());
+        pSounding->SetMidiPartner(pMidiNote);
+    }
+    pSounding->PreviewSound();
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0].key, pMidiNote->GetKey());
+    EXPECT_EQ(played[0].duration, pMidiNote->GetNotatedDuration() / 2);
+    EXPECT_FALSE(played[0].force);
+    SetPreviewNotePlayer(previous);
+}
+
+
+// --- creating and deleting ties -------------------------------------------------------------------
+
+class NoteTieTest : public NoteEditTest
+{
+protected:
+    void SetUp() override
+    {
+        NoteEditTest::SetUp();
+        m_previous = RegisterLongChunkDataCreator(EnfTag("tie-"), [](std::uint32_t id, int) { return new SpanTie(id); });
+        m_previousGlissando =
+            RegisterLongChunkDataCreator(EnfTag("gli-"), [](std::uint32_t id, int) { return new SpanTie(id, true); });
+        SpanTie::deletes = 0;
+    }
+    void TearDown() override
+    {
+        RegisterLongChunkDataCreator(EnfTag("tie-"), m_previous);
+        RegisterLongChunkDataCreator(EnfTag("gli-"), m_previousGlissando);
+        NoteEditTest::TearDown();
+    }
+    static SpanTie* Tie(CNoteChunk* pNote, int nSide) { return dynamic_cast<SpanTie*>(pNote->GetTie(nSide)); }
+
+private:
+    LongChunkDataCreator m_previous;
+    LongChunkDataCreator m_previousGlissando;
+};
+
+TEST_F(NoteTieTest, ATieBendsBelowFromTheMiddleLineDownAndComesAndGoesWithUndo)
+{
+    CNoteChunk* pMiddle = NoteAt(0, 0, 1000, Own(4));
+    CNoteChunk* pMiddleNext = NoteAt(0, 0, 5000, Own(4));
+    CNoteChunk* pHigh = NoteAt(1, 0, 1000, Own(5));
+    CNoteChunk* pHighNext = NoteAt(1, 0, 5000, Own(5));
+    EditTransaction& t = T();
+    CLongChunkData* pTie = pMiddle->TieToNext(&t, false);
+    ASSERT_NE(pTie, nullptr);
+    EXPECT_EQ(History().GetGroup(0)->GetNameId(), kUndoInsertTie);
+    ASSERT_EQ(Tie(pMiddle, kTieOutgoing), pTie);
+    EXPECT_EQ(Tie(pMiddleNext, kTieIncoming), pTie);
+    EXPECT_EQ(Tie(pMiddle, kTieOutgoing)->below, 1);
+    EXPECT_FALSE(pTie->IsHidden());
+    CLongChunkData* pOther = pHigh->TieToNote(&t, pHighNext, true);
+    ASSERT_NE(pOther, nullptr);
+    EXPECT_EQ(Tie(pHigh, kTieOutgoing)->below, 0);
+    EXPECT_TRUE(pOther->IsHidden());
+    // Neither side may have its partner already.
+    EXPECT_EQ(pMiddle->CreateTie(&t, pMiddleNext, false, false), nullptr);
+    EXPECT_EQ(pHigh->CreateTie(&t, pMiddleNext, false, false), nullptr);
+    EXPECT_EQ(pHigh->CreateTie(&t, pHigh->GetChordStem(), false, false), nullptr);
+    EXPECT_EQ(History().Count(), 2) << "refused ties open no group";
+    ASSERT_TRUE(History().Undo());
+    EXPECT_EQ(pHigh->GetTie(kTieOutgoing), nullptr);
+    EXPECT_EQ(pHighNext->GetTie(kTieIncoming), nullptr);
+    ASSERT_TRUE(History().Redo());
+    ASSERT_NE(Tie(pHigh, kTieOutgoing), nullptr);
+    EXPECT_EQ(Tie(pHigh, kTieOutgoing)->second, pHighNext);
+    EXPECT_TRUE(Tie(pHigh, kTieOutgoing)->IsHidden());
+}
+
+TEST_F(NoteTieTest, TheSourceOfATieIsTheSamePositionInThePreviousEvent)
+{
+    CNoteChunk* pBefore = NoteAt(0, 0, 1000, Own(3));
+    CNoteChunk* pNote = NoteAt(0, 0, 5000, Own(3));
+    CNoteChunk* pOther = NoteAt(0, 0, 9000, Own(2));
+    EXPECT_EQ(pNote->FindTieSource(), pBefore);
+    EXPECT_EQ(pOther->FindTieSource(), nullptr) << "no note at that position";
+    ASSERT_NE(pBefore->TieToNext(nullptr, false), nullptr);
+    CNoteChunk* pLater = NoteAt(1, 0, 1000, Own(3));
+    EXPECT_EQ(pLater->FindTieSource(), nullptr) << "the previous event holds another position";
+    pOther->SetParam(kNoteParamPosition, static_cast<int>(Own(3)));
+    EXPECT_EQ(pLater->FindTieSource(), pOther);
+    EXPECT_EQ(NoteAt(0, 0, 3000, Own(3))->FindTieSource(), nullptr) << "the source already ties on";
+}
+
+TEST_F(NoteTieTest, MultipleTiesJoinEveryNoteThatCanBeTiedAndGoTogether)
+{
+    CStemChunk* pChord = Chord(1000, {Own(2), Own(6), Own(9)});
+    CStemChunk* pNext = Chord(5000, {Own(2), Own(6)});
+    EditTransaction& t = T();
+    pChord->InsertMultipleTie(&t, true);
+    EXPECT_EQ(History().GetGroup(0)->GetNameId(), kUndoInsertMultipleTie);
+    ASSERT_NE(Tie(pChord->GetNoteAt(0), kTieOutgoing), nullptr);
+    ASSERT_NE(Tie(pChord->GetNoteAt(1), kTieOutgoing), nullptr);
+    EXPECT_EQ(pChord->GetNoteAt(2)->GetTie(kTieOutgoing), nullptr);
+    EXPECT_EQ(Tie(pChord->GetNoteAt(0), kTieOutgoing)->below, 0) << "below, flipped";
+    EXPECT_EQ(Tie(pChord->GetNoteAt(1), kTieOutgoing)->below, 1) << "above, flipped";
+    EXPECT_EQ(Tie(pNext->GetNoteAt(1), kTieIncoming), Tie(pChord->GetNoteAt(1), kTieOutgoing));
+    EXPECT_TRUE(pChord->CanApplyTool(nullptr, kToolModeDelete, kStemToolMultipleTie, false));
+    EXPECT_FALSE(pChord->CanApplyTool(nullptr, kToolModeInsert, kStemToolMultipleTie, false));
+    pChord->DeleteMultipleTie(&t);
+    EXPECT_EQ(SpanTie::deletes, 2);
+    EXPECT_FALSE(pChord->HasOutgoingTie());
+}
+
+
+TEST_F(NoteTieTest, AGlissandoJoinsTheNoteOfTheSameIndexInTheNextChordOfTheVoice)
+{
+    CStemChunk* pChord = Chord(1000, {Own(0), Own(4)});
+    CNoteChunk* pUpper = pChord->GetNoteAt(1);
+    EXPECT_EQ(pUpper->FindGlissandoTarget(), nullptr) << "no next chord";
+    EditTransaction& t = T();
+    pUpper->InsertGlissando(&t);
+    EXPECT_EQ(History().Count(), 0) << "no target opens no group";
+    CStemChunk* pNext = Chord(5000, {Own(2), Own(8)});
+    EXPECT_EQ(pUpper->FindGlissandoTarget(), pNext->GetNoteAt(1));
+    pUpper->InsertGlissando(&t);
+    ASSERT_EQ(History().Count(), 1);
+    EXPECT_EQ(History().GetGroup(0)->GetNameId(), kUndoInsertGlissando);
+    auto* pGlissando = dynamic_cast<SpanTie*>(pUpper->GetTie(kGlissandoOutgoing));
+    ASSERT_NE(pGlissando, nullptr);
+    EXPECT_EQ(pGlissando->first, pUpper);
+    EXPECT_EQ(pGlissando->second, pNext->GetNoteAt(1));
+    EXPECT_EQ(pNext->GetNoteAt(1)->GetTie(kGlissandoIncoming), pGlissando);
+    EXPECT_FALSE(pUpper->CanApplyTool(nullptr, kToolModeInsert, kNoteToolGlissando, false));
+    EXPECT_TRUE(pUpper->CanApplyTool(nullptr, kToolModeDelete, kNoteToolGlissando, false));
+    ASSERT_TRUE(History().Undo());
+    EXPECT_EQ(pUpper->GetTie(kGlissandoOutgoing), nullptr);
+    ASSERT_TRUE(History().Redo());
+    ASSERT_NE(pUpper->GetTie(kGlissandoOutgoing), nullptr);
+    pUpper->DeleteGlissando(&t);
+    EXPECT_EQ(pUpper->GetTie(kGlissandoOutgoing), nullptr);
+    // A shorter next chord has no note of that index.
+    CStemChunk* pShort = Chord(9000, {Own(3)});
+    EXPECT_EQ(pNext->GetNoteAt(1)->FindGlissandoTarget(), nullptr);
+    EXPECT_EQ(pNext->GetNoteAt(0)->FindGlissandoTarget(), pShort->GetFirstNote());
+}
+
+} // namespace
