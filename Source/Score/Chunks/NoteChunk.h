@@ -266,12 +266,6 @@ public:
     // the previous event, voices 0-3 in order; null when there is none or
     // it already has an outgoing tie.
     CNoteChunk* FindTieSource() const;
-    // Group "Insert tie": a new tie from this note to the other one, hidden
-    // and bending below as asked; null when the other is no note or either
-    // side already has its partner.
-    CLongChunkData* CreateTie(EditTransaction* pTransaction, CChunk* pOther, bool bHidden, bool bBelow);
-    // CreateTie bending below for a note on the middle line or lower.
-    CLongChunkData* TieToNote(EditTransaction* pTransaction, CChunk* pOther, bool bHidden);
     CLongChunkData* TieToNext(EditTransaction* pTransaction, bool bHidden);
     void CreateTieToNext(EditTransaction* pTransaction, bool bHidden, bool bBelow);
     // The outgoing tie's delete; nothing without one.

@@ -11,6 +11,7 @@
 #include "Score/Chunks/NoteOperations.h"
 #include "Score/Chunks/RestChunk.h"
 #include "Score/Chunks/StemEdits.h"
+#include "Score/Chunks/TieChunk.h"
 #include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/ChunkHitRect.h"
@@ -315,47 +316,6 @@ CNoteChunk* CNoteChunk::FindTieSource() const
             return pSource->GetTie(kTieOutgoing) ? nullptr : pSource;
     }
     return nullptr;
-}
-
-CLongChunkData* CNoteChunk::CreateTie(EditTransaction* pTransaction, CChunk* pOther, bool bHidden, bool bBelow)
-{
-    auto* pTarget = dynamic_cast<CNoteChunk*>(pOther);
-    if (!pTarget || pTarget->GetTag() != EnfTag("note"))
-        return nullptr;
-    const auto* pOut = dynamic_cast<const INoteSpan*>(GetTie(kTieOutgoing));
-    const auto* pIn = dynamic_cast<const INoteSpan*>(pTarget->GetTie(kTieIncoming));
-    if ((pOut && pOut->GetSecondNote()) || (pIn && pIn->GetFirstNote()))
-        return nullptr;
-    CMeasure* pMeasure = m_pStem ? m_pStem->GetMeasure() : nullptr;
-    CStaff* pStaff = pMeasure ? pMeasure->GetStaff() : nullptr;
-    if (!pStaff)
-        return nullptr;
-    ScopedEditGroup group(pTransaction, kUndoInsertTie);
-    const std::uint32_t nId = NewChunkId(pTransaction, pMeasure);
-    const std::uint32_t tag = EnfTag("tie-");
-    if (noteedits::IsRecording(pTransaction))
-        pTransaction->Perform(new COpLongChunkCreate(pStaff, tag, nId, 0));
-    else
-        CreateLongChunkData(pStaff, tag, nId, 0);
-    CLongChunkData* pTie = pStaff->FindLongChunkData(nId);
-    if (!pTie)
-        return nullptr;
-    pTie->AddMember(pTransaction, this);
-    pTie->AddMember(pTransaction, pTarget);
-    if (noteedits::IsRecording(pTransaction))
-        pTransaction->Perform(new COpHideLongChunk(pTie, bHidden));
-    else
-        pTie->SetHidden(bHidden);
-    pTie->ChangePropertyAt(pTransaction, kTiePropertyBelow, bBelow ? 1 : 0);
-    pStaff->Refresh();
-    pStaff->LayoutLongChunks();
-    return pTie;
-}
-
-CLongChunkData* CNoteChunk::TieToNote(EditTransaction* pTransaction, CChunk* pOther, bool bHidden)
-{
-    constexpr std::int32_t kMiddleLine = 32772;
-    return CreateTie(pTransaction, pOther, bHidden, GetBarePosition() <= kMiddleLine);
 }
 
 CLongChunkData* CNoteChunk::TieToNext(EditTransaction* pTransaction, bool bHidden)

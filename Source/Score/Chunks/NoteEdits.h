@@ -2,8 +2,10 @@
 // playback layer installs, and the beam ends a note change keeps in step.
 #pragma once
 
+#include "Score/Chunks/ChunkUndoIds.h"
 #include "Score/Chunks/ArpeggioChunk.h"
 #include "Score/Chunks/NoteChunk.h"
+#include "Score/Chunks/TieChunk.h"
 
 #include <cstdint>
 #include <functional>
@@ -12,14 +14,10 @@ namespace bv {
 
 class CMidiInstrument;
 
-constexpr int kUndoDeleteNotehead = 44045;
 constexpr int kUndoInsertAccidental = 44046;
-constexpr int kUndoInsertTie = 44050;
 constexpr int kUndoInsertMultipleTie = 44051;
 constexpr int kUndoDeleteMultipleTie = 44053;
 constexpr int kUndoInsertGlissando = 44079;
-// Long-element property of a tie: it bends below the notes.
-constexpr int kTiePropertyBelow = 1;
 
 constexpr int kNoteToolTie = 16414;
 constexpr int kNoteToolSharp = 16416;

@@ -1192,7 +1192,7 @@ void CStemChunk::PasteIntoEvent(CVerticalEventChunk* pEvent, int nVoice, EditTra
     if (pMeasure && pMeasure->IsTablatureStaff())
         PasteChordIntoTab(*this, pEvent, nVoice, pTransaction, associations);
     else
-        CDurationChunk::PasteIntoEvent(pEvent, nVoice, pTransaction, associations);
+        PasteIntoStandardEvent(pEvent, nVoice, pTransaction, associations);
 }
 
 std::vector<CNoteChunk*> CollectArpeggioNotes(const CArpeggioChunk& arpeggio)

@@ -132,7 +132,7 @@ public:
     // The duration element's performers, then the two-note tremolo's.
     void UpdatePerformers() override;
     // Into a tablature staff: a tablature chord of the same pitches
-    // (PasteChordIntoTab); the ordinary paste comes with the stem edits.
+    // (PasteChordIntoTab); else PasteIntoStandardEvent.
     void PasteIntoEvent(CVerticalEventChunk* pEvent, int nVoice, EditTransaction* pTransaction,
                         CPasteAssociationsMap& associations) override;
 
@@ -268,10 +268,11 @@ public:
     int GetGraceTool(const ChunkHitRect* pRect) override;
     int GetDotTool(const ChunkHitRect* pRect) override;
     int GetHeadTool(const ChunkHitRect* pRect) override;
-    // A copy with its length, display voice, fermata, dots, marks and notes
-    // in the event's slot (not its beam, tremolo or half-beam side).
-    void PasteIntoEvent(CVerticalEventChunk* pEvent, int nVoice, EditTransaction* pTransaction,
-                        CPasteAssociationsMap& associations) override;
+    // Into a standard staff: a copy with its length, display voice,
+    // fermata, dots, marks and notes in the event's slot (not its beam,
+    // tremolo or half-beam side).
+    void PasteIntoStandardEvent(CVerticalEventChunk* pEvent, int nVoice, EditTransaction* pTransaction,
+                                CPasteAssociationsMap& associations);
     // Every note moves by the steps and to the staff (delta -1 up, +1 down).
     void MoveVertically(EditTransaction* pTransaction, int nSteps, int nStaffDelta);
     void UpdateVoiceForPosition(EditTransaction* pTransaction, std::uint32_t nOld, std::uint32_t nNew);

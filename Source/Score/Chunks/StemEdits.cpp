@@ -335,10 +335,9 @@ bool CStemChunk::DeleteAt(EditTransaction* pTransaction, const ChunkHitRect* pRe
     return true;
 }
 
-void CStemChunk::PasteIntoEvent(CVerticalEventChunk* pEvent, int nVoice, EditTransaction* pTransaction,
-                                CPasteAssociationsMap& associations)
+void CStemChunk::PasteIntoStandardEvent(CVerticalEventChunk* pEvent, int nVoice, EditTransaction* pTransaction,
+                                        CPasteAssociationsMap& associations)
 {
-    // Pasting into tablature comes with the tablature stems.
     CMeasure* pTarget = pEvent ? pEvent->GetMeasure() : nullptr;
     if (!pTarget || pTarget->IsTablatureStaff())
         return;

@@ -2,11 +2,11 @@
 // voice slot is made to hold.
 #pragma once
 
+#include "Score/Chunks/ChunkUndoIds.h"
 #include "Score/Chunks/StemChunk.h"
 
 namespace bv {
 
-constexpr int kUndoDeleteNote = 44048;
 constexpr int kUndoSplitVoices = 44099;
 
 constexpr int kStemToolDurationFirst = 16400;
@@ -20,8 +20,6 @@ constexpr int kStemToolAcciaccatura = 16574;
 constexpr int kStemToolAppoggiatura = 16575;
 constexpr int kStemToolTwoNoteTremoloFirst = 16564;
 constexpr int kStemToolTwoNoteTremoloLast = 16567;
-// Edit-mode bit of the change-voice tool.
-constexpr std::uint32_t kToolModeChangeVoice = 0x400;
 
 // The stem in the slot (0-3) of the event: the stem there, else a new one of
 // the kind (a rest in the slot is deleted first; a slot outside 0-3 takes

@@ -2,6 +2,7 @@
 // it. The pitch is always the open pitch of the string plus the fret.
 #pragma once
 
+#include "Score/Chunks/ChunkUndoIds.h"
 #include "Score/Chunks/NoteChunk.h"
 
 #include <cstdint>
@@ -30,8 +31,6 @@ constexpr int kFretEntryRunning = 2;
 constexpr int kDragTabNote = 6;
 
 constexpr int kUndoChangeVoice = 44095;
-constexpr int kUndoDeleteNotehead = 44045;
-constexpr int kUndoDeleteNote = 44048;
 
 // Half-width of the fret entry's frame beyond the note's rectangle, in
 // fine staff positions.

@@ -5,14 +5,12 @@
 // the data and are hit along their span at the line's height.
 #pragma once
 
+#include "Score/Chunks/ChunkUndoIds.h"
 #include "Score/Chunks/LongChunk.h"
 
 namespace bv {
 
 class CStemChunk;
-
-// Edit-mode bit of the palette: change the voice.
-constexpr std::uint32_t kToolModeChangeVoice = 0x400;
 
 class CVoiceLineChunkData : public CLongChunkData
 {

@@ -167,8 +167,8 @@ TEST_F(NoteEditTest, SetAccidentalOnATiedNoteRecordsANoChangeOnTheNext)
 {
     CNoteChunk* pFirst = NoteAt(0, 0, 1000, Own(1));
     CNoteChunk* pSecond = NoteAt(0, 0, 5000, Own(1), kAccidentalParentheses | kAccidentalSharp);
-    TestTie tie(NewId());
-    tie.Join(pFirst, pSecond);
+    CTieChunkData tie(NewId());
+    Join(tie, pFirst, pSecond);
     EditTransaction& t = T();
     pFirst->SetAccidental(&t, kAccidentalSharp);
     EXPECT_EQ(pFirst->GetAccidental(), kAccidentalSharp);
@@ -258,10 +258,10 @@ TEST_F(NoteEditTest, ChangePitchMovesTheWholeTieChain)
     CNoteChunk* pSecond = NoteAt(0, 0, 5000, Own(2));
     CNoteChunk* pThird = NoteAt(1, 0, 1000, Own(2));
     CNoteChunk* pOther = NoteAt(0, 0, 9000, Own(5));
-    TestTie a(NewId());
-    TestTie b(NewId());
-    a.Join(pFirst, pSecond);
-    b.Join(pSecond, pThird);
+    CTieChunkData a(NewId());
+    CTieChunkData b(NewId());
+    Join(a, pFirst, pSecond);
+    Join(b, pSecond, pThird);
     pSecond->ChangePitch(69, nullptr);
     for (CNoteChunk* pNote : {pFirst, pSecond, pThird}) {
         EXPECT_EQ(pNote->GetPosition(), Own(3));
@@ -427,8 +427,8 @@ TEST_F(NoteEditTest, TieTargetIsTheNearestSamePositionNoteAtMostTwoBarsOn)
     EXPECT_EQ(pNote->FindTieTarget(), pInVoice1);
     EXPECT_NE(pInVoice0, nullptr);
     // A target that already has its incoming tie cannot be tied.
-    TestTie tie(NewId());
-    tie.Join(NoteAt(0, 0, 3000, Own(0)), pInVoice1);
+    CTieChunkData tie(NewId());
+    Join(tie, NoteAt(0, 0, 3000, Own(0)), pInVoice1);
     EXPECT_EQ(pNote->FindTieTarget(), nullptr);
     EXPECT_FALSE(pNote->CanTieToNext());
     EXPECT_FALSE(pNote->CanApplyTool(nullptr, kToolModeInsert, kNoteToolTie, false));
@@ -520,21 +520,22 @@ protected:
     void SetUp() override
     {
         NoteEditTest::SetUp();
-        m_previous = RegisterLongChunkDataCreator(EnfTag("tie-"), [](std::uint32_t id, int) { return new SpanTie(id); });
         m_previousGlissando =
             RegisterLongChunkDataCreator(EnfTag("gli-"), [](std::uint32_t id, int) { return new SpanTie(id, true); });
         SpanTie::deletes = 0;
     }
     void TearDown() override
     {
-        RegisterLongChunkDataCreator(EnfTag("tie-"), m_previous);
         RegisterLongChunkDataCreator(EnfTag("gli-"), m_previousGlissando);
         NoteEditTest::TearDown();
     }
-    static SpanTie* Tie(CNoteChunk* pNote, int nSide) { return dynamic_cast<SpanTie*>(pNote->GetTie(nSide)); }
+    static CTieChunkData* Tie(CNoteChunk* pNote, int nSide)
+    {
+        return dynamic_cast<CTieChunkData*>(pNote->GetTie(nSide));
+    }
+    static int Below(CNoteChunk* pNote) { return Tie(pNote, kTieOutgoing)->GetProperty(kTiePropertyBelow); }
 
 private:
-    LongChunkDataCreator m_previous;
     LongChunkDataCreator m_previousGlissando;
 };
 
@@ -550,23 +551,23 @@ TEST_F(NoteTieTest, ATieBendsBelowFromTheMiddleLineDownAndComesAndGoesWithUndo)
     EXPECT_EQ(History().GetGroup(0)->GetNameId(), kUndoInsertTie);
     ASSERT_EQ(Tie(pMiddle, kTieOutgoing), pTie);
     EXPECT_EQ(Tie(pMiddleNext, kTieIncoming), pTie);
-    EXPECT_EQ(Tie(pMiddle, kTieOutgoing)->below, 1);
+    EXPECT_EQ(Below(pMiddle), 1);
     EXPECT_FALSE(pTie->IsHidden());
     CLongChunkData* pOther = pHigh->TieToNote(&t, pHighNext, true);
     ASSERT_NE(pOther, nullptr);
-    EXPECT_EQ(Tie(pHigh, kTieOutgoing)->below, 0);
+    EXPECT_EQ(Below(pHigh), 0);
     EXPECT_TRUE(pOther->IsHidden());
     // Neither side may have its partner already.
     EXPECT_EQ(pMiddle->CreateTie(&t, pMiddleNext, false, false), nullptr);
     EXPECT_EQ(pHigh->CreateTie(&t, pMiddleNext, false, false), nullptr);
-    EXPECT_EQ(pHigh->CreateTie(&t, pHigh->GetChordStem(), false, false), nullptr);
+    EXPECT_EQ(pHigh->CreateTie(&t, pHigh, false, false), nullptr);
     EXPECT_EQ(History().Count(), 2) << "refused ties open no group";
     ASSERT_TRUE(History().Undo());
     EXPECT_EQ(pHigh->GetTie(kTieOutgoing), nullptr);
     EXPECT_EQ(pHighNext->GetTie(kTieIncoming), nullptr);
     ASSERT_TRUE(History().Redo());
     ASSERT_NE(Tie(pHigh, kTieOutgoing), nullptr);
-    EXPECT_EQ(Tie(pHigh, kTieOutgoing)->second, pHighNext);
+    EXPECT_EQ(Tie(pHigh, kTieOutgoing)->GetSecondNote(), pHighNext);
     EXPECT_TRUE(Tie(pHigh, kTieOutgoing)->IsHidden());
 }
 
@@ -595,14 +596,15 @@ TEST_F(NoteTieTest, MultipleTiesJoinEveryNoteThatCanBeTiedAndGoTogether)
     ASSERT_NE(Tie(pChord->GetNoteAt(0), kTieOutgoing), nullptr);
     ASSERT_NE(Tie(pChord->GetNoteAt(1), kTieOutgoing), nullptr);
     EXPECT_EQ(pChord->GetNoteAt(2)->GetTie(kTieOutgoing), nullptr);
-    EXPECT_EQ(Tie(pChord->GetNoteAt(0), kTieOutgoing)->below, 0) << "below, flipped";
-    EXPECT_EQ(Tie(pChord->GetNoteAt(1), kTieOutgoing)->below, 1) << "above, flipped";
+    EXPECT_EQ(Below(pChord->GetNoteAt(0)), 0) << "below, flipped";
+    EXPECT_EQ(Below(pChord->GetNoteAt(1)), 1) << "above, flipped";
     EXPECT_EQ(Tie(pNext->GetNoteAt(1), kTieIncoming), Tie(pChord->GetNoteAt(1), kTieOutgoing));
     EXPECT_TRUE(pChord->CanApplyTool(nullptr, kToolModeDelete, kStemToolMultipleTie, false));
     EXPECT_FALSE(pChord->CanApplyTool(nullptr, kToolModeInsert, kStemToolMultipleTie, false));
     pChord->DeleteMultipleTie(&t);
-    EXPECT_EQ(SpanTie::deletes, 2);
     EXPECT_FALSE(pChord->HasOutgoingTie());
+    EXPECT_EQ(pNext->GetNoteAt(0)->GetTie(kTieIncoming), nullptr);
+    EXPECT_EQ(pNext->GetNoteAt(1)->GetTie(kTieIncoming), nullptr);
 }
 
 
