@@ -1,5 +1,7 @@
 #include "Score/Chunks/TabStemChunk.h"
 
+#include "Score/Chunks/BeamChunk.h"
+
 #include "MIDI/MidiMeasure.h"
 #include "Score/Chunks/ChunkOperations.h"
 #include "Score/Chunks/DurationOperations.h"
@@ -66,11 +68,30 @@ CTabulatureStemChunk::CTabulatureStemChunk(std::uint32_t id, int nKind, int nDot
 {
 }
 
+bool CTabulatureStemChunk::AttachToLongData(CLongChunkData* pBeam)
+{
+    if (pBeam == m_pBeam)
+        return false;
+    CLongChunkData* pOld = m_pBeam;
+    m_pBeam = pBeam;
+    if (auto* pOldBeam = dynamic_cast<CBeamChunkData*>(pOld))
+        pOldBeam->ForgetStem(this, pBeam != nullptr);
+    else if (pOld)
+        pOld->RemoveMember(this);
+    if (auto* pNewBeam = dynamic_cast<CBeamChunkData*>(pBeam))
+        pNewBeam->AddStem(this);
+    return true;
+}
+
 CTabulatureStemChunk::~CTabulatureStemChunk()
 {
     if (CLongChunkData* pBeam = m_pBeam) {
         m_pBeam = nullptr;
-        pBeam->RemoveMember(this);
+        // The beam drops the stem; nothing is rebuilt while the stem goes.
+        if (auto* pRealBeam = dynamic_cast<CBeamChunkData*>(pBeam))
+            pRealBeam->ForgetStem(this, false);
+        else
+            pBeam->RemoveMember(this);
     }
     std::vector<CTabulatureNoteChunk*> notes;
     notes.swap(m_notes);

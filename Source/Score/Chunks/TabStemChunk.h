@@ -74,6 +74,9 @@ public:
     void WriteDependents(EnfStreamWriter& writer, bool bSelectionOnly) override;
     void WriteBody(EnfStreamWriter& writer, bool bSelectionOnly) override;
     CLongChunkData* GetBeam() const override { return m_pBeam; }
+    // Joins the beam (leaving the one named before); false when it is the
+    // beam already named.
+    bool AttachToLongData(CLongChunkData* pBeam) override;
 
     // --- duration element ---
     void UnmarkAll() override;

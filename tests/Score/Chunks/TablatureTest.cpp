@@ -8,6 +8,8 @@
 #include "GDI/DC.h"
 #include "Score/Chunks/RestChunk.h"
 #include "Score/Chunks/TabNoteChunk.h"
+#include "Score/Chunks/BeamChunk.h"
+#include "Score/Chunks/LongChunkOperations.h"
 #include "Score/Chunks/TabStemChunk.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/Operation.h"
@@ -843,6 +845,34 @@ TEST_F(TablatureTest, PaletteAnswers)
     EXPECT_EQ(pStem->GetLowestFret(), 1);
     EXPECT_TRUE(pStem->HasNoteOnString(3));
     EXPECT_FALSE(pStem->HasNoteOnString(2));
+}
+
+} // namespace tablaturetest
+
+namespace tablaturetest {
+
+// Tablature stems join and leave a real beam like chord stems: the beam
+// lists them, and a beam that goes clears their link.
+TEST_F(TablatureTest, ABeamTakesTablatureStemsAndClearsTheirLinkWhenItGoes)
+{
+    CTabulatureStemChunk* pFirst = TabChord(1000, {{0, 3}}, 5);
+    CTabulatureStemChunk* pSecond = TabChord(5000, {{1, 2}}, 5);
+    CStaff* pStaff = pFirst->GetMeasure()->GetStaff();
+    CBeamChunkData* pBeam = CBeamChunkData::Create(nullptr, pStaff);
+    ASSERT_NE(pBeam, nullptr);
+    pBeam->AddStem(pFirst);
+    pBeam->AddStem(pSecond);
+    pBeam->AddStem(pSecond);
+    EXPECT_EQ(pFirst->GetBeam(), pBeam);
+    EXPECT_EQ(pSecond->GetBeam(), pBeam);
+    EXPECT_EQ(pBeam->GetMembers().size(), 2u);
+
+    pBeam->RemoveMember(pSecond);
+    EXPECT_EQ(pSecond->GetBeam(), nullptr);
+    EXPECT_EQ(pBeam->GetMembers().size(), 1u);
+
+    ASSERT_TRUE(DestroyLongChunkData(pBeam));
+    EXPECT_EQ(pFirst->GetBeam(), nullptr);
 }
 
 } // namespace tablaturetest
