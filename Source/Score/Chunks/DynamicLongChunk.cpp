@@ -619,6 +619,7 @@ CDynamicCommonChunk* CHairpinChunkData::CreateStartChunk(std::uint32_t nId)
 CDynamicCommonChunk::CDynamicCommonChunk(std::uint32_t nId, CDynamicCommonChunkData* pData)
     : CLongChunk(pData ? pData->GetTypes().GetPieceTag() : EnfTag("cre~"), pData, nId)
 {
+    SelectWithElement();
 }
 
 CDynamicCommonChunk::~CDynamicCommonChunk() = default;
@@ -626,28 +627,6 @@ CDynamicCommonChunk::~CDynamicCommonChunk() = default;
 CDynamicCommonChunkData* CDynamicCommonChunk::GetDynamicData() const
 {
     return static_cast<CDynamicCommonChunkData*>(GetData());
-}
-
-bool CDynamicCommonChunk::IsSelected() const
-{
-    const CLongChunkData* pData = GetData();
-    return pData ? pData->IsSelected() : CLongChunk::IsSelected();
-}
-
-void CDynamicCommonChunk::Select()
-{
-    if (CLongChunkData* pData = GetData())
-        pData->Select();
-    else
-        CLongChunk::Select();
-}
-
-void CDynamicCommonChunk::Deselect()
-{
-    if (CLongChunkData* pData = GetData())
-        pData->Deselect();
-    else
-        CLongChunk::Deselect();
 }
 
 int CDynamicCommonChunk::GetVoice() const

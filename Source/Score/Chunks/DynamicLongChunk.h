@@ -257,9 +257,6 @@ public:
     CDynamicCommonChunk(std::uint32_t nId, CDynamicCommonChunkData* pData);
     ~CDynamicCommonChunk() override;
 
-    bool IsSelected() const override;
-    void Select() override;
-    void Deselect() override;
     // The word (or the free text) on the first piece; with shape handles or
     // hidden symbols shown, the dashed extension line on every piece.
     void Draw(ScoreDrawContext& context, ChunkHitRect& rect, int nState, int nMode) override;

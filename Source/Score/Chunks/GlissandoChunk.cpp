@@ -356,28 +356,7 @@ void CGlissChunkData::DetachNote(CNoteChunk* pNote)
 CGlissChunk::CGlissChunk(CGlissChunkData* pData, std::uint32_t nPieceId)
     : CLongChunk(glisschunk::kTagPiece, pData, nPieceId)
 {
-}
-
-bool CGlissChunk::IsSelected() const
-{
-    const CLongChunkData* pData = GetData();
-    return pData ? pData->IsSelected() : CLongChunk::IsSelected();
-}
-
-void CGlissChunk::Select()
-{
-    if (CLongChunkData* pData = GetData())
-        pData->Select();
-    else
-        CLongChunk::Select();
-}
-
-void CGlissChunk::Deselect()
-{
-    if (CLongChunkData* pData = GetData())
-        pData->Deselect();
-    else
-        CLongChunk::Deselect();
+    SelectWithElement();
 }
 
 void CGlissChunk::BuildDisplayItems(DisplayItemPool&, PoolIndexList&, const ChunkHitRect&) {}

@@ -106,9 +106,6 @@ class CGlissChunk : public CLongChunk
 public:
     CGlissChunk(CGlissChunkData* pData, std::uint32_t nPieceId);
 
-    bool IsSelected() const override;
-    void Select() override;
-    void Deselect() override;
     // A glissando has no handles.
     void BuildDisplayItems(DisplayItemPool& pool, PoolIndexList& list, const ChunkHitRect& rect) override;
     // One straight line from head to head, clipped to the piece.

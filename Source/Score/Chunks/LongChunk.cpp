@@ -971,6 +971,28 @@ void CLongChunk::WriteChunk(EnfStreamWriter&, bool) {}
 
 void CLongChunk::WriteDependents(EnfStreamWriter&, bool) {}
 
+bool CLongChunk::IsSelected() const
+{
+    const CLongChunkData* pData = m_bSelectsElement ? GetData() : nullptr;
+    return pData ? pData->IsSelected() : CMeasureChunk::IsSelected();
+}
+
+void CLongChunk::Select()
+{
+    if (CLongChunkData* pData = m_bSelectsElement ? GetData() : nullptr)
+        pData->Select();
+    else
+        CMeasureChunk::Select();
+}
+
+void CLongChunk::Deselect()
+{
+    if (CLongChunkData* pData = m_bSelectsElement ? GetData() : nullptr)
+        pData->Deselect();
+    else
+        CMeasureChunk::Deselect();
+}
+
 bool CLongChunk::IsLongPiece() const
 {
     return true;

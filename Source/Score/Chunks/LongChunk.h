@@ -265,6 +265,11 @@ public:
     void WriteChunk(EnfStreamWriter& writer, bool bSelectionOnly) override;
     void WriteDependents(EnfStreamWriter& writer, bool bSelectionOnly) override;
     bool IsLongPiece() const override;
+    // The element's selection when the kind selects whole elements
+    // (SelectWithElement), else the piece's own.
+    bool IsSelected() const override;
+    void Select() override;
+    void Deselect() override;
 
     virtual CLongChunkData* GetData() const;
     virtual bool IsFirstPiece() const;
@@ -298,6 +303,8 @@ public:
     void ReleaseData() { m_pData = nullptr; }
 
 protected:
+    // Selecting any piece selects the whole element.
+    void SelectWithElement() { m_bSelectsElement = true; }
     // Moves the anchor or the height that the handle code names.
     void DragHandleTo(int nCode, std::int32_t nOffset, StaffRowLayout* pRow, int x, int y,
                       EditTransaction* pTransaction);
@@ -307,6 +314,7 @@ protected:
     std::int32_t m_nSpanBefore = 0;
     std::int32_t m_nSpanAfter = 0;
     CLongChunkData* m_pData;
+    bool m_bSelectsElement = false;
 };
 
 class CLongChunkEnd : public CMeasureChunk

@@ -122,28 +122,7 @@ void COssiaChunkData::PasteInto(CStaff* pStaff, EditTransaction* pTransaction, C
 COssiaChunk::COssiaChunk(COssiaChunkData* pData, std::uint32_t nPieceId)
     : CLongChunk(ossiachunk::kTagPiece, pData, nPieceId)
 {
-}
-
-bool COssiaChunk::IsSelected() const
-{
-    const CLongChunkData* pData = GetData();
-    return pData ? pData->IsSelected() : CLongChunk::IsSelected();
-}
-
-void COssiaChunk::Select()
-{
-    if (CLongChunkData* pData = GetData())
-        pData->Select();
-    else
-        CLongChunk::Select();
-}
-
-void COssiaChunk::Deselect()
-{
-    if (CLongChunkData* pData = GetData())
-        pData->Deselect();
-    else
-        CLongChunk::Deselect();
+    SelectWithElement();
 }
 
 void COssiaChunk::Draw(ScoreDrawContext&, ChunkHitRect&, int, int) {}

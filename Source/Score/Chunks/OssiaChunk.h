@@ -46,9 +46,6 @@ class COssiaChunk : public CLongChunk, public IOssiaPiece
 public:
     COssiaChunk(COssiaChunkData* pData, std::uint32_t nPieceId);
 
-    bool IsSelected() const override;
-    void Select() override;
-    void Deselect() override;
     void Draw(ScoreDrawContext& context, ChunkHitRect& rect, int nState, int nMode) override;
     // Only selecting, and only without force.
     bool CanApplyTool(const ChunkHitRect* pRect, std::uint32_t nEditFlags, int nToolId, bool bForce) override;

@@ -498,33 +498,12 @@ void CSlurChunkData::PasteInto(CStaff* pStaff, EditTransaction* pTransaction, CP
 
 CSlurChunk::CSlurChunk(CSlurChunkData* pData, std::uint32_t nPieceId) : CArcChunk(slurchunk::kTagPiece, pData, nPieceId)
 {
+    SelectWithElement();
 }
 
 CSlurChunkData* CSlurChunk::GetSlurData() const
 {
     return dynamic_cast<CSlurChunkData*>(GetData());
-}
-
-bool CSlurChunk::IsSelected() const
-{
-    const CLongChunkData* pData = GetData();
-    return pData ? pData->IsSelected() : CArcChunk::IsSelected();
-}
-
-void CSlurChunk::Select()
-{
-    if (CLongChunkData* pData = GetData())
-        pData->Select();
-    else
-        CArcChunk::Select();
-}
-
-void CSlurChunk::Deselect()
-{
-    if (CLongChunkData* pData = GetData())
-        pData->Deselect();
-    else
-        CArcChunk::Deselect();
 }
 
 int CSlurChunk::GetVoice() const

@@ -118,10 +118,6 @@ class CSlurChunk : public CArcChunk
 public:
     CSlurChunk(CSlurChunkData* pData, std::uint32_t nPieceId);
 
-    // A slur is selected as a whole.
-    bool IsSelected() const override;
-    void Select() override;
-    void Deselect() override;
     int GetVoice() const override;
     // The handle code names the point.
     void DragTo(ChunkDragState& drag, int x, int y, EditTransaction* pTransaction) override;

@@ -456,28 +456,7 @@ CString CAccelerandoChunkData::GetWord() const
 CAccelerandoChunk::CAccelerandoChunk(CAccelerandoChunkData* pData, std::uint32_t nPieceId)
     : CLongChunk(tempoline::kTagPiece, pData, nPieceId)
 {
-}
-
-bool CAccelerandoChunk::IsSelected() const
-{
-    const CLongChunkData* pData = GetData();
-    return pData ? pData->IsSelected() : CLongChunk::IsSelected();
-}
-
-void CAccelerandoChunk::Select()
-{
-    if (CLongChunkData* pData = GetData())
-        pData->Select();
-    else
-        CLongChunk::Select();
-}
-
-void CAccelerandoChunk::Deselect()
-{
-    if (CLongChunkData* pData = GetData())
-        pData->Deselect();
-    else
-        CLongChunk::Deselect();
+    SelectWithElement();
 }
 
 void CAccelerandoChunk::Draw(ScoreDrawContext& context, ChunkHitRect& rect, int nState, int)

@@ -146,9 +146,6 @@ class CAccelerandoChunk : public CLongChunk
 public:
     CAccelerandoChunk(CAccelerandoChunkData* pData, std::uint32_t nPieceId);
 
-    bool IsSelected() const override;
-    void Select() override;
-    void Deselect() override;
     // The word (or the text) on the first piece, the extension line on every
     // piece while shape handles or hidden symbols are shown.
     void Draw(ScoreDrawContext& context, ChunkHitRect& rect, int nState, int nMode) override;

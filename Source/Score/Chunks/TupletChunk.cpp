@@ -555,6 +555,7 @@ bool CTupletChunkData::GetInsideBracket(IPropertiesOwner* pOptions)
 CTupletChunk::CTupletChunk(CTupletChunkData* pData, std::uint32_t nPieceId)
     : CLongChunk(tupletchunk::kTagPiece, pData, nPieceId)
 {
+    SelectWithElement();
 }
 
 CTupletChunkData* CTupletChunk::GetTupletData() const
@@ -566,28 +567,6 @@ int CTupletChunk::GetBracketStyle() const
 {
     CScore* pScore = GetScore();
     return CTupletChunkData::GetBracketStyle(pScore ? pScore->GetDocumentProperties() : nullptr);
-}
-
-bool CTupletChunk::IsSelected() const
-{
-    const CLongChunkData* pData = GetData();
-    return pData ? pData->IsSelected() : CLongChunk::IsSelected();
-}
-
-void CTupletChunk::Select()
-{
-    if (CLongChunkData* pData = GetData())
-        pData->Select();
-    else
-        CLongChunk::Select();
-}
-
-void CTupletChunk::Deselect()
-{
-    if (CLongChunkData* pData = GetData())
-        pData->Deselect();
-    else
-        CLongChunk::Deselect();
 }
 
 int CTupletChunk::GetVoice() const

@@ -162,9 +162,6 @@ class CTupletChunk : public CLongChunk
 public:
     CTupletChunk(CTupletChunkData* pData, std::uint32_t nPieceId);
 
-    bool IsSelected() const override;
-    void Select() override;
-    void Deselect() override;
     // The heights the handle names (both with "Flat" and "None"), then the
     // anchor.
     void DragTo(ChunkDragState& drag, int x, int y, EditTransaction* pTransaction) override;

@@ -188,28 +188,7 @@ bool CVoiceLineChunkData::DeleteLine(EditTransaction* pTransaction, int nGroupNa
 CVoiceLineChunk::CVoiceLineChunk(std::uint32_t tag, CVoiceLineChunkData* pData, std::uint32_t nPieceId)
     : CLongChunk(tag, pData, nPieceId)
 {
-}
-
-bool CVoiceLineChunk::IsSelected() const
-{
-    const CLongChunkData* pData = GetData();
-    return pData ? pData->IsSelected() : CLongChunk::IsSelected();
-}
-
-void CVoiceLineChunk::Select()
-{
-    if (CLongChunkData* pData = GetData())
-        pData->Select();
-    else
-        CLongChunk::Select();
-}
-
-void CVoiceLineChunk::Deselect()
-{
-    if (CLongChunkData* pData = GetData())
-        pData->Deselect();
-    else
-        CLongChunk::Deselect();
+    SelectWithElement();
 }
 
 int CVoiceLineChunk::GetVoice() const

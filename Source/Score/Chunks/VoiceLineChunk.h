@@ -73,9 +73,6 @@ class CVoiceLineChunk : public CLongChunk
 public:
     CVoiceLineChunk(std::uint32_t tag, CVoiceLineChunkData* pData, std::uint32_t nPieceId);
 
-    bool IsSelected() const override;
-    void Select() override;
-    void Deselect() override;
     int GetVoice() const override;
     // The span (with the end handle's reach on the last piece) at the
     // line's height, 256 above and below.
