@@ -554,7 +554,7 @@ void CLongChunkData::DiscardPieces()
     }
 }
 
-void CLongChunkData::LayoutPieceSums()
+void CLongChunkData::LayoutPieceSums(bool bStoreLength)
 {
     for (CLongChunk* pPiece : m_pieces) {
         CMeasure* pMeasure = pPiece->GetMeasure();
@@ -567,7 +567,7 @@ void CLongChunkData::LayoutPieceSums()
         if (GetEndX(x))
             m_pieces.back()->SetStretch(m_pieces.back()->GetStartX(), x);
     }
-    SumPieceSpans(true);
+    SumPieceSpans(bStoreLength);
 }
 
 void CLongChunkData::SumPieceSpans(bool bStoreLength)

@@ -193,8 +193,8 @@ protected:
     // remembers that a rebuild is due.
     void RebuildPieceList();
     // Every piece spans its bar; the first starts at GetStartX, the last
-    // ends at GetEndX; then the span sums and the length.
-    void LayoutPieceSums();
+    // ends at GetEndX; then the span sums and, with bStoreLength, the length.
+    void LayoutPieceSums(bool bStoreLength = true);
     // Span before and after of every piece; with bStoreLength the total
     // length (1 when below 2).
     void SumPieceSpans(bool bStoreLength);

@@ -344,18 +344,7 @@ CLongChunk* CAccelerandoChunkData::CreatePiece(std::uint32_t nId)
 
 void CAccelerandoChunkData::Layout()
 {
-    for (CLongChunk* pPiece : m_pieces) {
-        CMeasure* pMeasure = pPiece->GetMeasure();
-        pPiece->SetStretch(0, pMeasure ? pMeasure->GetSystemWidth() : 0);
-    }
-    if (!m_pieces.empty()) {
-        std::int32_t x = 0;
-        if (GetStartX(x))
-            m_pieces.front()->SetStretch(x, m_pieces.front()->GetEndX());
-        if (GetEndX(x))
-            m_pieces.back()->SetStretch(m_pieces.back()->GetStartX(), x);
-    }
-    SumPieceSpans(false);
+    LayoutPieceSums(false);
 }
 
 bool CAccelerandoChunkData::IsComplete() const

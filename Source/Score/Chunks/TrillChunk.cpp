@@ -195,6 +195,8 @@ void CTrillChunkData::RemoveMemberStem(CStemChunk* pStem)
     if (!pStem)
         return;
     RemoveMember(pStem);
+    // The stem lets go too, so that it never names a trill that is gone.
+    pStem->RemoveTrill(this);
     if (!m_pMidiTrill)
         return;
     for (const CNoteChunk* pNote : pStem->GetNotes()) {

@@ -72,7 +72,8 @@ public:
     void ChangeValue(EditTransaction* pTransaction, int nValue);
 
     // The stem joins (leaves) the members; its notes join (leave) the MIDI
-    // group, which plays the stem's measure again.
+    // group, which plays the stem's measure again. A stem that leaves also
+    // drops its link to the trill.
     void AddMemberStem(CStemChunk* pStem);
     void RemoveMemberStem(CStemChunk* pStem);
 

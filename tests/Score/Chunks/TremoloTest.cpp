@@ -268,7 +268,8 @@ TEST_F(TremoloTest, AChordAgainstASingleNoteSendsTheChordsLastNoteToTheMidiGroup
     // The stems' performance update sends the same pair again.
     pData->UpdatePerformance();
     EXPECT_EQ(notes(), (std::vector<CMidiNote*>{pTop, pOne}));
-    EXPECT_EQ(std::count(notes().begin(), notes().end(), pLow), 0);
+    const std::vector<CMidiNote*> sent = notes();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), pLow), 0);
     // A detached stem takes all its notes out of the group.
     ASSERT_TRUE(pData->DetachChunk(pChord));
     EXPECT_EQ(notes(), (std::vector<CMidiNote*>{pOne}));
