@@ -603,34 +603,27 @@ bool CBeamChunkData::MoveMemberTo(EditTransaction* pTransaction, CDurationChunk*
 
 void CBeamChunkData::SplitAfter(EditTransaction* pTransaction, CDurationChunk* pStem)
 {
-    if (!pStem || std::find(m_members.begin(), m_members.end(), pStem) == m_members.end()
-        || m_members.back() == pStem)
-        return;
-    CMeasure* pMeasure = pStem->GetMeasure();
-    CBeamChunkData* pNew = Create(pTransaction, pMeasure ? pMeasure->GetStaff() : nullptr);
-    if (!pNew)
-        return;
-    std::size_t nLeft = m_members.size();
-    while (!m_members.empty() && m_members.back() != pStem && nLeft-- > 0) {
-        if (!MoveMemberTo(pTransaction, dynamic_cast<CDurationChunk*>(m_members.back()), pNew))
-            break;
-    }
-    pNew->UpdateBeamEnds(pTransaction);
-    UpdateBeamEnds(pTransaction);
+    SplitAt(pTransaction, pStem, true);
 }
 
 void CBeamChunkData::SplitBefore(EditTransaction* pTransaction, CDurationChunk* pStem)
 {
-    if (!pStem || std::find(m_members.begin(), m_members.end(), pStem) == m_members.end()
-        || m_members.front() == pStem)
+    SplitAt(pTransaction, pStem, false);
+}
+
+void CBeamChunkData::SplitAt(EditTransaction* pTransaction, CDurationChunk* pStem, bool bAfter)
+{
+    auto edge = [this, bAfter]() { return bAfter ? m_members.back() : m_members.front(); };
+    if (!pStem || std::find(m_members.begin(), m_members.end(), pStem) == m_members.end() || edge() == pStem)
         return;
     CMeasure* pMeasure = pStem->GetMeasure();
     CBeamChunkData* pNew = Create(pTransaction, pMeasure ? pMeasure->GetStaff() : nullptr);
     if (!pNew)
         return;
+    // The members beyond the stem move to the new beam, the outermost first.
     std::size_t nLeft = m_members.size();
-    while (!m_members.empty() && m_members.front() != pStem && nLeft-- > 0) {
-        if (!MoveMemberTo(pTransaction, dynamic_cast<CDurationChunk*>(m_members.front()), pNew))
+    while (!m_members.empty() && edge() != pStem && nLeft-- > 0) {
+        if (!MoveMemberTo(pTransaction, dynamic_cast<CDurationChunk*>(edge()), pNew))
             break;
     }
     pNew->UpdateBeamEnds(pTransaction);

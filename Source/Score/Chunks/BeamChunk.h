@@ -145,6 +145,8 @@ public:
     bool IsOnTablature() const;
 
 private:
+    // SplitAfter (bAfter) or SplitBefore: the members beyond the stem go to a new beam.
+    void SplitAt(EditTransaction* pTransaction, CDurationChunk* pStem, bool bAfter);
     bool MoveMemberTo(EditTransaction* pTransaction, CDurationChunk* pStem, CBeamChunkData* pTarget);
     void BuildTables();
 
