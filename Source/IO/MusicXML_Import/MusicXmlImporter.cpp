@@ -4,6 +4,7 @@
 
 #include "IO/MusicXML_Import/XmlTree.h"
 #include "MIDI/MidiInstrument.h"
+#include "Score/Chunks/SlurChunk.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/PageLayout.h"
@@ -23,9 +24,6 @@ namespace bv {
 
 namespace musicxml {
 
-IMusicXmlNoteReader* g_pNoteReader = nullptr;
-IMusicXmlDirectionElements* g_pDirectionElements = nullptr;
-
 constexpr std::uint32_t kBracketAll = 0x100;
 constexpr std::uint32_t kBracketFirst = 0x200;
 constexpr std::uint32_t kBracketLast = 0x400;
@@ -34,31 +32,12 @@ constexpr int kFirstBarParam3 = -2286;
 
 } // namespace musicxml
 
-IMusicXmlNoteReader* SetMusicXmlNoteReader(IMusicXmlNoteReader* pReader)
-{
-    return std::exchange(musicxml::g_pNoteReader, pReader);
-}
-
-IMusicXmlNoteReader* GetMusicXmlNoteReader()
-{
-    return musicxml::g_pNoteReader;
-}
-
-IMusicXmlDirectionElements* SetMusicXmlDirectionElements(IMusicXmlDirectionElements* pElements)
-{
-    return std::exchange(musicxml::g_pDirectionElements, pElements);
-}
-
-IMusicXmlDirectionElements* GetMusicXmlDirectionElements()
-{
-    return musicxml::g_pDirectionElements;
-}
-
 void RegisterMusicXmlImporter(MusicXmlLogSink sink)
 {
     SetMusicXmlImporter(
-        [sink](CDocument* pDoc, CScore& score, EditTransaction& transaction, const CString& strPath) {
-            MusicXmlImporter importer(score, pDoc, nullptr);
+        [sink](CDocument* pDoc, CScore& score, EditTransaction& transaction, const CString& strPath,
+               IScoreProgress* pProgress) {
+            MusicXmlImporter importer(score, pDoc, pProgress);
             importer.SetLogSink(sink);
             return importer.Import(transaction, strPath);
         });
@@ -353,6 +332,13 @@ bool MusicXmlImporter::ImportPart(const CBVXmlElement& element)
             ImportMeasure(*pChild, nBar++, nPart);
         Step();
     }
+    // A beam left with fewer than two stems (a "begin" without partners,
+    // or stems that found no slot) is not kept.
+    m_openBeams.clear();
+    for (const auto& pEntry : info.staves) {
+        if (pEntry && pEntry->staff)
+            pEntry->staff->DeleteInvalidLongChunks(m_pTransaction);
+    }
 
     if (!info.instruments.empty()) {
         const MusicXmlInstrument& instrument = info.instruments.begin()->second;
@@ -448,8 +434,14 @@ void MusicXmlImporter::Finish()
     }
     Step();
 
-    if (IMusicXmlNoteReader* pReader = GetMusicXmlNoteReader())
-        pReader->FinishSlurs(*this);
+    // The slurs take their final shape on the spaced bars, each keeping its
+    // side.
+    BeginSubRange(static_cast<int>(m_createdSlurs.size()));
+    for (CSlurChunkData* pSlur : m_createdSlurs) {
+        pSlur->PlaceAboveOrBelow(m_pTransaction, pSlur->IsArcBelow());
+        Step();
+    }
+    EndSubRange();
 
     m_score.Repaginate(nullptr);
     Step();

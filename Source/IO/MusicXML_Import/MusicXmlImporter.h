@@ -18,6 +18,7 @@ namespace bv {
 
 class CBVXmlElement;
 class CDocument;
+class CDurationChunk;
 class CLongChunkData;
 class CMeasure;
 class CMidiInstrument;
@@ -27,6 +28,7 @@ class CScore;
 class CStaff;
 class CStemChunk;
 class CTupletChunkData;
+class CSlurChunkData;
 class EditTransaction;
 class IScoreProgress;
 class MusicXmlImporter;
@@ -65,50 +67,34 @@ struct MusicXmlMeasureState
     int bar = 0;
     int part = 0;
     std::int64_t time = 0;           // in divisions, never below 0
-    CStemChunk* lastStem = nullptr;  // for chord members
+    CDurationChunk* lastStem = nullptr; // for chord members
 };
 
-// Notes and rests are read by the notes importer. Until one is registered
-// the measure loop only keeps its time position (a note that is not a chord
-// member or a grace note advances it by its duration) and counts the notes
-// it skipped.
-class IMusicXmlNoteReader
+// What a note's "notations" elements say (several accumulate).
+struct MusicXmlNotations
 {
-public:
-    virtual ~IMusicXmlNoteReader() = default;
-    // One "note" element; advances state.time itself. False when staff
-    // entry 0 could not be created.
-    virtual bool ImportNote(MusicXmlImporter& importer, const CBVXmlElement& note, MusicXmlMeasureState& state) = 0;
-    // The finishing pass over the slurs made during the import.
-    virtual void FinishSlurs(MusicXmlImporter& importer) = 0;
-};
+    static constexpr int kSlurSlots = 6;
+    struct Slur
+    {
+        std::int32_t placement = 0; // 0 none, 1 above, 2 below
+        std::int32_t type = 0;      // 0 none, 1 start, 2 stop, 3 continue
+    };
 
-// The direction elements whose element classes live outside this library
-// (metronome marks, tempo words, hairpins, pedal marks). Without a
-// registered one these directions are skipped and counted.
-class IMusicXmlDirectionElements
-{
-public:
-    virtual ~IMusicXmlDirectionElements() = default;
-    // A metronome mark: beat unit (duration kind), dots, quarter tempo
-    // already limited to 30-200.
-    virtual void InsertMetronome(EditTransaction& transaction, CMeasure* pMeasure, std::int32_t nPosition,
-                                 int nBeatUnit, int nDots, int nPerMinute) = 0;
-    // A tempo word of kind 1 (Lento) to 9 (a tempo).
-    virtual void InsertTempoWord(EditTransaction& transaction, CMeasure* pMeasure, std::int32_t nPosition,
-                                 int nKind) = 0;
-    // Kind 1 crescendo, 2 diminuendo; voice -1 for all voices.
-    virtual void InsertHairpin(EditTransaction& transaction, CMeasure* pStart, std::int32_t nStart, CMeasure* pEnd,
-                               std::int32_t nEnd, int nKind, int nVoice) = 0;
-    // Kind 1 press, 0 release.
-    virtual void InsertPedal(EditTransaction& transaction, CMeasure* pMeasure, std::int32_t nPosition, int nKind) = 0;
+    bool tuplet = false;
+    std::int32_t actualNotes = 1; // from "time-modification"
+    std::int32_t normalNotes = 1;
+    std::int32_t tupletNumber = 0;
+    bool tupletStop = false;
+    std::int32_t string = 0;
+    std::int32_t fret = 0;
+    // 0 none, 1 present, 2 present below.
+    std::int32_t accent = 0;
+    std::int32_t strongAccent = 0;
+    std::int32_t staccato = 0;
+    std::int32_t tenuto = 0;
+    std::array<Slur, kSlurSlots> slurs{};
+    std::vector<const CBVXmlElement*> dynamics;
 };
-
-// Installs the readers (null removes one); answers the one replaced.
-IMusicXmlNoteReader* SetMusicXmlNoteReader(IMusicXmlNoteReader* pReader);
-IMusicXmlNoteReader* GetMusicXmlNoteReader();
-IMusicXmlDirectionElements* SetMusicXmlDirectionElements(IMusicXmlDirectionElements* pElements);
-IMusicXmlDirectionElements* GetMusicXmlDirectionElements();
 
 // Where the importer's error lines go (the application's log).
 using MusicXmlLogSink = std::function<void(const CString& strLine)>;
@@ -169,12 +155,34 @@ public:
     void ImportForward(const CBVXmlElement& element, MusicXmlMeasureState& state);
     void ImportPrint(const CBVXmlElement& element, int nBar);
 
+    // --- notes ---
+    // One "note" element; advances state.time unless it is a chord member
+    // or a grace note. False only when staff entry 0 cannot be created.
+    bool ImportNote(const CBVXmlElement& element, MusicXmlMeasureState& state);
+    // Step 0 (C) .. 6 (B) and the octave; both start at 0 and 4.
+    static void ReadPitch(const CBVXmlElement& element, int& nStep, int& nOctave);
+    static void ReadUnpitched(const CBVXmlElement& element, int& nStep, int& nOctave);
+    // The note's accidental code, 0 for an unknown text.
+    static int ReadAccidental(const CBVXmlElement& element);
+    // Beam number 1 opens, continues or ends the voice key's beam; other
+    // numbers only give the hook side.
+    void ReadBeam(const CBVXmlElement& element, std::int32_t nVoiceKey, CStaff* pStaff, CLongChunkData*& pBeam,
+                  int& nHook);
+    static void ReadNotations(const CBVXmlElement& element, MusicXmlNotations& notations);
+    static void ReadArticulations(const CBVXmlElement& element, MusicXmlNotations& notations);
+    static void ReadSlur(const CBVXmlElement& element, MusicXmlNotations& notations);
+    // Slur starts, continuations and stops at the stem.
+    void ApplySlurs(const MusicXmlNotations& notations, CStemChunk* pStem);
+    const std::vector<CSlurChunkData*>& GetCreatedSlurs() const { return m_createdSlurs; }
+
     // --- conversions ---
     // (kind, dots) of a duration in divisions at the current divisions.
     void DurationFromDivisions(std::int64_t nDuration, int& nKind, int& nDots) const;
     // Bar position of time t plus the offset: (t + 1) x units + offset,
     // 64-bit and clamped to 0 .. INT32_MAX.
     std::int32_t EventPosition(std::int64_t nTime, int nOffset) const;
+    // t x units + offset, clamped the same way.
+    std::int32_t TimePosition(std::int64_t nTime, std::int64_t nOffset) const;
     // Position of a clef change at time t: t x units - units / 2, at least 0.
     std::int32_t ClefPosition(std::int64_t nTime) const;
     // The staff's measure in bar k, or null.
@@ -197,14 +205,18 @@ public:
     std::map<std::int32_t, CTupletChunkData*>& OpenTuplets() { return m_openTuplets; }
     std::vector<CNoteChunk*>& OpenTies() { return m_openTies; }
 
-    // What was skipped because its element class is not available here.
-    int GetSkippedNoteCount() const { return m_nSkippedNotes; }
-    int GetSkippedDirectionCount() const { return m_nSkippedDirections; }
     // The error lines written during the import.
     const std::vector<CString>& GetLog() const { return m_log; }
     void SetLogSink(MusicXmlLogSink sink) { m_logSink = std::move(sink); }
 
 private:
+    struct SlurSlot
+    {
+        CMeasure* measure = nullptr; // none: the slot is free
+        std::int32_t position = 0;
+        int voice = -1;
+        std::int32_t placement = 0;
+    };
     struct WedgeSlot
     {
         int kind = 0; // 0 free, 1 crescendo, 2 diminuendo
@@ -216,7 +228,6 @@ private:
     void RecomputeUnits();
     // Bar k: the existing one, else a new bar at k (with measures for all staves).
     bool EnsureBar(int nBar);
-    void SkipNote(const CBVXmlElement& note, MusicXmlMeasureState& state);
     // The measure starts a key signature of these values.
     void StartKey(CMeasure* pMeasure, int nCount, int nFamily);
     void Step();
@@ -244,8 +255,9 @@ private:
     std::map<std::int32_t, CTupletChunkData*> m_openTuplets;
     std::vector<CNoteChunk*> m_openTies;
     int m_nCurrentPart = -1;
-    int m_nSkippedNotes = 0;
-    int m_nSkippedDirections = 0;
+    std::int32_t m_nGraceCounter = 0;
+    std::array<SlurSlot, MusicXmlNotations::kSlurSlots> m_slurs{};
+    std::vector<CSlurChunkData*> m_createdSlurs;
     std::vector<CString> m_log;
     MusicXmlLogSink m_logSink;
 };

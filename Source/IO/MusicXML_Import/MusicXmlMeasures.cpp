@@ -6,10 +6,13 @@
 #include "MIDI/MidiInstrument.h"
 #include "Score/Chunks/DurationChunk.h"
 #include "Score/Chunks/DynaSymbolChunk.h"
+#include "Score/Chunks/DynamicLongChunk.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/FrameOperations.h"
+#include "Score/Chunks/PedalChunks.h"
 #include "Score/Chunks/RestChunk.h"
 #include "Score/Chunks/SignatureOperations.h"
+#include "Score/Chunks/TempoChunks.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfStream.h"
@@ -37,6 +40,7 @@ constexpr int kMaxSignatureValue = 128;
 constexpr int kTempoMin = 30;
 constexpr int kTempoMax = 200;
 constexpr int kDefaultTempo = 120;
+constexpr int kMaxTempoDots = 3;
 
 std::int64_t ClampTime(std::int64_t nTime)
 {
@@ -57,19 +61,6 @@ std::int32_t ChildValue(const CBVXmlElement& element, const char* pszName, std::
 {
     const CBVXmlElement* pChild = FindChild(element, pszName);
     return pChild ? MusicXmlInteger(pChild->GetText()) : nFallback;
-}
-
-// The non-grace vertical event at exactly the position.
-CVerticalEventChunk* FindVerticalEventAt(CMeasure* pMeasure, std::int32_t nPosition)
-{
-    for (CMeasureChunk* pChunk : pMeasure->GetChunks()) {
-        if (pChunk->GetTag() != EnfTag("vert") || pChunk->GetPosition() != nPosition)
-            continue;
-        auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk);
-        if (pEvent && pEvent->GetGraceKind() == 0)
-            return pEvent;
-    }
-    return nullptr;
 }
 
 int ClefKind(const CString& strSign, int nLine)
@@ -183,12 +174,17 @@ void MusicXmlImporter::RecomputeUnits()
         m_nExactBarDivisions = nBarDivisions;
 }
 
+std::int32_t MusicXmlImporter::TimePosition(std::int64_t nTime, std::int64_t nOffset) const
+{
+    const std::int64_t t = std::clamp<std::int64_t>(nTime, 0, kMaxTime + 1);
+    const std::int64_t nScaled =
+        m_nExactBarDivisions > 0 ? t * 32768 / m_nExactBarDivisions : t * m_nUnitsPerDivision;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(nScaled + nOffset, 0, INT_MAX));
+}
+
 std::int32_t MusicXmlImporter::EventPosition(std::int64_t nTime, int nOffset) const
 {
-    const std::int64_t nStart = ClampTime(nTime) + 1;
-    const std::int64_t nScaled =
-        m_nExactBarDivisions > 0 ? nStart * 32768 / m_nExactBarDivisions : nStart * m_nUnitsPerDivision;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(nScaled + nOffset, 0, INT_MAX));
+    return TimePosition(ClampTime(nTime) + 1, nOffset);
 }
 
 std::int32_t MusicXmlImporter::ClefPosition(std::int64_t nTime) const
@@ -278,10 +274,7 @@ bool MusicXmlImporter::ImportMeasure(const CBVXmlElement& element, int nBar, int
             ImportAttributes(*pChild, nPart, nBar, state.time);
             ApplyStaffLines(nBar, nPart);
         } else if (strName == "note") {
-            if (IMusicXmlNoteReader* pReader = GetMusicXmlNoteReader())
-                pReader->ImportNote(*this, *pChild, state);
-            else
-                SkipNote(*pChild, state);
+            ImportNote(*pChild, state);
             state.time = ClampTime(state.time);
         } else if (strName == "backup") {
             for (const CBVXmlElement* p = pChild->GetFirstChild(); p; p = p->GetNextSibling()) {
@@ -326,15 +319,6 @@ bool MusicXmlImporter::ImportMeasure(const CBVXmlElement& element, int nBar, int
         }
     }
     return true;
-}
-
-// Without a notes reader a note only keeps the time position right.
-void MusicXmlImporter::SkipNote(const CBVXmlElement& note, MusicXmlMeasureState& state)
-{
-    ++m_nSkippedNotes;
-    if (FindChild(note, "chord") || FindChild(note, "grace"))
-        return;
-    state.time = ClampTime(state.time + ChildValue(note, "duration", 1));
 }
 
 void MusicXmlImporter::ImportPrint(const CBVXmlElement& element, int nBar)
@@ -501,7 +485,7 @@ void MusicXmlImporter::ImportForward(const CBVXmlElement& element, MusicXmlMeasu
         DurationFromDivisions(nDuration, nKind, nDots);
         if (CMeasure* pMeasure = GetMeasure(state.part, nStaff, state.bar)) {
             const std::int32_t nPosition = EventPosition(state.time, -1);
-            CVerticalEventChunk* pEvent = FindVerticalEventAt(pMeasure, nPosition);
+            CVerticalEventChunk* pEvent = pMeasure->FindVerticalEventAtPosition(nPosition, true, false);
             if (!pEvent)
                 pEvent = InsertVerticalEvent(m_pTransaction, pMeasure, nPosition);
             if (pEvent) {
@@ -620,12 +604,8 @@ void MusicXmlImporter::ImportDirectionType(const CBVXmlElement& element, int nPa
                 else if (p->GetValue() == "stop")
                     nKind = 0;
             }
-            CMeasure* pMeasure = GetMeasure(nPart, nStaff, nBar);
-            IMusicXmlDirectionElements* pElements = GetMusicXmlDirectionElements();
-            if (pMeasure && pElements)
-                pElements->InsertPedal(*m_pTransaction, pMeasure, EventPosition(nTime, -1), nKind);
-            else if (pMeasure)
-                ++m_nSkippedDirections;
+            if (CMeasure* pMeasure = GetMeasure(nPart, nStaff, nBar))
+                InsertPedal(m_pTransaction, pMeasure, nKind, EventPosition(nTime, -1));
         } else if (strName == "metronome") {
             ImportMetronome(*pChild, nPart, nBar, nTime, nStaff);
         } else if (strName == "words") {
@@ -671,13 +651,11 @@ void MusicXmlImporter::ImportMetronome(const CBVXmlElement& element, int nPart, 
     CMeasure* pMeasure = GetMeasure(nPart, nStaff, nBar);
     if (!pMeasure)
         return;
-    IMusicXmlDirectionElements* pElements = GetMusicXmlDirectionElements();
-    if (!pElements) {
-        ++m_nSkippedDirections;
-        return;
-    }
-    pElements->InsertMetronome(*m_pTransaction, pMeasure, EventPosition(nTime, -1), nBeatUnit == 0 ? 4 : nBeatUnit,
-                               nDots, std::clamp(nPerMinute, kTempoMin, kTempoMax));
+    CTempoMarkChunk* pMark =
+        InsertTempoMark(m_pTransaction, pMeasure, EventPosition(nTime, -1), m_pTransaction->NewObjectId());
+    if (pMark)
+        pMark->ChangeData(m_pTransaction, nBeatUnit == 0 ? 4 : nBeatUnit, std::min(nDots, kMaxTempoDots),
+                          std::clamp(nPerMinute, kTempoMin, kTempoMax));
 }
 
 void MusicXmlImporter::ImportWords(const CBVXmlElement& element, int nPart, int nBar, std::int64_t nTime,
@@ -693,10 +671,7 @@ void MusicXmlImporter::ImportWords(const CBVXmlElement& element, int nPart, int 
     CMeasure* pMeasure = GetMeasure(nPart, nStaff, nBar);
     if (!pMeasure)
         return;
-    if (IMusicXmlDirectionElements* pElements = GetMusicXmlDirectionElements())
-        pElements->InsertTempoWord(*m_pTransaction, pMeasure, EventPosition(nTime, -1), nKind);
-    else
-        ++m_nSkippedDirections;
+    InsertTempoSymbol(m_pTransaction, pMeasure, nKind, EventPosition(nTime, -1), m_pTransaction->NewObjectId());
 }
 
 void MusicXmlImporter::ImportWedge(const CBVXmlElement& element, int nPart, int nBar, std::int64_t nTime,
@@ -730,11 +705,18 @@ void MusicXmlImporter::ImportWedge(const CBVXmlElement& element, int nPart, int 
     }
     if (!slot.measure)
         return;
-    if (IMusicXmlDirectionElements* pElements = GetMusicXmlDirectionElements())
-        pElements->InsertHairpin(*m_pTransaction, slot.measure, std::max(0, slot.position - 1), pMeasure, p,
-                                 slot.kind == 1 ? 1 : 2, nVoice);
-    else
-        ++m_nSkippedDirections;
+    // Slots outlive the part: a stop on another staff, or before its start
+    // (the wedge of an earlier part), closes the slot without a hairpin.
+    const std::int32_t nStart = std::max(0, slot.position - 1);
+    const int nStartBar = slot.measure->GetIndex();
+    const int nEndBar = pMeasure->GetIndex();
+    if (slot.measure->GetStaff() == pMeasure->GetStaff() &&
+        (nEndBar > nStartBar || (nEndBar == nStartBar && p > nStart))) {
+        if (CHairpinChunkData* pHairpin = InsertHairpin(m_pTransaction, slot.measure, nStart, pMeasure, p,
+                                                        slot.kind == 1 ? kDynamicKindCrescendo
+                                                                       : kDynamicKindDecrescendo))
+            pHairpin->SetVoice(nVoice);
+    }
     slot = WedgeSlot{};
 }
 

@@ -631,9 +631,9 @@ bool CScore::ImportMusicXml(CDocument* pDoc, const CString& strPath)
     strFormat.LoadString(scorefile::kStringLoadingFile);
     CString strText;
     strText.Format(strFormat, strPath.GetString());
-    const bool bImported = RunScoreProgressJob(strText, [this, pDoc, &importer, &strPath](IScoreProgress*) {
+    const bool bImported = RunScoreProgressJob(strText, [this, pDoc, &importer, &strPath](IScoreProgress* pProgress) {
         EditTransaction transaction(pDoc, nullptr, GetIdCounter());
-        return importer(pDoc, *this, transaction, strPath);
+        return importer(pDoc, *this, transaction, strPath, pProgress);
     });
     if (bImported) {
         for (int nPass = 0; nPass < 2; ++nPass)

@@ -61,9 +61,10 @@ using LegacyEnfImportHook = std::function<bool(EnfStreamReader& reader, CScore& 
 LegacyEnfImportHook SetLegacyEnfImporter(LegacyEnfImportHook hook);
 const LegacyEnfImportHook& GetLegacyEnfImporter();
 
-// Imports a MusicXML file into the score inside the transaction.
-using MusicXmlImportHook =
-    std::function<bool(CDocument* pDoc, CScore& score, EditTransaction& transaction, const CString& strPath)>;
+// Imports a MusicXML file into the score inside the transaction, reporting
+// to the progress object (null without one).
+using MusicXmlImportHook = std::function<bool(CDocument* pDoc, CScore& score, EditTransaction& transaction,
+                                              const CString& strPath, IScoreProgress* pProgress)>;
 MusicXmlImportHook SetMusicXmlImporter(MusicXmlImportHook hook);
 const MusicXmlImportHook& GetMusicXmlImporter();
 

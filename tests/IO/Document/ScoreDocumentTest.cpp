@@ -295,7 +295,8 @@ TEST_F(ScoreDocumentTest, OpeningGoesByTheLowerCasedExtension)
 {
     int nImports = 0;
     const bv::MusicXmlImportHook previous =
-        bv::SetMusicXmlImporter([&nImports](bv::CDocument*, bv::CScore&, bv::EditTransaction&, const CString&) {
+        bv::SetMusicXmlImporter([&nImports](bv::CDocument*, bv::CScore&, bv::EditTransaction&, const CString&,
+                                             bv::IScoreProgress*) {
             ++nImports;
             return false;
         });

@@ -1,214 +1,21 @@
 // The MusicXML importer on small partwise documents: parts, staves and
 // instruments; measure timing, attributes, barlines, print and directions;
 // hostile input.
-#include "IO/MusicXML_Import/MusicXmlImporter.h"
+#include "MusicXmlTestSupport.h"
 
-#include "IO/MusicXML_Import/XmlTree.h"
-
-#include "Score/Chunks/DurationChunk.h"
 #include "Score/Chunks/DynaSymbolChunk.h"
+#include "Score/Chunks/DynamicLongChunk.h"
 #include "Score/Chunks/FrameChunks.h"
-#include "Score/Chunks/VerticalEventChunk.h"
-#include "Score/Model/EnfStream.h"
+#include "Score/Chunks/PedalChunks.h"
+#include "Score/Chunks/TempoChunks.h"
 #include "Score/Model/ScoreServices.h"
-#include "Score/Model/ScoreTestSupport.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <functional>
 #include <regex>
-#include <string>
-#include <vector>
 
 namespace {
 
-using bv::CMeasure;
+using namespace musicxmltest;
 using bv::CStaff;
-using bv::MusicXmlImporter;
-using bv::MusicXmlMeasureState;
-
-// Records what reaches the direction seam.
-struct DirectionRecorder : bv::IMusicXmlDirectionElements
-{
-    struct Call
-    {
-        std::string what;
-        const CMeasure* measure;
-        std::int32_t position;
-        int a;
-        int b;
-        int c;
-        const CMeasure* endMeasure;
-        std::int32_t end;
-    };
-    std::vector<Call> calls;
-
-    void InsertMetronome(bv::EditTransaction&, CMeasure* pMeasure, std::int32_t nPosition, int nUnit, int nDots,
-                         int nTempo) override
-    {
-        calls.push_back({"metronome", pMeasure, nPosition, nUnit, nDots, nTempo, nullptr, 0});
-    }
-    void InsertTempoWord(bv::EditTransaction&, CMeasure* pMeasure, std::int32_t nPosition, int nKind) override
-    {
-        calls.push_back({"word", pMeasure, nPosition, nKind, 0, 0, nullptr, 0});
-    }
-    void InsertHairpin(bv::EditTransaction&, CMeasure* pStart, std::int32_t nStart, CMeasure* pEnd,
-                       std::int32_t nEnd, int nKind, int nVoice) override
-    {
-        calls.push_back({"hairpin", pStart, nStart, nKind, nVoice, 0, pEnd, nEnd});
-    }
-    void InsertPedal(bv::EditTransaction&, CMeasure* pMeasure, std::int32_t nPosition, int nKind) override
-    {
-        calls.push_back({"pedal", pMeasure, nPosition, nKind, 0, 0, nullptr, 0});
-    }
-};
-
-// Stands in for the notes importer: hands each note to the test, then
-// moves the time on as a note does (not for chord members and grace notes).
-struct NoteProbe : bv::IMusicXmlNoteReader
-{
-    std::function<void(MusicXmlImporter&, MusicXmlMeasureState&)> onNote;
-    int finished = 0;
-
-    bool ImportNote(MusicXmlImporter& importer, const bv::CBVXmlElement& note, MusicXmlMeasureState& state) override
-    {
-        if (onNote)
-            onNote(importer, state);
-        bool bAdvance = true;
-        std::int32_t nDuration = 1;
-        for (const bv::CBVXmlElement* p = note.GetFirstChild(); p; p = p->GetNextSibling()) {
-            if (p->GetName() == "chord" || p->GetName() == "grace")
-                bAdvance = false;
-            else if (p->GetName() == "duration")
-                nDuration = bv::MusicXmlInteger(p->GetText());
-        }
-        if (bAdvance)
-            state.time += nDuration;
-        return true;
-    }
-    void FinishSlurs(MusicXmlImporter&) override { ++finished; }
-};
-
-// One score document, the files of one test and the importer's result.
-class MusicXmlImportTest : public ::testing::Test
-{
-protected:
-    void TearDown() override
-    {
-        bv::SetMusicXmlDirectionElements(m_pOldDirections);
-        bv::SetMusicXmlNoteReader(m_pOldNotes);
-    }
-
-    std::string Write(const std::string& text)
-    {
-        const QString path = m_dir.filePath(QString("score%1.xml").arg(m_nFiles++));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.data(), static_cast<qint64>(text.size()));
-        return path.toStdString();
-    }
-
-    bool Import(const std::string& text)
-    {
-        m_pImporter = std::make_unique<MusicXmlImporter>(m_doc.Score(), m_doc.Document(), nullptr);
-        bv::EditTransaction transaction(m_doc.Document(), nullptr, &m_doc.Counter());
-        return m_pImporter->Import(transaction, bv::CString(Write(text).c_str()));
-    }
-
-    void RecordDirections() { m_pOldDirections = bv::SetMusicXmlDirectionElements(&m_directions); }
-    // Every note reports the position of its event, as the measure loop
-    // computes it before the bar is laid out.
-    std::vector<std::int32_t>& ProbeNotePositions()
-    {
-        m_pOldNotes = bv::SetMusicXmlNoteReader(&m_notes);
-        m_notes.onNote = [this](MusicXmlImporter& importer, MusicXmlMeasureState& state) {
-            m_notePositions.push_back(importer.EventPosition(state.time, -1));
-        };
-        return m_notePositions;
-    }
-
-    // The part of the last import.
-    bv::CPart* Part()
-    {
-        const int n = m_doc.Score().GetPartCount();
-        return n > 0 ? m_doc.Score().GetPart(n - 1) : nullptr;
-    }
-    bv::CSystemManager* Grid() { return Part()->GetManager(); }
-    CMeasure* Measure(int nStaff, int nBar) { return Grid()->GetStaff(nStaff)->GetMeasure(nBar); }
-
-    scoretest::TestScoreDocument m_doc;
-    QTemporaryDir m_dir;
-    int m_nFiles = 0;
-    std::unique_ptr<MusicXmlImporter> m_pImporter;
-    DirectionRecorder m_directions;
-    bv::IMusicXmlDirectionElements* m_pOldDirections = nullptr;
-    NoteProbe m_notes;
-    bv::IMusicXmlNoteReader* m_pOldNotes = nullptr;
-    std::vector<std::int32_t> m_notePositions;
-};
-
-std::string Note(int nDuration, const std::string& extra = "")
-{
-    return "<note>" + extra + "<pitch><step>C</step><octave>4</octave></pitch><duration>" +
-           std::to_string(nDuration) + "</duration></note>";
-}
-
-std::string Score(const std::string& partList, const std::string& parts)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
-           "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
-           "<score-partwise version=\"4.0\">\n<part-list>\n" +
-           partList + "</part-list>\n" + parts + "</score-partwise>\n";
-}
-
-std::string ScorePart(const std::string& id, const std::string& extra = "")
-{
-    return "<score-part id=\"" + id + "\"><part-name>" + id + "</part-name>" + extra + "</score-part>\n";
-}
-
-// One part "P1" with the measures given.
-std::string OnePart(const std::vector<std::string>& measures)
-{
-    std::string parts = "<part id=\"P1\">\n";
-    for (const std::string& measure : measures)
-        parts += "<measure>" + measure + "</measure>\n";
-    return Score(ScorePart("P1"), parts + "</part>\n");
-}
-
-std::string Attributes(int nDivisions, int nBeats, int nBeatType, const std::string& extra = "")
-{
-    return "<attributes><divisions>" + std::to_string(nDivisions) + "</divisions><time><beats>" +
-           std::to_string(nBeats) + "</beats><beat-type>" + std::to_string(nBeatType) + "</beat-type></time>" +
-           extra + "</attributes>";
-}
-
-std::string Forward(int nDuration, int nVoice = 1)
-{
-    return "<forward><duration>" + std::to_string(nDuration) + "</duration><voice>" + std::to_string(nVoice) +
-           "</voice></forward>";
-}
-
-std::vector<bv::CMeasureChunk*> ChunksWithTag(CMeasure* pMeasure, const char* pszTag)
-{
-    std::vector<bv::CMeasureChunk*> chunks;
-    for (bv::CMeasureChunk* pChunk : pMeasure->GetChunks()) {
-        if (pChunk->GetTag() == bv::EnfTag(pszTag))
-            chunks.push_back(pChunk);
-    }
-    return chunks;
-}
-
-std::vector<std::int32_t> Positions(const std::vector<bv::CMeasureChunk*>& chunks)
-{
-    std::vector<std::int32_t> positions;
-    for (const bv::CMeasureChunk* pChunk : chunks)
-        positions.push_back(pChunk->GetPosition());
-    return positions;
-}
 
 // --- document and parts ----------------------------------------------------------------------
 
@@ -374,23 +181,27 @@ TEST_F(MusicXmlImportTest, UnitsPerDivisionFollowDivisionsAndTime)
 
 TEST_F(MusicXmlImportTest, EventsSitAtTheLastUnitOfTheirFirstDivision)
 {
-    const auto& positions = ProbeNotePositions();
-    ASSERT_TRUE(Import(OnePart({Attributes(1, 4, 4) + Note(1) + Note(1) + Note(1, "<chord/>") + Note(1) + Note(1)})));
-    EXPECT_EQ(positions, (std::vector<std::int32_t>{8191, 16383, 24575, 24575, 32767}));
-    EXPECT_EQ(m_notes.finished, 1);
+    // The chord member joins the second note's event; the time moves once.
+    ASSERT_TRUE(Import(OnePart({Attributes(1, 4, 4)})));
+    EXPECT_EQ(PositionsAsImported(Note(1) + Note(1) + Note(1, "<chord/>") + Note(1) + Note(1)),
+              (std::vector<std::int32_t>{8191, 16383, 24575, 32767}));
 }
 
 TEST_F(MusicXmlImportTest, BackupAndForwardMoveTheTime)
 {
-    const auto& positions = ProbeNotePositions();
     // divisions 2 in 4/4: units 4,096. Negative and oversized backups never
     // take the time below the bar start.
-    ASSERT_TRUE(Import(OnePart({Attributes(2, 4, 4) + Note(3) + "<backup><duration>3</duration></backup>" +
-                                Note(1) + "<forward><duration>2</duration></forward>" + Note(1) +
-                                "<backup><duration>50</duration></backup>" + Note(1) +
-                                "<backup><duration>-2147483648</duration></backup>" + Note(1) +
-                                "<backup><duration>2147483647</duration></backup>" + Note(1)})));
-    EXPECT_EQ(positions, (std::vector<std::int32_t>{4095, 4095, 16383, 4095, 8191, 4095}));
+    ASSERT_TRUE(Import(OnePart({Attributes(2, 4, 4)})));
+    EXPECT_EQ(PositionsAsImported(Note(3) + "<backup><duration>3</duration></backup>" + Note(1) +
+                                  "<forward><duration>2</duration></forward>" + Note(1) +
+                                  "<backup><duration>50</duration></backup>" + Note(1) +
+                                  "<backup><duration>-2147483648</duration></backup>" + Note(1) +
+                                  "<backup><duration>2147483647</duration></backup>" + Note(1)),
+              (std::vector<std::int32_t>{4095, 8191, 16383}));
+    const auto events = Events(Measure(0, 1));
+    // Four notes at the start, each in the next free voice slot.
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0]->CountVoices(true), 4);
 }
 
 TEST_F(MusicXmlImportTest, ForwardWithAVoiceLeavesARestInAFreeSlot)
@@ -418,9 +229,9 @@ TEST_F(MusicXmlImportTest, ForwardWithAVoiceLeavesARestInAFreeSlot)
 TEST_F(MusicXmlImportTest, LargeDivisionsStillSpreadEventsOverTheBar)
 {
     // 4 x 10,080 divisions do not fit 32,768 units: positions scale exactly.
-    const auto& positions = ProbeNotePositions();
-    ASSERT_TRUE(Import(OnePart({Attributes(10080, 4, 4) + Note(10080) + Note(10080) + Note(10080) + Note(10080)})));
-    EXPECT_EQ(positions, (std::vector<std::int32_t>{0, 8191, 16383, 24575}));
+    ASSERT_TRUE(Import(OnePart({Attributes(10080, 4, 4)})));
+    EXPECT_EQ(PositionsAsImported(Note(10080) + Note(10080) + Note(10080) + Note(10080)),
+              (std::vector<std::int32_t>{0, 8191, 16383, 24575}));
 }
 
 TEST_F(MusicXmlImportTest, DurationFromDivisionsTable)
@@ -479,20 +290,18 @@ TEST_F(MusicXmlImportTest, ClefsOfEverySignAndMidMeasureChanges)
                  {"<sign>C</sign><line>5</line>", 0},  {"<sign>TAB</sign>", 11},
                  {"<sign>percussion</sign>", 10},      {"<sign>G</sign><line>1</line>", 0},
                  {"<sign>none</sign>", 0},             {"", 1}};
-    ProbeNotePositions();
     for (const Case& c : cases) {
         // divisions 2 in 4/4: units 4,096; the change at time 2 lands at
         // 6,144, ahead of the note at 12,287.
+        ASSERT_TRUE(Import(OnePart({Attributes(2, 4, 4)})));
+        EXPECT_EQ(PositionsAsImported(Forward(2) + "<attributes><clef number=\"-3\">" + c.clef +
+                                      "</clef></attributes>" + Note(2)),
+                  (std::vector<std::int32_t>{4095, 12287}));
         std::vector<std::pair<std::int32_t, int>> changes;
-        m_notes.onNote = [&changes](MusicXmlImporter& importer, MusicXmlMeasureState& state) {
-            EXPECT_EQ(importer.EventPosition(state.time, -1), 12287);
-            for (bv::CMeasureChunk* pClef : ChunksWithTag(importer.GetMeasure(state.part, 0, state.bar), "clef")) {
-                if (pClef->GetPosition() != 0)
-                    changes.emplace_back(pClef->GetPosition(), static_cast<bv::CClefChunk*>(pClef)->GetKind());
-            }
-        };
-        ASSERT_TRUE(Import(OnePart({Attributes(2, 4, 4) + Forward(2) + "<attributes><clef number=\"-3\">" +
-                                    c.clef + "</clef></attributes>" + Note(2)})));
+        for (bv::CMeasureChunk* pClef : ChunksWithTag(Measure(0, 1), "clef")) {
+            if (pClef->GetPosition() != 0)
+                changes.emplace_back(pClef->GetPosition(), static_cast<bv::CClefChunk*>(pClef)->GetKind());
+        }
         if (c.kind == 0) {
             EXPECT_TRUE(changes.empty()) << c.clef;
             continue;
@@ -593,9 +402,9 @@ TEST_F(MusicXmlImportTest, ALeftBarlineActsOnTheBarlineBeforeTheBar)
 
 TEST_F(MusicXmlImportTest, DynamicsSitTwoUnitsBeforeTheirTime)
 {
-    // The (skipped) note moves the time on without an event that the bar's
-    // layout could move the dynamics with.
-    ASSERT_TRUE(Import(OnePart({Attributes(1, 4, 4) + Note(1) +
+    // The forward moves the time on without an event that the bar's layout
+    // could move the dynamics with.
+    ASSERT_TRUE(Import(OnePart({Attributes(1, 4, 4) + "<forward><duration>1</duration></forward>" +
                                 "<direction><direction-type><dynamics><mf/><sfz/><fff/></dynamics>"
                                 "</direction-type><staff>0</staff></direction>"})));
     const auto dynamics = ChunksWithTag(Measure(0, 0), "dyns");
@@ -607,7 +416,6 @@ TEST_F(MusicXmlImportTest, DynamicsSitTwoUnitsBeforeTheirTime)
 
 TEST_F(MusicXmlImportTest, MetronomeTempoWordsAndTheirErrorLines)
 {
-    RecordDirections();
     auto metronome = [](const char* inner) {
         return std::string("<direction><direction-type><metronome>") + inner +
                "</metronome></direction-type></direction>";
@@ -615,28 +423,43 @@ TEST_F(MusicXmlImportTest, MetronomeTempoWordsAndTheirErrorLines)
     ASSERT_TRUE(Import(OnePart({Attributes(1, 4, 4) +
                                 metronome("<beat-unit>quarter</beat-unit><beat-unit-dot/><per-minute>20"
                                           "</per-minute>") +
+                                "<forward><duration>1</duration></forward>" +
                                 metronome("<beat-unit>half</beat-unit><per-minute>250</per-minute>") +
+                                "<forward><duration>1</duration></forward>" +
                                 metronome("<per-minute>ca. 96</per-minute>") +
                                 "<direction><direction-type><words>Allegro</words></direction-type></direction>"
                                 "<direction><direction-type><words>dolce</words></direction-type></direction>"})));
-    const auto& calls = m_directions.calls;
-    ASSERT_EQ(calls.size(), 4u);
-    EXPECT_EQ(calls[0].what, "metronome");
-    EXPECT_EQ(calls[0].position, 8191);
-    EXPECT_EQ((std::vector<int>{calls[0].a, calls[0].b, calls[0].c}), (std::vector<int>{4, 1, 30}));
-    EXPECT_EQ((std::vector<int>{calls[1].a, calls[1].b, calls[1].c}), (std::vector<int>{3, 0, 200}));
-    EXPECT_EQ((std::vector<int>{calls[2].a, calls[2].b, calls[2].c}), (std::vector<int>{4, 0, 120}));
-    EXPECT_EQ(calls[3].what, "word");
-    EXPECT_EQ(calls[3].a, 5);
+    std::vector<std::vector<int>> marks;
+    std::vector<std::pair<std::int32_t, int>> words;
+    for (bv::CMeasureChunk* pChunk : Measure(0, 0)->GetChunks()) {
+        if (auto* pMark = dynamic_cast<bv::CTempoMarkChunk*>(pChunk)) {
+            int nUnit = 0, nDots = 0, nTempo = 0;
+            pMark->GetData(nUnit, nDots, nTempo);
+            marks.push_back({pMark->GetPosition(), nUnit, nDots, nTempo});
+        } else if (auto* pWord = dynamic_cast<bv::CTempoSymbolChunk*>(pChunk)) {
+            words.emplace_back(pWord->GetPosition(), pWord->GetKind());
+        }
+    }
+    EXPECT_EQ(marks, (std::vector<std::vector<int>>{{8191, 4, 1, 30}, {16383, 3, 0, 200}, {24575, 4, 0, 120}}));
+    EXPECT_EQ(words, (std::vector<std::pair<std::int32_t, int>>{{24575, 5}}));
     const auto& log = m_pImporter->GetLog();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0], bv::CString("MusicXml import: cannot convert ca. 96 to tempo value"));
     EXPECT_EQ(log[1], bv::CString("MusicXML import: invalid Tempo Symbol word dolce"));
 }
 
+std::vector<bv::CHairpinChunkData*> Hairpins(CStaff* pStaff)
+{
+    std::vector<bv::CHairpinChunkData*> hairpins;
+    for (bv::CLongChunkData* pData : pStaff->GetLongChunks()) {
+        if (auto* pHairpin = dynamic_cast<bv::CHairpinChunkData*>(pData))
+            hairpins.push_back(pHairpin);
+    }
+    return hairpins;
+}
+
 TEST_F(MusicXmlImportTest, WedgesSpanFromStartToStop)
 {
-    RecordDirections();
     auto wedge = [](const char* type, const char* number) {
         return std::string("<direction><direction-type><wedge type=\"") + type + "\"" + number +
                "/></direction-type><voice>2</voice></direction>";
@@ -646,47 +469,49 @@ TEST_F(MusicXmlImportTest, WedgesSpanFromStartToStop)
                                     wedge("stop", "") + wedge("diminuendo", " number=\"6\"") +
                                     wedge("crescendo", " number=\"7\""),
                                 Forward(2) + wedge("stop", " number=\"6\"")})));
-    const auto& calls = m_directions.calls;
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].what, "hairpin");
-    EXPECT_EQ(calls[0].position, 2046);
-    EXPECT_EQ(calls[0].end, 10240);
-    EXPECT_EQ(calls[0].a, 1);
-    EXPECT_EQ(calls[0].b, 1); // voice 2 is slot 1
-    EXPECT_EQ(calls[0].measure, calls[0].endMeasure);
+    const auto hairpins = Hairpins(Grid()->GetStaff(0));
+    ASSERT_EQ(hairpins.size(), 2u);
+    const bv::CHairpinChunkData* pFirst = hairpins[0];
+    EXPECT_EQ(pFirst->GetKind(), bv::kDynamicKindCrescendo);
+    EXPECT_EQ(pFirst->GetVoice(), 1); // voice 2 is slot 1
+    EXPECT_EQ(pFirst->GetBeginAnchor()->GetPosition(), 2046);
+    EXPECT_EQ(pFirst->GetEndAnchor()->GetPosition(), 10240);
+    EXPECT_EQ(pFirst->GetBeginAnchor()->GetMeasure(), Measure(0, 0));
+    EXPECT_EQ(pFirst->GetEndAnchor()->GetMeasure(), Measure(0, 0));
     // A wedge across the bar line: diminuendo, ending in the next measure.
-    EXPECT_EQ(calls[1].a, 2);
-    EXPECT_EQ(calls[1].measure, Measure(0, 0));
-    EXPECT_EQ(calls[1].endMeasure, Measure(0, 1));
-    EXPECT_EQ(calls[1].end, 3 * 2048);
+    const bv::CHairpinChunkData* pSecond = hairpins[1];
+    EXPECT_EQ(pSecond->GetKind(), bv::kDynamicKindDecrescendo);
+    EXPECT_EQ(pSecond->GetBeginAnchor()->GetMeasure(), Measure(0, 0));
+    EXPECT_EQ(pSecond->GetEndAnchor()->GetMeasure(), Measure(0, 1));
+    EXPECT_EQ(pSecond->GetEndAnchor()->GetPosition(), 3 * 2048);
+}
+
+TEST_F(MusicXmlImportTest, AWedgeOfAnEarlierPartNeverEndsInALaterOne)
+{
+    // Slots outlive the part: P2's stop meets P1's crescendo on another staff.
+    ASSERT_TRUE(Import(Score(ScorePart("P1") + ScorePart("P2"),
+                             "<part id=\"P1\"><measure>" + Attributes(1, 4, 4) +
+                                 "<direction><direction-type><wedge type=\"crescendo\"/></direction-type>"
+                                 "</direction></measure></part><part id=\"P2\"><measure>"
+                                 "<direction><direction-type><wedge type=\"stop\"/></direction-type></direction>"
+                                 "</measure></part>")));
+    EXPECT_TRUE(Hairpins(Grid()->GetStaff(0)).empty());
+    EXPECT_TRUE(Hairpins(Grid()->GetStaff(1)).empty());
 }
 
 TEST_F(MusicXmlImportTest, PedalMarksNeedAType)
 {
-    RecordDirections();
-    ASSERT_TRUE(Import(OnePart({Attributes(1, 4, 4) +
-                                "<direction><direction-type><pedal type=\"start\"/></direction-type></direction>" +
-                                Forward(1) +
-                                "<direction><direction-type><pedal/></direction-type></direction>"
-                                "<direction><direction-type><pedal type=\"stop\"/></direction-type></direction>"})));
-    const auto& calls = m_directions.calls;
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].a, 1);
-    EXPECT_EQ(calls[0].position, 8191);
-    EXPECT_EQ(calls[1].a, 0);
-    EXPECT_EQ(calls[1].position, 16383);
-}
-
-TEST_F(MusicXmlImportTest, WithoutElementSeamsDirectionsAndNotesAreCountedAsSkipped)
-{
-    ASSERT_TRUE(Import(OnePart({Attributes(1, 4, 4) + Note(1) + Note(1, "<chord/>") + "<note><grace/><pitch><step>D"
-                                "</step><octave>4</octave></pitch></note>"
-                                "<direction><direction-type><words>Presto</words><dynamics><p/></dynamics>"
-                                "</direction-type></direction>"})));
-    EXPECT_EQ(m_pImporter->GetSkippedNoteCount(), 3);
-    EXPECT_EQ(m_pImporter->GetSkippedDirectionCount(), 1);
-    // The skipped notes still moved the time on by one division, and only once.
-    EXPECT_EQ(Positions(ChunksWithTag(Measure(0, 0), "dyns")), (std::vector<std::int32_t>{16382}));
+    ASSERT_TRUE(Import(OnePart({Attributes(1, 4, 4)})));
+    ASSERT_EQ(ImportOneMoreMeasure("<direction><direction-type><pedal type=\"start\"/></direction-type></direction>" +
+                                   Forward(1) +
+                                   "<direction><direction-type><pedal/></direction-type></direction>"
+                                   "<direction><direction-type><pedal type=\"stop\"/></direction-type></direction>"),
+              1);
+    std::vector<std::pair<std::int32_t, int>> pedals;
+    for (bv::CMeasureChunk* pChunk : ChunksWithTag(Measure(0, 1), "pedl"))
+        pedals.emplace_back(pChunk->GetPosition(), static_cast<bv::CPedalChunk*>(pChunk)->GetKind());
+    EXPECT_EQ(pedals, (std::vector<std::pair<std::int32_t, int>>{{8191, bv::kPedalKindPress},
+                                                                 {16383, bv::kPedalKindRelease}}));
 }
 
 // --- staff numbers and hostile values ---------------------------------------------------------
@@ -708,7 +533,6 @@ TEST_F(MusicXmlImportTest, AbsurdStaffNumbersCreateNoStavesWithoutBound)
 // variant is well-formed and imports without a crash.
 TEST_F(MusicXmlImportTest, MutatedDocumentsImportWithoutCrashing)
 {
-    RecordDirections();
     const std::vector<std::string> lines = {
         "<score-partwise version=\"4.0\">",
         "<part-list>",
@@ -725,7 +549,22 @@ TEST_F(MusicXmlImportTest, MutatedDocumentsImportWithoutCrashing)
         "</staff-details></attributes>",
         "<direction><direction-type><wedge type=\"crescendo\" number=\"2\"/></direction-type><staff>2</staff>"
         "<voice>5</voice></direction>",
-        "<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><voice>1</voice></note>",
+        "<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><voice>1</voice>"
+        "<tie type=\"start\"/><notations><slur number=\"1\" type=\"start\"/></notations></note>",
+        "<note><chord/><pitch><step>E</step><octave>4</octave></pitch><duration>4</duration><voice>1</voice>"
+        "<staff>2</staff></note>",
+        "<note><grace slash=\"yes\"/><pitch><step>D</step><octave>5</octave></pitch><voice>1</voice>"
+        "<type>eighth</type><beam number=\"1\">begin</beam></note>",
+        "<note><pitch><step>C</step><octave>4</octave></pitch><duration>1</duration><voice>1</voice><type>16th"
+        "</type><stem>up</stem><staff>1</staff><beam number=\"1\">begin</beam><beam number=\"2\">forward hook"
+        "</beam><tie type=\"stop\"/><time-modification><actual-notes>3</actual-notes><normal-notes>2"
+        "</normal-notes></time-modification><notations><tuplet number=\"1\" type=\"start\"/><articulations>"
+        "<staccato placement=\"below\"/><accent/></articulations><dynamics><pp/></dynamics></notations></note>",
+        "<note><rest/><duration>1</duration><voice>1</voice><type>16th</type><time-modification><actual-notes>3"
+        "</actual-notes><normal-notes>2</normal-notes></time-modification></note>",
+        "<note><pitch><step>B</step><octave>3</octave></pitch><duration>1</duration><voice>1</voice><type>16th"
+        "</type><staff>2</staff><beam number=\"1\">end</beam><accidental>flat</accidental><notations>"
+        "<tuplet number=\"1\" type=\"stop\"/><slur number=\"1\" type=\"stop\"/></notations></note>",
         "<forward><duration>4</duration><voice>2</voice><staff>2</staff></forward>",
         "<backup><duration>8</duration></backup>",
         "<direction><direction-type><metronome><beat-unit>eighth</beat-unit><per-minute>90</per-minute>"
@@ -744,8 +583,14 @@ TEST_F(MusicXmlImportTest, MutatedDocumentsImportWithoutCrashing)
         "</measure>",
         "</part>",
         "<part id=\"P2\">",
-        "<measure><attributes><clef><sign>percussion</sign></clef></attributes><forward><duration>3</duration>"
-        "<voice>1</voice></forward></measure>",
+        "<measure><attributes><divisions>1</divisions><clef><sign>percussion</sign></clef></attributes>"
+        "<forward><duration>3</duration><voice>1</voice></forward></measure>",
+        "<measure><note><unpitched><display-step>E</display-step><display-octave>4</display-octave></unpitched>"
+        "<duration>1</duration><instrument id=\"X1\"/><voice>1</voice></note></measure>",
+        "<measure><attributes><clef><sign>TAB</sign></clef><staff-details><staff-lines>6</staff-lines>"
+        "</staff-details></attributes><note><pitch><step>E</step><octave>2</octave></pitch><duration>2"
+        "</duration><voice>1</voice><notations><technical><string>6</string><fret>0</fret></technical>"
+        "</notations></note></measure>",
         "</part>",
         "</score-partwise>",
     };

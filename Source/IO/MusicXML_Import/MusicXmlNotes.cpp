@@ -1,0 +1,603 @@
+// The note level of the MusicXML import: one "note" element becomes a rest,
+// a stem with its head, a head joining the last stem (a chord member) or a
+// grace note, with its beam, ties, slurs, tuplet, articulations, tablature
+// string and fret, percussion line and notation dynamics.
+#include "IO/MusicXML_Import/MusicXmlImporter.h"
+
+#include "IO/MusicXML_Import/XmlTree.h"
+#include "Score/Chunks/BeamChunk.h"
+#include "Score/Chunks/FrameChunks.h"
+#include "Score/Chunks/NoteChunk.h"
+#include "Score/Chunks/NoteOperations.h"
+#include "Score/Chunks/RestChunk.h"
+#include "Score/Chunks/SlurChunk.h"
+#include "Score/Chunks/StemChunk.h"
+#include "Score/Chunks/StemEdits.h"
+#include "Score/Chunks/TabNoteChunk.h"
+#include "Score/Chunks/TabStemChunk.h"
+#include "Score/Chunks/TupletChunk.h"
+#include "Score/Chunks/VerticalEventChunk.h"
+#include "Score/Model/DrumSetTable.h"
+#include "Score/Model/EditTransaction.h"
+#include "Score/Model/EnfStream.h"
+#include "Score/Model/Measure.h"
+#include "Score/Model/Staff.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace bv {
+
+namespace musicxmlnotes {
+
+constexpr std::uint32_t kOwnStaff = 0x80000;
+constexpr std::uint32_t kStaffAbove = 0x200000;
+constexpr std::uint32_t kStaffBelow = 0x10000;
+constexpr std::uint32_t kNoClefPosition = 0x88000;
+constexpr int kGraceVoiceKey = 100;
+constexpr int kPercussionBase = 32740;
+// Octaves and counts a file may give; beyond them the values are clamped
+// (octaves, dots) or the element is left out (tuplet ratios).
+constexpr int kMinOctave = 0;
+constexpr int kMaxOctave = 9;
+constexpr int kMaxTupletCount = 100;
+constexpr int kMaxVoice = 1000;
+constexpr std::int64_t kMaxDuration = std::int64_t{1} << 32;
+
+enum class Side { Own, Above, Below };
+
+bool HasAttribute(const CBVXmlElement& element, const char* pszName, const char* pszValue)
+{
+    CString strValue;
+    return element.GetAttribute(pszName, strValue) && strValue == pszValue;
+}
+
+// Diatonic step of a step letter; -1 for anything else.
+int StepOfLetter(const CString& strText)
+{
+    static const char* const letters[] = {"C", "D", "E", "F", "G", "A", "B"};
+    for (int i = 0; i < 7; ++i) {
+        if (strText == letters[i])
+            return i;
+    }
+    return -1;
+}
+
+void ReadStepAndOctave(const CBVXmlElement& element, const char* pszStep, const char* pszOctave, int& nStep,
+                       int& nOctave)
+{
+    nStep = 0;
+    nOctave = 4;
+    for (const CBVXmlElement* pChild = element.GetFirstChild(); pChild; pChild = pChild->GetNextSibling()) {
+        if (pChild->GetName() == pszStep) {
+            const int n = StepOfLetter(pChild->GetText());
+            if (n >= 0)
+                nStep = n;
+        } else if (pChild->GetName() == pszOctave) {
+            nOctave = std::clamp<std::int32_t>(MusicXmlInteger(pChild->GetText()), kMinOctave, kMaxOctave);
+        }
+    }
+}
+
+// 1 present, 2 present with placement "below".
+int MarkCode(const CBVXmlElement& element)
+{
+    return HasAttribute(element, "placement", "below") ? 2 : 1;
+}
+
+// The mark byte of a coded articulation: 1 below, 255 (-1) above, 0 none.
+std::int8_t MarkByte(int nCode)
+{
+    return nCode == 2 ? std::int8_t{1} : nCode == 1 ? std::int8_t{-1} : std::int8_t{0};
+}
+
+// The first event lies before the second in the same staff's bars.
+bool IsEarlier(const CVerticalEventChunk* pFirst, const CVerticalEventChunk* pSecond)
+{
+    const CMeasure* pA = pFirst ? pFirst->GetMeasure() : nullptr;
+    const CMeasure* pB = pSecond ? pSecond->GetMeasure() : nullptr;
+    if (!pA || !pB || pA->GetStaff() != pB->GetStaff())
+        return false;
+    const int nA = pA->GetIndex();
+    const int nB = pB->GetIndex();
+    return nA < nB || (nA == nB && pFirst->GetPosition() < pSecond->GetPosition());
+}
+
+} // namespace musicxmlnotes
+
+using namespace musicxmlnotes;
+
+// --- reading the children --------------------------------------------------------------------
+
+void MusicXmlImporter::ReadPitch(const CBVXmlElement& element, int& nStep, int& nOctave)
+{
+    ReadStepAndOctave(element, "step", "octave", nStep, nOctave);
+}
+
+void MusicXmlImporter::ReadUnpitched(const CBVXmlElement& element, int& nStep, int& nOctave)
+{
+    ReadStepAndOctave(element, "display-step", "display-octave", nStep, nOctave);
+}
+
+int MusicXmlImporter::ReadAccidental(const CBVXmlElement& element)
+{
+    static const struct
+    {
+        const char* text;
+        int code;
+    } codes[] = {{"sharp", 128},        {"natural-sharp", 128}, {"flat", 32},     {"natural-flat", 32},
+                 {"natural", 8},        {"double-sharp", 192},  {"sharp-sharp", 192}, {"flat-flat", 48}};
+    for (const auto& entry : codes) {
+        if (element.GetText() == entry.text)
+            return entry.code;
+    }
+    return 0;
+}
+
+void MusicXmlImporter::ReadBeam(const CBVXmlElement& element, std::int32_t nVoiceKey, CStaff* pStaff,
+                                CLongChunkData*& pBeam, int& nHook)
+{
+    CString strNumber;
+    const std::int32_t nNumber = element.GetAttribute("number", strNumber) ? MusicXmlInteger(strNumber) : 1;
+    const CString& strText = element.GetText();
+    if (nNumber != 1) {
+        if (strText == "forward hook")
+            nHook = 1;
+        else if (strText == "backward hook")
+            nHook = -1;
+        return;
+    }
+    auto it = m_openBeams.find(nVoiceKey);
+    if (strText == "begin") {
+        if (it != m_openBeams.end()) {
+            pBeam = it->second;
+        } else if (pStaff) {
+            pBeam = CBeamChunkData::Create(m_pTransaction, pStaff);
+            if (pBeam)
+                m_openBeams[nVoiceKey] = pBeam;
+        }
+    } else if (strText == "continue") {
+        pBeam = it != m_openBeams.end() ? it->second : nullptr;
+    } else if (strText == "end") {
+        pBeam = it != m_openBeams.end() ? it->second : nullptr;
+        if (it != m_openBeams.end())
+            m_openBeams.erase(it);
+    }
+}
+
+void MusicXmlImporter::ReadArticulations(const CBVXmlElement& element, MusicXmlNotations& notations)
+{
+    for (const CBVXmlElement* pChild = element.GetFirstChild(); pChild; pChild = pChild->GetNextSibling()) {
+        const CString& strName = pChild->GetName();
+        if (strName == "accent")
+            notations.accent = MarkCode(*pChild);
+        else if (strName == "strong-accent")
+            notations.strongAccent = MarkCode(*pChild);
+        else if (strName == "staccato")
+            notations.staccato = MarkCode(*pChild);
+        else if (strName == "tenuto")
+            notations.tenuto = MarkCode(*pChild);
+    }
+}
+
+void MusicXmlImporter::ReadSlur(const CBVXmlElement& element, MusicXmlNotations& notations)
+{
+    CString strValue;
+    const std::int32_t nNumber = element.GetAttribute("number", strValue) ? MusicXmlInteger(strValue) : 1;
+    if (nNumber < 1 || nNumber > MusicXmlNotations::kSlurSlots)
+        return;
+    MusicXmlNotations::Slur& slur = notations.slurs[static_cast<std::size_t>(nNumber - 1)];
+    if (element.GetAttribute("type", strValue)) {
+        if (strValue == "start")
+            slur.type = 1;
+        else if (strValue == "stop")
+            slur.type = 2;
+        else if (strValue == "continue")
+            slur.type = 3;
+    }
+    if (element.GetAttribute("placement", strValue)) {
+        if (strValue == "above")
+            slur.placement = 1;
+        else if (strValue == "below")
+            slur.placement = 2;
+    }
+}
+
+void MusicXmlImporter::ReadNotations(const CBVXmlElement& element, MusicXmlNotations& notations)
+{
+    for (const CBVXmlElement* pChild = element.GetFirstChild(); pChild; pChild = pChild->GetNextSibling()) {
+        const CString& strName = pChild->GetName();
+        if (strName == "tuplet") {
+            notations.tuplet = true;
+            CString strValue;
+            if (pChild->GetAttribute("number", strValue))
+                notations.tupletNumber = MusicXmlInteger(strValue);
+            if (HasAttribute(*pChild, "type", "stop"))
+                notations.tupletStop = true;
+        } else if (strName == "slur") {
+            ReadSlur(*pChild, notations);
+        } else if (strName == "dynamics") {
+            notations.dynamics.push_back(pChild);
+        } else if (strName == "technical") {
+            for (const CBVXmlElement* p = pChild->GetFirstChild(); p; p = p->GetNextSibling()) {
+                if (p->GetName() == "string")
+                    notations.string = MusicXmlInteger(p->GetText());
+                else if (p->GetName() == "fret")
+                    notations.fret = MusicXmlInteger(p->GetText());
+            }
+        } else if (strName == "articulations") {
+            ReadArticulations(*pChild, notations);
+        }
+    }
+}
+
+// --- slurs -----------------------------------------------------------------------------------
+
+void MusicXmlImporter::ApplySlurs(const MusicXmlNotations& notations, CStemChunk* pStem)
+{
+    CVerticalEventChunk* pEvent = pStem ? pStem->GetVerticalEvent() : nullptr;
+    CMeasure* pMeasure = pEvent ? pEvent->GetMeasure() : nullptr;
+    if (!pMeasure)
+        return;
+    const std::int32_t nPosition = pEvent->GetPosition();
+    const int nVoice = pStem->GetVoice();
+    for (std::size_t i = 0; i < m_slurs.size(); ++i) {
+        SlurSlot& slot = m_slurs[i];
+        const MusicXmlNotations::Slur& slur = notations.slurs[i];
+        if (slur.type == 1) {
+            slot.measure = pMeasure;
+            slot.position = std::max(0, nPosition - 1);
+            slot.voice = nVoice;
+            slot.placement = slur.placement;
+        } else if (slur.type == 3) {
+            if (slot.measure && slot.voice != nVoice)
+                slot.voice = -1;
+        } else if (slur.type == 2 && slot.measure) {
+            // To the start's staff, one measure of the bar at a time.
+            CStaff* pStartStaff = slot.measure->GetStaff();
+            CMeasure* pEnd = pMeasure;
+            while (pEnd && pStartStaff && pEnd->GetStaff() != pStartStaff) {
+                CStaff* pStaff = pEnd->GetStaff();
+                if (!pStaff)
+                    pEnd = nullptr;
+                else
+                    pEnd = pStaff->GetIndex() < pStartStaff->GetIndex() ? pEnd->GetMeasureBelow(false)
+                                                                          : pEnd->GetMeasureAbove(false);
+            }
+            // A stop that lies before its start (slots outlive the part)
+            // makes no slur either.
+            const std::int32_t nEnd = nPosition + 1;
+            if (pEnd && pStartStaff) {
+                const int nStartBar = slot.measure->GetIndex();
+                const int nEndBar = pEnd->GetIndex();
+                if (nEndBar > nStartBar || (nEndBar == nStartBar && nEnd > slot.position)) {
+                    if (CSlurChunkData* pSlur =
+                            CreateSlur(m_pTransaction, slot.measure, slot.position, pEnd, nEnd)) {
+                        pSlur->SetVoice(slot.voice);
+                        pSlur->PlaceAboveOrBelow(m_pTransaction, slot.placement == 2);
+                        m_createdSlurs.push_back(pSlur);
+                    }
+                }
+            }
+            slot = SlurSlot{};
+        }
+    }
+}
+
+// --- one note --------------------------------------------------------------------------------
+
+bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureState& state)
+{
+    MusicXmlPartInfo* pInfo = GetPartInfo(state.part);
+    MusicXmlStaffEntry* pEntry = pInfo ? GetStaffEntry(*pInfo, 0) : nullptr;
+    if (!pEntry || !pEntry->staff)
+        return false;
+
+    bool bChord = false;
+    bool bRest = false;
+    bool bGrace = false;
+    int nGraceKind = 2;
+    std::int64_t nDuration = 1;
+    std::int32_t nVoice = 1;
+    int nKind = 0;
+    int nDots = 0;
+    int nStep = 0;
+    int nOctave = 3;
+    int nStemDirection = 0;
+    int nAccidental = 0;
+    CLongChunkData* pBeam = nullptr;
+    int nHook = 0;
+    bool bTieStart = false;
+    bool bTieStop = false;
+    CString strInstrument;
+    MusicXmlNotations notations;
+
+    for (const CBVXmlElement* pChild = element.GetFirstChild(); pChild; pChild = pChild->GetNextSibling()) {
+        const CString& strName = pChild->GetName();
+        if (strName == "chord") {
+            bChord = true;
+        } else if (strName == "rest") {
+            bRest = true;
+        } else if (strName == "duration") {
+            nDuration = std::clamp<std::int64_t>(MusicXmlInteger(pChild->GetText()), 0, kMaxDuration);
+        } else if (strName == "voice") {
+            nVoice = std::clamp<std::int32_t>(MusicXmlInteger(pChild->GetText()), -kMaxVoice, kMaxVoice);
+        } else if (strName == "staff") {
+            // Numbers below 1 count as staff 1; an absurd one keeps the staff.
+            const std::int32_t nNumber = MusicXmlInteger(pChild->GetText());
+            const int nIndex = nNumber >= 1 ? nNumber - 1 : 0;
+            if (MusicXmlStaffEntry* pOther = GetStaffEntry(*pInfo, nIndex))
+                pEntry = pOther;
+        } else if (strName == "type") {
+            nKind = NoteTypeToDurationKind(pChild->GetText());
+        } else if (strName == "dot") {
+            ++nDots;
+        } else if (strName == "pitch") {
+            ReadPitch(*pChild, nStep, nOctave);
+        } else if (strName == "unpitched") {
+            ReadUnpitched(*pChild, nStep, nOctave);
+        } else if (strName == "grace") {
+            bGrace = true;
+            nGraceKind = HasAttribute(*pChild, "slash", "yes") ? 1 : 2;
+        } else if (strName == "stem") {
+            nStemDirection = pChild->GetText() == "up" ? -1 : pChild->GetText() == "down" ? 1 : 0;
+        } else if (strName == "accidental") {
+            nAccidental = ReadAccidental(*pChild);
+        } else if (strName == "beam") {
+            ReadBeam(*pChild, (bGrace ? kGraceVoiceKey : 0) + nVoice, pEntry->staff, pBeam, nHook);
+        } else if (strName == "tie") {
+            if (HasAttribute(*pChild, "type", "start"))
+                bTieStart = true;
+            else if (HasAttribute(*pChild, "type", "stop"))
+                bTieStop = true;
+        } else if (strName == "instrument") {
+            pChild->GetAttribute("id", strInstrument);
+        } else if (strName == "time-modification") {
+            for (const CBVXmlElement* p = pChild->GetFirstChild(); p; p = p->GetNextSibling()) {
+                if (p->GetName() == "actual-notes")
+                    notations.actualNotes = MusicXmlInteger(p->GetText());
+                else if (p->GetName() == "normal-notes")
+                    notations.normalNotes = MusicXmlInteger(p->GetText());
+            }
+        } else if (strName == "notations") {
+            ReadNotations(*pChild, notations);
+        }
+    }
+    nDots = std::min(nDots, kMaxDots);
+
+    // 1. The kind: "type" wins, its dots only from "dot"; else the duration.
+    if (nKind == 0)
+        DurationFromDivisions(nDuration, nKind, nDots);
+    const std::int32_t p = EventPosition(state.time, -1);
+
+    // 3.-5. A chord member joins the last stem, in the stem's own event; a
+    // note of a beam in another staff goes into the beam's staff.
+    CDurationChunk* pStem = bChord ? state.lastStem : nullptr;
+    CMeasure* pMeasure = nullptr;
+    CVerticalEventChunk* pEvent = nullptr;
+    CStaff* pOwnStaff = pEntry->staff;
+    if (pStem) {
+        pBeam = pStem->GetBeam();
+        pEvent = pStem->GetVerticalEvent();
+        pMeasure = pEvent ? pEvent->GetMeasure() : nullptr;
+    } else {
+        CStaff* pChosen = pBeam && pBeam->GetStaff() ? pBeam->GetStaff() : pOwnStaff;
+        pMeasure = pChosen->GetMeasure(state.bar);
+    }
+    if (!pMeasure) {
+        if (!bChord && !bGrace)
+            state.time += nDuration;
+        return true;
+    }
+    CStaff* pStemStaff = pMeasure->GetStaff();
+    Side side = Side::Own;
+    if (pStemStaff && pStemStaff != pOwnStaff)
+        side = pOwnStaff->GetIndex() < pStemStaff->GetIndex() ? Side::Above : Side::Below;
+
+    // 6. The vertical event.
+    if (!pEvent) {
+        if (!bGrace) {
+            m_nGraceCounter = 0;
+            pEvent = pMeasure->FindVerticalEventAtPosition(p, true, false);
+            if (!pEvent)
+                pEvent = InsertVerticalEvent(m_pTransaction, pMeasure, p);
+        } else {
+            const std::int32_t nGrace =
+                std::min(TimePosition(state.time, std::int64_t{1} + m_nGraceCounter), kMeasureFullPosition);
+            if (m_nGraceCounter < INT32_MAX)
+                ++m_nGraceCounter;
+            pEvent = InsertVerticalEvent(m_pTransaction, pMeasure, nGrace);
+            if (pEvent)
+                pEvent->SetGraceKind(nGraceKind);
+        }
+    }
+    if (!pEvent) {
+        if (!bChord && !bGrace)
+            state.time += nDuration;
+        return true;
+    }
+
+    // 7. The voice slot.
+    int nSlot = nVoice - 1;
+    if (!pEvent->IsVoiceFree(nSlot))
+        nSlot = pEvent->FindFreeVoice();
+
+    if (bRest) {
+        // 8. A rest.
+        if (nSlot >= 0 && nKind != 0) {
+            if (CRestChunk* pRest = InsertRest(m_pTransaction, pEvent, nSlot, nKind))
+                pRest->SetDotCount(nDots);
+        }
+        pStem = nullptr;
+    } else if (!pStem && nSlot >= 0 && nKind != 0) {
+        // 9. A new stem.
+        if (pStemStaff && pStemStaff->IsTablature()) {
+            pStem = EnsureTabStem(m_pTransaction, pEvent, nSlot, nKind);
+        } else if (CStemChunk* pNew = EnsureStem(m_pTransaction, pEvent, nSlot, nKind)) {
+            pStem = pNew;
+            if (nStemDirection != 0) {
+                std::int32_t nLength = std::abs(pNew->GetEffectiveStemLength());
+                if (bGrace)
+                    nLength /= 2;
+                pNew->ChangeHeight(m_pTransaction, nStemDirection < 0 ? nLength : -nLength);
+                pNew->ArrangeNoteHeads();
+            }
+            if (notations.staccato || notations.accent || notations.strongAccent || notations.tenuto) {
+                StemMarks marks = pNew->GetMarks();
+                marks.bytes[0] = MarkByte(notations.staccato);
+                marks.bytes[1] = MarkByte(notations.accent);
+                marks.bytes[2] = MarkByte(notations.strongAccent);
+                marks.bytes[4] = MarkByte(notations.tenuto);
+                pNew->ChangeArticulations(m_pTransaction, marks);
+            }
+        }
+        if (pStem) {
+            pStem->SetDotCount(nDots);
+            if (nHook != 0)
+                pStem->SetParam(kParamHalfBeamSide, nHook > 0 ? 1 : 0, 0);
+            if (pBeam) {
+                pBeam->AddMember(m_pTransaction, pStem);
+                if (auto* pBeamData = dynamic_cast<CBeamChunkData*>(pBeam))
+                    pBeamData->UpdateBeamEnds(m_pTransaction);
+            }
+            state.lastStem = pStem;
+        }
+    }
+
+    CStemChunk* pChordStemForHead = dynamic_cast<CStemChunk*>(pStem);
+    if (auto* pTabStem = dynamic_cast<CTabulatureStemChunk*>(pStem)) {
+        // 10. A tablature head on its string.
+        const int nString = pMeasure->GetVisibleLineCount() - notations.string;
+        if (CTabulatureNoteChunk* pTabNote = InsertTabNote(m_pTransaction, pTabStem, nString))
+            pTabNote->SetParam(kNoteParamFret, std::clamp<std::int32_t>(notations.fret, 0, kMaxFret));
+    }
+
+    if (pChordStemForHead) {
+        // 11a. The measure in which the head is drawn, for its clef.
+        CMeasure* pTarget = pMeasure;
+        if (side == Side::Above)
+            pTarget = pMeasure->GetMeasureAbove(false);
+        else if (side == Side::Below)
+            pTarget = pMeasure->GetMeasureBelow(false);
+        if (!pTarget) {
+            side = Side::Own;
+            pTarget = pMeasure;
+        }
+        // 11b. The head's position under the clef.
+        const std::uint32_t nSideFlag =
+            side == Side::Above ? kStaffAbove : side == Side::Below ? kStaffBelow : kOwnStaff;
+        std::uint32_t nPosition = kNoClefPosition;
+        bool bPercussion = false;
+        if (CClefChunk* pClef = pTarget->GetClefAt(pEvent->GetPosition())) {
+            if (pClef->GetKind() == kClefPercussion) {
+                bPercussion = true;
+                int nAdjust = 0;
+                switch (pMeasure->GetVisibleLineCount()) {
+                case 1:
+                case 3:
+                    nAdjust = 2;
+                    break;
+                case 2:
+                    nAdjust = 4;
+                    break;
+                case 4:
+                    nAdjust = -1;
+                    break;
+                case 5:
+                    nAdjust = -2;
+                    break;
+                default:
+                    break;
+                }
+                nPosition = static_cast<std::uint32_t>(nStep + 7 * nOctave + kPercussionBase + nAdjust) | kOwnStaff;
+                if (!strInstrument.IsEmpty() && pStemStaff) {
+                    auto it = pInfo->drumKeys.find(strInstrument);
+                    int nKey = it != pInfo->drumKeys.end() ? it->second - 1 : -1;
+                    if (nKey < -1 || nKey > 127)
+                        nKey = -1;
+                    DrumSetTable sets = pStemStaff->GetDrumSets();
+                    sets.SetNote(pMeasure->GetVisibleLineCount(), static_cast<int>(nPosition), nKey);
+                    pStemStaff->SetDrumSets(sets);
+                }
+            } else {
+                nPosition = static_cast<std::uint32_t>(pClef->StepToPosition(nStep, nOctave + 1)) | nSideFlag;
+            }
+        }
+        // 11c. The voice's instrument, once per staff voice.
+        if (!bPercussion && !strInstrument.IsEmpty() && pStemStaff) {
+            auto it = pInfo->instruments.find(strInstrument);
+            const int nStemSlot = pChordStemForHead->GetVoice();
+            if (it != pInfo->instruments.end() && nStemSlot >= 0 && nStemSlot < 4 &&
+                !pEntry->voiceHasInstrument[static_cast<std::size_t>(nStemSlot)]) {
+                ApplyInstrument(pStemStaff, nStemSlot, it->second);
+                pEntry->voiceHasInstrument[static_cast<std::size_t>(nStemSlot)] = true;
+            }
+        }
+        // 11d. The head.
+        auto* pNote = dynamic_cast<CNoteChunk*>(InsertNote(m_pTransaction, pChordStemForHead, nPosition));
+        if (pNote) {
+            pNote->StoreAccidental(nAccidental);
+            // 11e. A stop ties the last open note of the same line and staff.
+            if (bTieStop) {
+                for (auto it = m_openTies.rbegin(); it != m_openTies.rend(); ++it) {
+                    CNoteChunk* pOpen = *it;
+                    if (pOpen->GetPosition() == pNote->GetPosition() &&
+                        pOpen->GetStaffOfNote() == pNote->GetStaffOfNote()) {
+                        // A tie only runs forward, from another chord.
+                        if (!IsEarlier(pOpen->GetVerticalEvent(), pEvent))
+                            break;
+                        m_openTies.erase(std::remove(m_openTies.begin(), m_openTies.end(), pOpen),
+                                         m_openTies.end());
+                        pOpen->TieToNote(m_pTransaction, pNote, false);
+                        break;
+                    }
+                }
+            }
+            // 11f.
+            if (bTieStart)
+                m_openTies.push_back(pNote);
+        }
+        // 11g, h.
+        ApplySlurs(notations, pChordStemForHead);
+        if (auto* pBeamData = dynamic_cast<CBeamChunkData*>(pChordStemForHead->GetBeam()))
+            pBeamData->UpdateBeamEnds(m_pTransaction);
+    }
+
+    // 12. The tuplet, for notes and rests.
+    const bool bRatio = notations.actualNotes >= 1 && notations.actualNotes <= kMaxTupletCount &&
+                        notations.normalNotes >= 1 && notations.normalNotes <= kMaxTupletCount;
+    if (notations.tuplet && bRatio && (notations.actualNotes != 1 || notations.normalNotes != 1)) {
+        const std::int32_t nEventPosition = pEvent->GetPosition();
+        auto it = m_openTuplets.find(notations.tupletNumber);
+        if (it == m_openTuplets.end()) {
+            if (CTupletChunkData* pTuplet = CreateLongChunk(m_pTransaction, pMeasure, std::max(0, nEventPosition - 1),
+                                                            pMeasure, nEventPosition + 1)) {
+                pTuplet->SetRatio(notations.actualNotes, notations.normalNotes,
+                                  FormatTupletText(notations.actualNotes, notations.normalNotes));
+                m_openTuplets[notations.tupletNumber] = pTuplet;
+            }
+        } else if (CLongChunkEnd* pEnd = it->second->GetEndAnchor()) {
+            // The end stays in its measure and after the start.
+            CLongChunkEnd* pBegin = it->second->GetBeginAnchor();
+            if (pEnd->GetMeasure() == pMeasure && (!pBegin || nEventPosition + 1 > pBegin->GetPosition())) {
+                pEnd->SetPosition(m_pTransaction, nEventPosition + 1);
+                it->second->Relayout();
+            }
+        }
+    }
+    if (notations.tuplet && notations.tupletStop)
+        m_openTuplets.erase(notations.tupletNumber);
+
+    // 13. Dynamics written in the notations.
+    if (CMeasure* pEventMeasure = pEvent->GetMeasure()) {
+        for (const CBVXmlElement* pDynamics : notations.dynamics)
+            ImportDynamics(*pDynamics, pEventMeasure, std::max(0, pEvent->GetPosition() - 1));
+    }
+
+    // 14.
+    if (!bChord && !bGrace)
+        state.time += nDuration;
+    return true;
+}
+
+} // namespace bv
