@@ -66,7 +66,7 @@ struct MusicXmlMeasureState
 {
     int bar = 0;
     int part = 0;
-    std::int64_t time = 0;           // in divisions, never below 0
+    std::int64_t time = 0;              // in divisions, never below 0
     CDurationChunk* lastStem = nullptr; // for chord members
 };
 

@@ -43,6 +43,8 @@ constexpr int kMaxOctave = 9;
 constexpr int kMaxTupletCount = 100;
 constexpr int kMaxVoice = 1000;
 constexpr std::int64_t kMaxDuration = std::int64_t{1} << 32;
+// A walk from staff to staff gives up after this many steps.
+constexpr int kMaxStaffSteps = 4096;
 
 enum class Side { Own, Above, Below };
 
@@ -256,9 +258,10 @@ void MusicXmlImporter::ApplySlurs(const MusicXmlNotations& notations, CStemChunk
             // To the start's staff, one measure of the bar at a time.
             CStaff* pStartStaff = slot.measure->GetStaff();
             CMeasure* pEnd = pMeasure;
+            int nSteps = 0;
             while (pEnd && pStartStaff && pEnd->GetStaff() != pStartStaff) {
                 CStaff* pStaff = pEnd->GetStaff();
-                if (!pStaff)
+                if (!pStaff || ++nSteps > kMaxStaffSteps)
                     pEnd = nullptr;
                 else
                     pEnd = pStaff->GetIndex() < pStartStaff->GetIndex() ? pEnd->GetMeasureBelow(false)
