@@ -146,6 +146,9 @@ COperation* COpArcChangePoint::CreateInverse()
 
 bool COpArcChangePoint::Execute()
 {
+    // Only the four control points exist.
+    if (m_nIndex < 0 || m_nIndex >= kArcPointCount)
+        return false;
     auto* pData = dynamic_cast<CArcChunkData*>(ResolvedData());
     m_path.m_bResolved = false;
     if (!pData)
@@ -157,7 +160,7 @@ bool COpArcChangePoint::Execute()
 bool COpArcChangePoint::CanMerge(COperation* pLater)
 {
     auto* pOther = dynamic_cast<COpArcChangePoint*>(pLater);
-    return pOther && SameTarget(pOther) && pOther->m_nIndex == m_nIndex;
+    return pOther && SameTarget(pOther) && pOther->m_nIndex == m_nIndex && pOther->m_old == m_new;
 }
 
 bool COpArcChangePoint::Merge(COperation* pLater)

@@ -960,7 +960,7 @@ bool COpBeamPitchEx::Execute()
 bool COpBeamPitchEx::CanMerge(COperation* pLater)
 {
     auto* pOther = dynamic_cast<COpBeamPitchEx*>(pLater);
-    return pOther && pOther->m_bStart == m_bStart && SameTarget(pOther);
+    return pOther && pOther->m_bStart == m_bStart && SameTarget(pOther) && pOther->m_nOld == m_nNew;
 }
 
 bool COpBeamPitchEx::Merge(COperation* pLater)

@@ -263,6 +263,9 @@ public:
     // Without recording: stores, sorts, re-applies the clefs and lays the
     // measure out; else COpMeasureChunkMove.
     virtual bool SetPosition(EditTransaction* pTransaction, std::int32_t nPosition);
+    // Direct form of COpMeasureChunkMove: stores, sorts, re-applies the
+    // clefs and lays the measure out.
+    void ApplyPosition(std::int32_t nPosition);
     virtual void MoveToMeasure(EditTransaction* pTransaction, CMeasure* pMeasure, std::int32_t nPosition);
     virtual void ChangeMeasure(EditTransaction* pTransaction, CMeasure* pMeasure);
     virtual void ChangePitch(EditTransaction* pTransaction, std::int32_t nPitch);

@@ -342,12 +342,9 @@ bool COpMeasureChunkMove::Execute()
         return false;
     CMeasure* pMeasure = chunkops::MeasureAt(m_path);
     CMeasureChunk* pChunk = chunkops::ChunkAt(m_path);
-    if (!pMeasure || !pChunk)
+    if (!pMeasure || !pChunk || pChunk->GetMeasure() != pMeasure)
         return false;
-    pChunk->StorePosition(m_nNew);
-    pMeasure->SortChunks();
-    pMeasure->ApplyClefs();
-    pMeasure->UpdateLayout(false);
+    pChunk->ApplyPosition(m_nNew);
     return true;
 }
 

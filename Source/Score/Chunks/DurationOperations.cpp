@@ -26,6 +26,15 @@ void CVoiceChunkOperation::SetTarget(CVerticalEventChunk* pEvent, CChunk* pChunk
     m_nChunkDepth = 2;
 }
 
+void CVoiceChunkOperation::SetChildIds(UINT nPartId, UINT nSystemId, UINT nStaffId, UINT nMeasureId,
+                                       std::uint32_t nEventId, std::uint32_t nChildId, int nDepth)
+{
+    m_path.SetIds(nPartId, nSystemId, nStaffId, nMeasureId, nEventId);
+    m_path.m_ids[SCOREPATH_CHUNK2] = nChildId;
+    m_path.m_bResolved = false;
+    m_nChunkDepth = nDepth;
+}
+
 CVerticalEventChunk* CVoiceChunkOperation::ResolvedEvent()
 {
     if (!EnsureResolved())
@@ -56,6 +65,13 @@ COpStemIns::COpStemIns(CVerticalEventChunk* pEvent, int nVoice, std::uint32_t ta
     m_path.m_ids[SCOREPATH_CHUNK2] = nId;
 }
 
+COpStemIns::COpStemIns(UINT nPartId, UINT nSystemId, UINT nStaffId, UINT nMeasureId, std::uint32_t nEventId,
+                       std::uint32_t nId, int nVoice, std::uint32_t tag, int nKind)
+    : m_nVoice(nVoice), m_nKind(nKind), m_nTag(tag)
+{
+    SetChildIds(nPartId, nSystemId, nStaffId, nMeasureId, nEventId, nId, 1);
+}
+
 COperation* COpStemIns::CreateInverse()
 {
     auto* pInverse = new COpStemDel();
@@ -84,6 +100,13 @@ COpStemDel::COpStemDel(CDurationChunk* pChunk)
       m_nKind(pChunk ? pChunk->GetDurationKind() : 0)
 {
     SetTarget(pChunk ? pChunk->GetVerticalEvent() : nullptr, pChunk);
+}
+
+COpStemDel::COpStemDel(UINT nPartId, UINT nSystemId, UINT nStaffId, UINT nMeasureId, std::uint32_t nEventId,
+                       std::uint32_t nId, int nVoice, std::uint32_t tag, int nKind)
+    : m_nVoice(nVoice), m_nTag(tag), m_nKind(nKind)
+{
+    SetChildIds(nPartId, nSystemId, nStaffId, nMeasureId, nEventId, nId, 2);
 }
 
 COperation* COpStemDel::CreateInverse()
@@ -368,6 +391,13 @@ COpArpeggioIns::COpArpeggioIns(CVerticalEventChunk* pEvent, std::uint32_t nId, i
     m_path.m_ids[SCOREPATH_CHUNK2] = nId;
 }
 
+COpArpeggioIns::COpArpeggioIns(UINT nPartId, UINT nSystemId, UINT nStaffId, UINT nMeasureId,
+                               std::uint32_t nEventId, std::uint32_t nId, int nKind)
+    : m_nKind(nKind)
+{
+    SetChildIds(nPartId, nSystemId, nStaffId, nMeasureId, nEventId, nId, 1);
+}
+
 COperation* COpArpeggioIns::CreateInverse()
 {
     auto* pInverse = new COpArpeggioDel();
@@ -390,6 +420,13 @@ bool COpArpeggioIns::Execute()
 COpArpeggioDel::COpArpeggioDel(CArpeggioChunk* pArpeggio) : m_nKind(pArpeggio ? pArpeggio->GetKind() : 0)
 {
     SetTarget(pArpeggio ? pArpeggio->GetVerticalEvent() : nullptr, pArpeggio);
+}
+
+COpArpeggioDel::COpArpeggioDel(UINT nPartId, UINT nSystemId, UINT nStaffId, UINT nMeasureId,
+                               std::uint32_t nEventId, std::uint32_t nId, int nKind)
+    : m_nKind(nKind)
+{
+    SetChildIds(nPartId, nSystemId, nStaffId, nMeasureId, nEventId, nId, 2);
 }
 
 COperation* COpArpeggioDel::CreateInverse()

@@ -24,6 +24,9 @@ public:
 protected:
     void SetTarget(CVerticalEventChunk* pEvent, CChunk* pChunk);
     void SetEventTarget(CVerticalEventChunk* pEvent);
+    // Recorded ids of an event's child (level 5), unresolved, with a depth.
+    void SetChildIds(UINT nPartId, UINT nSystemId, UINT nStaffId, UINT nMeasureId, std::uint32_t nEventId,
+                     std::uint32_t nChildId, int nDepth);
     CVerticalEventChunk* ResolvedEvent();
     CDurationChunk* ResolvedChunk();
     CArpeggioChunk* ResolvedArpeggio();
@@ -33,6 +36,10 @@ class COpStemIns : public CVoiceChunkOperation
 {
 public:
     COpStemIns(CVerticalEventChunk* pEvent, int nVoice, std::uint32_t tag, int nKind, std::uint32_t nId);
+    // From recorded ids: the event's measure path, the event and the chunk.
+    COpStemIns(UINT nPartId, UINT nSystemId, UINT nStaffId, UINT nMeasureId, std::uint32_t nEventId,
+               std::uint32_t nId, int nVoice, std::uint32_t tag, int nKind);
+    int GetVoice() const { return m_nVoice; }
     COperation* CreateInverse() override;
     bool Execute() override;
 
@@ -48,6 +55,9 @@ class COpStemDel : public CVoiceChunkOperation
 {
 public:
     explicit COpStemDel(CDurationChunk* pChunk);
+    COpStemDel(UINT nPartId, UINT nSystemId, UINT nStaffId, UINT nMeasureId, std::uint32_t nEventId,
+               std::uint32_t nId, int nVoice, std::uint32_t tag, int nKind);
+    int GetVoice() const { return m_nVoice; }
     COperation* CreateInverse() override;
     bool Execute() override;
 
@@ -175,6 +185,8 @@ class COpArpeggioIns : public CVoiceChunkOperation
 {
 public:
     COpArpeggioIns(CVerticalEventChunk* pEvent, std::uint32_t nId, int nKind);
+    COpArpeggioIns(UINT nPartId, UINT nSystemId, UINT nStaffId, UINT nMeasureId, std::uint32_t nEventId,
+                   std::uint32_t nId, int nKind);
     COperation* CreateInverse() override;
     bool Execute() override;
 
@@ -188,6 +200,8 @@ class COpArpeggioDel : public CVoiceChunkOperation
 {
 public:
     explicit COpArpeggioDel(CArpeggioChunk* pArpeggio);
+    COpArpeggioDel(UINT nPartId, UINT nSystemId, UINT nStaffId, UINT nMeasureId, std::uint32_t nEventId,
+                   std::uint32_t nId, int nKind);
     COperation* CreateInverse() override;
     bool Execute() override;
 

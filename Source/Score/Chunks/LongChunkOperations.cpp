@@ -324,6 +324,20 @@ COpLongChunkMember::COpLongChunkMember(CLongChunkData* pData, CChunk* pMember, b
     }
 }
 
+COpLongChunkMember::COpLongChunkMember(const UINT* pMemberPathIds, std::uint32_t nDataId, bool bAttach)
+    : m_nDataId(nDataId), m_bAttach(bAttach)
+{
+    for (int i = 0; i < SCOREPATH_LEVELS; ++i)
+        m_path.m_ids[i] = pMemberPathIds ? pMemberPathIds[i] : 0;
+    m_path.m_bResolved = false;
+    if (m_path.m_ids[SCOREPATH_CHUNK3] != 0)
+        m_nChunkDepth = 3;
+    else if (m_path.m_ids[SCOREPATH_CHUNK2] != 0)
+        m_nChunkDepth = 2;
+    else
+        m_nChunkDepth = 1;
+}
+
 int COpLongChunkMember::MemberLevel(std::uint32_t dataTag)
 {
     if (dataTag == EnfTag("bea-") || dataTag == EnfTag("tre-"))
@@ -337,10 +351,12 @@ int COpLongChunkMember::MemberLevel(std::uint32_t dataTag)
 
 COperation* COpLongChunkMember::CreateInverse()
 {
-    auto* pInverse = new COpLongChunkMember();
+    COpLongChunkMember* pInverse = nullptr;
+    if (m_bAttach)
+        pInverse = new COpLongChunkDeassociate(m_path.m_ids, m_nDataId);
+    else
+        pInverse = new COpLongChunkAssociate(m_path.m_ids, m_nDataId);
     CopyPathTo(pInverse);
-    pInverse->m_nDataId = m_nDataId;
-    pInverse->m_bAttach = !m_bAttach;
     return pInverse;
 }
 
@@ -492,7 +508,7 @@ bool COpLongChunkProperty::Merge(COperation* pLater)
 // --- COpHideLongChunk ---------------------------------------------------------------------
 
 COpHideLongChunk::COpHideLongChunk(CLongChunkData* pData, bool bHidden)
-    : m_bNew(bHidden ? 1 : 0), m_bOld(pData && pData->IsHidden() ? 1 : 0)
+    : m_bOld(pData && pData->IsHidden() ? 1 : 0), m_bNew(bHidden ? 1 : 0)
 {
     SetDataTarget(pData);
 }
@@ -519,7 +535,7 @@ bool COpHideLongChunk::Execute()
 // --- COpLongChunkVoice --------------------------------------------------------------------
 
 COpLongChunkVoice::COpLongChunkVoice(CLongChunkData* pData, int nVoice)
-    : m_nNew(nVoice), m_nOld(pData ? pData->GetVoice() : -1)
+    : m_nOld(pData ? pData->GetVoice() : -1), m_nNew(nVoice)
 {
     SetDataTarget(pData);
 }

@@ -121,16 +121,19 @@ private:
 // Binds (bAttach) or unbinds a member: the member is addressed by its full
 // path (note head at chunk level 3, stem at 2, vertical event or pedal step
 // at 1), the record by its id in the member's staff, else in another staff
-// of its part.
+// of its part. The inverse is the other class of the pair.
 class COpLongChunkMember : public CScoreAtomOperation
 {
 public:
-    COpLongChunkMember(CLongChunkData* pData, CChunk* pMember, bool bAttach);
     COperation* CreateInverse() override;
     bool Execute() override;
+    std::uint32_t GetDataId() const { return m_nDataId; }
 
 protected:
-    COpLongChunkMember() = default;
+    COpLongChunkMember(CLongChunkData* pData, CChunk* pMember, bool bAttach);
+    // From recorded values: the member's path ids (seven levels) and the
+    // record's id; the chunk depth follows the deepest chunk level set.
+    COpLongChunkMember(const UINT* pMemberPathIds, std::uint32_t nDataId, bool bAttach);
     // The level of the member that the record's tag takes; -1 for none.
     static int MemberLevel(std::uint32_t dataTag);
     std::uint32_t m_nDataId = 0;
@@ -141,12 +144,20 @@ class COpLongChunkAssociate : public COpLongChunkMember
 {
 public:
     COpLongChunkAssociate(CLongChunkData* pData, CChunk* pMember) : COpLongChunkMember(pData, pMember, true) {}
+    COpLongChunkAssociate(const UINT* pMemberPathIds, std::uint32_t nDataId)
+        : COpLongChunkMember(pMemberPathIds, nDataId, true)
+    {
+    }
 };
 
 class COpLongChunkDeassociate : public COpLongChunkMember
 {
 public:
     COpLongChunkDeassociate(CLongChunkData* pData, CChunk* pMember) : COpLongChunkMember(pData, pMember, false) {}
+    COpLongChunkDeassociate(const UINT* pMemberPathIds, std::uint32_t nDataId)
+        : COpLongChunkMember(pMemberPathIds, nDataId, false)
+    {
+    }
 };
 
 class COpLongChunkChangeStaff : public CLongChunkDataOperation
@@ -201,8 +212,8 @@ public:
 
 private:
     COpHideLongChunk() = default;
-    std::uint8_t m_bNew = 0;
     std::uint8_t m_bOld = 0;
+    std::uint8_t m_bNew = 0;
 };
 
 class COpLongChunkVoice : public CLongChunkDataOperation
@@ -214,8 +225,8 @@ public:
 
 private:
     COpLongChunkVoice() = default;
-    int m_nNew = 0;
     int m_nOld = 0;
+    int m_nNew = 0;
 };
 
 class COpLongChunkUncommonName : public CLongChunkDataOperation

@@ -17,9 +17,9 @@ public:
 
 private:
     COpVeLyric() = default;
-    int m_nLine = 0;
     LyricEntry m_new;
     LyricEntry m_old;
+    int m_nLine = 0;
 };
 
 } // namespace bv

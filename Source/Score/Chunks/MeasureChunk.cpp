@@ -93,13 +93,18 @@ bool CMeasureChunk::SetPosition(EditTransaction* pTransaction, std::int32_t nPos
 {
     if (measurechunk::IsRecording(pTransaction))
         return pTransaction->Perform(new COpMeasureChunkMove(this, nPosition));
+    ApplyPosition(nPosition);
+    return true;
+}
+
+void CMeasureChunk::ApplyPosition(std::int32_t nPosition)
+{
     StorePosition(nPosition);
     if (m_pMeasure) {
         m_pMeasure->SortChunks();
         m_pMeasure->ApplyClefs();
         m_pMeasure->UpdateLayout(false);
     }
-    return true;
 }
 
 void CMeasureChunk::ChangeMeasure(EditTransaction* pTransaction, CMeasure* pMeasure)

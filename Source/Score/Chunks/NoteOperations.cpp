@@ -55,6 +55,31 @@ void MarkFixedChannel(CNoteBaseChunk* pNote, CMidiInstrument** ppInstrument)
     }
 }
 
+int InstrumentId(const CMidiInstrument* pInstrument)
+{
+    return pInstrument ? pInstrument->GetId() : -1;
+}
+
+// The instrument with the id in the note's MIDI model; null without one.
+CMidiInstrument* FindInstrument(const CNoteBaseChunk* pNote, int nId)
+{
+    if (nId < 0 || !pNote)
+        return nullptr;
+    CMidiNote* pMidiNote = pNote->GetMidiNote();
+    CMidi* pMidi = pMidiNote ? pMidiNote->GetMidi() : nullptr;
+    MidiInstrumentList* pList = pMidi ? pMidi->GetInstrumentList() : nullptr;
+    return pList ? pList->FindById(nId) : nullptr;
+}
+
+void SetNoteIds(ScoreOpPath& path, UINT nPartId, UINT nSystemId, UINT nStaffId, UINT nMeasureId,
+                std::uint32_t nEventId, std::uint32_t nStemId, std::uint32_t nNoteId)
+{
+    path.SetIds(nPartId, nSystemId, nStaffId, nMeasureId, nEventId);
+    path.m_ids[SCOREPATH_CHUNK2] = nStemId;
+    path.m_ids[SCOREPATH_CHUNK3] = nNoteId;
+    path.m_bResolved = false;
+}
+
 } // namespace noteops
 
 CNoteBaseChunk* AddNewNote(CStemChunk* pStem, std::uint32_t nId, CMidiInstrument** ppInstrument)
@@ -68,6 +93,15 @@ CNoteBaseChunk* AddNewNote(CStemChunk* pStem, std::uint32_t nId, CMidiInstrument
     return pNote;
 }
 
+void DeleteNoteReleasingInstrument(CNoteBaseChunk* pNote, CMidiInstrument* pInstrument)
+{
+    if (!pNote)
+        return;
+    if (pInstrument)
+        pInstrument->SetFixedChannel(false);
+    pNote->DeleteNow();
+}
+
 // --- COpNoteIns / COpNoteDel ---------------------------------------------------------------
 
 COpNoteIns::COpNoteIns(CDurationChunk* pStem, std::uint32_t nNoteId)
@@ -76,28 +110,39 @@ COpNoteIns::COpNoteIns(CDurationChunk* pStem, std::uint32_t nNoteId)
     m_path.m_ids[SCOREPATH_CHUNK3] = nNoteId;
 }
 
+COpNoteIns::COpNoteIns(UINT nPartId, UINT nSystemId, UINT nStaffId, UINT nMeasureId, std::uint32_t nEventId,
+                       std::uint32_t nStemId, std::uint32_t nNoteId)
+{
+    noteops::SetNoteIds(m_path, nPartId, nSystemId, nStaffId, nMeasureId, nEventId, nStemId, nNoteId);
+    m_nChunkDepth = 2;
+}
+
 COperation* COpNoteIns::CreateInverse()
 {
     auto* pInverse = new COpNoteDel();
     CopyPathTo(pInverse);
     pInverse->m_nChunkDepth = 3;
-    pInverse->m_pInstrument = m_pInstrument;
+    pInverse->m_nInstrumentId = m_nInstrumentId;
     return pInverse;
 }
 
 bool COpNoteIns::Execute()
 {
     CDurationChunk* pChunk = ResolvedChunk();
-    if (auto* pTab = dynamic_cast<CTabulatureStemChunk*>(pChunk)) {
-        m_pInstrument = nullptr;
-        CTabulatureNoteChunk* pNote = pTab->CreateNote(m_path.m_ids[SCOREPATH_CHUNK3]);
-        noteops::MarkFixedChannel(pNote, &m_pInstrument);
-        return pNote != nullptr;
-    }
-    auto* pStem = dynamic_cast<CStemChunk*>(pChunk);
-    if (!pStem)
+    const std::uint32_t nId = m_path.m_ids[SCOREPATH_CHUNK3];
+    // An id in use would give the stem two notes under one id.
+    if (!pChunk || nId == 0 || pChunk->FindChildById(nId))
         return false;
-    return AddNewNote(pStem, m_path.m_ids[SCOREPATH_CHUNK3], &m_pInstrument) != nullptr;
+    CMidiInstrument* pMarked = nullptr;
+    CNoteBaseChunk* pNote = nullptr;
+    if (auto* pTab = dynamic_cast<CTabulatureStemChunk*>(pChunk)) {
+        pNote = pTab->CreateNote(nId);
+        noteops::MarkFixedChannel(pNote, &pMarked);
+    } else if (auto* pStem = dynamic_cast<CStemChunk*>(pChunk)) {
+        pNote = AddNewNote(pStem, nId, &pMarked);
+    }
+    m_nInstrumentId = noteops::InstrumentId(pMarked);
+    return pNote != nullptr;
 }
 
 COpNoteDel::COpNoteDel(CNoteBaseChunk* pNote)
@@ -105,6 +150,14 @@ COpNoteDel::COpNoteDel(CNoteBaseChunk* pNote)
     CDurationChunk* pStem = pNote ? pNote->GetStem() : nullptr;
     SetTarget(pStem ? pStem->GetVerticalEvent() : nullptr, pStem);
     SetObjectAt(SCOREPATH_CHUNK3, pNote);
+    m_nChunkDepth = 3;
+}
+
+COpNoteDel::COpNoteDel(UINT nPartId, UINT nSystemId, UINT nStaffId, UINT nMeasureId, std::uint32_t nEventId,
+                       std::uint32_t nStemId, std::uint32_t nNoteId, int nInstrumentId)
+    : m_nInstrumentId(nInstrumentId)
+{
+    noteops::SetNoteIds(m_path, nPartId, nSystemId, nStaffId, nMeasureId, nEventId, nStemId, nNoteId);
     m_nChunkDepth = 3;
 }
 
@@ -123,12 +176,8 @@ bool COpNoteDel::Execute()
     auto* pNote = dynamic_cast<CNoteBaseChunk*>(m_path.m_objects[SCOREPATH_CHUNK3]);
     if (!pNote)
         return false;
-    if (m_pInstrument) {
-        m_pInstrument->SetFixedChannel(false);
-        m_pInstrument = nullptr;
-    }
     m_path.m_bResolved = false;
-    pNote->DeleteNow();
+    DeleteNoteReleasingInstrument(pNote, noteops::FindInstrument(pNote, m_nInstrumentId));
     return true;
 }
 
@@ -168,7 +217,7 @@ bool COpNoteParam::Execute()
 bool COpNoteParam::CanMerge(COperation* pLater)
 {
     auto* pParam = dynamic_cast<COpNoteParam*>(pLater);
-    return pParam && pParam->m_nIndex == m_nIndex && SameTarget(pParam);
+    return pParam && pParam->m_nIndex == m_nIndex && SameTarget(pParam) && pParam->m_nOld == m_nNew;
 }
 
 bool COpNoteParam::Merge(COperation* pLater)

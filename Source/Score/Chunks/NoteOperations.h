@@ -11,19 +11,27 @@ class CMidiInstrument;
 class CNoteBaseChunk;
 class CStemChunk;
 
+// The marked instrument is kept by its id (-1 for none) and looked up in
+// the note's MIDI model when the mark is cleared, so that an instrument
+// deleted and re-created between undo steps is never reached by pointer.
 class COpNoteIns : public CVoiceChunkOperation
 {
 public:
     // A chord stem or a tablature stem.
     COpNoteIns(CDurationChunk* pStem, std::uint32_t nNoteId);
+    // From recorded ids: the vertical event's measure path, the event, the
+    // stem and the new note's id.
+    COpNoteIns(UINT nPartId, UINT nSystemId, UINT nStaffId, UINT nMeasureId, std::uint32_t nEventId,
+               std::uint32_t nStemId, std::uint32_t nNoteId);
     COperation* CreateInverse() override;
     // A new note head with the id joins the stem; with fixed MIDI channels
     // the first instrument of its track without the mark gets it.
     bool Execute() override;
+    int GetMarkedInstrumentId() const { return m_nInstrumentId; }
 
 private:
     COpNoteIns() = default;
-    CMidiInstrument* m_pInstrument = nullptr;
+    int m_nInstrumentId = -1;
     friend class COpNoteDel;
 };
 
@@ -31,14 +39,19 @@ class COpNoteDel : public CVoiceChunkOperation
 {
 public:
     explicit COpNoteDel(CNoteBaseChunk* pNote);
+    // From recorded ids, with the id of the instrument whose mark the
+    // deletion clears (-1 for none).
+    COpNoteDel(UINT nPartId, UINT nSystemId, UINT nStaffId, UINT nMeasureId, std::uint32_t nEventId,
+               std::uint32_t nStemId, std::uint32_t nNoteId, int nInstrumentId = -1);
     COperation* CreateInverse() override;
     // Clears the mark of the instrument it holds (only the inverse of an
     // insertion holds one), then the note leaves its stem and is deleted.
     bool Execute() override;
+    int GetMarkedInstrumentId() const { return m_nInstrumentId; }
 
 private:
     COpNoteDel() = default;
-    CMidiInstrument* m_pInstrument = nullptr;
+    int m_nInstrumentId = -1;
     friend class COpNoteIns;
 };
 
@@ -82,6 +95,10 @@ void MoveNoteToOtherStem(CNoteBaseChunk* pNote, CDurationChunk* pDestination);
 
 // The direct form of COpNoteIns: a new note head with the id on the stem.
 CNoteBaseChunk* AddNewNote(CStemChunk* pStem, std::uint32_t nId, CMidiInstrument** ppInstrument);
+
+// The direct form of COpNoteDel: clears the instrument's fixed-channel mark
+// (none for null), then the note leaves its stem and is deleted.
+void DeleteNoteReleasingInstrument(CNoteBaseChunk* pNote, CMidiInstrument* pInstrument);
 
 // Inserts a note head (COpNoteIns when recording) and moves it to the
 // position (CNoteChunk::ChangePosition); null when the stem takes none.

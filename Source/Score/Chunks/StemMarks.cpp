@@ -269,7 +269,7 @@ bool COpStemHeight::Execute()
 bool COpStemHeight::CanMerge(COperation* pLater)
 {
     auto* pHeight = dynamic_cast<COpStemHeight*>(pLater);
-    return pHeight && SameTarget(pHeight);
+    return pHeight && SameTarget(pHeight) && pHeight->m_nOld == m_nNew;
 }
 
 bool COpStemHeight::Merge(COperation* pLater)

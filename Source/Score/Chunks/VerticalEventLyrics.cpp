@@ -21,7 +21,7 @@ bool IsRecording(EditTransaction* pTransaction)
 } // namespace velyrics
 
 COpVeLyric::COpVeLyric(CVerticalEventChunk* pEvent, int nLine, const LyricEntry& entry)
-    : m_nLine(nLine), m_new(entry), m_old(pEvent ? pEvent->GetLyric(nLine) : EmptyLyric())
+    : m_new(entry), m_old(pEvent ? pEvent->GetLyric(nLine) : EmptyLyric()), m_nLine(nLine)
 {
     SetEventTarget(pEvent);
 }
