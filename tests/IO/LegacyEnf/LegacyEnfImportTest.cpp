@@ -156,6 +156,27 @@ protected:
         return *doc.Score().GetPart(nPart)->GetManager();
     }
 
+    // The importer alone over the bytes, without the score reader's linking;
+    // the objects it made go with it.
+    struct DirectImport
+    {
+        DirectImport(const Bytes& bytes, TestScoreDocument& doc)
+            : reader(Opened(bytes)), importer(*reader, doc.Score(), objects, ids)
+        {
+        }
+        ~DirectImport() { objects.DeleteAll(); }
+        static std::unique_ptr<EnfStreamReader> Opened(const Bytes& bytes)
+        {
+            auto pReader = EnfStreamReader::FromBytes(bytes.data(), static_cast<int>(bytes.size()));
+            pReader->ReadFileHeader();
+            return pReader;
+        }
+        std::unique_ptr<EnfStreamReader> reader;
+        EnfObjectList objects;
+        std::vector<std::uint32_t> ids;
+        LegacyEnfImporter importer;
+    };
+
     template <class T> static std::vector<T*> ChunksOf(CMeasure* pMeasure)
     {
         std::vector<T*> found;
@@ -536,15 +557,8 @@ TEST_F(LegacyImportTest, OldTextStylesFillTheListAroundTheInsertedStyles)
         file.version = v;
         for (int i = 0; i < nCount; ++i)
             file.styles.push_back({"File" + std::to_string(i), 20 + i, 7});
-        const Bytes bytes = Write(file);
-        auto pReader = EnfStreamReader::FromBytes(bytes.data(), static_cast<int>(bytes.size()));
-        pReader->ReadFileHeader();
-        EnfObjectList objects;
-        std::vector<std::uint32_t> ids;
-        LegacyEnfImporter importer(*pReader, doc.Score(), objects, ids);
-        const bool bRead = importer.Run();
-        objects.DeleteAll();
-        return bRead;
+        DirectImport import(Write(file), doc);
+        return import.importer.Run();
     };
     {
         TestScoreDocument doc;
@@ -594,16 +608,11 @@ TEST_F(LegacyImportTest, AStaffSizeTableOfMoreThanSixteenEntriesKeepsSixteen)
     file.version = 299;
     for (int i = 0; i < 20; ++i)
         file.staffSizes.push_back({i, 40 + i});
-    const Bytes bytes = Write(file);
-    auto pReader = EnfStreamReader::FromBytes(bytes.data(), static_cast<int>(bytes.size()));
-    pReader->ReadFileHeader();
     TestScoreDocument doc;
-    EnfObjectList objects;
-    std::vector<std::uint32_t> ids;
-    LegacyEnfImporter importer(*pReader, doc.Score(), objects, ids);
-    EXPECT_TRUE(importer.Run());
-    EXPECT_EQ(importer.GetStaffSizes().size(), 16u);
-    EXPECT_EQ(pReader->GetRemaining(), 0); // the rest of the file stayed aligned
+    DirectImport import(Write(file), doc);
+    EXPECT_TRUE(import.importer.Run());
+    EXPECT_EQ(import.importer.GetStaffSizes().size(), 16u);
+    EXPECT_EQ(import.reader->GetRemaining(), 0); // the rest of the file stayed aligned
 }
 
 TEST_F(LegacyImportTest, JumpsClefsKeysAndTimeSignaturesLandOnTheirBarsAndMeasures)
@@ -837,26 +846,21 @@ TEST_F(LegacyLongElementTest, TupletsStandAroundTheirEventsAndTheirEndMovesToALa
     EXPECT_TRUE(Lists(grid.GetSystems()[1]->GetMeasure(0), pTuplet->GetEndAnchor()));
     // Already in the ids the importer hands to the linking pass: exactly one
     // measure names the end anchor among its chunks (row 2).
-    const Bytes bytes = Write(OnePart(v, {OneRow(TwoNotes(v, {Rec("tupl", 120, 620, TupletBody(v, 4, 7, 4))},
-                                                          {Rec("tup~", 0, 0, TupletEndBody(4))}))}));
-    auto pReader = EnfStreamReader::FromBytes(bytes.data(), static_cast<int>(bytes.size()));
-    pReader->ReadFileHeader();
     TestScoreDocument raw;
-    EnfObjectList objects;
-    std::vector<std::uint32_t> ids;
-    LegacyEnfImporter importer(*pReader, raw.Score(), objects, ids);
-    ASSERT_TRUE(importer.Run());
+    DirectImport import(Write(OnePart(v, {OneRow(TwoNotes(v, {Rec("tupl", 120, 620, TupletBody(v, 4, 7, 4))},
+                                                            {Rec("tup~", 0, 0, TupletEndBody(4))}))})),
+                        raw);
+    ASSERT_TRUE(import.importer.Run());
     std::uint32_t nEnd = 0;
-    for (CScoreObject* pObject : objects) {
+    for (CScoreObject* pObject : import.objects) {
         if (pObject->GetTag() == EnfTag("tup]"))
             nEnd = pObject->GetId();
     }
     int nListing = 0;
-    for (CScoreObject* pObject : objects) {
+    for (CScoreObject* pObject : import.objects) {
         if (pObject->GetTag() == EnfTag("meas") && pObject->HasLinkedId(2, nEnd))
             ++nListing;
     }
-    objects.DeleteAll();
     EXPECT_NE(nEnd, 0u);
     EXPECT_EQ(nListing, 1);
 
