@@ -9,7 +9,9 @@
 #include "Score/Chunks/DynaSymbolChunk.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/GuitarChordChunk.h"
+#include "Score/Chunks/LyricData.h"
 #include "Score/Chunks/NoteChunk.h"
+#include "Score/Chunks/PedalChunks.h"
 #include "Score/Chunks/RestChunk.h"
 #include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/TempoChunks.h"
@@ -115,13 +117,6 @@ std::uint32_t LegacyEnfImporter::NextId()
     if (UINT* pCounter = m_score.GetIdCounter())
         return ++*pCounter;
     return ++m_nLocalCounter;
-}
-
-template <class T, class... Args> T* LegacyEnfImporter::Make(Args&&... args)
-{
-    T* pObject = new T(NextId(), std::forward<Args>(args)...);
-    m_objects.Add(pObject);
-    return pObject;
 }
 
 void LegacyEnfImporter::Fail()
@@ -245,10 +240,16 @@ void LegacyEnfImporter::ClearConversionState()
     m_pBarline = nullptr;
     m_pEvent = nullptr;
     m_pEventBar = nullptr;
+    m_pEventMeasure = nullptr;
+    m_nEventStaff = -1;
     m_pStem = nullptr;
     m_pNote = nullptr;
     // A link id never reaches an object of another part.
     m_arpeggios.clear();
+    m_beams.clear();
+    m_ties.clear();
+    m_tupletEnds.clear();
+    m_pedals.clear();
     m_lineBars.clear();
     m_lineMeasures.clear();
 }
@@ -292,11 +293,9 @@ void LegacyEnfImporter::ReadPart()
         const CString strName = FixedString(m_reader, 128);
         const CString strShort = FixedString(m_reader, 16);
         if (nTemplate != -1) {
-            // The staff checks the index against the score's table through
-            // its grid, which it joins only when the score links the file:
-            // until then the index is not taken and the staff keeps its
-            // default template.
-            pStaff->SetInstrumentTemplate(nTemplate);
+            // Checked against the score's table: the staff joins its grid
+            // only when the score links the file.
+            pStaff->SetInstrumentTemplate(nTemplate, m_score.GetInstrumentTemplates());
         } else {
             pStaff->SetName(strName);
             pStaff->SetShortName(strShort);
@@ -652,6 +651,9 @@ void LegacyEnfImporter::ConvertDuration(const LegacyRecord& record, std::int32_t
         auto* pStem = Make<CStemChunk>(record.durationKind, record.dots);
         pDuration = pStem;
         m_pStem = pStem;
+        m_bStemDown = record.IsStemDown();
+        m_nStemY1 = record.y1;
+        m_nStemY2 = record.y2;
     }
     pDuration->SizeLinkLists();
     pDuration->LinkedIdRow(0).assign(1, m_pEvent->GetId());
@@ -686,9 +688,12 @@ void LegacyEnfImporter::ConvertRecord(const LegacyRecord& record, const Row& row
         pEvent->StorePosition(PositionIn(xAnchor, nBar, *pSlot));
         if (record.Is("grcn"))
             pEvent->SetGraceKind(2);
-        // Lyrics wait for the lyric entries of vertical events.
+        if (record.textOffset != 0)
+            ConvertLyrics(pEvent, record.textOffset);
         m_pEvent = pEvent;
         m_pEventBar = m_lineBars[static_cast<std::size_t>(nBar)].bar;
+        m_pEventMeasure = pSlot->measure;
+        m_nEventStaff = row.staffIndex;
     } else if (record.Is("stem")) {
         ConvertDuration(record, nSpacing);
     } else if (record.Is("not~")) {
@@ -823,12 +828,23 @@ void LegacyEnfImporter::ConvertRecord(const LegacyRecord& record, const Row& row
         m_arpeggios[record.linkId] = pArpeggio;
         if (record.flags & 2)
             pArpeggio->SetHidden(true);
+    } else if (record.Is("pedl")) {
+        auto* pPedal = Make<CPedalChunk>(record.kind);
+        if (AttachMeasureChunk(pPedal, row, xAnchor, record))
+            pPedal->StorePitch(Vertical(record.y2, nSpacing));
+    } else {
+        ConvertLongRecord(record, row, nSpacing);
     }
-    // The long elements ("beam", "bea~", "tieb", "tie-", "slur", "acct",
-    // "ritt", "all8", "cres", "dyna", "tril", "tupl", "tup~", "pedd",
-    // "ped^") and the pedal symbol ("pedl") have no element class in the
-    // model yet, nor have the lyrics of vertical events; their records are
-    // read and left out.
+}
+
+void LegacyEnfImporter::ConvertLyrics(CVerticalEventChunk* pEvent, int nOffset)
+{
+    const LegacyTextPool::Lyrics lyrics = m_textPool.GetLyrics(nOffset);
+    const std::size_t nCount = std::min(lyrics.syllables.size(), lyrics.separators.size());
+    for (std::size_t n = 0; n < nCount && n < static_cast<std::size_t>(kMaxLyricLines); ++n) {
+        const int nLine = static_cast<int>(n);
+        pEvent->SetLyric(MakeLyric(CString(lyrics.syllables[n].c_str()), lyrics.separators[n], nLine), nLine);
+    }
 }
 
 void RegisterLegacyEnfImporter()

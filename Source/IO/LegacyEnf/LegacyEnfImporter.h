@@ -8,17 +8,24 @@
 #include "IO/LegacyEnf/LegacyEnfRegistration.h"
 #include "IO/LegacyEnf/LegacyRecord.h"
 #include "IO/LegacyEnf/LegacyTextPool.h"
+#include "Score/Model/EnfObjectFactory.h"
 
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace bv {
 
 class CArpeggioChunk;
 class CBarlineChunk;
+class CBeamChunkData;
+class CLongChunkData;
+class CLongChunkEnd;
+class CLongPedalChunkData;
+class CTieChunkData;
 class CMeasure;
 class CPart;
 class CScore;
@@ -65,6 +72,10 @@ public:
     };
     void BuildBars(int nResolution);
     void ConvertRow(const Row& row, std::int32_t nSpacing, int nResolution);
+    // The two end anchors of a long element at xs and xe of the row, each
+    // in the row's measure of the bar of its x; the data records both.
+    void CreateLongAnchors(const Row& row, CLongChunkData* pData, std::int32_t xs, std::int32_t xe,
+                           const char* startTag, const char* endTag);
 
     // The line spacing of a staff-size index at the resolution.
     std::int32_t LineSpacing(int nSizeIndex, int nResolution) const;
@@ -89,7 +100,12 @@ private:
     };
 
     std::uint32_t NextId();
-    template <class T, class... Args> T* Make(Args&&... args);
+    template <class T, class... Args> T* Make(Args&&... args)
+    {
+        T* pObject = new T(NextId(), std::forward<Args>(args)...);
+        m_objects.Add(pObject);
+        return pObject;
+    }
     void SkipObsoleteTable();
     void ClearConversionState();
     void Fail();
@@ -109,6 +125,21 @@ private:
     bool AttachMeasureChunk(class CMeasureChunk* pChunk, const Row& row, std::int32_t x, const LegacyRecord& record);
     void WidenLeading(const Row& row, std::int32_t x, std::int32_t xRight);
     void ConvertDuration(const LegacyRecord& record, std::int32_t nSpacing);
+    // The long elements (beams, ties, slurs, tuplets, trills, tempo,
+    // ottava, crescendo and hairpin lines, pedal lines); false for any
+    // other tag.
+    bool ConvertLongRecord(const LegacyRecord& record, const Row& row, std::int32_t nSpacing);
+    // A long element's data on the row's staff (each records the other),
+    // hidden with the record.
+    template <class T, class... Args> T* MakeLongData(const Row& row, const LegacyRecord& record, Args&&... args);
+    CLongChunkEnd* MakeAnchor(const Row& row, CLongChunkData* pData, std::int32_t x, const char* tag);
+    CLongChunkEnd* MakeAnchorIn(CMeasure* pMeasure, CLongChunkData* pData, std::int32_t nPosition, const char* tag);
+    void ConvertBeamMember(const LegacyRecord& record, std::int32_t nSpacing);
+    void ConvertTuplet(const LegacyRecord& record, const Row& row, std::int32_t nSpacing);
+    void MoveTupletEnd(const LegacyRecord& record);
+    // A step of a pedal line at x, a member of the line.
+    void MakePedalStep(const Row& row, CLongPedalChunkData* pData, std::int32_t x, const LegacyRecord& record);
+    void ConvertLyrics(CVerticalEventChunk* pEvent, int nOffset);
 
     EnfStreamReader& m_reader;
     CScore& m_score;
@@ -136,9 +167,31 @@ private:
     CBarlineChunk* m_pBarline = nullptr;
     CVerticalEventChunk* m_pEvent = nullptr;
     CSystem* m_pEventBar = nullptr;
+    CMeasure* m_pEventMeasure = nullptr;
+    int m_nEventStaff = -1;
     CStemChunk* m_pStem = nullptr;
+    bool m_bStemDown = false;
+    std::int32_t m_nStemY1 = 0;
+    std::int32_t m_nStemY2 = 0;
     CNoteChunk* m_pNote = nullptr;
+    // The link-id maps; a later record with the same id replaces the entry.
+    struct TupletEnd
+    {
+        CLongChunkEnd* anchor = nullptr;
+        CMeasure* measure = nullptr;
+        int staffIndex = -1;
+    };
     std::map<int, CArpeggioChunk*> m_arpeggios;
+    std::map<int, CBeamChunkData*> m_beams;
+    std::map<int, CTieChunkData*> m_ties;
+    std::map<int, TupletEnd> m_tupletEnds;
+    struct PedalLine
+    {
+        CLongPedalChunkData* data = nullptr;
+        int steps = 0;
+        std::int32_t x1 = 0;
+    };
+    std::map<int, PedalLine> m_pedals;
     int m_nPartCount = 0;
 };
 

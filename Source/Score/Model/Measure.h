@@ -77,6 +77,7 @@ public:
     void Link(CScoreObject* pObject) override;
     void PrepareLinkRows();
     void AddLinkedChunkId(std::uint32_t nId);
+    void RemoveLinkedChunkId(std::uint32_t nId);
     void SetLinkedKeySignatureId(std::uint32_t nId);
     void SetLinkedIds(std::uint32_t nKeySignatureId, std::uint32_t nBarId);
     // Pastes this clipboard measure into the target at the offset (1/32768

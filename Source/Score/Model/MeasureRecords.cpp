@@ -92,6 +92,13 @@ void CMeasure::AddLinkedChunkId(std::uint32_t nId)
     m_linkedIds[measurerecords::ROW_CHUNKS].push_back(nId);
 }
 
+void CMeasure::RemoveLinkedChunkId(std::uint32_t nId)
+{
+    PrepareLinkRows();
+    IdRow& ids = m_linkedIds[measurerecords::ROW_CHUNKS];
+    ids.erase(std::remove(ids.begin(), ids.end(), nId), ids.end());
+}
+
 void CMeasure::SetLinkedKeySignatureId(std::uint32_t nId)
 {
     PrepareLinkRows();

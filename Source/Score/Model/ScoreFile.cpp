@@ -219,7 +219,11 @@ bool CheckLinkedGrid(const EnfObjectList& objects, const std::vector<CPart*>& pa
     for (CScoreObject* pObject : objects) {
         if (auto* pEnd = dynamic_cast<CLongChunkEnd*>(pObject)) {
             CLongChunkData* pData = pEnd->GetData();
-            if (pData && pData->GetBeginAnchor() != pEnd && pData->GetEndAnchor() != pEnd) {
+            // Pedal steps are members of their line, not its anchors.
+            const bool bMember = pData
+                && std::find(pData->GetMembers().begin(), pData->GetMembers().end(), pEnd)
+                    != pData->GetMembers().end();
+            if (pData && pData->GetBeginAnchor() != pEnd && pData->GetEndAnchor() != pEnd && !bMember) {
                 pEnd->SetData(nullptr);
                 bSound = false;
             }

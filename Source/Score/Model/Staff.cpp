@@ -804,7 +804,12 @@ void CStaff::ApplyTemplate(EditTransaction* pTransaction, int nIndex)
 
 void CStaff::SetInstrumentTemplate(int nIndex)
 {
-    if (staffimpl::IsTemplateIndex(GetInstrumentTable(), nIndex))
+    SetInstrumentTemplate(nIndex, GetInstrumentTable());
+}
+
+void CStaff::SetInstrumentTemplate(int nIndex, const IInstrumentTemplateTable* pTable)
+{
+    if (staffimpl::IsTemplateIndex(pTable, nIndex))
         m_nTemplateIndex = nIndex;
 }
 

@@ -182,6 +182,8 @@ public:
     void SetNames(EditTransaction* pTransaction, const CString& strName, const CString& strShortName) override;
     void ApplyTemplate(EditTransaction* pTransaction, int nIndex);
     void SetInstrumentTemplate(int nIndex);
+    // The same against a given table, for a staff not yet in its score.
+    void SetInstrumentTemplate(int nIndex, const IInstrumentTemplateTable* pTable);
     int GetTemplateIndex() const { return m_nTemplateIndex; }
     IInstrumentTemplateTable* GetInstrumentTable() const;
     // The percussion instrument of the document on a percussion staff, else

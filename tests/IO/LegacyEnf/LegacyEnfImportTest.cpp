@@ -8,15 +8,25 @@
 #include "IO/TextStyles.h"
 #include "MIDI/MidiInstrument.h"
 #include "Score/Chunks/ArpeggioChunk.h"
+#include "Score/Chunks/BeamChunk.h"
 #include "Score/Chunks/BreathChunk.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/RestChunk.h"
+#include "Score/Chunks/SlurChunk.h"
 #include "Score/Chunks/DynaSymbolChunk.h"
+#include "Score/Chunks/DynamicLongChunk.h"
 #include "Score/Chunks/GuitarChordChunk.h"
+#include "Score/Chunks/LongPedalChunk.h"
+#include "Score/Chunks/OttavaChunk.h"
+#include "Score/Chunks/PedalChunks.h"
+#include "Score/Chunks/TempoLineChunk.h"
 #include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/TempoChunks.h"
 #include "Score/Chunks/TextChunk.h"
+#include "Score/Chunks/TieChunk.h"
+#include "Score/Chunks/TrillChunk.h"
+#include "Score/Chunks/TupletChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EnfObjectFactory.h"
 #include "Score/Model/EnfStream.h"
@@ -145,6 +155,27 @@ protected:
     {
         return *doc.Score().GetPart(nPart)->GetManager();
     }
+
+    // The importer alone over the bytes, without the score reader's linking;
+    // the objects it made go with it.
+    struct DirectImport
+    {
+        DirectImport(const Bytes& bytes, TestScoreDocument& doc)
+            : reader(Opened(bytes)), importer(*reader, doc.Score(), objects, ids)
+        {
+        }
+        ~DirectImport() { objects.DeleteAll(); }
+        static std::unique_ptr<EnfStreamReader> Opened(const Bytes& bytes)
+        {
+            auto pReader = EnfStreamReader::FromBytes(bytes.data(), static_cast<int>(bytes.size()));
+            pReader->ReadFileHeader();
+            return pReader;
+        }
+        std::unique_ptr<EnfStreamReader> reader;
+        EnfObjectList objects;
+        std::vector<std::uint32_t> ids;
+        LegacyEnfImporter importer;
+    };
 
     template <class T> static std::vector<T*> ChunksOf(CMeasure* pMeasure)
     {
@@ -496,6 +527,29 @@ TEST_F(LegacyImportTest, PagesStavesAndThePartComeFromTheLayoutRecords)
     EXPECT_EQ(grid.GetSystems()[1]->GetMeasure(0)->GetParam(MEASUREPARAM_SPACE_ABOVE), 4572);
 }
 
+TEST_F(LegacyImportTest, TemplateIndexesSelectARowOfTheTableOrKeepTheStavesTemplate)
+{
+    const int v = 299;
+    File file = OnePart(v, {OneRow(TwoBars(v))}, 3);
+    file.templates = {"Flute", "Oboe"};
+    std::vector<Staff>& staves = file.parts[0].staves;
+    staves[0].templateIndex = 1;
+    staves[0].name = "Dropped";
+    staves[1].templateIndex = 2; // past the table's end
+    staves[1].name = "Dropped too";
+    staves[2].name = "Own";
+    TestScoreDocument doc;
+    ASSERT_TRUE(Read(doc, Write(file)));
+    const std::vector<CStaff*>& read = Grid(doc).GetStaves();
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0]->GetTemplateIndex(), 1);
+    EXPECT_STREQ(read[0]->GetOwnName(), "");
+    EXPECT_STREQ(read[0]->GetName(), "Oboe");
+    EXPECT_EQ(read[1]->GetTemplateIndex(), CStaff(0).GetTemplateIndex());
+    EXPECT_STREQ(read[1]->GetOwnName(), "");
+    EXPECT_STREQ(read[2]->GetOwnName(), "Own");
+}
+
 TEST_F(LegacyImportTest, OldTextStylesFillTheListAroundTheInsertedStyles)
 {
     auto run = [](int v, int nCount, TestScoreDocument& doc) {
@@ -503,15 +557,8 @@ TEST_F(LegacyImportTest, OldTextStylesFillTheListAroundTheInsertedStyles)
         file.version = v;
         for (int i = 0; i < nCount; ++i)
             file.styles.push_back({"File" + std::to_string(i), 20 + i, 7});
-        const Bytes bytes = Write(file);
-        auto pReader = EnfStreamReader::FromBytes(bytes.data(), static_cast<int>(bytes.size()));
-        pReader->ReadFileHeader();
-        EnfObjectList objects;
-        std::vector<std::uint32_t> ids;
-        LegacyEnfImporter importer(*pReader, doc.Score(), objects, ids);
-        const bool bRead = importer.Run();
-        objects.DeleteAll();
-        return bRead;
+        DirectImport import(Write(file), doc);
+        return import.importer.Run();
     };
     {
         TestScoreDocument doc;
@@ -561,16 +608,11 @@ TEST_F(LegacyImportTest, AStaffSizeTableOfMoreThanSixteenEntriesKeepsSixteen)
     file.version = 299;
     for (int i = 0; i < 20; ++i)
         file.staffSizes.push_back({i, 40 + i});
-    const Bytes bytes = Write(file);
-    auto pReader = EnfStreamReader::FromBytes(bytes.data(), static_cast<int>(bytes.size()));
-    pReader->ReadFileHeader();
     TestScoreDocument doc;
-    EnfObjectList objects;
-    std::vector<std::uint32_t> ids;
-    LegacyEnfImporter importer(*pReader, doc.Score(), objects, ids);
-    EXPECT_TRUE(importer.Run());
-    EXPECT_EQ(importer.GetStaffSizes().size(), 16u);
-    EXPECT_EQ(pReader->GetRemaining(), 0); // the rest of the file stayed aligned
+    DirectImport import(Write(file), doc);
+    EXPECT_TRUE(import.importer.Run());
+    EXPECT_EQ(import.importer.GetStaffSizes().size(), 16u);
+    EXPECT_EQ(import.reader->GetRemaining(), 0); // the rest of the file stayed aligned
 }
 
 TEST_F(LegacyImportTest, JumpsClefsKeysAndTimeSignaturesLandOnTheirBarsAndMeasures)
@@ -597,7 +639,403 @@ TEST_F(LegacyImportTest, JumpsClefsKeysAndTimeSignaturesLandOnTheirBarsAndMeasur
     EXPECT_EQ(pFirst->GetBeginBarline()->GetJumpCount(), 0);
 }
 
-// Two parts, two lines, events with notes, rests, texts and arpeggios.
+// Two bars of 500 after a leading clef (room 60): a down stem (y 0 to 30)
+// with one note at 120 in the first bar, an up stem with one note (or a
+// rest) at 600 in the second; the given records follow each of them.
+std::vector<Record> TwoNotes(int v, const std::vector<Record>& afterFirst, const std::vector<Record>& afterSecond,
+                             bool bSecondRest = false)
+{
+    std::vector<Record> records = {Rec("sbeg", 0, 0), Rec("clef", 10, 60, KindBody(1)),
+                                   Rec("vrte", 120, 130, EventBody(v)),
+                                   Rec("stem", 120, 130, StemBody(v, 5, 0, 0x08, 0), 0, 30),
+                                   Rec("not~", 0, 0, NoteBody(v, 130, 0))};
+    records.insert(records.end(), afterFirst.begin(), afterFirst.end());
+    records.push_back(Rec("barl", 500, 510, BarlineBody(0)));
+    records.push_back(Rec("vrte", 600, 610, EventBody(v)));
+    if (bSecondRest) {
+        records.push_back(Rec("stem", 600, 610, StemBody(v, 4, 0, 0, 0), 20, 20));
+    } else {
+        records.push_back(Rec("stem", 600, 610, StemBody(v, 5, 0, 0x01, 0), 0, 30));
+        records.push_back(Rec("not~", 0, 0, NoteBody(v, 130, 0)));
+    }
+    records.insert(records.end(), afterSecond.begin(), afterSecond.end());
+    records.push_back(Rec("send", 1000, 1000));
+    return records;
+}
+
+constexpr std::int32_t kOwnStaff = 0x8000000;
+constexpr std::int32_t kTop = 8390656;
+// Positions of the two events.
+constexpr std::int32_t kFirstEvent = 4468;  // (120 - 60) x 32768 / 440
+constexpr std::int32_t kSecondEvent = 6553; // 100 x 32768 / 500
+
+class LegacyLongElementTest : public LegacyImportTest
+{
+protected:
+    static CDurationChunk* VoiceIn(TestScoreDocument& doc, int nBar, int nPart = 0)
+    {
+        const auto events = ChunksOf<CVerticalEventChunk>(Grid(doc, nPart).GetSystems()[nBar]->GetMeasure(0));
+        return events.empty() ? nullptr : events[0]->GetVoiceChunk(0);
+    }
+    static CNoteChunk* NoteIn(TestScoreDocument& doc, int nBar, int nPart = 0)
+    {
+        auto* pStem = dynamic_cast<CStemChunk*>(VoiceIn(doc, nBar, nPart));
+        return pStem && pStem->GetNoteCount() == 1 ? pStem->GetNotes()[0] : nullptr;
+    }
+    template <class T> static std::vector<T*> LongOf(TestScoreDocument& doc, int nPart = 0)
+    {
+        std::vector<T*> found;
+        for (CLongChunkData* pData : Grid(doc, nPart).GetStaves()[0]->GetLongChunks()) {
+            if (auto* p = dynamic_cast<T*>(pData))
+                found.push_back(p);
+        }
+        return found;
+    }
+    // Bar index and position of an anchor; (-1, 0) without one.
+    static std::pair<int, std::int32_t> Where(TestScoreDocument& doc, const CLongChunkEnd* pAnchor, int nPart = 0)
+    {
+        if (!pAnchor || !pAnchor->GetMeasure())
+            return {-1, 0};
+        const auto& bars = Grid(doc, nPart).GetSystems();
+        const auto it = std::find(bars.begin(), bars.end(), pAnchor->GetMeasure()->GetSystem());
+        return {it == bars.end() ? -1 : static_cast<int>(it - bars.begin()), pAnchor->GetPosition()};
+    }
+    static bool Lists(CMeasure* pMeasure, const CMeasureChunk* pChunk)
+    {
+        const auto& chunks = pMeasure->GetChunks();
+        return std::find(chunks.begin(), chunks.end(), pChunk) != chunks.end();
+    }
+};
+
+TEST_F(LegacyLongElementTest, BeamsTakeTheirStemsAndEndHeightsByLinkId)
+{
+    const int v = 299;
+    TestScoreDocument doc;
+    ASSERT_TRUE(Read(doc, Write(OnePart(v, {OneRow(TwoNotes(v, {Rec("beam", 120, 620, BeamBody(v, 1))},
+                                                                 {Rec("bea~", 0, 0, BeamMemberBody(1))}))}))));
+    CDurationChunk* pFirst = VoiceIn(doc, 0);
+    CDurationChunk* pSecond = VoiceIn(doc, 1);
+    const auto beams = LongOf<CBeamChunkData>(doc);
+    ASSERT_EQ(beams.size(), 1u);
+    EXPECT_EQ(pFirst->GetBeam(), beams[0]);
+    EXPECT_EQ(pSecond->GetBeam(), beams[0]);
+    EXPECT_EQ(beams[0]->GetMembers(), (std::vector<CChunk*>{pFirst, pSecond}));
+    // The down stem gives its top (y1 = 0), the up stem its bottom (y2 = 30).
+    EXPECT_EQ(beams[0]->GetStartPosition(), kTop | kOwnStaff);
+    EXPECT_EQ(beams[0]->GetEndPosition(), (kTop - 30 * 512 / kSpacing) | kOwnStaff);
+}
+
+TEST_F(LegacyLongElementTest, MemberRecordsWithoutTheirElementOrStemAreDropped)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<Record> afterSecond;
+        bool bSecondRest;
+    };
+    const int v = 299;
+    const Case cases[] = {
+        {"unknown beam", {Rec("bea~", 0, 0, BeamMemberBody(9))}, false},
+        {"beam after a rest", {Rec("bea~", 0, 0, BeamMemberBody(1))}, true},
+        {"unknown tuplet", {Rec("tup~", 0, 0, TupletEndBody(9))}, false},
+        {"unknown tie", {Rec("tie-", 600, 610, CurveBody(v, true, 9, {0, 0, 10, 5, 480, 5, 490, 0}, 0))}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Record> afterFirst = {Rec("beam", 120, 620, BeamBody(v, 1)),
+                                                Rec("tupl", 120, 620, TupletBody(v, 4, 3, 2)),
+                                                Rec("tieb", 120, 620, CurveBody(v, true, 2, {0, 0, 10, 5, 480, 5, 490, 0}, 0))};
+        TestScoreDocument doc;
+        ASSERT_TRUE(Read(doc, Write(OnePart(v, {OneRow(TwoNotes(v, afterFirst, c.afterSecond, c.bSecondRest))}))));
+        CDurationChunk* pSecond = VoiceIn(doc, 1);
+        ASSERT_NE(pSecond, nullptr);
+        EXPECT_EQ(pSecond->GetBeam(), nullptr);
+        for (CBeamChunkData* pBeam : LongOf<CBeamChunkData>(doc))
+            EXPECT_LE(pBeam->GetMembers().size(), 1u);
+        // A tie that never got its second note goes after reading.
+        EXPECT_TRUE(LongOf<CTieChunkData>(doc).empty());
+        if (CNoteChunk* pNote = NoteIn(doc, 1)) {
+            EXPECT_EQ(pNote->GetTie(kTieIncoming), nullptr);
+        }
+        // The tuplet's end stays where "tupl" put it.
+        const auto tuplets = LongOf<CTupletChunkData>(doc);
+        ASSERT_EQ(tuplets.size(), 1u);
+        EXPECT_EQ(Where(doc, tuplets[0]->GetEndAnchor()), std::make_pair(0, kFirstEvent + 1));
+    }
+}
+
+TEST_F(LegacyLongElementTest, TiesJoinTheCurrentNotesOfTheirTwoRecordsAndBendAsStored)
+{
+    struct Case
+    {
+        int p1y;
+        std::uint8_t below;
+    };
+    // P0 above P1 (y grows downward): the arc bends below.
+    for (const Case& c : {Case{5, 1}, Case{-5, 0}}) {
+        const int v = 299;
+        const int points[8] = {0, 0, 10, c.p1y, 480, c.p1y, 490, 0};
+        TestScoreDocument doc;
+        ASSERT_TRUE(Read(doc, Write(OnePart(v, {OneRow(TwoNotes(v, {Rec("tieb", 120, 620, CurveBody(v, true, 2, points, 0))},
+                                                                     {Rec("tie-", 120, 620, CurveBody(v, true, 2, points, 0))}))}))));
+        CNoteChunk* pFirst = NoteIn(doc, 0);
+        CNoteChunk* pSecond = NoteIn(doc, 1);
+        ASSERT_NE(pFirst, nullptr);
+        ASSERT_NE(pSecond, nullptr);
+        const auto ties = LongOf<CTieChunkData>(doc);
+        ASSERT_EQ(ties.size(), 1u) << c.p1y;
+        EXPECT_EQ(ties[0]->GetFirstNote(), pFirst);
+        EXPECT_EQ(ties[0]->GetSecondNote(), pSecond);
+        EXPECT_EQ(pFirst->GetTie(kTieOutgoing), ties[0]);
+        EXPECT_EQ(pSecond->GetTie(kTieIncoming), ties[0]);
+        EXPECT_EQ(ties[0]->IsBelow(), c.below != 0) << c.p1y;
+    }
+}
+
+TEST_F(LegacyLongElementTest, SlursTakeTheirAnchorsVoiceAndShape)
+{
+    struct Case
+    {
+        int v;
+        int storedVoice;
+        int voice;
+    };
+    // Files below 291 store no voice: -1, all voices; -1 stays -1.
+    for (const Case& c : {Case{299, 5, 1}, Case{299, -1, -1}, Case{290, 2, -1}}) {
+        SCOPED_TRACE(c.v);
+        const int points[8] = {0, 0, 10, -9, 480, -7, 490, 2};
+        TestScoreDocument doc;
+        ASSERT_TRUE(Read(doc, Write(OnePart(c.v, {OneRow(TwoNotes(
+                                                    c.v, {Rec("slur", 120, 620, CurveBody(c.v, false, 3, points, c.storedVoice))},
+                                                    {}))}))));
+        const auto slurs = LongOf<CSlurChunkData>(doc);
+        ASSERT_EQ(slurs.size(), 1u);
+        CSlurChunkData* pSlur = slurs[0];
+        EXPECT_EQ(pSlur->GetVoice(), c.voice);
+        // The begin anchor stands one line spacing before x1.
+        EXPECT_EQ(Where(doc, pSlur->GetBeginAnchor()), std::make_pair(0, (110 - 60) * 32768 / 440));
+        EXPECT_EQ(Where(doc, pSlur->GetEndAnchor()).first, 1);
+        auto height = [](int y) { return (kTop - y * 512 / kSpacing) | kOwnStaff; };
+        EXPECT_EQ(pSlur->GetControlPoint(0).y, height(0));
+        EXPECT_EQ(pSlur->GetControlPoint(1), CPoint(10, height(-9) - height(0)));
+        EXPECT_EQ(pSlur->GetControlPoint(2), CPoint(10, height(-7) - height(2)));
+        EXPECT_EQ(pSlur->GetControlPoint(3).y, height(2));
+    }
+}
+
+TEST_F(LegacyLongElementTest, TupletsStandAroundTheirEventsAndTheirEndMovesToALaterEvent)
+{
+    const int v = 299;
+    TestScoreDocument doc;
+    ASSERT_TRUE(Read(doc, Write(OnePart(v, {OneRow(TwoNotes(v, {Rec("tupl", 120, 620, TupletBody(v, 4, 7, 4), -20, -20)},
+                                                                 {Rec("tup~", 0, 0, TupletEndBody(4))}))}))));
+    const auto tuplets = LongOf<CTupletChunkData>(doc);
+    ASSERT_EQ(tuplets.size(), 1u);
+    CTupletChunkData* pTuplet = tuplets[0];
+    EXPECT_EQ(pTuplet->GetActualCount(), 7);
+    EXPECT_EQ(pTuplet->GetNormalCount(), 4);
+    EXPECT_STREQ(pTuplet->GetTupletText(), "7:4");
+    EXPECT_EQ(pTuplet->GetVoice(), 0);
+    EXPECT_EQ(pTuplet->GetLeftHeight(), (kTop + 20 * 512 / kSpacing) | kOwnStaff);
+    EXPECT_EQ(pTuplet->GetRightHeight(), pTuplet->GetLeftHeight());
+    EXPECT_EQ(Where(doc, pTuplet->GetBeginAnchor()), std::make_pair(0, kFirstEvent - 1));
+    EXPECT_EQ(Where(doc, pTuplet->GetEndAnchor()), std::make_pair(1, kSecondEvent + 1));
+    // Only the measure the end moved to lists it.
+    CSystemManager& grid = Grid(doc);
+    EXPECT_FALSE(Lists(grid.GetSystems()[0]->GetMeasure(0), pTuplet->GetEndAnchor()));
+    EXPECT_TRUE(Lists(grid.GetSystems()[1]->GetMeasure(0), pTuplet->GetEndAnchor()));
+    // Already in the ids the importer hands to the linking pass: exactly one
+    // measure names the end anchor among its chunks (row 2).
+    TestScoreDocument raw;
+    DirectImport import(Write(OnePart(v, {OneRow(TwoNotes(v, {Rec("tupl", 120, 620, TupletBody(v, 4, 7, 4))},
+                                                            {Rec("tup~", 0, 0, TupletEndBody(4))}))})),
+                        raw);
+    ASSERT_TRUE(import.importer.Run());
+    std::uint32_t nEnd = 0;
+    for (CScoreObject* pObject : import.objects) {
+        if (pObject->GetTag() == EnfTag("tup]"))
+            nEnd = pObject->GetId();
+    }
+    int nListing = 0;
+    for (CScoreObject* pObject : import.objects) {
+        if (pObject->GetTag() == EnfTag("meas") && pObject->HasLinkedId(2, nEnd))
+            ++nListing;
+    }
+    EXPECT_NE(nEnd, 0u);
+    EXPECT_EQ(nListing, 1);
+
+    // Without a current event "tupl" makes nothing.
+    std::vector<Record> early = TwoNotes(v, {}, {});
+    early.insert(early.begin() + 1, Rec("tupl", 0, 100, TupletBody(v, 4, 3, 2)));
+    TestScoreDocument none;
+    ASSERT_TRUE(Read(none, Write(OnePart(v, {OneRow(early)}))));
+    EXPECT_TRUE(LongOf<CTupletChunkData>(none).empty());
+}
+
+TEST_F(LegacyLongElementTest, TrillsTakeAccidentalVoiceHeightAndAnchors)
+{
+    struct Case
+    {
+        int v;
+        int kind;
+        int accidental;
+        int voice;
+    };
+    for (const Case& c : {Case{299, 2, 128, 1}, Case{292, 6, 8, 1}, Case{291, 4, 32, 1}, Case{290, 1, 0, -1},
+                          Case{299, 3, 0, 1}}) {
+        SCOPED_TRACE(c.v);
+        TestScoreDocument doc;
+        ASSERT_TRUE(Read(doc, Write(OnePart(c.v, {OneRow(TwoNotes(
+                                                    c.v, {Rec("tril", 130, 400, TrillBody(c.v, 7, c.kind, 5), 0, -10)}, {}))}))));
+        const auto trills = LongOf<CTrillChunkData>(doc);
+        ASSERT_EQ(trills.size(), 1u);
+        EXPECT_EQ(trills[0]->GetAccidental(), c.accidental) << c.kind;
+        EXPECT_EQ(trills[0]->GetVoice(), c.voice);
+        EXPECT_EQ(trills[0]->GetBasePitch(), (kTop + 10 * 512 / kSpacing) | kOwnStaff);
+        EXPECT_EQ(Where(doc, trills[0]->GetBeginAnchor()).first, 0);
+        EXPECT_EQ(Where(doc, trills[0]->GetEndAnchor()), std::make_pair(0, (400 - 60) * 32768 / 440));
+    }
+}
+
+TEST_F(LegacyLongElementTest, TempoOttavaAndDynamicLinesTakeKindVoiceHeightAndAnchors)
+{
+    struct Case
+    {
+        const char* tag;
+        int v;
+        int storedKind;
+        int kind;
+        int voice;
+        std::uint32_t dataTag;
+        int heightY; // the y the height comes from
+    };
+    const Case cases[] = {
+        {"acct", 299, 4, 3, -1, EnfTag("acc-"), 30},  {"acct", 277, 1, 4, -1, EnfTag("acc-"), 30},
+        {"ritt", 299, 4, 9, -1, EnfTag("acc-"), 30},  {"ritt", 296, 0, 9, -1, EnfTag("acc-"), 30},
+        {"all8", 299, 4096, 5, 1, EnfTag("al8-"), 30}, {"all8", 290, 1, 6, -1, EnfTag("al8-"), 30},
+        {"cres", 299, 1, 1, 1, EnfTag("cre-"), 30},   {"cres", 278, 2, 2, -1, EnfTag("cre-"), 30},
+        {"dyna", 299, 1, 1, 1, EnfTag("dyn-"), 20},   {"dyna", 290, 3, 2, -1, EnfTag("dyn-"), 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(c.v));
+        // y1 = 10, y2 = 30: the hairpin takes the middle, the others y2.
+        const Record line = Rec(c.tag, 130, 620, LineBody(c.v, c.tag, 3, c.storedKind, 5), 10, 30);
+        TestScoreDocument doc;
+        ASSERT_TRUE(Read(doc, Write(OnePart(c.v, {OneRow(TwoNotes(c.v, {line}, {}))}))));
+        const auto& data = Grid(doc).GetStaves()[0]->GetLongChunks();
+        ASSERT_EQ(data.size(), 1u);
+        CLongChunkData* pData = data[0];
+        EXPECT_EQ(pData->GetTag(), c.dataTag);
+        EXPECT_EQ(pData->GetKind(), c.kind);
+        if (c.dataTag != EnfTag("acc-")) {
+            EXPECT_EQ(pData->GetVoice(), c.voice);
+        }
+        EXPECT_EQ(pData->GetBasePitch(), (kTop - c.heightY * 512 / kSpacing) | kOwnStaff);
+        EXPECT_EQ(Where(doc, pData->GetBeginAnchor()), std::make_pair(0, (130 - 60) * 32768 / 440));
+        EXPECT_EQ(Where(doc, pData->GetEndAnchor()).first, 1);
+    }
+}
+
+TEST_F(LegacyLongElementTest, PedalLinesTakeTheirStepsByLinkIdUpToTheStepCount)
+{
+    struct Case
+    {
+        int v;
+        int kind;         // of the line and its step records
+        int stepIndex;
+        int lineKind;
+        std::size_t steps;
+    };
+    // Three steps announced: one middle step at most, and only on kind 16.
+    const Case cases[] = {
+        {299, 16, 0, 8, 3}, {299, 16, 1, 8, 3}, {274, 16, 0, 8, 3}, {299, 16, 2, 8, 2}, {299, 1, 0, 7, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.v) + " " + std::to_string(c.stepIndex) + " " + std::to_string(c.kind));
+        // Files below 275 store steps as "ped~" in the old layout; a step
+        // of an unknown line (9) is dropped.
+        const char* stepTag = c.v >= 275 ? "ped^" : "ped~";
+        const std::vector<Record> records = {Rec("pedd", 700, 800, PedalBody(c.v, 5, 3, c.kind), 40, 50),
+                                             Rec(stepTag, 0, 0, PedalStepBody(c.v, 5, c.stepIndex, c.kind, 20)),
+                                             Rec(stepTag, 0, 0, PedalStepBody(c.v, 9, 0, 16, 20))};
+        TestScoreDocument doc;
+        ASSERT_TRUE(Read(doc, Write(OnePart(c.v, {OneRow(TwoNotes(c.v, {}, records))}))));
+        const auto lines = LongOf<CLongPedalChunkData>(doc);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0]->GetKind(), c.lineKind);
+        EXPECT_EQ(lines[0]->GetBasePitch(), (kTop - 50 * 512 / kSpacing) | kOwnStaff);
+        EXPECT_EQ(lines[0]->GetProperty0(), 10 * 512 / kSpacing);
+        std::vector<std::int32_t> positions;
+        for (const CLongPedalStepChunk* pStep : lines[0]->GetSteps()) {
+            ASSERT_NE(pStep->GetMeasure(), nullptr);
+            EXPECT_EQ(pStep->GetMeasure()->GetSystem(), Grid(doc).GetSystems()[1]);
+            positions.push_back(pStep->GetPosition());
+        }
+        std::sort(positions.begin(), positions.end());
+        // 700, 800 and the middle step at 700 + 20, in a bar of 500 from 500.
+        std::vector<std::int32_t> expected = {13107, 19660};
+        if (c.steps == 3)
+            expected.insert(expected.begin() + 1, 14417);
+        EXPECT_EQ(positions, expected);
+    }
+}
+
+TEST_F(LegacyLongElementTest, PedalMarksAndLyricsOfEvents)
+{
+    const int v = 299;
+    // At 0: kind 12 "Hal", then kind 13 "lo"; at 14 the entry (distance 14).
+    const Bytes pool = {0, 0, 0, 0, 0, 12, 'H', 'a', 'l', 4, 13, 'l', 'o', 0, 14, 0};
+    std::vector<Record> records = TwoNotes(v, {Rec("pedl", 200, 210, ByteBody(2), 0, 40)}, {});
+    records[2] = Rec("vrte", 120, 130, EventBody(v, 2));
+    File file = OnePart(v, {OneRow(records)});
+    file.parts[0].pages[0].lines[0].rows[0].batch.pool = pool;
+    TestScoreDocument doc;
+    ASSERT_TRUE(Read(doc, Write(file)));
+    CMeasure* pFirst = Grid(doc).GetSystems()[0]->GetMeasure(0);
+    const auto pedals = ChunksOf<CPedalChunk>(pFirst);
+    ASSERT_EQ(pedals.size(), 1u);
+    EXPECT_EQ(pedals[0]->GetKind(), 2);
+    EXPECT_EQ(pedals[0]->GetPosition(), (200 - 60) * 32768 / 440);
+    EXPECT_EQ(pedals[0]->GetPitch(), kTop - 40 * 512 / kSpacing);
+    const auto events = ChunksOf<CVerticalEventChunk>(pFirst);
+    ASSERT_EQ(events.size(), 1u);
+    ASSERT_EQ(events[0]->GetLyricCount(), 2);
+    EXPECT_STREQ(events[0]->GetLyric(0).m_strText, "Hal");
+    EXPECT_EQ(events[0]->GetLyric(0).m_chKind, '-');
+    EXPECT_STREQ(events[0]->GetLyric(1).m_strText, "lo");
+    EXPECT_EQ(events[0]->GetLyric(1).m_chKind, ' ');
+    // The second event's offset of 0 gives none.
+    EXPECT_EQ(ChunksOf<CVerticalEventChunk>(Grid(doc).GetSystems()[1]->GetMeasure(0))[0]->GetLyricCount(), 0);
+}
+
+TEST_F(LegacyLongElementTest, LinkIdsDoNotReachIntoTheNextPart)
+{
+    const int v = 299;
+    const int points[8] = {0, 0, 10, 5, 480, 5, 490, 0};
+    File file = OnePart(v, {OneRow(TwoNotes(v, {Rec("beam", 120, 620, BeamBody(v, 1)),
+                                                Rec("tupl", 120, 620, TupletBody(v, 4, 3, 2)),
+                                                Rec("tieb", 120, 620, CurveBody(v, true, 2, points, 0))},
+                                            {}))});
+    Part second;
+    second.staves.resize(1);
+    second.pages.push_back(UnitPage({OneRow(TwoNotes(v, {Rec("bea~", 0, 0, BeamMemberBody(1)),
+                                                         Rec("tie-", 120, 620, CurveBody(v, true, 2, points, 0)),
+                                                         Rec("tup~", 0, 0, TupletEndBody(4))},
+                                                     {}))}));
+    file.parts.push_back(second);
+    TestScoreDocument doc;
+    ASSERT_TRUE(Read(doc, Write(file)));
+    ASSERT_EQ(doc.Score().GetPartCount(), 2);
+    EXPECT_EQ(VoiceIn(doc, 0, 1)->GetBeam(), nullptr);
+    EXPECT_EQ(NoteIn(doc, 0, 1)->GetTie(kTieIncoming), nullptr);
+    EXPECT_TRUE(Grid(doc, 1).GetStaves()[0]->GetLongChunks().empty());
+    const auto tuplets = LongOf<CTupletChunkData>(doc);
+    ASSERT_EQ(tuplets.size(), 1u);
+    EXPECT_EQ(Where(doc, tuplets[0]->GetEndAnchor()), std::make_pair(0, kFirstEvent + 1));
+}
+
+// Two parts, two lines, events with notes, texts, arpeggios, beams, ties,
+// slurs and tuplets.
 File CompleteFixture(int v)
 {
     const Bytes pool = {1, 2, 3, 4, 5, 6, 'D', 'o', 'l', 'c', 'e', 0, 12, 0, 0, 0};
@@ -622,7 +1060,8 @@ File CompleteFixture(int v)
                                  Rec("text", 200, 300, TextBody(4), 50, 0),
                                  Rec("barl", 500, 510, BarlineBody(nBarKind, 0x11, 2)),
                                  Rec("vrte", 600, 610, EventBody(v)),
-                                 Rec("stem", 600, 610, StemBody(v, 4, 0, 0, 0), 20, 20),
+                                 Rec("stem", 600, 610, StemBody(v, 5, 0, 0x01, 0), 0, 30),
+                                 Rec("not~", 0, 0, NoteBody(v, 128, 0)),
                                  Rec("bea~", 0, 0, BeamMemberBody(1)),
                                  Rec("tie-", 120, 620, CurveBody(v, true, 2, {0, 0, 10, -5, 480, -5, 490, 0}, 0)),
                                  Rec("tup~", 0, 0, TupletEndBody(4)),
@@ -671,6 +1110,26 @@ std::vector<std::string> Describe(CScore& score)
             }
             lines.push_back(text);
         }
+        // The long elements of every staff: members, notes and anchors by
+        // bar and position.
+        const std::vector<CSystem*>& bars = pGrid->GetSystems();
+        auto where = [&bars](const CLongChunkEnd* pAnchor) {
+            if (!pAnchor || !pAnchor->GetMeasure())
+                return std::string("-");
+            const auto it = std::find(bars.begin(), bars.end(), pAnchor->GetMeasure()->GetSystem());
+            return std::to_string(it - bars.begin()) + "@" + std::to_string(pAnchor->GetPosition());
+        };
+        for (CStaff* pStaff : pGrid->GetStaves()) {
+            std::string text = "staff:";
+            for (CLongChunkData* pData : pStaff->GetLongChunks()) {
+                text += " " + EnfTagToString(pData->GetTag()) + " v" + std::to_string(pData->GetVoice()) + " m"
+                    + std::to_string(pData->GetMembers().size()) + " " + where(pData->GetBeginAnchor()) + " "
+                    + where(pData->GetEndAnchor());
+                if (auto* pTie = dynamic_cast<CTieChunkData*>(pData))
+                    text += pTie->GetFirstNote() && pTie->GetSecondNote() ? " tied" : " loose";
+            }
+            lines.push_back(text);
+        }
     }
     return lines;
 }
@@ -683,11 +1142,17 @@ TEST_F(LegacyImportTest, ACompleteOldFileSavesAsACurrentFileAndReopensTheSame)
         ASSERT_TRUE(Read(doc, Write(CompleteFixture(v))));
         ASSERT_EQ(doc.Score().GetPartCount(), 2);
         const std::vector<std::string> before = Describe(doc.Score());
-        ASSERT_EQ(before.size(), 6u);
+        // Bars and staves: two lines of two bars and two staves, one line
+        // of two bars and one staff.
+        ASSERT_EQ(before.size(), 9u);
+        for (const std::size_t nStaff : {4u, 5u}) {
+            for (const char* tag : {"bea- v0 m2", "tie- ", " tied", "slu- v-1", "tup- v0 m2 0@2396 1@6554"})
+                EXPECT_NE(before[nStaff].find(tag), std::string::npos) << tag << " in " << before[nStaff];
+        }
         EXPECT_NE(before[0].find("/arp-linked"), std::string::npos) << before[0];
         // The records after the long elements stay aligned: the breath mark
         // near the end of every second bar arrives.
-        for (std::size_t b = 1; b < before.size(); b += 2)
+        for (const std::size_t b : {1u, 3u, 7u})
             EXPECT_NE(before[b].find("brth@"), std::string::npos) << before[b];
 
         EnfStreamWriter writer;

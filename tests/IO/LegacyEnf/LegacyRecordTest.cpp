@@ -266,6 +266,13 @@ TEST(LegacyRecordTest, CurvesBelow266AreRebuiltFromTheirEndPoints)
     const Parsed dot = ParseRecord(curve("slur", 0, {7, 0, 7, 0}), 265, 9144);
     EXPECT_EQ(dot.record.points[1], (LegacyPoint{7, 0}));
     EXPECT_EQ(dot.record.points[2], (LegacyPoint{7, 0}));
+    // Far along a page the inner points keep their full values (ends at
+    // 60,960 and 91,440 score units, inner points 65 inside them).
+    const Parsed far = ParseRecord(curve("slur", 0, {2000, 0, 3000, 0}), 265, 300);
+    EXPECT_EQ(far.record.points[0], (LegacyPoint{60960, 0}));
+    EXPECT_NEAR(far.record.points[1].x, 61025, 1);
+    EXPECT_NEAR(far.record.points[2].x, 91375, 1);
+    EXPECT_EQ(far.record.points[3], (LegacyPoint{91440, 0}));
 }
 
 TEST(LegacyRecordTest, ARecordCutShortFlagsTheReader)

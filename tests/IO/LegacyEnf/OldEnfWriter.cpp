@@ -243,6 +243,44 @@ Bytes PedalStepBody(int nVersion, int nLinkId, int nIndex, int nKind, int nDx)
     return out.bytes;
 }
 
+Bytes LineBody(int nVersion, const std::string& tag, int nLinkId, int nKind, int nVoice)
+{
+    Out out;
+    out.U16(nLinkId);
+    if (tag == "dyna") {
+        out.U8(nKind);
+        if (nVersion >= 290)
+            out.U8(0);
+        if (nVersion >= 291)
+            S16(out, nVoice);
+        return out.bytes;
+    }
+    out.U16(0);
+    if (nVersion >= 278)
+        out.U16(nKind);
+    else
+        out.U8(nKind);
+    if ((tag == "cres" || tag == "acct") && nVersion >= 290)
+        out.U16(0);
+    if (tag == "ritt" && nVersion >= 297)
+        out.U16(0);
+    if ((tag == "cres" || tag == "all8") && nVersion >= 291)
+        S16(out, nVoice);
+    return out.bytes;
+}
+
+Bytes TrillBody(int nVersion, int nLinkId, int nKind, int nVoice)
+{
+    Out out;
+    out.U16(nLinkId);
+    out.U8(nKind);
+    if (nVersion >= 292)
+        out.U8(0);
+    if (nVersion >= 291)
+        S16(out, nVoice);
+    return out.bytes;
+}
+
 Bytes CurveBody(int nVersion, bool bTie, int nLinkId, const int (&points)[8], int nVoice)
 {
     Out out;
@@ -327,8 +365,19 @@ Bytes Write(const File& file)
         S16(out, a);
         S16(out, b);
     }
-    out.U16(0); // instrument templates: no rows
+    // Instrument templates: count, kind, rows (4 padding bytes below 276).
+    out.U16(static_cast<int>(file.templates.size()));
     out.U16(0);
+    for (std::size_t i = 0; i < file.templates.size(); ++i) {
+        out.U16(static_cast<int>(i));
+        out.Fixed(file.templates[i]);
+        out.Fixed(file.templates[i].substr(0, 3));
+        out.U16(0);
+        if (v < 276)
+            out.Zeros(4);
+        out.U16(0);
+        out.U32(0);
+    }
     if (v >= 292)
         out.U16(0); // drum-track styles: none
     out.Zeros(22);

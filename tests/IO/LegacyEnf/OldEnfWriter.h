@@ -72,6 +72,9 @@ Bytes BeamBody(int nVersion, int nLinkId);
 Bytes BeamMemberBody(int nLinkId);
 Bytes PedalBody(int nVersion, int nLinkId, int nSteps, int nKind);
 Bytes PedalStepBody(int nVersion, int nLinkId, int nIndex, int nKind, int nDx);
+// "acct", "ritt", "all8", "cres" and "dyna".
+Bytes LineBody(int nVersion, const std::string& tag, int nLinkId, int nKind, int nVoice);
+Bytes TrillBody(int nVersion, int nLinkId, int nKind, int nVoice);
 Bytes CurveBody(int nVersion, bool bTie, int nLinkId, const int (&points)[8], int nVoice);
 
 struct Batch
@@ -135,6 +138,7 @@ struct File
     std::vector<StyleRecord> styles; // the count is styles.size()
     std::vector<std::pair<int, int>> staffSizes = {{0, 40}};
     std::string title = "Old title";
+    std::vector<std::string> templates; // instrument template names
     std::vector<Part> parts;
 };
 
