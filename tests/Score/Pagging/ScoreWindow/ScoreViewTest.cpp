@@ -4,6 +4,7 @@
 #include "Score/Pagging/ScoreWindow/Brevisto4View.h"
 
 #include "IO/Document/ScoreDocumentTestSupport.h"
+#include "Score/Model/ScoreFileTestSupport.h"
 #include "UI/View/ViewTestSupport.h"
 
 #include "GDI/DC.h"
@@ -650,4 +651,54 @@ TEST_F(ScoreViewTest, ABoundButtonTriggersItsCommandAndFollowsItsState)
     QPushButton loose;
     CBrevisto4View::BindButtonToCommand(&loose, 1);
     EXPECT_TRUE(loose.isEnabled());
+}
+
+// The image pane draws a page's scanned image over the page; a page whose
+// image file is missing gets the "Image not found" note instead.
+TEST_F(ScoreViewTest, TheImagePaneDrawsThePageImageOrItsNotFoundNote)
+{
+    if (!Started())
+        return;
+    scorefiletest::TiffLibrary library;
+    const QString scan = TempPath("scan.tif");
+    ASSERT_TRUE(scorefiletest::WriteTiff(scan, 1, 96, 128, 30, [](int, int, int) { return true; }));
+    std::unique_ptr<CBrevisto4Doc> pDoc = NewScore("IDR_ST_SYSTEM_PIANO");
+    ASSERT_TRUE(pDoc);
+    CPart* pPart = pDoc->GetScore()->GetPart(0);
+    ASSERT_TRUE(pPart->SetPageImage(0, CString(scan), 1, CString()));
+    CEMFFrame* pFrame = Open(pDoc.get());
+    ASSERT_TRUE(pFrame);
+    pFrame->OnViewImageOnly();
+    QCoreApplication::processEvents();
+    CBrevisto4View* pImage = Pane(pFrame, 0);
+    ASSERT_TRUE(pImage && pImage->GetContext());
+    pImage->OnUpdate(nullptr, kHintPageImages, nullptr);
+
+    // The part of the first page inside the pane, in the pane's pixels.
+    auto inkOnFirstPage = [pImage]() {
+        const QImage image = Paint(pImage);
+        CRect page = pImage->GetContext()->GetDrawContext().GetPageRect(0);
+        const CPoint ptScroll = pImage->GetScrollPosition();
+        page.OffsetRect(pImage->GetLeftBand() - ptScroll.x, pImage->GetTopBand() - ptScroll.y);
+        const QRect area = QRect(page.left, page.top, page.Width(), page.Height()).intersected(image.rect());
+        int nInk = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                nInk += IsInk(image.pixel(x, y)) ? 1 : 0;
+        return std::make_pair(nInk, area.width() * area.height());
+    };
+    const auto [nScanInk, nArea] = inkOnFirstPage();
+    ASSERT_GT(nArea, 10000);
+    EXPECT_GT(nScanInk, nArea * 9 / 10) << "the all-black scan covers the page";
+    EXPECT_GT(pImage->GetContext()->CountCachedPageImages(), 0);
+
+    // The page now names a file that is not there (the entry is kept).
+    EXPECT_FALSE(pPart->SetPageImage(0, CString(TempPath("gone.tif")), 1, CString()));
+    pImage->OnUpdate(nullptr, kHintPageImages, nullptr);
+    const auto [nNoteInk, nSameArea] = inkOnFirstPage();
+    EXPECT_EQ(nSameArea, nArea);
+    EXPECT_GT(nNoteInk, 0) << "the note's text";
+    EXPECT_LT(nNoteInk, nArea / 20);
+    EXPECT_EQ(pImage->GetContext()->CountCachedPageImages(), 0);
+    pFrame->DestroyWindow();
 }
