@@ -943,3 +943,50 @@ TEST_F(EditingContextTest, DraggingARowTopSetsOrSharesTheGapAbove)
     EXPECT_EQ(context.GetCurrentLine()->GetRows()[1]->GetGapAbove(), nShared);
     EXPECT_EQ(context.GetCurrentLine()->GetRows()[0]->GetGapBelow(), nShared);
 }
+
+// A clip around one line of a tall page leaves the lines far from it
+// undrawn, and what lies inside the clip is drawn exactly as without a clip.
+TEST_F(EditingContextTest, LinesFarFromTheClipAreSkippedWithoutChangingTheClippedArea)
+{
+    CPart* pPart = AddPart(20, 6 * 7008 + 7000);
+    ASSERT_EQ(pPart->GetPages().size(), 1u);
+    PageLayout* pPage = pPart->GetPages().front();
+    ASSERT_GE(pPage->GetLineCount(), 5);
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &m_view);
+    context.SetZoom(5.0);
+    ASSERT_TRUE(context.EnsureCursor());
+    ScoreDrawContext& draw = context.GetDrawContext();
+    const CRect page = draw.GetPageRect(0);
+    auto band = [&](int k) {
+        const SystemLayout* pLine = pPage->GetLines()[static_cast<std::size_t>(k)];
+        return QRect(QPoint(page.left, page.top + draw.Scaled(pLine->GetTop())),
+                     QPoint(page.right - 1, page.top + draw.Scaled(pLine->GetTop() + pLine->GetHeight()) - 1));
+    };
+    const CSize extent = context.GetLayoutExtent();
+    auto paint = [&](const RECT* pClip) {
+        QImage image(extent.cx + 10, extent.cy + 10, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        CDC dc;
+        dc.Attach(new QPainter(&image));
+        context.DrawScore(&dc, pClip);
+        delete dc.Detach();
+        return image;
+    };
+    auto ink = [](const QImage& image, const QRect& rect) {
+        int n = 0;
+        const QRect area = rect.intersected(image.rect());
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
+        return n;
+    };
+
+    const QImage all = paint(nullptr);
+    const QRect first = band(0);
+    const CRect clip(first.left(), first.top(), first.right() + 1, first.bottom() + 1);
+    const QImage clipped = paint(&clip);
+    EXPECT_EQ(all.copy(first), clipped.copy(first));
+    const QRect last = band(pPage->GetLineCount() - 1);
+    EXPECT_GT(ink(all, last), 0);
+    EXPECT_EQ(ink(clipped, last), 0);
+}
