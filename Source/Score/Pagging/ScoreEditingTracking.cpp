@@ -388,13 +388,8 @@ CTabulatureNoteChunk* ScoreEditingContext::GetNumberTarget()
 
 void ScoreEditingContext::BeginNumberEntry(CTabulatureNoteChunk* pNote, bool bFirst)
 {
-    if (CTabulatureNoteChunk* pPrevious = GetNumberTarget())
-        pPrevious->SetFretEntry(kFretEntryIdle);
-    m_pNumberTarget = nullptr;
-    if (m_pView) {
-        m_pView->StopViewTimer(kTimerEndNumberEntry);
-        m_pView->RepaintView();
-    }
+    // A previous target ends first.
+    EndNumberEntry();
     if (!pNote)
         return;
     m_pNumberTarget = pNote;

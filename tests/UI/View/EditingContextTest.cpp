@@ -374,6 +374,32 @@ TEST_F(EditingContextTest, ControllerViewsPutThePaletteAsideAndBack)
     pTools->ResetState();
 }
 
+namespace {
+
+// The score drawn with a clip onto a white image of the extent.
+QImage DrawOnWhite(ScoreEditingContext& context, const CSize& extent, const RECT* pClip)
+{
+    QImage image(extent.cx + 10, extent.cy + 10, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    CDC dc;
+    dc.Attach(new QPainter(&image));
+    context.DrawScore(&dc, pClip);
+    delete dc.Detach();
+    return image;
+}
+
+int InkIn(const QImage& image, const QRect& rect)
+{
+    int n = 0;
+    const QRect area = rect.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
 // The score is drawn page by page; a page outside the clip gets no ink.
 TEST_F(EditingContextTest, DrawingSkipsPagesOutsideTheClip)
 {
@@ -388,23 +414,9 @@ TEST_F(EditingContextTest, DrawingSkipsPagesOutsideTheClip)
     const CSize extent = context.GetLayoutExtent();
 
     auto inkIn = [](const QImage& image, const CRect& rect) {
-        int n = 0;
-        const int nBottom = std::min(image.height(), static_cast<int>(rect.bottom));
-        const int nRight = std::min(image.width(), static_cast<int>(rect.right));
-        for (int y = std::max(0, static_cast<int>(rect.top)); y < nBottom; ++y)
-            for (int x = std::max(0, static_cast<int>(rect.left)); x < nRight; ++x)
-                n += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
-        return n;
+        return InkIn(image, QRect(rect.left, rect.top, rect.Width(), rect.Height()));
     };
-    auto draw = [&](const RECT* pClip) {
-        QImage image(extent.cx + 10, extent.cy + 10, QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        CDC dc;
-        dc.Attach(new QPainter(&image));
-        context.DrawScore(&dc, pClip);
-        delete dc.Detach();
-        return image;
-    };
+    auto draw = [&](const RECT* pClip) { return DrawOnWhite(context, extent, pClip); };
 
     const QImage all = draw(nullptr);
     EXPECT_GT(inkIn(all, rectFirst), 0);
@@ -963,30 +975,12 @@ TEST_F(EditingContextTest, LinesFarFromTheClipAreSkippedWithoutChangingTheClippe
                      QPoint(page.right - 1, page.top + draw.Scaled(pLine->GetTop() + pLine->GetHeight()) - 1));
     };
     const CSize extent = context.GetLayoutExtent();
-    auto paint = [&](const RECT* pClip) {
-        QImage image(extent.cx + 10, extent.cy + 10, QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        CDC dc;
-        dc.Attach(new QPainter(&image));
-        context.DrawScore(&dc, pClip);
-        delete dc.Detach();
-        return image;
-    };
-    auto ink = [](const QImage& image, const QRect& rect) {
-        int n = 0;
-        const QRect area = rect.intersected(image.rect());
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x)
-                n += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
-        return n;
-    };
-
-    const QImage all = paint(nullptr);
+    const QImage all = DrawOnWhite(context, extent, nullptr);
     const QRect first = band(0);
     const CRect clip(first.left(), first.top(), first.right() + 1, first.bottom() + 1);
-    const QImage clipped = paint(&clip);
+    const QImage clipped = DrawOnWhite(context, extent, &clip);
     EXPECT_EQ(all.copy(first), clipped.copy(first));
     const QRect last = band(pPage->GetLineCount() - 1);
-    EXPECT_GT(ink(all, last), 0);
-    EXPECT_EQ(ink(clipped, last), 0);
+    EXPECT_GT(InkIn(all, last), 0);
+    EXPECT_EQ(InkIn(clipped, last), 0);
 }

@@ -44,6 +44,8 @@ namespace {
 
 constexpr UINT kOptionPageArrangement = 8372;
 
+std::vector<CNoteChunk*> AddSpaceNotes(CScore& score);
+
 class ScoreViewTest : public scoredoctest::ScoreDocumentTest
 {
 protected:
@@ -98,6 +100,29 @@ protected:
         pFrame->InitialUpdateFrame(pDoc, TRUE);
         QCoreApplication::processEvents();
         return pFrame;
+    }
+
+    // A new score of the template in a window, with its two panes.
+    struct Window
+    {
+        std::unique_ptr<CBrevisto4Doc> pDoc;
+        CEMFFrame* pFrame = nullptr;
+        CBrevisto4View* pScore = nullptr;
+        CBrevisto4View* pImage = nullptr;
+        bool IsOpen() const { return pFrame && pScore && pImage && pScore->GetContext(); }
+    };
+    Window OpenNew(const char* pszTemplate, bool bWithNotes = false)
+    {
+        Window w;
+        w.pDoc = NewScore(pszTemplate);
+        if (!w.pDoc || (bWithNotes && AddSpaceNotes(*w.pDoc->GetScore()).size() != 4u))
+            return w;
+        w.pFrame = Open(w.pDoc.get());
+        if (w.pFrame) {
+            w.pScore = Pane(w.pFrame, 1);
+            w.pImage = Pane(w.pFrame, 0);
+        }
+        return w;
     }
 
     static CBrevisto4View* Pane(CEMFFrame* pFrame, int nIndex)
@@ -172,6 +197,17 @@ std::vector<ChunkHitRect*> NoteRects(CScore& score)
                 if (ChunkHitRect* pHit = pRow->GetHitRect(nIndex); pHit && dynamic_cast<CNoteChunk*>(pHit->chunk))
                     rects.push_back(pHit);
     return rects;
+}
+
+// The notes of those rectangles, left to right.
+std::vector<CNoteChunk*> NoteChunks(CScore& score)
+{
+    std::vector<ChunkHitRect*> rects = NoteRects(score);
+    std::sort(rects.begin(), rects.end(), [](const ChunkHitRect* a, const ChunkHitRect* b) { return a->left < b->left; });
+    std::vector<CNoteChunk*> notes;
+    for (const ChunkHitRect* pHit : rects)
+        notes.push_back(static_cast<CNoteChunk*>(pHit->chunk));
+    return notes;
 }
 
 bool IsInk(QRgb pixel)
@@ -547,22 +583,18 @@ TEST_F(ScoreViewTest, APlayHighlightMarksTheNoteAndBuildsMissingRectanglesFirst)
 {
     if (!Started())
         return;
-    std::unique_ptr<CBrevisto4Doc> pDoc = NewScore("IDR_ST_SYSTEM_PIANO");
-    ASSERT_TRUE(pDoc);
-    const std::vector<CNoteChunk*> notes = AddSpaceNotes(*pDoc->GetScore());
-    ASSERT_EQ(notes.size(), 4u);
-    CEMFFrame* pFrame = Open(pDoc.get());
-    ASSERT_TRUE(pFrame);
-    CBrevisto4View* pScore = Pane(pFrame, 1);
-    CBrevisto4View* pImage = Pane(pFrame, 0);
-    ASSERT_TRUE(pScore && pImage && pScore->GetContext());
+    Window w = OpenNew("IDR_ST_SYSTEM_PIANO", true);
+    ASSERT_TRUE(w.IsOpen());
+    CBrevisto4View* pScore = w.pScore;
     ScoreEditingContext& context = *pScore->GetContext();
+    const std::vector<CNoteChunk*> notes = NoteChunks(*w.pDoc->GetScore());
+    ASSERT_EQ(notes.size(), 4u);
 
     CNoteChunk* pNote = notes[1];
     pNote->ReleaseHitRects();
     ASSERT_EQ(context.FindHitRectOf(pNote), nullptr);
     CPlayHighlight on(pNote, true);
-    pImage->OnUpdate(nullptr, kHintPlayHighlight, &on);
+    w.pImage->OnUpdate(nullptr, kHintPlayHighlight, &on);
     EXPECT_FALSE(pNote->IsMarked());
     pScore->OnUpdate(nullptr, kHintPlayHighlight, &on);
     EXPECT_NE(context.FindHitRectOf(pNote), nullptr);
@@ -579,7 +611,7 @@ TEST_F(ScoreViewTest, APlayHighlightMarksTheNoteAndBuildsMissingRectanglesFirst)
     // A hint without a note changes nothing.
     CPlayHighlight none(nullptr, true);
     pScore->OnUpdate(nullptr, kHintPlayHighlight, &none);
-    pFrame->DestroyWindow();
+    w.pFrame->DestroyWindow();
 }
 
 // While a tablature note takes typed digits, shortcut keys go to the view,
@@ -589,12 +621,9 @@ TEST_F(ScoreViewTest, FretEntryTakesShortcutKeysExceptCutCopyAndPaste)
 {
     if (!Started())
         return;
-    std::unique_ptr<CBrevisto4Doc> pDoc = NewScore("IDR_ST_SYSTEM_PIANO");
-    ASSERT_TRUE(pDoc);
-    CEMFFrame* pFrame = Open(pDoc.get());
-    ASSERT_TRUE(pFrame);
-    CBrevisto4View* pScore = Pane(pFrame, 1);
-    ASSERT_TRUE(pScore && pScore->GetContext() && pScore->m_hWnd);
+    Window w = OpenNew("IDR_ST_SYSTEM_PIANO");
+    ASSERT_TRUE(w.IsOpen() && w.pScore->m_hWnd);
+    CBrevisto4View* pScore = w.pScore;
     auto overridden = [pScore](int nKey, Qt::KeyboardModifiers modifiers) {
         QKeyEvent event(QEvent::ShortcutOverride, nKey, modifiers);
         event.ignore();
@@ -612,7 +641,7 @@ TEST_F(ScoreViewTest, FretEntryTakesShortcutKeysExceptCutCopyAndPaste)
     pScore->GetContext()->EndNumberEntry();
     EXPECT_FALSE(overridden(Qt::Key_5, Qt::NoModifier));
     EXPECT_EQ(note.GetFretEntry(), kFretEntryIdle);
-    pFrame->DestroyWindow();
+    w.pFrame->DestroyWindow();
 }
 
 // A bound button triggers its command and follows the command's enabled
