@@ -396,7 +396,8 @@ void ScoreEditingContext::BeginNumberEntry(CTabulatureNoteChunk* pNote, bool bFi
     m_nNumberTargetLayout = m_pScore ? m_pScore->GetLayoutCounter() : 0;
     pNote->SetFretEntry(bFirst ? kFretEntryStarted : kFretEntryRunning);
     IPropertiesOwner* pApp = GetGlobalApp();
-    const std::uint32_t nSeconds = pApp ? static_cast<std::uint32_t>(pApp->GetOptionInt(kOptionFretEntrySeconds)) & 0x1FFFFFFFu : 0;
+    const std::uint32_t nSeconds =
+        pApp ? static_cast<std::uint32_t>(pApp->GetOptionInt(kOptionFretEntrySeconds)) & 0x1FFFFFFFu : 0;
     if (m_pView) {
         if (nSeconds != 0)
             m_pView->StartViewTimer(kTimerEndNumberEntry, nSeconds * 1000u);

@@ -107,6 +107,8 @@ CBrevisto4View::CBrevisto4View()
 
 CBrevisto4View::~CBrevisto4View()
 {
+    // The filter must not reach this view once it is gone.
+    delete m_pShortcutFilter.data();
     m_pContext.reset();
     m_weakSelf.reset();
     m_self.reset();
@@ -174,13 +176,18 @@ void CBrevisto4View::OnDestroy()
 void CBrevisto4View::OnInitialUpdate()
 {
     if (IsScorePane()) {
-        if (m_pContext && m_pContext->EnsureCursor()) {
-            CPart* pPart = m_pContext->GetCurrentPart();
-            CSystemManager* pGrid = pPart ? pPart->GetManager() : nullptr;
-            CStaff* pFirst = pGrid && pGrid->GetSystemCount() == 1 ? pGrid->GetStaff(0) : nullptr;
-            if (pFirst && pFirst->IsPercussion())
-                ShowDrumPatternBanner();
-        }
+        // Before the first update makes the context, the cursor's part is
+        // the first one.
+        CScore* pScore = GetScore();
+        CPart* pPart = nullptr;
+        if (m_pContext && m_pContext->EnsureCursor())
+            pPart = m_pContext->GetCurrentPart();
+        else if (!m_pContext && pScore && pScore->GetPartCount() > 0)
+            pPart = pScore->GetPart(0);
+        CSystemManager* pGrid = pPart ? pPart->GetManager() : nullptr;
+        CStaff* pFirst = pGrid && pGrid->GetSystemCount() == 1 ? pGrid->GetStaff(0) : nullptr;
+        if (pFirst && pFirst->IsPercussion())
+            ShowDrumPatternBanner();
     } else {
         ShowScrollBar(FALSE, FALSE);
     }
@@ -832,3 +839,4 @@ void CBrevisto4View::RegisterCommands()
 }
 
 } // namespace bv
+

@@ -10,12 +10,13 @@
 #include "UI/View/ScrollZoomView.h"
 #include "UI/View/ViewRuler.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <functional>
 #include <memory>
 
 class QAbstractButton;
-class QObject;
-class QWidget;
 
 namespace bv {
 
@@ -196,8 +197,9 @@ private:
     std::shared_ptr<CBrevisto4View> m_self;
     std::weak_ptr<CBrevisto4View> m_weakSelf;
     unsigned m_nTimers = 0;
-    QWidget* m_pDrumBanner = nullptr;
-    QObject* m_pShortcutFilter = nullptr;
+    // Children of the view's widget: they may go with it.
+    QPointer<QWidget> m_pDrumBanner;
+    QPointer<QObject> m_pShortcutFilter;
 };
 
 } // namespace bv

@@ -8,6 +8,7 @@
 #include "UI/View/ViewTestSupport.h"
 
 #include "GDI/DC.h"
+#include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/TabNoteChunk.h"
@@ -19,6 +20,7 @@
 #include "Score/Model/PageLayout.h"
 #include "Score/Model/Part.h"
 #include "Score/Model/Score.h"
+#include "Score/Model/Staff.h"
 #include "Score/Model/StaffRowLayout.h"
 #include "Score/Model/System.h"
 #include "Score/Model/SystemLayout.h"
@@ -729,5 +731,57 @@ TEST_F(ScoreViewTest, TheImagePaneDrawsThePageImageOrItsNotFoundNote)
     EXPECT_GT(nNoteInk, 0) << "the note's text";
     EXPECT_LT(nNoteInk, nArea / 20);
     EXPECT_EQ(pImage->GetContext()->CountCachedPageImages(), 0);
+    pFrame->DestroyWindow();
+}
+
+// A drum-pattern score (one bar, a percussion staff first) shows the banner
+// over its score pane; "Cancel" hides it. Other scores show none.
+TEST_F(ScoreViewTest, ADrumPatternScoreShowsItsBanner)
+{
+    if (!Started())
+        return;
+    Window piano = OpenNew("IDR_ST_SYSTEM_PIANO");
+    ASSERT_TRUE(piano.IsOpen());
+    EXPECT_EQ(piano.pScore->GetDrumPatternBanner(), nullptr);
+    piano.pFrame->DestroyWindow();
+
+    std::unique_ptr<CBrevisto4Doc> pDoc = NewScore("IDR_ST_SYSTEM_DRUM");
+    ASSERT_TRUE(pDoc);
+    CSystemManager* pGrid = pDoc->GetScore()->GetPart(0)->GetManager();
+    ASSERT_TRUE(pGrid->GetStaff(0) && pGrid->GetStaff(0)->IsPercussion());
+    pGrid->DeleteAllButOne(nullptr);
+    ASSERT_EQ(pGrid->GetSystemCount(), 1);
+    // The bar kept starts with the percussion clef.
+    CMeasure* pMeasure = pGrid->GetSystem(0)->GetMeasure(0);
+    ASSERT_TRUE(pMeasure);
+    if (!pMeasure->GetClefChunk()) {
+        CClefChunk model(0);
+        model.ApplyKind(kClefPercussion);
+        pMeasure->InsertClef(&model, ++*pDoc->GetScore()->GetIdCounter());
+        pMeasure->ApplyClefs();
+    }
+    ASSERT_TRUE(pGrid->GetStaff(0)->IsPercussion());
+    pDoc->GetScore()->Repaginate(nullptr);
+    CEMFFrame* pFrame = Open(pDoc.get());
+    ASSERT_TRUE(pFrame);
+    CBrevisto4View* pScore = Pane(pFrame, 1);
+    ASSERT_TRUE(pScore);
+    QWidget* pBanner = pScore->GetDrumPatternBanner();
+    ASSERT_TRUE(pBanner);
+    EXPECT_FALSE(pBanner->isHidden());
+    EXPECT_EQ(Pane(pFrame, 0)->GetDrumPatternBanner(), nullptr);
+    struct Button
+    {
+        const char* name;
+        const char* text;
+    };
+    for (const Button& b : {Button{"btnOpenMap", "Open Map"}, Button{"btnSavePattern", "Save Pattern"},
+                            Button{"btnCancel", "Cancel"}}) {
+        auto* pButton = pBanner->findChild<QPushButton*>(b.name);
+        ASSERT_TRUE(pButton) << b.name;
+        EXPECT_EQ(pButton->text().toStdString(), b.text);
+    }
+    pBanner->findChild<QPushButton*>("btnCancel")->click();
+    EXPECT_TRUE(pBanner->isHidden());
     pFrame->DestroyWindow();
 }
