@@ -25,6 +25,7 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -71,9 +72,25 @@ CScore* MakeScore(int nPages)
     return pScore;
 }
 
-double PaintMs(CBrevisto4View* pView, QImage& image, int nPasses)
+// CPU time of the calling thread in ms: on a busy machine it varies far
+// less than the elapsed time.
+double ThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+struct Timing
+{
+    double elapsed = 0.0;
+    double cpu = 0.0;
+};
+
+Timing PaintMs(CBrevisto4View* pView, QImage& image, int nPasses)
 {
     QElapsedTimer timer;
+    const double dCpu = ThreadCpuMs();
     timer.start();
     for (int i = 0; i < nPasses; ++i) {
         CDC dc;
@@ -81,7 +98,7 @@ double PaintMs(CBrevisto4View* pView, QImage& image, int nPasses)
         pView->OnDraw(&dc);
         delete dc.Detach();
     }
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6 / nPasses;
+    return Timing{static_cast<double>(timer.nsecsElapsed()) / 1e6 / nPasses, (ThreadCpuMs() - dCpu) / nPasses};
 }
 
 } // namespace
@@ -128,22 +145,24 @@ int main(int argc, char** argv)
         QImage image(std::max(1, rect.Width()), std::max(1, rect.Height()), QImage::Format_ARGB32);
 
         const int nScorePages = static_cast<int>(pDoc->GetScore()->GetPages().size());
-        const double d100 = PaintMs(pView, image, nPasses);
+        const Timing t100 = PaintMs(pView, image, nPasses);
         const double dZoom = pView->GetZoom();
         pView->SetZoom(dZoom * 2.0);
-        const double d200 = PaintMs(pView, image, nPasses);
+        const Timing t200 = PaintMs(pView, image, nPasses);
         pView->SetZoom(dZoom);
 
         QElapsedTimer timer;
+        const double dCpu = ThreadCpuMs();
         timer.start();
         for (int i = 0; i < nPasses; ++i) {
             pView->OnScrollBy(CSize(0, (i % 2 == 0 ? 1 : -1) * rect.Height()), TRUE);
             PaintMs(pView, image, 1);
         }
-        const double dScroll = static_cast<double>(timer.nsecsElapsed()) / 1e6 / nPasses;
-        std::printf("%3d pages (%d laid out), %dx%d client: paint %.2f ms at 100 %%, %.2f ms at 200 %%, "
-                    "scroll by a page and paint %.2f ms\n",
-                    nPages, nScorePages, rect.Width(), rect.Height(), d100, d200, dScroll);
+        const Timing tScroll{static_cast<double>(timer.nsecsElapsed()) / 1e6 / nPasses, (ThreadCpuMs() - dCpu) / nPasses};
+        std::printf("%3d pages (%d laid out), %dx%d client, ms elapsed (thread cpu): paint %.2f (%.2f) at 100 %%, "
+                    "%.2f (%.2f) at 200 %%, scroll by a page and paint %.2f (%.2f)\n",
+                    nPages, nScorePages, rect.Width(), rect.Height(), t100.elapsed, t100.cpu, t200.elapsed, t200.cpu,
+                    tScroll.elapsed, tScroll.cpu);
         pFrame->DestroyWindow();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -1,5 +1,8 @@
 #include "Score/Model/PageLayout.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Model/ChunkHitRect.h"
 #include "Score/Model/LayoutSeams.h"
@@ -292,8 +295,28 @@ void PageLayout::Draw(ScoreDrawContext& context, ScoreContext* pEditing, const R
                 pLine->DrawLineBracket(context);
         }
     }
-    for (SystemLayout* pLine : m_lines)
+    // A line is drawn when the band from the top of the line above it to the
+    // bottom of the line below it meets the clip; lines further away cost
+    // nothing (their symbols stay within that band).
+    const int nPageTop = context.GetPageRect(context.GetCurrentPage()).top;
+    std::int64_t y = std::int64_t(m_format.topMargin) + m_nHeadingSpace + m_nSubheadingSpace;
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        SystemLayout* pLine = m_lines[i];
+        const std::int64_t nHeight = pLine->GetHeight();
+        if (pClip) {
+            const std::int64_t nAbove = i > 0 ? m_lines[i - 1]->GetHeight() : std::int64_t(y);
+            const std::int64_t nBelow = i + 1 < m_lines.size() ? m_lines[i + 1]->GetHeight() : m_format.height;
+            const std::int64_t nTop = nPageTop + context.Scaled(static_cast<int>(std::max<std::int64_t>(0, y - nAbove)));
+            const std::int64_t nBottom = nPageTop + context.Scaled(static_cast<int>(
+                                                        std::min<std::int64_t>(INT32_MAX, y + nHeight + nBelow))) + 1;
+            if (nBottom < pClip->top || nTop > pClip->bottom) {
+                y += nHeight;
+                continue;
+            }
+        }
         pLine->Draw(context, pEditing, pClip);
+        y += nHeight;
+    }
 }
 
 void PageLayout::DrawPageNumber(ScoreDrawContext& context)

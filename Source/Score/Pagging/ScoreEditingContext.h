@@ -21,8 +21,10 @@
 
 namespace bv {
 
+class CChunk;
 class CPart;
 class CScore;
+class CTabulatureNoteChunk;
 class EditTransaction;
 struct ChunkHitRect;
 
@@ -81,6 +83,8 @@ constexpr int kMarkerBottomMargin = 2816;
 constexpr UINT kTimerAutoScroll = 2;
 constexpr UINT kTimerDeferredUpdate = 4;
 constexpr UINT kTimerEndNumberEntry = 7;
+// Application option: seconds after which fret entry ends (0 never).
+constexpr UINT kOptionFretEntrySeconds = 70;
 
 // What the Go To dialog shows and what the user chose in it.
 struct GoToRequest
@@ -265,8 +269,34 @@ public:
     void UpdateViews();
     // Margin and staff markers of the current page and line.
     void PlaceRulerMarkers(IRulerMarkerSink& vertical, IRulerMarkerSink& horizontal);
+    // A finished drag of ruler marker nCode to nValue (score units from the
+    // page's left or top edge), as one undoable edit: line indents (256,
+    // 512), part-name indent (768), top gap of the line (1024), and for
+    // staff row i the gap above (1280 + i), line spacing (1536 + i) and gap
+    // below (1792 + i). FALSE (nothing changed) for other markers.
+    BOOL ApplyRulerDrag(int nCode, int nValue);
     // The view's timers that belong to editing (4 and 7; others nothing).
     void OnTimer(UINT nTimerId);
+
+    // ---- fret entry of tablature notes ---------------------------------------------
+    // The note receives typed fret digits: the next one replaces the fret
+    // (bFirst) or is appended. A previous target ends first. Timer 7 ends
+    // the entry after application option 70 seconds (never at 0).
+    void BeginNumberEntry(CTabulatureNoteChunk* pNote, bool bFirst);
+    void EndNumberEntry();
+    // The note receiving digits; null when there is none or it is no longer
+    // laid out (deleted since).
+    CTabulatureNoteChunk* GetNumberTarget();
+
+    // ---- highlight of single objects ------------------------------------------------
+    // The hit's chunk gets (bOn) or loses the highlight mark and the view
+    // repaints.
+    void SetHighlight(ChunkHitRect* pHit, bool bOn);
+    // The first rectangle of a laid-out row that describes the chunk; null
+    // when none does. The chunk is only compared, never used.
+    ChunkHitRect* FindHitRectOf(const CChunk* pChunk) const;
+    // Every laid-out row builds its rectangles and display items again.
+    void RebuildDisplayLists();
 
     // ---- zoom and drawing context -------------------------------------------------
     // Zoom in percent; the cursor is validated again on the next use and the
@@ -348,6 +378,10 @@ private:
     std::vector<PageImageList::BitmapCache> m_pageImageCache;
 
     void ScrollToAnchor(bool bLineTop, int nHitX, const CRect* pVisible);
+
+    // Fret entry: the note and the layout counter when it was set.
+    CTabulatureNoteChunk* m_pNumberTarget = nullptr;
+    std::int32_t m_nNumberTargetLayout = 0;
 };
 
 } // namespace bv

@@ -3,6 +3,7 @@
 // being worked on, the ruler markers and the editing timers.
 #include "ScoreEditingContext.h"
 
+#include "AfxGlobals.h"
 #include "PaletteToolManager.h"
 
 #include "GDI/Bitmap.h"
@@ -15,9 +16,12 @@
 #include "Score/Model/SystemLayout.h"
 #include "Score/Model/PageLayout.h"
 #include "Score/Model/Properties.h"
+#include "Score/Chunks/TabNoteChunk.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <functional>
 
 namespace bv {
 
@@ -25,6 +29,11 @@ namespace {
 
 // Edit-mode bits of the hand tool and the zoom drag: no markers then.
 constexpr DWORD kEditModeHandOrZoomDrag = 0x200800;
+
+std::int32_t ClampTo32(std::int64_t n)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(n, INT32_MIN, INT32_MAX));
+}
 
 int ScaleByZoom(std::int64_t nValue, double dZoom)
 {
@@ -265,6 +274,81 @@ void ScoreEditingContext::PlaceRulerMarkers(IRulerMarkerSink& vertical, IRulerMa
     }
 }
 
+BOOL ScoreEditingContext::ApplyRulerDrag(int nCode, int nValue)
+{
+    constexpr int kUndoChangePosition = 44134;
+    if (!EnsureCursor() || !m_pLine)
+        return FALSE;
+    const int nKind = nCode & 0xFF00;
+    const int nRow = nCode & 0xFF;
+    const std::vector<StaffRowLayout*>& rows = m_pLine->GetRows();
+    StaffRowLayout* pRow = nRow < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(nRow)] : nullptr;
+    const bool bRowCode = nKind == kMarkerRowTop || nKind == kMarkerRowBottom || nKind == kMarkerRowGap;
+    if (bRowCode && !pRow)
+        return FALSE;
+    if (!bRowCode && nRow != 0)
+        return FALSE;
+    const PageFormat& format = m_pPage->GetFormat();
+    std::int32_t nWidth = 0;
+    std::int32_t nHeight = 0;
+    m_pPage->GetSize(nWidth, nHeight);
+    SystemLayout* pLine = m_pLine;
+    const std::int32_t nRowTop = pRow ? pLine->GetRowY(pRow) : 0;
+    const std::int64_t v = nValue;
+
+    std::function<void(EditTransaction&)> edit;
+    switch (nKind) {
+    case kMarkerLineLeft:
+        edit = [=](EditTransaction& t) { pLine->SetLeftIndent(&t, ClampTo32(v - format.leftMargin)); };
+        break;
+    case kMarkerLineRight:
+        edit = [=](EditTransaction& t) {
+            pLine->SetRightIndent(&t, ClampTo32(std::int64_t(nWidth) - format.rightMargin - v));
+        };
+        break;
+    case kMarkerPartNameIndent:
+        edit = [=](EditTransaction& t) { pLine->SetNamesOffset(&t, ClampTo32(v - format.leftMargin)); };
+        break;
+    case kMarkerLineTop:
+        edit = [=](EditTransaction& t) { pLine->SetSpaceAbove(&t, ClampTo32(v - pLine->GetTop())); };
+        break;
+    case kMarkerRowTop:
+        // The gap moves between this row and the one above, which share it.
+        edit = [=](EditTransaction& t) {
+            std::int64_t a = v - nRowTop;
+            StaffRowLayout* pAbove = nRow > 0 ? rows[static_cast<std::size_t>(nRow - 1)] : nullptr;
+            if (pAbove) {
+                a = std::max<std::int64_t>(a + pAbove->GetGapBelow(), 0) / 2;
+                pRow->SetGapAbove(&t, ClampTo32(a));
+                pAbove->SetGapBelow(&t, ClampTo32(a));
+            } else {
+                pRow->SetGapAbove(&t, ClampTo32(std::max<std::int64_t>(a, 0)));
+            }
+        };
+        break;
+    case kMarkerRowBottom: {
+        const std::int64_t nLines = std::int64_t(pRow->GetTopLine()) - pRow->GetBottomLine();
+        if (nLines <= 0)
+            return FALSE;
+        edit = [=](EditTransaction& t) {
+            std::int64_t nSpacing = (v - nRowTop) * 2 / nLines;
+            if (nSpacing < 3)
+                nSpacing = 2;
+            pRow->SetSpacing(&t, ClampTo32(nSpacing));
+        };
+        break;
+    }
+    case kMarkerRowGap:
+        edit = [=](EditTransaction& t) {
+            pRow->SetGapBelow(&t, ClampTo32(std::max<std::int64_t>(0, v - nRowTop - pRow->GetStaffHeight())));
+        };
+        break;
+    default:
+        return FALSE;
+    }
+    return RunEdit(kUndoChangePosition, edit);
+}
+
 // ---------------------------------------------------------------------------
 // Timers
 
@@ -278,13 +362,115 @@ void ScoreEditingContext::OnTimer(UINT nTimerId)
         m_pView->StopViewTimer(kTimerDeferredUpdate);
         break;
     case kTimerEndNumberEntry:
-        // Fret entry of tablature notes ends with its timeout.
-        m_pView->StopViewTimer(kTimerEndNumberEntry);
-        m_pView->RepaintView();
+        EndNumberEntry();
         break;
     default:
         break;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Fret entry
+
+CTabulatureNoteChunk* ScoreEditingContext::GetNumberTarget()
+{
+    if (!m_pNumberTarget)
+        return nullptr;
+    // A re-layout may have followed the note's deletion: it is trusted only
+    // while a laid-out row still names it.
+    if (!m_pScore || (m_pScore->GetLayoutCounter() != m_nNumberTargetLayout && !FindHitRectOf(m_pNumberTarget))) {
+        m_pNumberTarget = nullptr;
+        return nullptr;
+    }
+    m_nNumberTargetLayout = m_pScore->GetLayoutCounter();
+    return m_pNumberTarget;
+}
+
+void ScoreEditingContext::BeginNumberEntry(CTabulatureNoteChunk* pNote, bool bFirst)
+{
+    // A previous target ends first.
+    EndNumberEntry();
+    if (!pNote)
+        return;
+    m_pNumberTarget = pNote;
+    m_nNumberTargetLayout = m_pScore ? m_pScore->GetLayoutCounter() : 0;
+    pNote->SetFretEntry(bFirst ? kFretEntryStarted : kFretEntryRunning);
+    IPropertiesOwner* pApp = GetGlobalApp();
+    const std::uint32_t nSeconds =
+        pApp ? static_cast<std::uint32_t>(pApp->GetOptionInt(kOptionFretEntrySeconds)) & 0x1FFFFFFFu : 0;
+    if (m_pView) {
+        if (nSeconds != 0)
+            m_pView->StartViewTimer(kTimerEndNumberEntry, nSeconds * 1000u);
+        m_pView->RepaintView();
+    }
+}
+
+void ScoreEditingContext::EndNumberEntry()
+{
+    if (CTabulatureNoteChunk* pNote = GetNumberTarget())
+        pNote->SetFretEntry(kFretEntryIdle);
+    m_pNumberTarget = nullptr;
+    if (m_pView) {
+        m_pView->StopViewTimer(kTimerEndNumberEntry);
+        m_pView->RepaintView();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Highlight of single objects
+
+ChunkHitRect* ScoreEditingContext::FindHitRectOf(const CChunk* pChunk) const
+{
+    if (!pChunk || !m_pScore)
+        return nullptr;
+    for (PageLayout* pPage : m_pScore->GetPages()) {
+        if (!pPage)
+            continue;
+        for (SystemLayout* pLine : pPage->GetLines()) {
+            if (!pLine)
+                continue;
+            for (StaffRowLayout* pRow : pLine->GetRows()) {
+                if (!pRow)
+                    continue;
+                for (const PoolIndexList* pList : {&pRow->GetMainList(), &pRow->GetSpanningList()}) {
+                    for (std::int32_t nIndex : *pList) {
+                        ChunkHitRect* pHit = pRow->GetHitRect(nIndex);
+                        if (pHit && pHit->chunk == pChunk)
+                            return pHit;
+                    }
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+void ScoreEditingContext::RebuildDisplayLists()
+{
+    if (!m_pScore)
+        return;
+    for (PageLayout* pPage : m_pScore->GetPages()) {
+        if (!pPage)
+            continue;
+        for (SystemLayout* pLine : pPage->GetLines()) {
+            if (pLine)
+                pLine->LayoutRows(false);
+        }
+    }
+    // The hot object's rectangle went back to its pool.
+    m_pHotObject = nullptr;
+}
+
+void ScoreEditingContext::SetHighlight(ChunkHitRect* pHit, bool bOn)
+{
+    if (!pHit || !pHit->chunk)
+        return;
+    if (bOn)
+        pHit->chunk->Mark();
+    else
+        pHit->chunk->Unmark();
+    if (m_pView)
+        m_pView->RepaintView();
 }
 
 } // namespace bv

@@ -9,6 +9,8 @@
 
 #include "Score/Model/ScoreTestSupport.h"
 
+#include "AfxGlobals.h"
+#include "Score/Chunks/TabNoteChunk.h"
 #include "Score/Model/ChunkHitRect.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/Measure.h"
@@ -28,6 +30,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
+#include <memory>
 #include <vector>
 
 using namespace bv;
@@ -370,6 +374,32 @@ TEST_F(EditingContextTest, ControllerViewsPutThePaletteAsideAndBack)
     pTools->ResetState();
 }
 
+namespace {
+
+// The score drawn with a clip onto a white image of the extent.
+QImage DrawOnWhite(ScoreEditingContext& context, const CSize& extent, const RECT* pClip)
+{
+    QImage image(extent.cx + 10, extent.cy + 10, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    CDC dc;
+    dc.Attach(new QPainter(&image));
+    context.DrawScore(&dc, pClip);
+    delete dc.Detach();
+    return image;
+}
+
+int InkIn(const QImage& image, const QRect& rect)
+{
+    int n = 0;
+    const QRect area = rect.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
 // The score is drawn page by page; a page outside the clip gets no ink.
 TEST_F(EditingContextTest, DrawingSkipsPagesOutsideTheClip)
 {
@@ -384,23 +414,9 @@ TEST_F(EditingContextTest, DrawingSkipsPagesOutsideTheClip)
     const CSize extent = context.GetLayoutExtent();
 
     auto inkIn = [](const QImage& image, const CRect& rect) {
-        int n = 0;
-        const int nBottom = std::min(image.height(), static_cast<int>(rect.bottom));
-        const int nRight = std::min(image.width(), static_cast<int>(rect.right));
-        for (int y = std::max(0, static_cast<int>(rect.top)); y < nBottom; ++y)
-            for (int x = std::max(0, static_cast<int>(rect.left)); x < nRight; ++x)
-                n += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF ? 1 : 0;
-        return n;
+        return InkIn(image, QRect(rect.left, rect.top, rect.Width(), rect.Height()));
     };
-    auto draw = [&](const RECT* pClip) {
-        QImage image(extent.cx + 10, extent.cy + 10, QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        CDC dc;
-        dc.Attach(new QPainter(&image));
-        context.DrawScore(&dc, pClip);
-        delete dc.Detach();
-        return image;
-    };
+    auto draw = [&](const RECT* pClip) { return DrawOnWhite(context, extent, pClip); };
 
     const QImage all = draw(nullptr);
     EXPECT_GT(inkIn(all, rectFirst), 0);
@@ -751,4 +767,220 @@ TEST_F(EditingContextTest, ScrollingToAnObjectMovesTheCursorUnlessItIsInAnotherP
     EXPECT_EQ(context.GetCurrentPart(), m_pB);
     EXPECT_EQ(context.GetLineIndex(), 1);
     context.SetHotObject(nullptr);
+}
+
+namespace {
+
+// Application option 70 (seconds of fret entry) installed for one test.
+class FretEntryOptionScope
+{
+public:
+    explicit FretEntryOptionScope(int nSeconds)
+    {
+        m_owner.CreateOptionSet(false);
+        m_owner.RegisterInt(kOptionFretEntrySeconds, false, nSeconds);
+        m_pOld = GetGlobalApp();
+        GetGlobalApp() = &m_owner;
+    }
+    ~FretEntryOptionScope() { GetGlobalApp() = m_pOld; }
+    FretEntryOptionScope(const FretEntryOptionScope&) = delete;
+    FretEntryOptionScope& operator=(const FretEntryOptionScope&) = delete;
+
+private:
+    IPropertiesOwner m_owner;
+    IPropertiesOwner* m_pOld = nullptr;
+};
+
+struct TimerStart
+{
+    UINT id;
+    UINT elapse;
+    bool operator==(const TimerStart& o) const { return id == o.id && elapse == o.elapse; }
+};
+
+class TimingView : public ScrollingView
+{
+public:
+    void StartViewTimer(UINT nId, UINT nElapse) override { starts.push_back({nId, nElapse}); }
+    void RepaintView() override { ++repaints; }
+    std::vector<TimerStart> starts;
+    int repaints = 0;
+};
+
+} // namespace
+
+// Fret entry starts with a replacing digit, goes on appending, moves to the
+// next note and ends by its timer; with option 70 at 0 no timer ever runs.
+TEST_F(EditingContextTest, FretEntryRunsUntilItsTimerAndNeverTimesOutAtZero)
+{
+    MakeTwoParts();
+    struct Case
+    {
+        int nSeconds;
+        std::vector<TimerStart> starts;
+    };
+    const Case cases[] = {
+        {3, {{kTimerEndNumberEntry, 3000}, {kTimerEndNumberEntry, 3000}, {kTimerEndNumberEntry, 3000}}},
+        {0, {}},
+    };
+    for (const Case& c : cases) {
+        FretEntryOptionScope option(c.nSeconds);
+        TimingView view;
+        ScoreEditingContext context(&Score(), &m_doc.Transaction(), &view);
+        ASSERT_TRUE(context.EnsureCursor());
+        CTabulatureNoteChunk first(1);
+        CTabulatureNoteChunk second(2);
+
+        context.BeginNumberEntry(&first, true);
+        EXPECT_EQ(first.GetFretEntry(), kFretEntryStarted);
+        EXPECT_EQ(context.GetNumberTarget(), &first);
+        context.BeginNumberEntry(&first, false);
+        EXPECT_EQ(first.GetFretEntry(), kFretEntryRunning);
+        // The next note takes over; the first one is left alone.
+        context.BeginNumberEntry(&second, true);
+        EXPECT_EQ(first.GetFretEntry(), kFretEntryIdle);
+        EXPECT_EQ(second.GetFretEntry(), kFretEntryStarted);
+        EXPECT_EQ(view.starts, c.starts) << c.nSeconds;
+        EXPECT_GT(view.repaints, 0);
+
+        // Other timers leave the entry running; timer 7 ends it.
+        context.OnTimer(kTimerDeferredUpdate);
+        EXPECT_EQ(context.GetNumberTarget(), &second);
+        context.OnTimer(kTimerEndNumberEntry);
+        EXPECT_EQ(second.GetFretEntry(), kFretEntryIdle);
+        EXPECT_EQ(context.GetNumberTarget(), nullptr);
+        EXPECT_EQ(view.stopped.back(), kTimerEndNumberEntry);
+    }
+}
+
+// A note deleted while it receives digits is no longer laid out after the
+// re-layout; the context drops it without touching it.
+TEST_F(EditingContextTest, ANoteThatLeftTheLayoutIsDroppedAsFretTarget)
+{
+    MakeTwoParts();
+    FretEntryOptionScope option(5);
+    TimingView view;
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &view);
+    ASSERT_TRUE(context.EnsureCursor());
+    auto pNote = std::make_unique<CTabulatureNoteChunk>(7);
+    context.BeginNumberEntry(pNote.get(), true);
+    ASSERT_EQ(context.GetNumberTarget(), pNote.get());
+    const std::int32_t nCounter = Score().GetLayoutCounter();
+    m_pA->Repaginate();
+    ASSERT_NE(Score().GetLayoutCounter(), nCounter);
+    pNote.reset();
+    EXPECT_EQ(context.GetNumberTarget(), nullptr);
+    context.EndNumberEntry();
+    EXPECT_EQ(view.stopped.back(), kTimerEndNumberEntry);
+}
+
+// A marker dragged to a new place is found there when the markers are
+// placed again after the edit; each drag is one undo step that undo takes
+// back. Markers the context does not handle change nothing.
+TEST_F(EditingContextTest, ARulerDragMovesItsMarkerThroughOneUndoableEdit)
+{
+    MakeTwoParts();
+    ScrollingView view;
+    PaletteToolManager::Instance()->ResetState();
+    struct Case
+    {
+        int nId;
+        bool bVertical;
+        int nDelta;
+    };
+    const Case cases[] = {
+        {kMarkerLineLeft, false, 600},  {kMarkerLineRight, false, -800}, {kMarkerLineTop, true, 400},
+        {kMarkerRowGap, true, 500},     {kMarkerRowBottom, true, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nId);
+        ScoreEditingContext context(&Score(), &m_doc.Transaction(), &view);
+        context.SetZoom(100.0);
+        context.SetCursor(0, 0, 0);
+        ASSERT_TRUE(context.EnsureCursor());
+        auto placed = [&context](int nId, bool bVertical) {
+            MarkerList vertical;
+            MarkerList horizontal;
+            context.PlaceRulerMarkers(vertical, horizontal);
+            for (const auto& m : (bVertical ? vertical : horizontal).markers)
+                if (m.first == nId)
+                    return m.second;
+            return INT_MIN;
+        };
+        const int nBefore = placed(c.nId, c.bVertical);
+        ASSERT_NE(nBefore, INT_MIN);
+        ASSERT_FALSE(m_doc.History().CanUndo());
+        EXPECT_TRUE(context.ApplyRulerDrag(c.nId, nBefore + c.nDelta));
+        EXPECT_EQ(placed(c.nId, c.bVertical), nBefore + c.nDelta);
+        // One step: one undo takes it all back.
+        ASSERT_TRUE(m_doc.History().Undo());
+        EXPECT_FALSE(m_doc.History().CanUndo());
+        Score().Repaginate(nullptr);
+        EXPECT_EQ(placed(c.nId, c.bVertical), nBefore);
+    }
+
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &view);
+    ASSERT_TRUE(context.EnsureCursor());
+    // No row 9 on a line of one staff; page margins are not dragged here.
+    EXPECT_FALSE(context.ApplyRulerDrag(kMarkerRowGap + 9, 1000));
+    EXPECT_FALSE(context.ApplyRulerDrag(kMarkerTopMargin, 1000));
+    EXPECT_FALSE(m_doc.History().CanUndo());
+}
+
+// Dragging the first row's top gives it that gap above; below another row
+// the two rows share the gap equally.
+TEST_F(EditingContextTest, DraggingARowTopSetsOrSharesTheGapAbove)
+{
+    CPart* pPart = scoretest::MakePart(m_doc, 2, 4);
+    for (CSystem* pBar : pPart->GetManager()->GetSystems())
+        for (int s = 0; s < pBar->GetMeasureCount(); ++s)
+            pBar->GetMeasure(s)->ApplyHidden(false);
+    SetPageHeight(pPart, 1000000);
+    ScrollingView view;
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &view);
+    ASSERT_TRUE(context.EnsureCursor());
+    ASSERT_EQ(context.GetCurrentLine()->GetRowCount(), 2);
+
+    const int y0 = context.GetCurrentLine()->GetRowY(context.GetCurrentLine()->GetRows()[0]);
+    EXPECT_TRUE(context.ApplyRulerDrag(kMarkerRowTop, y0 + 300));
+    ASSERT_TRUE(context.EnsureCursor());
+    EXPECT_EQ(context.GetCurrentLine()->GetRows()[0]->GetGapAbove(), 300);
+
+    SystemLayout* pLine = context.GetCurrentLine();
+    const int nBelowFirst = pLine->GetRows()[0]->GetGapBelow();
+    const int y1 = pLine->GetRowY(pLine->GetRows()[1]);
+    EXPECT_TRUE(context.ApplyRulerDrag(kMarkerRowTop + 1, y1 + 200));
+    ASSERT_TRUE(context.EnsureCursor());
+    const int nShared = (200 + nBelowFirst) / 2;
+    EXPECT_EQ(context.GetCurrentLine()->GetRows()[1]->GetGapAbove(), nShared);
+    EXPECT_EQ(context.GetCurrentLine()->GetRows()[0]->GetGapBelow(), nShared);
+}
+
+// A clip around one line of a tall page leaves the lines far from it
+// undrawn, and what lies inside the clip is drawn exactly as without a clip.
+TEST_F(EditingContextTest, LinesFarFromTheClipAreSkippedWithoutChangingTheClippedArea)
+{
+    CPart* pPart = AddPart(20, 6 * 7008 + 7000);
+    ASSERT_EQ(pPart->GetPages().size(), 1u);
+    PageLayout* pPage = pPart->GetPages().front();
+    ASSERT_GE(pPage->GetLineCount(), 5);
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &m_view);
+    context.SetZoom(5.0);
+    ASSERT_TRUE(context.EnsureCursor());
+    ScoreDrawContext& draw = context.GetDrawContext();
+    const CRect page = draw.GetPageRect(0);
+    auto band = [&](int k) {
+        const SystemLayout* pLine = pPage->GetLines()[static_cast<std::size_t>(k)];
+        return QRect(QPoint(page.left, page.top + draw.Scaled(pLine->GetTop())),
+                     QPoint(page.right - 1, page.top + draw.Scaled(pLine->GetTop() + pLine->GetHeight()) - 1));
+    };
+    const CSize extent = context.GetLayoutExtent();
+    const QImage all = DrawOnWhite(context, extent, nullptr);
+    const QRect first = band(0);
+    const CRect clip(first.left(), first.top(), first.right() + 1, first.bottom() + 1);
+    const QImage clipped = DrawOnWhite(context, extent, &clip);
+    EXPECT_EQ(all.copy(first), clipped.copy(first));
+    const QRect last = band(pPage->GetLineCount() - 1);
+    EXPECT_GT(InkIn(all, last), 0);
+    EXPECT_EQ(InkIn(clipped, last), 0);
 }

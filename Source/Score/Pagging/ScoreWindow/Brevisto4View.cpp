@@ -1,4 +1,5 @@
 #include "Brevisto4View.h"
+#include "PlayHighlight.h"
 
 #include "AfxGlobals.h"
 #include "BVQtActionManager.h"
@@ -14,7 +15,21 @@
 #include "Score/Model/Part.h"
 #include "Score/Model/Properties.h"
 #include "Score/Model/Score.h"
+#include "Score/Chunks/NoteChunk.h"
+#include "Score/Model/ChunkHitRect.h"
+#include "Score/Model/Staff.h"
+#include "Score/Model/SystemManager.h"
 #include "StatusBar.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <cmath>
 #include <utility>
@@ -50,6 +65,32 @@ CString LoadText(UINT nId)
     return str;
 }
 
+// Shortcut overrides: Cut, Copy and Paste stay the application's; other keys
+// go to the view while it takes typed text or digits. Never consumes.
+class ShortcutOverrideFilter : public QObject
+{
+public:
+    ShortcutOverrideFilter(CBrevisto4View* pView, QObject* pParent) : QObject(pParent), m_pView(pView) {}
+
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::ShortcutOverride) {
+            auto* pKey = static_cast<QKeyEvent*>(pEvent);
+            if (!pKey->matches(QKeySequence::Cut) && !pKey->matches(QKeySequence::Copy) &&
+                !pKey->matches(QKeySequence::Paste) &&
+                m_pView->WantsShortcutKey(pKey->key(), static_cast<int>(pKey->modifiers())))
+                pKey->accept();
+        }
+        return QObject::eventFilter(pWatched, pEvent);
+    }
+
+private:
+    CBrevisto4View* m_pView;
+};
+
+// A tie chain is never longer than this; a damaged link cannot loop.
+constexpr int kMaxChainLength = 4096;
+
 } // namespace
 
 ScoreViewHooks SetScoreViewHooks(ScoreViewHooks hooks)
@@ -66,6 +107,8 @@ CBrevisto4View::CBrevisto4View()
 
 CBrevisto4View::~CBrevisto4View()
 {
+    // The filter must not reach this view once it is gone.
+    delete m_pShortcutFilter.data();
     m_pContext.reset();
     m_weakSelf.reset();
     m_self.reset();
@@ -105,7 +148,17 @@ int CBrevisto4View::OnCreate(LPCREATESTRUCT lpCreateStruct)
             }
         }
     }
+    if (m_hWnd && !m_pShortcutFilter) {
+        m_pShortcutFilter = new ShortcutOverrideFilter(this, m_hWnd);
+        m_hWnd->installEventFilter(m_pShortcutFilter);
+    }
     return 0;
+}
+
+bool CBrevisto4View::WantsShortcutKey(int, int)
+{
+    // The in-place text editor joins this test once it exists.
+    return m_pContext && m_pContext->GetNumberTarget() != nullptr;
 }
 
 void CBrevisto4View::OnDestroy()
@@ -123,8 +176,18 @@ void CBrevisto4View::OnDestroy()
 void CBrevisto4View::OnInitialUpdate()
 {
     if (IsScorePane()) {
-        if (m_pContext)
-            m_pContext->EnsureCursor();
+        // Before the first update makes the context, the cursor's part is
+        // the first one.
+        CScore* pScore = GetScore();
+        CPart* pPart = nullptr;
+        if (m_pContext && m_pContext->EnsureCursor())
+            pPart = m_pContext->GetCurrentPart();
+        else if (!m_pContext && pScore && pScore->GetPartCount() > 0)
+            pPart = pScore->GetPart(0);
+        CSystemManager* pGrid = pPart ? pPart->GetManager() : nullptr;
+        CStaff* pFirst = pGrid && pGrid->GetSystemCount() == 1 ? pGrid->GetStaff(0) : nullptr;
+        if (pFirst && pFirst->IsPercussion())
+            ShowDrumPatternBanner();
     } else {
         ShowScrollBar(FALSE, FALSE);
     }
@@ -153,7 +216,7 @@ void CBrevisto4View::OnInitialUpdate()
     StartViewTimer(kTimerAutosave, 60000);
 }
 
-void CBrevisto4View::OnUpdate(CView*, LPARAM lHint, CObject*)
+void CBrevisto4View::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
 {
     CBrevisto4Doc* pDoc = GetDocument();
     if (!m_pContext) {
@@ -183,6 +246,10 @@ void CBrevisto4View::OnUpdate(CView*, LPARAM lHint, CObject*)
             pActions->UpdateAllActions();
         break;
     }
+    case kHintPlayHighlight:
+        if (const auto* pPlay = dynamic_cast<const CPlayHighlight*>(pHint); pPlay && IsScorePane())
+            ShowPlayHighlight(*pPlay);
+        break;
     case kHintPageImages:
         m_pContext->RefreshPageImages();
         RepaintView();
@@ -193,6 +260,120 @@ void CBrevisto4View::OnUpdate(CView*, LPARAM lHint, CObject*)
     default:
         break;
     }
+}
+
+void CBrevisto4View::ShowPlayHighlight(const CPlayHighlight& hint)
+{
+    CNoteBaseChunk* pNote = hint.GetChunk();
+    if (!pNote)
+        return;
+    if (!m_pContext->FindHitRectOf(pNote))
+        m_pContext->RebuildDisplayLists();
+    if (hint.IsOn()) {
+        if (ChunkHitRect* pHit = m_pContext->FindHitRectOf(pNote)) {
+            const CRect rectVisible = GetVisibleRect();
+            m_pContext->ScrollToObject(pHit, false, &rectVisible, false);
+        }
+    }
+    CNoteBaseChunk* pFirst = pNote;
+    for (int i = 0; i < kMaxChainLength && pFirst->GetTiedPrevious(); ++i)
+        pFirst = pFirst->GetTiedPrevious();
+    int n = 0;
+    for (CNoteBaseChunk* p = pFirst; p && n < kMaxChainLength; p = p->GetTiedNext(), ++n) {
+        if (ChunkHitRect* pHit = m_pContext->FindHitRectOf(p))
+            m_pContext->SetHighlight(pHit, hint.IsOn());
+    }
+    RepaintView();
+}
+
+void CBrevisto4View::ShowDrumPatternBanner()
+{
+    auto* pArea = qobject_cast<QScrollArea*>(m_hWnd);
+    QWidget* pHost = pArea ? pArea->viewport() : m_hWnd;
+    if (!pHost || m_pDrumBanner) {
+        if (m_pDrumBanner)
+            m_pDrumBanner->show();
+        return;
+    }
+    auto* pBanner = new QWidget(pHost);
+    pBanner->setObjectName("CDrumPatternBanner");
+    auto* pRow = new QHBoxLayout(pBanner);
+    struct Button
+    {
+        const char* name;
+        const char* text;
+    };
+    QPushButton* buttons[3] = {};
+    const Button specs[3] = {{"btnOpenMap", "Open Map"}, {"btnSavePattern", "Save Pattern"}, {"btnCancel", "Cancel"}};
+    for (int i = 0; i < 3; ++i) {
+        buttons[i] = new QPushButton(QString::fromLatin1(specs[i].text), pBanner);
+        buttons[i]->setObjectName(QString::fromLatin1(specs[i].name));
+        pRow->addWidget(buttons[i]);
+    }
+    pRow->addStretch();
+    BindButtonToCommand(buttons[0], kCmdPercussionMap);
+    BindButtonToCommand(buttons[1], kCmdCreateDrumPattern);
+    QObject::connect(buttons[2], &QPushButton::clicked, pBanner, &QWidget::hide);
+
+    QLayout* pLayout = pHost->layout();
+    if (!pLayout) {
+        auto* pColumn = new QVBoxLayout(pHost);
+        pColumn->setContentsMargins(0, 0, 0, 0);
+        pColumn->addWidget(pBanner);
+        pColumn->addItem(new QSpacerItem(20, 20, QSizePolicy::Expanding, QSizePolicy::Expanding));
+    }
+    pBanner->show();
+    m_pDrumBanner = pBanner;
+}
+
+void CBrevisto4View::BindButtonToCommand(QAbstractButton* pButton, UINT nID)
+{
+    BVQtActionManager* pActions = BVQtActionManager::Instance();
+    BVQtAction* pAction = pActions ? pActions->FindAction(static_cast<int>(nID)) : nullptr;
+    if (!pButton || !pAction)
+        return;
+    QObject::connect(pButton, &QAbstractButton::clicked, pAction, [pAction]() { pAction->trigger(); });
+    QObject::connect(pAction, &QAction::changed, pButton,
+                     [pButton, pAction]() { pButton->setEnabled(pAction->isEnabled()); });
+    pButton->setEnabled(pAction->isEnabled());
+}
+
+CDC* CBrevisto4View::GetClippedDC()
+{
+    if (!m_hWnd)
+        return nullptr;
+    CDC* pDC = GetDC();
+    if (!pDC)
+        return nullptr;
+    CRect rect;
+    GetClientRect(&rect);
+    rect.left += GetLeftBand();
+    rect.top += GetTopBand();
+    // Device coordinates: the clip is set before the origin moves.
+    pDC->IntersectClipRect(&rect);
+    OnPrepareDC(pDC);
+    return pDC;
+}
+
+void CBrevisto4View::RedrawChanged()
+{
+    if (!m_pContext)
+        return;
+    CDC* pDC = GetClippedDC();
+    if (!pDC)
+        return;
+    const CRect rectVisible = GetVisibleRect();
+    m_pContext->DrawScore(pDC, &rectVisible);
+    ReleaseDC(pDC);
+}
+
+void CBrevisto4View::RefreshPaletteState(bool bFromMouse)
+{
+    const bool bControllers = m_pContext && (m_pContext->ShowsVelocityLane() || m_pContext->ShowsTempoLane());
+    PaletteToolManager::Instance()->RefreshCursor(bControllers, bControllers, bFromMouse ? 1 : 0);
+    constexpr UINT kHitClient = 1;
+    constexpr UINT kMsgMouseMove = 0x200;
+    OnSetCursor(this, kHitClient, kMsgMouseMove);
 }
 
 void CBrevisto4View::WriteStatusBar()
@@ -460,10 +641,10 @@ void CBrevisto4View::PostDeferredCall(std::function<void(CBrevisto4View&)> fn)
     });
 }
 
-void CBrevisto4View::OnRulerDragEnd(int, int)
+void CBrevisto4View::OnRulerDragEnd(int nID, int nPosition)
 {
-    // Applying the dragged margin or distance is the ruler edit's; until it
-    // registers, the views only refresh.
+    if (m_pContext)
+        m_pContext->ApplyRulerDrag(nID, nPosition);
     UpdateAllViews();
 }
 
@@ -658,3 +839,4 @@ void CBrevisto4View::RegisterCommands()
 }
 
 } // namespace bv
+

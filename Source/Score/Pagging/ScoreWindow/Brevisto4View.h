@@ -10,12 +10,18 @@
 #include "UI/View/ScrollZoomView.h"
 #include "UI/View/ViewRuler.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <functional>
 #include <memory>
+
+class QAbstractButton;
 
 namespace bv {
 
 class CBrevisto4Doc;
+class CPlayHighlight;
 class CScore;
 
 // Update hints of the score views.
@@ -42,6 +48,10 @@ constexpr UINT kCmdScanZoomFirst = 285;
 constexpr UINT kCmdScanToggle = 288;
 constexpr UINT kCmdScanImageView = 64776;
 constexpr UINT kCmdScanScoreView = 64777;
+// The drum-pattern banner's commands: percussion map, automatic drum track
+// pattern.
+constexpr UINT kCmdPercussionMap = 22446;
+constexpr UINT kCmdCreateDrumPattern = 22466;
 
 // What the score view reports upwards; the application registers it.
 struct ScoreViewHooks
@@ -111,7 +121,7 @@ public:
     static double GetRulerScale(double dZoom);
     // Runs fn on the GUI thread later, only while the view still exists.
     void PostDeferredCall(std::function<void(CBrevisto4View&)> fn);
-    // Marks of the finished ruler drag: every view updates.
+    // A finished ruler drag: the context applies it, every view updates.
     void OnRulerDragEnd(int nID, int nPosition) override;
     // Sets both rulers' markers from the editing context.
     void RefreshRulerMarkers();
@@ -144,9 +154,34 @@ public:
     // The main frame's active score view, null when there is none.
     static CBrevisto4View* GetActiveScoreView();
 
+    // ---- painting outside OnDraw -----------------------------------------------------
+    // The window's device context, prepared like a paint and clipped to the
+    // client area less the ruler bands; null without a window. Give it back
+    // with ReleaseDC.
+    CDC* GetClippedDC();
+    // Draws the visible score at once (after undo and redo, before the
+    // whole view updates).
+    void RedrawChanged();
+
+    // The palette chooses the cursor again (its special flags while the
+    // velocity or tempo controllers are edited) and the view applies it.
+    void RefreshPaletteState(bool bFromMouse);
+    // The button triggers the command's action and follows its enabled
+    // state; nothing when the command has no action.
+    static void BindButtonToCommand(QAbstractButton* pButton, UINT nID);
+    // The banner over a drum-pattern score; null until shown.
+    QWidget* GetDrumPatternBanner() const { return m_pDrumBanner; }
+    // Whether the key of a shortcut-override event should go to the view
+    // (an open text editor or fret entry) instead of a menu shortcut.
+    bool WantsShortcutKey(int nKey, int nModifiers);
+
 private:
     // The status bar panes 1, 3 and 9 (page, page name, zoom).
     void WriteStatusBar();
+    // Update hint 1: the played note's chain is highlighted (scrolled to
+    // when it starts) or loses its highlight.
+    void ShowPlayHighlight(const CPlayHighlight& hint);
+    void ShowDrumPatternBanner();
 
     // Fields, in order (the pane index and count are ScorePaneIndex's).
     bool m_bScrollSync = false;
@@ -162,6 +197,9 @@ private:
     std::shared_ptr<CBrevisto4View> m_self;
     std::weak_ptr<CBrevisto4View> m_weakSelf;
     unsigned m_nTimers = 0;
+    // Children of the view's widget: they may go with it.
+    QPointer<QWidget> m_pDrumBanner;
+    QPointer<QObject> m_pShortcutFilter;
 };
 
 } // namespace bv

@@ -4,11 +4,34 @@
 #include "Score/Pagging/ScoreWindow/Brevisto4View.h"
 
 #include "IO/Document/ScoreDocumentTestSupport.h"
+#include "Score/Model/ScoreFileTestSupport.h"
 #include "UI/View/ViewTestSupport.h"
 
 #include "GDI/DC.h"
+#include "Score/Chunks/FrameChunks.h"
+#include "Score/Chunks/NoteChunk.h"
+#include "Score/Chunks/StemChunk.h"
+#include "Score/Chunks/TabNoteChunk.h"
+#include "Score/Chunks/VerticalEventChunk.h"
+#include "Score/Model/ChunkHitRect.h"
+#include "Score/Model/EnfStream.h"
+#include "Score/Model/Measure.h"
+#include "Score/Model/PageImages.h"
+#include "Score/Model/PageLayout.h"
 #include "Score/Model/Part.h"
+#include "Score/Model/Score.h"
+#include "Score/Model/Staff.h"
+#include "Score/Model/StaffRowLayout.h"
+#include "Score/Model/System.h"
+#include "Score/Model/SystemLayout.h"
+#include "Score/Model/SystemManager.h"
+#include "Score/Pagging/ScoreWindow/PlayHighlight.h"
+#include "BVQtActionManager.h"
 #include "StatusBar.h"
+#include "UI/Fonts/NotationFont.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
 
 #include <QImage>
 #include <QToolButton>
@@ -20,6 +43,10 @@
 using namespace bv;
 
 namespace {
+
+constexpr UINT kOptionPageArrangement = 8372;
+
+std::vector<CNoteChunk*> AddSpaceNotes(CScore& score);
 
 class ScoreViewTest : public scoredoctest::ScoreDocumentTest
 {
@@ -33,6 +60,8 @@ protected:
         m_props.RegisterDouble(kOptionZoomCalibration, false, 4.3);
         m_props.RegisterInt(kOptionInitialPanes, false, 0);
         m_props.RegisterInt(kOptionOpenMidiConsole, false, 0);
+        // Pages one below another.
+        m_props.RegisterInt(kOptionPageArrangement, false, 1);
         m_oldHooks = SetScoreViewHooks(ScoreViewHooks{});
         m_pMain = std::make_unique<bvtest::MainWindowScope>();
     }
@@ -48,6 +77,14 @@ protected:
     // A score window on the document as the score template opens it.
     CEMFFrame* Open(CBrevisto4Doc* pDoc)
     {
+        CEMFFrame* pFrame = MakeFrame(pDoc);
+        return pFrame ? ShowFrame(pFrame, pDoc) : nullptr;
+    }
+
+    // The frame and its views, before the document is read (the template's
+    // order when a file is opened).
+    CEMFFrame* MakeFrame(CBrevisto4Doc* pDoc)
+    {
         // The test owns the document; closing the window leaves it.
         pDoc->m_bAutoDelete = FALSE;
         auto* pFrame = new CEMFFrame;
@@ -57,9 +94,37 @@ protected:
         if (!pFrame->LoadFrame(129, 0xCF8000, m_pMain->Main(), &context))
             return nullptr;
         m_pMain->Main()->m_pArea->addSubWindow(qobject_cast<QMdiSubWindow*>(pFrame->m_hWnd));
+        return pFrame;
+    }
+
+    CEMFFrame* ShowFrame(CEMFFrame* pFrame, CBrevisto4Doc* pDoc)
+    {
         pFrame->InitialUpdateFrame(pDoc, TRUE);
         QCoreApplication::processEvents();
         return pFrame;
+    }
+
+    // A new score of the template in a window, with its two panes.
+    struct Window
+    {
+        std::unique_ptr<CBrevisto4Doc> pDoc;
+        CEMFFrame* pFrame = nullptr;
+        CBrevisto4View* pScore = nullptr;
+        CBrevisto4View* pImage = nullptr;
+        bool IsOpen() const { return pFrame && pScore && pImage && pScore->GetContext(); }
+    };
+    Window OpenNew(const char* pszTemplate, bool bWithNotes = false)
+    {
+        Window w;
+        w.pDoc = NewScore(pszTemplate);
+        if (!w.pDoc || (bWithNotes && AddSpaceNotes(*w.pDoc->GetScore()).size() != 4u))
+            return w;
+        w.pFrame = Open(w.pDoc.get());
+        if (w.pFrame) {
+            w.pScore = Pane(w.pFrame, 1);
+            w.pImage = Pane(w.pFrame, 0);
+        }
+        return w;
     }
 
     static CBrevisto4View* Pane(CEMFFrame* pFrame, int nIndex)
@@ -89,6 +154,68 @@ protected:
     std::unique_ptr<bvtest::MainWindowScope> m_pMain;
     ScoreViewHooks m_oldHooks;
 };
+
+// Quarter notes in the four spaces of the first bar's upper staff, one
+// event each, laid out.
+struct SpaceNote
+{
+    std::int32_t at;
+    std::uint32_t position;
+};
+constexpr SpaceNote kSpaceNotes[] = {{4000, 0x88001}, {12000, 0x88003}, {20000, 0x88005}, {28000, 0x88007}};
+
+std::vector<CNoteChunk*> AddSpaceNotes(CScore& score)
+{
+    std::vector<CNoteChunk*> notes;
+    CMeasure* pMeasure = score.GetPart(0)->GetManager()->GetSystem(0)->GetMeasure(0);
+    for (const SpaceNote& n : kSpaceNotes) {
+        CVerticalEventChunk* pEvent = InsertVerticalEvent(nullptr, pMeasure, n.at);
+        UINT* pCounter = score.GetIdCounter();
+        const std::uint32_t nStem = ++*pCounter;
+        int nSlot = -1;
+        if (!pEvent || !pEvent->AddNewDurationChunk(nSlot, EnfTag("stem"), 4, nStem))
+            return {};
+        auto* pStem = dynamic_cast<CStemChunk*>(pEvent->FindChildById(nStem));
+        if (!pStem)
+            return {};
+        CNoteChunk* pNote = pStem->CreateNote(++*pCounter);
+        pNote->SetParam(kNoteParamPosition, static_cast<int>(n.position));
+        notes.push_back(pNote);
+    }
+    score.UpdateAllLayouts();
+    return notes;
+}
+
+// The laid-out note rectangles of the score's first page.
+std::vector<ChunkHitRect*> NoteRects(CScore& score)
+{
+    std::vector<ChunkHitRect*> rects;
+    PageLayout* pPage = score.GetPages().empty() ? nullptr : score.GetPages().front();
+    if (!pPage)
+        return rects;
+    for (SystemLayout* pLine : pPage->GetLines())
+        for (StaffRowLayout* pRow : pLine->GetRows())
+            for (std::int32_t nIndex : pRow->GetMainList())
+                if (ChunkHitRect* pHit = pRow->GetHitRect(nIndex); pHit && dynamic_cast<CNoteChunk*>(pHit->chunk))
+                    rects.push_back(pHit);
+    return rects;
+}
+
+// The notes of those rectangles, left to right.
+std::vector<CNoteChunk*> NoteChunks(CScore& score)
+{
+    std::vector<ChunkHitRect*> rects = NoteRects(score);
+    std::sort(rects.begin(), rects.end(), [](const ChunkHitRect* a, const ChunkHitRect* b) { return a->left < b->left; });
+    std::vector<CNoteChunk*> notes;
+    for (const ChunkHitRect* pHit : rects)
+        notes.push_back(static_cast<CNoteChunk*>(pHit->chunk));
+    return notes;
+}
+
+bool IsInk(QRgb pixel)
+{
+    return qRed(pixel) < 96 && qGreen(pixel) < 96 && qBlue(pixel) < 96;
+}
 
 int CountColour(const QImage& image, QRgb colour)
 {
@@ -389,4 +516,272 @@ TEST_F(ScoreViewTest, TheScanViewCommandsOpenCloseAndSwitchTheWindow)
     EXPECT_EQ(scan.painter, nullptr);
     EXPECT_EQ(scan.unloads, 1);
     SetScanViewWindow(pOld);
+}
+
+// A small score saved as ENF and opened through a document draws, in the
+// score pane at "100 %", each note head's ink where its laid-out rectangle
+// and staff position put it, and nothing between the heads.
+TEST_F(ScoreViewTest, ASavedScoreDrawsItsNoteHeadsWhereTheyAreLaidOut)
+{
+    if (!Started())
+        return;
+    const QString path = TempPath("probes.enf");
+    {
+        std::unique_ptr<CBrevisto4Doc> pDoc = NewScore("IDR_ST_SYSTEM_PIANO");
+        ASSERT_TRUE(pDoc);
+        ASSERT_EQ(AddSpaceNotes(*pDoc->GetScore()).size(), 4u);
+        ASSERT_TRUE(pDoc->SaveAs(CString(path), kSaveTypeEnf, false));
+    }
+    CBrevisto4Doc doc;
+    CEMFFrame* pFrame = MakeFrame(&doc);
+    ASSERT_TRUE(pFrame);
+    ASSERT_TRUE(doc.OnOpenDocument(path.toUtf8().constData()));
+    ShowFrame(pFrame, &doc);
+    CBrevisto4View* pScore = Pane(pFrame, 1);
+    ASSERT_TRUE(pScore && pScore->GetContext());
+    EXPECT_EQ(std::lround(pScore->GetZoomPercent()), 100);
+    ASSERT_TRUE(RegisterNotationFonts());
+    const QImage image = Paint(pScore);
+
+    std::vector<ChunkHitRect*> rects = NoteRects(*doc.GetScore());
+    ASSERT_EQ(rects.size(), 4u);
+    std::sort(rects.begin(), rects.end(), [](const ChunkHitRect* a, const ChunkHitRect* b) { return a->left < b->left; });
+    ScoreDrawContext& context = pScore->GetContext()->GetDrawContext();
+    const CPoint ptScroll = pScore->GetScrollPosition();
+    const int dx = pScore->GetLeftBand() - ptScroll.x;
+    const int dy = pScore->GetTopBand() - ptScroll.y;
+    int nPreviousRight = -1;
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const ChunkHitRect* pHit = rects[i];
+        SCOPED_TRACE(i);
+        auto* pNote = static_cast<CNoteChunk*>(pHit->chunk);
+        EXPECT_EQ(static_cast<std::uint32_t>(pNote->GetParam(kNoteParamPosition)), kSpaceNotes[i].position);
+        context.SetCurrentObject(pHit->row);
+        context.MoveToStaffX();
+        const int left = context.DeviceX(pHit->left) + dx;
+        const int right = context.DeviceX(pHit->right) + dx;
+        const int y = context.PositionToY(pNote->GetParam(kNoteParamPosition)) + dy;
+        ASSERT_GT(right, left);
+        ASSERT_TRUE(image.rect().contains(left, y) && image.rect().contains(right, y));
+        int nInk = 0;
+        for (int x = left; x <= right; ++x)
+            nInk += IsInk(image.pixel(x, y)) ? 1 : 0;
+        // A head fills most of its rectangle's width on its own space.
+        EXPECT_GE(nInk, (right - left) / 2);
+        // Half-way from the previous head, the space is empty.
+        if (nPreviousRight >= 0) {
+            const int xGap = (nPreviousRight + left) / 2;
+            EXPECT_FALSE(IsInk(image.pixel(xGap, y))) << xGap;
+        }
+        nPreviousRight = right;
+    }
+    pFrame->DestroyWindow();
+}
+
+// Update hint 1: a note that starts sounding is highlighted in the score
+// pane (its rectangles built first when it has none), and loses the mark
+// when it stops; the image pane ignores the hint.
+TEST_F(ScoreViewTest, APlayHighlightMarksTheNoteAndBuildsMissingRectanglesFirst)
+{
+    if (!Started())
+        return;
+    Window w = OpenNew("IDR_ST_SYSTEM_PIANO", true);
+    ASSERT_TRUE(w.IsOpen());
+    CBrevisto4View* pScore = w.pScore;
+    ScoreEditingContext& context = *pScore->GetContext();
+    const std::vector<CNoteChunk*> notes = NoteChunks(*w.pDoc->GetScore());
+    ASSERT_EQ(notes.size(), 4u);
+
+    CNoteChunk* pNote = notes[1];
+    pNote->ReleaseHitRects();
+    ASSERT_EQ(context.FindHitRectOf(pNote), nullptr);
+    CPlayHighlight on(pNote, true);
+    w.pImage->OnUpdate(nullptr, kHintPlayHighlight, &on);
+    EXPECT_FALSE(pNote->IsMarked());
+    pScore->OnUpdate(nullptr, kHintPlayHighlight, &on);
+    EXPECT_NE(context.FindHitRectOf(pNote), nullptr);
+    EXPECT_TRUE(pNote->IsMarked());
+    EXPECT_FALSE(notes[0]->IsMarked());
+    EXPECT_FALSE(notes[2]->IsMarked());
+    // The cursor moved to the note's row.
+    ASSERT_TRUE(context.EnsureCursor());
+    EXPECT_EQ(context.GetCurrentRow(), context.FindHitRectOf(pNote)->row);
+
+    CPlayHighlight off(pNote, false);
+    pScore->OnUpdate(nullptr, kHintPlayHighlight, &off);
+    EXPECT_FALSE(pNote->IsMarked());
+    // A hint without a note changes nothing.
+    CPlayHighlight none(nullptr, true);
+    pScore->OnUpdate(nullptr, kHintPlayHighlight, &none);
+    w.pFrame->DestroyWindow();
+}
+
+// While a tablature note takes typed digits, shortcut keys go to the view,
+// except Cut, Copy and Paste; without fret entry every key stays a
+// shortcut.
+TEST_F(ScoreViewTest, FretEntryTakesShortcutKeysExceptCutCopyAndPaste)
+{
+    if (!Started())
+        return;
+    Window w = OpenNew("IDR_ST_SYSTEM_PIANO");
+    ASSERT_TRUE(w.IsOpen() && w.pScore->m_hWnd);
+    CBrevisto4View* pScore = w.pScore;
+    auto overridden = [pScore](int nKey, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::ShortcutOverride, nKey, modifiers);
+        event.ignore();
+        QCoreApplication::sendEvent(pScore->m_hWnd, &event);
+        return event.isAccepted();
+    };
+    EXPECT_FALSE(overridden(Qt::Key_5, Qt::NoModifier));
+    CTabulatureNoteChunk note(1);
+    pScore->GetContext()->BeginNumberEntry(&note, true);
+    EXPECT_TRUE(overridden(Qt::Key_5, Qt::NoModifier));
+    EXPECT_TRUE(overridden(Qt::Key_Z, Qt::ControlModifier));
+    EXPECT_FALSE(overridden(Qt::Key_C, Qt::ControlModifier));
+    EXPECT_FALSE(overridden(Qt::Key_V, Qt::ControlModifier));
+    EXPECT_FALSE(overridden(Qt::Key_X, Qt::ControlModifier));
+    pScore->GetContext()->EndNumberEntry();
+    EXPECT_FALSE(overridden(Qt::Key_5, Qt::NoModifier));
+    EXPECT_EQ(note.GetFretEntry(), kFretEntryIdle);
+    w.pFrame->DestroyWindow();
+}
+
+// A bound button triggers its command and follows the command's enabled
+// state from the start.
+TEST_F(ScoreViewTest, ABoundButtonTriggersItsCommandAndFollowsItsState)
+{
+    if (!Started())
+        return;
+    BVQtActionManager* pActions = BVQtActionManager::Instance();
+    ASSERT_TRUE(pActions);
+    constexpr int kCommand = 22466;
+    int nRuns = 0;
+    bool bEnabled = false;
+    CommandRegistration reg;
+    reg.nID = kCommand;
+    reg.nTargetKind = CommandTargetMainWindow;
+    reg.accepts = [](CCmdTarget*) { return true; };
+    reg.handler = [&nRuns](CCmdTarget*) { ++nRuns; };
+    reg.update = [&bEnabled](CCmdTarget*, CCmdUI* pCmdUI) { pCmdUI->Enable(bEnabled ? TRUE : FALSE); };
+    pActions->Register(reg);
+    BVQtAction* pAction = pActions->FindAction(kCommand);
+    ASSERT_TRUE(pAction);
+    pAction->setEnabled(false);
+
+    QPushButton button;
+    CBrevisto4View::BindButtonToCommand(&button, kCommand);
+    EXPECT_FALSE(button.isEnabled());
+    bEnabled = true;
+    pAction->setEnabled(true);
+    EXPECT_TRUE(button.isEnabled());
+    button.click();
+    EXPECT_EQ(nRuns, 1);
+    pAction->setEnabled(false);
+    EXPECT_FALSE(button.isEnabled());
+    // A command without an action leaves the button as it is.
+    QPushButton loose;
+    CBrevisto4View::BindButtonToCommand(&loose, 1);
+    EXPECT_TRUE(loose.isEnabled());
+}
+
+// The image pane draws a page's scanned image over the page; a page whose
+// image file is missing gets the "Image not found" note instead.
+TEST_F(ScoreViewTest, TheImagePaneDrawsThePageImageOrItsNotFoundNote)
+{
+    if (!Started())
+        return;
+    scorefiletest::TiffLibrary library;
+    const QString scan = TempPath("scan.tif");
+    ASSERT_TRUE(scorefiletest::WriteTiff(scan, 1, 96, 128, 30, [](int, int, int) { return true; }));
+    std::unique_ptr<CBrevisto4Doc> pDoc = NewScore("IDR_ST_SYSTEM_PIANO");
+    ASSERT_TRUE(pDoc);
+    CPart* pPart = pDoc->GetScore()->GetPart(0);
+    ASSERT_TRUE(pPart->SetPageImage(0, CString(scan), 1, CString()));
+    CEMFFrame* pFrame = Open(pDoc.get());
+    ASSERT_TRUE(pFrame);
+    pFrame->OnViewImageOnly();
+    QCoreApplication::processEvents();
+    CBrevisto4View* pImage = Pane(pFrame, 0);
+    ASSERT_TRUE(pImage && pImage->GetContext());
+    pImage->OnUpdate(nullptr, kHintPageImages, nullptr);
+
+    // The part of the first page inside the pane, in the pane's pixels.
+    auto inkOnFirstPage = [pImage]() {
+        const QImage image = Paint(pImage);
+        CRect page = pImage->GetContext()->GetDrawContext().GetPageRect(0);
+        const CPoint ptScroll = pImage->GetScrollPosition();
+        page.OffsetRect(pImage->GetLeftBand() - ptScroll.x, pImage->GetTopBand() - ptScroll.y);
+        const QRect area = QRect(page.left, page.top, page.Width(), page.Height()).intersected(image.rect());
+        int nInk = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                nInk += IsInk(image.pixel(x, y)) ? 1 : 0;
+        return std::make_pair(nInk, area.width() * area.height());
+    };
+    const auto [nScanInk, nArea] = inkOnFirstPage();
+    ASSERT_GT(nArea, 10000);
+    EXPECT_GT(nScanInk, nArea * 9 / 10) << "the all-black scan covers the page";
+    EXPECT_GT(pImage->GetContext()->CountCachedPageImages(), 0);
+
+    // The page now names a file that is not there (the entry is kept).
+    EXPECT_FALSE(pPart->SetPageImage(0, CString(TempPath("gone.tif")), 1, CString()));
+    pImage->OnUpdate(nullptr, kHintPageImages, nullptr);
+    const auto [nNoteInk, nSameArea] = inkOnFirstPage();
+    EXPECT_EQ(nSameArea, nArea);
+    EXPECT_GT(nNoteInk, 0) << "the note's text";
+    EXPECT_LT(nNoteInk, nArea / 20);
+    EXPECT_EQ(pImage->GetContext()->CountCachedPageImages(), 0);
+    pFrame->DestroyWindow();
+}
+
+// A drum-pattern score (one bar, a percussion staff first) shows the banner
+// over its score pane; "Cancel" hides it. Other scores show none.
+TEST_F(ScoreViewTest, ADrumPatternScoreShowsItsBanner)
+{
+    if (!Started())
+        return;
+    Window piano = OpenNew("IDR_ST_SYSTEM_PIANO");
+    ASSERT_TRUE(piano.IsOpen());
+    EXPECT_EQ(piano.pScore->GetDrumPatternBanner(), nullptr);
+    piano.pFrame->DestroyWindow();
+
+    std::unique_ptr<CBrevisto4Doc> pDoc = NewScore("IDR_ST_SYSTEM_DRUM");
+    ASSERT_TRUE(pDoc);
+    CSystemManager* pGrid = pDoc->GetScore()->GetPart(0)->GetManager();
+    ASSERT_TRUE(pGrid->GetStaff(0) && pGrid->GetStaff(0)->IsPercussion());
+    pGrid->DeleteAllButOne(nullptr);
+    ASSERT_EQ(pGrid->GetSystemCount(), 1);
+    // The bar kept starts with the percussion clef.
+    CMeasure* pMeasure = pGrid->GetSystem(0)->GetMeasure(0);
+    ASSERT_TRUE(pMeasure);
+    if (!pMeasure->GetClefChunk()) {
+        CClefChunk model(0);
+        model.ApplyKind(kClefPercussion);
+        pMeasure->InsertClef(&model, ++*pDoc->GetScore()->GetIdCounter());
+        pMeasure->ApplyClefs();
+    }
+    ASSERT_TRUE(pGrid->GetStaff(0)->IsPercussion());
+    pDoc->GetScore()->Repaginate(nullptr);
+    CEMFFrame* pFrame = Open(pDoc.get());
+    ASSERT_TRUE(pFrame);
+    CBrevisto4View* pScore = Pane(pFrame, 1);
+    ASSERT_TRUE(pScore);
+    QWidget* pBanner = pScore->GetDrumPatternBanner();
+    ASSERT_TRUE(pBanner);
+    EXPECT_FALSE(pBanner->isHidden());
+    EXPECT_EQ(Pane(pFrame, 0)->GetDrumPatternBanner(), nullptr);
+    struct Button
+    {
+        const char* name;
+        const char* text;
+    };
+    for (const Button& b : {Button{"btnOpenMap", "Open Map"}, Button{"btnSavePattern", "Save Pattern"},
+                            Button{"btnCancel", "Cancel"}}) {
+        auto* pButton = pBanner->findChild<QPushButton*>(b.name);
+        ASSERT_TRUE(pButton) << b.name;
+        EXPECT_EQ(pButton->text().toStdString(), b.text);
+    }
+    pBanner->findChild<QPushButton*>("btnCancel")->click();
+    EXPECT_TRUE(pBanner->isHidden());
+    pFrame->DestroyWindow();
 }
