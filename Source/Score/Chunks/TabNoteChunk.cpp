@@ -51,34 +51,20 @@ void SetNoteParam(EditTransaction* pTransaction, CNoteBaseChunk* pNote, int nInd
         pNote->SetParam(nIndex, nValue);
 }
 
-NotePitchChanger& PitchChanger()
+CTabulatureNoteChunk*& EditedNote()
 {
-    static NotePitchChanger changer;
-    return changer;
+    static CTabulatureNoteChunk* pNote = nullptr;
+    return pNote;
 }
 
 } // namespace tabnote
-
-NotePitchChanger SetNotePitchChanger(NotePitchChanger changer)
-{
-    NotePitchChanger previous = std::move(tabnote::PitchChanger());
-    tabnote::PitchChanger() = std::move(changer);
-    return previous;
-}
-
-bool ChangeNotePitch(EditTransaction* pTransaction, CNoteChunk* pNote, int nPitch)
-{
-    const NotePitchChanger& changer = tabnote::PitchChanger();
-    if (!changer || !pNote)
-        return false;
-    changer(pTransaction, pNote, nPitch);
-    return true;
-}
 
 CTabulatureNoteChunk::CTabulatureNoteChunk(std::uint32_t id) : CNoteBaseChunk(tabnote::kTagTabNote, id) {}
 
 CTabulatureNoteChunk::~CTabulatureNoteChunk()
 {
+    if (tabnote::EditedNote() == this)
+        tabnote::EditedNote() = nullptr;
     if (CTabulatureStemChunk* pStem = m_pStem) {
         m_pStem = nullptr;
         pStem->DropNote(this);
@@ -248,6 +234,21 @@ void CTabulatureNoteChunk::ChangePitch(int nPitch, EditTransaction* pTransaction
         pEvent->RebuildAfterTabChange(pTransaction);
 }
 
+void CTabulatureNoteChunk::SetEditedNote(CTabulatureNoteChunk* pNote, bool bFresh)
+{
+    CTabulatureNoteChunk*& pEdited = tabnote::EditedNote();
+    if (pEdited && pEdited != pNote)
+        pEdited->m_nFretEntry = kFretEntryIdle;
+    pEdited = pNote;
+    if (pNote)
+        pNote->m_nFretEntry = bFresh ? kFretEntryStarted : kFretEntryRunning;
+}
+
+CTabulatureNoteChunk* CTabulatureNoteChunk::GetEditedNote()
+{
+    return tabnote::EditedNote();
+}
+
 void CTabulatureNoteChunk::TypeFretDigit(EditTransaction* pTransaction, int nDigit)
 {
     const int nFret = m_nFretEntry == kFretEntryStarted ? nDigit : (nDigit + m_nFret * 10) % 100;
@@ -402,7 +403,7 @@ CNoteBaseChunk* CTabulatureNoteChunk::PasteTies(CStemChunk* pStem, EditTransacti
     if (!pNote)
         return pCopy;
     associations.Register(GetId(), pNote);
-    ChangeNotePitch(pTransaction, pNote, nPitch);
+    pNote->ChangePitch(nPitch, pTransaction);
     return pNote;
 }
 

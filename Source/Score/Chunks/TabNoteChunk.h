@@ -36,15 +36,6 @@ constexpr int kUndoChangeVoice = 44095;
 // fine staff positions.
 constexpr int kFretEntryFrame = 170;
 
-// How an ordinary note takes a MIDI pitch (its ChangePitch); the note-head
-// edits register it. Without one a tablature note pasted onto an ordinary
-// staff stays on the bottom line.
-using NotePitchChanger = std::function<void(EditTransaction*, CNoteChunk*, int)>;
-// Answers the changer it replaces; an empty one removes it.
-NotePitchChanger SetNotePitchChanger(NotePitchChanger changer);
-// Calls the registered changer; false when there is none.
-bool ChangeNotePitch(EditTransaction* pTransaction, CNoteChunk* pNote, int nPitch);
-
 // What a tablature note hands to the drawing primitives.
 struct TabNoteDrawing
 {
@@ -127,6 +118,11 @@ public:
     int GetFret() const { return m_nFret; }
     int GetFretEntry() const { return m_nFretEntry; }
     void SetFretEntry(int nState) { m_nFretEntry = nState; }
+    // The note in fret entry, one at a time: the one before goes back to
+    // idle; the new note starts (bFresh) or continues its entry. Null ends
+    // the entry. A note that goes away ends its own entry.
+    static void SetEditedNote(CTabulatureNoteChunk* pNote, bool bFresh);
+    static CTabulatureNoteChunk* GetEditedNote();
     // The measure's line count (6 without a measure) and the open pitch of a
     // string of the note's measure (0 without one).
     int GetLineCount() const;

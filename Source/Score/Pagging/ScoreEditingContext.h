@@ -23,6 +23,7 @@ namespace bv {
 
 class CPart;
 class CScore;
+class CTabulatureNoteChunk;
 class EditTransaction;
 struct ChunkHitRect;
 
@@ -267,6 +268,10 @@ public:
     void PlaceRulerMarkers(IRulerMarkerSink& vertical, IRulerMarkerSink& horizontal);
     // The view's timers that belong to editing (4 and 7; others nothing).
     void OnTimer(UINT nTimerId);
+    // The tablature note in fret entry (see CTabulatureNoteChunk::
+    // SetEditedNote); timer 7 ends the entry after the seconds of setting
+    // 70 (no timer when 0). Null ends the entry at once.
+    void SetEditedTabNote(CTabulatureNoteChunk* pNote, bool bFresh);
 
     // ---- zoom and drawing context -------------------------------------------------
     // Zoom in percent; the cursor is validated again on the next use and the

@@ -279,8 +279,7 @@ void ScoreEditingContext::OnTimer(UINT nTimerId)
         break;
     case kTimerEndNumberEntry:
         // Fret entry of tablature notes ends with its timeout.
-        m_pView->StopViewTimer(kTimerEndNumberEntry);
-        m_pView->RepaintView();
+        SetEditedTabNote(nullptr, false);
         break;
     default:
         break;
