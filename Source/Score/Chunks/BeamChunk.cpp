@@ -100,32 +100,7 @@ std::int32_t WithBits(std::int32_t nBits, std::int32_t nValue)
     return nBits | (nValue & kBeamValueBits);
 }
 
-StemHeightRecorder& Recorder()
-{
-    static StemHeightRecorder recorder;
-    return recorder;
-}
-
 } // namespace beamchunk
-
-StemHeightRecorder SetStemHeightRecorder(StemHeightRecorder recorder)
-{
-    StemHeightRecorder previous = std::move(beamchunk::Recorder());
-    beamchunk::Recorder() = std::move(recorder);
-    return previous;
-}
-
-bool ChangeStemHeight(EditTransaction* pTransaction, CStemChunk* pStem, std::int32_t nLength)
-{
-    if (!pStem)
-        return false;
-    if (!beamchunk::IsRecording(pTransaction)) {
-        pStem->SetStemLength(nLength);
-        return true;
-    }
-    const StemHeightRecorder& recorder = beamchunk::Recorder();
-    return recorder ? recorder(pTransaction, pStem, nLength) : false;
-}
 
 // --- CBeamChunkData ----------------------------------------------------------------
 
@@ -523,7 +498,7 @@ void CBeamChunkData::UpdateBeamEnds(EditTransaction* pTransaction)
     const bool bFirstDown = pFirst->GetStemLength() < 0;
     std::int64_t nStart = bFirstDown ? pFirst->GetBottomExtent(true) : pFirst->GetTopExtent(true);
     if ((pLast->GetStemLength() < 0) != bFirstDown)
-        ChangeStemHeight(pTransaction, pLast, -pLast->GetStemLength());
+        pLast->ChangeHeight(pTransaction, -pLast->GetStemLength());
     std::int64_t nEnd = pLast->GetStemLength() < 0 ? pLast->GetBottomExtent(true) : pLast->GetTopExtent(true);
 
     const bool bBelow = pFirst->GetStemLength() <= 0;
@@ -581,7 +556,7 @@ void CBeamChunkData::FlipBeam(EditTransaction* pTransaction)
         for (CChunk* pMember : std::vector<CChunk*>(m_members)) {
             CStemChunk* pStem = beamchunk::AsStem(pMember);
             if (pStem && pStem->GetStemLength() > 0)
-                ChangeStemHeight(pTransaction, pStem, -pStem->GetStemLength());
+                pStem->ChangeHeight(pTransaction, -pStem->GetStemLength());
         }
     }
     Layout();

@@ -10,7 +10,6 @@
 #include "Score/Chunks/LongChunkOperations.h"
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace bv {
@@ -46,7 +45,21 @@ struct BeamTableEntry
     std::uint8_t leftStub = 0;
 };
 
-class CBeamChunkData : public CLongChunkData
+// The heights of a beam's two ends (shifted positions), as the beam data
+// implements them; a note that moves the end of its stem moves the beam end
+// by the same amount.
+class IBeamEndPositions
+{
+public:
+    virtual ~IBeamEndPositions() = default;
+    virtual std::int32_t GetStartPosition() const = 0;
+    virtual std::int32_t GetEndPosition() const = 0;
+    // Recorded when the transaction records, else set at once.
+    virtual void SetStart(EditTransaction* pTransaction, std::int32_t nPosition) = 0;
+    virtual void SetEnd(EditTransaction* pTransaction, std::int32_t nPosition) = 0;
+};
+
+class CBeamChunkData : public CLongChunkData, public IBeamEndPositions
 {
 public:
     explicit CBeamChunkData(std::uint32_t id);
@@ -108,15 +121,15 @@ public:
     void ForgetStem(const CChunk* pStem, bool bRebuild);
 
     // Recorded with COpBeamPitchEx, else set at once and laid out.
-    void SetStart(EditTransaction* pTransaction, std::int32_t nPosition);
-    void SetEnd(EditTransaction* pTransaction, std::int32_t nPosition);
+    void SetStart(EditTransaction* pTransaction, std::int32_t nPosition) override;
+    void SetEnd(EditTransaction* pTransaction, std::int32_t nPosition) override;
     // The other end takes the new staff bits; answers its previous bits.
     std::int32_t SetStartPosition(std::int32_t nPosition);
     std::int32_t SetEndPosition(std::int32_t nPosition);
     // bStart: the start, else the end.
     void SetStartOrEndPosition(bool bStart, std::int32_t nPosition);
-    std::int32_t GetStartPosition() const { return m_nStart; }
-    std::int32_t GetEndPosition() const { return m_nEnd; }
+    std::int32_t GetStartPosition() const override { return m_nStart; }
+    std::int32_t GetEndPosition() const override { return m_nEnd; }
     std::int32_t GetFirstStemEnd() const { return m_nFirstStemEnd; }
     std::int32_t GetEndRise() const { return m_nEndRise; }
 
@@ -213,13 +226,5 @@ private:
     std::int32_t m_nNew = 0;
     std::int32_t m_nOld = 0;
 };
-
-// How a beam changes the length of a member stem in a recorded edit: the
-// stem edits register their recorded height change here. Without it a
-// recording transaction leaves the length as it is; without recording the
-// length is set at once. Answers the recorder it replaces.
-using StemHeightRecorder = std::function<bool(EditTransaction*, CStemChunk*, std::int32_t)>;
-StemHeightRecorder SetStemHeightRecorder(StemHeightRecorder recorder);
-bool ChangeStemHeight(EditTransaction* pTransaction, CStemChunk* pStem, std::int32_t nLength);
 
 } // namespace bv

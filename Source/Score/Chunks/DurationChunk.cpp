@@ -461,49 +461,53 @@ void CDurationChunk::RemoveTuplet(ITupletRatio* pTuplet)
     m_tuplets.erase(std::remove(m_tuplets.begin(), m_tuplets.end(), pTuplet), m_tuplets.end());
 }
 
-void CDurationChunk::MoveLongStarts(EditTransaction* pTransaction, std::int32_t nPosition, bool bAnyMeasure,
-                                    bool bExtendOnly)
+void CDurationChunk::MoveLongAnchors(EditTransaction* pTransaction, std::vector<CLongChunkData*> elements,
+                                     std::int32_t nPosition, bool bAnyMeasure, bool bExtendOnly, bool bStarts,
+                                     bool bFewStay)
 {
     CMeasure* pMeasure = GetMeasure();
     if (!pMeasure)
         return;
-    const std::vector<ITupletRatio*> tuplets = m_tuplets;
-    for (ITupletRatio* pTuplet : tuplets) {
-        auto* pData = dynamic_cast<CLongChunkData*>(pTuplet);
-        const auto* pFirst = pData ? dynamic_cast<const CDurationChunk*>(pData->GetFirstMember()) : nullptr;
-        CLongChunkEnd* pAnchor = pData ? pData->GetBeginAnchor() : nullptr;
-        if (!pFirst || pFirst->GetVerticalEvent() != m_pEvent || !pAnchor)
+    for (CLongChunkData* pData : elements) {
+        if (!pData)
+            continue;
+        const auto* pMember =
+            dynamic_cast<const CDurationChunk*>(bStarts ? pData->GetFirstMember() : pData->GetLastMember());
+        CLongChunkEnd* pAnchor = bStarts ? pData->GetBeginAnchor() : pData->GetEndAnchor();
+        if (!pMember || pMember->GetVerticalEvent() != m_pEvent || !pAnchor)
             continue;
         const bool bSameMeasure = pAnchor->GetMeasure() == pMeasure;
         if (!bAnyMeasure && !bSameMeasure)
             continue;
-        if (bSameMeasure && pAnchor->GetPosition() <= nPosition
-            && (bExtendOnly || pData->GetMembers().size() < 2))
+        const bool bBeyond = bStarts ? pAnchor->GetPosition() <= nPosition : pAnchor->GetPosition() >= nPosition;
+        if (bSameMeasure && bBeyond && (bExtendOnly || (bFewStay && pData->GetMembers().size() < 2)))
             continue;
         pAnchor->MoveToMeasure(pTransaction, pMeasure, nPosition);
     }
 }
 
+namespace durationchunk {
+std::vector<CLongChunkData*> TupletData(const std::vector<ITupletRatio*>& tuplets)
+{
+    std::vector<CLongChunkData*> elements;
+    for (ITupletRatio* pTuplet : tuplets)
+        elements.push_back(dynamic_cast<CLongChunkData*>(pTuplet));
+    return elements;
+}
+} // namespace durationchunk
+
+void CDurationChunk::MoveLongStarts(EditTransaction* pTransaction, std::int32_t nPosition, bool bAnyMeasure,
+                                    bool bExtendOnly)
+{
+    MoveLongAnchors(pTransaction, durationchunk::TupletData(m_tuplets), nPosition, bAnyMeasure, bExtendOnly, true,
+                    true);
+}
+
 void CDurationChunk::MoveLongEnds(EditTransaction* pTransaction, std::int32_t nPosition, bool bAnyMeasure,
                                   bool bExtendOnly)
 {
-    CMeasure* pMeasure = GetMeasure();
-    if (!pMeasure)
-        return;
-    const std::vector<ITupletRatio*> tuplets = m_tuplets;
-    for (ITupletRatio* pTuplet : tuplets) {
-        auto* pData = dynamic_cast<CLongChunkData*>(pTuplet);
-        const auto* pLast = pData ? dynamic_cast<const CDurationChunk*>(pData->GetLastMember()) : nullptr;
-        CLongChunkEnd* pAnchor = pData ? pData->GetEndAnchor() : nullptr;
-        if (!pLast || pLast->GetVerticalEvent() != m_pEvent || !pAnchor)
-            continue;
-        const bool bSameMeasure = pAnchor->GetMeasure() == pMeasure;
-        if (!bAnyMeasure && !bSameMeasure)
-            continue;
-        if (bSameMeasure && pAnchor->GetPosition() >= nPosition && bExtendOnly)
-            continue;
-        pAnchor->MoveToMeasure(pTransaction, pMeasure, nPosition);
-    }
+    MoveLongAnchors(pTransaction, durationchunk::TupletData(m_tuplets), nPosition, bAnyMeasure, bExtendOnly, false,
+                    false);
 }
 
 ITupletRatio* CDurationChunk::GetTuplet(int nIndex) const

@@ -176,6 +176,14 @@ public:
     virtual void MoveLongStarts(EditTransaction* pTransaction, std::int32_t nPosition, bool bAnyMeasure,
                                 bool bExtendOnly);
 
+protected:
+    // The walk behind MoveLongStarts (bStarts) and MoveLongEnds over the
+    // elements given; bFewStay: an element of fewer than two members also
+    // keeps an anchor at or beyond the position.
+    void MoveLongAnchors(EditTransaction* pTransaction, std::vector<CLongChunkData*> elements,
+                         std::int32_t nPosition, bool bAnyMeasure, bool bExtendOnly, bool bStarts, bool bFewStay);
+
+public:
     // Asks the event to take the element into the slot of its voice (−1
     // any free slot); false and no event when the event refuses it. A stem
     // that was taken brings its velocity modifier up to date.

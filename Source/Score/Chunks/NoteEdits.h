@@ -1,9 +1,10 @@
 // Note-head edits: palette tools and undo groups, the preview player the
-// playback layer installs, and the beam ends a note change keeps in step.
+// playback layer installs.
 #pragma once
 
 #include "Score/Chunks/ChunkUndoIds.h"
 #include "Score/Chunks/ArpeggioChunk.h"
+#include "Score/Chunks/BeamChunk.h"
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/TieChunk.h"
 
@@ -35,19 +36,5 @@ constexpr int kNoteDragMode = 6;
 using PreviewNotePlayer = std::function<void(int nKey, int nDuration, CMidiInstrument* pInstrument, bool bForce)>;
 // Answers the player it replaces; an empty player removes it.
 PreviewNotePlayer SetPreviewNotePlayer(PreviewNotePlayer player);
-
-// The heights of a beam's two ends (shifted positions), as the beam data
-// implements them; a note that moves the end of its stem moves the beam end
-// by the same amount.
-class IBeamEndPositions
-{
-public:
-    virtual ~IBeamEndPositions() = default;
-    virtual std::int32_t GetStartPosition() const = 0;
-    virtual std::int32_t GetEndPosition() const = 0;
-    // Recorded when the transaction records, else set at once.
-    virtual void SetStart(EditTransaction* pTransaction, std::int32_t nPosition) = 0;
-    virtual void SetEnd(EditTransaction* pTransaction, std::int32_t nPosition) = 0;
-};
 
 } // namespace bv

@@ -287,6 +287,21 @@ public:
     void InsertMultipleTie(EditTransaction* pTransaction, bool bFlip);
     // Group "Delete multiple tie": every outgoing tie is deleted.
     void DeleteMultipleTie(EditTransaction* pTransaction);
+    // After the chord changed: incomplete ties take the note before or
+    // after at the same position (or go), then the stems concerned tie
+    // every note that can be tied.
+    void ReconnectTies(EditTransaction* pTransaction);
+    // The palette's beam tools: the stem starts a beam to the right, ends
+    // the beam from the left, or joins the beams on both sides.
+    void BeamRight(EditTransaction* pTransaction);
+    void BeamLeft(EditTransaction* pTransaction);
+    void BeamBoth(EditTransaction* pTransaction);
+    // The tuplets' anchors, then those of the slurs, hairpins, ottavas and
+    // trills (a trill also with fewer than two members).
+    void MoveLongEnds(EditTransaction* pTransaction, std::int32_t nPosition, bool bAnyMeasure,
+                      bool bExtendOnly) override;
+    void MoveLongStarts(EditTransaction* pTransaction, std::int32_t nPosition, bool bAnyMeasure,
+                        bool bExtendOnly) override;
     // The duration element of the voice before and after the event in its
     // measure, or null.
     CDurationChunk* FindPreviousInVoice() const;

@@ -2,6 +2,7 @@
 // pasting a chord, moving it, splitting it into two voices, head shapes.
 #include "Score/Chunks/StemEdits.h"
 
+#include "Score/Chunks/BeamChunk.h"
 #include "Score/Chunks/DurationOperations.h"
 #include "Score/Chunks/LongChunk.h"
 #include "Score/Chunks/LongChunkOperations.h"
@@ -14,6 +15,7 @@
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/PasteAssociations.h"
+#include "Score/Model/Staff.h"
 
 #include <algorithm>
 
@@ -95,6 +97,15 @@ constexpr MarkTool kMarkTools[] = {
     {0, kToolStaccato}, {4, kToolTenuto},         {1, kToolAccent}, {2, kToolSoftAccent},
     {5, kToolMordent},  {6, kToolInvertedMordent}, {3, kToolTurn},
 };
+
+// The beam of a neighbour in the voice when it is a beamed stem of the
+// same grace state, else null.
+CBeamChunkData* NeighbourBeam(const CStemChunk& stem, const CDurationChunk* pNeighbour)
+{
+    if (!pNeighbour || !pNeighbour->IsStem() || (pNeighbour->GetGraceKind() != 0) != (stem.GetGraceKind() != 0))
+        return nullptr;
+    return dynamic_cast<CBeamChunkData*>(pNeighbour->GetBeam());
+}
 
 } // namespace stemedits
 
@@ -374,6 +385,126 @@ void CStemChunk::DeleteMultipleTie(EditTransaction* pTransaction)
     ScopedEditGroup group(pTransaction, kUndoDeleteMultipleTie);
     for (CNoteChunk* pNote : std::vector<CNoteChunk*>(m_notes))
         pNote->DeleteTie(pTransaction);
+}
+
+void CStemChunk::ReconnectTies(EditTransaction* pTransaction)
+{
+    std::vector<CStemChunk*> stems{this};
+    for (CNoteChunk* pNote : std::vector<CNoteChunk*>(m_notes)) {
+        auto* pTie = dynamic_cast<CTieChunkData*>(pNote->GetTie(kTieIncoming));
+        if (!pTie || pTie->IsComplete())
+            continue;
+        if (CNoteChunk* pSource = pNote->FindTieSource()) {
+            // The empty first place; recorded, so that undo lets go again.
+            pTie->AddMember(pTransaction, pSource);
+            CStemChunk* pStem = pSource->GetChordStem();
+            if (std::find(stems.begin(), stems.end(), pStem) == stems.end())
+                stems.push_back(pStem);
+        } else {
+            pTie->Delete(pTransaction, 0);
+        }
+    }
+    for (CNoteChunk* pNote : std::vector<CNoteChunk*>(m_notes)) {
+        auto* pTie = dynamic_cast<CTieChunkData*>(pNote->GetTie(kTieOutgoing));
+        if (!pTie || pTie->IsComplete())
+            continue;
+        if (CNoteChunk* pTarget = pNote->FindTieTarget()) {
+            if (CLongChunkData* pOld = pTarget->GetTie(kTieIncoming))
+                pOld->Delete(pTransaction, 0);
+            pTie->AddMember(pTransaction, pTarget);
+        } else {
+            pTie->Delete(pTransaction, 0);
+        }
+    }
+    for (CStemChunk* pStem : stems) {
+        if (pStem && pStem->HasOutgoingTie())
+            pStem->InsertMultipleTie(pTransaction, false);
+    }
+}
+
+// --- beam tools -----------------------------------------------------------------------------------
+
+namespace stemedits {
+
+// The stem joins the beam; leaving another beam first is recorded too, so
+// that undo gives the stem back to it.
+bool JoinBeam(EditTransaction* pTransaction, CStemChunk& stem, CBeamChunkData& beam)
+{
+    if (stem.GetBeam() == &beam)
+        return true;
+    if (CLongChunkData* pOld = stem.GetBeam())
+        pOld->DetachMember(pTransaction, &stem);
+    return beam.AddMember(pTransaction, &stem);
+}
+
+CBeamChunkData* NewBeam(EditTransaction* pTransaction, const CStemChunk& stem)
+{
+    CMeasure* pMeasure = stem.GetMeasure();
+    return CBeamChunkData::Create(pTransaction, pMeasure ? pMeasure->GetStaff() : nullptr);
+}
+
+// Right Beam (bRight) or Left Beam: the beam of the neighbour on that side,
+// or a new one, takes the stem; its members on the other side of the stem
+// go to a new beam.
+void BeamOneSide(EditTransaction* pTransaction, CStemChunk& stem, bool bRight)
+{
+    CBeamChunkData* pBeam = NeighbourBeam(stem, bRight ? stem.FindNextInVoice() : stem.FindPreviousInVoice());
+    if (!pBeam)
+        pBeam = NewBeam(pTransaction, stem);
+    if (!pBeam || !JoinBeam(pTransaction, stem, *pBeam))
+        return;
+    if (bRight)
+        pBeam->SplitBefore(pTransaction, &stem);
+    else
+        pBeam->SplitAfter(pTransaction, &stem);
+    pBeam->UpdateBeamEnds(pTransaction);
+}
+
+} // namespace stemedits
+
+void CStemChunk::BeamRight(EditTransaction* pTransaction)
+{
+    stemedits::BeamOneSide(pTransaction, *this, true);
+}
+
+void CStemChunk::BeamLeft(EditTransaction* pTransaction)
+{
+    stemedits::BeamOneSide(pTransaction, *this, false);
+}
+
+void CStemChunk::BeamBoth(EditTransaction* pTransaction)
+{
+    CBeamChunkData* pNext = stemedits::NeighbourBeam(*this, FindNextInVoice());
+    CBeamChunkData* pBeam = stemedits::NeighbourBeam(*this, FindPreviousInVoice());
+    if (pBeam && pNext)
+        pBeam->Absorb(pTransaction, pNext);
+    else if (!pBeam)
+        pBeam = pNext;
+    if (!pBeam)
+        pBeam = stemedits::NewBeam(pTransaction, *this);
+    if (!pBeam || !stemedits::JoinBeam(pTransaction, *this, *pBeam))
+        return;
+    pBeam->UpdateBeamEnds(pTransaction);
+}
+
+// --- long-element anchors -------------------------------------------------------------------------
+
+void CStemChunk::MoveLongEnds(EditTransaction* pTransaction, std::int32_t nPosition, bool bAnyMeasure,
+                              bool bExtendOnly)
+{
+    CDurationChunk::MoveLongEnds(pTransaction, nPosition, bAnyMeasure, bExtendOnly);
+    for (const std::vector<CLongChunkData*>* pList : {&m_slurs, &m_dynamics, &m_ottavas})
+        MoveLongAnchors(pTransaction, *pList, nPosition, bAnyMeasure, bExtendOnly, false, true);
+    MoveLongAnchors(pTransaction, m_trills, nPosition, bAnyMeasure, bExtendOnly, false, false);
+}
+
+void CStemChunk::MoveLongStarts(EditTransaction* pTransaction, std::int32_t nPosition, bool bAnyMeasure,
+                                bool bExtendOnly)
+{
+    CDurationChunk::MoveLongStarts(pTransaction, nPosition, bAnyMeasure, bExtendOnly);
+    for (const std::vector<CLongChunkData*>* pList : {&m_slurs, &m_dynamics, &m_ottavas})
+        MoveLongAnchors(pTransaction, *pList, nPosition, bAnyMeasure, bExtendOnly, true, true);
+    MoveLongAnchors(pTransaction, m_trills, nPosition, bAnyMeasure, bExtendOnly, true, false);
 }
 
 // --- moving, splitting, head shapes ---------------------------------------------------------------

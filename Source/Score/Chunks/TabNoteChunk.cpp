@@ -51,29 +51,7 @@ void SetNoteParam(EditTransaction* pTransaction, CNoteBaseChunk* pNote, int nInd
         pNote->SetParam(nIndex, nValue);
 }
 
-NotePitchChanger& PitchChanger()
-{
-    static NotePitchChanger changer;
-    return changer;
-}
-
 } // namespace tabnote
-
-NotePitchChanger SetNotePitchChanger(NotePitchChanger changer)
-{
-    NotePitchChanger previous = std::move(tabnote::PitchChanger());
-    tabnote::PitchChanger() = std::move(changer);
-    return previous;
-}
-
-bool ChangeNotePitch(EditTransaction* pTransaction, CNoteChunk* pNote, int nPitch)
-{
-    const NotePitchChanger& changer = tabnote::PitchChanger();
-    if (!changer || !pNote)
-        return false;
-    changer(pTransaction, pNote, nPitch);
-    return true;
-}
 
 CTabulatureNoteChunk::CTabulatureNoteChunk(std::uint32_t id) : CNoteBaseChunk(tabnote::kTagTabNote, id) {}
 
@@ -402,7 +380,7 @@ CNoteBaseChunk* CTabulatureNoteChunk::PasteTies(CStemChunk* pStem, EditTransacti
     if (!pNote)
         return pCopy;
     associations.Register(GetId(), pNote);
-    ChangeNotePitch(pTransaction, pNote, nPitch);
+    pNote->ChangePitch(nPitch, pTransaction);
     return pNote;
 }
 

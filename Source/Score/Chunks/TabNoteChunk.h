@@ -36,15 +36,6 @@ constexpr int kUndoChangeVoice = 44095;
 // fine staff positions.
 constexpr int kFretEntryFrame = 170;
 
-// How an ordinary note takes a MIDI pitch (its ChangePitch); the note-head
-// edits register it. Without one a tablature note pasted onto an ordinary
-// staff stays on the bottom line.
-using NotePitchChanger = std::function<void(EditTransaction*, CNoteChunk*, int)>;
-// Answers the changer it replaces; an empty one removes it.
-NotePitchChanger SetNotePitchChanger(NotePitchChanger changer);
-// Calls the registered changer; false when there is none.
-bool ChangeNotePitch(EditTransaction* pTransaction, CNoteChunk* pNote, int nPitch);
-
 // What a tablature note hands to the drawing primitives.
 struct TabNoteDrawing
 {

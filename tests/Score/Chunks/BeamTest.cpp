@@ -5,6 +5,7 @@
 #include "Score/Chunks/StemNoteSupport.h"
 
 #include "Score/Chunks/BeamChunk.h"
+#include "Score/Chunks/StemEdits.h"
 #include "Score/Model/ChunkHitRect.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/Part.h"
@@ -445,14 +446,20 @@ TEST_F(BeamTest, FlippingTwiceBringsBothHeightsBack)
     EXPECT_EQ(pBeam->GetEndPosition(), nEnd);
     EXPECT_FALSE(pA->IsStemDown());
 
-    // Recorded and undone.
+    // Recorded (the stems' turn too) and undone.
+    const std::int32_t nLength = pB->GetStemLength();
     T().Begin(0);
     pBeam->FlipBeam(&T());
     T().End();
     EXPECT_NE(pBeam->GetStartPosition(), nStart);
+    for (CStemChunk* pStem : {pA, pB, pC})
+        EXPECT_TRUE(pStem->IsStemDown());
     ASSERT_TRUE(History().Undo());
     EXPECT_EQ(pBeam->GetStartPosition(), nStart);
     EXPECT_EQ(pBeam->GetEndPosition(), nEnd);
+    EXPECT_EQ(pB->GetStemLength(), nLength);
+    for (CStemChunk* pStem : {pA, pB, pC})
+        EXPECT_FALSE(pStem->IsStemDown());
 }
 
 TEST_F(BeamTest, UpdateBeamEndsTurnsTheLastStemAndKeepsClearOfTheNotes)
@@ -472,6 +479,81 @@ TEST_F(BeamTest, UpdateBeamEndsTurnsTheLastStemAndKeepsClearOfTheNotes)
     EXPECT_EQ(pBeam->GetStartPosition() & kBeamStaffBits, 0x8000000);
     for (CStemChunk* pStem : {pA, pB, pC})
         EXPECT_TRUE(pStem->IsStemDown());
+}
+
+TEST_F(BeamTest, TheBeamToolsStartEndAndJoinBeamsAndComeBackWithUndo)
+{
+    CStemChunk* pA = Short(0, 2000, kEighth);
+    CStemChunk* pB = Short(0, 8000, kEighth);
+    CStemChunk* pC = Short(0, 14000, kEighth);
+    CStemChunk* pD = Short(0, 20000, kEighth);
+    CStemChunk* pE = Short(0, 26000, kEighth);
+    const std::size_t nBefore = Staff()->GetLongChunks().size();
+    auto members = [](const CStemChunk* pStem) {
+        const CLongChunkData* pBeam = pStem->GetBeam();
+        return pBeam ? pBeam->GetMembers() : std::vector<CChunk*>{};
+    };
+    auto apply = [this](CStemChunk* pStem, void (CStemChunk::*tool)(EditTransaction*)) {
+        T().Begin(0);
+        (pStem->*tool)(&T());
+        T().End();
+    };
+
+    // Without a beamed neighbour a new beam starts at the stem; Left Beam
+    // joins the beam before, Right Beam the beam after.
+    apply(pA, &CStemChunk::BeamRight);
+    EXPECT_EQ(members(pA), (std::vector<CChunk*>{pA}));
+    apply(pB, &CStemChunk::BeamLeft);
+    EXPECT_EQ(members(pB), (std::vector<CChunk*>{pA, pB}));
+    apply(pE, &CStemChunk::BeamLeft);
+    EXPECT_EQ(members(pE), (std::vector<CChunk*>{pE}));
+    apply(pD, &CStemChunk::BeamRight);
+    EXPECT_EQ(members(pD), (std::vector<CChunk*>{pD, pE}));
+    EXPECT_EQ(Staff()->GetLongChunks().size(), nBefore + 2);
+
+    // Middle Beam between two beams: the one before takes the one after.
+    apply(pC, &CStemChunk::BeamBoth);
+    EXPECT_EQ(members(pC), (std::vector<CChunk*>{pA, pB, pC, pD, pE}));
+    EXPECT_EQ(Staff()->GetLongChunks().size(), nBefore + 1);
+    EXPECT_EQ(pA->GetBeamTool(nullptr), kStemToolRightBeam);
+    EXPECT_EQ(pC->GetBeamTool(nullptr), kStemToolMiddleBeam);
+    EXPECT_EQ(pE->GetBeamTool(nullptr), kStemToolLeftBeam);
+
+    // Right Beam inside a beam: the stems before it go to another beam;
+    // Left Beam: the stems after it.
+    apply(pC, &CStemChunk::BeamRight);
+    EXPECT_EQ(members(pA), (std::vector<CChunk*>{pA, pB}));
+    EXPECT_EQ(members(pC), (std::vector<CChunk*>{pC, pD, pE}));
+    apply(pD, &CStemChunk::BeamLeft);
+    EXPECT_EQ(members(pC), (std::vector<CChunk*>{pC, pD}));
+    EXPECT_EQ(members(pE), (std::vector<CChunk*>{pE}));
+
+    ASSERT_TRUE(History().Undo());
+    ASSERT_TRUE(History().Undo());
+    EXPECT_EQ(members(pA), (std::vector<CChunk*>{pA, pB, pC, pD, pE}));
+    ASSERT_TRUE(History().Undo());
+    EXPECT_EQ(members(pA), (std::vector<CChunk*>{pA, pB}));
+    EXPECT_EQ(members(pD), (std::vector<CChunk*>{pD, pE}));
+    EXPECT_EQ(pC->GetBeam(), nullptr);
+    while (History().Undo()) {
+    }
+    for (CStemChunk* pStem : {pA, pB, pC, pD, pE})
+        EXPECT_EQ(pStem->GetBeam(), nullptr);
+    EXPECT_EQ(Staff()->GetLongChunks().size(), nBefore);
+}
+
+TEST_F(BeamTest, ABeamToolPassesOverANeighbourOfAnotherGraceState)
+{
+    CStemChunk* pGrace = Short(0, 4000, kEighth);
+    pGrace->GetVerticalEvent()->SetGraceKind(1);
+    CStemChunk* pB = Short(0, 12000, kEighth);
+    CStemChunk* pC = Short(0, 20000, kEighth);
+    Beam({pGrace});
+    pB->BeamLeft(nullptr);
+    ASSERT_NE(pB->GetBeam(), nullptr);
+    EXPECT_NE(pB->GetBeam(), pGrace->GetBeam());
+    pC->BeamLeft(nullptr);
+    EXPECT_EQ(pC->GetBeam(), pB->GetBeam());
 }
 
 TEST_F(BeamTest, IsChangedNeedsTwoChangedStems)

@@ -17,6 +17,7 @@
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/PasteAssociations.h"
+#include "Score/Model/Staff.h"
 
 #include <gtest/gtest.h>
 
@@ -34,19 +35,6 @@ ChunkHitRect AccidentalArea()
     rect.value = kHitAccidental;
     return rect;
 }
-
-// A beam whose two end heights the notes move.
-class EndsBeam : public TestBeam, public IBeamEndPositions
-{
-public:
-    explicit EndsBeam(std::uint32_t id) : TestBeam(id) {}
-    std::int32_t GetStartPosition() const override { return start; }
-    std::int32_t GetEndPosition() const override { return end; }
-    void SetStart(EditTransaction*, std::int32_t n) override { start = n; }
-    void SetEnd(EditTransaction*, std::int32_t n) override { end = n; }
-    std::int32_t start = 0x8801000;
-    std::int32_t end = 0x8802000;
-};
 
 // A tie made through the long-element creator: the first note bound is its
 // first note, the second its second.
@@ -278,21 +266,33 @@ TEST_F(NoteEditTest, ChangePositionMovesTheBeamEndOfItsStem)
     CStemChunk* pFirst = Chord(1000, {Own(2)}, 5);
     CStemChunk* pMiddle = Chord(2000, {Own(2)}, 5);
     CStemChunk* pLast = Chord(3000, {Own(2)}, 5);
-    EndsBeam beam(NewId());
-    beam.Add(pFirst);
-    beam.Add(pMiddle);
-    beam.Add(pLast);
+    CBeamChunkData* pBeam = CBeamChunkData::Create(nullptr, pFirst->GetMeasure()->GetStaff());
+    ASSERT_NE(pBeam, nullptr);
+    for (CStemChunk* pStem : {pFirst, pMiddle, pLast})
+        pBeam->AddStem(pStem);
+    pBeam->SetStart(nullptr, 0x8801000);
+    pBeam->SetEnd(nullptr, 0x8802000);
+
     pFirst->GetFirstNote()->ChangePosition(nullptr, Own(5), false);
-    EXPECT_EQ(beam.start, 0x8801000 + 3 * 256);
-    EXPECT_EQ(beam.end, 0x8802000);
+    EXPECT_EQ(pBeam->GetStartPosition(), 0x8801000 + 3 * 256);
+    EXPECT_EQ(pBeam->GetEndPosition(), 0x8802000);
     pMiddle->GetFirstNote()->ChangePosition(nullptr, Own(0), false);
-    EXPECT_EQ(beam.start, 0x8801000 + 3 * 256);
-    EXPECT_EQ(beam.end, 0x8802000);
+    EXPECT_EQ(pBeam->GetStartPosition(), 0x8801000 + 3 * 256);
+    EXPECT_EQ(pBeam->GetEndPosition(), 0x8802000);
     pLast->GetFirstNote()->ChangePosition(nullptr, Own(1), true);
-    EXPECT_EQ(beam.end, 0x8802000 - 256);
+    EXPECT_EQ(pBeam->GetEndPosition(), 0x8802000 - 256);
     // A move to another staff leaves the beam.
     pLast->GetFirstNote()->ChangePosition(nullptr, Below(1), true);
-    EXPECT_EQ(beam.end, 0x8802000 - 256);
+    EXPECT_EQ(pBeam->GetEndPosition(), 0x8802000 - 256);
+
+    // Recorded: the beam end comes back with the note.
+    T().Begin(0);
+    pFirst->GetFirstNote()->ChangePosition(&T(), Own(7), false);
+    T().End();
+    EXPECT_EQ(pBeam->GetStartPosition(), 0x8801000 + 5 * 256);
+    ASSERT_TRUE(History().Undo());
+    EXPECT_EQ(pFirst->GetFirstNote()->GetPosition(), Own(5));
+    EXPECT_EQ(pBeam->GetStartPosition(), 0x8801000 + 3 * 256);
 }
 
 TEST_F(NoteEditTest, InsertNoteComesAndGoesWithUndo)
@@ -607,6 +607,56 @@ TEST_F(NoteTieTest, MultipleTiesJoinEveryNoteThatCanBeTiedAndGoTogether)
     EXPECT_EQ(pNext->GetNoteAt(1)->GetTie(kTieIncoming), nullptr);
 }
 
+
+TEST_F(NoteTieTest, ReconnectTiesGivesHalfTiesNewEndsOrDeletesThem)
+{
+    CStemChunk* pFirst = Chord(1000, {Own(2), Own(4), Own(6)});
+    CStemChunk* pChord = Chord(9000, {Own(2), Own(4), Own(6)});
+    CStemChunk* pLast = Chord(17000, {Own(4), Own(6)});
+    auto at = [](CStemChunk* pStem, std::uint32_t nPosition) { return pStem->FindNoteByPosition(nPosition); };
+    auto tie = [&](CStemChunk* pFrom, CStemChunk* pTo, std::uint32_t nPosition) {
+        CTieChunkData* pTie = at(pFrom, nPosition)->CreateTie(&T(), at(pTo, nPosition), false, false);
+        EXPECT_NE(pTie, nullptr);
+        return pTie ? pTie->GetId() : 0u;
+    };
+    const std::uint32_t nLow = tie(pFirst, pChord, Own(2));
+    const std::uint32_t nMiddleIn = tie(pFirst, pChord, Own(4));
+    const std::uint32_t nMiddleOut = tie(pChord, pLast, Own(4));
+    const std::uint32_t nHighOut = tie(pChord, pLast, Own(6));
+    CStaff* pStaff = pChord->GetMeasure()->GetStaff();
+
+    // The notes at one end go; another note takes the place of two of them.
+    at(pFirst, Own(2))->DeleteNow();
+    at(pFirst, Own(4))->DeleteNow();
+    at(pLast, Own(4))->DeleteNow();
+    at(pLast, Own(6))->DeleteNow();
+    CNoteChunk* pNewSource = Note(pFirst, Own(4));
+    CNoteChunk* pNewTarget = Note(pLast, Own(6));
+    ASSERT_FALSE(Tie(at(pChord, Own(4)), kTieIncoming)->IsComplete());
+
+    T().Begin(0);
+    pChord->ReconnectTies(&T());
+    T().End();
+    EXPECT_EQ(pStaff->FindLongChunkData(nLow), nullptr) << "no note before at that place";
+    EXPECT_EQ(pStaff->FindLongChunkData(nMiddleOut), nullptr) << "no note after at that place";
+    EXPECT_EQ(Tie(at(pChord, Own(4)), kTieIncoming), pStaff->FindLongChunkData(nMiddleIn));
+    EXPECT_EQ(Tie(at(pChord, Own(4)), kTieIncoming)->GetFirstNote(), pNewSource);
+    EXPECT_EQ(Tie(at(pChord, Own(6)), kTieOutgoing), pStaff->FindLongChunkData(nHighOut));
+    EXPECT_EQ(Tie(at(pChord, Own(6)), kTieOutgoing)->GetSecondNote(), pNewTarget);
+    EXPECT_EQ(at(pChord, Own(2))->GetTie(kTieIncoming), nullptr);
+    EXPECT_EQ(at(pChord, Own(4))->GetTie(kTieOutgoing), nullptr);
+    // The stem of the new source ties its other notes too.
+    ASSERT_NE(Tie(at(pFirst, Own(6)), kTieOutgoing), nullptr);
+    EXPECT_EQ(Tie(at(pFirst, Own(6)), kTieOutgoing)->GetSecondNote(), at(pChord, Own(6)));
+
+    // One undo step: the new ends let go, the deleted ties come back.
+    ASSERT_TRUE(History().Undo());
+    EXPECT_EQ(pNewSource->GetTie(kTieOutgoing), nullptr);
+    EXPECT_EQ(pNewTarget->GetTie(kTieIncoming), nullptr);
+    EXPECT_EQ(at(pFirst, Own(6))->GetTie(kTieOutgoing), nullptr);
+    EXPECT_NE(pStaff->FindLongChunkData(nLow), nullptr);
+    EXPECT_NE(pStaff->FindLongChunkData(nMiddleOut), nullptr);
+}
 
 TEST_F(NoteTieTest, AGlissandoJoinsTheNoteOfTheSameIndexInTheNextChordOfTheVoice)
 {

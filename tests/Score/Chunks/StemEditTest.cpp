@@ -3,10 +3,14 @@
 // two voices, moving a chord, tremolo partners, head shapes and pasting.
 #include "Score/Chunks/StemNoteSupport.h"
 
+#include "Score/Chunks/DynamicLongChunk.h"
 #include "Score/Chunks/NoteEdits.h"
+#include "Score/Chunks/OttavaChunk.h"
 #include "Score/Chunks/RestChunk.h"
 #include "Score/Chunks/StemEdits.h"
+#include "Score/Chunks/SlurChunk.h"
 #include "Score/Chunks/StemMarks.h"
+#include "Score/Chunks/TrillChunk.h"
 #include "Score/Model/ChunkHitRect.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/Measure.h"
@@ -14,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 using namespace bv;
@@ -428,6 +433,82 @@ TEST_F(StemEditTest, APastedChordTakesItsValuesButNotItsBeam)
     EXPECT_EQ(map.Find(pSource->GetNoteAt(0)->GetId()), pCopy->GetNoteAt(0));
     ASSERT_TRUE(History().Undo());
     EXPECT_EQ(pTarget->GetVoiceChunk(2), nullptr);
+}
+
+// --- long-element anchors -------------------------------------------------------------------------
+
+// The anchors of the chord's slurs, hairpins, ottavas and trills follow it
+// as the tuplets' do; only a trill of one member lets its anchors follow.
+TEST_F(StemEditTest, TheAnchorsOfTheChordsLongElementsFollowIt)
+{
+    using Maker = std::function<CLongChunkData*(EditTransaction*, CMeasure*, std::int32_t, CMeasure*, std::int32_t)>;
+    struct Kind
+    {
+        const char* name;
+        Maker make;
+        const std::vector<CLongChunkData*>& (CStemChunk::*list)() const;
+        bool bOneMemberMoves;
+    };
+    const Kind kinds[] = {
+        {"slur", [](auto* t, auto* b, auto nb, auto* e, auto ne) { return CreateSlur(t, b, nb, e, ne); },
+         &CStemChunk::GetSlurs, false},
+        {"hairpin", [](auto* t, auto* b, auto nb, auto* e, auto ne) { return InsertHairpin(t, b, nb, e, ne, 1); },
+         &CStemChunk::GetDynamics, false},
+        {"ottava",
+         [](auto* t, auto* b, auto nb, auto* e, auto ne) { return InsertOttava(t, kOttavaAlta, b, nb, e, ne); },
+         &CStemChunk::GetOttavas, false},
+        {"trill", [](auto* t, auto* b, auto nb, auto* e, auto ne) { return InsertTrill(t, b, nb, e, ne); },
+         &CStemChunk::GetTrills, true},
+    };
+    EditTransaction plain(m_doc.Document(), nullptr, &m_doc.Counter());
+    std::int32_t nBase = 0;
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        CStemChunk* pA = Chord(nBase + 1000, {Own(4)});
+        CStemChunk* pB = Chord(nBase + 4000, {Own(4)});
+        CLongChunkData* pTwo = kind.make(&plain, Measure(0), nBase + 500, Measure(0), nBase + 6000);
+        ASSERT_NE(pTwo, nullptr);
+        ASSERT_EQ(pTwo->GetMembers(), (std::vector<CChunk*>{pA, pB}));
+        ASSERT_EQ((pB->*kind.list)().size(), 1u);
+        CLongChunkEnd* pEnd = pTwo->GetEndAnchor();
+        CLongChunkEnd* pBegin = pTwo->GetBeginAnchor();
+        const std::int32_t nEnd = pEnd->GetPosition();
+        const std::int32_t nBegin = pBegin->GetPosition();
+
+        // Only the ends of the elements the chord ends: A is not the last
+        // member.
+        pA->MoveLongEnds(nullptr, nEnd + 300, true, false);
+        EXPECT_EQ(pEnd->GetPosition(), nEnd);
+        // An end in another measure moves only when any measure will do.
+        pEnd->ChangeMeasure(nullptr, Measure(1));
+        pB->MoveLongEnds(nullptr, nEnd, false, false);
+        EXPECT_EQ(pEnd->GetMeasure(), Measure(1));
+        pB->MoveLongEnds(nullptr, nEnd, true, false);
+        EXPECT_EQ(pEnd->GetMeasure(), Measure(0));
+        EXPECT_EQ(pEnd->GetPosition(), nEnd);
+        // Extending only: an end at or beyond the position stays.
+        pB->MoveLongEnds(nullptr, nEnd - 100, false, true);
+        EXPECT_EQ(pEnd->GetPosition(), nEnd);
+        pB->MoveLongEnds(nullptr, nEnd - 100, false, false);
+        EXPECT_EQ(pEnd->GetPosition(), nEnd - 100);
+        pA->MoveLongStarts(nullptr, nBegin + 100, false, true);
+        EXPECT_EQ(pBegin->GetPosition(), nBegin);
+        pA->MoveLongStarts(nullptr, nBegin + 100, false, false);
+        EXPECT_EQ(pBegin->GetPosition(), nBegin + 100);
+
+        // One member: only a trill lets its anchors follow inwards.
+        CStemChunk* pC = Chord(nBase + 7000, {Own(4)});
+        CLongChunkData* pOne = kind.make(&plain, Measure(0), nBase + 6500, Measure(0), nBase + 7500);
+        ASSERT_NE(pOne, nullptr);
+        ASSERT_EQ(pOne->GetMembers(), (std::vector<CChunk*>{pC}));
+        const std::int32_t nOneEnd = pOne->GetEndAnchor()->GetPosition();
+        pC->MoveLongEnds(nullptr, nOneEnd - 1, false, false);
+        EXPECT_EQ(pOne->GetEndAnchor()->GetPosition(), kind.bOneMemberMoves ? nOneEnd - 1 : nOneEnd);
+        const std::int32_t nOneBegin = pOne->GetBeginAnchor()->GetPosition();
+        pC->MoveLongStarts(nullptr, nOneBegin + 1, false, false);
+        EXPECT_EQ(pOne->GetBeginAnchor()->GetPosition(), kind.bOneMemberMoves ? nOneBegin + 1 : nOneBegin);
+        nBase += 8000;
+    }
 }
 
 } // namespace

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -607,25 +609,21 @@ TEST_F(TablatureTest, ATablatureChordPastesAsTablatureAndAsOrdinaryNotes)
     EXPECT_EQ(map.Find(pSource->GetId()), pTab);
     EXPECT_EQ(map.Find(pSource->GetFirstNote()->GetId()), pTab->GetFirstNote());
 
-    // Onto the ordinary staff: an ordinary chord.
-    std::vector<std::pair<CNoteChunk*, int>> changed;
-    NotePitchChanger old = SetNotePitchChanger([&](EditTransaction*, CNoteChunk* pNote, int nPitch) {
-        changed.emplace_back(pNote, nPitch);
-    });
+    // Onto the ordinary staff: an ordinary chord sounding the same pitches.
     CVerticalEventChunk* pOrdinary = Event(1, 1, 2000);
     T().Begin(44164);
     pSource->PasteIntoEvent(pOrdinary, 0, &T(), map);
     T().End();
-    SetNotePitchChanger(std::move(old));
     auto* pStem = dynamic_cast<CStemChunk*>(pOrdinary->GetVoiceChunk(0));
     ASSERT_NE(pStem, nullptr);
     EXPECT_EQ(pStem->GetDurationKind(), 5);
     EXPECT_EQ(pStem->GetDots(), 1);
     ASSERT_EQ(pStem->GetNoteCount(), 2);
-    ASSERT_EQ(changed.size(), 2u);
-    EXPECT_EQ(changed[0].second, 73);
-    EXPECT_EQ(changed[1].second, 57);
-    EXPECT_EQ(changed[0].first->GetPosition(), 0x88000u) << "placed on the bottom line first";
+    std::vector<int> pitches;
+    for (const CNoteChunk* pNote : pStem->GetNotes())
+        pitches.push_back(pNote->GetPitch(true));
+    std::sort(pitches.begin(), pitches.end());
+    EXPECT_EQ(pitches, (std::vector<int>{57, 73}));
 }
 
 TEST_F(TablatureTest, AnOrdinaryChordPastesIntoATablatureStaffAtItsPitches)
@@ -873,6 +871,25 @@ TEST_F(TablatureTest, ABeamTakesTablatureStemsAndClearsTheirLinkWhenItGoes)
 
     ASSERT_TRUE(DestroyLongChunkData(pBeam));
     EXPECT_EQ(pFirst->GetBeam(), nullptr);
+}
+
+// The heights of a beam over tablature stems are not taken from the notes.
+TEST_F(TablatureTest, UpdateBeamEndsLeavesABeamOfTablatureStemsAlone)
+{
+    CTabulatureStemChunk* pFirst = TabChord(1000, {{0, 3}}, 5);
+    CTabulatureStemChunk* pSecond = TabChord(5000, {{5, 2}}, 5);
+    CBeamChunkData* pBeam = CBeamChunkData::Create(nullptr, pFirst->GetMeasure()->GetStaff());
+    ASSERT_NE(pBeam, nullptr);
+    pBeam->AddStem(pFirst);
+    pBeam->AddStem(pSecond);
+    pBeam->SetStart(nullptr, 0x8800400);
+    pBeam->SetEnd(nullptr, 0x8801C00);
+    for (EditTransaction* pTransaction : {static_cast<EditTransaction*>(nullptr), &T()}) {
+        pBeam->UpdateBeamEnds(pTransaction);
+        EXPECT_EQ(pBeam->GetStartPosition(), 0x8800400);
+        EXPECT_EQ(pBeam->GetEndPosition(), 0x8801C00);
+    }
+    EXPECT_EQ(History().Count(), 0) << "nothing recorded";
 }
 
 } // namespace tablaturetest
