@@ -750,6 +750,7 @@ void CVerticalEventChunk::BuildHitRect(HitRectPool& pool, int x, int nSpacing, P
     if (static_cast<std::int64_t>(rect.right) - rect.left < nMinimum)
         rect.right = static_cast<std::int32_t>(std::min<std::int64_t>(rect.left + nMinimum, INT32_MAX));
     list.push_back(nIndex);
+    AddLyricRect(pool, nX, list);
 }
 
 void CVerticalEventChunk::RefreshAfterVoiceChange()

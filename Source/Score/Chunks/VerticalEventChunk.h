@@ -6,6 +6,7 @@
 #include "Score/Chunks/Chunk.h"
 #include "Score/Chunks/DynaSymbolChunk.h"
 #include "Score/Chunks/LyricData.h"
+#include "Score/Model/LayoutSeams.h"
 
 #include <array>
 #include <cstdint>
@@ -83,7 +84,10 @@ using ElementMarginSource = std::function<std::int32_t(const CMeasure*)>;
 ElementMarginSource SetElementMarginSource(ElementMarginSource source);
 std::int32_t GetElementMargin(const CMeasure* pMeasure);
 
-class CVerticalEventChunk : public CVeBaseChunk, public IEventTimeOffset, public IDynamicInForce
+class CVerticalEventChunk : public CVeBaseChunk,
+                            public IEventTimeOffset,
+                            public IDynamicInForce,
+                            public IVerticalEventLayout
 {
 public:
     explicit CVerticalEventChunk(std::uint32_t id);
@@ -293,6 +297,24 @@ public:
     void MeasureLyricWidths(ScoreDrawContext& context);
     std::int32_t GetEditedLyricLine() const { return m_nEditedLyricLine; }
     void SetEditedLyricLine(std::int32_t nLine) { m_nEditedLyricLine = nLine; }
+    // The syllables, hyphens and extenders of every lyric line but the one
+    // being edited, the event standing at thisItem's x and its neighbours
+    // of the row's lyric list at theirs (VerticalEventRow.cpp).
+    void DrawLyrics(ScoreDrawContext& context, const ChunkHitRect& thisItem, const ChunkHitRect* pPrevious,
+                    const ChunkHitRect* pNext);
+    // The fine position of lyric line 0 in the event's measure.
+    std::int32_t GetLyricBase() const;
+    // With lyric lines, a rectangle of the row's lyric list at x.
+    void AddLyricRect(HitRectPool& pool, int x, PoolIndexList& list);
+
+    // --- IVerticalEventLayout (VerticalEventRow.cpp) ---
+    int GetNoteCount() const override;
+    int GetAverageVelocity() const override;
+    // DrawLyrics for the event's rectangle of the row's lyric list.
+    void DrawLyricLinks(ScoreDrawContext& context, const ChunkHitRect* pPrevious, const ChunkHitRect* pNext) override;
+    void BuildLyricDisplayItems(StaffRowLayout& row) override;
+    // The ledger lines of the notes on the own staff.
+    void DrawVoiceExtras(ScoreDrawContext& context) override;
     // Delete: every line recorded so that undoing restores it. Paste: every
     // line copied onto the copy.
     void RecordLyricsForDelete(EditTransaction* pTransaction);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace bv {
@@ -20,6 +21,7 @@ class CDynaSymbolChunk;
 class CKeySignatureChunk;
 class CMidiMeasure;
 class CMidiSystem;
+class CNoteBaseChunk;
 class CScore;
 class CStaff;
 class CSystem;
@@ -286,6 +288,9 @@ public:
     void DrawStaff(ScoreDrawContext& context, int nFlags, StaffRowLayout* pRow, bool bFillBackground);
     // The second layer: the extras of the events' voice chunks.
     void DrawEventExtras(ScoreDrawContext& context);
+    // The notes of every stem of the vertical and visiting events, each with
+    // its pitch (taken before a pitch change over a chain of tied measures).
+    void CollectStemLinks(std::vector<std::pair<CNoteBaseChunk*, int>>& list);
 
     // --- selection and marks ---
     void DeselectAll();
@@ -348,6 +353,10 @@ public:
     bool RemoveDegenerateBeams(EditTransaction* pTransaction);
     // Texts whose style is a key of the map take the mapped style.
     void ReplaceTextStyles(EditTransaction* pTransaction, const std::map<std::int32_t, std::int32_t>& styles);
+    // The text-style passes: every text of the style goes to style 0 (a
+    // style being removed); every selected text takes the style.
+    void ChangeTexts(EditTransaction* pTransaction, int nStyle);
+    void ChangeSelectedTexts(EditTransaction* pTransaction, int nStyle);
 
     // --- layout and timing (MeasureTiming.cpp) ---
     // The timing pass: the times of the vertical events from their voices'

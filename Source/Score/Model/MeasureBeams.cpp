@@ -1,9 +1,13 @@
-// The clean-up of beams left with at most one member, per measure and per
-// bar.
+// The clean-up of beams left with at most one member, per measure, bar,
+// part and score.
 #include "Score/Chunks/BeamChunk.h"
+#include "Score/Model/EnfStream.h"
 #include "Score/Model/Measure.h"
+#include "Score/Model/Part.h"
+#include "Score/Model/Score.h"
 #include "Score/Model/Staff.h"
 #include "Score/Model/System.h"
+#include "Score/Model/SystemManager.h"
 
 #include <vector>
 
@@ -45,6 +49,24 @@ void CSystem::RemoveAllDegenerateBeams(EditTransaction* pTransaction)
     for (CMeasure* pMeasure : m_measures) {
         if (pMeasure && pMeasure->GetStaff() && pMeasure->GetStaff()->GetOssiaKind() == 0)
             pMeasure->RemoveDegenerateBeams(pTransaction);
+    }
+}
+
+bool CSystemManager::RemoveDegenerateBeams(EditTransaction* pTransaction)
+{
+    bool bRemoved = false;
+    for (CSystem* pBar : m_bars) {
+        if (pBar)
+            bRemoved = pBar->RemoveDegenerateBeams(pTransaction) || bRemoved;
+    }
+    return bRemoved;
+}
+
+void CScore::RemoveDegenerateBeams(EditTransaction* pTransaction)
+{
+    for (CPart* pPart : m_parts) {
+        if (CSystemManager* pManager = pPart->GetManager())
+            pManager->RemoveDegenerateBeams(pTransaction);
     }
 }
 

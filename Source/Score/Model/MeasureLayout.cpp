@@ -4,6 +4,7 @@
 #include "Score/Model/Measure.h"
 
 #include "Score/Chunks/FrameChunks.h"
+#include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/LayoutSeams.h"
@@ -215,6 +216,8 @@ void CMeasure::DrawEventExtras(ScoreDrawContext& context)
             continue;
         if (auto* pEvent = dynamic_cast<IVerticalEventLayout*>(pChunk))
             pEvent->DrawVoiceExtras(context);
+        else if (auto* pVisiting = dynamic_cast<CVeBaseChunk*>(pChunk))
+            pVisiting->DrawLedgerLines(context, 0); // the home's notes on this staff
     }
 }
 

@@ -262,6 +262,18 @@ CMeasure* CMeasure::LastMeasureOfTies() const
     return measurelookups::OuterMeasureOfTies(*this, true);
 }
 
+void CMeasure::CollectStemLinks(std::vector<std::pair<CNoteBaseChunk*, int>>& list)
+{
+    const std::uint32_t tagVisiting = EnfTag("vis~");
+    for (CMeasureChunk* pChunk : m_chunks) {
+        if (pChunk->GetTag() != measurelookups::kTagVert && pChunk->GetTag() != tagVisiting)
+            continue;
+        // A visiting event hands on its home event's stems.
+        if (auto* pEvent = dynamic_cast<CVeBaseChunk*>(pChunk))
+            pEvent->CollectNotePitches(list);
+    }
+}
+
 void CMeasure::GetTieChainRange(CMeasure*& pFirst, CMeasure*& pLast)
 {
     // Each step moves to another bar in one direction, so the walk ends

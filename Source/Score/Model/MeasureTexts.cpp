@@ -1,4 +1,5 @@
-// What a measure gathers for a selection and measures of its texts.
+// What a measure gathers for a selection, measures of its texts and its
+// text-style passes, with their forms for a bar, a part and the score.
 #include "Score/Model/Measure.h"
 
 #include "Score/Chunks/DurationChunk.h"
@@ -6,7 +7,10 @@
 #include "Score/Chunks/TextChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EnfStream.h"
+#include "Score/Model/Part.h"
+#include "Score/Model/Score.h"
 #include "Score/Model/System.h"
+#include "Score/Model/SystemManager.h"
 
 #include <algorithm>
 
@@ -87,6 +91,64 @@ void CMeasure::MeasureTexts(ScoreDrawContext& context)
         } else if (CVerticalEventChunk* pEvent = measuretexts::AsEvent(pChunk)) {
             pEvent->MeasureLyricWidths(context);
         }
+    }
+}
+
+void CMeasure::ChangeTexts(EditTransaction* pTransaction, int nStyle)
+{
+    ResetTextStyleInMeasure(this, pTransaction, nStyle);
+}
+
+void CMeasure::ChangeSelectedTexts(EditTransaction* pTransaction, int nStyle)
+{
+    ApplyTextStyleToSelection(this, pTransaction, nStyle);
+}
+
+void CSystem::ChangeTexts(EditTransaction* pTransaction, int nStyle)
+{
+    for (CMeasure* pMeasure : m_measures) {
+        if (pMeasure)
+            pMeasure->ChangeTexts(pTransaction, nStyle);
+    }
+}
+
+void CSystem::ChangeSelectedTexts(EditTransaction* pTransaction, int nStyle)
+{
+    for (CMeasure* pMeasure : m_measures) {
+        if (pMeasure)
+            pMeasure->ChangeSelectedTexts(pTransaction, nStyle);
+    }
+}
+
+void CSystemManager::ChangeTexts(EditTransaction* pTransaction, int nStyle)
+{
+    for (CSystem* pBar : m_bars) {
+        if (pBar)
+            pBar->ChangeTexts(pTransaction, nStyle);
+    }
+}
+
+void CSystemManager::ChangeSelectedTexts(EditTransaction* pTransaction, int nStyle)
+{
+    for (CSystem* pBar : m_bars) {
+        if (pBar)
+            pBar->ChangeSelectedTexts(pTransaction, nStyle);
+    }
+}
+
+void CScore::ChangeTexts(EditTransaction* pTransaction, int nStyle)
+{
+    for (CPart* pPart : m_parts) {
+        if (CSystemManager* pManager = pPart->GetManager())
+            pManager->ChangeTexts(pTransaction, nStyle);
+    }
+}
+
+void CScore::ChangeSelectedTexts(EditTransaction* pTransaction, int nStyle)
+{
+    for (CPart* pPart : m_parts) {
+        if (CSystemManager* pManager = pPart->GetManager())
+            pManager->ChangeSelectedTexts(pTransaction, nStyle);
     }
 }
 

@@ -235,6 +235,11 @@ public:
     void ChangeVoiceChunks(EditTransaction* pTransaction, int nParameter, int nValue, bool bStems, bool bRests);
     // Ossia staves keep the measures of their ranges; one without any goes.
     void TidyOssiaStaves(EditTransaction* pTransaction);
+    // Every bar of every part: CSystem::RemoveDegenerateBeams,
+    // CSystem::ChangeTexts, CSystem::ChangeSelectedTexts.
+    void RemoveDegenerateBeams(EditTransaction* pTransaction);
+    void ChangeTexts(EditTransaction* pTransaction, int nStyle);
+    void ChangeSelectedTexts(EditTransaction* pTransaction, int nStyle);
     // Every part deletes its selection (the caller's group), then clears it.
     void DeleteSelection(EditTransaction* pTransaction);
     void RefreshBarlinesAndUnmark();

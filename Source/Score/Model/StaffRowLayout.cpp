@@ -713,6 +713,7 @@ void StaffRowLayout::DrawLyricLinks(ScoreDrawContext& context)
     HitRectPool* pPool = m_pools.hitRects;
     if (!pPool)
         return;
+    context.SetCurrentObject(this);
     const std::size_t n = m_lyricList.size();
     for (std::size_t i = 0; i < n; ++i) {
         ChunkHitRect& rect = (*pPool)[m_lyricList[i]];

@@ -137,6 +137,9 @@ public:
     void RemoveIfEmpty(ReleasedList* pReleased, bool bEndsOnly);
     void CleanUpMeasures(EditTransaction* pTransaction);
     void ReplaceTextStyles(EditTransaction* pTransaction, const std::map<std::int32_t, std::int32_t>& styles);
+    // CMeasure::ChangeTexts / ChangeSelectedTexts of every measure.
+    void ChangeTexts(EditTransaction* pTransaction, int nStyle);
+    void ChangeSelectedTexts(EditTransaction* pTransaction, int nStyle);
 
     // --- IMidiScoreSystem ---
     // The bar's time signature becomes numerator over denominator: one is

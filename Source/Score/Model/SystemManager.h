@@ -173,6 +173,11 @@ public:
     void RebuildGrandStaffDynamics(EditTransaction* pTransaction);
     void CopyFirstShownLayout(EditTransaction* pTransaction);
     void RemapTexts(EditTransaction* pTransaction, const std::map<std::int32_t, std::int32_t>& styleMap);
+    // Every bar: CSystem::ChangeTexts / ChangeSelectedTexts.
+    void ChangeTexts(EditTransaction* pTransaction, int nStyle);
+    void ChangeSelectedTexts(EditTransaction* pTransaction, int nStyle);
+    // Every bar: CSystem::RemoveDegenerateBeams; true when a beam went.
+    bool RemoveDegenerateBeams(EditTransaction* pTransaction);
     // Every chunk of the tag (only the selected ones with bSelectedOnly)
     // takes the smallest value among them (IChunkValueServices); false when
     // there is none.

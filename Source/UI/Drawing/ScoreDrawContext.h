@@ -547,10 +547,10 @@ public:
     // line's top at the fine position.
     void DrawTextChunk(int x, int finePosition, const std::vector<std::u32string>& lines, int style);
     // One lyric syllable in style 1, centred at x on lyric line lineIndex.
-    void DrawLyric(int x, int lyricBase, int lineIndex, int lyricOffset, const CString& text);
+    virtual void DrawLyric(int x, int lyricBase, int lineIndex, int lyricOffset, const CString& text);
     // fillText repeated from x1 to x2 on a lyric line (an extender).
-    void DrawLyricFill(int x1, int x2, int lyricBase, int lineIndex, int lyricOffset, const CString& fillText,
-                       bool snap);
+    virtual void DrawLyricFill(int x1, int x2, int lyricBase, int lineIndex, int lyricOffset,
+                               const CString& fillText, bool snap);
     // The text colour of lyrics: style 1's (style 0's with fewer styles),
     // black in a monochrome pass.
     COLORREF LyricColour() const;

@@ -386,6 +386,48 @@ TEST_F(StemNoteDrawTest, LedgerLinesOfANeighbouringStaffUseThatStaffsLinesAndCom
     }
 }
 
+TEST_F(StemNoteDrawTest, TheSecondLayerOfEachMeasureDrawsTheLedgerLinesOfItsStaff)
+{
+    CVerticalEventChunk* pEvent = Event(0, 0, 5000);
+    CStemChunk* pStem = Stem(pEvent);
+    Note(pStem, Below(-4));
+    Note(pStem, Own(14));
+    const int x = LayOut(pStem);
+    ASSERT_NE(pEvent->GetVisitingEvent(kStaffCodeBelow), nullptr);
+
+    // The home measure draws the lines of the head above its own staff, the
+    // lower measure those of the head below its staff, through the visitor.
+    NoteDrawContext upper;
+    Measure(0, 0)->DrawEventExtras(upper);
+    ASSERT_EQ(upper.drawn.ledgers.size(), 1u);
+    EXPECT_EQ(upper.drawn.ledgers[0].x, x);
+    EXPECT_EQ(std::max(upper.drawn.ledgers[0].highestLeft, upper.drawn.ledgers[0].highestRight),
+              static_cast<int>(Own(14) & 0xFFFF));
+    NoteDrawContext lower;
+    Measure(0, 1)->DrawEventExtras(lower);
+    ASSERT_EQ(lower.drawn.ledgers.size(), 1u);
+    EXPECT_EQ(std::min(lower.drawn.ledgers[0].lowestLeft, lower.drawn.ledgers[0].lowestRight),
+              static_cast<int>(Below(-4) & 0xFFFF));
+    NoteDrawContext none;
+    Measure(1, 0)->DrawEventExtras(none);
+    EXPECT_TRUE(none.drawn.ledgers.empty());
+}
+
+TEST_F(StemNoteDrawTest, TheLanesReadTheNoteCountAndTheMeanPlayedVelocity)
+{
+    CVerticalEventChunk* pEvent = Event(0, 0, 5000);
+    const IVerticalEventLayout& lanes = *pEvent;
+    EXPECT_EQ(lanes.GetNoteCount(), 0);
+    EXPECT_EQ(lanes.GetAverageVelocity(), 0);
+    CStemChunk* pLow = Stem(pEvent, 4, 0);
+    Note(pLow, Own(0))->SetVelocity(nullptr, 60);
+    Note(pLow, Own(4))->SetVelocity(nullptr, 91);
+    CStemChunk* pHigh = Stem(pEvent, 4, 1);
+    Note(pHigh, Own(8))->SetVelocity(nullptr, 100);
+    EXPECT_EQ(lanes.GetNoteCount(), 3);
+    EXPECT_EQ(lanes.GetAverageVelocity(), (60 + 91 + 100) / 3);
+}
+
 TEST_F(StemNoteDrawTest, LedgerLinesTakeTheGraceOrWholeHeadTypeAndNeedAHeadOnThatStaff)
 {
     struct Case
