@@ -80,7 +80,7 @@ void CVerticalEventChunk::CollectTabNotes(std::vector<CTabulatureNoteChunk*>& li
 {
     for (CDurationChunk* pVoice : m_voices) {
         if (const auto* pTab = dynamic_cast<const CTabulatureStemChunk*>(pVoice))
-            list.insert(list.end(), pTab->GetNotes().begin(), pTab->GetNotes().end());
+            pTab->AppendNotes(list);
     }
 }
 
