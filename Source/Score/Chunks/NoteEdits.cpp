@@ -9,7 +9,6 @@
 #include "Score/Chunks/LongChunk.h"
 #include "Score/Chunks/LongChunkOperations.h"
 #include "Score/Chunks/NoteOperations.h"
-#include "Score/Chunks/RestChunk.h"
 #include "Score/Chunks/StemEdits.h"
 #include "Score/Chunks/TieChunk.h"
 #include "Score/Chunks/StemChunk.h"
@@ -398,16 +397,8 @@ void CNoteChunk::DragTo(ChunkDragState& drag, int, int y, EditTransaction* pTran
             if (!pMeasure)
                 continue;
             for (CMeasureChunk* pChunk : std::vector<CMeasureChunk*>(pMeasure->GetChunks())) {
-                auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk);
-                for (int v = 0; pEvent && v < kVoiceSlots; ++v) {
-                    CDurationChunk* pVoice = pEvent->GetVoiceChunk(v);
-                    if (!pVoice || !pVoice->IsSelected())
-                        continue;
-                    if (auto* pStem = dynamic_cast<CStemChunk*>(pVoice))
-                        pStem->MoveVertically(pTransaction, nSteps, nStaffDelta);
-                    else if (auto* pRest = dynamic_cast<CRestChunk*>(pVoice))
-                        pRest->MoveVertically(pTransaction, nSteps);
-                }
+                if (auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk))
+                    pEvent->MoveSelectedVoices(pTransaction, nSteps, nStaffDelta);
             }
         }
         return;

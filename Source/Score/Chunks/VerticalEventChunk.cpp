@@ -55,6 +55,27 @@ bool IsDurationTag(std::uint32_t tag)
     return tag == EnfTag("stem") || tag == EnfTag("rest") || tag == EnfTag("tstm");
 }
 
+// The long elements in the element's lists that keep a voice of their own:
+// tuplets, and for a chord slurs, hairpins, ottavas and trills. Beams, ties
+// and tremolos take the voice of their first member.
+std::vector<CLongChunkData*> VoicedLongElements(const CDurationChunk& voice)
+{
+    std::vector<CLongChunkData*> list;
+    auto add = [&list](CLongChunkData* pData) {
+        if (pData && std::find(list.begin(), list.end(), pData) == list.end())
+            list.push_back(pData);
+    };
+    for (int i = 0; voice.GetTuplet(i); ++i)
+        add(dynamic_cast<CLongChunkData*>(voice.GetTuplet(i)));
+    if (const auto* pStem = dynamic_cast<const CStemChunk*>(&voice)) {
+        for (const auto* pList : {&pStem->GetSlurs(), &pStem->GetDynamics(), &pStem->GetOttavas(), &pStem->GetTrills()}) {
+            for (CLongChunkData* pData : *pList)
+                add(pData);
+        }
+    }
+    return list;
+}
+
 } // namespace vertevent
 
 ElementMarginSource SetElementMarginSource(ElementMarginSource source)
@@ -628,6 +649,7 @@ void CVerticalEventChunk::RefreshCrossStaff()
 {
     if (m_pMeasure)
         m_pMeasure->ApplyClefs();
+    RefreshArpeggio();
     for (CVisitingVe* pVisiting : {m_pVisitingAbove, m_pVisitingBelow}) {
         if (pVisiting && pVisiting->GetMeasure())
             pVisiting->GetMeasure()->ApplyClefs();
@@ -822,11 +844,24 @@ void CVerticalEventChunk::ReorderVoices(const int order[kVoiceSlots])
         seen[order[i]] = true;
     }
     const auto old = m_voices;
+    // The long elements of one voice that cover the event take the chunks
+    // of their slots again.
+    std::vector<CLongChunkData*> longs;
+    for (CDurationChunk* pVoice : old) {
+        if (!pVoice)
+            continue;
+        for (CLongChunkData* pData : vertevent::VoicedLongElements(*pVoice)) {
+            if (pData->GetVoice() != -1 && std::find(longs.begin(), longs.end(), pData) == longs.end())
+                longs.push_back(pData);
+        }
+    }
     for (int i = 0; i < kVoiceSlots; ++i) {
         m_voices[static_cast<std::size_t>(i)] = old[static_cast<std::size_t>(order[i])];
         if (m_voices[static_cast<std::size_t>(i)])
             m_voices[static_cast<std::size_t>(i)]->SetVoice(i);
     }
+    for (CLongChunkData* pData : longs)
+        pData->Relayout();
     if (m_pMeasure && m_pMeasure->GetSystem())
         m_pMeasure->GetSystem()->UpdateLayout();
 }
@@ -1247,7 +1282,7 @@ void CVerticalEventChunk::DeleteAllVoices(EditTransaction* pTransaction)
     }
 }
 
-void CVerticalEventChunk::NormalizeVoiceOrder(EditTransaction* pTransaction)
+void CVerticalEventChunk::NormalizeVoiceOrder(EditTransaction* pTransaction, bool bRevoiceLongs)
 {
     int order[kVoiceSlots] = {0, 1, 2, 3};
     VoiceArranger arranger;
@@ -1258,10 +1293,25 @@ void CVerticalEventChunk::NormalizeVoiceOrder(EditTransaction* pTransaction)
         bIdentity = bIdentity && order[i] == i;
     if (bIdentity)
         return;
+    // The long elements that start at a voice, taken before the reorder
+    // makes them collect the chunks of their slots again.
+    std::vector<std::pair<CLongChunkData*, CDurationChunk*>> starting;
+    for (CDurationChunk* pVoice : m_voices) {
+        if (!pVoice || !bRevoiceLongs)
+            continue;
+        for (CLongChunkData* pData : vertevent::VoicedLongElements(*pVoice)) {
+            if (pData->GetFirstMember() == pVoice)
+                starting.emplace_back(pData, pVoice);
+        }
+    }
     if (vertevent::IsRecording(pTransaction))
         pTransaction->Perform(new COpVeReorderVoices(this, order));
     else
         ReorderVoices(order);
+    for (const auto& [pData, pVoice] : starting) {
+        if (pData->GetVoice() != -1 && pData->GetVoice() != pVoice->GetVoice())
+            pData->ChangeVoice(pTransaction, pVoice->GetVoice());
+    }
     // A beam stays in one voice: its members follow the stem of this event.
     for (int i = 0; i < kVoiceSlots; ++i) {
         CDurationChunk* pVoice = m_voices[static_cast<std::size_t>(i)];
@@ -1374,9 +1424,16 @@ void CVerticalEventChunk::PasteInto(CMeasure* pTarget, EditTransaction* pTransac
         m_pArpeggio->PasteChain(pCopy, pTransaction, associations);
     if (!pNear || (pNear->GetGraceKind() != 0) != (m_nGraceKind != 0))
         return;
+    // A beamed or tied voice keeps a column of its own.
     for (CDurationChunk* pVoice : m_voices) {
         if (pVoice && pVoice->GetBeam())
             return;
+        if (const auto* pStem = dynamic_cast<const CStemChunk*>(pVoice)) {
+            for (const CNoteChunk* pNote : pStem->GetNotes()) {
+                if (pNote->GetTie(kTieIncoming) || pNote->GetTie(kTieOutgoing))
+                    return;
+            }
+        }
     }
     const std::int64_t nDistance = std::llabs(static_cast<std::int64_t>(pNear->GetPosition()) - n);
     if (nDistance >= GetElementMargin(pTarget))

@@ -20,6 +20,9 @@ class CArpeggioChunk;
 class CClefChunk;
 class CDurationChunk;
 class CNoteBaseChunk;
+class CNoteChunk;
+class CTabulatureNoteChunk;
+struct RecognisedCurve;
 class CTempoChunkData;
 class CVerticalEventChunk;
 class CVisitingVe;
@@ -226,6 +229,19 @@ public:
     std::int32_t GetLowestPosition() const;
     // Notes of the chord stems.
     int CountNotes() const;
+    // The notes of every voice (chord and tablature stems), lowest pitch
+    // first.
+    void CollectNotes(std::vector<CNoteBaseChunk*>& list) const;
+    // Integer means of the stored / played velocities, 0 without notes.
+    int GetAverageVelocity() const;
+    int GetAveragePlayedVelocity() const;
+    // The chord note the curve hits nearest, with its squared distance
+    // (null and INT_MAX when none).
+    CNoteChunk* FindNearestNote(const RecognisedCurve& curve, int nSide, std::int64_t& nDistance) const;
+    // The notes of the tablature stems; the smallest fret among them
+    // (INT_MAX without tablature stems).
+    void CollectTabNotes(std::vector<CTabulatureNoteChunk*>& list) const;
+    int GetLowestFret() const;
 
     // --- group operations ---
     // Appends every voice chunk to the list.
@@ -251,7 +267,26 @@ public:
     int DeleteSelected(EditTransaction* pTransaction);
     void DeleteAllVoices(EditTransaction* pTransaction);
     // Reorders the slots as the measure's voice analysis proposes (undoably).
-    void NormalizeVoiceOrder(EditTransaction* pTransaction);
+    // With bRevoiceLongs the long elements that start at a voice and name
+    // another voice take its new one; a beam's members follow its stem.
+    void NormalizeVoiceOrder(EditTransaction* pTransaction, bool bRevoiceLongs);
+    // The selected voices move by the steps and to the staff (delta -1 up,
+    // +1 down; rests by the steps only).
+    void MoveSelectedVoices(EditTransaction* pTransaction, int nSteps, int nStaffDelta);
+    // Every note's own velocity becomes v.
+    void SetNoteVelocities(EditTransaction* pTransaction, int nVelocity);
+    // Every note's velocity becomes v x 100 / the volume of its stem's
+    // dynamic (v itself without a dynamic).
+    void SetPlayedVelocities(EditTransaction* pTransaction, int nVelocity);
+    // Edits of the selected chord stems.
+    void ToggleSelectedHalfBeamSide(EditTransaction* pTransaction);
+    void ChangeSelectedArticulation(EditTransaction* pTransaction, int nKind, bool bAbove);
+    // The marks back to a new stem's and the outgoing ties deleted.
+    void ResetSelectedArticulations(EditTransaction* pTransaction);
+    // The head shape for the notes matching the note (every stem) / for all
+    // notes of the selected stems.
+    void ChangeMatchingNotes(EditTransaction* pTransaction, const CNoteChunk* pNote, int nShape);
+    void ChangeSelectedNotes(EditTransaction* pTransaction, int nShape);
     bool CanMergeWith(const CVerticalEventChunk& other) const;
     // This event's voices move into the other event while it has room.
     void MergeVoicesInto(EditTransaction* pTransaction, CVerticalEventChunk* pOther);

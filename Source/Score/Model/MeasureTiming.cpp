@@ -483,7 +483,7 @@ void CMeasure::DistributeGraceChain(CVerticalEventChunk* pGrace)
 
 void CMeasure::LayOutEvent(CVerticalEventChunk* pEvent, EditTransaction* pTransaction)
 {
-    pEvent->NormalizeVoiceOrder(pTransaction);
+    pEvent->NormalizeVoiceOrder(pTransaction, true);
     pEvent->RelayoutVoices();
     for (int i = 0; i < kVoiceSlots; ++i) {
         if (CDurationChunk* pChunk = pEvent->GetVoiceChunk(i))

@@ -833,7 +833,7 @@ TEST_F(BeamTest, ReorderingAnEventsVoicesTakesTheBeamAlong)
     Beam({pFirst, pLow});
     ASSERT_EQ(pLow->GetVoice(), 0);
     ASSERT_EQ(pFirst->GetVoice(), 0);
-    pEvent->NormalizeVoiceOrder(nullptr);
+    pEvent->NormalizeVoiceOrder(nullptr, false);
     EXPECT_EQ(pHigh->GetVoice(), 0);
     EXPECT_EQ(pLow->GetVoice(), 1);
     EXPECT_EQ(pFirst->GetVoice(), 1) << "the beam's other member follows";

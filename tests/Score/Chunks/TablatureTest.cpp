@@ -892,4 +892,26 @@ TEST_F(TablatureTest, UpdateBeamEndsLeavesABeamOfTablatureStemsAlone)
     EXPECT_EQ(History().Count(), 0) << "nothing recorded";
 }
 
+TEST_F(TablatureTest, AnEventGathersTheNotesAndTheLowestFretOfItsTablatureStems)
+{
+    CVerticalEventChunk* pEvent = Event(0, 0, 3000);
+    CTabulatureStemChunk* pFirst = TabStem(pEvent, 4, 0);
+    TabNote(pFirst, 0, 5);
+    TabNote(pFirst, 5, 0);
+    CTabulatureStemChunk* pSecond = TabStem(pEvent, 4, 2);
+    TabNote(pSecond, 3, 3);
+
+    std::vector<CTabulatureNoteChunk*> tabNotes;
+    pEvent->CollectTabNotes(tabNotes);
+    EXPECT_EQ(tabNotes.size(), 3u);
+    EXPECT_EQ(pEvent->GetLowestFret(), 3) << "open strings do not count";
+    std::vector<CNoteBaseChunk*> notes;
+    pEvent->CollectNotes(notes);
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(notes.begin(), notes.end(), [](const CNoteBaseChunk* a, const CNoteBaseChunk* b) {
+        return a->GetPitch(false) < b->GetPitch(false);
+    }));
+    EXPECT_LT(notes.front()->GetPitch(false), notes.back()->GetPitch(false));
+}
+
 } // namespace tablaturetest
