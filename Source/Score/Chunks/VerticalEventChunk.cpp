@@ -1112,16 +1112,6 @@ std::int32_t CVerticalEventChunk::GetLowestPosition() const
     return n;
 }
 
-int CVerticalEventChunk::CountNotes() const
-{
-    std::size_t n = 0;
-    for (CDurationChunk* pVoice : m_voices) {
-        if (const auto* pStem = dynamic_cast<const CStemChunk*>(pVoice))
-            n += pStem->GetNotes().size();
-    }
-    return static_cast<int>(n);
-}
-
 void CVerticalEventChunk::SelectVoices(std::vector<CChunk*>& selection) const
 {
     for (CDurationChunk* pVoice : m_voices) {

@@ -227,13 +227,13 @@ public:
     // Largest top extent (0 when empty) / smallest bottom extent (INT_MAX).
     std::int32_t GetHighestPosition() const;
     std::int32_t GetLowestPosition() const;
-    // Notes of the chord stems.
+    // Notes of every voice.
     int CountNotes() const;
     // The notes of every voice (chord and tablature stems), lowest pitch
     // first.
     void CollectNotes(std::vector<CNoteBaseChunk*>& list) const;
     // Integer means of the stored / played velocities, 0 without notes.
-    int GetAverageVelocity() const;
+    int GetAverageVelocity() const override;
     int GetAveragePlayedVelocity() const;
     // The chord note the curve hits nearest, with its squared distance
     // (null and INT_MAX when none).
@@ -344,7 +344,6 @@ public:
 
     // --- IVerticalEventLayout (VerticalEventRow.cpp) ---
     int GetNoteCount() const override;
-    int GetAverageVelocity() const override;
     // DrawLyrics for the event's rectangle of the row's lyric list.
     void DrawLyricLinks(ScoreDrawContext& context, const ChunkHitRect* pPrevious, const ChunkHitRect* pNext) override;
     void BuildLyricDisplayItems(StaffRowLayout& row) override;

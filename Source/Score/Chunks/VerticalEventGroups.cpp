@@ -43,6 +43,13 @@ void CVerticalEventChunk::CollectNotes(std::vector<CNoteBaseChunk*>& list) const
     list.insert(list.end(), notes.begin(), notes.end());
 }
 
+int CVerticalEventChunk::CountNotes() const
+{
+    std::vector<CNoteBaseChunk*> notes;
+    CollectNotes(notes);
+    return static_cast<int>(notes.size());
+}
+
 int CVerticalEventChunk::GetAverageVelocity() const
 {
     std::vector<CNoteBaseChunk*> notes;

@@ -19,21 +19,6 @@ namespace bv {
 
 namespace veventrow {
 
-// Visits the note heads of the event's stems and tablature stems.
-template <class Voices, class Visit>
-void ForEachNote(const Voices& voices, Visit visit)
-{
-    for (CDurationChunk* pVoice : voices) {
-        if (auto* pStem = dynamic_cast<CStemChunk*>(pVoice)) {
-            for (CNoteChunk* pNote : pStem->GetNotes())
-                visit(*pNote);
-        } else if (auto* pTabStem = dynamic_cast<CTabulatureStemChunk*>(pVoice)) {
-            for (CTabulatureNoteChunk* pNote : pTabStem->GetNotes())
-                visit(*pNote);
-        }
-    }
-}
-
 // The event's rectangle of the row's lyric list, or null.
 const ChunkHitRect* LyricRectOf(const CChunk& chunk)
 {
@@ -80,20 +65,7 @@ int RowEnd(const StaffRowLayout* pRow)
 
 int CVerticalEventChunk::GetNoteCount() const
 {
-    int nCount = 0;
-    veventrow::ForEachNote(m_voices, [&](const CNoteBaseChunk&) { ++nCount; });
-    return nCount;
-}
-
-int CVerticalEventChunk::GetAverageVelocity() const
-{
-    std::int64_t nSum = 0;
-    int nCount = 0;
-    veventrow::ForEachNote(m_voices, [&](const CNoteBaseChunk& note) {
-        nSum += note.GetVelocity();
-        ++nCount;
-    });
-    return nCount ? static_cast<int>(nSum / nCount) : 0;
+    return CountNotes();
 }
 
 std::int32_t CVerticalEventChunk::GetLyricBase() const

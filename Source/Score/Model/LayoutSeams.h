@@ -97,7 +97,7 @@ class IVerticalEventLayout
 public:
     virtual ~IVerticalEventLayout() = default;
     virtual int GetNoteCount() const = 0;
-    // Integer mean of the note velocities, 0 without notes.
+    // Integer mean of the stored note velocities, 0 without notes.
     virtual int GetAverageVelocity() const = 0;
     virtual void DrawLyricLinks(ScoreDrawContext& context, const ChunkHitRect* pPrevious,
                                 const ChunkHitRect* pNext) = 0;
