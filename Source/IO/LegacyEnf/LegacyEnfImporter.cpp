@@ -665,11 +665,11 @@ void LegacyEnfImporter::ConvertDuration(const LegacyRecord& record, std::int32_t
     if (m_pStem) {
         m_pStem->SetMarks(record.GetArticulations());
         if (m_pEvent->GetGraceKind() != 0)
-            m_pStem->SetStemLength(m_pStem->GetEffectiveStemLength() * 3 / 4);
+            m_pStem->ApplyHeight(m_pStem->GetEffectiveStemLength() * 3 / 4);
     }
     pDuration->SetFermata(record.GetFermata());
     if (m_pStem && !record.IsStemDown())
-        m_pStem->SetStemLength(-m_pStem->GetStemLength());
+        m_pStem->ApplyHeight(-m_pStem->GetStemLength());
     if (record.flags & 2)
         pDuration->SetHidden(true);
 }

@@ -233,10 +233,9 @@ SimpleMeasureChunkCreator RegisterSimpleMeasureChunkCreator(std::uint32_t tag, S
     return previous;
 }
 
-bool AddNewSimpleChunk(CMeasure* pMeasure, std::uint32_t tag, int nKind, std::uint32_t nId, std::int32_t nPosition)
+bool CMeasure::AddNewSimpleChunk(std::uint32_t tag, int nKind, std::uint32_t nId, std::int32_t nPosition)
 {
-    if (!pMeasure)
-        return false;
+    CMeasure* pMeasure = this;
     const auto& creators = chunkops::SimpleCreators();
     const auto it = creators.find(tag);
     if (it == creators.end())
@@ -270,7 +269,7 @@ CSimpleMeasureChunk* InsertSimpleMeasureChunk(EditTransaction* pTransaction, CMe
     if (pTransaction && pTransaction->IsRecording())
         pTransaction->Perform(new COpSimpleMeasureChunkIns(pMeasure, tag, nKind, nId, nPosition));
     else
-        AddNewSimpleChunk(pMeasure, tag, nKind, nId, nPosition);
+        pMeasure->AddNewSimpleChunk(tag, nKind, nId, nPosition);
     return dynamic_cast<CSimpleMeasureChunk*>(pMeasure->FindChunkById(nId));
 }
 
@@ -478,7 +477,7 @@ bool COpSimpleMeasureChunkIns::Execute()
     // An id in use would give the measure two elements under one id.
     if (!pMeasure || pMeasure->FindChunkById(m_path.m_ids[SCOREPATH_CHUNK1]))
         return false;
-    return AddNewSimpleChunk(pMeasure, m_nTag, m_nKind, m_path.m_ids[SCOREPATH_CHUNK1], m_nPosition);
+    return pMeasure->AddNewSimpleChunk(m_nTag, m_nKind, m_path.m_ids[SCOREPATH_CHUNK1], m_nPosition);
 }
 
 COpSimpleMeasureChunkDel::COpSimpleMeasureChunkDel(CSimpleMeasureChunk* pChunk)

@@ -100,10 +100,7 @@ class EditTransaction;
 using SimpleMeasureChunkCreator = std::function<CSimpleMeasureChunk*(std::uint32_t nId, int nKind)>;
 SimpleMeasureChunkCreator RegisterSimpleMeasureChunkCreator(std::uint32_t tag, SimpleMeasureChunkCreator creator);
 
-// Direct form of COpSimpleMeasureChunkIns: creates the symbol, stores its
-// position and attaches it; a dynamic symbol re-carries the staff's
-// dynamics. False (nothing created) for a tag without creator.
-bool AddNewSimpleChunk(CMeasure* pMeasure, std::uint32_t tag, int nKind, std::uint32_t nId, std::int32_t nPosition);
+// The direct form of COpSimpleMeasureChunkIns is CMeasure::AddNewSimpleChunk.
 
 // A new positioned single symbol under a new id: recorded with a recording
 // transaction (inside its open group), else made directly. Answers the

@@ -173,7 +173,7 @@ void CNoteBaseChunk::ChangeStem(EditTransaction* pTransaction, CDurationChunk* p
     if (pTransaction && pTransaction->IsRecording())
         pTransaction->Perform(new COpNoteHeadChgStem(this, pStem));
     else
-        MoveNoteToOtherStem(this, pStem);
+        MoveToOtherStem(pStem);
 }
 
 void CNoteBaseChunk::SetVelocity(EditTransaction* pTransaction, int nVelocity)

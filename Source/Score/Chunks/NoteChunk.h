@@ -16,6 +16,7 @@ namespace bv {
 class CClefChunk;
 class CDurationChunk;
 class CLongChunkData;
+class CMidiInstrument;
 class CMidiNote;
 class CNoteChunk;
 class CStaff;
@@ -112,6 +113,12 @@ public:
     // False when the note already names the stem; otherwise the note names
     // it and the stem takes it into its list.
     bool MoveToStem(CDurationChunk* pStem);
+    // Direct form of COpNoteHeadChgStem: the note leaves its stem and joins
+    // the other one.
+    void MoveToOtherStem(CDurationChunk* pDestination);
+    // Direct form of COpNoteDel: clears the instrument's fixed-channel mark
+    // (none for null), then the note leaves its stem and is deleted.
+    void DeleteReleasingInstrument(CMidiInstrument* pInstrument);
     // Moves the note to another stem: recorded (COpNoteHeadChgStem) when
     // the transaction records, else done directly.
     void ChangeStem(EditTransaction* pTransaction, CDurationChunk* pStem);

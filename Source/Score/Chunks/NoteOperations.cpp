@@ -82,21 +82,19 @@ void SetNoteIds(ScoreOpPath& path, UINT nPartId, UINT nSystemId, UINT nStaffId, 
 
 } // namespace noteops
 
-CNoteBaseChunk* AddNewNote(CStemChunk* pStem, std::uint32_t nId, CMidiInstrument** ppInstrument)
+CNoteBaseChunk* CStemChunk::AddNewNote(std::uint32_t nId, CMidiInstrument** ppInstrument)
 {
+    CStemChunk* pStem = this;
     if (ppInstrument)
         *ppInstrument = nullptr;
-    if (!pStem)
-        return nullptr;
     CNoteChunk* pNote = pStem->CreateNote(nId);
     noteops::MarkFixedChannel(pNote, ppInstrument);
     return pNote;
 }
 
-void DeleteNoteReleasingInstrument(CNoteBaseChunk* pNote, CMidiInstrument* pInstrument)
+void CNoteBaseChunk::DeleteReleasingInstrument(CMidiInstrument* pInstrument)
 {
-    if (!pNote)
-        return;
+    CNoteBaseChunk* pNote = this;
     if (pInstrument)
         pInstrument->SetFixedChannel(false);
     pNote->DeleteNow();
@@ -139,7 +137,7 @@ bool COpNoteIns::Execute()
         pNote = pTab->CreateNote(nId);
         noteops::MarkFixedChannel(pNote, &pMarked);
     } else if (auto* pStem = dynamic_cast<CStemChunk*>(pChunk)) {
-        pNote = AddNewNote(pStem, nId, &pMarked);
+        pNote = pStem->AddNewNote(nId, &pMarked);
     }
     m_nInstrumentId = noteops::InstrumentId(pMarked);
     return pNote != nullptr;
@@ -177,7 +175,7 @@ bool COpNoteDel::Execute()
     if (!pNote)
         return false;
     m_path.m_bResolved = false;
-    DeleteNoteReleasingInstrument(pNote, noteops::FindInstrument(pNote, m_nInstrumentId));
+    pNote->DeleteReleasingInstrument(noteops::FindInstrument(pNote, m_nInstrumentId));
     return true;
 }
 
@@ -232,9 +230,10 @@ bool COpNoteParam::Merge(COperation* pLater)
 
 // --- COpNoteHeadChgStem ----------------------------------------------------------------------
 
-void MoveNoteToOtherStem(CNoteBaseChunk* pNote, CDurationChunk* pDestination)
+void CNoteBaseChunk::MoveToOtherStem(CDurationChunk* pDestination)
 {
-    if (!pNote || !pDestination || pNote->GetStem() == pDestination)
+    CNoteBaseChunk* pNote = this;
+    if (!pDestination || pNote->GetStem() == pDestination)
         return;
     if (CDurationChunk* pStem = pNote->GetStem())
         pStem->RemoveNote(pNote);
@@ -290,7 +289,7 @@ bool COpNoteHeadChgStem::Execute()
     if (!pDestination)
         return false;
     m_path.m_bResolved = false;
-    MoveNoteToOtherStem(pNote, pDestination);
+    pNote->MoveToOtherStem(pDestination);
     return pNote->GetStem() == pDestination;
 }
 
@@ -307,7 +306,7 @@ CNoteBaseChunk* InsertNote(EditTransaction* pTransaction, CStemChunk* pStem, std
         if (!pTransaction->Perform(new COpNoteIns(pStem, nId)))
             return nullptr;
     } else {
-        AddNewNote(pStem, nId, nullptr);
+        pStem->AddNewNote(nId, nullptr);
     }
     auto* pNote = dynamic_cast<CNoteChunk*>(pStem->FindChildById(nId));
     if (pNote)

@@ -90,15 +90,9 @@ private:
     ScoreOpPath m_destination;
 };
 
-// The direct form of COpNoteHeadChgStem.
-void MoveNoteToOtherStem(CNoteBaseChunk* pNote, CDurationChunk* pDestination);
-
-// The direct form of COpNoteIns: a new note head with the id on the stem.
-CNoteBaseChunk* AddNewNote(CStemChunk* pStem, std::uint32_t nId, CMidiInstrument** ppInstrument);
-
-// The direct form of COpNoteDel: clears the instrument's fixed-channel mark
-// (none for null), then the note leaves its stem and is deleted.
-void DeleteNoteReleasingInstrument(CNoteBaseChunk* pNote, CMidiInstrument* pInstrument);
+// The direct forms of the note atoms are members: CNoteBaseChunk::
+// MoveToOtherStem, CStemChunk::AddNewNote and CNoteBaseChunk::
+// DeleteReleasingInstrument.
 
 // Inserts a note head (COpNoteIns when recording) and moves it to the
 // position (CNoteChunk::ChangePosition); null when the stem takes none.

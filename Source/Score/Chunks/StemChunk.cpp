@@ -687,7 +687,7 @@ std::int32_t CStemChunk::GetStemLength() const
     return m_nKind <= 2 ? 0 : m_nStemLength;
 }
 
-void CStemChunk::SetStemLength(std::int32_t nLength)
+void CStemChunk::ApplyHeight(std::int32_t nLength)
 {
     m_nStemLength = nLength;
     ArrangeNoteHeads();

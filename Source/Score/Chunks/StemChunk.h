@@ -15,6 +15,8 @@
 
 namespace bv {
 
+class CMidiInstrument;
+
 class CLongChunk;
 class CNoteChunk;
 struct RecognisedCurve;
@@ -76,6 +78,10 @@ class CStemChunk : public CDurationChunk
 public:
     static constexpr std::int32_t kDefaultStemLength = 1792;
     static constexpr std::int32_t kLengthUnset = 0x7FFFFFFF;
+
+    // Direct form of COpNoteIns: a new note head with the id; gives back the
+    // instrument whose fixed-channel mark it set (null for none).
+    CNoteBaseChunk* AddNewNote(std::uint32_t nId, CMidiInstrument** ppInstrument);
 
     CStemChunk(std::uint32_t id, int nKind, int nDots);
     // Leaves the long elements covering it and deletes its notes.
@@ -172,8 +178,9 @@ public:
     // x of the stem line; nHeadWidth below 0 takes the measure's.
     std::int32_t GetX(int nHeadWidth) const;
     std::int32_t GetStemLength() const;
-    // Direct setter of the stem length (up when above 0).
-    void SetStemLength(std::int32_t nLength);
+    // Direct form of COpStemHeight: the stem length (up when above 0), then
+    // the heads are arranged again.
+    void ApplyHeight(std::int32_t nLength);
     std::int32_t GetBeamedLength() const { return m_nBeamedLength; }
     std::int32_t GetEffectiveStemLength() const;
     std::int32_t GetStemEnd() const;

@@ -139,7 +139,7 @@ void CStemChunk::ChangeHeight(EditTransaction* pTransaction, std::int32_t nLengt
     if (stemedits::IsRecording(pTransaction))
         pTransaction->Perform(new COpStemHeight(this, nLength));
     else
-        SetStemLength(nLength);
+        ApplyHeight(nLength);
 }
 
 void CStemChunk::FlipStem(EditTransaction* pTransaction, bool bForce)

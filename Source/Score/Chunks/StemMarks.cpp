@@ -262,7 +262,7 @@ bool COpStemHeight::Execute()
     auto* pStem = dynamic_cast<CStemChunk*>(ResolvedChunk());
     if (!pStem)
         return false;
-    pStem->SetStemLength(m_nNew);
+    pStem->ApplyHeight(m_nNew);
     return true;
 }
 

@@ -597,7 +597,7 @@ CTempoSymbolChunk* InsertTempoSymbol(EditTransaction* pTransaction, CMeasure* pM
         pTransaction->Perform(
             new COpSimpleMeasureChunkIns(pMeasure, tempochunks::kTagWord, nKind, nId, nPosition));
     else
-        AddNewSimpleChunk(pMeasure, tempochunks::kTagWord, nKind, nId, nPosition);
+        pMeasure->AddNewSimpleChunk(tempochunks::kTagWord, nKind, nId, nPosition);
     return dynamic_cast<CTempoSymbolChunk*>(pMeasure->FindChunkById(nId));
 }
 

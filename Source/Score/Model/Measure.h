@@ -114,6 +114,10 @@ public:
 
     // --- the chunk list ---
     bool AddChunk(CMeasureChunk* pChunk);
+    // Direct form of COpSimpleMeasureChunkIns: creates the symbol, stores its
+    // position and attaches it; a dynamic symbol re-carries the staff's
+    // dynamics. False (nothing created) for a tag without creator.
+    bool AddNewSimpleChunk(std::uint32_t tag, int nKind, std::uint32_t nId, std::int32_t nPosition);
     bool RemoveChunk(CMeasureChunk* pChunk, bool bDeleteChunk, ReleasedList* pReleased);
     // Stable: equal positions keep the order of adding.
     void SortChunks();

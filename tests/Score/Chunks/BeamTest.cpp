@@ -467,8 +467,8 @@ TEST_F(BeamTest, UpdateBeamEndsTurnsTheLastStemAndKeepsClearOfTheNotes)
     CStemChunk* pA = Short(0, 4000, kEighth, Own(6));
     CStemChunk* pB = Short(0, 12000, kEighth, Own(0));
     CStemChunk* pC = Short(0, 20000, kEighth, Own(5));
-    pA->SetStemLength(-1792);
-    pB->SetStemLength(-1792);
+    pA->ApplyHeight(-1792);
+    pB->ApplyHeight(-1792);
     CBeamChunkData* pBeam = Beam({pA, pB, pC});
     pBeam->UpdateBeamEnds(nullptr);
     EXPECT_LT(pC->GetStemLength(), 0) << "the last stem follows the first";

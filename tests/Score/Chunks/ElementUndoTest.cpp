@@ -232,7 +232,7 @@ TEST_F(ElementUndoTest, FactoriesCreateExactlyTheirTags)
     const char* simpleTags[] = {"brth", "dyns", "expr", "pedl", "temp"};
     for (const char* tag : simpleTags) {
         const std::uint32_t nId = NewId();
-        EXPECT_TRUE(AddNewSimpleChunk(Measure(1), EnfTag(tag), 1, nId, 100)) << tag;
+        EXPECT_TRUE(Measure(1)->AddNewSimpleChunk(EnfTag(tag), 1, nId, 100)) << tag;
         ASSERT_NE(Measure(1)->FindChunkById(nId), nullptr) << tag;
     }
     const char* longTags[] = {"acc-", "al8-", "bea-", "cre-", "dyn-", "gli-", "oss-",
@@ -317,7 +317,7 @@ TEST_F(ElementUndoTest, RepeatedEditsOfOneValueFoldAndOthersStayApart)
     CNoteChunk* pNote = Note(pStem, Own(2));
     auto* pSlur = NewLong<CSlurChunkData>("slu-");
     auto* pBeam = NewLong<CBeamChunkData>("bea-");
-    pStem->SetStemLength(1792);
+    pStem->ApplyHeight(1792);
     const CPoint point1 = pSlur->GetControlPoint(1);
     const CPoint point2 = pSlur->GetControlPoint(2);
     const std::int32_t nBeamStart = pBeam->GetStartPosition();
@@ -687,8 +687,8 @@ TEST_F(ElementUndoTest, DirectFormsWriteWhatTheAtomsWrite)
              ASSERT_TRUE(pEvent->AddNewDurationChunk(nSlot, EnfTag("stem"), 5, nStem));
              auto* pStem = dynamic_cast<CStemChunk*>(pEvent->FindChildById(nStem));
              ASSERT_NE(pStem, nullptr);
-             ASSERT_NE(AddNewNote(pStem, nNote, nullptr), nullptr);
-             pStem->SetStemLength(2100);
+             ASSERT_NE(pStem->AddNewNote(nNote, nullptr), nullptr);
+             pStem->ApplyHeight(2100);
          }},
         {"move in the bar",
          [&] { EXPECT_TRUE(T().Perform(new COpMeasureChunkMove(pText, 7000))); },

@@ -571,7 +571,7 @@ TEST_F(SlurTest, ASlurGoesToTheSideOppositeItsStems)
     Note(pHigh, Own(9));
     CSlurChunkData* pOver = NewSlur(1, 1000, 1, 9000);
     pOver->SetArcDirection(nullptr, false);
-    pHigh->SetStemLength(-2000);
+    pHigh->ApplyHeight(-2000);
     ASSERT_TRUE(pHigh->IsStemDown());
     pHigh->UpdateSlurDirections(nullptr);
     EXPECT_FALSE(pOver->IsArcBelow());

@@ -202,7 +202,7 @@ TEST_F(StemEditTest, DeletingAChordAndUndoingRestoresEveryValue)
     CVerticalEventChunk* pEvent = pStem->GetVerticalEvent();
     const std::uint32_t nId = pStem->GetId();
     SetBytes(pStem, {{0, -1}, {5, 1}, {10, 70}});
-    pStem->SetStemLength(-1500);
+    pStem->ApplyHeight(-1500);
     pStem->SetDots(nullptr, 2, false);
     pStem->ChangeDisplayVoice(nullptr, 6);
     pStem->SetFermata(1);
@@ -268,7 +268,7 @@ TEST_F(StemEditTest, SplitChordMovesTheLowerHalfToANewFlippedStem)
     for (int n : {0, 2, 4, 6})
         Note(pStem, Own(n));
     pStem->SetDots(nullptr, 1, false);
-    pStem->SetStemLength(-CStemChunk::kDefaultStemLength);
+    pStem->ApplyHeight(-CStemChunk::kDefaultStemLength);
     EditTransaction& t = T();
     t.Begin(0);
     pStem->SplitChord(&t);
@@ -400,7 +400,7 @@ TEST_F(StemEditTest, APastedChordTakesItsValuesButNotItsBeam)
     pSource->GetNoteAt(1)->SetParam(kNoteParamAccidental, kAccidentalSharp);
     pSource->GetNoteAt(0)->SetParam(kNoteParamHeadShape, 2);
     SetBytes(pSource, {{1, 1}, {13, 32}});
-    pSource->SetStemLength(-1600);
+    pSource->ApplyHeight(-1600);
     pSource->SetDots(nullptr, 1, false);
     pSource->SetFermata(-1);
     pSource->ChangeParameter(nullptr, kParamFermataTempo, 70);

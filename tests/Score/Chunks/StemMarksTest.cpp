@@ -98,7 +98,7 @@ TEST_F(StemMarksTest, MarksBelowAnUpStemStackDownFromThreeHalfSpacesBelowTheBott
 TEST_F(StemMarksTest, AMordentAboveADownStemStandsAboveTheStaff)
 {
     CStemChunk* pStem = Chord(1000, {Own(2), Own(4)});
-    pStem->SetStemLength(-CStemChunk::kDefaultStemLength);
+    pStem->ApplyHeight(-CStemChunk::kDefaultStemLength);
     ASSERT_TRUE(pStem->IsStemDown());
     ASSERT_EQ(pStem->GetTopNotePosition(), 32772 | 0x80000);
     pStem->SetMarks(Marks({{5, -1}}));

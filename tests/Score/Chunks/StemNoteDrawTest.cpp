@@ -175,7 +175,7 @@ TEST_F(StemNoteDrawTest, StemKindMarksAndDotsFollowTheBeamTheDirectionAndTheHead
         nAt += 3000;
         pStem->SetDots(nullptr, 1, false);
         if (c.down)
-            pStem->SetStemLength(-CStemChunk::kDefaultStemLength);
+            pStem->ApplyHeight(-CStemChunk::kDefaultStemLength);
         pStem->ArrangeNoteHeads();
         TestBeam beam(NewId());
         if (c.beamMembers >= 1)
@@ -211,7 +211,7 @@ TEST_F(StemNoteDrawTest, StemKindMarksAndDotsFollowTheBeamTheDirectionAndTheHead
 TEST_F(StemNoteDrawTest, MarksMoveRightWhenNoHeadIsLeftOfTheStem)
 {
     CStemChunk* pStem = Chord(3000, {Own(2)});
-    pStem->SetStemLength(-CStemChunk::kDefaultStemLength);
+    pStem->ApplyHeight(-CStemChunk::kDefaultStemLength);
     pStem->ArrangeNoteHeads();
     ASSERT_FALSE(pStem->HasHeadLeftOfStem());
     const int x = LayOut(pStem);

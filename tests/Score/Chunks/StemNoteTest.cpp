@@ -123,7 +123,7 @@ TEST_F(StemNoteTest, SecondsAlternateSidesFromTheEndWhereTheStemIsAttached)
     };
     for (const Case& c : cases) {
         CStemChunk* pStem = Chord(c.length > 0 ? 1000 : 20000, {Own(4), Own(2), Own(3)});
-        pStem->SetStemLength(c.length);
+        pStem->ApplyHeight(c.length);
         ASSERT_EQ(pStem->GetNoteCount(), 3);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(pStem->GetNoteAt(i)->IsLeftOfStem(), c.left[i]) << c.length << " note " << i;
@@ -145,7 +145,7 @@ TEST_F(StemNoteTest, AHeadOnTheStaffBelowSortsFirstAndIsNeverDisplaced)
     // Adjacent as bare positions, far apart as whole values.
     for (std::int32_t nLength : {1792, -1792}) {
         CStemChunk* pStem = Chord(nLength > 0 ? 1000 : 20000, {Own(0), Below(1)});
-        pStem->SetStemLength(nLength);
+        pStem->ApplyHeight(nLength);
         ASSERT_EQ(pStem->GetFirstNote()->GetPosition(), Below(1));
         EXPECT_FALSE(pStem->HasDisplacedHeads());
         const bool bNormalLeft = nLength > 0;
@@ -170,7 +170,7 @@ TEST_F(StemNoteTest, StemEndAndExtentsFollowTheDirection)
     EXPECT_EQ(pStem->GetTopExtent(false), top + 1792);
     EXPECT_EQ(pStem->GetBottomExtent(false), bottom);
 
-    pStem->SetStemLength(-pStem->GetStemLength());
+    pStem->ApplyHeight(-pStem->GetStemLength());
     EXPECT_TRUE(pStem->IsStemDown());
     EXPECT_EQ(pStem->GetStemLength(), -1792);
     EXPECT_EQ(pStem->GetStemEnd(), bottom - 1792);
@@ -210,7 +210,7 @@ TEST_F(StemNoteTest, FlagsReachDownFromTheEndOfAnUpStem)
         EXPECT_EQ(pStem->GetFlagLimit(), c.kind < 5 ? 0 : top + c.limitFromTop) << c.kind;
     }
     CStemChunk* pDown = Chord(20000, {Own(2)}, 6);
-    pDown->SetStemLength(-2000);
+    pDown->ApplyHeight(-2000);
     EXPECT_EQ(pDown->GetFlagLimit(), static_cast<std::int32_t>(Own(2)) * 256 - 2000);
 }
 
@@ -255,7 +255,7 @@ TEST_F(StemNoteTest, SetStemEndReachesTheFarSideOfABeamThatStartsTheOtherWay)
         CStemChunk* pStem = Chord(nAt + 2000, {Own(4)}, c.kind);
         nAt += 4000;
         pStem->GetVerticalEvent()->SetGraceKind(c.grace);
-        pFirst->SetStemLength(c.firstDown ? -1792 : 1792);
+        pFirst->ApplyHeight(c.firstDown ? -1792 : 1792);
         beam.Add(pFirst);
         beam.Add(pStem);
         const std::int32_t nEnd = static_cast<std::int32_t>(Own(4)) * 256 + 2000;
@@ -332,7 +332,7 @@ TEST_F(StemNoteTest, AnEventWithAChordIsWrittenAndReadBackByteForByte)
     ASSERT_NE(pStem, nullptr);
     pStem->SetDots(nullptr, 1, false);
     pStem->SetParam(kParamStaccatoLength, 0x80 | 40, 0);
-    pStem->SetStemLength(-1500);
+    pStem->ApplyHeight(-1500);
     const std::uint32_t positions[] = {Own(4), Own(-3), Own(5)};
     std::uint32_t nId = 510;
     for (std::uint32_t p : positions) {
@@ -729,13 +729,13 @@ TEST_F(StemNoteTest, OppositeStemsMatchWhereTheirHeadsOverlap)
         Note(pUp, p);
     for (std::uint32_t p : {Own(0), Own(4), Own(6)})
         Note(pDown, p);
-    pDown->SetStemLength(-1792);
+    pDown->ApplyHeight(-1792);
     EXPECT_TRUE(pUp->MatchesOppositeStem(*pDown));
     EXPECT_TRUE(pDown->MatchesOppositeStem(*pUp));
     // A head inside the overlap that the other chord lacks.
     Note(pUp, Own(5));
     EXPECT_FALSE(pUp->MatchesOppositeStem(*pDown));
-    pDown->SetStemLength(1792);
+    pDown->ApplyHeight(1792);
     EXPECT_FALSE(pUp->MatchesOppositeStem(*pDown));
 }
 

@@ -217,7 +217,7 @@ TEST(VoiceColumnSolverTest, TheEventStoresColumnsInItsStemsAndNotes)
     CNoteChunk* pFlat = note(pDown, 4, kAccidentalFlat);
     note(pUp, 2, 0);
     note(pUp, 4, 0);
-    pDown->SetStemLength(-CStemChunk::kDefaultStemLength);
+    pDown->ApplyHeight(-CStemChunk::kDefaultStemLength);
     ASSERT_TRUE(pDown->IsStemDown());
     ASSERT_FALSE(pUp->IsStemDown());
 
