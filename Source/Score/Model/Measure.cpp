@@ -20,6 +20,7 @@
 #include "Score/Model/SystemManager.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace bv {
 
@@ -402,6 +403,15 @@ CTimeSignatureChunk* CMeasure::GetTimeSignature() const
 std::int32_t CMeasure::GetSystemWidth() const
 {
     return m_pSystem ? m_pSystem->GetJustifiedWidth() : 0;
+}
+
+std::int32_t CMeasure::XToRelative(std::int32_t x) const
+{
+    const std::int64_t nWidth = GetSystemWidth();
+    if (nWidth == 0)
+        return 0;
+    const std::int64_t n = (std::int64_t(x) - m_nDrawX) * 0x8000 / nWidth;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(n, INT32_MIN, INT32_MAX));
 }
 
 std::int32_t CMeasure::GetSystemNominalWidth() const

@@ -201,6 +201,13 @@ public:
     // span of the positions 0 to 32,768.
     std::int32_t GetSystemLeftPadding() const;
     std::int32_t GetSystemUsableWidth() const;
+    // The measure's left x in its staff row (row units, as the element
+    // rectangles), set when the row builds its rectangles.
+    std::int32_t GetLeftX() const { return m_nDrawX; }
+    void SetLeftX(std::int32_t x) { m_nDrawX = x; }
+    // x (row units) as a position in 1/32768 of the measure's width,
+    // truncated; 0 for a measure without width.
+    std::int32_t XToRelative(std::int32_t x) const;
     CBarlineChunk* GetBarline(bool bAtStart) const;
     CMidiMeasure* GetMidiMeasure() const;
     UINT* GetIdCounter() const;

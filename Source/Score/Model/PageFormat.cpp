@@ -453,6 +453,30 @@ PageFormat PageFormatList::NextPageFormat()
     return format;
 }
 
+PageFormat* PageFormatList::GetFormatSource(int nPageIndex)
+{
+    switch (m_nPageType) {
+    case PAGETYPE_LOOSE_LEAF:
+        return &m_templates[PAGESLOT_PLAIN];
+    case PAGETYPE_LOOSE_LEAF_HEADER:
+        return &m_templates[nPageIndex == 0 ? PAGESLOT_HEADER : PAGESLOT_PLAIN];
+    case PAGETYPE_FACING:
+        return &m_templates[nPageIndex % 2 == 0 ? PAGESLOT_LEFT : PAGESLOT_RIGHT];
+    case PAGETYPE_FACING_HEADER:
+        if (nPageIndex == 0)
+            return &m_templates[PAGESLOT_HEADER];
+        return &m_templates[nPageIndex % 2 != 0 ? PAGESLOT_LEFT : PAGESLOT_RIGHT];
+    case PAGETYPE_FROM_RECOGNITION:
+    case PAGETYPE_CENTER_ON_PAGE:
+        if (m_recognized.empty() || nPageIndex < 0)
+            return nullptr;
+        EnsurePage(nPageIndex);
+        return &m_recognized[static_cast<std::size_t>(nPageIndex)];
+    default:
+        return nullptr;
+    }
+}
+
 void PageFormatList::EnsurePage(int nPageIndex)
 {
     if (m_recognized.empty() || nPageIndex < 0)

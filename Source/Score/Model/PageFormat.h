@@ -180,6 +180,10 @@ public:
     PageFormat GetPageFormat(int nPageIndex) const;
     void Rewind() { m_nPageCounter = 0; }
     PageFormat NextPageFormat();
+    // The stored format GetPageFormat reads for the page (the template of
+    // its slot, or its recognised format, added when missing); null when
+    // the page gets a default format.
+    PageFormat* GetFormatSource(int nPageIndex);
 
     // Appends copies of the last recognised format until the page has one;
     // nothing on an empty list.

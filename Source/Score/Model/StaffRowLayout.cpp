@@ -85,6 +85,7 @@ void StaffRowLayout::AddMeasure(CMeasure* pMeasure)
 {
     if (!pMeasure)
         return;
+    pMeasure->SetLeftX(GetMeasureOffset(GetMeasureCount()));
     m_measures.push_back(pMeasure);
     const std::int32_t nLines = pMeasure->GetParam(MEASUREPARAM_LINE_COUNT);
     const std::int32_t nBottom = pMeasure->GetParam(MEASUREPARAM_FIRST_LINE);
@@ -336,6 +337,8 @@ void StaffRowLayout::RemoveHitRect(int nIndex)
 void StaffRowLayout::BuildHitRects(bool bMeasuresOnly)
 {
     ReleaseHitRects(bMeasuresOnly);
+    for (int i = 0; i < GetMeasureCount(); ++i)
+        m_measures[static_cast<std::size_t>(i)]->SetLeftX(GetMeasureOffset(i));
     HitRectPool* pPool = m_pools.hitRects;
     const std::vector<BarSlot>* pSlots = GetBarSlots();
     if (!pPool || !pSlots)

@@ -54,6 +54,9 @@ public:
     virtual void StopViewTimer(UINT nId) { (void)nId; }
     // Every view of the document updates (hint 0).
     virtual void UpdateAllViews() {}
+    // A progress job of an edit starts (true) or ends: meanwhile the
+    // document is busy and the command states are not refreshed.
+    virtual void SetJobRunning(bool bRunning) { (void)bRunning; }
 };
 
 // Where the context puts its margin and staff markers: the view's two
@@ -78,6 +81,13 @@ constexpr int kMarkerRowBottom = 1536;
 constexpr int kMarkerRowGap = 1792;
 constexpr int kMarkerTopMargin = 2560;
 constexpr int kMarkerBottomMargin = 2816;
+// Ruler drag codes of the page format and the part's offsets.
+constexpr int kDragPageTopMargin = 0x800;
+constexpr int kDragPageBottomMargin = 0x900;
+constexpr int kDragPartTopOffset = 0xA00;
+constexpr int kDragPartBottomOffset = 0xB00;
+constexpr int kDragPageLeftMargin = 0xC00;
+constexpr int kDragPageRightMargin = 0xD00;
 
 // View timers the context handles.
 constexpr UINT kTimerAutoScroll = 2;
@@ -271,9 +281,12 @@ public:
     void PlaceRulerMarkers(IRulerMarkerSink& vertical, IRulerMarkerSink& horizontal);
     // A finished drag of ruler marker nCode to nValue (score units from the
     // page's left or top edge), as one undoable edit: line indents (256,
-    // 512), part-name indent (768), top gap of the line (1024), and for
-    // staff row i the gap above (1280 + i), line spacing (1536 + i) and gap
-    // below (1792 + i). FALSE (nothing changed) for other markers.
+    // 512, behind a progress dialog), part-name indent (768), top gap of
+    // the line (1024), for staff row i the gap above (1280 + i), line
+    // spacing (1536 + i) and gap below (1792 + i), the current page
+    // format's margins (0x800 top, 0x900 bottom, 0xC00 left, 0xD00 right)
+    // and the part's top and bottom offsets (0xA00, 0xB00). FALSE (nothing
+    // changed) for other codes.
     BOOL ApplyRulerDrag(int nCode, int nValue);
     // The view's timers that belong to editing (4 and 7; others nothing).
     void OnTimer(UINT nTimerId);
@@ -378,6 +391,10 @@ private:
     std::vector<PageImageList::BitmapCache> m_pageImageCache;
 
     void ScrollToAnchor(bool bLineTop, int nHitX, const CRect* pVisible);
+    // The indent drags: the current line's left (right) indent from the
+    // dragged x, behind a progress dialog; with document option 8251 the
+    // part's line breaks are kept.
+    void RunIndentJob(EditTransaction& transaction, bool bLeft, std::int64_t nValue);
 
     // Fret entry: the note and the layout counter when it was set.
     CTabulatureNoteChunk* m_pNumberTarget = nullptr;

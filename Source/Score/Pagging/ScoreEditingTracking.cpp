@@ -16,12 +16,17 @@
 #include "Score/Model/SystemLayout.h"
 #include "Score/Model/PageLayout.h"
 #include "Score/Model/Properties.h"
+#include "Score/Model/LineSnapshot.h"
+#include "Score/Model/PageFormat.h"
+#include "Score/Model/ScoreServices.h"
+#include "IO/DocumentProperties.h"
 #include "Score/Chunks/TabNoteChunk.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace bv {
 
@@ -299,12 +304,8 @@ BOOL ScoreEditingContext::ApplyRulerDrag(int nCode, int nValue)
     std::function<void(EditTransaction&)> edit;
     switch (nKind) {
     case kMarkerLineLeft:
-        edit = [=](EditTransaction& t) { pLine->SetLeftIndent(&t, ClampTo32(v - format.leftMargin)); };
-        break;
     case kMarkerLineRight:
-        edit = [=](EditTransaction& t) {
-            pLine->SetRightIndent(&t, ClampTo32(std::int64_t(nWidth) - format.rightMargin - v));
-        };
+        edit = [this, v, bLeft = nKind == kMarkerLineLeft](EditTransaction& t) { RunIndentJob(t, bLeft, v); };
         break;
     case kMarkerPartNameIndent:
         edit = [=](EditTransaction& t) { pLine->SetNamesOffset(&t, ClampTo32(v - format.leftMargin)); };
@@ -343,10 +344,107 @@ BOOL ScoreEditingContext::ApplyRulerDrag(int nCode, int nValue)
             pRow->SetGapBelow(&t, ClampTo32(std::max<std::int64_t>(0, v - nRowTop - pRow->GetStaffHeight())));
         };
         break;
+    case kDragPartTopOffset:
+        edit = [=, pPart = m_pPart, pPage = m_pPage](EditTransaction& t) {
+            pPart->SetParam(&t, PARTPARAM_HEADING_POS0,
+                            ClampTo32(v - format.topMargin - pPage->GetHeadingSpace()));
+        };
+        break;
+    case kDragPartBottomOffset:
+        edit = [=, pPart = m_pPart, pPage = m_pPage](EditTransaction& t) {
+            pPart->SetParam(&t, PARTPARAM_HEADING_POS1,
+                            ClampTo32(v - format.topMargin - pPage->GetHeadingSpace() - pPage->GetSubheadingSpace()));
+        };
+        break;
+    case kDragPageTopMargin:
+    case kDragPageBottomMargin:
+    case kDragPageLeftMargin:
+    case kDragPageRightMargin: {
+        const PageFormatList* pList = m_pPart ? m_pPart->GetPageFormatList() : nullptr;
+        const int nPage = GetPageNumber();
+        if (!pList || nPage < 0)
+            return FALSE;
+        auto pChanged = std::make_shared<PageFormatList>(*pList);
+        PageFormat* pFormat = pChanged->GetFormatSource(nPage);
+        if (!pFormat)
+            return FALSE;
+        // Each margin grows by how far its marker moved inwards.
+        switch (nKind) {
+        case kDragPageTopMargin:
+            pFormat->topMargin = ClampTo32(pFormat->topMargin + (v - format.topMargin));
+            break;
+        case kDragPageBottomMargin:
+            pFormat->bottomMargin =
+                ClampTo32(pFormat->bottomMargin + (std::int64_t(nHeight) - format.bottomMargin - v));
+            break;
+        case kDragPageLeftMargin:
+            pFormat->leftMargin = ClampTo32(pFormat->leftMargin + (v - format.leftMargin));
+            break;
+        default:
+            pFormat->rightMargin = ClampTo32(pFormat->rightMargin + (std::int64_t(nWidth) - format.rightMargin - v));
+            break;
+        }
+        // Side margins change the line widths: the line breaks are kept
+        // when the document asks for it.
+        IPropertiesOwner* pDoc = m_pScore->GetDocumentProperties();
+        const bool bKeepLines = (nKind == kDragPageLeftMargin || nKind == kDragPageRightMargin) && pDoc &&
+                                pDoc->GetOptionInt(docprop::kMinimizeReformatting) != 0;
+        edit = [pPart = m_pPart, pChanged, bKeepLines](EditTransaction& t) {
+            pPart->ApplyPageTemplates(&t, *pChanged, bKeepLines, nullptr);
+        };
+        break;
+    }
     default:
         return FALSE;
     }
-    return RunEdit(kUndoChangePosition, edit);
+    // A freshly recognised score is an ordinary one after a layout change.
+    CScore* pScore = m_pScore;
+    return RunEdit(kUndoChangePosition, [pScore, &edit](EditTransaction& t) {
+        edit(t);
+        if (pScore->GetParam(0) != 0)
+            pScore->SetParam(&t, 0, 0);
+    });
+}
+
+void ScoreEditingContext::RunIndentJob(EditTransaction& transaction, bool bLeft, std::int64_t nValue)
+{
+    IPropertiesOwner* pDoc = m_pScore->GetDocumentProperties();
+    const bool bKeepLines = pDoc && pDoc->GetOptionInt(docprop::kMinimizeReformatting) != 0;
+    if (m_pView)
+        m_pView->SetJobRunning(true);
+    RunScoreProgressJob(CString(), [&](IScoreProgress* pProgress) {
+        if (pProgress)
+            pProgress->BeginSubRange(2);
+        LineSnapshot keeper(m_pPart, pProgress);
+        if (bKeepLines) {
+            // The snapshot lays the part out again: the cursor follows.
+            keeper.Take(true);
+            m_nLayoutStamp = 0;
+            ValidateIndices();
+        }
+        if (m_pLine && m_pPage) {
+            const PageFormat& format = m_pPage->GetFormat();
+            std::int32_t nWidth = 0;
+            std::int32_t nHeight = 0;
+            m_pPage->GetSize(nWidth, nHeight);
+            if (bLeft)
+                m_pLine->SetLeftIndent(&transaction, ClampTo32(nValue - format.leftMargin));
+            else
+                m_pLine->SetRightIndent(&transaction,
+                                        ClampTo32(std::int64_t(nWidth) - format.rightMargin - nValue));
+        }
+        if (pProgress)
+            pProgress->Step(1);
+        if (bKeepLines)
+            keeper.Restore(&transaction);
+        if (pProgress) {
+            pProgress->Step(1);
+            pProgress->EndSubRange();
+        }
+        return true;
+    });
+    if (m_pView)
+        m_pView->SetJobRunning(false);
 }
 
 // ---------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "Score/Model/System.h"
 #include "Score/Model/SystemLayout.h"
 #include "Score/Model/SystemManager.h"
+#include "Score/Model/ScoreServices.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -921,10 +923,148 @@ TEST_F(EditingContextTest, ARulerDragMovesItsMarkerThroughOneUndoableEdit)
 
     ScoreEditingContext context(&Score(), &m_doc.Transaction(), &view);
     ASSERT_TRUE(context.EnsureCursor());
-    // No row 9 on a line of one staff; page margins are not dragged here.
+    // No row 9 on a line of one staff; codes without a quantity, and a row
+    // number on a code that names none, change nothing.
     EXPECT_FALSE(context.ApplyRulerDrag(kMarkerRowGap + 9, 1000));
-    EXPECT_FALSE(context.ApplyRulerDrag(kMarkerTopMargin, 1000));
+    EXPECT_FALSE(context.ApplyRulerDrag(0xE00, 1000));
+    EXPECT_FALSE(context.ApplyRulerDrag(0x000, 1000));
+    EXPECT_FALSE(context.ApplyRulerDrag(kDragPageTopMargin + 1, 1000));
     EXPECT_FALSE(m_doc.History().CanUndo());
+}
+
+// The page-format margins and the part's offsets: each code changes its
+// quantity by the distance the Part's formula gives, as one undo step that
+// undo takes back.
+TEST_F(EditingContextTest, MarginAndOffsetDragsChangeTheirQuantityAsOneUndoStep)
+{
+    MakeTwoParts();
+    ScrollingView view;
+    struct Case
+    {
+        int nCode;
+        // The dragged value from the current page, and the quantity read.
+        std::function<int(const PageLayout&)> value;
+        std::function<int(const PageLayout&, const CPart&)> read;
+        int nExpectedChange;
+    };
+    auto size = [](const PageLayout& page, bool bWidth) {
+        std::int32_t w = 0, h = 0;
+        page.GetSize(w, h);
+        return bWidth ? w : h;
+    };
+    const Case cases[] = {
+        {kDragPageTopMargin, [](const PageLayout& p) { return p.GetFormat().topMargin + 300; },
+         [](const PageLayout& p, const CPart&) { return p.GetFormat().topMargin; }, 300},
+        {kDragPageBottomMargin,
+         [&](const PageLayout& p) { return size(p, false) - p.GetFormat().bottomMargin - 200; },
+         [](const PageLayout& p, const CPart&) { return p.GetFormat().bottomMargin; }, 200},
+        {kDragPageLeftMargin, [](const PageLayout& p) { return p.GetFormat().leftMargin + 400; },
+         [](const PageLayout& p, const CPart&) { return p.GetFormat().leftMargin; }, 400},
+        {kDragPageRightMargin,
+         [&](const PageLayout& p) { return size(p, true) - p.GetFormat().rightMargin - 500; },
+         [](const PageLayout& p, const CPart&) { return p.GetFormat().rightMargin; }, 500},
+        {kDragPartTopOffset,
+         [](const PageLayout& p) { return p.GetFormat().topMargin + p.GetHeadingSpace() + 700; },
+         [](const PageLayout&, const CPart& part) { return part.GetParam(PARTPARAM_HEADING_POS0); }, 700},
+        {kDragPartBottomOffset,
+         [](const PageLayout& p) {
+             return p.GetFormat().topMargin + p.GetHeadingSpace() + p.GetSubheadingSpace() + 900;
+         },
+         [](const PageLayout&, const CPart& part) { return part.GetParam(PARTPARAM_HEADING_POS1); }, 900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nCode);
+        ScoreEditingContext context(&Score(), &m_doc.Transaction(), &view);
+        context.SetCursor(1, 0, 0);
+        ASSERT_TRUE(context.EnsureCursor());
+        auto now = [&context, &c] {
+            context.EnsureCursor();
+            return c.read(*context.GetCurrentPage(), *context.GetCurrentPart());
+        };
+        const int nBefore = now();
+        ASSERT_FALSE(m_doc.History().CanUndo());
+        EXPECT_TRUE(context.ApplyRulerDrag(c.nCode, c.value(*context.GetCurrentPage())));
+        EXPECT_EQ(now(), nBefore + c.nExpectedChange);
+        // The other part keeps its page set-up.
+        EXPECT_EQ(m_pB->GetPages().front()->GetFormat().topMargin, 1000);
+        ASSERT_TRUE(m_doc.History().Undo());
+        EXPECT_FALSE(m_doc.History().CanUndo());
+        Score().Repaginate(nullptr);
+        EXPECT_EQ(now(), nBefore);
+    }
+}
+
+// The indent drags run as a progress job: the document is busy meanwhile
+// and the job is one undo step with the indent.
+TEST_F(EditingContextTest, AnIndentDragRunsAsAProgressJob)
+{
+    class JobView : public ScrollingView
+    {
+    public:
+        void SetJobRunning(bool bRunning) override { jobs.push_back(bRunning); }
+        std::vector<bool> jobs;
+    };
+    class CountingRunner : public IScoreProgressRunner
+    {
+    public:
+        bool Run(const CString&, const ScoreProgressJob& job) override
+        {
+            ++runs;
+            return job(nullptr);
+        }
+        int runs = 0;
+    };
+    MakeTwoParts();
+    JobView view;
+    CountingRunner runner;
+    IScoreProgressRunner* pOld = SetScoreProgressRunner(&runner);
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &view);
+    ASSERT_TRUE(context.EnsureCursor());
+    const int nBefore = context.GetCurrentLine()->GetLeftIndent();
+    const int nLeft = context.GetCurrentPage()->GetFormat().leftMargin;
+    EXPECT_TRUE(context.ApplyRulerDrag(kMarkerLineLeft, nLeft + nBefore + 250));
+    SetScoreProgressRunner(pOld);
+    EXPECT_EQ(runner.runs, 1);
+    EXPECT_EQ(view.jobs, (std::vector<bool>{true, false}));
+    ASSERT_TRUE(context.EnsureCursor());
+    EXPECT_EQ(context.GetCurrentLine()->GetLeftIndent(), nBefore + 250);
+    ASSERT_TRUE(m_doc.History().Undo());
+    EXPECT_FALSE(m_doc.History().CanUndo());
+}
+
+// A position inside a measure in 1/32768 of its width, from its left x in
+// the row.
+TEST_F(EditingContextTest, XToRelativeCountsFromTheMeasuresLeftX)
+{
+    AddPart(8);
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &m_view);
+    ASSERT_TRUE(context.EnsureCursor());
+    StaffRowLayout* pRow = context.GetCurrentRow();
+    ASSERT_NE(pRow, nullptr);
+    ASSERT_GE(pRow->GetMeasureCount(), 2);
+    CMeasure* pSecond = pRow->GetMeasure(1);
+    const std::int32_t nLeft = pRow->GetMeasureOffset(1);
+    const std::int32_t nWidth = pSecond->GetSystemWidth();
+    ASSERT_GT(nWidth, 3);
+    EXPECT_EQ(pSecond->GetLeftX(), nLeft);
+    struct Case
+    {
+        std::int32_t x;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {nLeft, 0},
+        {nLeft + nWidth / 2, static_cast<std::int32_t>(std::int64_t(nWidth / 2) * 0x8000 / nWidth)},
+        {nLeft + 1, 0x8000 / nWidth},
+        {nLeft + nWidth, 0x8000},
+        {nLeft - nWidth / 4, static_cast<std::int32_t>(-std::int64_t(nWidth / 4) * 0x8000 / nWidth)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pSecond->XToRelative(c.x), c.expected) << c.x;
+    // A measure outside every bar has no width: no division.
+    CMeasure loose(1);
+    EXPECT_EQ(loose.GetSystemWidth(), 0);
+    EXPECT_EQ(loose.XToRelative(5000), 0);
 }
 
 // Dragging the first row's top gives it that gap above; below another row

@@ -619,6 +619,26 @@ void CBrevisto4View::UpdateAllViews()
         m_pDocument->UpdateAllViews(nullptr, kHintAll);
 }
 
+void CBrevisto4View::SetJobRunning(bool bRunning)
+{
+    CBrevisto4Doc* pDoc = GetDocument();
+    BVQtActionManager* pActions = BVQtActionManager::Instance();
+    if (bRunning) {
+        m_bBusyBeforeJob = pDoc && pDoc->IsBusy();
+        m_bUpdatesBeforeJob = !pActions || pActions->GetUpdatesEnabled();
+        // A document that is busy already stays so after the job.
+        if (pDoc && !m_bBusyBeforeJob)
+            pDoc->SetBusy(true);
+        if (pActions)
+            pActions->SetUpdatesEnabled(false);
+        return;
+    }
+    if (pDoc && !m_bBusyBeforeJob)
+        pDoc->SetBusy(false);
+    if (pActions)
+        pActions->SetUpdatesEnabled(m_bUpdatesBeforeJob);
+}
+
 CBrevisto4View* CBrevisto4View::GetOtherPane() const
 {
     CEMFSplitter* pSplitter = SplitterOf(this);

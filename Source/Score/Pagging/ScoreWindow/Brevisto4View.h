@@ -112,6 +112,7 @@ public:
     void StartViewTimer(UINT nId, UINT nElapse) override;
     void StopViewTimer(UINT nId) override;
     void UpdateAllViews() override;
+    void SetJobRunning(bool bRunning) override;
 
     // ---- services ------------------------------------------------------------------
     // The companion pane; this view when it is alone.
@@ -193,6 +194,9 @@ private:
     bool m_bPlayingAtPress = false;
     std::unique_ptr<ScoreEditingContext> m_pContext;
     bool m_bSkipPreviewRefresh = false;
+    // Busy flag and command-state refresh before a progress job began.
+    bool m_bBusyBeforeJob = false;
+    bool m_bUpdatesBeforeJob = true;
     CDC* m_pDrawingDC = nullptr;
     std::shared_ptr<CBrevisto4View> m_self;
     std::weak_ptr<CBrevisto4View> m_weakSelf;
