@@ -348,6 +348,37 @@ public:
     // Texts whose style is a key of the map take the mapped style.
     void ReplaceTextStyles(EditTransaction* pTransaction, const std::map<std::int32_t, std::int32_t>& styles);
 
+    // --- clean-up passes (MeasurePasses.cpp) ---
+    // Timing reset, merging of close main events (distance from setting
+    // 525 and the note heads' recognised widths), lyric compaction, timing.
+    void ApplySpacingPass(EditTransaction* pTransaction);
+    // Later main events at most nDistance right of the anchor event share
+    // its column when they can; events left without a voice go.
+    void MergeCloseEvents(std::int32_t nDistance, EditTransaction* pTransaction);
+    // Empty lyric lines close up; a single remaining line moves to line 0.
+    void CompactLyrics();
+    // Old-style long-element markers before the first (after the last)
+    // vertical event move next to it, or into the next (previous) measure,
+    // or their element goes.
+    void RepairLeadingLongMarkers(EditTransaction* pTransaction, ReleasedList* pReleased);
+    void RepairTrailingLongMarkers(EditTransaction* pTransaction, ReleasedList* pReleased);
+    // Stems of each voice in the time spans of the model measure's beams
+    // are beamed alike (runs of two or more unbeamed eighths or shorter).
+    void BeamLike(EditTransaction* pTransaction, const CMeasure* pModel);
+    // Values move towards the middle of their range by the factor (0 < f <
+    // 1); true when one changed.
+    bool CompressTempoMarks(EditTransaction* pTransaction, double dFactor);
+    bool CompressEventValues(EditTransaction* pTransaction, double dFactor);
+    // Events whose notes' mean velocity is not the default take it; true
+    // when one changed.
+    bool ResetNoteVelocities(EditTransaction* pTransaction);
+    void RelayoutPedals();
+    // Every stem of every event lays itself out again.
+    void ForStems(EditTransaction* pTransaction);
+    // Every stem and rest prepares for a change of the staff kind (notes
+    // record their sounding keys).
+    void ResetVoiceChunks();
+
     // --- layout and timing (MeasureTiming.cpp) ---
     // The timing pass: the times of the vertical events from their voices'
     // durations, the filled length, the grace events' times (unless

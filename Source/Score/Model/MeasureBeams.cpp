@@ -1,6 +1,7 @@
 // The clean-up of beams left with at most one member, per measure and per
 // bar.
 #include "Score/Chunks/BeamChunk.h"
+#include "Score/Model/EnfStream.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/Staff.h"
 #include "Score/Model/System.h"

@@ -206,9 +206,9 @@ void CStaff::ConvertToStandard(EditTransaction* pTransaction, IScoreProgress* pP
         return;
     const bool bWasTablature = IsTablature();
     const int nFirstLines = pFirst->GetParam(MEASUREPARAM_LINE_COUNT);
-    // Recording each note's sounding key belongs to the note elements.
-    ReportForwardCall("ResetVoiceChunks");
     const std::vector<CMeasure*> measures = staffwide::Measures(this);
+    for (CMeasure* pMeasure : measures)
+        pMeasure->ResetVoiceChunks();
     for (CMeasure* pMeasure : measures) {
         const int nLines = pMeasure->GetParam(MEASUREPARAM_LINE_COUNT);
         if (nLines > 2) {
@@ -251,8 +251,9 @@ void CStaff::ConvertToTablature(EditTransaction* pTransaction, int nStrings, con
     const ScopedEditGroup group(pTransaction, staffwide::kUndoInsertClef);
     if (IsPercussion() || (bFromTablature && IsTablature()))
         ConvertToStandard(pTransaction, nullptr);
-    ReportForwardCall("ResetVoiceChunks");
     const std::vector<CMeasure*> measures = staffwide::Measures(this);
+    for (CMeasure* pMeasure : measures)
+        pMeasure->ResetVoiceChunks();
     for (CMeasure* pMeasure : measures) {
         const std::int64_t nLines = pMeasure->GetParam(MEASUREPARAM_LINE_COUNT);
         const std::int64_t nSpace = pMeasure->GetParam(MEASUREPARAM_STAFF_SPACE);

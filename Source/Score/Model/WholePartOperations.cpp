@@ -155,8 +155,8 @@ void CSystemManager::CleanRecognizedGrid(EditTransaction* pTransaction, IScorePr
     }
     for (CStaff* pStaff : m_staves)
         pStaff->Refresh();
-    // The bar spacing pass belongs to the bar spacer.
-    ReportForwardCall("ApplySpacingPass");
+    for (CSystem* pBar : std::vector<CSystem*>(m_bars))
+        pBar->ApplySpacingPass(pTransaction);
     TidyBarlines(pTransaction);
     RepairEndingNumbers(pTransaction);
     for (CStaff* pStaff : m_staves)
@@ -170,12 +170,11 @@ void CSystemManager::CleanRecognizedGrid(EditTransaction* pTransaction, IScorePr
     if (pProgress)
         pProgress->BeginSubRange(GetStaffCount());
     RelayoutFromFirstVisible(pTransaction);
-    // The stem pass belongs to the stem elements.
-    ReportForwardCall("ForStems");
-    ReportForwardCall("TidyTupletsAndTrills");
     for (int i = 0; i < GetStaffCount(); ++i) {
-        if (CStaff* pStaff = GetStaff(i))
-            pStaff->TidyTupletsAndTrills();
+        if (CStaff* pStaff = GetStaff(i)) {
+            pStaff->ForStems(pTransaction);
+            pStaff->UpdateTupletsAndTrills();
+        }
         if (pProgress)
             pProgress->Step(1);
     }
@@ -184,11 +183,9 @@ void CSystemManager::CleanRecognizedGrid(EditTransaction* pTransaction, IScorePr
 
     for (CStaff* pStaff : m_staves)
         pStaff->Refresh();
-    ReportForwardCall("RelayoutPedals");
+    RelayoutPedals();
     RelayoutFromFirstVisible(pTransaction);
-    // The rhythm transfer onto tablature staves needs the stem, beam and
-    // tuplet elements.
-    ReportForwardCall("PairTablatureStaves");
+    PairTablatureStaves();
 }
 
 void CSystemManager::TidyBarlines(EditTransaction* pTransaction)
