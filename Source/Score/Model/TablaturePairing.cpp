@@ -6,6 +6,9 @@
 #include "Score/Chunks/LongChunk.h"
 #include "Score/Chunks/LongChunkOperations.h"
 #include "Score/Chunks/NoteChunk.h"
+#include "Score/Chunks/StemChunk.h"
+#include "Score/Chunks/TabNoteChunk.h"
+#include "Score/Chunks/TabStemChunk.h"
 #include "Score/Chunks/TupletChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EnfStream.h"
@@ -41,16 +44,17 @@ EventRecord MakeRecord(CVerticalEventChunk* pEvent)
 {
     EventRecord record;
     record.event = pEvent;
-    NotePitchList pitches;
-    pEvent->CollectNotePitches(pitches);
-    std::map<int, std::vector<CNoteBaseChunk*>> byKey;
-    for (const auto& entry : pitches) {
-        if (!entry.first)
-            continue;
-        std::vector<CNoteBaseChunk*>& group = byKey[entry.first->RefreshMidiPitch()];
-        if (std::find(group.begin(), group.end(), entry.first) == group.end())
-            group.push_back(entry.first);
+    std::vector<CNoteBaseChunk*> notes;
+    for (int v = 0; v < kVoiceSlots; ++v) {
+        CDurationChunk* pVoice = pEvent->GetVoiceChunk(v);
+        if (auto* pStem = dynamic_cast<CStemChunk*>(pVoice))
+            notes.insert(notes.end(), pStem->GetNotes().begin(), pStem->GetNotes().end());
+        else if (auto* pTabStem = dynamic_cast<CTabulatureStemChunk*>(pVoice))
+            notes.insert(notes.end(), pTabStem->GetNotes().begin(), pTabStem->GetNotes().end());
     }
+    std::map<int, std::vector<CNoteBaseChunk*>> byKey;
+    for (CNoteBaseChunk* pNote : notes)
+        byKey[pNote->RefreshMidiPitch()].push_back(pNote);
     for (auto& [nKey, notes] : byKey) {
         std::stable_sort(notes.begin(), notes.end(), [](const CNoteBaseChunk* a, const CNoteBaseChunk* b) {
             const CDurationChunk* pA = a->GetStem();
@@ -182,7 +186,7 @@ void FollowPartnerVoice(CVerticalEventChunk* pEvent, CNoteBaseChunk* pTab, const
     if (!pVoiceOne && bAlone) {
         const int nSlot = SlotOf(pEvent, pStem);
         if (nSlot >= 0)
-            pEvent->MoveVoice(pStem, nSlot, kPartnerVoice);
+            pEvent->MoveVoice(pStem, kPartnerVoice, nSlot);
         return;
     }
     if (pVoiceOne == pStem)
