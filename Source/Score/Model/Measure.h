@@ -9,6 +9,7 @@
 #include "Score/Model/ScoreObject.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -378,6 +379,38 @@ public:
     // Every stem and rest prepares for a change of the staff kind (notes
     // record their sounding keys).
     void ResetVoiceChunks();
+
+    // --- per-event operations (MeasureEventTable.cpp), in list order ---
+    using VoiceChunkOperation = std::function<void(EditTransaction*, CDurationChunk&)>;
+    using VoicePairOperation = std::function<void(EditTransaction*, CDurationChunk&, CDurationChunk&)>;
+    // The arpeggio of every event takes the style.
+    void ChangeArpeggios(EditTransaction* pTransaction, int nStyle);
+    // Every dynamic symbol (tempo word) of the kind takes the value.
+    void ChangeDynamicVolumes(EditTransaction* pTransaction, int nVolume, int nKind);
+    void ChangeTempoValues(EditTransaction* pTransaction, int nTempo, int nKind);
+    // The parameter of every stem (with bStems) and rest (with bRests).
+    void ChangeVoiceChunks(EditTransaction* pTransaction, int nParameter, int nValue, bool bStems, bool bRests);
+    // The operation on the selected stems; on the selected stems and rests;
+    // on every stem.
+    void ForSelectedStems(EditTransaction* pTransaction, const VoiceChunkOperation& operation);
+    void ForVoiceChunks(EditTransaction* pTransaction, const VoiceChunkOperation& operation);
+    void ForStemsWith(EditTransaction* pTransaction, const VoiceChunkOperation& operation);
+    // The operation on the first two selected voices of each event that
+    // has two.
+    void ForSelectedVoicePairs(EditTransaction* pTransaction, const VoicePairOperation& operation);
+    // The stems in slots 1 and 3 turn the other way (beamed ones stay).
+    void FlipEvenVoiceStems(EditTransaction* pTransaction);
+    // An event with a selected voice and fewer than four voices takes the
+    // voices of the next event while that one has a selected voice too.
+    void MergeSelectedEvents(EditTransaction* pTransaction);
+    // Each event with a selected voice and more than one voice spreads its
+    // selected voices into events of their own; an emptied event goes.
+    void SplitSelectedEvents(EditTransaction* pTransaction);
+    // Every event drops its lyric lines from nCount on, the last first.
+    void TruncateLyrics(EditTransaction* pTransaction, int nCount);
+    // The stored value (IChunkValueServices) of every chunk with the tag,
+    // only the selected ones with bSelectedOnly.
+    void SetChunkProperty(EditTransaction* pTransaction, std::uint32_t tag, bool bSelectedOnly, std::int32_t nValue);
 
     // --- layout and timing (MeasureTiming.cpp) ---
     // The timing pass: the times of the vertical events from their voices'

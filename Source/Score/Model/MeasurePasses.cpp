@@ -14,6 +14,7 @@
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfStream.h"
+#include "Score/Model/MeasureEventList.h"
 #include "Score/Model/Properties.h"
 
 #include <algorithm>
@@ -35,22 +36,8 @@ bool IsRecording(const EditTransaction* pTransaction)
     return pTransaction && pTransaction->IsRecording();
 }
 
-std::vector<CVerticalEventChunk*> Events(const CMeasure* pMeasure)
-{
-    std::vector<CVerticalEventChunk*> events;
-    const std::uint32_t tagVert = EnfTag("vert");
-    for (CMeasureChunk* pChunk : pMeasure->GetChunks()) {
-        if (pChunk->GetTag() == tagVert)
-            events.push_back(static_cast<CVerticalEventChunk*>(pChunk));
-    }
-    return events;
-}
-
-bool StillIn(const CMeasure* pMeasure, const CMeasureChunk* pChunk)
-{
-    const auto& chunks = pMeasure->GetChunks();
-    return std::find(chunks.begin(), chunks.end(), pChunk) != chunks.end();
-}
+using measureevents::Events;
+using measureevents::StillIn;
 
 bool HoldsTabStem(const CVerticalEventChunk* pEvent)
 {
@@ -503,15 +490,9 @@ void CMeasure::RelayoutPedals()
     }
 }
 
-void CMeasure::ForStems(EditTransaction* /*pTransaction*/)
+void CMeasure::ForStems(EditTransaction* pTransaction)
 {
-    for (CVerticalEventChunk* pEvent : measurepasses::Events(this)) {
-        for (int v = 0; v < kVoiceSlots; ++v) {
-            CDurationChunk* pVoice = pEvent->GetVoiceChunk(v);
-            if (pVoice && measurepasses::IsStemTag(pVoice->GetTag()))
-                pVoice->Relayout();
-        }
-    }
+    ForStemsWith(pTransaction, [](EditTransaction*, CDurationChunk& stem) { stem.Relayout(); });
 }
 
 void CMeasure::ResetVoiceChunks()

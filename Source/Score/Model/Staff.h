@@ -283,6 +283,17 @@ public:
     void ChangeVoiceChunks(EditTransaction* pTransaction, int nParameter, int nValue, bool bStems, bool bRests);
     // Every tempo word of the kind takes the tempo.
     void ChangeTempoMarks(EditTransaction* pTransaction, int nKind, int nTempo);
+    // Measure forms of the per-event operations (MeasureEventTable.cpp).
+    void ChangeArpeggios(EditTransaction* pTransaction, int nStyle);
+    void ForSelectedStems(EditTransaction* pTransaction, const std::function<void(EditTransaction*, CDurationChunk&)>& operation);
+    void ForVoiceChunks(EditTransaction* pTransaction, const std::function<void(EditTransaction*, CDurationChunk&)>& operation);
+    void ForStemsWith(EditTransaction* pTransaction, const std::function<void(EditTransaction*, CDurationChunk&)>& operation);
+    void ForSelectedVoicePairs(EditTransaction* pTransaction, const std::function<void(EditTransaction*, CDurationChunk&, CDurationChunk&)>& operation);
+    void SetChunkProperty(EditTransaction* pTransaction, std::uint32_t tag, bool bSelectedOnly, std::int32_t nValue);
+    // The measures merge (split) their selected events; then the first
+    // measure lays out again.
+    void MergeSelectedVoices(EditTransaction* pTransaction);
+    void SplitSelectedVoices(EditTransaction* pTransaction);
     // Measure forms of the clean-up passes (StaffPasses.cpp); the boolean
     // ones are true when any measure changed.
     void RelayoutPedals();

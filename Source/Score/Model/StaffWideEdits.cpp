@@ -434,48 +434,6 @@ bool CStaff::DeleteRubatos(EditTransaction* pTransaction)
     return bAny;
 }
 
-void CStaff::ChangeDynamicSymbols(EditTransaction* pTransaction, int nKind, int nVolume)
-{
-    const std::uint32_t tagDynamic = EnfTag("dyns");
-    for (CMeasure* pMeasure : staffwide::Measures(this)) {
-        for (CMeasureChunk* pChunk : std::vector<CMeasureChunk*>(pMeasure->GetChunks())) {
-            auto* pSymbol = pChunk->GetTag() == tagDynamic ? static_cast<CDynaSymbolChunk*>(pChunk) : nullptr;
-            if (pSymbol && pSymbol->GetKind() == nKind)
-                pSymbol->ChangeVolume(pTransaction, nVolume);
-        }
-    }
-}
-
-void CStaff::ChangeVoiceChunks(EditTransaction* pTransaction, int nParameter, int nValue, bool bStems,
-                               bool bRests)
-{
-    const std::uint32_t tagVert = EnfTag("vert");
-    for (CMeasure* pMeasure : staffwide::Measures(this)) {
-        for (CMeasureChunk* pChunk : pMeasure->GetChunks()) {
-            if (pChunk->GetTag() != tagVert)
-                continue;
-            const auto* pEvent = static_cast<const CVerticalEventChunk*>(pChunk);
-            for (int nSlot = 0; nSlot < kVoiceSlots; ++nSlot) {
-                CDurationChunk* pVoice = pEvent->GetVoiceChunk(nSlot);
-                if (pVoice && (pVoice->IsStem() ? bStems : bRests))
-                    pVoice->ChangeParameter(pTransaction, nParameter, nValue);
-            }
-        }
-    }
-}
-
-void CStaff::ChangeTempoMarks(EditTransaction* pTransaction, int nKind, int nTempo)
-{
-    const std::uint32_t tagTempoWord = EnfTag("temp");
-    for (CMeasure* pMeasure : staffwide::Measures(this)) {
-        for (CMeasureChunk* pChunk : std::vector<CMeasureChunk*>(pMeasure->GetChunks())) {
-            auto* pWord = pChunk->GetTag() == tagTempoWord ? static_cast<CTempoSymbolChunk*>(pChunk) : nullptr;
-            if (pWord && pWord->GetKind() == nKind)
-                pWord->ChangeTempo(pTransaction, nTempo);
-        }
-    }
-}
-
 bool CStaff::HasSelectedChunk(std::uint32_t tag) const
 {
     for (CMeasure* pMeasure : m_measures) {
