@@ -272,6 +272,8 @@ void CMeasure::MergeCloseEvents(std::int32_t nDistance, EditTransaction* pTransa
     if (itAnchor == events.end())
         return;
     CVerticalEventChunk* pAnchor = *itAnchor;
+    // The merged voices take the slots 1, 2, ... of their anchor.
+    int nVoiceNumber = 0;
     for (auto it = itAnchor + 1; it != events.end(); ++it) {
         CVerticalEventChunk* pEvent = *it;
         if (pEvent->GetGraceKind() != 0 || !pEvent->HasAnyVoice())
@@ -279,12 +281,16 @@ void CMeasure::MergeCloseEvents(std::int32_t nDistance, EditTransaction* pTransa
         const std::int64_t nGap = static_cast<std::int64_t>(pEvent->GetLeftExtent()) - pAnchor->GetRightExtent();
         if (nGap > nDistance || !pAnchor->CanMergeWith(*pEvent)) {
             pAnchor = pEvent;
+            nVoiceNumber = 0;
             continue;
         }
         const std::int32_t nAt = pAnchor->GetPosition();
         pEvent->MoveLongStartsTo(pTransaction, nAt - 1, true, false);
         pEvent->MoveLongEndsTo(pTransaction, nAt + 1, true, false);
-        pEvent->MergeVoicesInto(pTransaction, pAnchor);
+        for (int nSlot = 0; nSlot < kVoiceSlots; ++nSlot) {
+            if (CDurationChunk* pVoice = pEvent->GetVoiceChunk(nSlot))
+                pVoice->ChangeVerticalEvent(pTransaction, pAnchor, ++nVoiceNumber);
+        }
         const int nLines = std::max(pAnchor->GetLyricCount(), pEvent->GetLyricCount());
         for (int nLine = 0; nLine < nLines; ++nLine) {
             LyricEntry entry = pAnchor->GetLyric(nLine);

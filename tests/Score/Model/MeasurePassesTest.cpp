@@ -85,6 +85,29 @@ TEST(MeasureSpacingPassTest, TheMergeDistanceFollowsSetting525AndTheNoteHeadWidt
     }
 }
 
+TEST(MeasureSpacingPassTest, MergedVoicesTakeTheSlotsOneTwoAndSoOnOfTheirAnchor)
+{
+    TestScoreDocument doc;
+    CPart* pPart = MakePart(doc, 1, 1);
+    CMeasure* pMeasure = pPart->GetManager()->GetStaff(0)->GetMeasure(0);
+    // The anchor holds slot 2 only; the later events one voice each in slot 0.
+    measuretext::Built built =
+        measuretext::BuildMeasure(pMeasure, "v2:q@0 v0:q@4000 v0:q@8000 v0:q@12000", doc.Counter());
+    for (int i = 0; i < 4; ++i)
+        AddRecognisedNote(built.chunks[static_cast<std::size_t>(i)], doc.Counter(), 400 * i, 400 * i + 400);
+    const scorefiletest::Bytes before = scorefiletest::SaveScore(doc.Score());
+    doc.Transaction().Begin(0);
+    pMeasure->MergeCloseEvents(1000, &doc.Transaction());
+    doc.Transaction().End();
+    EXPECT_EQ(VoiceCounts(pMeasure), (std::vector<int>{4}));
+    // 1 is free; 2 is taken by the anchor's own voice, so the next free one.
+    EXPECT_EQ(built.chunks[1]->GetVoice(), 1);
+    EXPECT_EQ(built.chunks[2]->GetVoice(), 0);
+    EXPECT_EQ(built.chunks[3]->GetVoice(), 3);
+    ASSERT_TRUE(doc.History().Undo());
+    EXPECT_EQ(scorefiletest::SaveScore(doc.Score()), before);
+}
+
 TEST(MeasureSpacingPassTest, EventsOfOneBeamOrOnSixLinesStaySeparate)
 {
     TestScoreDocument doc;
