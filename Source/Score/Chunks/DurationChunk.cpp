@@ -544,18 +544,20 @@ void CDurationChunk::Detach(bool bDestroy)
         delete this;
 }
 
-void CDurationChunk::ChangeVerticalEvent(EditTransaction* pTransaction, CVerticalEventChunk* pEvent)
+void CDurationChunk::ChangeVerticalEvent(EditTransaction* pTransaction, CVerticalEventChunk* pEvent, int nWishedSlot)
 {
     if (!pEvent || pEvent == m_pEvent)
         return;
+    const bool bWished = nWishedSlot >= 0 && nWishedSlot < kVoiceSlots && pEvent->IsVoiceFree(nWishedSlot);
+    const int nSlot = bWished ? nWishedSlot : pEvent->FindFreeVoice();
     if (durationchunk::IsRecording(pTransaction)) {
-        pTransaction->Perform(new COpDurationChunkChangeVe(this, pEvent, pEvent->FindFreeVoice()));
+        pTransaction->Perform(new COpDurationChunkChangeVe(this, pEvent, nSlot));
         return;
     }
-    if (!pEvent->IsVoiceFree(pEvent->FindFreeVoice()))
+    if (!pEvent->IsVoiceFree(nSlot))
         return;
     Detach(false);
-    SetVoice(pEvent->FindFreeVoice());
+    SetVoice(nSlot);
     SetVerticalEvent(pEvent);
 }
 

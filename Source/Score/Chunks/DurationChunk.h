@@ -190,8 +190,9 @@ public:
     bool SetVerticalEvent(CVerticalEventChunk* pEvent);
     // The element leaves its slot; with bDestroy it is deleted.
     void Detach(bool bDestroy);
-    // COpDurationChunkChangeVe to the event's first free slot.
-    void ChangeVerticalEvent(EditTransaction* pTransaction, CVerticalEventChunk* pEvent);
+    // COpDurationChunkChangeVe to the wished slot when it is free, else to
+    // the event's first free slot.
+    void ChangeVerticalEvent(EditTransaction* pTransaction, CVerticalEventChunk* pEvent, int nWishedSlot = -1);
     // Pastes a copy of this clipboard element into the event's slot and
     // registers it; nothing here.
     virtual void PasteIntoEvent(CVerticalEventChunk* pEvent, int nVoice, EditTransaction* pTransaction,

@@ -33,6 +33,13 @@ LongChunkDataCreator RegisterLongChunkDataCreator(std::uint32_t tag, LongChunkDa
 bool CreateLongChunkData(CStaff* pStaff, std::uint32_t tag, std::uint32_t nId, int nKind);
 // Unlinks and deletes the record (nothing for null); always true.
 bool DestroyLongChunkData(CLongChunkData* pData);
+// A new anchored long element of the family (data "xxx-", anchors "xxx["
+// and "xxx]") on the begin measure's staff, from the begin to the end
+// position; recorded when the transaction records. Null when it could not
+// be made.
+CLongChunkData* CreateAnchoredLongChunk(EditTransaction* pTransaction, std::uint32_t dataTag, CMeasure* pBeginMeasure,
+                                        std::int32_t nBeginPosition, CMeasure* pEndMeasure,
+                                        std::int32_t nEndPosition);
 
 // Creates an anchor with the id and tag at the position of the measure and
 // binds it to the data (AttachEnd); false when the measure already holds a

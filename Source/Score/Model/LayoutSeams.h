@@ -17,6 +17,7 @@ namespace bv {
 
 class CChunk;
 class CMeasure;
+class EditTransaction;
 class PageLayout;
 class ScoreDrawContext;
 class StaffRowLayout;
@@ -99,6 +100,8 @@ public:
     virtual int GetNoteCount() const = 0;
     // Integer mean of the stored note velocities, 0 without notes.
     virtual int GetAverageVelocity() const = 0;
+    // Every note of the event takes the velocity (undoable).
+    virtual void SetNoteVelocities(EditTransaction* pTransaction, int nVelocity) = 0;
     virtual void DrawLyricLinks(ScoreDrawContext& context, const ChunkHitRect* pPrevious,
                                 const ChunkHitRect* pNext) = 0;
     virtual void BuildLyricDisplayItems(StaffRowLayout& row) = 0;

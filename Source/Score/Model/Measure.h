@@ -9,6 +9,7 @@
 #include "Score/Model/ScoreObject.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -368,6 +369,69 @@ public:
     // style being removed); every selected text takes the style.
     void ChangeTexts(EditTransaction* pTransaction, int nStyle);
     void ChangeSelectedTexts(EditTransaction* pTransaction, int nStyle);
+
+    // --- clean-up passes (MeasurePasses.cpp) ---
+    // Timing reset, merging of close main events (distance from setting
+    // 525 and the note heads' recognised widths), lyric compaction, timing.
+    void ApplySpacingPass(EditTransaction* pTransaction);
+    // Later main events at most nDistance right of the anchor event share
+    // its column when they can; events left without a voice go.
+    void MergeCloseEvents(std::int32_t nDistance, EditTransaction* pTransaction);
+    // Empty lyric lines close up; a single remaining line moves to line 0.
+    void CompactLyrics();
+    // Old-style long-element markers before the first (after the last)
+    // vertical event move next to it, or into the next (previous) measure,
+    // or their element goes.
+    void RepairLeadingLongMarkers(EditTransaction* pTransaction, ReleasedList* pReleased);
+    void RepairTrailingLongMarkers(EditTransaction* pTransaction, ReleasedList* pReleased);
+    // Stems of each voice in the time spans of the model measure's beams
+    // are beamed alike (runs of two or more unbeamed eighths or shorter).
+    void BeamLike(EditTransaction* pTransaction, const CMeasure* pModel);
+    // Values move towards the middle of their range by the factor (0 < f <
+    // 1); true when one changed.
+    bool CompressTempoMarks(EditTransaction* pTransaction, double dFactor);
+    bool CompressEventValues(EditTransaction* pTransaction, double dFactor);
+    // Events whose notes' mean velocity is not the default take it; true
+    // when one changed.
+    bool ResetNoteVelocities(EditTransaction* pTransaction);
+    void RelayoutPedals();
+    // Every stem of every event lays itself out again.
+    void ForStems(EditTransaction* pTransaction);
+    // Every stem and rest prepares for a change of the staff kind (notes
+    // record their sounding keys).
+    void ResetVoiceChunks();
+
+    // --- per-event operations (MeasureEventTable.cpp), in list order ---
+    using VoiceChunkOperation = std::function<void(EditTransaction*, CDurationChunk&)>;
+    using VoicePairOperation = std::function<void(EditTransaction*, CDurationChunk&, CDurationChunk&)>;
+    // The arpeggio of every event takes the style.
+    void ChangeArpeggios(EditTransaction* pTransaction, int nStyle);
+    // Every dynamic symbol (tempo word) of the kind takes the value.
+    void ChangeDynamicVolumes(EditTransaction* pTransaction, int nVolume, int nKind);
+    void ChangeTempoValues(EditTransaction* pTransaction, int nTempo, int nKind);
+    // The parameter of every stem (with bStems) and rest (with bRests).
+    void ChangeVoiceChunks(EditTransaction* pTransaction, int nParameter, int nValue, bool bStems, bool bRests);
+    // The operation on the selected stems; on the selected stems and rests;
+    // on every stem.
+    void ForSelectedStems(EditTransaction* pTransaction, const VoiceChunkOperation& operation);
+    void ForVoiceChunks(EditTransaction* pTransaction, const VoiceChunkOperation& operation);
+    void ForStemsWith(EditTransaction* pTransaction, const VoiceChunkOperation& operation);
+    // The operation on the first two selected voices of each event that
+    // has two.
+    void ForSelectedVoicePairs(EditTransaction* pTransaction, const VoicePairOperation& operation);
+    // The stems in slots 1 and 3 turn the other way (beamed ones stay).
+    void FlipEvenVoiceStems(EditTransaction* pTransaction);
+    // An event with a selected voice and fewer than four voices takes the
+    // voices of the next event while that one has a selected voice too.
+    void MergeSelectedEvents(EditTransaction* pTransaction);
+    // Each event with a selected voice and more than one voice spreads its
+    // selected voices into events of their own; an emptied event goes.
+    void SplitSelectedEvents(EditTransaction* pTransaction);
+    // Every event drops its lyric lines from nCount on, the last first.
+    void TruncateLyrics(EditTransaction* pTransaction, int nCount);
+    // The stored value (IChunkValueServices) of every chunk with the tag,
+    // only the selected ones with bSelectedOnly.
+    void SetChunkProperty(EditTransaction* pTransaction, std::uint32_t tag, bool bSelectedOnly, std::int32_t nValue);
 
     // --- layout and timing (MeasureTiming.cpp) ---
     // The timing pass: the times of the vertical events from their voices'

@@ -29,6 +29,7 @@ class ScoreContext;
 class ScoreDrawContext;
 class PageLayout;
 class IScoreProgress;
+struct TupletPatternSearch;
 class SystemLayout;
 struct PasteOptions;
 struct SystemTemplate;
@@ -201,6 +202,10 @@ public:
     // This one then repaginates.
     void ApplyVoiceFlags(EditTransaction* pTransaction, const int table[100][4]);
     bool DeleteRubatos(EditTransaction* pTransaction);
+    bool SmoothTempoMarks(EditTransaction* pTransaction, double dFraction);
+    bool SmoothVelocities(EditTransaction* pTransaction, double dFraction);
+    bool ResetVelocities(EditTransaction* pTransaction);
+    void ApplyTupletPattern(const TupletPatternSearch& search);
     // Bar parameters 0-4, nominal widths and measure layouts x percent /
     // 100; the page set-up scales only when the transaction records.
     void Scale(EditTransaction* pTransaction, int nPercent);

@@ -61,6 +61,25 @@ constexpr int kUndoChangeDrumSet = 44160;
 constexpr UINT kStringOssiaTop = 63065;
 constexpr UINT kStringOssiaBottom = 63066;
 
+// What a search for a rhythm pattern turns into tuplets: the pattern (two
+// rhythm-code characters per note or rest), the beam test (0 one beam
+// exactly over the run, 1 one beam not exactly over it, 2 some member
+// beamed, 3 none beamed, other any), the tuplet's two numbers and text.
+struct TupletPatternSearch
+{
+    CString pattern;
+    int mode = 0;
+    EditTransaction* transaction = nullptr;
+    int actual = 3;
+    int normal = 2;
+    CString text;
+};
+
+// Every run of the voice's chunks in the measure whose rhythm codes match
+// the pattern and pass the beam test becomes a tuplet, unless its first
+// chunk already stands in a long element of the voice.
+void ApplyTupletPatternToMeasure(const TupletPatternSearch& search, CMeasure* pMeasure, int nVoice);
+
 class CStaff : public CScoreObject, public IMidiScoreStaff
 {
 public:
@@ -266,6 +285,30 @@ public:
     void ChangeVoiceChunks(EditTransaction* pTransaction, int nParameter, int nValue, bool bStems, bool bRests);
     // Every tempo word of the kind takes the tempo.
     void ChangeTempoMarks(EditTransaction* pTransaction, int nKind, int nTempo);
+    // Measure forms of the per-event operations (MeasureEventTable.cpp).
+    void ChangeArpeggios(EditTransaction* pTransaction, int nStyle);
+    void ForSelectedStems(EditTransaction* pTransaction, const std::function<void(EditTransaction*, CDurationChunk&)>& operation);
+    void ForVoiceChunks(EditTransaction* pTransaction, const std::function<void(EditTransaction*, CDurationChunk&)>& operation);
+    void ForStemsWith(EditTransaction* pTransaction, const std::function<void(EditTransaction*, CDurationChunk&)>& operation);
+    void ForSelectedVoicePairs(EditTransaction* pTransaction, const std::function<void(EditTransaction*, CDurationChunk&, CDurationChunk&)>& operation);
+    void SetChunkProperty(EditTransaction* pTransaction, std::uint32_t tag, bool bSelectedOnly, std::int32_t nValue);
+    // The measures merge (split) their selected events; then the first
+    // measure lays out again.
+    void MergeSelectedVoices(EditTransaction* pTransaction);
+    void SplitSelectedVoices(EditTransaction* pTransaction);
+    // Measure forms of the clean-up passes (StaffPasses.cpp); the boolean
+    // ones are true when any measure changed.
+    void RelayoutPedals();
+    void ForStems(EditTransaction* pTransaction);
+    bool CompressTempoMarks(EditTransaction* pTransaction, double dFactor);
+    bool CompressEventValues(EditTransaction* pTransaction, double dFactor);
+    bool ResetNoteVelocities(EditTransaction* pTransaction);
+    // Forward from the first measure up to the first holding an event, the
+    // leading markers; backward from the last, the trailing ones.
+    void RepairLongMarkersAtEnds(EditTransaction* pTransaction, ReleasedList* pReleased);
+    // The pattern search in every measure and voice; then the long
+    // elements update and rebuild themselves.
+    void ApplyTupletPattern(const TupletPatternSearch& search);
     // Every selected stem leaves its beam; true when they all stood in one
     // beam (or none was selected).
     bool UnbeamSelectedStems(EditTransaction* pTransaction);

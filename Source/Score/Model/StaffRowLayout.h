@@ -123,6 +123,10 @@ public:
     void ReleaseDisplayItems();
     void RemoveDisplayItem(int nIndex);
     void BuildVelocityRects();
+    // The events of the velocity lane under the line from (x1, y1) to (x2,
+    // y2) (lane values) take the level the line has at them; true when one
+    // changed (StaffRowVelocities.cpp).
+    bool SetVelocitiesAlongLine(EditTransaction* pTransaction, int x1, int y1, int x2, int y2);
     void ReleaseVelocityRects();
     void BuildTempoRects();
     void ReleaseTempoRects();

@@ -206,9 +206,9 @@ void CStaff::ConvertToStandard(EditTransaction* pTransaction, IScoreProgress* pP
         return;
     const bool bWasTablature = IsTablature();
     const int nFirstLines = pFirst->GetParam(MEASUREPARAM_LINE_COUNT);
-    // Recording each note's sounding key belongs to the note elements.
-    ReportForwardCall("ResetVoiceChunks");
     const std::vector<CMeasure*> measures = staffwide::Measures(this);
+    for (CMeasure* pMeasure : measures)
+        pMeasure->ResetVoiceChunks();
     for (CMeasure* pMeasure : measures) {
         const int nLines = pMeasure->GetParam(MEASUREPARAM_LINE_COUNT);
         if (nLines > 2) {
@@ -251,8 +251,9 @@ void CStaff::ConvertToTablature(EditTransaction* pTransaction, int nStrings, con
     const ScopedEditGroup group(pTransaction, staffwide::kUndoInsertClef);
     if (IsPercussion() || (bFromTablature && IsTablature()))
         ConvertToStandard(pTransaction, nullptr);
-    ReportForwardCall("ResetVoiceChunks");
     const std::vector<CMeasure*> measures = staffwide::Measures(this);
+    for (CMeasure* pMeasure : measures)
+        pMeasure->ResetVoiceChunks();
     for (CMeasure* pMeasure : measures) {
         const std::int64_t nLines = pMeasure->GetParam(MEASUREPARAM_LINE_COUNT);
         const std::int64_t nSpace = pMeasure->GetParam(MEASUREPARAM_STAFF_SPACE);
@@ -431,48 +432,6 @@ bool CStaff::DeleteRubatos(EditTransaction* pTransaction)
     for (CMeasure* pMeasure : staffwide::Measures(this))
         bAny = pMeasure->DeleteRubatoMarks(pTransaction) || bAny;
     return bAny;
-}
-
-void CStaff::ChangeDynamicSymbols(EditTransaction* pTransaction, int nKind, int nVolume)
-{
-    const std::uint32_t tagDynamic = EnfTag("dyns");
-    for (CMeasure* pMeasure : staffwide::Measures(this)) {
-        for (CMeasureChunk* pChunk : std::vector<CMeasureChunk*>(pMeasure->GetChunks())) {
-            auto* pSymbol = pChunk->GetTag() == tagDynamic ? static_cast<CDynaSymbolChunk*>(pChunk) : nullptr;
-            if (pSymbol && pSymbol->GetKind() == nKind)
-                pSymbol->ChangeVolume(pTransaction, nVolume);
-        }
-    }
-}
-
-void CStaff::ChangeVoiceChunks(EditTransaction* pTransaction, int nParameter, int nValue, bool bStems,
-                               bool bRests)
-{
-    const std::uint32_t tagVert = EnfTag("vert");
-    for (CMeasure* pMeasure : staffwide::Measures(this)) {
-        for (CMeasureChunk* pChunk : pMeasure->GetChunks()) {
-            if (pChunk->GetTag() != tagVert)
-                continue;
-            const auto* pEvent = static_cast<const CVerticalEventChunk*>(pChunk);
-            for (int nSlot = 0; nSlot < kVoiceSlots; ++nSlot) {
-                CDurationChunk* pVoice = pEvent->GetVoiceChunk(nSlot);
-                if (pVoice && (pVoice->IsStem() ? bStems : bRests))
-                    pVoice->ChangeParameter(pTransaction, nParameter, nValue);
-            }
-        }
-    }
-}
-
-void CStaff::ChangeTempoMarks(EditTransaction* pTransaction, int nKind, int nTempo)
-{
-    const std::uint32_t tagTempoWord = EnfTag("temp");
-    for (CMeasure* pMeasure : staffwide::Measures(this)) {
-        for (CMeasureChunk* pChunk : std::vector<CMeasureChunk*>(pMeasure->GetChunks())) {
-            auto* pWord = pChunk->GetTag() == tagTempoWord ? static_cast<CTempoSymbolChunk*>(pChunk) : nullptr;
-            if (pWord && pWord->GetKind() == nKind)
-                pWord->ChangeTempo(pTransaction, nTempo);
-        }
-    }
 }
 
 bool CStaff::HasSelectedChunk(std::uint32_t tag) const

@@ -136,6 +136,8 @@ public:
     // the part's contents).
     void RemoveIfEmpty(ReleasedList* pReleased, bool bEndsOnly);
     void CleanUpMeasures(EditTransaction* pTransaction);
+    // Every measure's spacing pass (merging close events).
+    void ApplySpacingPass(EditTransaction* pTransaction);
     void ReplaceTextStyles(EditTransaction* pTransaction, const std::map<std::int32_t, std::int32_t>& styles);
     // CMeasure::ChangeTexts / ChangeSelectedTexts of every measure.
     void ChangeTexts(EditTransaction* pTransaction, int nStyle);

@@ -25,6 +25,7 @@ class EnfStreamWriter;
 class IPropertiesOwner;
 class IScoreProgress;
 struct PasteOptions;
+struct TupletPatternSearch;
 class PageFormatList;
 class PageLayout;
 class ScoreDrawContext;
@@ -214,6 +215,18 @@ public:
     // last) of the staff (-1: every staff).
     void ListMeasures(std::vector<CMeasure*>& measures, int nFirst, int nLast, int nStaffIndex) const;
     void RelinkLongChunks();
+    // Every pedal mark and step lays itself out again.
+    void RelayoutPedals();
+    void ApplyTupletPattern(const TupletPatternSearch& search);
+    // A tablature staff below a notation staff whose chords match in more
+    // than half of the measures takes that staff's rhythm (directly).
+    void PairTablatureStaves();
+    // Tempo marks (velocities) of every measure move towards their middle
+    // by the fraction; true when one changed.
+    bool SmoothTempoMarks(EditTransaction* pTransaction, double dFraction);
+    bool SmoothVelocities(EditTransaction* pTransaction, double dFraction);
+    // Events whose notes' mean velocity is not 85 take 85; true when any.
+    bool ResetVelocities(EditTransaction* pTransaction);
     // Every bar refreshes its barlines, then every staff unmarks its long
     // elements.
     void RefreshBarlinesAndUnmark();

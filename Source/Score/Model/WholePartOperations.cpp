@@ -10,6 +10,7 @@
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfStream.h"
+#include "Score/Model/MeasureEventList.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/Part.h"
 #include "Score/Model/Properties.h"
@@ -106,13 +107,6 @@ int RepeatStartKind(int nKind)
     }
 }
 
-// A chunk that an earlier deletion in the same walk has not taken away.
-bool StillIn(const CMeasure* pMeasure, const CMeasureChunk* pChunk)
-{
-    const auto& chunks = pMeasure->GetChunks();
-    return std::find(chunks.begin(), chunks.end(), pChunk) != chunks.end();
-}
-
 // The selected contents of the measure go: selected voices and arpeggios
 // of the events (an event left empty with them), then the other selected
 // chunks.
@@ -120,24 +114,13 @@ void DeleteSelectedContents(EditTransaction* pTransaction, CMeasure* pMeasure)
 {
     const std::uint32_t tagVert = EnfTag("vert");
     for (CMeasureChunk* pChunk : std::vector<CMeasureChunk*>(pMeasure->GetChunks())) {
-        if (!StillIn(pMeasure, pChunk))
+        if (!measureevents::StillIn(pMeasure, pChunk))
             continue;
         if (pChunk->GetTag() == tagVert)
             static_cast<CVerticalEventChunk*>(pChunk)->DeleteSelected(pTransaction);
         else if (pChunk->IsSelected())
             pChunk->Delete(pTransaction);
     }
-}
-
-std::vector<CVerticalEventChunk*> Events(const CMeasure* pMeasure)
-{
-    std::vector<CVerticalEventChunk*> events;
-    const std::uint32_t tagVert = EnfTag("vert");
-    for (CMeasureChunk* pChunk : pMeasure->GetChunks()) {
-        if (pChunk->GetTag() == tagVert)
-            events.push_back(static_cast<CVerticalEventChunk*>(pChunk));
-    }
-    return events;
 }
 
 } // namespace wholepart
@@ -155,8 +138,8 @@ void CSystemManager::CleanRecognizedGrid(EditTransaction* pTransaction, IScorePr
     }
     for (CStaff* pStaff : m_staves)
         pStaff->Refresh();
-    // The bar spacing pass belongs to the bar spacer.
-    ReportForwardCall("ApplySpacingPass");
+    for (CSystem* pBar : std::vector<CSystem*>(m_bars))
+        pBar->ApplySpacingPass(pTransaction);
     TidyBarlines(pTransaction);
     RepairEndingNumbers(pTransaction);
     for (CStaff* pStaff : m_staves)
@@ -170,12 +153,11 @@ void CSystemManager::CleanRecognizedGrid(EditTransaction* pTransaction, IScorePr
     if (pProgress)
         pProgress->BeginSubRange(GetStaffCount());
     RelayoutFromFirstVisible(pTransaction);
-    // The stem pass belongs to the stem elements.
-    ReportForwardCall("ForStems");
-    ReportForwardCall("TidyTupletsAndTrills");
     for (int i = 0; i < GetStaffCount(); ++i) {
-        if (CStaff* pStaff = GetStaff(i))
-            pStaff->TidyTupletsAndTrills();
+        if (CStaff* pStaff = GetStaff(i)) {
+            pStaff->ForStems(pTransaction);
+            pStaff->UpdateTupletsAndTrills();
+        }
         if (pProgress)
             pProgress->Step(1);
     }
@@ -184,11 +166,9 @@ void CSystemManager::CleanRecognizedGrid(EditTransaction* pTransaction, IScorePr
 
     for (CStaff* pStaff : m_staves)
         pStaff->Refresh();
-    ReportForwardCall("RelayoutPedals");
+    RelayoutPedals();
     RelayoutFromFirstVisible(pTransaction);
-    // The rhythm transfer onto tablature staves needs the stem, beam and
-    // tuplet elements.
-    ReportForwardCall("PairTablatureStaves");
+    PairTablatureStaves();
 }
 
 void CSystemManager::TidyBarlines(EditTransaction* pTransaction)
@@ -474,34 +454,10 @@ void CSystemManager::MergeOrSpreadEvents(EditTransaction* pTransaction)
     if (nSelected == 0)
         return;
     for (CStaff* pStaff : std::vector<CStaff*>(m_staves)) {
-        for (int m = 0; m < pStaff->GetMeasureCount(); ++m) {
-            CMeasure* pMeasure = pStaff->GetMeasure(m);
-            if (!pMeasure)
-                continue;
-            if (nSelected == 1) {
-                for (CVerticalEventChunk* pEvent : wholepart::Events(pMeasure)) {
-                    if (pEvent->IsAnySelected() && pEvent->CountVoices(false) > 1)
-                        pEvent->SpreadVoices(pTransaction);
-                }
-                continue;
-            }
-            CVerticalEventChunk* pTarget = nullptr;
-            for (CVerticalEventChunk* pEvent : wholepart::Events(pMeasure)) {
-                if (!wholepart::StillIn(pMeasure, pEvent) || !pEvent->IsAnySelected()) {
-                    pTarget = nullptr;
-                    continue;
-                }
-                if (pTarget && pTarget->CountVoices(false) < kVoiceSlots && pTarget->CanMergeWith(*pEvent)) {
-                    pEvent->MergeVoicesInto(pTransaction, pTarget);
-                    if (wholepart::StillIn(pMeasure, pEvent) && !pEvent->HasAnyVoice())
-                        pEvent->Delete(pTransaction);
-                    continue;
-                }
-                pTarget = pEvent;
-            }
-        }
-        if (CMeasure* pFirst = pStaff->GetFirstMeasure())
-            pFirst->Relayout(pTransaction, false, false);
+        if (nSelected == 1)
+            pStaff->SplitSelectedVoices(pTransaction);
+        else
+            pStaff->MergeSelectedVoices(pTransaction);
     }
 }
 

@@ -238,6 +238,7 @@ public:
     }
     int GetNoteCount() const override { return m_nNotes; }
     int GetAverageVelocity() const override { return m_nVelocity; }
+    void SetNoteVelocities(EditTransaction*, int nVelocity) override { m_nVelocity = nVelocity; }
     void DrawLyricLinks(ScoreDrawContext&, const ChunkHitRect* pPrevious, const ChunkHitRect* pNext) override
     {
         links.emplace_back(pPrevious ? pPrevious->chunk : nullptr, pNext ? pNext->chunk : nullptr);
@@ -282,6 +283,45 @@ TEST_F(RowListsTest, VelocityRectanglesStandLeftOfEventsWithNotes)
     EXPECT_EQ(pEvent->GetHitRects().size(), 1u);
     pRow->ReleaseVelocityRects();
     EXPECT_EQ(m_part.Pools().velocityRects.GetFreeCount(), m_part.Pools().velocityRects.GetCapacity());
+}
+
+TEST_F(RowListsTest, ALineInTheVelocityLaneGivesEachEventItsLevelClampedToTheLane)
+{
+    const int nBase = 0x7ff900;
+    const auto lane = [nBase](int nLevel) { return nBase + 44 * nLevel; };
+    struct Case
+    {
+        const char* name;
+        int y1, y2;
+        bool sameX;
+        int first, second;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"far below the lane", 0x900000, 0x900000, false, 128, 128, true},
+        {"above the lane", 0, 0, false, 0, 0, true},
+        {"rising from 0 to 100", lane(0), lane(100), false, 0, 100, true},
+        {"flag bits are cleared", lane(64) | 0x08000000, lane(64) | 0x20000000, false, 64, 64, false},
+        {"a vertical line", lane(10), lane(90), true, 64, 64, false},
+    };
+    for (const Case& c : cases) {
+        auto* pFirst = new VelocityEvent(m_part.NewId(), 200, 2, 64);
+        auto* pSecond = new VelocityEvent(m_part.NewId(), 600, 1, 64);
+        m_part.Measure(0, 0)->AddChunk(pFirst);
+        m_part.Measure(0, 0)->AddChunk(pSecond);
+        StaffRowLayout* pRow = Row(0);
+        pRow->BuildVelocityRects();
+        ASSERT_EQ(pRow->GetVelocityList().size(), 2u) << c.name;
+        const int xa = m_part.Pools().velocityRects[pRow->GetVelocityList()[0]].left + 2;
+        const int xb = m_part.Pools().velocityRects[pRow->GetVelocityList()[1]].left + 2;
+        // Drawn from right to left: the ends are ordered by x first.
+        EXPECT_EQ(pRow->SetVelocitiesAlongLine(nullptr, c.sameX ? xa : xb, c.y2, xa, c.y1), c.changed) << c.name;
+        EXPECT_EQ(pFirst->GetAverageVelocity(), c.first) << c.name;
+        EXPECT_EQ(pSecond->GetAverageVelocity(), c.second) << c.name;
+        pRow->ReleaseVelocityRects();
+        m_part.Measure(0, 0)->RemoveChunk(pFirst, true, nullptr);
+        m_part.Measure(0, 0)->RemoveChunk(pSecond, true, nullptr);
+    }
 }
 
 TEST_F(RowListsTest, TempoRectanglesOfTheWholeLineAreOrderedByXLaterFirstOnTies)

@@ -497,9 +497,8 @@ TEST(RecognitionTest, PagesJoinAsNewPartsOrBehindTheLastPart)
     EXPECT_EQ(score.GetPartCount(), 2);
 }
 
-// The element passes the clean-up hands on, in their order.
-const std::vector<std::string> kCleanUpSeams = {"ApplySpacingPass", "ForStems", "TidyTupletsAndTrills",
-                                                "RelayoutPedals", "PairTablatureStaves"};
+// Every pass of the clean-up is real now: none is handed to a seam.
+const std::vector<std::string> kCleanUpSeams = {};
 
 TEST(RecognitionTest, CompletingAPartFollowsTheCleanUpOrderAndChoosesTemplatesByStaffCount)
 {
