@@ -206,6 +206,13 @@ public:
     bool SmoothVelocities(EditTransaction* pTransaction, double dFraction);
     bool ResetVelocities(EditTransaction* pTransaction);
     void ApplyTupletPattern(const TupletPatternSearch& search);
+    void ChangeAccelerandos(EditTransaction* pTransaction, int nKind, int nBegin, int nEnd);
+    void ChangeCrescendos(EditTransaction* pTransaction, int nKind, int nBegin, int nEnd);
+    void ChangeHairpins(EditTransaction* pTransaction, int nKind, int nBegin, int nEnd);
+    void ChangeSlurs(EditTransaction* pTransaction, int nFirst, int nSecond);
+    void ChangeTrills(EditTransaction* pTransaction, int nValue);
+    // Then clears the selection.
+    void ToggleBeamSelection(EditTransaction* pTransaction);
     // Bar parameters 0-4, nominal widths and measure layouts x percent /
     // 100; the page set-up scales only when the transaction records.
     void Scale(EditTransaction* pTransaction, int nPercent);

@@ -21,6 +21,7 @@ class CMidi;
 class CPart;
 class EditTransaction;
 class IPropertiesOwner;
+struct TupletPatternSearch;
 class PageLayout;
 class ScoreDrawContext;
 // Score files, templates, cloning and recognition (ScoreFile.cpp, ScoreBuild.cpp).
@@ -233,6 +234,21 @@ public:
     // Group "Edit tempo"; true when any rubato mark went.
     bool DeleteRubatos(EditTransaction* pTransaction);
     void ChangeVoiceChunks(EditTransaction* pTransaction, int nParameter, int nValue, bool bStems, bool bRests);
+    // Group "Edit tempo" (tempo marks) or "Change velocity" (velocities):
+    // values move towards their middle by the factor; true when any did.
+    bool CompressTempoMarks(EditTransaction* pTransaction, double dFactor);
+    bool CompressEventValues(EditTransaction* pTransaction, double dFactor);
+    // Group "Change velocity": events whose mean velocity is not 85 take 85.
+    bool ResetNoteVelocities(EditTransaction* pTransaction);
+    // The rhythm-pattern tuplet search on every staff (its transaction).
+    void ApplyTupletPattern(const TupletPatternSearch& search);
+    // Long elements of a kind take a property change, each in its group.
+    void ChangeAccelerandos(EditTransaction* pTransaction, int nKind, int nBegin, int nEnd);
+    void ChangeCrescendos(EditTransaction* pTransaction, int nKind, int nBegin, int nEnd);
+    void ChangeHairpins(EditTransaction* pTransaction, int nKind, int nBegin, int nEnd);
+    void ChangeSlurs(EditTransaction* pTransaction, int nFirst, int nSecond);
+    void ChangeTrills(EditTransaction* pTransaction, int nValue);
+    void ChangeTupletTexts(EditTransaction* pTransaction, int nActual, int nNormal, const CString& strText);
     // Ossia staves keep the measures of their ranges; one without any goes.
     void TidyOssiaStaves(EditTransaction* pTransaction);
     // Every bar of every part: CSystem::RemoveDegenerateBeams,

@@ -312,6 +312,18 @@ public:
     // Every selected stem leaves its beam; true when they all stood in one
     // beam (or none was selected).
     bool UnbeamSelectedStems(EditTransaction* pTransaction);
+    // A new beam takes every selected stem of the voice and grace flag
+    // shorter than a quarter; then its ends are recomputed.
+    void BeamSelectedStems(EditTransaction* pTransaction, int nVoice, bool bGrace);
+    // Every stem whose beam holds at most itself leaves that beam.
+    void RemoveSingleStemBeams(EditTransaction* pTransaction);
+    // Long elements of a kind take a property change (StaffLongProperties.cpp).
+    void ChangeAccelerandos(EditTransaction* pTransaction, int nBegin, int nEnd, int nKind);
+    void ChangeCrescendos(EditTransaction* pTransaction, int nBegin, int nEnd, int nKind);
+    void ChangeHairpins(EditTransaction* pTransaction, int nBegin, int nEnd, int nKind);
+    void ChangeSlurs(EditTransaction* pTransaction, int nFirst, int nSecond);
+    void ChangeTrills(EditTransaction* pTransaction, int nValue);
+    void ChangeTupletTexts(EditTransaction* pTransaction, int nActual, int nNormal, const CString& strText);
     // Every long element updates its MIDI performance.
     void SyncLongChunksToMidi();
     // Every long element rebuilds itself and one left incomplete deletes

@@ -8,6 +8,7 @@
 #include "MIDI/MidiPart.h"
 #include "MIDI/MidiTrack.h"
 #include "MIDI/MidiTrackEvent.h"
+#include "Score/Chunks/BeamChunk.h"
 #include "Score/Chunks/DurationChunk.h"
 #include "Score/Chunks/DynaSymbolChunk.h"
 #include "Score/Chunks/DurationOperations.h"
@@ -131,9 +132,10 @@ CClefChunk* InsertStartClef(EditTransaction* pTransaction, CStaff* pStaff, int n
     return pClef;
 }
 
-// The selected voice chunks of the staff (stems and tablature stems only
-// with bStemsOnly), measure by measure in time order.
-std::vector<CDurationChunk*> SelectedVoiceChunks(const CStaff* pStaff, bool bStemsOnly)
+// The voice chunks of the staff (stems and tablature stems only with
+// bStemsOnly; selected ones only with bSelectedOnly), measure by measure in
+// time order.
+std::vector<CDurationChunk*> VoiceChunks(const CStaff* pStaff, bool bStemsOnly, bool bSelectedOnly)
 {
     const std::uint32_t tagVert = EnfTag("vert");
     const std::uint32_t tagStem = EnfTag("stem");
@@ -146,7 +148,7 @@ std::vector<CDurationChunk*> SelectedVoiceChunks(const CStaff* pStaff, bool bSte
             const auto* pEvent = static_cast<const CVerticalEventChunk*>(pChunk);
             for (int nSlot = 0; nSlot < kVoiceSlots; ++nSlot) {
                 CDurationChunk* pVoice = pEvent->GetVoiceChunk(nSlot);
-                if (!pVoice || !pVoice->IsSelected())
+                if (!pVoice || (bSelectedOnly && !pVoice->IsSelected()))
                     continue;
                 if (bStemsOnly && pVoice->GetTag() != tagStem && pVoice->GetTag() != tagTabStem)
                     continue;
@@ -503,7 +505,7 @@ bool CStaff::UnbeamSelectedStems(EditTransaction* pTransaction)
     bool bOneBeam = true;
     bool bFirst = true;
     CLongChunkData* pPreviousBeam = nullptr;
-    for (CDurationChunk* pStem : staffwide::SelectedVoiceChunks(this, true)) {
+    for (CDurationChunk* pStem : staffwide::VoiceChunks(this, true, true)) {
         CLongChunkData* pBeam = pStem->GetBeam();
         if (!pBeam || (!bFirst && pBeam != pPreviousBeam))
             bOneBeam = false;
@@ -515,9 +517,30 @@ bool CStaff::UnbeamSelectedStems(EditTransaction* pTransaction)
     return bOneBeam;
 }
 
+void CStaff::BeamSelectedStems(EditTransaction* pTransaction, int nVoice, bool bGrace)
+{
+    CBeamChunkData* pBeam = CBeamChunkData::Create(pTransaction, this);
+    if (!pBeam)
+        return;
+    for (CDurationChunk* pStem : staffwide::VoiceChunks(this, true, true)) {
+        if (pStem->GetDurationKind() > 4 && pStem->GetVoice() == nVoice && (pStem->GetGraceKind() != 0) == bGrace)
+            pBeam->AddMember(pTransaction, pStem);
+    }
+    pBeam->UpdateBeamEnds(pTransaction);
+}
+
+void CStaff::RemoveSingleStemBeams(EditTransaction* pTransaction)
+{
+    for (CDurationChunk* pStem : staffwide::VoiceChunks(this, true, false)) {
+        CLongChunkData* pBeam = pStem->GetBeam();
+        if (pBeam && pBeam->GetMembers().size() <= 1)
+            pBeam->DetachMember(pTransaction, pStem);
+    }
+}
+
 void CStaff::ForEachSelectedChunk(EditTransaction* pTransaction)
 {
-    for (CDurationChunk* pChunk : staffwide::SelectedVoiceChunks(this, false)) {
+    for (CDurationChunk* pChunk : staffwide::VoiceChunks(this, false, true)) {
         if (pTransaction && pTransaction->IsRecording())
             pTransaction->Perform(new COpDurationChunkPermanentVoice(pChunk, -1));
         else

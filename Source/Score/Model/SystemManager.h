@@ -218,6 +218,20 @@ public:
     // Every pedal mark and step lays itself out again.
     void RelayoutPedals();
     void ApplyTupletPattern(const TupletPatternSearch& search);
+    // Every staff hands the change to its long elements of the kind
+    // (StaffLongProperties.cpp).
+    void ChangeAccelerandos(EditTransaction* pTransaction, int nKind, int nBegin, int nEnd);
+    void ChangeCrescendos(EditTransaction* pTransaction, int nKind, int nBegin, int nEnd);
+    void ChangeHairpins(EditTransaction* pTransaction, int nKind, int nBegin, int nEnd);
+    void ChangeSlurs(EditTransaction* pTransaction, int nFirst, int nSecond);
+    void ChangeTrills(EditTransaction* pTransaction, int nValue);
+    void ChangeTupletTexts(EditTransaction* pTransaction, int nActual, int nNormal, const CString& strText);
+    // Staves with selected stems: when they do not all stand in one beam,
+    // the selected stems are beamed per voice and grace flag, else they
+    // leave their beams; then single-stem beams go.
+    void ToggleBeamSelection(EditTransaction* pTransaction);
+    // Every vertical event lays out its note and accidental columns again.
+    void LayOutEventColumns();
     // A tablature staff below a notation staff whose chords match in more
     // than half of the measures takes that staff's rhythm (directly).
     void PairTablatureStaves();
