@@ -6,6 +6,7 @@
 // MIDI side makes it through SetMidiGlissandoFactory.
 #pragma once
 
+#include "Score/Chunks/ChunkUndoIds.h"
 #include "Score/Chunks/LongChunk.h"
 #include "Score/Chunks/NoteChunk.h"
 
@@ -17,7 +18,6 @@ class CGlissChunk;
 class CGlissChunkData;
 class CMidiNoteGroup;
 
-constexpr int kUndoInsertGlissando = 44079;
 constexpr int kUndoDeleteGlissando = 44080;
 
 // Makes the MIDI performance group of a glissando (registered by the MIDI

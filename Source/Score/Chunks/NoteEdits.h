@@ -18,7 +18,6 @@ class CMidiInstrument;
 constexpr int kUndoInsertAccidental = 44046;
 constexpr int kUndoInsertMultipleTie = 44051;
 constexpr int kUndoDeleteMultipleTie = 44053;
-constexpr int kUndoInsertGlissando = 44079;
 
 constexpr int kNoteToolTie = 16414;
 constexpr int kNoteToolSharp = 16416;

@@ -1,6 +1,7 @@
 // Setting note velocities along a line drawn in a row's velocity lane.
 #include "Score/Model/StaffRowLayout.h"
 
+#include "Score/Chunks/Chunk.h"
 #include "Score/Model/LayoutSeams.h"
 
 #include <algorithm>

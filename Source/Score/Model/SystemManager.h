@@ -5,6 +5,7 @@
 // undoable structure operations end in those primitives.
 #pragma once
 
+#include "AfxString.h"
 #include "AfxTypes.h"
 
 #include <cstdint>

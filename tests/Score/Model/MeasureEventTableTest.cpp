@@ -136,7 +136,7 @@ TEST(MeasureEventTableTest, StemsInSlotsOneAndThreeFlipUnlessBeamed)
 {
     Fixture f("v0:q@0 v1:q@0 v2:q@0 v3:q@0 v1:q@8000");
     for (CDurationChunk* pChunk : f.built.chunks)
-        static_cast<CStemChunk*>(pChunk)->SetStemLength(1000);
+        static_cast<CStemChunk*>(pChunk)->ApplyHeight(1000);
     measuretext::TestBeam beam(++f.doc.Counter());
     static_cast<measuretext::TestStem*>(f.built.chunks[4])->beam = &beam;
     static_cast<CStemChunk*>(f.built.chunks[4])->SetBeamLink(&beam);
