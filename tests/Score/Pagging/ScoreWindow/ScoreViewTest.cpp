@@ -317,12 +317,13 @@ TEST_F(ScoreViewTest, ABusyDocumentPaintsPleaseWaitAndRechecksUntilItIsDone)
 {
     if (!Started())
         return;
-    std::unique_ptr<CBrevisto4Doc> pDoc = NewScore("IDR_ST_SYSTEM_SOLO_PART");
-    ASSERT_TRUE(pDoc);
-    CEMFFrame* pFrame = Open(pDoc.get());
-    ASSERT_TRUE(pFrame);
-    CBrevisto4View* pScore = Pane(pFrame, 1);
-    ASSERT_TRUE(pScore);
+    Window w = OpenNew("IDR_ST_SYSTEM_SOLO_PART");
+    ASSERT_TRUE(w.pDoc);
+    ASSERT_TRUE(w.pFrame);
+    ASSERT_TRUE(w.pScore);
+    const std::unique_ptr<CBrevisto4Doc>& pDoc = w.pDoc;
+    CEMFFrame* pFrame = w.pFrame;
+    CBrevisto4View* pScore = w.pScore;
     const int nPaper = CountColour(Paint(pScore), 0xFFFFFF);
     pDoc->SetBusy(true);
     const QImage busy = Paint(pScore);
@@ -384,12 +385,13 @@ TEST_F(ScoreViewTest, ADeferredCallToAClosedViewIsDropped)
 {
     if (!Started())
         return;
-    std::unique_ptr<CBrevisto4Doc> pDoc = NewScore("IDR_ST_SYSTEM_SOLO_PART");
-    ASSERT_TRUE(pDoc);
-    CEMFFrame* pFrame = Open(pDoc.get());
-    ASSERT_TRUE(pFrame);
-    CBrevisto4View* pScore = Pane(pFrame, 1);
-    ASSERT_TRUE(pScore);
+    Window w = OpenNew("IDR_ST_SYSTEM_SOLO_PART");
+    ASSERT_TRUE(w.pDoc);
+    ASSERT_TRUE(w.pFrame);
+    ASSERT_TRUE(w.pScore);
+    const std::unique_ptr<CBrevisto4Doc>& pDoc = w.pDoc;
+    CEMFFrame* pFrame = w.pFrame;
+    CBrevisto4View* pScore = w.pScore;
     int nRuns = 0;
     pScore->PostDeferredCall([&](CBrevisto4View&) { ++nRuns; });
     QCoreApplication::processEvents();
