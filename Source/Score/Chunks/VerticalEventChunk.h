@@ -274,7 +274,7 @@ public:
     // +1 down; rests by the steps only).
     void MoveSelectedVoices(EditTransaction* pTransaction, int nSteps, int nStaffDelta);
     // Every note's own velocity becomes v.
-    void SetNoteVelocities(EditTransaction* pTransaction, int nVelocity);
+    void SetNoteVelocities(EditTransaction* pTransaction, int nVelocity) override;
     // Every note's velocity becomes v x 100 / the volume of its stem's
     // dynamic (v itself without a dynamic).
     void SetPlayedVelocities(EditTransaction* pTransaction, int nVelocity);
