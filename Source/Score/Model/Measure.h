@@ -32,7 +32,11 @@ class CPasteAssociationsMap;
 class CRestChunk;
 class CDurationChunk;
 class CVerticalEventChunk;
+class CNoteChunk;
+struct ChordRecord;
+struct LyricEntry;
 struct PasteOptions;
+struct RecognisedCurve;
 class EditTransaction;
 class ScoreDrawContext;
 class StaffRowLayout;
@@ -432,6 +436,21 @@ public:
     // The stored value (IChunkValueServices) of every chunk with the tag,
     // only the selected ones with bSelectedOnly.
     void SetChunkProperty(EditTransaction* pTransaction, std::uint32_t tag, bool bSelectedOnly, std::int32_t nValue);
+    // Every event's lyric on the entry's own line becomes the entry.
+    void ChangeLyrics(EditTransaction* pTransaction, const LyricEntry& entry);
+    // Every event arranges its voices side by side again.
+    void RefreshVerticalEvents();
+    // Appends the record every event builds of itself (ChordRecords.cpp).
+    void CollectEventRecords(std::vector<ChordRecord>& list) const;
+
+    // --- recognised curves (MeasureNearestNote.cpp) ---
+    // The chord note the curve's end (side nSide) hits nearest, with its
+    // squared distance (null and INT_MAX when none); with bSearchNeighbours
+    // the next and previous measures of the staff are searched too. When
+    // exactly one competing curve also lands on that note, the two curves
+    // share the notes of its stem so that their distances sum least.
+    CNoteChunk* FindNearestNote(const RecognisedCurve& curve, int nSide, bool bSearchNeighbours,
+                                std::int64_t& nDistance, const std::vector<RecognisedCurve>& competitors) const;
 
     // --- layout and timing (MeasureTiming.cpp) ---
     // The timing pass: the times of the vertical events from their voices'

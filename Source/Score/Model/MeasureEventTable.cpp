@@ -193,11 +193,30 @@ void CMeasure::TruncateLyrics(EditTransaction* pTransaction, int nCount)
     }
 }
 
+void CMeasure::ChangeLyrics(EditTransaction* pTransaction, const LyricEntry& entry)
+{
+    for (CVerticalEventChunk* pEvent : measureevents::Events(this))
+        pEvent->ChangeLyric(pTransaction, LyricLine(entry), entry);
+}
+
+// --- layout records --------------------------------------------------------------------------------
+
+void CMeasure::RefreshVerticalEvents()
+{
+    for (CVerticalEventChunk* pEvent : measureevents::Events(this))
+        pEvent->RelayoutVoices();
+}
+
 // --- staff forms -----------------------------------------------------------------------------------
 
 void CStaff::ChangeArpeggios(EditTransaction* pTransaction, int nStyle)
 {
     measureevents::EveryMeasure(this, [&](CMeasure* pMeasure) { pMeasure->ChangeArpeggios(pTransaction, nStyle); });
+}
+
+void CStaff::RefreshVerticalEvents()
+{
+    measureevents::EveryMeasure(this, [](CMeasure* pMeasure) { pMeasure->RefreshVerticalEvents(); });
 }
 
 void CStaff::ChangeDynamicSymbols(EditTransaction* pTransaction, int nKind, int nVolume)

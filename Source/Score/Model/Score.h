@@ -234,6 +234,10 @@ public:
     // Group "Edit tempo"; true when any rubato mark went.
     bool DeleteRubatos(EditTransaction* pTransaction);
     void ChangeVoiceChunks(EditTransaction* pTransaction, int nParameter, int nValue, bool bStems, bool bRests);
+    // Every arpeggio takes the style (the caller's group).
+    void ChangeArpeggios(EditTransaction* pTransaction, int nStyle);
+    // Every vertical event arranges its voices again.
+    void RefreshVerticalEvents();
     // Group "Edit tempo" (tempo marks) or "Change velocity" (velocities):
     // values move towards their middle by the factor; true when any did.
     bool CompressTempoMarks(EditTransaction* pTransaction, double dFactor);

@@ -131,6 +131,16 @@ void CScore::ChangeVoiceChunks(EditTransaction* pTransaction, int nParameter, in
         m_parts, [&](CStaff* pStaff) { pStaff->ChangeVoiceChunks(pTransaction, nParameter, nValue, bStems, bRests); });
 }
 
+void CScore::ChangeArpeggios(EditTransaction* pTransaction, int nStyle)
+{
+    scorerouting::ForEachStaff(m_parts, [&](CStaff* pStaff) { pStaff->ChangeArpeggios(pTransaction, nStyle); });
+}
+
+void CScore::RefreshVerticalEvents()
+{
+    scorerouting::ForEachStaff(m_parts, [](CStaff* pStaff) { pStaff->RefreshVerticalEvents(); });
+}
+
 void CScore::TidyOssiaStaves(EditTransaction* pTransaction)
 {
     scorerouting::ForEachStaff(m_parts, [&](CStaff* pStaff) {

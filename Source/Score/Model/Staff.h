@@ -31,6 +31,7 @@ class CSystemManager;
 class EditTransaction;
 class IInstrumentTemplateTable;
 class IScoreProgress;
+struct ChordRecord;
 struct PasteOptions;
 
 // Grouping flags: barline group, bracket and brace, each member/first/last.
@@ -292,6 +293,11 @@ public:
     void ForStemsWith(EditTransaction* pTransaction, const std::function<void(EditTransaction*, CDurationChunk&)>& operation);
     void ForSelectedVoicePairs(EditTransaction* pTransaction, const std::function<void(EditTransaction*, CDurationChunk&, CDurationChunk&)>& operation);
     void SetChunkProperty(EditTransaction* pTransaction, std::uint32_t tag, bool bSelectedOnly, std::int32_t nValue);
+    // Every event of every measure arranges its voices again.
+    void RefreshVerticalEvents();
+    // One list per measure slot, each with the records of its events
+    // (ChordRecords.cpp).
+    void CollectVerticalEvents(std::vector<std::vector<ChordRecord>>& lists) const;
     // The measures merge (split) their selected events; then the first
     // measure lays out again.
     void MergeSelectedVoices(EditTransaction* pTransaction);

@@ -201,6 +201,8 @@ public:
     // The parameter of every stem (with bStems) and rest (with bRests).
     void ChangeDurationParameter(EditTransaction* pTransaction, int nParameter, int nValue, bool bStems,
                                  bool bRests);
+    // Every arpeggio takes the style.
+    void ChangeArpeggios(EditTransaction* pTransaction, int nStyle);
     // Every tempo word of the kind takes the tempo.
     void ChangeTempoWords(EditTransaction* pTransaction, int nTempo, int nKind);
     // Every rubato mark goes; true when one did.

@@ -6,12 +6,10 @@
 #include "Score/Chunks/LongChunk.h"
 #include "Score/Chunks/LongChunkOperations.h"
 #include "Score/Chunks/NoteChunk.h"
-#include "Score/Chunks/StemChunk.h"
-#include "Score/Chunks/TabNoteChunk.h"
-#include "Score/Chunks/TabStemChunk.h"
 #include "Score/Chunks/TupletChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EnfStream.h"
+#include "Score/Model/ChordRecord.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/MeasureStemSeam.h"
 #include "Score/Model/Staff.h"
@@ -27,64 +25,7 @@ namespace tabpairing {
 
 constexpr int kPartnerVoice = 1;
 
-// One vertical event with its notes grouped by MIDI key (ascending), each
-// group's notes by their stem's duration kind (larger first), then dots
-// (fewer first).
-struct EventRecord
-{
-    CVerticalEventChunk* event = nullptr;
-    std::vector<int> keys;
-    std::vector<std::vector<CNoteBaseChunk*>> groups;
-    EventRecord* partner = nullptr;
-};
-
-using MeasureRecords = std::vector<EventRecord>;
-
-EventRecord MakeRecord(CVerticalEventChunk* pEvent)
-{
-    EventRecord record;
-    record.event = pEvent;
-    std::vector<CNoteBaseChunk*> notes;
-    for (int v = 0; v < kVoiceSlots; ++v) {
-        CDurationChunk* pVoice = pEvent->GetVoiceChunk(v);
-        if (auto* pStem = dynamic_cast<CStemChunk*>(pVoice))
-            notes.insert(notes.end(), pStem->GetNotes().begin(), pStem->GetNotes().end());
-        else if (auto* pTabStem = dynamic_cast<CTabulatureStemChunk*>(pVoice))
-            notes.insert(notes.end(), pTabStem->GetNotes().begin(), pTabStem->GetNotes().end());
-    }
-    std::map<int, std::vector<CNoteBaseChunk*>> byKey;
-    for (CNoteBaseChunk* pNote : notes)
-        byKey[pNote->RefreshMidiPitch()].push_back(pNote);
-    for (auto& [nKey, notes] : byKey) {
-        std::stable_sort(notes.begin(), notes.end(), [](const CNoteBaseChunk* a, const CNoteBaseChunk* b) {
-            const CDurationChunk* pA = a->GetStem();
-            const CDurationChunk* pB = b->GetStem();
-            const int nKindA = pA ? pA->GetDurationKind() : 0;
-            const int nKindB = pB ? pB->GetDurationKind() : 0;
-            if (nKindA != nKindB)
-                return nKindA > nKindB;
-            return (pA ? pA->GetDots() : 0) < (pB ? pB->GetDots() : 0);
-        });
-        record.keys.push_back(nKey);
-        record.groups.push_back(notes);
-    }
-    return record;
-}
-
-std::vector<MeasureRecords> CollectRecords(const CStaff* pStaff)
-{
-    std::vector<MeasureRecords> measures(static_cast<std::size_t>(pStaff->GetMeasureCount()));
-    const std::uint32_t tagVert = EnfTag("vert");
-    for (int m = 0; m < pStaff->GetMeasureCount(); ++m) {
-        const CMeasure* pMeasure = pStaff->GetMeasure(m);
-        for (CMeasureChunk* pChunk : pMeasure ? pMeasure->GetChunks() : std::vector<CMeasureChunk*>()) {
-            if (pChunk->GetTag() == tagVert)
-                measures[static_cast<std::size_t>(m)].push_back(
-                    MakeRecord(static_cast<CVerticalEventChunk*>(pChunk)));
-        }
-    }
-    return measures;
-}
+using MeasureRecords = ChordRecordList;
 
 int PitchClass(int nKey)
 {
@@ -93,7 +34,7 @@ int PitchClass(int nKey)
 
 // A tablature event A against an event B of the staff above; a match links
 // them.
-bool ChordMatch(EventRecord& a, EventRecord& b)
+bool ChordMatch(ChordRecord& a, ChordRecord& b)
 {
     if (a.partner || b.partner)
         return false;
@@ -249,9 +190,9 @@ void TakeTuplets(CDurationChunk* pTabStem, const CDurationChunk* pPartnerStem, E
     }
 }
 
-void TransferEvent(CStaff* pTabStaff, EventRecord& tab, ElementMaps& maps)
+void TransferEvent(CStaff* pTabStaff, ChordRecord& tab, ElementMaps& maps)
 {
-    const EventRecord* pPartner = tab.partner;
+    const ChordRecord* pPartner = tab.partner;
     const std::size_t nPairs = std::min(tab.groups.size(), pPartner->groups.size());
     for (std::size_t g = 0; g < nPairs; ++g) {
         CNoteBaseChunk* pTab = tab.groups[g].front();
@@ -273,8 +214,10 @@ void TransferEvent(CStaff* pTabStaff, EventRecord& tab, ElementMaps& maps)
 
 void PairStaves(CStaff* pAbove, CStaff* pTab)
 {
-    std::vector<MeasureRecords> tabRecords = CollectRecords(pTab);
-    std::vector<MeasureRecords> aboveRecords = CollectRecords(pAbove);
+    std::vector<MeasureRecords> tabRecords;
+    std::vector<MeasureRecords> aboveRecords;
+    pTab->CollectVerticalEvents(tabRecords);
+    pAbove->CollectVerticalEvents(aboveRecords);
     const std::size_t nMeasures = std::min(tabRecords.size(), aboveRecords.size());
     int nAgreeing = 0;
     for (std::size_t k = 0; k < nMeasures; ++k)
@@ -285,10 +228,10 @@ void PairStaves(CStaff* pAbove, CStaff* pTab)
     for (std::size_t k = 0; k < nMeasures; ++k) {
         MeasureRecords& events = tabRecords[k];
         const int nPaired = static_cast<int>(
-            std::count_if(events.begin(), events.end(), [](const EventRecord& r) { return r.partner != nullptr; }));
+            std::count_if(events.begin(), events.end(), [](const ChordRecord& r) { return r.partner != nullptr; }));
         if (nPaired < static_cast<int>(events.size()) - 2)
             continue;
-        for (EventRecord& record : events) {
+        for (ChordRecord& record : events) {
             if (record.partner && !record.groups.empty() && !record.partner->groups.empty())
                 TransferEvent(pTab, record, maps);
         }

@@ -504,6 +504,12 @@ void CSystemManager::ChangeDurationParameter(EditTransaction* pTransaction, int 
         pStaff->ChangeVoiceChunks(pTransaction, nParameter, nValue, bStems, bRests);
 }
 
+void CSystemManager::ChangeArpeggios(EditTransaction* pTransaction, int nStyle)
+{
+    for (CStaff* pStaff : std::vector<CStaff*>(m_staves))
+        pStaff->ChangeArpeggios(pTransaction, nStyle);
+}
+
 void CSystemManager::ChangeTempoWords(EditTransaction* pTransaction, int nTempo, int nKind)
 {
     for (CStaff* pStaff : std::vector<CStaff*>(m_staves))
