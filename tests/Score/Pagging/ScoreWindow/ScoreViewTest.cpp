@@ -60,6 +60,9 @@ protected:
         m_props.RegisterDouble(kOptionZoomCalibration, false, 4.3);
         m_props.RegisterInt(kOptionInitialPanes, false, 0);
         m_props.RegisterInt(kOptionOpenMidiConsole, false, 0);
+        m_props.RegisterBool(kOptionShowRecognitionReport, false, true);
+        m_props.RegisterBool(kOptionUnifyAfterRecognition, false, true);
+        m_props.RegisterBool(kOptionSaveAsAfterRecognition, false, false);
         // Pages one below another.
         m_props.RegisterInt(kOptionPageArrangement, false, 1);
         m_oldHooks = SetScoreViewHooks(ScoreViewHooks{});
@@ -357,7 +360,10 @@ TEST_F(ScoreViewTest, ARecoveredDocumentAsksTheSaveQuestionOnce)
         return false;
     };
     hooks.offerNextRecovery = [&] { ++nOffers; };
-    hooks.afterRecognitionReport = [&](CBrevisto4Doc*) { ++nReports; };
+    hooks.afterRecognitionReport = [&](CBrevisto4Doc*) {
+        ++nReports;
+        return IDOK;
+    };
     SetScoreViewHooks(hooks);
 
     CEMFFrame* pFrame = Open(pDoc.get());
@@ -369,6 +375,7 @@ TEST_F(ScoreViewTest, ARecoveredDocumentAsksTheSaveQuestionOnce)
     pImage->OnTimer(kTimerPostOpen);
     EXPECT_EQ(nAsked, 0);
     pScore->OnTimer(kTimerPostOpen);
+    pDoc->m_bMadeByRecognition = true;
     pScore->OnTimer(kTimerPostOpen);
     EXPECT_EQ(nAsked, 1);
     EXPECT_FALSE(pDoc->m_bRetrieved);
@@ -787,3 +794,112 @@ TEST_F(ScoreViewTest, ADrumPatternScoreShowsItsBanner)
     EXPECT_TRUE(pBanner->isHidden());
     pFrame->DestroyWindow();
 }
+
+namespace {
+
+// Runs the view's registration of the command on the view; false when the
+// view registers no entry for it.
+bool RunViewCommand(CBrevisto4View* pView, UINT nID)
+{
+    for (const CommandRegistration& reg : CBrevisto4View::GetCommandRegistrations()) {
+        if (reg.nID == static_cast<int>(nID) && reg.nTargetKind == CommandTargetView && reg.accepts &&
+            reg.accepts(pView) && reg.handler) {
+            reg.handler(pView);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The steps after a recognition, each behind its option: the System Report,
+// Unify Score, then a posted Save As, which a report that opened the page
+// images skips; once per recognised document.
+TEST_F(ScoreViewTest, AfterARecognitionTheReportUnifyAndSaveAsFollowTheirOptions)
+{
+    if (!Started())
+        return;
+    const struct
+    {
+        bool bRecognised;
+        bool bReport;
+        bool bUnify;
+        bool bSaveAs;
+        int nReportResult;
+        std::vector<std::string> steps;
+    } cases[] = {
+        {true, true, true, true, IDOK, {"report", "unify", "save as"}},
+        {true, true, true, true, kReportOpenedImageEditor, {"report", "unify"}},
+        {true, false, true, true, IDOK, {"unify", "save as"}},
+        {true, true, false, false, IDCANCEL, {"report"}},
+        {true, false, false, true, IDOK, {"save as"}},
+        {false, true, true, true, IDOK, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bRecognised << c.bReport << c.bUnify << c.bSaveAs << " "
+                                        << c.nReportResult);
+        m_props.SetOptionBool(kOptionShowRecognitionReport, c.bReport);
+        m_props.SetOptionBool(kOptionUnifyAfterRecognition, c.bUnify);
+        m_props.SetOptionBool(kOptionSaveAsAfterRecognition, c.bSaveAs);
+        Window w = OpenNew("IDR_ST_SYSTEM_SOLO_PART");
+        ASSERT_TRUE(w.IsOpen());
+        w.pDoc->m_bMadeByRecognition = c.bRecognised;
+        std::vector<std::string> steps;
+        ScoreViewHooks hooks;
+        hooks.afterRecognitionReport = [&](CBrevisto4Doc* pDoc) {
+            EXPECT_EQ(pDoc, w.pDoc.get());
+            steps.push_back("report");
+            return c.nReportResult;
+        };
+        SetScoreViewHooks(hooks);
+        const UnifyScoreRunner oldRunner = SetUnifyScoreRunner([&](ScoreEditingContext& context) -> INT_PTR {
+            EXPECT_EQ(&context, w.pScore->GetContext());
+            steps.push_back("unify");
+            return IDCANCEL;
+        });
+        const std::size_t nDialogs = m_fileDialogs.size();
+
+        w.pScore->OnTimer(kTimerPostOpen);
+        QCoreApplication::processEvents();
+        if (m_fileDialogs.size() > nDialogs)
+            steps.push_back("save as");
+        // A second run finds the report done.
+        w.pScore->OnTimer(kTimerPostOpen);
+        QCoreApplication::processEvents();
+        SetUnifyScoreRunner(oldRunner);
+
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_LE(m_fileDialogs.size(), nDialogs + 1);
+        EXPECT_EQ(w.pDoc->m_bRecognitionReportDone, c.bRecognised);
+        w.pFrame->DestroyWindow();
+    }
+}
+
+// Command 32853 reaches the view's context and every view of the document
+// updates afterwards; without a registered runner nothing runs.
+TEST_F(ScoreViewTest, UnifySignaturesRunsTheContextsRunnerThenUpdatesTheViews)
+{
+    if (!Started())
+        return;
+    Window w = OpenNew("IDR_ST_SYSTEM_SOLO_PART");
+    ASSERT_TRUE(w.IsOpen());
+    const UnifyScoreRunner oldRunner = SetUnifyScoreRunner({});
+    EXPECT_EQ(w.pScore->GetContext()->RunUnifyScore(), IDCANCEL);
+
+    int nRuns = 0;
+    SetUnifyScoreRunner([&](ScoreEditingContext& context) -> INT_PTR {
+        ++nRuns;
+        EXPECT_EQ(&context, w.pScore->GetContext());
+        // The job lays the part out again behind the views' backs.
+        context.GetCurrentPart()->Repaginate();
+        return IDOK;
+    });
+    ASSERT_TRUE(RunViewCommand(w.pScore, kCmdUnifyScore));
+    SetUnifyScoreRunner(oldRunner);
+    EXPECT_EQ(nRuns, 1);
+    // The update re-derived the cursor of the image pane too.
+    EXPECT_EQ(w.pImage->GetContext()->GetLayoutStamp(),
+              static_cast<std::uint32_t>(w.pDoc->GetScore()->GetLayoutCounter()));
+    w.pFrame->DestroyWindow();
+}
+
+} // namespace
