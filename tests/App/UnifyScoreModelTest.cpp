@@ -9,7 +9,7 @@
 
 #include "IO/Document/ScoreDocumentTestSupport.h"
 #include "Score/Model/ScoreFileTestSupport.h"
-#include "UI/View/ViewTestSupport.h"
+#include "Score/Pagging/ScoreWindow/ScoreViewTestSupport.h"
 
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/FrameOperations.h"
@@ -23,8 +23,6 @@
 #include "Score/Model/SystemLayout.h"
 #include "Score/Model/SystemManager.h"
 #include "Score/Pagging/ScoreEditingContext.h"
-#include "Score/Pagging/ScoreWindow/Brevisto4View.h"
-#include "UI/View/EMFFrame.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -54,19 +52,6 @@ void AnswerTimeSignaturesOk(CDialog& dlg)
 {
     FormOfLive(dlg)->unifyTimeSignaturesCheckBox->click();
     AnswerOk(dlg);
-}
-
-// The view's registration of the command, run on the view.
-bool RunScoreViewCommand(CBrevisto4View* pView, UINT nID)
-{
-    for (const CommandRegistration& reg : CBrevisto4View::GetCommandRegistrations()) {
-        if (reg.nID == static_cast<int>(nID) && reg.nTargetKind == CommandTargetView && reg.accepts &&
-            reg.accepts(pView) && reg.handler) {
-            reg.handler(pView);
-            return true;
-        }
-    }
-    return false;
 }
 
 class UnifyScoreModelTest : public scoredoctest::ScoreDocumentTest
@@ -159,22 +144,13 @@ protected:
     CBrevisto4View* OpenScorePane(CBrevisto4Doc* pDoc)
     {
         m_pMain = std::make_unique<bvtest::MainWindowScope>();
-        pDoc->m_bAutoDelete = FALSE;
-        auto* pFrame = new CEMFFrame;
-        CCreateContext context;
-        context.m_pNewViewClass = RUNTIME_CLASS(CBrevisto4View);
-        context.m_pCurrentDoc = pDoc;
-        if (!pFrame->LoadFrame(129, 0xCF8000, m_pMain->Main(), &context))
+        CEMFFrame* pFrame = scoreviewtest::MakeScoreFrame(pDoc, *m_pMain);
+        if (!pFrame)
             return nullptr;
-        m_pMain->Main()->m_pArea->addSubWindow(qobject_cast<QMdiSubWindow*>(pFrame->m_hWnd));
         pFrame->InitialUpdateFrame(pDoc, TRUE);
         QCoreApplication::processEvents();
-        for (int i = 0; i < pFrame->GetSplitter().GetPaneCount(); ++i) {
-            auto* pView = dynamic_cast<CBrevisto4View*>(pFrame->GetSplitter().GetPaneAt(i));
-            if (pView && pView->GetPaneIndex() == 1)
-                return pView->GetContext() ? pView : nullptr;
-        }
-        return nullptr;
+        CBrevisto4View* pView = scoreviewtest::ScorePane(pFrame, 1);
+        return pView && pView->GetContext() ? pView : nullptr;
     }
 
     bool m_bOldInline = false;
@@ -326,7 +302,7 @@ TEST_F(UnifyScoreModelTest, TheViewsCommandRunsTheDialogAndTheJob)
         ++nDialogs;
         AnswerTimeSignaturesOk(dlg);
     });
-    ASSERT_TRUE(RunScoreViewCommand(pView, kCmdUnifyScore));
+    ASSERT_TRUE(scoreviewtest::RunScoreViewCommand(pView, kCmdUnifyScore));
     SetDoModalAnswerHook(previous);
     EXPECT_EQ(nDialogs, 1);
     ASSERT_EQ(pDoc->GetHistory().Count(), nGroups + 1);
@@ -374,8 +350,9 @@ TEST_F(UnifyScoreModelTest, AfterRecognitionOption530LaunchesTheJobAndTakesTheDi
         SetDoModalAnswerHook(previous);
         EXPECT_EQ(nDialogs, c.nDialogs);
         EXPECT_EQ(pDoc->GetHistory().Count(), nGroups + c.nNewGroups);
-        if (c.nNewGroups)
+        if (c.nNewGroups) {
             EXPECT_EQ(pDoc->GetHistory().GetGroup(nGroups)->GetNameId(), IDS_UNIFY_SCORE_GROUP);
+        }
         EXPECT_EQ(m_props.GetOptionBool(IDO_LAUNCH_UNIFY_AFTER_RECOGNITION) != FALSE, c.bLaunchAfter);
         EXPECT_TRUE(pDoc->m_bRecognitionReportDone);
         m_pMain.reset();

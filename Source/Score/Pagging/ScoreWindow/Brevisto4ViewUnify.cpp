@@ -30,7 +30,7 @@ void CBrevisto4View::OnUnifyScore(UINT)
 void CBrevisto4View::OnUpdateUnifyScore(CCmdUI* pCmdUI, UINT)
 {
     if (pCmdUI)
-        pCmdUI->Enable(m_pContext && IsScorePane() && m_pContext->EnsureCursor() ? TRUE : FALSE);
+        pCmdUI->Enable(m_pContext && m_pContext->EnsureCursor() ? TRUE : FALSE);
 }
 
 void CBrevisto4View::RunAfterRecognitionSteps()

@@ -2,6 +2,7 @@
 // their editing contexts, the status bar, drawing, the busy and post-open
 // timers and deferred calls.
 #include "Score/Pagging/ScoreWindow/Brevisto4View.h"
+#include "Score/Pagging/ScoreWindow/ScoreViewTestSupport.h"
 
 #include "IO/Document/ScoreDocumentTestSupport.h"
 #include "Score/Model/ScoreFileTestSupport.h"
@@ -86,19 +87,7 @@ protected:
 
     // The frame and its views, before the document is read (the template's
     // order when a file is opened).
-    CEMFFrame* MakeFrame(CBrevisto4Doc* pDoc)
-    {
-        // The test owns the document; closing the window leaves it.
-        pDoc->m_bAutoDelete = FALSE;
-        auto* pFrame = new CEMFFrame;
-        CCreateContext context;
-        context.m_pNewViewClass = RUNTIME_CLASS(CBrevisto4View);
-        context.m_pCurrentDoc = pDoc;
-        if (!pFrame->LoadFrame(129, 0xCF8000, m_pMain->Main(), &context))
-            return nullptr;
-        m_pMain->Main()->m_pArea->addSubWindow(qobject_cast<QMdiSubWindow*>(pFrame->m_hWnd));
-        return pFrame;
-    }
+    CEMFFrame* MakeFrame(CBrevisto4Doc* pDoc) { return scoreviewtest::MakeScoreFrame(pDoc, *m_pMain); }
 
     CEMFFrame* ShowFrame(CEMFFrame* pFrame, CBrevisto4Doc* pDoc)
     {
@@ -130,15 +119,7 @@ protected:
         return w;
     }
 
-    static CBrevisto4View* Pane(CEMFFrame* pFrame, int nIndex)
-    {
-        for (int i = 0; i < pFrame->GetSplitter().GetPaneCount(); ++i) {
-            auto* pView = dynamic_cast<CBrevisto4View*>(pFrame->GetSplitter().GetPaneAt(i));
-            if (pView && pView->GetPaneIndex() == nIndex)
-                return pView;
-        }
-        return nullptr;
-    }
+    static CBrevisto4View* Pane(CEMFFrame* pFrame, int nIndex) { return scoreviewtest::ScorePane(pFrame, nIndex); }
 
     // The pane drawn into an image of the client size.
     static QImage Paint(CBrevisto4View* pView)
@@ -797,20 +778,6 @@ TEST_F(ScoreViewTest, ADrumPatternScoreShowsItsBanner)
 
 namespace {
 
-// Runs the view's registration of the command on the view; false when the
-// view registers no entry for it.
-bool RunViewCommand(CBrevisto4View* pView, UINT nID)
-{
-    for (const CommandRegistration& reg : CBrevisto4View::GetCommandRegistrations()) {
-        if (reg.nID == static_cast<int>(nID) && reg.nTargetKind == CommandTargetView && reg.accepts &&
-            reg.accepts(pView) && reg.handler) {
-            reg.handler(pView);
-            return true;
-        }
-    }
-    return false;
-}
-
 // The steps after a recognition, each behind its option: the System Report,
 // Unify Score, then a posted Save As, which a report that opened the page
 // images skips; once per recognised document.
@@ -893,7 +860,7 @@ TEST_F(ScoreViewTest, UnifySignaturesRunsTheContextsRunnerThenUpdatesTheViews)
         context.GetCurrentPart()->Repaginate();
         return IDOK;
     });
-    ASSERT_TRUE(RunViewCommand(w.pScore, kCmdUnifyScore));
+    ASSERT_TRUE(scoreviewtest::RunScoreViewCommand(w.pScore, kCmdUnifyScore));
     SetUnifyScoreRunner(oldRunner);
     EXPECT_EQ(nRuns, 1);
     // The update re-derived the cursor of the image pane too.
