@@ -10,19 +10,25 @@ namespace bv {
 
 namespace scoreprogress {
 
-// The calls of a score job on the dialog that runs it.
-class ProgressCalls : public IScoreProgress
+void ProgressCalls::BeginSubRange(int nParts)
 {
-public:
-    explicit ProgressCalls(CProgressInterface* pProgress) : m_pProgress(pProgress) {}
-    void BeginSubRange(int nParts) override { m_pProgress->BeginSubRange(nParts); }
-    void Step(int nParts) override { m_pProgress->Step(nParts); }
-    void EndSubRange() override { m_pProgress->EndSubRange(); }
-    bool IsCancelled() const override { return m_pProgress->IsCancelled(); }
+    m_pProgress->BeginSubRange(nParts);
+}
 
-private:
-    CProgressInterface* m_pProgress;
-};
+void ProgressCalls::Step(int nParts)
+{
+    m_pProgress->Step(nParts);
+}
+
+void ProgressCalls::EndSubRange()
+{
+    m_pProgress->EndSubRange();
+}
+
+bool ProgressCalls::IsCancelled() const
+{
+    return m_pProgress->IsCancelled();
+}
 
 CScoreProgressRunner& Runner()
 {

@@ -9,6 +9,26 @@
 
 namespace bv {
 
+class CProgressInterface;
+
+namespace scoreprogress {
+
+// The calls of a score job on the dialog that runs it.
+class ProgressCalls : public IScoreProgress
+{
+public:
+    explicit ProgressCalls(CProgressInterface* pProgress) : m_pProgress(pProgress) {}
+    void BeginSubRange(int nParts) override;
+    void Step(int nParts) override;
+    void EndSubRange() override;
+    bool IsCancelled() const override;
+
+private:
+    CProgressInterface* m_pProgress;
+};
+
+} // namespace scoreprogress
+
 class CScoreProgressRunner : public IScoreProgressRunner
 {
 public:

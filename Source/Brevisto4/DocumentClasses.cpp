@@ -3,6 +3,9 @@
 #include "AfxGlobals.h"
 #include "Brevisto4App.h"
 #include "DibImageSeam.h"
+#include "RecognitionReport.h"
+#include "TaskDlg.h"
+#include "UnifyScoreModel.h"
 #include "GDI/DC.h"
 #include "WinApi/WindowFunctions.h"
 
@@ -132,7 +135,10 @@ void InstallScoreViewHooks()
     hooks.viewActivated = [](bool bActive, bool bStacked) {
         docclasses_detail::notifyViewKind(bActive ? kViewKindScore : kViewKindNone, bStacked ? 1 : 0);
     };
+    hooks.afterRecognitionReport = [](CBrevisto4Doc* pDoc) { return RunRecognitionReport(pDoc); };
+    hooks.closeTaskWindow = [] { CTaskDlg::CloseIfOpen(); };
     SetScoreViewHooks(std::move(hooks));
+    InstallUnifyScoreRunner();
 }
 
 // ---- MIDI views -------------------------------------------------------------

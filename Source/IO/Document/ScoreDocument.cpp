@@ -417,6 +417,7 @@ BOOL CBrevisto4Doc::OnNewDocument()
             hooks.setPaletteMode(kPaletteRecognised | kPaletteEditing, kPaletteRecognised);
         if (!bRecognised)
             return FALSE;
+        m_bMadeByRecognition = true;
         if (IPropertiesOwner* pApp = app())
             pApp->SetSettingInt(kSettingRecognitionRuns, pApp->GetSettingInt(kSettingRecognitionRuns) + 1);
         bResult = TRUE;

@@ -210,6 +210,10 @@ public:
     bool m_bRetrieved = false;
     bool m_bReady = true;
 
+    // Made by a recognition run; its after-recognition steps have run.
+    bool m_bMadeByRecognition = false;
+    bool m_bRecognitionReportDone = false;
+
     // Recognition summary (filled by the recognition job).
     using RecognitionStats = RecogSummary;
     RecognitionStats m_stats;

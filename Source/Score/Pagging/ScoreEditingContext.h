@@ -125,6 +125,13 @@ using GoToDialogHook = std::function<int(GoToRequest& request)>;
 // Returns the hook it replaces.
 GoToDialogHook SetGoToDialogHook(GoToDialogHook hook);
 
+// The application's "Unify Score": its dialog and the job on the context's
+// score; answers the dialog's result. Empty until the application registers
+// it; then Unify Score does nothing.
+using UnifyScoreRunner = std::function<INT_PTR(ScoreEditingContext& context)>;
+// Returns the runner it replaces.
+UnifyScoreRunner SetUnifyScoreRunner(UnifyScoreRunner runner);
+
 // Controller display (low nibble of the controller flags) and the edited
 // controllers (high nibble).
 constexpr BYTE kControllersInvisible = 0;
@@ -324,6 +331,14 @@ public:
     // part (every part with bAllParts) and ensures the cursor again. FALSE
     // (nothing run) while the cursor is invalid.
     BOOL RunEdit(int nUndoNameId, const std::function<void(EditTransaction&)>& edit, bool bAllParts = false);
+    // "Unify Score" through the registered runner (ScoreEditingUnify.cpp);
+    // IDCANCEL when none is registered or there is no score.
+    INT_PTR RunUnifyScore();
+    // Index of the first bar of the line holding the cursor in its part's
+    // grid; -1 while the cursor is invalid.
+    int GetCursorLineFirstBar();
+    // The document's transaction every edit runs in.
+    EditTransaction* GetTransaction() const { return m_pTransaction; }
 
     // ---- state ------------------------------------------------------------------------
     int GetChangeVoiceTarget() const { return m_nChangeVoiceTarget; }

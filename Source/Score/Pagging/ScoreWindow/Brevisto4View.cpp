@@ -98,6 +98,11 @@ ScoreViewHooks SetScoreViewHooks(ScoreViewHooks hooks)
     return std::exchange(Hooks(), std::move(hooks));
 }
 
+const ScoreViewHooks& GetScoreViewHooks()
+{
+    return Hooks();
+}
+
 CBrevisto4View::CBrevisto4View()
     : m_self(this, [](CBrevisto4View*) {}), m_weakSelf(m_self)
 {
@@ -536,6 +541,8 @@ void CBrevisto4View::OnTimer(UINT_PTR nIDEvent)
         }
         break;
     case kTimerPostOpen: {
+        if (Hooks().closeTaskWindow)
+            Hooks().closeTaskWindow();
         // Once, after the window is up; the image pane leaves it to the
         // score pane.
         if (!IsScorePane() || !pDoc)
@@ -553,8 +560,8 @@ void CBrevisto4View::OnTimer(UINT_PTR nIDEvent)
                     if (Hooks().offerNextRecovery)
                         Hooks().offerNextRecovery();
                 });
-        } else if (Hooks().afterRecognitionReport) {
-            Hooks().afterRecognitionReport(pDoc);
+        } else {
+            RunAfterRecognitionSteps();
         }
         if (OptionInt(kOptionOpenMidiConsole))
             pDoc->ShowMidiConsole(true);
@@ -818,11 +825,8 @@ void CBrevisto4View::OnUpdateScanViewMode(CCmdUI* pCmdUI, UINT nID)
     pCmdUI->SetRadio((pScan->GetFlags() & nFlag) != 0 ? TRUE : FALSE);
 }
 
-void CBrevisto4View::RegisterCommands()
+std::vector<CommandRegistration> CBrevisto4View::GetCommandRegistrations()
 {
-    static bool bRegistered = false;
-    if (bRegistered)
-        return;
     using Handler = void (CBrevisto4View::*)(UINT);
     using Update = void (CBrevisto4View::*)(CCmdUI*, UINT);
     struct Row
@@ -836,7 +840,9 @@ void CBrevisto4View::RegisterCommands()
         {kCmdScanZoomFirst, kCmdScanToggle, &CBrevisto4View::OnScanViewCommand,
          &CBrevisto4View::OnUpdateScanViewCommand},
         {kCmdScanImageView, kCmdScanScoreView, &CBrevisto4View::OnScanViewMode, &CBrevisto4View::OnUpdateScanViewMode},
+        {kCmdUnifyScore, kCmdUnifyScore, &CBrevisto4View::OnUnifyScore, &CBrevisto4View::OnUpdateUnifyScore},
     };
+    std::vector<CommandRegistration> registrations;
     for (const Row& row : rows) {
         for (UINT nID = row.nFirst; nID <= row.nLast; ++nID) {
             CommandRegistration reg;
@@ -851,9 +857,20 @@ void CBrevisto4View::RegisterCommands()
                 if (auto* pView = dynamic_cast<CBrevisto4View*>(pTarget))
                     (pView->*fn)(pCmdUI, nID);
             };
-            if (!RegisterCommandHandler(reg))
-                return;
+            registrations.push_back(std::move(reg));
         }
+    }
+    return registrations;
+}
+
+void CBrevisto4View::RegisterCommands()
+{
+    static bool bRegistered = false;
+    if (bRegistered)
+        return;
+    for (const CommandRegistration& reg : GetCommandRegistrations()) {
+        if (!RegisterCommandHandler(reg))
+            return;
     }
     bRegistered = true;
 }

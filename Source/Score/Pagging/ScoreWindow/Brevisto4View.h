@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAbstractButton;
 
@@ -52,6 +53,15 @@ constexpr UINT kCmdScanScoreView = 64777;
 // pattern.
 constexpr UINT kCmdPercussionMap = 22446;
 constexpr UINT kCmdCreateDrumPattern = 22466;
+// "Unify Signatures".
+constexpr UINT kCmdUnifyScore = 32853;
+// Options of the steps after a recognition: the System Report, Unify Score
+// and the Save As offer.
+constexpr UINT kOptionShowRecognitionReport = 8249;
+constexpr UINT kOptionUnifyAfterRecognition = 530;
+constexpr UINT kOptionSaveAsAfterRecognition = 8250;
+// The System Report's result when it opened the page images.
+constexpr int kReportOpenedImageEditor = 3;
 
 // What the score view reports upwards; the application registers it.
 struct ScoreViewHooks
@@ -62,13 +72,18 @@ struct ScoreViewHooks
     // After the post-open work of a recovery document: offer the next
     // recovery file.
     std::function<void()> offerNextRecovery;
-    // The report after a recognition, shown once the window is up.
-    std::function<void(CBrevisto4Doc* pDoc)> afterRecognitionReport;
+    // The System Report after a recognition; answers the dialog's result
+    // (3: the page images were opened in the image editor).
+    std::function<int(CBrevisto4Doc* pDoc)> afterRecognitionReport;
     // The save question; answers true for Yes. Empty: a message box.
     std::function<bool(const CString& strQuestion)> askYesNo;
+    // Closes the Task Window when one is open (first thing of the post-open
+    // timer).
+    std::function<void()> closeTaskWindow;
 };
 // Returns the hooks it replaces.
 ScoreViewHooks SetScoreViewHooks(ScoreViewHooks hooks);
+const ScoreViewHooks& GetScoreViewHooks();
 
 class CBrevisto4View : public CScrollZoomView,
                        public ScorePaneIndex,
@@ -151,6 +166,17 @@ public:
     void SetScanImageIndex(int nIndex) { m_nScanImage = nIndex; }
     // Registers the view's commands with the command registry (once).
     static void RegisterCommands();
+    // What RegisterCommands hands to the registry.
+    static std::vector<CommandRegistration> GetCommandRegistrations();
+
+    // ---- Unify Score and the steps after a recognition (Brevisto4ViewUnify.cpp)
+    // The context's Unify Score, then every view of the document updates.
+    void OnUnifyScore(UINT nID = kCmdUnifyScore);
+    void OnUpdateUnifyScore(CCmdUI* pCmdUI, UINT nID);
+    // Once per recognised document, each behind its option: the System
+    // Report, Unify Score, then a posted Save As (not after the report
+    // opened the page images); marks the document's report as done.
+    void RunAfterRecognitionSteps();
 
     // The main frame's active score view, null when there is none.
     static CBrevisto4View* GetActiveScoreView();

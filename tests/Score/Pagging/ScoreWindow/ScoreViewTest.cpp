@@ -2,6 +2,7 @@
 // their editing contexts, the status bar, drawing, the busy and post-open
 // timers and deferred calls.
 #include "Score/Pagging/ScoreWindow/Brevisto4View.h"
+#include "Score/Pagging/ScoreWindow/ScoreViewTestSupport.h"
 
 #include "IO/Document/ScoreDocumentTestSupport.h"
 #include "Score/Model/ScoreFileTestSupport.h"
@@ -60,6 +61,9 @@ protected:
         m_props.RegisterDouble(kOptionZoomCalibration, false, 4.3);
         m_props.RegisterInt(kOptionInitialPanes, false, 0);
         m_props.RegisterInt(kOptionOpenMidiConsole, false, 0);
+        m_props.RegisterBool(kOptionShowRecognitionReport, false, true);
+        m_props.RegisterBool(kOptionUnifyAfterRecognition, false, true);
+        m_props.RegisterBool(kOptionSaveAsAfterRecognition, false, false);
         // Pages one below another.
         m_props.RegisterInt(kOptionPageArrangement, false, 1);
         m_oldHooks = SetScoreViewHooks(ScoreViewHooks{});
@@ -83,19 +87,7 @@ protected:
 
     // The frame and its views, before the document is read (the template's
     // order when a file is opened).
-    CEMFFrame* MakeFrame(CBrevisto4Doc* pDoc)
-    {
-        // The test owns the document; closing the window leaves it.
-        pDoc->m_bAutoDelete = FALSE;
-        auto* pFrame = new CEMFFrame;
-        CCreateContext context;
-        context.m_pNewViewClass = RUNTIME_CLASS(CBrevisto4View);
-        context.m_pCurrentDoc = pDoc;
-        if (!pFrame->LoadFrame(129, 0xCF8000, m_pMain->Main(), &context))
-            return nullptr;
-        m_pMain->Main()->m_pArea->addSubWindow(qobject_cast<QMdiSubWindow*>(pFrame->m_hWnd));
-        return pFrame;
-    }
+    CEMFFrame* MakeFrame(CBrevisto4Doc* pDoc) { return scoreviewtest::MakeScoreFrame(pDoc, *m_pMain); }
 
     CEMFFrame* ShowFrame(CEMFFrame* pFrame, CBrevisto4Doc* pDoc)
     {
@@ -127,15 +119,7 @@ protected:
         return w;
     }
 
-    static CBrevisto4View* Pane(CEMFFrame* pFrame, int nIndex)
-    {
-        for (int i = 0; i < pFrame->GetSplitter().GetPaneCount(); ++i) {
-            auto* pView = dynamic_cast<CBrevisto4View*>(pFrame->GetSplitter().GetPaneAt(i));
-            if (pView && pView->GetPaneIndex() == nIndex)
-                return pView;
-        }
-        return nullptr;
-    }
+    static CBrevisto4View* Pane(CEMFFrame* pFrame, int nIndex) { return scoreviewtest::ScorePane(pFrame, nIndex); }
 
     // The pane drawn into an image of the client size.
     static QImage Paint(CBrevisto4View* pView)
@@ -357,7 +341,10 @@ TEST_F(ScoreViewTest, ARecoveredDocumentAsksTheSaveQuestionOnce)
         return false;
     };
     hooks.offerNextRecovery = [&] { ++nOffers; };
-    hooks.afterRecognitionReport = [&](CBrevisto4Doc*) { ++nReports; };
+    hooks.afterRecognitionReport = [&](CBrevisto4Doc*) {
+        ++nReports;
+        return IDOK;
+    };
     SetScoreViewHooks(hooks);
 
     CEMFFrame* pFrame = Open(pDoc.get());
@@ -369,6 +356,7 @@ TEST_F(ScoreViewTest, ARecoveredDocumentAsksTheSaveQuestionOnce)
     pImage->OnTimer(kTimerPostOpen);
     EXPECT_EQ(nAsked, 0);
     pScore->OnTimer(kTimerPostOpen);
+    pDoc->m_bMadeByRecognition = true;
     pScore->OnTimer(kTimerPostOpen);
     EXPECT_EQ(nAsked, 1);
     EXPECT_FALSE(pDoc->m_bRetrieved);
@@ -787,3 +775,98 @@ TEST_F(ScoreViewTest, ADrumPatternScoreShowsItsBanner)
     EXPECT_TRUE(pBanner->isHidden());
     pFrame->DestroyWindow();
 }
+
+namespace {
+
+// The steps after a recognition, each behind its option: the System Report,
+// Unify Score, then a posted Save As, which a report that opened the page
+// images skips; once per recognised document.
+TEST_F(ScoreViewTest, AfterARecognitionTheReportUnifyAndSaveAsFollowTheirOptions)
+{
+    if (!Started())
+        return;
+    const struct
+    {
+        bool bRecognised;
+        bool bReport;
+        bool bUnify;
+        bool bSaveAs;
+        int nReportResult;
+        std::vector<std::string> steps;
+    } cases[] = {
+        {true, true, true, true, IDOK, {"report", "unify", "save as"}},
+        {true, true, true, true, kReportOpenedImageEditor, {"report", "unify"}},
+        {true, false, true, true, IDOK, {"unify", "save as"}},
+        {true, true, false, false, IDCANCEL, {"report"}},
+        {true, false, false, true, IDOK, {"save as"}},
+        {false, true, true, true, IDOK, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bRecognised << c.bReport << c.bUnify << c.bSaveAs << " "
+                                        << c.nReportResult);
+        m_props.SetOptionBool(kOptionShowRecognitionReport, c.bReport);
+        m_props.SetOptionBool(kOptionUnifyAfterRecognition, c.bUnify);
+        m_props.SetOptionBool(kOptionSaveAsAfterRecognition, c.bSaveAs);
+        Window w = OpenNew("IDR_ST_SYSTEM_SOLO_PART");
+        ASSERT_TRUE(w.IsOpen());
+        w.pDoc->m_bMadeByRecognition = c.bRecognised;
+        std::vector<std::string> steps;
+        ScoreViewHooks hooks;
+        hooks.afterRecognitionReport = [&](CBrevisto4Doc* pDoc) {
+            EXPECT_EQ(pDoc, w.pDoc.get());
+            steps.push_back("report");
+            return c.nReportResult;
+        };
+        SetScoreViewHooks(hooks);
+        const UnifyScoreRunner oldRunner = SetUnifyScoreRunner([&](ScoreEditingContext& context) -> INT_PTR {
+            EXPECT_EQ(&context, w.pScore->GetContext());
+            steps.push_back("unify");
+            return IDCANCEL;
+        });
+        const std::size_t nDialogs = m_fileDialogs.size();
+
+        w.pScore->OnTimer(kTimerPostOpen);
+        QCoreApplication::processEvents();
+        if (m_fileDialogs.size() > nDialogs)
+            steps.push_back("save as");
+        // A second run finds the report done.
+        w.pScore->OnTimer(kTimerPostOpen);
+        QCoreApplication::processEvents();
+        SetUnifyScoreRunner(oldRunner);
+
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_LE(m_fileDialogs.size(), nDialogs + 1);
+        EXPECT_EQ(w.pDoc->m_bRecognitionReportDone, c.bRecognised);
+        w.pFrame->DestroyWindow();
+    }
+}
+
+// Command 32853 reaches the view's context and every view of the document
+// updates afterwards; without a registered runner nothing runs.
+TEST_F(ScoreViewTest, UnifySignaturesRunsTheContextsRunnerThenUpdatesTheViews)
+{
+    if (!Started())
+        return;
+    Window w = OpenNew("IDR_ST_SYSTEM_SOLO_PART");
+    ASSERT_TRUE(w.IsOpen());
+    const UnifyScoreRunner oldRunner = SetUnifyScoreRunner({});
+    EXPECT_EQ(w.pScore->GetContext()->RunUnifyScore(), IDCANCEL);
+
+    int nRuns = 0;
+    SetUnifyScoreRunner([&](ScoreEditingContext& context) -> INT_PTR {
+        ++nRuns;
+        EXPECT_EQ(&context, w.pScore->GetContext());
+        // The job lays the part out again behind the views' backs.
+        context.GetCurrentPart()->Repaginate();
+        return IDOK;
+    });
+    ASSERT_TRUE(scoreviewtest::RunScoreViewCommand(w.pScore, kCmdUnifyScore));
+    SetUnifyScoreRunner(oldRunner);
+    EXPECT_EQ(nRuns, 1);
+    // The update re-derived the cursor of the image pane too.
+    EXPECT_EQ(w.pImage->GetContext()->GetLayoutStamp(),
+              static_cast<std::uint32_t>(w.pDoc->GetScore()->GetLayoutCounter()));
+    w.pFrame->DestroyWindow();
+}
+
+} // namespace
