@@ -222,6 +222,7 @@ public:
     void ClearSelection();
     void ChangeDynamicVolumes(EditTransaction* pTransaction, int nVolume, int nKind);
     void ChangeTempoWords(EditTransaction* pTransaction, int nTempo, int nKind);
+    void ApplyArticulations(EditTransaction* pTransaction);
     void SelectMeasures(std::vector<CScoreObject*>& selection, int nFirst, int nLast, int nStaffIndex) const;
     void ListMeasures(std::vector<CMeasure*>& measures, int nFirst, int nLast, int nStaffIndex) const;
     void SelectContents(std::vector<CScoreObject*>& selection) const;

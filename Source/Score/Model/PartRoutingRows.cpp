@@ -3,6 +3,8 @@
 // the selection afterwards.
 #include "Score/Model/SystemManager.h"
 
+#include "Score/Chunks/VerticalEventChunk.h"
+#include "Score/Model/EnfStream.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/Part.h"
 #include "Score/Model/Score.h"
@@ -24,7 +26,33 @@ void EveryStaff(const std::vector<CStaff*>& staves, Visit visit)
 
 } // namespace partrouting
 
+// --- articulations of the selected stems ----------------------------------------------------------
+
+void CMeasure::ApplyArticulations(EditTransaction* pTransaction)
+{
+    const std::uint32_t tagVert = EnfTag("vert");
+    for (CMeasureChunk* pChunk : std::vector<CMeasureChunk*>(GetChunks())) {
+        if (pChunk->GetTag() != tagVert || !pChunk->IsSelectedOfKind(0))
+            continue;
+        if (auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk))
+            pEvent->ResetSelectedArticulations(pTransaction);
+    }
+}
+
+void CStaff::ApplyArticulations(EditTransaction* pTransaction)
+{
+    for (int m = 0; m < GetMeasureCount(); ++m) {
+        if (CMeasure* pMeasure = GetMeasure(m))
+            pMeasure->ApplyArticulations(pTransaction);
+    }
+}
+
 // --- manager forms -----------------------------------------------------------------------------------
+
+void CSystemManager::ApplyArticulations(EditTransaction* pTransaction)
+{
+    partrouting::EveryStaff(m_staves, [&](CStaff& staff) { staff.ApplyArticulations(pTransaction); });
+}
 
 void CSystemManager::RepairLongChunks(EditTransaction* pTransaction)
 {
@@ -109,6 +137,12 @@ void CPart::ChangeTempoWords(EditTransaction* pTransaction, int nTempo, int nKin
 {
     if (m_pManager)
         m_pManager->ChangeTempoWords(pTransaction, nTempo, nKind);
+}
+
+void CPart::ApplyArticulations(EditTransaction* pTransaction)
+{
+    if (m_pManager)
+        m_pManager->ApplyArticulations(pTransaction);
 }
 
 void CPart::SelectMeasures(std::vector<CScoreObject*>& selection, int nFirst, int nLast, int nStaffIndex) const

@@ -329,6 +329,8 @@ public:
     // the next measure as the last one changed (StaffTupletVisibility.cpp).
     void ChangeTupletVisibility(EditTransaction* pTransaction, int nActual, int nNormal,
                                 const CLongChunkData* pTuplet, bool bVisible);
+    // Every measure: CMeasure::ApplyArticulations.
+    void ApplyArticulations(EditTransaction* pTransaction);
     // Every long element moves to the staff its anchors or members stand on.
     void RepairLongChunks(EditTransaction* pTransaction);
     // Every selected stem flips; when any did, the first measure lays out

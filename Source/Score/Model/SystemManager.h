@@ -257,6 +257,8 @@ public:
     // The operation a caller hands to the selected stems (or their voices).
     using StemOperation = std::function<void(EditTransaction*, CDurationChunk&)>;
     using StemSetter = std::function<void(EditTransaction*, CDurationChunk&, int, int)>;
+    // The selected stems of every staff take the default articulations.
+    void ApplyArticulations(EditTransaction* pTransaction);
     // Every staff moves its long elements to the staff they stand on.
     void RepairLongChunks(EditTransaction* pTransaction);
     // The measures of the bars first to last (-1: from the first, to the

@@ -1,7 +1,7 @@
 // Whole-part operations that pass a call to every staff, bar or measure:
-// the event columns, stem flips and stem operations with the selection the
-// part clears, measure ranges, long-element repair, and the visibility of a
-// run of like tuplets.
+// the event columns, stem flips, articulations and stem operations with the
+// selection the part clears, measure ranges, long-element repair, and the
+// visibility of a run of like tuplets.
 #include "Score/Chunks/StemNoteSupport.h"
 
 #include "Score/Chunks/DynamicLongChunk.h"
@@ -143,6 +143,32 @@ TEST_F(PartRoutingTest, StemOperationsReachTheSelectedStemsOfEveryStaffThenTheSe
     });
     EXPECT_EQ(values, (std::vector<std::pair<int, int>>{{7, 9}, {7, 9}}));
     EXPECT_TRUE(pUpper->IsSelected() && pLower->IsSelected());
+}
+
+TEST_F(PartRoutingTest, SelectedStemsOfEveryStaffLoseTheirArticulationsOthersKeepThem)
+{
+    StemMarks marked = InitStemArticulations();
+    marked.bytes[0] = -1; // staccato above
+    marked.bytes[1] = 1;  // accent below
+    CStemChunk* pUpper = Stem(Event(0, 0, 2000), 4, 0);
+    CStemChunk* pLower = Stem(Event(2, 1, 2000), 4, 0);
+    CStemChunk* pOther = Stem(Event(2, 1, 6000), 4, 0);
+    for (CStemChunk* pStem : {pUpper, pLower, pOther})
+        pStem->SetArticulations(marked);
+    pUpper->Select();
+    pLower->Select();
+
+    T().Begin(0);
+    m_pPart->ApplyArticulations(&T());
+    T().End();
+    const StemMarks plain = InitStemArticulations();
+    EXPECT_EQ(pUpper->GetMarks().bytes, plain.bytes);
+    EXPECT_EQ(pLower->GetMarks().bytes, plain.bytes);
+    EXPECT_EQ(pOther->GetMarks().bytes, marked.bytes) << "not selected";
+
+    ASSERT_TRUE(History().Undo());
+    EXPECT_EQ(pUpper->GetMarks().bytes, marked.bytes);
+    EXPECT_EQ(pLower->GetMarks().bytes, marked.bytes);
 }
 
 TEST_F(PartRoutingTest, MeasureRangesRunFromTheFirstToTheLastBarAsAsked)
