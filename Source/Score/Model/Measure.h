@@ -423,6 +423,9 @@ public:
     // The operation on the first two selected voices of each event that
     // has two.
     void ForSelectedVoicePairs(EditTransaction* pTransaction, const VoicePairOperation& operation);
+    // Every event holding a selected chunk takes the default articulations
+    // on its selected stems (PartRoutingRows.cpp).
+    void ApplyArticulations(EditTransaction* pTransaction);
     // The stems in slots 1 and 3 turn the other way (beamed ones stay).
     void FlipEvenVoiceStems(EditTransaction* pTransaction);
     // An event with a selected voice and fewer than four voices takes the

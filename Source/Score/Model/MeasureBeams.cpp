@@ -62,12 +62,14 @@ bool CSystemManager::RemoveDegenerateBeams(EditTransaction* pTransaction)
     return bRemoved;
 }
 
-void CScore::RemoveDegenerateBeams(EditTransaction* pTransaction)
+bool CScore::RemoveDegenerateBeams(EditTransaction* pTransaction)
 {
+    bool bRemoved = false;
     for (CPart* pPart : m_parts) {
         if (CSystemManager* pManager = pPart->GetManager())
-            pManager->RemoveDegenerateBeams(pTransaction);
+            bRemoved = pManager->RemoveDegenerateBeams(pTransaction) || bRemoved;
     }
+    return bRemoved;
 }
 
 } // namespace bv

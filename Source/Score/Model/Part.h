@@ -10,12 +10,15 @@
 #include "Score/Model/ScoreObject.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace bv {
 
 class CBarlineChunk;
+class CDurationChunk;
+class CMeasure;
 class CLongChunkData;
 class CMidiPart;
 class CPasteAssociationsMap;
@@ -213,6 +216,25 @@ public:
     void ChangeTrills(EditTransaction* pTransaction, int nValue);
     // Then clears the selection.
     void ToggleBeamSelection(EditTransaction* pTransaction);
+    // The manager's rows of the same names (PartRoutingRows.cpp); the
+    // stem and voice operations then clear the selection, the flip only
+    // when a stem flipped.
+    void ClearSelection();
+    void ChangeDynamicVolumes(EditTransaction* pTransaction, int nVolume, int nKind);
+    void ChangeTempoWords(EditTransaction* pTransaction, int nTempo, int nKind);
+    void ApplyArticulations(EditTransaction* pTransaction);
+    void SelectMeasures(std::vector<CScoreObject*>& selection, int nFirst, int nLast, int nStaffIndex) const;
+    void ListMeasures(std::vector<CMeasure*>& measures, int nFirst, int nLast, int nStaffIndex) const;
+    void SelectContents(std::vector<CScoreObject*>& selection) const;
+    bool FlipSelectedStems(EditTransaction* pTransaction);
+    void ApplyToSelectedStems(EditTransaction* pTransaction, const std::function<void(EditTransaction*, CDurationChunk&)>& operation);
+    void SetSelectedStems(EditTransaction* pTransaction, int nFirst, int nSecond,
+                          const std::function<void(EditTransaction*, CDurationChunk&, int, int)>& setter);
+    void ApplyVoiceOperation(EditTransaction* pTransaction, const std::function<void(EditTransaction*, CDurationChunk&)>& operation);
+    void RelinkLongChunks();
+    void MeasureTextExtents(ScoreDrawContext& context);
+    void RemoveRedundantClefs(EditTransaction* pTransaction, IScoreProgress* pProgress);
+    void RefreshBarlinesAndUnmark();
     // Bar parameters 0-4, nominal widths and measure layouts x percent /
     // 100; the page set-up scales only when the transaction records.
     void Scale(EditTransaction* pTransaction, int nPercent);

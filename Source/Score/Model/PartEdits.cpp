@@ -544,10 +544,8 @@ void CPart::Scale(EditTransaction* pTransaction, int nPercent)
 
 void CPart::AutoSpaceAll(EditTransaction* pTransaction)
 {
-    if (!m_pManager)
-        return;
-    for (CSystem* pBar : m_pManager->GetSystems())
-        pBar->AutoSpace(pTransaction);
+    if (m_pManager)
+        m_pManager->AutoSpaceAll(pTransaction);
 }
 
 void CPart::ResetInnerBarParams(EditTransaction* pTransaction)

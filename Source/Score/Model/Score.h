@@ -256,13 +256,17 @@ public:
     // Ossia staves keep the measures of their ranges; one without any goes.
     void TidyOssiaStaves(EditTransaction* pTransaction);
     // Every bar of every part: CSystem::RemoveDegenerateBeams,
-    // CSystem::ChangeTexts, CSystem::ChangeSelectedTexts.
-    void RemoveDegenerateBeams(EditTransaction* pTransaction);
+    // CSystem::ChangeTexts, CSystem::ChangeSelectedTexts; the beams' answer
+    // is true when any part removed one.
+    bool RemoveDegenerateBeams(EditTransaction* pTransaction);
     void ChangeTexts(EditTransaction* pTransaction, int nStyle);
     void ChangeSelectedTexts(EditTransaction* pTransaction, int nStyle);
     // Every part deletes its selection (the caller's group), then clears it.
     void DeleteSelection(EditTransaction* pTransaction);
     void RefreshBarlinesAndUnmark();
+    // Per part, every chunk of the tag takes the smallest value among the
+    // selected ones of that part; true when any part had one.
+    bool EqualizeChunkProperty(EditTransaction* pTransaction, std::uint32_t tag);
 
     // --- page images (ScoreBuild.cpp) ---
     bool HasPageImages() const;

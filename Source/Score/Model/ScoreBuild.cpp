@@ -184,8 +184,8 @@ bool CScore::AutoSpaceSelectedBars(EditTransaction* pTransaction)
 void CScore::SyncLocksToMidi()
 {
     for (CPart* pPart : m_parts) {
-        for (CSystem* pBar : pPart->GetManager()->GetSystems())
-            pBar->SyncLockToMidi();
+        if (CSystemManager* pManager = pPart->GetManager())
+            pManager->SyncLocksToMidi();
     }
 }
 

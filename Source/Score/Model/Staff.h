@@ -330,6 +330,18 @@ public:
     void ChangeSlurs(EditTransaction* pTransaction, int nFirst, int nSecond);
     void ChangeTrills(EditTransaction* pTransaction, int nValue);
     void ChangeTupletTexts(EditTransaction* pTransaction, int nActual, int nNormal, const CString& strText);
+    // From the measure of the tuplet's start on, the tuplets of the two
+    // numbers change visibility while each next start lies in the same or
+    // the next measure as the last one changed (StaffTupletVisibility.cpp).
+    void ChangeTupletVisibility(EditTransaction* pTransaction, int nActual, int nNormal,
+                                const CLongChunkData* pTuplet, bool bVisible);
+    // Every measure: CMeasure::ApplyArticulations.
+    void ApplyArticulations(EditTransaction* pTransaction);
+    // Every long element moves to the staff its anchors or members stand on.
+    void RepairLongChunks(EditTransaction* pTransaction);
+    // Every selected stem flips; when any did, the first measure lays out
+    // again. True when any flipped.
+    bool FlipSelectedStems(EditTransaction* pTransaction);
     // Every long element updates its MIDI performance.
     void SyncLongChunksToMidi();
     // Every long element rebuilds itself and one left incomplete deletes

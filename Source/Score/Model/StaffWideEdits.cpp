@@ -15,6 +15,7 @@
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/FrameOperations.h"
 #include "Score/Chunks/LongChunk.h"
+#include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/TempoChunks.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EditTransaction.h"
@@ -533,8 +534,39 @@ void CStaff::RemoveSingleStemBeams(EditTransaction* pTransaction)
 {
     for (CDurationChunk* pStem : staffwide::VoiceChunks(this, true, false)) {
         CLongChunkData* pBeam = pStem->GetBeam();
-        if (pBeam && pBeam->GetMembers().size() <= 1)
-            pBeam->DetachMember(pTransaction, pStem);
+        if (!pBeam || pBeam->GetMembers().size() > 1)
+            continue;
+        // A beam keeps its lone stem while it still holds the rise of an
+        // earlier layout over several stems (a new beam's is 0).
+        const auto* pBeamData = dynamic_cast<const CBeamChunkData*>(pBeam);
+        if (pBeamData && pBeamData->GetEndRise() != 0)
+            continue;
+        pBeam->DetachMember(pTransaction, pStem);
+    }
+}
+
+bool CStaff::FlipSelectedStems(EditTransaction* pTransaction)
+{
+    bool bAny = false;
+    for (CDurationChunk* pChunk : staffwide::VoiceChunks(this, true, true)) {
+        if (auto* pStem = dynamic_cast<CStemChunk*>(pChunk)) {
+            pStem->FlipStem(pTransaction, false);
+            bAny = true;
+        }
+    }
+    if (bAny) {
+        if (CMeasure* pFirst = GetMeasure(0))
+            pFirst->Relayout(pTransaction, false, false);
+    }
+    return bAny;
+}
+
+void CStaff::RepairLongChunks(EditTransaction* pTransaction)
+{
+    for (CLongChunkData* pData : std::vector<CLongChunkData*>(m_longChunks)) {
+        // A repair may delete the element or move it to another staff.
+        if (std::find(m_longChunks.begin(), m_longChunks.end(), pData) != m_longChunks.end())
+            pData->FollowStaff(pTransaction);
     }
 }
 

@@ -9,15 +9,18 @@
 #include "AfxTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
 namespace bv {
 
+class CDurationChunk;
 class CLongChunkData;
 class CMeasure;
 class CPart;
 class CPasteAssociationsMap;
+class CScoreObject;
 class CStaff;
 class CSystem;
 class EditTransaction;
@@ -251,6 +254,33 @@ public:
     void ForEachSelectedChunk(EditTransaction* pTransaction);
     // Staff i takes template table[i] when its own differs.
     void ApplyTemplateIndices(EditTransaction* pTransaction, const std::vector<int>& table);
+
+    // --- routed rows without a home above (PartRoutingRows.cpp) ---
+    // The operation a caller hands to the selected stems (or their voices).
+    using StemOperation = std::function<void(EditTransaction*, CDurationChunk&)>;
+    using StemSetter = std::function<void(EditTransaction*, CDurationChunk&, int, int)>;
+    // The selected stems of every staff take the default articulations.
+    void ApplyArticulations(EditTransaction* pTransaction);
+    // Every staff moves its long elements to the staff they stand on.
+    void RepairLongChunks(EditTransaction* pTransaction);
+    // The measures of the bars first to last (-1: from the first, to the
+    // last) of the staff (-1: every staff) join the selection.
+    void SelectMeasures(std::vector<CScoreObject*>& selection, int nFirst, int nLast, int nStaffIndex) const;
+    // The selected contents of every bar join the selection.
+    void SelectContents(std::vector<CScoreObject*>& selection) const;
+    // True when any staff flipped a stem.
+    bool FlipSelectedStems(EditTransaction* pTransaction);
+    // Every selected stem of every measure takes the operation.
+    void ApplyToSelectedStems(EditTransaction* pTransaction, const StemOperation& operation);
+    // Every selected stem takes the two values (one) through the setter.
+    void SetSelectedStems(EditTransaction* pTransaction, int nFirst, int nSecond, const StemSetter& setter);
+    void SetStemsSelected(EditTransaction* pTransaction, int nValue, const StemSetter& setter);
+    // Every selected event applies the voice operation to its selected stems.
+    void ApplyVoiceOperation(EditTransaction* pTransaction, const StemOperation& operation);
+    // Every bar locks its position to the MIDI side.
+    void SyncLocksToMidi();
+    // Every bar spaces itself; always true.
+    bool AutoSpaceAll(EditTransaction* pTransaction);
 
     // --- other ---
     void ClearSelection();

@@ -187,4 +187,30 @@ TEST_F(BeamToggleTest, SingleStemBeamsGoWhetherSelectedOrNot)
     EXPECT_EQ(stems[2]->GetBeam(), nullptr);
 }
 
+TEST_F(BeamToggleTest, ALoneStemStaysInABeamThatStillHoldsTheRiseOfSeveral)
+{
+    std::vector<CStemChunk*> stems = Build({{0, kEighth, 0, false, false}, {4000, kEighth, 0, false, false}});
+    // The second stem is longer, so the beam rises from the first to it.
+    stems[1]->ApplyHeight(2 * CStemChunk::kDefaultStemLength);
+    CBeamChunkData* pBeam = CBeamChunkData::Create(nullptr, Staff());
+    ASSERT_NE(pBeam, nullptr);
+    EXPECT_EQ(pBeam->GetEndRise(), 0) << "a new beam";
+    pBeam->AddStem(stems[0]);
+    pBeam->AddStem(stems[1]);
+    pBeam->Layout();
+    ASSERT_NE(pBeam->GetEndRise(), 0);
+
+    // The second stem leaves without a new layout: the rise stays.
+    pBeam->RemoveMember(stems[1]);
+    ASSERT_EQ(pBeam->GetMembers().size(), 1u);
+    Staff()->RemoveSingleStemBeams(nullptr);
+    EXPECT_EQ(stems[0]->GetBeam(), pBeam) << "kept while the rise is set";
+
+    // Laid out over its one stem the rise is 0, and the stem leaves.
+    pBeam->Layout();
+    ASSERT_EQ(pBeam->GetEndRise(), 0);
+    Staff()->RemoveSingleStemBeams(nullptr);
+    EXPECT_EQ(stems[0]->GetBeam(), nullptr);
+}
+
 } // namespace beamtoggletest
