@@ -1,6 +1,5 @@
 // The step that finishes a part's layout: on its own and after a ruler
-// drag, inside the drag's undo step. (Built on its own: the notation
-// elements' headers and the palette's do not meet in one unit.)
+// drag, inside the drag's undo step.
 #include "ScoreEditingContext.h"
 
 #include "support/ScopedGuiApp.h"
