@@ -619,6 +619,48 @@ TEST_F(ScoreViewTest, APlayHighlightMarksTheNoteAndBuildsMissingRectanglesFirst)
     w.pFrame->DestroyWindow();
 }
 
+// A zoom band dragged past the score pane's right and bottom edges: timer 2
+// scrolls both panes by half the distance past the edges, and the release
+// zooms to the band and stops the timer.
+TEST_F(ScoreViewTest, ADraggedZoomBandScrollsBothPanesOnTimerTwo)
+{
+    if (!Started())
+        return;
+    Window w = OpenNew("IDR_ST_SYSTEM_PIANO");
+    ASSERT_TRUE(w.IsOpen());
+    CBrevisto4View* pScore = w.pScore;
+    pScore->SetZoom(pScore->GetZoom() * 4);
+    QCoreApplication::processEvents();
+    CRect client;
+    pScore->GetClientRect(&client);
+    ASSERT_GT(client.Width(), 100);
+    ASSERT_GT(client.Height(), 100);
+    const CPoint scroll = pScore->GetScrollPosition();
+    ASSERT_GT(pScore->GetScrollMaximum().x, scroll.x + 100);
+    ASSERT_GT(pScore->GetScrollMaximum().y, scroll.y + 100);
+    const CPoint imageScroll = w.pImage->GetScrollPosition();
+
+    PaletteToolManager* pTools = PaletteToolManager::Instance();
+    pTools->ResetState();
+    pTools->SetMode(kModeZoom, kModeZoom);
+    ScoreEditingContext& context = *pScore->GetContext();
+    context.OnLButtonDown(CPoint(scroll.x + 50, scroll.y + 50), 1);
+    context.OnMouseMove(CPoint(scroll.x + client.right + 60, scroll.y + client.bottom + 40), 1);
+    EXPECT_TRUE(pScore->IsTimerRunning(kTimerAutoScroll));
+
+    pScore->OnTimer(kTimerAutoScroll);
+    EXPECT_EQ(pScore->GetScrollPosition(), CPoint(scroll.x + 30, scroll.y + 20));
+    EXPECT_EQ(w.pImage->GetScrollPosition().x, imageScroll.x + 30);
+
+    const double dZoom = pScore->GetZoom();
+    context.OnLButtonUp(CPoint(scroll.x + client.right + 90, scroll.y + client.bottom + 60));
+    EXPECT_FALSE(pScore->IsTimerRunning(kTimerAutoScroll));
+    EXPECT_EQ(context.GetDragState(), 0);
+    EXPECT_NE(pScore->GetZoom(), dZoom);
+    pTools->ResetState();
+    w.pFrame->DestroyWindow();
+}
+
 // While a tablature note takes typed digits, shortcut keys go to the view,
 // except Cut, Copy and Paste; without fret entry every key stays a
 // shortcut.
@@ -787,46 +829,4 @@ TEST_F(ScoreViewTest, ADrumPatternScoreShowsItsBanner)
     pBanner->findChild<QPushButton*>("btnCancel")->click();
     EXPECT_TRUE(pBanner->isHidden());
     pFrame->DestroyWindow();
-}
-
-// A zoom band dragged past the score pane's right and bottom edges: timer 2
-// scrolls both panes by half the distance past the edges, and the release
-// zooms to the band and stops the timer.
-TEST_F(ScoreViewTest, ADraggedZoomBandScrollsBothPanesOnTimerTwo)
-{
-    if (!Started())
-        return;
-    Window w = OpenNew("IDR_ST_SYSTEM_PIANO");
-    ASSERT_TRUE(w.IsOpen());
-    CBrevisto4View* pScore = w.pScore;
-    pScore->SetZoom(pScore->GetZoom() * 4);
-    QCoreApplication::processEvents();
-    CRect client;
-    pScore->GetClientRect(&client);
-    ASSERT_GT(client.Width(), 100);
-    ASSERT_GT(client.Height(), 100);
-    const CPoint scroll = pScore->GetScrollPosition();
-    ASSERT_GT(pScore->GetScrollMaximum().x, scroll.x + 100);
-    ASSERT_GT(pScore->GetScrollMaximum().y, scroll.y + 100);
-    const CPoint imageScroll = w.pImage->GetScrollPosition();
-
-    PaletteToolManager* pTools = PaletteToolManager::Instance();
-    pTools->ResetState();
-    pTools->SetMode(kModeZoom, kModeZoom);
-    ScoreEditingContext& context = *pScore->GetContext();
-    context.OnLButtonDown(CPoint(scroll.x + 50, scroll.y + 50), 1);
-    context.OnMouseMove(CPoint(scroll.x + client.right + 60, scroll.y + client.bottom + 40), 1);
-    EXPECT_TRUE(pScore->IsTimerRunning(kTimerAutoScroll));
-
-    pScore->OnTimer(kTimerAutoScroll);
-    EXPECT_EQ(pScore->GetScrollPosition(), CPoint(scroll.x + 30, scroll.y + 20));
-    EXPECT_EQ(w.pImage->GetScrollPosition().x, imageScroll.x + 30);
-
-    const double dZoom = pScore->GetZoom();
-    context.OnLButtonUp(CPoint(scroll.x + client.right + 90, scroll.y + client.bottom + 60));
-    EXPECT_FALSE(pScore->IsTimerRunning(kTimerAutoScroll));
-    EXPECT_EQ(context.GetDragState(), 0);
-    EXPECT_NE(pScore->GetZoom(), dZoom);
-    pTools->ResetState();
-    w.pFrame->DestroyWindow();
 }
