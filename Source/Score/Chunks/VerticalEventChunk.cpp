@@ -449,7 +449,7 @@ bool CVerticalEventChunk::CanApplyTool(const ChunkHitRect*, std::uint32_t nEditF
     const bool bRoom = CountVoices(false) < kVoiceSlots;
     if (nToolId == kToolRitenuto || nToolId == kToolAccelerando || nToolId == kToolDecelerando)
         return true;
-    if (nToolId == kToolLyric)
+    if (nToolId == kToolLyricText)
         return !bGrace && !(m_pMeasure && m_pMeasure->IsOssiaStaff());
     if (nToolId >= kToolNoteFirst && nToolId <= kToolNoteLast) {
         if (bGrace && (nToolId < kToolGraceNoteFirst || nToolId > kToolGraceNoteLast))

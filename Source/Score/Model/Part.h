@@ -98,6 +98,9 @@ public:
     void GetPages(std::vector<PageLayout*>& pages) const { pages.insert(pages.end(), m_pages.begin(), m_pages.end()); }
     void DeletePages();
     void Repaginate() override;
+    // After a layout: the measures of the first bar on every shown staff
+    // (and, rippling, the rest of their staves) are laid out again.
+    void FinishLayout(EditTransaction* pTransaction);
     void AdvanceLayoutCounter();
 
     // --- parameters and name ---

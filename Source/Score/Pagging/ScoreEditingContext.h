@@ -13,10 +13,12 @@
 #include "Score/Model/LayoutSeams.h"
 #include "Score/Model/PageImages.h"
 #include "Score/Model/PageLayout.h"
+#include "SelectionRect.h"
 #include "UI/Drawing/ScoreDrawContext.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace bv {
@@ -57,6 +59,20 @@ public:
     // A progress job of an edit starts (true) or ends: meanwhile the
     // document is busy and the command states are not refreshed.
     virtual void SetJobRunning(bool bRunning) { (void)bRunning; }
+    // The client rectangle, the scroll position and the largest scroll
+    // position on each axis, in view pixels.
+    virtual CRect GetClientArea() const { return CRect(); }
+    virtual CPoint GetScrollOffset() const { return CPoint(); }
+    virtual CPoint GetScrollMaximum() { return CPoint(); }
+    // The view and its companion pane scroll by the offset.
+    virtual void ScrollPanesBy(CSize offset) { (void)offset; }
+    // The view's painter prepared like a paint (score pixels) and clipped to
+    // the score area, for drawing between paints; null when there is none.
+    // Give it back with ReleaseOverlayDC.
+    virtual CDC* GetOverlayDC() { return nullptr; }
+    virtual void ReleaseOverlayDC(CDC* pDC) { (void)pDC; }
+    // The zooming view zooms to the band.
+    virtual void ZoomToBand(const CSelectionRect& band) { (void)band; }
 };
 
 // Where the context puts its margin and staff markers: the view's two
@@ -295,8 +311,31 @@ public:
     // and the part's top and bottom offsets (0xA00, 0xB00). FALSE (nothing
     // changed) for other codes.
     BOOL ApplyRulerDrag(int nCode, int nValue);
-    // The view's timers that belong to editing (4 and 7; others nothing).
+    // The view's timers that belong to editing (2, 4 and 7; others
+    // nothing).
     void OnTimer(UINT nTimerId);
+
+    // ---- mouse and rubber band -----------------------------------------------------
+    // Left press, move and release at a point in score pixels (client point
+    // plus scroll, less the ruler bands); key flags 1 left, 2 right, 4
+    // Shift, 8 Control, 0x4000 Meta. A press in zoom-rectangle mode starts
+    // a band; moves drag it (timer 2 scrolls while the pointer is outside
+    // the client area); the release zooms to it.
+    BOOL OnLButtonDown(CPoint pt, UINT nFlags);
+    BOOL OnMouseMove(CPoint pt, UINT nFlags);
+    void OnLButtonUp(CPoint pt);
+    // The band's next drawing erases nothing (after a repaint or a press).
+    void ResetRubberBandDrawing();
+    // The band's moving corner follows the position, kept 1 pixel inside
+    // the visible rectangle's left and top and 2 inside its right and
+    // bottom, and the band is drawn.
+    void DragRubberBand(const ClickPoint& position, const CRect& visible);
+    // Draws the band over a fresh paint (the device context in score
+    // pixels).
+    void RedrawRubberBand(CDC* pDC);
+    CSelectionRect* GetRubberBand() const { return m_pRubberBand.get(); }
+    // The last press or move point of the running drag.
+    const ClickPoint& GetDragPoint() const { return m_dragPoint; }
 
     // ---- fret entry of tablature notes ---------------------------------------------
     // The note receives typed fret digits: the next one replaces the fret
@@ -414,6 +453,13 @@ private:
     // Fret entry: the note and the layout counter when it was set.
     CTabulatureNoteChunk* m_pNumberTarget = nullptr;
     std::int32_t m_nNumberTargetLayout = 0;
+
+    // Timer 2: scrolls towards a band dragged outside the client area.
+    void AutoScrollBand();
+    // The rubber band and where the running drag is now (score pixels and
+    // score units).
+    std::unique_ptr<CSelectionRect> m_pRubberBand;
+    ClickPoint m_dragPoint;
 };
 
 } // namespace bv

@@ -260,10 +260,17 @@ void ScoreEditingContext::PlaceRulerMarkers(IRulerMarkerSink& vertical, IRulerMa
     if (bNamesHere)
         horizontal.AddMarker(m_pLine->GetNamesOffset() + format.leftMargin, kMarkerPartNameIndent, 0, 0);
 
-    if (format.topMargin != 0)
-        vertical.AddMarker(format.topMargin, kMarkerTopMargin, 0, 1);
-    if (format.bottomMargin != 0)
-        vertical.AddMarker(nHeight - format.bottomMargin, kMarkerBottomMargin, 0, 1);
+    // The part's two heading blocks, where the page has room for them: the
+    // inverse of the offset drags.
+    const std::int64_t nHeading = m_pPage->GetHeadingSpace();
+    const std::int64_t nSubheading = m_pPage->GetSubheadingSpace();
+    if (m_pPart && nHeading != 0)
+        vertical.AddMarker(ClampTo32(m_pPart->GetParam(PARTPARAM_HEADING_POS0) + nHeading + format.topMargin),
+                           kMarkerTopMargin, 0, 1);
+    if (m_pPart && nSubheading != 0)
+        vertical.AddMarker(ClampTo32(m_pPart->GetParam(PARTPARAM_HEADING_POS1) + format.topMargin + nHeading +
+                                     nSubheading),
+                           kMarkerBottomMargin, 0, 1);
     vertical.AddMarker(m_pLine->GetContentTop(), kMarkerLineTop, 1, 1);
 
     const std::vector<StaffRowLayout*>& rows = m_pLine->GetRows();
@@ -399,10 +406,17 @@ BOOL ScoreEditingContext::ApplyRulerDrag(int nCode, int nValue)
     }
     // A freshly recognised score is an ordinary one after a layout change.
     CScore* pScore = m_pScore;
-    return RunEdit(kUndoChangePosition, [pScore, &edit](EditTransaction& t) {
+    CPart* pPart = m_pPart;
+    return RunEdit(kUndoChangePosition, [this, pScore, pPart, &edit](EditTransaction& t) {
         edit(t);
         if (pScore->GetParam(0) != 0)
             pScore->SetParam(&t, 0, 0);
+        // The new layout is finished inside the same undo step.
+        if (pPart) {
+            pPart->Repaginate();
+            EnsureCursor();
+            pPart->FinishLayout(&t);
+        }
     });
 }
 
@@ -455,6 +469,9 @@ void ScoreEditingContext::OnTimer(UINT nTimerId)
     if (!m_pView)
         return;
     switch (nTimerId) {
+    case kTimerAutoScroll:
+        AutoScrollBand();
+        break;
     case kTimerDeferredUpdate:
         m_pView->UpdateAllViews();
         m_pView->StopViewTimer(kTimerDeferredUpdate);

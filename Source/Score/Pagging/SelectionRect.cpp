@@ -42,4 +42,20 @@ void CSelectionRect::SetDirection()
     m_bUpward = m_secondCorner.y < m_firstCorner.y;
 }
 
+CSelectionRect::DrawRects CSelectionRect::PrepareDraw(const CRect& visible, CPoint scroll)
+{
+    DrawRects rects;
+    rects.newBand = CRect(m_firstCorner.x, m_firstCorner.y, m_secondCorner.x, m_secondCorner.y);
+    rects.oldBand = CRect(m_firstCorner.x, m_firstCorner.y, m_previousCorner.x, m_previousCorner.y);
+    m_scroll[1][0] = m_scroll[0][0];
+    m_scroll[1][1] = m_scroll[0][1];
+    m_scroll[0][0] = scroll.x;
+    m_scroll[0][1] = scroll.y;
+    rects.clip = visible;
+    rects.clip.OffsetRect(m_scroll[1][0] - m_scroll[0][0], m_scroll[1][1] - m_scroll[0][1]);
+    rects.bHasOld = m_nFirstDraw == 0;
+    m_nFirstDraw = 0;
+    return rects;
+}
+
 } // namespace bv

@@ -3,6 +3,7 @@
 // corner holds view pixels and score units (pixels x 100 / zoom).
 #pragma once
 
+#include "AfxGeometry.h"
 #include "AfxTypes.h"
 
 namespace bv {
@@ -38,6 +39,21 @@ public:
     // upward := the moving corner lies above the first corner.
     void SetDirection();
     bool IsUpward() const { return m_bUpward; }
+
+    // What one drawing of the band shows, in view pixels: the band from the
+    // first to the moving corner, the band it replaces (from the first
+    // corner to where the moving one was; none after a repaint) and the
+    // clip, the visible rectangle moved by how far the view scrolled since
+    // the drawing before.
+    struct DrawRects
+    {
+        CRect newBand;
+        CRect oldBand;
+        CRect clip;
+        bool bHasOld = false;
+    };
+    // Shifts the scroll pair to the given position and clears firstDraw.
+    DrawRects PrepareDraw(const CRect& visible, CPoint scroll);
 
     // Fields, in order.
     ClickPoint m_firstCorner;

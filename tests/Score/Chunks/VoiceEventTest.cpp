@@ -300,15 +300,15 @@ TEST_F(VoiceEventTest, ToolsAreRefusedWhenAllFourSlotsAreFullButLyricsAreNot)
         bool expected;
     };
     for (const Case& c : {Case{kToolNoteFirst, false}, Case{kToolNoteLast, false}, Case{kToolRestFirst, false},
-                          Case{kToolRestLast, false}, Case{kToolLyric, true}, Case{kToolAccelerando, true}}) {
+                          Case{kToolRestLast, false}, Case{kToolLyricText, true}, Case{kToolAccelerando, true}}) {
         EXPECT_EQ(pEvent->CanApplyTool(nullptr, kToolModeInsert, c.tool, false), c.expected) << c.tool;
     }
-    EXPECT_FALSE(pEvent->CanApplyTool(nullptr, kToolModeInsert, kToolLyric, true));
+    EXPECT_FALSE(pEvent->CanApplyTool(nullptr, kToolModeInsert, kToolLyricText, true));
     // A grace column takes neither rests nor lyrics, and notes from 1/8 to 1/32 only.
     CVerticalEventChunk* pGrace = NewEvent(Measure(0), 5000);
     pGrace->SetGraceKind(1);
     EXPECT_FALSE(pGrace->CanApplyTool(nullptr, kToolModeInsert, kToolRestFirst + 3, false));
-    EXPECT_FALSE(pGrace->CanApplyTool(nullptr, kToolModeInsert, kToolLyric, false));
+    EXPECT_FALSE(pGrace->CanApplyTool(nullptr, kToolModeInsert, kToolLyricText, false));
     EXPECT_FALSE(pGrace->CanApplyTool(nullptr, kToolModeInsert, kToolGraceNoteFirst - 1, false));
     EXPECT_TRUE(pGrace->CanApplyTool(nullptr, kToolModeInsert, kToolGraceNoteFirst, false));
 }

@@ -650,8 +650,11 @@ TEST_F(EditingContextTest, RulerMarkersFollowTheLineAndVanishWithTheHandTool)
     EXPECT_EQ(horizontal.markers.at(0), std::make_pair(256, pLine->GetLeftIndent() + 1000));
     EXPECT_EQ(horizontal.markers.at(1), std::make_pair(512, 52000 - pLine->GetRightIndent() - 1000));
     const std::vector<int> ids = vertical.Ids();
-    for (int id : {2560, 2816, 1024, 1280, 1536, 1792})
+    for (int id : {1024, 1280, 1536, 1792})
         EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+    // Without heading spaces there are no heading markers.
+    for (int id : {2560, 2816})
+        EXPECT_EQ(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
     const int y = pLine->GetRowY(pRow);
     EXPECT_NE(std::find(vertical.markers.begin(), vertical.markers.end(), std::make_pair(1280, y)),
               vertical.markers.end());

@@ -477,10 +477,13 @@ void CBrevisto4View::OnDraw(CDC* pDC)
     m_vRuler.Paint(pDC);
     pDC->SetViewportOrg(ptOldOrigin);
 
-    if (m_bSkipPreviewRefresh)
+    if (m_bSkipPreviewRefresh) {
         m_bSkipPreviewRefresh = false;
-    else if (IsScorePane())
+    } else if (IsScorePane()) {
         m_pContext->EnsureCursor();
+        m_pContext->ResetRubberBandDrawing();
+        m_pContext->RedrawRubberBand(pDC);
+    }
 }
 
 void CBrevisto4View::RepaintView()
@@ -618,6 +621,25 @@ CRect CBrevisto4View::GetVisibleRect() const
     GetClientRect(&rect);
     rect.OffsetRect(GetScrollPosition());
     return rect;
+}
+
+CRect CBrevisto4View::GetClientArea() const
+{
+    CRect rect;
+    GetClientRect(&rect);
+    return rect;
+}
+
+CPoint CBrevisto4View::GetScrollMaximum()
+{
+    return CPoint(GetScrollLimit(0) * m_nUnitX, GetScrollLimit(1) * m_nUnitY);
+}
+
+void CBrevisto4View::ScrollPanesBy(CSize offset)
+{
+    OnScrollBy(offset, TRUE);
+    if (CBrevisto4View* pOther = GetOtherPane(); pOther && pOther != this)
+        pOther->OnScrollBy(offset, TRUE);
 }
 
 void CBrevisto4View::UpdateAllViews()

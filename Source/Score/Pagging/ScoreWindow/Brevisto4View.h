@@ -128,6 +128,13 @@ public:
     void StopViewTimer(UINT nId) override;
     void UpdateAllViews() override;
     void SetJobRunning(bool bRunning) override;
+    CRect GetClientArea() const override;
+    CPoint GetScrollOffset() const override { return GetScrollPosition(); }
+    CPoint GetScrollMaximum() override;
+    void ScrollPanesBy(CSize offset) override;
+    CDC* GetOverlayDC() override { return GetClippedDC(); }
+    void ReleaseOverlayDC(CDC* pDC) override { ReleaseDC(pDC); }
+    void ZoomToBand(const CSelectionRect& band) override { ZoomToRect(band, 0); }
 
     // ---- services ------------------------------------------------------------------
     // The companion pane; this view when it is alone.

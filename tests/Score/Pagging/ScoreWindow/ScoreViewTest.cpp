@@ -27,6 +27,7 @@
 #include "Score/Model/SystemLayout.h"
 #include "Score/Model/SystemManager.h"
 #include "Score/Pagging/ScoreWindow/PlayHighlight.h"
+#include "Score/Pagging/PaletteToolManager.h"
 #include "BVQtActionManager.h"
 #include "StatusBar.h"
 #include "UI/Fonts/NotationFont.h"
@@ -603,6 +604,48 @@ TEST_F(ScoreViewTest, APlayHighlightMarksTheNoteAndBuildsMissingRectanglesFirst)
     // A hint without a note changes nothing.
     CPlayHighlight none(nullptr, true);
     pScore->OnUpdate(nullptr, kHintPlayHighlight, &none);
+    w.pFrame->DestroyWindow();
+}
+
+// A zoom band dragged past the score pane's right and bottom edges: timer 2
+// scrolls both panes by half the distance past the edges, and the release
+// zooms to the band and stops the timer.
+TEST_F(ScoreViewTest, ADraggedZoomBandScrollsBothPanesOnTimerTwo)
+{
+    if (!Started())
+        return;
+    Window w = OpenNew("IDR_ST_SYSTEM_PIANO");
+    ASSERT_TRUE(w.IsOpen());
+    CBrevisto4View* pScore = w.pScore;
+    pScore->SetZoom(pScore->GetZoom() * 4);
+    QCoreApplication::processEvents();
+    CRect client;
+    pScore->GetClientRect(&client);
+    ASSERT_GT(client.Width(), 100);
+    ASSERT_GT(client.Height(), 100);
+    const CPoint scroll = pScore->GetScrollPosition();
+    ASSERT_GT(pScore->GetScrollMaximum().x, scroll.x + 100);
+    ASSERT_GT(pScore->GetScrollMaximum().y, scroll.y + 100);
+    const CPoint imageScroll = w.pImage->GetScrollPosition();
+
+    PaletteToolManager* pTools = PaletteToolManager::Instance();
+    pTools->ResetState();
+    pTools->SetMode(kModeZoom, kModeZoom);
+    ScoreEditingContext& context = *pScore->GetContext();
+    context.OnLButtonDown(CPoint(scroll.x + 50, scroll.y + 50), 1);
+    context.OnMouseMove(CPoint(scroll.x + client.right + 60, scroll.y + client.bottom + 40), 1);
+    EXPECT_TRUE(pScore->IsTimerRunning(kTimerAutoScroll));
+
+    pScore->OnTimer(kTimerAutoScroll);
+    EXPECT_EQ(pScore->GetScrollPosition(), CPoint(scroll.x + 30, scroll.y + 20));
+    EXPECT_EQ(w.pImage->GetScrollPosition().x, imageScroll.x + 30);
+
+    const double dZoom = pScore->GetZoom();
+    context.OnLButtonUp(CPoint(scroll.x + client.right + 90, scroll.y + client.bottom + 60));
+    EXPECT_FALSE(pScore->IsTimerRunning(kTimerAutoScroll));
+    EXPECT_EQ(context.GetDragState(), 0);
+    EXPECT_NE(pScore->GetZoom(), dZoom);
+    pTools->ResetState();
     w.pFrame->DestroyWindow();
 }
 
