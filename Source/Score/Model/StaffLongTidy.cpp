@@ -1,5 +1,6 @@
 // The staff's tidy pass over its tuplets and trills after a score was built.
 #include "Score/Chunks/TupletChunk.h"
+#include "Score/Model/EnfStream.h"
 #include "Score/Model/Staff.h"
 
 namespace bv {
