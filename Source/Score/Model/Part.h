@@ -230,6 +230,8 @@ public:
     void ListMeasures(std::vector<CMeasure*>& measures, int nFirst, int nLast, int nStaffIndex) const;
     void SelectContents(std::vector<CScoreObject*>& selection) const;
     bool FlipSelectedStems(EditTransaction* pTransaction);
+    // Clears the selection afterwards.
+    void ForEachSelectedStem(EditTransaction* pTransaction);
     void ApplyToSelectedStems(EditTransaction* pTransaction, const std::function<void(EditTransaction*, CDurationChunk&)>& operation);
     void SetSelectedStems(EditTransaction* pTransaction, int nFirst, int nSecond,
                           const std::function<void(EditTransaction*, CDurationChunk&, int, int)>& setter);

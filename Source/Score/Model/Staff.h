@@ -342,6 +342,8 @@ public:
     // Every selected stem flips; when any did, the first measure lays out
     // again. True when any flipped.
     bool FlipSelectedStems(EditTransaction* pTransaction);
+    // Every selected stem lays out its note heads again.
+    void ForEachSelectedStem(EditTransaction* pTransaction);
     // Every long element updates its MIDI performance.
     void SyncLongChunksToMidi();
     // Every long element rebuilds itself and one left incomplete deletes

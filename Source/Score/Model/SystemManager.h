@@ -270,6 +270,7 @@ public:
     void SelectContents(std::vector<CScoreObject*>& selection) const;
     // True when any staff flipped a stem.
     bool FlipSelectedStems(EditTransaction* pTransaction);
+    void ForEachSelectedStem(EditTransaction* pTransaction);
     // Every selected stem of every measure takes the operation.
     void ApplyToSelectedStems(EditTransaction* pTransaction, const StemOperation& operation);
     // Every selected stem takes the two values (one) through the setter.

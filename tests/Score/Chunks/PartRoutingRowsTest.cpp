@@ -305,4 +305,28 @@ TEST_F(PartRoutingTest, ATupletWithoutAStartChangesNothing)
     EXPECT_FALSE(pTuplet->IsHidden());
 }
 
+
+TEST_F(PartRoutingTest, SelectedStemsOfEveryStaffArrangeTheirHeadsAgainThenTheSelectionGoes)
+{
+    // A head moved to the wrong side of its stem by a plain store.
+    auto staleHead = [&](int nBar, int nStaff) {
+        CStemChunk* pStem = Stem(Event(nBar, nStaff, 2000), 4, 0);
+        CNoteChunk* pNote = Note(pStem, Own(2));
+        const bool bLeft = pNote->IsLeftOfStem();
+        pNote->SetLeftOfStem(!bLeft);
+        return std::make_pair(pStem, bLeft);
+    };
+    const auto [pUpper, bUpperLeft] = staleHead(0, 0);
+    const auto [pLower, bLowerLeft] = staleHead(1, 1);
+    const auto [pOther, bOtherLeft] = staleHead(2, 1);
+    pUpper->Select();
+    pLower->Select();
+
+    m_pPart->ForEachSelectedStem(nullptr);
+    EXPECT_EQ(pUpper->GetNotes().front()->IsLeftOfStem(), bUpperLeft);
+    EXPECT_EQ(pLower->GetNotes().front()->IsLeftOfStem(), bLowerLeft);
+    EXPECT_NE(pOther->GetNotes().front()->IsLeftOfStem(), bOtherLeft) << "not selected";
+    EXPECT_FALSE(pUpper->IsSelected() || pLower->IsSelected());
+}
+
 } // namespace partroutingtest
