@@ -1,8 +1,9 @@
 // Opens generated scores of four staves and 1, 10 and 100 pages in a score
 // window (offscreen platform) and prints, for the score pane, the
-// milliseconds of a full paint of the visible page at "100 %" and "200 %"
-// and of a scroll by one page followed by its paint. The budget is 8 ms per
-// visible page at "100 %", whatever the page count.
+// milliseconds of a full paint of the visible page at "100 %" and "200 %",
+// of a scroll by one page followed by its paint, and of a paint at the end
+// of the score. The budget is 8 ms per visible page at "100 %", whatever the
+// page count. The image has the window buffer's format.
 // Usage: QT_QPA_PLATFORM=offscreen score_view_bench [passes]
 #include "Score/Pagging/ScoreWindow/Brevisto4View.h"
 
@@ -142,7 +143,7 @@ int main(int argc, char** argv)
         }
         CRect rect;
         pView->GetClientRect(&rect);
-        QImage image(std::max(1, rect.Width()), std::max(1, rect.Height()), QImage::Format_ARGB32);
+        QImage image(std::max(1, rect.Width()), std::max(1, rect.Height()), QImage::Format_RGB32);
 
         const int nScorePages = static_cast<int>(pDoc->GetScore()->GetPages().size());
         const Timing t100 = PaintMs(pView, image, nPasses);
@@ -159,10 +160,14 @@ int main(int argc, char** argv)
             PaintMs(pView, image, 1);
         }
         const Timing tScroll{static_cast<double>(timer.nsecsElapsed()) / 1e6 / nPasses, (ThreadCpuMs() - dCpu) / nPasses};
+
+        // The last page: the pages before it must cost nothing.
+        pView->OnScrollBy(pView->GetTotalSize(), TRUE);
+        const Timing tEnd = PaintMs(pView, image, nPasses);
         std::printf("%3d pages (%d laid out), %dx%d client, ms elapsed (thread cpu): paint %.2f (%.2f) at 100 %%, "
-                    "%.2f (%.2f) at 200 %%, scroll by a page and paint %.2f (%.2f)\n",
+                    "%.2f (%.2f) at 200 %%, scroll by a page and paint %.2f (%.2f), paint at the end %.2f (%.2f)\n",
                     nPages, nScorePages, rect.Width(), rect.Height(), t100.elapsed, t100.cpu, t200.elapsed, t200.cpu,
-                    tScroll.elapsed, tScroll.cpu);
+                    tScroll.elapsed, tScroll.cpu, tEnd.elapsed, tEnd.cpu);
         pFrame->DestroyWindow();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

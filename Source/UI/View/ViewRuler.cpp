@@ -73,7 +73,13 @@ RulerScaleMarks ComputeRulerScale(double a, double b, double c, double d)
     marks.step = g;
     marks.multiple = k;
 
-    const double h = trunc(a + (b - trunc(b / d) * d));
+    double h = trunc(a + (b - trunc(b / d) * d));
+    // Marks more than two steps left of the corner never reach the band:
+    // starting past them keeps a ruler far into a long score as cheap as
+    // one at its start.
+    const double dFirst = -(kRulerBand + 2.0 * g);
+    if (h < dFirst)
+        h += std::floor((dFirst - h) / g) * g;
     const int nDivisor = std::max(1, trunc(d));
     for (double l = h; l < f + a + c && static_cast<int>(marks.labels.size()) < ruler_detail::kMaxMarks; l += g) {
         const long long nOffset =
@@ -204,19 +210,21 @@ void ViewRuler::PaintScale(CDC* pDC, const Geometry& g)
     const RulerScaleMarks marks =
         ComputeRulerScale(-g.scroll, g.pageOrigin, static_cast<double>(nLength) + g.scroll, RulerScaleForZoom(g.zoom));
 
-    LOGFONT lf{};
-    lf.lfHeight = -10;
-    lf.lfWeight = 400;
-    lf.lfCharSet = 1;
-    lf.lfPitchAndFamily = 32;
-    if (bVertical) {
-        lf.lfEscapement = 900;
-        lf.lfOrientation = 900;
+    if (!m_pLabelFont) {
+        LOGFONT lf{};
+        lf.lfHeight = -10;
+        lf.lfWeight = 400;
+        lf.lfCharSet = 1;
+        lf.lfPitchAndFamily = 32;
+        if (bVertical) {
+            lf.lfEscapement = 900;
+            lf.lfOrientation = 900;
+        }
+        std::strncpy(lf.lfFaceName, "Arial", LF_FACESIZE - 1);
+        m_pLabelFont = std::make_unique<CFont>();
+        m_pLabelFont->CreateFontIndirect(&lf);
     }
-    std::strncpy(lf.lfFaceName, "Arial", LF_FACESIZE - 1);
-    CFont font;
-    font.CreateFontIndirect(&lf);
-    CFont* pOldFont = pDC->SelectFont(&font);
+    CFont* pOldFont = pDC->SelectFont(m_pLabelFont.get());
     const UINT nOldAlign = pDC->SetTextAlign(TA_CENTER | TA_BASELINE);
     const int nOldMode = pDC->SetBkMode(TRANSPARENT);
     const COLORREF oldColour = pDC->SetTextColor(kBlack);

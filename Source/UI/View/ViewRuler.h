@@ -7,11 +7,13 @@
 #include "AfxGeometry.h"
 #include "AfxTypes.h"
 
+#include <memory>
 #include <vector>
 
 namespace bv {
 
 class CDC;
+class CFont;
 class CScrollZoomView;
 
 // Width of a ruler band in pixels.
@@ -58,7 +60,8 @@ struct RulerScaleMarks
 };
 
 // a = -scroll, b = page origin, c = client length + scroll, d = device units
-// per ruler unit. A d that is not positive gives no marks.
+// per ruler unit. A d that is not positive gives no marks. Marks more than
+// two steps left of the band's corner are left out.
 RulerScaleMarks ComputeRulerScale(double a, double b, double c, double d);
 
 // Device units per ruler unit at a zoom: 3600 x z / 100 for centimetres
@@ -112,6 +115,8 @@ private:
     std::vector<RulerMarker> m_markers;
     BYTE m_bVertical = 0;
     int m_nDraggedId = 0;
+    // The label font, made on the first paint and kept with its widths.
+    std::unique_ptr<CFont> m_pLabelFont;
 };
 
 } // namespace bv

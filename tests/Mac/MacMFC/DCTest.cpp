@@ -143,6 +143,74 @@ TEST_F(DCImage, ThinOutlinesCoverTheWholeRectangleInThePensColour)
         EXPECT_EQ(At(x, 30), kRed) << x;
 }
 
+// "x,y: actual / expected" of the first pixel where two images differ; empty
+// when they are alike.
+std::string FirstDifference(const QImage& actual, const QImage& expected)
+{
+    for (int y = 0; y < actual.height(); ++y)
+        for (int x = 0; x < actual.width(); ++x)
+            if (actual.pixel(x, y) != expected.pixel(x, y))
+                return std::to_string(x) + "," + std::to_string(y) + ": " + QString::number(actual.pixel(x, y), 16).toStdString() +
+                       " / " + QString::number(expected.pixel(x, y), 16).toStdString();
+    return std::string();
+}
+
+// Rectangle fills one-pixel solid outlines edge by edge: pixel for pixel
+// the fill and Qt's stroke of the outline, in every image format, with an
+// origin and a see-through brush, and for rectangles the image's edge cuts;
+// wider, dotted and see-through pens keep the stroke.
+TEST(DCRectangle, OutlinesMatchQtsStrokedOutlinePixelForPixel)
+{
+    bvtest::ScopedGuiApp app;
+    CPen hairline(PS_SOLID, 0, RGB(200, 0, 0));
+    CPen onePixel(PS_SOLID, 1, RGB(0, 90, 0));
+    CPen wide(PS_SOLID, 3, RGB(0, 0, 160));
+    CPen dotted(PS_DOT, 1, RGB(20, 20, 20));
+    CPen seeThrough(PS_SOLID, 1, RGB(0, 0, 0));
+    seeThrough.m_pen.setColor(QColor(0, 0, 0, 100));
+    CBrush solid(RGB(240, 200, 0));
+    CBrush faint(RGB(0, 120, 240));
+    faint.m_brush.setColor(QColor(0, 120, 240, 90));
+    CPen* const pens[] = {nullptr, &hairline, &onePixel, &wide, &dotted, &seeThrough};
+    const QRect rects[] = {QRect(3, 4, 2, 2),   QRect(10, 3, 3, 2),  QRect(20, 2, 2, 7),
+                           QRect(5, 12, 40, 9), QRect(30, 25, 55, 3), QRect(-4, 28, 12, 12)};
+    const QImage::Format formats[] = {QImage::Format_RGB32, QImage::Format_ARGB32,
+                                      QImage::Format_ARGB32_Premultiplied};
+    for (const QImage::Format format : formats) {
+        for (int nPen = 0; nPen < static_cast<int>(std::size(pens)); ++nPen) {
+            for (const bool bFaint : {false, true}) {
+                CBrush& brush = bFaint ? faint : solid;
+                SCOPED_TRACE(std::to_string(format) + " pen " + std::to_string(nPen) + (bFaint ? " faint" : ""));
+                QImage actual(80, 45, format);
+                actual.fill(Qt::white);
+                QImage expected = actual;
+                {
+                    CDC dc(nullptr, new QPainter(&actual), nullptr);
+                    dc.SetViewportOrg(2, 1);
+                    dc.SelectPen(pens[nPen]);
+                    dc.SelectBrush(&brush);
+                    for (const QRect& r : rects)
+                        dc.Rectangle(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+                }
+                QPainter painter(&expected);
+                QPen pen = pens[nPen] ? pens[nPen]->GetQPen() : QPen(QColor(0, 0, 0), 0.9);
+                if (pen.widthF() > 0 && pen.widthF() < 1)
+                    pen.setWidthF(1);
+                for (const QRect& r : rects) {
+                    const QRect at = r.translated(2, 1);
+                    painter.fillRect(QRect(at.left(), at.top(), at.width() - 1, at.height() - 1),
+                                     brush.GetQBrush());
+                    painter.setPen(pen);
+                    painter.setBrush(Qt::NoBrush);
+                    painter.drawRect(QRectF(at.left() + 0.5, at.top() + 0.5, at.width() - 1, at.height() - 1));
+                }
+                painter.end();
+                EXPECT_EQ(FirstDifference(actual, expected), "");
+            }
+        }
+    }
+}
+
 TEST_F(DCImage, RectangleWithNullPenOnlyFills)
 {
     CPen pen;

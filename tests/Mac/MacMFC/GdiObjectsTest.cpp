@@ -5,6 +5,7 @@
 
 #include "support/ScopedGuiApp.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
@@ -208,6 +209,39 @@ TEST(GdiFont, MeasuringMapsSymbolBytesAndFindsTheFittingPrefix)
     ASSERT_EQ(decoded.size(), 2);
     EXPECT_EQ(decoded[0].unicode(), 0xF041);
     EXPECT_EQ(decoded[1].unicode(), 0xF0FF);
+}
+
+// A font measures each text once, but never with a description or a device
+// resolution it no longer has, whichever way the description changed.
+TEST(GdiFont, MeasuredWidthsFollowTheDescriptionAndTheDevice)
+{
+    bvtest::ScopedGuiApp app;
+    QImage device = Image96(200, 50);
+    QImage fine(200, 50, QImage::Format_RGB32);
+    fine.setDotsPerMeterX(2 * 3780);
+    fine.setDotsPerMeterY(2 * 3780);
+    QPainter painter(&device);
+    QPainter finePainter(&fine);
+    CFont font;
+    font.CreateFont(-20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+    const char* text = "WWiiWWii";
+    const QFontMetrics metrics(font.ToQFont(&device), &device);
+    const int w = font.GetTextWidth(&painter, text, 8);
+    EXPECT_EQ(w, metrics.horizontalAdvance(QString::fromLatin1(text)));
+    EXPECT_EQ(font.GetTextWidth(&painter, text, 8), w);
+
+    font.m_logFont.lfHeight = -40;
+    const int wTall = font.GetTextWidth(&painter, text, 8);
+    EXPECT_GT(wTall, w + w / 2);
+    LOGFONT lf = font.m_logFont;
+    lf.lfHeight = -20;
+    font.CreateFontIndirect(&lf);
+    EXPECT_EQ(font.GetTextWidth(&painter, text, 8), w);
+
+    // A device of twice the resolution has its own measure.
+    const int wFine = font.GetTextWidth(&finePainter, text, 8);
+    EXPECT_EQ(wFine, QFontMetrics(font.ToQFont(&fine), &fine).horizontalAdvance(QString::fromLatin1(text)));
+    EXPECT_EQ(font.GetTextWidth(&painter, text, 8), w);
 }
 
 TEST(GdiSymbolFont, ByteMapsIntoThePrivateUseBlockUnlessAMapperIsRegistered)

@@ -5,6 +5,8 @@
 #include "GDI/DC.h"
 
 #include <QImage>
+#include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 #include <QPainter>
 
@@ -50,6 +52,30 @@ TEST(RulerScale, NarrowUnitsAreLabelledEveryFewUnitsWithoutTicks)
     EXPECT_EQ(marks.labels[2].value, 6);
     EXPECT_TRUE(marks.ticks.empty());
     EXPECT_TRUE(marks.shortTicks.empty());
+}
+
+// Far into a long score the scale starts just left of the band: few marks,
+// each at the place and with the value the whole scale has there.
+TEST(RulerScale, FarIntoALongScoreOnlyMarksNearTheBandAreMade)
+{
+    const double d = 37.8;
+    const double scroll = 150000.0;
+    const double origin = 149500.0;
+    const RulerScaleMarks marks = ComputeRulerScale(-scroll, origin, 952.0 + scroll, d);
+    ASSERT_FALSE(marks.labels.empty());
+    EXPECT_LE(marks.labels.size(), static_cast<size_t>((952.0 + kRulerBand + 2 * d) / d) + 2);
+    EXPECT_LT(marks.labels.front().pos, -kRulerBand);
+    EXPECT_GE(marks.labels.front().pos, -(kRulerBand + 3 * d));
+    EXPECT_LE(marks.ticks.size(), marks.labels.size() + 1);
+    const double h = std::trunc(-scroll + (origin - std::trunc(origin / d) * d));
+    for (const RulerScaleMarks::Label& label : marks.labels) {
+        // Within rounding: a mark on a whole pixel may fall either side.
+        const double k = std::round((label.pos - h) / d);
+        EXPECT_NEAR(label.pos, h + k * d, 1.0) << label.pos;
+        EXPECT_EQ(label.value, std::abs((label.pos - static_cast<long long>(origin) + static_cast<long long>(scroll)) /
+                                        static_cast<long long>(d)))
+            << label.pos;
+    }
 }
 
 TEST(RulerScale, AScaleThatIsNotPositiveGivesNoMarks)

@@ -395,6 +395,27 @@ void UseBrush(QPainter* p, const CBrush* pBrush)
         p->setBrush(pBrush->m_brush);
 }
 
+// Whether Qt's outline of the rectangle is exactly its border pixels, each
+// in the pen's colour: a solid, opaque, one-pixel pen, not antialiased, on a
+// painter that moves by whole pixels, blends normally and does not clip,
+// and a rectangle inside the device (Qt's stroke leaves out a corner pixel
+// of one the device's edge cuts).
+bool IsPlainHairline(QPainter* p, const QPen& pen, const QRect& rect)
+{
+    if (pen.style() != Qt::SolidLine || pen.widthF() > 1 || pen.brush().style() != Qt::SolidPattern ||
+        pen.color().alpha() != 255 || p->testRenderHint(QPainter::Antialiasing) ||
+        p->compositionMode() != QPainter::CompositionMode_SourceOver || p->hasClipping())
+        return false;
+    const QTransform transform = p->deviceTransform();
+    if (transform.type() > QTransform::TxTranslate || transform.dx() != std::floor(transform.dx()) ||
+        transform.dy() != std::floor(transform.dy()))
+        return false;
+    const QPaintDevice* pDevice = p->device();
+    return pDevice != nullptr && QRect(0, 0, pDevice->width(), pDevice->height())
+                                     .contains(rect.translated(static_cast<int>(transform.dx()),
+                                                               static_cast<int>(transform.dy())));
+}
+
 } // namespace dc_detail
 
 BOOL CDC::LineTo(int x, int y)
@@ -418,9 +439,10 @@ BOOL CDC::Rectangle(int x1, int y1, int x2, int y2)
     const int w = std::abs(x2 - x1);
     const int h = std::abs(y2 - y1);
     dc_detail::UseBrush(m_hDC, m_pBrush);
-    m_hDC->fillRect(QRect(l, t, w - 1, h - 1), m_hDC->brush());
-    if (m_pPen != nullptr && m_pPen->m_nStyle == PS_NULL)
+    if (m_pPen != nullptr && m_pPen->m_nStyle == PS_NULL) {
+        m_hDC->fillRect(QRect(l, t, w - 1, h - 1), m_hDC->brush());
         return 1;
+    }
     if (m_pPen != nullptr) {
         dc_detail::UsePen(m_hDC, m_pPen);
     } else {
@@ -429,6 +451,21 @@ BOOL CDC::Rectangle(int x1, int y1, int x2, int y2)
         m_hDC->setPen(dc_detail::PainterPen(pen));
     }
     const QPen pen = m_hDC->pen();
+    if (w > 1 && h > 1 && dc_detail::IsPlainHairline(m_hDC, pen, QRect(l, t, w, h))) {
+        // The inside, then the four edges, as fills: the same pixels as the
+        // fill under a stroked outline at a fraction of its cost.
+        if (w > 2 && h > 2)
+            m_hDC->fillRect(QRect(l + 1, t + 1, w - 2, h - 2), m_hDC->brush());
+        const QBrush edge = pen.brush();
+        m_hDC->fillRect(QRect(l, t, w, 1), edge);
+        m_hDC->fillRect(QRect(l, t + h - 1, w, 1), edge);
+        if (h > 2) {
+            m_hDC->fillRect(QRect(l, t + 1, 1, h - 2), edge);
+            m_hDC->fillRect(QRect(l + w - 1, t + 1, 1, h - 2), edge);
+        }
+        return 1;
+    }
+    m_hDC->fillRect(QRect(l, t, w - 1, h - 1), m_hDC->brush());
     if ((w == 1 || h == 1) && pen.widthF() <= 1) {
         // A one-pixel outline of a rectangle one pixel wide or high covers
         // all its pixels; Qt's outline of a rectangle of no width would leave

@@ -3,19 +3,45 @@
 #include "GDI/SymbolFont.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace bv {
 
 namespace gdiobjects_detail {
 
 constexpr int kFallbackDpi = 96;
+// Texts whose widths one font keeps.
+constexpr int kMaxCachedWidths = 512;
+
+// Counts the changes of the available fonts (application fonts added or
+// removed, a new application): widths measured before one are stale.
+std::atomic<unsigned> g_nFontGeneration{0};
+
+unsigned FontGeneration()
+{
+    static std::mutex s_mutex;
+    static QPointer<QGuiApplication> s_pWatched;
+    if (QGuiApplication* pApp = qGuiApp) {
+        const std::lock_guard<std::mutex> lock(s_mutex);
+        if (s_pWatched != pApp) {
+            s_pWatched = pApp;
+            QObject::connect(pApp, &QGuiApplication::fontDatabaseChanged, [] { ++g_nFontGeneration; });
+            ++g_nFontGeneration;
+        }
+    }
+    return g_nFontGeneration.load();
+}
 
 int DeviceDpiY(const QPaintDevice* pDevice)
 {
@@ -171,9 +197,40 @@ BOOL CBrush::CreateSolidBrush(COLORREF crColor)
 
 IMPLEMENT_DYNAMIC(CFont, CGdiObject)
 
+struct CFont::WidthCache
+{
+    LOGFONT logFont;
+    unsigned nFontGeneration = 0;
+    int nDpiX = 0;
+    int nDpiY = 0;
+    QFont font;
+    QHash<QString, int> widths;
+};
+
 CFont::CFont()
 {
     std::memset(&m_logFont, 0, sizeof(m_logFont));
+}
+
+CFont::~CFont() = default;
+
+CFont::WidthCache& CFont::WidthsFor(const QPaintDevice* pDevice) const
+{
+    const int nDpiX = pDevice != nullptr ? pDevice->logicalDpiX() : 0;
+    const int nDpiY = pDevice != nullptr ? pDevice->logicalDpiY() : 0;
+    const unsigned nGeneration = gdiobjects_detail::FontGeneration();
+    if (!m_pWidths || std::memcmp(&m_pWidths->logFont, &m_logFont, sizeof(LOGFONT)) != 0 ||
+        m_pWidths->nFontGeneration != nGeneration || m_pWidths->nDpiX != nDpiX || m_pWidths->nDpiY != nDpiY) {
+        if (!m_pWidths)
+            m_pWidths = std::make_unique<WidthCache>();
+        std::memcpy(&m_pWidths->logFont, &m_logFont, sizeof(LOGFONT));
+        m_pWidths->nFontGeneration = nGeneration;
+        m_pWidths->nDpiX = nDpiX;
+        m_pWidths->nDpiY = nDpiY;
+        m_pWidths->font = ToQFont(pDevice);
+        m_pWidths->widths.clear();
+    }
+    return *m_pWidths;
 }
 
 BOOL CFont::CreateFont(int nHeight, int nWidth, int nEscapement, int nOrientation, int nWeight,
@@ -314,8 +371,17 @@ int CFont::GetTextWidth(QPainter* pPainter, const char* pText, int nCount) const
     if (text.isEmpty())
         return 0;
     const QPaintDevice* pDevice = gdiobjects_detail::PainterDevice(pPainter);
-    const QFontMetrics metrics(ToQFont(pDevice), const_cast<QPaintDevice*>(pDevice));
-    return metrics.horizontalAdvance(text);
+    // Labels, numbers and glyphs come back paint after paint: each is
+    // measured once.
+    WidthCache& cache = WidthsFor(pDevice);
+    if (const auto it = cache.widths.constFind(text); it != cache.widths.constEnd())
+        return it.value();
+    const QFontMetrics metrics(cache.font, const_cast<QPaintDevice*>(pDevice));
+    const int nWidth = metrics.horizontalAdvance(text);
+    if (cache.widths.size() >= gdiobjects_detail::kMaxCachedWidths)
+        cache.widths.clear();
+    cache.widths.insert(text, nWidth);
+    return nWidth;
 }
 
 int CFont::FitCount(QPainter* pPainter, const char* pText, int nCount, int nLimit) const

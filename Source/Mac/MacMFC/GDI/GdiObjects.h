@@ -14,6 +14,7 @@
 #include <QRegion>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class QPainter;
@@ -253,6 +254,7 @@ class CFont : public CGdiObject
     DECLARE_DYNAMIC(CFont)
 public:
     CFont();
+    ~CFont() override;
 
     BOOL CreateFont(int nHeight, int nWidth, int nEscapement, int nOrientation, int nWeight,
                     BYTE bItalic, BYTE bUnderline, BYTE cStrikeOut, BYTE nCharSet,
@@ -280,6 +282,13 @@ public:
     const LOGFONT& GetLogFontRef() const { return m_logFont; }
 
     LOGFONT m_logFont;
+
+private:
+    // The Qt font and the widths measured with this description on a device
+    // of one resolution; dropped when either changes.
+    struct WidthCache;
+    WidthCache& WidthsFor(const QPaintDevice* pDevice) const;
+    mutable std::unique_ptr<WidthCache> m_pWidths;
 };
 
 class CRgn : public CGdiObject

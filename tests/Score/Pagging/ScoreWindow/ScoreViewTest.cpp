@@ -33,12 +33,14 @@
 #include "UI/Fonts/NotationFont.h"
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 
 #include <QImage>
 #include <QToolButton>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <QPainter>
 
@@ -687,28 +689,41 @@ TEST_F(ScoreViewTest, ABoundButtonTriggersItsCommandAndFollowsItsState)
         return;
     BVQtActionManager* pActions = BVQtActionManager::Instance();
     ASSERT_TRUE(pActions);
-    constexpr int kCommand = 22466;
-    int nRuns = 0;
-    bool bEnabled = false;
+    // The registry outlives the test and refreshes its actions in later
+    // tests: the command is this test's own, its handlers own what they
+    // touch, and its action goes when the test ends.
+    constexpr int kCommand = 39871;
+    ASSERT_EQ(pActions->FindAction(kCommand), nullptr);
+    struct State
+    {
+        int nRuns = 0;
+        bool bEnabled = false;
+    };
+    const auto pState = std::make_shared<State>();
     CommandRegistration reg;
     reg.nID = kCommand;
     reg.nTargetKind = CommandTargetMainWindow;
     reg.accepts = [](CCmdTarget*) { return true; };
-    reg.handler = [&nRuns](CCmdTarget*) { ++nRuns; };
-    reg.update = [&bEnabled](CCmdTarget*, CCmdUI* pCmdUI) { pCmdUI->Enable(bEnabled ? TRUE : FALSE); };
+    reg.handler = [pState](CCmdTarget*) { ++pState->nRuns; };
+    reg.update = [pState](CCmdTarget*, CCmdUI* pCmdUI) { pCmdUI->Enable(pState->bEnabled ? TRUE : FALSE); };
     pActions->Register(reg);
     BVQtAction* pAction = pActions->FindAction(kCommand);
     ASSERT_TRUE(pAction);
+    struct RemoveAction
+    {
+        QPointer<BVQtAction> pAction;
+        ~RemoveAction() { delete pAction.data(); }
+    } removeAction{pAction};
     pAction->setEnabled(false);
 
     QPushButton button;
     CBrevisto4View::BindButtonToCommand(&button, kCommand);
     EXPECT_FALSE(button.isEnabled());
-    bEnabled = true;
+    pState->bEnabled = true;
     pAction->setEnabled(true);
     EXPECT_TRUE(button.isEnabled());
     button.click();
-    EXPECT_EQ(nRuns, 1);
+    EXPECT_EQ(pState->nRuns, 1);
     pAction->setEnabled(false);
     EXPECT_FALSE(button.isEnabled());
     // A command without an action leaves the button as it is.
