@@ -119,6 +119,23 @@ bool CSystemManager::AutoSpaceAll(EditTransaction* pTransaction)
     return true;
 }
 
+bool CSystemManager::AutoSpaceChanged(EditTransaction* pTransaction)
+{
+    bool bAny = false;
+    for (CSystem* pBar : std::vector<CSystem*>(m_bars)) {
+        bool bChanged = false;
+        for (int i = 0; i < pBar->GetMeasureCount() && !bChanged; ++i) {
+            const CMeasure* pMeasure = pBar->GetMeasure(i);
+            bChanged = pMeasure && pMeasure->IsChanged();
+        }
+        if (!bChanged)
+            continue;
+        pBar->AutoSpace(pTransaction);
+        bAny = true;
+    }
+    return bAny;
+}
+
 // --- part forms --------------------------------------------------------------------------------------
 
 void CPart::ClearSelection()

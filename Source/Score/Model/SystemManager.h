@@ -282,6 +282,9 @@ public:
     void SyncLocksToMidi();
     // Every bar spaces itself; always true.
     bool AutoSpaceAll(EditTransaction* pTransaction);
+    // Spaces the bars holding a measure whose changed flag is set; true when
+    // any was spaced.
+    bool AutoSpaceChanged(EditTransaction* pTransaction);
 
     // --- other ---
     void ClearSelection();

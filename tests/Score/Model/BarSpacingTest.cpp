@@ -8,6 +8,8 @@
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Model/SystemSpacer.h"
 
+#include "Score/Model/SystemManager.h"
+
 #include <gtest/gtest.h>
 
 using namespace bv;
@@ -215,6 +217,22 @@ TEST_F(BarSpacingTest, AutoSpaceRunsTheSpacerOverTheBar)
     const Built lower = Build(1, "v0:h@7000 v0:h@15000");
     Bar()->AutoSpace(nullptr);
     EXPECT_EQ(PositionsOf(upper.events), (std::vector<std::int32_t>{18, 16388}));
+    EXPECT_EQ(PositionsOf(lower.events), (std::vector<std::int32_t>{18, 16388}));
+}
+
+TEST_F(BarSpacingTest, OnlyABarWithAChangedMeasureIsSpacedByThePartManager)
+{
+    MakeBar(2, 8, 32768);
+    const Built upper = Build(0, "v0:h@5000 v0:h@20000");
+    const Built lower = Build(1, "v0:h@7000 v0:h@15000");
+    Measure(0)->SetChanged(false);
+    Measure(1)->SetChanged(false);
+    EXPECT_FALSE(m_pPart->GetManager()->AutoSpaceChanged(nullptr));
+    EXPECT_EQ(PositionsOf(upper.events), (std::vector<std::int32_t>{5000, 20000}));
+
+    Measure(1)->SetChanged(true);
+    EXPECT_TRUE(m_pPart->GetManager()->AutoSpaceChanged(nullptr));
+    EXPECT_EQ(PositionsOf(upper.events), (std::vector<std::int32_t>{18, 16388})) << "the whole bar";
     EXPECT_EQ(PositionsOf(lower.events), (std::vector<std::int32_t>{18, 16388}));
 }
 
