@@ -64,7 +64,7 @@ private:
 
 // --- voices of the events ------------------------------------------------------------------------
 
-TEST(StaffMeasureFormsTest, SelectedEventsCountOncePerEventInTheMeasureAndTheBar)
+TEST(StaffMeasureRowsTest, SelectedEventsCountOncePerEventInTheMeasureAndTheBar)
 {
     TestScoreDocument doc;
     CPart* pPart = MakePart(doc, 2, 1);
@@ -86,7 +86,7 @@ TEST(StaffMeasureFormsTest, SelectedEventsCountOncePerEventInTheMeasureAndTheBar
     EXPECT_EQ(pPart->GetManager()->GetSystem(0)->CountSelectedEvents(), 3);
 }
 
-TEST(StaffMeasureFormsTest, AVoiceIsUsedWhenAnEventOfSomeMeasureHoldsIt)
+TEST(StaffMeasureRowsTest, AVoiceIsUsedWhenAnEventOfSomeMeasureHoldsIt)
 {
     TestScoreDocument doc;
     CPart* pPart = MakePart(doc, 1, 2);
@@ -107,7 +107,7 @@ TEST(StaffMeasureFormsTest, AVoiceIsUsedWhenAnEventOfSomeMeasureHoldsIt)
     }
 }
 
-TEST(StaffMeasureFormsTest, DeletingTheVoiceChunksKeepsEventsAndOtherChunksAndUndoes)
+TEST(StaffMeasureRowsTest, DeletingTheVoiceChunksKeepsEventsAndOtherChunksAndUndoes)
 {
     TestScoreDocument doc;
     CPart* pPart = MakePart(doc, 1, 1);
@@ -134,7 +134,7 @@ TEST(StaffMeasureFormsTest, DeletingTheVoiceChunksKeepsEventsAndOtherChunksAndUn
 
 // --- smallest value of a tag ---------------------------------------------------------------------
 
-TEST(StaffMeasureFormsTest, TheStaffMinimumIsTheSmallestOverItsMeasures)
+TEST(StaffMeasureRowsTest, TheStaffMinimumIsTheSmallestOverItsMeasures)
 {
     TestScoreDocument doc;
     CPart* pPart = MakePart(doc, 1, 3);
@@ -163,7 +163,7 @@ TEST(StaffMeasureFormsTest, TheStaffMinimumIsTheSmallestOverItsMeasures)
             << c.tag << " " << c.selectedOnly;
 }
 
-TEST(StaffMeasureFormsTest, EqualizingGivesEachPartsChunksTheSmallestSelectedValueOfThatPart)
+TEST(StaffMeasureRowsTest, EqualizingGivesEachPartsChunksTheSmallestSelectedValueOfThatPart)
 {
     TestScoreDocument doc;
     CPart* pFirst = MakePart(doc, 2, 2);
@@ -194,7 +194,7 @@ TEST(StaffMeasureFormsTest, EqualizingGivesEachPartsChunksTheSmallestSelectedVal
 
 // --- layout rows ---------------------------------------------------------------------------------
 
-TEST(StaffMeasureFormsTest, EachLayoutValueIsStoredInEveryMeasureWithoutUndo)
+TEST(StaffMeasureRowsTest, EachLayoutValueIsStoredInEveryMeasureWithoutUndo)
 {
     using Setter = void (CStaff::*)(std::int32_t);
     struct Case
@@ -229,7 +229,7 @@ TEST(StaffMeasureFormsTest, EachLayoutValueIsStoredInEveryMeasureWithoutUndo)
     }
 }
 
-TEST(StaffMeasureFormsTest, TheStaffLayoutRunsTheTimingPassOfEveryMeasure)
+TEST(StaffMeasureRowsTest, TheStaffLayoutRunsTheTimingPassOfEveryMeasure)
 {
     TestScoreDocument doc;
     CPart* pPart = MakePart(doc, 1, 2);
