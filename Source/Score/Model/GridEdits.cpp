@@ -90,15 +90,10 @@ void CSystem::RefreshTimeSignature(EditTransaction* pTransaction)
 
 int CSystem::CountSelectedEvents() const
 {
-    const std::uint32_t tagVert = EnfTag("vert");
     int nCount = 0;
     for (const CMeasure* pMeasure : m_measures) {
-        if (!pMeasure)
-            continue;
-        for (const CMeasureChunk* pChunk : pMeasure->GetChunks()) {
-            if (pChunk->GetTag() == tagVert && pChunk->IsSelectedOfKind(0))
-                ++nCount;
-        }
+        if (pMeasure)
+            nCount += pMeasure->CountSelectedEvents();
     }
     return nCount;
 }

@@ -404,6 +404,13 @@ public:
     // Every stem and rest prepares for a change of the staff kind (notes
     // record their sounding keys).
     void ResetVoiceChunks();
+    // Every stem, tablature stem and rest of every event goes with its
+    // notes; the events stay (StaffMeasureForms.cpp).
+    void DeleteVoiceChunks(EditTransaction* pTransaction);
+    // The events holding a selected chunk.
+    int CountSelectedEvents() const;
+    // An event has the voice slot (0-3) occupied.
+    bool HasVoice(int nVoice) const;
 
     // --- per-event operations (MeasureEventTable.cpp), in list order ---
     using VoiceChunkOperation = std::function<void(EditTransaction*, CDurationChunk&)>;

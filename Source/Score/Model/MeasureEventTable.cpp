@@ -48,15 +48,6 @@ std::vector<Chunk*> ChunksWithTag(const CMeasure* pMeasure, const char* pTag)
     return chunks;
 }
 
-template <class Visit>
-void EveryMeasure(const CStaff* pStaff, Visit visit)
-{
-    for (int m = 0; m < pStaff->GetMeasureCount(); ++m) {
-        if (CMeasure* pMeasure = pStaff->GetMeasure(m))
-            visit(pMeasure);
-    }
-}
-
 } // namespace measureevents
 
 // --- values of symbols ---------------------------------------------------------------------------

@@ -284,13 +284,9 @@ void CPart::ApplyTemplateClefsAndKeys(EditTransaction* pTransaction, const Syste
         CStaff* pStaff = m_pManager->GetStaff(k);
         if (!pStaff)
             continue;
-        for (int m = 0; m < pStaff->GetMeasureCount(); ++m) {
-            if (CMeasure* pMeasure = pStaff->GetMeasure(m)) {
-                pMeasure->SetParam(MEASUREPARAM_SPACE_ABOVE, nSpace);
-                pMeasure->SetParam(MEASUREPARAM_SPACE_BELOW, nSpace);
-                pMeasure->SetParam(MEASUREPARAM_STAFF_SPACE, nLineSpacing);
-            }
-        }
+        pStaff->SetMeasureParam0(nSpace);
+        pStaff->SetMeasureParam1(nSpace);
+        pStaff->SetMeasureParam2(nLineSpacing);
         CMeasure* pFirst = pStaff->GetFirstMeasure();
         if (systemTemplate.clefFlag != 0 && pFirst) {
             const std::size_t nSlot = static_cast<std::size_t>(std::min(k, kSystemTemplateMaxStaves - 1));

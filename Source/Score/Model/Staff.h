@@ -360,6 +360,17 @@ public:
     // Line count, lowest line and hidden lines of the measures first to last.
     void SetStaffLines(EditTransaction* pTransaction, int nFirst, int nLast, int nLines, std::int32_t nLowestLine,
                        std::int32_t nHiddenLines);
+    // Measure forms of the layout and value rows (StaffMeasureForms.cpp).
+    // The smallest CMeasure::GetMinOfChunks over the measures; INT32_MAX
+    // when there is none.
+    std::int32_t GetMinimum(std::uint32_t tag, bool bSelectedOnly) const;
+    // Every measure's timing pass.
+    void UpdateLayout();
+    // Space above, space below or staff space of every measure, stored
+    // without undo.
+    void SetMeasureParam0(std::int32_t nValue);
+    void SetMeasureParam1(std::int32_t nValue);
+    void SetMeasureParam2(std::int32_t nValue);
 
     // --- deletion ---
     void Delete(EditTransaction* pTransaction) override;

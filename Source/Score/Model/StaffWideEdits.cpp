@@ -96,16 +96,8 @@ void DeleteVoiceChunks(EditTransaction* pTransaction, const CStaff* pStaff, ISco
 {
     const std::vector<CMeasure*> measures = Measures(pStaff);
     SubRange range(pProgress, static_cast<int>(measures.size()));
-    const std::uint32_t tagVert = EnfTag("vert");
     for (CMeasure* pMeasure : measures) {
-        for (CMeasureChunk* pChunk : std::vector<CMeasureChunk*>(pMeasure->GetChunks())) {
-            if (pChunk->GetTag() != tagVert)
-                continue;
-            const auto& chunks = pMeasure->GetChunks();
-            if (std::find(chunks.begin(), chunks.end(), pChunk) == chunks.end())
-                continue;
-            static_cast<CVerticalEventChunk*>(pChunk)->DeleteAllVoices(pTransaction);
-        }
+        pMeasure->DeleteVoiceChunks(pTransaction);
         if (bDropEmptyEvents)
             pMeasure->DeleteEmptyVerticalEvents(pTransaction);
         range.Step();
@@ -184,18 +176,8 @@ bool CStaff::AnyRowShown() const
 
 bool CStaff::UsesVoice(int nVoice) const
 {
-    if (nVoice < 0 || nVoice >= kVoiceSlots)
-        return false;
-    const std::uint32_t tagVert = EnfTag("vert");
-    for (CMeasure* pMeasure : m_measures) {
-        if (!pMeasure)
-            continue;
-        for (CMeasureChunk* pChunk : pMeasure->GetChunks()) {
-            if (pChunk->GetTag() == tagVert && static_cast<CVerticalEventChunk*>(pChunk)->GetVoiceChunk(nVoice))
-                return true;
-        }
-    }
-    return false;
+    return std::any_of(m_measures.begin(), m_measures.end(),
+                       [nVoice](const CMeasure* pMeasure) { return pMeasure && pMeasure->HasVoice(nVoice); });
 }
 
 // --- conversions --------------------------------------------------------------------------------
@@ -283,8 +265,7 @@ void CStaff::ConvertToTablature(EditTransaction* pTransaction, int nStrings, con
     UpdateNameEvent(pTransaction);
     Refresh();
     RelinkLongChunks();
-    for (CMeasure* pMeasure : staffwide::Measures(this))
-        pMeasure->UpdateLayout(false);
+    UpdateLayout();
 }
 
 // --- clefs and keys -----------------------------------------------------------------------------

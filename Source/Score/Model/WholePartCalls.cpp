@@ -73,41 +73,23 @@ IChunkValueServices*& ValueServices()
 }
 
 // The smallest value of the chunks of the tag (the selected ones with
-// bSelectedOnly) over every measure of every staff; false when there is none.
-bool SmallestValue(const std::vector<CStaff*>& staves, std::uint32_t tag, bool bSelectedOnly,
-                   const IChunkValueServices& services, std::int32_t& nSmallest)
+// bSelectedOnly) over every staff; false when there is none.
+bool SmallestValue(const std::vector<CStaff*>& staves, std::uint32_t tag, bool bSelectedOnly, std::int32_t& nSmallest)
 {
-    bool bAny = false;
-    nSmallest = 0x7FFFFFFF;
+    nSmallest = INT32_MAX;
     for (const CStaff* pStaff : staves) {
-        for (int m = 0; pStaff && m < pStaff->GetMeasureCount(); ++m) {
-            const CMeasure* pMeasure = pStaff->GetMeasure(m);
-            if (!pMeasure)
-                continue;
-            for (const CMeasureChunk* pChunk : pMeasure->GetChunks()) {
-                if (pChunk->GetTag() != tag || (bSelectedOnly && !pChunk->IsSelected()))
-                    continue;
-                bAny = true;
-                nSmallest = std::min(nSmallest, services.GetValue(*pChunk));
-            }
-        }
+        if (pStaff)
+            nSmallest = std::min(nSmallest, pStaff->GetMinimum(tag, bSelectedOnly));
     }
-    return bAny;
+    return nSmallest != INT32_MAX;
 }
 
 void SetValues(EditTransaction* pTransaction, const std::vector<CStaff*>& staves, std::uint32_t tag,
-               bool bSelectedOnly, IChunkValueServices& services, std::int32_t nValue)
+               bool bSelectedOnly, std::int32_t nValue)
 {
-    for (const CStaff* pStaff : staves) {
-        for (int m = 0; pStaff && m < pStaff->GetMeasureCount(); ++m) {
-            CMeasure* pMeasure = pStaff->GetMeasure(m);
-            if (!pMeasure)
-                continue;
-            for (CMeasureChunk* pChunk : std::vector<CMeasureChunk*>(pMeasure->GetChunks())) {
-                if (pChunk->GetTag() == tag && (!bSelectedOnly || pChunk->IsSelected()))
-                    services.ChangeValue(pTransaction, *pChunk, nValue);
-            }
-        }
+    for (CStaff* pStaff : std::vector<CStaff*>(staves)) {
+        if (pStaff)
+            pStaff->SetChunkProperty(pTransaction, tag, bSelectedOnly, nValue);
     }
 }
 
@@ -134,19 +116,18 @@ bool CSystemManager::AlignChunks(EditTransaction* pTransaction, std::uint32_t ta
         return false;
     }
     std::int32_t nValue = 0;
-    if (!wholepartcalls::SmallestValue(m_staves, tag, bSelectedOnly, *pServices, nValue))
+    if (!wholepartcalls::SmallestValue(m_staves, tag, bSelectedOnly, nValue))
         return false;
-    wholepartcalls::SetValues(pTransaction, m_staves, tag, bSelectedOnly, *pServices, nValue);
+    wholepartcalls::SetValues(pTransaction, m_staves, tag, bSelectedOnly, nValue);
     return true;
 }
 
 bool CSystemManager::AlignToSelected(EditTransaction* pTransaction, std::uint32_t tag)
 {
-    IChunkValueServices* pServices = GetChunkValueServices();
     std::int32_t nValue = 0;
-    if (!pServices || !wholepartcalls::SmallestValue(m_staves, tag, true, *pServices, nValue))
+    if (!GetChunkValueServices() || !wholepartcalls::SmallestValue(m_staves, tag, true, nValue))
         return false;
-    wholepartcalls::SetValues(pTransaction, m_staves, tag, false, *pServices, nValue);
+    wholepartcalls::SetValues(pTransaction, m_staves, tag, false, nValue);
     return true;
 }
 

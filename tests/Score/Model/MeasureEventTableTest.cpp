@@ -24,6 +24,7 @@ namespace measureeventtable_test {
 using namespace bv;
 using scorefiletest::Bytes;
 using scorefiletest::SaveScore;
+using measuretext::VoiceCounts;
 using scoretest::MakePart;
 using scoretest::TestScoreDocument;
 
@@ -66,16 +67,6 @@ struct Fixture
     CMeasure* pMeasure;
     measuretext::Built built;
 };
-
-std::vector<int> VoiceCounts(const CMeasure* pMeasure)
-{
-    std::vector<int> counts;
-    for (CMeasureChunk* pChunk : pMeasure->GetChunks()) {
-        if (pChunk->GetTag() == EnfTag("vert"))
-            counts.push_back(static_cast<CVerticalEventChunk*>(pChunk)->CountVoices(false));
-    }
-    return counts;
-}
 
 // --- which voice chunks each form reaches -------------------------------------------------------
 

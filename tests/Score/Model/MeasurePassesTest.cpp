@@ -16,6 +16,7 @@
 namespace measurepasses_test {
 
 using namespace bv;
+using measuretext::VoiceCounts;
 using scoretest::MakePart;
 using scoretest::TestScoreDocument;
 
@@ -35,16 +36,6 @@ private:
     IPropertiesOwner m_app;
     IPropertiesOwner* m_pOld;
 };
-
-std::vector<int> VoiceCounts(const CMeasure* pMeasure)
-{
-    std::vector<int> counts;
-    for (CMeasureChunk* pChunk : pMeasure->GetChunks()) {
-        if (pChunk->GetTag() == EnfTag("vert"))
-            counts.push_back(static_cast<CVerticalEventChunk*>(pChunk)->CountVoices(false));
-    }
-    return counts;
-}
 
 // A note head with a recognised rectangle from left to right on page 0.
 CNoteChunk* AddRecognisedNote(CDurationChunk* pStem, UINT& counter, int nLeft, int nRight)

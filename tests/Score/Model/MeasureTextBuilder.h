@@ -272,4 +272,15 @@ inline std::vector<std::int32_t> PositionsOf(const std::vector<bv::CVerticalEven
     return positions;
 }
 
+// The occupied voice count of each vertical event, in list order.
+inline std::vector<int> VoiceCounts(const bv::CMeasure* pMeasure)
+{
+    std::vector<int> counts;
+    for (bv::CMeasureChunk* pChunk : pMeasure->GetChunks()) {
+        if (pChunk->GetTag() == bv::EnfTag("vert"))
+            counts.push_back(static_cast<bv::CVerticalEventChunk*>(pChunk)->CountVoices(false));
+    }
+    return counts;
+}
+
 } // namespace measuretext
