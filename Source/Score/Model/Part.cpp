@@ -143,6 +143,20 @@ void CPart::DeletePages()
         delete pPage;
 }
 
+void CPart::ForEachLine(const std::function<void(SystemLayout*)>& fn) const
+{
+    if (!fn)
+        return;
+    for (PageLayout* pPage : m_pages) {
+        if (!pPage)
+            continue;
+        for (SystemLayout* pLine : pPage->GetLines()) {
+            if (pLine)
+                fn(pLine);
+        }
+    }
+}
+
 void CPart::Repaginate()
 {
     if (m_pScore)

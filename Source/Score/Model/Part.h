@@ -97,6 +97,8 @@ public:
     // Appends every page.
     void GetPages(std::vector<PageLayout*>& pages) const { pages.insert(pages.end(), m_pages.begin(), m_pages.end()); }
     void DeletePages();
+    // Calls fn with every line of every page, pages and lines in order.
+    void ForEachLine(const std::function<void(SystemLayout*)>& fn) const;
     void Repaginate() override;
     // After a layout: the measures of the first bar on every shown staff
     // (and, rippling, the rest of their staves) are laid out again.

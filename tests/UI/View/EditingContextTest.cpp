@@ -1127,3 +1127,23 @@ TEST_F(EditingContextTest, LinesFarFromTheClipAreSkippedWithoutChangingTheClippe
     EXPECT_GT(InkIn(all, last), 0);
     EXPECT_EQ(InkIn(clipped, last), 0);
 }
+
+// The drags walk a part's lines through ForEachLine: every line of every
+// page of that part only, pages and lines in order.
+TEST_F(EditingContextTest, ForEachLineVisitsThePartsLinesInPageOrder)
+{
+    MakeTwoParts();
+    for (CPart* pPart : {m_pA, m_pB}) {
+        std::vector<SystemLayout*> expected;
+        for (PageLayout* pPage : pPart->GetPages())
+            expected.insert(expected.end(), pPage->GetLines().begin(), pPage->GetLines().end());
+        std::vector<SystemLayout*> visited;
+        pPart->ForEachLine([&](SystemLayout* pLine) { visited.push_back(pLine); });
+        EXPECT_EQ(visited, expected);
+    }
+    EXPECT_EQ(m_pB->GetPages().front()->GetLineCount(), 2);
+    std::vector<SystemLayout*> all;
+    m_pA->ForEachLine([&](SystemLayout* pLine) { all.push_back(pLine); });
+    EXPECT_EQ(all.size(), 5u);
+    EXPECT_EQ(all.back(), m_pA->GetPages().back()->GetLines().back());
+}

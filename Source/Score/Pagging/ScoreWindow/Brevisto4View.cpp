@@ -10,6 +10,7 @@
 #include "MDIFrameWnd.h"
 #include "CmdUI.h"
 #include "GDI/Bitmap.h"
+#include "PaletteMainWindow.h"
 #include "PaletteToolManager.h"
 #include "Score/Model/PageLayout.h"
 #include "Score/Model/Part.h"
@@ -115,6 +116,8 @@ CBrevisto4View::~CBrevisto4View()
     // The filter must not reach this view once it is gone.
     delete m_pShortcutFilter.data();
     m_pContext.reset();
+    if (Hooks().recordCurrentView)
+        Hooks().recordCurrentView(nullptr);
     m_weakSelf.reset();
     m_self.reset();
 }
@@ -247,6 +250,8 @@ void CBrevisto4View::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
         const int nStep = static_cast<int>(36.0 * GetZoom());
         UpdateScrollRange(CSize(extent.cx + rectClient.Width() / 4, extent.cy + rectClient.Height() / 4),
                           CSize(nStep, nStep));
+        if (IScanViewWindow* pScan = GetScanViewWindow(); pScan && pScan->IsOpen())
+            pScan->Repaint();
         if (BVQtActionManager* pActions = BVQtActionManager::Instance())
             pActions->UpdateAllActions();
         break;
@@ -505,9 +510,27 @@ void CBrevisto4View::OnActivateView(BOOL bActivate, CView* pActivateView, CView*
             Hooks().viewActivated(false, false);
         }
     }
-    if (bGains)
+    // The status bar's view controls serve the active score view only.
+    if (bGains || !bActivate) {
+        auto* pFrame = dynamic_cast<CFrameWnd*>(GetParentFrame());
+        if (CStatusBarMac* pBar = pFrame ? pFrame->m_pStatusBar : nullptr) {
+            const BOOL b = bGains ? TRUE : FALSE;
+            pBar->EnableCommandButtons(b, b, b, b, b);
+        }
+    }
+    if (bGains) {
         UpdateAllViews();
+        if (Hooks().recordCurrentView)
+            Hooks().recordCurrentView(this);
+    }
     CScrollZoomView::OnActivateView(bActivate, pActivateView, pDeactiveView);
+}
+
+void CBrevisto4View::OnSetFocus(CWnd* pOldWnd)
+{
+    CScrollZoomView::OnSetFocus(pOldWnd);
+    if (Hooks().recordCurrentView)
+        Hooks().recordCurrentView(this);
 }
 
 bool CBrevisto4View::IsTimerRunning(UINT nId) const
@@ -546,11 +569,13 @@ void CBrevisto4View::OnTimer(UINT_PTR nIDEvent)
     case kTimerPostOpen: {
         if (Hooks().closeTaskWindow)
             Hooks().closeTaskWindow();
-        // Once, after the window is up; the image pane leaves it to the
-        // score pane.
-        if (!IsScorePane() || !pDoc)
+        // Once, after the window is up and the document is read; the image
+        // pane leaves the work to the score pane.
+        if (!pDoc || !pDoc->m_bReady || (m_hWnd && !IsWindowVisible()))
             return;
         StopViewTimer(kTimerPostOpen);
+        if (!IsScorePane())
+            return;
         if (pDoc->m_bRetrieved) {
             pDoc->m_bRetrieved = false;
             const CString strQuestion = LoadText(kIdsRetrievedFile);
@@ -705,7 +730,10 @@ CBrevisto4View* CBrevisto4View::GetActiveScoreView()
     CFrameWnd* pChild = pMain->MDIGetActive();
     if (!pChild)
         return nullptr;
-    return dynamic_cast<CBrevisto4View*>(pChild->GetActiveView());
+    auto* pView = dynamic_cast<CBrevisto4View*>(pChild->GetActiveView());
+    if (pView)
+        ShowMainWorkspacePage(kWorkspacePageScore);
+    return pView;
 }
 
 // ---------------------------------------------------------------------------

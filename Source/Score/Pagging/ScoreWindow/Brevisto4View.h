@@ -22,6 +22,7 @@ class QAbstractButton;
 namespace bv {
 
 class CBrevisto4Doc;
+class CBrevisto4View;
 class CPlayHighlight;
 class CScore;
 
@@ -43,6 +44,8 @@ constexpr UINT kIdsRetrievedFile = 50036;    // the save question of a recovery 
 constexpr UINT kOptionInitialPanes = 8373;   // 0 both, 1 image only, 2 score only
 constexpr UINT kOptionOpenMidiConsole = 83;
 constexpr UINT kCmdZoom100 = 40279;
+// The workspace tab bar's page of the score tools.
+constexpr UINT kWorkspacePageScore = 2;
 // Scan View Window: zoom 100, 50 and 25 percent, show or hide; image or
 // score shown in it.
 constexpr UINT kCmdScanZoomFirst = 285;
@@ -80,6 +83,9 @@ struct ScoreViewHooks
     // Closes the Task Window when one is open (first thing of the post-open
     // timer).
     std::function<void()> closeTaskWindow;
+    // The main frame's record of its current score view: the view that got
+    // the focus or became active; null from a destroyed view.
+    std::function<void(CBrevisto4View* pView)> recordCurrentView;
 };
 // Returns the hooks it replaces.
 ScoreViewHooks SetScoreViewHooks(ScoreViewHooks hooks);
@@ -109,6 +115,7 @@ public:
     void OnDestroy() override;
     void OnInitialUpdate() override;
     void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
+    void OnSetFocus(CWnd* pOldWnd) override;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     void OnDraw(CDC* pDC) override;
     void OnTimer(UINT_PTR nIDEvent) override;
@@ -171,6 +178,12 @@ public:
     void OnScanViewMode(UINT nID);
     void OnUpdateScanViewMode(CCmdUI* pCmdUI, UINT nID);
     void SetScanImageIndex(int nIndex) { m_nScanImage = nIndex; }
+    // Long View opens the window when both panes show and it is closed,
+    // marking both panes; another page view clears the marks and closes
+    // the window again when the mark opened it (Brevisto4ViewScan.cpp).
+    void OpenScanViewForLongView();
+    void CloseScanViewAfterLongView();
+    bool IsScanViewReopenMarked() const { return m_bScanViewReopen; }
     // Registers the view's commands with the command registry (once).
     static void RegisterCommands();
     // What RegisterCommands hands to the registry.

@@ -30,6 +30,7 @@
 #include "Score/Pagging/PaletteToolManager.h"
 #include "BVQtActionManager.h"
 #include "StatusBar.h"
+#include "Score/Pagging/PaletteMainWindow.h"
 #include "UI/Fonts/NotationFont.h"
 
 #include <QKeyEvent>
@@ -928,3 +929,148 @@ TEST_F(ScoreViewTest, UnifySignaturesRunsTheContextsRunnerThenUpdatesTheViews)
 }
 
 } // namespace
+
+// Long View shows the scanned image in the Scan View Window instead of the
+// image pane; another page view splits the frame again, but only when Long
+// View opened the window.
+TEST_F(ScoreViewTest, LongViewOpensTheScanWindowAndTheNextPageViewClosesIt)
+{
+    if (!Started())
+        return;
+    FakeScanWindow scan;
+    IScanViewWindow* pOld = SetScanViewWindow(&scan);
+    Window w = OpenNew("IDR_ST_SYSTEM_SOLO_PART");
+    ASSERT_TRUE(w.IsOpen());
+    CEMFSplitter& splitter = w.pFrame->GetSplitter();
+    w.pFrame->OnViewBoth();
+    ASSERT_EQ(splitter.GetPaneVisibility(), 0);
+
+    w.pImage->OpenScanViewForLongView();
+    EXPECT_TRUE(scan.open && scan.visible);
+    EXPECT_EQ(scan.painter, w.pScore);
+    EXPECT_NE(splitter.GetPaneVisibility(), 0);
+    EXPECT_TRUE(w.pScore->IsScanViewReopenMarked());
+    EXPECT_TRUE(w.pImage->IsScanViewReopenMarked());
+
+    w.pScore->CloseScanViewAfterLongView();
+    EXPECT_FALSE(scan.open || scan.visible);
+    EXPECT_EQ(splitter.GetPaneVisibility(), 0);
+    EXPECT_FALSE(w.pScore->IsScanViewReopenMarked());
+    EXPECT_FALSE(w.pImage->IsScanViewReopenMarked());
+
+    // A window the user opened stays open, and Long View marks nothing
+    // while it is open.
+    w.pScore->OnScanViewCommand(kCmdScanToggle);
+    ASSERT_TRUE(scan.open);
+    w.pScore->OpenScanViewForLongView();
+    EXPECT_FALSE(w.pScore->IsScanViewReopenMarked());
+    w.pScore->CloseScanViewAfterLongView();
+    EXPECT_TRUE(scan.open && scan.visible);
+
+    // An update of everything repaints the open window only.
+    const int nRepaints = scan.repaints;
+    w.pScore->OnUpdate(nullptr, kHintAll, nullptr);
+    EXPECT_EQ(scan.repaints, nRepaints + 1);
+    scan.open = false;
+    w.pScore->OnUpdate(nullptr, kHintAll, nullptr);
+    EXPECT_EQ(scan.repaints, nRepaints + 1);
+    w.pFrame->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetScanViewWindow(pOld);
+}
+
+// The post-open work waits until the document is read.
+TEST_F(ScoreViewTest, ThePostOpenTimerWaitsForADocumentBeingRead)
+{
+    if (!Started())
+        return;
+    int nAsked = 0;
+    ScoreViewHooks hooks;
+    hooks.askYesNo = [&](const CString&) {
+        ++nAsked;
+        return false;
+    };
+    SetScoreViewHooks(hooks);
+    Window w = OpenNew("IDR_ST_SYSTEM_SOLO_PART");
+    ASSERT_TRUE(w.IsOpen());
+    w.pDoc->m_bRetrieved = true;
+    w.pDoc->m_bReady = false;
+    w.pScore->OnTimer(kTimerPostOpen);
+    EXPECT_EQ(nAsked, 0);
+    EXPECT_TRUE(w.pScore->IsTimerRunning(kTimerPostOpen));
+    w.pDoc->m_bReady = true;
+    w.pScore->OnTimer(kTimerPostOpen);
+    EXPECT_EQ(nAsked, 1);
+    EXPECT_FALSE(w.pScore->IsTimerRunning(kTimerPostOpen));
+    w.pFrame->DestroyWindow();
+}
+
+// The status bar's view controls follow the activation of a score view.
+TEST_F(ScoreViewTest, ActivationEnablesTheStatusBarViewControls)
+{
+    if (!Started())
+        return;
+    std::vector<CBrevisto4View*> recorded;
+    ScoreViewHooks hooks;
+    hooks.recordCurrentView = [&](CBrevisto4View* pView) { recorded.push_back(pView); };
+    SetScoreViewHooks(hooks);
+    Window w = OpenNew("IDR_ST_SYSTEM_SOLO_PART");
+    ASSERT_TRUE(w.IsOpen());
+    CStatusBarMac* pBar = w.pFrame->m_pStatusBar;
+    ASSERT_TRUE(pBar);
+    std::vector<QToolButton*> controls;
+    pBar->EnableCommandButtons(FALSE, FALSE, FALSE, FALSE, FALSE);
+    for (int i = 0; i < 10; ++i) {
+        QToolButton* pButton = pBar->GetPaneButton(i);
+        if (pButton && !pButton->isEnabled())
+            controls.push_back(pButton);
+    }
+    ASSERT_EQ(controls.size(), 5u);
+    w.pScore->OnActivateView(TRUE, w.pScore, nullptr);
+    for (QToolButton* pButton : controls)
+        EXPECT_TRUE(pButton->isEnabled());
+    w.pScore->OnActivateView(FALSE, nullptr, w.pScore);
+    for (QToolButton* pButton : controls)
+        EXPECT_FALSE(pButton->isEnabled());
+    // The activated view became the main frame's current one; destroyed
+    // views clear the record.
+    ASSERT_FALSE(recorded.empty());
+    EXPECT_EQ(recorded.back(), w.pScore);
+    w.pFrame->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(recorded.back(), nullptr);
+}
+
+namespace {
+
+// The main window's workspace tab bar as a record of the pages shown.
+class WorkspaceRecorder : public IPaletteMainWindow
+{
+public:
+    CPaletteSelectorDlg* GetPaletteSelectorDlg() override { return nullptr; }
+    void ShowPaletteSelector(bool) override {}
+    void ShowWorkspacePage(UINT nPageBit) override { pages.push_back(nPageBit); }
+    std::vector<UINT> pages;
+};
+
+} // namespace
+
+// The active score view is found through the active child frame, and the
+// workspace shows the score tools' page when there is one.
+TEST_F(ScoreViewTest, TheActiveScoreViewBringsTheScoreToolsPageForward)
+{
+    if (!Started())
+        return;
+    WorkspaceRecorder workspace;
+    IPaletteMainWindow* pOld = SetPaletteMainWindow(&workspace);
+    EXPECT_EQ(CBrevisto4View::GetActiveScoreView(), nullptr);
+    EXPECT_TRUE(workspace.pages.empty());
+    Window w = OpenNew("IDR_ST_SYSTEM_SOLO_PART");
+    ASSERT_TRUE(w.IsOpen());
+    m_pMain->Main()->m_pArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w.pFrame->m_hWnd));
+    w.pFrame->SetActiveView(w.pScore);
+    EXPECT_EQ(CBrevisto4View::GetActiveScoreView(), w.pScore);
+    EXPECT_EQ(workspace.pages, std::vector<UINT>{kWorkspacePageScore});
+    w.pFrame->DestroyWindow();
+    SetPaletteMainWindow(pOld);
+}
