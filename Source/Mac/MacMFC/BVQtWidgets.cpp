@@ -119,6 +119,10 @@ void BVQtScrollArea::paintEvent(QPaintEvent* event)
     PaintWindowThroughBuffer(m_pView, viewport(), event);
 }
 
+void BVQtScrollArea::wheelEvent(QWheelEvent*) {}
+
+void BVQtScrollArea::keyPressEvent(QKeyEvent*) {}
+
 void BVQtScrollArea::ConnectScrollBars(BVQtScrollArea* pArea, CWnd* pTarget)
 {
     if (!pArea)

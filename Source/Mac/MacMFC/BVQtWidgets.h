@@ -90,6 +90,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Empty: wheel notches and keys reach the view through its event filter
+    // and never scroll the area by themselves.
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     CWnd* m_pView;

@@ -222,9 +222,8 @@ BOOL CScrView::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt)
             WheelZoomOut(nFlags, zDelta, pt);
     }
     Invalidate(TRUE);
-    // The event stays handled: the scroll area must not scroll by itself as
-    // well (its own wheel handling is meant to be empty).
-    return TRUE;
+    // The scroll area's own wheel handling is empty, so this scrolls nothing more.
+    return CView::OnMouseWheel(nFlags, zDelta, pt);
 }
 
 void CScrView::OnDraw(CDC*) {}

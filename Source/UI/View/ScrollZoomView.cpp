@@ -197,10 +197,11 @@ void CScrollZoomView::ZoomToRect(const CSelectionRect& band, int nMode)
     else
         dScale = std::min(dHeight / h, w == 0.0 ? std::numeric_limits<double>::infinity() : dWidth / w);
 
+    // Normalised, the first corner is the upper one.
     CPoint ptCentre;
     if (nMode == 1) {
         ptCentre = CPoint(zoomview_detail::truncToInt((static_cast<double>(first.scoreX) + second.scoreX) * 0.5),
-                          first.scoreY);
+                          std::min(first.scoreY, second.scoreY));
     } else {
         ptCentre = CPoint(zoomview_detail::truncToInt((static_cast<double>(first.scoreX) + second.scoreX) * 0.5),
                           zoomview_detail::truncToInt((static_cast<double>(first.scoreY) + second.scoreY) * 0.5));

@@ -255,3 +255,17 @@ TEST_F(ScoreFrameTest, TheRegistryRunsFrameCommandsOnTheActiveScoreFrame)
     EXPECT_TRUE(pManager->FindAction(static_cast<int>(kCmdSplitVertical))->isChecked());
     EXPECT_TRUE(pManager->FindAction(static_cast<int>(kCmdCloseOverlay))->isEnabled());
 }
+
+// With a status strip the frame keeps 20 pixels at its foot for it, less
+// 15 on the right; without one the splitter takes the whole frame.
+TEST_F(ScoreFrameTest, TheStatusStripTakesTheFootOfTheFrame)
+{
+    m_pFrame->OnSize(0, 640, 480);
+    EXPECT_EQ(m_pSplitter->m_hWnd->geometry(), QRect(0, 0, 640, 480));
+
+    CStatusBarMac* pStatus = m_pFrame->GetStatusBarMac(2);
+    ASSERT_NE(pStatus, nullptr);
+    m_pFrame->OnSize(0, 640, 480);
+    EXPECT_EQ(static_cast<CWnd*>(pStatus)->m_hWnd->geometry(), QRect(0, 460, 625, 20));
+    EXPECT_EQ(m_pSplitter->m_hWnd->geometry(), QRect(0, 0, 640, 460));
+}

@@ -7,6 +7,7 @@
 #include "UI/View/ScrView.h"
 
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -219,6 +220,24 @@ TEST_F(ScrollViewTest, AWheelEventOnTheViewportScrollsOneLine)
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(pArea->viewport(), &event);
     EXPECT_EQ(m_pView->GetScrollPosition().y, 40);
+}
+
+// Arrow and page keys on the area reach the view only: the area does not
+// scroll by itself, whatever the view does with the key.
+TEST_F(ScrollViewTest, KeysOnTheAreaNeverScrollItByThemselves)
+{
+    m_pView->UpdateScrollRange(CSize(m_client.cx + 1000, m_client.cy + 1000), CSize(10, 40));
+    m_pView->ShowScrollBar(FALSE, TRUE);
+    m_pView->ShowScrollBar(TRUE, TRUE);
+    m_pView->ScrollToPixel(CPoint(200, 200));
+    auto* pArea = qobject_cast<BVQtScrollArea*>(m_pView->m_hWnd);
+    ASSERT_NE(pArea, nullptr);
+    for (int nKey : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Left, Qt::Key_Right, Qt::Key_PageDown, Qt::Key_PageUp,
+                     Qt::Key_Home, Qt::Key_End}) {
+        QKeyEvent event(QEvent::KeyPress, nKey, Qt::NoModifier);
+        QCoreApplication::sendEvent(pArea, &event);
+        EXPECT_EQ(m_pView->GetScrollPosition(), CPoint(200, 200)) << nKey;
+    }
 }
 
 // A bar action reaches the view and scrolls it.

@@ -228,6 +228,26 @@ TEST_F(ZoomViewTest, FitPageHeightUsesTheHeightRatioAndFitWidthTheWidth)
     EXPECT_NEAR(m_pView->GetScrollPosition().y, 120000 * dZoom / 100.0, 2);
 }
 
+// A width-fitting band drawn upward centres on its upper edge, as one drawn
+// downward does: with a short page that is the upper edge less half a page.
+TEST_F(ZoomViewTest, FittingTheWidthOfAnUpwardBandUsesItsUpperEdge)
+{
+    m_pView->m_logicalSize = CSize(400000, 400000);
+    m_pView->m_pageSize = CPoint(75600, 2000);
+    m_pView->OnZoomCommand(40279);
+    const double dZoom = m_pView->GetZoom();
+    for (bool bUpward : {false, true}) {
+        CSelectionRect band;
+        band.Start(Logical(2000, bUpward ? 90000 : 50000, dZoom));
+        band.MoveTo(Logical(6000, bUpward ? 50000 : 90000, dZoom));
+        ASSERT_TRUE(band.IsLargerThanClick());
+        m_pView->ZoomToRect(band, 1);
+        const double z = m_pView->GetZoom();
+        const int nExpected = static_cast<int>(50000 * z / 100.0) - static_cast<int>(2000 * z / 100.0) / 2;
+        EXPECT_NEAR(m_pView->GetScrollPosition().y, nExpected, m_pView->GetUnitFactor(TRUE)) << bUpward;
+    }
+}
+
 // The Zoom commands reach the active zooming view through the registry.
 TEST_F(ZoomViewTest, TheRegistryRunsZoomCommandsOnTheActiveView)
 {
