@@ -114,7 +114,7 @@ int CRestChunk::GetBeamTool(const ChunkHitRect*)
 {
     if (m_nDots == 0)
         return 0;
-    return m_nDots == 2 ? kToolDoubleDot : kToolDot;
+    return m_nDots == 2 ? kToolDoubleAugmentationDot : kToolAugmentationDot;
 }
 
 int CRestChunk::GetPaletteKindTool(std::uint32_t nPaletteState)
@@ -134,7 +134,7 @@ bool CRestChunk::CanApplyTool(const ChunkHitRect*, std::uint32_t nEditFlags, int
     if (nEditFlags & kToolModeInsert) {
         if (bRestTool)
             return nToolId != kToolRestFirst + m_nKind - 1;
-        if (nToolId == kToolDot || nToolId == kToolDoubleDot)
+        if (nToolId == kToolAugmentationDot || nToolId == kToolDoubleAugmentationDot)
             return m_nDots < kMaxDots;
         if (nToolId == kToolFermata || (nToolId >= kToolTupletFirst && nToolId <= kToolTupletLast)
             || nToolId == kToolTupletOther)
@@ -143,7 +143,7 @@ bool CRestChunk::CanApplyTool(const ChunkHitRect*, std::uint32_t nEditFlags, int
     if (nEditFlags & kToolModeDelete) {
         if (nToolId == 0 || bRestTool)
             return true;
-        if (nToolId == kToolDot || nToolId == kToolDoubleDot)
+        if (nToolId == kToolAugmentationDot || nToolId == kToolDoubleAugmentationDot)
             return m_nDots > 0;
         if (nToolId == kToolFermata)
             return m_nFermata != 0;

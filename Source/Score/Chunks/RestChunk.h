@@ -8,8 +8,8 @@ namespace bv {
 constexpr int kUndoDeleteRest = 44047;
 constexpr int kUndoDeleteArticulation = 44042;
 constexpr int kToolNoteQuarter = 16403;
-constexpr int kToolDot = 16432;
-constexpr int kToolDoubleDot = 16433;
+constexpr int kToolAugmentationDot = 16432;
+constexpr int kToolDoubleAugmentationDot = 16433;
 constexpr int kToolFermata = 16439;
 constexpr int kToolTupletFirst = 16498;
 constexpr int kToolTupletLast = 16503;

@@ -197,7 +197,7 @@ bool CStemChunk::CanApplyTool(const ChunkHitRect*, std::uint32_t nEditFlags, int
             return true;
         if (t == kStemToolMultipleTie)
             return std::any_of(m_notes.begin(), m_notes.end(), [](const CNoteChunk* p) { return p->CanTieToNext(); });
-        if (t == kToolDot || t == kToolDoubleDot)
+        if (t == kToolAugmentationDot || t == kToolDoubleAugmentationDot)
             return m_nDots < kMaxDots;
         if (t >= kStemToolTwoNoteTremoloFirst && t <= kStemToolTwoNoteTremoloLast)
             return FindTremoloCandidate() != nullptr || IsTremolo();
@@ -207,7 +207,7 @@ bool CStemChunk::CanApplyTool(const ChunkHitRect*, std::uint32_t nEditFlags, int
             return true;
         if (t == kStemToolMultipleTie)
             return HasOutgoingTie();
-        if (t == kToolDot || t == kToolDoubleDot)
+        if (t == kToolAugmentationDot || t == kToolDoubleAugmentationDot)
             return m_nDots > 0;
         for (const stemedits::MarkTool& tool : stemedits::kMarkTools) {
             if (t == tool.nTool)
@@ -288,7 +288,7 @@ int CStemChunk::GetDotTool(const ChunkHitRect* pRect)
     if (stemedits::InArea(pRect, kHitMarksAbove) || stemedits::Byte(m_marks, 5) != 0
         || stemedits::Byte(m_marks, 6) != 0 || m_nDots == 0)
         return 0;
-    return m_nDots == 2 ? kToolDoubleDot : kToolDot;
+    return m_nDots == 2 ? kToolDoubleAugmentationDot : kToolAugmentationDot;
 }
 
 int CStemChunk::GetHeadTool(const ChunkHitRect* pRect)

@@ -456,7 +456,7 @@ TEST_F(NoteEditTest, PaletteAnswersOfTheHeadAndItsAccidental)
     EXPECT_EQ(pNote->GetKindTool(nullptr), 16403);
     EXPECT_EQ(pNote->GetBeamTool(&sign), kNoteToolParenthesis);
     EXPECT_EQ(pNote->GetDotTool(&sign), 0);
-    EXPECT_EQ(pNote->GetDotTool(nullptr), kToolDot);
+    EXPECT_EQ(pNote->GetDotTool(nullptr), kToolAugmentationDot);
     EXPECT_EQ(pNote->GetHeadTool(&sign), 0);
     pNote->SetParam(kNoteParamHeadShape, 5);
     EXPECT_EQ(pNote->GetHeadTool(nullptr), kNoteToolHeadShapeFirst + 5);

@@ -70,16 +70,16 @@ TEST_F(StemEditTest, ToolGettersAnswerThePartOfTheChordThatWasClicked)
     const Case cases[] = {
         {"one dot and a mordent", 1, {{5, 1}}, 0, nullptr, 0, 16403},
         {"one dot and an inverted mordent", 1, {{6, -1}}, 0, nullptr, 0, 16403},
-        {"one dot", 1, {}, 0, nullptr, kToolDot, 16403},
-        {"two dots", 2, {}, 0, nullptr, kToolDoubleDot, 16403},
-        {"three dots", 3, {}, 0, nullptr, kToolDot, 16403},
+        {"one dot", 1, {}, 0, nullptr, kToolAugmentationDot, 16403},
+        {"two dots", 2, {}, 0, nullptr, kToolDoubleAugmentationDot, 16403},
+        {"three dots", 3, {}, 0, nullptr, kToolAugmentationDot, 16403},
         {"marks area above: the staccato comes first", 1, {{0, -1}, {1, -1}}, 0, &above, 0, kToolStaccato},
         {"above: bowing before the fermata", 0, {{8, -2}}, -1, &above, 0, kToolUpBow},
         {"above: a fermata hides the sforzando", 0, {{9, 2}}, -1, &above, 0, kToolFermata},
         {"above: sforzando", 0, {{9, 2}}, 0, &above, 0, kToolSforzando},
         {"above: nothing", 0, {{0, 1}}, 0, &above, 0, 0},
         {"below: the mordent below", 1, {{5, 1}, {1, -1}}, 0, &below, 0, kToolMordent},
-        {"below: fermata below", 1, {{9, 1}}, 1, &below, kToolDot, kToolFermata},
+        {"below: fermata below", 1, {{9, 1}}, 1, &below, kToolAugmentationDot, kToolFermata},
     };
     std::int32_t nAt = 500;
     for (const Case& c : cases) {
@@ -131,7 +131,7 @@ TEST_F(StemEditTest, CanApplyToolByModeAndByWhatTheChordHolds)
     };
     const Case cases[] = {
         {kToolModeInsert, 16400, true},
-        {kToolModeInsert, kToolDot, false}, // six dots already
+        {kToolModeInsert, kToolAugmentationDot, false}, // six dots already
         {kToolModeInsert, kToolTurn, true},
         {kToolModeInsert, 16498, true},
         {kToolModeInsert, 16999, false},
@@ -143,7 +143,7 @@ TEST_F(StemEditTest, CanApplyToolByModeAndByWhatTheChordHolds)
         {kToolModeDelete, kToolSforzando, true},
         {kToolModeDelete, kToolDownBow, false},
         {kToolModeDelete, kToolFermata, false},
-        {kToolModeDelete, kToolDot, true},
+        {kToolModeDelete, kToolAugmentationDot, true},
         {kToolModeDelete, kStemToolMultipleTie, false},
         {kToolModeSelect, 16999, true},
         {kToolModeChangeVoice, 16999, true},

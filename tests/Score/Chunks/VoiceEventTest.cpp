@@ -508,7 +508,7 @@ TEST_F(VoiceEventTest, RestExtentsAndToolsFollowTheKind)
         EXPECT_EQ(rest.GetKindTool(nullptr), c.tool) << c.kind;
     }
     CRestChunk rest(1, 4, 2);
-    EXPECT_EQ(rest.GetBeamTool(nullptr), kToolDoubleDot);
+    EXPECT_EQ(rest.GetBeamTool(nullptr), kToolDoubleAugmentationDot);
     EXPECT_EQ(rest.GetPaletteKindTool(kPaletteFermataAbove), 0);
     rest.SetFermata(-1);
     EXPECT_EQ(rest.GetPaletteKindTool(kPaletteFermataAbove), kToolFermata);
