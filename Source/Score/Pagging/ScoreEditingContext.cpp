@@ -502,6 +502,34 @@ BOOL ScoreEditingContext::CanRemoveStaff()
     return m_pLine->CountNonOssiaRows() > 1;
 }
 
+bool ScoreEditingContext::GetVoiceTable(int table[100][4], bool bLine)
+{
+    for (int s = 0; s < 100; ++s) {
+        for (int v = 0; v < 4; ++v)
+            table[s][v] = 0;
+    }
+    if (!EnsureCursor() || !m_pPart || !m_pPart->GetManager())
+        return false;
+    if (!bLine) {
+        m_pPart->GetManager()->GetVoiceFlags(table);
+        return true;
+    }
+    if (!m_pLine)
+        return false;
+    for (const StaffRowLayout* pRow : m_pLine->GetRows()) {
+        const int nStaff = pRow ? pRow->StaffIndex() : -1;
+        if (nStaff < 0 || nStaff >= 100)
+            continue;
+        for (const CMeasure* pMeasure : pRow->GetMeasures()) {
+            for (int v = 0; v < 4; ++v) {
+                if (pMeasure && pMeasure->HasVoice(v))
+                    table[nStaff][v] = 1;
+            }
+        }
+    }
+    return true;
+}
+
 // Below four regular staves a staff can always be added; else only a
 // neighbouring regular staff (nStep -1 above, +1 below) that has no row in
 // the line can be shown.

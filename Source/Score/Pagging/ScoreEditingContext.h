@@ -248,6 +248,10 @@ public:
     BOOL IsOssiaRow();
     // The current line has more than one non-ossia row.
     BOOL CanRemoveStaff();
+    // Voices in use, four per staff for the first 100 staves, zero-filled
+    // first: over the whole part, or (bLine) over the measures of the current
+    // line's rows. False when the cursor is invalid (the table stays zero).
+    bool GetVoiceTable(int table[100][4], bool bLine);
     // Fewer than 4 regular staves, or the regular staff next to the current
     // row's (above or below) exists and is not shown on the current line.
     BOOL CanInsertStaffAbove();

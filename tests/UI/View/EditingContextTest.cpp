@@ -7,6 +7,7 @@
 #include "GDI/DC.h"
 #include "support/ScopedGuiApp.h"
 
+#include "Score/Model/MeasureTextBuilder.h"
 #include "Score/Model/ScoreTestSupport.h"
 
 #include "AfxGlobals.h"
@@ -1146,4 +1147,27 @@ TEST_F(EditingContextTest, ForEachLineVisitsThePartsLinesInPageOrder)
     m_pA->ForEachLine([&](SystemLayout* pLine) { all.push_back(pLine); });
     EXPECT_EQ(all.size(), 5u);
     EXPECT_EQ(all.back(), m_pA->GetPages().back()->GetLines().back());
+}
+
+TEST_F(EditingContextTest, VoiceTablesCoverThePartOrOnlyTheCurrentLine)
+{
+    CPart* pPart = AddPart(8, 1000000);
+    // Bar 0 lies on the first line, bar 6 on the second.
+    measuretext::BuildMeasure(pPart->GetManager()->GetSystem(0)->GetMeasure(0), "v1:q@0", m_doc.Counter());
+    measuretext::BuildMeasure(pPart->GetManager()->GetSystem(6)->GetMeasure(0), "v2:q@0", m_doc.Counter());
+    pPart->Repaginate();
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &m_view);
+    ASSERT_TRUE(context.EnsureCursor());
+    ASSERT_GE(context.GetCurrentLine()->GetSystemCount(), 1);
+    ASSERT_LE(context.GetCurrentLine()->GetSystemCount(), 6);
+
+    int table[100][4];
+    for (int v = 0; v < 4; ++v)
+        table[1][v] = 7;
+    ASSERT_TRUE(context.GetVoiceTable(table, false));
+    EXPECT_EQ(std::vector<int>(table[0], table[0] + 4), (std::vector<int>{0, 1, 1, 0}));
+    EXPECT_EQ(std::vector<int>(table[1], table[1] + 4), (std::vector<int>{0, 0, 0, 0})) << "zero-filled";
+
+    ASSERT_TRUE(context.GetVoiceTable(table, true));
+    EXPECT_EQ(std::vector<int>(table[0], table[0] + 4), (std::vector<int>{0, 1, 0, 0})) << "the first line only";
 }
