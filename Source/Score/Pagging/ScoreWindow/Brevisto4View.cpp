@@ -48,11 +48,6 @@ ScoreViewHooks& Hooks()
 }
 
 // A view that is not in a splitter has no companion.
-CEMFSplitter* SplitterOf(const CBrevisto4View* pView)
-{
-    return dynamic_cast<CEMFSplitter*>(CView::GetParentSplitter(pView, TRUE));
-}
-
 int OptionInt(UINT nOption)
 {
     IPropertiesOwner* pApp = GetGlobalApp();
@@ -209,7 +204,7 @@ void CBrevisto4View::OnInitialUpdate()
 
     CScore* pScore = GetScore();
     if (pScore && pScore->HasPageImages() && pScore->AllPageImagesFound()) {
-        if (CEMFSplitter* pSplitter = SplitterOf(this)) {
+        if (CEMFSplitter* pSplitter = GetSplitter()) {
             switch (OptionInt(kOptionInitialPanes)) {
             case 0: pSplitter->ShowBothPanes(); break;
             case 1: pSplitter->ShowImageOnly(); break;
@@ -504,7 +499,7 @@ void CBrevisto4View::OnActivateView(BOOL bActivate, CView* pActivateView, CView*
     const bool bGains = bActivate && (pActivateView == this || !pActivateView);
     if (Hooks().viewActivated) {
         if (bGains) {
-            CEMFSplitter* pSplitter = SplitterOf(this);
+            CEMFSplitter* pSplitter = GetSplitter();
             Hooks().viewActivated(true, !pSplitter || pSplitter->GetViewMode() == CEMFSplitter::kModeStacked);
         } else if (!bActivate) {
             Hooks().viewActivated(false, false);
@@ -693,9 +688,14 @@ void CBrevisto4View::SetJobRunning(bool bRunning)
         pActions->SetUpdatesEnabled(m_bUpdatesBeforeJob);
 }
 
+CEMFSplitter* CBrevisto4View::GetSplitter() const
+{
+    return dynamic_cast<CEMFSplitter*>(CView::GetParentSplitter(this, TRUE));
+}
+
 CBrevisto4View* CBrevisto4View::GetOtherPane() const
 {
-    CEMFSplitter* pSplitter = SplitterOf(this);
+    CEMFSplitter* pSplitter = GetSplitter();
     if (!pSplitter)
         return const_cast<CBrevisto4View*>(this);
     auto* pOther = dynamic_cast<CBrevisto4View*>(pSplitter->GetOtherPane(this));
@@ -809,7 +809,7 @@ bool CBrevisto4View::ScanViewShowsScore(bool bFlag) const
 
 void CBrevisto4View::OnScanViewCommand(UINT nID)
 {
-    CEMFSplitter* pSplitter = SplitterOf(this);
+    CEMFSplitter* pSplitter = GetSplitter();
     if (pSplitter && pSplitter->GetPaneVisibility() == 0 && !IsScorePane()) {
         if (CBrevisto4View* pScore = GetOtherPane(); pScore && pScore != this) {
             pScore->OnScanViewCommand(nID);

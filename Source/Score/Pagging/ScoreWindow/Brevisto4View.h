@@ -23,6 +23,7 @@ namespace bv {
 
 class CBrevisto4Doc;
 class CBrevisto4View;
+class CEMFSplitter;
 class CPlayHighlight;
 class CScore;
 
@@ -223,6 +224,8 @@ public:
     bool WantsShortcutKey(int nKey, int nModifiers);
 
 private:
+    // The frame's splitter holding this pane; null outside a score frame.
+    CEMFSplitter* GetSplitter() const;
     // The status bar panes 1, 3 and 9 (page, page name, zoom).
     void WriteStatusBar();
     // Update hint 1: the played note's chain is highlighted (scrolled to

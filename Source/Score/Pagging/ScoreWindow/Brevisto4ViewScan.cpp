@@ -5,18 +5,9 @@
 
 namespace bv {
 
-namespace {
-
-CEMFSplitter* ParentSplitter(const CBrevisto4View* pView)
-{
-    return dynamic_cast<CEMFSplitter*>(CView::GetParentSplitter(pView, TRUE));
-}
-
-} // namespace
-
 void CBrevisto4View::OpenScanViewForLongView()
 {
-    CEMFSplitter* pSplitter = ParentSplitter(this);
+    CEMFSplitter* pSplitter = GetSplitter();
     IScanViewWindow* pScan = GetScanViewWindow();
     if (!pScan || !pSplitter || pSplitter->GetPaneVisibility() != 0 || pScan->IsOpen())
         return;
@@ -32,7 +23,7 @@ void CBrevisto4View::CloseScanViewAfterLongView()
     m_bScanViewReopen = false;
     if (CBrevisto4View* pOther = GetOtherPane(); pOther && pOther != this)
         pOther->m_bScanViewReopen = false;
-    CEMFSplitter* pSplitter = ParentSplitter(this);
+    CEMFSplitter* pSplitter = GetSplitter();
     IScanViewWindow* pScan = GetScanViewWindow();
     if (bMarked && pScan && pScan->IsOpen() && pSplitter && pSplitter->GetPaneVisibility() != 0)
         OnScanViewCommand(kCmdScanToggle);
