@@ -3,9 +3,11 @@
 // the selection afterwards.
 #include "Score/Model/SystemManager.h"
 
+#include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/Measure.h"
+#include "Score/Model/MeasureEventList.h"
 #include "Score/Model/Part.h"
 #include "Score/Model/Score.h"
 #include "Score/Model/Staff.h"
@@ -41,10 +43,18 @@ void CMeasure::ApplyArticulations(EditTransaction* pTransaction)
 
 void CStaff::ApplyArticulations(EditTransaction* pTransaction)
 {
-    for (int m = 0; m < GetMeasureCount(); ++m) {
-        if (CMeasure* pMeasure = GetMeasure(m))
-            pMeasure->ApplyArticulations(pTransaction);
-    }
+    measureevents::EveryMeasure(this, [&](CMeasure* pMeasure) { pMeasure->ApplyArticulations(pTransaction); });
+}
+
+// --- note heads of the selected stems -------------------------------------------------------------
+
+void CStaff::ForEachSelectedStem(EditTransaction* pTransaction)
+{
+    ForSelectedStems(pTransaction, [](EditTransaction*, CDurationChunk& chunk) {
+        // Tablature stems have no heads to arrange.
+        if (auto* pStem = dynamic_cast<CStemChunk*>(&chunk))
+            pStem->ArrangeNoteHeads();
+    });
 }
 
 // --- manager forms -----------------------------------------------------------------------------------
@@ -80,6 +90,11 @@ bool CSystemManager::FlipSelectedStems(EditTransaction* pTransaction)
     partrouting::EveryStaff(m_staves,
                             [&](CStaff& staff) { bAny = staff.FlipSelectedStems(pTransaction) || bAny; });
     return bAny;
+}
+
+void CSystemManager::ForEachSelectedStem(EditTransaction* pTransaction)
+{
+    partrouting::EveryStaff(m_staves, [&](CStaff& staff) { staff.ForEachSelectedStem(pTransaction); });
 }
 
 void CSystemManager::ApplyToSelectedStems(EditTransaction* pTransaction, const StemOperation& operation)
@@ -186,6 +201,14 @@ bool CPart::FlipSelectedStems(EditTransaction* pTransaction)
         return false;
     m_pManager->ClearSelection();
     return true;
+}
+
+void CPart::ForEachSelectedStem(EditTransaction* pTransaction)
+{
+    if (!m_pManager)
+        return;
+    m_pManager->ForEachSelectedStem(pTransaction);
+    m_pManager->ClearSelection();
 }
 
 void CPart::ApplyToSelectedStems(EditTransaction* pTransaction,

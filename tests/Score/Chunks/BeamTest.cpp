@@ -101,16 +101,6 @@ protected:
         return pStem;
     }
 
-    CBeamChunkData* Beam(std::initializer_list<CStemChunk*> stems)
-    {
-        CBeamChunkData* pBeam = CBeamChunkData::Create(nullptr, Staff());
-        EXPECT_NE(pBeam, nullptr);
-        for (CStemChunk* pStem : stems)
-            pBeam->AddStem(pStem);
-        pBeam->Layout();
-        return pBeam;
-    }
-
     static CBeamChunk* Piece(const CBeamChunkData* pBeam, std::size_t n)
     {
         return n < pBeam->GetPieces().size() ? static_cast<CBeamChunk*>(pBeam->GetPieces()[n]) : nullptr;

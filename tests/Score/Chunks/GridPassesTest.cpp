@@ -35,16 +35,6 @@ protected:
         return pStem;
     }
 
-    CBeamChunkData* Beam(std::initializer_list<CStemChunk*> stems)
-    {
-        CBeamChunkData* pBeam = CBeamChunkData::Create(nullptr, Staff());
-        EXPECT_NE(pBeam, nullptr);
-        for (CStemChunk* pStem : stems)
-            pBeam->AddStem(pStem);
-        pBeam->Layout();
-        return pBeam;
-    }
-
     CTextChunk* Text(int nBar, int nStaff, std::int32_t nAt, int nStyle)
     {
         CTextChunk* pText = Place(new CTextChunk(NewId()), Measure(nBar, nStaff), nAt);

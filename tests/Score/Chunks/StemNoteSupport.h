@@ -6,6 +6,7 @@
 
 #include "Score/Chunks/ChunkTestSupport.h"
 
+#include "Score/Chunks/BeamChunk.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/FrameOperations.h"
 #include "Score/Chunks/LongChunk.h"
@@ -15,6 +16,7 @@
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Chunks/VisitingEventChunk.h"
 
+#include <initializer_list>
 #include <vector>
 
 namespace stemtest {
@@ -98,6 +100,17 @@ inline void Join(bv::CTieChunkData& tie, bv::CNoteChunk* pFirst, bv::CNoteChunk*
 class StemScore : public chunktest::ChunkScore
 {
 protected:
+    // A laid-out beam of the first staff over the stems, in order.
+    bv::CBeamChunkData* Beam(std::initializer_list<bv::CStemChunk*> stems)
+    {
+        bv::CBeamChunkData* pBeam = bv::CBeamChunkData::Create(nullptr, m_pPart->GetManager()->GetStaff(0));
+        EXPECT_NE(pBeam, nullptr);
+        for (bv::CStemChunk* pStem : stems)
+            pBeam->AddStem(pStem);
+        pBeam->Layout();
+        return pBeam;
+    }
+
     bv::CVerticalEventChunk* Event(int nBar, int nStaff, std::int32_t nPosition)
     {
         return bv::InsertVerticalEvent(nullptr, Measure(nBar, nStaff), nPosition);
