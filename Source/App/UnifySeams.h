@@ -1,6 +1,6 @@
 // "Unify Score": the option block the dialog fills, the score model's side
-// of the job (an interface the score editing layer implements), the job and
-// the runner that shows the dialog and runs the job.
+// of the job (an interface implemented over the score view's editing
+// context), the job and the runner that shows the dialog and runs the job.
 #pragma once
 
 #include "AfxTypes.h"
