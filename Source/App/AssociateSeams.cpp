@@ -1,15 +1,14 @@
 #include "AssociateSeams.h"
 
 #include "AfxGlobals.h"
+#include "ImageEditor/ImageFiles.h"
 #include "WinApi/WindowFunctions.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QStandardPaths>
 
-#include <tiffio.h>
 #include <utility>
 
 namespace bv {
@@ -27,8 +26,6 @@ CPreviewWnd::Painter& PreviewPainter()
     static CPreviewWnd::Painter painter;
     return painter;
 }
-
-void QuietTiffHandler(const char*, const char*, va_list) {}
 
 QString ToQString(const CString& s)
 {
@@ -74,36 +71,9 @@ int ApplyImageAssociations(const CImgList& list, IImageAssociationTarget& target
 
 int CountImageFilePages(const CString& strPath)
 {
-    const QString path = assocseams_detail::ToQString(strPath);
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray head = file.read(4);
-    file.close();
-    if (head.size() >= 2 && head.startsWith("BM")) {
-        // One page, once its headers give a picture size.
-        QImageReader reader(path, "bmp");
-        return reader.canRead() && reader.size().isValid() && !reader.size().isEmpty() ? 1 : -1;
-    }
-    if (head.size() < 4 || !(head.startsWith("II") || head.startsWith("MM")))
-        return -1;
-
-    TIFFErrorHandler oldError = TIFFSetErrorHandler(&assocseams_detail::QuietTiffHandler);
-    TIFFErrorHandler oldWarning = TIFFSetWarningHandler(&assocseams_detail::QuietTiffHandler);
-    int nPages = -1;
-    if (TIFF* pTiff = TIFFOpen(QFile::encodeName(path).constData(), "r")) {
-        // Bounded: a looping directory chain ends the count.
-        constexpr int kMaxPages = 65535;
-        int n = 0;
-        do {
-            ++n;
-        } while (n < kMaxPages && TIFFReadDirectory(pTiff) == 1);
-        nPages = n;
-        TIFFClose(pTiff);
-    }
-    TIFFSetErrorHandler(oldError);
-    TIFFSetWarningHandler(oldWarning);
-    return nPages;
+    int nCount = 0;
+    const int nResult = CountImageFilePages(strPath.GetString(), &nCount);
+    return nResult < 0 ? nResult : nCount;
 }
 
 PdfToTiffConverter SetPdfToTiffConverter(PdfToTiffConverter converter)

@@ -51,8 +51,8 @@ public:
 // how many were written.
 int ApplyImageAssociations(const CImgList& list, IImageAssociationTarget& target);
 
-// Pages of a TIFF (every directory) or BMP (one) file; below 1 when the file
-// cannot be read.
+// Pages of a TIFF or BMP file, read through the image library; -1 when the
+// file cannot be read, -2040 for a compressed BMP.
 int CountImageFilePages(const CString& strPath);
 
 // PDF conversion into a multi-page TIFF. Until the image library registers

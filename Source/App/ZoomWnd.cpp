@@ -1,6 +1,6 @@
 #include "ZoomWnd.h"
 
-#include "ImageConversion.h"
+#include "AfxExceptions.h"
 
 #include "AfxGlobals.h"
 #include "BVQtWidgets.h"
@@ -17,7 +17,6 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QImage>
-#include <QImageReader>
 #include <QString>
 #include <QWidget>
 
@@ -38,60 +37,6 @@ bool SameTextNoCase(const char* a, const char* b)
 }
 
 } // namespace zoomwnd_detail
-
-// ---------------------------------------------------------------------------
-// CGear
-
-CGear::~CGear()
-{
-    FreeImages();
-}
-
-int CGear::LoadImageFile(const char* lpszPath, int nPage, int /*nFlags*/)
-{
-    FreeImages();
-    if (!lpszPath || !*lpszPath || nPage < 1)
-        return -1;
-    QImageReader reader(QString::fromLocal8Bit(lpszPath));
-    const QByteArray format = reader.format().toLower();
-    if (format != "tif" && format != "tiff" && format != "bmp")
-        return -1;
-    if (nPage > 1 && (nPage > reader.imageCount() || !reader.jumpToImage(nPage - 1)))
-        return -1;
-    QImage image = reader.read();
-    if (image.isNull())
-        return -1;
-    if (image.format() != QImage::Format_Mono && image.format() != QImage::Format_MonoLSB &&
-        image.format() != QImage::Format_Grayscale8)
-        image = image.convertToFormat(QImage::Format_Grayscale8);
-    if (image.isNull())
-        return -1;
-    m_pImage = res::DibImageFromQImage(image);
-    return m_pImage ? 0 : -1;
-}
-
-int CGear::FreeImages()
-{
-    if (m_pImage)
-        res::FreeDibImage(m_pImage);
-    m_pImage = nullptr;
-    return 0;
-}
-
-const BITMAPINFOHEADER* CGear::GetImageHeader() const
-{
-    return m_pImage ? m_pImage->header : nullptr;
-}
-
-const unsigned char* CGear::GetImageBits() const
-{
-    return m_pImage ? m_pImage->bits : nullptr;
-}
-
-int CGear::GetImageFormat() const
-{
-    return m_pImage && m_pImage->header ? m_pImage->header->biBitCount : 0;
-}
 
 // ---------------------------------------------------------------------------
 // CZoomWnd
@@ -277,8 +222,14 @@ BOOL CZoomWnd::LoadImagePage(const char* lpszPath, int nPage)
     CFileStatus status;
     if (length == 0 || !CFile::GetStatus(m_szPath, status))
         return FALSE;
-    if (m_gear.LoadImageFile(m_szPath, nPage, 0) != 0)
+    try {
+        if (m_gear.LoadImageFile(m_szPath, nPage, 0) != 0)
+            return FALSE;
+    } catch (CException* pError) {
+        // A file that exists but cannot be opened shows no page.
+        pError->Delete();
         return FALSE;
+    }
     m_nCachedPercent = 0;
     return TRUE;
 }
@@ -301,8 +252,9 @@ CBitmap* CZoomWnd::GetScaledBitmap(int nPercent)
     const int height = pHeader->biHeight < 0 ? -static_cast<int>(pHeader->biHeight) : static_cast<int>(pHeader->biHeight);
     const int targetWidth = MulDiv(width, nPercent, 100);
     const int targetHeight = MulDiv(height, nPercent, 100);
-    if (m_gear.GetImageFormat() == 1)
-        m_scaled.CreateFromBitsScaled(targetWidth, targetHeight, width, height, m_gear.GetImageBits(), false, false);
+    // The holder's set bits are the paper.
+    if (m_gear.GetImageFormat(nullptr) == 1)
+        m_scaled.CreateFromBitsScaled(targetWidth, targetHeight, width, height, m_gear.GetImageBits(), false, true);
     else
         m_scaled.CreateFromGreyBitsScaled(targetWidth, targetHeight, width, height, m_gear.GetImageBits(), false);
     return &m_scaled;

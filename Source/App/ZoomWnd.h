@@ -6,40 +6,13 @@
 #include "Dialog.h"
 #include "GDI/Bitmap.h"
 
-#include "DibImageSeam.h"
+#include "ImageEditor/ImageHolders.h"
 #include "UI/View/ScanViewWindow.h"
 
 namespace bv {
 
 class CDC;
 class CMenu;
-
-// Holder of one loaded page image (a page of a TIFF or BMP file), kept as
-// the page-image record. Stands in for the image library's holder.
-class CGear
-{
-public:
-    CGear() = default;
-    ~CGear();
-    CGear(const CGear&) = delete;
-    CGear& operator=(const CGear&) = delete;
-
-    // Loads the page (1 = first) of the file: 0, or -1 when the file or the
-    // page cannot be read. Colour pages are kept as 8-bit gray.
-    int LoadImageFile(const char* lpszPath, int nPage, int nFlags);
-    // Frees the image; 0.
-    int FreeImages();
-    bool HasImage() const { return m_pImage != nullptr; }
-    // The current image's header, or null.
-    const BITMAPINFOHEADER* GetImageHeader() const;
-    // Bottom-up rows of the current image, or null.
-    const unsigned char* GetImageBits() const;
-    // Bits per pixel of the current image, 0 without one.
-    int GetImageFormat() const;
-
-private:
-    res::DibImage* m_pImage = nullptr;
-};
 
 class CZoomWnd : public CDialog
 {

@@ -4,7 +4,7 @@
 #include "IO/Document/Autosave.h"
 
 #include "AfxGlobals.h"
-#include "DibImageSeam.h"
+#include "ImageEditor/DibImage.h"
 #include "Logging.h"
 #include "Wnd.h"
 #include "WinApi/SequencerServices.h"
@@ -239,7 +239,7 @@ int RunPostScanDialog(CWnd* pParent, std::vector<DibImage*>& pages)
 void DeleteScannedPages(std::vector<DibImage*>& pages)
 {
     for (DibImage* pPage : pages)
-        res::FreeDibImage(pPage);
+        FreeDibImage(pPage);
     pages.clear();
 }
 

@@ -19,8 +19,7 @@ namespace bv {
 
 class CWnd;
 struct MSG;
-namespace res { struct DibImage; }
-using DibImage = res::DibImage;
+struct DibImage;
 
 // ---------------------------------------------------------------------------
 // Playback

@@ -22,7 +22,6 @@
 #include "ScoreFileServices.h"
 #include "SettingsCatalogue.h"
 #include "Themes.h"
-#include "TiffMessages.h"
 #include "View.h"
 #include "WinApi/FileFunctions.h"
 #include "WinApi/Profile.h"
@@ -523,7 +522,6 @@ int BrevistoMain(int& argc, char** argv)
     const bool bDataFolder = !dataFolder.IsEmpty() && QDir().mkpath(dataFolder.ToQString());
 
     InitLogging(argc, argv);
-    RouteTiffMessagesToLog();
     if (!bDataFolder)
         BV_LOG(ERROR) << "Cannot create the data folder " << static_cast<const char*>(dataFolder);
 

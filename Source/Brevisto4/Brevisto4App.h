@@ -34,8 +34,7 @@ class ScoreClipboard;
 class CMidiClipboard;
 class CDrumData;
 // Page images of the image library.
-namespace res { struct DibImage; }
-using DibImage = res::DibImage;
+struct DibImage;
 
 // Bits of CBrevisto4App::PendingActionFlags.
 inline constexpr DWORD kPendingBeginRecognition = 0x1;

@@ -7,7 +7,8 @@
 #include "AppServices.h"
 #include "BVQtEvents.h"
 #include "CommonDialogs.h"
-#include "DibImageSeam.h"
+#include "ImageEditor/ImageFiles.h"
+#include "ImageEditor/ImageHolders.h"
 #include "Document/DocManager.h"
 #include "Document/DocTemplate.h"
 #include "Document/Document.h"
@@ -16,7 +17,6 @@
 #include "FrameWnd.h"
 #include "IO/File.h"
 #include "MainFrame.h"
-#include "ScannedPages.h"
 #include "TaskDlg.h"
 #include "View.h"
 
@@ -108,10 +108,12 @@ CString withTifExtension(const CString& strPath)
 }
 
 // Writes the pages (taken out of the vector and freed one by one) into a
-// new file next to the target. Answers the temporary file's path, empty
+// new file next to the target, each through an image holder: deeper pages
+// made bilevel at their automatic threshold, the first page creating the
+// file and the others appended. Answers the temporary file's path, empty
 // when it could not be created (the pages are then left untouched); nFailed
 // counts the pages that could not be written.
-QString writePagesToTemporaryFile(std::vector<DibImage*>& pages, const CString& strTarget, DWORD dwOptions,
+QString writePagesToTemporaryFile(std::vector<DibImage*>& pages, const CString& strTarget, int nFormat,
                                   int& nFailed, std::vector<int>& failedPages)
 {
     const QString target = QString::fromUtf8(strTarget.GetString());
@@ -121,33 +123,33 @@ QString writePagesToTemporaryFile(std::vector<DibImage*>& pages, const CString& 
         return QString();
     const QString tempPath = temp.fileName();
     temp.close();
+    const QByteArray tempName = tempPath.toUtf8();
 
-    scanpages::CTiffPageWriter writer;
-    if (!writer.Open(tempPath, dwOptions)) {
-        QFile::remove(tempPath);
-        return QString();
-    }
     nFailed = 0;
+    int nWritten = 0;
     for (size_t j = 0; j < pages.size(); ++j) {
-        res::DibImage* pPage = pages[j];
+        DibImage* pPage = pages[j];
         pages[j] = nullptr;
         bool written = false;
         if (pPage) {
-            if (scanpages::PageBitCount(pPage) > 1)
-                scanpages::ConvertToBilevel(pPage, scanpages::ComputeGrayThreshold(pPage));
-            written = writer.WritePage(pPage);
-            res::FreeDibImage(pPage);
+            CGear gear;
+            gear.image = pPage;
+            if (GetImageBitCount(pPage) > 1)
+                ConvertImageType(&gear.image, ComputeGrayThreshold(gear.image));
+            else
+                NormalizeBilevelImage(&gear.image, nullptr);
+            written = GetImageBitCount(gear.image) == 1 &&
+                      gear.SaveImageFile(tempName.constData(), nFormat, nWritten > 0 ? 1 : 0) == 0;
+            gear.FreeImages();
         }
-        if (!written) {
+        if (written) {
+            ++nWritten;
+        } else {
             ++nFailed;
             failedPages.push_back(static_cast<int>(j) + 1);
         }
     }
     pages.clear();
-    if (!writer.Close() && nFailed == 0) {
-        nFailed = 1;
-        failedPages.push_back(writer.PagesWritten());
-    }
     return tempPath;
 }
 
@@ -284,14 +286,13 @@ int CBrevisto4App::SaveScannedPagesAndRecognize(std::vector<DibImage*>& pages, i
     SetSettingString(kSettingImageFolder, folderOf(strChosen));
 
     const CString strFile = withTifExtension(strChosen);
-    const DWORD dwOptions =
-        dwFilter == kFilterTiffUncompressed ? scanpages::kTiffWriteUncompressed : scanpages::kTiffWriteG4;
+    const int nFormat = dwFilter == kFilterTiffUncompressed ? kImageFormatSaveNone : kImageFormatSaveG4;
 
     // The pages go into a new file first; an existing file is replaced only
     // once the new one is complete.
     int nFailed = 0;
     std::vector<int> failedPages;
-    const QString tempPath = writePagesToTemporaryFile(pages, strFile, dwOptions, nFailed, failedPages);
+    const QString tempPath = writePagesToTemporaryFile(pages, strFile, nFormat, nFailed, failedPages);
     if (tempPath.isEmpty()) {
         showBox(translated("The file %1 could not be created.").arg(QString::fromUtf8(strFile.GetString())),
                 kMbIconError);
@@ -353,12 +354,12 @@ int CBrevisto4App::OpenScannedPagesInImageEditor(std::vector<DibImage*>& pages)
 
     bool bAllTaken = true;
     for (DibImage*& pEntry : pages) {
-        res::DibImage* pPage = pEntry;
+        DibImage* pPage = pEntry;
         pEntry = nullptr;
         if (!pDoc->AddPage(pPage)) {
             bAllTaken = false;
             if (pPage)
-                res::FreeDibImage(pPage);
+                FreeDibImage(pPage);
         }
     }
     pages.clear();

@@ -2,7 +2,7 @@
 
 #include "AfxGlobals.h"
 #include "Brevisto4App.h"
-#include "DibImageSeam.h"
+#include "ImageEditor/DibImage.h"
 #include "RecognitionReport.h"
 #include "TaskDlg.h"
 #include "UnifyScoreModel.h"
@@ -50,7 +50,7 @@ bool gainsActivation(const CView* pView, BOOL bActivate, const CView* pActivateV
 }
 
 // A displayable copy of a page record; null for a layout it does not know.
-QImage pageToImage(const res::DibImage* pPage)
+QImage pageToImage(const DibImage* pPage)
 {
     if (!pPage || !pPage->header || !pPage->topRow || pPage->stride <= 0)
         return QImage();
@@ -73,7 +73,7 @@ QImage pageToImage(const res::DibImage* pPage)
         return QImage();
 
     if (h.biBitCount <= 8) {
-        const auto* pPalette = res::GetDibPalette(const_cast<res::DibImage*>(pPage));
+        const auto* pPalette = GetDibPalette(const_cast<DibImage*>(pPage));
         const int nColours = 1 << h.biBitCount;
         QList<QRgb> table;
         table.reserve(nColours);
@@ -175,8 +175,8 @@ CImageDoc::CImageDoc() = default;
 
 CImageDoc::~CImageDoc()
 {
-    for (res::DibImage* pPage : m_pages)
-        res::FreeDibImage(pPage);
+    for (DibImage* pPage : m_pages)
+        FreeDibImage(pPage);
 }
 
 BOOL CImageDoc::OnOpenDocument(LPCSTR lpszPathName)
@@ -188,15 +188,15 @@ BOOL CImageDoc::OnOpenDocument(LPCSTR lpszPathName)
 
 void CImageDoc::DeleteContents()
 {
-    for (res::DibImage* pPage : m_pages)
-        res::FreeDibImage(pPage);
+    for (DibImage* pPage : m_pages)
+        FreeDibImage(pPage);
     m_pages.clear();
     m_bitmaps.clear();
     m_nCurrentPage = 0;
     CDocument::DeleteContents();
 }
 
-int CImageDoc::AddPage(res::DibImage* pPage)
+int CImageDoc::AddPage(DibImage* pPage)
 {
     if (!pPage || GetPageCount() >= kMaxPages)
         return 0;
@@ -208,7 +208,7 @@ void CImageDoc::BuildPageBitmaps()
 {
     m_bitmaps.clear();
     m_bitmaps.reserve(m_pages.size());
-    for (const res::DibImage* pPage : m_pages)
+    for (const DibImage* pPage : m_pages)
         m_bitmaps.push_back(docclasses_detail::pageToImage(pPage));
 }
 
@@ -224,7 +224,7 @@ void CImageDoc::SetDisplayMode(int nMode)
     UpdateAllViews(nullptr, 0, nullptr);
 }
 
-res::DibImage* CImageDoc::GetPage(int nIndex) const
+DibImage* CImageDoc::GetPage(int nIndex) const
 {
     return nIndex >= 0 && nIndex < GetPageCount() ? m_pages[static_cast<size_t>(nIndex)] : nullptr;
 }

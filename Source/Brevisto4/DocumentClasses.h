@@ -20,7 +20,7 @@
 
 namespace bv {
 
-namespace res { struct DibImage; }
+struct DibImage;
 
 class CImageDoc;
 
@@ -147,7 +147,7 @@ public:
 
     // Appends a page and takes it over; 0 (the page stays the caller's) when
     // the document is full or the page is null, else nonzero.
-    int AddPage(res::DibImage* pPage);
+    int AddPage(DibImage* pPage);
     // Makes the displayable pictures of the pages added so far.
     void BuildPageBitmaps();
     // Makes a page current when the index is valid.
@@ -156,14 +156,14 @@ public:
     void SetDisplayMode(int nMode);
 
     int GetPageCount() const { return static_cast<int>(m_pages.size()); }
-    res::DibImage* GetPage(int nIndex) const;
+    DibImage* GetPage(int nIndex) const;
     int GetCurrentPage() const { return m_nCurrentPage; }
     int GetDisplayMode() const { return m_nDisplayMode; }
     // The picture of a page made by BuildPageBitmaps (null image before).
     QImage GetPageBitmap(int nIndex) const;
 
 private:
-    std::vector<res::DibImage*> m_pages;
+    std::vector<DibImage*> m_pages;
     std::vector<QImage> m_bitmaps;
     int m_nCurrentPage = 0;
     int m_nDisplayMode = 0;

@@ -11,6 +11,7 @@
 #include "DocumentClasses.h"
 #include "FrameWnd.h"
 #include "MainFrame.h"
+#include "PageImageServices.h"
 #include "Score/Pagging/PaletteToolManager.h"
 #include "IO/Clipboard/ScoreClipboard.h"
 #include "IO/Document/Autosave.h"
@@ -48,6 +49,7 @@ void InstallScoreFileServices()
     SetMidiProgramNameFunction(&MidiProgramName);
     RegisterLegacyEnfImporter();
     RegisterMusicXmlImporter([](const CString& strLine) { BV_LOG(ERROR) << strLine.GetString(); });
+    InstallPageImageServices();
 
     InstallScoreDocumentServices();
     ScoreDocumentAppHooks docHooks;
@@ -141,7 +143,7 @@ void InstallScoreFileServices()
         return ConvertPdfToTiff(strPdf, strTiff, AfxGetMainWnd());
     };
     recognitionHooks.convertedPdfTiffPath = &ConvertedPdfTiffPath;
-    recognitionHooks.countImageFilePages = &CountImageFilePages;
+    recognitionHooks.countImageFilePages = static_cast<int (*)(const CString&)>(&CountImageFilePages);
     recognitionHooks.runWorkers = &RunRecognitionWorkers;
     // The pending page sets are the queued files: each set's path, in order.
     recognitionHooks.queuedImageFiles = []() {

@@ -91,13 +91,11 @@ private:
     double m_dLargestHeight = 0.0;
 };
 
-// The image library's reading of one page's header (page from 1). Without
-// a registered reader the header of TIFF and BMP files is read here.
+// The image library's reading of one page's header (page from 1), which the
+// program registers. Without one no page header is read.
 using RecogImageReader = std::function<bool(const CString& strPath, int nPage, RecogImageHeader& header)>;
-// Returns the reader it replaces; an empty one restores the built-in one.
+// Returns the reader it replaces; an empty one removes it.
 RecogImageReader SetRecogImageReader(RecogImageReader reader);
-// The built-in header reader (TIFF directories, BMP files).
-bool ReadImageFileHeader(const CString& strPath, int nPage, RecogImageHeader& header);
 
 // Dots per inch of a pixels-per-metre value, rounded.
 int PixelsPerMetreToDpi(int nPixelsPerMetre);

@@ -1,7 +1,7 @@
 // A Qt image (a scanned page) into the page-image bitmap record.
 #pragma once
 
-#include "DibImageSeam.h"
+#include "ImageEditor/DibImage.h"
 
 #include <QImage>
 

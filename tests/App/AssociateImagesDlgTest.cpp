@@ -733,10 +733,10 @@ TEST_F(AssociateImagesDlgTest, PageCountOfUnreadableFilesIsBelowOne)
         f.close();
         EXPECT_LT(CountImageFilePages(CString(path.toUtf8().constData())), 1);
     }
-    // A real BMP is one page.
+    // A real black-and-white BMP is one page.
     const QString bmp = m_dir.filePath("one.bmp");
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    QImage image(4, 4, QImage::Format_Mono);
+    image.fill(0);
     ASSERT_TRUE(image.save(bmp, "BMP"));
     EXPECT_EQ(CountImageFilePages(CString(bmp.toUtf8().constData())), 1);
     EXPECT_EQ(CountImageFilePages(CString(Tiff("five.tif", 5).toUtf8().constData())), 5);

@@ -5,6 +5,7 @@
 #include "PaletteFixture.h"
 
 #include "BVToolBtn.h"
+#include "BlueTabBar.h"
 #include "PaletteBars.h"
 #include "PaletteSelectorDlg.h"
 

@@ -7,7 +7,7 @@
 #include "ImageConversion.h"
 #include "PopupMenus.h"
 #include "ResourceStrings.h"
-#include "ScannedPages.h"
+#include "ImageEditor/ImageFiles.h"
 
 #include "ScreenUtilities.h"
 #include "WinApi/WindowFunctions.h"
@@ -58,17 +58,18 @@ protected:
     std::string WriteTiff(const char* name, const std::vector<int>& widths)
     {
         const QString path = m_files.filePath(QString::fromUtf8(name));
-        bv::scanpages::CTiffPageWriter writer;
-        EXPECT_TRUE(writer.Open(path, bv::scanpages::kTiffWriteUncompressed));
+        std::vector<bv::DibImage*> pages;
         for (int w : widths) {
             QImage image(w, w / 2, QImage::Format_Mono);
             image.fill(1);
-            bv::res::DibImage* pPage = bv::res::DibImageFromQImage(image);
-            EXPECT_NE(pPage, nullptr);
-            EXPECT_TRUE(writer.WritePage(pPage));
-            bv::res::FreeDibImage(pPage);
+            pages.push_back(bv::res::DibImageFromQImage(image));
+            EXPECT_NE(pages.back(), nullptr);
         }
-        EXPECT_TRUE(writer.Close());
+        EXPECT_EQ(bv::SaveImagePages(path.toUtf8().constData(), pages.data(), int(pages.size()),
+                                     bv::kImageFormatSaveNone),
+                  0);
+        for (bv::DibImage* pPage : pages)
+            bv::FreeDibImage(pPage);
         return path.toStdString();
     }
 

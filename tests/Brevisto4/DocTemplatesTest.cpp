@@ -5,7 +5,7 @@
 #include "DocumentClasses.h"
 
 #include "AfxGlobals.h"
-#include "DibImageSeam.h"
+#include "ImageEditor/DibImage.h"
 #include "Document/DocManager.h"
 #include "FrameWnd.h"
 #include "ResourceStrings.h"
@@ -546,11 +546,11 @@ TEST_F(DocTplFromPartTest, ANewMidiDocumentIsAWindowWithOnePartTrackAndBar)
 
 // ---- Page-image document -----------------------------------------------------
 
-res::DibImage* DocTplMakePage(int width, int height, int type)
+DibImage* DocTplMakePage(int width, int height, int type)
 {
-    res::DibImage* pPage = res::NewDibImage();
-    if (pPage && res::AllocDibHeader(pPage, height, width, type) != 0) {
-        res::FreeDibImage(pPage);
+    DibImage* pPage = NewDibImage();
+    if (pPage && AllocDibHeader(pPage, height, width, type) != 0) {
+        FreeDibImage(pPage);
         return nullptr;
     }
     const int bytes = pPage->stride * height;
@@ -563,12 +563,12 @@ TEST(DocTplImageDocTest, HoldsAtMost128PagesAndRefusesNull)
     CImageDoc doc;
     EXPECT_EQ(doc.AddPage(nullptr), 0);
     for (int i = 0; i < CImageDoc::kMaxPages; ++i)
-        ASSERT_NE(doc.AddPage(DocTplMakePage(8, 4, res::DIB_BILEVEL)), 0) << i;
+        ASSERT_NE(doc.AddPage(DocTplMakePage(8, 4, DIB_BILEVEL)), 0) << i;
     EXPECT_EQ(doc.GetPageCount(), 128);
-    res::DibImage* pExtra = DocTplMakePage(8, 4, res::DIB_BILEVEL);
+    DibImage* pExtra = DocTplMakePage(8, 4, DIB_BILEVEL);
     EXPECT_EQ(doc.AddPage(pExtra), 0);
     EXPECT_EQ(doc.GetPageCount(), 128);
-    res::FreeDibImage(pExtra); // refused: still the caller's
+    FreeDibImage(pExtra); // refused: still the caller's
 
     doc.SetCurrentPage(127);
     EXPECT_EQ(doc.GetCurrentPage(), 127);
@@ -585,10 +585,10 @@ TEST(DocTplImageDocTest, PageBitmapsShowThePagesTopRowFirst)
 {
     CImageDoc doc;
     // Bilevel 20 x 3: set bits are black; mark the leftmost pixel of the top row.
-    res::DibImage* pMono = DocTplMakePage(20, 3, res::DIB_BILEVEL);
+    DibImage* pMono = DocTplMakePage(20, 3, DIB_BILEVEL);
     pMono->topRow[0] = 0x80;
     // Gray 5 x 2: top row level 10, bottom row 200.
-    res::DibImage* pGray = DocTplMakePage(5, 2, res::DIB_GRAY8);
+    DibImage* pGray = DocTplMakePage(5, 2, DIB_GRAY8);
     std::memset(pGray->topRow, 10, 5);
     std::memset(pGray->bits, 200, 5);
     ASSERT_NE(doc.AddPage(pMono), 0);

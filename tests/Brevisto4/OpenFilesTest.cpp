@@ -7,12 +7,12 @@
 #include "AppServices.h"
 #include "BVQtActionManager.h"
 #include "CommonDialogs.h"
-#include "DibImageSeam.h"
+#include "ImageEditor/DibImage.h"
 #include "DocTemplates.h"
 #include "Document/DocManager.h"
 #include "DocumentClasses.h"
 #include "MDIFrameWnd.h"
-#include "ScannedPages.h"
+#include "ImageEditor/ImageFiles.h"
 #include "SettingsCatalogue.h"
 
 #include <gtest/gtest.h>
@@ -134,11 +134,11 @@ void OpenFilesCatch(int nID)
     BVQtActionManager::Instance()->Register(reg);
 }
 
-res::DibImage* OpenFilesNewPage(int nType, int nWidth, int nHeight)
+DibImage* OpenFilesNewPage(int nType, int nWidth, int nHeight)
 {
-    res::DibImage* pPage = res::NewDibImage();
-    if (pPage && res::AllocDibHeader(pPage, nHeight, nWidth, nType) != 0) {
-        res::FreeDibImage(pPage);
+    DibImage* pPage = NewDibImage();
+    if (pPage && AllocDibHeader(pPage, nHeight, nWidth, nType) != 0) {
+        FreeDibImage(pPage);
         return nullptr;
     }
     if (pPage)
@@ -525,19 +525,19 @@ protected:
         });
     }
 
-    // Two bilevel pages and one gray page (dark left half).
+    // Two bilevel pages and one gray page (a dark band on its left).
     std::vector<DibImage*> MakePages()
     {
         std::vector<DibImage*> pages;
         for (int i = 0; i < 2; ++i) {
-            res::DibImage* pPage = OpenFilesNewPage(res::DIB_BILEVEL, 40 + i, 20);
+            DibImage* pPage = OpenFilesNewPage(DIB_BILEVEL, 40 + i, 20);
             pPage->bits[0] = 0xF0; // bottom row: four black pixels
             pages.push_back(pPage);
         }
-        res::DibImage* pGray = OpenFilesNewPage(res::DIB_GRAY8, 16, 8);
+        DibImage* pGray = OpenFilesNewPage(DIB_GRAY8, 16, 8);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 16; ++x)
-                pGray->bits[y * pGray->stride + x] = x < 8 ? 20 : 230;
+                pGray->bits[y * pGray->stride + x] = x < 4 ? 20 : 230;
         pages.push_back(pGray);
         return pages;
     }
@@ -653,10 +653,21 @@ TEST_F(OpenFilesScanTest, GrayPagesAreWrittenBlackAndWhite)
     EXPECT_EQ(photometric, PHOTOMETRIC_MINISWHITE);
     std::vector<unsigned char> row(size_t(TIFFScanlineSize(tiff)));
     ASSERT_EQ(TIFFReadScanline(tiff, row.data(), 0, 0), 1);
-    // Dark left half black (1), light right half white (0).
-    EXPECT_EQ(row[0], 0xFF);
+    // The dark band black (1), the light rest white (0).
+    EXPECT_EQ(row[0], 0xF0);
     EXPECT_EQ(row[1], 0x00);
     TIFFClose(tiff);
+
+    // Read back through the image library: every page bilevel, ink black.
+    int nCode = 0;
+    ImageShell* pShell = ReadImageFile(PathIn("gray.tif").c_str(), &nCode);
+    ASSERT_NE(pShell, nullptr);
+    ASSERT_EQ(GetShellPageCount(pShell), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(GetImageBitCount(GetShellPage(pShell, i)), 1) << i;
+    EXPECT_EQ(GetImageRow(GetShellPage(pShell, 2), 0)[0], 0xF0);
+    EXPECT_EQ(GetImageRow(GetShellPage(pShell, 0), 19)[0], 0xF0) << "a bilevel page keeps its ink black";
+    FreeImageShell(pShell);
 }
 
 TEST_F(OpenFilesScanTest, RecognitionStartsInANewScoreAfterSaving)
@@ -680,8 +691,8 @@ TEST_F(OpenFilesScanTest, APageThatCannotBeWrittenIsReportedAndNoRecognitionStar
         return;
     CreateMainWindow();
     std::vector<DibImage*> pages = MakePages();
-    // A page kind the writer cannot take, second in the list.
-    pages.insert(pages.begin() + 1, OpenFilesNewPage(res::DIB_16BIT, 8, 8));
+    // A page kind that cannot be made bilevel, second in the list.
+    pages.insert(pages.begin() + 1, OpenFilesNewPage(DIB_4BIT, 8, 8));
     AnswerSaveAs(QString::fromStdString(PathIn("part.tif")), 4096);
     m_app->PendingActionFlags = 0;
     EXPECT_EQ(m_app->SaveScannedPagesAndRecognize(pages, 1), 0);
@@ -714,9 +725,9 @@ TEST_F(OpenFilesScanTest, ImageEditorTakesAtMost128PagesAndFreesTheRest)
         return;
     CreateMainWindow();
     std::vector<DibImage*> pages;
-    std::vector<res::DibImage*> records;
+    std::vector<DibImage*> records;
     for (int i = 0; i < 130; ++i) {
-        records.push_back(OpenFilesNewPage(res::DIB_BILEVEL, 8, 8));
+        records.push_back(OpenFilesNewPage(DIB_BILEVEL, 8, 8));
         pages.push_back(records.back());
     }
     EXPECT_EQ(m_app->OpenScannedPagesInImageEditor(pages), 1);
@@ -750,39 +761,6 @@ TEST_F(OpenFilesScanTest, ImageEditorBuildsPicturesWhenEveryPageWasTaken)
     EXPECT_FALSE(pDoc->GetPageBitmap(0).isNull());
     ASSERT_EQ(OpenFilesCalls().size(), 1u);
     EXPECT_EQ(OpenFilesCalls()[0].nTemplate, 5);
-}
-
-// ---------------------------------------------------------------------------
-// Threshold and conversion
-
-TEST(OpenFilesPagesTest, ThresholdSeparatesTwoLevelsAndConversionKeepsSizeAndResolution)
-{
-    res::DibImage* pPage = OpenFilesNewPage(res::DIB_RGB24, 10, 4);
-    ASSERT_NE(pPage, nullptr);
-    pPage->header->biXPelsPerMeter = 11811;
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 10; ++x) {
-            unsigned char* p = pPage->bits + y * pPage->stride + x * 3;
-            p[0] = p[1] = p[2] = x < 3 ? 40 : 200;
-        }
-    const int threshold = scanpages::ComputeGrayThreshold(pPage);
-    EXPECT_GT(threshold, 40);
-    EXPECT_LE(threshold, 200);
-    ASSERT_EQ(scanpages::ConvertToBilevel(pPage, threshold), 0);
-    EXPECT_EQ(scanpages::PageBitCount(pPage), 1);
-    EXPECT_EQ(pPage->header->biWidth, 10);
-    EXPECT_EQ(pPage->header->biHeight, 4);
-    EXPECT_EQ(pPage->header->biXPelsPerMeter, 11811);
-    for (int y = 0; y < 4; ++y) {
-        EXPECT_EQ(pPage->bits[y * pPage->stride], 0xE0);
-        EXPECT_EQ(pPage->bits[y * pPage->stride + 1], 0x00);
-    }
-    res::FreeDibImage(pPage);
-
-    res::DibImage* p16 = OpenFilesNewPage(res::DIB_16BIT, 4, 4);
-    EXPECT_EQ(scanpages::ConvertToBilevel(p16, 128), -4);
-    EXPECT_EQ(scanpages::ConvertToBilevel(nullptr, 128), -1);
-    res::FreeDibImage(p16);
 }
 
 } // namespace

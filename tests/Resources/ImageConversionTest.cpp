@@ -7,17 +7,22 @@
 #include <memory>
 
 namespace res = bv::res;
+using bv::DibImage;
+using bv::AllocDibHeader;
+using bv::FreeDibImage;
+using bv::FreeDibImageData;
+using bv::GetDibPalette;
 
 namespace {
 
 struct DibDeleter
 {
-    void operator()(res::DibImage* p) const { res::FreeDibImage(p); }
+    void operator()(DibImage* p) const { FreeDibImage(p); }
 };
-using DibPtr = std::unique_ptr<res::DibImage, DibDeleter>;
+using DibPtr = std::unique_ptr<DibImage, DibDeleter>;
 
 // Pixel row y counted from the top of the picture.
-const unsigned char* TopRow(const res::DibImage& dib, int y)
+const unsigned char* TopRow(const DibImage& dib, int y)
 {
     return dib.topRow - y * dib.stride;
 }
@@ -64,7 +69,7 @@ TEST(ImageConversionTest, BilevelPolarityFollowsTheColourTable)
             EXPECT_EQ(second, 0x00);
         }
         // The record keeps its own palette: entry 0 white, 1 black.
-        const bv::RGBQUAD* pPalette = res::GetDibPalette(dib.get());
+        const bv::RGBQUAD* pPalette = GetDibPalette(dib.get());
         EXPECT_EQ(pPalette[0].rgbRed, 255);
         EXPECT_EQ(pPalette[1].rgbRed, 0);
     }
@@ -89,7 +94,7 @@ TEST(ImageConversionTest, RowsAreBottomUpAndTheCallerImageIsMirrored)
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 3; ++x)
             image.scanLine(y)[x] = static_cast<uchar>(10 * y + x);
-    res::DibImage dib{};
+    DibImage dib{};
     ASSERT_EQ(res::CopyQImageToDibImage(image, &dib), 0);
     EXPECT_EQ(dib.header->biBitCount, 8);
     EXPECT_EQ(dib.header->biHeight, 4);
@@ -98,7 +103,7 @@ TEST(ImageConversionTest, RowsAreBottomUpAndTheCallerImageIsMirrored)
     EXPECT_EQ(TopRow(dib, 0)[2], 2);
     EXPECT_EQ(TopRow(dib, 3)[1], 31);
     EXPECT_EQ(image.scanLine(0)[0], 30);  // the caller's image is upside down
-    res::FreeDibImageData(&dib);
+    FreeDibImageData(&dib);
 }
 
 TEST(ImageConversionTest, ResolutionStaysInPixelsPerMetre)
@@ -173,23 +178,23 @@ TEST(ImageConversionTest, WideAndEmptyPicturesAreNotConverted)
     EXPECT_EQ(res::DibImageFromQImage(wide), nullptr);
     QImage empty;
     EXPECT_EQ(res::DibImageFromQImage(empty), nullptr);
-    res::DibImage dib{};
+    DibImage dib{};
     EXPECT_EQ(res::CopyQImageToDibImage(wide, &dib), -1);
     EXPECT_EQ(dib.header, nullptr);
 }
 
 TEST(ImageConversionTest, RecordAllocationChecksItsArguments)
 {
-    res::DibImage dib{};
-    EXPECT_EQ(res::AllocDibHeader(&dib, 1, 1, 5), -4);
-    EXPECT_EQ(res::AllocDibHeader(&dib, 1, 1, 8), -4);
-    EXPECT_EQ(res::AllocDibHeader(&dib, 0, 1, 0), -1);
-    EXPECT_EQ(res::AllocDibHeader(nullptr, 1, 1, 0), -1);
-    ASSERT_EQ(res::AllocDibHeader(&dib, 3, 1, 0), 0);
+    DibImage dib{};
+    EXPECT_EQ(AllocDibHeader(&dib, 1, 1, 5), -4);
+    EXPECT_EQ(AllocDibHeader(&dib, 1, 1, 8), -4);
+    EXPECT_EQ(AllocDibHeader(&dib, 0, 1, 0), -1);
+    EXPECT_EQ(AllocDibHeader(nullptr, 1, 1, 0), -1);
+    ASSERT_EQ(AllocDibHeader(&dib, 3, 1, 0), 0);
     EXPECT_EQ(dib.stride, 4);
     EXPECT_EQ(dib.topRow, dib.bits + 8);
     EXPECT_EQ(dib.header->biXPelsPerMeter, 7800);
-    res::FreeDibImageData(&dib);
+    FreeDibImageData(&dib);
 }
 
 } // namespace

@@ -128,6 +128,13 @@ inline const std::set<std::string>& ScoreViewClasses()
     return classes;
 }
 
+// Compared by the image-library tests.
+inline const std::set<std::string>& ImageEditorClasses()
+{
+    static const std::set<std::string> classes = {"CThresholdDlg"};
+    return classes;
+}
+
 // Built, but their map differs from the listing: what the build has instead.
 // Their checks hold the build to exactly this, so a change shows.
 inline const std::map<std::string, std::string>& DifferingClasses()
@@ -167,7 +174,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CPagePreviewWnd", "CPageTemplateSettings", "CPartNameDlg", "CPdfToTiffFileExistDlg", "CPostScanDlg",
         "CPropertiesManagerCtrl", "CRecognitionDlg", "CRelinkDlg", "CRotateDlg", "CScanDlg", "CScanSelectSourceDlg",
         "CSelectAutoDrumPtrn", "CStaffPropDlg", "CStemPropDlg", "CTempoCtrl",
-        "CTempoDlg", "CTextCtrl", "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg", "CThresholdDlg",
+        "CTempoDlg", "CTextCtrl", "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg",
         "CTimeSignaturePropertiesDlg", "CTrPlDlg", "CTrillPropDlg", "CTupletPropertiesDlg", "CVoiceColorsListBox",
         "CVoiceColorsStatic", "CVstEditorWnd", "CVstPlaybackSetupDialog",
     };

@@ -241,6 +241,8 @@ TEST(MessageMapListing, EveryClassIsComparedOrNamedAsNotBuilt)
         take(cls, "MIDI");
     for (const std::string& cls : ScoreViewClasses())
         take(cls, "score view");
+    for (const std::string& cls : ImageEditorClasses())
+        take(cls, "image editor");
     for (const std::string& cls : NotBuiltClasses())
         take(cls, "not built");
     EXPECT_EQ(accounted, program);

@@ -1,0 +1,160 @@
+#include "PageImageServices.h"
+
+#include "ImageEditor/DibImage.h"
+#include "ImageEditor/ImageFiles.h"
+#include "Logging.h"
+#include "Recognition/RecogList.h"
+#include "Score/Model/PageImages.h"
+
+#include <cstring>
+#include <memory>
+
+namespace bv {
+
+namespace pageimageservices_detail {
+
+struct DibDeleter
+{
+    void operator()(DibImage* pImage) const { FreeDibImage(pImage); }
+};
+using DibPtr = std::unique_ptr<DibImage, DibDeleter>;
+
+int TypeOfDepth(int nBits)
+{
+    switch (nBits) {
+    case 1: return DIB_BILEVEL;
+    case 8: return DIB_GRAY8;
+    case 16: return DIB_16BIT;
+    case 24: return DIB_RGB24;
+    case 32: return DIB_RGB32;
+    default: return -1;
+    }
+}
+
+void ToPixels(const DibImage* pImage, PageImagePixels& page)
+{
+    page.width = GetImageWidth(pImage);
+    page.height = GetImageHeight(pImage);
+    page.bitsPerPixel = GetImageBitCount(pImage);
+    page.xPixelsPerMetre = pImage->header->biXPelsPerMeter;
+    const size_t nBytes = size_t(pImage->stride) * size_t(page.height);
+    page.bits.assign(pImage->bits, pImage->bits + nBytes);
+}
+
+// The page as a library record; null when its layout is not one.
+DibPtr ToDib(const PageImagePixels& page)
+{
+    const int nType = TypeOfDepth(page.bitsPerPixel);
+    DibPtr pImage(NewDibImage());
+    if (nType < 0 || !pImage || AllocDibHeader(pImage.get(), page.height, page.width, nType) != 0)
+        return nullptr;
+    const size_t nBytes = size_t(pImage->stride) * size_t(page.height);
+    if (page.bits.size() < nBytes)
+        return nullptr;
+    std::memcpy(pImage->bits, page.bits.data(), nBytes);
+    pImage->header->biXPelsPerMeter = page.xPixelsPerMetre;
+    pImage->header->biYPelsPerMeter = page.xPixelsPerMetre;
+    return pImage;
+}
+
+class ShellFile : public IPageImageFile
+{
+public:
+    explicit ShellFile(ImageShell* pShell) : m_pShell(pShell) {}
+    ~ShellFile() override { FreeImageShell(m_pShell); }
+    ShellFile(const ShellFile&) = delete;
+    ShellFile& operator=(const ShellFile&) = delete;
+
+    int GetPageCount() const override { return GetShellPageCount(m_pShell); }
+    bool GetPage(int nIndex, PageImagePixels& page) const override
+    {
+        const DibImage* pPage = GetShellPage(m_pShell, nIndex);
+        if (!pPage || !pPage->header || !pPage->bits)
+            return false;
+        ToPixels(pPage, page);
+        return true;
+    }
+
+private:
+    ImageShell* m_pShell;
+};
+
+class Library : public IPageImageLibrary
+{
+public:
+    std::unique_ptr<IPageImageFile> OpenImageFile(const CString& strPath) override
+    {
+        int nCode = 0;
+        ImageShell* pShell = ReadImageFile(strPath.GetString(), &nCode);
+        return pShell ? std::make_unique<ShellFile>(pShell) : nullptr;
+    }
+    int ComputeGrayThreshold(const PageImagePixels& page) override
+    {
+        const DibPtr pImage = ToDib(page);
+        return bv::ComputeGrayThreshold(pImage.get());
+    }
+    bool ConvertToBilevel(PageImagePixels& page, int nThreshold) override
+    {
+        DibPtr pImage = ToDib(page);
+        DibImage* pRaw = pImage.get();
+        if (!pRaw || ConvertImageType(&pRaw, nThreshold) != 0 || GetImageBitCount(pRaw) != 1)
+            return false;
+        ToPixels(pRaw, page);
+        return true;
+    }
+    void NormaliseBilevel(PageImagePixels& page) override
+    {
+        DibPtr pImage = ToDib(page);
+        DibImage* pRaw = pImage.get();
+        if (pRaw && NormalizeBilevelImage(&pRaw, nullptr) == 0)
+            ToPixels(pRaw, page);
+    }
+    void InvertImage(PageImagePixels& page) override
+    {
+        DibPtr pImage = ToDib(page);
+        if (pImage && InvertDibImage(pImage.get()) == 0)
+            ToPixels(pImage.get(), page);
+    }
+};
+
+bool ReadRecogHeader(const CString& strPath, int nPage, RecogImageHeader& header)
+{
+    int nWidth = 0;
+    int nHeight = 0;
+    int nXPels = 0;
+    int nYPels = 0;
+    if (!ReadImagePageHeader(strPath.GetString(), nPage, &nWidth, &nHeight, &nXPels, &nYPels, nullptr))
+        return false;
+    header.width = nWidth;
+    header.height = nHeight;
+    header.xPixelsPerMetre = nXPels;
+    header.yPixelsPerMetre = nYPels;
+    return true;
+}
+
+// Out of memory and the like: logged; the reader that met it returns its
+// failure, the program goes on.
+void LogImageError(const char* lpszRoutine, const char* lpszMessage)
+{
+    BV_LOG(ERROR) << "image library: " << lpszRoutine << ": " << lpszMessage;
+}
+
+void LogImageMessage(const char* lpszRoutine, int nLevel, const char* lpszMessage)
+{
+    BV_LOG(WARNING) << "image library (" << nLevel << "): " << (lpszRoutine && *lpszRoutine ? lpszRoutine : "-")
+                    << ": " << lpszMessage;
+}
+
+} // namespace pageimageservices_detail
+
+void InstallPageImageServices()
+{
+    using namespace pageimageservices_detail;
+    static Library library;
+    SetImageErrorHandler(&LogImageError);
+    SetImageMessageHandler(&LogImageMessage);
+    SetPageImageLibrary(&library);
+    SetRecogImageReader(&ReadRecogHeader);
+}
+
+} // namespace bv

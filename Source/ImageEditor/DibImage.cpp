@@ -1,0 +1,983 @@
+#include "DibImage.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace bv {
+
+namespace dib_detail {
+
+struct TypeLayout
+{
+    int bitCount;
+    int paletteSize;
+};
+
+bool LayoutOf(int nType, TypeLayout* pLayout)
+{
+    switch (nType) {
+    case DIB_BILEVEL: *pLayout = {1, 2}; return true;
+    case DIB_GRAY8:
+    case DIB_PALETTE8: *pLayout = {8, 256}; return true;
+    case DIB_RGB24: *pLayout = {24, 0}; return true;
+    case DIB_4BIT: *pLayout = {4, 16}; return true;
+    case DIB_RGB32: *pLayout = {32, 0}; return true;
+    case DIB_16BIT: *pLayout = {16, 256}; return true;
+    default: return false;
+    }
+}
+
+std::atomic<ImageErrorHandler> g_errorHandler{nullptr};
+std::atomic<ImageMessageHandler> g_messageHandler{nullptr};
+constexpr int kMessageThreshold = 1;
+constexpr size_t kMaxMessage = 1024;
+
+bool HasPixels(const DibImage* pImage)
+{
+    return pImage && pImage->header && pImage->bits;
+}
+
+int Width(const DibImage* pImage)
+{
+    return static_cast<int>(pImage->header->biWidth);
+}
+
+int Height(const DibImage* pImage)
+{
+    return static_cast<int>(pImage->header->biHeight);
+}
+
+const unsigned char* Row(const DibImage* pImage, int y)
+{
+    return pImage->topRow - std::ptrdiff_t(y) * pImage->stride;
+}
+
+unsigned char* Row(DibImage* pImage, int y)
+{
+    return pImage->topRow - std::ptrdiff_t(y) * pImage->stride;
+}
+
+int ColourSum(const RGBQUAD& entry)
+{
+    return entry.rgbBlue + entry.rgbGreen + entry.rgbRed;
+}
+
+// The caller's record takes the fields of the new one; the old block goes.
+void TakeOver(DibImage* pImage, DibImage& fresh)
+{
+    FreeDibImageData(pImage);
+    *pImage = fresh;
+}
+
+int TypeOfBitCount(int nBitCount)
+{
+    switch (nBitCount) {
+    case 1: return DIB_BILEVEL;
+    case 4: return DIB_4BIT;
+    case 8: return DIB_PALETTE8;
+    case 16: return DIB_16BIT;
+    case 24: return DIB_RGB24;
+    case 32: return DIB_RGB32;
+    default: return -1;
+    }
+}
+
+// Whole pixel bytes for the size, or -1 when they overflow.
+std::int64_t PixelBytes(int nBitCount, std::int64_t width, std::int64_t height)
+{
+    if (width < 1 || height < 1)
+        return -1;
+    const std::int64_t stride = ((std::int64_t(nBitCount) * width + 31) / 32) * 4;
+    if (stride > (std::int64_t(1) << 31) - 1 || height > kMaxDibPixelBytes)
+        return -1;
+    return stride * height;
+}
+
+using HalfTable = std::array<std::array<std::uint32_t, 256>, 256>;
+
+// Four target levels (most significant byte the leftmost) for one byte of
+// the upper and one of the lower source row.
+const HalfTable& HalfReductionTable()
+{
+    static const HalfTable* pTable = [] {
+        auto* pNew = new HalfTable;
+        for (int upper = 0; upper < 256; ++upper)
+            for (int lower = 0; lower < 256; ++lower) {
+                std::uint32_t packed = 0;
+                for (int k = 0; k < 4; ++k) {
+                    const int shift = 6 - 2 * k;
+                    const int set = std::popcount(unsigned((upper >> shift) & 3)) +
+                                    std::popcount(unsigned((lower >> shift) & 3));
+                    packed = (packed << 8) | std::uint32_t(255 * (4 - set) / 4);
+                }
+                (*pNew)[upper][lower] = packed;
+            }
+        return pNew;
+    }();
+    return *pTable;
+}
+
+inline bool BitAt(const unsigned char* pRow, int x)
+{
+    return (pRow[x >> 3] >> (7 - (x & 7))) & 1;
+}
+
+inline void SetBit(unsigned char* pRow, int x, bool bOn)
+{
+    const unsigned char mask = static_cast<unsigned char>(0x80 >> (x & 7));
+    if (bOn)
+        pRow[x >> 3] |= mask;
+    else
+        pRow[x >> 3] &= static_cast<unsigned char>(~mask);
+}
+
+void CopyDpi(DibImage* pTarget, const DibImage* pSource)
+{
+    SetImageXDpi(pTarget, GetImageXDpi(pSource));
+    SetImageYDpi(pTarget, GetImageYDpi(pSource));
+}
+
+void CopyPelsPerMeter(DibImage* pTarget, const DibImage* pSource)
+{
+    pTarget->header->biXPelsPerMeter = pSource->header->biXPelsPerMeter;
+    pTarget->header->biYPelsPerMeter = pSource->header->biYPelsPerMeter;
+}
+
+// A gray image of the source's size and resolution, each pixel from the
+// function of the source row and column.
+template <typename PixelFn>
+int ToGray(DibImage* pTarget, const DibImage* pSource, int nBitCount, PixelFn pixel)
+{
+    if (!pTarget || !HasPixels(pSource))
+        return -1;
+    if (pSource->header->biBitCount != nBitCount)
+        return -4;
+    const int w = Width(pSource);
+    const int h = Height(pSource);
+    const int nResult = AllocDibHeader(pTarget, h, w, DIB_GRAY8);
+    if (nResult != 0)
+        return nResult;
+    CopyPelsPerMeter(pTarget, pSource);
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* pIn = Row(pSource, y);
+        unsigned char* pOut = Row(pTarget, y);
+        for (int x = 0; x < w; ++x)
+            pOut[x] = pixel(pIn, x);
+        std::memset(pOut + w, 0, size_t(pTarget->stride - w));
+    }
+    return 0;
+}
+
+// The gray conversion of a bilevel, 24-, 32- or 16-bit image; -1 for other
+// types.
+int AnyToGray(DibImage* pTarget, const DibImage* pSource)
+{
+    switch (GetDibImageType(pSource)) {
+    case DIB_BILEVEL: return BilevelToGray(pTarget, pSource);
+    case DIB_RGB24: return Rgb24ToGray(pTarget, pSource);
+    case DIB_RGB32: return Rgb32ToGray(pTarget, pSource);
+    case DIB_16BIT: return Gray16ToGray(pTarget, pSource);
+    default: return -1;
+    }
+}
+
+} // namespace dib_detail
+
+using namespace dib_detail;
+
+// --- diagnostics --------------------------------------------------------------
+
+void ExitOnImageError(const char* lpszRoutine, const char* lpszMessage)
+{
+    std::fprintf(stderr, "%s: %s.\n", lpszRoutine ? lpszRoutine : "", lpszMessage ? lpszMessage : "");
+    std::exit(1);
+}
+
+ImageErrorHandler SetImageErrorHandler(ImageErrorHandler handler)
+{
+    return g_errorHandler.exchange(handler);
+}
+
+ImageMessageHandler SetImageMessageHandler(ImageMessageHandler handler)
+{
+    return g_messageHandler.exchange(handler);
+}
+
+void ReportImageError(const char* lpszRoutine, const char* lpszFormat, ...)
+{
+    char text[kMaxMessage + 1];
+    va_list args;
+    va_start(args, lpszFormat);
+    std::vsnprintf(text, sizeof(text), lpszFormat, args);
+    va_end(args);
+    ImageErrorHandler handler = g_errorHandler.load();
+    (handler ? handler : &ExitOnImageError)(lpszRoutine, text);
+}
+
+void ReportImageMessage(const char* lpszRoutine, int nLevel, const char* lpszFormat, ...)
+{
+    ImageMessageHandler handler = g_messageHandler.load();
+    if (nLevel > kMessageThreshold || !handler)
+        return;
+    char text[kMaxMessage + 1];
+    va_list args;
+    va_start(args, lpszFormat);
+    std::vsnprintf(text, sizeof(text), lpszFormat, args);
+    va_end(args);
+    handler(lpszRoutine, nLevel, text);
+}
+
+// --- record and header ----------------------------------------------------------
+
+DibImage* NewDibImage()
+{
+    return static_cast<DibImage*>(std::calloc(1, sizeof(DibImage)));
+}
+
+int AllocDibHeader(DibImage* pImage, int nHeight, int nWidth, int nType)
+{
+    TypeLayout layout{};
+    if (!LayoutOf(nType, &layout))
+        return -4;
+    if (!pImage)
+        return -1;
+    const std::int64_t pixelBytes = PixelBytes(layout.bitCount, nWidth, nHeight);
+    if (pixelBytes < 0 || pixelBytes > kMaxDibPixelBytes)
+        return -1;
+    const std::int64_t stride = pixelBytes / nHeight;
+    const size_t headerBytes = sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * size_t(layout.paletteSize);
+    auto* pBlock = static_cast<unsigned char*>(std::malloc(headerBytes + size_t(pixelBytes)));
+    if (!pBlock)
+        return -1;
+    FreeDibImageData(pImage);
+
+    auto* pHeader = reinterpret_cast<BITMAPINFOHEADER*>(pBlock);
+    std::memset(pHeader, 0, sizeof(BITMAPINFOHEADER));
+    pHeader->biSize = sizeof(BITMAPINFOHEADER);
+    pHeader->biWidth = nWidth;
+    pHeader->biHeight = nHeight;
+    pHeader->biPlanes = 1;
+    pHeader->biBitCount = static_cast<WORD>(layout.bitCount);
+    pHeader->biCompression = BI_RGB;
+    pHeader->biSizeImage = static_cast<DWORD>(pixelBytes);
+    pHeader->biXPelsPerMeter = 7800;
+    pHeader->biYPelsPerMeter = 7800;
+    pHeader->biClrUsed = static_cast<DWORD>(layout.paletteSize);
+    pHeader->biClrImportant = static_cast<DWORD>(layout.paletteSize);
+
+    auto* pPalette = reinterpret_cast<RGBQUAD*>(pBlock + sizeof(BITMAPINFOHEADER));
+    for (int i = 0; i < layout.paletteSize; ++i) {
+        BYTE level = static_cast<BYTE>(i);
+        if (nType == DIB_BILEVEL)
+            level = i == 0 ? 255 : 0;
+        else if (nType == DIB_4BIT)
+            level = static_cast<BYTE>(17 * i);
+        pPalette[i] = RGBQUAD{level, level, level, 0};
+    }
+
+    pImage->header = pHeader;
+    pImage->bits = pBlock + headerBytes;
+    pImage->stride = static_cast<std::int32_t>(stride);
+    pImage->topRow = pImage->bits + (std::int64_t(nHeight) - 1) * stride;
+    pImage->tag = 0;
+    pImage->x = 0;
+    pImage->y = 0;
+    pImage->angle = 0;
+    return 0;
+}
+
+DibImage* NewBilevelImage(int nHeight, int nWidth)
+{
+    DibImage* pImage = NewDibImage();
+    if (pImage && AllocDibHeader(pImage, nHeight, nWidth, DIB_BILEVEL) != 0) {
+        FreeDibImage(pImage);
+        return nullptr;
+    }
+    return pImage;
+}
+
+void FreeDibImageData(DibImage* pImage)
+{
+    if (!pImage)
+        return;
+    std::free(pImage->header);
+    pImage->header = nullptr;
+    pImage->bits = nullptr;
+    pImage->topRow = nullptr;
+    pImage->stride = 0;
+}
+
+void FreeDibImage(DibImage* pImage)
+{
+    FreeDibImageData(pImage);
+    std::free(pImage);
+}
+
+int CloneDibImage(DibImage* pTarget, const DibImage* pSource)
+{
+    if (!pTarget || !HasPixels(pSource))
+        return -1;
+    const int nType = GetDibImageType(pSource);
+    const int nResult = AllocDibHeader(pTarget, Height(pSource), Width(pSource), nType);
+    if (nResult != 0)
+        return nResult;
+    std::memcpy(pTarget->bits, pSource->bits, size_t(pTarget->stride) * size_t(Height(pSource)));
+    pTarget->header->biXPelsPerMeter = pSource->header->biXPelsPerMeter / kPelsPerMeterPerDpi * kPelsPerMeterPerDpi;
+    pTarget->header->biYPelsPerMeter = pSource->header->biYPelsPerMeter / kPelsPerMeterPerDpi * kPelsPerMeterPerDpi;
+    if (pSource->header->biBitCount <= 8) {
+        const int nEntries = std::min(GetDibColorCount(pTarget->header), GetDibColorCount(pSource->header));
+        std::memcpy(GetDibPalette(pTarget), GetDibPalette(pSource), sizeof(RGBQUAD) * size_t(nEntries));
+    }
+    pTarget->tag = pSource->tag;
+    pTarget->x = pSource->x;
+    pTarget->y = pSource->y;
+    pTarget->angle = pSource->angle;
+    return 0;
+}
+
+int GetDibImageType(const DibImage* pImage)
+{
+    if (!pImage || !pImage->header)
+        return -4;
+    switch (pImage->header->biBitCount) {
+    case 1: return DIB_BILEVEL;
+    case 4: return DIB_4BIT;
+    case 16: return DIB_16BIT;
+    case 24: return DIB_RGB24;
+    case 32: return DIB_RGB32;
+    case 8: {
+        if (GetDibColorCount(pImage->header) < 256)
+            return DIB_PALETTE8;
+        const RGBQUAD* pPalette = GetDibPalette(pImage);
+        for (int i = 0; i < 256; ++i)
+            if (pPalette[i].rgbBlue != i || pPalette[i].rgbGreen != i || pPalette[i].rgbRed != i)
+                return DIB_PALETTE8;
+        return DIB_GRAY8;
+    }
+    default: return -4;
+    }
+}
+
+int GetDibColorCount(const BITMAPINFOHEADER* pHeader)
+{
+    if (!pHeader || pHeader->biBitCount > 8)
+        return 0;
+    if (pHeader->biClrUsed != 0)
+        return static_cast<int>(std::min<DWORD>(pHeader->biClrUsed, 256));
+    return 1 << pHeader->biBitCount;
+}
+
+RGBQUAD* GetDibPalette(DibImage* pImage)
+{
+    if (!pImage || !pImage->header || pImage->header->biBitCount > 8)
+        return nullptr;
+    return reinterpret_cast<RGBQUAD*>(reinterpret_cast<unsigned char*>(pImage->header) + sizeof(BITMAPINFOHEADER));
+}
+
+const RGBQUAD* GetDibPalette(const DibImage* pImage)
+{
+    return GetDibPalette(const_cast<DibImage*>(pImage));
+}
+
+BITMAPINFOHEADER* GetImageHeader(const DibImage* pImage)
+{
+    return pImage ? pImage->header : nullptr;
+}
+
+unsigned char* GetImageBits(const DibImage* pImage)
+{
+    return pImage ? pImage->bits : nullptr;
+}
+
+int GetImageWidth(const DibImage* pImage)
+{
+    return pImage && pImage->header ? Width(pImage) : 0;
+}
+
+int GetImageHeight(const DibImage* pImage)
+{
+    return pImage && pImage->header ? Height(pImage) : 0;
+}
+
+int GetImageBitCount(const DibImage* pImage)
+{
+    return pImage && pImage->header ? pImage->header->biBitCount : 0;
+}
+
+void GetImageSize(const DibImage* pImage, int* pWidth, int* pHeight)
+{
+    if (pWidth)
+        *pWidth = GetImageWidth(pImage);
+    if (pHeight)
+        *pHeight = GetImageHeight(pImage);
+}
+
+int GetImageStride(const DibImage* pImage)
+{
+    return pImage ? pImage->stride : 0;
+}
+
+unsigned char* GetImageRow(const DibImage* pImage, int y)
+{
+    return HasPixels(pImage) ? const_cast<unsigned char*>(Row(pImage, y)) : nullptr;
+}
+
+int GetImageRowStep(const DibImage* pImage)
+{
+    return pImage ? -pImage->stride : 0;
+}
+
+int GetImageXDpi(const DibImage* pImage)
+{
+    return pImage && pImage->header ? pImage->header->biXPelsPerMeter / kPelsPerMeterPerDpi : 0;
+}
+
+int GetImageYDpi(const DibImage* pImage)
+{
+    return pImage && pImage->header ? pImage->header->biYPelsPerMeter / kPelsPerMeterPerDpi : 0;
+}
+
+void SetImageXDpi(DibImage* pImage, int nDpi)
+{
+    if (pImage && pImage->header)
+        pImage->header->biXPelsPerMeter = nDpi * kPelsPerMeterPerDpi;
+}
+
+void SetImageYDpi(DibImage* pImage, int nDpi)
+{
+    if (pImage && pImage->header)
+        pImage->header->biYPelsPerMeter = nDpi * kPelsPerMeterPerDpi;
+}
+
+void SetImageXPelsPerMeter(DibImage* pImage, int nValue)
+{
+    if (pImage && pImage->header)
+        pImage->header->biXPelsPerMeter = nValue;
+}
+
+void SetImageYPelsPerMeter(DibImage* pImage, int nValue)
+{
+    if (pImage && pImage->header)
+        pImage->header->biYPelsPerMeter = nValue;
+}
+
+void RotateImagePlacement(const DibImage* pSource, DibImage* pTarget, double dx, double dy, double theta)
+{
+    if (!pSource || !pTarget)
+        return;
+    const double c = std::cos(theta);
+    const double s = std::sin(theta);
+    const double sx = pSource->x;
+    const double sy = pSource->y;
+    pTarget->angle = pSource->angle + theta;
+    pTarget->x = c * sx + s * sy + dx;
+    pTarget->y = c * sy - s * sx + dy;
+    pTarget->tag = pSource->tag;
+}
+
+// --- rectangles -----------------------------------------------------------------
+
+DibImage* CopyImageRect(const DibImage* pImage, int x, int y, int nWidth, int nHeight)
+{
+    if (!HasPixels(pImage))
+        return nullptr;
+    if (std::int64_t(x) + nWidth >= Width(pImage))
+        nWidth = Width(pImage) - x;
+    if (std::int64_t(y) + nHeight >= Height(pImage))
+        nHeight = Height(pImage) - y;
+    DibImage* pCopy = NewDibImage();
+    if (!pCopy)
+        return nullptr;
+    if (CopyImageRectInto(pCopy, pImage, x, y, nWidth, nHeight) != 0) {
+        FreeDibImage(pCopy);
+        return nullptr;
+    }
+    return pCopy;
+}
+
+int CopyImageRectInto(DibImage* pTarget, const DibImage* pSource, int x, int y, int nWidth, int nHeight)
+{
+    if (!pTarget || !HasPixels(pSource))
+        return -1;
+    if (x < 0 || y < 0 || nWidth <= 0 || nHeight <= 0 || std::int64_t(x) + nWidth > Width(pSource) ||
+        std::int64_t(y) + nHeight > Height(pSource))
+        return -4;
+    const int nType = GetDibImageType(pSource);
+    int nBytesPerPixel = 0;
+    switch (nType) {
+    case DIB_BILEVEL: break;
+    case DIB_GRAY8: nBytesPerPixel = 1; break;
+    case DIB_RGB24: nBytesPerPixel = 3; break;
+    case DIB_RGB32: nBytesPerPixel = 4; break;
+    case DIB_16BIT: nBytesPerPixel = 2; break;
+    default: return -4;
+    }
+    const int nResult = AllocDibHeader(pTarget, nHeight, nWidth, nType);
+    if (nResult != 0)
+        return nResult;
+    for (int r = 0; r < nHeight; ++r) {
+        const unsigned char* pIn = Row(pSource, y + r);
+        unsigned char* pOut = Row(pTarget, r);
+        if (nType == DIB_BILEVEL) {
+            std::memset(pOut, 0, size_t(pTarget->stride));
+            if ((x & 7) == 0) {
+                std::memcpy(pOut, pIn + (x >> 3), size_t((nWidth + 7) / 8));
+                if (nWidth & 7)
+                    pOut[nWidth >> 3] &= static_cast<unsigned char>(0xFF00 >> (nWidth & 7));
+            } else {
+                for (int c = 0; c < nWidth; ++c)
+                    if (BitAt(pIn, x + c))
+                        SetBit(pOut, c, true);
+            }
+        } else {
+            std::memcpy(pOut, pIn + size_t(x) * size_t(nBytesPerPixel), size_t(nWidth) * size_t(nBytesPerPixel));
+        }
+    }
+    CopyDpi(pTarget, pSource);
+    RotateImagePlacement(pSource, pTarget, -x, -y, 0);
+    return 0;
+}
+
+int FillImageRect(DibImage* pImage, int x, int y, int nWidth, int nHeight, int nValue)
+{
+    if (!HasPixels(pImage) || pImage->header->biBitCount != 1)
+        return -1;
+    const int x0 = std::max(0, x);
+    const int y0 = std::max(0, y);
+    const int x1 = static_cast<int>(std::min<std::int64_t>(Width(pImage), std::int64_t(x) + std::max(0, nWidth)));
+    const int y1 = static_cast<int>(std::min<std::int64_t>(Height(pImage), std::int64_t(y) + std::max(0, nHeight)));
+    for (int r = y0; r < y1; ++r) {
+        unsigned char* pRow = Row(pImage, r);
+        for (int c = x0; c < x1; ++c)
+            SetBit(pRow, c, nValue != 0);
+    }
+    return 0;
+}
+
+// --- pixel operations -----------------------------------------------------------
+
+int InvertDibImage(DibImage* pImage)
+{
+    if (!HasPixels(pImage))
+        return -1;
+    const int nType = GetDibImageType(pImage);
+    if (nType == DIB_BILEVEL) {
+        const size_t bytes = size_t(pImage->stride) * size_t(Height(pImage));
+        for (size_t i = 0; i < bytes; ++i)
+            pImage->bits[i] = static_cast<unsigned char>(~pImage->bits[i]);
+        return 0;
+    }
+    if (nType == DIB_GRAY8) {
+        for (int y = 0; y < Height(pImage); ++y) {
+            unsigned char* pRow = Row(pImage, y);
+            for (int x = 0; x < Width(pImage); ++x)
+                pRow[x] = static_cast<unsigned char>(255 - pRow[x]);
+        }
+        return 0;
+    }
+    ReportImageMessage("Invert", 1, "Image type not handled");
+    return -4;
+}
+
+int InvertImage(DibImage* pImage)
+{
+    InvertDibImage(pImage);
+    return 0;
+}
+
+int InvertImageAt(DibImage** ppImage)
+{
+    if (!ppImage || !*ppImage)
+        return -1;
+    InvertDibImage(*ppImage);
+    return 0;
+}
+
+double GetBlackRatio(const DibImage* pImage)
+{
+    if (!HasPixels(pImage) || pImage->header->biBitCount != 1)
+        return 0.0;
+    const int nBytes = std::min(std::max(Width(pImage), 8) / 8, int(pImage->stride));
+    std::int64_t set = 0;
+    for (int y = 0; y < Height(pImage); ++y) {
+        const unsigned char* pRow = Row(pImage, y);
+        for (int i = 0; i < nBytes; ++i)
+            set += std::popcount(unsigned(pRow[i]));
+    }
+    const double counted = 8.0 * double(nBytes) * double(Height(pImage));
+    return counted > 0 ? double(set) / counted : 0.0;
+}
+
+int ComputeGrayThreshold(const DibImage* pImage)
+{
+    if (!HasPixels(pImage) || pImage->header->biBitCount != 8)
+        return 20;
+    const int w = Width(pImage);
+    const int h = Height(pImage);
+    std::array<std::int64_t, 256> counts{};
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* pRow = Row(pImage, y);
+        for (int x = 0; x < w; ++x)
+            ++counts[pRow[x]];
+    }
+    const double total = double(w) * double(h);
+    std::array<double, 256> p{};
+    double mu = 0;
+    double second = 0;
+    for (int v = 0; v < 256; ++v) {
+        p[v] = double(counts[v]) / total;
+        mu += v * p[v];
+        second += double(v) * v * p[v];
+    }
+    const double sigma2 = second - mu * mu;
+    double w0 = 0;
+    double s0 = 0;
+    int best = 0;
+    double bestEta = 0;
+    for (int t = 0; t < 256; ++t) {
+        w0 += p[t];
+        s0 += t * p[t];
+        const double w1 = 1.0 - w0;
+        const double s1 = mu - s0;
+        const double m0 = w0 > 0 ? s0 / w0 : 0.0;
+        const double m1 = w1 > 0 ? s1 / w1 : 255.0;
+        const double between = m0 * s0 + m1 * s1 - mu * mu;
+        const double under = (m0 * m0 * w0 + m1 * m1 * w1 - mu * mu) * sigma2;
+        const double eta = under > 0 ? between / std::sqrt(under) : 0.0;
+        if (t == 0 || eta > bestEta) {
+            best = t;
+            bestEta = eta;
+        }
+    }
+    return std::min(best + 20, 254);
+}
+
+int ThresholdGrayImage(DibImage* pTarget, const DibImage* pGray, int nThreshold)
+{
+    if (!pTarget || !HasPixels(pGray))
+        return -1;
+    if (pGray->header->biBitCount != 8)
+        return -4;
+    const int w = Width(pGray);
+    const int h = Height(pGray);
+    const int nResult = AllocDibHeader(pTarget, h, w, DIB_BILEVEL);
+    if (nResult != 0)
+        return nResult;
+    CopyPelsPerMeter(pTarget, pGray);
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* pIn = Row(pGray, y);
+        unsigned char* pOut = Row(pTarget, y);
+        std::memset(pOut, 0, size_t(pTarget->stride));
+        unsigned char byte = 0;
+        for (int x = 0; x < w; ++x) {
+            if (pIn[x] < nThreshold)
+                byte |= static_cast<unsigned char>(0x80 >> (x & 7));
+            if ((x & 7) == 7) {
+                pOut[x >> 3] = byte;
+                byte = 0;
+            }
+        }
+        if (w & 7)
+            pOut[w >> 3] = byte;
+    }
+    return 0;
+}
+
+int BilevelToGray(DibImage* pTarget, const DibImage* pSource)
+{
+    return ToGray(pTarget, pSource, 1, [](const unsigned char* pRow, int x) {
+        return static_cast<unsigned char>(BitAt(pRow, x) ? 0 : 255);
+    });
+}
+
+int Rgb24ToGray(DibImage* pTarget, const DibImage* pSource)
+{
+    return ToGray(pTarget, pSource, 24, [](const unsigned char* pRow, int x) {
+        const unsigned char* p = pRow + 3 * size_t(x);
+        return static_cast<unsigned char>((p[0] + p[1] + p[2]) / 3);
+    });
+}
+
+int Rgb32ToGray(DibImage* pTarget, const DibImage* pSource)
+{
+    return ToGray(pTarget, pSource, 32, [](const unsigned char* pRow, int x) {
+        const unsigned char* p = pRow + 4 * size_t(x);
+        return static_cast<unsigned char>((p[0] + p[1] + p[2]) / 3);
+    });
+}
+
+int Gray16ToGray(DibImage* pTarget, const DibImage* pSource)
+{
+    return ToGray(pTarget, pSource, 16, [](const unsigned char* pRow, int x) { return pRow[2 * size_t(x)]; });
+}
+
+int ConvertImageToGray(DibImage* pImage)
+{
+    if (!HasPixels(pImage))
+        return -1;
+    if (GetDibImageType(pImage) == DIB_GRAY8)
+        return 0;
+    DibImage fresh{};
+    if (AnyToGray(&fresh, pImage) != 0) {
+        FreeDibImageData(&fresh);
+        return -1;
+    }
+    TakeOver(pImage, fresh);
+    return 0;
+}
+
+DibImage* RgbImageToGray(DibImage* pImage)
+{
+    DibImage* pGray = NewDibImage();
+    if (pGray && Rgb24ToGray(pGray, pImage) != 0) {
+        FreeDibImage(pGray);
+        pGray = nullptr;
+    }
+    FreeDibImage(pImage);
+    return pGray;
+}
+
+int ConvertImageToBilevel(DibImage* pImage, int nThreshold)
+{
+    if (!HasPixels(pImage))
+        return -1;
+    const int nType = GetDibImageType(pImage);
+    if (nType == DIB_BILEVEL)
+        return 0;
+    if (nType != DIB_GRAY8 && ConvertImageToGray(pImage) != 0)
+        return -1;
+    DibImage fresh{};
+    if (ThresholdGrayImage(&fresh, pImage, nThreshold) != 0) {
+        FreeDibImageData(&fresh);
+        return -1;
+    }
+    TakeOver(pImage, fresh);
+    return 0;
+}
+
+int ConvertImageType(DibImage** ppImage, int nThreshold)
+{
+    if (!ppImage || !*ppImage)
+        return -1;
+    const bool bWasBilevel = GetDibImageType(*ppImage) == DIB_BILEVEL;
+    if (ConvertImageToBilevel(*ppImage, nThreshold) != 0)
+        return -1;
+    if (!bWasBilevel && GetDibImageType(*ppImage) == DIB_BILEVEL)
+        NormalizeBilevelImage(ppImage, nullptr);
+    return 0;
+}
+
+int NormalizeBilevelImage(DibImage** ppImage, DibImage** ppModel)
+{
+    if (!ppImage || !HasPixels(*ppImage))
+        return -1;
+    DibImage* pImage = *ppImage;
+    RGBQUAD* pPalette = GetDibPalette(pImage);
+    if (ppModel && *ppModel) {
+        const RGBQUAD* pModel = GetDibPalette(*ppModel);
+        if (pPalette && pModel && GetDibColorCount(pImage->header) >= 2 && GetDibColorCount((*ppModel)->header) >= 2)
+            std::memcpy(pPalette, pModel, 2 * sizeof(RGBQUAD));
+        return 0;
+    }
+    if (GetDibImageType(pImage) != DIB_BILEVEL)
+        return 0;
+    if (GetBlackRatio(pImage) < 0.5)
+        InvertDibImage(pImage);
+    pPalette[0].rgbBlue = pPalette[0].rgbGreen = pPalette[0].rgbRed = 255;
+    pPalette[1].rgbBlue = pPalette[1].rgbGreen = pPalette[1].rgbRed = 0;
+    return 0;
+}
+
+int ReduceBilevelToGray(DibImage* pTarget, const DibImage* pBilevel, int nWidth, int nHeight)
+{
+    if (!pTarget || !HasPixels(pBilevel))
+        return -1;
+    if (pBilevel->header->biBitCount != 1 || nWidth < 1 || nHeight < 1)
+        return -4;
+    const int w = Width(pBilevel);
+    const int h = Height(pBilevel);
+    const int nResult = AllocDibHeader(pTarget, nHeight, nWidth, DIB_GRAY8);
+    if (nResult != 0)
+        return nResult;
+    std::memset(pTarget->bits, 255, size_t(pTarget->stride) * size_t(nHeight));
+
+    if (nWidth == w / 2 && nHeight == h / 2) {
+        const HalfTable& table = HalfReductionTable();
+        const int nGroups = nWidth / 4;
+        for (int j = 0; j < nHeight; ++j) {
+            const unsigned char* pUpper = Row(pBilevel, 2 * j);
+            const unsigned char* pLower = Row(pBilevel, 2 * j + 1);
+            unsigned char* pOut = Row(pTarget, j);
+            for (int g = 0; g < nGroups; ++g) {
+                const std::uint32_t levels = table[pUpper[g]][pLower[g]];
+                pOut[4 * g] = static_cast<unsigned char>(levels >> 24);
+                pOut[4 * g + 1] = static_cast<unsigned char>(levels >> 16);
+                pOut[4 * g + 2] = static_cast<unsigned char>(levels >> 8);
+                pOut[4 * g + 3] = static_cast<unsigned char>(levels);
+            }
+            for (int i = 4 * nGroups; i < nWidth; ++i) {
+                const int set = BitAt(pUpper, 2 * i) + BitAt(pUpper, 2 * i + 1) + BitAt(pLower, 2 * i) +
+                                BitAt(pLower, 2 * i + 1);
+                pOut[i] = static_cast<unsigned char>(255 * (4 - set) / 4);
+            }
+        }
+        CopyDpi(pTarget, pBilevel);
+        return 0;
+    }
+
+    // Column and row bounds of the blocks; each block at least one pixel.
+    std::vector<int> colStart(size_t(nWidth) + 1);
+    for (int i = 0; i < nWidth; ++i)
+        colStart[size_t(i)] = int(std::int64_t(i) * w / nWidth);
+    colStart[size_t(nWidth)] = w;
+    std::vector<std::int64_t> setCount(static_cast<size_t>(nWidth), 0);
+    int rowStart = 0;
+    for (int j = 0; j < nHeight; ++j) {
+        int rowEnd = int(std::min<std::int64_t>(h, (std::int64_t(j) + 1) * h / nHeight));
+        const int nominalEnd = rowEnd;
+        int first = std::min(rowStart, h - 1);
+        if (rowEnd <= first)
+            rowEnd = first + 1;
+        std::fill(setCount.begin(), setCount.end(), 0);
+        for (int r = first; r < rowEnd; ++r) {
+            const unsigned char* pRow = Row(pBilevel, r);
+            for (int i = 0; i < nWidth; ++i) {
+                const int c0 = std::min(colStart[size_t(i)], w - 1);
+                const int c1 = std::max(colStart[size_t(i) + 1], c0 + 1);
+                std::int64_t n = 0;
+                int c = c0;
+                while (c < c1) {
+                    if ((c & 7) == 0 && c + 8 <= c1) {
+                        n += std::popcount(unsigned(pRow[c >> 3]));
+                        c += 8;
+                    } else {
+                        n += BitAt(pRow, c);
+                        ++c;
+                    }
+                }
+                setCount[size_t(i)] += n;
+            }
+        }
+        unsigned char* pOut = Row(pTarget, j);
+        for (int i = 0; i < nWidth; ++i) {
+            const int c0 = std::min(colStart[size_t(i)], w - 1);
+            const int c1 = std::max(colStart[size_t(i) + 1], c0 + 1);
+            const std::int64_t pixels = std::int64_t(c1 - c0) * (rowEnd - first);
+            pOut[i] = static_cast<unsigned char>(255 - 255 * setCount[size_t(i)] / pixels);
+        }
+        rowStart = nominalEnd;
+    }
+    CopyDpi(pTarget, pBilevel);
+    return 0;
+}
+
+DibImage* ReduceBilevelImage(const DibImage* pBilevel, int nWidth, int nHeight, int nThreshold)
+{
+    DibImage gray{};
+    if (ReduceBilevelToGray(&gray, pBilevel, nWidth, nHeight) != 0) {
+        FreeDibImageData(&gray);
+        return nullptr;
+    }
+    DibImage* pResult = NewDibImage();
+    if (pResult && ThresholdGrayImage(pResult, &gray, nThreshold) != 0) {
+        FreeDibImage(pResult);
+        pResult = nullptr;
+    }
+    FreeDibImageData(&gray);
+    return pResult;
+}
+
+// --- packed bitmaps ---------------------------------------------------------------
+
+DibImage* CreateImageFromPackedDib(const BITMAPINFOHEADER* pHeader, const void* pBits)
+{
+    if (!pHeader || !pBits)
+        return nullptr;
+    const int nType = TypeOfBitCount(pHeader->biBitCount);
+    if (nType < 0 || pHeader->biWidth < 1 || pHeader->biHeight < 1)
+        return nullptr;
+    DibImage* pImage = NewDibImage();
+    if (!pImage || AllocDibHeader(pImage, pHeader->biHeight, pHeader->biWidth, nType) != 0) {
+        FreeDibImage(pImage);
+        return nullptr;
+    }
+    pImage->header->biXPelsPerMeter = pHeader->biXPelsPerMeter;
+    pImage->header->biYPelsPerMeter = pHeader->biYPelsPerMeter;
+    std::memcpy(pImage->bits, pBits, size_t(pImage->stride) * size_t(pHeader->biHeight));
+    return pImage;
+}
+
+DibImage* CreateImageFromGlobalDib(HGLOBAL hDib)
+{
+    const auto* pBlock = static_cast<const unsigned char*>(GlobalBlock(hDib));
+    const std::uint64_t size = GlobalBlockSize(hDib);
+    if (!pBlock || size < sizeof(BITMAPINFOHEADER))
+        return nullptr;
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, pBlock, sizeof(header));
+    const int nType = TypeOfBitCount(header.biBitCount);
+    if (nType < 0 || header.biSize < sizeof(BITMAPINFOHEADER) || header.biWidth < 1 || header.biHeight < 1)
+        return nullptr;
+    std::uint64_t colours = header.biClrUsed;
+    if (colours == 0 && header.biBitCount <= 8)
+        colours = std::uint64_t(1) << header.biBitCount;
+    const std::uint64_t offset = std::uint64_t(header.biSize) + 4 * colours;
+    const std::int64_t pixelBytes = PixelBytes(header.biBitCount, header.biWidth, header.biHeight);
+    if (pixelBytes < 0 || offset > size || std::uint64_t(pixelBytes) > size - offset)
+        return nullptr;
+    DibImage* pImage = NewDibImage();
+    if (!pImage || AllocDibHeader(pImage, header.biHeight, header.biWidth, nType) != 0) {
+        FreeDibImage(pImage);
+        return nullptr;
+    }
+    const int nXDpi = int(std::floor(header.biXPelsPerMeter / 39.37007874015748 + 0.5));
+    const int nYDpi = int(std::floor(header.biYPelsPerMeter / 39.37007874015748 + 0.5));
+    SetImageXDpi(pImage, nXDpi);
+    SetImageYDpi(pImage, nYDpi);
+    std::memcpy(pImage->bits, pBlock + offset, size_t(pixelBytes));
+    if (header.biBitCount == 1 && colours >= 2) {
+        RGBQUAD entries[2];
+        std::memcpy(entries, pBlock + header.biSize, sizeof(entries));
+        if (ColourSum(entries[0]) < ColourSum(entries[1]))
+            InvertDibImage(pImage);
+    }
+    return pImage;
+}
+
+int CreateImageFromDibOrBlank(int nHeight, int nWidth, const BITMAPINFOHEADER* pPacked, DibImage** ppImage)
+{
+    if (!ppImage)
+        return -1;
+    DibImage* pImage = nullptr;
+    if (pPacked) {
+        std::uint64_t colours = pPacked->biClrUsed;
+        if (colours == 0)
+            colours = pPacked->biBitCount == 1 ? 2 : pPacked->biBitCount == 4 ? 16 : pPacked->biBitCount == 8 ? 256 : 0;
+        const std::int64_t pixelBytes = PixelBytes(pPacked->biBitCount, pPacked->biWidth, pPacked->biHeight);
+        if (pixelBytes >= 0) {
+            const std::uint64_t packedSize = std::uint64_t(pPacked->biSize & 0xFFFF) + 4 * colours + std::uint64_t(pixelBytes);
+            if (HGLOBAL hMem = GlobalAlloc(GMEM_MOVEABLE, SIZE_T(packedSize))) {
+                std::memcpy(GlobalBlock(hMem), pPacked, size_t(packedSize));
+                pImage = CreateImageFromGlobalDib(hMem);
+                GlobalFree(hMem);
+            }
+        }
+    } else {
+        pImage = NewBilevelImage(nHeight, nWidth);
+    }
+    if (!pImage)
+        return -1;
+    *ppImage = pImage;
+    if (GetDibImageType(pImage) == DIB_BILEVEL)
+        NormalizeBilevelImage(ppImage, nullptr);
+    return 0;
+}
+
+} // namespace bv

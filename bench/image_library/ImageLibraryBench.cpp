@@ -1,0 +1,98 @@
+// Milliseconds of the page-image library's main operations on A4 pages at
+// 350 dpi: reading a Group 4 page, thresholding a gray page, a 400 pixel
+// preview, the three-shear turn by 0.5 degrees and the turn by 10 degrees.
+#include "ImageEditor/DibImage.h"
+#include "ImageEditor/ImageFiles.h"
+#include "ImageEditor/ImageHolders.h"
+#include "ImageEditor/ImageRotation.h"
+
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <random>
+
+using namespace bv;
+
+namespace {
+
+constexpr int kWidth = 2894;  // 210 mm at 350 dpi
+constexpr int kHeight = 4093; // 297 mm at 350 dpi
+constexpr int kRounds = 5;
+
+// Staff-like lines and scattered note heads on white.
+DibImage* MusicPage()
+{
+    DibImage* p = NewBilevelImage(kHeight, kWidth);
+    std::memset(p->bits, 0, size_t(p->stride) * kHeight);
+    for (int system = 0; system < 12; ++system)
+        for (int line = 0; line < 5; ++line)
+            FillImageRect(p, 200, 300 + system * 320 + line * 25, kWidth - 400, 3, 1);
+    std::mt19937 random(7);
+    for (int i = 0; i < 3000; ++i)
+        FillImageRect(p, 200 + int(random() % (kWidth - 420)), 280 + int(random() % (kHeight - 600)), 20, 16, 1);
+    SetImageXDpi(p, 350);
+    SetImageYDpi(p, 350);
+    return p;
+}
+
+void Report(const char* what, const std::function<void()>& run)
+{
+    double best = 1e30;
+    for (int i = 0; i < kRounds; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        best = std::min(best, ms);
+    }
+    std::printf("%-40s %9.2f ms\n", what, best);
+}
+
+} // namespace
+
+int main()
+{
+    QTemporaryDir dir;
+    const QByteArray path = (dir.path() + "/page.tif").toUtf8();
+    DibImage* page = MusicPage();
+    if (SaveImagePages(path.constData(), &page, 1, kImageFormatSaveG4) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", path.constData());
+        return 1;
+    }
+    Report("read a Group 4 A4 page (350 dpi)", [&] {
+        int nCode = 0;
+        FreeImageShell(ReadImageFile(path.constData(), &nCode));
+    });
+
+    DibImage* gray = NewDibImage();
+    BilevelToGray(gray, page);
+    Report("threshold a gray A4 page", [&] {
+        DibImage bilevel{};
+        ThresholdGrayImage(&bilevel, gray, ComputeGrayThreshold(gray));
+        FreeDibImageData(&bilevel);
+    });
+
+    CGear gear;
+    gear.SetImage(page);
+    Report("400 pixel preview", [&] {
+        CRect rect;
+        int zoom = 0;
+        gear.FitToSize(400, 400, &rect, &zoom);
+    });
+
+    DibImage* sheared = NewDibImage();
+    CloneDibImage(sheared, page);
+    Report("ShearRotateDib by 0.5 degrees", [&] { ShearRotateDib(sheared->header, sheared->bits, 0.5); });
+
+    Report("RotateDibImage by 10 degrees", [&] {
+        DibImage turned{};
+        RotateDibImage(&turned, page, 10, 1);
+        FreeDibImageData(&turned);
+    });
+    FreeDibImage(sheared);
+    FreeDibImage(gray);
+    FreeDibImage(page);
+    return 0;
+}

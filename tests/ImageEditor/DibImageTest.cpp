@@ -1,0 +1,310 @@
+// The page-image record: types, header blocks, resolution, rectangles,
+// inversion, the automatic threshold, normalisation, reduction and packed
+// bitmaps.
+#include "ImageTestSupport.h"
+
+#include "ImageEditor/DibImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace bv;
+using namespace imagetest;
+
+namespace {
+
+TEST(DibImage, TypesGiveTheirHeaderBlocksPalettesAndStrides)
+{
+    struct Row
+    {
+        int type;
+        int bits;
+        size_t headerBlock;
+        int width;
+        int stride;
+    };
+    const Row rows[] = {
+        {DIB_BILEVEL, 1, 48, 1, 4},       {DIB_GRAY8, 8, 1064, 5, 8},   {DIB_RGB24, 24, 40, 3, 12},
+        {DIB_PALETTE8, 8, 1064, 4, 4},    {DIB_4BIT, 4, 104, 9, 8},     {DIB_RGB32, 32, 40, 2, 8},
+        {DIB_16BIT, 16, 1064, 3, 8},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.type);
+        DibPtr p(NewDibImage());
+        ASSERT_EQ(AllocDibHeader(p.get(), 3, r.width, r.type), 0);
+        EXPECT_EQ(p->header->biBitCount, r.bits);
+        EXPECT_EQ(size_t(p->bits - reinterpret_cast<unsigned char*>(p->header)), r.headerBlock);
+        EXPECT_EQ(p->stride, r.stride);
+        EXPECT_EQ(p->topRow, p->bits + 2 * r.stride);
+        EXPECT_EQ(p->header->biSizeImage, DWORD(3 * r.stride));
+        EXPECT_EQ(p->header->biXPelsPerMeter, 7800);
+        EXPECT_EQ(GetImageXDpi(p.get()), 200);
+    }
+    DibPtr p(NewDibImage());
+    EXPECT_EQ(AllocDibHeader(p.get(), 3, 3, 5), -4);
+    EXPECT_EQ(AllocDibHeader(p.get(), 3, 3, 8), -4);
+    EXPECT_EQ(AllocDibHeader(nullptr, 3, 3, DIB_BILEVEL), -1);
+    EXPECT_EQ(AllocDibHeader(p.get(), 0, 3, DIB_BILEVEL), -1);
+    EXPECT_EQ(AllocDibHeader(p.get(), 70000, 70000, DIB_RGB32), -1) << "too large to allocate";
+}
+
+TEST(DibImage, PalettesAndTheTypeReadBackFromTheHeader)
+{
+    DibPtr bilevel = NewImage(DIB_BILEVEL, 8, 2);
+    const RGBQUAD* pal = GetDibPalette(bilevel.get());
+    EXPECT_EQ(pal[0].rgbRed, 255);
+    EXPECT_EQ(pal[1].rgbRed, 0);
+    DibPtr four = NewImage(DIB_4BIT, 8, 2);
+    EXPECT_EQ(GetDibPalette(four.get())[3].rgbGreen, 51);
+    DibPtr pal8 = NewImage(DIB_PALETTE8, 8, 2);
+    EXPECT_EQ(GetDibImageType(pal8.get()), DIB_GRAY8) << "the identity palette reads as gray";
+    GetDibPalette(pal8.get())[7].rgbRed = 0;
+    EXPECT_EQ(GetDibImageType(pal8.get()), DIB_PALETTE8);
+    EXPECT_EQ(GetDibImageType(nullptr), -4);
+}
+
+TEST(DibImage, ResolutionGoesThroughTheFactor39)
+{
+    DibPtr p = NewImage(DIB_BILEVEL, 8, 2);
+    SetImageXDpi(p.get(), 300);
+    EXPECT_EQ(p->header->biXPelsPerMeter, 11700);
+    EXPECT_EQ(GetImageXDpi(p.get()), 300);
+    SetImageXPelsPerMeter(p.get(), 11811);
+    EXPECT_EQ(GetImageXDpi(p.get()), 302);
+    DibPtr copy(NewDibImage());
+    ASSERT_EQ(CloneDibImage(copy.get(), p.get()), 0);
+    EXPECT_EQ(copy->header->biXPelsPerMeter, 11778) << "rounded down to a multiple of 39";
+}
+
+TEST(DibImage, CopyRectClipsAtTheRightAndBottomAndGivesTheStandardPalette)
+{
+    DibPtr p = NewImage(DIB_BILEVEL, 20, 10);
+    SetBitAt(p.get(), 19, 9);
+    SetBitAt(p.get(), 5, 3);
+    GetDibPalette(p.get())[0] = RGBQUAD{1, 2, 3, 0};
+    p->x = 2;
+    DibPtr cut(CopyImageRect(p.get(), 5, 3, 100, 100));
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(GetImageWidth(cut.get()), 15);
+    EXPECT_EQ(GetImageHeight(cut.get()), 7);
+    EXPECT_TRUE(Bit(cut.get(), 0, 0));
+    EXPECT_TRUE(Bit(cut.get(), 14, 6));
+    EXPECT_EQ(CountSet(cut.get()), 2);
+    EXPECT_EQ(GetDibPalette(cut.get())[0].rgbRed, 255);
+    EXPECT_DOUBLE_EQ(cut->x, -3.0);
+    EXPECT_EQ(CopyImageRect(p.get(), -1, 0, 4, 4), nullptr);
+    DibPtr gray = NewImage(DIB_GRAY8, 6, 6);
+    Gray(gray.get(), 4, 5) = 99;
+    DibPtr grayCut(CopyImageRect(gray.get(), 4, 5, 2, 1));
+    ASSERT_NE(grayCut, nullptr);
+    EXPECT_EQ(Gray(grayCut.get(), 0, 0), 99);
+    DibPtr four = NewImage(DIB_4BIT, 6, 6);
+    EXPECT_EQ(CopyImageRect(four.get(), 0, 0, 2, 2), nullptr);
+}
+
+TEST(DibImage, FillIsClippedToTheImage)
+{
+    DibPtr p = NewImage(DIB_BILEVEL, 10, 10);
+    EXPECT_EQ(FillImageRect(p.get(), -5, 8, 100, 100, 1), 0);
+    EXPECT_EQ(CountSet(p.get()), 20);
+    // The padding of the rows and the memory around stay untouched.
+    EXPECT_EQ(GetImageRow(p.get(), 9)[2], 0);
+    DibPtr gray = NewImage(DIB_GRAY8, 4, 4);
+    EXPECT_EQ(FillImageRect(gray.get(), 0, 0, 1, 1, 1), -1);
+}
+
+TEST(DibImage, InversionOfEachType)
+{
+    DibPtr p = NewImage(DIB_BILEVEL, 3, 2);
+    ASSERT_EQ(InvertDibImage(p.get()), 0);
+    EXPECT_EQ(p->bits[0], 0xFF) << "padding included";
+    DibPtr gray = NewImage(DIB_GRAY8, 3, 1);
+    Gray(gray.get(), 1, 0) = 10;
+    ASSERT_EQ(InvertDibImage(gray.get()), 0);
+    EXPECT_EQ(Gray(gray.get(), 1, 0), 245);
+    EXPECT_EQ(gray->bits[3], 0) << "the padding of a gray row is not touched";
+    DibPtr rgb = NewImage(DIB_RGB24, 3, 1);
+    EXPECT_EQ(InvertDibImage(rgb.get()), -4);
+    EXPECT_EQ(rgb->bits[0], 0);
+    EXPECT_EQ(InvertImageAt(nullptr), -1);
+}
+
+TEST(DibImage, BlackRatioCountsWholeBytesOnly)
+{
+    DibPtr p = NewImage(DIB_BILEVEL, 12, 2);
+    SetBitAt(p.get(), 0, 0);
+    SetBitAt(p.get(), 10, 0); // in the partial byte: not counted
+    EXPECT_DOUBLE_EQ(GetBlackRatio(p.get()), 1.0 / 16);
+    DibPtr narrow = NewImage(DIB_BILEVEL, 3, 1);
+    narrow->bits[0] = 0xFF;
+    EXPECT_DOUBLE_EQ(GetBlackRatio(narrow.get()), 1.0);
+}
+
+TEST(DibImage, AutomaticThresholdIsOtsuPlus20)
+{
+    DibPtr flat = NewImage(DIB_GRAY8, 10, 10);
+    std::memset(flat->bits, 77, size_t(flat->stride) * 10);
+    EXPECT_EQ(ComputeGrayThreshold(flat.get()), 20);
+    DibPtr two = NewImage(DIB_GRAY8, 10, 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            Gray(two.get(), x, y) = x < 3 ? 40 : 200;
+    EXPECT_EQ(ComputeGrayThreshold(two.get()), 60) << "the first best cut is just above the dark level";
+    DibPtr light = NewImage(DIB_GRAY8, 4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            Gray(light.get(), x, y) = x < 2 ? 250 : 255;
+    EXPECT_EQ(ComputeGrayThreshold(light.get()), 254) << "never above 254";
+}
+
+TEST(DibImage, ThresholdAndConversionsMakeBilevelPagesOfTheSameSize)
+{
+    DibPtr rgb = NewImage(DIB_RGB24, 10, 4);
+    rgb->header->biXPelsPerMeter = 11811;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 10; ++x)
+            std::memset(GetImageRow(rgb.get(), y) + 3 * x, x < 8 ? 40 : 200, 3);
+    DibImage* pImage = rgb.release();
+    ASSERT_EQ(ConvertImageType(&pImage, 100), 0);
+    DibPtr owned(pImage);
+    EXPECT_EQ(GetImageBitCount(pImage), 1);
+    EXPECT_EQ(GetImageWidth(pImage), 10);
+    EXPECT_EQ(pImage->header->biXPelsPerMeter, 11811);
+    // 80 % dark: normalised so that the majority is set.
+    EXPECT_TRUE(Bit(pImage, 0, 0));
+    EXPECT_FALSE(Bit(pImage, 9, 0));
+    EXPECT_EQ(GetImageRow(pImage, 0)[1] & 0x3F, 0) << "the partial byte's unused bits are clear";
+
+    DibPtr gray = NewImage(DIB_GRAY8, 9, 1);
+    Gray(gray.get(), 8, 0) = 200;
+    DibPtr bilevel(NewDibImage());
+    ASSERT_EQ(ThresholdGrayImage(bilevel.get(), gray.get(), 100), 0);
+    EXPECT_EQ(GetImageRow(bilevel.get(), 0)[0], 0xFF);
+    EXPECT_EQ(GetImageRow(bilevel.get(), 0)[1], 0x00);
+
+    DibPtr four = NewImage(DIB_4BIT, 4, 4);
+    DibImage* pFour = four.get();
+    EXPECT_EQ(ConvertImageType(&pFour, 128), -1);
+    DibPtr sixteen = NewImage(DIB_16BIT, 2, 1);
+    GetImageRow(sixteen.get(), 0)[0] = 9;
+    GetImageRow(sixteen.get(), 0)[1] = 200;
+    ASSERT_EQ(ConvertImageToGray(sixteen.get()), 0);
+    EXPECT_EQ(Gray(sixteen.get(), 0, 0), 9) << "the low-order byte";
+}
+
+TEST(DibImage, NormalisationLeavesExactlyHalfUninverted)
+{
+    DibPtr half = NewImage(DIB_BILEVEL, 16, 2);
+    GetImageRow(half.get(), 0)[0] = 0xFF;
+    GetImageRow(half.get(), 1)[0] = 0xFF;
+    DibImage* p = half.get();
+    GetDibPalette(p)[0] = RGBQUAD{0, 0, 0, 7};
+    ASSERT_EQ(NormalizeBilevelImage(&p, nullptr), 0);
+    EXPECT_EQ(CountSet(p), 16);
+    EXPECT_EQ(GetDibPalette(p)[0].rgbBlue, 255);
+    EXPECT_EQ(GetDibPalette(p)[0].rgbReserved, 7);
+
+    DibPtr sparse = NewImage(DIB_BILEVEL, 16, 2);
+    SetBitAt(sparse.get(), 3, 1);
+    p = sparse.get();
+    ASSERT_EQ(NormalizeBilevelImage(&p, nullptr), 0);
+    EXPECT_EQ(CountSet(p), 31);
+
+    DibPtr model = NewImage(DIB_BILEVEL, 4, 4);
+    GetDibPalette(model.get())[1] = RGBQUAD{9, 9, 9, 0};
+    DibImage* pModel = model.get();
+    p = sparse.get();
+    ASSERT_EQ(NormalizeBilevelImage(&p, &pModel), 0);
+    EXPECT_EQ(GetDibPalette(p)[1].rgbBlue, 9);
+    EXPECT_EQ(CountSet(p), 31) << "a model only gives its palette";
+}
+
+TEST(DibImage, ReductionCountsBlocksByTheHalfTableAndInGeneral)
+{
+    DibPtr p = NewImage(DIB_BILEVEL, 20, 4);
+    // Block (0,0) fully set; block (1,0) one pixel; block (9,1) three pixels.
+    SetBitAt(p.get(), 0, 0);
+    SetBitAt(p.get(), 1, 0);
+    SetBitAt(p.get(), 0, 1);
+    SetBitAt(p.get(), 1, 1);
+    SetBitAt(p.get(), 2, 0);
+    SetBitAt(p.get(), 18, 2);
+    SetBitAt(p.get(), 19, 2);
+    SetBitAt(p.get(), 19, 3);
+    DibPtr half(NewDibImage());
+    ASSERT_EQ(ReduceBilevelToGray(half.get(), p.get(), 10, 2), 0);
+    EXPECT_EQ(Gray(half.get(), 0, 0), 0);
+    EXPECT_EQ(Gray(half.get(), 1, 0), 191);
+    EXPECT_EQ(Gray(half.get(), 2, 0), 255);
+    EXPECT_EQ(Gray(half.get(), 9, 1), 63) << "the pixels after the whole table groups";
+
+    DibPtr general(NewDibImage());
+    ASSERT_EQ(ReduceBilevelToGray(general.get(), p.get(), 3, 1), 0);
+    // Columns 0-5, 6-12, 13-19 over all four rows.
+    EXPECT_EQ(Gray(general.get(), 0, 0), 255 - 255 * 5 / 24);
+    EXPECT_EQ(Gray(general.get(), 1, 0), 255);
+    EXPECT_EQ(Gray(general.get(), 2, 0), 255 - 255 * 3 / 28);
+
+    DibPtr preview(ReduceBilevelImage(p.get(), 10, 2, 20));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(Bit(preview.get(), 0, 0));
+    EXPECT_FALSE(Bit(preview.get(), 1, 0));
+}
+
+TEST(DibImage, PackedBitmapsBecomeRecords)
+{
+    // Header, two palette entries (black, white), one row of 8 pixels.
+    std::vector<unsigned char> packed(40 + 8 + 4, 0);
+    BITMAPINFOHEADER header{};
+    header.biSize = 40;
+    header.biWidth = 8;
+    header.biHeight = 1;
+    header.biPlanes = 1;
+    header.biBitCount = 1;
+    header.biXPelsPerMeter = 11811;
+    std::memcpy(packed.data(), &header, 40);
+    packed[40 + 4] = packed[40 + 5] = packed[40 + 6] = 255;
+    packed[48] = 0x0F;
+    DibPtr direct(CreateImageFromPackedDib(&header, packed.data() + 48));
+    ASSERT_NE(direct, nullptr);
+    EXPECT_EQ(direct->bits[0], 0x0F);
+    EXPECT_EQ(direct->header->biXPelsPerMeter, 11811);
+
+    DibImage* pImage = nullptr;
+    ASSERT_EQ(CreateImageFromDibOrBlank(0, 0, reinterpret_cast<BITMAPINFOHEADER*>(packed.data()), &pImage), 0);
+    DibPtr owned(pImage);
+    EXPECT_EQ(GetImageXDpi(pImage), 300) << "rounded dots per inch";
+    // Black-then-white palette: inverted to 0xF0, then normalised (half set).
+    EXPECT_EQ(pImage->bits[0], 0xF0);
+
+    DibImage* pBlank = nullptr;
+    ASSERT_EQ(CreateImageFromDibOrBlank(5, 7, nullptr, &pBlank), 0);
+    DibPtr blank(pBlank);
+    EXPECT_EQ(GetImageWidth(pBlank), 7);
+    EXPECT_EQ(CreateImageFromDibOrBlank(5, 7, nullptr, nullptr), -1);
+}
+
+TEST(DibImage, FatalErrorsAndMessagesReachTheirHandlers)
+{
+    static std::string s_last;
+    const ImageMessageHandler oldMessages = SetImageMessageHandler(
+        [](const char* routine, int level, const char* text) { s_last = std::string(routine) + std::to_string(level) + text; });
+    DibPtr rgb = NewImage(DIB_RGB24, 2, 2);
+    InvertDibImage(rgb.get());
+    EXPECT_EQ(s_last, "Invert1Image type not handled");
+    s_last.clear();
+    ReportImageMessage("Rotate", 3, "trace %d", 1);
+    EXPECT_EQ(s_last, "") << "above the threshold";
+    SetImageMessageHandler(oldMessages);
+
+    const ImageErrorHandler oldErrors =
+        SetImageErrorHandler([](const char* routine, const char* text) { s_last = std::string(routine) + ":" + text; });
+    ReportImageError("AddImage", "Out of %s", "memory");
+    EXPECT_EQ(s_last, "AddImage:Out of memory");
+    SetImageErrorHandler(oldErrors);
+    EXPECT_EXIT(ReportImageError("PutInShell", "Out of memory"), ::testing::ExitedWithCode(1),
+                "PutInShell: Out of memory\\.");
+}
+
+} // namespace
