@@ -139,6 +139,24 @@ void ShiftRow(const ShearGeometry& g, int r, long n, std::vector<unsigned char>&
         return;
     unsigned char* pRow = g.pixels + size_t(r) * size_t(g.rowBytes);
     std::memcpy(scratch.data(), pRow, size_t(g.rowBytes));
+    if (g.bits == 1) {
+        // Whole bytes plus a remainder of bits; what lies outside the row
+        // (its padding included) comes in as set bits.
+        for (int bit = g.width; bit < g.rowBytes * 8; ++bit)
+            scratch[size_t(bit >> 3)] |= static_cast<unsigned char>(0x80 >> (bit & 7));
+        const auto byteAt = [&](long j) -> unsigned {
+            return j >= 0 && j < g.rowBytes ? scratch[size_t(j)] : 0xFFu;
+        };
+        const long m = -n;
+        const long q = m >= 0 ? m / 8 : -((-m + 7) / 8);
+        const int rem = int(m - q * 8);
+        for (int i = 0; i < g.rowBytes; ++i) {
+            const unsigned hi = byteAt(i + q);
+            const unsigned value = rem == 0 ? hi : ((hi << rem) | (byteAt(i + q + 1) >> (8 - rem)));
+            pRow[i] = static_cast<unsigned char>(value);
+        }
+        return;
+    }
     if (g.bits < 8) {
         const unsigned vacated = (1u << g.bits) - 1;
         for (int p = 0; p < g.width; ++p) {

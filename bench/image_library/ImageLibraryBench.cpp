@@ -61,10 +61,17 @@ int main()
         std::fprintf(stderr, "cannot write %s\n", path.constData());
         return 1;
     }
+    int nPages = 0;
     Report("read a Group 4 A4 page (350 dpi)", [&] {
         int nCode = 0;
-        FreeImageShell(ReadImageFile(path.constData(), &nCode));
+        ImageShell* pShell = ReadImageFile(path.constData(), &nCode);
+        nPages = GetShellPageCount(pShell);
+        FreeImageShell(pShell);
     });
+    if (nPages != 1) {
+        std::fprintf(stderr, "the page did not read back\n");
+        return 1;
+    }
 
     DibImage* gray = NewDibImage();
     BilevelToGray(gray, page);

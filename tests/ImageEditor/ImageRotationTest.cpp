@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 using namespace bv;
 using namespace imagetest;
@@ -152,6 +153,33 @@ TEST(ImageRotation, ShearTurnKeepsTheSizeAndZeroIsTheIdentity)
     EXPECT_GE(bar, 40);
     EXPECT_LE(bar, 50);
     EXPECT_TRUE(Bit(p.get(), 0, 0));
+}
+
+// The byte-wise shifts of 1-bit rows give what the pixel-wise shifts of a
+// 4-bit copy of the same picture give.
+TEST(ImageRotation, ShearTurnOfBilevelRowsMatchesThePixelWiseTurn)
+{
+    std::mt19937 random(99);
+    for (double angle : {0.5, -3.0, 12.0, -40.0}) {
+        SCOPED_TRACE(angle);
+        const int w = 53;
+        const int h = 37;
+        DibPtr bilevel = NewImage(DIB_BILEVEL, w, h);
+        DibPtr nibbles = NewImage(DIB_4BIT, w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (random() % 3 == 0) {
+                    SetBitAt(bilevel.get(), x, y);
+                    GetImageRow(nibbles.get(), y)[x / 2] |= static_cast<unsigned char>(x % 2 ? 0x0F : 0xF0);
+                }
+        ASSERT_TRUE(ShearRotateDib(bilevel->header, bilevel->bits, angle));
+        ASSERT_TRUE(ShearRotateDib(nibbles->header, nibbles->bits, angle));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int nibble = (GetImageRow(nibbles.get(), y)[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
+                ASSERT_EQ(Bit(bilevel.get(), x, y), nibble == 0x0F) << x << "," << y;
+            }
+    }
 }
 
 } // namespace
