@@ -9567,6 +9567,37 @@ Verkleinern</translation>
     </message>
 </context>
 <context>
+    <name>CThresholdDlg</name>
+    <message>
+        <source>Thresholding</source>
+        <translation>Schwellenwert</translation>
+    </message>
+    <message>
+        <source>This image was scanned and saved as a gray image and need to be converted to black and white.</source>
+        <translation>Dieses Bild wurde als Graustufenbild gescannt und gespeichert und muss in Schwarzweiß umgewandelt werden.</translation>
+    </message>
+    <message>
+        <source>Please select threshold level:</source>
+        <translation>Bitte wählen Sie den Schwellenwert:</translation>
+    </message>
+    <message>
+        <source>Lightest</source>
+        <translation>Hellste</translation>
+    </message>
+    <message>
+        <source>Darkest</source>
+        <translation>Dunkelste</translation>
+    </message>
+    <message>
+        <source>Apply to all pages</source>
+        <translation>Auf alle Seiten anwenden</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+</context>
+<context>
     <name>CPaletteSelectorDlg</name>
     <message>
         <source>Symbol Selection</source>
