@@ -273,6 +273,31 @@ TEST_F(ZoomWndTest, SameFileAndPageLoadsOnce)
     EXPECT_EQ(wnd.GetImagePage(), 0);
 }
 
+// The holder keeps the paper as set bits; the window still shows ink dark.
+TEST_F(ZoomWndTest, TheScaledPageShowsInkDarkAndPaperLight)
+{
+    QImage image(80, 40, QImage::Format_Mono);
+    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    image.fill(0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 80; ++x)
+            image.setPixel(x, y, 1);
+    bv::DibImage* pPage = bv::res::DibImageFromQImage(image);
+    ASSERT_NE(pPage, nullptr);
+    const QString path = m_files.filePath("ink.tif");
+    ASSERT_EQ(bv::SaveImagePages(path.toUtf8().constData(), &pPage, 1, bv::kImageFormatSaveG4), 0);
+    bv::FreeDibImage(pPage);
+
+    bv::CZoomWnd wnd;
+    ASSERT_TRUE(wnd.LoadImagePage(path.toUtf8().constData(), 1));
+    bv::CBitmap* pShown = wnd.GetScaledBitmap(50);
+    ASSERT_NE(pShown, nullptr);
+    ASSERT_EQ(pShown->GetRawWidth(), 40);
+    const std::uint32_t* pBits = pShown->GetRawBits();
+    EXPECT_LT(qGray(pBits[0]), 64) << "the ink band at the top";
+    EXPECT_GT(qGray(pBits[40 * 15]), 192) << "the paper below it";
+}
+
 TEST_F(ZoomWndTest, UnreadableOrOverlongPathsLeaveTheHolderEmpty)
 {
     bv::CZoomWnd wnd;
