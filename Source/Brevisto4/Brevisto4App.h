@@ -100,6 +100,9 @@ public:
     DWORD PendingActionFlags = 0;
     std::vector<CString> OpenPathsQueue;
     std::vector<PendingRecognitionSet> PendingRecognitionSets;
+    // Set while a file is read or a recognition runs; every score document
+    // counts as busy meanwhile (its views show "Please Wait...").
+    bool Busy = false;
     // Set by the Begin Recognition dialog when the user asks for a scan.
     bool ScanRequested = false;
     // Set by the page preparation when it corrects a page's stated

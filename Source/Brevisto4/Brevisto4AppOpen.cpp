@@ -199,7 +199,16 @@ CDocument* CBrevisto4App::OpenDocumentFile(LPCSTR lpszFileName)
     if (!pChosen)
         pChosen = pFallback;
 
-    // 6.
+    // 6. The application is busy while the file is read (a nested open, as
+    // of a recovery file, leaves the flag as it found it).
+    const bool bWasBusy = Busy;
+    Busy = true;
+    struct RestoreBusy
+    {
+        bool& flag;
+        bool value;
+        ~RestoreBusy() { flag = value; }
+    } restore{Busy, bWasBusy};
     return OpenWithTemplate(this, pChosen, lpszFileName);
 }
 

@@ -3,6 +3,8 @@
 #include "AfxGlobals.h"
 #include "Brevisto4App.h"
 #include "DibImageSeam.h"
+#include "IO/Document/Autosave.h"
+#include "MainFrame.h"
 #include "RecognitionReport.h"
 #include "TaskDlg.h"
 #include "UnifyScoreModel.h"
@@ -137,6 +139,12 @@ void InstallScoreViewHooks()
     };
     hooks.afterRecognitionReport = [](CBrevisto4Doc* pDoc) { return RunRecognitionReport(pDoc); };
     hooks.closeTaskWindow = [] { CTaskDlg::CloseIfOpen(); };
+    hooks.offerNextRecovery = [] { RecoverNextAutosaveFile(); };
+    hooks.recordCurrentView = [](CBrevisto4View* pView) {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        if (CMainFrame* pMain = pApp ? pApp->GetMainFrame() : nullptr)
+            pMain->SetCurrentScoreView(pView);
+    };
     SetScoreViewHooks(std::move(hooks));
     InstallUnifyScoreRunner();
 }

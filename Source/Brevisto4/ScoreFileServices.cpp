@@ -4,6 +4,7 @@
 #include "AppServices.h"
 #include "AssociateSeams.h"
 #include "BVQtActionManager.h"
+#include "BVQtEvents.h"
 #include "BlueTabBar.h"
 #include "ScoreProgressRunner.h"
 #include "Brevisto4App.h"
@@ -39,6 +40,18 @@ CString MidiProgramName(int nKind, int nProgram)
 }
 
 } // namespace
+
+void ShowFirstViewInMainWindow(CBrevisto4Doc* pDoc)
+{
+    POSITION pos = pDoc ? pDoc->GetFirstViewPosition() : nullptr;
+    CView* pView = pos ? pDoc->GetNextView(pos) : nullptr;
+    CBrevisto4App* pApp = GetBrevistoApp();
+    CMainFrame* pMain = pApp ? pApp->GetMainFrame() : nullptr;
+    if (!pView || !pMain)
+        return;
+    if (dynamic_cast<CBrevisto4View*>(pView))
+        pMain->SetCurrentScoreView(pView);
+}
 
 void InstallScoreFileServices()
 {
@@ -111,6 +124,19 @@ void InstallScoreFileServices()
             pFrame->GetZoomWnd()->ShowWindow(0); // hidden
         pFrame->ShowPaletteSelector(false);
     };
+    docHooks.isApplicationBusy = []() {
+        const CBrevisto4App* pApp = GetBrevistoApp();
+        return pApp && pApp->Busy;
+    };
+    docHooks.showDocumentView = &ShowFirstViewInMainWindow;
+    // The command states follow the documents (posted: a document is still
+    // being built when it reports).
+    docHooks.documentsChanged = []() {
+        PostTask([]() {
+            if (GetBrevistoApp())
+                BVQtActionManager::Instance()->UpdateAllActions();
+        });
+    };
     SetScoreDocumentAppHooks(std::move(docHooks));
 
     ScoreDocumentCommandHooks commandHooks;
@@ -134,6 +160,14 @@ void InstallScoreFileServices()
         if (BVQtAction* pAction = BVQtActionManager::Instance()->FindAction(static_cast<int>(kCmdToggleMiniConsole)))
             pAction->trigger();
     };
+    commandHooks.hasActiveView = []() {
+        const CBrevisto4App* pApp = GetBrevistoApp();
+        return pApp && pApp->GetActiveView() != nullptr;
+    };
+    commandHooks.bringViewToTop = [](CView* pView) {
+        if (auto* pFrame = pView ? dynamic_cast<CFrameWnd*>(pView->GetParentFrame()) : nullptr)
+            pFrame->ActivateFrame(-1);
+    };
     SetScoreDocumentCommandHooks(std::move(commandHooks));
 
     RecognitionAppHooks recognitionHooks;
@@ -142,7 +176,18 @@ void InstallScoreFileServices()
     };
     recognitionHooks.convertedPdfTiffPath = &ConvertedPdfTiffPath;
     recognitionHooks.countImageFilePages = &CountImageFilePages;
-    recognitionHooks.runWorkers = &RunRecognitionWorkers;
+    // The application is busy while the recognition runs.
+    recognitionHooks.runWorkers = [](int nWorkers, int nTotal,
+                                     const std::function<bool(IRecogWorkerProgress*)>& job) {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        const bool bWasBusy = pApp && pApp->Busy;
+        if (pApp)
+            pApp->Busy = true;
+        const bool bResult = RunRecognitionWorkers(nWorkers, nTotal, job);
+        if ((pApp = GetBrevistoApp()))
+            pApp->Busy = bWasBusy;
+        return bResult;
+    };
     // The pending page sets are the queued files: each set's path, in order.
     recognitionHooks.queuedImageFiles = []() {
         std::vector<CString> paths;
