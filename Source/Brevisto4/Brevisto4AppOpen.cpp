@@ -199,16 +199,8 @@ CDocument* CBrevisto4App::OpenDocumentFile(LPCSTR lpszFileName)
     if (!pChosen)
         pChosen = pFallback;
 
-    // 6. The application is busy while the file is read (a nested open, as
-    // of a recovery file, leaves the flag as it found it).
-    const bool bWasBusy = Busy;
-    Busy = true;
-    struct RestoreBusy
-    {
-        bool& flag;
-        bool value;
-        ~RestoreBusy() { flag = value; }
-    } restore{Busy, bWasBusy};
+    // 6. The application is busy while the file is read.
+    AppBusyScope busy(Busy);
     return OpenWithTemplate(this, pChosen, lpszFileName);
 }
 

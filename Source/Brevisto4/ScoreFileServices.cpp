@@ -180,13 +180,10 @@ void InstallScoreFileServices()
     recognitionHooks.runWorkers = [](int nWorkers, int nTotal,
                                      const std::function<bool(IRecogWorkerProgress*)>& job) {
         CBrevisto4App* pApp = GetBrevistoApp();
-        const bool bWasBusy = pApp && pApp->Busy;
-        if (pApp)
-            pApp->Busy = true;
-        const bool bResult = RunRecognitionWorkers(nWorkers, nTotal, job);
-        if ((pApp = GetBrevistoApp()))
-            pApp->Busy = bWasBusy;
-        return bResult;
+        if (!pApp)
+            return RunRecognitionWorkers(nWorkers, nTotal, job);
+        AppBusyScope busy(pApp->Busy);
+        return RunRecognitionWorkers(nWorkers, nTotal, job);
     };
     // The pending page sets are the queued files: each set's path, in order.
     recognitionHooks.queuedImageFiles = []() {

@@ -514,8 +514,12 @@ TEST_F(CommandsTest, APostedConsoleToggleDoesNothingForADestroyedDocument)
         m_console.clear();
         pDoc->ShowMidiConsole(false);
         EXPECT_TRUE(m_console.empty()) << "the toggle runs later";
-        if (bDestroy)
+        if (bDestroy) {
+            // The document closes the console showing its model as it goes.
             pDoc.reset();
+            EXPECT_EQ(m_console, std::vector<std::string>{"close"});
+            m_console.clear();
+        }
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(m_console, bDestroy ? std::vector<std::string>{} : std::vector<std::string>{"close"});
     }
