@@ -92,13 +92,17 @@ bool IsIntegerFormat(const char* pszFormat, int nValues)
     return IsFormatOfKinds(pszFormat, std::string(static_cast<std::size_t>(nValues), 'i').c_str());
 }
 
-CString FormatIntegers(UINT nId, const char* pszFallback, std::initializer_list<int> values)
+namespace checkedformat_detail {
+
+// The checked format of nId (or the fallback) filled with the text (when
+// given) and the values; empty when neither format fits.
+CString FormatChecked(UINT nId, const char* pszFallback, const char* pszText, bool bText,
+                      std::initializer_list<int> values)
 {
-    using namespace checkedformat_detail;
     if (values.size() > kMaxValues)
         return CString();
     CString loaded;
-    const char* pszFormat = CheckedFormat(nId, pszFallback, KindsFor(false, values.size()), loaded);
+    const char* pszFormat = CheckedFormat(nId, pszFallback, KindsFor(bText, values.size()), loaded);
     if (!pszFormat)
         return CString();
     // Every value slot is passed; printf reads only as many as the format
@@ -107,24 +111,22 @@ CString FormatIntegers(UINT nId, const char* pszFallback, std::initializer_list<
     std::size_t i = 0;
     for (int value : values)
         v[i++] = value;
+    if (bText)
+        return Print(pszFormat, pszText ? pszText : "", v[0], v[1], v[2], v[3]);
     return Print(pszFormat, v[0], v[1], v[2], v[3]);
+}
+
+} // namespace checkedformat_detail
+
+CString FormatIntegers(UINT nId, const char* pszFallback, std::initializer_list<int> values)
+{
+    return checkedformat_detail::FormatChecked(nId, pszFallback, nullptr, false, values);
 }
 
 CString FormatTextAndIntegers(UINT nId, const char* pszFallback, const char* pszText,
                               std::initializer_list<int> values)
 {
-    using namespace checkedformat_detail;
-    if (values.size() > kMaxValues)
-        return CString();
-    CString loaded;
-    const char* pszFormat = CheckedFormat(nId, pszFallback, KindsFor(true, values.size()), loaded);
-    if (!pszFormat)
-        return CString();
-    int v[kMaxValues] = {};
-    std::size_t i = 0;
-    for (int value : values)
-        v[i++] = value;
-    return Print(pszFormat, pszText ? pszText : "", v[0], v[1], v[2], v[3]);
+    return checkedformat_detail::FormatChecked(nId, pszFallback, pszText, true, values);
 }
 
 } // namespace bv
