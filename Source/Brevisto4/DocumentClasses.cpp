@@ -3,11 +3,11 @@
 #include "AfxGlobals.h"
 #include "Brevisto4App.h"
 #include "DibImageSeam.h"
-#include "IO/Document/Autosave.h"
-#include "MainFrame.h"
 #include "RecognitionReport.h"
 #include "TaskDlg.h"
 #include "UnifyScoreModel.h"
+#include "IO/Document/Autosave.h"
+#include "MainFrame.h"
 #include "GDI/DC.h"
 #include "WinApi/WindowFunctions.h"
 

@@ -176,15 +176,7 @@ void InstallScoreFileServices()
     };
     recognitionHooks.convertedPdfTiffPath = &ConvertedPdfTiffPath;
     recognitionHooks.countImageFilePages = &CountImageFilePages;
-    // The application is busy while the recognition runs.
-    recognitionHooks.runWorkers = [](int nWorkers, int nTotal,
-                                     const std::function<bool(IRecogWorkerProgress*)>& job) {
-        CBrevisto4App* pApp = GetBrevistoApp();
-        if (!pApp)
-            return RunRecognitionWorkers(nWorkers, nTotal, job);
-        AppBusyScope busy(pApp->Busy);
-        return RunRecognitionWorkers(nWorkers, nTotal, job);
-    };
+    recognitionHooks.runWorkers = &RunRecognitionWorkers;
     // The pending page sets are the queued files: each set's path, in order.
     recognitionHooks.queuedImageFiles = []() {
         std::vector<CString> paths;
@@ -205,6 +197,15 @@ void InstallScoreFileServices()
     recognitionHooks.clearResolutionCorrection = []() {
         if (CBrevisto4App* pApp = GetBrevistoApp())
             pApp->ResolutionCorrected = false;
+    };
+    // The application is busy while the recognition runs.
+    recognitionHooks.runWorkers = [run = recognitionHooks.runWorkers](
+                                      int nWorkers, int nTotal, const std::function<bool(IRecogWorkerProgress*)>& job) {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        if (!pApp)
+            return run(nWorkers, nTotal, job);
+        AppBusyScope busy(pApp->Busy);
+        return run(nWorkers, nTotal, job);
     };
     SetRecognitionAppHooks(std::move(recognitionHooks));
     SetAutosaveRecoveryOffer(&RecoverNextAutosaveFile);
