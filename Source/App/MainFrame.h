@@ -124,6 +124,10 @@ public:
 
     // ---- workspace ----------------------------------------------------------
     void SelectWorkspaceTab(int nKind, bool bForce);
+    // The score view that last got the focus or became active, or the first
+    // view of the document opened last; null after a score view is destroyed.
+    void SetCurrentScoreView(CView* pView) { m_pCurrentScoreView = pView; }
+    CView* GetCurrentScoreView() const { return m_pCurrentScoreView; }
     void SwitchWorkspaceForView(int nViewKind, bool bFlag);
 
     // Ends every tracked dialog with Cancel.
@@ -176,6 +180,7 @@ private:
     CZoomWnd m_zoomWnd;
     ZoomWndScanView m_scanView{m_zoomWnd};
     IScanViewWindow* m_pPreviousScanView = nullptr;
+    CView* m_pCurrentScoreView = nullptr;
     int m_nWorkspaceKind = -1;
     std::unique_ptr<UiRecord> m_pUi;
     std::map<int, std::vector<CMenu*>> m_menuCache;

@@ -14,6 +14,7 @@
 #include "LanguageSettingsDlg.h"
 #include "Logging.h"
 #include "MainFrame.h"
+#include "OpenReport.h"
 #include "ScoreProgressRunner.h"
 #include "UI/Fonts/NotationFont.h"
 #include "PreferencesCatalogue.h"
@@ -376,6 +377,7 @@ BOOL CBrevisto4App::InitInstance()
     BVQtActionManager::Instance()->UpdateAllActions();
 
     OpenQueuedPaths();
+    InstallOpenReport(args);
     return TRUE;
 }
 

@@ -60,6 +60,21 @@ struct PendingRecognitionSet
     std::vector<CString> pages;
 };
 
+// The application's busy flag is set for the life of the scope and gets
+// back the value it had (nested jobs leave it as they found it).
+class AppBusyScope
+{
+public:
+    explicit AppBusyScope(bool& bBusy) : m_bBusy(bBusy), m_bWas(bBusy) { m_bBusy = true; }
+    ~AppBusyScope() { m_bBusy = m_bWas; }
+    AppBusyScope(const AppBusyScope&) = delete;
+    AppBusyScope& operator=(const AppBusyScope&) = delete;
+
+private:
+    bool& m_bBusy;
+    bool m_bWas;
+};
+
 class CBrevisto4App : public CWinApp, public IPropertiesOwner
 {
     DECLARE_DYNAMIC(CBrevisto4App)
@@ -99,6 +114,9 @@ public:
     DWORD PendingActionFlags = 0;
     std::vector<CString> OpenPathsQueue;
     std::vector<PendingRecognitionSet> PendingRecognitionSets;
+    // Set while a file is read or a recognition runs; every score document
+    // counts as busy meanwhile (its views show "Please Wait...").
+    bool Busy = false;
     // Set by the Begin Recognition dialog when the user asks for a scan.
     bool ScanRequested = false;
     // Set by the page preparation when it corrects a page's stated

@@ -201,7 +201,8 @@ CDocument* CBrevisto4App::OpenDocumentFile(LPCSTR lpszFileName)
     if (!pChosen)
         pChosen = pFallback;
 
-    // 6.
+    // 6. The application is busy while the file is read.
+    AppBusyScope busy(Busy);
     return OpenWithTemplate(this, pChosen, lpszFileName);
 }
 

@@ -6,6 +6,8 @@
 #include "RecognitionReport.h"
 #include "TaskDlg.h"
 #include "UnifyScoreModel.h"
+#include "IO/Document/Autosave.h"
+#include "MainFrame.h"
 #include "GDI/DC.h"
 #include "WinApi/WindowFunctions.h"
 
@@ -137,6 +139,12 @@ void InstallScoreViewHooks()
     };
     hooks.afterRecognitionReport = [](CBrevisto4Doc* pDoc) { return RunRecognitionReport(pDoc); };
     hooks.closeTaskWindow = [] { CTaskDlg::CloseIfOpen(); };
+    hooks.offerNextRecovery = [] { RecoverNextAutosaveFile(); };
+    hooks.recordCurrentView = [](CBrevisto4View* pView) {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        if (CMainFrame* pMain = pApp ? pApp->GetMainFrame() : nullptr)
+            pMain->SetCurrentScoreView(pView);
+    };
     SetScoreViewHooks(std::move(hooks));
     InstallUnifyScoreRunner();
 }

@@ -4,6 +4,7 @@
 #include "AppServices.h"
 #include "AssociateSeams.h"
 #include "BVQtActionManager.h"
+#include "BVQtEvents.h"
 #include "BlueTabBar.h"
 #include "ScoreProgressRunner.h"
 #include "Brevisto4App.h"
@@ -40,6 +41,18 @@ CString MidiProgramName(int nKind, int nProgram)
 }
 
 } // namespace
+
+void ShowFirstViewInMainWindow(CBrevisto4Doc* pDoc)
+{
+    POSITION pos = pDoc ? pDoc->GetFirstViewPosition() : nullptr;
+    CView* pView = pos ? pDoc->GetNextView(pos) : nullptr;
+    CBrevisto4App* pApp = GetBrevistoApp();
+    CMainFrame* pMain = pApp ? pApp->GetMainFrame() : nullptr;
+    if (!pView || !pMain)
+        return;
+    if (dynamic_cast<CBrevisto4View*>(pView))
+        pMain->SetCurrentScoreView(pView);
+}
 
 void InstallScoreFileServices()
 {
@@ -113,6 +126,19 @@ void InstallScoreFileServices()
             pFrame->GetZoomWnd()->ShowWindow(0); // hidden
         pFrame->ShowPaletteSelector(false);
     };
+    docHooks.isApplicationBusy = []() {
+        const CBrevisto4App* pApp = GetBrevistoApp();
+        return pApp && pApp->Busy;
+    };
+    docHooks.showDocumentView = &ShowFirstViewInMainWindow;
+    // The command states follow the documents (posted: a document is still
+    // being built when it reports).
+    docHooks.documentsChanged = []() {
+        PostTask([]() {
+            if (GetBrevistoApp())
+                BVQtActionManager::Instance()->UpdateAllActions();
+        });
+    };
     SetScoreDocumentAppHooks(std::move(docHooks));
 
     ScoreDocumentCommandHooks commandHooks;
@@ -135,6 +161,14 @@ void InstallScoreFileServices()
     commandHooks.triggerMiniConsoleAction = []() {
         if (BVQtAction* pAction = BVQtActionManager::Instance()->FindAction(static_cast<int>(kCmdToggleMiniConsole)))
             pAction->trigger();
+    };
+    commandHooks.hasActiveView = []() {
+        const CBrevisto4App* pApp = GetBrevistoApp();
+        return pApp && pApp->GetActiveView() != nullptr;
+    };
+    commandHooks.bringViewToTop = [](CView* pView) {
+        if (auto* pFrame = pView ? dynamic_cast<CFrameWnd*>(pView->GetParentFrame()) : nullptr)
+            pFrame->ActivateFrame(-1);
     };
     SetScoreDocumentCommandHooks(std::move(commandHooks));
 
@@ -165,6 +199,15 @@ void InstallScoreFileServices()
     recognitionHooks.clearResolutionCorrection = []() {
         if (CBrevisto4App* pApp = GetBrevistoApp())
             pApp->ResolutionCorrected = false;
+    };
+    // The application is busy while the recognition runs.
+    recognitionHooks.runWorkers = [run = recognitionHooks.runWorkers](
+                                      int nWorkers, int nTotal, const std::function<bool(IRecogWorkerProgress*)>& job) {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        if (!pApp)
+            return run(nWorkers, nTotal, job);
+        AppBusyScope busy(pApp->Busy);
+        return run(nWorkers, nTotal, job);
     };
     SetRecognitionAppHooks(std::move(recognitionHooks));
     SetAutosaveRecoveryOffer(&RecoverNextAutosaveFile);

@@ -8,6 +8,12 @@
 
 namespace bv {
 
+class CBrevisto4Doc;
+
+// The document's first view goes to the main window: a score view becomes
+// its current score view.
+void ShowFirstViewInMainWindow(CBrevisto4Doc* pDoc);
+
 // Registers every connection (again on later calls). GUI thread, before the
 // preferences are registered.
 void InstallScoreFileServices();

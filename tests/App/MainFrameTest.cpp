@@ -12,6 +12,7 @@
 #include "WelcomeDlg.h"
 
 #include "BVQtActionManager.h"
+#include "WinApi/WindowFunctions.h"
 #include "BVQtWidgets.h"
 #include "StatusBar.h"
 #include "WinApp.h"
@@ -156,6 +157,14 @@ TEST_F(MainFrameTest, CreationLeavesTheNoDocumentWorkspace)
     EXPECT_EQ(m_pFrame->GetLineWidthButton()->GetCommandID(), 33194u);
     EXPECT_NE(m_pFrame->GetZoomWnd(), nullptr);
     EXPECT_NE(m_pFrame->GetPaletteSelectorDlg(), nullptr);
+    // The main window is the top of every parent chain, not its own parent:
+    // a window of the workspace finds it as its top-level parent.
+    EXPECT_EQ(m_pFrame->m_pParentWnd, nullptr);
+    EXPECT_EQ(GetParent(m_pFrame->m_hWnd), nullptr);
+    CWnd child;
+    child.m_pParentWnd = m_pFrame;
+    EXPECT_EQ(child.GetTopLevelParent(), static_cast<CWnd*>(m_pFrame));
+    child.m_pParentWnd = nullptr;
 }
 
 TEST_F(MainFrameTest, MenuBarOfMenu128)

@@ -61,6 +61,13 @@ public:
 };
 IMPLEMENT_DYNCREATE(OpenFilesDoc, CDocument)
 
+// The application's busy flag at each open of a template.
+std::vector<bool>& BusyWhileOpening()
+{
+    static std::vector<bool> s_busy;
+    return s_busy;
+}
+
 // The real template's matching, with opening recorded instead of frames and
 // files.
 class OpenFilesTemplate : public CMultiExtDocTemplate
@@ -75,6 +82,7 @@ public:
     CDocument* OpenDocumentFile(LPCSTR lpszPathName, BOOL /*bMakeVisible*/) override
     {
         OpenFilesCalls().push_back({m_nIndex, lpszPathName ? lpszPathName : ""});
+        BusyWhileOpening().push_back(GetBrevistoApp() && GetBrevistoApp()->Busy);
         CDocument* pDoc = CreateNewDocument();
         if (!pDoc)
             return nullptr;
@@ -312,6 +320,23 @@ TEST_F(OpenFilesTest, OpensWithTheFirstTemplateThatKnowsTheExtension)
         EXPECT_NE(pDoc, nullptr) << row.name;
     }
     EXPECT_TRUE(OpenFilesBoxes().empty());
+}
+
+TEST_F(OpenFilesTest, TheApplicationIsBusyWhileAFileIsRead)
+{
+    if (!Started())
+        return;
+    CreateMainWindow();
+    BusyWhileOpening().clear();
+    m_app->Busy = false;
+    m_app->OpenDocumentFile(PathIn("score.enf").c_str());
+    EXPECT_EQ(BusyWhileOpening(), std::vector<bool>{true});
+    EXPECT_FALSE(m_app->Busy);
+    // A nested open (a recovery file) leaves the flag as it found it.
+    m_app->Busy = true;
+    m_app->OpenDocumentFile(PathIn("other.enf").c_str());
+    EXPECT_TRUE(m_app->Busy);
+    m_app->Busy = false;
 }
 
 TEST_F(OpenFilesTest, PseudoPathsPostTheirCommandsAndOpenNothing)

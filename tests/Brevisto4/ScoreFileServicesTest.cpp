@@ -2,6 +2,8 @@
 
 #include "AppCommandHooks.h"
 #include "AppServices.h"
+#include "IO/Document/DocumentSeams.h"
+#include "IO/Document/ScoreDocumentCommands.h"
 #include "IO/InstrumentNames.h"
 #include "MIDI/MidiEventLinks.h"
 #include "PreferencesCatalogue.h"
@@ -88,6 +90,22 @@ TEST_F(ScoreFileServicesTest, TemplateNamesProgramNamesAndDocumentOptions)
     const PropertyControl& combo = *pInstrument->GetControls().back();
     ASSERT_EQ(combo.m_texts.size(), 69u);
     EXPECT_STREQ(combo.m_texts[2], "Electric Piano");
+}
+
+// Every application-side hook of the score document whose owner is part of
+// the program is registered.
+TEST_F(ScoreFileServicesTest, TheDocumentsApplicationHooksAreRegistered)
+{
+    const ScoreDocumentAppHooks& app = GetScoreDocumentAppHooks();
+    EXPECT_TRUE(app.isApplicationBusy);
+    EXPECT_TRUE(app.showDocumentView);
+    EXPECT_TRUE(app.documentsChanged);
+    EXPECT_TRUE(app.openDocumentFile && app.notifyViewActivated && app.countDocuments);
+    // Without an application object nothing is busy.
+    EXPECT_FALSE(app.isApplicationBusy());
+    const ScoreDocumentCommandHooks& commands = GetScoreDocumentCommandHooks();
+    EXPECT_TRUE(commands.hasActiveView);
+    EXPECT_TRUE(commands.bringViewToTop);
 }
 
 } // namespace

@@ -5,12 +5,14 @@
 #include "CommonDialogs.h"
 #include "IO/DocumentProperties.h"
 #include "IO/Document/DocumentSeams.h"
+#include "IO/Document/ScoreDocumentCommands.h"
 #include "IO/Document/SystemTemplates.h"
 #include "IO/TextStyles.h"
 #include "MDIFrameWnd.h"
 #include "MIDI/Midi.h"
 #include "MIDI/MidiInstrument.h"
 #include "MIDI/MidiPart.h"
+#include "MIDI/MidiSeams.h"
 #include "MIDI/MidiSystem.h"
 #include "MIDI/MidiTrack.h"
 #include "Score/Model/EditTransaction.h"
@@ -218,6 +220,17 @@ CBrevisto4Doc::CBrevisto4Doc() : m_self(this, [](CBrevisto4Doc*) {})
 
 CBrevisto4Doc::~CBrevisto4Doc()
 {
+    const ScoreDocumentCommandHooks& h = GetScoreDocumentCommandHooks();
+    if (m_pMidi) {
+        // Nothing that outlives the document may keep showing its model.
+        if (h.consoleExists && h.consoleExists() && h.consoleMidi && h.consoleMidi() == m_pMidi && h.closeConsole)
+            h.closeConsole();
+        if (h.playbackRangeMidi && h.playbackRangeMidi() == m_pMidi && h.updatePlaybackRangeControls)
+            h.updatePlaybackRangeControls(nullptr);
+    }
+    if (h.isPlayRangeDialogOpen && h.isPlayRangeDialogOpen() && h.closePlayRangeDialog &&
+        !(h.hasActiveView && h.hasActiveView()))
+        h.closePlayRangeDialog();
     delete m_pScore;
     m_pScore = nullptr;
     delete m_pMidi;
@@ -262,14 +275,30 @@ void CBrevisto4Doc::UpdateMidiViews(CView* pSender, int nHint, CObject* pHint)
 
 void CBrevisto4Doc::DeleteContents() {}
 
+void CBrevisto4Doc::RemoveConsoleProxyView()
+{
+    const ScoreDocumentCommandHooks& h = GetScoreDocumentCommandHooks();
+    if (h.consoleProxyViewOf && h.removeConsoleProxyView && h.consoleProxyViewOf(this))
+        h.removeConsoleProxyView(this);
+}
+
 void CBrevisto4Doc::OnChangedViewList()
 {
+    int nViews = 0;
+    for (POSITION pos = GetFirstViewPosition(); pos; GetNextView(pos))
+        ++nViews;
+    // The framework may close and delete the document here: nothing of it
+    // is read afterwards but through a check that it is still alive.
+    std::weak_ptr<CBrevisto4Doc> alive = m_self;
     CDocument::OnChangedViewList();
+    if (nViews == 1 && !alive.expired())
+        RemoveConsoleProxyView();
 }
 
 void CBrevisto4Doc::OnCloseDocument()
 {
     OnRewind();
+    RemoveConsoleProxyView();
     // The framework deletes the document: nothing of it is touched after.
     CDocument::OnCloseDocument();
     const ScoreDocumentAppHooks& hooks = GetScoreDocumentAppHooks();
@@ -354,6 +383,10 @@ int CBrevisto4Doc::CreateEmptyMidi(bool bOpenView)
             m_pRecordView2 = nullptr;
         }
     }
+    const ScoreDocumentCommandHooks& h = GetScoreDocumentCommandHooks();
+    if (h.notifyMiniConsole)
+        h.notifyMiniConsole(this, kHintRecordState);
+    CMidiConsole::Notify(this, kHintRecordState, 0);
     scoredoc_detail::clearLaunchFlags(kLaunchNewMidi | kLaunchNewMidiWithView);
     return 1;
 }
@@ -574,8 +607,12 @@ BOOL CBrevisto4Doc::OpenMidiFile(const CString& strPath)
     m_pMidi->ResetForDocument(this);
     if (pReader && pReader->Read(*m_pMidi)) {
         ClearRecordState();
-        if (GetFirstViewPosition())
+        if (GetFirstViewPosition()) {
+            const ScoreDocumentCommandHooks& h = GetScoreDocumentCommandHooks();
+            if (h.updatePlaybackRangeControls)
+                h.updatePlaybackRangeControls(m_pMidi);
             OnPlaybackConsole();
+        }
         return TRUE;
     }
     CString strText = pReader ? pReader->GetErrorText() : CString();
@@ -604,6 +641,8 @@ BOOL CBrevisto4Doc::OpenEnfFile(const CString& strPath)
         CheckPageImages();
     AttachNewMidi();
     m_pScore->UpdateAllLayouts();
+    if (m_pMidi)
+        m_pMidi->FlushPendingUpdates(true);
     const ScoreDocumentAppHooks& hooks = GetScoreDocumentAppHooks();
     if (hooks.notifyViewActivated)
         hooks.notifyViewActivated(1, 0);
@@ -753,7 +792,7 @@ bool CBrevisto4Doc::SaveAs(const CString& strPath, int nType, bool bSilent)
     }
     if (nType == kSaveTypeMidi0 || nType == kSaveTypeMidi1)
         return SaveAsMidi(strPath, nType, bSilent);
-    AfxMessageBox("Not Implemented!", 0);
+    MessageBoxA(nullptr, "Not Implemented!", "", 0);
     return false;
 }
 

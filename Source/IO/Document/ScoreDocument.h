@@ -225,6 +225,8 @@ private:
 
     void AttachNewMidi();
     void ClearRecordState();
+    // Removes the MIDI console's proxy view when it belongs to this document.
+    void RemoveConsoleProxyView();
     void StoreFolder(UINT nSetting, const CString& strPath);
     BOOL OpenMidiFile(const CString& strPath);
     BOOL OpenEnfFile(const CString& strPath);

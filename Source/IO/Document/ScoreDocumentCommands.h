@@ -103,6 +103,19 @@ struct ScoreDocumentCommandHooks
     // exist); create and show it over the model (modeless, template 168).
     std::function<bool(CMidi* pMidi)> pointPlayRangeDialog;
     std::function<void(CMidi* pMidi)> createPlayRangeDialog;
+    // The play-range dialog is open; close it.
+    std::function<bool()> isPlayRangeDialogOpen;
+    std::function<void()> closePlayRangeDialog;
+    // The main window's playback-range controls: the model they hold; show a
+    // model's play range there (null clears them).
+    std::function<CMidi*()> playbackRangeMidi;
+    std::function<void(CMidi* pMidi)> updatePlaybackRangeControls;
+    // The main window has an active frame with an active view.
+    std::function<bool()> hasActiveView;
+    // The MIDI console's proxy view: whether it belongs to the document;
+    // remove it from the document.
+    std::function<bool(CBrevisto4Doc* pDoc)> consoleProxyViewOf;
+    std::function<void(CBrevisto4Doc* pDoc)> removeConsoleProxyView;
     // CMidiNewView preset to a kind (kMidiViewDefault: its own); on OK the
     // chosen kind and track.
     std::function<bool(CBrevisto4Doc* pDoc, int nPreset, int& nKind, CMidiTrack*& pTrack)> runNewViewDialog;

@@ -7,7 +7,6 @@
 #include "Score/Chunks/SlurChunk.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/Measure.h"
-#include "Score/Model/PageLayout.h"
 #include "Score/Model/Part.h"
 #include "Score/Model/Score.h"
 #include "Score/Model/ScoreModelDocument.h"
@@ -417,12 +416,7 @@ void MusicXmlImporter::Finish()
     }
 
     m_score.Repaginate(nullptr);
-    for (int nPart = 0; nPart < m_score.GetPartCount(); ++nPart) {
-        if (CPart* pPart = m_score.GetPart(nPart)) {
-            for (PageLayout* pPage : pPart->GetPages())
-                pPage->RelayoutRows();
-        }
-    }
+    m_score.RelayoutAllRows();
     Step();
 
     for (CSystem* pBar : std::vector<CSystem*>(m_pPart->GetManager()->GetSystems())) {

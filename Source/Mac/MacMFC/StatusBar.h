@@ -42,6 +42,8 @@ public:
     void SetPaneWidth(int nIndex, int nWidth);
     // Enables or disables the command buttons 4 to 8.
     void EnableCommandButtons(BOOL b4, BOOL b5, BOOL b6, BOOL b7, BOOL b8);
+    void SetPageViewMode(int nMode) { m_nPageViewMode = nMode; }
+    int GetPageViewMode() const { return m_nPageViewMode; }
 
     CString GetSearchText() const;
     void SetSearchText(LPCSTR lpszText);
@@ -66,6 +68,9 @@ public:
     std::vector<QToolButton*> m_buttons;
     int m_nReserved = 5;
     CToolSearchWidget* m_pSearch = nullptr;
+    // The score's page view mode (0 horizontal, 1 vertical, 2 facing, 3
+    // long view) for the view controls; handed over by the active score view.
+    int m_nPageViewMode = 0;
 
 private:
     QPointer<QAction> m_pGoToAction;

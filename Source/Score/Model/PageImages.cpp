@@ -1,6 +1,7 @@
 #include "Score/Model/PageImages.h"
 
 #include "AfxCollections.h"
+#include "CheckedFormat.h"
 #include "GDI/Bitmap.h"
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/ScoreServices.h"
@@ -159,9 +160,8 @@ std::unique_ptr<CBitmap> PageImageRef::Render(int nZoomPercent, std::int32_t nPa
                                               CString& strMessage) const
 {
     if (!m_bFound) {
-        CString strFormat;
-        strFormat.LoadString(kStringImageNotFound);
-        strMessage.Format(strFormat, m_strPath.c_str(), m_nPageNumber + 1);
+        strMessage = FormatTextAndIntegers(kStringImageNotFound, "\n Image not found.\n\n File: %s\n page: %i",
+                                           m_strPath.c_str(), {m_nPageNumber + 1});
         return nullptr;
     }
     const double dFactor = PageImageScale(m_nWidth, m_nHeight, nPageWidth, nPageHeight, m_dResolution);

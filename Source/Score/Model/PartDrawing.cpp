@@ -4,6 +4,7 @@
 
 #include "GDI/Bitmap.h"
 #include "Score/Model/PageLayout.h"
+#include "Score/Model/Score.h"
 #include "UI/Drawing/ScoreDrawContext.h"
 
 #include <cmath>
@@ -62,6 +63,45 @@ void CPart::DrawPageImages(ScoreDrawContext& context, const RECT* pRegion, PageI
             slot = m_pageImages.RenderPage(nIndex, nZoom, nWidth, nHeight, strMessage);
         }
         pPage->DrawBackground(context, slot.get(), pRegion, strMessage);
+    }
+}
+
+// --- the score ----------------------------------------------------------------------------------
+
+void CScore::PlaceInView(ScoreDrawContext& context)
+{
+    for (CPart* pPart : m_parts) {
+        if (pPart)
+            pPart->PlaceInView(context);
+    }
+}
+
+void CScore::DrawPages(ScoreDrawContext& context, const RECT* pRegion, ScoreContext* pEditing)
+{
+    for (CPart* pPart : m_parts) {
+        if (pPart)
+            pPart->DrawPages(context, pRegion, pEditing);
+    }
+}
+
+void CScore::DrawPageImages(ScoreDrawContext& context, const RECT* pRegion,
+                            std::vector<std::vector<std::unique_ptr<CBitmap>>>& caches)
+{
+    for (std::size_t i = 0; i < m_parts.size(); ++i) {
+        if (!m_parts[i])
+            continue;
+        PageImageList::BitmapCache none;
+        m_parts[i]->DrawPageImages(context, pRegion, i < caches.size() ? caches[i] : none);
+    }
+}
+
+void CScore::RelayoutAllRows()
+{
+    for (CPart* pPart : m_parts) {
+        if (!pPart)
+            continue;
+        for (PageLayout* pPage : pPart->GetPages())
+            pPage->RelayoutRows();
     }
 }
 

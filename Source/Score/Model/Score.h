@@ -24,6 +24,7 @@ class IPropertiesOwner;
 struct TupletPatternSearch;
 class PageLayout;
 class ScoreDrawContext;
+class ScoreContext;
 // Score files, templates, cloning and recognition (ScoreFile.cpp, ScoreBuild.cpp).
 class CBitmap;
 class CETextStyleMgr;
@@ -278,6 +279,20 @@ public:
                                                  int nPartIndex, int nSlot)>& receiver) const;
     // One bitmap cache per part, each sized to the part's images.
     void PreparePageImageCaches(std::vector<std::vector<std::unique_ptr<CBitmap>>>& caches) const;
+
+    // --- the score in a view (PartDrawing.cpp) ---
+    // Every page of every part, in order, registers itself in the view's page
+    // table (the caller resets the table first).
+    void PlaceInView(ScoreDrawContext& context);
+    // Every part draws its pages that meet the region (null: all).
+    void DrawPages(ScoreDrawContext& context, const RECT* pRegion, ScoreContext* pEditing);
+    // Every part draws the page images behind its pages that meet the
+    // region, from its own cache (a part beyond the caches draws the pages'
+    // backgrounds only).
+    void DrawPageImages(ScoreDrawContext& context, const RECT* pRegion,
+                        std::vector<std::vector<std::unique_ptr<CBitmap>>>& caches);
+    // Every page rebuilds the element lists of its rows.
+    void RelayoutAllRows();
 
     // --- IMidiScore (ScoreMidiSides.cpp) ---
     IMidiDocument* GetMidiDocument() override;

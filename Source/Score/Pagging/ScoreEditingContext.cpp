@@ -5,6 +5,7 @@
 #include "GDI/DC.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Model/ChunkHitRect.h"
+#include "IO/TextStyles.h"
 #include "Score/Model/Properties.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/Staff.h"
@@ -64,6 +65,12 @@ ScoreEditingContext::ScoreEditingContext(CScore* pScore, EditTransaction* pTrans
 
 ScoreEditingContext::~ScoreEditingContext() = default;
 
+void ScoreEditingContext::BindTextStyles()
+{
+    // Reading a file replaces the score's style list.
+    m_drawContext.SetTextStyles(m_pScore ? m_pScore->GetTextStyleMgr() : nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // Cursor
 
@@ -116,11 +123,9 @@ BOOL ScoreEditingContext::ValidateIndices()
     m_nRowIndex = std::max(0, m_nRowIndex);
 
     // The page table of the drawing context, for the score's view mode.
+    BindTextStyles();
     m_drawContext.ResetGeometry(m_pScore->GetViewMode());
-    for (PageLayout* pEach : pages) {
-        if (pEach)
-            pEach->PlaceInView(m_drawContext);
-    }
+    m_pScore->PlaceInView(m_drawContext);
 
     m_nLayoutStamp = static_cast<std::uint32_t>(m_pScore->GetLayoutCounter());
     m_pHotObject = nullptr;
@@ -598,22 +603,10 @@ void ScoreEditingContext::DrawScore(CDC* pDC, const RECT* pClip)
     const bool bOutput =
         pDC->IsPrinting() || (m_pView && m_pView->IsFollowingPlayback()) || m_bRenderingPicture;
     const bool bMonochrome = bOutput && !(pApp && pApp->GetOptionBool(kOptionPrintColours));
+    BindTextStyles();
     m_drawContext.Attach(pDC, bMonochrome, bOutput);
     m_drawContext.SetColouredVoices(pApp && (pApp->GetSettingDword(kSettingScoreColouring) & 3) != 0);
-
-    const std::vector<PageLayout*>& pages = m_pScore->GetPages();
-    for (int i = 0; i < static_cast<int>(pages.size()); ++i) {
-        if (!pages[static_cast<size_t>(i)])
-            continue;
-        // Pages outside the clip cost nothing.
-        if (pClip) {
-            const CRect rectPage = m_drawContext.GetPageShadowRect(i);
-            CRect rectMeet;
-            if (!rectMeet.IntersectRect(&rectPage, pClip))
-                continue;
-        }
-        pages[static_cast<size_t>(i)]->Draw(m_drawContext, this, pClip);
-    }
+    m_pScore->DrawPages(m_drawContext, pClip, this);
     m_drawContext.Detach();
 }
 
@@ -638,6 +631,13 @@ BOOL ScoreEditingContext::RunEdit(int nUndoNameId, const std::function<void(Edit
 
 // ---------------------------------------------------------------------------
 // What the layout asks
+
+bool ScoreEditingContext::HasTextEditor() const
+{
+    return false;
+}
+
+void ScoreEditingContext::CloseTextEditor() {}
 
 CChunk* ScoreEditingContext::GetCurrentChunk() const
 {
@@ -668,6 +668,12 @@ bool ScoreEditingContext::IsRowActive(const StaffRowLayout* pRow) const
 {
     if (!pRow)
         return false;
+    if (m_bRenderingPicture || (m_pView && m_pView->IsFollowingPlayback()))
+        return true;
+    // Without "Show active staff" every row is drawn as active.
+    IPropertiesOwner* pApp = GetGlobalApp();
+    if (!pApp || !pApp->GetOptionBool(kOptionShowActiveStaff))
+        return true;
     if (m_bMarkCurrentLine)
         return pRow->GetLine() == m_pLine;
     return pRow == m_pRow;

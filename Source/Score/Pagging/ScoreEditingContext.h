@@ -394,6 +394,10 @@ public:
     void SetDragState(int nState) { m_nDragState = nState; }
     BYTE GetControllerFlags() const { return m_nControllerFlags; }
     ChunkHitRect* GetHotObject() const { return m_pHotObject; }
+    // The in-place text editor: none until the editor is part of the
+    // context, so the answer is false and closing does nothing.
+    bool HasTextEditor() const;
+    void CloseTextEditor();
     void SetHotObject(ChunkHitRect* pHot) { m_pHotObject = pHot; }
     UINT* GetIdCounter() const { return m_pIdCounter; }
     CScore* GetScore() const { return m_pScore; }
@@ -415,6 +419,8 @@ public:
     bool IsRowActive(const StaffRowLayout* pRow) const override;
 
 private:
+    // The drawing context takes the score's current text styles.
+    void BindTextStyles();
     BOOL CanInsertRegularStaff(int nStep);
     // Forced validation after a jump, then the scroll to the new line.
     void AfterJump();

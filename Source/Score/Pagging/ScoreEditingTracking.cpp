@@ -87,17 +87,9 @@ void ScoreEditingContext::DrawPageImages(CDC* pDC, const RECT* pClip)
     // A part added since the cache was made gets its entries now.
     if (m_pageImageCache.size() != static_cast<std::size_t>(m_pScore->GetPartCount()))
         RefreshPageImages();
+    BindTextStyles();
     m_drawContext.Attach(pDC, false, false);
-    for (int i = 0; i < m_pScore->GetPartCount(); ++i) {
-        CPart* pPart = m_pScore->GetPart(i);
-        if (!pPart)
-            continue;
-        PageImageList::BitmapCache empty;
-        PageImageList::BitmapCache& cache =
-            static_cast<std::size_t>(i) < m_pageImageCache.size() ? m_pageImageCache[static_cast<std::size_t>(i)]
-                                                                  : empty;
-        pPart->DrawPageImages(m_drawContext, pClip, cache);
-    }
+    m_pScore->DrawPageImages(m_drawContext, pClip, m_pageImageCache);
     m_drawContext.Detach();
 }
 
@@ -108,6 +100,7 @@ void ScoreEditingContext::RefreshPageLines()
 {
     if (!EnsureCursor())
         return;
+    BindTextStyles();
     for (SystemLayout* pLine : m_pPage->GetLines()) {
         if (!pLine)
             continue;

@@ -213,6 +213,9 @@ public:
     static bool ColouredVoicesFromSettings();
     int GetPageShadow() const { return m_pageShadow; }
     const TextStyleArray* GetTextStyles() const { return m_pTextStyles; }
+    // Binds the score's style list (not owned; null: none). The list is
+    // replaced when a file is read, so it is bound again at each pass.
+    void SetTextStyles(const TextStyleArray* textStyles) { m_pTextStyles = textStyles; }
     // The extent of all registered pages (score units).
     int GetExtentWidth() const { return m_extentWidth; }
     int GetExtentHeight() const { return m_extentHeight; }

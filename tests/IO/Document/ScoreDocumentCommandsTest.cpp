@@ -514,8 +514,12 @@ TEST_F(CommandsTest, APostedConsoleToggleDoesNothingForADestroyedDocument)
         m_console.clear();
         pDoc->ShowMidiConsole(false);
         EXPECT_TRUE(m_console.empty()) << "the toggle runs later";
-        if (bDestroy)
+        if (bDestroy) {
+            // The document closes the console showing its model as it goes.
             pDoc.reset();
+            EXPECT_EQ(m_console, std::vector<std::string>{"close"});
+            m_console.clear();
+        }
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(m_console, bDestroy ? std::vector<std::string>{} : std::vector<std::string>{"close"});
     }
@@ -670,6 +674,92 @@ TEST_F(CommandsTest, TheRandomizerAddsItsStyleWithTheDocumentsPercentagesAndRemo
     pDoc->OnRandomizer();
     EXPECT_EQ(styles.FindStyle(bv::MIDIGROUP_STYLE_RANDOM), nullptr);
     EXPECT_EQ(m_nRandomStyles, 0) << "the removed style is released";
+}
+
+} // namespace
+
+namespace {
+
+// ---- what shows a document's model when it goes ------------------------------------------------
+
+TEST_F(CommandsTest, ANewMidiModelIsAnnouncedToBothConsoles)
+{
+    m_miniNotes.clear();
+    g_consoleNotes.clear();
+    std::unique_ptr<CBrevisto4Doc> pDoc = NewMidiDocument(false);
+    ASSERT_TRUE(pDoc->GetMidi());
+    EXPECT_EQ(m_miniNotes, std::vector<int>{13});
+    ASSERT_EQ(g_consoleNotes.size(), 1u);
+    EXPECT_EQ(g_consoleNotes[0].doc, static_cast<bv::IMidiDocument*>(pDoc.get()));
+    EXPECT_EQ(g_consoleNotes[0].code, 13);
+}
+
+TEST_F(CommandsTest, DestroyingADocumentReleasesWhatShowsItsModel)
+{
+    struct Case
+    {
+        const char* name;
+        bool consoleShowsIt;
+        bool rangeShowsIt;
+        bool activeView;
+        bool consoleClosed;
+        bool rangeCleared;
+        bool dialogClosed;
+    };
+    const Case cases[] = {
+        {"everything shows the model, no active view", true, true, false, true, true, true},
+        {"an active view keeps the play-range dialog", true, true, true, true, true, false},
+        {"console and controls show another model", false, false, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CBrevisto4Doc> pOther = NewMidiDocument(false);
+        std::unique_ptr<CBrevisto4Doc> pDoc = NewMidiDocument(false);
+        ASSERT_TRUE(pDoc->GetMidi() && pOther->GetMidi());
+        CMidi* pShown = c.consoleShowsIt ? pDoc->GetMidi() : pOther->GetMidi();
+        CMidi* pRange = c.rangeShowsIt ? pDoc->GetMidi() : pOther->GetMidi();
+        bool bDialog = true;
+        m_bConsole = true;
+        m_pConsoleMidi = pShown;
+        m_console.clear();
+        bv::ScoreDocumentCommandHooks hooks = bv::GetScoreDocumentCommandHooks();
+        hooks.playbackRangeMidi = [&pRange] { return pRange; };
+        hooks.updatePlaybackRangeControls = [&pRange](CMidi* pMidi) { pRange = pMidi; };
+        hooks.isPlayRangeDialogOpen = [&bDialog] { return bDialog; };
+        hooks.closePlayRangeDialog = [&bDialog] { bDialog = false; };
+        hooks.hasActiveView = [&c] { return c.activeView; };
+        bv::SetScoreDocumentCommandHooks(hooks);
+        pDoc.reset();
+        EXPECT_EQ(m_console == std::vector<std::string>{"close"}, c.consoleClosed);
+        EXPECT_EQ(pRange == nullptr, c.rangeCleared);
+        EXPECT_EQ(!bDialog, c.dialogClosed);
+        hooks.playbackRangeMidi = nullptr;
+        hooks.updatePlaybackRangeControls = nullptr;
+        hooks.isPlayRangeDialogOpen = nullptr;
+        hooks.closePlayRangeDialog = nullptr;
+        hooks.hasActiveView = nullptr;
+        bv::SetScoreDocumentCommandHooks(hooks);
+    }
+}
+
+TEST_F(CommandsTest, ClosingADocumentRemovesTheConsolesProxyViewOfIt)
+{
+    std::unique_ptr<CBrevisto4Doc> pDoc = NewMidiDocument(false);
+    std::unique_ptr<CBrevisto4Doc> pOther = NewMidiDocument(false);
+    CBrevisto4Doc* pProxyDoc = pDoc.get();
+    std::vector<CBrevisto4Doc*> removed;
+    bv::ScoreDocumentCommandHooks hooks = bv::GetScoreDocumentCommandHooks();
+    hooks.consoleProxyViewOf = [&pProxyDoc](CBrevisto4Doc* p) { return p == pProxyDoc; };
+    hooks.removeConsoleProxyView = [&removed](CBrevisto4Doc* p) { removed.push_back(p); };
+    bv::SetScoreDocumentCommandHooks(hooks);
+    for (CBrevisto4Doc* p : {pOther.get(), pDoc.get()}) {
+        p->m_bAutoDelete = FALSE;
+        p->OnCloseDocument();
+    }
+    EXPECT_EQ(removed, std::vector<CBrevisto4Doc*>{pDoc.get()});
+    hooks.consoleProxyViewOf = nullptr;
+    hooks.removeConsoleProxyView = nullptr;
+    bv::SetScoreDocumentCommandHooks(hooks);
 }
 
 } // namespace

@@ -459,8 +459,11 @@ HWND GetParent(HWND hWnd)
         return nullptr;
     if (IsControlWidget(hWnd))
         return hWnd->parentWidget();
-    if (IsFrameworkWindow(hWnd))
-        return winfn_detail::MainWindowWidget();
+    if (IsFrameworkWindow(hWnd)) {
+        // The main window is not its own parent.
+        QWidget* pMain = winfn_detail::MainWindowWidget();
+        return pMain == hWnd ? nullptr : pMain;
+    }
     return nullptr;
 }
 

@@ -4,7 +4,10 @@
 #include "AfxGlobals.h"
 #include "BVQtActionManager.h"
 #include "BVQtEvents.h"
+#include "CheckedFormat.h"
+#include "Document/DocTemplate.h"
 #include "FrameWnd.h"
+#include "WinApi/Cursors.h"
 #include "GDI/DC.h"
 #include "IO/Document/ScoreDocument.h"
 #include "MDIFrameWnd.h"
@@ -174,6 +177,13 @@ void CBrevisto4View::OnDestroy()
         pScan->Repaint();
     }
     CScrollZoomView::OnDestroy();
+}
+
+void CBrevisto4View::OnClose()
+{
+    if (m_pContext && m_pContext->HasTextEditor())
+        m_pContext->CloseTextEditor();
+    DestroyWindow();
 }
 
 void CBrevisto4View::OnInitialUpdate()
@@ -387,8 +397,8 @@ void CBrevisto4View::WriteStatusBar()
     CStatusBarMac* pBar = pFrame ? pFrame->m_pStatusBar : nullptr;
     if (!pBar || !m_pContext)
         return;
-    CString strPage;
-    strPage.Format(LoadText(kIdsPageOfPages), m_pContext->GetPageNumber() + 1, m_pContext->GetPageCountOfPart());
+    const CString strPage = FormatIntegers(kIdsPageOfPages, " Page %d / %d",
+                                           {m_pContext->GetPageNumber() + 1, m_pContext->GetPageCountOfPart()});
     pBar->SetPaneText(1, strPage);
     CString strName;
     strName.Format(" %s", static_cast<LPCSTR>(m_pContext->GetPageDescription()));
@@ -514,6 +524,10 @@ void CBrevisto4View::OnActivateView(BOOL bActivate, CView* pActivateView, CView*
         }
     }
     if (bGains) {
+        auto* pFrame = dynamic_cast<CFrameWnd*>(GetParentFrame());
+        CStatusBarMac* pBar = pFrame ? pFrame->m_pStatusBar : nullptr;
+        if (CScore* pScore = GetScore(); pScore && pBar)
+            pBar->SetPageViewMode(pScore->GetViewMode());
         UpdateAllViews();
         if (Hooks().recordCurrentView)
             Hooks().recordCurrentView(this);
@@ -660,6 +674,25 @@ void CBrevisto4View::ScrollPanesBy(CSize offset)
     OnScrollBy(offset, TRUE);
     if (CBrevisto4View* pOther = GetOtherPane(); pOther && pOther != this)
         pOther->OnScrollBy(offset, TRUE);
+}
+
+ScoreEditingContext* CBrevisto4View::OpenWindowForGoTo()
+{
+    CDocument* pDoc = m_pDocument;
+    CDocTemplate* pTemplate = pDoc ? pDoc->GetDocTemplate() : nullptr;
+    auto* pOwnFrame = dynamic_cast<CFrameWnd*>(GetParentFrame());
+    CFrameWnd* pFrame = pTemplate ? pTemplate->CreateNewFrame(pDoc, pOwnFrame) : nullptr;
+    if (!pFrame)
+        return nullptr;
+    pTemplate->InitialUpdateFrame(pFrame, pDoc, TRUE);
+    // The new frame's score pane: its active view, else the pane that is not
+    // the image pane.
+    auto* pView = dynamic_cast<CBrevisto4View*>(pFrame->GetActiveView());
+    if (pView && !pView->IsScorePane()) {
+        if (CBrevisto4View* pOther = pView->GetOtherPane(); pOther && pOther->IsScorePane())
+            pView = pOther;
+    }
+    return pView ? pView->GetContext() : nullptr;
 }
 
 void CBrevisto4View::UpdateAllViews()
@@ -863,6 +896,15 @@ void CBrevisto4View::OnScanViewMode(UINT nID)
         pScan->SetViewFlags(IScanViewWindow::kScoreView, IScanViewWindow::kImageView);
     else
         pScan->SetViewFlags(IScanViewWindow::kImageView, IScanViewWindow::kScoreView);
+    // The window follows the pointer at once: its position comes again as a
+    // move.
+    if (m_hWnd) {
+        POINT pt{};
+        if (GetCursorPos(&pt)) {
+            ScreenToClient(&pt);
+            OnMouseMove(0, CPoint(pt.x, pt.y));
+        }
+    }
     pScan->Repaint();
 }
 

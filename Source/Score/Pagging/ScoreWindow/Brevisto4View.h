@@ -114,6 +114,8 @@ public:
     // ---- framework slots -------------------------------------------------------
     int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
     void OnDestroy() override;
+    // Closes an open in-place text editor, then destroys the window.
+    void OnClose() override;
     void OnInitialUpdate() override;
     void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
     void OnSetFocus(CWnd* pOldWnd) override;
@@ -143,6 +145,9 @@ public:
     CDC* GetOverlayDC() override { return GetClippedDC(); }
     void ReleaseOverlayDC(CDC* pDC) override { ReleaseDC(pDC); }
     void ZoomToBand(const CSelectionRect& band) override { ZoomToRect(band, 0); }
+    // A second window on the document (the template makes a frame like this
+    // view's and runs its initial update); its score pane's context.
+    ScoreEditingContext* OpenWindowForGoTo() override;
 
     // ---- services ------------------------------------------------------------------
     // The companion pane; this view when it is alone.

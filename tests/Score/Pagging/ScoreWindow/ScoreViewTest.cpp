@@ -6,6 +6,10 @@
 
 #include "IO/Document/ScoreDocumentTestSupport.h"
 #include "Score/Model/ScoreFileTestSupport.h"
+#include "IO/TextStyles.h"
+#include "Score/Chunks/LyricData.h"
+#include "UI/Drawing/TextDrawer.h"
+#include "Document/DocTemplate.h"
 #include "UI/View/ViewTestSupport.h"
 
 #include "GDI/DC.h"
@@ -1073,4 +1077,184 @@ TEST_F(ScoreViewTest, TheActiveScoreViewBringsTheScoreToolsPageForward)
     EXPECT_EQ(workspace.pages, std::vector<UINT>{kWorkspacePageScore});
     w.pFrame->DestroyWindow();
     SetPaletteMainWindow(pOld);
+}
+
+namespace {
+
+// A device context that draws into an image and records its texts.
+class TextRecordingDC : public CDC
+{
+public:
+    struct Text
+    {
+        int y = 0;
+        std::string bytes;
+        LOGFONT font{};
+        COLORREF colour = 0;
+    };
+    BOOL TextOut(int x, int y, const char* text, int count) override
+    {
+        Text t;
+        t.y = y;
+        if (text && count > 0)
+            t.bytes.assign(text, static_cast<std::size_t>(count));
+        if (const CFont* pFont = GetCurrentFont())
+            t.font = pFont->m_logFont;
+        t.colour = GetTextColor();
+        texts.push_back(t);
+        return CDC::TextOut(x, y, text, count);
+    }
+    const Text* Find(const std::string& bytes) const
+    {
+        for (const Text& t : texts)
+            if (t.bytes == bytes)
+                return &t;
+        return nullptr;
+    }
+    std::vector<Text> texts;
+};
+
+// The score pane drawn on a recording device context.
+void PaintRecording(CBrevisto4View* pView, TextRecordingDC& dc)
+{
+    CRect rect;
+    pView->GetClientRect(&rect);
+    QImage image(std::max(1, rect.Width()), std::max(1, rect.Height()), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    dc.Attach(new QPainter(&image));
+    pView->OnDraw(&dc);
+    delete dc.Detach();
+}
+
+} // namespace
+
+// The title, the staff name and two lyric verses are drawn in the score's text
+// styles at the view's zoom; after a file is read into the score, its styles
+// are the ones drawn with.
+TEST_F(ScoreViewTest, TextsAreDrawnInTheScoresTextStylesAtTheViewsZoom)
+{
+    if (!Started())
+        return;
+    Window w = OpenNew("IDR_ST_SYSTEM_SOLO_PART");
+    ASSERT_TRUE(w.IsOpen());
+    CScore* pScore = w.pDoc->GetScore();
+    CPart* pPart = pScore->GetPart(0);
+    pScore->SetTitle("Sonatina");
+    pPart->SetParam(nullptr, PARTPARAM_HEADING0, 1);
+    pPart->GetManager()->GetStaff(0)->SetName("Flute");
+    CVerticalEventChunk* pEvent = InsertVerticalEvent(nullptr, pPart->GetManager()->GetSystem(0)->GetMeasure(0), 4000);
+    ASSERT_NE(pEvent, nullptr);
+    ASSERT_TRUE(pEvent->SetLyric(MakeLyric("first", ' ', 0), 0));
+    ASSERT_TRUE(pEvent->SetLyric(MakeLyric("second", ' ', 1), 1));
+    CETextStyleMgr* pStyles = pScore->GetTextStyleMgr();
+    ASSERT_NE(pStyles, nullptr);
+    ASSERT_GT(pStyles->GetSize(), 4);
+    (*pStyles)[2].colour = RGB(200, 10, 20);
+    (*pStyles)[2].font.lfHeight = 90;
+    (*pStyles)[1].font.lfHeight = 40;
+    pScore->UpdateAllLayouts();
+    pScore->Repaginate(nullptr);
+    w.pScore->SetZoom(150.0);
+    w.pDoc->UpdateAllViews(nullptr, kHintAll);
+
+    TextRecordingDC dc;
+    PaintRecording(w.pScore, dc);
+    const TextRecordingDC::Text* pTitle = dc.Find("Sonatina");
+    ASSERT_NE(pTitle, nullptr);
+    EXPECT_EQ(pTitle->font.lfHeight, CTextDataDrawer::LineHeightFor(90, w.pScore->GetZoom()));
+    EXPECT_EQ(pTitle->colour, RGB(200, 10, 20));
+    const TextRecordingDC::Text* pFirst = dc.Find("first");
+    const TextRecordingDC::Text* pSecond = dc.Find("second");
+    ASSERT_TRUE(pFirst && pSecond);
+    EXPECT_EQ(pSecond->y - pFirst->y, std::abs(CTextDataDrawer::LineHeightFor(40, w.pScore->GetZoom())));
+
+    // A file read into the score replaces its style list.
+    std::unique_ptr<CBrevisto4Doc> pOther = NewScore("IDR_ST_SYSTEM_SOLO_PART");
+    ASSERT_TRUE(pOther && pOther->GetScore()->GetTextStyleMgr());
+    pOther->GetScore()->SetTitle("Sonatina");
+    pOther->GetScore()->GetPart(0)->SetParam(nullptr, PARTPARAM_HEADING0, 1);
+    (*pOther->GetScore()->GetTextStyleMgr())[2].colour = RGB(10, 120, 30);
+    (*pOther->GetScore()->GetTextStyleMgr())[2].font.lfHeight = 60;
+    const scorefiletest::Bytes bytes = scorefiletest::SaveScore(*pOther->GetScore());
+    ASSERT_FALSE(bytes.empty());
+    auto pReader = EnfStreamReader::FromBytes(bytes.data(), static_cast<int>(bytes.size()));
+    ASSERT_TRUE(pReader && pScore->OpenEnf(w.pDoc.get(), *pReader));
+    ASSERT_NE(pScore->GetTextStyleMgr(), pStyles);
+    pScore->UpdateAllLayouts();
+    pScore->Repaginate(nullptr);
+    w.pDoc->UpdateAllViews(nullptr, kHintAll);
+    TextRecordingDC again;
+    PaintRecording(w.pScore, again);
+    pTitle = again.Find("Sonatina");
+    ASSERT_NE(pTitle, nullptr);
+    EXPECT_EQ(pTitle->colour, RGB(10, 120, 30));
+    EXPECT_EQ(pTitle->font.lfHeight, CTextDataDrawer::LineHeightFor(60, w.pScore->GetZoom()));
+    w.pFrame->DestroyWindow();
+}
+
+// Go To with a new window opens a second score frame on the document and
+// jumps there; closing a view destroys it.
+TEST_F(ScoreViewTest, GoToInANewWindowLeavesTwoFramesOnTheDocument)
+{
+    if (!Started())
+        return;
+    Window w = OpenNew("IDR_ST_SYSTEM_SOLO_PART");
+    ASSERT_TRUE(w.IsOpen());
+    CMultiDocTemplate scoreTemplate(129, RUNTIME_CLASS(CBrevisto4Doc), RUNTIME_CLASS(CEMFFrame),
+                                    RUNTIME_CLASS(CBrevisto4View));
+    scoreTemplate.AddDocument(w.pDoc.get());
+    GoToDialogHook old = SetGoToDialogHook([](GoToRequest& request) {
+        request.bNewWindow = true;
+        request.nKind = GoToRequest::kPage;
+        request.nTarget = 1;
+        return 1;
+    });
+    w.pScore->GetContext()->GoTo();
+    SetGoToDialogHook(std::move(old));
+    QCoreApplication::processEvents();
+
+    std::vector<CFrameWnd*> frames;
+    for (POSITION pos = w.pDoc->GetFirstViewPosition(); pos;) {
+        CView* pView = w.pDoc->GetNextView(pos);
+        auto* pFrame = dynamic_cast<CEMFFrame*>(pView ? pView->GetParentFrame() : nullptr);
+        if (pFrame && std::find(frames.begin(), frames.end(), pFrame) == frames.end())
+            frames.push_back(pFrame);
+    }
+    EXPECT_EQ(frames.size(), 2u);
+    EXPECT_EQ(m_pMain->Main()->m_pArea->subWindowList().size(), 2);
+
+    // Closing the score pane of the new window destroys that view.
+    CBrevisto4View* pNewScore = nullptr;
+    for (CFrameWnd* pFrame : frames) {
+        if (pFrame != w.pFrame)
+            pNewScore = Pane(static_cast<CEMFFrame*>(pFrame), 1);
+    }
+    ASSERT_NE(pNewScore, nullptr);
+    ASSERT_FALSE(pNewScore->GetContext()->HasTextEditor());
+    QPointer<QWidget> pWidget(pNewScore->m_hWnd);
+    ASSERT_FALSE(pWidget.isNull());
+    pNewScore->OnClose();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(pWidget.isNull());
+    for (CFrameWnd* pFrame : frames)
+        pFrame->DestroyWindow();
+    scoreTemplate.RemoveDocument(w.pDoc.get());
+}
+
+// Activation hands the score's page view mode to the frame's status bar.
+TEST_F(ScoreViewTest, ActivationHandsThePageViewModeToTheStatusBar)
+{
+    if (!Started())
+        return;
+    Window w = OpenNew("IDR_ST_SYSTEM_SOLO_PART");
+    ASSERT_TRUE(w.IsOpen());
+    CStatusBarMac* pBar = w.pFrame->m_pStatusBar;
+    ASSERT_NE(pBar, nullptr);
+    const int nMode = w.pDoc->GetScore()->GetViewMode() == 2 ? 1 : 2;
+    w.pDoc->GetScore()->SetViewMode(nMode);
+    w.pScore->OnActivateView(FALSE, nullptr, w.pScore);
+    EXPECT_NE(pBar->GetPageViewMode(), nMode);
+    w.pScore->OnActivateView(TRUE, w.pScore, nullptr);
+    EXPECT_EQ(pBar->GetPageViewMode(), nMode);
+    w.pFrame->DestroyWindow();
 }

@@ -3,12 +3,6 @@
 // read arguments that were never passed.
 #include "CheckedFormat.h"
 
-#include "PreferencesCatalogue.h"
-#include "ResourceStrings.h"
-#include "Score/Model/Properties.h"
-#include "WinApp.h"
-#include "support/ProfileAppFixture.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -95,50 +89,35 @@ TEST_F(CheckedFormatTexts, WrongTranslationFallsBackToTheEnglishFormat)
     EXPECT_STREQ(FormatIntegers(1, "%d%d%d%d%d", {1, 2, 3, 4, 5}), "");
 }
 
-class CheckedFormatApp : public CWinApp
+TEST_F(CheckedFormatTexts, TextAndIntegerFormatsAcceptOnlyATextMarkerFirst)
 {
-public:
-    CheckedFormatApp(int& argc, char** argv) : CWinApp("Checked Format Test", argc, argv) {}
-};
-
-class ChannelCaptionsTest : public bvtest::ProfileAppFixture<CheckedFormatApp>
-{
-protected:
-    void TearDown() override
-    {
-        SetResourceStringProvider(nullptr);
-        ProfileAppFixture::TearDown();
-    }
-};
-
-TEST_F(ChannelCaptionsTest, WrongMarkerInTheTranslatedCaptionKeepsTheEnglishCaption)
-{
-    if (!Started())
-        return;
     const struct
     {
-        const char* translation;
-        const char* first;
-        const char* last;
+        const char* format;
+        const char* kinds;
+        bool ok;
     } cases[] = {
-        {"Kanal %2u", "Kanal  1", "Kanal 16"},
-        {"Kanal %s", "Channel  1", "Channel 16"},
-        {"Kanal %2u %s", "Channel  1", "Channel 16"},
+        {"File: %s page: %i", "si", true},
+        {"File: %-20.5s page: %03d", "si", true},
+        {"page: %i File: %s", "si", false}, // markers swapped
+        {"File: %s", "si", false},
+        {"File: %s page: %i %i", "si", false},
+        {"File: %ls page: %i", "si", false},
+        {"File: %hs page: %i", "si", false},
+        {"%s", "", false},
+        {"", "", true},
     };
-    for (const auto& c : cases) {
-        static const char* s_translation = nullptr;
-        s_translation = c.translation;
-        SetResourceStringProvider(
-            [](UINT id) { return id == 51006 ? CString(s_translation) : res::ResourceStringTable(id); });
-        IPropertiesOwner owner;
-        RegisterPreferences(owner);
-        PropertySet* pSet = owner.GetOptionSet();
-        ASSERT_NE(pSet, nullptr);
-        ASSERT_NE(pSet->Find(1284), nullptr);
-        ASSERT_NE(pSet->Find(1299), nullptr);
-        EXPECT_STREQ(pSet->Find(1284)->GetControls()[0]->m_texts.at(0), c.first) << c.translation;
-        EXPECT_STREQ(pSet->Find(1299)->GetControls()[0]->m_texts.at(0), c.last) << c.translation;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(IsFormatOfKinds(c.format, c.kinds), c.ok) << c.format << " / " << c.kinds;
+
+    texts() = {{10, "\n Bild fehlt.\n Datei: %s\n Seite: %i"}, {11, "Datei: %i Seite: %s"}, {12, "Datei: %s %s"}};
+    const char* kFallback = "File: %s page: %i";
+    EXPECT_STREQ(FormatTextAndIntegers(10, kFallback, "a.tif", {2}), "\n Bild fehlt.\n Datei: a.tif\n Seite: 2");
+    // A text where a number belongs, or two texts: the English format.
+    EXPECT_STREQ(FormatTextAndIntegers(11, kFallback, "a.tif", {2}), "File: a.tif page: 2");
+    EXPECT_STREQ(FormatTextAndIntegers(12, kFallback, "a%d.tif", {2}), "File: a%d.tif page: 2");
+    EXPECT_STREQ(FormatTextAndIntegers(13, kFallback, nullptr, {7}), "File:  page: 7");
+    EXPECT_STREQ(FormatTextAndIntegers(13, "page %i", "a.tif", {7}), "");
 }
 
 } // namespace

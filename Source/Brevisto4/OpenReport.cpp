@@ -1,0 +1,173 @@
+// A check of the road a user takes to a score, for the end-to-end test: with
+// "--report-open=FILE" the program waits until the file named on the command
+// line (or, with "--answer-open=PATH", the file that File > Open's dialog is
+// answered with) has been opened through the ordinary path, then writes what
+// the workspace shows into FILE (JSON) and a grab of the score view into
+// FILE.png, and quits. Without the switch nothing of this runs.
+#include "OpenReport.h"
+
+#include "BVQtActionManager.h"
+#include "BVQtEvents.h"
+#include "Brevisto4App.h"
+#include "CommonDialogs.h"
+#include "Document/Document.h"
+#include "FrameWnd.h"
+#include "IO/Document/ScoreDocument.h"
+#include "MainFrame.h"
+#include "Score/Model/PageLayout.h"
+#include "Score/Model/Score.h"
+#include "Score/Model/StaffRowLayout.h"
+#include "Score/Model/SystemLayout.h"
+#include "Score/Pagging/ScoreWindow/Brevisto4View.h"
+
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+namespace bv {
+
+namespace openreport_detail {
+
+constexpr int kCmdFileOpen = 57601;
+constexpr int kPollMs = 50;
+
+QString optionValue(const QStringList& args, const QString& name)
+{
+    const QString prefix = name + QLatin1Char('=');
+    for (const QString& arg : args) {
+        if (arg.startsWith(prefix))
+            return arg.mid(prefix.size());
+    }
+    return QString();
+}
+
+// The staff lines of the first line of music on the current page, in the
+// coordinates of the view's painted area.
+QJsonArray staffLines(CBrevisto4View& view, ScoreEditingContext& context)
+{
+    QJsonArray staves;
+    PageLayout* pPage = context.GetCurrentPage();
+    if (!context.EnsureCursor() || !pPage || pPage->GetLines().empty() || !pPage->GetLines().front())
+        return staves;
+    SystemLayout* pLine = pPage->GetLines().front();
+    ScoreDrawContext& draw = context.GetDrawContext();
+    const CPoint ptScroll = view.GetScrollPosition();
+    const int dx = view.GetLeftBand() - ptScroll.x;
+    const int dy = view.GetTopBand() - ptScroll.y;
+    const int nWidth = draw.Scaled(pLine->GetContentWidth());
+    for (StaffRowLayout* pRow : pLine->GetRows()) {
+        if (!pRow)
+            continue;
+        draw.SetCurrentObject(pRow);
+        const StaffGeometry* pStaff = draw.GetCurrentStaffGeometry();
+        if (!pStaff)
+            continue;
+        const int nLeft = draw.Scaled(pStaff->horizontalStart);
+        QJsonArray ys;
+        const int nLines = (pStaff->topPosition - pStaff->bottomPosition) / 2 + 1;
+        for (int i = 0; i < nLines; ++i)
+            ys.append(pStaff->topLineY + i * pStaff->lineSpacing + dy);
+        QJsonObject staff;
+        staff.insert("x0", nLeft + dx);
+        staff.insert("x1", nLeft + nWidth + dx);
+        staff.insert("lines", ys);
+        staff.insert("spacing", pStaff->lineSpacing);
+        staves.append(staff);
+    }
+    return staves;
+}
+
+void writeReport(const QString& path)
+{
+    QJsonObject report;
+    CBrevisto4App* pApp = GetBrevistoApp();
+    CMainFrame* pMain = pApp ? pApp->GetMainFrame() : nullptr;
+    QMdiArea* pArea = pMain ? pMain->GetMDIClient() : nullptr;
+    QJsonArray frames;
+    CBrevisto4View* pShown = nullptr;
+    if (pArea) {
+        for (QMdiSubWindow* pSub : pArea->subWindowList()) {
+            QJsonObject frame;
+            auto* pFrame = dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(pSub));
+            CView* pView = pFrame ? pFrame->GetActiveView() : nullptr;
+            auto* pScoreView = dynamic_cast<CBrevisto4View*>(pView);
+            if (pScoreView && !pScoreView->IsScorePane())
+                pScoreView = pScoreView->GetOtherPane();
+            frame.insert("frame", pFrame ? QString::fromLatin1(pFrame->GetRuntimeClass()->m_lpszClassName) : QString());
+            frame.insert("view", pView ? QString::fromLatin1(pView->GetRuntimeClass()->m_lpszClassName) : QString());
+            frame.insert("visible", pSub->isVisible());
+            CDocument* pDoc = pView ? pView->GetDocument() : nullptr;
+            frame.insert("document", pDoc ? QString::fromUtf8(pDoc->GetPathName().GetString()) : QString());
+            auto* pScoreDoc = dynamic_cast<CBrevisto4Doc*>(pDoc);
+            frame.insert("parts", pScoreDoc && pScoreDoc->GetScore() ? pScoreDoc->GetScore()->GetPartCount() : 0);
+            frames.append(frame);
+            if (!pShown && pScoreView && pScoreView->GetContext())
+                pShown = pScoreView;
+        }
+    }
+    report.insert("frames", frames);
+    if (pShown && pShown->m_hWnd) {
+        auto* pScroll = qobject_cast<QAbstractScrollArea*>(pShown->m_hWnd);
+        QWidget* pPainted = pScroll ? pScroll->viewport() : pShown->m_hWnd;
+        const QImage grab = pPainted->grab().toImage();
+        grab.save(path + QStringLiteral(".png"));
+        report.insert("grab", path + QStringLiteral(".png"));
+        report.insert("zoom", pShown->GetZoom());
+        report.insert("staves", staffLines(*pShown, *pShown->GetContext()));
+    }
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QJsonDocument(report).toJson());
+}
+
+// Waits (without blocking) until no file is being read, lets the windows
+// settle, then reports and quits.
+void reportWhenIdle(const QString& path, int nSettle)
+{
+    CBrevisto4App* pApp = GetBrevistoApp();
+    if (pApp && pApp->Busy) {
+        QTimer::singleShot(kPollMs, [path]() { reportWhenIdle(path, 2); });
+        return;
+    }
+    if (nSettle > 0) {
+        QTimer::singleShot(kPollMs, [path, nSettle]() { reportWhenIdle(path, nSettle - 1); });
+        return;
+    }
+    writeReport(path);
+    // The main window closes as when the user closes it.
+    CMainFrame* pMain = pApp ? pApp->GetMainFrame() : nullptr;
+    if (pMain && pMain->m_hWnd)
+        pMain->m_hWnd->close();
+    else
+        QCoreApplication::exit(0);
+}
+
+} // namespace openreport_detail
+
+void InstallOpenReport(const QStringList& args)
+{
+    using namespace openreport_detail;
+    const QString report = optionValue(args, QStringLiteral("--report-open"));
+    if (report.isEmpty())
+        return;
+    const QString answer = optionValue(args, QStringLiteral("--answer-open"));
+    // Posted after the command line's own open: the tasks run in order.
+    PostTask([report, answer]() {
+        if (!answer.isEmpty()) {
+            SetFileDialogAnswerHook([answer](FileDialogRequest& request) { request.chosen = QStringList{answer}; });
+            if (BVQtAction* pAction = BVQtActionManager::Instance()->FindAction(kCmdFileOpen))
+                pAction->trigger();
+            SetFileDialogAnswerHook({});
+        }
+        reportWhenIdle(report, 4);
+    });
+}
+
+} // namespace bv

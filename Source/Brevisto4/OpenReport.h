@@ -1,0 +1,13 @@
+// The end-to-end test's view of an opened score (see OpenReport.cpp).
+#pragma once
+
+#include <QStringList>
+
+namespace bv {
+
+// With "--report-open=FILE" among the arguments: once the opening has
+// finished, the workspace's frames and a grab of the score view go to FILE
+// and FILE.png and the program quits. Nothing without it.
+void InstallOpenReport(const QStringList& args);
+
+} // namespace bv

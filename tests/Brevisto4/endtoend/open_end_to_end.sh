@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Starts the real program, as a user would, under the virtual X server this
+# test runs in, with a temporary HOME and a profile of a returning user, and
+# opens a small MusicXML file of two staves three ways: as the program's
+# argument, through File > Open with the file dialog answered, and as an ENF
+# file written by the score. Each time the program reports what its workspace
+# shows (--report-open) and quits; the checker reads the report and the grab
+# of the score view.
+# Usage: open_end_to_end.sh PROGRAM CHECKER MUSICXML
+set -u
+PROGRAM="$1"
+CHECKER="$2"
+SOURCE="$3"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+unset QT_QPA_PLATFORM
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share" \
+  TEMP="$WORK/home/tmp"
+mkdir -p "$XDG_CONFIG_HOME/Velkari" "$TEMP"
+write_profile() {
+  printf '%s\n' 'BVPROFILE 1' 's Language%2FLanguage English' 'i Settings%2F92 7' 'i Settings%2F43 0' \
+    > "$XDG_CONFIG_HOME/Velkari/Brevisto 64 Ostrel.profile"
+}
+
+XML="$WORK/two staves.xml"
+ENF="$WORK/two staves.enf"
+cp "$SOURCE" "$XML"
+"$CHECKER" write-enf "$XML" "$ENF" || { echo "the ENF fixture could not be written"; exit 1; }
+
+status=0
+# run NAME DOCUMENT ARGS...: the program ends by itself once it has reported;
+# the wait is only bounded so that a hang fails instead of blocking the suite.
+run() {
+  local name="$1" document="$2"
+  shift 2
+  write_profile
+  local report="$WORK/$name.json"
+  "$PROGRAM" "$@" "--report-open=$report" > "$WORK/$name.out" 2>&1 &
+  local pid=$!
+  for _ in $(seq 1 1200); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid"; wait "$pid" 2>/dev/null
+    echo "$name: the program did not finish"; cat "$WORK/$name.out"; status=1; return
+  fi
+  wait "$pid" 2>/dev/null
+  if ! "$CHECKER" check "$report" "$document"; then
+    echo "$name: failed"; cat "$WORK/$name.out"; status=1
+  fi
+}
+
+run argument "$XML" "$XML"
+run file-open "$XML" "--answer-open=$XML"
+run enf "$ENF" "$ENF"
+exit $status

@@ -1,0 +1,176 @@
+// Helper of the end-to-end test of opening a score in the running program.
+//
+//   open_report_check write-enf IN OUT
+//       reads IN through the score document's readers and writes the score
+//       as an ENF file OUT (CScore::WriteEnf); status 1 when either fails.
+//   open_report_check check REPORT DOCUMENT
+//       checks the program's report (--report-open): the workspace holds one
+//       score frame whose score view shows DOCUMENT's score, and the
+//       grab of the view is dark on every staff line the layout gives and
+//       light between the staves; status 1 with the reasons otherwise.
+#include "Dialog.h"
+#include "IO/Document/ScoreDocument.h"
+#include "IO/LegacyEnf/LegacyEnfRegistration.h"
+#include "IO/MusicXML_Import/MusicXmlImporter.h"
+#include "ResourceStrings.h"
+#include "Score/Model/EnfStream.h"
+#include "Score/Model/Score.h"
+#include "WinApi/WindowFunctions.h"
+#include "WinApp.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using namespace bv;
+
+class CheckApp : public CWinApp
+{
+public:
+    CheckApp(int& argc, char** argv) : CWinApp("open_report_check", argc, argv) {}
+};
+
+int fail(const std::string& text)
+{
+    std::fprintf(stderr, "%s\n", text.c_str());
+    return 1;
+}
+
+int writeEnf(const QString& in, const QString& out)
+{
+    QTemporaryDir profile;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, profile.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, profile.path());
+    qputenv("TEMP", profile.path().toUtf8());
+    bv::res::RegisterResourceStringTable();
+    bv::RegisterLegacyEnfImporter();
+    bv::RegisterMusicXmlImporter();
+    bv::SetMessageBoxAnswerHook([](QMessageBox&) { return static_cast<int>(QMessageBox::No); });
+    bv::SetDoModalAnswerHook([](bv::CDialog&) {});
+    int nResult = 0;
+    {
+        bv::CBrevisto4Doc doc;
+        if (!doc.OnOpenDocument(in.toUtf8().constData()) || !doc.GetScore())
+            nResult = fail("cannot read " + in.toStdString());
+        else {
+            bv::EnfStreamWriter writer(CString(out.toUtf8().constData()));
+            if (!doc.GetScore()->WriteEnf(writer) || !writer.SaveToFile())
+                nResult = fail("cannot write " + out.toStdString());
+        }
+    }
+    bv::SetDoModalAnswerHook({});
+    bv::SetMessageBoxAnswerHook({});
+    return nResult;
+}
+
+// The share of dark pixels on row y between x0 and x1 (clipped).
+double darkShare(const QImage& image, int y, int x0, int x1)
+{
+    if (y < 0 || y >= image.height())
+        return -1.0;
+    x0 = std::max(0, x0);
+    x1 = std::min(image.width() - 1, x1);
+    if (x1 <= x0)
+        return -1.0;
+    int nDark = 0;
+    for (int x = x0; x <= x1; ++x) {
+        if (qGray(image.pixel(x, y)) < 160)
+            ++nDark;
+    }
+    return static_cast<double>(nDark) / (x1 - x0 + 1);
+}
+
+int check(const QString& reportPath, const QString& document)
+{
+    QFile file(reportPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail("no report " + reportPath.toStdString());
+    const QJsonObject report = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonArray frames = report.value("frames").toArray();
+    std::string problems;
+    if (frames.size() != 1)
+        problems += "the workspace holds " + std::to_string(frames.size()) + " frames, not 1\n";
+    for (const QJsonValue& value : frames) {
+        const QJsonObject frame = value.toObject();
+        if (frame.value("frame").toString() != "CEMFFrame" || frame.value("view").toString() != "CBrevisto4View")
+            problems += "not a score frame: " + QJsonDocument(frame).toJson(QJsonDocument::Compact).toStdString() + "\n";
+        if (frame.value("document").toString() != document)
+            problems += "the frame shows " + frame.value("document").toString().toStdString() + "\n";
+        if (!frame.value("visible").toBool())
+            problems += "the frame is hidden\n";
+        if (frame.value("parts").toInt() < 1)
+            problems += "the frame's document has no score\n";
+    }
+    const QImage grab(report.value("grab").toString());
+    const QJsonArray staves = report.value("staves").toArray();
+    if (grab.isNull())
+        problems += "no grab of the score view\n";
+    if (staves.size() < 2)
+        problems += "the first line has " + std::to_string(staves.size()) + " staves, not 2\n";
+    int nPreviousBottom = -1;
+    for (int s = 0; s < staves.size() && !grab.isNull(); ++s) {
+        const QJsonObject staff = staves.at(s).toObject();
+        const int x0 = staff.value("x0").toInt();
+        const int x1 = staff.value("x1").toInt();
+        // Within the first bars of the line, past the clef.
+        const int from = x0 + (x1 - x0) / 10;
+        const int to = x0 + (x1 - x0) / 2;
+        const QJsonArray lines = staff.value("lines").toArray();
+        if (lines.size() != 5)
+            problems += "staff " + std::to_string(s) + " has " + std::to_string(lines.size()) + " lines\n";
+        for (const QJsonValue& line : lines) {
+            const int y = line.toInt();
+            double best = -1.0;
+            for (int dy = -1; dy <= 1; ++dy)
+                best = std::max(best, darkShare(grab, y + dy, from, to));
+            if (best < 0.8)
+                problems += "staff " + std::to_string(s) + ": the line at y " + std::to_string(y) +
+                            " is not drawn (dark share " + std::to_string(best) + ")\n";
+        }
+        if (!lines.isEmpty()) {
+            const int top = lines.first().toInt();
+            if (nPreviousBottom >= 0) {
+                const int mid = (nPreviousBottom + top) / 2;
+                const double share = darkShare(grab, mid, from, to);
+                if (share < 0.0 || share > 0.1)
+                    problems += "between staves " + std::to_string(s - 1) + " and " + std::to_string(s) +
+                                " (y " + std::to_string(mid) + ") the view is dark (share " +
+                                std::to_string(share) + ")\n";
+            }
+            nPreviousBottom = lines.last().toInt();
+        }
+    }
+    if (!problems.empty())
+        return fail(problems);
+    std::printf("%s: one score frame, %d staves drawn where the layout puts them\n",
+                document.toUtf8().constData(), static_cast<int>(staves.size()));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc != 4)
+        return fail("usage: open_report_check write-enf IN OUT | check REPORT DOCUMENT");
+    CheckApp app(argc, argv);
+    const QString mode = QString::fromLocal8Bit(argv[1]);
+    if (mode == "write-enf")
+        return writeEnf(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (mode == "check")
+        return check(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    return fail("unknown mode");
+}
