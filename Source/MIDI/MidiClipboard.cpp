@@ -86,6 +86,27 @@ std::vector<CMidiTrackEvent*> GatherClipEvents(const std::vector<CMidiMeasure*>&
     return events;
 }
 
+// Each gathered event whose notated span reaches from a to g, except those
+// that stay in place: events of performance groups go at once, the others
+// are handed on with the note they are (or null) and their span.
+template <class Fn>
+void ForEachEventInRange(const std::vector<CMidiMeasure*>& measures, int a, int g, Fn&& fn)
+{
+    for (CMidiTrackEvent* pEvent : GatherClipEvents(measures)) {
+        if (ClipKeepsInPlace(pEvent) || !pEvent->GetMeasure())
+            continue;
+        int e = 0, f = 0;
+        ClipNotatedSpan(pEvent, e, f);
+        if (f < a || e > g)
+            continue;
+        if (pEvent->GetGeneratingGroup()) {
+            DestroyClipEvent(pEvent);
+            continue;
+        }
+        fn(pEvent, dynamic_cast<CMidiNote*>(pEvent), e, f);
+    }
+}
+
 } // namespace
 
 // The content being built by a copy: it replaces the clipboard's only when
@@ -563,38 +584,25 @@ void CMidiClipboard::ReplaceRange(CMidiTrack& track, int a, int nLength)
         measures.push_back(p);
         nRemainder -= p->GetLength();
     }
-    {
-        for (CMidiTrackEvent* pEvent : GatherClipEvents(measures)) {
-            if (ClipKeepsInPlace(pEvent))
-                continue;
-            int e = 0, f = 0;
-            ClipNotatedSpan(pEvent, e, f);
-            if (f < a || e > g)
-                continue;
-            if (pEvent->GetGeneratingGroup()) {
-                DestroyClipEvent(pEvent);
-                continue;
-            }
-            auto* pNote = dynamic_cast<CMidiNote*>(pEvent);
-            if (!pNote) {
-                pEvent->Delete(m_pDocTransaction);
-                continue;
-            }
-            CMidiNote* pFirst = pNote->GetFirstPiece();
-            if (e < a) {
-                if (f > g) {
-                    if (CMidiMeasure* pAt = track.FindMeasureAt(g, 0))
-                        pFirst->InsertCopy(m_pNoteTransaction, pAt, g - pAt->GetStartTime(), f - g);
-                }
-                if (f > a)
-                    pFirst->ChangeDuration(m_pNoteTransaction, a - e);
-            } else if (f > g) {
-                pFirst->ChangeTimeAndDuration(m_pNoteTransaction, g, f - g);
-            } else {
-                pFirst->Delete(m_pNoteTransaction);
-            }
+    ForEachEventInRange(measures, a, g, [&](CMidiTrackEvent* pEvent, CMidiNote* pNote, int e, int f) {
+        if (!pNote) {
+            pEvent->Delete(m_pDocTransaction);
+            return;
         }
-    }
+        CMidiNote* pFirst = pNote->GetFirstPiece();
+        if (e < a) {
+            if (f > g) {
+                if (CMidiMeasure* pAt = track.FindMeasureAt(g, 0))
+                    pFirst->InsertCopy(m_pNoteTransaction, pAt, g - pAt->GetStartTime(), f - g);
+            }
+            if (f > a)
+                pFirst->ChangeDuration(m_pNoteTransaction, a - e);
+        } else if (f > g) {
+            pFirst->ChangeTimeAndDuration(m_pNoteTransaction, g, f - g);
+        } else {
+            pFirst->Delete(m_pNoteTransaction);
+        }
+    });
 }
 
 void CMidiClipboard::MakeRoom(CMidiTrack& track, int a, int b)
@@ -607,33 +615,20 @@ void CMidiClipboard::MakeRoom(CMidiTrack& track, int a, int b)
             break;
         measures.push_back(p);
     }
-    {
-        for (CMidiTrackEvent* pEvent : GatherClipEvents(measures)) {
-            if (ClipKeepsInPlace(pEvent) || !pEvent->GetMeasure())
-                continue;
-            int e = 0, f = 0;
-            ClipNotatedSpan(pEvent, e, f);
-            if (f < a)
-                continue;
-            if (pEvent->GetGeneratingGroup()) {
-                DestroyClipEvent(pEvent);
-                continue;
-            }
-            auto* pNote = dynamic_cast<CMidiNote*>(pEvent);
-            if (!pNote) {
-                pEvent->MoveToTime(m_pDocTransaction, e + b);
-                continue;
-            }
-            CMidiNote* pFirst = pNote->GetFirstPiece();
-            if (e >= a) {
-                pFirst->ChangeTimeAndDuration(m_pNoteTransaction, e + b, f - e);
-            } else if (f > a) {
-                if (CMidiMeasure* pAt = track.FindMeasureAt(a + b, 0))
-                    pFirst->InsertCopy(m_pNoteTransaction, pAt, a + b - pAt->GetStartTime(), f - a);
-                pFirst->ChangeDuration(m_pNoteTransaction, a - e);
-            }
+    ForEachEventInRange(measures, a, INT_MAX, [&](CMidiTrackEvent* pEvent, CMidiNote* pNote, int e, int f) {
+        if (!pNote) {
+            pEvent->MoveToTime(m_pDocTransaction, e + b);
+            return;
         }
-    }
+        CMidiNote* pFirst = pNote->GetFirstPiece();
+        if (e >= a) {
+            pFirst->ChangeTimeAndDuration(m_pNoteTransaction, e + b, f - e);
+        } else if (f > a) {
+            if (CMidiMeasure* pAt = track.FindMeasureAt(a + b, 0))
+                pFirst->InsertCopy(m_pNoteTransaction, pAt, a + b - pAt->GetStartTime(), f - a);
+            pFirst->ChangeDuration(m_pNoteTransaction, a - e);
+        }
+    });
 }
 
 bool CMidiClipboard::Paste(CMidiPart& part, int nRepetitions, int nTime, int nStartTrack, int nMode,

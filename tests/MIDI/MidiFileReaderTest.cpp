@@ -452,6 +452,15 @@ TEST_F(MidiFileReaderTest, HugeDeltasDropTheTrackAndTheReadGoesOn)
     EXPECT_LE(doc.Midi().GetPart(0)->GetSystemCount(), kMidiReaderMaxSystems);
 }
 
+TEST_F(MidiFileReaderTest, ANoteOverManyMeasuresIsOneChain)
+{
+    // Division 1: a 4/4 measure is 4 ticks; the note spans 50,000 of them.
+    ASSERT_TRUE(Read(File(0, 1, {Cat({{0x00, 0x90, 60, 1}, {0x8C, 0x9A, 0x40, 0x80, 60, 0}, EndOfTrack()})})));
+    EXPECT_EQ(Notes(doc.Midi()), (std::vector<NoteRow>{{0, 0, 200000, 60, 1, 64, 0}}));
+    EXPECT_EQ(doc.Midi().GetPart(0)->GetSystemCount(), 50001);
+    doc.Midi().RemoveAllParts();
+}
+
 TEST_F(MidiFileReaderTest, ReadsFromAFileAndReportsAMissingOne)
 {
     QTemporaryDir dir;

@@ -265,3 +265,26 @@ TEST_F(MidiFileWriterTest, WritesThroughAMirrorFileAndKeepsTheOldOneOnFailure)
     MidiFileWriter failing(doc.Midi());
     EXPECT_FALSE(failing.Write(MIDI_MODE_PLAYED, CString(dir.filePath("no/such/out.mid").toUtf8().constData())));
 }
+
+TEST_F(MidiFileWriterTest, LaterPartsWriteOnlyTheirNonConductorTracks)
+{
+    // A format 2 file puts each track in a conductor track of its own part:
+    // only the first part's conductor track is written.
+    const Bytes track = Track({{0x00, 0x90, 60, 100}, {0x10, 0x80, 60, 0}});
+    ASSERT_TRUE(Read(File(2, 120, {track, track, track})));
+    ASSERT_EQ(doc.Midi().GetPartCount(), 3);
+    const Bytes out = Write();
+    EXPECT_EQ(out[11], 1);
+    EXPECT_EQ(Count(out, {0x90, 60, 100}), 1);
+}
+
+TEST_F(MidiFileWriterTest, KeyPressureKeysStayInRangeWhenTransposed)
+{
+    ASSERT_TRUE(Read(File(1, 120, {Track({}), Track({{0x00, 0xA0, 126, 50}, {0x00, 0x90, 126, 100},
+                                                     {0x10, 0x80, 126, 0}})})));
+    for (CMidiInstrument* p : doc.Instruments().GetInstruments())
+        p->SetTransposition(5);
+    const Bytes out = Write();
+    EXPECT_TRUE(Contains(out, {0xA0, 127, 50}));
+    EXPECT_TRUE(Contains(out, {0x90, 127, 100}));
+}
