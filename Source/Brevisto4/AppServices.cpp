@@ -2,6 +2,7 @@
 
 #include "IO/Clipboard/ScoreClipboard.h"
 #include "IO/Document/Autosave.h"
+#include "MIDI/MidiClipboard.h"
 
 #include "AfxGlobals.h"
 #include "ImageEditor/DibImage.h"

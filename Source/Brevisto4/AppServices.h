@@ -174,17 +174,12 @@ CString& LastScannedFilePath();
 // The score clipboard (IO/Clipboard/ScoreClipboard.h).
 class ScoreClipboard;
 
-class CMidiClipboard
-{
-public:
-    CMidiClipboard() = default;
-    virtual ~CMidiClipboard() = default;
-    virtual bool IsEmpty() const { return true; }
-};
+// The MIDI clipboard (MIDI/MidiClipboard.h).
+class CMidiClipboard;
 
 // The clipboards the application creates; the score and MIDI subsystems
-// register makers of their own. Empty functions restore the plain ones
-// (for the score: a score clipboard made here).
+// may register makers of their own. Empty functions restore the plain ones
+// (a score clipboard and a MIDI clipboard made here).
 using ScoreClipboardFactory = std::function<ScoreClipboard*()>;
 using MidiClipboardFactory = std::function<CMidiClipboard*()>;
 ScoreClipboardFactory SetScoreClipboardFactory(ScoreClipboardFactory factory);

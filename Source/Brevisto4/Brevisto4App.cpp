@@ -13,6 +13,7 @@
 #include "IO/Clipboard/ScoreClipboard.h"
 #include "LanguageSettingsDlg.h"
 #include "Logging.h"
+#include "MIDI/MidiClipboard.h"
 #include "MainFrame.h"
 #include "OpenReport.h"
 #include "ScoreProgressRunner.h"

@@ -17,6 +17,7 @@
 #include "IO/Clipboard/ScoreClipboard.h"
 #include "IO/Document/Autosave.h"
 #include "IO/Document/DocumentSeams.h"
+#include "IO/Document/MidiFileServices.h"
 #include "IO/Document/ScoreDocument.h"
 #include "IO/Document/ScoreDocumentCommands.h"
 #include "IO/DocumentProperties.h"
@@ -61,6 +62,7 @@ void InstallScoreFileServices()
     SetDocumentPropertiesHook(&RegisterDocumentProperties);
     SetMidiProgramNameFunction(&MidiProgramName);
     RegisterLegacyEnfImporter();
+    RegisterMidiFileServices();
     RegisterMusicXmlImporter([](const CString& strLine) { BV_LOG(ERROR) << strLine.GetString(); });
     InstallPageImageServices();
 

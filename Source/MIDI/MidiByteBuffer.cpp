@@ -1,5 +1,7 @@
 #include "MIDI/MidiByteBuffer.h"
 
+#include "IO/File.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -234,6 +236,56 @@ bool MidiByteBuffer::WriteVarLen(int value)
     for (int i = nCount - 1; i >= 0; --i)
         m_pBytes[m_nPosition++] = static_cast<BYTE>(groups[i] | (i > 0 ? 0x80 : 0));
     return true;
+}
+
+bool MidiByteBuffer::LoadFromFile()
+{
+    CFile file;
+    if (m_strPath.IsEmpty() || !file.Open(m_strPath.GetString(), CFile::modeRead | CFile::typeBinary))
+        return false;
+    bool bLoaded = false;
+    try {
+        const ULONGLONG nLength = file.GetLength();
+        if (nLength <= static_cast<ULONGLONG>(kMidiMaxFileSize) && SetSize(static_cast<int>(nLength))) {
+            const UINT nWanted = static_cast<UINT>(nLength);
+            bLoaded = nWanted == 0 || file.Read(m_pBytes, nWanted) == nWanted;
+        }
+        file.Close();
+    } catch (CException* e) {
+        e->Delete();
+        bLoaded = false;
+    }
+    if (!bLoaded)
+        SetSize(0);
+    m_nPosition = 0;
+    return bLoaded;
+}
+
+bool MidiByteBuffer::WriteToFile(bool bTruncate)
+{
+    if (m_strPath.IsEmpty())
+        return false;
+    const UINT nFlags =
+        CFile::modeWrite | CFile::modeCreate | CFile::typeBinary | (bTruncate ? 0u : UINT(CFile::modeNoTruncate));
+    CMirrorFile file;
+    if (!file.Open(m_strPath.GetString(), nFlags))
+        return false;
+    try {
+        if (!bTruncate)
+            file.Seek(0, CFile::end);
+        if (m_nSize > 0)
+            file.Write(m_pBytes, static_cast<UINT>(m_nSize));
+        file.Close();
+        return true;
+    } catch (CException* e) {
+        e->Delete();
+    }
+    try {
+        file.Abort();
+    } catch (CException* e) {
+        e->Delete();
+    }
+    return false;
 }
 
 void MidiByteBuffer::SetError(UINT nStringId)

@@ -43,6 +43,14 @@ public:
     const CString& GetPath() const { return m_strPath; }
     void SetPath(const CString& strPath) { m_strPath = strPath; }
 
+    // The whole file at the path, position 0; false when it cannot be
+    // opened or read, or is larger than kMidiMaxFileSize.
+    bool LoadFromFile();
+    // Writes the bytes up to the size to the path. Truncating goes through
+    // a file beside the target that replaces it only when complete, so a
+    // failed write leaves the old file; false when anything fails.
+    bool WriteToFile(bool bTruncate);
+
     // Reads at the position; each advances only on success.
     bool ReadU8(BYTE& value);
     bool ReadBytes(int n, BYTE* pDestination);
@@ -83,6 +91,9 @@ private:
     CString m_strPath;
     CString m_strError;
 };
+
+// Largest file LoadFromFile takes (bytes).
+constexpr int kMidiMaxFileSize = 256 * 1024 * 1024;
 
 // Big-endian id of a chunk name such as "MThd".
 constexpr DWORD MidiChunkId(const char (&name)[5])

@@ -241,7 +241,14 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* pEvent)
     if (ContainsEvent(pEvent))
         return true;
     AppendToList(pEvent);
-    SortEvents();
+    // The list is kept sorted: an event that does not go before the last
+    // one stays at the end (the sort is stable), so only an earlier one
+    // needs the sort.
+    if (m_events.size() > 1) {
+        const CMidiTrackEvent* pLast = *std::prev(m_events.end(), 2);
+        if (MidiEventPlayedOrder(pEvent, pLast) && !MidiEventPlayedOrder(pLast, pEvent))
+            SortEvents();
+    }
     CountInstrumentUse(pEvent, +1);
     return true;
 }

@@ -335,7 +335,11 @@ CMidiNote::~CMidiNote()
     if (CMidiNote* pNext = m_pNextPiece) {
         m_pNextPiece = nullptr;
         pNext->m_pPreviousPiece = nullptr;
-        pNext->RelinkEndEvent();
+        // A track that goes takes every piece along: relinking the rest of
+        // a long chain piece by piece would cost its length squared.
+        CMidiTrack* pTrack = pNext->GetTrack();
+        if (!pTrack || !pTrack->IsBeingDestroyed())
+            pNext->RelinkEndEvent();
     }
     if (m_pPreviousLinked && m_pPreviousLinked->m_pNextLinked == this)
         m_pPreviousLinked->m_pNextLinked = nullptr;

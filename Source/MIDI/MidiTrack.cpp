@@ -222,7 +222,8 @@ bool CMidiTrack::InsertMeasure(int nPosition, CMidiMeasure* pMeasure, CMidiSyste
         if (!pSystem)
             pSystem = m_pPart->AppendNewSystem(false);
     }
-    LinkMeasure(pMeasure, GetMeasure(nPosition), pSystem);
+    // Appending needs no walk along the chain.
+    LinkMeasure(pMeasure, nPosition == m_nMeasureCount ? nullptr : GetMeasure(nPosition), pSystem);
     pMeasure->RegisterInstruments();
     UpdateEndOfTrack();
     RefreshDrumTrack(pSystem);

@@ -53,6 +53,8 @@ public:
     void SetIndex(int nIndex) { m_nIndex = nIndex; }
     bool IsConductor() const { return m_bConductor != 0; }
     bool IsEditable() const { return m_bEditable != 0; }
+    // Set while the destructor deletes the measures.
+    bool IsBeingDestroyed() const { return m_bDestroying; }
     void SetEditable(bool bEditable) { m_bEditable = bEditable ? 1 : 0; }
 
     // --- measures ---

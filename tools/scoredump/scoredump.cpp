@@ -1,6 +1,6 @@
 // scoredump <file>: opens a score file through the readers of the score
-// document (ENF of every version, MusicXML; MIDI files once their reader is
-// part of the build), without a window, and prints one JSON object:
+// document (ENF of every version, MusicXML, Standard MIDI Files), without a
+// window, and prints one JSON object:
 //
 // {"file": path,
 //  "parts": [{"name", "staves": [{"index", "clefs": [{"measure", "position", "clef"}],
@@ -24,10 +24,25 @@
 // across the bar); events are sorted by staff, voice and onset. A file that
 // cannot be read ends the program with status 1 and the reader's message on
 // standard error. The format is a contract: keep it stable.
+//
+// A MIDI file has no score: "parts" and "measures" are empty and an added
+// "midi" object holds {"division", "format", "tracks": [{"part", "index",
+// "name", "notes": [{"time", "duration", "key", "velocity", "channel"}]}],
+// "tempo": [{"part", "time", "microseconds"}], "times": [{"part", "time",
+// "numerator", "denominator"}]}, times in ticks.
 #include "Dialog.h"
+#include "IO/Document/MidiFileServices.h"
 #include "IO/Document/ScoreDocument.h"
 #include "IO/LegacyEnf/LegacyEnfRegistration.h"
 #include "IO/MusicXML_Import/MusicXmlImporter.h"
+#include "MIDI/Midi.h"
+#include "MIDI/MidiInstrument.h"
+#include "MIDI/MidiMeasure.h"
+#include "MIDI/MidiNote.h"
+#include "MIDI/MidiPart.h"
+#include "MIDI/MidiSystem.h"
+#include "MIDI/MidiTempoEvents.h"
+#include "MIDI/MidiTrack.h"
 #include "ResourceStrings.h"
 #include "Score/Chunks/DurationChunk.h"
 #include "Score/Chunks/DynaSymbolChunk.h"
@@ -358,6 +373,52 @@ QJsonObject Dump(CScore& score, const QString& path)
     return QJsonObject{{"file", path}, {"parts", parts}, {"measures", measures}};
 }
 
+// The notes of every track (each note once, through its first piece), the
+// tempo events and the time-signature changes of a sequence.
+QJsonObject DumpMidi(CMidi& midi)
+{
+    QJsonArray tracks, tempo, times;
+    for (int p = 0; p < midi.GetPartCount(); ++p) {
+        CMidiPart* pPart = midi.GetPart(p);
+        for (int t = 0; t < pPart->GetTrackCount(); ++t) {
+            CMidiTrack* pTrack = pPart->GetTrack(t);
+            QJsonArray notes;
+            for (CMidiMeasure* pMeasure = pTrack->GetFirstMeasure(); pMeasure; pMeasure = pMeasure->GetNext()) {
+                for (CMidiTrackEvent* pEvent : pMeasure->GetEvents()) {
+                    if (auto* pTempo = dynamic_cast<CMidiTempo*>(pEvent)) {
+                        tempo.append(QJsonObject{{"part", p},
+                                                 {"time", pTempo->GetPlayTime()},
+                                                 {"microseconds", pTempo->GetMicrosecondsPerQuarter()}});
+                        continue;
+                    }
+                    auto* pNote = dynamic_cast<CMidiNote*>(pEvent);
+                    if (!pNote || pNote->GetPreviousPiece())
+                        continue;
+                    const CMidiInstrument* pInstrument = pNote->GetInstrument();
+                    notes.append(QJsonObject{{"time", pNote->GetPlayTime()},
+                                             {"duration", pNote->GetTotalDuration(0)},
+                                             {"key", pNote->GetKey()},
+                                             {"velocity", pNote->GetOnVelocity()},
+                                             {"channel", pInstrument ? pInstrument->GetChannel() : -1}});
+                }
+            }
+            tracks.append(QJsonObject{
+                {"part", p}, {"index", t}, {"name", pTrack->GetName().ToQString()}, {"notes", notes}});
+        }
+        const CMidiSystem* pPrevious = nullptr;
+        for (CMidiSystem* pSystem = pPart->GetFirstSystem(); pSystem; pSystem = pSystem->GetNext()) {
+            if (!pPrevious || pPrevious->GetTimeSignatureRecord() != pSystem->GetTimeSignatureRecord())
+                times.append(QJsonObject{{"part", p},
+                                         {"time", pSystem->GetStartTime()},
+                                         {"numerator", pSystem->GetNumerator()},
+                                         {"denominator", pSystem->GetDenominator()}});
+            pPrevious = pSystem;
+        }
+    }
+    return QJsonObject{{"division", midi.GetDivision()}, {"format", midi.GetFileFormat()}, {"tracks", tracks},
+                       {"tempo", tempo}, {"times", times}};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -376,6 +437,7 @@ int main(int argc, char** argv)
     bv::res::RegisterResourceStringTable();
     bv::RegisterLegacyEnfImporter();
     bv::RegisterMusicXmlImporter();
+    bv::RegisterMidiFileServices();
 
     std::string strMessages;
     bv::SetMessageBoxAnswerHook([&strMessages](QMessageBox& box) {
@@ -388,11 +450,19 @@ int main(int argc, char** argv)
     int nResult = 0;
     {
         bv::CBrevisto4Doc doc;
-        if (!doc.OnOpenDocument(path.toUtf8().constData()) || !doc.GetScore()) {
+        const bool bOpened = doc.OnOpenDocument(path.toUtf8().constData());
+        if (!bOpened || (!doc.GetScore() && !doc.GetMidi())) {
             std::fprintf(stderr, "%s", strMessages.empty() ? "The file could not be read.\n" : strMessages.c_str());
             nResult = 1;
         } else {
-            const QByteArray json = QJsonDocument(Dump(*doc.GetScore(), path)).toJson(QJsonDocument::Indented);
+            QJsonObject dump;
+            if (doc.GetScore()) {
+                dump = Dump(*doc.GetScore(), path);
+            } else {
+                dump = QJsonObject{{"file", path}, {"parts", QJsonArray()}, {"measures", QJsonArray()}};
+                dump.insert("midi", DumpMidi(*doc.GetMidi()));
+            }
+            const QByteArray json = QJsonDocument(dump).toJson(QJsonDocument::Indented);
             std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
         }
     }

@@ -1,0 +1,527 @@
+#include "MIDI/MidiFileReader.h"
+
+#include "MIDI/Midi.h"
+#include "MIDI/MidiChannelEvents.h"
+#include "MIDI/MidiEventFactory.h"
+#include "MIDI/MidiInstrument.h"
+#include "MIDI/MidiMeasure.h"
+#include "MIDI/MidiMetaEvents.h"
+#include "MIDI/MidiNote.h"
+#include "MIDI/MidiPart.h"
+#include "MIDI/MidiSysExEvents.h"
+#include "MIDI/MidiSystem.h"
+#include "MIDI/MidiTempoEvents.h"
+#include "MIDI/MidiTextEvents.h"
+#include "MIDI/MidiTrack.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+namespace bv {
+
+namespace {
+
+constexpr DWORD kIdRiff = MidiChunkId("RIFF");
+constexpr DWORD kIdRmid = MidiChunkId("RMID");
+constexpr DWORD kIdData = MidiChunkId("data");
+constexpr DWORD kIdMThd = MidiChunkId("MThd");
+constexpr DWORD kIdMTrk = MidiChunkId("MTrk");
+
+DWORD PeekId(const MidiByteBuffer& buffer)
+{
+    const BYTE* p = buffer.GetData() + buffer.GetPosition();
+    return (DWORD(p[0]) << 24) | (DWORD(p[1]) << 16) | (DWORD(p[2]) << 8) | DWORD(p[3]);
+}
+
+} // namespace
+
+MidiFileReader::MidiFileReader(const CString& strPath) : m_buffer(strPath) {}
+
+MidiFileReader::MidiFileReader(const MidiByteVector& bytes) : m_buffer(bytes), m_bInMemory(true) {}
+
+bool MidiFileReader::Fail(UINT nStringId)
+{
+    m_buffer.SetError(nStringId);
+    return false;
+}
+
+bool MidiFileReader::Read(CMidi& midi)
+{
+    m_pMidi = &midi;
+    m_buffer.SetErrorText(CString());
+    // A failed read leaves no parts, whatever the sequence held before.
+    if (!ReadFile()) {
+        midi.RemoveAllParts();
+        return false;
+    }
+    return true;
+}
+
+bool MidiFileReader::ReadFile()
+{
+    CMidi& midi = *m_pMidi;
+    if (!m_bInMemory && !m_buffer.LoadFromFile())
+        return Fail(IDS_MIDI_FILE_MISSING);
+    m_buffer.SetPosition(0);
+    if (m_buffer.GetSize() < 8)
+        return Fail(IDS_MIDI_FILE_MISSING);
+    if (!Unwrap())
+        return false;
+
+    midi.RemoveAllParts();
+    m_fileTracks.clear();
+    m_states.clear();
+    m_stateIndex.clear();
+
+    DWORD nHeaderLength = 0;
+    if (m_buffer.GetRemaining() < 8 || !m_buffer.ReadChunkHeader(kIdMThd, nHeaderLength) || nHeaderLength < 6)
+        return Fail(IDS_MIDI_NOT_MIDI_FILE);
+    const int nHeaderBody = m_buffer.GetPosition();
+    WORD nFormat = 0, nCount = 0, nDivision = 0;
+    if (!m_buffer.ReadU16(nFormat) || !m_buffer.ReadU16(nCount) || !m_buffer.ReadU16(nDivision))
+        return Fail(IDS_MIDI_UNEXPECTED_END);
+    // Without ticks per quarter nothing can be timed.
+    if (nDivision == 0)
+        return Fail(IDS_MIDI_NOT_MIDI_FILE);
+    midi.SetDivision(nDivision);
+    if (nCount == 0)
+        return true;
+    if (nHeaderLength > static_cast<DWORD>(m_buffer.GetSize() - nHeaderBody)) {
+        m_buffer.SetPosition(m_buffer.GetSize());
+        return Fail(IDS_MIDI_UNEXPECTED_END);
+    }
+    m_buffer.SetPosition(nHeaderBody + static_cast<int>(nHeaderLength));
+    // The chunks are located first, so a count the file cannot hold builds
+    // no tracks.
+    return ScanTrackChunks(nCount) && SetupTracks(nFormat, nCount) && ReadTracks();
+}
+
+bool MidiFileReader::Unwrap()
+{
+    DWORD nId = 0;
+    m_buffer.ReadU32(nId);
+    if (nId != kIdRiff) {
+        m_buffer.SetPosition(m_buffer.GetPosition() - 4);
+        return true;
+    }
+    m_buffer.ReadU32LE();
+    if (!m_buffer.ReadU32(nId) || nId != kIdRmid)
+        return false;
+    // Chunks before "data" are skipped by their size and pad byte.
+    while (m_buffer.GetRemaining() >= 8) {
+        m_buffer.ReadU32(nId);
+        const DWORD nSize = m_buffer.ReadU32LE();
+        if (nId == kIdData)
+            return true;
+        const std::int64_t nSkip = std::int64_t(nSize) + (nSize & 1);
+        if (nSkip > m_buffer.GetRemaining())
+            break;
+        m_buffer.SetPosition(m_buffer.GetPosition() + static_cast<int>(nSkip));
+    }
+    return false;
+}
+
+bool MidiFileReader::ScanTrackChunks(int nCount)
+{
+    m_chunks.clear();
+    while (static_cast<int>(m_chunks.size()) < nCount) {
+        if (m_buffer.GetRemaining() < 8)
+            return Fail(IDS_MIDI_WRONG_TRACK_HEADER);
+        const DWORD nId = PeekId(m_buffer);
+        DWORD nLength = 0;
+        m_buffer.SetPosition(m_buffer.GetPosition() + 4);
+        m_buffer.ReadU32(nLength);
+        if (nLength > static_cast<DWORD>(m_buffer.GetRemaining()))
+            return Fail(IDS_MIDI_UNEXPECTED_END);
+        // A chunk of another kind where a track is due is passed over.
+        if (nId == kIdMTrk)
+            m_chunks.push_back({m_buffer.GetPosition(), nLength});
+        m_buffer.SetPosition(m_buffer.GetPosition() + static_cast<int>(nLength));
+    }
+    return true;
+}
+
+bool MidiFileReader::SetupTracks(int nFormat, int nCount)
+{
+    CMidiPart* pFirst = m_pMidi->InsertNewPart(0);
+    if (!pFirst || !pFirst->GetFirstTrack())
+        return false;
+    m_fileTracks.push_back(pFirst->GetFirstTrack());
+    for (int i = 1; i < nCount; ++i) {
+        if (nFormat <= 1) {
+            auto* pTrack = new CMidiTrack(m_pMidi->NextObjectId(), pFirst, false);
+            if (!pFirst->AppendTrack(pTrack)) {
+                delete pTrack;
+                return false;
+            }
+            m_fileTracks.push_back(pTrack);
+        } else {
+            CMidiPart* pPart = m_pMidi->InsertNewPart(m_pMidi->GetPartCount());
+            if (!pPart || !pPart->GetFirstTrack())
+                return false;
+            m_fileTracks.push_back(pPart->GetFirstTrack());
+        }
+    }
+    if (nFormat == 0)
+        m_pMidi->SetFileFormat(0);
+    return true;
+}
+
+bool MidiFileReader::ReadVarLen(DWORD& nValue)
+{
+    std::uint32_t nSum = 0;
+    BYTE b = 0;
+    do {
+        if (!m_buffer.ReadU8(b))
+            return Fail(IDS_MIDI_UNEXPECTED_END);
+        nSum = (nSum << 7) | (b & 0x7F);
+    } while (b & 0x80);
+    nValue = nSum;
+    return true;
+}
+
+MidiReaderTrackState* MidiFileReader::StateOf(const CMidiTrack* pTrack)
+{
+    auto it = m_stateIndex.find(pTrack);
+    return it == m_stateIndex.end() ? nullptr : &m_states[it->second];
+}
+
+bool MidiFileReader::ReadTracks()
+{
+    m_states.assign(m_chunks.size(), MidiReaderTrackState());
+    std::vector<size_t> order;
+    for (size_t i = 0; i < m_chunks.size() && i < m_fileTracks.size(); ++i) {
+        MidiReaderTrackState& state = m_states[i];
+        state.pTrack = m_fileTracks[i];
+        state.nPosition = m_chunks[i].nBody;
+        state.nChunkLength = m_chunks[i].nLength;
+        state.nChunkEnd = m_chunks[i].nBody + static_cast<int>(m_chunks[i].nLength);
+        m_stateIndex[state.pTrack] = i;
+        if (state.nChunkLength > 0) {
+            m_buffer.SetPosition(state.nPosition);
+            DWORD nDelta = 0;
+            if (!ReadVarLen(nDelta))
+                return false;
+            state.nNextTime = nDelta > DWORD(INT_MAX) ? -1 : static_cast<int>(nDelta);
+            state.nPosition = m_buffer.GetPosition();
+        }
+        if (state.nPosition < state.nChunkEnd)
+            order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [this](size_t a, size_t b) { return m_states[a].nNextTime < m_states[b].nNextTime; });
+
+    while (!order.empty()) {
+        const size_t nIndex = order.front();
+        MidiReaderTrackState& state = m_states[nIndex];
+        order.erase(order.begin());
+        if (state.nNextTime < 0) {
+            m_buffer.SetError(IDS_MIDI_DELTA_TOO_BIG);
+            continue;
+        }
+        m_buffer.SetPosition(state.nPosition);
+        BYTE nStatus = 0;
+        if (!m_buffer.ReadU8(nStatus))
+            return Fail(IDS_MIDI_UNEXPECTED_END);
+        if (nStatus & 0x80) {
+            if (nStatus < 0xF0)
+                state.nRunningStatus = nStatus;
+        } else if (state.nRunningStatus) {
+            m_buffer.SetPosition(m_buffer.GetPosition() - 1);
+            nStatus = state.nRunningStatus;
+        } else {
+            m_buffer.SetPosition(m_buffer.GetPosition() - 1);
+            return Fail(IDS_MIDI_WRONG_STATUS);
+        }
+
+        m_bDropTrack = false;
+        const int nTime = state.nNextTime;
+        if (nStatus < 0xF0) {
+            if (!ReadChannelEvent(nTime, nStatus, state))
+                return false;
+            state.nLastChannel = nStatus & 0x0F;
+        } else if (nStatus == 0xF0 || nStatus == 0xF7) {
+            if (!ReadSysExEvent(nTime, nStatus, state))
+                return false;
+        } else if (nStatus == 0xFF) {
+            BYTE nType = 0;
+            if (!m_buffer.ReadU8(nType))
+                return Fail(IDS_MIDI_UNEXPECTED_END);
+            if (!ReadMetaEvent(nTime, nType, state))
+                return false;
+        } else {
+            m_buffer.SetPosition(m_buffer.GetPosition() - 1);
+            return Fail(IDS_MIDI_WRONG_STATUS);
+        }
+        if (m_bDropTrack) {
+            // The track would need more systems than allowed: what was read
+            // stays, the rest of the chunk is not read.
+            m_buffer.SetError(IDS_MIDI_DELTA_TOO_BIG);
+            continue;
+        }
+
+        if (m_buffer.GetPosition() < state.nChunkEnd && !state.bEnded) {
+            DWORD nDelta = 0;
+            if (!ReadVarLen(nDelta))
+                return false;
+            const std::int64_t nNext = std::int64_t(state.nNextTime) + nDelta;
+            state.nNextTime = nNext > INT_MAX ? -1 : static_cast<int>(nNext);
+        }
+        state.nPosition = m_buffer.GetPosition();
+        if (state.nPosition < state.nChunkEnd && !state.bEnded) {
+            // At equal times the state just read goes first.
+            auto it = std::find_if(order.begin(), order.end(), [this, &state](size_t i) {
+                return m_states[i].nNextTime >= state.nNextTime;
+            });
+            order.insert(it, nIndex);
+        }
+    }
+    return true;
+}
+
+CMidiInstrument* MidiFileReader::GetChannelInstrument(int nChannel)
+{
+    if (nChannel < 0 || nChannel > 15)
+        return nullptr;
+    MidiReaderChannel& channel = m_channels[nChannel];
+    if (!channel.pInstrument) {
+        MidiInstrumentList* pList = m_pMidi->GetInstrumentList();
+        CMidiInstrument* pInstrument = pList ? pList->CreateInstrument() : nullptr;
+        if (!pInstrument)
+            return nullptr;
+        pInstrument->SetPort(0);
+        pInstrument->SetChannel(nChannel);
+        pInstrument->SetTransposition(0);
+        pInstrument->SetFixedChannel(true);
+        pInstrument->SetPercussion(nChannel == 9);
+        channel.pInstrument = pInstrument;
+    }
+    return channel.pInstrument;
+}
+
+bool MidiFileReader::ReadChannelEvent(int nTime, BYTE nStatus, MidiReaderTrackState& state)
+{
+    const int nKind = nStatus & 0xF0;
+    const int nChannel = nStatus & 0x0F;
+    CMidiTrackEvent* pEvent = nKind == MIDI_STATUS_NOTE_OFF
+                                  ? new CMidiNote(m_pMidi->NextObjectId(), MIDI_STATUS_NOTE_OFF)
+                                  : CreateMidiTrackEvent(m_pMidi->NextObjectId(), nKind, 0);
+    auto* pChannelEvent = dynamic_cast<CMidiEvent*>(pEvent);
+    if (!pChannelEvent) {
+        delete pEvent;
+        return Fail(IDS_MIDI_WRONG_STATUS);
+    }
+    CMidiInstrument* pInstrument = GetChannelInstrument(nChannel);
+    if (pInstrument && !pInstrument->HasOwnProgram())
+        pInstrument->SetProgram(0);
+    if (!pChannelEvent->ReadData(m_buffer)) {
+        delete pEvent;
+        return Fail(IDS_MIDI_UNEXPECTED_END);
+    }
+
+    if (auto* pNote = dynamic_cast<CMidiNote*>(pEvent); pNote && pNote->GetStatus() == MIDI_STATUS_NOTE_OFF) {
+        std::vector<CMidiNote*>& stack = m_channels[nChannel].openNotes[pNote->GetKey()];
+        const int nOffVelocity = pNote->GetOnVelocity();
+        delete pEvent;
+        if (!stack.empty()) {
+            CMidiNote* pOpen = stack.back();
+            stack.pop_back();
+            pOpen->SetOffVelocity(nOffVelocity);
+            if (!SetNoteDuration(pOpen, nTime - pOpen->GetPlayTime()))
+                m_bDropTrack = true;
+        }
+        return true;
+    }
+
+    if (pInstrument)
+        pChannelEvent->SetInstrument(pInstrument);
+    if (auto* pProgram = dynamic_cast<CMidiProgramChange*>(pEvent); pProgram && pInstrument) {
+        if (pInstrument->HasOwnProgram() && pProgram->GetOwnProgram() != pInstrument->GetOwnProgram()) {
+            m_channels[nChannel].pInstrument = nullptr;
+            if (CMidiInstrument* pNew = GetChannelInstrument(nChannel)) {
+                pInstrument = pNew;
+                pProgram->SetInstrument(pInstrument);
+            }
+        }
+        pInstrument->SetProgram(pProgram->GetOwnProgram());
+        pProgram->SetFollowsInstrument(true);
+    }
+
+    if (auto* pControl = dynamic_cast<CMidiControlEvent*>(pEvent)) {
+        const int nController = pControl->GetController();
+        CMidiControlEvent** coarse = m_channels[nChannel].coarse;
+        if (nController >= 32 && nController < 64 && coarse[nController - 32] &&
+            coarse[nController - 32]->GetPlayTime() == nTime) {
+            coarse[nController - 32]->SetDataByte(pControl->GetControlValue());
+            coarse[nController - 32] = nullptr;
+            delete pEvent;
+            return true;
+        }
+        if (!PlaceEvent(nTime, state, pEvent))
+            return true;
+        if (nController < 32)
+            coarse[nController] = pControl;
+        return true;
+    }
+
+    if (!PlaceEvent(nTime, state, pEvent))
+        return true;
+    if (auto* pNote = dynamic_cast<CMidiNote*>(pEvent))
+        m_channels[nChannel].openNotes[pNote->GetKey()].push_back(pNote);
+    return true;
+}
+
+bool MidiFileReader::ReadSysExEvent(int nTime, BYTE nStatus, MidiReaderTrackState& state)
+{
+    DWORD nLength = 0;
+    if (!ReadVarLen(nLength))
+        return false;
+    if (nLength > static_cast<DWORD>(m_buffer.GetRemaining()))
+        return Fail(IDS_MIDI_UNEXPECTED_END);
+    // An empty message carries nothing to keep.
+    if (nLength == 0)
+        return true;
+    CMidiTrackEvent* pEvent = nStatus == MIDI_STATUS_SYSEX
+                                  ? static_cast<CMidiTrackEvent*>(new CMidiSysExEvent(m_pMidi->NextObjectId()))
+                                  : new CMidiSysCommon(m_pMidi->NextObjectId(), 0);
+    if (!PlaceEvent(nTime, state, pEvent))
+        return true;
+    const int nStart = m_buffer.GetPosition();
+    if (!static_cast<CMidiSysExEvent*>(pEvent)->ReadData(static_cast<int>(nLength), m_buffer)) {
+        delete pEvent;
+        return false;
+    }
+    m_buffer.SetPosition(nStart + static_cast<int>(nLength));
+    return true;
+}
+
+void MidiFileReader::EndOpenNotes(int nTime, MidiReaderTrackState& state)
+{
+    for (MidiReaderChannel& channel : m_channels) {
+        for (std::vector<CMidiNote*>& stack : channel.openNotes) {
+            std::vector<CMidiNote*> ended;
+            auto it = std::stable_partition(stack.begin(), stack.end(),
+                                            [&state](CMidiNote* p) { return p->GetTrack() != state.pTrack; });
+            ended.assign(it, stack.end());
+            stack.erase(it, stack.end());
+            for (CMidiNote* pNote : ended) {
+                pNote->SetOffVelocity(pNote->GetOnVelocity());
+                if (!SetNoteDuration(pNote, nTime - pNote->GetPlayTime()))
+                    m_bDropTrack = true;
+            }
+        }
+    }
+}
+
+bool MidiFileReader::ReadMetaEvent(int nTime, BYTE nType, MidiReaderTrackState& state)
+{
+    DWORD nLength = 0;
+    if (!ReadVarLen(nLength))
+        return false;
+    if (nLength > static_cast<DWORD>(m_buffer.GetRemaining()))
+        return Fail(IDS_MIDI_UNEXPECTED_END);
+    const int nStart = m_buffer.GetPosition();
+    const int nEnd = nStart + static_cast<int>(nLength);
+
+    if (nType == MIDI_META_END_OF_TRACK) {
+        EndOpenNotes(nTime, state);
+        if (m_bDropTrack || !GetMeasureAt(nTime, state)) {
+            m_bDropTrack = true;
+            return true;
+        }
+        state.pTrack->SetEndOfTrack(nTime);
+        state.bEnded = true;
+        m_buffer.SetPosition(nEnd);
+        return true;
+    }
+
+    auto* pMeta = dynamic_cast<CMidiMetaEvent*>(CreateMidiTrackEvent(m_pMidi->NextObjectId(), MIDI_STATUS_META, nType));
+    if (!pMeta)
+        return false;
+    if (!PlaceEvent(nTime, state, pMeta))
+        return true;
+    if (nType == MIDI_META_INSTRUMENT_NAME && state.nLastChannel < 16) {
+        if (auto* pName = dynamic_cast<CMidiInstrumentNameText*>(pMeta))
+            pName->SetInstrument(GetChannelInstrument(state.nLastChannel));
+    }
+    if (nLength > 0 && !pMeta->ReadData(static_cast<int>(nLength), m_buffer)) {
+        delete pMeta;
+        return false;
+    }
+    if (nType == MIDI_META_CHANNEL_PREFIX) {
+        if (auto* pNumber = dynamic_cast<CMidiMetaNumber*>(pMeta))
+            state.nLastChannel = static_cast<BYTE>(pNumber->GetNumber());
+    }
+    m_buffer.SetPosition(nEnd);
+    return true;
+}
+
+bool MidiFileReader::PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent)
+{
+    CMidiMeasure* pMeasure = GetMeasureAt(nTime, state);
+    CMidiSystem* pSystem = pMeasure ? pMeasure->GetSystem() : nullptr;
+    if (pSystem && pEvent->GetStatus() == MIDI_STATUS_META && pEvent->GetSubType() == MIDI_META_TIME_SIGNATURE &&
+        nTime - pSystem->GetStartTime() > pSystem->GetLength() / 2) {
+        // Past the middle of its measure a time signature starts the next.
+        pMeasure = GetMeasureAt(pSystem->GetStartTime() + pSystem->GetLength(), state);
+        pSystem = pMeasure ? pMeasure->GetSystem() : nullptr;
+        nTime = pSystem ? pSystem->GetStartTime() : 0;
+    }
+    if (!pMeasure || !pSystem) {
+        delete pEvent;
+        m_bDropTrack = true;
+        return false;
+    }
+    const int nOffset = nTime - pSystem->GetStartTime();
+    pEvent->SetTimes(nOffset, nOffset);
+    pMeasure->AddEvent(pEvent);
+    return true;
+}
+
+CMidiMeasure* MidiFileReader::GetMeasureAt(int nTime, MidiReaderTrackState& state)
+{
+    CMidiPart* pPart = state.pTrack->GetPart();
+    if (!pPart || nTime < 0)
+        return nullptr;
+    CMidiSystem* pSystem = state.pCachedSystem ? state.pCachedSystem : pPart->GetFirstSystem();
+    // A note's end may have moved the cache past the next event.
+    while (pSystem && nTime < pSystem->GetStartTime())
+        pSystem = pSystem->GetPrevious();
+    if (!pSystem)
+        pSystem = pPart->GetFirstSystem();
+    while (pSystem && nTime >= pSystem->GetStartTime() + pSystem->GetLength())
+        pSystem = pSystem->GetNext();
+    while (!pSystem) {
+        const int nTracks = std::max(1, pPart->GetTrackCount());
+        if (pPart->GetSystemCount() >= kMidiReaderMaxSystems ||
+            pPart->GetSystemCount() >= kMidiReaderMaxMeasures / nTracks)
+            return nullptr;
+        CMidiSystem* pLast = pPart->GetLastSystem();
+        CMidiSystem* pNew = pPart->AppendNewSystem(true);
+        if (!pNew)
+            return nullptr;
+        if (pLast)
+            pNew->SetTimeSignatureFrom(pLast->GetTimeSignatureRecord());
+        // A measure without length would never reach the time.
+        if (pNew->GetLength() <= 0)
+            return nullptr;
+        if (nTime < pNew->GetStartTime() + pNew->GetLength())
+            pSystem = pNew;
+    }
+    state.pCachedSystem = pSystem;
+    return pSystem->GetMeasureForTrack(state.pTrack);
+}
+
+bool MidiFileReader::SetNoteDuration(CMidiNote* pNote, int nDuration)
+{
+    MidiReaderTrackState* pState = StateOf(pNote->GetTrack());
+    if (!pState || nDuration < 0)
+        return pState != nullptr;
+    const std::int64_t nEnd = std::int64_t(pNote->GetPlayTime()) + nDuration;
+    if (nEnd > INT_MAX || !GetMeasureAt(static_cast<int>(nEnd), *pState))
+        return false;
+    return pState->pTrack->SetNoteDuration(pNote, nDuration);
+}
+
+} // namespace bv

@@ -1,0 +1,127 @@
+// MidiFileReader: reads a Standard MIDI File (formats 0, 1 and 2, bare or
+// wrapped as RIFF "RMID") into a sequence: parts, tracks, systems, measures,
+// events and instruments, built directly without undo. All track chunks are
+// read side by side in time order. The input is treated as hostile: every
+// read is bounded by the loaded bytes and the systems a track may need are
+// bounded too.
+#pragma once
+
+#include "MIDI/MidiByteBuffer.h"
+
+#include "AfxString.h"
+#include "AfxTypes.h"
+
+#include <unordered_map>
+#include <vector>
+
+namespace bv {
+
+class CMidi;
+class CMidiControlEvent;
+class CMidiInstrument;
+class CMidiMeasure;
+class CMidiNote;
+class CMidiSystem;
+class CMidiTrack;
+class CMidiTrackEvent;
+
+// Resource strings of the file reader.
+enum MidiFileReaderString : UINT {
+    IDS_MIDI_WRONG_TRACK_HEADER = 310,
+    IDS_MIDI_WRONG_STATUS = 311,
+    IDS_MIDI_UNEXPECTED_END = 312,
+    IDS_MIDI_OPEN_ERROR = 313,
+    IDS_MIDI_FILE_CAPTION = 314,
+    IDS_MIDI_AT_POSITION = 315,
+    IDS_MIDI_DELTA_TOO_BIG = 316,
+    IDS_MIDI_FILE_MISSING = 24668,
+    IDS_MIDI_NOT_MIDI_FILE = 24674,
+};
+
+// A track whose events need more systems in its part than this, or more
+// measures (systems times tracks of the part) than the second bound, is
+// dropped with 316.
+constexpr int kMidiReaderMaxSystems = 100000;
+constexpr int kMidiReaderMaxMeasures = 2000000;
+
+// What the reader keeps per MIDI channel of the file.
+struct MidiReaderChannel
+{
+    CMidiInstrument* pInstrument = nullptr;
+    // Per key the notes whose note-on was read and whose note-off was not.
+    std::vector<CMidiNote*> openNotes[128];
+    // Per coarse controller (0-31) the last event that can still take its
+    // fine value.
+    CMidiControlEvent* coarse[32] = {};
+};
+
+// What the reader keeps per track chunk.
+struct MidiReaderTrackState
+{
+    CMidiTrack* pTrack = nullptr;
+    CMidiSystem* pCachedSystem = nullptr;
+    BYTE nRunningStatus = 0;
+    BYTE nLastChannel = 0xFF;
+    int nPosition = 0;
+    int nChunkEnd = 0;
+    bool bEnded = false;
+    int nNextTime = 0;
+    DWORD nChunkLength = 0;
+};
+
+class MidiFileReader
+{
+public:
+    explicit MidiFileReader(const CString& strPath);
+    // Reads bytes already in memory instead of a file.
+    explicit MidiFileReader(const MidiByteVector& bytes);
+    MidiFileReader(const MidiFileReader&) = delete;
+    MidiFileReader& operator=(const MidiFileReader&) = delete;
+
+    // Fills the sequence; on false the error text (possibly empty) and the
+    // position tell what failed where, and the sequence has no parts.
+    bool Read(CMidi& midi);
+
+    const CString& GetErrorText() const { return m_buffer.GetErrorText(); }
+    // Byte offset into the file where reading stopped.
+    int GetPosition() const { return m_buffer.GetPosition(); }
+
+private:
+    struct ChunkSpan
+    {
+        int nBody = 0;
+        DWORD nLength = 0;
+    };
+
+    bool Fail(UINT nStringId);
+    bool ReadFile();
+    bool Unwrap();
+    bool ScanTrackChunks(int nCount);
+    bool SetupTracks(int nFormat, int nCount);
+    bool ReadTracks();
+    bool ReadChannelEvent(int nTime, BYTE nStatus, MidiReaderTrackState& state);
+    bool ReadSysExEvent(int nTime, BYTE nStatus, MidiReaderTrackState& state);
+    bool ReadMetaEvent(int nTime, BYTE nType, MidiReaderTrackState& state);
+    // False when the track's systems would pass the bounds (the event is
+    // then not placed and the track is to be dropped).
+    bool PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent);
+    CMidiMeasure* GetMeasureAt(int nTime, MidiReaderTrackState& state);
+    CMidiInstrument* GetChannelInstrument(int nChannel);
+    bool SetNoteDuration(CMidiNote* pNote, int nDuration);
+    bool ReadVarLen(DWORD& nValue);
+    MidiReaderTrackState* StateOf(const CMidiTrack* pTrack);
+    void EndOpenNotes(int nTime, MidiReaderTrackState& state);
+
+    MidiByteBuffer m_buffer;
+    bool m_bInMemory = false;
+    CMidi* m_pMidi = nullptr;
+    MidiReaderChannel m_channels[16];
+    std::vector<MidiReaderTrackState> m_states;
+    std::unordered_map<const CMidiTrack*, size_t> m_stateIndex;
+    std::vector<CMidiTrack*> m_fileTracks;
+    std::vector<ChunkSpan> m_chunks;
+    // Set when a track needed more systems than the bounds allow.
+    bool m_bDropTrack = false;
+};
+
+} // namespace bv

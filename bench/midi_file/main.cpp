@@ -1,0 +1,118 @@
+// Standard MIDI File speed: a generated format 1 file of 16 tracks and
+// 200,000 notes is read into a sequence and written back; prints the sizes,
+// times and MB/s of each (best of several runs). Not a test.
+#include "MIDI/Midi.h"
+#include "MIDI/MidiFileReader.h"
+#include "MIDI/MidiFileWriter.h"
+#include "MIDI/MidiInstrument.h"
+#include "MIDI/MidiTrackEvent.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using namespace bv;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kTracks = 16;
+constexpr int kNotes = 200000;
+
+void PutVarLen(MidiByteVector& out, unsigned value)
+{
+    BYTE groups[5];
+    int n = 0;
+    do {
+        groups[n++] = static_cast<BYTE>(value & 0x7F);
+        value >>= 7;
+    } while (value);
+    while (n-- > 0)
+        out.push_back(static_cast<BYTE>(groups[n] | (n > 0 ? 0x80 : 0)));
+}
+
+void PutU32(MidiByteVector& out, unsigned value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<BYTE>(value >> shift));
+}
+
+// Conductor with tempo and 4/4, then 15 tracks of eighth notes with a
+// controller every measure, one channel each.
+MidiByteVector MakeFile()
+{
+    MidiByteVector file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, kTracks, 0x01, 0xE0};
+    MidiByteVector conductor = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x58, 0x04, 4, 2, 24, 8};
+    const int nPerTrack = kNotes / (kTracks - 1) + 1;
+    PutVarLen(conductor, static_cast<unsigned>(nPerTrack) * 240u);
+    conductor.insert(conductor.end(), {0xFF, 0x2F, 0x00});
+    file.insert(file.end(), {'M', 'T', 'r', 'k'});
+    PutU32(file, static_cast<unsigned>(conductor.size()));
+    file.insert(file.end(), conductor.begin(), conductor.end());
+    int nLeft = kNotes;
+    for (int t = 1; t < kTracks; ++t) {
+        const BYTE channel = static_cast<BYTE>((t - 1) % 16);
+        MidiByteVector body = {0x00, static_cast<BYTE>(0xC0 | channel), static_cast<BYTE>(t * 3)};
+        const int nCount = std::min(nLeft, nPerTrack);
+        nLeft -= nCount;
+        for (int i = 0; i < nCount; ++i) {
+            if (i % 8 == 0)
+                body.insert(body.end(), {0x00, static_cast<BYTE>(0xB0 | channel), 0x07, static_cast<BYTE>(i % 128)});
+            const BYTE key = static_cast<BYTE>(40 + (i * 7 + t) % 48);
+            body.insert(body.end(), {0x00, static_cast<BYTE>(0x90 | channel), key, 90});
+            PutVarLen(body, 200);
+            body.insert(body.end(), {static_cast<BYTE>(0x80 | channel), key, 0});
+            PutVarLen(body, 40);
+            body.insert(body.end(), {0xFF, 0x01, 0x00});
+        }
+        body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
+        file.insert(file.end(), {'M', 'T', 'r', 'k'});
+        PutU32(file, static_cast<unsigned>(body.size()));
+        file.insert(file.end(), body.begin(), body.end());
+    }
+    return file;
+}
+
+double Seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+} // namespace
+
+int main()
+{
+    const MidiByteVector file = MakeFile();
+    const double mb = static_cast<double>(file.size()) / (1024.0 * 1024.0);
+    double bestRead = 1e9, bestWrite = 1e9;
+    size_t nWritten = 0;
+    for (int run = 0; run < 3; ++run) {
+        MidiInstrumentList instruments(nullptr);
+        CMidi midi;
+        midi.SetOwnInstrumentList(&instruments);
+        instruments.SetMidi(&midi);
+        MidiFileReader reader(file);
+        const Clock::time_point start = Clock::now();
+        if (!reader.Read(midi)) {
+            std::fprintf(stderr, "read failed: %s\n", reader.GetErrorText().GetString());
+            return 1;
+        }
+        bestRead = std::min(bestRead, Seconds(start));
+        MidiFileWriter writer(midi);
+        const Clock::time_point writeStart = Clock::now();
+        if (!writer.Build(MIDI_MODE_PLAYED)) {
+            std::fprintf(stderr, "write failed\n");
+            return 1;
+        }
+        bestWrite = std::min(bestWrite, Seconds(writeStart));
+        nWritten = writer.GetBytes().size();
+        midi.RemoveAllParts();
+        instruments.SetMidi(nullptr);
+    }
+    const double writtenMb = static_cast<double>(nWritten) / (1024.0 * 1024.0);
+    std::printf("midi file: %d tracks, %d notes, %.2f MB\n", kTracks, kNotes, mb);
+    std::printf("read:  %.3f s, %.1f MB/s (goal: at least 50)\n", bestRead, mb / bestRead);
+    std::printf("write: %.3f s, %.1f MB/s (%.2f MB written)\n", bestWrite, writtenMb / bestWrite, writtenMb);
+    return 0;
+}

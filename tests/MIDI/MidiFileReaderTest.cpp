@@ -1,0 +1,514 @@
+// The Standard MIDI File reader: formats, the RMID wrapper, running status,
+// note pairing, controllers, programs, time signatures, every error and the
+// limits that keep hostile files bounded.
+#include "MidiTestSupport.h"
+#include "SmfTestBytes.h"
+
+#include "MIDI/MidiChannelEvents.h"
+#include "MIDI/MidiFileReader.h"
+#include "MIDI/MidiMetaEvents.h"
+#include "MIDI/MidiNote.h"
+#include "MIDI/MidiSysExEvents.h"
+#include "MIDI/MidiTempoEvents.h"
+#include "MIDI/MidiTextEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <random>
+
+using namespace bv;
+using namespace smftest;
+
+namespace {
+
+struct NoteRow
+{
+    int track;
+    int time;
+    int duration;
+    int key;
+    int velocity;
+    int offVelocity;
+    int channel;
+    bool operator==(const NoteRow&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const NoteRow& n)
+{
+    return os << "{t" << n.track << " @" << n.time << " d" << n.duration << " k" << n.key << " v" << n.velocity
+              << " off" << n.offVelocity << " ch" << n.channel << "}";
+}
+
+// Every track event of the sequence, tracks numbered across parts.
+template <class Fn>
+void ForEachEvent(CMidi& midi, Fn&& fn)
+{
+    int nTrack = 0;
+    for (int p = 0; p < midi.GetPartCount(); ++p) {
+        CMidiPart* pPart = midi.GetPart(p);
+        for (int t = 0; t < pPart->GetTrackCount(); ++t, ++nTrack) {
+            for (CMidiMeasure* m = pPart->GetTrack(t)->GetFirstMeasure(); m; m = m->GetNext()) {
+                for (CMidiTrackEvent* e : m->GetEvents())
+                    fn(nTrack, e);
+            }
+        }
+    }
+}
+
+std::vector<NoteRow> Notes(CMidi& midi)
+{
+    std::vector<NoteRow> rows;
+    ForEachEvent(midi, [&](int nTrack, CMidiTrackEvent* e) {
+        auto* n = dynamic_cast<CMidiNote*>(e);
+        if (!n || n->GetPreviousPiece())
+            return;
+        rows.push_back({nTrack, n->GetPlayTime(), n->GetTotalDuration(0), n->GetKey(), n->GetOnVelocity(),
+                        n->GetLastPiece()->GetOffVelocity(), n->GetInstrument() ? n->GetInstrument()->GetChannel() : -1});
+    });
+    return rows;
+}
+
+template <class T>
+std::vector<T*> EventsOf(CMidi& midi)
+{
+    std::vector<T*> out;
+    ForEachEvent(midi, [&](int, CMidiTrackEvent* e) {
+        if (auto* p = dynamic_cast<T*>(e))
+            out.push_back(p);
+    });
+    return out;
+}
+
+class MidiFileReaderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { miditest::UseResourceStrings(); }
+
+    bool Read(const Bytes& bytes)
+    {
+        reader = std::make_unique<MidiFileReader>(bytes);
+        return reader->Read(doc.Midi());
+    }
+    CString Error() const { return reader->GetErrorText(); }
+    CString Message(UINT nId) const
+    {
+        CString s;
+        s.LoadString(nId);
+        return s;
+    }
+
+    miditest::TestMidiDocument doc;
+    std::unique_ptr<MidiFileReader> reader;
+};
+
+// A format 1 file: conductor with tempo and 3/4, one track with two notes
+// on channel 0 and a controller.
+Bytes Format1()
+{
+    return File(1, 120,
+                {Cat({Meta(0, 0x03, Text("Song")), Meta(0, 0x51, {0x07, 0xA1, 0x20}), Meta(0, 0x58, {2, 2, 24, 8}),
+                      EndOfTrack(720)}),
+                 Cat({Meta(0, 0x03, Text("Piano")), {0x00, 0xC0, 0x05}, {0x00, 0x90, 60, 100}, {0x78, 0x80, 60, 40},
+                      {0x00, 0xB0, 0x07, 90}, {0x00, 0x90, 64, 80}, {0x81, 0x70, 0x80, 64, 0}, EndOfTrack(0)})});
+}
+
+} // namespace
+
+TEST_F(MidiFileReaderTest, ReadsFormat1IntoOnePartWithItsTracks)
+{
+    ASSERT_TRUE(Read(Format1())) << Error().GetString();
+    CMidi& midi = doc.Midi();
+    ASSERT_EQ(midi.GetPartCount(), 1);
+    EXPECT_EQ(midi.GetPart(0)->GetTrackCount(), 2);
+    EXPECT_EQ(midi.GetDivision(), 120);
+    EXPECT_EQ(midi.GetFileFormat(), 1);
+    EXPECT_EQ(midi.GetPart(0)->GetTrack(1)->GetName(), CString("Piano"));
+    EXPECT_EQ(Notes(midi), (std::vector<NoteRow>{{1, 0, 120, 60, 100, 40, 0}, {1, 120, 240, 64, 80, 64, 0}}));
+    CMidiSystem* pFirst = midi.GetPart(0)->GetFirstSystem();
+    ASSERT_NE(pFirst, nullptr);
+    EXPECT_EQ(pFirst->GetNumerator(), 2);
+    EXPECT_EQ(pFirst->GetDenominator(), 4);
+    EXPECT_EQ(pFirst->GetLength(), 240);
+    // The note of 240 ticks from 120 crosses the barline at 240.
+    const std::vector<CMidiNote*> pieces = EventsOf<CMidiNote>(midi);
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[2]->GetPreviousPiece(), pieces[1]);
+    ASSERT_EQ(EventsOf<CMidiTempo>(midi).size(), 1u);
+    EXPECT_EQ(EventsOf<CMidiTempo>(midi)[0]->GetMicrosecondsPerQuarter(), 500000);
+}
+
+TEST_F(MidiFileReaderTest, RmidWrapperReadsLikeTheBareFile)
+{
+    const Bytes bare = Format1();
+    // An odd-sized chunk before "data" is followed by its pad byte.
+    Bytes body = Cat({Id("RMID"), Id("LIST"), U32LE(3), {'a', 'b', 'c', 0}, Id("data"),
+                      U32LE(static_cast<unsigned>(bare.size())), bare});
+    const Bytes wrapped = Cat({Id("RIFF"), U32LE(static_cast<unsigned>(body.size())), body});
+    ASSERT_TRUE(Read(bare));
+    const std::vector<NoteRow> expected = Notes(doc.Midi());
+    ASSERT_TRUE(Read(wrapped)) << Error().GetString();
+    EXPECT_EQ(Notes(doc.Midi()), expected);
+    EXPECT_EQ(doc.Midi().GetPart(0)->GetTrackCount(), 2);
+
+    // A wrapper without "RMID" or without "data" fails with no text.
+    Bytes noRmid = wrapped;
+    noRmid[8] = 'X';
+    EXPECT_FALSE(Read(noRmid));
+    EXPECT_TRUE(Error().IsEmpty());
+    const Bytes noData = Cat({Id("RIFF"), U32LE(12), Id("RMID"), Id("LIST"), U32LE(0)});
+    EXPECT_FALSE(Read(noData));
+    EXPECT_EQ(doc.Midi().GetPartCount(), 0);
+}
+
+TEST_F(MidiFileReaderTest, TrackCountZeroSucceedsWithoutParts)
+{
+    ASSERT_TRUE(Read(Header(1, 0, 96)));
+    EXPECT_EQ(doc.Midi().GetPartCount(), 0);
+    EXPECT_EQ(doc.Midi().GetDivision(), 96);
+}
+
+TEST_F(MidiFileReaderTest, Format0PutsEveryChannelInOneTrackWithItsInstruments)
+{
+    const Bytes file = File(0, 120, {Cat({{0x00, 0x90, 60, 90}, {0x00, 0x91, 62, 91}, {0x00, 0x99, 36, 92},
+                                          {0x60, 0x80, 60, 0}, {0x00, 0x81, 62, 0}, {0x00, 0x89, 36, 0},
+                                          EndOfTrack()})});
+    ASSERT_TRUE(Read(file)) << Error().GetString();
+    CMidi& midi = doc.Midi();
+    ASSERT_EQ(midi.GetPartCount(), 1);
+    EXPECT_EQ(midi.GetPart(0)->GetTrackCount(), 1);
+    EXPECT_EQ(midi.GetFileFormat(), 0);
+    EXPECT_EQ(Notes(midi), (std::vector<NoteRow>{{0, 0, 96, 60, 90, 64, 0}, {0, 0, 96, 62, 91, 64, 1},
+                                                 {0, 0, 96, 36, 92, 64, 9}}));
+    ASSERT_EQ(doc.Instruments().GetCount(), 3);
+    int nPercussion = 0;
+    for (CMidiInstrument* p : doc.Instruments().GetInstruments()) {
+        EXPECT_TRUE(p->IsFixedChannel());
+        EXPECT_EQ(p->GetProgram(), 0);
+        if (p->IsPercussion()) {
+            ++nPercussion;
+            EXPECT_EQ(p->GetChannel(), 9);
+        }
+    }
+    EXPECT_EQ(nPercussion, 1);
+}
+
+TEST_F(MidiFileReaderTest, Format2GivesOnePartPerTrack)
+{
+    const Bytes track = Cat({{0x00, 0x90, 60, 90}, {0x10, 0x80, 60, 0}, EndOfTrack()});
+    ASSERT_TRUE(Read(File(2, 120, {track, track, track})));
+    EXPECT_EQ(doc.Midi().GetPartCount(), 3);
+    EXPECT_EQ(doc.Midi().GetFileFormat(), 1);
+    EXPECT_EQ(Notes(doc.Midi()).size(), 3u);
+}
+
+TEST_F(MidiFileReaderTest, NoteOffsPairWithTheLatestNoteOn)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes events;
+        std::vector<NoteRow> notes;
+    };
+    const std::vector<Case> cases = {
+        {"velocity 0 note-on ends with 64",
+         {0x00, 0x90, 60, 100, 0x40, 60, 0},
+         {{0, 0, 64, 60, 100, 64, 0}}},
+        {"note-off velocity 0 gives 64",
+         {0x00, 0x90, 60, 100, 0x40, 0x80, 60, 0},
+         {{0, 0, 64, 60, 100, 64, 0}}},
+        {"two on, two off: the first off ends the second note",
+         {0x00, 0x90, 60, 100, 0x10, 60, 50, 0x10, 0x80, 60, 11, 0x10, 60, 22},
+         {{0, 0, 48, 60, 100, 22, 0}, {0, 16, 16, 60, 50, 11, 0}}},
+        {"a note-off without an open note is ignored",
+         {0x00, 0x80, 61, 10, 0x00, 0x90, 60, 100, 0x08, 0x80, 60, 30},
+         {{0, 0, 8, 60, 100, 30, 0}}},
+        {"key and velocity above 127 read as 127",
+         {0x00, 0x90, 0xFF, 0xF0, 0x08, 0x80, 0x7F, 1},
+         {{0, 0, 8, 127, 127, 1, 0}}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Read(File(0, 120, {Cat({c.events, EndOfTrack(1)})}))) << c.name;
+        EXPECT_EQ(Notes(doc.Midi()), c.notes) << c.name;
+    }
+}
+
+TEST_F(MidiFileReaderTest, EndOfTrackEndsOpenNotesAndLaterBytesAreIgnored)
+{
+    ASSERT_TRUE(Read(File(0, 120, {Cat({{0x00, 0x90, 60, 70}, EndOfTrack(50), {0x00, 0x90, 62, 70}})})));
+    EXPECT_EQ(Notes(doc.Midi()), (std::vector<NoteRow>{{0, 0, 50, 60, 70, 70, 0}}));
+    ASSERT_NE(doc.Midi().GetPart(0)->GetTrack(0)->GetEndOfTrack(), nullptr);
+    EXPECT_EQ(doc.Midi().GetPart(0)->GetTrack(0)->GetEndOfTrack()->GetPlayTime(), 50);
+
+    // Without an end-of-track event a note never ended keeps no duration.
+    ASSERT_TRUE(Read(File(0, 120, {Bytes{0x00, 0x90, 60, 70}})));
+    EXPECT_EQ(Notes(doc.Midi()), (std::vector<NoteRow>{{0, 0, 0, 60, 70, 0, 0}}));
+}
+
+TEST_F(MidiFileReaderTest, RunningStatusSurvivesMetaAndSysEx)
+{
+    const Bytes events = Cat({{0x00, 0x90, 60, 100}, Meta(0, 0x01, Text("x")), {0x00, 0xF0, 0x02, 0x7E, 0xF7},
+                              {0x00, 62, 100}, {0x10, 60, 0}, {0x00, 62, 0}, EndOfTrack()});
+    ASSERT_TRUE(Read(File(0, 120, {events}))) << Error().GetString();
+    EXPECT_EQ(Notes(doc.Midi()), (std::vector<NoteRow>{{0, 0, 16, 60, 100, 64, 0}, {0, 0, 16, 62, 100, 64, 0}}));
+}
+
+TEST_F(MidiFileReaderTest, CoarseAndFineControllersMergeOnlyAtOneTick)
+{
+    ASSERT_TRUE(Read(File(0, 120, {Cat({{0x00, 0xB0, 0, 3, 0x00, 32, 5}, EndOfTrack()})})));
+    std::vector<CMidiControlEvent*> controls = EventsOf<CMidiControlEvent>(doc.Midi());
+    ASSERT_EQ(controls.size(), 1u);
+    EXPECT_EQ(controls[0]->GetControlValue(), 389);
+
+    ASSERT_TRUE(Read(File(0, 120, {Cat({{0x00, 0xB0, 0, 3, 0x01, 32, 5}, EndOfTrack()})})));
+    controls = EventsOf<CMidiControlEvent>(doc.Midi());
+    ASSERT_EQ(controls.size(), 2u);
+    EXPECT_EQ(controls[0]->GetControlValue(), 3 << 7);
+    EXPECT_EQ(controls[1]->GetController(), 32);
+    EXPECT_EQ(controls[1]->GetControlValue(), 5);
+}
+
+TEST_F(MidiFileReaderTest, ProgramChangeToAnotherProgramStartsANewInstrument)
+{
+    ASSERT_TRUE(Read(File(0, 120, {Cat({{0x00, 0xC3, 5, 0x00, 0x93, 60, 90, 0x10, 0x83, 60, 0},
+                                        {0x00, 0xC3, 5}, EndOfTrack()})})));
+    ASSERT_EQ(doc.Instruments().GetCount(), 2);
+    CMidiInstrument* pUnused = doc.Instruments().GetInstruments().front();
+    CMidiInstrument* pUsed = doc.Instruments().GetInstruments().back();
+    EXPECT_EQ(pUnused->GetProgram(), 0);
+    EXPECT_EQ(pUnused->GetUseCount(), 0);
+    EXPECT_EQ(pUsed->GetProgram(), 5);
+    EXPECT_EQ(pUsed->GetChannel(), 3);
+    // Both program changes and the note use the program-5 instrument.
+    EXPECT_EQ(pUsed->GetUseCount(), 3);
+    for (CMidiProgramChange* p : EventsOf<CMidiProgramChange>(doc.Midi())) {
+        EXPECT_EQ(p->GetInstrument(), pUsed);
+        EXPECT_TRUE(p->FollowsInstrument());
+    }
+}
+
+TEST_F(MidiFileReaderTest, TimeSignaturePastHalfItsMeasureStartsTheNext)
+{
+    // Division 480: a 4/4 measure is 1920 ticks.
+    ASSERT_TRUE(Read(File(1, 480, {Cat({Meta(900, 0x58, {3, 2, 24, 8}), EndOfTrack(3000)})})));
+    CMidiPart* pPart = doc.Midi().GetPart(0);
+    EXPECT_EQ(pPart->GetFirstSystem()->GetNumerator(), 3);
+    EXPECT_EQ(pPart->GetFirstSystem()->GetLength(), 1440);
+
+    ASSERT_TRUE(Read(File(1, 480, {Cat({Meta(1000, 0x58, {3, 2, 24, 8}), EndOfTrack(3000)})})));
+    pPart = doc.Midi().GetPart(0);
+    EXPECT_EQ(pPart->GetFirstSystem()->GetNumerator(), 4);
+    ASSERT_NE(pPart->GetFirstSystem()->GetNext(), nullptr);
+    EXPECT_EQ(pPart->GetFirstSystem()->GetNext()->GetNumerator(), 3);
+    EXPECT_EQ(pPart->GetFirstSystem()->GetNext()->GetStartTime(), 1920);
+
+    // Numerator or denominator 0 is read but not applied.
+    ASSERT_TRUE(Read(File(1, 480, {Cat({Meta(0, 0x58, {0, 2, 24, 8}), Meta(0, 0x58, {3, 9, 24, 8}), EndOfTrack(10)})})));
+    EXPECT_EQ(doc.Midi().GetPart(0)->GetFirstSystem()->GetNumerator(), 4);
+    EXPECT_EQ(doc.Midi().GetPart(0)->GetFirstSystem()->GetDenominator(), 4);
+}
+
+TEST_F(MidiFileReaderTest, ReadsEveryMetaTypeAndSystemMessage)
+{
+    const Bytes events = Cat({Meta(0, 0x00, {0x01, 0x02}), Meta(0, 0x01, Text("text")), Meta(0, 0x02, Text("(c)")),
+                              Meta(0, 0x05, Text("la")), Meta(0, 0x06, Text("mark")), Meta(0, 0x07, Text("cue")),
+                              Meta(0, 0x08, Text("prog")), Meta(0, 0x09, Text("dev")), Meta(0, 0x21, {0x01}),
+                              Meta(0, 0x54, {1, 2, 3, 4, 5}), Meta(0, 0x59, {0xFD, 1}), Meta(0, 0x59, {0x0A, 0}),
+                              Meta(0, 0x7F, {0x43, 0x10}), Meta(0, 0x60, {9, 9, 9}), Meta(0, 0x51, {}),
+                              Meta(0, 0x20, {0x02}), Meta(0, 0x04, Text("Flute")),
+                              // SysEx with and without its closing F7, an escape,
+                              // and empty ones that are dropped.
+                              {0x00, 0xF0, 0x03, 0x41, 0x10, 0xF7}, {0x00, 0xF0, 0x02, 0x41, 0x10},
+                              {0x00, 0xF7, 0x02, 0xF8, 0x01}, {0x00, 0xF0, 0x00}, {0x00, 0xF7, 0x00},
+                              EndOfTrack()});
+    ASSERT_TRUE(Read(File(0, 120, {events}))) << Error().GetString();
+    std::vector<int> metaTypes;
+    for (CMidiMetaEvent* p : EventsOf<CMidiMetaEvent>(doc.Midi()))
+        metaTypes.push_back(p->GetMetaType());
+    EXPECT_EQ(metaTypes, (std::vector<int>{0x00, 0x01, 0x02, 0x05, 0x06, 0x07, 0x08, 0x09, 0x21, 0x54, 0x59, 0x59,
+                                           0x7F, 0x60, 0x51, 0x20, 0x04, 0x2F}));
+    const std::vector<CMidiMetaKeySignature*> keys = EventsOf<CMidiMetaKeySignature>(doc.Midi());
+    EXPECT_EQ(keys[0]->GetKey(), -3);
+    EXPECT_EQ(keys[1]->GetKey(), 7);
+    EXPECT_EQ(EventsOf<CMidiTempo>(doc.Midi())[0]->GetMicrosecondsPerQuarter(), 500000) << "empty: defaults";
+    EXPECT_EQ(EventsOf<CMidiMetaNumber>(doc.Midi())[0]->GetNumber(), 0x0102u);
+    EXPECT_EQ(EventsOf<CMidiMetaData>(doc.Midi())[1]->GetData(), (MidiByteVector{9, 9, 9}));
+    // The instrument name follows the channel prefix and names channel 2.
+    CMidiInstrumentNameText* pName = EventsOf<CMidiInstrumentNameText>(doc.Midi())[0];
+    ASSERT_NE(pName->GetInstrument(), nullptr);
+    EXPECT_EQ(pName->GetInstrument()->GetChannel(), 2);
+    EXPECT_EQ(pName->GetInstrument()->GetName(), CString("Flute"));
+
+    std::vector<CMidiSysExEvent*> sysex = EventsOf<CMidiSysExEvent>(doc.Midi());
+    ASSERT_EQ(sysex.size(), 3u);
+    EXPECT_EQ(sysex[0]->GetRawData(), (MidiByteVector{0x41, 0x10, 0xF7}));
+    EXPECT_EQ(sysex[1]->GetRawData(), (MidiByteVector{0x41, 0x10}));
+    ASSERT_NE(dynamic_cast<CMidiSysCommon*>(sysex[2]), nullptr);
+    EXPECT_EQ(sysex[2]->GetMessageType(), 0xF8);
+    EXPECT_EQ(sysex[2]->GetRawData(), (MidiByteVector{0x01}));
+}
+
+TEST_F(MidiFileReaderTest, InstrumentNameBeforeAnyChannelIsNotLinked)
+{
+    ASSERT_TRUE(Read(File(0, 120, {Cat({Meta(0, 0x04, Text("Oboe")), EndOfTrack()})})));
+    EXPECT_EQ(EventsOf<CMidiInstrumentNameText>(doc.Midi())[0]->GetInstrument(), nullptr);
+}
+
+TEST_F(MidiFileReaderTest, TracksMergeByTimeAndTheLastReadGoesOnFirst)
+{
+    // Three tracks with events at tick 0 and 10: at the start file order,
+    // afterwards the order in which they were read stays.
+    const Bytes t = Cat({{0x00, 0xB0, 0x07, 1}, {0x0A, 0xB0, 0x07, 2}, EndOfTrack()});
+    ASSERT_TRUE(Read(File(1, 120, {t, t, t})));
+    int nId = 0;
+    std::vector<std::pair<int, int>> order; // (time, track) by object id
+    std::map<int, std::pair<int, int>> byId;
+    ForEachEvent(doc.Midi(), [&](int nTrack, CMidiTrackEvent* e) {
+        if (dynamic_cast<CMidiControlEvent*>(e))
+            byId[e->GetId()] = {e->GetPlayTime(), nTrack};
+    });
+    for (auto& [id, v] : byId) {
+        order.push_back(v);
+        nId = id;
+    }
+    EXPECT_EQ(order, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {0, 2}, {10, 2}, {10, 1}, {10, 0}}));
+    (void)nId;
+}
+
+TEST_F(MidiFileReaderTest, ErrorsNameTheirTextAndLeaveNoParts)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes file;
+        UINT error;
+        int position; // -1: not checked
+    };
+    const Bytes good = Format1();
+    const std::vector<Case> cases = {
+        {"data byte first in a track", File(0, 120, {Bytes{0x00, 0x40, 0x40}}), 311, 23},
+        {"status F1", File(0, 120, {Bytes{0x00, 0xF1, 0x00}}), 311, 23},
+        {"no MThd", Cat({Id("MThx"), U32(6), {0, 0, 0, 1, 0, 120}}), 24674, -1},
+        {"header shorter than 6", Chunk("MThd", {0, 0, 0, 1}), 24674, -1},
+        {"division 0", Header(0, 1, 0), 24674, -1},
+        {"too few bytes", Bytes{'M', 'T', 'h'}, 24668, -1},
+        {"header body cut", Cat({Id("MThd"), U32(6), {0, 1, 0}}), 312, -1},
+        {"fewer track chunks than declared", Cat({Header(1, 3, 120), Chunk("MTrk", EndOfTrack())}), 310, -1},
+        {"track chunk longer than the file", Cat({Header(0, 1, 120), Id("MTrk"), U32(40), EndOfTrack()}), 312, -1},
+        {"delta cut", File(0, 120, {Bytes{0x00, 0x90, 60, 10, 0x81}}), 312, -1},
+        {"channel event cut", File(0, 120, {Bytes{0x00, 0x90, 60}}), 312, -1},
+        {"meta length past the end", File(0, 120, {Bytes{0x00, 0xFF, 0x01, 0x20, 'a'}}), 312, -1},
+        {"sysex length past the end", File(0, 120, {Bytes{0x00, 0xF0, 0x05, 1, 2}}), 312, -1},
+        {"meta length cut", File(0, 120, {Bytes{0x00, 0xFF, 0x01, 0x81}}), 312, -1},
+    };
+    for (const Case& c : cases) {
+        miditest::BuildParts(doc.Midi(), 1, 1, 2);
+        EXPECT_FALSE(Read(c.file)) << c.name;
+        EXPECT_EQ(Error(), Message(c.error)) << c.name;
+        if (c.position >= 0) {
+            EXPECT_EQ(reader->GetPosition(), c.position) << c.name;
+        }
+        EXPECT_EQ(doc.Midi().GetPartCount(), 0) << c.name;
+    }
+}
+
+TEST_F(MidiFileReaderTest, UnknownChunksWhereATrackIsDueAreSkipped)
+{
+    const Bytes file = Cat({Header(1, 1, 120), Chunk("XFIH", {1, 2, 3}),
+                            Chunk("MTrk", Cat({{0x00, 0x90, 60, 1, 0x05, 0x80, 60, 0}, EndOfTrack()}))});
+    ASSERT_TRUE(Read(file)) << Error().GetString();
+    EXPECT_EQ(Notes(doc.Midi()).size(), 1u);
+}
+
+TEST_F(MidiFileReaderTest, MeaninglessMetaLengthsFailWithoutText)
+{
+    // A tempo shorter than three bytes: the event cannot read itself.
+    EXPECT_FALSE(Read(File(0, 120, {Cat({Meta(0, 0x51, {1, 2}), EndOfTrack()})})));
+    EXPECT_EQ(doc.Midi().GetPartCount(), 0);
+}
+
+TEST_F(MidiFileReaderTest, HugeDeltasDropTheTrackAndTheReadGoesOn)
+{
+    // The second track's time passes the 32-bit range; the third needs more
+    // systems than allowed. Both keep what was read before.
+    const Bytes overflow = Cat({{0x00, 0x90, 60, 1, 0x05, 0x80, 60, 0}, {0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 61, 1},
+                                EndOfTrack()});
+    const Bytes far = Cat({{0x00, 0x90, 62, 1, 0x05, 0x80, 62, 0}, {0x9F, 0xFF, 0xFF, 0x7F, 0x90, 63, 1},
+                           EndOfTrack()});
+    const Bytes fine = Cat({{0x00, 0x90, 64, 1, 0x05, 0x80, 64, 0}, EndOfTrack(10)});
+    ASSERT_TRUE(Read(File(1, 120, {fine, overflow, far})));
+    EXPECT_EQ(Error(), Message(316));
+    std::vector<int> keys;
+    for (const NoteRow& n : Notes(doc.Midi()))
+        keys.push_back(n.key);
+    EXPECT_EQ(keys, (std::vector<int>{64, 60, 62}));
+    EXPECT_LE(doc.Midi().GetPart(0)->GetSystemCount(), kMidiReaderMaxSystems);
+
+    // A note held longer than the bound allows drops its track too.
+    ASSERT_TRUE(Read(File(0, 1, {Cat({{0x00, 0x90, 60, 1}, {0x8F, 0xFF, 0xFF, 0x7F, 0x80, 60, 0}, EndOfTrack()})})));
+    EXPECT_EQ(Error(), Message(316));
+    EXPECT_LE(doc.Midi().GetPart(0)->GetSystemCount(), kMidiReaderMaxSystems);
+}
+
+TEST_F(MidiFileReaderTest, ANoteOverManyMeasuresIsOneChain)
+{
+    // Division 1: a 4/4 measure is 4 ticks; the note spans 50,000 of them.
+    ASSERT_TRUE(Read(File(0, 1, {Cat({{0x00, 0x90, 60, 1}, {0x8C, 0x9A, 0x40, 0x80, 60, 0}, EndOfTrack()})})));
+    EXPECT_EQ(Notes(doc.Midi()), (std::vector<NoteRow>{{0, 0, 200000, 60, 1, 64, 0}}));
+    EXPECT_EQ(doc.Midi().GetPart(0)->GetSystemCount(), 50001);
+    doc.Midi().RemoveAllParts();
+}
+
+TEST_F(MidiFileReaderTest, ReadsFromAFileAndReportsAMissingOne)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.mid");
+    const Bytes bytes = Format1();
+    std::FILE* f = std::fopen(path.toUtf8().constData(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    MidiFileReader fromFile(CString(path.toUtf8().constData()));
+    ASSERT_TRUE(fromFile.Read(doc.Midi()));
+    EXPECT_EQ(Notes(doc.Midi()).size(), 2u);
+
+    MidiFileReader missing(CString(dir.filePath("none.mid").toUtf8().constData()));
+    EXPECT_FALSE(missing.Read(doc.Midi()));
+    EXPECT_EQ(missing.GetErrorText(), Message(24668));
+}
+
+// Every cut and many random flips of the fixtures: the reader returns, with
+// the sequence whole or without parts.
+TEST_F(MidiFileReaderTest, CutAndFlippedFilesNeverCrash)
+{
+    const Bytes track = Cat({{0x00, 0x90, 60, 100, 0x10, 62, 90}, Meta(0, 0x58, {3, 2, 24, 8}),
+                             {0x00, 0xF0, 0x02, 0x01, 0xF7, 0x20, 0x80, 60, 0, 0x00, 62, 0},
+                             {0x00, 0xB0, 0, 3, 0x00, 32, 5, 0x00, 0xC1, 7}, Meta(0, 0x20, {1}),
+                             Meta(0, 0x04, Text("x")), EndOfTrack()});
+    std::vector<Bytes> seeds = {Format1(), File(0, 96, {track}), File(2, 480, {track, track})};
+    Bytes body = Cat({Id("RMID"), Id("data"), U32LE(static_cast<unsigned>(seeds[0].size())), seeds[0]});
+    seeds.push_back(Cat({Id("RIFF"), U32LE(static_cast<unsigned>(body.size())), body}));
+
+    for (const Bytes& seed : seeds) {
+        for (size_t n = 0; n < seed.size(); ++n) {
+            const Bytes prefix(seed.begin(), seed.begin() + static_cast<long>(n));
+            if (!Read(prefix)) {
+                EXPECT_EQ(doc.Midi().GetPartCount(), 0);
+            }
+        }
+    }
+    std::mt19937 random(61);
+    for (int i = 0; i < 3000; ++i) {
+        Bytes mutated = seeds[static_cast<size_t>(i) % seeds.size()];
+        const int nFlips = 1 + static_cast<int>(random() % 4);
+        for (int f = 0; f < nFlips; ++f)
+            mutated[random() % mutated.size()] = static_cast<BYTE>(random());
+        if (random() % 4 == 0)
+            mutated.resize(random() % mutated.size());
+        if (!Read(mutated)) {
+            EXPECT_EQ(doc.Midi().GetPartCount(), 0);
+        }
+    }
+}
