@@ -112,8 +112,10 @@ void XMLCALL CharacterData(void* pUserData, const XML_Char* pText, int nLength)
 
 bool CBVXmlDocument::Load(const CString& strPath)
 {
+    // Raw bytes: Expat detects the encoding (UTF-8, UTF-16 with its byte
+    // order mark, ISO-8859-1, US-ASCII) and normalises the line ends itself.
     QFile file(strPath.ToQString());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
         return false;
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (!parser)

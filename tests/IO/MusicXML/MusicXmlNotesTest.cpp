@@ -193,12 +193,14 @@ TEST_F(MusicXmlNotesTest, GraceNotesLineUpJustAfterThePreviousDivision)
 
 TEST_F(MusicXmlNotesTest, PitchesFollowTheClefAndAccidentalsTheirElement)
 {
-    ASSERT_TRUE(Import(OnePart({"<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4"
+    ASSERT_TRUE(Import(OnePart({std::string("<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4"
                                 "</beat-type></time><staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
-                                "<clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>" +
-                                Pitched("E", 4, 1, "", "<accidental>sharp</accidental>") +
-                                Pitched("B", 4, 1, "", "<accidental>flat-flat</accidental>") +
-                                // "alter" alone writes no accidental.
+                                "<clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>") +
+                                "<note><pitch><step>E</step><alter>1</alter><octave>4</octave></pitch>"
+                                "<duration>1</duration><accidental>sharp</accidental></note>"
+                                "<note><pitch><step>B</step><alter>-2</alter><octave>4</octave></pitch>"
+                                "<duration>1</duration><accidental>flat-flat</accidental></note>" +
+                                // "alter" alone: the sign that gives the pitch.
                                 "<note><pitch><step>F</step><alter>1</alter><octave>4</octave></pitch>"
                                 "<duration>1</duration></note>" +
                                 Pitched("X", 4, 1, "", "<accidental>quarter-sharp</accidental>") +
@@ -208,7 +210,7 @@ TEST_F(MusicXmlNotesTest, PitchesFollowTheClefAndAccidentalsTheirElement)
     ASSERT_EQ(upper.size(), 4u);
     const std::uint32_t positions[] = {kOwn | kBottomLine, kOwn | (kBottomLine + 4), kOwn | (kBottomLine + 1),
                                        kOwn | (kBottomLine - 2)}; // an unknown step is C
-    const int accidentals[] = {128, 48, 0, 0};
+    const int accidentals[] = {128, 48, 128, 0};
     for (std::size_t i = 0; i < upper.size(); ++i) {
         ASSERT_EQ(upper[i]->GetNoteCount(), 1) << i;
         EXPECT_EQ(upper[i]->GetFirstNote()->GetPosition(), positions[i]) << i;
