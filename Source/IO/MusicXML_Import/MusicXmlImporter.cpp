@@ -107,7 +107,7 @@ void MusicXmlImporter::LogError(const CString& strLine)
 
 bool MusicXmlImporter::FitsBudget(std::int64_t nStaves, std::int64_t nBars)
 {
-    if (!m_bOverBudget && nStaves * nBars > kMaxMeasures) {
+    if (!m_bOverBudget && nStaves * nBars > m_nMeasureBudget) {
         m_bOverBudget = true;
         LogError(CString("MusicXML import: the score has too many measures"));
     }

@@ -228,6 +228,8 @@ public:
 
     // The score would pass the measure budget: the import stops.
     bool IsOverBudget() const { return m_bOverBudget; }
+    // kMaxMeasures unless lowered (the tests do).
+    void SetMeasureBudget(std::int64_t nMeasures) { m_nMeasureBudget = nMeasures; }
 
     // The error lines written during the import.
     const std::vector<CString>& GetLog() const { return m_log; }
@@ -327,6 +329,7 @@ private:
     std::array<SlurSlot, MusicXmlNotations::kSlurSlots> m_slurs{};
     std::vector<CSlurChunkData*> m_createdSlurs;
     bool m_bOverBudget = false;
+    std::int64_t m_nMeasureBudget = kMaxMeasures;
     std::vector<CString> m_log;
     MusicXmlLogSink m_logSink;
 };

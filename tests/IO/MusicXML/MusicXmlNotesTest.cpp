@@ -30,37 +30,6 @@ constexpr std::uint32_t kBelow = 0x10000;
 // The bottom line of a five-line staff.
 constexpr std::uint32_t kBottomLine = 32768;
 
-// A pitched note: step and octave, duration, then anything else in order.
-std::string Pitched(const char* step, int nOctave, int nDuration, const std::string& before = "",
-                    const std::string& after = "")
-{
-    return "<note>" + before + "<pitch><step>" + step + "</step><octave>" + std::to_string(nOctave) +
-           "</octave></pitch><duration>" + std::to_string(nDuration) + "</duration>" + after + "</note>";
-}
-
-std::vector<CDurationChunk*> Voices(CVerticalEventChunk* pEvent)
-{
-    std::vector<CDurationChunk*> voices;
-    for (int nSlot = 0; nSlot < 4; ++nSlot) {
-        if (CDurationChunk* pChunk = pEvent->GetVoiceChunk(nSlot))
-            voices.push_back(pChunk);
-    }
-    return voices;
-}
-
-// The stems of the measure in event order.
-std::vector<CStemChunk*> Stems(CMeasure* pMeasure)
-{
-    std::vector<CStemChunk*> stems;
-    for (CVerticalEventChunk* pEvent : Events(pMeasure)) {
-        for (CDurationChunk* pChunk : Voices(pEvent)) {
-            if (auto* pStem = dynamic_cast<CStemChunk*>(pChunk))
-                stems.push_back(pStem);
-        }
-    }
-    return stems;
-}
-
 std::vector<std::uint32_t> HeadPositions(const CStemChunk* pStem)
 {
     std::vector<std::uint32_t> positions;
@@ -68,16 +37,6 @@ std::vector<std::uint32_t> HeadPositions(const CStemChunk* pStem)
         positions.push_back(pNote->GetPosition());
     std::sort(positions.begin(), positions.end());
     return positions;
-}
-
-template <typename T> std::vector<T*> LongElements(bv::CStaff* pStaff)
-{
-    std::vector<T*> found;
-    for (bv::CLongChunkData* pData : pStaff->GetLongChunks()) {
-        if (auto* p = dynamic_cast<T*>(pData))
-            found.push_back(p);
-    }
-    return found;
 }
 
 using MusicXmlNotesTest = MusicXmlImportTest;
