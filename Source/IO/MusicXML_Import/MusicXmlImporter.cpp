@@ -412,20 +412,28 @@ void MusicXmlImporter::ApplyInstrument(CStaff* pStaff, int nVoice, const MusicXm
     pNew->SetPan(instrument.pan);
 
     CMidiInstrument* pOld = pStaff->GetInstrument(nVoice, m_pDoc);
-    // Only an instrument that belongs to this voice goes; a percussion
-    // staff answers the document's shared drum instrument.
-    int nOldSlot = -1;
-    const bool bOwned =
-        pOld && pOld->GetStaff(&nOldSlot) == static_cast<IMidiScoreStaff*>(pStaff) && nOldSlot == nVoice;
+    // A percussion staff answers the document's shared drum instrument; the
+    // voice may still hold one of its own, which goes as well (left bound,
+    // it would keep pointing at the staff after the staff is gone).
+    CMidiInstrument* pBound = pStaff->GetVoiceInstrument(nVoice);
+    auto owned = [pStaff, nVoice](CMidiInstrument* pInstrument) {
+        int nSlot = -1;
+        return pInstrument && pInstrument->GetStaff(&nSlot) == static_cast<IMidiScoreStaff*>(pStaff) &&
+               nSlot == nVoice;
+    };
+    const bool bOldOwned = owned(pOld);
+    const bool bBoundOwned = pBound != pOld && owned(pBound);
     pStaff->SetInstrument(pNew, nVoice);
-    if (pOld && pOld != pNew && bOwned) {
-        if (pOld->GetOwnTransposition() != kMidiStaffTransposition)
-            pNew->SetTransposition(pOld->GetOwnTransposition());
-        pOld->SetStaff(nullptr, -1);
-        if (pOld->GetList())
-            pOld->GetList()->Remove(pOld);
+    for (CMidiInstrument* pGone : {bOldOwned ? pOld : nullptr, bBoundOwned ? pBound : nullptr}) {
+        if (!pGone || pGone == pNew)
+            continue;
+        if (pGone == pOld && pGone->GetOwnTransposition() != kMidiStaffTransposition)
+            pNew->SetTransposition(pGone->GetOwnTransposition());
+        pGone->SetStaff(nullptr, -1);
+        if (pGone->GetList())
+            pGone->GetList()->Remove(pGone);
         else
-            delete pOld;
+            delete pGone;
     }
 }
 

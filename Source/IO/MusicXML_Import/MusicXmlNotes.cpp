@@ -175,6 +175,12 @@ CClefChunk* ClefInForce(const CMeasure& measure, std::int32_t nPosition)
     return pClef;
 }
 
+// The position just after an event's, kept inside 32 bits.
+std::int32_t AfterPosition(std::int32_t nPosition)
+{
+    return nPosition < INT32_MAX ? nPosition + 1 : nPosition;
+}
+
 std::int64_t Gcd(std::int64_t a, std::int64_t b)
 {
     a = a < 0 ? -a : a;
@@ -378,7 +384,7 @@ void MusicXmlImporter::ApplySlurs(const MusicXmlNotations& notations, CStemChunk
             }
             // A stop that lies before its start (slots outlive the part)
             // makes no slur either.
-            const std::int32_t nEnd = nPosition + 1;
+            const std::int32_t nEnd = AfterPosition(nPosition);
             if (pEnd && pStartStaff) {
                 const int nStartBar = slot.measure->GetIndex();
                 const int nEndBar = pEnd->GetIndex();
@@ -639,11 +645,11 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
                 nPosition = static_cast<std::uint32_t>(nStep + 7 * nOctave + kPercussionBase + nAdjust) | kOwnStaff;
                 if (!strInstrument.IsEmpty() && pStemStaff) {
                     auto it = pInfo->drumKeys.find(strInstrument);
-                    int nKey = it != pInfo->drumKeys.end() ? it->second - 1 : -1;
+                    std::int64_t nKey = it != pInfo->drumKeys.end() ? std::int64_t{it->second} - 1 : -1;
                     if (nKey < -1 || nKey > 127)
                         nKey = -1;
                     DrumSetTable sets = pStemStaff->GetDrumSets();
-                    sets.SetNote(pMeasure->GetVisibleLineCount(), static_cast<int>(nPosition), nKey);
+                    sets.SetNote(pMeasure->GetVisibleLineCount(), static_cast<int>(nPosition), static_cast<int>(nKey));
                     pStemStaff->SetDrumSets(sets);
                 }
             } else {
@@ -704,7 +710,7 @@ CTupletChunkData* MusicXmlImporter::CreateTuplet(CMeasure* pMeasure, CVerticalEv
 {
     const std::int32_t nPosition = pEvent->GetPosition();
     CTupletChunkData* pTuplet =
-        CreateLongChunk(m_pTransaction, pMeasure, std::max(0, nPosition - 1), pMeasure, nPosition + 1);
+        CreateLongChunk(m_pTransaction, pMeasure, std::max(0, nPosition - 1), pMeasure, AfterPosition(nPosition));
     if (!pTuplet)
         return nullptr;
     const int a = static_cast<int>(nActual);
@@ -841,7 +847,7 @@ void MusicXmlImporter::ApplyTuplets(const MusicXmlNotations& notations, int nVoi
 
     // 4. Every open level reaches this note.
     if (bPlaced) {
-        const std::int32_t nEnd = pEvent->GetPosition() + 1;
+        const std::int32_t nEnd = AfterPosition(pEvent->GetPosition());
         for (TupletLevel& level : stack) {
             CLongChunkEnd* pEnd = level.data->GetEndAnchor();
             if (pEnd && pEnd->GetMeasure() == pMeasure && nEnd > pEnd->GetPosition()) {

@@ -4,6 +4,7 @@
 // measure budget, extreme numbers and the open-tie index.
 #include "MusicXmlTestSupport.h"
 
+#include "MIDI/MidiInstrument.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/TupletChunk.h"
@@ -343,6 +344,30 @@ TEST_F(MusicXmlFidelityTest, AStopTiesTheLastOpenNoteOfItsLineAmongMany)
     EXPECT_EQ(next[0]->GetFirstNote()->GetTiedPrevious(), first.back()->GetFirstNote());
     EXPECT_EQ(first[first.size() - 2]->GetFirstNote()->GetTiedNext(), nullptr);
     EXPECT_EQ(m_pImporter->GetOpenTieCount(), 201);
+}
+
+// Found by the fuzz target: a percussion staff given a pitched instrument
+// (its "midi-instrument" names no unpitched key) lost the voice's own
+// instrument still pointing at the staff, which outlived the staff.
+TEST_F(MusicXmlFidelityTest, APercussionStaffsReplacedVoiceInstrumentsLeaveWithIt)
+{
+    ASSERT_TRUE(Import(Score(ScorePart("P1", "<score-instrument id=\"X1\"><instrument-name>Snare</instrument-name>"
+                                             "</score-instrument><midi-instrument iD=\"X1\"><midi-channel>10"
+                                             "</midi-channel></midi-instrument>"),
+                             "<part id=\"P1\"><measure><attributes><divisions>1</divisions><clef><sign>percussion"
+                             "</sign></clef></attributes><note><unpitched><display-step>C</display-step>"
+                             "<display-octave>5</display-octave></unpitched><duration>1</duration>"
+                             "<instrument id=\"X1\"/></note></measure></part>")));
+    bv::CStaff* pStaff = Grid()->GetStaff(0);
+    for (int nVoice = 0; nVoice < 4; ++nVoice)
+        EXPECT_NE(pStaff->GetVoiceInstrument(nVoice), nullptr) << nVoice;
+    // Every instrument of the document that names the staff is one of its
+    // voices'.
+    for (bv::CMidiInstrument* pInstrument : m_doc.Instruments().GetInstruments()) {
+        int nSlot = -1;
+        if (pInstrument->GetStaff(&nSlot) == static_cast<bv::IMidiScoreStaff*>(pStaff))
+            EXPECT_EQ(pStaff->GetVoiceInstrument(nSlot), pInstrument);
+    }
 }
 
 } // namespace
