@@ -942,14 +942,18 @@ void MusicXmlImporter::SettlePitches()
     refresh();
     // A note given its accidental changes what the notes after it (and the
     // other notes of its event) read; each note is given one at most.
+    // (A note under a clef that gives no pitch from its sign, one a later
+    // percussion clef took over, stays as it is after its one change.)
+    std::vector<bool> given(pending.size(), false);
     std::size_t i = 0;
     while (i < pending.size()) {
         CNoteChunk* pNote = pending[i].note;
         const int nNatural = pNote->PositionToPitch(pNote->GetPosition(), kAccidentalNatural);
-        if (pNote->GetPitch(true) - nNatural == pending[i].alter) {
+        if (given[i] || pNote->GetPitch(true) - nNatural == pending[i].alter) {
             ++i;
             continue;
         }
+        given[i] = true;
         pNote->StoreAccidental(AccidentalCodeOf(pending[i].alter));
         refresh();
         const CVerticalEventChunk* pEvent = pNote->GetVerticalEvent();

@@ -98,6 +98,20 @@ TEST_F(MusicXmlFidelityTest, APrintedSignThatAgreesIsKeptAndNoOtherIsAdded)
     EXPECT_EQ(Pitches(Measure(0, 0)), (std::vector<int>{66, 78, 70, 70}));
 }
 
+TEST_F(MusicXmlFidelityTest, NotesALaterPercussionClefTakesOverKeepTheirOneSign)
+{
+    // The percussion clef of a later voice lands before the sharps: under it
+    // no sign gives them their pitch, and each note gets its sign once.
+    ASSERT_TRUE(Import(OnePart({Attributes(1, 4, 4) + Altered("F", 4, "1") + Altered("F", 4, "1") +
+                                "<backup><duration>2</duration></backup><attributes><clef><sign>percussion</sign>"
+                                "</clef></attributes>" +
+                                Altered("C", 5, "", "", "<voice>2</voice>")})));
+    std::vector<int> codes;
+    for (bv::CStemChunk* pStem : Stems(Measure(0, 0)))
+        codes.push_back(pStem->GetFirstNote()->GetAccidental());
+    EXPECT_EQ(codes.size(), 3u);
+}
+
 // --- clefs ------------------------------------------------------------------------------------
 
 std::vector<std::pair<std::int32_t, int>> Clefs(CMeasure* pMeasure)
