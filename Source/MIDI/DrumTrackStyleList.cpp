@@ -52,8 +52,12 @@ void DrumTrackStyleList::Normalize(bool bDropUnnamed)
         for (std::size_t i = 0; i + 1 < m_entries.size(); ++i) {
             DrumTrackStyle& front = m_entries[i];
             DrumTrackStyle& next = m_entries[i + 1];
-            if (static_cast<std::uint32_t>(front.lastMeasure) >= static_cast<std::uint32_t>(next.firstMeasure)) {
-                front.lastMeasure = drumstyles::Narrow(std::int64_t(next.firstMeasure) - 1);
+            // Only a real change counts: a range ending at -1 before one from 0
+            // (negative measures of a damaged file) kept the loop going.
+            const std::int32_t nCut = drumstyles::Narrow(std::int64_t(next.firstMeasure) - 1);
+            if (static_cast<std::uint32_t>(front.lastMeasure) >= static_cast<std::uint32_t>(next.firstMeasure) &&
+                front.lastMeasure != nCut) {
+                front.lastMeasure = nCut;
                 bChanged = true;
             }
             if (front.name == next.name && std::int64_t(front.lastMeasure) + 1 == next.firstMeasure) {

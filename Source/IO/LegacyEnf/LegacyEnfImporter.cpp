@@ -636,7 +636,20 @@ void LegacyEnfImporter::ConvertDuration(const LegacyRecord& record, std::int32_t
         return;
     }
     const int nVoice = record.GetVoice();
-    const std::size_t nSlot = static_cast<std::size_t>(std::clamp(nVoice, 0, kVoiceSlots - 1));
+    std::size_t nSlot = static_cast<std::size_t>(std::clamp(nVoice, 0, kVoiceSlots - 1));
+    // A slot the event has filled already: the first free one, else the
+    // record is dropped (two chunks in one slot left one of them out of the
+    // event but in its beam).
+    CScoreObject::IdRow& voices = m_pEvent->LinkedIdRow(kEventVoiceRow);
+    if (voices.size() < kVoiceSlots + 1)
+        voices.resize(kVoiceSlots + 1, 0);
+    if (voices[nSlot] != 0) {
+        const auto free = std::find(voices.begin(), voices.begin() + kVoiceSlots, 0u);
+        m_pStem = nullptr;
+        if (free == voices.begin() + kVoiceSlots)
+            return;
+        nSlot = static_cast<std::size_t>(free - voices.begin());
+    }
     CDurationChunk* pDuration = nullptr;
     if (record.IsRest()) {
         auto* pRest = Make<CRestChunk>(record.durationKind, record.dots);
@@ -657,9 +670,6 @@ void LegacyEnfImporter::ConvertDuration(const LegacyRecord& record, std::int32_t
     }
     pDuration->SizeLinkLists();
     pDuration->LinkedIdRow(0).assign(1, m_pEvent->GetId());
-    CScoreObject::IdRow& voices = m_pEvent->LinkedIdRow(kEventVoiceRow);
-    if (voices.size() < kVoiceSlots + 1)
-        voices.resize(kVoiceSlots + 1, 0);
     voices[nSlot] = pDuration->GetId();
     pDuration->SetVoice(nVoice);
     if (m_pStem) {

@@ -15,6 +15,7 @@
 #include "Score/Model/System.h"
 #include "Score/Model/SystemManager.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <utility>
@@ -103,6 +104,15 @@ void MusicXmlImporter::LogError(const CString& strLine)
         m_logSink(strLine);
 }
 
+bool MusicXmlImporter::FitsBudget(std::int64_t nStaves, std::int64_t nBars)
+{
+    if (!m_bOverBudget && nStaves * nBars > m_nMeasureBudget) {
+        m_bOverBudget = true;
+        LogError(CString("MusicXML import: the score has too many measures"));
+    }
+    return !m_bOverBudget;
+}
+
 void MusicXmlImporter::Step()
 {
     if (m_pProgress)
@@ -136,6 +146,29 @@ bool MusicXmlImporter::Import(EditTransaction& transaction, const CString& strPa
         return false;
     }
     const CBVXmlElement* pRoot = document.GetRoot();
+    // Every "score-part" makes a staff and every "measure" a bar with a
+    // measure per staff: a score past the budget is refused before anything
+    // is built.
+    if (pRoot->GetName() == "score-partwise") {
+        std::int64_t nStaves = 0;
+        std::int64_t nBars = 0;
+        for (const CBVXmlElement* pChild = pRoot->GetFirstChild(); pChild; pChild = pChild->GetNextSibling()) {
+            if (pChild->GetName() == "part-list") {
+                for (const CBVXmlElement* p = pChild->GetFirstChild(); p; p = p->GetNextSibling())
+                    nStaves += p->GetName() == "score-part" && p->GetChildCount() > 0 ? 1 : 0;
+            } else if (pChild->GetName() == "part") {
+                std::int64_t nMeasures = 0;
+                for (const CBVXmlElement* p = pChild->GetFirstChild(); p; p = p->GetNextSibling())
+                    nMeasures += p->GetName() == "measure" ? 1 : 0;
+                nBars = std::max(nBars, nMeasures);
+            }
+        }
+        if (!FitsBudget(std::max<std::int64_t>(nStaves, 1), nBars)) {
+            EndSubRange();
+            transaction.End();
+            return false;
+        }
+    }
 
     // The CPart with its first staff and bar.
     const std::uint32_t nPartId = transaction.NewObjectId();
@@ -168,9 +201,11 @@ bool MusicXmlImporter::Import(EditTransaction& transaction, const CString& strPa
                 ImportPart(*pChild);
             }
             Step();
+            if (m_bOverBudget)
+                break;
         }
         EndSubRange();
-        bResult = true;
+        bResult = !m_bOverBudget;
     }
 
     Step();
@@ -277,6 +312,8 @@ MusicXmlStaffEntry* MusicXmlImporter::GetStaffEntry(MusicXmlPartInfo& info, int 
     if (static_cast<int>(info.staves.size()) <= nIndex)
         info.staves.resize(static_cast<std::size_t>(nIndex) + 1);
     CSystemManager* pManager = m_pPart->GetManager();
+    if (!FitsBudget(pManager->GetStaffCount() + nIndex + 1, pManager->GetSystemCount()))
+        return nullptr;
     // The missing entries up to the index, top to bottom.
     for (int i = 0; i <= nIndex; ++i) {
         auto& pSlot = info.staves[static_cast<std::size_t>(i)];
@@ -330,13 +367,18 @@ bool MusicXmlImporter::ImportPart(const CBVXmlElement& element)
         if (pChild->GetName() == "measure")
             ImportMeasure(*pChild, nBar++, nPart);
         Step();
+        if (m_bOverBudget)
+            break;
     }
     // A beam left with fewer than two stems (a "begin" without partners,
     // or stems that found no slot) is not kept.
     m_openBeams.clear();
     for (const auto& pEntry : info.staves) {
-        if (pEntry && pEntry->staff)
+        if (pEntry && pEntry->staff) {
             pEntry->staff->DeleteInvalidLongChunks(m_pTransaction);
+            // A staff of rests only reads as treble too.
+            EnsureStartClef(pEntry->staff);
+        }
     }
 
     if (!info.instruments.empty()) {
@@ -369,20 +411,28 @@ void MusicXmlImporter::ApplyInstrument(CStaff* pStaff, int nVoice, const MusicXm
     pNew->SetPan(instrument.pan);
 
     CMidiInstrument* pOld = pStaff->GetInstrument(nVoice, m_pDoc);
-    // Only an instrument that belongs to this voice goes; a percussion
-    // staff answers the document's shared drum instrument.
-    int nOldSlot = -1;
-    const bool bOwned =
-        pOld && pOld->GetStaff(&nOldSlot) == static_cast<IMidiScoreStaff*>(pStaff) && nOldSlot == nVoice;
+    // A percussion staff answers the document's shared drum instrument; the
+    // voice may still hold one of its own, which goes as well (left bound,
+    // it would keep pointing at the staff after the staff is gone).
+    CMidiInstrument* pBound = pStaff->GetVoiceInstrument(nVoice);
+    auto owned = [pStaff, nVoice](CMidiInstrument* pInstrument) {
+        int nSlot = -1;
+        return pInstrument && pInstrument->GetStaff(&nSlot) == static_cast<IMidiScoreStaff*>(pStaff) &&
+               nSlot == nVoice;
+    };
+    const bool bOldOwned = owned(pOld);
+    const bool bBoundOwned = pBound != pOld && owned(pBound);
     pStaff->SetInstrument(pNew, nVoice);
-    if (pOld && pOld != pNew && bOwned) {
-        if (pOld->GetOwnTransposition() != kMidiStaffTransposition)
-            pNew->SetTransposition(pOld->GetOwnTransposition());
-        pOld->SetStaff(nullptr, -1);
-        if (pOld->GetList())
-            pOld->GetList()->Remove(pOld);
+    for (CMidiInstrument* pGone : {bOldOwned ? pOld : nullptr, bBoundOwned ? pBound : nullptr}) {
+        if (!pGone || pGone == pNew)
+            continue;
+        if (pGone == pOld && pGone->GetOwnTransposition() != kMidiStaffTransposition)
+            pNew->SetTransposition(pGone->GetOwnTransposition());
+        pGone->SetStaff(nullptr, -1);
+        if (pGone->GetList())
+            pGone->GetList()->Remove(pGone);
         else
-            delete pOld;
+            delete pGone;
     }
 }
 

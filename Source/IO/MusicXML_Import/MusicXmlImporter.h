@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace bv {
@@ -28,6 +29,7 @@ class CScore;
 class CStaff;
 class CStemChunk;
 class CTupletChunkData;
+class CVerticalEventChunk;
 class CSlurChunkData;
 class EditTransaction;
 class IScoreProgress;
@@ -80,11 +82,28 @@ struct MusicXmlNotations
         std::int32_t type = 0;      // 0 none, 1 start, 2 stop, 3 continue
     };
 
+    // One "tuplet" element.
+    struct Tuplet
+    {
+        std::int32_t number = 0;
+        bool start = false;
+        bool stop = false;
+        // The tuplet's own ratio from "tuplet-actual" / "tuplet-normal"
+        // ("tuplet-number"), 0 without them.
+        std::int32_t actual = 0;
+        std::int32_t normal = 0;
+    };
+
     bool tuplet = false;
     std::int32_t actualNotes = 1; // from "time-modification"
     std::int32_t normalNotes = 1;
+    // "normal-type" of "time-modification" as a duration kind (0 without)
+    // and its "normal-dot" count.
+    int normalKind = 0;
+    int normalDots = 0;
     std::int32_t tupletNumber = 0;
     bool tupletStop = false;
+    std::vector<Tuplet> tuplets; // every "tuplet" element, in order
     std::int32_t string = 0;
     std::int32_t fret = 0;
     // 0 none, 1 present, 2 present below.
@@ -116,6 +135,8 @@ class MusicXmlImporter
 public:
     // A part's staves stop here; a larger staff number is ignored.
     static constexpr int kMaxStavesPerPart = 32;
+    // Staves x bars the import may build; a larger score is refused.
+    static constexpr std::int64_t kMaxMeasures = 500000;
     static constexpr int kWedgeSlots = 6;
 
     MusicXmlImporter(CScore& score, CDocument* pDoc, IScoreProgress* pProgress);
@@ -202,8 +223,13 @@ public:
     bool IsStaffShown() const { return m_bStaffShown; }
     std::int32_t GetStaffLines() const { return m_nStaffLines; }
     std::map<std::int32_t, CLongChunkData*>& OpenBeams() { return m_openBeams; }
-    std::map<std::int32_t, CTupletChunkData*>& OpenTuplets() { return m_openTuplets; }
-    std::vector<CNoteChunk*>& OpenTies() { return m_openTies; }
+    // Open ties waiting for their stop.
+    int GetOpenTieCount() const;
+
+    // The score would pass the measure budget: the import stops.
+    bool IsOverBudget() const { return m_bOverBudget; }
+    // kMaxMeasures unless lowered (the tests do).
+    void SetMeasureBudget(std::int64_t nMeasures) { m_nMeasureBudget = nMeasures; }
 
     // The error lines written during the import.
     const std::vector<CString>& GetLog() const { return m_log; }
@@ -224,7 +250,48 @@ private:
         std::int32_t position = 0;
     };
 
+    // A tuplet open in a voice: its own ratio (inside the ones below it),
+    // and for one the file leaves without a "tuplet" element the time it
+    // lasts and the time its members have filled, in divisions.
+    struct TupletLevel
+    {
+        CTupletChunkData* data = nullptr;
+        std::int64_t actual = 1;
+        std::int64_t normal = 1;
+        bool implicit = false;
+        std::int32_t number = 0;
+        double length = 0;
+        double filled = 0;
+    };
+    // A note whose alteration the file gives.
+    struct PendingPitch
+    {
+        CNoteChunk* note = nullptr;
+        int alter = 0;
+    };
+    // Key of the open-tie index: the note's position value with its staff
+    // bits and the staff the head is drawn in.
+    using TieKey = std::pair<std::uint32_t, const CStaff*>;
+
+    // The note's tuplets: closes, opens (bracketed, then the ones the ratio
+    // alone asks for) and extends them, so that the note's duration in the
+    // score is its written value times its "time-modification".
+    void ApplyTuplets(const MusicXmlNotations& notations, int nVoiceKey, std::int64_t nDuration, CMeasure* pMeasure,
+                      CVerticalEventChunk* pEvent, int nSlot);
+    CTupletChunkData* CreateTuplet(CMeasure* pMeasure, CVerticalEventChunk* pEvent, int nSlot, std::int64_t nActual,
+                                   std::int64_t nNormal, bool bHidden);
+    // Gives every note of the measure whose alteration in the score differs
+    // from the file's the accidental that makes them equal.
+    void SettlePitches();
+    void AddOpenTie(CNoteChunk* pNote);
+    CNoteChunk* TakeOpenTie(CNoteChunk* pNote, CVerticalEventChunk* pEvent);
+    // A staff without a clef at the start of its first measure gets the
+    // treble clef there.
+    void EnsureStartClef(CStaff* pStaff);
     void LogError(const CString& strLine);
+    // False (and the import refused) when one more bar, or one more staff,
+    // would pass the measure budget.
+    bool FitsBudget(std::int64_t nStaves, std::int64_t nBars);
     void RecomputeUnits();
     // Bar k: the existing one, else a new bar at k (with measures for all staves).
     bool EnsureBar(int nBar);
@@ -252,12 +319,17 @@ private:
     std::int32_t m_nStaffLines = 5;
     std::array<WedgeSlot, kWedgeSlots> m_wedges{};
     std::map<std::int32_t, CLongChunkData*> m_openBeams;
-    std::map<std::int32_t, CTupletChunkData*> m_openTuplets;
-    std::vector<CNoteChunk*> m_openTies;
+    // Per voice key, outermost first; emptied at every measure.
+    std::map<std::int32_t, std::vector<TupletLevel>> m_tuplets;
+    // Notes with a tie start, by key, each list in the order they came.
+    std::map<TieKey, std::vector<CNoteChunk*>> m_openTies;
+    std::vector<PendingPitch> m_pendingPitches;
     int m_nCurrentPart = -1;
     std::int32_t m_nGraceCounter = 0;
     std::array<SlurSlot, MusicXmlNotations::kSlurSlots> m_slurs{};
     std::vector<CSlurChunkData*> m_createdSlurs;
+    bool m_bOverBudget = false;
+    std::int64_t m_nMeasureBudget = kMaxMeasures;
     std::vector<CString> m_log;
     MusicXmlLogSink m_logSink;
 };

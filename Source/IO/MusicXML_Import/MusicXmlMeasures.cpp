@@ -33,6 +33,8 @@ namespace musicxml {
 // Time positions stay far inside 64 bits, whatever the durations say.
 constexpr std::int64_t kMaxTime = std::int64_t{1} << 40;
 constexpr int kMaxFifths = 7;
+// Longer bars (in divisions) are all scaled as this one.
+constexpr std::int64_t kMaxBarDivisions = std::int64_t{1} << 62;
 constexpr int kMaxTransposition = 48;
 constexpr int kMaxStaffLines = 16;
 constexpr int kMaxRepeatCount = 255;
@@ -162,8 +164,12 @@ void MusicXmlImporter::RecomputeUnits()
         m_nUnitsPerDivision = 8;
         return;
     }
+    // Beats x divisions x 4 of two 32-bit values passes 64 bits: the
+    // product is taken in 128 bits and the bar length bounded.
+    __extension__ typedef __int128 Wide;
+    const Wide nProduct = static_cast<Wide>(m_nBeats) * m_nDivisions * 4 / m_nBeatType;
     const std::int64_t nBarDivisions =
-        static_cast<std::int64_t>(m_nBeats) * m_nDivisions * 4 / static_cast<std::int64_t>(m_nBeatType);
+        static_cast<std::int64_t>(std::clamp<Wide>(nProduct, -kMaxBarDivisions, kMaxBarDivisions));
     if (nBarDivisions <= 0) {
         // A bar of zero divisions: as before any time signature.
         m_nUnitsPerDivision = 8;
@@ -232,6 +238,8 @@ bool MusicXmlImporter::EnsureBar(int nBar)
     if (!m_pPart || nBar < 0)
         return false;
     CSystemManager* pManager = m_pPart->GetManager();
+    if (pManager->GetSystemCount() <= nBar && !FitsBudget(pManager->GetStaffCount(), std::int64_t{nBar} + 1))
+        return false;
     while (pManager->GetSystemCount() <= nBar) {
         const std::uint32_t nBarId = m_pTransaction->NewObjectId();
         const std::uint32_t nBarlineId = m_pTransaction->NewObjectId();
@@ -260,7 +268,8 @@ bool MusicXmlImporter::ImportMeasure(const CBVXmlElement& element, int nBar, int
 {
     if (!EnsureBar(nBar))
         return false;
-    m_openTuplets.clear();
+    m_tuplets.clear();
+    m_pendingPitches.clear();
     MusicXmlMeasureState state;
     state.bar = nBar;
     state.part = nPart;
@@ -301,6 +310,7 @@ bool MusicXmlImporter::ImportMeasure(const CBVXmlElement& element, int nBar, int
         }
     }
 
+    SettlePitches();
     if (MusicXmlPartInfo* pInfo = GetPartInfo(nPart)) {
         for (const auto& pEntry : pInfo->staves) {
             if (!pEntry || !pEntry->staff)

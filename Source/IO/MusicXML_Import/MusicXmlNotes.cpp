@@ -5,8 +5,10 @@
 #include "IO/MusicXML_Import/MusicXmlImporter.h"
 
 #include "IO/MusicXML_Import/XmlTree.h"
+#include "Score/Chunks/AccidentalState.h"
 #include "Score/Chunks/BeamChunk.h"
 #include "Score/Chunks/FrameChunks.h"
+#include "Score/Chunks/FrameOperations.h"
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/NoteOperations.h"
 #include "Score/Chunks/RestChunk.h"
@@ -91,6 +93,104 @@ int MarkCode(const CBVXmlElement& element)
 std::int8_t MarkByte(int nCode)
 {
     return nCode == 2 ? std::int8_t{1} : nCode == 1 ? std::int8_t{-1} : std::int8_t{0};
+}
+
+// A note lists this many "tuplet" elements at most.
+constexpr std::size_t kMaxTupletElements = 8;
+// Tuplets open in one voice at most.
+constexpr std::size_t kMaxTupletDepth = 8;
+constexpr std::uint32_t kTagClef = EnfTag("clef");
+
+// The "alter" of a pitch: true for a whole number from -2 to 2 ("-1",
+// "1.0", also without "alter": 0); false for anything else (microtones),
+// which leaves the pitch to the printed accidental.
+bool ReadAlter(const CBVXmlElement& pitch, int& nAlter)
+{
+    nAlter = 0;
+    const CBVXmlElement* pAlter = nullptr;
+    for (const CBVXmlElement* pChild = pitch.GetFirstChild(); pChild; pChild = pChild->GetNextSibling()) {
+        if (pChild->GetName() == "alter")
+            pAlter = pChild;
+    }
+    if (!pAlter)
+        return true;
+    const char* p = pAlter->GetText().GetString();
+    if (!p)
+        return false;
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (isSpace(*p))
+        ++p;
+    bool bNegative = false;
+    if (*p == '+' || *p == '-')
+        bNegative = *p++ == '-';
+    int nValue = 0;
+    int nDigits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p, ++nDigits) {
+        if (nValue > 2)
+            return false;
+        nValue = nValue * 10 + (*p - '0');
+    }
+    if (*p == '.') {
+        for (++p; *p >= '0' && *p <= '9'; ++p, ++nDigits) {
+            if (*p != '0')
+                return false;
+        }
+    }
+    while (isSpace(*p))
+        ++p;
+    if (nDigits == 0 || *p != '\0' || nValue > 2)
+        return false;
+    nAlter = bNegative ? -nValue : nValue;
+    return true;
+}
+
+// The accidental code that puts the alteration in force.
+int AccidentalCodeOf(int nAlter)
+{
+    switch (nAlter) {
+    case -2:
+        return kAccidentalDoubleFlat;
+    case -1:
+        return kAccidentalFlat;
+    case 1:
+        return kAccidentalSharp;
+    case 2:
+        return kAccidentalDoubleSharp;
+    default:
+        return kAccidentalNatural;
+    }
+}
+
+// The clef the measure's pass gives a chunk at this position: the last
+// clef at or before it.
+CClefChunk* ClefInForce(const CMeasure& measure, std::int32_t nPosition)
+{
+    CClefChunk* pClef = measure.GetClefChunk();
+    for (CMeasureChunk* pChunk : measure.GetChunks()) {
+        if (pChunk->GetPosition() > nPosition)
+            break;
+        if (pChunk->GetTag() == kTagClef)
+            pClef = static_cast<CClefChunk*>(pChunk);
+    }
+    return pClef;
+}
+
+// The position just after an event's, kept inside 32 bits.
+std::int32_t AfterPosition(std::int32_t nPosition)
+{
+    return nPosition < INT32_MAX ? nPosition + 1 : nPosition;
+}
+
+std::int64_t Gcd(std::int64_t a, std::int64_t b)
+{
+    a = a < 0 ? -a : a;
+    b = b < 0 ? -b : b;
+    while (b != 0) {
+        const std::int64_t t = a % b;
+        a = b;
+        b = t;
+    }
+    return a == 0 ? 1 : a;
 }
 
 // The first event lies before the second in the same staff's bars.
@@ -211,11 +311,26 @@ void MusicXmlImporter::ReadNotations(const CBVXmlElement& element, MusicXmlNotat
         const CString& strName = pChild->GetName();
         if (strName == "tuplet") {
             notations.tuplet = true;
+            MusicXmlNotations::Tuplet tuplet;
             CString strValue;
             if (pChild->GetAttribute("number", strValue))
-                notations.tupletNumber = MusicXmlInteger(strValue);
-            if (HasAttribute(*pChild, "type", "stop"))
+                tuplet.number = MusicXmlInteger(strValue);
+            notations.tupletNumber = tuplet.number;
+            tuplet.start = HasAttribute(*pChild, "type", "start");
+            tuplet.stop = HasAttribute(*pChild, "type", "stop");
+            if (tuplet.stop)
                 notations.tupletStop = true;
+            for (const CBVXmlElement* p = pChild->GetFirstChild(); p; p = p->GetNextSibling()) {
+                const bool bActual = p->GetName() == "tuplet-actual";
+                if (!bActual && p->GetName() != "tuplet-normal")
+                    continue;
+                for (const CBVXmlElement* q = p->GetFirstChild(); q; q = q->GetNextSibling()) {
+                    if (q->GetName() == "tuplet-number")
+                        (bActual ? tuplet.actual : tuplet.normal) = MusicXmlInteger(q->GetText());
+                }
+            }
+            if (notations.tuplets.size() < kMaxTupletElements)
+                notations.tuplets.push_back(tuplet);
         } else if (strName == "slur") {
             ReadSlur(*pChild, notations);
         } else if (strName == "dynamics") {
@@ -269,7 +384,7 @@ void MusicXmlImporter::ApplySlurs(const MusicXmlNotations& notations, CStemChunk
             }
             // A stop that lies before its start (slots outlive the part)
             // makes no slur either.
-            const std::int32_t nEnd = nPosition + 1;
+            const std::int32_t nEnd = AfterPosition(nPosition);
             if (pEnd && pStartStaff) {
                 const int nStartBar = slot.measure->GetIndex();
                 const int nEndBar = pEnd->GetIndex();
@@ -308,6 +423,8 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
     int nOctave = 3;
     int nStemDirection = 0;
     int nAccidental = 0;
+    bool bAlter = false;
+    int nAlter = 0;
     CLongChunkData* pBeam = nullptr;
     int nHook = 0;
     bool bTieStart = false;
@@ -337,8 +454,10 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
             ++nDots;
         } else if (strName == "pitch") {
             ReadPitch(*pChild, nStep, nOctave);
+            bAlter = ReadAlter(*pChild, nAlter);
         } else if (strName == "unpitched") {
             ReadUnpitched(*pChild, nStep, nOctave);
+            bAlter = false;
         } else if (strName == "grace") {
             bGrace = true;
             nGraceKind = HasAttribute(*pChild, "slash", "yes") ? 1 : 2;
@@ -361,12 +480,21 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
                     notations.actualNotes = MusicXmlInteger(p->GetText());
                 else if (p->GetName() == "normal-notes")
                     notations.normalNotes = MusicXmlInteger(p->GetText());
+                else if (p->GetName() == "normal-type")
+                    notations.normalKind = NoteTypeToDurationKind(p->GetText());
+                else if (p->GetName() == "normal-dot")
+                    notations.normalDots = std::min(notations.normalDots + 1, kMaxDots);
             }
         } else if (strName == "notations") {
             ReadNotations(*pChild, notations);
         }
     }
     nDots = std::min(nDots, kMaxDots);
+    // The pitch is step, alter and octave; "accidental" only says what is
+    // printed. A printed sign that contradicts the alter gives way to it.
+    std::int32_t nPrinted = 0;
+    if (bAlter && AccidentalCodeAlteration(nAccidental, nPrinted) && nPrinted != nAlter)
+        nAccidental = AccidentalCodeOf(nAlter);
 
     // 1. The kind: "type" wins, its dots only from "dot"; else the duration.
     if (nKind == 0)
@@ -486,12 +614,14 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
             side = Side::Own;
             pTarget = pMeasure;
         }
-        // 11b. The head's position under the clef.
+        // 11b. The head's position under the clef (a staff the file gives
+        // no clef reads as treble).
+        EnsureStartClef(pTarget->GetStaff());
         const std::uint32_t nSideFlag =
             side == Side::Above ? kStaffAbove : side == Side::Below ? kStaffBelow : kOwnStaff;
         std::uint32_t nPosition = kNoClefPosition;
         bool bPercussion = false;
-        if (CClefChunk* pClef = pTarget->GetClefAt(pEvent->GetPosition())) {
+        if (CClefChunk* pClef = ClefInForce(*pTarget, pEvent->GetPosition())) {
             if (pClef->GetKind() == kClefPercussion) {
                 bPercussion = true;
                 int nAdjust = 0;
@@ -515,11 +645,11 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
                 nPosition = static_cast<std::uint32_t>(nStep + 7 * nOctave + kPercussionBase + nAdjust) | kOwnStaff;
                 if (!strInstrument.IsEmpty() && pStemStaff) {
                     auto it = pInfo->drumKeys.find(strInstrument);
-                    int nKey = it != pInfo->drumKeys.end() ? it->second - 1 : -1;
+                    std::int64_t nKey = it != pInfo->drumKeys.end() ? std::int64_t{it->second} - 1 : -1;
                     if (nKey < -1 || nKey > 127)
                         nKey = -1;
                     DrumSetTable sets = pStemStaff->GetDrumSets();
-                    sets.SetNote(pMeasure->GetVisibleLineCount(), static_cast<int>(nPosition), nKey);
+                    sets.SetNote(pMeasure->GetVisibleLineCount(), static_cast<int>(nPosition), static_cast<int>(nKey));
                     pStemStaff->SetDrumSets(sets);
                 }
             } else {
@@ -540,25 +670,16 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
         auto* pNote = dynamic_cast<CNoteChunk*>(InsertNote(m_pTransaction, pChordStemForHead, nPosition));
         if (pNote) {
             pNote->StoreAccidental(nAccidental);
+            if (bAlter && !bPercussion)
+                m_pendingPitches.push_back({pNote, nAlter});
             // 11e. A stop ties the last open note of the same line and staff.
             if (bTieStop) {
-                for (auto it = m_openTies.rbegin(); it != m_openTies.rend(); ++it) {
-                    CNoteChunk* pOpen = *it;
-                    if (pOpen->GetPosition() == pNote->GetPosition() &&
-                        pOpen->GetStaffOfNote() == pNote->GetStaffOfNote()) {
-                        // A tie only runs forward, from another chord.
-                        if (!IsEarlier(pOpen->GetVerticalEvent(), pEvent))
-                            break;
-                        m_openTies.erase(std::remove(m_openTies.begin(), m_openTies.end(), pOpen),
-                                         m_openTies.end());
-                        pOpen->TieToNote(m_pTransaction, pNote, false);
-                        break;
-                    }
-                }
+                if (CNoteChunk* pOpen = TakeOpenTie(pNote, pEvent))
+                    pOpen->TieToNote(m_pTransaction, pNote, false);
             }
             // 11f.
             if (bTieStart)
-                m_openTies.push_back(pNote);
+                AddOpenTie(pNote);
         }
         // 11g, h.
         ApplySlurs(notations, pChordStemForHead);
@@ -566,30 +687,9 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
             pBeamData->UpdateBeamEnds(m_pTransaction);
     }
 
-    // 12. The tuplet, for notes and rests.
-    const bool bRatio = notations.actualNotes >= 1 && notations.actualNotes <= kMaxTupletCount &&
-                        notations.normalNotes >= 1 && notations.normalNotes <= kMaxTupletCount;
-    if (notations.tuplet && bRatio && (notations.actualNotes != 1 || notations.normalNotes != 1)) {
-        const std::int32_t nEventPosition = pEvent->GetPosition();
-        auto it = m_openTuplets.find(notations.tupletNumber);
-        if (it == m_openTuplets.end()) {
-            if (CTupletChunkData* pTuplet = CreateLongChunk(m_pTransaction, pMeasure, std::max(0, nEventPosition - 1),
-                                                            pMeasure, nEventPosition + 1)) {
-                pTuplet->SetRatio(notations.actualNotes, notations.normalNotes,
-                                  FormatTupletText(notations.actualNotes, notations.normalNotes));
-                m_openTuplets[notations.tupletNumber] = pTuplet;
-            }
-        } else if (CLongChunkEnd* pEnd = it->second->GetEndAnchor()) {
-            // The end stays in its measure and after the start.
-            CLongChunkEnd* pBegin = it->second->GetBeginAnchor();
-            if (pEnd->GetMeasure() == pMeasure && (!pBegin || nEventPosition + 1 > pBegin->GetPosition())) {
-                pEnd->SetPosition(m_pTransaction, nEventPosition + 1);
-                it->second->Relayout();
-            }
-        }
-    }
-    if (notations.tuplet && notations.tupletStop)
-        m_openTuplets.erase(notations.tupletNumber);
+    // 12. The tuplets, for notes and rests.
+    if (!bChord && !bGrace)
+        ApplyTuplets(notations, nVoice, nDuration, pMeasure, pEvent, nSlot);
 
     // 13. Dynamics written in the notations.
     if (CMeasure* pEventMeasure = pEvent->GetMeasure()) {
@@ -601,6 +701,293 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
     if (!bChord && !bGrace)
         state.time += nDuration;
     return true;
+}
+
+// --- tuplets ---------------------------------------------------------------------------------
+
+CTupletChunkData* MusicXmlImporter::CreateTuplet(CMeasure* pMeasure, CVerticalEventChunk* pEvent, int nSlot,
+                                                 std::int64_t nActual, std::int64_t nNormal, bool bHidden)
+{
+    const std::int32_t nPosition = pEvent->GetPosition();
+    CTupletChunkData* pTuplet =
+        CreateLongChunk(m_pTransaction, pMeasure, std::max(0, nPosition - 1), pMeasure, AfterPosition(nPosition));
+    if (!pTuplet)
+        return nullptr;
+    const int a = static_cast<int>(nActual);
+    const int n = static_cast<int>(nNormal);
+    pTuplet->SetRatio(a, n, FormatTupletText(a, n));
+    // Only the notes of its own voice: another voice between its ends keeps
+    // its durations.
+    pTuplet->SetVoice(nSlot);
+    if (bHidden)
+        pTuplet->SetHidden(true);
+    pTuplet->Relayout();
+    return pTuplet;
+}
+
+void MusicXmlImporter::ApplyTuplets(const MusicXmlNotations& notations, int nVoiceKey, std::int64_t nDuration,
+                                    CMeasure* pMeasure, CVerticalEventChunk* pEvent, int nSlot)
+{
+    auto valid = [](std::int64_t a, std::int64_t n) {
+        return a >= 1 && a <= kMaxTupletCount && n >= 1 && n <= kMaxTupletCount;
+    };
+    // The note's ratio; "time-modification" is cumulative over nested
+    // tuplets.
+    const bool bRatio = valid(notations.actualNotes, notations.normalNotes);
+    const std::int64_t a = bRatio ? notations.actualNotes : 1;
+    const std::int64_t n = bRatio ? notations.normalNotes : 1;
+    std::vector<TupletLevel>& stack = m_tuplets[nVoiceKey];
+    // The product of the first k levels' ratios, (actual, normal).
+    auto product = [&stack](std::size_t k) {
+        std::int64_t pa = 1;
+        std::int64_t pn = 1;
+        for (std::size_t i = 0; i < k && i < stack.size(); ++i) {
+            pa *= stack[i].actual;
+            pn *= stack[i].normal;
+            const std::int64_t g = Gcd(pa, pn);
+            pa /= g;
+            pn /= g;
+        }
+        return std::make_pair(pa, pn);
+    };
+    auto isNoteRatio = [a, n](const std::pair<std::int64_t, std::int64_t>& p) {
+        return p.first * n == p.second * a;
+    };
+    // The note's ratio inside the open levels, reduced unless nothing is open.
+    auto ownRatio = [&]() {
+        const auto p = product(stack.size());
+        std::int64_t oa = a * p.second;
+        std::int64_t on = n * p.first;
+        if (p.first != 1 || p.second != 1) {
+            const std::int64_t g = Gcd(oa, on);
+            oa /= g;
+            on /= g;
+        }
+        return std::make_pair(oa, on);
+    };
+    const bool bPlaced = nSlot >= 0 && pEvent && pMeasure;
+
+    // 1. Groups the file left without a bracket end where an outer level
+    // has the note's ratio.
+    if (!isNoteRatio(product(stack.size()))) {
+        for (std::size_t k = stack.size(); k > 0 && stack[k - 1].implicit;) {
+            --k;
+            if (isNoteRatio(product(k))) {
+                stack.resize(k);
+                break;
+            }
+        }
+    }
+
+    // 2. Bracketed tuplets that start here.
+    const std::size_t nFirstHere = stack.size();
+    for (const MusicXmlNotations::Tuplet& tuplet : notations.tuplets) {
+        if (!tuplet.start || !bRatio || !bPlaced || stack.size() >= kMaxTupletDepth)
+            continue;
+        const bool bOpen = std::any_of(stack.begin(), stack.end(), [&tuplet](const TupletLevel& level) {
+            return !level.implicit && level.number == tuplet.number;
+        });
+        if (bOpen)
+            continue;
+        auto own = ownRatio();
+        if (own.first == own.second) {
+            // A second tuplet starting on the same note: its own numbers
+            // split the ratio with the one opened just before.
+            if (stack.size() <= nFirstHere || !valid(tuplet.actual, tuplet.normal) || tuplet.actual == tuplet.normal)
+                continue;
+            TupletLevel& outer = stack.back();
+            std::int64_t oa = outer.actual * tuplet.normal;
+            std::int64_t on = outer.normal * tuplet.actual;
+            const std::int64_t g = Gcd(oa, on);
+            oa /= g;
+            on /= g;
+            if (!valid(oa, on) || oa == on)
+                continue;
+            outer.actual = oa;
+            outer.normal = on;
+            outer.data->SetRatio(static_cast<int>(oa), static_cast<int>(on),
+                                 FormatTupletText(static_cast<int>(oa), static_cast<int>(on)));
+            own = {tuplet.actual, tuplet.normal};
+        }
+        if (!valid(own.first, own.second))
+            continue;
+        if (CTupletChunkData* pData = CreateTuplet(pMeasure, pEvent, nSlot, own.first, own.second, false)) {
+            TupletLevel level;
+            level.data = pData;
+            level.actual = own.first;
+            level.normal = own.second;
+            level.number = tuplet.number;
+            stack.push_back(level);
+        }
+    }
+
+    // 3. The ratio alone: a hidden tuplet of `actual` notes' worth of time
+    // (the written unit is "normal-type", else the note's own value).
+    if (!isNoteRatio(product(stack.size())) && bPlaced && stack.size() < kMaxTupletDepth) {
+        const auto outer = product(stack.size());
+        const auto own = ownRatio();
+        if (valid(own.first, own.second) && own.first != own.second) {
+            if (CTupletChunkData* pData = CreateTuplet(pMeasure, pEvent, nSlot, own.first, own.second, true)) {
+                double unit = static_cast<double>(nDuration) * static_cast<double>(a) / static_cast<double>(n);
+                if (notations.normalKind > 0) {
+                    unit = static_cast<double>(m_nDivisions) * 16.0 / static_cast<double>(1 << notations.normalKind) *
+                           (2.0 - 1.0 / static_cast<double>(1 << notations.normalDots));
+                }
+                TupletLevel level;
+                level.data = pData;
+                level.actual = own.first;
+                level.normal = own.second;
+                level.implicit = true;
+                level.length = static_cast<double>(own.second) * unit * static_cast<double>(outer.second) /
+                               static_cast<double>(outer.first);
+                stack.push_back(level);
+            }
+        }
+    }
+
+    // 4. Every open level reaches this note.
+    if (bPlaced) {
+        const std::int32_t nEnd = AfterPosition(pEvent->GetPosition());
+        for (TupletLevel& level : stack) {
+            CLongChunkEnd* pEnd = level.data->GetEndAnchor();
+            if (pEnd && pEnd->GetMeasure() == pMeasure && nEnd > pEnd->GetPosition()) {
+                pEnd->SetPosition(m_pTransaction, nEnd);
+                level.data->Relayout();
+            }
+        }
+    }
+
+    // 5. Stops close their number (and the levels inside it); one whose
+    // start was in another voice closes there.
+    for (const MusicXmlNotations::Tuplet& tuplet : notations.tuplets) {
+        if (!tuplet.stop)
+            continue;
+        auto closeIn = [&tuplet](std::vector<TupletLevel>& levels) {
+            for (std::size_t k = levels.size(); k > 0; --k) {
+                if (!levels[k - 1].implicit && levels[k - 1].number == tuplet.number) {
+                    levels.resize(k - 1);
+                    return true;
+                }
+            }
+            return false;
+        };
+        if (!closeIn(stack)) {
+            for (auto& entry : m_tuplets) {
+                if (closeIn(entry.second))
+                    break;
+            }
+        }
+    }
+
+    // 6. Unbracketed groups end once their time is filled.
+    for (TupletLevel& level : stack) {
+        if (level.implicit)
+            level.filled += static_cast<double>(nDuration);
+    }
+    while (!stack.empty() && stack.back().implicit && stack.back().filled >= stack.back().length * (1.0 - 1e-9))
+        stack.pop_back();
+}
+
+// --- pitches, clefs and ties -----------------------------------------------------------------
+
+void MusicXmlImporter::EnsureStartClef(CStaff* pStaff)
+{
+    CMeasure* pFirst = pStaff ? pStaff->GetMeasure(0) : nullptr;
+    if (!pFirst || pFirst->GetClefChunk())
+        return;
+    for (CMeasureChunk* pChunk : pFirst->GetChunks()) {
+        if (pChunk->GetPosition() > 0)
+            break;
+        if (pChunk->GetTag() == kTagClef)
+            return;
+    }
+    if (CClefChunk* pClef = InsertClef(m_pTransaction, pFirst, 0, m_pTransaction->NewObjectId()))
+        pClef->ApplyKind(kClefTreble);
+}
+
+void MusicXmlImporter::SettlePitches()
+{
+    if (m_pendingPitches.empty())
+        return;
+    // The measures whose accidental pass the notes read: their own and,
+    // for a head drawn in the next staff, that staff's.
+    std::vector<CMeasure*> measures;
+    auto addMeasure = [&measures](CMeasure* pMeasure) {
+        if (pMeasure && std::find(measures.begin(), measures.end(), pMeasure) == measures.end())
+            measures.push_back(pMeasure);
+    };
+    std::vector<PendingPitch> pending;
+    for (const PendingPitch& entry : m_pendingPitches) {
+        CVerticalEventChunk* pEvent = entry.note->GetVerticalEvent();
+        CMeasure* pMeasure = pEvent ? pEvent->GetMeasure() : nullptr;
+        if (!pMeasure)
+            continue;
+        pending.push_back(entry);
+        addMeasure(pMeasure);
+        const std::int32_t nCode = static_cast<std::int32_t>(entry.note->GetPosition()) & kStaffCodeMask;
+        if (nCode == kStaffCodeAbove)
+            addMeasure(pMeasure->GetMeasureAbove(false));
+        else if (nCode == kStaffCodeBelow)
+            addMeasure(pMeasure->GetMeasureBelow(false));
+    }
+    m_pendingPitches.clear();
+    // In the order the pass reads them.
+    std::stable_sort(pending.begin(), pending.end(), [](const PendingPitch& x, const PendingPitch& y) {
+        return x.note->GetVerticalEvent()->GetPosition() < y.note->GetVerticalEvent()->GetPosition();
+    });
+    auto refresh = [&measures]() {
+        for (CMeasure* pMeasure : measures)
+            ApplyMeasureAccidentals(*pMeasure);
+    };
+    refresh();
+    // A note given its accidental changes what the notes after it (and the
+    // other notes of its event) read; each note is given one at most.
+    // (A note under a clef that gives no pitch from its sign, one a later
+    // percussion clef took over, stays as it is after its one change.)
+    std::vector<bool> given(pending.size(), false);
+    std::size_t i = 0;
+    while (i < pending.size()) {
+        CNoteChunk* pNote = pending[i].note;
+        const int nNatural = pNote->PositionToPitch(pNote->GetPosition(), kAccidentalNatural);
+        if (given[i] || pNote->GetPitch(true) - nNatural == pending[i].alter) {
+            ++i;
+            continue;
+        }
+        given[i] = true;
+        pNote->StoreAccidental(AccidentalCodeOf(pending[i].alter));
+        refresh();
+        const CVerticalEventChunk* pEvent = pNote->GetVerticalEvent();
+        while (i > 0 && pending[i - 1].note->GetVerticalEvent()->GetPosition() == pEvent->GetPosition())
+            --i;
+    }
+}
+
+void MusicXmlImporter::AddOpenTie(CNoteChunk* pNote)
+{
+    m_openTies[TieKey(pNote->GetPosition(), pNote->GetStaffOfNote())].push_back(pNote);
+}
+
+CNoteChunk* MusicXmlImporter::TakeOpenTie(CNoteChunk* pNote, CVerticalEventChunk* pEvent)
+{
+    auto it = m_openTies.find(TieKey(pNote->GetPosition(), pNote->GetStaffOfNote()));
+    if (it == m_openTies.end() || it->second.empty())
+        return nullptr;
+    CNoteChunk* pOpen = it->second.back();
+    // A tie only runs forward, from another chord.
+    if (!IsEarlier(pOpen->GetVerticalEvent(), pEvent))
+        return nullptr;
+    it->second.pop_back();
+    if (it->second.empty())
+        m_openTies.erase(it);
+    return pOpen;
+}
+
+int MusicXmlImporter::GetOpenTieCount() const
+{
+    std::size_t nCount = 0;
+    for (const auto& entry : m_openTies)
+        nCount += entry.second.size();
+    return static_cast<int>(nCount);
 }
 
 } // namespace bv

@@ -5,6 +5,9 @@
 
 #include <expat.h>
 
+#include <string_view>
+#include <unordered_map>
+
 namespace bv {
 
 CBVXmlBase::CBVXmlBase(CBVXmlDocument* pDocument, const CString& strName) : m_pDocument(pDocument), m_strName(strName)
@@ -80,18 +83,34 @@ struct ParseState
 {
     CBVXmlDocument* document;
     std::vector<CBVXmlElement*> open;
+    // Element and attribute names, one shared string each: a file repeats
+    // a few dozen names many thousand times.
+    std::unordered_map<std::string_view, CString> names;
+
+    const CString& Name(const char* pszName)
+    {
+        const std::string_view key(pszName);
+        auto it = names.find(key);
+        if (it == names.end()) {
+            CString strName(pszName);
+            // The key views the shared string's own buffer.
+            const std::string_view stored(strName.GetString(), key.size());
+            it = names.emplace(stored, strName).first;
+        }
+        return it->second;
+    }
 };
 
 void XMLCALL StartElement(void* pUserData, const XML_Char* pszName, const XML_Char** ppAttributes)
 {
     auto* pState = static_cast<ParseState*>(pUserData);
     CBVXmlElement* pParent = pState->open.empty() ? nullptr : pState->open.back();
-    auto* pElement = new CBVXmlElement(pState->document, pParent, CString(pszName));
+    auto* pElement = new CBVXmlElement(pState->document, pParent, pState->Name(pszName));
     if (!pParent)
         pState->document->SetRoot(pElement);
     pState->open.push_back(pElement);
     for (int i = 0; ppAttributes && ppAttributes[i] && ppAttributes[i + 1]; i += 2)
-        new CBVXmlAttribute(pState->document, pElement, CString(ppAttributes[i]), CString(ppAttributes[i + 1]));
+        new CBVXmlAttribute(pState->document, pElement, pState->Name(ppAttributes[i]), CString(ppAttributes[i + 1]));
 }
 
 void XMLCALL EndElement(void* pUserData, const XML_Char*)
@@ -112,8 +131,10 @@ void XMLCALL CharacterData(void* pUserData, const XML_Char* pText, int nLength)
 
 bool CBVXmlDocument::Load(const CString& strPath)
 {
+    // Raw bytes: Expat detects the encoding (UTF-8, UTF-16 with its byte
+    // order mark, ISO-8859-1, US-ASCII) and normalises the line ends itself.
     QFile file(strPath.ToQString());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
         return false;
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (!parser)

@@ -95,6 +95,9 @@ public:
     CBVXmlDocument(const CBVXmlDocument&) = delete;
     CBVXmlDocument& operator=(const CBVXmlDocument&) = delete;
 
+    // Larger files are refused.
+    static constexpr long long kMaxFileBytes = 256LL << 20;
+
     // Parses the whole file; true when the parser accepted the end of a
     // well-formed document. What was built before a failure stays (and is
     // freed with the document).

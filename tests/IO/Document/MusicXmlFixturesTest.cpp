@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "support/SourceTree.h"
 
@@ -32,6 +33,31 @@ TEST(MusicXmlFixturesTest, EveryFixtureGivesItsCommittedSummary)
         EXPECT_EQ(actual, expected) << name.toStdString() << "\n"
                                     << QJsonDocument(actual).toJson(QJsonDocument::Indented).toStdString();
     }
+}
+
+// 400 empty parts and 10,000 empty measures (118 KB) would make four million
+// measures: the document refuses the file with the reader's message.
+TEST(MusicXmlFixturesTest, AScorePastTheMeasureBudgetIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("budget.xml");
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"4.0\"><part-list>";
+    for (int i = 0; i < 400; ++i)
+        text += "<score-part id=\"P" + QByteArray::number(i) + "\"><part-name/></score-part>";
+    text += "</part-list><part id=\"P0\">";
+    for (int i = 0; i < 10000; ++i)
+        text += "<measure/>";
+    text += "</part></score-partwise>\n";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    QProcess dump;
+    dump.start(bv::test::BuildPath("tests/IO/Document/scoredump"), QStringList{path});
+    ASSERT_TRUE(dump.waitForFinished(120000));
+    EXPECT_EQ(dump.exitCode(), 1);
+    EXPECT_TRUE(dump.readAllStandardOutput().isEmpty());
+    EXPECT_TRUE(dump.readAllStandardError().contains("The file could not be read."));
 }
 
 } // namespace

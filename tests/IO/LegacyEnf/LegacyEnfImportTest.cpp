@@ -764,6 +764,40 @@ TEST_F(LegacyLongElementTest, MemberRecordsWithoutTheirElementOrStemAreDropped)
     }
 }
 
+// Found by the fuzz target: a second stem of the same voice in one event
+// took the first one's slot; the first stayed in its beam and was freed
+// with the beam still listing it.
+TEST_F(LegacyLongElementTest, ASecondChunkOfAFilledSlotTakesAFreeOneOrIsDropped)
+{
+    const int v = 299;
+    for (int nExtra : {1, 4}) {
+        SCOPED_TRACE(nExtra);
+        std::vector<Record> afterFirst = {Rec("beam", 120, 620, BeamBody(v, 1))};
+        for (int i = 0; i < nExtra; ++i) {
+            afterFirst.push_back(Rec("stem", 120, 130, StemBody(v, 5, 0, 0x08, 0), 0, 30));
+            afterFirst.push_back(Rec("not~", 0, 0, NoteBody(v, 132, 0)));
+        }
+        TestScoreDocument doc;
+        ASSERT_TRUE(Read(doc, Write(OnePart(v, {OneRow(TwoNotes(v, afterFirst, {Rec("bea~", 0, 0, BeamMemberBody(1))}))}))));
+        for (CBeamChunkData* pBeam : LongOf<CBeamChunkData>(doc)) {
+            for (CChunk* pMember : pBeam->GetMembers()) {
+                auto* pStem = dynamic_cast<CDurationChunk*>(pMember);
+                ASSERT_NE(pStem, nullptr);
+                EXPECT_NE(pStem->GetVerticalEvent(), nullptr);
+            }
+        }
+        // Four slots: the first stem and three more at most.
+        int nFilled = 0;
+        for (CMeasureChunk* pChunk : Grid(doc).GetStaff(0)->GetMeasure(0)->GetChunks()) {
+            if (auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk)) {
+                for (int nSlot = 0; nSlot < 4; ++nSlot)
+                    nFilled += pEvent->GetVoiceChunk(nSlot) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(nFilled, std::min(1 + nExtra, 4));
+    }
+}
+
 TEST_F(LegacyLongElementTest, TiesJoinTheCurrentNotesOfTheirTwoRecordsAndBendAsStored)
 {
     struct Case

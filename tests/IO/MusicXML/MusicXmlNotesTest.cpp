@@ -30,37 +30,6 @@ constexpr std::uint32_t kBelow = 0x10000;
 // The bottom line of a five-line staff.
 constexpr std::uint32_t kBottomLine = 32768;
 
-// A pitched note: step and octave, duration, then anything else in order.
-std::string Pitched(const char* step, int nOctave, int nDuration, const std::string& before = "",
-                    const std::string& after = "")
-{
-    return "<note>" + before + "<pitch><step>" + step + "</step><octave>" + std::to_string(nOctave) +
-           "</octave></pitch><duration>" + std::to_string(nDuration) + "</duration>" + after + "</note>";
-}
-
-std::vector<CDurationChunk*> Voices(CVerticalEventChunk* pEvent)
-{
-    std::vector<CDurationChunk*> voices;
-    for (int nSlot = 0; nSlot < 4; ++nSlot) {
-        if (CDurationChunk* pChunk = pEvent->GetVoiceChunk(nSlot))
-            voices.push_back(pChunk);
-    }
-    return voices;
-}
-
-// The stems of the measure in event order.
-std::vector<CStemChunk*> Stems(CMeasure* pMeasure)
-{
-    std::vector<CStemChunk*> stems;
-    for (CVerticalEventChunk* pEvent : Events(pMeasure)) {
-        for (CDurationChunk* pChunk : Voices(pEvent)) {
-            if (auto* pStem = dynamic_cast<CStemChunk*>(pChunk))
-                stems.push_back(pStem);
-        }
-    }
-    return stems;
-}
-
 std::vector<std::uint32_t> HeadPositions(const CStemChunk* pStem)
 {
     std::vector<std::uint32_t> positions;
@@ -68,16 +37,6 @@ std::vector<std::uint32_t> HeadPositions(const CStemChunk* pStem)
         positions.push_back(pNote->GetPosition());
     std::sort(positions.begin(), positions.end());
     return positions;
-}
-
-template <typename T> std::vector<T*> LongElements(bv::CStaff* pStaff)
-{
-    std::vector<T*> found;
-    for (bv::CLongChunkData* pData : pStaff->GetLongChunks()) {
-        if (auto* p = dynamic_cast<T*>(pData))
-            found.push_back(p);
-    }
-    return found;
 }
 
 using MusicXmlNotesTest = MusicXmlImportTest;
@@ -193,12 +152,14 @@ TEST_F(MusicXmlNotesTest, GraceNotesLineUpJustAfterThePreviousDivision)
 
 TEST_F(MusicXmlNotesTest, PitchesFollowTheClefAndAccidentalsTheirElement)
 {
-    ASSERT_TRUE(Import(OnePart({"<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4"
+    ASSERT_TRUE(Import(OnePart({std::string("<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4"
                                 "</beat-type></time><staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
-                                "<clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>" +
-                                Pitched("E", 4, 1, "", "<accidental>sharp</accidental>") +
-                                Pitched("B", 4, 1, "", "<accidental>flat-flat</accidental>") +
-                                // "alter" alone writes no accidental.
+                                "<clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>") +
+                                "<note><pitch><step>E</step><alter>1</alter><octave>4</octave></pitch>"
+                                "<duration>1</duration><accidental>sharp</accidental></note>"
+                                "<note><pitch><step>B</step><alter>-2</alter><octave>4</octave></pitch>"
+                                "<duration>1</duration><accidental>flat-flat</accidental></note>" +
+                                // "alter" alone: the sign that gives the pitch.
                                 "<note><pitch><step>F</step><alter>1</alter><octave>4</octave></pitch>"
                                 "<duration>1</duration></note>" +
                                 Pitched("X", 4, 1, "", "<accidental>quarter-sharp</accidental>") +
@@ -208,7 +169,7 @@ TEST_F(MusicXmlNotesTest, PitchesFollowTheClefAndAccidentalsTheirElement)
     ASSERT_EQ(upper.size(), 4u);
     const std::uint32_t positions[] = {kOwn | kBottomLine, kOwn | (kBottomLine + 4), kOwn | (kBottomLine + 1),
                                        kOwn | (kBottomLine - 2)}; // an unknown step is C
-    const int accidentals[] = {128, 48, 0, 0};
+    const int accidentals[] = {128, 48, 128, 0};
     for (std::size_t i = 0; i < upper.size(); ++i) {
         ASSERT_EQ(upper[i]->GetNoteCount(), 1) << i;
         EXPECT_EQ(upper[i]->GetFirstNote()->GetPosition(), positions[i]) << i;

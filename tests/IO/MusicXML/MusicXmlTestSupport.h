@@ -8,6 +8,7 @@
 #include "IO/MusicXML_Import/XmlTree.h"
 
 #include "Score/Chunks/DurationChunk.h"
+#include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfStream.h"
@@ -152,6 +153,47 @@ inline std::vector<bv::CVerticalEventChunk*> Events(CMeasure* pMeasure)
     for (bv::CMeasureChunk* pChunk : ChunksWithTag(pMeasure, "vert"))
         events.push_back(static_cast<bv::CVerticalEventChunk*>(pChunk));
     return events;
+}
+
+// A pitched note: step and octave, duration, then anything else in order.
+inline std::string Pitched(const char* step, int nOctave, int nDuration, const std::string& before = "",
+                    const std::string& after = "")
+{
+    return "<note>" + before + "<pitch><step>" + step + "</step><octave>" + std::to_string(nOctave) +
+           "</octave></pitch><duration>" + std::to_string(nDuration) + "</duration>" + after + "</note>";
+}
+
+inline std::vector<bv::CDurationChunk*> Voices(bv::CVerticalEventChunk* pEvent)
+{
+    std::vector<bv::CDurationChunk*> voices;
+    for (int nSlot = 0; nSlot < 4; ++nSlot) {
+        if (bv::CDurationChunk* pChunk = pEvent->GetVoiceChunk(nSlot))
+            voices.push_back(pChunk);
+    }
+    return voices;
+}
+
+// The stems of the measure in event order.
+inline std::vector<bv::CStemChunk*> Stems(CMeasure* pMeasure)
+{
+    std::vector<bv::CStemChunk*> stems;
+    for (bv::CVerticalEventChunk* pEvent : Events(pMeasure)) {
+        for (bv::CDurationChunk* pChunk : Voices(pEvent)) {
+            if (auto* pStem = dynamic_cast<bv::CStemChunk*>(pChunk))
+                stems.push_back(pStem);
+        }
+    }
+    return stems;
+}
+
+template <typename T> inline std::vector<T*> LongElements(bv::CStaff* pStaff)
+{
+    std::vector<T*> found;
+    for (bv::CLongChunkData* pData : pStaff->GetLongChunks()) {
+        if (auto* p = dynamic_cast<T*>(pData))
+            found.push_back(p);
+    }
+    return found;
 }
 
 } // namespace musicxmltest

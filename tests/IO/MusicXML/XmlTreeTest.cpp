@@ -106,4 +106,68 @@ TEST_F(XmlTreeTest, BrokenFilesFailAndKeepWhatWasBuilt)
     EXPECT_FALSE(missing.Load(CString(m_dir.filePath("no-such-file.xml"))));
 }
 
+// Element names and texts of the whole tree, one line each.
+std::string Outline(const CBVXmlElement* pElement)
+{
+    std::string text;
+    for (; pElement; pElement = pElement->GetNextSibling()) {
+        text += std::string(pElement->GetName().GetString()) + "=[" + pElement->GetText().GetString() + "]\n";
+        text += Outline(pElement->GetFirstChild());
+    }
+    return text;
+}
+
+TEST_F(XmlTreeTest, EncodingsAndLineEndsReadLikeUtf8)
+{
+    const std::string body = "<score a=\"\xC3\xA9\">\n  <part-name>Fl\xC3\xBBte 1</part-name>\n  <b>two\nlines</b>\n</score>\n";
+    CBVXmlDocument plain;
+    ASSERT_TRUE(plain.Load(Write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body)));
+    const std::string expected = Outline(plain.GetRoot());
+    ASSERT_NE(expected.find("Fl\xC3\xBBte 1"), std::string::npos);
+
+    auto crlf = [](std::string text) {
+        std::string out;
+        for (char c : text) {
+            if (c == '\n')
+                out += '\r';
+            out += c;
+        }
+        return out;
+    };
+    auto utf16 = [](const std::string& utf8, bool bBigEndian) {
+        const std::u16string wide = QString::fromUtf8(utf8.c_str()).toStdU16String();
+        std::string out = bBigEndian ? std::string("\xFE\xFF") : std::string("\xFF\xFE");
+        for (char16_t c : wide) {
+            const char hi = static_cast<char>(c >> 8);
+            const char lo = static_cast<char>(c & 0xFF);
+            out += bBigEndian ? hi : lo;
+            out += bBigEndian ? lo : hi;
+        }
+        return out;
+    };
+    const std::string utf16Text = crlf("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + body);
+    struct Case
+    {
+        const char* name;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"UTF-8 with CRLF", crlf("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body)},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body},
+        {"UTF-16 little-endian with CRLF", utf16(utf16Text, false)},
+        {"UTF-16 big-endian with CRLF", utf16(utf16Text, true)},
+        {"UTF-16 with LF", utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + body, false)},
+        {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<score a=\"\xE9\">\n  <part-name>Fl\xFBte "
+                       "1</part-name>\n  <b>two\r\nlines</b>\n</score>\n"},
+    };
+    for (const Case& c : cases) {
+        CBVXmlDocument doc;
+        ASSERT_TRUE(doc.Load(Write(c.content))) << c.name;
+        EXPECT_EQ(Outline(doc.GetRoot()), expected) << c.name;
+        CString strValue;
+        ASSERT_TRUE(doc.GetRoot()->GetAttribute("a", strValue)) << c.name;
+        EXPECT_EQ(strValue, CString("\xC3\xA9")) << c.name;
+    }
+}
+
 } // namespace xmltree_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace drumtrackstyletest {
 
 using namespace bv;
@@ -96,6 +98,26 @@ TEST(DrumTrackStyleListTest, ACutRecordKeepsWhatWasReadWhole)
     list.ReadEnf(*pReader);
     EXPECT_TRUE(pReader->HasError());
     EXPECT_EQ(Entries(list), (std::vector<std::string>{" 0-1", "Rock 2-5", " 6-open"}));
+}
+
+// Found by the old-ENF fuzz target: a range of negative measures ending at -1
+// before one from measure 0 kept the normalisation running for ever.
+TEST(DrumTrackStyleListTest, NegativeMeasuresOfADamagedRecordEndTheNormalisation)
+{
+    enfbuild::EnfFileBuilder b(kEnfCurrentVersion);
+    b.U16(2);
+    b.I32(-5);
+    b.I32(-1);
+    b.String("Jazz");
+    b.I32(0);
+    b.I32(3);
+    b.String("Rock");
+    auto pReader = EnfStreamReader::FromBytes(b.Data().data(), static_cast<int>(b.Data().size()));
+    DrumTrackStyleList list;
+    list.ReadEnf(*pReader);
+    EXPECT_FALSE(pReader->HasError());
+    const std::vector<std::string> entries = Entries(list);
+    EXPECT_NE(std::find(entries.begin(), entries.end(), "Rock 0-3"), entries.end());
 }
 
 } // namespace drumtrackstyletest
