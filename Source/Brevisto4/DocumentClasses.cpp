@@ -6,6 +6,9 @@
 #include "RecognitionReport.h"
 #include "TaskDlg.h"
 #include "UnifyScoreModel.h"
+#include "IO/Clipboard/ScoreClipboard.h"
+#include "IO/Document/ScoreDocumentCommands.h"
+#include "ScoreEditingContext.h"
 #include "GDI/DC.h"
 #include "WinApi/WindowFunctions.h"
 
@@ -139,6 +142,17 @@ void InstallScoreViewHooks()
     hooks.closeTaskWindow = [] { CTaskDlg::CloseIfOpen(); };
     SetScoreViewHooks(std::move(hooks));
     InstallUnifyScoreRunner();
+    SetScoreClipboardCopier([](CPart* pPart) {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        if (ScoreClipboard* pClipboard = pApp ? pApp->GetScoreClipboard() : nullptr)
+            pClipboard->Copy(pPart, true, true);
+    });
+    EditingDialogHooks editing;
+    editing.tempo = [](int& nBeatUnit, bool& bDotted, int& nTempo) {
+        const ScoreDocumentCommandHooks& commands = GetScoreDocumentCommandHooks();
+        return commands.runTempoDialog && commands.runTempoDialog(nBeatUnit, bDotted, nTempo);
+    };
+    SetEditingDialogHooks(std::move(editing));
 }
 
 // ---- MIDI views -------------------------------------------------------------

@@ -664,13 +664,5 @@ bool ScoreEditingContext::ShowsHiddenObjects() const
     return (GetPaletteEditMode() & kEditModeShowHidden) != 0;
 }
 
-bool ScoreEditingContext::IsRowActive(const StaffRowLayout* pRow) const
-{
-    if (!pRow)
-        return false;
-    if (m_bMarkCurrentLine)
-        return pRow->GetLine() == m_pLine;
-    return pRow == m_pRow;
-}
 
 } // namespace bv

@@ -143,6 +143,9 @@ public:
     CDC* GetOverlayDC() override { return GetClippedDC(); }
     void ReleaseOverlayDC(CDC* pDC) override { ReleaseDC(pDC); }
     void ZoomToBand(const CSelectionRect& band) override { ZoomToRect(band, 0); }
+    void RefreshRulers() override;
+    void PostCommand(UINT nId) override;
+    void TriggerCommand(UINT nId) override;
 
     // ---- services ------------------------------------------------------------------
     // The companion pane; this view when it is alone.
@@ -222,6 +225,9 @@ public:
     // Whether the key of a shortcut-override event should go to the view
     // (an open text editor or fret entry) instead of a menu shortcut.
     bool WantsShortcutKey(int nKey, int nModifiers);
+    // After a paint: the note cursor, the hot highlight, the band and the
+    // selection rebuilt from the marks.
+    void RefreshEditingPreview(CDC* pDC);
 
 private:
     // The frame's splitter holding this pane; null outside a score frame.
