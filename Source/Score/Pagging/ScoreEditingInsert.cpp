@@ -295,7 +295,9 @@ CMeasure* ScoreEditingContext::MeasureAndTimeAt(int x, bool bClamp, std::int32_t
         return nullptr;
     int nOffset = 0;
     CMeasure* pMeasure = m_pRow->FindMeasureAtX(x, nOffset, bClamp);
-    if (!pMeasure)
+    // The exact search wants x strictly inside the measure: a click on the
+    // boundary of two measures finds none.
+    if (!pMeasure || (!bClamp && nOffset <= 0))
         return nullptr;
     // A bar without usable width takes nothing.
     const std::int64_t nUsable = pMeasure->GetSystemUsableWidth();
