@@ -267,18 +267,19 @@ void ScoreEditingContext::Erase(const ClickPoint& click)
             eraDeleteAt(transaction, pChunk, pHot);
         } else if (tag == EnfTag("stem") && eraArticulationByte() >= 0) {
             auto* pStem = static_cast<CStemChunk*>(pChunk);
-            transaction.Begin(kEraUndoDeleteArticulation);
             if (pStem->IsSelected() && m_pPart) {
+                // Every selected stem at once, as one step of its own name.
                 transaction.Begin(kEraUndoDeleteSelectedArticulations);
                 m_pPart->ApplyArticulations(&transaction);
                 transaction.End();
             } else {
+                transaction.Begin(kEraUndoDeleteArticulation);
                 StemMarks marks = pStem->GetMarks();
                 marks.bytes[static_cast<size_t>(eraArticulationByte())] = 0;
                 if (marks.bytes != pStem->GetMarks().bytes)
                     transaction.Perform(new COpStemArticulationChg(pStem, marks));
+                transaction.End();
             }
-            transaction.End();
             bDeleted = false;
         } else if (tag == EnfTag("stem") && eraSelected(16564, 16567)) {
             auto* pStem = static_cast<CStemChunk*>(pChunk);
