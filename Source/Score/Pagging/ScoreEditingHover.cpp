@@ -225,7 +225,8 @@ bool ScoreEditingContext::IsRowActive(const StaffRowLayout* pRow) const
     if (m_bMarkCurrentLine)
         return pRow->GetLine() == m_pLine;
     if (pRow != m_pRow) {
-        const DWORD nMode = GetPaletteEditMode();
+        const PaletteToolManager* pTools = PaletteToolManager::Instance();
+        const DWORD nMode = pTools ? pTools->GetMode() : 0;
         const CMidi* pMidi = m_pScore ? m_pScore->GetMidi() : nullptr;
         return (nMode & (kModeHand | kModeZoom)) != 0 || (pMidi && pMidi->IsPlaying());
     }

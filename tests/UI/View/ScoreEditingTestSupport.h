@@ -20,7 +20,12 @@
 #include "Score/Model/SystemLayout.h"
 #include "Score/Model/SystemManager.h"
 
+#include "GDI/DC.h"
+
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
 
 #include <cstdint>
 #include <memory>
@@ -66,9 +71,19 @@ protected:
         m_pContext = std::make_unique<bv::ScoreEditingContext>(&m_doc.Score(), &m_doc.Transaction(), &m_view);
         m_pContext->SetZoom(100.0);
         ASSERT_TRUE(m_pContext->EnsureCursor());
+        Paint();
         bv::PaletteToolManager::Instance()->ResetState();
         bv::PaletteToolManager::Instance()->SetMode(0xFFFFFFFF, bv::kModeInsert);
         bv::PaletteToolManager::Instance()->ClearToolSelection(true);
+    }
+
+    // A paint places the rows (their extents) as the view would.
+    void Paint()
+    {
+        QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+        bv::CDC dc;
+        dc.Attach(new QPainter(&image));
+        m_pContext->DrawScore(&dc, nullptr);
     }
 
     void TearDown() override
@@ -106,6 +121,7 @@ protected:
     {
         m_pContext->SetCursor(m_pContext->GetPageIndex(), 0, nRow);
         m_pContext->EnsureCursor();
+        Paint();
         return bv::ClickPoint::FromDevice(XAt(nRow, nBar, dFraction), YAt(nRow, nPosition), 100.0);
     }
 
