@@ -50,6 +50,7 @@ constexpr int kEraUndoRemoveAltRepeat = 44123;
 constexpr int kEraUndoDeleteFermata = 44161;
 constexpr int kEraUndoDeleteTremolo = 44193;
 constexpr int kEraUndoDeleteSelectedArticulations = 44199;
+constexpr int kEraUndoDeleteMidiEvent = 44182;
 constexpr int kEraMessageLineEndBarline = 54055;
 
 bool eraSelected(UINT nFirst, UINT nLast)
@@ -345,10 +346,13 @@ void ScoreEditingContext::Erase(const ClickPoint& click)
             transaction.End();
             bDeleted = false;
         } else if (eraActive(16576) && tag == EnfTag("pchg")) {
-            // Program changes belong to the MIDI model; the score view
-            // cannot remove them yet.
-            qInfo("Program change: no MIDI event removal from the score view");
-            bDeleted = false;
+            if (m_pScore && m_pScore->GetMidi()) {
+                transaction.Begin(kEraUndoDeleteMidiEvent);
+                pChunk->Delete(&transaction);
+                transaction.End();
+            } else {
+                bDeleted = false;
+            }
         } else if (eraSymbolToolSelected() || bNoTool) {
             IPropertiesOwner* pDocOptions = m_pScore ? m_pScore->GetDocumentProperties() : nullptr;
             const bool bOneStaff = pDocOptions && pDocOptions->GetOptionBool(kOptionDynamicsOnOneStaff);

@@ -8,6 +8,10 @@
 
 #include "AfxGlobals.h"
 #include "MIDI/Midi.h"
+#include "MIDI/MidiEventInsertion.h"
+#include "MIDI/MidiMeasure.h"
+#include "MIDI/MidiTrack.h"
+#include "MIDI/MidiChannelEvents.h"
 #include "Score/Chunks/BeamChunk.h"
 #include "Score/Chunks/ChunkOperations.h"
 #include "Score/Chunks/DurationChunk.h"
@@ -75,6 +79,7 @@ constexpr int kInsUndoInsertPedal = 44131;
 constexpr int kInsUndoInsertFermata = 44162;
 constexpr int kInsUndoChangeExpression = 44190;
 constexpr int kInsUndoInsertTremolo = 44192;
+constexpr int kInsUndoInsertMidiEvent = 44181;
 constexpr int kInsOwnStaff = 0x80000;
 constexpr int kInsMiddleLine = 0x8004;
 // Half-spaces a note may lie outside an ordinary staff.
@@ -631,11 +636,31 @@ void ScoreEditingContext::EditExpression(int x, CChunk* pExpression)
     transaction.End();
 }
 
-void ScoreEditingContext::InsertProgramChange(int)
+void ScoreEditingContext::InsertProgramChange(int x)
 {
-    // The MIDI model makes no program change from the score view yet; its
-    // event dialog is reached through the hook once it does.
-    qInfo("Program change: no MIDI event creation from the score view");
+    if (!m_pRow || !m_pTransaction || !m_pScore || !m_pScore->GetMidi() || m_pRow->StaffIndex() < 0)
+        return;
+    int nOffset = 0;
+    CMeasure* pMeasure = m_pRow->FindMeasureAtX(x, nOffset, true);
+    CMidiMeasure* pMidiMeasure = pMeasure ? pMeasure->GetMidiMeasure() : nullptr;
+    if (!pMidiMeasure)
+        return;
+    const std::int64_t nWidth = pMeasure->GetSystemWidth();
+    const std::int64_t nTick =
+        (nWidth > 0 ? std::int64_t(std::max(nOffset, 0)) * pMidiMeasure->GetLength() / nWidth : 0) +
+        pMidiMeasure->GetStartTime();
+    CMidiTrack* pTrack = pMidiMeasure->GetTrack();
+    CMidiInstrument* pInstrument = pTrack ? pTrack->GetInstrumentAt(static_cast<int>(nTick)) : nullptr;
+    EditTransaction& transaction = *m_pTransaction;
+    transaction.Begin(kInsUndoInsertMidiEvent);
+    CMidiProgramChange* pEvent = MidiInsertProgramChange(&transaction, pMidiMeasure, pInstrument,
+                                                         static_cast<int>(nTick), false, 0);
+    if (!pEvent || insertHooks().editMidiEvent(pEvent) != IDOK) {
+        transaction.Cancel();
+        return;
+    }
+    transaction.End();
+    SyncWithScore();
 }
 
 void ScoreEditingContext::InsertBarline(EditTransaction& transaction, const ClickPoint& click, ChunkHitRect* pHot)
@@ -734,7 +759,7 @@ void ScoreEditingContext::InsertToolSymbol(const ClickPoint& click, bool bPrimar
     if (bAccepts) {
         if (auto* pBarline = dynamic_cast<CBarlineChunk*>(pHotChunk)) {
             if (insActive(16468)) {
-                int nEnding = static_cast<int>(pBarline->GetParameter(4));
+                int nEnding = static_cast<int>(pBarline->GetAltEndings());
                 if (insertHooks().repeats(nEnding) == IDOK) {
                     transaction.Begin(kInsUndoInsertAltRepeat);
                     pBarline->ChangeAltRepeatNumber(&transaction, static_cast<std::uint32_t>(nEnding));
