@@ -645,6 +645,8 @@ private:
     // Auto-beaming and auto-spacing of the measure as the mode asks.
     void RunAutoPasses(EditTransaction& transaction, CMeasure* pMeasure);
     void ApplyBeamTool(EditTransaction& transaction, CStemChunk* pStem);
+    // A new dynamic goes hidden onto the other staves of its grand staff.
+    void MirrorDynamicToGrandStaff(EditTransaction& transaction, CSimpleMeasureChunk* pDynamic);
     void InsertBarline(EditTransaction& transaction, const ClickPoint& click, ChunkHitRect* pHot);
 };
 

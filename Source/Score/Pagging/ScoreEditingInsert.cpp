@@ -601,7 +601,33 @@ void ScoreEditingContext::InsertPositionedSymbol(UINT nTool, int x, int nFine, b
             }
         }
     }
+    IPropertiesOwner* pOptions = m_pScore ? m_pScore->GetDocumentProperties() : nullptr;
+    if (bDynamic && pNew && !(pOptions && pOptions->GetOptionBool(kOptionDynamicsOnOneStaff)))
+        MirrorDynamicToGrandStaff(transaction, pNew);
     transaction.End();
+}
+
+void ScoreEditingContext::MirrorDynamicToGrandStaff(EditTransaction& transaction, CSimpleMeasureChunk* pDynamic)
+{
+    CMeasure* pOwn = pDynamic ? pDynamic->GetMeasure() : nullptr;
+    CSystem* pBar = pOwn ? pOwn->GetSystem() : nullptr;
+    const CStaff* pOwnStaff = pOwn ? pOwn->GetStaff() : nullptr;
+    if (!pBar || !pOwnStaff || (pOwnStaff->GetGroupingFlags() & STAFFGROUP_BRACE) == 0)
+        return;
+    for (int s = 0; s < pBar->GetMeasureCount(); ++s) {
+        CMeasure* pMeasure = pBar->GetMeasure(s);
+        const CStaff* pStaff = pMeasure ? pMeasure->GetStaff() : nullptr;
+        if (!pStaff || pMeasure == pOwn || (pStaff->GetGroupingFlags() & STAFFGROUP_BRACE) == 0)
+            continue;
+        // Hidden on the partner staff, so that playback of that staff
+        // follows the same marking.
+        CSimpleMeasureChunk* pCopy = InsertSimpleMeasureChunk(&transaction, pMeasure, pDynamic->GetTag(),
+                                                              pDynamic->GetKind(), pDynamic->GetPosition());
+        if (pCopy) {
+            pCopy->ChangeVisibility(&transaction, true);
+            pCopy->ChangePitch(&transaction, pDynamic->GetPitch());
+        }
+    }
 }
 
 void ScoreEditingContext::EditExpression(int x, CChunk* pExpression)

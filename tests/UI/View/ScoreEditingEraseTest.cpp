@@ -243,3 +243,29 @@ TEST_F(NoteEditTest, WithOption8388OnThePartnerDynamicStays)
 {
     EXPECT_EQ(ErasePartneredDynamic(true), 1);
 }
+
+TEST_F(NoteEditTest, ADynamicInsertedOnAGrandStaffIsMirroredHiddenAndErasedWithIt)
+{
+    MakeScore(2, 4);
+    for (int s = 0; s < 2; ++s)
+        m_pPart->GetManager()->GetStaff(s)->ApplyBracketing(STAFFGROUP_BRACE);
+    UseTool(16513); // Forte
+    m_pContext->InsertToolSymbol(ClickAt(0, 1, 0.5, 0x800C), true);
+    std::vector<CDynaSymbolChunk*> marks;
+    for (int s = 0; s < 2; ++s)
+        for (CMeasureChunk* pChunk : MeasureOf(1, s)->GetChunks())
+            if (auto* p = dynamic_cast<CDynaSymbolChunk*>(pChunk))
+                marks.push_back(p);
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_FALSE(marks[0]->IsHidden());
+    EXPECT_TRUE(marks[1]->IsHidden());
+    EXPECT_EQ(m_doc.History().UndoCount(), 1);
+
+    DeleteMode(0);
+    const ClickPoint click = ClickAt(0, 1, 0.5, 0x800C);
+    ASSERT_TRUE(Hover(marks[0]));
+    m_pContext->Erase(click);
+    for (int s = 0; s < 2; ++s)
+        for (CMeasureChunk* pChunk : MeasureOf(1, s)->GetChunks())
+            EXPECT_NE(pChunk->GetTag(), EnfTag("dyns"));
+}
