@@ -5,6 +5,7 @@
 #include "ScoreEditingContext.h"
 
 #include "PaletteToolManager.h"
+#include "ScoreEditingTools.h"
 #include "SelectionList.h"
 
 #include "AfxGlobals.h"
@@ -53,16 +54,7 @@ constexpr int kEraUndoDeleteSelectedArticulations = 44199;
 constexpr int kEraUndoDeleteMidiEvent = 44182;
 constexpr int kEraMessageLineEndBarline = 54055;
 
-bool eraSelected(UINT nFirst, UINT nLast)
-{
-    const PaletteToolManager* pTools = PaletteToolManager::Instance();
-    return pTools && pTools->FindSelectedTool(nFirst, nLast) != 0;
-}
 
-bool eraActive(UINT nId)
-{
-    return GetToolStateTable().IsActive(nId);
-}
 
 // The stem's articulation byte a mark tool removes; -1 for other tools.
 int eraArticulationByte()
@@ -76,7 +68,7 @@ int eraArticulationByte()
                   {16441, 16441, 5}, {16442, 16442, 6}, {16443, 16446, 7}, {16548, 16548, 3},
                   {16549, 16550, 8}, {16516, 16517, 9}};
     for (const auto& entry : kBytes) {
-        if (eraSelected(entry.first, entry.last))
+        if (editingtools::RangeSelected(entry.first, entry.last))
             return entry.byte;
     }
     return -1;
@@ -85,13 +77,13 @@ int eraArticulationByte()
 // The symbol tools whose selection lets the generic deletion act.
 bool eraSymbolToolSelected()
 {
-    return eraSelected(16508, 16515) || eraActive(16558) || eraSelected(16554, 16555) || eraSelected(16518, 16528) ||
-           eraActive(16552) || eraActive(16532) || eraActive(16533) || eraActive(16551) || eraSelected(16536, 16545) ||
-           eraActive(16577) || eraActive(16436) || eraSelected(16504, 16507) || eraSelected(16546, 16547) ||
-           eraSelected(16462, 16467) || eraSelected(16470, 16472) || eraSelected(16559, 16560) || eraSelected(16474, 16481) ||
-           eraActive(16497) || eraSelected(16482, 16496) || eraSelected(16447, 16455) || eraActive(16578) ||
-           eraSelected(16498, 16503) || eraActive(16561) || eraActive(16440) || eraActive(16556) || eraActive(16529) ||
-           eraActive(16534) || eraActive(16535) || eraActive(16562);
+    return editingtools::RangeSelected(16508, 16515) || editingtools::Active(16558) || editingtools::RangeSelected(16554, 16555) || editingtools::RangeSelected(16518, 16528) ||
+           editingtools::Active(16552) || editingtools::Active(16532) || editingtools::Active(16533) || editingtools::Active(16551) || editingtools::RangeSelected(16536, 16545) ||
+           editingtools::Active(16577) || editingtools::Active(16436) || editingtools::RangeSelected(16504, 16507) || editingtools::RangeSelected(16546, 16547) ||
+           editingtools::RangeSelected(16462, 16467) || editingtools::RangeSelected(16470, 16472) || editingtools::RangeSelected(16559, 16560) || editingtools::RangeSelected(16474, 16481) ||
+           editingtools::Active(16497) || editingtools::RangeSelected(16482, 16496) || editingtools::RangeSelected(16447, 16455) || editingtools::Active(16578) ||
+           editingtools::RangeSelected(16498, 16503) || editingtools::Active(16561) || editingtools::Active(16440) || editingtools::Active(16556) || editingtools::Active(16529) ||
+           editingtools::Active(16534) || editingtools::Active(16535) || editingtools::Active(16562);
 }
 
 // The chunk's own deletion of the clicked item.
@@ -208,52 +200,46 @@ void ScoreEditingContext::Erase(const ClickPoint& click)
         const std::uint32_t tag = pChunk->GetTag();
         const bool bItemFlags = (pHot->value & (kHitMarksAbove | kHitMarksBelow)) != 0;
         bool bDeleted = true;
-        if (eraSelected(16416, 16420) && tag == EnfTag("note")) {
+        if (editingtools::RangeSelected(16416, 16420) && tag == EnfTag("note")) {
             static_cast<CNoteChunk*>(pChunk)->SetAccidental(&transaction, 0);
             bDeleted = false;
-        } else if (eraSelected(16416, 16420) && tag == EnfTag("tri~")) {
+        } else if (editingtools::RangeSelected(16416, 16420) && tag == EnfTag("tri~")) {
             if (auto* pTrill = dynamic_cast<CTrillChunk*>(pChunk))
                 pTrill->ChangeAccidental(&transaction, 0);
             bDeleted = false;
-        } else if ((eraSelected(16400, 16408) || bNoTool) && tag == EnfTag("stem")) {
+        } else if ((editingtools::RangeSelected(16400, 16408) || bNoTool) && tag == EnfTag("stem")) {
             if (bItemFlags && bNoTool) {
                 eraDeleteAt(transaction, pChunk, pHot);
                 bDeleted = !(pHot->value & (kHitMarksAbove | kHitMarksBelow));
             } else {
                 DeleteNote(static_cast<CDurationChunk*>(pChunk));
             }
-        } else if ((eraSelected(16400, 16408) || bNoTool) && tag == EnfTag("tstm")) {
+        } else if ((editingtools::RangeSelected(16400, 16408) || bNoTool) && tag == EnfTag("tstm")) {
             auto* pStem = static_cast<CDurationChunk*>(pChunk);
-            CVerticalEventChunk* pEvent = pStem->GetVerticalEvent();
             CMeasure* pMeasure = pStem->GetMeasure();
             transaction.Begin(kEraUndoDeleteNote);
-            pStem->Delete(&transaction);
-            if (pEvent && !pEvent->HasAnyVoice())
-                pEvent->Delete(&transaction);
+            editingtools::DeleteVoice(transaction, pStem);
             if ((nMode & kModeAutoSpacing) && pMeasure && pMeasure->GetSystem())
                 pMeasure->GetSystem()->AutoSpace(&transaction);
             transaction.End();
-        } else if ((eraSelected(16400, 16408) || bNoTool) && tag == EnfTag("tnot")) {
+        } else if ((editingtools::RangeSelected(16400, 16408) || bNoTool) && tag == EnfTag("tnot")) {
             eraDeleteAt(transaction, pChunk, pHot);
-        } else if ((eraSelected(16422, 16430) || bNoTool) && tag == EnfTag("rest")) {
+        } else if ((editingtools::RangeSelected(16422, 16430) || bNoTool) && tag == EnfTag("rest")) {
             if (bItemFlags && bNoTool) {
                 eraDeleteAt(transaction, pChunk, pHot);
                 bDeleted = false;
             } else {
                 auto* pRest = static_cast<CDurationChunk*>(pChunk);
-                CVerticalEventChunk* pEvent = pRest->GetVerticalEvent();
                 CMeasure* pMeasure = pRest->GetMeasure();
                 transaction.Begin(kEraUndoDeleteRest);
-                pRest->Delete(&transaction);
-                if (pEvent && !pEvent->HasAnyVoice())
-                    pEvent->Delete(&transaction);
+                editingtools::DeleteVoice(transaction, pRest);
                 if (pMeasure) {
                     pMeasure->Relayout(&transaction);
                     RunAutoPasses(transaction, pMeasure);
                 }
                 transaction.End();
             }
-        } else if (eraActive(16409) && tag == EnfTag("note")) {
+        } else if (editingtools::Active(16409) && tag == EnfTag("note")) {
             auto* pNote = static_cast<CNoteChunk*>(pChunk);
             auto* pStem = dynamic_cast<CStemChunk*>(pNote->GetStem());
             CMeasure* pMeasure = pStem ? pStem->GetMeasure() : nullptr;
@@ -264,7 +250,7 @@ void ScoreEditingContext::Erase(const ClickPoint& click)
             if ((nMode & kModeAutoSpacing) && pMeasure && pMeasure->GetSystem())
                 pMeasure->GetSystem()->AutoSpace(&transaction);
             transaction.End();
-        } else if (eraActive(16409) && tag == EnfTag("tnot")) {
+        } else if (editingtools::Active(16409) && tag == EnfTag("tnot")) {
             eraDeleteAt(transaction, pChunk, pHot);
         } else if (tag == EnfTag("stem") && eraArticulationByte() >= 0) {
             auto* pStem = static_cast<CStemChunk*>(pChunk);
@@ -282,7 +268,7 @@ void ScoreEditingContext::Erase(const ClickPoint& click)
                 transaction.End();
             }
             bDeleted = false;
-        } else if (tag == EnfTag("stem") && eraSelected(16564, 16567)) {
+        } else if (tag == EnfTag("stem") && editingtools::RangeSelected(16564, 16567)) {
             auto* pStem = static_cast<CStemChunk*>(pChunk);
             if (CLongChunkData* pTremolo = pStem->GetTremolo()) {
                 CMeasure* pMeasure = pStem->GetMeasure();
@@ -293,18 +279,18 @@ void ScoreEditingContext::Erase(const ClickPoint& click)
                 transaction.End();
             }
             bDeleted = false;
-        } else if (eraActive(16439)) {
+        } else if (editingtools::Active(16439)) {
             if (auto* pDuration = dynamic_cast<CDurationChunk*>(pChunk); pDuration && pDuration->GetParam(kParamFermata)) {
                 transaction.Begin(kEraUndoDeleteFermata);
                 pDuration->ChangeFlagParameter(&transaction, 0);
                 transaction.End();
             }
             bDeleted = false;
-        } else if (eraActive(kToolDot)) {
+        } else if (editingtools::Active(kToolDot)) {
             if (auto* pDuration = dynamic_cast<CDurationChunk*>(pChunk))
                 ChangeDots(pDuration, -1);
             bDeleted = false;
-        } else if (eraActive(kToolDoubleDot)) {
+        } else if (editingtools::Active(kToolDoubleDot)) {
             if (auto* pDuration = dynamic_cast<CDurationChunk*>(pChunk))
                 ChangeDots(pDuration, -2);
             bDeleted = false;
@@ -312,15 +298,15 @@ void ScoreEditingContext::Erase(const ClickPoint& click)
             transaction.Begin(kUndoDeleteSymbol);
             pChunk->Delete(&transaction);
             transaction.End();
-        } else if (tag == EnfTag("brln") && (eraSelected(16456, 16461) || bNoTool)) {
+        } else if (tag == EnfTag("brln") && (editingtools::RangeSelected(16456, 16461) || bNoTool)) {
             DeleteBarline(pHot);
             EnsureCursor();
             bDeleted = false;
             pHot = nullptr;
-        } else if (eraActive(16468) || eraActive(16469)) {
+        } else if (editingtools::Active(16468) || editingtools::Active(16469)) {
             if (auto* pBarline = dynamic_cast<CBarlineChunk*>(pChunk)) {
                 transaction.Begin(kEraUndoRemoveAltRepeat);
-                if (eraActive(16468)) {
+                if (editingtools::Active(16468)) {
                     CBarlineChunk* pEnd = pBarline->FindAltEndingEnd();
                     pBarline->ChangeAltRepeatNumber(&transaction, 0);
                     if (pEnd)
@@ -332,20 +318,20 @@ void ScoreEditingContext::Erase(const ClickPoint& click)
                 pChunk->Unmark();
             }
             bDeleted = false;
-        } else if (eraActive(16414) && tag == EnfTag("note")) {
+        } else if (editingtools::Active(16414) && tag == EnfTag("note")) {
             SetHighlight(pHot, false);
             static_cast<CNoteChunk*>(pChunk)->DeleteTie(&transaction);
             bDeleted = false;
-        } else if (eraActive(16557) && tag == EnfTag("note")) {
+        } else if (editingtools::Active(16557) && tag == EnfTag("note")) {
             static_cast<CNoteChunk*>(pChunk)->DeleteGlissando(&transaction);
             bDeleted = false;
-        } else if (eraActive(16415) && tag == EnfTag("stem")) {
+        } else if (editingtools::Active(16415) && tag == EnfTag("stem")) {
             SetHighlight(pHot, false);
             transaction.Begin(kEraUndoDeleteMultipleTie);
             static_cast<CStemChunk*>(pChunk)->DeleteMultipleTie(&transaction);
             transaction.End();
             bDeleted = false;
-        } else if (eraActive(16576) && tag == EnfTag("pchg")) {
+        } else if (editingtools::Active(16576) && tag == EnfTag("pchg")) {
             if (m_pScore && m_pScore->GetMidi()) {
                 transaction.Begin(kEraUndoDeleteMidiEvent);
                 pChunk->Delete(&transaction);
@@ -385,13 +371,13 @@ void ScoreEditingContext::Erase(const ClickPoint& click)
             const int n = pMeasure->GetParam(MEASUREPARAM_LINE_COUNT);
             return b - 1 <= p && p < b + 2 * n;
         }();
-        if (bInStaff && (eraActive(16473) || bNoTool) && pMeasure->IsRepeatLast()) {
+        if (bInStaff && (editingtools::Active(16473) || bNoTool) && pMeasure->IsRepeatLast()) {
             transaction.Begin(kEraUndoDeleteRepeatLast);
             pMeasure->MakeRepeatLast(&transaction, false);
             transaction.End();
         }
         CSystem* pBar = pMeasure ? pMeasure->GetSystem() : nullptr;
-        if (bInStaff && (eraActive(16431) || bNoTool) && pBar && pBar->GetMultiRest() != 0) {
+        if (bInStaff && (editingtools::Active(16431) || bNoTool) && pBar && pBar->GetMultiRest() != 0) {
             transaction.Begin(kEraUndoDeleteMultiRest);
             pBar->MakeMultiRest(&transaction, 0);
             transaction.End();

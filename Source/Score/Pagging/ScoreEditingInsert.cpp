@@ -4,6 +4,7 @@
 #include "ScoreEditingContext.h"
 
 #include "PaletteToolManager.h"
+#include "ScoreEditingTools.h"
 #include "SelectionList.h"
 
 #include "AfxGlobals.h"
@@ -86,22 +87,8 @@ constexpr int kInsMiddleLine = 0x8004;
 constexpr int kInsRowReach = 11;
 constexpr int kInsDragRange = 5;
 
-bool insSelected(UINT nFirst, UINT nLast)
-{
-    const PaletteToolManager* pTools = PaletteToolManager::Instance();
-    return pTools && pTools->FindSelectedTool(nFirst, nLast) != 0;
-}
 
-bool insActive(UINT nId)
-{
-    return GetToolStateTable().IsActive(nId);
-}
 
-DWORD insEditMode()
-{
-    const PaletteToolManager* pTools = PaletteToolManager::Instance();
-    return pTools ? pTools->GetMode() : 0;
-}
 
 bool insIsTablature(const StaffRowLayout* pRow)
 {
@@ -200,9 +187,9 @@ int insJumpKind(UINT nTool)
 
 bool insIsRangeTool()
 {
-    return insActive(16436) || insActive(16556) || insSelected(16504, 16507) || insActive(16526) || insActive(16527) ||
-           insActive(16552) || insSelected(16546, 16547) || insActive(16440) || insSelected(16498, 16503) || insActive(16561) ||
-           insActive(16535);
+    return editingtools::Active(16436) || editingtools::Active(16556) || editingtools::RangeSelected(16504, 16507) || editingtools::Active(16526) || editingtools::Active(16527) ||
+           editingtools::Active(16552) || editingtools::RangeSelected(16546, 16547) || editingtools::Active(16440) || editingtools::RangeSelected(16498, 16503) || editingtools::Active(16561) ||
+           editingtools::Active(16535);
 }
 
 void insLogCancel(const char* pWhat)
@@ -332,7 +319,7 @@ void ScoreEditingContext::RunAutoPasses(EditTransaction& transaction, CMeasure* 
 {
     if (!pMeasure)
         return;
-    const DWORD nMode = insEditMode();
+    const DWORD nMode = editingtools::EditMode();
     if (nMode & kModeAutoBeaming)
         pMeasure->RemoveDegenerateBeams(&transaction);
     if ((nMode & kModeAutoSpacing) && pMeasure->GetSystem())
@@ -344,13 +331,13 @@ void ScoreEditingContext::ApplyBeamTool(EditTransaction& transaction, CStemChunk
     PaletteToolManager* pTools = PaletteToolManager::Instance();
     if (!pStem || !pTools)
         return;
-    if (insActive(kToolLeftBeam)) {
+    if (editingtools::Active(kToolLeftBeam)) {
         pStem->BeamRight(&transaction);
         pTools->SelectTool(kToolRightBeam);
-    } else if (insActive(kToolRightBeam)) {
+    } else if (editingtools::Active(kToolRightBeam)) {
         pStem->BeamLeft(&transaction);
         pTools->SelectTool(kToolLeftBeam);
-    } else if (insActive(kToolMiddleBeam)) {
+    } else if (editingtools::Active(kToolMiddleBeam)) {
         pStem->BeamBoth(&transaction);
     }
 }
@@ -377,11 +364,11 @@ CChunk* ScoreEditingContext::AddNoteHead(CStemChunk* pStem, int nPosition)
         static constexpr std::array<std::pair<UINT, int>, 5> kHeads{
             {{16569, 1}, {16571, 3}, {16572, 4}, {16570, 2}, {16573, 5}}};
         for (const auto& [nTool, nShape] : kHeads) {
-            if (insActive(nTool))
+            if (editingtools::Active(nTool))
                 pNote->ChangeParameter(&transaction, 4, nShape);
         }
     }
-    if ((insEditMode() & kModeAutoSpacing) && pStem->GetMeasure() && pStem->GetMeasure()->GetSystem())
+    if ((editingtools::EditMode() & kModeAutoSpacing) && pStem->GetMeasure() && pStem->GetMeasure()->GetSystem())
         pStem->GetMeasure()->GetSystem()->AutoSpace(&transaction);
     transaction.End();
     if (pNote)
@@ -410,7 +397,7 @@ void ScoreEditingContext::InsertNoteIntoEvent(CVerticalEventChunk* pEvent, int n
     if (pStem->GetDots() != nDots)
         pStem->SetDots(&transaction, nDots, false);
     const bool bAboveMiddle = (nPosition & 0xFFFF) > kInsMiddleLine - 1;
-    const bool bDown = bReversed != ((insEditMode() & kModeStemReverse) != 0) ? !bAboveMiddle : bAboveMiddle;
+    const bool bDown = bReversed != ((editingtools::EditMode() & kModeStemReverse) != 0) ? !bAboveMiddle : bAboveMiddle;
     if (pEvent->GetGraceKind() != 0)
         pStem->ChangeHeight(&transaction, pStem->GetStemLength() / 2);
     if (pStem->IsStemDown() != bDown)
@@ -465,7 +452,7 @@ void ScoreEditingContext::AddTabFret(CTabulatureStemChunk* pStem, int nPosition)
     EditTransaction& transaction = *m_pTransaction;
     transaction.Begin(kInsUndoAddNotehead);
     CTabulatureNoteChunk* pNote = InsertTabNoteAtPosition(&transaction, pStem, nPosition & 0xFFFF);
-    if ((insEditMode() & kModeAutoSpacing) && pStem->GetMeasure() && pStem->GetMeasure()->GetSystem())
+    if ((editingtools::EditMode() & kModeAutoSpacing) && pStem->GetMeasure() && pStem->GetMeasure()->GetSystem())
         pStem->GetMeasure()->GetSystem()->AutoSpace(&transaction);
     transaction.End();
     if (pNote)
@@ -693,7 +680,7 @@ void ScoreEditingContext::InsertBarline(EditTransaction& transaction, const Clic
 {
     int nKind = 1;
     for (UINT nId = 16456; nId <= 16461; ++nId) {
-        if (insActive(nId)) {
+        if (editingtools::Active(nId)) {
             nKind = static_cast<int>(nId) - 16455;
             break;
         }
@@ -735,10 +722,10 @@ void ScoreEditingContext::InsertBarline(EditTransaction& transaction, const Clic
                 continue;
             for (int s = 0; s < pSide->GetMeasureCount(); ++s) {
                 CMeasure* pEach = pSide->GetMeasure(s);
-                if (pEach && (insEditMode() & kModeAutoBeaming))
+                if (pEach && (editingtools::EditMode() & kModeAutoBeaming))
                     pEach->RemoveDegenerateBeams(&transaction);
             }
-            if (insEditMode() & kModeAutoSpacing)
+            if (editingtools::EditMode() & kModeAutoSpacing)
                 pSide->AutoSpace(&transaction);
         }
         if (m_pPart && m_pPart->GetManager())
@@ -764,8 +751,8 @@ void ScoreEditingContext::InsertToolSymbol(const ClickPoint& click, bool bPrimar
     const UINT nTool = pTools->GetCurrentTool();
     const bool bReversed = !bPrimary;
     const bool bHidden = (nMode & kModeHiddenSymbols) != 0;
-    const int nDots = insActive(kToolDoubleDot) ? 2 : (insActive(kToolDot) ? 1 : 0);
-    const int nGrace = insActive(kToolAcciaccatura) ? 1 : (insActive(kToolAppoggiatura) ? 2 : 0);
+    const int nDots = editingtools::Active(kToolDoubleDot) ? 2 : (editingtools::Active(kToolDot) ? 1 : 0);
+    const int nGrace = editingtools::Active(kToolAcciaccatura) ? 1 : (editingtools::Active(kToolAppoggiatura) ? 2 : 0);
     const int x = click.scoreX;
     ChunkHitRect* pHot = m_pHotObject;
     CChunk* pHotChunk = pHot ? pHot->chunk : nullptr;
@@ -778,13 +765,13 @@ void ScoreEditingContext::InsertToolSymbol(const ClickPoint& click, bool bPrimar
     bool bRangeStarted = false;
 
     // Barlines.
-    if (insSelected(16456, 16461))
+    if (editingtools::RangeSelected(16456, 16461))
         InsertBarline(transaction, click, bAccepts ? pHot : nullptr);
 
     // Alternative endings.
     if (bAccepts) {
         if (auto* pBarline = dynamic_cast<CBarlineChunk*>(pHotChunk)) {
-            if (insActive(16468)) {
+            if (editingtools::Active(16468)) {
                 int nEnding = static_cast<int>(pBarline->GetAltEndings());
                 if (insertHooks().repeats(nEnding) == IDOK) {
                     transaction.Begin(kInsUndoInsertAltRepeat);
@@ -792,7 +779,7 @@ void ScoreEditingContext::InsertToolSymbol(const ClickPoint& click, bool bPrimar
                     transaction.End();
                 }
                 pTools->SelectTool(16469);
-            } else if (insActive(16469)) {
+            } else if (editingtools::Active(16469)) {
                 transaction.Begin(kInsUndoInsertAltRepeat);
                 pBarline->ChangeAltRepeatEnd(&transaction, true);
                 transaction.End();
@@ -886,7 +873,7 @@ void ScoreEditingContext::InsertToolSymbol(const ClickPoint& click, bool bPrimar
     }
 
     // Cluster.
-    if (insActive(16409) && bAccepts) {
+    if (editingtools::Active(16409) && bAccepts) {
         if (auto* pStem = dynamic_cast<CStemChunk*>(pHotChunk))
             AddNoteHead(pStem, m_drawContext.YToStaffPosition(click.y, true, kInsOwnStaff));
     }
@@ -923,7 +910,7 @@ void ScoreEditingContext::InsertToolSymbol(const ClickPoint& click, bool bPrimar
                     pNew->ChangePropertyAt(&transaction, 2, k);
                     if (pStem->GetMeasure())
                         pStem->GetMeasure()->UpdateLayout(false);
-                    if ((insEditMode() & kModeAutoSpacing) && pStem->GetMeasure() && pStem->GetMeasure()->GetSystem())
+                    if ((editingtools::EditMode() & kModeAutoSpacing) && pStem->GetMeasure() && pStem->GetMeasure()->GetSystem())
                         pStem->GetMeasure()->GetSystem()->AutoSpace(&transaction);
                 }
                 transaction.End();
@@ -932,7 +919,7 @@ void ScoreEditingContext::InsertToolSymbol(const ClickPoint& click, bool bPrimar
     }
 
     // Fermata.
-    if (insActive(16439) && bAccepts) {
+    if (editingtools::Active(16439) && bAccepts) {
         if (auto* pDuration = dynamic_cast<CDurationChunk*>(pHotChunk)) {
             const int nFine = m_drawContext.YToPosition(click.y, true, kInsOwnStaff << 8);
             const int nValue = nFine > (pHot->top + pHot->bottom) / 2 ? 255 : 1;
@@ -945,62 +932,62 @@ void ScoreEditingContext::InsertToolSymbol(const ClickPoint& click, bool bPrimar
     }
 
     // Dots alone.
-    if (nDots > 0 && !insSelected(16400, 16408) && !insSelected(16422, 16430) && bAccepts) {
+    if (nDots > 0 && !editingtools::RangeSelected(16400, 16408) && !editingtools::RangeSelected(16422, 16430) && bAccepts) {
         if (auto* pDuration = dynamic_cast<CDurationChunk*>(pHotChunk))
             ChangeDots(pDuration, nDots);
     }
 
     // Accidentals.
-    if (insSelected(16416, 16420) && bAccepts) {
+    if (editingtools::RangeSelected(16416, 16420) && bAccepts) {
         if (auto* pNote = dynamic_cast<CNoteChunk*>(pHotChunk)) {
             int nCode = 0;
-            if (insActive(16416))
+            if (editingtools::Active(16416))
                 nCode = 128;
-            else if (insActive(16417))
+            else if (editingtools::Active(16417))
                 nCode = 192;
-            else if (insActive(16418))
+            else if (editingtools::Active(16418))
                 nCode = 32;
-            else if (insActive(16419))
+            else if (editingtools::Active(16419))
                 nCode = 48;
-            else if (insActive(16420))
+            else if (editingtools::Active(16420))
                 nCode = 8;
-            if (nCode != 0 && insActive(16421))
+            if (nCode != 0 && editingtools::Active(16421))
                 nCode += 4;
             if (nCode != 0 && pNote->GetAccidental() != nCode) {
                 transaction.Begin(kInsUndoInsertAccidental);
                 pNote->SetAccidental(&transaction, nCode);
                 CMeasure* pMeasure = pNote->GetStem() ? pNote->GetStem()->GetMeasure() : nullptr;
-                if ((insEditMode() & kModeAutoSpacing) && pMeasure && pMeasure->GetSystem())
+                if ((editingtools::EditMode() & kModeAutoSpacing) && pMeasure && pMeasure->GetSystem())
                     pMeasure->GetSystem()->AutoSpace(&transaction);
                 transaction.End();
             }
         } else if (auto* pTrill = dynamic_cast<CTrillChunk*>(pHotChunk)) {
-            const int nCode = insActive(16416) ? 128 : (insActive(16418) ? 32 : (insActive(16420) ? 8 : 0));
+            const int nCode = editingtools::Active(16416) ? 128 : (editingtools::Active(16418) ? 32 : (editingtools::Active(16420) ? 8 : 0));
             if (nCode != 0)
                 pTrill->ChangeAccidental(&transaction, nCode);
         }
     }
 
     // Expression and program change.
-    if (insActive(16563))
+    if (editingtools::Active(16563))
         EditExpression(x, (bAccepts && pHotChunk && pHotChunk->GetTag() == EnfTag("expr")) ? pHotChunk : nullptr);
-    if (insActive(16576))
+    if (editingtools::Active(16576))
         InsertProgramChange(x);
 
     // Texts, rehearsal marks and lyrics.
-    if (insActive(kToolText) && bPrimary && !m_pRow->IsOssia()) {
+    if (editingtools::Active(kToolText) && bPrimary && !m_pRow->IsOssia()) {
         if (pHot && bAccepts) {
             BeginTextEdit(click, pHot, 2);
             return;
         }
         BeginNewText(click, 1);
-    } else if (insActive(kToolRehearsalMark)) {
+    } else if (editingtools::Active(kToolRehearsalMark)) {
         if (pHot && bAccepts) {
             BeginTextEdit(click, pHot, 15);
             return;
         }
         BeginNewText(click, 14);
-    } else if (insActive(kToolLyric)) {
+    } else if (editingtools::Active(kToolLyric)) {
         if (pHot && dynamic_cast<CVerticalEventChunk*>(pHotChunk)) {
             BeginLyricEdit(pHot, 3);
             return;
@@ -1018,7 +1005,7 @@ void ScoreEditingContext::InsertToolSymbol(const ClickPoint& click, bool bPrimar
     }
 
     // Metronome mark.
-    if (insActive(16528)) {
+    if (editingtools::Active(16528)) {
         int nBeatUnit = 0;
         bool bDotted = false;
         int nTempo = 0;
@@ -1071,7 +1058,7 @@ void ScoreEditingContext::InsertToolSymbol(const ClickPoint& click, bool bPrimar
     }
 
     // Range tools start the band.
-    if (bPrimary && (insIsRangeTool() || (insActive(16534) && !pHot))) {
+    if (bPrimary && (insIsRangeTool() || (editingtools::Active(16534) && !pHot))) {
         m_nDragState = kInsDragRange;
         m_pSelection.reset();
         m_pPendingSelection.reset();
@@ -1082,7 +1069,7 @@ void ScoreEditingContext::InsertToolSymbol(const ClickPoint& click, bool bPrimar
 
     // Pedal steps, ties and glissandi on the hot object.
     if (pHot) {
-        if (insActive(16534)) {
+        if (editingtools::Active(16534)) {
             auto* pPedalChunk = dynamic_cast<CLongPedalChunk*>(pHotChunk);
             if (auto* pPedal = pPedalChunk ? dynamic_cast<CLongPedalChunkData*>(pPedalChunk->GetData()) : nullptr) {
                 std::int32_t nTime = 0;
@@ -1095,7 +1082,7 @@ void ScoreEditingContext::InsertToolSymbol(const ClickPoint& click, bool bPrimar
                 }
             }
         }
-        if (insActive(16414) && bAccepts) {
+        if (editingtools::Active(16414) && bAccepts) {
             if (auto* pNote = dynamic_cast<CNoteChunk*>(pHotChunk)) {
                 SetHighlight(pHot, false);
                 const int p = static_cast<int>(pNote->GetPosition()) & 0xFFFF;
@@ -1107,7 +1094,7 @@ void ScoreEditingContext::InsertToolSymbol(const ClickPoint& click, bool bPrimar
                     m_pPart->Repaginate();
             }
         }
-        if (insActive(16415) && bAccepts) {
+        if (editingtools::Active(16415) && bAccepts) {
             if (auto* pStem = dynamic_cast<CStemChunk*>(pHotChunk)) {
                 SetHighlight(pHot, false);
                 transaction.Begin(kInsUndoInsertMultipleTie);
@@ -1117,7 +1104,7 @@ void ScoreEditingContext::InsertToolSymbol(const ClickPoint& click, bool bPrimar
                     m_pPart->Repaginate();
             }
         }
-        if (insActive(16557) && bAccepts) {
+        if (editingtools::Active(16557) && bAccepts) {
             if (auto* pNote = dynamic_cast<CNoteChunk*>(pHotChunk))
                 pNote->InsertGlissando(&transaction);
         }
@@ -1151,13 +1138,13 @@ void ScoreEditingContext::InsertToolSymbol(const ClickPoint& click, bool bPrimar
     // Measure symbols.
     const bool bBetweenLines = (nClickPosition & 0xFFFF) >= m_pRow->GetBottomLine() &&
                                (nClickPosition & 0xFFFF) <= m_pRow->GetTopLine();
-    if (insActive(16473) && bBetweenLines) {
+    if (editingtools::Active(16473) && bBetweenLines) {
         int nOffset = 0;
         CMeasure* pMeasure = m_pRow->FindMeasureAtX(x, nOffset, false);
         if (pMeasure && !pMeasure->IsRepeatLast())
             pMeasure->InsertRepeatLastSymbol(&transaction);
     }
-    if (insActive(16431) && bBetweenLines) {
+    if (editingtools::Active(16431) && bBetweenLines) {
         int nOffset = 0;
         CMeasure* pMeasure = m_pRow->FindMeasureAtX(x, nOffset, false);
         CSystem* pBar = pMeasure ? pMeasure->GetSystem() : nullptr;
@@ -1169,7 +1156,7 @@ void ScoreEditingContext::InsertToolSymbol(const ClickPoint& click, bool bPrimar
     // Hidden-symbols mode without a tool toggles the hot object.
     bool bAnyActive = false;
     for (UINT nId = kFirstTool; nId <= kLastTool && !bAnyActive; ++nId)
-        bAnyActive = insActive(nId);
+        bAnyActive = editingtools::Active(nId);
     if (!bAnyActive && bHidden && pHotChunk) {
         if (auto* pMeasureChunk = dynamic_cast<CMeasureChunk*>(pHotChunk))
             pMeasureChunk->ChangeVisibility(&transaction, !pMeasureChunk->IsHidden());

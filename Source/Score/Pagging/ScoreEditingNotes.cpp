@@ -3,6 +3,7 @@
 #include "ScoreEditingContext.h"
 
 #include "PaletteToolManager.h"
+#include "ScoreEditingTools.h"
 
 #include <algorithm>
 
@@ -157,11 +158,8 @@ void ScoreEditingContext::DeleteNote(CDurationChunk* pStem)
         return;
     EditTransaction& transaction = *m_pTransaction;
     CMeasure* pMeasure = pStem->GetMeasure();
-    CVerticalEventChunk* pEvent = pStem->GetVerticalEvent();
     transaction.Begin(kNteUndoDeleteNote);
-    pStem->Delete(&transaction);
-    if (pEvent && !pEvent->HasAnyVoice())
-        pEvent->Delete(&transaction);
+    editingtools::DeleteVoice(transaction, pStem);
     if (pMeasure) {
         pMeasure->Relayout(&transaction);
         RunAutoPasses(transaction, pMeasure);
