@@ -8,6 +8,9 @@
 #include "UnifyScoreModel.h"
 #include "IO/Document/Autosave.h"
 #include "MainFrame.h"
+#include "IO/Clipboard/ScoreClipboard.h"
+#include "IO/Document/ScoreDocumentCommands.h"
+#include "ScoreEditingContext.h"
 #include "GDI/DC.h"
 #include "WinApi/WindowFunctions.h"
 
@@ -147,6 +150,17 @@ void InstallScoreViewHooks()
     };
     SetScoreViewHooks(std::move(hooks));
     InstallUnifyScoreRunner();
+    SetScoreClipboardCopier([](CPart* pPart) {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        if (ScoreClipboard* pClipboard = pApp ? pApp->GetScoreClipboard() : nullptr)
+            pClipboard->Copy(pPart, true, true);
+    });
+    EditingDialogHooks editing;
+    editing.tempo = [](int& nBeatUnit, bool& bDotted, int& nTempo) {
+        const ScoreDocumentCommandHooks& commands = GetScoreDocumentCommandHooks();
+        return commands.runTempoDialog && commands.runTempoDialog(nBeatUnit, bDotted, nTempo);
+    };
+    SetEditingDialogHooks(std::move(editing));
 }
 
 // ---- MIDI views -------------------------------------------------------------

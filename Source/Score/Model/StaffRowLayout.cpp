@@ -230,6 +230,17 @@ CMeasure* StaffRowLayout::FindMeasureAtX(int x, int& nOffset, bool bClamp) const
     return pLast;
 }
 
+bool StaffRowLayout::GetMeasureLinesAt(int x, int& bottomLine, int& lineCount) const
+{
+    int nOffset = 0;
+    const CMeasure* pMeasure = FindMeasureAtX(static_cast<int>(std::int64_t(x) + m_extent.left), nOffset, false);
+    if (!pMeasure)
+        return false;
+    bottomLine = pMeasure->GetParam(MEASUREPARAM_FIRST_LINE);
+    lineCount = pMeasure->GetParam(MEASUREPARAM_LINE_COUNT);
+    return true;
+}
+
 bool StaffRowLayout::IsOssia() const
 {
     return m_pStaff && m_pStaff->GetOssiaKind() != OSSIA_NONE;

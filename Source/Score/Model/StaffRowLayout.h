@@ -6,6 +6,7 @@
 
 #include "AfxGeometry.h"
 #include "Score/Model/ChunkHitRect.h"
+#include "UI/Drawing/InsertionCursor.h"
 
 #include <cstdint>
 #include <vector>
@@ -50,14 +51,20 @@ struct HairpinEvent
     int ownVelocity = 0;
 };
 
-class StaffRowLayout
+class StaffRowLayout : public IInsertionCursorRow
 {
 public:
     StaffRowLayout(CStaff* pStaff, SystemLayout* pLine, const RowPools& pools);
     // Releases every list.
-    ~StaffRowLayout();
+    ~StaffRowLayout() override;
     StaffRowLayout(const StaffRowLayout&) = delete;
     StaffRowLayout& operator=(const StaffRowLayout&) = delete;
+
+    // --- the note cursor ---
+    LayoutKey GetLayoutKey() const override { return this; }
+    // The first-line position and line count of the measure at x (page
+    // units from the row's start).
+    bool GetMeasureLinesAt(int x, int& bottomLine, int& lineCount) const override;
 
     // --- building ---
     void AddMeasure(CMeasure* pMeasure);

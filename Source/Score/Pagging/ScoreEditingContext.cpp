@@ -632,13 +632,6 @@ BOOL ScoreEditingContext::RunEdit(int nUndoNameId, const std::function<void(Edit
 // ---------------------------------------------------------------------------
 // What the layout asks
 
-bool ScoreEditingContext::HasTextEditor() const
-{
-    return false;
-}
-
-void ScoreEditingContext::CloseTextEditor() {}
-
 CChunk* ScoreEditingContext::GetCurrentChunk() const
 {
     return m_pHotObject ? m_pHotObject->chunk : nullptr;
@@ -662,21 +655,6 @@ bool ScoreEditingContext::IsShapeHandleMode() const
 bool ScoreEditingContext::ShowsHiddenObjects() const
 {
     return (GetPaletteEditMode() & kEditModeShowHidden) != 0;
-}
-
-bool ScoreEditingContext::IsRowActive(const StaffRowLayout* pRow) const
-{
-    if (!pRow)
-        return false;
-    if (m_bRenderingPicture || (m_pView && m_pView->IsFollowingPlayback()))
-        return true;
-    // Without "Show active staff" every row is drawn as active.
-    IPropertiesOwner* pApp = GetGlobalApp();
-    if (!pApp || !pApp->GetOptionBool(kOptionShowActiveStaff))
-        return true;
-    if (m_bMarkCurrentLine)
-        return pRow->GetLine() == m_pLine;
-    return pRow == m_pRow;
 }
 
 } // namespace bv

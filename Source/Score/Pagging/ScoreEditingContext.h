@@ -14,7 +14,10 @@
 #include "Score/Model/PageImages.h"
 #include "Score/Model/PageLayout.h"
 #include "SelectionRect.h"
+#include "UI/Drawing/InsertionCursor.h"
 #include "UI/Drawing/ScoreDrawContext.h"
+
+#include <QImage>
 
 #include <cstdint>
 #include <functional>
@@ -24,7 +27,18 @@
 namespace bv {
 
 class CChunk;
+class CDurationChunk;
+class CMidi;
+class CMidiTrackEvent;
+class CMeasure;
 class CPart;
+class CRestChunk;
+class CStemChunk;
+class CSimpleMeasureChunk;
+class CTabulatureStemChunk;
+class CTextEditor;
+class CVerticalEventChunk;
+class SelectionList;
 class CScore;
 class CTabulatureNoteChunk;
 class EditTransaction;
@@ -73,7 +87,60 @@ public:
     virtual void ReleaseOverlayDC(CDC* pDC) { (void)pDC; }
     // The zooming view zooms to the band.
     virtual void ZoomToBand(const CSelectionRect& band) { (void)band; }
+    // The view and its companion pane update their rulers and repaint.
+    virtual void RefreshRulers() {}
+    // The last pointer position in view pixels (score pixels of the
+    // drawing), for the note cursor after a paint.
+    virtual CPoint GetLastPointer() const { return CPoint(-1, -1); }
+    // The document's MIDI model, or null.
+    virtual CMidi* GetMidi() const { return nullptr; }
+    // Posts a command to the view (the modifier tools of a pick-up).
+    virtual void PostCommand(UINT nId) { (void)nId; }
+    // Triggers the registered action of a command id.
+    virtual void TriggerCommand(UINT nId) { (void)nId; }
+    // The main window shows the symbol selection dialog.
+    virtual void ShowPaletteSelector() {}
 };
+
+// The application's score clipboard takes the selected content of a part
+// (both of its trimming flags set). Empty until the application registers
+// it; then Copy and Cut put nothing on the score clipboard.
+using ScoreClipboardCopier = std::function<void(CPart* pPart)>;
+ScoreClipboardCopier SetScoreClipboardCopier(ScoreClipboardCopier copier);
+
+// Dialogs of insertion that belong to other windows. Each answers IDOK or
+// IDCANCEL; the defaults answer IDCANCEL with a log line.
+struct EditingDialogHooks
+{
+    // The MIDI event dialog on a new program change of the track.
+    std::function<INT_PTR(CMidiTrackEvent* pEvent)> editMidiEvent;
+    // The "Expression" dialog on the free text (changed in place on OK).
+    std::function<INT_PTR(CString& strText)> expression;
+    // The "Repeats" dialog on an alternative ending number.
+    std::function<INT_PTR(int& nEnding)> repeats;
+    // The "Tempo" dialog of a metronome mark: beat unit, dotted, tempo; true
+    // on OK. The application forwards it to the document's tempo dialog.
+    std::function<bool(int& nBeatUnit, bool& bDotted, int& nTempo)> tempo;
+    // "Dynamic Markings for Piano": answers whether "Don't show this message
+    // again." was ticked. Empty: the notice is not shown.
+    std::function<bool()> pianoDynamicsNotice;
+};
+// Returns the hooks they replace.
+EditingDialogHooks SetEditingDialogHooks(EditingDialogHooks hooks);
+const EditingDialogHooks& GetEditingDialogHooks();
+// Application setting: show the grand-staff dynamics notice.
+constexpr UINT kSettingPianoDynamicsNotice = 8365;
+// The notice after a dynamic was inserted, while setting 8365 is on; a
+// ticked box clears the setting.
+void ShowPianoDynamicsNotice();
+// Document option: a dynamic's change or deletion leaves the partner on the
+// other staff of a grand staff alone.
+constexpr UINT kOptionDynamicsOnOneStaff = 8388;
+
+// The partner of a dynamic symbol ("dyns") or of a crescendo or hairpin
+// start on the other staves of a grand staff in the same bar: the last
+// match in staff order, or null.
+CChunk* FindGrandStaffPartner(CChunk* pChunk);
 
 // Where the context puts its margin and staff markers: the view's two
 // rulers.
@@ -352,14 +419,97 @@ public:
     CTabulatureNoteChunk* GetNumberTarget();
 
     // ---- highlight of single objects ------------------------------------------------
-    // The hit's chunk gets (bOn) or loses the highlight mark and the view
-    // repaints.
-    void SetHighlight(ChunkHitRect* pHit, bool bOn);
+    // The hit's chunk gets (bOn) or loses the highlight mark and is drawn
+    // again at once (the current row drawn active with bUseRow).
+    void SetHighlight(ChunkHitRect* pHit, bool bOn, bool bUseRow = false);
     // The first rectangle of a laid-out row that describes the chunk; null
     // when none does. The chunk is only compared, never used.
     ChunkHitRect* FindHitRectOf(const CChunk* pChunk) const;
     // Every laid-out row builds its rectangles and display items again.
     void RebuildDisplayLists();
+
+    // ---- selection --------------------------------------------------------------------
+    SelectionList* GetSelection() const { return m_pSelection.get(); }
+    SelectionList* GetPendingSelection() const { return m_pPendingSelection.get(); }
+    void SetPendingSelection(std::unique_ptr<SelectionList> pList);
+    // The measures of the current part's pages that meet the list's band,
+    // expanded to their block; FALSE.
+    BOOL CollectMeasures(SelectionList& list);
+    // The drawn items inside the list's band whose chunk takes the mode and
+    // tool; FALSE.
+    BOOL CollectHits(SelectionList& list, DWORD nMode, UINT nTool);
+    void HighlightMeasure(CMeasure* pMeasure, bool bOn);
+    void DropPendingSelection();
+    // Copy (57634), Cut (57635) and Delete (57632) of the selection; Copy
+    // and Cut act on the text editor's text while one is open.
+    void Copy();
+    void Cut();
+    void EraseSelection();
+    // The score under the corners (view pixels) as a picture; CopyPicture
+    // puts it on the system clipboard.
+    QImage RenderPicture(const CRect& corners);
+    void CopyPicture(const CRect& corners);
+    // Clears the selection: with bRedraw the pending list's highlights and
+    // the part's marks go and both lists are deleted; always the band goes.
+    void EndRubberBand(bool bRedraw);
+    // The selection's band rectangle := the current page's rectangle.
+    void SetBandToPage();
+    // Bars first to last (-1: from the first, to the last) of the current
+    // part (SelectRange, staff c, -1 every staff) or of the current row's
+    // staff (SelectBars) become the selection.
+    void SelectRange(int nFirstBar, int nLastBar, int c);
+    void SelectAll();
+    void SelectBars(int nFirstBar, int nLastBar);
+    void RebuildSelectionFromMarks();
+    void RebuildSelectionFromBand(bool bHits, bool bMeasures);
+
+    // ---- hover and the note cursor ---------------------------------------------------
+    // Tracks the row and the object under the position; true when the row
+    // changed.
+    bool UpdateHover(const ClickPoint& position, bool bNearest, int nExtra);
+    void RestoreHotHighlight();
+    void UpdateInsertionCursor(CPoint ptView);
+    InsertionCursor& GetNoteCursor() { return m_noteCursor; }
+    // Draws the editing overlays of a paint: the text editors.
+    void DrawEditingOverlays(CDC* pDC);
+
+    // ---- insertion (ScoreEditingInsert.cpp) --------------------------------------------
+    void InsertToolSymbol(const ClickPoint& click, bool bPrimary);
+    void InsertNoteIntoEvent(CVerticalEventChunk* pEvent, int nDuration, int nPosition, int nDots, bool bReversed,
+                             bool bHidden);
+    void InsertRestIntoEvent(CVerticalEventChunk* pEvent, int nDuration, int nPosition, int nDots, bool bHidden,
+                             int nSlot);
+    CChunk* AddNoteHead(CStemChunk* pStem, int nPosition);
+    void InsertTabNote(CVerticalEventChunk* pEvent, int nDuration, int nPosition, int nDots, int nSlot);
+    void AddTabFret(CTabulatureStemChunk* pStem, int nPosition);
+    void InsertKeySignature(int x, UINT nTool, bool bHidden);
+    void InsertTimeSignature(int x, UINT nTool, int nNumerator, int nDenominator, bool bHidden);
+    void InsertPositionedSymbol(UINT nTool, int x, int nFine, bool bHidden, ChunkHitRect* pHot);
+    void EditExpression(int x, CChunk* pExpression);
+    void InsertProgramChange(int x);
+
+    // ---- note, rest and dot changes (ScoreEditingNotes.cpp) ----------------------------
+    void ChangeDots(CDurationChunk* pChunk, int nDelta);
+    void ChangeRest(CRestChunk* pRest, int nKind, int nDots, bool bHidden);
+    void ChangeNote(CDurationChunk* pStem, int nKind, int nDots);
+    void ChangeNoteOrAddHead(CStemChunk* pStem, int nKind, int nPosition, int nDots, bool bFlip, bool bHidden);
+    void DeleteNote(CDurationChunk* pStem);
+
+    // ---- erasing (ScoreEditingErase.cpp) ------------------------------------------------
+    void Erase(const ClickPoint& click);
+    void DeleteBarline(ChunkHitRect* pHit);
+
+    // ---- text editor, pick-up and commit (ScoreEditingText.cpp) --------------------------
+    void BeginNewText(const ClickPoint& click, int nKind);
+    bool BeginTextEdit(const ClickPoint& click, ChunkHitRect* pHot, int nKind);
+    void BeginLyricEdit(ChunkHitRect* pHot, int nKind);
+    // Closes the editor and applies its text as one undo group.
+    void CommitTextEntry(bool bRelayout);
+    bool HasTextEditor() const { return m_pTextEditor != nullptr; }
+    void CloseTextEditor() { CommitTextEntry(true); }
+    CTextEditor* GetTextEditor() const { return m_pTextEditor.get(); }
+    int GetTextEntryKind() const { return m_nTextEntryKind; }
+    void PickToolFromObject(const ClickPoint& click);
 
     // ---- zoom and drawing context -------------------------------------------------
     // Zoom in percent; the cursor is validated again on the next use and the
@@ -394,10 +544,6 @@ public:
     void SetDragState(int nState) { m_nDragState = nState; }
     BYTE GetControllerFlags() const { return m_nControllerFlags; }
     ChunkHitRect* GetHotObject() const { return m_pHotObject; }
-    // The in-place text editor: none until the editor is part of the
-    // context, so the answer is false and closing does nothing.
-    bool HasTextEditor() const;
-    void CloseTextEditor();
     void SetHotObject(ChunkHitRect* pHot) { m_pHotObject = pHot; }
     UINT* GetIdCounter() const { return m_pIdCounter; }
     CScore* GetScore() const { return m_pScore; }
@@ -470,6 +616,40 @@ private:
     // score units).
     std::unique_ptr<CSelectionRect> m_pRubberBand;
     ClickPoint m_dragPoint;
+
+    // Selection: what commands act on and what is being collected.
+    std::unique_ptr<SelectionList> m_pSelection;
+    std::unique_ptr<SelectionList> m_pPendingSelection;
+    // The common pattern of the rebuilds: collect into a new pending list
+    // (dropped when empty) unless one exists.
+    void CollectPending(const std::function<void(SelectionList&)>& collect);
+    // Exactly one part holds selected content: it goes to the score
+    // clipboard.
+    void CopySelectionToClipboard();
+
+    InsertionCursor m_noteCursor;
+    // The row lock of the palette: edit-mode bit 8 with Shift, or Caps Lock.
+    bool IsRowLocked() const;
+
+    // Text entry.
+    std::unique_ptr<CTextEditor> m_pTextEditor;
+    int m_nTextEntryKind = 0;
+
+    // Insertion helpers (ScoreEditingInsert.cpp).
+    // A new vertical event at the score x of the current row (exact
+    // search): the measure made visible and plain; null without a measure
+    // or a usable width.
+    CVerticalEventChunk* OpenEventAt(EditTransaction& transaction, int x);
+    // The measure under x and the time position there (0..0x8000); null
+    // when none or the bar has no usable width.
+    CMeasure* MeasureAndTimeAt(int x, bool bClamp, std::int32_t& nTime);
+    std::uint32_t NewObjectId();
+    // Auto-beaming and auto-spacing of the measure as the mode asks.
+    void RunAutoPasses(EditTransaction& transaction, CMeasure* pMeasure);
+    void ApplyBeamTool(EditTransaction& transaction, CStemChunk* pStem);
+    // A new dynamic goes hidden onto the other staves of its grand staff.
+    void MirrorDynamicToGrandStaff(EditTransaction& transaction, CSimpleMeasureChunk* pDynamic);
+    void InsertBarline(EditTransaction& transaction, const ClickPoint& click, ChunkHitRect* pHot);
 };
 
 } // namespace bv

@@ -569,16 +569,5 @@ void ScoreEditingContext::RebuildDisplayLists()
     m_pHotObject = nullptr;
 }
 
-void ScoreEditingContext::SetHighlight(ChunkHitRect* pHit, bool bOn)
-{
-    if (!pHit || !pHit->chunk)
-        return;
-    if (bOn)
-        pHit->chunk->Mark();
-    else
-        pHit->chunk->Unmark();
-    if (m_pView)
-        m_pView->RepaintView();
-}
 
 } // namespace bv

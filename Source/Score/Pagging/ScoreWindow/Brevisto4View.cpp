@@ -163,8 +163,7 @@ int CBrevisto4View::OnCreate(LPCREATESTRUCT lpCreateStruct)
 
 bool CBrevisto4View::WantsShortcutKey(int, int)
 {
-    // The in-place text editor joins this test once it exists.
-    return m_pContext && m_pContext->GetNumberTarget() != nullptr;
+    return m_pContext && (m_pContext->HasTextEditor() || m_pContext->GetNumberTarget() != nullptr);
 }
 
 void CBrevisto4View::OnDestroy()
@@ -477,10 +476,12 @@ void CBrevisto4View::OnDraw(CDC* pDC)
         pDC->SetViewportOrg(CPoint(-rectVisible.left, -rectVisible.top));
     else
         pDC->SetViewportOrg(CPoint(GetLeftBand() - rectVisible.left, GetTopBand() - rectVisible.top));
-    if (IsScorePane())
+    if (IsScorePane()) {
         m_pContext->DrawScore(pDC, &rectVisible);
-    else
+        m_pContext->DrawEditingOverlays(pDC);
+    } else {
         m_pContext->DrawPageImages(pDC, &rectVisible);
+    }
 
     pDC->SetViewportOrg(CPoint(0, 0));
     m_hRuler.Paint(pDC);
@@ -490,10 +491,22 @@ void CBrevisto4View::OnDraw(CDC* pDC)
     if (m_bSkipPreviewRefresh) {
         m_bSkipPreviewRefresh = false;
     } else if (IsScorePane()) {
-        m_pContext->EnsureCursor();
-        m_pContext->ResetRubberBandDrawing();
-        m_pContext->RedrawRubberBand(pDC);
+        RefreshEditingPreview(pDC);
     }
+}
+
+void CBrevisto4View::RefreshEditingPreview(CDC* pDC)
+{
+    // The paint wiped the exclusive-or note cursor: the next erasure has
+    // nothing to take away.
+    m_pContext->GetNoteCursor().eraseSkip = 1;
+    const ClickPoint& pointer = m_pContext->GetDragPoint();
+    m_pContext->UpdateInsertionCursor(CPoint(pointer.x, pointer.y));
+    m_pContext->RestoreHotHighlight();
+    m_pContext->EnsureCursor();
+    m_pContext->ResetRubberBandDrawing();
+    m_pContext->RedrawRubberBand(pDC);
+    m_pContext->RebuildSelectionFromMarks();
 }
 
 void CBrevisto4View::RepaintView()
@@ -507,6 +520,8 @@ void CBrevisto4View::RepaintView()
 void CBrevisto4View::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
 {
     const bool bGains = bActivate && (pActivateView == this || !pActivateView);
+    if (m_pContext && m_pContext->HasTextEditor())
+        m_pContext->CloseTextEditor();
     if (Hooks().viewActivated) {
         if (bGains) {
             CEMFSplitter* pSplitter = GetSplitter();
@@ -969,3 +984,29 @@ void CBrevisto4View::RegisterCommands()
 
 } // namespace bv
 
+
+namespace bv {
+
+void CBrevisto4View::RefreshRulers()
+{
+    RefreshRulerMarkers();
+    RepaintView();
+    if (CBrevisto4View* pOther = GetOtherPane(); pOther && pOther != this) {
+        pOther->RefreshRulerMarkers();
+        pOther->RepaintView();
+    }
+}
+
+void CBrevisto4View::TriggerCommand(UINT nId)
+{
+    BVQtActionManager* pActions = BVQtActionManager::Instance();
+    if (BVQtAction* pAction = pActions ? pActions->FindAction(static_cast<int>(nId)) : nullptr)
+        pAction->trigger();
+}
+
+void CBrevisto4View::PostCommand(UINT nId)
+{
+    PostDeferredCall([nId](CBrevisto4View& view) { view.TriggerCommand(nId); });
+}
+
+} // namespace bv

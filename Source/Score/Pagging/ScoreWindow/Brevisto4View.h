@@ -148,6 +148,9 @@ public:
     // A second window on the document (the template makes a frame like this
     // view's and runs its initial update); its score pane's context.
     ScoreEditingContext* OpenWindowForGoTo() override;
+    void RefreshRulers() override;
+    void PostCommand(UINT nId) override;
+    void TriggerCommand(UINT nId) override;
 
     // ---- services ------------------------------------------------------------------
     // The companion pane; this view when it is alone.
@@ -227,6 +230,9 @@ public:
     // Whether the key of a shortcut-override event should go to the view
     // (an open text editor or fret entry) instead of a menu shortcut.
     bool WantsShortcutKey(int nKey, int nModifiers);
+    // After a paint: the note cursor, the hot highlight, the band and the
+    // selection rebuilt from the marks.
+    void RefreshEditingPreview(CDC* pDC);
 
 private:
     // The frame's splitter holding this pane; null outside a score frame.
