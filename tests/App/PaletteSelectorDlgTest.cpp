@@ -7,16 +7,13 @@
 #include "PaletteSelectorDlg.h"
 
 #include "BVQtWidgets.h"
-#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QGridLayout>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTextStream>
 
 #include <map>
 #include <string>
@@ -253,21 +250,14 @@ TEST_F(PaletteSelectorTest, GeometryIsKeptInSetting8378)
 // and every run of buttons with its size and commands.
 TEST(PaletteCategoryTable, EveryCategoryMatchesTheCommittedTable)
 {
-    QFile file(bv::test::SourcePath("tests/App/data/symbol_categories.tsv"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
-    QTextStream in(&file);
-    in.setEncoding(QStringConverter::Utf8);
     const std::vector<PaletteCategory>& categories = GetPaletteCategories();
     std::size_t nRow = 0;
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        const QStringList cells = line.split(QLatin1Char('\t'));
-        ASSERT_EQ(cells.size(), 4) << line.toStdString();
+    for (const QStringList& cells : bvtest::ReadDataTable("tests/App/data/symbol_categories.tsv")) {
+        const std::string line = cells.join(QLatin1Char('\t')).toStdString();
+        ASSERT_EQ(cells.size(), 4) << line;
         ASSERT_LT(nRow, categories.size());
         const PaletteCategory& category = categories[nRow];
-        SCOPED_TRACE(line.toStdString());
+        SCOPED_TRACE(line);
         EXPECT_EQ(cells[0].toUInt(), nRow);
         EXPECT_EQ(cells[1].toStdString(), category.pszEntry);
         EXPECT_EQ(cells[2].toStdString(), category.pszPage);

@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QSignalSpy>
-#include <QTextStream>
 #include <QTest>
 #include <QTranslator>
 #include <QXmlStreamReader>
@@ -62,19 +61,11 @@ TEST(ToolSearchTable, KeysInTableOrder)
 // the command of every entry, in table order.
 TEST(ToolSearchTable, EveryKeyMatchesTheCommittedTable)
 {
-    QFile file(bv::test::SourcePath("tests/App/data/tool_search_keys.tsv"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
-    QTextStream in(&file);
-    in.setEncoding(QStringConverter::Utf8);
     const std::vector<ToolSearchEntry>& entries = BuildToolSearchEntries();
     std::size_t nRow = 0;
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        const QStringList cells = line.split(QLatin1Char('\t'));
-        ASSERT_EQ(cells.size(), 2) << line.toStdString();
-        ASSERT_LT(nRow, entries.size()) << line.toStdString();
+    for (const QStringList& cells : bvtest::ReadDataTable("tests/App/data/tool_search_keys.tsv")) {
+        ASSERT_EQ(cells.size(), 2) << cells.join(QLatin1Char('\t')).toStdString();
+        ASSERT_LT(nRow, entries.size());
         EXPECT_EQ(entries[nRow].key, cells[0]) << nRow;
         EXPECT_EQ(entries[nRow].nID, cells[1].toUInt()) << cells[0].toStdString();
         ++nRow;
