@@ -16,13 +16,38 @@
 
 #include "support/ProfileAppFixture.h"
 #include "support/SharedActionStates.h"
+#include "support/SourceTree.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
+#include <QStringList>
+#include <QTextStream>
 
 #include <memory>
+#include <vector>
 
 namespace bvtest {
+
+// The rows of a committed tab-separated table under the source tree
+// (comment lines start with '#'), each cut into its cells.
+inline std::vector<QStringList> ReadDataTable(const char* pszPath)
+{
+    std::vector<QStringList> rows;
+    QFile file(bv::test::SourcePath(pszPath));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        ADD_FAILURE() << "cannot open " << pszPath;
+        return rows;
+    }
+    QTextStream in(&file);
+    in.setEncoding(QStringConverter::Utf8);
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
+            rows.push_back(line.split(QLatin1Char('\t')));
+    }
+    return rows;
+}
 
 class PaletteTestApp : public bv::CWinApp
 {

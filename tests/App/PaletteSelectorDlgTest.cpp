@@ -246,4 +246,39 @@ TEST_F(PaletteSelectorTest, GeometryIsKeptInSetting8378)
     EXPECT_EQ(pWidget->geometry(), geometry);
 }
 
+// tests/App/data/symbol_categories.tsv, row by row: the entry, the page
+// and every run of buttons with its size and commands.
+TEST(PaletteCategoryTable, EveryCategoryMatchesTheCommittedTable)
+{
+    const std::vector<PaletteCategory>& categories = GetPaletteCategories();
+    std::size_t nRow = 0;
+    for (const QStringList& cells : bvtest::ReadDataTable("tests/App/data/symbol_categories.tsv")) {
+        const std::string line = cells.join(QLatin1Char('\t')).toStdString();
+        ASSERT_EQ(cells.size(), 4) << line;
+        ASSERT_LT(nRow, categories.size());
+        const PaletteCategory& category = categories[nRow];
+        SCOPED_TRACE(line);
+        EXPECT_EQ(cells[0].toUInt(), nRow);
+        EXPECT_EQ(cells[1].toStdString(), category.pszEntry);
+        EXPECT_EQ(cells[2].toStdString(), category.pszPage);
+        const QStringList runs = cells[3].split(QStringLiteral(" | "));
+        ASSERT_EQ(static_cast<std::size_t>(runs.size()), category.runs.size());
+        for (std::size_t r = 0; r < category.runs.size(); ++r) {
+            const QStringList parts = runs[static_cast<int>(r)].split(QLatin1Char(' '));
+            ASSERT_EQ(parts.size(), 2);
+            const QStringList size = parts[0].split(QLatin1Char('x'));
+            ASSERT_EQ(size.size(), 2);
+            EXPECT_EQ(size[0].toInt(), category.runs[r].nWidth) << r;
+            EXPECT_EQ(size[1].toInt(), category.runs[r].nHeight) << r;
+            std::vector<int> ids;
+            for (const QString& id : parts[1].split(QLatin1Char(',')))
+                ids.push_back(id.toInt());
+            EXPECT_EQ(ids, category.runs[r].ids) << r;
+        }
+        ++nRow;
+    }
+    EXPECT_EQ(nRow, categories.size());
+    EXPECT_EQ(nRow, 14u);
+}
+
 } // namespace

@@ -33,16 +33,8 @@ struct CatalogueRow
 std::vector<CatalogueRow> ReadCatalogue()
 {
     std::vector<CatalogueRow> rows;
-    QFile file(bv::test::SourcePath("tests/App/data/palette_tools.tsv"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
-    QTextStream in(&file);
-    in.setEncoding(QStringConverter::Utf8);
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        const QStringList cells = line.split(QLatin1Char('\t'));
-        EXPECT_EQ(cells.size(), 4) << line.toStdString();
+    for (const QStringList& cells : bvtest::ReadDataTable("tests/App/data/palette_tools.tsv")) {
+        EXPECT_EQ(cells.size(), 4) << cells.join(QLatin1Char('\t')).toStdString();
         if (cells.size() != 4)
             continue;
         rows.push_back({cells[0].toUInt(), static_cast<BYTE>(cells[1].toUInt(nullptr, 16)), cells[2], cells[3]});

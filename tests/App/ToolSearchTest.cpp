@@ -57,6 +57,23 @@ TEST(ToolSearchTable, KeysInTableOrder)
     EXPECT_EQ(twice, (std::set<UINT>{16416, 16417, 16418, 16419, 16420, 16421}));
 }
 
+// tests/App/data/tool_search_keys.tsv, row by row: the English key and
+// the command of every entry, in table order.
+TEST(ToolSearchTable, EveryKeyMatchesTheCommittedTable)
+{
+    const std::vector<ToolSearchEntry>& entries = BuildToolSearchEntries();
+    std::size_t nRow = 0;
+    for (const QStringList& cells : bvtest::ReadDataTable("tests/App/data/tool_search_keys.tsv")) {
+        ASSERT_EQ(cells.size(), 2) << cells.join(QLatin1Char('\t')).toStdString();
+        ASSERT_LT(nRow, entries.size());
+        EXPECT_EQ(entries[nRow].key, cells[0]) << nRow;
+        EXPECT_EQ(entries[nRow].nID, cells[1].toUInt()) << cells[0].toStdString();
+        ++nRow;
+    }
+    EXPECT_EQ(nRow, entries.size());
+    EXPECT_EQ(nRow, 166u);
+}
+
 class ToolSearchTest : public bvtest::PaletteFixture
 {
 protected:

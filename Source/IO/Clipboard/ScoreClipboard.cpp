@@ -431,17 +431,10 @@ int ScoreClipboard::MergeTextStyles(CScore* pTarget, EditTransaction* pTransacti
 {
     m_textStyleMap.clear();
     const CETextStyleMgr* pOwn = pTarget->GetTextStyleMgr();
-    const CETextStyleMgr* pClipboard = m_pScore ? m_pScore->GetTextStyleMgr() : nullptr;
     if (!pOwn)
         return 0;
     const int nOldCount = static_cast<int>(pOwn->GetSize());
-    if (!pClipboard)
-        return nOldCount;
-    CETextStyleMgr merged;
-    CopyTextStyles(merged, *pOwn);
-    merged.MergeFrom(*pClipboard, m_textStyleMap);
-    if (merged.GetSize() != pOwn->GetSize())
-        scoreclip::SetTextStyles(pTarget, pTransaction, merged);
+    pTarget->ReplaceTextStyles(m_pScore, pTransaction, m_textStyleMap);
     return nOldCount;
 }
 
@@ -473,18 +466,10 @@ void ScoreClipboard::MergeInstrumentTemplates(CScore* pTarget, EditTransaction* 
     for (int i = 0; i < PasteOptions::kTemplateSlots; ++i)
         m_options.templateMap[static_cast<std::size_t>(i)] = i;
     m_options.voiceUsed.fill(0);
-    const InstrumentTemplateTable* pOwn = pTarget->GetTemplateTable();
-    const InstrumentTemplateTable* pClipboard = m_pScore ? m_pScore->GetTemplateTable() : nullptr;
-    if (!pOwn || !pClipboard)
-        return;
-    const int nOldCount = pOwn->GetCount();
-    InstrumentTemplateTable merged = *pOwn;
     std::vector<int> mapping;
-    merged.Merge(*pClipboard, mapping);
+    pTarget->ChangeVoices(m_pScore, pTransaction, mapping);
     for (std::size_t i = 0; i < mapping.size() && i < m_options.templateMap.size(); ++i)
         m_options.templateMap[i] = std::max(mapping[i], 0);
-    if (merged.GetCount() != nOldCount)
-        scoreclip::SetInstrumentTemplates(pTarget, pTransaction, merged);
 }
 
 void ScoreClipboard::KeepUsedInstrumentTemplates(CScore* pTarget, CPart* pTargetPart, EditTransaction* pTransaction,

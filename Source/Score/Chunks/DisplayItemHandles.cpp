@@ -89,23 +89,13 @@ void DisplayItem::DragTo(int x, int finePosition, EditTransaction* pTransaction)
     const int nSelf = index;
     const int nHandle = code;
     const int nMode = kind;
-    DisplayItemPool* pPool = pool;
     StaffRowLayout* pOwner = owner;
     if (!pChunk->DragHandle(*this, x, finePosition, pTransaction)) {
         MoveElement(x, finePosition, pTransaction);
         return;
     }
-    if (!pOwner || !pPool)
-        return;
-    const PoolIndexList members = pOwner->GetDisplayList();
-    for (std::int32_t nIndex : members) {
-        if (nIndex == nSelf)
-            continue;
-        DisplayItem* pItem = pPool->Get(nIndex);
-        if (!pItem || !pItem->pool || pItem->code != nHandle || pItem->kind != nMode || !pItem->CanGroupDrag())
-            continue;
-        pItem->DragBy(dx, dFine, pTransaction);
-    }
+    if (pOwner)
+        pOwner->MoveDisplayItems(pTransaction, dx, dFine, nHandle, nMode, nSelf);
 }
 
 void DisplayItem::DragBy(int dx, int dFine, EditTransaction* pTransaction)

@@ -263,7 +263,7 @@ void CGuitarChordChunk::BuildHitRect(HitRectPool& pool, int x, int nSpacing, Poo
         pOptions = GetDocumentPropertiesOf(pDoc);
     const double k = pOptions ? pOptions->GetOptionInt(kOptionChordScale) : 100;
     const int nFontSize = pOptions ? pOptions->GetOptionInt(kOptionChordFontSize) : 0;
-    const double f = nFontSize * -8 / 100;
+    const double f = nFontSize * -8.0 / 100.0;
     const double fAbs = std::ceil(std::fabs(f));
     const int n = GetChordName().GetLength();
     const int S = m_chord.GetStringCount();

@@ -98,7 +98,13 @@ void CLongPedalChunkData::Link(CScoreObject* pObject)
         return;
     if (pObject->GetTag() == longpedal::kTagStep) {
         const auto& rows = GetLinkedIdRows();
-        if (rows.size() > 2 && std::find(rows[2].begin(), rows[2].end(), pObject->GetId()) != rows[2].end()) {
+        const auto& stepRows = pObject->GetLinkedIdRows();
+        // A damaged file may list a step in two lines: only the line the
+        // step names takes it, and only once.
+        const bool bNamesThis = stepRows.size() > 1 && !stepRows[1].empty() && stepRows[1][0] == GetId();
+        const bool bMember = std::find(GetMembers().begin(), GetMembers().end(), pObject) != GetMembers().end();
+        if (bNamesThis && !bMember && rows.size() > 2
+            && std::find(rows[2].begin(), rows[2].end(), pObject->GetId()) != rows[2].end()) {
             auto* pStep = static_cast<CLongPedalStepChunk*>(pObject);
             InsertMember(pStep);
             pStep->CLongChunkEnd::SetData(this);

@@ -406,6 +406,7 @@ void CNoteChunk::DragTo(ChunkDragState& drag, int, int y, EditTransaction* pTran
     CStemChunk* pStem = m_pStem;
     ChangePosition(pTransaction, nNew, false);
     pStem->UpdateVoiceForPosition(pTransaction, nOld, nNew);
+    pStem->UpdateSlurDirections(pTransaction);
     if (CMidiNote* pMidiNote = GetMidiNote())
         pMidiNote->FlushPendingUpdates();
     if (nNew != nOld)

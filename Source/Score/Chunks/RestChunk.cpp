@@ -321,9 +321,10 @@ void CRestChunk::BuildVoiceHitRects(HitRectPool& pool, int nEventRect, int nSymb
         event.bottom = std::max(event.bottom, b);
     };
     if (pMeasure && pMeasure->IsTablatureStaff()) {
-        // Measure lines of a tablature staff from the bottom line upwards.
-        const std::int64_t nBase = 0x8000;
-        const std::int64_t nLines = pMeasure->GetVisibleLineCount();
+        // The measure's base line and line count, as the tablature stems
+        // take them.
+        const std::int64_t nBase = pMeasure->GetParam(MEASUREPARAM_FIRST_LINE);
+        const std::int64_t nLines = pMeasure->GetParam(MEASUREPARAM_LINE_COUNT);
         std::int64_t top = ((nBase + 2 * nLines - 2) * 256) | 0x8000000;
         std::int64_t bottom = (nBase * 256) | 0x8000000;
         if (m_nVoice == 0)

@@ -144,9 +144,15 @@ void CStemChunk::ChangeHeight(EditTransaction* pTransaction, std::int32_t nLengt
 
 void CStemChunk::FlipStem(EditTransaction* pTransaction, bool bForce)
 {
-    // A beamed stem turns with its beam, which the beam itself does.
-    if (bForce || !m_pBeam)
+    if (bForce || !m_pBeam) {
         ChangeHeight(pTransaction, -GetStemLength());
+        return;
+    }
+    // A beamed stem turns with its beam: the first member flips the beam
+    // as a whole, the others leave it alone.
+    auto* pBeam = dynamic_cast<CBeamChunkData*>(m_pBeam);
+    if (pBeam && pBeam->GetMember(0) == this)
+        pBeam->FlipBeam(pTransaction);
 }
 
 // --- neighbours -----------------------------------------------------------------------------------
@@ -528,6 +534,7 @@ void CStemChunk::MoveVertically(EditTransaction* pTransaction, int nSteps, int n
         FlipStem(pTransaction, false);
         ChangeDisplayVoice(pTransaction, m_nVoice + 1 + (stemedits::AtOrAboveMiddle(m_nTopPosition) ? 0 : 4));
     }
+    UpdateSlurDirections(pTransaction);
 }
 
 void CStemChunk::UpdateVoiceForPosition(EditTransaction* pTransaction, std::uint32_t nOld, std::uint32_t nNew)

@@ -1340,7 +1340,8 @@ void CVerticalEventChunk::MergeVoicesInto(EditTransaction* pTransaction, CVertic
 {
     if (!pOther || pOther == this)
         return;
-    for (CDurationChunk* pVoice : m_voices) {
+    for (std::size_t nSlot = 0; nSlot < m_voices.size(); ++nSlot) {
+        CDurationChunk* pVoice = m_voices[nSlot];
         if (pOther->CountVoices(false) >= kVoiceSlots)
             break;
         if (!pVoice)
@@ -1349,6 +1350,16 @@ void CVerticalEventChunk::MergeVoicesInto(EditTransaction* pTransaction, CVertic
         for (CDurationChunk* pTheirs : pOther->m_voices) {
             if (pTheirs && pVoice->GetBeam() && pTheirs->GetBeam() == pVoice->GetBeam())
                 bShared = true;
+        }
+        // A tablature stem meeting one in the same slot gives it its notes
+        // (tablature has voices 0 and 1 only); a stem left empty goes.
+        auto* pMine = dynamic_cast<CTabulatureStemChunk*>(pVoice);
+        auto* pSame = dynamic_cast<CTabulatureStemChunk*>(pOther->m_voices[nSlot]);
+        if (!bShared && pMine && pSame) {
+            pSame->MergeNotesFrom(pTransaction, pMine);
+            if (pMine->GetNotes().empty())
+                pMine->Delete(pTransaction);
+            continue;
         }
         for (CDurationChunk* pTheirs : pOther->m_voices) {
             if (!pTheirs || pTheirs->GetDisplayVoice() != pVoice->GetDisplayVoice())

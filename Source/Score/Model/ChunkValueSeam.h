@@ -1,6 +1,6 @@
 // The numeric value of a measure chunk that the alignment operations read
-// and set (a text's, dynamic's or tempo symbol's stored value, a guitar
-// chord's height). The element classes register an implementation; until
+// and set: the vertical position of texts, dynamics, tempo symbols and
+// guitar chords. The element classes register an implementation; until
 // one is registered the alignment operations align nothing.
 #pragma once
 
@@ -17,6 +17,8 @@ public:
     virtual ~IChunkValueServices() = default;
     // 0 for a chunk without such a value.
     virtual std::int32_t GetValue(const CMeasureChunk& chunk) const = 0;
+    // False for a chunk that neither gives nor takes the value.
+    virtual bool HasValue(const CMeasureChunk&) const { return true; }
     virtual void ChangeValue(EditTransaction* pTransaction, CMeasureChunk& chunk, std::int32_t nValue) = 0;
 };
 

@@ -98,6 +98,14 @@ int CSystem::CountSelectedEvents() const
     return nCount;
 }
 
+void CSystem::DeleteSelection(EditTransaction* pTransaction)
+{
+    for (CMeasure* pMeasure : std::vector<CMeasure*>(m_measures)) {
+        if (pMeasure)
+            pMeasure->DeleteSelected(pTransaction);
+    }
+}
+
 void CSystem::ClearForDelete(EditTransaction* pTransaction)
 {
     SetWidthUndoable(pTransaction, m_nNominalWidth);

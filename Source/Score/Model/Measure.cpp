@@ -9,9 +9,12 @@
 #include "Score/Chunks/DynaSymbolChunk.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/FrameOperations.h"
+#include "Score/Chunks/LongChunk.h"
+#include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfObjectFactory.h"
 #include "Score/Model/EnfStream.h"
+#include "Score/Model/MeasureEventList.h"
 #include "Score/Model/Part.h"
 #include "Score/Model/Score.h"
 #include "Score/Model/Staff.h"
@@ -21,6 +24,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 
 namespace bv {
 
@@ -841,6 +845,56 @@ void CMeasure::ClearContent(EditTransaction* pTransaction, bool bHide)
         pMidiMeasure->ClearEvents(pTransaction);
     if (bHide)
         SetShown(pTransaction, false);
+}
+
+void CMeasure::DeleteSelected(EditTransaction* pTransaction)
+{
+    if (IsWholeSelected()) {
+        ClearContent(pTransaction, true);
+        return;
+    }
+    if (m_pSystem && m_pSystem->OwnsTimeSignature() && m_pSystem->GetTimeSignature()->IsSelected())
+        m_pSystem->GetTimeSignature()->Delete(pTransaction);
+    for (CMeasureChunk* pChunk : std::vector<CMeasureChunk*>(m_chunks)) {
+        if (!measureevents::StillIn(this, pChunk))
+            continue;
+        if (pChunk->GetTag() == measureimpl::kTagVert)
+            static_cast<CVerticalEventChunk*>(pChunk)->DeleteSelected(pTransaction);
+        else if (pChunk->IsSelected())
+            pChunk->Delete(pTransaction);
+    }
+}
+
+void CMeasure::MarkVoices(const int* pVoices, int nCount, bool bClearOthers, int nFilter)
+{
+    // The old-style begin and end markers of long elements, by their stem.
+    auto markerStem = [](std::uint32_t tag) -> std::string {
+        const std::string text = EnfTagToString(tag);
+        if (text.size() != 4 || (text[3] != '[' && text[3] != ']'))
+            return {};
+        return text.substr(0, 3);
+    };
+    for (CMeasureChunk* pChunk : m_chunks) {
+        if (pChunk->GetTag() == measureimpl::kTagVert) {
+            if (nFilter & 1)
+                static_cast<CVerticalEventChunk*>(pChunk)->MarkVoices(pVoices, nCount, bClearOthers);
+            continue;
+        }
+        const std::string stem = markerStem(pChunk->GetTag());
+        if (stem.empty()) {
+            pChunk->SetChanged(true);
+            continue;
+        }
+        auto* pMarker = dynamic_cast<CLongChunkEnd*>(pChunk);
+        if (!pMarker)
+            continue;
+        const bool bTuplet = stem == "tup" && (nFilter & 2);
+        const bool bOther = (stem == "al8" || stem == "cre" || stem == "dyn" || stem == "slu") && (nFilter & 6);
+        if (bTuplet || bOther)
+            pMarker->MarkChangedForVoices(pVoices, nCount);
+    }
+    if (m_pKeySignature)
+        m_pKeySignature->SetChanged(true);
 }
 
 void CMeasure::DetachContent(ReleasedList* pReleased, bool bHide)

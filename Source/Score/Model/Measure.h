@@ -331,6 +331,16 @@ public:
     // Deletes the first chunk until none is left, clears repeat-last and
     // the MIDI measure; with bHide the measure is hidden.
     void ClearContent(EditTransaction* pTransaction, bool bHide);
+    // A wholly selected measure is emptied and hidden; otherwise the bar's
+    // selected time signature, the events' selected voices and the other
+    // selected chunks are deleted.
+    void DeleteSelected(EditTransaction* pTransaction);
+    // Marks changed every chunk but the vertical events and the old-style
+    // long-element markers, and the key signature. Filter bit 0: the events
+    // mark the listed voices (clearing the others with bClearOthers); bit 1:
+    // tuplet markers, bits 1 or 2: ottava, crescendo, dynamic and slur
+    // markers mark themselves when their voice is listed.
+    void MarkVoices(const int* pVoices, int nCount, bool bClearOthers, int nFilter);
     // Without undo: every chunk detaches with deletion.
     void DetachContent(ReleasedList* pReleased, bool bHide);
     void DeleteVerticalEvents(EditTransaction* pTransaction);

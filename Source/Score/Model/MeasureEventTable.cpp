@@ -83,7 +83,7 @@ void CMeasure::SetChunkProperty(EditTransaction* pTransaction, std::uint32_t tag
     if (!pServices)
         return;
     for (CMeasureChunk* pChunk : std::vector<CMeasureChunk*>(m_chunks)) {
-        if (pChunk->GetTag() == tag && (!bSelectedOnly || pChunk->IsSelected()))
+        if (pChunk->GetTag() == tag && (!bSelectedOnly || pChunk->IsSelected()) && pServices->HasValue(*pChunk))
             pServices->ChangeValue(pTransaction, *pChunk, nValue);
     }
 }

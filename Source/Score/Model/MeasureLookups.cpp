@@ -247,6 +247,8 @@ std::int32_t CMeasure::GetMinOfChunks(std::uint32_t tag, bool bSelectedOnly) con
     for (const CMeasureChunk* pChunk : m_chunks) {
         if ((tag != 0 && pChunk->GetTag() != tag) || (bSelectedOnly && !pChunk->IsSelected()))
             continue;
+        if (pValues && !pValues->HasValue(*pChunk))
+            continue;
         nSmallest = std::min(nSmallest, pValues ? pValues->GetValue(*pChunk) : 0);
     }
     return nSmallest;

@@ -18,6 +18,7 @@ namespace bv {
 
 class CBarlineChunk;
 class CDurationChunk;
+class ISelectionRect;
 class CMeasure;
 class CLongChunkData;
 class CMidiPart;
@@ -173,6 +174,10 @@ public:
     // --- view (PartDrawing.cpp) ---
     // Every page registers itself and its lines with the drawing context.
     void PlaceInView(ScoreDrawContext& context);
+    // Every page collects the measures (nothing without a selection or
+    // without its rectangle) and the chunks the selection's rectangle meets.
+    void CollectMeasuresInRect(ISelectionRect* pSelection, ScoreDrawContext& context);
+    void CollectChunksInRect(ISelectionRect& selection, ScoreDrawContext& context, int a, int b, int c);
     // The pages whose rectangle in the view meets the region (all for null).
     void DrawPages(ScoreDrawContext& context, const RECT* pRegion, ScoreContext* pEditing);
     // Each such page's paper with its page image, rendered at the view's

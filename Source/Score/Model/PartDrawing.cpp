@@ -3,6 +3,7 @@
 #include "Score/Model/Part.h"
 
 #include "GDI/Bitmap.h"
+#include "Score/Model/LayoutSeams.h"
 #include "Score/Model/PageLayout.h"
 #include "Score/Model/Score.h"
 #include "UI/Drawing/ScoreDrawContext.h"
@@ -33,6 +34,20 @@ void CPart::PlaceInView(ScoreDrawContext& context)
 {
     for (PageLayout* pPage : m_pages)
         pPage->PlaceInView(context);
+}
+
+void CPart::CollectMeasuresInRect(ISelectionRect* pSelection, ScoreDrawContext& context)
+{
+    if (!pSelection || !pSelection->HasRect())
+        return;
+    for (PageLayout* pPage : m_pages)
+        pPage->CollectMeasuresInRect(*pSelection, context);
+}
+
+void CPart::CollectChunksInRect(ISelectionRect& selection, ScoreDrawContext& context, int a, int b, int c)
+{
+    for (PageLayout* pPage : m_pages)
+        pPage->CollectChunksInRect(selection, context, a, b, c);
 }
 
 void CPart::DrawPages(ScoreDrawContext& context, const RECT* pRegion, ScoreContext* pEditing)

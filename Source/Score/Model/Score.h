@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <map>
 #include <vector>
 
 namespace bv {
@@ -121,6 +122,14 @@ public:
     void SetInstrumentTemplates(std::unique_ptr<IInstrumentTemplateTable> pTable) { m_pTemplates = std::move(pTable); }
     IScoreTextStyles* GetTextStyles() const { return m_pTextStyles.get(); }
     void SetTextStyles(std::unique_ptr<IScoreTextStyles> pStyles) { m_pTextStyles = std::move(pStyles); }
+    // The other score's text styles are merged into a copy of this score's
+    // (indexMap: other index -> merged index), which replaces the list
+    // undoably when the merge added styles; true then.
+    bool ReplaceTextStyles(const CScore* pOther, EditTransaction* pTransaction,
+                           std::map<std::int32_t, std::int32_t>& indexMap);
+    // The same for the instrument-template table (mapping: other row ->
+    // merged row, -1 for none).
+    bool ChangeVoices(const CScore* pOther, EditTransaction* pTransaction, std::vector<int>& mapping);
     int GetPortLeftVolume(int nPort) const;
     int GetPortRightVolume(int nPort) const;
 

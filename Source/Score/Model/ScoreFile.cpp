@@ -237,6 +237,14 @@ bool CheckLinkedGrid(const EnfObjectList& objects, const std::vector<CPart*>& pa
                     bSound = false;
                 }
             }
+            // Member steps (pedal lines) name their line.
+            for (CChunk* pMember : std::vector<CChunk*>(pData->GetMembers())) {
+                auto* pStep = dynamic_cast<CLongChunkEnd*>(pMember);
+                if (pStep && pStep->GetData() != pData) {
+                    pData->ForgetChunk(pStep);
+                    bSound = false;
+                }
+            }
         }
     }
     for (CPart* pPart : parts) {

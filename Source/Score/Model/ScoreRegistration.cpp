@@ -32,6 +32,7 @@
 #include "Score/Chunks/TrillChunk.h"
 #include "Score/Chunks/TieChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
+#include "Score/Model/ChunkValueSeam.h"
 #include "Score/Model/EnfObjectFactory.h"
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/Measure.h"
@@ -105,6 +106,31 @@ void EnsureScoreOpPathLookup()
         SetScoreOpPathLookup(&lookup);
 }
 
+namespace scorevalues {
+
+// The value an element gives to the alignments is its vertical position
+// (the pitch word), so the smallest is the lowest. An element placed on
+// another staff neither gives nor takes it.
+class ElementPitchValues final : public IChunkValueServices
+{
+public:
+    std::int32_t GetValue(const CMeasureChunk& chunk) const override { return chunk.GetPitch(); }
+    bool HasValue(const CMeasureChunk& chunk) const override
+    {
+        return (static_cast<std::uint32_t>(chunk.GetPitch()) & kOtherStaffBits) == 0;
+    }
+    void ChangeValue(EditTransaction* pTransaction, CMeasureChunk& chunk, std::int32_t nValue) override
+    {
+        if (HasValue(chunk) && chunk.GetPitch() != nValue)
+            chunk.ChangePitch(pTransaction, nValue);
+    }
+
+private:
+    static constexpr std::uint32_t kOtherStaffBits = 0x2F000000u & ~0x8000000u;
+};
+
+} // namespace scorevalues
+
 void RegisterScoreModelClasses()
 {
     static bool bRegistered = false;
@@ -112,6 +138,13 @@ void RegisterScoreModelClasses()
         return;
     bRegistered = true;
     RegisterMeasureStemServices();
+    static scorevalues::ElementPitchValues values;
+    SetChunkValueServices(&values);
+    // The staff's tidy pass snaps each trill's begin onto its event.
+    SetTrillTidyStep([](CLongChunkData* pData) {
+        if (auto* pTrill = dynamic_cast<CTrillChunkData*>(pData))
+            pTrill->SnapToEvent();
+    });
     auto add = [](const char* tag, EnfObjectFactory::Constructor constructor) {
         EnfObjectFactory::RegisterConstructor(EnfTag(tag), std::move(constructor));
     };

@@ -1,6 +1,8 @@
 #include "Score/Model/ScoreTables.h"
 
+#include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfStream.h"
+#include "Score/Model/StructureOperations.h"
 
 #include <algorithm>
 #include <string>
@@ -69,6 +71,48 @@ void CopyTextStyles(CETextStyleMgr& target, const CETextStyleMgr& source)
 std::unique_ptr<IScoreTextStyles> ScoreTextStyleList::Clone() const
 {
     return std::make_unique<ScoreTextStyleList>(m_styles);
+}
+
+// --- merging another score's tables ----------------------------------------------------------
+
+bool CScore::ReplaceTextStyles(const CScore* pOther, EditTransaction* pTransaction,
+                               std::map<std::int32_t, std::int32_t>& indexMap)
+{
+    indexMap.clear();
+    const CETextStyleMgr* pOwn = GetTextStyleMgr();
+    const CETextStyleMgr* pTheirs = pOther ? pOther->GetTextStyleMgr() : nullptr;
+    if (!pOwn || !pTheirs)
+        return false;
+    CETextStyleMgr merged;
+    CopyTextStyles(merged, *pOwn);
+    merged.MergeFrom(*pTheirs, indexMap);
+    if (merged.GetSize() == pOwn->GetSize())
+        return false;
+    const ScoreTextStyleList list(merged);
+    if (pTransaction && pTransaction->IsRecording())
+        pTransaction->Perform(new COpScoreTextStylesChange(this, &list));
+    else
+        SetTextStyles(list.Clone());
+    return true;
+}
+
+bool CScore::ChangeVoices(const CScore* pOther, EditTransaction* pTransaction, std::vector<int>& mapping)
+{
+    mapping.clear();
+    const InstrumentTemplateTable* pOwn = GetTemplateTable();
+    const InstrumentTemplateTable* pTheirs = pOther ? pOther->GetTemplateTable() : nullptr;
+    if (!pOwn || !pTheirs)
+        return false;
+    InstrumentTemplateTable merged = *pOwn;
+    merged.Merge(*pTheirs, mapping);
+    if (merged.GetCount() == pOwn->GetCount())
+        return false;
+    const ScoreTemplateTable list(merged);
+    if (pTransaction && pTransaction->IsRecording())
+        pTransaction->Perform(new COpScoreVoicesChange(this, &list));
+    else
+        SetInstrumentTemplates(list.Clone());
+    return true;
 }
 
 } // namespace bv

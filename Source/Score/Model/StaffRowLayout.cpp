@@ -462,6 +462,24 @@ void StaffRowLayout::RemoveDisplayItem(int nIndex)
         m_displayList.erase(it);
 }
 
+void StaffRowLayout::MoveDisplayItems(EditTransaction* pTransaction, int dx, int dy, int nKey, int nSubkey,
+                                      int nExcept)
+{
+    DisplayItemPool* pPool = m_pools.displayItems;
+    if (!pPool)
+        return;
+    // A copy: moving an element may rebuild the row's list.
+    const PoolIndexList members = m_displayList;
+    for (std::int32_t nIndex : members) {
+        if (nIndex == nExcept)
+            continue;
+        DisplayItem* pItem = pPool->Get(nIndex);
+        if (!pItem || !pItem->pool || pItem->code != nKey || pItem->kind != nSubkey || !pItem->CanGroupDrag())
+            continue;
+        pItem->DragBy(dx, dy, pTransaction);
+    }
+}
+
 void StaffRowLayout::BuildVelocityRects()
 {
     ReleaseVelocityRects();

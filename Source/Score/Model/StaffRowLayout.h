@@ -129,6 +129,10 @@ public:
     void BuildDisplayItems();
     void ReleaseDisplayItems();
     void RemoveDisplayItem(int nIndex);
+    // Every display item whose handle number is nKey, whose element lets it
+    // move with a group and whose handle mode is nSubkey moves by (dx, dy);
+    // the item nExcept (a dragged one) is left out.
+    void MoveDisplayItems(EditTransaction* pTransaction, int dx, int dy, int nKey, int nSubkey, int nExcept = -1);
     void BuildVelocityRects();
     // The events of the velocity lane under the line from (x1, y1) to (x2,
     // y2) (lane values) take the level the line has at them; true when one

@@ -201,6 +201,10 @@ public:
     // Written by the line layout.
     void SetStartReserve(std::int32_t nReserve) { m_nStartReserve = nReserve; }
     void SetEndReserve(std::int32_t nReserve) { m_nEndReserve = nReserve; }
+    // The tempo in force where the bar starts (quarter notes per minute);
+    // kept at run time only, set by CSystemManager::PropagateTempo.
+    int GetStartTempo() const { return m_nStartTempo; }
+    void SetStartTempo(int nTempo) { m_nStartTempo = nTempo; }
     std::int32_t GetParam(int nKind) const;
     void SetParam(int nKind, std::int32_t nValue);
     void ChangeParam(EditTransaction* pTransaction, int nKind, std::int32_t nValue);
@@ -247,6 +251,8 @@ public:
     bool RemoveDegenerateBeams(EditTransaction* pTransaction);
     void RemoveAllDegenerateBeams(EditTransaction* pTransaction);
     void FlagDurationErrors();
+    // Every measure deletes its selected contents (CMeasure::DeleteSelected).
+    void DeleteSelection(EditTransaction* pTransaction);
     void ClearMeasureSelection();
     void DeselectContents();
     void ListMeasures(std::vector<CMeasure*>& measures, int nStaffIndex) const;
@@ -285,6 +291,7 @@ private:
     std::int32_t m_nJustifiedWidth = kDefaultBarWidth;
     std::int32_t m_nStartReserve = 0;
     std::int32_t m_nEndReserve = 0;
+    int m_nStartTempo = 120;
     std::int32_t m_nParam0 = 0;
     std::int32_t m_nParam4 = 0;
     bool m_bLocked = true;

@@ -138,6 +138,9 @@ public:
     void RefreshStaves();
     // Every bar updates its layout.
     void UpdateAllSystems();
+    // Each bar's start tempo passes to the next bar, changed by the bar's
+    // last tempo mark, rubato mark or tempo word.
+    void PropagateTempo();
     // Every bar measures its texts on the context.
     void MeasureTextExtents(ScoreDrawContext& context);
     // Every staff drops the clefs that repeat the clef in force, then

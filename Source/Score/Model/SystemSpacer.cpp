@@ -224,6 +224,17 @@ bool SystemSpacer::PlaceGraceNotesAndClefs(CMeasure* pMeasure, int nStaff)
 {
     bool bMoved = false;
     const std::int64_t u = pMeasure->HeadWidthInNominalUnits();
+    // Grace events only keep their order here (their room comes from the
+    // columns' left needs), so they are set straight to their place: the
+    // editing margin of a moved event would keep them off their note.
+    auto placeGrace = [this](CMeasureChunk* pChunk, std::int64_t x) {
+        const std::int32_t nCurrent = pChunk->GetPosition();
+        const std::int32_t nTarget = systemspacer::ClampToInt(x);
+        if (nTarget == nCurrent)
+            return false;
+        pChunk->SetPosition(m_pTransaction, nTarget);
+        return pChunk->GetPosition() != nCurrent;
+    };
     const std::vector<CMeasureChunk*> chunks = pMeasure->GetChunks();
     for (auto it = chunks.rbegin(); it != chunks.rend(); ++it) {
         CMeasureChunk* pChunk = *it;
@@ -231,11 +242,10 @@ bool SystemSpacer::PlaceGraceNotesAndClefs(CMeasure* pMeasure, int nStaff)
             if (pEvent->GetGraceKind() == 0)
                 continue;
             if (const CMeasureChunk* pNext = pMeasure->FindChunkAfter(pChunk, systemspacer::kTagVert)) {
-                if (MoveChunk(pChunk, systemspacer::ClampToInt(static_cast<std::int64_t>(pNext->GetPosition()) - 1)))
+                if (placeGrace(pChunk, static_cast<std::int64_t>(pNext->GetPosition()) - 1))
                     bMoved = true;
             } else if (const CMeasureChunk* pPrevious = pMeasure->FindChunkBefore(pChunk, systemspacer::kTagVert)) {
-                const std::int64_t nAfter = static_cast<std::int64_t>(pPrevious->GetPosition()) + 1;
-                if (MoveChunk(pChunk, systemspacer::ClampToInt(nAfter)))
+                if (placeGrace(pChunk, static_cast<std::int64_t>(pPrevious->GetPosition()) + 1))
                     bMoved = true;
             }
             continue;

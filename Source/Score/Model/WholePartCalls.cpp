@@ -2,6 +2,7 @@
 // the alignment of chunk values.
 #include "Score/Model/SystemManager.h"
 
+#include "MIDI/MidiEventLinks.h"
 #include "Score/Chunks/Chunk.h"
 #include "Score/Model/ChunkValueSeam.h"
 #include "Score/Model/Measure.h"
@@ -29,6 +30,34 @@ void CSystemManager::UpdateAllSystems()
     for (CSystem* pBar : m_bars) {
         if (pBar)
             pBar->UpdateLayout();
+    }
+}
+
+void CSystemManager::PropagateTempo()
+{
+    const std::uint32_t tags[] = {EnfTag("temk"), EnfTag("temr"), EnfTag("temp")};
+    for (std::size_t b = 0; b + 1 < m_bars.size(); ++b) {
+        CSystem* pBar = m_bars[b];
+        if (!pBar)
+            continue;
+        const ITempoChange* pLast = nullptr;
+        std::int32_t nLastPosition = 0;
+        for (int s = 0; s < pBar->GetMeasureCount(); ++s) {
+            const CMeasure* pMeasure = pBar->GetMeasure(s);
+            if (!pMeasure)
+                continue;
+            for (const CMeasureChunk* pChunk : pMeasure->GetChunks()) {
+                if (std::find(std::begin(tags), std::end(tags), pChunk->GetTag()) == std::end(tags))
+                    continue;
+                const auto* pTempo = dynamic_cast<const ITempoChange*>(pChunk);
+                if (pTempo && (!pLast || pChunk->GetPosition() > nLastPosition)) {
+                    pLast = pTempo;
+                    nLastPosition = pChunk->GetPosition();
+                }
+            }
+        }
+        if (CSystem* pNext = m_bars[b + 1])
+            pNext->SetStartTempo(pLast ? pLast->GetTempo() : pBar->GetStartTempo());
     }
 }
 
@@ -109,12 +138,8 @@ IChunkValueServices* GetChunkValueServices()
 
 bool CSystemManager::AlignChunks(EditTransaction* pTransaction, std::uint32_t tag, bool bSelectedOnly)
 {
-    IChunkValueServices* pServices = GetChunkValueServices();
-    if (!pServices) {
-        // Nothing to align by until the elements offer their values.
-        ReportForwardCall("AlignChunks");
+    if (!GetChunkValueServices())
         return false;
-    }
     std::int32_t nValue = 0;
     if (!wholepartcalls::SmallestValue(m_staves, tag, bSelectedOnly, nValue))
         return false;

@@ -107,22 +107,6 @@ int RepeatStartKind(int nKind)
     }
 }
 
-// The selected contents of the measure go: selected voices and arpeggios
-// of the events (an event left empty with them), then the other selected
-// chunks.
-void DeleteSelectedContents(EditTransaction* pTransaction, CMeasure* pMeasure)
-{
-    const std::uint32_t tagVert = EnfTag("vert");
-    for (CMeasureChunk* pChunk : std::vector<CMeasureChunk*>(pMeasure->GetChunks())) {
-        if (!measureevents::StillIn(pMeasure, pChunk))
-            continue;
-        if (pChunk->GetTag() == tagVert)
-            static_cast<CVerticalEventChunk*>(pChunk)->DeleteSelected(pTransaction);
-        else if (pChunk->IsSelected())
-            pChunk->Delete(pTransaction);
-    }
-}
-
 } // namespace wholepart
 
 // --- the clean-up after recognition -------------------------------------------------------------
@@ -467,10 +451,7 @@ void CSystemManager::DeleteSelection(EditTransaction* pTransaction)
     for (CSystem* pBar : std::vector<CSystem*>(m_bars)) {
         if (std::find(m_bars.begin(), m_bars.end(), pBar) == m_bars.end())
             continue;
-        for (int s = 0; s < pBar->GetMeasureCount(); ++s) {
-            if (CMeasure* pMeasure = pBar->GetMeasure(s))
-                wholepart::DeleteSelectedContents(pTransaction, pMeasure);
-        }
+        pBar->DeleteSelection(pTransaction);
         if (!pBar->NoStaffRowShown())
             continue;
         if (GetSystemCount() < 2) {

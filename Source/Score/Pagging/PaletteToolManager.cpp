@@ -8,6 +8,7 @@
 #include "PaletteMainWindow.h"
 
 #include "BVQtActionManager.h"
+#include "Score/Model/LayoutSeams.h"
 #include "Score/Model/Properties.h"
 #include "WinApi/Cursors.h"
 #include "WinApi/Keyboard.h"
@@ -182,6 +183,21 @@ void RegisterLastUsedSetting(IPropertiesOwner& owner)
 // ---------------------------------------------------------------------------
 // PaletteToolManager
 
+namespace palettemgr_detail {
+
+// The model's view of the palette's edit-mode word.
+class ModelModeSeam final : public IPaletteEditMode
+{
+public:
+    explicit ModelModeSeam(const PaletteToolManager* pManager) : m_pManager(pManager) {}
+    DWORD GetEditMode() const override { return m_pManager->GetMode(); }
+
+private:
+    const PaletteToolManager* m_pManager;
+};
+
+} // namespace palettemgr_detail
+
 PaletteToolManager* PaletteToolManager::Instance()
 {
     static PaletteToolManager s_manager;
@@ -193,6 +209,9 @@ PaletteToolManager::PaletteToolManager()
     GetToolStateTable();
     // The notation elements read the edit mode (hidden symbols shown).
     SetEditModeSource([this] { return static_cast<std::uint32_t>(m_nMode); });
+    // So does the score model (shape handles, hidden elements, row colours).
+    m_pModelSeam = std::make_unique<palettemgr_detail::ModelModeSeam>(this);
+    m_pPreviousModelSeam = SetPaletteEditMode(m_pModelSeam.get());
     m_pCursor = LoadCursorA(nullptr, palettemgr_detail::kArrowCursor);
     m_nCursorId = palettemgr_detail::kArrowCursor;
     // Nothing is selected at start, so nothing is pushed; the rule stays for
@@ -202,7 +221,12 @@ PaletteToolManager::PaletteToolManager()
 
 // The pop-ups belong to the main window's widgets; the manager lives to the
 // end of the program and frees only what it owns itself.
-PaletteToolManager::~PaletteToolManager() = default;
+PaletteToolManager::~PaletteToolManager()
+{
+    IPaletteEditMode* pCurrent = SetPaletteEditMode(m_pPreviousModelSeam);
+    if (pCurrent != m_pModelSeam.get())
+        SetPaletteEditMode(pCurrent);
+}
 
 void PaletteToolManager::SetMode(DWORD nMask, DWORD nBits)
 {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <vector>
 
 class QMainWindow;
@@ -25,6 +26,7 @@ class CPalCustomRestDlg;
 class CPalCustomRhytmicGroupDlg;
 class CPalCustomTimeSignatureDlg;
 class CWnd;
+class IPaletteEditMode;
 class IPropertiesOwner;
 
 // ---------------------------------------------------------------------------
@@ -276,6 +278,9 @@ private:
     UINT m_nLastNoteTool = kToolNote4;
     PaletteState m_savedState;
     std::array<QPointer<CPaletteBar>, 3> m_bars;
+    // The score model reads the mode through its own seam.
+    std::unique_ptr<IPaletteEditMode> m_pModelSeam;
+    IPaletteEditMode* m_pPreviousModelSeam = nullptr;
 };
 
 // The commands of the palettes on the main window: the tool commands

@@ -5,6 +5,7 @@
 #include "Score/Chunks/StemNoteSupport.h"
 
 #include "Score/Chunks/BeamChunk.h"
+#include "Score/Model/LongChunkQueries.h"
 #include "Score/Chunks/StemEdits.h"
 #include "Score/Model/ChunkHitRect.h"
 #include "Score/Model/Measure.h"
@@ -450,6 +451,73 @@ TEST_F(BeamTest, FlippingTwiceBringsBothHeightsBack)
     EXPECT_EQ(pB->GetStemLength(), nLength);
     for (CStemChunk* pStem : {pA, pB, pC})
         EXPECT_FALSE(pStem->IsStemDown());
+}
+
+// A beamed stem flips through its beam: the first member mirrors both
+// beam ends and negates every length, undoably; the others do nothing;
+// forced, a member turns alone.
+TEST_F(BeamTest, FlippingABeamedStemFlipsTheBeamFromItsFirstMemberOnly)
+{
+    std::vector<CStemChunk*> stems;
+    const int heights[] = {2, 5, 3, 4};
+    for (int i = 0; i < 4; ++i)
+        stems.push_back(Short(0, 4000 + 8000 * i, kEighth, Own(heights[i])));
+    CBeamChunkData* pBeam = Beam({stems[0], stems[1], stems[2], stems[3]});
+    pBeam->UpdateBeamEnds(nullptr);
+    const std::int32_t nStart = pBeam->GetStartPosition();
+    const std::int32_t nEnd = pBeam->GetEndPosition();
+    std::vector<std::int32_t> lengths;
+    for (CStemChunk* pStem : stems) {
+        ASSERT_FALSE(pStem->IsStemDown());
+        lengths.push_back(pStem->GetStemLength());
+    }
+
+    stems[2]->FlipStem(nullptr, false);
+    EXPECT_EQ(pBeam->GetStartPosition(), nStart) << "not the first member";
+    EXPECT_EQ(stems[2]->GetStemLength(), lengths[2]);
+
+    T().Begin(0);
+    stems[0]->FlipStem(&T(), false);
+    T().End();
+    EXPECT_EQ(pBeam->GetStartPosition(), int(Own(2)) * 2 * 256 - nStart);
+    EXPECT_EQ(pBeam->GetEndPosition(), int(Own(4)) * 2 * 256 - nEnd);
+    for (std::size_t i = 0; i < stems.size(); ++i) {
+        EXPECT_EQ(stems[i]->GetStemLength(), -lengths[i]) << i;
+        EXPECT_TRUE(stems[i]->IsStemDown()) << i;
+    }
+    ASSERT_TRUE(History().Undo());
+    EXPECT_EQ(pBeam->GetStartPosition(), nStart);
+    EXPECT_EQ(pBeam->GetEndPosition(), nEnd);
+    for (std::size_t i = 0; i < stems.size(); ++i)
+        EXPECT_EQ(stems[i]->GetStemLength(), lengths[i]) << i;
+
+    stems[1]->FlipStem(nullptr, true);
+    EXPECT_EQ(stems[1]->GetStemLength(), -lengths[1]) << "forced";
+    EXPECT_EQ(pBeam->GetStartPosition(), nStart);
+}
+
+// The long-element queries of the tuplet-pattern search over real stems
+// and a real beam.
+TEST_F(BeamTest, TheLongElementQueriesSeeARealBeam)
+{
+    std::vector<CChunk*> chunks;
+    std::vector<CStemChunk*> beamed;
+    for (int i = 0; i < 5; ++i) {
+        CStemChunk* pStem = Short(0, 2000 + 5000 * i, kEighth, Own(3));
+        chunks.push_back(pStem);
+        if (i < 4)
+            beamed.push_back(pStem);
+    }
+    CBeamChunkData* pBeam = Beam({beamed[0], beamed[1], beamed[2], beamed[3]});
+    EXPECT_TRUE(LongChunkSpansExactly(chunks, 0, 4));
+    EXPECT_FALSE(LongChunkSpansExactly(chunks, 0, 3));
+    EXPECT_EQ(CommonLongChunk(chunks, 1, 4), pBeam);
+    EXPECT_EQ(CommonLongChunk(chunks, 3, 5), nullptr);
+    EXPECT_TRUE(AnyChunkInLongChunk(chunks, 3, 5));
+    EXPECT_FALSE(AnyChunkInLongChunk(chunks, 4, 5));
+    std::vector<CChunk*> members;
+    CollectLongChunkMembers(pBeam, members);
+    EXPECT_EQ(members, (std::vector<CChunk*>{chunks[0], chunks[1], chunks[2], chunks[3]}));
 }
 
 TEST_F(BeamTest, UpdateBeamEndsTurnsTheLastStemAndKeepsClearOfTheNotes)

@@ -163,6 +163,15 @@ TEST_F(LongPedalTest, TheRecordReadsBackAndTheStepsFollowBarAndPosition)
     CLongPedalChunkData reread(78, 0);
     reread.AddLinkMemberId(pStepA->GetId());
     reread.AddLinkMemberId(pStepB->GetId());
+    // A step joins only the line it names, and only once.
+    reread.Link(pStepA);
+    EXPECT_TRUE(reread.GetSteps().empty()) << "names no line";
+    pStepA->LinkedIdRow(1) = {79};
+    reread.Link(pStepA);
+    EXPECT_TRUE(reread.GetSteps().empty()) << "names another line";
+    pStepA->LinkedIdRow(1) = {78};
+    pStepB->LinkedIdRow(1) = {78};
+    reread.Link(pStepA);
     reread.Link(pStepA);
     reread.Link(pStepB);
     reread.Layout();

@@ -5,6 +5,7 @@
 #include "StemNoteSupport.h"
 
 #include "MIDI/MidiNoteGroup.h"
+#include "Score/Chunks/NoteEdits.h"
 #include "Score/Chunks/SlurChunk.h"
 #include "Score/Model/Properties.h"
 #include "Score/Model/StaffRowLayout.h"
@@ -576,6 +577,37 @@ TEST_F(SlurTest, ASlurGoesToTheSideOppositeItsStems)
     pHigh->UpdateSlurDirections(nullptr);
     EXPECT_FALSE(pOver->IsArcBelow());
     EXPECT_EQ(pOver->GetControlPoint(0).y, pHigh->GetVerticalEvent()->GetHighestPosition() + 512);
+}
+
+// Moving a slurred chord across the middle line turns its stem, and the
+// slur goes to the other side; so does dragging one of its heads.
+TEST_F(SlurTest, MovingASlurredChordAcrossTheMiddleLineTurnsTheSlur)
+{
+    CStemChunk* pA = Stem(Event(0, 0, 2000), 4, 0);
+    Note(pA, Own(1));
+    CStemChunk* pB = Stem(Event(0, 0, 16000), 4, 0);
+    Note(pB, Own(1));
+    CSlurChunkData* pData = NewSlur(0, 1000, 0, 20000);
+    pA->UpdateSlurDirections(nullptr);
+    ASSERT_TRUE(pData->IsArcBelow());
+
+    T().Begin(0);
+    pA->MoveVertically(&T(), 8, 0);
+    T().End();
+    EXPECT_TRUE(pA->IsStemDown());
+    EXPECT_FALSE(pData->IsArcBelow());
+    ASSERT_TRUE(History().Undo());
+    EXPECT_FALSE(pA->IsStemDown());
+    EXPECT_TRUE(pData->IsArcBelow());
+
+    ChunkDragState drag;
+    drag.mode = kNoteDragMode;
+    drag.rowMeasures = {Measure(0)};
+    T().Begin(0);
+    pA->GetFirstNote()->DragTo(drag, 0, static_cast<int>(Own(9) << 8), &T());
+    T().End();
+    EXPECT_TRUE(pA->IsStemDown());
+    EXPECT_FALSE(pData->IsArcBelow());
 }
 
 } // namespace slurtest

@@ -320,6 +320,30 @@ TEST_F(SymbolEditTest, ChordsDrawWithTheModeInForceAndDefaultDiagram)
     EXPECT_EQ(context.lastChord.colour, 0x0000FFu); // the chord colour option
 }
 
+// The name's height is a fraction of the font size: a small size still
+// makes the rectangle of a named chord taller and wider than no name.
+TEST_F(SymbolEditTest, ASmallChordFontStillSizesTheNamesRectangle)
+{
+    CGuitarChordChunk* pChord = Place(new CGuitarChordChunk(NewId()), Measure(0), 16384);
+    pChord->SetChordData(AMinor7OverG(), 0);
+    m_doc.Properties().SetOptionInt(kOptionChordDisplayMode, 2);
+    auto rectFor = [&](int nFontSize) {
+        m_doc.Properties().SetOptionInt(kOptionChordFontSize, nFontSize);
+        HitRectPool pool;
+        PoolIndexList list;
+        pChord->BuildHitRect(pool, 0, 2, list, 0);
+        EXPECT_EQ(list.size(), 1u);
+        const ChunkHitRect rect = pool[list[0]];
+        pChord->ReleaseHitRects();
+        return rect;
+    };
+    const ChunkHitRect none = rectFor(0);
+    const ChunkHitRect small = rectFor(12);
+    EXPECT_GT(small.bottom - small.top, none.bottom - none.top);
+    EXPECT_GT(small.right, none.right);
+    EXPECT_EQ(small.top, none.top);
+}
+
 TEST_F(SymbolEditTest, HitRectanglesOfTheSymbols)
 {
     HitRectPool& pool = m_doc.Score().GetLayoutPools().hitRects;

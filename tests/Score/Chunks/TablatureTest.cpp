@@ -625,6 +625,43 @@ TEST_F(TablatureTest, ATablatureChordPastesAsTablatureAndAsOrdinaryNotes)
     EXPECT_EQ(pitches, (std::vector<int>{57, 73}));
 }
 
+// Pasted within the margin of a tablature event, a tablature chord joins
+// its stem: free strings only, the shorter duration kind; undo separates
+// them. A note whose string is taken keeps an event of its own.
+TEST_F(TablatureTest, AChordPastedNearATablatureEventJoinsItsStem)
+{
+    CTabulatureStemChunk* pSource = TabChord(1000, {{4, 2}, {0, 5}}, 5);
+    CTabulatureStemChunk* pTaken = TabChord(5000, {{1, 9}});
+    CTabulatureStemChunk* pTarget = TabStem(Event(1, 0, 2000), 4);
+    TabNote(pTarget, 1, 3);
+    TabNote(pTarget, 2, 7);
+    const std::int32_t nNear = GetElementMargin(Measure(1)) / 2;
+    ASSERT_GT(nNear, 0);
+    auto sorted = [this](const CTabulatureStemChunk* pStem) {
+        std::vector<std::pair<int, int>> strings = Strings(pStem);
+        std::sort(strings.begin(), strings.end());
+        return strings;
+    };
+    CPasteAssociationsMap map;
+    T().Begin(44164);
+    pSource->GetVerticalEvent()->PasteInto(Measure(1), &T(), map, nullptr, 1000 + nNear);
+    T().End();
+    EXPECT_EQ(CountEvents(Measure(1)), 1);
+    EXPECT_EQ(pTarget->GetVerticalEvent()->CountVoices(false), 1);
+    EXPECT_EQ(sorted(pTarget), (std::vector<std::pair<int, int>>{{0, 5}, {1, 3}, {2, 7}, {4, 2}}));
+    EXPECT_EQ(pTarget->GetDurationKind(), 5);
+    ASSERT_TRUE(History().Undo());
+    EXPECT_EQ(sorted(pTarget), (std::vector<std::pair<int, int>>{{1, 3}, {2, 7}}));
+    EXPECT_EQ(pTarget->GetDurationKind(), 4);
+    EXPECT_EQ(CountEvents(Measure(1)), 1);
+
+    T().Begin(44164);
+    pTaken->GetVerticalEvent()->PasteInto(Measure(1), &T(), map, nullptr, -3000 + nNear);
+    T().End();
+    EXPECT_EQ(CountEvents(Measure(1)), 2) << "string 1 is taken";
+    EXPECT_EQ(sorted(pTarget), (std::vector<std::pair<int, int>>{{1, 3}, {2, 7}}));
+}
+
 TEST_F(TablatureTest, AnOrdinaryChordPastesIntoATablatureStaffAtItsPitches)
 {
     CStemChunk* pSource = Stem(Event(0, 1, 1000), 6);
@@ -770,6 +807,41 @@ TEST_F(TablatureTest, TheStemIsHitOutsideTheStaffAndEachNoteOnItsLine)
     ASSERT_EQ(m_list.size(), 1u);
     EXPECT_EQ(m_pool[m_list[0]].top, (Line(0) - 5) * 256);
     EXPECT_EQ(m_pool[m_list[0]].bottom, (Line(0) - 1) * 256);
+}
+
+// A rest on a tablature staff is hit over the measure's own lines (its
+// base line and line count), reaching above for voice 0, below otherwise.
+TEST_F(TablatureTest, ARestIsHitOverTheMeasuresTablatureLines)
+{
+    Measure(0, 0)->SetParam(MEASUREPARAM_FIRST_LINE, 0x7FFB);
+    Measure(0, 0)->SetParam(MEASUREPARAM_LINE_COUNT, 4);
+    CVerticalEventChunk* pEvent = Event(0, 0, 1000);
+    const std::uint32_t nUpper = NewId();
+    const std::uint32_t nLower = NewId();
+    int nSlot = 0;
+    ASSERT_TRUE(pEvent->AddNewDurationChunk(nSlot, EnfTag("rest"), 4, nUpper));
+    nSlot = 1;
+    ASSERT_TRUE(pEvent->AddNewDurationChunk(nSlot, EnfTag("rest"), 4, nLower));
+    struct Case
+    {
+        std::uint32_t id;
+        std::int32_t top, bottom;
+    };
+    const Case cases[] = {
+        {nUpper, Line(0) * 256, Line(3) * 256 + 1280},
+        {nLower, Line(0) * 256 - 1280, Line(3) * 256},
+    };
+    for (const Case& c : cases) {
+        auto* pRest = dynamic_cast<CRestChunk*>(pEvent->FindChildById(c.id));
+        ASSERT_NE(pRest, nullptr);
+        HitRectPool pool;
+        PoolIndexList list;
+        pRest->BuildVoiceHitRects(pool, -1, kSymbolSize, 0, list);
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(pool[list[0]].top, c.top) << c.id;
+        EXPECT_EQ(pool[list[0]].bottom, c.bottom) << c.id;
+        pRest->ReleaseHitRects();
+    }
 }
 
 // --- inserts by duration code --------------------------------------------------------------

@@ -189,6 +189,21 @@ TEST_F(TrillTest, SnapToEventMovesTheBeginAnchorOntoANearEventOnly)
     EXPECT_EQ(pEmpty->GetBeginAnchor()->GetPosition(), 100);
 }
 
+// The staff's tidy pass (as the program registers it) snaps a real trill.
+TEST_F(TrillTest, TheStaffsTidyPassSnapsATrillOntoItsEvent)
+{
+    CMeasure* pMeasure = Measure(0);
+    const std::int32_t nEvent = 12000;
+    Stem(Event(0, 0, nEvent));
+    CTrillChunkData* pTrill =
+        InsertTrill(nullptr, pMeasure, nEvent - pMeasure->GetPositionTolerance(), Measure(0), 20000);
+    ASSERT_NE(pTrill, nullptr);
+    pMeasure->GetStaff()->TidyTupletsAndTrills();
+    EXPECT_EQ(pTrill->GetBeginAnchor()->GetPosition(), nEvent - 1);
+    EXPECT_EQ(pTrill->GetEndAnchor()->GetPosition(), nEvent + 1);
+    ASSERT_TRUE(pTrill->Delete(nullptr, 0));
+}
+
 TEST_F(TrillTest, AccidentalAndValueEditsUndoAndDeleteUndoesEveryValue)
 {
     CStemChunk* pStem = Stem(Event(0, 0, 6000), 4, 1);

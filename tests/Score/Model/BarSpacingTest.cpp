@@ -153,13 +153,14 @@ TEST_F(BarSpacingTest, AWholeBarRestGoesToTheMiddle)
 TEST_F(BarSpacingTest, GraceNotesLineUpJustBeforeTheirNote)
 {
     MakeBar(1, 8, 32768);
-    const ElementMarginSource previous = SetElementMarginSource([](const CMeasure*) { return 0; });
+    // With the program's element margin: the editing margin does not hold
+    // the grace events off their note.
+    ASSERT_GT(GetElementMargin(Measure(0)), 1);
     const Built built = Build(0, "g2v0:e@1000 g2v0:e@2000 g2v0:e@3000 v0:q@9000");
     SystemSpacer spacer(Bar(), nullptr, false, 0, 0);
     EXPECT_TRUE(spacer.PlaceGraceNotesAndClefs(Measure(0), 0));
     EXPECT_EQ(PositionsOf(built.events), (std::vector<std::int32_t>{8997, 8998, 8999, 9000}));
     EXPECT_FALSE(spacer.PlaceGraceNotesAndClefs(Measure(0), 0)) << "nothing moves twice";
-    SetElementMarginSource(previous);
 }
 
 TEST_F(BarSpacingTest, AClefMovesJustBeforeTheColumnAfterItAndWidensThatColumn)

@@ -9,6 +9,7 @@
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/TempoChunks.h"
 #include "Score/Chunks/TupletChunk.h"
+#include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/Properties.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +233,51 @@ TEST(MeasureCompressTest, EventVelocitiesCompressAndResetUndoably)
 }
 
 // --- old-style long-element markers ---------------------------------------------------------------
+
+// Marking voices for the MIDI transcription: the plain chunks always, the
+// events' listed voices with filter bit 0, tuplet markers with bit 1 and
+// the other old-style markers with bit 1 or 2, when their voice is listed.
+TEST(MeasureMarkVoicesTest, TheFilterChoosesWhatMarksItselfForTheListedVoices)
+{
+    struct Case
+    {
+        int filter;
+        bool voiceMarked, slurMarked, tupletMarked;
+    };
+    const Case cases[] = {
+        {0, false, false, false},
+        {1, true, false, false},
+        {2, false, true, true},
+        {4, false, true, false},
+    };
+    for (const Case& c : cases) {
+        TestScoreDocument doc;
+        CPart* pPart = MakePart(doc, 1, 1);
+        CMeasure* pMeasure = pPart->GetManager()->GetStaff(0)->GetMeasure(0);
+        measuretext::BuildMeasure(pMeasure, "v0:q@8000 v1:q@8000 v0:q@16000", doc.Counter());
+        CTempoMarkChunk* pMark = InsertTempoMark(nullptr, pMeasure, 100, ++doc.Counter());
+        doc.Transaction().Begin(0);
+        CLongChunkData* pSlur =
+            CreateAnchoredLongChunk(&doc.Transaction(), EnfTag("slu-"), pMeasure, 7000, pMeasure, 17000);
+        CLongChunkData* pTuplet =
+            CreateAnchoredLongChunk(&doc.Transaction(), EnfTag("tup-"), pMeasure, 7000, pMeasure, 17000);
+        doc.Transaction().End();
+        ASSERT_TRUE(pSlur && pTuplet && pMark);
+        pSlur->SetVoice(1);
+        pTuplet->SetVoice(1);
+        auto* pEvent = static_cast<CVerticalEventChunk*>(pMeasure->FindChunkByTag(EnfTag("vert")));
+        ASSERT_NE(pEvent->GetVoiceChunk(1), nullptr);
+        for (CMeasureChunk* pChunk : pMeasure->GetChunks())
+            pChunk->SetChanged(false);
+        pEvent->GetVoiceChunk(1)->SetChanged(false);
+        const int voices[] = {1};
+        pMeasure->MarkVoices(voices, 1, true, c.filter);
+        EXPECT_TRUE(pMark->IsChanged()) << c.filter;
+        EXPECT_EQ(pEvent->GetVoiceChunk(1)->IsChanged(), c.voiceMarked) << c.filter;
+        EXPECT_EQ(pSlur->GetBeginAnchor()->IsChanged(), c.slurMarked) << c.filter;
+        EXPECT_EQ(pTuplet->GetBeginAnchor()->IsChanged(), c.tupletMarked) << c.filter;
+    }
+}
 
 TEST(MeasureMarkerRepairTest, ABeginMarkerAfterTheLastEventMovesBeforeTheFirstOrItsElementGoes)
 {

@@ -312,6 +312,14 @@ TEST_F(PageDrawingTest, ARubberBandCollectsTheMeasuresAndElementsItMeets)
     EXPECT_EQ(selection.measures, std::vector<CMeasure*>{m_part.Measure(1, 0)});
     m_part.Pages()[0]->CollectChunksInRect(selection, context, 7, 0, 0);
     EXPECT_EQ(selection.chunks, std::vector<CChunk*>{pInside});
+
+    // The part's forms go over every page; without a selection nothing.
+    TestSelection again(selection.GetFirstCorner(), selection.GetSecondCorner());
+    m_part.Part()->CollectMeasuresInRect(&again, context);
+    m_part.Part()->CollectMeasuresInRect(nullptr, context);
+    EXPECT_EQ(again.measures, std::vector<CMeasure*>{m_part.Measure(1, 0)});
+    m_part.Part()->CollectChunksInRect(again, context, 7, 0, 0);
+    EXPECT_EQ(again.chunks, std::vector<CChunk*>{pInside});
 }
 
 // --- drawing with an editing context ----------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "IO/TextStyles.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/FrameOperations.h"
+#include "Score/Chunks/GuitarChordChunk.h"
 #include "Score/Chunks/SignatureOperations.h"
 #include "Score/Chunks/TextChunk.h"
 #include "Score/Model/EnfObjectFactory.h"
@@ -553,14 +554,56 @@ TEST(RecognitionTest, FinishingTheScoreRunsEveryPartThenTheScoreWideSteps)
     doc.Score().FinishRecognition(&progress);
     std::vector<std::string> expected = kCleanUpSeams;
     expected.insert(expected.end(), kCleanUpSeams.begin(), kCleanUpSeams.end());
-    expected.push_back("AlignChunks");
-    expected.push_back("AlignChunks");
     EXPECT_EQ(recorder.calls, expected);
     // Each part's clean-up steps through its staves inside the part's step.
     EXPECT_EQ(progress.calls, (std::vector<std::string>{"begin 2", "begin 1", "step 1", "end", "step 1", "begin 1",
                                                         "step 1", "end", "step 1", "end"}));
     EXPECT_EQ(doc.Score().GetDefaultTempo(), (ScoreTempo{3, 0, 60}));
     EXPECT_EQ(doc.History().Count(), 0);
+}
+
+// The score-wide steps make the guitar chords of a part equally high: the
+// lowest one's height.
+TEST(RecognitionTest, FinishingTheScoreMakesAPartsGuitarChordsEquallyHigh)
+{
+    TestScoreDocument doc;
+    CPart* pPart = MakePart(doc, 1, 2);
+    CSystemManager* pManager = pPart->GetManager();
+    for (CSystem* pBar : pManager->GetSystems())
+        pBar->GetMeasure(0)->ApplyHidden(false);
+    CGuitarChordChunk* pHigh = InsertGuitarChord(nullptr, pManager->GetSystem(0)->GetMeasure(0), 0);
+    CGuitarChordChunk* pLow = InsertGuitarChord(nullptr, pManager->GetSystem(1)->GetMeasure(0), 0);
+    ASSERT_TRUE(pHigh && pLow);
+    pHigh->StorePitch(0x8801400);
+    pLow->StorePitch(0x8800A00);
+    scorefiletest::RecordingProgress progress;
+    doc.Score().FinishRecognition(&progress);
+    EXPECT_EQ(pHigh->GetPitch(), 0x8800A00);
+    EXPECT_EQ(pLow->GetPitch(), 0x8800A00);
+}
+
+// Another score's text styles merge into this score's undoably, with the
+// map of the other score's indices; nothing new, nothing recorded.
+TEST(ScoreTablesTest, ReplacingTextStylesMergesTheOtherScoresStylesWithUndo)
+{
+    TestScoreDocument other;
+    const int nTheirs = other.Score().GetTextStyleMgr()->AddRecognitionStyle(30, true);
+    TestScoreDocument doc;
+    const auto nOwn = doc.Score().GetTextStyleMgr()->GetSize();
+    std::map<std::int32_t, std::int32_t> map;
+    doc.Transaction().Begin(0);
+    EXPECT_TRUE(doc.Score().ReplaceTextStyles(&other.Score(), &doc.Transaction(), map));
+    doc.Transaction().End();
+    ASSERT_EQ(doc.Score().GetTextStyleMgr()->GetSize(), nOwn + 1);
+    ASSERT_EQ(map.count(nTheirs), 1u);
+    EXPECT_EQ(map[nTheirs], static_cast<std::int32_t>(nOwn));
+    // Once merged, merging again adds nothing.
+    EXPECT_FALSE(doc.Score().ReplaceTextStyles(&other.Score(), nullptr, map));
+    ASSERT_TRUE(doc.History().Undo());
+    EXPECT_EQ(doc.Score().GetTextStyleMgr()->GetSize(), nOwn);
+    EXPECT_FALSE(doc.Score().ReplaceTextStyles(nullptr, nullptr, map));
+    std::vector<int> mapping;
+    EXPECT_FALSE(doc.Score().ChangeVoices(&other.Score(), nullptr, mapping)) << "the same built-in table";
 }
 
 TEST(RecognitionTest, UnifyingRunsItsSixStagesByTheOptionsInOneGroup)

@@ -480,6 +480,77 @@ TEST(WholePartTest, DeletingTheSelectionDropsBarsWithoutAShownRow)
 }
 
 
+// The score's delete: a wholly selected bar is cleared, hidden and
+// deleted; a selected time signature goes; a partial selection deletes
+// only the selected chunks. All of it undoes.
+TEST(WholePartTest, DeletingTheSelectionClearsWhollySelectedBarsWithUndo)
+{
+    TestScoreDocument doc;
+    CPart* pPart = MakeShownPart(doc, 2, 3);
+    CSystemManager* pManager = pPart->GetManager();
+    for (int b = 0; b < 3; ++b) {
+        for (int s = 0; s < 2; ++s) {
+            CMeasure* pMeasure = pManager->GetSystem(b)->GetMeasure(s);
+            ASSERT_NE(pMeasure->InsertRestAt(nullptr, 0.0, 128, 0), nullptr);
+            ASSERT_NE(pMeasure->InsertRestAt(nullptr, 0.5, 128, 0), nullptr);
+        }
+    }
+    pManager->GetSystem(2)->SetTimeSignature(nullptr, 3, 4);
+    ASSERT_TRUE(pManager->GetSystem(2)->OwnsTimeSignature());
+    CSystem* pMiddle = pManager->GetSystem(1);
+    for (int s = 0; s < 2; ++s)
+        pMiddle->GetMeasure(s)->SelectWhole();
+    pManager->GetSystem(2)->GetTimeSignature()->Select();
+    CMeasure* pPartial = pManager->GetSystem(0)->GetMeasure(1);
+    auto* pEvent = static_cast<CVerticalEventChunk*>(pPartial->FindChunkByTag(EnfTag("vert")));
+    pEvent->GetVoiceChunk(0)->Select();
+
+    doc.Transaction().Begin(0);
+    doc.Score().DeleteSelection(&doc.Transaction());
+    doc.Transaction().End();
+
+    ASSERT_EQ(pManager->GetSystemCount(), 2);
+    EXPECT_EQ(pManager->GetSystem(0)->GetMeasure(1), pPartial);
+    EXPECT_EQ(pPartial->CountVerticalEvents(), 1) << "only the selected rest";
+    EXPECT_EQ(pManager->GetSystem(0)->GetMeasure(0)->CountVerticalEvents(), 2);
+    EXPECT_FALSE(pManager->GetSystem(1)->OwnsTimeSignature()) << "the selected signature is deleted";
+    EXPECT_EQ(pManager->GetSystem(1)->GetMeasure(0)->CountVerticalEvents(), 2);
+    EXPECT_FALSE(pManager->GetSystem(1)->GetMeasure(0)->IsWholeSelected()) << "the selection is cleared";
+    EXPECT_GRID_SOUND(pPart);
+
+    ASSERT_TRUE(doc.History().Undo());
+    ASSERT_EQ(pManager->GetSystemCount(), 3);
+    EXPECT_TRUE(pManager->GetSystem(2)->OwnsTimeSignature());
+    EXPECT_EQ(pPartial->CountVerticalEvents(), 2);
+    for (int s = 0; s < 2; ++s) {
+        EXPECT_TRUE(pManager->GetSystem(1)->GetMeasure(s)->IsShown()) << s;
+        EXPECT_EQ(pManager->GetSystem(1)->GetMeasure(s)->CountVerticalEvents(), 2) << s;
+    }
+    EXPECT_GRID_SOUND(pPart);
+}
+
+// A wholly selected measure in a bar whose other rows stay shown is only
+// emptied and hidden; the bar stays.
+TEST(WholePartTest, AWhollySelectedMeasureBesideAShownRowIsClearedAndHidden)
+{
+    TestScoreDocument doc;
+    CPart* pPart = MakeShownPart(doc, 2, 3);
+    CSystemManager* pManager = pPart->GetManager();
+    CMeasure* pMeasure = pManager->GetSystem(1)->GetMeasure(0);
+    ASSERT_NE(pMeasure->InsertRestAt(nullptr, 0.0, 128, 0), nullptr);
+    pMeasure->SelectWhole();
+    doc.Transaction().Begin(0);
+    doc.Score().DeleteSelection(&doc.Transaction());
+    doc.Transaction().End();
+    ASSERT_EQ(pManager->GetSystemCount(), 3);
+    EXPECT_FALSE(pMeasure->IsShown());
+    EXPECT_EQ(pMeasure->CountVerticalEvents(), 0);
+    EXPECT_TRUE(pManager->GetSystem(1)->GetMeasure(1)->IsShown());
+    ASSERT_TRUE(doc.History().Undo());
+    EXPECT_TRUE(pMeasure->IsShown());
+    EXPECT_EQ(pMeasure->CountVerticalEvents(), 1);
+}
+
 // --- measures shown and hidden, per-measure forms ----------------------------------------------
 
 TEST(StaffMeasureFormsTest, ShowingARangeShowsOnlyHiddenSlotsInsideTheStaff)
@@ -851,6 +922,71 @@ TEST(WholePartTest, AligningGivesTheChunksOfATagTheirSmallestValue)
     pPart->GetManager()->GetSystem(0)->GetMeasure(0)->AddChunk(pChunk);
     TestChunkValues values;
     EXPECT_FALSE(pPart->GetManager()->AlignToSelected(nullptr, EnfTag("guch"))) << "none selected";
+}
+
+// The registered values are the elements' heights: dynamics aligned to
+// the selected one take its height, with undo; one placed on the staff
+// above neither gives nor takes the value.
+TEST(WholePartTest, AligningRealDynamicsToTheSelectedOneGivesThemItsHeight)
+{
+    TestScoreDocument doc;
+    CPart* pPart = MakeShownPart(doc, 2, 2);
+    CSystemManager* pManager = pPart->GetManager();
+    const std::tuple<int, int, std::int32_t> placed[] = {
+        {0, 0, 0x8800000}, {1, 0, 0x8801000}, {0, 1, 0x87FF000}, {1, 1, 0x207FE000}};
+    std::vector<CDynaSymbolChunk*> symbols;
+    for (const auto& [bar, staff, pitch] : placed) {
+        CDynaSymbolChunk* pSymbol = InsertDynamicSymbol(nullptr, pManager->GetSystem(bar)->GetMeasure(staff), 3, 0);
+        ASSERT_NE(pSymbol, nullptr);
+        pSymbol->StorePitch(pitch);
+        symbols.push_back(pSymbol);
+    }
+    symbols[1]->Select();
+    doc.Transaction().Begin(0);
+    EXPECT_TRUE(doc.Score().EqualizeChunkProperty(&doc.Transaction(), EnfTag("dyns")));
+    doc.Transaction().End();
+    std::vector<std::int32_t> after;
+    for (CDynaSymbolChunk* pSymbol : symbols)
+        after.push_back(pSymbol->GetPitch());
+    EXPECT_EQ(after, (std::vector<std::int32_t>{0x8801000, 0x8801000, 0x8801000, 0x207FE000}));
+
+    ASSERT_TRUE(doc.History().Undo());
+    after.clear();
+    for (CDynaSymbolChunk* pSymbol : symbols)
+        after.push_back(pSymbol->GetPitch());
+    EXPECT_EQ(after, (std::vector<std::int32_t>{0x8800000, 0x8801000, 0x87FF000, 0x207FE000}));
+
+    // Aligning all of them gives the lowest own-staff height.
+    EXPECT_TRUE(pManager->AlignChunks(nullptr, EnfTag("dyns"), false));
+    EXPECT_EQ(symbols[0]->GetPitch(), 0x87FF000);
+    EXPECT_EQ(symbols[1]->GetPitch(), 0x87FF000);
+    EXPECT_EQ(symbols[3]->GetPitch(), 0x207FE000);
+}
+
+// Each bar's start tempo comes from the previous bar's last tempo mark by
+// position, over all its staves, else from the previous bar's own start.
+TEST(WholePartTest, TemposPassFromBarToBar)
+{
+    TestScoreDocument doc;
+    CPart* pPart = MakePart(doc, 2, 4);
+    CSystemManager* pManager = pPart->GetManager();
+    CTempoMarkChunk* pMark = InsertTempoMark(nullptr, pManager->GetSystem(1)->GetMeasure(1), 9000, ++doc.Counter());
+    ASSERT_NE(pMark, nullptr);
+    pMark->SetData(4, 0, 80, true);
+    // Earlier in the bar, on the upper staff: the later mark wins.
+    CTempoMarkChunk* pEarlier = InsertTempoMark(nullptr, pManager->GetSystem(1)->GetMeasure(0), 100, ++doc.Counter());
+    ASSERT_NE(pEarlier, nullptr);
+    pEarlier->SetData(4, 0, 150, true);
+    pManager->PropagateTempo();
+    const int expected[] = {120, 120, 80, 80};
+    for (int b = 0; b < 4; ++b)
+        EXPECT_EQ(pManager->GetSystem(b)->GetStartTempo(), expected[b]) << b;
+
+    pManager->GetSystem(0)->SetStartTempo(66);
+    pMark->SetData(4, 0, 96, true);
+    pManager->PropagateTempo();
+    EXPECT_EQ(pManager->GetSystem(1)->GetStartTempo(), 66);
+    EXPECT_EQ(pManager->GetSystem(3)->GetStartTempo(), 96);
 }
 
 } // namespace wholepart_test

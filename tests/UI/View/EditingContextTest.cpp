@@ -11,9 +11,11 @@
 #include "Score/Model/ScoreTestSupport.h"
 
 #include "AfxGlobals.h"
+#include "Score/Chunks/DynaSymbolChunk.h"
 #include "Score/Chunks/TabNoteChunk.h"
 #include "Score/Model/ChunkHitRect.h"
 #include "Score/Model/EditTransaction.h"
+#include "Score/Model/LayoutSeams.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/PageFormat.h"
 #include "Score/Model/PageLayout.h"
@@ -344,6 +346,49 @@ TEST_F(EditingContextTest, WithFewerThanFourStavesAStaffCanAlwaysBeInserted)
     EXPECT_FALSE(context.IsOssiaRow());
     // The only regular row cannot go.
     EXPECT_FALSE(context.CanRemoveStaff());
+}
+
+// The palette's mode word reaches the score model: shape handles, the
+// row colour states and hit rectangles of hidden elements.
+TEST_F(EditingContextTest, ThePalettesModeReachesTheModel)
+{
+    CPart* pPart = AddPart(8);
+    CDynaSymbolChunk* pHidden = InsertDynamicSymbol(nullptr, pPart->GetManager()->GetSystem(0)->GetMeasure(0), 3, 0);
+    ASSERT_NE(pHidden, nullptr);
+    pHidden->SetHidden(true);
+    PaletteToolManager* pTools = PaletteToolManager::Instance();
+    pTools->ResetState();
+    ScoreEditingContext context(&Score(), &m_doc.Transaction(), &m_view);
+    ASSERT_TRUE(context.EnsureCursor());
+    StaffRowLayout* pActive = context.GetCurrentRow();
+    StaffRowLayout* pOther = Score().GetPages()[0]->GetLines()[1]->GetRows()[0];
+    ASSERT_NE(pActive, pOther);
+    auto hiddenHasRect = [&] {
+        pActive->ReleaseHitRects(false);
+        pActive->BuildHitRects(false);
+        for (int n : pActive->GetMainList()) {
+            if (pActive->GetHitRect(n)->chunk == pHidden)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(context.IsShapeHandleMode());
+    EXPECT_EQ(pActive->ColourState(&context), 8);
+    EXPECT_FALSE(hiddenHasRect());
+
+    pTools->SetMode(kEditModeShapeHandles, kEditModeShapeHandles);
+    EXPECT_EQ(GetPaletteEditMode(), pTools->GetMode());
+    EXPECT_TRUE(context.IsShapeHandleMode());
+    EXPECT_EQ(pActive->ColourState(&context), 4104);
+    EXPECT_EQ(pOther->ColourState(&context), 4096);
+
+    pTools->SetMode(kEditModeShowHidden, kEditModeShowHidden);
+    EXPECT_EQ(pActive->ColourState(&context), 4104 | 8192);
+    EXPECT_EQ(pOther->ColourState(&context), 4096 | 8192);
+    EXPECT_TRUE(hiddenHasRect());
+
+    pTools->ResetState();
+    EXPECT_FALSE(hiddenHasRect());
 }
 
 TEST_F(EditingContextTest, ControllerViewsPutThePaletteAsideAndBack)
