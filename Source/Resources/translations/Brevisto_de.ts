@@ -10374,4 +10374,23 @@ Verkleinern</translation>
         <translation>Werkzeugsuche</translation>
     </message>
 </context>
+<context>
+    <name>ScoreEditingContext</name>
+    <message>
+        <source>Dynamic Markings for Piano</source>
+        <translation>Dynamikzeichen für Klavier</translation>
+    </message>
+    <message>
+        <source>For scores with two parts joined by a Grand Staff (e.g. piano), any inserted dynamic marking will be applied to both parts.
+If you only want one part to respond to the dynamic, go to Hidden Mode (push the eye button) and delete either of the duplicated marks.
+(The button is found in the tool palette inside the TOOLS tab.) Remember to exit Hidden Mode afterwards.</source>
+        <translation>Bei Partituren mit zwei durch eine Akkolade verbundenen Stimmen (z. B. Klavier) gilt jedes eingefügte Dynamikzeichen für beide Stimmen.
+Soll nur eine Stimme auf das Dynamikzeichen reagieren, wechseln Sie in den Modus für ausgeblendete Symbole (Augen-Schaltfläche) und löschen Sie eines der beiden Zeichen.
+(Die Schaltfläche finden Sie in der Werkzeugpalette auf der Registerkarte TOOLS.) Verlassen Sie den Modus für ausgeblendete Symbole danach wieder.</translation>
+    </message>
+    <message>
+        <source>Don&apos;t show this message again.</source>
+        <translation>Diese Meldung künftig nicht mehr anzeigen.</translation>
+    </message>
+</context>
 </TS>

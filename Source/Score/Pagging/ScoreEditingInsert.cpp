@@ -8,6 +8,7 @@
 #include "SelectionList.h"
 
 #include "AfxGlobals.h"
+#include "CheckedMessageBox.h"
 #include "MIDI/Midi.h"
 #include "MIDI/MidiEventInsertion.h"
 #include "MIDI/MidiMeasure.h"
@@ -48,7 +49,7 @@
 #include "Score/Model/SystemLayout.h"
 #include "Score/Model/SystemManager.h"
 
-#include <QCheckBox>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QMessageBox>
 #include <QTimer>
@@ -218,18 +219,20 @@ EditingDialogHooks& insertHooks()
             return false;
         };
         h.pianoDynamicsNotice = [] {
-            QMessageBox box(QMessageBox::Information, QStringLiteral("Dynamic Markings for Piano"),
-                            QStringLiteral("For scores with two parts joined by a Grand Staff (e.g. piano), any "
-                                           "inserted dynamic marking will be applied to both parts.\nIf you only "
-                                           "want one part to respond to the dynamic, go to Hidden Mode (push the "
-                                           "eye button) and delete either of the duplicated marks.\n(The button "
-                                           "is found in the tool palette inside the TOOLS tab.) Remember to exit "
-                                           "Hidden Mode afterwards."),
-                            QMessageBox::Ok);
-            auto* pCheck = new QCheckBox(QStringLiteral("Don't show this message again."));
-            box.setCheckBox(pCheck);
-            box.exec();
-            return pCheck->isChecked();
+            const QByteArray title =
+                QCoreApplication::translate("ScoreEditingContext", "Dynamic Markings for Piano").toUtf8();
+            const QByteArray text = QCoreApplication::translate(
+                "ScoreEditingContext",
+                "For scores with two parts joined by a Grand Staff (e.g. piano), any inserted dynamic marking "
+                "will be applied to both parts.\nIf you only want one part to respond to the dynamic, go to "
+                "Hidden Mode (push the eye button) and delete either of the duplicated marks.\n(The button is "
+                "found in the tool palette inside the TOOLS tab.) Remember to exit Hidden Mode afterwards.")
+                                        .toUtf8();
+            const QByteArray check =
+                QCoreApplication::translate("ScoreEditingContext", "Don't show this message again.").toUtf8();
+            CCheckedMessageBox box(AfxGetMainWnd());
+            box.Show(title.constData(), text.constData(), check.constData(), CMB_OK | CMB_ICONINFORMATION, 0);
+            return box.m_nCheck != 0;
         };
         return h;
     }();

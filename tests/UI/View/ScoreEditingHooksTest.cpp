@@ -8,6 +8,9 @@
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Model/Properties.h"
 
+#include "CheckedMessageBox.h"
+#include "Dialog.h"
+
 #include "WinApi/WindowFunctions.h"
 
 #include <QCoreApplication>
@@ -125,4 +128,24 @@ TEST_F(HooksTest, TheDynamicsNoticeShowsWhileItsSettingIsOnAndATickClearsIt)
         EXPECT_EQ(nShown, 1);
     }
     GetGlobalApp() = pOld;
+}
+
+TEST_F(HooksTest, TheDefaultDynamicsNoticeIsTheCheckedInformationBox)
+{
+    CString strTitle, strCheck;
+    int nStyle = 0;
+    const DoModalAnswerHook previous = SetDoModalAnswerHook([&](CDialog& dialog) {
+        auto* pBox = dynamic_cast<CCheckedMessageBox*>(&dialog);
+        ASSERT_NE(pBox, nullptr);
+        strTitle = pBox->m_strTitle;
+        strCheck = pBox->m_strCheckText;
+        nStyle = pBox->m_nStyle;
+        pBox->m_nCheck = 1;
+        dialog.EndDialog(IDOK);
+    });
+    EXPECT_TRUE(GetEditingDialogHooks().pianoDynamicsNotice());
+    SetDoModalAnswerHook(previous);
+    EXPECT_STREQ(strTitle, "Dynamic Markings for Piano");
+    EXPECT_STREQ(strCheck, "Don't show this message again.");
+    EXPECT_EQ(nStyle & 0xF0, 0x40);
 }
