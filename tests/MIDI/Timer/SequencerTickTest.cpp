@@ -1,9 +1,11 @@
 #include "MIDI/MidiTempoEvents.h"
 #include "MIDI/Timer/Timer16.h"
+#include "Timers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <thread>
 #include <vector>
@@ -11,7 +13,7 @@
 namespace bv {
 namespace {
 
-DWORD g_fakeNow = 0;
+std::atomic<DWORD> g_fakeNow{0};
 
 DWORD FakeClock()
 {
@@ -414,6 +416,32 @@ TEST_F(SequencerTickTest, FirstMeasureClickFollowsTheFirstEvent)
     EXPECT_EQ(std::count(sent.begin(), sent.end(), accent), 1);
     EXPECT_EQ(GetSequencerTiming16().nextMeasureMs, 3000);
     StopTimer16();
+}
+
+// Start, seek and stop against the real timer thread while the GUI side
+// keeps putting; whatever the ticks manage to take, the state stays whole.
+TEST_F(SequencerTickTest, StartSeekStopCyclesWithTheTimerThread)
+{
+    RegisterMultimediaTimerEngine();
+    MillisecondTicks();
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        ClearCircularBuffer16(m_buffer);
+        for (std::uint32_t i = 0; i < 40; ++i)
+            Put(i * 2, Note(i % 2 ? 0x80 : 0x90, 60 + int(i % 12), 90));
+        ASSERT_EQ(StartTimer16(10, 1000, 250, 0, 0, nullptr, m_buffer, 0x06, 0x1), 1);
+        EXPECT_TRUE(GetSequencerTiming16().running);
+        for (int step = 0; step < 5; ++step) {
+            g_fakeNow += 7;
+            if (!IsBufFull16(m_buffer))
+                Put(1000 + std::uint32_t(step), Note(0x90, 70, 90));
+            GoToTime16(std::int32_t(step * 3), nullptr, m_buffer, 0);
+        }
+        StopTimer16();
+        EXPECT_FALSE(GetSequencerTiming16().running);
+        AllNotesOff16();
+        for (int channel = 0; channel < 16; ++channel)
+            EXPECT_EQ(SoundingNoteCount16(0, channel), 0);
+    }
 }
 
 } // namespace
