@@ -9,6 +9,7 @@
 #include "MIDI/MidiPart.h"
 #include "MIDI/MidiSeams.h"
 #include "MIDI/MidiSystem.h"
+#include "MIDI/MidiTempoEvents.h"
 #include "MIDI/MidiTrack.h"
 
 #include "Score/Model/EditTransaction.h"
@@ -33,15 +34,6 @@ constexpr int kControlVolume = 7;
 constexpr int kControlSustain = 64;
 constexpr int kControlResetAll = 121;
 constexpr int kControlAllNotesOff = 123;
-constexpr DWORD kCommandLockBits = 0x81;
-constexpr DWORD kCommandTransposition = 0x82;
-
-// A sequencer command for a port and channel (value in bits 0-11).
-DWORD ChannelCommand(DWORD nCommand, int nPort, int nChannel, int nValue)
-{
-    return (nCommand << 24) | ((static_cast<DWORD>(nPort) & 0x7F) << 16) | ((static_cast<DWORD>(nChannel) & 0xF) << 12) |
-           (static_cast<DWORD>(nValue) & 0xFFF);
-}
 
 // The 7-bit value of a controller event (coarse controllers keep it in the
 // upper seven of their fourteen bits).
@@ -401,7 +393,7 @@ void CMidiInstrument::SendSetup()
     pSink->SendMessage(MakeMessage(MIDI_STATUS_CONTROL, midiinstrument::kControlResetAll, 0));
     pSink->SendMessage(MakeMessage(MIDI_STATUS_PROGRAM, GetCurrentProgram(), 0));
     pSink->SendCommand(
-        midiinstrument::ChannelCommand(midiinstrument::kCommandTransposition, m_nPort, m_nChannel, GetTransposition()));
+        MakeSequencerChannelCommand(MIDI_SEQCMD_TRANSPOSE, m_nPort, m_nChannel, GetTransposition()));
     pSink->SendMessage(MakeMessage(MIDI_STATUS_CONTROL, midiinstrument::kControlPan, m_nPan & 0xFF));
     pSink->SendMessage(MakeMessage(MIDI_STATUS_CONTROL, midiinstrument::kControlVolume, m_nVolume & 0xFF));
     SendLockBits();
@@ -413,7 +405,7 @@ void CMidiInstrument::SendLockBits()
     if (!pSink)
         return;
     const int nBits = (m_bPanSet ? 4 : 0) | (m_bVolumeSet ? 2 : 0) | (IsMuted() ? 128 : 0);
-    pSink->SendCommand(midiinstrument::ChannelCommand(midiinstrument::kCommandLockBits, m_nPort, m_nChannel, nBits));
+    pSink->SendCommand(MakeSequencerChannelCommand(MIDI_SEQCMD_LOCK, m_nPort, m_nChannel, nBits));
 }
 
 // --- MidiInstrumentList -------------------------------------------------------------------

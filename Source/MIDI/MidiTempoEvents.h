@@ -23,6 +23,32 @@ constexpr DWORD MakeSequencerCommand24(int nCommand, DWORD nValue)
     return (DWORD(nCommand & 0xFF) << 24) | (nValue & 0xFFFFFF);
 }
 
+// a in bits 12-23, b in bits 0-11.
+constexpr DWORD MakeSequencerCommand12(int nCommand, DWORD a, DWORD b)
+{
+    return (DWORD(nCommand & 0xFF) << 24) | ((a & 0xFFF) << 12) | (b & 0xFFF);
+}
+
+// Port in bits 16-22, value in bits 0-15.
+constexpr DWORD MakeSequencerCommand16(int nCommand, int nPort, DWORD nValue)
+{
+    return (DWORD(nCommand & 0xFF) << 24) | ((DWORD(nPort) & 0x7F) << 16) | (nValue & 0xFFFF);
+}
+
+// Port in bits 16-22, channel in bits 12-15, value in bits 0-11.
+constexpr DWORD MakeSequencerChannelCommand(int nCommand, int nPort, int nChannel, int nValue)
+{
+    return (DWORD(nCommand & 0xFF) << 24) | ((DWORD(nPort) & 0x7F) << 16) | ((DWORD(nChannel) & 0xF) << 12) |
+           (DWORD(nValue) & 0xFFF);
+}
+
+// port * 16 + channel, the port limited to seven bits; the source and
+// target of the channel-move command.
+constexpr DWORD PortChannelIndex(int nPort, int nChannel)
+{
+    return ((DWORD(nPort) & 0x7F) << 4) | (DWORD(nChannel) & 0xF);
+}
+
 // 60,000,000 / x for x above 0, else 0; also beats per minute to
 // microseconds per quarter.
 int MicrosecondsPerQuarterToBpm(int nValue);
