@@ -15,6 +15,7 @@
 #include "Score/Pagging/PaletteToolManager.h"
 #include "IO/Clipboard/ScoreClipboard.h"
 #include "IO/Document/Autosave.h"
+#include "ImageAssociateNotFoundDlg.h"
 #include "IO/Document/DocumentSeams.h"
 #include "IO/Document/ScoreDocument.h"
 #include "IO/Document/ScoreDocumentCommands.h"
@@ -139,7 +140,7 @@ void InstallScoreFileServices()
     SetScoreDocumentCommandHooks(std::move(commandHooks));
 
     RecognitionAppHooks recognitionHooks;
-    recognitionHooks.convertPdfToTiff = [](const CString& strPdf, const CString& strTiff) {
+    recognitionHooks.convertPdfToTiff = [](const CString& strPdf, CString& strTiff) {
         return ConvertPdfToTiff(strPdf, strTiff, AfxGetMainWnd());
     };
     recognitionHooks.convertedPdfTiffPath = &ConvertedPdfTiffPath;
@@ -167,6 +168,7 @@ void InstallScoreFileServices()
             pApp->ResolutionCorrected = false;
     };
     SetRecognitionAppHooks(std::move(recognitionHooks));
+    InstallImageAssociateNotFoundDialog();
     SetAutosaveRecoveryOffer(&RecoverNextAutosaveFile);
     SetScoreClipboardFactory([]() -> ScoreClipboard* { return new ScoreClipboard; });
 
