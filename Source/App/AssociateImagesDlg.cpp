@@ -183,7 +183,7 @@ int CAssociateDlg::AddImageFile(const CString& strPath)
     CString strImageFile = strPath;
     const int nDot = strPath.ReverseFind('.');
     if (nDot >= 0 && strPath.Mid(nDot + 1).CompareNoCase("pdf") == 0) {
-        // The TIFF goes into the program's own folder, never next to the PDF.
+        // The converter may choose another TIFF than the one proposed.
         strImageFile = ConvertedPdfTiffPath(strPath);
         if (strImageFile.IsEmpty() || !ConvertPdfToTiff(strPath, strImageFile, this))
             return 0;
@@ -221,7 +221,7 @@ void CAssociateDlg::UpdatePreview()
     const int nCur = m_pImagePages->GetCurSel();
     const auto* pItem = nCur >= 0 ? reinterpret_cast<const CImgItem*>(m_pImagePages->GetItemData(nCur)) : nullptr;
     if (pItem && pItem->m_nPageCount != 0 && PreviewTicked())
-        m_pPreview->ShowImageFile(static_cast<LPCSTR>(pItem->m_strImageFile), pItem->m_nImagePage);
+        m_pPreview->ShowImageFile(&pItem->m_strImageFile, pItem->m_nImagePage);
     else
         m_pPreview->ShowImageFile(nullptr, 0);
 }

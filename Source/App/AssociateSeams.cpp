@@ -2,12 +2,14 @@
 
 #include "AfxGlobals.h"
 #include "ImageEditor/ImageFiles.h"
+#include "PdfToTiff.h"
 #include "WinApi/WindowFunctions.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <utility>
 
@@ -19,12 +21,6 @@ PdfToTiffConverter& Converter()
 {
     static PdfToTiffConverter converter;
     return converter;
-}
-
-CPreviewWnd::Painter& PreviewPainter()
-{
-    static CPreviewWnd::Painter painter;
-    return painter;
 }
 
 QString ToQString(const CString& s)
@@ -81,15 +77,25 @@ PdfToTiffConverter SetPdfToTiffConverter(PdfToTiffConverter converter)
     return std::exchange(assocseams_detail::Converter(), std::move(converter));
 }
 
-bool ConvertPdfToTiff(const CString& strPdf, const CString& strTiff, CWnd* pParent)
+bool ConvertPdfToTiff(const CString& strPdf, CString& strTiff, CWnd* pParent)
 {
     if (const PdfToTiffConverter& converter = assocseams_detail::Converter())
         return converter(strPdf, strTiff, pParent);
-    AfxMessageBox("PDF conversion is not available.", MB_OK | MB_ICONEXCLAMATION);
-    return false;
+    return ConvertPdfFileToTiff(strPdf, strTiff, pParent);
 }
 
 CString ConvertedPdfTiffPath(const CString& strPdf)
+{
+    const QFileInfo pdf(assocseams_detail::ToQString(strPdf));
+    const QString beside = pdf.absolutePath() + QLatin1Char('/') + pdf.completeBaseName() + QStringLiteral(".tif");
+    // The folder takes new files when a probe file can be made there.
+    QTemporaryFile probe(pdf.absolutePath() + QStringLiteral("/.probe-XXXXXX"));
+    if (!pdf.fileName().isEmpty() && probe.open())
+        return CString(beside.toUtf8().constData());
+    return ConvertedPdfAppDataPath(strPdf);
+}
+
+CString ConvertedPdfAppDataPath(const CString& strPdf)
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (base.isEmpty())
@@ -108,27 +114,6 @@ CString ConvertedPdfTiffPath(const CString& strPdf)
             return CString(path.toUtf8().constData());
     }
     return CString();
-}
-
-void CPreviewWnd::ShowImageFile(LPCSTR lpszImageFile, int nPage)
-{
-    m_strImageFile = lpszImageFile ? CString(lpszImageFile) : CString();
-    m_nImagePage = lpszImageFile ? nPage : 0;
-    if (m_hWnd)
-        Invalidate();
-}
-
-void CPreviewWnd::OnPaint()
-{
-    if (const Painter& painter = assocseams_detail::PreviewPainter())
-        painter(*this);
-    else
-        CStatic::OnPaint();
-}
-
-CPreviewWnd::Painter CPreviewWnd::SetPainter(Painter painter)
-{
-    return std::exchange(assocseams_detail::PreviewPainter(), std::move(painter));
 }
 
 } // namespace bv

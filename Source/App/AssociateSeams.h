@@ -5,7 +5,7 @@
 #include "AfxCollections.h"
 #include "AfxString.h"
 #include "AfxTypes.h"
-#include "Controls/Static.h"
+#include "ImageEditor/PreviewWnd.h"
 
 #include <functional>
 
@@ -55,39 +55,20 @@ int ApplyImageAssociations(const CImgList& list, IImageAssociationTarget& target
 // file cannot be read, -2040 for a compressed BMP.
 int CountImageFilePages(const CString& strPath);
 
-// PDF conversion into a multi-page TIFF. Until the image library registers
-// its converter, the default reports that conversion is not available and
-// fails.
-using PdfToTiffConverter = std::function<bool(const CString& strPdf, const CString& strTiff, CWnd* pParent)>;
-// Returns the converter it replaces (empty for the default).
+// PDF conversion into a multi-page TIFF. strTiff comes in as the path that
+// ConvertedPdfTiffPath gave and goes out as the path really used. Without a
+// registered converter the program's own one (PdfToTiff.h) runs.
+using PdfToTiffConverter = std::function<bool(const CString& strPdf, CString& strTiff, CWnd* pParent)>;
+// Returns the converter it replaces (empty for the program's own).
 PdfToTiffConverter SetPdfToTiffConverter(PdfToTiffConverter converter);
-bool ConvertPdfToTiff(const CString& strPdf, const CString& strTiff, CWnd* pParent);
+bool ConvertPdfToTiff(const CString& strPdf, CString& strTiff, CWnd* pParent);
 
-// Where a PDF's conversion goes: a fresh file in the program's own folder
-// for converted PDFs, named after the PDF with only its extension replaced
-// by "tif" (a number is added when the name is taken). Empty when the folder
-// cannot be made.
+// Where a PDF's conversion goes: beside the PDF with its extension replaced
+// by "tif" when that folder takes new files, else ConvertedPdfAppDataPath.
 CString ConvertedPdfTiffPath(const CString& strPdf);
-
-// The preview of an image page. Painting the page is the image library's;
-// until it registers a painter the frame stays empty.
-class CPreviewWnd : public CStatic
-{
-public:
-    // Shows the page of the file; an empty preview when the file is null.
-    void ShowImageFile(LPCSTR lpszImageFile, int nPage);
-    const CString& GetImageFile() const { return m_strImageFile; }
-    int GetImagePage() const { return m_nImagePage; }
-
-    void OnPaint() override;
-
-    using Painter = std::function<void(CPreviewWnd& wnd)>;
-    // Returns the painter it replaces.
-    static Painter SetPainter(Painter painter);
-
-private:
-    CString m_strImageFile;
-    int m_nImagePage = 0;
-};
+// A fresh file in the program's own folder for converted PDFs, named after
+// the PDF with only its extension replaced by "tif" (a number is added when
+// the name is taken). Empty when the folder cannot be made.
+CString ConvertedPdfAppDataPath(const CString& strPdf);
 
 } // namespace bv

@@ -16,6 +16,7 @@
 #include "Score/Pagging/PaletteToolManager.h"
 #include "IO/Clipboard/ScoreClipboard.h"
 #include "IO/Document/Autosave.h"
+#include "ImageAssociateNotFoundDlg.h"
 #include "IO/Document/DocumentSeams.h"
 #include "IO/Document/MidiFileServices.h"
 #include "IO/Document/ScoreDocument.h"
@@ -175,7 +176,7 @@ void InstallScoreFileServices()
     SetScoreDocumentCommandHooks(std::move(commandHooks));
 
     RecognitionAppHooks recognitionHooks;
-    recognitionHooks.convertPdfToTiff = [](const CString& strPdf, const CString& strTiff) {
+    recognitionHooks.convertPdfToTiff = [](const CString& strPdf, CString& strTiff) {
         return ConvertPdfToTiff(strPdf, strTiff, AfxGetMainWnd());
     };
     recognitionHooks.convertedPdfTiffPath = &ConvertedPdfTiffPath;
@@ -212,6 +213,7 @@ void InstallScoreFileServices()
         return run(nWorkers, nTotal, job);
     };
     SetRecognitionAppHooks(std::move(recognitionHooks));
+    InstallImageAssociateNotFoundDialog();
     SetAutosaveRecoveryOffer(&RecoverNextAutosaveFile);
     SetScoreClipboardFactory([]() -> ScoreClipboard* { return new ScoreClipboard; });
 

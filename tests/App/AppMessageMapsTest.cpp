@@ -8,10 +8,12 @@
 #include "DocTemplates.h"
 #include "DocumentClasses.h"
 #include "HelpLinks.h"
+#include "ImageAssociateNotFoundDlg.h"
 #include "LanguageSettingsDlg.h"
 #include "MainFrame.h"
 #include "MainFrameSeams.h"
 #include "PaletteCustomDlgs.h"
+#include "PdfToTiff.h"
 #include "SystemReportDlg.h"
 #include "TaskDlg.h"
 #include "UnifyScoreDlg.h"
@@ -76,6 +78,11 @@ MapChecks ApplicationChecks()
     AddBaseMapCheck<CLanguageSettingsDlg, CDialog>(checks, "CLanguageSettingsDlg");
     AddBaseMapCheck<CTaskDlg, CDialog>(checks, "CTaskDlg");
     AddBaseMapCheck<CWelcomeDlg, CDialog>(checks, "CWelcomeDlg");
+    AddBaseMapCheck<CImageAssociateNotFoundDlg, CDialog>(checks, "CImageAssociateNotFoundDlg");
+    checks["CPDFtoTIFFDlg"] = [](const std::vector<ListedEntry>&) { ExpectEmptyMap<CPDFtoTIFFDlg, CDialog>("CPDFtoTIFFDlg"); };
+    checks["CPdfToTiffFileExistDlg"] = [](const std::vector<ListedEntry>&) {
+        ExpectEmptyMap<CPdfToTiffFileExistDlg, CDialog>("CPdfToTiffFileExistDlg");
+    };
     AddBaseMapCheck<CBVMiniConsole, CDialog>(checks, "CBVMiniConsole");
     AddBaseMapCheck<CPaletteSelectorDlg, CDialog>(checks, "CPaletteSelectorDlg");
     AddBaseMapCheck<CEMFFrame, CChildFrame>(checks, "CEMFFrame");

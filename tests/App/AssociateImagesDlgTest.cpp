@@ -1,6 +1,8 @@
 // The Associate Image Files dialog, run modally through the answering hook
 // over an application with a temporary profile and a recording score.
 #include "AssociateImagesDlg.h"
+#include "PdfToTiff.h"
+#include "Progress.h"
 
 #include "ResourceStrings.h"
 
@@ -83,18 +85,26 @@ bool AssocWriteTiff(const QString& path, int nPages)
     if (!pTiff)
         return false;
     unsigned char row[8] = {};
+    // Page n is n rows high, so the preview tells which page it shows.
     for (int i = 0; i < nPages; ++i) {
         TIFFSetField(pTiff, TIFFTAG_IMAGEWIDTH, 8);
-        TIFFSetField(pTiff, TIFFTAG_IMAGELENGTH, 1);
+        TIFFSetField(pTiff, TIFFTAG_IMAGELENGTH, i + 1);
         TIFFSetField(pTiff, TIFFTAG_BITSPERSAMPLE, 8);
         TIFFSetField(pTiff, TIFFTAG_SAMPLESPERPIXEL, 1);
         TIFFSetField(pTiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
         TIFFSetField(pTiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFWriteScanline(pTiff, row, 0, 0);
+        for (int y = 0; y <= i; ++y)
+            TIFFWriteScanline(pTiff, row, static_cast<uint32_t>(y), 0);
         TIFFWriteDirectory(pTiff);
     }
     TIFFClose(pTiff);
     return true;
+}
+
+// The page the preview shows (see AssocWriteTiff); 0 for none.
+int AssocShownPage(const CPreviewWnd& preview)
+{
+    return preview.BitmapValid ? preview.ImageHeight : 0;
 }
 
 std::vector<std::string> AssocListTexts(CListBox& list)
@@ -322,13 +332,15 @@ TEST_F(AssociateImagesDlgTest, PreviewBoxFollowsSettingAndIsStoredOnOk)
     score.parts = {{{}}};
     Run(score, 1, [&](CAssociateDlg& dlg) {
         dlg.OnLoadImage();
-        EXPECT_EQ(std::string(static_cast<LPCSTR>(dlg.GetPreview().GetImageFile())), three.toStdString());
-        EXPECT_EQ(dlg.GetPreview().GetImagePage(), 1);
+        // The first page of the file is shown.
+        EXPECT_TRUE(dlg.GetPreview().BitmapValid);
+        EXPECT_EQ(dlg.GetPreview().ImageWidth, 8);
+        EXPECT_EQ(dlg.GetPreview().ImageHeight, 1);
         auto* pBox = dlg.GetDialogWidget()->findChild<QCheckBox*>("checkBox1");
         ASSERT_NE(pBox, nullptr);
         EXPECT_TRUE(pBox->isChecked());
         pBox->setChecked(false); // the toggle empties the preview
-        EXPECT_TRUE(dlg.GetPreview().GetImageFile().IsEmpty());
+        EXPECT_FALSE(dlg.GetPreview().BitmapValid);
         dlg.OnOK();
     });
     EXPECT_FALSE(m_owner->GetSettingBool(96));
@@ -342,23 +354,29 @@ TEST_F(AssociateImagesDlgTest, PreviewBoxFollowsSettingAndIsStoredOnOk)
     EXPECT_FALSE(m_owner->GetSettingBool(96));
 }
 
-TEST_F(AssociateImagesDlgTest, PdfConvertsIntoOwnFolderNeverNextToThePdf)
+// The converter is offered the TIFF beside the PDF and may answer with
+// another path (a new conversion beside a TIFF already there); the dialog
+// lists the pages of the file it answered.
+TEST_F(AssociateImagesDlgTest, PdfListsThePagesOfTheTiffTheConverterUsed)
 {
     const QString pdf = m_dir.filePath("Score.PDF");
-    const QString userTiff = m_dir.filePath("Score.tif");
+    const QString elsewhere = m_dir.filePath("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
     {
         QFile f(pdf);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("%PDF-1.4");
-        QFile u(userTiff);
-        ASSERT_TRUE(u.open(QIODevice::WriteOnly));
-        u.write("user data");
     }
-    std::vector<QString> targets;
-    PdfToTiffConverter previous = SetPdfToTiffConverter([&](const CString& strPdf, const CString& strTiff, CWnd*) {
+    std::vector<QString> proposed;
+    int nCall = 0;
+    PdfToTiffConverter previous = SetPdfToTiffConverter([&](const CString& strPdf, CString& strTiff, CWnd*) {
         EXPECT_EQ(QString::fromUtf8(static_cast<LPCSTR>(strPdf)), pdf);
-        targets.push_back(QString::fromUtf8(static_cast<LPCSTR>(strTiff)));
-        return AssocWriteTiff(targets.back(), 2);
+        proposed.push_back(QString::fromUtf8(static_cast<LPCSTR>(strTiff)));
+        if (nCall++ == 0)
+            return AssocWriteTiff(proposed.back(), 2);
+        const QString other = elsewhere + QStringLiteral("/Score.tif");
+        strTiff = CString(other.toUtf8().constData());
+        return AssocWriteTiff(other, 3);
     });
     AnswerFiles({pdf, pdf});
     AssocRecordingScore score;
@@ -371,16 +389,10 @@ TEST_F(AssociateImagesDlgTest, PdfConvertsIntoOwnFolderNeverNextToThePdf)
     });
     SetPdfToTiffConverter(std::move(previous));
 
-    ASSERT_EQ(targets.size(), 2u);
-    EXPECT_NE(QFileInfo(targets[0]).absolutePath(), QFileInfo(pdf).absolutePath());
-    EXPECT_EQ(QFileInfo(targets[0]).fileName(), QStringLiteral("Score.tif"));
-    EXPECT_NE(targets[0], targets[1]); // a second conversion never overwrites the first
-    EXPECT_EQ(texts, (std::vector<std::string>{"Score.tif, p. 1", "Score.tif, p. 2", "Score-2.tif, p. 1", "Score-2.tif, p. 2"}));
-    QFile u(userTiff);
-    ASSERT_TRUE(u.open(QIODevice::ReadOnly));
-    EXPECT_EQ(u.readAll(), QByteArray("user data"));
-    for (const QString& t : targets)
-        QFile::remove(t);
+    ASSERT_EQ(proposed.size(), 2u);
+    EXPECT_EQ(proposed[0], m_dir.filePath("Score.tif"));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Score.tif, p. 1", "Score.tif, p. 2", "Score.tif, p. 1", "Score.tif, p. 2",
+                                               "Score.tif, p. 3"}));
 }
 
 TEST_F(AssociateImagesDlgTest, PdfWithoutConverterReportsAndAddsNothing)
@@ -395,6 +407,10 @@ TEST_F(AssociateImagesDlgTest, PdfWithoutConverterReportsAndAddsNothing)
         ++nBoxes;
         return IDOK;
     });
+    // The program's converter runs; none lies beside this test.
+    const QString previousFolder = SetPdfConverterFolder(m_dir.path());
+    const bool bWasInline = CProgressInterface::s_bRunInline;
+    CProgressInterface::s_bRunInline = true;
     AnswerFiles({pdf});
     AssocRecordingScore score;
     score.parts = {{{}}};
@@ -404,6 +420,8 @@ TEST_F(AssociateImagesDlgTest, PdfWithoutConverterReportsAndAddsNothing)
         nCount = dlg.GetImagePageList().GetCount();
         dlg.OnCancel();
     });
+    CProgressInterface::s_bRunInline = bWasInline;
+    SetPdfConverterFolder(previousFolder);
     SetMessageBoxAnswerHook(std::move(previousBox));
     EXPECT_EQ(nCount, 0);
     EXPECT_EQ(nBoxes, 1);
@@ -508,7 +526,7 @@ TEST_F(AssociateImagesDlgTest, ClickingTheControlsRunsEachHandlerOnce)
         QWidget* w = dlg.GetDialogWidget();
         w->findChild<QPushButton*>("pushButton1")->click();
         EXPECT_EQ(dlg.GetImagePageList().GetCount(), 3);
-        EXPECT_EQ(dlg.GetPreview().GetImagePage(), 1);
+        EXPECT_EQ(AssocShownPage(dlg.GetPreview()), 1);
 
         w->findChild<QPushButton*>("pushButton2")->click();
         EXPECT_EQ(AssocCell(dlg.GetTable(), 0, 1), "x.tif, p. 1");
@@ -518,11 +536,11 @@ TEST_F(AssociateImagesDlgTest, ClickingTheControlsRunsEachHandlerOnce)
 
         // Choosing an entry shows its page.
         w->findChild<QListWidget*>("listWidget1")->setCurrentRow(1);
-        EXPECT_EQ(dlg.GetPreview().GetImagePage(), 3);
+        EXPECT_EQ(AssocShownPage(dlg.GetPreview()), 3);
         w->findChild<QCheckBox*>("checkBox1")->click();
-        EXPECT_TRUE(dlg.GetPreview().GetImageFile().IsEmpty());
+        EXPECT_FALSE(dlg.GetPreview().BitmapValid);
         w->findChild<QCheckBox*>("checkBox1")->click();
-        EXPECT_EQ(dlg.GetPreview().GetImagePage(), 3);
+        EXPECT_EQ(AssocShownPage(dlg.GetPreview()), 3);
 
         w->findChild<QPushButton*>("pushButton3")->click();
         EXPECT_EQ(AssocCell(dlg.GetTable(), 0, 1), "");
@@ -596,7 +614,7 @@ TEST_F(AssociateImagesDlgTest, ControlsReachTheirHandlersOnceThroughTheMessageMa
         before = counts();
         w->findChild<QListWidget*>("listWidget1")->setCurrentRow(2);
         EXPECT_EQ(delta(before), (std::vector<int>{1, 0, 0, 0, 0})) << "selection change";
-        EXPECT_EQ(live.GetPreview().GetImagePage(), 3);
+        EXPECT_EQ(AssocShownPage(live.GetPreview()), 3);
 
         before = counts();
         w->findChild<QCheckBox*>("checkBox1")->click();
@@ -651,7 +669,7 @@ TEST_F(AssociateImagesDlgTest, AssociateNeedsBothChoicesAndStopsAtTheEnds)
         EXPECT_EQ(table.GetSelectedCount(), 0u);
         EXPECT_EQ(dlg.GetImagePageList().GetCount(), 0);
         EXPECT_EQ(dlg.GetImagePageList().GetCurSel(), -1);
-        EXPECT_TRUE(dlg.GetPreview().GetImageFile().IsEmpty());
+        EXPECT_FALSE(dlg.GetPreview().BitmapValid);
         EXPECT_EQ(dlg.OnAssociate(), -1);
         dlg.OnOK();
     });

@@ -1,5 +1,6 @@
 // The threshold dialog: its opening state, the percent label, the three ways
 // out, and its message map against the program's listing.
+#include "ImageEditor/PreviewWnd.h"
 #include "ImageEditor/ThresholdDlg.h"
 
 #include "support/MessageMapListing.h"
@@ -125,6 +126,7 @@ TEST(ImageEditorMessageMaps, TheThresholdDialogMatchesTheListing)
     MapChecks checks;
     AddMapCheck<CThresholdDlg, CDialog>(checks, "CThresholdDlg", "CDialog",
                                         {BV_OWN(WM_COMMAND, 0, 2012, CThresholdDlg, pfn, void(), OnPreview)});
+    AddMapCheck<CPreviewWnd, CStatic>(checks, "CPreviewWnd", "CStatic");
     std::set<std::string> checked;
     for (const auto& [cls, check] : checks)
         checked.insert(cls);

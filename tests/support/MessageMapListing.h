@@ -106,9 +106,10 @@ inline const std::set<std::string>& ApplicationClasses()
 {
     static const std::set<std::string> classes = {
         "CAboutDlg", "CAssociateDlg", "CBVMiniConsole", "CBVToolBtn", "CBrevisto4App", "CBrevisto4Doc",
-        "CBrevistoMultiDocTemplate", "CDownloadManualDlg", "CEMFFrame", "CImageDoc", "CLanguageSettingsDlg",
+        "CBrevistoMultiDocTemplate", "CDownloadManualDlg", "CEMFFrame", "CImageAssociateNotFoundDlg", "CImageDoc", "CLanguageSettingsDlg",
         "CMDIClientWnd", "CMainFrame", "CMidiKaraokeFrame", "CMultiExtDocTemplate", "CPaletteSelectorDlg",
-        "CPalCustomRestDlg", "CPalCustomRhytmicGroupDlg", "CPalCustomTimeSignatureDlg", "CSummaryAfterRecogDlg",
+        "CPDFtoTIFFDlg", "CPalCustomRestDlg", "CPalCustomRhytmicGroupDlg", "CPalCustomTimeSignatureDlg",
+        "CPdfToTiffFileExistDlg", "CSummaryAfterRecogDlg",
         "CTaskDlg", "CUnifyScoreDlg", "CWelcomeDlg", "CZoomWnd",
     };
     return classes;
@@ -131,7 +132,7 @@ inline const std::set<std::string>& ScoreViewClasses()
 // Compared by the image-library tests.
 inline const std::set<std::string>& ImageEditorClasses()
 {
-    static const std::set<std::string> classes = {"CThresholdDlg"};
+    static const std::set<std::string> classes = {"CPreviewWnd", "CThresholdDlg"};
     return classes;
 }
 
@@ -148,14 +149,14 @@ inline const std::map<std::string, std::string>& DifferingClasses()
 
 // Not in this build: their subsystems are not built yet, or the build holds
 // only a stand-in (the document, frame and view stand-ins of the document
-// templates, the playback stand-in and the seams for the MIDI console and
-// the image preview), which the subsystem replaces.
+// templates, the playback stand-in and the seam for the MIDI console),
+// which the subsystem replaces.
 inline const std::set<std::string>& NotBuiltClasses()
 {
     static const std::set<std::string> classes = {
         // stand-ins and seams
         "CBrevisto4View", "CImageFrame", "CImageView", "CMidiBaseFrame", "CMidiConsole", "CMidiEventList",
-        "CMidiFrame", "CMidiKaraokeView", "CMidiOverView", "CMidiPianoRoll", "CMidiPlayback", "CPreviewWnd",
+        "CMidiFrame", "CMidiKaraokeView", "CMidiOverView", "CMidiPianoRoll", "CMidiPlayback",
         // subsystems not built
         "CAddEmptyPagesDlg", "CAltEndRepDlg", "CArpeggioPropDlg", "CBVMiniConsoleSlider", "CBVToolBoxSlider",
         "CBarlinePropertiesDlg", "CBracketDlg", "CChanBox", "CColorCombo", "CColorListBox", "CCustTabDlg",
@@ -163,15 +164,15 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CDialogPropertiesManager", "CDrumSetDlg", "CDrumSetLoadTemplateDlg", "CDrumSetSaveTemplateDlg",
         "CDrumStatic", "CDrumTrackCreateDialog", "CDynaChunkPropDlg", "CEMFPrevNextDialog",
         "CEMFSystemDlg", "CENFSpacingDlg", "CExpressionDlg", "CFirstPageDlg", "CFluidSynthSoundfontsLibraryDlg",
-        "CFormatScoreDlg", "CGoToCtrl", "CGotoDlg", "CGrCtControllerCmb", "CImageAssociateNotFoundDlg",
+        "CFormatScoreDlg", "CGoToCtrl", "CGotoDlg", "CGrCtControllerCmb",
         "CImageInfoDlg", "CInstrumentTemplatesDialog", "CJukebox", "CJukeboxButton", "CJukeboxDialog",
         "CJukeboxFloating", "CKeySignaturePropertiesDlg", "CLScroll", "CMCButton", "CMCCheckBox", "CMCScrollBar",
         "CMidiConsoleViewProxy", "CMidiControllersView", "CMidiDeviceDialog",
         "CMidiEventDialog", "CMidiEventListBox", "CMidiFileDialog", "CMidiFormView", "CMidiMetronomeDialog",
         "CMidiNewView", "CMidiPasteDialog", "CMidiPlayRangeDialog",
         "CMidiScrView", "CMidiSelectionDialog", "CMidiSplitter", "CMidiSystemDialog", "CMidiTrackDialog",
-        "CMidiVelocityDurationDialog", "CMidiViewBase", "CNewEmfDlg", "CNewEventDialog", "CPDFtoTIFFDlg",
-        "CPagePreviewWnd", "CPageTemplateSettings", "CPartNameDlg", "CPdfToTiffFileExistDlg", "CPostScanDlg",
+        "CMidiVelocityDurationDialog", "CMidiViewBase", "CNewEmfDlg", "CNewEventDialog",
+        "CPagePreviewWnd", "CPageTemplateSettings", "CPartNameDlg", "CPostScanDlg",
         "CPropertiesManagerCtrl", "CRecognitionDlg", "CRelinkDlg", "CRotateDlg", "CScanDlg", "CScanSelectSourceDlg",
         "CSelectAutoDrumPtrn", "CStaffPropDlg", "CStemPropDlg", "CTempoCtrl",
         "CTempoDlg", "CTextCtrl", "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg",

@@ -148,8 +148,8 @@ struct RecognitionAppHooks
     // Posts a command to the main window.
     std::function<void(UINT nCommand)> postMainWindowCommand;
     // ConvertPdfToTiff, ConvertedPdfTiffPath and CountImageFilePages of the
-    // page-image services.
-    std::function<bool(const CString& strPdf, const CString& strTiff)> convertPdfToTiff;
+    // page-image services; the conversion gives back the TIFF path it used.
+    std::function<bool(const CString& strPdf, CString& strTiff)> convertPdfToTiff;
     std::function<CString(const CString& strPdf)> convertedPdfTiffPath;
     std::function<int(const CString& strPath)> countImageFilePages;
     // CMultithreadProgress: runs the job behind the multi-worker dialog and

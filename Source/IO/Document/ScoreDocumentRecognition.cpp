@@ -128,9 +128,8 @@ bool AddQueuedImagesToRecognitionList(CBrevisto4Doc* pDoc, CRecogList* pList, IS
     for (const CString& strPath : files) {
         CString strImage = strPath;
         if (docrecog_detail::extensionOf(strPath).CompareNoCase("pdf") == 0) {
-            // Converted into a fresh file of the converter's folder; a TIFF
-            // beside the PDF is never written over.
-            const CString strTiff = h.convertedPdfTiffPath ? h.convertedPdfTiffPath(strPath) : CString();
+            // The converter may choose another TIFF than the one proposed.
+            CString strTiff = h.convertedPdfTiffPath ? h.convertedPdfTiffPath(strPath) : CString();
             if (strTiff.IsEmpty() || !h.convertPdfToTiff || !h.convertPdfToTiff(strPath, strTiff)) {
                 if (pProgress)
                     pProgress->Step(1);

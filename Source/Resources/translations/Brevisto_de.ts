@@ -4,6 +4,10 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>Converting PDF pages to TIFF pages</source>
+        <translation>PDF-Seiten werden in TIFF-Seiten umgewandelt</translation>
+    </message>
+    <message>
         <source>
  Image
 Image
@@ -9564,6 +9568,71 @@ Verkleinern</translation>
     <message>
         <source>Scan View Window</source>
         <translation>Scan-Ansichtsfenster</translation>
+    </message>
+</context>
+<context>
+    <name>CImageAssociateNotFoundDlg</name>
+    <message>
+        <source>Associated Image File</source>
+        <translation>Zugeordnete Bilddatei</translation>
+    </message>
+    <message>
+        <source>The TIF image associated with this file was not found in its original location.</source>
+        <translation>Das dieser Datei zugeordnete TIF-Bild wurde an seinem ursprünglichen Ort nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>Search my computer for missing .TIF file</source>
+        <translation>Computer nach der fehlenden .TIF-Datei durchsuchen</translation>
+    </message>
+    <message>
+        <source>Open &quot;View &gt; Associate Image Files&quot;</source>
+        <translation>„Ansicht &gt; Bilddateien zuordnen“ öffnen</translation>
+    </message>
+    <message>
+        <source>Ignore the .TIF image. Open just the ENF file</source>
+        <translation>Das .TIF-Bild ignorieren. Nur die ENF-Datei öffnen</translation>
+    </message>
+</context>
+<context>
+    <name>CPDFtoTIFFDlg</name>
+    <message>
+        <source>PDF to Tiff conversion</source>
+        <translation>PDF-zu-TIFF-Umwandlung</translation>
+    </message>
+    <message>
+        <source>Brevisto is converting the PDF file to TIF:</source>
+        <translation>Brevisto wandelt die PDF-Datei in TIF um:</translation>
+    </message>
+    <message>
+        <source>Converted file will be saved as </source>
+        <translation>Die umgewandelte Datei wird gespeichert als </translation>
+    </message>
+    <message>
+        <source>Please wait...</source>
+        <translation>Bitte warten...</translation>
+    </message>
+</context>
+<context>
+    <name>CPdfToTiffFileExistDlg</name>
+    <message>
+        <source>PDF to Tiff conversion</source>
+        <translation>PDF-zu-TIFF-Umwandlung</translation>
+    </message>
+    <message>
+        <source>File already exists:</source>
+        <translation>Die Datei existiert bereits:</translation>
+    </message>
+    <message>
+        <source>It seems to be previously converted version of this pdf.</source>
+        <translation>Sie scheint eine früher umgewandelte Fassung dieser PDF-Datei zu sein.</translation>
+    </message>
+    <message>
+        <source>Delete this file and convert PDF again.</source>
+        <translation>Diese Datei löschen und die PDF-Datei erneut umwandeln.</translation>
+    </message>
+    <message>
+        <source>Don&apos;t convert PDF, just use this file.</source>
+        <translation>PDF-Datei nicht umwandeln, nur diese Datei verwenden.</translation>
     </message>
 </context>
 <context>

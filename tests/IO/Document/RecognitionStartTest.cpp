@@ -112,7 +112,7 @@ protected:
             name = name.left(name.lastIndexOf('.')) + ".tif";
             return CString((m_temp.path() + "/Converted/" + name).toUtf8().constData());
         };
-        hooks.convertPdfToTiff = [this](const CString& strPdf, const CString& strTiff) {
+        hooks.convertPdfToTiff = [this](const CString& strPdf, CString& strTiff) {
             m_conversions.emplace_back(std::string(strPdf.GetString()) + " -> " + strTiff.GetString());
             return m_bConversionWorks;
         };

@@ -1,0 +1,277 @@
+#include "PdfToTiff.h"
+
+#include "AfxGlobals.h"
+#include "AssociateSeams.h"
+#include "DataExchange.h"
+#include "DialogControlMap.h"
+#include "Progress.h"
+#include "WinApi/WindowFunctions.h"
+
+#include "ui_CPDFtoTIFFDlg.h"
+#include "ui_CPdfToTiffFileExistDlg.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QObject>
+#include <QProcess>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <memory>
+#include <regex>
+#include <string>
+#include <utility>
+
+namespace bv {
+
+namespace pdftotiff_detail {
+
+constexpr UINT kFailedMessage = 63044;
+constexpr int kShowWindow = 5;
+constexpr int kWaitSlice = 100;
+
+void EnsureControlMaps()
+{
+    if (!FindDialogControlMap(QStringLiteral("CPDFtoTIFFDlg")))
+        RegisterDialogControlMap(QStringLiteral("CPDFtoTIFFDlg"),
+                                 {{"edit1", CPDFtoTIFFDlg::IDC_PDF_PATH, 0}, {"edit4", CPDFtoTIFFDlg::IDC_TIFF_PATH, 0}});
+    if (!FindDialogControlMap(QStringLiteral("CPdfToTiffFileExistDlg")))
+        RegisterDialogControlMap(QStringLiteral("CPdfToTiffFileExistDlg"),
+                                 {{"edit1", CPdfToTiffFileExistDlg::IDC_PATH, 0},
+                                  {"radio1", CPdfToTiffFileExistDlg::IDC_CONVERT_AGAIN, ControlKind::GBut},
+                                  {"radio2", CPdfToTiffFileExistDlg::IDC_USE_FILE, 0}});
+}
+
+QString& ConverterFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+QString ToQString(const CString& s)
+{
+    return QString::fromUtf8(static_cast<LPCSTR>(s));
+}
+
+CString ToCString(const QString& s)
+{
+    return CString(s.toUtf8().constData());
+}
+
+// A name in the TIFF's folder that nobody else uses, left empty for the
+// converter to fill; empty when the folder takes no file.
+QString ReserveTemporaryName(const QString& tiff)
+{
+    const QFileInfo info(tiff);
+    QTemporaryFile file(info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral("-XXXXXX.part"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return QString();
+    const QString name = file.fileName();
+    file.close();
+    return name;
+}
+
+} // namespace pdftotiff_detail
+
+// ---------------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CPDFtoTIFFDlg, CDialog)
+
+BEGIN_MESSAGE_MAP(CPDFtoTIFFDlg, CDialog)
+END_MESSAGE_MAP()
+
+CPDFtoTIFFDlg::CPDFtoTIFFDlg(CWnd* pParent) : CDialog(IDD, pParent)
+{
+    RegisterDataExchange();
+    pdftotiff_detail::EnsureControlMaps();
+    RegisterFormFactory<Ui::CPDFtoTIFFDlg>();
+}
+
+CPDFtoTIFFDlg::~CPDFtoTIFFDlg() = default;
+
+void CPDFtoTIFFDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Text(pDX, IDC_PDF_PATH, m_strPdfPath);
+    DDX_Text(pDX, IDC_TIFF_PATH, m_strTiffPath);
+}
+
+IMPLEMENT_DYNAMIC(CPdfToTiffFileExistDlg, CDialog)
+
+BEGIN_MESSAGE_MAP(CPdfToTiffFileExistDlg, CDialog)
+END_MESSAGE_MAP()
+
+CPdfToTiffFileExistDlg::CPdfToTiffFileExistDlg(CWnd* pParent) : CDialog(IDD, pParent)
+{
+    RegisterDataExchange();
+    pdftotiff_detail::EnsureControlMaps();
+    RegisterFormFactory<Ui::CPdfToTiffFileExistDlg>();
+}
+
+CPdfToTiffFileExistDlg::~CPdfToTiffFileExistDlg() = default;
+
+BOOL CPdfToTiffFileExistDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    SetSizeConstraints(DLG_SIZE_FIXED, DLG_SIZE_FIXED);
+    return TRUE;
+}
+
+void CPdfToTiffFileExistDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Text(pDX, IDC_PATH, m_strPath);
+    DDX_Radio(pDX, IDC_CONVERT_AGAIN, m_nChoice);
+}
+
+// ---------------------------------------------------------------------------
+
+void PdfProgressReader::Read(const QString& text, CProgressInterface* pProgress)
+{
+    static const std::regex line("Processing page ([0-9]*) of ([0-9]*)...", std::regex::ECMAScript);
+    const std::string chunk = text.toStdString();
+    for (auto it = std::sregex_iterator(chunk.begin(), chunk.end(), line); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        // A group without digits keeps the value it had.
+        if (m[1].length() > 0 && m[1].length() < 10)
+            m_nPage = std::stoi(m[1].str());
+        if (m[2].length() > 0 && m[2].length() < 10)
+            m_nTotal = std::stoi(m[2].str());
+    }
+    if (!m_bOpened) {
+        m_bOpened = true;
+        m_nOpenedParts = m_nTotal;
+        if (pProgress)
+            pProgress->BeginSubRange(m_nTotal);
+    }
+    if (pProgress)
+        pProgress->SetStep(m_nPage);
+}
+
+void PdfProgressReader::Finish(CProgressInterface* pProgress)
+{
+    if (m_bOpened && pProgress)
+        pProgress->EndSubRange();
+}
+
+const QString& PdfConverterName()
+{
+    static const QString name = QStringLiteral("pdf2img64");
+    return name;
+}
+
+QString PdfConverterFolder()
+{
+    const QString& folder = pdftotiff_detail::ConverterFolderOverride();
+    return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
+}
+
+QString SetPdfConverterFolder(const QString& folder)
+{
+    return std::exchange(pdftotiff_detail::ConverterFolderOverride(), folder);
+}
+
+bool RunPdfConverter(const CString& strPdf, const CString& strTiff, CProgressInterface* pProgress)
+{
+    using namespace pdftotiff_detail;
+    if (pProgress)
+        pProgress->SetText(ToCString(QObject::tr("Converting PDF pages to TIFF pages")));
+
+    const QDir folder(PdfConverterFolder());
+    const QString program = folder.filePath(PdfConverterName());
+    if (!QFileInfo(program).isExecutable())
+        return false;
+    const QString tiff = ToQString(strTiff);
+    const QString temporary = ReserveTemporaryName(tiff);
+    if (temporary.isEmpty())
+        return false;
+
+    bool bOk = false;
+    {
+        auto process = std::make_unique<QProcess>();
+        bool bError = false;
+        PdfProgressReader reader;
+        QProcess* pProcess = process.get();
+        QObject::connect(pProcess, &QProcess::readyReadStandardOutput, pProcess, [&]() {
+            reader.Read(QString::fromUtf8(pProcess->readAllStandardOutput()), pProgress);
+        });
+        // A wait slice that runs out is reported as an error too; it is none.
+        QObject::connect(pProcess, &QProcess::errorOccurred, pProcess,
+                         [&](QProcess::ProcessError error) { bError = bError || error != QProcess::Timedout; });
+        pProcess->setWorkingDirectory(folder.absolutePath());
+        pProcess->setProgram(program);
+        pProcess->setArguments({QStringLiteral("-r"), QStringLiteral("350"), QStringLiteral("-gray"),
+                                QStringLiteral("-multipage"), ToQString(strPdf), temporary});
+        pProcess->start(QIODevice::ReadWrite);
+        pProcess->closeWriteChannel();
+        // The finish may also be seen by an event loop the progress runs
+        // during a wait, so the state is what tells.
+        bool bCancelled = false;
+        while (!pProcess->waitForFinished(kWaitSlice) && pProcess->state() != QProcess::NotRunning && !bError) {
+            if (pProgress && pProgress->IsCancelled()) {
+                bCancelled = true;
+                break;
+            }
+        }
+        if (!bCancelled && !bError && pProcess->state() == QProcess::NotRunning) {
+            reader.Finish(pProgress);
+            // A damaged or protected PDF ends the converter with a non-zero code.
+            bOk = pProcess->exitStatus() == QProcess::NormalExit && pProcess->exitCode() == 0;
+        }
+        if (pProcess->state() != QProcess::NotRunning) {
+            pProcess->kill();
+            pProcess->waitForFinished(-1);
+        }
+    }
+
+    bOk = bOk && QFileInfo(temporary).size() > 0 &&
+          std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(tiff).constData()) == 0;
+    if (!bOk)
+        QFile::remove(temporary);
+    return bOk;
+}
+
+bool ConvertPdfFileToTiff(const CString& strPdf, CString& strTiff, CWnd* pParent)
+{
+    using namespace pdftotiff_detail;
+    if (QFile(ToQString(strTiff)).open(QIODevice::ReadOnly)) {
+        CPdfToTiffFileExistDlg ask(pParent);
+        ask.m_strPath = strTiff;
+        if (ask.DoModal() != IDOK)
+            return false;
+        if (ask.m_nChoice == CPdfToTiffFileExistDlg::kUseFile)
+            return true;
+        // The file there may be the user's own: convert elsewhere instead.
+        const CString strFresh = ConvertedPdfAppDataPath(strPdf);
+        if (strFresh.IsEmpty()) {
+            AfxMessageBox(kFailedMessage, MB_OK | MB_ICONERROR);
+            return false;
+        }
+        strTiff = strFresh;
+    }
+
+    CPDFtoTIFFDlg window(pParent);
+    window.m_strPdfPath = strPdf;
+    window.m_strTiffPath = strTiff;
+    if (window.Create(CPDFtoTIFFDlg::IDD, pParent)) {
+        window.UpdateData(FALSE);
+        window.ShowWindow(kShowWindow);
+        window.RedrawWindow();
+    }
+
+    const CString strTarget = strTiff;
+    CProgressInterface progress(
+        [&strPdf, strTarget](CProgressInterface* pProgress) { return RunPdfConverter(strPdf, strTarget, pProgress); },
+        true);
+    const bool bOk = progress.Run() != 0;
+    if (!bOk)
+        AfxMessageBox(kFailedMessage, MB_OK | MB_ICONERROR);
+    if (window.m_hWnd)
+        window.DestroyWindow();
+    return bOk;
+}
+
+} // namespace bv
