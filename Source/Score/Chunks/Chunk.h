@@ -133,6 +133,10 @@ public:
 
     // Releases every rectangle the element holds.
     void ReleaseHitRects();
+    // A pool that goes: the element forgets the rectangles (the display
+    // items) it holds there, without touching the pool.
+    void ForgetHitRectPool(const HitRectPool* pPool);
+    void ForgetDisplayItemPool(const DisplayItemPool* pPool);
     const PoolIndexList& GetHitRects() const { return m_hitRects; }
 
     // --- element interface ---

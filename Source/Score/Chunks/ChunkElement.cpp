@@ -81,6 +81,14 @@ void CChunk::ReleaseDisplayItems()
         RemoveDisplayItem(m_displayItems.front(), true);
 }
 
+void CChunk::ForgetDisplayItemPool(const DisplayItemPool* pPool)
+{
+    if (!pPool || pPool != m_pDisplayItemPool)
+        return;
+    m_displayItems.clear();
+    m_pDisplayItemPool = nullptr;
+}
+
 // --- base answers ------------------------------------------------------------------------------
 
 void CChunk::DragTo(ChunkDragState&, int, int, EditTransaction*) {}

@@ -41,6 +41,14 @@ void CChunk::ReleaseHitRects()
         RemoveHitRect(m_hitRects.front(), true);
 }
 
+void CChunk::ForgetHitRectPool(const HitRectPool* pPool)
+{
+    if (!pPool || pPool != m_pHitRectPool)
+        return;
+    m_hitRects.clear();
+    m_pHitRectPool = nullptr;
+}
+
 bool CChunk::AcceptsHit(const ChunkHitRect&, int, int, int)
 {
     return true;

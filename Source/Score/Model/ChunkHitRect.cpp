@@ -20,6 +20,12 @@ void ChunkHitRect::OnAllocate(HitRectPool* pPool, int nIndex)
     extra = 0;
 }
 
+void ChunkHitRect::OnPoolDestroyed()
+{
+    if (chunk && pool)
+        chunk->ForgetHitRectPool(pool);
+}
+
 void ChunkHitRect::Set(CChunk* pChunk, int x1, int y1, int x2, int y2, int nValue)
 {
     chunk = pChunk;
@@ -114,6 +120,12 @@ void DisplayItem::OnAllocate(DisplayItemPool* pPool, int nIndex)
     partner = -1;
     flags = 0;
     deviceX = deviceY = 0;
+}
+
+void DisplayItem::OnPoolDestroyed()
+{
+    if (chunk && pool)
+        chunk->ForgetDisplayItemPool(pool);
 }
 
 void DisplayItem::Free()

@@ -58,6 +58,8 @@ struct ChunkHitRect
     std::uint64_t extra = 0; // the chunk's own word
 
     void OnAllocate(HitRectPool* pPool, int nIndex);
+    // The pool goes: the chunk forgets the rectangles it holds there.
+    void OnPoolDestroyed();
 
     // Stores the chunk, the normalised rectangle and the value, and tells
     // the chunk which entry describes it.
@@ -107,6 +109,8 @@ struct DisplayItem
     std::int32_t deviceY = 0;
 
     void OnAllocate(DisplayItemPool* pPool, int nIndex);
+    // The pool goes: the element forgets the items it holds there.
+    void OnPoolDestroyed();
     // Fills the item for an element (x, value as anchor) and lets the element
     // list its index.
     void Assign(int x, int nValue, int nKind, CChunk* pChunk, int nCode);

@@ -3,7 +3,9 @@
 // so holders keep indices, never pointers or references across an Allocate.
 //
 // A record type provides OnAllocate(pool, index), which the pool calls on
-// the record it hands out.
+// the record it hands out, and may provide OnPoolDestroyed(), which a pool
+// that goes calls on each record still handed out, so that whatever lists
+// the record's index forgets it.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,15 @@ public:
 
     // Capacity 1000, free indices 0-999 in ascending order.
     RecordPool() { Grow(); }
+    ~RecordPool()
+    {
+        if constexpr (requires(Record& record) { record.OnPoolDestroyed(); }) {
+            for (std::size_t i = 0; i < m_records.size(); ++i) {
+                if (!m_isFree[i])
+                    m_records[i].OnPoolDestroyed();
+            }
+        }
+    }
     RecordPool(const RecordPool&) = delete;
     RecordPool& operator=(const RecordPool&) = delete;
 

@@ -33,8 +33,14 @@ CSystem::~CSystem()
         pEnd->DetachFromSystem(this, nullptr);
     std::vector<CMeasure*> measures;
     measures.swap(m_measures);
-    for (CMeasure* pMeasure : measures)
+    for (CMeasure* pMeasure : measures) {
+        // A staff that stays (it goes after the bar) forgets the measure.
+        CStaff* pStaff = pMeasure ? pMeasure->GetStaff() : nullptr;
+        const int nSlot = pStaff ? pStaff->IndexOfMeasure(pMeasure) : -1;
         delete pMeasure;
+        if (nSlot >= 0)
+            pStaff->TakeMeasure(nSlot, true);
+    }
 }
 
 // --- records -------------------------------------------------------------------------------

@@ -133,6 +133,31 @@ TEST_F(DisplayItemTest, FreeingLeavesThePartnerAloneAndDetachesTheItem)
     pool.Free(again);
 }
 
+TEST_F(DisplayItemTest, APoolThatGoesBeforeItsElementsLeavesThemWithoutItsRecords)
+{
+    HandleChunk& chunk = NewChunk();
+    HandleChunk& other = NewChunk();
+    const int kept = AddItem(other, 0, 0, 3, 1);
+    {
+        DisplayItemPool items;
+        HitRectPool rects;
+        items[items.Allocate()].Assign(0, 0, 3, &chunk, 1);
+        items[items.Allocate()].Assign(10, 0, 3, &chunk, 2);
+        rects[rects.Allocate()].Set(&chunk, 0, 0, 10, 10, 0);
+        ASSERT_EQ(chunk.GetDisplayItems().size(), 2u);
+        ASSERT_EQ(chunk.GetHitRects().size(), 1u);
+    }
+    EXPECT_TRUE(chunk.GetDisplayItems().empty());
+    EXPECT_TRUE(chunk.GetHitRects().empty());
+    EXPECT_EQ(chunk.GetHitRectPool(), nullptr);
+    EXPECT_EQ(chunk.GetFirstHitRect(), nullptr);
+    // An element of another pool keeps its items.
+    EXPECT_EQ(other.GetDisplayItems(), PoolIndexList{kept});
+    // Deleting the element afterwards touches neither pool.
+    chunks.erase(chunks.begin());
+    EXPECT_EQ(pool[kept].chunk, &other);
+}
+
 TEST_F(DisplayItemTest, KeyNamesElementModeAndHandle)
 {
     HandleChunk& chunk = NewChunk();

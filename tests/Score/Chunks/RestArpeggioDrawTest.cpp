@@ -352,7 +352,10 @@ private:
 
 TEST_F(RestArpeggioDrawTest, EachArpeggioOwnsItsMidiCounterpartAndTheTopQueuesTheSpread)
 {
-    int nDeleted = 0;
+    // Static: the counterparts made by the undo go with the score after the
+    // test body, when locals are gone.
+    static int nDeleted;
+    nDeleted = 0;
     std::vector<CountingMidiArpeggio*> made;
     MidiArpeggioFactory previous = SetMidiArpeggioFactory([&](CArpeggioChunk* pArpeggio) {
         auto* pGroup = new CountingMidiArpeggio(&nDeleted);

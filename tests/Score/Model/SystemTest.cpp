@@ -113,6 +113,21 @@ TEST(SystemTest, ANewBarHasTheDefaultWidthLockAndNoMultiRest)
     EXPECT_EQ(bar.GetParam(9), 0);
 }
 
+TEST(SystemTest, ABarThatGoesBeforeItsStaffLeavesTheStaffWithoutItsMeasure)
+{
+    auto pStaff = std::make_unique<CStaff>(1);
+    auto* pBar = new CSystem(2, 1, nullptr, 0);
+    auto* pMeasure = new CMeasure(3);
+    pStaff->InsertMeasure(0, pMeasure);
+    pBar->SetMeasureSlot(0, pMeasure);
+    ASSERT_EQ(pStaff->IndexOfMeasure(pMeasure), 0);
+    delete pBar;
+    EXPECT_EQ(pStaff->GetMeasure(0), nullptr);
+    EXPECT_EQ(pStaff->GetMeasureCount(), 1) << "the slot stays";
+    // The staff going afterwards reaches no freed measure.
+    pStaff.reset();
+}
+
 TEST(SystemTest, BarsThatForbidALineBreakReportTheirChainAsUnbreakable)
 {
     TestScoreDocument doc;
