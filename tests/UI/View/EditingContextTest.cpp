@@ -356,6 +356,18 @@ TEST_F(EditingContextTest, ThePalettesModeReachesTheModel)
     CDynaSymbolChunk* pHidden = InsertDynamicSymbol(nullptr, pPart->GetManager()->GetSystem(0)->GetMeasure(0), 3, 0);
     ASSERT_NE(pHidden, nullptr);
     pHidden->SetHidden(true);
+    // Rows other than the current one are drawn inactive only while
+    // "Show active staff" is on.
+    IPropertiesOwner options;
+    options.CreateOptionSet(false);
+    options.RegisterBool(kOptionShowActiveStaff, false, true);
+    IPropertiesOwner* pOldApp = GetGlobalApp();
+    GetGlobalApp() = &options;
+    struct Restore
+    {
+        IPropertiesOwner* pOld;
+        ~Restore() { GetGlobalApp() = pOld; }
+    } restore{pOldApp};
     PaletteToolManager* pTools = PaletteToolManager::Instance();
     pTools->ResetState();
     ScoreEditingContext context(&Score(), &m_doc.Transaction(), &m_view);

@@ -16,6 +16,8 @@
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/StemChunk.h"
+#include "Score/Chunks/TextChunk.h"
+#include "Score/Pagging/TextEditor.h"
 #include "Score/Chunks/TabNoteChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/ChunkHitRect.h"
@@ -1239,6 +1241,43 @@ TEST_F(ScoreViewTest, GoToInANewWindowLeavesTwoFramesOnTheDocument)
     for (CFrameWnd* pFrame : frames)
         pFrame->DestroyWindow();
     scoreTemplate.RemoveDocument(w.pDoc.get());
+}
+
+// Closing a score pane whose in-place text editor is open commits the
+// editor's text before the window goes.
+TEST_F(ScoreViewTest, ClosingThePaneCommitsAnOpenTextEditorFirst)
+{
+    if (!Started())
+        return;
+    Window w = OpenNew("IDR_ST_SYSTEM_SOLO_PART");
+    ASSERT_TRUE(w.IsOpen());
+    ScoreEditingContext* pContext = w.pScore->GetContext();
+    pContext->SetZoom(100.0);
+    pContext->SetCursor(pContext->GetPageIndex(), 0, 0);
+    pContext->EnsureCursor();
+    StaffRowLayout* pRow = pContext->GetCurrentLine()->GetRows().front();
+    const CMeasure* pMeasure = pRow->GetMeasure(0);
+    const int x = pRow->GetExtent().left + pRow->GetMeasureOffset(0) + pMeasure->GetSystemLeftPadding() +
+                  static_cast<int>(pMeasure->GetSystemUsableWidth() / 2);
+    ScoreDrawContext& dc = pContext->GetDrawContext();
+    dc.SetCurrentObject(pRow);
+    const int y = dc.PositionToY(0x80000 | 0x800C);
+    pContext->BeginNewText(ClickPoint::FromDevice(x, y, 100.0), 1);
+    ASSERT_TRUE(pContext->HasTextEditor());
+    for (char32_t ch : {U'H', U'i'})
+        pContext->GetTextEditor()->InsertChar(ch, false);
+
+    QPointer<QWidget> pWidget(w.pScore->m_hWnd);
+    w.pScore->OnClose();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(pWidget.isNull());
+    int nTexts = 0;
+    CStaff* pStaff = w.pDoc->GetScore()->GetPart(0)->GetManager()->GetStaff(0);
+    for (int i = 0; i < pStaff->GetMeasureCount(); ++i) {
+        for (CMeasureChunk* pChunk : pStaff->GetMeasure(i)->GetChunks())
+            nTexts += dynamic_cast<CTextChunk*>(pChunk) != nullptr;
+    }
+    EXPECT_EQ(nTexts, 1);
 }
 
 // Activation hands the score's page view mode to the frame's status bar.
