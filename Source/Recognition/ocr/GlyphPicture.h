@@ -35,6 +35,8 @@ public:
     // box's last column and row.
     virtual int GetWidth() const;
     virtual int GetHeight() const;
+    // Switches between grid and box answers; the plain picture has no grid.
+    virtual void SetNormalized(bool) {}
 
     PictureRun HorizontalRun(int x, int y) const { return Run(x, y, 1, 0); }
     PictureRun VerticalRun(int x, int y) const { return Run(x, y, 0, 1); }
@@ -72,7 +74,7 @@ public:
     virtual void Attach(const CImage* pImage, const CRect& boxRect, int nLeft, int nTop);
     // The same box, untrimmed, scaled plainly into the grid.
     virtual void AttachScaled(const CImage* pImage, const CRect& boxRect, int nLeft, int nTop);
-    void SetNormalized(bool bNormalized) { normalised = bNormalized ? 1 : 0; }
+    void SetNormalized(bool bNormalized) override { normalised = bNormalized ? 1 : 0; }
     void TrimSparseRows();
 
     POINT centroid{0, 0};
@@ -93,7 +95,7 @@ public:
     int GetWidth() const override;
     int GetHeight() const override;
     virtual void Attach(const CImage* pImage) = 0;
-    void SetNormalized(bool bNormalized) { normalised = bNormalized ? 1 : 0; }
+    void SetNormalized(bool bNormalized) override { normalised = bNormalized ? 1 : 0; }
 
     std::int32_t grid[kGlyphGrid][kGlyphGrid];
     std::uint8_t normalised = 1;
