@@ -221,3 +221,30 @@ TEST(GlyphComponents, RandomPagesRunClean)
         (void)nTotal;
     }
 }
+
+TEST(GlyphComponents, BilevelIteratorStepsAcrossBytesAndRows)
+{
+    auto page = BlankPage(20, 4);
+    page->SetPixel(8, 2, 1);
+    CBilevelImageIterator it(page.get());
+    it.SetXY(7, 2);
+    EXPECT_EQ(it.GetGray(), 255);
+    it.NextX();
+    EXPECT_EQ(it.x, 8);
+    EXPECT_EQ(it.GetGray(), 0);
+    EXPECT_EQ(it.GetGrayValue(), 0.0);
+    it.PrevX();
+    it.PrevY();
+    it.SetGray(0);
+    EXPECT_EQ(page->GetPixel(7, 1), 1);
+    it.NextY();
+    it.NextY();
+    it.SetGray(200);
+    EXPECT_EQ(it.y, 3);
+    EXPECT_EQ(page->GetPixel(7, 3), 0);
+    it.SetX(8);
+    it.PrevY();
+    double r, g, b;
+    it.GetRGB(r, g, b);
+    EXPECT_EQ(r + g + b, 0.0);
+}
