@@ -727,13 +727,11 @@ void CStemChunk::SetStemEnd(std::int32_t nPosition)
             return;
     }
     // The stem reaches the far side of the beam.
-    std::int32_t g = m_nKind < 5 ? -188 : m_nKind * 375 - 1688;
+    // Widened: a damaged file may hold extreme kinds and lengths.
+    std::int64_t g = m_nKind < 5 ? -188 : std::int64_t(m_nKind) * 375 - 1688;
     if (GetGraceKind() != 0)
         g /= 2;
-    if (IsStemDown())
-        m_nBeamedLength -= g;
-    else
-        m_nBeamedLength += g;
+    m_nBeamedLength = stemchunk::ClampInt(std::int64_t(m_nBeamedLength) + (IsStemDown() ? -g : g));
 }
 
 std::int32_t CStemChunk::GetTopExtent(bool bOwnLength) const
