@@ -764,6 +764,9 @@ void ScoreEditingContext::InsertToolSymbol(const ClickPoint& click, bool bPrimar
     const bool bTab = insIsTablature(m_pRow);
     m_drawContext.SetCurrentObject(m_pRow);
     const int nClickPosition = m_drawContext.YToStaffPosition(click.y, false, kInsOwnStaff);
+    // Taken before any edit: an edit may lay the part out again and free the row.
+    const bool bBetweenLines = (nClickPosition & 0xFFFF) >= m_pRow->GetBottomLine() &&
+                               (nClickPosition & 0xFFFF) <= m_pRow->GetTopLine();
     const int nClickFine = m_drawContext.YToPosition(click.y, false, kInsOwnStaff << 8);
     bool bRangeStarted = false;
 
@@ -1139,8 +1142,6 @@ void ScoreEditingContext::InsertToolSymbol(const ClickPoint& click, bool bPrimar
     }
 
     // Measure symbols.
-    const bool bBetweenLines = (nClickPosition & 0xFFFF) >= m_pRow->GetBottomLine() &&
-                               (nClickPosition & 0xFFFF) <= m_pRow->GetTopLine();
     if (editingtools::Active(16473) && bBetweenLines) {
         int nOffset = 0;
         CMeasure* pMeasure = m_pRow->FindMeasureAtX(x, nOffset, false);
