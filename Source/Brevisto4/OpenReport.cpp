@@ -3,13 +3,16 @@
 // line (or, with "--answer-open=PATH", the file that File > Open's dialog is
 // answered with) has been opened through the ordinary path, then writes what
 // the workspace shows into FILE (JSON) and a grab of the score view into
-// FILE.png, and quits. Without the switch nothing of this runs.
+// FILE.png, and quits. Modal dialogs shown meanwhile (progress windows aside)
+// are listed in the report and closed as with Cancel. Without the switch nothing of this runs.
 #include "OpenReport.h"
 
 #include "BVQtActionManager.h"
 #include "BVQtEvents.h"
 #include "Brevisto4App.h"
 #include "CommonDialogs.h"
+#include "Dialog.h"
+#include "ProgressDlg.h"
 #include "Document/Document.h"
 #include "FrameWnd.h"
 #include "IO/Document/ScoreDocument.h"
@@ -37,6 +40,13 @@ namespace openreport_detail {
 
 constexpr int kCmdFileOpen = 57601;
 constexpr int kPollMs = 50;
+
+// The modal dialogs shown since the switch was read, in order.
+QJsonArray& shownDialogs()
+{
+    static QJsonArray dialogs;
+    return dialogs;
+}
 
 QString optionValue(const QStringList& args, const QString& name)
 {
@@ -113,6 +123,7 @@ void writeReport(const QString& path)
         }
     }
     report.insert("frames", frames);
+    report.insert("dialogs", shownDialogs());
     if (pShown && pShown->m_hWnd) {
         auto* pScroll = qobject_cast<QAbstractScrollArea*>(pShown->m_hWnd);
         QWidget* pPainted = pScroll ? pScroll->viewport() : pShown->m_hWnd;
@@ -158,6 +169,21 @@ void InstallOpenReport(const QStringList& args)
     if (report.isEmpty())
         return;
     const QString answer = optionValue(args, QStringLiteral("--answer-open"));
+    // Before the command line's open runs: a dialog it asks is noted, and
+    // left open, which ends it as Cancel does.
+    SetDoModalAnswerHook([](CDialog& dialog) {
+        // A job's own window is no question: it ends when the job does.
+        if (auto* pProgress = dynamic_cast<CProgressDlg*>(&dialog)) {
+            while (!pProgress->m_bDone.load())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            return;
+        }
+        QJsonObject shown;
+        shown.insert("class", QString::fromLatin1(dialog.GetRuntimeClass()->m_lpszClassName));
+        QWidget* pWidget = dialog.GetDialogWidget();
+        shown.insert("title", pWidget ? pWidget->windowTitle() : QString());
+        shownDialogs().append(shown);
+    });
     // Posted after the command line's own open: the tasks run in order.
     PostTask([report, answer]() {
         if (!answer.isEmpty()) {

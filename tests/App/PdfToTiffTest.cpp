@@ -8,6 +8,7 @@
 #include "ImageEditor/ImageFiles.h"
 #include "PdfToTiff.h"
 #include "Progress.h"
+#include "ProgressDlg.h"
 #include "ResourceStrings.h"
 #include "WinApi/WindowFunctions.h"
 #include "WinApp.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -31,6 +33,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -295,6 +298,66 @@ TEST_F(PdfToTiffTest, FailuresShowTheMessageAndLeaveNoFile)
         EXPECT_EQ(m_boxes, std::vector<std::string>{"PDF to Tiff conversion failed."});
         EXPECT_EQ(m_icons, std::vector<QMessageBox::Icon>{QMessageBox::Critical});
         EXPECT_EQ(Leftovers(m_dir.path()), QStringList{"x.pdf"});
+    }
+}
+
+// ---------------------------------------------------------------------------
+// On the progress window's own worker thread, as the program runs it
+
+TEST_F(PdfToTiffTest, ConversionOnTheProgressWorkerFinishesOrIsCancelled)
+{
+    struct Case
+    {
+        const char* what;
+        const char* script;
+        bool bCancel;
+        bool bOk;
+        QStringList left;
+    };
+    const std::vector<Case> cases = {
+        {"two pages", "echo 'Processing page 1 of 2...'\necho 'Processing page 2 of 2...'\nprintf 'II*' > \"$6\"",
+         false, true, {"w.pdf", "w.tif"}},
+        // Cancel once the first page is under way: the converter is ended
+        // before it gets to its last line, and its partial file goes.
+        {"cancelled", "echo 'Processing page 1 of 2...'\nprintf 'partial' > \"$6\"\ni=0\nwhile [ $i -lt 60 ]; do sleep 1; i=$((i+1)); done\ntouch \"$6.end\"",
+         true, false, {"w.pdf"}},
+    };
+    CProgressInterface::s_bRunInline = false;
+    ASSERT_TRUE(WriteFile(Path("w.pdf"), "%PDF"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(Path("w.tif"));
+        InstallScript(c.script);
+        m_boxes.clear();
+        int nProgressRuns = 0;
+        double dPosition = -1.0;
+        m_previousModal = SetDoModalAnswerHook([&](CDialog& dialog) {
+            auto* pProgress = dynamic_cast<CProgressDlg*>(&dialog);
+            ASSERT_NE(pProgress, nullptr);
+            ++nProgressRuns;
+            const auto waitFor = [](const std::function<bool()>& pred) {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (!pred() && std::chrono::steady_clock::now() < deadline)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                return pred();
+            };
+            if (c.bCancel) {
+                ASSERT_TRUE(waitFor([pProgress] { return pProgress->m_dPosition.load() > 0.0; }));
+                pProgress->OnCancel();
+            }
+            ASSERT_TRUE(waitFor([pProgress] { return pProgress->m_bDone.load(); }));
+            dPosition = pProgress->m_dPosition.load();
+        });
+        CString strTiff = C(Path("w.tif"));
+        EXPECT_EQ(ConvertPdfToTiff(C(Path("w.pdf")), strTiff, nullptr), c.bOk);
+        SetDoModalAnswerHook(std::move(m_previousModal));
+        EXPECT_EQ(nProgressRuns, 1);
+        EXPECT_EQ(m_boxes.size(), c.bOk ? 0u : 1u);
+        if (c.bOk) {
+            EXPECT_DOUBLE_EQ(dPosition, 1.0);
+            EXPECT_EQ(ReadAll(Path("w.tif")), QByteArray("II*"));
+        }
+        EXPECT_EQ(Leftovers(m_dir.path()), c.left);
     }
 }
 

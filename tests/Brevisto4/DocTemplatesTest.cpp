@@ -445,6 +445,12 @@ TEST_F(DocTplFromPartTest, OpeningAFileFailsWithItsMessageAndLeavesNothing)
     };
     CString reason;
     reason.LoadString(24611);
+    // Another test of this process may have registered the program's reader.
+    struct NoMidiReader
+    {
+        MidiFileReaderFactory previous = SetMidiFileReaderFactory({});
+        ~NoMidiReader() { SetMidiFileReaderFactory(std::move(previous)); }
+    } noReader;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         DocTplBoxes().clear();

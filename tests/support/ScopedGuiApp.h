@@ -20,7 +20,9 @@ public:
     {
         // Widgets destroyed during the test are deleted later; without an
         // event loop to come they would outlive the application.
-        if (m_app)
+        // A deletion may queue more (the event filters of a widget that
+        // goes), which only the next call sends.
+        for (int i = 0; m_app && i < 4; ++i)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     ScopedGuiApp(const ScopedGuiApp&) = delete;

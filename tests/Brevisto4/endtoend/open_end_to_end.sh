@@ -3,7 +3,8 @@
 # test runs in, with a temporary HOME and a profile of a returning user, and
 # opens a small MusicXML file of two staves three ways: as the program's
 # argument, through File > Open with the file dialog answered, and as an ENF
-# file written by the score. Each time the program reports what its workspace
+# file written by the score; then an ENF file whose page image is gone, for
+# which the program asks about the missing image. Each time the program reports what its workspace
 # shows (--report-open) and quits; the checker reads the report and the grab
 # of the score view.
 # Usage: open_end_to_end.sh PROGRAM CHECKER MUSICXML
@@ -24,15 +25,17 @@ write_profile() {
 
 XML="$WORK/two staves.xml"
 ENF="$WORK/two staves.enf"
+SCANNED="$WORK/scanned.enf"
 cp "$SOURCE" "$XML"
 "$CHECKER" write-enf "$XML" "$ENF" || { echo "the ENF fixture could not be written"; exit 1; }
+"$CHECKER" write-enf "$XML" "$SCANNED" missing-image || { echo "the scanned ENF fixture could not be written"; exit 1; }
 
 status=0
-# run NAME DOCUMENT ARGS...: the program ends by itself once it has reported;
+# run NAME DOCUMENT DIALOG ARGS... (DIALOG: the modal dialog expected, or ""): the program ends by itself once it has reported;
 # the wait is only bounded so that a hang fails instead of blocking the suite.
 run() {
-  local name="$1" document="$2"
-  shift 2
+  local name="$1" document="$2" dialog="$3"
+  shift 3
   write_profile
   local report="$WORK/$name.json"
   "$PROGRAM" "$@" "--report-open=$report" > "$WORK/$name.out" 2>&1 &
@@ -46,12 +49,13 @@ run() {
     echo "$name: the program did not finish"; cat "$WORK/$name.out"; status=1; return
   fi
   wait "$pid" 2>/dev/null
-  if ! "$CHECKER" check "$report" "$document"; then
+  if ! "$CHECKER" check "$report" "$document" $dialog; then
     echo "$name: failed"; cat "$WORK/$name.out"; status=1
   fi
 }
 
-run argument "$XML" "$XML"
-run file-open "$XML" "--answer-open=$XML"
-run enf "$ENF" "$ENF"
+run argument "$XML" "" "$XML"
+run file-open "$XML" "" "--answer-open=$XML"
+run enf "$ENF" "" "$ENF"
+run missing-image "$SCANNED" CImageAssociateNotFoundDlg "$SCANNED"
 exit $status

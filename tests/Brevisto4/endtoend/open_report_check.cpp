@@ -1,13 +1,17 @@
 // Helper of the end-to-end test of opening a score in the running program.
 //
-//   open_report_check write-enf IN OUT
+//   open_report_check write-enf IN OUT [missing-image]
 //       reads IN through the score document's readers and writes the score
 //       as an ENF file OUT (CScore::WriteEnf); status 1 when either fails.
-//   open_report_check check REPORT DOCUMENT
+//       With missing-image the first page is said to come from a page image
+//       that does not exist.
+//   open_report_check check REPORT DOCUMENT [DIALOG]
 //       checks the program's report (--report-open): the workspace holds one
-//       score frame whose score view shows DOCUMENT's score, and the
+//       score frame whose score view shows DOCUMENT's score, the
 //       grab of the view is dark on every staff line the layout gives and
-//       light between the staves; status 1 with the reasons otherwise.
+//       light between the staves, and the modal dialogs shown on the way were
+//       exactly DIALOG (a class name) or none; status 1 with the reasons
+//       otherwise.
 #include "Dialog.h"
 #include "IO/Document/ScoreDocument.h"
 #include "IO/LegacyEnf/LegacyEnfRegistration.h"
@@ -20,6 +24,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -48,7 +53,7 @@ int fail(const std::string& text)
     return 1;
 }
 
-int writeEnf(const QString& in, const QString& out)
+int writeEnf(const QString& in, const QString& out, bool bMissingImage)
 {
     QTemporaryDir profile;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, profile.path());
@@ -65,6 +70,10 @@ int writeEnf(const QString& in, const QString& out)
         if (!doc.OnOpenDocument(in.toUtf8().constData()) || !doc.GetScore())
             nResult = fail("cannot read " + in.toStdString());
         else {
+            if (bMissingImage) {
+                const QString gone = QFileInfo(out).absolutePath() + QStringLiteral("/gone/page1.tif");
+                doc.GetScore()->SetPageImage(0, 0, CString(gone.toUtf8().constData()), 1);
+            }
             bv::EnfStreamWriter writer(CString(out.toUtf8().constData()));
             if (!doc.GetScore()->WriteEnf(writer) || !writer.SaveToFile())
                 nResult = fail("cannot write " + out.toStdString());
@@ -92,7 +101,7 @@ double darkShare(const QImage& image, int y, int x0, int x1)
     return static_cast<double>(nDark) / (x1 - x0 + 1);
 }
 
-int check(const QString& reportPath, const QString& document)
+int check(const QString& reportPath, const QString& document, const QString& dialog)
 {
     QFile file(reportPath);
     if (!file.open(QIODevice::ReadOnly))
@@ -113,6 +122,13 @@ int check(const QString& reportPath, const QString& document)
         if (frame.value("parts").toInt() < 1)
             problems += "the frame's document has no score\n";
     }
+    const QJsonArray dialogs = report.value("dialogs").toArray();
+    QStringList shown;
+    for (const QJsonValue& value : dialogs)
+        shown << value.toObject().value("class").toString() + " \"" + value.toObject().value("title").toString() + "\"";
+    if (dialogs.size() != (dialog.isEmpty() ? 0 : 1) ||
+        (!dialog.isEmpty() && dialogs.at(0).toObject().value("class").toString() != dialog))
+        problems += "dialogs shown: [" + shown.join(", ").toStdString() + "], expected [" + dialog.toStdString() + "]\n";
     const QImage grab(report.value("grab").toString());
     const QJsonArray staves = report.value("staves").toArray();
     if (grab.isNull())
@@ -164,13 +180,14 @@ int check(const QString& reportPath, const QString& document)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc != 4)
-        return fail("usage: open_report_check write-enf IN OUT | check REPORT DOCUMENT");
+    if (argc != 4 && argc != 5)
+        return fail("usage: open_report_check write-enf IN OUT [missing-image] | check REPORT DOCUMENT [DIALOG]");
     CheckApp app(argc, argv);
     const QString mode = QString::fromLocal8Bit(argv[1]);
-    if (mode == "write-enf")
-        return writeEnf(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    const QString extra = argc == 5 ? QString::fromLocal8Bit(argv[4]) : QString();
+    if (mode == "write-enf" && (extra.isEmpty() || extra == "missing-image"))
+        return writeEnf(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), !extra.isEmpty());
     if (mode == "check")
-        return check(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        return check(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), extra);
     return fail("unknown mode");
 }
