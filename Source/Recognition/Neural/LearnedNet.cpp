@@ -3,6 +3,7 @@
 #include "Noveral.h"
 #include "NetImage.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <mutex>
@@ -88,41 +89,53 @@ bool ReadFull(WeightReader& reader, FullLayer& layer, std::int32_t nodes, std::i
     return true;
 }
 
+// Every node's sum adds its products in the order input map, kernel offset
+// along U, along V, then the bias; the nodes of one row (all v) are summed
+// side by side, which keeps each node's order.
 void ForwardConvolution(ConvolutionLayer& layer, const float* input)
 {
     const int strideU = layer.outU > 1 ? (layer.inU - layer.kernelU) / (layer.outU - 1) : 0;
     const int strideV = layer.outV > 1 ? (layer.inV - layer.kernelV) / (layer.outV - 1) : 0;
+    std::vector<float> sums(std::size_t(layer.outV));
     float* out = layer.outputs.data();
     for (int m = 0; m < layer.maps; ++m)
-        for (int u = 0; u < layer.outU; ++u)
-            for (int v = 0; v < layer.outV; ++v) {
-                float sum = 0.0f;
-                for (int im = 0; im < layer.inMaps; ++im)
-                    for (int a = 0; a < layer.kernelU; ++a) {
-                        const float* w = layer.weights + ((std::size_t(m) * layer.inMaps + im) * layer.kernelU + a) * layer.kernelV;
-                        const float* x = input + (std::size_t(im) * layer.inU + (u * strideU + a)) * layer.inV + v * strideV;
-                        for (int c = 0; c < layer.kernelV; ++c) {
-                            const float product = w[c] * x[c];
-                            sum += product;
+        for (int u = 0; u < layer.outU; ++u) {
+            std::fill(sums.begin(), sums.end(), 0.0f);
+            for (int im = 0; im < layer.inMaps; ++im)
+                for (int a = 0; a < layer.kernelU; ++a) {
+                    const float* w = layer.weights + ((std::size_t(m) * layer.inMaps + im) * layer.kernelU + a) * layer.kernelV;
+                    const float* x = input + (std::size_t(im) * layer.inU + (u * strideU + a)) * layer.inV;
+                    for (int c = 0; c < layer.kernelV; ++c)
+                        for (int v = 0; v < layer.outV; ++v) {
+                            const float product = w[c] * x[v * strideV + c];
+                            sums[std::size_t(v)] += product;
                         }
-                    }
-                const float total = sum + layer.biases[m];
+                }
+            for (int v = 0; v < layer.outV; ++v) {
+                const float total = sums[std::size_t(v)] + layer.biases[m];
                 *out++ = tanhf(total);
             }
+        }
 }
 
+// Each node sums its inputs in order and adds its bias last; blocks of
+// nodes are summed side by side.
 void ForwardFull(FullLayer& layer, const float* input)
 {
+    constexpr int kBlock = 8;
     const std::size_t row = std::size_t(layer.inputs) + 1;
-    for (int k = 0; k < layer.nodes; ++k) {
-        const float* w = layer.weights + row * k;
-        float sum = 0.0f;
-        for (int j = 0; j < layer.inputs; ++j) {
-            const float product = w[j] * input[j];
-            sum += product;
+    for (int k0 = 0; k0 < layer.nodes; k0 += kBlock) {
+        const int count = std::min(kBlock, layer.nodes - k0);
+        float sums[kBlock] = {};
+        for (int j = 0; j < layer.inputs; ++j)
+            for (int b = 0; b < count; ++b) {
+                const float product = layer.weights[row * std::size_t(k0 + b) + std::size_t(j)] * input[j];
+                sums[b] += product;
+            }
+        for (int b = 0; b < count; ++b) {
+            const float total = sums[b] + layer.weights[row * std::size_t(k0 + b) + std::size_t(layer.inputs)];
+            layer.outputs[std::size_t(k0 + b)] = tanhf(total);
         }
-        const float total = sum + w[layer.inputs];
-        layer.outputs[std::size_t(k)] = tanhf(total);
     }
 }
 
@@ -200,7 +213,7 @@ bool LearnedNet::Load()
     if (!ReadConvolution(reader, first, kFirst) || !ReadConvolution(reader, second, kSecond)
         || !ReadFull(reader, third, 100, second.maps * second.outU * second.outV)
         || !ReadFull(reader, output, ClassCount(), third.nodes))
-        throw FileReadException();
+        throw FileReadException(StreamName());
     m_first = std::move(first);
     m_second = std::move(second);
     m_third = std::move(third);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace noveral {
@@ -21,11 +22,17 @@ class IOException : public virtual Exception
 class FileException : public virtual Exception
 {
 };
-// A weight stream that is short or does not fit the nets' layout.
+// A weight stream that is short or does not fit the nets' layout; names the
+// stream it was thrown for.
 class FileReadException : public IOException, public FileException
 {
 public:
+    explicit FileReadException(std::string stream = std::string()) : m_stream(std::move(stream)) {}
     const char* what() const noexcept override { return "noveral::FileReadException"; }
+    const std::string& Stream() const { return m_stream; }
+
+private:
+    std::string m_stream;
 };
 
 struct Rect

@@ -1,5 +1,6 @@
 #include "NetTestSupport.h"
 
+#include "Recognition/Neural/EmbeddedStreams.h"
 #include "Recognition/Neural/Nets.h"
 
 #include <gtest/gtest.h>
@@ -26,14 +27,23 @@ TEST(NetStreamTest, EveryNetsStreamSizeFollowsItsClassCount)
     EXPECT_EQ(DotNet().BlobSize(), 133032u);
 }
 
-TEST(NetStreamTest, WithoutTrainedStreamsNoNetLoads)
+TEST(NetStreamTest, EmbeddedStreamsLoadOrAreMissing)
 {
-    // No weights are compiled in yet: every embedded stream is empty.
+    // A net whose trained stream is not compiled in has an empty stream and
+    // does not load; a stream that is there has the net's exact size and
+    // loads.
     for (int i = 0; i < kNetCount; ++i) {
         const auto net = CreateNet(NetId(i));
-        EXPECT_EQ(net->BlobData(), nullptr);
-        EXPECT_THROW(net->Load(), FileReadException) << net->StreamName();
-        EXPECT_FALSE(net->IsLoaded());
+        const WeightStream embedded = EmbeddedWeightStream(i);
+        if (embedded.count == 0) {
+            EXPECT_EQ(net->BlobData(), nullptr);
+            EXPECT_THROW(net->Load(), FileReadException) << net->StreamName();
+            EXPECT_FALSE(net->IsLoaded());
+        } else {
+            EXPECT_EQ(embedded.count, net->BlobSize()) << net->StreamName();
+            EXPECT_EQ(net->BlobData(), embedded.data);
+            EXPECT_TRUE(net->Load()) << net->StreamName();
+        }
     }
 }
 

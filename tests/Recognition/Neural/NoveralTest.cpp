@@ -1,6 +1,7 @@
 #include "NetTestSupport.h"
 
 #include "ImageEditor/DibImage.h"
+#include "Recognition/Neural/EmbeddedStreams.h"
 #include "Recognition/Neural/Noveral.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +103,12 @@ TEST(NetOwnerTest, LoadNetsLoadsAllAndStopsAtTheFirstFailure)
     streams["noteheadsNet"] = shortened;
     ScopedStreams scoped(streams);
     Noveral owner;
-    EXPECT_THROW(owner.LoadNets(), FileReadException);
+    try {
+        owner.LoadNets();
+        ADD_FAILURE() << "no exception";
+    } catch (const FileReadException& e) {
+        EXPECT_EQ(e.Stream(), "noteheadsNet");
+    }
     EXPECT_TRUE(owner.Net(NetId::AllNet).IsLoaded());
     EXPECT_TRUE(owner.Net(NetId::MusicalSymbolsNet).IsLoaded());
     for (int i = 0; i < kNetCount; ++i)
@@ -111,8 +117,10 @@ TEST(NetOwnerTest, LoadNetsLoadsAllAndStopsAtTheFirstFailure)
         }
 }
 
-TEST(NetOwnerTest, WithoutTrainedStreamsLoadNetsFailsAtTheAllNet)
+TEST(NetOwnerTest, WithoutTheTrainedAllNetLoadNetsFailsAtOnce)
 {
+    if (EmbeddedWeightStream(int(NetId::AllNet)).count != 0)
+        GTEST_SKIP() << "the AllNet's trained stream is compiled in";
     Noveral owner;
     EXPECT_THROW(owner.LoadNets(), FileReadException);
     for (int i = 0; i < kNetCount; ++i)
