@@ -325,25 +325,3 @@ CString GetPageLayoutsFilePath(bool bCreateFolder)
 }
 
 } // namespace bv
-
-namespace noveral {
-
-namespace {
-std::string& DataFolderStore()
-{
-    static std::string s_folder;
-    return s_folder;
-}
-} // namespace
-
-void SetDataFolder(const char* folder)
-{
-    DataFolderStore() = std::string(folder ? folder : "") + '/';
-}
-
-const std::string& GetDataFolder()
-{
-    return DataFolderStore();
-}
-
-} // namespace noveral

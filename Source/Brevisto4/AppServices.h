@@ -1,7 +1,6 @@
 // What the application object uses of subsystems that register themselves
 // later: the playback object and the sound devices, the MIDI port manager,
-// the scanner device manager and its dialogs, the neural classifier's data
-// folder, the score and MIDI clipboards, the drum-pattern style holder, the
+// the scanner device manager and its dialogs, the score and MIDI clipboards, the drum-pattern style holder, the
 // user instrument names, the autosave folder and the page-layout library.
 // Each item answers as documented until its subsystem registers the real one.
 #pragma once
@@ -229,10 +228,3 @@ CString GetPageLayoutsFilePath(bool bCreateFolder);
 
 } // namespace bv
 
-namespace noveral {
-
-// Data folder of the neural symbol classifier (the folder + '/').
-void SetDataFolder(const char* folder);
-const std::string& GetDataFolder();
-
-} // namespace noveral

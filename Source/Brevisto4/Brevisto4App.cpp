@@ -19,6 +19,7 @@
 #include "ScoreProgressRunner.h"
 #include "UI/Fonts/NotationFont.h"
 #include "PreferencesCatalogue.h"
+#include "Recognition/Neural/Noveral.h"
 #include "ProxyStyles.h"
 #include "ResourceStrings.h"
 #include "ScoreFileServices.h"

@@ -12,6 +12,7 @@
 #include "Document/Document.h"
 #include "LanguageSettingsDlg.h"
 #include "PreferencesCatalogue.h"
+#include "Recognition/Neural/Noveral.h"
 #include "ResourceStrings.h"
 #include "MainFrame.h"
 #include "support/ProfileAppFixture.h"
@@ -229,6 +230,8 @@ TEST_F(AppStartupProgramTest, FirstRunAsksInOrderShowsTheWindowAndExitsZero)
     EXPECT_EQ(prefs.GetInt("Settings", "92", -1), 1);
     EXPECT_EQ(bv::GetBrevistoApp(), nullptr);
     EXPECT_TRUE(QDir(AppDataFolder()).exists());
+    // The neural classifier's data folder is the program's "noveral" folder.
+    EXPECT_EQ(noveral::GetDataFolder(), std::string(static_cast<const char*>(bv::CBrevisto4App::ProgramFolder())) + "/noveral/");
 }
 
 TEST_F(AppStartupProgramTest, ThousandthStartCongratulatesThenShowsAbout)

@@ -1,0 +1,282 @@
+#include "LearnedNet.h"
+
+#include "Noveral.h"
+#include "NetImage.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <mutex>
+
+static_assert(std::endian::native == std::endian::little, "weight streams are little-endian float32 read in place");
+
+namespace noveral {
+
+namespace {
+
+std::mutex& ProviderMutex()
+{
+    static std::mutex s_mutex;
+    return s_mutex;
+}
+
+WeightStreamProvider& ProviderStore()
+{
+    static WeightStreamProvider s_provider;
+    return s_provider;
+}
+
+// A header value: an exact-range float truncated toward zero; -1 for a value
+// that is no 32-bit integer (never a valid extent).
+std::int32_t HeaderValue(WeightReader& reader)
+{
+    const float value = reader.Next();
+    if (!std::isfinite(value) || value <= -2147483648.0f || value >= 2147483648.0f)
+        return -1;
+    return static_cast<std::int32_t>(value);
+}
+
+bool AllFinite(const float* values, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (!std::isfinite(values[i]))
+            return false;
+    return true;
+}
+
+// Reads a convolution layer whose header must be exactly the expected one.
+bool ReadConvolution(WeightReader& reader, ConvolutionLayer& layer, const std::int32_t (&expected)[8])
+{
+    std::int32_t header[9];
+    for (std::int32_t& value : header)
+        value = HeaderValue(reader);
+    if (!reader.Good() || header[8] != 0)
+        return false;
+    for (int i = 0; i < 8; ++i)
+        if (header[i] != expected[i])
+            return false;
+    layer.maps = header[0];
+    layer.outU = header[1];
+    layer.outV = header[2];
+    layer.kernelU = header[3];
+    layer.kernelV = header[4];
+    layer.inMaps = header[5];
+    layer.inU = header[6];
+    layer.inV = header[7];
+    const std::size_t weightCount = std::size_t(layer.maps) * layer.inMaps * layer.kernelU * layer.kernelV;
+    layer.weights = reader.Take(weightCount);
+    layer.biases = reader.Take(std::size_t(layer.maps));
+    if (!reader.Good() || !AllFinite(layer.weights, weightCount) || !AllFinite(layer.biases, std::size_t(layer.maps)))
+        return false;
+    layer.outputs.assign(std::size_t(layer.maps) * layer.outU * layer.outV, 0.0f);
+    return true;
+}
+
+bool ReadFull(WeightReader& reader, FullLayer& layer, std::int32_t nodes, std::int32_t inputs)
+{
+    const std::int32_t nodeCount = HeaderValue(reader);
+    const std::int32_t inputCount = HeaderValue(reader);
+    const std::int32_t terminator = HeaderValue(reader);
+    if (!reader.Good() || terminator != 0 || nodeCount != nodes || inputCount != inputs)
+        return false;
+    layer.nodes = nodeCount;
+    layer.inputs = inputCount;
+    const std::size_t count = std::size_t(nodes) * (std::size_t(inputs) + 1);
+    layer.weights = reader.Take(count);
+    if (!reader.Good() || !AllFinite(layer.weights, count))
+        return false;
+    layer.outputs.assign(std::size_t(nodes), 0.0f);
+    return true;
+}
+
+// Every node's sum adds its products in the order input map, kernel offset
+// along U, along V, then the bias; the nodes of one row (all v) are summed
+// side by side, which keeps each node's order.
+void ForwardConvolution(ConvolutionLayer& layer, const float* input)
+{
+    const int strideU = layer.outU > 1 ? (layer.inU - layer.kernelU) / (layer.outU - 1) : 0;
+    const int strideV = layer.outV > 1 ? (layer.inV - layer.kernelV) / (layer.outV - 1) : 0;
+    std::vector<float> sums(std::size_t(layer.outV));
+    float* out = layer.outputs.data();
+    for (int m = 0; m < layer.maps; ++m)
+        for (int u = 0; u < layer.outU; ++u) {
+            std::fill(sums.begin(), sums.end(), 0.0f);
+            for (int im = 0; im < layer.inMaps; ++im)
+                for (int a = 0; a < layer.kernelU; ++a) {
+                    const float* w = layer.weights + ((std::size_t(m) * layer.inMaps + im) * layer.kernelU + a) * layer.kernelV;
+                    const float* x = input + (std::size_t(im) * layer.inU + (u * strideU + a)) * layer.inV;
+                    for (int c = 0; c < layer.kernelV; ++c)
+                        for (int v = 0; v < layer.outV; ++v) {
+                            const float product = w[c] * x[v * strideV + c];
+                            sums[std::size_t(v)] += product;
+                        }
+                }
+            for (int v = 0; v < layer.outV; ++v) {
+                const float total = sums[std::size_t(v)] + layer.biases[m];
+                *out++ = tanhf(total);
+            }
+        }
+}
+
+// Each node sums its inputs in order and adds its bias last; blocks of
+// nodes are summed side by side.
+void ForwardFull(FullLayer& layer, const float* input)
+{
+    constexpr int kBlock = 8;
+    const std::size_t row = std::size_t(layer.inputs) + 1;
+    for (int k0 = 0; k0 < layer.nodes; k0 += kBlock) {
+        const int count = std::min(kBlock, layer.nodes - k0);
+        float sums[kBlock] = {};
+        for (int j = 0; j < layer.inputs; ++j)
+            for (int b = 0; b < count; ++b) {
+                const float product = layer.weights[row * std::size_t(k0 + b) + std::size_t(j)] * input[j];
+                sums[b] += product;
+            }
+        for (int b = 0; b < count; ++b) {
+            const float total = sums[b] + layer.weights[row * std::size_t(k0 + b) + std::size_t(layer.inputs)];
+            layer.outputs[std::size_t(k0 + b)] = tanhf(total);
+        }
+    }
+}
+
+} // namespace
+
+WeightStreamProvider SetWeightStreamProvider(WeightStreamProvider provider)
+{
+    std::lock_guard<std::mutex> lock(ProviderMutex());
+    std::swap(ProviderStore(), provider);
+    return provider;
+}
+
+float WeightReader::Next()
+{
+    if (!m_good || m_pos >= m_end) {
+        m_good = false;
+        return 0.0f;
+    }
+    return *m_pos++;
+}
+
+const float* WeightReader::Take(std::size_t count)
+{
+    if (!m_good || std::size_t(m_end - m_pos) < count) {
+        m_good = false;
+        return nullptr;
+    }
+    const float* start = m_pos;
+    m_pos += count;
+    return start;
+}
+
+LearnedNet::~LearnedNet() = default;
+
+WeightStream LearnedNet::CurrentStream() const
+{
+    std::shared_ptr<const std::vector<float>> provided;
+    {
+        std::lock_guard<std::mutex> lock(ProviderMutex());
+        if (ProviderStore())
+            provided = ProviderStore()(StreamName());
+    }
+    if (provided)
+        return WeightStream{provided->data(), provided->size(), provided};
+    return EmbeddedStream();
+}
+
+std::string LearnedNet::FileName() const
+{
+    return GetDataFolder() + StreamName();
+}
+
+std::size_t LearnedNet::BlobSize() const
+{
+    return StreamFloats(ClassCount());
+}
+
+const float* LearnedNet::BlobData() const
+{
+    WeightStream stream = CurrentStream();
+    m_lastAsked = stream.owner;
+    return stream.count ? stream.data : nullptr;
+}
+
+bool LearnedNet::Load()
+{
+    WeightStream stream = CurrentStream();
+    WeightReader reader(stream.data, stream.data ? stream.count : 0);
+    static constexpr std::int32_t kFirst[8] = {6, 13, 13, 5, 5, 1, kNetInputSide, kNetInputSide};
+    static constexpr std::int32_t kSecond[8] = {50, 5, 5, 5, 5, 6, 13, 13};
+    ConvolutionLayer first;
+    ConvolutionLayer second;
+    FullLayer third;
+    FullLayer output;
+    if (!ReadConvolution(reader, first, kFirst) || !ReadConvolution(reader, second, kSecond)
+        || !ReadFull(reader, third, 100, second.maps * second.outU * second.outV)
+        || !ReadFull(reader, output, ClassCount(), third.nodes))
+        throw FileReadException(StreamName());
+    m_first = std::move(first);
+    m_second = std::move(second);
+    m_third = std::move(third);
+    m_output = std::move(output);
+    m_streamOwner = stream.owner;
+    m_loaded = true;
+    return m_loaded;
+}
+
+void LearnedNet::Propagate(const float* input)
+{
+    ForwardConvolution(m_first, input);
+    ForwardConvolution(m_second, m_first.outputs.data());
+    ForwardFull(m_third, m_second.outputs.data());
+    ForwardFull(m_output, m_third.outputs.data());
+}
+
+std::vector<LabelScore> LearnedNet::Rank(const Image& image, const Rect& rect)
+{
+    float input[kNetInputSide * kNetInputSide];
+    PrepareNetInput(image, rect, input);
+    Propagate(input);
+    std::vector<LabelScore> ranked;
+    ranked.reserve(m_output.outputs.size());
+    for (std::size_t i = 0; i < m_output.outputs.size(); ++i) {
+        const LabelScore entry{LabelOf(int(i)), m_output.outputs[i]};
+        // Straight insertion: an entry moves only past strictly smaller ones.
+        std::size_t at = ranked.size();
+        while (at > 0 && ranked[at - 1].y < entry.y)
+            --at;
+        ranked.insert(ranked.begin() + std::ptrdiff_t(at), entry);
+    }
+    return ranked;
+}
+
+void LearnedNet::Classify(const Image& image, ComplexSymbolData& symbol)
+{
+    if (!m_loaded)
+        return;
+    const std::vector<LabelScore> ranked = Rank(image, symbol.Bounds());
+    const std::size_t count = std::min(symbol.candidates.size(), ranked.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        symbol.candidates[i].code = ranked[i].code;
+        symbol.candidates[i].score = (ranked[i].y + 1.0f) * 0.5f;
+    }
+}
+
+void LearnedNet::ClassifyRect(const Image& image, const Rect& rect, SymbolData& out)
+{
+    out.x = rect.x;
+    out.y = rect.y;
+    out.width = rect.width;
+    out.height = rect.height;
+    out.code = 0;
+    out.confidence = 0.0f;
+    if (!m_loaded)
+        return;
+    const std::vector<LabelScore> ranked = Rank(image, rect);
+    out.code = ranked[0].code;
+    float difference = std::fabs(ranked[0].y - ranked[1].y);
+    if (difference >= 1.05f)
+        difference = 0.95f;
+    out.confidence = difference;
+}
+
+} // namespace noveral
