@@ -17,34 +17,32 @@ using namespace glyphsynth;
 
 namespace {
 
-void EnsureGuiApp()
-{
-    static std::unique_ptr<QGuiApplication> app;
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "test_ocr";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    }
-}
-
 struct HeldOut
 {
     std::vector<Face> faces;
     std::vector<Sample> samples;
     std::size_t firstUnseenFace = 0;
+    std::vector<std::string> missingFaces;
 };
 
 // Drawn once for the tests below (a few seconds).
 const HeldOut& HeldOutGlyphs()
 {
     static const HeldOut held = [] {
-        EnsureGuiApp();
+        // Fonts need a GUI application while drawing; the glyphs keep only
+        // their features, so it ends with the drawing.
+        int argc = 1;
+        char name[] = "test_ocr";
+        char* argv[] = {name, nullptr};
+        std::unique_ptr<QGuiApplication> app;
+        if (!QCoreApplication::instance())
+            app = std::make_unique<QGuiApplication>(argc, argv);
         HeldOut h;
         h.faces = TrainingFaces();
         h.firstUnseenFace = h.faces.size();
         for (const Face& f : HeldOutFaces())
             h.faces.push_back(f);
+        h.missingFaces = MissingFaces(h.faces);
         for (std::size_t face = 0; face < h.faces.size(); ++face) {
             const bool bUnseen = face >= h.firstUnseenFace;
             for (int degrade = 0; degrade < 2; ++degrade) {
@@ -83,7 +81,7 @@ struct Tally
 TEST(SvmHeldOut, TrainedTreeReadsGlyphsOfNewWordsAndAnUnseenFamily)
 {
     const HeldOut& held = HeldOutGlyphs();
-    for (const auto& missing : MissingFaces(held.faces))
+    for (const auto& missing : held.missingFaces)
         FAIL() << "font not installed: " << missing << " (tools/setup.sh installs it)";
     bv::CharacterRecognizer recognizer;
     Tally cleanUpright, degraded, cleanUprightUnseen, degradedUnseen, cleanUprightTwins;
