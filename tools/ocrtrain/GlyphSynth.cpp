@@ -367,6 +367,17 @@ void GlyphSynth::DrawWords(const std::vector<Face>& faces, int nFace, int nWords
             votesOf[c] = total;
         }
         std::vector<bool> used(components.size(), false);
+        auto keepGlyph = [&](std::size_t c, int label) {
+            const Component& comp = components[c];
+            Sample s;
+            s.label = label;
+            s.face = nFace;
+            s.italic = face.italic;
+            s.degraded = options.degrade;
+            s.features = FeaturesOfInk(comp.ink, comp.width, comp.height);
+            out.push_back(s);
+            used[c] = true;
+        };
         for (std::size_t i = 0; i < nChars; ++i) {
             auto& list = owned[i];
             std::sort(list.begin(), list.end(), [&](int a, int b) { return votesOf[a] > votesOf[b]; });
@@ -375,40 +386,17 @@ void GlyphSynth::DrawWords(const std::vector<Face>& faces, int nFace, int nWords
                 continue;
             const int main = list.front();
             if (!touching[std::size_t(main)] && votesOf[main] >= 0.85 * ownedInk[i]) {
-                const Component& comp = components[std::size_t(main)];
-                Sample s;
-                s.label = label;
-                s.face = nFace;
-                s.italic = face.italic;
-                s.degraded = options.degrade;
-                s.features = FeaturesOfInk(comp.ink, comp.width, comp.height);
-                out.push_back(s);
-                used[std::size_t(main)] = true;
+                keepGlyph(std::size_t(main), label);
             } else if (bJunk && IsOnePiece(word[i])) {
                 for (int c : list)
-                    if (!touching[std::size_t(c)] && !used[std::size_t(c)] && votesOf[c] >= 0.1 * ownedInk[i]) {
-                        const Component& comp = components[std::size_t(c)];
-                        Sample s;
-                        s.face = nFace;
-                        s.italic = face.italic;
-                        s.degraded = options.degrade;
-                        s.features = FeaturesOfInk(comp.ink, comp.width, comp.height);
-                        out.push_back(s);
-                        used[std::size_t(c)] = true;
-                    }
+                    if (!touching[std::size_t(c)] && !used[std::size_t(c)] && votesOf[c] >= 0.1 * ownedInk[i])
+                        keepGlyph(std::size_t(c), -1);
             }
         }
         if (bJunk)
             for (std::size_t c = 0; c < components.size(); ++c)
-                if (touching[c] && !used[c]) {
-                    const Component& comp = components[c];
-                    Sample s;
-                    s.face = nFace;
-                    s.italic = face.italic;
-                    s.degraded = options.degrade;
-                    s.features = FeaturesOfInk(comp.ink, comp.width, comp.height);
-                    out.push_back(s);
-                }
+                if (touching[c] && !used[c])
+                    keepGlyph(c, -1);
     }
 }
 
