@@ -204,7 +204,7 @@ void CNoteChunk::SetToMidiPitch(int nPitch, EditTransaction* pTransaction)
     int nOctave = 0;
     int nStep = 0;
     int nSpelled = 0;
-    SpellPitchInKey(static_cast<int>(nSounding), pKey ? pKey->GetFamily() : 0, pKey ? pKey->GetCount() : 0, nOctave,
+    SpellPitch(static_cast<int>(nSounding), pKey ? pKey->GetFamily() : 0, pKey ? pKey->GetCount() : 0, nOctave,
                     nStep, nSpelled);
     // The accidentals-before state holds octaves 0-10 only.
     if (nOctave < 0 || nOctave > noteedits::kHighestOctave || nStep < 0 || nStep > 6)
