@@ -171,29 +171,37 @@ private:
 
     void WriteTuplet(const std::vector<CMidiNote*>& group, const TupletFit& fit)
     {
-        std::vector<CNoteBaseChunk*> chunks;
+        auto fractionOf = [this](const CMidiNote* pNote) {
+            return double(pNote->GetNotatedOffset()) / double(std::max(1, m_nLengthTicks));
+        };
+        auto positionOf = [](double dFraction) {
+            return static_cast<std::int32_t>(std::clamp(dFraction, 0.0, 1.0) * kMeasureFullPosition);
+        };
+        // The element comes first, so that its begin anchor stands before
+        // the notes' events even at the start of the bar.
+        const std::int32_t nBegin = std::max(0, positionOf(fractionOf(group.front())) - 1);
+        const std::int32_t nEnd = positionOf(fractionOf(group.back())) + 1;
+        CTupletChunkData* pTuplet = CreateLongChunk(m_pTransaction, m_pMeasure, nBegin, m_pMeasure, nEnd);
+        bool bAll = pTuplet != nullptr;
         for (CMidiNote* pNote : group) {
-            const double dFraction = double(pNote->GetNotatedOffset()) / double(std::max(1, m_nLengthTicks));
-            CNoteBaseChunk* pChunk = InsertOne(pNote->GetKey(), dFraction, fit.written);
+            CNoteBaseChunk* pChunk = InsertOne(pNote->GetKey(), fractionOf(pNote), fit.written);
             pNote->SetTranscribedChunk(pChunk);
             pNote->SetTranscribedObject(nullptr);
             CopyLook(pNote, pChunk, pChunk);
-            chunks.push_back(pChunk);
+            bAll = bAll && pChunk;
         }
-        if (std::find(chunks.begin(), chunks.end(), nullptr) != chunks.end())
-            return;
-        CVerticalEventChunk* pFirst = chunks.front()->GetStem()->GetVerticalEvent();
-        CVerticalEventChunk* pLast = chunks.back()->GetStem()->GetVerticalEvent();
-        if (!pFirst || !pLast)
-            return;
-        CTupletChunkData* pTuplet =
-            CreateLongChunk(m_pTransaction, m_pMeasure, pFirst->GetPosition(), m_pMeasure, pLast->GetPosition());
         if (!pTuplet)
             return;
+        if (!bAll) {
+            pTuplet->Delete(m_pTransaction, 0);
+            return;
+        }
         pTuplet->ChangeVoice(m_pTransaction, m_nVoice);
         CString strText;
         strText.Format("%d", fit.actual);
         pTuplet->ChangeRatio(m_pTransaction, fit.actual, fit.normal, strText);
+        if (CStaff* pStaff = m_pMeasure->GetStaff())
+            pStaff->Refresh();
         m_pMeasure->RemoveDegenerateBeams(m_pTransaction);
         m_pMeasure->UpdateLayout(false);
     }
