@@ -4,6 +4,7 @@
 #include "MIDI/MidiEventInsertion.h"
 #include "MIDI/MidiPart.h"
 #include "MIDI/MidiSystem.h"
+#include "MIDI/MidiTempoEvents.h"
 #include "MIDI/MidiTrack.h"
 #include "Score/Chunks/ControlChangeSource.h"
 #include "Score/Chunks/SignatureOperations.h"
@@ -14,6 +15,8 @@ using namespace bv;
 using namespace convtest;
 
 namespace {
+
+constexpr std::uint32_t kQuarterUnitsForTest = 43008;
 
 class ScoreMidiSyncTest : public ConversionTest
 {
@@ -335,6 +338,61 @@ TEST_F(ScoreMidiSyncTest, MidiInsertionsIntoALinkedMeasureMakeNotationAndUndoTog
     EXPECT_TRUE(EventsOf<CMidiControlEvent>(pMidiMeasure).empty());
     EXPECT_TRUE(EventsOf<CMidiLyricText>(pMidiMeasure).empty());
     EXPECT_TRUE(pEvent->GetLyric(0).m_bEmpty);
+}
+
+TEST_F(ScoreMidiSyncTest, MidiNoteEditsGoThroughTheNoteHead)
+{
+    Attach();
+    CNoteChunk* pFirst = Note(0, 0.0, 128, 60);
+    CNoteChunk* pSecond = Note(0, 0.25, 128, 60);
+    T().Begin(0);
+    pFirst->TieToNote(&T(), pSecond, false);
+    T().End();
+    CMidiNote* pMidiNote = pFirst->GetMidiNote();
+    ASSERT_EQ(pMidiNote->GetNoteChunk(), static_cast<IMidiNoteChunk*>(pFirst));
+    T().Begin(0);
+    pMidiNote->ChangeKey(&T(), 63);
+    T().End();
+    EXPECT_EQ(pFirst->GetPitch(true), 63);
+    EXPECT_EQ(pMidiNote->GetKey(), 63);
+    T().Begin(0);
+    pMidiNote->ChangeVelocity(&T(), 100);
+    T().End();
+    EXPECT_EQ(pFirst->GetVelocity(), 100);
+    EXPECT_EQ(pSecond->GetVelocity(), 100);
+    EXPECT_EQ(pMidiNote->GetOnVelocity(), 100);
+    // Voice 1 at the same event: the head moves to a new stem there.
+    T().Begin(0);
+    Note(0, 0.5, 128, 67)->GetMidiNote()->ChangeVoice(&T(), 1);
+    T().End();
+    auto* pEvent = dynamic_cast<CVerticalEventChunk*>(Measure(0)->FindVerticalEventAtFraction(0.5, false));
+    ASSERT_NE(pEvent, nullptr);
+    auto* pMoved = dynamic_cast<CStemChunk*>(pEvent->GetVoiceChunk(1));
+    ASSERT_NE(pMoved, nullptr);
+    ASSERT_EQ(pMoved->GetNoteCount(), 1);
+    EXPECT_EQ(pMoved->GetNotes().front()->GetMidiNote()->GetVoice(), 1);
+}
+
+TEST_F(ScoreMidiSyncTest, LyricAndDefaultTempoEditsReachTheScore)
+{
+    CMidi& midi = Attach();
+    Note(0, 0.0, 256, 60);
+    auto* pEvent = static_cast<CVerticalEventChunk*>(Measure(0)->FindChunkByTag(EnfTag("vert")));
+    EXPECT_EQ(pEvent->GetLongestDuration(), 2u * kQuarterUnitsForTest);
+    CMidiLyricText* pLyric = MidiInsertScoreLyric(&T(), MidiMeasure(0), 0, "do ");
+    ASSERT_NE(pLyric, nullptr);
+    T().Begin(0);
+    pLyric->ChangeText(&T(), "re");
+    T().End();
+    EXPECT_EQ(pEvent->GetLyric(0).m_strText, CString("re"));
+    EXPECT_EQ(pLyric->GetMetaText(), CString("re"));
+    CMidiTempo* pTempo = midi.GetTempo();
+    ASSERT_NE(pTempo, nullptr);
+    T().Begin(0);
+    pTempo->SetTempo(&T(), 500000); // 120 quarters a minute
+    T().End();
+    EXPECT_EQ(m_doc.Score().GetDefaultTempoInQuarters().bpm, 120);
+    EXPECT_EQ(pTempo->GetBpm(), 120);
 }
 
 } // namespace
