@@ -224,6 +224,16 @@ private:
             pFirst->TieToNote(m_pTransaction, pSecond, false);
     }
 
+    // The next piece of a note joins the pieces written before, tied.
+    void Append(Written& result, const Written& piece)
+    {
+        if (!result.first)
+            result.first = piece.first;
+        Tie(result.last, piece.first);
+        if (piece.last)
+            result.last = piece.last;
+    }
+
     // A part of a split note: compound parts split again with half the
     // cell and no split points.
     Written WritePart(int nKey, int b, int c, int d)
@@ -260,12 +270,7 @@ private:
                 parts.push_back({m, h - m});
         }
         for (const auto& [nStart, nLength] : parts) {
-            const Written part = WritePart(nKey, nStart, nLength, d);
-            if (!result.first)
-                result.first = part.first;
-            Tie(result.last, part.first);
-            if (part.last)
-                result.last = part.last;
+            Append(result, WritePart(nKey, nStart, nLength, d));
         }
         return result;
     }
@@ -273,16 +278,7 @@ private:
     Written InsertNoteValues(int nKey, int b, int c, int d, bool bSplits)
     {
         Written result;
-        std::vector<int> cuts{b};
-        if (bSplits) {
-            for (int p : m_splits) {
-                if (p > b && p < b + c)
-                    cuts.push_back(p);
-            }
-        }
-        std::sort(cuts.begin(), cuts.end());
-        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-        cuts.push_back(b + c);
+        const std::vector<int> cuts = CutPoints(b, c, bSplits);
         for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
             const int nStart = cuts[i];
             const int nLength = cuts[i + 1] - nStart;
@@ -294,13 +290,26 @@ private:
                 CNoteBaseChunk* pNote = InsertOne(nKey, dFraction, nLength);
                 piece = {pNote, pNote};
             }
-            if (!result.first)
-                result.first = piece.first;
-            Tie(result.last, piece.first);
-            if (piece.last)
-                result.last = piece.last;
+            Append(result, piece);
         }
         return result;
+    }
+
+    // The start, the split points strictly inside [b, b + c) in order, and
+    // the end.
+    std::vector<int> CutPoints(int b, int c, bool bSplits) const
+    {
+        std::vector<int> cuts{b};
+        if (bSplits) {
+            for (int p : m_splits) {
+                if (p > b && p < b + c)
+                    cuts.push_back(p);
+            }
+        }
+        std::sort(cuts.begin(), cuts.end());
+        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+        cuts.push_back(b + c);
+        return cuts;
     }
 
     void FillRests(int a, int b, int c)
@@ -336,14 +345,7 @@ private:
 
     void InsertRestValues(int nPosition, int nDuration, int nCell)
     {
-        std::vector<int> cuts{nPosition};
-        for (int p : m_splits) {
-            if (p > nPosition && p < nPosition + nDuration)
-                cuts.push_back(p);
-        }
-        std::sort(cuts.begin(), cuts.end());
-        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-        cuts.push_back(nPosition + nDuration);
+        const std::vector<int> cuts = CutPoints(nPosition, nDuration, true);
         for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
             const int nStart = cuts[i];
             const int nLength = cuts[i + 1] - nStart;
