@@ -8,6 +8,7 @@
 #include "MIDI/MidiTrack.h"
 #include "Score/Chunks/ControlChangeSource.h"
 #include "Score/Chunks/SignatureOperations.h"
+#include "Score/Chunks/TempoChunks.h"
 #include "Score/Chunks/TieChunk.h"
 #include "Score/Model/EnfStream.h"
 
@@ -393,6 +394,35 @@ TEST_F(ScoreMidiSyncTest, LyricAndDefaultTempoEditsReachTheScore)
     T().End();
     EXPECT_EQ(m_doc.Score().GetDefaultTempoInQuarters().bpm, 120);
     EXPECT_EQ(pTempo->GetBpm(), 120);
+}
+
+TEST_F(ScoreMidiSyncTest, TempoMarksAndMultiMeasureRestsReachTheMidiSystem)
+{
+    Attach();
+    T().Begin(0);
+    CTempoMarkChunk* pMark = InsertTempoMark(&T(), Measure(1), 0, T().NewObjectId());
+    T().End();
+    ASSERT_NE(pMark, nullptr);
+    // Tempo events stand in the first measure of their system.
+    auto tempos = EventsOf<CMidiTempo>(MidiMeasure(1)->GetSystem()->GetFirstMeasure());
+    ASSERT_EQ(tempos.size(), 1u);
+    EXPECT_EQ(tempos[0]->GetScorePartner(), pMark);
+    EXPECT_EQ(tempos[0]->GetBpm(), 120);
+    EXPECT_EQ(tempos[0]->GetPlayTime(), 480);
+    T().Begin(0);
+    pMark->ChangeTempo(&T(), 90);
+    T().End();
+    EXPECT_EQ(tempos[0]->GetBpm(), 90);
+    ASSERT_TRUE(m_doc.History().Undo());
+    EXPECT_EQ(tempos[0]->GetBpm(), 120);
+    // A bar made a rest of three measures plays three measures long.
+    CSystem* pBar = m_pPart->GetManager()->GetSystem(2);
+    T().Begin(0);
+    pBar->MakeMultiRest(&T(), 3);
+    T().End();
+    CMidiSystem* pSystem = MidiMeasure(2)->GetSystem();
+    EXPECT_EQ(pSystem->GetMeasureCount(), 3);
+    EXPECT_EQ(pSystem->GetLength(), 3 * 480);
 }
 
 } // namespace
