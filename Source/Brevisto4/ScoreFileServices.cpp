@@ -27,6 +27,7 @@
 #include "IO/LegacyEnf/LegacyEnfRegistration.h"
 #include "IO/MusicXML_Import/MusicXmlImporter.h"
 #include "Logging.h"
+#include "MIDI/Conversion/ScoreMidiSync.h"
 #include "MIDI/Midi.h"
 #include "MIDI/MidiEventLinks.h"
 #include "MIDI/MidiInstrument.h"
@@ -62,6 +63,7 @@ void InstallScoreFileServices()
     SetInstrumentTemplateNamesHook(&BuiltInTemplateNames);
     SetDocumentPropertiesHook(&RegisterDocumentProperties);
     SetMidiProgramNameFunction(&MidiProgramName);
+    RegisterScoreMidiConversion();
     RegisterLegacyEnfImporter();
     RegisterMidiFileServices();
     RegisterMusicXmlImporter([](const CString& strLine) { BV_LOG(ERROR) << strLine.GetString(); });

@@ -23,6 +23,14 @@ namespace bv {
 
 namespace notechunk {
 
+// The MIDI note follows the written pitch (also when an undo writes it).
+void RefreshMidiNote(CNoteChunk* pNote)
+{
+    CMidiNote* pMidiNote = pNote->GetMidiNote();
+    if (CMidiMeasure* pMidiMeasure = pMidiNote ? pMidiNote->GetMeasure() : nullptr)
+        GetScoreToMidiConversion().CreateMidiPartner(pNote, pMidiMeasure, pMidiNote);
+}
+
 constexpr std::uint32_t kTagNote = EnfTag("note");
 constexpr std::uint32_t kTagStem = EnfTag("stem");
 constexpr std::uint32_t kTagTie = EnfTag("tie-");
@@ -424,6 +432,7 @@ void CNoteChunk::SetPosition(std::uint32_t nPosition)
         pEvent->GetVisitingEvent(GetStaffCode());
     if (m_pStem)
         m_pStem->RefreshNoteLayout();
+    notechunk::RefreshMidiNote(this);
 }
 
 void CNoteChunk::SetAccidental(int nCode)
@@ -431,7 +440,10 @@ void CNoteChunk::SetAccidental(int nCode)
     m_nAccidental = static_cast<std::uint8_t>(nCode);
     if (m_pStem)
         m_pStem->RefreshNoteLayout();
+    notechunk::RefreshMidiNote(this);
 }
+
+
 
 void CNoteChunk::SetPositionWithTies(std::uint32_t nPosition)
 {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "AfxGeometry.h"
+#include "MIDI/MidiEventLinks.h"
 #include "Score/Chunks/Chunk.h"
 #include "Score/Model/ScoreObject.h"
 
@@ -68,7 +69,7 @@ struct RecognisedCurve
     int bend = 0;
 };
 
-class CNoteBaseChunk : public CChunk
+class CNoteBaseChunk : public CChunk, public IMidiNoteChunk
 {
 public:
     CNoteBaseChunk(std::uint32_t tag, std::uint32_t id);
@@ -76,6 +77,17 @@ public:
     bool IsMarked() const override;
     bool IsHidden() const override;
     int GetVoice() const override;
+
+    // --- IMidiNoteChunk (what an edit of the MIDI note asks of its head) ---
+    int GetVoice() override { return static_cast<const CNoteBaseChunk*>(this)->GetVoice(); }
+    bool IsGraceNote() override { return IsGrace(); }
+    // Spelled by the key signature (a tablature note takes the key as is).
+    void ChangeMidiKey(EditTransaction* pTransaction, int nKey) override;
+    void ChangeTiedVelocity(EditTransaction* pTransaction, int nVelocity) override;
+    // To the stem of that voice at the same event (made when the slot is
+    // free); a slot holding a rest or a stem of another length keeps the
+    // note where it is.
+    void ChangeNoteVoice(EditTransaction* pTransaction, int nVoice) override;
 
     virtual CDurationChunk* GetStem() const = 0;
     virtual void SetStem(CDurationChunk* pStem) = 0;

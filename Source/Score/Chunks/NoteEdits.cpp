@@ -10,12 +10,14 @@
 #include "Score/Chunks/LongChunkOperations.h"
 #include "Score/Chunks/NoteOperations.h"
 #include "Score/Chunks/StemEdits.h"
+#include "Score/Chunks/TabNoteChunk.h"
 #include "Score/Chunks/TieChunk.h"
 #include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/ChunkHitRect.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/Measure.h"
+#include "Score/Model/MeasureStemSeam.h"
 #include "Score/Model/PasteAssociations.h"
 #include "Score/Model/Staff.h"
 
@@ -204,7 +206,7 @@ void CNoteChunk::SetToMidiPitch(int nPitch, EditTransaction* pTransaction)
     int nOctave = 0;
     int nStep = 0;
     int nSpelled = 0;
-    SpellPitchInKey(static_cast<int>(nSounding), pKey ? pKey->GetFamily() : 0, pKey ? pKey->GetCount() : 0, nOctave,
+    SpellPitch(static_cast<int>(nSounding), pKey ? pKey->GetFamily() : 0, pKey ? pKey->GetCount() : 0, nOctave,
                     nStep, nSpelled);
     // The accidentals-before state holds octaves 0-10 only.
     if (nOctave < 0 || nOctave > noteedits::kHighestOctave || nStep < 0 || nStep > 6)
@@ -564,6 +566,62 @@ CNoteChunk* CNoteChunk::PasteInto(CStemChunk* pStem, EditTransaction* pTransacti
         pCopy->ChangePitch(static_cast<int>(std::clamp<std::int64_t>(nPitch, 0, 127)), pTransaction);
     }
     return pCopy;
+}
+
+} // namespace bv
+
+namespace bv {
+
+// --- what an edit of the MIDI note asks of its head ---------------------------------------
+
+void CNoteBaseChunk::ChangeMidiKey(EditTransaction* pTransaction, int nKey)
+{
+    const int nClamped = std::clamp(nKey, 0, 127);
+    if (auto* pHead = dynamic_cast<CNoteChunk*>(this))
+        pHead->SetToMidiPitch(nClamped, pTransaction);
+    else if (auto* pTab = dynamic_cast<CTabulatureNoteChunk*>(this))
+        pTab->ChangePitch(nClamped, pTransaction);
+}
+
+void CNoteBaseChunk::ChangeTiedVelocity(EditTransaction* pTransaction, int nVelocity)
+{
+    // The chain from its first head; a looping chain of a damaged file
+    // stops at a head met before.
+    std::vector<CNoteBaseChunk*> visited;
+    CNoteBaseChunk* pFirst = this;
+    while (pFirst->GetTiedPrevious() && std::find(visited.begin(), visited.end(), pFirst) == visited.end()) {
+        visited.push_back(pFirst);
+        pFirst = pFirst->GetTiedPrevious();
+    }
+    visited.clear();
+    for (CNoteBaseChunk* pNote = pFirst; pNote && std::find(visited.begin(), visited.end(), pNote) == visited.end();
+         pNote = pNote->GetTiedNext()) {
+        visited.push_back(pNote);
+        pNote->SetPlayedVelocity(pTransaction, nVelocity);
+    }
+}
+
+void CNoteBaseChunk::ChangeNoteVoice(EditTransaction* pTransaction, int nVoice)
+{
+    CDurationChunk* pStem = GetStem();
+    CVerticalEventChunk* pEvent = pStem ? pStem->GetVerticalEvent() : nullptr;
+    if (!pEvent || nVoice < 0 || nVoice >= kVoiceSlots || pStem->GetVoice() == nVoice)
+        return;
+    CDurationChunk* pTarget = pEvent->GetVoiceChunk(nVoice);
+    if (!pTarget) {
+        IMeasureStemServices* pServices = GetMeasureStemServices();
+        pTarget = pServices ? pServices->EnsureStem(pTransaction, pEvent, nVoice, pStem->GetDurationKind(),
+                                                    pStem->GetTag() != EnfTag("stem"))
+                            : nullptr;
+        if (pTarget && pTarget->GetDots() != pStem->GetDots())
+            pTarget->SetDots(pTransaction, pStem->GetDots(), false);
+    }
+    if (!pTarget || pTarget->GetTag() != pStem->GetTag() || pTarget->GetDurationKind() != pStem->GetDurationKind() ||
+        pTarget->GetDots() != pStem->GetDots())
+        return;
+    ChangeStem(pTransaction, pTarget);
+    if (CMeasure* pMeasure = pTarget->GetMeasure())
+        pMeasure->Relayout(pTransaction);
 }
 
 } // namespace bv

@@ -2,6 +2,7 @@
 // rests that start at one moment stand, with up to four voice slots.
 #pragma once
 
+#include "MIDI/MidiEventLinks.h"
 #include "Score/Chunks/AccidentalState.h"
 #include "Score/Chunks/Chunk.h"
 #include "Score/Chunks/DynaSymbolChunk.h"
@@ -88,6 +89,7 @@ ElementMarginSource SetElementMarginSource(ElementMarginSource source);
 std::int32_t GetElementMargin(const CMeasure* pMeasure);
 
 class CVerticalEventChunk : public CVeBaseChunk,
+                            public IMidiLyricChunk,
                             public IEventTimeOffset,
                             public IDynamicInForce,
                             public IVerticalEventLayout
@@ -312,6 +314,10 @@ public:
 
     // --- lyric lines (VerticalEventLyrics.cpp) ---
     LyricEntry GetLyric(int nLine) const { return m_lyrics.GetLyric(nLine); }
+    // --- IMidiLyricChunk ---
+    LyricEntry GetLyric(int nLine) override { return m_lyrics.GetLyric(nLine); }
+    // The longest notated voice duration (score units).
+    std::uint32_t GetLongestDuration() override;
     int CountLyrics() const { return m_lyrics.CountLyrics(); }
     const LyricLines& GetLyricLines() const { return m_lyrics; }
     // The plain store (COpVeLyric): grows for a filled entry, trims after
@@ -321,7 +327,7 @@ public:
     void TrimLyrics() { m_lyrics.TrimLyrics(); }
     // Undo group "Set lyric" with COpVeLyric; without a recording
     // transaction the entry is stored at once.
-    void ChangeLyric(EditTransaction* pTransaction, int nLine, const LyricEntry& entry);
+    void ChangeLyric(EditTransaction* pTransaction, int nLine, const LyricEntry& entry) override;
     void ChangeLyricText(EditTransaction* pTransaction, int nLine, const CString& strText, char chKind);
     void InsertLyricLine(EditTransaction* pTransaction, int nLine);
     void DeleteLyricLine(EditTransaction* pTransaction, int nLine);

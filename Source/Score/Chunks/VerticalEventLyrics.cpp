@@ -3,6 +3,7 @@
 #include "Score/Chunks/LyricOperations.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 
+#include "Score/Chunks/DurationChunk.h"
 #include "Score/Chunks/TextChunk.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/Measure.h"
@@ -128,6 +129,16 @@ void CVerticalEventChunk::PasteLyricsInto(CVerticalEventChunk* pCopy, EditTransa
         if (!entry.m_bEmpty)
             pCopy->ChangeLyric(pTransaction, i, entry);
     }
+}
+
+std::uint32_t CVerticalEventChunk::GetLongestDuration()
+{
+    std::int64_t nLongest = 0;
+    for (int nSlot = 0; nSlot < kVoiceSlots; ++nSlot) {
+        if (const CDurationChunk* pVoice = GetVoiceChunk(nSlot))
+            nLongest = std::max<std::int64_t>(nLongest, pVoice->GetDuration(true));
+    }
+    return static_cast<std::uint32_t>(nLongest);
 }
 
 } // namespace bv

@@ -133,20 +133,29 @@ void CMeasure::ReleaseFromBar(ReleasedList* pReleased)
 
 CMidiMeasure* CMeasure::CreateMidiMeasure(CMidiSystem* pMidiSystem)
 {
+    // A measure mirrored already (its track was built with it) keeps its own.
+    if (CMidiMeasure* pOwn = GetMidiMeasure())
+        return pOwn;
     CMidiTrack* pTrack = m_pStaff ? m_pStaff->GetMidiTrack() : nullptr;
     if (!pTrack || !pMidiSystem || !m_pSystem)
         return nullptr;
     CMidi* pMidi = pTrack->GetMidi();
-    auto* pMidiMeasure = new CMidiMeasure(pMidi ? pMidi->NextObjectId() : 0);
     const int nPosition = std::clamp(m_pSystem->GetIndex(), 0, pTrack->GetMeasureCount());
-    if (!pTrack->InsertMeasure(nPosition, pMidiMeasure, pMidiSystem)) {
-        delete pMidiMeasure;
-        return nullptr;
+    // The track's unlinked measure of that system (a track built before its
+    // staff's measures fills every system) is taken over.
+    CMidiMeasure* pMidiMeasure = pTrack->GetMeasure(nPosition);
+    if (!pMidiMeasure || pMidiMeasure->GetSystem() != pMidiSystem || pMidiMeasure->GetScorePartner()) {
+        pMidiMeasure = new CMidiMeasure(pMidi ? pMidi->NextObjectId() : 0);
+        if (!pTrack->InsertMeasure(nPosition, pMidiMeasure, pMidiSystem)) {
+            delete pMidiMeasure;
+            return nullptr;
+        }
     }
     SetMidiPartner(pMidiMeasure);
     pMidiMeasure->SetRepeatLastFlag(m_bRepeatLast);
     if (m_pKeySignature)
         pMidiMeasure->SetKeySignature(m_pKeySignature->GetMidiKey(), 0);
+    GetScoreToMidiConversion().SyncMeasure(this, pMidiMeasure);
     return pMidiMeasure;
 }
 

@@ -73,6 +73,7 @@ public:
 // their MIDI measures. Elements call it only for a measure with a MIDI
 // measure. The conversion registers itself; until then the calls do nothing.
 class CMidiMeasure;
+class CMidiTrack;
 class CScoreObject;
 
 class IScoreToMidiConversion
@@ -82,6 +83,9 @@ public:
     // existing: the MIDI event to reuse, or null.
     virtual void CreateMidiPartner(CScoreObject* pElement, CMidiMeasure* pMidiMeasure, CMidiSyncObject* pExisting) = 0;
     virtual void DetachControlEvents(CScoreObject* pElement, bool bDestroy) = 0;
+    // A new track (of a staff) or measure takes its events from the score.
+    virtual void SyncTrack(CScoreObject* /*pStaff*/, CMidiTrack* /*pTrack*/) {}
+    virtual void SyncMeasure(CScoreObject* /*pMeasure*/, CMidiMeasure* /*pMidiMeasure*/) {}
 };
 
 // Installs the conversion (null restores the neutral one); answers the one it

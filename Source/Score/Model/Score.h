@@ -5,6 +5,7 @@
 
 #include "AfxString.h"
 #include "MIDI/DrumTrackStyleList.h"
+#include "MIDI/MidiEventLinks.h"
 #include "Score/Model/ChunkHitRect.h"
 #include "Score/Model/ScoreMidiSides.h"
 #include "Score/Model/ScoreObject.h"
@@ -77,7 +78,7 @@ struct ScoreTempo
 constexpr int kScorePortCount = 32;
 constexpr std::int32_t kUnsetPortVolume = 0xFFFF;
 
-class CScore : public CScoreObject, public CScoreMidiSide
+class CScore : public CScoreObject, public CScoreMidiSide, public IMidiScoreDefaultTempo
 {
 public:
     CScore();
@@ -203,6 +204,9 @@ public:
     void ApplyPortVolumes(CMidi* pMidi);
     // The default tempo as quarter notes per minute (beat unit 4, not dotted).
     ScoreTempo GetDefaultTempoInQuarters() const;
+    // IMidiScoreDefaultTempo: the beat unit and dot stay, the tempo is
+    // converted from quarters (undoable through SetDefaultTempo).
+    void SetDefaultTempoInQuarters(EditTransaction* pTransaction, int nQuarterBpm) override;
     // Half note = 60 when the first bar is in 2/2 (group "Set default tempo").
     void SetDefaultTempoFromTimeSignature(EditTransaction* pTransaction);
 

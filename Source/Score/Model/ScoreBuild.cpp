@@ -34,6 +34,13 @@ ScoreTempo CScore::GetDefaultTempoInQuarters() const
     return ScoreTempo{4, 0, TempoToQuarterTempo(m_defaultTempo.beatUnit, m_defaultTempo.dotted, m_defaultTempo.bpm)};
 }
 
+void CScore::SetDefaultTempoInQuarters(EditTransaction* pTransaction, int nQuarterBpm)
+{
+    ScoreTempo tempo = m_defaultTempo;
+    tempo.bpm = QuarterTempoToTempo(nQuarterBpm, tempo.beatUnit, tempo.dotted);
+    SetDefaultTempo(pTransaction, tempo);
+}
+
 void CScore::SetDefaultTempoFromTimeSignature(EditTransaction* pTransaction)
 {
     CPart* pFirstPart = GetPart(0);

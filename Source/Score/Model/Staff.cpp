@@ -1152,6 +1152,7 @@ CMidiTrack* CStaff::CreateMidiTrack(CMidiPart* pMidiPart)
         return nullptr;
     }
     SetMidiPartner(pTrack);
+    GetScoreToMidiConversion().SyncTrack(this, pTrack);
     return pTrack;
 }
 

@@ -2,6 +2,7 @@
 
 #include "MIDI/MidiPart.h"
 #include "MIDI/MidiSystem.h"
+#include "MIDI/MidiTrack.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfObjectFactory.h"
@@ -276,10 +277,23 @@ void CSystem::SyncMidiSystem()
     int nDenominator = 4;
     if (m_pTimeSignature)
         m_pTimeSignature->GetValues(nNumerator, nDenominator);
+    if (nDenominator < 1)
+        nDenominator = nNumerator;
+    // A numerator the MIDI system refuses is mirrored as 4/4.
+    if (nNumerator < 1 || nDenominator < 1) {
+        nNumerator = 4;
+        nDenominator = 4;
+    }
     record.numerator = nNumerator;
     record.denominator = nDenominator;
     if (!(record == pMidiSystem->GetTimeSignatureRecord()))
         pMidiSystem->SetTimeSignatureFrom(record);
+    pMidiSystem->SetMeasureCount(std::max(1, m_nMultiRest));
+    pMidiSystem->SetLengthFromTimeSignature(IsLockedToTimeSignature());
+    if (CMidiPart* pMidiPart = pMidiSystem->GetPart()) {
+        for (int i = 0; i < pMidiPart->GetTrackCount(); ++i)
+            pMidiPart->GetTrack(i)->UpdateEndOfTrack();
+    }
     pMidiSystem->ReapplyGroups();
 }
 

@@ -182,19 +182,24 @@ TEST(SpellPitchTest, StepsAndSignsFollowTheKey)
     };
     const Case cases[] = {
         {60, 0, 0, 5, 0, 0},
-        {61, 0, 0, 5, 0, 128},
+        {61, 0, 0, 5, 1, 32},                 // D flat without signature
+        {66, 0, 0, 5, 3, 128},                // F sharp without signature
         {66, kKeyFamilySharps, 1, 5, 3, 128},
         {65, kKeyFamilySharps, 1, 5, 3, 0},
         {70, kKeyFamilyFlats, 1, 5, 6, 32},
         {61, kKeyFamilyFlats, 2, 5, 1, 32},
+        {63, kKeyFamilyFlats, 3, 5, 2, 32},   // E flat
+        {64, kKeyFamilyFlats, 3, 5, 3, 32},   // F flat under three flats
         {77, kKeyFamilySharps, 6, 6, 2, 128}, // E sharp in F sharp major
-        {71, kKeyFamilyFlats, 7, 5, 6, 0},    // no C flat across the octave
-        {72, kKeyFamilySharps, 7, 6, 0, 0},   // no B sharp either
+        {71, kKeyFamilyFlats, 7, 6, 0, 32},   // C flat, written an octave up
+        {72, kKeyFamilySharps, 7, 5, 6, 128}, // B sharp, written an octave down
+        {60, kKeyFamilyFlats, 7, 5, 1, 48},   // D double flat
+        {62, kKeyFamilySharps, 6, 5, 0, 192}, // C double sharp
         {-1, 0, 0, -1, 6, 0},
     };
     for (const Case& c : cases) {
         int nOctave = 99, nStep = 99, nAccidental = 99;
-        SpellPitchInKey(c.pitch, c.family, c.count, nOctave, nStep, nAccidental);
+        SpellPitch(c.pitch, c.family, c.count, nOctave, nStep, nAccidental);
         EXPECT_EQ(nOctave, c.octave) << c.pitch << " " << c.count;
         EXPECT_EQ(nStep, c.step) << c.pitch << " " << c.count;
         EXPECT_EQ(nAccidental, c.accidental) << c.pitch << " " << c.count;
@@ -215,7 +220,7 @@ TEST_F(NoteEditTest, SetToMidiPitchWritesOnlyTheSignsTheKeyDoesNotGive)
         {"the key's F sharp", 66, Own(1), 0},
         {"F natural against the key", 65, Own(1), kAccidentalNatural},
         {"G", 67, Own(2), 0},
-        {"A sharp in a sharp key", 70, Own(3), kAccidentalSharp},
+        {"B flat, as the table spells it in G major", 70, Own(4), kAccidentalFlat},
         {"the octave below", 54, Own(-6), 0},
     };
     std::int32_t nAt = 1000;
