@@ -417,9 +417,7 @@ void ScoreEditingContext::RunIndentJob(EditTransaction& transaction, bool bLeft,
 {
     IPropertiesOwner* pDoc = m_pScore->GetDocumentProperties();
     const bool bKeepLines = pDoc && pDoc->GetOptionInt(docprop::kMinimizeReformatting) != 0;
-    if (m_pView)
-        m_pView->SetJobRunning(true);
-    RunScoreProgressJob(CString(), [&](IScoreProgress* pProgress) {
+    RunProgressJob(CString(), [&](IScoreProgress* pProgress) {
         if (pProgress)
             pProgress->BeginSubRange(2);
         LineSnapshot keeper(m_pPart, pProgress);
@@ -450,8 +448,6 @@ void ScoreEditingContext::RunIndentJob(EditTransaction& transaction, bool bLeft,
         }
         return true;
     });
-    if (m_pView)
-        m_pView->SetJobRunning(false);
 }
 
 // ---------------------------------------------------------------------------

@@ -407,6 +407,18 @@ void CBrevisto4View::WriteStatusBar()
     pBar->SetPaneText(9, strZoom);
 }
 
+void CBrevisto4View::ShowPointerPosition(const ClickPoint& point)
+{
+    auto* pFrame = dynamic_cast<CFrameWnd*>(GetParentFrame());
+    CStatusBarMac* pBar = pFrame ? pFrame->m_pStatusBar : nullptr;
+    if (!pBar || !m_pContext)
+        return;
+    const CPoint origin = m_pContext->GetPageOrigin(FALSE);
+    IPropertiesOwner* pApp = GetGlobalApp();
+    const int nUnit = pApp ? pApp->GetOptionInt(kOptionMeasurementUnit) : 0;
+    pBar->SetPaneText(2, FormatPointerPosition(point.scoreX - origin.x, point.scoreY - origin.y, nUnit));
+}
+
 namespace {
 
 class RulerSink : public IRulerMarkerSink

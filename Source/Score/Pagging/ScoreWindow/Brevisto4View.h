@@ -217,7 +217,10 @@ public:
     CDC* GetClippedDC();
     // Draws the visible score at once (after undo and redo, before the
     // whole view updates).
-    void RedrawChanged();
+    void RedrawChanged() override;
+    // Pane 2 of the status bar: the point's position from the current page's
+    // origin in the measurement unit of application option 48.
+    void ShowPointerPosition(const ClickPoint& point) override;
 
     // The palette chooses the cursor again (its special flags while the
     // velocity or tempo controllers are edited) and the view applies it.
