@@ -227,7 +227,7 @@ bool ScoreEditingContext::EditPageSetup(bool bQuiet)
     if ((nAnswer != IDOK && nAnswer != kAnswerApplyAndStay) || !values.formats)
         return true;
     IPropertiesOwner* pDoc = m_pScore->GetDocumentProperties();
-    const bool bKeepLines = pDoc && pDoc->GetOptionInt(docprop::kMinimizeReformatting) != 0;
+    const bool bKeepLines = pDoc && pDoc->GetOptionBool(docprop::kMinimizeReformatting);
     CPart* pPart = m_pPart;
     m_pTransaction->Begin(kUndoPageSettings);
     RunProgressJob(loadString(kStringPleaseWait), [&](IScoreProgress* pProgress) {

@@ -71,10 +71,12 @@ IPropertiesOwner* app()
     return GetGlobalApp();
 }
 
+// Settings and options not registered read as the default.
 int appSetting(UINT nId, int nDefault)
 {
     IPropertiesOwner* pApp = app();
-    return pApp ? pApp->GetSettingInt(nId) : nDefault;
+    const int n = pApp ? pApp->GetSettingInt(nId) : -1;
+    return n >= 0 ? n : nDefault;
 }
 
 void setAppSetting(UINT nId, int nValue)
@@ -86,7 +88,8 @@ void setAppSetting(UINT nId, int nValue)
 int appOption(UINT nId, int nDefault)
 {
     IPropertiesOwner* pApp = app();
-    return pApp ? pApp->GetOptionInt(nId) : nDefault;
+    const int n = pApp ? pApp->GetOptionInt(nId) : -1;
+    return n >= 0 ? n : nDefault;
 }
 
 void setAppOption(UINT nId, int nValue)
@@ -95,10 +98,17 @@ void setAppOption(UINT nId, int nValue)
         pApp->SetOptionInt(nId, nValue);
 }
 
-bool docOption(CScore* pScore, UINT nId)
+bool dynamicsOnOneStaff(CScore* pScore)
 {
     IPropertiesOwner* pDoc = pScore ? pScore->GetDocumentProperties() : nullptr;
-    return pDoc && pDoc->GetOptionInt(nId) != 0;
+    return pDoc && pDoc->GetOptionBool(kOptionDynamicsOnOneStaff);
+}
+
+// Document option 8321 = 1: the score plays as written.
+bool playsAsWritten(CScore* pScore)
+{
+    IPropertiesOwner* pDoc = pScore ? pScore->GetDocumentProperties() : nullptr;
+    return pDoc && pDoc->GetOptionInt(kPropLockToTimeSignature) == 1;
 }
 
 // Factory volume of a dynamic kind.
@@ -303,7 +313,7 @@ BOOL ScoreEditingContext::EditElementProperties(const ClickPoint& click)
     } else if (!pChunk && m_pRow) {
         // Nothing under the mouse: a multi-measure rest bar under the click.
         m_drawContext.SetCurrentObject(m_pRow);
-        const int p = m_drawContext.YToPosition(click.y, false, 0x80000) & 0xFFFF;
+        const int p = m_drawContext.YToStaffPosition(click.y, false, 0x80000) & 0xFFFF;
         int nOffset = 0;
         CMeasure* pMeasure = m_pRow->FindMeasureAtX(click.scoreX, nOffset, false);
         CSystem* pBar = pMeasure ? pMeasure->GetSystem() : nullptr;
@@ -428,16 +438,16 @@ void ScoreEditingContext::EditDynamicRangeProperties(const VelocityRangeRequest&
     }
     const int nBegin = values.nBegin * 10;
     const int nEnd = values.nEnd * 10;
+    // The partner still matches the values from before the change.
+    auto* pPartner =
+        dynamicsOnOneStaff(m_pScore) ? nullptr : dynamic_cast<CDynamicCommonChunk*>(FindGrandStaffPartner(pLine));
     RunEdit(kUndoDynamicsProperties, [&](EditTransaction& t) {
         if (bTextual)
             pData->ChangeUncommonName(&t, values.strName);
         if (!values.bApplyAll) {
             pData->ChangeBeginEndPermill(&t, nBegin, nEnd);
-            if (!docOption(m_pScore, kOptionDynamicsOnOneStaff)) {
-                auto* pPartner = dynamic_cast<CDynamicCommonChunk*>(FindGrandStaffPartner(pLine));
-                if (CDynamicCommonChunkData* pOther = pPartner ? pPartner->GetDynamicData() : nullptr)
-                    pOther->ChangeBeginEndPermill(&t, nBegin, nEnd);
-            }
+            if (CDynamicCommonChunkData* pOther = pPartner ? pPartner->GetDynamicData() : nullptr)
+                pOther->ChangeBeginEndPermill(&t, nBegin, nEnd);
         } else if (pData->GetKind() == 1 || pData->GetKind() == 2) {
             if (bTextual)
                 m_pScore->ChangeCrescendos(&t, pData->GetKind(), nBegin, nEnd);
@@ -477,15 +487,17 @@ void ScoreEditingContext::EditDynamicProperties()
         values.nDefaultBegin = values.nFactoryBegin;
     if ((values.bStoreDefault || values.bReset) && bStored)
         setAppOption(nOption, values.nDefaultBegin);
+    // The partner still matches the volume from before the change.
+    auto* pPartner =
+        dynamicsOnOneStaff(m_pScore) ? nullptr : dynamic_cast<CDynaSymbolChunk*>(FindGrandStaffPartner(pDynamic));
     RunEdit(kUndoDynamicSymbolProperties, [&](EditTransaction& t) {
         pDynamic->ChangeUncommonName(&t, values.strName);
         if (values.bApplyAll) {
             m_pScore->ChangeDynamicSymbols(&t, nKind, v);
         } else {
             pDynamic->ChangeVolume(&t, v);
-            if (!docOption(m_pScore, kOptionDynamicsOnOneStaff))
-                if (auto* pPartner = dynamic_cast<CDynaSymbolChunk*>(FindGrandStaffPartner(pDynamic)))
-                    pPartner->ChangeVolume(&t, v);
+            if (pPartner)
+                pPartner->ChangeVolume(&t, v);
         }
     });
 }
@@ -502,7 +514,7 @@ void ScoreEditingContext::EditBarlineProperties()
     CSystem* pNext = pBarline->GetSystemAfter();
     SystemLayout* pLine = pHot->row ? pHot->row->GetLine() : nullptr;
     const std::int32_t nItem = pHot->value;
-    const bool bAsWritten = docOption(m_pScore, kPropLockToTimeSignature);
+    const bool bAsWritten = playsAsWritten(m_pScore);
     MeasureDialogValues values;
     values.nPageLayout = pBarline->GetParameter(2);
     values.bInvisible = pBarline->GetParameter(1) != 0;

@@ -388,7 +388,7 @@ BOOL ScoreEditingContext::ApplyRulerDrag(int nCode, int nValue)
         // when the document asks for it.
         IPropertiesOwner* pDoc = m_pScore->GetDocumentProperties();
         const bool bKeepLines = (nKind == kDragPageLeftMargin || nKind == kDragPageRightMargin) && pDoc &&
-                                pDoc->GetOptionInt(docprop::kMinimizeReformatting) != 0;
+                                pDoc->GetOptionBool(docprop::kMinimizeReformatting);
         edit = [pPart = m_pPart, pChanged, bKeepLines](EditTransaction& t) {
             pPart->ApplyPageTemplates(&t, *pChanged, bKeepLines, nullptr);
         };
@@ -416,7 +416,7 @@ BOOL ScoreEditingContext::ApplyRulerDrag(int nCode, int nValue)
 void ScoreEditingContext::RunIndentJob(EditTransaction& transaction, bool bLeft, std::int64_t nValue)
 {
     IPropertiesOwner* pDoc = m_pScore->GetDocumentProperties();
-    const bool bKeepLines = pDoc && pDoc->GetOptionInt(docprop::kMinimizeReformatting) != 0;
+    const bool bKeepLines = pDoc && pDoc->GetOptionBool(docprop::kMinimizeReformatting);
     RunProgressJob(CString(), [&](IScoreProgress* pProgress) {
         if (pProgress)
             pProgress->BeginSubRange(2);
