@@ -247,8 +247,6 @@ struct VelocityRangeRequest
     int nTitleId = 0;
 };
 
-// Application option: measurement unit (0 inches, 1 centimetres).
-constexpr UINT kOptionMeasurementUnit = 48;
 // The pointer position text of a point relative to the page origin (score
 // units): " 1.0,2.0 cm", " 1.00,0.00 inches", empty for another unit.
 CString FormatPointerPosition(int x, int y, int nUnit);

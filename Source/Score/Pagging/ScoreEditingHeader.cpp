@@ -46,7 +46,7 @@ constexpr INT_PTR kAnswerNewDocument = 2126;
 double unitFactor()
 {
     IPropertiesOwner* pApp = GetGlobalApp();
-    return pApp && pApp->GetOptionInt(kOptionMeasurementUnit) == 1 ? 3600.0 : 9144.0;
+    return pApp && pApp->GetOptionInt(kOptionDisplayUnits) == 1 ? 3600.0 : 9144.0;
 }
 
 std::int32_t toScoreUnits(double dValue, double dFactor)

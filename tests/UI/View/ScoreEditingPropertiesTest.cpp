@@ -6,7 +6,6 @@
 #include "ScoreEditingTestSupport.h"
 
 #include "PaletteCustomDlgs.h"
-#include "ScoreEditDialogs.h"
 
 #include "Score/Chunks/DynaSymbolChunk.h"
 #include "Score/Chunks/DynamicLongChunk.h"
@@ -32,19 +31,6 @@ using namespace bv;
 using namespace editingtest;
 
 namespace {
-
-// The dialogs of one test; the previous ones come back afterwards.
-class DialogsScope
-{
-public:
-    explicit DialogsScope(ScoreEditDialogs dialogs) : m_previous(SetScoreEditDialogs(std::move(dialogs))) {}
-    ~DialogsScope() { SetScoreEditDialogs(m_previous); }
-    DialogsScope(const DialogsScope&) = delete;
-    DialogsScope& operator=(const DialogsScope&) = delete;
-
-private:
-    ScoreEditDialogs m_previous;
-};
 
 // The application's settings and options the range dialogs keep.
 class AppScope

@@ -415,7 +415,7 @@ void CBrevisto4View::ShowPointerPosition(const ClickPoint& point)
         return;
     const CPoint origin = m_pContext->GetPageOrigin(FALSE);
     IPropertiesOwner* pApp = GetGlobalApp();
-    const int nUnit = pApp ? pApp->GetOptionInt(kOptionMeasurementUnit) : 0;
+    const int nUnit = pApp ? pApp->GetOptionInt(kOptionDisplayUnits) : 0;
     pBar->SetPaneText(2, FormatPointerPosition(point.scoreX - origin.x, point.scoreY - origin.y, nUnit));
 }
 
