@@ -109,6 +109,8 @@ public:
     virtual void RedrawChanged() {}
     // The pointer position in the status bar.
     virtual void ShowPointerPosition(const ClickPoint& point) { (void)point; }
+    // The zoom multiplied by the factor about the point (view pixels).
+    virtual void ZoomAboutPoint(CPoint pt, double dFactor) { (void)pt, (void)dFactor; }
 };
 
 // The application's score clipboard takes the selected content of a part
@@ -431,6 +433,12 @@ public:
     BOOL OnLButtonDown(CPoint pt, UINT nFlags);
     BOOL OnMouseMove(CPoint pt, UINT nFlags);
     void OnLButtonUp(CPoint pt);
+    // The right button (ScoreEditingRightButton.cpp): the press inserts
+    // the tool's right-button form, starts a zoom-out or a selection band;
+    // the release zooms out, selects the band's measures, or over an open
+    // text editor runs the text-style dialog (outside its box it commits).
+    void OnRButtonDown(CPoint pt, UINT nFlags);
+    void OnRButtonUp(CPoint pt);
     // The band's next drawing erases nothing (after a repaint or a press).
     void ResetRubberBandDrawing();
     // The band's moving corner follows the position, kept 1 pixel inside

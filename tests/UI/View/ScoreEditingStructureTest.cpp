@@ -7,6 +7,9 @@
 // values; progress jobs restore the busy flag and the command refresh.
 #include "ScoreEditingTestSupport.h"
 
+#include "SelectionList.h"
+#include "TextEditor.h"
+
 
 #include "AfxExceptions.h"
 #include "AfxGlobals.h"
@@ -426,4 +429,86 @@ TEST_F(StructureTest, ThePointerPositionIsShownInTheUnitFromThePageOrigin)
     EXPECT_EQ(std::string(FormatPointerPosition(3600, -7200, 1)), " 1.0,2.0 cm");
     EXPECT_EQ(std::string(FormatPointerPosition(9144, 0, 0)), " 1.00,0.00 inches");
     EXPECT_EQ(std::string(FormatPointerPosition(9144, 0, 2)), "");
+}
+
+namespace {
+
+// A view that records the zooms it is asked for.
+class ZoomView : public NullView
+{
+public:
+    void ZoomAboutPoint(CPoint pt, double dFactor) override
+    {
+        point = pt;
+        factor = dFactor;
+    }
+    CPoint point;
+    double factor = 0;
+};
+
+} // namespace
+
+TEST_F(StructureTest, ARightPressWithTheTextEditorOpenDoesNothingAndItsReleaseInsideOpensTheStyles)
+{
+    MakeScore(1, 4);
+    PaletteToolManager::Instance()->SetMode(kExclusiveModes, kModeSelect);
+    m_pContext->BeginNewText(ClickAt(0, 1, 0.5, 0x800C), 1);
+    ASSERT_TRUE(m_pContext->HasTextEditor());
+    const CPoint inside = m_pContext->GetTextEditor()->GetBox().TopLeft() + CPoint(5, 5);
+    m_pContext->OnRButtonDown(inside, 2);
+    EXPECT_EQ(m_pContext->GetDragState(), 0);
+    EXPECT_EQ(m_pContext->GetSelection(), nullptr);
+
+    int nAsked = 0;
+    ScoreEditDialogs dialogs;
+    dialogs.textStyles = [&](int nStyle, int nLyric) {
+        ++nAsked;
+        EXPECT_EQ(nStyle, 0);
+        EXPECT_EQ(nLyric, 0);
+        return 4;
+    };
+    DialogsScope scope(dialogs);
+    m_pContext->OnRButtonUp(inside);
+    EXPECT_EQ(nAsked, 1);
+    ASSERT_TRUE(m_pContext->HasTextEditor());
+    EXPECT_EQ(m_pContext->GetTextEditor()->GetText().GetStyle(), 4);
+
+    // Outside the box the release commits the text.
+    m_pContext->GetTextEditor()->InsertChar(U'A', false);
+    m_pContext->OnRButtonUp(inside + CPoint(5000, 5000));
+    EXPECT_EQ(nAsked, 1);
+    EXPECT_FALSE(m_pContext->HasTextEditor());
+    EXPECT_EQ(m_doc.History().UndoCount(), 1);
+}
+
+TEST_F(StructureTest, TheRightButtonZoomsOutOneStepInZoomMode)
+{
+    MakeScore(1, 4);
+    ZoomView view;
+    ScoreEditingContext context(&m_doc.Score(), &m_doc.Transaction(), &view);
+    context.SetZoom(100.0);
+    ASSERT_TRUE(context.EnsureCursor());
+    PaletteToolManager::Instance()->SetMode(kExclusiveModes, kModeZoom);
+    const CPoint pt(XAt(0, 1, 0.5), YAt(0, 0x8004));
+    context.OnRButtonDown(pt, 2);
+    EXPECT_EQ(context.GetDragState(), 7);
+    context.OnRButtonUp(pt);
+    EXPECT_DOUBLE_EQ(view.factor, 0.7071067811865475);
+    EXPECT_EQ(view.point, pt);
+    EXPECT_EQ(context.GetDragState(), 0);
+}
+
+TEST_F(StructureTest, ARightPressInSelectModeSelectsTheMeasureUnderIt)
+{
+    MakeScore(1, 4);
+    PaletteToolManager::Instance()->SetMode(kExclusiveModes, kModeSelect);
+    const ClickPoint click = ClickAt(0, 2, 0.5, 0x8004);
+    m_pContext->OnRButtonDown(CPoint(click.x, click.y), 2);
+    EXPECT_EQ(m_pContext->GetDragState(), 3);
+    m_pContext->OnRButtonUp(CPoint(click.x, click.y));
+    ASSERT_NE(m_pContext->GetSelection(), nullptr);
+    const std::list<CMeasure*>& measures = m_pContext->GetSelection()->GetMeasures();
+    EXPECT_NE(std::find(measures.begin(), measures.end(), MeasureOf(2)), measures.end());
+    EXPECT_EQ(m_pContext->GetDragState(), 0);
+    EXPECT_EQ(m_pContext->GetRubberBand(), nullptr);
 }
