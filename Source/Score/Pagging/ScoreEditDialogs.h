@@ -165,6 +165,7 @@ struct StaffDialogValues
     bool bCapo = false;
     StaffTypeRow chosenType;
     int nChosenRow = 0;
+    DrumSetTable drums;
 };
 
 // Header, Format Score, add empty pages.

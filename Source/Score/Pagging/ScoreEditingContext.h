@@ -44,6 +44,7 @@ class CScore;
 class CTabulatureNoteChunk;
 class EditTransaction;
 class IScoreProgress;
+struct StaffDialogValues;
 struct ChunkHitRect;
 
 class ScoreEditingContext;
@@ -638,6 +639,12 @@ public:
     // Answers the dialog's result (10: the view runs the page setup).
     INT_PTR FormatScore(bool bDirect);
     void EditDrumTrack();
+    // Staff properties (ScoreEditingStaff.cpp) of the staff under a view
+    // point (commands 35027, and 33225 with the staff type preset), or of a
+    // row of the current line; an accepted dialog runs as a progress job.
+    void EditStaffPropertiesAt(CPoint ptView, bool bPreset);
+    void EditStaffProperties(StaffRowLayout* pRow, bool bPreset);
+    void ApplyStaffProperties(IScoreProgress* pProgress, StaffRowLayout* pRow, const StaffDialogValues& values);
     // The percussion map of the part's first percussion staff.
     void EditDrumSet();
     // False only when the dialog answered apply-and-stay (20900).

@@ -512,3 +512,48 @@ TEST_F(StructureTest, ARightPressInSelectModeSelectsTheMeasureUnderIt)
     EXPECT_EQ(m_pContext->GetDragState(), 0);
     EXPECT_EQ(m_pContext->GetRubberBand(), nullptr);
 }
+
+TEST_F(StructureTest, StaffPropertiesPresetTheTypeAndHideTheStaffAsOneJobAndOneUndoStep)
+{
+    MakeScore(2, 4);
+    JobView view;
+    ScoreEditingContext context(&m_doc.Score(), &m_doc.Transaction(), &view);
+    context.SetZoom(100.0);
+    ASSERT_TRUE(context.EnsureCursor());
+    ASSERT_EQ(context.GetCurrentLine()->GetRowCount(), 2);
+    StaffDialogValues seen;
+    ScoreEditDialogs dialogs;
+    dialogs.staff = [&](StaffDialogValues& values) {
+        seen = values;
+        values.nScope = 1;
+        values.bVisibility = true;
+        values.bShow = false;
+        return static_cast<INT_PTR>(IDOK);
+    };
+    DialogsScope scope(dialogs);
+    context.EditStaffProperties(context.GetCurrentLine()->GetRows()[1], true);
+    EXPECT_TRUE(seen.bChangeType);
+    EXPECT_EQ(seen.nTypeRow, 1);
+    EXPECT_EQ(view.calls, (std::vector<bool>{true, false}));
+    ASSERT_EQ(m_doc.History().UndoCount(), 1);
+    EXPECT_EQ(m_doc.History().GetGroup(0)->GetNameId(), 44151);
+    ASSERT_TRUE(context.EnsureCursor());
+    EXPECT_EQ(context.GetCurrentLine()->GetRowCount(), 1);
+    ASSERT_TRUE(m_doc.History().Undo());
+    m_pPart->Repaginate();
+    ASSERT_TRUE(context.EnsureCursor());
+    EXPECT_EQ(context.GetCurrentLine()->GetRowCount(), 2);
+}
+
+TEST_F(StructureTest, TheStaffDialogsSpacingAnswerPostsLineStaffSpacing)
+{
+    MakeScore(1, 2);
+    const std::vector<std::uint8_t> before = Bytes();
+    ScoreEditDialogs dialogs;
+    dialogs.staff = [](StaffDialogValues&) { return static_cast<INT_PTR>(2014); };
+    DialogsScope scope(dialogs);
+    m_pContext->EditStaffProperties(Row(0), false);
+    EXPECT_EQ(m_view.posted, (std::vector<UINT>{35025}));
+    EXPECT_EQ(Bytes(), before);
+    EXPECT_EQ(m_doc.History().UndoCount(), 0);
+}
