@@ -36,6 +36,7 @@ ScoreEditDialogs& dialogs()
         d.drumTrack = cancelling<DrumTrackDialogValues>("Drum pattern dialog");
         d.drumSet = cancelling<DrumSetDialogValues>("Percussion map dialog");
         d.pageSetup = cancelling<PageSetupDialogValues>("Page setup dialog");
+        d.newPart = cancelling<NewPartDialogValues>("New part dialog");
         d.drumPatternDocument = [](INT_PTR, const DrumTrackDialogValues&) {
             qInfo("Drum pattern documents are not available");
         };
@@ -78,6 +79,7 @@ ScoreEditDialogs SetScoreEditDialogs(ScoreEditDialogs d)
     take(current.drumPatternDocument, d.drumPatternDocument);
     take(current.drumSet, d.drumSet);
     take(current.pageSetup, d.pageSetup);
+    take(current.newPart, d.newPart);
     take(current.textStyles, d.textStyles);
     return previous;
 }

@@ -10,6 +10,8 @@
 
 #include "MIDI/DrumTrackStyleList.h"
 #include "Score/Model/DrumSetTable.h"
+#include "Score/Model/PageFormat.h"
+#include "Score/Model/ScoreServices.h"
 
 #include <array>
 #include <cstdint>
@@ -233,6 +235,16 @@ struct PageSetupDialogValues
     bool bAllParts = false;
 };
 
+// The new-part dialog (the New Score dialog without a score): what the
+// part is built from.
+struct NewPartDialogValues
+{
+    PageFormat format;
+    NewScoreChoices choices;
+    SystemTemplate systemTemplate;
+    std::shared_ptr<PageFormatList> formats;
+};
+
 struct ScoreEditDialogs
 {
     std::function<INT_PTR(RangeDialogValues&)> range;
@@ -256,6 +268,7 @@ struct ScoreEditDialogs
     std::function<void(INT_PTR nAnswer, const DrumTrackDialogValues&)> drumPatternDocument;
     std::function<INT_PTR(DrumSetDialogValues&)> drumSet;
     std::function<INT_PTR(PageSetupDialogValues&)> pageSetup;
+    std::function<INT_PTR(NewPartDialogValues&)> newPart;
     // The text-style dialog on a copy of the edited text: the chosen style
     // index or -1.
     std::function<int(int nStyle, int nLyric)> textStyles;

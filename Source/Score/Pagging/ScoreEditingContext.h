@@ -619,6 +619,14 @@ public:
     void NormalizeVelocity(double dFactor);
     void NormalizeTempo(double dFactor);
     void InsertOssia(CPoint ptView, bool bAbove);
+    // The new-part dialog; on OK a part at the index becomes current.
+    // Either way the view scrolls to the current line.
+    void InsertPart(int nIndex);
+    void InsertPartAbove();
+    void InsertPartBelow();
+    // A dragged staff row: the gap above row k moves by the offset, shared
+    // with the row above (inside the caller's group).
+    void SetRowGap(int nRow, int nOffset);
     void InsertStaffAbove();
     void InsertStaffBelow();
     void InsertSystemBefore();

@@ -18,6 +18,7 @@
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/Measure.h"
+#include "Score/Model/PageFormat.h"
 #include "Score/Model/PageLayout.h"
 #include "Score/Model/Part.h"
 #include "Score/Model/Score.h"
@@ -35,6 +36,8 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 namespace bv {
 
@@ -389,6 +392,63 @@ void ScoreEditingContext::InsertOssia(CPoint ptView, bool bAbove)
         if (!pMeasure->IsShown())
             pMeasure->SetShown(&t, true);
     });
+}
+
+void ScoreEditingContext::InsertPart(int nIndex)
+{
+    if (!m_pScore || !m_pTransaction)
+        return;
+    NewPartDialogValues values;
+    if (GetScoreEditDialogs().newPart(values) == IDOK) {
+        const PageFormatList formats = values.formats ? *values.formats : PageFormatList();
+        const int nAt = std::clamp(nIndex, 0, m_pScore->GetPartCount());
+        if (CPart* pNew = m_pScore->InsertPartFromTemplate(nAt, m_pTransaction, values.format, values.choices,
+                                                           values.systemTemplate, formats)) {
+            m_pPart = pNew;
+            m_nPartIndex = nAt;
+            m_nPageIndex = std::max(FirstPageIndexOfPart(pNew), 0);
+            m_nLineIndex = 0;
+            m_nRowIndex = 0;
+        }
+    }
+    AfterJump();
+}
+
+void ScoreEditingContext::InsertPartAbove()
+{
+    if (EnsureCursor())
+        InsertPart(GetPartIndex());
+}
+
+void ScoreEditingContext::InsertPartBelow()
+{
+    if (EnsureCursor())
+        InsertPart(GetPartIndex() + 1);
+}
+
+void ScoreEditingContext::SetRowGap(int nRow, int nOffset)
+{
+    if (!EnsureCursor() || !m_pLine || !m_pTransaction)
+        return;
+    const std::vector<StaffRowLayout*>& rows = m_pLine->GetRows();
+    if (nRow < 0 || nRow >= static_cast<int>(rows.size()))
+        return;
+    StaffRowLayout* pRow = rows[static_cast<std::size_t>(nRow)];
+    StaffRowLayout* pAbove = nRow > 0 ? rows[static_cast<std::size_t>(nRow - 1)] : nullptr;
+    // The offset counts from the row's place in the line.
+    std::int64_t a = nOffset;
+    const auto clamp32 = [](std::int64_t n) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(n, INT32_MIN, INT32_MAX));
+    };
+    if (pAbove) {
+        a = std::max<std::int64_t>(a + pAbove->GetGapBelow(), 0) / 2;
+        pRow->SetGapAbove(m_pTransaction, clamp32(a));
+        pAbove->SetGapBelow(m_pTransaction, clamp32(a));
+    } else {
+        pRow->SetGapAbove(m_pTransaction, clamp32(std::max<std::int64_t>(a, 0)));
+    }
+    if (m_pScore->GetParam(0) != 0)
+        m_pScore->SetParam(m_pTransaction, 0, 0);
 }
 
 void ScoreEditingContext::InsertStaffAbove()

@@ -315,17 +315,7 @@ BOOL ScoreEditingContext::ApplyRulerDrag(int nCode, int nValue)
         break;
     case kMarkerRowTop:
         // The gap moves between this row and the one above, which share it.
-        edit = [=](EditTransaction& t) {
-            std::int64_t a = v - nRowTop;
-            StaffRowLayout* pAbove = nRow > 0 ? rows[static_cast<std::size_t>(nRow - 1)] : nullptr;
-            if (pAbove) {
-                a = std::max<std::int64_t>(a + pAbove->GetGapBelow(), 0) / 2;
-                pRow->SetGapAbove(&t, ClampTo32(a));
-                pAbove->SetGapBelow(&t, ClampTo32(a));
-            } else {
-                pRow->SetGapAbove(&t, ClampTo32(std::max<std::int64_t>(a, 0)));
-            }
-        };
+        edit = [=](EditTransaction&) { SetRowGap(nRow, ClampTo32(v - nRowTop)); };
         break;
     case kMarkerRowBottom: {
         const std::int64_t nLines = std::int64_t(pRow->GetTopLine()) - pRow->GetBottomLine();

@@ -95,13 +95,15 @@ protected:
         m_app.CreateOptionSet(false);
         m_app.RegisterInt(kOptionDisplayUnits, false, nUnit);
         m_pOldApp = GetGlobalApp();
+        m_bAppSet = true;
         GetGlobalApp() = &m_app;
     }
 
     void TearDown() override
     {
-        if (m_pOldApp)
+        if (m_bAppSet)
             GetGlobalApp() = m_pOldApp;
+        m_bAppSet = false;
         EditingFixture::TearDown();
     }
 
@@ -143,6 +145,7 @@ protected:
 
     IPropertiesOwner m_app;
     IPropertiesOwner* m_pOldApp = nullptr;
+    bool m_bAppSet = false;
 };
 
 } // namespace
@@ -556,4 +559,47 @@ TEST_F(StructureTest, TheStaffDialogsSpacingAnswerPostsLineStaffSpacing)
     EXPECT_EQ(m_view.posted, (std::vector<UINT>{35025}));
     EXPECT_EQ(Bytes(), before);
     EXPECT_EQ(m_doc.History().UndoCount(), 0);
+}
+
+TEST_F(StructureTest, ANewPartBelowBecomesCurrentAndACancelledOneChangesNothing)
+{
+    MakeScore(1, 2);
+    m_pContext->InsertPartBelow();
+    EXPECT_EQ(m_pContext->GetPartCount(), 1);
+    EXPECT_EQ(m_doc.History().UndoCount(), 0);
+
+    ScoreEditDialogs dialogs;
+    dialogs.newPart = [](NewPartDialogValues& values) {
+        values.choices.staves.resize(1);
+        return static_cast<INT_PTR>(IDOK);
+    };
+    DialogsScope scope(dialogs);
+    m_pContext->InsertPartBelow();
+    ASSERT_EQ(m_pContext->GetPartCount(), 2);
+    EXPECT_EQ(m_pContext->GetPartIndex(), 1);
+    EXPECT_NE(m_pContext->GetCurrentPart(), m_pPart);
+    EXPECT_EQ(m_pContext->GetPageNumber(), 0);
+    EXPECT_EQ(m_doc.History().UndoCount(), 1);
+}
+
+TEST_F(StructureTest, ARowGapIsSharedWithTheRowAboveAndTheFirstRowTakesItAlone)
+{
+    MakeScore(2, 2);
+    StaffRowLayout* pTop = Row(0);
+    StaffRowLayout* pBottom = Row(1);
+    const int nBelow = pTop->GetGapBelow();
+    EditTransaction& t = m_doc.Transaction();
+    t.Begin(44134);
+    m_pContext->SetRowGap(1, 400);
+    t.End();
+    m_pPart->Repaginate();
+    EXPECT_EQ(Row(1)->GetGapAbove(), (nBelow + 400) / 2);
+    EXPECT_EQ(Row(0)->GetGapBelow(), (nBelow + 400) / 2);
+    (void)pBottom;
+
+    t.Begin(44134);
+    m_pContext->SetRowGap(0, -50);
+    t.End();
+    m_pPart->Repaginate();
+    EXPECT_EQ(Row(0)->GetGapAbove(), 0);
 }
