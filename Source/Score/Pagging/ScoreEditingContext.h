@@ -627,6 +627,11 @@ public:
     // A dragged staff row: the gap above row k moves by the offset, shared
     // with the row above (inside the caller's group).
     void SetRowGap(int nRow, int nOffset);
+    // After a tuplet was inserted, while document option 8253 is on: asks
+    // whether similar beamed groupings (group code t, two characters per
+    // symbol) take the tuplet n:m with the text s and beam test p; a ticked
+    // box turns the option off (ScoreEditingTuplets.cpp).
+    void OfferAutoTuplets(const CString& t, int n, int m, int k, const CString& s, int p);
     void InsertStaffAbove();
     void InsertStaffBelow();
     void InsertSystemBefore();

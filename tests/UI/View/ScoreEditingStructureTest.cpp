@@ -13,6 +13,8 @@
 
 #include "AfxExceptions.h"
 #include "AfxGlobals.h"
+#include "CheckedMessageBox.h"
+#include "Dialog.h"
 #include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/TempoChunks.h"
 #include "Score/Chunks/VerticalEventChunk.h"
@@ -602,4 +604,32 @@ TEST_F(StructureTest, ARowGapIsSharedWithTheRowAboveAndTheFirstRowTakesItAlone)
     t.End();
     m_pPart->Repaginate();
     EXPECT_EQ(Row(0)->GetGapAbove(), 0);
+}
+
+TEST_F(StructureTest, AutoTupletsAskOnlyWhileTheOptionIsOnAndATickedBoxTurnsItOff)
+{
+    MakeScore(1, 2);
+    m_doc.Properties().RegisterBool(8253, false, false);
+    int nAsked = 0;
+    CString strQuestion;
+    const DoModalAnswerHook previous = SetDoModalAnswerHook([&](CDialog& dialog) {
+        auto* pBox = dynamic_cast<CCheckedMessageBox*>(&dialog);
+        ASSERT_NE(pBox, nullptr);
+        ++nAsked;
+        strQuestion = pBox->m_strText;
+        pBox->m_nCheck = 1;
+        dialog.EndDialog(IDNO);
+    });
+    m_pContext->OfferAutoTuplets("d0d0d0", 3, 2, 0, "3", 0);
+    EXPECT_EQ(nAsked, 0);
+    m_doc.Properties().SetOptionBool(8253, TRUE);
+    m_pContext->OfferAutoTuplets("d0d0d0", 3, 2, 0, "3", 0);
+    SetDoModalAnswerHook(previous);
+    EXPECT_EQ(nAsked, 1);
+    EXPECT_FALSE(m_doc.Properties().GetOptionBool(8253));
+    EXPECT_EQ(m_doc.History().UndoCount(), 0);
+    // Three symbols in the group, where the string table is loaded.
+    CString strFormat;
+    if (strFormat.LoadString(25100) && !strFormat.IsEmpty())
+        EXPECT_NE(std::string(strQuestion).find(" 3 "), std::string::npos) << strQuestion;
 }
