@@ -164,7 +164,6 @@ BOOL ScoreEditingContext::EditElementProperties(const ClickPoint& click)
     const PaletteToolManager* pTools = PaletteToolManager::Instance();
     const DWORD nMode = pTools ? pTools->GetMode() & kPropExclusiveModes : 0;
     const int nTool = pTools ? static_cast<int>(pTools->GetCurrentTool()) : 0;
-    bool bTail = true;
 
     if (pChunk && pChunk->CanApplyTool(pHot, nMode, nTool, false)) {
         const std::uint32_t tag = pChunk->GetTag();
@@ -309,9 +308,8 @@ BOOL ScoreEditingContext::EditElementProperties(const ClickPoint& click)
             EditTupletProperties();
             return TRUE;
         }
-        bTail = true;
-    } else if (!pChunk && m_pRow) {
-        // Nothing under the mouse: a multi-measure rest bar under the click.
+    } else if (m_pRow) {
+        // Nothing that takes the click: a multi-measure rest bar under it.
         m_drawContext.SetCurrentObject(m_pRow);
         const int p = m_drawContext.YToStaffPosition(click.y, false, 0x80000) & 0xFFFF;
         int nOffset = 0;
@@ -330,7 +328,6 @@ BOOL ScoreEditingContext::EditElementProperties(const ClickPoint& click)
             }
         }
     }
-    (void)bTail;
     // The tail: tempos carried from bar to bar, the line's rows again while
     // the tempo curves are edited.
     if (EnsureCursor() && m_pPart) {

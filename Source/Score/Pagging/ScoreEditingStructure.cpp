@@ -147,7 +147,6 @@ bool ScoreEditingContext::FlipSelectedStems()
 void ScoreEditingContext::FlipHalfBeams()
 {
     RunEdit(kUndoHalfBeams, [this](EditTransaction& t) {
-        m_pPart->ApplyVoiceOperation(&t, [](EditTransaction*, CDurationChunk&) {});
         editingstructure_detail::forEachStaff(m_pPart, [&](CStaff* pStaff) {
             for (int m = 0; m < pStaff->GetMeasureCount(); ++m)
                 for (CMeasureChunk* pChunk : std::vector<CMeasureChunk*>(pStaff->GetMeasure(m)->GetChunks()))
