@@ -82,6 +82,21 @@ void forEachStaff(CPart* pPart, Fn fn)
         fn(pStaff);
 }
 
+// Every vertical event of the part that holds selected content.
+template <typename Fn>
+void forEachSelectedEvent(CPart* pPart, Fn fn)
+{
+    forEachStaff(pPart, [&](CStaff* pStaff) {
+        for (int m = 0; m < pStaff->GetMeasureCount(); ++m) {
+            CMeasure* pMeasure = pStaff->GetMeasure(m);
+            for (CMeasureChunk* pChunk : pMeasure ? std::vector<CMeasureChunk*>(pMeasure->GetChunks())
+                                                  : std::vector<CMeasureChunk*>())
+                if (auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk); pEvent && pEvent->IsSelectedOfKind(0))
+                    fn(pEvent);
+        }
+    });
+}
+
 } // namespace editingstructure_detail
 
 using namespace editingstructure_detail;
@@ -147,12 +162,7 @@ bool ScoreEditingContext::FlipSelectedStems()
 void ScoreEditingContext::FlipHalfBeams()
 {
     RunEdit(kUndoHalfBeams, [this](EditTransaction& t) {
-        editingstructure_detail::forEachStaff(m_pPart, [&](CStaff* pStaff) {
-            for (int m = 0; m < pStaff->GetMeasureCount(); ++m)
-                for (CMeasureChunk* pChunk : std::vector<CMeasureChunk*>(pStaff->GetMeasure(m)->GetChunks()))
-                    if (auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk); pEvent && pEvent->IsSelectedOfKind(0))
-                        pEvent->ToggleSelectedHalfBeamSide(&t);
-        });
+        forEachSelectedEvent(m_pPart, [&](CVerticalEventChunk* pEvent) { pEvent->ToggleSelectedHalfBeamSide(&t); });
         m_pPart->ClearSelection();
     });
     EndRubberBand(true);
@@ -601,12 +611,7 @@ void ScoreEditingContext::SplitVoices()
 void ScoreEditingContext::SwapStems()
 {
     RunEdit(kUndoSwapStems, [this](EditTransaction& t) {
-        editingstructure_detail::forEachStaff(m_pPart, [&](CStaff* pStaff) {
-            for (int m = 0; m < pStaff->GetMeasureCount(); ++m)
-                for (CMeasureChunk* pChunk : std::vector<CMeasureChunk*>(pStaff->GetMeasure(m)->GetChunks()))
-                    if (auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk); pEvent && pEvent->IsSelectedOfKind(0))
-                        pEvent->SwapDisplayVoices(&t);
-        });
+        forEachSelectedEvent(m_pPart, [&](CVerticalEventChunk* pEvent) { pEvent->SwapDisplayVoices(&t); });
         m_pPart->ClearSelection();
     });
     EndRubberBand(true);
