@@ -9,6 +9,7 @@
 #include "IO/Document/Autosave.h"
 #include "MainFrame.h"
 #include "IO/Clipboard/ScoreClipboard.h"
+#include "Score/Model/Part.h"
 #include "IO/Document/ScoreDocumentCommands.h"
 #include "ScoreEditingContext.h"
 #include "GDI/DC.h"
@@ -155,6 +156,19 @@ void InstallScoreViewHooks()
         if (ScoreClipboard* pClipboard = pApp ? pApp->GetScoreClipboard() : nullptr)
             pClipboard->Copy(pPart, true, true);
     });
+    ScoreClipboardPaster paster;
+    paster.bars = [](CPart* pPart, int nBarIndex, EditTransaction& transaction, int nMode) {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        ScoreClipboard* pClipboard = pApp ? pApp->GetScoreClipboard() : nullptr;
+        if (pClipboard && pPart)
+            pClipboard->Paste(pPart->GetManager(), nBarIndex, &transaction, nMode);
+    };
+    paster.objects = [](CMeasure* pMeasure, std::int32_t nTime, EditTransaction& transaction, int nMode) {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        if (ScoreClipboard* pClipboard = pApp ? pApp->GetScoreClipboard() : nullptr)
+            pClipboard->PasteObjects(pMeasure, nTime, &transaction, nMode);
+    };
+    SetScoreClipboardPaster(std::move(paster));
     EditingDialogHooks editing;
     editing.tempo = [](int& nBeatUnit, bool& bDotted, int& nTempo) {
         const ScoreDocumentCommandHooks& commands = GetScoreDocumentCommandHooks();

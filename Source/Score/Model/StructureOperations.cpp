@@ -438,6 +438,92 @@ bool COpScoreTextStylesChange::Execute()
     return true;
 }
 
+COpScoreTitleComposer::COpScoreTitleComposer(CScore* pScore, const CString& strTitle, const CString& strComposer)
+    : m_strNewTitle(strTitle), m_strNewComposer(strComposer), m_pScore(pScore)
+{
+    if (pScore) {
+        m_strOldTitle = pScore->GetTitle();
+        m_strOldComposer = pScore->GetSubtitle();
+    }
+}
+
+COpScoreTitleComposer::COpScoreTitleComposer(CScore* pScore, const CString& strNewTitle, const CString& strOldTitle,
+                                             const CString& strNewComposer, const CString& strOldComposer)
+    : m_strNewTitle(strNewTitle), m_strOldTitle(strOldTitle), m_strNewComposer(strNewComposer),
+      m_strOldComposer(strOldComposer), m_pScore(pScore)
+{
+}
+
+COperation* COpScoreTitleComposer::CreateInverse()
+{
+    return new COpScoreTitleComposer(m_pScore, m_strOldTitle, m_strNewTitle, m_strOldComposer, m_strNewComposer);
+}
+
+bool COpScoreTitleComposer::Execute()
+{
+    if (!m_pScore)
+        return false;
+    m_pScore->SetTitle(m_strNewTitle);
+    m_pScore->SetSubtitle(m_strNewComposer);
+    return true;
+}
+
+COpScoreDrumTrack::COpScoreDrumTrack(CScore* pScore, const DrumTrackStyleList& newDefinition, CPart* pNewStyle)
+    : m_newDefinition(newDefinition), m_nNewStyleId(StyleId(pNewStyle)), m_pScore(pScore)
+{
+    if (pScore) {
+        m_oldDefinition = pScore->GetDrumTrackStyles();
+        m_nOldStyleId = StyleId(pScore->GetCurrentPart());
+    }
+}
+
+COpScoreDrumTrack::COpScoreDrumTrack(CScore* pScore, const DrumTrackStyleList& newDefinition,
+                                     const DrumTrackStyleList& oldDefinition, std::int32_t nNewStyleId,
+                                     std::int32_t nOldStyleId)
+    : m_oldDefinition(oldDefinition), m_newDefinition(newDefinition), m_nOldStyleId(nOldStyleId),
+      m_nNewStyleId(nNewStyleId), m_pScore(pScore)
+{
+}
+
+CPart* COpScoreDrumTrack::FindStyle(CScore* pScore, std::int32_t nId)
+{
+    if (!pScore || nId < 0)
+        return nullptr;
+    for (int i = 0; i < pScore->GetPartCount(); ++i) {
+        CPart* pPart = pScore->GetPart(i);
+        if (pPart && static_cast<std::int32_t>(pPart->GetId()) == nId)
+            return pPart;
+    }
+    return nullptr;
+}
+
+std::int32_t COpScoreDrumTrack::StyleId(const CPart* pPart)
+{
+    return pPart ? static_cast<std::int32_t>(pPart->GetId()) : -1;
+}
+
+COperation* COpScoreDrumTrack::CreateInverse()
+{
+    // Back to the old definition from what the score holds now; the style
+    // is found again by its id when the inverse runs.
+    DrumTrackStyleList present;
+    std::int32_t nPresent = -1;
+    if (m_pScore) {
+        present = m_pScore->GetDrumTrackStyles();
+        nPresent = StyleId(m_pScore->GetCurrentPart());
+    }
+    return new COpScoreDrumTrack(m_pScore, m_oldDefinition, present, StyleId(FindStyle(m_pScore, m_nOldStyleId)),
+                                 nPresent);
+}
+
+bool COpScoreDrumTrack::Execute()
+{
+    if (!m_pScore)
+        return false;
+    m_pScore->SetDrumTrackStyles(&m_newDefinition, FindStyle(m_pScore, m_nNewStyleId));
+    return true;
+}
+
 COpScoreVoicesChange::COpScoreVoicesChange(CScore* pScore, const IInstrumentTemplateTable* pNew)
     : m_pScore(pScore),
       m_pOld(pScore && pScore->GetInstrumentTemplates() ? pScore->GetInstrumentTemplates()->Clone() : nullptr),

@@ -217,6 +217,49 @@ private:
     std::unique_ptr<IScoreTextStyles> m_pNew;
 };
 
+// The score's title and composer (the subtitle).
+class COpScoreTitleComposer : public CScoreAtomOperation
+{
+public:
+    // Reads the old texts from the score.
+    COpScoreTitleComposer(CScore* pScore, const CString& strTitle, const CString& strComposer);
+    COpScoreTitleComposer(CScore* pScore, const CString& strNewTitle, const CString& strOldTitle,
+                          const CString& strNewComposer, const CString& strOldComposer);
+    COperation* CreateInverse() override;
+    bool Execute() override;
+
+private:
+    CString m_strNewTitle;
+    CString m_strOldTitle;
+    CString m_strNewComposer;
+    CString m_strOldComposer;
+    CScore* m_pScore;
+};
+
+// The automatic drum track: its style list and its current style, a part
+// named by its object id (-1 none).
+class COpScoreDrumTrack : public CScoreAtomOperation
+{
+public:
+    // Reads the old definition and style from the score.
+    COpScoreDrumTrack(CScore* pScore, const DrumTrackStyleList& newDefinition, CPart* pNewStyle);
+    COpScoreDrumTrack(CScore* pScore, const DrumTrackStyleList& newDefinition, const DrumTrackStyleList& oldDefinition,
+                      std::int32_t nNewStyleId, std::int32_t nOldStyleId);
+    COperation* CreateInverse() override;
+    bool Execute() override;
+
+    // The part with the object id; null for -1 or when none has it.
+    static CPart* FindStyle(CScore* pScore, std::int32_t nId);
+    static std::int32_t StyleId(const CPart* pPart);
+
+private:
+    DrumTrackStyleList m_oldDefinition;
+    DrumTrackStyleList m_newDefinition;
+    std::int32_t m_nOldStyleId = -1;
+    std::int32_t m_nNewStyleId = -1;
+    CScore* m_pScore;
+};
+
 class COpScoreVoicesChange : public CScoreAtomOperation
 {
 public:

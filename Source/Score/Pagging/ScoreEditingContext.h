@@ -30,6 +30,7 @@ class CChunk;
 class CDurationChunk;
 class CMidi;
 class CMidiTrackEvent;
+class CNoteChunk;
 class CMeasure;
 class CPart;
 class CRestChunk;
@@ -42,6 +43,8 @@ class SelectionList;
 class CScore;
 class CTabulatureNoteChunk;
 class EditTransaction;
+class IScoreProgress;
+struct StaffDialogValues;
 struct ChunkHitRect;
 
 class ScoreEditingContext;
@@ -100,6 +103,15 @@ public:
     virtual void TriggerCommand(UINT nId) { (void)nId; }
     // The main window shows the symbol selection dialog.
     virtual void ShowPaletteSelector() {}
+    // Format Score handed over to the page setup (or back): the view runs
+    // the other dialog.
+    virtual void SwitchLayoutDialogs() {}
+    // The view redraws what changed at once.
+    virtual void RedrawChanged() {}
+    // The pointer position in the status bar.
+    virtual void ShowPointerPosition(const ClickPoint& point) { (void)point; }
+    // The zoom multiplied by the factor about the point (view pixels).
+    virtual void ZoomAboutPoint(CPoint pt, double dFactor) { (void)pt, (void)dFactor; }
 };
 
 // The application's score clipboard takes the selected content of a part
@@ -107,6 +119,16 @@ public:
 // it; then Copy and Cut put nothing on the score clipboard.
 using ScoreClipboardCopier = std::function<void(CPart* pPart)>;
 ScoreClipboardCopier SetScoreClipboardCopier(ScoreClipboardCopier copier);
+// The application's score clipboard pastes: its bars into the part at the
+// bar index, or its objects into the measure at the time position, with the
+// paste mode (0 insert, 1 replace) inside the caller's transaction. Empty
+// until the application registers it; then a paste does nothing.
+struct ScoreClipboardPaster
+{
+    std::function<void(CPart* pPart, int nBarIndex, EditTransaction& transaction, int nMode)> bars;
+    std::function<void(CMeasure* pMeasure, std::int32_t nTime, EditTransaction& transaction, int nMode)> objects;
+};
+ScoreClipboardPaster SetScoreClipboardPaster(ScoreClipboardPaster paster);
 
 // Dialogs of insertion that belong to other windows. Each answers IDOK or
 // IDCANCEL; the defaults answer IDCANCEL with a log line.
@@ -214,6 +236,23 @@ GoToDialogHook SetGoToDialogHook(GoToDialogHook hook);
 using UnifyScoreRunner = std::function<INT_PTR(ScoreEditingContext& context)>;
 // Returns the runner it replaces.
 UnifyScoreRunner SetUnifyScoreRunner(UnifyScoreRunner runner);
+
+// What a crescendo or hairpin range edit reads and offers: the application
+// options of the stored begin and end, their defaults, the apply-to-all
+// question and the title.
+struct VelocityRangeRequest
+{
+    UINT nBeginOption = 0;
+    UINT nEndOption = 0;
+    int nBeginDefault = 0;
+    int nEndDefault = 0;
+    int nQuestionId = 0;
+    int nTitleId = 0;
+};
+
+// The pointer position text of a point relative to the page origin (score
+// units): " 1.0,2.0 cm", " 1.00,0.00 inches", empty for another unit.
+CString FormatPointerPosition(int x, int y, int nUnit);
 
 // Controller display (low nibble of the controller flags) and the edited
 // controllers (high nibble).
@@ -395,6 +434,12 @@ public:
     BOOL OnLButtonDown(CPoint pt, UINT nFlags);
     BOOL OnMouseMove(CPoint pt, UINT nFlags);
     void OnLButtonUp(CPoint pt);
+    // The right button (ScoreEditingRightButton.cpp): the press inserts
+    // the tool's right-button form, starts a zoom-out or a selection band;
+    // the release zooms out, selects the band's measures, or over an open
+    // text editor runs the text-style dialog (outside its box it commits).
+    void OnRButtonDown(CPoint pt, UINT nFlags);
+    void OnRButtonUp(CPoint pt);
     // The band's next drawing erases nothing (after a repaint or a press).
     void ResetRubberBandDrawing();
     // The band's moving corner follows the position, kept 1 pixel inside
@@ -532,6 +577,91 @@ public:
     int GetCursorLineFirstBar();
     // The document's transaction every edit runs in.
     EditTransaction* GetTransaction() const { return m_pTransaction; }
+    // A long edit behind the progress dialog: meanwhile the document is busy
+    // and command states are not refreshed; both come back on every path.
+    bool RunProgressJob(const CString& strText, const std::function<bool(IScoreProgress*)>& job);
+
+    // ---- properties by element kind (ScoreEditingProperties.cpp) ---------------------
+    // A properties-mode click: the hot object's dialog, a staff label or a
+    // multi-measure rest. True when the click was used up.
+    BOOL EditElementProperties(const ClickPoint& click);
+    void EditTempoRangeProperties();
+    void EditDynamicRangeProperties(const VelocityRangeRequest& request);
+    void EditDynamicProperties();
+    void EditBarlineProperties();
+    void EditSlurProperties();
+    void EditTempoWordProperties();
+    void EditTupletProperties();
+    void EditNoteProperties();
+    // Paste modes: 0 for the insert-paste bit 0x1000, 1 for 0x2000.
+    void PasteAtChunk(CChunk* pChunk, int nMode);
+    void PasteAtPoint(const ClickPoint& click, int nMode);
+
+    // ---- part, layout and structure commands (ScoreEditingStructure.cpp) ---------------
+    void BeamNotes();
+    // False when no stem was flipped: the palette's natural stem direction
+    // (edit-mode bits 1 and 2) toggles instead.
+    bool FlipSelectedStems();
+    void FlipHalfBeams();
+    void SetDefaultVoices();
+    void DeleteSelectedArticulations();
+    void ApplyAutoBeams();
+    void ApplyAutoSpace();
+    // 32951 none, 32952 brace, 32953 grand staff.
+    void SetBracketing(UINT nCommand);
+    BOOL IsBracketingChecked(UINT nCommand);
+    void AddEmptyPages();
+    void RemovePart();
+    void ResetVelocityControllers();
+    void ResetTempoControllers();
+    // The factor of the normalising commands 33140-33147 (0 for others).
+    static double NormalizeFactor(UINT nCommand);
+    void NormalizeVelocity(double dFactor);
+    void NormalizeTempo(double dFactor);
+    void InsertOssia(CPoint ptView, bool bAbove);
+    // The new-part dialog; on OK a part at the index becomes current.
+    // Either way the view scrolls to the current line.
+    void InsertPart(int nIndex);
+    void InsertPartAbove();
+    void InsertPartBelow();
+    // A dragged staff row: the gap above row k moves by the offset, shared
+    // with the row above (inside the caller's group).
+    void SetRowGap(int nRow, int nOffset);
+    // After a tuplet was inserted, while document option 8253 is on: asks
+    // whether similar beamed groupings (group code t, two characters per
+    // symbol) take the tuplet n:m with the text s and beam test p; a ticked
+    // box turns the option off (ScoreEditingTuplets.cpp).
+    void OfferAutoTuplets(const CString& t, int n, int m, int k, const CString& s, int p);
+    void InsertStaffAbove();
+    void InsertStaffBelow();
+    void InsertSystemBefore();
+    void InsertSystemAfter();
+    void RemoveSystem();
+    void RemoveStaff();
+    void RemoveOssiaAt(CPoint ptView);
+    void SplitVoices();
+    void SwapStems();
+    void AlignVertically();
+    // The tempo-curve drag: rubato marks of the current row between the
+    // two x (the end inclusive, the start not) are replaced by marks at the
+    // events there with the dragged position's value.
+    bool SetTempoPointsInRange(int x1, int nPosition, int x2);
+
+    // ---- header, format score, drum track (ScoreEditingHeader.cpp) ----------------------
+    void EditScoreHeader();
+    // Answers the dialog's result (10: the view runs the page setup).
+    INT_PTR FormatScore(bool bDirect);
+    void EditDrumTrack();
+    // Staff properties (ScoreEditingStaff.cpp) of the staff under a view
+    // point (commands 35027, and 33225 with the staff type preset), or of a
+    // row of the current line; an accepted dialog runs as a progress job.
+    void EditStaffPropertiesAt(CPoint ptView, bool bPreset);
+    void EditStaffProperties(StaffRowLayout* pRow, bool bPreset);
+    void ApplyStaffProperties(IScoreProgress* pProgress, StaffRowLayout* pRow, const StaffDialogValues& values);
+    // The percussion map of the part's first percussion staff.
+    void EditDrumSet();
+    // False only when the dialog answered apply-and-stay (20900).
+    bool EditPageSetup(bool bQuiet);
 
     // ---- state ------------------------------------------------------------------------
     int GetChangeVoiceTarget() const { return m_nChangeVoiceTarget; }
@@ -650,6 +780,11 @@ private:
     // A new dynamic goes hidden onto the other staves of its grand staff.
     void MirrorDynamicToGrandStaff(EditTransaction& transaction, CSimpleMeasureChunk* pDynamic);
     void InsertBarline(EditTransaction& transaction, const ClickPoint& click, ChunkHitRect* pHot);
+
+    // Properties (ScoreEditingProperties.cpp): the common end of the key and
+    // time signature edits, and the note heads of an apply-to-all.
+    void FinishSignatureEdit();
+    void ChangeSimilarNoteHeads(EditTransaction& t, CNoteChunk* pNote, int nHead, bool bPart);
 };
 
 } // namespace bv

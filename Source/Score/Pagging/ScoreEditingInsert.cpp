@@ -39,6 +39,7 @@
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/ChunkHitRect.h"
 #include "Score/Model/EditTransaction.h"
+#include "WinApi/WindowFunctions.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/Part.h"
 #include "Score/Model/Properties.h"

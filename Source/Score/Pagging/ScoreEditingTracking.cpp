@@ -315,17 +315,7 @@ BOOL ScoreEditingContext::ApplyRulerDrag(int nCode, int nValue)
         break;
     case kMarkerRowTop:
         // The gap moves between this row and the one above, which share it.
-        edit = [=](EditTransaction& t) {
-            std::int64_t a = v - nRowTop;
-            StaffRowLayout* pAbove = nRow > 0 ? rows[static_cast<std::size_t>(nRow - 1)] : nullptr;
-            if (pAbove) {
-                a = std::max<std::int64_t>(a + pAbove->GetGapBelow(), 0) / 2;
-                pRow->SetGapAbove(&t, ClampTo32(a));
-                pAbove->SetGapBelow(&t, ClampTo32(a));
-            } else {
-                pRow->SetGapAbove(&t, ClampTo32(std::max<std::int64_t>(a, 0)));
-            }
-        };
+        edit = [=](EditTransaction&) { SetRowGap(nRow, ClampTo32(v - nRowTop)); };
         break;
     case kMarkerRowBottom: {
         const std::int64_t nLines = std::int64_t(pRow->GetTopLine()) - pRow->GetBottomLine();
@@ -388,7 +378,7 @@ BOOL ScoreEditingContext::ApplyRulerDrag(int nCode, int nValue)
         // when the document asks for it.
         IPropertiesOwner* pDoc = m_pScore->GetDocumentProperties();
         const bool bKeepLines = (nKind == kDragPageLeftMargin || nKind == kDragPageRightMargin) && pDoc &&
-                                pDoc->GetOptionInt(docprop::kMinimizeReformatting) != 0;
+                                pDoc->GetOptionBool(docprop::kMinimizeReformatting);
         edit = [pPart = m_pPart, pChanged, bKeepLines](EditTransaction& t) {
             pPart->ApplyPageTemplates(&t, *pChanged, bKeepLines, nullptr);
         };
@@ -416,10 +406,8 @@ BOOL ScoreEditingContext::ApplyRulerDrag(int nCode, int nValue)
 void ScoreEditingContext::RunIndentJob(EditTransaction& transaction, bool bLeft, std::int64_t nValue)
 {
     IPropertiesOwner* pDoc = m_pScore->GetDocumentProperties();
-    const bool bKeepLines = pDoc && pDoc->GetOptionInt(docprop::kMinimizeReformatting) != 0;
-    if (m_pView)
-        m_pView->SetJobRunning(true);
-    RunScoreProgressJob(CString(), [&](IScoreProgress* pProgress) {
+    const bool bKeepLines = pDoc && pDoc->GetOptionBool(docprop::kMinimizeReformatting);
+    RunProgressJob(CString(), [&](IScoreProgress* pProgress) {
         if (pProgress)
             pProgress->BeginSubRange(2);
         LineSnapshot keeper(m_pPart, pProgress);
@@ -450,8 +438,6 @@ void ScoreEditingContext::RunIndentJob(EditTransaction& transaction, bool bLeft,
         }
         return true;
     });
-    if (m_pView)
-        m_pView->SetJobRunning(false);
 }
 
 // ---------------------------------------------------------------------------

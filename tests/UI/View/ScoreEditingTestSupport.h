@@ -4,6 +4,7 @@
 #pragma once
 
 #include "PaletteToolManager.h"
+#include "ScoreEditDialogs.h"
 #include "ScoreEditingContext.h"
 
 #include "support/ScopedGuiApp.h"
@@ -49,6 +50,19 @@ public:
     std::vector<bv::UINT> stopped;
     std::vector<bv::UINT> posted;
     std::vector<bv::UINT> triggered;
+};
+
+// The stand-in dialogs of one test; the previous ones come back afterwards.
+class DialogsScope
+{
+public:
+    explicit DialogsScope(bv::ScoreEditDialogs dialogs) : m_previous(bv::SetScoreEditDialogs(std::move(dialogs))) {}
+    ~DialogsScope() { bv::SetScoreEditDialogs(m_previous); }
+    DialogsScope(const DialogsScope&) = delete;
+    DialogsScope& operator=(const DialogsScope&) = delete;
+
+private:
+    bv::ScoreEditDialogs m_previous;
 };
 
 class EditingFixture : public ::testing::Test

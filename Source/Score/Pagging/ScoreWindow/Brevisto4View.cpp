@@ -23,6 +23,7 @@
 #include "Score/Model/ChunkHitRect.h"
 #include "Score/Model/Staff.h"
 #include "Score/Model/SystemManager.h"
+#include "Menu.h"
 #include "StatusBar.h"
 
 #include <QAbstractButton>
@@ -405,6 +406,37 @@ void CBrevisto4View::WriteStatusBar()
     CString strZoom;
     strZoom.Format("%3d%%", static_cast<int>(std::ceil(GetZoomPercent())));
     pBar->SetPaneText(9, strZoom);
+}
+
+void ShowScoreContextMenu(CBrevisto4View* pView, CPoint pt)
+{
+    constexpr UINT kMenuScoreProperties = 22502;
+    constexpr UINT kTitleScoreProperties = 24764;
+    if (!pView)
+        return;
+    auto* pMenu = new CMenu();
+    if (!pMenu->LoadMenu(kMenuScoreProperties)) {
+        delete pMenu;
+        return;
+    }
+    pView->ClientToScreen(&pt);
+    CString strTitle;
+    strTitle.LoadString(kTitleScoreProperties);
+    AddContextMenuTitle(pMenu, strTitle);
+    pMenu->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, pView);
+    delete pMenu;
+}
+
+void CBrevisto4View::ShowPointerPosition(const ClickPoint& point)
+{
+    auto* pFrame = dynamic_cast<CFrameWnd*>(GetParentFrame());
+    CStatusBarMac* pBar = pFrame ? pFrame->m_pStatusBar : nullptr;
+    if (!pBar || !m_pContext)
+        return;
+    const CPoint origin = m_pContext->GetPageOrigin(FALSE);
+    IPropertiesOwner* pApp = GetGlobalApp();
+    const int nUnit = pApp ? pApp->GetOptionInt(kOptionDisplayUnits) : 0;
+    pBar->SetPaneText(2, FormatPointerPosition(point.scoreX - origin.x, point.scoreY - origin.y, nUnit));
 }
 
 namespace {

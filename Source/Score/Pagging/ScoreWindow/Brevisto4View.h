@@ -90,6 +90,10 @@ struct ScoreViewHooks
 };
 // Returns the hooks it replaces.
 ScoreViewHooks SetScoreViewHooks(ScoreViewHooks hooks);
+
+// The "Score Properties" context menu (popup 22502) at a point of the view
+// (client pixels); nothing when the menu table has no such popup.
+void ShowScoreContextMenu(CBrevisto4View* pView, CPoint pt);
 const ScoreViewHooks& GetScoreViewHooks();
 
 class CBrevisto4View : public CScrollZoomView,
@@ -217,7 +221,11 @@ public:
     CDC* GetClippedDC();
     // Draws the visible score at once (after undo and redo, before the
     // whole view updates).
-    void RedrawChanged();
+    void RedrawChanged() override;
+    // Pane 2 of the status bar: the point's position from the current page's
+    // origin in the measurement unit of application option 48.
+    void ShowPointerPosition(const ClickPoint& point) override;
+    void ZoomAboutPoint(CPoint pt, double dFactor) override { ZoomByFactor(pt, dFactor); }
 
     // The palette chooses the cursor again (its special flags while the
     // velocity or tempo controllers are edited) and the view applies it.

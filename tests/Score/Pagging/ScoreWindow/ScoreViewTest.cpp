@@ -34,7 +34,9 @@
 #include "Score/Model/SystemManager.h"
 #include "Score/Pagging/ScoreWindow/PlayHighlight.h"
 #include "Score/Pagging/PaletteToolManager.h"
+#include "AfxExceptions.h"
 #include "BVQtActionManager.h"
+#include "Score/Model/ScoreServices.h"
 #include "StatusBar.h"
 #include "Score/Pagging/PaletteMainWindow.h"
 #include "UI/Fonts/NotationFont.h"
@@ -1295,5 +1297,59 @@ TEST_F(ScoreViewTest, ActivationHandsThePageViewModeToTheStatusBar)
     EXPECT_NE(pBar->GetPageViewMode(), nMode);
     w.pScore->OnActivateView(TRUE, w.pScore, nullptr);
     EXPECT_EQ(pBar->GetPageViewMode(), nMode);
+    w.pFrame->DestroyWindow();
+}
+
+TEST_F(ScoreViewTest, AJobOfTheEditingContextKeepsTheDocumentBusyAndTheCommandRefreshOff)
+{
+    if (!Started())
+        return;
+    Window w = OpenNew("IDR_ST_SYSTEM_SOLO_PART");
+    ASSERT_TRUE(w.pScore && w.pScore->GetContext());
+    BVQtActionManager* pActions = BVQtActionManager::Instance();
+    ASSERT_TRUE(pActions->GetUpdatesEnabled());
+    ASSERT_FALSE(w.pDoc->IsBusy());
+    ScoreEditingContext& context = *w.pScore->GetContext();
+    bool bBusy = false;
+    bool bRefresh = true;
+    EXPECT_TRUE(context.RunProgressJob(CString(), [&](IScoreProgress*) {
+        bBusy = w.pDoc->IsBusy();
+        bRefresh = pActions->GetUpdatesEnabled();
+        return true;
+    }));
+    EXPECT_TRUE(bBusy);
+    EXPECT_FALSE(bRefresh);
+    EXPECT_FALSE(w.pDoc->IsBusy());
+    EXPECT_TRUE(pActions->GetUpdatesEnabled());
+
+    // A step that throws a framework exception: both come back.
+    EXPECT_FALSE(context.RunProgressJob(CString(), [&](IScoreProgress*) -> bool {
+        throw new CFileException(CFileException::genericException);
+    }));
+    EXPECT_FALSE(w.pDoc->IsBusy());
+    EXPECT_TRUE(pActions->GetUpdatesEnabled());
+    w.pFrame->DestroyWindow();
+}
+
+TEST_F(ScoreViewTest, ThePointerPositionGoesToPaneTwoFromThePageOrigin)
+{
+    if (!Started())
+        return;
+    Window w = OpenNew("IDR_ST_SYSTEM_SOLO_PART");
+    ASSERT_TRUE(w.pScore && w.pScore->GetContext());
+    CStatusBarMac* pBar = w.pFrame->m_pStatusBar;
+    ASSERT_TRUE(pBar && pBar->GetPaneButton(2));
+    const CPoint origin = w.pScore->GetContext()->GetPageOrigin(FALSE);
+    ClickPoint point;
+    point.scoreX = origin.x + 3600;
+    point.scoreY = origin.y - 7200;
+    m_props.SetOptionInt(kOptionDisplayUnits, 1);
+    w.pScore->ShowPointerPosition(point);
+    EXPECT_EQ(pBar->GetPaneButton(2)->text().toStdString(), " 1.0,2.0 cm");
+    point.scoreX = origin.x + 9144;
+    point.scoreY = origin.y;
+    m_props.SetOptionInt(kOptionDisplayUnits, 0);
+    w.pScore->ShowPointerPosition(point);
+    EXPECT_EQ(pBar->GetPaneButton(2)->text().toStdString(), " 1.00,0.00 inches");
     w.pFrame->DestroyWindow();
 }

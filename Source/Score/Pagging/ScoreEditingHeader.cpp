@@ -1,0 +1,305 @@
+// Score-wide edits of the editing context: the score header, Format Score
+// behind a progress dialog, the automatic drum track, the page setup and the
+// percussion map.
+#include "ScoreEditingContext.h"
+
+#include "ScoreEditDialogs.h"
+
+#include "Score/Model/EditTransaction.h"
+#include "Score/Model/Measure.h"
+#include "Score/Model/PageFormat.h"
+#include "Score/Model/PageLayout.h"
+#include "Score/Model/Part.h"
+#include "Score/Model/Properties.h"
+#include "Score/Model/Score.h"
+#include "IO/DocumentProperties.h"
+#include "Score/Model/ScoreServices.h"
+#include "Score/Model/Staff.h"
+#include "Score/Model/StaffRowLayout.h"
+#include "Score/Model/StructureOperations.h"
+#include "Score/Model/System.h"
+#include "Score/Model/SystemLayout.h"
+#include "Score/Model/SystemManager.h"
+#include "WinApi/WindowFunctions.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bv {
+
+namespace editingheader_detail {
+
+constexpr int kUndoChangeHeader = 44103;
+constexpr int kUndoStaffProperties = 44151;
+constexpr int kUndoDrumTrack = 44156;
+constexpr int kUndoPageSettings = 44135;
+constexpr int kUndoFormatScore = 44166;
+constexpr UINT kStringPleaseWait = 268;
+constexpr UINT kLabelInches = 52000;
+constexpr UINT kLabelCentimetres = 52001;
+constexpr INT_PTR kAnswerSwitchDialogs = 10;
+constexpr INT_PTR kAnswerApplyAndStay = 20900;
+constexpr INT_PTR kAnswerNewPatternDocument = 2125;
+constexpr INT_PTR kAnswerNewDocument = 2126;
+
+// Score units per unit of measurement: 3600 a centimetre, 9144 an inch.
+double unitFactor()
+{
+    IPropertiesOwner* pApp = GetGlobalApp();
+    return pApp && pApp->GetOptionInt(kOptionDisplayUnits) == 1 ? 3600.0 : 9144.0;
+}
+
+std::int32_t toScoreUnits(double dValue, double dFactor)
+{
+    const double d = std::round(dValue * dFactor);
+    return static_cast<std::int32_t>(std::clamp(d, -2147483647.0, 2147483647.0));
+}
+
+CString loadString(UINT nId)
+{
+    CString str;
+    str.LoadString(nId);
+    return str;
+}
+
+} // namespace editingheader_detail
+
+using namespace editingheader_detail;
+
+CString FormatPointerPosition(int x, int y, int nUnit)
+{
+    CString strText;
+    if (nUnit == 1)
+        strText.Format(" %.1lf,%.1lf cm", std::fabs(x / 3600.0), std::fabs(y / 3600.0));
+    else if (nUnit == 0)
+        strText.Format(" %.2lf,%.2lf inches", std::fabs(x / 9144.0), std::fabs(y / 9144.0));
+    return strText;
+}
+
+// ---------------------------------------------------------------------------
+// Score header
+
+void ScoreEditingContext::EditScoreHeader()
+{
+    if (!EnsureCursor() || !m_pPart || !m_pTransaction)
+        return;
+    HeaderDialogValues values;
+    values.strTitle = m_pScore->GetTitle();
+    values.strComposer = m_pScore->GetSubtitle();
+    values.strPartName = m_pPart->GetOwnName();
+    values.nHeading0 = m_pPart->GetParam(PARTPARAM_HEADING0);
+    values.nHeading1 = m_pPart->GetParam(PARTPARAM_HEADING1);
+    if (const IScoreTextStyles* pStyles = m_pScore->GetTextStyles())
+        values.styles = pStyles->Clone();
+    if (GetScoreEditDialogs().header(values) == IDOK) {
+        EditTransaction& t = *m_pTransaction;
+        t.Begin(kUndoChangeHeader);
+        t.Perform(new COpScoreTitleComposer(m_pScore, values.strTitle, values.strComposer));
+        t.Perform(new COpPartName(m_pPart, values.strPartName));
+        m_pPart->SetParam(&t, PARTPARAM_HEADING1, values.nHeading1);
+        m_pPart->SetParam(&t, PARTPARAM_HEADING0, values.nHeading0);
+        if (values.styles)
+            t.Perform(new COpScoreTextStylesChange(m_pScore, values.styles.get()));
+        if (m_pView)
+            m_pView->RedrawChanged();
+        t.End();
+    }
+    m_pPart->Repaginate();
+    EnsureCursor();
+}
+
+// ---------------------------------------------------------------------------
+// Format Score
+
+INT_PTR ScoreEditingContext::FormatScore(bool bDirect)
+{
+    if (!EnsureCursor() || !m_pPart || !m_pLine || !m_pRow || !m_pTransaction)
+        return IDCANCEL;
+    const double f = unitFactor();
+    FormatDialogValues values;
+    values.nUnitLabelId = f == 3600.0 ? kLabelCentimetres : kLabelInches;
+    values.nBarsPerLine = m_pLine->GetSystemCount();
+    CSystemManager* pGrid = m_pPart->GetManager();
+    CSystem* pFirst = pGrid && pGrid->GetSystemCount() > 0 ? pGrid->GetSystem(0) : nullptr;
+    values.dIndent = pFirst ? pFirst->GetParam(SYSPARAM_LEFT_INDENT) / f : 0;
+    values.dLineSpacing = m_pLine->FirstSystem() ? m_pLine->FirstSystem()->GetParam(SYSPARAM_LINE_MARGIN) / f : 0;
+    values.dAbove = m_pRow->GetGapAbove() / f;
+    values.dBelow = m_pRow->GetGapBelow() / f;
+    // The largest usable page over the score limits the scale.
+    std::int64_t w = 1;
+    std::int64_t h = 1;
+    for (int p = 0; p < m_pScore->GetPartCount(); ++p) {
+        CPart* pPart = m_pScore->GetPart(p);
+        for (int i = 0; pPart && i < pPart->GetPageCount(); ++i) {
+            w = std::max<std::int64_t>(w, pPart->GetPage(i)->GetUsableWidth());
+            h = std::max<std::int64_t>(h, pPart->GetPage(i)->GetUsableHeight());
+        }
+    }
+    values.dScaleLimit = std::min(6840000.0 / static_cast<double>(w), 9144000.0 / static_cast<double>(h));
+    INT_PTR nAnswer = IDOK;
+    if (!bDirect) {
+        nAnswer = GetScoreEditDialogs().format(values);
+        if (nAnswer == IDCANCEL)
+            return nAnswer;
+        if (nAnswer == kAnswerSwitchDialogs) {
+            if (m_pView)
+                m_pView->SwitchLayoutDialogs();
+            return nAnswer;
+        }
+    }
+    CPart* pPart = m_pPart;
+    RunProgressJob(loadString(kUndoFormatScore), [&](IScoreProgress* pProgress) {
+        EditTransaction& t = *m_pTransaction;
+        t.Begin(kUndoFormatScore);
+        if (pProgress)
+            pProgress->BeginSubRange(5);
+        const auto step = [pProgress] {
+            if (pProgress)
+                pProgress->Step(1);
+        };
+        if (values.bIndent)
+            pPart->SetFirstIndent(&t, toScoreUnits(values.dIndent, f));
+        step();
+        if (values.bBarsPerLine && pGrid)
+            pPart->SetBarsPerLine(&t, 0, pGrid->GetSystemCount() - 1, std::max(values.nBarsPerLine, 1));
+        step();
+        if (values.bSpacing)
+            pPart->SetBarLayout(&t, toScoreUnits(values.dLineSpacing, f), toScoreUnits(values.dAbove, f),
+                                toScoreUnits(values.dBelow, f));
+        step();
+        if (values.bTextScale)
+            m_pScore->ScaleTextStyles(&t, std::max(values.nTextScale, 10));
+        step();
+        if (values.bRespace)
+            pPart->AutoSpaceAll(&t);
+        step();
+        if (m_pScore->GetParam(0) != 0)
+            m_pScore->SetParam(&t, 0, 0);
+        if (pProgress)
+            pProgress->EndSubRange();
+        t.End();
+        return true;
+    });
+    pPart->Repaginate();
+    EnsureCursor();
+    return nAnswer;
+}
+
+// ---------------------------------------------------------------------------
+// Automatic drum track
+
+void ScoreEditingContext::EditDrumTrack()
+{
+    if (!m_pScore || !m_pTransaction)
+        return;
+    DrumTrackDialogValues values;
+    values.definition = m_pScore->GetDrumTrackStyles();
+    values.nStyleId = COpScoreDrumTrack::StyleId(m_pScore->GetCurrentPart());
+    const ScoreEditDialogs& dialogs = GetScoreEditDialogs();
+    const INT_PTR nAnswer = dialogs.drumTrack(values);
+    if (nAnswer == IDOK) {
+        m_pTransaction->Begin(kUndoDrumTrack);
+        m_pTransaction->Perform(new COpScoreDrumTrack(m_pScore, values.definition,
+                                                      COpScoreDrumTrack::FindStyle(m_pScore, values.nStyleId)));
+        m_pTransaction->End();
+    } else if (nAnswer == kAnswerNewPatternDocument || nAnswer == kAnswerNewDocument) {
+        dialogs.drumPatternDocument(nAnswer, values);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Page setup and percussion map
+
+bool ScoreEditingContext::EditPageSetup(bool bQuiet)
+{
+    if (!EnsureCursor() || !m_pPart || !m_pPart->GetPageFormatList() || !m_pTransaction)
+        return true;
+    PageSetupDialogValues values;
+    values.formats = m_pPart->GetPageFormatList()->Clone();
+    values.nPageCount = m_pPart->GetPageCount();
+    values.bQuiet = bQuiet;
+    const INT_PTR nAnswer = GetScoreEditDialogs().pageSetup(values);
+    if (nAnswer == kAnswerSwitchDialogs) {
+        if (m_pView)
+            m_pView->SwitchLayoutDialogs();
+        return true;
+    }
+    if ((nAnswer != IDOK && nAnswer != kAnswerApplyAndStay) || !values.formats)
+        return true;
+    IPropertiesOwner* pDoc = m_pScore->GetDocumentProperties();
+    const bool bKeepLines = pDoc && pDoc->GetOptionBool(docprop::kMinimizeReformatting);
+    CPart* pPart = m_pPart;
+    m_pTransaction->Begin(kUndoPageSettings);
+    RunProgressJob(loadString(kStringPleaseWait), [&](IScoreProgress* pProgress) {
+        if (pProgress)
+            pProgress->BeginSubRange(1);
+        if (values.bAllParts)
+            m_pScore->ApplyPageTemplates(m_pTransaction, *values.formats, bKeepLines, pProgress);
+        else
+            pPart->ApplyPageTemplates(m_pTransaction, *values.formats, bKeepLines, pProgress);
+        if (pProgress)
+            pProgress->EndSubRange();
+        return true;
+    });
+    if (m_pScore->GetParam(0) != 0)
+        m_pScore->SetParam(m_pTransaction, 0, 0);
+    m_pTransaction->End();
+    m_pScore->Repaginate(nullptr);
+    EnsureCursor();
+    return nAnswer != kAnswerApplyAndStay;
+}
+
+void ScoreEditingContext::EditDrumSet()
+{
+    if (!EnsureCursor() || !m_pPart || !m_pTransaction)
+        return;
+    CSystemManager* pGrid = m_pPart->GetManager();
+    CStaff* pPercussion = nullptr;
+    for (CStaff* pStaff : pGrid ? pGrid->GetStaves() : std::vector<CStaff*>()) {
+        if (pStaff && pStaff->IsPercussion()) {
+            pPercussion = pStaff;
+            break;
+        }
+    }
+    if (!pPercussion)
+        return;
+    DrumSetDialogValues values;
+    values.drums = pPercussion->GetDrumSets();
+    if (CMeasure* pFirst = pPercussion->GetFirstMeasure())
+        values.nLines = pFirst->GetParam(MEASUREPARAM_LINE_COUNT);
+    if (GetScoreEditDialogs().drumSet(values) != IDOK)
+        return;
+    CPart* pPart = m_pPart;
+    RunProgressJob(loadString(kStringPleaseWait), [&](IScoreProgress* pProgress) {
+        const std::vector<CStaff*> staves = pGrid->GetStaves();
+        if (pProgress)
+            pProgress->BeginSubRange(std::max<int>(1, static_cast<int>(staves.size())));
+        for (CStaff* pStaff : staves) {
+            if (pStaff->IsPercussion()) {
+                EditTransaction& t = *m_pTransaction;
+                t.Begin(kUndoStaffProperties);
+                CMeasure* pFirst = pStaff->GetFirstMeasure();
+                if (pFirst && !values.types.empty() &&
+                    values.types.front().nLines != pFirst->GetParam(MEASUREPARAM_LINE_COUNT)) {
+                    const StaffTypeRow& type = values.types.front();
+                    pStaff->SetStaffLines(&t, 0, pStaff->GetMeasureCount() - 1, type.nLines, type.nScale,
+                                          type.nThird);
+                }
+                pStaff->ChangeDrumSet(&t, values.drums);
+                for (int m = 0; m < pStaff->GetMeasureCount(); ++m)
+                    if (CMeasure* pMeasure = pStaff->GetMeasure(m))
+                        pMeasure->UpdateLayout(false);
+                pPart->Repaginate();
+                EnsureCursor();
+                t.End();
+            }
+            if (pProgress)
+                pProgress->Step(1);
+        }
+        if (pProgress)
+            pProgress->EndSubRange();
+        return true;
+    });
+}
+
+} // namespace bv
