@@ -205,52 +205,43 @@ MMRESULT MidiOutClose16(HSEQPORT hPort)
     return result;
 }
 
-MMRESULT MidiOutReset16(HSEQPORT hPort)
+namespace {
+
+// Sends a call to the hardware layer or the custom procedure of an open
+// port; 5 for no port, the MIDI Mapper or a missing procedure.
+template <class Hardware, class Proc, class... Args>
+MMRESULT Dispatch(HSEQPORT hPort, Hardware hardware, Proc proc, Args... args)
 {
     SequencerGuard guard;
     if (!hPort)
         return MMSYSERR_INVALHANDLE;
     if (hPort->kind == kHardware)
-        return midiOutReset(static_cast<HMIDIOUT>(hPort->device));
+        return hardware(static_cast<HMIDIOUT>(hPort->device), args...);
     if (hPort->kind == kCustom)
-        return CallCustom(g_procs.reset, hPort->device);
+        return CallCustom(proc, hPort->device, args...);
     return MMSYSERR_INVALHANDLE;
+}
+
+} // namespace
+
+MMRESULT MidiOutReset16(HSEQPORT hPort)
+{
+    return Dispatch(hPort, &midiOutReset, g_procs.reset);
 }
 
 MMRESULT MidiOutShortMsg16(HSEQPORT hPort, DWORD message)
 {
-    SequencerGuard guard;
-    if (!hPort)
-        return MMSYSERR_INVALHANDLE;
-    if (hPort->kind == kHardware)
-        return midiOutShortMsg(static_cast<HMIDIOUT>(hPort->device), message);
-    if (hPort->kind == kCustom)
-        return CallCustom(g_procs.shortMsg, hPort->device, message);
-    return MMSYSERR_INVALHANDLE;
+    return Dispatch(hPort, &midiOutShortMsg, g_procs.shortMsg, message);
 }
 
 MMRESULT MidiOutGetVolume16(HSEQPORT hPort, DWORD* pVolume)
 {
-    SequencerGuard guard;
-    if (!hPort)
-        return MMSYSERR_INVALHANDLE;
-    if (hPort->kind == kHardware)
-        return midiOutGetVolume(static_cast<HMIDIOUT>(hPort->device), pVolume);
-    if (hPort->kind == kCustom)
-        return CallCustom(g_procs.getVolume, hPort->device, pVolume);
-    return MMSYSERR_INVALHANDLE;
+    return Dispatch(hPort, &midiOutGetVolume, g_procs.getVolume, pVolume);
 }
 
 MMRESULT MidiOutSetVolume16(HSEQPORT hPort, DWORD volume)
 {
-    SequencerGuard guard;
-    if (!hPort)
-        return MMSYSERR_INVALHANDLE;
-    if (hPort->kind == kHardware)
-        return midiOutSetVolume(static_cast<HMIDIOUT>(hPort->device), volume);
-    if (hPort->kind == kCustom)
-        return CallCustom(g_procs.setVolume, hPort->device, volume);
-    return MMSYSERR_INVALHANDLE;
+    return Dispatch(hPort, &midiOutSetVolume, g_procs.setVolume, volume);
 }
 
 int BeforeFreeDll16()

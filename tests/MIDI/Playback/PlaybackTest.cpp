@@ -2,7 +2,9 @@
 // sequencer: a model built here is played to its end with the timer
 // stopped and every buffered event taken at once, the notices handled as
 // posted tasks, and what reaches port 0 recorded.
+#include "../../Mac/MacMFC/FakeMidiBackend.h"
 #include "BVQtEvents.h"
+#include "MIDI/MidiIterators.h"
 #include "MIDI/MidiNote.h"
 #include "MIDI/MidiTempoEvents.h"
 #include "MIDI/MidiTestSupport.h"
@@ -261,6 +263,63 @@ TEST_F(PlaybackTest, SendVolumeGivesThePercentOfTheLouderSide)
     EXPECT_EQ(GetPortVolume16(1).percent, 100);
     EXPECT_EQ(GetPortVolume16(1).left, 0xFFFF);
     EXPECT_EQ(GetPortVolume16(1).right, 0x8000);
+}
+
+TEST_F(PlaybackTest, PreviewNotesSoundUntilStoppedOrTheirTime)
+{
+    m_ports.sent.clear();
+    PlayPreviewNote(60, 0, Instrument(), false);
+    EXPECT_TRUE(m_ports.sent.empty()) << "no duration and no hold plays nothing";
+
+    PlayPreviewNote(64, 120, Instrument(), false);
+    EXPECT_EQ(m_ports.Count(0x90, 64), 1);
+    EXPECT_TRUE(CMidiPlayback::Get()->IsPreviewSounding());
+    // A held preview sounds until playback starts.
+    PlayPreviewNote(67, 0, Instrument(), true);
+    EXPECT_EQ(m_ports.Count(0x80, 64), 1) << "a new preview stops the last one";
+    AddNote(1, 0, 0, 120, 60);
+    m_doc.Midi().StartPlayback();
+    StopTimer16();
+    EXPECT_EQ(m_ports.Count(0x80, 67), 1);
+    EXPECT_FALSE(CMidiPlayback::Get()->IsPreviewSounding());
+    CMidiPlayback::Get()->Stop();
+}
+
+TEST_F(PlaybackTest, WithoutOutputDevicesOnlyTheMapperIsListed)
+{
+    auto backend = std::make_shared<bvtest::FakeMidiBackend>();
+    std::unique_ptr<RtMidiClients> system = CreateMidiSystem(backend);
+    ASSERT_NE(system, nullptr);
+    const std::vector<MidiOutputDevice> devices = BuildMidiOutputDeviceList();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_STREQ(devices[0].caps.szPname, "MIDI Mapper");
+    // Playing to the Mapper sends nothing anywhere and harms nothing.
+    SetSequencerPortOutput(nullptr);
+    AddNote(1, 0, 0, 120, 60);
+    PlayToEnd();
+    EXPECT_FALSE(CMidiPlayback::Get()->IsPlaying());
+    EXPECT_EQ(GetOpenPorts16(), 1u);
+}
+
+TEST_F(PlaybackTest, PlayedAndNotatedTicksFollowThePlayOrder)
+{
+    // The first four bars (1920 ticks) played twice, then the rest.
+    std::vector<CMidiSystem*> order;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < 4; ++i)
+            order.push_back(Part()->GetSystem(i));
+    }
+    miditest::PlayOrderScorePart score(order);
+    Part()->AttachScoreObject(&score);
+    {
+        CMidiPlayEngine engine(&m_doc.Midi());
+        EXPECT_EQ(engine.NotatedToPlayed(0, 240), 240);
+        EXPECT_EQ(engine.PlayedToNotated(0, 2160), 240);
+        EXPECT_EQ(engine.NotatedToPlayed(0, 1200), 1200);
+        EXPECT_EQ(engine.PlayedToNotated(0, 3000), 1080);
+        EXPECT_EQ(engine.NotatedToPlayed(0, -5), 0);
+    }
+    Part()->AttachScoreObject(nullptr);
 }
 
 class CountingListener : public CMidiPlaybackListener
