@@ -22,11 +22,7 @@ namespace bv {
 
 namespace appsvc {
 
-CMidiPlayback* g_pPlayback = nullptr;
-CMidiPlayback::Factory g_playbackFactory;
-MidiEchoHooks g_echoHooks;
 CNativeSoundsDevice* g_devices[NativeSoundsPlayer::kSlotCount] = {};
-MidiPortManager* g_pPortManager = nullptr;
 CScannerDeviceManager::BackendFactory g_scannerFactory;
 ScanDialogHooks g_scanHooks;
 ScoreClipboardFactory g_scoreClipFactory;
@@ -46,91 +42,6 @@ bool MakeFolder(const QString& path)
 }
 
 } // namespace appsvc
-
-bool IsSequencerNotification(UINT message)
-{
-    return (message >= 1286 && message <= 1289) || message == 1291;
-}
-
-// ---------------------------------------------------------------------------
-
-CMidiPlayback::CMidiPlayback()
-{
-    appsvc::g_pPlayback = this;
-}
-
-CMidiPlayback::~CMidiPlayback()
-{
-    if (appsvc::g_pPlayback == this)
-        appsvc::g_pPlayback = nullptr;
-}
-
-BOOL CMidiPlayback::PreTranslateMessage(MSG*)
-{
-    return FALSE;
-}
-
-void CMidiPlayback::Stop() {}
-
-BOOL CMidiPlayback::IsPlaying() const
-{
-    return FALSE;
-}
-
-BOOL CMidiPlayback::StartSoundOutput(CWnd* pWnd)
-{
-    InitializeSequencer(pWnd ? pWnd->m_hWnd : nullptr);
-    return TRUE;
-}
-
-CMidiPlayback* CMidiPlayback::Get()
-{
-    return appsvc::g_pPlayback;
-}
-
-CMidiPlayback* CMidiPlayback::GetOrCreate()
-{
-    if (!appsvc::g_pPlayback) {
-        CMidiPlayback* pNew = appsvc::g_playbackFactory ? appsvc::g_playbackFactory() : new CMidiPlayback;
-        if (pNew)
-            appsvc::g_pPlayback = pNew;
-    }
-    return appsvc::g_pPlayback;
-}
-
-void CMidiPlayback::DeleteGlobal()
-{
-    delete appsvc::g_pPlayback; // the destructor clears the pointer
-    appsvc::g_pPlayback = nullptr;
-}
-
-CMidiPlayback::Factory CMidiPlayback::SetFactory(Factory factory)
-{
-    return std::exchange(appsvc::g_playbackFactory, std::move(factory));
-}
-
-MidiEchoHooks SetMidiEchoHooks(MidiEchoHooks hooks)
-{
-    return std::exchange(appsvc::g_echoHooks, std::move(hooks));
-}
-
-void StartMidiEcho()
-{
-    if (appsvc::g_echoHooks.start)
-        appsvc::g_echoHooks.start();
-}
-
-void StopMidiEcho()
-{
-    if (appsvc::g_echoHooks.stop)
-        appsvc::g_echoHooks.stop();
-}
-
-void AllNotesOff()
-{
-    if (appsvc::g_echoHooks.allNotesOff)
-        appsvc::g_echoHooks.allNotesOff();
-}
 
 CNativeSoundsDevice* NativeSoundsPlayer::GetDevice(int nSlot)
 {
@@ -164,25 +75,6 @@ void NativeSoundsPlayer::StopAndDeleteAll()
             delete p;
         }
     }
-}
-
-MidiPortManager* MidiPortManager::Get()
-{
-    return appsvc::g_pPortManager;
-}
-
-void MidiPortManager::Set(MidiPortManager* pManager)
-{
-    if (appsvc::g_pPortManager && appsvc::g_pPortManager != pManager)
-        delete appsvc::g_pPortManager;
-    appsvc::g_pPortManager = pManager;
-}
-
-void MidiPortManager::DeleteInstance()
-{
-    MidiPortManager* p = appsvc::g_pPortManager;
-    appsvc::g_pPortManager = nullptr;
-    delete p;
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 
 #include "AfxString.h"
 #include "AfxTypes.h"
+#include "MIDI/Playback/MidiPlayback.h"
+#include "MIDI/Playback/MidiPortManager.h"
 
 #include <climits>
 #include <functional>
@@ -23,56 +25,8 @@ struct DibImage;
 // ---------------------------------------------------------------------------
 // Playback
 
-// Sequencer notifications (1286-1289 and 1291).
-bool IsSequencerNotification(UINT message);
-
-// The global playback object: a hidden window that receives the sequencer
-// notifications. Constructing one makes it the global one. Without the
-// playback subsystem it handles no notification and never plays.
-class CMidiPlayback
-{
-public:
-    CMidiPlayback();
-    virtual ~CMidiPlayback();
-    CMidiPlayback(const CMidiPlayback&) = delete;
-    CMidiPlayback& operator=(const CMidiPlayback&) = delete;
-
-    // TRUE when it handled a sequencer notification.
-    virtual BOOL PreTranslateMessage(MSG* pMsg);
-    // Stops playback when playing.
-    virtual void Stop();
-    virtual BOOL IsPlaying() const;
-    // Starts sound output with the given window (registers the software
-    // devices' output procedures and initialises the sequencer with it).
-    // The base starts the framework's sequencer (InitializeSequencer).
-    virtual BOOL StartSoundOutput(CWnd* pWnd);
-
-    // The global object, or null.
-    static CMidiPlayback* Get();
-    // The global object, made through the registered factory when there is
-    // none yet.
-    static CMidiPlayback* GetOrCreate();
-    // Deletes the global object when it exists.
-    static void DeleteGlobal();
-
-    // The playback subsystem's maker of its own object; an empty function
-    // restores the base class. Returns the factory it replaces.
-    using Factory = std::function<CMidiPlayback*()>;
-    static Factory SetFactory(Factory factory);
-};
-
-// MIDI thru to the enabled output ports / stop it; all sounding notes off.
-// Each does nothing until the playback subsystem registers them.
-struct MidiEchoHooks
-{
-    std::function<void()> start;
-    std::function<void()> stop;
-    std::function<void()> allNotesOff;
-};
-MidiEchoHooks SetMidiEchoHooks(MidiEchoHooks hooks);
-void StartMidiEcho();
-void StopMidiEcho();
-void AllNotesOff();
+// The playback object, MIDI thru, all notes off and the port manager live
+// with playback (MIDI/Playback).
 
 // A software output device (FluidSynth or VST).
 class CNativeSoundsDevice
@@ -95,22 +49,6 @@ public:
     static BOOL SetDevice(int nSlot, CNativeSoundsDevice* pDevice);
     // Stops and deletes every device and empties the table.
     static void StopAndDeleteAll();
-};
-
-// ---------------------------------------------------------------------------
-// MIDI port manager
-
-// The port-manager singleton behind a global pointer.
-class MidiPortManager
-{
-public:
-    virtual ~MidiPortManager() = default;
-    // The singleton, or null.
-    static MidiPortManager* Get();
-    // Takes the object; an earlier one is deleted.
-    static void Set(MidiPortManager* pManager);
-    // Deletes the singleton when it exists.
-    static void DeleteInstance();
 };
 
 // ---------------------------------------------------------------------------

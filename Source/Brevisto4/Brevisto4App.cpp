@@ -4,6 +4,7 @@
 
 #include "AboutDlg.h"
 #include "AppServices.h"
+#include "MIDI/Jukebox/Jukebox.h"
 #include "BVQtActionManager.h"
 #include "BVQtEvents.h"
 #include "DocTemplates.h"
@@ -390,6 +391,7 @@ int CBrevisto4App::ExitInstance()
 {
     if (m_pGlobalEventFilter)
         removeEventFilter(m_pGlobalEventFilter);
+    CJukebox::DeleteInstance();
     CMidiPlayback::DeleteGlobal();
     MidiPortManager::DeleteInstance();
     CScannerDeviceManager::Instance().ReleaseBackend();

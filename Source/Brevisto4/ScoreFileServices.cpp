@@ -28,7 +28,9 @@
 #include "IO/MusicXML_Import/MusicXmlImporter.h"
 #include "Logging.h"
 #include "MIDI/Conversion/ScoreMidiSync.h"
+#include "MIDI/Jukebox/Jukebox.h"
 #include "MIDI/Midi.h"
+#include "Score/Chunks/NoteEdits.h"
 #include "MIDI/MidiEventLinks.h"
 #include "MIDI/MidiInstrument.h"
 #include "PreferencesCatalogue.h"
@@ -66,6 +68,10 @@ void InstallScoreFileServices()
     RegisterScoreMidiConversion();
     RegisterLegacyEnfImporter();
     RegisterMidiFileServices();
+    RegisterPlayback();
+    SetPreviewNotePlayer([](int nKey, int nDuration, CMidiInstrument* pInstrument, bool bForce) {
+        PlayPreviewNote(nKey, nDuration, pInstrument, bForce);
+    });
     RegisterMusicXmlImporter([](const CString& strLine) { BV_LOG(ERROR) << strLine.GetString(); });
     InstallPageImageServices();
 
@@ -153,8 +159,25 @@ void InstallScoreFileServices()
         if (CBlueTabBar* pTabBar = pFrame ? pFrame->GetTabBar() : nullptr)
             pTabBar->SetCurrentPage(nPage);
     };
+    commandHooks.isJukeboxPlaying = []() { return CJukebox::IsPlaying(); };
     commandHooks.playbackExists = []() { return CMidiPlayback::Get() != nullptr; };
     commandHooks.ensurePlayback = []() { CMidiPlayback::GetOrCreate(); };
+    commandHooks.setPlaybackStartMarker = [](bool bOn) {
+        if (CMidiPlayback* pPlayback = CMidiPlayback::Get())
+            pPlayback->SetStartMarker(bOn);
+    };
+    // External timer 1430, metronome 1431, synchro start 1440.
+    auto recordingSetting = [](int nOption) -> UINT {
+        return nOption == kRecordOptionExternalTimer ? 1430 : nOption == kRecordOptionMetronome ? 1431 : 1440;
+    };
+    commandHooks.getRecordingOption = [recordingSetting](int nOption) {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        return pApp && pApp->GetSettingBool(recordingSetting(nOption));
+    };
+    commandHooks.setRecordingOption = [recordingSetting](int nOption, bool bOn) {
+        if (CBrevisto4App* pApp = GetBrevistoApp())
+            pApp->SetSettingBool(recordingSetting(nOption), bOn ? TRUE : FALSE);
+    };
     commandHooks.isActiveViewMidiView = []() {
         CBrevisto4App* pApp = GetBrevistoApp();
         return pApp && dynamic_cast<CMidiView*>(pApp->GetActiveView()) != nullptr;

@@ -50,6 +50,7 @@ CMidi::CMidi()
 
 CMidi::~CMidi()
 {
+    NotifyMidiSequenceGone(this);
     DetachPlayEngine();
     // A tempo event in a measure goes with its part; a detached one here.
     while (!m_parts.empty())

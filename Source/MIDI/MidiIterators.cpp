@@ -709,6 +709,7 @@ void CMidiFlatIterator::StepIfHeadInvalid()
 
 bool CMidiFlatIterator::Next()
 {
+    m_nMessageIndex = 0;
     if (m_iterators.empty())
         return false;
     // Each iterator that was sought steps once before it can lead; the loop
@@ -767,6 +768,7 @@ bool CMidiFlatIterator::IsAtEnd() const
 
 void CMidiFlatIterator::SeekPlayTime(int nMode, int nTime)
 {
+    m_nMessageIndex = 0;
     m_nTimeMode = nMode;
     for (CMidiTrackIterator* pIterator : m_iterators)
         pIterator->SeekPlayTime(nMode, nTime);
@@ -776,6 +778,7 @@ void CMidiFlatIterator::SeekPlayTime(int nMode, int nTime)
 
 void CMidiFlatIterator::Seek(bool bForward, int nMode, int nTime)
 {
+    m_nMessageIndex = 0;
     m_nTimeMode = nMode;
     m_bForward = bForward;
     for (CMidiTrackIterator* pIterator : m_iterators)
@@ -786,6 +789,7 @@ void CMidiFlatIterator::Seek(bool bForward, int nMode, int nTime)
 
 void CMidiFlatIterator::SeekScoreTime(int nMode, int nTime)
 {
+    m_nMessageIndex = 0;
     m_nTimeMode = nMode;
     for (CMidiTrackIterator* pIterator : m_iterators)
         pIterator->SeekScoreTime(nMode, nTime);

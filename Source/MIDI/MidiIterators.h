@@ -248,6 +248,10 @@ public:
     void SkipEvent(CMidiTrackEvent* pEvent);
 
     int GetTimeMode() const { return m_nTimeMode; }
+    // The message of the current event to continue with (0 none); playback
+    // sets it when it stops inside an event, every step clears it.
+    int GetMessageIndex() const { return m_nMessageIndex; }
+    void SetMessageIndex(int nIndex) { m_nMessageIndex = nIndex; }
     int GetTrackIteratorCount() const { return static_cast<int>(m_iterators.size()); }
     CMidiTrackIterator* GetTrackIterator(int nIndex) const { return m_iterators[static_cast<size_t>(nIndex)]; }
 
@@ -267,6 +271,7 @@ private:
     std::vector<SystemPlayOrder*> m_playOrders;
     bool m_bOwnsPlayOrders = false;
     bool m_bForward;
+    int m_nMessageIndex = 0;
 };
 
 } // namespace bv

@@ -52,6 +52,21 @@ IMidiPortManager* GetMidiPortManager()
     return midiseams::g_pPortManager ? midiseams::g_pPortManager : &neutral;
 }
 
+namespace midiseams {
+MidiSequenceGoneHook g_sequenceGone = nullptr;
+} // namespace midiseams
+
+MidiSequenceGoneHook SetMidiSequenceGoneHook(MidiSequenceGoneHook hook)
+{
+    return std::exchange(midiseams::g_sequenceGone, hook);
+}
+
+void NotifyMidiSequenceGone(CMidi* pMidi)
+{
+    if (midiseams::g_sequenceGone)
+        midiseams::g_sequenceGone(pMidi);
+}
+
 IMidiMessageSink* SetMidiMessageSink(IMidiMessageSink* pSink)
 {
     return std::exchange(midiseams::g_pMessageSink, pSink);

@@ -203,6 +203,12 @@ public:
     virtual ~IMidiPortManager() = default;
     // The lowest enabled port, -1 when none.
     virtual int GetFirstPort() = 0;
+    // Bit n for every enabled port (the first port's bit unless overridden).
+    virtual std::uint32_t GetPortMask()
+    {
+        const int nPort = GetFirstPort();
+        return nPort >= 0 && nPort < 32 ? 1u << nPort : 0u;
+    }
     // Whether the channel of a port's output device is a percussion channel.
     virtual bool IsPercussionChannel(int nPort, int nChannel) = 0;
     virtual bool AssignChannels(CMidi* pMidi) = 0;
@@ -240,6 +246,12 @@ public:
 // Without a sink the messages go nowhere.
 IMidiMessageSink* SetMidiMessageSink(IMidiMessageSink* pSink);
 IMidiMessageSink* GetMidiMessageSink();
+
+// Called first by a sequence's destructor (playback stops a preview note of
+// its instruments); answers the hook it replaces.
+using MidiSequenceGoneHook = void (*)(CMidi* pMidi);
+MidiSequenceGoneHook SetMidiSequenceGoneHook(MidiSequenceGoneHook hook);
+void NotifyMidiSequenceGone(CMidi* pMidi);
 
 // --- MIDI console ------------------------------------------------------------
 

@@ -33,8 +33,10 @@ public:
         ++sent;
         return 0;
     }
-    void Enable(DWORD) override {}
-    void CloseAll() override {}
+    bool Open(int nPort) override { return nPort == 0; }
+    void Close(int) override {}
+    MMRESULT GetVolume(int, DWORD*) override { return MMSYSERR_NOTSUPPORTED; }
+    MMRESULT SetVolume(int, DWORD) override { return MMSYSERR_NOTSUPPORTED; }
 
     std::uint64_t sent = 0;
 };

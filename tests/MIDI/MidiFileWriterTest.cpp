@@ -30,29 +30,6 @@ public:
     void Render(CMidiMeasure*) override {}
 };
 
-// A score part that only answers its play order.
-class FakeScorePart : public CScoreSyncObject, public IMidiScorePart
-{
-public:
-    explicit FakeScorePart(std::vector<CMidiSystem*> systems) : m_systems(std::move(systems)) {}
-    int GetIndexInScore() override { return 0; }
-    CString GetName() override { return CString(); }
-    int CountRegularStaves() override { return 1; }
-    CMidiTrack* CreateStaffAfter(EditTransaction*, CMidiTrack*, const CString&) override { return nullptr; }
-    CMidiSystem* AddSystem(EditTransaction*, int) override { return nullptr; }
-    SystemPlayOrder* BuildPlayOrder() override
-    {
-        auto* pOrder = new SystemPlayOrder;
-        for (size_t i = 0; i < m_systems.size(); ++i)
-            pOrder->Append(static_cast<int>(i), m_systems[i]);
-        return pOrder;
-    }
-    void Repaginate() override {}
-
-private:
-    std::vector<CMidiSystem*> m_systems;
-};
-
 class MidiFileWriterTest : public ::testing::Test
 {
 protected:
@@ -152,7 +129,7 @@ TEST_F(MidiFileWriterTest, ARepeatedPassageIsWrittenOncePerPass)
                                                      {0x83, 0x50, 0x90, 62, 100}, {0x10, 0x80, 62, 0}})})));
     CMidiPart* pPart = doc.Midi().GetPart(0);
     ASSERT_EQ(pPart->GetSystemCount(), 2);
-    FakeScorePart score({pPart->GetSystem(0), pPart->GetSystem(1), pPart->GetSystem(0), pPart->GetSystem(1)});
+    miditest::PlayOrderScorePart score({pPart->GetSystem(0), pPart->GetSystem(1), pPart->GetSystem(0), pPart->GetSystem(1)});
     pPart->AttachScoreObject(&score);
     const Bytes out = Write();
     pPart->AttachScoreObject(nullptr);

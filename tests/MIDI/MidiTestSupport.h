@@ -5,6 +5,7 @@
 
 #include "MIDI/Midi.h"
 #include "MIDI/MidiInstrument.h"
+#include "MIDI/MidiIterators.h"
 #include "MIDI/MidiMeasure.h"
 #include "MIDI/MidiPart.h"
 #include "MIDI/MidiSeams.h"
@@ -120,6 +121,32 @@ class MidiModelFixtureDoc : public TestMidiDocument
 {
 public:
     MidiModelFixtureDoc(int nParts, int nSystems, int nTracks) { BuildParts(Midi(), nParts, nSystems, nTracks); }
+};
+
+// A score part that only answers its play order: the given systems.
+class PlayOrderScorePart : public bv::CScoreSyncObject, public bv::IMidiScorePart
+{
+public:
+    explicit PlayOrderScorePart(std::vector<bv::CMidiSystem*> systems) : m_systems(std::move(systems)) {}
+    int GetIndexInScore() override { return 0; }
+    bv::CString GetName() override { return bv::CString(); }
+    int CountRegularStaves() override { return 1; }
+    bv::CMidiTrack* CreateStaffAfter(bv::EditTransaction*, bv::CMidiTrack*, const bv::CString&) override
+    {
+        return nullptr;
+    }
+    bv::CMidiSystem* AddSystem(bv::EditTransaction*, int) override { return nullptr; }
+    bv::SystemPlayOrder* BuildPlayOrder() override
+    {
+        auto* pOrder = new bv::SystemPlayOrder;
+        for (size_t i = 0; i < m_systems.size(); ++i)
+            pOrder->Append(static_cast<int>(i), m_systems[i]);
+        return pOrder;
+    }
+    void Repaginate() override {}
+
+private:
+    std::vector<bv::CMidiSystem*> m_systems;
 };
 
 // Records what reaches the playback object's send functions.

@@ -22,13 +22,6 @@ struct ChannelState
     std::uint32_t noteMask[4] = {0, 0, 0, 0};
 };
 
-struct PortVolume
-{
-    std::uint32_t left = 0xFFFFFFFFu;
-    std::uint32_t right = 0xFFFFFFFFu;
-    std::int32_t percent = -1;
-};
-
 struct SequencerState
 {
     // Timebase.
@@ -96,11 +89,30 @@ struct SequencerState
     // Channels and ports.
     ChannelState channels[kChannelEntries];
     std::int8_t globalTransposition = 0;
-    PortVolume volumes[kSequencerPorts];
+    SequencerPortVolume volumes[kSequencerPorts];
     bool soundEnabled = false;
+    std::uint32_t enabledMask = 1;
+    int openPortCount = 0;
     MMRESULT lastResult = 0;
-    int thruPort = 0;
-    int thruChannel = 0;
+    int thruPort = 255;
+    int thruChannel = 255;
+
+    // MIDI input.
+    UINT inputCount = 0;
+    HMIDIIN inputs[kSequencerPorts] = {};
+    bool recording = false;
+    std::uint64_t recordBuffer = 0;
+    std::int32_t recordStartMs = 0;
+    std::int32_t recordEndMs = 0x7FFFFFFF;
+    std::int32_t recordOffset = 0;
+    std::int32_t recordBase = 0;
+    bool startOnInput = false;
+    bool recordEndHandled = false;
+    bool externalRunning = false;
+    std::uint32_t inputMask = 0;
+    std::uint32_t thruMask = 0;
+    std::uint32_t savedInputMask = 0;
+    std::uint32_t savedOutputMask = 0;
 };
 
 SequencerState& State()
@@ -127,15 +139,20 @@ void Post(SequencerNoticeKind kind, std::int64_t first, std::uint64_t second)
         g_poster(SequencerNotice{kind, first, second});
 }
 
+ISequencerPortOutput* Output()
+{
+    return g_pOutput ? g_pOutput : SequencerPortTable();
+}
+
 bool PortOpen(int nPort)
 {
-    return g_pOutput && nPort >= 0 && nPort < kSequencerPorts && g_pOutput->IsPortOpen(nPort);
+    return nPort >= 0 && nPort < kSequencerPorts && Output()->IsPortOpen(nPort);
 }
 
 void SendToPort(int nPort, DWORD message)
 {
     if (PortOpen(nPort))
-        State().lastResult = g_pOutput->Send(nPort, message & 0xFFFFFF);
+        State().lastResult = Output()->Send(nPort, message);
 }
 
 DWORD ShortMessage(int status, int data1, int data2)
@@ -161,14 +178,6 @@ void ResetAnchors()
 void RebuildClicks()
 {
     SequencerState& s = State();
-    if (g_pOutput && !PortOpen(s.metronomePort)) {
-        for (int nPort = 0; nPort < kSequencerPorts; ++nPort) {
-            if (PortOpen(nPort)) {
-                s.metronomePort = nPort;
-                break;
-            }
-        }
-    }
     s.accentOn = ShortMessage(0x90 | s.metronomeChannel, s.accentKey, s.accentVelocity);
     s.normalOn = ShortMessage(0x90 | s.metronomeChannel, s.normalKey, s.normalVelocity);
     s.accentOff = ShortMessage(0x80 | s.metronomeChannel, s.accentKey, 0);
@@ -312,14 +321,77 @@ void TimeSignatureCommand(std::uint32_t parameter, std::int32_t extra)
     Post(SequencerNoticeKind::TimingChange, 0x200, parameter);
 }
 
+// ---------------------------------------------------------------------------
+// Ports.
+
+// Velocity scaling from the louder volume when the device cannot set it.
+std::int32_t PercentFromVolume(const SequencerPortVolume& v)
+{
+    const std::uint32_t louder = std::max(v.left, v.right);
+    return louder == 0xFFFF ? -1 : std::int32_t(louder * 100 / 65535);
+}
+
+void ApplyPortVolume(int nPort)
+{
+    SequencerPortVolume& v = State().volumes[nPort];
+    if (Output()->SetVolume(nPort, DWORD(v.left) | (DWORD(v.right) << 16)) == MMSYSERR_NOERROR)
+        v.percent = -2;
+    else
+        v.percent = PercentFromVolume(v);
+}
+
+void PortNotesOff(int nPort)
+{
+    SequencerState& s = State();
+    for (int channel = 0; channel < 16; ++channel) {
+        ChannelState& c = s.channels[nPort * 16 + channel];
+        SendToPort(nPort, ShortMessage(0xB0 | channel, 64, 0));
+        for (int key = 0; key < 128; ++key) {
+            if (c.noteMask[key / 32] & (1u << (key % 32)))
+                SendToPort(nPort, ShortMessage(0x80 | channel, key, 0));
+        }
+        std::fill(std::begin(c.noteMask), std::end(c.noteMask), 0u);
+        c.soundingCount = 0;
+        SendToPort(nPort, ShortMessage(0xB0 | channel, 120, 0));
+        SendToPort(nPort, ShortMessage(0xB0 | channel, 123, 0));
+    }
+}
+
+void ClosePort(int nPort)
+{
+    SequencerState& s = State();
+    if (!PortOpen(nPort))
+        return;
+    if (nPort == s.metronomePort) {
+        SilenceAccent();
+        SilenceNormal();
+    }
+    PortNotesOff(nPort);
+    if (s.volumes[nPort].deviceVolume != 0)
+        Output()->SetVolume(nPort, s.volumes[nPort].deviceVolume);
+    Output()->Close(nPort);
+}
+
+int HighestBit(std::uint32_t mask)
+{
+    int highest = -1;
+    for (int bit = 0; bit < 32; ++bit) {
+        if (mask & (1u << bit))
+            highest = bit;
+    }
+    return highest;
+}
+
+void HandleInput(bool bNamesInput, HMIDIIN hInput, std::uint32_t message, std::int32_t timeMs);
+
 void ResetChannels()
 {
     SequencerState& s = State();
     AllNotesOff16();
     for (ChannelState& c : s.channels)
         c = ChannelState{};
-    for (PortVolume& v : s.volumes)
-        v = PortVolume{};
+    for (SequencerPortVolume& v : s.volumes)
+        v = SequencerPortVolume{};
     s.globalTransposition = 0;
     s.tempoLock = false;
 }
@@ -374,9 +446,12 @@ void RunCommand(std::uint32_t word, std::int32_t extra)
         break;
     case 0x83:
     case 0x84:
-        // Applying the volume to the device belongs to the port layer.
-        if (port < kSequencerPorts)
-            (command == 0x83 ? s.volumes[port].left : s.volumes[port].right) = parameter & 0xFFFF;
+        if (port < kSequencerPorts) {
+            (command == 0x83 ? s.volumes[port].left : s.volumes[port].right) = std::uint16_t(parameter & 0xFFFF);
+            s.volumes[port].percent = -1;
+            if (PortOpen(port))
+                ApplyPortVolume(port);
+        }
         break;
     case 0x85:
         if (port < kSequencerPorts)
@@ -448,6 +523,9 @@ void RunCommand(std::uint32_t word, std::int32_t extra)
         s.thruPort = port;
         s.thruChannel = int((parameter >> 12) & 0xF);
         break;
+    case 0x9E:
+        HandleInput(true, nullptr, parameter, Clock());
+        break;
     case 0x98:
         for (ChannelState& c : s.channels)
             c.lockFlags = 0;
@@ -480,7 +558,7 @@ void RunCommand(std::uint32_t word, std::int32_t extra)
         break;
     }
     default:
-        // 0x94, 0x95 have no effect; 0x9E waits for the MIDI input handler.
+        // 0x94 and 0x95 have no effect.
         break;
     }
 }
@@ -571,6 +649,10 @@ void RunTick(bool bTimer, std::int32_t givenMs)
     auto dirSign = [&] { return pBuf && pBuf->direction > 0 ? 1 : -1; };
     std::int64_t signedSongMs = std::int64_t(dirSign()) * s.songMs;
 
+    if (s.recording && !s.recordEndHandled && s.songMs > s.recordEndMs) {
+        s.recordEndHandled = true;
+        HandleInput(false, nullptr, 0xFC, s.recordEndMs + s.recordOffset);
+    }
     if (bTimer)
         RunMetronome(dirSign(), signedSongMs);
 
@@ -706,11 +788,24 @@ SequencerNoticePoster SetSequencerNoticePoster(SequencerNoticePoster poster)
 int InitializeDll16(QWidget* pWnd)
 {
     SequencerGuard guard;
+    StopRecord16();
+    StopEcho16();
     DisableSound16();
     StopTimer16();
     SequencerState& s = State();
     s = SequencerState{};
+    ResetChannels();
+    s.inputCount = std::min<UINT>(midiInGetNumDevs(), kSequencerPorts);
     s.pWnd = pWnd;
+    return 1;
+}
+
+int DllEntryPoint(std::uint32_t, std::uint16_t, std::uint16_t, std::uint16_t, std::uint32_t, std::uint16_t)
+{
+    SequencerGuard guard;
+    QWidget* pWnd = State().pWnd;
+    InitializeDll16(nullptr);
+    State().pWnd = pWnd;
     return 1;
 }
 
@@ -791,40 +886,62 @@ void SequencerTimerTick()
 void EnableSound16(std::uint32_t portMask)
 {
     SequencerGuard guard;
-    if (g_pOutput)
-        g_pOutput->Enable(portMask);
-    State().soundEnabled = true;
+    SequencerState& s = State();
+    s.enabledMask = portMask;
+    const int highest = HighestBit(portMask);
+    int firstEnabled = -1;
+    for (int nPort = 0; nPort <= highest; ++nPort) {
+        if (!(portMask & (1u << nPort))) {
+            ClosePort(nPort);
+            continue;
+        }
+        if (!PortOpen(nPort) && !Output()->Open(nPort))
+            continue;
+        if (firstEnabled < 0)
+            firstEnabled = nPort;
+        SequencerPortVolume& v = s.volumes[nPort];
+        if (v.percent < 0) {
+            DWORD volume = 0;
+            if (Output()->GetVolume(nPort, &volume) == MMSYSERR_NOERROR)
+                v.deviceVolume = volume;
+            ApplyPortVolume(nPort);
+        }
+    }
+    if (firstEnabled >= 0) {
+        if (!PortOpen(s.metronomePort))
+            s.metronomePort = firstEnabled;
+        if (s.thruPort != 255 && !PortOpen(s.thruPort))
+            s.thruPort = firstEnabled;
+    }
+    s.soundEnabled = true;
+    s.openPortCount = highest + 1;
+    s.accentSounding = s.normalSounding = false;
     RebuildClicks();
 }
 
 void DisableSound16()
 {
     SequencerGuard guard;
-    AllNotesOff16();
-    if (g_pOutput)
-        g_pOutput->CloseAll();
+    for (int nPort = 0; nPort < kSequencerPorts; ++nPort)
+        ClosePort(nPort);
     State().soundEnabled = false;
+    State().enabledMask = 0;
 }
 
 void AllNotesOff16()
 {
     SequencerGuard guard;
     SequencerState& s = State();
-    for (int port = 0; port < kSequencerPorts; ++port) {
-        const bool bOpen = PortOpen(port);
-        for (int channel = 0; channel < 16; ++channel) {
-            ChannelState& c = s.channels[port * 16 + channel];
-            if (bOpen) {
-                for (int key = 0; key < 128; ++key) {
-                    if (c.noteMask[key / 32] & (1u << (key % 32)))
-                        SendToPort(port, ShortMessage(0x80 | channel, key, 0));
-                }
-                for (int controller : {64, 120, 123})
-                    SendToPort(port, ShortMessage(0xB0 | channel, controller, 0));
-            }
-            std::fill(std::begin(c.noteMask), std::end(c.noteMask), 0u);
-            c.soundingCount = 0;
+    if (s.soundEnabled) {
+        for (int nPort = 0; nPort < s.openPortCount; ++nPort) {
+            if (PortOpen(nPort))
+                PortNotesOff(nPort);
         }
+    }
+    // What no open port can still sound is forgotten as well.
+    for (ChannelState& c : s.channels) {
+        std::fill(std::begin(c.noteMask), std::end(c.noteMask), 0u);
+        c.soundingCount = 0;
     }
     s.accentSounding = s.normalSounding = false;
 }
@@ -836,15 +953,38 @@ void MidiMessage16(std::uint32_t message, std::uint32_t extra)
         RunCommand(message, std::int32_t(extra));
         return;
     }
+    SequencerState& s = State();
     const int port = int((message >> 24) & 0x7F);
+    std::uint32_t mask = extra | s.enabledMask;
+    if (port < kSequencerPorts)
+        mask |= 1u << port;
+    if (!s.soundEnabled || mask != s.enabledMask)
+        EnableSound16(mask);
     if (port < kSequencerPorts) {
-        ProcessShortMessage(message);
+        SendToPort(port, message);
         return;
     }
-    for (int p = 0; p < kSequencerPorts; ++p) {
-        if (PortOpen(p))
-            ProcessShortMessage((message & 0xFFFFFF) | (std::uint32_t(p) << 24));
+    for (int p = 0; p < kSequencerPorts; ++p)
+        SendToPort(p, message);
+}
+
+SequencerPortVolume GetPortVolume16(int nPort)
+{
+    SequencerGuard guard;
+    if (nPort < 0 || nPort >= kSequencerPorts)
+        return SequencerPortVolume{};
+    return State().volumes[nPort];
+}
+
+std::uint32_t GetOpenPorts16()
+{
+    SequencerGuard guard;
+    std::uint32_t mask = 0;
+    for (int nPort = 0; nPort < kSequencerPorts; ++nPort) {
+        if (PortOpen(nPort))
+            mask |= 1u << nPort;
     }
+    return mask;
 }
 
 SequencerTiming GetSequencerTiming16()
@@ -886,6 +1026,271 @@ int SoundingNoteCount16(int nPort, int nChannel)
     if (nPort < 0 || nPort >= kSequencerPorts || nChannel < 0 || nChannel > 15)
         return 0;
     return State().channels[nPort * 16 + nChannel].soundingCount;
+}
+
+// ---------------------------------------------------------------------------
+// MIDI input: thru and recording.
+
+namespace {
+
+constexpr DWORD_PTR kThruInstance = 0;
+constexpr DWORD_PTR kRecordInstance = 1;
+
+UINT OutputPortLimit()
+{
+    return std::min<UINT>(MidiOutGetNumDevs16() + 1, kSequencerPorts);
+}
+
+// Sends a received message unchanged to the thru ports.
+void ThruSend(std::uint32_t message)
+{
+    const std::uint32_t mask = State().thruMask;
+    for (UINT nPort = 0; nPort < OutputPortLimit(); ++nPort) {
+        if (mask & (1u << nPort))
+            SendToPort(int(nPort), message);
+    }
+}
+
+int InputIndex(HMIDIIN hInput)
+{
+    const SequencerState& s = State();
+    for (UINT i = 0; i < s.inputCount; ++i) {
+        if (s.inputs[i] == hInput)
+            return int(i);
+    }
+    return 0;
+}
+
+void EchoWhileRecording(std::uint32_t message)
+{
+    SequencerState& s = State();
+    std::uint32_t word = message & 0xFFFFFF;
+    const int status = int(word & 0xFF);
+    if (s.thruChannel != 255 && status >= 0x80 && status < 0xF0)
+        word = (word & ~0xFu) | std::uint32_t(s.thruChannel & 0xF);
+    if (s.thruPort != 255) {
+        SendToPort(s.thruPort, word);
+        return;
+    }
+    for (int nPort = 0; nPort < s.openPortCount; ++nPort)
+        SendToPort(nPort, word);
+}
+
+void InputProc(HMIDIIN hInput, UINT_PTR wMsg, DWORD_PTR dwInstance, DWORD_PTR dwParam1, DWORD_PTR dwParam2)
+{
+    if (wMsg != MIM_DATA)
+        return;
+    if (dwInstance == kThruInstance) {
+        ThruSend(std::uint32_t(dwParam1));
+        return;
+    }
+    SequencerGuard guard;
+    HandleInput(true, hInput, std::uint32_t(dwParam1), std::int32_t(dwParam2));
+}
+
+void CloseInputs()
+{
+    SequencerState& s = State();
+    for (HMIDIIN& h : s.inputs) {
+        if (!h)
+            continue;
+        midiInStop(h);
+        midiOutReset(reinterpret_cast<HMIDIOUT>(h));
+        midiOutClose(reinterpret_cast<HMIDIOUT>(h));
+        h = nullptr;
+    }
+}
+
+// Opens the inputs of the mask (bit shift 0 for recording, 1 for thru).
+int OpenInputs(std::uint32_t mask, int shift, DWORD_PTR instance)
+{
+    SequencerState& s = State();
+    int started = 0;
+    for (UINT i = 0; i < s.inputCount; ++i) {
+        if (!(mask & (1u << (i + UINT(shift)))) || s.inputs[i])
+            continue;
+        HMIDIIN h = nullptr;
+        if (midiInOpen(&h, i, reinterpret_cast<DWORD_PTR>(&InputProc), instance, CALLBACK_FUNCTION) != 0)
+            continue;
+        if (midiInStart(h) != 0) {
+            midiOutClose(reinterpret_cast<HMIDIOUT>(h));
+            continue;
+        }
+        s.inputs[i] = h;
+        ++started;
+    }
+    return started;
+}
+
+// The record handler: open notices (no message) and data notices. Notices
+// that name no input (the record end, the start notice) record nothing of
+// their own but the record end's stop.
+void HandleInput(bool bNamesInput, HMIDIIN hInput, std::uint32_t message, std::int32_t timeMs)
+{
+    SequencerState& s = State();
+    if (s.thruMask != 0 && message != 0)
+        ThruSend(message);
+    const int status = int(message & 0xFF);
+    if (status >= 0xF0) {
+        if (s.externalSync) {
+            switch (status) {
+            case 0xF8:
+                if (s.externalRunning) {
+                    RunTick(false, Clock() - s.startOffset);
+                    s.externalClockMs += std::int32_t(s.externalClockStep);
+                }
+                return;
+            case 0xFA:
+                s.externalClockMs = 0;
+                s.recordBase = 0;
+                s.externalRunning = true;
+                return;
+            case 0xFB:
+                s.externalRunning = true;
+                return;
+            case 0xFC:
+                s.externalRunning = false;
+                break;
+            default:
+                return;
+            }
+        } else if (status != 0xFC) {
+            return;
+        }
+    }
+    if (s.startOnInput) {
+        EnableSound16(s.portMask);
+        if (s.periodMs != 0)
+            StartTimer16(s.periodMs, s.measureMs, s.beatMs, s.externalClockStep, s.startTicks, s.pWnd, s.playBuffer,
+                         s.flags, s.portMask);
+        s.recordOffset = s.externalSync ? s.externalClockMs : timeMs - s.recordStartMs;
+        s.startOnInput = false;
+    }
+    s.startOffset = s.recordOffset + s.recordBase;
+    if (message == 0)
+        return;
+    std::uint32_t word = message & 0xFFFFFF;
+    std::int32_t v = (s.externalSync ? s.externalClockMs : timeMs) - s.recordOffset;
+    if (bNamesInput) {
+        word |= std::uint32_t(InputIndex(hInput)) << 24;
+        if (v > s.recordEndMs) {
+            word = 0xFC;
+            v = s.recordEndMs;
+        }
+        if (s.soundEnabled && s.echoWhileRecording)
+            EchoWhileRecording(message);
+    }
+    CircularEventBuffer* pBuf = BufferFromHandle(s.recordBuffer);
+    if (!pBuf)
+        return;
+    SequencerEvent event;
+    event.time = std::uint32_t(SequencerMsToTicks(v));
+    event.message = event.reverseMessage = word;
+    PutEvent16(s.recordBuffer, &event);
+    if (!pBuf->pendingInputEvent) {
+        pBuf->pendingInputEvent = 1;
+        Post(SequencerNoticeKind::InputEvent, 0, 0);
+    }
+}
+
+} // namespace
+
+int StartEcho16(std::uint32_t inputMask, std::uint32_t outputMask)
+{
+    SequencerGuard guard;
+    SequencerState& s = State();
+    if (!s.recording)
+        OpenInputs(inputMask, 1, kThruInstance);
+    for (UINT nPort = 0; nPort < OutputPortLimit(); ++nPort) {
+        if ((outputMask & (1u << nPort)) && !PortOpen(int(nPort)) && !Output()->Open(int(nPort)))
+            return 0;
+    }
+    s.thruMask = s.savedOutputMask = outputMask;
+    s.savedInputMask = inputMask;
+    return 1;
+}
+
+int StopEcho16()
+{
+    SequencerGuard guard;
+    SequencerState& s = State();
+    if (s.recording) {
+        s.savedInputMask = s.savedOutputMask = 0;
+    } else {
+        CloseInputs();
+        for (UINT nPort = 0; nPort < OutputPortLimit(); ++nPort)
+            Output()->Close(int(nPort));
+    }
+    s.thruMask = 0;
+    return 1;
+}
+
+int StartRecord16(std::uint32_t periodMs, QWidget* pWnd, std::uint64_t playBuffer, std::uint64_t recordBuffer,
+                  std::int32_t startTicks, std::int32_t endTicks, int waitForInput, std::uint32_t inputMask)
+{
+    SequencerGuard guard;
+    SequencerState& s = State();
+    StopRecord16();
+    if (s.thruMask != 0) {
+        const std::uint32_t input = s.savedInputMask;
+        const std::uint32_t output = s.savedOutputMask;
+        StopEcho16();
+        s.savedInputMask = input;
+        s.savedOutputMask = output;
+        s.thruMask = output;
+    } else {
+        s.savedInputMask = s.savedOutputMask = 0;
+    }
+    s.recordStartMs = startTicks == -1 ? 0 : SequencerTicksToMs(startTicks);
+    s.recordEndMs = endTicks == -1 || endTicks == 0x7FFFFFFF ? 0x7FFFFFFF : SequencerTicksToMs(endTicks);
+    s.playBuffer = playBuffer;
+    s.recordBuffer = recordBuffer;
+    s.periodMs = periodMs;
+    s.pWnd = pWnd;
+    s.inputMask = inputMask;
+    s.startOnInput = waitForInput != 0;
+    s.recordEndHandled = false;
+    s.lastMs = 0;
+    ResetAnchors();
+    if (CircularEventBuffer* pBuf = BufferFromHandle(recordBuffer)) {
+        pBuf->pendingPeriod = 0;
+        SetPending_WM_TAKENEVENT16(recordBuffer, 0);
+    }
+    s.recordBase = 0;
+    s.startOffset = s.recordOffset = -s.recordStartMs;
+    if (inputMask != 0) {
+        if (OpenInputs(inputMask, 0, kRecordInstance) == 0)
+            return 0;
+        s.recording = true;
+    } else {
+        s.recording = true;
+        s.recordBase = Clock();
+    }
+    if (!waitForInput && !s.externalSync) {
+        s.startOnInput = true;
+        HandleInput(false, nullptr, 0, Clock() - s.recordBase);
+    }
+    return s.recording ? 1 : 0;
+}
+
+void StopRecord16()
+{
+    SequencerGuard guard;
+    SequencerState& s = State();
+    const bool bWasRecording = s.recording;
+    if (bWasRecording) {
+        CloseInputs();
+        s.recording = false;
+    }
+    s.externalRunning = false;
+    if (bWasRecording && s.savedOutputMask != 0)
+        StartEcho16(s.savedInputMask, s.savedOutputMask);
+}
+
+bool IsRecording16()
+{
+    SequencerGuard guard;
+    return State().recording;
 }
 
 } // namespace bv

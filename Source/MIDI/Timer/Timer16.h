@@ -4,6 +4,7 @@
 // try-locks it, so a busy lock drops a tick instead of blocking the GUI.
 #pragma once
 
+#include "WinApi/MidiPorts.h"
 #include "WinApi/SystemFunctions.h"
 
 #include <cstdint>
@@ -137,6 +138,79 @@ void AllNotesOff16();
 // A short message now (extra: ports to enable as well), or a command.
 void MidiMessage16(std::uint32_t message, std::uint32_t extra);
 
+// Like InitializeDll16 without keeping a window; the arguments are ignored.
+int DllEntryPoint(std::uint32_t, std::uint16_t, std::uint16_t, std::uint16_t, std::uint32_t, std::uint16_t);
+int BeforeFreeDll16();
+// Kept for callers of the library's surface; they have no effect.
+void StartNote16(char key, char velocity, char channel, std::uint32_t durationMs);
+void StopNote16(char key, char channel, int port);
+
+// ---------------------------------------------------------------------------
+// Output devices and ports. Devices 0 to C - 1 are the custom (software)
+// devices, C to C + H - 1 the hardware outputs, 0xFFFFFFFF the MIDI Mapper.
+
+constexpr UINT kMidiMapperDevice = 0xFFFFFFFFu;
+
+// An open output device: kind 0 the MIDI Mapper (no device), 1 a hardware
+// output, 2 a custom device.
+struct SequencerPort
+{
+    std::int32_t kind = 0;
+    void* device = nullptr;
+};
+using HSEQPORT = SequencerPort*;
+
+using CustomMidiOutGetNumDevsProc = UINT (*)();
+using CustomMidiOutGetDevCapsAProc = MMRESULT (*)(UINT device, LPMIDIOUTCAPSA pCaps, UINT size);
+using CustomMidiOutOpenProc = MMRESULT (*)(void** ppDevice, UINT device, DWORD_PTR callback, DWORD_PTR instance,
+                                           DWORD flags);
+using CustomMidiOutCloseProc = MMRESULT (*)(void* pDevice);
+using CustomMidiOutResetProc = MMRESULT (*)(void* pDevice);
+using CustomMidiOutShortMsgProc = MMRESULT (*)(void* pDevice, DWORD message);
+using CustomMidiOutGetVolumeProc = MMRESULT (*)(void* pDevice, DWORD* pVolume);
+using CustomMidiOutSetVolumeProc = MMRESULT (*)(void* pDevice, DWORD volume);
+
+void RegisterCustomMidiOutGetNumDevsProc16(CustomMidiOutGetNumDevsProc proc);
+void RegisterCustomMidiOutGetDevCapsAProc16(CustomMidiOutGetDevCapsAProc proc);
+void RegisterCustomMidiOutOpenProc16(CustomMidiOutOpenProc proc);
+void RegisterCustomMidiOutCloseProc16(CustomMidiOutCloseProc proc);
+void RegisterCustomMidiOutResetProc16(CustomMidiOutResetProc proc);
+void RegisterCustomMidiOutShortMsgProc16(CustomMidiOutShortMsgProc proc);
+void RegisterCustomMidiOutGetVolumeProc16(CustomMidiOutGetVolumeProc proc);
+void RegisterCustomMidiOutSetVolumeProc16(CustomMidiOutSetVolumeProc proc);
+
+UINT MidiOutGetNumDevs16();
+MMRESULT MidiOutGetDevCapsA16(UINT device, LPMIDIOUTCAPSA pCaps, UINT size);
+MMRESULT MidiOutOpen16(HSEQPORT* pOut, UINT device, DWORD_PTR callback, DWORD_PTR instance, DWORD flags);
+MMRESULT MidiOutClose16(HSEQPORT hPort);
+MMRESULT MidiOutReset16(HSEQPORT hPort);
+MMRESULT MidiOutShortMsg16(HSEQPORT hPort, DWORD message);
+MMRESULT MidiOutGetVolume16(HSEQPORT hPort, DWORD* pVolume);
+MMRESULT MidiOutSetVolume16(HSEQPORT hPort, DWORD volume);
+
+// Port volume record of a port (0-31) as the tick uses it.
+struct SequencerPortVolume
+{
+    std::uint32_t deviceVolume = 0xFFFFFFFFu;
+    std::uint16_t left = 0xFFFF;
+    std::uint16_t right = 0xFFFF;
+    // 0-100 scales velocities, -1 no scaling, -2 the device applies it.
+    std::int32_t percent = -1;
+};
+SequencerPortVolume GetPortVolume16(int nPort);
+// Bit n for every open port.
+std::uint32_t GetOpenPorts16();
+
+// ---------------------------------------------------------------------------
+// MIDI input: thru and recording.
+
+int StartEcho16(std::uint32_t inputMask, std::uint32_t outputMask);
+int StopEcho16();
+int StartRecord16(std::uint32_t periodMs, QWidget* pWnd, std::uint64_t playBuffer, std::uint64_t recordBuffer,
+                  std::int32_t startTicks, std::int32_t endTicks, int waitForInput, std::uint32_t inputMask);
+void StopRecord16();
+bool IsRecording16();
+
 // ---------------------------------------------------------------------------
 // Seams of the neighbours: the clock, the output ports and the notices.
 
@@ -144,21 +218,27 @@ using SequencerClock = DWORD (*)();
 // Answers the clock it replaces; null restores the framework's clock.
 SequencerClock SetSequencerClock(SequencerClock clock);
 
-// The output ports. Until a port layer registers one, no port is open and
-// nothing is sent.
+// The 32 numbered output ports as the tick and the commands use them. The
+// sequencer's own port table (over MidiOutOpen16 and its relatives) serves
+// unless another output is registered.
 class ISequencerPortOutput
 {
 public:
     virtual ~ISequencerPortOutput() = default;
     virtual bool IsPortOpen(int nPort) = 0;
+    // Opens port n on output device n - 1 (port 0 on the MIDI Mapper);
+    // false leaves it closed.
+    virtual bool Open(int nPort) = 0;
+    // Resets and closes the device of an open port.
+    virtual void Close(int nPort) = 0;
     virtual MMRESULT Send(int nPort, DWORD message) = 0;
-    // Opens the ports of the mask and closes the open ones below its
-    // highest port that it leaves out.
-    virtual void Enable(DWORD portMask) = 0;
-    virtual void CloseAll() = 0;
+    virtual MMRESULT GetVolume(int nPort, DWORD* pVolume) = 0;
+    virtual MMRESULT SetVolume(int nPort, DWORD volume) = 0;
 };
-// Answers the output it replaces.
+// Answers the output it replaces; null restores the port table.
 ISequencerPortOutput* SetSequencerPortOutput(ISequencerPortOutput* pOutput);
+// The sequencer's own port table.
+ISequencerPortOutput* SequencerPortTable();
 
 enum class SequencerNoticeKind {
     Period,

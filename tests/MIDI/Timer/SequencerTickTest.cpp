@@ -43,8 +43,14 @@ public:
         sent.push_back({nPort, message});
         return 0;
     }
-    void Enable(DWORD portMask) override { m_open |= portMask; }
-    void CloseAll() override { m_open = 0; }
+    bool Open(int nPort) override
+    {
+        m_open |= 1u << nPort;
+        return true;
+    }
+    void Close(int nPort) override { m_open &= ~(1u << nPort); }
+    MMRESULT GetVolume(int, DWORD*) override { return MMSYSERR_NOTSUPPORTED; }
+    MMRESULT SetVolume(int, DWORD) override { return MMSYSERR_NOTSUPPORTED; }
 
     std::vector<DWORD> To(int nPort) const
     {

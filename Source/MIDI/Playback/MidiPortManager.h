@@ -1,0 +1,99 @@
+// The one object that knows the output devices and decides on which port
+// and channel every instrument plays: automatic channel allocation,
+// reservations while instruments sound, and the per-channel settings the
+// MIDI console shows.
+#pragma once
+
+#include "MIDI/MidiSeams.h"
+#include "MIDI/Playback/MidiPlayback.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <tuple>
+#include <vector>
+
+namespace bv {
+
+class CMidi;
+class CMidiInstrument;
+
+class MidiPortManager : public IMidiPortManager
+{
+public:
+    // Builds the device list, enables the saved selection, makes the
+    // playback object and starts MIDI thru.
+    MidiPortManager();
+    // A manager over a given device list and mask (nothing is enabled).
+    MidiPortManager(std::vector<MidiOutputDevice> devices, std::uint32_t portMask);
+    ~MidiPortManager() override;
+    MidiPortManager(const MidiPortManager&) = delete;
+    MidiPortManager& operator=(const MidiPortManager&) = delete;
+
+    // The instance, made on first use.
+    static MidiPortManager* Instance();
+    // The instance, or null.
+    static MidiPortManager* Get();
+    static void DeleteInstance();
+
+    // --- IMidiPortManager ---
+    int GetFirstPort() override;
+    std::uint32_t GetPortMask() override { return m_portMask; }
+    bool IsPercussionChannel(int nPort, int nChannel) override;
+    bool AssignChannels(CMidi* pMidi) override;
+    bool HasChannelEntry(CMidiInstrument* pInstrument) override { return IsReserved(pInstrument); }
+    void UpdateProgram(CMidiInstrument* pInstrument, int nProgram) override { SetChannelProgram(nProgram, pInstrument); }
+    void UpdatePan(CMidiInstrument* pInstrument) override;
+    void UpdateVolume(CMidiInstrument* pInstrument) override;
+    void UpdateTransposition(CMidiInstrument* pInstrument, int nSemitones) override
+    {
+        SetChannelTransposition(nSemitones, pInstrument);
+    }
+    bool ReadChannelEntry(CMidiInstrument* pInstrument, int& nProgram, int& nPan, int& nVolume,
+                          int& nTransposition) override;
+    bool IsVstDeviceOpen() override { return false; }
+
+    // --- allocation and reservations ---
+    bool IsReserved(CMidiInstrument* pInstrument) const;
+    bool Reserve(CMidiInstrument* pInstrument);
+    bool ReserveAll(CMidi* pMidi);
+    bool Claim(int nPort, int nChannel, CMidiInstrument* pInstrument);
+    void Release(CMidiInstrument* pInstrument);
+    void ReleaseAll(CMidi* pMidi);
+    bool SetInstrumentOutput(CMidiInstrument* pInstrument, int nPort, int nChannel);
+    void SendDeviceVolumes();
+    void SetChannelProgram(int nProgram, CMidiInstrument* pInstrument);
+    void SetChannelVolume(int nVolume, CMidiInstrument* pInstrument);
+    void SetChannelPan(int nPan, CMidiInstrument* pInstrument);
+    void SetChannelTransposition(int nTransposition, CMidiInstrument* pInstrument);
+    void RefreshChannelUsers(int nPort, int nChannel);
+    bool ApplyDeviceMap(const std::vector<MidiOutputDevice>& devices, std::uint32_t portMask);
+
+    const std::vector<MidiOutputDevice>& GetDevices() const { return m_devices; }
+    int GetReservationCount(CMidiInstrument* pInstrument) const;
+    // The channel record of a port and channel, or null.
+    MidiChannelSettings* GetChannelSettings(int nPort, int nChannel);
+
+private:
+    using Taken = std::multiset<std::tuple<int, int, CMidiInstrument*>>;
+    bool IsDeviceEnabled(int nPort) const;
+    bool IsDrum(int nPort, int nChannel) const;
+    Taken CollectFixedChannels(bool bDrum, CMidi* pMidi);
+    bool FindNextFreeChannel(int& nPort, int& nChannel, bool bDrum, const Taken& taken) const;
+    void StartChannel(int& nPort, int& nChannel, bool bDrum, const Taken& taken) const;
+    bool AllocateKind(CMidi* pMidi, bool bDrum);
+    bool AllocateGrouped(CMidi* pMidi, const Taken& taken);
+    void RemoveUser(CMidiInstrument* pInstrument);
+
+    std::vector<MidiOutputDevice> m_devices;
+    std::uint32_t m_portMask = 1;
+    std::map<CMidiInstrument*, std::uint32_t> m_reservations;
+    std::multimap<std::pair<int, int>, CMidiInstrument*> m_users;
+};
+
+// The saved output-device selection: the port mask of the devices named
+// one per line in "OutDevNames" of "Midi Devs"; when no name matches, the
+// bit of the last device of the list.
+std::uint32_t LoadSavedOutputPorts(const std::vector<MidiOutputDevice>& devices);
+
+} // namespace bv

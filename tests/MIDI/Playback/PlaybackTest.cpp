@@ -1,0 +1,348 @@
+// The playback object, the play engine and its feeder over the real
+// sequencer: a model built here is played to its end with the timer
+// stopped and every buffered event taken at once, the notices handled as
+// posted tasks, and what reaches port 0 recorded.
+#include "../../Mac/MacMFC/FakeMidiBackend.h"
+#include "BVQtEvents.h"
+#include "MIDI/MidiIterators.h"
+#include "MIDI/MidiNote.h"
+#include "MIDI/MidiTempoEvents.h"
+#include "MIDI/MidiTestSupport.h"
+#include "MIDI/Playback/MidiPlayEngine.h"
+#include "MIDI/Playback/MidiPlayback.h"
+#include "MIDI/Timer/Timer16.h"
+#include "WinApi/SequencerServices.h"
+#include "support/ScopedGuiApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <vector>
+
+using namespace bv;
+
+namespace {
+
+DWORD g_now = 5000;
+
+DWORD FakeClock()
+{
+    return g_now;
+}
+
+class RecordingPorts : public ISequencerPortOutput
+{
+public:
+    bool IsPortOpen(int nPort) override { return (m_open >> nPort) & 1u; }
+    bool Open(int nPort) override
+    {
+        m_open |= 1u << nPort;
+        return true;
+    }
+    void Close(int nPort) override { m_open &= ~(1u << nPort); }
+    MMRESULT Send(int, DWORD message) override
+    {
+        sent.push_back(message & 0xFFFFFF);
+        return 0;
+    }
+    MMRESULT GetVolume(int, DWORD*) override { return MMSYSERR_NOTSUPPORTED; }
+    MMRESULT SetVolume(int, DWORD) override { return MMSYSERR_NOTSUPPORTED; }
+
+    int Count(int status, int key) const
+    {
+        return int(std::count_if(sent.begin(), sent.end(), [&](DWORD w) {
+            return int(w & 0xF0) == status && int((w >> 8) & 0x7F) == key && (status != 0x90 || (w >> 16) != 0);
+        }));
+    }
+
+    std::vector<DWORD> sent;
+
+private:
+    DWORD m_open = 0;
+};
+
+class PlaybackTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QCoreApplication::instance()->installEventFilter(&m_tasks);
+        m_oldClock = SetSequencerClock(&FakeClock);
+        m_oldOutput = SetSequencerPortOutput(&m_ports);
+        RegisterPlayback();
+        InitializeDll16(nullptr);
+        CMidiPlayback::GetOrCreate();
+    }
+
+    void TearDown() override
+    {
+        CMidiPlayback::DeleteGlobal();
+        m_doc.Midi().DetachPlayEngine();
+        InitializeDll16(nullptr);
+        SetSequencerNoticePoster(nullptr);
+        SetMidiPlayEngineFactory(nullptr);
+        SetMidiMessageSink(nullptr);
+        SetInitializeSequencerHook(nullptr);
+        SetSequencerPortOutput(m_oldOutput);
+        SetSequencerClock(m_oldClock);
+        QCoreApplication::instance()->removeEventFilter(&m_tasks);
+    }
+
+    CMidiPart* Part() { return m_doc.Midi().GetPart(0); }
+    CMidiMeasure* Measure(int nTrack, int nSystem)
+    {
+        return Part()->GetSystem(nSystem)->GetMeasureForTrack(Part()->GetTrack(nTrack));
+    }
+    CMidiNote* AddNote(int nTrack, int nSystem, int nOffset, int nDuration, int nKey)
+    {
+        auto* pNote = new CMidiNote(m_doc.Midi().NextObjectId(), nKey, 100, nOffset, nDuration);
+        Measure(nTrack, nSystem)->AddEvent(pNote);
+        pNote->SetInstrument(Instrument());
+        return pNote;
+    }
+
+    // Port 0, channel 0.
+    CMidiInstrument* Instrument()
+    {
+        if (!m_pInstrument) {
+            m_pInstrument = m_doc.Instruments().CreateInstrument();
+            m_pInstrument->SetPort(0);
+            m_pInstrument->SetChannel(0);
+            m_pInstrument->SetFixedChannel(true);
+        }
+        return m_pInstrument;
+    }
+
+    static void Pump()
+    {
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::sendPostedEvents();
+    }
+
+    // Plays the whole sequence without the timer: each round takes every
+    // buffered event and handles the notices.
+    int PlayToEnd()
+    {
+        m_doc.Midi().StartPlayback();
+        StopTimer16();
+        CMidiPlayback* pPlayback = CMidiPlayback::Get();
+        int nRounds = 0;
+        while (pPlayback->IsPlaying() && nRounds < 50) {
+            CMidiPlayEngine* pEngine = pPlayback->GetEngine();
+            GoToTime16(100000, nullptr, pEngine->GetFeeder()->GetPlayBuffer(), 0);
+            Pump();
+            ++nRounds;
+        }
+        return nRounds;
+    }
+
+    bvtest::ScopedGuiApp m_app;
+    GlobalEventFilter m_tasks; // runs the posted tasks
+    miditest::MidiModelFixtureDoc m_doc{1, 4, 3};
+    RecordingPorts m_ports;
+    SequencerClock m_oldClock = nullptr;
+    ISequencerPortOutput* m_oldOutput = nullptr;
+    CMidiInstrument* m_pInstrument = nullptr;
+};
+
+TEST_F(PlaybackTest, PlaysAModelToItsEnd)
+{
+    // Overlapping notes on one key: the first one's note-off is dropped.
+    AddNote(1, 0, 0, 240, 60);
+    AddNote(1, 0, 120, 240, 60);
+    // A tie across the barline sounds once.
+    CMidiNote* pFirst = AddNote(2, 0, 360, 120, 64);
+    CMidiNote* pSecond = AddNote(2, 1, 0, 240, 64);
+    pFirst->SetNextPiece(pSecond);
+    // A tempo change in the conductor track.
+    auto* pTempo = new CMidiTempo(m_doc.Midi().NextObjectId());
+    pTempo->SetValue(250000);
+    pTempo->SetTimes(0, 0);
+    Measure(0, 1)->AddEvent(pTempo);
+
+    const int nRounds = PlayToEnd();
+    EXPECT_LT(nRounds, 50);
+    EXPECT_FALSE(CMidiPlayback::Get()->IsPlaying());
+
+    EXPECT_EQ(m_ports.Count(0x90, 60), 2);
+    EXPECT_EQ(m_ports.Count(0x80, 60), 1) << "one note-off for the overlapping pair (plus none from all-notes-off)";
+    EXPECT_EQ(m_ports.Count(0x90, 64), 1);
+    EXPECT_EQ(m_ports.Count(0x80, 64), 1);
+    EXPECT_EQ(GetSequencerTiming16().tempo, 250000u);
+    // The engine is back at the range start.
+    EXPECT_EQ(CMidiPlayback::Get()->GetEngine()->GetPlayTime(), 0);
+}
+
+TEST_F(PlaybackTest, SetupMessagesGoBeforeTheFirstNote)
+{
+    CMidiInstrument* pInstrument = m_doc.Instruments().CreateInstrument();
+    pInstrument->SetProgram(40);
+    pInstrument->SetPort(0);
+    pInstrument->SetChannel(2);
+    CMidiNote* pNote = AddNote(1, 0, 0, 120, 62);
+    pNote->SetInstrument(pInstrument);
+
+    PlayToEnd();
+    const auto program = std::find_if(m_ports.sent.begin(), m_ports.sent.end(),
+                                      [](DWORD w) { return (w & 0xFF) == 0xC2; });
+    const auto noteOn = std::find_if(m_ports.sent.begin(), m_ports.sent.end(),
+                                     [](DWORD w) { return (w & 0xFF) == 0x92 && ((w >> 8) & 0x7F) == 62; });
+    ASSERT_NE(program, m_ports.sent.end());
+    ASSERT_NE(noteOn, m_ports.sent.end());
+    EXPECT_LT(program - m_ports.sent.begin(), noteOn - m_ports.sent.begin());
+    EXPECT_EQ((*program >> 8) & 0x7F, 40u);
+}
+
+TEST_F(PlaybackTest, LoopPutsALocateToTheRangeStart)
+{
+    AddNote(1, 0, 0, 120, 60);
+    AddNote(1, 2, 0, 120, 67);
+    m_doc.Midi().m_bLoop = 1;
+    m_doc.Midi().m_bWholePiece = 0;
+    m_doc.Midi().m_nRangeFirstMeasure = 0;
+    m_doc.Midi().m_nRangeLastMeasure = 0;
+
+    m_doc.Midi().StartPlayback();
+    StopTimer16();
+    CMidiPlayEngine* pEngine = CMidiPlayback::Get()->GetEngine();
+    ASSERT_NE(pEngine, nullptr);
+    ASSERT_GE(pEngine->GetRangeEndPlayed(), 0);
+    // The buffer holds the first measure's note, then the locate, and again.
+    const std::uint64_t buffer = pEngine->GetFeeder()->GetPlayBuffer();
+    bool bLocate = false;
+    SequencerEvent e;
+    while (PeekEvent16(buffer, &e)) {
+        GetEvent16(buffer, nullptr);
+        if ((e.message >> 24) == 0x96) {
+            bLocate = true;
+            EXPECT_EQ(e.message & 0xFFFFFF, 0u);
+            EXPECT_EQ(int(e.time), pEngine->GetRangeEndPlayed());
+            break;
+        }
+        EXPECT_NE((e.message >> 8) & 0x7F, 67u) << "nothing past the range end is put";
+    }
+    EXPECT_TRUE(bLocate);
+    CMidiPlayback::Get()->Stop();
+}
+
+TEST_F(PlaybackTest, PeriodAfterStopChangesNothingAndClearsItsFlag)
+{
+    AddNote(1, 0, 0, 120, 60);
+    m_doc.Midi().StartPlayback();
+    CMidiPlayback* pPlayback = CMidiPlayback::Get();
+    CMidiPlayEngine* pEngine = pPlayback->GetEngine();
+    pPlayback->Stop();
+    const std::uint64_t buffer = pEngine->GetFeeder()->GetPlayBuffer();
+    SetPending_WM_PERIOD16(buffer, 1);
+    const int nPosition = pEngine->GetPosition();
+    pPlayback->OnPeriod(0, 300);
+    EXPECT_EQ(pEngine->GetPosition(), nPosition);
+    EXPECT_EQ(IsPending_WM_PERIOD16(buffer), 0);
+}
+
+TEST_F(PlaybackTest, DeviceListStartsWithTheMapper)
+{
+    const std::vector<MidiOutputDevice> devices = BuildMidiOutputDeviceList();
+    ASSERT_FALSE(devices.empty());
+    EXPECT_STREQ(devices[0].caps.szPname, "MIDI Mapper");
+    EXPECT_EQ(devices[0].id, -1);
+    EXPECT_EQ(devices[0].GetPort(), 0);
+    EXPECT_TRUE(devices[0].IsDrumChannel(9));
+    EXPECT_FALSE(devices[0].IsDrumChannel(0));
+}
+
+TEST_F(PlaybackTest, SendVolumeGivesThePercentOfTheLouderSide)
+{
+    MidiOutputDevice device;
+    device.id = 0;
+    device.leftVolume = 0xFFFF;
+    device.rightVolume = 0x8000;
+    device.SendVolume();
+    EXPECT_EQ(GetPortVolume16(1).percent, 100);
+    EXPECT_EQ(GetPortVolume16(1).left, 0xFFFF);
+    EXPECT_EQ(GetPortVolume16(1).right, 0x8000);
+}
+
+TEST_F(PlaybackTest, PreviewNotesSoundUntilStoppedOrTheirTime)
+{
+    m_ports.sent.clear();
+    PlayPreviewNote(60, 0, Instrument(), false);
+    EXPECT_TRUE(m_ports.sent.empty()) << "no duration and no hold plays nothing";
+
+    PlayPreviewNote(64, 120, Instrument(), false);
+    EXPECT_EQ(m_ports.Count(0x90, 64), 1);
+    EXPECT_TRUE(CMidiPlayback::Get()->IsPreviewSounding());
+    // A held preview sounds until playback starts.
+    PlayPreviewNote(67, 0, Instrument(), true);
+    EXPECT_EQ(m_ports.Count(0x80, 64), 1) << "a new preview stops the last one";
+    AddNote(1, 0, 0, 120, 60);
+    m_doc.Midi().StartPlayback();
+    StopTimer16();
+    EXPECT_EQ(m_ports.Count(0x80, 67), 1);
+    EXPECT_FALSE(CMidiPlayback::Get()->IsPreviewSounding());
+    CMidiPlayback::Get()->Stop();
+}
+
+TEST_F(PlaybackTest, WithoutOutputDevicesOnlyTheMapperIsListed)
+{
+    auto backend = std::make_shared<bvtest::FakeMidiBackend>();
+    std::unique_ptr<RtMidiClients> system = CreateMidiSystem(backend);
+    ASSERT_NE(system, nullptr);
+    const std::vector<MidiOutputDevice> devices = BuildMidiOutputDeviceList();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_STREQ(devices[0].caps.szPname, "MIDI Mapper");
+    // Playing to the Mapper sends nothing anywhere and harms nothing.
+    SetSequencerPortOutput(nullptr);
+    AddNote(1, 0, 0, 120, 60);
+    PlayToEnd();
+    EXPECT_FALSE(CMidiPlayback::Get()->IsPlaying());
+    EXPECT_EQ(GetOpenPorts16(), 1u);
+}
+
+TEST_F(PlaybackTest, PlayedAndNotatedTicksFollowThePlayOrder)
+{
+    // The first four bars (1920 ticks) played twice, then the rest.
+    std::vector<CMidiSystem*> order;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < 4; ++i)
+            order.push_back(Part()->GetSystem(i));
+    }
+    miditest::PlayOrderScorePart score(order);
+    Part()->AttachScoreObject(&score);
+    {
+        CMidiPlayEngine engine(&m_doc.Midi());
+        EXPECT_EQ(engine.NotatedToPlayed(0, 240), 240);
+        EXPECT_EQ(engine.PlayedToNotated(0, 2160), 240);
+        EXPECT_EQ(engine.NotatedToPlayed(0, 1200), 1200);
+        EXPECT_EQ(engine.PlayedToNotated(0, 3000), 1080);
+        EXPECT_EQ(engine.NotatedToPlayed(0, -5), 0);
+    }
+    Part()->AttachScoreObject(nullptr);
+}
+
+class CountingListener : public CMidiPlaybackListener
+{
+public:
+    void OnPlaybackStarted(bool bStarted) override { started.push_back(bStarted); }
+    void OnPlaybackStopped() override { ++stopped; }
+    std::vector<bool> started;
+    int stopped = 0;
+};
+
+TEST_F(PlaybackTest, ListenersHearStartAndStopAfterwards)
+{
+    AddNote(1, 0, 0, 120, 60);
+    CountingListener listener;
+    CMidiPlayback::Get()->AddListener(&listener);
+    m_doc.Midi().StartPlayback();
+    EXPECT_TRUE(listener.started.empty()) << "listeners are told through posted tasks";
+    CMidiPlayback::Get()->Stop();
+    Pump();
+    EXPECT_EQ(listener.started, std::vector<bool>{true});
+    EXPECT_EQ(listener.stopped, 1);
+    CMidiPlayback::Get()->RemoveListener(&listener);
+}
+
+} // namespace

@@ -1,0 +1,217 @@
+// Channel allocation, reservations and moving instruments between channels
+// of the port manager, over a device list built here (the MIDI Mapper and
+// one device with channel 9 for drums, or none).
+#include "MIDI/MidiTestSupport.h"
+#include "MIDI/Playback/MidiPortManager.h"
+#include "MIDI/Timer/Timer16.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace bv;
+
+namespace {
+
+// A staff that only tells its index.
+class IndexStaff : public IMidiScoreStaff
+{
+public:
+    explicit IndexStaff(int nIndex) : m_nIndex(nIndex) {}
+    CString GetName() override { return CString(); }
+    void SetName(const CString&) override {}
+    void SetNames(EditTransaction*, const CString&, const CString&) override {}
+    CMidiInstrument* GetInstrument(int) override { return nullptr; }
+    void SetInstrument(CMidiInstrument*, int) override {}
+    int GetProgram() override { return 0; }
+    int GetTransposition() override { return 0; }
+    bool IsPercussion() override { return false; }
+    void ChangeVoiceInstrument(EditTransaction*, int, int) override {}
+    void Delete(EditTransaction*) override {}
+    int GetPartIndex() override { return 0; }
+    int GetStaffIndex() override { return m_nIndex; }
+    IMidiScore* GetScore() override { return nullptr; }
+
+private:
+    int m_nIndex;
+};
+
+std::vector<MidiOutputDevice> Devices(std::uint16_t drumChannels)
+{
+    std::vector<MidiOutputDevice> devices(2);
+    devices[0].id = -1;
+    devices[1].id = 0;
+    for (MidiOutputDevice& d : devices) {
+        MidiChannelConfiguration config;
+        config.drumChannels = drumChannels;
+        d.configurations.push_back(config);
+    }
+    return devices;
+}
+
+class PortManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_pOld = SetMidiPortManager(nullptr); }
+    void TearDown() override
+    {
+        m_manager.reset();
+        SetMidiPortManager(m_pOld);
+    }
+
+    // Port 1 alone is enabled.
+    MidiPortManager& Manager(std::uint16_t drumChannels = 0x200, std::uint32_t mask = 0x2)
+    {
+        m_manager = std::make_unique<MidiPortManager>(Devices(drumChannels), mask);
+        return *m_manager;
+    }
+
+    CMidiInstrument* Add(int nProgram, bool bDrum = false)
+    {
+        CMidiInstrument* p = m_doc.Instruments().CreateInstrument();
+        p->SetProgram(nProgram);
+        p->SetPercussion(bDrum);
+        p->SetPort(0);
+        p->SetChannel(0);
+        p->AddUse(1);
+        m_instruments.push_back(p);
+        return p;
+    }
+
+    IndexStaff m_staves[2] = {IndexStaff(0), IndexStaff(1)}; // outlive the instruments
+    miditest::TestMidiDocument m_doc;
+    std::unique_ptr<MidiPortManager> m_manager;
+    std::vector<CMidiInstrument*> m_instruments;
+    IMidiPortManager* m_pOld = nullptr;
+};
+
+TEST_F(PortManagerTest, MelodicInstrumentsGetTheirOwnChannelsSkippingDrumsAndFixedOnes)
+{
+    MidiPortManager& manager = Manager();
+    for (int i = 0; i < 10; ++i)
+        Add(i);
+    ASSERT_TRUE(manager.AssignChannels(&m_doc.Midi()));
+    std::vector<int> channels;
+    for (CMidiInstrument* p : m_instruments) {
+        EXPECT_EQ(p->GetPort(), 1);
+        channels.push_back(p->GetChannel());
+    }
+    EXPECT_EQ(channels, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 10}));
+
+    CMidiInstrument* pFixed = Add(50);
+    pFixed->SetFixedChannel(true);
+    pFixed->SetPort(1);
+    pFixed->SetChannel(2);
+    ASSERT_TRUE(manager.AssignChannels(&m_doc.Midi()));
+    EXPECT_EQ(m_instruments[2]->GetChannel(), 3);
+    EXPECT_EQ(pFixed->GetChannel(), 2);
+}
+
+TEST_F(PortManagerTest, TooManyInstrumentsShareChannelsByStaffAndProgram)
+{
+    MidiPortManager& manager = Manager();
+    for (int i = 0; i < 16; ++i)
+        Add(i % 2 == 0 ? 0 : 40)->SetStaff(&m_staves[i / 8], 0);
+    ASSERT_TRUE(manager.AssignChannels(&m_doc.Midi()));
+    for (CMidiInstrument* p : m_instruments) {
+        const int nStaff = p->GetStaff()->GetStaffIndex();
+        const int nExpected = nStaff * 2 + (p->GetProgram() == 40 ? 1 : 0);
+        EXPECT_EQ(p->GetChannel(), nExpected);
+    }
+}
+
+TEST_F(PortManagerTest, DrumsShareTheDrumChannel)
+{
+    MidiPortManager& manager = Manager();
+    CMidiInstrument* pA = Add(0, true);
+    CMidiInstrument* pB = Add(0, true);
+    ASSERT_TRUE(manager.AssignChannels(&m_doc.Midi()));
+    EXPECT_EQ(pA->GetChannel(), 9);
+    EXPECT_EQ(pB->GetChannel(), 9);
+    EXPECT_EQ(pB->GetPort(), 1);
+}
+
+TEST_F(PortManagerTest, WithoutADrumChannelMelodicAllocationStillRuns)
+{
+    MidiPortManager& manager = Manager(0);
+    CMidiInstrument* pMelodic = Add(0);
+    pMelodic->SetChannel(5);
+    Add(0, true);
+    Add(0, true);
+    EXPECT_FALSE(manager.AssignChannels(&m_doc.Midi()));
+    EXPECT_EQ(pMelodic->GetChannel(), 0);
+    EXPECT_EQ(pMelodic->GetPort(), 1);
+}
+
+TEST_F(PortManagerTest, AnEmptyMaskAllocatesNothing)
+{
+    MidiPortManager& manager = Manager(0x200, 0);
+    CMidiInstrument* p = Add(0);
+    p->SetChannel(5);
+    EXPECT_FALSE(manager.AssignChannels(&m_doc.Midi()));
+    EXPECT_EQ(p->GetChannel(), 5);
+    EXPECT_EQ(manager.GetFirstPort(), -1);
+}
+
+TEST_F(PortManagerTest, AFixedInstrumentOnAMissingPortCountsAsOnADisabledOne)
+{
+    MidiPortManager& manager = Manager();
+    CMidiInstrument* pFixed = Add(0);
+    pFixed->SetFixedChannel(true);
+    pFixed->SetPort(7);
+    pFixed->SetChannel(0);
+    CMidiInstrument* pOther = Add(1);
+    ASSERT_TRUE(manager.AssignChannels(&m_doc.Midi()));
+    EXPECT_EQ(pFixed->GetPort(), 1);
+    EXPECT_EQ(pOther->GetChannel(), 1);
+    EXPECT_TRUE(manager.Reserve(pFixed));
+    EXPECT_EQ(pFixed->GetPort(), 1);
+}
+
+TEST_F(PortManagerTest, ReservationsAreCounted)
+{
+    MidiPortManager& manager = Manager();
+    CMidiInstrument* p = Add(40);
+    ASSERT_TRUE(manager.Reserve(p));
+    ASSERT_TRUE(manager.Reserve(p));
+    const int nChannel = p->GetChannel();
+    EXPECT_EQ(manager.GetChannelSettings(1, nChannel)->program, 40);
+    manager.Release(p);
+    EXPECT_TRUE(manager.IsReserved(p));
+    EXPECT_EQ(manager.GetChannelSettings(1, nChannel)->program, 40);
+    manager.Release(p);
+    EXPECT_FALSE(manager.IsReserved(p));
+    EXPECT_EQ(manager.GetChannelSettings(1, nChannel)->program, 255);
+}
+
+TEST_F(PortManagerTest, MovingToTheDrumChannelReroutesBufferedEvents)
+{
+    SetSequencerPortOutput(nullptr);
+    InitializeDll16(nullptr);
+    MidiPortManager& manager = Manager();
+    CMidiInstrument* p = Add(0);
+    ASSERT_TRUE(manager.Reserve(p));
+    ASSERT_EQ(p->GetPort(), 1);
+    ASSERT_EQ(p->GetChannel(), 0);
+    // A buffered note of the instrument's channel follows it.
+    const std::uint64_t buffer = AllocCircularBuffer16(64);
+    SequencerEvent e;
+    e.time = 100;
+    e.message = 0x01000000u | 0x403C90;
+    PutEvent16(buffer, &e);
+    SetTimerData16(10, 0, 0, 0, 0, nullptr, buffer, 0, 0);
+
+    EXPECT_TRUE(manager.SetInstrumentOutput(p, 1, 9));
+    EXPECT_TRUE(p->IsPercussion());
+    SequencerEvent moved;
+    ASSERT_TRUE(PeekEvent16(buffer, &moved));
+    EXPECT_EQ(moved.message, 0x01000000u | 0x403C99);
+    // The same pair again: nothing to re-route, still accepted.
+    EXPECT_TRUE(manager.SetInstrumentOutput(p, 1, 9));
+    EXPECT_FALSE(manager.SetInstrumentOutput(p, 2, 0));
+    EXPECT_FALSE(manager.SetInstrumentOutput(p, 1, 16));
+    InitializeDll16(nullptr);
+    FreeCircularBuffer16(buffer);
+}
+
+} // namespace
