@@ -168,7 +168,9 @@ void CImageView::DrawBrushStroke(CBitmap* pPage)
     const CPoint first = m_tracker.m_points.front();
     m_tracker.m_points.pop_front();
     if (m_tracker.m_points.empty()) {
-        painter.drawPoint(first.x, first.y);
+        // One dot of the pen width.
+        const int w = std::max(1, pDoc->GetPenWidth());
+        painter.fillRect(QRect(first.x - w / 2, first.y - w / 2, w, w), ColorOf(pDoc->GetPenColor()));
         return;
     }
     QPoint from(first.x, first.y);
