@@ -415,26 +415,19 @@ void CImageDoc::OnUpdatePrevPage(CCmdUI* pCmdUI)
 
 void CImageDoc::OnNextPage()
 {
-    CWaitStatus wait;
-    if (m_nCurrentPage + 1 >= m_nPageCount)
-        return;
-    if (!m_pFloating) {
-        POSITION pos = GetFirstViewPosition();
-        while (pos)
-            if (auto* pView = dynamic_cast<CImageView*>(GetNextView(pos)))
-                pView->DropSelection();
-    }
-    FreeSpareImages();
-    ++m_nCurrentPage;
-    if (!IsCurrentPageBilevel())
-        m_dwSelectionMode = kSelectionOpaque;
-    UpdateViews();
+    ChangePage(+1);
 }
 
 void CImageDoc::OnPrevPage()
 {
+    ChangePage(-1);
+}
+
+void CImageDoc::ChangePage(int nStep)
+{
     CWaitStatus wait;
-    if (m_nCurrentPage < 1)
+    const int nNext = m_nCurrentPage + nStep;
+    if (nNext < 0 || nNext >= m_nPageCount)
         return;
     if (!m_pFloating) {
         POSITION pos = GetFirstViewPosition();
@@ -442,8 +435,9 @@ void CImageDoc::OnPrevPage()
             if (auto* pView = dynamic_cast<CImageView*>(GetNextView(pos)))
                 pView->DropSelection();
     }
+    // The spare images were the old page's.
     FreeSpareImages();
-    --m_nCurrentPage;
+    m_nCurrentPage = nNext;
     if (!IsCurrentPageBilevel())
         m_dwSelectionMode = kSelectionOpaque;
     UpdateViews();

@@ -144,6 +144,7 @@ private:
     void FreeAllImages();
     void FreeSpareImages();
     bool ConvertCurrentPage(int nLevel);
+    void ChangePage(int nStep);
     void UpdateViews() { UpdateAllViews(nullptr, 0, nullptr); }
     bool CheckSaveFormat(bool bQuiet);
 

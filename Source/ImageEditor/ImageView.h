@@ -134,6 +134,8 @@ private:
     CPoint ViewPosition(CPoint ptClient) const;
     void StepZoom(int nDelta, CPoint ptView, int nLowest);
     void RepaintRect(const CRect& rectView);
+    // Cut (to the clipboard first) or erase the selection.
+    void CutOrErase(bool bToClipboard);
 
     bool m_bCentrePending = false;
     CPoint m_ptCentre{0, 0};

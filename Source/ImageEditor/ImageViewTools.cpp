@@ -454,18 +454,11 @@ void CImageView::OnLButtonUp(UINT, CPoint point)
                 ShowPositionPane(ToPage(cut.TopLeft()));
         }
         break;
-    case 2: {
-        CWaitStatus wait;
-        m_tracker.EndDrag(false);
-        if (pDoc->SaveUndoImage()) {
-            CommitStroke();
-            m_tracker.m_rect.SetRectEmpty();
-        }
-        break;
-    }
+    case 2:
     case 3: {
         CWaitStatus wait;
-        m_tracker.EndDrag(true);
+        // The line keeps its direction; the brush's rectangle is normalised.
+        m_tracker.EndDrag(pDoc->GetTool() == 3);
         if (pDoc->SaveUndoImage()) {
             CommitStroke();
             m_tracker.m_rect.SetRectEmpty();
@@ -556,32 +549,15 @@ void CImageView::OnCopy()
 
 void CImageView::OnCut()
 {
-    CImageDoc* pDoc = GetDocument();
-    if (!pDoc || pDoc->GetTool() != 1)
-        return;
-    if (m_tracker.m_nDragMode != 0)
-        m_tracker.EndDrag(true);
-    if (m_tracker.m_rect.IsRectEmpty())
-        return;
-    CWaitStatus wait;
-    if (pDoc->GetFloatingImage()) {
-        pDoc->CopySelectionToClipboard(ToPage(m_tracker.m_rect));
-        pDoc->DropFloatingImage();
-        m_pFloatingBitmap.reset();
-    } else {
-        if (!pDoc->SaveUndoImage())
-            return;
-        pDoc->CopySelectionToClipboard(ToPage(m_tracker.m_rect));
-        CRect inner = m_tracker.m_rect;
-        inner.DeflateRect(1, 1);
-        EraseRect(ToPage(inner));
-    }
-    m_tracker.m_rect.SetRectEmpty();
-    pDoc->SetModifiedFlag(TRUE);
-    Invalidate();
+    CutOrErase(true);
 }
 
 void CImageView::OnErase()
+{
+    CutOrErase(false);
+}
+
+void CImageView::CutOrErase(bool bToClipboard)
 {
     CImageDoc* pDoc = GetDocument();
     if (!pDoc || pDoc->GetTool() != 1)
@@ -592,11 +568,15 @@ void CImageView::OnErase()
         return;
     CWaitStatus wait;
     if (pDoc->GetFloatingImage()) {
+        if (bToClipboard)
+            pDoc->CopySelectionToClipboard(ToPage(m_tracker.m_rect));
         pDoc->DropFloatingImage();
         m_pFloatingBitmap.reset();
     } else {
         if (!pDoc->SaveUndoImage())
             return;
+        if (bToClipboard)
+            pDoc->CopySelectionToClipboard(ToPage(m_tracker.m_rect));
         CRect inner = m_tracker.m_rect;
         inner.DeflateRect(1, 1);
         EraseRect(ToPage(inner));
