@@ -307,7 +307,7 @@ BOOL CImageDoc::DoSave(LPCSTR lpszPathName, BOOL bReplace)
     if (m_bPagesDropped && !path.IsEmpty() && path == GetPathName())
         path.Empty();
     bool bChecked = CheckSaveFormat(false);
-    if (path.IsEmpty() && bChecked)
+    if (path.IsEmpty())
         m_nSaveFormat = AllPagesBilevel() ? kSaveTiffG4 : kSaveTiffPackBits;
     while (path.IsEmpty() || !bChecked) {
         if (!PromptSaveFileName(path, bReplace))

@@ -580,6 +580,37 @@ TEST_F(ImageEditorToolTest, LiftingThenCancelLeavesAWhiteHoleThatUndoFills)
     EXPECT_TRUE(SamePixels(m_pDoc->GetCurrentImage(), original.get()));
 }
 
+TEST_F(ImageEditorToolTest, CopiedPiecesPasteInThePagesOwnFormat)
+{
+    DibPtr page = WhitePage(80, 60);
+    for (int x = 10; x < 30; ++x)
+        SetBitAt(page.get(), x, 20);
+    Open(std::move(page));
+    m_pDoc->SetTool(1);
+    Drag(true, CPoint(5, 10), CPoint(40, 30));
+    m_pView->OnCopy();
+    m_pView->OnPaste();
+    DibImage* pFloating = m_pDoc->GetFloatingImage();
+    ASSERT_NE(pFloating, nullptr);
+    EXPECT_EQ(GetImageBitCount(pFloating), 1);
+    EXPECT_EQ(GetImageWidth(pFloating), 35);
+    EXPECT_EQ(CountInk(pFloating), 20);
+    EXPECT_EQ(m_pDoc->GetTool(), 1);
+
+    // Into a gray page the same picture arrives gray.
+    auto* pGrayDoc = new CImageDoc;
+    pGrayDoc->AddPage(GrayPage(80, 60, 255).release());
+    ASSERT_TRUE(pGrayDoc->PasteFromClipboard());
+    EXPECT_EQ(GetImageBitCount(pGrayDoc->GetFloatingImage()), 8);
+    delete pGrayDoc;
+
+    // Select All with a selection at the top-left corner still takes the whole page.
+    m_pView->OnCancelSelection();
+    Drag(true, CPoint(0, 0), CPoint(20, 20));
+    m_pView->OnSelectAll();
+    EXPECT_EQ(m_pView->GetTracker().m_rect, CRect(0, 0, 80, 60));
+}
+
 TEST_F(ImageEditorToolTest, ZoomStopsAtItsEndsAndCtrlWheelDoesNotScroll)
 {
     Open(WhitePage(900, 900));
