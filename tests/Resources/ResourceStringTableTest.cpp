@@ -234,6 +234,7 @@ TEST_F(ResourceStringTableTest, GermanCatalogueTranslatesTheMainRoad)
     EXPECT_NE(stats.rfind("Number of Systems", 0), 0u);
     EXPECT_EQ(stats.substr(stats.size() - 2), "\r\n");
     EXPECT_NE(RstLoad(44009), "Insert note");
+    EXPECT_EQ(RstLoad(63060), "Nur die ersten 128 der %d Seiten wurden ge\xC3\xB6" "ffnet.");
     // Never translated, whatever the language.
     EXPECT_EQ(RstLoad(64752), "GeneralUser GS");
     EXPECT_EQ(RstLoad(128), "Brevisto 64 Ostrel");
