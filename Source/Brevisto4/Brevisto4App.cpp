@@ -355,7 +355,7 @@ BOOL CBrevisto4App::InitInstance()
     if (CScannerDeviceManager::Instance().IsScannerInterfaceAvailable())
         PendingActionFlags |= kPendingScannerAvailable;
 
-    m_strWorkPath.Empty();
+    m_strRecognitionImagePath.Empty();
 
     if (HasAutosaveFiles()) {
         PostTask([]() {

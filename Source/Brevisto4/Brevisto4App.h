@@ -122,7 +122,7 @@ public:
     // Set by the page preparation when it corrects a page's stated
     // resolution; cleared before each recognition run.
     bool ResolutionCorrected = false;
-    CString m_strWorkPath;
+    CString m_strRecognitionImagePath;
     CString m_strWorkPath2;
     CString m_strWorkPath3;
     BOOL m_bWorkFlag1 = FALSE;

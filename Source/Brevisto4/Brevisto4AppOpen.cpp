@@ -366,13 +366,13 @@ int CBrevisto4App::OpenScannedPagesInImageEditor(std::vector<DibImage*>& pages)
     pages.clear();
 
     if (bAllTaken)
-        pDoc->BuildPageBitmaps();
+        pDoc->NormalizeScannedPages();
     pDoc->SetCurrentPage(0);
     pDoc->UpdateAllViews(nullptr, 0, nullptr);
     pDoc->SetModifiedFlag(TRUE);
     if (CMainFrame* pMainFrame = GetMainFrame())
         pMainFrame->SelectWorkspaceTab(3, false);
-    pDoc->SetDisplayMode(1);
+    pDoc->SetTool(1);
     return 1;
 }
 

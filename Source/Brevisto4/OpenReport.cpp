@@ -16,12 +16,14 @@
 #include "Document/Document.h"
 #include "FrameWnd.h"
 #include "IO/Document/ScoreDocument.h"
+#include "ImageEditor/ImageView.h"
 #include "MainFrame.h"
 #include "Score/Model/PageLayout.h"
 #include "Score/Model/Score.h"
 #include "Score/Model/StaffRowLayout.h"
 #include "Score/Model/SystemLayout.h"
 #include "Score/Pagging/ScoreWindow/Brevisto4View.h"
+#include "StatusBar.h"
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
@@ -31,6 +33,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMdiArea>
+#include <QToolButton>
 #include <QMdiSubWindow>
 #include <QTimer>
 
@@ -94,6 +97,31 @@ QJsonArray staffLines(CBrevisto4View& view, ScoreEditingContext& context)
     return staves;
 }
 
+// The image editor's view: its document's pages, the status panes and a
+// grab of the painted page (FILE.image.png).
+void addImageView(QJsonObject& frame, CImageView& view, const QString& path)
+{
+    CImageDoc* pDoc = view.GetDocument();
+    frame.insert("pages", pDoc ? pDoc->GetPageCount() : 0);
+    frame.insert("currentPage", pDoc ? pDoc->GetCurrentPageIndex() : -1);
+    frame.insert("zoom", view.GetZoomPercent());
+    auto* pFrame = dynamic_cast<CFrameWnd*>(view.GetParentFrame());
+    QJsonObject panes;
+    if (CStatusBarMac* pBar = pFrame ? pFrame->m_pStatusBar : nullptr) {
+        for (int i : {1, 2, 3, 9})
+            if (QToolButton* pButton = pBar->GetPaneButton(i))
+                panes.insert(QString::number(i), pButton->text());
+    }
+    frame.insert("panes", panes);
+    auto* pScroll = qobject_cast<QAbstractScrollArea*>(view.m_hWnd);
+    QWidget* pPainted = pScroll ? pScroll->viewport() : view.m_hWnd;
+    if (pPainted) {
+        const QString grab = path + QStringLiteral(".image.png");
+        pPainted->grab().toImage().save(grab);
+        frame.insert("grab", grab);
+    }
+}
+
 void writeReport(const QString& path)
 {
     QJsonObject report;
@@ -117,6 +145,8 @@ void writeReport(const QString& path)
             frame.insert("document", pDoc ? QString::fromUtf8(pDoc->GetPathName().GetString()) : QString());
             auto* pScoreDoc = dynamic_cast<CBrevisto4Doc*>(pDoc);
             frame.insert("parts", pScoreDoc && pScoreDoc->GetScore() ? pScoreDoc->GetScore()->GetPartCount() : 0);
+            if (auto* pImageView = dynamic_cast<CImageView*>(pView))
+                addImageView(frame, *pImageView, path);
             frames.append(frame);
             if (!pShown && pScoreView && pScoreView->GetContext())
                 pShown = pScoreView;

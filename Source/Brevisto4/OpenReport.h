@@ -7,7 +7,8 @@ namespace bv {
 
 // With "--report-open=FILE" among the arguments: once the opening has
 // finished, the workspace's frames and a grab of the score view go to FILE
-// and FILE.png and the program quits. Nothing without it.
+// and FILE.png (an image view: its pages, status panes and FILE.image.png)
+// and the program quits. Nothing without it.
 void InstallOpenReport(const QStringList& args);
 
 } // namespace bv

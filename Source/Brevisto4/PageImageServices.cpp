@@ -1,10 +1,17 @@
 #include "PageImageServices.h"
 
+#include "AssociateSeams.h"
+#include "Brevisto4App.h"
 #include "ImageEditor/DibImage.h"
+#include "ImageEditor/ImageEditorHost.h"
 #include "ImageEditor/ImageFiles.h"
 #include "Logging.h"
+#include "MainFrame.h"
+#include "Score/Pagging/BVToolBtn.h"
+#include "TaskDlg.h"
 #include "Recognition/RecogList.h"
 #include "Score/Model/PageImages.h"
+#include "Score/Model/Properties.h"
 
 #include <cstring>
 #include <memory>
@@ -147,8 +154,84 @@ void LogImageMessage(const char* lpszRoutine, int nLevel, const char* lpszMessag
 
 } // namespace pageimageservices_detail
 
+namespace pageimageservices_detail {
+
+IPropertiesOwner* settings()
+{
+    return GetGlobalApp();
+}
+
+// The image editor's calls up into the application.
+ImageEditorHost MakeImageEditorHost()
+{
+    ImageEditorHost host;
+    host.getSettingInt = [](UINT nID, int nDefault) {
+        IPropertiesOwner* pSettings = settings();
+        return pSettings ? pSettings->GetSettingInt(nID) : nDefault;
+    };
+    host.setSettingInt = [](UINT nID, int nValue) {
+        if (IPropertiesOwner* pSettings = settings())
+            pSettings->SetSettingInt(nID, nValue);
+    };
+    host.getSettingDword = [](UINT nID, DWORD dwDefault) {
+        IPropertiesOwner* pSettings = settings();
+        return pSettings ? pSettings->GetSettingDword(nID) : dwDefault;
+    };
+    host.setSettingDword = [](UINT nID, DWORD dwValue) {
+        if (IPropertiesOwner* pSettings = settings())
+            pSettings->SetSettingDword(nID, dwValue);
+    };
+    host.getSettingString = [](UINT nID) {
+        IPropertiesOwner* pSettings = settings();
+        return pSettings ? pSettings->GetSettingString(nID) : CString();
+    };
+    host.setSettingString = [](UINT nID, const CString& value) {
+        if (IPropertiesOwner* pSettings = settings())
+            pSettings->SetSettingString(nID, value);
+    };
+    host.convertPdfToTiff = [](const CString& pdf, CString& tiff) { return ConvertPdfToTiff(pdf, tiff, nullptr); };
+    host.convertedPdfTiffPath = [](const CString& pdf) { return ConvertedPdfTiffPath(pdf); };
+    host.openDocumentFile = [](const CString& path) -> void* {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        return pApp ? pApp->OpenDocumentFile(path) : nullptr;
+    };
+    host.notifyViewActivated = [](int nKind, BYTE bFlag) {
+        if (CBrevisto4App* pApp = GetBrevistoApp())
+            pApp->NotifyViewActivated(nKind, bFlag);
+    };
+    host.beginRecognition = [](const CString& path) {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        if (!pApp)
+            return;
+        pApp->m_strRecognitionImagePath = path;
+        pApp->OnBeginRecognition();
+        pApp->m_strRecognitionImagePath.Empty();
+    };
+    host.closeTaskWindow = []() { CTaskDlg::CloseIfOpen(); };
+    host.lineWidthButtonRect = []() {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        CMainFrame* pMain = pApp ? pApp->GetMainFrame() : nullptr;
+        CBVToolBtn* pButton = pMain ? pMain->GetLineWidthButton() : nullptr;
+        if (!pButton || !pButton->isVisible())
+            return QRect();
+        return QRect(pButton->mapToGlobal(QPoint(0, 0)), pButton->size());
+    };
+    host.pressLineWidthButton = [](bool bPressed) {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        CMainFrame* pMain = pApp ? pApp->GetMainFrame() : nullptr;
+        if (CBVToolBtn* pButton = pMain ? pMain->GetLineWidthButton() : nullptr) {
+            pButton->setDown(bPressed);
+            pButton->repaint();
+        }
+    };
+    return host;
+}
+
+} // namespace pageimageservices_detail
+
 void InstallPageImageServices()
 {
+    SetImageEditorHost(pageimageservices_detail::MakeImageEditorHost());
     using namespace pageimageservices_detail;
     static Library library;
     SetImageErrorHandler(&LogImageError);

@@ -3,6 +3,7 @@
 // the generated sample pages.
 #include "DocTemplates.h"
 #include "DocumentClasses.h"
+#include "ImageEditor/ImagePictures.h"
 
 #include "AfxGlobals.h"
 #include "ImageEditor/DibImage.h"
@@ -86,13 +87,11 @@ public:
         m_previousHandler = AfxGetMessageBoxHandler();
         AfxSetMessageBoxHandler(&DocTplRecordBox);
         DocTplBoxes().clear();
-        m_previousClassHooks = SetDocumentClassHooks(DocumentClassHooks{});
         m_previousFrameHooks = SetDocTemplateFrameHooks(DocTemplateFrameHooks{});
     }
     ~DocTplScope()
     {
         SetDocTemplateFrameHooks(m_previousFrameHooks);
-        SetDocumentClassHooks(m_previousClassHooks);
         AfxSetMessageBoxHandler(m_previousHandler);
         CDocManager::bStaticInit = m_savedStatic;
     }
@@ -100,7 +99,6 @@ public:
 private:
     BOOL m_savedStatic = TRUE;
     AfxMessageBoxHandler m_previousHandler = nullptr;
-    DocumentClassHooks m_previousClassHooks;
     DocTemplateFrameHooks m_previousFrameHooks;
 };
 
@@ -429,9 +427,9 @@ TEST_F(DocTplFromPartTest, OpeningAFileFailsWithItsMessageAndLeavesNothing)
         // The unreadable-file message; else the framework's for a missing file.
         bool unreadable;
     };
-    // A MIDI file without its reader and a page image without the image
-    // subsystem are refused with the unreadable-file message; a score file
-    // that does not exist gets the framework's message.
+    // A MIDI file without its reader is refused with the unreadable-file
+    // message; a score file or a page image that does not exist gets the
+    // framework's message.
     const std::string midi = (QDir(dir.path()).filePath("Song%s%n.mid")).toStdString();
     {
         QFile file(QString::fromStdString(midi));
@@ -441,7 +439,7 @@ TEST_F(DocTplFromPartTest, OpeningAFileFailsWithItsMessageAndLeavesNothing)
     const Case cases[] = {
         {RUNTIME_CLASS(CBrevisto4Doc), 129, "/music/Score 1.enf", false},
         {RUNTIME_CLASS(CBrevisto4Doc), 20753, midi, true},
-        {RUNTIME_CLASS(CImageDoc), 130, "/scans/page.tif", true},
+        {RUNTIME_CLASS(CImageDoc), 130, "/scans/page.tif", false},
     };
     CString reason;
     reason.LoadString(24611);
@@ -472,12 +470,6 @@ TEST_F(DocTplFromPartTest, OpeningGoesToTheRegisteredReaders)
 {
     static std::vector<std::string> s_opened;
     s_opened.clear();
-    DocumentClassHooks hooks;
-    hooks.openImage = [](CImageDoc*, LPCSTR path) -> BOOL {
-        s_opened.push_back(std::string("image ") + path);
-        return TRUE;
-    };
-    SetDocumentClassHooks(hooks);
     class FailingReader : public IMidiFileReader
     {
     public:
@@ -503,13 +495,11 @@ TEST_F(DocTplFromPartTest, OpeningGoesToTheRegisteredReaders)
     }
     {
         CBrevisto4Doc score;
-        CImageDoc image;
         EXPECT_FALSE(score.OnOpenDocument(midi.c_str()));
-        EXPECT_TRUE(image.OnOpenDocument("/b.tif"));
     }
     SetMessageBoxAnswerHook(previousBox);
     SetMidiFileReaderFactory(previous);
-    EXPECT_EQ(s_opened, (std::vector<std::string>{"midi " + midi, "midi read", "image /b.tif"}));
+    EXPECT_EQ(s_opened, (std::vector<std::string>{"midi " + midi, "midi read"}));
     EXPECT_TRUE(DocTplBoxes().empty());
 }
 
@@ -577,19 +567,19 @@ TEST(DocTplImageDocTest, HoldsAtMost128PagesAndRefusesNull)
     FreeDibImage(pExtra); // refused: still the caller's
 
     doc.SetCurrentPage(127);
-    EXPECT_EQ(doc.GetCurrentPage(), 127);
+    EXPECT_EQ(doc.GetCurrentPageIndex(), 127);
     doc.SetCurrentPage(128);
     doc.SetCurrentPage(-1);
-    EXPECT_EQ(doc.GetCurrentPage(), 127);
+    EXPECT_EQ(doc.GetCurrentPageIndex(), 127);
 
     doc.DeleteContents();
     EXPECT_EQ(doc.GetPageCount(), 0);
-    EXPECT_EQ(doc.GetCurrentPage(), 0);
+    EXPECT_EQ(doc.GetCurrentPageIndex(), 0);
 }
 
-TEST(DocTplImageDocTest, PageBitmapsShowThePagesTopRowFirst)
+TEST(DocTplImageDocTest, PagePicturesShowThePagesTopRowFirst)
 {
-    CImageDoc doc;
+    bvtest::ScopedGuiApp app;
     // Bilevel 20 x 3: set bits are black; mark the leftmost pixel of the top row.
     DibImage* pMono = DocTplMakePage(20, 3, DIB_BILEVEL);
     pMono->topRow[0] = 0x80;
@@ -597,26 +587,21 @@ TEST(DocTplImageDocTest, PageBitmapsShowThePagesTopRowFirst)
     DibImage* pGray = DocTplMakePage(5, 2, DIB_GRAY8);
     std::memset(pGray->topRow, 10, 5);
     std::memset(pGray->bits, 200, 5);
-    ASSERT_NE(doc.AddPage(pMono), 0);
-    ASSERT_NE(doc.AddPage(pGray), 0);
-    EXPECT_TRUE(doc.GetPageBitmap(0).isNull());
-    doc.BuildPageBitmaps();
-
-    const QImage mono = doc.GetPageBitmap(0);
-    ASSERT_EQ(mono.size(), QSize(20, 3));
-    EXPECT_EQ(qGray(mono.pixel(0, 0)), 0);
-    EXPECT_EQ(qGray(mono.pixel(1, 0)), 255);
-    EXPECT_EQ(qGray(mono.pixel(0, 2)), 255);
-    EXPECT_EQ(mono.dotsPerMeterX(), 7800);
-
-    const QImage gray = doc.GetPageBitmap(1);
-    ASSERT_EQ(gray.size(), QSize(5, 2));
-    EXPECT_EQ(qGray(gray.pixel(4, 0)), 10);
-    EXPECT_EQ(qGray(gray.pixel(4, 1)), 200);
-    EXPECT_TRUE(doc.GetPageBitmap(2).isNull());
-
-    doc.SetDisplayMode(1);
-    EXPECT_EQ(doc.GetDisplayMode(), 1);
+    auto level = [](const CBitmap& bitmap, int x, int y) {
+        return qGray(bitmap.GetRawBits()[size_t(y) * bitmap.GetRawWidth() + x]);
+    };
+    CBitmap mono;
+    ASSERT_TRUE(BitmapFromImage(&mono, pMono));
+    ASSERT_EQ(mono.GetRawWidth(), 20);
+    EXPECT_EQ(level(mono, 0, 0), 0);
+    EXPECT_EQ(level(mono, 1, 0), 255);
+    EXPECT_EQ(level(mono, 0, 2), 255);
+    CBitmap gray;
+    ASSERT_TRUE(BitmapFromImage(&gray, pGray));
+    EXPECT_EQ(level(gray, 4, 0), 10);
+    EXPECT_EQ(level(gray, 4, 1), 200);
+    FreeDibImage(pMono);
+    FreeDibImage(pGray);
 }
 
 // ---- Sample pages ------------------------------------------------------------

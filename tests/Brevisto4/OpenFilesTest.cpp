@@ -762,14 +762,12 @@ TEST_F(OpenFilesScanTest, ImageEditorTakesAtMost128PagesAndFreesTheRest)
     ASSERT_EQ(pDoc->GetPageCount(), 128);
     for (int i = 0; i < 128; ++i)
         EXPECT_EQ(pDoc->GetPage(i), records[size_t(i)]);
-    EXPECT_EQ(pDoc->GetCurrentPage(), 0);
-    EXPECT_EQ(pDoc->GetDisplayMode(), 1);
+    EXPECT_EQ(pDoc->GetCurrentPageIndex(), 0);
+    EXPECT_EQ(pDoc->GetTool(), 1);
     EXPECT_TRUE(pDoc->IsModified());
-    // Not every page was taken: no page pictures.
-    EXPECT_TRUE(pDoc->GetPageBitmap(0).isNull());
 }
 
-TEST_F(OpenFilesScanTest, ImageEditorBuildsPicturesWhenEveryPageWasTaken)
+TEST_F(OpenFilesScanTest, ImageEditorNormalisesThePagesWhenEveryPageWasTaken)
 {
     if (!Started())
         return;
@@ -782,8 +780,10 @@ TEST_F(OpenFilesScanTest, ImageEditorBuildsPicturesWhenEveryPageWasTaken)
     EXPECT_EQ(m_app->OpenScannedPagesInImageEditor(pages), 1);
     auto* pDoc = dynamic_cast<CImageDoc*>(FirstDocumentOf(5));
     ASSERT_NE(pDoc, nullptr);
-    EXPECT_EQ(pDoc->GetPageCount(), 3);
-    EXPECT_FALSE(pDoc->GetPageBitmap(0).isNull());
+    ASSERT_EQ(pDoc->GetPageCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(pDoc->GetPage(i), nullptr);
+    EXPECT_EQ(pDoc->GetTool(), 1);
     ASSERT_EQ(OpenFilesCalls().size(), 1u);
     EXPECT_EQ(OpenFilesCalls()[0].nTemplate, 5);
 }

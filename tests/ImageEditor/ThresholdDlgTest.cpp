@@ -1,6 +1,9 @@
 // The threshold dialog: its opening state, the percent label, the three ways
 // out, and its message map against the program's listing.
+#include "ImageEditor/ImageInfoDlg.h"
+#include "ImageEditor/ImageView.h"
 #include "ImageEditor/PreviewWnd.h"
+#include "ImageEditor/RotateDlg.h"
 #include "ImageEditor/ThresholdDlg.h"
 
 #include "support/MessageMapListing.h"
@@ -121,12 +124,20 @@ TEST_F(ThresholdDlgTest, AskingReturnsTheChosenLevelOnlyOnOk)
     }
 }
 
-TEST(ImageEditorMessageMaps, TheThresholdDialogMatchesTheListing)
+TEST(ImageEditorMessageMaps, TheEditorsMapsMatchTheListing)
 {
     MapChecks checks;
     AddMapCheck<CThresholdDlg, CDialog>(checks, "CThresholdDlg", "CDialog",
                                         {BV_OWN(WM_COMMAND, 0, 2012, CThresholdDlg, pfn, void(), OnPreview)});
     AddMapCheck<CPreviewWnd, CStatic>(checks, "CPreviewWnd", "CStatic");
+    AddMapCheck<CImageInfoDlg, CDialog>(
+        checks, "CImageInfoDlg", "CDialog",
+        {BV_OWN(WM_COMMAND, 0, 1056, CImageInfoDlg, pfn_u, void(UINT), OnUnitChanged)});
+    checks["CRotateDlg"] = [](const std::vector<ListedEntry>&) { ExpectEmptyMap<CRotateDlg, CDialog>("CRotateDlg"); };
+    checks["CImageFrame"] = [](const std::vector<ListedEntry>&) {
+        ExpectEmptyMap<CImageFrame, CMDIChildWnd>("CImageFrame");
+    };
+    AddBaseMapCheck<CImageView, CScrollView>(checks, "CImageView");
     std::set<std::string> checked;
     for (const auto& [cls, check] : checks)
         checked.insert(cls);

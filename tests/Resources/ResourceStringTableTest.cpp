@@ -54,7 +54,7 @@ const char* const kRstAllIds =
     "61443, 61446-61456, 61458-61469, 61471, 61478-61482, 61484, 61489-61493, 61495-61498, "
     "61600-61615, 61697, 61699, 61712-61716, 61728-61732, 61856-61870, "
     "63003-63006, 63008-63025, 63027-63037, 63041, 63043, 63044, 63046-63049, 63051, 63052, "
-    "63056-63059, 63061-63072, "
+    "63056-63072, "
     "63503-63525, 63527, 63531-63542, 63545, 63546, 63578, "
     "64129-64203, 64214-64219, 64224, 64349, 64719, 64752, 64753, 64778";
 
@@ -105,11 +105,11 @@ protected:
 TEST_F(ResourceStringTableTest, HoldsExactlyTheListedIds)
 {
     const std::set<unsigned> expected = RstParseIds(kRstAllIds);
-    ASSERT_EQ(expected.size(), 2354u);
+    ASSERT_EQ(expected.size(), 2355u);
     std::set<unsigned> actual;
     for (size_t i = 0; i < res::ResourceStringCount(); ++i)
         actual.insert(res::ResourceStringEntries()[i].id);
-    EXPECT_EQ(res::ResourceStringCount(), 2354u);
+    EXPECT_EQ(res::ResourceStringCount(), 2355u);
     std::vector<unsigned> missing, extra;
     std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(), std::back_inserter(missing));
     std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(), std::back_inserter(extra));
@@ -234,6 +234,7 @@ TEST_F(ResourceStringTableTest, GermanCatalogueTranslatesTheMainRoad)
     EXPECT_NE(stats.rfind("Number of Systems", 0), 0u);
     EXPECT_EQ(stats.substr(stats.size() - 2), "\r\n");
     EXPECT_NE(RstLoad(44009), "Insert note");
+    EXPECT_EQ(RstLoad(63060), "Nur die ersten 128 der %d Seiten wurden ge\xC3\xB6" "ffnet.");
     // Never translated, whatever the language.
     EXPECT_EQ(RstLoad(64752), "GeneralUser GS");
     EXPECT_EQ(RstLoad(128), "Brevisto 64 Ostrel");

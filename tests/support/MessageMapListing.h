@@ -132,7 +132,8 @@ inline const std::set<std::string>& ScoreViewClasses()
 // Compared by the image-library tests.
 inline const std::set<std::string>& ImageEditorClasses()
 {
-    static const std::set<std::string> classes = {"CPreviewWnd", "CThresholdDlg"};
+    static const std::set<std::string> classes = {"CImageFrame", "CImageInfoDlg", "CImageView",
+                                                  "CPreviewWnd",  "CRotateDlg",    "CThresholdDlg"};
     return classes;
 }
 
@@ -155,7 +156,7 @@ inline const std::set<std::string>& NotBuiltClasses()
 {
     static const std::set<std::string> classes = {
         // stand-ins and seams
-        "CBrevisto4View", "CImageFrame", "CImageView", "CMidiBaseFrame", "CMidiConsole", "CMidiEventList",
+        "CBrevisto4View", "CMidiBaseFrame", "CMidiConsole", "CMidiEventList",
         "CMidiFrame", "CMidiKaraokeView", "CMidiOverView", "CMidiPianoRoll", "CMidiPlayback",
         // subsystems not built
         "CAddEmptyPagesDlg", "CAltEndRepDlg", "CArpeggioPropDlg", "CBVMiniConsoleSlider", "CBVToolBoxSlider",
@@ -165,7 +166,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CDrumStatic", "CDrumTrackCreateDialog", "CDynaChunkPropDlg", "CEMFPrevNextDialog",
         "CEMFSystemDlg", "CENFSpacingDlg", "CExpressionDlg", "CFirstPageDlg", "CFluidSynthSoundfontsLibraryDlg",
         "CFormatScoreDlg", "CGoToCtrl", "CGotoDlg", "CGrCtControllerCmb",
-        "CImageInfoDlg", "CInstrumentTemplatesDialog", "CJukebox", "CJukeboxButton", "CJukeboxDialog",
+        "CInstrumentTemplatesDialog", "CJukebox", "CJukeboxButton", "CJukeboxDialog",
         "CJukeboxFloating", "CKeySignaturePropertiesDlg", "CLScroll", "CMCButton", "CMCCheckBox", "CMCScrollBar",
         "CMidiConsoleViewProxy", "CMidiControllersView", "CMidiDeviceDialog",
         "CMidiEventDialog", "CMidiEventListBox", "CMidiFileDialog", "CMidiFormView", "CMidiMetronomeDialog",
@@ -173,7 +174,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CMidiScrView", "CMidiSelectionDialog", "CMidiSplitter", "CMidiSystemDialog", "CMidiTrackDialog",
         "CMidiVelocityDurationDialog", "CMidiViewBase", "CNewEmfDlg", "CNewEventDialog",
         "CPagePreviewWnd", "CPageTemplateSettings", "CPartNameDlg", "CPostScanDlg",
-        "CPropertiesManagerCtrl", "CRecognitionDlg", "CRelinkDlg", "CRotateDlg", "CScanDlg", "CScanSelectSourceDlg",
+        "CPropertiesManagerCtrl", "CRecognitionDlg", "CRelinkDlg", "CScanDlg", "CScanSelectSourceDlg",
         "CSelectAutoDrumPtrn", "CStaffPropDlg", "CStemPropDlg", "CTempoCtrl",
         "CTempoDlg", "CTextCtrl", "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg",
         "CTimeSignaturePropertiesDlg", "CTrPlDlg", "CTrillPropDlg", "CTupletPropertiesDlg", "CVoiceColorsListBox",

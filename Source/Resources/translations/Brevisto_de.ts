@@ -1926,6 +1926,10 @@ Cis-Dur / ais-Moll</translation>
         <translation>Ein mehrseitiges Bild kann nicht als Bitmap-Datei gespeichert werden. Bitte wählen Sie ein anderes Dateiformat.</translation>
     </message>
     <message>
+        <source>Only the first 128 of the %d pages were opened.</source>
+        <translation>Nur die ersten 128 der %d Seiten wurden geöffnet.</translation>
+    </message>
+    <message>
         <source>Castanets</source>
         <translation>Kastagnetten</translation>
     </message>
