@@ -351,7 +351,7 @@ BOOL CBrevisto4App::InitInstance()
         about.DoModal();
     }
 
-    if (CScannerDeviceManager::Instance().IsScannerInterfaceAvailable())
+    if (AskScanningAvailable())
         PendingActionFlags |= kPendingScannerAvailable;
 
     m_strWorkPath.Empty();
@@ -392,7 +392,7 @@ int CBrevisto4App::ExitInstance()
         removeEventFilter(m_pGlobalEventFilter);
     CMidiPlayback::DeleteGlobal();
     MidiPortManager::DeleteInstance();
-    CScannerDeviceManager::Instance().ReleaseBackend();
+    ReleaseScanning();
     NativeSoundsPlayer::StopAndDeleteAll();
     const int nResult = CWinApp::ExitInstance();
     // The main window is gone: end the event loop (nothing when it does not run).
