@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-l10n-tools qt6-translations-l10n qt6-image-formats-plugins libqt6svg6
   libgl-dev libxkbcommon-dev
   libfluidsynth-dev fluid-soundfont-gm
-  libtiff-dev ghostscript
+  libtiff-dev ghostscript libsane-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-deu
   libexpat1-dev librtmidi-dev libmp3lame-dev cimg-dev
   fonts-liberation2 fonts-dejavu-core fonts-urw-base35 fonts-texgyre fonts-freefont-ttf

@@ -23,7 +23,6 @@ namespace bv {
 namespace appsvc {
 
 CNativeSoundsDevice* g_devices[NativeSoundsPlayer::kSlotCount] = {};
-CScannerDeviceManager::BackendFactory g_scannerFactory;
 ScanDialogHooks g_scanHooks;
 ScoreClipboardFactory g_scoreClipFactory;
 MidiClipboardFactory g_midiClipFactory;
@@ -79,39 +78,20 @@ void NativeSoundsPlayer::StopAndDeleteAll()
 
 // ---------------------------------------------------------------------------
 
-CScannerDeviceManager& CScannerDeviceManager::Instance()
-{
-    static CScannerDeviceManager s_manager;
-    if (!s_manager.m_bTriedBackend) {
-        s_manager.m_bTriedBackend = true;
-        if (appsvc::g_scannerFactory)
-            s_manager.m_pBackend = appsvc::g_scannerFactory();
-    }
-    return s_manager;
-}
-
-bool CScannerDeviceManager::IsScannerInterfaceAvailable()
-{
-    return m_pBackend && m_pBackend->IsInterfaceAvailable();
-}
-
-void CScannerDeviceManager::ReleaseBackend()
-{
-    if (m_pBackend) {
-        m_pBackend->FinishPendingRefresh();
-        m_pBackend.reset();
-    }
-    m_bTriedBackend = false;
-}
-
-CScannerDeviceManager::BackendFactory CScannerDeviceManager::SetBackendFactory(BackendFactory factory)
-{
-    return std::exchange(appsvc::g_scannerFactory, std::move(factory));
-}
-
 ScanDialogHooks SetScanDialogHooks(ScanDialogHooks hooks)
 {
     return std::exchange(appsvc::g_scanHooks, std::move(hooks));
+}
+
+bool AskScanningAvailable()
+{
+    return appsvc::g_scanHooks.isAvailable ? appsvc::g_scanHooks.isAvailable() : false;
+}
+
+void ReleaseScanning()
+{
+    if (appsvc::g_scanHooks.release)
+        appsvc::g_scanHooks.release();
 }
 
 bool RunSelectSourceDialog()

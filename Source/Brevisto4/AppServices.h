@@ -54,42 +54,15 @@ public:
 // ---------------------------------------------------------------------------
 // Scanning
 
-// A scanner back end (WIA on the original platform).
-class IScannerBackend
-{
-public:
-    virtual ~IScannerBackend() = default;
-    virtual bool IsInterfaceAvailable() = 0;
-    // Waits for or abandons a pending device-list refresh.
-    virtual void FinishPendingRefresh() = 0;
-};
-
-class CScannerDeviceManager
-{
-public:
-    static CScannerDeviceManager& Instance();
-
-    // False without a back end.
-    bool IsScannerInterfaceAvailable();
-    // Finishes a pending refresh and deletes the back end.
-    void ReleaseBackend();
-
-    // Makes the back end on first use of Instance (or the next one after a
-    // release); none by default. Returns the factory it replaces.
-    using BackendFactory = std::function<std::unique_ptr<IScannerBackend>()>;
-    static BackendFactory SetBackendFactory(BackendFactory factory);
-
-private:
-    CScannerDeviceManager() = default;
-    std::unique_ptr<IScannerBackend> m_pBackend;
-    bool m_bTriedBackend = false;
-};
-
-// The scanning dialogs. Without a scanning subsystem none is available:
-// the source selection answers false, the Scan dialog 2 (cancel, no pages)
-// and the Post Scan dialog 2.
+// The scanning layer, which registers itself here. Without it no scanner is
+// available: the source selection answers false, the Scan dialog 2 (cancel,
+// no pages) and the Post Scan dialog 2.
 struct ScanDialogHooks
 {
+    // Whether the scanner service answered (asked once at start-up).
+    std::function<bool()> isAvailable;
+    // At exit: ends the scanner service for good.
+    std::function<void()> release;
     std::function<bool()> selectSource;
     // Fills the pages (the caller owns them) and answers the end code.
     std::function<int(CWnd* pParent, std::vector<DibImage*>& pages)> scan;
@@ -97,6 +70,8 @@ struct ScanDialogHooks
     std::function<int(CWnd* pParent, std::vector<DibImage*>& pages)> postScan;
 };
 ScanDialogHooks SetScanDialogHooks(ScanDialogHooks hooks);
+bool AskScanningAvailable();
+void ReleaseScanning();
 bool RunSelectSourceDialog();
 int RunScanDialog(CWnd* pParent, std::vector<DibImage*>& pages);
 int RunPostScanDialog(CWnd* pParent, std::vector<DibImage*>& pages);

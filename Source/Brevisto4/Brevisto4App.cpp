@@ -352,7 +352,7 @@ BOOL CBrevisto4App::InitInstance()
         about.DoModal();
     }
 
-    if (CScannerDeviceManager::Instance().IsScannerInterfaceAvailable())
+    if (AskScanningAvailable())
         PendingActionFlags |= kPendingScannerAvailable;
 
     m_strRecognitionImagePath.Empty();
@@ -394,7 +394,7 @@ int CBrevisto4App::ExitInstance()
     CJukebox::DeleteInstance();
     CMidiPlayback::DeleteGlobal();
     MidiPortManager::DeleteInstance();
-    CScannerDeviceManager::Instance().ReleaseBackend();
+    ReleaseScanning();
     NativeSoundsPlayer::StopAndDeleteAll();
     const int nResult = CWinApp::ExitInstance();
     // The main window is gone: end the event loop (nothing when it does not run).

@@ -4,6 +4,14 @@
 <context>
     <name>QObject</name>
     <message>
+        <source>Refreshing device list.</source>
+        <translation>Geräteliste wird aktualisiert.</translation>
+    </message>
+    <message>
+        <source>Device list refreshed</source>
+        <translation>Geräteliste aktualisiert</translation>
+    </message>
+    <message>
         <source>Converting PDF pages to TIFF pages</source>
         <translation>PDF-Seiten werden in TIFF-Seiten umgewandelt</translation>
     </message>
@@ -9637,6 +9645,48 @@ Verkleinern</translation>
     <message>
         <source>Don&apos;t convert PDF, just use this file.</source>
         <translation>PDF-Datei nicht umwandeln, nur diese Datei verwenden.</translation>
+    </message>
+</context>
+<context>
+    <name>CScanSelectSourceDlg</name>
+    <message>
+        <source>Select Source</source>
+        <translation>Quelle auswählen</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Aktualisieren</translation>
+    </message>
+</context>
+<context>
+    <name>bv::CScannerSignals</name>
+    <message>
+        <source>Device is ready</source>
+        <translation>Gerät ist bereit</translation>
+    </message>
+    <message>
+        <source>Failed to connect to device</source>
+        <translation>Verbindung mit dem Gerät fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Device not found</source>
+        <translation>Gerät nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Scanning...</source>
+        <translation>Scannen...</translation>
+    </message>
+    <message>
+        <source>Scanning completed</source>
+        <translation>Scannen abgeschlossen</translation>
+    </message>
+    <message>
+        <source>Scanning cancelled</source>
+        <translation>Scannen abgebrochen</translation>
+    </message>
+    <message>
+        <source>Scanning failed</source>
+        <translation>Scannen fehlgeschlagen</translation>
     </message>
 </context>
 <context>
