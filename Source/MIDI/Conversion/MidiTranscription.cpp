@@ -70,7 +70,34 @@ struct OldLook
     bool bStem = false;
     StemMarks marks;
     int nFermata = 0;
+    std::int32_t nHeight = 0;
+    int nDisplayVoice = 0;
+    int nFermataTempo = 0;
+    bool bHead = false;
+    int nHeadShape = 0;
 };
+
+// A new stem's length when the old stem had none: flat for the kinds
+// without a stem, else the plain upward stem.
+constexpr std::int32_t kPlainStemLength = 1792;
+
+OldLook ReadOldLook(CNoteBaseChunk* pChunk)
+{
+    OldLook look;
+    if (auto* pStem = dynamic_cast<CStemChunk*>(pChunk->GetStem())) {
+        look.bStem = true;
+        look.marks = pStem->GetMarks();
+        look.nFermata = pStem->GetFermataValue();
+        look.nHeight = pStem->GetStemLength();
+        look.nDisplayVoice = pStem->GetParam(kParamDisplayVoice);
+        look.nFermataTempo = pStem->GetParam(kParamFermataTempo);
+    }
+    if (auto* pHead = dynamic_cast<CNoteChunk*>(pChunk)) {
+        look.bHead = true;
+        look.nHeadShape = pHead->GetParam(kNoteParamHeadShape);
+    }
+    return look;
+}
 
 using TiePair = std::pair<CMidiNote*, CMidiNote*>;
 
@@ -358,23 +385,39 @@ private:
         }
     }
 
-    // The old stem's marks and fermata and the MIDI note's velocity go to
-    // every new note of the tie chain (only for a note that had notation).
+    // The old stem's height, marks, display voice and fermata, the old
+    // head's shape and the MIDI note's velocity go to every new note of the
+    // tie chain in one nested step (only for a note that had notation).
     void CopyLook(CMidiNote* pNote, CNoteBaseChunk* pFirst, CNoteBaseChunk* pLast)
     {
         const auto it = m_looks.find(pNote);
         if (it == m_looks.end() || !pFirst)
             return;
+        const OldLook& look = it->second;
+        m_pTransaction->Begin(0);
         for (CNoteBaseChunk* pChunk = pFirst; pChunk; pChunk = pChunk->GetTiedNext()) {
-            if (auto* pStem = dynamic_cast<CStemChunk*>(pChunk->GetStem()); pStem && it->second.bStem) {
-                pStem->ChangeArticulations(m_pTransaction, it->second.marks);
-                if (it->second.nFermata != 0)
-                    pStem->ChangeParameter(m_pTransaction, kParamFermata, it->second.nFermata);
+            if (auto* pStem = dynamic_cast<CStemChunk*>(pChunk->GetStem()); pStem && look.bStem) {
+                std::int32_t nHeight = look.nHeight;
+                if (nHeight == 0)
+                    nHeight = pStem->GetDurationKind() < 3 ? 0 : kPlainStemLength;
+                if (pStem->GetStemLength() != nHeight)
+                    pStem->ChangeHeight(m_pTransaction, nHeight);
+                pStem->ChangeArticulations(m_pTransaction, look.marks);
+                if (pStem->GetParam(kParamDisplayVoice) != look.nDisplayVoice)
+                    pStem->ChangeParameter(m_pTransaction, kParamDisplayVoice, look.nDisplayVoice);
+                if (look.nFermata != 0)
+                    pStem->ChangeParameter(m_pTransaction, kParamFermata, look.nFermata);
+                if (pStem->GetParam(kParamFermataTempo) != look.nFermataTempo)
+                    pStem->ChangeParameter(m_pTransaction, kParamFermataTempo, look.nFermataTempo);
             }
+            auto* pHead = dynamic_cast<CNoteChunk*>(pChunk);
+            if (pHead && look.bHead && pHead->GetParam(kNoteParamHeadShape) != look.nHeadShape)
+                pHead->ChangeParameter(m_pTransaction, kNoteParamHeadShape, look.nHeadShape);
             pChunk->SetPlayedVelocity(m_pTransaction, pNote->GetOnVelocity());
             if (pChunk == pLast)
                 break;
         }
+        m_pTransaction->End();
     }
 
     EditTransaction* m_pTransaction;
@@ -545,13 +588,7 @@ void TranscribeMeasures(const std::vector<CMidiMeasure*>& measures, EditTransact
             auto* pChunk = pNote ? dynamic_cast<CNoteBaseChunk*>(pNote->GetScorePartner()) : nullptr;
             if (!pChunk)
                 continue;
-            OldLook look;
-            if (auto* pStem = dynamic_cast<CStemChunk*>(pChunk->GetStem())) {
-                look.bStem = true;
-                look.marks = pStem->GetMarks();
-                look.nFermata = pStem->GetFermataValue();
-            }
-            looks[pNote] = look;
+            looks[pNote] = ReadOldLook(pChunk);
             pNote->SetTranscribedChunk(nullptr);
             pNote->SetTranscribedObject(nullptr);
         }

@@ -195,6 +195,61 @@ TEST_F(TranscriptionTest, UndoRestoresTheOldNotationAndItsMidiEvents)
     EXPECT_EQ(notes[1]->GetPlayedOffset(), 240);
 }
 
+// A note whose MIDI times change keeps its stem's height, display voice and
+// fermata tempo and its head shape; one undo brings the old notation back.
+TEST_F(TranscriptionTest, MovedNotesKeepTheLookOfTheirOldNotation)
+{
+    CNoteChunk* pOld = Note(0, 0.0, 256, 72);
+    Note(0, 0.5, 256, 67);
+    ASSERT_NE(pOld, nullptr);
+    auto* pOldStem = dynamic_cast<CStemChunk*>(pOld->GetStem());
+    ASSERT_NE(pOldStem, nullptr);
+    const std::int32_t nHeight = 2560;
+    ASSERT_NE(pOldStem->GetStemLength(), nHeight);
+    T().Begin(0);
+    pOldStem->ChangeHeight(&T(), nHeight);
+    pOldStem->ChangeParameter(&T(), kParamDisplayVoice, 2);
+    pOldStem->ChangeParameter(&T(), kParamFermataTempo, 77);
+    pOld->ChangeParameter(&T(), kNoteParamHeadShape, 3);
+    T().End();
+    CMidi& midi = Attach();
+    const auto old = Notes(MidiMeasure(0));
+    ASSERT_EQ(old.size(), 2u);
+    const int nQuarter = midi.GetDivision();
+    old[0]->SetDurations(nQuarter, nQuarter);
+    T().Begin(0);
+    TranscribeMeasures({MidiMeasure(0)}, &T());
+    T().End();
+    ASSERT_EQ(Voice(0), "n72@0/48 r@48/48 n67@96/96");
+
+    CNoteChunk* pNew = nullptr;
+    for (CMeasureChunk* pChunk : Measure(0)->GetChunks()) {
+        auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk);
+        auto* pStem = pEvent ? dynamic_cast<CStemChunk*>(pEvent->GetVoiceChunk(0)) : nullptr;
+        if (pStem && !pStem->GetNotes().empty() && pStem->GetNotes().front()->GetPitch(true) == 72)
+            pNew = pStem->GetNotes().front();
+    }
+    ASSERT_NE(pNew, nullptr);
+    auto* pNewStem = dynamic_cast<CStemChunk*>(pNew->GetStem());
+    ASSERT_NE(pNewStem, nullptr);
+    EXPECT_EQ(pNewStem->GetStemLength(), nHeight);
+    EXPECT_EQ(pNewStem->GetParam(kParamDisplayVoice), 2);
+    EXPECT_EQ(pNewStem->GetParam(kParamFermataTempo), 77);
+    EXPECT_EQ(pNew->GetParam(kNoteParamHeadShape), 3);
+
+    ASSERT_TRUE(m_doc.History().Undo());
+    EXPECT_EQ(Voice(0), "n72@0/96 n67@96/96");
+    auto* pEvent = dynamic_cast<CVerticalEventChunk*>(Measure(0)->GetChunks().front());
+    ASSERT_NE(pEvent, nullptr);
+    auto* pBackStem = dynamic_cast<CStemChunk*>(pEvent->GetVoiceChunk(0));
+    ASSERT_NE(pBackStem, nullptr);
+    EXPECT_EQ(pBackStem->GetStemLength(), nHeight);
+    EXPECT_EQ(pBackStem->GetParam(kParamDisplayVoice), 2);
+    const auto back = Notes(MidiMeasure(0));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0]->GetPlayedDuration(), 2 * nQuarter);
+}
+
 TEST_F(TranscriptionTest, NotesChainedOverTheBarlineAreTied)
 {
     CMidi& midi = Attach();
