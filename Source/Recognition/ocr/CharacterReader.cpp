@@ -2,6 +2,7 @@
 // the classifier for the rest, page re-reads of broken glyphs, splits of
 // touching ones, umlaut letters, and filing into the symbols list.
 #include "SvmTree.h"
+#include "TextAssembler.h"
 
 #include "ImageEditor/ImageHolders.h"
 
@@ -11,11 +12,6 @@
 namespace bv {
 
 namespace {
-
-bool ContainsOneOf(const CString& str, const char* pszSet)
-{
-    return str.FindOneOf(pszSet) >= 0;
-}
 
 // Solid and about square: its interior at least 80 per cent ink.
 bool IsDotShape(const CImage* pPicture, int nWidth, int nHeight, int nOriginX, int nOriginY)
