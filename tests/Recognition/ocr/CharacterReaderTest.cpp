@@ -1,5 +1,8 @@
 #include "OcrTestSupport.h"
+#include "GlyphFeatureDump.h"
+#include "Recognition/ocr/GlyphComponents.h"
 #include "Recognition/ocr/SvmTree.h"
+#include "Recognition/ocr/TextAssembler.h"
 
 #include <gtest/gtest.h>
 
@@ -211,4 +214,57 @@ TEST(CharacterReader, WideRejectedGlyphsAreSplit)
             EXPECT_EQ(reader.results.symbols.front().rect, CRect(0, 0, c.w, 30));
         }
     }
+}
+
+TEST(CharacterReader, DrawnLineReadsBackAsWords)
+{
+    // "Allegro  mf  cresc." in Nimbus Roman on a bilevel page, through the
+    // component finder, the character reading and the text pass. (Below
+    // 48 px the word-gap rule cuts the final period off as a word of its
+    // own, which is then dropped.)
+    int argc = 1;
+    char name[] = "test_ocr";
+    char* argv[] = {name, nullptr};
+    std::unique_ptr<QGuiApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    const int W = 900, H = 120;
+    QImage img(W, H, QImage::Format_Grayscale8);
+    img.fill(255);
+    {
+        QPainter painter(&img);
+        QFont font = QFontDatabase::font("Nimbus Roman", "Regular", 12);
+        font.setPixelSize(48);
+        font.setStyleStrategy(QFont::NoAntialias);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(30, 80, "Allegro    mf    cresc.");
+    }
+    auto page = BlankPage(W, H);
+    auto copy = BlankPage(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (img.pixelColor(x, y).value() < 128) {
+                page->SetPixel(x, y, 1);
+                copy->SetPixel(x, y, 1);
+            }
+    CharacterRecognizer& reader = Reader();
+    reader.SetPageImage(page.get(), 0, 0);
+    GlyphComponentFinder finder;
+    finder.SetImage(copy.release());
+    finder.Run();
+    for (const auto& line : finder.GetLines())
+        for (const CBlob& blob : line->components) {
+            auto ink = glyphpbm::InkPicture(blob);
+            CharacterResult glyph = Fresh(blob.countBlack, blob.umlautOffset);
+            reader.AddGlyph(ink.get(), CRect(blob.left, blob.top, blob.left + blob.width, blob.top + blob.height),
+                            glyph, true);
+        }
+    TextAssembler assembler(reader);
+    assembler.SetArea(CRect(0, 0, W, H));
+    assembler.Run();
+    EXPECT_EQ(Texts(reader.results.words), (std::vector<std::string>{"Allegro", "mf", "cresc."}));
+    EXPECT_EQ(reader.results.lineResults.size(), 1u);
+    ASSERT_EQ(reader.results.linesInfo.size(), 1u);
+    reader.SetPageImage(nullptr, 0, 0);
 }
