@@ -6,6 +6,7 @@
 
 #include "AfxString.h"
 #include "GlyphFeatures.h"
+#include "GlyphPicture.h"
 #include "TextOcr.h"
 
 #include <cstddef>
@@ -186,11 +187,38 @@ public:
     CharacterRecognizer(const CharacterRecognizer&) = delete;
     CharacterRecognizer& operator=(const CharacterRecognizer&) = delete;
 
+    // The page picture of the text area (ink as 1 bits, not owned) and the
+    // offset that turns its coordinates into page coordinates.
+    void SetPageImage(const CImage* pImage, int dx, int dy);
+    // Reads one component (its own picture, its box in page-picture
+    // coordinates) and files the characters; -1 for merged umlaut dots.
+    double AddGlyph(const CImage* pPicture, const CRect& box, CharacterResult& glyph, bool bMaySplit);
+    // Files the box as one rejected character without reading it.
+    void AddUnreadGlyph(const CRect& box, CharacterResult& glyph);
+    // (nOriginX, nOriginY): where the box's top-left lies in the picture.
+    double RecognizeGlyph(const CImage* pPicture, const CRect& box, CharacterResult& glyph, bool bMaySplit,
+                          bool bRecord, int& nPieces, int nOriginX, int nOriginY);
+    void FlushGlyphs(bool bKeepPieces, CharacterResult& glyph);
+    // Ink bits in the box's width x height from column x, row y.
+    static int CountInk(const CImage* pPicture, const CRect& box, int x, int y);
+
     std::optional<CSVM66> svmRoot; // built in place by CreateSvmTree
     std::uint8_t rejectMarking = 0;
     const SvmModelSet* models;
     CVector features{kGlyphFeatureCount};
     CharacterResult result;
+
+    GlyphFeatureExtractor extractor;
+    CNormalizedPictureInterface picture;
+    CharacterResultList glyphs; // the pieces of the glyph being read
+    const CImage* pageImage = nullptr;
+    int pageDx = 0;
+    int pageDy = 0;
+    OcrResults results;
+
+private:
+    double SplitGlyph(const CImage* pPicture, const CRect& work, CharacterResult& glyph, int& nPieces,
+                      int nOriginX, int nFirstRow);
 };
 
 // Builds the whole tree from the root and turns reject marking on.

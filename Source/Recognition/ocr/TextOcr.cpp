@@ -103,6 +103,19 @@ std::vector<CharacterResult*> ResultsOnLine(CharacterResultList& list, int nLine
     return found;
 }
 
+bool IsItalicWord(const CharacterResult& word)
+{
+    return 2 * word.iItalic > word.Recognized.GetLength();
+}
+
+bool IsItalicLine(const TextLineResult& line)
+{
+    std::size_t nItalic = 0;
+    for (const CharacterResult& w : line.results)
+        nItalic += IsItalicWord(w) ? 1 : 0;
+    return 2 * nItalic > line.results.size();
+}
+
 CTextOcr::~CTextOcr() = default;
 
 std::string CTextOcr::Dump() const

@@ -153,6 +153,11 @@ struct OcrResults
 // The records of the list whose Line is nLine, in list order.
 std::vector<CharacterResult*> ResultsOnLine(CharacterResultList& list, int nLine);
 
+// A word is italic when its iItalic exceeds half its text's length; a line
+// when more than half of its entries are italic words.
+bool IsItalicWord(const CharacterResult& word);
+bool IsItalicLine(const TextLineResult& line);
+
 // "[x y w h]" of a rectangle.
 std::string RectText(const CRect& rect);
 
