@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include <string>
 #include <vector>
 
@@ -60,7 +62,8 @@ std::vector<std::string> Words(const OcrResults& r)
 std::vector<Sym> Line(const std::string& text, int x, int y)
 {
     std::vector<Sym> out;
-    static std::vector<std::string> keep;
+    // A deque keeps the texts of earlier lines where they are.
+    static std::deque<std::string> keep;
     for (char c : text) {
         keep.push_back(std::string(1, c));
     }
