@@ -24,6 +24,7 @@ public:
     std::vector<ScannerDeviceInfo> EnumerateDevices() override
     {
         ++nEnumerations;
+        ++*pEnumerationsSeen;
         enumerationThread = QThread::currentThread();
         return devices;
     }
@@ -60,6 +61,8 @@ public:
 
     std::vector<ScannerDeviceInfo> devices{{"dev:1", "One", "flatbed"}, {"dev:2", "Two", "sheetfed"}};
     std::atomic<int> nEnumerations{0};
+    // Outlives the back end, which the manager deletes on Release.
+    std::shared_ptr<std::atomic<int>> pEnumerationsSeen = std::make_shared<std::atomic<int>>(0);
     std::atomic<QThread*> enumerationThread{nullptr};
     CString connected;
     bool bPrepared = false;
@@ -76,6 +79,7 @@ protected:
     {
         auto pBackend = std::make_unique<ScriptedBackend>();
         m_pBackend = pBackend.get();
+        m_pEnumerationsSeen = pBackend->pEnumerationsSeen;
         m_pManager = std::make_unique<CScannerDeviceManager>(std::move(pBackend));
         m_pManager->SetClock([this]() { return m_nNow; });
         m_pManager->SetRefreshDelay(0);
@@ -95,6 +99,7 @@ protected:
     }
 
     ScriptedBackend* m_pBackend = nullptr;
+    std::shared_ptr<std::atomic<int>> m_pEnumerationsSeen;
     std::unique_ptr<CScannerDeviceManager> m_pManager;
     std::int64_t m_nNow = 1'000'000'000;
     std::vector<std::string> m_log;
@@ -213,10 +218,11 @@ TEST_F(ScannerDeviceManagerTest, ReleasedManagerGivesTheNullAnswers)
     EXPECT_EQ(m_pManager->GetResolution(), 100.0f);
     EXPECT_EQ(m_pManager->AcquireImage().GetWidth(), 0);
     EXPECT_FALSE(m_pManager->WasCancelled());
-    const int nBefore = m_pBackend->nEnumerations.load();
+    // The back end is gone: only the count it shared is read.
+    const int nBefore = m_pEnumerationsSeen->load();
     m_pManager->RefreshDeviceList(); // does nothing
     m_pManager->WaitForRefreshTask();
-    EXPECT_EQ(m_pBackend->nEnumerations.load(), nBefore);
+    EXPECT_EQ(m_pEnumerationsSeen->load(), nBefore);
 }
 
 TEST_F(ScannerDeviceManagerTest, StoredDeviceRoundTripsThroughTheSettings)
