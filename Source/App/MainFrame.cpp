@@ -6,6 +6,7 @@
 #include "Brevisto4App.h"
 #include "DocumentClasses.h"
 #include "Logging.h"
+#include "MIDI/Playback/PlaybackSettings.h"
 #include "MenuTable.h"
 #include "PaletteMainWindow.h"
 #include "PaletteToolManager.h"
@@ -605,8 +606,8 @@ void CMainFrame::OnUpdateToggleMiniConsole(CCmdUI* pCmdUI)
 
 void CMainFrame::OnMidiEcho()
 {
-    const BOOL bEcho = mainframe_detail::SettingBool(1429) ? FALSE : TRUE;
-    mainframe_detail::SetSettingBool(1429, bEcho);
+    const bool bEcho = !GetMidiThru();
+    SetMidiThru(bEcho);
     CMidiPlayback::GetOrCreate();
     if (bEcho)
         StartMidiEcho();
@@ -617,7 +618,7 @@ void CMainFrame::OnMidiEcho()
 void CMainFrame::OnUpdateMidiEcho(CCmdUI* pCmdUI)
 {
     if (pCmdUI)
-        pCmdUI->SetCheck(mainframe_detail::SettingBool(1429) ? 1 : 0);
+        pCmdUI->SetCheck(GetMidiThru() ? 1 : 0);
 }
 
 void CMainFrame::OnMidiDevices()

@@ -30,6 +30,7 @@
 #include "MIDI/Conversion/ScoreMidiSync.h"
 #include "MIDI/Jukebox/Jukebox.h"
 #include "MIDI/Midi.h"
+#include "MIDI/Playback/PlaybackSettings.h"
 #include "Score/Chunks/NoteEdits.h"
 #include "MIDI/MidiEventLinks.h"
 #include "MIDI/MidiInstrument.h"
@@ -166,17 +167,16 @@ void InstallScoreFileServices()
         if (CMidiPlayback* pPlayback = CMidiPlayback::Get())
             pPlayback->SetStartMarker(bOn);
     };
-    // External timer 1430, metronome 1431, synchro start 1440.
-    auto recordingSetting = [](int nOption) -> UINT {
-        return nOption == kRecordOptionExternalTimer ? 1430 : nOption == kRecordOptionMetronome ? 1431 : 1440;
+    auto recordingSetting = [](int nOption) {
+        return nOption == kRecordOptionExternalTimer ? kSettingExternalTimer
+               : nOption == kRecordOptionMetronome   ? kSettingMetronomeOn
+                                                     : kSettingMetronomeSynchro;
     };
     commandHooks.getRecordingOption = [recordingSetting](int nOption) {
-        CBrevisto4App* pApp = GetBrevistoApp();
-        return pApp && pApp->GetSettingBool(recordingSetting(nOption));
+        return GetPlaybackSettingBool(recordingSetting(nOption));
     };
     commandHooks.setRecordingOption = [recordingSetting](int nOption, bool bOn) {
-        if (CBrevisto4App* pApp = GetBrevistoApp())
-            pApp->SetSettingBool(recordingSetting(nOption), bOn ? TRUE : FALSE);
+        SetPlaybackSettingBool(recordingSetting(nOption), bOn);
     };
     commandHooks.isActiveViewMidiView = []() {
         CBrevisto4App* pApp = GetBrevistoApp();

@@ -7,8 +7,12 @@ namespace bv {
 
 class CMidiPart;
 class CMidiTrack;
+class CMidiTrackEvent;
+class IMidiNoteChunk;
 
 enum MidiViewHint : int {
+    MIDIHINT_PLAY_HIGHLIGHT = 1,
+    MIDIHINT_PLAY_TIME = 2,
     MIDIHINT_TRACK_REMOVING = 4,
     MIDIHINT_TRACK_REMOVED = 5,
     MIDIHINT_TRACK_INSERTED = 6,
@@ -47,6 +51,28 @@ public:
     CMidiTrackRemoveHint(CMidiTrack* pTrack, int nId) : m_pTrack(pTrack), m_nId(nId) {}
     CMidiTrack* m_pTrack;
     int m_nId;
+};
+
+// View hint 1, sent by playback to every view of the document: a note
+// starts (on) or stops sounding.
+class CPlayHighlight : public CObject
+{
+public:
+    CPlayHighlight(IMidiNoteChunk* pChunk, bool bOn) : m_pChunk(pChunk), m_bOn(bOn) {}
+
+    // The score note linked to the played note's first piece; null when none.
+    IMidiNoteChunk* GetChunk() const { return m_pChunk; }
+    bool IsOn() const { return m_bOn; }
+
+    // The played entry: its played time and message index, and the event
+    // (for a note-off, its note).
+    int time = 0;
+    int index = 1;
+    CMidiTrackEvent* event = nullptr;
+
+private:
+    IMidiNoteChunk* m_pChunk = nullptr;
+    bool m_bOn = false;
 };
 
 } // namespace bv

@@ -1,6 +1,8 @@
 #include "MIDI/Playback/MidiPlayEngine.h"
 
+#include "Document/Document.h"
 #include "MIDI/Midi.h"
+#include "MIDI/MidiHints.h"
 #include "MIDI/MidiInstrument.h"
 #include "MIDI/MidiIterators.h"
 #include "MIDI/MidiMeasure.h"
@@ -51,9 +53,30 @@ CMidiBufferFeeder::~CMidiBufferFeeder()
     FreeCircularBuffer16(m_playBuffer);
 }
 
+void CMidiBufferFeeder::SendHighlight(CMidiTrackEvent* pNote, const PlayedEvent* pEntry, bool bOn)
+{
+    CMidi* pMidi = m_pEngine ? m_pEngine->GetMidi() : nullptr;
+    IMidiDocument* pDoc = pMidi ? pMidi->GetDocument() : nullptr;
+    CDocument* pFramework = pDoc ? pDoc->GetFrameworkDocument() : nullptr;
+    auto* pMidiNote = dynamic_cast<CMidiNote*>(pNote);
+    if (!pFramework || !pMidiNote)
+        return;
+    CMidiNote* pFirst = pMidiNote->GetFirstPiece();
+    CPlayHighlight hint((pFirst ? pFirst : pMidiNote)->GetNoteChunk(), bOn);
+    hint.event = pMidiNote;
+    if (pEntry) {
+        hint.time = pEntry->time;
+        hint.index = pEntry->index;
+    }
+    pFramework->UpdateAllViews(nullptr, MIDIHINT_PLAY_HIGHLIGHT, &hint);
+}
+
 void CMidiBufferFeeder::Unhighlight()
 {
-    m_highlighted.clear();
+    std::vector<CMidiTrackEvent*> highlighted;
+    highlighted.swap(m_highlighted);
+    for (CMidiTrackEvent* pNote : highlighted)
+        SendHighlight(pNote, nullptr, false);
 }
 
 void CMidiBufferFeeder::Reset()
@@ -79,11 +102,21 @@ void CMidiBufferFeeder::Start()
     CMidi* pMidi = m_pEngine->GetMidi();
     Unhighlight();
     if (pMidi) {
-        if (!m_pIterator)
-            m_pIterator = std::make_unique<CMidiFlatIterator>(true, pMidi, true);
+        const bool bPlain = m_pEngine->IsScrubMode() || m_pEngine->IsRecordMode();
+        if (!m_pIterator || bPlain != m_bPlainOrder) {
+            m_pIterator = std::make_unique<CMidiFlatIterator>(true, pMidi, !bPlain);
+            m_bPlainOrder = bPlain;
+        }
         m_pIterator->SeekPlayTime(MIDI_MODE_PLAYED, std::max(m_pEngine->GetPlayTime(), 0));
     }
     ResetSoundingNotes();
+    if (m_pEngine->IsScrubMode()) {
+        m_nScrubTime = m_pEngine->GetPlayTime();
+        m_nScrubLow = INT32_MIN;
+        m_nScrubHigh = INT32_MAX;
+        SetPending_WM_TAKENEVENT16(m_playBuffer, 0);
+        return;
+    }
     SequencerEvent marker;
     marker.time = std::uint32_t(std::max(m_pEngine->GetPlayTime(), 0));
     marker.message = marker.reverseMessage = kTimeOriginMarker;
@@ -261,6 +294,8 @@ bool CMidiBufferFeeder::Fill()
 
 bool CMidiBufferFeeder::Refill()
 {
+    if (m_pEngine && m_pEngine->IsScrubMode())
+        return ScrubFill();
     if (Fill())
         return true;
     return !m_playedEvents.empty();
@@ -274,10 +309,13 @@ void CMidiBufferFeeder::ProcessEntry(const PlayedEvent& entry)
     if (!pEvent || entry.index != 1)
         return;
     if (dynamic_cast<CMidiNote*>(pEvent)) {
+        SendHighlight(pEvent, &entry, true);
         m_highlighted.push_back(pEvent);
     } else if (auto* pEnd = dynamic_cast<CMidiDurationEndEvent*>(pEvent)) {
-        m_highlighted.erase(std::remove(m_highlighted.begin(), m_highlighted.end(), pEnd->GetOwner()),
-                            m_highlighted.end());
+        if (auto* pNote = dynamic_cast<CMidiNote*>(pEnd->GetOwner())) {
+            SendHighlight(pNote, &entry, false);
+            m_highlighted.erase(std::remove(m_highlighted.begin(), m_highlighted.end(), pNote), m_highlighted.end());
+        }
     } else if (auto* pTempo = dynamic_cast<CMidiTempo*>(pEvent)) {
         if (!m_pEngine->IsTempoOverride())
             m_pEngine->OnTempoPlayed(pTempo->GetMicrosecondsPerQuarter());
@@ -309,7 +347,8 @@ void CMidiBufferFeeder::OnMidiGone(CMidi* pMidi)
 {
     if (pMidi && pMidi == m_pEngine->GetMidi()) {
         m_pIterator.reset();
-        Unhighlight();
+        // The sequence and its notes are going: no hint may name them.
+        m_highlighted.clear();
     }
 }
 
@@ -351,6 +390,76 @@ void CMidiBufferFeeder::OnEventDeleted(CMidiTrackEvent* pEvent)
     }
     for (auto& list : m_soundingNotes)
         list.erase(std::remove(list.begin(), list.end(), pEvent), list.end());
+}
+
+void CMidiBufferFeeder::ScrubTo(int nTicks)
+{
+    CMidi* pMidi = m_pEngine ? m_pEngine->GetMidi() : nullptr;
+    if (!pMidi || !m_pIterator) {
+        m_nScrubTime = nTicks;
+        return;
+    }
+    if (nTicks == m_nScrubTime) {
+        m_nScrubLow = m_nScrubHigh = m_nScrubTime;
+    } else {
+        const bool bForward = nTicks > m_nScrubTime;
+        if (bForward != m_pIterator->IsForward()) {
+            ClearCircularBuffer16(m_playBuffer);
+            if (CMidiPlayback* pPlayback = CMidiPlayback::Get())
+                pPlayback->GoToTime(m_nScrubTime);
+            CBufSetDir16(m_playBuffer, bForward ? 1 : -1);
+            m_pIterator->SetDirection(bForward);
+        }
+        m_nScrubLow = bForward ? m_nScrubTime : nTicks;
+        m_nScrubHigh = bForward ? nTicks : m_nScrubTime;
+    }
+    m_nScrubTime = nTicks;
+    ScrubFill();
+}
+
+bool CMidiBufferFeeder::ScrubFill()
+{
+    CMidi* pMidi = m_pEngine ? m_pEngine->GetMidi() : nullptr;
+    if (!pMidi || !m_pIterator || m_pIterator->IsAtEnd())
+        return false;
+    if (IsBufFull16(m_playBuffer))
+        return true;
+    bool bPut = false;
+    for (;;) {
+        int nIndex = m_pIterator->GetMessageIndex();
+        if (nIndex == 0 && (!m_pIterator->Next() || m_pIterator->IsAtEnd()))
+            return bPut;
+        CMidiTrackEvent* pEvent = m_pIterator->GetPosition().GetEvent();
+        if (!pEvent)
+            continue;
+        const int t = m_pIterator->GetNextTime(MIDI_MODE_PLAYED);
+        if (t < m_nScrubLow || t > m_nScrubHigh) {
+            const bool bBeyond = m_pIterator->IsForward() ? t > m_nScrubHigh : t < m_nScrubLow;
+            if (bBeyond) {
+                // The next scrub starts with this event.
+                m_pIterator->SetMessageIndex(std::max(nIndex, 1));
+                return bPut;
+            }
+            m_pIterator->SetMessageIndex(0);
+            continue;
+        }
+        auto* pNote = dynamic_cast<CMidiNote*>(pEvent);
+        if (pEvent->GetStatus() == MIDI_STATUS_META || pEvent->GetMessageCount() <= 0 ||
+            pEvent->GetShortMessage(1) == 0 || (pNote && pNote->GetPreviousPiece())) {
+            m_pIterator->SetMessageIndex(0);
+            continue;
+        }
+        const int nLast = pEvent->GetMessageCount();
+        for (nIndex = std::max(nIndex, 1); nIndex <= nLast; ++nIndex) {
+            if (IsBufFull16(m_playBuffer)) {
+                m_pIterator->SetMessageIndex(nIndex);
+                return true;
+            }
+            PutEvent(t, pEvent->GetShortMessage(nIndex), pEvent->GetShortMessage(-nIndex), nullptr, nullptr);
+            bPut = true;
+        }
+        m_pIterator->SetMessageIndex(0);
+    }
 }
 
 // ===========================================================================
@@ -543,9 +652,10 @@ void CMidiPlayEngine::UpdatePosition(int nNotated)
         CMidiSystem* pLast = pPart->GetLastSystem();
         m_pCurrentSystem = pPart->FindSystemAt(nNotated, 0);
         m_nSystemRepeat = 0;
-        if (!m_pCurrentSystem && pLast && nNotated >= pLast->GetEndTime() && pLast->GetLength() > 0) {
+        // Past the end: the how-manieth repeat of the last system.
+        if (pLast && nNotated >= pLast->GetEndTime() && pLast->GetLength() > 0) {
             m_pCurrentSystem = pLast;
-            m_nSystemRepeat = (nNotated - pLast->GetEndTime()) % pLast->GetLength() + 1;
+            m_nSystemRepeat = (nNotated - pLast->GetEndTime()) / pLast->GetLength() + 1;
         }
     }
     if (!m_bScrubMode && !m_bRecordMode) {
@@ -630,7 +740,7 @@ void CMidiPlayEngine::SendPlayTimeHint(bool bPlaying)
     hint.playing = bPlaying;
     hint.scrub = m_bScrubMode;
     hint.iteratorDone = !m_pFeeder || m_pFeeder->IteratorDone();
-    pDoc->UpdateMidiViews(2, &hint);
+    pDoc->UpdateMidiViews(MIDIHINT_PLAY_TIME, &hint);
 }
 
 void CMidiPlayEngine::ComputeRange()
@@ -689,6 +799,50 @@ void CMidiPlayEngine::SeekNotated(int nNotated, bool bResetEnds)
 {
     if (m_pMidi)
         SetPositions(NotatedToPlayed(0, nNotated), bResetEnds);
+}
+
+void CMidiPlayEngine::MoveByMeasures(int nCount)
+{
+    if (!m_pMidi || nCount == 0 || m_pMidi->GetPartCount() == 0)
+        return;
+    if (SystemPlayOrder* pOrder = PlayOrder(0)) {
+        const int nEntry = std::max(pOrder->IndexAtTick(std::max(m_nPlayTime, 0)), 0);
+        const int nTarget = std::clamp(nEntry + nCount, 0, pOrder->GetCount() - 1);
+        if (nTarget != nEntry)
+            SeekTo(pOrder->TicksBefore(nTarget));
+        return;
+    }
+    CMidiSystem* pSystem = m_pCurrentSystem ? m_pCurrentSystem : m_pMidi->GetPart(0)->GetFirstSystem();
+    if (!pSystem)
+        return;
+    int nRepeat = m_nSystemRepeat;
+    int nSteps = 0;
+    for (int i = 0; i < std::abs(nCount); ++i, ++nSteps) {
+        if (nCount > 0) {
+            if (pSystem->GetNext())
+                pSystem = pSystem->GetNext();
+            else
+                ++nRepeat;
+        } else if (nRepeat > 0) {
+            --nRepeat;
+        } else if (pSystem->GetPrevious()) {
+            pSystem = pSystem->GetPrevious();
+        } else {
+            break;
+        }
+    }
+    if (nSteps > 0)
+        SeekTo(pSystem->GetStartTime() + nRepeat * pSystem->GetLength());
+}
+
+void CMidiPlayEngine::ScrubTo(int nTicks)
+{
+    if (!m_bScrubMode || !m_pFeeder || !IsCurrent() || !IsPlaying())
+        return;
+    const int t = std::max(nTicks, 0);
+    m_pFeeder->ScrubTo(t);
+    if (CMidiPlayback* pPlayback = CMidiPlayback::Get())
+        pPlayback->GoToTime(t);
 }
 
 void CMidiPlayEngine::UpdateTempoFromMidi()
@@ -762,10 +916,17 @@ void CMidiPlayEngine::OnBufferEmpty()
     if (!m_pFeeder)
         return;
     const std::uint64_t buffer = m_pFeeder->GetPlayBuffer();
-    if (IsCurrent() && IsPlaying() && !m_pFeeder->Refill() && !m_bScrubMode) {
-        m_bAtEnd = true;
-        Stop();
-        ComputeRange();
+    if (IsCurrent() && IsPlaying()) {
+        const bool bMore = m_pFeeder->Refill();
+        if (!bMore && !m_bScrubMode) {
+            m_bAtEnd = true;
+            Stop();
+            ComputeRange();
+        } else if (bMore && m_bScrubMode) {
+            // The scrubbed events sound at once.
+            if (CMidiPlayback* pPlayback = CMidiPlayback::Get())
+                pPlayback->GoToTime(m_pFeeder->GetScrubTime());
+        }
     }
     SetPending_WM_BUFFEREMPTY16(buffer, 0);
 }

@@ -71,8 +71,12 @@ public:
     void OnTrackInserted(CMidiTrack* pTrack);
     void OnTrackRemoved(CMidiTrack* pTrack);
     void OnEventDeleted(CMidiTrackEvent* pEvent);
+    // Plays the events between the scrub position and the new one, in the
+    // direction of the move.
+    void ScrubTo(int nTicks);
 
     std::uint64_t GetPlayBuffer() const { return m_playBuffer; }
+    int GetScrubTime() const { return m_nScrubTime; }
     // Played entries waiting for their taken notice.
     size_t GetWaitingCount() const { return m_playedEvents.size(); }
 
@@ -83,6 +87,9 @@ private:
     void ResetSoundingNotes();
     void PutEvent(int nTime, DWORD message, DWORD reverse, PlayedEvent* pEntry, PlayedEvent* pReverseEntry);
     void ProcessEntry(const PlayedEvent& entry);
+    bool ScrubFill();
+    // Tells the document's views that a note starts or stops sounding.
+    void SendHighlight(CMidiTrackEvent* pNote, const PlayedEvent* pEntry, bool bOn);
     void Unhighlight();
 
     CMidiPlayEngine* m_pEngine;
@@ -92,6 +99,12 @@ private:
     std::unique_ptr<CMidiFlatIterator> m_pIterator;
     std::vector<std::vector<CMidiNote*>> m_soundingNotes;
     std::vector<std::int32_t> m_noteEnds;
+    // The iterator walks plain time order (scrub and record mode) instead
+    // of the parts' play orders.
+    bool m_bPlainOrder = false;
+    int m_nScrubTime = 0;
+    int m_nScrubLow = INT32_MIN;
+    int m_nScrubHigh = INT32_MAX;
 };
 
 class CMidiPlayEngine : public IMidiPlayEngine
@@ -150,6 +163,12 @@ public:
     void SeekToTime(int nTicks);
     void SeekTo(int nPlayed);
     void SeekNotated(int nNotated, bool bResetEnds);
+    // Steps whole play-order entries (or systems) forwards or backwards.
+    void MoveByMeasures(int nCount);
+    void SetScrubMode(bool bScrub) { m_bScrubMode = bScrub; }
+    void ScrubTo(int nTicks);
+    // Recording into sequences is switched off: there never is a recorder.
+    void DiscardRecorder() {}
     void UpdateTempoFromMidi();
     void SendTempo();
     void SetTempoOverride(int nMicrosecondsPerQuarter);

@@ -4,14 +4,19 @@
 // posted tasks, and what reaches port 0 recorded.
 #include "../../Mac/MacMFC/FakeMidiBackend.h"
 #include "BVQtEvents.h"
+#include "Document/Document.h"
+#include "MIDI/MidiHints.h"
 #include "MIDI/MidiIterators.h"
 #include "MIDI/MidiNote.h"
 #include "MIDI/MidiTempoEvents.h"
 #include "MIDI/MidiTestSupport.h"
 #include "MIDI/Playback/MidiPlayEngine.h"
 #include "MIDI/Playback/MidiPlayback.h"
+#include "MIDI/Playback/PlaybackSettings.h"
 #include "MIDI/Timer/Timer16.h"
 #include "WinApi/SequencerServices.h"
+#include "Score/Model/Properties.h"
+#include "View.h"
 #include "support/ScopedGuiApp.h"
 
 #include <gtest/gtest.h>
@@ -343,6 +348,154 @@ TEST_F(PlaybackTest, ListenersHearStartAndStopAfterwards)
     EXPECT_EQ(listener.started, std::vector<bool>{true});
     EXPECT_EQ(listener.stopped, 1);
     CMidiPlayback::Get()->RemoveListener(&listener);
+}
+
+// Records the play highlights that reach a view of the document.
+class HighlightView : public CView
+{
+public:
+    void OnUpdate(CView*, LPARAM lHint, CObject* pHint) override
+    {
+        if (lHint != MIDIHINT_PLAY_HIGHLIGHT)
+            return;
+        const auto* pPlay = dynamic_cast<const CPlayHighlight*>(pHint);
+        ASSERT_NE(pPlay, nullptr);
+        seen.push_back({pPlay->event, pPlay->IsOn()});
+    }
+    void OnDraw(CDC*) override {}
+    std::vector<std::pair<CMidiTrackEvent*, bool>> seen;
+};
+
+TEST_F(PlaybackTest, TakenNotesAreHighlightedAndStopEndsTheHighlights)
+{
+    CMidiNote* pNote = AddNote(1, 0, 0, 240, 60);
+    // The fixture owns the document: losing its view must not delete it.
+    m_doc.GetFrameworkDocument()->m_bAutoDelete = FALSE;
+    HighlightView view;
+    m_doc.GetFrameworkDocument()->AddView(&view);
+
+    PlayToEnd();
+    ASSERT_EQ(view.seen.size(), 2u);
+    EXPECT_EQ(view.seen[0], std::make_pair(static_cast<CMidiTrackEvent*>(pNote), true));
+    EXPECT_EQ(view.seen[1], std::make_pair(static_cast<CMidiTrackEvent*>(pNote), false))
+        << "the note-off ends the highlight";
+
+    // Stopped while the note sounds (only its note-on was taken): the reset
+    // ends its highlight.
+    view.seen.clear();
+    m_doc.Midi().StartPlayback();
+    StopTimer16();
+    CMidiPlayback* pPlayback = CMidiPlayback::Get();
+    CMidiPlayEngine* pEngine = pPlayback->GetEngine();
+    const std::uint64_t buffer = pEngine->GetFeeder()->GetPlayBuffer();
+    SequencerEvent e;
+    while (PeekEvent16(buffer, &e) && (e.message & 0xF0) != 0x90)
+        GetEvent16(buffer, nullptr);
+    ASSERT_EQ(e.message & 0xF0, 0x90u);
+    GetEvent16(buffer, nullptr);
+    pEngine->OnTakenEvent(int(e.time), e.userData);
+    ASSERT_EQ(view.seen.size(), 1u);
+    pPlayback->Stop();
+    ASSERT_EQ(view.seen.size(), 2u);
+    EXPECT_EQ(view.seen[1], std::make_pair(static_cast<CMidiTrackEvent*>(pNote), false));
+}
+
+TEST_F(PlaybackTest, MoveByMeasuresStepsSystemsOrPlayOrderEntries)
+{
+    m_doc.Midi().StartPlayback();
+    CMidiPlayback* pPlayback = CMidiPlayback::Get();
+    CMidiPlayEngine* pEngine = pPlayback->GetEngine();
+    pPlayback->Stop();
+    const int nBar = Part()->GetSystem(1)->GetStartTime();
+    ASSERT_GT(nBar, 0);
+
+    // Systems: forwards, past the last one as repeats of it, back again.
+    struct Step
+    {
+        int count;
+        int expected;
+    };
+    const Step systemSteps[] = {{2, 2 * nBar}, {3, 5 * nBar}, {-1, 4 * nBar}, {-2, 2 * nBar}, {-9, 0}, {-1, 0}};
+    for (const Step& step : systemSteps) {
+        pEngine->MoveByMeasures(step.count);
+        EXPECT_EQ(pEngine->GetPlayTime(), step.expected) << "step " << step.count;
+    }
+
+    // A play order: the four bars twice; steps stop at its first and last entry.
+    std::vector<CMidiSystem*> order;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < 4; ++i)
+            order.push_back(Part()->GetSystem(i));
+    }
+    miditest::PlayOrderScorePart score(order);
+    Part()->AttachScoreObject(&score);
+    pEngine->ComputeRange();
+    const Step orderSteps[] = {{5, 5 * nBar}, {100, 7 * nBar}, {-3, 4 * nBar}, {-100, 0}};
+    for (const Step& step : orderSteps) {
+        pEngine->MoveByMeasures(step.count);
+        EXPECT_EQ(pEngine->GetPlayTime(), step.expected) << "play-order step " << step.count;
+    }
+    Part()->AttachScoreObject(nullptr);
+}
+
+TEST_F(PlaybackTest, ScrubbingPlaysTheEventsPassedInEitherDirection)
+{
+    AddNote(1, 0, 0, 240, 60);
+    AddNote(1, 1, 120, 120, 67);
+    IMidiPlayEngine* pSeam = m_doc.Midi().GetPlayEngine(false);
+    pSeam->MakeCurrent();
+    CMidiPlayback* pPlayback = CMidiPlayback::Get();
+    CMidiPlayEngine* pEngine = pPlayback->GetEngine();
+    ASSERT_EQ(static_cast<IMidiPlayEngine*>(pEngine), pSeam);
+    pEngine->SetScrubMode(true);
+    pSeam->Start(true);
+    ASSERT_TRUE(pPlayback->IsPlaying());
+    const std::uint64_t buffer = pEngine->GetFeeder()->GetPlayBuffer();
+    m_ports.sent.clear();
+
+    // Forwards over the first note only.
+    pEngine->ScrubTo(300);
+    EXPECT_EQ(m_ports.Count(0x90, 60), 1);
+    EXPECT_EQ(m_ports.Count(0x90, 67), 0) << "nothing beyond the scrub position sounds";
+    EXPECT_EQ(CBufGetDir16(buffer), 1);
+
+    // Backwards over the note's end: the buffer turns round and the end is
+    // played in reverse.
+    const size_t nBefore = m_ports.sent.size();
+    pEngine->ScrubTo(100);
+    EXPECT_EQ(CBufGetDir16(buffer), -1);
+    EXPECT_GT(m_ports.sent.size(), nBefore);
+    EXPECT_EQ(m_ports.Count(0x90, 67), 0);
+
+    // Forwards again, past the second note.
+    pEngine->ScrubTo(2 * Part()->GetSystem(1)->GetStartTime());
+    EXPECT_EQ(CBufGetDir16(buffer), 1);
+    EXPECT_EQ(m_ports.Count(0x90, 67), 1);
+    pPlayback->Stop();
+}
+
+TEST(PlaybackSettingsTest, LeadInReadsZeroInModeTwoOrWithSynchroStart)
+{
+    // Without the application's settings the registered defaults answer.
+    EXPECT_EQ(GetMetronomeLeadIn(0), 2);
+    EXPECT_EQ(GetMetronomeLeadIn(kLeadInModeNone), 0);
+    EXPECT_EQ(GetPlaybackSettingInt(kSettingMetronomeChannel), 9);
+    EXPECT_EQ(GetPlaybackSettingInt(kSettingMetronomeSecondaryVelocity), 90);
+    EXPECT_FALSE(GetMetronomeSynchro());
+
+    // Through the application's settings.
+    IPropertiesOwner owner;
+    owner.CreateSettingSet(false);
+    owner.RegisterBool(kSettingMetronomeSynchro, false, false);
+    owner.RegisterInt(kSettingMetronomeLeadIn, false, 2);
+    IPropertiesOwner* pOld = GetGlobalApp();
+    GetGlobalApp() = &owner;
+    SetMetronomeLeadIn(4);
+    EXPECT_EQ(GetMetronomeLeadIn(0), 4);
+    SetMetronomeSynchro(true);
+    EXPECT_EQ(GetMetronomeLeadIn(0), 0) << "synchro start has no lead-in";
+    EXPECT_EQ(owner.GetSettingInt(kSettingMetronomeLeadIn), 4);
+    GetGlobalApp() = pOld;
 }
 
 } // namespace

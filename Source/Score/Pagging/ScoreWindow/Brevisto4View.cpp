@@ -1,5 +1,5 @@
 #include "Brevisto4View.h"
-#include "PlayHighlight.h"
+#include "MIDI/MidiHints.h"
 
 #include "AfxGlobals.h"
 #include "BVQtActionManager.h"
@@ -279,7 +279,7 @@ void CBrevisto4View::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
 
 void CBrevisto4View::ShowPlayHighlight(const CPlayHighlight& hint)
 {
-    CNoteBaseChunk* pNote = hint.GetChunk();
+    auto* pNote = dynamic_cast<CNoteBaseChunk*>(hint.GetChunk());
     if (!pNote)
         return;
     if (!m_pContext->FindHitRectOf(pNote))

@@ -32,7 +32,7 @@
 #include "Score/Model/System.h"
 #include "Score/Model/SystemLayout.h"
 #include "Score/Model/SystemManager.h"
-#include "Score/Pagging/ScoreWindow/PlayHighlight.h"
+#include "MIDI/MidiHints.h"
 #include "Score/Pagging/PaletteToolManager.h"
 #include "AfxExceptions.h"
 #include "BVQtActionManager.h"
