@@ -629,8 +629,8 @@ void CMainFrame::OnMidiDevices()
     if (m_pTabBar)
         m_pTabBar->SetCurrentPage(8);
     NotifyMidiConsole(nullptr, 18, 0);
-    if (IPluginEditorHost* pHost = GetVstEditorHost())
-        pHost->ShowEditor(0, nullptr);
+    if (CNativeSoundsDevice* pHost = GetVstEditorHost())
+        pHost->ShowEditor(0);
 }
 
 void CMainFrame::OnPlaybackSetup()
@@ -648,13 +648,13 @@ void CMainFrame::OnPlaybackSetup()
 
 void CMainFrame::OnVstEditor()
 {
-    IPluginEditorHost* pHost = GetVstEditorHost();
+    CNativeSoundsDevice* pHost = GetVstEditorHost();
     if (!pHost)
         return;
     if (pHost->IsEditorVisible(0))
         pHost->HideEditor(0);
     else
-        pHost->ShowEditor(0, nullptr);
+        pHost->ShowEditor(0);
 }
 
 void CMainFrame::OnUpdateVstEditor(CCmdUI* pCmdUI)
@@ -664,7 +664,7 @@ void CMainFrame::OnUpdateVstEditor(CCmdUI* pCmdUI)
     const bool bDevice = NativeSoundsPlayer::GetDevice(kVstDeviceSlot) != nullptr;
     pCmdUI->Enable(bDevice ? TRUE : FALSE);
     if (bDevice) {
-        IPluginEditorHost* pHost = GetVstEditorHost();
+        CNativeSoundsDevice* pHost = GetVstEditorHost();
         pCmdUI->SetCheck(pHost && pHost->IsEditorVisible(0) ? 1 : 0);
     }
 }

@@ -181,9 +181,9 @@ void NotifyMidiConsole(CDocument* pDoc, int nCode, LPARAM lData)
 // ---------------------------------------------------------------------------
 // VST device
 
-IPluginEditorHost* GetVstEditorHost()
+CNativeSoundsDevice* GetVstEditorHost()
 {
-    return dynamic_cast<IPluginEditorHost*>(NativeSoundsPlayer::GetDevice(kVstDeviceSlot));
+    return NativeSoundsPlayer::GetDevice(kVstDeviceSlot);
 }
 
 } // namespace bv

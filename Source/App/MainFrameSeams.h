@@ -91,20 +91,8 @@ void NotifyMidiConsole(CDocument* pDoc, int nCode, LPARAM lData);
 // The slot of the VST device in the native-sounds device table.
 inline constexpr int kVstDeviceSlot = 4;
 
-// A software device with plug-in editor windows (the VST device implements
-// it next to CNativeSoundsDevice).
-class IPluginEditorHost
-{
-public:
-    virtual ~IPluginEditorHost() = default;
-    virtual bool IsEditorVisible(int nPlugin) const = 0;
-    // Opens or re-shows the editor window.
-    virtual void ShowEditor(int nPlugin, CWnd* pParent) = 0;
-    // Hides an open editor window.
-    virtual void HideEditor(int nPlugin) = 0;
-};
-
-// The VST device (slot 4) as an editor host; null when there is none.
-IPluginEditorHost* GetVstEditorHost();
+// The VST device (slot 4) with its plug-in editor windows; null when it is
+// not open.
+CNativeSoundsDevice* GetVstEditorHost();
 
 } // namespace bv

@@ -22,7 +22,6 @@ namespace bv {
 
 namespace appsvc {
 
-CNativeSoundsDevice* g_devices[NativeSoundsPlayer::kSlotCount] = {};
 ScanDialogHooks g_scanHooks;
 ScoreClipboardFactory g_scoreClipFactory;
 MidiClipboardFactory g_midiClipFactory;
@@ -41,40 +40,6 @@ bool MakeFolder(const QString& path)
 }
 
 } // namespace appsvc
-
-CNativeSoundsDevice* NativeSoundsPlayer::GetDevice(int nSlot)
-{
-    if (nSlot < 0 || nSlot >= kSlotCount)
-        return nullptr;
-    return appsvc::g_devices[nSlot];
-}
-
-BOOL NativeSoundsPlayer::SetDevice(int nSlot, CNativeSoundsDevice* pDevice)
-{
-    if (nSlot < 0 || nSlot >= kSlotCount) {
-        delete pDevice;
-        return FALSE;
-    }
-    CNativeSoundsDevice* pOld = appsvc::g_devices[nSlot];
-    appsvc::g_devices[nSlot] = pDevice;
-    if (pOld && pOld != pDevice) {
-        pOld->Stop();
-        delete pOld;
-    }
-    return TRUE;
-}
-
-void NativeSoundsPlayer::StopAndDeleteAll()
-{
-    for (CNativeSoundsDevice*& pDevice : appsvc::g_devices) {
-        CNativeSoundsDevice* p = pDevice;
-        pDevice = nullptr;
-        if (p) {
-            p->Stop();
-            delete p;
-        }
-    }
-}
 
 // ---------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "AfxString.h"
 #include "AfxTypes.h"
 #include "MIDI/Playback/MidiPlayback.h"
+#include "MIDI/NativeSounds/NativeSoundsPlayer.h"
 #include "MIDI/Playback/MidiPortManager.h"
 
 #include <climits>
@@ -28,28 +29,7 @@ struct DibImage;
 // The playback object, MIDI thru, all notes off and the port manager live
 // with playback (MIDI/Playback).
 
-// A software output device (FluidSynth or VST).
-class CNativeSoundsDevice
-{
-public:
-    virtual ~CNativeSoundsDevice() = default;
-    virtual void Start() = 0;
-    virtual void Stop() = 0;
-};
-
-// The five software-device slots (0-3 synthesizer devices, 4 the VST device).
-class NativeSoundsPlayer
-{
-public:
-    static constexpr int kSlotCount = 5;
-    // Null for an empty slot or an index out of range.
-    static CNativeSoundsDevice* GetDevice(int nSlot);
-    // Takes the device; a device already in the slot is stopped and deleted.
-    // FALSE (and the device deleted) for an index out of range.
-    static BOOL SetDevice(int nSlot, CNativeSoundsDevice* pDevice);
-    // Stops and deletes every device and empties the table.
-    static void StopAndDeleteAll();
-};
+// The software sound devices live in MIDI/NativeSounds.
 
 // ---------------------------------------------------------------------------
 // Scanning

@@ -395,7 +395,7 @@ int CBrevisto4App::ExitInstance()
     CMidiPlayback::DeleteGlobal();
     MidiPortManager::DeleteInstance();
     ReleaseScanning();
-    NativeSoundsPlayer::StopAndDeleteAll();
+    NativeSoundsPlayer::ReleaseDevices();
     const int nResult = CWinApp::ExitInstance();
     // The main window is gone: end the event loop (nothing when it does not run).
     QCoreApplication::exit(0);

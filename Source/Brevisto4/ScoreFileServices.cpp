@@ -30,11 +30,14 @@
 #include "MIDI/Conversion/ScoreMidiSync.h"
 #include "MIDI/Jukebox/Jukebox.h"
 #include "MIDI/Midi.h"
+#include "MIDI/NativeSounds/FluidSynthDevice.h"
+#include "MIDI/NativeSounds/NativeSoundsPlayer.h"
 #include "MIDI/Playback/PlaybackSettings.h"
 #include "Score/Chunks/NoteEdits.h"
 #include "MIDI/MidiEventLinks.h"
 #include "MIDI/MidiInstrument.h"
 #include "PreferencesCatalogue.h"
+#include "SettingsCatalogue.h"
 #include "Score/Model/Score.h"
 
 namespace bv {
@@ -60,6 +63,25 @@ void ShowFirstViewInMainWindow(CBrevisto4Doc* pDoc)
         pMain->SetCurrentScoreView(pView);
 }
 
+namespace {
+
+// The software sound devices: the sequencer's custom output procedures,
+// the synthesizer settings and their log lines.
+void InstallNativeSounds()
+{
+    NativeSoundsPlayer::RegisterWithSequencer();
+    SetSynthesizerSettingsHook(&RegisterSynthesizerSettings);
+    NativeSoundsLogging logging;
+    logging.write = [](int nSeverity, const char* pszFile, int nLine, const std::string& strText) {
+        if (logging::ShouldCreateLogMessage(nSeverity))
+            logging::LogMessage(pszFile, nLine, nSeverity).stream() << strText;
+    };
+    logging.verbose = [](const char*) { return logging::ShouldCreateLogMessage(logging::kLogVerbose); };
+    SetNativeSoundsLogging(std::move(logging));
+}
+
+} // namespace
+
 void InstallScoreFileServices()
 {
     SetInstrumentNamesLoader(&instnames::LoadUserInstrumentNames);
@@ -70,6 +92,7 @@ void InstallScoreFileServices()
     RegisterLegacyEnfImporter();
     RegisterMidiFileServices();
     RegisterPlayback();
+    InstallNativeSounds();
     SetPreviewNotePlayer([](int nKey, int nDuration, CMidiInstrument* pInstrument, bool bForce) {
         PlayPreviewNote(nKey, nDuration, pInstrument, bForce);
     });

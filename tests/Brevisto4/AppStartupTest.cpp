@@ -303,17 +303,25 @@ TEST_F(AppStartupProgramTest, ExitReleasesPlaybackAndSoundDevices)
 {
     struct AppStartupDevice : bv::CNativeSoundsDevice
     {
-        explicit AppStartupDevice(int* pLog) : m_pLog(pLog) {}
+        explicit AppStartupDevice(int* pLog) : bv::CNativeSoundsDevice(2), m_pLog(pLog) {}
         ~AppStartupDevice() override { *m_pLog += 10; }
-        void Start() override {}
-        void Stop() override { *m_pLog += 1; }
+        bool Start() override { return true; }
+        bool Stop() override
+        {
+            *m_pLog += 1;
+            return true;
+        }
+        bool Reset() override { return true; }
+        bool GetVolume(bv::DWORD&) override { return false; }
+        bool SetVolume(bv::DWORD) override { return false; }
+        bool PlayShortMessage(bv::DWORD) override { return true; }
         int* m_pLog;
     };
     int nDeviceLog = 0;
     bool bPlaybackMade = false;
     auto prevFactory = bv::CMidiPlayback::SetFactory([&]() {
         bPlaybackMade = true;
-        bv::NativeSoundsPlayer::SetDevice(2, new AppStartupDevice(&nDeviceLog));
+        bv::NativeSoundsPlayer::GetDeviceTable()[2].reset(new AppStartupDevice(&nDeviceLog));
         return new bv::CMidiPlayback;
     });
     SeedReturningUser(3);

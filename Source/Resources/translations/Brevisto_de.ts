@@ -10516,4 +10516,97 @@ Soll nur eine Stimme auf das Dynamikzeichen reagieren, wechseln Sie in den Modus
         <translation>Diese Meldung künftig nicht mehr anzeigen.</translation>
     </message>
 </context>
+<context>
+    <name>CFluidSynthPlaybackSetupWidget</name>
+    <message>
+        <source>FluidSynth Playback Setup</source>
+        <translation>FluidSynth-Wiedergabe einrichten</translation>
+    </message>
+    <message>
+        <source>Synth settings</source>
+        <translation>Synthesizer-Einstellungen</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Lautstärke</translation>
+    </message>
+    <message>
+        <source>Midi bank select</source>
+        <translation>MIDI-Bankauswahl</translation>
+    </message>
+    <message>
+        <source>Soundfont</source>
+        <translation>Soundfont</translation>
+    </message>
+    <message>
+        <source>Open Soundfonts Library</source>
+        <translation>Soundfont-Bibliothek öffnen</translation>
+    </message>
+    <message>
+        <source>Chorus</source>
+        <translation>Chorus</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>Aktivieren</translation>
+    </message>
+    <message>
+        <source>Depth</source>
+        <translation>Tiefe</translation>
+    </message>
+    <message>
+        <source>Level</source>
+        <translation>Pegel</translation>
+    </message>
+    <message>
+        <source>Voices</source>
+        <translation>Stimmen</translation>
+    </message>
+    <message>
+        <source>Speed</source>
+        <translation>Geschwindigkeit</translation>
+    </message>
+</context>
+<context>
+    <name>CFluidSynthSoundfontsLibraryDlg</name>
+    <message>
+        <source>Soundfonts Library</source>
+        <translation>Soundfont-Bibliothek</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Zurücksetzen</translation>
+    </message>
+</context>
+<context>
+    <name>CNativePluginsManagerWidget</name>
+    <message>
+        <source>Native Plugins Manager</source>
+        <translation>Plug-in-Verwaltung</translation>
+    </message>
+    <message>
+        <source>Plug-in Library</source>
+        <translation>Plug-in-Bibliothek</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Zurücksetzen</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,25 @@
+// The two stages of the MP3 export of a song: rendering it to a temporary
+// audio file and encoding that file. The export command owns the paths, the
+// progress dialogs and the temporary MP3.
+#pragma once
+
+#include "AfxString.h"
+
+namespace bv {
+
+class CMidi;
+class IAudioExportProgress;
+
+// Renders the song into the audio file through the first open software
+// device, else through a FluidSynth render with device 0's settings (8364,
+// 8363). Gives where the samples start and their byte order. False when the
+// render could not be prepared, failed or was cancelled.
+bool RenderSongForMp3(CMidi* pMidi, const CString& strAudioPath, IAudioExportProgress* pProgress,
+                      int& nSampleOffset, bool& bLittleEndian);
+
+// Encodes the audio file into the MP3 file with the MP3 options. False when
+// LAME refuses the options, a file fails or the progress was cancelled.
+bool EncodeMp3(const CString& strAudioPath, const CString& strMp3Path, int nSampleOffset, bool bLittleEndian,
+               IAudioExportProgress* pProgress);
+
+} // namespace bv

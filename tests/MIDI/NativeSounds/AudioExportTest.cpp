@@ -1,0 +1,348 @@
+// Rendering a song to raw PCM with FluidSynth, MP3 encoding read back with
+// LAME's own decoder, the MP3 options and the WAV/AIFF header reader.
+#include "NativeSoundsTestSupport.h"
+
+#include "MIDI/MP3Encoder/MP3Encoder.h"
+#include "MIDI/MidiFileReader.h"
+#include "MIDI/NativeSounds/AudioExport.h"
+#include "MidiTestSupport.h"
+#include "SmfTestBytes.h"
+
+#include <lame/lame.h>
+
+#include <QFileInfo>
+
+#include <cstdio>
+
+using namespace bv;
+using namespace soundtest;
+using smftest::Bytes;
+
+namespace {
+
+// Records what the job tells the dialog; cancels on request.
+class TestProgress : public IAudioExportProgress
+{
+public:
+    void BeginSubRange(int nParts) override { ranges.push_back(nParts); }
+    void SetStep(int nPart) override { lastStep = nPart; }
+    void Step(int nParts) override { stepped += nParts; }
+    void EndSubRange() override { ++ended; }
+    bool IsCancelled() const override { return cancelled; }
+    void Cancel() override { cancelled = true; }
+
+    std::vector<int> ranges;
+    int lastStep = -1;
+    long long stepped = 0;
+    int ended = 0;
+    bool cancelled = false;
+};
+
+// Two tracks ending at 4 s (960 ticks at 120 per quarter and 120 bpm).
+Bytes FourSecondSong()
+{
+    using namespace smftest;
+    return File(1, 120,
+                {Cat({Meta(0, 0x51, {0x07, 0xA1, 0x20}), Meta(0, 0x58, {4, 2, 24, 8}), EndOfTrack(960)}),
+                 Cat({{0x00, 0x90, 60, 100}, {0x87, 0x40, 0x80, 60, 0}, EndOfTrack(0)})});
+}
+
+struct Decoded
+{
+    long long frames = 0;
+    double rms = 0;
+    int bitrate = 0;
+    int mode = -1;
+    bool ok = false;
+};
+
+// Decodes an MP3 file with LAME's decoder.
+Decoded DecodeMp3(const std::string& strPath)
+{
+    Decoded d;
+    std::FILE* f = std::fopen(strPath.c_str(), "rb");
+    if (!f)
+        return d;
+    hip_t hip = hip_decode_init();
+    std::vector<unsigned char> chunk(4096);
+    std::vector<short> left(1152 * 4), right(1152 * 4);
+    double sum = 0;
+    auto take = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            sum += double(left[size_t(i)]) * left[size_t(i)] + double(right[size_t(i)]) * right[size_t(i)];
+        d.frames += n;
+    };
+    size_t nRead = 0;
+    while ((nRead = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) {
+        mp3data_struct info{};
+        int n = hip_decode1_headers(hip, chunk.data(), nRead, left.data(), right.data(), &info);
+        if (info.header_parsed) {
+            d.bitrate = info.bitrate;
+            d.mode = info.mode;
+        }
+        while (n > 0) {
+            take(n);
+            n = hip_decode1_headers(hip, chunk.data(), 0, left.data(), right.data(), &info);
+        }
+        if (n < 0)
+            break;
+    }
+    std::fclose(f);
+    hip_decode_exit(hip);
+    d.rms = d.frames ? std::sqrt(sum / double(2 * d.frames)) : 0;
+    d.ok = true;
+    return d;
+}
+
+class AudioExportTest : public SoundTest
+{
+protected:
+    void SetUp() override
+    {
+        SoundTest::SetUp();
+        miditest::UseResourceStrings();
+        MidiFileReader reader(FourSecondSong());
+        ASSERT_TRUE(reader.Read(m_doc.Midi())) << reader.GetErrorText().GetString();
+        SetString(8363, TinySoundfont());
+    }
+    void RegisterMp3Options(int nMode, int nBitrate, int nQuality)
+    {
+        m_owner.RegisterInt(8368, false, nMode);
+        m_owner.RegisterInt(8369, false, nBitrate);
+        m_owner.RegisterInt(8370, false, nQuality);
+    }
+    // Raw stereo 16-bit PCM: a 441 Hz tone of the given frames.
+    std::string WriteTone(const char* name, int nFrames, int nExtraBytes = 0)
+    {
+        std::vector<std::uint8_t> bytes;
+        for (int i = 0; i < nFrames; ++i) {
+            const auto s = std::int16_t(8000 * std::sin(2 * M_PI * i / 100.0));
+            for (int c = 0; c < 2; ++c) {
+                bytes.push_back(std::uint8_t(s & 0xFF));
+                bytes.push_back(std::uint8_t((s >> 8) & 0xFF));
+            }
+        }
+        bytes.insert(bytes.end(), size_t(nExtraBytes), 0x11);
+        WriteFile(TempPath(name), bytes);
+        return TempPath(name);
+    }
+
+    miditest::TestMidiDocument m_doc;
+};
+
+TEST_F(AudioExportTest, SongRendersToRawPcmOfItsLengthAndEncodesToMp3)
+{
+    const std::string strRaw = TempPath("song.raw");
+    TestProgress progress;
+    int nOffset = -1;
+    bool bLittle = false;
+    ASSERT_TRUE(RenderSongForMp3(&m_doc.Midi(), CString(strRaw.c_str()), &progress, nOffset, bLittle));
+    EXPECT_EQ(nOffset, 0);
+    EXPECT_TRUE(bLittle);
+    EXPECT_FALSE(progress.cancelled);
+    const long long nBytes = QFileInfo(QString::fromStdString(strRaw)).size();
+    const long long nExpected = 4LL * 44100 * 4;
+    EXPECT_NEAR(double(nBytes), double(nExpected), 64.0 * 4) << "4 s within one block";
+    const std::vector<std::int16_t> samples = ReadSamples(strRaw);
+    EXPECT_GT(Rms(samples), 10.0);
+
+    RegisterMp3Options(2, 1, 1);
+    const std::string strMp3 = TempPath("song.mp3");
+    TestProgress encodeProgress;
+    ASSERT_TRUE(EncodeMp3(CString(strRaw.c_str()), CString(strMp3.c_str()), nOffset, bLittle, &encodeProgress));
+    EXPECT_EQ(encodeProgress.ranges, std::vector<int>{int(nBytes)});
+    EXPECT_EQ(encodeProgress.stepped, nBytes);
+    EXPECT_EQ(encodeProgress.ended, 1);
+
+    const Decoded decoded = DecodeMp3(strMp3);
+    ASSERT_TRUE(decoded.ok);
+    EXPECT_GE(decoded.frames, nBytes / 4);
+    EXPECT_LT(decoded.frames, nBytes / 4 + 4 * 1152) << "delay, padding and the tag frame";
+    EXPECT_GT(decoded.rms, 5.0);
+    EXPECT_EQ(decoded.bitrate, 224);
+    EXPECT_EQ(decoded.mode, 1) << "joint stereo";
+}
+
+TEST_F(AudioExportTest, OpenDeviceRendersWithItsOwnSettingsAndFirstSoundfontOnly)
+{
+    SetString(8380, FileDriverSettings(TempPath("live.raw")));
+    SetString(8379, TinySoundfont() + ";/no/such.sf2;FluidR3_GM.sf2");
+    void* pDevice = nullptr;
+    ASSERT_EQ(NativeSoundsPlayer::MidiOutOpen(&pDevice, 1, 0, 0, 0), 0u);
+    SetString(8363, "/no/such.sf2") ; // device 0's list would render silence
+
+    const std::string strRaw = TempPath("device.raw");
+    int nOffset = -1;
+    bool bLittle = false;
+    TestProgress progress;
+    ASSERT_TRUE(RenderSongForMp3(&m_doc.Midi(), CString(strRaw.c_str()), &progress, nOffset, bLittle));
+    EXPECT_EQ(NativeSoundsPlayer::GetDevice(1)->GetFileWriter(), nullptr) << "the writer is gone";
+    EXPECT_GT(Rms(ReadSamples(strRaw)), 10.0) << "rendered with device 1's first soundfont";
+}
+
+TEST_F(AudioExportTest, RenderThatCannotStartCancelsTheJob)
+{
+    TestProgress progress;
+    int nOffset = 0;
+    bool bLittle = true;
+    EXPECT_FALSE(RenderSongForMp3(&m_doc.Midi(), CString("/no/such/folder/x.raw"), &progress, nOffset, bLittle));
+    EXPECT_TRUE(progress.cancelled);
+    EXPECT_FALSE(RenderSongForMp3(nullptr, CString(TempPath("x.raw").c_str()), &progress, nOffset, bLittle));
+
+    CFluidSynthFileWriter writer(8364, 8363, CString(TempPath("y.raw").c_str()));
+    TestProgress untouched;
+    writer.Render(&untouched);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(TempPath("y.raw")))) << "nothing before Prepare";
+    ASSERT_TRUE(writer.Prepare(&m_doc.Midi()));
+    EXPECT_TRUE(writer.GetMidiPath().Right(4) == CString(".mid"));
+    EXPECT_TRUE(QFileInfo::exists(writer.GetMidiPath().ToQString()));
+}
+
+TEST_F(AudioExportTest, AbsentOptionsGive64KbitQuality5Stereo)
+{
+    MP3Encoder encoder(true);
+    ASSERT_TRUE(SetExportParameters(encoder));
+    EXPECT_EQ(lame_get_brate(encoder.GetHandle()), 64);
+    EXPECT_EQ(lame_get_quality(encoder.GetHandle()), 5);
+    EXPECT_EQ(lame_get_mode(encoder.GetHandle()), STEREO);
+
+    struct Case
+    {
+        int mode, bitrate, quality;
+        int lameMode, kbits, lameQuality;
+    };
+    const Case cases[] = {{0, 0, 0, 3, 192, 7}, {1, 1, 1, 0, 224, 5}, {2, 2, 2, 1, 256, 2}, {7, 9, 9, 0, 64, 5}};
+    for (const Case& c : cases) {
+        const MP3EncoderParameters p = MP3ParametersFromOptions(c.mode, c.bitrate, c.quality);
+        EXPECT_EQ(p.channels, 2);
+        EXPECT_EQ(p.sampleRate, 44100);
+        EXPECT_EQ(p.mode, c.lameMode);
+        EXPECT_EQ(p.bitrate, c.kbits);
+        EXPECT_EQ(p.quality, c.lameQuality);
+    }
+    MP3EncoderParameters refused;
+    refused.channels = 3;
+    MP3Encoder other(true);
+    EXPECT_FALSE(other.SetParameters(refused)) << "LAME refuses three channels";
+}
+
+TEST_F(AudioExportTest, IncompleteLastFrameIsDroppedAndByteOrderHonoured)
+{
+    RegisterMp3Options(1, 0, 0);
+    const std::string strEven = WriteTone("even.raw", 44100);
+    const std::string strOdd = WriteTone("odd.raw", 44100, 3);
+    ASSERT_TRUE(EncodeMp3(CString(strEven.c_str()), CString(TempPath("even.mp3").c_str()), 0, true, nullptr));
+    ASSERT_TRUE(EncodeMp3(CString(strOdd.c_str()), CString(TempPath("odd.mp3").c_str()), 0, true, nullptr));
+    const Decoded even = DecodeMp3(TempPath("even.mp3"));
+    const Decoded odd = DecodeMp3(TempPath("odd.mp3"));
+    EXPECT_EQ(even.frames, odd.frames);
+    EXPECT_GT(even.rms, 1000.0);
+
+    // The same tone read as big-endian is noise of another loudness.
+    ASSERT_TRUE(EncodeMp3(CString(strEven.c_str()), CString(TempPath("swapped.mp3").c_str()), 0, false, nullptr));
+    const Decoded swapped = DecodeMp3(TempPath("swapped.mp3"));
+    EXPECT_GT(std::abs(swapped.rms - even.rms), 1000.0);
+
+    EXPECT_FALSE(EncodeMp3(CString(TempPath("missing.raw").c_str()), CString(TempPath("m.mp3").c_str()), 0, true,
+                           nullptr));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(TempPath("m.mp3")))) << "no output without input";
+}
+
+TEST_F(AudioExportTest, CancelledEncodingStopsWithoutTags)
+{
+    const std::string strLong = WriteTone("long.raw", 44100 * 120);
+    TestProgress progress;
+    progress.cancelled = true;
+    const std::string strMp3 = TempPath("cancelled.mp3");
+    EXPECT_FALSE(EncodeMp3(CString(strLong.c_str()), CString(strMp3.c_str()), 0, true, &progress));
+    EXPECT_EQ(progress.ended, 1);
+    EXPECT_LT(progress.stepped, QFileInfo(QString::fromStdString(strLong)).size());
+    std::remove(strLong.c_str());
+}
+
+// --- WAV and AIFF headers ---------------------------------------------------
+
+Bytes Le16(int v)
+{
+    return {BYTE(v), BYTE(v >> 8)};
+}
+
+Bytes Be16(int v)
+{
+    return {BYTE(v >> 8), BYTE(v)};
+}
+
+Bytes LeChunk(const char* id, const Bytes& body)
+{
+    Bytes out = smftest::Id(id);
+    smftest::Append(out, smftest::U32LE(unsigned(body.size())));
+    smftest::Append(out, body);
+    if (body.size() % 2)
+        out.push_back(0);
+    return out;
+}
+
+Bytes Wav(int nRate, int nChannels, bool bExtraChunk)
+{
+    using namespace smftest;
+    Bytes fmt = Cat({Le16(1), Le16(nChannels), U32LE(unsigned(nRate)), U32LE(unsigned(nRate * nChannels * 2)),
+                     Le16(nChannels * 2), Le16(16)});
+    Bytes body = Id("WAVE");
+    if (bExtraChunk)
+        Append(body, LeChunk("LIST", Text("odd")));
+    Append(body, LeChunk("fmt ", fmt));
+    Append(body, LeChunk("data", Bytes(16, 0)));
+    return LeChunk("RIFF", body);
+}
+
+Bytes Aiff(bool bChunkBeforeComm, unsigned nSsndOffset)
+{
+    using namespace smftest;
+    Bytes comm = Cat({Be16(2), U32(1000), Be16(16), {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0}});
+    Bytes body = Id("AIFF");
+    if (bChunkBeforeComm)
+        Append(body, Chunk("NAME", Text("tone!")));
+    if (bChunkBeforeComm)
+        body.push_back(0);
+    Append(body, Chunk("COMM", comm));
+    Append(body, Chunk("SSND", Cat({U32(nSsndOffset), U32(0), Bytes(8, 0)})));
+    return Chunk("FORM", body);
+}
+
+TEST_F(AudioExportTest, HeaderReaderAcceptsOnly44100PcmLayouts)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        int fileType;
+        int dataStart;
+    };
+    Bytes truncated = Wav(44100, 2, false);
+    truncated.resize(30);
+    const Case cases[] = {
+        {"plain.wav", Wav(44100, 2, false), 1, 44},
+        {"list.wav", Wav(44100, 2, true), 1, 56},
+        {"rate.wav", Wav(48000, 2, false), 0, 0},
+        {"five.wav", Wav(44100, 5, false), 0, 0},
+        {"short.wav", truncated, 0, 0},
+        {"plain.aif", Aiff(false, 0), 2, 54},
+        {"named.aif", Aiff(true, 4), 2, 54 + 14 + 4},
+        {"far.aif", Aiff(false, 0x7FFFFFF0u), 0, 0},
+        {"empty.aif", Bytes(), 0, 0},
+    };
+    for (const Case& c : cases) {
+        WriteFile(TempPath(c.name), c.bytes);
+        AudioFileInfo info;
+        EXPECT_EQ(info.Read(CString(TempPath(c.name).c_str())), c.fileType != 0) << c.name;
+        EXPECT_EQ(info.fileType, c.fileType) << c.name;
+        EXPECT_EQ(info.dataStart, c.dataStart) << c.name;
+        if (c.fileType) {
+            EXPECT_EQ(info.channels, 2) << c.name;
+            EXPECT_EQ(info.sampleRate, 44100) << c.name;
+            EXPECT_EQ(info.blockAlign, 4) << c.name;
+        }
+    }
+}
+
+} // namespace
