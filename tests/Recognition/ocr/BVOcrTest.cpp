@@ -198,6 +198,17 @@ TEST(BVOcrTest, UmlautLettersAreReadAgainByTesseract)
         }
         EXPECT_STREQ(engine.GetSymbolResults().back().Recognized.GetString(), "b");
     }
+    // Without language data the engine's own classifier still reads a page.
+    DrawnPage words(600, 400);
+    words.Text(60, 100, "Largo", 50);
+    HandStaves staves;
+    staves.Add(40, 559, 200, 16);
+    QTemporaryDir empty;
+    CBVOcr engine(nullptr, nullptr);
+    engine.SetTesseractDataFolder(empty.path().toStdString());
+    engine.RecognizePage(words.Request(), staves, nullptr);
+    EXPECT_GE(engine.GetSymbolResults().size(), 4u);
+    EXPECT_EQ(engine.GetLineResults().size(), 1u);
 }
 
 TEST(BVOcrTest, APageIsReadAroundItsStavesButNotItsWideShapes)
