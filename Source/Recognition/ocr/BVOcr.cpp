@@ -10,8 +10,10 @@
 #include "WinApi/TextEncoding.h"
 
 #include <algorithm>
-#include <climits>
 #include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 
 namespace bv {
 
