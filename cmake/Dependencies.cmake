@@ -8,6 +8,27 @@ pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
 pkg_check_modules(SANE REQUIRED IMPORTED_TARGET sane-backends)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract)
 pkg_check_modules(LEPTONICA REQUIRED IMPORTED_TARGET lept)
+
+# Tesseract's language data ("eng" and "deu") from the packages' tessdata
+# folder under the library's prefix; placed beside the program (and the test
+# binaries that read with Tesseract) in resources/tesseract.
+pkg_get_variable(TESSERACT_PREFIX tesseract prefix)
+find_path(BV_TESSDATA_DIR NAMES eng.traineddata
+  PATHS "${TESSERACT_PREFIX}/share" "${TESSERACT_PREFIX}/share/tesseract-ocr"
+  PATH_SUFFIXES tesseract-ocr/5/tessdata tesseract-ocr/4.00/tessdata tessdata 5/tessdata 4.00/tessdata
+  NO_DEFAULT_PATH REQUIRED)
+if(NOT EXISTS "${BV_TESSDATA_DIR}/deu.traineddata")
+  message(FATAL_ERROR "deu.traineddata missing in ${BV_TESSDATA_DIR} (package tesseract-ocr-deu)")
+endif()
+# bv_place_tesseract_data(<target>): copies the language data into
+# resources/tesseract beside the target's binary after each link.
+function(bv_place_tesseract_data target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory "$<TARGET_FILE_DIR:${target}>/resources/tesseract"
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${BV_TESSDATA_DIR}/eng.traineddata"
+            "${BV_TESSDATA_DIR}/deu.traineddata" "$<TARGET_FILE_DIR:${target}>/resources/tesseract/"
+    VERBATIM)
+endfunction()
 pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
 pkg_check_modules(RTMIDI REQUIRED IMPORTED_TARGET rtmidi)
 

@@ -1,5 +1,12 @@
 #include "TextOcr.h"
 
+#include "BVOcr.h"
+#include "Logging.h"
+#include "TesseractOcr.h"
+
+#include "Score/Model/Properties.h"
+#include "WinApi/TextEncoding.h"
+
 #include <algorithm>
 
 namespace bv {
@@ -136,6 +143,26 @@ std::string CTextOcr::Dump() const
         out += "  symb: " + s.ToText(0, false) + "\n";
     out += "\n";
     return out;
+}
+
+std::unique_ptr<CTextOcr> CreateTextOcr(noveral::Noveral* pNets, IOcrPageResult* pPageResult)
+{
+    IPropertiesOwner* pSettings = GetGlobalApp();
+    const int nEngine = pSettings ? pSettings->GetSettingInt(8359) : 0;
+    const std::string dataFolder = std::string(GetResourcesDirPath().GetString()) + "/" + "tesseract";
+    switch (nEngine) {
+    case 0:
+        return std::make_unique<CBVOcr>(pNets, pPageResult);
+    case 1:
+        return std::make_unique<CTesseractOcr>(dataFolder, pPageResult, false);
+    case 2:
+        return std::make_unique<CTesseractOcr>(dataFolder, pPageResult, true);
+    case 3:
+        return std::make_unique<DummyOcr>();
+    default:
+        BV_LOG(WARNING) << "unknown OCR engine option: " << nEngine;
+        return std::make_unique<CBVOcr>(pNets, pPageResult);
+    }
 }
 
 } // namespace bv

@@ -8,10 +8,15 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
 struct Pix;
+
+namespace noveral {
+class Noveral;
+}
 
 namespace bv {
 
@@ -207,5 +212,11 @@ public:
 private:
     OcrResults m_results;
 };
+
+// A new engine chosen by the application's setting 8359: 0 the built-in
+// engine, 1 and 2 Tesseract (engine modes 0 and 3), 3 the engine that reads
+// nothing; other values are logged and give the built-in engine. The
+// caller owns it.
+std::unique_ptr<CTextOcr> CreateTextOcr(noveral::Noveral* pNets, IOcrPageResult* pPageResult);
 
 } // namespace bv

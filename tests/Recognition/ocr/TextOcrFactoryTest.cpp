@@ -1,0 +1,122 @@
+#include "DrawnPage.h"
+
+#include "Recognition/Neural/Noveral.h"
+#include "Recognition/ocr/BVOcr.h"
+#include "Recognition/ocr/TesseractOcr.h"
+#include "Score/Model/Properties.h"
+
+#include <gtest/gtest.h>
+
+using namespace bv;
+using ocrtest::DrawnPage;
+using ocrtest::LineTexts;
+using ocrtest::LogCapture;
+
+namespace {
+
+class EngineSetting
+{
+public:
+    EngineSetting()
+    {
+        ocrtest::EnsureApp();
+        m_owner.CreateSettingSet(false);
+        m_owner.RegisterInt(8359, false, 0);
+        m_pOld = GetGlobalApp();
+        GetGlobalApp() = &m_owner;
+    }
+    ~EngineSetting() { GetGlobalApp() = m_pOld; }
+    EngineSetting(const EngineSetting&) = delete;
+    EngineSetting& operator=(const EngineSetting&) = delete;
+
+    void Set(int nValue) { m_owner.SetSettingInt(8359, nValue); }
+
+private:
+    IPropertiesOwner m_owner;
+    IPropertiesOwner* m_pOld = nullptr;
+};
+
+enum class Kind
+{
+    BuiltIn,
+    Tesseract,
+    Dummy
+};
+
+Kind KindOf(CTextOcr* p)
+{
+    if (dynamic_cast<CBVOcr*>(p))
+        return Kind::BuiltIn;
+    if (dynamic_cast<CTesseractOcr*>(p))
+        return Kind::Tesseract;
+    EXPECT_NE(dynamic_cast<DummyOcr*>(p), nullptr);
+    return Kind::Dummy;
+}
+
+} // namespace
+
+TEST(TextOcrFactoryTest, TheSettingChoosesTheEngine)
+{
+    EngineSetting setting;
+    noveral::Noveral nets;
+    const struct
+    {
+        int value;
+        Kind kind;
+        int tesseractMode;
+        // The log line expected, if any.
+        const char* logged;
+    } cases[] = {
+        {0, Kind::BuiltIn, -1, nullptr},
+        {1, Kind::Tesseract, 3, "engine mode 0 cannot start"},
+        {2, Kind::Tesseract, 3, nullptr},
+        {3, Kind::Dummy, -1, nullptr},
+        {4, Kind::BuiltIn, -1, "unknown OCR engine option: 4"},
+        {-1, Kind::BuiltIn, -1, "unknown OCR engine option: -1"},
+    };
+    for (const auto& c : cases) {
+        setting.Set(c.value);
+        LogCapture log;
+        std::unique_ptr<CTextOcr> engine = CreateTextOcr(&nets, nullptr);
+        ASSERT_NE(engine, nullptr);
+        EXPECT_EQ(KindOf(engine.get()), c.kind) << c.value;
+        if (c.kind == Kind::Tesseract)
+            EXPECT_EQ(static_cast<CTesseractOcr*>(engine.get())->Api().GetEngineMode(), c.tesseractMode);
+        if (c.logged) {
+            ASSERT_EQ(log.Lines().size(), 1u) << c.value;
+            if (c.kind == Kind::BuiltIn)
+                EXPECT_EQ(log.Lines()[0].message, std::string(c.logged) + "\n");
+            EXPECT_NE(log.Lines()[0].message.find(c.logged), std::string::npos);
+            EXPECT_EQ(log.Lines()[0].severity, logging::kLogWarning);
+            if (c.kind == Kind::BuiltIn)
+                EXPECT_EQ(log.Lines()[0].file.rfind("Source/Recognition/ocr/TextOcr", 0), 0u) << log.Lines()[0].file;
+        } else {
+            EXPECT_TRUE(log.Lines().empty()) << c.value;
+        }
+    }
+}
+
+TEST(TextOcrFactoryTest, EnginesShareNoResults)
+{
+    EngineSetting setting;
+    DrawnPage page(800, 300);
+    page.Text(100, 150, "Presto", 56);
+    for (const int value : {0, 2, 3}) {
+        setting.Set(value);
+        std::unique_ptr<CTextOcr> first = CreateTextOcr(nullptr, nullptr);
+        std::unique_ptr<CTextOcr> second = CreateTextOcr(nullptr, nullptr);
+        first->RecognizeRegion(page.Images(), CRect(50, 50, 750, 250));
+        EXPECT_TRUE(second->GetSymbolResults().empty()) << value;
+        EXPECT_TRUE(second->GetLineResults().empty()) << value;
+        if (value == 3) {
+            EXPECT_TRUE(first->GetSymbolResults().empty());
+            EXPECT_EQ(first->ReadNumber(page.Images(), CRect(50, 50, 750, 250)), -1);
+        } else {
+            EXPECT_FALSE(first->GetSymbolResults().empty()) << value;
+        }
+    }
+    setting.Set(2);
+    std::unique_ptr<CTextOcr> reader = CreateTextOcr(nullptr, nullptr);
+    reader->RecognizeRegion(page.Images(), CRect(50, 50, 750, 250));
+    EXPECT_EQ(LineTexts(reader->GetLineResults()), (std::vector<std::string>{"Presto"}));
+}
