@@ -1,10 +1,16 @@
 #include "NetCheck.h"
 
+#include "Recognition/Neural/NetImage.h"
 #include "Recognition/Neural/Noveral.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <cctype>
 #include <regex>
+#include <cstring>
+#include <fstream>
 #include <sstream>
 
 namespace netsynth {
@@ -126,6 +132,92 @@ TextLineScore ReadTextLines(std::uint32_t seed, int lines)
         score.letters += int(truth.size());
         score.found += CommonLetters(Letters(read, false), truth);
         score.foundFolded += CommonLetters(Letters(read, true), Letters(line.text, true));
+    }
+    return score;
+}
+
+std::shared_ptr<noveral::Image> LoadPage(const std::string& path)
+{
+    QImage picture;
+    if (!picture.load(QString::fromStdString(path)))
+        return nullptr;
+    // Transparent parts are paper.
+    QImage flat(picture.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    {
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, picture);
+    }
+    const QImage gray = flat.convertToFormat(QImage::Format_Grayscale8);
+    auto page = noveral::MakeImage(gray.width(), gray.height(), 2);
+    for (int y = 0; y < gray.height(); ++y)
+        std::memcpy(page->Data() + std::size_t(y) * std::size_t(gray.width()), gray.constScanLine(y), std::size_t(gray.width()));
+    return page;
+}
+
+std::vector<std::vector<int>> ReadCodeRows(const std::string& path)
+{
+    std::vector<std::vector<int>> rows;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line) && rows.size() < 1000) {
+        std::istringstream words(line);
+        std::vector<int> row;
+        int code = 0;
+        while (words >> code && row.size() < 1000)
+            row.push_back(code);
+        if (!row.empty())
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+PageScore ClassifyPage(const noveral::Image& page, const std::vector<std::vector<int>>& rows)
+{
+    PageScore score;
+    std::vector<noveral::Rect> boxes;
+    for (const noveral::Rect& r : InkBoxes(page))
+        if (r.width >= 3 || r.height >= 3)
+            boxes.push_back(r);
+    std::sort(boxes.begin(), boxes.end(), [](const noveral::Rect& a, const noveral::Rect& b) { return a.y < b.y; });
+    // A piece whose middle lies within the rows a row spans so far joins it.
+    std::vector<std::vector<noveral::Rect>> found;
+    int rowBottom = -1;
+    for (const noveral::Rect& r : boxes) {
+        if (found.empty() || r.y + r.height / 2 > rowBottom) {
+            found.emplace_back();
+            rowBottom = r.y + r.height - 1;
+        }
+        found.back().push_back(r);
+        rowBottom = std::max(rowBottom, r.y + r.height - 1);
+    }
+    auto image = std::make_shared<noveral::Image>(page);
+    noveral::Noveral owner;
+    owner.AddImage(image);
+    try {
+        owner.LoadNets();
+    } catch (const noveral::FileReadException&) {
+        // The nets after a missing stream stay unloaded; this check needs only one.
+        if (!owner.Net(noveral::NetId::MusicalSymbolsNet).IsLoaded())
+            owner.Net(noveral::NetId::MusicalSymbolsNet).Load();
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        score.symbols += int(rows[i].size());
+        if (i >= found.size() || found[i].size() != rows[i].size()) {
+            score.faults.push_back("row " + std::to_string(i) + ": " +
+                                   std::to_string(i < found.size() ? found[i].size() : 0) + " pieces, " +
+                                   std::to_string(rows[i].size()) + " expected");
+            continue;
+        }
+        std::sort(found[i].begin(), found[i].end(), [](const noveral::Rect& a, const noveral::Rect& b) { return a.x < b.x; });
+        for (std::size_t k = 0; k < rows[i].size(); ++k) {
+            const auto result = owner.ClassifyMusicalSymbol(found[i][k]);
+            if (result->code == rows[i][k])
+                ++score.right;
+            else
+                score.faults.push_back("row " + std::to_string(i) + " symbol " + std::to_string(k) + ": code " +
+                                       std::to_string(result->code) + ", expected " + std::to_string(rows[i][k]));
+        }
     }
     return score;
 }

@@ -48,6 +48,23 @@ struct TextLineScore
 // The text pass of a net owner over lines of words in the held-out family.
 TextLineScore ReadTextLines(std::uint32_t seed, int lines);
 
+struct PageScore
+{
+    int symbols = 0; // symbols the page's rows hold
+    int right = 0;   // ... classified with their code
+    std::vector<std::string> faults;
+};
+// ClassifyMusicalSymbol of a net owner on every piece of ink of the page
+// (specks of under 3 x 3 pixels left out), read in rows from the top and
+// left to right within a row, against the codes expected row by row. A row
+// whose piece count differs counts wholly wrong.
+PageScore ClassifyPage(const noveral::Image& page, const std::vector<std::vector<int>>& rows);
+
+// A page picture (any format Qt reads) as a one-channel 8-bit page, and the
+// code rows written beside it (one row per line, codes apart by spaces).
+std::shared_ptr<noveral::Image> LoadPage(const std::string& path);
+std::vector<std::vector<int>> ReadCodeRows(const std::string& path);
+
 // The floor a manifest records for a net and a measure ("clean", "text");
 // negative when the manifest has none.
 double ManifestFloor(const std::string& manifestText, const std::string& net, const std::string& measure);

@@ -990,6 +990,17 @@ bool ReadSet(const std::string& path, int& classCount, std::vector<Crop>& crops,
 
 // ---------------------------------------------------------------- text pages
 
+std::vector<noveral::Rect> InkBoxes(const noveral::Image& page)
+{
+    QImage gray(page.Width(), page.Height(), QImage::Format_Grayscale8);
+    for (int y = 0; y < page.Height(); ++y)
+        std::memcpy(gray.scanLine(y), page.Data() + std::size_t(y) * std::size_t(page.Width()), std::size_t(page.Width()));
+    std::vector<noveral::Rect> boxes;
+    for (const Component& c : FindComponents(gray))
+        boxes.push_back(RectOf(c.left, c.top, c.right, c.bottom));
+    return boxes;
+}
+
 TextLinePage DrawTextLine(const Face& face, int pixelSize, int words, std::uint32_t seed)
 {
     std::mt19937 random(seed);

@@ -72,6 +72,9 @@ const std::vector<SymbolShape>& MusicalSymbolShapes();
 bool WriteSet(const std::string& path, int classCount, const std::vector<Crop>& crops, std::string* error);
 bool ReadSet(const std::string& path, int& classCount, std::vector<Crop>& crops, std::string* error);
 
+// Boxes of the 8-connected pieces of ink (value <= 170) of a one-channel page.
+std::vector<noveral::Rect> InkBoxes(const noveral::Image& page);
+
 // A page of one line of words in a face, for the text pass: the page, the
 // region to read and the characters set (spaces between words).
 struct TextLinePage

@@ -4,6 +4,9 @@
 //       writes a crop set (the AllNet's held-out set in the held-out family)
 //   netsynth outputs --net NAME --stream FILE --set FILE --out FILE [--limit N]
 //       the runtime's raw outputs (float32, class order) for the set's crops
+//   netsynth page --net musicalSymbolsNet --image PNG --codes FILE [--stream FILE]
+//       ClassifyMusicalSymbol on every piece of ink of an engraved page
+//       (tools/nettrain/engrave_check_page.sh) against the page's codes
 //   netsynth check --net NAME [--stream FILE] [--seed S] [--per-class K]
 //                  [--text-lines N]
 //       held-out accuracy per class through the runtime (the embedded stream
@@ -182,6 +185,21 @@ int main(int argc, char** argv)
             out.write(reinterpret_cast<const char*>(y.data()), std::streamsize(y.size() * sizeof(float)));
         }
         return out.flush() ? 0 : 1;
+    }
+
+    if (command == "page") {
+        const auto page = netsynth::LoadPage(arg("--image", ""));
+        const auto rows = netsynth::ReadCodeRows(arg("--codes", ""));
+        if (!page || rows.empty()) {
+            std::cerr << "netsynth: cannot read the page or its codes\n";
+            return 1;
+        }
+        const auto score = netsynth::ClassifyPage(*page, rows);
+        for (const auto& fault : score.faults)
+            std::printf("  %s\n", fault.c_str());
+        std::printf("engraved page: %d symbols, %.2f %% right\n", score.symbols,
+                    score.symbols ? 100.0 * score.right / score.symbols : 0.0);
+        return 0;
     }
 
     if (command == "check") {

@@ -255,6 +255,20 @@ def train_net(args, net, cfg, deadline):
                    checkpoint + '.part')
         os.replace(checkpoint + '.part', checkpoint)
 
+    with open(stream_path + '.part', 'wb') as f:
+        f.write(export_stream(model, classes))
+    os.replace(stream_path + '.part', stream_path)
+    finish(args, net, cfg, model, labels)
+    if os.path.exists(checkpoint):
+        os.remove(checkpoint)
+    return True
+
+
+def finish(args, net, cfg, model, labels):
+    """Parity, held-out measures and the manifest section of a written stream."""
+    classes = cfg['classes']
+    stream_path = os.path.join(WEIGHTS, net + '.bin')
+    tool = os.path.join(args.build, 'tests', 'Recognition', 'Neural', 'netsynth')
     model.eval()
     held_path = make_set(tool, args.data, net, cfg['held_seed'], 20, held_out=True, degraded=0.0)
     checks = parity(tool, model, classes, net, held_path, args.data)
@@ -263,25 +277,22 @@ def train_net(args, net, cfg, deadline):
         raise SystemExit('%s: export parity failed (largest difference %g, arg-max agrees: %s)' % (net, good[0], good[1]))
     if wrong[2]:
         raise SystemExit('%s: the deliberately transposed export passed the parity check' % net)
-    with open(stream_path + '.part', 'wb') as f:
-        f.write(export_stream(model, classes))
-    os.replace(stream_path + '.part', stream_path)
     report = run([tool, 'check', '--net', net, '--stream', stream_path, '--seed', str(cfg['held_seed']),
                   '--per-class', '60', '--text-lines', '30' if net == 'all' else '0'])
     print(report, flush=True)
     clean = re.search(r'clean (\d+) crops, ([0-9.]+) % right \(([0-9.]+) % same shape\); degraded (\d+) crops, '
                       r'([0-9.]+) % right \(([0-9.]+) % same shape\)', report)
     text = re.search(r'text pass.*: (\d+) letters, ([0-9.]+) % read in order, ([0-9.]+) % ignoring case', report)
-    measure = float(clean.group(3)) if net == 'all' else float(clean.group(2))
-    floor = max(0.0, float(int(measure)) - 2.0)
-    commit = subprocess.run(['git', '-C', ROOT, 'rev-parse', 'HEAD'], stdout=subprocess.PIPE, text=True).stdout.strip()
+    floor = max(0.0, float(int(float(clean.group(2)))) - 2.0)
+    commit = subprocess.run(['git', '-C', ROOT, 'log', '-1', '--format=%H', '--', 'tools/nettrain/NetSynth.cpp'],
+                            stdout=subprocess.PIPE, text=True).stdout.strip()
     fonts = subprocess.run(['dpkg-query', '-W', '-f=${Package} ${Version}\n', 'fonts-urw-base35', 'fonts-texgyre',
                             'fonts-dejavu-core', 'fonts-liberation2', 'fonts-freefont-ttf', 'lilypond-fonts'],
                            stdout=subprocess.PIPE, text=True).stdout.strip().splitlines()
     counts = np.bincount(labels, minlength=classes)
     lines = [
-        '- Command: `tools/nettrain/train.py %s` (data: `netsynth generate --net %s --seed %d --per-class %d '
-        '--degraded 0.5`)' % (net, net, cfg['seed'], cfg['per_class']),
+        '- Command: `tools/nettrain/regenerate.sh`, which runs `tools/nettrain/train.py %s` (data: `netsynth generate '
+        '--net %s --seed %d --per-class %d --degraded 0.5`)' % (net, net, cfg['seed'], cfg['per_class']),
         '- Generator commit: %s; data seed %d; torch seed %d; held-out seed %d' %
         (commit, cfg['seed'], cfg['torch_seed'], cfg['held_seed']),
         '- Crops per class: %d to %d (%d in all, half degraded)' % (counts.min(), counts.max(), counts.sum()),
@@ -302,12 +313,65 @@ def train_net(args, net, cfg, deadline):
     lines.append('- floor %s clean: %.1f %%' % (net, floor))
     if text:
         lines.append('- floor %s text: %.1f %%' % (net, max(0.0, float(int(float(text.group(3)))) - 5.0)))
+    if net == 'musicalSymbolsNet':
+        page = engraved_page(tool, stream_path, args.data)
+        if page:
+            lines.append('- Engraved page (tools/nettrain/engrave_check_page.sh, lilypond %s, 300 dpi): %s symbols, '
+                         '%s %% right' % ((lilypond_version(),) + page))
     lines.append('- SHA-256: %s' % sha256(stream_path))
     write_manifest_section(net, '\n'.join(lines))
-    if os.path.exists(checkpoint):
-        os.remove(checkpoint)
     print('%s: stream written, manifest updated' % net, flush=True)
-    return True
+
+
+def lilypond_version():
+    return subprocess.run(['dpkg-query', '-W', '-f=${Version}', 'lilypond'], stdout=subprocess.PIPE,
+                          text=True).stdout.strip()
+
+
+def engraved_page(tool, stream_path, data_dir):
+    folder = os.path.join(data_dir, 'page')
+    if subprocess.run(['bash', os.path.join(ROOT, 'tools', 'nettrain', 'engrave_check_page.sh'), folder]).returncode:
+        print('the check page could not be engraved (is lilypond installed?)')
+        return None
+    out = run([tool, 'page', '--net', 'musicalSymbolsNet', '--stream', stream_path, '--image',
+               os.path.join(folder, 'check.png'), '--codes', os.path.join(folder, 'check-codes.txt')])
+    m = re.search(r'engraved page: (\d+) symbols, ([0-9.]+) % right', out)
+    return m.groups() if m else None
+
+
+def import_stream(data, classes):
+    """The model of a stream (the inverse of export_stream)."""
+    v = np.frombuffer(data, dtype='<f4')
+    if v.size != 132830 + 101 * classes:
+        raise SystemExit('a stream of %d floats, %d expected' % (v.size, 132830 + 101 * classes))
+    model = Net(classes)
+    at = 9
+    w1 = v[at:at + 150].reshape(6, 1, 5, 5).transpose(0, 1, 3, 2); at += 150
+    b1 = v[at:at + 6]; at += 6 + 9
+    w2 = v[at:at + 7500].reshape(50, 6, 5, 5).transpose(0, 1, 3, 2); at += 7500
+    b2 = v[at:at + 50]; at += 50 + 3
+    n3 = v[at:at + 100 * 1251].reshape(100, 1251); at += 100 * 1251 + 3
+    w3 = n3[:, :1250].reshape(100, 50, 5, 5).transpose(0, 1, 3, 2).reshape(100, 1250)
+    n4 = v[at:at + classes * 101].reshape(classes, 101)
+    with torch.no_grad():
+        for param, value in ((model.c1.weight, w1), (model.c1.bias, b1), (model.c2.weight, w2), (model.c2.bias, b2),
+                             (model.f3.weight, w3), (model.f3.bias, n3[:, 1250]), (model.f4.weight, n4[:, :100]),
+                             (model.f4.bias, n4[:, 100])):
+            param.copy_(torch.from_numpy(np.ascontiguousarray(value)))
+    return model
+
+
+def remeasure(args, net, cfg):
+    """Parity, measures and manifest section anew for the committed stream."""
+    stream_path = os.path.join(WEIGHTS, net + '.bin')
+    with open(stream_path, 'rb') as f:
+        data = f.read()
+    model = import_stream(data, cfg['classes'])
+    if export_stream(model, cfg['classes']) != data:
+        raise SystemExit('%s: the stream does not survive import and export' % net)
+    tool = os.path.join(args.build, 'tests', 'Recognition', 'Neural', 'netsynth')
+    _, labels, _, _ = read_set(make_set(tool, args.data, net, cfg['seed'], cfg['per_class']))
+    finish(args, net, cfg, model, labels)
 
 
 def main():
@@ -322,6 +386,8 @@ def main():
     parser.add_argument('--per-class', type=int)
     parser.add_argument('--epochs', type=int)
     parser.add_argument('--weights', help='folder of the streams and the manifest')
+    parser.add_argument('--remeasure', action='store_true',
+                        help='no training: parity, measures and manifest anew for the committed streams')
     args = parser.parse_args()
     global WEIGHTS, MANIFEST, CHECKPOINTS
     if args.weights:
@@ -336,6 +402,10 @@ def main():
             cfg['epochs'] = args.epochs
     torch.set_num_threads(args.threads)
     deadline = time.time() + args.minutes * 60
+    if args.remeasure:
+        for net in args.nets:
+            remeasure(args, net, NETS[net])
+        return 0
     finished = all([train_net(args, net, NETS[net], deadline) for net in args.nets])
     return 0 if finished else 3
 
