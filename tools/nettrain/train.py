@@ -357,7 +357,7 @@ def import_stream(data, classes):
         for param, value in ((model.c1.weight, w1), (model.c1.bias, b1), (model.c2.weight, w2), (model.c2.bias, b2),
                              (model.f3.weight, w3), (model.f3.bias, n3[:, 1250]), (model.f4.weight, n4[:, :100]),
                              (model.f4.bias, n4[:, 100])):
-            param.copy_(torch.from_numpy(np.ascontiguousarray(value)))
+            param.copy_(torch.from_numpy(np.array(value, dtype=np.float32)))
     return model
 
 
