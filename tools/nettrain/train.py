@@ -219,8 +219,10 @@ def train_net(args, net, cfg, deadline):
         print('%s: resumed after epoch %d' % (net, epoch), flush=True)
     loss_fn = nn.MSELoss()
     by_class = [torch.from_numpy(np.nonzero(labels == c)[0]) for c in range(classes)]
+    first_epoch = epoch
     while epoch < cfg['epochs']:
-        if time.time() > deadline:
+        # Every run trains at least one epoch.
+        if time.time() > deadline and epoch > first_epoch:
             print('%s: stopped by --minutes after epoch %d of %d; the checkpoint resumes it' %
                   (net, epoch, cfg['epochs']), flush=True)
             return False
