@@ -298,7 +298,9 @@ def finish(args, net, cfg, model, labels):
         '- Generator commit: %s; data seed %d; torch seed %d; held-out seed %d' %
         (commit, cfg['seed'], cfg['torch_seed'], cfg['held_seed']),
         '- Crops per class: %d to %d (%d in all, half degraded)' % (counts.min(), counts.max(), counts.sum()),
-        '- Fonts: ' + ('the training families of tools/nettrain/NetSynth.cpp, FreeSerif held out'
+        '- Fonts: ' + ('Nimbus Roman, Nimbus Sans, C059, TeX Gyre Termes, Schola, Pagella and Heros, DejaVu Serif and '
+                       'Sans, Liberation Serif, Sans and Mono (upright, bold, italic each; NetSynth.cpp), FreeSerif '
+                       'held out'
                        if net == 'all' else 'Noterra12 (built from lilypond-fonts)') + '; ' + ', '.join(fonts),
         '- torch %s, %d threads, %d epochs, batch %d, Adam, MSE to +-1 targets' %
         (torch.__version__, torch.get_num_threads(), cfg['epochs'], BATCH),

@@ -130,8 +130,7 @@ TEST_F(NetWeightsTest, TrainedNetsStayAboveTheirFloorsOnHeldOutCrops)
         ASSERT_TRUE(net->Load());
         const auto crops = netsynth::HeldOutCrops(id, 4242, 12, 0.0);
         const netsynth::Report report = netsynth::Evaluate(*net, crops);
-        const double measured = id == NetId::AllNet ? report.clean.ShapePercent() : report.clean.Percent();
-        EXPECT_GE(measured, floor) << report.clean.total << " crops";
+        EXPECT_GE(report.clean.Percent(), floor) << report.clean.total << " crops";
     }
     if (!found)
         GTEST_SKIP() << "no trained stream is compiled in yet";
