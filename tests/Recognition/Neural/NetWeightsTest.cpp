@@ -99,12 +99,16 @@ TEST_F(NetWeightsTest, LoadNetsLoadsTheTrainedNetsInItsOrder)
     if (!HasTrainedStream(NetId::AllNet))
         GTEST_SKIP() << "the AllNet's stream is not compiled in yet";
     noveral::Noveral owner;
+    std::string stoppedAt;
     try {
         owner.LoadNets();
     } catch (const noveral::FileReadException& e) {
-        // The first net in the loading order without its stream stops it.
-        EXPECT_FALSE(HasTrainedStream(NetId::MusicalSymbolsNet) && e.Stream() == "musicalSymbolsNet");
+        stoppedAt = e.Stream();
     }
+    // The first net in the loading order without its stream stops it: the
+    // NoteheadsNet, third, while the small nets have none.
+    if (HasTrainedStream(NetId::MusicalSymbolsNet) && !HasTrainedStream(NetId::NoteheadsNet))
+        EXPECT_EQ(stoppedAt, "noteheadsNet");
     EXPECT_TRUE(owner.Net(NetId::AllNet).IsLoaded());
     EXPECT_EQ(owner.Net(NetId::MusicalSymbolsNet).IsLoaded(), HasTrainedStream(NetId::MusicalSymbolsNet));
 }
