@@ -107,8 +107,9 @@ TEST_F(NetWeightsTest, LoadNetsLoadsTheTrainedNetsInItsOrder)
     }
     // The first net in the loading order without its stream stops it: the
     // NoteheadsNet, third, while the small nets have none.
-    if (HasTrainedStream(NetId::MusicalSymbolsNet) && !HasTrainedStream(NetId::NoteheadsNet))
+    if (HasTrainedStream(NetId::MusicalSymbolsNet) && !HasTrainedStream(NetId::NoteheadsNet)) {
         EXPECT_EQ(stoppedAt, "noteheadsNet");
+    }
     EXPECT_TRUE(owner.Net(NetId::AllNet).IsLoaded());
     EXPECT_EQ(owner.Net(NetId::MusicalSymbolsNet).IsLoaded(), HasTrainedStream(NetId::MusicalSymbolsNet));
 }
