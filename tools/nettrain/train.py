@@ -302,8 +302,8 @@ def finish(args, net, cfg, model, labels):
                        'Sans, Liberation Serif, Sans and Mono (upright, bold, italic each; NetSynth.cpp), FreeSerif '
                        'held out'
                        if net == 'all' else 'Noterra12 (built from lilypond-fonts)') + '; ' + ', '.join(fonts),
-        '- torch %s, %d threads, %d epochs, batch %d, Adam, MSE to +-1 targets' %
-        (torch.__version__, torch.get_num_threads(), cfg['epochs'], BATCH),
+        '- torch %s, %d thread%s, %d epochs, batch %d, Adam, MSE to +-1 targets' %
+        (torch.__version__, torch.get_num_threads(), '' if torch.get_num_threads() == 1 else 's', cfg['epochs'], BATCH),
         '- Export parity on %d held-out crops: largest difference %.3g, arg-max agrees on all: %s; '
         'transposed export: largest difference %.3g, arg-max agrees: %s (fails, as it must)' %
         (PARITY_CROPS, good[0], good[1], wrong[0], wrong[1]),
