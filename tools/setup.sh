@@ -13,7 +13,7 @@ PACKAGES=(
   libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-deu
   libexpat1-dev librtmidi-dev libmp3lame-dev cimg-dev
   fonts-liberation2 fonts-dejavu-core fonts-urw-base35 fonts-texgyre fonts-freefont-ttf
-  lilypond-fonts python3-fontforge
+  lilypond-fonts lilypond python3-fontforge
   xvfb xauth imagemagick
   googletest libgtest-dev libgmock-dev
 )

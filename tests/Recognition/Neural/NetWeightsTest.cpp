@@ -1,0 +1,268 @@
+// The trained weight streams compiled into the program, against their
+// manifest and on crops they never saw; and the crop generator the trainer
+// and these checks share.
+#include "NetCheck.h"
+#include "NetSynth.h"
+
+#include "Recognition/Neural/EmbeddedStreams.h"
+#include "Recognition/Neural/Noveral.h"
+#include "UI/Fonts/NotationFont.h"
+#include "support/ScopedGuiApp.h"
+#include "support/SourceTree.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstring>
+#include <set>
+
+namespace {
+
+using noveral::NetId;
+
+// The two nets this set of streams trains.
+const NetId kTrainedNets[] = {NetId::AllNet, NetId::MusicalSymbolsNet};
+
+std::string Manifest()
+{
+    QFile file(bv::test::SourcePath("Source/Recognition/Neural/Weights/MANIFEST.md"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::string();
+    return file.readAll().toStdString();
+}
+
+QString StreamFile(NetId id)
+{
+    return bv::test::SourcePath("Source/Recognition/Neural/Weights/") + QString::fromUtf8(noveral::NetStreamName(id)) +
+           QStringLiteral(".bin");
+}
+
+bool HasTrainedStream(NetId id)
+{
+    return noveral::EmbeddedWeightStream(int(id)).count != 0;
+}
+
+class NetWeightsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(bv::RegisterNotationFonts()); }
+    bvtest::ScopedGuiApp m_app;
+};
+
+TEST_F(NetWeightsTest, CommittedStreamsHaveTheLayoutAndTheManifestChecksum)
+{
+    const std::string manifest = Manifest();
+    int found = 0;
+    for (NetId id : kTrainedNets) {
+        if (!HasTrainedStream(id))
+            continue;
+        ++found;
+        SCOPED_TRACE(noveral::NetStreamName(id));
+        const auto net = noveral::CreateNet(id);
+        const noveral::WeightStream stream = noveral::EmbeddedWeightStream(int(id));
+        ASSERT_EQ(stream.count, noveral::StreamFloats(net->ClassCount()));
+        EXPECT_EQ(stream.count, id == NetId::AllNet ? 142223u : 139900u);
+        // Header values are exact integers and the terminators 0.
+        const std::size_t headers[] = {0, 165, 7724, 132827};
+        const std::vector<std::vector<float>> expected = {
+            {6, 13, 13, 5, 5, 1, 29, 29, 0}, {50, 5, 5, 5, 5, 6, 13, 13, 0}, {100, 1250, 0}, {float(net->ClassCount()), 100, 0}};
+        for (std::size_t h = 0; h < 4; ++h)
+            for (std::size_t k = 0; k < expected[h].size(); ++k)
+                EXPECT_EQ(stream.data[headers[h] + k], expected[h][k]) << "header " << h << " value " << k;
+        // The compiled-in stream is the committed file, whose checksum the manifest records.
+        QFile file(StreamFile(id));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        ASSERT_EQ(std::size_t(bytes.size()), stream.count * sizeof(float));
+        EXPECT_EQ(std::memcmp(bytes.constData(), stream.data, std::size_t(bytes.size())), 0);
+        const std::string sha = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
+        const std::string section = "## Net " + std::string(noveral::NetStreamName(id));
+        const std::size_t at = manifest.find(section);
+        ASSERT_NE(at, std::string::npos) << "no manifest section";
+        const std::size_t end = manifest.find("## Net ", at + section.size());
+        EXPECT_NE(manifest.substr(at, end == std::string::npos ? std::string::npos : end - at).find("- SHA-256: " + sha),
+                  std::string::npos);
+        EXPECT_TRUE(net->Load());
+    }
+    if (!found)
+        GTEST_SKIP() << "no trained stream is compiled in yet";
+}
+
+TEST_F(NetWeightsTest, LoadNetsLoadsTheTrainedNetsInItsOrder)
+{
+    if (!HasTrainedStream(NetId::AllNet))
+        GTEST_SKIP() << "the AllNet's stream is not compiled in yet";
+    noveral::Noveral owner;
+    std::string stoppedAt;
+    try {
+        owner.LoadNets();
+    } catch (const noveral::FileReadException& e) {
+        stoppedAt = e.Stream();
+    }
+    // The first net in the loading order without its stream stops it: the
+    // NoteheadsNet, third, while the small nets have none.
+    if (HasTrainedStream(NetId::MusicalSymbolsNet) && !HasTrainedStream(NetId::NoteheadsNet)) {
+        EXPECT_EQ(stoppedAt, "noteheadsNet");
+    }
+    EXPECT_TRUE(owner.Net(NetId::AllNet).IsLoaded());
+    EXPECT_EQ(owner.Net(NetId::MusicalSymbolsNet).IsLoaded(), HasTrainedStream(NetId::MusicalSymbolsNet));
+}
+
+// Held-out crops through the runtime: clean ones at or above the manifest's
+// floor (the AllNet's in the family kept out of training).
+TEST_F(NetWeightsTest, TrainedNetsStayAboveTheirFloorsOnHeldOutCrops)
+{
+    const std::string manifest = Manifest();
+    int found = 0;
+    for (NetId id : kTrainedNets) {
+        if (!HasTrainedStream(id))
+            continue;
+        ++found;
+        const std::string name = noveral::NetStreamName(id);
+        SCOPED_TRACE(name);
+        const double floor = netsynth::ManifestFloor(manifest, name, "clean");
+        ASSERT_GE(floor, 0.0) << "no floor in the manifest";
+        if (id == NetId::AllNet) {
+            ASSERT_TRUE(netsynth::MissingFaces(netsynth::HeldOutFaces()).empty()) << "held-out font missing";
+        }
+        auto net = noveral::CreateNet(id);
+        ASSERT_TRUE(net->Load());
+        const auto crops = netsynth::HeldOutCrops(id, 4242, 12, 0.0);
+        const netsynth::Report report = netsynth::Evaluate(*net, crops);
+        EXPECT_GE(report.clean.Percent(), floor) << report.clean.total << " crops";
+    }
+    if (!found)
+        GTEST_SKIP() << "no trained stream is compiled in yet";
+}
+
+TEST_F(NetWeightsTest, TextPassReadsLinesInTheHeldOutFamily)
+{
+    if (!HasTrainedStream(NetId::AllNet))
+        GTEST_SKIP() << "the AllNet's stream is not compiled in yet";
+    const double floor = netsynth::ManifestFloor(Manifest(), "all", "text");
+    ASSERT_GE(floor, 0.0) << "no text floor in the manifest";
+    const netsynth::TextLineScore score = netsynth::ReadTextLines(77, 9);
+    ASSERT_GT(score.letters, 0);
+    EXPECT_GE(100.0 * score.foundFolded / score.letters, floor) << score.foundFolded << " of " << score.letters;
+}
+
+// A page engraved by lilypond (tools/setup.sh installs it): rows of isolated
+// accidentals and rests whose codes the engraving script lists.
+TEST_F(NetWeightsTest, MusicalSymbolsOfAnEngravedPageAreClassified)
+{
+    if (!HasTrainedStream(NetId::MusicalSymbolsNet))
+        GTEST_SKIP() << "the MusicalSymbolsNet's stream is not compiled in yet";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess engrave;
+    engrave.start(QStringLiteral("bash"), {bv::test::SourcePath("tools/nettrain/engrave_check_page.sh"), dir.path()});
+    ASSERT_TRUE(engrave.waitForFinished(300000));
+    ASSERT_EQ(engrave.exitCode(), 0) << engrave.readAllStandardError().toStdString();
+    const auto page = netsynth::LoadPage((dir.path() + QStringLiteral("/check.png")).toStdString());
+    const auto rows = netsynth::ReadCodeRows((dir.path() + QStringLiteral("/check-codes.txt")).toStdString());
+    ASSERT_TRUE(page);
+    ASSERT_EQ(rows.size(), 7u);
+    const netsynth::PageScore score = netsynth::ClassifyPage(*page, rows);
+    std::string faults;
+    for (const auto& f : score.faults)
+        faults += f + "\n";
+    EXPECT_GE(100.0 * score.right, 95.0 * score.symbols) << score.right << " of " << score.symbols << "\n" << faults;
+}
+
+// ---------------------------------------------------------------- generator
+
+TEST_F(NetWeightsTest, CropsAreReproducibleBalancedAndLabelledInRange)
+{
+    ASSERT_TRUE(netsynth::MissingFaces(netsynth::TrainingFaces()).empty());
+    struct Case
+    {
+        NetId id;
+        int classes;
+    };
+    for (const Case& c : {Case{NetId::AllNet, 93}, Case{NetId::MusicalSymbolsNet, 70}}) {
+        SCOPED_TRACE(noveral::NetStreamName(c.id));
+        netsynth::Options options;
+        options.seed = 11;
+        options.perClass = 2;
+        const auto make = [&] {
+            return c.id == NetId::AllNet ? netsynth::MakeTextCrops(netsynth::TrainingFaces(), options)
+                                         : netsynth::MakeNotationCrops(options);
+        };
+        const auto first = make();
+        const auto second = make();
+        ASSERT_EQ(first.size(), second.size());
+        std::vector<int> counts(std::size_t(c.classes), 0);
+        bool same = true;
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            same = same && first[i].label == second[i].label && first[i].pixels == second[i].pixels;
+            ASSERT_LT(first[i].label, c.classes);
+            ++counts[first[i].label];
+        }
+        EXPECT_TRUE(same) << "the same seed drew other crops";
+        for (int k = 0; k < c.classes; ++k)
+            EXPECT_EQ(counts[std::size_t(k)], 2) << "class " << k;
+        options.seed = 12;
+        const auto other = make();
+        EXPECT_FALSE(other.size() == first.size() && other[0].pixels == first[0].pixels);
+    }
+    // Every code of the MusicalSymbolsNet has a shape, 113 none.
+    std::set<int> codes;
+    for (const auto& shape : netsynth::MusicalSymbolShapes())
+        codes.insert(shape.code);
+    noveral::MusicalSymbolsNet musical;
+    ASSERT_EQ(codes.size(), std::size_t(musical.ClassCount()));
+    for (int i = 0; i < musical.ClassCount(); ++i)
+        EXPECT_EQ(codes.count(musical.LabelOf(i)), 1u) << musical.LabelOf(i);
+}
+
+TEST_F(NetWeightsTest, SetFilesRoundTripAndRejectDamage)
+{
+    netsynth::Options options;
+    options.perClass = 1;
+    const auto crops = netsynth::MakeNotationCrops(options);
+    const QString dir = QDir::tempPath() + QStringLiteral("/bv-netsynth-test");
+    QDir().mkpath(dir);
+    const std::string path = (dir + QStringLiteral("/crops.set")).toStdString();
+    std::string error;
+    ASSERT_TRUE(netsynth::WriteSet(path, 70, crops, &error)) << error;
+    int classes = 0;
+    std::vector<netsynth::Crop> back;
+    ASSERT_TRUE(netsynth::ReadSet(path, classes, back, &error)) << error;
+    EXPECT_EQ(classes, 70);
+    ASSERT_EQ(back.size(), crops.size());
+    EXPECT_TRUE(back.back().pixels == crops.back().pixels);
+
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray whole = file.readAll();
+    struct Damage
+    {
+        const char* what;
+        QByteArray bytes;
+    };
+    QByteArray badLabel = whole;
+    badLabel[20] = char(200);
+    const Damage damages[] = {
+        {"truncated", whole.left(whole.size() - 5)},
+        {"no header", whole.left(10)},
+        {"label out of range", badLabel},
+        {"not a set", QByteArray(40, 'x')},
+    };
+    for (const Damage& d : damages) {
+        file.resize(0);
+        file.seek(0);
+        file.write(d.bytes);
+        file.flush();
+        EXPECT_FALSE(netsynth::ReadSet(path, classes, back, &error)) << d.what;
+    }
+    file.close();
+    QDir(dir).removeRecursively();
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+#include "NetCheck.h"
+
+#include "Recognition/Neural/NetImage.h"
+#include "Recognition/Neural/Noveral.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cctype>
+#include <regex>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace netsynth {
+
+namespace {
+
+// The AllNet's labels that one scaled shape stands for.
+int ShapeGroup(std::int32_t code)
+{
+    const char ch = char(code + 31);
+    switch (ch) {
+    case 'c': case 'C': return 1;
+    case 'o': case 'O': case '0': return 2;
+    case 's': case 'S': return 3;
+    case 'v': case 'V': return 4;
+    case 'w': case 'W': return 5;
+    case 'x': case 'X': return 6;
+    case 'z': case 'Z': return 7;
+    case 'l': case 'I': case '1': case '|': return 8;
+    case '-': case '_': return 9;
+    default: return 0;
+    }
+}
+
+// Length of the longest common subsequence.
+int CommonLetters(const std::string& a, const std::string& b)
+{
+    std::vector<int> row(b.size() + 1, 0), next(b.size() + 1, 0);
+    for (char ca : a) {
+        for (std::size_t j = 0; j < b.size(); ++j)
+            next[j + 1] = ca == b[j] ? row[j] + 1 : std::max(row[j + 1], next[j]);
+        row.swap(next);
+    }
+    return row[b.size()];
+}
+
+std::string Letters(const std::string& s, bool fold)
+{
+    std::string out;
+    for (char c : s)
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            out += fold ? char(std::tolower(static_cast<unsigned char>(c))) : c;
+    return out;
+}
+
+} // namespace
+
+std::vector<float> RunNet(noveral::LearnedNet& net, const Crop& crop)
+{
+    float input[kPixels];
+    for (int u = 0; u < kSide; ++u)
+        for (int v = 0; v < kSide; ++v)
+            input[u * kSide + v] = 1.0f - float(crop.pixels[std::size_t(v * kSide + u)]) * 0.0078125f;
+    net.Propagate(input);
+    return net.Outputs();
+}
+
+bool SameShape(noveral::NetId id, std::int32_t a, std::int32_t b)
+{
+    if (a == b)
+        return true;
+    if (id != noveral::NetId::AllNet)
+        return false;
+    const int g = ShapeGroup(a);
+    return g != 0 && g == ShapeGroup(b);
+}
+
+Report Evaluate(noveral::TableNet& net, const std::vector<Crop>& crops)
+{
+    Report report;
+    report.perClass.resize(std::size_t(net.ClassCount()));
+    for (const Crop& crop : crops) {
+        const std::vector<float> y = RunNet(net, crop);
+        const int best = int(std::max_element(y.begin(), y.end()) - y.begin());
+        const bool right = best == crop.label;
+        const bool same = SameShape(net.Id(), net.LabelOf(best), net.LabelOf(crop.label));
+        for (Accuracy* a : {crop.degraded ? &report.degraded : &report.clean, &report.perClass[crop.label]}) {
+            ++a->total;
+            a->right += right ? 1 : 0;
+            a->sameShape += same ? 1 : 0;
+        }
+    }
+    return report;
+}
+
+std::vector<Crop> HeldOutCrops(noveral::NetId id, std::uint32_t seed, int perClass, double degradedShare)
+{
+    Options options;
+    options.seed = seed;
+    options.perClass = perClass;
+    options.degradedShare = degradedShare;
+    if (id == noveral::NetId::AllNet)
+        return MakeTextCrops(HeldOutFaces(), options);
+    return MakeNotationCrops(options);
+}
+
+TextLineScore ReadTextLines(std::uint32_t seed, int lines)
+{
+    TextLineScore score;
+    const std::vector<Face> faces = HeldOutFaces();
+    noveral::Noveral owner;
+    for (int i = 0; i < lines; ++i) {
+        const Face& face = faces[std::size_t(i) % faces.size()];
+        const int size = 16 + (i * 7) % 30;
+        const TextLinePage line = DrawTextLine(face, size, 3, seed + std::uint32_t(i));
+        owner.AddImage(line.page);
+        try {
+            owner.LoadNets();
+        } catch (const noveral::FileReadException&) {
+            // The small nets may be missing; the AllNet is loaded first.
+        }
+        noveral::SymbolList symbols;
+        owner.RecognizeTextSymbols(line.region, symbols, 4);
+        std::string read;
+        for (const auto& s : symbols)
+            if (!s->candidates.empty())
+                read += char(s->candidates[0].code + 31);
+        const std::string truth = Letters(line.text, false);
+        score.letters += int(truth.size());
+        score.found += CommonLetters(Letters(read, false), truth);
+        score.foundFolded += CommonLetters(Letters(read, true), Letters(line.text, true));
+    }
+    return score;
+}
+
+std::shared_ptr<noveral::Image> LoadPage(const std::string& path)
+{
+    QImage picture;
+    if (!picture.load(QString::fromStdString(path)))
+        return nullptr;
+    // Transparent parts are paper.
+    QImage flat(picture.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    {
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, picture);
+    }
+    const QImage gray = flat.convertToFormat(QImage::Format_Grayscale8);
+    auto page = noveral::MakeImage(gray.width(), gray.height(), 2);
+    for (int y = 0; y < gray.height(); ++y)
+        std::memcpy(page->Data() + std::size_t(y) * std::size_t(gray.width()), gray.constScanLine(y), std::size_t(gray.width()));
+    return page;
+}
+
+std::vector<std::vector<int>> ReadCodeRows(const std::string& path)
+{
+    std::vector<std::vector<int>> rows;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line) && rows.size() < 1000) {
+        std::istringstream words(line);
+        std::vector<int> row;
+        int code = 0;
+        while (words >> code && row.size() < 1000)
+            row.push_back(code);
+        if (!row.empty())
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+PageScore ClassifyPage(const noveral::Image& page, const std::vector<std::vector<int>>& rows)
+{
+    PageScore score;
+    std::vector<noveral::Rect> boxes;
+    for (const noveral::Rect& r : InkBoxes(page))
+        if (r.width >= 3 || r.height >= 3)
+            boxes.push_back(r);
+    std::sort(boxes.begin(), boxes.end(), [](const noveral::Rect& a, const noveral::Rect& b) { return a.y < b.y; });
+    // A piece whose middle lies within the rows a row spans so far joins it.
+    std::vector<std::vector<noveral::Rect>> found;
+    int rowBottom = -1;
+    for (const noveral::Rect& r : boxes) {
+        if (found.empty() || r.y + r.height / 2 > rowBottom) {
+            found.emplace_back();
+            rowBottom = r.y + r.height - 1;
+        }
+        found.back().push_back(r);
+        rowBottom = std::max(rowBottom, r.y + r.height - 1);
+    }
+    auto image = std::make_shared<noveral::Image>(page);
+    noveral::Noveral owner;
+    owner.AddImage(image);
+    try {
+        owner.LoadNets();
+    } catch (const noveral::FileReadException&) {
+        // The nets after a missing stream stay unloaded; this check needs only one.
+        if (!owner.Net(noveral::NetId::MusicalSymbolsNet).IsLoaded())
+            owner.Net(noveral::NetId::MusicalSymbolsNet).Load();
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        score.symbols += int(rows[i].size());
+        if (i >= found.size() || found[i].size() != rows[i].size()) {
+            score.faults.push_back("row " + std::to_string(i) + ": " +
+                                   std::to_string(i < found.size() ? found[i].size() : 0) + " pieces, " +
+                                   std::to_string(rows[i].size()) + " expected");
+            continue;
+        }
+        std::sort(found[i].begin(), found[i].end(), [](const noveral::Rect& a, const noveral::Rect& b) { return a.x < b.x; });
+        for (std::size_t k = 0; k < rows[i].size(); ++k) {
+            const auto result = owner.ClassifyMusicalSymbol(found[i][k]);
+            if (result->code == rows[i][k])
+                ++score.right;
+            else
+                score.faults.push_back("row " + std::to_string(i) + " symbol " + std::to_string(k) + ": code " +
+                                       std::to_string(result->code) + ", expected " + std::to_string(rows[i][k]));
+        }
+    }
+    return score;
+}
+
+double ManifestFloor(const std::string& manifestText, const std::string& net, const std::string& measure)
+{
+    // Lines "- floor <net> <measure>: <percent> %".
+    const std::regex line("- floor " + net + " " + measure + ": ([0-9]+(\\.[0-9]+)?) %");
+    std::smatch m;
+    if (std::regex_search(manifestText, m, line))
+        return std::stod(m[1].str());
+    return -1.0;
+}
+
+} // namespace netsynth

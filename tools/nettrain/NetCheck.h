@@ -1,0 +1,72 @@
+// Held-out accuracy of a trained net through the runtime: the forward pass
+// of noveral over prepared crops, counted per class, and the text pass over
+// lines of words. Shared by the check tool and the tests.
+#pragma once
+
+#include "NetSynth.h"
+
+#include "Recognition/Neural/Nets.h"
+
+#include <string>
+#include <vector>
+
+namespace netsynth {
+
+// The net's raw outputs for a crop, in class order.
+std::vector<float> RunNet(noveral::LearnedNet& net, const Crop& crop);
+
+struct Accuracy
+{
+    int total = 0;
+    int right = 0;      // best class is the crop's class
+    int sameShape = 0;  // ... or a class of the same shape once scaled (AllNet: c/C, l/I/1/|, ...)
+    double Percent() const { return total ? 100.0 * right / total : 0.0; }
+    double ShapePercent() const { return total ? 100.0 * sameShape / total : 0.0; }
+};
+
+struct Report
+{
+    Accuracy clean, degraded;
+    std::vector<Accuracy> perClass;
+};
+
+// True when two AllNet labels are one shape up to scale, as the 29 x 29 fit
+// sees them (the other nets: only equal labels).
+bool SameShape(noveral::NetId id, std::int32_t a, std::int32_t b);
+
+Report Evaluate(noveral::TableNet& net, const std::vector<Crop>& crops);
+
+// The held-out crops of a net: other seed; the AllNet in the held-out family.
+std::vector<Crop> HeldOutCrops(noveral::NetId id, std::uint32_t seed, int perClass, double degradedShare);
+
+struct TextLineScore
+{
+    int letters = 0;      // letters set
+    int found = 0;        // letters read right, in order (case kept)
+    int foundFolded = 0;  // ... ignoring case
+};
+// The text pass of a net owner over lines of words in the held-out family.
+TextLineScore ReadTextLines(std::uint32_t seed, int lines);
+
+struct PageScore
+{
+    int symbols = 0; // symbols the page's rows hold
+    int right = 0;   // ... classified with their code
+    std::vector<std::string> faults;
+};
+// ClassifyMusicalSymbol of a net owner on every piece of ink of the page
+// (specks of under 3 x 3 pixels left out), read in rows from the top and
+// left to right within a row, against the codes expected row by row. A row
+// whose piece count differs counts wholly wrong.
+PageScore ClassifyPage(const noveral::Image& page, const std::vector<std::vector<int>>& rows);
+
+// A page picture (any format Qt reads) as a one-channel 8-bit page, and the
+// code rows written beside it (one row per line, codes apart by spaces).
+std::shared_ptr<noveral::Image> LoadPage(const std::string& path);
+std::vector<std::vector<int>> ReadCodeRows(const std::string& path);
+
+// The floor a manifest records for a net and a measure ("clean", "text");
+// negative when the manifest has none.
+double ManifestFloor(const std::string& manifestText, const std::string& net, const std::string& measure);
+
+} // namespace netsynth

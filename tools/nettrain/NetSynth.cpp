@@ -1,0 +1,1027 @@
+#include "NetSynth.h"
+
+#include "Recognition/Neural/NetImage.h"
+#include "Recognition/Neural/Nets.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <random>
+
+namespace netsynth {
+
+namespace {
+
+// Ink as the text pass sees it.
+constexpr int kInkLevel = 170;
+
+int UniformInt(std::mt19937& random, int lo, int hi)
+{
+    return std::uniform_int_distribution<int>(lo, hi)(random);
+}
+
+double UniformReal(std::mt19937& random, double lo, double hi)
+{
+    return std::uniform_real_distribution<double>(lo, hi)(random);
+}
+
+bool Chance(std::mt19937& random, double p)
+{
+    return UniformReal(random, 0.0, 1.0) < p;
+}
+
+std::map<std::int32_t, int> LabelIndexes(noveral::NetId id)
+{
+    const auto net = noveral::CreateNet(id);
+    std::map<std::int32_t, int> indexes;
+    for (int i = 0; i < net->ClassCount(); ++i)
+        indexes[net->LabelOf(i)] = i;
+    return indexes;
+}
+
+// Scan-like degradation of a gray picture: blur, noise, then either the
+// gray kept or a threshold, and a pixel of dilation or erosion.
+void Degrade(QImage& gray, std::mt19937& random, bool allowErode)
+{
+    const int w = gray.width(), h = gray.height();
+    std::vector<double> v(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const uchar* row = gray.constScanLine(y);
+        for (int x = 0; x < w; ++x)
+            v[std::size_t(y) * w + x] = row[x];
+    }
+    const double a = UniformReal(random, 0.0, 0.3);
+    if (a > 0.02 && w > 2 && h > 2) {
+        std::vector<double> t(v);
+        for (int y = 0; y < h; ++y)
+            for (int x = 1; x + 1 < w; ++x) {
+                const std::size_t i = std::size_t(y) * w + x;
+                t[i] = a * v[i - 1] + (1 - 2 * a) * v[i] + a * v[i + 1];
+            }
+        for (int y = 1; y + 1 < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::size_t i = std::size_t(y) * w + x;
+                v[i] = a * t[i - w] + (1 - 2 * a) * t[i] + a * t[i + w];
+            }
+    }
+    std::normal_distribution<double> noise(0.0, UniformReal(random, 0.0, 20.0));
+    for (double& p : v)
+        p += noise(random);
+    const bool threshold = Chance(random, 0.6);
+    const double level = UniformReal(random, 100.0, 185.0);
+    std::vector<std::uint8_t> out(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i)
+        out[i] = threshold ? (v[i] < level ? 0 : 255) : std::uint8_t(std::clamp(std::lround(v[i]), 0L, 255L));
+    const double morph = UniformReal(random, 0.0, 1.0);
+    if (threshold && (morph < 0.2 || (allowErode && morph > 0.85))) {
+        const bool dilate = morph < 0.2;
+        std::vector<std::uint8_t> m(out);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::uint8_t best = out[std::size_t(y) * w + x];
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        if (std::abs(dx) + std::abs(dy) != 1)
+                            continue;
+                        const int xx = x + dx, yy = y + dy;
+                        if (xx < 0 || yy < 0 || xx >= w || yy >= h)
+                            continue;
+                        const std::uint8_t p = out[std::size_t(yy) * w + xx];
+                        best = dilate ? std::min(best, p) : std::max(best, p);
+                    }
+                m[std::size_t(y) * w + x] = best;
+            }
+        out.swap(m);
+    }
+    for (int y = 0; y < h; ++y)
+        std::memcpy(gray.scanLine(y), out.data() + std::size_t(y) * w, std::size_t(w));
+}
+
+std::shared_ptr<noveral::Image> ToNetImage(const QImage& gray)
+{
+    auto image = noveral::MakeImage(gray.width(), gray.height(), 2);
+    for (int y = 0; y < gray.height(); ++y)
+        std::memcpy(image->Data() + std::size_t(y) * gray.width(), gray.constScanLine(y), std::size_t(gray.width()));
+    return image;
+}
+
+// The net input of the rectangle, back as the 8-bit picture it was made of.
+Crop Prepare(const noveral::Image& page, const noveral::Rect& rect, int label, bool degraded)
+{
+    float input[kPixels];
+    noveral::PrepareNetInput(page, rect, input);
+    Crop crop;
+    crop.label = std::uint8_t(label);
+    crop.degraded = degraded ? 1 : 0;
+    for (int u = 0; u < kSide; ++u)
+        for (int v = 0; v < kSide; ++v)
+            crop.pixels[std::size_t(v * kSide + u)] = std::uint8_t(std::lround((1.0f - input[u * kSide + v]) * 128.0f));
+    return crop;
+}
+
+struct Component
+{
+    int left = 0, top = 0, right = 0, bottom = 0; // inclusive
+    std::vector<int> pixels;                     // y * width + x
+};
+
+// 8-connected pieces of ink (value <= 170).
+std::vector<Component> FindComponents(const QImage& gray)
+{
+    const int w = gray.width(), h = gray.height();
+    std::vector<int> seen(std::size_t(w) * std::size_t(h), 0);
+    std::vector<Component> components;
+    std::vector<int> stack;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int start = y * w + x;
+            if (seen[std::size_t(start)] || gray.constScanLine(y)[x] > kInkLevel)
+                continue;
+            Component c;
+            c.left = c.right = x;
+            c.top = c.bottom = y;
+            seen[std::size_t(start)] = 1;
+            stack.assign(1, start);
+            while (!stack.empty()) {
+                const int p = stack.back();
+                stack.pop_back();
+                c.pixels.push_back(p);
+                const int px = p % w, py = p / w;
+                c.left = std::min(c.left, px);
+                c.right = std::max(c.right, px);
+                c.top = std::min(c.top, py);
+                c.bottom = std::max(c.bottom, py);
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = px + dx, ny = py + dy;
+                        if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+                            continue;
+                        const int q = ny * w + nx;
+                        if (!seen[std::size_t(q)] && gray.constScanLine(ny)[nx] <= kInkLevel) {
+                            seen[std::size_t(q)] = 1;
+                            stack.push_back(q);
+                        }
+                    }
+            }
+            components.push_back(std::move(c));
+        }
+    return components;
+}
+
+noveral::Rect RectOf(int left, int top, int right, int bottom)
+{
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// ---------------------------------------------------------------- text
+
+QFont FontOf(const Face& face, int pixelSize)
+{
+    QFont font = QFontDatabase::font(QString::fromStdString(face.family), QString::fromStdString(face.style), 12);
+    font.setPixelSize(pixelSize);
+    font.setKerning(false);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+// The labels the text pass reads the pieces of a character made of several
+// as: the dot and the stroke of i, j and !, the dots of : and ;, ...
+// Index 0: the piece with the least ink (or the upper one for ; and "),
+// index 1: the other. 0 for a piece that trains nothing.
+struct PieceLabels
+{
+    char32_t ch;
+    char small;
+    char large;
+};
+constexpr PieceLabels kPieces[] = {
+    {U'i', '.', 'l'}, {U'j', '.', 'J'}, {U'!', '.', 'l'}, {U'?', '.', 0},
+    {U':', '.', '.'}, {U';', '.', ','}, {U'"', ',', ','}, {U'=', '-', '-'},
+};
+
+struct DrawnWord
+{
+    QImage gray;
+    QImage owner; // index of the character that drew each pixel, 255 none
+    std::u32string text;
+};
+
+DrawnWord DrawWord(const std::u32string& text, const QFont& font, double spacing, double angle, double margin)
+{
+    const QFontMetricsF metrics(font);
+    std::vector<QPainterPath> paths;
+    double x = margin;
+    const double baseline = margin + metrics.ascent();
+    for (char32_t ch : text) {
+        const QString s = QString::fromUcs4(&ch, 1);
+        QPainterPath path;
+        if (ch != U' ')
+            path.addText(x, baseline, font, s);
+        paths.push_back(path);
+        x += metrics.horizontalAdvance(s) + spacing;
+    }
+    const int w = int(x + margin), h = int(baseline + metrics.descent() + margin);
+    QTransform transform;
+    transform.translate(w / 2.0, h / 2.0);
+    transform.rotate(angle);
+    transform.translate(-w / 2.0, -h / 2.0);
+    DrawnWord word;
+    word.text = text;
+    word.gray = QImage(w, h, QImage::Format_Grayscale8);
+    word.gray.fill(255);
+    word.owner = QImage(w, h, QImage::Format_Grayscale8);
+    word.owner.fill(255);
+    QPainter painter(&word.gray);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPainter ownerPainter(&word.owner);
+    ownerPainter.setRenderHint(QPainter::Antialiasing, false);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const QPainterPath p = transform.map(paths[i]);
+        painter.fillPath(p, Qt::black);
+        ownerPainter.fillPath(p, QColor(int(i), int(i), int(i)));
+    }
+    return word;
+}
+
+// Pieces of each character: the components whose ink it drew; a character
+// with a piece it shares with a neighbour gets none.
+std::vector<std::vector<const Component*>> PiecesOfCharacters(const DrawnWord& word,
+                                                              const std::vector<Component>& components)
+{
+    const std::size_t n = word.text.size();
+    const int w = word.gray.width();
+    std::vector<std::vector<const Component*>> pieces(n);
+    std::vector<bool> shared(n, false);
+    for (const Component& c : components) {
+        std::vector<int> votes(n, 0);
+        int total = 0;
+        for (int p : c.pixels) {
+            const int o = word.owner.constScanLine(p / w)[p % w];
+            if (o < int(n)) {
+                ++votes[std::size_t(o)];
+                ++total;
+            }
+        }
+        if (total == 0)
+            continue; // stray noise
+        const std::size_t best = std::size_t(std::max_element(votes.begin(), votes.end()) - votes.begin());
+        for (std::size_t i = 0; i < n; ++i)
+            if (i != best && votes[i] > 0 && votes[i] * 20 > total)
+                shared[best] = shared[i] = true;
+        pieces[best].push_back(&c);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (shared[i])
+            pieces[i].clear();
+    return pieces;
+}
+
+std::u32string AllNetCharacters()
+{
+    const auto net = noveral::CreateNet(noveral::NetId::AllNet);
+    std::u32string chars;
+    for (int i = 0; i < net->ClassCount(); ++i)
+        chars += char32_t(net->LabelOf(i) + 31);
+    return chars;
+}
+
+// ---------------------------------------------------------------- notation
+
+// A glyph of the notation font as an outline, one staff space 75 units.
+const QPainterPath& GlyphPath(int fontCode)
+{
+    static std::map<int, QPainterPath> s_paths;
+    auto it = s_paths.find(fontCode);
+    if (it != s_paths.end())
+        return it->second;
+    QFont font(QStringLiteral("Noterra12"));
+    font.setPixelSize(440);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QPainterPath path;
+    path.addText(0, 0, font, QString(QChar(char16_t(0xF000 + fontCode))));
+    return s_paths.emplace(fontCode, path).first->second;
+}
+
+enum class Anchor
+{
+    Centre,    // middle of the ink at the position
+    Top,       // top of the ink at the position
+    Bottom,    // bottom of the ink at the position
+    TwoThirds, // two thirds down the ink at the position (flats)
+};
+
+enum class Window
+{
+    Tight,   // the grown box of the leftover pass
+    KeySharp,
+    KeyFlat,
+    KeyNatural,
+};
+
+// How a code is drawn: one glyph, or a stacked time signature, at a staff
+// position drawn from [lowPos, highPos] (half spaces down from the top line).
+struct Recipe
+{
+    int code;
+    std::vector<int> glyphs; // alternatives, one drawn
+    Anchor anchor;
+    double lowPos, highPos;
+    int upper = 0, lower = 0; // time signature numbers when glyphs is empty
+    Window keyWindow = Window::Tight;
+};
+
+const std::vector<Recipe>& Recipes()
+{
+    static const std::vector<Recipe> s_recipes = [] {
+        std::vector<Recipe> r;
+        auto add = [&r](int code, std::vector<int> glyphs, Anchor anchor, double lo, double hi,
+                        Window key = Window::Tight) {
+            Recipe recipe;
+            recipe.code = code;
+            recipe.glyphs = std::move(glyphs);
+            recipe.anchor = anchor;
+            recipe.lowPos = lo;
+            recipe.highPos = hi;
+            recipe.keyWindow = key;
+            r.push_back(recipe);
+        };
+        auto time = [&r](int code, int upper, int lower) {
+            Recipe recipe;
+            recipe.code = code;
+            recipe.anchor = Anchor::Centre;
+            recipe.lowPos = recipe.highPos = 4;
+            recipe.upper = upper;
+            recipe.lower = lower;
+            r.push_back(recipe);
+        };
+        // Shapes the callers give no meaning (see MusicalSymbolShapes).
+        add(96, {0x6F}, Anchor::Centre, 3.5, 4.5);
+        add(97, {0x44}, Anchor::Centre, -4, 12);
+        add(98, {0x70}, Anchor::Top, -0.3, 0.3);
+        add(99, {0x71}, Anchor::Centre, 2, 6);
+        add(100, {0x7C}, Anchor::Bottom, -5, -1);
+        add(101, {0x7A}, Anchor::Top, 9, 13);
+        add(102, {0x7E}, Anchor::Bottom, -6, -1);
+        add(103, {0x7D}, Anchor::Bottom, -6, -1);
+        add(104, {0x79}, Anchor::Centre, -5, 13);
+        add(105, {0x77}, Anchor::Centre, -5, 13);
+        add(106, {0x78}, Anchor::Centre, -5, 13);
+        add(107, {0x53}, Anchor::Centre, -5, 13);
+        add(108, {0x51}, Anchor::Centre, -5, 13);
+        add(109, {0x52}, Anchor::Centre, -5, 13);
+        add(110, {0x21}, Anchor::Bottom, -3, 0);
+        add(111, {0xB2}, Anchor::Bottom, -5, -1);
+        // Rest blocks: the whole rest hangs from line 1, the half rest sits on line 2.
+        add(112, {0x61}, Anchor::Top, 2, 2);
+        r.back().glyphs = {0x61, 0x63};
+        add(114, {0x64}, Anchor::Centre, 3.5, 4.5);
+        add(115, {0x65}, Anchor::Centre, 3.5, 4.5);
+        add(116, {0x66}, Anchor::Centre, 4, 5);
+        add(117, {0x67}, Anchor::Centre, 3.5, 4.5);
+        add(118, {0x68}, Anchor::Centre, 4, 5);
+        add(119, {0x69}, Anchor::Centre, 3.5, 4.5);
+        add(120, {0x72}, Anchor::Centre, -2, 10, Window::KeySharp);
+        add(121, {0x74}, Anchor::TwoThirds, -2, 10, Window::KeyFlat);
+        add(122, {0x76}, Anchor::Centre, -2, 10, Window::KeyNatural);
+        add(123, {0x75}, Anchor::TwoThirds, -2, 10);
+        add(124, {0x73}, Anchor::Centre, -2, 10);
+        add(125, {0x6A}, Anchor::Centre, 4, 4);
+        add(126, {0x6B}, Anchor::Centre, 4, 4);
+        time(127, 2, 2);
+        time(128, 2, 4);
+        time(129, 3, 4);
+        time(130, 4, 4);
+        time(131, 3, 8);
+        time(132, 6, 8);
+        add(133, {0xB1}, Anchor::Bottom, -5, -1);
+        add(134, {0x8F}, Anchor::Centre, -2, 10);
+        add(135, {0x90}, Anchor::Centre, -2, 10);
+        add(136, {0x91}, Anchor::Centre, -2, 10);
+        add(137, {0x4F}, Anchor::Centre, -4, 12);
+        add(138, {0x4D}, Anchor::Centre, -4, 12);
+        add(139, {0xC4}, Anchor::Centre, -4, 12);
+        add(140, {0xC5}, Anchor::Centre, -4, 12);
+        add(141, {0xC6}, Anchor::Centre, -4, 12);
+        add(142, {0xC7}, Anchor::Centre, -4, 12);
+        add(143, {0x45}, Anchor::Centre, -4, 12);
+        add(144, {0xB3}, Anchor::Centre, 4, 4);
+        add(145, {0x60}, Anchor::Centre, 2, 6);
+        add(146, {0x46}, Anchor::Top, -2, 8);
+        add(147, {0x54}, Anchor::Bottom, 0, 10);
+        add(148, {0x9B}, Anchor::Bottom, -6, -1);
+        add(149, {0x6C}, Anchor::Centre, 3.5, 4.5);
+        add(150, {0x6D}, Anchor::Top, -0.3, 0.3);
+        add(151, {0xC8}, Anchor::Centre, -4, 12);
+        time(152, 1, 2);
+        time(153, 5, 8);
+        time(154, 7, 8);
+        time(155, 9, 8);
+        time(156, 12, 8);
+        add(157, {0x62}, Anchor::Top, 2, 2);
+        add(158, {0x59}, Anchor::Top, 10, 15);
+        add(159, {0x4B}, Anchor::Top, 10, 15);
+        time(160, 5, 4);
+        time(161, 6, 4);
+        time(162, 7, 4);
+        time(163, 2, 1);
+        time(164, 4, 1);
+        time(165, 3, 2);
+        time(166, 4, 2);
+        return r;
+    }();
+    return s_recipes;
+}
+
+// A staff fragment being drawn: the gray picture and the owner mask of the
+// symbol the crop is about.
+struct Staff
+{
+    double sp = 16;      // staff space, pixels
+    double top = 0;      // y of the top line
+    double line = 1.5;   // line thickness
+    QTransform turn;     // small rotation of the whole fragment
+    double Y(double pos) const { return top + pos * sp / 2.0; }
+};
+
+QPainterPath PlacedGlyph(int fontCode, double sp, double x, double y)
+{
+    QTransform t;
+    t.translate(x, y);
+    t.scale(sp / 75.0, sp / 75.0);
+    return t.map(GlyphPath(fontCode));
+}
+
+// The glyph moved so that its ink's left edge is at x and its anchor at y.
+QPainterPath AnchoredGlyph(int fontCode, double sp, double x, double y, Anchor anchor)
+{
+    QPainterPath p = PlacedGlyph(fontCode, sp, 0, 0);
+    const QRectF b = p.boundingRect();
+    double dy = 0;
+    switch (anchor) {
+    case Anchor::Centre: dy = y - b.center().y(); break;
+    case Anchor::Top: dy = y - b.top(); break;
+    case Anchor::Bottom: dy = y - b.bottom(); break;
+    case Anchor::TwoThirds: dy = y - (b.top() + b.height() * 2.0 / 3.0); break;
+    }
+    p.translate(x - b.left(), dy);
+    return p;
+}
+
+// A stacked time signature with its left edge at x.
+QPainterPath TimeSignature(const Staff& staff, double x, int upper, int lower)
+{
+    auto number = [&](int value, double centreY) {
+        const std::string digits = std::to_string(value);
+        QPainterPath row;
+        double cx = 0;
+        for (char d : digits) {
+            QPainterPath g = PlacedGlyph(0x30 + (d - '0'), staff.sp, cx, 0);
+            cx = g.boundingRect().right() + staff.sp * 0.08;
+            row.addPath(g);
+        }
+        row.translate(0, centreY - row.boundingRect().center().y());
+        return row;
+    };
+    QPainterPath up = number(upper, staff.Y(2));
+    QPainterPath low = number(lower, staff.Y(6));
+    const double width = std::max(up.boundingRect().width(), low.boundingRect().width());
+    up.translate(x - up.boundingRect().left() + (width - up.boundingRect().width()) / 2, 0);
+    low.translate(x - low.boundingRect().left() + (width - low.boundingRect().width()) / 2, 0);
+    up.addPath(low);
+    return up;
+}
+
+// Neighbours around the symbol: a note with its stem, an accidental, a rest
+// or a barline.
+QPainterPath Neighbour(const Staff& staff, std::mt19937& random, double edgeX, bool onLeft)
+{
+    const double sp = staff.sp;
+    QPainterPath p;
+    switch (UniformInt(random, 0, 5)) {
+    case 0:
+    case 1: { // note head with a stem (and sometimes a flag)
+        const int pos = UniformInt(random, -2, 10);
+        QPainterPath head = AnchoredGlyph(UniformInt(random, 0, 3) ? 0x4D : 0x4F, sp, 0, staff.Y(pos), Anchor::Centre);
+        const QRectF b = head.boundingRect();
+        const bool up = pos > 4;
+        const double stemX = up ? b.right() - sp * 0.12 : b.left();
+        const double stemY0 = up ? staff.Y(pos - 7) : b.center().y();
+        const double stemY1 = up ? b.center().y() : staff.Y(pos + 7);
+        head.addRect(QRectF(stemX, stemY0, sp * 0.12, stemY1 - stemY0));
+        if (Chance(random, 0.3))
+            head.addPath(up ? AnchoredGlyph(0x46, sp, stemX, stemY0, Anchor::Top)
+                            : AnchoredGlyph(0x54, sp, stemX, stemY1, Anchor::Bottom));
+        p = head;
+        break;
+    }
+    case 2: {
+        static const int kAccidentals[] = {0x72, 0x74, 0x76};
+        const int g = kAccidentals[UniformInt(random, 0, 2)];
+        p = AnchoredGlyph(g, sp, 0, staff.Y(UniformInt(random, -1, 9)), g == 0x74 ? Anchor::TwoThirds : Anchor::Centre);
+        break;
+    }
+    case 3:
+        p = AnchoredGlyph(0x64 + UniformInt(random, 0, 2), sp, 0, staff.Y(4), Anchor::Centre);
+        break;
+    case 4:
+        p.addRect(QRectF(0, staff.Y(0), std::max(1.0, sp * UniformReal(random, 0.1, 0.2)), 4 * sp));
+        break;
+    default: // a ledger-line note far off
+        p = AnchoredGlyph(0x4D, sp, 0, staff.Y(UniformInt(random, 8, 12)), Anchor::Centre);
+        break;
+    }
+    const QRectF b = p.boundingRect();
+    const double gap = sp * UniformReal(random, 0.15, 1.4);
+    p.translate(onLeft ? edgeX - gap - b.right() : edgeX + gap - b.left(), 0);
+    return p;
+}
+
+// Ledger lines between the staff and a symbol standing above or below it.
+void AddLedgers(QPainterPath& path, const Staff& staff, const QRectF& head, double pos)
+{
+    const double w = head.width() + staff.sp * 0.5;
+    for (int p = -2; p >= int(std::floor(pos)) && p >= -8; p -= 2)
+        path.addRect(QRectF(head.left() - staff.sp * 0.25, staff.Y(p) - staff.line / 2, w, staff.line));
+    for (int p = 10; p <= int(std::ceil(pos)) && p <= 16; p += 2)
+        path.addRect(QRectF(head.left() - staff.sp * 0.25, staff.Y(p) - staff.line / 2, w, staff.line));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- faces
+
+std::vector<Face> TrainingFaces()
+{
+    struct Family
+    {
+        const char* name;
+        const char* regular;
+        const char* italic;
+    };
+    static const Family kFamilies[] = {
+        {"Nimbus Roman", "Regular", "Italic"},     {"Nimbus Sans", "Regular", "Italic"},
+        {"C059", "Roman", "Italic"},               {"TeX Gyre Termes", "Regular", "Italic"},
+        {"TeX Gyre Schola", "Regular", "Italic"},  {"TeX Gyre Pagella", "Regular", "Italic"},
+        {"TeX Gyre Heros", "Regular", "Italic"},   {"DejaVu Serif", "Book", "Italic"},
+        {"DejaVu Sans", "Book", "Oblique"},        {"Liberation Serif", "Regular", "Italic"},
+        {"Liberation Sans", "Regular", "Italic"},  {"Liberation Mono", "Regular", "Italic"},
+    };
+    std::vector<Face> faces;
+    for (const Family& f : kFamilies) {
+        faces.push_back({f.name, f.regular});
+        faces.push_back({f.name, "Bold"});
+        faces.push_back({f.name, f.italic});
+    }
+    return faces;
+}
+
+const char* HeldOutFamily()
+{
+    return "FreeSerif";
+}
+
+std::vector<Face> HeldOutFaces()
+{
+    return {{HeldOutFamily(), "Regular"}, {HeldOutFamily(), "Bold"}, {HeldOutFamily(), "Italic"}};
+}
+
+std::vector<std::string> MissingFaces(const std::vector<Face>& faces)
+{
+    std::vector<std::string> missing;
+    for (const Face& face : faces)
+        if (!QFontDatabase::styles(QString::fromStdString(face.family)).contains(QString::fromStdString(face.style)))
+            missing.push_back(face.family + " " + face.style);
+    return missing;
+}
+
+// ---------------------------------------------------------------- text crops
+
+std::vector<Crop> MakeTextCrops(const std::vector<Face>& faces, const Options& options)
+{
+    std::mt19937 random(options.seed);
+    const auto indexes = LabelIndexes(noveral::NetId::AllNet);
+    const std::u32string chars = AllNetCharacters();
+    const int classCount = int(chars.size());
+    std::vector<int> have(std::size_t(classCount), 0);
+    auto indexOf = [&](char32_t ch) {
+        const auto it = indexes.find(std::int32_t(ch) - 31);
+        return it == indexes.end() ? -1 : it->second;
+    };
+    std::vector<Crop> crops;
+    crops.reserve(std::size_t(classCount) * std::size_t(options.perClass));
+    std::vector<int> needy;
+    for (long attempt = 0; attempt < 200000L + 40L * classCount * options.perClass; ++attempt) {
+        needy.clear();
+        for (int i = 0; i < classCount; ++i)
+            if (have[std::size_t(i)] < options.perClass)
+                needy.push_back(i);
+        if (needy.empty())
+            break;
+        const Face& face = faces[std::size_t(UniformInt(random, 0, int(faces.size()) - 1))];
+        const bool degrade = Chance(random, options.degradedShare);
+        const int pixelSize = UniformInt(random, 10, 60);
+        const QFont font = FontOf(face, pixelSize);
+        std::u32string text;
+        const int length = UniformInt(random, 1, 6);
+        for (int i = 0; i < length; ++i) {
+            // Mostly characters still wanted, some letters for context.
+            if (Chance(random, 0.75))
+                text += chars[std::size_t(needy[std::size_t(UniformInt(random, 0, int(needy.size()) - 1))])];
+            else
+                text += chars[std::size_t(UniformInt(random, 0, 51))];
+        }
+        const double spacing = pixelSize * (Chance(random, 0.2) ? UniformReal(random, -0.04, 0.04) : UniformReal(random, 0.05, 0.25));
+        const double angle = degrade ? UniformReal(random, -2.0, 2.0) : 0.0;
+        DrawnWord word = DrawWord(text, font, spacing, angle, pixelSize * 0.4 + 4);
+        if (degrade)
+            Degrade(word.gray, random, pixelSize >= 24);
+        const auto page = ToNetImage(word.gray);
+        const std::vector<Component> components = FindComponents(word.gray);
+        const auto pieces = PiecesOfCharacters(word, components);
+        auto keep = [&](int label, const noveral::Rect& rect) {
+            if (label < 0 || have[std::size_t(label)] >= options.perClass)
+                return;
+            ++have[std::size_t(label)];
+            crops.push_back(Prepare(*page, rect, label, degrade));
+        };
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto& list = pieces[i];
+            if (list.empty())
+                continue;
+            int left = list[0]->left, top = list[0]->top, right = list[0]->right, bottom = list[0]->bottom;
+            for (const Component* c : list) {
+                left = std::min(left, c->left);
+                top = std::min(top, c->top);
+                right = std::max(right, c->right);
+                bottom = std::max(bottom, c->bottom);
+            }
+            keep(indexOf(text[i]), RectOf(left, top, right, bottom));
+            if (list.size() != 2)
+                continue;
+            for (const PieceLabels& rule : kPieces) {
+                if (rule.ch != text[i])
+                    continue;
+                // The first piece is the smaller one, or the upper one for ; and ".
+                const bool byHeight = rule.ch == U';' || rule.ch == U'"' || rule.ch == U'=' || rule.ch == U':';
+                const Component* a = list[0];
+                const Component* b = list[1];
+                const bool swap = byHeight ? (rule.ch == U'"' ? a->left > b->left : a->top > b->top)
+                                           : a->pixels.size() > b->pixels.size();
+                if (swap)
+                    std::swap(a, b);
+                if (rule.small)
+                    keep(indexOf(char32_t(rule.small)), RectOf(a->left, a->top, a->right, a->bottom));
+                if (rule.large)
+                    keep(indexOf(char32_t(rule.large)), RectOf(b->left, b->top, b->right, b->bottom));
+            }
+        }
+    }
+    return crops;
+}
+
+// ---------------------------------------------------------------- notation crops
+
+const std::vector<SymbolShape>& MusicalSymbolShapes()
+{
+    static const std::vector<SymbolShape> s_shapes = {
+        {96, "treble clef (other shape: callers ignore it)"},
+        {97, "whole note"},
+        {98, "bass clef (other shape)"},
+        {99, "C clef (other shape)"},
+        {100, "fermata above (other shape)"},
+        {101, "fermata below (other shape)"},
+        {102, "segno (other shape)"},
+        {103, "coda (other shape)"},
+        {104, "turn (other shape)"},
+        {105, "mordent (other shape)"},
+        {106, "short trill / upper mordent (other shape)"},
+        {107, "accent (other shape)"},
+        {108, "marcato above (other shape)"},
+        {109, "marcato below (other shape)"},
+        {110, "breath mark (other shape)"},
+        {111, "up-bow (other shape)"},
+        {112, "rest block: whole rest hanging from line 1, half rest on line 2"},
+        {114, "quarter rest"},
+        {115, "eighth rest"},
+        {116, "sixteenth rest"},
+        {117, "32nd rest"},
+        {118, "64th rest"},
+        {119, "128th rest"},
+        {120, "sharp"},
+        {121, "flat"},
+        {122, "natural"},
+        {123, "double flat"},
+        {124, "double sharp"},
+        {125, "common-time sign"},
+        {126, "cut-time sign"},
+        {127, "time signature 2/2"},
+        {128, "time signature 2/4"},
+        {129, "time signature 3/4"},
+        {130, "time signature 4/4"},
+        {131, "time signature 3/8"},
+        {132, "time signature 6/8"},
+        {133, "down-bow (other shape)"},
+        {134, "tremolo, one stroke (other shape)"},
+        {135, "tremolo, two strokes (other shape)"},
+        {136, "tremolo, three strokes (other shape)"},
+        {137, "half note head without stem (other shape)"},
+        {138, "filled note head without stem (other shape)"},
+        {139, "cross note head (other shape)"},
+        {140, "diamond note head (other shape)"},
+        {141, "triangle note head (other shape)"},
+        {142, "slash note head (other shape)"},
+        {143, "breve note head (other shape)"},
+        {144, "percussion clef (other shape)"},
+        {145, "arpeggio (other shape)"},
+        {146, "eighth flag, stem up (other shape)"},
+        {147, "eighth flag, stem down (other shape)"},
+        {148, "trill sign tr (other shape)"},
+        {149, "treble clef change, small (other shape)"},
+        {150, "bass clef change, small (other shape)"},
+        {151, "circled cross note head (other shape)"},
+        {152, "time signature 1/2"},
+        {153, "time signature 5/8"},
+        {154, "time signature 7/8"},
+        {155, "time signature 9/8"},
+        {156, "time signature 12/8"},
+        {157, "breve rest (other shape)"},
+        {158, "pedal-down mark"},
+        {159, "pedal release star"},
+        {160, "time signature 5/4"},
+        {161, "time signature 6/4"},
+        {162, "time signature 7/4"},
+        {163, "time signature 2/1"},
+        {164, "time signature 4/1"},
+        {165, "time signature 3/2"},
+        {166, "time signature 4/2"},
+    };
+    return s_shapes;
+}
+
+std::vector<Crop> MakeNotationCrops(const Options& options)
+{
+    std::mt19937 random(options.seed);
+    const auto indexes = LabelIndexes(noveral::NetId::MusicalSymbolsNet);
+    std::vector<Crop> crops;
+    crops.reserve(Recipes().size() * std::size_t(options.perClass));
+    for (int round = 0; round < options.perClass; ++round) {
+        for (const Recipe& recipe : Recipes()) {
+            const int label = indexes.at(recipe.code);
+            const bool degrade = Chance(random, options.degradedShare);
+            Staff staff;
+            staff.sp = UniformReal(random, 8.0, 32.0);
+            staff.line = std::max(1.0, staff.sp * UniformReal(random, 0.07, 0.16));
+            const double sp = staff.sp;
+            const int w = int(sp * 12), h = int(sp * 16);
+            staff.top = sp * 6 + UniformReal(random, -0.5, 0.5);
+            const double x0 = sp * 6 + UniformReal(random, -0.5, 0.5);
+            const double pos = recipe.lowPos + UniformReal(random, 0.0, 1.0) * (recipe.highPos - recipe.lowPos);
+            // Positions of accidentals and heads are whole half spaces.
+            const double p = recipe.anchor == Anchor::Top || recipe.anchor == Anchor::Bottom || recipe.code == 96 ||
+                                     recipe.code == 149 || recipe.code == 114 || recipe.code == 115 ||
+                                     recipe.code == 116 || recipe.code == 117 || recipe.code == 118 ||
+                                     recipe.code == 119
+                                 ? pos
+                                 : std::round(pos);
+            QPainterPath symbol;
+            if (recipe.glyphs.empty()) {
+                symbol = TimeSignature(staff, x0, recipe.upper, recipe.lower);
+            } else {
+                const int glyph = recipe.glyphs[std::size_t(UniformInt(random, 0, int(recipe.glyphs.size()) - 1))];
+                Anchor anchor = recipe.anchor;
+                double y = staff.Y(p);
+                if (recipe.code == 112 && glyph == 0x63) { // the half rest sits on line 2
+                    anchor = Anchor::Bottom;
+                    y = staff.Y(4);
+                }
+                if (anchor == Anchor::Top && (recipe.code == 112 || recipe.code == 157))
+                    y -= staff.line / 2;
+                symbol = AnchoredGlyph(glyph, sp, x0, y, anchor);
+            }
+            const QRectF box = symbol.boundingRect();
+            const bool keySignature = recipe.keyWindow != Window::Tight && Chance(random, 0.5);
+            QPainterPath others;
+            if (recipe.code == 97 || (recipe.code >= 137 && recipe.code <= 143) || recipe.code == 151)
+                AddLedgers(others, staff, box, p);
+            if (keySignature) {
+                // The same accidental at the neighbouring key positions, close by.
+                const int glyph = recipe.glyphs.front();
+                const double gapL = sp * UniformReal(random, 0.05, 0.45), gapR = sp * UniformReal(random, 0.05, 0.45);
+                const double pl = p + (Chance(random, 0.5) ? 3 : -4), pr = p + (Chance(random, 0.5) ? -3 : 4);
+                if (Chance(random, 0.8)) {
+                    QPainterPath l = AnchoredGlyph(glyph, sp, 0, staff.Y(pl), recipe.anchor);
+                    l.translate(box.left() - gapL - l.boundingRect().right(), 0);
+                    others.addPath(l);
+                }
+                if (Chance(random, 0.8)) {
+                    QPainterPath r = AnchoredGlyph(glyph, sp, box.right() + gapR, staff.Y(pr), recipe.anchor);
+                    others.addPath(r);
+                }
+            } else {
+                if (Chance(random, 0.7))
+                    others.addPath(Neighbour(staff, random, box.left(), true));
+                if (Chance(random, 0.7))
+                    others.addPath(Neighbour(staff, random, box.right(), false));
+            }
+            if (Chance(random, 0.1)) { // a beam passing above or below
+                const double by = Chance(random, 0.5) ? box.top() - sp * UniformReal(random, 0.5, 2.0)
+                                                      : box.bottom() + sp * UniformReal(random, 0.5, 2.0);
+                QPainterPath beam;
+                beam.moveTo(box.left() - 2 * sp, by);
+                beam.lineTo(box.right() + 2 * sp, by + UniformReal(random, -1.0, 1.0) * sp);
+                beam.lineTo(box.right() + 2 * sp, by + UniformReal(random, -1.0, 1.0) * sp + sp * 0.5);
+                beam.lineTo(box.left() - 2 * sp, by + sp * 0.5);
+                beam.closeSubpath();
+                others.addPath(beam);
+            }
+            QPainterPath lines;
+            const double lineWidth = Chance(random, 0.85) ? w : UniformReal(random, 0.55, 0.8) * w;
+            const double lineLeft = Chance(random, 0.5) ? 0 : w - lineWidth;
+            for (int k = 0; k < 5; ++k)
+                lines.addRect(QRectF(lineLeft, staff.Y(2 * k) - staff.line / 2, lineWidth, staff.line));
+
+            const double angle = degrade ? UniformReal(random, -2.0, 2.0) : UniformReal(random, -0.3, 0.3);
+            // Only the surroundings of the symbol are drawn.
+            const QRectF area = box.adjusted(-2.5 * sp, -2.5 * sp, 2.5 * sp, 2.5 * sp).intersected(QRectF(0, 0, w, h));
+            const int aw = std::max(8, int(area.width())), ah = std::max(8, int(area.height()));
+            QTransform transform;
+            transform.translate(box.center().x() - area.left(), box.center().y() - area.top());
+            transform.rotate(angle);
+            transform.translate(-box.center().x(), -box.center().y());
+            const double shiftY = area.top();
+            QImage gray(aw, ah, QImage::Format_Grayscale8);
+            gray.fill(255);
+            QImage owner(aw, ah, QImage::Format_Grayscale8);
+            owner.fill(255);
+            {
+                QPainter painter(&gray);
+                painter.setRenderHint(QPainter::Antialiasing, true);
+                painter.fillPath(transform.map(lines), Qt::black);
+                painter.fillPath(transform.map(others), Qt::black);
+                painter.fillPath(transform.map(symbol), Qt::black);
+                QPainter ownerPainter(&owner);
+                ownerPainter.setRenderHint(QPainter::Antialiasing, true);
+                ownerPainter.fillPath(transform.map(symbol), Qt::black);
+            }
+            if (degrade)
+                Degrade(gray, random, sp >= 14);
+            // The symbol's own ink box.
+            int left = aw, top = ah, right = -1, bottom = -1;
+            for (int y = 0; y < ah; ++y) {
+                const uchar* row = owner.constScanLine(y);
+                for (int x = 0; x < aw; ++x)
+                    if (row[x] <= 128) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+            }
+            if (right < 0)
+                continue;
+            noveral::Rect rect;
+            const double yp = staff.Y(p) - shiftY;
+            switch (keySignature ? recipe.keyWindow : Window::Tight) {
+            case Window::Tight: {
+                auto jitter = [&] { return Chance(random, 0.3) ? UniformInt(random, -1, 1) : 0; };
+                rect = RectOf(left + jitter(), top + jitter(), right + jitter(), bottom + jitter());
+                break;
+            }
+            case Window::KeySharp:
+            case Window::KeyNatural: {
+                const double half = recipe.keyWindow == Window::KeySharp ? 1.5 : 1.75;
+                const int l = left + int(std::lround(sp * UniformReal(random, -0.12, 0.12)));
+                const int r = right + int(std::lround(sp * UniformReal(random, -0.12, 0.12)));
+                const int t = int(yp - half * sp) + UniformInt(random, -1, 1);
+                const int b = int(yp + half * sp) + UniformInt(random, -1, 1);
+                rect = RectOf(l, t, r, b);
+                break;
+            }
+            case Window::KeyFlat: {
+                const int l = left - (Chance(random, 0.5) ? 3 : 0);
+                const int t = int(staff.Y(p - 4) - shiftY);
+                rect = {l, t, int(sp) + 1, std::max(4, int(staff.Y(p + 2) - shiftY) - t - 4)};
+                break;
+            }
+            }
+            if (rect.width < 2 || rect.height < 2)
+                continue;
+            crops.push_back(Prepare(*ToNetImage(gray), rect, label, degrade));
+        }
+    }
+    return crops;
+}
+
+// ---------------------------------------------------------------- set files
+
+bool WriteSet(const std::string& path, int classCount, const std::vector<Crop>& crops, std::string* error)
+{
+    const std::string temp = path + ".part";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            if (error)
+                *error = "cannot write " + temp;
+            return false;
+        }
+        const std::int32_t header[5] = {0x5445534E /* NSET */, 1, classCount, std::int32_t(crops.size()), kSide};
+        out.write(reinterpret_cast<const char*>(header), sizeof(header));
+        for (const Crop& c : crops) {
+            out.put(char(c.label));
+            out.put(char(c.degraded));
+            out.write(reinterpret_cast<const char*>(c.pixels.data()), kPixels);
+        }
+        if (!out.flush()) {
+            if (error)
+                *error = "cannot write " + temp;
+            return false;
+        }
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        if (error)
+            *error = "cannot replace " + path;
+        return false;
+    }
+    return true;
+}
+
+bool ReadSet(const std::string& path, int& classCount, std::vector<Crop>& crops, std::string* error)
+{
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = path + ": " + why;
+        return false;
+    };
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return fail("cannot open");
+    std::int32_t header[5] = {};
+    if (!in.read(reinterpret_cast<char*>(header), sizeof(header)))
+        return fail("short header");
+    if (header[0] != 0x5445534E || header[1] != 1 || header[4] != kSide || header[2] < 1 || header[2] > 255 ||
+        header[3] < 0 || header[3] > 50000000)
+        return fail("not a crop set");
+    classCount = header[2];
+    crops.clear();
+    crops.reserve(std::size_t(header[3]));
+    for (std::int32_t i = 0; i < header[3]; ++i) {
+        Crop c;
+        char pair[2];
+        if (!in.read(pair, 2) || !in.read(reinterpret_cast<char*>(c.pixels.data()), kPixels))
+            return fail("short set");
+        c.label = std::uint8_t(pair[0]);
+        c.degraded = std::uint8_t(pair[1]);
+        if (c.label >= classCount)
+            return fail("label out of range");
+        crops.push_back(c);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- text pages
+
+std::vector<noveral::Rect> InkBoxes(const noveral::Image& page)
+{
+    QImage gray(page.Width(), page.Height(), QImage::Format_Grayscale8);
+    for (int y = 0; y < page.Height(); ++y)
+        std::memcpy(gray.scanLine(y), page.Data() + std::size_t(y) * std::size_t(page.Width()), std::size_t(page.Width()));
+    std::vector<noveral::Rect> boxes;
+    for (const Component& c : FindComponents(gray))
+        boxes.push_back(RectOf(c.left, c.top, c.right, c.bottom));
+    return boxes;
+}
+
+TextLinePage DrawTextLine(const Face& face, int pixelSize, int words, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    static const char* const kWords[] = {"Allegro", "moderato", "sempre", "legato", "Andante", "cantabile",
+                                         "dolce", "Presto", "ritardando", "espressivo", "poco", "crescendo",
+                                         "Menuetto", "Trio", "Sonate", "Violine", "Klavier", "Largo",
+                                         "tranquillo", "marcato", "Vivace", "Adagio", "subito", "Rondo"};
+    std::string text;
+    for (int i = 0; i < words; ++i) {
+        if (i)
+            text += ' ';
+        text += kWords[UniformInt(random, 0, int(std::size(kWords)) - 1)];
+    }
+    const QFont font = FontOf(face, pixelSize);
+    const std::u32string u32 = QString::fromStdString(text).toStdU32String();
+    DrawnWord drawn = DrawWord(u32, font, pixelSize * 0.04, 0.0, pixelSize * 1.0 + 8);
+    TextLinePage page;
+    page.page = ToNetImage(drawn.gray);
+    page.region = {0, 0, drawn.gray.width(), drawn.gray.height()};
+    page.text = text;
+    return page;
+}
+
+} // namespace netsynth

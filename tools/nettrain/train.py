@@ -1,0 +1,418 @@
+#!/usr/bin/python3
+"""Trains the weight streams of the neural symbol classifier (offline only).
+
+    tools/nettrain/train.py [--build DIR] [--minutes M] [--threads T] [--force] NET [NET ...]
+
+(/usr/bin/python3, the interpreter Debian's python3-torch belongs to.)
+
+NET is a stream name of the runtime ("all", "musicalSymbolsNet"). For each net:
+the crop sets are made by the C++ tool `netsynth` (fixed seeds), the net is
+trained with torch (MSE to +-1 targets, class-balanced batches), a checkpoint
+is written after every epoch (weights, optimiser state, epoch, seeds and
+random states) and a later run resumes from it. The run stops cleanly after
+the epoch that passes --minutes. A finished net is exported in the runtime's
+stream layout to Source/Recognition/Neural/Weights/<net>.bin, checked for
+parity against the runtime (and a deliberately transposed export must fail
+that check), measured on held-out crops and recorded in the manifest.
+A net whose committed stream matches its manifest checksum is skipped.
+
+Needs python3-torch (Debian, CPU); never run by the build or the tests.
+"""
+import argparse
+import hashlib
+import os
+import re
+import struct
+import subprocess
+import sys
+import time
+
+import numpy as np
+import torch
+import torch.nn as nn
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
+WEIGHTS = os.path.join(ROOT, 'Source', 'Recognition', 'Neural', 'Weights')
+MANIFEST = os.path.join(WEIGHTS, 'MANIFEST.md')
+CHECKPOINTS = os.path.join(ROOT, 'tools', 'nettrain', 'checkpoints')
+
+# Per net: classes, crops per class, data seed, held-out seed, epochs, torch seed.
+NETS = {
+    'all': dict(classes=93, per_class=1500, seed=7201, held_seed=9001, epochs=30, torch_seed=72),
+    'musicalSymbolsNet': dict(classes=70, per_class=1500, seed=7203, held_seed=9003, epochs=30, torch_seed=73),
+}
+PARITY_CROPS = 1000
+BATCH = 64
+
+
+class Net(nn.Module):
+    """The runtime's topology: 29x29 -> 6@13x13 -> 50@5x5 -> 100 -> N, tanh after each."""
+
+    def __init__(self, classes):
+        super().__init__()
+        self.c1 = nn.Conv2d(1, 6, 5, stride=2)
+        self.c2 = nn.Conv2d(6, 50, 5, stride=2)
+        self.f3 = nn.Linear(1250, 100)
+        self.f4 = nn.Linear(100, classes)
+
+    def forward(self, x):
+        x = torch.tanh(self.c1(x))
+        x = torch.tanh(self.c2(x))
+        x = torch.tanh(self.f3(x.flatten(1)))
+        return torch.tanh(self.f4(x))
+
+
+def read_set(path):
+    with open(path, 'rb') as f:
+        data = f.read()
+    magic, version, classes, count, side = struct.unpack('<5i', data[:20])
+    if magic != 0x5445534E or version != 1 or side != 29:
+        raise SystemExit('%s: not a crop set' % path)
+    rec = np.frombuffer(data, dtype=np.uint8, offset=20).reshape(count, 2 + 841)
+    labels = rec[:, 0].astype(np.int64)
+    degraded = rec[:, 1].astype(bool)
+    pixels = rec[:, 2:].reshape(count, 1, 29, 29)  # rows (y) then columns (x)
+    return classes, labels, degraded, pixels
+
+
+def inputs_of(pixels):
+    # The runtime's input: 1 - p * 0.0078125, exactly representable.
+    return torch.from_numpy(1.0 - pixels.astype(np.float32) * np.float32(0.0078125))
+
+
+def export_stream(model, classes, transposed=True):
+    """The stream layout of the runtime. Its convolution weight (m, a, c) has
+    a along x (columns) and c along y (rows), a torch kernel is [row][column];
+    its third layer's input j = (n*5 + u)*5 + v is x-major, torch's flatten
+    of [n][row][column] is y-major. transposed=False leaves both as torch
+    has them (the deliberately wrong export of the parity check)."""
+    w1 = model.c1.weight.detach().numpy()  # [6][1][row][col]
+    w2 = model.c2.weight.detach().numpy()  # [50][6][row][col]
+    w3 = model.f3.weight.detach().numpy()  # [100][1250] (n, row, col)
+    if transposed:
+        w1 = w1.transpose(0, 1, 3, 2)
+        w2 = w2.transpose(0, 1, 3, 2)
+        w3 = w3.reshape(100, 50, 5, 5).transpose(0, 1, 3, 2).reshape(100, 1250)
+    parts = [
+        np.array([6, 13, 13, 5, 5, 1, 29, 29, 0], np.float32), w1.reshape(-1), model.c1.bias.detach().numpy(),
+        np.array([50, 5, 5, 5, 5, 6, 13, 13, 0], np.float32), w2.reshape(-1), model.c2.bias.detach().numpy(),
+        np.array([100, 1250, 0], np.float32),
+        np.concatenate([w3, model.f3.bias.detach().numpy()[:, None]], axis=1).reshape(-1),
+        np.array([classes, 100, 0], np.float32),
+        np.concatenate([model.f4.weight.detach().numpy(), model.f4.bias.detach().numpy()[:, None]], axis=1).reshape(-1),
+    ]
+    stream = np.concatenate([p.astype('<f4') for p in parts])
+    assert stream.size == 132830 + 101 * classes
+    return stream.tobytes()
+
+
+def sha256(path):
+    with open(path, 'rb') as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def manifest_text():
+    return open(MANIFEST).read() if os.path.exists(MANIFEST) else ''
+
+
+def manifest_sha(net):
+    m = re.search(r'^## Net %s\n.*?^- SHA-256: ([0-9a-f]{64})$' % re.escape(net), manifest_text(), re.M | re.S)
+    return m.group(1) if m else None
+
+
+def write_manifest_section(net, body):
+    text = manifest_text()
+    if not text:
+        text = ('# Trained weight streams\n\n'
+                'Made by `tools/nettrain/regenerate.sh` (see tools/nettrain/README.md). One section per net;\n'
+                'the tests hold each net above the floors recorded here ("- floor NET MEASURE: P %").\n')
+    section = '## Net %s\n\n%s\n' % (net, body.rstrip('\n'))
+    pattern = re.compile(r'^## Net %s\n.*?(?=^## Net |\Z)' % re.escape(net), re.M | re.S)
+    if pattern.search(text):
+        text = pattern.sub(lambda _: section + '\n', text)
+    else:
+        text = text.rstrip('\n') + '\n\n' + section
+    with open(MANIFEST + '.part', 'w') as f:
+        f.write(text.rstrip('\n') + '\n')
+    os.replace(MANIFEST + '.part', MANIFEST)
+
+
+def run(cmd):
+    env = dict(os.environ, QT_QPA_PLATFORM='offscreen')
+    res = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if res.returncode != 0:
+        raise SystemExit('failed: %s\n%s%s' % (' '.join(cmd), res.stdout, res.stderr))
+    return res.stdout
+
+
+def make_set(tool, data_dir, net, seed, per_class, held_out=False, degraded=0.5):
+    name = '%s-%s-%d-%d-%g.set' % (net, 'held' if held_out else 'train', seed, per_class, degraded)
+    path = os.path.join(data_dir, name)
+    if not os.path.exists(path):
+        cmd = [tool, 'generate', '--net', net, '--seed', str(seed), '--per-class', str(per_class),
+               '--degraded', str(degraded), '--out', path]
+        if held_out:
+            cmd.append('--held-out')
+        print('making %s' % name, flush=True)
+        run(cmd)
+    return path
+
+
+def parity(tool, model, classes, net, held_path, data_dir):
+    """Runtime outputs against torch's on the first held-out crops: the
+    largest difference and whether every arg-max agrees, for the right and
+    for the deliberately transposed export."""
+    _, _, _, pixels = read_set(held_path)
+    pixels = pixels[:PARITY_CROPS]
+    with torch.no_grad():
+        ours = model(inputs_of(pixels)).numpy()
+    results = {}
+    for transposed in (True, False):
+        stream = os.path.join(data_dir, '%s-parity-%d.bin' % (net, transposed))
+        out = os.path.join(data_dir, '%s-parity-%d.f32' % (net, transposed))
+        with open(stream, 'wb') as f:
+            f.write(export_stream(model, classes, transposed))
+        run([tool, 'outputs', '--net', net, '--stream', stream, '--set', held_path, '--limit', str(PARITY_CROPS),
+             '--out', out])
+        theirs = np.fromfile(out, dtype='<f4').reshape(-1, classes)
+        diff = float(np.abs(theirs - ours).max())
+        agree = bool((theirs.argmax(1) == ours.argmax(1)).all())
+        results[transposed] = (diff, agree, diff <= 1e-4 and agree)
+        os.remove(stream)
+        os.remove(out)
+    return results
+
+
+def train_net(args, net, cfg, deadline):
+    classes = cfg['classes']
+    stream_path = os.path.join(WEIGHTS, net + '.bin')
+    if not args.force and os.path.exists(stream_path) and manifest_sha(net) == sha256(stream_path):
+        print('%s: committed stream matches the manifest, skipped' % net)
+        return True
+    tool = os.path.join(args.build, 'tests', 'Recognition', 'Neural', 'netsynth')
+    if not os.path.exists(tool):
+        raise SystemExit('build the data tool first: cmake --build %s --target netsynth' % args.build)
+    os.makedirs(args.data, exist_ok=True)
+    os.makedirs(CHECKPOINTS, exist_ok=True)
+    train_path = make_set(tool, args.data, net, cfg['seed'], cfg['per_class'])
+    _, labels, _, pixels = read_set(train_path)
+    x_all = inputs_of(pixels)
+    targets = -torch.ones(len(labels), classes)
+    targets[torch.arange(len(labels)), torch.from_numpy(labels)] = 1.0
+
+    torch.manual_seed(cfg['torch_seed'])
+    model = Net(classes)
+    optimiser = torch.optim.Adam(model.parameters(), lr=1e-3)
+    shuffle = torch.Generator().manual_seed(cfg['torch_seed'] + 1000)
+    epoch = 0
+    checkpoint = os.path.join(CHECKPOINTS, net + '.pt')
+    if os.path.exists(checkpoint) and not args.force:
+        state = torch.load(checkpoint)
+        # The epoch count may change between runs; nothing else may.
+        if {k: v for k, v in state['config'].items() if k != 'epochs'} != {k: v for k, v in cfg.items() if k != 'epochs'}:
+            raise SystemExit('%s: the checkpoint was made with other settings; remove it or use --force' % net)
+        model.load_state_dict(state['model'])
+        optimiser.load_state_dict(state['optimiser'])
+        shuffle.set_state(state['shuffle'])
+        torch.set_rng_state(state['torch'])
+        epoch = state['epoch']
+        print('%s: resumed after epoch %d' % (net, epoch), flush=True)
+    loss_fn = nn.MSELoss()
+    by_class = [torch.from_numpy(np.nonzero(labels == c)[0]) for c in range(classes)]
+    first_epoch = epoch
+    while epoch < cfg['epochs']:
+        # Every run trains at least one epoch.
+        if time.time() > deadline and epoch > first_epoch:
+            print('%s: stopped by --minutes after epoch %d of %d; the checkpoint resumes it' %
+                  (net, epoch, cfg['epochs']), flush=True)
+            return False
+        lr = max(1e-4, 1e-3 * (0.9 ** epoch))
+        for group in optimiser.param_groups:
+            group['lr'] = lr
+        # Class-balanced order: round-robin over the classes' shuffled crops,
+        # then shuffled within each batch-sized block.
+        per = [ix[torch.randperm(len(ix), generator=shuffle)] for ix in by_class]
+        rounds = max(len(ix) for ix in per)
+        order = torch.cat([torch.stack([ix[r % len(ix)] for ix in per])[torch.randperm(classes, generator=shuffle)]
+                           for r in range(rounds)])
+        started = time.time()
+        model.train()
+        total = 0.0
+        for b in range(0, len(order), BATCH):
+            ix = order[b:b + BATCH]
+            optimiser.zero_grad()
+            loss = loss_fn(model(x_all[ix]), targets[ix])
+            loss.backward()
+            optimiser.step()
+            total += float(loss) * len(ix)
+        epoch += 1
+        with torch.no_grad():
+            sample = order[:5000]
+            acc = float((model(x_all[sample]).argmax(1) == torch.from_numpy(labels)[sample]).float().mean())
+        print('%s: epoch %d/%d, loss %.5f, training accuracy %.2f %%, %.0f crops/s' %
+              (net, epoch, cfg['epochs'], total / len(order), 100 * acc, len(order) / (time.time() - started)),
+              flush=True)
+        torch.save({'config': cfg, 'model': model.state_dict(), 'optimiser': optimiser.state_dict(),
+                    'shuffle': shuffle.get_state(), 'torch': torch.get_rng_state(), 'epoch': epoch},
+                   checkpoint + '.part')
+        os.replace(checkpoint + '.part', checkpoint)
+
+    with open(stream_path + '.part', 'wb') as f:
+        f.write(export_stream(model, classes))
+    os.replace(stream_path + '.part', stream_path)
+    finish(args, net, cfg, model, labels)
+    if os.path.exists(checkpoint):
+        os.remove(checkpoint)
+    return True
+
+
+def finish(args, net, cfg, model, labels):
+    """Parity, held-out measures and the manifest section of a written stream."""
+    classes = cfg['classes']
+    stream_path = os.path.join(WEIGHTS, net + '.bin')
+    tool = os.path.join(args.build, 'tests', 'Recognition', 'Neural', 'netsynth')
+    model.eval()
+    held_path = make_set(tool, args.data, net, cfg['held_seed'], 20, held_out=True, degraded=0.0)
+    checks = parity(tool, model, classes, net, held_path, args.data)
+    good, wrong = checks[True], checks[False]
+    if not good[2]:
+        raise SystemExit('%s: export parity failed (largest difference %g, arg-max agrees: %s)' % (net, good[0], good[1]))
+    if wrong[2]:
+        raise SystemExit('%s: the deliberately transposed export passed the parity check' % net)
+    report = run([tool, 'check', '--net', net, '--stream', stream_path, '--seed', str(cfg['held_seed']),
+                  '--per-class', '60', '--text-lines', '30' if net == 'all' else '0'])
+    print(report, flush=True)
+    clean = re.search(r'clean (\d+) crops, ([0-9.]+) % right \(([0-9.]+) % same shape\); degraded (\d+) crops, '
+                      r'([0-9.]+) % right \(([0-9.]+) % same shape\)', report)
+    text = re.search(r'text pass.*: (\d+) letters, ([0-9.]+) % read in order, ([0-9.]+) % ignoring case', report)
+    floor = max(0.0, float(int(float(clean.group(2)))) - 2.0)
+    commit = subprocess.run(['git', '-C', ROOT, 'log', '-1', '--format=%H', '--', 'tools/nettrain/NetSynth.cpp'],
+                            stdout=subprocess.PIPE, text=True).stdout.strip()
+    fonts = subprocess.run(['dpkg-query', '-W', '-f=${Package} ${Version}\n', 'fonts-urw-base35', 'fonts-texgyre',
+                            'fonts-dejavu-core', 'fonts-liberation2', 'fonts-freefont-ttf', 'lilypond-fonts'],
+                           stdout=subprocess.PIPE, text=True).stdout.strip().splitlines()
+    counts = np.bincount(labels, minlength=classes)
+    lines = [
+        '- Command: `tools/nettrain/regenerate.sh`, which runs `tools/nettrain/train.py %s` (data: `netsynth generate '
+        '--net %s --seed %d --per-class %d --degraded 0.5`)' % (net, net, cfg['seed'], cfg['per_class']),
+        '- Generator commit: %s; data seed %d; torch seed %d; held-out seed %d' %
+        (commit, cfg['seed'], cfg['torch_seed'], cfg['held_seed']),
+        '- Crops per class: %d to %d (%d in all, half degraded)' % (counts.min(), counts.max(), counts.sum()),
+        '- Fonts: ' + ('Nimbus Roman, Nimbus Sans, C059, TeX Gyre Termes, Schola, Pagella and Heros, DejaVu Serif and '
+                       'Sans, Liberation Serif, Sans and Mono (upright, bold, italic each; NetSynth.cpp), FreeSerif '
+                       'held out'
+                       if net == 'all' else 'Noterra12 (built from lilypond-fonts)') + '; ' + ', '.join(fonts),
+        '- torch %s, %d thread%s, %d epochs, batch %d, Adam, MSE to +-1 targets' %
+        (torch.__version__, torch.get_num_threads(), '' if torch.get_num_threads() == 1 else 's', cfg['epochs'], BATCH),
+        '- Export parity on %d held-out crops: largest difference %.3g, arg-max agrees on all: %s; '
+        'transposed export: largest difference %.3g, arg-max agrees: %s (fails, as it must)' %
+        (PARITY_CROPS, good[0], good[1], wrong[0], wrong[1]),
+        '- Held-out accuracy (%s): clean %s crops %s %% right (%s %% same shape), degraded %s crops %s %% right '
+        '(%s %% same shape)' % ('FreeSerif' if net == 'all' else 'seed %d' % cfg['held_seed'], clean.group(1),
+                                clean.group(2), clean.group(3), clean.group(4), clean.group(5), clean.group(6)),
+    ]
+    if text:
+        lines.append('- Text pass over 30 lines in FreeSerif: %s letters, %s %% read in order, %s %% ignoring case' %
+                     text.groups())
+    lines.append('- floor %s clean: %.1f %%' % (net, floor))
+    if text:
+        lines.append('- floor %s text: %.1f %%' % (net, max(0.0, float(int(float(text.group(3)))) - 5.0)))
+    if net == 'musicalSymbolsNet':
+        page = engraved_page(tool, stream_path, args.data)
+        if page:
+            lines.append('- Engraved page (tools/nettrain/engrave_check_page.sh, lilypond %s, 300 dpi): %s symbols, '
+                         '%s %% right' % ((lilypond_version(),) + page))
+    lines.append('- SHA-256: %s' % sha256(stream_path))
+    write_manifest_section(net, '\n'.join(lines))
+    print('%s: stream written, manifest updated' % net, flush=True)
+
+
+def lilypond_version():
+    return subprocess.run(['dpkg-query', '-W', '-f=${Version}', 'lilypond'], stdout=subprocess.PIPE,
+                          text=True).stdout.strip()
+
+
+def engraved_page(tool, stream_path, data_dir):
+    folder = os.path.join(data_dir, 'page')
+    if subprocess.run(['bash', os.path.join(ROOT, 'tools', 'nettrain', 'engrave_check_page.sh'), folder]).returncode:
+        print('the check page could not be engraved (is lilypond installed?)')
+        return None
+    out = run([tool, 'page', '--net', 'musicalSymbolsNet', '--stream', stream_path, '--image',
+               os.path.join(folder, 'check.png'), '--codes', os.path.join(folder, 'check-codes.txt')])
+    m = re.search(r'engraved page: (\d+) symbols, ([0-9.]+) % right', out)
+    return m.groups() if m else None
+
+
+def import_stream(data, classes):
+    """The model of a stream (the inverse of export_stream)."""
+    v = np.frombuffer(data, dtype='<f4')
+    if v.size != 132830 + 101 * classes:
+        raise SystemExit('a stream of %d floats, %d expected' % (v.size, 132830 + 101 * classes))
+    model = Net(classes)
+    at = 9
+    w1 = v[at:at + 150].reshape(6, 1, 5, 5).transpose(0, 1, 3, 2); at += 150
+    b1 = v[at:at + 6]; at += 6 + 9
+    w2 = v[at:at + 7500].reshape(50, 6, 5, 5).transpose(0, 1, 3, 2); at += 7500
+    b2 = v[at:at + 50]; at += 50 + 3
+    n3 = v[at:at + 100 * 1251].reshape(100, 1251); at += 100 * 1251 + 3
+    w3 = n3[:, :1250].reshape(100, 50, 5, 5).transpose(0, 1, 3, 2).reshape(100, 1250)
+    n4 = v[at:at + classes * 101].reshape(classes, 101)
+    with torch.no_grad():
+        for param, value in ((model.c1.weight, w1), (model.c1.bias, b1), (model.c2.weight, w2), (model.c2.bias, b2),
+                             (model.f3.weight, w3), (model.f3.bias, n3[:, 1250]), (model.f4.weight, n4[:, :100]),
+                             (model.f4.bias, n4[:, 100])):
+            param.copy_(torch.from_numpy(np.array(value, dtype=np.float32)))
+    return model
+
+
+def remeasure(args, net, cfg):
+    """Parity, measures and manifest section anew for the committed stream."""
+    stream_path = os.path.join(WEIGHTS, net + '.bin')
+    with open(stream_path, 'rb') as f:
+        data = f.read()
+    model = import_stream(data, cfg['classes'])
+    if export_stream(model, cfg['classes']) != data:
+        raise SystemExit('%s: the stream does not survive import and export' % net)
+    tool = os.path.join(args.build, 'tests', 'Recognition', 'Neural', 'netsynth')
+    _, labels, _, _ = read_set(make_set(tool, args.data, net, cfg['seed'], cfg['per_class']))
+    finish(args, net, cfg, model, labels)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument('nets', nargs='+', choices=sorted(NETS))
+    parser.add_argument('--build', default=os.path.join(ROOT, 'build'))
+    parser.add_argument('--data', default=os.path.join(ROOT, 'build', 'nettrain-data'))
+    parser.add_argument('--minutes', type=float, default=180.0)
+    parser.add_argument('--threads', type=int, default=2)
+    parser.add_argument('--force', action='store_true', help='train anew, ignoring stream and checkpoint')
+    # For trying the tool out: other sizes, and streams, manifest and checkpoints elsewhere.
+    parser.add_argument('--per-class', type=int)
+    parser.add_argument('--epochs', type=int)
+    parser.add_argument('--weights', help='folder of the streams and the manifest')
+    parser.add_argument('--remeasure', action='store_true',
+                        help='no training: parity, measures and manifest anew for the committed streams')
+    args = parser.parse_args()
+    global WEIGHTS, MANIFEST, CHECKPOINTS
+    if args.weights:
+        WEIGHTS = os.path.abspath(args.weights)
+        MANIFEST = os.path.join(WEIGHTS, 'MANIFEST.md')
+        CHECKPOINTS = os.path.join(WEIGHTS, 'checkpoints')
+        os.makedirs(WEIGHTS, exist_ok=True)
+    for cfg in NETS.values():
+        if args.per_class:
+            cfg['per_class'] = args.per_class
+        if args.epochs:
+            cfg['epochs'] = args.epochs
+    torch.set_num_threads(args.threads)
+    deadline = time.time() + args.minutes * 60
+    if args.remeasure:
+        for net in args.nets:
+            remeasure(args, net, NETS[net])
+        return 0
+    finished = all([train_net(args, net, NETS[net], deadline) for net in args.nets])
+    return 0 if finished else 3
+
+
+if __name__ == '__main__':
+    sys.exit(main())
