@@ -10,12 +10,24 @@
 #include "Score/Model/Score.h"
 #include "Score/Pagging/BVToolBtn.h"
 
+#include <algorithm>
+
 namespace bv {
 
 void ScoreImageAssociation::CollectImageAssociations(CImgList& list)
 {
     m_score.ListPageImages([&list](const CString& strPath, int nPageNumber, int nPageCount, int nPart, int nSlot) {
-        list.AddItem(strPath, strPath.IsEmpty() ? 0 : nPageNumber, nPageCount, nPart, nSlot);
+        if (strPath.IsEmpty()) {
+            list.AddItem(strPath, 0, 0, nPart, nSlot);
+            return;
+        }
+        // The model learns the count only when it loads the image; a file
+        // that cannot be read now still stays a pairing that can be removed.
+        if (nPageCount <= 0)
+            nPageCount = CountImageFilePages(strPath);
+        if (nPageCount <= 0)
+            nPageCount = std::max(nPageNumber, 1);
+        list.AddItem(strPath, nPageNumber, nPageCount, nPart, nSlot);
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include "AssociateImagesDlg.h"
 #include "IO/Document/ScoreDocumentTestSupport.h"
+#include "Score/Model/ScoreFileTestSupport.h"
 #include "Score/Model/Part.h"
 #include "Score/Model/Score.h"
 
@@ -46,21 +47,24 @@ TEST_F(ScoreViewCommandHooksTest, TheScoresPagesArePairingsAndTheDialogsOkStores
     ASSERT_TRUE(pDoc);
     CScore& score = *pDoc->GetScore();
     ASSERT_GE(score.GetPart(0)->GetPageCount(), 1);
-    score.SetPageImage(0, 0, "/pictures/a.tif", 2);
+    const QString tiff = TempPath("pages.tif");
+    ASSERT_TRUE(scorefiletest::WriteTiff(tiff, 3, 16, 16, 300, [](int, int, int) { return false; }));
+    score.SetPageImage(0, 0, CString(tiff), 2);
     ScoreImageAssociation target(score);
     CImgList list;
     target.CollectImageAssociations(list);
     ASSERT_EQ(static_cast<int>(list.GetCount()), score.GetPart(0)->GetPageCount());
-    EXPECT_EQ(Items(list).front(), (Item{"/pictures/a.tif", 2, 0, 0}));
+    EXPECT_EQ(Items(list).front(), (Item{tiff.toStdString(), 2, 0, 0}));
+    EXPECT_EQ(list.GetHead()->m_nPageCount, 3);
 
     // A pairing with a page above 0 goes into the part's page.
     CImgList chosen;
-    chosen.AddItem("/pictures/b.tif", 3, 4, 0, 0);
+    chosen.AddItem(CString(tiff), 3, 3, 0, 0);
     EXPECT_EQ(ApplyImageAssociations(chosen, target), 1);
     CString strPath;
     int nPage = -1;
     ASSERT_TRUE(score.GetPart(0)->GetPageImage(0, strPath, nPage));
-    EXPECT_EQ(std::string(strPath.GetString()), "/pictures/b.tif");
+    EXPECT_EQ(std::string(strPath.GetString()), tiff.toStdString());
     EXPECT_EQ(nPage, 2);
 
     // Through the dialog: Disassociate and OK remove the image.
@@ -74,7 +78,7 @@ TEST_F(ScoreViewCommandHooksTest, TheScoresPagesArePairingsAndTheDialogsOkStores
     ASSERT_TRUE(hooks.associateImages);
     EXPECT_EQ(hooks.associateImages(pDoc.get()), IDOK);
     SetDoModalAnswerHook({});
-    EXPECT_FALSE(score.HasPageImages());
+    EXPECT_FALSE(score.GetPart(0)->GetPageImage(0, strPath, nPage));
     EXPECT_TRUE(hooks.showImageInfo && hooks.createDocumentFromPart && hooks.updateVoiceButtons &&
                 hooks.showUndoRedoList && hooks.setTabButtonIcon && hooks.armClipboardPaste);
 }

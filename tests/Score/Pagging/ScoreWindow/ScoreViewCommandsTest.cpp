@@ -22,16 +22,20 @@
 #include "Score/Model/StaffRowLayout.h"
 #include "Score/Model/SystemLayout.h"
 #include "Score/Model/SystemManager.h"
+#include "Score/Pagging/PaletteMainWindow.h"
 #include "Score/Pagging/PaletteToolManager.h"
 #include "Score/Pagging/TextEditor.h"
 #include "UI/View/ScanViewWindow.h"
 
 #include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QFile>
 #include <QGridLayout>
 #include <QPushButton>
 #include <QTextStream>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -282,6 +286,45 @@ TEST_F(ScoreViewCommandsTest, TheRegistryHoldsOneViewEntryPerIdBesideThePalettes
     BVQtAction* pTool = pActions->FindAction(16400);
     ASSERT_TRUE(pTool && !pTool->GetEntries().empty());
     EXPECT_EQ(pTool->GetEntries().front().nTargetKind, CommandTargetView);
+}
+
+class PageRecorder : public IPaletteMainWindow
+{
+public:
+    CPaletteSelectorDlg* GetPaletteSelectorDlg() override { return nullptr; }
+    void ShowPaletteSelector(bool) override {}
+    void ShowWorkspacePage(UINT nPageBit) override { pages.push_back(nPageBit); }
+    std::vector<UINT> pages;
+};
+
+// Through the registry: the active score view runs the command and the
+// page hook brings the note-editor page forward; Unify Signatures is
+// connected twice.
+TEST_F(ScoreViewCommandsTest, TriggeredActionsRunOnTheActiveScoreViewAndShowTheNoteEditorPage)
+{
+    if (!Started())
+        return;
+    BVQtActionManager* pActions = BVQtActionManager::Instance();
+    CBrevisto4View::RegisterCommands();
+    PageRecorder workspace;
+    IPaletteMainWindow* pOld = SetPaletteMainWindow(&workspace);
+    Window w = OpenNew();
+    ASSERT_TRUE(w.IsOpen());
+    m_pMain->Main()->m_pArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w.pFrame->m_hWnd));
+    w.pFrame->SetActiveView(w.pScore);
+    workspace.pages.clear();
+    BVQtAction* pDot = pActions->FindAction(32848);
+    ASSERT_TRUE(pDot);
+    pDot->trigger();
+    EXPECT_EQ(PaletteToolManager::Instance()->GetCurrentTool(), kToolDot);
+    EXPECT_FALSE(workspace.pages.empty());
+    EXPECT_TRUE(std::all_of(workspace.pages.begin(), workspace.pages.end(), [](UINT n) { return n == 2; }));
+    // A command outside the list shows no page of its own.
+    workspace.pages.clear();
+    pActions->FindAction(63506)->trigger();
+    EXPECT_TRUE(workspace.pages.empty());
+    w.pFrame->DestroyWindow();
+    SetPaletteMainWindow(pOld);
 }
 
 // ---------------------------------------------------------------------------
