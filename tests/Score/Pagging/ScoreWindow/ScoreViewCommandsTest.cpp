@@ -260,11 +260,15 @@ TEST_F(ScoreViewCommandsTest, TheRegistryHoldsOneViewEntryPerIdBesideThePalettes
         return;
     BVQtActionManager* pActions = BVQtActionManager::Instance();
     ASSERT_TRUE(pActions);
-    const auto countKind = [pActions](UINT nID, int nKind) {
+    Window w = OpenNew();
+    ASSERT_TRUE(w.IsOpen());
+    // Entries of the kind; for views only those that take a score view
+    // (other view classes register some of these ids for themselves).
+    const auto countKind = [pActions, &w](UINT nID, int nKind) {
         BVQtAction* pAction = pActions->FindAction(static_cast<int>(nID));
         int n = 0;
         for (const CommandEntry& entry : pAction ? pAction->GetEntries() : std::vector<CommandEntry>{})
-            n += entry.nTargetKind == nKind ? 1 : 0;
+            n += entry.nTargetKind == nKind && (nKind != CommandTargetView || entry.accepts(w.pScore)) ? 1 : 0;
         return n;
     };
     if (countKind(kCmdSymbolSelection, CommandTargetMainWindow) == 0)
