@@ -285,6 +285,21 @@ TEST_F(ScoreViewCommandsTest, TheRegistryHoldsOneViewEntryPerIdBesideThePalettes
             }
         }
     }
+    // Save and Save As: the score view's entry first; with another view
+    // active it declines and the document's entry behind it runs.
+    CScrollZoomView otherView;
+    for (UINT nID : {kCmdSave, kCmdSaveAs}) {
+        BVQtAction* pAction = pActions->FindAction(static_cast<int>(nID));
+        ASSERT_TRUE(pAction && !pAction->GetEntries().empty());
+        const CommandEntry& first = pAction->GetEntries().front();
+        EXPECT_EQ(first.nTargetKind, CommandTargetView);
+        EXPECT_TRUE(first.accepts(w.pScore));
+        for (const CommandEntry& entry : pAction->GetEntries())
+            if (entry.nTargetKind == CommandTargetView)
+                EXPECT_FALSE(entry.accepts(&otherView) && entry.accepts(w.pScore));
+        if (countKind(nID, CommandTargetDocument) > 0)
+            EXPECT_EQ(pAction->GetEntries().back().nTargetKind >= CommandTargetDocument, true);
+    }
     // The tools keep the palette's entry behind the view's.
     EXPECT_EQ(countKind(16400, CommandTargetMainWindow), 1);
     BVQtAction* pTool = pActions->FindAction(16400);
