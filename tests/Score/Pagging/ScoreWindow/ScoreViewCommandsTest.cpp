@@ -197,6 +197,21 @@ protected:
         return ui;
     }
     static DWORD Mode() { return PaletteToolManager::Instance()->GetMode(); }
+    // A new text opened in the first bar of the first line, x pixels into its
+    // usable width; the editor or null.
+    static CTextEditor* OpenTextEditor(ScoreEditingContext* pContext, int x)
+    {
+        pContext->SetZoom(100.0);
+        pContext->SetCursor(pContext->GetPageIndex(), 0, 0);
+        pContext->EnsureCursor();
+        StaffRowLayout* pRow = pContext->GetCurrentLine()->GetRows().front();
+        const CMeasure* pMeasure = pRow->GetMeasure(0);
+        x += pRow->GetExtent().left + pRow->GetMeasureOffset(0) + pMeasure->GetSystemLeftPadding();
+        ScoreDrawContext& dc = pContext->GetDrawContext();
+        dc.SetCurrentObject(pRow);
+        pContext->BeginNewText(ClickPoint::FromDevice(x, dc.PositionToY(0x80000 | 0x800C), 100.0), 1);
+        return pContext->GetTextEditor();
+    }
 
     std::unique_ptr<bvtest::MainWindowScope> m_pMain;
     ScoreViewHooks m_oldHooks;
@@ -412,18 +427,9 @@ TEST_F(ScoreViewCommandsTest, ChoosingAToolCommitsAnOpenTextEditorFirst)
     Window w = OpenNew();
     ASSERT_TRUE(w.IsOpen());
     ScoreEditingContext* pContext = w.pScore->GetContext();
-    pContext->SetZoom(100.0);
-    pContext->SetCursor(pContext->GetPageIndex(), 0, 0);
-    pContext->EnsureCursor();
-    StaffRowLayout* pRow = pContext->GetCurrentLine()->GetRows().front();
-    const CMeasure* pMeasure = pRow->GetMeasure(0);
-    const int x = pRow->GetExtent().left + pRow->GetMeasureOffset(0) + pMeasure->GetSystemLeftPadding() +
-                  static_cast<int>(pMeasure->GetSystemUsableWidth() / 2);
-    ScoreDrawContext& dc = pContext->GetDrawContext();
-    dc.SetCurrentObject(pRow);
-    pContext->BeginNewText(ClickPoint::FromDevice(x, dc.PositionToY(0x80000 | 0x800C), 100.0), 1);
-    ASSERT_TRUE(pContext->HasTextEditor());
-    pContext->GetTextEditor()->InsertChar(U'H', false);
+    CTextEditor* pEditor = OpenTextEditor(pContext, 200);
+    ASSERT_TRUE(pEditor);
+    pEditor->InsertChar(U'H', false);
     const std::size_t nUndoBefore = w.pDoc->GetHistory().UndoCount();
     ASSERT_TRUE(Run(w.pScore, kToolNote4));
     EXPECT_FALSE(pContext->HasTextEditor());
@@ -589,17 +595,8 @@ TEST_F(ScoreViewCommandsTest, EraseWithTheTextEditorOpenDeletesEditorTextOnly)
     Window w = OpenNew();
     ASSERT_TRUE(w.IsOpen());
     ScoreEditingContext* pContext = w.pScore->GetContext();
-    pContext->SetZoom(100.0);
-    pContext->SetCursor(pContext->GetPageIndex(), 0, 0);
-    pContext->EnsureCursor();
-    StaffRowLayout* pRow = pContext->GetCurrentLine()->GetRows().front();
-    const CMeasure* pMeasure = pRow->GetMeasure(0);
-    const int x = pRow->GetExtent().left + pRow->GetMeasureOffset(0) + pMeasure->GetSystemLeftPadding() + 200;
-    ScoreDrawContext& dc = pContext->GetDrawContext();
-    dc.SetCurrentObject(pRow);
-    pContext->BeginNewText(ClickPoint::FromDevice(x, dc.PositionToY(0x80000 | 0x800C), 100.0), 1);
-    ASSERT_TRUE(pContext->HasTextEditor());
-    CTextEditor* pEditor = pContext->GetTextEditor();
+    CTextEditor* pEditor = OpenTextEditor(pContext, 200);
+    ASSERT_TRUE(pEditor);
     for (char32_t ch : {U'H', U'i'})
         pEditor->InsertChar(ch, false);
     pEditor->SetCaret(1, 0);
