@@ -1,4 +1,5 @@
 #include "DocumentClasses.h"
+#include "ScoreViewCommandHooks.h"
 
 #include "AfxGlobals.h"
 #include "Brevisto4App.h"
@@ -77,6 +78,7 @@ void InstallScoreViewHooks()
         if (CMainFrame* pMain = pApp ? pApp->GetMainFrame() : nullptr)
             pMain->SetCurrentScoreView(pView);
     };
+    InstallScoreViewCommandHooks(hooks);
     SetScoreViewHooks(std::move(hooks));
     InstallUnifyScoreRunner();
     SetScoreClipboardCopier([](CPart* pPart) {

@@ -10609,4 +10609,52 @@ Soll nur eine Stimme auf das Dynamikzeichen reagieren, wechseln Sie in den Modus
         <translation>Zurücksetzen</translation>
     </message>
 </context>
+<context>
+    <name>CBrevisto4View</name>
+    <message>
+        <source>Exporting to MP3 failed</source>
+        <translation>Der Export nach MP3 ist fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Exporting to MP3</source>
+        <translation>Export nach MP3</translation>
+    </message>
+    <message>
+        <source>Saving as MusicXML is not available. No file was written.</source>
+        <translation>Das Speichern als MusicXML ist nicht verfügbar. Es wurde keine Datei geschrieben.</translation>
+    </message>
+    <message>
+        <source>Show Last Used Symbols</source>
+        <translation>Zuletzt verwendete Symbole anzeigen</translation>
+    </message>
+    <message>
+        <source>When activated, this button will cycle the last selected symbols.
+When it is deactivated, it will stop cycling and &quot;lock in&quot; the last used symbols.</source>
+        <translation>Ist diese Schaltfläche aktiviert, werden die zuletzt gewählten Symbole fortlaufend ersetzt.
+Ist sie deaktiviert, werden die zuletzt verwendeten Symbole nicht mehr ersetzt, sondern „festgehalten“.</translation>
+    </message>
+    <message>
+        <source>Don&apos;t show this message again.</source>
+        <translation>Diese Meldung künftig nicht mehr anzeigen.</translation>
+    </message>
+</context>
+<context>
+    <name>CDrumPatternBanner</name>
+    <message>
+        <source>Form</source>
+        <translation>Formular</translation>
+    </message>
+    <message>
+        <source>Open Map</source>
+        <translation>Zuordnung öffnen</translation>
+    </message>
+    <message>
+        <source>Save Pattern</source>
+        <translation>Muster speichern</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
 </TS>

@@ -1,4 +1,5 @@
 #include "Brevisto4View.h"
+#include "Brevisto4ViewCommands.h"
 #include "MIDI/MidiHints.h"
 
 #include "AfxGlobals.h"
@@ -90,6 +91,13 @@ private:
 
 // A tie chain is never longer than this; a damaged link cannot loop.
 constexpr int kMaxChainLength = 4096;
+
+// The registry runs the view's registrations among the modules' when it is
+// first made.
+const bool g_bScoreViewSlotSet = [] {
+    BVQtActionManager::SetRegistrationFunction(CommandRegistrationSlot::ScoreView, &CBrevisto4View::RegisterCommands);
+    return true;
+}();
 
 } // namespace
 
@@ -310,26 +318,7 @@ void CBrevisto4View::ShowDrumPatternBanner()
             m_pDrumBanner->show();
         return;
     }
-    auto* pBanner = new QWidget(pHost);
-    pBanner->setObjectName("CDrumPatternBanner");
-    auto* pRow = new QHBoxLayout(pBanner);
-    struct Button
-    {
-        const char* name;
-        const char* text;
-    };
-    QPushButton* buttons[3] = {};
-    const Button specs[3] = {{"btnOpenMap", "Open Map"}, {"btnSavePattern", "Save Pattern"}, {"btnCancel", "Cancel"}};
-    for (int i = 0; i < 3; ++i) {
-        buttons[i] = new QPushButton(QString::fromLatin1(specs[i].text), pBanner);
-        buttons[i]->setObjectName(QString::fromLatin1(specs[i].name));
-        pRow->addWidget(buttons[i]);
-    }
-    pRow->addStretch();
-    BindButtonToCommand(buttons[0], kCmdPercussionMap);
-    BindButtonToCommand(buttons[1], kCmdCreateDrumPattern);
-    QObject::connect(buttons[2], &QPushButton::clicked, pBanner, &QWidget::hide);
-
+    QWidget* pBanner = MakeDrumPatternBanner(pHost);
     QLayout* pLayout = pHost->layout();
     if (!pLayout) {
         auto* pColumn = new QVBoxLayout(pHost);
@@ -691,9 +680,18 @@ void CBrevisto4View::SetZoom(double dZoom)
     RepaintView();
 }
 
-void CBrevisto4View::ScrollToPoint(CPoint pt, int nMode, BOOL bRedraw)
+void CBrevisto4View::ScrollToPoint(CPoint pt, int nMode, BOOL bPartner)
 {
-    CScrollZoomView::ScrollToPoint(pt, nMode, bRedraw);
+    CScrollZoomView::ScrollToPoint(pt, nMode, bPartner);
+    if (CBrevisto4View* pOther = GetOtherPane(); bPartner && pOther && pOther != this)
+        pOther->ScrollToPoint(pt, nMode, FALSE);
+}
+
+void CBrevisto4View::ZoomAbout(double dZoom, CPoint ptCentre, int nMode, BOOL bPartner)
+{
+    CScrollZoomView::ZoomAbout(dZoom, ptCentre, nMode, bPartner);
+    if (CBrevisto4View* pOther = GetOtherPane(); bPartner && pOther && pOther != this)
+        pOther->ZoomAbout(dZoom, ptCentre, nMode, FALSE);
 }
 
 CRect CBrevisto4View::GetVisibleRect() const
@@ -966,52 +964,29 @@ void CBrevisto4View::OnUpdateScanViewMode(CCmdUI* pCmdUI, UINT nID)
 
 std::vector<CommandRegistration> CBrevisto4View::GetCommandRegistrations()
 {
-    using Handler = void (CBrevisto4View::*)(UINT);
-    using Update = void (CBrevisto4View::*)(CCmdUI*, UINT);
-    struct Row
-    {
-        UINT nFirst;
-        UINT nLast;
-        Handler handler;
-        Update update;
-    };
-    const Row rows[] = {
-        {kCmdScanZoomFirst, kCmdScanToggle, &CBrevisto4View::OnScanViewCommand,
-         &CBrevisto4View::OnUpdateScanViewCommand},
-        {kCmdScanImageView, kCmdScanScoreView, &CBrevisto4View::OnScanViewMode, &CBrevisto4View::OnUpdateScanViewMode},
-        {kCmdUnifyScore, kCmdUnifyScore, &CBrevisto4View::OnUnifyScore, &CBrevisto4View::OnUpdateUnifyScore},
-    };
-    std::vector<CommandRegistration> registrations;
-    for (const Row& row : rows) {
-        for (UINT nID = row.nFirst; nID <= row.nLast; ++nID) {
-            CommandRegistration reg;
-            reg.nID = static_cast<int>(nID);
-            reg.nTargetKind = CommandTargetView;
-            reg.accepts = [](CCmdTarget* pTarget) { return dynamic_cast<CBrevisto4View*>(pTarget) != nullptr; };
-            reg.handler = [fn = row.handler, nID](CCmdTarget* pTarget) {
-                if (auto* pView = dynamic_cast<CBrevisto4View*>(pTarget))
-                    (pView->*fn)(nID);
-            };
-            reg.update = [fn = row.update, nID](CCmdTarget* pTarget, CCmdUI* pCmdUI) {
-                if (auto* pView = dynamic_cast<CBrevisto4View*>(pTarget))
-                    (pView->*fn)(pCmdUI, nID);
-            };
-            registrations.push_back(std::move(reg));
-        }
-    }
-    return registrations;
+    return ScoreViewCommands::Registrations();
 }
 
 void CBrevisto4View::RegisterCommands()
 {
-    static bool bRegistered = false;
-    if (bRegistered)
+    // Once while the registry keeps the actions: the action of the first
+    // registration stands for all of them.
+    static QPointer<BVQtAction> s_pRegistered;
+    if (s_pRegistered)
         return;
-    for (const CommandRegistration& reg : GetCommandRegistrations()) {
+    const std::vector<CommandRegistration> registrations = GetCommandRegistrations();
+    for (const CommandRegistration& reg : registrations) {
         if (!RegisterCommandHandler(reg))
             return;
     }
-    bRegistered = true;
+    BVQtActionManager* pActions = BVQtActionManager::Instance();
+    s_pRegistered = pActions && !registrations.empty() ? pActions->FindAction(registrations.front().nID) : nullptr;
+    // These commands also bring the note-editor page of the workspace tab
+    // bar forward.
+    for (UINT nID : ScoreViewCommands::PageHookIds()) {
+        if (BVQtAction* pAction = pActions ? pActions->FindAction(static_cast<int>(nID)) : nullptr)
+            QObject::connect(pAction, &QAction::triggered, pAction, [] { GetActiveScoreView(); });
+    }
 }
 
 } // namespace bv

@@ -24,8 +24,11 @@ namespace bv {
 class CBrevisto4Doc;
 class CBrevisto4View;
 class CEMFSplitter;
+class CPart;
 class CPlayHighlight;
 class CScore;
+class EditTransaction;
+class IScoreProgress;
 
 // Update hints of the score views.
 constexpr LPARAM kHintAll = 0;
@@ -87,6 +90,48 @@ struct ScoreViewHooks
     // The main frame's record of its current score view: the view that got
     // the focus or became active; null from a destroyed view.
     std::function<void(CBrevisto4View* pView)> recordCurrentView;
+
+    // ---- commands of the score view (Brevisto4ViewCommands*.cpp) ----
+    // Save as MP3, filled by the sound layer. Renders the document's
+    // performance into an audio file; false on failure or cancel. Sets the
+    // sample rate (0: the encoder's default) and whether the samples are
+    // little-endian.
+    std::function<bool(CBrevisto4Doc* pDoc, const CString& strAudioPath, IScoreProgress* pProgress,
+                       int& nSampleRate, bool& bLittleEndian)> renderAudioForMp3;
+    // Encodes the audio file into the MP3 file with the encoder's own
+    // settings; false on failure or cancel.
+    std::function<bool(const CString& strAudioPath, const CString& strMp3Path, int nSampleRate,
+                       bool bLittleEndian, IScoreProgress* pProgress)> encodeMp3;
+    // "Image Info": the image library's information dialog on a page
+    // (0-based) of an image file.
+    std::function<void(const CString& strPath, int nPage)> showImageInfo;
+    // "Associate Image Files" over the document's score: runs the dialog and
+    // stores the chosen pairings; answers the dialog's result (1 OK).
+    std::function<INT_PTR(CBrevisto4Doc* pDoc)> associateImages;
+    // The layout dialogs on the editing context, each answering its modal
+    // result: Line/Staff Spacing and Re-link parts.
+    std::function<INT_PTR(ScoreEditingContext& context)> spacingDialog;
+    std::function<INT_PTR(ScoreEditingContext& context)> relinkDialog;
+    // The System Manager from a start page; for 6 ("OK-New") it sets apply,
+    // which writes its changes into the new document's first part.
+    std::function<INT_PTR(ScoreEditingContext& context, int nStartPage,
+                          std::function<void(CPart* pPart, EditTransaction& transaction)>& apply)>
+        systemManager;
+    // A new document and frame made from a part of the document; null on
+    // failure.
+    std::function<CBrevisto4Doc*(CBrevisto4Doc* pSource, int nPart)> createDocumentFromPart;
+    // The main frame's voice buttons (change-voice target, colour by voice
+    // or part) and the screen rectangle of its Voice Color button.
+    std::function<void(int nVoice, bool bColoured)> updateVoiceButtons;
+    std::function<CRect()> voiceButtonRect;
+    // The main frame drops down its undo (57643) or redo (57644) list.
+    std::function<void(UINT nCommand, CView* pView)> showUndoRedoList;
+    // The workspace tab bar: the button of nCommand on the page (bit) shows
+    // the icon of nIconCommand.
+    std::function<void(UINT nPageBit, UINT nCommand, UINT nIconCommand)> setTabButtonIcon;
+    // The score clipboard's paste flag: the next paste may offer its
+    // options.
+    std::function<void()> armClipboardPaste;
 };
 // Returns the hooks it replaces.
 ScoreViewHooks SetScoreViewHooks(ScoreViewHooks hooks);
@@ -132,9 +177,12 @@ public:
     CPoint GetPageOrigin(int nFlag) override;
     // Sets the zoom, hands it to the editing context, updates all views.
     void SetZoom(double dZoom) override;
+    // With the partner flag the companion pane zooms (or scrolls) the same
+    // way, its own partner flag clear.
+    void ZoomAbout(double dZoom, CPoint ptCentre, int nMode, BOOL bPartner) override;
 
     // ---- IEditingContextView ----------------------------------------------------
-    void ScrollToPoint(CPoint pt, int nMode, BOOL bRedraw) override;
+    void ScrollToPoint(CPoint pt, int nMode, BOOL bPartner) override;
     bool IsScorePane() const override { return m_nPaneIndex != 0; }
     CRect GetVisibleRect() const override;
     void RepaintView() override;
@@ -155,6 +203,17 @@ public:
     void RefreshRulers() override;
     void PostCommand(UINT nId) override;
     void TriggerCommand(UINT nId) override;
+    // Format Score handed to the page setup or back: the page setup, then
+    // Format Score without its dialog; every view updates.
+    void SwitchLayoutDialogs() override;
+
+    // ---- helpers of the commands (Brevisto4ViewHelpers.cpp) --------------------
+    // The main frame's voice buttons from the change-voice target and the
+    // colour mode of setting 160.
+    void UpdateVoiceButtons();
+    // The System Manager from the start page (the image pane hands it to
+    // the score pane).
+    void RunSystemManager(int nStartPage);
 
     // ---- services ------------------------------------------------------------------
     // The companion pane; this view when it is alone.
@@ -243,6 +302,7 @@ public:
     void RefreshEditingPreview(CDC* pDC);
 
 private:
+    friend class ScoreViewCommands;
     // The frame's splitter holding this pane; null outside a score frame.
     CEMFSplitter* GetSplitter() const;
     // The status bar panes 1, 3 and 9 (page, page name, zoom).

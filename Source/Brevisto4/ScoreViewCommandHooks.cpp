@@ -1,0 +1,91 @@
+#include "ScoreViewCommandHooks.h"
+
+#include "App/AssociateImagesDlg.h"
+#include "BlueTabBar.h"
+#include "Brevisto4App.h"
+#include "DocTemplates.h"
+#include "IO/Clipboard/ScoreClipboard.h"
+#include "ImageEditor/ImageInfoDlg.h"
+#include "MainFrame.h"
+#include "Score/Model/Score.h"
+#include "Score/Pagging/BVToolBtn.h"
+
+#include <algorithm>
+
+namespace bv {
+
+void ScoreImageAssociation::CollectImageAssociations(CImgList& list)
+{
+    m_score.ListPageImages([&list](const CString& strPath, int nPageNumber, int nPageCount, int nPart, int nSlot) {
+        if (strPath.IsEmpty()) {
+            list.AddItem(strPath, 0, 0, nPart, nSlot);
+            return;
+        }
+        // The model learns the count only when it loads the image; a file
+        // that cannot be read now still stays a pairing that can be removed.
+        if (nPageCount <= 0)
+            nPageCount = CountImageFilePages(strPath);
+        if (nPageCount <= 0)
+            nPageCount = std::max(nPageNumber, 1);
+        list.AddItem(strPath, nPageNumber, nPageCount, nPart, nSlot);
+    });
+}
+
+void ScoreImageAssociation::SetPageImage(int nPart, int nPage, const CString& strImageFile, int nImagePage)
+{
+    m_score.SetPageImage(nPart, nPage, strImageFile, nImagePage);
+}
+
+namespace scoreviewhooks_detail {
+
+CMainFrame* MainFrame()
+{
+    CBrevisto4App* pApp = GetBrevistoApp();
+    return pApp ? pApp->GetMainFrame() : nullptr;
+}
+
+} // namespace scoreviewhooks_detail
+
+void InstallScoreViewCommandHooks(ScoreViewHooks& hooks)
+{
+    using scoreviewhooks_detail::MainFrame;
+    hooks.showImageInfo = [](const CString& strPath, int nPage) { ShowImageFileInfo(strPath, nPage); };
+    hooks.associateImages = [](CBrevisto4Doc* pDoc) -> INT_PTR {
+        CScore* pScore = pDoc ? pDoc->GetScore() : nullptr;
+        if (!pScore)
+            return IDCANCEL;
+        ScoreImageAssociation target(*pScore);
+        return RunAssociateImagesDialog(target, pScore->GetPartCount(), AfxGetMainWnd());
+    };
+    hooks.createDocumentFromPart = [](CBrevisto4Doc* pSource, int nPart) -> CBrevisto4Doc* {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        auto* pTemplate =
+            pApp ? dynamic_cast<CBrevistoMultiDocTemplate*>(pApp->GetDocTemplate(kTemplateScore)) : nullptr;
+        return pTemplate ? pTemplate->CreateDocumentFromPart(pSource, nPart) : nullptr;
+    };
+    hooks.updateVoiceButtons = [](int nVoice, bool bColoured) {
+        if (CMainFrame* pMain = MainFrame())
+            pMain->UpdateVoiceButtons(nVoice, bColoured);
+    };
+    hooks.voiceButtonRect = []() {
+        CMainFrame* pMain = MainFrame();
+        return pMain ? pMain->GetVoiceButtonRect() : CRect(0, 0, 0, 0);
+    };
+    hooks.showUndoRedoList = [](UINT nCommand, CView* pView) {
+        if (CMainFrame* pMain = MainFrame())
+            pMain->ShowUndoRedoList(static_cast<int>(nCommand), pView);
+    };
+    hooks.setTabButtonIcon = [](UINT nPageBit, UINT nCommand, UINT nIconCommand) {
+        CMainFrame* pMain = MainFrame();
+        CBlueTabBar* pBar = pMain ? pMain->GetTabBar() : nullptr;
+        if (CBVToolBtn* pButton = pBar ? pBar->FindToolButton(nPageBit, nCommand) : nullptr)
+            pButton->SetIconKey(static_cast<int>(nIconCommand), pButton->GetIconVariant());
+    };
+    hooks.armClipboardPaste = [] {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        if (ScoreClipboard* pClipboard = pApp ? pApp->GetScoreClipboard() : nullptr)
+            pClipboard->SetShowOptions(true);
+    };
+}
+
+} // namespace bv
