@@ -65,19 +65,12 @@ void ShowFirstViewInMainWindow(CBrevisto4Doc* pDoc)
 
 namespace {
 
-// The software sound devices: the sequencer's custom output procedures,
-// the synthesizer settings and their log lines.
+// The software sound devices: the sequencer's custom output procedures
+// and the synthesizer settings.
 void InstallNativeSounds()
 {
     NativeSoundsPlayer::RegisterWithSequencer();
     SetSynthesizerSettingsHook(&RegisterSynthesizerSettings);
-    NativeSoundsLogging logging;
-    logging.write = [](int nSeverity, const char* pszFile, int nLine, const std::string& strText) {
-        if (logging::ShouldCreateLogMessage(nSeverity))
-            logging::LogMessage(pszFile, nLine, nSeverity).stream() << strText;
-    };
-    logging.verbose = [](const char*) { return logging::ShouldCreateLogMessage(logging::kLogVerbose); };
-    SetNativeSoundsLogging(std::move(logging));
 }
 
 } // namespace

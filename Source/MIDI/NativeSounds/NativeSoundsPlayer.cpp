@@ -1,5 +1,7 @@
 #include "MIDI/NativeSounds/NativeSoundsPlayer.h"
 
+#include "Logging.h"
+
 #include "MIDI/NativeSounds/FluidSynthDevice.h"
 #include "MIDI/Timer/Timer16.h"
 #include "Score/Model/Properties.h"
@@ -53,12 +55,6 @@ VstDeviceFactory& VstFactory()
 {
     static VstDeviceFactory s_factory;
     return s_factory;
-}
-
-NativeSoundsLogging& Logging()
-{
-    static NativeSoundsLogging s_logging;
-    return s_logging;
 }
 
 std::string LogName(const CNativeSoundsDevice* pDevice)
@@ -161,21 +157,15 @@ VstDeviceFactory SetVstDeviceFactory(VstDeviceFactory factory)
     return std::exchange(nativesounds::VstFactory(), std::move(factory));
 }
 
-NativeSoundsLogging SetNativeSoundsLogging(NativeSoundsLogging logging)
-{
-    return std::exchange(nativesounds::Logging(), std::move(logging));
-}
-
 void NativeSoundsLog(int nSeverity, const char* pszFile, int nLine, const std::string& strText)
 {
-    if (const auto& write = nativesounds::Logging().write)
-        write(nSeverity, pszFile, nLine, strText);
+    if (logging::ShouldCreateLogMessage(nSeverity))
+        logging::LogMessage(pszFile, nLine, nSeverity).stream() << strText;
 }
 
-bool NativeSoundsVerbose(const char* pszFile)
+bool NativeSoundsVerbose(const char*)
 {
-    const auto& verbose = nativesounds::Logging().verbose;
-    return verbose && verbose(pszFile);
+    return logging::ShouldCreateLogMessage(logging::kLogVerbose);
 }
 
 // ---------------------------------------------------------------------------

@@ -72,16 +72,9 @@ CString NativeSoundsDeviceName(int nIndex);
 using VstDeviceFactory = std::function<CNativeSoundsDevice*(int nIndex)>;
 VstDeviceFactory SetVstDeviceFactory(VstDeviceFactory factory);
 
-// Log lines of this library go to the program's log through this sink
-// (severity 0 information, 1 warning, 2 error); verbose answers whether
-// verbose level 1 is on for a source file. Without a sink lines are dropped.
-struct NativeSoundsLogging
-{
-    std::function<void(int nSeverity, const char* pszFile, int nLine, const std::string& strText)> write;
-    std::function<bool(const char* pszFile)> verbose;
-};
-NativeSoundsLogging SetNativeSoundsLogging(NativeSoundsLogging logging);
+// A line of the program's log (severity 0 information, 1 warning, 2 error).
 void NativeSoundsLog(int nSeverity, const char* pszFile, int nLine, const std::string& strText);
+// Whether verbose lines of the source file are written.
 bool NativeSoundsVerbose(const char* pszFile);
 
 namespace NativeSoundsPlayer {

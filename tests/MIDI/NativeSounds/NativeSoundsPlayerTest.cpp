@@ -1,6 +1,7 @@
 // The device table and the sequencer's custom output procedures, the base
 // expression mapping and the log lines of opening and closing.
 #include "NativeSoundsTestSupport.h"
+#include "Logging.h"
 
 #include "MIDI/Timer/Timer16.h"
 #include "Wnd.h"
@@ -20,21 +21,24 @@ protected:
     void SetUp() override
     {
         SoundTest::SetUp();
-        NativeSoundsLogging logging;
-        logging.write = [this](int nSeverity, const char*, int, const std::string& strText) {
-            m_log.push_back(std::to_string(nSeverity) + " " + strText);
-        };
-        m_oldLogging = SetNativeSoundsLogging(logging);
+        m_oldHandler = logging::SetLogMessageHandler(
+            [this](int nSeverity, const char*, int, size_t nStart, const std::string& strText) {
+                std::string strMessage = strText.substr(nStart);
+                while (!strMessage.empty() && strMessage.back() == '\n')
+                    strMessage.pop_back();
+                m_log.push_back(std::to_string(nSeverity) + " " + strMessage);
+                return true;
+            });
     }
     void TearDown() override
     {
-        SetNativeSoundsLogging(m_oldLogging);
+        logging::SetLogMessageHandler(std::move(m_oldHandler));
         SetVstDeviceFactory(nullptr);
         SoundTest::TearDown();
     }
 
     std::vector<std::string> m_log;
-    NativeSoundsLogging m_oldLogging;
+    logging::LogMessageHandler m_oldHandler;
 };
 
 TEST_F(DeviceTableTest, CountAndCapabilitiesWithoutOpening)
