@@ -247,19 +247,22 @@ INT_PTR CDialog::DoModal()
     if (pGuard && bInitialised) {
         ApplySizeConstraints();
         if (auto* pDialog = qobject_cast<QDialog*>(pGuard.data())) {
-            // The answer timer lives no longer than this call: a loop that was
+            // The answer is posted before the loop starts, so it runs first
+            // in the loop, before any timer of the dialog however late the
+            // loop starts. It lives no longer than this call: a loop that was
             // quit from outside must not answer a dialog that is gone.
-            std::unique_ptr<QTimer> pAnswer;
+            std::unique_ptr<QObject> pAnswer;
             if (DoModalAnswerHook hook = dialog_detail::AnswerHook()) {
-                pAnswer = std::make_unique<QTimer>();
-                pAnswer->setSingleShot(true);
-                QObject::connect(pAnswer.get(), &QTimer::timeout, pDialog, [this, pGuard, hook]() {
-                    RunGuarded([&]() { hook(*this); }, "DoModal answer");
-                    // Whatever the hook left open ends as a cancel.
-                    if (pGuard && pGuard->isVisible())
-                        EndDialog(IDCANCEL);
-                });
-                pAnswer->start(0);
+                pAnswer = std::make_unique<QObject>();
+                QMetaObject::invokeMethod(
+                    pAnswer.get(),
+                    [this, pGuard, hook]() {
+                        RunGuarded([&]() { hook(*this); }, "DoModal answer");
+                        // Whatever the hook left open ends as a cancel.
+                        if (pGuard && pGuard->isVisible())
+                            EndDialog(IDCANCEL);
+                    },
+                    Qt::QueuedConnection);
             }
             pDialog->exec();
             pAnswer.reset();
