@@ -6,11 +6,15 @@
 #include "DocTemplates.h"
 #include "IO/Clipboard/ScoreClipboard.h"
 #include "ImageEditor/ImageInfoDlg.h"
+#include "MIDI/NativeSounds/AudioExport.h"
+#include "MIDI/NativeSounds/AudioFileWriter.h"
 #include "MainFrame.h"
+#include "Score/Model/ScoreServices.h"
 #include "Score/Model/Score.h"
 #include "Score/Pagging/BVToolBtn.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace bv {
 
@@ -44,12 +48,63 @@ CMainFrame* MainFrame()
     return pApp ? pApp->GetMainFrame() : nullptr;
 }
 
+// The export dialog's progress as the sound layer reports to it.
+class ExportProgress : public IAudioExportProgress
+{
+public:
+    explicit ExportProgress(IScoreProgress* pProgress) : m_pProgress(pProgress) {}
+    void BeginSubRange(int nParts) override
+    {
+        m_steps.push_back(0);
+        if (m_pProgress)
+            m_pProgress->BeginSubRange(nParts);
+    }
+    void SetStep(int nPart) override
+    {
+        const int nDone = m_steps.empty() ? 0 : m_steps.back();
+        if (nPart > nDone) {
+            Step(nPart - nDone);
+        }
+    }
+    void Step(int nParts) override
+    {
+        if (!m_steps.empty())
+            m_steps.back() += nParts;
+        if (m_pProgress)
+            m_pProgress->Step(nParts);
+    }
+    void EndSubRange() override
+    {
+        if (!m_steps.empty())
+            m_steps.pop_back();
+        if (m_pProgress)
+            m_pProgress->EndSubRange();
+    }
+    bool IsCancelled() const override { return m_bCancelled || (m_pProgress && m_pProgress->IsCancelled()); }
+    void Cancel() override { m_bCancelled = true; }
+
+private:
+    IScoreProgress* m_pProgress;
+    std::vector<int> m_steps;
+    bool m_bCancelled = false;
+};
+
 } // namespace scoreviewhooks_detail
 
 void InstallScoreViewCommandHooks(ScoreViewHooks& hooks)
 {
     using scoreviewhooks_detail::MainFrame;
     hooks.showImageInfo = [](const CString& strPath, int nPage) { ShowImageFileInfo(strPath, nPage); };
+    hooks.renderAudioForMp3 = [](CBrevisto4Doc* pDoc, const CString& strAudioPath, IScoreProgress* pProgress,
+                                 int& nSampleRate, bool& bLittleEndian) {
+        scoreviewhooks_detail::ExportProgress progress(pProgress);
+        return pDoc && RenderSongForMp3(pDoc->GetMidi(), strAudioPath, &progress, nSampleRate, bLittleEndian);
+    };
+    hooks.encodeMp3 = [](const CString& strAudioPath, const CString& strMp3Path, int nSampleRate, bool bLittleEndian,
+                         IScoreProgress* pProgress) {
+        scoreviewhooks_detail::ExportProgress progress(pProgress);
+        return EncodeMp3(strAudioPath, strMp3Path, nSampleRate, bLittleEndian, &progress);
+    };
     hooks.associateImages = [](CBrevisto4Doc* pDoc) -> INT_PTR {
         CScore* pScore = pDoc ? pDoc->GetScore() : nullptr;
         if (!pScore)

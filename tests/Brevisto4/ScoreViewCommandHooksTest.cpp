@@ -9,8 +9,18 @@
 #include "Score/Model/Score.h"
 
 #include "Dialog.h"
+#include "Score/Model/ScoreServices.h"
+#include "Score/Pagging/ScoreWindow/Brevisto4ViewCommands.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
 
 using namespace bv;
 
@@ -84,3 +94,67 @@ TEST_F(ScoreViewCommandHooksTest, TheScoresPagesArePairingsAndTheDialogsOkStores
 }
 
 } // namespace
+
+// The program's MP3 steps through the export command: a real encoding
+// cancelled half way leaves the user's old file as it was and no partial one.
+TEST_F(ScoreViewCommandHooksTest, CancellingTheRealEncodingKeepsTheOldMp3)
+{
+    if (!Started())
+        return;
+    std::unique_ptr<CBrevisto4Doc> pDoc = NewScore("IDR_ST_SYSTEM_SOLO_PART");
+    ASSERT_TRUE(pDoc);
+    ScoreViewHooks hooks;
+    InstallScoreViewCommandHooks(hooks);
+    ASSERT_TRUE(hooks.encodeMp3);
+    // Two seconds of 16-bit stereo at 44100 Hz stand for the rendered song.
+    hooks.renderAudioForMp3 = [](CBrevisto4Doc*, const CString& strAudio, IScoreProgress*, int& nRate, bool& bLittle) {
+        nRate = 0;
+        bLittle = true;
+        QFile file(strAudio.ToQString());
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        std::vector<std::int16_t> samples(2 * 44100 * 2);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<std::int16_t>(8000 * std::sin(double(i / 2) * 0.05));
+        return file.write(reinterpret_cast<const char*>(samples.data()), qint64(samples.size() * 2)) ==
+               qint64(samples.size() * 2);
+    };
+    const ScoreViewHooks previous = SetScoreViewHooks(hooks);
+
+    // The encoding's progress is cancelled after its first step.
+    class CancellingRunner : public IScoreProgressRunner, public IScoreProgress
+    {
+    public:
+        bool Run(const CString&, const ScoreProgressJob& job) override
+        {
+            ++m_nJobs;
+            m_nSteps = 0;
+            return job(this);
+        }
+        void BeginSubRange(int) override {}
+        void Step(int) override { ++m_nSteps; }
+        void EndSubRange() override {}
+        bool IsCancelled() const override { return m_nJobs == 2 && m_nSteps > 0; }
+        int m_nJobs = 0;
+        int m_nSteps = 0;
+    } runner;
+    IScoreProgressRunner* pOldRunner = SetScoreProgressRunner(&runner);
+
+    const QString target = TempPath("old.mp3");
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the user's old file");
+    }
+    EXPECT_FALSE(ExportScoreToMp3(pDoc.get(), CString(target)));
+    EXPECT_EQ(runner.m_nJobs, 2);
+    EXPECT_GT(runner.m_nSteps, 0) << "the encoder reported progress before it was cancelled";
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("the user's old file"));
+    const QStringList left = QFileInfo(target).absoluteDir().entryList({"*.part"}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+
+    SetScoreProgressRunner(pOldRunner);
+    SetScoreViewHooks(previous);
+}
