@@ -416,6 +416,8 @@ BOOL CScanDlg::OnInitDialog()
     SetChecked(IDC_INVERT, dwFlags & kFlagInvert);
     SetChecked(IDC_AUTO_RESOLUTION, m_bAutoResolution);
 
+    // The first show may start a preview.
+    InstallEventFilter({QEvent::Show});
     BVQtDialog* pWidget = GetDialogWidget();
     Ui::CScanDlg* pUI = ScanFormOf(pWidget);
     if (pWidget && pUI) {
@@ -1183,8 +1185,16 @@ void CScanDlg::AcquirePage()
     m_bPreviewPresent = 0;
     if (m_bDeskew) {
         SetStatus(LoadText(kIdsDeskewing), 4);
-        if (m_dSkewAngle != 0.0)
+        if (m_dSkewAngle != 0.0) {
+            // The turn brings black into the uncovered corners of a gray
+            // page; turned as a negative they come out white.
+            const bool bGray = GetDibImageType(page.image) == DIB_GRAY8;
+            if (bGray)
+                InvertDibImage(page.image);
             RotateTargetImage(page.image, m_dSkewAngle);
+            if (bGray)
+                InvertDibImage(page.image);
+        }
     }
     if (IsChecked(IDC_INVERT))
         InvertImage(page.image);

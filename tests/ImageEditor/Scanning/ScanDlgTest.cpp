@@ -92,7 +92,7 @@ public:
         return pCopy;
     }
     bool IsAvailable() override { return true; }
-    bool IsTransferReady() override { return !connected.IsEmpty(); }
+    bool IsTransferReady() override { return !connected.IsEmpty() && bTransferReady; }
     bool IsDeviceSelected() override { return !connected.IsEmpty(); }
     bool WasCancelled() override { return false; }
     void PrepareScan() override {}
@@ -104,6 +104,7 @@ public:
 
     std::vector<DibImage*> pages;
     size_t nNext = 0;
+    bool bTransferReady = true;
     CString connected;
     std::vector<ScanSettings> applied;
 };
@@ -528,7 +529,9 @@ TEST_F(ScanDlgTest, DrawnStavesSuggestAResolutionCropAndStraighten)
     // dropping 1 pixel in 100.
     pDrawn->pages.push_back(DrawnPage(800, 1000, 10, 100, 200, 600, 1));
     m_owner.SetSettingDword(208, 406 & ~4u);
-    Run([](CScanDlg& dialog) {
+    boxAnswers = {"Finish"};
+    std::vector<DibImage*> pages;
+    EXPECT_EQ(Run([](CScanDlg& dialog) {
         dialog.OnPreview();
         ASSERT_EQ(dialog.m_bPreviewPresent, 1);
         // 23 / 10 of the copy's resolution: the 100 dpi preview (3937 pixels
@@ -554,8 +557,21 @@ TEST_F(ScanDlgTest, DrawnStavesSuggestAResolutionCropAndStraighten)
         // Automatic resolution off: back to the manual one.
         Find<QCheckBox>(dialog, "checkBox6")->setChecked(false);
         EXPECT_EQ(dialog.m_nResolution, 300);
-        dialog.OnCancel();
-    });
+        // A page scanned with Deskew on is turned by the angle; its
+        // uncovered corners are paper, and Invert inverts it.
+        Find<QCheckBox>(dialog, "checkBox1")->setChecked(true);
+        Find<QCheckBox>(dialog, "checkBox4")->setChecked(true);
+        dialog.OnFinalScan();
+    }, &pages), 1);
+    ASSERT_EQ(pages.size(), 1u);
+    DibImage* pPage = pages[0];
+    ASSERT_EQ(GetImageBitCount(pPage), 8);
+    const int w = GetImageWidth(pPage);
+    const int h = GetImageHeight(pPage);
+    // Inverted: paper is dark now, everywhere in the corners.
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{w - 1, 0}, std::pair{0, h - 1}, std::pair{w - 1, h - 1}})
+        EXPECT_LT(GetImageRow(pPage, y)[x], 128) << x << "," << y;
+    DeleteScannedPages(pages);
 }
 
 TEST_F(ScanDlgTest, PageResolutionQuestionResetsOrIgnores)
@@ -588,6 +604,45 @@ TEST_F(ScanDlgTest, PageResolutionQuestionResetsOrIgnores)
     EXPECT_EQ(pages.size(), 3u);
     EXPECT_EQ(pDrawn->applied.back().XResolution, 600.0f);
     DeleteScannedPages(pages);
+}
+
+TEST_F(ScanDlgTest, PreviewStartsByItselfAndWaitsForTheDevice)
+{
+    DrawnPagesBackend* pDrawn = UseDrawnPages();
+    pDrawn->pages.push_back(DrawnPage(800, 1000, 10, 100, 200, 600));
+    // The fresh profile: automatic Preview on, Invert off.
+    Run([this, pDrawn](CScanDlg& dialog) {
+        // Posted on ready and on the first show; both ran.
+        EXPECT_EQ(dialog.m_bPreviewPresent, 1);
+        EXPECT_EQ(pDrawn->nNext, 2u);
+        EXPECT_FALSE(dialog.PreviewWindow().InvertDisplay);
+
+        // Selected but not ready: the preview is retried by timer 21.
+        pDrawn->bTransferReady = false;
+        dialog.OnPreview();
+        EXPECT_EQ(dialog.m_pCurrentPreview, nullptr);
+        EXPECT_EQ(Find<QLabel>(dialog, "labelStatus")->text(), QString(" Prescanning image ..."));
+        EXPECT_FALSE(Find<QWidget>(dialog, "pushButton2")->isEnabled());
+        dialog.OnTimer(CScanDlg::kPreviewTimer);
+        EXPECT_EQ(pDrawn->nNext, 2u);
+        pDrawn->bTransferReady = true;
+        dialog.OnTimer(CScanDlg::kPreviewTimer);
+        EXPECT_EQ(pDrawn->nNext, 3u);
+        EXPECT_TRUE(Find<QWidget>(dialog, "pushButton2")->isEnabled());
+
+        // Invert toggles the shown preview only while one is shown.
+        Find<QCheckBox>(dialog, "checkBox4")->setChecked(true);
+        EXPECT_TRUE(dialog.PreviewWindow().InvertDisplay);
+
+        // No device: "Scanner not ready." and the buttons come back.
+        m_pManager->ReleaseDevice();
+        boxes.clear();
+        boxAnswers = {"OK"};
+        dialog.OnPreview();
+        EXPECT_EQ(boxes, (std::vector<std::string>{"Scanner not ready."}));
+        EXPECT_TRUE(Find<QWidget>(dialog, "pushButton2")->isEnabled());
+        dialog.OnCancel();
+    });
 }
 
 TEST(PostScanDlg, ThreeChoicesAndAFramelessForm)
