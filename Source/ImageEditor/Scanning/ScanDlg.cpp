@@ -1097,14 +1097,20 @@ bool CScanDlg::AskRetryFinalScan()
         PostToSelf([](CScanDlg& dialog) { dialog.OnFinalScan(); });
         return true;
     }
-    // Cancel keeps the pages already scanned: the run ends with them.
+    EndRunKeepingPages();
+    return false;
+}
+
+void CScanDlg::EndRunKeepingPages()
+{
+    // The pages already scanned stay: the dialog ends with them (1), or is
+    // cancelled (2) when there are none.
     m_bPageRun = 0;
     EnableScanButtons(true);
     if (!m_pages.empty())
         PostToSelf([](CScanDlg& dialog) { dialog.FinishPageRun(); });
     else
         PostToSelf([](CScanDlg& dialog) { dialog.OnCancel(); });
-    return false;
 }
 
 void CScanDlg::DiscardPageRun()
@@ -1172,12 +1178,7 @@ void CScanDlg::AcquirePage()
             AskRetryFinalScan();
             return;
         }
-        m_bPageRun = 0;
-        EnableScanButtons(true);
-        if (!m_pages.empty())
-            PostToSelf([](CScanDlg& dialog) { dialog.FinishPageRun(); });
-        else
-            PostToSelf([](CScanDlg& dialog) { dialog.OnCancel(); });
+        EndRunKeepingPages();
         return;
     }
 

@@ -151,6 +151,8 @@ private:
     void DiscardPageRun();
     // The device is not ready for a page; false when the run is over.
     bool AskRetryFinalScan();
+    // Cancel or a cancelled transfer: the run ends with the pages it has.
+    void EndRunKeepingPages();
     CPoint MouseInDialog() const;
 
     CScannerDeviceManager* m_pManager;
