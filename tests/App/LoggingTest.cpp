@@ -201,6 +201,38 @@ TEST(AppLoggingLines, HandlerSeesSeverityFileLineAndMessage)
     EXPECT_EQ(seen[1].message, "kept\n");
 }
 
+TEST(AppLoggingLines, VerboseLinesFollowTheVerbosityOfTheirFile)
+{
+    std::vector<std::pair<std::string, std::string>> seen;
+    auto previous = logging::SetLogMessageHandler(
+        [&seen](int severity, const char* file, int, size_t start, const std::string& text) {
+            EXPECT_EQ(severity, logging::kLogVerbose);
+            seen.emplace_back(file, text.substr(start));
+            return true;
+        });
+    const char* dlg = "Source/ImageEditor/Scanning/ScanDlg";
+    // Off by default.
+    BV_VLOG_FILE(dlg, 1) << "off";
+    EXPECT_EQ(logging::GetVerbosity("/x/Source/ImageEditor/Scanning/ScanDlg.cpp"), 0);
+    EXPECT_TRUE(logging::SetVerbosityFromSpec("Scanning/ScanDlg=4,other=2"));
+    BV_VLOG_FILE(dlg, 4) << "level four";
+    BV_VLOG_FILE(dlg, 5) << "level five";
+    BV_VLOG_FILE("Source/ImageEditor/Scanning/OtherScanDlg", 1) << "other file";
+    BV_VLOG(1) << "this file";
+    EXPECT_EQ(logging::GetVerbosity("/src/other.cpp"), 2);
+    EXPECT_FALSE(logging::SetVerbosityFromSpec("bad,=3,x=,y=z,ok=1"));
+    EXPECT_EQ(logging::GetVerbosity("ok.h"), 1);
+    logging::SetVerbosity("Scanning/ScanDlg", 0);
+    logging::SetVerbosity("other", 0);
+    logging::SetVerbosity("ok", 0);
+    BV_VLOG_FILE(dlg, 1) << "off again";
+    logging::SetLogMessageHandler(previous);
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].first, dlg);
+    EXPECT_EQ(seen[0].second, "level four\n");
+}
+
 TEST(AppLoggingDeathTest, FailedCheckWritesTheConditionAndAborts)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -230,6 +230,84 @@ bool ShouldCreateLogMessage(int severity)
     return severity >= logging_detail::g_minLevel.load();
 }
 
+namespace logging_detail {
+
+struct Verbosities
+{
+    std::mutex lock;
+    std::vector<std::pair<std::string, int>> modules;
+};
+
+Verbosities& GetVerbosities()
+{
+    static Verbosities s_verbosities;
+    return s_verbosities;
+}
+
+// The path without its extension ends with the module at a folder boundary.
+bool ModuleMatches(const std::string& module, const char* file)
+{
+    std::string path(file ? file : "");
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        path.resize(dot);
+    if (module.empty() || path.size() < module.size()
+        || path.compare(path.size() - module.size(), module.size(), module) != 0)
+        return false;
+    return path.size() == module.size() || path[path.size() - module.size() - 1] == '/';
+}
+
+} // namespace logging_detail
+
+void SetVerbosity(const std::string& module, int level)
+{
+    auto& verbosities = logging_detail::GetVerbosities();
+    std::lock_guard<std::mutex> guard(verbosities.lock);
+    for (auto& entry : verbosities.modules) {
+        if (entry.first == module) {
+            entry.second = level;
+            return;
+        }
+    }
+    verbosities.modules.emplace_back(module, level);
+}
+
+int GetVerbosity(const char* file)
+{
+    auto& verbosities = logging_detail::GetVerbosities();
+    std::lock_guard<std::mutex> guard(verbosities.lock);
+    int level = 0;
+    for (const auto& entry : verbosities.modules)
+        if (logging_detail::ModuleMatches(entry.first, file))
+            level = entry.second;
+    return level;
+}
+
+bool ShouldCreateVerboseMessage(const char* file, int level)
+{
+    return level > 0 && GetVerbosity(file) >= level;
+}
+
+bool SetVerbosityFromSpec(const std::string& spec)
+{
+    bool bAllGood = true;
+    std::stringstream items(spec);
+    std::string item;
+    while (std::getline(items, item, ',')) {
+        const size_t equals = item.rfind('=');
+        char* pEnd = nullptr;
+        const long level = equals == std::string::npos ? -1 : std::strtol(item.c_str() + equals + 1, &pEnd, 10);
+        if (equals == 0 || equals == std::string::npos || equals + 1 == item.size() || !pEnd || *pEnd != '\0'
+            || level < 0 || level > 100) {
+            bAllGood = false;
+            continue;
+        }
+        SetVerbosity(item.substr(0, equals), static_cast<int>(level));
+    }
+    return bAllGood;
+}
+
 LogMessageHandler SetLogMessageHandler(LogMessageHandler handler)
 {
     auto& state = logging_detail::GetState();
@@ -442,6 +520,8 @@ void InitLogging(int argc, char** argv)
     const logging::LoggingSettings settings =
         pCommandLine ? BuildLoggingSettings(*pCommandLine, GetAppDataPath("Brevisto.log")) : logging::LoggingSettings();
     logging::InitLogging(settings);
+    if (pCommandLine && pCommandLine->HasSwitch("vmodule"))
+        logging::SetVerbosityFromSpec(pCommandLine->GetSwitchValueASCII("vmodule"));
 }
 
 } // namespace bv

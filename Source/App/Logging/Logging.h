@@ -102,6 +102,18 @@ struct LogMessageVoidify
 
 bool ShouldCreateLogMessage(int severity);
 
+// Verbose lines carry a level (1 and up) in place of a severity and are
+// written only when the verbosity of their source file reaches it; every
+// file's verbosity is 0 (off) unless set. A module names a source path
+// without its extension ("Source/ImageEditor/Scanning/ScanDlg"); it matches
+// every file whose path ends with it.
+void SetVerbosity(const std::string& module, int level);
+int GetVerbosity(const char* file);
+bool ShouldCreateVerboseMessage(const char* file, int level);
+// "module=level" pairs separated by commas (the "vmodule" switch); false
+// when one is malformed (the well-formed ones are kept).
+bool SetVerbosityFromSpec(const std::string& spec);
+
 } // namespace logging
 
 // ---------------------------------------------------------------------------
@@ -156,6 +168,15 @@ logging::LoggingSettings BuildLoggingSettings(const CommandLine& commandLine, co
         ? (void)0                                                                                                \
         : ::bv::logging::LogMessageVoidify() & BV_LOG_STREAM(severity)
 #define BV_LOG(severity) BV_LOG_IF(severity, true)
+
+// BV_VLOG(2) << "text": a verbose line of this file; BV_VLOG_FILE names the
+// source path the line carries.
+#define BV_VLOG_FILE(file, level)                                                                               \
+    !::bv::logging::ShouldCreateVerboseMessage(file, level)                                                     \
+        ? (void)0                                                                                                \
+        : ::bv::logging::LogMessageVoidify() &                                                                  \
+              ::bv::logging::LogMessage(file, __LINE__, ::bv::logging::kLogVerbose).stream()
+#define BV_VLOG(level) BV_VLOG_FILE(__FILE__, level)
 
 // BV_CHECK(cond) << "more"; a failed check writes a fatal line and aborts.
 #define BV_CHECK(condition)                                                                                     \

@@ -1,5 +1,6 @@
 #include "ScanSelectSourceDlg.h"
 
+#include "ScanDlg.h"
 #include "ScannerDeviceManager.h"
 
 #include "AfxGlobals.h"
@@ -171,6 +172,11 @@ void RegisterScanningServices()
     hooks.isAvailable = []() { return IsScanningAvailable(); };
     hooks.release = []() { CScannerDeviceManager::Instance().Release(); };
     hooks.selectSource = []() { return CScanSelectSourceDlg::RunSelectSourceDialog(); };
+    hooks.scan = [](CWnd* pParent, std::vector<DibImage*>& pages) { return RunScanDialog(pParent, pages, nullptr); };
+    hooks.postScan = [](CWnd* pParent, std::vector<DibImage*>&) {
+        CPostScanDlg dialog(pParent);
+        return static_cast<int>(dialog.DoModal());
+    };
     SetScanDialogHooks(std::move(hooks));
 }
 

@@ -4448,8 +4448,12 @@ Zum Anfang</translation>
         <translation>Wiedergabekonsole geöffnet lassen</translation>
     </message>
     <message>
-        <source>Keep articulations</source>
-        <translation>Artikulationen behalten</translation>
+        <source>This music should be scanned at %d dpi.
+Push RESET to return to your scanner&apos;s control window to update resolution (dpi).
+Push IGNORE to continue and keep current resolution.</source>
+        <translation>Diese Musik sollte mit %d dpi gescannt werden.
+Drücken Sie ZURÜCKSETZEN, um zum Steuerfenster Ihres Scanners zurückzukehren und die Auflösung (dpi) anzupassen.
+Drücken Sie IGNORIEREN, um fortzufahren und die aktuelle Auflösung beizubehalten.</translation>
     </message>
     <message>
         <source>Key</source>
@@ -9645,6 +9649,98 @@ Verkleinern</translation>
     <message>
         <source>Don&apos;t convert PDF, just use this file.</source>
         <translation>PDF-Datei nicht umwandeln, nur diese Datei verwenden.</translation>
+    </message>
+</context>
+<context>
+    <name>CScanDlg</name>
+    <message>
+        <source>Scan</source>
+        <translation>Scannen</translation>
+    </message>
+    <message>
+        <source>Resolution</source>
+        <translation>Auflösung</translation>
+    </message>
+    <message>
+        <source>Brightness</source>
+        <translation>Helligkeit</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>Automatisch</translation>
+    </message>
+    <message>
+        <source>Cropping</source>
+        <translation>Zuschneiden</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>Gerät</translation>
+    </message>
+    <message>
+        <source>Select Scanner</source>
+        <translation>Scanner auswählen</translation>
+    </message>
+    <message>
+        <source>Reset to Default</source>
+        <translation>Standard wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Image processing</source>
+        <translation>Bildbearbeitung</translation>
+    </message>
+    <message>
+        <source>Deskew</source>
+        <translation>Begradigen</translation>
+    </message>
+    <message>
+        <source>Invert</source>
+        <translation>Invertieren</translation>
+    </message>
+    <message>
+        <source>Final Scan</source>
+        <translation>Endgültiger Scan</translation>
+    </message>
+    <message>
+        <source>Selecting device...</source>
+        <translation>Gerät wird ausgewählt...</translation>
+    </message>
+    <message>
+        <source>Place next page into scanner.
+Number of pages scanned: %1</source>
+        <translation>Legen Sie die nächste Seite in den Scanner.
+Anzahl gescannter Seiten: %1</translation>
+    </message>
+    <message>
+        <source>Next Page</source>
+        <translation>Nächste Seite</translation>
+    </message>
+    <message>
+        <source>Finish</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>CPostScanDlg</name>
+    <message>
+        <source>Save As and Begin Recognition</source>
+        <translation>Speichern unter und Erkennung beginnen</translation>
+    </message>
+    <message>
+        <source>Open Pages in Image Editor</source>
+        <translation>Seiten im Bildeditor öffnen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>
