@@ -1,5 +1,6 @@
-// The editing context's rubber band: the scrolling towards a band dragged outside the client area
-// (timer 2) and the drawing of the band between paints.
+// The editing context's rubber band: the scrolling towards a band dragged
+// outside the client area (timer 2) and the drawing of the band between
+// paints.
 #include "ScoreEditingContext.h"
 
 #include "PaletteToolManager.h"

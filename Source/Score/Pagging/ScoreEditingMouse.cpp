@@ -192,7 +192,18 @@ BOOL ScoreEditingContext::OnLButtonDown(CPoint pt, UINT nFlags)
             SetHighlight(m_pHotObject, false);
             m_pHotObject = nullptr;
         }
-        if (DisplayItem* pItem = mseHandleNear(m_pRow, pt)) {
+        DisplayItem* pItem = mseHandleNear(m_pRow, pt);
+        // A handle drawn beyond its row's band belongs to that row: the
+        // other rows of the line are searched too, and its row becomes
+        // current.
+        for (std::size_t i = 0; !pItem && m_pLine && i < m_pLine->GetRows().size(); ++i) {
+            StaffRowLayout* pRow = m_pLine->GetRows()[i];
+            if (pRow != m_pRow && (pItem = mseHandleNear(pRow, pt)) != nullptr) {
+                m_pRow = pRow;
+                m_nRowIndex = static_cast<int>(i);
+            }
+        }
+        if (pItem) {
             m_handleKey[0] = pItem->key[0];
             m_handleKey[1] = pItem->key[1];
             m_handleKey[2] = pItem->key[2];

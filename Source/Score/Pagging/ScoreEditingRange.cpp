@@ -218,35 +218,55 @@ void ScoreEditingContext::InsertSlurOverSelection(SelectionList& selection, bool
     EnsureCursor();
 }
 
+namespace editingrange_detail {
+
+// The common steps of hairpins and textual dynamics: over at least two
+// stems of the current staff, placed by the band's direction with the
+// margin, with a hidden copy on the grand staff's partner unless the
+// document keeps dynamics on one staff.
+template <typename Insert>
+void rngInsertLongDynamic(ScoreEditingContext& context, SelectionList& selection, StaffRowLayout* pRow,
+                          EditTransaction& transaction, CScore* pScore, int nUndo, bool bHidden, std::int32_t nMargin,
+                          Insert insert)
+{
+    StemRange range;
+    CStaff* pStaff = pRow->GetStaff();
+    if (!rngGatherStems(selection, pStaff, 2, range))
+        return;
+    transaction.Begin(nUndo);
+    if (CDynamicCommonChunkData* pDynamic = insert(range)) {
+        pDynamic->ChangeVoice(&transaction, selection.CommonVoice());
+        if (pDynamic->IsHidden() != bHidden)
+            pDynamic->ChangeVisibility(&transaction, bHidden);
+        pDynamic->ChangeBasePitch(&transaction, rngPlaceSpanner(rngBandIsUpward(selection), range.stems.LowestPosition(),
+                                                                 range.stems.HighestPosition(), nMargin));
+        IPropertiesOwner* pOptions = pScore ? pScore->GetDocumentProperties() : nullptr;
+        if (!(pOptions && pOptions->GetOptionBool(kOptionDynamicsOnOneStaff)) && pDynamic->GetBeginAnchor())
+            CopyLongDynamicToPartner(&transaction, pDynamic->GetBeginAnchor());
+    }
+    transaction.End();
+    if (pStaff)
+        pStaff->Refresh();
+    if (CPart* pPart = context.GetCurrentPart())
+        pPart->Repaginate();
+    context.EnsureCursor();
+    QTimer::singleShot(0, [] { ShowPianoDynamicsNotice(); });
+}
+
+} // namespace editingrange_detail
+
 void ScoreEditingContext::InsertHairpin(SelectionList& selection, UINT nTool, bool bHidden)
 {
     if ((nTool != kRngToolCrescendo && nTool != kRngToolDecrescendo) || !EnsureCursor() || !m_pRow || !m_pTransaction)
         return;
-    StemRange range;
-    CStaff* pStaff = m_pRow->GetStaff();
-    if (!rngGatherStems(selection, pStaff, 2, range))
-        return;
     const bool bCrescendo = nTool == kRngToolCrescendo;
-    m_pTransaction->Begin(bCrescendo ? kRngUndoInsertCrescendo : kRngUndoInsertDecrescendo);
-    if (CHairpinChunkData* pHairpin =
-            bv::InsertHairpin(m_pTransaction, range.pFirst, range.nStart, range.pLast, range.nEnd,
-                              bCrescendo ? kDynamicKindCrescendo : kDynamicKindDecrescendo)) {
-        pHairpin->ChangeVoice(m_pTransaction, selection.CommonVoice());
-        if (pHairpin->IsHidden() != bHidden)
-            pHairpin->ChangeVisibility(m_pTransaction, bHidden);
-        pHairpin->ChangeBasePitch(m_pTransaction, rngPlaceSpanner(rngBandIsUpward(selection), range.stems.LowestPosition(),
-                                                               range.stems.HighestPosition(), kRngThreeHalfSpaces));
-        IPropertiesOwner* pOptions = m_pScore ? m_pScore->GetDocumentProperties() : nullptr;
-        if (!(pOptions && pOptions->GetOptionBool(kOptionDynamicsOnOneStaff)) && pHairpin->GetBeginAnchor())
-            CopyLongDynamicToPartner(m_pTransaction, pHairpin->GetBeginAnchor());
-    }
-    m_pTransaction->End();
-    if (pStaff)
-        pStaff->Refresh();
-    if (m_pPart)
-        m_pPart->Repaginate();
-    EnsureCursor();
-    QTimer::singleShot(0, [] { ShowPianoDynamicsNotice(); });
+    rngInsertLongDynamic(*this, selection, m_pRow, *m_pTransaction, m_pScore,
+                         bCrescendo ? kRngUndoInsertCrescendo : kRngUndoInsertDecrescendo, bHidden, kRngThreeHalfSpaces,
+                         [&](const StemRange& range) -> CDynamicCommonChunkData* {
+                             return bv::InsertHairpin(m_pTransaction, range.pFirst, range.nStart, range.pLast,
+                                                      range.nEnd,
+                                                      bCrescendo ? kDynamicKindCrescendo : kDynamicKindDecrescendo);
+                         });
 }
 
 void ScoreEditingContext::InsertDynamicWords(SelectionList& selection, UINT nTool, bool bHidden)
@@ -254,31 +274,14 @@ void ScoreEditingContext::InsertDynamicWords(SelectionList& selection, UINT nToo
     if ((nTool != kRngToolCrescendoWords && nTool != kRngToolDecrescendoWords) || !EnsureCursor() || !m_pRow ||
         !m_pTransaction)
         return;
-    StemRange range;
-    CStaff* pStaff = m_pRow->GetStaff();
-    if (!rngGatherStems(selection, pStaff, 2, range))
-        return;
     const bool bCrescendo = nTool == kRngToolCrescendoWords;
-    m_pTransaction->Begin(bCrescendo ? kRngUndoInsertCrescendo : kRngUndoInsertDecrescendo);
-    if (CCrescendoChunkData* pWords =
-            InsertCrescendo(m_pTransaction, range.pFirst, range.nStart, range.pLast, range.nEnd,
-                            bCrescendo ? kDynamicKindCrescendo : kDynamicKindDecrescendo)) {
-        pWords->ChangeVoice(m_pTransaction, selection.CommonVoice());
-        if (pWords->IsHidden() != bHidden)
-            pWords->ChangeVisibility(m_pTransaction, bHidden);
-        pWords->ChangeBasePitch(m_pTransaction, rngPlaceSpanner(rngBandIsUpward(selection), range.stems.LowestPosition(),
-                                                             range.stems.HighestPosition(), kRngFiveHalfSpaces));
-        IPropertiesOwner* pOptions = m_pScore ? m_pScore->GetDocumentProperties() : nullptr;
-        if (!(pOptions && pOptions->GetOptionBool(kOptionDynamicsOnOneStaff)) && pWords->GetBeginAnchor())
-            CopyLongDynamicToPartner(m_pTransaction, pWords->GetBeginAnchor());
-    }
-    m_pTransaction->End();
-    if (pStaff)
-        pStaff->Refresh();
-    if (m_pPart)
-        m_pPart->Repaginate();
-    EnsureCursor();
-    QTimer::singleShot(0, [] { ShowPianoDynamicsNotice(); });
+    rngInsertLongDynamic(*this, selection, m_pRow, *m_pTransaction, m_pScore,
+                         bCrescendo ? kRngUndoInsertCrescendo : kRngUndoInsertDecrescendo, bHidden, kRngFiveHalfSpaces,
+                         [&](const StemRange& range) -> CDynamicCommonChunkData* {
+                             return InsertCrescendo(m_pTransaction, range.pFirst, range.nStart, range.pLast,
+                                                    range.nEnd,
+                                                    bCrescendo ? kDynamicKindCrescendo : kDynamicKindDecrescendo);
+                         });
 }
 
 void ScoreEditingContext::InsertTempoChange(SelectionList& selection, UINT nTool, bool bHidden)

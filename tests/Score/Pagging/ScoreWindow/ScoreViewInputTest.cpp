@@ -806,3 +806,43 @@ TEST_F(ScoreViewInputTest, ArpeggiosJoinOverSelectedNeighbouringStavesOnly)
     EXPECT_EQ(chord[0]->GetVerticalEvent()->GetArpeggio()->GetLower(), nullptr);
     EXPECT_EQ(chord[4]->GetVerticalEvent()->GetArpeggio(), nullptr);
 }
+
+// Shape mode: a press on a drawn handle of a slur opens "Edit object's
+// shape and position" (drag state 8); the moves drag it inside that group
+// and the release leaves one undo step.
+TEST_F(ScoreViewInputTest, AShapeDragIsOneUndoStep)
+{
+    if (!Started())
+        return;
+    ASSERT_TRUE(OpenPiano());
+    const std::vector<CNoteChunk*> notes = Notes();
+    Context().SetCursorToHit(Context().FindHitRectOf(notes[0]));
+    BandSelection sel(notes, false);
+    Context().InsertSlurOverSelection(sel.list, false);
+    SetMode(kModeNudge);
+    Score()->RedrawChanged();
+    StaffRowLayout* pRow = FirstRow();
+    DisplayItem* pItem = nullptr;
+    for (std::int32_t nIndex : pRow->GetDisplayList()) {
+        DisplayItem* pEach = pRow->GetPools().displayItems->Get(nIndex);
+        if (pEach && pEach->chunk && pEach->chunk->GetTag() != EnfTag("note") && pEach->chunk->GetTag() != EnfTag("stem") &&
+            (pEach->deviceX != 0 || pEach->deviceY != 0) && !pItem)
+            pItem = pEach;
+    }
+    ASSERT_NE(pItem, nullptr);
+    const CPoint scroll = Score()->GetScrollPosition();
+    const QPoint pt(pItem->deviceX + Score()->GetLeftBand() - scroll.x, pItem->deviceY + Score()->GetTopBand() - scroll.y);
+    const std::string before = Bytes();
+    const int nUndo = UndoCount();
+    Move(pt);
+    Press(pt);
+    ASSERT_EQ(Context().GetDragState(), 8);
+    EXPECT_EQ(Context().GetTransaction()->GetDepth(), 1);
+    Move(pt - QPoint(0, 12), Qt::LeftButton);
+    Move(pt - QPoint(0, 24), Qt::LeftButton);
+    Release(pt - QPoint(0, 24));
+    EXPECT_EQ(Context().GetDragState(), 0);
+    EXPECT_EQ(Context().GetTransaction()->GetDepth(), 0);
+    EXPECT_NE(Bytes(), before);
+    EXPECT_EQ(UndoCount(), nUndo + 1);
+}
