@@ -519,16 +519,7 @@ void ScoreEditingContext::OnLButtonUp(CPoint)
     if (m_nDragState == kMseDragRange) {
         if (!bPlaying && (nMode & kModeInsert) && m_pSelection)
             ApplyRangeTools(*m_pSelection);
-        if (m_pPendingSelection) {
-            m_pPendingSelection->SetHighlight(*this, false);
-            m_pPendingSelection.reset();
-        }
-        if (m_pPart)
-            m_pPart->ClearSelection();
-        m_pSelection.reset();
-        if (m_pPart)
-            m_pPart->RefreshBarlinesAndUnmark();
-        m_pRubberBand.reset();
+        EndRubberBand(true);
     }
     if (m_nDragState == kMseDragZoomRectangle && m_pRubberBand) {
         if (m_pView)

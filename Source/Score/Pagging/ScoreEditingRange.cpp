@@ -161,6 +161,18 @@ int rngClassifyTupletMembers(const std::list<CChunk*>& members, const ITupletRat
     return nTotal == n ? 0 : 1;
 }
 
+// The end of every range edit: the group closes, the staff's long
+// elements are refreshed, the part is laid out again.
+void rngFinishRangeEdit(ScoreEditingContext& context, EditTransaction& transaction, CStaff* pStaff)
+{
+    transaction.End();
+    if (pStaff)
+        pStaff->Refresh();
+    if (CPart* pPart = context.GetCurrentPart())
+        pPart->Repaginate();
+    context.EnsureCursor();
+}
+
 } // namespace editingrange_detail
 
 using namespace editingrange_detail;
@@ -244,12 +256,7 @@ void rngInsertLongDynamic(ScoreEditingContext& context, SelectionList& selection
         if (!(pOptions && pOptions->GetOptionBool(kOptionDynamicsOnOneStaff)) && pDynamic->GetBeginAnchor())
             CopyLongDynamicToPartner(&transaction, pDynamic->GetBeginAnchor());
     }
-    transaction.End();
-    if (pStaff)
-        pStaff->Refresh();
-    if (CPart* pPart = context.GetCurrentPart())
-        pPart->Repaginate();
-    context.EnsureCursor();
+    rngFinishRangeEdit(context, transaction, pStaff);
     QTimer::singleShot(0, [] { ShowPianoDynamicsNotice(); });
 }
 
@@ -314,12 +321,7 @@ void ScoreEditingContext::InsertTempoChange(SelectionList& selection, UINT nTool
         if (pLine->IsHidden() != bHidden)
             pLine->ChangeVisibility(m_pTransaction, bHidden);
     }
-    m_pTransaction->End();
-    if (pStaff)
-        pStaff->Refresh();
-    if (m_pPart)
-        m_pPart->Repaginate();
-    EnsureCursor();
+    rngFinishRangeEdit(*this, *m_pTransaction, pStaff);
 }
 
 void ScoreEditingContext::InsertTrillOverSelection(SelectionList& selection, bool bHidden)
@@ -338,12 +340,7 @@ void ScoreEditingContext::InsertTrillOverSelection(SelectionList& selection, boo
         pTrill->ChangeBasePitch(m_pTransaction, rngPlaceSpanner(false, INT_MAX, range.stems.HighestPosition(),
                                                              kRngThreeHalfSpaces));
     }
-    m_pTransaction->End();
-    if (pStaff)
-        pStaff->Refresh();
-    if (m_pPart)
-        m_pPart->Repaginate();
-    EnsureCursor();
+    rngFinishRangeEdit(*this, *m_pTransaction, pStaff);
 }
 
 void ScoreEditingContext::InsertTuplet(SelectionList& selection, UINT nTool, int nFirst, int nSecond, bool bHidden)
@@ -432,12 +429,7 @@ void ScoreEditingContext::InsertPedalLine(SelectionList& selection, UINT nTool, 
         pPedal->ChangeBasePitch(m_pTransaction, std::min(nFineA, nFineB));
         pPedal->ChangeProperty(m_pTransaction, std::abs(nFineB - nFineA));
     }
-    m_pTransaction->End();
-    if (pStaff)
-        pStaff->Refresh();
-    if (m_pPart)
-        m_pPart->Repaginate();
-    EnsureCursor();
+    rngFinishRangeEdit(*this, *m_pTransaction, pStaff);
 }
 
 void ScoreEditingContext::InsertOttavaOverSelection(SelectionList& selection, UINT nTool, bool bHidden)
@@ -462,12 +454,7 @@ void ScoreEditingContext::InsertOttavaOverSelection(SelectionList& selection, UI
         if (pOttava->IsHidden() != bHidden)
             pOttava->ChangeVisibility(m_pTransaction, bHidden);
     }
-    m_pTransaction->End();
-    if (pStaff)
-        pStaff->Refresh();
-    if (m_pPart)
-        m_pPart->Repaginate();
-    EnsureCursor();
+    rngFinishRangeEdit(*this, *m_pTransaction, pStaff);
 }
 
 void ScoreEditingContext::InsertArpeggiosOverSelection(SelectionList& selection)

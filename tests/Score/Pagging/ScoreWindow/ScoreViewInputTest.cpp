@@ -118,6 +118,13 @@ protected:
     }
     StaffRowLayout* FirstRow() const { return Context().FindHitRectOf(Notes()[0])->row; }
     std::vector<CNoteChunk*> Notes() const { return scoreviewtest::NoteChunks(*m_w.pDoc->GetScore()); }
+    std::vector<CVerticalEventChunk*> Events() const
+    {
+        std::vector<CVerticalEventChunk*> events;
+        for (CNoteChunk* pNote : Notes())
+            events.push_back(pNote->GetVerticalEvent());
+        return events;
+    }
 
     void Press(QPoint pt, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -372,9 +379,7 @@ TEST_F(ScoreViewInputTest, LyricKeysMoveBetweenSyllablesAndLines)
     if (!Started())
         return;
     ASSERT_TRUE(OpenPiano());
-    std::vector<CVerticalEventChunk*> events;
-    for (CNoteChunk* pNote : Notes())
-        events.push_back(pNote->GetVerticalEvent());
+    const std::vector<CVerticalEventChunk*> events = Events();
     ASSERT_EQ(events.size(), 4u);
     auto open = [&](CVerticalEventChunk* pEvent, int nKind) {
         ChunkHitRect* pHit = Context().FindHitRectOf(pEvent);
@@ -422,9 +427,7 @@ TEST_F(ScoreViewInputTest, ShiftEnterAddsNoEleventhLyricLine)
     if (!Started())
         return;
     ASSERT_TRUE(OpenPiano());
-    std::vector<CVerticalEventChunk*> events;
-    for (CNoteChunk* pNote : Notes())
-        events.push_back(pNote->GetVerticalEvent());
+    const std::vector<CVerticalEventChunk*> events = Events();
     for (int nLine = 0; nLine < 10; ++nLine) {
         LyricEntry entry;
         entry.m_strText = "x";
