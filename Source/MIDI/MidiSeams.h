@@ -178,6 +178,8 @@ public:
     virtual void DetachSequence() = 0;
     // Moves the play position to the start of the measure (0-based).
     virtual void SeekToMeasure(int nMeasure) {}
+    // Steps the play position back (-1) or forward (+1) by one measure.
+    virtual void StepPosition(int nDirection) {}
     // The position kept from an interrupted recording; false when none.
     virtual bool GetSavedPosition(int& nTick) { return false; }
     virtual void ClearSavedPosition() {}

@@ -540,6 +540,17 @@ void CMidiPlayEngine::SeekToMeasure(int nMeasure)
         SeekToTime(m_pMidi->MeasureBeatToTime(nMeasure, 0, 0));
 }
 
+void CMidiPlayEngine::StepPosition(int nDirection)
+{
+    if (!m_pMidi || nDirection == 0)
+        return;
+    int nMeasure = 0;
+    int nBeat = 0;
+    int nTick = 0;
+    m_pMidi->TimeToMeasureBeat(PlayedToNotated(0, m_nPosition), nMeasure, nBeat, nTick);
+    SeekToMeasure(std::max(0, nMeasure + (nDirection < 0 ? -1 : 1)));
+}
+
 void CMidiPlayEngine::CreateFeeder()
 {
     if (!m_pFeeder)

@@ -131,6 +131,8 @@ public:
     void ForgetEvent(CMidiTrackEvent* pEvent) override;
     void DetachSequence() override { DetachMidi(m_pMidi); }
     void SeekToMeasure(int nMeasure) override;
+    // From the measure holding the position to the one before or after.
+    void StepPosition(int nDirection) override;
 
     void CreateFeeder();
     CMidiBufferFeeder* GetFeeder() const { return m_pFeeder.get(); }

@@ -1,6 +1,6 @@
-// The editing context's rubber band: the zoom rectangle dragged with the
-// left button, the scrolling towards a band dragged outside the client area
-// (timer 2) and the drawing of the band between paints.
+// The editing context's rubber band: the scrolling towards a band dragged
+// outside the client area (timer 2) and the drawing of the band between
+// paints.
 #include "ScoreEditingContext.h"
 
 #include "PaletteToolManager.h"
@@ -16,79 +16,12 @@ namespace bv {
 
 namespace {
 
-// Drag states of the left button.
-constexpr int kDragNone = 0;
-constexpr int kDragZoomRectangle = 6;
-
 int Clamp32(std::int64_t n)
 {
     return static_cast<int>(std::clamp<std::int64_t>(n, INT_MIN, INT_MAX));
 }
 
 } // namespace
-
-BOOL ScoreEditingContext::OnLButtonDown(CPoint pt, UINT)
-{
-    const ClickPoint click = ClickPoint::FromDevice(pt.x, pt.y, m_drawContext.GetScale());
-    TrackPage(pt);
-    if (!EnsureCursor() || !m_pRow)
-        return TRUE;
-    m_nDragState = kDragNone;
-    m_dragPoint = click;
-    if ((PaletteToolManager::Instance()->GetMode() & kModeZoom) != 0) {
-        m_nDragState = kDragZoomRectangle;
-        m_pRubberBand = std::make_unique<CSelectionRect>();
-        m_pRubberBand->Start(click);
-    }
-    return TRUE;
-}
-
-BOOL ScoreEditingContext::OnMouseMove(CPoint pt, UINT)
-{
-    const ClickPoint click = ClickPoint::FromDevice(pt.x, pt.y, m_drawContext.GetScale());
-    m_dragPoint = click;
-    switch (m_nDragState) {
-    case kDragNone: {
-        const int nPage = m_nPageIndex;
-        TrackPage(pt);
-        return nPage != m_nPageIndex;
-    }
-    case kDragZoomRectangle: {
-        if (!m_pView)
-            return FALSE;
-        // Outside the client area timer 2 scrolls towards the pointer.
-        const CRect client = m_pView->GetClientArea();
-        const CPoint scroll = m_pView->GetScrollOffset();
-        const std::int64_t x = std::int64_t(pt.x) - scroll.x;
-        const std::int64_t y = std::int64_t(pt.y) - scroll.y;
-        m_pView->StopViewTimer(kTimerAutoScroll);
-        if (x < client.left || x > client.right || y < std::int64_t(client.top) + 1 ||
-            y > std::int64_t(client.bottom) - 2)
-            m_pView->StartViewTimer(kTimerAutoScroll, 0);
-        DragRubberBand(click, m_pView->GetVisibleRect());
-        return FALSE;
-    }
-    default:
-        return FALSE;
-    }
-}
-
-void ScoreEditingContext::OnLButtonUp(CPoint)
-{
-    EnsureCursor();
-    if (m_nDragState == kDragZoomRectangle && m_pRubberBand) {
-        if (m_pView)
-            m_pView->ZoomToBand(*m_pRubberBand);
-        EnsureCursor();
-        m_pRubberBand.reset();
-    }
-    if (m_pView)
-        m_pView->StopViewTimer(kTimerAutoScroll);
-    m_nDragState = kDragNone;
-    // A group a press left open becomes one undo step.
-    while (m_pTransaction && m_pTransaction->GetDepth() > 0)
-        m_pTransaction->End();
-}
 
 void ScoreEditingContext::ResetRubberBandDrawing()
 {

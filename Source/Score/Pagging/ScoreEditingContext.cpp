@@ -1,6 +1,7 @@
 #include "ScoreEditingContext.h"
 
 #include "PaletteToolManager.h"
+#include "TextEditor.h"
 
 #include "GDI/DC.h"
 #include "Score/Chunks/FrameChunks.h"

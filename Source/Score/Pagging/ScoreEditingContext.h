@@ -112,6 +112,8 @@ public:
     virtual void ShowPointerPosition(const ClickPoint& point) { (void)point; }
     // The zoom multiplied by the factor about the point (view pixels).
     virtual void ZoomAboutPoint(CPoint pt, double dFactor) { (void)pt, (void)dFactor; }
+    // The palette chooses the tool cursor again and the view applies it.
+    virtual void RefreshToolCursor() {}
 };
 
 // The application's score clipboard takes the selected content of a part
@@ -434,6 +436,13 @@ public:
     BOOL OnLButtonDown(CPoint pt, UINT nFlags);
     BOOL OnMouseMove(CPoint pt, UINT nFlags);
     void OnLButtonUp(CPoint pt);
+    // The pointer left the pane: the hot object loses its highlight and the
+    // move goes to (-1, -1).
+    void OnMouseLeave();
+    // The current page index plus or minus one (not below 0); the cursor is
+    // validated again on its next use.
+    void NextPage();
+    void PreviousPage();
     // The right button (ScoreEditingRightButton.cpp): the press inserts
     // the tool's right-button form, starts a zoom-out or a selection band;
     // the release zooms out, selects the band's measures, or over an open
@@ -452,6 +461,33 @@ public:
     CSelectionRect* GetRubberBand() const { return m_pRubberBand.get(); }
     // The last press or move point of the running drag.
     const ClickPoint& GetDragPoint() const { return m_dragPoint; }
+
+    // ---- keys and typed characters (ScoreEditingKeys.cpp) ----------------------------
+    // Win32 key codes and characters offered by the view before it handles
+    // them itself; true when used: fret digits, the lyric editor's moves
+    // between syllables and lines, else the open text editor.
+    bool OnKeyDown(UINT nKey, UINT nKeyData);
+    bool OnChar(UINT nChar, UINT nKeyData);
+    // Every selected stem and rest of the part moves by (a, b) as one undo
+    // step.
+    void NudgeSelection(int a, int b);
+    // The paste command goes to the open text editor (nothing without one).
+    void PasteIntoText();
+
+    // ---- range inserts over a rubber band (ScoreEditingRange.cpp) ----------------------
+    // The release of a range band: the selected range tool applies to the
+    // selection of the current row, one undo step each.
+    void ApplyRangeTools(SelectionList& selection);
+    void InsertSlurOverSelection(SelectionList& selection, bool bHidden);
+    void InsertHairpin(SelectionList& selection, UINT nTool, bool bHidden);
+    void InsertDynamicWords(SelectionList& selection, UINT nTool, bool bHidden);
+    void InsertTempoChange(SelectionList& selection, UINT nTool, bool bHidden);
+    // nFirst in the time of nSecond: used by the custom group only.
+    void InsertTuplet(SelectionList& selection, UINT nTool, int nFirst, int nSecond, bool bHidden);
+    void InsertTrillOverSelection(SelectionList& selection, bool bHidden);
+    void InsertPedalLine(SelectionList& selection, UINT nTool, bool bHidden);
+    void InsertOttavaOverSelection(SelectionList& selection, UINT nTool, bool bHidden);
+    void InsertArpeggiosOverSelection(SelectionList& selection);
 
     // ---- fret entry of tablature notes ---------------------------------------------
     // The note receives typed fret digits: the next one replaces the fret
@@ -739,6 +775,27 @@ private:
     // Fret entry: the note and the layout counter when it was set.
     CTabulatureNoteChunk* m_pNumberTarget = nullptr;
     std::int32_t m_nNumberTargetLayout = 0;
+
+    // The press's shape handle: element id, handle mode, handle number.
+    int m_handleKey[3] = {0, 0, 0};
+    // The last tuplet inserted in each voice: its text, tool and numbers.
+    struct RememberedTuplet
+    {
+        CString strText;
+        UINT nTool = 0;
+        int nFirst = 0;
+        int nSecond = 0;
+    };
+    RememberedTuplet m_tuplets[4];
+    // Mouse helpers (ScoreEditingMouse.cpp).
+    bool IsPlaying() const;
+    void DragShapeHandle(const ClickPoint& click, bool bAllRows);
+    void CollectBand(const ClickPoint& click);
+    void ScrollTimerForPoint(CPoint pt);
+    // Key helpers (ScoreEditingKeys.cpp): the lyric editor moves to the
+    // event's display item (drawn first when it has none).
+    ChunkHitRect* LyricTarget(CChunk* pEvent);
+    void ReopenLyric(ChunkHitRect* pHit, int nKind, bool bCaretAtEnd);
 
     // Timer 2: scrolls towards a band dragged outside the client area.
     void AutoScrollBand();

@@ -74,6 +74,7 @@ public:
     CPoint GetOrigin() const { return m_origin; }
     const CRect& GetBox() const { return m_box; }
     bool IsModified() const { return m_bModified; }
+    void SetModified(bool bModified) { m_bModified = bModified; }
     int GetCaretColumn() const { return m_nCaretColumn; }
     int GetCaretLine() const { return m_nCaretLine; }
     void SetCaret(int nColumn, int nLine);

@@ -499,3 +499,21 @@ TEST(PlaybackSettingsTest, LeadInReadsZeroInModeTwoOrWithSynchroStart)
 }
 
 } // namespace
+
+// Left and Right of the score view step the play position a measure back
+// or forward; before the first measure it stays at the first.
+TEST_F(PlaybackTest, StepPositionMovesByWholeMeasures)
+{
+    CMidi& midi = m_doc.Midi();
+    CMidiPlayEngine engine(&midi);
+    engine.SeekToMeasure(2);
+    ASSERT_EQ(engine.GetPosition(), midi.MeasureBeatToTime(2, 0, 0));
+    engine.StepPosition(1);
+    EXPECT_EQ(engine.GetPosition(), midi.MeasureBeatToTime(3, 0, 0));
+    engine.StepPosition(-1);
+    engine.StepPosition(-1);
+    EXPECT_EQ(engine.GetPosition(), midi.MeasureBeatToTime(1, 0, 0));
+    engine.StepPosition(-1);
+    engine.StepPosition(-1);
+    EXPECT_EQ(engine.GetPosition(), 0);
+}

@@ -172,6 +172,31 @@ public:
     void OnDraw(CDC* pDC) override;
     void OnTimer(UINT_PTR nIDEvent) override;
 
+    // ---- input (Brevisto4ViewInput.cpp) -------------------------------------------
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    void OnLButtonDown(UINT nFlags, CPoint point) override;
+    void OnLButtonUp(UINT nFlags, CPoint point) override;
+    void OnLButtonDblClk(UINT nFlags, CPoint point) override;
+    void OnRButtonDown(UINT nFlags, CPoint point) override;
+    void OnRButtonUp(UINT nFlags, CPoint point) override;
+    void OnRButtonDblClk(UINT nFlags, CPoint point) override;
+    void OnMouseMove(UINT nFlags, CPoint point) override;
+    void OnMouseLeave() override;
+    BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt) override;
+    void OnHScroll(int nSBCode, int nPos, CWnd* pScrollBar) override;
+    void OnVScroll(int nSBCode, int nPos, CWnd* pScrollBar) override;
+    BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) override;
+    // The Scan View Window shows the region under the pointer (client
+    // point) while it is open and follows the pointer.
+    void FollowInScanView(CPoint point);
+    // After releases: playback that stopped since the press opens the Scan
+    // View Window; an open play-range dialog takes the model again.
+    void RunPlaybackCheck();
+    // The last left press in client pixels.
+    CPoint GetLastPressPoint() const { return m_ptLastPress; }
+
     // ---- zooming view ------------------------------------------------------------
     CPoint GetPageSize() override;
     CPoint GetPageOrigin(int nFlag) override;
@@ -285,6 +310,8 @@ public:
     // origin in the measurement unit of application option 48.
     void ShowPointerPosition(const ClickPoint& point) override;
     void ZoomAboutPoint(CPoint pt, double dFactor) override { ZoomByFactor(pt, dFactor); }
+    void RefreshToolCursor() override { RefreshPaletteState(false); }
+    CMidi* GetMidi() const override;
 
     // The palette chooses the cursor again (its special flags while the
     // velocity or tempo controllers are edited) and the view applies it.
@@ -311,6 +338,13 @@ private:
     // when it starts) or loses its highlight.
     void ShowPlayHighlight(const CPlayHighlight& hint);
     void ShowDrumPatternBanner();
+    // Client point to score pixels: plus the scroll, less the bands.
+    CPoint ClientToScore(CPoint pt) const;
+    // The context gets mouse input: the score pane, or hand or zoom mode.
+    bool IsEditingAllowed() const;
+    bool IsDocumentPlaying() const;
+    // The synchronised scroll of one axis.
+    void ScrollBothPanes(bool bHorizontal, int nSBCode, int nPos, CWnd* pScrollBar);
 
     // Fields, in order (the pane index and count are ScorePaneIndex's).
     bool m_bScrollSync = false;
