@@ -577,8 +577,10 @@ void ScoreViewCommands::FormatScore(CBrevisto4View& view, UINT)
     if (!pContext || !pScore)
         return;
     const bool bFresh = pScore->GetParam(0) != 0;
+    view.m_bPlayingAtPress = view.IsDocumentPlaying();
     pContext->FormatScore(false);
     view.UpdateAllViews();
+    view.RunPlaybackCheck();
     // A freshly recognised score was formatted: show its scan beside it.
     if (bFresh && pScore->GetParam(0) == 0) {
         IScanViewWindow* pScan = GetScanViewWindow();

@@ -68,9 +68,11 @@ void CBrevisto4View::SwitchLayoutDialogs()
 {
     if (!m_pContext)
         return;
+    m_bPlayingAtPress = IsDocumentPlaying();
     m_pContext->EditPageSetup(true);
     m_pContext->FormatScore(true);
     UpdateAllViews();
+    RunPlaybackCheck();
 }
 
 QWidget* MakeDrumPatternBanner(QWidget* pHost)
