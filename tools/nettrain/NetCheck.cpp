@@ -102,9 +102,7 @@ std::vector<Crop> HeldOutCrops(noveral::NetId id, std::uint32_t seed, int perCla
     options.seed = seed;
     options.perClass = perClass;
     options.degradedShare = degradedShare;
-    if (id == noveral::NetId::AllNet)
-        return MakeTextCrops(HeldOutFaces(), options);
-    return MakeNotationCrops(options);
+    return MakeNetCrops(id, options, true);
 }
 
 TextLineScore ReadTextLines(std::uint32_t seed, int lines)

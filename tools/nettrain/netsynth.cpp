@@ -1,5 +1,5 @@
 // The data tool of the net trainer.
-//   netsynth generate --net all|musicalSymbolsNet --seed S --per-class K
+//   netsynth generate --net all|musicalSymbolsNet|noteheadsNet|dotNet|digitRecognitionNet --seed S --per-class K
 //                     [--degraded F] [--held-out] --out FILE
 //       writes a crop set (the AllNet's held-out set in the held-out family)
 //   netsynth outputs --net NAME --stream FILE --set FILE --out FILE [--limit N]
@@ -100,7 +100,7 @@ int main(int argc, char** argv)
     noveral::NetId id;
     if (!NetOfName(arg("--net", ""), id))
         return Usage();
-    if (id != noveral::NetId::AllNet && id != noveral::NetId::MusicalSymbolsNet) {
+    if (!netsynth::MakesCropsFor(id)) {
         std::cerr << "netsynth: no crops are made for " << arg("--net", "") << "\n";
         return 2;
     }
@@ -121,18 +121,16 @@ int main(int argc, char** argv)
         const std::string out = arg("--out", "");
         if (out.empty())
             return Usage();
-        std::vector<netsynth::Crop> crops;
-        if (id == noveral::NetId::AllNet) {
-            const auto faces = args.count("--held-out") ? netsynth::HeldOutFaces() : netsynth::TrainingFaces();
-            const auto missing = netsynth::MissingFaces(faces);
+        const bool heldOut = args.count("--held-out") != 0;
+        if (id == noveral::NetId::AllNet || id == noveral::NetId::NetDigits) {
+            const auto missing =
+                netsynth::MissingFaces(heldOut ? netsynth::HeldOutFaces() : netsynth::TrainingFaces());
             if (!missing.empty()) {
                 std::cerr << "netsynth: missing font " << missing.front() << " (run tools/setup.sh)\n";
                 return 1;
             }
-            crops = netsynth::MakeTextCrops(faces, options);
-        } else {
-            crops = netsynth::MakeNotationCrops(options);
         }
+        const std::vector<netsynth::Crop> crops = netsynth::MakeNetCrops(id, options, heldOut);
         std::vector<int> counts(std::size_t(net->ClassCount()), 0);
         for (const auto& c : crops)
             ++counts[c.label];

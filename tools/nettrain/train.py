@@ -5,7 +5,7 @@
 
 (/usr/bin/python3, the interpreter Debian's python3-torch belongs to.)
 
-NET is a stream name of the runtime ("all", "musicalSymbolsNet"). For each net:
+NET is a stream name of the runtime ("all", "musicalSymbolsNet", "noteheadsNet", ...). For each net:
 the crop sets are made by the C++ tool `netsynth` (fixed seeds), the net is
 trained with torch (MSE to +-1 targets, class-balanced batches), a checkpoint
 is written after every epoch (weights, optimiser state, epoch, seeds and
@@ -40,7 +40,12 @@ CHECKPOINTS = os.path.join(ROOT, 'tools', 'nettrain', 'checkpoints')
 NETS = {
     'all': dict(classes=93, per_class=1500, seed=7201, held_seed=9001, epochs=30, torch_seed=72),
     'musicalSymbolsNet': dict(classes=70, per_class=1500, seed=7203, held_seed=9003, epochs=30, torch_seed=73),
+    'noteheadsNet': dict(classes=3, per_class=8000, seed=7205, held_seed=9005, epochs=30, torch_seed=75),
+    'dotNet': dict(classes=2, per_class=10000, seed=7202, held_seed=9002, epochs=30, torch_seed=74),
+    'digitRecognitionNet': dict(classes=10, per_class=3000, seed=7206, held_seed=9006, epochs=30, torch_seed=76),
 }
+# The nets whose crops come from text faces, held out in FreeSerif.
+TEXT_NETS = ('all', 'digitRecognitionNet')
 PARITY_CROPS = 1000
 BATCH = 64
 
@@ -300,15 +305,15 @@ def finish(args, net, cfg, model, labels):
         '- Crops per class: %d to %d (%d in all, half degraded)' % (counts.min(), counts.max(), counts.sum()),
         '- Fonts: ' + ('Nimbus Roman, Nimbus Sans, C059, TeX Gyre Termes, Schola, Pagella and Heros, DejaVu Serif and '
                        'Sans, Liberation Serif, Sans and Mono (upright, bold, italic each; NetSynth.cpp), FreeSerif '
-                       'held out'
-                       if net == 'all' else 'Noterra12 (built from lilypond-fonts)') + '; ' + ', '.join(fonts),
+                       'held out' + ('' if net == 'all' else '; the digits of Noterra12 in training')
+                       if net in TEXT_NETS else 'Noterra12 (built from lilypond-fonts)') + '; ' + ', '.join(fonts),
         '- torch %s, %d thread%s, %d epochs, batch %d, Adam, MSE to +-1 targets' %
         (torch.__version__, torch.get_num_threads(), '' if torch.get_num_threads() == 1 else 's', cfg['epochs'], BATCH),
         '- Export parity on %d held-out crops: largest difference %.3g, arg-max agrees on all: %s; '
         'transposed export: largest difference %.3g, arg-max agrees: %s (fails, as it must)' %
         (PARITY_CROPS, good[0], good[1], wrong[0], wrong[1]),
         '- Held-out accuracy (%s): clean %s crops %s %% right (%s %% same shape), degraded %s crops %s %% right '
-        '(%s %% same shape)' % ('FreeSerif' if net == 'all' else 'seed %d' % cfg['held_seed'], clean.group(1),
+        '(%s %% same shape)' % ('FreeSerif' if net in TEXT_NETS else 'seed %d' % cfg['held_seed'], clean.group(1),
                                 clean.group(2), clean.group(3), clean.group(4), clean.group(5), clean.group(6)),
     ]
     if text:
