@@ -1263,47 +1263,50 @@ std::vector<Crop> MakeDigitCrops(const std::vector<Face>& faces, const Options& 
     const auto indexes = LabelIndexes(noveral::NetId::NetDigits);
     std::vector<Crop> crops;
     crops.reserve(10 * std::size_t(options.perClass));
-    for (int round = 0; round < options.perClass; ++round) {
-        for (int digit = 0; digit < 10; ++digit) {
-            const bool degrade = Chance(random, options.degradedShare);
-            const int pixelSize = UniformInt(random, 10, 60);
-            QPainterPath path;
-            if (notationDigits && Chance(random, 0.25)) {
-                path = PlacedGlyph(0x30 + digit, pixelSize / 2.2, 0, 0);
-            } else {
-                const Face& face = faces[std::size_t(UniformInt(random, 0, int(faces.size()) - 1))];
-                path.addText(0, 0, FontOf(face, pixelSize), QString(QChar(char16_t(u'0' + digit))));
-            }
-            const QRectF b = path.boundingRect();
-            const int margin = 4 + pixelSize / 4;
-            const int w = int(b.width()) + 2 * margin, h = int(b.height()) + 2 * margin;
-            QTransform t;
-            t.translate(w / 2.0, h / 2.0);
-            t.rotate(degrade ? UniformReal(random, -3.0, 3.0) : UniformReal(random, -0.5, 0.5));
-            t.translate(-b.center().x(), -b.center().y());
-            QImage gray(w, h, QImage::Format_Grayscale8);
-            gray.fill(255);
-            {
-                QPainter painter(&gray);
-                painter.setRenderHint(QPainter::Antialiasing, true);
-                painter.fillPath(t.map(path), Qt::black);
-            }
-            if (degrade)
-                Degrade(gray, random, pixelSize >= 24);
-            QImage mask = gray;
-            for (int y = 0; y < h; ++y) {
-                uchar* row = mask.scanLine(y);
-                for (int x = 0; x < w; ++x)
-                    row[x] = row[x] <= kInkLevel ? 0 : 255;
-            }
-            QRect box = InkBox(mask);
-            if (box.isEmpty())
-                continue;
-            box.adjust(Jitter(random), Jitter(random), Jitter(random), Jitter(random));
-            PrepareInside(gray, RectOf(box.left(), box.top(), box.right(), box.bottom()), indexes.at(17 + digit),
-                          degrade, crops);
+    // One crop of the digit; false when degradation left no ink.
+    const auto makeOne = [&](int digit) {
+        const bool degrade = Chance(random, options.degradedShare);
+        const int pixelSize = UniformInt(random, 10, 60);
+        QPainterPath path;
+        if (notationDigits && Chance(random, 0.25)) {
+            path = PlacedGlyph(0x30 + digit, pixelSize / 2.2, 0, 0);
+        } else {
+            const Face& face = faces[std::size_t(UniformInt(random, 0, int(faces.size()) - 1))];
+            path.addText(0, 0, FontOf(face, pixelSize), QString(QChar(char16_t(u'0' + digit))));
         }
-    }
+        const QRectF b = path.boundingRect();
+        const int margin = 4 + pixelSize / 4;
+        const int w = int(b.width()) + 2 * margin, h = int(b.height()) + 2 * margin;
+        QTransform t;
+        t.translate(w / 2.0, h / 2.0);
+        t.rotate(degrade ? UniformReal(random, -3.0, 3.0) : UniformReal(random, -0.5, 0.5));
+        t.translate(-b.center().x(), -b.center().y());
+        QImage gray(w, h, QImage::Format_Grayscale8);
+        gray.fill(255);
+        {
+            QPainter painter(&gray);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.fillPath(t.map(path), Qt::black);
+        }
+        if (degrade)
+            Degrade(gray, random, pixelSize >= 24);
+        QImage mask = gray;
+        for (int y = 0; y < h; ++y) {
+            uchar* row = mask.scanLine(y);
+            for (int x = 0; x < w; ++x)
+                row[x] = row[x] <= kInkLevel ? 0 : 255;
+        }
+        QRect box = InkBox(mask);
+        if (box.isEmpty())
+            return false;
+        box.adjust(Jitter(random), Jitter(random), Jitter(random), Jitter(random));
+        return PrepareInside(gray, RectOf(box.left(), box.top(), box.right(), box.bottom()),
+                             indexes.at(17 + digit), degrade, crops);
+    };
+    for (int round = 0; round < options.perClass; ++round)
+        for (int digit = 0; digit < 10; ++digit)
+            for (int attempt = 0; attempt < 20 && !makeOne(digit); ++attempt) {
+            }
     return crops;
 }
 

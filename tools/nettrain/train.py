@@ -40,9 +40,9 @@ CHECKPOINTS = os.path.join(ROOT, 'tools', 'nettrain', 'checkpoints')
 NETS = {
     'all': dict(classes=93, per_class=1500, seed=7201, held_seed=9001, epochs=30, torch_seed=72),
     'musicalSymbolsNet': dict(classes=70, per_class=1500, seed=7203, held_seed=9003, epochs=30, torch_seed=73),
-    'noteheadsNet': dict(classes=3, per_class=8000, seed=7205, held_seed=9005, epochs=30, torch_seed=75),
-    'dotNet': dict(classes=2, per_class=10000, seed=7202, held_seed=9002, epochs=30, torch_seed=74),
-    'digitRecognitionNet': dict(classes=10, per_class=3000, seed=7206, held_seed=9006, epochs=30, torch_seed=76),
+    'noteheadsNet': dict(classes=3, per_class=8000, seed=7205, held_seed=9005, epochs=10, torch_seed=75),
+    'dotNet': dict(classes=2, per_class=10000, seed=7202, held_seed=9002, epochs=10, torch_seed=74),
+    'digitRecognitionNet': dict(classes=10, per_class=3000, seed=7206, held_seed=9006, epochs=10, torch_seed=76),
 }
 # The nets whose crops come from text faces, held out in FreeSerif.
 TEXT_NETS = ('all', 'digitRecognitionNet')
