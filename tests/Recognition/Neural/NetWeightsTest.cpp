@@ -26,8 +26,9 @@ namespace {
 
 using noveral::NetId;
 
-// The two nets this set of streams trains.
-const NetId kTrainedNets[] = {NetId::AllNet, NetId::MusicalSymbolsNet};
+// The nets whose crops the generator makes and whose streams are trained.
+const NetId kTrainedNets[] = {NetId::AllNet, NetId::MusicalSymbolsNet, NetId::NoteheadsNet, NetId::DotNet,
+                              NetId::NetDigits};
 
 std::string Manifest()
 {
@@ -67,7 +68,7 @@ TEST_F(NetWeightsTest, CommittedStreamsHaveTheLayoutAndTheManifestChecksum)
         const auto net = noveral::CreateNet(id);
         const noveral::WeightStream stream = noveral::EmbeddedWeightStream(int(id));
         ASSERT_EQ(stream.count, noveral::StreamFloats(net->ClassCount()));
-        EXPECT_EQ(stream.count, id == NetId::AllNet ? 142223u : 139900u);
+        EXPECT_EQ(stream.count, 132830u + 101u * unsigned(net->ClassCount()));
         // Header values are exact integers and the terminators 0.
         const std::size_t headers[] = {0, 165, 7724, 132827};
         const std::vector<std::vector<float>> expected = {
@@ -105,13 +106,24 @@ TEST_F(NetWeightsTest, LoadNetsLoadsTheTrainedNetsInItsOrder)
     } catch (const noveral::FileReadException& e) {
         stoppedAt = e.Stream();
     }
-    // The first net in the loading order without its stream stops it: the
-    // NoteheadsNet, third, while the small nets have none.
-    if (HasTrainedStream(NetId::MusicalSymbolsNet) && !HasTrainedStream(NetId::NoteheadsNet)) {
-        EXPECT_EQ(stoppedAt, "noteheadsNet");
+    // The loading order begins AllNet, MusicalSymbolsNet, NoteheadsNet,
+    // DotNet, NetDigits, TimeSignNumbersNet; the first net without its
+    // stream stops it, and no net without a stream counts as loaded.
+    const NetId leading[] = {NetId::AllNet, NetId::MusicalSymbolsNet, NetId::NoteheadsNet, NetId::DotNet,
+                             NetId::NetDigits, NetId::TimeSignNumbersNet};
+    bool stopped = false;
+    for (NetId id : leading) {
+        SCOPED_TRACE(noveral::NetStreamName(id));
+        if (!stopped && !HasTrainedStream(id)) {
+            EXPECT_EQ(stoppedAt, noveral::NetStreamName(id));
+            stopped = true;
+        }
+        EXPECT_EQ(owner.Net(id).IsLoaded(), !stopped);
     }
-    EXPECT_TRUE(owner.Net(NetId::AllNet).IsLoaded());
-    EXPECT_EQ(owner.Net(NetId::MusicalSymbolsNet).IsLoaded(), HasTrainedStream(NetId::MusicalSymbolsNet));
+    for (int i = 0; i < noveral::kNetCount; ++i)
+        if (owner.Net(NetId(i)).IsLoaded()) {
+            EXPECT_TRUE(HasTrainedStream(NetId(i))) << noveral::NetStreamName(NetId(i));
+        }
 }
 
 // Held-out crops through the runtime: clean ones at or above the manifest's
@@ -128,7 +140,7 @@ TEST_F(NetWeightsTest, TrainedNetsStayAboveTheirFloorsOnHeldOutCrops)
         SCOPED_TRACE(name);
         const double floor = netsynth::ManifestFloor(manifest, name, "clean");
         ASSERT_GE(floor, 0.0) << "no floor in the manifest";
-        if (id == NetId::AllNet) {
+        if (id == NetId::AllNet || id == NetId::NetDigits) {
             ASSERT_TRUE(netsynth::MissingFaces(netsynth::HeldOutFaces()).empty()) << "held-out font missing";
         }
         auto net = noveral::CreateNet(id);
@@ -185,15 +197,14 @@ TEST_F(NetWeightsTest, CropsAreReproducibleBalancedAndLabelledInRange)
         NetId id;
         int classes;
     };
-    for (const Case& c : {Case{NetId::AllNet, 93}, Case{NetId::MusicalSymbolsNet, 70}}) {
+    for (const Case& c : {Case{NetId::AllNet, 93}, Case{NetId::MusicalSymbolsNet, 70}, Case{NetId::NoteheadsNet, 3},
+                          Case{NetId::DotNet, 2}, Case{NetId::NetDigits, 10}}) {
         SCOPED_TRACE(noveral::NetStreamName(c.id));
+        ASSERT_TRUE(netsynth::MakesCropsFor(c.id));
         netsynth::Options options;
         options.seed = 11;
         options.perClass = 2;
-        const auto make = [&] {
-            return c.id == NetId::AllNet ? netsynth::MakeTextCrops(netsynth::TrainingFaces(), options)
-                                         : netsynth::MakeNotationCrops(options);
-        };
+        const auto make = [&] { return netsynth::MakeNetCrops(c.id, options, false); };
         const auto first = make();
         const auto second = make();
         ASSERT_EQ(first.size(), second.size());
