@@ -1255,6 +1255,79 @@ std::vector<Crop> MakeHeadAndDotCrops(noveral::NetId id, const Options& options)
     return crops;
 }
 
+// Time-signature numbers (TimeSignNumbersNet: 173-180 the numbers 2-9, 183
+// twelve) cut as the time-signature pass cuts them: R the box of both
+// stacked numbers, u = (s + 1) / 4, the upper window from R's left - u to
+// its right + u and from R's top - u to the middle line + u, the lower one
+// from the middle line - u to R's bottom + u. 171: the same windows over
+// clefs, key signatures, C signs, notes, rests, barlines and empty staff.
+std::vector<Crop> MakeTimeNumberCrops(const Options& options)
+{
+    std::mt19937 random(options.seed);
+    const auto indexes = LabelIndexes(noveral::NetId::TimeSignNumbersNet);
+    std::vector<int> codes;
+    for (const auto& entry : indexes)
+        codes.push_back(entry.first);
+    static const int kLowers[] = {1, 2, 4, 8, 8, 4};
+    static const int kUppers[] = {1, 2, 3, 4, 5, 6, 7, 9, 12};
+    static const Other kOthers[] = {Other::EmptyStaff, Other::Stem, Other::Accidental, Other::Rest, Other::Barline,
+                                    Other::Clef,       Other::Head, Other::Letter};
+    std::vector<Crop> crops;
+    crops.reserve(codes.size() * std::size_t(options.perClass));
+    for (int round = 0; round < options.perClass; ++round) {
+        for (const int code : codes) {
+            for (int attempt = 0; attempt < 20; ++attempt) {
+                const bool degrade = Chance(random, options.degradedShare);
+                const Staff staff = RandomStaff(random);
+                const double sp = staff.sp;
+                const int w = int(sp * 14), h = int(sp * 22);
+                const double x = sp * 6.5 + UniformReal(random, -0.5, 0.5);
+                const bool upperWindow = Chance(random, 0.5);
+                QPainterPath symbol, others;
+                if (code != 171) {
+                    const int number = code == 183 ? 12 : code - 171;
+                    const int upper = upperWindow ? number : kUppers[UniformInt(random, 0, 8)];
+                    const int lower = upperWindow ? kLowers[UniformInt(random, 0, 5)] : number;
+                    symbol = TimeSignature(staff, x, upper, lower);
+                } else {
+                    const Other other = kOthers[UniformInt(random, 0, int(std::size(kOthers)) - 1)];
+                    symbol = OtherShape(staff, random, other, x);
+                    if (other == Other::Accidental && Chance(random, 0.6)) // a key signature
+                        for (int k = 1; k < UniformInt(random, 2, 5); ++k)
+                            symbol.addPath(OtherShape(staff, random, other, x + k * sp * 0.9));
+                    if (other == Other::EmptyStaff)
+                        symbol.addRect(QRectF(x + sp * UniformReal(random, 0.6, 1.4), staff.Y(0), 1, 1));
+                }
+                if (Chance(random, 0.6))
+                    others.addPath(Neighbour(staff, random, symbol.boundingRect().left(), true));
+                if (Chance(random, 0.6))
+                    others.addPath(Neighbour(staff, random, symbol.boundingRect().right(), false));
+                const QRectF area = symbol.boundingRect()
+                                        .adjusted(-2.7 * sp, -2.7 * sp, 2.7 * sp, 2.7 * sp)
+                                        .intersected(QRectF(0, 0, w, h));
+                const Fragment f = Render(staff, random, w, area, others, symbol, degrade);
+                QRect box = InkBox(f.owner);
+                if (box.isEmpty())
+                    continue;
+                const int middle = int(staff.Y(4) - int(area.top()));
+                if (code == 171 && (box.top() > middle - sp || box.bottom() < middle + sp)) {
+                    // The pass's box spans the staff's middle line.
+                    box.setTop(std::min(box.top(), int(staff.Y(UniformInt(random, 0, 2)) - area.top())));
+                    box.setBottom(std::max(box.bottom(), int(staff.Y(UniformInt(random, 6, 8)) - area.top())));
+                }
+                box.adjust(Jitter(random), Jitter(random), Jitter(random), Jitter(random));
+                const int u = (int(sp) + 1) / 4;
+                const noveral::Rect rect = upperWindow
+                                               ? RectOf(box.left() - u, box.top() - u, box.right() + u, middle + u)
+                                               : RectOf(box.left() - u, middle - u, box.right() + u, box.bottom() + u);
+                if (PrepareInside(f.gray, rect, indexes.at(code), f.degraded, crops))
+                    break;
+            }
+        }
+    }
+    return crops;
+}
+
 // Isolated digits 0-9 (labels 17-26) in the text faces and the notation
 // font's time-signature digits, cut at their ink box.
 std::vector<Crop> MakeDigitCrops(const std::vector<Face>& faces, const Options& options, bool notationDigits)
@@ -1320,6 +1393,7 @@ bool MakesCropsFor(noveral::NetId id)
     case noveral::NetId::NoteheadsNet:
     case noveral::NetId::DotNet:
     case noveral::NetId::NetDigits:
+    case noveral::NetId::TimeSignNumbersNet:
         return true;
     default:
         return false;
@@ -1335,6 +1409,7 @@ std::vector<Crop> MakeNetCrops(noveral::NetId id, const Options& options, bool h
     case noveral::NetId::DotNet: return MakeHeadAndDotCrops(id, options);
     case noveral::NetId::NetDigits:
         return MakeDigitCrops(heldOut ? HeldOutFaces() : TrainingFaces(), options, !heldOut);
+    case noveral::NetId::TimeSignNumbersNet: return MakeTimeNumberCrops(options);
     default: return {};
     }
 }

@@ -43,6 +43,7 @@ NETS = {
     'noteheadsNet': dict(classes=3, per_class=8000, seed=7205, held_seed=9005, epochs=10, torch_seed=75),
     'dotNet': dict(classes=2, per_class=10000, seed=7202, held_seed=9002, epochs=10, torch_seed=74),
     'digitRecognitionNet': dict(classes=10, per_class=3000, seed=7206, held_seed=9006, epochs=10, torch_seed=76),
+    'timeSignNumbersNet': dict(classes=10, per_class=2500, seed=7207, held_seed=9007, epochs=10, torch_seed=77),
 }
 # The nets whose crops come from text faces, held out in FreeSerif.
 TEXT_NETS = ('all', 'digitRecognitionNet')
