@@ -1328,6 +1328,82 @@ std::vector<Crop> MakeTimeNumberCrops(const Options& options)
     return crops;
 }
 
+// Flags of an unbeamed stem (FlagNet: 202-206 one to five flags) in the
+// window of the flag count: a square of the stave height centred on the
+// stem's middle column and the middle row of the flags. 171: the same
+// window at the free end of a stem without flags and along stems.
+std::vector<Crop> MakeFlagCrops(const Options& options)
+{
+    std::mt19937 random(options.seed);
+    const auto indexes = LabelIndexes(noveral::NetId::FlagNet);
+    std::vector<int> codes;
+    for (const auto& entry : indexes)
+        codes.push_back(entry.first);
+    static const Other kOthers[] = {Other::Accidental, Other::Rest, Other::TieArc, Other::Letter, Other::Head,
+                                    Other::Dot};
+    std::vector<Crop> crops;
+    crops.reserve(codes.size() * std::size_t(options.perClass));
+    for (int round = 0; round < options.perClass; ++round) {
+        for (const int code : codes) {
+            for (int attempt = 0; attempt < 20; ++attempt) {
+                const bool degrade = Chance(random, options.degradedShare);
+                const Staff staff = RandomStaff(random);
+                const double sp = staff.sp;
+                const int w = int(sp * 14), h = int(sp * 26);
+                const double x = sp * 6.5 + UniformReal(random, -0.5, 0.5);
+                const int flags = code == 171 ? 0 : code - 201;
+                const int pos = UniformInt(random, -4, 12);
+                const bool up = (pos > 4) != Chance(random, 0.15);
+                QPainterPath head = AnchoredGlyph(0x4D, sp, x, staff.Y(pos), Anchor::Centre);
+                const QRectF b = head.boundingRect();
+                QPainterPath others;
+                AddLedgers(others, staff, b, pos);
+                const double thick = std::max(1.0, sp * UniformReal(random, 0.08, 0.14));
+                const double extra = std::max(0, flags - 2) * sp * 0.5 + sp * UniformReal(random, -0.3, 0.3);
+                const double stemX = up ? b.right() - thick : b.left();
+                const double stemTop = up ? staff.Y(pos - 7) - extra : b.center().y();
+                const double stemBottom = up ? b.center().y() : staff.Y(pos + 7) + extra;
+                others.addPath(head);
+                QPainterPath symbol;
+                symbol.addRect(QRectF(stemX, stemTop, thick, stemBottom - stemTop));
+                QPainterPath flagPath;
+                if (flags > 0) {
+                    flagPath = up ? AnchoredGlyph(0x46 + flags - 1, sp, stemX, stemTop, Anchor::Top)
+                                  : AnchoredGlyph(0x54 + flags - 1, sp, stemX, stemBottom, Anchor::Bottom);
+                    symbol.addPath(flagPath);
+                } else if (Chance(random, 0.7)) // something beside the free end
+                    others.addPath(OtherShape(staff, random, kOthers[UniformInt(random, 0, int(std::size(kOthers)) - 1)],
+                                              stemX + sp * UniformReal(random, 0.3, 1.2)));
+                if (Chance(random, 0.5))
+                    others.addPath(Neighbour(staff, random, symbol.boundingRect().left() - sp * 0.8, true));
+                if (Chance(random, 0.5))
+                    others.addPath(Neighbour(staff, random, symbol.boundingRect().right() + sp * 0.8, false));
+                const QRectF area = symbol.boundingRect()
+                                        .adjusted(-2.7 * sp, -2.7 * sp, 2.7 * sp, 2.7 * sp)
+                                        .intersected(QRectF(0, 0, w, h));
+                const Fragment f = Render(staff, random, w, area, others, symbol, degrade);
+                QRect box = InkBox(f.owner);
+                if (box.isEmpty())
+                    continue;
+                const int cx = int(stemX + thick / 2 - area.left()) + Jitter(random);
+                int cy;
+                if (flags > 0) { // the middle row of the flags
+                    cy = int(flagPath.boundingRect().center().y() - area.top());
+                } else if (Chance(random, 0.7)) {
+                    cy = int((up ? stemTop + sp * 0.9 : stemBottom - sp * 0.9) - area.top());
+                } else {
+                    cy = UniformInt(random, box.top(), box.bottom());
+                }
+                cy += int(std::lround(sp * UniformReal(random, -0.25, 0.25)));
+                const int side = int(4 * sp + staff.line) + Jitter(random);
+                if (PrepareInside(f.gray, CentredSquare(QRect(cx, cy, 1, 1), side), indexes.at(code), f.degraded, crops))
+                    break;
+            }
+        }
+    }
+    return crops;
+}
+
 // Isolated digits 0-9 (labels 17-26) in the text faces and the notation
 // font's time-signature digits, cut at their ink box.
 std::vector<Crop> MakeDigitCrops(const std::vector<Face>& faces, const Options& options, bool notationDigits)
@@ -1394,6 +1470,7 @@ bool MakesCropsFor(noveral::NetId id)
     case noveral::NetId::DotNet:
     case noveral::NetId::NetDigits:
     case noveral::NetId::TimeSignNumbersNet:
+    case noveral::NetId::FlagNet:
         return true;
     default:
         return false;
@@ -1410,6 +1487,7 @@ std::vector<Crop> MakeNetCrops(noveral::NetId id, const Options& options, bool h
     case noveral::NetId::NetDigits:
         return MakeDigitCrops(heldOut ? HeldOutFaces() : TrainingFaces(), options, !heldOut);
     case noveral::NetId::TimeSignNumbersNet: return MakeTimeNumberCrops(options);
+    case noveral::NetId::FlagNet: return MakeFlagCrops(options);
     default: return {};
     }
 }

@@ -44,6 +44,7 @@ NETS = {
     'dotNet': dict(classes=2, per_class=10000, seed=7202, held_seed=9002, epochs=10, torch_seed=74),
     'digitRecognitionNet': dict(classes=10, per_class=3000, seed=7206, held_seed=9006, epochs=10, torch_seed=76),
     'timeSignNumbersNet': dict(classes=10, per_class=2500, seed=7207, held_seed=9007, epochs=10, torch_seed=77),
+    'flagNet': dict(classes=6, per_class=4000, seed=7208, held_seed=9008, epochs=10, torch_seed=78),
 }
 # The nets whose crops come from text faces, held out in FreeSerif.
 TEXT_NETS = ('all', 'digitRecognitionNet')

@@ -28,7 +28,7 @@ using noveral::NetId;
 
 // The nets whose crops the generator makes and whose streams are trained.
 const NetId kTrainedNets[] = {NetId::AllNet, NetId::MusicalSymbolsNet, NetId::NoteheadsNet, NetId::DotNet,
-                              NetId::NetDigits, NetId::TimeSignNumbersNet};
+                              NetId::NetDigits, NetId::TimeSignNumbersNet, NetId::FlagNet};
 
 std::string Manifest()
 {
@@ -198,7 +198,8 @@ TEST_F(NetWeightsTest, CropsAreReproducibleBalancedAndLabelledInRange)
         int classes;
     };
     for (const Case& c : {Case{NetId::AllNet, 93}, Case{NetId::MusicalSymbolsNet, 70}, Case{NetId::NoteheadsNet, 3},
-                          Case{NetId::DotNet, 2}, Case{NetId::NetDigits, 10}, Case{NetId::TimeSignNumbersNet, 10}}) {
+                          Case{NetId::DotNet, 2}, Case{NetId::NetDigits, 10}, Case{NetId::TimeSignNumbersNet, 10},
+                          Case{NetId::FlagNet, 6}}) {
         SCOPED_TRACE(noveral::NetStreamName(c.id));
         ASSERT_TRUE(netsynth::MakesCropsFor(c.id));
         netsynth::Options options;
