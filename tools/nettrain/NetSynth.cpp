@@ -1235,8 +1235,12 @@ std::vector<Crop> MakeHeadAndDotCrops(noveral::NetId id, const Options& options)
                 QRect box = InkBox(f.owner);
                 if (box.isEmpty())
                     continue;
-                if (dotNet && positive) // the first dot of the note
-                    box.setRight(std::min(box.right(), box.left() + box.height() + 1));
+                if (dotNet && positive) { // the first or the second dot of the note
+                    if (Chance(random, 0.5))
+                        box.setRight(std::min(box.right(), box.left() + box.height() + 1));
+                    else
+                        box.setLeft(std::max(box.left(), box.right() - box.height() - 1));
+                }
                 if (!positive && (other == Other::EmptyStaff || other == Other::Beam || other == Other::Stem ||
                                   other == Other::Barline || other == Other::TieArc)) {
                     // A place along the shape.

@@ -7,6 +7,9 @@
 //   netsynth page --net musicalSymbolsNet --image PNG --codes FILE [--stream FILE]
 //       ClassifyMusicalSymbol on every piece of ink of an engraved page
 //       (tools/nettrain/engrave_check_page.sh) against the page's codes
+//   netsynth notepage --net dotNet --image PNG [--space S]
+//       the dot and note-head nets on the page of engrave_note_page.sh
+//       (staff space S pixels, 20.8333 at 300 dpi)
 //   netsynth check --net NAME [--stream FILE] [--seed S] [--per-class K]
 //                  [--text-lines N]
 //       held-out accuracy per class through the runtime (the embedded stream
@@ -183,6 +186,15 @@ int main(int argc, char** argv)
             out.write(reinterpret_cast<const char*>(y.data()), std::streamsize(y.size() * sizeof(float)));
         }
         return out.flush() ? 0 : 1;
+    }
+
+    if (command == "notepage") {
+        const auto score = netsynth::ClassifyNotePage(arg("--image", ""), std::stod(arg("--space", "20.8333")));
+        for (const auto& fault : score.faults)
+            std::printf("  %s\n", fault.c_str());
+        std::printf("note page: %d dots, %d classified as dots; %d heads, %d not as dots, %d of the right kind\n",
+                    score.dots, score.dotsRight, score.heads, score.headsNotDots, score.headsRight);
+        return score.dots && score.heads ? 0 : 1;
     }
 
     if (command == "page") {

@@ -329,6 +329,12 @@ def finish(args, net, cfg, model, labels):
         if page:
             lines.append('- Engraved page (tools/nettrain/engrave_check_page.sh, lilypond %s, 300 dpi): %s symbols, '
                          '%s %% right' % ((lilypond_version(),) + page))
+    if net in ('dotNet', 'noteheadsNet'):
+        notes = note_page(tool, args.data)
+        if notes:
+            lines.append('- Engraved note page (tools/nettrain/engrave_note_page.sh, lilypond %s, 300 dpi; all nets '
+                         'committed at the time): %s dots, %s classified as dots; %s heads, %s not as dots, %s of '
+                         'the right kind (solid or hollow)' % ((lilypond_version(),) + notes))
     lines.append('- SHA-256: %s' % sha256(stream_path))
     write_manifest_section(net, '\n'.join(lines))
     print('%s: stream written, manifest updated' % net, flush=True)
@@ -347,6 +353,22 @@ def engraved_page(tool, stream_path, data_dir):
     out = run([tool, 'page', '--net', 'musicalSymbolsNet', '--stream', stream_path, '--image',
                os.path.join(folder, 'check.png'), '--codes', os.path.join(folder, 'check-codes.txt')])
     m = re.search(r'engraved page: (\d+) symbols, ([0-9.]+) % right', out)
+    return m.groups() if m else None
+
+
+def note_page(tool, data_dir):
+    """The dot and note-head nets of the written streams on the engraved note page."""
+    folder = os.path.join(data_dir, 'notepage')
+    if subprocess.run(['bash', os.path.join(ROOT, 'tools', 'nettrain', 'engrave_note_page.sh'), folder]).returncode:
+        print('the note page could not be engraved (is lilypond installed?)')
+        return None
+    # The tool reads the streams compiled in: rebuild it first.
+    run(['cmake', '--build', os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(tool)))),
+         '--target', 'netsynth'])
+    out = run([tool, 'notepage', '--net', 'dotNet', '--image', os.path.join(folder, 'notes.png')])
+    print(out, flush=True)
+    m = re.search(r'note page: (\d+) dots, (\d+) classified as dots; (\d+) heads, (\d+) not as dots, (\d+) of the '
+                  r'right kind', out)
     return m.groups() if m else None
 
 
