@@ -107,10 +107,10 @@ TEST_F(NetWeightsTest, LoadNetsLoadsTheTrainedNetsInItsOrder)
         stoppedAt = e.Stream();
     }
     // The loading order begins AllNet, MusicalSymbolsNet, NoteheadsNet,
-    // DotNet, NetDigits, TimeSignNumbersNet; the first net without its
-    // stream stops it, and no net without a stream counts as loaded.
-    const NetId leading[] = {NetId::AllNet, NetId::MusicalSymbolsNet, NetId::NoteheadsNet, NetId::DotNet,
-                             NetId::NetDigits, NetId::TimeSignNumbersNet};
+    // DotNet, NetDigits, TimeSignNumbersNet, FlagNet, TrillNet; the first net
+    // without its stream stops it, and no net without a stream counts as loaded.
+    const NetId leading[] = {NetId::AllNet,    NetId::MusicalSymbolsNet,  NetId::NoteheadsNet, NetId::DotNet,
+                             NetId::NetDigits, NetId::TimeSignNumbersNet, NetId::FlagNet,      NetId::TrillNet};
     bool stopped = false;
     for (NetId id : leading) {
         SCOPED_TRACE(noveral::NetStreamName(id));
@@ -185,6 +185,33 @@ TEST_F(NetWeightsTest, MusicalSymbolsOfAnEngravedPageAreClassified)
     for (const auto& f : score.faults)
         faults += f + "\n";
     EXPECT_GE(100.0 * score.right, 95.0 * score.symbols) << score.right << " of " << score.symbols << "\n" << faults;
+}
+
+// A page of dotted notes engraved by lilypond, heads and dots coloured so
+// their boxes are known: the dot net's window around every augmentation dot
+// reads a dot and around every head none; the head net tells solid from
+// hollow heads.
+TEST_F(NetWeightsTest, DotsAndHeadsOfAnEngravedPageAreClassified)
+{
+    if (!HasTrainedStream(NetId::DotNet) || !HasTrainedStream(NetId::NoteheadsNet))
+        GTEST_SKIP() << "the dot and note-head nets' streams are not compiled in yet";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess engrave;
+    engrave.start(QStringLiteral("bash"), {bv::test::SourcePath("tools/nettrain/engrave_note_page.sh"), dir.path()});
+    ASSERT_TRUE(engrave.waitForFinished(300000));
+    ASSERT_EQ(engrave.exitCode(), 0) << engrave.readAllStandardError().toStdString();
+    // Staff size 20 at 300 dpi.
+    const netsynth::NotePageScore score =
+        netsynth::ClassifyNotePage((dir.path() + QStringLiteral("/notes.png")).toStdString(), 300.0 / 72.0 * 5.0);
+    std::string faults;
+    for (const auto& f : score.faults)
+        faults += f + "\n";
+    ASSERT_GE(score.dots, 30) << faults;
+    ASSERT_GE(score.heads, 80) << faults;
+    EXPECT_GE(100.0 * score.dotsRight, 95.0 * score.dots) << score.dotsRight << " of " << score.dots << "\n" << faults;
+    EXPECT_GE(100.0 * score.headsNotDots, 95.0 * score.heads) << faults;
+    EXPECT_GE(100.0 * score.headsRight, 95.0 * score.headWindows) << faults;
 }
 
 // ---------------------------------------------------------------- generator
