@@ -1158,6 +1158,22 @@ int Jitter(std::mt19937& random)
     return Chance(random, 0.3) ? UniformInt(random, -1, 1) : 0;
 }
 
+// A net's crops, its classes in turn for perClass rounds: makeOne (code,
+// class index, crops) adds one crop of the class or answers false, and is
+// asked again, up to 20 times.
+template <typename Make>
+std::vector<Crop> CropRounds(noveral::NetId id, const Options& options, Make makeOne)
+{
+    const auto indexes = LabelIndexes(id);
+    std::vector<Crop> crops;
+    crops.reserve(indexes.size() * std::size_t(options.perClass));
+    for (int round = 0; round < options.perClass; ++round)
+        for (const auto& entry : indexes)
+            for (int attempt = 0; attempt < 20 && !makeOne(entry.first, entry.second, crops); ++attempt) {
+            }
+    return crops;
+}
+
 // Crops of the note-head and dot nets. The positive class is a note's head
 // (NoteheadsNet: 169 hollow, 170 solid; window of side 2 (3 s / 2) around
 // the head box) or its augmentation dot (DotNet: 15; window of the stave
@@ -1166,97 +1182,85 @@ int Jitter(std::mt19937& random)
 std::vector<Crop> MakeHeadAndDotCrops(noveral::NetId id, const Options& options)
 {
     std::mt19937 random(options.seed);
-    const auto indexes = LabelIndexes(id);
     const bool dotNet = id == noveral::NetId::DotNet;
-    std::vector<int> codes;
-    for (const auto& entry : indexes)
-        codes.push_back(entry.first);
-    std::vector<Crop> crops;
-    crops.reserve(codes.size() * std::size_t(options.perClass));
     static const Other kOthers[] = {Other::EmptyStaff, Other::Stem, Other::Accidental, Other::Rest,
                                     Other::Flag,       Other::Barline, Other::Beam,     Other::Clef,
                                     Other::TieArc,     Other::Letter,  Other::Head,     Other::Dot};
-    for (int round = 0; round < options.perClass; ++round) {
-        for (const int code : codes) {
-            for (int attempt = 0; attempt < 20; ++attempt) {
-                const bool degrade = Chance(random, options.degradedShare);
-                const Staff staff = RandomStaff(random);
-                const double sp = staff.sp;
-                const int w = int(sp * 14), h = int(sp * 22);
-                const double x = sp * 6.5 + UniformReal(random, -0.5, 0.5);
-                QPainterPath others, symbol;
-                Other other = Other::EmptyStaff;
-                const bool positive = code != 171;
-                if (positive) {
-                    const bool solid = dotNet ? Chance(random, 0.6) : code == 170;
-                    const DrawnNote note = DrawNote(staff, random, x, UniformInt(random, -4, 12), solid,
-                                                    dotNet ? 1.0 : 0.3);
-                    others = note.stem;
-                    others.addPath(note.rest);
-                    if (dotNet) {
-                        others.addPath(note.head);
-                        symbol = note.dots;
-                    } else {
-                        others.addPath(note.dots);
-                        symbol = note.head;
-                    }
-                } else {
-                    other = kOthers[UniformInt(random, 0, int(std::size(kOthers)) - 1)];
-                    // A lone dot is the dot net's positive, a lone head the head net's.
-                    if (other == Other::Dot && dotNet)
-                        other = Other::Head;
-                    if (other == Other::Head && !dotNet)
-                        other = Other::Stem;
-                    symbol = OtherShape(staff, random, other, x);
-                    if (Chance(random, 0.6)) { // a note nearby
-                        const DrawnNote note = DrawNote(staff, random, 0, UniformInt(random, -2, 10), Chance(random, 0.5),
-                                                        0.3);
-                        QPainterPath n = note.head;
-                        n.addPath(note.stem);
-                        n.addPath(note.rest);
-                        n.addPath(note.dots);
-                        const double gap = sp * UniformReal(random, 0.8, 2.5);
-                        if (Chance(random, 0.5))
-                            n.translate(symbol.boundingRect().left() - gap - n.boundingRect().right(), 0);
-                        else
-                            n.translate(symbol.boundingRect().right() + gap - n.boundingRect().left(), 0);
-                        others.addPath(n);
-                    }
-                }
+    return CropRounds(id, options, [&](int code, int index, std::vector<Crop>& crops) {
+        const bool degrade = Chance(random, options.degradedShare);
+        const Staff staff = RandomStaff(random);
+        const double sp = staff.sp;
+        const int w = int(sp * 14), h = int(sp * 22);
+        const double x = sp * 6.5 + UniformReal(random, -0.5, 0.5);
+        QPainterPath others, symbol;
+        Other other = Other::EmptyStaff;
+        const bool positive = code != 171;
+        if (positive) {
+            const bool solid = dotNet ? Chance(random, 0.6) : code == 170;
+            const DrawnNote note = DrawNote(staff, random, x, UniformInt(random, -4, 12), solid,
+                                            dotNet ? 1.0 : 0.3);
+            others = note.stem;
+            others.addPath(note.rest);
+            if (dotNet) {
+                others.addPath(note.head);
+                symbol = note.dots;
+            } else {
+                others.addPath(note.dots);
+                symbol = note.head;
+            }
+        } else {
+            other = kOthers[UniformInt(random, 0, int(std::size(kOthers)) - 1)];
+            // A lone dot is the dot net's positive, a lone head the head net's.
+            if (other == Other::Dot && dotNet)
+                other = Other::Head;
+            if (other == Other::Head && !dotNet)
+                other = Other::Stem;
+            symbol = OtherShape(staff, random, other, x);
+            if (Chance(random, 0.6)) { // a note nearby
+                const DrawnNote note = DrawNote(staff, random, 0, UniformInt(random, -2, 10), Chance(random, 0.5),
+                                                0.3);
+                QPainterPath n = note.head;
+                n.addPath(note.stem);
+                n.addPath(note.rest);
+                n.addPath(note.dots);
+                const double gap = sp * UniformReal(random, 0.8, 2.5);
                 if (Chance(random, 0.5))
-                    others.addPath(Neighbour(staff, random, symbol.boundingRect().left() - sp * 1.2, true));
-                if (Chance(random, 0.5))
-                    others.addPath(Neighbour(staff, random, symbol.boundingRect().right() + sp * 1.2, false));
-                // Only the surroundings of the symbol are drawn.
-                const QRectF area = symbol.boundingRect()
-                                        .adjusted(-2.7 * sp, -2.7 * sp, 2.7 * sp, 2.7 * sp)
-                                        .intersected(QRectF(0, 0, w, h));
-                const Fragment f = Render(staff, random, w, area, others, symbol, degrade);
-                QRect box = InkBox(f.owner);
-                if (box.isEmpty())
-                    continue;
-                if (dotNet && positive) { // the first or the second dot of the note
-                    if (Chance(random, 0.5))
-                        box.setRight(std::min(box.right(), box.left() + box.height() + 1));
-                    else
-                        box.setLeft(std::max(box.left(), box.right() - box.height() - 1));
-                }
-                if (!positive && (other == Other::EmptyStaff || other == Other::Beam || other == Other::Stem ||
-                                  other == Other::Barline || other == Other::TieArc)) {
-                    // A place along the shape.
-                    const int cy = UniformInt(random, box.top(), box.bottom());
-                    const int cx = UniformInt(random, box.left(), box.right());
-                    box = QRect(cx - 1, cy - 1, 3, 3);
-                }
-                box.translate(Jitter(random), Jitter(random));
-                const int side = dotNet ? int(4 * sp + staff.line) + Jitter(random)
-                                        : 2 * ((int(sp) + Jitter(random)) * 3 / 2);
-                if (PrepareInside(f.gray, CentredSquare(box, side), indexes.at(code), f.degraded, crops))
-                    break;
+                    n.translate(symbol.boundingRect().left() - gap - n.boundingRect().right(), 0);
+                else
+                    n.translate(symbol.boundingRect().right() + gap - n.boundingRect().left(), 0);
+                others.addPath(n);
             }
         }
-    }
-    return crops;
+        if (Chance(random, 0.5))
+            others.addPath(Neighbour(staff, random, symbol.boundingRect().left() - sp * 1.2, true));
+        if (Chance(random, 0.5))
+            others.addPath(Neighbour(staff, random, symbol.boundingRect().right() + sp * 1.2, false));
+        // Only the surroundings of the symbol are drawn.
+        const QRectF area = symbol.boundingRect()
+                                .adjusted(-2.7 * sp, -2.7 * sp, 2.7 * sp, 2.7 * sp)
+                                .intersected(QRectF(0, 0, w, h));
+        const Fragment f = Render(staff, random, w, area, others, symbol, degrade);
+        QRect box = InkBox(f.owner);
+        if (box.isEmpty())
+            return false;
+        if (dotNet && positive) { // the first or the second dot of the note
+            if (Chance(random, 0.5))
+                box.setRight(std::min(box.right(), box.left() + box.height() + 1));
+            else
+                box.setLeft(std::max(box.left(), box.right() - box.height() - 1));
+        }
+        if (!positive && (other == Other::EmptyStaff || other == Other::Beam || other == Other::Stem ||
+                          other == Other::Barline || other == Other::TieArc)) {
+            // A place along the shape.
+            const int cy = UniformInt(random, box.top(), box.bottom());
+            const int cx = UniformInt(random, box.left(), box.right());
+            box = QRect(cx - 1, cy - 1, 3, 3);
+        }
+        box.translate(Jitter(random), Jitter(random));
+        const int side = dotNet ? int(4 * sp + staff.line) + Jitter(random)
+                                : 2 * ((int(sp) + Jitter(random)) * 3 / 2);
+        return PrepareInside(f.gray, CentredSquare(box, side), index, f.degraded, crops);
+    });
 }
 
 // Time-signature numbers (TimeSignNumbersNet: 173-180 the numbers 2-9, 183
@@ -1268,68 +1272,56 @@ std::vector<Crop> MakeHeadAndDotCrops(noveral::NetId id, const Options& options)
 std::vector<Crop> MakeTimeNumberCrops(const Options& options)
 {
     std::mt19937 random(options.seed);
-    const auto indexes = LabelIndexes(noveral::NetId::TimeSignNumbersNet);
-    std::vector<int> codes;
-    for (const auto& entry : indexes)
-        codes.push_back(entry.first);
     static const int kLowers[] = {1, 2, 4, 8, 8, 4};
     static const int kUppers[] = {1, 2, 3, 4, 5, 6, 7, 9, 12};
     static const Other kOthers[] = {Other::EmptyStaff, Other::Stem, Other::Accidental, Other::Rest, Other::Barline,
                                     Other::Clef,       Other::Head, Other::Letter};
-    std::vector<Crop> crops;
-    crops.reserve(codes.size() * std::size_t(options.perClass));
-    for (int round = 0; round < options.perClass; ++round) {
-        for (const int code : codes) {
-            for (int attempt = 0; attempt < 20; ++attempt) {
-                const bool degrade = Chance(random, options.degradedShare);
-                const Staff staff = RandomStaff(random);
-                const double sp = staff.sp;
-                const int w = int(sp * 14), h = int(sp * 22);
-                const double x = sp * 6.5 + UniformReal(random, -0.5, 0.5);
-                const bool upperWindow = Chance(random, 0.5);
-                QPainterPath symbol, others;
-                if (code != 171) {
-                    const int number = code == 183 ? 12 : code - 171;
-                    const int upper = upperWindow ? number : kUppers[UniformInt(random, 0, 8)];
-                    const int lower = upperWindow ? kLowers[UniformInt(random, 0, 5)] : number;
-                    symbol = TimeSignature(staff, x, upper, lower);
-                } else {
-                    const Other other = kOthers[UniformInt(random, 0, int(std::size(kOthers)) - 1)];
-                    symbol = OtherShape(staff, random, other, x);
-                    if (other == Other::Accidental && Chance(random, 0.6)) // a key signature
-                        for (int k = 1; k < UniformInt(random, 2, 5); ++k)
-                            symbol.addPath(OtherShape(staff, random, other, x + k * sp * 0.9));
-                    if (other == Other::EmptyStaff)
-                        symbol.addRect(QRectF(x + sp * UniformReal(random, 0.6, 1.4), staff.Y(0), 1, 1));
-                }
-                if (Chance(random, 0.6))
-                    others.addPath(Neighbour(staff, random, symbol.boundingRect().left(), true));
-                if (Chance(random, 0.6))
-                    others.addPath(Neighbour(staff, random, symbol.boundingRect().right(), false));
-                const QRectF area = symbol.boundingRect()
-                                        .adjusted(-2.7 * sp, -2.7 * sp, 2.7 * sp, 2.7 * sp)
-                                        .intersected(QRectF(0, 0, w, h));
-                const Fragment f = Render(staff, random, w, area, others, symbol, degrade);
-                QRect box = InkBox(f.owner);
-                if (box.isEmpty())
-                    continue;
-                const int middle = int(staff.Y(4) - int(area.top()));
-                if (code == 171 && (box.top() > middle - sp || box.bottom() < middle + sp)) {
-                    // The pass's box spans the staff's middle line.
-                    box.setTop(std::min(box.top(), int(staff.Y(UniformInt(random, 0, 2)) - area.top())));
-                    box.setBottom(std::max(box.bottom(), int(staff.Y(UniformInt(random, 6, 8)) - area.top())));
-                }
-                box.adjust(Jitter(random), Jitter(random), Jitter(random), Jitter(random));
-                const int u = (int(sp) + 1) / 4;
-                const noveral::Rect rect = upperWindow
-                                               ? RectOf(box.left() - u, box.top() - u, box.right() + u, middle + u)
-                                               : RectOf(box.left() - u, middle - u, box.right() + u, box.bottom() + u);
-                if (PrepareInside(f.gray, rect, indexes.at(code), f.degraded, crops))
-                    break;
-            }
+    return CropRounds(noveral::NetId::TimeSignNumbersNet, options, [&](int code, int index, std::vector<Crop>& crops) {
+        const bool degrade = Chance(random, options.degradedShare);
+        const Staff staff = RandomStaff(random);
+        const double sp = staff.sp;
+        const int w = int(sp * 14), h = int(sp * 22);
+        const double x = sp * 6.5 + UniformReal(random, -0.5, 0.5);
+        const bool upperWindow = Chance(random, 0.5);
+        QPainterPath symbol, others;
+        if (code != 171) {
+            const int number = code == 183 ? 12 : code - 171;
+            const int upper = upperWindow ? number : kUppers[UniformInt(random, 0, 8)];
+            const int lower = upperWindow ? kLowers[UniformInt(random, 0, 5)] : number;
+            symbol = TimeSignature(staff, x, upper, lower);
+        } else {
+            const Other other = kOthers[UniformInt(random, 0, int(std::size(kOthers)) - 1)];
+            symbol = OtherShape(staff, random, other, x);
+            if (other == Other::Accidental && Chance(random, 0.6)) // a key signature
+                for (int k = 1; k < UniformInt(random, 2, 5); ++k)
+                    symbol.addPath(OtherShape(staff, random, other, x + k * sp * 0.9));
+            if (other == Other::EmptyStaff)
+                symbol.addRect(QRectF(x + sp * UniformReal(random, 0.6, 1.4), staff.Y(0), 1, 1));
         }
-    }
-    return crops;
+        if (Chance(random, 0.6))
+            others.addPath(Neighbour(staff, random, symbol.boundingRect().left(), true));
+        if (Chance(random, 0.6))
+            others.addPath(Neighbour(staff, random, symbol.boundingRect().right(), false));
+        const QRectF area = symbol.boundingRect()
+                                .adjusted(-2.7 * sp, -2.7 * sp, 2.7 * sp, 2.7 * sp)
+                                .intersected(QRectF(0, 0, w, h));
+        const Fragment f = Render(staff, random, w, area, others, symbol, degrade);
+        QRect box = InkBox(f.owner);
+        if (box.isEmpty())
+            return false;
+        const int middle = int(staff.Y(4) - int(area.top()));
+        if (code == 171 && (box.top() > middle - sp || box.bottom() < middle + sp)) {
+            // The pass's box spans the staff's middle line.
+            box.setTop(std::min(box.top(), int(staff.Y(UniformInt(random, 0, 2)) - area.top())));
+            box.setBottom(std::max(box.bottom(), int(staff.Y(UniformInt(random, 6, 8)) - area.top())));
+        }
+        box.adjust(Jitter(random), Jitter(random), Jitter(random), Jitter(random));
+        const int u = (int(sp) + 1) / 4;
+        const noveral::Rect rect = upperWindow
+                                       ? RectOf(box.left() - u, box.top() - u, box.right() + u, middle + u)
+                                       : RectOf(box.left() - u, middle - u, box.right() + u, box.bottom() + u);
+        return PrepareInside(f.gray, rect, index, f.degraded, crops);
+    });
 }
 
 // Flags of an unbeamed stem (FlagNet: 202-206 one to five flags) in the
@@ -1339,73 +1331,61 @@ std::vector<Crop> MakeTimeNumberCrops(const Options& options)
 std::vector<Crop> MakeFlagCrops(const Options& options)
 {
     std::mt19937 random(options.seed);
-    const auto indexes = LabelIndexes(noveral::NetId::FlagNet);
-    std::vector<int> codes;
-    for (const auto& entry : indexes)
-        codes.push_back(entry.first);
     static const Other kOthers[] = {Other::Accidental, Other::Rest, Other::TieArc, Other::Letter, Other::Head,
                                     Other::Dot};
-    std::vector<Crop> crops;
-    crops.reserve(codes.size() * std::size_t(options.perClass));
-    for (int round = 0; round < options.perClass; ++round) {
-        for (const int code : codes) {
-            for (int attempt = 0; attempt < 20; ++attempt) {
-                const bool degrade = Chance(random, options.degradedShare);
-                const Staff staff = RandomStaff(random);
-                const double sp = staff.sp;
-                const int w = int(sp * 14), h = int(sp * 26);
-                const double x = sp * 6.5 + UniformReal(random, -0.5, 0.5);
-                const int flags = code == 171 ? 0 : code - 201;
-                const int pos = UniformInt(random, -4, 12);
-                const bool up = (pos > 4) != Chance(random, 0.15);
-                QPainterPath head = AnchoredGlyph(0x4D, sp, x, staff.Y(pos), Anchor::Centre);
-                const QRectF b = head.boundingRect();
-                QPainterPath others;
-                AddLedgers(others, staff, b, pos);
-                const double thick = std::max(1.0, sp * UniformReal(random, 0.08, 0.14));
-                const double extra = std::max(0, flags - 2) * sp * 0.5 + sp * UniformReal(random, -0.3, 0.3);
-                const double stemX = up ? b.right() - thick : b.left();
-                const double stemTop = up ? staff.Y(pos - 7) - extra : b.center().y();
-                const double stemBottom = up ? b.center().y() : staff.Y(pos + 7) + extra;
-                others.addPath(head);
-                QPainterPath symbol;
-                symbol.addRect(QRectF(stemX, stemTop, thick, stemBottom - stemTop));
-                QPainterPath flagPath;
-                if (flags > 0) {
-                    flagPath = up ? AnchoredGlyph(0x46 + flags - 1, sp, stemX, stemTop, Anchor::Top)
-                                  : AnchoredGlyph(0x54 + flags - 1, sp, stemX, stemBottom, Anchor::Bottom);
-                    symbol.addPath(flagPath);
-                } else if (Chance(random, 0.7)) // something beside the free end
-                    others.addPath(OtherShape(staff, random, kOthers[UniformInt(random, 0, int(std::size(kOthers)) - 1)],
-                                              stemX + sp * UniformReal(random, 0.3, 1.2)));
-                if (Chance(random, 0.5))
-                    others.addPath(Neighbour(staff, random, symbol.boundingRect().left() - sp * 0.8, true));
-                if (Chance(random, 0.5))
-                    others.addPath(Neighbour(staff, random, symbol.boundingRect().right() + sp * 0.8, false));
-                const QRectF area = symbol.boundingRect()
-                                        .adjusted(-2.7 * sp, -2.7 * sp, 2.7 * sp, 2.7 * sp)
-                                        .intersected(QRectF(0, 0, w, h));
-                const Fragment f = Render(staff, random, w, area, others, symbol, degrade);
-                QRect box = InkBox(f.owner);
-                if (box.isEmpty())
-                    continue;
-                const int cx = int(stemX + thick / 2 - area.left()) + Jitter(random);
-                int cy;
-                if (flags > 0) { // the middle row of the flags
-                    cy = int(flagPath.boundingRect().center().y() - area.top());
-                } else if (Chance(random, 0.7)) {
-                    cy = int((up ? stemTop + sp * 0.9 : stemBottom - sp * 0.9) - area.top());
-                } else {
-                    cy = UniformInt(random, box.top(), box.bottom());
-                }
-                cy += int(std::lround(sp * UniformReal(random, -0.25, 0.25)));
-                const int side = int(4 * sp + staff.line) + Jitter(random);
-                if (PrepareInside(f.gray, CentredSquare(QRect(cx, cy, 1, 1), side), indexes.at(code), f.degraded, crops))
-                    break;
-            }
+    return CropRounds(noveral::NetId::FlagNet, options, [&](int code, int index, std::vector<Crop>& crops) {
+        const bool degrade = Chance(random, options.degradedShare);
+        const Staff staff = RandomStaff(random);
+        const double sp = staff.sp;
+        const int w = int(sp * 14), h = int(sp * 26);
+        const double x = sp * 6.5 + UniformReal(random, -0.5, 0.5);
+        const int flags = code == 171 ? 0 : code - 201;
+        const int pos = UniformInt(random, -4, 12);
+        const bool up = (pos > 4) != Chance(random, 0.15);
+        QPainterPath head = AnchoredGlyph(0x4D, sp, x, staff.Y(pos), Anchor::Centre);
+        const QRectF b = head.boundingRect();
+        QPainterPath others;
+        AddLedgers(others, staff, b, pos);
+        const double thick = std::max(1.0, sp * UniformReal(random, 0.08, 0.14));
+        const double extra = std::max(0, flags - 2) * sp * 0.5 + sp * UniformReal(random, -0.3, 0.3);
+        const double stemX = up ? b.right() - thick : b.left();
+        const double stemTop = up ? staff.Y(pos - 7) - extra : b.center().y();
+        const double stemBottom = up ? b.center().y() : staff.Y(pos + 7) + extra;
+        others.addPath(head);
+        QPainterPath symbol;
+        symbol.addRect(QRectF(stemX, stemTop, thick, stemBottom - stemTop));
+        QPainterPath flagPath;
+        if (flags > 0) {
+            flagPath = up ? AnchoredGlyph(0x46 + flags - 1, sp, stemX, stemTop, Anchor::Top)
+                          : AnchoredGlyph(0x54 + flags - 1, sp, stemX, stemBottom, Anchor::Bottom);
+            symbol.addPath(flagPath);
+        } else if (Chance(random, 0.7)) // something beside the free end
+            others.addPath(OtherShape(staff, random, kOthers[UniformInt(random, 0, int(std::size(kOthers)) - 1)],
+                                      stemX + sp * UniformReal(random, 0.3, 1.2)));
+        if (Chance(random, 0.5))
+            others.addPath(Neighbour(staff, random, symbol.boundingRect().left() - sp * 0.8, true));
+        if (Chance(random, 0.5))
+            others.addPath(Neighbour(staff, random, symbol.boundingRect().right() + sp * 0.8, false));
+        const QRectF area = symbol.boundingRect()
+                                .adjusted(-2.7 * sp, -2.7 * sp, 2.7 * sp, 2.7 * sp)
+                                .intersected(QRectF(0, 0, w, h));
+        const Fragment f = Render(staff, random, w, area, others, symbol, degrade);
+        QRect box = InkBox(f.owner);
+        if (box.isEmpty())
+            return false;
+        const int cx = int(stemX + thick / 2 - area.left()) + Jitter(random);
+        int cy;
+        if (flags > 0) { // the middle row of the flags
+            cy = int(flagPath.boundingRect().center().y() - area.top());
+        } else if (Chance(random, 0.7)) {
+            cy = int((up ? stemTop + sp * 0.9 : stemBottom - sp * 0.9) - area.top());
+        } else {
+            cy = UniformInt(random, box.top(), box.bottom());
         }
-    }
-    return crops;
+        cy += int(std::lround(sp * UniformReal(random, -0.25, 0.25)));
+        const int side = int(4 * sp + staff.line) + Jitter(random);
+        return PrepareInside(f.gray, CentredSquare(QRect(cx, cy, 1, 1), side), index, f.degraded, crops);
+    });
 }
 
 // Isolated digits 0-9 (labels 17-26) in the text faces and the notation

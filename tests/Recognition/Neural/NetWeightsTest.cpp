@@ -49,6 +49,15 @@ bool HasTrainedStream(NetId id)
     return noveral::EmbeddedWeightStream(int(id)).count != 0;
 }
 
+// Runs an engraving script of tools/nettrain (lilypond) into the folder.
+void Engrave(const char* script, const QString& folder)
+{
+    QProcess engrave;
+    engrave.start(QStringLiteral("bash"), {bv::test::SourcePath(("tools/nettrain/" + std::string(script)).c_str()), folder});
+    ASSERT_TRUE(engrave.waitForFinished(300000));
+    ASSERT_EQ(engrave.exitCode(), 0) << engrave.readAllStandardError().toStdString();
+}
+
 class NetWeightsTest : public ::testing::Test
 {
 protected:
@@ -172,10 +181,7 @@ TEST_F(NetWeightsTest, MusicalSymbolsOfAnEngravedPageAreClassified)
         GTEST_SKIP() << "the MusicalSymbolsNet's stream is not compiled in yet";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QProcess engrave;
-    engrave.start(QStringLiteral("bash"), {bv::test::SourcePath("tools/nettrain/engrave_check_page.sh"), dir.path()});
-    ASSERT_TRUE(engrave.waitForFinished(300000));
-    ASSERT_EQ(engrave.exitCode(), 0) << engrave.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(Engrave("engrave_check_page.sh", dir.path()));
     const auto page = netsynth::LoadPage((dir.path() + QStringLiteral("/check.png")).toStdString());
     const auto rows = netsynth::ReadCodeRows((dir.path() + QStringLiteral("/check-codes.txt")).toStdString());
     ASSERT_TRUE(page);
@@ -197,10 +203,7 @@ TEST_F(NetWeightsTest, DotsAndHeadsOfAnEngravedPageAreClassified)
         GTEST_SKIP() << "the dot and note-head nets' streams are not compiled in yet";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QProcess engrave;
-    engrave.start(QStringLiteral("bash"), {bv::test::SourcePath("tools/nettrain/engrave_note_page.sh"), dir.path()});
-    ASSERT_TRUE(engrave.waitForFinished(300000));
-    ASSERT_EQ(engrave.exitCode(), 0) << engrave.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(Engrave("engrave_note_page.sh", dir.path()));
     // Staff size 20 at 300 dpi.
     const netsynth::NotePageScore score =
         netsynth::ClassifyNotePage((dir.path() + QStringLiteral("/notes.png")).toStdString(), 300.0 / 72.0 * 5.0);
