@@ -102,9 +102,7 @@ std::vector<Crop> HeldOutCrops(noveral::NetId id, std::uint32_t seed, int perCla
     options.seed = seed;
     options.perClass = perClass;
     options.degradedShare = degradedShare;
-    if (id == noveral::NetId::AllNet)
-        return MakeTextCrops(HeldOutFaces(), options);
-    return MakeNotationCrops(options);
+    return MakeNetCrops(id, options, true);
 }
 
 TextLineScore ReadTextLines(std::uint32_t seed, int lines)
@@ -136,23 +134,118 @@ TextLineScore ReadTextLines(std::uint32_t seed, int lines)
     return score;
 }
 
-std::shared_ptr<noveral::Image> LoadPage(const std::string& path)
+namespace {
+
+// The picture on white paper (transparent parts are paper); null when unreadable.
+QImage FlatPicture(const std::string& path)
 {
     QImage picture;
     if (!picture.load(QString::fromStdString(path)))
-        return nullptr;
-    // Transparent parts are paper.
+        return QImage();
     QImage flat(picture.size(), QImage::Format_RGB32);
     flat.fill(Qt::white);
     {
         QPainter painter(&flat);
         painter.drawImage(0, 0, picture);
     }
+    return flat;
+}
+
+std::shared_ptr<noveral::Image> PageOf(const QImage& flat)
+{
     const QImage gray = flat.convertToFormat(QImage::Format_Grayscale8);
     auto page = noveral::MakeImage(gray.width(), gray.height(), 2);
     for (int y = 0; y < gray.height(); ++y)
         std::memcpy(page->Data() + std::size_t(y) * std::size_t(gray.width()), gray.constScanLine(y), std::size_t(gray.width()));
     return page;
+}
+
+// Boxes of the pieces drawn in one colour channel: pixels where that channel
+// stands out from the other two.
+std::vector<noveral::Rect> ColourBoxes(const QImage& flat, int channel)
+{
+    auto mask = noveral::MakeImage(flat.width(), flat.height(), 2);
+    for (int y = 0; y < flat.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(flat.constScanLine(y));
+        for (int x = 0; x < flat.width(); ++x) {
+            const int c[3] = {qRed(row[x]), qGreen(row[x]), qBlue(row[x])};
+            const int others = std::max(c[(channel + 1) % 3], c[(channel + 2) % 3]);
+            mask->Data()[std::size_t(y) * std::size_t(flat.width()) + std::size_t(x)] = c[channel] - others > 40 ? 0 : 255;
+        }
+    }
+    std::vector<noveral::Rect> boxes;
+    for (const noveral::Rect& r : InkBoxes(*mask))
+        if (r.width >= 3 && r.height >= 3)
+            boxes.push_back(r);
+    return boxes;
+}
+
+noveral::Rect SquareAround(const noveral::Rect& box, int side)
+{
+    return {box.x + (box.width - 1) / 2 - side / 2, box.y + (box.height - 1) / 2 - side / 2, side, side};
+}
+
+} // namespace
+
+NotePageScore ClassifyNotePage(const std::string& pngPath, double staffSpace)
+{
+    NotePageScore score;
+    const QImage flat = FlatPicture(pngPath);
+    if (flat.isNull()) {
+        score.faults.push_back("cannot read " + pngPath);
+        return score;
+    }
+    noveral::Noveral owner;
+    owner.AddImage(PageOf(flat));
+    try {
+        owner.LoadNets();
+    } catch (const noveral::FileReadException&) {
+        // Nets after a missing stream stay unloaded; this check needs two.
+        for (const noveral::NetId id : {noveral::NetId::NoteheadsNet, noveral::NetId::DotNet})
+            if (!owner.Net(id).IsLoaded())
+                owner.Net(id).Load();
+    }
+    const int staveHeight = int(4 * staffSpace + 2);
+    const int headSide = 2 * (int(staffSpace) * 3 / 2);
+    auto fault = [&](const char* what, const noveral::Rect& r, int code) {
+        score.faults.push_back(std::string(what) + " at " + std::to_string(r.x) + "," + std::to_string(r.y) + ": code " +
+                               std::to_string(code));
+    };
+    for (const noveral::Rect& dot : ColourBoxes(flat, 2)) {
+        noveral::SymbolData out;
+        owner.ClassifyDot(SquareAround(dot, staveHeight), out);
+        ++score.dots;
+        if (out.code == 15)
+            ++score.dotsRight;
+        else
+            fault("dot", dot, out.code);
+    }
+    for (const int channel : {0, 1}) {
+        for (const noveral::Rect& head : ColourBoxes(flat, channel)) {
+            noveral::SymbolData out;
+            owner.ClassifyDot(SquareAround(head, staveHeight), out);
+            ++score.heads;
+            if (out.code == 171)
+                ++score.headsNotDots;
+            else
+                fault("dot net on a head", head, out.code);
+            owner.ClassifyNotehead(SquareAround(head, headSide), out);
+            ++score.headWindows;
+            if (out.code == (channel == 0 ? 170 : 169))
+                ++score.headsRight;
+            else
+                fault(channel == 0 ? "solid head" : "hollow head", head, out.code);
+        }
+    }
+    return score;
+}
+
+std::shared_ptr<noveral::Image> LoadPage(const std::string& path)
+{
+    const QImage flat = FlatPicture(path);
+    if (flat.isNull())
+        return nullptr;
+    return PageOf(flat);
 }
 
 std::vector<std::vector<int>> ReadCodeRows(const std::string& path)

@@ -48,6 +48,20 @@ struct TextLineScore
 // The text pass of a net owner over lines of words in the held-out family.
 TextLineScore ReadTextLines(std::uint32_t seed, int lines);
 
+// The note page of tools/nettrain/engrave_note_page.sh: solid heads dark
+// red, hollow heads dark green, augmentation dots dark blue. Each dot's
+// window (a square of the stave height around it) through ClassifyDot must
+// answer 15, each head's the dot net's 171; each head's window (side
+// 2 (3 s / 2) around it) through ClassifyNotehead 170 or 169.
+struct NotePageScore
+{
+    int dots = 0, dotsRight = 0;          // dots, ... classified as dots
+    int heads = 0, headsNotDots = 0;      // heads, ... not classified as dots
+    int headWindows = 0, headsRight = 0;  // heads, ... of the right kind
+    std::vector<std::string> faults;
+};
+NotePageScore ClassifyNotePage(const std::string& pngPath, double staffSpace);
+
 struct PageScore
 {
     int symbols = 0; // symbols the page's rows hold

@@ -922,6 +922,560 @@ std::vector<Crop> MakeNotationCrops(const Options& options)
     return crops;
 }
 
+// ---------------------------------------------------------------- small nets
+
+namespace {
+
+// Prepared crop of a window of the fragment, or nothing when the window
+// leaves the picture (the runtime reads the outside of a page as ink, the
+// callers only ask for windows inside it).
+bool PrepareInside(const QImage& gray, const noveral::Rect& rect, int label, bool degraded, std::vector<Crop>& crops)
+{
+    if (rect.width < 2 || rect.height < 2 || rect.x < 0 || rect.y < 0 || rect.x + rect.width > gray.width() ||
+        rect.y + rect.height > gray.height())
+        return false;
+    crops.push_back(Prepare(*ToNetImage(gray), rect, label, degraded));
+    return true;
+}
+
+// The square of the given side centred on a box as the callers place it:
+// left = x + (width - 1) / 2 - side / 2, likewise for y.
+noveral::Rect CentredSquare(const QRect& box, int side)
+{
+    return {box.x() + (box.width() - 1) / 2 - side / 2, box.y() + (box.height() - 1) / 2 - side / 2, side, side};
+}
+
+// Ink box (value <= 128) of a mask, empty when it holds none.
+QRect InkBox(const QImage& mask)
+{
+    int left = mask.width(), top = mask.height(), right = -1, bottom = -1;
+    for (int y = 0; y < mask.height(); ++y) {
+        const uchar* row = mask.constScanLine(y);
+        for (int x = 0; x < mask.width(); ++x)
+            if (row[x] <= 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// A note of a staff fragment: its head (solid or hollow) at a whole staff
+// position, maybe with a stem, ledger lines, a second head of a chord and
+// augmentation dots; the parts kept apart for the windows cut around them.
+struct DrawnNote
+{
+    QPainterPath head, stem, dots, rest;
+    double stemX = 0, stemTop = 0, stemBottom = 0;
+};
+
+DrawnNote DrawNote(const Staff& staff, std::mt19937& random, double x, int pos, bool solid, double dotChance)
+{
+    const double sp = staff.sp;
+    DrawnNote note;
+    note.head = AnchoredGlyph(solid ? 0x4D : 0x4F, sp, x, staff.Y(pos), Anchor::Centre);
+    const QRectF b = note.head.boundingRect();
+    AddLedgers(note.rest, staff, b, pos);
+    if (Chance(random, 0.85)) {
+        const bool up = (pos > 4) != Chance(random, 0.15);
+        const double thick = std::max(1.0, sp * UniformReal(random, 0.08, 0.14));
+        note.stemX = up ? b.right() - thick : b.left();
+        note.stemTop = up ? staff.Y(pos - 7) : b.center().y();
+        note.stemBottom = up ? b.center().y() : staff.Y(pos + 7);
+        note.stem.addRect(QRectF(note.stemX, note.stemTop, thick, note.stemBottom - note.stemTop));
+        if (Chance(random, 0.25))
+            note.rest.addPath(up ? AnchoredGlyph(0x46, sp, note.stemX, note.stemTop, Anchor::Top)
+                                 : AnchoredGlyph(0x54, sp, note.stemX, note.stemBottom, Anchor::Bottom));
+        if (Chance(random, 0.2)) { // a chord's second head on the other side of the stem
+            const int other = pos + (Chance(random, 0.5) ? 1 : -1);
+            QPainterPath h = AnchoredGlyph(solid ? 0x4D : 0x4F, sp, 0, staff.Y(other), Anchor::Centre);
+            h.translate(up ? note.stemX + thick - h.boundingRect().left() : note.stemX - h.boundingRect().width(), 0);
+            note.rest.addPath(h);
+        }
+    }
+    if (Chance(random, dotChance)) {
+        const double d = sp * UniformReal(random, 0.3, 0.45);
+        const double dy = staff.Y(pos % 2 ? pos : pos - 1); // dots sit in spaces
+        double dx = b.right() + sp * UniformReal(random, 0.25, 0.6);
+        const int count = Chance(random, 0.8) ? 1 : 2;
+        for (int k = 0; k < count; ++k, dx += d + sp * UniformReal(random, 0.3, 0.5))
+            note.dots.addEllipse(QRectF(dx, dy - d / 2, d, d));
+    }
+    return note;
+}
+
+// What a 171 window of a small net is centred on.
+enum class Other
+{
+    EmptyStaff,
+    Stem,
+    Accidental,
+    Rest,
+    Flag,
+    Barline,
+    Beam,
+    Clef,
+    TieArc,
+    Letter,
+    Head, // a note head (171 of the nets that look for something else)
+    Dot,  // an augmentation dot (likewise)
+};
+
+QPainterPath OtherShape(const Staff& staff, std::mt19937& random, Other kind, double x)
+{
+    const double sp = staff.sp;
+    QPainterPath p;
+    switch (kind) {
+    case Other::EmptyStaff:
+        p.addRect(QRectF(x, staff.Y(UniformInt(random, -2, 10)) + UniformReal(random, -0.5, 0.5) * sp, 1, 1));
+        break;
+    case Other::Stem: {
+        const double top = staff.Y(UniformInt(random, -3, 6));
+        p.addRect(QRectF(x, top, std::max(1.0, sp * UniformReal(random, 0.08, 0.14)), sp * UniformReal(random, 2.5, 3.5)));
+        break;
+    }
+    case Other::Accidental: {
+        static const int kGlyphs[] = {0x72, 0x74, 0x76, 0x75, 0x73};
+        const int g = kGlyphs[UniformInt(random, 0, 4)];
+        p = AnchoredGlyph(g, sp, x, staff.Y(UniformInt(random, -1, 9)), g == 0x74 ? Anchor::TwoThirds : Anchor::Centre);
+        break;
+    }
+    case Other::Rest:
+        p = AnchoredGlyph(0x61 + UniformInt(random, 0, 8), sp, x, staff.Y(4), Anchor::Centre);
+        break;
+    case Other::Flag:
+        p = Chance(random, 0.5) ? AnchoredGlyph(0x46, sp, x, staff.Y(UniformInt(random, -2, 3)), Anchor::Top)
+                                : AnchoredGlyph(0x54, sp, x, staff.Y(UniformInt(random, 5, 10)), Anchor::Bottom);
+        break;
+    case Other::Barline:
+        p.addRect(QRectF(x, staff.Y(0), std::max(1.0, sp * UniformReal(random, 0.1, 0.2)), 4 * sp));
+        break;
+    case Other::Beam: {
+        const double y = staff.Y(UniformInt(random, -3, 11));
+        const double slope = UniformReal(random, -0.3, 0.3);
+        p.moveTo(x - 2 * sp, y);
+        p.lineTo(x + 2 * sp, y + slope * 4 * sp);
+        p.lineTo(x + 2 * sp, y + slope * 4 * sp + sp * 0.5);
+        p.lineTo(x - 2 * sp, y + sp * 0.5);
+        p.closeSubpath();
+        break;
+    }
+    case Other::Clef: {
+        static const int kGlyphs[] = {0x6F, 0x70, 0x71, 0x6A, 0x6B};
+        const int g = kGlyphs[UniformInt(random, 0, 4)];
+        p = AnchoredGlyph(g, sp, x, g == 0x70 ? staff.Y(0) : staff.Y(4), g == 0x70 ? Anchor::Top : Anchor::Centre);
+        break;
+    }
+    case Other::TieArc: {
+        const double y = staff.Y(UniformInt(random, -2, 10)) + (Chance(random, 0.5) ? -0.6 : 0.6) * sp;
+        const double len = sp * UniformReal(random, 1.5, 4.0), bow = sp * UniformReal(random, 0.3, 0.7) *
+                                                                     (Chance(random, 0.5) ? 1 : -1);
+        const double thick = sp * UniformReal(random, 0.12, 0.22);
+        p.moveTo(x, y);
+        p.quadTo(x + len / 2, y + 2 * bow, x + len, y);
+        p.quadTo(x + len / 2, y + 2 * bow - (bow > 0 ? thick : -thick), x, y);
+        p.closeSubpath();
+        break;
+    }
+    case Other::Letter: {
+        QFont font(QStringLiteral("DejaVu Serif"));
+        font.setPixelSize(std::max(6, int(sp * UniformReal(random, 1.0, 2.0))));
+        font.setItalic(Chance(random, 0.5));
+        static const char kLetters[] = "pfmzrsoaectPFdn";
+        p.addText(x, staff.Y(UniformInt(random, 10, 14)), font,
+                  QString(QChar(kLetters[UniformInt(random, 0, int(sizeof kLetters) - 2)])));
+        break;
+    }
+    case Other::Head:
+        p = AnchoredGlyph(Chance(random, 0.5) ? 0x4D : 0x4F, sp, x, staff.Y(UniformInt(random, -2, 10)), Anchor::Centre);
+        break;
+    case Other::Dot: {
+        const double d = sp * UniformReal(random, 0.3, 0.45);
+        p.addEllipse(QRectF(x, staff.Y(2 * UniformInt(random, 0, 4) - 1) - d / 2, d, d));
+        break;
+    }
+    }
+    return p;
+}
+
+struct Fragment
+{
+    QImage gray, owner;
+    bool degraded = false;
+};
+
+// Lines, the neighbours and the symbol drawn over the area of a fragment
+// w wide (the picture's origin at the area's corner); the owner mask holds
+// the symbol only.
+Fragment Render(const Staff& staff, std::mt19937& random, int w, const QRectF& area, const QPainterPath& others,
+                const QPainterPath& symbol, bool degrade)
+{
+    QPainterPath lines;
+    const double lineWidth = Chance(random, 0.85) ? w : UniformReal(random, 0.55, 0.8) * w;
+    const double lineLeft = Chance(random, 0.5) ? 0 : w - lineWidth;
+    for (int k = 0; k < 5; ++k)
+        lines.addRect(QRectF(lineLeft, staff.Y(2 * k) - staff.line / 2, lineWidth, staff.line));
+    const double angle = degrade ? UniformReal(random, -2.0, 2.0) : UniformReal(random, -0.3, 0.3);
+    const int aw = std::max(8, int(area.width())), h = std::max(8, int(area.height()));
+    QTransform transform;
+    transform.translate(area.center().x() - area.left(), area.center().y() - area.top());
+    transform.rotate(angle);
+    transform.translate(-area.center().x(), -area.center().y());
+    Fragment f;
+    f.degraded = degrade;
+    f.gray = QImage(aw, h, QImage::Format_Grayscale8);
+    f.gray.fill(255);
+    f.owner = QImage(aw, h, QImage::Format_Grayscale8);
+    f.owner.fill(255);
+    {
+        QPainter painter(&f.gray);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.fillPath(transform.map(lines), Qt::black);
+        painter.fillPath(transform.map(others), Qt::black);
+        painter.fillPath(transform.map(symbol), Qt::black);
+        QPainter ownerPainter(&f.owner);
+        ownerPainter.setRenderHint(QPainter::Antialiasing, true);
+        ownerPainter.fillPath(transform.map(symbol), Qt::black);
+    }
+    if (degrade)
+        Degrade(f.gray, random, staff.sp >= 14);
+    return f;
+}
+
+Staff RandomStaff(std::mt19937& random)
+{
+    Staff staff;
+    staff.sp = UniformReal(random, 8.0, 32.0);
+    staff.line = std::max(1.0, staff.sp * UniformReal(random, 0.07, 0.16));
+    staff.top = staff.sp * 7 + UniformReal(random, -0.5, 0.5);
+    return staff;
+}
+
+int Jitter(std::mt19937& random)
+{
+    return Chance(random, 0.3) ? UniformInt(random, -1, 1) : 0;
+}
+
+// A net's crops, its classes in turn for perClass rounds: makeOne (code,
+// class index, crops) adds one crop of the class or answers false, and is
+// asked again, up to 20 times.
+template <typename Make>
+std::vector<Crop> CropRounds(noveral::NetId id, const Options& options, Make makeOne)
+{
+    const auto indexes = LabelIndexes(id);
+    std::vector<Crop> crops;
+    crops.reserve(indexes.size() * std::size_t(options.perClass));
+    for (int round = 0; round < options.perClass; ++round)
+        for (const auto& entry : indexes)
+            for (int attempt = 0; attempt < 20 && !makeOne(entry.first, entry.second, crops); ++attempt) {
+            }
+    return crops;
+}
+
+// Crops of the note-head and dot nets. The positive class is a note's head
+// (NoteheadsNet: 169 hollow, 170 solid; window of side 2 (3 s / 2) around
+// the head box) or its augmentation dot (DotNet: 15; window of the stave
+// height around the dot); 171 the same window around the other shapes of a
+// fragment.
+std::vector<Crop> MakeHeadAndDotCrops(noveral::NetId id, const Options& options)
+{
+    std::mt19937 random(options.seed);
+    const bool dotNet = id == noveral::NetId::DotNet;
+    static const Other kOthers[] = {Other::EmptyStaff, Other::Stem, Other::Accidental, Other::Rest,
+                                    Other::Flag,       Other::Barline, Other::Beam,     Other::Clef,
+                                    Other::TieArc,     Other::Letter,  Other::Head,     Other::Dot};
+    return CropRounds(id, options, [&](int code, int index, std::vector<Crop>& crops) {
+        const bool degrade = Chance(random, options.degradedShare);
+        const Staff staff = RandomStaff(random);
+        const double sp = staff.sp;
+        const int w = int(sp * 14), h = int(sp * 22);
+        const double x = sp * 6.5 + UniformReal(random, -0.5, 0.5);
+        QPainterPath others, symbol;
+        Other other = Other::EmptyStaff;
+        const bool positive = code != 171;
+        if (positive) {
+            const bool solid = dotNet ? Chance(random, 0.6) : code == 170;
+            const DrawnNote note = DrawNote(staff, random, x, UniformInt(random, -4, 12), solid,
+                                            dotNet ? 1.0 : 0.3);
+            others = note.stem;
+            others.addPath(note.rest);
+            if (dotNet) {
+                others.addPath(note.head);
+                symbol = note.dots;
+            } else {
+                others.addPath(note.dots);
+                symbol = note.head;
+            }
+        } else {
+            other = kOthers[UniformInt(random, 0, int(std::size(kOthers)) - 1)];
+            // A lone dot is the dot net's positive, a lone head the head net's.
+            if (other == Other::Dot && dotNet)
+                other = Other::Head;
+            if (other == Other::Head && !dotNet)
+                other = Other::Stem;
+            symbol = OtherShape(staff, random, other, x);
+            if (Chance(random, 0.6)) { // a note nearby
+                const DrawnNote note = DrawNote(staff, random, 0, UniformInt(random, -2, 10), Chance(random, 0.5),
+                                                0.3);
+                QPainterPath n = note.head;
+                n.addPath(note.stem);
+                n.addPath(note.rest);
+                n.addPath(note.dots);
+                const double gap = sp * UniformReal(random, 0.8, 2.5);
+                if (Chance(random, 0.5))
+                    n.translate(symbol.boundingRect().left() - gap - n.boundingRect().right(), 0);
+                else
+                    n.translate(symbol.boundingRect().right() + gap - n.boundingRect().left(), 0);
+                others.addPath(n);
+            }
+        }
+        if (Chance(random, 0.5))
+            others.addPath(Neighbour(staff, random, symbol.boundingRect().left() - sp * 1.2, true));
+        if (Chance(random, 0.5))
+            others.addPath(Neighbour(staff, random, symbol.boundingRect().right() + sp * 1.2, false));
+        // Only the surroundings of the symbol are drawn.
+        const QRectF area = symbol.boundingRect()
+                                .adjusted(-2.7 * sp, -2.7 * sp, 2.7 * sp, 2.7 * sp)
+                                .intersected(QRectF(0, 0, w, h));
+        const Fragment f = Render(staff, random, w, area, others, symbol, degrade);
+        QRect box = InkBox(f.owner);
+        if (box.isEmpty())
+            return false;
+        if (dotNet && positive) { // the first or the second dot of the note
+            if (Chance(random, 0.5))
+                box.setRight(std::min(box.right(), box.left() + box.height() + 1));
+            else
+                box.setLeft(std::max(box.left(), box.right() - box.height() - 1));
+        }
+        if (!positive && (other == Other::EmptyStaff || other == Other::Beam || other == Other::Stem ||
+                          other == Other::Barline || other == Other::TieArc)) {
+            // A place along the shape.
+            const int cy = UniformInt(random, box.top(), box.bottom());
+            const int cx = UniformInt(random, box.left(), box.right());
+            box = QRect(cx - 1, cy - 1, 3, 3);
+        }
+        box.translate(Jitter(random), Jitter(random));
+        const int side = dotNet ? int(4 * sp + staff.line) + Jitter(random)
+                                : 2 * ((int(sp) + Jitter(random)) * 3 / 2);
+        return PrepareInside(f.gray, CentredSquare(box, side), index, f.degraded, crops);
+    });
+}
+
+// Time-signature numbers (TimeSignNumbersNet: 173-180 the numbers 2-9, 183
+// twelve) cut as the time-signature pass cuts them: R the box of both
+// stacked numbers, u = (s + 1) / 4, the upper window from R's left - u to
+// its right + u and from R's top - u to the middle line + u, the lower one
+// from the middle line - u to R's bottom + u. 171: the same windows over
+// clefs, key signatures, C signs, notes, rests, barlines and empty staff.
+std::vector<Crop> MakeTimeNumberCrops(const Options& options)
+{
+    std::mt19937 random(options.seed);
+    static const int kLowers[] = {1, 2, 4, 8, 8, 4};
+    static const int kUppers[] = {1, 2, 3, 4, 5, 6, 7, 9, 12};
+    static const Other kOthers[] = {Other::EmptyStaff, Other::Stem, Other::Accidental, Other::Rest, Other::Barline,
+                                    Other::Clef,       Other::Head, Other::Letter};
+    return CropRounds(noveral::NetId::TimeSignNumbersNet, options, [&](int code, int index, std::vector<Crop>& crops) {
+        const bool degrade = Chance(random, options.degradedShare);
+        const Staff staff = RandomStaff(random);
+        const double sp = staff.sp;
+        const int w = int(sp * 14), h = int(sp * 22);
+        const double x = sp * 6.5 + UniformReal(random, -0.5, 0.5);
+        const bool upperWindow = Chance(random, 0.5);
+        QPainterPath symbol, others;
+        if (code != 171) {
+            const int number = code == 183 ? 12 : code - 171;
+            const int upper = upperWindow ? number : kUppers[UniformInt(random, 0, 8)];
+            const int lower = upperWindow ? kLowers[UniformInt(random, 0, 5)] : number;
+            symbol = TimeSignature(staff, x, upper, lower);
+        } else {
+            const Other other = kOthers[UniformInt(random, 0, int(std::size(kOthers)) - 1)];
+            symbol = OtherShape(staff, random, other, x);
+            if (other == Other::Accidental && Chance(random, 0.6)) // a key signature
+                for (int k = 1; k < UniformInt(random, 2, 5); ++k)
+                    symbol.addPath(OtherShape(staff, random, other, x + k * sp * 0.9));
+            if (other == Other::EmptyStaff)
+                symbol.addRect(QRectF(x + sp * UniformReal(random, 0.6, 1.4), staff.Y(0), 1, 1));
+        }
+        if (Chance(random, 0.6))
+            others.addPath(Neighbour(staff, random, symbol.boundingRect().left(), true));
+        if (Chance(random, 0.6))
+            others.addPath(Neighbour(staff, random, symbol.boundingRect().right(), false));
+        const QRectF area = symbol.boundingRect()
+                                .adjusted(-2.7 * sp, -2.7 * sp, 2.7 * sp, 2.7 * sp)
+                                .intersected(QRectF(0, 0, w, h));
+        const Fragment f = Render(staff, random, w, area, others, symbol, degrade);
+        QRect box = InkBox(f.owner);
+        if (box.isEmpty())
+            return false;
+        const int middle = int(staff.Y(4) - int(area.top()));
+        if (code == 171 && (box.top() > middle - sp || box.bottom() < middle + sp)) {
+            // The pass's box spans the staff's middle line.
+            box.setTop(std::min(box.top(), int(staff.Y(UniformInt(random, 0, 2)) - area.top())));
+            box.setBottom(std::max(box.bottom(), int(staff.Y(UniformInt(random, 6, 8)) - area.top())));
+        }
+        box.adjust(Jitter(random), Jitter(random), Jitter(random), Jitter(random));
+        const int u = (int(sp) + 1) / 4;
+        const noveral::Rect rect = upperWindow
+                                       ? RectOf(box.left() - u, box.top() - u, box.right() + u, middle + u)
+                                       : RectOf(box.left() - u, middle - u, box.right() + u, box.bottom() + u);
+        return PrepareInside(f.gray, rect, index, f.degraded, crops);
+    });
+}
+
+// Flags of an unbeamed stem (FlagNet: 202-206 one to five flags) in the
+// window of the flag count: a square of the stave height centred on the
+// stem's middle column and the middle row of the flags. 171: the same
+// window at the free end of a stem without flags and along stems.
+std::vector<Crop> MakeFlagCrops(const Options& options)
+{
+    std::mt19937 random(options.seed);
+    static const Other kOthers[] = {Other::Accidental, Other::Rest, Other::TieArc, Other::Letter, Other::Head,
+                                    Other::Dot};
+    return CropRounds(noveral::NetId::FlagNet, options, [&](int code, int index, std::vector<Crop>& crops) {
+        const bool degrade = Chance(random, options.degradedShare);
+        const Staff staff = RandomStaff(random);
+        const double sp = staff.sp;
+        const int w = int(sp * 14), h = int(sp * 26);
+        const double x = sp * 6.5 + UniformReal(random, -0.5, 0.5);
+        const int flags = code == 171 ? 0 : code - 201;
+        const int pos = UniformInt(random, -4, 12);
+        const bool up = (pos > 4) != Chance(random, 0.15);
+        QPainterPath head = AnchoredGlyph(0x4D, sp, x, staff.Y(pos), Anchor::Centre);
+        const QRectF b = head.boundingRect();
+        QPainterPath others;
+        AddLedgers(others, staff, b, pos);
+        const double thick = std::max(1.0, sp * UniformReal(random, 0.08, 0.14));
+        const double extra = std::max(0, flags - 2) * sp * 0.5 + sp * UniformReal(random, -0.3, 0.3);
+        const double stemX = up ? b.right() - thick : b.left();
+        const double stemTop = up ? staff.Y(pos - 7) - extra : b.center().y();
+        const double stemBottom = up ? b.center().y() : staff.Y(pos + 7) + extra;
+        others.addPath(head);
+        QPainterPath symbol;
+        symbol.addRect(QRectF(stemX, stemTop, thick, stemBottom - stemTop));
+        QPainterPath flagPath;
+        if (flags > 0) {
+            flagPath = up ? AnchoredGlyph(0x46 + flags - 1, sp, stemX, stemTop, Anchor::Top)
+                          : AnchoredGlyph(0x54 + flags - 1, sp, stemX, stemBottom, Anchor::Bottom);
+            symbol.addPath(flagPath);
+        } else if (Chance(random, 0.7)) // something beside the free end
+            others.addPath(OtherShape(staff, random, kOthers[UniformInt(random, 0, int(std::size(kOthers)) - 1)],
+                                      stemX + sp * UniformReal(random, 0.3, 1.2)));
+        if (Chance(random, 0.5))
+            others.addPath(Neighbour(staff, random, symbol.boundingRect().left() - sp * 0.8, true));
+        if (Chance(random, 0.5))
+            others.addPath(Neighbour(staff, random, symbol.boundingRect().right() + sp * 0.8, false));
+        const QRectF area = symbol.boundingRect()
+                                .adjusted(-2.7 * sp, -2.7 * sp, 2.7 * sp, 2.7 * sp)
+                                .intersected(QRectF(0, 0, w, h));
+        const Fragment f = Render(staff, random, w, area, others, symbol, degrade);
+        QRect box = InkBox(f.owner);
+        if (box.isEmpty())
+            return false;
+        const int cx = int(stemX + thick / 2 - area.left()) + Jitter(random);
+        int cy;
+        if (flags > 0) { // the middle row of the flags
+            cy = int(flagPath.boundingRect().center().y() - area.top());
+        } else if (Chance(random, 0.7)) {
+            cy = int((up ? stemTop + sp * 0.9 : stemBottom - sp * 0.9) - area.top());
+        } else {
+            cy = UniformInt(random, box.top(), box.bottom());
+        }
+        cy += int(std::lround(sp * UniformReal(random, -0.25, 0.25)));
+        const int side = int(4 * sp + staff.line) + Jitter(random);
+        return PrepareInside(f.gray, CentredSquare(QRect(cx, cy, 1, 1), side), index, f.degraded, crops);
+    });
+}
+
+// Isolated digits 0-9 (labels 17-26) in the text faces and the notation
+// font's time-signature digits, cut at their ink box.
+std::vector<Crop> MakeDigitCrops(const std::vector<Face>& faces, const Options& options, bool notationDigits)
+{
+    std::mt19937 random(options.seed);
+    const auto indexes = LabelIndexes(noveral::NetId::NetDigits);
+    std::vector<Crop> crops;
+    crops.reserve(10 * std::size_t(options.perClass));
+    // One crop of the digit; false when degradation left no ink.
+    const auto makeOne = [&](int digit) {
+        const bool degrade = Chance(random, options.degradedShare);
+        const int pixelSize = UniformInt(random, 10, 60);
+        QPainterPath path;
+        if (notationDigits && Chance(random, 0.25)) {
+            path = PlacedGlyph(0x30 + digit, pixelSize / 2.2, 0, 0);
+        } else {
+            const Face& face = faces[std::size_t(UniformInt(random, 0, int(faces.size()) - 1))];
+            path.addText(0, 0, FontOf(face, pixelSize), QString(QChar(char16_t(u'0' + digit))));
+        }
+        const QRectF b = path.boundingRect();
+        const int margin = 4 + pixelSize / 4;
+        const int w = int(b.width()) + 2 * margin, h = int(b.height()) + 2 * margin;
+        QTransform t;
+        t.translate(w / 2.0, h / 2.0);
+        t.rotate(degrade ? UniformReal(random, -3.0, 3.0) : UniformReal(random, -0.5, 0.5));
+        t.translate(-b.center().x(), -b.center().y());
+        QImage gray(w, h, QImage::Format_Grayscale8);
+        gray.fill(255);
+        {
+            QPainter painter(&gray);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.fillPath(t.map(path), Qt::black);
+        }
+        if (degrade)
+            Degrade(gray, random, pixelSize >= 24);
+        QImage mask = gray;
+        for (int y = 0; y < h; ++y) {
+            uchar* row = mask.scanLine(y);
+            for (int x = 0; x < w; ++x)
+                row[x] = row[x] <= kInkLevel ? 0 : 255;
+        }
+        QRect box = InkBox(mask);
+        if (box.isEmpty())
+            return false;
+        box.adjust(Jitter(random), Jitter(random), Jitter(random), Jitter(random));
+        return PrepareInside(gray, RectOf(box.left(), box.top(), box.right(), box.bottom()),
+                             indexes.at(17 + digit), degrade, crops);
+    };
+    for (int round = 0; round < options.perClass; ++round)
+        for (int digit = 0; digit < 10; ++digit)
+            for (int attempt = 0; attempt < 20 && !makeOne(digit); ++attempt) {
+            }
+    return crops;
+}
+
+} // namespace
+
+bool MakesCropsFor(noveral::NetId id)
+{
+    switch (id) {
+    case noveral::NetId::AllNet:
+    case noveral::NetId::MusicalSymbolsNet:
+    case noveral::NetId::NoteheadsNet:
+    case noveral::NetId::DotNet:
+    case noveral::NetId::NetDigits:
+    case noveral::NetId::TimeSignNumbersNet:
+    case noveral::NetId::FlagNet:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::vector<Crop> MakeNetCrops(noveral::NetId id, const Options& options, bool heldOut)
+{
+    switch (id) {
+    case noveral::NetId::AllNet: return MakeTextCrops(heldOut ? HeldOutFaces() : TrainingFaces(), options);
+    case noveral::NetId::MusicalSymbolsNet: return MakeNotationCrops(options);
+    case noveral::NetId::NoteheadsNet:
+    case noveral::NetId::DotNet: return MakeHeadAndDotCrops(id, options);
+    case noveral::NetId::NetDigits:
+        return MakeDigitCrops(heldOut ? HeldOutFaces() : TrainingFaces(), options, !heldOut);
+    case noveral::NetId::TimeSignNumbersNet: return MakeTimeNumberCrops(options);
+    case noveral::NetId::FlagNet: return MakeFlagCrops(options);
+    default: return {};
+    }
+}
+
 // ---------------------------------------------------------------- set files
 
 bool WriteSet(const std::string& path, int classCount, const std::vector<Crop>& crops, std::string* error)

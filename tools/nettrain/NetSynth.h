@@ -7,6 +7,7 @@
 // same crops byte for byte.
 #pragma once
 
+#include "Recognition/Neural/Nets.h"
 #include "Recognition/Neural/NeuralTypes.h"
 
 #include <array>
@@ -58,6 +59,15 @@ std::vector<Crop> MakeTextCrops(const std::vector<Face>& faces, const Options& o
 // MusicalSymbolsNet crops from staff fragments in the notation fonts, cut
 // with the key-signature windows and the leftover pass's grown boxes.
 std::vector<Crop> MakeNotationCrops(const Options& options);
+
+// Whether crops are made for a net, and its crops: the AllNet's and the
+// MusicalSymbolsNet's above; the NoteheadsNet's and the DotNet's from staff
+// fragments cut with their callers' windows (169 hollow head, 170 solid
+// head, 15 dot; 171 the same windows on other shapes); the NetDigits' from
+// isolated digits. heldOut: the AllNet's and the digits' in the family kept
+// out of training.
+bool MakesCropsFor(noveral::NetId id);
+std::vector<Crop> MakeNetCrops(noveral::NetId id, const Options& options, bool heldOut);
 
 // What each MusicalSymbolsNet code is trained on.
 struct SymbolShape

@@ -1,5 +1,5 @@
 // The data tool of the net trainer.
-//   netsynth generate --net all|musicalSymbolsNet --seed S --per-class K
+//   netsynth generate --net all|musicalSymbolsNet|noteheadsNet|dotNet|digitRecognitionNet --seed S --per-class K
 //                     [--degraded F] [--held-out] --out FILE
 //       writes a crop set (the AllNet's held-out set in the held-out family)
 //   netsynth outputs --net NAME --stream FILE --set FILE --out FILE [--limit N]
@@ -7,6 +7,9 @@
 //   netsynth page --net musicalSymbolsNet --image PNG --codes FILE [--stream FILE]
 //       ClassifyMusicalSymbol on every piece of ink of an engraved page
 //       (tools/nettrain/engrave_check_page.sh) against the page's codes
+//   netsynth notepage --net dotNet --image PNG [--space S]
+//       the dot and note-head nets on the page of engrave_note_page.sh
+//       (staff space S pixels, 20.8333 at 300 dpi)
 //   netsynth check --net NAME [--stream FILE] [--seed S] [--per-class K]
 //                  [--text-lines N]
 //       held-out accuracy per class through the runtime (the embedded stream
@@ -100,7 +103,7 @@ int main(int argc, char** argv)
     noveral::NetId id;
     if (!NetOfName(arg("--net", ""), id))
         return Usage();
-    if (id != noveral::NetId::AllNet && id != noveral::NetId::MusicalSymbolsNet) {
+    if (!netsynth::MakesCropsFor(id)) {
         std::cerr << "netsynth: no crops are made for " << arg("--net", "") << "\n";
         return 2;
     }
@@ -121,18 +124,16 @@ int main(int argc, char** argv)
         const std::string out = arg("--out", "");
         if (out.empty())
             return Usage();
-        std::vector<netsynth::Crop> crops;
-        if (id == noveral::NetId::AllNet) {
-            const auto faces = args.count("--held-out") ? netsynth::HeldOutFaces() : netsynth::TrainingFaces();
-            const auto missing = netsynth::MissingFaces(faces);
+        const bool heldOut = args.count("--held-out") != 0;
+        if (id == noveral::NetId::AllNet || id == noveral::NetId::NetDigits) {
+            const auto missing =
+                netsynth::MissingFaces(heldOut ? netsynth::HeldOutFaces() : netsynth::TrainingFaces());
             if (!missing.empty()) {
                 std::cerr << "netsynth: missing font " << missing.front() << " (run tools/setup.sh)\n";
                 return 1;
             }
-            crops = netsynth::MakeTextCrops(faces, options);
-        } else {
-            crops = netsynth::MakeNotationCrops(options);
         }
+        const std::vector<netsynth::Crop> crops = netsynth::MakeNetCrops(id, options, heldOut);
         std::vector<int> counts(std::size_t(net->ClassCount()), 0);
         for (const auto& c : crops)
             ++counts[c.label];
@@ -185,6 +186,15 @@ int main(int argc, char** argv)
             out.write(reinterpret_cast<const char*>(y.data()), std::streamsize(y.size() * sizeof(float)));
         }
         return out.flush() ? 0 : 1;
+    }
+
+    if (command == "notepage") {
+        const auto score = netsynth::ClassifyNotePage(arg("--image", ""), std::stod(arg("--space", "20.8333")));
+        for (const auto& fault : score.faults)
+            std::printf("  %s\n", fault.c_str());
+        std::printf("note page: %d dots, %d classified as dots; %d heads, %d not as dots, %d of the right kind\n",
+                    score.dots, score.dotsRight, score.heads, score.headsNotDots, score.headsRight);
+        return score.dots && score.heads ? 0 : 1;
     }
 
     if (command == "page") {

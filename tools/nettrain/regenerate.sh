@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Regenerates the trained weight streams of the AllNet and the MusicalSymbolsNet
-# and their manifest (Source/Recognition/Neural/Weights/MANIFEST.md):
+# Regenerates the trained weight streams and their manifest (Source/Recognition/Neural/Weights/MANIFEST.md):
 #   tools/nettrain/regenerate.sh [build folder] [-- train.py options]
 # Builds the data tool, then trains each net whose committed stream does not
 # match the manifest (resuming from tools/nettrain/checkpoints/ when a
 # checkpoint is there). Needs the fonts of tools/setup.sh and python3-torch
 # (apt-get install python3-torch), which the build and the tests never need.
-# About 30-90 minutes per net on 2 cores.
+# About 30-90 minutes for each of the two large nets on 2 cores, 3-15 for
+# each small one.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$root/build"
@@ -17,4 +17,4 @@ fi
 [[ "${1:-}" == "--" ]] && shift
 cmake --build "$build" --target netsynth
 QT_QPA_PLATFORM=offscreen /usr/bin/python3 "$root/tools/nettrain/train.py" --build "$build" --threads 2 "$@" \
-  all musicalSymbolsNet
+  all musicalSymbolsNet noteheadsNet dotNet digitRecognitionNet timeSignNumbersNet flagNet

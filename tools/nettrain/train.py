@@ -5,7 +5,7 @@
 
 (/usr/bin/python3, the interpreter Debian's python3-torch belongs to.)
 
-NET is a stream name of the runtime ("all", "musicalSymbolsNet"). For each net:
+NET is a stream name of the runtime ("all", "musicalSymbolsNet", "noteheadsNet", ...). For each net:
 the crop sets are made by the C++ tool `netsynth` (fixed seeds), the net is
 trained with torch (MSE to +-1 targets, class-balanced batches), a checkpoint
 is written after every epoch (weights, optimiser state, epoch, seeds and
@@ -40,7 +40,14 @@ CHECKPOINTS = os.path.join(ROOT, 'tools', 'nettrain', 'checkpoints')
 NETS = {
     'all': dict(classes=93, per_class=1500, seed=7201, held_seed=9001, epochs=30, torch_seed=72),
     'musicalSymbolsNet': dict(classes=70, per_class=1500, seed=7203, held_seed=9003, epochs=30, torch_seed=73),
+    'noteheadsNet': dict(classes=3, per_class=8000, seed=7205, held_seed=9005, epochs=10, torch_seed=75),
+    'dotNet': dict(classes=2, per_class=10000, seed=7202, held_seed=9002, epochs=10, torch_seed=74),
+    'digitRecognitionNet': dict(classes=10, per_class=3000, seed=7206, held_seed=9006, epochs=10, torch_seed=76),
+    'timeSignNumbersNet': dict(classes=10, per_class=2500, seed=7207, held_seed=9007, epochs=10, torch_seed=77),
+    'flagNet': dict(classes=6, per_class=4000, seed=7208, held_seed=9008, epochs=10, torch_seed=78),
 }
+# The nets whose crops come from text faces, held out in FreeSerif.
+TEXT_NETS = ('all', 'digitRecognitionNet')
 PARITY_CROPS = 1000
 BATCH = 64
 
@@ -300,15 +307,15 @@ def finish(args, net, cfg, model, labels):
         '- Crops per class: %d to %d (%d in all, half degraded)' % (counts.min(), counts.max(), counts.sum()),
         '- Fonts: ' + ('Nimbus Roman, Nimbus Sans, C059, TeX Gyre Termes, Schola, Pagella and Heros, DejaVu Serif and '
                        'Sans, Liberation Serif, Sans and Mono (upright, bold, italic each; NetSynth.cpp), FreeSerif '
-                       'held out'
-                       if net == 'all' else 'Noterra12 (built from lilypond-fonts)') + '; ' + ', '.join(fonts),
+                       'held out' + ('' if net == 'all' else '; the digits of Noterra12 in training')
+                       if net in TEXT_NETS else 'Noterra12 (built from lilypond-fonts)') + '; ' + ', '.join(fonts),
         '- torch %s, %d thread%s, %d epochs, batch %d, Adam, MSE to +-1 targets' %
         (torch.__version__, torch.get_num_threads(), '' if torch.get_num_threads() == 1 else 's', cfg['epochs'], BATCH),
         '- Export parity on %d held-out crops: largest difference %.3g, arg-max agrees on all: %s; '
         'transposed export: largest difference %.3g, arg-max agrees: %s (fails, as it must)' %
         (PARITY_CROPS, good[0], good[1], wrong[0], wrong[1]),
         '- Held-out accuracy (%s): clean %s crops %s %% right (%s %% same shape), degraded %s crops %s %% right '
-        '(%s %% same shape)' % ('FreeSerif' if net == 'all' else 'seed %d' % cfg['held_seed'], clean.group(1),
+        '(%s %% same shape)' % ('FreeSerif' if net in TEXT_NETS else 'seed %d' % cfg['held_seed'], clean.group(1),
                                 clean.group(2), clean.group(3), clean.group(4), clean.group(5), clean.group(6)),
     ]
     if text:
@@ -322,6 +329,12 @@ def finish(args, net, cfg, model, labels):
         if page:
             lines.append('- Engraved page (tools/nettrain/engrave_check_page.sh, lilypond %s, 300 dpi): %s symbols, '
                          '%s %% right' % ((lilypond_version(),) + page))
+    if net in ('dotNet', 'noteheadsNet'):
+        notes = note_page(tool, args.data)
+        if notes:
+            lines.append('- Engraved note page (tools/nettrain/engrave_note_page.sh, lilypond %s, 300 dpi; all nets '
+                         'committed at the time): %s dots, %s classified as dots; %s heads, %s not as dots, %s of '
+                         'the right kind (solid or hollow)' % ((lilypond_version(),) + notes))
     lines.append('- SHA-256: %s' % sha256(stream_path))
     write_manifest_section(net, '\n'.join(lines))
     print('%s: stream written, manifest updated' % net, flush=True)
@@ -340,6 +353,22 @@ def engraved_page(tool, stream_path, data_dir):
     out = run([tool, 'page', '--net', 'musicalSymbolsNet', '--stream', stream_path, '--image',
                os.path.join(folder, 'check.png'), '--codes', os.path.join(folder, 'check-codes.txt')])
     m = re.search(r'engraved page: (\d+) symbols, ([0-9.]+) % right', out)
+    return m.groups() if m else None
+
+
+def note_page(tool, data_dir):
+    """The dot and note-head nets of the written streams on the engraved note page."""
+    folder = os.path.join(data_dir, 'notepage')
+    if subprocess.run(['bash', os.path.join(ROOT, 'tools', 'nettrain', 'engrave_note_page.sh'), folder]).returncode:
+        print('the note page could not be engraved (is lilypond installed?)')
+        return None
+    # The tool reads the streams compiled in: rebuild it first.
+    run(['cmake', '--build', os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(tool)))),
+         '--target', 'netsynth'])
+    out = run([tool, 'notepage', '--net', 'dotNet', '--image', os.path.join(folder, 'notes.png')])
+    print(out, flush=True)
+    m = re.search(r'note page: (\d+) dots, (\d+) classified as dots; (\d+) heads, (\d+) not as dots, (\d+) of the '
+                  r'right kind', out)
     return m.groups() if m else None
 
 

@@ -26,8 +26,9 @@ namespace {
 
 using noveral::NetId;
 
-// The two nets this set of streams trains.
-const NetId kTrainedNets[] = {NetId::AllNet, NetId::MusicalSymbolsNet};
+// The nets whose crops the generator makes and whose streams are trained.
+const NetId kTrainedNets[] = {NetId::AllNet, NetId::MusicalSymbolsNet, NetId::NoteheadsNet, NetId::DotNet,
+                              NetId::NetDigits, NetId::TimeSignNumbersNet, NetId::FlagNet};
 
 std::string Manifest()
 {
@@ -46,6 +47,15 @@ QString StreamFile(NetId id)
 bool HasTrainedStream(NetId id)
 {
     return noveral::EmbeddedWeightStream(int(id)).count != 0;
+}
+
+// Runs an engraving script of tools/nettrain (lilypond) into the folder.
+void Engrave(const char* script, const QString& folder)
+{
+    QProcess engrave;
+    engrave.start(QStringLiteral("bash"), {bv::test::SourcePath(("tools/nettrain/" + std::string(script)).c_str()), folder});
+    ASSERT_TRUE(engrave.waitForFinished(300000));
+    ASSERT_EQ(engrave.exitCode(), 0) << engrave.readAllStandardError().toStdString();
 }
 
 class NetWeightsTest : public ::testing::Test
@@ -67,7 +77,7 @@ TEST_F(NetWeightsTest, CommittedStreamsHaveTheLayoutAndTheManifestChecksum)
         const auto net = noveral::CreateNet(id);
         const noveral::WeightStream stream = noveral::EmbeddedWeightStream(int(id));
         ASSERT_EQ(stream.count, noveral::StreamFloats(net->ClassCount()));
-        EXPECT_EQ(stream.count, id == NetId::AllNet ? 142223u : 139900u);
+        EXPECT_EQ(stream.count, 132830u + 101u * unsigned(net->ClassCount()));
         // Header values are exact integers and the terminators 0.
         const std::size_t headers[] = {0, 165, 7724, 132827};
         const std::vector<std::vector<float>> expected = {
@@ -105,13 +115,24 @@ TEST_F(NetWeightsTest, LoadNetsLoadsTheTrainedNetsInItsOrder)
     } catch (const noveral::FileReadException& e) {
         stoppedAt = e.Stream();
     }
-    // The first net in the loading order without its stream stops it: the
-    // NoteheadsNet, third, while the small nets have none.
-    if (HasTrainedStream(NetId::MusicalSymbolsNet) && !HasTrainedStream(NetId::NoteheadsNet)) {
-        EXPECT_EQ(stoppedAt, "noteheadsNet");
+    // The loading order begins AllNet, MusicalSymbolsNet, NoteheadsNet,
+    // DotNet, NetDigits, TimeSignNumbersNet, FlagNet, TrillNet; the first net
+    // without its stream stops it, and no net without a stream counts as loaded.
+    const NetId leading[] = {NetId::AllNet,    NetId::MusicalSymbolsNet,  NetId::NoteheadsNet, NetId::DotNet,
+                             NetId::NetDigits, NetId::TimeSignNumbersNet, NetId::FlagNet,      NetId::TrillNet};
+    bool stopped = false;
+    for (NetId id : leading) {
+        SCOPED_TRACE(noveral::NetStreamName(id));
+        if (!stopped && !HasTrainedStream(id)) {
+            EXPECT_EQ(stoppedAt, noveral::NetStreamName(id));
+            stopped = true;
+        }
+        EXPECT_EQ(owner.Net(id).IsLoaded(), !stopped);
     }
-    EXPECT_TRUE(owner.Net(NetId::AllNet).IsLoaded());
-    EXPECT_EQ(owner.Net(NetId::MusicalSymbolsNet).IsLoaded(), HasTrainedStream(NetId::MusicalSymbolsNet));
+    for (int i = 0; i < noveral::kNetCount; ++i)
+        if (owner.Net(NetId(i)).IsLoaded()) {
+            EXPECT_TRUE(HasTrainedStream(NetId(i))) << noveral::NetStreamName(NetId(i));
+        }
 }
 
 // Held-out crops through the runtime: clean ones at or above the manifest's
@@ -128,7 +149,7 @@ TEST_F(NetWeightsTest, TrainedNetsStayAboveTheirFloorsOnHeldOutCrops)
         SCOPED_TRACE(name);
         const double floor = netsynth::ManifestFloor(manifest, name, "clean");
         ASSERT_GE(floor, 0.0) << "no floor in the manifest";
-        if (id == NetId::AllNet) {
+        if (id == NetId::AllNet || id == NetId::NetDigits) {
             ASSERT_TRUE(netsynth::MissingFaces(netsynth::HeldOutFaces()).empty()) << "held-out font missing";
         }
         auto net = noveral::CreateNet(id);
@@ -160,10 +181,7 @@ TEST_F(NetWeightsTest, MusicalSymbolsOfAnEngravedPageAreClassified)
         GTEST_SKIP() << "the MusicalSymbolsNet's stream is not compiled in yet";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QProcess engrave;
-    engrave.start(QStringLiteral("bash"), {bv::test::SourcePath("tools/nettrain/engrave_check_page.sh"), dir.path()});
-    ASSERT_TRUE(engrave.waitForFinished(300000));
-    ASSERT_EQ(engrave.exitCode(), 0) << engrave.readAllStandardError().toStdString();
+    ASSERT_NO_FATAL_FAILURE(Engrave("engrave_check_page.sh", dir.path()));
     const auto page = netsynth::LoadPage((dir.path() + QStringLiteral("/check.png")).toStdString());
     const auto rows = netsynth::ReadCodeRows((dir.path() + QStringLiteral("/check-codes.txt")).toStdString());
     ASSERT_TRUE(page);
@@ -173,6 +191,30 @@ TEST_F(NetWeightsTest, MusicalSymbolsOfAnEngravedPageAreClassified)
     for (const auto& f : score.faults)
         faults += f + "\n";
     EXPECT_GE(100.0 * score.right, 95.0 * score.symbols) << score.right << " of " << score.symbols << "\n" << faults;
+}
+
+// A page of dotted notes engraved by lilypond, heads and dots coloured so
+// their boxes are known: the dot net's window around every augmentation dot
+// reads a dot and around every head none; the head net tells solid from
+// hollow heads.
+TEST_F(NetWeightsTest, DotsAndHeadsOfAnEngravedPageAreClassified)
+{
+    if (!HasTrainedStream(NetId::DotNet) || !HasTrainedStream(NetId::NoteheadsNet))
+        GTEST_SKIP() << "the dot and note-head nets' streams are not compiled in yet";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_NO_FATAL_FAILURE(Engrave("engrave_note_page.sh", dir.path()));
+    // Staff size 20 at 300 dpi.
+    const netsynth::NotePageScore score =
+        netsynth::ClassifyNotePage((dir.path() + QStringLiteral("/notes.png")).toStdString(), 300.0 / 72.0 * 5.0);
+    std::string faults;
+    for (const auto& f : score.faults)
+        faults += f + "\n";
+    ASSERT_GE(score.dots, 30) << faults;
+    ASSERT_GE(score.heads, 80) << faults;
+    EXPECT_GE(100.0 * score.dotsRight, 95.0 * score.dots) << score.dotsRight << " of " << score.dots << "\n" << faults;
+    EXPECT_GE(100.0 * score.headsNotDots, 95.0 * score.heads) << faults;
+    EXPECT_GE(100.0 * score.headsRight, 95.0 * score.headWindows) << faults;
 }
 
 // ---------------------------------------------------------------- generator
@@ -185,15 +227,15 @@ TEST_F(NetWeightsTest, CropsAreReproducibleBalancedAndLabelledInRange)
         NetId id;
         int classes;
     };
-    for (const Case& c : {Case{NetId::AllNet, 93}, Case{NetId::MusicalSymbolsNet, 70}}) {
+    for (const Case& c : {Case{NetId::AllNet, 93}, Case{NetId::MusicalSymbolsNet, 70}, Case{NetId::NoteheadsNet, 3},
+                          Case{NetId::DotNet, 2}, Case{NetId::NetDigits, 10}, Case{NetId::TimeSignNumbersNet, 10},
+                          Case{NetId::FlagNet, 6}}) {
         SCOPED_TRACE(noveral::NetStreamName(c.id));
+        ASSERT_TRUE(netsynth::MakesCropsFor(c.id));
         netsynth::Options options;
         options.seed = 11;
         options.perClass = 2;
-        const auto make = [&] {
-            return c.id == NetId::AllNet ? netsynth::MakeTextCrops(netsynth::TrainingFaces(), options)
-                                         : netsynth::MakeNotationCrops(options);
-        };
+        const auto make = [&] { return netsynth::MakeNetCrops(c.id, options, false); };
         const auto first = make();
         const auto second = make();
         ASSERT_EQ(first.size(), second.size());
