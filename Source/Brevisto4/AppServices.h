@@ -61,7 +61,7 @@ void DeleteScannedPages(std::vector<DibImage*>& pages);
 CString& LastScannedFilePath();
 
 // ---------------------------------------------------------------------------
-// Clipboards and the drum-pattern style holder
+// Clipboards
 
 // The score clipboard (IO/Clipboard/ScoreClipboard.h).
 class ScoreClipboard;
@@ -78,21 +78,6 @@ ScoreClipboardFactory SetScoreClipboardFactory(ScoreClipboardFactory factory);
 MidiClipboardFactory SetMidiClipboardFactory(MidiClipboardFactory factory);
 ScoreClipboard* CreateScoreClipboard();
 CMidiClipboard* CreateMidiClipboard();
-
-// Drum-pattern style copied in by the score-side commands before a new
-// score or piano roll with an automatic drum track.
-class CDrumData
-{
-public:
-    CDrumData() = default;
-
-    std::vector<CString> m_patterns;
-    CString m_strName;
-    int m_nCounter1 = 1;
-    int m_nCounter2 = 1;
-    int m_nFirstMeasure = 0;
-    int m_nLastMeasure = INT_MAX;
-};
 
 // ---------------------------------------------------------------------------
 // Files of the score side

@@ -14,6 +14,7 @@
 #include "IO/Clipboard/ScoreClipboard.h"
 #include "LanguageSettingsDlg.h"
 #include "Logging.h"
+#include "MIDI/DrumData.h"
 #include "MIDI/MidiClipboard.h"
 #include "MainFrame.h"
 #include "OpenReport.h"

@@ -82,6 +82,11 @@ void InstallScoreFileServices()
     SetDocumentPropertiesHook(&RegisterDocumentProperties);
     SetMidiProgramNameFunction(&MidiProgramName);
     RegisterScoreMidiConversion();
+    // A pattern opened for editing comes from the application's style.
+    SetApplicationDrumStyleHook([]() -> const CDrumData* {
+        const CBrevisto4App* pApp = GetBrevistoApp();
+        return pApp ? pApp->GetDrumData() : nullptr;
+    });
     RegisterLegacyEnfImporter();
     RegisterMidiFileServices();
     RegisterPlayback();

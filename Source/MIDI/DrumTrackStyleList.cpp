@@ -27,7 +27,8 @@ void DrumTrackStyleList::SortByFirstMeasure()
 void DrumTrackStyleList::AddStyle(const CString& name, std::int32_t nFirstMeasure)
 {
     DrumTrackStyle style;
-    style.name = name;
+    style.SetName(name);
+    style.Load(true);
     style.firstMeasure = nFirstMeasure;
     style.lastMeasure = DrumTrackStyle::kOpenEnd;
     m_entries.push_back(style);
@@ -77,6 +78,7 @@ void DrumTrackStyleList::Normalize(bool bDropUnnamed)
         bDrop = true;
     }
     FillGaps();
+    m_nCurrent = std::min(m_nCurrent, GetCount() - 1);
 }
 
 void DrumTrackStyleList::FillGaps()
@@ -138,6 +140,10 @@ void DrumTrackStyleList::ReadEnf(EnfStreamReader& reader)
         reader.ReadString(style.name);
         if (reader.HasError())
             break;
+        // A name that is no plain file name is never looked up.
+        if (!style.name.IsEmpty() && !CDrumData::IsValidStyleName(style.name))
+            continue;
+        style.Load(true);
         // The entry that ends the list so far stops before this one.
         if (!m_entries.empty())
             m_entries.back().lastMeasure = drumstyles::Narrow(std::int64_t(style.firstMeasure) - 1);
@@ -146,6 +152,126 @@ void DrumTrackStyleList::ReadEnf(EnfStreamReader& reader)
     }
     SortByFirstMeasure();
     Normalize(bNamed);
+}
+
+void DrumTrackStyleList::SelectEntry(int nIndex)
+{
+    if (nIndex < 0 || m_entries.empty())
+        m_nCurrent = -1;
+    else
+        m_nCurrent = std::min(nIndex, GetCount() - 1);
+}
+
+CDrumData* DrumTrackStyleList::GetCurrentEntry()
+{
+    return m_nCurrent >= 0 && m_nCurrent < GetCount() ? &m_entries[static_cast<std::size_t>(m_nCurrent)] : nullptr;
+}
+
+CDrumData* DrumTrackStyleList::GetNextEntryStyle()
+{
+    return m_nCurrent >= 0 && m_nCurrent + 1 < GetCount() ? &m_entries[static_cast<std::size_t>(m_nCurrent) + 1]
+                                                          : nullptr;
+}
+
+void DrumTrackStyleList::RemoveCurrentStyle()
+{
+    CDrumData* pCurrent = GetCurrentEntry();
+    if (!pCurrent)
+        return;
+    if (pCurrent->name.IsEmpty() && pCurrent->lastMeasure == DrumTrackStyle::kOpenEnd && m_nCurrent > 0)
+        m_entries[static_cast<std::size_t>(m_nCurrent) - 1].lastMeasure = DrumTrackStyle::kOpenEnd;
+    pCurrent->Clear();
+    Normalize(true);
+    SelectEntry(m_nCurrent);
+}
+
+bool DrumTrackStyleList::SwapCurrentWith(int nOther)
+{
+    if (m_nCurrent < 0 || m_nCurrent >= GetCount() || nOther < 0 || nOther >= GetCount())
+        return false;
+    DrumTrackStyle& current = m_entries[static_cast<std::size_t>(m_nCurrent)];
+    DrumTrackStyle& other = m_entries[static_cast<std::size_t>(nOther)];
+    std::swap(current.firstMeasure, other.firstMeasure);
+    std::swap(current.lastMeasure, other.lastMeasure);
+    SortByFirstMeasure();
+    Normalize(false);
+    SelectEntry(m_nCurrent);
+    return true;
+}
+
+bool DrumTrackStyleList::SwapWithNext()
+{
+    return SwapCurrentWith(m_nCurrent + 1);
+}
+
+bool DrumTrackStyleList::SwapWithPrevious()
+{
+    return m_nCurrent > 0 && SwapCurrentWith(m_nCurrent - 1);
+}
+
+int DrumTrackStyleList::GetCurrentBeginLimit() const
+{
+    if (m_nCurrent < 2 || m_nCurrent >= GetCount())
+        return 0;
+    // The list's first entry is never examined.
+    for (int i = m_nCurrent - 1; i >= 1; --i) {
+        const DrumTrackStyle& entry = m_entries[static_cast<std::size_t>(i)];
+        if (!entry.name.IsEmpty())
+            return entry.firstMeasure + 1;
+    }
+    return 0;
+}
+
+int DrumTrackStyleList::GetCurrentEndLimit() const
+{
+    constexpr int kLastEditableMeasure = 998;
+    if (m_nCurrent < 0 || m_nCurrent >= GetCount())
+        return kLastEditableMeasure;
+    const DrumTrackStyle& current = m_entries[static_cast<std::size_t>(m_nCurrent)];
+    if (current.lastMeasure == DrumTrackStyle::kOpenEnd)
+        return kLastEditableMeasure;
+    for (int i = m_nCurrent + 1; i < GetCount(); ++i) {
+        const DrumTrackStyle& entry = m_entries[static_cast<std::size_t>(i)];
+        if (entry.lastMeasure == DrumTrackStyle::kOpenEnd)
+            return kLastEditableMeasure;
+        if (!entry.name.IsEmpty())
+            return entry.lastMeasure - 1;
+    }
+    return current.lastMeasure;
+}
+
+CDrumData* DrumTrackStyleList::NextEntry()
+{
+    if (m_nCursor >= m_entries.size())
+        return nullptr;
+    return &m_entries[m_nCursor++];
+}
+
+void DrumTrackStyleList::FindEntryForMeasure(int nMeasure)
+{
+    m_nCursor = 0;
+    while (m_nCursor < m_entries.size() &&
+           !(m_entries[m_nCursor].firstMeasure <= nMeasure && m_entries[m_nCursor].lastMeasure >= nMeasure))
+        ++m_nCursor;
+}
+
+bool DrumTrackStyleList::LoadStylesIfNeeded()
+{
+    for (DrumTrackStyle& entry : m_entries) {
+        if (!entry.name.IsEmpty() && !entry.HasEvents())
+            entry.Load(true);
+        if (entry.HasEvents())
+            return true;
+    }
+    return false;
+}
+
+std::vector<CString> DrumTrackStyleList::FormatLabels() const
+{
+    std::vector<CString> labels;
+    for (const DrumTrackStyle& entry : m_entries)
+        labels.push_back(entry.FormatLabel());
+    return labels;
 }
 
 void DrumTrackStyleList::WriteEnf(EnfStreamWriter& writer) const

@@ -14,6 +14,7 @@
 
 namespace bv {
 
+class CDrumData;
 class CMidi;
 class CMidiMetaKeySignature;
 class CMidiNote;
@@ -124,6 +125,11 @@ public:
     CMidiMetaKeySignature* ChangeKeySignature(EditTransaction* pTransaction, int nKey, int nMode);
     void SetKeySignature(int nKey, int nMode);
     void RemoveKeySignature();
+
+    // Refills the measure with the notes of a drum-pattern style on the
+    // system's own beat grid; the track's first measure keeps its pan and
+    // volume controllers.
+    void FillFromDrumPattern(CDrumData& style);
 
     // --- other ---
     void RegisterInstruments();

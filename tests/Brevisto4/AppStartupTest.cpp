@@ -3,6 +3,7 @@
 // and the application object's queries.
 #include "AboutDlg.h"
 #include "AppServices.h"
+#include "MIDI/DrumData.h"
 #include "BVQtActionManager.h"
 #include "BVQtEvents.h"
 #include "Brevisto4App.h"
@@ -427,7 +428,7 @@ TEST_F(AppStartupObjectTest, IdleMessagesAndTheObjectPointer)
     EXPECT_NE(m_app->GetScoreClipboard(), nullptr);
     EXPECT_NE(m_app->GetMidiClipboard(), nullptr);
     ASSERT_NE(m_app->GetDrumData(), nullptr);
-    EXPECT_EQ(m_app->GetDrumData()->m_nLastMeasure, INT_MAX);
+    EXPECT_EQ(m_app->GetDrumData()->lastMeasure, bv::CDrumData::kOpenEnd);
     EXPECT_EQ(m_app->PendingActionFlags, 0u);
 }
 

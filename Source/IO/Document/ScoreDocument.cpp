@@ -11,6 +11,7 @@
 #include "MDIFrameWnd.h"
 #include "MIDI/Midi.h"
 #include "MIDI/MidiInstrument.h"
+#include "MIDI/MidiMeasure.h"
 #include "MIDI/MidiPart.h"
 #include "MIDI/MidiSeams.h"
 #include "MIDI/MidiSystem.h"
@@ -490,16 +491,23 @@ void CBrevisto4Doc::NewFromDrumStyle()
     CreateEmptyMidi(false);
     clearLaunchFlags(kLaunchNewMidi | kLaunchNewMidiWithDrums);
     if (const ApplicationDrumStyleHook& hook = drumStyleHook()) {
-        if (const DrumPatternStyle* pStyle = hook())
+        if (const CDrumData* pStyle = hook())
             m_drumStyle = *pStyle;
     }
     CMidiPart* pPart = m_pMidi && m_pMidi->GetPartCount() > 0 ? m_pMidi->GetPart(0) : nullptr;
     if (pPart) {
-        while (pPart->GetSystemCount() < m_drumStyle.measureCount && pPart->AppendNewSystem(true)) {
+        while (pPart->GetSystemCount() < m_drumStyle.GetMeasures() && pPart->AppendNewSystem(true)) {
         }
         for (int i = 0; i < pPart->GetSystemCount(); ++i) {
             if (CMidiSystem* pSystem = pPart->GetSystem(i))
-                pSystem->SetTimeSignature(m_drumStyle.numerator, 4, 120, 8);
+                pSystem->SetTimeSignature(m_drumStyle.GetBeats(), 4, 120, 8);
+        }
+        // Track 1 shows the pattern, its measure k the pattern measure k.
+        if (pPart->GetTrackCount() > 1) {
+            CDrumData pattern = m_drumStyle;
+            pattern.firstMeasure = 0;
+            for (CMidiMeasure* pMeasure = pPart->GetTrack(1)->GetMeasure(0); pMeasure; pMeasure = pMeasure->GetNext())
+                pMeasure->FillFromDrumPattern(pattern);
         }
     }
     clearLaunchFlags(kLaunchNewScoreWithDrums);

@@ -9,6 +9,7 @@
 #include "AfxTypes.h"
 #include "Document/Document.h"
 #include "IO/Document/Autosave.h"
+#include "MIDI/DrumData.h"
 #include "MIDI/MidiSeams.h"
 #include "Recognition/RecogJob.h"
 #include "Score/Model/EditTransaction.h"
@@ -61,19 +62,6 @@ inline constexpr UINT kIdsLeaveArticulations = 305;
 inline constexpr UINT kIdsDoNotShowAgain = 30;
 inline constexpr UINT kIdsRetrieveQuestion = 36;
 inline constexpr UINT kIdsProductTitle = 0xE000;
-
-// Style of the automatic drum track.
-struct DrumPatternStyle
-{
-    CString name;
-    std::vector<CString> patterns;
-    // Option byte of the automatic drum-track dialog.
-    BYTE option = 0;
-    int measureCount = 0;
-    int numerator = 4;
-    int counter1 = 1;
-    int counter2 = 1;
-};
 
 class CBrevisto4Doc : public CDocument, public IPropertiesOwner, public IMidiDocument
 {
@@ -218,7 +206,7 @@ public:
     using RecognitionStats = RecogSummary;
     RecognitionStats m_stats;
     CRecogList* m_pRecogList = nullptr;
-    DrumPatternStyle m_drumStyle;
+    CDrumData m_drumStyle;
 
 private:
     friend bool RecognitionJob(IRecogWorkerProgress* pProgress, CBrevisto4Doc* pDoc);
@@ -259,7 +247,7 @@ void InitScoreDocumentResources();
 void InstallScoreDocumentServices();
 // The application's copy of the drum-pattern style for new documents; null
 // without one.
-using ApplicationDrumStyleHook = std::function<const DrumPatternStyle*()>;
+using ApplicationDrumStyleHook = std::function<const CDrumData*()>;
 ApplicationDrumStyleHook SetApplicationDrumStyleHook(ApplicationDrumStyleHook hook);
 
 } // namespace bv

@@ -511,14 +511,14 @@ void CBrevisto4Doc::OnCreateDrumTrack()
     if (!dialog || !m_pMidi)
         return;
     DrumTrackRequest request;
-    request.name = m_drumStyle.name;
-    request.option = m_drumStyle.option;
-    if (m_drumStyle.measureCount != 0)
-        request.measureCount = m_drumStyle.measureCount;
+    request.name = m_drumStyle.GetName();
+    request.option = m_drumStyle.GetCategory();
+    if (m_drumStyle.GetMeasures() != 0)
+        request.measureCount = m_drumStyle.GetMeasures();
     if (!dialog(m_pMidi, request))
         return;
-    m_drumStyle.name = request.name;
-    m_drumStyle.option = request.option;
+    m_drumStyle.SetName(request.name);
+    m_drumStyle.SetCategory(request.option);
 }
 
 void CBrevisto4Doc::OnUpdateCreateDrumTrack(CCmdUI* pCmdUI)

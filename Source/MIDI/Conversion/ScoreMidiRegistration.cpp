@@ -4,6 +4,8 @@
 // score-linked measures.
 #include "MIDI/Conversion/ScoreMidiSync.h"
 
+#include "MIDI/Conversion/DrumTrackBuilder.h"
+
 #include "MIDI/Conversion/MidiTranscription.h"
 
 #include "MIDI/Midi.h"
@@ -216,6 +218,7 @@ void RegisterScoreMidiConversion()
     SetTiedMidiNotes(&scoremidireg::g_conversion);
     SetMidiScoreEventService(&scoremidireg::g_eventService);
     RegisterMidiTranscription();
+    RegisterDrumTrackBuilder();
 }
 
 } // namespace bv

@@ -743,7 +743,9 @@ void CScore::SetDrumTrackStyles(const DrumTrackStyleList* pList, CPart* pCurrent
     m_pCurrentPart = pCurrentPart;
     if (CMidi* pMidi = GetMidi()) {
         CMidiPart* pMidiPart = pCurrentPart ? pCurrentPart->GetMidiPart() : nullptr;
-        pMidi->SetDrumTrackPart(m_drumTrackStyles.HasNamedStyle() ? pMidiPart : nullptr);
+        // Only a list with a style that has events gets a drum track.
+        const bool bPlays = pMidiPart && m_drumTrackStyles.LoadStylesIfNeeded();
+        pMidi->SetDrumTrackPart(bPlays ? pMidiPart : nullptr);
     }
 }
 

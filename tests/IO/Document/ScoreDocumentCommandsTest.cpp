@@ -593,15 +593,15 @@ TEST_F(CommandsTest, TheTempoAndDrumTrackDialogsStartFromTheDocumentAndWriteBack
     pDoc->GetHistory().Undo();
     EXPECT_EQ(pDoc->GetScore()->GetDefaultTempo(), before) << "the change is one undo step";
 
-    pDoc->m_drumStyle.name = "Rock";
-    pDoc->m_drumStyle.option = 2;
-    pDoc->m_drumStyle.measureCount = 4;
+    pDoc->m_drumStyle.SetName("Rock");
+    pDoc->m_drumStyle.SetCategory(2);
+    pDoc->m_drumStyle.RaiseMeasureCount(4);
     pDoc->OnCreateDrumTrack();
     EXPECT_STREQ(seen.name.GetString(), "Rock");
     EXPECT_EQ(seen.option, 2);
     EXPECT_EQ(seen.measureCount, 4);
-    EXPECT_STREQ(pDoc->m_drumStyle.name.GetString(), "Bossa");
-    EXPECT_EQ(pDoc->m_drumStyle.option, 5);
+    EXPECT_STREQ(pDoc->m_drumStyle.GetName().GetString(), "Bossa");
+    EXPECT_EQ(pDoc->m_drumStyle.GetCategory(), 5);
 }
 
 TEST_F(CommandsTest, TheRecordingOptionsToggleAndShowTheSequencersState)

@@ -120,4 +120,95 @@ TEST(DrumTrackStyleListTest, NegativeMeasuresOfADamagedRecordEndTheNormalisation
     EXPECT_NE(std::find(entries.begin(), entries.end(), "Rock 0-3"), entries.end());
 }
 
+TEST(DrumTrackStyleListTest, EntriesReadFromAScoreCarryTheirLoadedEvents)
+{
+    enfbuild::EnfFileBuilder b(kEnfCurrentVersion);
+    b.U16(3);
+    b.I32(0);
+    b.I32(3);
+    b.String("Straight 8ths");
+    b.I32(4);
+    b.I32(kOpen);
+    b.String("../../outside");
+    b.I32(8);
+    b.I32(kOpen);
+    b.String("Click 3_4");
+    auto pReader = EnfStreamReader::FromBytes(b.Data().data(), static_cast<int>(b.Data().size()));
+    DrumTrackStyleList list;
+    list.ReadEnf(*pReader);
+    // The entry with a path for a name is ignored; the next one ends the
+    // entry before it as usual.
+    ASSERT_EQ(Entries(list), (std::vector<std::string>{"Straight 8ths 0-7", "Click 3_4 8-open"}));
+    EXPECT_TRUE(list.GetEntry(0).HasEvents());
+    EXPECT_TRUE(list.GetEntry(1).HasEvents());
+    EXPECT_EQ(list.GetEntry(1).GetBeats(), 3);
+    EXPECT_TRUE(list.LoadStylesIfNeeded());
+
+    DrumTrackStyleList silent;
+    silent.AddStyle("bvtest no such style", 0);
+    EXPECT_FALSE(silent.LoadStylesIfNeeded());
+}
+
+TEST(DrumTrackStyleListTest, TheCursorFindsTheEntryOfAMeasure)
+{
+    DrumTrackStyleList list;
+    list.AddStyle("A", 2);
+    list.AddStyle("B", 6);
+    list.FindEntryForMeasure(4);
+    CDrumData* pEntry = list.NextEntry();
+    ASSERT_NE(pEntry, nullptr);
+    EXPECT_STREQ(pEntry->GetName().GetString(), "A");
+    pEntry = list.NextEntry();
+    ASSERT_NE(pEntry, nullptr);
+    EXPECT_STREQ(pEntry->GetName().GetString(), "B");
+    EXPECT_EQ(list.NextEntry(), nullptr);
+    list.FindEntryForMeasure(-3);
+    EXPECT_EQ(list.NextEntry(), nullptr);
+    list.Rewind();
+    ASSERT_NE(list.NextEntry(), nullptr);
+}
+
+TEST(DrumTrackStyleListTest, RemovingSwappingAndTheLimitsOfTheCurrentEntry)
+{
+    DrumTrackStyleList list;
+    list.AddStyle("A", 0);
+    list.AddStyle("", 4);
+    list.SelectEntry(1);
+    EXPECT_EQ(list.GetCurrentEndLimit(), 998) << "an open entry";
+    // "X" on the unnamed open end hands it back to the entry in front.
+    list.RemoveCurrentStyle();
+    EXPECT_EQ(Entries(list), std::vector<std::string>{"A 0-open"});
+
+    list.AddStyle("B", 4);
+    list.AddStyle("C", 8);
+    list.AddStyle("", 12);
+    ASSERT_EQ(Entries(list), (std::vector<std::string>{"A 0-3", "B 4-7", "C 8-11", " 12-open"}));
+    std::vector<CString> labels = list.FormatLabels();
+    EXPECT_STREQ(labels[0].GetString(), "  1 - 4  \tA");
+    EXPECT_STREQ(labels[3].GetString(), " 13 - ...\t");
+    list.SelectEntry(2);
+    EXPECT_EQ(list.GetCurrentBeginLimit(), 5);
+    EXPECT_EQ(list.GetCurrentEndLimit(), 998);
+    list.SelectEntry(0);
+    EXPECT_EQ(list.GetCurrentBeginLimit(), 0);
+    EXPECT_EQ(list.GetCurrentEndLimit(), 6);
+    EXPECT_TRUE(list.IsCurrentFirst());
+    EXPECT_STREQ(list.GetNextEntryStyle()->GetName().GetString(), "B");
+
+    ASSERT_TRUE(list.SwapWithNext());
+    EXPECT_EQ(Entries(list), (std::vector<std::string>{"B 0-3", "A 4-7", "C 8-11", " 12-open"}));
+    EXPECT_FALSE(list.SwapWithPrevious());
+    list.SelectEntry(9);
+    EXPECT_TRUE(list.IsCurrentLastOrNone());
+    EXPECT_FALSE(list.SwapWithNext());
+
+    list.SelectEntry(1);
+    list.RemoveCurrentStyle();
+    EXPECT_EQ(Entries(list), (std::vector<std::string>{"B 0-3", " 4-7", "C 8-11", " 12-open"}));
+    list.SelectEntry(-1);
+    EXPECT_EQ(list.GetCurrentEntry(), nullptr);
+    list.RemoveCurrentStyle();
+    EXPECT_EQ(list.GetCount(), 4);
+}
+
 } // namespace drumtrackstyletest
