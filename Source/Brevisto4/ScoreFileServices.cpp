@@ -16,6 +16,7 @@
 #include "Score/Pagging/PaletteToolManager.h"
 #include "IO/Clipboard/ScoreClipboard.h"
 #include "IO/Document/Autosave.h"
+#include "MIDI/Conversion/MidiPerformanceGroups.h"
 #include "ImageAssociateNotFoundDlg.h"
 #include "IO/Document/DocumentSeams.h"
 #include "IO/Document/MidiFileServices.h"
@@ -89,6 +90,7 @@ void InstallScoreFileServices()
     SetDocumentPropertiesHook(&RegisterDocumentProperties);
     SetMidiProgramNameFunction(&MidiProgramName);
     RegisterScoreMidiConversion();
+    RegisterMidiPerformanceGroups();
     RegisterLegacyEnfImporter();
     RegisterMidiFileServices();
     RegisterPlayback();
