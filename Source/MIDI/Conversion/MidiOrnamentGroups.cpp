@@ -5,6 +5,7 @@
 #include "MIDI/MidiNote.h"
 #include "MIDI/MidiTrack.h"
 #include "Score/Chunks/NoteChunk.h"
+#include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/TrillChunk.h"
 
 #include <cmath>
@@ -92,6 +93,127 @@ void CMidiTrill::Render(CMidiMeasure* pMeasure)
     std::vector<CMidiMeasure*> measures;
     GetMeasures(measures);
     DeleteOutside(measures, true);
+}
+
+// --- stem ornaments --------------------------------------------------------------------------
+
+namespace ornaments {
+
+// Accidental bytes of the upper and the lower neighbour in the stem marks.
+constexpr size_t kUpperAccidental = 13;
+constexpr size_t kLowerAccidental = 14;
+
+int MarkByte(const CStemChunk* pStem, size_t nIndex)
+{
+    return pStem->GetMarks().bytes[nIndex];
+}
+
+} // namespace ornaments
+
+void CMidiStemOrnament::SetChunk(CDurationChunk* pChunk)
+{
+    if (pChunk != m_pChunk)
+        DeleteAll(true);
+    CMidiArticulationGroup::SetChunk(pChunk);
+}
+
+CMidiNote* CMidiStemOrnament::PlayedNote(CMidiMeasure* pMeasure, const CNoteChunk** ppHead) const
+{
+    const CStemChunk* pStem = Stem();
+    const CNoteChunk* pHead = pStem ? pStem->GetLastNote() : nullptr;
+    CMidiNote* pNote = pHead ? pHead->GetMidiNote() : nullptr;
+    if (!pNote || pNote->GetMeasure() != pMeasure || !pNote->IsInGroup(const_cast<CMidiStemOrnament*>(this)))
+        return nullptr;
+    *ppHead = pHead;
+    return pNote;
+}
+
+int CMidiStemOrnament::NeighbourKey(const CNoteChunk* pHead, int nStep, int nAccidental)
+{
+    const auto nPosition = static_cast<std::int64_t>(pHead->GetPosition() & ~ornaments::kPositionFlags) + nStep;
+    return pHead->PositionToPitch(static_cast<std::uint32_t>(nPosition), nAccidental);
+}
+
+void CMidiStemOrnament::PlaySequence(CMidiMeasure* pMeasure, CMidiNote* pNote, int nFirst, const std::vector<Slot>& sequence)
+{
+    CMidiTrack* pTrack = pMeasure ? pMeasure->GetTrack() : nullptr;
+    CMidi* pMidi = pMeasure ? pMeasure->GetMidi() : nullptr;
+    auto [next, end] = FindRun(pMeasure);
+    if (pTrack && pMidi && pNote) {
+        CMidiNote* pPiece = pNote->GetNextPiece();
+        pNote->SetNextPiece(nullptr);
+        if (!sequence.empty()) {
+            const int nNotated = pNote->GetNotatedDuration();
+            const int s = pNote->GetPlayTime();
+            pTrack->SetNoteDuration(pNote, nFirst);
+            pNote->SetNotatedDuration(nNotated);
+            CMidiNote* pPrevious = pNote;
+            for (const Slot& slot : sequence) {
+                CMidiNote* pGenerated = nullptr;
+                if (next != end) {
+                    pGenerated = static_cast<CMidiNote*>(*next);
+                    pGenerated->CopyFrom(*pNote);
+                    ++next;
+                } else {
+                    pGenerated = new CMidiNote(pMidi->NextObjectId(), *pNote);
+                    pGenerated->SetInstrument(pNote->GetInstrument());
+                    m_generated.insert(end, pGenerated);
+                }
+                pGenerated->SetGeneratingGroup(this);
+                pTrack->MoveNote(pGenerated, s + slot.offset, slot.length);
+                pGenerated->SetKey(slot.key);
+                pPrevious->SetNextOrnamentNote(pGenerated);
+                pPrevious = pGenerated;
+            }
+            if (pPiece)
+                pPrevious->SetNextPiece(pPiece);
+        }
+    }
+    DeleteRun(next, end, true);
+    std::vector<CMidiMeasure*> measures;
+    GetMeasures(measures);
+    DeleteOutside(measures, true);
+}
+
+void CMidiMordent::Render(CMidiMeasure* pMeasure)
+{
+    const CStemChunk* pStem = Stem();
+    if (!pStem) {
+        DeleteAll(true);
+        return;
+    }
+    const CNoteChunk* pHead = nullptr;
+    CMidiNote* pNote = PlayedNote(pMeasure, &pHead);
+    std::vector<Slot> sequence;
+    const int nLength = pNote ? pNote->GetPlayedDuration() : 0;
+    const int d = nLength / 8;
+    if (pNote && d > 0) {
+        const int nNeighbour =
+            m_nSelector ? NeighbourKey(pHead, -1, ornaments::MarkByte(pStem, ornaments::kLowerAccidental))
+                        : NeighbourKey(pHead, 1, ornaments::MarkByte(pStem, ornaments::kUpperAccidental));
+        sequence = {{d, d, nNeighbour}, {2 * d, nLength - 2 * d, pNote->GetKey()}};
+    }
+    PlaySequence(pMeasure, pNote, d, sequence);
+}
+
+void CMidiTurn::Render(CMidiMeasure* pMeasure)
+{
+    const CStemChunk* pStem = Stem();
+    if (!pStem) {
+        DeleteAll(true);
+        return;
+    }
+    const CNoteChunk* pHead = nullptr;
+    CMidiNote* pNote = PlayedNote(pMeasure, &pHead);
+    std::vector<Slot> sequence;
+    const int d = pNote ? pNote->GetPlayedDuration() / 5 : 0;
+    if (pNote && d > 0) {
+        const int nKey = pNote->GetKey();
+        const int nUpper = NeighbourKey(pHead, 1, ornaments::MarkByte(pStem, ornaments::kUpperAccidental));
+        const int nLower = NeighbourKey(pHead, -1, ornaments::MarkByte(pStem, ornaments::kLowerAccidental));
+        sequence = {{d, d, nLower}, {2 * d, d, nKey}, {3 * d, d, nUpper}, {4 * d, d, nKey}};
+    }
+    PlaySequence(pMeasure, pNote, d, sequence);
 }
 
 } // namespace bv

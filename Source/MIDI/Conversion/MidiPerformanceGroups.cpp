@@ -20,8 +20,14 @@ void RegisterMidiPerformanceGroups()
             // Request variant 0 is staccato (selector 1), 1 tenuto (selector 0).
             pGroup = new CMidiStaccatoTenuto(-1, request.variant == 0 ? 1 : 0);
             break;
+        case ArticulationGroupClass::kMordent:
+            pGroup = new CMidiMordent(-1, request.variant);
+            break;
+        case ArticulationGroupClass::kTurn:
+            pGroup = new CMidiTurn(-1);
+            break;
         default:
-            // Mordents, turns and one-note tremolos are not played yet.
+            // One-note tremolos are not played yet.
             return nullptr;
         }
         pGroup->SetChunk(pStem);

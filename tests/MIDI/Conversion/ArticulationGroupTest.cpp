@@ -6,7 +6,9 @@
 #include "MIDI/Conversion/MidiArticulationGroups.h"
 #include "MIDI/Conversion/MidiPerformanceGroups.h"
 #include "MIDI/MidiMeasure.h"
+#include "Score/Chunks/DynamicLongChunk.h"
 #include "Score/Chunks/StemMarks.h"
+#include "Score/Chunks/TrillChunk.h"
 
 namespace {
 
@@ -21,7 +23,12 @@ protected:
         ConversionTest::SetUp();
         RegisterMidiPerformanceGroups();
     }
-    void TearDown() override { SetMidiArticulationFactory(nullptr); }
+    void TearDown() override
+    {
+        SetMidiArticulationFactory(nullptr);
+        SetMidiCrescendoFactory(nullptr);
+        SetMidiTrillFactory(nullptr);
+    }
 
     CStemChunk* StemOf(CNoteChunk* pNote) { return dynamic_cast<CStemChunk*>(pNote->GetStem()); }
     CMidiNote* MidiOf(CNoteChunk* pNote) { return dynamic_cast<CMidiNote*>(pNote->GetMidiPartner()); }
@@ -163,6 +170,37 @@ TEST_F(ArticulationGroups, AccentsRaiseTheVelocityAndSforzatoStillPlaysWhenAccen
     EXPECT_EQ(MidiOf(pNote)->GetOnVelocity(), 127);
     SetVelocity(pNote, 50);
     EXPECT_EQ(MidiOf(pNote)->GetOnVelocity(), 65);
+}
+
+TEST_F(ArticulationGroups, AHairpinSpreadsItsVelocitiesAndAnAccentUnderItWins)
+{
+    Attach();
+    std::vector<CNoteChunk*> notes;
+    for (int i = 0; i < 4; ++i) {
+        notes.push_back(Note(0, 0.25 * i, 128, 60 + i));
+        SetVelocity(notes.back(), 100);
+    }
+    Mark(notes[2], kArticulationAccent);
+    SetPercent(notes[2], 12, 15);
+    auto at = [&](int i) { return StemOf(notes[static_cast<size_t>(i)])->GetVerticalEvent()->GetPosition(); };
+    T().Begin(0);
+    CHairpinChunkData* pHairpin = InsertHairpin(&T(), Measure(0), at(0) - 1, Measure(0), at(3) + 1, kDynamicKindCrescendo);
+    ASSERT_NE(pHairpin, nullptr);
+    pHairpin->SetBeginPermill(400);
+    pHairpin->SetEndPermill(1000);
+    T().End();
+    Edited();
+    ASSERT_EQ(pHairpin->GetBeginVelocity(), 40);
+    ASSERT_EQ(pHairpin->GetEndVelocity(), 100);
+    ASSERT_NE(dynamic_cast<CMidiCrescendo*>(pHairpin->GetMidiCrescendo()), nullptr);
+    std::vector<int> played, notated;
+    for (CNoteChunk* pNote : notes) {
+        played.push_back(MidiOf(pNote)->GetOnVelocity());
+        notated.push_back(MidiOf(pNote)->GetNotatedOnVelocity());
+    }
+    // The accent renders after the hairpin, from the note head's own 100.
+    EXPECT_EQ(played, (std::vector<int>{40, 60, 115, 100}));
+    EXPECT_EQ(notated, (std::vector<int>{40, 60, 80, 100}));
 }
 
 TEST_F(ArticulationGroups, UndoAndRedoOfMarksLeaveNoGeneratedOrphans)

@@ -123,4 +123,53 @@ TEST_F(OrnamentGroups, DeletingTheTrillRestoresThePlainNoteAndUndoBringsTheTrill
     }
 }
 
+TEST_F(OrnamentGroups, MordentsAndTurnsPlayTheirNeighboursAfterAShortenedWrittenNote)
+{
+    struct Case
+    {
+        int kind;
+        std::vector<std::pair<int, int>> played;
+    } const cases[] = {
+        // d = 120 / 8: written, neighbour, written for the rest.
+        {kArticulationMordent, {{60, 15}, {62, 15}, {60, 90}}},
+        {kArticulationInvertedMordent, {{60, 15}, {59, 15}, {60, 90}}},
+        // d = 120 / 5: written, lower, written, upper, written.
+        {kArticulationTurn, {{60, 24}, {59, 24}, {60, 24}, {62, 24}, {60, 24}}},
+    };
+    Attach();
+    int nBeat = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        CNoteChunk* pNote = Note(0, 0.25 * nBeat++, 128, 60);
+        ASSERT_NE(pNote, nullptr);
+        T().Begin(0);
+        dynamic_cast<CStemChunk*>(pNote->GetStem())->SetArticulation(&T(), c.kind, false);
+        T().End();
+        Edited();
+        EXPECT_EQ(Played(MidiOf(pNote)), c.played);
+        EXPECT_EQ(MidiOf(pNote)->GetNotatedDuration(), 120);
+        // Rendering again reuses the generated notes.
+        CMidiMeasure::QueueUpdate(MidiMeasure(0), false);
+        Edited();
+        EXPECT_EQ(Played(MidiOf(pNote)), c.played);
+    }
+    int nGenerated = 0;
+    for (CMidiTrackEvent* p : MidiMeasure(0)->GetEvents())
+        nGenerated += p->GetGeneratingGroup() && p->GetStatus() == MIDI_STATUS_NOTE_ON ? 1 : 0;
+    EXPECT_EQ(nGenerated, 2 + 2 + 4);
+}
+
+TEST_F(OrnamentGroups, ANoteWithATrillAndAMordentIsPlayedByTheOneThatJoinedFirst)
+{
+    Attach();
+    CNoteChunk* pNote = Note(0, 0.0, 128, 60);
+    ASSERT_NE(Trill(pNote, 0), nullptr);
+    T().Begin(0);
+    dynamic_cast<CStemChunk*>(pNote->GetStem())->SetArticulation(&T(), kArticulationMordent, false);
+    T().End();
+    Edited();
+    EXPECT_EQ(Played(MidiOf(pNote)).size(), 8u);
+    EXPECT_EQ(Played(MidiOf(pNote))[1], (std::pair<int, int>{62, 15}));
+}
+
 } // namespace
