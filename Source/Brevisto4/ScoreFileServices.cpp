@@ -16,6 +16,7 @@
 #include "Score/Pagging/PaletteToolManager.h"
 #include "IO/Clipboard/ScoreClipboard.h"
 #include "IO/Document/Autosave.h"
+#include "MIDI/Conversion/MidiPerformanceGroups.h"
 #include "ImageAssociateNotFoundDlg.h"
 #include "IO/Document/DocumentSeams.h"
 #include "IO/Document/MidiFileServices.h"
@@ -87,6 +88,7 @@ void InstallScoreFileServices()
         const CBrevisto4App* pApp = GetBrevistoApp();
         return pApp ? pApp->GetDrumData() : nullptr;
     });
+    RegisterMidiPerformanceGroups();
     RegisterLegacyEnfImporter();
     RegisterMidiFileServices();
     RegisterPlayback();

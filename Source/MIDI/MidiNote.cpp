@@ -818,7 +818,7 @@ void CMidiNote::CopyFrom(const CMidiNote& other)
 
 bool CMidiNote::AddGroup(CMidiNoteGroup* pGroup)
 {
-    if (!pGroup || IsInGroup(pGroup))
+    if (!pGroup || HasGroup(pGroup))
         return false;
     m_groups.push_back(pGroup);
     pGroup->AddNote(this);
@@ -835,9 +835,26 @@ bool CMidiNote::RemoveGroup(CMidiNoteGroup* pGroup)
     return true;
 }
 
-bool CMidiNote::IsInGroup(CMidiNoteGroup* pGroup) const
+bool CMidiNote::HasGroup(const CMidiNoteGroup* pGroup) const
 {
     return std::find(m_groups.begin(), m_groups.end(), pGroup) != m_groups.end();
+}
+
+bool CMidiNote::IsInGroup(CMidiNoteGroup* pGroup) const
+{
+    if (!pGroup)
+        return false;
+    const int nKind = pGroup->GetKind();
+    if (nKind < MIDIGROUP_GLISSANDO || nKind > MIDIGROUP_STYLES)
+        return HasGroup(pGroup);
+    for (const CMidiNoteGroup* pOther : m_groups) {
+        if (pOther == pGroup)
+            return true;
+        const int nClass = CMidiNoteGroup::PrecedenceClass(pOther->GetKind());
+        if (nClass == 5 || (nClass == 4 && nKind != MIDIGROUP_GLISSANDO))
+            return false;
+    }
+    return false;
 }
 
 void CMidiNote::ReapplyGroups()

@@ -185,7 +185,12 @@ public:
 
     bool AddGroup(CMidiNoteGroup* pGroup);
     bool RemoveGroup(CMidiNoteGroup* pGroup);
+    // Whether the group plays this note: membership, and for the ornament
+    // kinds (12-19) the first ornament that joined wins; a glissando yields
+    // only to the styles.
     bool IsInGroup(CMidiNoteGroup* pGroup) const;
+    // Plain membership.
+    bool HasGroup(const CMidiNoteGroup* pGroup) const;
     bool HasGroups() const { return !m_groups.empty(); }
     int GetGroupCount() const { return static_cast<int>(m_groups.size()); }
     CMidiNoteGroup* GetGroup(int nIndex) const { return m_groups[static_cast<size_t>(nIndex)]; }

@@ -170,8 +170,13 @@ public:
     }
     void OnEdit(CDocument* pDoc) override
     {
-        if (CBrevisto4Doc* p = Of(pDoc))
+        if (CBrevisto4Doc* p = Of(pDoc)) {
+            // The MIDI measures the edit queued refresh and play their
+            // performance groups again.
+            if (CMidi* pMidi = p->GetMidi())
+                pMidi->FlushPendingUpdates(true);
             p->GetAutosave().OnEdit();
+        }
     }
 };
 

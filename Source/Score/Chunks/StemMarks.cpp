@@ -206,7 +206,8 @@ void CStemChunk::RebuildArticulationGroups()
             AddArticulationGroup(factory(this, request));
     }
     QueueMidiUpdate();
-    pMidiMeasure->FlushPendingUpdates(false);
+    // The new groups play at once.
+    pMidiMeasure->FlushPendingUpdates(true);
 }
 
 void CStemChunk::ToggleHalfBeamSide(EditTransaction* pTransaction)
