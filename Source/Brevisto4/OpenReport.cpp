@@ -187,17 +187,33 @@ void writeReport(const QString& path)
         file.write(QJsonDocument(report).toJson());
 }
 
+// The active frame (else the first) and its active view.
+struct ActiveFrame
+{
+    CMainFrame* pMain = nullptr;
+    QMdiArea* pArea = nullptr;
+    QMdiSubWindow* pSub = nullptr;
+    CView* pView = nullptr;
+};
+
+ActiveFrame activeFrame()
+{
+    ActiveFrame active;
+    CBrevisto4App* pApp = GetBrevistoApp();
+    active.pMain = pApp ? pApp->GetMainFrame() : nullptr;
+    active.pArea = active.pMain ? active.pMain->GetMDIClient() : nullptr;
+    active.pSub = active.pArea ? active.pArea->activeSubWindow() : nullptr;
+    if (!active.pSub && active.pArea && !active.pArea->subWindowList().isEmpty())
+        active.pSub = active.pArea->subWindowList().front();
+    auto* pFrame = active.pSub ? dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(active.pSub)) : nullptr;
+    active.pView = pFrame ? pFrame->GetActiveView() : nullptr;
+    return active;
+}
+
 // The sequence of the document in the active frame.
 CMidi* activeMidi()
 {
-    CBrevisto4App* pApp = GetBrevistoApp();
-    CMainFrame* pMain = pApp ? pApp->GetMainFrame() : nullptr;
-    QMdiArea* pArea = pMain ? pMain->GetMDIClient() : nullptr;
-    QMdiSubWindow* pSub = pArea ? pArea->activeSubWindow() : nullptr;
-    if (!pSub && pArea && !pArea->subWindowList().isEmpty())
-        pSub = pArea->subWindowList().front();
-    auto* pFrame = pSub ? dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(pSub)) : nullptr;
-    CView* pView = pFrame ? pFrame->GetActiveView() : nullptr;
+    CView* pView = activeFrame().pView;
     auto* pDoc = pView ? dynamic_cast<CBrevisto4Doc*>(pView->GetDocument()) : nullptr;
     return pDoc ? pDoc->GetMidi() : nullptr;
 }
@@ -208,20 +224,14 @@ bool focusActiveView()
 {
     if (QApplication::focusWidget())
         return false;
-    CBrevisto4App* pApp = GetBrevistoApp();
-    CMainFrame* pMain = pApp ? pApp->GetMainFrame() : nullptr;
-    QMdiArea* pArea = pMain ? pMain->GetMDIClient() : nullptr;
-    QMdiSubWindow* pSub = pArea ? pArea->activeSubWindow() : nullptr;
-    if (!pSub && pArea && !pArea->subWindowList().isEmpty())
-        pSub = pArea->subWindowList().front();
-    auto* pFrame = pSub ? dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(pSub)) : nullptr;
-    CView* pView = pFrame ? pFrame->GetActiveView() : nullptr;
-    QWidget* pTarget = pView && pView->m_hWnd ? pView->m_hWnd : (pSub ? pSub->widget() : nullptr);
-    if (!pTarget || !pMain->m_hWnd)
+    const ActiveFrame active = activeFrame();
+    QWidget* pTarget = active.pView && active.pView->m_hWnd ? active.pView->m_hWnd
+                                                            : (active.pSub ? active.pSub->widget() : nullptr);
+    if (!pTarget || !active.pMain->m_hWnd)
         return false;
-    pMain->m_hWnd->activateWindow();
-    QApplication::setActiveWindow(pMain->m_hWnd);
-    pArea->setActiveSubWindow(pSub);
+    active.pMain->m_hWnd->activateWindow();
+    QApplication::setActiveWindow(active.pMain->m_hWnd);
+    active.pArea->setActiveSubWindow(active.pSub);
     if (pTarget->focusPolicy() == Qt::NoFocus)
         pTarget->setFocusPolicy(Qt::ClickFocus);
     pTarget->setFocus(Qt::MouseFocusReason);
