@@ -4,7 +4,10 @@
 // answered with) has been opened through the ordinary path, then writes what
 // the workspace shows into FILE (JSON) and a grab of the score view into
 // FILE.png, and quits. Modal dialogs shown meanwhile (progress windows aside)
-// are listed in the report and closed as with Cancel. Without the switch nothing of this runs.
+// are listed in the report and closed as with Cancel. With "--press-space" as
+// well, Space is then pressed twice as a user presses it, on the focused
+// window, and the report says whether the opened document played after each
+// press. Without the switch nothing of this runs.
 #include "OpenReport.h"
 
 #include "BVQtActionManager.h"
@@ -16,6 +19,7 @@
 #include "Document/Document.h"
 #include "FrameWnd.h"
 #include "IO/Document/ScoreDocument.h"
+#include "MIDI/Midi.h"
 #include "ImageEditor/ImageView.h"
 #include "MainFrame.h"
 #include "Score/Model/PageLayout.h"
@@ -26,6 +30,8 @@
 #include "StatusBar.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
@@ -37,18 +43,29 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 
+#include <functional>
+
 namespace bv {
 
 namespace openreport_detail {
 
 constexpr int kCmdFileOpen = 57601;
 constexpr int kPollMs = 50;
+// Polls of the playing state after a press before it counts as unchanged.
+constexpr int kSpacePolls = 100;
 
 // The modal dialogs shown since the switch was read, in order.
 QJsonArray& shownDialogs()
 {
     static QJsonArray dialogs;
     return dialogs;
+}
+
+// What the presses of Space did (--press-space).
+QJsonObject& spaceResult()
+{
+    static QJsonObject result;
+    return result;
 }
 
 QString optionValue(const QStringList& args, const QString& name)
@@ -154,6 +171,8 @@ void writeReport(const QString& path)
     }
     report.insert("frames", frames);
     report.insert("dialogs", shownDialogs());
+    if (!spaceResult().isEmpty())
+        report.insert("space", spaceResult());
     if (pShown && pShown->m_hWnd) {
         auto* pScroll = qobject_cast<QAbstractScrollArea*>(pShown->m_hWnd);
         QWidget* pPainted = pScroll ? pScroll->viewport() : pShown->m_hWnd;
@@ -168,17 +187,139 @@ void writeReport(const QString& path)
         file.write(QJsonDocument(report).toJson());
 }
 
+// The active frame (else the first) and its active view.
+struct ActiveFrame
+{
+    CMainFrame* pMain = nullptr;
+    QMdiArea* pArea = nullptr;
+    QMdiSubWindow* pSub = nullptr;
+    CView* pView = nullptr;
+};
+
+ActiveFrame activeFrame()
+{
+    ActiveFrame active;
+    CBrevisto4App* pApp = GetBrevistoApp();
+    active.pMain = pApp ? pApp->GetMainFrame() : nullptr;
+    active.pArea = active.pMain ? active.pMain->GetMDIClient() : nullptr;
+    active.pSub = active.pArea ? active.pArea->activeSubWindow() : nullptr;
+    if (!active.pSub && active.pArea && !active.pArea->subWindowList().isEmpty())
+        active.pSub = active.pArea->subWindowList().front();
+    auto* pFrame = active.pSub ? dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(active.pSub)) : nullptr;
+    active.pView = pFrame ? pFrame->GetActiveView() : nullptr;
+    return active;
+}
+
+// The sequence of the document in the active frame.
+CMidi* activeMidi()
+{
+    CView* pView = activeFrame().pView;
+    auto* pDoc = pView ? dynamic_cast<CBrevisto4Doc*>(pView->GetDocument()) : nullptr;
+    return pDoc ? pDoc->GetMidi() : nullptr;
+}
+
+// Without a window manager (the virtual X server) no window is activated:
+// the active frame's view takes the focus as a click into it gives it.
+bool focusActiveView()
+{
+    if (QApplication::focusWidget())
+        return false;
+    const ActiveFrame active = activeFrame();
+    QWidget* pTarget = active.pView && active.pView->m_hWnd ? active.pView->m_hWnd
+                                                            : (active.pSub ? active.pSub->widget() : nullptr);
+    if (!pTarget || !active.pMain->m_hWnd)
+        return false;
+    active.pMain->m_hWnd->activateWindow();
+    QApplication::setActiveWindow(active.pMain->m_hWnd);
+    active.pArea->setActiveSubWindow(active.pSub);
+    if (pTarget->focusPolicy() == Qt::NoFocus)
+        pTarget->setFocusPolicy(Qt::ClickFocus);
+    pTarget->setFocus(Qt::MouseFocusReason);
+    return true;
+}
+
+// The class of the window that holds the keyboard focus.
+QString focusedWindowClass()
+{
+    for (QWidget* pWidget = QApplication::focusWidget(); pWidget; pWidget = pWidget->parentWidget()) {
+        if (CWnd* pWnd = CWnd::FromHandlePermanent(pWidget))
+            return QString::fromLatin1(pWnd->GetRuntimeClass()->m_lpszClassName);
+    }
+    return QString();
+}
+
+// A press and release of Space on the focused widget, as the keyboard sends
+// it: the application's shortcuts see the press first.
+void pressSpace()
+{
+    QWidget* pTarget = QApplication::focusWidget();
+    if (!pTarget)
+        return;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(pTarget, &press);
+    if (QWidget* pStill = QApplication::focusWidget()) {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QApplication::sendEvent(pStill, &release);
+    }
+}
+
+bool activeIsPlaying()
+{
+    const CMidi* pMidi = activeMidi();
+    return pMidi && pMidi->IsPlaying();
+}
+
+// Polls (bounded) until the active document's playing state is bPlaying,
+// then calls done with the state seen.
+void waitForPlaying(bool bPlaying, int nPolls, std::function<void(bool)> done)
+{
+    const bool bNow = activeIsPlaying();
+    if (bNow == bPlaying || nPolls <= 0) {
+        done(bNow);
+        return;
+    }
+    QTimer::singleShot(kPollMs, [bPlaying, nPolls, done]() { waitForPlaying(bPlaying, nPolls - 1, done); });
+}
+
+// Space twice on the focused window; the states seen go to the report.
+void pressSpaceTwice(std::function<void(QJsonObject)> done)
+{
+    QJsonObject space;
+    space.insert("focusGiven", focusActiveView());
+    space.insert("focus", focusedWindowClass());
+    QWidget* pFocus = QApplication::focusWidget();
+    space.insert("focusWidget", pFocus ? QString::fromLatin1(pFocus->metaObject()->className()) : QString());
+    space.insert("sequence", activeMidi() != nullptr);
+    space.insert("playingBefore", activeIsPlaying());
+    pressSpace();
+    waitForPlaying(true, kSpacePolls, [space, done](bool bFirst) mutable {
+        space.insert("playingAfterFirst", bFirst);
+        pressSpace();
+        waitForPlaying(false, kSpacePolls, [space, done](bool bSecond) mutable {
+            space.insert("playingAfterSecond", bSecond);
+            done(space);
+        });
+    });
+}
+
 // Waits (without blocking) until no file is being read, lets the windows
 // settle, then reports and quits.
-void reportWhenIdle(const QString& path, int nSettle)
+void reportWhenIdle(const QString& path, int nSettle, bool bSpace)
 {
     CBrevisto4App* pApp = GetBrevistoApp();
     if (pApp && pApp->Busy) {
-        QTimer::singleShot(kPollMs, [path]() { reportWhenIdle(path, 2); });
+        QTimer::singleShot(kPollMs, [path, bSpace]() { reportWhenIdle(path, 2, bSpace); });
         return;
     }
     if (nSettle > 0) {
-        QTimer::singleShot(kPollMs, [path, nSettle]() { reportWhenIdle(path, nSettle - 1); });
+        QTimer::singleShot(kPollMs, [path, nSettle, bSpace]() { reportWhenIdle(path, nSettle - 1, bSpace); });
+        return;
+    }
+    if (bSpace) {
+        pressSpaceTwice([path](QJsonObject space) {
+            spaceResult() = std::move(space);
+            reportWhenIdle(path, 0, false);
+        });
         return;
     }
     writeReport(path);
@@ -199,6 +340,7 @@ void InstallOpenReport(const QStringList& args)
     if (report.isEmpty())
         return;
     const QString answer = optionValue(args, QStringLiteral("--answer-open"));
+    const bool bSpace = args.contains(QStringLiteral("--press-space"));
     // Before the command line's open runs: a dialog it asks is noted, and
     // left open, which ends it as Cancel does.
     SetDoModalAnswerHook([](CDialog& dialog) {
@@ -215,14 +357,14 @@ void InstallOpenReport(const QStringList& args)
         shownDialogs().append(shown);
     });
     // Posted after the command line's own open: the tasks run in order.
-    PostTask([report, answer]() {
+    PostTask([report, answer, bSpace]() {
         if (!answer.isEmpty()) {
             SetFileDialogAnswerHook([answer](FileDialogRequest& request) { request.chosen = QStringList{answer}; });
             if (BVQtAction* pAction = BVQtActionManager::Instance()->FindAction(kCmdFileOpen))
                 pAction->trigger();
             SetFileDialogAnswerHook({});
         }
-        reportWhenIdle(report, 4);
+        reportWhenIdle(report, 4, bSpace);
     });
 }
 

@@ -8,7 +8,9 @@ namespace bv {
 // With "--report-open=FILE" among the arguments: once the opening has
 // finished, the workspace's frames and a grab of the score view go to FILE
 // and FILE.png (an image view: its pages, status panes and FILE.image.png)
-// and the program quits. Nothing without it.
+// and the program quits; with "--press-space" Space is pressed twice on the
+// focused window first and the report says whether the document played
+// after each press. Nothing without it.
 void InstallOpenReport(const QStringList& args);
 
 } // namespace bv

@@ -4,7 +4,8 @@
 # opens a small MusicXML file of two staves three ways: as the program's
 # argument, through File > Open with the file dialog answered, and as an ENF
 # file written by the score; then an ENF file whose page image is gone, for
-# which the program asks about the missing image. Each time the program reports what its workspace
+# which the program asks about the missing image; last a Standard MIDI file
+# on which Space is pressed twice (--press-space). Each time the program reports what its workspace
 # shows (--report-open) and quits; the checker reads the report and the grab
 # of the score view.
 # Usage: open_end_to_end.sh PROGRAM CHECKER MUSICXML
@@ -49,7 +50,7 @@ run() {
     echo "$name: the program did not finish"; cat "$WORK/$name.out"; status=1; return
   fi
   wait "$pid" 2>/dev/null
-  if ! "$CHECKER" check "$report" "$document" $dialog; then
+  if ! "$CHECKER" "${CHECK_MODE:-check}" "$report" "$document" $dialog; then
     echo "$name: failed"; cat "$WORK/$name.out"; status=1
   fi
 }
@@ -58,4 +59,9 @@ run argument "$XML" "" "$XML"
 run file-open "$XML" "" "--answer-open=$XML"
 run enf "$ENF" "" "$ENF"
 run missing-image "$SCANNED" CImageAssociateNotFoundDlg "$SCANNED"
+# One note held for 16 bars at 60 quarters a minute (division 96): it sounds
+# far longer than the two presses take.
+MIDI="$WORK/held note.mid"
+printf 'MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60MTrk\x00\x00\x00\x14\x00\xff\x51\x03\x0f\x42\x40\x00\x90\x3c\x64\xb0\x00\x80\x3c\x40\x00\xff\x2f\x00' > "$MIDI"
+CHECK_MODE=check-space run space "$MIDI" "" "$MIDI" --press-space
 exit $status

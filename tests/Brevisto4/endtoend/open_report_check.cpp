@@ -12,6 +12,11 @@
 //       light between the staves, and the modal dialogs shown on the way were
 //       exactly DIALOG (a class name) or none; status 1 with the reasons
 //       otherwise.
+//   open_report_check check-space REPORT DOCUMENT
+//       checks the report of --press-space: one frame shows DOCUMENT, the
+//       keyboard focus was on one of the program's windows, nothing played
+//       before, the first Space started the document's playback and the
+//       second stopped it; status 1 with the reasons otherwise.
 #include "Dialog.h"
 #include "IO/Document/ScoreDocument.h"
 #include "IO/LegacyEnf/LegacyEnfRegistration.h"
@@ -175,13 +180,46 @@ int check(const QString& reportPath, const QString& document, const QString& dia
     return 0;
 }
 
+int checkSpace(const QString& reportPath, const QString& document)
+{
+    QFile file(reportPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail("no report " + reportPath.toStdString());
+    const QJsonObject report = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonArray frames = report.value("frames").toArray();
+    std::string problems;
+    if (frames.size() != 1 || frames.at(0).toObject().value("document").toString() != document)
+        problems += "the workspace does not show " + document.toStdString() + " alone\n";
+    const QJsonObject space = report.value("space").toObject();
+    if (space.value("focus").toString().isEmpty())
+        problems += "no window of the program had the keyboard focus\n";
+    if (!space.value("sequence").toBool())
+        problems += "the opened document has no sequence\n";
+    const struct
+    {
+        const char* key;
+        bool expected;
+    } states[] = {{"playingBefore", false}, {"playingAfterFirst", true}, {"playingAfterSecond", false}};
+    for (const auto& state : states) {
+        const QJsonValue value = space.value(state.key);
+        if (!value.isBool() || value.toBool() != state.expected)
+            problems += std::string(state.key) + " is " +
+                        (value.isBool() ? (value.toBool() ? "true" : "false") : "missing") + "\n";
+    }
+    if (!problems.empty())
+        return fail(problems);
+    std::printf("%s: Space on %s started playback, Space again stopped it\n", document.toUtf8().constData(),
+                space.value("focus").toString().toUtf8().constData());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc != 4 && argc != 5)
-        return fail("usage: open_report_check write-enf IN OUT [missing-image] | check REPORT DOCUMENT [DIALOG]");
+        return fail("usage: open_report_check write-enf IN OUT [missing-image] | check REPORT DOCUMENT [DIALOG] | check-space REPORT DOCUMENT");
     CheckApp app(argc, argv);
     const QString mode = QString::fromLocal8Bit(argv[1]);
     const QString extra = argc == 5 ? QString::fromLocal8Bit(argv[4]) : QString();
@@ -189,5 +227,7 @@ int main(int argc, char** argv)
         return writeEnf(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), !extra.isEmpty());
     if (mode == "check")
         return check(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), extra);
+    if (mode == "check-space" && extra.isEmpty())
+        return checkSpace(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     return fail("unknown mode");
 }
