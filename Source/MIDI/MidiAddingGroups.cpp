@@ -1,5 +1,6 @@
 #include "MIDI/MidiAddingGroups.h"
 
+#include "MIDI/Midi.h"
 #include "MIDI/MidiEventOrder.h"
 #include "MIDI/MidiMeasure.h"
 #include "MIDI/MidiNote.h"
@@ -17,6 +18,23 @@ CMidiGeneratedList::FindRun(const CMidiMeasure* pMeasure)
     while (end != m_generated.end() && (*end)->GetMeasure() == pMeasure)
         ++end;
     return {first, end};
+}
+
+CMidiNote* CMidiNoteAddingGroup::ReuseOrCopyNote(List::iterator& next, List::iterator end, CMidiNote* pSource,
+                                                 CMidi* pMidi, CMidiNoteGroup* pGroup)
+{
+    CMidiNote* pNote = nullptr;
+    if (next != end) {
+        pNote = static_cast<CMidiNote*>(*next);
+        pNote->CopyFrom(*pSource);
+        ++next;
+    } else {
+        pNote = new CMidiNote(pMidi->NextObjectId(), *pSource);
+        pNote->SetInstrument(pSource->GetInstrument());
+        m_generated.insert(end, pNote);
+    }
+    pNote->SetGeneratingGroup(pGroup);
+    return pNote;
 }
 
 void CMidiGeneratedList::DeleteEvents(std::vector<CMidiTrackEvent*> events, bool bPieces)

@@ -60,17 +60,7 @@ void CMidiTrill::Render(CMidiMeasure* pMeasure)
         CMidiNote* pPrevious = pNote;
         CMidiNote* pLast = nullptr;
         for (int t = s + c, k = 1; t + c <= e; t += c, ++k) {
-            CMidiNote* pTrillNote = nullptr;
-            if (next != end) {
-                pTrillNote = static_cast<CMidiNote*>(*next);
-                pTrillNote->CopyFrom(*pNote);
-                ++next;
-            } else {
-                pTrillNote = new CMidiNote(pMidi->NextObjectId(), *pNote);
-                pTrillNote->SetInstrument(pNote->GetInstrument());
-                m_generated.insert(end, pTrillNote);
-            }
-            pTrillNote->SetGeneratingGroup(this);
+            CMidiNote* pTrillNote = ReuseOrCopyNote(next, end, pNote, pMidi, this);
             pTrack->MoveNote(pTrillNote, t, c);
             if (k % 2 == 1)
                 pTrillNote->SetKey(nUpper);
@@ -149,17 +139,7 @@ void CMidiStemOrnament::PlaySequence(CMidiMeasure* pMeasure, CMidiNote* pNote, i
             pNote->SetNotatedDuration(nNotated);
             CMidiNote* pPrevious = pNote;
             for (const Slot& slot : sequence) {
-                CMidiNote* pGenerated = nullptr;
-                if (next != end) {
-                    pGenerated = static_cast<CMidiNote*>(*next);
-                    pGenerated->CopyFrom(*pNote);
-                    ++next;
-                } else {
-                    pGenerated = new CMidiNote(pMidi->NextObjectId(), *pNote);
-                    pGenerated->SetInstrument(pNote->GetInstrument());
-                    m_generated.insert(end, pGenerated);
-                }
-                pGenerated->SetGeneratingGroup(this);
+                CMidiNote* pGenerated = ReuseOrCopyNote(next, end, pNote, pMidi, this);
                 pTrack->MoveNote(pGenerated, s + slot.offset, slot.length);
                 pGenerated->SetKey(slot.key);
                 pPrevious->SetNextOrnamentNote(pGenerated);
