@@ -72,6 +72,14 @@ bool SameShape(noveral::NetId id, std::int32_t a, std::int32_t b)
 {
     if (a == b)
         return true;
+    if (id == noveral::NetId::RestsNet) { // the labels of one rest value
+        const auto value = [](std::int32_t code) {
+            return code == 114 || code == 195 || code == 197 || code == 198 ? 4
+                   : code == 115 || code == 199 || code == 200               ? 5
+                                                                             : -int(code);
+        };
+        return value(a) == value(b);
+    }
     if (id != noveral::NetId::AllNet)
         return false;
     const int g = ShapeGroup(a);

@@ -1257,8 +1257,10 @@ std::vector<Crop> MakeHeadAndDotCrops(noveral::NetId id, const Options& options)
             box = QRect(cx - 1, cy - 1, 3, 3);
         }
         box.translate(Jitter(random), Jitter(random));
+        // SolidNoteheadsNet: the note search's square of side 3 S + 1.
         const int side = dotNet ? int(4 * sp + staff.line) + Jitter(random)
-                                : 2 * ((int(sp) + Jitter(random)) * 3 / 2);
+                         : id == noveral::NetId::SolidNoteheadsNet ? 3 * int(sp) + 1 + Jitter(random)
+                                                                   : 2 * ((int(sp) + Jitter(random)) * 3 / 2);
         return PrepareInside(f.gray, CentredSquare(box, side), index, f.degraded, crops);
     });
 }
@@ -1443,6 +1445,585 @@ std::vector<Crop> MakeDigitCrops(const std::vector<Face>& faces, const Options& 
     return crops;
 }
 
+// ---------------------------------------------------------------- one symbol, one window
+
+// A symbol of a staff fragment and what surrounds it. The window is cut
+// around box when it is set (fragment coordinates before the area's shift),
+// else around the symbol's ink; along: a place along the shape instead.
+struct Placed
+{
+    QPainterPath symbol, others;
+    QRectF box;
+    bool along = false;
+};
+
+// Staff rows of a fragment: the top and the bottom line.
+struct Rows
+{
+    int top = 0, bottom = 0;
+    int Height() const { return bottom - top + 1; }
+};
+
+// A net's crops of one symbol per fragment: draw (code, staff, x, placed)
+// draws the class's symbol (or a 171 shape) near x, cut (box, staff, rows)
+// answers the caller's window around the box.
+template <typename Draw, typename Cut>
+std::vector<Crop> MakeStaffCrops(noveral::NetId id, const Options& options, std::mt19937& random, Draw draw, Cut cut)
+{
+    return CropRounds(id, options, [&](int code, int index, std::vector<Crop>& crops) {
+        const bool degrade = Chance(random, options.degradedShare);
+        const Staff staff = RandomStaff(random);
+        const double sp = staff.sp;
+        const int w = int(sp * 16), h = int(sp * 30);
+        const double x = sp * 7.5 + UniformReal(random, -0.5, 0.5);
+        Placed p;
+        if (!draw(code, staff, x, p) || (p.symbol.isEmpty() && p.box.isEmpty()))
+            return false;
+        const QRectF b = p.box.isEmpty()        ? p.symbol.boundingRect()
+                         : p.symbol.isEmpty() ? p.box
+                                              : p.box.united(p.symbol.boundingRect());
+        if (Chance(random, 0.5))
+            p.others.addPath(Neighbour(staff, random, b.left() - sp * 0.9, true));
+        if (Chance(random, 0.5))
+            p.others.addPath(Neighbour(staff, random, b.right() + sp * 0.9, false));
+        const QRectF area = b.adjusted(-3.2 * sp, -3.2 * sp, 3.2 * sp, 3.2 * sp).intersected(QRectF(0, 0, w, h));
+        const Fragment f = Render(staff, random, w, area, p.others, p.symbol, degrade);
+        QRect box = p.box.isEmpty() ? InkBox(f.owner) : p.box.translated(-area.topLeft()).toRect();
+        if (box.isEmpty())
+            return false;
+        if (p.along) {
+            const int cy = UniformInt(random, box.top(), box.bottom());
+            const int cx = UniformInt(random, box.left(), box.right());
+            box = QRect(cx - 1, cy - 1, 3, 3);
+        }
+        box.adjust(Jitter(random), Jitter(random), Jitter(random), Jitter(random));
+        const Rows rows{int(staff.Y(0) - area.top()), int(staff.Y(8) - area.top())};
+        return PrepareInside(f.gray, cut(box, staff, rows), index, f.degraded, crops);
+    });
+}
+
+// A 171 shape from the kinds given; along for the long ones.
+void PlaceOther(const Staff& staff, std::mt19937& random, const std::vector<Other>& kinds, double x, Placed& p)
+{
+    const Other other = kinds[std::size_t(UniformInt(random, 0, int(kinds.size()) - 1))];
+    p.symbol = OtherShape(staff, random, other, x);
+    p.along = other == Other::EmptyStaff || other == Other::Beam || other == Other::Stem || other == Other::Barline ||
+              other == Other::TieArc;
+}
+
+// Text in a face: one line with its left edge at x and its baseline at y.
+QPainterPath TextPath(const Face& face, int pixelSize, const QString& text, double x, double y)
+{
+    QPainterPath p;
+    p.addText(0, 0, FontOf(face, pixelSize), text);
+    p.translate(x - p.boundingRect().left(), y);
+    return p;
+}
+
+// A note with a stem and maybe a flag (the 171 neighbour of several nets).
+QPainterPath StemmedNote(const Staff& staff, std::mt19937& random, double x, int pos)
+{
+    const DrawnNote note = DrawNote(staff, random, x, pos, Chance(random, 0.6), 0.2);
+    QPainterPath n = note.head;
+    n.addPath(note.stem);
+    n.addPath(note.rest);
+    n.addPath(note.dots);
+    return n;
+}
+
+noveral::Rect SquareOn(const QRect& box, int side)
+{
+    return CentredSquare(box, side);
+}
+
+// Rests (RestsNet) in the rest recogniser's window: the square of the
+// stave's line span centred on the rest. 114-117 quarter to 32nd rests,
+// 194 whole and half rests, 195 the old quarter rest (a mirrored eighth),
+// 197/198 the upper and the lower part of a quarter rest broken apart,
+// 199/200 likewise of an eighth rest.
+std::vector<Crop> MakeRestCrops(const Options& options)
+{
+    std::mt19937 random(options.seed);
+    const std::vector<Other> kOthers = {Other::EmptyStaff, Other::Stem,   Other::Accidental, Other::Flag,
+                                        Other::Beam,       Other::Clef,   Other::TieArc,     Other::Letter,
+                                        Other::Head,       Other::Dot,    Other::Barline};
+    const auto draw = [&](int code, const Staff& staff, double x, Placed& p) {
+        const double sp = staff.sp;
+        const double y = staff.Y(4) + sp * UniformReal(random, -0.5, 0.5);
+        switch (code) {
+        case 114:
+        case 197:
+        case 198: {
+            QPainterPath rest = AnchoredGlyph(0x64, sp, x, y, Anchor::Centre);
+            if (code != 114) { // a part of a rest broken apart by the scan
+                const QRectF r = rest.boundingRect();
+                const double cut = r.top() + r.height() * UniformReal(random, 0.4, 0.6);
+                QPainterPath keep;
+                keep.addRect(code == 197 ? QRectF(r.left() - 1, r.top() - 1, r.width() + 2, cut - r.top() + 1)
+                                         : QRectF(r.left() - 1, cut + sp * 0.15, r.width() + 2, r.bottom() - cut + 1));
+                rest = rest.intersected(keep);
+            }
+            p.symbol = rest;
+            return true;
+        }
+        case 115:
+        case 199:
+        case 200: {
+            QPainterPath rest = AnchoredGlyph(0x65, sp, x, y, Anchor::Centre);
+            if (code != 115) {
+                const QRectF r = rest.boundingRect();
+                const double cut = r.top() + r.height() * UniformReal(random, 0.45, 0.6);
+                QPainterPath keep;
+                keep.addRect(code == 199 ? QRectF(r.left() - 1, r.top() - 1, r.width() + 2, cut - r.top() + 1)
+                                         : QRectF(r.left() - 1, cut + sp * 0.15, r.width() + 2, r.bottom() - cut + 1));
+                rest = rest.intersected(keep);
+            }
+            p.symbol = rest;
+            return true;
+        }
+        case 116:
+        case 117:
+            p.symbol = AnchoredGlyph(code == 116 ? 0x66 : 0x67, sp, x, staff.Y(4) + sp * UniformReal(random, 0, 1),
+                                     Anchor::Centre);
+            return true;
+        case 194:
+            p.symbol = Chance(random, 0.5) ? AnchoredGlyph(0x61, sp, x, staff.Y(2), Anchor::Top)
+                                           : AnchoredGlyph(0x63, sp, x, staff.Y(4), Anchor::Bottom);
+            return true;
+        case 195: {
+            QPainterPath rest = AnchoredGlyph(0x65, sp, 0, y, Anchor::Centre);
+            QTransform mirror;
+            mirror.scale(-1, 1);
+            rest = mirror.map(rest);
+            rest.translate(x - rest.boundingRect().left(), 0);
+            p.symbol = rest;
+            return true;
+        }
+        default:
+            PlaceOther(staff, random, kOthers, x, p);
+            if (Chance(random, 0.3)) // a note with its stem near
+                p.others.addPath(StemmedNote(staff, random, x + sp * UniformReal(random, 1.5, 2.5), UniformInt(random, -2, 10)));
+            return true;
+        }
+    };
+    return MakeStaffCrops(noveral::NetId::RestsNet, options, random, draw,
+                          [&](const QRect& box, const Staff&, const Rows& rows) {
+                              const int f = rows.Height() + Jitter(random);
+                              return noveral::Rect{(2 * box.x() - 1 + box.width()) / 2 - f / 2,
+                                                   (2 * box.y() - 1 + box.height()) / 2 - f / 2, f, f};
+                          });
+}
+
+// Text marks above a staff that are not trills: letters and short words
+// (never "tr"), fingering digits, ornaments, accents and fermatas.
+QPainterPath MarkAbove(const Staff& staff, std::mt19937& random, double x, const std::vector<Face>& faces)
+{
+    const double sp = staff.sp;
+    const double y = staff.Y(UniformInt(random, -7, -3));
+    switch (UniformInt(random, 0, 3)) {
+    case 0: {
+        static const char* const kWords[] = {"f", "p", "mf", "sf", "fp", "a", "dolce", "cresc.", "rit.", "pizz.", "3",
+                                             "1", "5", "t", "r", "sfz", "poco", "ten.", "Ped", "mp"};
+        const Face& face = faces[std::size_t(UniformInt(random, 0, int(faces.size()) - 1))];
+        return TextPath(face, std::max(6, int(sp * UniformReal(random, 1.2, 2.2))),
+                        QString::fromLatin1(kWords[UniformInt(random, 0, int(std::size(kWords)) - 1)]), x, y);
+    }
+    case 1: {
+        static const int kGlyphs[] = {0x7C, 0x79, 0x77, 0x78, 0x53, 0x51, 0x7E, 0x7D, 0xB1, 0xB2};
+        return AnchoredGlyph(kGlyphs[UniformInt(random, 0, int(std::size(kGlyphs)) - 1)], sp, x, y, Anchor::Bottom);
+    }
+    case 2: { // a digit of the notation font (tuplets, fingering)
+        QPainterPath d = PlacedGlyph(0x30 + UniformInt(random, 0, 9), sp * UniformReal(random, 0.5, 0.8), 0, 0);
+        d.translate(x - d.boundingRect().left(), y - d.boundingRect().bottom());
+        return d;
+    }
+    default:
+        return StemmedNote(staff, random, x, UniformInt(random, -8, -3));
+    }
+}
+
+// The trill sign (TrillNet: 201) in the trill test's window: the square of
+// side 2 max(w, h) centred on the sign's box, sometimes with its wavy line.
+std::vector<Crop> MakeTrillCrops(const Options& options)
+{
+    std::mt19937 random(options.seed);
+    const std::vector<Face> faces = TrainingFaces();
+    const auto draw = [&](int code, const Staff& staff, double x, Placed& p) {
+        const double sp = staff.sp;
+        if (code == 201) {
+            p.symbol = AnchoredGlyph(0x9B, sp, x, staff.Y(UniformInt(random, -7, -3)), Anchor::Bottom);
+            p.box = p.symbol.boundingRect();
+            if (Chance(random, 0.4)) { // the wavy line after the sign
+                const QRectF b = p.box;
+                QPainterPath wave;
+                const double y0 = b.center().y(), a = sp * 0.15, step = sp * 0.35;
+                double wx = b.right() + sp * 0.3;
+                wave.moveTo(wx, y0);
+                for (int k = 0; k < 8; ++k, wx += step)
+                    wave.lineTo(wx + step, y0 + (k % 2 ? a : -a));
+                QPainterPathStroker stroker;
+                stroker.setWidth(std::max(1.0, sp * 0.12));
+                p.others.addPath(stroker.createStroke(wave));
+            }
+        } else {
+            p.symbol = MarkAbove(staff, random, x, faces);
+        }
+        return true;
+    };
+    return MakeStaffCrops(noveral::NetId::TrillNet, options, random, draw, [](const QRect& box, const Staff&, const Rows&) {
+        return SquareOn(box, 2 * std::max(box.width(), box.height()));
+    });
+}
+
+// C and cut C (SemicircleTimeSignNet: 125, 126) in the time-signature
+// pass's box: the stave's line span, widened to a square around the sign.
+std::vector<Crop> MakeSemicircleCrops(const Options& options)
+{
+    std::mt19937 random(options.seed);
+    const std::vector<Other> kOthers = {Other::Accidental, Other::Rest, Other::Clef, Other::Head, Other::Barline,
+                                        Other::EmptyStaff, Other::Stem};
+    const auto draw = [&](int code, const Staff& staff, double x, Placed& p) {
+        if (code != 171) {
+            p.symbol = AnchoredGlyph(code == 125 ? 0x6A : 0x6B, staff.sp, x, staff.Y(4), Anchor::Centre);
+            return true;
+        }
+        switch (UniformInt(random, 0, 3)) {
+        case 0: {
+            static const int kUppers[] = {2, 3, 4, 6, 9, 12};
+            static const int kLowers[] = {2, 4, 8};
+            p.symbol = TimeSignature(staff, x, kUppers[UniformInt(random, 0, 5)], kLowers[UniformInt(random, 0, 2)]);
+            break;
+        }
+        case 1: p.symbol = StemmedNote(staff, random, x, UniformInt(random, -2, 10)); break;
+        default: // a clef (not a C sign), a rest, an accidental ...
+            PlaceOther(staff, random, kOthers, x, p);
+            p.along = false;
+            break;
+        }
+        return true;
+    };
+    return MakeStaffCrops(noveral::NetId::SemicircleTimeSignNet, options, random, draw,
+                          [](const QRect& box, const Staff&, const Rows& rows) {
+                              const int H = rows.Height();
+                              if (H > box.width())
+                                  return noveral::Rect{box.x() - (H - box.width()) / 2, rows.top, H, H};
+                              return noveral::Rect{box.x(), rows.top - (box.width() - H) / 2, box.width(), box.width()};
+                          });
+}
+
+// Short ties (ShortTieNet: 207 a tie below the notes, curving down; 208
+// above them, curving up) between two heads at most a stave height apart,
+// in the tie check's window: the square of the stave height centred on the
+// box of the arc's ends and its far row.
+std::vector<Crop> MakeShortTieCrops(const Options& options)
+{
+    std::mt19937 random(options.seed);
+    const std::vector<Other> kOthers = {Other::Beam, Other::Flag, Other::Accidental, Other::Rest, Other::Head,
+                                        Other::Dot,  Other::EmptyStaff, Other::Letter};
+    const auto draw = [&](int code, const Staff& staff, double x, Placed& p) {
+        const double sp = staff.sp;
+        if (code == 171 && Chance(random, 0.6)) {
+            PlaceOther(staff, random, kOthers, x, p);
+            return true;
+        }
+        const int pos = UniformInt(random, -3, 11);
+        const bool solid = Chance(random, 0.6);
+        const double gap = sp * UniformReal(random, 1.3, 3.2);
+        const DrawnNote left = DrawNote(staff, random, x, pos, solid, 0.0);
+        const DrawnNote right = DrawNote(staff, random, left.head.boundingRect().right() + gap, pos, solid, 0.0);
+        for (const DrawnNote* n : {&left, &right}) {
+            p.others.addPath(n->head);
+            p.others.addPath(n->stem);
+            p.others.addPath(n->rest);
+        }
+        const QRectF a = left.head.boundingRect(), b = right.head.boundingRect();
+        if (code == 171) { // two notes without a tie: the window between them
+            p.box = QRectF(a.center().x(), a.top(), b.center().x() - a.center().x(), a.height());
+            return true;
+        }
+        const bool below = code == 207;
+        const double sign = below ? 1 : -1;
+        const double endY = (below ? a.bottom() : a.top()) + sign * sp * UniformReal(random, 0.1, 0.3);
+        const double x0 = a.center().x() + sp * UniformReal(random, 0.0, 0.3);
+        const double x1 = b.center().x() - sp * UniformReal(random, 0.0, 0.3);
+        const double bow = sign * sp * UniformReal(random, 0.35, 0.7);
+        const double thick = sp * UniformReal(random, 0.12, 0.22);
+        QPainterPath arc;
+        arc.moveTo(x0, endY);
+        arc.quadTo((x0 + x1) / 2, endY + 2 * bow, x1, endY);
+        arc.quadTo((x0 + x1) / 2, endY + 2 * bow - sign * 2 * thick, x0, endY);
+        arc.closeSubpath();
+        p.symbol = arc;
+        return true;
+    };
+    return MakeStaffCrops(noveral::NetId::ShortTieNet, options, random, draw,
+                          [&](const QRect& box, const Staff&, const Rows& rows) {
+                              return SquareOn(box, rows.Height() + Jitter(random));
+                          });
+}
+
+// The measure-repeat sign: a slanted bar between two dots, over the middle
+// of the staff.
+QPainterPath SimileMark(const Staff& staff, std::mt19937& random, double x)
+{
+    const double sp = staff.sp;
+    const double h = sp * UniformReal(random, 1.6, 2.2), slant = h * UniformReal(random, 0.6, 0.9);
+    const double thick = sp * UniformReal(random, 0.35, 0.6);
+    const double y0 = staff.Y(4) + h / 2, y1 = staff.Y(4) - h / 2;
+    QPainterPath p;
+    p.moveTo(x, y0);
+    p.lineTo(x + slant, y1);
+    p.lineTo(x + slant + thick, y1);
+    p.lineTo(x + thick, y0);
+    p.closeSubpath();
+    const double d = sp * UniformReal(random, 0.35, 0.5);
+    p.addEllipse(QRectF(x + thick * 0.3 - d * 0.2, staff.Y(3) - d / 2, d, d));
+    p.addEllipse(QRectF(x + slant + thick * 0.7 - d * 0.8, staff.Y(5) - d / 2, d, d));
+    return p;
+}
+
+// The measure repeat (SimileMarkNet: 193) in the dispatcher's window: the
+// square of the stave height centred on the sign.
+std::vector<Crop> MakeSimileCrops(const Options& options)
+{
+    std::mt19937 random(options.seed);
+    const std::vector<Other> kOthers = {Other::Accidental, Other::Rest, Other::Clef, Other::Head, Other::Barline,
+                                        Other::EmptyStaff, Other::Stem, Other::Beam, Other::Letter, Other::TieArc};
+    const auto draw = [&](int code, const Staff& staff, double x, Placed& p) {
+        if (code == 193)
+            p.symbol = SimileMark(staff, random, x);
+        else if (Chance(random, 0.2))
+            p.symbol = TimeSignature(staff, x, UniformInt(random, 2, 9), Chance(random, 0.5) ? 4 : 8);
+        else if (Chance(random, 0.2))
+            p.symbol = StemmedNote(staff, random, x, UniformInt(random, -2, 10));
+        else
+            PlaceOther(staff, random, kOthers, x, p);
+        return true;
+    };
+    return MakeStaffCrops(noveral::NetId::SimileMarkNet, options, random, draw,
+                          [&](const QRect& box, const Staff&, const Rows& rows) {
+                              return SquareOn(box, rows.Height() + Jitter(random));
+                          });
+}
+
+// Fingering digits 1-5 (SingleDigitsNet: 18-22) near a staff in the digit
+// test's window: m = 6 max(w, h) + 2, the square of side m / 4 around the
+// digit. 171: the digits 0 and 6-9, letters, dots, accents and note heads
+// of the same size.
+std::vector<Crop> MakeSingleDigitCrops(const std::vector<Face>& faces, const Options& options)
+{
+    std::mt19937 random(options.seed);
+    const auto draw = [&](int code, const Staff& staff, double x, Placed& p) {
+        const double sp = staff.sp;
+        const double y = staff.Y(Chance(random, 0.5) ? UniformInt(random, -7, -3) : UniformInt(random, 11, 15));
+        const Face& face = faces[std::size_t(UniformInt(random, 0, int(faces.size()) - 1))];
+        const int size = std::max(7, int(sp * UniformReal(random, 1.1, 1.9)));
+        if (code != 171) {
+            p.symbol = TextPath(face, size, QString(QChar(char16_t(u'0' + code - 17))), x, y);
+        } else {
+            switch (UniformInt(random, 0, 3)) {
+            case 0: {
+                static const char kDigits[] = "06789";
+                p.symbol = TextPath(face, size, QString(QChar(kDigits[UniformInt(random, 0, 4)])), x, y);
+                break;
+            }
+            case 1: {
+                static const char kLetters[] = "pfmsaeoicrtnxz";
+                p.symbol = TextPath(face, size, QString(QChar(kLetters[UniformInt(random, 0, 13)])), x, y);
+                break;
+            }
+            case 2: {
+                static const int kGlyphs[] = {0x53, 0x51, 0x4D, 0x4F, 0x72, 0x74, 0x76, 0x77};
+                p.symbol = AnchoredGlyph(kGlyphs[UniformInt(random, 0, 7)], sp, x, y, Anchor::Bottom);
+                break;
+            }
+            default:
+                p.symbol = OtherShape(staff, random, Other::Dot, x);
+                p.symbol.translate(0, y - p.symbol.boundingRect().bottom());
+                break;
+            }
+        }
+        return true;
+    };
+    return MakeStaffCrops(noveral::NetId::SingleDigitsNet, options, random, draw,
+                          [](const QRect& box, const Staff&, const Rows&) {
+                              const int m = 6 * std::max(box.width(), box.height()) + 2;
+                              return noveral::Rect{(2 * box.x() + box.width() - 1) / 2 - m / 8,
+                                                   (2 * box.y() + box.height() - 1) / 2 - m / 8, m / 4, m / 4};
+                          });
+}
+
+// Stem middles (StemMiddlesNet: 191) in the stave pass's window: the square
+// of side 3 s centred on the stroke. 171: the vertical strokes of other
+// shapes (accidentals, clefs, letters, rests) and places off stems.
+std::vector<Crop> MakeStemMiddleCrops(const Options& options)
+{
+    std::mt19937 random(options.seed);
+    const std::vector<Other> kOthers = {Other::Accidental, Other::Rest, Other::Clef, Other::Letter, Other::Head,
+                                        Other::Beam,       Other::EmptyStaff, Other::TieArc, Other::Flag};
+    const auto draw = [&](int code, const Staff& staff, double x, Placed& p) {
+        const double sp = staff.sp;
+        if (code == 171) {
+            PlaceOther(staff, random, kOthers, x, p);
+            if (Chance(random, 0.4)) // a stem nearby, outside the window
+                p.others.addPath(StemmedNote(staff, random, x + sp * (Chance(random, 0.5) ? -2.5 : 2.5),
+                                             UniformInt(random, -2, 10)));
+            return true;
+        }
+        const DrawnNote note = DrawNote(staff, random, x, UniformInt(random, -4, 12), Chance(random, 0.7), 0.2);
+        if (note.stem.isEmpty())
+            return false;
+        p.symbol = note.stem;
+        p.others = note.head;
+        p.others.addPath(note.rest);
+        p.others.addPath(note.dots);
+        const QRectF s = note.stem.boundingRect();
+        // The stroke the finder traced: the stem, its ends a little off.
+        p.box = s.adjusted(0, sp * UniformReal(random, -0.3, 0.6), 0, -sp * UniformReal(random, -0.3, 0.6));
+        return true;
+    };
+    return MakeStaffCrops(noveral::NetId::StemMiddlesNet, options, random, draw,
+                          [&](const QRect& box, const Staff& staff, const Rows&) {
+                              return SquareOn(box, 3 * int(staff.sp) + Jitter(random));
+                          });
+}
+
+// Hollow heads beside a stem at one staff position (StemNotesLinesNet:
+// lines, StemNotesSpacesNet: spaces; 169 head, 171 none) in the stem-note
+// finder's window: the square of side 2 (3 S / 2) centred on the S-wide
+// strip of the head at the stem's side.
+std::vector<Crop> MakeStemNoteCrops(noveral::NetId id, const Options& options)
+{
+    std::mt19937 random(options.seed);
+    const bool onLine = id == noveral::NetId::StemNotesLinesNet;
+    const auto draw = [&](int code, const Staff& staff, double x, Placed& p) {
+        const double sp = staff.sp;
+        const bool up = Chance(random, 0.5);
+        const double thick = std::max(1.0, sp * UniformReal(random, 0.08, 0.14));
+        // The stem spans at least the positions from lo to hi.
+        const int pos = 2 * UniformInt(random, -2, 6) + (onLine ? 0 : 1);
+        const double stemX = x + sp * 1.3;
+        const double y0 = staff.Y(pos - UniformInt(random, 2, 7)), y1 = staff.Y(pos + UniformInt(random, 2, 7));
+        p.others.addRect(QRectF(stemX, y0, thick, y1 - y0));
+        const bool left = up ? Chance(random, 0.8) : Chance(random, 0.2); // the head's side of the stem
+        auto headAt = [&](int at, bool solid) {
+            QPainterPath h = AnchoredGlyph(solid ? 0x4D : 0x4F, sp, 0, staff.Y(at), Anchor::Centre);
+            h.translate(left ? stemX + thick - h.boundingRect().right() : stemX - h.boundingRect().left(), 0);
+            return h;
+        };
+        const QPainterPath head = headAt(pos, false);
+        const QRectF hb = head.boundingRect();
+        AddLedgers(p.others, staff, hb, pos);
+        if (code == 169) {
+            p.symbol = head;
+        } else {
+            switch (UniformInt(random, 0, 3)) {
+            case 0: break; // the bare stem
+            case 1: p.others.addPath(headAt(pos + (Chance(random, 0.5) ? 2 : -2), Chance(random, 0.5))); break;
+            case 2: p.others.addPath(headAt(pos + (Chance(random, 0.5) ? 1 : -1), Chance(random, 0.5))); break;
+            default: p.others.addPath(OtherShape(staff, random, Chance(random, 0.5) ? Other::Accidental : Other::Dot,
+                                                 left ? hb.left() + sp * 0.1 : hb.left() + sp * 0.3));
+                break;
+            }
+        }
+        // The strip of width S at the stem's side of the head.
+        const double S = int(sp);
+        p.box = QRectF(left ? hb.right() - S : hb.left(), hb.top(), S, hb.height());
+        return true;
+    };
+    return MakeStaffCrops(id, options, random, draw, [&](const QRect& box, const Staff& staff, const Rows&) {
+        return SquareOn(box, 2 * (int(staff.sp) * 3 / 2) + Jitter(random));
+    });
+}
+
+// Pedal marks (PedalsNet: 158 "Ped", 159 the release star) in the pedal
+// recogniser's window: the square of the box's larger side around it,
+// grown by an eighth on every side. 171: dynamics, text and marks below the
+// staff.
+std::vector<Crop> MakePedalCrops(const Options& options)
+{
+    std::mt19937 random(options.seed);
+    const std::vector<Face> faces = TrainingFaces();
+    const auto draw = [&](int code, const Staff& staff, double x, Placed& p) {
+        const double sp = staff.sp;
+        const double y = staff.Y(UniformInt(random, 11, 16));
+        if (code != 171) {
+            p.symbol = AnchoredGlyph(code == 158 ? 0x59 : 0x4B, sp, x, y, Anchor::Top);
+            return true;
+        }
+        if (Chance(random, 0.75)) {
+            static const char* const kWords[] = {"p", "f", "mf", "pp", "sfz", "fp", "mp", "ff", "cresc.", "dim.",
+                                                 "a", "s", "z", "m", "*", "+", "rit.", "3", "1", "Pd"};
+            const Face& face = faces[std::size_t(UniformInt(random, 0, int(faces.size()) - 1))];
+            p.symbol = TextPath(face, std::max(7, int(sp * UniformReal(random, 1.3, 2.6))),
+                                QString::fromLatin1(kWords[UniformInt(random, 0, int(std::size(kWords)) - 1)]), x,
+                                y + sp * 1.5);
+        } else {
+            static const int kGlyphs[] = {0x7A, 0x53, 0x51, 0x52, 0x77, 0x79, 0x4D, 0x4F};
+            p.symbol = AnchoredGlyph(kGlyphs[UniformInt(random, 0, 7)], sp, x, y, Anchor::Top);
+        }
+        return true;
+    };
+    return MakeStaffCrops(noveral::NetId::PedalsNet, options, random, draw, [](const QRect& q, const Staff&, const Rows&) {
+        const int w = q.width(), h = q.height(), t = std::max(w, h);
+        const int left = w > h ? q.left() : q.left() - (h - w) / 2;
+        const int top = w > h ? q.top() - (w - h) / 2 : q.top();
+        return noveral::Rect{left - t / 8, top - t / 8, t + 2 * (t / 8), t + 2 * (t / 8)};
+    });
+}
+
+// Whole notes (97) at staff positions: on lines (WholeNotesOnLineNet),
+// in spaces (WholeNotesOnSpaceNet) or anywhere (WholeNotesNet), in the
+// whole-note windows: the square of side 2 (3 s / 2) centred on the note.
+// 171: half notes with their stems, solid heads, accidentals, rests, C
+// signs, letters and empty staff at the same places.
+std::vector<Crop> MakeWholeNoteCrops(noveral::NetId id, const Options& options)
+{
+    std::mt19937 random(options.seed);
+    const int parity = id == noveral::NetId::WholeNotesOnLineNet ? 0 : id == noveral::NetId::WholeNotesOnSpaceNet ? 1 : -1;
+    const std::vector<Other> kOthers = {Other::Accidental, Other::Rest, Other::EmptyStaff, Other::Letter, Other::Dot,
+                                        Other::TieArc,     Other::Stem};
+    const auto draw = [&](int code, const Staff& staff, double x, Placed& p) {
+        const double sp = staff.sp;
+        int pos = UniformInt(random, -5, 13);
+        if (parity >= 0 && (pos & 1) != parity)
+            ++pos;
+        const double y = staff.Y(pos);
+        QPainterPath shape;
+        if (code == 97) {
+            shape = AnchoredGlyph(0x44, sp, x, y, Anchor::Centre);
+            if (Chance(random, 0.2)) // a chord neighbour
+                p.others.addPath(AnchoredGlyph(0x44, sp, x, staff.Y(pos + (Chance(random, 0.5) ? 2 : -2)), Anchor::Centre));
+        } else {
+            switch (UniformInt(random, 0, 4)) {
+            case 0:
+            case 1: shape = StemmedNote(staff, random, x, pos); break;
+            case 2: {
+                static const int kGlyphs[] = {0x6A, 0x6B, 0x76, 0x72, 0x45, 0x61};
+                shape = AnchoredGlyph(kGlyphs[UniformInt(random, 0, 5)], sp, x, y, Anchor::Centre);
+                break;
+            }
+            default:
+                PlaceOther(staff, random, kOthers, x, p);
+                shape = p.symbol;
+                break;
+            }
+        }
+        AddLedgers(p.others, staff, shape.boundingRect(), pos);
+        p.symbol = shape;
+        if (code != 97 && Chance(random, 0.15)) { // nothing at the position
+            p.symbol = QPainterPath();
+            p.along = false;
+        }
+        if (code != 97 && !p.along) // the window where a ring search would stand: at the position
+            p.box = QRectF(shape.boundingRect().center().x() - sp * 0.6, y - sp / 2, sp * 1.2, sp);
+        return true;
+    };
+    return MakeStaffCrops(id, options, random, draw, [&](const QRect& box, const Staff& staff, const Rows&) {
+        return SquareOn(box, 2 * (int(staff.sp) * 3 / 2) + Jitter(random));
+    });
+}
+
 } // namespace
 
 bool MakesCropsFor(noveral::NetId id)
@@ -1455,6 +2036,20 @@ bool MakesCropsFor(noveral::NetId id)
     case noveral::NetId::NetDigits:
     case noveral::NetId::TimeSignNumbersNet:
     case noveral::NetId::FlagNet:
+    case noveral::NetId::TrillNet:
+    case noveral::NetId::RestsNet:
+    case noveral::NetId::SemicircleTimeSignNet:
+    case noveral::NetId::ShortTieNet:
+    case noveral::NetId::SimileMarkNet:
+    case noveral::NetId::SingleDigitsNet:
+    case noveral::NetId::SolidNoteheadsNet:
+    case noveral::NetId::StemMiddlesNet:
+    case noveral::NetId::StemNotesLinesNet:
+    case noveral::NetId::StemNotesSpacesNet:
+    case noveral::NetId::PedalsNet:
+    case noveral::NetId::WholeNotesOnLineNet:
+    case noveral::NetId::WholeNotesOnSpaceNet:
+    case noveral::NetId::WholeNotesNet:
         return true;
     default:
         return false;
@@ -1472,6 +2067,21 @@ std::vector<Crop> MakeNetCrops(noveral::NetId id, const Options& options, bool h
         return MakeDigitCrops(heldOut ? HeldOutFaces() : TrainingFaces(), options, !heldOut);
     case noveral::NetId::TimeSignNumbersNet: return MakeTimeNumberCrops(options);
     case noveral::NetId::FlagNet: return MakeFlagCrops(options);
+    case noveral::NetId::TrillNet: return MakeTrillCrops(options);
+    case noveral::NetId::RestsNet: return MakeRestCrops(options);
+    case noveral::NetId::SemicircleTimeSignNet: return MakeSemicircleCrops(options);
+    case noveral::NetId::ShortTieNet: return MakeShortTieCrops(options);
+    case noveral::NetId::SimileMarkNet: return MakeSimileCrops(options);
+    case noveral::NetId::SingleDigitsNet:
+        return MakeSingleDigitCrops(heldOut ? HeldOutFaces() : TrainingFaces(), options);
+    case noveral::NetId::SolidNoteheadsNet: return MakeHeadAndDotCrops(id, options);
+    case noveral::NetId::StemMiddlesNet: return MakeStemMiddleCrops(options);
+    case noveral::NetId::StemNotesLinesNet:
+    case noveral::NetId::StemNotesSpacesNet: return MakeStemNoteCrops(id, options);
+    case noveral::NetId::PedalsNet: return MakePedalCrops(options);
+    case noveral::NetId::WholeNotesOnLineNet:
+    case noveral::NetId::WholeNotesOnSpaceNet:
+    case noveral::NetId::WholeNotesNet: return MakeWholeNoteCrops(id, options);
     default: return {};
     }
 }

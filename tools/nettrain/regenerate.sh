@@ -17,4 +17,6 @@ fi
 [[ "${1:-}" == "--" ]] && shift
 cmake --build "$build" --target netsynth
 QT_QPA_PLATFORM=offscreen /usr/bin/python3 "$root/tools/nettrain/train.py" --build "$build" --threads 2 "$@" \
-  all musicalSymbolsNet noteheadsNet dotNet digitRecognitionNet timeSignNumbersNet flagNet
+  all musicalSymbolsNet noteheadsNet dotNet digitRecognitionNet timeSignNumbersNet flagNet TrillNet restsNet \
+  semicircleTimeSignNet shortTieNet SimileMarkNet SingleDigitsNet solidNoteheadsNet stemMiddlesNet \
+  stemNotesLinesNet stemNotesSpacesNet pedalsNet wholeNotesOnLinesNet wholeNotesOnSpacesNet wholeNotesNet

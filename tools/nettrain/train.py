@@ -45,9 +45,23 @@ NETS = {
     'digitRecognitionNet': dict(classes=10, per_class=3000, seed=7206, held_seed=9006, epochs=10, torch_seed=76),
     'timeSignNumbersNet': dict(classes=10, per_class=2500, seed=7207, held_seed=9007, epochs=10, torch_seed=77),
     'flagNet': dict(classes=6, per_class=4000, seed=7208, held_seed=9008, epochs=10, torch_seed=78),
+    'TrillNet': dict(classes=2, per_class=5000, seed=7209, held_seed=9009, epochs=8, torch_seed=79),
+    'restsNet': dict(classes=11, per_class=2000, seed=7210, held_seed=9010, epochs=8, torch_seed=80),
+    'semicircleTimeSignNet': dict(classes=3, per_class=3000, seed=7211, held_seed=9011, epochs=8, torch_seed=81),
+    'shortTieNet': dict(classes=3, per_class=4000, seed=7212, held_seed=9012, epochs=8, torch_seed=82),
+    'SimileMarkNet': dict(classes=2, per_class=4000, seed=7213, held_seed=9013, epochs=8, torch_seed=83),
+    'SingleDigitsNet': dict(classes=6, per_class=2500, seed=7214, held_seed=9014, epochs=8, torch_seed=84),
+    'solidNoteheadsNet': dict(classes=3, per_class=5000, seed=7215, held_seed=9015, epochs=8, torch_seed=85),
+    'stemMiddlesNet': dict(classes=2, per_class=5000, seed=7216, held_seed=9016, epochs=8, torch_seed=86),
+    'stemNotesLinesNet': dict(classes=2, per_class=5000, seed=7217, held_seed=9017, epochs=8, torch_seed=87),
+    'stemNotesSpacesNet': dict(classes=2, per_class=5000, seed=7218, held_seed=9018, epochs=8, torch_seed=88),
+    'pedalsNet': dict(classes=3, per_class=3000, seed=7219, held_seed=9019, epochs=8, torch_seed=89),
+    'wholeNotesOnLinesNet': dict(classes=2, per_class=5000, seed=7220, held_seed=9020, epochs=8, torch_seed=90),
+    'wholeNotesOnSpacesNet': dict(classes=2, per_class=5000, seed=7221, held_seed=9021, epochs=8, torch_seed=91),
+    'wholeNotesNet': dict(classes=2, per_class=5000, seed=7222, held_seed=9022, epochs=8, torch_seed=92),
 }
 # The nets whose crops come from text faces, held out in FreeSerif.
-TEXT_NETS = ('all', 'digitRecognitionNet')
+TEXT_NETS = ('all', 'digitRecognitionNet', 'SingleDigitsNet')
 PARITY_CROPS = 1000
 BATCH = 64
 
@@ -132,7 +146,10 @@ def write_manifest_section(net, body):
     if not text:
         text = ('# Trained weight streams\n\n'
                 'Made by `tools/nettrain/regenerate.sh` (see tools/nettrain/README.md). One section per net;\n'
-                'the tests hold each net above the floors recorded here ("- floor NET MEASURE: P %").\n')
+                'the tests hold each net above the floors recorded here ("- floor NET MEASURE: P %").\n'
+                'torch is Debian\'s python3-torch, installed by hand on the training machine (apt-get install\n'
+                'python3-torch; not in tools/setup.sh: the build and the tests never need it); lilypond and the\n'
+                'fonts come from tools/setup.sh.\n')
     section = '## Net %s\n\n%s\n' % (net, body.rstrip('\n'))
     pattern = re.compile(r'^## Net %s\n.*?(?=^## Net |\Z)' % re.escape(net), re.M | re.S)
     if pattern.search(text):
@@ -293,6 +310,11 @@ def finish(args, net, cfg, model, labels):
                       r'([0-9.]+) % right \(([0-9.]+) % same shape\)', report)
     text = re.search(r'text pass.*: (\d+) letters, ([0-9.]+) % read in order, ([0-9.]+) % ignoring case', report)
     floor = max(0.0, float(int(float(clean.group(2)))) - 2.0)
+    if classes == 2 or net == 'dotNet':
+        # The gate nets are held to 98 % on clean crops whatever they reached.
+        floor = 98.0
+        if float(clean.group(2)) < floor:
+            print('%s: held-out clean accuracy %s %% is below the gate nets\' 98 %%' % (net, clean.group(2)), flush=True)
     commit = subprocess.run(['git', '-C', ROOT, 'log', '-1', '--format=%H', '--', 'tools/nettrain/NetSynth.cpp'],
                             stdout=subprocess.PIPE, text=True).stdout.strip()
     fonts = subprocess.run(['dpkg-query', '-W', '-f=${Package} ${Version}\n', 'fonts-urw-base35', 'fonts-texgyre',
@@ -307,7 +329,8 @@ def finish(args, net, cfg, model, labels):
         '- Crops per class: %d to %d (%d in all, half degraded)' % (counts.min(), counts.max(), counts.sum()),
         '- Fonts: ' + ('Nimbus Roman, Nimbus Sans, C059, TeX Gyre Termes, Schola, Pagella and Heros, DejaVu Serif and '
                        'Sans, Liberation Serif, Sans and Mono (upright, bold, italic each; NetSynth.cpp), FreeSerif '
-                       'held out' + ('' if net == 'all' else '; the digits of Noterra12 in training')
+                       'held out' + ('; the digits of Noterra12 in training' if net == 'digitRecognitionNet' else
+                                    '; Noterra12 for the other shapes' if net == 'SingleDigitsNet' else '')
                        if net in TEXT_NETS else 'Noterra12 (built from lilypond-fonts)') + '; ' + ', '.join(fonts),
         '- torch %s, %d thread%s, %d epochs, batch %d, Adam, MSE to +-1 targets' %
         (torch.__version__, torch.get_num_threads(), '' if torch.get_num_threads() == 1 else 's', cfg['epochs'], BATCH),
