@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <regex>
 #include <cstring>
 #include <fstream>
@@ -188,6 +189,30 @@ std::vector<noveral::Rect> ColourBoxes(const QImage& flat, int channel)
     return boxes;
 }
 
+// Boxes of the pieces drawn in one colour (r, g, b as 0-255): pixels whose
+// ink (255 - each channel) points the colour's way, black left out.
+std::vector<noveral::Rect> BoxesOfColour(const QImage& flat, const int (&colour)[3])
+{
+    const double target[3] = {255.0 - colour[0], 255.0 - colour[1], 255.0 - colour[2]};
+    const double targetNorm = std::sqrt(target[0] * target[0] + target[1] * target[1] + target[2] * target[2]);
+    auto mask = noveral::MakeImage(flat.width(), flat.height(), 2);
+    for (int y = 0; y < flat.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(flat.constScanLine(y));
+        for (int x = 0; x < flat.width(); ++x) {
+            const double ink[3] = {255.0 - qRed(row[x]), 255.0 - qGreen(row[x]), 255.0 - qBlue(row[x])};
+            const double norm = std::sqrt(ink[0] * ink[0] + ink[1] * ink[1] + ink[2] * ink[2]);
+            const double dot = ink[0] * target[0] + ink[1] * target[1] + ink[2] * target[2];
+            const bool match = norm > 0.5 * targetNorm && dot > 0.985 * norm * targetNorm;
+            mask->Data()[std::size_t(y) * std::size_t(flat.width()) + std::size_t(x)] = match ? 0 : 255;
+        }
+    }
+    std::vector<noveral::Rect> boxes;
+    for (const noveral::Rect& r : InkBoxes(*mask))
+        if (r.width >= 3 && r.height >= 3)
+            boxes.push_back(r);
+    return boxes;
+}
+
 noveral::Rect SquareAround(const noveral::Rect& box, int side)
 {
     return {box.x + (box.width - 1) / 2 - side / 2, box.y + (box.height - 1) / 2 - side / 2, side, side};
@@ -244,6 +269,62 @@ NotePageScore ClassifyNotePage(const std::string& pngPath, double staffSpace)
             else
                 fault(channel == 0 ? "solid head" : "hollow head", head, out.code);
         }
+    }
+    return score;
+}
+
+RestPageScore ClassifyRestPage(const std::string& pngPath, double staffSpace)
+{
+    RestPageScore score;
+    const QImage flat = FlatPicture(pngPath);
+    if (flat.isNull()) {
+        score.faults.push_back("cannot read " + pngPath);
+        return score;
+    }
+    noveral::Noveral owner;
+    owner.AddImage(PageOf(flat));
+    if (!owner.Net(noveral::NetId::RestsNet).Load()) {
+        score.faults.push_back("the rests net does not load");
+        return score;
+    }
+    // The line span of a stave: four spaces and a line.
+    const int span = int(4 * staffSpace + 2);
+    const auto window = [span](const noveral::Rect& c) {
+        return noveral::Rect{(2 * c.x - 1 + c.width) / 2 - span / 2, (2 * c.y - 1 + c.height) / 2 - span / 2, span, span};
+    };
+    auto fault = [&](const std::string& what, const noveral::Rect& r, int code) {
+        score.faults.push_back(what + " at " + std::to_string(r.x) + "," + std::to_string(r.y) + ": code " +
+                               std::to_string(code));
+    };
+    struct Kind
+    {
+        const char* name;
+        int colour[3];
+        std::vector<int> labels;
+    };
+    const Kind kinds[] = {
+        {"whole or half rest", {153, 0, 0}, {194}},    {"quarter rest", {0, 0, 153}, {114, 195, 197, 198}},
+        {"eighth rest", {153, 0, 153}, {115, 199, 200}}, {"sixteenth rest", {0, 128, 128}, {116}},
+        {"32nd rest", {128, 128, 0}, {117}},
+    };
+    for (const Kind& kind : kinds)
+        for (const noveral::Rect& rest : BoxesOfColour(flat, kind.colour)) {
+            noveral::SymbolData out;
+            owner.ClassifyRest(window(rest), out);
+            ++score.rests;
+            if (std::find(kind.labels.begin(), kind.labels.end(), out.code) != kind.labels.end())
+                ++score.restsRight;
+            else
+                fault(kind.name, rest, out.code);
+        }
+    for (const noveral::Rect& head : BoxesOfColour(flat, {0, 115, 0})) {
+        noveral::SymbolData out;
+        owner.ClassifyRest(window(head), out);
+        ++score.heads;
+        if (out.code == 171)
+            ++score.headsNone;
+        else
+            fault("note head", head, out.code);
     }
     return score;
 }

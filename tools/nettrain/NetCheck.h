@@ -62,6 +62,19 @@ struct NotePageScore
 };
 NotePageScore ClassifyNotePage(const std::string& pngPath, double staffSpace);
 
+// The rest page of tools/nettrain/engrave_rest_page.sh: each rest value in
+// its colour, note heads dark green. Each rest's window (the rest
+// recogniser's square of the stave's line span around it) through
+// ClassifyRest must answer a label of its value (194 whole or half; 114,
+// 195, 197, 198 quarter; 115, 199, 200 eighth; 116; 117), each head's 171.
+struct RestPageScore
+{
+    int rests = 0, restsRight = 0; // rests, ... classified with a label of their value
+    int heads = 0, headsNone = 0;  // heads, ... classified as 171
+    std::vector<std::string> faults;
+};
+RestPageScore ClassifyRestPage(const std::string& pngPath, double staffSpace);
+
 struct PageScore
 {
     int symbols = 0; // symbols the page's rows hold

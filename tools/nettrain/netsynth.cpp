@@ -10,6 +10,8 @@
 //   netsynth notepage --net dotNet --image PNG [--space S]
 //       the dot and note-head nets on the page of engrave_note_page.sh
 //       (staff space S pixels, 20.8333 at 300 dpi)
+//   netsynth restpage --net restsNet --image PNG [--space S]
+//       the rests net on the page of engrave_rest_page.sh
 //   netsynth check --net NAME [--stream FILE] [--seed S] [--per-class K]
 //                  [--text-lines N]
 //       held-out accuracy per class through the runtime (the embedded stream
@@ -195,6 +197,15 @@ int main(int argc, char** argv)
         std::printf("note page: %d dots, %d classified as dots; %d heads, %d not as dots, %d of the right kind\n",
                     score.dots, score.dotsRight, score.heads, score.headsNotDots, score.headsRight);
         return score.dots && score.heads ? 0 : 1;
+    }
+
+    if (command == "restpage") {
+        const auto score = netsynth::ClassifyRestPage(arg("--image", ""), std::stod(arg("--space", "20.8333")));
+        for (const auto& fault : score.faults)
+            std::printf("  %s\n", fault.c_str());
+        std::printf("rest page: %d rests, %d classified with a label of their value; %d heads, %d as none\n",
+                    score.rests, score.restsRight, score.heads, score.headsNone);
+        return score.rests && score.heads ? 0 : 1;
     }
 
     if (command == "page") {

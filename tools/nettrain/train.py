@@ -45,20 +45,20 @@ NETS = {
     'digitRecognitionNet': dict(classes=10, per_class=3000, seed=7206, held_seed=9006, epochs=10, torch_seed=76),
     'timeSignNumbersNet': dict(classes=10, per_class=2500, seed=7207, held_seed=9007, epochs=10, torch_seed=77),
     'flagNet': dict(classes=6, per_class=4000, seed=7208, held_seed=9008, epochs=10, torch_seed=78),
-    'TrillNet': dict(classes=2, per_class=5000, seed=7209, held_seed=9009, epochs=8, torch_seed=79),
-    'restsNet': dict(classes=11, per_class=2000, seed=7210, held_seed=9010, epochs=8, torch_seed=80),
-    'semicircleTimeSignNet': dict(classes=3, per_class=3000, seed=7211, held_seed=9011, epochs=8, torch_seed=81),
-    'shortTieNet': dict(classes=3, per_class=4000, seed=7212, held_seed=9012, epochs=8, torch_seed=82),
-    'SimileMarkNet': dict(classes=2, per_class=4000, seed=7213, held_seed=9013, epochs=8, torch_seed=83),
-    'SingleDigitsNet': dict(classes=6, per_class=2500, seed=7214, held_seed=9014, epochs=8, torch_seed=84),
-    'solidNoteheadsNet': dict(classes=3, per_class=5000, seed=7215, held_seed=9015, epochs=8, torch_seed=85),
-    'stemMiddlesNet': dict(classes=2, per_class=5000, seed=7216, held_seed=9016, epochs=8, torch_seed=86),
-    'stemNotesLinesNet': dict(classes=2, per_class=5000, seed=7217, held_seed=9017, epochs=8, torch_seed=87),
-    'stemNotesSpacesNet': dict(classes=2, per_class=5000, seed=7218, held_seed=9018, epochs=8, torch_seed=88),
-    'pedalsNet': dict(classes=3, per_class=3000, seed=7219, held_seed=9019, epochs=8, torch_seed=89),
-    'wholeNotesOnLinesNet': dict(classes=2, per_class=5000, seed=7220, held_seed=9020, epochs=8, torch_seed=90),
-    'wholeNotesOnSpacesNet': dict(classes=2, per_class=5000, seed=7221, held_seed=9021, epochs=8, torch_seed=91),
-    'wholeNotesNet': dict(classes=2, per_class=5000, seed=7222, held_seed=9022, epochs=8, torch_seed=92),
+    'TrillNet': dict(classes=2, per_class=3000, seed=7209, held_seed=9009, epochs=3, torch_seed=79),
+    'restsNet': dict(classes=11, per_class=2000, seed=7210, held_seed=9010, epochs=3, torch_seed=80),
+    'semicircleTimeSignNet': dict(classes=3, per_class=2000, seed=7211, held_seed=9011, epochs=3, torch_seed=81),
+    'shortTieNet': dict(classes=3, per_class=2000, seed=7212, held_seed=9012, epochs=3, torch_seed=82),
+    'SimileMarkNet': dict(classes=2, per_class=3000, seed=7213, held_seed=9013, epochs=3, torch_seed=83),
+    'SingleDigitsNet': dict(classes=6, per_class=1500, seed=7214, held_seed=9014, epochs=4, torch_seed=84),
+    'solidNoteheadsNet': dict(classes=3, per_class=2000, seed=7215, held_seed=9015, epochs=3, torch_seed=85),
+    'stemMiddlesNet': dict(classes=2, per_class=3000, seed=7216, held_seed=9016, epochs=3, torch_seed=86),
+    'stemNotesLinesNet': dict(classes=2, per_class=3000, seed=7217, held_seed=9017, epochs=3, torch_seed=87),
+    'stemNotesSpacesNet': dict(classes=2, per_class=3000, seed=7218, held_seed=9018, epochs=3, torch_seed=88),
+    'pedalsNet': dict(classes=3, per_class=2000, seed=7219, held_seed=9019, epochs=3, torch_seed=89),
+    'wholeNotesOnLinesNet': dict(classes=2, per_class=3000, seed=7220, held_seed=9020, epochs=3, torch_seed=90),
+    'wholeNotesOnSpacesNet': dict(classes=2, per_class=3000, seed=7221, held_seed=9021, epochs=3, torch_seed=91),
+    'wholeNotesNet': dict(classes=2, per_class=3000, seed=7222, held_seed=9022, epochs=3, torch_seed=92),
 }
 # The nets whose crops come from text faces, held out in FreeSerif.
 TEXT_NETS = ('all', 'digitRecognitionNet', 'SingleDigitsNet')
@@ -358,6 +358,12 @@ def finish(args, net, cfg, model, labels):
             lines.append('- Engraved note page (tools/nettrain/engrave_note_page.sh, lilypond %s, 300 dpi; all nets '
                          'committed at the time): %s dots, %s classified as dots; %s heads, %s not as dots, %s of '
                          'the right kind (solid or hollow)' % ((lilypond_version(),) + notes))
+    if net == 'restsNet':
+        rests = rest_page(tool, args.data)
+        if rests:
+            lines.append('- Engraved rest page (tools/nettrain/engrave_rest_page.sh, lilypond %s, 300 dpi): %s rests, '
+                         '%s classified with a label of their value; %s note heads, %s classified as none (171)' %
+                         ((lilypond_version(),) + rests))
     lines.append('- SHA-256: %s' % sha256(stream_path))
     write_manifest_section(net, '\n'.join(lines))
     print('%s: stream written, manifest updated' % net, flush=True)
@@ -392,6 +398,21 @@ def note_page(tool, data_dir):
     print(out, flush=True)
     m = re.search(r'note page: (\d+) dots, (\d+) classified as dots; (\d+) heads, (\d+) not as dots, (\d+) of the '
                   r'right kind', out)
+    return m.groups() if m else None
+
+
+def rest_page(tool, data_dir):
+    """The rests net of the written stream on the engraved rest page."""
+    folder = os.path.join(data_dir, 'restpage')
+    if subprocess.run(['bash', os.path.join(ROOT, 'tools', 'nettrain', 'engrave_rest_page.sh'), folder]).returncode:
+        print('the rest page could not be engraved (is lilypond installed?)')
+        return None
+    # The tool reads the stream compiled in: rebuild it first.
+    run(['cmake', '--build', os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(tool)))),
+         '--target', 'netsynth'])
+    out = run([tool, 'restpage', '--net', 'restsNet', '--image', os.path.join(folder, 'rests.png')])
+    print(out, flush=True)
+    m = re.search(r'rest page: (\d+) rests, (\d+) classified with a label of their value; (\d+) heads, (\d+) as none', out)
     return m.groups() if m else None
 
 
