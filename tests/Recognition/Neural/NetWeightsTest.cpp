@@ -26,9 +26,17 @@ namespace {
 
 using noveral::NetId;
 
-// The nets whose crops the generator makes and whose streams are trained.
-const NetId kTrainedNets[] = {NetId::AllNet, NetId::MusicalSymbolsNet, NetId::NoteheadsNet, NetId::DotNet,
-                              NetId::NetDigits, NetId::TimeSignNumbersNet, NetId::FlagNet};
+// The nets in the owner's loading order; each is checked once its stream is
+// compiled in.
+const NetId kLoadOrder[] = {
+    NetId::AllNet,           NetId::MusicalSymbolsNet,     NetId::NoteheadsNet,        NetId::DotNet,
+    NetId::NetDigits,        NetId::TimeSignNumbersNet,    NetId::FlagNet,             NetId::TrillNet,
+    NetId::RestsNet,         NetId::ShortTieNet,           NetId::SimileMarkNet,       NetId::SingleDigitsNet,
+    NetId::SolidNoteheadsNet, NetId::StemMiddlesNet,       NetId::StemNotesLinesNet,   NetId::StemNotesSpacesNet,
+    NetId::PedalsNet,        NetId::SemicircleTimeSignNet, NetId::WholeNotesOnLineNet, NetId::WholeNotesOnSpaceNet,
+    NetId::WholeNotesNet,
+};
+const auto& kTrainedNets = kLoadOrder;
 
 std::string Manifest()
 {
@@ -115,13 +123,10 @@ TEST_F(NetWeightsTest, LoadNetsLoadsTheTrainedNetsInItsOrder)
     } catch (const noveral::FileReadException& e) {
         stoppedAt = e.Stream();
     }
-    // The loading order begins AllNet, MusicalSymbolsNet, NoteheadsNet,
-    // DotNet, NetDigits, TimeSignNumbersNet, FlagNet, TrillNet; the first net
-    // without its stream stops it, and no net without a stream counts as loaded.
-    const NetId leading[] = {NetId::AllNet,    NetId::MusicalSymbolsNet,  NetId::NoteheadsNet, NetId::DotNet,
-                             NetId::NetDigits, NetId::TimeSignNumbersNet, NetId::FlagNet,      NetId::TrillNet};
+    // The first net without its stream stops the loading, and no net
+    // without a stream counts as loaded.
     bool stopped = false;
-    for (NetId id : leading) {
+    for (NetId id : kLoadOrder) {
         SCOPED_TRACE(noveral::NetStreamName(id));
         if (!stopped && !HasTrainedStream(id)) {
             EXPECT_EQ(stoppedAt, noveral::NetStreamName(id));
@@ -133,6 +138,7 @@ TEST_F(NetWeightsTest, LoadNetsLoadsTheTrainedNetsInItsOrder)
         if (owner.Net(NetId(i)).IsLoaded()) {
             EXPECT_TRUE(HasTrainedStream(NetId(i))) << noveral::NetStreamName(NetId(i));
         }
+    EXPECT_EQ(std::size(kLoadOrder), std::size_t(noveral::kNetCount));
 }
 
 // Held-out crops through the runtime: clean ones at or above the manifest's
@@ -149,7 +155,7 @@ TEST_F(NetWeightsTest, TrainedNetsStayAboveTheirFloorsOnHeldOutCrops)
         SCOPED_TRACE(name);
         const double floor = netsynth::ManifestFloor(manifest, name, "clean");
         ASSERT_GE(floor, 0.0) << "no floor in the manifest";
-        if (id == NetId::AllNet || id == NetId::NetDigits) {
+        if (id == NetId::AllNet || id == NetId::NetDigits || id == NetId::SingleDigitsNet) {
             ASSERT_TRUE(netsynth::MissingFaces(netsynth::HeldOutFaces()).empty()) << "held-out font missing";
         }
         auto net = noveral::CreateNet(id);
@@ -217,6 +223,28 @@ TEST_F(NetWeightsTest, DotsAndHeadsOfAnEngravedPageAreClassified)
     EXPECT_GE(100.0 * score.headsRight, 95.0 * score.headWindows) << faults;
 }
 
+// A page of notes and rests engraved by lilypond, each rest value and the
+// note heads in their own colours: the rests net's window around every rest
+// reads a label of the rest's value, around every head none.
+TEST_F(NetWeightsTest, RestsOfAnEngravedPageAreClassified)
+{
+    if (!HasTrainedStream(NetId::RestsNet))
+        GTEST_SKIP() << "the rests net's stream is not compiled in yet";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_NO_FATAL_FAILURE(Engrave("engrave_rest_page.sh", dir.path()));
+    // Staff size 20 at 300 dpi.
+    const netsynth::RestPageScore score =
+        netsynth::ClassifyRestPage((dir.path() + QStringLiteral("/rests.png")).toStdString(), 300.0 / 72.0 * 5.0);
+    std::string faults;
+    for (const auto& f : score.faults)
+        faults += f + "\n";
+    ASSERT_GE(score.rests, 60) << faults;
+    ASSERT_GE(score.heads, 60) << faults;
+    EXPECT_GE(100.0 * score.restsRight, 95.0 * score.rests) << score.restsRight << " of " << score.rests << "\n" << faults;
+    EXPECT_GE(100.0 * score.headsNone, 95.0 * score.heads) << score.headsNone << " of " << score.heads << "\n" << faults;
+}
+
 // ---------------------------------------------------------------- generator
 
 TEST_F(NetWeightsTest, CropsAreReproducibleBalancedAndLabelledInRange)
@@ -227,9 +255,27 @@ TEST_F(NetWeightsTest, CropsAreReproducibleBalancedAndLabelledInRange)
         NetId id;
         int classes;
     };
-    for (const Case& c : {Case{NetId::AllNet, 93}, Case{NetId::MusicalSymbolsNet, 70}, Case{NetId::NoteheadsNet, 3},
-                          Case{NetId::DotNet, 2}, Case{NetId::NetDigits, 10}, Case{NetId::TimeSignNumbersNet, 10},
-                          Case{NetId::FlagNet, 6}}) {
+    for (const Case& c : {Case{NetId::AllNet, 93},
+                          Case{NetId::MusicalSymbolsNet, 70},
+                          Case{NetId::NoteheadsNet, 3},
+                          Case{NetId::DotNet, 2},
+                          Case{NetId::NetDigits, 10},
+                          Case{NetId::TimeSignNumbersNet, 10},
+                          Case{NetId::FlagNet, 6},
+                          Case{NetId::TrillNet, 2},
+                          Case{NetId::RestsNet, 11},
+                          Case{NetId::ShortTieNet, 3},
+                          Case{NetId::SimileMarkNet, 2},
+                          Case{NetId::SingleDigitsNet, 6},
+                          Case{NetId::SolidNoteheadsNet, 3},
+                          Case{NetId::StemMiddlesNet, 2},
+                          Case{NetId::StemNotesLinesNet, 2},
+                          Case{NetId::StemNotesSpacesNet, 2},
+                          Case{NetId::PedalsNet, 3},
+                          Case{NetId::SemicircleTimeSignNet, 3},
+                          Case{NetId::WholeNotesOnLineNet, 2},
+                          Case{NetId::WholeNotesOnSpaceNet, 2},
+                          Case{NetId::WholeNotesNet, 2}}) {
         SCOPED_TRACE(noveral::NetStreamName(c.id));
         ASSERT_TRUE(netsynth::MakesCropsFor(c.id));
         netsynth::Options options;
