@@ -218,31 +218,43 @@ noveral::Rect SquareAround(const noveral::Rect& box, int side)
     return {box.x + (box.width - 1) / 2 - side / 2, box.y + (box.height - 1) / 2 - side / 2, side, side};
 }
 
+// The picture of an engraved check page, given to the owner with the nets
+// it needs loaded; a null picture and a fault when either fails.
+QImage OpenPage(const std::string& pngPath, std::initializer_list<noveral::NetId> nets, noveral::Noveral& owner,
+                std::vector<std::string>& faults)
+{
+    const QImage flat = FlatPicture(pngPath);
+    if (flat.isNull()) {
+        faults.push_back("cannot read " + pngPath);
+        return flat;
+    }
+    owner.AddImage(PageOf(flat));
+    for (const noveral::NetId id : nets)
+        if (!owner.Net(id).IsLoaded() && !owner.Net(id).Load()) {
+            faults.push_back(std::string("the net ") + noveral::NetStreamName(id) + " does not load");
+            return QImage();
+        }
+    return flat;
+}
+
+void AddFault(std::vector<std::string>& faults, const std::string& what, const noveral::Rect& r, int code)
+{
+    faults.push_back(what + " at " + std::to_string(r.x) + "," + std::to_string(r.y) + ": code " + std::to_string(code));
+}
+
 } // namespace
 
 NotePageScore ClassifyNotePage(const std::string& pngPath, double staffSpace)
 {
     NotePageScore score;
-    const QImage flat = FlatPicture(pngPath);
-    if (flat.isNull()) {
-        score.faults.push_back("cannot read " + pngPath);
-        return score;
-    }
     noveral::Noveral owner;
-    owner.AddImage(PageOf(flat));
-    try {
-        owner.LoadNets();
-    } catch (const noveral::FileReadException&) {
-        // Nets after a missing stream stay unloaded; this check needs two.
-        for (const noveral::NetId id : {noveral::NetId::NoteheadsNet, noveral::NetId::DotNet})
-            if (!owner.Net(id).IsLoaded())
-                owner.Net(id).Load();
-    }
+    const QImage flat = OpenPage(pngPath, {noveral::NetId::NoteheadsNet, noveral::NetId::DotNet}, owner, score.faults);
+    if (flat.isNull())
+        return score;
     const int staveHeight = int(4 * staffSpace + 2);
     const int headSide = 2 * (int(staffSpace) * 3 / 2);
-    auto fault = [&](const char* what, const noveral::Rect& r, int code) {
-        score.faults.push_back(std::string(what) + " at " + std::to_string(r.x) + "," + std::to_string(r.y) + ": code " +
-                               std::to_string(code));
+    const auto fault = [&](const std::string& what, const noveral::Rect& r, int code) {
+        AddFault(score.faults, what, r, code);
     };
     for (const noveral::Rect& dot : ColourBoxes(flat, 2)) {
         noveral::SymbolData out;
@@ -276,25 +288,17 @@ NotePageScore ClassifyNotePage(const std::string& pngPath, double staffSpace)
 RestPageScore ClassifyRestPage(const std::string& pngPath, double staffSpace)
 {
     RestPageScore score;
-    const QImage flat = FlatPicture(pngPath);
-    if (flat.isNull()) {
-        score.faults.push_back("cannot read " + pngPath);
-        return score;
-    }
     noveral::Noveral owner;
-    owner.AddImage(PageOf(flat));
-    if (!owner.Net(noveral::NetId::RestsNet).Load()) {
-        score.faults.push_back("the rests net does not load");
+    const QImage flat = OpenPage(pngPath, {noveral::NetId::RestsNet}, owner, score.faults);
+    if (flat.isNull())
         return score;
-    }
     // The line span of a stave: four spaces and a line.
     const int span = int(4 * staffSpace + 2);
     const auto window = [span](const noveral::Rect& c) {
         return noveral::Rect{(2 * c.x - 1 + c.width) / 2 - span / 2, (2 * c.y - 1 + c.height) / 2 - span / 2, span, span};
     };
-    auto fault = [&](const std::string& what, const noveral::Rect& r, int code) {
-        score.faults.push_back(what + " at " + std::to_string(r.x) + "," + std::to_string(r.y) + ": code " +
-                               std::to_string(code));
+    const auto fault = [&](const std::string& what, const noveral::Rect& r, int code) {
+        AddFault(score.faults, what, r, code);
     };
     struct Kind
     {

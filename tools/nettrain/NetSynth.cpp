@@ -1536,6 +1536,20 @@ noveral::Rect SquareOn(const QRect& box, int side)
     return CentredSquare(box, side);
 }
 
+// A rest whole (part 0), or the part above (1) or below (2) a cut drawn
+// between lo and 0.6 of its height, as a scan may break it apart.
+QPainterPath RestPart(const QPainterPath& rest, int part, double lo, double sp, std::mt19937& random)
+{
+    if (part != 1 && part != 2)
+        return rest;
+    const QRectF r = rest.boundingRect();
+    const double cut = r.top() + r.height() * UniformReal(random, lo, 0.6);
+    QPainterPath keep;
+    keep.addRect(part == 1 ? QRectF(r.left() - 1, r.top() - 1, r.width() + 2, cut - r.top() + 1)
+                           : QRectF(r.left() - 1, cut + sp * 0.15, r.width() + 2, r.bottom() - cut + 1));
+    return rest.intersected(keep);
+}
+
 // Rests (RestsNet) in the rest recogniser's window: the square of the
 // stave's line span centred on the rest. 114-117 quarter to 32nd rests,
 // 194 whole and half rests, 195 the old quarter rest (a mirrored eighth),
@@ -1553,34 +1567,15 @@ std::vector<Crop> MakeRestCrops(const Options& options)
         switch (code) {
         case 114:
         case 197:
-        case 198: {
-            QPainterPath rest = AnchoredGlyph(0x64, sp, x, y, Anchor::Centre);
-            if (code != 114) { // a part of a rest broken apart by the scan
-                const QRectF r = rest.boundingRect();
-                const double cut = r.top() + r.height() * UniformReal(random, 0.4, 0.6);
-                QPainterPath keep;
-                keep.addRect(code == 197 ? QRectF(r.left() - 1, r.top() - 1, r.width() + 2, cut - r.top() + 1)
-                                         : QRectF(r.left() - 1, cut + sp * 0.15, r.width() + 2, r.bottom() - cut + 1));
-                rest = rest.intersected(keep);
-            }
-            p.symbol = rest;
+        case 198:
+            p.symbol = RestPart(AnchoredGlyph(0x64, sp, x, y, Anchor::Centre), code - 196, 0.4, sp, random);
             return true;
-        }
         case 115:
         case 199:
-        case 200: {
-            QPainterPath rest = AnchoredGlyph(0x65, sp, x, y, Anchor::Centre);
-            if (code != 115) {
-                const QRectF r = rest.boundingRect();
-                const double cut = r.top() + r.height() * UniformReal(random, 0.45, 0.6);
-                QPainterPath keep;
-                keep.addRect(code == 199 ? QRectF(r.left() - 1, r.top() - 1, r.width() + 2, cut - r.top() + 1)
-                                         : QRectF(r.left() - 1, cut + sp * 0.15, r.width() + 2, r.bottom() - cut + 1));
-                rest = rest.intersected(keep);
-            }
-            p.symbol = rest;
+        case 200:
+            p.symbol = RestPart(AnchoredGlyph(0x65, sp, x, y, Anchor::Centre), code == 115 ? 0 : code - 198, 0.45, sp,
+                                random);
             return true;
-        }
         case 116:
         case 117:
             p.symbol = AnchoredGlyph(code == 116 ? 0x66 : 0x67, sp, x, staff.Y(4) + sp * UniformReal(random, 0, 1),
@@ -1680,14 +1675,22 @@ std::vector<Crop> MakeTrillCrops(const Options& options)
 std::vector<Crop> MakeSemicircleCrops(const Options& options)
 {
     std::mt19937 random(options.seed);
-    const std::vector<Other> kOthers = {Other::Accidental, Other::Rest, Other::Clef, Other::Head, Other::Barline,
-                                        Other::EmptyStaff, Other::Stem};
+    // Other::Clef draws C signs too.
+    const std::vector<Other> kOthers = {Other::Accidental, Other::Rest, Other::Head, Other::Barline, Other::EmptyStaff,
+                                        Other::Stem};
     const auto draw = [&](int code, const Staff& staff, double x, Placed& p) {
         if (code != 171) {
             p.symbol = AnchoredGlyph(code == 125 ? 0x6A : 0x6B, staff.sp, x, staff.Y(4), Anchor::Centre);
             return true;
         }
-        switch (UniformInt(random, 0, 3)) {
+        switch (UniformInt(random, 0, 4)) {
+        case 4: {
+            static const int kClefs[] = {0x6F, 0x70, 0x71};
+            const int g = kClefs[UniformInt(random, 0, 2)];
+            p.symbol = AnchoredGlyph(g, staff.sp, x, g == 0x70 ? staff.Y(0) : staff.Y(4),
+                                     g == 0x70 ? Anchor::Top : Anchor::Centre);
+            break;
+        }
         case 0: {
             static const int kUppers[] = {2, 3, 4, 6, 9, 12};
             static const int kLowers[] = {2, 4, 8};
@@ -1865,8 +1868,8 @@ std::vector<Crop> MakeStemMiddleCrops(const Options& options)
         const double sp = staff.sp;
         if (code == 171) {
             PlaceOther(staff, random, kOthers, x, p);
-            if (Chance(random, 0.4)) // a stem nearby, outside the window
-                p.others.addPath(StemmedNote(staff, random, x + sp * (Chance(random, 0.5) ? -2.5 : 2.5),
+            if (Chance(random, 0.4)) // a note nearby, its stem outside the window
+                p.others.addPath(StemmedNote(staff, random, x + sp * (Chance(random, 0.5) ? -3.6 : 2.5),
                                              UniformInt(random, -2, 10)));
             return true;
         }

@@ -52,7 +52,7 @@ NETS = {
     'SimileMarkNet': dict(classes=2, per_class=3000, seed=7213, held_seed=9013, epochs=3, torch_seed=83),
     'SingleDigitsNet': dict(classes=6, per_class=1500, seed=7214, held_seed=9014, epochs=4, torch_seed=84),
     'solidNoteheadsNet': dict(classes=3, per_class=2000, seed=7215, held_seed=9015, epochs=3, torch_seed=85),
-    'stemMiddlesNet': dict(classes=2, per_class=3000, seed=7216, held_seed=9016, epochs=3, torch_seed=86),
+    'stemMiddlesNet': dict(classes=2, per_class=4000, seed=7216, held_seed=9016, epochs=5, torch_seed=86),
     'stemNotesLinesNet': dict(classes=2, per_class=3000, seed=7217, held_seed=9017, epochs=3, torch_seed=87),
     'stemNotesSpacesNet': dict(classes=2, per_class=3000, seed=7218, held_seed=9018, epochs=3, torch_seed=88),
     'pedalsNet': dict(classes=3, per_class=2000, seed=7219, held_seed=9019, epochs=3, torch_seed=89),
@@ -385,35 +385,36 @@ def engraved_page(tool, stream_path, data_dir):
     return m.groups() if m else None
 
 
-def note_page(tool, data_dir):
-    """The dot and note-head nets of the written streams on the engraved note page."""
-    folder = os.path.join(data_dir, 'notepage')
-    if subprocess.run(['bash', os.path.join(ROOT, 'tools', 'nettrain', 'engrave_note_page.sh'), folder]).returncode:
-        print('the note page could not be engraved (is lilypond installed?)')
+def engraved_check(tool, data_dir, script, folder_name, command, pattern):
+    """A check page engraved by a script of tools/nettrain, read by netsynth
+    with the streams compiled in: the groups of the pattern in its output."""
+    folder = os.path.join(data_dir, folder_name)
+    if subprocess.run(['bash', os.path.join(ROOT, 'tools', 'nettrain', script), folder]).returncode:
+        print('the page of %s could not be engraved (is lilypond installed?)' % script)
         return None
     # The tool reads the streams compiled in: rebuild it first.
     run(['cmake', '--build', os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(tool)))),
          '--target', 'netsynth'])
-    out = run([tool, 'notepage', '--net', 'dotNet', '--image', os.path.join(folder, 'notes.png')])
+    out = run([tool] + [os.path.join(folder, a) if a.endswith('.png') else a for a in command])
     print(out, flush=True)
-    m = re.search(r'note page: (\d+) dots, (\d+) classified as dots; (\d+) heads, (\d+) not as dots, (\d+) of the '
-                  r'right kind', out)
+    m = re.search(pattern, out)
     return m.groups() if m else None
+
+
+def note_page(tool, data_dir):
+    """The dot and note-head nets of the written streams on the engraved note page."""
+    return engraved_check(tool, data_dir, 'engrave_note_page.sh', 'notepage',
+                          ['notepage', '--net', 'dotNet', '--image', 'notes.png'],
+                          r'note page: (\d+) dots, (\d+) classified as dots; (\d+) heads, (\d+) not as dots, '
+                          r'(\d+) of the right kind')
 
 
 def rest_page(tool, data_dir):
     """The rests net of the written stream on the engraved rest page."""
-    folder = os.path.join(data_dir, 'restpage')
-    if subprocess.run(['bash', os.path.join(ROOT, 'tools', 'nettrain', 'engrave_rest_page.sh'), folder]).returncode:
-        print('the rest page could not be engraved (is lilypond installed?)')
-        return None
-    # The tool reads the stream compiled in: rebuild it first.
-    run(['cmake', '--build', os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(tool)))),
-         '--target', 'netsynth'])
-    out = run([tool, 'restpage', '--net', 'restsNet', '--image', os.path.join(folder, 'rests.png')])
-    print(out, flush=True)
-    m = re.search(r'rest page: (\d+) rests, (\d+) classified with a label of their value; (\d+) heads, (\d+) as none', out)
-    return m.groups() if m else None
+    return engraved_check(tool, data_dir, 'engrave_rest_page.sh', 'restpage',
+                          ['restpage', '--net', 'restsNet', '--image', 'rests.png'],
+                          r'rest page: (\d+) rests, (\d+) classified with a label of their value; (\d+) heads, '
+                          r'(\d+) as none')
 
 
 def import_stream(data, classes):
