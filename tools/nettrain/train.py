@@ -50,7 +50,7 @@ NETS = {
     'semicircleTimeSignNet': dict(classes=3, per_class=2000, seed=7211, held_seed=9011, epochs=3, torch_seed=81),
     'shortTieNet': dict(classes=3, per_class=2000, seed=7212, held_seed=9012, epochs=3, torch_seed=82),
     'SimileMarkNet': dict(classes=2, per_class=3000, seed=7213, held_seed=9013, epochs=3, torch_seed=83),
-    'SingleDigitsNet': dict(classes=6, per_class=1500, seed=7214, held_seed=9014, epochs=4, torch_seed=84),
+    'SingleDigitsNet': dict(classes=6, per_class=2500, seed=7214, held_seed=9014, epochs=8, torch_seed=84),
     'solidNoteheadsNet': dict(classes=3, per_class=2000, seed=7215, held_seed=9015, epochs=3, torch_seed=85),
     'stemMiddlesNet': dict(classes=2, per_class=4000, seed=7216, held_seed=9016, epochs=5, torch_seed=86),
     'stemNotesLinesNet': dict(classes=2, per_class=3000, seed=7217, held_seed=9017, epochs=3, torch_seed=87),

@@ -160,7 +160,9 @@ TEST_F(NetWeightsTest, TrainedNetsStayAboveTheirFloorsOnHeldOutCrops)
         }
         auto net = noveral::CreateNet(id);
         ASSERT_TRUE(net->Load());
-        const auto crops = netsynth::HeldOutCrops(id, 4242, 12, 0.0);
+        // The small nets on as many crops as their manifest measure (a floor
+        // of 98 % needs more than a few dozen), the two large ones on fewer.
+        const auto crops = netsynth::HeldOutCrops(id, 4242, net->ClassCount() > 20 ? 12 : 60, 0.0);
         const netsynth::Report report = netsynth::Evaluate(*net, crops);
         EXPECT_GE(report.clean.Percent(), floor) << report.clean.total << " crops";
     }
