@@ -61,11 +61,11 @@ std::vector<Crop> MakeTextCrops(const std::vector<Face>& faces, const Options& o
 std::vector<Crop> MakeNotationCrops(const Options& options);
 
 // Whether crops are made for a net, and its crops: the AllNet's and the
-// MusicalSymbolsNet's above; the NoteheadsNet's and the DotNet's from staff
-// fragments cut with their callers' windows (169 hollow head, 170 solid
-// head, 15 dot; 171 the same windows on other shapes); the NetDigits' from
-// isolated digits. heldOut: the AllNet's and the digits' in the family kept
-// out of training.
+// MusicalSymbolsNet's above; the small nets' from staff fragments, each cut
+// with its caller's window around its symbols (171 the same windows on
+// other shapes; tools/nettrain/README.md lists codes and windows); the
+// NetDigits' from isolated digits. heldOut: the AllNet's, the NetDigits'
+// and the SingleDigitsNet's in the family kept out of training.
 bool MakesCropsFor(noveral::NetId id);
 std::vector<Crop> MakeNetCrops(noveral::NetId id, const Options& options, bool heldOut);
 
