@@ -271,18 +271,22 @@ OcrResults ReadDrawnLine(const char* pszText, int nPixelSize, const char* pszFam
 
 TEST(CharacterReader, DrawnLineReadsBackAsWords)
 {
-    // "Allegro  mf  cresc." in Nimbus Roman on a bilevel page. At 48 px and
+    // "Allegro  mf  cresc." on a bilevel page. In Nimbus Roman at 48 px and
     // above the words read back exactly. Smaller, the period lies farther
     // from the "c" than 1.9 times the word's usual letter gap and at least
     // 0.3 of its mean width, so the word-gap rule makes it a word of its own,
     // which is no word and is dropped; the line keeps it.
+    // FreeSerif is the family held out of the classifier's training.
     const struct
     {
         int size;
         const char* last;
-    } cases[] = {{48, "cresc."}, {56, "cresc."}, {64, "cresc."}, {28, "cresc"}, {40, "cresc"}, {44, "cresc"}};
+        const char* family = "Nimbus Roman";
+    } cases[] = {{48, "cresc."}, {56, "cresc."}, {64, "cresc."},         {28, "cresc"},
+                 {40, "cresc"},  {44, "cresc"},  {48, "cresc.", "FreeSerif"}};
     for (const auto& c : cases) {
-        const OcrResults results = ReadDrawnLine("Allegro    mf    cresc.", c.size);
+        SCOPED_TRACE(c.family);
+        const OcrResults results = ReadDrawnLine("Allegro    mf    cresc.", c.size, c.family);
         EXPECT_EQ(Texts(results.words), (std::vector<std::string>{"Allegro", "mf", c.last})) << c.size;
         ASSERT_EQ(results.lineResults.size(), 1u) << c.size;
         EXPECT_EQ(results.linesInfo.size(), 1u) << c.size;
