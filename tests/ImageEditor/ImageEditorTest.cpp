@@ -114,6 +114,20 @@ DibPtr WhitePage(int w, int h)
     return page;
 }
 
+// Three pages 300 wide: white ones of the height around an all-black
+// landscape page of 150 rows.
+CImageDoc* ThreePagesBlackInTheMiddle(int nHeight)
+{
+    auto* pDoc = new CImageDoc;
+    pDoc->AddPage(WhitePage(300, nHeight).release());
+    DibPtr landscape = NewImage(DIB_BILEVEL, 300, 150);
+    for (int y = 0; y < 150; ++y)
+        std::memset(GetImageRow(landscape.get(), y), 0xFF, size_t(GetImageStride(landscape.get())));
+    pDoc->AddPage(landscape.release());
+    pDoc->AddPage(WhitePage(300, nHeight).release());
+    return pDoc;
+}
+
 DibPtr GrayPage(int w, int h, unsigned char level)
 {
     DibPtr page = NewImage(DIB_GRAY8, w, h);
@@ -899,13 +913,7 @@ TEST_F(ImageEditorTest, TheRotateDialogReadsItsAngleAndMode)
 
 TEST_F(ImageEditorTest, PrintingOffersEveryPageAndFitsALandscapePageToTheSheetWidth)
 {
-    auto* pDoc = new CImageDoc;
-    pDoc->AddPage(WhitePage(300, 200).release());
-    DibPtr landscape = NewImage(DIB_BILEVEL, 300, 150);
-    for (int y = 0; y < 150; ++y)
-        std::memset(GetImageRow(landscape.get(), y), 0xFF, size_t(GetImageStride(landscape.get())));
-    pDoc->AddPage(landscape.release());
-    pDoc->AddPage(WhitePage(300, 200).release());
+    CImageDoc* pDoc = ThreePagesBlackInTheMiddle(200);
     CImageView* pView = OpenView(pDoc);
     ASSERT_NE(pView, nullptr);
 
@@ -1144,13 +1152,7 @@ TEST_F(ImageEditorTest, PrintingWritesEveryPageFittedOntoAPdfSheet)
 {
     const QString gs = QStandardPaths::findExecutable(QStringLiteral("gs"));
     ASSERT_FALSE(gs.isEmpty()) << "Ghostscript is missing (tools/setup.sh installs it)";
-    auto* pDoc = new CImageDoc;
-    pDoc->AddPage(WhitePage(300, 400).release());
-    DibPtr landscape = NewImage(DIB_BILEVEL, 300, 150);
-    for (int y = 0; y < 150; ++y)
-        std::memset(GetImageRow(landscape.get(), y), 0xFF, size_t(GetImageStride(landscape.get())));
-    pDoc->AddPage(landscape.release());
-    pDoc->AddPage(WhitePage(300, 400).release());
+    CImageDoc* pDoc = ThreePagesBlackInTheMiddle(400);
     CImageView* pView = OpenView(pDoc);
     ASSERT_NE(pView, nullptr);
 

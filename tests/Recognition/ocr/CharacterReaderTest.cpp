@@ -19,38 +19,11 @@
 using namespace bv;
 using ocrtest::BlankPage;
 using ocrtest::FillBox;
+using ocrtest::Fresh;
+using ocrtest::Reader;
+using ocrtest::Texts;
 
 namespace {
-
-CharacterRecognizer& Reader()
-{
-    static CharacterRecognizer* pReader = [] {
-        auto* p = new CharacterRecognizer();
-        CreateSvmTree(*p);
-        return p;
-    }();
-    pReader->results = OcrResults();
-    pReader->glyphs.clear();
-    pReader->SetPageImage(nullptr, 0, 0);
-    return *pReader;
-}
-
-CharacterResult Fresh(int nCountBlack, int nUmlaut = -1)
-{
-    CharacterResult r;
-    r.Recognized = "";
-    r.countBlack = nCountBlack;
-    r.Umlaut = nUmlaut;
-    return r;
-}
-
-std::vector<std::string> Texts(const CharacterResultList& list)
-{
-    std::vector<std::string> out;
-    for (const CharacterResult& r : list)
-        out.push_back(r.Recognized.GetString());
-    return out;
-}
 
 // One character drawn in Nimbus Roman, cut to its ink box.
 std::unique_ptr<CImage> DrawCharacter(const char* pszText, int nPixelSize, int& nInk)

@@ -17,29 +17,11 @@
 using namespace bv;
 using ocrtest::BlankPage;
 using ocrtest::DrawnPage;
+using ocrtest::Fresh;
+using ocrtest::Reader;
+using ocrtest::Texts;
 
 namespace {
-
-CharacterRecognizer& PageReader()
-{
-    static CharacterRecognizer* pReader = [] {
-        auto* p = new CharacterRecognizer();
-        CreateSvmTree(*p);
-        return p;
-    }();
-    pReader->results = OcrResults();
-    pReader->glyphs.clear();
-    pReader->SetPageImage(nullptr, 0, 0);
-    return *pReader;
-}
-
-std::vector<std::string> SymbolTexts(const CharacterResultList& list)
-{
-    std::vector<std::string> out;
-    for (const CharacterResult& r : list)
-        out.push_back(r.Recognized.GetString());
-    return out;
-}
 
 // The drawn page's ink inside the rectangle as a picture of its own (ink as
 // 1 bits); the ink outside the rectangle is left out.
@@ -56,15 +38,6 @@ std::unique_ptr<CImage> Picture(const DrawnPage& page, const CRect& rect)
 int Ink(const CImage& pic)
 {
     return CharacterRecognizer::CountInk(&pic, CRect(0, 0, pic.GetWidth(), pic.GetHeight()), 0, 0);
-}
-
-CharacterResult Unread(int nCountBlack)
-{
-    CharacterResult r;
-    r.Recognized = "";
-    r.countBlack = nCountBlack;
-    r.Umlaut = -1;
-    return r;
 }
 
 CharacterResult Scripted(const char* pszText, const CRect& rect, int nGroup, int nCountBlack)
@@ -109,14 +82,14 @@ TEST(CharacterReader, SevenReadPiecesMakeOneRejectedCharacter)
             page.Text(20 + i * (one.Width() + 4), 80, "o", 40, "Nimbus Roman");
         const CRect box = page.InkBox(CRect(0, 0, 600, 120));
         auto pic = Picture(page, box);
-        CharacterRecognizer& reader = PageReader();
+        CharacterRecognizer& reader = Reader();
         reader.SetPageImage(nullptr, 3, 5);
-        CharacterResult glyph = Unread(Ink(*pic));
+        CharacterResult glyph = Fresh(Ink(*pic));
         const CRect filed(100, 10, 100 + box.Width(), 10 + box.Height());
         EXPECT_DOUBLE_EQ(reader.AddGlyph(pic.get(), filed, glyph, true), 1.0) << n << ": every piece read";
         const CharacterResultList& symbols = reader.results.symbols;
         if (n == 6) {
-            EXPECT_EQ(SymbolTexts(symbols), std::vector<std::string>(6, "o"));
+            EXPECT_EQ(Texts(symbols), std::vector<std::string>(6, "o"));
             int nLeft = -1;
             for (const CharacterResult& s : symbols) {
                 EXPECT_GT(s.Group, 0);
@@ -153,16 +126,16 @@ TEST(CharacterReader, ABrokenGlyphIsReadAgainOnThePage)
     const int nWhole = Ink(*Picture(page, box));
     ASSERT_LT(nBroken, nWhole * 0.95);
 
-    CharacterRecognizer& plain = PageReader();
-    CharacterResult alone = Unread(nBroken);
+    CharacterRecognizer& plain = Reader();
+    CharacterResult alone = Fresh(nBroken);
     EXPECT_DOUBLE_EQ(plain.AddGlyph(broken.get(), box, alone, false), 0.0);
     ASSERT_EQ(plain.results.symbols.size(), 1u);
     EXPECT_LT(plain.results.symbols.front().Group, 0);
     EXPECT_EQ(plain.results.symbols.front().countBlack, nBroken);
 
-    CharacterRecognizer& reader = PageReader();
+    CharacterRecognizer& reader = Reader();
     reader.SetPageImage(whole.get(), 0, 0);
-    CharacterResult glyph = Unread(nBroken);
+    CharacterResult glyph = Fresh(nBroken);
     EXPECT_DOUBLE_EQ(reader.AddGlyph(broken.get(), box, glyph, true), 1.0);
     ASSERT_EQ(reader.results.symbols.size(), 1u);
     const CharacterResult& s = reader.results.symbols.front();
@@ -209,13 +182,13 @@ TEST(TextAssembly, NeighbouringPiecesAreReadAsOneOnThePage)
         }
         const CRect left = page.InkBox(CRect(letter.left, 0, nCut, 120));
         const CRect right = page.InkBox(CRect(nCut, 0, letter.right, 120));
-        CharacterRecognizer& reader = PageReader();
+        CharacterRecognizer& reader = Reader();
         reader.SetPageImage(pic.get(), 0, 0);
         File(reader, Scripted("n", n, 1, Ink(*Picture(page, n))));
         File(reader, Scripted(c.a, left, c.aGroup, Ink(*Picture(page, left))));
         File(reader, Scripted(c.b, right, c.bGroup, Ink(*Picture(page, right))));
         RunAssembler(reader, 400, 120);
-        EXPECT_EQ(SymbolTexts(reader.results.symbols), c.symbols) << c.letter << " " << c.aGroup;
+        EXPECT_EQ(Texts(reader.results.symbols), c.symbols) << c.letter << " " << c.aGroup;
         if (c.symbols.size() == 2) {
             const CharacterResult& merged = reader.results.symbols.back();
             EXPECT_EQ(merged.rect, letter) << c.letter;
@@ -248,7 +221,7 @@ TEST(TextAssembly, ShortAndDescendingLettersAreReadAgainWhereThePageHoldsMoreInk
     ASSERT_GT(boxes[0].Width(), 10) << "Nimbus Roman is missing (tools/setup.sh installs fonts-urw-base35)";
     const char* filedAs[] = {"N", "E", "H", "t", "a", "E"};
     for (const bool bMoreInk : {true, false}) {
-        CharacterRecognizer& reader = PageReader();
+        CharacterRecognizer& reader = Reader();
         reader.SetPageImage(pic.get(), 0, 0);
         for (std::size_t i = 0; i < boxes.size(); ++i) {
             const int nInk = Ink(*Picture(page, boxes[i]));
@@ -256,7 +229,7 @@ TEST(TextAssembly, ShortAndDescendingLettersAreReadAgainWhereThePageHoldsMoreInk
             File(reader, Scripted(filedAs[i], boxes[i], 1, bShort && bMoreInk ? nInk / 2 : nInk));
         }
         RunAssembler(reader, 600, 140);
-        EXPECT_EQ(SymbolTexts(reader.results.symbols),
+        EXPECT_EQ(Texts(reader.results.symbols),
                   bMoreInk ? (std::vector<std::string>{"N", "E", "H", "e", "g", "E"})
                            : (std::vector<std::string>{"N", "E", "H", "t", "a", "E"}));
         reader.SetPageImage(nullptr, 0, 0);
