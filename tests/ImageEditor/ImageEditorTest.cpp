@@ -1090,6 +1090,34 @@ TEST_F(ImageEditorMouseTest, ATransparentSelectionMarksThePageOnlyWithItsInk)
     }
 }
 
+TEST_F(ImageEditorMouseTest, CtrlWheelZoomsWithoutScrollingAndTheRightButtonStopsAt10Percent)
+{
+    Open(WhitePage(900, 900));
+    auto wheel = [&](Qt::KeyboardModifiers modifiers) {
+        const QPoint at(10, 10);
+        QWheelEvent event(QPointF(at), QPointF(Viewport()->mapToGlobal(at)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(Viewport(), &event);
+    };
+    m_pView->OnZoom(40280);
+    m_pView->ScrollToPosition(CPoint(0, 300));
+    const CPoint before = m_pView->GetScrollPosition();
+    wheel(Qt::ControlModifier);
+    EXPECT_EQ(m_pView->GetZoomPercent(), 100);
+    EXPECT_EQ(m_pView->GetScrollPosition(), before);
+    m_pView->OnZoom(40280);
+    m_pView->ScrollToPosition(CPoint(0, 300));
+    wheel(Qt::NoModifier);
+    EXPECT_EQ(m_pView->GetZoomPercent(), 200);
+    EXPECT_NE(m_pView->GetScrollPosition(), before) << "the wheel alone scrolls";
+
+    m_pDoc->SetTool(5);
+    m_pView->OnZoom(40272);
+    for (int i = 0; i < 4; ++i)
+        Click(Qt::RightButton, QPoint(50, 50));
+    EXPECT_EQ(m_pView->GetZoomPercent(), 10);
+}
+
 // ---- the threshold dialog a gray page starts ------------------------------------------------
 
 TEST_F(ImageEditorTest, AGrayPageInANewViewOpensTheThresholdDialogOnce)
