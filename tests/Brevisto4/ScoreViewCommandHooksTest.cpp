@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLabel>
+#include <QRadioButton>
 #include <QFile>
 #include <QFileInfo>
 
@@ -94,6 +96,39 @@ TEST_F(ScoreViewCommandHooksTest, TheScoresPagesArePairingsAndTheDialogsOkStores
 }
 
 } // namespace
+
+// The score view's Image Info reaches the image editor's dialog through the
+// hook the program registers: the page asked for, read from its file.
+TEST_F(ScoreViewCommandHooksTest, ImageInfoShowsThePagesFileInTheImageInformationDialog)
+{
+    if (!Started())
+        return;
+    const QString tiff = TempPath("info.tif");
+    ASSERT_TRUE(scorefiletest::WriteTiff(tiff, 3, 64, 48, 300, [](int, int, int) { return false; }));
+    ScoreViewHooks hooks;
+    InstallScoreViewCommandHooks(hooks);
+    ASSERT_TRUE(hooks.showImageInfo);
+    std::vector<std::string> shown;
+    int nDialogs = 0;
+    SetDoModalAnswerHook([&](CDialog& dialog) {
+        ++nDialogs;
+        QWidget* pWidget = dialog.GetDialogWidget();
+        if (auto* pPixels = pWidget->findChild<QRadioButton*>("radioButtonPixel"))
+            pPixels->click();
+        for (const char* name : {"labelWidth", "labelHeight", "labelHorizontalResolution"})
+            if (auto* pLabel = pWidget->findChild<QLabel*>(name))
+                shown.push_back(pLabel->text().toStdString());
+        dialog.EndDialog(IDOK);
+    });
+    hooks.showImageInfo(CString(tiff), 2);
+    // A page the file does not hold shows nothing.
+    hooks.showImageInfo(CString(tiff), 3);
+    SetDoModalAnswerHook({});
+    EXPECT_EQ(nDialogs, 1);
+    // The page keeps 300 dpi as 300 x 39 pixels per metre, which the dialog
+    // shows as 297 dpi.
+    EXPECT_EQ(shown, (std::vector<std::string>{"64", "48", "297"}));
+}
 
 // The program's MP3 steps through the export command: a real encoding
 // cancelled half way leaves the user's old file as it was and no partial one.

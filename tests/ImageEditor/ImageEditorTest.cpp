@@ -4,6 +4,8 @@
 #include "ImageTestSupport.h"
 
 #include "AfxGlobals.h"
+#include "BVQtActionManager.h"
+#include "BVQtEvents.h"
 #include "BVQtWidgets.h"
 #include "CmdUI.h"
 #include "CommonDialogs.h"
@@ -22,9 +24,11 @@
 #include "WinApp.h"
 
 #include "support/ScopedGuiApp.h"
+#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -33,10 +37,16 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStandardPaths>
+#include <QTest>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <cmath>
 #include <map>
@@ -104,6 +114,20 @@ DibPtr WhitePage(int w, int h)
     return page;
 }
 
+// Three pages 300 wide: white ones of the height around an all-black
+// landscape page of 150 rows.
+CImageDoc* ThreePagesBlackInTheMiddle(int nHeight)
+{
+    auto* pDoc = new CImageDoc;
+    pDoc->AddPage(WhitePage(300, nHeight).release());
+    DibPtr landscape = NewImage(DIB_BILEVEL, 300, 150);
+    for (int y = 0; y < 150; ++y)
+        std::memset(GetImageRow(landscape.get(), y), 0xFF, size_t(GetImageStride(landscape.get())));
+    pDoc->AddPage(landscape.release());
+    pDoc->AddPage(WhitePage(300, nHeight).release());
+    return pDoc;
+}
+
 DibPtr GrayPage(int w, int h, unsigned char level)
 {
     DibPtr page = NewImage(DIB_GRAY8, w, h);
@@ -166,6 +190,10 @@ protected:
         host.setSettingString = [](UINT, const CString&) {};
         m_previousHost = SetImageEditorHost(host);
         setenv("BV_NOT_IMPLEMENTED", "ignore", 1);
+        // The process's command registry, made before any main window of
+        // these tests so that its actions outlive them.
+        if (!AfxGetMainWnd())
+            BVQtActionManager::Instance();
     }
     void TearDown() override
     {
@@ -885,13 +913,7 @@ TEST_F(ImageEditorTest, TheRotateDialogReadsItsAngleAndMode)
 
 TEST_F(ImageEditorTest, PrintingOffersEveryPageAndFitsALandscapePageToTheSheetWidth)
 {
-    auto* pDoc = new CImageDoc;
-    pDoc->AddPage(WhitePage(300, 200).release());
-    DibPtr landscape = NewImage(DIB_BILEVEL, 300, 150);
-    for (int y = 0; y < 150; ++y)
-        std::memset(GetImageRow(landscape.get(), y), 0xFF, size_t(GetImageStride(landscape.get())));
-    pDoc->AddPage(landscape.release());
-    pDoc->AddPage(WhitePage(300, 200).release());
+    CImageDoc* pDoc = ThreePagesBlackInTheMiddle(200);
     CImageView* pView = OpenView(pDoc);
     ASSERT_NE(pView, nullptr);
 
@@ -922,6 +944,294 @@ TEST_F(ImageEditorTest, PrintingOffersEveryPageAndFitsALandscapePageToTheSheetWi
     EXPECT_TRUE(dark(100, 248));
     EXPECT_FALSE(dark(100, 145));
     EXPECT_FALSE(dark(100, 255));
+}
+
+
+// ---- real mouse events ----------------------------------------------------------------------
+
+// The same tools driven by Qt's mouse events on the view's viewport, as the
+// user's hand gives them.
+class ImageEditorMouseTest : public ImageEditorToolTest
+{
+protected:
+    QWidget* Viewport() const { return qobject_cast<QAbstractScrollArea*>(m_pView->m_hWnd)->viewport(); }
+    void Press(Qt::MouseButton button, QPoint pt) { QTest::mousePress(Viewport(), button, Qt::NoModifier, pt); }
+    void Release(Qt::MouseButton button, QPoint pt) { QTest::mouseRelease(Viewport(), button, Qt::NoModifier, pt); }
+    void Move(QPoint pt, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(QEvent::MouseMove, QPointF(pt), QPointF(Viewport()->mapToGlobal(pt)), Qt::NoButton,
+                          buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(Viewport(), &event);
+    }
+    void Drag(Qt::MouseButton button, QPoint from, QPoint to)
+    {
+        Press(button, from);
+        Move(QPoint((from.x() + to.x()) / 2, (from.y() + to.y()) / 2), button);
+        Move(to, button);
+        Release(button, to);
+    }
+    void Click(Qt::MouseButton button, QPoint pt)
+    {
+        Press(button, pt);
+        Release(button, pt);
+    }
+};
+
+TEST_F(ImageEditorMouseTest, SelectionBrushAndLineFollowTheMouse)
+{
+    Open(WhitePage(300, 300));
+    m_pDoc->SetTool(1);
+    Click(Qt::LeftButton, QPoint(50, 50));
+    EXPECT_TRUE(m_pView->GetTracker().m_rect.IsRectEmpty()) << "a click without moving selects nothing";
+    Drag(Qt::LeftButton, QPoint(50, 50), QPoint(150, 120));
+    EXPECT_EQ(m_pView->GetTracker().m_rect, CRect(50, 50, 150, 120));
+    Drag(Qt::LeftButton, QPoint(47, 80), QPoint(30, 80));
+    EXPECT_EQ(m_pView->GetTracker().m_rect, CRect(30, 50, 150, 120)) << "3 px outside drags the edge";
+    Drag(Qt::LeftButton, QPoint(25, 80), QPoint(10, 90));
+    EXPECT_EQ(m_pView->GetTracker().m_rect, CRect(10, 80, 25, 90)) << "5 px outside starts anew";
+
+    m_pView->OnCancelSelection();
+    m_pDoc->SetTool(3);
+    m_pDoc->OnSetPenWidth(954); // 5
+    Click(Qt::LeftButton, QPoint(200, 200));
+    EXPECT_EQ(CountInk(m_pDoc->GetCurrentImage()), 25);
+    EXPECT_TRUE(Bit(m_pDoc->GetCurrentImage(), 200, 200));
+
+    m_pDoc->OnSetPenWidth(950); // 1
+    ASSERT_EQ(m_pDoc->GetPenWidth(), 1);
+    m_pDoc->SetTool(2);
+    Drag(Qt::LeftButton, QPoint(150, 120), QPoint(20, 30));
+    const DibImage* page = m_pDoc->GetCurrentImage();
+    EXPECT_TRUE(Bit(page, 150, 120));
+    EXPECT_TRUE(Bit(page, 20, 30));
+    EXPECT_TRUE(Bit(page, 85, 75));
+    EXPECT_FALSE(Bit(page, 150, 30));
+}
+
+TEST_F(ImageEditorMouseTest, TheRightButtonCopiesASelectionAndNeverDragsANewOne)
+{
+    // A black square at (20, 20)-(40, 40) on a white page.
+    DibPtr page = WhitePage(200, 150);
+    for (int y = 20; y < 40; ++y)
+        for (int x = 20; x < 40; ++x)
+            SetBitAt(page.get(), x, y);
+    Open(std::move(page));
+    m_pDoc->SetTool(1);
+    Drag(Qt::LeftButton, QPoint(10, 10), QPoint(50, 50));
+    ASSERT_EQ(m_pView->GetTracker().m_rect, CRect(10, 10, 50, 50));
+
+    // Right press inside lifts a copy (no hole) and moves it; the right
+    // release ends the move.
+    Press(Qt::RightButton, QPoint(30, 30));
+    ASSERT_NE(m_pDoc->GetFloatingImage(), nullptr);
+    EXPECT_TRUE(Bit(m_pDoc->GetCurrentImage(), 30, 30)) << "the page keeps its pixels";
+    Move(QPoint(80, 60), Qt::RightButton);
+    Move(QPoint(130, 80), Qt::RightButton);
+    Release(Qt::RightButton, QPoint(130, 80));
+    EXPECT_EQ(m_pView->GetTracker().m_nDragMode, 0);
+    EXPECT_EQ(m_pView->GetTracker().m_rect, CRect(110, 60, 150, 100));
+    // A left click outside puts it down: the square is there twice.
+    Click(Qt::LeftButton, QPoint(190, 140));
+    EXPECT_EQ(m_pDoc->GetFloatingImage(), nullptr);
+    EXPECT_TRUE(Bit(m_pDoc->GetCurrentImage(), 30, 30));
+    EXPECT_TRUE(Bit(m_pDoc->GetCurrentImage(), 130, 80));
+    EXPECT_EQ(CountInk(m_pDoc->GetCurrentImage()), 2 * 400);
+
+    // A right press outside starts a new rectangle at the point that the
+    // right button neither drags nor ends; the left release ends it.
+    m_pView->OnCancelSelection();
+    Press(Qt::RightButton, QPoint(60, 100));
+    EXPECT_EQ(m_pView->GetTracker().m_nDragMode, 7);
+    Move(QPoint(90, 130), Qt::RightButton);
+    Release(Qt::RightButton, QPoint(90, 130));
+    EXPECT_EQ(m_pView->GetTracker().m_nDragMode, 7);
+    EXPECT_EQ(m_pView->GetTracker().m_rect, CRect(60, 100, 60, 100));
+    Release(Qt::LeftButton, QPoint(90, 130));
+    EXPECT_EQ(m_pView->GetTracker().m_nDragMode, 0);
+    EXPECT_EQ(m_pDoc->GetFloatingImage(), nullptr);
+}
+
+TEST_F(ImageEditorMouseTest, ATransparentSelectionMarksThePageOnlyWithItsInk)
+{
+    // A piece with one black dot on white, moved over a black bar: opaque,
+    // its white clears the bar; transparent, only its dot marks the page.
+    const struct
+    {
+        bool transparent;
+        DWORD mode;
+        int barLeft; // ink left of the bar under the moved piece's white part
+    } cases[] = {{false, 0xCC0020, 0}, {true, 0x8800C6, 1}};
+    for (const auto& c : cases) {
+        DibPtr page = WhitePage(200, 150);
+        SetBitAt(page.get(), 30, 30);
+        for (int y = 100; y < 110; ++y)
+            for (int x = 100; x < 180; ++x)
+                SetBitAt(page.get(), x, y);
+        Open(std::move(page));
+        m_pDoc->SetTool(1);
+        if (c.transparent)
+            m_pDoc->OnTransparent();
+        else
+            m_pDoc->OnOpaque();
+        ASSERT_EQ(m_pDoc->GetSelectionMode(), c.mode);
+        Drag(Qt::LeftButton, QPoint(20, 20), QPoint(41, 41));
+        // Lift (left: cut out), move by (100, 80) over the bar, put down.
+        Press(Qt::LeftButton, QPoint(30, 30));
+        Move(QPoint(80, 70), Qt::LeftButton);
+        Move(QPoint(130, 110), Qt::LeftButton);
+        Release(Qt::LeftButton, QPoint(130, 110));
+        Click(Qt::LeftButton, QPoint(190, 10));
+        const DibImage* result = m_pDoc->GetCurrentImage();
+        EXPECT_FALSE(Bit(result, 30, 30)) << c.mode << ": the lift left a hole";
+        EXPECT_TRUE(Bit(result, 130, 110)) << c.mode << ": the dot landed";
+        EXPECT_EQ(Bit(result, 125, 105) ? 1 : 0, c.barLeft) << c.mode;
+        EXPECT_TRUE(Bit(result, 170, 105)) << c.mode << ": the bar outside the piece stays";
+        CloseFrames();
+    }
+}
+
+TEST_F(ImageEditorMouseTest, CtrlWheelZoomsWithoutScrollingAndTheRightButtonStopsAt10Percent)
+{
+    Open(WhitePage(900, 900));
+    auto wheel = [&](Qt::KeyboardModifiers modifiers) {
+        const QPoint at(10, 10);
+        QWheelEvent event(QPointF(at), QPointF(Viewport()->mapToGlobal(at)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(Viewport(), &event);
+    };
+    m_pView->OnZoom(40280);
+    m_pView->ScrollToPosition(CPoint(0, 300));
+    const CPoint before = m_pView->GetScrollPosition();
+    wheel(Qt::ControlModifier);
+    EXPECT_EQ(m_pView->GetZoomPercent(), 100);
+    EXPECT_EQ(m_pView->GetScrollPosition(), before);
+    m_pView->OnZoom(40280);
+    m_pView->ScrollToPosition(CPoint(0, 300));
+    wheel(Qt::NoModifier);
+    EXPECT_EQ(m_pView->GetZoomPercent(), 200);
+    EXPECT_NE(m_pView->GetScrollPosition(), before) << "the wheel alone scrolls";
+
+    m_pDoc->SetTool(5);
+    m_pView->OnZoom(40272);
+    for (int i = 0; i < 4; ++i)
+        Click(Qt::RightButton, QPoint(50, 50));
+    EXPECT_EQ(m_pView->GetZoomPercent(), 10);
+}
+
+// ---- the threshold dialog a gray page starts ------------------------------------------------
+
+TEST_F(ImageEditorTest, AGrayPageInANewViewOpensTheThresholdDialogOnce)
+{
+    // The view posts command 34107 to the main window; the posted task runs
+    // it through the command registry on the active document's Convert To
+    // B/W, and so reaches the dialog.
+    GlobalEventFilter tasks;
+    QCoreApplication::instance()->installEventFilter(&tasks);
+    int shown = 0;
+    SetDoModalAnswerHook([&](CDialog& dlg) {
+        shown += dynamic_cast<CThresholdDlg*>(&dlg) ? 1 : 0;
+        dlg.EndDialog(2);
+    });
+    auto* pDoc = new CImageDoc;
+    pDoc->AddPage(GrayPage(50, 50, 120).release());
+    ASSERT_NE(OpenView(pDoc), nullptr);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(GetImageBitCount(pDoc->GetPage(0)), 8) << "cancelled: the page stays gray";
+    pDoc->UpdateAllViews(nullptr, 0, nullptr);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(shown, 1) << "updating again starts it no second time";
+
+    // A bilevel page never starts it.
+    auto* pBilevel = new CImageDoc;
+    pBilevel->AddPage(WhitePage(50, 50).release());
+    ASSERT_NE(OpenView(pBilevel), nullptr);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(shown, 1);
+    QCoreApplication::instance()->removeEventFilter(&tasks);
+}
+
+// ---- German interface -----------------------------------------------------------------------
+
+TEST_F(ImageEditorTest, TheLongFileMessageIsGermanUnderTheGermanInterface)
+{
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(bv::test::BuildPath("Source/Brevisto4/translations/Brevisto_de.qm")));
+    QCoreApplication::installTranslator(&translator);
+    std::vector<DibPtr> pages;
+    for (int i = 0; i < 130; ++i)
+        pages.push_back(WhitePage(8, 8));
+    const QString path = Path("lang.tif");
+    ASSERT_TRUE(WritePages(path, pages, 4));
+    CImageDoc doc;
+    EXPECT_TRUE(doc.OnOpenDocument(path.toUtf8().constData()));
+    QCoreApplication::removeTranslator(&translator);
+    EXPECT_EQ(doc.GetPageCount(), 128);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], "Nur die ersten 128 der 130 Seiten wurden ge\xC3\xB6" "ffnet.");
+}
+
+// ---- printing onto a PDF printer ------------------------------------------------------------
+
+TEST_F(ImageEditorTest, PrintingWritesEveryPageFittedOntoAPdfSheet)
+{
+    const QString gs = QStandardPaths::findExecutable(QStringLiteral("gs"));
+    ASSERT_FALSE(gs.isEmpty()) << "Ghostscript is missing (tools/setup.sh installs it)";
+    CImageDoc* pDoc = ThreePagesBlackInTheMiddle(400);
+    CImageView* pView = OpenView(pDoc);
+    ASSERT_NE(pView, nullptr);
+
+    const QString pdf = Path("printed.pdf");
+    int nFrom = -1, nTo = -1;
+    SetCommonDialogAnswerHook([&](QDialog& dialog) {
+        auto* pPrint = qobject_cast<QPrintDialog*>(&dialog);
+        if (!pPrint)
+            return int(QDialog::Rejected);
+        nFrom = pPrint->minPage();
+        nTo = pPrint->maxPage();
+        QPrinter* pPrinter = pPrint->printer();
+        pPrinter->setOutputFormat(QPrinter::PdfFormat);
+        pPrinter->setOutputFileName(pdf);
+        pPrinter->setPageSize(QPageSize(QPageSize::A4));
+        pPrinter->setPageOrientation(QPageLayout::Portrait);
+        return int(QDialog::Accepted);
+    });
+    pView->OnFilePrint();
+    SetCommonDialogAnswerHook({});
+    EXPECT_EQ(nFrom, 1);
+    EXPECT_EQ(nTo, 3);
+
+    // The sheets as Ghostscript renders them at 30 dpi.
+    QProcess render;
+    render.start(gs, {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pnggray", "-r30",
+                      "-sOutputFile=" + Path("sheet%d.png"), pdf});
+    ASSERT_TRUE(render.waitForFinished(60000));
+    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
+    for (int n = 1; n <= 3; ++n)
+        ASSERT_TRUE(QFile::exists(Path(("sheet" + std::to_string(n) + ".png").c_str()))) << n;
+    EXPECT_FALSE(QFile::exists(Path("sheet4.png")));
+    QImage sheet(Path("sheet2.png"));
+    ASSERT_FALSE(sheet.isNull());
+    const int W = sheet.width(), H = sheet.height();
+    EXPECT_LT(W, H) << "a portrait sheet";
+    auto dark = [&](double fx, double fy) {
+        return qGray(sheet.pixel(int(fx * (W - 1)), int(fy * (H - 1)))) < 128;
+    };
+    // Fitted to the printable width: dark from near one side to the other,
+    // half as high as wide, centred; light above and below.
+    EXPECT_TRUE(dark(0.12, 0.5));
+    EXPECT_TRUE(dark(0.88, 0.5));
+    EXPECT_TRUE(dark(0.5, 0.5 - 0.15 * W / H));
+    EXPECT_TRUE(dark(0.5, 0.5 + 0.15 * W / H));
+    EXPECT_FALSE(dark(0.5, 0.5 - 0.3 * W / H));
+    EXPECT_FALSE(dark(0.5, 0.5 + 0.3 * W / H));
+    EXPECT_FALSE(dark(0.01, 0.5)) << "the margin stays white";
+    QImage first(Path("sheet1.png"));
+    EXPECT_FALSE(first.isNull());
+    EXPECT_FALSE(qGray(first.pixel(first.width() / 2, first.height() / 2)) < 128);
 }
 
 } // namespace

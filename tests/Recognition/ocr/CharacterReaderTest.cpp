@@ -19,38 +19,11 @@
 using namespace bv;
 using ocrtest::BlankPage;
 using ocrtest::FillBox;
+using ocrtest::Fresh;
+using ocrtest::Reader;
+using ocrtest::Texts;
 
 namespace {
-
-CharacterRecognizer& Reader()
-{
-    static CharacterRecognizer* pReader = [] {
-        auto* p = new CharacterRecognizer();
-        CreateSvmTree(*p);
-        return p;
-    }();
-    pReader->results = OcrResults();
-    pReader->glyphs.clear();
-    pReader->SetPageImage(nullptr, 0, 0);
-    return *pReader;
-}
-
-CharacterResult Fresh(int nCountBlack, int nUmlaut = -1)
-{
-    CharacterResult r;
-    r.Recognized = "";
-    r.countBlack = nCountBlack;
-    r.Umlaut = nUmlaut;
-    return r;
-}
-
-std::vector<std::string> Texts(const CharacterResultList& list)
-{
-    std::vector<std::string> out;
-    for (const CharacterResult& r : list)
-        out.push_back(r.Recognized.GetString());
-    return out;
-}
 
 // One character drawn in Nimbus Roman, cut to its ink box.
 std::unique_ptr<CImage> DrawCharacter(const char* pszText, int nPixelSize, int& nInk)
@@ -216,12 +189,12 @@ TEST(CharacterReader, WideRejectedGlyphsAreSplit)
     }
 }
 
-TEST(CharacterReader, DrawnLineReadsBackAsWords)
+namespace {
+
+// A line of text drawn on a bilevel page, read through the component
+// finder, the character reading and the text pass.
+OcrResults ReadDrawnLine(const char* pszText, int nPixelSize, const char* pszFamily = "Nimbus Roman")
 {
-    // "Allegro  mf  cresc." in Nimbus Roman on a bilevel page, through the
-    // component finder, the character reading and the text pass. (Below
-    // 48 px the word-gap rule cuts the final period off as a word of its
-    // own, which is then dropped.)
     int argc = 1;
     char name[] = "test_ocr";
     char* argv[] = {name, nullptr};
@@ -233,12 +206,12 @@ TEST(CharacterReader, DrawnLineReadsBackAsWords)
     img.fill(255);
     {
         QPainter painter(&img);
-        QFont font = QFontDatabase::font("Nimbus Roman", "Regular", 12);
-        font.setPixelSize(48);
+        QFont font = QFontDatabase::font(pszFamily, "Regular", 12);
+        font.setPixelSize(nPixelSize);
         font.setStyleStrategy(QFont::NoAntialias);
         painter.setFont(font);
         painter.setPen(Qt::black);
-        painter.drawText(30, 80, "Allegro    mf    cresc.");
+        painter.drawText(30, 80, pszText);
     }
     auto page = BlankPage(W, H);
     auto copy = BlankPage(W, H);
@@ -263,8 +236,33 @@ TEST(CharacterReader, DrawnLineReadsBackAsWords)
     TextAssembler assembler(reader);
     assembler.SetArea(CRect(0, 0, W, H));
     assembler.Run();
-    EXPECT_EQ(Texts(reader.results.words), (std::vector<std::string>{"Allegro", "mf", "cresc."}));
-    EXPECT_EQ(reader.results.lineResults.size(), 1u);
-    ASSERT_EQ(reader.results.linesInfo.size(), 1u);
     reader.SetPageImage(nullptr, 0, 0);
+    return reader.results;
+}
+
+} // namespace
+
+TEST(CharacterReader, DrawnLineReadsBackAsWords)
+{
+    // "Allegro  mf  cresc." on a bilevel page. In Nimbus Roman at 48 px and
+    // above the words read back exactly. Smaller, the period lies farther
+    // from the "c" than 1.9 times the word's usual letter gap and at least
+    // 0.3 of its mean width, so the word-gap rule makes it a word of its own,
+    // which is no word and is dropped; the line keeps it.
+    // FreeSerif is the family held out of the classifier's training.
+    const struct
+    {
+        int size;
+        const char* last;
+        const char* family = "Nimbus Roman";
+    } cases[] = {{48, "cresc."}, {56, "cresc."}, {64, "cresc."},         {28, "cresc"},
+                 {40, "cresc"},  {44, "cresc"},  {48, "cresc.", "FreeSerif"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.family);
+        const OcrResults results = ReadDrawnLine("Allegro    mf    cresc.", c.size, c.family);
+        EXPECT_EQ(Texts(results.words), (std::vector<std::string>{"Allegro", "mf", c.last})) << c.size;
+        ASSERT_EQ(results.lineResults.size(), 1u) << c.size;
+        EXPECT_EQ(results.linesInfo.size(), 1u) << c.size;
+        EXPECT_STREQ(results.lineResults.front().results.back().Recognized.GetString(), ".") << c.size;
+    }
 }

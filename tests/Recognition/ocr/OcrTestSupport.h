@@ -2,9 +2,12 @@
 #pragma once
 
 #include "ImageEditor/ImageHolders.h"
+#include "Recognition/ocr/SvmTree.h"
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace ocrtest {
 
@@ -21,6 +24,38 @@ inline void FillBox(bv::CImage& page, int x, int y, int w, int h, int nValue = 1
     for (int j = y; j < y + h; ++j)
         for (int i = x; i < x + w; ++i)
             page.SetPixel(i, j, nValue);
+}
+
+// The character reader with the built-in classifier, emptied for a test.
+inline bv::CharacterRecognizer& Reader()
+{
+    static bv::CharacterRecognizer* pReader = [] {
+        auto* p = new bv::CharacterRecognizer();
+        bv::CreateSvmTree(*p);
+        return p;
+    }();
+    pReader->results = bv::OcrResults();
+    pReader->glyphs.clear();
+    pReader->SetPageImage(nullptr, 0, 0);
+    return *pReader;
+}
+
+// A fresh result for a component with that much ink.
+inline bv::CharacterResult Fresh(int nCountBlack, int nUmlaut = -1)
+{
+    bv::CharacterResult r;
+    r.Recognized = "";
+    r.countBlack = nCountBlack;
+    r.Umlaut = nUmlaut;
+    return r;
+}
+
+inline std::vector<std::string> Texts(const bv::CharacterResultList& list)
+{
+    std::vector<std::string> out;
+    for (const bv::CharacterResult& r : list)
+        out.push_back(r.Recognized.GetString());
+    return out;
 }
 
 } // namespace ocrtest

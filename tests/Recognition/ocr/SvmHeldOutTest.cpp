@@ -134,16 +134,22 @@ TEST(SvmHeldOut, TrainedTreeReadsGlyphsOfNewWordsAndAnUnseenFamily)
 TEST(SvmHeldOut, ItalicTestTellsItalicFromUpright)
 {
     const HeldOut& held = HeldOutGlyphs();
-    Tally all, unseen;
+    Tally all, unseen, letters;
     for (const Sample& s : held.samples) {
         const bool bRight = bv::ItalicVote(VectorOf(s)) == (s.italic ? 1 : 0);
         all.Add(bRight, false);
         if (std::size_t(s.face) >= held.firstUnseenFace)
             unseen.Add(bRight, false);
+        // Punctuation labels are "s" and a letter ("sd" the period).
+        const std::string& label = LeafLabels()[std::size_t(s.label)];
+        if (!(label.size() == 2 && label[0] == 's'))
+            letters.Add(bRight, false);
     }
-    std::printf("italic test: %d glyphs, %.2f%% right (unseen family %d, %.2f%%)\n", all.n, 100 * all.Accuracy(),
-                unseen.n, 100 * unseen.Accuracy());
+    std::printf("italic test: %d glyphs, %.2f%% right (unseen family %d, %.2f%%; letters and digits %d, %.2f%%)\n",
+                all.n, 100 * all.Accuracy(), unseen.n, 100 * unseen.Accuracy(), letters.n, 100 * letters.Accuracy());
     ASSERT_GT(all.n, 1000);
-    // Glyph by glyph (".", "-", "o" carry no slant): about 94%.
+    // Glyph by glyph (".", "-", "'" carry no slant): about 94%; the letters
+    // and digits, whose votes make a word italic, above 95%.
     EXPECT_GE(all.Accuracy(), 0.93);
+    EXPECT_GE(letters.Accuracy(), 0.95);
 }

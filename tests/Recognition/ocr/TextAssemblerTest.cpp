@@ -98,6 +98,37 @@ TEST(WordAssembly, WordGaps)
     }
 }
 
+TEST(WordAssembly, AFarPeriodIsCutOffAndDropped)
+{
+    // "cresc." as read at 28 px (gaps 2 1 1 2, then 4 before the period):
+    // the period's gap exceeds 1.9 times the larger of the median and the
+    // mean gap and 0.3 of the mean width, so it becomes a word of its own,
+    // which is no word; at 48 px the letter gaps are wider and it stays.
+    const struct
+    {
+        std::vector<int> widths, gaps;
+        std::vector<std::string> words;
+    } cases[] = {
+        {{10, 9, 11, 9, 10, 3}, {2, 1, 1, 2, 4}, {"cresc"}},
+        {{19, 16, 19, 15, 19, 6}, {2, 1, 3, 3, 4}, {"cresc."}},
+    };
+    static const char* const kTexts[] = {"c", "r", "e", "s", "c", "."};
+    for (const auto& c : cases) {
+        std::vector<Sym> syms;
+        int x = 100;
+        for (std::size_t i = 0; i < 6; ++i) {
+            const int h = i == 5 ? c.widths[5] : 2 * c.widths[0];
+            syms.push_back({kTexts[i], x, 200 - h, c.widths[i], h});
+            if (i < 5)
+                x += c.widths[i] + c.gaps[i];
+        }
+        const OcrResults r = RunOn(syms);
+        EXPECT_EQ(Words(r), c.words);
+        ASSERT_EQ(r.lineResults.size(), 1u);
+        EXPECT_EQ(r.lineResults.front().results.size(), 6u) << "the line keeps the period";
+    }
+}
+
 TEST(WordAssembly, RejectedGlyphsMarkedBySize)
 {
     // Letters 10 wide: a reject 5 wide is "~", 16 wide "*"; a word made only

@@ -1,4 +1,5 @@
 #include "DrawnPage.h"
+#include "RecordingPageResult.h"
 
 #include "Recognition/Neural/Noveral.h"
 #include "Recognition/ocr/BVOcr.h"
@@ -119,4 +120,43 @@ TEST(TextOcrFactoryTest, EnginesShareNoResults)
     std::unique_ptr<CTextOcr> reader = CreateTextOcr(nullptr, nullptr);
     reader->RecognizeRegion(page.Images(), CRect(50, 50, 750, 250));
     EXPECT_EQ(LineTexts(reader->GetLineResults()), (std::vector<std::string>{"Presto"}));
+}
+
+// The engines the factory makes hand their own line results to their
+// interpreter: Tesseract's lines hold words, the built-in engine's lines the
+// characters its assembler filed.
+TEST(TextOcrFactoryTest, EachEngineInterpretsItsOwnLines)
+{
+    EngineSetting setting;
+    const struct
+    {
+        int value;
+        const char* text;
+        std::vector<std::string> added;
+    } cases[] = {
+        {2, "Allegro   mf   cresc.", {"tempo 5", "dynamic 7", "crescendo 1"}},
+        {0, "p", {"dynamic 5"}},
+    };
+    for (const auto& c : cases) {
+        DrawnPage page(900, 300);
+        page.Text(100, 150, c.text, 56, "Nimbus Roman");
+        setting.Set(c.value);
+        ocrtest::RecordingPageResult result;
+        ocrtest::StubRecognizer recognizer;
+        std::unique_ptr<CTextOcr> engine = CreateTextOcr(nullptr, &result);
+        engine->RecognizeRegion(page.Images(), CRect(50, 50, 850, 250));
+        engine->Interpret(&recognizer);
+        std::vector<std::string> added;
+        for (const std::string& line : result.log) {
+            // "kind slot [rect] value" -> "kind value"
+            const std::string kind = line.substr(0, line.find(' '));
+            if (kind == "tempo" || kind == "dynamic" || kind == "crescendo")
+                added.push_back(kind + line.substr(line.rfind(' ')));
+        }
+        EXPECT_EQ(added, c.added) << c.value;
+        if (c.value == 2) {
+            ASSERT_EQ(result.crescendos.size(), 1u);
+            EXPECT_STREQ(result.crescendos[0]->GetUncommonName().GetString(), "cresc.");
+        }
+    }
 }
