@@ -9,6 +9,7 @@
 #include "ResourceStrings.h"
 #include "WinApi/WindowFunctions.h"
 #include "support/ScopedGuiApp.h"
+#include "support/SourceTree.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -21,6 +22,8 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTranslator>
+#include <QXmlStreamReader>
 
 #include <functional>
 #include <string>
@@ -403,6 +406,29 @@ TEST_F(SelectDialogTest, CloneModifyAndDeleteWorkOnUserStyles)
     });
     CSelectAutoDrumPtrn again(&m_doc.Score());
     EXPECT_EQ(again.DoModal(), IDCANCEL);
+}
+
+TEST(DrumDialogForms, EveryTextHasAGermanTranslationInItsFormsContext)
+{
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(bv::test::BuildPath("Source/Brevisto4/translations/Brevisto_de.qm")));
+    for (const char* pszForm : {"CSelectAutoDrumPtrn", "CDrumTrackCreateDialog", "CNewPatternNameDlg"}) {
+        QFile form(bv::test::SourcePath((std::string("Source/MIDI/Conversion/Forms/") + pszForm + ".ui").c_str()));
+        ASSERT_TRUE(form.open(QIODevice::ReadOnly)) << pszForm;
+        QXmlStreamReader xml(&form);
+        int nTexts = 0;
+        while (!xml.atEnd()) {
+            if (!xml.readNext() || !xml.isStartElement() || xml.name() != QLatin1String("string"))
+                continue;
+            if (xml.attributes().value(QLatin1String("notr")) == QLatin1String("true"))
+                continue;
+            const QString text = xml.readElementText();
+            ++nTexts;
+            EXPECT_FALSE(translator.translate(pszForm, text.toUtf8().constData()).isEmpty())
+                << pszForm << ": " << text.toStdString();
+        }
+        EXPECT_GT(nTexts, 1) << pszForm;
+    }
 }
 
 } // namespace drumtrackdialogstest
