@@ -642,6 +642,13 @@ TEST_F(AppCmdFixture, ModifyInTheRegisteredDrumTrackDialogOpensThePatternDocumen
     // Other answers open nothing.
     GetScoreEditDialogs().drumPatternDocument(2, values);
     EXPECT_EQ(pianoRoll.m_calls.size(), 1u);
+    // "New Pattern" (hidden in the dialog) opens an empty 4-beat pattern.
+    m_app->PendingActionFlags = 0;
+    GetScoreEditDialogs().drumPatternDocument(2126, values);
+    ASSERT_EQ(pianoRoll.m_calls.size(), 2u);
+    EXPECT_EQ(pianoRoll.m_calls[1].flagsAtCall, kPendingNewPianoRollWithDrums | kPendingNewScoreWithDrums);
+    EXPECT_FALSE(m_app->GetDrumData()->HasEvents());
+    EXPECT_EQ(m_app->GetDrumData()->GetBeats(), 4);
     m_app->m_pPianoRollTemplate = nullptr;
     m_app->PendingActionFlags = 0;
     qputenv("XDG_DATA_HOME", oldHome);
