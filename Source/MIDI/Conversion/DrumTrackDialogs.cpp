@@ -40,6 +40,8 @@ constexpr UINT kMsgEnterName = 61467;
 constexpr UINT kMsgOverwrite = 61468;
 constexpr UINT kMsgNoEvents = 61469;
 constexpr UINT kStrAll = 61478;
+constexpr UINT kSelChange = 1;
+constexpr UINT kEditChange = 0x300;
 
 QString ToQ(const CString& s)
 {
@@ -160,6 +162,12 @@ CDrumData MakeDrumStyleFromTracks(CMidi* pMidi, CMidiTrack* pTrack, int nFirstMe
 // ---------------------------------------------------------------------------
 // CDrumTrackCreateDialog
 
+BEGIN_MESSAGE_MAP(CDrumTrackCreateDialog, CDialog)
+    ON_CONTROL(drumdlg::kSelChange, CDrumTrackCreateDialog::IDC_TRACK, OnTrackChanged)
+    ON_CONTROL(drumdlg::kEditChange, CDrumTrackCreateDialog::IDC_FIRST_MEASURE, OnFirstMeasureChanged)
+    ON_CONTROL(drumdlg::kEditChange, CDrumTrackCreateDialog::IDC_LENGTH, OnLengthChanged)
+END_MESSAGE_MAP()
+
 CDrumTrackCreateDialog::CDrumTrackCreateDialog(CMidi* pMidi, CWnd* pParent) : CDialog(IDD, pParent), m_pMidi(pMidi)
 {
     RegisterUIFactory([this]() { return CreateDialogUI(); });
@@ -179,13 +187,18 @@ BVQtDialog* CDrumTrackCreateDialog::CreateDialogUI()
     if (!pUI)
         return pWidget;
     drumdlg::Bind(pWidget, pUI->btnGenerate, this, &CDrumTrackCreateDialog::OnOK);
-    auto ranges = [this]() {
-        if (!m_bUpdating)
-            UpdateRanges();
+    // Each change becomes the control's notification; the map calls the handler.
+    auto notify = [this](int nID, UINT nCode) {
+        return [this, nID, nCode]() {
+            if (!m_bUpdating)
+                OnCmdMsg(static_cast<UINT>(nID), static_cast<int>(nCode), nullptr, nullptr);
+        };
     };
-    QObject::connect(pUI->spinBoxBegMeasure, &QSpinBox::valueChanged, pWidget, ranges);
-    QObject::connect(pUI->spinBoxLength, &QSpinBox::valueChanged, pWidget, ranges);
-    QObject::connect(pUI->comboBoxTrack, &QComboBox::currentIndexChanged, pWidget, ranges);
+    QObject::connect(pUI->spinBoxBegMeasure, &QSpinBox::valueChanged, pWidget,
+                     notify(IDC_FIRST_MEASURE, drumdlg::kEditChange));
+    QObject::connect(pUI->spinBoxLength, &QSpinBox::valueChanged, pWidget, notify(IDC_LENGTH, drumdlg::kEditChange));
+    QObject::connect(pUI->comboBoxTrack, &QComboBox::currentIndexChanged, pWidget,
+                     notify(IDC_TRACK, drumdlg::kSelChange));
     return pWidget;
 }
 
@@ -240,6 +253,21 @@ void CDrumTrackCreateDialog::ReadControls()
     m_nTrackIndex = pUI->comboBoxTrack->currentIndex();
     m_strName = drumdlg::FromQ(pUI->lineEditName->text().trimmed());
     m_nCategory = std::max(0, pUI->comboBoxStyle->currentIndex());
+}
+
+void CDrumTrackCreateDialog::OnTrackChanged()
+{
+    UpdateRanges();
+}
+
+void CDrumTrackCreateDialog::OnFirstMeasureChanged()
+{
+    UpdateRanges();
+}
+
+void CDrumTrackCreateDialog::OnLengthChanged()
+{
+    UpdateRanges();
 }
 
 void CDrumTrackCreateDialog::UpdateRanges()

@@ -35,8 +35,14 @@ CDrumData MakeDrumStyleFromTracks(CMidi* pMidi, CMidiTrack* pTrack, int nFirstMe
 
 class CDrumTrackCreateDialog : public CDialog
 {
+    DECLARE_MESSAGE_MAP()
+
 public:
     static constexpr UINT IDD = 274;
+    // Control ids of the track box and the two measure fields.
+    static constexpr int IDC_TRACK = 20996;
+    static constexpr int IDC_FIRST_MEASURE = 1167;
+    static constexpr int IDC_LENGTH = 1169;
 
     CDrumTrackCreateDialog(CMidi* pMidi, CWnd* pParent = nullptr);
     ~CDrumTrackCreateDialog() override;
@@ -44,6 +50,10 @@ public:
     BOOL OnInitDialog() override;
     // "Generate >>>": checks the name, makes and saves the style.
     void OnOK() override;
+    // The track, first measure or length changed: the ranges follow.
+    void OnTrackChanged();
+    void OnFirstMeasureChanged();
+    void OnLengthChanged();
 
     CMidi* m_pMidi;
     int m_nFirstMeasure = 1;

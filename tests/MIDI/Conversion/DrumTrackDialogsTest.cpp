@@ -8,6 +8,7 @@
 #include "MIDI/MidiTestSupport.h"
 #include "ResourceStrings.h"
 #include "WinApi/WindowFunctions.h"
+#include "support/MessageMapListing.h"
 #include "support/ScopedGuiApp.h"
 #include "support/SourceTree.h"
 
@@ -428,6 +429,29 @@ TEST(DrumDialogForms, EveryTextHasAGermanTranslationInItsFormsContext)
                 << pszForm << ": " << text.toStdString();
         }
         EXPECT_GT(nTexts, 1) << pszForm;
+    }
+}
+
+// The dialogs' maps against the committed listing: the create dialog's
+// track box and measure fields notify through its own map.
+TEST(DrumDialogMaps, TheMapsMatchTheListing)
+{
+    using namespace bvtest::maps;
+    MapChecks checks;
+    AddMapCheck<CDrumTrackCreateDialog, CDialog>(
+        checks, "CDrumTrackCreateDialog", "CDialog",
+        {BV_OWN(WM_COMMAND, 1, 20996, CDrumTrackCreateDialog, pfn, void(), OnTrackChanged),
+         BV_OWN(WM_COMMAND, 0x300, 1167, CDrumTrackCreateDialog, pfn, void(), OnFirstMeasureChanged),
+         BV_OWN(WM_COMMAND, 0x300, 1169, CDrumTrackCreateDialog, pfn, void(), OnLengthChanged)});
+    AddBaseMapCheck<CSelectAutoDrumPtrn, CDialog>(checks, "CSelectAutoDrumPtrn");
+    std::set<std::string> checked;
+    for (const auto& [cls, check] : checks)
+        checked.insert(cls);
+    EXPECT_EQ(checked, MidiConversionClasses());
+    const std::vector<ListedEntry> rows = ReadListing();
+    for (const auto& [cls, check] : checks) {
+        SCOPED_TRACE(cls);
+        check(rows);
     }
 }
 
