@@ -10,6 +10,7 @@
 #include "Brevisto4App.h"
 #include "Document/DocTemplate.h"
 #include "DocumentClasses.h"
+#include "DrumPatternServices.h"
 #include "FrameWnd.h"
 #include "MainFrame.h"
 #include "PageImageServices.h"
@@ -221,7 +222,9 @@ void InstallScoreFileServices()
         if (auto* pFrame = pView ? dynamic_cast<CFrameWnd*>(pView->GetParentFrame()) : nullptr)
             pFrame->ActivateFrame(-1);
     };
+    commandHooks.runDrumTrackDialog = &RunDrumTrackCreateDialog;
     SetScoreDocumentCommandHooks(std::move(commandHooks));
+    InstallDrumPatternServices();
 
     RecognitionAppHooks recognitionHooks;
     recognitionHooks.convertPdfToTiff = [](const CString& strPdf, CString& strTiff) {

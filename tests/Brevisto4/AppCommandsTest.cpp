@@ -9,6 +9,10 @@
 #include "Document/DocManager.h"
 #include "Document/DocTemplate.h"
 #include "DocumentClasses.h"
+#include "DrumPatternServices.h"
+#include "MIDI/DrumData.h"
+#include "Score/Model/Score.h"
+#include "Score/Pagging/ScoreEditDialogs.h"
 #include "IO/Document/ScoreDocumentCommands.h"
 #include "ResourceStrings.h"
 #include "ScoreFileServices.h"
@@ -21,6 +25,9 @@
 #include "support/ProfileAppFixture.h"
 
 #include <QMessageBox>
+#include <QAbstractButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
 
 #include <stdexcept>
 #include <string>
@@ -589,3 +596,60 @@ TEST_F(AppCmdFixture, RecognitionTakesTheQueuedSetsAndFlagsOfTheApplication)
 }
 
 } // namespace
+
+// The program's drum-track hooks: the editing context's dialog entry runs
+// the real "Automatic Drum Track", and its "Modify" on a user style opens
+// that pattern as a new piano-roll document from the application's style.
+TEST_F(AppCmdFixture, ModifyInTheRegisteredDrumTrackDialogOpensThePatternDocument)
+{
+    if (!Started())
+        return;
+    res::RegisterResourceStringTable();
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    CDrumData pattern;
+    pattern.SetName("Straight 8ths");
+    ASSERT_TRUE(pattern.Load(true));
+    pattern.SetName("Mine");
+    ASSERT_TRUE(pattern.Save());
+
+    InstallDrumPatternServices();
+    AppCmdRecordingTemplate pianoRoll;
+    m_app->m_pPianoRollTemplate = &pianoRoll;
+    DoModalAnswerHook oldHook = SetDoModalAnswerHook([](CDialog& dialog) {
+        EXPECT_EQ(dialog.GetDialogWidget()->windowTitle(), QStringLiteral("Automatic Drum Track"));
+        auto* pTable = dialog.GetDialogWidget()->findChild<QTableWidget*>("tableWidgetDrum");
+        ASSERT_NE(pTable, nullptr);
+        const QList<QTableWidgetItem*> found = pTable->findItems("Mine", Qt::MatchExactly);
+        ASSERT_FALSE(found.isEmpty());
+        pTable->selectRow(found.front()->row());
+        dialog.GetDialogWidget()->findChild<QAbstractButton*>("btnModify")->click();
+    });
+    CScore score;
+    DrumTrackDialogValues values;
+    values.pScore = &score;
+    const INT_PTR nAnswer = GetScoreEditDialogs().drumTrack(values);
+    SetDoModalAnswerHook(oldHook);
+    EXPECT_EQ(nAnswer, 2125);
+    EXPECT_TRUE(values.pattern == pattern);
+
+    m_app->PendingActionFlags = 0;
+    GetScoreEditDialogs().drumPatternDocument(nAnswer, values);
+    ASSERT_EQ(pianoRoll.m_calls.size(), 1u);
+    EXPECT_EQ(pianoRoll.m_calls[0].flagsAtCall, kPendingNewPianoRollWithDrums);
+    EXPECT_TRUE(*m_app->GetDrumData() == pattern);
+    // Other answers open nothing.
+    GetScoreEditDialogs().drumPatternDocument(2, values);
+    EXPECT_EQ(pianoRoll.m_calls.size(), 1u);
+    // "New Pattern" (hidden in the dialog) opens an empty 4-beat pattern.
+    m_app->PendingActionFlags = 0;
+    GetScoreEditDialogs().drumPatternDocument(2126, values);
+    ASSERT_EQ(pianoRoll.m_calls.size(), 2u);
+    EXPECT_EQ(pianoRoll.m_calls[1].flagsAtCall, kPendingNewPianoRollWithDrums | kPendingNewScoreWithDrums);
+    EXPECT_FALSE(m_app->GetDrumData()->HasEvents());
+    EXPECT_EQ(m_app->GetDrumData()->GetBeats(), 4);
+    m_app->m_pPianoRollTemplate = nullptr;
+    m_app->PendingActionFlags = 0;
+    qputenv("XDG_DATA_HOME", oldHome);
+}

@@ -106,6 +106,7 @@ TEST_F(ScoreFileServicesTest, TheDocumentsApplicationHooksAreRegistered)
     const ScoreDocumentCommandHooks& commands = GetScoreDocumentCommandHooks();
     EXPECT_TRUE(commands.hasActiveView);
     EXPECT_TRUE(commands.bringViewToTop);
+    EXPECT_TRUE(commands.runDrumTrackDialog);
 }
 
 } // namespace

@@ -122,6 +122,13 @@ inline const std::set<std::string>& MidiClasses()
     return classes;
 }
 
+// Compared by the MIDI conversion tests: the drum-track dialogs.
+inline const std::set<std::string>& MidiConversionClasses()
+{
+    static const std::set<std::string> classes = {"CDrumTrackCreateDialog", "CSelectAutoDrumPtrn"};
+    return classes;
+}
+
 // Compared by the score-view tests: the view bases and the score splitter.
 inline const std::set<std::string>& ScoreViewClasses()
 {
@@ -163,7 +170,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CBarlinePropertiesDlg", "CBracketDlg", "CChanBox", "CColorCombo", "CColorListBox", "CCustTabDlg",
         "CCustTabLoadTemplateDlg", "CCustTabSaveTemplateDlg", "CDialogDocumentPageSetup", "CDialogPaste",
         "CDialogPropertiesManager", "CDrumSetDlg", "CDrumSetLoadTemplateDlg", "CDrumSetSaveTemplateDlg",
-        "CDrumStatic", "CDrumTrackCreateDialog", "CDynaChunkPropDlg", "CEMFPrevNextDialog",
+        "CDrumStatic", "CDynaChunkPropDlg", "CEMFPrevNextDialog",
         "CEMFSystemDlg", "CENFSpacingDlg", "CExpressionDlg", "CFirstPageDlg", "CFluidSynthSoundfontsLibraryDlg",
         "CFormatScoreDlg", "CGoToCtrl", "CGotoDlg", "CGrCtControllerCmb",
         "CInstrumentTemplatesDialog", "CJukebox", "CJukeboxButton", "CJukeboxDialog",
@@ -175,7 +182,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CMidiVelocityDurationDialog", "CMidiViewBase", "CNewEmfDlg", "CNewEventDialog",
         "CPagePreviewWnd", "CPageTemplateSettings", "CPartNameDlg", "CPostScanDlg",
         "CPropertiesManagerCtrl", "CRecognitionDlg", "CRelinkDlg", "CScanDlg", "CScanSelectSourceDlg",
-        "CSelectAutoDrumPtrn", "CStaffPropDlg", "CStemPropDlg", "CTempoCtrl",
+        "CStaffPropDlg", "CStemPropDlg", "CTempoCtrl",
         "CTempoDlg", "CTextCtrl", "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg",
         "CTimeSignaturePropertiesDlg", "CTrPlDlg", "CTrillPropDlg", "CTupletPropertiesDlg", "CVoiceColorsListBox",
         "CVoiceColorsStatic", "CVstEditorWnd", "CVstPlaybackSetupDialog",

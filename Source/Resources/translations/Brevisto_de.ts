@@ -10753,4 +10753,125 @@ Ist sie deaktiviert, werden die zuletzt verwendeten Symbole nicht mehr ersetzt, 
         <translation>Abbrechen</translation>
     </message>
 </context>
+<context>
+    <name>CDrumTrackCreateDialog</name>
+    <message>
+        <source>Generate Automatic Drumtrack Pattern</source>
+        <translation>Automatisches Schlagzeugmuster erzeugen</translation>
+    </message>
+    <message>
+        <source>Definition source:</source>
+        <translation>Definitionsquelle:</translation>
+    </message>
+    <message>
+        <source>Track:</source>
+        <translation>Spur:</translation>
+    </message>
+    <message>
+        <source>Begining measure:</source>
+        <translation>Anfangstakt:</translation>
+    </message>
+    <message>
+        <source>Length (in measures):</source>
+        <translation>Länge (in Takten):</translation>
+    </message>
+    <message>
+        <source>Style:</source>
+        <translation>Stil:</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Generate &gt;&gt;&gt;</source>
+        <translation>Erzeugen &gt;&gt;&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>CSelectAutoDrumPtrn</name>
+    <message>
+        <source>Automatic Drum Track</source>
+        <translation>Automatische Schlagzeugspur</translation>
+    </message>
+    <message>
+        <source>Drum pattern</source>
+        <translation>Schlagzeugmuster</translation>
+    </message>
+    <message>
+        <source>Style</source>
+        <translation>Stil</translation>
+    </message>
+    <message>
+        <source>Beats</source>
+        <translation>Schläge</translation>
+    </message>
+    <message>
+        <source>Measures</source>
+        <translation>Takte</translation>
+    </message>
+    <message>
+        <source>Clone</source>
+        <translation>Klonen</translation>
+    </message>
+    <message>
+        <source>Modify</source>
+        <translation>Ändern</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>New Pattern</source>
+        <translation>Neues Muster</translation>
+    </message>
+    <message>
+        <source>from measure no.</source>
+        <translation>ab Takt Nr.</translation>
+    </message>
+    <message>
+        <source>Insert</source>
+        <translation>Einfügen</translation>
+    </message>
+    <message>
+        <source>Insert Silents</source>
+        <translation>Pausen einfügen</translation>
+    </message>
+    <message>
+        <source>Delete all</source>
+        <translation>Alle löschen</translation>
+    </message>
+    <message>
+        <source>Swap with prev.</source>
+        <translation>Mit vorigem tauschen</translation>
+    </message>
+    <message>
+        <source>Swap with next</source>
+        <translation>Mit nächstem tauschen</translation>
+    </message>
+    <message>
+        <source>Begin:</source>
+        <translation>Anfang:</translation>
+    </message>
+    <message>
+        <source>End:</source>
+        <translation>Ende:</translation>
+    </message>
+    <message>
+        <source>Add automatic drum track to part</source>
+        <translation>Automatische Schlagzeugspur zur Stimme hinzufügen</translation>
+    </message>
+</context>
+<context>
+    <name>CNewPatternNameDlg</name>
+    <message>
+        <source>New pattern name</source>
+        <translation>Neuer Mustername</translation>
+    </message>
+    <message>
+        <source>New pattern name:</source>
+        <translation>Name des neuen Musters:</translation>
+    </message>
+</context>
 </TS>

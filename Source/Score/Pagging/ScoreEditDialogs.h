@@ -211,9 +211,13 @@ struct EmptyPagesDialogValues
 // The automatic drum track.
 struct DrumTrackDialogValues
 {
+    // The score whose parts the dialog offers.
+    CScore* pScore = nullptr;
     DrumTrackStyleList definition;
     // Object id of the chosen style's part; -1 none.
     std::int32_t nStyleId = -1;
+    // The style chosen with "Modify" (answer 2125), loaded with its events.
+    CDrumData pattern;
 };
 
 // Percussion map.

@@ -193,6 +193,7 @@ void ScoreEditingContext::EditDrumTrack()
     if (!m_pScore || !m_pTransaction)
         return;
     DrumTrackDialogValues values;
+    values.pScore = m_pScore;
     values.definition = m_pScore->GetDrumTrackStyles();
     values.nStyleId = COpScoreDrumTrack::StyleId(m_pScore->GetCurrentPart());
     const ScoreEditDialogs& dialogs = GetScoreEditDialogs();

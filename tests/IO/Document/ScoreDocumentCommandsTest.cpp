@@ -7,10 +7,12 @@
 #include "BVQtActionManager.h"
 #include "CmdUI.h"
 #include "IO/Document/ScoreDocumentCommands.h"
+#include "MIDI/MidiNote.h"
 #include "MIDI/MidiNoteGroup.h"
 #include "MIDI/MidiPart.h"
 #include "MIDI/MidiSeams.h"
 #include "MIDI/MidiStylesGroup.h"
+#include "MIDI/MidiSystem.h"
 #include "MIDI/MidiTrack.h"
 #include "View.h"
 
@@ -602,6 +604,39 @@ TEST_F(CommandsTest, TheTempoAndDrumTrackDialogsStartFromTheDocumentAndWriteBack
     EXPECT_EQ(seen.measureCount, 4);
     EXPECT_STREQ(pDoc->m_drumStyle.GetName().GetString(), "Bossa");
     EXPECT_EQ(pDoc->m_drumStyle.GetCategory(), 5);
+}
+
+// "Modify" of the drum-track dialog: the new document takes the
+// application's pattern and shows it in track 1, measure k from pattern
+// measure k, whatever range the style had in the score's list.
+TEST_F(CommandsTest, ADrumPatternDocumentShowsThePatternInTrackOne)
+{
+    bv::CDrumData pattern;
+    pattern.SetName("Mine");
+    pattern.AddPatternEvent({0, 0, 0, 36, 500, 100});
+    pattern.AddPatternEvent({1, 2, 0, 38, 500, 90});
+    pattern.firstMeasure = 4;
+    const bv::ApplicationDrumStyleHook oldHook =
+        bv::SetApplicationDrumStyleHook([&pattern]() -> const bv::CDrumData* { return &pattern; });
+    m_flags = bv::kLaunchNewMidiWithDrums;
+    auto pDoc = std::make_unique<CBrevisto4Doc>();
+    EXPECT_TRUE(pDoc->OnNewDocument());
+    bv::SetApplicationDrumStyleHook(oldHook);
+    EXPECT_EQ(m_flags & (bv::kLaunchNewMidiWithDrums | bv::kLaunchNewMidi), 0u);
+    ASSERT_TRUE(pDoc->GetMidi());
+    bv::CMidiPart* pPart = pDoc->GetMidi()->GetPart(0);
+    ASSERT_EQ(pPart->GetSystemCount(), 2);
+    EXPECT_EQ(pPart->GetSystem(1)->GetNumerator(), 3);
+    std::vector<std::vector<int>> keys;
+    for (bv::CMidiMeasure* pMeasure = pPart->GetTrack(1)->GetMeasure(0); pMeasure; pMeasure = pMeasure->GetNext()) {
+        keys.emplace_back();
+        for (bv::CMidiTrackEvent* pEvent : pMeasure->GetEvents()) {
+            if (auto* pNote = dynamic_cast<bv::CMidiNote*>(pEvent))
+                keys.back().push_back(pNote->GetKey());
+        }
+    }
+    EXPECT_EQ(keys, (std::vector<std::vector<int>>{{36}, {38}}));
+    EXPECT_STREQ(pDoc->m_drumStyle.GetName().GetString(), "Mine");
 }
 
 TEST_F(CommandsTest, TheRecordingOptionsToggleAndShowTheSequencersState)

@@ -239,6 +239,8 @@ TEST(MessageMapListing, EveryClassIsComparedOrNamedAsNotBuilt)
         take(cls, "application");
     for (const std::string& cls : MidiClasses())
         take(cls, "MIDI");
+    for (const std::string& cls : MidiConversionClasses())
+        take(cls, "MIDI conversion");
     for (const std::string& cls : ScoreViewClasses())
         take(cls, "score view");
     for (const std::string& cls : ImageEditorClasses())
