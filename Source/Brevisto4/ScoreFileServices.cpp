@@ -34,6 +34,7 @@
 #include "MIDI/Midi.h"
 #include "MIDI/NativeSounds/FluidSynthDevice.h"
 #include "MIDI/NativeSounds/NativeSoundsPlayer.h"
+#include "MIDI/Playback/MidiPortManager.h"
 #include "MIDI/Playback/PlaybackSettings.h"
 #include "Score/Chunks/NoteEdits.h"
 #include "MIDI/MidiEventLinks.h"
@@ -93,6 +94,11 @@ void InstallScoreFileServices()
     RegisterLegacyEnfImporter();
     RegisterMidiFileServices();
     RegisterPlayback();
+    // A new device map changes the bar spacing of every open score.
+    SetScoreMeasuresUpdateHook([] {
+        if (CBrevisto4App* pApp = GetBrevistoApp())
+            pApp->UpdateAllScoreMeasures();
+    });
     InstallNativeSounds();
     SetPreviewNotePlayer([](int nKey, int nDuration, CMidiInstrument* pInstrument, bool bForce) {
         PlayPreviewNote(nKey, nDuration, pInstrument, bForce);

@@ -149,6 +149,9 @@ public:
     virtual void Relayout(EditTransaction* pTransaction) = 0;
     virtual void MakeRepeatLast(EditTransaction* pTransaction, bool bOn) = 0;
     virtual std::vector<MidiScoreNoteColumn> GetNoteColumns() = 0;
+    // The measure's first flag (the whole measure is selected); playback
+    // starts no earlier than the first such measure.
+    virtual bool IsWholeSelected() const = 0;
 };
 
 // --- Play engine -------------------------------------------------------------

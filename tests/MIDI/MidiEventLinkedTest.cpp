@@ -31,6 +31,7 @@ public:
     void Relayout(EditTransaction*) override { ++relayouts; }
     void MakeRepeatLast(EditTransaction*, bool) override {}
     std::vector<MidiScoreNoteColumn> GetNoteColumns() override { return {}; }
+    bool IsWholeSelected() const override { return false; }
 
     std::vector<KeyCall> keyCalls;
     int relayouts = 0;

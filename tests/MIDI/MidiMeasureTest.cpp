@@ -239,6 +239,7 @@ public:
     void Relayout(EditTransaction*) override {}
     void MakeRepeatLast(EditTransaction*, bool) override {}
     std::vector<MidiScoreNoteColumn> GetNoteColumns() override { return m_columns; }
+    bool IsWholeSelected() const override { return false; }
 
     std::vector<MidiScoreNoteColumn> m_columns;
     int m_nCount = -1;

@@ -246,6 +246,11 @@ void CJukebox::Advance()
     }
 }
 
+int CJukebox::GetRunningPauseMs() const
+{
+    return m_pTimer && m_pTimer->isActive() ? m_pTimer->interval() : -1;
+}
+
 void CJukebox::OnPauseTimer()
 {
     if (m_pTimer)

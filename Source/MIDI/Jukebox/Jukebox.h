@@ -54,6 +54,9 @@ public:
     CBrevisto4Doc* GetNext() const { return m_pNext; }
     std::uint32_t GetCurrentIndex() const { return m_nCurrentIndex; }
     bool IsHeld() const { return m_hold.has_value() && *m_hold == 1; }
+    // The interval (ms) of the pause between files when one is running;
+    // -1 when none is.
+    int GetRunningPauseMs() const;
 
     // Posted member calls.
     void AddListenerAndStart(CJukeboxListener* pListener);

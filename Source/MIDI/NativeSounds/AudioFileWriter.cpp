@@ -114,6 +114,10 @@ void CFluidSynthFileWriter::Render(IAudioExportProgress* pProgress)
     if (r.settings) {
         // FluidSynth reads these when the synthesizer and the player are
         // made, so they are set first; the file keys win over the device's.
+        // Only the samples of the presets the song selects are loaded (a
+        // general MIDI soundfont is mostly unused by one song); the device's
+        // settings may say otherwise.
+        fluid_settings_setint(r.settings, "synth.dynamic-sample-loading", 1);
         CFluidSynthSettingsManager settings(settingsPropertyId);
         settings.Load();
         ApplyFluidSynthSettings(r.settings, settings);
@@ -141,13 +145,18 @@ void CFluidSynthFileWriter::Render(IAudioExportProgress* pProgress)
             pProgress->Cancel();
     } else {
         long long t0 = audiojob::NowNs();
+        // The song's length in ticks, known once the player has loaded the
+        // file; FluidSynth walks every event to count it, so it is taken
+        // once rather than for every block.
+        int nTotal = 0;
         while (fluid_player_get_status(r.player) == FLUID_PLAYER_PLAYING) {
+            if (nTotal <= 0)
+                nTotal = fluid_player_get_total_ticks(r.player);
             const long long now = audiojob::NowNs();
             if (now - t0 >= audiojob::kCheckIntervalNs) {
                 if (pProgress && pProgress->IsCancelled())
                     break;
                 const int nTick = fluid_player_get_current_tick(r.player);
-                const int nTotal = fluid_player_get_total_ticks(r.player);
                 if (pProgress) {
                     if (!bSubRange) {
                         pProgress->BeginSubRange(nTotal);
@@ -159,7 +168,6 @@ void CFluidSynthFileWriter::Render(IAudioExportProgress* pProgress)
             }
             // FluidSynth's player runs on for a while after the song's last
             // event; the audio ends with the song.
-            const int nTotal = fluid_player_get_total_ticks(r.player);
             if (nTotal > 0 && fluid_player_get_current_tick(r.player) >= nTotal)
                 break;
             if (fluid_file_renderer_process_block(r.renderer) != FLUID_OK)

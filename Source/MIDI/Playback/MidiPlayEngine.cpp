@@ -761,6 +761,9 @@ void CMidiPlayEngine::ComputeRange()
         return;
     const int nStart = m_pMidi->GetPlayRangeStart();
     m_nRangeStart = nStart < 1 && m_pMidi->GetMeasureCount() == 0 ? -1 : std::max(nStart, 0);
+    const int nSelected = FirstWholeSelectedMeasureStart();
+    if (nSelected >= 0)
+        m_nRangeStart = std::max(m_nRangeStart, nSelected);
     if (m_pMidi->m_bWholePiece) {
         m_nRangeEnd = m_nRangeEndPlayed = -1;
     } else {
@@ -776,6 +779,33 @@ void CMidiPlayEngine::ComputeRange()
     m_nSystemRepeat = 0;
     m_bAtEnd = true;
     NotifyConsoles(kConsolePlayState);
+}
+
+int CMidiPlayEngine::FirstWholeSelectedMeasureStart() const
+{
+    if (!m_pMidi->GetScore())
+        return -1;
+    int nEarliest = -1;
+    for (int i = 0; i < m_pMidi->GetPartCount(); ++i) {
+        const CMidiPart* pPart = m_pMidi->GetPart(i);
+        if (!pPart->GetScorePart())
+            continue;
+        for (int t = 0; t < pPart->GetTrackCount(); ++t) {
+            const CMidiTrack* pTrack = pPart->GetTrack(t);
+            if (!pTrack || !pTrack->GetStaff())
+                continue;
+            for (const CMidiMeasure* pMeasure = pTrack->GetFirstMeasure(); pMeasure; pMeasure = pMeasure->GetNext()) {
+                const IMidiScoreMeasure* pScoreMeasure = pMeasure->GetScoreMeasure();
+                if (pScoreMeasure && pScoreMeasure->IsWholeSelected()) {
+                    const int nStart = pMeasure->GetStartTime();
+                    if (nEarliest < 0 || nStart < nEarliest)
+                        nEarliest = nStart;
+                    break;
+                }
+            }
+        }
+    }
+    return nEarliest;
 }
 
 void CMidiPlayEngine::SeekToTime(int nTicks)

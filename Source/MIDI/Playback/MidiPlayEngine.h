@@ -162,6 +162,9 @@ public:
     void StartEngine();
     void StopEngine();
     void ComputeRange();
+    // The start of the earliest wholly selected score measure over the staff
+    // tracks of the score-linked parts; -1 when there is none.
+    int FirstWholeSelectedMeasureStart() const;
     void SeekToTime(int nTicks);
     void SeekTo(int nPlayed);
     void SeekNotated(int nNotated, bool bResetEnds);

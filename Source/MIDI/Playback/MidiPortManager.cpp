@@ -18,6 +18,8 @@ namespace bv {
 namespace {
 
 MidiPortManager* g_pManager = nullptr;
+DeviceMapHook g_updateScoreMeasures = nullptr;
+DeviceMapHook g_reopenMidiConsole = nullptr;
 
 constexpr int kCodeVolume = 15;
 constexpr int kCodePan = 16;
@@ -597,8 +599,20 @@ bool MidiPortManager::ReadChannelEntry(CMidiInstrument* pInstrument, int& nProgr
     return true;
 }
 
+DeviceMapHook SetScoreMeasuresUpdateHook(DeviceMapHook hook)
+{
+    return std::exchange(g_updateScoreMeasures, hook);
+}
+
+DeviceMapHook SetMidiConsoleReopenHook(DeviceMapHook hook)
+{
+    return std::exchange(g_reopenMidiConsole, hook);
+}
+
 bool MidiPortManager::ApplyDeviceMap(const std::vector<MidiOutputDevice>& devices, std::uint32_t portMask)
 {
+    if (g_updateScoreMeasures)
+        g_updateScoreMeasures();
     m_devices = devices;
     CMidiPlayback* pPlayback = CMidiPlayback::GetOrCreate();
     if (!pPlayback)
@@ -606,7 +620,11 @@ bool MidiPortManager::ApplyDeviceMap(const std::vector<MidiOutputDevice>& device
     pPlayback->StopMidiEcho();
     m_portMask = portMask;
     EnableSound16(portMask);
-    return pPlayback->StartMidiEcho();
+    if (!pPlayback->StartMidiEcho())
+        return false;
+    if (g_reopenMidiConsole)
+        g_reopenMidiConsole();
+    return true;
 }
 
 } // namespace bv

@@ -91,6 +91,14 @@ private:
     std::multimap<std::pair<int, int>, CMidiInstrument*> m_users;
 };
 
+// What the application does around a new device map: recomputing the bar
+// spacing of every open score (first), and closing and reopening the MIDI
+// console for the active score document when it is open (last). Each
+// returns the hook it replaces; null hooks do nothing.
+using DeviceMapHook = void (*)();
+DeviceMapHook SetScoreMeasuresUpdateHook(DeviceMapHook hook);
+DeviceMapHook SetMidiConsoleReopenHook(DeviceMapHook hook);
+
 // The saved output-device selection: the port mask of the devices named
 // one per line in "OutDevNames" of "Midi Devs"; when no name matches, the
 // bit of the last device of the list.

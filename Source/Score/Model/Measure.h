@@ -93,7 +93,7 @@ public:
     virtual void PasteInto(CMeasure* pTarget, EditTransaction* pTransaction, CPasteAssociationsMap& associations,
                            const PasteOptions* pOptions, std::int32_t nOffset);
 
-    virtual bool IsWholeSelected() const { return m_bWholeSelected; }
+    bool IsWholeSelected() const override { return m_bWholeSelected; }
     virtual void SelectWhole() { m_bWholeSelected = true; }
     virtual void DeselectWhole() { m_bWholeSelected = false; }
     virtual bool IsWholeMarked() const { return m_bWholeMarked; }

@@ -3,6 +3,7 @@
 #include "MIDI/Jukebox/Jukebox.h"
 
 #include "BVQtEvents.h"
+#include "IO/Document/ScoreDocument.h"
 #include "support/ScopedGuiApp.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,16 @@ CBrevisto4Doc* FailingOpener(const std::string& strPath)
 {
     g_opened.push_back(strPath);
     return nullptr;
+}
+
+// Every entry opens as an empty score document (its playback does nothing).
+std::vector<CBrevisto4Doc*> g_documents;
+
+CBrevisto4Doc* EmptyDocumentOpener(const std::string& strPath)
+{
+    g_opened.push_back(strPath);
+    g_documents.push_back(new CBrevisto4Doc);
+    return g_documents.back();
 }
 
 class RecordingListener : public CJukeboxListener
@@ -111,6 +122,54 @@ TEST_F(JukeboxTest, APauseHoldsAndAStopReleases)
     EXPECT_TRUE(pJukebox->IsHeld());
     pJukebox->Stop();
     EXPECT_FALSE(pJukebox->IsHeld());
+}
+
+// When a file ends, the next one (opened while the first played) follows
+// after the pause: a running single-shot timer of the pause's length holds
+// it until it fires; without a pause it follows at once.
+TEST_F(JukeboxTest, TheNextFileFollowsAfterThePause)
+{
+    struct Case
+    {
+        int pauseSeconds;
+        int expectedPauseMs;
+    };
+    for (const Case& c : {Case{2, 2000}, Case{0, -1}}) {
+        SCOPED_TRACE(c.pauseSeconds);
+        g_opened.clear();
+        g_documents.clear();
+        CJukebox::SetDocumentOpener(&EmptyDocumentOpener);
+        CJukebox* pJukebox = CJukebox::Instance(true);
+        pJukebox->SetPauseSeconds(c.pauseSeconds);
+        pJukebox->Playlist() = {"a.mid", "b.mid"};
+        RecordingListener listener;
+        pJukebox->AddListenerAndStart(&listener);
+        Pump();
+        ASSERT_EQ(g_documents.size(), 1u);
+        EXPECT_EQ(pJukebox->GetCurrent(), g_documents[0]);
+
+        // The first file plays: the second is opened meanwhile.
+        pJukebox->OnPlaybackStarted(true);
+        ASSERT_EQ(g_documents.size(), 2u);
+        EXPECT_EQ(pJukebox->GetNext(), g_documents[1]);
+
+        // The first file ends.
+        pJukebox->OnPlaybackStopped();
+        EXPECT_EQ(pJukebox->GetRunningPauseMs(), c.expectedPauseMs);
+        if (c.expectedPauseMs > 0) {
+            EXPECT_EQ(pJukebox->GetCurrent(), nullptr);
+            EXPECT_TRUE(pJukebox->IsHeld());
+            EXPECT_EQ(pJukebox->GetNext(), g_documents[1]);
+            pJukebox->OnPauseTimer();
+            EXPECT_EQ(pJukebox->GetRunningPauseMs(), -1);
+        }
+        EXPECT_EQ(pJukebox->GetCurrent(), g_documents[1]);
+        EXPECT_EQ(pJukebox->GetCurrentIndex(), 1u);
+        EXPECT_FALSE(pJukebox->IsHeld());
+        EXPECT_EQ(g_opened, (std::vector<std::string>{"a.mid", "b.mid"}));
+        CJukebox::DeleteInstance();
+        Pump();
+    }
 }
 
 TEST_F(JukeboxTest, TasksPostedForAGoneJukeboxDoNothing)

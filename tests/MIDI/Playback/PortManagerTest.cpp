@@ -214,4 +214,51 @@ TEST_F(PortManagerTest, MovingToTheDrumChannelReroutesBufferedEvents)
     FreeCircularBuffer16(buffer);
 }
 
+// What each application hook around a device map saw: the list size, the
+// port mask and the ports open at that moment.
+struct DeviceMapStep
+{
+    char hook;
+    size_t devices;
+    std::uint32_t mask;
+    std::uint32_t openPorts;
+    bool operator==(const DeviceMapStep&) const = default;
+};
+std::vector<DeviceMapStep> g_deviceMapSteps;
+
+void RecordDeviceMapStep(char hook)
+{
+    MidiPortManager* pManager = MidiPortManager::Get();
+    g_deviceMapSteps.push_back({hook, pManager->GetDevices().size(), pManager->GetPortMask(), GetOpenPorts16()});
+}
+
+// The scores' bar spacing is recomputed before the new map is installed; the
+// console is reopened once the new ports are open; without hooks the map is
+// installed all the same.
+TEST_F(PortManagerTest, ADeviceMapUpdatesTheScoresFirstAndReopensTheConsoleLast)
+{
+    SetSequencerPortOutput(nullptr);
+    InitializeDll16(nullptr);
+    MidiPortManager& manager = Manager(0x200, 0x1);
+    ASSERT_EQ(MidiPortManager::Get(), &manager);
+    g_deviceMapSteps.clear();
+    const DeviceMapHook oldUpdate = SetScoreMeasuresUpdateHook([] { RecordDeviceMapStep('U'); });
+    const DeviceMapHook oldReopen = SetMidiConsoleReopenHook([] { RecordDeviceMapStep('R'); });
+    std::vector<MidiOutputDevice> mapperOnly = Devices(0x200);
+    mapperOnly.resize(1);
+    EXPECT_TRUE(manager.ApplyDeviceMap(mapperOnly, 0x1));
+    EXPECT_EQ(g_deviceMapSteps, (std::vector<DeviceMapStep>{{'U', 2, 0x1, 0x0}, {'R', 1, 0x1, 0x1}}));
+
+    SetScoreMeasuresUpdateHook(oldUpdate);
+    SetMidiConsoleReopenHook(oldReopen);
+    g_deviceMapSteps.clear();
+    EXPECT_TRUE(manager.ApplyDeviceMap(Devices(0x200), 0x1));
+    EXPECT_TRUE(g_deviceMapSteps.empty());
+    EXPECT_EQ(manager.GetDevices().size(), 2u);
+    CMidiPlayback::DeleteGlobal();
+    StopEcho16();
+    DisableSound16();
+    InitializeDll16(nullptr);
+}
+
 } // namespace
