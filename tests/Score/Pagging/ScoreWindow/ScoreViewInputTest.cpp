@@ -10,6 +10,7 @@
 #include "Score/Chunks/ArpeggioChunk.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/LongPedalChunk.h"
+#include "Score/Chunks/RestChunk.h"
 #include "Score/Chunks/DynamicLongChunk.h"
 #include "Score/Chunks/TabNoteChunk.h"
 #include "Score/Chunks/TabStemChunk.h"
@@ -28,6 +29,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <functional>
 #include <map>
 
 using namespace bv;
@@ -923,6 +925,9 @@ TEST_F(ScoreViewInputTest, AShapeDragEndsWhenTheHandleLosesItsIdentity)
     ASSERT_EQ(pChange->GetRole(), PedalStepRole::Middle);
     // Laid out again, as an edit does: the rows take the line's pieces.
     m_w.pDoc->GetScore()->GetPart(0)->Repaginate();
+    Score()->RedrawChanged();
+    QCoreApplication::processEvents();
+    ASSERT_NE(Context().FindHitRectOf(pNote), nullptr);
     Context().SetCursorToHit(Context().FindHitRectOf(pNote));
     SetMode(kModeNudge);
     Score()->RedrawChanged();
@@ -963,43 +968,70 @@ TEST_F(ScoreViewInputTest, AShapeDragEndsWhenTheHandleLosesItsIdentity)
     EXPECT_EQ(UndoCount(), nUndo + 1);
 }
 
-// Shape mode: a note head's handle dragged up two staff steps moves the
-// head there, as one undo step.
-TEST_F(ScoreViewInputTest, AShapeDragOfANoteHandleMovesTheHead)
+// Shape mode: the handle of a note head or of a rest dragged up two staff
+// steps moves the element there, as one undo step.
+TEST_F(ScoreViewInputTest, AShapeDragOfANoteOrRestHandleMovesIt)
 {
     if (!Started())
         return;
     ASSERT_TRUE(OpenPiano());
     CNoteChunk* pNote = Notes()[0];
-    Context().SetCursorToHit(Context().FindHitRectOf(pNote));
-    SetMode(kModeNudge);
+    CMeasure* pLower = m_w.pDoc->GetScore()->GetPart(0)->GetManager()->GetSystem(0)->GetMeasure(1);
+    CVerticalEventChunk* pEvent = InsertVerticalEvent(nullptr, pLower, 0x2000);
+    ASSERT_NE(pEvent, nullptr);
+    CRestChunk* pRest = InsertRest(nullptr, pEvent, 0, 4);
+    ASSERT_NE(pRest, nullptr);
+    m_w.pDoc->GetScore()->UpdateAllLayouts();
+    m_w.pDoc->GetScore()->GetPart(0)->Repaginate();
     Score()->RedrawChanged();
     QCoreApplication::processEvents();
-    StaffRowLayout* pRow = FirstRow();
-    DisplayItem* pItem = nullptr;
-    for (std::int32_t nIndex : pRow->GetDisplayList()) {
-        DisplayItem* pEach = pRow->GetPools().displayItems->Get(nIndex);
-        if (pEach && pEach->chunk == pNote)
-            pItem = pEach;
+    struct Case
+    {
+        const char* name;
+        CChunk* pChunk;
+        std::function<std::int32_t()> position;
+    };
+    const Case cases[] = {
+        {"note head", pNote, [pNote] { return static_cast<std::int32_t>(pNote->GetPosition()); }},
+        {"rest", pRest, [pRest] { return pRest->GetPosition(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Score()->RedrawChanged();
+        QCoreApplication::processEvents();
+        ChunkHitRect* pHit = Context().FindHitRectOf(c.pChunk);
+        ASSERT_NE(pHit, nullptr);
+        StaffRowLayout* pRow = pHit->row;
+        Context().SetCursorToHit(pHit);
+        SetMode(kModeNudge);
+        Score()->RedrawChanged();
+        QCoreApplication::processEvents();
+        DisplayItem* pItem = nullptr;
+        for (std::int32_t nIndex : pRow->GetDisplayList()) {
+            DisplayItem* pEach = pRow->GetPools().displayItems->Get(nIndex);
+            if (pEach && pEach->chunk == c.pChunk)
+                pItem = pEach;
+        }
+        ASSERT_NE(pItem, nullptr);
+        ASSERT_TRUE(pItem->deviceX != 0 || pItem->deviceY != 0);
+        const std::int32_t nBefore = c.position();
+        const CPoint scroll = Score()->GetScrollPosition();
+        const QPoint pt(pItem->deviceX + Score()->GetLeftBand() - scroll.x,
+                        pItem->deviceY + Score()->GetTopBand() - scroll.y);
+        const QPoint target = ClientAt(pRow, pRow->GetExtent().left + pItem->anchorX, nBefore + 2);
+        const int nUndo = UndoCount();
+        Move(pt);
+        Press(pt);
+        ASSERT_EQ(Context().GetDragState(), 8);
+        Move(QPoint(pt.x(), (pt.y() + target.y()) / 2), Qt::LeftButton);
+        Move(QPoint(pt.x(), target.y()), Qt::LeftButton);
+        Release(QPoint(pt.x(), target.y()));
+        EXPECT_EQ(Context().GetDragState(), 0);
+        EXPECT_EQ(c.position(), nBefore + 2);
+        EXPECT_EQ(UndoCount(), nUndo + 1);
+        ASSERT_TRUE(m_w.pDoc->GetHistory().Undo());
+        EXPECT_EQ(c.position(), nBefore);
     }
-    ASSERT_NE(pItem, nullptr);
-    ASSERT_TRUE(pItem->deviceX != 0 || pItem->deviceY != 0);
-    const std::uint32_t nBefore = pNote->GetPosition();
-    const CPoint scroll = Score()->GetScrollPosition();
-    const QPoint pt(pItem->deviceX + Score()->GetLeftBand() - scroll.x, pItem->deviceY + Score()->GetTopBand() - scroll.y);
-    const QPoint target = ClientAt(pRow, pRow->GetExtent().left + pItem->anchorX, static_cast<int>(nBefore + 2));
-    const int nUndo = UndoCount();
-    Move(pt);
-    Press(pt);
-    ASSERT_EQ(Context().GetDragState(), 8);
-    Move(QPoint(pt.x(), (pt.y() + target.y()) / 2), Qt::LeftButton);
-    Move(QPoint(pt.x(), target.y()), Qt::LeftButton);
-    Release(QPoint(pt.x(), target.y()));
-    EXPECT_EQ(Context().GetDragState(), 0);
-    EXPECT_EQ(pNote->GetPosition(), nBefore + 2);
-    EXPECT_EQ(UndoCount(), nUndo + 1);
-    ASSERT_TRUE(m_w.pDoc->GetHistory().Undo());
-    EXPECT_EQ(pNote->GetPosition(), nBefore);
 }
 
 // Shape mode: a press on a drawn handle of a slur opens "Edit object's
