@@ -32,10 +32,9 @@ protected:
         ClipboardTest::SetUp();
         if (!Started())
             return;
-        CBrevisto4Doc* pSource = MakeScore(1, 1);
-        AddRest(MeasureOf(pSource, 0, 0), 0x2000)->Select();
-        CopySelection(pSource);
-        ASSERT_FALSE(m_clipboard->IsEmpty());
+        CopyOneRestBar();
+        if (HasFatalFailure())
+            return;
         m_clipboard->SetShowOptions(false);
         m_clipboard->GetPasteOptions().Set(PasteOptions::INSERT_NEW_BARS, true);
         m_clipboard->GetPasteOptions().Set(PasteOptions::REPLACE_EXISTING_BARS, false);
