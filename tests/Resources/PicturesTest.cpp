@@ -127,6 +127,30 @@ TEST_F(PicturesTest, EveryCursorOfTheTableLoadsThroughTheCursorLoader)
     bv::FreeCursorCache();
 }
 
+TEST_F(PicturesTest, ReversedStemNoteCursorsShowTheStemTheOtherWay)
+{
+    // Notes 16402-16408 and their beamed forms (+768, +832, +896) have a
+    // reversed-stem cursor at +2048 that must not look the same.
+    auto image = [](int id) {
+        const char* path = bv::ResourceCursorPath(id);
+        return path ? QImage(QString::fromUtf8(path)).convertToFormat(QImage::Format_ARGB32) : QImage();
+    };
+    int compared = 0;
+    for (int tool = 16402; tool <= 16408; ++tool) {
+        for (int beam : {0, 768, 832, 896}) {
+            if (beam != 0 && tool < 16404)
+                continue;
+            const QImage upright = image(tool + beam);
+            const QImage reversed = image(tool + beam + 2048);
+            ASSERT_FALSE(upright.isNull()) << tool + beam;
+            ASSERT_FALSE(reversed.isNull()) << tool + beam + 2048;
+            EXPECT_NE(upright, reversed) << tool + beam;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 22);
+}
+
 TEST_F(PicturesTest, InsertAndDeleteCursorsShowTheirSign)
 {
     // 16437 accent insert, 16949 accent delete: the same symbol, a "+" or a "-" at the hot spot.

@@ -137,9 +137,11 @@ for _i, _v in enumerate(("000", "001", "002", "004", "008", "016", "032", "064",
     _d = [0, 1, 2, 4, 8, 16, 32, 64, 128][_i]
     CURSOR_SYMBOLS["1NN" + _v] = "note:%d" % _d
     CURSOR_SYMBOLS["1RR" + _v] = "rest:%d" % _d
-    CURSOR_SYMBOLS["5NN" + _v] = "grace:app" if _d >= 8 else "note:%d" % _d
-    for _b, _kind in ((2, "beam:right"), (3, "beam:middle"), (4, "beam:left"), (6, "beam:right"),
-                      (7, "beam:middle"), (8, "beam:left")):
+    # 5NN and 6-8NN: the same tools with the stem the other way (the note
+    # cursor below the middle line when the stem direction is reversed).
+    CURSOR_SYMBOLS["5NN" + _v] = "note:%d:down" % _d
+    for _b, _kind in ((2, "beam:right"), (3, "beam:middle"), (4, "beam:left"), (6, "beam:right:down"),
+                      (7, "beam:middle:down"), (8, "beam:left:down")):
         CURSOR_SYMBOLS["%dNN%s" % (_b, _v)] = _kind
 for _i, _ch in enumerate("ABCDEFGHIJ"):
     CURSOR_SYMBOLS["1ECIRC%02d" % (_i + 1)] = "circle:" + _ch

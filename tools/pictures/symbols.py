@@ -32,8 +32,11 @@ def build(gs, key):
     kind, _, arg = key.partition(":")
     sc = Scene()
     if kind == "note":
+        dur, _, stem = arg.partition(":")
         sc.staff(-0.6, 2.2)
-        return sc.note(gs, 0, -1, int(arg))
+        if stem == "down":
+            return sc.note(gs, 0, 1, int(dur), stem_up=False)
+        return sc.note(gs, 0, -1, int(dur))
     if kind == "rest":
         if arg == "multi":
             sc.staff(-0.5, 5.5)
@@ -49,12 +52,20 @@ def build(gs, key):
             sc.glyph("noteheads.s2", 0 if int(y * 2) % 2 == 0 else 1.2, y)
         return sc.line(2.4, -2, 2.4, 2.5, 0.13)
     if kind == "beam":
-        xs = {"right": [0, 2.2], "middle": [0, 2.2, 4.4], "left": [0, 2.2]}[arg]
-        for i, x in enumerate(xs):
+        side, _, stem = arg.partition(":")
+        xs = {"right": [0, 2.2], "middle": [0, 2.2, 4.4], "left": [0, 2.2]}[side]
+        hl = {"right": xs[-1], "middle": 2.2, "left": 0}[side]
+        if stem == "down":
+            for x in xs:
+                sc.glyph("noteheads.s2", x, 1)
+                sc.line(x + 0.065, 0.85, x + 0.065, -2.5, 0.13)
+            sc.line(0.065, -2.3, xs[-1] + 0.065, -2.3, 0.5)
+            sc.line(hl - 0.3, 2.2, hl + 1.6, 2.2, 0.2, "acc")
+            return sc
+        for x in xs:
             sc.glyph("noteheads.s2", x, -1)
             sc.line(x + 1.24, -0.85, x + 1.24, 2.5, 0.13)
         sc.line(1.24, 2.3, xs[-1] + 1.24, 2.3, 0.5)
-        hl = {"right": xs[-1], "middle": 2.2, "left": 0}[arg]
         sc.line(hl - 0.3, -2.2, hl + 1.6, -2.2, 0.2, "acc")
         return sc
     if kind == "tie":

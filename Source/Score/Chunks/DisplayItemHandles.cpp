@@ -152,6 +152,18 @@ void CChunk::MoveByHandle(DisplayItem&, int, int, EditTransaction*) {}
 
 void CChunk::SetHandleRelayout(bool) {}
 
+void DragElementByItem(CChunk& chunk, DisplayItem& item, int x, int finePosition, EditTransaction* pTransaction)
+{
+    ChunkDragState drag;
+    drag.mode = item.code;
+    drag.itemX = item.anchorX;
+    drag.itemKind = item.kind;
+    drag.row = item.owner;
+    if (item.owner)
+        drag.rowMeasures = item.owner->GetMeasures();
+    chunk.DragTo(drag, x, finePosition, pTransaction);
+}
+
 // --- drawing -----------------------------------------------------------------------------------
 
 void DrawDisplayItemHandle(ScoreDrawContext& context, DisplayItem& item)

@@ -5,8 +5,15 @@
 
 namespace bv {
 
+class CChunk;
+class EditTransaction;
 class ScoreDrawContext;
 struct DisplayItem;
+
+// Moves an element whose handle drags through its own DragTo: the drag
+// state carries the item's code, x and kind, its row and the row's
+// measures.
+void DragElementByItem(CChunk& chunk, DisplayItem& item, int x, int finePosition, EditTransaction* pTransaction);
 
 void DrawDisplayItemHandle(ScoreDrawContext& context, DisplayItem& item);
 // Nothing for an item without partner.

@@ -74,6 +74,9 @@ class CNoteBaseChunk : public CChunk, public IMidiNoteChunk
 public:
     CNoteBaseChunk(std::uint32_t tag, std::uint32_t id);
 
+    // The head's handle drags it through DragTo (note-head mode).
+    void MoveByHandle(DisplayItem& item, int position, int finePosition, EditTransaction* pTransaction) override;
+
     bool IsMarked() const override;
     bool IsHidden() const override;
     int GetVoice() const override;

@@ -14,6 +14,7 @@
 #include "Score/Chunks/TieChunk.h"
 #include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
+#include "Score/Chunks/DisplayItemHandles.h"
 #include "Score/Model/ChunkHitRect.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/Measure.h"
@@ -383,6 +384,11 @@ void CNoteChunk::DeleteGlissando(EditTransaction* pTransaction)
 }
 
 // --- dragging -------------------------------------------------------------------------------------
+
+void CNoteBaseChunk::MoveByHandle(DisplayItem& item, int position, int finePosition, EditTransaction* pTransaction)
+{
+    DragElementByItem(*this, item, position, finePosition, pTransaction);
+}
 
 void CNoteChunk::DragTo(ChunkDragState& drag, int, int y, EditTransaction* pTransaction)
 {

@@ -3,6 +3,7 @@
 #include "Score/Chunks/ChunkOperations.h"
 #include "Score/Chunks/DurationOperations.h"
 #include "Score/Chunks/VerticalEventChunk.h"
+#include "Score/Chunks/DisplayItemHandles.h"
 #include "Score/Model/ChunkHitRect.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfStream.h"
@@ -236,6 +237,11 @@ void CRestChunk::DragTo(ChunkDragState& drag, int, int y, EditTransaction* pTran
 {
     if (drag.mode == restchunk::kRestHandle)
         ChangePosition(pTransaction, y >> 8);
+}
+
+void CRestChunk::MoveByHandle(DisplayItem& item, int position, int finePosition, EditTransaction* pTransaction)
+{
+    DragElementByItem(*this, item, position, finePosition, pTransaction);
 }
 
 void CRestChunk::SetPosition(std::int32_t nPosition)

@@ -82,6 +82,8 @@ public:
     void BuildDisplayItems(DisplayItemPool& pool, PoolIndexList& list, const ChunkHitRect& rect) override;
     // Mode 6: the position becomes y / 256.
     void DragTo(ChunkDragState& drag, int x, int y, EditTransaction* pTransaction) override;
+    // The handle drags the rest through DragTo.
+    void MoveByHandle(DisplayItem& item, int position, int finePosition, EditTransaction* pTransaction) override;
     int IsOnStaffAbove() const;
     int IsOnStaffBelow() const;
     int IsOnOwnStaff() const;

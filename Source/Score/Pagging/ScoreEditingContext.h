@@ -46,6 +46,8 @@ class EditTransaction;
 class IScoreProgress;
 struct StaffDialogValues;
 struct ChunkHitRect;
+class CStaff;
+struct StaffSnapshot;
 
 class ScoreEditingContext;
 
@@ -689,11 +691,15 @@ public:
     INT_PTR FormatScore(bool bDirect);
     void EditDrumTrack();
     // Staff properties (ScoreEditingStaff.cpp) of the staff under a view
-    // point (commands 35027, and 33225 with the staff type preset), or of a
-    // row of the current line; an accepted dialog runs as a progress job.
+    // point (commands 35027, and 33225 with the staff type preset), of a
+    // row of the current line, or of a staff label entry of the line (its
+    // staff may have no row there); an accepted dialog runs as a progress
+    // job.
     void EditStaffPropertiesAt(CPoint ptView, bool bPreset);
     void EditStaffProperties(StaffRowLayout* pRow, bool bPreset);
-    void ApplyStaffProperties(IScoreProgress* pProgress, StaffRowLayout* pRow, const StaffDialogValues& values);
+    void EditStaffProperties(const StaffSnapshot& entry, bool bPreset);
+    void ApplyStaffProperties(IScoreProgress* pProgress, CStaff* pEntryStaff, StaffRowLayout* pRow,
+                              const StaffDialogValues& values);
     // The percussion map of the part's first percussion staff.
     void EditDrumSet();
     // False only when the dialog answered apply-and-stay (20900).

@@ -165,6 +165,14 @@ BOOL ScoreEditingContext::EditElementProperties(const ClickPoint& click)
     const DWORD nMode = pTools ? pTools->GetMode() & kPropExclusiveModes : 0;
     const int nTool = pTools ? static_cast<int>(pTools->GetCurrentTool()) : 0;
 
+    // A click on a staff's label marker before the current line opens the
+    // staff's properties.
+    if (!pHot && m_pLine) {
+        if (StaffSnapshot* pEntry = m_pLine->FindStaffAtPoint(CPoint(click.x, click.y))) {
+            EditStaffProperties(*pEntry, false);
+            return TRUE;
+        }
+    }
     if (pChunk && pChunk->CanApplyTool(pHot, nMode, nTool, false)) {
         const std::uint32_t tag = pChunk->GetTag();
         if (tag == EnfTag("acc~")) {

@@ -6,6 +6,7 @@
 #include "ScoreEditDialogs.h"
 
 #include "IO/DocumentProperties.h"
+#include "Score/Model/ChunkHitRect.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/LineSnapshot.h"
 #include "Score/Model/Measure.h"
@@ -57,7 +58,19 @@ void ScoreEditingContext::EditStaffPropertiesAt(CPoint ptView, bool bPreset)
 
 void ScoreEditingContext::EditStaffProperties(StaffRowLayout* pRow, bool bPreset)
 {
-    CStaff* pStaff = pRow ? pRow->GetStaff() : nullptr;
+    if (pRow && pRow->GetStaff()) {
+        StaffSnapshot entry;
+        entry.staff = pRow->GetStaff();
+        entry.row = pRow;
+        entry.line = pRow->GetLine();
+        EditStaffProperties(entry, bPreset);
+    }
+}
+
+void ScoreEditingContext::EditStaffProperties(const StaffSnapshot& entry, bool bPreset)
+{
+    CStaff* pStaff = entry.staff;
+    StaffRowLayout* pRow = entry.row;
     if (!pStaff || !m_pTransaction)
         return;
     StaffDialogValues values;
@@ -87,7 +100,7 @@ void ScoreEditingContext::EditStaffProperties(StaffRowLayout* pRow, bool bPreset
     const INT_PTR nAnswer = GetScoreEditDialogs().staff(values);
     if (nAnswer == IDOK) {
         RunProgressJob(CString(), [&](IScoreProgress* pProgress) {
-            ApplyStaffProperties(pProgress, pRow, values);
+            ApplyStaffProperties(pProgress, pStaff, pRow, values);
             return true;
         });
     } else if (nAnswer == kAnswerSpacing && m_pView) {
@@ -95,10 +108,9 @@ void ScoreEditingContext::EditStaffProperties(StaffRowLayout* pRow, bool bPreset
     }
 }
 
-void ScoreEditingContext::ApplyStaffProperties(IScoreProgress* pProgress, StaffRowLayout* pRow,
+void ScoreEditingContext::ApplyStaffProperties(IScoreProgress* pProgress, CStaff* pEntryStaff, StaffRowLayout* pRow,
                                                const StaffDialogValues& values)
 {
-    CStaff* pEntryStaff = pRow ? pRow->GetStaff() : nullptr;
     CSystemManager* pGrid = m_pPart ? m_pPart->GetManager() : nullptr;
     if (!pEntryStaff || !pGrid || !m_pTransaction || !m_pLine)
         return;
@@ -146,7 +158,9 @@ void ScoreEditingContext::ApplyStaffProperties(IScoreProgress* pProgress, StaffR
                 }
             }
         } else if (values.nScope == 3) {
-            pRow->DeleteStaff(&t);
+            // A staff without a row on this line is not shown there already.
+            if (pRow)
+                pRow->DeleteStaff(&t);
         } else {
             m_pPart->DeleteStaffFrom(&t, pEntryStaff, values.nScope == 2 ? nFirst : 0);
         }

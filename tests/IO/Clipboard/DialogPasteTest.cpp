@@ -39,10 +39,9 @@ protected:
         ClipboardTest::SetUp();
         if (!Started())
             return;
-        CBrevisto4Doc* pSource = MakeScore(1, 1);
-        AddRest(MeasureOf(pSource, 0, 0), 0x2000)->Select();
-        CopySelection(pSource);
-        ASSERT_FALSE(m_clipboard->IsEmpty());
+        CopyOneRestBar();
+        if (HasFatalFailure())
+            return;
         m_pTarget = MakeScore(1, 2);
         AddRest(MeasureOf(m_pTarget, 0, 1), 0x6000);
     }

@@ -294,10 +294,9 @@ protected:
         ClipboardTest::SetUp();
         if (!Started())
             return;
-        CBrevisto4Doc* pSource = MakeScore(1, 1);
-        AddRest(MeasureOf(pSource, 0, 0), 0x2000)->Select();
-        CopySelection(pSource);
-        ASSERT_FALSE(m_clipboard->IsEmpty());
+        CopyOneRestBar();
+        if (HasFatalFailure())
+            return;
         m_clipboard->SetShowOptions(false);
         m_pTarget = MakeScore(1, 3);
         AddRest(MeasureOf(m_pTarget, 0, 1), 0x6000);

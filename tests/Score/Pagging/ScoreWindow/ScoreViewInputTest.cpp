@@ -9,6 +9,8 @@
 #include "MIDI/MidiSeams.h"
 #include "Score/Chunks/ArpeggioChunk.h"
 #include "Score/Chunks/FrameChunks.h"
+#include "Score/Chunks/LongPedalChunk.h"
+#include "Score/Chunks/RestChunk.h"
 #include "Score/Chunks/DynamicLongChunk.h"
 #include "Score/Chunks/TabNoteChunk.h"
 #include "Score/Chunks/TabStemChunk.h"
@@ -18,13 +20,16 @@
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/Staff.h"
 #include "Score/Pagging/PaletteToolManager.h"
+#include "Score/Pagging/ScoreEditDialogs.h"
 #include "Score/Pagging/SelectionList.h"
 #include "Score/Pagging/TextEditor.h"
+#include "WinApi/Cursors.h"
 
 #include <QAbstractScrollArea>
 #include <QTest>
 #include <QWheelEvent>
 
+#include <functional>
 #include <map>
 
 using namespace bv;
@@ -296,8 +301,9 @@ TEST_F(ScoreViewInputTest, AToolLessHiddenSymbolsClickTogglesTheFlagOnce)
     EXPECT_EQ(UndoCount(), nUndo + 2);
 }
 
-// Moving across the middle line in insert mode flips edit-mode bit 0x2;
-// with bit 0x1 set the flip goes the other way.
+// Moving across the middle line in insert mode flips edit-mode bit 0x2
+// and the pane shows the quarter note's cursor with the stem the other way
+// (16403 + 2048 with the bit); with bit 0x1 set the flip goes the other way.
 TEST_F(ScoreViewInputTest, TheStemHintFollowsTheMiddleLineAndBitOneReversesIt)
 {
     if (!Started())
@@ -306,16 +312,106 @@ TEST_F(ScoreViewInputTest, TheStemHintFollowsTheMiddleLineAndBitOneReversesIt)
     StaffRowLayout* pRow = FirstRow();
     const int x = pRow->GetExtent().left + pRow->GetExtent().Width() / 2;
     PaletteToolManager* pTools = PaletteToolManager::Instance();
+    // After a crossing the pane shows the cursor of the new direction.
+    const auto expectHint = [&](bool bBit, bool bCrossed) {
+        EXPECT_EQ((pTools->GetMode() & kModeStemCursor) != 0, bBit);
+        if (!bCrossed)
+            return;
+        const int nId = bBit ? kToolNote4 + 2048 : kToolNote4;
+        EXPECT_EQ(pTools->GetCursorId(), nId);
+        CCursor* pExpected = LoadCursorA(nullptr, nId);
+        ASSERT_NE(pExpected, nullptr);
+        EXPECT_EQ(Viewport(Score())->cursor().pixmap().toImage(), pExpected->GetCursor().pixmap().toImage());
+    };
+    // The two pictures differ, or the checks below could not tell them apart.
+    ASSERT_NE(LoadCursorA(nullptr, kToolNote4)->GetCursor().pixmap().toImage(),
+              LoadCursorA(nullptr, kToolNote4 + 2048)->GetCursor().pixmap().toImage());
     for (bool bReversed : {false, true}) {
         SCOPED_TRACE(bReversed);
         SetMode(kModeInsert | (bReversed ? kModeStemReverse : 0), kToolNote4);
         Move(ClientAt(pRow, x, 0x88007));
-        EXPECT_EQ((pTools->GetMode() & kModeStemCursor) != 0, !bReversed);
+        expectHint(!bReversed, false);
         Move(ClientAt(pRow, x, 0x88001));
-        EXPECT_EQ((pTools->GetMode() & kModeStemCursor) != 0, bReversed);
+        expectHint(bReversed, true);
         Move(ClientAt(pRow, x, 0x88005));
-        EXPECT_EQ((pTools->GetMode() & kModeStemCursor) != 0, !bReversed);
+        expectHint(!bReversed, true);
     }
+}
+
+// In properties mode the current line draws a marker before each of its
+// staves; a click on one opens that staff's properties. A staff the line
+// does not show keeps its marker, so it can be shown there again; a click
+// beside the markers opens nothing.
+TEST_F(ScoreViewInputTest, APropertiesClickOnAStaffMarkerOpensThatStaffsProperties)
+{
+    if (!Started())
+        return;
+    ASSERT_TRUE(OpenPiano());
+    Context().SetCursorToHit(Context().FindHitRectOf(Notes()[0]));
+    SystemLayout* pLine = Context().GetCurrentLine();
+    ASSERT_NE(pLine, nullptr);
+    ASSERT_EQ(pLine->GetRowCount(), 2);
+    CStaff* pUpper = pLine->GetRows()[0]->GetStaff();
+    CStaff* pLower = pLine->GetRows()[1]->GetStaff();
+    pUpper->SetName("Upper");
+    pLower->SetName("Lower");
+    std::vector<CString> seen;
+    StaffDialogValues answer;
+    ScoreEditDialogs dialogs;
+    dialogs.staff = [&](StaffDialogValues& values) {
+        seen.push_back(values.strName);
+        const CString strName = values.strName;
+        values = answer;
+        values.strName = strName;
+        return static_cast<INT_PTR>(answer.nScope >= 0 ? IDOK : IDCANCEL);
+    };
+    const ScoreEditDialogs previous = SetScoreEditDialogs(dialogs);
+    SetMode(kModeProperties);
+    const auto markerOf = [&](CStaff* pStaff) {
+        Score()->RedrawChanged();
+        QCoreApplication::processEvents();
+        SystemLayout* pCurrent = Context().GetCurrentLine();
+        StaffSnapshot* pEntry = pCurrent ? pCurrent->FindStaffSnapshot(pStaff) : nullptr;
+        if (!pEntry || pEntry->drawnRect.IsRectEmpty())
+            return QPoint(-1, -1);
+        const CPoint c = pEntry->drawnRect.CenterPoint();
+        const CPoint scroll = Score()->GetScrollPosition();
+        return QPoint(c.x + Score()->GetLeftBand() - scroll.x, c.y + Score()->GetTopBand() - scroll.y);
+    };
+    const auto click = [&](QPoint pt) {
+        Move(pt);
+        Press(pt);
+        Release(pt);
+    };
+
+    // Cancel: the lower staff's marker names the lower staff.
+    answer.nScope = -1;
+    const QPoint lower = markerOf(pLower);
+    ASSERT_NE(lower, QPoint(-1, -1));
+    click(lower);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], CString("Lower"));
+    // Beside the markers nothing opens.
+    click(lower - QPoint(40, 0));
+    EXPECT_EQ(seen.size(), 1u);
+
+    // Hidden on this line through its marker, shown again through it.
+    answer = StaffDialogValues();
+    answer.nScope = 3;
+    answer.bVisibility = true;
+    click(lower);
+    ASSERT_EQ(seen.size(), 2u);
+    ASSERT_TRUE(Context().EnsureCursor());
+    ASSERT_EQ(Context().GetCurrentLine()->GetRowCount(), 1);
+    answer.bShow = true;
+    const QPoint hidden = markerOf(pLower);
+    ASSERT_NE(hidden, QPoint(-1, -1));
+    click(hidden);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2], CString("Lower"));
+    ASSERT_TRUE(Context().EnsureCursor());
+    EXPECT_EQ(Context().GetCurrentLine()->GetRowCount(), 2);
+    SetScoreEditDialogs(previous);
 }
 
 // --- keys -----------------------------------------------------------------------------------
@@ -808,6 +904,134 @@ TEST_F(ScoreViewInputTest, ArpeggiosJoinOverSelectedNeighbouringStavesOnly)
     EXPECT_NE(chord[0]->GetVerticalEvent()->GetArpeggio(), nullptr);
     EXPECT_EQ(chord[0]->GetVerticalEvent()->GetArpeggio()->GetLower(), nullptr);
     EXPECT_EQ(chord[4]->GetVerticalEvent()->GetArpeggio(), nullptr);
+}
+
+// Shape mode: the handle of a pedal line's middle change (kind 2) dragged
+// past the line's last step makes that step the last one, whose handles are
+// of another kind: the drag ends and commits at that move, before the
+// button is released.
+TEST_F(ScoreViewInputTest, AShapeDragEndsWhenTheHandleLosesItsIdentity)
+{
+    if (!Started())
+        return;
+    ASSERT_TRUE(OpenPiano());
+    CNoteChunk* pNote = Notes()[0];
+    CMeasure* pMeasure = pNote->GetStem()->GetMeasure();
+    ASSERT_NE(pMeasure, nullptr);
+    CLongPedalChunkData* pPedal = InsertLongPedal(nullptr, kLongPedalKindBracket, pMeasure, 4096, pMeasure, 16384);
+    ASSERT_NE(pPedal, nullptr);
+    CLongPedalStepChunk* pChange = InsertPedalStep(nullptr, pMeasure, 8192, pPedal);
+    ASSERT_NE(pChange, nullptr);
+    ASSERT_EQ(pChange->GetRole(), PedalStepRole::Middle);
+    // Laid out again, as an edit does: the rows take the line's pieces.
+    m_w.pDoc->GetScore()->GetPart(0)->Repaginate();
+    Score()->RedrawChanged();
+    QCoreApplication::processEvents();
+    ASSERT_NE(Context().FindHitRectOf(pNote), nullptr);
+    Context().SetCursorToHit(Context().FindHitRectOf(pNote));
+    SetMode(kModeNudge);
+    Score()->RedrawChanged();
+    QCoreApplication::processEvents();
+    StaffRowLayout* pRow = FirstRow();
+    DisplayItem* pItem = nullptr;
+    for (std::int32_t nIndex : pRow->GetDisplayList()) {
+        DisplayItem* pEach = pRow->GetPools().displayItems->Get(nIndex);
+        if (pEach && pEach->chunk == pChange)
+            pItem = pEach;
+    }
+    ASSERT_NE(pItem, nullptr);
+    EXPECT_EQ(pItem->kind, 2);
+    ASSERT_TRUE(pItem->deviceX != 0 || pItem->deviceY != 0);
+    const CPoint scroll = Score()->GetScrollPosition();
+    const QPoint pt(pItem->deviceX + Score()->GetLeftBand() - scroll.x, pItem->deviceY + Score()->GetTopBand() - scroll.y);
+    const int nUndo = UndoCount();
+    Move(pt);
+    Press(pt);
+    ASSERT_EQ(Context().GetDragState(), 8);
+    // A little to the right: still the middle step, the drag goes on.
+    Move(pt + QPoint(4, 0), Qt::LeftButton);
+    EXPECT_EQ(Context().GetDragState(), 8);
+    EXPECT_EQ(pChange->GetRole(), PedalStepRole::Middle);
+    // Past the last step: the drag ends at this move.
+    const QPoint end = ClientAt(pRow, pRow->GetExtent().left + pMeasure->GetLeftX() + pMeasure->GetSystemWidth() * 3 / 4,
+                                0x88004);
+    Move(QPoint(end.x(), pt.y()), Qt::LeftButton);
+    EXPECT_EQ(pChange->GetRole(), PedalStepRole::Last);
+    EXPECT_EQ(Context().GetDragState(), 0);
+    EXPECT_EQ(Context().GetTransaction()->GetDepth(), 0);
+    EXPECT_EQ(UndoCount(), nUndo + 1);
+    // Further moves with the button down drag nothing.
+    const std::string after = Bytes();
+    Move(QPoint(pt.x(), pt.y()), Qt::LeftButton);
+    Release(pt);
+    EXPECT_EQ(Bytes(), after);
+    EXPECT_EQ(UndoCount(), nUndo + 1);
+}
+
+// Shape mode: the handle of a note head or of a rest dragged up two staff
+// steps moves the element there, as one undo step.
+TEST_F(ScoreViewInputTest, AShapeDragOfANoteOrRestHandleMovesIt)
+{
+    if (!Started())
+        return;
+    ASSERT_TRUE(OpenPiano());
+    CNoteChunk* pNote = Notes()[0];
+    CMeasure* pLower = m_w.pDoc->GetScore()->GetPart(0)->GetManager()->GetSystem(0)->GetMeasure(1);
+    CVerticalEventChunk* pEvent = InsertVerticalEvent(nullptr, pLower, 0x2000);
+    ASSERT_NE(pEvent, nullptr);
+    CRestChunk* pRest = InsertRest(nullptr, pEvent, 0, 4);
+    ASSERT_NE(pRest, nullptr);
+    m_w.pDoc->GetScore()->UpdateAllLayouts();
+    m_w.pDoc->GetScore()->GetPart(0)->Repaginate();
+    Score()->RedrawChanged();
+    QCoreApplication::processEvents();
+    struct Case
+    {
+        const char* name;
+        CChunk* pChunk;
+        std::function<std::int32_t()> position;
+    };
+    const Case cases[] = {
+        {"note head", pNote, [pNote] { return static_cast<std::int32_t>(pNote->GetPosition()); }},
+        {"rest", pRest, [pRest] { return pRest->GetPosition(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Score()->RedrawChanged();
+        QCoreApplication::processEvents();
+        ChunkHitRect* pHit = Context().FindHitRectOf(c.pChunk);
+        ASSERT_NE(pHit, nullptr);
+        StaffRowLayout* pRow = pHit->row;
+        Context().SetCursorToHit(pHit);
+        SetMode(kModeNudge);
+        Score()->RedrawChanged();
+        QCoreApplication::processEvents();
+        DisplayItem* pItem = nullptr;
+        for (std::int32_t nIndex : pRow->GetDisplayList()) {
+            DisplayItem* pEach = pRow->GetPools().displayItems->Get(nIndex);
+            if (pEach && pEach->chunk == c.pChunk)
+                pItem = pEach;
+        }
+        ASSERT_NE(pItem, nullptr);
+        ASSERT_TRUE(pItem->deviceX != 0 || pItem->deviceY != 0);
+        const std::int32_t nBefore = c.position();
+        const CPoint scroll = Score()->GetScrollPosition();
+        const QPoint pt(pItem->deviceX + Score()->GetLeftBand() - scroll.x,
+                        pItem->deviceY + Score()->GetTopBand() - scroll.y);
+        const QPoint target = ClientAt(pRow, pRow->GetExtent().left + pItem->anchorX, nBefore + 2);
+        const int nUndo = UndoCount();
+        Move(pt);
+        Press(pt);
+        ASSERT_EQ(Context().GetDragState(), 8);
+        Move(QPoint(pt.x(), (pt.y() + target.y()) / 2), Qt::LeftButton);
+        Move(QPoint(pt.x(), target.y()), Qt::LeftButton);
+        Release(QPoint(pt.x(), target.y()));
+        EXPECT_EQ(Context().GetDragState(), 0);
+        EXPECT_EQ(c.position(), nBefore + 2);
+        EXPECT_EQ(UndoCount(), nUndo + 1);
+        ASSERT_TRUE(m_w.pDoc->GetHistory().Undo());
+        EXPECT_EQ(c.position(), nBefore);
+    }
 }
 
 // Shape mode: a press on a drawn handle of a slur opens "Edit object's
