@@ -84,12 +84,15 @@ int main()
         const double dMs = Milliseconds(start);
         int nEvents = 0;
         int nGenerated = 0;
-        if (midi.GetPartCount() > 0) {
-            CMidiTrack* pTrack = midi.GetPart(0)->GetTrack(0);
-            for (int m = 0; m < pTrack->GetMeasureCount(); ++m) {
-                for (CMidiTrackEvent* pEvent : pTrack->GetMeasure(m)->GetEvents()) {
-                    ++nEvents;
-                    nGenerated += pEvent->GetGeneratingGroup() ? 1 : 0;
+        for (int p = 0; p < midi.GetPartCount(); ++p) {
+            CMidiPart* pPart = midi.GetPart(p);
+            for (int t = 0; t < pPart->GetTrackCount(); ++t) {
+                CMidiTrack* pTrack = pPart->GetTrack(t);
+                for (int m = 0; m < pTrack->GetMeasureCount(); ++m) {
+                    for (CMidiTrackEvent* pEvent : pTrack->GetMeasure(m)->GetEvents()) {
+                        ++nEvents;
+                        nGenerated += pEvent->GetGeneratingGroup() ? 1 : 0;
+                    }
                 }
             }
         }

@@ -161,6 +161,20 @@ TEST_F(PerformanceGroups, GlissandoPlaysTheKeysBetweenItsNotes)
     }
 }
 
+TEST_F(PerformanceGroups, AMordentOnASixtyFourthGeneratesNothing)
+{
+    Attach();
+    CNoteChunk* pNote = Note(0, 0.0, 8, 60);
+    ASSERT_LT(MidiOf(pNote)->GetPlayedDuration(), 8);
+    const int nLength = MidiOf(pNote)->GetPlayedDuration();
+    T().Begin(0);
+    StemOf(pNote)->SetArticulation(&T(), kArticulationMordent, false);
+    T().End();
+    Edited();
+    ASSERT_EQ(StemOf(pNote)->GetArticulationGroups().size(), 1u);
+    EXPECT_EQ(Played(MidiOf(pNote)), (std::vector<std::tuple<int, int, int>>{{60, 0, nLength}}));
+}
+
 TEST_F(PerformanceGroups, ATwoNoteTremoloAlternatesItsNotesOverBothLengths)
 {
     Attach();
@@ -234,6 +248,28 @@ TEST_F(PerformanceGroups, ASlurLengthensItsNotesButNotPastItsLastNote)
     EXPECT_EQ(MidiOf(pFirst)->GetNotatedDuration(), 120);
 }
 
+TEST_F(PerformanceGroups, ElementsWrittenBeforeTheSequenceExistsPlayOnceItIsBuilt)
+{
+    // A slur and a glissando in a score whose MIDI sequence is built
+    // afterwards, as when a document is opened.
+    CNoteChunk* pFirst = Note(0, 0.0, kQuarterCode, 60);
+    CNoteChunk* pSecond = Note(0, 0.25, kQuarterCode, 62);
+    CNoteChunk* pThird = Note(0, 0.5, kQuarterCode, 66);
+    T().Begin(0);
+    CSlurChunkData* pSlur = CreateSlur(&T(), Measure(0), At(pFirst) - 1, Measure(0), At(pSecond) + 1);
+    pSecond->InsertGlissando(&T());
+    T().End();
+    ASSERT_NE(pSlur, nullptr);
+    pSlur->SetExtend(25, true);
+    ASSERT_EQ(pFirst->GetMidiNote(), nullptr);
+    Attach();
+    EXPECT_EQ(pSlur->GetMidiPartner() ? static_cast<CMidiSlur*>(pSlur->GetMidiPartner())->GetNotes().size() : 0u, 2u);
+    EXPECT_EQ(MidiOf(pFirst)->GetPlayedDuration(), 150);
+    // 62 to 66: 63, 64, 65 after the start note.
+    EXPECT_EQ(Played(MidiOf(pSecond)).size(), 4u);
+    EXPECT_EQ(MidiOf(pThird)->GetPlayedDuration(), 120);
+}
+
 TEST_F(PerformanceGroups, AnArpeggioStartsTheChordsKeysOneAfterAnother)
 {
     Attach();
@@ -301,6 +337,7 @@ TEST_F(PerformanceGroups, AnAccelerandoRampsTheTempoAndRestoresItAtItsEnd)
     std::vector<CNoteChunk*> notes;
     for (int i = 0; i < 4; ++i)
         notes.push_back(Note(0, 0.25 * i, kQuarterCode, 60 + i));
+    TempoMark(0, At(notes[0]) - 2, 120);
     T().Begin(0);
     CAccelerandoChunkData* pLine =
         InsertTempoLine(&T(), kTempoLineKindAccelerando, Measure(0), At(notes[0]) - 1, Measure(0), At(notes[3]) + 1);
@@ -313,12 +350,12 @@ TEST_F(PerformanceGroups, AnAccelerandoRampsTheTempoAndRestoresItAtItsEnd)
     const int a = pLine->GetStartTime();
     const int b = pLine->GetEndTime();
     ASSERT_EQ(b - a, 480);
-    // Under the score's 100 bpm: step 48, D = 432, 100 + 50 x k x 48 / 432
-    // (105, 111, ... 150 at a + 432), the old tempo back at b.
+    // Under 120 bpm: step 48, D = 432, 120 + 60 x k x 48 / 432 (126, 133,
+    // ... 180 at a + 432), the old tempo back at b.
     std::vector<std::pair<int, int>> expected;
     for (int k = 1; k <= 9; ++k)
-        expected.emplace_back(48 * k, 100 + 50 * 48 * k / 432);
-    expected.emplace_back(480, 100);
+        expected.emplace_back(48 * k, 120 + 60 * 48 * k / 432);
+    expected.emplace_back(480, 120);
     std::vector<std::pair<int, int>> ramp;
     for (CMidiTempo* pTempo : TempoEventsOf(Conductor())) {
         if (pTempo->GetGeneratingGroup())
