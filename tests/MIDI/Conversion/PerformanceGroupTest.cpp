@@ -29,6 +29,7 @@
 #include "Score/Chunks/TrillChunk.h"
 
 #include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -330,6 +331,35 @@ TEST_F(PerformanceGroups, AFermataHoldsHalfTheTempoOverItsNote)
         EXPECT_EQ(pTempo->GetGeneratingGroup(), nullptr);
 }
 
+TEST_F(PerformanceGroups, AFermataEndingUnderASlowerOneEndsOnTheSlowerHeldTempo)
+{
+    Attach();
+    Note(0, 0.0, kQuarterCode, 60);
+    CNoteChunk* pShort = Note(0, 0.25, kQuarterCode, 60);
+    Note(0, 0.0, kQuarterCode, 48, 0, 1);
+    CNoteChunk* pLong = Note(0, 0.25, 256, 48, 0, 1);
+    TempoMark(0, At(pShort) - 2, 120);
+    T().Begin(0);
+    StemOf(pShort)->ChangeParameter(&T(), kParamFermataTempo, 50);
+    StemOf(pShort)->ChangeParameter(&T(), kParamFermata, 1);
+    StemOf(pLong)->ChangeParameter(&T(), kParamFermataTempo, 25);
+    StemOf(pLong)->ChangeParameter(&T(), kParamFermata, 1);
+    T().End();
+    Edited();
+    const int s = MidiOf(pShort)->GetPlayTime();
+    ASSERT_EQ(MidiOf(pLong)->GetPlayTime(), s);
+    ASSERT_EQ(MidiOf(pLong)->GetPlayedDuration(), 240);
+    std::map<int, int> generated;
+    for (CMidiTempo* pTempo : TempoEventsOf(Conductor())) {
+        if (pTempo->GetGeneratingGroup())
+            generated[pTempo->GetPlayTime() - s] = pTempo->GetBpm();
+    }
+    // The quarter's end falls while the half note holds 30 bpm: it ends
+    // there, not on 120; the half note's end brings 120 back.
+    EXPECT_EQ(generated[120], 30);
+    EXPECT_EQ(generated[240], 120);
+}
+
 TEST_F(PerformanceGroups, AnAccelerandoRampsTheTempoAndRestoresItAtItsEnd)
 {
     Attach();
@@ -408,10 +438,17 @@ TEST_F(PerformanceGroups, SwingPlaysABeamedEighthPairLongShort)
     CNoteChunk* pSecond = Note(0, 0.125, kEighthCode, 62);
     CNoteChunk* pLoose = Note(0, 0.5, kEighthCode, 64);
     CNoteChunk* pLoose2 = Note(0, 0.625, kEighthCode, 65);
+    CNoteChunk* pTied = Note(0, 0.75, kEighthCode, 67);
+    CNoteChunk* pTied2 = Note(0, 0.875, kEighthCode, 67);
     T().Begin(0);
     StemOf(pFirst)->BeamRight(&T());
     StemOf(pSecond)->BeamLeft(&T());
+    StemOf(pTied)->BeamRight(&T());
+    StemOf(pTied2)->BeamLeft(&T());
+    pTied->TieToNote(&T(), pTied2, false);
     T().End();
+    Edited();
+    ASSERT_EQ(MidiOf(pTied)->GetNextPiece(), MidiOf(pTied2));
     ASSERT_NE(StemOf(pFirst)->GetBeam(), nullptr);
     ASSERT_EQ(StemOf(pSecond)->GetBeam(), StemOf(pFirst)->GetBeam());
     midi.AddStyle(NewSwingStyle());
@@ -424,6 +461,9 @@ TEST_F(PerformanceGroups, SwingPlaysABeamedEighthPairLongShort)
     // Unbeamed eighths stay as written.
     EXPECT_EQ(MidiOf(pLoose)->GetPlayedDuration(), 60);
     EXPECT_EQ(MidiOf(pLoose2)->GetPlayTime(), MidiOf(pLoose)->GetPlayTime() + 60);
+    // Tied eighths stay too.
+    EXPECT_EQ(MidiOf(pTied)->GetPlayedDuration(), 60);
+    EXPECT_EQ(MidiOf(pTied2)->GetPlayTime(), MidiOf(pTied)->GetPlayTime() + 60);
 
     midi.RemoveStyle(MIDIGROUP_STYLE_SWING);
     midi.ReapplyGroups();
