@@ -265,16 +265,24 @@ void CMidiTremolo::Render(CMidiMeasure* pMeasure)
     PlaySequence(pMeasure, pNote, nFirst, sequence, true);
 }
 
-bool CMidiAltTremolo::RemoveNote(CMidiNote* pNote)
+bool CMidiTwoNoteOrnament::RemoveNote(CMidiNote* pNote)
 {
     const bool bResult = CMidiNoteGroup::RemoveNote(pNote);
     DeleteAll(true);
     return bResult;
 }
 
-void CMidiAltTremolo::QueueAffectedMeasures(CMidiMeasure*)
+void CMidiTwoNoteOrnament::QueueAffectedMeasures(CMidiMeasure*)
 {
     QueueMeasures();
+}
+
+void CMidiTwoNoteOrnament::DeleteUnused(List::iterator next)
+{
+    DeleteRun(next, m_generated.end(), true);
+    std::vector<CMidiMeasure*> measures;
+    GetMeasures(measures);
+    DeleteOutside(measures, true);
 }
 
 void CMidiAltTremolo::Render(CMidiMeasure* pMeasure)
@@ -320,25 +328,10 @@ void CMidiAltTremolo::Render(CMidiMeasure* pMeasure)
     pPrevious->SetNextOrnamentNote(pSecond);
     if (pPiece)
         ornaments::Reattach(pSecond, pPiece, false);
-    DeleteRun(next, m_generated.end(), true);
-    std::vector<CMidiMeasure*> measures;
-    GetMeasures(measures);
-    DeleteOutside(measures, true);
+    DeleteUnused(next);
 }
 
 // --- glissando --------------------------------------------------------------------------------
-
-bool CMidiGlissando::RemoveNote(CMidiNote* pNote)
-{
-    const bool bResult = CMidiNoteGroup::RemoveNote(pNote);
-    DeleteAll(true);
-    return bResult;
-}
-
-void CMidiGlissando::QueueAffectedMeasures(CMidiMeasure*)
-{
-    QueueMeasures();
-}
 
 int CMidiGlissando::GetStartTime() const
 {
@@ -401,10 +394,7 @@ void CMidiGlissando::Render(CMidiMeasure* pMeasure)
             t = e;
         }
     }
-    DeleteRun(next, m_generated.end(), true);
-    std::vector<CMidiMeasure*> measures;
-    GetMeasures(measures);
-    DeleteOutside(measures, true);
+    DeleteUnused(next);
 }
 
 } // namespace bv

@@ -88,26 +88,37 @@ struct TremoloSlot
 };
 TremoloSlot TremoloSlotFor(int nStrokes, int nDivision);
 
-// Two-note tremolo (kind 17): the two member notes alternate over their
-// joint length.
-class CMidiAltTremolo : public CMidiNormalNoteAddingGroup
+// An ornament between two notes (two-note tremolo, glissando): it takes its
+// generated notes from the start of its list, loses them all with either
+// note, and renders all its measures when one of them changes.
+class CMidiTwoNoteOrnament : public CMidiNormalNoteAddingGroup
 {
 public:
-    explicit CMidiAltTremolo(int nId) : CMidiNormalNoteAddingGroup(MIDIGROUP_ALT_TREMOLO, nId) {}
-    // The generated notes go with any member.
+    CMidiTwoNoteOrnament(int nKind, int nId) : CMidiNormalNoteAddingGroup(nKind, nId) {}
     bool RemoveNote(CMidiNote* pNote) override;
     void QueueAffectedMeasures(CMidiMeasure* pMeasure) override;
+
+protected:
+    // The entries from next on go, then every generated note outside the
+    // group's measures.
+    void DeleteUnused(List::iterator next);
+};
+
+// Two-note tremolo (kind 17): the two member notes alternate over their
+// joint length.
+class CMidiAltTremolo : public CMidiTwoNoteOrnament
+{
+public:
+    explicit CMidiAltTremolo(int nId) : CMidiTwoNoteOrnament(MIDIGROUP_ALT_TREMOLO, nId) {}
     void Render(CMidiMeasure* pMeasure) override;
 };
 
 // Glissando (kind 12): the keys between the start and the end note, played
 // in equal steps over the start note's time.
-class CMidiGlissando : public CMidiNormalNoteAddingGroup
+class CMidiGlissando : public CMidiTwoNoteOrnament
 {
 public:
-    explicit CMidiGlissando(int nId) : CMidiNormalNoteAddingGroup(MIDIGROUP_GLISSANDO, nId) {}
-    bool RemoveNote(CMidiNote* pNote) override;
-    void QueueAffectedMeasures(CMidiMeasure* pMeasure) override;
+    explicit CMidiGlissando(int nId) : CMidiTwoNoteOrnament(MIDIGROUP_GLISSANDO, nId) {}
     // The start of the start note's MIDI note.
     int GetStartTime() const override;
     void Render(CMidiMeasure* pMeasure) override;
