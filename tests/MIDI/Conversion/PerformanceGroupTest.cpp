@@ -176,6 +176,30 @@ TEST_F(PerformanceGroups, AMordentOnASixtyFourthGeneratesNothing)
     EXPECT_EQ(Played(MidiOf(pNote)), (std::vector<std::tuple<int, int, int>>{{60, 0, nLength}}));
 }
 
+TEST_F(PerformanceGroups, ATurnPlaysFiveFifthsAndLeavesTheRemainderSilent)
+{
+    Attach();
+    CNoteChunk* pNote = Note(0, 0.0, kQuarterCode, 60);
+    T().Begin(0);
+    StemOf(pNote)->SetArticulation(&T(), kArticulationTurn, false);
+    T().End();
+    Edited();
+    ASSERT_EQ(StemOf(pNote)->GetArticulationGroups().size(), 1u);
+    auto* pTurn = dynamic_cast<CMidiTurn*>(StemOf(pNote)->GetArticulationGroups().front());
+    ASSERT_NE(pTurn, nullptr);
+    for (int nLength : {100, 104}) {
+        SCOPED_TRACE(nLength);
+        // The written note played for nLength ticks, then the turn renders.
+        MidiMeasure(0)->SyncFromScore(false);
+        MidiMeasure(0)->GetTrack()->SetNoteDuration(MidiOf(pNote), nLength);
+        pTurn->Render(MidiMeasure(0));
+        const auto played = Played(MidiOf(pNote));
+        const std::vector<std::tuple<int, int, int>> expected = {
+            {60, 0, 20}, {59, 20, 20}, {60, 40, 20}, {62, 60, 20}, {60, 80, 20}};
+        EXPECT_EQ(played, expected);
+    }
+}
+
 TEST_F(PerformanceGroups, ATwoNoteTremoloAlternatesItsNotesOverBothLengths)
 {
     Attach();
