@@ -251,6 +251,18 @@ TEST_F(PerformanceGroups, ATrillOnATiedNoteHandsTheTieToItsLastNote)
     EXPECT_EQ(played[7], std::make_tuple(62, s + 105, 15));
     EXPECT_EQ(played[8], std::make_tuple(60, s + 120, 120));
     EXPECT_EQ(MidiOf(pSecond)->GetPreviousOrnamentNote()->GetGeneratingGroup(), pTrill->GetMidiTrill());
+
+    // Played too short for two trill notes (1 tick): the note keeps its
+    // played form and its continuation is cut for this render.
+    auto* pGroup = dynamic_cast<CMidiTrill*>(pTrill->GetMidiTrill());
+    ASSERT_NE(pGroup, nullptr);
+    MidiMeasure(0)->SyncFromScore(false);
+    ASSERT_EQ(MidiOf(pFirst)->GetNextPiece(), MidiOf(pSecond));
+    MidiOf(pFirst)->SetPlayedDuration(1);
+    pGroup->Render(MidiMeasure(0));
+    EXPECT_EQ(Played(MidiOf(pFirst)), (std::vector<std::tuple<int, int, int>>{{60, s, 1}}));
+    EXPECT_EQ(MidiOf(pFirst)->GetNextPiece(), nullptr);
+    EXPECT_TRUE(pGroup->GetGenerated().empty());
     EXPECT_EQ(MidiOf(pFirst)->GetNextPiece(), nullptr);
 }
 
