@@ -333,6 +333,15 @@ TEST_F(PerformanceGroups, AnArpeggioStartsTheChordsKeysOneAfterAnother)
                             pHead->GetMidiNote()->GetPlayTime() + pHead->GetMidiNote()->GetPlayedDuration() - a);
     EXPECT_EQ(starts, (std::vector<std::pair<int, int>>{{0, 120}, {20, 120}, {40, 120}}));
     EXPECT_EQ(pHigh->GetMidiNote()->GetNotatedOffset(), pLow->GetMidiNote()->GetNotatedOffset());
+
+    // Notes that do not start together are left alone.
+    MidiMeasure(0)->SyncFromScore(false);
+    CMidiNote* pLate = pMiddle->GetMidiNote();
+    MidiMeasure(0)->GetTrack()->MoveNote(pLate, a + 10, 110);
+    pArpeggio->GetMidiArpeggio()->Render(MidiMeasure(0));
+    EXPECT_EQ(pLow->GetMidiNote()->GetPlayTime(), a);
+    EXPECT_EQ(pLate->GetPlayTime(), a + 10);
+    EXPECT_EQ(pHigh->GetMidiNote()->GetPlayTime(), a);
 }
 
 // --- fermata, accelerando, velocity as modulation --------------------------------------------
