@@ -191,6 +191,8 @@ void InstallScoreFileServices()
             pTabBar->SetCurrentPage(nPage);
     };
     commandHooks.isJukeboxPlaying = []() { return CJukebox::IsPlaying(); };
+    commandHooks.newSwingStyle = &NewSwingStyle;
+    commandHooks.newRandomStyle = &NewRandomStyle;
     commandHooks.playbackExists = []() { return CMidiPlayback::Get() != nullptr; };
     commandHooks.ensurePlayback = []() { CMidiPlayback::GetOrCreate(); };
     commandHooks.setPlaybackStartMarker = [](bool bOn) {

@@ -37,6 +37,19 @@ CMidiNote* CMidiNoteAddingGroup::ReuseOrCopyNote(List::iterator& next, List::ite
     return pNote;
 }
 
+bool CMidiNoteAddingGroup::RemoveNoteAndPieces(CMidiNoteGroup* pGroup, CMidiNote* pNote)
+{
+    std::vector<CMidiTrackEvent*> pieces;
+    for (CMidiNote* p = pNote ? pNote->GetNextPiece() : nullptr; p; p = p->GetNextPiece()) {
+        if (p->GetGeneratingGroup() == pGroup)
+            pieces.push_back(p);
+    }
+    const bool bResult = pGroup->CMidiNoteGroup::RemoveNote(pNote);
+    if (!pieces.empty())
+        DeleteEvents(std::move(pieces), false);
+    return bResult;
+}
+
 void CMidiGeneratedList::DeleteEvents(std::vector<CMidiTrackEvent*> events, bool bPieces)
 {
     if (bPieces) {

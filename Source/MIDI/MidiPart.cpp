@@ -213,6 +213,7 @@ CMidiTrack* CMidiPart::RemoveTrack(CMidiTrack* pTrack, bool bDelete)
 
 void CMidiPart::DeleteAllTracksAndSystems()
 {
+    m_unrendered.clear();
     m_pending.clear();
     m_pendingSet.clear();
     m_batch.clear();
@@ -903,6 +904,7 @@ void CMidiPart::QueueMeasure(CMidiMeasure* pMeasure)
 
 void CMidiPart::ForgetMeasure(CMidiMeasure* pMeasure)
 {
+    m_unrendered.erase(pMeasure);
     if (!pMeasure || !IsQueued(pMeasure))
         return;
     m_pendingSet.erase(pMeasure);
@@ -912,7 +914,17 @@ void CMidiPart::ForgetMeasure(CMidiMeasure* pMeasure)
 
 void CMidiPart::FlushPendingUpdates(bool bRender)
 {
-    if (m_pending.empty() || m_bFlushing)
+    if (m_bFlushing)
+        return;
+    // A measure refreshed by an earlier flush without rendering still has
+    // to render its groups.
+    if (bRender && !m_unrendered.empty()) {
+        std::vector<CMidiMeasure*> unrendered(m_unrendered.begin(), m_unrendered.end());
+        m_unrendered.clear();
+        for (CMidiMeasure* pMeasure : unrendered)
+            QueueMeasure(pMeasure);
+    }
+    if (m_pending.empty())
         return;
     m_bFlushing = true;
     while (!m_batch.empty()) {
@@ -945,6 +957,11 @@ void CMidiPart::FlushPendingUpdates(bool bRender)
         for (CMidiMeasure* pMeasure : measures) {
             if (IsQueued(pMeasure))
                 pMeasure->RenderGroups();
+        }
+    } else {
+        for (CMidiMeasure* pMeasure : measures) {
+            if (IsQueued(pMeasure))
+                m_unrendered.insert(pMeasure);
         }
     }
     m_pending.clear();

@@ -150,6 +150,9 @@ private:
     std::list<CMidiMeasure*> m_pending;
     std::unordered_set<const CMidiMeasure*> m_pendingSet;
     std::list<CMidiMeasure*> m_batch;
+    // Measures refreshed without rendering: the next rendering flush
+    // renders them too.
+    std::unordered_set<CMidiMeasure*> m_unrendered;
     bool m_bFlushing = false;
     CMidiStylesGroup m_styles;
 };

@@ -35,6 +35,14 @@ private:
     int m_nReferences = 0;
 };
 
+// The random humanise style (kind 21) as the document sets it.
+class IMidiRandomStyle
+{
+public:
+    virtual ~IMidiRandomStyle() = default;
+    virtual void SetPercentages(int nStartTime, int nVelocity) = 0;
+};
+
 class CMidiStylesGroup : public CMidiNoteGroup
 {
 public:

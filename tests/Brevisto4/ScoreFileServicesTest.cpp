@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,15 @@ TEST_F(ScoreFileServicesTest, TheDocumentsApplicationHooksAreRegistered)
     EXPECT_TRUE(commands.hasActiveView);
     EXPECT_TRUE(commands.bringViewToTop);
     EXPECT_TRUE(commands.runDrumTrackDialog);
+    // The playback styles the Swing and Randomizer commands add.
+    ASSERT_TRUE(commands.newSwingStyle && commands.newRandomStyle);
+    std::unique_ptr<CMidiStyle, void (*)(CMidiStyle*)> swing(commands.newSwingStyle(),
+                                                             [](CMidiStyle* p) { p->Release(); });
+    EXPECT_EQ(swing->GetKind(), MIDIGROUP_STYLE_SWING);
+    std::unique_ptr<CMidiStyle, void (*)(CMidiStyle*)> random(commands.newRandomStyle(5, 15),
+                                                              [](CMidiStyle* p) { p->Release(); });
+    EXPECT_EQ(random->GetKind(), MIDIGROUP_STYLE_RANDOM);
+    EXPECT_NE(dynamic_cast<IMidiRandomStyle*>(random.get()), nullptr);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "AfxString.h"
 #include "AfxTypes.h"
 #include "BVQtEvents.h"
+#include "MIDI/MidiStylesGroup.h"
 #include "Recognition/RecogJob.h"
 
 #include <functional>
@@ -51,13 +52,6 @@ inline constexpr int kRecordOptionExternalTimer = 0;
 inline constexpr int kRecordOptionSynchroStart = 1;
 inline constexpr int kRecordOptionMetronome = 2;
 
-// The random humanise style (kind 21) as the document sets it.
-class IMidiRandomStyle
-{
-public:
-    virtual ~IMidiRandomStyle() = default;
-    virtual void SetPercentages(int nStartTime, int nVelocity) = 0;
-};
 
 // The drum-track dialog's fields.
 struct DrumTrackRequest

@@ -4,7 +4,9 @@
 #include "MIDI/MidiMeasure.h"
 #include "MIDI/MidiNote.h"
 #include "MIDI/MidiTrack.h"
+#include "Score/Chunks/ArpeggioChunk.h"
 #include "Score/Chunks/DynamicLongChunk.h"
+#include "Score/Chunks/SlurChunk.h"
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/StemMarks.h"
@@ -29,6 +31,7 @@ int PercentByte(const CStemChunk* pStem, int nIndex)
 }
 
 } // namespace articulations
+
 
 // --- CMidiArticulationGroup -------------------------------------------------------------------
 
@@ -172,16 +175,7 @@ void CMidiAccent::Render(CMidiMeasure* pMeasure)
 
 bool CMidiStaccatoTenuto::RemoveNote(CMidiNote* pNote)
 {
-    // The pieces the group gave the note go with it.
-    std::vector<CMidiTrackEvent*> pieces;
-    for (CMidiNote* p = pNote ? pNote->GetNextPiece() : nullptr; p; p = p->GetNextPiece()) {
-        if (p->GetGeneratingGroup() == this)
-            pieces.push_back(p);
-    }
-    const bool bResult = CMidiNoteGroup::RemoveNote(pNote);
-    if (!pieces.empty())
-        DeleteEvents(std::move(pieces), false);
-    return bResult;
+    return RemoveNoteAndPieces(this, pNote);
 }
 
 void CMidiStaccatoTenuto::Render(CMidiMeasure* pMeasure)
@@ -233,6 +227,137 @@ void CMidiCrescendo::Render(CMidiMeasure* pMeasure)
         const int v = d > c ? static_cast<int>(a + (pNote->GetPlayTime() - c) * (b - a) / (d - c)) : a;
         pNote->SetVelocities(v, v);
         pNote->SetOffVelocities(v, v);
+    }
+}
+
+// --- CMidiSlur -------------------------------------------------------------------------------
+
+bool CMidiSlur::RemoveNote(CMidiNote* pNote)
+{
+    return RemoveNoteAndPieces(this, pNote);
+}
+
+void CMidiSlur::Render(CMidiMeasure* pMeasure)
+{
+    const auto* pData = dynamic_cast<const CSlurChunkData*>(GetScorePartner());
+    CMidiTrack* pTrack = pMeasure ? pMeasure->GetTrack() : nullptr;
+    if (!pData || !pTrack)
+        return;
+    const bool bExtend = pData->GetExtendFlag() == 0;
+    const int nPercent = pData->GetExtendValue();
+    int nEnd = 0;
+    for (const CMidiNote* pNote : m_notes)
+        nEnd = std::max(nEnd, pNote->GetPlayTime() + pNote->GetPlayedDuration());
+    for (CMidiNote* pNote : std::vector<CMidiNote*>(m_notes.begin(), m_notes.end())) {
+        if (pNote->GetMeasure() != pMeasure || pNote->GetNextPiece() || !pNote->IsInGroup(this))
+            continue;
+        int g = pNote->GetPlayedDuration();
+        if (bExtend)
+            g += g * nPercent / 100;
+        const int nStart = pNote->GetPlayTime();
+        if (nStart + g > nEnd)
+            g = nEnd - nStart;
+        if (g <= 0)
+            continue;
+        const int nNotated = pNote->GetNotatedDuration();
+        pTrack->SetNoteDuration(pNote, g);
+        pNote->SetNotatedDuration(nNotated);
+        for (CMidiNote* p = pNote->GetNextPiece(); p; p = p->GetNextPiece()) {
+            p->SetGeneratingGroup(this);
+            Adopt(p);
+        }
+    }
+    SortGenerated();
+}
+
+// --- CMidiArpeggio ----------------------------------------------------------------------------
+
+std::vector<CMidiNote*> CMidiArpeggio::ChainNotes() const
+{
+    std::vector<CMidiNote*> notes;
+    const auto* pArpeggio = dynamic_cast<const CArpeggioChunk*>(GetScorePartner());
+    if (!pArpeggio)
+        return notes;
+    for (const CArpeggioChunk* pLink : pArpeggio->GetChain()) {
+        if (const CMidiNoteGroup* pGroup = pLink->GetMidiArpeggio())
+            notes.insert(notes.end(), pGroup->GetNotes().begin(), pGroup->GetNotes().end());
+    }
+    return notes;
+}
+
+void CMidiArpeggio::GetMeasures(std::vector<CMidiMeasure*>& measures) const
+{
+    measures.clear();
+    for (const CMidiNote* pNote : ChainNotes()) {
+        CMidiMeasure* pMeasure = pNote->GetMeasure();
+        if (pMeasure && (measures.empty() || measures.back() != pMeasure))
+            measures.push_back(pMeasure);
+    }
+}
+
+void CMidiArpeggio::QueueMeasures()
+{
+    std::vector<CMidiMeasure*> measures;
+    GetMeasures(measures);
+    for (CMidiMeasure* pMeasure : measures)
+        CMidiMeasure::QueueUpdate(pMeasure, false);
+}
+
+void CMidiArpeggio::QueueAffectedMeasures(CMidiMeasure*)
+{
+    QueueMeasures();
+}
+
+void CMidiArpeggio::Render(CMidiMeasure*)
+{
+    const auto* pArpeggio = dynamic_cast<const CArpeggioChunk*>(GetScorePartner());
+    if (!pArpeggio)
+        return;
+    // The first arpeggio of a chain plays the whole chain.
+    if (pArpeggio->GetUpper() && pArpeggio->GetUpper()->GetMidiArpeggio())
+        return;
+    std::vector<CMidiNote*> notes = ChainNotes();
+    if (notes.empty())
+        return;
+    const int a = notes.front()->GetPlayTime();
+    int b = a + notes.front()->GetPlayedDuration();
+    for (const CMidiNote* pNote : notes) {
+        if (pNote->GetPlayTime() != a)
+            return;
+        b = std::min(b, pNote->GetPlayTime() + pNote->GetPlayedDuration());
+    }
+    if (a >= b)
+        return;
+    const int nSpread = (b - a) * pArpeggio->GetSpread() / 128;
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const CMidiNote* x, const CMidiNote* y) { return CompareEventsByKey(x, y); });
+    if (pArpeggio->GetKind() == 1)
+        std::reverse(notes.begin(), notes.end());
+    int nGroups = 1;
+    for (size_t i = 1; i < notes.size(); ++i)
+        nGroups += notes[i]->GetKey() != notes[i - 1]->GetKey() ? 1 : 0;
+    if (notes.front()->GetKey() == notes.back()->GetKey() || nSpread <= 0)
+        return;
+    double x = a;
+    for (size_t i = 0; i < notes.size(); ++i) {
+        CMidiNote* pNote = notes[i];
+        if (i > 0 && pNote->GetKey() != notes[i - 1]->GetKey())
+            x += static_cast<double>(nSpread) / nGroups;
+        CMidiTrack* pTrack = pNote->GetMeasure() ? pNote->GetMeasure()->GetTrack() : nullptr;
+        if (!pTrack || pNote->GetPreviousPiece() || !pNote->IsInGroup(this))
+            continue;
+        const int s = static_cast<int>(x + 0.5);
+        const int nLength = pNote->GetPlayedDuration() + pNote->GetPlayTime() - s;
+        if (nLength <= 0)
+            continue;
+        const int nOffset = pNote->GetNotatedOffset();
+        const int nNotated = pNote->GetNotatedDuration();
+        CMidiNote* pPiece = pNote->GetNextPiece();
+        pNote->SetNextPiece(nullptr);
+        pTrack->MoveNote(pNote, s, nLength);
+        pNote->SetNextPiece(pPiece);
+        pNote->SetNotatedOffset(nOffset);
+        pNote->SetNotatedDuration(nNotated);
     }
 }
 

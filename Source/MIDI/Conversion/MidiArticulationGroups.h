@@ -77,4 +77,32 @@ public:
     void Render(CMidiMeasure* pMeasure) override;
 };
 
+// Slurs (kind 10): every slurred note longer by the slur's extension
+// percentage, never past the end of the slur's last note.
+class CMidiSlur : public CMidiNormalNoteAddingGroup
+{
+public:
+    explicit CMidiSlur(int nId) : CMidiNormalNoteAddingGroup(MIDIGROUP_SLUR, nId) {}
+    // The pieces the group gave the note go with it.
+    bool RemoveNote(CMidiNote* pNote) override;
+    void Render(CMidiMeasure* pMeasure) override;
+};
+
+// Arpeggio (kind 11): the notes of a chord start one after another by key
+// over the chunk's spread of the chord's length; the top arpeggio of a
+// chain across staves plays the whole chain.
+class CMidiArpeggio : public CMidiNoteGroup
+{
+public:
+    explicit CMidiArpeggio(int nId) : CMidiNoteGroup(MIDIGROUP_ARPEGGIO, nId) {}
+    // Over the notes of the whole chain.
+    void GetMeasures(std::vector<CMidiMeasure*>& measures) const override;
+    void QueueMeasures() override;
+    void QueueAffectedMeasures(CMidiMeasure* pMeasure) override;
+    void Render(CMidiMeasure* pMeasure) override;
+
+private:
+    std::vector<CMidiNote*> ChainNotes() const;
+};
+
 } // namespace bv

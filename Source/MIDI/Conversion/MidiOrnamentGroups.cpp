@@ -7,6 +7,12 @@
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/TrillChunk.h"
+#include "Score/Chunks/GlissandoChunk.h"
+#include "Score/Chunks/TremoloChunk.h"
+#include "MIDI/Conversion/ScoreMidiSync.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <cmath>
 #include <vector>
@@ -17,6 +23,34 @@ namespace ornaments {
 
 // Staff position flag bits a neighbour's position leaves out.
 constexpr std::uint32_t kPositionFlags = 0x2F0000;
+
+// The old next piece after the last note of an ornament: a piece again when
+// forced or when it has the key and starts where the last note ends, else
+// an ornament link.
+void Reattach(CMidiNote* pLast, CMidiNote* pPiece, bool bForce)
+{
+    if (bForce || (pPiece->GetKey() == pLast->GetKey() &&
+                   pPiece->GetPlayTime() == pLast->GetPlayTime() + pLast->GetPlayedDuration()))
+        pLast->SetNextPiece(pPiece);
+    else
+        pLast->SetNextOrnamentNote(pPiece);
+}
+
+// The notated pair of a note a renderer moves stays as written.
+struct NotatedPair
+{
+    explicit NotatedPair(const CMidiNote* pNote)
+        : offset(pNote->GetNotatedOffset()), duration(pNote->GetNotatedDuration())
+    {
+    }
+    void Restore(CMidiNote* pNote) const
+    {
+        pNote->SetNotatedOffset(offset);
+        pNote->SetNotatedDuration(duration);
+    }
+    int offset;
+    int duration;
+};
 
 } // namespace ornaments
 
@@ -72,12 +106,8 @@ void CMidiTrill::Render(CMidiMeasure* pMeasure)
         const int nLastEnd = pLast->GetPlayTime() + pLast->GetPlayedDuration();
         if (nLastEnd != e)
             pTrack->SetNoteDuration(pLast, e - pLast->GetPlayTime());
-        if (pPiece) {
-            if (pPiece->GetKey() == pLast->GetKey() && pPiece->GetPlayTime() == e)
-                pLast->SetNextPiece(pPiece);
-            else
-                pLast->SetNextOrnamentNote(pPiece);
-        }
+        if (pPiece)
+            ornaments::Reattach(pLast, pPiece, false);
     }
     DeleteRun(next, end, true);
     std::vector<CMidiMeasure*> measures;
@@ -97,6 +127,7 @@ int MarkByte(const CStemChunk* pStem, size_t nIndex)
 {
     return pStem->GetMarks().bytes[nIndex];
 }
+
 
 } // namespace ornaments
 
@@ -124,7 +155,8 @@ int CMidiStemOrnament::NeighbourKey(const CNoteChunk* pHead, int nStep, int nAcc
     return pHead->PositionToPitch(static_cast<std::uint32_t>(nPosition), nAccidental);
 }
 
-void CMidiStemOrnament::PlaySequence(CMidiMeasure* pMeasure, CMidiNote* pNote, int nFirst, const std::vector<Slot>& sequence)
+void CMidiStemOrnament::PlaySequence(CMidiMeasure* pMeasure, CMidiNote* pNote, int nFirst, const std::vector<Slot>& sequence,
+                                     bool bJoinTest)
 {
     CMidiTrack* pTrack = pMeasure ? pMeasure->GetTrack() : nullptr;
     CMidi* pMidi = pMeasure ? pMeasure->GetMidi() : nullptr;
@@ -132,7 +164,7 @@ void CMidiStemOrnament::PlaySequence(CMidiMeasure* pMeasure, CMidiNote* pNote, i
     if (pTrack && pMidi && pNote) {
         CMidiNote* pPiece = pNote->GetNextPiece();
         pNote->SetNextPiece(nullptr);
-        if (!sequence.empty()) {
+        if (nFirst > 0) {
             const int nNotated = pNote->GetNotatedDuration();
             const int s = pNote->GetPlayTime();
             pTrack->SetNoteDuration(pNote, nFirst);
@@ -146,7 +178,7 @@ void CMidiStemOrnament::PlaySequence(CMidiMeasure* pMeasure, CMidiNote* pNote, i
                 pPrevious = pGenerated;
             }
             if (pPiece)
-                pPrevious->SetNextPiece(pPiece);
+                ornaments::Reattach(pPrevious, pPiece, !bJoinTest);
         }
     }
     DeleteRun(next, end, true);
@@ -194,6 +226,175 @@ void CMidiTurn::Render(CMidiMeasure* pMeasure)
         sequence = {{d, d, nLower}, {2 * d, d, nKey}, {3 * d, d, nUpper}, {4 * d, d, nKey}};
     }
     PlaySequence(pMeasure, pNote, d, sequence);
+}
+
+// --- tremolos ---------------------------------------------------------------------------------
+
+TremoloSlot TremoloSlotFor(int nStrokes, int nDivision)
+{
+    // 2 to the power of the strokes taken modulo 32, as a signed value.
+    const auto p = static_cast<std::int32_t>(1u << (static_cast<unsigned>(nStrokes) & 31u));
+    TremoloSlot slot;
+    slot.slot = static_cast<double>(nDivision) / p;
+    slot.length = static_cast<int>(slot.slot - slot.slot / 3 + 0.5);
+    return slot;
+}
+
+void CMidiTremolo::Render(CMidiMeasure* pMeasure)
+{
+    const CStemChunk* pStem = Stem();
+    if (!pStem) {
+        DeleteAll(true);
+        return;
+    }
+    const CNoteChunk* pHead = nullptr;
+    CMidiNote* pNote = PlayedNote(pMeasure, &pHead);
+    CMidi* pMidi = pMeasure ? pMeasure->GetMidi() : nullptr;
+    std::vector<Slot> sequence;
+    int nFirst = 0;
+    if (pNote && pMidi) {
+        const TremoloSlot slot = TremoloSlotFor(pStem->GetMarks().GetTremoloStrokes(), pMidi->GetDivision());
+        const double m = slot.slot;
+        const int nLength = pNote->GetPlayedDuration();
+        if (m > 0 && m < nLength) {
+            nFirst = slot.length;
+            for (int k = 1; k * m <= nLength - m; ++k)
+                sequence.push_back({static_cast<int>(k * m + 0.5), slot.length, pNote->GetKey()});
+        }
+    }
+    PlaySequence(pMeasure, pNote, nFirst, sequence, true);
+}
+
+bool CMidiTwoNoteOrnament::RemoveNote(CMidiNote* pNote)
+{
+    const bool bResult = CMidiNoteGroup::RemoveNote(pNote);
+    DeleteAll(true);
+    return bResult;
+}
+
+void CMidiTwoNoteOrnament::QueueAffectedMeasures(CMidiMeasure*)
+{
+    QueueMeasures();
+}
+
+void CMidiTwoNoteOrnament::DeleteUnused(List::iterator next)
+{
+    DeleteRun(next, m_generated.end(), true);
+    std::vector<CMidiMeasure*> measures;
+    GetMeasures(measures);
+    DeleteOutside(measures, true);
+}
+
+void CMidiAltTremolo::Render(CMidiMeasure* pMeasure)
+{
+    const auto* pData = dynamic_cast<const CLongTremoloChunkData*>(GetScorePartner());
+    CMidiNote* pFirst = m_notes.size() == 2 ? m_notes.front() : nullptr;
+    CMidiNote* pSecond = m_notes.size() == 2 ? m_notes.back() : nullptr;
+    if (!pData || !pFirst || pFirst->GetNextPiece() || pSecond->GetPreviousPiece() ||
+        !AreNotesAdjacent(pFirst, pSecond)) {
+        DeleteAll(true);
+        return;
+    }
+    CMidiTrack* pTrack = pMeasure ? pMeasure->GetTrack() : nullptr;
+    CMidi* pMidi = pMeasure ? pMeasure->GetMidi() : nullptr;
+    if (pFirst->GetMeasure() != pMeasure || !pTrack || !pMidi)
+        return;
+    const TremoloSlot slot = TremoloSlotFor(pData->GetStrokes(), pMidi->GetDivision());
+    const double m = slot.slot;
+    if (m <= 0) {
+        DeleteAll(true);
+        return;
+    }
+    const double s = pFirst->GetPlayTime();
+    const double limit = s + pFirst->GetPlayedDuration() + pSecond->GetPlayedDuration() - m;
+    const ornaments::NotatedPair firstWritten(pFirst);
+    pTrack->SetNoteDuration(pFirst, slot.length);
+    firstWritten.Restore(pFirst);
+    auto next = m_generated.begin();
+    CMidiNote* pPrevious = pFirst;
+    int k = 1;
+    for (; s + k * m < limit; ++k) {
+        CMidiNote* pCopy = ReuseOrCopyNote(next, m_generated.end(), k % 2 ? pSecond : pFirst, pMidi, this);
+        pTrack->MoveNote(pCopy, static_cast<int>(s + k * m + 0.5), slot.length);
+        pPrevious->SetNextOrnamentNote(pCopy);
+        pPrevious = pCopy;
+    }
+    // The second note plays the last slot.
+    CMidiNote* pPiece = pSecond->GetNextPiece();
+    pSecond->SetNextPiece(nullptr);
+    const ornaments::NotatedPair secondWritten(pSecond);
+    pTrack->MoveNote(pSecond, static_cast<int>(s + k * m + 0.5), slot.length);
+    secondWritten.Restore(pSecond);
+    pPrevious->SetNextOrnamentNote(pSecond);
+    if (pPiece)
+        ornaments::Reattach(pSecond, pPiece, false);
+    DeleteUnused(next);
+}
+
+// --- glissando --------------------------------------------------------------------------------
+
+int CMidiGlissando::GetStartTime() const
+{
+    const auto* pData = dynamic_cast<const CGlissChunkData*>(GetScorePartner());
+    const CNoteChunk* pStart = pData ? pData->GetStartNote() : nullptr;
+    const CMidiNote* pNote = pStart ? pStart->GetMidiNote() : nullptr;
+    return pNote ? pNote->GetPlayTime() : 0;
+}
+
+void CMidiGlissando::Render(CMidiMeasure* pMeasure)
+{
+    const auto* pData = dynamic_cast<const CGlissChunkData*>(GetScorePartner());
+    const CNoteChunk* pStartHead = pData ? pData->GetStartNote() : nullptr;
+    const CNoteChunk* pEndHead = pData ? pData->GetEndNote() : nullptr;
+    CMidiNote* pA = pStartHead ? pStartHead->GetMidiNote() : nullptr;
+    CMidiNote* pB = pEndHead ? pEndHead->GetMidiNote() : nullptr;
+    if (!pA || !pB) {
+        DeleteAll(true);
+        return;
+    }
+    if (pA->GetMeasure() != pB->GetMeasure() && pA->GetMeasure() != pMeasure)
+        return;
+    CMidiTrack* pTrack = pMeasure ? pMeasure->GetTrack() : nullptr;
+    CMidi* pMidi = pMeasure ? pMeasure->GetMidi() : nullptr;
+    auto next = m_generated.begin();
+    const int nKeyA = pA->GetKey();
+    const int nKeyB = pB->GetKey();
+    const int tA = pA->GetPlayTime();
+    const int tB = pB->GetPlayTime();
+    if (pTrack && pMidi && !pA->GetNextPiece() && !pB->GetPreviousPiece() && pA->IsInGroup(this) &&
+        pB->IsInGroup(this) && std::abs(nKeyB - nKeyA) > 1 && tB - tA > 0) {
+        const int nStep = nKeyA < nKeyB ? 1 : -1;
+        const int nSteps = std::abs(nKeyB - nKeyA);
+        int d = tB - tA;
+        // An end note that glides on plays half its length first.
+        if (pEndHead->GetTie(kGlissandoOutgoing))
+            d -= pB->GetPlayedDuration() / 2;
+        const double l = static_cast<double>(d) / nSteps;
+        const double vstep = static_cast<double>(pB->GetOnVelocity() - pA->GetOnVelocity()) / nSteps;
+        const int nFirst = static_cast<int>(std::ceil(l));
+        const ornaments::NotatedPair written(pA);
+        pTrack->SetNoteDuration(pA, nFirst);
+        written.Restore(pA);
+        int t = tA + nFirst;
+        double v = t + l;
+        double w = pA->GetOnVelocity();
+        CMidiNote* pPrevious = pA;
+        for (int nKey = nKeyA + nStep; nKey != nKeyB; nKey += nStep, v += l, w += vstep) {
+            const int e = static_cast<int>(v + 0.5);
+            if (e == t)
+                continue;
+            CMidiNote* pStepNote = ReuseOrCopyNote(next, m_generated.end(), pA, pMidi, this);
+            pTrack->MoveNote(pStepNote, t, e - t);
+            pStepNote->SetKey(nKey);
+            pStepNote->SetOnVelocity(std::clamp(static_cast<int>(w + 0.5), 0, 127), true);
+            for (CMidiNote* p = pStepNote->GetNextPiece(); p; p = p->GetNextPiece())
+                p->SetGeneratingGroup(this);
+            pPrevious->SetNextOrnamentNote(pStepNote);
+            pPrevious = pStepNote;
+            t = e;
+        }
+    }
+    DeleteUnused(next);
 }
 
 } // namespace bv

@@ -44,7 +44,10 @@ protected:
     // the measure's run), the old next piece after the last slot; then the
     // unused run and everything outside the group's measures go. An empty
     // slot list only cleans up (the next piece stays cut).
-    void PlaySequence(CMidiMeasure* pMeasure, CMidiNote* pNote, int nFirst, const std::vector<Slot>& sequence);
+    // With bJoinTest the old next piece is linked as a piece only when it
+    // has the last slot's key and starts where that slot ends.
+    void PlaySequence(CMidiMeasure* pMeasure, CMidiNote* pNote, int nFirst, const std::vector<Slot>& sequence,
+                      bool bJoinTest = false);
 };
 
 // Selector 0: upper mordent (kind 14); 1: inverted, lower (kind 15).
@@ -64,6 +67,60 @@ class CMidiTurn : public CMidiStemOrnament
 {
 public:
     explicit CMidiTurn(int nId) : CMidiStemOrnament(MIDIGROUP_TURN, nId) {}
+    void Render(CMidiMeasure* pMeasure) override;
+};
+
+// One-note tremolo (kind 16): the written note repeated in slots of a
+// quarter divided by 2 to the power of the stem's stroke count.
+class CMidiTremolo : public CMidiStemOrnament
+{
+public:
+    explicit CMidiTremolo(int nId) : CMidiStemOrnament(MIDIGROUP_TREMOLO, nId) {}
+    void Render(CMidiMeasure* pMeasure) override;
+};
+
+// The slot of a tremolo with the strokes at the division and the length of
+// one repetition (two thirds of the slot, rounded).
+struct TremoloSlot
+{
+    double slot = 0.0;
+    int length = 0;
+};
+TremoloSlot TremoloSlotFor(int nStrokes, int nDivision);
+
+// An ornament between two notes (two-note tremolo, glissando): it takes its
+// generated notes from the start of its list, loses them all with either
+// note, and renders all its measures when one of them changes.
+class CMidiTwoNoteOrnament : public CMidiNormalNoteAddingGroup
+{
+public:
+    CMidiTwoNoteOrnament(int nKind, int nId) : CMidiNormalNoteAddingGroup(nKind, nId) {}
+    bool RemoveNote(CMidiNote* pNote) override;
+    void QueueAffectedMeasures(CMidiMeasure* pMeasure) override;
+
+protected:
+    // The entries from next on go, then every generated note outside the
+    // group's measures.
+    void DeleteUnused(List::iterator next);
+};
+
+// Two-note tremolo (kind 17): the two member notes alternate over their
+// joint length.
+class CMidiAltTremolo : public CMidiTwoNoteOrnament
+{
+public:
+    explicit CMidiAltTremolo(int nId) : CMidiTwoNoteOrnament(MIDIGROUP_ALT_TREMOLO, nId) {}
+    void Render(CMidiMeasure* pMeasure) override;
+};
+
+// Glissando (kind 12): the keys between the start and the end note, played
+// in equal steps over the start note's time.
+class CMidiGlissando : public CMidiTwoNoteOrnament
+{
+public:
+    explicit CMidiGlissando(int nId) : CMidiTwoNoteOrnament(MIDIGROUP_GLISSANDO, nId) {}
+    // The start of the start note's MIDI note.
+    int GetStartTime() const override;
     void Render(CMidiMeasure* pMeasure) override;
 };
 

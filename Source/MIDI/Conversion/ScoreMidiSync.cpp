@@ -429,6 +429,10 @@ bool SyncMidiTrack(CStaff* pStaff, CMidiTrack* pTrack)
         if (pMidiMeasure && !SyncMidiMeasure(pMeasure, pMidiMeasure))
             return false;
     }
+    // Long elements read before the mirror existed take their notes now.
+    pStaff->SyncLongChunksToMidi();
+    if (CMidiPart* pOwnPart = pTrack->GetPart())
+        pOwnPart->FlushPendingUpdates(true);
     if (CMidiMeasure* pLast = pTrack->GetMeasure(pTrack->GetMeasureCount() - 1)) {
         if (CMidiSystem* pSystem = pLast->GetSystem())
             pTrack->SetEndOfTrack(pSystem->GetStartTime() + pSystem->GetLength());
@@ -531,6 +535,11 @@ CMidiNote* SyncMidiNoteFromChunk(CNoteBaseChunk* pChunk, CMidiMeasure* pMidiMeas
     }
     const int v = std::clamp(pChunk->GetVelocity(), 0, 127);
     if (pNote) {
+        // A note that performance groups play renders anew when its
+        // written form moved.
+        if (pNote->HasGroups() && (pNote->GetKey() != nKey || pNote->GetNotatedOffset() != h ||
+                                   pNote->GetNotatedDuration() != e || pNote->GetMeasure() != pMidiMeasure))
+            CMidiMeasure::QueueUpdate(pMidiMeasure, false);
         pNote->SetKey(nKey);
         pNote->SetVelocities(v, v);
         pNote->SetOffVelocities(v, v);

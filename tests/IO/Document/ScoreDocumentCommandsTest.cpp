@@ -2,6 +2,8 @@
 // the two playback shortcuts, the transport decisions over a recording play
 // engine, the recording switches, the MIDI console and MIDI views, and the
 // swing and randomizer styles. Windows and dialogs are recording fakes.
+#include "MIDI/Conversion/MidiPerformanceGroups.h"
+#include "MIDI/Conversion/MidiPlaybackStyles.h"
 #include "ScoreDocumentTestSupport.h"
 
 #include "BVQtActionManager.h"
@@ -709,6 +711,34 @@ TEST_F(CommandsTest, TheRandomizerAddsItsStyleWithTheDocumentsPercentagesAndRemo
     pDoc->OnRandomizer();
     EXPECT_EQ(styles.FindStyle(bv::MIDIGROUP_STYLE_RANDOM), nullptr);
     EXPECT_EQ(m_nRandomStyles, 0) << "the removed style is released";
+}
+
+TEST_F(CommandsTest, TheStyleCommandsAddTheRealSwingAndRandomStylesThroughTheirHooks)
+{
+    bv::ScoreDocumentCommandHooks hooks = bv::GetScoreDocumentCommandHooks();
+    hooks.newSwingStyle = &bv::NewSwingStyle;
+    hooks.newRandomStyle = &bv::NewRandomStyle;
+    bv::SetScoreDocumentCommandHooks(hooks);
+    std::unique_ptr<CBrevisto4Doc> pDoc = NewScore("IDR_ST_SYSTEM_PIANO");
+    ASSERT_TRUE(pDoc);
+    bv::CMidiStylesGroup& styles = pDoc->GetMidi()->GetStyles();
+    pDoc->OnSwing();
+    EXPECT_NE(dynamic_cast<bv::CStyleSwing*>(styles.FindStyle(bv::MIDIGROUP_STYLE_SWING)), nullptr);
+    pDoc->SetOptionInt(bv::docprop::kRandomStartTime, 9);
+    pDoc->SetOptionInt(bv::docprop::kRandomVelocity, 21);
+    pDoc->OnRandomizer();
+    auto* pRandom = dynamic_cast<bv::CMidiRandomStyle*>(styles.FindStyle(bv::MIDIGROUP_STYLE_RANDOM));
+    ASSERT_NE(pRandom, nullptr);
+    EXPECT_EQ(pRandom->GetTimeAmount(), 9);
+    EXPECT_EQ(pRandom->GetVelocityAmount(), 21);
+    // Swing renders before the randomizer.
+    EXPECT_EQ(styles.GetStyles().front()->GetKind(), bv::MIDIGROUP_STYLE_SWING);
+    pDoc->SetOptionInt(bv::docprop::kRandomStartTime, 4);
+    pDoc->ApplyPlaybackStyles();
+    EXPECT_EQ(pRandom->GetTimeAmount(), 4);
+    pDoc->OnSwing();
+    pDoc->OnRandomizer();
+    EXPECT_EQ(styles.GetStyleCount(), 0);
 }
 
 } // namespace

@@ -23,12 +23,7 @@ protected:
         ConversionTest::SetUp();
         RegisterMidiPerformanceGroups();
     }
-    void TearDown() override
-    {
-        SetMidiArticulationFactory(nullptr);
-        SetMidiCrescendoFactory(nullptr);
-        SetMidiTrillFactory(nullptr);
-    }
+    void TearDown() override { UnregisterMidiPerformanceGroups(); }
 
     CStemChunk* StemOf(CNoteChunk* pNote) { return dynamic_cast<CStemChunk*>(pNote->GetStem()); }
     CMidiNote* MidiOf(CNoteChunk* pNote) { return dynamic_cast<CMidiNote*>(pNote->GetMidiPartner()); }

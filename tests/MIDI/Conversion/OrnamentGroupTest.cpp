@@ -21,11 +21,7 @@ protected:
         ConversionTest::SetUp();
         RegisterMidiPerformanceGroups();
     }
-    void TearDown() override
-    {
-        SetMidiArticulationFactory(nullptr);
-        SetMidiTrillFactory(nullptr);
-    }
+    void TearDown() override { UnregisterMidiPerformanceGroups(); }
 
     CMidiNote* MidiOf(CNoteChunk* pNote) { return dynamic_cast<CMidiNote*>(pNote->GetMidiPartner()); }
     // What the score document does after every edit, undo and redo: the
