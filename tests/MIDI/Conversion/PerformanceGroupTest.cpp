@@ -27,6 +27,7 @@
 #include "Score/Chunks/TieChunk.h"
 #include "Score/Chunks/TremoloChunk.h"
 #include "Score/Chunks/TrillChunk.h"
+#include "Score/Chunks/TupletChunk.h"
 
 #include <cstdlib>
 #include <map>
@@ -408,14 +409,14 @@ TEST_F(PerformanceGroups, AFermataEndingUnderASlowerOneEndsOnTheSlowerHeldTempo)
 TEST_F(PerformanceGroups, AnAccelerandoRampsTheTempoAndRestoresItAtItsEnd)
 {
     Attach();
-    // Over the bar's four quarters: 480 ticks; ramp of 100 to 150 per cent.
+    // Ten quarters over bars 1 to 3: 1200 ticks; ramp of 100 to 150 per cent.
     std::vector<CNoteChunk*> notes;
-    for (int i = 0; i < 4; ++i)
-        notes.push_back(Note(0, 0.25 * i, kQuarterCode, 60 + i));
+    for (int i = 0; i < 10; ++i)
+        notes.push_back(Note(i / 4, 0.25 * (i % 4), kQuarterCode, 60 + i % 4));
     TempoMark(0, At(notes[0]) - 2, 120);
     T().Begin(0);
     CAccelerandoChunkData* pLine =
-        InsertTempoLine(&T(), kTempoLineKindAccelerando, Measure(0), At(notes[0]) - 1, Measure(0), At(notes[3]) + 1);
+        InsertTempoLine(&T(), kTempoLineKindAccelerando, Measure(0), At(notes[0]) - 1, Measure(2), At(notes[9]) + 1);
     T().End();
     ASSERT_NE(pLine, nullptr);
     pLine->SetBeginValue(100);
@@ -424,13 +425,15 @@ TEST_F(PerformanceGroups, AnAccelerandoRampsTheTempoAndRestoresItAtItsEnd)
     ASSERT_NE(dynamic_cast<CMidiAccelerando*>(pLine->GetMidiAccelerando()), nullptr);
     const int a = pLine->GetStartTime();
     const int b = pLine->GetEndTime();
-    ASSERT_EQ(b - a, 480);
-    // Under 120 bpm: step 48, D = 432, 120 + 60 x k x 48 / 432 (126, 133,
-    // ... 180 at a + 432), the old tempo back at b.
+    ASSERT_EQ(b - a, 1200);
+    // Under 120 bpm: every 120 ticks from a + 120, 120 + 60 x k x 120 / 1080
+    // (126, 133, ... 180 at a + 1080), the old tempo back at b.
     std::vector<std::pair<int, int>> expected;
     for (int k = 1; k <= 9; ++k)
-        expected.emplace_back(48 * k, 120 + 60 * 48 * k / 432);
-    expected.emplace_back(480, 120);
+        expected.emplace_back(120 * k, 120 + 60 * 120 * k / 1080);
+    expected.emplace_back(1200, 120);
+    ASSERT_EQ(expected[0].second, 126);
+    ASSERT_EQ(expected[1].second, 133);
     std::vector<std::pair<int, int>> ramp;
     for (CMidiTempo* pTempo : TempoEventsOf(Conductor())) {
         if (pTempo->GetGeneratingGroup())
@@ -514,6 +517,37 @@ TEST_F(PerformanceGroups, SwingPlaysABeamedEighthPairLongShort)
     midi.ReapplyGroups();
     EXPECT_EQ(MidiOf(pFirst)->GetPlayedDuration(), 60);
     EXPECT_EQ(midi.GetStyles().FindStyle(MIDIGROUP_STYLE_SWING), nullptr);
+}
+
+TEST_F(PerformanceGroups, SwingLeavesBeamedTripletEighthsAsWritten)
+{
+    CMidi& midi = Attach();
+    std::vector<CNoteChunk*> notes;
+    for (int i = 0; i < 3; ++i)
+        notes.push_back(Note(0, 0.125 * i, kEighthCode, 60 + i));
+    T().Begin(0);
+    StemOf(notes[0])->BeamRight(&T());
+    StemOf(notes[1])->BeamLeft(&T());
+    StemOf(notes[2])->BeamLeft(&T());
+    T().End();
+    CTupletChunkData* pTuplet = CreateLongChunk(nullptr, Measure(0), At(notes[0]) - 1, Measure(0), At(notes[2]) + 1);
+    Edited();
+    ASSERT_NE(pTuplet, nullptr);
+    for (CNoteChunk* pNote : notes) {
+        ASSERT_EQ(StemOf(pNote)->GetTuplet(0), pTuplet);
+        ASSERT_EQ(StemOf(pNote)->GetBeam(), StemOf(notes[0])->GetBeam());
+    }
+    ASSERT_NE(StemOf(notes[0])->GetBeam(), nullptr);
+    auto timing = [&] {
+        std::vector<std::pair<int, int>> played;
+        for (CNoteChunk* pNote : notes)
+            played.emplace_back(MidiOf(pNote)->GetPlayTime(), MidiOf(pNote)->GetPlayedDuration());
+        return played;
+    };
+    const auto written = timing();
+    midi.AddStyle(NewSwingStyle());
+    midi.ReapplyGroups();
+    EXPECT_EQ(timing(), written);
 }
 
 TEST_F(PerformanceGroups, TheRandomizerMovesNoNoteFurtherThanItsAmount)
