@@ -311,11 +311,16 @@ bool CVstEngine::StopTimer()
 
 bool CVstEngine::PostMidiMessage(DWORD dwMessage)
 {
+    return PostMidiMessageAt(dwMessage, timer.Now());
+}
+
+bool CVstEngine::PostMidiMessageAt(DWORD dwMessage, UINT nTime)
+{
     std::lock_guard<std::recursive_mutex> lock(queueLock);
     if (queue.empty() || queueCount + 1 >= kQueueEntries)
         return false;
     queue[queueCount] = dwMessage;
-    queue[queueCount + 1] = timer.Now();
+    queue[queueCount + 1] = nTime;
     queueCount += 2;
     return true;
 }

@@ -102,6 +102,8 @@ public:
     bool StopTimer();
     // Any thread; false (the message lost) when the queue is full.
     bool PostMidiMessage(DWORD dwMessage);
+    // The same with a given time stamp (ms of the engine clock).
+    bool PostMidiMessageAt(DWORD dwMessage, UINT nTime);
     bool OnTimerPeriod(UINT nPeriod, UINT nTime);
     // Render thread.
     void RenderBlock(float** ppInputs, UINT nFrames, UINT nChannels, UINT nBlockTime);

@@ -1,0 +1,342 @@
+// The VST render engine and the wave output: the MIDI queue and its sample
+// offsets, the test sine through the engine into the null wave device, the
+// float to 16-bit conversion, the buffer ring, ALSA's "null" PCM, the WAV
+// writer, and the MP3 export through the VST device.
+#include "VstTestSupport.h"
+
+#include "MIDI/NativeSounds/AudioExport.h"
+#include "MIDI/NativeSounds/Vst/WaveOutput.h"
+#include "MIDI/Playback/MidiPlayback.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+using namespace bv;
+using namespace vsttest;
+
+namespace {
+
+class Progress : public IAudioExportProgress
+{
+public:
+    void BeginSubRange(int) override {}
+    void SetStep(int) override {}
+    void Step(int) override {}
+    void EndSubRange() override {}
+    bool IsCancelled() const override { return cancelled; }
+    void Cancel() override { cancelled = true; }
+    std::atomic<bool> cancelled{false};
+};
+
+// The playback object of the export, playing while the test says so.
+class FakePlayback : public CMidiPlayback
+{
+public:
+    BOOL IsPlaying() const override { return playing.load() ? TRUE : FALSE; }
+    static std::atomic<bool> playing;
+};
+std::atomic<bool> FakePlayback::playing{false};
+
+class VstEngineTest : public VstTest
+{
+protected:
+    void SetUp() override
+    {
+        VstTest::SetUp();
+        m_oldFactory = CMidiPlayback::SetFactory([]() { return new FakePlayback; });
+        FakePlayback::playing = false;
+    }
+    void TearDown() override
+    {
+        CMidiPlayback::DeleteGlobal();
+        CMidiPlayback::SetFactory(m_oldFactory);
+        VstTest::TearDown();
+    }
+    static WAVEFORMATEX CdFormat()
+    {
+        WAVEFORMATEX format{};
+        format.wFormatTag = WAVE_FORMAT_PCM;
+        format.nChannels = 2;
+        format.nSamplesPerSec = 44100;
+        format.nAvgBytesPerSec = 176400;
+        format.nBlockAlign = 4;
+        format.wBitsPerSample = 16;
+        return format;
+    }
+    // Waits (at most two seconds) until the driver has handed every buffer back.
+    static bool WaitPlayed(CVstOutWaveDevice& device)
+    {
+        for (int i = 0; i < 400 && device.CountQueued() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return device.CountQueued() == 0;
+    }
+    static std::vector<std::int16_t> Samples(const std::vector<std::uint8_t>& bytes, std::size_t nFrom = 0)
+    {
+        std::vector<std::int16_t> samples;
+        for (std::size_t i = nFrom; i + 1 < bytes.size(); i += 2)
+            samples.push_back(std::int16_t(bytes[i] | (bytes[i + 1] << 8)));
+        return samples;
+    }
+    static std::vector<std::uint8_t> ReadAll(const std::string& strPath)
+    {
+        QFile file(QString::fromStdString(strPath));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray data = file.readAll();
+        return std::vector<std::uint8_t>(data.begin(), data.end());
+    }
+    static std::uint32_t U32At(const std::vector<std::uint8_t>& bytes, std::size_t n)
+    {
+        return bytes[n] | (bytes[n + 1] << 8) | (bytes[n + 2] << 16) | (std::uint32_t(bytes[n + 3]) << 24);
+    }
+
+    CMidiPlayback::Factory m_oldFactory;
+};
+
+TEST_F(VstEngineTest, QueueHoldsAThousandMessagesAndOffsetsStayInTheBlock)
+{
+    SetActive({"TestSine"});
+    CVstHost host;
+    ASSERT_TRUE(host.Start());
+    CVstEngine& engine = host.GetEngine();
+    for (int i = 0; i < 999; ++i)
+        ASSERT_TRUE(engine.PostMidiMessageAt(0x403C90, 1000)) << i;
+    EXPECT_TRUE(engine.PostMidiMessageAt(0x403C90, 1000)) << "the 1000th";
+    EXPECT_FALSE(engine.PostMidiMessage(0x403C90)) << "the 1001st";
+    EXPECT_EQ(engine.GetQueueCount(), 2000u);
+    host.Stop();
+
+    ASSERT_TRUE(host.Start());
+    CVstEngine& fresh = host.GetEngine();
+    EXPECT_EQ(fresh.GetQueueCount(), 0u);
+    ASSERT_TRUE(fresh.PostMidiMessageAt(0x7F4590, 1005));
+    ASSERT_TRUE(fresh.PostMidiMessageAt(0x004580, 1030));
+    ASSERT_TRUE(fresh.PostMidiMessageAt(0x7F4890, 997));
+    ASSERT_TRUE(fresh.PostMidiMessageAt(0x7F4990, 1000));
+    vst::VstEvents* pEvents = fresh.BuildEvents(fresh.GetQueueCount(), 882, 1000);
+    ASSERT_NE(pEvents, nullptr);
+    ASSERT_EQ(pEvents->numEvents, 4);
+    std::vector<int> offsets;
+    for (int i = 0; i < 4; ++i) {
+        auto* e = reinterpret_cast<vst::VstMidiEvent*>(pEvents->events[i]);
+        offsets.push_back(e->deltaFrames);
+        EXPECT_EQ(e->type, 1);
+        EXPECT_EQ(e->byteSize, 32);
+        EXPECT_EQ(e->flags, 1);
+    }
+    EXPECT_EQ(offsets, (std::vector<int>{220, 881, 0, 0})) << "5 ms after, 30 ms after, before, at the block time";
+    auto* pFirst = reinterpret_cast<vst::VstMidiEvent*>(pEvents->events[0]);
+    EXPECT_EQ(std::uint8_t(pFirst->midiData[0]), 0x90) << "status byte first";
+    EXPECT_EQ(pFirst->midiData[1], 0x45);
+    EXPECT_EQ(pFirst->midiData[2], 0x7F);
+    CVstEngine::FreeEvents(pEvents);
+}
+
+TEST_F(VstEngineTest, SineReachesTheWaveDeviceUnchangedAndBypassSilencesIt)
+{
+    for (bool bBypass : {false, true}) {
+        m_null.ClearPlayed();
+        SetActive({"TestSine"});
+        CVstDevice device;
+        ASSERT_TRUE(device.Start());
+        device.GetHost().GetPlugin(0)->GetEffect().bypassed = bBypass;
+        EXPECT_TRUE(device.PlayShortMessage(0x7F4590)) << "A4 at velocity 127";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(device.PlayShortMessage(0x004580));
+        ASSERT_TRUE(device.Stop());
+        const std::vector<std::int16_t> samples = Samples(m_null.Played());
+        ASSERT_GT(samples.size(), 2u * 882 * 5) << "blocks of 882 frames every 20 ms";
+        EXPECT_EQ(samples.size() % (2 * 882), 0u);
+        int nPeak = 0;
+        bool bSame = true;
+        for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
+            nPeak = std::max(nPeak, std::abs(int(samples[i])));
+            bSame = bSame && samples[i] == samples[i + 1];
+        }
+        EXPECT_TRUE(bSame) << "left and right alike";
+        if (bBypass) {
+            EXPECT_EQ(nPeak, 0) << "a bypassed effect is not processed";
+        } else {
+            // Amplitude 0.5 at gain 1 (1/sqrt 2 would give about 11585).
+            EXPECT_GE(nPeak, 16370);
+            EXPECT_LE(nPeak, 16384);
+        }
+    }
+}
+
+TEST_F(VstEngineTest, NoWaveDeviceFailsTheEngine)
+{
+    NoWaveDevices none;
+    SetWaveOutBackend(&none);
+    SetActive({"TestSine"});
+    RegisterVstDevice();
+    void* pHandle = nullptr;
+    EXPECT_EQ(NativeSoundsPlayer::MidiOutOpen(&pHandle, 4, 0, 0, 0), 68u);
+    EXPECT_TRUE(Logged("2 Engine initialization failed"));
+    EXPECT_TRUE(Logged("2 VST Device initialization failed"));
+    EXPECT_EQ(NativeSoundsPlayer::GetDevice(4), nullptr);
+}
+
+TEST_F(VstEngineTest, WaveOutputConvertsLimitsAndRefusesAFullRing)
+{
+    {
+        CVstOutWaveDevice device;
+        ASSERT_TRUE(device.Open(CdFormat(), WAVE_MAPPER, nullptr, 0, CALLBACK_FUNCTION));
+        EXPECT_EQ(device.GetBufferCount(), 10);
+        const float left[] = {1.5f, -2.0f, 0.5f, 0.0f, -1.0f, 1.0f, -0.5f};
+        const float right[] = {0.25f, 0.0f, -0.0f, 2.0f, 1e-6f, -1e-6f, -0.25f};
+        ASSERT_TRUE(device.WriteBlock(left, right, 7));
+        ASSERT_TRUE(WaitPlayed(device));
+        EXPECT_TRUE(device.Close());
+        EXPECT_EQ(Samples(m_null.Played()),
+                  (std::vector<std::int16_t>{32767, 8191, -32768, 0, 16383, 0, 0, 32767, -32768, 0, 32767, 0,
+                                             -16384, -8192}));
+    }
+    HoldingWaveDevice holding;
+    SetWaveOutBackend(&holding);
+    CVstOutWaveDevice device;
+    ASSERT_TRUE(device.Open(CdFormat(), WAVE_MAPPER, nullptr, 0, CALLBACK_FUNCTION));
+    std::vector<float> block(882, 0.1f);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(device.WriteBlock(block.data(), block.data(), 882)) << i;
+    EXPECT_EQ(device.CountQueued(), 10);
+    EXPECT_FALSE(device.WriteBlock(block.data(), block.data(), 882)) << "every buffer is queued";
+    EXPECT_TRUE(device.WriteBlock(block.data(), block.data(), 0)) << "nothing to write";
+    holding.Release();
+    ASSERT_TRUE(WaitPlayed(device));
+    EXPECT_TRUE(device.WriteBlock(block.data(), block.data(), 882)) << "the buffers came back";
+    ASSERT_TRUE(WaitPlayed(device));
+    EXPECT_TRUE(device.Close());
+}
+
+// Records the order in which the driver hands the buffers back.
+class RecordingWaveDevice : public CVstOutWaveDevice
+{
+public:
+    void OnDone(WAVEHDR* pHeader) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done.push_back(pHeader);
+        }
+        CVstOutWaveDevice::OnDone(pHeader);
+    }
+    std::mutex mutex;
+    std::vector<WAVEHDR*> done;
+};
+
+TEST_F(VstEngineTest, AlsaNullPcmReturnsEveryBufferInQueueOrder)
+{
+    AlsaWaveBackend alsa("null");
+    SetWaveOutBackend(&alsa);
+    ASSERT_EQ(waveOutGetNumDevs(), 1u);
+    RecordingWaveDevice device;
+    ASSERT_TRUE(device.Open(CdFormat(), WAVE_MAPPER, nullptr, 0, CALLBACK_FUNCTION));
+    std::vector<float> block(882 * 3, 0.25f);
+    ASSERT_TRUE(device.WriteBlock(block.data(), block.data(), 882 * 3)) << "three buffers of one block";
+    for (int i = 0; i < 7; ++i)
+        ASSERT_TRUE(device.WriteBlock(block.data(), block.data(), 882)) << i;
+    ASSERT_TRUE(WaitPlayed(device));
+    std::vector<WAVEHDR*> done;
+    {
+        std::lock_guard<std::mutex> lock(device.mutex);
+        done = device.done;
+    }
+    ASSERT_EQ(done.size(), 10u);
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end())) << "taken lowest first, returned in queue order";
+    EXPECT_EQ(std::set<WAVEHDR*>(done.begin(), done.end()).size(), 10u);
+    for (WAVEHDR* pHeader : done)
+        EXPECT_TRUE(pHeader->dwFlags & WHDR_DONE);
+    EXPECT_TRUE(device.Close());
+}
+
+TEST_F(VstEngineTest, WavFileKeepsAllButLeadingSilenceAndGetsItsSizes)
+{
+    const std::string strPath = TempPath("render.wav");
+    CWaveFileWriter writer{CString(strPath)};
+    {
+        CVstOutWaveDevice device;
+        ASSERT_TRUE(device.Open(CdFormat(), WAVE_MAPPER, nullptr, 0, CALLBACK_FUNCTION));
+        device.SetFileWriter(&writer);
+        std::vector<float> silence(882, 0.0f);
+        std::vector<float> note(882, 0.0f);
+        note[500] = 0.5f;
+        std::vector<float> negativeZero(882, -0.0f);
+        for (const std::vector<float>* pBlock : {&silence, &negativeZero, &note, &silence}) {
+            ASSERT_TRUE(device.WriteBlock(pBlock->data(), silence.data(), 882));
+            ASSERT_TRUE(WaitPlayed(device));
+        }
+        EXPECT_TRUE(device.Close()) << "ends the writer's input";
+    }
+    Progress progress;
+    writer.Render(&progress);
+    const std::vector<std::uint8_t> bytes = ReadAll(strPath);
+    const std::uint32_t nData = 2 * 3528 + CWaveFileWriter::kTrailingZeros;
+    ASSERT_EQ(bytes.size(), 44u + nData) << "the rest after the note stays; the silence before it does not";
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    EXPECT_EQ(U32At(bytes, 4), nData + 36);
+    EXPECT_EQ(U32At(bytes, 40), nData);
+    EXPECT_EQ(U32At(bytes, 24), 44100u);
+    EXPECT_EQ(U32At(bytes, 28), 176400u);
+    EXPECT_EQ(Samples(bytes, 44)[1000], 16383) << "the note's sample";
+    AudioFileInfo info;
+    EXPECT_TRUE(info.Read(CString(strPath)));
+    EXPECT_EQ(info.dataStart, 44);
+
+    // A cancelled render deletes its file.
+    const std::string strCancelled = TempPath("cancelled.wav");
+    CWaveFileWriter cancelled{CString(strCancelled)};
+    cancelled.SetFormat(2, 44100, 16, 0);
+    progress.cancelled = true;
+    cancelled.Render(&progress);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(strCancelled)));
+}
+
+TEST_F(VstEngineTest, ExportThroughTheVstDeviceGivesAWavThatEncodes)
+{
+    SetActive({"TestSine"});
+    RegisterVstDevice();
+    void* pHandle = nullptr;
+    ASSERT_EQ(NativeSoundsPlayer::MidiOutOpen(&pHandle, 4, 0, 0, 0), 0u);
+    auto* pDevice = static_cast<CNativeSoundsDevice*>(pHandle);
+    const std::string strWav = TempPath("song.wav");
+    const std::string strMp3 = TempPath("song.mp3");
+    FakePlayback::playing = true;
+    std::thread song([pDevice]() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (DWORD dwKey : {60u, 64u, 67u}) {
+            pDevice->SendShortMessage(0x640090u | dwKey << 8);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            pDevice->SendShortMessage(0x000080u | dwKey << 8);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        FakePlayback::playing = false;
+    });
+    Progress progress;
+    int nOffset = -1;
+    bool bLittleEndian = false;
+    const bool bRendered = RenderSongForMp3(nullptr, CString(strWav), &progress, nOffset, bLittleEndian);
+    song.join();
+    ASSERT_TRUE(bRendered);
+    EXPECT_EQ(nOffset, 44);
+    EXPECT_TRUE(bLittleEndian);
+    AudioFileInfo info;
+    ASSERT_TRUE(info.Read(CString(strWav)));
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.bitsPerSample, 16);
+    const std::vector<std::uint8_t> bytes = ReadAll(strWav);
+    ASSERT_GT(bytes.size(), 44u + CWaveFileWriter::kTrailingZeros + 10 * 3528) << "the notes were recorded";
+    const std::vector<std::int16_t> samples = Samples(bytes, 44);
+    EXPECT_TRUE(std::any_of(samples.begin(), samples.begin() + 2 * 882, [](std::int16_t s) { return s != 0; }))
+        << "the file starts with the first sounding block";
+    EXPECT_TRUE(EncodeMp3(CString(strWav), CString(strMp3), nOffset, bLittleEndian, &progress));
+    EXPECT_GT(QFileInfo(QString::fromStdString(strMp3)).size(), 1000);
+    EXPECT_EQ(NativeSoundsPlayer::MidiOutClose(pHandle), 0u);
+}
+
+} // namespace
