@@ -21,18 +21,6 @@ using namespace vsttest;
 
 namespace {
 
-class Progress : public IAudioExportProgress
-{
-public:
-    void BeginSubRange(int) override {}
-    void SetStep(int) override {}
-    void Step(int) override {}
-    void EndSubRange() override {}
-    bool IsCancelled() const override { return cancelled; }
-    void Cancel() override { cancelled = true; }
-    std::atomic<bool> cancelled{false};
-};
-
 // The playback object of the export, playing while the test says so.
 class FakePlayback : public CMidiPlayback
 {
@@ -273,8 +261,10 @@ TEST_F(VstEngineTest, WavFileKeepsAllButLeadingSilenceAndGetsItsSizes)
         }
         EXPECT_TRUE(device.Close()) << "ends the writer's input";
     }
-    Progress progress;
+    soundtest::TestProgress progress;
     writer.Render(&progress);
+    EXPECT_EQ(progress.ranges, std::vector<int>{1000});
+    EXPECT_EQ(progress.ended, 1);
     const std::vector<std::uint8_t> bytes = ReadAll(strPath);
     const std::uint32_t nData = 2 * 3528 + CWaveFileWriter::kTrailingZeros;
     ASSERT_EQ(bytes.size(), 44u + nData) << "the rest after the note stays; the silence before it does not";
@@ -304,6 +294,8 @@ TEST_F(VstEngineTest, ExportThroughTheVstDeviceGivesAWavThatEncodes)
     void* pHandle = nullptr;
     ASSERT_EQ(NativeSoundsPlayer::MidiOutOpen(&pHandle, 4, 0, 0, 0), 0u);
     auto* pDevice = static_cast<CNativeSoundsDevice*>(pHandle);
+    MidiPortManager ports;
+    EXPECT_TRUE(ports.IsVstDeviceOpen()) << "the port manager learns that the VST device is open";
     const std::string strWav = TempPath("song.wav");
     const std::string strMp3 = TempPath("song.mp3");
     FakePlayback::playing = true;
@@ -317,7 +309,7 @@ TEST_F(VstEngineTest, ExportThroughTheVstDeviceGivesAWavThatEncodes)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         FakePlayback::playing = false;
     });
-    Progress progress;
+    soundtest::TestProgress progress;
     int nOffset = -1;
     bool bLittleEndian = false;
     const bool bRendered = RenderSongForMp3(nullptr, CString(strWav), &progress, nOffset, bLittleEndian);
@@ -337,6 +329,7 @@ TEST_F(VstEngineTest, ExportThroughTheVstDeviceGivesAWavThatEncodes)
     EXPECT_TRUE(EncodeMp3(CString(strWav), CString(strMp3), nOffset, bLittleEndian, &progress));
     EXPECT_GT(QFileInfo(QString::fromStdString(strMp3)).size(), 1000);
     EXPECT_EQ(NativeSoundsPlayer::MidiOutClose(pHandle), 0u);
+    EXPECT_FALSE(ports.IsVstDeviceOpen());
 }
 
 } // namespace

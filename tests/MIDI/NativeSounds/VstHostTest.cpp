@@ -32,10 +32,7 @@ TEST_F(VstHostTest, StartLoadsTheFirstActivePluginOrReportsWhyNot)
         {{}, true, 0, ""},
     };
     for (const Case& c : cases) {
-        std::string strList;
-        for (const char* pszName : c.active)
-            strList += (strList.empty() ? "" : ";") + std::string(pszName) + "|" + PluginPath(pszName) +
-                       (strList.empty() ? "|3" : "|2");
+        const std::string strList = ActiveList(c.active);
         SetString(1824, strList);
         m_log.clear();
         CVstHost host;

@@ -8,6 +8,7 @@
 #include "Logging.h"
 #include "MIDI/NativeSounds/Vst/VstDevice.h"
 #include "MIDI/NativeSounds/Vst/VstHost.h"
+#include "MIDI/Playback/MidiPortManager.h"
 #include "WinApi/WaveOut.h"
 
 #include <dlfcn.h>
@@ -134,16 +135,18 @@ protected:
         bv::logging::SetLogMessageHandler(std::move(m_oldHandler));
         bv::SetWaveOutBackend(m_oldBackend);
         bv::SetVstDeviceFactory(nullptr);
+        bv::SetVstDeviceOpenQuery(nullptr);
     }
-    // Makes the plug-in (or plug-ins) the active list.
-    void SetActive(std::initializer_list<const char*> names)
+    // The active list of these plug-ins, the first one chosen.
+    static std::string ActiveList(const std::vector<const char*>& names)
     {
         std::string strList;
         for (const char* pszName : names)
             strList += (strList.empty() ? "" : ";") + std::string(pszName) + "|" + vsttest::PluginPath(pszName) +
                        (strList.empty() ? "|3" : "|2");
-        SetString(1824, strList);
+        return strList;
     }
+    void SetActive(const std::vector<const char*>& names) { SetString(1824, ActiveList(names)); }
     bool Logged(const std::string& strLine)
     {
         std::lock_guard<std::mutex> lock(m_logMutex);

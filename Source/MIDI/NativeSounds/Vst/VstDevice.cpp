@@ -1,6 +1,7 @@
 #include "MIDI/NativeSounds/Vst/VstDevice.h"
 
 #include "MIDI/NativeSounds/Vst/VstEditorWnd.h"
+#include "MIDI/Playback/MidiPortManager.h"
 
 namespace bv {
 
@@ -93,6 +94,7 @@ std::unique_ptr<CWnd> CVstDevice::CreateEditor(UINT nPlugin)
 void RegisterVstDevice()
 {
     SetVstDeviceFactory([](int nIndex) -> CNativeSoundsDevice* { return new CVstDevice(nIndex); });
+    SetVstDeviceOpenQuery([]() { return NativeSoundsPlayer::GetDevice(4) != nullptr; });
 }
 
 } // namespace bv

@@ -33,7 +33,7 @@ private:
     std::unique_ptr<CWaveFileWriter> fileWriter;
 };
 
-// Makes slot 4 open a CVstDevice.
+// Makes slot 4 open a CVstDevice and tells the port manager when it is open.
 void RegisterVstDevice();
 
 } // namespace bv
