@@ -294,7 +294,7 @@ TEST_F(VstEngineTest, ExportThroughTheVstDeviceGivesAWavThatEncodes)
     void* pHandle = nullptr;
     ASSERT_EQ(NativeSoundsPlayer::MidiOutOpen(&pHandle, 4, 0, 0, 0), 0u);
     auto* pDevice = static_cast<CNativeSoundsDevice*>(pHandle);
-    MidiPortManager ports;
+    MidiPortManager ports({}, 0);
     EXPECT_TRUE(ports.IsVstDeviceOpen()) << "the port manager learns that the VST device is open";
     const std::string strWav = TempPath("song.wav");
     const std::string strMp3 = TempPath("song.mp3");

@@ -160,7 +160,7 @@ TEST_F(WaveOutTest, RefusalsAndErrorTexts)
 
     char text[16];
     EXPECT_EQ(bv::waveOutGetErrorTextA(bv::WAVERR_STILLPLAYING, text, sizeof text), 0u);
-    EXPECT_STREQ(text, "The buffers ar") << "cut to the caller's buffer";
+    EXPECT_STREQ(text, "The buffers are") << "cut to the caller's buffer";
     EXPECT_EQ(bv::waveOutGetErrorTextA(1234, text, sizeof text), bv::MMSYSERR_BADERRNUM);
 
     EXPECT_EQ(bv::timeEndPeriod(20), bv::TIMERR_NOCANDO) << "no matching begin";

@@ -412,10 +412,15 @@ void CVstEngine::RenderBlock(float** ppInputs, UINT nFrames, UINT nChannels, UIN
         const float fGain = float(std::sqrt(1.0 / double(effects.size())));
         vstengine::BufferLockGuard lock(pSource->GetBufferLock());
         float** ppOut = pSource->GetOutputTable();
-        for (int c = 0; c < 2; ++c)
-            if (ppOut && c < int(pSource->GetOutputTableSize()) && ppOut[c] && nFrames > 0)
+        for (int c = 0; c < 2; ++c) {
+            if (ppOut && c < int(pSource->GetOutputTableSize()) && ppOut[c] && nFrames > 0) {
                 for (UINT k = 0; k < nFrames; ++k)
                     outputs[c][k] = ppOut[c][k] * fGain;
+            } else {
+                // No output of this channel: silence, not the former block.
+                std::fill_n(outputs[c].begin(), nFrames, 0.0f);
+            }
+        }
     } else {
         for (int c = 0; c < 2; ++c)
             std::fill_n(outputs[c].begin(), nFrames, 0.0f);

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 
@@ -17,7 +18,8 @@ namespace bv {
 
 namespace vsthost {
 
-CVstHost* g_pHost = nullptr;
+// Set and cleared on the GUI thread, read by callbacks on any thread.
+std::atomic<CVstHost*> g_pHost{nullptr};
 
 // Record → effect, for telling which plug-in calls the host.
 std::mutex& RegistryMutex()
@@ -419,8 +421,8 @@ CVstHost::~CVstHost()
     engine.Stop();
     SuspendAndCloseEffects();
     UnloadPlugins();
-    if (vsthost::g_pHost == this)
-        vsthost::g_pHost = nullptr;
+    CVstHost* pThis = this;
+    vsthost::g_pHost.compare_exchange_strong(pThis, nullptr);
 }
 
 CVstHost* CVstHost::Instance()

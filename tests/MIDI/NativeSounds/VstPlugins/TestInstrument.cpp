@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 using namespace bv::vst;
 
@@ -65,9 +66,13 @@ void Apply(const PendingEvent& e)
     }
 }
 
+// Requests come from the GUI thread (editor) and the render thread.
+std::recursive_mutex g_dispatchLock;
+
 std::intptr_t Dispatcher(AEffect*, std::int32_t nOpcode, std::int32_t nIndex, std::intptr_t nValue, void* pPtr,
                          float fOpt)
 {
+    std::lock_guard<std::recursive_mutex> lock(g_dispatchLock);
     Record(nOpcode, nValue, fOpt);
     switch (nOpcode) {
     case effGetParamName:
