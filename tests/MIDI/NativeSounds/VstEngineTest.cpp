@@ -202,7 +202,7 @@ TEST_F(VstEngineTest, WaveOutputConvertsLimitsAndRefusesAFullRing)
     EXPECT_TRUE(device.Close());
 }
 
-// Records the order in which the driver hands the buffers back.
+// Records the first sample of each buffer the driver hands back.
 class RecordingWaveDevice : public CVstOutWaveDevice
 {
 public:
@@ -210,12 +210,14 @@ public:
     {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            done.push_back(pHeader);
+            firstSamples.push_back(std::int16_t(std::uint8_t(pHeader->lpData[0]) | (pHeader->lpData[1] << 8)));
+            flags.push_back(pHeader->dwFlags);
         }
         CVstOutWaveDevice::OnDone(pHeader);
     }
     std::mutex mutex;
-    std::vector<WAVEHDR*> done;
+    std::vector<std::int16_t> firstSamples;
+    std::vector<DWORD> flags;
 };
 
 TEST_F(VstEngineTest, AlsaNullPcmReturnsEveryBufferInQueueOrder)
@@ -225,21 +227,17 @@ TEST_F(VstEngineTest, AlsaNullPcmReturnsEveryBufferInQueueOrder)
     ASSERT_EQ(waveOutGetNumDevs(), 1u);
     RecordingWaveDevice device;
     ASSERT_TRUE(device.Open(CdFormat(), WAVE_MAPPER, nullptr, 0, CALLBACK_FUNCTION));
-    std::vector<float> block(882 * 3, 0.25f);
-    ASSERT_TRUE(device.WriteBlock(block.data(), block.data(), 882 * 3)) << "three buffers of one block";
-    for (int i = 0; i < 7; ++i)
+    std::vector<std::int16_t> written;
+    for (int i = 1; i <= 10; ++i) {
+        std::vector<float> block(882, float(i) / 64.0f);
         ASSERT_TRUE(device.WriteBlock(block.data(), block.data(), 882)) << i;
-    ASSERT_TRUE(WaitPlayed(device));
-    std::vector<WAVEHDR*> done;
-    {
-        std::lock_guard<std::mutex> lock(device.mutex);
-        done = device.done;
+        written.push_back(std::int16_t(float(i) / 64.0f * 32767.506f - 0.5f));
     }
-    ASSERT_EQ(done.size(), 10u);
-    EXPECT_TRUE(std::is_sorted(done.begin(), done.end())) << "taken lowest first, returned in queue order";
-    EXPECT_EQ(std::set<WAVEHDR*>(done.begin(), done.end()).size(), 10u);
-    for (WAVEHDR* pHeader : done)
-        EXPECT_TRUE(pHeader->dwFlags & WHDR_DONE);
+    ASSERT_TRUE(WaitPlayed(device));
+    std::lock_guard<std::mutex> lock(device.mutex);
+    EXPECT_EQ(device.firstSamples, written) << "every buffer came back, in queue order";
+    for (DWORD dwFlags : device.flags)
+        EXPECT_TRUE(dwFlags & WHDR_DONE);
     EXPECT_TRUE(device.Close());
 }
 

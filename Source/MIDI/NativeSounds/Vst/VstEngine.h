@@ -81,7 +81,7 @@ private:
     bool busy = false;
     std::mutex requestMutex;
     std::condition_variable requestCondition;
-    std::timed_mutex busyLock;
+    CTimedLock busyLock;
     std::thread thread;
 };
 

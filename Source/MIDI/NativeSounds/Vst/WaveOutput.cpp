@@ -229,7 +229,7 @@ bool CVstOutWaveDevice::Open(const WAVEFORMATEX& newFormat, UINT nDeviceId, LPWA
     if (!COutWaveDevice::Open(newFormat, nDeviceId, callback, target, dwFlags))
         return false;
     const DWORD nBytes = (newFormat.nSamplesPerSec + 9) / 10 * newFormat.nBlockAlign / 5;
-    std::lock_guard<std::timed_mutex> guard(deviceLock);
+    std::lock_guard<CTimedLock> guard(deviceLock);
     try {
         for (int i = 0; i < kBufferCount; ++i) {
             Buffer buffer;
@@ -264,7 +264,7 @@ bool CVstOutWaveDevice::Close()
     if (handle && CountQueued() > 0)
         waveOutReset(handle);
     const bool bOk = COutWaveDevice::Close();
-    std::lock_guard<std::timed_mutex> guard(deviceLock);
+    std::lock_guard<CTimedLock> guard(deviceLock);
     FreeBuffers();
     return bOk;
 }
@@ -287,7 +287,7 @@ void CVstOutWaveDevice::OnDone(WAVEHDR* pHeader)
 
 int CVstOutWaveDevice::CountQueued()
 {
-    std::lock_guard<std::timed_mutex> guard(deviceLock);
+    std::lock_guard<CTimedLock> guard(deviceLock);
     int n = 0;
     for (const auto& [pHeader, bQueued] : buffers)
         n += bQueued.load() ? 1 : 0;
@@ -313,7 +313,7 @@ bool CVstOutWaveDevice::WriteBlock(const float* pLeft, const float* pRight, UINT
         // The part is lost when the lock cannot be had within a second.
         if (!deviceLock.try_lock_for(std::chrono::seconds(1)))
             continue;
-        std::lock_guard<std::timed_mutex> guard(deviceLock, std::adopt_lock);
+        std::lock_guard<CTimedLock> guard(deviceLock, std::adopt_lock);
         WAVEHDR* pHeader = nullptr;
         for (auto& [pCandidate, bQueued] : buffers)
             if (!bQueued.load()) {

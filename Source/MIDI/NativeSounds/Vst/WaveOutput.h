@@ -5,6 +5,7 @@
 #pragma once
 
 #include "MIDI/NativeSounds/AudioFileWriter.h"
+#include "MIDI/NativeSounds/Vst/TimedLock.h"
 
 #include "AfxString.h"
 #include "WinApi/WaveOut.h"
@@ -116,7 +117,7 @@ private:
     std::vector<Buffer> storage;
     // Header → queued (from the hand-over to the driver to its done notice).
     std::map<WAVEHDR*, std::atomic<bool>> buffers;
-    std::timed_mutex deviceLock;
+    CTimedLock deviceLock;
     CWaveFileWriter* fileWriter = nullptr;
     // Set once the attached writer got its first sounding block.
     bool writerSounding = false;
