@@ -38,10 +38,12 @@ TEST_F(VstHostTest, StartLoadsTheFirstActivePluginOrReportsWhyNot)
         CVstHost host;
         EXPECT_EQ(host.Start(), c.started) << strList;
         EXPECT_EQ(host.GetPluginCount(), c.loaded) << strList;
-        if (!c.line.empty())
+        if (!c.line.empty()) {
             EXPECT_TRUE(Logged(c.line)) << strList;
-        if (!c.started)
+        }
+        if (!c.started) {
             EXPECT_EQ(host.GetPluginCount(), 0) << "Stop ran: nothing stays loaded";
+        }
         EXPECT_TRUE(host.Stop());
         EXPECT_EQ(host.GetPluginCount(), 0);
     }
@@ -167,10 +169,11 @@ TEST_F(VstHostTest, InitialisationOrderAndChannelTables)
         ASSERT_TRUE(host.Start()) << t.name;
         CVstEffect& effect = host.GetPlugin(0)->GetEffect();
         EXPECT_EQ(effect.GetOutputTableSize(), t.size) << t.name;
-        if (t.shared)
+        if (t.shared) {
             EXPECT_EQ(effect.GetOutputTable()[0], effect.GetOutputTable()[1]) << t.name;
-        else
+        } else {
             EXPECT_EQ(effect.GetOutputTable(), nullptr) << t.name;
+        }
     }
 }
 
