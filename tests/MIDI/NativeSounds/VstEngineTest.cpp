@@ -127,8 +127,11 @@ TEST_F(VstEngineTest, QueueHoldsAThousandMessagesAndOffsetsStayInTheBlock)
 
 TEST_F(VstEngineTest, SineReachesTheWaveDeviceUnchangedAndBypassSilencesIt)
 {
+    InstrumentState state("TestSine");
+    ASSERT_TRUE(state);
     for (bool bBypass : {false, true}) {
         m_null.ClearPlayed();
+        state->eventCount = 0;
         SetActive({"TestSine"});
         CVstDevice device;
         ASSERT_TRUE(device.Start());
@@ -149,7 +152,14 @@ TEST_F(VstEngineTest, SineReachesTheWaveDeviceUnchangedAndBypassSilencesIt)
         EXPECT_TRUE(bSame) << "left and right alike";
         if (bBypass) {
             EXPECT_EQ(nPeak, 0) << "a bypassed effect is not processed";
+            EXPECT_EQ(state->eventCount, 0);
         } else {
+            // The note-off may come after the last block.
+            ASSERT_GE(state->eventCount, 1) << "the note-on reached the plug-in";
+            for (int i = 0; i < state->eventCount; ++i) {
+                EXPECT_GE(state->deltaFrames[i], 0);
+                EXPECT_LT(state->deltaFrames[i], 882);
+            }
             // Amplitude 0.5 at gain 1 (1/sqrt 2 would give about 11585).
             EXPECT_GE(nPeak, 16370);
             EXPECT_LE(nPeak, 16384);
