@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -137,7 +138,7 @@ public:
     int lastStep = -1;
     long long stepped = 0;
     int ended = 0;
-    bool cancelled = false;
+    std::atomic<bool> cancelled{false}; // set from another thread too
 };
 
 } // namespace soundtest

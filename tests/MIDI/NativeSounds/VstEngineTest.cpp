@@ -1,13 +1,24 @@
 // The VST render engine and the wave output: the MIDI queue and its sample
 // offsets, the test sine through the engine into the null wave device, the
 // float to 16-bit conversion, the buffer ring, ALSA's "null" PCM, the WAV
-// writer, and the MP3 export through the VST device.
+// writer, and the MP3 export through the VST device (a song played by the
+// sequencer into it, and notes sent by the test).
 #include "VstTestSupport.h"
 
+#include "BVQtEvents.h"
+#include "MIDI/MidiFileReader.h"
+#include "MIDI/MidiInstrument.h"
 #include "MIDI/NativeSounds/AudioExport.h"
 #include "MIDI/NativeSounds/Vst/WaveOutput.h"
+#include "MIDI/Playback/MidiPlayEngine.h"
 #include "MIDI/Playback/MidiPlayback.h"
+#include "MIDI/Playback/MidiPortManager.h"
+#include "MIDI/Timer/Timer16.h"
+#include "MidiTestSupport.h"
+#include "PlaybackTestSupport.h"
+#include "SmfTestBytes.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -20,6 +31,51 @@ using namespace bv;
 using namespace vsttest;
 
 namespace {
+
+std::vector<std::int16_t> Samples(const std::vector<std::uint8_t>& bytes, std::size_t nFrom = 0)
+{
+    std::vector<std::int16_t> samples;
+    for (std::size_t i = nFrom; i + 1 < bytes.size(); i += 2)
+        samples.push_back(std::int16_t(bytes[i] | (bytes[i + 1] << 8)));
+    return samples;
+}
+
+std::vector<std::uint8_t> ReadAll(const std::string& strPath)
+{
+    QFile file(QString::fromStdString(strPath));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.readAll();
+    return std::vector<std::uint8_t>(data.begin(), data.end());
+}
+
+std::uint32_t U32At(const std::vector<std::uint8_t>& bytes, std::size_t n)
+{
+    return bytes[n] | (bytes[n + 1] << 8) | (bytes[n + 2] << 16) | (std::uint32_t(bytes[n + 3]) << 24);
+}
+
+// The exported WAV as the MP3 step reads it (44100 Hz 16-bit stereo from
+// byte 44, its data size at byte 40, starting with a sounding block): its
+// samples.
+std::vector<std::int16_t> ExportedSamples(const std::string& strWav)
+{
+    AudioFileInfo info;
+    EXPECT_TRUE(info.Read(CString(strWav)));
+    EXPECT_EQ(info.dataStart, 44);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.sampleRate, 44100);
+    EXPECT_EQ(info.bitsPerSample, 16);
+    const std::vector<std::uint8_t> bytes = ReadAll(strWav);
+    if (bytes.size() < 44 + 4 * 882) {
+        ADD_FAILURE() << "no sounding block in " << strWav;
+        return {};
+    }
+    EXPECT_EQ(U32At(bytes, 40), bytes.size() - 44);
+    std::vector<std::int16_t> samples = Samples(bytes, 44);
+    EXPECT_TRUE(std::any_of(samples.begin(), samples.begin() + 2 * 882, [](std::int16_t s) { return s != 0; }))
+        << "the file starts with the first sounding block";
+    return samples;
+}
 
 // The playback object of the export, playing while the test says so.
 class FakePlayback : public CMidiPlayback
@@ -63,26 +119,6 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return device.CountQueued() == 0;
     }
-    static std::vector<std::int16_t> Samples(const std::vector<std::uint8_t>& bytes, std::size_t nFrom = 0)
-    {
-        std::vector<std::int16_t> samples;
-        for (std::size_t i = nFrom; i + 1 < bytes.size(); i += 2)
-            samples.push_back(std::int16_t(bytes[i] | (bytes[i + 1] << 8)));
-        return samples;
-    }
-    static std::vector<std::uint8_t> ReadAll(const std::string& strPath)
-    {
-        QFile file(QString::fromStdString(strPath));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        const QByteArray data = file.readAll();
-        return std::vector<std::uint8_t>(data.begin(), data.end());
-    }
-    static std::uint32_t U32At(const std::vector<std::uint8_t>& bytes, std::size_t n)
-    {
-        return bytes[n] | (bytes[n + 1] << 8) | (bytes[n + 2] << 16) | (std::uint32_t(bytes[n + 3]) << 24);
-    }
-
     CMidiPlayback::Factory m_oldFactory;
 };
 
@@ -325,19 +361,120 @@ TEST_F(VstEngineTest, ExportThroughTheVstDeviceGivesAWavThatEncodes)
     ASSERT_TRUE(bRendered);
     EXPECT_EQ(nOffset, 44);
     EXPECT_TRUE(bLittleEndian);
-    AudioFileInfo info;
-    ASSERT_TRUE(info.Read(CString(strWav)));
-    EXPECT_EQ(info.channels, 2);
-    EXPECT_EQ(info.bitsPerSample, 16);
-    const std::vector<std::uint8_t> bytes = ReadAll(strWav);
-    ASSERT_GT(bytes.size(), 44u + CWaveFileWriter::kTrailingZeros + 10 * 3528) << "the notes were recorded";
-    const std::vector<std::int16_t> samples = Samples(bytes, 44);
-    EXPECT_TRUE(std::any_of(samples.begin(), samples.begin() + 2 * 882, [](std::int16_t s) { return s != 0; }))
-        << "the file starts with the first sounding block";
+    const std::vector<std::int16_t> samples = ExportedSamples(strWav);
+    ASSERT_GT(2 * samples.size(), CWaveFileWriter::kTrailingZeros + 10 * 3528) << "the notes were recorded";
     EXPECT_TRUE(EncodeMp3(CString(strWav), CString(strMp3), nOffset, bLittleEndian, &progress));
     EXPECT_GT(QFileInfo(QString::fromStdString(strMp3)).size(), 1000);
     EXPECT_EQ(NativeSoundsPlayer::MidiOutClose(pHandle), 0u);
     EXPECT_FALSE(ports.IsVstDeviceOpen());
+}
+
+// The export as the program runs it: the VST device opened by the port
+// manager as the sequencer's port 5, a song read from a MIDI file played
+// by the real playback object and sequencer, the render on a worker thread
+// while this (GUI) thread handles the sequencer's notices.
+class VstSongExportTest : public VstTest
+{
+protected:
+    static constexpr int kVstPort = 5; // custom device 4
+
+    void SetUp() override
+    {
+        VstTest::SetUp();
+        QCoreApplication::instance()->installEventFilter(&m_tasks);
+        NativeSoundsPlayer::RegisterWithSequencer();
+        RegisterPlayback();
+        InitializeDll16(nullptr);
+        CMidiPlayback::GetOrCreate();
+    }
+    void TearDown() override
+    {
+        CMidiPlayback::DeleteGlobal();
+        m_doc.Midi().DetachPlayEngine();
+        InitializeDll16(nullptr); // closes the ports
+        m_pPorts.reset();
+        miditest::UnregisterPlayback();
+        QCoreApplication::instance()->removeEventFilter(&m_tasks);
+        VstTest::TearDown();
+    }
+
+    // C, E and G of 0.2 s each at 120 per quarter and 120 bpm: 0.6 s.
+    static smftest::Bytes ShortSong()
+    {
+        using namespace smftest;
+        return File(1, 120,
+                    {Cat({Meta(0, 0x51, {0x07, 0xA1, 0x20}), Meta(0, 0x58, {4, 2, 24, 8}), EndOfTrack(144)}),
+                     Cat({{0x00, 0x90, 60, 100},
+                          {0x30, 0x80, 60, 0},
+                          {0x00, 0x90, 64, 100},
+                          {0x30, 0x80, 64, 0},
+                          {0x00, 0x90, 67, 100},
+                          {0x30, 0x80, 67, 0},
+                          EndOfTrack(0)})});
+    }
+
+    GlobalEventFilter m_tasks; // runs the posted notices
+    miditest::TestMidiDocument m_doc;
+    std::unique_ptr<MidiPortManager> m_pPorts;
+};
+
+TEST_F(VstSongExportTest, SongPlayedByTheSequencerGivesAWavThatEncodes)
+{
+    miditest::UseResourceStrings();
+    MidiFileReader reader(ShortSong());
+    ASSERT_TRUE(reader.Read(m_doc.Midi())) << reader.GetErrorText().GetString();
+    ASSERT_GT(m_doc.Instruments().GetCount(), 0);
+    for (CMidiInstrument* pInstrument : m_doc.Instruments().GetInstruments())
+        pInstrument->SetPort(kVstPort);
+
+    SetActive({"TestSine"});
+    RegisterVstDevice();
+    const std::uint32_t mask = 1u << kVstPort;
+    m_pPorts = std::make_unique<MidiPortManager>(BuildMidiOutputDeviceList(), mask);
+    EnableSound16(mask); // as the port manager does at start
+    CNativeSoundsDevice* pDevice = NativeSoundsPlayer::GetDevice(4);
+    ASSERT_NE(pDevice, nullptr) << "the port opened the VST device";
+    EXPECT_TRUE(m_pPorts->IsVstDeviceOpen());
+
+    const std::string strWav = TempPath("song.wav");
+    const std::string strMp3 = TempPath("song.mp3");
+    soundtest::TestProgress progress;
+    int nOffset = -1;
+    bool bLittleEndian = false;
+    std::atomic<bool> bDone{false};
+    bool bRendered = false;
+    std::thread job([&]() {
+        bRendered = RenderSongForMp3(&m_doc.Midi(), CString(strWav), &progress, nOffset, bLittleEndian);
+        bDone = true;
+    });
+    // The progress dialog's event loop; a render that never ends is cancelled.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!bDone) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents();
+        if (std::chrono::steady_clock::now() > deadline && !progress.IsCancelled())
+            progress.Cancel();
+    }
+    job.join();
+    ASSERT_FALSE(progress.IsCancelled()) << "the render ended with the song";
+    ASSERT_TRUE(bRendered);
+    EXPECT_FALSE(CMidiPlayback::Get()->IsPlaying());
+    EXPECT_EQ(nOffset, 44);
+    EXPECT_TRUE(bLittleEndian);
+
+    const std::vector<std::int16_t> samples = ExportedSamples(strWav);
+    ASSERT_GT(2 * samples.size(), std::size_t(CWaveFileWriter::kTrailingZeros));
+    const std::size_t nSongBytes = 2 * samples.size() - CWaveFileWriter::kTrailingZeros;
+    // 0.6 s of song is about 30 blocks of 3528 bytes: at least a third of it,
+    // and the recording stops soon after the song (5 s at most).
+    EXPECT_GE(nSongBytes, 10u * 3528) << "the song was recorded";
+    EXPECT_LE(nSongBytes, 5u * 176400) << "the recording ends with the song";
+    const auto loudest = std::max_element(samples.begin(), samples.end(),
+                                          [](std::int16_t a, std::int16_t b) { return std::abs(a) < std::abs(b); });
+    EXPECT_GT(std::abs(*loudest), 1000) << "the sine sounds";
+
+    EXPECT_TRUE(EncodeMp3(CString(strWav), CString(strMp3), nOffset, bLittleEndian, &progress));
+    EXPECT_GT(QFileInfo(QString::fromStdString(strMp3)).size(), 1000);
 }
 
 } // namespace
