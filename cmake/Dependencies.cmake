@@ -31,6 +31,7 @@ function(bv_place_tesseract_data target)
 endfunction()
 pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
 pkg_check_modules(RTMIDI REQUIRED IMPORTED_TARGET rtmidi)
+pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 
 # LAME ships no pkg-config file.
 find_path(LAME_INCLUDE_DIR lame/lame.h REQUIRED)

@@ -34,6 +34,8 @@
 #include "MIDI/Midi.h"
 #include "MIDI/NativeSounds/FluidSynthDevice.h"
 #include "MIDI/NativeSounds/NativeSoundsPlayer.h"
+#include "MIDI/NativeSounds/Vst/VstDevice.h"
+#include "MIDI/NativeSounds/VstPluginsModel.h"
 #include "MIDI/Playback/MidiPortManager.h"
 #include "MIDI/Playback/PlaybackSettings.h"
 #include "Score/Chunks/NoteEdits.h"
@@ -68,12 +70,22 @@ void ShowFirstViewInMainWindow(CBrevisto4Doc* pDoc)
 
 namespace {
 
-// The software sound devices: the sequencer's custom output procedures
-// and the synthesizer settings.
+// The software sound devices: the sequencer's custom output procedures,
+// the synthesizer settings, the VST device with its plug-in lists and its
+// set-up dialog.
 void InstallNativeSounds()
 {
     NativeSoundsPlayer::RegisterWithSequencer();
     SetSynthesizerSettingsHook(&RegisterSynthesizerSettings);
+    RegisterVstDevice();
+    SetVstSettingsDefaultsHook([](CString& strActive, CString& strLibrary) {
+        const VstPluginLists lists = BuildDefaultVstPluginLists();
+        strActive = lists.active;
+        strLibrary = lists.library;
+    });
+    MainFrameDialogHooks hooks = GetMainFrameDialogHooks();
+    hooks.runPlaybackSetupDialog = &RunVstPlaybackSetupDialog;
+    SetMainFrameDialogHooks(std::move(hooks));
 }
 
 } // namespace

@@ -182,12 +182,12 @@ void RegisterSettings(IPropertiesOwner& owner)
     owner.RegisterBool(8365, true, true);
     owner.RegisterBinary(8378, true, {});
 
-    CString strVstInstrument;
-    CString strVstFolder;
+    CString strVstActive;
+    CString strVstLibrary;
     if (settingscat::VstDefaultsHook())
-        settingscat::VstDefaultsHook()(strVstInstrument, strVstFolder);
-    owner.RegisterString(kSettingVstInstrument, true, strVstInstrument, true);
-    owner.RegisterString(kSettingVstPluginFolder, true, strVstFolder, true);
+        settingscat::VstDefaultsHook()(strVstActive, strVstLibrary);
+    owner.RegisterString(kSettingVstActivePlugins, true, strVstActive, true);
+    owner.RegisterString(kSettingVstLibrary, true, strVstLibrary, true);
     owner.RegisterBool(1825, true, false);
     owner.RegisterBool(1827, true, true);
 }

@@ -17,8 +17,9 @@ inline constexpr UINT kSettingScanOptions = 208;
 // Bit of setting 208: the scanner's own interface is chosen.
 inline constexpr DWORD kScanOptionOwnInterface = 0x8;
 inline constexpr UINT kSettingSampleFolder = 269;
-inline constexpr UINT kSettingVstInstrument = 1824;
-inline constexpr UINT kSettingVstPluginFolder = 8374;
+// The VST plug-in lists: the active plug-in and the instrument library.
+inline constexpr UINT kSettingVstActivePlugins = 1824;
+inline constexpr UINT kSettingVstLibrary = 8374;
 
 // Creates the owner's settings set (writing every change to the profile at
 // once) and registers every setting in order. Loaded settings take their
@@ -39,9 +40,9 @@ SettingsRegistrationHook SetPaletteSettingsHook(SettingsRegistrationHook hook);
 // of each software device (8364, 8380, 8382, 8384). Fallback: loaded strings
 // with an empty default.
 SettingsRegistrationHook SetSynthesizerSettingsHook(SettingsRegistrationHook hook);
-// Defaults of the chosen VST instrument (1824) and the plug-in folder (8374).
-// Fallback: both empty.
-using VstSettingsDefaultsHook = std::function<void(CString& strInstrument, CString& strPluginFolder)>;
+// Defaults of the active VST plug-in list (1824) and the VST instrument
+// library (8374). Fallback: both empty.
+using VstSettingsDefaultsHook = std::function<void(CString& strActive, CString& strLibrary)>;
 VstSettingsDefaultsHook SetVstSettingsDefaultsHook(VstSettingsDefaultsHook hook);
 
 } // namespace bv

@@ -288,9 +288,9 @@ TEST_F(CatalogueTest, ModuleHooksRegisterAtTheirPlace)
     auto oldSynth = SetSynthesizerSettingsHook([&](IPropertiesOwner& owner) {
         seen.push_back(owner.GetSettingSet()->Find(8362) && !owner.GetSettingSet()->Find(8365) ? "synth" : "bad");
     });
-    auto oldVst = SetVstSettingsDefaultsHook([](CString& strInstrument, CString& strFolder) {
-        strInstrument = "Piano.dll";
-        strFolder = "/vst";
+    auto oldVst = SetVstSettingsDefaultsHook([](CString& strActive, CString& strLibrary) {
+        strActive = "Piano|/vst/Piano.so|3";
+        strLibrary = "Organ|/vst/Organ.so|2;Piano|/vst/Piano.so|2";
     });
     Store().SetString("Settings", "720", "");  // 1824
     Store().SetString("Settings", "93", "");   // 147
@@ -299,8 +299,9 @@ TEST_F(CatalogueTest, ModuleHooksRegisterAtTheirPlace)
     RegisterSettings(owner);
     EXPECT_EQ(seen, (std::vector<std::string>{"palette", "synth"}));
     EXPECT_EQ(owner.GetSettingBinary(8349), (std::vector<std::uint8_t>{4, 5}));
-    EXPECT_STREQ(owner.GetSettingString(kSettingVstInstrument), "Piano.dll") << "empty text means the default";
-    EXPECT_STREQ(owner.GetSettingString(kSettingVstPluginFolder), "/vst");
+    EXPECT_STREQ(owner.GetSettingString(kSettingVstActivePlugins), "Piano|/vst/Piano.so|3")
+        << "empty text means the default";
+    EXPECT_STREQ(owner.GetSettingString(kSettingVstLibrary), "Organ|/vst/Organ.so|2;Piano|/vst/Piano.so|2");
     EXPECT_STREQ(owner.GetSettingString(147), "") << "an empty path stays empty";
     EXPECT_EQ(owner.GetSettingSet()->Find(8363), nullptr) << "the hook replaced the fallback";
 

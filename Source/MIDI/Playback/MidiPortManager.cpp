@@ -627,4 +627,25 @@ bool MidiPortManager::ApplyDeviceMap(const std::vector<MidiOutputDevice>& device
     return true;
 }
 
+namespace portmanager {
+
+std::function<bool()>& VstOpenQuery()
+{
+    static std::function<bool()> s_query;
+    return s_query;
+}
+
+} // namespace portmanager
+
+void SetVstDeviceOpenQuery(std::function<bool()> query)
+{
+    portmanager::VstOpenQuery() = std::move(query);
+}
+
+bool MidiPortManager::IsVstDeviceOpen()
+{
+    const std::function<bool()>& query = portmanager::VstOpenQuery();
+    return query && query();
+}
+
 } // namespace bv

@@ -8,6 +8,7 @@
 #include "MIDI/Playback/MidiPlayback.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <tuple>
@@ -51,7 +52,7 @@ public:
     }
     bool ReadChannelEntry(CMidiInstrument* pInstrument, int& nProgram, int& nPan, int& nVolume,
                           int& nTransposition) override;
-    bool IsVstDeviceOpen() override { return false; }
+    bool IsVstDeviceOpen() override;
 
     // --- allocation and reservations ---
     bool IsReserved(CMidiInstrument* pInstrument) const;
@@ -103,5 +104,9 @@ DeviceMapHook SetMidiConsoleReopenHook(DeviceMapHook hook);
 // one per line in "OutDevNames" of "Midi Devs"; when no name matches, the
 // bit of the last device of the list.
 std::uint32_t LoadSavedOutputPorts(const std::vector<MidiOutputDevice>& devices);
+
+// Whether the VST software device is open; the VST device registers it
+// (without it the answer is no).
+void SetVstDeviceOpenQuery(std::function<bool()> query);
 
 } // namespace bv

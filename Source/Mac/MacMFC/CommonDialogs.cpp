@@ -242,7 +242,7 @@ const std::vector<FilterEntry>& filterTable()
             {4096, "Tiff CCITT G4 (*.tif *.tiff)"},
             {8192, "Tiff files (*.tif *.tiff)"},
             {0x4000, "Bitmap (*.bmp)"},
-            {0x8000, "VST plugins (*.dll)"},
+            {0x8000, "VST plugins (*.dll *.so)"},
             {0x10000, "Audio Interchange File Format (*.aiff)"},
             {0x20000, "MPEG Audio Layer 3 (*.mp3)"},
             {0x40000, "Portable Document Format (*.pdf)"},

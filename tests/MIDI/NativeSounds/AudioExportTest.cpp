@@ -20,24 +20,6 @@ using smftest::Bytes;
 
 namespace {
 
-// Records what the job tells the dialog; cancels on request.
-class TestProgress : public IAudioExportProgress
-{
-public:
-    void BeginSubRange(int nParts) override { ranges.push_back(nParts); }
-    void SetStep(int nPart) override { lastStep = nPart; }
-    void Step(int nParts) override { stepped += nParts; }
-    void EndSubRange() override { ++ended; }
-    bool IsCancelled() const override { return cancelled; }
-    void Cancel() override { cancelled = true; }
-
-    std::vector<int> ranges;
-    int lastStep = -1;
-    long long stepped = 0;
-    int ended = 0;
-    bool cancelled = false;
-};
-
 // Two tracks ending at 4 s (960 ticks at 120 per quarter and 120 bpm).
 Bytes FourSecondSong()
 {

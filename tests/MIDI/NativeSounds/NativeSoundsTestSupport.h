@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -120,6 +121,24 @@ public:
         return true;
     }
     std::vector<bv::DWORD> played;
+};
+
+// Records what the job tells the dialog; cancels on request.
+class TestProgress : public bv::IAudioExportProgress
+{
+public:
+    void BeginSubRange(int nParts) override { ranges.push_back(nParts); }
+    void SetStep(int nPart) override { lastStep = nPart; }
+    void Step(int nParts) override { stepped += nParts; }
+    void EndSubRange() override { ++ended; }
+    bool IsCancelled() const override { return cancelled; }
+    void Cancel() override { cancelled = true; }
+
+    std::vector<int> ranges;
+    int lastStep = -1;
+    long long stepped = 0;
+    int ended = 0;
+    std::atomic<bool> cancelled{false}; // set from another thread too
 };
 
 } // namespace soundtest

@@ -10,6 +10,7 @@
 #include "MIDI/MidiNote.h"
 #include "MIDI/MidiTempoEvents.h"
 #include "MIDI/MidiTestSupport.h"
+#include "MIDI/PlaybackTestSupport.h"
 #include "MIDI/Playback/MidiPlayEngine.h"
 #include "MIDI/Playback/MidiPlayback.h"
 #include "MIDI/Playback/PlaybackSettings.h"
@@ -86,10 +87,7 @@ protected:
         CMidiPlayback::DeleteGlobal();
         m_doc.Midi().DetachPlayEngine();
         InitializeDll16(nullptr);
-        SetSequencerNoticePoster(nullptr);
-        SetMidiPlayEngineFactory(nullptr);
-        SetMidiMessageSink(nullptr);
-        SetInitializeSequencerHook(nullptr);
+        miditest::UnregisterPlayback();
         SetSequencerPortOutput(m_oldOutput);
         SetSequencerClock(m_oldClock);
         QCoreApplication::instance()->removeEventFilter(&m_tasks);

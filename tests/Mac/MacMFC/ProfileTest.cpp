@@ -234,8 +234,7 @@ TEST_F(ProfileStoreTest, RegistryOpensNothing)
     EXPECT_EQ(bv::RegOpenKeyExA(nullptr, "Software\\X", 0, 0, &key), 110);
     const std::string out = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(key, reinterpret_cast<bv::HKEY>(0x1234));
-    EXPECT_EQ(out.rfind("NOT_IMPLEMENTED_WARN: TODO: implement at ", 0), 0u) << out;
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
+    EXPECT_EQ(out, "") << "every key is missing, quietly";
 
     qputenv("BV_NOT_IMPLEMENTED", "ignore_assert");
     ::testing::internal::CaptureStderr();

@@ -121,7 +121,7 @@ TEST(SysFnReport, MessageBoxFormsShowTheWarningWhateverTheSwitch)
     }
 }
 
-TEST(SysFnTime, DevCapsReportsAndFillsRecord)
+TEST(SysFnTime, DevCapsFillsRecordQuietly)
 {
     SysFnEnvGuard guard;
     qunsetenv("BV_NOT_IMPLEMENTED");
@@ -131,10 +131,9 @@ TEST(SysFnTime, DevCapsReportsAndFillsRecord)
     const std::string out = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(caps.wPeriodMin, 10u);
     EXPECT_EQ(caps.wPeriodMax, 0xFFFFFFFFu);
-    EXPECT_EQ(out.rfind("NOT_IMPLEMENTED_WARN: Audio Time at ", 0), 0u) << out;
+    EXPECT_EQ(out, "") << "a finished function says nothing";
 
     // A record too small for the answer is not written.
-    qputenv("BV_NOT_IMPLEMENTED", "ignore");
     bv::TIMECAPS small{1, 2};
     EXPECT_EQ(bv::timeGetDevCaps(&small, 4), bv::MMSYSERR_INVALPARAM);
     EXPECT_EQ(small.wPeriodMin, 1u);

@@ -316,7 +316,8 @@ BOOL WritePrivateProfileStructA(LPCSTR lpszSection, LPCSTR lpszKey, const void* 
 
 LONG RegOpenKeyExA(HKEY, LPCSTR, DWORD, REGSAM, PHKEY)
 {
-    BV_NOT_IMPLEMENTED_WARN("TODO: implement");
+    // There is no registry here: every key is missing, quietly (the VST
+    // defaults look for two keys at every start).
     return static_cast<LONG>(ERROR_OPEN_FAILED);
 }
 

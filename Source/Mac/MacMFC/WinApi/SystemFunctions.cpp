@@ -179,9 +179,9 @@ MMRESULT timeKillEvent(UINT_PTR uTimerID)
     return MMSYSERR_NOERROR;
 }
 
+// The multimedia timer engine takes any period of 10 ms and more.
 MMRESULT timeGetDevCaps(TIMECAPS* ptc, UINT cbtc)
 {
-    BV_NOT_IMPLEMENTED_WARN("Audio Time");
     // Never write past the caller's record.
     if (!ptc || cbtc < sizeof(TIMECAPS))
         return MMSYSERR_INVALPARAM;
