@@ -61,7 +61,8 @@ private:
     bv::logging::LogMessageHandler m_old;
 };
 
-// The GUI application the drawing and the resources folder need.
+// The GUI application the drawing and the resources folder need (deleted
+// when the tests end, GuiAppEnvironment.cpp).
 inline void EnsureApp()
 {
     static int argc = 1;

@@ -53,7 +53,8 @@ public:
     void OnTrackInserted(CMidiTrack*) override {}
     void OnTrackRemoved(CMidiTrack*) override {}
     void ForgetEvent(CMidiTrackEvent*) override {}
-    void DetachSequence() override {}
+    // The sequence lets go of its engine for good, as the real engine does.
+    void DetachSequence() override { delete this; }
     void StepPosition(int nDirection) override { s_steps.push_back(nDirection); }
 
     static IMidiPlayEngine* Make(CMidi*) { return new StandInEngine; }
