@@ -5,7 +5,9 @@
 #include "IO/Document/DocumentSeams.h"
 #include "IO/Document/ScoreDocumentCommands.h"
 #include "IO/InstrumentNames.h"
+#include "MIDI/Conversion/TranscriptionScratch.h"
 #include "MIDI/MidiEventLinks.h"
+#include "MIDI/MidiTranscriber.h"
 #include "PreferencesCatalogue.h"
 #include "ResourceStrings.h"
 #include "Score/Model/Properties.h"
@@ -106,6 +108,9 @@ TEST_F(ScoreFileServicesTest, TheDocumentsApplicationHooksAreRegistered)
     const ScoreDocumentCommandHooks& commands = GetScoreDocumentCommandHooks();
     EXPECT_TRUE(commands.hasActiveView);
     EXPECT_TRUE(commands.bringViewToTop);
+    // MIDI transcription and its private score.
+    EXPECT_NE(GetMidiTranscriber(), nullptr);
+    EXPECT_NE(GetTranscriptionScratchMaker(), nullptr);
 }
 
 } // namespace

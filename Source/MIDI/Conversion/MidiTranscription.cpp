@@ -1,6 +1,7 @@
 #include "MIDI/Conversion/MidiTranscription.h"
 
 #include "MIDI/Conversion/ScoreMidiSync.h"
+#include "MIDI/Conversion/TranscriptionScratch.h"
 #include "MIDI/Midi.h"
 #include "MIDI/MidiEventOrder.h"
 #include "MIDI/MidiMeasure.h"
@@ -19,6 +20,7 @@
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/Part.h"
+#include "Score/Model/PasteAssociations.h"
 #include "Score/Model/Staff.h"
 #include "Score/Model/System.h"
 
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace bv {
 
@@ -193,7 +196,7 @@ private:
         }
         pNote->SetTranscribedChunk(written.first);
         pNote->SetTranscribedObject(written.last);
-        CopyLook(pNote, written.first, written.last);
+        CopyLookToNoteChunks(pNote, written.first, written.last);
     }
 
     void WriteTuplet(const std::vector<CMidiNote*>& group, const TupletFit& fit)
@@ -214,7 +217,7 @@ private:
             CNoteBaseChunk* pChunk = InsertOne(pNote->GetKey(), fractionOf(pNote), fit.written);
             pNote->SetTranscribedChunk(pChunk);
             pNote->SetTranscribedObject(nullptr);
-            CopyLook(pNote, pChunk, pChunk);
+            CopyLookToNoteChunks(pNote, pChunk, pChunk);
             bAll = bAll && pChunk;
         }
         if (!pTuplet)
@@ -388,7 +391,7 @@ private:
     // The old stem's height, marks, display voice and fermata, the old
     // head's shape and the MIDI note's velocity go to every new note of the
     // tie chain in one nested step (only for a note that had notation).
-    void CopyLook(CMidiNote* pNote, CNoteBaseChunk* pFirst, CNoteBaseChunk* pLast)
+    void CopyLookToNoteChunks(CMidiNote* pNote, CNoteBaseChunk* pFirst, CNoteBaseChunk* pLast)
     {
         const auto it = m_looks.find(pNote);
         if (it == m_looks.end() || !pFirst)
@@ -459,8 +462,12 @@ CNoteBaseChunk* LastChunkOf(CMidiNote* pNote)
 
 // Rewrites one score measure from its MIDI measure; tie pairs across the
 // barline are collected.
+// The notation is written into the target (the scratch copy of the measure,
+// or the measure itself) through its transaction; key signature and
+// visibility go to the real measure through the caller's.
 void TranscribeMeasure(CMidiMeasure* pMidiMeasure, CMeasure* pMeasure, EditTransaction* pTransaction,
-                       std::vector<TiePair>& pairs, std::map<CMidiNote*, OldLook>& looks)
+                       std::vector<TiePair>& pairs, std::map<CMidiNote*, OldLook>& looks, CMeasure* pTarget,
+                       EditTransaction* pWrite)
 {
     pMidiMeasure->SortByNotatedTime();
     if (CMidiMetaKeySignature* pKey = pMidiMeasure->GetKeySignature(true)) {
@@ -469,6 +476,8 @@ void TranscribeMeasure(CMidiMeasure* pMidiMeasure, CMeasure* pMeasure, EditTrans
             s %= 8;
         const int nKind = s > 0 ? 128 : (s < 0 ? 32 : 0);
         pMeasure->SetKeySignature(pTransaction, std::abs(s), nKind, false);
+        if (pTarget != pMeasure)
+            pTarget->SetKeySignature(pWrite, std::abs(s), nKind, false);
     }
     std::vector<CMidiNote*> voices[4];
     for (CMidiTrackEvent* pEvent : pMidiMeasure->GetEvents()) {
@@ -496,7 +505,7 @@ void TranscribeMeasure(CMidiMeasure* pMidiMeasure, CMeasure* pMeasure, EditTrans
             }
         }
     }
-    MeasureWriter writer(pTransaction, pMidiMeasure, pMeasure, looks);
+    MeasureWriter writer(pWrite, pMidiMeasure, pTarget, looks);
     bool bNotes = false;
     for (int v = 0; v < 4; ++v) {
         if (voices[v].empty())
@@ -505,9 +514,123 @@ void TranscribeMeasure(CMidiMeasure* pMidiMeasure, CMeasure* pMeasure, EditTrans
         writer.WriteVoice(voices[v], v);
     }
     if (!bNotes)
-        pMeasure->InsertMeasureRest(pTransaction);
+        pTarget->InsertMeasureRest(pWrite);
     pMeasure->SetShown(pTransaction, bNotes);
     pMidiMeasure->SortEvents();
+}
+
+// The measure's vertical events and tuplets go: tuplets first.
+void ClearNotation(CMeasure* pMeasure, EditTransaction* pTransaction)
+{
+    std::vector<CLongChunkData*> tuplets;
+    std::vector<CMeasureChunk*> events;
+    for (CMeasureChunk* pChunk : pMeasure->GetChunks()) {
+        if (pChunk->GetTag() == kTagTupletPiece) {
+            auto* pPiece = dynamic_cast<CLongChunk*>(pChunk);
+            CLongChunkData* pData = pPiece ? pPiece->GetData() : nullptr;
+            if (pData && std::find(tuplets.begin(), tuplets.end(), pData) == tuplets.end())
+                tuplets.push_back(pData);
+        } else if (pChunk->GetTag() == kTagTranscribedVert) {
+            events.push_back(pChunk);
+        }
+    }
+    for (CLongChunkData* pData : tuplets)
+        pData->Delete(pTransaction, 0);
+    for (CMeasureChunk* pChunk : events) {
+        const auto& now = pMeasure->GetChunks();
+        if (std::find(now.begin(), now.end(), pChunk) != now.end())
+            pChunk->Delete(pTransaction);
+    }
+}
+
+// The scratch measures that stand for the real ones (same bar indices);
+// empty when the scratch staff lacks one.
+std::vector<CMeasure*> ScratchMeasures(ITranscriptionScratchScore& scratch,
+                                       const std::vector<std::pair<CMidiMeasure*, CMeasure*>>& pairs)
+{
+    std::vector<CMeasure*> measures;
+    CStaff* pStaff = scratch.GetStaff();
+    if (!pStaff || !scratch.GetTransaction())
+        return measures;
+    for (const auto& pair : pairs) {
+        CMeasure* pMeasure = pStaff->GetMeasure(pair.second->GetIndex());
+        if (!pMeasure)
+            return {};
+        measures.push_back(pMeasure);
+    }
+    return measures;
+}
+
+// The written notation of the scratch measures goes into the real ones
+// through the caller's transaction: the events, then the long elements
+// (tuplets, ties) made while writing. The MIDI notes then point at the
+// copies of their chunks.
+void CopyScratchBack(const std::vector<CMeasure*>& scratch, const std::vector<std::pair<CMidiMeasure*, CMeasure*>>& pairs,
+                     const std::set<CLongChunkData*>& oldLongChunks, EditTransaction* pTransaction)
+{
+    CStaff* pScratchStaff = scratch.front()->GetStaff();
+    CStaff* pTargetStaff = pairs.front().second->GetStaff();
+    if (!pScratchStaff || !pTargetStaff)
+        return;
+    auto realOf = [&](const CMeasure* pMeasure) -> CMeasure* {
+        const auto it = std::find(scratch.begin(), scratch.end(), pMeasure);
+        return it == scratch.end() ? nullptr : pairs[static_cast<std::size_t>(it - scratch.begin())].second;
+    };
+    // Tuplets first, as when writing: their begin anchors stand before the
+    // notes' events. The clipboard does not paste tuplets; they are made
+    // anew with the written ones' voice and ratio.
+    std::vector<CLongChunkData*> others;
+    for (CLongChunkData* pData : std::vector<CLongChunkData*>(pScratchStaff->GetLongChunks())) {
+        if (oldLongChunks.count(pData))
+            continue;
+        auto* pTuplet = dynamic_cast<CTupletChunkData*>(pData);
+        if (!pTuplet) {
+            others.push_back(pData);
+            continue;
+        }
+        CLongChunkEnd* pBegin = pTuplet->GetBeginAnchor();
+        CLongChunkEnd* pEnd = pTuplet->GetEndAnchor();
+        CMeasure* pBeginMeasure = pBegin ? realOf(pBegin->GetMeasure()) : nullptr;
+        CMeasure* pEndMeasure = pEnd ? realOf(pEnd->GetMeasure()) : nullptr;
+        if (!pBeginMeasure || !pEndMeasure)
+            continue;
+        CTupletChunkData* pCopy =
+            CreateLongChunk(pTransaction, pBeginMeasure, pBegin->GetPosition(), pEndMeasure, pEnd->GetPosition());
+        if (!pCopy)
+            continue;
+        pCopy->ChangeVoice(pTransaction, pTuplet->GetVoice());
+        pCopy->ChangeRatio(pTransaction, pTuplet->GetActualCount(), pTuplet->GetNormalCount(), pTuplet->GetTupletText());
+    }
+    CPasteAssociationsMap associations;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        CMeasure* pTarget = pairs[i].second;
+        associations.RegisterMeasure(scratch[i]->GetId(), 0, pTarget);
+        if (scratch[i]->GetStaff() && pTarget->GetStaff())
+            associations.AddIfAbsent(scratch[i]->GetStaff()->GetId(), pTarget->GetStaff());
+        for (CMeasureChunk* pChunk : std::vector<CMeasureChunk*>(scratch[i]->GetChunks())) {
+            if (pChunk->GetTag() == kTagTranscribedVert)
+                pChunk->PasteInto(pTarget, pTransaction, associations, nullptr, 0);
+        }
+    }
+    for (CLongChunkData* pData : others)
+        pData->PasteInto(pTargetStaff, pTransaction, associations, 0);
+    pTargetStaff->Refresh();
+    for (auto& [pMidiMeasure, pMeasure] : pairs) {
+        pMeasure->RemoveDegenerateBeams(pTransaction);
+        pMeasure->Relayout(pTransaction, false, false);
+        for (CMidiTrackEvent* pEvent : pMidiMeasure->GetEvents()) {
+            auto* pNote = dynamic_cast<CMidiNote*>(pEvent);
+            if (!pNote)
+                continue;
+            auto copyOf = [&associations](CScoreSyncObject* pObject) -> CScoreSyncObject* {
+                auto* pScratchObject = dynamic_cast<CScoreObject*>(pObject);
+                return pScratchObject ? dynamic_cast<CScoreSyncObject*>(associations.Find(pScratchObject->GetId()))
+                                      : nullptr;
+            };
+            pNote->SetTranscribedChunk(copyOf(pNote->GetTranscribedChunk()));
+            pNote->SetTranscribedObject(copyOf(pNote->GetTranscribedObject()));
+        }
+    }
 }
 
 } // namespace transcription
@@ -595,31 +718,31 @@ void TranscribeMeasures(const std::vector<CMidiMeasure*>& measures, EditTransact
         pMidiMeasure->DetachEventsFromScore();
         pMidiMeasure->SetScorePartner(nullptr);
     }
-    // The old notation goes: tuplets first, then the vertical events.
-    for (auto& [pMidiMeasure, pMeasure] : pairs) {
-        std::vector<CLongChunkData*> tuplets;
-        std::vector<CMeasureChunk*> events;
-        for (CMeasureChunk* pChunk : pMeasure->GetChunks()) {
-            if (pChunk->GetTag() == kTagTupletPiece) {
-                auto* pPiece = dynamic_cast<CLongChunk*>(pChunk);
-                CLongChunkData* pData = pPiece ? pPiece->GetData() : nullptr;
-                if (pData && std::find(tuplets.begin(), tuplets.end(), pData) == tuplets.end())
-                    tuplets.push_back(pData);
-            } else if (pChunk->GetTag() == kTagTranscribedVert) {
-                events.push_back(pChunk);
-            }
-        }
-        for (CLongChunkData* pData : tuplets)
-            pData->Delete(pTransaction, 0);
-        for (CMeasureChunk* pChunk : events) {
-            const auto& now = pMeasure->GetChunks();
-            if (std::find(now.begin(), now.end(), pChunk) != now.end())
-                pChunk->Delete(pTransaction);
-        }
+    // The new notation is written into a private copy of the staff when
+    // the document layer gives one, and copied back in one go.
+    std::unique_ptr<ITranscriptionScratchScore> pScratch;
+    std::vector<CMeasure*> scratch;
+    if (TranscriptionScratchMaker maker = GetTranscriptionScratchMaker())
+        pScratch = maker(pairs.back().second->GetStaff());
+    if (pScratch)
+        scratch = ScratchMeasures(*pScratch, pairs);
+    EditTransaction* pWrite = scratch.empty() ? pTransaction : pScratch->GetTransaction();
+    std::set<CLongChunkData*> oldLongChunks;
+    if (!scratch.empty()) {
+        pWrite->Begin(0);
+        for (CMeasure* pMeasure : scratch)
+            ClearNotation(pMeasure, pWrite);
+        const auto& longChunks = scratch.front()->GetStaff()->GetLongChunks();
+        oldLongChunks.insert(longChunks.begin(), longChunks.end());
     }
-    std::vector<TiePair> tiePairs;
+    // The old notation goes.
     for (auto& [pMidiMeasure, pMeasure] : pairs)
-        TranscribeMeasure(pMidiMeasure, pMeasure, pTransaction, tiePairs, looks);
+        ClearNotation(pMeasure, pTransaction);
+    std::vector<TiePair> tiePairs;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        TranscribeMeasure(pairs[i].first, pairs[i].second, pTransaction, tiePairs, looks,
+                          scratch.empty() ? pairs[i].second : scratch[i], pWrite);
+    }
     // Notes chained across barlines are tied.
     for (auto& [pMidiMeasure, pMeasure] : pairs) {
         for (CMidiTrackEvent* pEvent : pMidiMeasure->GetEvents()) {
@@ -634,6 +757,11 @@ void TranscribeMeasures(const std::vector<CMidiMeasure*>& measures, EditTransact
                 !pPrevious->GetTranscribedChunk())
                 tiePairs.push_back({pPrevious, pNote});
         }
+    }
+    if (!scratch.empty()) {
+        CopyScratchBack(scratch, pairs, oldLongChunks, pTransaction);
+        pWrite->End();
+        pScratch.reset();
     }
     for (auto& [pMidiMeasure, pMeasure] : pairs)
         pMidiMeasure->SetScorePartner(pMeasure);

@@ -1,0 +1,238 @@
+// Transcription through the clipboard's private score: the same notation
+// and MIDI model as writing straight into the score, one undo step, and
+// the old notes' look handed on.
+#include "IO/Clipboard/TranscriptionScratchScore.h"
+#include "MIDI/Conversion/ConversionTestSupport.h"
+#include "MIDI/Conversion/TranscriptionScratch.h"
+
+#include "MIDI/Midi.h"
+#include "MIDI/MidiMeasure.h"
+#include "Score/Chunks/DurationChunk.h"
+#include "Score/Model/EnfStream.h"
+
+#include <sstream>
+#include <string>
+
+using namespace bv;
+
+namespace {
+
+struct MidiNoteSpec
+{
+    int bar;
+    int offset;
+    int duration;
+    int key;
+    int velocity;
+};
+
+struct OldNoteSpec
+{
+    double fraction;
+    int code;
+    int key;
+    std::int32_t height; // 0 leaves the stem as made
+    int displayVoice;
+    int fermataTempo;
+    int headShape;
+};
+
+struct ScratchCase
+{
+    const char* name;
+    std::vector<OldNoteSpec> old;     // bar 0's notation before
+    std::vector<MidiNoteSpec> midi;   // replaces the MIDI notes of bars 0 and 1
+    bool chainOverBarline;            // the last note of bar 0 continues in bar 1's first
+    int flats = 0;                    // bar 0's key signature
+};
+
+// One score with its sequence, transcribed either way.
+class Scene : public convtest::ConversionTest
+{
+public:
+    void TestBody() override {}
+    void Start() { SetUp(); }
+
+    void Prepare(const ScratchCase& c)
+    {
+        if (c.flats > 0) {
+            T().Begin(0);
+            Measure(0)->SetKeySignature(&T(), c.flats, 32, false);
+            T().End();
+        }
+        for (const OldNoteSpec& n : c.old) {
+            CNoteChunk* pNote = Note(0, n.fraction, n.code, n.key);
+            ASSERT_NE(pNote, nullptr);
+            auto* pStem = dynamic_cast<CStemChunk*>(pNote->GetStem());
+            ASSERT_NE(pStem, nullptr);
+            T().Begin(0);
+            if (n.height != 0)
+                pStem->ChangeHeight(&T(), n.height);
+            pStem->ChangeParameter(&T(), kParamDisplayVoice, n.displayVoice);
+            pStem->ChangeParameter(&T(), kParamFermataTempo, n.fermataTempo);
+            pNote->ChangeParameter(&T(), kNoteParamHeadShape, n.headShape);
+            T().End();
+        }
+        CMidi& midi = Attach();
+        midi.SetDivision(480);
+        // The old notes keep their MIDI notes (and so their look) where a
+        // note of their key is asked for in bar 0; the rest is replaced.
+        for (int nBar = 0; nBar < 2; ++nBar) {
+            CMidiMeasure* pMeasure = MidiMeasure(nBar);
+            std::vector<CMidiNote*> kept;
+            for (CMidiNote* pOld : Notes(pMeasure)) {
+                bool bKeep = false;
+                for (const MidiNoteSpec& n : c.midi)
+                    bKeep = bKeep || (n.bar == nBar && n.key == pOld->GetKey() && nBar == 0);
+                if (bKeep)
+                    kept.push_back(pOld);
+                else
+                    pMeasure->RemoveEvent(pOld, true);
+            }
+            for (const MidiNoteSpec& n : c.midi) {
+                if (n.bar != nBar)
+                    continue;
+                CMidiNote* pNote = nullptr;
+                for (auto it = kept.begin(); it != kept.end(); ++it) {
+                    if ((*it)->GetKey() == n.key) {
+                        pNote = *it;
+                        kept.erase(it);
+                        break;
+                    }
+                }
+                if (pNote) {
+                    pNote->SetTimes(n.offset, n.offset);
+                    pNote->SetDurations(n.duration, n.duration);
+                    pNote->SetOnVelocity(n.velocity);
+                } else {
+                    pNote = new CMidiNote(midi.NextObjectId(), n.key, n.velocity, n.offset, n.duration);
+                    pNote->SetVoice(0);
+                    pMeasure->AddEvent(pNote);
+                }
+            }
+        }
+        if (c.chainOverBarline) {
+            CMidiNote* pLastOfFirst = nullptr;
+            CMidiNote* pFirstOfSecond = nullptr;
+            for (CMidiNote* p : Notes(MidiMeasure(0)))
+                pLastOfFirst = !pLastOfFirst || p->GetPlayedOffset() > pLastOfFirst->GetPlayedOffset() ? p : pLastOfFirst;
+            for (CMidiNote* p : Notes(MidiMeasure(1)))
+                pFirstOfSecond = !pFirstOfSecond || p->GetPlayedOffset() < pFirstOfSecond->GetPlayedOffset() ? p : pFirstOfSecond;
+            if (pLastOfFirst && pFirstOfSecond)
+                pLastOfFirst->SetNextPiece(pFirstOfSecond);
+        }
+    }
+
+    void Transcribe()
+    {
+        T().Begin(0);
+        TranscribeMeasures({MidiMeasure(0), MidiMeasure(1)}, &T());
+        T().End();
+    }
+
+    // Every voice of a bar: notes with key, start, length, tie, tuplet,
+    // stem height, display voice, fermata tempo, head shape and velocity;
+    // rests; the bar's visibility.
+    std::string Notation(int nBar)
+    {
+        std::ostringstream out;
+        CMeasure* pMeasure = Measure(nBar);
+        out << (pMeasure->IsShown() ? "shown" : "hidden");
+        for (CMeasureChunk* pChunk : pMeasure->GetChunks()) {
+            auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk);
+            for (int v = 0; pEvent && v < 4; ++v) {
+                CDurationChunk* pVoice = pEvent->GetVoiceChunk(v);
+                if (!pVoice)
+                    continue;
+                out << " v" << v << "@" << pEvent->GetTimeOffset() << "/" << pVoice->GetDuration(true);
+                if (pVoice->GetTuplet(0))
+                    out << "(t)";
+                auto* pStem = dynamic_cast<CStemChunk*>(pVoice);
+                if (!pStem || pStem->GetNotes().empty()) {
+                    out << ":r";
+                    continue;
+                }
+                out << ":h" << pStem->GetStemLength() << ",d" << pStem->GetParam(kParamDisplayVoice) << ",f"
+                    << pStem->GetParam(kParamFermataTempo);
+                for (CNoteChunk* pNote : pStem->GetNotes()) {
+                    out << ":n" << pNote->GetPitch(true) << ",p" << pNote->GetPosition() << ",a" << pNote->GetAccidental() << ",s" << pNote->GetParam(kNoteParamHeadShape) << ",vel"
+                        << pNote->GetVelocity() << (pNote->GetTiedNext() ? "~" : "");
+                }
+            }
+        }
+        return out.str();
+    }
+
+    // The MIDI notes of both bars: key, times, velocity, chained.
+    std::string Midi()
+    {
+        std::ostringstream out;
+        for (int nBar = 0; nBar < 2; ++nBar) {
+            out << "|";
+            for (CMidiNote* p : Notes(MidiMeasure(nBar))) {
+                out << " " << p->GetKey() << "@" << p->GetPlayedOffset() << "/" << p->GetPlayedDuration() << "v"
+                    << p->GetOnVelocity() << (p->GetNextPiece() ? ">" : "");
+            }
+        }
+        return out.str();
+    }
+
+    bool Undo() { return m_doc.History().Undo(); }
+};
+
+class TranscriptionScratchScoreTest : public ::testing::TestWithParam<ScratchCase>
+{
+protected:
+    void TearDown() override { SetTranscriptionScratchMaker(nullptr); }
+};
+
+const ScratchCase kCases[] = {
+    {"OffBeatAndTiedAtTheBeat", {}, {{0, 240, 480, 64, 70}, {0, 1200, 600, 67, 80}}, false},
+    {"TripletOfQuarters", {}, {{0, 0, 320, 60, 90}, {0, 320, 320, 62, 90}, {0, 640, 320, 64, 90}}, false},
+    {"MovedNoteKeepsItsLook",
+     {{0.0, 256, 72, 2560, 2, 77, 3}, {0.5, 256, 67, 0, 0, 0, 0}},
+     {{0, 0, 480, 72, 100}, {0, 960, 960, 67, 90}},
+     false},
+    {"ChainedOverTheBarline", {}, {{0, 1440, 480, 60, 90}, {1, 0, 480, 60, 90}}, true},
+    {"EmptyBarsAreRests", {{0.0, 512, 60, 0, 0, 0, 0}}, {}, false},
+    {"SpelledByTheKey",
+     {},
+     {{0, 0, 480, 63, 90}, {0, 480, 480, 61, 90}, {0, 960, 480, 64, 90}, {0, 1440, 480, 66, 90}},
+     false,
+     3},
+};
+
+TEST_P(TranscriptionScratchScoreTest, MatchesTheDirectWriteAndUndoesInOneStep)
+{
+    const ScratchCase& c = GetParam();
+
+    Scene direct;
+    direct.Start();
+    direct.Prepare(c);
+    SetTranscriptionScratchMaker(nullptr);
+    direct.Transcribe();
+
+    Scene scratch;
+    scratch.Start();
+    scratch.Prepare(c);
+    const std::string before = scratch.Notation(0) + " / " + scratch.Notation(1);
+    RegisterTranscriptionScratchScore();
+    ASSERT_NE(GetTranscriptionScratchMaker(), nullptr);
+    scratch.Transcribe();
+
+    EXPECT_EQ(scratch.Notation(0), direct.Notation(0));
+    EXPECT_EQ(scratch.Notation(1), direct.Notation(1));
+    EXPECT_EQ(scratch.Midi(), direct.Midi());
+    EXPECT_NE(scratch.Notation(0) + " / " + scratch.Notation(1), before);
+
+    // One undo step brings the old notation back, and the MIDI model with it.
+    ASSERT_TRUE(scratch.Undo());
+    ASSERT_TRUE(direct.Undo());
+    EXPECT_EQ(scratch.Notation(0) + " / " + scratch.Notation(1), before);
+    EXPECT_EQ(scratch.Midi(), direct.Midi());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TranscriptionScratchScoreTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<ScratchCase>& info) { return std::string(info.param.name); });
+
+} // namespace
