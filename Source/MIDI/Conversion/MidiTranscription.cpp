@@ -461,10 +461,10 @@ CNoteBaseChunk* LastChunkOf(CMidiNote* pNote)
 }
 
 // Rewrites one score measure from its MIDI measure; tie pairs across the
-// barline are collected.
-// The notation is written into the target (the scratch copy of the measure,
-// or the measure itself) through its transaction; key signature and
-// visibility go to the real measure through the caller's.
+// barline are collected. The notation is written into the target (the
+// scratch copy of the measure, or the measure itself) through its
+// transaction; key signature and visibility go to the real measure through
+// the caller's.
 void TranscribeMeasure(CMidiMeasure* pMidiMeasure, CMeasure* pMeasure, EditTransaction* pTransaction,
                        std::vector<TiePair>& pairs, std::map<CMidiNote*, OldLook>& looks, CMeasure* pTarget,
                        EditTransaction* pWrite)
@@ -565,7 +565,8 @@ std::vector<CMeasure*> ScratchMeasures(ITranscriptionScratchScore& scratch,
 // through the caller's transaction: the events, then the long elements
 // (tuplets, ties) made while writing. The MIDI notes then point at the
 // copies of their chunks.
-void CopyScratchBack(const std::vector<CMeasure*>& scratch, const std::vector<std::pair<CMidiMeasure*, CMeasure*>>& pairs,
+void CopyScratchBack(const std::vector<CMeasure*>& scratch,
+                     const std::vector<std::pair<CMidiMeasure*, CMeasure*>>& pairs,
                      const std::set<CLongChunkData*>& oldLongChunks, EditTransaction* pTransaction)
 {
     CStaff* pScratchStaff = scratch.front()->GetStaff();
@@ -599,7 +600,8 @@ void CopyScratchBack(const std::vector<CMeasure*>& scratch, const std::vector<st
         if (!pCopy)
             continue;
         pCopy->ChangeVoice(pTransaction, pTuplet->GetVoice());
-        pCopy->ChangeRatio(pTransaction, pTuplet->GetActualCount(), pTuplet->GetNormalCount(), pTuplet->GetTupletText());
+        pCopy->ChangeRatio(pTransaction, pTuplet->GetActualCount(), pTuplet->GetNormalCount(),
+                           pTuplet->GetTupletText());
     }
     CPasteAssociationsMap associations;
     for (std::size_t i = 0; i < pairs.size(); ++i) {

@@ -10,6 +10,7 @@
 #include "Score/Chunks/DurationChunk.h"
 #include "Score/Model/EnfStream.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -112,14 +113,15 @@ public:
             }
         }
         if (c.chainOverBarline) {
-            CMidiNote* pLastOfFirst = nullptr;
-            CMidiNote* pFirstOfSecond = nullptr;
-            for (CMidiNote* p : Notes(MidiMeasure(0)))
-                pLastOfFirst = !pLastOfFirst || p->GetPlayedOffset() > pLastOfFirst->GetPlayedOffset() ? p : pLastOfFirst;
-            for (CMidiNote* p : Notes(MidiMeasure(1)))
-                pFirstOfSecond = !pFirstOfSecond || p->GetPlayedOffset() < pFirstOfSecond->GetPlayedOffset() ? p : pFirstOfSecond;
-            if (pLastOfFirst && pFirstOfSecond)
-                pLastOfFirst->SetNextPiece(pFirstOfSecond);
+            const auto first = Notes(MidiMeasure(0));
+            const auto second = Notes(MidiMeasure(1));
+            auto byOffset = [](const CMidiNote* a, const CMidiNote* b) {
+                return a->GetPlayedOffset() < b->GetPlayedOffset();
+            };
+            if (!first.empty() && !second.empty()) {
+                (*std::max_element(first.begin(), first.end(), byOffset))
+                    ->SetNextPiece(*std::min_element(second.begin(), second.end(), byOffset));
+            }
         }
     }
 
@@ -131,7 +133,8 @@ public:
     }
 
     // Every voice of a bar: notes with key, start, length, tie, tuplet,
-    // stem height, display voice, fermata tempo, head shape and velocity;
+    // stem height, display voice, fermata tempo, beam, staff position,
+    // accidental, head shape and velocity;
     // rests; the bar's visibility.
     std::string Notation(int nBar)
     {
@@ -153,9 +156,10 @@ public:
                     continue;
                 }
                 out << ":h" << pStem->GetStemLength() << ",d" << pStem->GetParam(kParamDisplayVoice) << ",f"
-                    << pStem->GetParam(kParamFermataTempo);
+                    << pStem->GetParam(kParamFermataTempo) << (pStem->GetBeam() ? ",beamed" : "");
                 for (CNoteChunk* pNote : pStem->GetNotes()) {
-                    out << ":n" << pNote->GetPitch(true) << ",p" << pNote->GetPosition() << ",a" << pNote->GetAccidental() << ",s" << pNote->GetParam(kNoteParamHeadShape) << ",vel"
+                    out << ":n" << pNote->GetPitch(true) << ",p" << pNote->GetPosition() << ",a"
+                        << pNote->GetAccidental() << ",s" << pNote->GetParam(kNoteParamHeadShape) << ",vel"
                         << pNote->GetVelocity() << (pNote->GetTiedNext() ? "~" : "");
                 }
             }
@@ -180,6 +184,16 @@ public:
     bool Undo() { return m_doc.History().Undo(); }
 };
 
+// The registered maker, counting the copies it made.
+TranscriptionScratchMaker g_clipboardMaker = nullptr;
+int g_nCopies = 0;
+std::unique_ptr<ITranscriptionScratchScore> CountingMaker(CStaff* pStaff)
+{
+    std::unique_ptr<ITranscriptionScratchScore> pScratch = g_clipboardMaker(pStaff);
+    g_nCopies += pScratch ? 1 : 0;
+    return pScratch;
+}
+
 class TranscriptionScratchScoreTest : public ::testing::TestWithParam<ScratchCase>
 {
 protected:
@@ -195,6 +209,11 @@ const ScratchCase kCases[] = {
      false},
     {"ChainedOverTheBarline", {}, {{0, 1440, 480, 60, 90}, {1, 0, 480, 60, 90}}, true},
     {"EmptyBarsAreRests", {{0.0, 512, 60, 0, 0, 0, 0}}, {}, false},
+    {"BeamedEighthsAndAChord",
+     {},
+     {{0, 0, 240, 60, 90}, {0, 240, 240, 62, 90}, {0, 480, 240, 64, 90}, {0, 720, 240, 65, 90},
+      {0, 960, 960, 67, 90}, {0, 960, 960, 71, 90}},
+     false},
     {"SpelledByTheKey",
      {},
      {{0, 0, 480, 63, 90}, {0, 480, 480, 61, 90}, {0, 960, 480, 64, 90}, {0, 1440, 480, 66, 90}},
@@ -217,8 +236,12 @@ TEST_P(TranscriptionScratchScoreTest, MatchesTheDirectWriteAndUndoesInOneStep)
     scratch.Prepare(c);
     const std::string before = scratch.Notation(0) + " / " + scratch.Notation(1);
     RegisterTranscriptionScratchScore();
-    ASSERT_NE(GetTranscriptionScratchMaker(), nullptr);
+    g_clipboardMaker = GetTranscriptionScratchMaker();
+    ASSERT_NE(g_clipboardMaker, nullptr);
+    SetTranscriptionScratchMaker(&CountingMaker);
+    g_nCopies = 0;
     scratch.Transcribe();
+    EXPECT_EQ(g_nCopies, 1);
 
     EXPECT_EQ(scratch.Notation(0), direct.Notation(0));
     EXPECT_EQ(scratch.Notation(1), direct.Notation(1));
@@ -233,6 +256,8 @@ TEST_P(TranscriptionScratchScoreTest, MatchesTheDirectWriteAndUndoesInOneStep)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TranscriptionScratchScoreTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ScratchCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ScratchCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
