@@ -14,6 +14,7 @@
 #include "Score/Chunks/LongChunk.h"
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/StemChunk.h"
+#include "Score/Chunks/TabNoteChunk.h"
 #include "Score/Chunks/TupletChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EditTransaction.h"
@@ -236,15 +237,18 @@ private:
         m_pMeasure->UpdateLayout(false);
     }
 
-    // One note at the fraction with the duration code, spelled from the key.
+    // One note at the fraction with the duration code, spelled from the key
+    // (on a tablature staff: on the first string where its fret fits).
     CNoteBaseChunk* InsertOne(int nKey, double dFraction, int nCode)
     {
         CChunk* pChunk = m_bTablature
-                             ? m_pMeasure->InsertTabNoteAt(m_pTransaction, nKey, dFraction, nCode, m_nVoice)
+                             ? m_pMeasure->InsertTabNoteAt(m_pTransaction, 0, dFraction, nCode, m_nVoice)
                              : m_pMeasure->InsertNoteAt(m_pTransaction, kStartPosition, dFraction, nCode, m_nVoice);
         auto* pNote = dynamic_cast<CNoteBaseChunk*>(pChunk);
         if (auto* pHead = dynamic_cast<CNoteChunk*>(pNote))
             pHead->SetToMidiPitch(nKey, m_pTransaction);
+        else if (auto* pTab = dynamic_cast<CTabulatureNoteChunk*>(pNote))
+            pTab->ChangePitch(nKey, m_pTransaction);
         return pNote;
     }
 

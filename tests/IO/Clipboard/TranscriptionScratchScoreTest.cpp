@@ -8,6 +8,8 @@
 #include "MIDI/Midi.h"
 #include "MIDI/MidiMeasure.h"
 #include "Score/Chunks/DurationChunk.h"
+#include "Score/Chunks/TabNoteChunk.h"
+#include "Score/Chunks/TabStemChunk.h"
 #include "Score/Model/EnfStream.h"
 
 #include <algorithm>
@@ -45,6 +47,7 @@ struct ScratchCase
     std::vector<MidiNoteSpec> midi;   // replaces the MIDI notes of bars 0 and 1
     bool chainOverBarline;            // the last note of bar 0 continues in bar 1's first
     int flats = 0;                    // bar 0's key signature
+    bool tablature = false;           // staff 0 is a tablature staff
 };
 
 // One score with its sequence, transcribed either way.
@@ -56,6 +59,8 @@ public:
 
     void Prepare(const ScratchCase& c)
     {
+        if (c.tablature)
+            MakeTablature(0);
         if (c.flats > 0) {
             T().Begin(0);
             Measure(0)->SetKeySignature(&T(), c.flats, 32, false);
@@ -150,6 +155,11 @@ public:
                 out << " v" << v << "@" << pEvent->GetTimeOffset() << "/" << pVoice->GetDuration(true);
                 if (pVoice->GetTuplet(0))
                     out << "(t)";
+                if (auto* pTab = dynamic_cast<CTabulatureStemChunk*>(pVoice)) {
+                    if (CTabulatureNoteChunk* p = pTab->GetFirstNote())
+                        out << ":tab" << p->GetPitch(true) << ",string" << p->GetString() << ",fret" << p->GetFret();
+                    continue;
+                }
                 auto* pStem = dynamic_cast<CStemChunk*>(pVoice);
                 if (!pStem || pStem->GetNotes().empty()) {
                     out << ":r";
@@ -219,6 +229,7 @@ const ScratchCase kCases[] = {
      {{0, 0, 480, 63, 90}, {0, 480, 480, 61, 90}, {0, 960, 480, 64, 90}, {0, 1440, 480, 66, 90}},
      false,
      3},
+    {"OnATablatureStaff", {}, {{0, 0, 480, 64, 90}, {0, 480, 480, 57, 90}, {0, 960, 960, 45, 90}}, false, 0, true},
 };
 
 TEST_P(TranscriptionScratchScoreTest, MatchesTheDirectWriteAndUndoesInOneStep)
@@ -246,6 +257,8 @@ TEST_P(TranscriptionScratchScoreTest, MatchesTheDirectWriteAndUndoesInOneStep)
     EXPECT_EQ(scratch.Notation(0), direct.Notation(0));
     EXPECT_EQ(scratch.Notation(1), direct.Notation(1));
     EXPECT_EQ(scratch.Midi(), direct.Midi());
+    if (c.tablature)
+        EXPECT_NE(scratch.Notation(0).find(":tab57,"), std::string::npos) << scratch.Notation(0);
     EXPECT_NE(scratch.Notation(0) + " / " + scratch.Notation(1), before);
 
     // One undo step brings the old notation back, and the MIDI model with it.
