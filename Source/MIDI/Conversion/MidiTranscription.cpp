@@ -565,10 +565,27 @@ std::vector<CMeasure*> ScratchMeasures(ITranscriptionScratchScore& scratch,
     return measures;
 }
 
+// A tuplet of the real score made anew for one written in the scratch copy.
+struct RemadeTuplet
+{
+    CTupletChunkData* pCopy;
+    const CTupletChunkData* pWritten;
+    bool bSet;
+};
+
+// The remade tuplet takes the written one's voice and ratio.
+void SetTupletFrom(RemadeTuplet& remade, EditTransaction* pTransaction)
+{
+    remade.pCopy->ChangeVoice(pTransaction, remade.pWritten->GetVoice());
+    remade.pCopy->ChangeRatio(pTransaction, remade.pWritten->GetActualCount(), remade.pWritten->GetNormalCount(),
+                              remade.pWritten->GetTupletText());
+    remade.bSet = true;
+}
+
 // The written notation of the scratch measures goes into the real ones
-// through the caller's transaction: the events, then the long elements
-// (tuplets, ties) made while writing. The MIDI notes then point at the
-// copies of their chunks.
+// through the caller's transaction: the tuplets made anew, the events, then
+// the other long elements made while writing (ties, beams). The MIDI notes
+// then point at the copies of their chunks.
 void CopyScratchBack(const std::vector<CMeasure*>& scratch,
                      const std::vector<std::pair<CMidiMeasure*, CMeasure*>>& pairs,
                      const std::set<CLongChunkData*>& oldLongChunks, EditTransaction* pTransaction)
@@ -583,8 +600,11 @@ void CopyScratchBack(const std::vector<CMeasure*>& scratch,
     };
     // Tuplets first, as when writing: their begin anchors stand before the
     // notes' events. The clipboard does not paste tuplets; they are made
-    // anew with the written ones' voice and ratio.
+    // anew and take the written ones' voice and ratio once their notes
+    // stand, before the events after them (so that a redo gathers and
+    // times the notes again, as it does for the direct write).
     std::vector<CLongChunkData*> others;
+    std::vector<RemadeTuplet> tuplets;
     for (CLongChunkData* pData : std::vector<CLongChunkData*>(pScratchStaff->GetLongChunks())) {
         if (oldLongChunks.count(pData))
             continue;
@@ -601,11 +621,8 @@ void CopyScratchBack(const std::vector<CMeasure*>& scratch,
             continue;
         CTupletChunkData* pCopy =
             CreateLongChunk(pTransaction, pBeginMeasure, pBegin->GetPosition(), pEndMeasure, pEnd->GetPosition());
-        if (!pCopy)
-            continue;
-        pCopy->ChangeVoice(pTransaction, pTuplet->GetVoice());
-        pCopy->ChangeRatio(pTransaction, pTuplet->GetActualCount(), pTuplet->GetNormalCount(),
-                           pTuplet->GetTupletText());
+        if (pCopy)
+            tuplets.push_back({pCopy, pTuplet, false});
     }
     CPasteAssociationsMap associations;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
@@ -616,7 +633,19 @@ void CopyScratchBack(const std::vector<CMeasure*>& scratch,
         for (CMeasureChunk* pChunk : std::vector<CMeasureChunk*>(scratch[i]->GetChunks())) {
             if (pChunk->GetTag() == kTagTranscribedVert)
                 pChunk->PasteInto(pTarget, pTransaction, associations, nullptr, 0);
+            for (RemadeTuplet& remade : tuplets) {
+                if (pChunk != remade.pWritten->GetEndAnchor())
+                    continue;
+                SetTupletFrom(remade, pTransaction);
+                pTargetStaff->Refresh();
+                pTarget->RemoveDegenerateBeams(pTransaction);
+                pTarget->UpdateLayout(false);
+            }
         }
+    }
+    for (RemadeTuplet& remade : tuplets) {
+        if (!remade.bSet)
+            SetTupletFrom(remade, pTransaction);
     }
     for (CLongChunkData* pData : others)
         pData->PasteInto(pTargetStaff, pTransaction, associations, 0);

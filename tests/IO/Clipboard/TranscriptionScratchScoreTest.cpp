@@ -192,6 +192,7 @@ public:
     }
 
     bool Undo() { return m_doc.History().Undo(); }
+    bool Redo() { return m_doc.History().Redo(); }
 };
 
 // The registered maker, counting the copies it made.
@@ -257,6 +258,7 @@ TEST_P(TranscriptionScratchScoreTest, MatchesTheDirectWriteAndUndoesInOneStep)
     EXPECT_EQ(scratch.Notation(0), direct.Notation(0));
     EXPECT_EQ(scratch.Notation(1), direct.Notation(1));
     EXPECT_EQ(scratch.Midi(), direct.Midi());
+    const std::string after = scratch.Notation(0) + " / " + scratch.Notation(1);
     if (c.tablature)
         EXPECT_NE(scratch.Notation(0).find(":tab57,"), std::string::npos) << scratch.Notation(0);
     EXPECT_NE(scratch.Notation(0) + " / " + scratch.Notation(1), before);
@@ -266,6 +268,11 @@ TEST_P(TranscriptionScratchScoreTest, MatchesTheDirectWriteAndUndoesInOneStep)
     ASSERT_TRUE(direct.Undo());
     EXPECT_EQ(scratch.Notation(0) + " / " + scratch.Notation(1), before);
     EXPECT_EQ(scratch.Midi(), direct.Midi());
+    // Redo writes the same notation again, as the direct write's redo does.
+    ASSERT_TRUE(scratch.Redo());
+    EXPECT_EQ(scratch.Notation(0) + " / " + scratch.Notation(1), after);
+    ASSERT_TRUE(direct.Redo());
+    EXPECT_EQ(direct.Notation(0) + " / " + direct.Notation(1), after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TranscriptionScratchScoreTest, ::testing::ValuesIn(kCases),
