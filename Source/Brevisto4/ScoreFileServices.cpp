@@ -16,6 +16,7 @@
 #include "PageImageServices.h"
 #include "Score/Pagging/PaletteToolManager.h"
 #include "IO/Clipboard/ScoreClipboard.h"
+#include "IO/Clipboard/TranscriptionScratchScore.h"
 #include "IO/Document/Autosave.h"
 #include "MIDI/Conversion/MidiPerformanceGroups.h"
 #include "ImageAssociateNotFoundDlg.h"
@@ -97,6 +98,8 @@ void InstallScoreFileServices()
     SetDocumentPropertiesHook(&RegisterDocumentProperties);
     SetMidiProgramNameFunction(&MidiProgramName);
     RegisterScoreMidiConversion();
+    // Transcription writes into a private copy of the staff.
+    RegisterTranscriptionScratchScore();
     // A pattern opened for editing comes from the application's style.
     SetApplicationDrumStyleHook([]() -> const CDrumData* {
         const CBrevisto4App* pApp = GetBrevistoApp();

@@ -5,7 +5,9 @@
 #include "IO/Document/DocumentSeams.h"
 #include "IO/Document/ScoreDocumentCommands.h"
 #include "IO/InstrumentNames.h"
+#include "MIDI/Conversion/TranscriptionScratch.h"
 #include "MIDI/MidiEventLinks.h"
+#include "MIDI/MidiTranscriber.h"
 #include "PreferencesCatalogue.h"
 #include "ResourceStrings.h"
 #include "Score/Model/Properties.h"
@@ -117,6 +119,9 @@ TEST_F(ScoreFileServicesTest, TheDocumentsApplicationHooksAreRegistered)
                                                               [](CMidiStyle* p) { p->Release(); });
     EXPECT_EQ(random->GetKind(), MIDIGROUP_STYLE_RANDOM);
     EXPECT_NE(dynamic_cast<IMidiRandomStyle*>(random.get()), nullptr);
+    // MIDI transcription and its private score.
+    EXPECT_NE(GetMidiTranscriber(), nullptr);
+    EXPECT_NE(GetTranscriptionScratchMaker(), nullptr);
 }
 
 } // namespace

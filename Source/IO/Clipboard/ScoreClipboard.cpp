@@ -285,13 +285,13 @@ void ScoreClipboard::EnsureClipboardScore()
     }
 }
 
-bool ScoreClipboard::CopyIntoClipboard(CPart* pSource, EnfObjectList& objects)
+bool ScoreClipboard::CopyIntoClipboard(CPart* pSource, EnfObjectList& objects, bool bChangedOnly)
 {
     using namespace scoreclip;
     if (!pSource)
         return false;
     EnfStreamWriter writer{CString()};
-    pSource->WriteEnf(writer, true);
+    pSource->WriteEnf(writer, bChangedOnly);
     std::unique_ptr<EnfStreamReader> pReader =
         writer.HasError() ? nullptr : EnfStreamReader::FromWriter(writer, nullptr);
     if (!pReader || !EnfObjectFactory::ReadObjects(objects, *pReader)) {
@@ -382,11 +382,11 @@ void ScoreClipboard::Copy(CPart* pSource, bool bTrimEmptyBars, bool bDropEmptySt
     FinishCopy(objects);
 }
 
-void ScoreClipboard::CopyStaff(CPart* pSource, bool bTrimEmptyBars, int nStaffIndex)
+void ScoreClipboard::CopyStaff(CPart* pSource, bool bTrimEmptyBars, int nStaffIndex, bool bWhole)
 {
     using namespace scoreclip;
     EnfObjectList objects;
-    if (!CopyIntoClipboard(pSource, objects)) {
+    if (!CopyIntoClipboard(pSource, objects, !bWhole)) {
         Clear();
         return;
     }

@@ -48,8 +48,9 @@ public:
     // contents go (drop empty staves), incomplete objects go. A copy with
     // no staff or no bar left empties the clipboard.
     void Copy(CPart* pSource, bool bTrimEmptyBars, bool bDropEmptyStaves);
-    // The same for one staff of the part (by index).
-    void CopyStaff(CPart* pSource, bool bTrimEmptyBars, int nStaffIndex);
+    // The same for one staff of the part (by index); bWhole copies all of
+    // its contents, selected or not.
+    void CopyStaff(CPart* pSource, bool bTrimEmptyBars, int nStaffIndex, bool bWhole = false);
     // Deletes the clipboard part, score and hidden document.
     void Clear();
     bool IsEmpty() const { return m_pPart == nullptr; }
@@ -79,7 +80,7 @@ public:
 private:
     // Writes, reads back, links and renumbers the part's bars; false (with
     // the clipboard emptied) when nothing could be read.
-    bool CopyIntoClipboard(CPart* pSource, EnfObjectList& objects);
+    bool CopyIntoClipboard(CPart* pSource, EnfObjectList& objects, bool bChangedOnly = true);
     void EnsureClipboardScore();
     // The objects' common end of a copy: drop tests, then the renumbering,
     // or Clear when no staff or bar is left.

@@ -1,6 +1,7 @@
 #include "MIDI/Conversion/MidiTranscription.h"
 
 #include "MIDI/Conversion/ScoreMidiSync.h"
+#include "MIDI/Conversion/TranscriptionScratch.h"
 #include "MIDI/Midi.h"
 #include "MIDI/MidiEventOrder.h"
 #include "MIDI/MidiMeasure.h"
@@ -13,12 +14,14 @@
 #include "Score/Chunks/LongChunk.h"
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/StemChunk.h"
+#include "Score/Chunks/TabNoteChunk.h"
 #include "Score/Chunks/TupletChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/Part.h"
+#include "Score/Model/PasteAssociations.h"
 #include "Score/Model/Staff.h"
 #include "Score/Model/System.h"
 
@@ -26,6 +29,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace bv {
 
@@ -193,7 +197,7 @@ private:
         }
         pNote->SetTranscribedChunk(written.first);
         pNote->SetTranscribedObject(written.last);
-        CopyLook(pNote, written.first, written.last);
+        CopyLookToNoteChunks(pNote, written.first, written.last);
     }
 
     void WriteTuplet(const std::vector<CMidiNote*>& group, const TupletFit& fit)
@@ -214,7 +218,7 @@ private:
             CNoteBaseChunk* pChunk = InsertOne(pNote->GetKey(), fractionOf(pNote), fit.written);
             pNote->SetTranscribedChunk(pChunk);
             pNote->SetTranscribedObject(nullptr);
-            CopyLook(pNote, pChunk, pChunk);
+            CopyLookToNoteChunks(pNote, pChunk, pChunk);
             bAll = bAll && pChunk;
         }
         if (!pTuplet)
@@ -233,15 +237,18 @@ private:
         m_pMeasure->UpdateLayout(false);
     }
 
-    // One note at the fraction with the duration code, spelled from the key.
+    // One note at the fraction with the duration code, spelled from the key
+    // (on a tablature staff: on the first string where its fret fits).
     CNoteBaseChunk* InsertOne(int nKey, double dFraction, int nCode)
     {
         CChunk* pChunk = m_bTablature
-                             ? m_pMeasure->InsertTabNoteAt(m_pTransaction, nKey, dFraction, nCode, m_nVoice)
+                             ? m_pMeasure->InsertTabNoteAt(m_pTransaction, 0, dFraction, nCode, m_nVoice)
                              : m_pMeasure->InsertNoteAt(m_pTransaction, kStartPosition, dFraction, nCode, m_nVoice);
         auto* pNote = dynamic_cast<CNoteBaseChunk*>(pChunk);
         if (auto* pHead = dynamic_cast<CNoteChunk*>(pNote))
             pHead->SetToMidiPitch(nKey, m_pTransaction);
+        else if (auto* pTab = dynamic_cast<CTabulatureNoteChunk*>(pNote))
+            pTab->ChangePitch(nKey, m_pTransaction);
         return pNote;
     }
 
@@ -388,7 +395,7 @@ private:
     // The old stem's height, marks, display voice and fermata, the old
     // head's shape and the MIDI note's velocity go to every new note of the
     // tie chain in one nested step (only for a note that had notation).
-    void CopyLook(CMidiNote* pNote, CNoteBaseChunk* pFirst, CNoteBaseChunk* pLast)
+    void CopyLookToNoteChunks(CMidiNote* pNote, CNoteBaseChunk* pFirst, CNoteBaseChunk* pLast)
     {
         const auto it = m_looks.find(pNote);
         if (it == m_looks.end() || !pFirst)
@@ -458,9 +465,13 @@ CNoteBaseChunk* LastChunkOf(CMidiNote* pNote)
 }
 
 // Rewrites one score measure from its MIDI measure; tie pairs across the
-// barline are collected.
+// barline are collected. The notation is written into the target (the
+// scratch copy of the measure, or the measure itself) through its
+// transaction; key signature and visibility go to the real measure through
+// the caller's.
 void TranscribeMeasure(CMidiMeasure* pMidiMeasure, CMeasure* pMeasure, EditTransaction* pTransaction,
-                       std::vector<TiePair>& pairs, std::map<CMidiNote*, OldLook>& looks)
+                       std::vector<TiePair>& pairs, std::map<CMidiNote*, OldLook>& looks, CMeasure* pTarget,
+                       EditTransaction* pWrite)
 {
     pMidiMeasure->SortByNotatedTime();
     if (CMidiMetaKeySignature* pKey = pMidiMeasure->GetKeySignature(true)) {
@@ -469,6 +480,8 @@ void TranscribeMeasure(CMidiMeasure* pMidiMeasure, CMeasure* pMeasure, EditTrans
             s %= 8;
         const int nKind = s > 0 ? 128 : (s < 0 ? 32 : 0);
         pMeasure->SetKeySignature(pTransaction, std::abs(s), nKind, false);
+        if (pTarget != pMeasure)
+            pTarget->SetKeySignature(pWrite, std::abs(s), nKind, false);
     }
     std::vector<CMidiNote*> voices[4];
     for (CMidiTrackEvent* pEvent : pMidiMeasure->GetEvents()) {
@@ -496,7 +509,7 @@ void TranscribeMeasure(CMidiMeasure* pMidiMeasure, CMeasure* pMeasure, EditTrans
             }
         }
     }
-    MeasureWriter writer(pTransaction, pMidiMeasure, pMeasure, looks);
+    MeasureWriter writer(pWrite, pMidiMeasure, pTarget, looks);
     bool bNotes = false;
     for (int v = 0; v < 4; ++v) {
         if (voices[v].empty())
@@ -505,9 +518,154 @@ void TranscribeMeasure(CMidiMeasure* pMidiMeasure, CMeasure* pMeasure, EditTrans
         writer.WriteVoice(voices[v], v);
     }
     if (!bNotes)
-        pMeasure->InsertMeasureRest(pTransaction);
+        pTarget->InsertMeasureRest(pWrite);
     pMeasure->SetShown(pTransaction, bNotes);
     pMidiMeasure->SortEvents();
+}
+
+// The measure's vertical events and tuplets go: tuplets first.
+void ClearNotation(CMeasure* pMeasure, EditTransaction* pTransaction)
+{
+    std::vector<CLongChunkData*> tuplets;
+    std::vector<CMeasureChunk*> events;
+    for (CMeasureChunk* pChunk : pMeasure->GetChunks()) {
+        if (pChunk->GetTag() == kTagTupletPiece) {
+            auto* pPiece = dynamic_cast<CLongChunk*>(pChunk);
+            CLongChunkData* pData = pPiece ? pPiece->GetData() : nullptr;
+            if (pData && std::find(tuplets.begin(), tuplets.end(), pData) == tuplets.end())
+                tuplets.push_back(pData);
+        } else if (pChunk->GetTag() == kTagTranscribedVert) {
+            events.push_back(pChunk);
+        }
+    }
+    for (CLongChunkData* pData : tuplets)
+        pData->Delete(pTransaction, 0);
+    for (CMeasureChunk* pChunk : events) {
+        const auto& now = pMeasure->GetChunks();
+        if (std::find(now.begin(), now.end(), pChunk) != now.end())
+            pChunk->Delete(pTransaction);
+    }
+}
+
+// The scratch measures that stand for the real ones (same bar indices);
+// empty when the scratch staff lacks one.
+std::vector<CMeasure*> ScratchMeasures(ITranscriptionScratchScore& scratch,
+                                       const std::vector<std::pair<CMidiMeasure*, CMeasure*>>& pairs)
+{
+    std::vector<CMeasure*> measures;
+    CStaff* pStaff = scratch.GetStaff();
+    if (!pStaff || !scratch.GetTransaction())
+        return measures;
+    for (const auto& pair : pairs) {
+        CMeasure* pMeasure = pStaff->GetMeasure(pair.second->GetIndex());
+        if (!pMeasure)
+            return {};
+        measures.push_back(pMeasure);
+    }
+    return measures;
+}
+
+// A tuplet of the real score made anew for one written in the scratch copy.
+struct RemadeTuplet
+{
+    CTupletChunkData* pCopy;
+    const CTupletChunkData* pWritten;
+    bool bSet;
+};
+
+// The remade tuplet takes the written one's voice and ratio.
+void SetTupletFrom(RemadeTuplet& remade, EditTransaction* pTransaction)
+{
+    remade.pCopy->ChangeVoice(pTransaction, remade.pWritten->GetVoice());
+    remade.pCopy->ChangeRatio(pTransaction, remade.pWritten->GetActualCount(), remade.pWritten->GetNormalCount(),
+                              remade.pWritten->GetTupletText());
+    remade.bSet = true;
+}
+
+// The written notation of the scratch measures goes into the real ones
+// through the caller's transaction: the tuplets made anew, the events, then
+// the other long elements made while writing (ties, beams). The MIDI notes
+// then point at the copies of their chunks.
+void CopyScratchBack(const std::vector<CMeasure*>& scratch,
+                     const std::vector<std::pair<CMidiMeasure*, CMeasure*>>& pairs,
+                     const std::set<CLongChunkData*>& oldLongChunks, EditTransaction* pTransaction)
+{
+    CStaff* pScratchStaff = scratch.front()->GetStaff();
+    CStaff* pTargetStaff = pairs.front().second->GetStaff();
+    if (!pScratchStaff || !pTargetStaff)
+        return;
+    auto realOf = [&](const CMeasure* pMeasure) -> CMeasure* {
+        const auto it = std::find(scratch.begin(), scratch.end(), pMeasure);
+        return it == scratch.end() ? nullptr : pairs[static_cast<std::size_t>(it - scratch.begin())].second;
+    };
+    // Tuplets first, as when writing: their begin anchors stand before the
+    // notes' events. The clipboard does not paste tuplets; they are made
+    // anew and take the written ones' voice and ratio once their notes
+    // stand, before the events after them (so that a redo gathers and
+    // times the notes again, as it does for the direct write).
+    std::vector<CLongChunkData*> others;
+    std::vector<RemadeTuplet> tuplets;
+    for (CLongChunkData* pData : std::vector<CLongChunkData*>(pScratchStaff->GetLongChunks())) {
+        if (oldLongChunks.count(pData))
+            continue;
+        auto* pTuplet = dynamic_cast<CTupletChunkData*>(pData);
+        if (!pTuplet) {
+            others.push_back(pData);
+            continue;
+        }
+        CLongChunkEnd* pBegin = pTuplet->GetBeginAnchor();
+        CLongChunkEnd* pEnd = pTuplet->GetEndAnchor();
+        CMeasure* pBeginMeasure = pBegin ? realOf(pBegin->GetMeasure()) : nullptr;
+        CMeasure* pEndMeasure = pEnd ? realOf(pEnd->GetMeasure()) : nullptr;
+        if (!pBeginMeasure || !pEndMeasure)
+            continue;
+        CTupletChunkData* pCopy =
+            CreateLongChunk(pTransaction, pBeginMeasure, pBegin->GetPosition(), pEndMeasure, pEnd->GetPosition());
+        if (pCopy)
+            tuplets.push_back({pCopy, pTuplet, false});
+    }
+    CPasteAssociationsMap associations;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        CMeasure* pTarget = pairs[i].second;
+        associations.RegisterMeasure(scratch[i]->GetId(), 0, pTarget);
+        if (scratch[i]->GetStaff() && pTarget->GetStaff())
+            associations.AddIfAbsent(scratch[i]->GetStaff()->GetId(), pTarget->GetStaff());
+        for (CMeasureChunk* pChunk : std::vector<CMeasureChunk*>(scratch[i]->GetChunks())) {
+            if (pChunk->GetTag() == kTagTranscribedVert)
+                pChunk->PasteInto(pTarget, pTransaction, associations, nullptr, 0);
+            for (RemadeTuplet& remade : tuplets) {
+                if (pChunk != remade.pWritten->GetEndAnchor())
+                    continue;
+                SetTupletFrom(remade, pTransaction);
+                pTargetStaff->Refresh();
+                pTarget->RemoveDegenerateBeams(pTransaction);
+                pTarget->UpdateLayout(false);
+            }
+        }
+    }
+    for (RemadeTuplet& remade : tuplets) {
+        if (!remade.bSet)
+            SetTupletFrom(remade, pTransaction);
+    }
+    for (CLongChunkData* pData : others)
+        pData->PasteInto(pTargetStaff, pTransaction, associations, 0);
+    pTargetStaff->Refresh();
+    for (auto& [pMidiMeasure, pMeasure] : pairs) {
+        pMeasure->RemoveDegenerateBeams(pTransaction);
+        pMeasure->Relayout(pTransaction, false, false);
+        for (CMidiTrackEvent* pEvent : pMidiMeasure->GetEvents()) {
+            auto* pNote = dynamic_cast<CMidiNote*>(pEvent);
+            if (!pNote)
+                continue;
+            auto copyOf = [&associations](CScoreSyncObject* pObject) -> CScoreSyncObject* {
+                auto* pScratchObject = dynamic_cast<CScoreObject*>(pObject);
+                return pScratchObject ? dynamic_cast<CScoreSyncObject*>(associations.Find(pScratchObject->GetId()))
+                                      : nullptr;
+            };
+            pNote->SetTranscribedChunk(copyOf(pNote->GetTranscribedChunk()));
+            pNote->SetTranscribedObject(copyOf(pNote->GetTranscribedObject()));
+        }
+    }
 }
 
 } // namespace transcription
@@ -595,31 +753,31 @@ void TranscribeMeasures(const std::vector<CMidiMeasure*>& measures, EditTransact
         pMidiMeasure->DetachEventsFromScore();
         pMidiMeasure->SetScorePartner(nullptr);
     }
-    // The old notation goes: tuplets first, then the vertical events.
-    for (auto& [pMidiMeasure, pMeasure] : pairs) {
-        std::vector<CLongChunkData*> tuplets;
-        std::vector<CMeasureChunk*> events;
-        for (CMeasureChunk* pChunk : pMeasure->GetChunks()) {
-            if (pChunk->GetTag() == kTagTupletPiece) {
-                auto* pPiece = dynamic_cast<CLongChunk*>(pChunk);
-                CLongChunkData* pData = pPiece ? pPiece->GetData() : nullptr;
-                if (pData && std::find(tuplets.begin(), tuplets.end(), pData) == tuplets.end())
-                    tuplets.push_back(pData);
-            } else if (pChunk->GetTag() == kTagTranscribedVert) {
-                events.push_back(pChunk);
-            }
-        }
-        for (CLongChunkData* pData : tuplets)
-            pData->Delete(pTransaction, 0);
-        for (CMeasureChunk* pChunk : events) {
-            const auto& now = pMeasure->GetChunks();
-            if (std::find(now.begin(), now.end(), pChunk) != now.end())
-                pChunk->Delete(pTransaction);
-        }
+    // The new notation is written into a private copy of the staff when
+    // the document layer gives one, and copied back in one go.
+    std::unique_ptr<ITranscriptionScratchScore> pScratch;
+    std::vector<CMeasure*> scratch;
+    if (TranscriptionScratchMaker maker = GetTranscriptionScratchMaker())
+        pScratch = maker(pairs.back().second->GetStaff());
+    if (pScratch)
+        scratch = ScratchMeasures(*pScratch, pairs);
+    EditTransaction* pWrite = scratch.empty() ? pTransaction : pScratch->GetTransaction();
+    std::set<CLongChunkData*> oldLongChunks;
+    if (!scratch.empty()) {
+        pWrite->Begin(0);
+        for (CMeasure* pMeasure : scratch)
+            ClearNotation(pMeasure, pWrite);
+        const auto& longChunks = scratch.front()->GetStaff()->GetLongChunks();
+        oldLongChunks.insert(longChunks.begin(), longChunks.end());
     }
-    std::vector<TiePair> tiePairs;
+    // The old notation goes.
     for (auto& [pMidiMeasure, pMeasure] : pairs)
-        TranscribeMeasure(pMidiMeasure, pMeasure, pTransaction, tiePairs, looks);
+        ClearNotation(pMeasure, pTransaction);
+    std::vector<TiePair> tiePairs;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        TranscribeMeasure(pairs[i].first, pairs[i].second, pTransaction, tiePairs, looks,
+                          scratch.empty() ? pairs[i].second : scratch[i], pWrite);
+    }
     // Notes chained across barlines are tied.
     for (auto& [pMidiMeasure, pMeasure] : pairs) {
         for (CMidiTrackEvent* pEvent : pMidiMeasure->GetEvents()) {
@@ -634,6 +792,11 @@ void TranscribeMeasures(const std::vector<CMidiMeasure*>& measures, EditTransact
                 !pPrevious->GetTranscribedChunk())
                 tiePairs.push_back({pPrevious, pNote});
         }
+    }
+    if (!scratch.empty()) {
+        CopyScratchBack(scratch, pairs, oldLongChunks, pTransaction);
+        pWrite->End();
+        pScratch.reset();
     }
     for (auto& [pMidiMeasure, pMeasure] : pairs)
         pMidiMeasure->SetScorePartner(pMeasure);

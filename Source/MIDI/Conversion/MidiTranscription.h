@@ -1,8 +1,10 @@
 // MIDI into notation: the linked score measures are rewritten from their
 // MIDI measures voice by voice (note values by binary subdivision, dots,
 // ties across beats and barlines, tuplets, rests, pitches spelled by the
-// key), then the MIDI measures are rebuilt from the new notation. Everything
-// runs inside the caller's open transaction: one undo step.
+// key), then the MIDI measures are rebuilt from the new notation. The notation
+// is written into a private copy of the staff when the document layer gives
+// one (TranscriptionScratch.h) and copied back. Everything the real score
+// sees runs inside the caller's open transaction: one undo step.
 #pragma once
 
 #include <vector>

@@ -696,7 +696,6 @@ CTupletChunkData* CreateLongChunk(EditTransaction* pTransaction, CMeasure* pBegi
     CStaff* pStaff = pBeginMeasure ? pBeginMeasure->GetStaff() : nullptr;
     if (!pStaff || !pEndMeasure)
         return nullptr;
-    const bool bRecording = tupletchunk::IsRecording(pTransaction);
     UINT* pCounter = pStaff->GetIdCounter();
     auto counterId = [pCounter]() -> std::uint32_t { return pCounter ? ++*pCounter : 0; };
     const std::uint32_t nId = pTransaction ? pTransaction->NewObjectId() : counterId();
@@ -706,9 +705,12 @@ CTupletChunkData* CreateLongChunk(EditTransaction* pTransaction, CMeasure* pBegi
     auto* pData = dynamic_cast<CTupletChunkData*>(pStaff->FindLongChunkData(nId));
     if (!pData)
         return nullptr;
-    const std::uint32_t nBeginId = bRecording ? pTransaction->NewObjectId() : counterId();
+    // The anchors draw their ids where the data drew its own (a score
+    // without an id counter of its own, as the clipboard's, has only the
+    // transaction's).
+    const std::uint32_t nBeginId = pTransaction ? pTransaction->NewObjectId() : counterId();
     RecordLongChunkEndCreate(pTransaction, pData, pBeginMeasure, tupletchunk::kTagBegin, nBeginId, nBeginPosition);
-    const std::uint32_t nEndId = bRecording ? pTransaction->NewObjectId() : counterId();
+    const std::uint32_t nEndId = pTransaction ? pTransaction->NewObjectId() : counterId();
     RecordLongChunkEndCreate(pTransaction, pData, pEndMeasure, tupletchunk::kTagEnd, nEndId, nEndPosition);
     return pData;
 }

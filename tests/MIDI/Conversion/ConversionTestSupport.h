@@ -9,6 +9,7 @@
 #include "MIDI/Conversion/ScoreMidiSync.h"
 #include "MIDI/MidiNote.h"
 #include "MIDI/MidiTextEvents.h"
+#include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/MidiChunks.h"
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/StemChunk.h"
@@ -49,6 +50,21 @@ protected:
     }
     bv::CMidiMeasure* MidiMeasure(int nBar, int nStaff = 0) const { return Measure(nBar, nStaff)->GetMidiMeasure(); }
     bv::EditTransaction& T() { return m_doc.Transaction(); }
+
+    // The staff's measures start with a tablature clef.
+    void MakeTablature(int nStaff)
+    {
+        bv::CClefChunk model(0);
+        model.ApplyKind(bv::kClefTablature);
+        for (int b = 0; b < m_pPart->GetManager()->GetSystemCount(); ++b) {
+            bv::CMeasure* pMeasure = Measure(b, nStaff);
+            if (bv::CClefChunk* pClef = pMeasure->GetClefChunk())
+                pClef->ApplyKind(bv::kClefTablature);
+            else
+                pMeasure->InsertClef(&model, ++*m_doc.GetObjectIdCounter());
+            pMeasure->ApplyClefs();
+        }
+    }
 
     // A note of the key at the fraction of the bar, in its own undo step.
     bv::CNoteChunk* Note(int nBar, double dFraction, int nCode, int nKey, int nVoice = 0, int nStaff = 0)

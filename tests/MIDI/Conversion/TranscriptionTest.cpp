@@ -5,6 +5,8 @@
 #include "MIDI/MidiTempoEvents.h"
 #include "MIDI/MidiTrack.h"
 #include "Score/Chunks/RestChunk.h"
+#include "Score/Chunks/TabNoteChunk.h"
+#include "Score/Chunks/TabStemChunk.h"
 #include "Score/Chunks/TupletChunk.h"
 #include "Score/Model/EnfStream.h"
 
@@ -248,6 +250,28 @@ TEST_F(TranscriptionTest, MovedNotesKeepTheLookOfTheirOldNotation)
     const auto back = Notes(MidiMeasure(0));
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[0]->GetPlayedDuration(), 2 * nQuarter);
+}
+
+// On a tablature staff each key lands on the first string where its fret
+// fits and sounds the key.
+TEST_F(TranscriptionTest, OnATablatureStaffNotesSoundTheirKeys)
+{
+    MakeTablature(0);
+    ASSERT_TRUE(Measure(0)->IsTablatureStaff());
+    Attach();
+    Transcribe(480, {{0, 480, 64}, {480, 480, 57}, {960, 960, 45}});
+    std::vector<int> keys;
+    for (CMeasureChunk* pChunk : Measure(0)->GetChunks()) {
+        auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk);
+        auto* pStem = pEvent ? dynamic_cast<CTabulatureStemChunk*>(pEvent->GetVoiceChunk(0)) : nullptr;
+        if (pStem && pStem->GetFirstNote())
+            keys.push_back(pStem->GetFirstNote()->GetPitch(true));
+    }
+    EXPECT_EQ(keys, (std::vector<int>{64, 57, 45}));
+    const auto notes = Notes(MidiMeasure(0));
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes[1]->GetKey(), 57);
+    EXPECT_EQ(notes[2]->GetPlayedDuration(), 960);
 }
 
 TEST_F(TranscriptionTest, NotesChainedOverTheBarlineAreTied)
