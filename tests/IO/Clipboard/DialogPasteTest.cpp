@@ -3,6 +3,7 @@
 #include "ClipboardTestSupport.h"
 
 #include "IO/Clipboard/DialogPaste.h"
+#include "support/FormTexts.h"
 #include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTranslator>
-#include <QXmlStreamReader>
 
 namespace cliptest {
 
@@ -172,21 +172,13 @@ TEST(DialogPasteForm, EveryTextHasAGermanTranslationInTheFormsContext)
 {
     QTranslator translator;
     ASSERT_TRUE(translator.load(bv::test::BuildPath("Source/Brevisto4/translations/Brevisto_de.qm")));
-    QFile form(bv::test::SourcePath("Source/IO/Clipboard/Forms/CDialogPaste.ui"));
-    ASSERT_TRUE(form.open(QIODevice::ReadOnly));
-    QXmlStreamReader xml(&form);
-    int nTexts = 0;
-    while (!xml.atEnd()) {
-        if (!xml.readNext() || !xml.isStartElement() || xml.name() != QLatin1String("string"))
-            continue;
-        if (xml.attributes().value(QLatin1String("notr")) == QLatin1String("true"))
-            continue;
-        const QString text = xml.readElementText();
-        ++nTexts;
-        EXPECT_FALSE(translator.translate("CDialogPaste", text.toUtf8().constData()).isEmpty())
-            << text.toStdString();
+    const auto texts = bv::test::ReadFormTexts(bv::test::SourcePath("Source/IO/Clipboard/Forms/CDialogPaste.ui"));
+    for (const bv::test::FormText& t : texts) {
+        EXPECT_EQ(t.context, QLatin1String("CDialogPaste"));
+        EXPECT_FALSE(translator.translate("CDialogPaste", t.text.toUtf8().constData()).isEmpty())
+            << t.text.toStdString();
     }
-    EXPECT_EQ(nTexts, 7);
+    EXPECT_EQ(texts.size(), 7u);
 }
 
 } // namespace cliptest

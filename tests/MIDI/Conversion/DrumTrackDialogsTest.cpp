@@ -8,6 +8,7 @@
 #include "MIDI/MidiTestSupport.h"
 #include "ResourceStrings.h"
 #include "WinApi/WindowFunctions.h"
+#include "support/FormTexts.h"
 #include "support/MessageMapListing.h"
 #include "support/ScopedGuiApp.h"
 #include "support/SourceTree.h"
@@ -24,7 +25,6 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTranslator>
-#include <QXmlStreamReader>
 
 #include <functional>
 #include <string>
@@ -414,21 +414,14 @@ TEST(DrumDialogForms, EveryTextHasAGermanTranslationInItsFormsContext)
     QTranslator translator;
     ASSERT_TRUE(translator.load(bv::test::BuildPath("Source/Brevisto4/translations/Brevisto_de.qm")));
     for (const char* pszForm : {"CSelectAutoDrumPtrn", "CDrumTrackCreateDialog", "CNewPatternNameDlg"}) {
-        QFile form(bv::test::SourcePath((std::string("Source/MIDI/Conversion/Forms/") + pszForm + ".ui").c_str()));
-        ASSERT_TRUE(form.open(QIODevice::ReadOnly)) << pszForm;
-        QXmlStreamReader xml(&form);
-        int nTexts = 0;
-        while (!xml.atEnd()) {
-            if (!xml.readNext() || !xml.isStartElement() || xml.name() != QLatin1String("string"))
-                continue;
-            if (xml.attributes().value(QLatin1String("notr")) == QLatin1String("true"))
-                continue;
-            const QString text = xml.readElementText();
-            ++nTexts;
-            EXPECT_FALSE(translator.translate(pszForm, text.toUtf8().constData()).isEmpty())
-                << pszForm << ": " << text.toStdString();
+        const auto texts = bv::test::ReadFormTexts(
+            bv::test::SourcePath((std::string("Source/MIDI/Conversion/Forms/") + pszForm + ".ui").c_str()));
+        for (const bv::test::FormText& t : texts) {
+            EXPECT_EQ(t.context, QLatin1String(pszForm));
+            EXPECT_FALSE(translator.translate(pszForm, t.text.toUtf8().constData()).isEmpty())
+                << pszForm << ": " << t.text.toStdString();
         }
-        EXPECT_GT(nTexts, 1) << pszForm;
+        EXPECT_GT(texts.size(), 1u) << pszForm;
     }
 }
 
