@@ -7,6 +7,7 @@
 
 #include "NeighbourServices.h"
 
+#include "support/FormTexts.h"
 #include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +15,10 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QDir>
-#include <QFile>
 #include <QFocusEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTranslator>
-#include <QXmlStreamReader>
 
 #include <map>
 #include <set>
@@ -227,26 +226,11 @@ TEST(PaletteForms, EveryFormTextHasAGermanTranslation)
     EXPECT_EQ(files.size(), 6);
     int nTexts = 0;
     for (const QString& name : files) {
-        QFile file(forms.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-        QXmlStreamReader xml(&file);
-        QString context;
-        while (!xml.atEnd()) {
-            if (!xml.readNext() || !xml.isStartElement())
-                continue;
-            if (xml.name() == QLatin1String("class") && context.isEmpty()) {
-                context = xml.readElementText();
-            } else if (xml.name() == QLatin1String("string")) {
-                const bool bNoTr = xml.attributes().value(QLatin1String("notr")) == QLatin1String("true");
-                const QString text = xml.readElementText();
-                if (bNoTr || text.trimmed().isEmpty())
-                    continue;
-                ++nTexts;
-                EXPECT_FALSE(translator.translate(context.toUtf8().constData(), text.toUtf8().constData()).isEmpty())
-                    << name.toStdString() << ": \"" << text.toStdString() << "\"";
-            }
+        for (const bv::test::FormText& t : bv::test::ReadFormTexts(forms.filePath(name))) {
+            ++nTexts;
+            EXPECT_FALSE(translator.translate(t.context.toUtf8().constData(), t.text.toUtf8().constData()).isEmpty())
+                << name.toStdString() << ": \"" << t.text.toStdString() << "\"";
         }
-        EXPECT_FALSE(xml.hasError()) << name.toStdString();
     }
     EXPECT_EQ(nTexts, 26);
 }

@@ -187,7 +187,7 @@ void CMidiStemOrnament::PlaySequence(CMidiMeasure* pMeasure, CMidiNote* pNote, i
     DeleteOutside(measures, true);
 }
 
-void CMidiMordent::Render(CMidiMeasure* pMeasure)
+void CMidiStemOrnament::Render(CMidiMeasure* pMeasure)
 {
     const CStemChunk* pStem = Stem();
     if (!pStem) {
@@ -197,6 +197,13 @@ void CMidiMordent::Render(CMidiMeasure* pMeasure)
     const CNoteChunk* pHead = nullptr;
     CMidiNote* pNote = PlayedNote(pMeasure, &pHead);
     std::vector<Slot> sequence;
+    const int nFirst = MakeSequence(pMeasure, pStem, pHead, pNote, sequence);
+    PlaySequence(pMeasure, pNote, nFirst, sequence, JoinsOnlyContiguousPieces());
+}
+
+int CMidiMordent::MakeSequence(CMidiMeasure*, const CStemChunk* pStem, const CNoteChunk* pHead, CMidiNote* pNote,
+                               std::vector<Slot>& sequence) const
+{
     const int nLength = pNote ? pNote->GetPlayedDuration() : 0;
     const int d = nLength / 8;
     if (pNote && d > 0) {
@@ -205,19 +212,12 @@ void CMidiMordent::Render(CMidiMeasure* pMeasure)
                         : NeighbourKey(pHead, 1, ornaments::MarkByte(pStem, ornaments::kUpperAccidental));
         sequence = {{d, d, nNeighbour}, {2 * d, nLength - 2 * d, pNote->GetKey()}};
     }
-    PlaySequence(pMeasure, pNote, d, sequence);
+    return d;
 }
 
-void CMidiTurn::Render(CMidiMeasure* pMeasure)
+int CMidiTurn::MakeSequence(CMidiMeasure*, const CStemChunk* pStem, const CNoteChunk* pHead, CMidiNote* pNote,
+                            std::vector<Slot>& sequence) const
 {
-    const CStemChunk* pStem = Stem();
-    if (!pStem) {
-        DeleteAll(true);
-        return;
-    }
-    const CNoteChunk* pHead = nullptr;
-    CMidiNote* pNote = PlayedNote(pMeasure, &pHead);
-    std::vector<Slot> sequence;
     const int d = pNote ? pNote->GetPlayedDuration() / 5 : 0;
     if (pNote && d > 0) {
         const int nKey = pNote->GetKey();
@@ -225,7 +225,7 @@ void CMidiTurn::Render(CMidiMeasure* pMeasure)
         const int nLower = NeighbourKey(pHead, -1, ornaments::MarkByte(pStem, ornaments::kLowerAccidental));
         sequence = {{d, d, nLower}, {2 * d, d, nKey}, {3 * d, d, nUpper}, {4 * d, d, nKey}};
     }
-    PlaySequence(pMeasure, pNote, d, sequence);
+    return d;
 }
 
 // --- tremolos ---------------------------------------------------------------------------------
@@ -240,17 +240,10 @@ TremoloSlot TremoloSlotFor(int nStrokes, int nDivision)
     return slot;
 }
 
-void CMidiTremolo::Render(CMidiMeasure* pMeasure)
+int CMidiTremolo::MakeSequence(CMidiMeasure* pMeasure, const CStemChunk* pStem, const CNoteChunk*, CMidiNote* pNote,
+                               std::vector<Slot>& sequence) const
 {
-    const CStemChunk* pStem = Stem();
-    if (!pStem) {
-        DeleteAll(true);
-        return;
-    }
-    const CNoteChunk* pHead = nullptr;
-    CMidiNote* pNote = PlayedNote(pMeasure, &pHead);
     CMidi* pMidi = pMeasure ? pMeasure->GetMidi() : nullptr;
-    std::vector<Slot> sequence;
     int nFirst = 0;
     if (pNote && pMidi) {
         const TremoloSlot slot = TremoloSlotFor(pStem->GetMarks().GetTremoloStrokes(), pMidi->GetDivision());
@@ -262,7 +255,7 @@ void CMidiTremolo::Render(CMidiMeasure* pMeasure)
                 sequence.push_back({static_cast<int>(k * m + 0.5), slot.length, pNote->GetKey()});
         }
     }
-    PlaySequence(pMeasure, pNote, nFirst, sequence, true);
+    return nFirst;
 }
 
 bool CMidiTwoNoteOrnament::RemoveNote(CMidiNote* pNote)

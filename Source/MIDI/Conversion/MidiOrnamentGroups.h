@@ -26,6 +26,9 @@ public:
     CMidiStemOrnament(int nKind, int nId) : CMidiArticulationNoteAddingGroup(nKind, nId) {}
     // A new chunk starts without the old chunk's generated notes.
     void SetChunk(CDurationChunk* pChunk) override;
+    // Plays the ornament's sequence on the stem's last head; without a stem
+    // every generated note goes.
+    void Render(CMidiMeasure* pMeasure) final;
 
 protected:
     struct Slot
@@ -48,6 +51,12 @@ protected:
     // has the last slot's key and starts where that slot ends.
     void PlaySequence(CMidiMeasure* pMeasure, CMidiNote* pNote, int nFirst, const std::vector<Slot>& sequence,
                       bool bJoinTest = false);
+    // The slots after the written note's first part and that part's length;
+    // pNote (and pHead) null when the group does not play the head here.
+    virtual int MakeSequence(CMidiMeasure* pMeasure, const CStemChunk* pStem, const CNoteChunk* pHead,
+                             CMidiNote* pNote, std::vector<Slot>& sequence) const = 0;
+    // Whether the old next piece is joined only with the last slot's key.
+    virtual bool JoinsOnlyContiguousPieces() const { return false; }
 };
 
 // Selector 0: upper mordent (kind 14); 1: inverted, lower (kind 15).
@@ -56,9 +65,10 @@ class CMidiMordent : public CMidiStemOrnament
 public:
     CMidiMordent(int nId, int nSelector) : CMidiStemOrnament(nSelector ? MIDIGROUP_INVERTED_MORDENT : MIDIGROUP_MORDENT, nId),
                                             m_nSelector(nSelector) {}
-    void Render(CMidiMeasure* pMeasure) override;
 
 private:
+    int MakeSequence(CMidiMeasure* pMeasure, const CStemChunk* pStem, const CNoteChunk* pHead, CMidiNote* pNote,
+                     std::vector<Slot>& sequence) const override;
     int m_nSelector;
 };
 
@@ -67,7 +77,10 @@ class CMidiTurn : public CMidiStemOrnament
 {
 public:
     explicit CMidiTurn(int nId) : CMidiStemOrnament(MIDIGROUP_TURN, nId) {}
-    void Render(CMidiMeasure* pMeasure) override;
+
+private:
+    int MakeSequence(CMidiMeasure* pMeasure, const CStemChunk* pStem, const CNoteChunk* pHead, CMidiNote* pNote,
+                     std::vector<Slot>& sequence) const override;
 };
 
 // One-note tremolo (kind 16): the written note repeated in slots of a
@@ -76,7 +89,11 @@ class CMidiTremolo : public CMidiStemOrnament
 {
 public:
     explicit CMidiTremolo(int nId) : CMidiStemOrnament(MIDIGROUP_TREMOLO, nId) {}
-    void Render(CMidiMeasure* pMeasure) override;
+
+private:
+    int MakeSequence(CMidiMeasure* pMeasure, const CStemChunk* pStem, const CNoteChunk* pHead, CMidiNote* pNote,
+                     std::vector<Slot>& sequence) const override;
+    bool JoinsOnlyContiguousPieces() const override { return true; }
 };
 
 // The slot of a tremolo with the strokes at the division and the length of
