@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
 
 namespace glyphsynth {
 
@@ -71,6 +72,67 @@ int UniformInt(std::mt19937& random, int lo, int hi)
 double UniformReal(std::mt19937& random, double lo, double hi)
 {
     return std::uniform_real_distribution<double>(lo, hi)(random);
+}
+
+// Index drawn by the weights (not normalised).
+std::size_t Weighted(std::mt19937& random, const double* weights, std::size_t n)
+{
+    const double total = std::accumulate(weights, weights + n, 0.0);
+    double r = UniformReal(random, 0.0, total);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (r < weights[i])
+            return i;
+        r -= weights[i];
+    }
+    return n - 1;
+}
+
+// A word as running text has them: letters by their frequency in English
+// text (per mille), some capitalised, some numbers, marks mostly at the end.
+std::u32string TextLikeWord(std::mt19937& random)
+{
+    static const char32_t kLetters[] = U"etaoinshrdlcumwfgypbvkjxqz";
+    static const double kLetterWeights[] = {127, 91, 82, 75, 70, 67, 63, 61, 60, 43, 40, 28, 28,
+                                            24,  24, 22, 20, 20, 19, 15, 10, 8,  2,  2,  1,  1};
+    auto letter = [&] { return kLetters[Weighted(random, kLetterWeights, 26)]; };
+    auto capital = [&](char32_t c) { return c - U'a' + U'A'; };
+    std::u32string word;
+    const double kind = UniformReal(random, 0, 1);
+    if (kind < 0.06) { // a number
+        const int n = UniformInt(random, 1, 4);
+        for (int i = 0; i < n; ++i)
+            word += char32_t(U'0' + UniformInt(random, 0, 9));
+        if (UniformReal(random, 0, 1) < 0.15)
+            word += UniformInt(random, 0, 1) ? U'%' : U'.';
+        return word;
+    }
+    if (kind < 0.065) { // a mark on its own
+        static const std::u32string kAlone = U"&/=#-";
+        return std::u32string(1, kAlone[std::size_t(UniformInt(random, 0, int(kAlone.size()) - 1))]);
+    }
+    const int n = UniformInt(random, 1, 3) + UniformInt(random, 1, 5);
+    for (int i = 0; i < n; ++i)
+        word += letter();
+    if (kind < 0.09) {
+        for (char32_t& c : word)
+            c = capital(c);
+    } else if (kind < 0.3) {
+        word[0] = capital(word[0]);
+    }
+    if (n > 3 && UniformReal(random, 0, 1) < 0.003)
+        word[std::size_t(UniformInt(random, 1, n - 2))] = U'\u00DF';
+    const double inner = UniformReal(random, 0, 1);
+    if (n > 2 && inner < 0.02)
+        word.insert(std::size_t(n - 1), 1, U'\'');
+    else if (n > 3 && inner < 0.04)
+        word.insert(std::size_t(UniformInt(random, 2, n - 2)), 1, U'-');
+    if (UniformReal(random, 0, 1) < 0.01)
+        word = U'(' + word + U')';
+    static const char32_t kEnds[] = U".,:;!?";
+    static const double kEndWeights[] = {65, 60, 8, 4, 4, 4};
+    if (UniformReal(random, 0, 1) < 0.145)
+        word += kEnds[Weighted(random, kEndWeights, 6)];
+    return word;
 }
 
 QFont FontOf(const Face& face, double xHeight)
@@ -185,6 +247,24 @@ std::string LabelOfCharacter(char32_t ch)
     return {};
 }
 
+std::vector<double> TextLabelShares()
+{
+    std::vector<double> shares(LeafLabels().size(), 0.0);
+    std::mt19937 random(1);
+    double total = 0;
+    for (int n = 0; n < 200000; ++n)
+        for (char32_t ch : TextLikeWord(random)) {
+            const int label = LabelIndex(LabelOfCharacter(ch));
+            if (label >= 0) {
+                shares[std::size_t(label)] += 1;
+                total += 1;
+            }
+        }
+    for (double& share : shares)
+        share /= total;
+    return shares;
+}
+
 std::vector<Face> TrainingFaces()
 {
     struct Family
@@ -288,12 +368,16 @@ void GlyphSynth::DrawWords(const std::vector<Face>& faces, int nFace, int nWords
         const double xHeight = UniformReal(m_random, options.minXHeight, options.maxXHeight);
         const QFont font = FontOf(face, xHeight);
         const QFontMetricsF metrics(font);
-        // A word of characters drawn evenly over the labels.
+        // A word of characters drawn evenly over the labels, or as text has them.
         std::u32string word;
-        const int nLength = UniformInt(m_random, 2, 7);
-        for (int i = 0; i < nLength; ++i) {
-            const std::u32string& pool = *pools[std::size_t(UniformInt(m_random, 0, int(pools.size()) - 1))];
-            word += pool[std::size_t(UniformInt(m_random, 0, int(pool.size()) - 1))];
+        if (options.textLike) {
+            word = TextLikeWord(m_random);
+        } else {
+            const int nLength = UniformInt(m_random, 2, 7);
+            for (int i = 0; i < nLength; ++i) {
+                const std::u32string& pool = *pools[std::size_t(UniformInt(m_random, 0, int(pools.size()) - 1))];
+                word += pool[std::size_t(UniformInt(m_random, 0, int(pool.size()) - 1))];
+            }
         }
         const bool bTouching = UniformReal(m_random, 0, 1) < options.touchingChance;
         const double margin = 0.6 * xHeight + 6;

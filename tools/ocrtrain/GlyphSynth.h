@@ -26,6 +26,9 @@ int LabelIndex(const std::string& label);
 // a character the classifier has no label for.
 std::string LabelOfCharacter(char32_t ch);
 
+// Each label's share of the characters of text-like words (Options::textLike).
+std::vector<double> TextLabelShares();
+
 struct Face
 {
     std::string family;
@@ -56,6 +59,9 @@ struct Options
     int minXHeight = 8;
     int maxXHeight = 40;
     bool degrade = false;
+    // Words as running text has them (letters by frequency, capitals,
+    // numbers, marks mostly at word ends) instead of evenly over the labels.
+    bool textLike = false;
     // Per drawn word: chance of letter spacing tight enough to touch.
     double touchingChance = 0.08;
 };

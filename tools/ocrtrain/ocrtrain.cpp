@@ -10,8 +10,9 @@
 // dual coordinate descent, kept in support-vector form (coefficients
 // alpha_i * y_i, the support vectors themselves, rho). Envelopes are the
 // per-label feature ranges widened by a margin; the italic test is a logistic
-// regression over min-max scaled features without feature 146. The data
-// do not depend on the thread count.
+// regression over min-max scaled features without feature 146, weighted
+// towards the glyphs of running text. The data do not depend on the thread
+// count.
 #include "GlyphSynth.h"
 #include "Recognition/ocr/SvmTree.h"
 
@@ -40,6 +41,7 @@ double kLeafWeight = 2;
 double kLeafKeep = 0.9995;
 int kPerLabelCap = 250;
 int kEnvelopeMarginPercent = 20;
+double kItalicTextShare = 0.3;
 
 struct Linear
 {
@@ -277,7 +279,7 @@ template <typename T> void AppendValue(std::string& blob, T v)
 }
 
 std::vector<Sample> Generate(const std::vector<Face>& faces, std::uint32_t seed, int nWords, int nMusic, bool bJunk,
-                             int nThreads)
+                             int nThreads, bool bTextLike = false)
 {
     std::vector<std::vector<Sample>> parts(faces.size() * 2 + 2);
     std::vector<std::thread> threads;
@@ -287,6 +289,7 @@ std::vector<Sample> Generate(const std::vector<Face>& faces, std::uint32_t seed,
                 GlyphSynth synth(seed * 7919u + std::uint32_t(job));
                 Options options;
                 options.degrade = job % 2 == 1;
+                options.textLike = bTextLike;
                 if (job < faces.size() * 2)
                     synth.DrawWords(faces, int(job / 2), nWords, options, bJunk, parts[job]);
                 else if (nMusic > 0)
@@ -429,9 +432,22 @@ int main(int argc, char** argv)
     const std::size_t nK = std::size_t(K);
     std::vector<double> lo(nK, 1e300), hi(nK, -1e300), scale(nK), offset(nK), weight(nK, 0.0);
     std::vector<const Sample*> italicSet;
-    for (const Sample& s : trainer.data)
-        if (s.label >= 0)
-            italicSet.push_back(&s);
+    std::vector<double> italicWeight;
+    {
+        // Weighted towards the glyphs of running text, whose votes make a
+        // word italic: part each label's share of text (relative to an even
+        // share), part even with the slantless marks at a tenth.
+        const std::vector<double> shares = TextLabelShares();
+        const double even = 1.0 / double(shares.size());
+        for (const Sample& s : trainer.data)
+            if (s.label >= 0) {
+                const std::string& label = LeafLabels()[std::size_t(s.label)];
+                const bool bMark = label.size() == 2 && label[0] == 's';
+                italicSet.push_back(&s);
+                italicWeight.push_back(kItalicTextShare * shares[std::size_t(s.label)] / even +
+                                       (1 - kItalicTextShare) * (bMark ? 0.1 : 1.0));
+            }
+    }
     auto feature = [](const Sample& s, int k) {
         return double(s.features[std::size_t(k < bv::kItalicSkippedFeature ? k : k + 1)]);
     };
@@ -465,8 +481,8 @@ int main(int argc, char** argv)
                 for (std::size_t k = 0; k < D; ++k)
                     v += theta[k] * row[k];
                 const double p = 1.0 / (1.0 + std::exp(-v));
-                const double e = p - (italicSet[s]->italic ? 1.0 : 0.0);
-                const double q = std::max(p * (1 - p), 1e-9);
+                const double e = (p - (italicSet[s]->italic ? 1.0 : 0.0)) * italicWeight[s];
+                const double q = std::max(p * (1 - p), 1e-9) * italicWeight[s];
                 for (std::size_t i = 0; i < D; ++i) {
                     g[i] += e * row[i];
                     const double qi = q * row[i];
@@ -558,8 +574,13 @@ int main(int argc, char** argv)
     std::vector<Face> allFaces = faces;
     const std::vector<Sample> heldTrained = Generate(faces, seed + 1000, std::max(20, nWords / 5), 0, false, nThreads);
     std::vector<Sample> heldUnseen = Generate(heldOut, seed + 2000, std::max(60, nWords / 2), 0, false, nThreads);
+    const std::vector<Sample> textTrained = Generate(faces, seed + 3000, std::max(20, nWords / 5), 0, false, nThreads, true);
+    const std::vector<Sample> textUnseen = Generate(heldOut, seed + 4000, std::max(60, nWords / 2), 0, false, nThreads, true);
+    const std::string unseenTitle = std::string("unseen family ") + HeldOutFamily();
     std::string report = Evaluate(written.Models(), heldTrained, "trained families, new glyphs") +
-                         Evaluate(written.Models(), heldUnseen, std::string(std::string("unseen family ") + HeldOutFamily()).c_str());
+                         Evaluate(written.Models(), heldUnseen, unseenTitle.c_str()) +
+                         Evaluate(written.Models(), textTrained, "trained families, words as text has them") +
+                         Evaluate(written.Models(), textUnseen, (unseenTitle + ", words as text has them").c_str());
     std::fputs(report.c_str(), stderr);
 
     std::ofstream manifest(outDir + "/MANIFEST.md");
@@ -584,7 +605,12 @@ int main(int argc, char** argv)
              << kLeafKeep * 100 << "% of its label's training glyphs; envelopes: label ranges widened by "
              << kEnvelopeMarginPercent
              << "% of the feature bound; italic test: L2-regularised logistic regression (Newton steps) over "
-                "min-max scaled features without feature 146, italic against upright and bold glyphs.\n\n"
+                "min-max scaled features without feature 146, italic against upright and bold glyphs, each glyph weighted "
+             << kItalicTextShare
+             << " by its label's share of running text (relative to an even share) and the rest evenly, the "
+                "slantless punctuation marks at a tenth.\n"
+             << "- Held-out sets: words of random characters drawn evenly over the labels, and words as running text "
+                "has them (letters by their frequency, capitals, numbers, marks mostly at word ends).\n\n"
              << "## Held-out accuracy (\"*\" counts as an error)\n\n```\n"
              << report << "```\n";
     return 0;

@@ -20,7 +20,8 @@ namespace {
 struct HeldOut
 {
     std::vector<Face> faces;
-    std::vector<Sample> samples;
+    std::vector<Sample> samples;     // words drawn evenly over the labels
+    std::vector<Sample> textSamples; // words as running text has them
     std::size_t firstUnseenFace = 0;
     std::vector<std::string> missingFaces;
 };
@@ -50,6 +51,9 @@ const HeldOut& HeldOutGlyphs()
                 Options options;
                 options.degrade = degrade != 0;
                 synth.DrawWords(h.faces, int(face), bUnseen ? 60 : 14, options, false, h.samples);
+                GlyphSynth textSynth(std::uint32_t(600011 + 31 * face + std::size_t(degrade)));
+                options.textLike = true;
+                textSynth.DrawWords(h.faces, int(face), bUnseen ? 120 : 40, options, false, h.textSamples);
             }
         }
         return h;
@@ -125,6 +129,12 @@ TEST(SvmHeldOut, TrainedTreeReadsGlyphsOfNewWordsAndAnUnseenFamily)
     std::printf("degraded: %d glyphs, %.2f%% right (unseen family %d, %.2f%%)\n", degraded.n,
                 100 * degraded.Accuracy(), degradedUnseen.n, 100 * degradedUnseen.Accuracy());
     std::printf("clean upright, l / I / 1 taken as one: %.2f%% right\n", 100 * cleanUprightTwins.Accuracy());
+    Tally textCleanUpright, textDegraded;
+    for (const Sample& s : held.textSamples)
+        if (s.degraded || !s.italic)
+            (s.degraded ? textDegraded : textCleanUpright).Add(ReadSample(recognizer, s) == LeafLabels()[std::size_t(s.label)], false);
+    std::printf("words as text has them: clean upright %d glyphs, %.2f%% right; degraded %d, %.2f%%\n",
+                textCleanUpright.n, 100 * textCleanUpright.Accuracy(), textDegraded.n, 100 * textDegraded.Accuracy());
     ASSERT_GT(cleanUpright.n, 1000);
     ASSERT_GT(degraded.n, 1000);
     EXPECT_GE(cleanUpright.Accuracy(), 0.97);
@@ -134,22 +144,38 @@ TEST(SvmHeldOut, TrainedTreeReadsGlyphsOfNewWordsAndAnUnseenFamily)
 TEST(SvmHeldOut, ItalicTestTellsItalicFromUpright)
 {
     const HeldOut& held = HeldOutGlyphs();
-    Tally all, unseen, letters;
-    for (const Sample& s : held.samples) {
-        const bool bRight = bv::ItalicVote(VectorOf(s)) == (s.italic ? 1 : 0);
-        all.Add(bRight, false);
-        if (std::size_t(s.face) >= held.firstUnseenFace)
-            unseen.Add(bRight, false);
-        // Punctuation labels are "s" and a letter ("sd" the period).
+    auto isMark = [](const Sample& s) { // punctuation labels are "s" and a letter ("sd" the period)
         const std::string& label = LeafLabels()[std::size_t(s.label)];
-        if (!(label.size() == 2 && label[0] == 's'))
-            letters.Add(bRight, false);
+        return label.size() == 2 && label[0] == 's';
+    };
+    auto vote = [](const Sample& s) { return bv::ItalicVote(VectorOf(s)) == (s.italic ? 1 : 0); };
+    // Glyphs as running text has them: what the word's vote is made of.
+    Tally text, textUnseen, textUpright, textItalic;
+    for (const Sample& s : held.textSamples) {
+        const bool bRight = vote(s);
+        text.Add(bRight, false);
+        (s.italic ? textItalic : textUpright).Add(bRight, false);
+        if (std::size_t(s.face) >= held.firstUnseenFace)
+            textUnseen.Add(bRight, false);
     }
-    std::printf("italic test: %d glyphs, %.2f%% right (unseen family %d, %.2f%%; letters and digits %d, %.2f%%)\n",
-                all.n, 100 * all.Accuracy(), unseen.n, 100 * unseen.Accuracy(), letters.n, 100 * letters.Accuracy());
-    ASSERT_GT(all.n, 1000);
-    // Glyph by glyph (".", "-", "'" carry no slant): about 94%; the letters
-    // and digits, whose votes make a word italic, above 95%.
-    EXPECT_GE(all.Accuracy(), 0.93);
-    EXPECT_GE(letters.Accuracy(), 0.95);
+    // Every label as often: the marks ".", "-", "'" carry no slant a
+    // linear test on one glyph could see.
+    Tally even, evenLetters;
+    for (const Sample& s : held.samples) {
+        even.Add(vote(s), false);
+        if (!isMark(s))
+            evenLetters.Add(vote(s), false);
+    }
+    std::printf("italic test, words as text has them: %d glyphs, %.2f%% right (upright %.2f%%, italic %.2f%%; unseen "
+                "family %d, %.2f%%)\n",
+                text.n, 100 * text.Accuracy(), 100 * textUpright.Accuracy(), 100 * textItalic.Accuracy(), textUnseen.n,
+                100 * textUnseen.Accuracy());
+    std::printf("italic test, labels drawn evenly: %d glyphs, %.2f%% right (letters and digits %d, %.2f%%)\n", even.n,
+                100 * even.Accuracy(), evenLetters.n, 100 * evenLetters.Accuracy());
+    ASSERT_GT(text.n, 3000);
+    ASSERT_GT(even.n, 1000);
+    EXPECT_GE(text.Accuracy(), 0.95);
+    EXPECT_GE(textUnseen.Accuracy(), 0.95);
+    EXPECT_GE(even.Accuracy(), 0.93);
+    EXPECT_GE(evenLetters.Accuracy(), 0.95);
 }
