@@ -247,6 +247,12 @@ std::string LabelOfCharacter(char32_t ch)
     return {};
 }
 
+bool IsMarkLabel(int label)
+{
+    const std::string& name = LeafLabels()[std::size_t(label)];
+    return name.size() == 2 && name[0] == 's';
+}
+
 std::vector<double> TextLabelShares()
 {
     std::vector<double> shares(LeafLabels().size(), 0.0);

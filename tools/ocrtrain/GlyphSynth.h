@@ -26,6 +26,9 @@ int LabelIndex(const std::string& label);
 // a character the classifier has no label for.
 std::string LabelOfCharacter(char32_t ch);
 
+// Whether the label is a punctuation mark's ("s" and a letter; "sd" the period).
+bool IsMarkLabel(int label);
+
 // Each label's share of the characters of text-like words (Options::textLike).
 std::vector<double> TextLabelShares();
 

@@ -41,7 +41,7 @@ double kLeafWeight = 2;
 double kLeafKeep = 0.9995;
 int kPerLabelCap = 250;
 int kEnvelopeMarginPercent = 20;
-double kItalicTextShare = 0.3;
+constexpr double kItalicTextShare = 0.3;
 
 struct Linear
 {
@@ -441,11 +441,9 @@ int main(int argc, char** argv)
         const double even = 1.0 / double(shares.size());
         for (const Sample& s : trainer.data)
             if (s.label >= 0) {
-                const std::string& label = LeafLabels()[std::size_t(s.label)];
-                const bool bMark = label.size() == 2 && label[0] == 's';
                 italicSet.push_back(&s);
                 italicWeight.push_back(kItalicTextShare * shares[std::size_t(s.label)] / even +
-                                       (1 - kItalicTextShare) * (bMark ? 0.1 : 1.0));
+                                       (1 - kItalicTextShare) * (IsMarkLabel(s.label) ? 0.1 : 1.0));
             }
     }
     auto feature = [](const Sample& s, int k) {
@@ -571,7 +569,6 @@ int main(int argc, char** argv)
 
     // Held-out check: a new seed over the trained faces, and the unseen family.
     const bv::SvmModelFile written(path);
-    std::vector<Face> allFaces = faces;
     const std::vector<Sample> heldTrained = Generate(faces, seed + 1000, std::max(20, nWords / 5), 0, false, nThreads);
     std::vector<Sample> heldUnseen = Generate(heldOut, seed + 2000, std::max(60, nWords / 2), 0, false, nThreads);
     const std::vector<Sample> textTrained = Generate(faces, seed + 3000, std::max(20, nWords / 5), 0, false, nThreads, true);

@@ -144,10 +144,6 @@ TEST(SvmHeldOut, TrainedTreeReadsGlyphsOfNewWordsAndAnUnseenFamily)
 TEST(SvmHeldOut, ItalicTestTellsItalicFromUpright)
 {
     const HeldOut& held = HeldOutGlyphs();
-    auto isMark = [](const Sample& s) { // punctuation labels are "s" and a letter ("sd" the period)
-        const std::string& label = LeafLabels()[std::size_t(s.label)];
-        return label.size() == 2 && label[0] == 's';
-    };
     auto vote = [](const Sample& s) { return bv::ItalicVote(VectorOf(s)) == (s.italic ? 1 : 0); };
     // Glyphs as running text has them: what the word's vote is made of.
     Tally text, textUnseen, textUpright, textItalic;
@@ -163,7 +159,7 @@ TEST(SvmHeldOut, ItalicTestTellsItalicFromUpright)
     Tally even, evenLetters;
     for (const Sample& s : held.samples) {
         even.Add(vote(s), false);
-        if (!isMark(s))
+        if (!IsMarkLabel(s.label))
             evenLetters.Add(vote(s), false);
     }
     std::printf("italic test, words as text has them: %d glyphs, %.2f%% right (upright %.2f%%, italic %.2f%%; unseen "
