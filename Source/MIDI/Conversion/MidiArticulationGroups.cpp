@@ -20,11 +20,6 @@ namespace articulations {
 
 constexpr int kPercentOff = 0x80;
 
-CMidiNote* MidiNoteOf(const CNoteChunk* pHead)
-{
-    return pHead ? dynamic_cast<CMidiNote*>(pHead->GetMidiPartner()) : nullptr;
-}
-
 int PercentByte(const CStemChunk* pStem, int nIndex)
 {
     return static_cast<std::uint8_t>(pStem->GetMarks().bytes[static_cast<size_t>(nIndex)]);
@@ -77,7 +72,7 @@ void CMidiArticulationGroup::SetChunk(CDurationChunk* pChunk)
     RemoveAllNotes();
     if (CStemChunk* pStem = Stem()) {
         for (CNoteChunk* pHead : pStem->GetNotes()) {
-            if (CMidiNote* pNote = articulations::MidiNoteOf(pHead))
+            if (CMidiNote* pNote = pHead->GetMidiNote())
                 AddNote(pNote);
         }
     }
@@ -134,7 +129,7 @@ int CMidiArticulationGroup::GetStartTime() const
 {
     if (const CStemChunk* pStem = Stem()) {
         for (const CNoteChunk* pHead : pStem->GetNotes()) {
-            if (const CMidiNote* pNote = articulations::MidiNoteOf(pHead))
+            if (const CMidiNote* pNote = pHead->GetMidiNote())
                 return pNote->GetPlayTime();
         }
     }
@@ -164,7 +159,7 @@ void CMidiAccent::Render(CMidiMeasure* pMeasure)
     if (!bSforzando && (articulations::PercentByte(pStem, 12) & articulations::kPercentOff))
         return;
     for (const CNoteChunk* pHead : pStem->GetNotes()) {
-        CMidiNote* pNote = articulations::MidiNoteOf(pHead);
+        CMidiNote* pNote = pHead->GetMidiNote();
         if (!pNote || pNote->GetMeasure() != pMeasure || !pNote->IsInGroup(this))
             continue;
         pNote->SetOnVelocity(AccentedVelocity(pHead->GetVelocity(), pStem->GetMarks(), m_nKind), true);
@@ -189,7 +184,7 @@ void CMidiStaccatoTenuto::Render(CMidiMeasure* pMeasure)
         return;
     const bool bLast = !pMeasure->GetNext();
     for (const CNoteChunk* pHead : pStem->GetNotes()) {
-        CMidiNote* pNote = articulations::MidiNoteOf(pHead);
+        CMidiNote* pNote = pHead->GetMidiNote();
         if (!pNote || pNote->GetMeasure() != pMeasure || pNote->GetNextPiece() || !pNote->IsInGroup(this))
             continue;
         int nLength = ArticulatedLength(pNote->GetPlayedDuration(), pStem->GetMarks(), bTenuto);
