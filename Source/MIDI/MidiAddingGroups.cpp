@@ -4,10 +4,27 @@
 #include "MIDI/MidiEventOrder.h"
 #include "MIDI/MidiMeasure.h"
 #include "MIDI/MidiNote.h"
+#include "MIDI/MidiTrack.h"
 
 #include <algorithm>
 
 namespace bv {
+
+void SetPlayedLength(CMidiTrack* pTrack, CMidiNote* pNote, int nLength)
+{
+    const int nNotated = pNote->GetNotatedDuration();
+    pTrack->SetNoteDuration(pNote, nLength);
+    pNote->SetNotatedDuration(nNotated);
+}
+
+void MovePlayedNote(CMidiTrack* pTrack, CMidiNote* pNote, int nTime, int nLength)
+{
+    const int nOffset = pNote->GetNotatedOffset();
+    const int nNotated = pNote->GetNotatedDuration();
+    pTrack->MoveNote(pNote, nTime, nLength);
+    pNote->SetNotatedOffset(nOffset);
+    pNote->SetNotatedDuration(nNotated);
+}
 
 std::pair<CMidiGeneratedList::List::iterator, CMidiGeneratedList::List::iterator>
 CMidiGeneratedList::FindRun(const CMidiMeasure* pMeasure)
@@ -133,6 +150,14 @@ void CMidiGeneratedList::Adopt(CMidiTrackEvent* pEvent)
 {
     if (pEvent && std::find(m_generated.begin(), m_generated.end(), pEvent) == m_generated.end())
         m_generated.push_back(pEvent);
+}
+
+void CMidiGeneratedList::AdoptPieces(CMidiNote* pNote, CMidiNoteGroup* pGroup)
+{
+    for (CMidiNote* p = pNote->GetNextPiece(); p; p = p->GetNextPiece()) {
+        p->SetGeneratingGroup(pGroup);
+        Adopt(p);
+    }
 }
 
 void CMidiGeneratedList::SortGenerated()

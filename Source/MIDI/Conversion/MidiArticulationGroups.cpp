@@ -192,13 +192,8 @@ void CMidiStaccatoTenuto::Render(CMidiMeasure* pMeasure)
             nLength = std::min(nLength, pMeasure->GetLength() - pNote->GetPlayedOffset());
         if (nLength <= 0)
             continue;
-        const int nNotated = pNote->GetNotatedDuration();
-        pTrack->SetNoteDuration(pNote, nLength);
-        pNote->SetNotatedDuration(nNotated);
-        for (CMidiNote* p = pNote->GetNextPiece(); p; p = p->GetNextPiece()) {
-            p->SetGeneratingGroup(this);
-            Adopt(p);
-        }
+        SetPlayedLength(pTrack, pNote, nLength);
+        AdoptPieces(pNote, this);
     }
     SortGenerated();
 }
@@ -254,13 +249,8 @@ void CMidiSlur::Render(CMidiMeasure* pMeasure)
             g = nEnd - nStart;
         if (g <= 0)
             continue;
-        const int nNotated = pNote->GetNotatedDuration();
-        pTrack->SetNoteDuration(pNote, g);
-        pNote->SetNotatedDuration(nNotated);
-        for (CMidiNote* p = pNote->GetNextPiece(); p; p = p->GetNextPiece()) {
-            p->SetGeneratingGroup(this);
-            Adopt(p);
-        }
+        SetPlayedLength(pTrack, pNote, g);
+        AdoptPieces(pNote, this);
     }
     SortGenerated();
 }
