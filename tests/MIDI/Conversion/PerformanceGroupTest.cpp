@@ -560,16 +560,24 @@ TEST_F(PerformanceGroups, TheRandomizerMovesNoNoteFurtherThanItsAmount)
     for (CNoteChunk* pNote : notes)
         written.push_back(MidiOf(pNote)->GetPlayTime());
     midi.AddStyle(NewRandomStyle(5, 15));
+    int nMoved = 0;
+    int nLouderOrSofter = 0;
     for (int nRound = 0; nRound < 20; ++nRound) {
         midi.ReapplyGroups();
         for (size_t i = 0; i < notes.size(); ++i) {
             CMidiNote* pMidi = MidiOf(notes[i]);
+            nMoved += pMidi->GetPlayTime() != written[i] ? 1 : 0;
+            nLouderOrSofter += pMidi->GetOnVelocity() != pMidi->GetNotatedOnVelocity() ? 1 : 0;
             EXPECT_LE(std::abs(pMidi->GetPlayTime() - written[i]), 5);
             EXPECT_GE(pMidi->GetPlayedOffset(), 0);
             EXPECT_LE(std::abs(pMidi->GetOnVelocity() - pMidi->GetNotatedOnVelocity()), 19);
             EXPECT_EQ(pMidi->GetNotatedOffset() + pMidi->GetSystem()->GetStartTime(), written[i]);
         }
     }
+    // Over 80 draws some start and some velocity moved (each stays put
+    // with a chance of about one half).
+    EXPECT_GT(nMoved, 0);
+    EXPECT_GT(nLouderOrSofter, 0);
     // Off: the style leaves the sequence, its parts and tracks.
     midi.RemoveStyle(MIDIGROUP_STYLE_RANDOM);
     EXPECT_EQ(midi.GetStyles().FindStyle(MIDIGROUP_STYLE_RANDOM), nullptr);
