@@ -32,14 +32,20 @@ int PercentByte(const CStemChunk* pStem, int nIndex)
 
 CMidiArticulationGroup::~CMidiArticulationGroup()
 {
-    if (CDurationChunk* pChunk = m_pChunk) {
-        CMidiMeasure* pMeasure = ChunkMeasure();
-        m_pChunk = nullptr;
-        pChunk->RemoveArticulationGroup(this);
-        if (pMeasure)
-            DetachMeasure(pMeasure);
-    }
+    Unbind();
     RemoveAllNotes();
+}
+
+void CMidiArticulationGroup::Unbind()
+{
+    CDurationChunk* pChunk = m_pChunk;
+    if (!pChunk)
+        return;
+    CMidiMeasure* pMeasure = ChunkMeasure();
+    m_pChunk = nullptr;
+    pChunk->RemoveArticulationGroup(this);
+    if (pMeasure)
+        DetachMeasure(pMeasure);
 }
 
 CMidiMeasure* CMidiArticulationGroup::ChunkMeasure() const
@@ -56,12 +62,7 @@ CStemChunk* CMidiArticulationGroup::Stem() const
 void CMidiArticulationGroup::SetChunk(CDurationChunk* pChunk)
 {
     if (pChunk != m_pChunk) {
-        if (m_pChunk) {
-            CMidiMeasure* pOld = ChunkMeasure();
-            m_pChunk->RemoveArticulationGroup(this);
-            if (pOld)
-                DetachMeasure(pOld);
-        }
+        Unbind();
         m_pChunk = pChunk;
         if (m_pChunk) {
             m_pChunk->AddArticulationGroup(this);
