@@ -120,17 +120,6 @@ void CMidiGeneratedList::DeleteOutside(const std::vector<CMidiMeasure*>& measure
         DeleteEvents(std::move(events), bPieces);
 }
 
-void CMidiGeneratedList::DeleteInMeasure(const CMidiMeasure* pMeasure, bool bPieces)
-{
-    std::vector<CMidiTrackEvent*> events;
-    for (CMidiTrackEvent* p : m_generated) {
-        if (p->GetMeasure() == pMeasure)
-            events.push_back(p);
-    }
-    if (!events.empty())
-        DeleteEvents(std::move(events), bPieces);
-}
-
 void CMidiGeneratedList::DeleteAll(bool bPieces)
 {
     if (!m_generated.empty())

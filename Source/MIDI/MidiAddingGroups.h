@@ -42,8 +42,6 @@ protected:
     void DeleteRun(List::iterator first, List::iterator end, bool bPieces);
     // Deletes every entry whose event lies outside the measures.
     void DeleteOutside(const std::vector<CMidiMeasure*>& measures, bool bPieces);
-    // Deletes every entry whose event lies in the measure.
-    void DeleteInMeasure(const CMidiMeasure* pMeasure, bool bPieces);
     void DeleteAll(bool bPieces);
     // Someone else destroys an event: its entries go (nothing while busy).
     void Forget(CMidiTrackEvent* pEvent, bool bNotesOnly);
