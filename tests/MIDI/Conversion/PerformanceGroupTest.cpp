@@ -35,25 +35,14 @@
 namespace {
 
 using namespace bv;
-using convtest::ConversionTest;
 
 constexpr int kQuarterCode = 128;
 constexpr int kEighthCode = 64;
 
-class PerformanceGroups : public ConversionTest
+class PerformanceGroups : public convtest::PerformanceGroupTest
 {
 protected:
-    void SetUp() override
-    {
-        ConversionTest::SetUp();
-        RegisterMidiPerformanceGroups();
-    }
-    void TearDown() override { UnregisterMidiPerformanceGroups(); }
-
-    static CMidiNote* MidiOf(CNoteChunk* pNote) { return pNote->GetMidiNote(); }
-    static CStemChunk* StemOf(CNoteChunk* pNote) { return dynamic_cast<CStemChunk*>(pNote->GetStem()); }
     static std::int32_t At(CNoteChunk* pNote) { return pNote->GetStem()->GetVerticalEvent()->GetPosition(); }
-    void Edited() { m_doc.EnableMidi().FlushPendingUpdates(true); }
 
     // Keys, starts and played lengths along the ornament links.
     static std::vector<std::tuple<int, int, int>> Played(CMidiNote* pNote)
