@@ -4,10 +4,27 @@
 #include "MIDI/MidiEventOrder.h"
 #include "MIDI/MidiMeasure.h"
 #include "MIDI/MidiNote.h"
+#include "MIDI/MidiTrack.h"
 
 #include <algorithm>
 
 namespace bv {
+
+void SetPlayedLength(CMidiTrack* pTrack, CMidiNote* pNote, int nLength)
+{
+    const int nNotated = pNote->GetNotatedDuration();
+    pTrack->SetNoteDuration(pNote, nLength);
+    pNote->SetNotatedDuration(nNotated);
+}
+
+void MovePlayedNote(CMidiTrack* pTrack, CMidiNote* pNote, int nTime, int nLength)
+{
+    const int nOffset = pNote->GetNotatedOffset();
+    const int nNotated = pNote->GetNotatedDuration();
+    pTrack->MoveNote(pNote, nTime, nLength);
+    pNote->SetNotatedOffset(nOffset);
+    pNote->SetNotatedDuration(nNotated);
+}
 
 std::pair<CMidiGeneratedList::List::iterator, CMidiGeneratedList::List::iterator>
 CMidiGeneratedList::FindRun(const CMidiMeasure* pMeasure)
@@ -103,17 +120,6 @@ void CMidiGeneratedList::DeleteOutside(const std::vector<CMidiMeasure*>& measure
         DeleteEvents(std::move(events), bPieces);
 }
 
-void CMidiGeneratedList::DeleteInMeasure(const CMidiMeasure* pMeasure, bool bPieces)
-{
-    std::vector<CMidiTrackEvent*> events;
-    for (CMidiTrackEvent* p : m_generated) {
-        if (p->GetMeasure() == pMeasure)
-            events.push_back(p);
-    }
-    if (!events.empty())
-        DeleteEvents(std::move(events), bPieces);
-}
-
 void CMidiGeneratedList::DeleteAll(bool bPieces)
 {
     if (!m_generated.empty())
@@ -133,6 +139,14 @@ void CMidiGeneratedList::Adopt(CMidiTrackEvent* pEvent)
 {
     if (pEvent && std::find(m_generated.begin(), m_generated.end(), pEvent) == m_generated.end())
         m_generated.push_back(pEvent);
+}
+
+void CMidiGeneratedList::AdoptPieces(CMidiNote* pNote, CMidiNoteGroup* pGroup)
+{
+    for (CMidiNote* p = pNote->GetNextPiece(); p; p = p->GetNextPiece()) {
+        p->SetGeneratingGroup(pGroup);
+        Adopt(p);
+    }
 }
 
 void CMidiGeneratedList::SortGenerated()

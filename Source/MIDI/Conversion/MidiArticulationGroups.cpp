@@ -20,11 +20,6 @@ namespace articulations {
 
 constexpr int kPercentOff = 0x80;
 
-CMidiNote* MidiNoteOf(const CNoteChunk* pHead)
-{
-    return pHead ? dynamic_cast<CMidiNote*>(pHead->GetMidiPartner()) : nullptr;
-}
-
 int PercentByte(const CStemChunk* pStem, int nIndex)
 {
     return static_cast<std::uint8_t>(pStem->GetMarks().bytes[static_cast<size_t>(nIndex)]);
@@ -37,14 +32,20 @@ int PercentByte(const CStemChunk* pStem, int nIndex)
 
 CMidiArticulationGroup::~CMidiArticulationGroup()
 {
-    if (CDurationChunk* pChunk = m_pChunk) {
-        CMidiMeasure* pMeasure = ChunkMeasure();
-        m_pChunk = nullptr;
-        pChunk->RemoveArticulationGroup(this);
-        if (pMeasure)
-            DetachMeasure(pMeasure);
-    }
+    Unbind();
     RemoveAllNotes();
+}
+
+void CMidiArticulationGroup::Unbind()
+{
+    CDurationChunk* pChunk = m_pChunk;
+    if (!pChunk)
+        return;
+    CMidiMeasure* pMeasure = ChunkMeasure();
+    m_pChunk = nullptr;
+    pChunk->RemoveArticulationGroup(this);
+    if (pMeasure)
+        DetachMeasure(pMeasure);
 }
 
 CMidiMeasure* CMidiArticulationGroup::ChunkMeasure() const
@@ -61,12 +62,7 @@ CStemChunk* CMidiArticulationGroup::Stem() const
 void CMidiArticulationGroup::SetChunk(CDurationChunk* pChunk)
 {
     if (pChunk != m_pChunk) {
-        if (m_pChunk) {
-            CMidiMeasure* pOld = ChunkMeasure();
-            m_pChunk->RemoveArticulationGroup(this);
-            if (pOld)
-                DetachMeasure(pOld);
-        }
+        Unbind();
         m_pChunk = pChunk;
         if (m_pChunk) {
             m_pChunk->AddArticulationGroup(this);
@@ -77,7 +73,7 @@ void CMidiArticulationGroup::SetChunk(CDurationChunk* pChunk)
     RemoveAllNotes();
     if (CStemChunk* pStem = Stem()) {
         for (CNoteChunk* pHead : pStem->GetNotes()) {
-            if (CMidiNote* pNote = articulations::MidiNoteOf(pHead))
+            if (CMidiNote* pNote = pHead->GetMidiNote())
                 AddNote(pNote);
         }
     }
@@ -134,7 +130,7 @@ int CMidiArticulationGroup::GetStartTime() const
 {
     if (const CStemChunk* pStem = Stem()) {
         for (const CNoteChunk* pHead : pStem->GetNotes()) {
-            if (const CMidiNote* pNote = articulations::MidiNoteOf(pHead))
+            if (const CMidiNote* pNote = pHead->GetMidiNote())
                 return pNote->GetPlayTime();
         }
     }
@@ -164,7 +160,7 @@ void CMidiAccent::Render(CMidiMeasure* pMeasure)
     if (!bSforzando && (articulations::PercentByte(pStem, 12) & articulations::kPercentOff))
         return;
     for (const CNoteChunk* pHead : pStem->GetNotes()) {
-        CMidiNote* pNote = articulations::MidiNoteOf(pHead);
+        CMidiNote* pNote = pHead->GetMidiNote();
         if (!pNote || pNote->GetMeasure() != pMeasure || !pNote->IsInGroup(this))
             continue;
         pNote->SetOnVelocity(AccentedVelocity(pHead->GetVelocity(), pStem->GetMarks(), m_nKind), true);
@@ -189,7 +185,7 @@ void CMidiStaccatoTenuto::Render(CMidiMeasure* pMeasure)
         return;
     const bool bLast = !pMeasure->GetNext();
     for (const CNoteChunk* pHead : pStem->GetNotes()) {
-        CMidiNote* pNote = articulations::MidiNoteOf(pHead);
+        CMidiNote* pNote = pHead->GetMidiNote();
         if (!pNote || pNote->GetMeasure() != pMeasure || pNote->GetNextPiece() || !pNote->IsInGroup(this))
             continue;
         int nLength = ArticulatedLength(pNote->GetPlayedDuration(), pStem->GetMarks(), bTenuto);
@@ -197,13 +193,8 @@ void CMidiStaccatoTenuto::Render(CMidiMeasure* pMeasure)
             nLength = std::min(nLength, pMeasure->GetLength() - pNote->GetPlayedOffset());
         if (nLength <= 0)
             continue;
-        const int nNotated = pNote->GetNotatedDuration();
-        pTrack->SetNoteDuration(pNote, nLength);
-        pNote->SetNotatedDuration(nNotated);
-        for (CMidiNote* p = pNote->GetNextPiece(); p; p = p->GetNextPiece()) {
-            p->SetGeneratingGroup(this);
-            Adopt(p);
-        }
+        SetPlayedLength(pTrack, pNote, nLength);
+        AdoptPieces(pNote, this);
     }
     SortGenerated();
 }
@@ -259,13 +250,8 @@ void CMidiSlur::Render(CMidiMeasure* pMeasure)
             g = nEnd - nStart;
         if (g <= 0)
             continue;
-        const int nNotated = pNote->GetNotatedDuration();
-        pTrack->SetNoteDuration(pNote, g);
-        pNote->SetNotatedDuration(nNotated);
-        for (CMidiNote* p = pNote->GetNextPiece(); p; p = p->GetNextPiece()) {
-            p->SetGeneratingGroup(this);
-            Adopt(p);
-        }
+        SetPlayedLength(pTrack, pNote, g);
+        AdoptPieces(pNote, this);
     }
     SortGenerated();
 }

@@ -34,6 +34,8 @@ public:
     int GetStartTime() const override;
 
 protected:
+    // The bound chunk forgets the group, the group its measure.
+    void Unbind();
     // The bound chunk's MIDI measure, or null.
     CMidiMeasure* ChunkMeasure() const;
     // The bound chunk when it is a stem.

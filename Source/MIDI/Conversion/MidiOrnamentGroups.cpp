@@ -36,22 +36,6 @@ void Reattach(CMidiNote* pLast, CMidiNote* pPiece, bool bForce)
         pLast->SetNextOrnamentNote(pPiece);
 }
 
-// The notated pair of a note a renderer moves stays as written.
-struct NotatedPair
-{
-    explicit NotatedPair(const CMidiNote* pNote)
-        : offset(pNote->GetNotatedOffset()), duration(pNote->GetNotatedDuration())
-    {
-    }
-    void Restore(CMidiNote* pNote) const
-    {
-        pNote->SetNotatedOffset(offset);
-        pNote->SetNotatedDuration(duration);
-    }
-    int offset;
-    int duration;
-};
-
 } // namespace ornaments
 
 void CMidiTrill::Render(CMidiMeasure* pMeasure)
@@ -80,7 +64,6 @@ void CMidiTrill::Render(CMidiMeasure* pMeasure)
             continue;
         CMidiNote* pPiece = pNote->GetNextPiece();
         pNote->SetNextPiece(nullptr);
-        const int nNotated = pNote->GetNotatedDuration();
         const int b = std::max(1, pNote->GetPlayedDuration());
         const int n = static_cast<int>(std::ceil(nRate * (static_cast<double>(b) / nDivision) * 0.5));
         const int c = n > 0 ? b / (2 * n) : 0;
@@ -89,8 +72,7 @@ void CMidiTrill::Render(CMidiMeasure* pMeasure)
         if (c <= 0 || c >= b)
             continue;
         const int nUpper = pHead->PositionToPitch((pHead->GetPosition() & ~ornaments::kPositionFlags) + 1, nAccidental);
-        pTrack->SetNoteDuration(pNote, c);
-        pNote->SetNotatedDuration(nNotated);
+        SetPlayedLength(pTrack, pNote, c);
         CMidiNote* pPrevious = pNote;
         CMidiNote* pLast = nullptr;
         for (int t = s + c, k = 1; t + c <= e; t += c, ++k) {
@@ -165,10 +147,8 @@ void CMidiStemOrnament::PlaySequence(CMidiMeasure* pMeasure, CMidiNote* pNote, i
         CMidiNote* pPiece = pNote->GetNextPiece();
         pNote->SetNextPiece(nullptr);
         if (nFirst > 0) {
-            const int nNotated = pNote->GetNotatedDuration();
             const int s = pNote->GetPlayTime();
-            pTrack->SetNoteDuration(pNote, nFirst);
-            pNote->SetNotatedDuration(nNotated);
+            SetPlayedLength(pTrack, pNote, nFirst);
             CMidiNote* pPrevious = pNote;
             for (const Slot& slot : sequence) {
                 CMidiNote* pGenerated = ReuseOrCopyNote(next, end, pNote, pMidi, this);
@@ -300,9 +280,7 @@ void CMidiAltTremolo::Render(CMidiMeasure* pMeasure)
     }
     const double s = pFirst->GetPlayTime();
     const double limit = s + pFirst->GetPlayedDuration() + pSecond->GetPlayedDuration() - m;
-    const ornaments::NotatedPair firstWritten(pFirst);
-    pTrack->SetNoteDuration(pFirst, slot.length);
-    firstWritten.Restore(pFirst);
+    SetPlayedLength(pTrack, pFirst, slot.length);
     auto next = m_generated.begin();
     CMidiNote* pPrevious = pFirst;
     int k = 1;
@@ -315,9 +293,7 @@ void CMidiAltTremolo::Render(CMidiMeasure* pMeasure)
     // The second note plays the last slot.
     CMidiNote* pPiece = pSecond->GetNextPiece();
     pSecond->SetNextPiece(nullptr);
-    const ornaments::NotatedPair secondWritten(pSecond);
-    pTrack->MoveNote(pSecond, static_cast<int>(s + k * m + 0.5), slot.length);
-    secondWritten.Restore(pSecond);
+    MovePlayedNote(pTrack, pSecond, static_cast<int>(s + k * m + 0.5), slot.length);
     pPrevious->SetNextOrnamentNote(pSecond);
     if (pPiece)
         ornaments::Reattach(pSecond, pPiece, false);
@@ -365,9 +341,7 @@ void CMidiGlissando::Render(CMidiMeasure* pMeasure)
         const double l = static_cast<double>(d) / nSteps;
         const double vstep = static_cast<double>(pB->GetOnVelocity() - pA->GetOnVelocity()) / nSteps;
         const int nFirst = static_cast<int>(std::ceil(l));
-        const ornaments::NotatedPair written(pA);
-        pTrack->SetNoteDuration(pA, nFirst);
-        written.Restore(pA);
+        SetPlayedLength(pTrack, pA, nFirst);
         int t = tA + nFirst;
         double v = t + l;
         double w = pA->GetOnVelocity();

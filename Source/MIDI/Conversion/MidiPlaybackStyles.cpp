@@ -95,14 +95,6 @@ void CMidiPieceStyle::OnEventDeleted(CMidiTrackEvent* pEvent)
     Forget(pEvent, false);
 }
 
-void CMidiPieceStyle::AdoptPieces(CMidiNote* pNote)
-{
-    for (CMidiNote* p = pNote->GetNextPiece(); p; p = p->GetNextPiece()) {
-        p->SetGeneratingGroup(this);
-        Adopt(p);
-    }
-}
-
 // --- CStyleSwing ------------------------------------------------------------------------------
 
 bool CStyleSwing::IsEligible(const CStemChunk* pStem)
@@ -170,22 +162,17 @@ void CStyleSwing::SwingPair(CStemChunk* pFirst, CStemChunk* pSecond, int nSystem
             continue;
         const int g = pNote->GetPlayedDuration();
         const int d = 4 * g / 3;
-        const int nNotated = pNote->GetNotatedDuration();
-        pTrack->SetNoteDuration(pNote, d);
-        pNote->SetNotatedDuration(nNotated);
+        SetPlayedLength(pTrack, pNote, d);
         nShift = d - g;
-        AdoptPieces(pNote);
+        AdoptPieces(pNote, this);
     }
     for (CMidiNote* pNote : second) {
         CMidiTrack* pTrack = pNote && pNote->GetMeasure() ? pNote->GetMeasure()->GetTrack() : nullptr;
         if (!pTrack)
             continue;
-        const int nOffset = pNote->GetNotatedOffset();
-        const int nNotated = pNote->GetNotatedDuration();
-        pTrack->MoveNote(pNote, nSystemStart + pNote->GetPlayedOffset() + nShift, 2 * pNote->GetPlayedDuration() / 3);
-        pNote->SetNotatedOffset(nOffset);
-        pNote->SetNotatedDuration(nNotated);
-        AdoptPieces(pNote);
+        MovePlayedNote(pTrack, pNote, nSystemStart + pNote->GetPlayedOffset() + nShift,
+                       2 * pNote->GetPlayedDuration() / 3);
+        AdoptPieces(pNote, this);
     }
 }
 

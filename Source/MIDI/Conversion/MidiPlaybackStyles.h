@@ -21,8 +21,6 @@ public:
 
 protected:
     ~CMidiPieceStyle() override;
-    // Every next piece of the note becomes the style's.
-    void AdoptPieces(CMidiNote* pNote);
 };
 
 // Kind 20: the first eighth of a beamed pair plays four thirds, the second

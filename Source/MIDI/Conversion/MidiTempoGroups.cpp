@@ -90,17 +90,7 @@ CMidiMeasure* CMidiChunkPerformer::ConductorMeasure() const
 void CMidiChunkPerformer::SetChunk(CDurationChunk* pChunk)
 {
     if (pChunk != m_pChunk) {
-        DeleteEvents();
-        if (m_pChunk) {
-            CMidiMeasure* pOld = ChunkMeasure();
-            CMidiMeasure* pOldConductor = ConductorMeasure();
-            LinkChunk(m_pChunk, false);
-            m_pChunk = nullptr;
-            for (CMidiMeasure* pMeasure : {pOld, pOldConductor}) {
-                if (pMeasure)
-                    DetachMeasure(pMeasure);
-            }
-        }
+        Unbind();
         m_pChunk = pChunk;
         if (m_pChunk) {
             LinkChunk(m_pChunk, true);

@@ -35,8 +35,8 @@ public:
     int GetStartTime() const override;
 
 protected:
-    // The derived destructor calls it: events go, the element forgets the
-    // group, the measures are left.
+    // The derived destructor and a new element call it: events go, the
+    // element forgets the group, the measures are left.
     void Unbind();
     // The element's own link to this group.
     virtual void LinkChunk(CDurationChunk* pChunk, bool bLink) = 0;

@@ -4,7 +4,6 @@
 #include "ConversionTestSupport.h"
 
 #include "MIDI/Conversion/MidiArticulationGroups.h"
-#include "MIDI/Conversion/MidiPerformanceGroups.h"
 #include "MIDI/MidiMeasure.h"
 #include "Score/Chunks/DynamicLongChunk.h"
 #include "Score/Chunks/StemMarks.h"
@@ -13,24 +12,10 @@
 namespace {
 
 using namespace bv;
-using convtest::ConversionTest;
 
-class ArticulationGroups : public ConversionTest
+class ArticulationGroups : public convtest::PerformanceGroupTest
 {
 protected:
-    void SetUp() override
-    {
-        ConversionTest::SetUp();
-        RegisterMidiPerformanceGroups();
-    }
-    void TearDown() override { UnregisterMidiPerformanceGroups(); }
-
-    CStemChunk* StemOf(CNoteChunk* pNote) { return dynamic_cast<CStemChunk*>(pNote->GetStem()); }
-    CMidiNote* MidiOf(CNoteChunk* pNote) { return dynamic_cast<CMidiNote*>(pNote->GetMidiPartner()); }
-    // What the score document does after every edit, undo and redo: the
-    // queued MIDI measures refresh and render their groups.
-    void Edited() { m_doc.EnableMidi().FlushPendingUpdates(true); }
-
     // The stem's marks after the change, in one undo step.
     void Mark(CNoteChunk* pNote, int nKind)
     {

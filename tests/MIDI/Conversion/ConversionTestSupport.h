@@ -5,6 +5,7 @@
 
 #include "Score/Model/ScoreTestSupport.h"
 
+#include "MIDI/Conversion/MidiPerformanceGroups.h"
 #include "MIDI/Conversion/MidiTranscription.h"
 #include "MIDI/Conversion/ScoreMidiSync.h"
 #include "MIDI/MidiNote.h"
@@ -103,6 +104,24 @@ protected:
 
     scoretest::TestScoreDocument m_doc;
     bv::CPart* m_pPart = nullptr;
+};
+
+// The same score with the performance groups registered.
+class PerformanceGroupTest : public ConversionTest
+{
+protected:
+    void SetUp() override
+    {
+        ConversionTest::SetUp();
+        bv::RegisterMidiPerformanceGroups();
+    }
+    void TearDown() override { bv::UnregisterMidiPerformanceGroups(); }
+
+    static bv::CStemChunk* StemOf(bv::CNoteChunk* pNote) { return dynamic_cast<bv::CStemChunk*>(pNote->GetStem()); }
+    static bv::CMidiNote* MidiOf(bv::CNoteChunk* pNote) { return pNote->GetMidiNote(); }
+    // What the score document does after every edit, undo and redo: the
+    // queued MIDI measures refresh and render their groups.
+    void Edited() { m_doc.EnableMidi().FlushPendingUpdates(true); }
 };
 
 } // namespace convtest

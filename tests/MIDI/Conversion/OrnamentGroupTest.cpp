@@ -3,7 +3,6 @@
 #include "ConversionTestSupport.h"
 
 #include "MIDI/Conversion/MidiOrnamentGroups.h"
-#include "MIDI/Conversion/MidiPerformanceGroups.h"
 #include "MIDI/MidiMeasure.h"
 #include "Score/Chunks/StemMarks.h"
 #include "Score/Chunks/TrillChunk.h"
@@ -11,23 +10,10 @@
 namespace {
 
 using namespace bv;
-using convtest::ConversionTest;
 
-class OrnamentGroups : public ConversionTest
+class OrnamentGroups : public convtest::PerformanceGroupTest
 {
 protected:
-    void SetUp() override
-    {
-        ConversionTest::SetUp();
-        RegisterMidiPerformanceGroups();
-    }
-    void TearDown() override { UnregisterMidiPerformanceGroups(); }
-
-    CMidiNote* MidiOf(CNoteChunk* pNote) { return dynamic_cast<CMidiNote*>(pNote->GetMidiPartner()); }
-    // What the score document does after every edit, undo and redo: the
-    // queued MIDI measures refresh and render their groups.
-    void Edited() { m_doc.EnableMidi().FlushPendingUpdates(true); }
-
     // A trill over the note's event only.
     CTrillChunkData* Trill(CNoteChunk* pNote, int nBar)
     {

@@ -35,25 +35,14 @@
 namespace {
 
 using namespace bv;
-using convtest::ConversionTest;
 
 constexpr int kQuarterCode = 128;
 constexpr int kEighthCode = 64;
 
-class PerformanceGroups : public ConversionTest
+class PerformanceGroups : public convtest::PerformanceGroupTest
 {
 protected:
-    void SetUp() override
-    {
-        ConversionTest::SetUp();
-        RegisterMidiPerformanceGroups();
-    }
-    void TearDown() override { UnregisterMidiPerformanceGroups(); }
-
-    static CMidiNote* MidiOf(CNoteChunk* pNote) { return pNote->GetMidiNote(); }
-    static CStemChunk* StemOf(CNoteChunk* pNote) { return dynamic_cast<CStemChunk*>(pNote->GetStem()); }
     static std::int32_t At(CNoteChunk* pNote) { return pNote->GetStem()->GetVerticalEvent()->GetPosition(); }
-    void Edited() { m_doc.EnableMidi().FlushPendingUpdates(true); }
 
     // Keys, starts and played lengths along the ornament links.
     static std::vector<std::tuple<int, int, int>> Played(CMidiNote* pNote)
@@ -560,16 +549,24 @@ TEST_F(PerformanceGroups, TheRandomizerMovesNoNoteFurtherThanItsAmount)
     for (CNoteChunk* pNote : notes)
         written.push_back(MidiOf(pNote)->GetPlayTime());
     midi.AddStyle(NewRandomStyle(5, 15));
+    int nMoved = 0;
+    int nLouderOrSofter = 0;
     for (int nRound = 0; nRound < 20; ++nRound) {
         midi.ReapplyGroups();
         for (size_t i = 0; i < notes.size(); ++i) {
             CMidiNote* pMidi = MidiOf(notes[i]);
+            nMoved += pMidi->GetPlayTime() != written[i] ? 1 : 0;
+            nLouderOrSofter += pMidi->GetOnVelocity() != pMidi->GetNotatedOnVelocity() ? 1 : 0;
             EXPECT_LE(std::abs(pMidi->GetPlayTime() - written[i]), 5);
             EXPECT_GE(pMidi->GetPlayedOffset(), 0);
             EXPECT_LE(std::abs(pMidi->GetOnVelocity() - pMidi->GetNotatedOnVelocity()), 19);
             EXPECT_EQ(pMidi->GetNotatedOffset() + pMidi->GetSystem()->GetStartTime(), written[i]);
         }
     }
+    // Over 80 draws some start and some velocity moved (each stays put
+    // with a chance of about one half).
+    EXPECT_GT(nMoved, 0);
+    EXPECT_GT(nLouderOrSofter, 0);
     // Off: the style leaves the sequence, its parts and tracks.
     midi.RemoveStyle(MIDIGROUP_STYLE_RANDOM);
     EXPECT_EQ(midi.GetStyles().FindStyle(MIDIGROUP_STYLE_RANDOM), nullptr);
