@@ -24,16 +24,13 @@ using Positions = std::vector<std::int32_t>;
 
 // A clipboard of one bar with a rest at 0x2000; a target of three bars
 // with a rest at 0x6000 in each, laid out on pages.
-class PasteAtClickTest : public ClipboardTest
+class PasteAtClickTest : public OneRestBarTest
 {
 protected:
     void SetUp() override
     {
-        ClipboardTest::SetUp();
+        OneRestBarTest::SetUp();
         if (!Started())
-            return;
-        CopyOneRestBar();
-        if (HasFatalFailure())
             return;
         m_clipboard->SetShowOptions(false);
         m_clipboard->GetPasteOptions().Set(PasteOptions::INSERT_NEW_BARS, true);
