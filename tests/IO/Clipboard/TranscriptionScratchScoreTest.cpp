@@ -259,9 +259,10 @@ TEST_P(TranscriptionScratchScoreTest, MatchesTheDirectWriteAndUndoesInOneStep)
     EXPECT_EQ(scratch.Notation(1), direct.Notation(1));
     EXPECT_EQ(scratch.Midi(), direct.Midi());
     const std::string after = scratch.Notation(0) + " / " + scratch.Notation(1);
-    if (c.tablature)
+    if (c.tablature) {
         EXPECT_NE(scratch.Notation(0).find(":tab57,"), std::string::npos) << scratch.Notation(0);
-    EXPECT_NE(scratch.Notation(0) + " / " + scratch.Notation(1), before);
+    }
+    EXPECT_NE(after, before);
 
     // One undo step brings the old notation back, and the MIDI model with it.
     ASSERT_TRUE(scratch.Undo());
