@@ -127,6 +127,8 @@ TEST_F(PasteAtClickTest, ObjectsPastedAtAnEventLandAtItsTime)
     ASSERT_NE(pEvent, nullptr);
     m_pContext->PasteAtChunk(pEvent, 0);
     EXPECT_NE(ScoreBytes(m_pTarget), before);
+    // The clipboard's rest joins the clicked event, not a new one elsewhere.
+    EXPECT_EQ(EventPositions(pMeasure), Positions{0x6000});
     EXPECT_EQ(GridOf(m_pTarget)->GetSystemCount(), 3);
     EXPECT_EQ(EventPositions(MeasureOf(m_pTarget, 0, 0)), Positions{0x6000});
     EXPECT_EQ(EventPositions(MeasureOf(m_pTarget, 0, 2)), Positions{0x6000});
