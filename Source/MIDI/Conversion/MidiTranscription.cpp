@@ -754,11 +754,15 @@ void TranscribeMeasures(const std::vector<CMidiMeasure*>& measures, EditTransact
         pMidiMeasure->SetScorePartner(nullptr);
     }
     // The new notation is written into a private copy of the staff when
-    // the document layer gives one, and copied back in one go.
+    // the document layer gives one, and copied back in one go. The copy
+    // holds one staff: measures of several staves are written directly.
     std::unique_ptr<ITranscriptionScratchScore> pScratch;
     std::vector<CMeasure*> scratch;
-    if (TranscriptionScratchMaker maker = GetTranscriptionScratchMaker())
-        pScratch = maker(pairs.back().second->GetStaff());
+    CStaff* pStaff = pairs.front().second->GetStaff();
+    const bool bOneStaff = std::all_of(pairs.begin(), pairs.end(),
+                                       [pStaff](const auto& pair) { return pair.second->GetStaff() == pStaff; });
+    if (TranscriptionScratchMaker maker = GetTranscriptionScratchMaker(); maker && bOneStaff)
+        pScratch = maker(pStaff);
     if (pScratch)
         scratch = ScratchMeasures(*pScratch, pairs);
     EditTransaction* pWrite = scratch.empty() ? pTransaction : pScratch->GetTransaction();
@@ -823,7 +827,7 @@ void TranscribeMeasures(const std::vector<CMidiMeasure*>& measures, EditTransact
     SetScoreMidiSyncEnabled(true);
     for (auto& [pMidiMeasure, pMeasure] : pairs)
         SyncMidiMeasure(pMeasure, pMidiMeasure);
-    if (CStaff* pStaff = pairs.front().second->GetStaff())
+    if (pStaff)
         pStaff->Refresh();
     pTransaction->End();
 }

@@ -137,15 +137,6 @@ protected:
         return std::string(reinterpret_cast<const char*>(writer.GetData()), static_cast<std::size_t>(writer.GetSize()));
     }
 
-    // The clipboard of the bar tests: one bar with a rest at 0x2000.
-    void CopyOneRestBar()
-    {
-        bv::CBrevisto4Doc* pSource = MakeScore(1, 1);
-        AddRest(MeasureOf(pSource, 0, 0), 0x2000)->Select();
-        CopySelection(pSource);
-        ASSERT_FALSE(m_clipboard->IsEmpty());
-    }
-
     // The view's copy: the changed flags follow the selection first.
     void CopySelection(bv::CBrevisto4Doc* pDoc, bool bTrim = true, bool bDropStaves = true)
     {
@@ -158,6 +149,23 @@ protected:
     std::function<void(bv::CDialog&)> m_answer;
     int m_dialogs = 0;
     bv::DoModalAnswerHook m_oldHook;
+};
+
+// The bar tests: the clipboard holds one bar with a rest at 0x2000 (a
+// failed copy stops Started()).
+class OneRestBarTest : public ClipboardTest
+{
+protected:
+    void SetUp() override
+    {
+        ClipboardTest::SetUp();
+        if (!Started())
+            return;
+        bv::CBrevisto4Doc* pSource = MakeScore(1, 1);
+        AddRest(MeasureOf(pSource, 0, 0), 0x2000)->Select();
+        CopySelection(pSource);
+        ASSERT_FALSE(m_clipboard->IsEmpty());
+    }
 };
 
 } // namespace cliptest

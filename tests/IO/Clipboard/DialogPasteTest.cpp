@@ -31,16 +31,13 @@ void Press(CDialog& dialog, QDialogButtonBox::StandardButton which)
 
 // A clipboard of one bar with a rest at 0x2000; a target of two bars with
 // a rest at 0x6000 of bar 1.
-class DialogPasteTest : public ClipboardTest
+class DialogPasteTest : public OneRestBarTest
 {
 protected:
     void SetUp() override
     {
-        ClipboardTest::SetUp();
+        OneRestBarTest::SetUp();
         if (!Started())
-            return;
-        CopyOneRestBar();
-        if (HasFatalFailure())
             return;
         m_pTarget = MakeScore(1, 2);
         AddRest(MeasureOf(m_pTarget, 0, 1), 0x6000);

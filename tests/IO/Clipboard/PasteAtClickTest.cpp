@@ -24,16 +24,13 @@ using Positions = std::vector<std::int32_t>;
 
 // A clipboard of one bar with a rest at 0x2000; a target of three bars
 // with a rest at 0x6000 in each, laid out on pages.
-class PasteAtClickTest : public ClipboardTest
+class PasteAtClickTest : public OneRestBarTest
 {
 protected:
     void SetUp() override
     {
-        ClipboardTest::SetUp();
+        OneRestBarTest::SetUp();
         if (!Started())
-            return;
-        CopyOneRestBar();
-        if (HasFatalFailure())
             return;
         m_clipboard->SetShowOptions(false);
         m_clipboard->GetPasteOptions().Set(PasteOptions::INSERT_NEW_BARS, true);
@@ -130,6 +127,8 @@ TEST_F(PasteAtClickTest, ObjectsPastedAtAnEventLandAtItsTime)
     ASSERT_NE(pEvent, nullptr);
     m_pContext->PasteAtChunk(pEvent, 0);
     EXPECT_NE(ScoreBytes(m_pTarget), before);
+    // The clipboard's rest joins the clicked event, not a new one elsewhere.
+    EXPECT_EQ(EventPositions(pMeasure), Positions{0x6000});
     EXPECT_EQ(GridOf(m_pTarget)->GetSystemCount(), 3);
     EXPECT_EQ(EventPositions(MeasureOf(m_pTarget, 0, 0)), Positions{0x6000});
     EXPECT_EQ(EventPositions(MeasureOf(m_pTarget, 0, 2)), Positions{0x6000});

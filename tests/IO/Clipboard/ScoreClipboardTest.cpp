@@ -286,16 +286,13 @@ TEST_F(ClipboardTest, PairingStopsWhereTheTargetRunsOutOfStaves)
 
 // A clipboard of one bar with a rest at 0x2000; a target of three bars
 // with a rest at 0x6000 of bar 1 and an ossia range inside bar 1.
-class BarPasteTest : public ClipboardTest
+class BarPasteTest : public OneRestBarTest
 {
 protected:
     void SetUp() override
     {
-        ClipboardTest::SetUp();
+        OneRestBarTest::SetUp();
         if (!Started())
-            return;
-        CopyOneRestBar();
-        if (HasFatalFailure())
             return;
         m_clipboard->SetShowOptions(false);
         m_pTarget = MakeScore(1, 3);

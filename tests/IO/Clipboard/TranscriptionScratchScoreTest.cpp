@@ -137,14 +137,32 @@ public:
         T().End();
     }
 
+    // Bar 0 of each staff gets one note of its own, both bars in one call.
+    void TranscribeFirstBarOfBothStaves()
+    {
+        CMidi& midi = Attach();
+        midi.SetDivision(480);
+        for (int nStaff = 0; nStaff < 2; ++nStaff) {
+            CMidiMeasure* pMeasure = MidiMeasure(0, nStaff);
+            for (CMidiNote* pOld : Notes(pMeasure))
+                pMeasure->RemoveEvent(pOld, true);
+            auto* pNote = new CMidiNote(midi.NextObjectId(), nStaff == 0 ? 72 : 48, 90, 0, nStaff == 0 ? 960 : 1920);
+            pNote->SetVoice(0);
+            pMeasure->AddEvent(pNote);
+        }
+        T().Begin(0);
+        TranscribeMeasures({MidiMeasure(0, 0), MidiMeasure(0, 1)}, &T());
+        T().End();
+    }
+
     // Every voice of a bar: notes with key, start, length, tie, tuplet,
     // stem height, display voice, fermata tempo, beam, staff position,
     // accidental, head shape and velocity;
     // rests; the bar's visibility.
-    std::string Notation(int nBar)
+    std::string Notation(int nBar, int nStaff = 0)
     {
         std::ostringstream out;
-        CMeasure* pMeasure = Measure(nBar);
+        CMeasure* pMeasure = Measure(nBar, nStaff);
         out << (pMeasure->IsShown() ? "shown" : "hidden");
         for (CMeasureChunk* pChunk : pMeasure->GetChunks()) {
             auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk);
@@ -259,9 +277,10 @@ TEST_P(TranscriptionScratchScoreTest, MatchesTheDirectWriteAndUndoesInOneStep)
     EXPECT_EQ(scratch.Notation(1), direct.Notation(1));
     EXPECT_EQ(scratch.Midi(), direct.Midi());
     const std::string after = scratch.Notation(0) + " / " + scratch.Notation(1);
-    if (c.tablature)
+    if (c.tablature) {
         EXPECT_NE(scratch.Notation(0).find(":tab57,"), std::string::npos) << scratch.Notation(0);
-    EXPECT_NE(scratch.Notation(0) + " / " + scratch.Notation(1), before);
+    }
+    EXPECT_NE(after, before);
 
     // One undo step brings the old notation back, and the MIDI model with it.
     ASSERT_TRUE(scratch.Undo());
@@ -273,6 +292,26 @@ TEST_P(TranscriptionScratchScoreTest, MatchesTheDirectWriteAndUndoesInOneStep)
     EXPECT_EQ(scratch.Notation(0) + " / " + scratch.Notation(1), after);
     ASSERT_TRUE(direct.Redo());
     EXPECT_EQ(direct.Notation(0) + " / " + direct.Notation(1), after);
+}
+
+// Bars of both staves in one call: each staff's bar gets its own notes,
+// as when writing straight into the score.
+TEST_F(TranscriptionScratchScoreTest, BarsOfTwoStavesMatchTheDirectWrite)
+{
+    Scene direct;
+    direct.Start();
+    SetTranscriptionScratchMaker(nullptr);
+    direct.TranscribeFirstBarOfBothStaves();
+    Scene scratch;
+    scratch.Start();
+    RegisterTranscriptionScratchScore();
+    scratch.TranscribeFirstBarOfBothStaves();
+    for (int nStaff = 0; nStaff < 2; ++nStaff) {
+        SCOPED_TRACE(nStaff);
+        EXPECT_EQ(scratch.Notation(0, nStaff), direct.Notation(0, nStaff));
+        EXPECT_EQ(scratch.Notation(1, nStaff), direct.Notation(1, nStaff));
+    }
+    EXPECT_NE(direct.Notation(0, 0), direct.Notation(0, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TranscriptionScratchScoreTest, ::testing::ValuesIn(kCases),

@@ -14,6 +14,7 @@
 #include "CmdUI.h"
 #include "CommonDialogs.h"
 #include "Dialog.h"
+#include "IO/Document/ScoreDocumentCommands.h"
 #include "IO/DocumentProperties.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/Part.h"
@@ -24,6 +25,7 @@
 #include "Score/Model/SystemManager.h"
 #include "Score/Pagging/PaletteMainWindow.h"
 #include "Score/Pagging/PaletteToolManager.h"
+#include "Score/Pagging/ScoreEditDialogs.h"
 #include "Score/Pagging/TextEditor.h"
 #include "UI/View/ScanViewWindow.h"
 
@@ -888,6 +890,47 @@ TEST_F(ScoreViewCommandsTest, PageViewsSetTheScoresModeAndTheirMarks)
         EXPECT_TRUE(Update(w.pScore, nID).bMarked);
         EXPECT_FALSE(Update(w.pScore, 902).bMarked);
     }
+}
+
+// Format Score, and its hand-over to the page setup and back, run the
+// view's playback check afterwards as a click does: an open play range
+// dialog is pointed at the score's sequence once per check.
+TEST_F(ScoreViewCommandsTest, FormatScoreAndTheDialogSwitchPointAnOpenPlayRangeDialog)
+{
+    if (!Started())
+        return;
+    Window w = OpenNew();
+    ASSERT_TRUE(w.IsOpen());
+    std::vector<CMidi*> pointed;
+    ScoreDocumentCommandHooks hooks = GetScoreDocumentCommandHooks();
+    hooks.isPlayRangeDialogOpen = [] { return true; };
+    hooks.pointPlayRangeDialog = [&pointed](CMidi* pMidi) {
+        pointed.push_back(pMidi);
+        return true;
+    };
+    const ScoreDocumentCommandHooks oldHooks = SetScoreDocumentCommandHooks(hooks);
+    INT_PTR nFormatAnswer = IDCANCEL;
+    ScoreEditDialogs dialogs = GetScoreEditDialogs();
+    dialogs.format = [&nFormatAnswer](FormatDialogValues&) { return nFormatAnswer; };
+    dialogs.pageSetup = [](PageSetupDialogValues&) { return static_cast<INT_PTR>(IDCANCEL); };
+    const ScoreEditDialogs oldDialogs = SetScoreEditDialogs(dialogs);
+    struct Case
+    {
+        const char* name;
+        INT_PTR formatAnswer;
+        std::size_t checks;
+    };
+    // Answer 10 hands Format Score to the page setup, which hands it back
+    // without its dialog: that switch checks once more.
+    for (const Case& c : {Case{"cancelled", IDCANCEL, 1}, Case{"switched to the page setup", 10, 2}}) {
+        SCOPED_TRACE(c.name);
+        pointed.clear();
+        nFormatAnswer = c.formatAnswer;
+        Run(w.pScore, 32947);
+        EXPECT_EQ(pointed, std::vector<CMidi*>(c.checks, w.pScore->GetMidi()));
+    }
+    SetScoreEditDialogs(oldDialogs);
+    SetScoreDocumentCommandHooks(oldHooks);
 }
 
 // ---------------------------------------------------------------------------

@@ -123,6 +123,24 @@ protected:
         return ClientAt(pHit->row, x, static_cast<int>(pNote->GetPosition()));
     }
     StaffRowLayout* FirstRow() const { return Context().FindHitRectOf(Notes()[0])->row; }
+    // The last display item the row lists for the chunk; null when none.
+    static DisplayItem* ItemOf(StaffRowLayout* pRow, const CChunk* pChunk)
+    {
+        DisplayItem* pItem = nullptr;
+        for (std::int32_t nIndex : pRow->GetDisplayList()) {
+            DisplayItem* pEach = pRow->GetPools().displayItems->Get(nIndex);
+            if (pEach && pEach->chunk == pChunk)
+                pItem = pEach;
+        }
+        return pItem;
+    }
+    // The client point of a point of the drawn score, as a drawn handle's.
+    QPoint ClientOfDevice(CPoint pt) const
+    {
+        const CPoint scroll = Score()->GetScrollPosition();
+        return QPoint(pt.x + Score()->GetLeftBand() - scroll.x, pt.y + Score()->GetTopBand() - scroll.y);
+    }
+    QPoint HandlePoint(const DisplayItem& item) const { return ClientOfDevice(CPoint(item.deviceX, item.deviceY)); }
     std::vector<CNoteChunk*> Notes() const { return scoreviewtest::NoteChunks(*m_w.pDoc->GetScore()); }
     std::vector<CVerticalEventChunk*> Events() const
     {
@@ -375,9 +393,7 @@ TEST_F(ScoreViewInputTest, APropertiesClickOnAStaffMarkerOpensThatStaffsProperti
         StaffSnapshot* pEntry = pCurrent ? pCurrent->FindStaffSnapshot(pStaff) : nullptr;
         if (!pEntry || pEntry->drawnRect.IsRectEmpty())
             return QPoint(-1, -1);
-        const CPoint c = pEntry->drawnRect.CenterPoint();
-        const CPoint scroll = Score()->GetScrollPosition();
-        return QPoint(c.x + Score()->GetLeftBand() - scroll.x, c.y + Score()->GetTopBand() - scroll.y);
+        return ClientOfDevice(pEntry->drawnRect.CenterPoint());
     };
     const auto click = [&](QPoint pt) {
         Move(pt);
@@ -934,17 +950,11 @@ TEST_F(ScoreViewInputTest, AShapeDragEndsWhenTheHandleLosesItsIdentity)
     Score()->RedrawChanged();
     QCoreApplication::processEvents();
     StaffRowLayout* pRow = FirstRow();
-    DisplayItem* pItem = nullptr;
-    for (std::int32_t nIndex : pRow->GetDisplayList()) {
-        DisplayItem* pEach = pRow->GetPools().displayItems->Get(nIndex);
-        if (pEach && pEach->chunk == pChange)
-            pItem = pEach;
-    }
+    DisplayItem* pItem = ItemOf(pRow, pChange);
     ASSERT_NE(pItem, nullptr);
     EXPECT_EQ(pItem->kind, 2);
     ASSERT_TRUE(pItem->deviceX != 0 || pItem->deviceY != 0);
-    const CPoint scroll = Score()->GetScrollPosition();
-    const QPoint pt(pItem->deviceX + Score()->GetLeftBand() - scroll.x, pItem->deviceY + Score()->GetTopBand() - scroll.y);
+    const QPoint pt = HandlePoint(*pItem);
     const int nUndo = UndoCount();
     Move(pt);
     Press(pt);
@@ -1007,18 +1017,11 @@ TEST_F(ScoreViewInputTest, AShapeDragOfANoteOrRestHandleMovesIt)
         SetMode(kModeNudge);
         Score()->RedrawChanged();
         QCoreApplication::processEvents();
-        DisplayItem* pItem = nullptr;
-        for (std::int32_t nIndex : pRow->GetDisplayList()) {
-            DisplayItem* pEach = pRow->GetPools().displayItems->Get(nIndex);
-            if (pEach && pEach->chunk == c.pChunk)
-                pItem = pEach;
-        }
+        DisplayItem* pItem = ItemOf(pRow, c.pChunk);
         ASSERT_NE(pItem, nullptr);
         ASSERT_TRUE(pItem->deviceX != 0 || pItem->deviceY != 0);
         const std::int32_t nBefore = c.position();
-        const CPoint scroll = Score()->GetScrollPosition();
-        const QPoint pt(pItem->deviceX + Score()->GetLeftBand() - scroll.x,
-                        pItem->deviceY + Score()->GetTopBand() - scroll.y);
+        const QPoint pt = HandlePoint(*pItem);
         const QPoint target = ClientAt(pRow, pRow->GetExtent().left + pItem->anchorX, nBefore + 2);
         const int nUndo = UndoCount();
         Move(pt);
@@ -1058,8 +1061,7 @@ TEST_F(ScoreViewInputTest, AShapeDragIsOneUndoStep)
             pItem = pEach;
     }
     ASSERT_NE(pItem, nullptr);
-    const CPoint scroll = Score()->GetScrollPosition();
-    const QPoint pt(pItem->deviceX + Score()->GetLeftBand() - scroll.x, pItem->deviceY + Score()->GetTopBand() - scroll.y);
+    const QPoint pt = HandlePoint(*pItem);
     const std::string before = Bytes();
     const int nUndo = UndoCount();
     Move(pt);
