@@ -5,6 +5,10 @@
 #include "IO/Document/DocumentSeams.h"
 #include "IO/Document/ScoreDocumentCommands.h"
 #include "IO/InstrumentNames.h"
+#include "MIDI/NativeSounds/Vst/VstDevice.h"
+#include "MIDI/NativeSounds/VstPluginsModel.h"
+#include "MainFrameSeams.h"
+#include "SettingsCatalogue.h"
 #include "MIDI/Conversion/TranscriptionScratch.h"
 #include "MIDI/MidiEventLinks.h"
 #include "MIDI/MidiTranscriber.h"
@@ -93,6 +97,27 @@ TEST_F(ScoreFileServicesTest, TemplateNamesProgramNamesAndDocumentOptions)
     const PropertyControl& combo = *pInstrument->GetControls().back();
     ASSERT_EQ(combo.m_texts.size(), 69u);
     EXPECT_STREQ(combo.m_texts[2], "Electric Piano");
+}
+
+// The VST device of slot 4, its set-up dialog and its default plug-in lists
+// are the program's.
+TEST_F(ScoreFileServicesTest, TheVstDeviceAndItsSetUpAreRegistered)
+{
+    const VstDeviceFactory factory = SetVstDeviceFactory(nullptr);
+    ASSERT_TRUE(factory);
+    std::unique_ptr<CNativeSoundsDevice> pDevice(factory(4));
+    EXPECT_NE(dynamic_cast<CVstDevice*>(pDevice.get()), nullptr);
+    pDevice.reset();
+    SetVstDeviceFactory(factory);
+
+    const auto& setup = GetMainFrameDialogHooks().runPlaybackSetupDialog;
+    ASSERT_TRUE(setup);
+    ASSERT_NE(setup.target<INT_PTR (*)()>(), nullptr);
+    EXPECT_EQ(*setup.target<INT_PTR (*)()>(), &RunVstPlaybackSetupDialog);
+
+    const VstSettingsDefaultsHook defaults = SetVstSettingsDefaultsHook(nullptr);
+    EXPECT_TRUE(defaults);
+    SetVstSettingsDefaultsHook(defaults);
 }
 
 // Every application-side hook of the score document whose owner is part of

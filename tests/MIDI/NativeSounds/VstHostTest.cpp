@@ -22,22 +22,29 @@ TEST_F(VstHostTest, StartLoadsTheFirstActivePluginOrReportsWhyNot)
         bool started;
         int loaded;
         std::string line;
+        int held; // libraries still open after the start
     };
     const std::string strNoEntry = PluginPath("TestNoEntry");
     const std::vector<Case> cases = {
-        {{"TestSine", "TestBypassable", "TestOneOutput"}, true, 1, "1 Only one plugin is available at the same time"},
-        {{"TestSineMainOnly"}, true, 1, ""},
-        {{"TestNoEntry"}, true, 0, "1 Plugin " + strNoEntry + " was not loaded"},
-        {{"TestBadMagic"}, false, 0, "2 1st plugin is not a valid plugin"},
-        {{}, true, 0, ""},
+        {{"TestSine", "TestBypassable", "TestOneOutput"},
+         true,
+         1,
+         "1 Only one plugin is available at the same time",
+         1},
+        {{"TestSineMainOnly"}, true, 1, "", 1},
+        {{"TestNoEntry"}, true, 0, "1 Plugin " + strNoEntry + " was not loaded", 0},
+        {{"TestBadMagic"}, false, 0, "2 1st plugin is not a valid plugin", 0},
+        {{}, true, 0, "", 0},
     };
     for (const Case& c : cases) {
         const std::string strList = ActiveList(c.active);
         SetString(1824, strList);
         m_log.clear();
+        CountingLibraries libraries;
         CVstHost host;
         EXPECT_EQ(host.Start(), c.started) << strList;
         EXPECT_EQ(host.GetPluginCount(), c.loaded) << strList;
+        EXPECT_EQ(libraries.Held(), c.held) << strList << ": a library that fails is freed at once";
         if (!c.line.empty()) {
             EXPECT_TRUE(Logged(c.line)) << strList;
         }
@@ -46,6 +53,7 @@ TEST_F(VstHostTest, StartLoadsTheFirstActivePluginOrReportsWhyNot)
         }
         EXPECT_TRUE(host.Stop());
         EXPECT_EQ(host.GetPluginCount(), 0);
+        EXPECT_EQ(libraries.Held(), 0) << strList << ": the stop frees every library";
     }
 }
 

@@ -86,6 +86,7 @@ TEST_F(VstPluginsTest, PageAddsValidInstrumentsOnceAndSaysWhyNot)
         EXPECT_TRUE(request.filters.contains("*.so"));
         request.chosen = QStringList{QString::fromStdString(strChosen)};
     });
+    CountingLibraries libraries;
     CVstPluginsManageWidget page;
     page.Load();
     page.GetForm()->btnAdd->click();
@@ -102,6 +103,8 @@ TEST_F(VstPluginsTest, PageAddsValidInstrumentsOnceAndSaysWhyNot)
         g_boxes.clear();
     }
     EXPECT_EQ(page.GetLibrary().rowCount(), 1);
+    EXPECT_EQ(libraries.opened, 4) << "each choice is loaded to be examined";
+    EXPECT_EQ(libraries.Held(), 0) << "a library that is only examined is freed again";
     page.GetForm()->listViewLibrary->setCurrentIndex(page.GetLibrary().index(0, 0));
     page.Apply();
     EXPECT_EQ(GetString(8374), "TestSine|" + PluginPath("TestSine") + "|2");

@@ -1,5 +1,6 @@
 // Support of the VST tests: the test instrument libraries built beside the
-// tests, their recorded state, the null wave output and the log lines.
+// tests, their recorded state, the null wave output, the counting loader
+// and the log lines.
 #pragma once
 
 #include "NativeSoundsTestSupport.h"
@@ -9,6 +10,7 @@
 #include "MIDI/NativeSounds/Vst/VstDevice.h"
 #include "MIDI/NativeSounds/Vst/VstHost.h"
 #include "MIDI/Playback/MidiPortManager.h"
+#include "WinApi/DynamicLibrary.h"
 #include "WinApi/WaveOut.h"
 
 #include <dlfcn.h>
@@ -110,6 +112,36 @@ private:
     std::mutex mutex;
     std::condition_variable wake;
     bool released = false;
+};
+
+// The system loader, counting what is opened and freed through it.
+class CountingLibraries : public bv::DynamicLibraryBackend
+{
+public:
+    CountingLibraries() : m_old(bv::SetDynamicLibraryBackend(this)) {}
+    ~CountingLibraries() override { bv::SetDynamicLibraryBackend(m_old); }
+    void* Open(const std::string& strPath) override
+    {
+        void* p = bv::SystemDynamicLibraries().Open(strPath);
+        opened += p ? 1 : 0;
+        return p;
+    }
+    void* Symbol(void* pLibrary, const char* pszName) override
+    {
+        return bv::SystemDynamicLibraries().Symbol(pLibrary, pszName);
+    }
+    bool Close(void* pLibrary) override
+    {
+        ++closed;
+        return bv::SystemDynamicLibraries().Close(pLibrary);
+    }
+    int Held() const { return opened - closed; }
+
+    int opened = 0;
+    int closed = 0;
+
+private:
+    bv::DynamicLibraryBackend* m_old;
 };
 
 class VstTest : public soundtest::SoundTest

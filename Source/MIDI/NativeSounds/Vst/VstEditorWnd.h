@@ -32,7 +32,6 @@ public:
     std::uintptr_t GetNativeId() const;
     // The editor link is going away.
     void ForgetLink() { m_pLink = nullptr; }
-    CVstEffectEditor* GetLink() const { return m_pLink; }
 
     BOOL OnInitDialog() override;
     void OnClose() override;

@@ -217,11 +217,6 @@ CVstEngine::~CVstEngine()
     Stop();
 }
 
-bool CVstEngine::IsRunning() const
-{
-    return running.load();
-}
-
 bool CVstEngine::Init(CVstHost* pHost)
 {
     if (!pHost)

@@ -38,9 +38,6 @@ public:
     // On the timer's thread every event delay.
     virtual void OnTick();
 
-    UINT GetPeriod() const { return period; }
-    UINT GetEventDelay() const { return eventDelay; }
-
 private:
     static void TimerProc(UINT_PTR uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1, DWORD_PTR dw2);
 
@@ -112,9 +109,6 @@ public:
     void SetFileWriter(CWaveFileWriter* pWriter);
 
     vst::VstTimeInfo* GetTimeInfo() { return &timeInfo; }
-    CVstOutWaveDevice& GetWaveOutput() { return *waveOutput; }
-    CPlayerEngineTimer& GetTimer() { return timer; }
-    bool IsRunning() const;
     // The queued messages' count (two entries each).
     UINT GetQueueCount();
     // Builds the event list of the queued messages for a block (null when

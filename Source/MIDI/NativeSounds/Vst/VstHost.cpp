@@ -417,10 +417,7 @@ CVstHost::CVstHost()
 
 CVstHost::~CVstHost()
 {
-    engine.StopTimer();
-    engine.Stop();
-    SuspendAndCloseEffects();
-    UnloadPlugins();
+    CVstHost::Stop();
     CVstHost* pThis = this;
     vsthost::g_pHost.compare_exchange_strong(pThis, nullptr);
 }

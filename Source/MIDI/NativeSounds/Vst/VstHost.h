@@ -164,7 +164,6 @@ public:
     int GetPluginCount() const { return int(plugins.size()); }
     CVstPluginImpl* GetPlugin(int nIndex);
     CVstEngine& GetEngine() { return engine; }
-    CVstEffect* GetCurrentEffect() const { return currentEffect; }
 
 private:
     bool LoadPlugins();
