@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 using namespace bv;
@@ -246,6 +247,19 @@ TEST_F(VstEngineTest, WaveOutputConvertsLimitsAndRefusesAFullRing)
     EXPECT_TRUE(device.WriteBlock(block.data(), block.data(), 882)) << "the buffers came back";
     ASSERT_TRUE(WaitPlayed(device));
     EXPECT_TRUE(device.Close());
+}
+
+TEST_F(VstEngineTest, WaveOutputTurnsBrokenSamplesIntoSilenceOrFullScale)
+{
+    CVstOutWaveDevice device;
+    ASSERT_TRUE(device.Open(CdFormat(), WAVE_MAPPER, nullptr, 0, CALLBACK_FUNCTION));
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float left[] = {nan, inf, -inf};
+    const float right[] = {0.5f, -inf, nan};
+    ASSERT_TRUE(device.WriteBlock(left, right, 3));
+    ASSERT_TRUE(WaitPlayed(device));
+    EXPECT_TRUE(device.Close());
+    EXPECT_EQ(Samples(m_null.Played()), (std::vector<std::int16_t>{0, 16383, 32767, -32768, -32768, 0}));
 }
 
 // Records the first sample of each buffer the driver hands back.

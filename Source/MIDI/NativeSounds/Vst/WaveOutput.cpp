@@ -39,6 +39,12 @@ bool WriteU32At(std::FILE* pFile, long nOffset, std::uint32_t v)
 // precision and truncated toward zero.
 int ToPcm16(float x)
 {
+    // A plug-in's broken sample: not a number is silence, an infinity full
+    // scale (casting either to int is undefined).
+    if (std::isnan(x))
+        return 0;
+    if (std::isinf(x))
+        x = x > 0 ? 1.0f : -1.0f;
     const float clamped = (std::fabs(x + 1.0f) - std::fabs(x - 1.0f)) / 2.0f;
     return static_cast<int>(clamped * 32767.506f - 0.5f);
 }
