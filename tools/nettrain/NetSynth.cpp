@@ -2038,15 +2038,31 @@ bool MakesCropsFor(noveral::NetId id)
     }
 }
 
+std::vector<Face> FacesOf(noveral::NetId id, bool heldOut)
+{
+    switch (id) {
+    case noveral::NetId::AllNet:
+    case noveral::NetId::NetDigits:
+    case noveral::NetId::SingleDigitsNet: return heldOut ? HeldOutFaces() : TrainingFaces();
+    // Notation only.
+    case noveral::NetId::MusicalSymbolsNet:
+    case noveral::NetId::SemicircleTimeSignNet:
+    case noveral::NetId::StemNotesLinesNet:
+    case noveral::NetId::StemNotesSpacesNet: return {};
+    // Words of the trill and pedal nets; the letters (DejaVu Serif) among the others' shapes.
+    default: return MakesCropsFor(id) ? TrainingFaces() : std::vector<Face>();
+    }
+}
+
 std::vector<Crop> MakeNetCrops(noveral::NetId id, const Options& options, bool heldOut)
 {
     switch (id) {
-    case noveral::NetId::AllNet: return MakeTextCrops(heldOut ? HeldOutFaces() : TrainingFaces(), options);
+    case noveral::NetId::AllNet: return MakeTextCrops(FacesOf(id, heldOut), options);
     case noveral::NetId::MusicalSymbolsNet: return MakeNotationCrops(options);
     case noveral::NetId::NoteheadsNet:
     case noveral::NetId::DotNet: return MakeHeadAndDotCrops(id, options);
     case noveral::NetId::NetDigits:
-        return MakeDigitCrops(heldOut ? HeldOutFaces() : TrainingFaces(), options, !heldOut);
+        return MakeDigitCrops(FacesOf(id, heldOut), options, !heldOut);
     case noveral::NetId::TimeSignNumbersNet: return MakeTimeNumberCrops(options);
     case noveral::NetId::FlagNet: return MakeFlagCrops(options);
     case noveral::NetId::TrillNet: return MakeTrillCrops(options);
@@ -2055,7 +2071,7 @@ std::vector<Crop> MakeNetCrops(noveral::NetId id, const Options& options, bool h
     case noveral::NetId::ShortTieNet: return MakeShortTieCrops(options);
     case noveral::NetId::SimileMarkNet: return MakeSimileCrops(options);
     case noveral::NetId::SingleDigitsNet:
-        return MakeSingleDigitCrops(heldOut ? HeldOutFaces() : TrainingFaces(), options);
+        return MakeSingleDigitCrops(FacesOf(id, heldOut), options);
     case noveral::NetId::SolidNoteheadsNet: return MakeHeadAndDotCrops(id, options);
     case noveral::NetId::StemMiddlesNet: return MakeStemMiddleCrops(options);
     case noveral::NetId::StemNotesLinesNet:

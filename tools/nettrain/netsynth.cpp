@@ -117,6 +117,13 @@ int main(int argc, char** argv)
     }
     auto net = noveral::CreateNet(id);
     std::string error;
+    // True (and said) when a face the crops are drawn in is missing.
+    const auto missingFace = [&](bool heldOut) {
+        const auto missing = netsynth::MissingFaces(netsynth::FacesOf(id, heldOut));
+        if (!missing.empty())
+            std::cerr << "netsynth: missing font " << missing.front() << " (run tools/setup.sh)\n";
+        return !missing.empty();
+    };
 
     if (command == "generate") {
         netsynth::Options options;
@@ -127,14 +134,8 @@ int main(int argc, char** argv)
         if (out.empty())
             return Usage();
         const bool heldOut = args.count("--held-out") != 0;
-        if (id == noveral::NetId::AllNet || id == noveral::NetId::NetDigits) {
-            const auto missing =
-                netsynth::MissingFaces(heldOut ? netsynth::HeldOutFaces() : netsynth::TrainingFaces());
-            if (!missing.empty()) {
-                std::cerr << "netsynth: missing font " << missing.front() << " (run tools/setup.sh)\n";
-                return 1;
-            }
-        }
+        if (missingFace(heldOut))
+            return 1;
         const std::vector<netsynth::Crop> crops = netsynth::MakeNetCrops(id, options, heldOut);
         std::vector<int> counts(std::size_t(net->ClassCount()), 0);
         for (const auto& c : crops)
@@ -224,6 +225,8 @@ int main(int argc, char** argv)
     }
 
     if (command == "check") {
+        if (missingFace(true))
+            return 1;
         const std::uint32_t seed = std::uint32_t(std::stoul(arg("--seed", "9001")));
         const int perClass = std::stoi(arg("--per-class", "60"));
         const auto clean = netsynth::HeldOutCrops(id, seed, perClass, 0.0);
