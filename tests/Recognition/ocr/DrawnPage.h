@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Logging.h"
+#include "OcrTestSupport.h"
 
 #include "ImageEditor/DibImage.h"
 #include "ImageEditor/ImageHolders.h"
@@ -13,10 +14,8 @@
 
 #include <allheaders.h>
 
-#include <QCoreApplication>
 #include <QFont>
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -60,17 +59,6 @@ private:
     std::vector<Line> m_lines;
     bv::logging::LogMessageHandler m_old;
 };
-
-// The GUI application the drawing and the resources folder need (deleted
-// when the tests end, GuiAppEnvironment.cpp).
-inline void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "test_ocr";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QGuiApplication(argc, argv);
-}
 
 class DrawnPage
 {
