@@ -1,7 +1,7 @@
 // The data tool of the net trainer.
-//   netsynth generate --net all|musicalSymbolsNet|noteheadsNet|dotNet|digitRecognitionNet --seed S --per-class K
-//                     [--degraded F] [--held-out] --out FILE
-//       writes a crop set (the AllNet's held-out set in the held-out family)
+//   netsynth generate --net NAME --seed S --per-class K [--degraded F] [--held-out] --out FILE
+//       writes a crop set of a net crops are made for (tools/nettrain/README.md;
+//       the held-out set of a net of text in the held-out family)
 //   netsynth outputs --net NAME --stream FILE --set FILE --out FILE [--limit N]
 //       the runtime's raw outputs (float32, class order) for the set's crops
 //   netsynth page --net musicalSymbolsNet --image PNG --codes FILE [--stream FILE]
@@ -35,7 +35,7 @@ namespace {
 
 int Usage()
 {
-    std::cerr << "usage: netsynth generate|outputs|check --net NAME [options] (see the source's head)\n";
+    std::cerr << "usage: netsynth generate|outputs|page|notepage|restpage|check --net NAME [options] (see the source's head)\n";
     return 2;
 }
 
