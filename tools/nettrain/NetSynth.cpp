@@ -1392,11 +1392,9 @@ std::vector<Crop> MakeFlagCrops(const Options& options)
 std::vector<Crop> MakeDigitCrops(const std::vector<Face>& faces, const Options& options, bool notationDigits)
 {
     std::mt19937 random(options.seed);
-    const auto indexes = LabelIndexes(noveral::NetId::NetDigits);
-    std::vector<Crop> crops;
-    crops.reserve(10 * std::size_t(options.perClass));
-    // One crop of the digit; false when degradation left no ink.
-    const auto makeOne = [&](int digit) {
+    // One crop of the digit (code 17 + digit); false when degradation left no ink.
+    return CropRounds(noveral::NetId::NetDigits, options, [&](int code, int index, std::vector<Crop>& crops) {
+        const int digit = code - 17;
         const bool degrade = Chance(random, options.degradedShare);
         const int pixelSize = UniformInt(random, 10, 60);
         QPainterPath path;
@@ -1432,14 +1430,8 @@ std::vector<Crop> MakeDigitCrops(const std::vector<Face>& faces, const Options& 
         if (box.isEmpty())
             return false;
         box.adjust(Jitter(random), Jitter(random), Jitter(random), Jitter(random));
-        return PrepareInside(gray, RectOf(box.left(), box.top(), box.right(), box.bottom()),
-                             indexes.at(17 + digit), degrade, crops);
-    };
-    for (int round = 0; round < options.perClass; ++round)
-        for (int digit = 0; digit < 10; ++digit)
-            for (int attempt = 0; attempt < 20 && !makeOne(digit); ++attempt) {
-            }
-    return crops;
+        return PrepareInside(gray, RectOf(box.left(), box.top(), box.right(), box.bottom()), index, degrade, crops);
+    });
 }
 
 // ---------------------------------------------------------------- one symbol, one window
