@@ -67,6 +67,15 @@ void Engrave(const char* script, const QString& folder)
     ASSERT_EQ(engrave.exitCode(), 0) << engrave.readAllStandardError().toStdString();
 }
 
+// The faults a check found, one a line.
+std::string Lines(const std::vector<std::string>& faults)
+{
+    std::string lines;
+    for (const auto& f : faults)
+        lines += f + "\n";
+    return lines;
+}
+
 class NetWeightsTest : public ::testing::Test
 {
 protected:
@@ -194,9 +203,7 @@ TEST_F(NetWeightsTest, MusicalSymbolsOfAnEngravedPageAreClassified)
     ASSERT_TRUE(page);
     ASSERT_EQ(rows.size(), 7u);
     const netsynth::PageScore score = netsynth::ClassifyPage(*page, rows);
-    std::string faults;
-    for (const auto& f : score.faults)
-        faults += f + "\n";
+    const std::string faults = Lines(score.faults);
     EXPECT_GE(100.0 * score.right, 95.0 * score.symbols) << score.right << " of " << score.symbols << "\n" << faults;
 }
 
@@ -214,9 +221,7 @@ TEST_F(NetWeightsTest, DotsAndHeadsOfAnEngravedPageAreClassified)
     // Staff size 20 at 300 dpi.
     const netsynth::NotePageScore score =
         netsynth::ClassifyNotePage((dir.path() + QStringLiteral("/notes.png")).toStdString(), 300.0 / 72.0 * 5.0);
-    std::string faults;
-    for (const auto& f : score.faults)
-        faults += f + "\n";
+    const std::string faults = Lines(score.faults);
     ASSERT_GE(score.dots, 30) << faults;
     ASSERT_GE(score.heads, 80) << faults;
     EXPECT_GE(100.0 * score.dotsRight, 95.0 * score.dots) << score.dotsRight << " of " << score.dots << "\n" << faults;
@@ -237,9 +242,7 @@ TEST_F(NetWeightsTest, RestsOfAnEngravedPageAreClassified)
     // Staff size 20 at 300 dpi.
     const netsynth::RestPageScore score =
         netsynth::ClassifyRestPage((dir.path() + QStringLiteral("/rests.png")).toStdString(), 300.0 / 72.0 * 5.0);
-    std::string faults;
-    for (const auto& f : score.faults)
-        faults += f + "\n";
+    const std::string faults = Lines(score.faults);
     ASSERT_GE(score.rests, 60) << faults;
     ASSERT_GE(score.heads, 60) << faults;
     EXPECT_GE(100.0 * score.restsRight, 95.0 * score.rests) << score.restsRight << " of " << score.rests << "\n" << faults;
