@@ -573,6 +573,25 @@ void AddLedgers(QPainterPath& path, const Staff& staff, const QRectF& head, doub
         path.addRect(QRectF(head.left() - staff.sp * 0.25, staff.Y(p) - staff.line / 2, w, staff.line));
 }
 
+// A fragment's pictures of the size: the staff lines, the others and the
+// symbol through the transform (gray), the symbol alone (owner mask).
+void PaintFragment(QImage& gray, QImage& owner, int w, int h, const QTransform& transform, const QPainterPath& lines,
+                   const QPainterPath& others, const QPainterPath& symbol)
+{
+    gray = QImage(w, h, QImage::Format_Grayscale8);
+    gray.fill(255);
+    owner = QImage(w, h, QImage::Format_Grayscale8);
+    owner.fill(255);
+    QPainter painter(&gray);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.fillPath(transform.map(lines), Qt::black);
+    painter.fillPath(transform.map(others), Qt::black);
+    painter.fillPath(transform.map(symbol), Qt::black);
+    QPainter ownerPainter(&owner);
+    ownerPainter.setRenderHint(QPainter::Antialiasing, true);
+    ownerPainter.fillPath(transform.map(symbol), Qt::black);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- faces
@@ -876,20 +895,8 @@ std::vector<Crop> MakeNotationCrops(const Options& options)
             transform.rotate(angle);
             transform.translate(-box.center().x(), -box.center().y());
             const double shiftY = area.top();
-            QImage gray(aw, ah, QImage::Format_Grayscale8);
-            gray.fill(255);
-            QImage owner(aw, ah, QImage::Format_Grayscale8);
-            owner.fill(255);
-            {
-                QPainter painter(&gray);
-                painter.setRenderHint(QPainter::Antialiasing, true);
-                painter.fillPath(transform.map(lines), Qt::black);
-                painter.fillPath(transform.map(others), Qt::black);
-                painter.fillPath(transform.map(symbol), Qt::black);
-                QPainter ownerPainter(&owner);
-                ownerPainter.setRenderHint(QPainter::Antialiasing, true);
-                ownerPainter.fillPath(transform.map(symbol), Qt::black);
-            }
+            QImage gray, owner;
+            PaintFragment(gray, owner, aw, ah, transform, lines, others, symbol);
             if (degrade)
                 Degrade(gray, random, sp >= 14);
             // The symbol's own ink box.
@@ -1141,20 +1148,7 @@ Fragment Render(const Staff& staff, std::mt19937& random, int w, int h, const QR
     Fragment f;
     f.area = area;
     f.degraded = degrade;
-    f.gray = QImage(aw, ah, QImage::Format_Grayscale8);
-    f.gray.fill(255);
-    f.owner = QImage(aw, ah, QImage::Format_Grayscale8);
-    f.owner.fill(255);
-    {
-        QPainter painter(&f.gray);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.fillPath(transform.map(lines), Qt::black);
-        painter.fillPath(transform.map(others), Qt::black);
-        painter.fillPath(transform.map(symbol), Qt::black);
-        QPainter ownerPainter(&f.owner);
-        ownerPainter.setRenderHint(QPainter::Antialiasing, true);
-        ownerPainter.fillPath(transform.map(symbol), Qt::black);
-    }
+    PaintFragment(f.gray, f.owner, aw, ah, transform, lines, others, symbol);
     if (degrade)
         Degrade(f.gray, random, staff.sp >= 14);
     return f;
