@@ -190,6 +190,7 @@ namespace {
 OcrResults ReadDrawnLine(const char* pszText, int nPixelSize, const char* pszFamily = "Nimbus Roman")
 {
     ocrtest::EnsureApp();
+    EXPECT_TRUE(QFontDatabase::hasFamily(pszFamily)) << pszFamily << " is missing (tools/setup.sh installs the fonts)";
     const int W = 900, H = 120;
     QImage img(W, H, QImage::Format_Grayscale8);
     img.fill(255);

@@ -13,6 +13,7 @@
 #include "Recognition/ocr/TextOcr.h"
 
 #include <allheaders.h>
+#include <gtest/gtest.h>
 
 #include <QFont>
 #include <QFontDatabase>
@@ -75,9 +76,12 @@ public:
     DrawnPage(const DrawnPage&) = delete;
     DrawnPage& operator=(const DrawnPage&) = delete;
 
-    // Text with its baseline's left end at (x, y).
+    // Text with its baseline's left end at (x, y), in a family the system
+    // has (Qt would draw a missing one in another unseen).
     void Text(int x, int y, const char* pszUtf8, int nPixelSize, const char* pszFamily = "DejaVu Sans")
     {
+        EXPECT_TRUE(QFontDatabase::hasFamily(QString::fromUtf8(pszFamily)))
+            << pszFamily << " is missing (tools/setup.sh installs the fonts)";
         QPainter painter(&m_image);
         QFont font = QFontDatabase::font(pszFamily, "Regular", 12);
         font.setPixelSize(nPixelSize);
