@@ -169,18 +169,15 @@ std::shared_ptr<noveral::Image> PageOf(const QImage& flat)
     return page;
 }
 
-// Boxes of the pieces drawn in one colour channel: pixels where that channel
-// stands out from the other two.
-std::vector<noveral::Rect> ColourBoxes(const QImage& flat, int channel)
+// Boxes (3 x 3 and larger) of the pieces of the pixels that match.
+template <typename Match>
+std::vector<noveral::Rect> BoxesWhere(const QImage& flat, Match match)
 {
     auto mask = noveral::MakeImage(flat.width(), flat.height(), 2);
     for (int y = 0; y < flat.height(); ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(flat.constScanLine(y));
-        for (int x = 0; x < flat.width(); ++x) {
-            const int c[3] = {qRed(row[x]), qGreen(row[x]), qBlue(row[x])};
-            const int others = std::max(c[(channel + 1) % 3], c[(channel + 2) % 3]);
-            mask->Data()[std::size_t(y) * std::size_t(flat.width()) + std::size_t(x)] = c[channel] - others > 40 ? 0 : 255;
-        }
+        for (int x = 0; x < flat.width(); ++x)
+            mask->Data()[std::size_t(y) * std::size_t(flat.width()) + std::size_t(x)] = match(row[x]) ? 0 : 255;
     }
     std::vector<noveral::Rect> boxes;
     for (const noveral::Rect& r : InkBoxes(*mask))
@@ -189,28 +186,29 @@ std::vector<noveral::Rect> ColourBoxes(const QImage& flat, int channel)
     return boxes;
 }
 
+// Boxes of the pieces drawn in one colour channel: pixels where that channel
+// stands out from the other two.
+std::vector<noveral::Rect> ColourBoxes(const QImage& flat, int channel)
+{
+    return BoxesWhere(flat, [channel](QRgb pixel) {
+        const int c[3] = {qRed(pixel), qGreen(pixel), qBlue(pixel)};
+        const int others = std::max(c[(channel + 1) % 3], c[(channel + 2) % 3]);
+        return c[channel] - others > 40;
+    });
+}
+
 // Boxes of the pieces drawn in one colour (r, g, b as 0-255): pixels whose
 // ink (255 - each channel) points the colour's way, black left out.
 std::vector<noveral::Rect> BoxesOfColour(const QImage& flat, const int (&colour)[3])
 {
     const double target[3] = {255.0 - colour[0], 255.0 - colour[1], 255.0 - colour[2]};
     const double targetNorm = std::sqrt(target[0] * target[0] + target[1] * target[1] + target[2] * target[2]);
-    auto mask = noveral::MakeImage(flat.width(), flat.height(), 2);
-    for (int y = 0; y < flat.height(); ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(flat.constScanLine(y));
-        for (int x = 0; x < flat.width(); ++x) {
-            const double ink[3] = {255.0 - qRed(row[x]), 255.0 - qGreen(row[x]), 255.0 - qBlue(row[x])};
-            const double norm = std::sqrt(ink[0] * ink[0] + ink[1] * ink[1] + ink[2] * ink[2]);
-            const double dot = ink[0] * target[0] + ink[1] * target[1] + ink[2] * target[2];
-            const bool match = norm > 0.5 * targetNorm && dot > 0.985 * norm * targetNorm;
-            mask->Data()[std::size_t(y) * std::size_t(flat.width()) + std::size_t(x)] = match ? 0 : 255;
-        }
-    }
-    std::vector<noveral::Rect> boxes;
-    for (const noveral::Rect& r : InkBoxes(*mask))
-        if (r.width >= 3 && r.height >= 3)
-            boxes.push_back(r);
-    return boxes;
+    return BoxesWhere(flat, [&](QRgb pixel) {
+        const double ink[3] = {255.0 - qRed(pixel), 255.0 - qGreen(pixel), 255.0 - qBlue(pixel)};
+        const double norm = std::sqrt(ink[0] * ink[0] + ink[1] * ink[1] + ink[2] * ink[2]);
+        const double dot = ink[0] * target[0] + ink[1] * target[1] + ink[2] * target[2];
+        return norm > 0.5 * targetNorm && dot > 0.985 * norm * targetNorm;
+    });
 }
 
 noveral::Rect SquareAround(const noveral::Rect& box, int side)
@@ -253,9 +251,6 @@ NotePageScore ClassifyNotePage(const std::string& pngPath, double staffSpace)
         return score;
     const int staveHeight = int(4 * staffSpace + 2);
     const int headSide = 2 * (int(staffSpace) * 3 / 2);
-    const auto fault = [&](const std::string& what, const noveral::Rect& r, int code) {
-        AddFault(score.faults, what, r, code);
-    };
     for (const noveral::Rect& dot : ColourBoxes(flat, 2)) {
         noveral::SymbolData out;
         owner.ClassifyDot(SquareAround(dot, staveHeight), out);
@@ -263,7 +258,7 @@ NotePageScore ClassifyNotePage(const std::string& pngPath, double staffSpace)
         if (out.code == 15)
             ++score.dotsRight;
         else
-            fault("dot", dot, out.code);
+            AddFault(score.faults, "dot", dot, out.code);
     }
     for (const int channel : {0, 1}) {
         for (const noveral::Rect& head : ColourBoxes(flat, channel)) {
@@ -273,13 +268,13 @@ NotePageScore ClassifyNotePage(const std::string& pngPath, double staffSpace)
             if (out.code == 171)
                 ++score.headsNotDots;
             else
-                fault("dot net on a head", head, out.code);
+                AddFault(score.faults, "dot net on a head", head, out.code);
             owner.ClassifyNotehead(SquareAround(head, headSide), out);
             ++score.headWindows;
             if (out.code == (channel == 0 ? 170 : 169))
                 ++score.headsRight;
             else
-                fault(channel == 0 ? "solid head" : "hollow head", head, out.code);
+                AddFault(score.faults, channel == 0 ? "solid head" : "hollow head", head, out.code);
         }
     }
     return score;
@@ -296,9 +291,6 @@ RestPageScore ClassifyRestPage(const std::string& pngPath, double staffSpace)
     const int span = int(4 * staffSpace + 2);
     const auto window = [span](const noveral::Rect& c) {
         return noveral::Rect{(2 * c.x - 1 + c.width) / 2 - span / 2, (2 * c.y - 1 + c.height) / 2 - span / 2, span, span};
-    };
-    const auto fault = [&](const std::string& what, const noveral::Rect& r, int code) {
-        AddFault(score.faults, what, r, code);
     };
     struct Kind
     {
@@ -319,7 +311,7 @@ RestPageScore ClassifyRestPage(const std::string& pngPath, double staffSpace)
             if (std::find(kind.labels.begin(), kind.labels.end(), out.code) != kind.labels.end())
                 ++score.restsRight;
             else
-                fault(kind.name, rest, out.code);
+                AddFault(score.faults, kind.name, rest, out.code);
         }
     for (const noveral::Rect& head : BoxesOfColour(flat, {0, 115, 0})) {
         noveral::SymbolData out;
@@ -328,7 +320,7 @@ RestPageScore ClassifyRestPage(const std::string& pngPath, double staffSpace)
         if (out.code == 171)
             ++score.headsNone;
         else
-            fault("note head", head, out.code);
+            AddFault(score.faults, "note head", head, out.code);
     }
     return score;
 }

@@ -183,6 +183,23 @@ noveral::Rect RectOf(int left, int top, int right, int bottom)
     return {left, top, right - left + 1, bottom - top + 1};
 }
 
+// Ink box (value <= 128) of a mask, empty when it holds none.
+QRect InkBox(const QImage& mask)
+{
+    int left = mask.width(), top = mask.height(), right = -1, bottom = -1;
+    for (int y = 0; y < mask.height(); ++y) {
+        const uchar* row = mask.constScanLine(y);
+        for (int x = 0; x < mask.width(); ++x)
+            if (row[x] <= 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 // ---------------------------------------------------------------- text
 
 QFont FontOf(const Face& face, int pixelSize)
@@ -556,6 +573,25 @@ void AddLedgers(QPainterPath& path, const Staff& staff, const QRectF& head, doub
         path.addRect(QRectF(head.left() - staff.sp * 0.25, staff.Y(p) - staff.line / 2, w, staff.line));
 }
 
+// A fragment's pictures of the size: the staff lines, the others and the
+// symbol through the transform (gray), the symbol alone (owner mask).
+void PaintFragment(QImage& gray, QImage& owner, int w, int h, const QTransform& transform, const QPainterPath& lines,
+                   const QPainterPath& others, const QPainterPath& symbol)
+{
+    gray = QImage(w, h, QImage::Format_Grayscale8);
+    gray.fill(255);
+    owner = QImage(w, h, QImage::Format_Grayscale8);
+    owner.fill(255);
+    QPainter painter(&gray);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.fillPath(transform.map(lines), Qt::black);
+    painter.fillPath(transform.map(others), Qt::black);
+    painter.fillPath(transform.map(symbol), Qt::black);
+    QPainter ownerPainter(&owner);
+    ownerPainter.setRenderHint(QPainter::Antialiasing, true);
+    ownerPainter.fillPath(transform.map(symbol), Qt::black);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- faces
@@ -859,36 +895,15 @@ std::vector<Crop> MakeNotationCrops(const Options& options)
             transform.rotate(angle);
             transform.translate(-box.center().x(), -box.center().y());
             const double shiftY = area.top();
-            QImage gray(aw, ah, QImage::Format_Grayscale8);
-            gray.fill(255);
-            QImage owner(aw, ah, QImage::Format_Grayscale8);
-            owner.fill(255);
-            {
-                QPainter painter(&gray);
-                painter.setRenderHint(QPainter::Antialiasing, true);
-                painter.fillPath(transform.map(lines), Qt::black);
-                painter.fillPath(transform.map(others), Qt::black);
-                painter.fillPath(transform.map(symbol), Qt::black);
-                QPainter ownerPainter(&owner);
-                ownerPainter.setRenderHint(QPainter::Antialiasing, true);
-                ownerPainter.fillPath(transform.map(symbol), Qt::black);
-            }
+            QImage gray, owner;
+            PaintFragment(gray, owner, aw, ah, transform, lines, others, symbol);
             if (degrade)
                 Degrade(gray, random, sp >= 14);
             // The symbol's own ink box.
-            int left = aw, top = ah, right = -1, bottom = -1;
-            for (int y = 0; y < ah; ++y) {
-                const uchar* row = owner.constScanLine(y);
-                for (int x = 0; x < aw; ++x)
-                    if (row[x] <= 128) {
-                        left = std::min(left, x);
-                        right = std::max(right, x);
-                        top = std::min(top, y);
-                        bottom = std::max(bottom, y);
-                    }
-            }
-            if (right < 0)
+            const QRect ink = InkBox(owner);
+            if (ink.isEmpty())
                 continue;
+            const int left = ink.left(), top = ink.top(), right = ink.right(), bottom = ink.bottom();
             noveral::Rect rect;
             const double yp = staff.Y(p) - shiftY;
             switch (keySignature ? recipe.keyWindow : Window::Tight) {
@@ -945,23 +960,6 @@ noveral::Rect CentredSquare(const QRect& box, int side)
     return {box.x() + (box.width() - 1) / 2 - side / 2, box.y() + (box.height() - 1) / 2 - side / 2, side, side};
 }
 
-// Ink box (value <= 128) of a mask, empty when it holds none.
-QRect InkBox(const QImage& mask)
-{
-    int left = mask.width(), top = mask.height(), right = -1, bottom = -1;
-    for (int y = 0; y < mask.height(); ++y) {
-        const uchar* row = mask.constScanLine(y);
-        for (int x = 0; x < mask.width(); ++x)
-            if (row[x] <= 128) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    }
-    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
 // A note of a staff fragment: its head (solid or hollow) at a whole staff
 // position, maybe with a stem, ledger lines, a second head of a chord and
 // augmentation dots; the parts kept apart for the windows cut around them.
@@ -969,6 +967,15 @@ struct DrawnNote
 {
     QPainterPath head, stem, dots, rest;
     double stemX = 0, stemTop = 0, stemBottom = 0;
+
+    QPainterPath Whole() const
+    {
+        QPainterPath n = head;
+        n.addPath(stem);
+        n.addPath(rest);
+        n.addPath(dots);
+        return n;
+    }
 };
 
 DrawnNote DrawNote(const Staff& staff, std::mt19937& random, double x, int pos, bool solid, double dotChance)
@@ -1022,6 +1029,13 @@ enum class Other
     Head, // a note head (171 of the nets that look for something else)
     Dot,  // an augmentation dot (likewise)
 };
+
+// The long shapes, whose windows are cut at a place along them.
+bool IsLong(Other kind)
+{
+    return kind == Other::EmptyStaff || kind == Other::Beam || kind == Other::Stem || kind == Other::Barline ||
+           kind == Other::TieArc;
+}
 
 QPainterPath OtherShape(const Staff& staff, std::mt19937& random, Other kind, double x)
 {
@@ -1103,42 +1117,38 @@ QPainterPath OtherShape(const Staff& staff, std::mt19937& random, Other kind, do
 struct Fragment
 {
     QImage gray, owner;
+    QRectF area; // the part of the w x h fragment drawn (the pictures' origin at its corner)
     bool degraded = false;
 };
 
-// Lines, the neighbours and the symbol drawn over the area of a fragment
-// w wide (the picture's origin at the area's corner); the owner mask holds
-// the symbol only.
-Fragment Render(const Staff& staff, std::mt19937& random, int w, const QRectF& area, const QPainterPath& others,
-                const QPainterPath& symbol, bool degrade)
+// A fragment w x h around the box b of the symbol: maybe a neighbour on
+// either side (each at chance, gap s from b; added to others), then the
+// lines, the others and the symbol drawn over b grown by margin s; the
+// owner mask holds the symbol only.
+Fragment Render(const Staff& staff, std::mt19937& random, int w, int h, const QRectF& b, double chance, double gap,
+                double margin, QPainterPath& others, const QPainterPath& symbol, bool degrade)
 {
+    const double sp = staff.sp;
+    if (Chance(random, chance))
+        others.addPath(Neighbour(staff, random, b.left() - sp * gap, true));
+    if (Chance(random, chance))
+        others.addPath(Neighbour(staff, random, b.right() + sp * gap, false));
+    const QRectF area = b.adjusted(-margin * sp, -margin * sp, margin * sp, margin * sp).intersected(QRectF(0, 0, w, h));
     QPainterPath lines;
     const double lineWidth = Chance(random, 0.85) ? w : UniformReal(random, 0.55, 0.8) * w;
     const double lineLeft = Chance(random, 0.5) ? 0 : w - lineWidth;
     for (int k = 0; k < 5; ++k)
         lines.addRect(QRectF(lineLeft, staff.Y(2 * k) - staff.line / 2, lineWidth, staff.line));
     const double angle = degrade ? UniformReal(random, -2.0, 2.0) : UniformReal(random, -0.3, 0.3);
-    const int aw = std::max(8, int(area.width())), h = std::max(8, int(area.height()));
+    const int aw = std::max(8, int(area.width())), ah = std::max(8, int(area.height()));
     QTransform transform;
     transform.translate(area.center().x() - area.left(), area.center().y() - area.top());
     transform.rotate(angle);
     transform.translate(-area.center().x(), -area.center().y());
     Fragment f;
+    f.area = area;
     f.degraded = degrade;
-    f.gray = QImage(aw, h, QImage::Format_Grayscale8);
-    f.gray.fill(255);
-    f.owner = QImage(aw, h, QImage::Format_Grayscale8);
-    f.owner.fill(255);
-    {
-        QPainter painter(&f.gray);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.fillPath(transform.map(lines), Qt::black);
-        painter.fillPath(transform.map(others), Qt::black);
-        painter.fillPath(transform.map(symbol), Qt::black);
-        QPainter ownerPainter(&f.owner);
-        ownerPainter.setRenderHint(QPainter::Antialiasing, true);
-        ownerPainter.fillPath(transform.map(symbol), Qt::black);
-    }
+    PaintFragment(f.gray, f.owner, aw, ah, transform, lines, others, symbol);
     if (degrade)
         Degrade(f.gray, random, staff.sp >= 14);
     return f;
@@ -1156,6 +1166,14 @@ Staff RandomStaff(std::mt19937& random)
 int Jitter(std::mt19937& random)
 {
     return Chance(random, 0.3) ? UniformInt(random, -1, 1) : 0;
+}
+
+// A 3 x 3 box at a place along the shape of the box.
+QRect PlaceAlong(std::mt19937& random, const QRect& box)
+{
+    const int cy = UniformInt(random, box.top(), box.bottom());
+    const int cx = UniformInt(random, box.left(), box.right());
+    return QRect(cx - 1, cy - 1, 3, 3);
 }
 
 // A net's crops, its classes in turn for perClass rounds: makeOne (code,
@@ -1219,10 +1237,7 @@ std::vector<Crop> MakeHeadAndDotCrops(noveral::NetId id, const Options& options)
             if (Chance(random, 0.6)) { // a note nearby
                 const DrawnNote note = DrawNote(staff, random, 0, UniformInt(random, -2, 10), Chance(random, 0.5),
                                                 0.3);
-                QPainterPath n = note.head;
-                n.addPath(note.stem);
-                n.addPath(note.rest);
-                n.addPath(note.dots);
+                QPainterPath n = note.Whole();
                 const double gap = sp * UniformReal(random, 0.8, 2.5);
                 if (Chance(random, 0.5))
                     n.translate(symbol.boundingRect().left() - gap - n.boundingRect().right(), 0);
@@ -1231,15 +1246,8 @@ std::vector<Crop> MakeHeadAndDotCrops(noveral::NetId id, const Options& options)
                 others.addPath(n);
             }
         }
-        if (Chance(random, 0.5))
-            others.addPath(Neighbour(staff, random, symbol.boundingRect().left() - sp * 1.2, true));
-        if (Chance(random, 0.5))
-            others.addPath(Neighbour(staff, random, symbol.boundingRect().right() + sp * 1.2, false));
         // Only the surroundings of the symbol are drawn.
-        const QRectF area = symbol.boundingRect()
-                                .adjusted(-2.7 * sp, -2.7 * sp, 2.7 * sp, 2.7 * sp)
-                                .intersected(QRectF(0, 0, w, h));
-        const Fragment f = Render(staff, random, w, area, others, symbol, degrade);
+        const Fragment f = Render(staff, random, w, h, symbol.boundingRect(), 0.5, 1.2, 2.7, others, symbol, degrade);
         QRect box = InkBox(f.owner);
         if (box.isEmpty())
             return false;
@@ -1249,13 +1257,8 @@ std::vector<Crop> MakeHeadAndDotCrops(noveral::NetId id, const Options& options)
             else
                 box.setLeft(std::max(box.left(), box.right() - box.height() - 1));
         }
-        if (!positive && (other == Other::EmptyStaff || other == Other::Beam || other == Other::Stem ||
-                          other == Other::Barline || other == Other::TieArc)) {
-            // A place along the shape.
-            const int cy = UniformInt(random, box.top(), box.bottom());
-            const int cx = UniformInt(random, box.left(), box.right());
-            box = QRect(cx - 1, cy - 1, 3, 3);
-        }
+        if (!positive && IsLong(other))
+            box = PlaceAlong(random, box);
         box.translate(Jitter(random), Jitter(random));
         // SolidNoteheadsNet: the note search's square of side 3 S + 1.
         const int side = dotNet ? int(4 * sp + staff.line) + Jitter(random)
@@ -1300,14 +1303,8 @@ std::vector<Crop> MakeTimeNumberCrops(const Options& options)
             if (other == Other::EmptyStaff)
                 symbol.addRect(QRectF(x + sp * UniformReal(random, 0.6, 1.4), staff.Y(0), 1, 1));
         }
-        if (Chance(random, 0.6))
-            others.addPath(Neighbour(staff, random, symbol.boundingRect().left(), true));
-        if (Chance(random, 0.6))
-            others.addPath(Neighbour(staff, random, symbol.boundingRect().right(), false));
-        const QRectF area = symbol.boundingRect()
-                                .adjusted(-2.7 * sp, -2.7 * sp, 2.7 * sp, 2.7 * sp)
-                                .intersected(QRectF(0, 0, w, h));
-        const Fragment f = Render(staff, random, w, area, others, symbol, degrade);
+        const Fragment f = Render(staff, random, w, h, symbol.boundingRect(), 0.6, 0.0, 2.7, others, symbol, degrade);
+        const QRectF& area = f.area;
         QRect box = InkBox(f.owner);
         if (box.isEmpty())
             return false;
@@ -1364,14 +1361,8 @@ std::vector<Crop> MakeFlagCrops(const Options& options)
         } else if (Chance(random, 0.7)) // something beside the free end
             others.addPath(OtherShape(staff, random, kOthers[UniformInt(random, 0, int(std::size(kOthers)) - 1)],
                                       stemX + sp * UniformReal(random, 0.3, 1.2)));
-        if (Chance(random, 0.5))
-            others.addPath(Neighbour(staff, random, symbol.boundingRect().left() - sp * 0.8, true));
-        if (Chance(random, 0.5))
-            others.addPath(Neighbour(staff, random, symbol.boundingRect().right() + sp * 0.8, false));
-        const QRectF area = symbol.boundingRect()
-                                .adjusted(-2.7 * sp, -2.7 * sp, 2.7 * sp, 2.7 * sp)
-                                .intersected(QRectF(0, 0, w, h));
-        const Fragment f = Render(staff, random, w, area, others, symbol, degrade);
+        const Fragment f = Render(staff, random, w, h, symbol.boundingRect(), 0.5, 0.8, 2.7, others, symbol, degrade);
+        const QRectF& area = f.area;
         QRect box = InkBox(f.owner);
         if (box.isEmpty())
             return false;
@@ -1395,11 +1386,9 @@ std::vector<Crop> MakeFlagCrops(const Options& options)
 std::vector<Crop> MakeDigitCrops(const std::vector<Face>& faces, const Options& options, bool notationDigits)
 {
     std::mt19937 random(options.seed);
-    const auto indexes = LabelIndexes(noveral::NetId::NetDigits);
-    std::vector<Crop> crops;
-    crops.reserve(10 * std::size_t(options.perClass));
-    // One crop of the digit; false when degradation left no ink.
-    const auto makeOne = [&](int digit) {
+    // One crop of the digit (code 17 + digit); false when degradation left no ink.
+    return CropRounds(noveral::NetId::NetDigits, options, [&](int code, int index, std::vector<Crop>& crops) {
+        const int digit = code - 17;
         const bool degrade = Chance(random, options.degradedShare);
         const int pixelSize = UniformInt(random, 10, 60);
         QPainterPath path;
@@ -1435,14 +1424,8 @@ std::vector<Crop> MakeDigitCrops(const std::vector<Face>& faces, const Options& 
         if (box.isEmpty())
             return false;
         box.adjust(Jitter(random), Jitter(random), Jitter(random), Jitter(random));
-        return PrepareInside(gray, RectOf(box.left(), box.top(), box.right(), box.bottom()),
-                             indexes.at(17 + digit), degrade, crops);
-    };
-    for (int round = 0; round < options.perClass; ++round)
-        for (int digit = 0; digit < 10; ++digit)
-            for (int attempt = 0; attempt < 20 && !makeOne(digit); ++attempt) {
-            }
-    return crops;
+        return PrepareInside(gray, RectOf(box.left(), box.top(), box.right(), box.bottom()), index, degrade, crops);
+    });
 }
 
 // ---------------------------------------------------------------- one symbol, one window
@@ -1482,20 +1465,13 @@ std::vector<Crop> MakeStaffCrops(noveral::NetId id, const Options& options, std:
         const QRectF b = p.box.isEmpty()        ? p.symbol.boundingRect()
                          : p.symbol.isEmpty() ? p.box
                                               : p.box.united(p.symbol.boundingRect());
-        if (Chance(random, 0.5))
-            p.others.addPath(Neighbour(staff, random, b.left() - sp * 0.9, true));
-        if (Chance(random, 0.5))
-            p.others.addPath(Neighbour(staff, random, b.right() + sp * 0.9, false));
-        const QRectF area = b.adjusted(-3.2 * sp, -3.2 * sp, 3.2 * sp, 3.2 * sp).intersected(QRectF(0, 0, w, h));
-        const Fragment f = Render(staff, random, w, area, p.others, p.symbol, degrade);
+        const Fragment f = Render(staff, random, w, h, b, 0.5, 0.9, 3.2, p.others, p.symbol, degrade);
+        const QRectF& area = f.area;
         QRect box = p.box.isEmpty() ? InkBox(f.owner) : p.box.translated(-area.topLeft()).toRect();
         if (box.isEmpty())
             return false;
-        if (p.along) {
-            const int cy = UniformInt(random, box.top(), box.bottom());
-            const int cx = UniformInt(random, box.left(), box.right());
-            box = QRect(cx - 1, cy - 1, 3, 3);
-        }
+        if (p.along)
+            box = PlaceAlong(random, box);
         box.adjust(Jitter(random), Jitter(random), Jitter(random), Jitter(random));
         const Rows rows{int(staff.Y(0) - area.top()), int(staff.Y(8) - area.top())};
         return PrepareInside(f.gray, cut(box, staff, rows), index, f.degraded, crops);
@@ -1507,8 +1483,7 @@ void PlaceOther(const Staff& staff, std::mt19937& random, const std::vector<Othe
 {
     const Other other = kinds[std::size_t(UniformInt(random, 0, int(kinds.size()) - 1))];
     p.symbol = OtherShape(staff, random, other, x);
-    p.along = other == Other::EmptyStaff || other == Other::Beam || other == Other::Stem || other == Other::Barline ||
-              other == Other::TieArc;
+    p.along = IsLong(other);
 }
 
 // Text in a face: one line with its left edge at x and its baseline at y.
@@ -1523,17 +1498,7 @@ QPainterPath TextPath(const Face& face, int pixelSize, const QString& text, doub
 // A note with a stem and maybe a flag (the 171 neighbour of several nets).
 QPainterPath StemmedNote(const Staff& staff, std::mt19937& random, double x, int pos)
 {
-    const DrawnNote note = DrawNote(staff, random, x, pos, Chance(random, 0.6), 0.2);
-    QPainterPath n = note.head;
-    n.addPath(note.stem);
-    n.addPath(note.rest);
-    n.addPath(note.dots);
-    return n;
-}
-
-noveral::Rect SquareOn(const QRect& box, int side)
-{
-    return CentredSquare(box, side);
+    return DrawNote(staff, random, x, pos, Chance(random, 0.6), 0.2).Whole();
 }
 
 // A rest whole (part 0), or the part above (1) or below (2) a cut drawn
@@ -1666,7 +1631,7 @@ std::vector<Crop> MakeTrillCrops(const Options& options)
         return true;
     };
     return MakeStaffCrops(noveral::NetId::TrillNet, options, random, draw, [](const QRect& box, const Staff&, const Rows&) {
-        return SquareOn(box, 2 * std::max(box.width(), box.height()));
+        return CentredSquare(box, 2 * std::max(box.width(), box.height()));
     });
 }
 
@@ -1761,7 +1726,7 @@ std::vector<Crop> MakeShortTieCrops(const Options& options)
     };
     return MakeStaffCrops(noveral::NetId::ShortTieNet, options, random, draw,
                           [&](const QRect& box, const Staff&, const Rows& rows) {
-                              return SquareOn(box, rows.Height() + Jitter(random));
+                              return CentredSquare(box, rows.Height() + Jitter(random));
                           });
 }
 
@@ -1805,7 +1770,7 @@ std::vector<Crop> MakeSimileCrops(const Options& options)
     };
     return MakeStaffCrops(noveral::NetId::SimileMarkNet, options, random, draw,
                           [&](const QRect& box, const Staff&, const Rows& rows) {
-                              return SquareOn(box, rows.Height() + Jitter(random));
+                              return CentredSquare(box, rows.Height() + Jitter(random));
                           });
 }
 
@@ -1887,7 +1852,7 @@ std::vector<Crop> MakeStemMiddleCrops(const Options& options)
     };
     return MakeStaffCrops(noveral::NetId::StemMiddlesNet, options, random, draw,
                           [&](const QRect& box, const Staff& staff, const Rows&) {
-                              return SquareOn(box, 3 * int(staff.sp) + Jitter(random));
+                              return CentredSquare(box, 3 * int(staff.sp) + Jitter(random));
                           });
 }
 
@@ -1935,7 +1900,7 @@ std::vector<Crop> MakeStemNoteCrops(noveral::NetId id, const Options& options)
         return true;
     };
     return MakeStaffCrops(id, options, random, draw, [&](const QRect& box, const Staff& staff, const Rows&) {
-        return SquareOn(box, 2 * (int(staff.sp) * 3 / 2) + Jitter(random));
+        return CentredSquare(box, 2 * (int(staff.sp) * 3 / 2) + Jitter(random));
     });
 }
 
@@ -2023,7 +1988,7 @@ std::vector<Crop> MakeWholeNoteCrops(noveral::NetId id, const Options& options)
         return true;
     };
     return MakeStaffCrops(id, options, random, draw, [&](const QRect& box, const Staff& staff, const Rows&) {
-        return SquareOn(box, 2 * (int(staff.sp) * 3 / 2) + Jitter(random));
+        return CentredSquare(box, 2 * (int(staff.sp) * 3 / 2) + Jitter(random));
     });
 }
 
@@ -2059,15 +2024,31 @@ bool MakesCropsFor(noveral::NetId id)
     }
 }
 
+std::vector<Face> FacesOf(noveral::NetId id, bool heldOut)
+{
+    switch (id) {
+    case noveral::NetId::AllNet:
+    case noveral::NetId::NetDigits:
+    case noveral::NetId::SingleDigitsNet: return heldOut ? HeldOutFaces() : TrainingFaces();
+    // Notation only.
+    case noveral::NetId::MusicalSymbolsNet:
+    case noveral::NetId::SemicircleTimeSignNet:
+    case noveral::NetId::StemNotesLinesNet:
+    case noveral::NetId::StemNotesSpacesNet: return {};
+    // Words of the trill and pedal nets; the letters (DejaVu Serif) among the others' shapes.
+    default: return MakesCropsFor(id) ? TrainingFaces() : std::vector<Face>();
+    }
+}
+
 std::vector<Crop> MakeNetCrops(noveral::NetId id, const Options& options, bool heldOut)
 {
     switch (id) {
-    case noveral::NetId::AllNet: return MakeTextCrops(heldOut ? HeldOutFaces() : TrainingFaces(), options);
+    case noveral::NetId::AllNet: return MakeTextCrops(FacesOf(id, heldOut), options);
     case noveral::NetId::MusicalSymbolsNet: return MakeNotationCrops(options);
     case noveral::NetId::NoteheadsNet:
     case noveral::NetId::DotNet: return MakeHeadAndDotCrops(id, options);
     case noveral::NetId::NetDigits:
-        return MakeDigitCrops(heldOut ? HeldOutFaces() : TrainingFaces(), options, !heldOut);
+        return MakeDigitCrops(FacesOf(id, heldOut), options, !heldOut);
     case noveral::NetId::TimeSignNumbersNet: return MakeTimeNumberCrops(options);
     case noveral::NetId::FlagNet: return MakeFlagCrops(options);
     case noveral::NetId::TrillNet: return MakeTrillCrops(options);
@@ -2076,7 +2057,7 @@ std::vector<Crop> MakeNetCrops(noveral::NetId id, const Options& options, bool h
     case noveral::NetId::ShortTieNet: return MakeShortTieCrops(options);
     case noveral::NetId::SimileMarkNet: return MakeSimileCrops(options);
     case noveral::NetId::SingleDigitsNet:
-        return MakeSingleDigitCrops(heldOut ? HeldOutFaces() : TrainingFaces(), options);
+        return MakeSingleDigitCrops(FacesOf(id, heldOut), options);
     case noveral::NetId::SolidNoteheadsNet: return MakeHeadAndDotCrops(id, options);
     case noveral::NetId::StemMiddlesNet: return MakeStemMiddleCrops(options);
     case noveral::NetId::StemNotesLinesNet:

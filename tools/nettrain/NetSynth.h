@@ -68,6 +68,9 @@ std::vector<Crop> MakeNotationCrops(const Options& options);
 // and the SingleDigitsNet's in the family kept out of training.
 bool MakesCropsFor(noveral::NetId id);
 std::vector<Crop> MakeNetCrops(noveral::NetId id, const Options& options, bool heldOut);
+// The text faces a net's crops are drawn in (heldOut: its held-out crops);
+// a face the system lacks would be replaced unseen.
+std::vector<Face> FacesOf(noveral::NetId id, bool heldOut);
 
 // What each MusicalSymbolsNet code is trained on.
 struct SymbolShape

@@ -1,7 +1,7 @@
 // The data tool of the net trainer.
-//   netsynth generate --net all|musicalSymbolsNet|noteheadsNet|dotNet|digitRecognitionNet --seed S --per-class K
-//                     [--degraded F] [--held-out] --out FILE
-//       writes a crop set (the AllNet's held-out set in the held-out family)
+//   netsynth generate --net NAME --seed S --per-class K [--degraded F] [--held-out] --out FILE
+//       writes a crop set of a net crops are made for (tools/nettrain/README.md;
+//       the held-out set of a net of text in the held-out family)
 //   netsynth outputs --net NAME --stream FILE --set FILE --out FILE [--limit N]
 //       the runtime's raw outputs (float32, class order) for the set's crops
 //   netsynth page --net musicalSymbolsNet --image PNG --codes FILE [--stream FILE]
@@ -35,7 +35,7 @@ namespace {
 
 int Usage()
 {
-    std::cerr << "usage: netsynth generate|outputs|check --net NAME [options] (see the source's head)\n";
+    std::cerr << "usage: netsynth generate|outputs|page|notepage|restpage|check --net NAME [options] (see the source's head)\n";
     return 2;
 }
 
@@ -117,6 +117,13 @@ int main(int argc, char** argv)
     }
     auto net = noveral::CreateNet(id);
     std::string error;
+    // True (and said) when a face the crops are drawn in is missing.
+    const auto missingFace = [&](bool heldOut) {
+        const auto missing = netsynth::MissingFaces(netsynth::FacesOf(id, heldOut));
+        if (!missing.empty())
+            std::cerr << "netsynth: missing font " << missing.front() << " (run tools/setup.sh)\n";
+        return !missing.empty();
+    };
 
     if (command == "generate") {
         netsynth::Options options;
@@ -127,14 +134,8 @@ int main(int argc, char** argv)
         if (out.empty())
             return Usage();
         const bool heldOut = args.count("--held-out") != 0;
-        if (id == noveral::NetId::AllNet || id == noveral::NetId::NetDigits) {
-            const auto missing =
-                netsynth::MissingFaces(heldOut ? netsynth::HeldOutFaces() : netsynth::TrainingFaces());
-            if (!missing.empty()) {
-                std::cerr << "netsynth: missing font " << missing.front() << " (run tools/setup.sh)\n";
-                return 1;
-            }
-        }
+        if (missingFace(heldOut))
+            return 1;
         const std::vector<netsynth::Crop> crops = netsynth::MakeNetCrops(id, options, heldOut);
         std::vector<int> counts(std::size_t(net->ClassCount()), 0);
         for (const auto& c : crops)
@@ -224,6 +225,8 @@ int main(int argc, char** argv)
     }
 
     if (command == "check") {
+        if (missingFace(true))
+            return 1;
         const std::uint32_t seed = std::uint32_t(std::stoul(arg("--seed", "9001")));
         const int perClass = std::stoi(arg("--per-class", "60"));
         const auto clean = netsynth::HeldOutCrops(id, seed, perClass, 0.0);

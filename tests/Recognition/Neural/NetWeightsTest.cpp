@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -64,6 +65,15 @@ void Engrave(const char* script, const QString& folder)
     engrave.start(QStringLiteral("bash"), {bv::test::SourcePath(("tools/nettrain/" + std::string(script)).c_str()), folder});
     ASSERT_TRUE(engrave.waitForFinished(300000));
     ASSERT_EQ(engrave.exitCode(), 0) << engrave.readAllStandardError().toStdString();
+}
+
+// The faults a check found, one a line.
+std::string Lines(const std::vector<std::string>& faults)
+{
+    std::string lines;
+    for (const auto& f : faults)
+        lines += f + "\n";
+    return lines;
 }
 
 class NetWeightsTest : public ::testing::Test
@@ -155,9 +165,7 @@ TEST_F(NetWeightsTest, TrainedNetsStayAboveTheirFloorsOnHeldOutCrops)
         SCOPED_TRACE(name);
         const double floor = netsynth::ManifestFloor(manifest, name, "clean");
         ASSERT_GE(floor, 0.0) << "no floor in the manifest";
-        if (id == NetId::AllNet || id == NetId::NetDigits || id == NetId::SingleDigitsNet) {
-            ASSERT_TRUE(netsynth::MissingFaces(netsynth::HeldOutFaces()).empty()) << "held-out font missing";
-        }
+        ASSERT_TRUE(netsynth::MissingFaces(netsynth::FacesOf(id, true)).empty()) << "a font of the held-out crops is missing";
         auto net = noveral::CreateNet(id);
         ASSERT_TRUE(net->Load());
         // The small nets on as many crops as their manifest measure (a floor
@@ -195,9 +203,7 @@ TEST_F(NetWeightsTest, MusicalSymbolsOfAnEngravedPageAreClassified)
     ASSERT_TRUE(page);
     ASSERT_EQ(rows.size(), 7u);
     const netsynth::PageScore score = netsynth::ClassifyPage(*page, rows);
-    std::string faults;
-    for (const auto& f : score.faults)
-        faults += f + "\n";
+    const std::string faults = Lines(score.faults);
     EXPECT_GE(100.0 * score.right, 95.0 * score.symbols) << score.right << " of " << score.symbols << "\n" << faults;
 }
 
@@ -215,9 +221,7 @@ TEST_F(NetWeightsTest, DotsAndHeadsOfAnEngravedPageAreClassified)
     // Staff size 20 at 300 dpi.
     const netsynth::NotePageScore score =
         netsynth::ClassifyNotePage((dir.path() + QStringLiteral("/notes.png")).toStdString(), 300.0 / 72.0 * 5.0);
-    std::string faults;
-    for (const auto& f : score.faults)
-        faults += f + "\n";
+    const std::string faults = Lines(score.faults);
     ASSERT_GE(score.dots, 30) << faults;
     ASSERT_GE(score.heads, 80) << faults;
     EXPECT_GE(100.0 * score.dotsRight, 95.0 * score.dots) << score.dotsRight << " of " << score.dots << "\n" << faults;
@@ -238,9 +242,7 @@ TEST_F(NetWeightsTest, RestsOfAnEngravedPageAreClassified)
     // Staff size 20 at 300 dpi.
     const netsynth::RestPageScore score =
         netsynth::ClassifyRestPage((dir.path() + QStringLiteral("/rests.png")).toStdString(), 300.0 / 72.0 * 5.0);
-    std::string faults;
-    for (const auto& f : score.faults)
-        faults += f + "\n";
+    const std::string faults = Lines(score.faults);
     ASSERT_GE(score.rests, 60) << faults;
     ASSERT_GE(score.heads, 60) << faults;
     EXPECT_GE(100.0 * score.restsRight, 95.0 * score.rests) << score.restsRight << " of " << score.rests << "\n" << faults;
@@ -248,6 +250,49 @@ TEST_F(NetWeightsTest, RestsOfAnEngravedPageAreClassified)
 }
 
 // ---------------------------------------------------------------- generator
+
+// The data tool refuses a net's crops when a face they are drawn in is
+// missing (another would take its place unseen); here fontconfig sees only
+// the DejaVu faces. Crops drawn in the notation font alone are made.
+TEST_F(NetWeightsTest, TheDataToolRefusesCropsWhoseFaceIsMissing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile conf(dir.filePath(QStringLiteral("fonts.conf")));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write(QStringLiteral("<?xml version=\"1.0\"?>\n<fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir>"
+                              "<cachedir>%1</cachedir></fontconfig>\n")
+                   .arg(dir.filePath(QStringLiteral("cache")))
+                   .toUtf8());
+    conf.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FONTCONFIG_FILE"), conf.fileName());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const struct
+    {
+        const char* net;
+        bool heldOut, refused;
+    } cases[] = {
+        {"all", false, true},      {"digitRecognitionNet", true, true}, {"SingleDigitsNet", true, true},
+        {"TrillNet", false, true}, {"pedalsNet", false, true},          {"restsNet", false, true},
+        {"semicircleTimeSignNet", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.net);
+        QStringList args = {QStringLiteral("generate"), QStringLiteral("--net"), QString::fromLatin1(c.net),
+                            QStringLiteral("--per-class"), QStringLiteral("1"), QStringLiteral("--out"),
+                            dir.filePath(QStringLiteral("crops.set"))};
+        if (c.heldOut)
+            args << QStringLiteral("--held-out");
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start(bv::test::BuildPath("tests/Recognition/Neural/netsynth"), args);
+        ASSERT_TRUE(tool.waitForFinished(120000));
+        const std::string err = tool.readAllStandardError().toStdString();
+        EXPECT_EQ(tool.exitCode() != 0, c.refused) << err;
+        EXPECT_EQ(err.find("netsynth: missing font") != std::string::npos, c.refused) << err;
+    }
+}
 
 TEST_F(NetWeightsTest, CropsAreReproducibleBalancedAndLabelledInRange)
 {

@@ -8,7 +8,6 @@
 
 #include <QFont>
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -28,12 +27,7 @@ namespace {
 // One character drawn in Nimbus Roman, cut to its ink box.
 std::unique_ptr<CImage> DrawCharacter(const char* pszText, int nPixelSize, int& nInk)
 {
-    int argc = 1;
-    char name[] = "test_ocr";
-    char* argv[] = {name, nullptr};
-    std::unique_ptr<QGuiApplication> app;
-    if (!QCoreApplication::instance())
-        app = std::make_unique<QGuiApplication>(argc, argv);
+    ocrtest::EnsureApp();
     QImage img(200, 200, QImage::Format_Grayscale8);
     img.fill(255);
     {
@@ -195,12 +189,8 @@ namespace {
 // finder, the character reading and the text pass.
 OcrResults ReadDrawnLine(const char* pszText, int nPixelSize, const char* pszFamily = "Nimbus Roman")
 {
-    int argc = 1;
-    char name[] = "test_ocr";
-    char* argv[] = {name, nullptr};
-    std::unique_ptr<QGuiApplication> app;
-    if (!QCoreApplication::instance())
-        app = std::make_unique<QGuiApplication>(argc, argv);
+    ocrtest::EnsureApp();
+    EXPECT_TRUE(QFontDatabase::hasFamily(pszFamily)) << pszFamily << " is missing (tools/setup.sh installs the fonts)";
     const int W = 900, H = 120;
     QImage img(W, H, QImage::Format_Grayscale8);
     img.fill(255);

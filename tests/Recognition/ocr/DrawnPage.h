@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Logging.h"
+#include "OcrTestSupport.h"
 
 #include "ImageEditor/DibImage.h"
 #include "ImageEditor/ImageHolders.h"
@@ -12,11 +13,10 @@
 #include "Recognition/ocr/TextOcr.h"
 
 #include <allheaders.h>
+#include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QFont>
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -61,17 +61,6 @@ private:
     bv::logging::LogMessageHandler m_old;
 };
 
-// The GUI application the drawing and the resources folder need (deleted
-// when the tests end, GuiAppEnvironment.cpp).
-inline void EnsureApp()
-{
-    static int argc = 1;
-    static char name[] = "test_ocr";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance())
-        new QGuiApplication(argc, argv);
-}
-
 class DrawnPage
 {
 public:
@@ -87,9 +76,12 @@ public:
     DrawnPage(const DrawnPage&) = delete;
     DrawnPage& operator=(const DrawnPage&) = delete;
 
-    // Text with its baseline's left end at (x, y).
+    // Text with its baseline's left end at (x, y), in a family the system
+    // has (Qt would draw a missing one in another unseen).
     void Text(int x, int y, const char* pszUtf8, int nPixelSize, const char* pszFamily = "DejaVu Sans")
     {
+        EXPECT_TRUE(QFontDatabase::hasFamily(QString::fromUtf8(pszFamily)))
+            << pszFamily << " is missing (tools/setup.sh installs the fonts)";
         QPainter painter(&m_image);
         QFont font = QFontDatabase::font(pszFamily, "Regular", 12);
         font.setPixelSize(nPixelSize);

@@ -4,12 +4,26 @@
 #include "ImageEditor/ImageHolders.h"
 #include "Recognition/ocr/SvmTree.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace ocrtest {
+
+// The GUI application the drawing and the resources folder need (deleted
+// when the tests end, GuiAppEnvironment.cpp).
+inline void EnsureApp()
+{
+    static int argc = 1;
+    static char name[] = "test_ocr";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QGuiApplication(argc, argv);
+}
 
 inline std::unique_ptr<bv::CImage> BlankPage(int nWidth, int nHeight)
 {

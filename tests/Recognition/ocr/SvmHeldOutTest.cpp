@@ -3,8 +3,7 @@
 // kept out of training, clean and degraded. Prints the per-label accuracy
 // and reject rate; "*" counts as an error.
 #include "GlyphSynth.h"
-
-#include <QGuiApplication>
+#include "OcrTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,14 +29,8 @@ struct HeldOut
 const HeldOut& HeldOutGlyphs()
 {
     static const HeldOut held = [] {
-        // Fonts need a GUI application while drawing; the glyphs keep only
-        // their features, so it ends with the drawing.
-        int argc = 1;
-        char name[] = "test_ocr";
-        char* argv[] = {name, nullptr};
-        std::unique_ptr<QGuiApplication> app;
-        if (!QCoreApplication::instance())
-            app = std::make_unique<QGuiApplication>(argc, argv);
+        // Fonts need a GUI application while drawing.
+        ocrtest::EnsureApp();
         HeldOut h;
         h.faces = TrainingFaces();
         h.firstUnseenFace = h.faces.size();
