@@ -13,7 +13,6 @@
 #include "Recognition/ocr/TextOcr.h"
 
 #include <allheaders.h>
-#include <gtest/gtest.h>
 
 #include <QFont>
 #include <QFontDatabase>
@@ -22,6 +21,7 @@
 
 #include <climits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -77,11 +77,12 @@ public:
     DrawnPage& operator=(const DrawnPage&) = delete;
 
     // Text with its baseline's left end at (x, y), in a family the system
-    // has (Qt would draw a missing one in another unseen).
+    // has (Qt would draw a missing one in another unseen): throws when the
+    // family is missing, which fails the test (or stops the benchmark).
     void Text(int x, int y, const char* pszUtf8, int nPixelSize, const char* pszFamily = "DejaVu Sans")
     {
-        EXPECT_TRUE(QFontDatabase::hasFamily(QString::fromUtf8(pszFamily)))
-            << pszFamily << " is missing (tools/setup.sh installs the fonts)";
+        if (!QFontDatabase::hasFamily(QString::fromUtf8(pszFamily)))
+            throw std::runtime_error(std::string(pszFamily) + " is missing (tools/setup.sh installs the fonts)");
         QPainter painter(&m_image);
         QFont font = QFontDatabase::font(pszFamily, "Regular", 12);
         font.setPixelSize(nPixelSize);
