@@ -541,13 +541,20 @@ void CSelectAutoDrumPtrn::ListEntries(int nOffset)
     Ui::CSelectAutoDrumPtrn* pUI = Form();
     if (!pUI)
         return;
+    ShowEntries(std::max(0, pUI->listWidgetSelected->currentRow()) + nOffset);
+}
+
+void CSelectAutoDrumPtrn::ShowEntries(int nRow)
+{
+    Ui::CSelectAutoDrumPtrn* pUI = Form();
+    if (!pUI)
+        return;
     QListWidget* pList = pUI->listWidgetSelected;
-    const int nRemembered = std::max(0, pList->currentRow());
     m_bUpdating = true;
     pList->clear();
     for (const CString& label : m_list.FormatLabels())
         pList->addItem(label.ToQString());
-    const int nRow = pList->count() > 0 ? std::clamp(nRemembered + nOffset, 0, pList->count() - 1) : -1;
+    nRow = pList->count() > 0 ? std::clamp(nRow, 0, pList->count() - 1) : -1;
     pList->setCurrentRow(nRow);
     m_bUpdating = false;
     ChooseEntry(nRow);
@@ -639,14 +646,7 @@ void CSelectAutoDrumPtrn::OnBeginChanged(int nValue)
         if (m_list.GetEntry(i).firstMeasure == nValue - 1)
             nRow = i;
     }
-    Ui::CSelectAutoDrumPtrn* pUI = Form();
-    m_bUpdating = true;
-    pUI->listWidgetSelected->clear();
-    for (const CString& label : m_list.FormatLabels())
-        pUI->listWidgetSelected->addItem(label.ToQString());
-    pUI->listWidgetSelected->setCurrentRow(nRow);
-    m_bUpdating = false;
-    ChooseEntry(nRow);
+    ShowEntries(nRow);
 }
 
 void CSelectAutoDrumPtrn::OnEndChanged(int nValue)
