@@ -309,15 +309,10 @@ void CDrumTrackCreateDialog::OnOK()
 
 CNewPatternNameDlg::CNewPatternNameDlg(CWnd* pParent) : CDialog(pParent)
 {
-    RegisterUIFactory([this]() { return CreateDialogUI(); });
+    RegisterFormFactory<Ui::CNewPatternNameDlg>();
 }
 
 CNewPatternNameDlg::~CNewPatternNameDlg() = default;
-
-BVQtDialog* CNewPatternNameDlg::CreateDialogUI()
-{
-    return CreateFormDialog<Ui::CNewPatternNameDlg>(this);
-}
 
 void CNewPatternNameDlg::OnOK()
 {

@@ -150,9 +150,6 @@ public:
     void OnOK() override;
 
     CString m_strName;
-
-private:
-    BVQtDialog* CreateDialogUI();
 };
 
 } // namespace bv
