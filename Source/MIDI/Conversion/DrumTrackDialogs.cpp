@@ -671,15 +671,12 @@ void CSelectAutoDrumPtrn::OnClone()
     // A name that is no file name gets no file and no row.
     if (!CDrumData::IsValidStyleName(ask.m_strName))
         return;
-    CDrumData copy;
-    copy.SetName(ask.m_strName);
     const QString builtIn = GetDrumStyleFolder(0).ToQString() + QLatin1Char('/') + source.ToQString() +
                             QStringLiteral(".bvd");
     if (QFileInfo::exists(builtIn)) {
-        CDrumData original;
-        original.SetName(source);
-        original.Load(true);
-        copy = original;
+        CDrumData copy;
+        copy.SetName(source);
+        copy.Load(true);
         copy.SetName(ask.m_strName);
         copy.Save();
     }
