@@ -1,6 +1,7 @@
 #include "MIDI/DrumData.h"
 
 #include "IO/File.h"
+#include "IO/MirrorWrite.h"
 #include "WinApi/TextEncoding.h"
 
 #include <QtCore/QFile>
@@ -305,19 +306,10 @@ bool CDrumData::Save() const
     if (!file.Open(path, drumdata::kWriteFlags))
         return false;
     const bool bNewFile = file.GetMirrorName().IsEmpty();
-    try {
-        file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-        file.Close();
+    const auto write = [&bytes](CFile& out) { out.Write(bytes.data(), static_cast<UINT>(bytes.size())); };
+    if (WriteAndCloseMirror(file, write))
         return true;
-    } catch (CException* e) {
-        e->Delete();
-    }
-    // A mirror goes and the old style stays; a new file is removed.
-    try {
-        file.Abort();
-    } catch (CException* e) {
-        e->Delete();
-    }
+    // A mirror went and the old style stays; a new file is removed.
     if (bNewFile)
         QFile::remove(path.ToQString());
     return false;
