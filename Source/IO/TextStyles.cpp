@@ -2,6 +2,7 @@
 
 #include "IO/TextLines.h"
 #include "IO/File.h"
+#include "IO/MirrorWrite.h"
 #include "Score/Model/EnfStream.h"
 #include "WinApi/TextEncoding.h"
 
@@ -406,25 +407,15 @@ bool CETextStyleLib::Save() const
     CMirrorFile file;
     if (!file.Open(path, kLibraryWriteFlags))
         return false;
-    try {
-        file.Write(kLibraryHeader, sizeof(kLibraryHeader));
+    // On a failure the temporary file goes; the old library stays as it was.
+    return WriteAndCloseMirror(file, [this](CFile& out) {
+        out.Write(kLibraryHeader, sizeof(kLibraryHeader));
         std::uint8_t record[kTextStyleRecordSize];
         for (int i = 0; i < GetSize(); ++i) {
             EncodeTextStyle(GetAt(i), record);
-            file.Write(record, kTextStyleRecordSize);
+            out.Write(record, kTextStyleRecordSize);
         }
-        file.Close();
-        return true;
-    } catch (CException* e) {
-        e->Delete();
-    }
-    // The temporary file goes; the old library stays as it was.
-    try {
-        file.Abort();
-    } catch (CException* e) {
-        e->Delete();
-    }
-    return false;
+    });
 }
 
 } // namespace bv

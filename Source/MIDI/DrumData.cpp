@@ -1,9 +1,9 @@
 #include "MIDI/DrumData.h"
 
 #include "IO/File.h"
+#include "IO/MirrorWrite.h"
 #include "WinApi/TextEncoding.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
@@ -71,17 +71,6 @@ void PutU16(std::vector<std::uint8_t>& out, std::uint16_t n)
 {
     out.push_back(static_cast<std::uint8_t>(n & 0xFF));
     out.push_back(static_cast<std::uint8_t>(n >> 8));
-}
-
-QString ToQString(const CString& s)
-{
-    return QString::fromUtf8(s.GetString(), s.GetLength());
-}
-
-CString FromQString(const QString& s)
-{
-    const QByteArray bytes = s.toUtf8();
-    return CString(bytes.constData(), static_cast<int>(bytes.size()));
 }
 
 CString StylePath(const CString& folder, const CString& name)
@@ -230,7 +219,7 @@ bool CDrumData::StyleFileExists() const
     if (!IsValidStyleName(name))
         return false;
     for (int nKind = 1; nKind <= 2; ++nKind) {
-        if (QFileInfo::exists(drumdata::ToQString(drumdata::StylePath(GetDrumStyleFolder(nKind), name))))
+        if (QFileInfo::exists(drumdata::StylePath(GetDrumStyleFolder(nKind), name).ToQString()))
             return true;
     }
     return false;
@@ -267,21 +256,6 @@ void CDrumData::ReadFile(QIODevice& file, bool bWithEvents)
     }
 }
 
-bool CDrumData::LoadFromFile(const CString& strPath, bool bWithEvents)
-{
-    QFile file(drumdata::ToQString(strPath));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    m_events.clear();
-    m_nCursor = 0;
-    try {
-        ReadFile(file, bWithEvents);
-    } catch (const LoadError&) {
-        return false;
-    }
-    return true;
-}
-
 bool CDrumData::Load(bool bWithEvents)
 {
     if (name.IsEmpty())
@@ -293,7 +267,7 @@ bool CDrumData::Load(bool bWithEvents)
         return true;
     drumdata::EnsureResources();
     for (int nKind = 0; nKind <= 2; ++nKind) {
-        QFile file(drumdata::ToQString(drumdata::StylePath(GetDrumStyleFolder(nKind), name)));
+        QFile file(drumdata::StylePath(GetDrumStyleFolder(nKind), name).ToQString());
         if (!file.open(QIODevice::ReadOnly))
             continue;
         try {
@@ -332,21 +306,12 @@ bool CDrumData::Save() const
     if (!file.Open(path, drumdata::kWriteFlags))
         return false;
     const bool bNewFile = file.GetMirrorName().IsEmpty();
-    try {
-        file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-        file.Close();
+    const auto write = [&bytes](CFile& out) { out.Write(bytes.data(), static_cast<UINT>(bytes.size())); };
+    if (WriteAndCloseMirror(file, write))
         return true;
-    } catch (CException* e) {
-        e->Delete();
-    }
-    // A mirror goes and the old style stays; a new file is removed.
-    try {
-        file.Abort();
-    } catch (CException* e) {
-        e->Delete();
-    }
+    // A mirror went and the old style stays; a new file is removed.
     if (bNewFile)
-        QFile::remove(drumdata::ToQString(path));
+        QFile::remove(path.ToQString());
     return false;
 }
 

@@ -63,8 +63,6 @@ public:
     // Writes the style into the user folder; a failed save keeps the file
     // that was there.
     bool Save() const;
-    // Reads one style file; false for a damaged or foreign file.
-    bool LoadFromFile(const CString& strPath, bool bWithEvents);
     void Clear();
 
     // A file of that name in the user folder or the program's style folder.

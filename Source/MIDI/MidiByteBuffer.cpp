@@ -1,6 +1,7 @@
 #include "MIDI/MidiByteBuffer.h"
 
 #include "IO/File.h"
+#include "IO/MirrorWrite.h"
 
 #include <algorithm>
 #include <cstring>
@@ -270,22 +271,12 @@ bool MidiByteBuffer::WriteToFile(bool bTruncate)
     CMirrorFile file;
     if (!file.Open(m_strPath.GetString(), nFlags))
         return false;
-    try {
+    return WriteAndCloseMirror(file, [this, bTruncate](CFile& out) {
         if (!bTruncate)
-            file.Seek(0, CFile::end);
+            out.Seek(0, CFile::end);
         if (m_nSize > 0)
-            file.Write(m_pBytes, static_cast<UINT>(m_nSize));
-        file.Close();
-        return true;
-    } catch (CException* e) {
-        e->Delete();
-    }
-    try {
-        file.Abort();
-    } catch (CException* e) {
-        e->Delete();
-    }
-    return false;
+            out.Write(m_pBytes, static_cast<UINT>(m_nSize));
+    });
 }
 
 void MidiByteBuffer::SetError(UINT nStringId)

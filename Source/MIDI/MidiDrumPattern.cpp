@@ -11,7 +11,6 @@
 #include "MIDI/MidiTrack.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace bv {
 
@@ -26,9 +25,10 @@ constexpr int kControllerVolume = 7;
 CMidiTrackEvent* TakeController(CMidiMeasure& measure, CMidi* pMidi, CMidiInstrument* pInstrument, int nController,
                                 int nValue)
 {
-    for (CMidiTrackEvent* pEvent : std::vector<CMidiTrackEvent*>(measure.GetEvents().begin(), measure.GetEvents().end())) {
+    for (CMidiTrackEvent* pEvent : measure.GetEvents()) {
         auto* pControl = dynamic_cast<CMidiControlEvent*>(pEvent);
         if (pControl && pEvent->GetStatus() == kStatusControl && pControl->GetController() == nController) {
+            // The walk ends here, so removing from the list is safe.
             measure.RemoveEvent(pEvent, false);
             return pEvent;
         }

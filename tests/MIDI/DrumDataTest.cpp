@@ -52,6 +52,28 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // Saves with every write past 64 bytes failing.
+    static bool SaveWithWritesCutAt64Bytes(const CDrumData& style)
+    {
+        struct rlimit old {};
+        if (getrlimit(RLIMIT_FSIZE, &old) != 0) {
+            ADD_FAILURE() << "getrlimit";
+            return true;
+        }
+        auto* pOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = 64;
+        if (setrlimit(RLIMIT_FSIZE, &small) != 0) {
+            std::signal(SIGXFSZ, pOldHandler);
+            ADD_FAILURE() << "setrlimit";
+            return true;
+        }
+        const bool bSaved = style.Save();
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, pOldHandler);
+        return bSaved;
+    }
+
     QTemporaryDir m_home;
     QByteArray m_oldHome;
     bool m_bHadHome = false;
@@ -177,19 +199,20 @@ TEST_F(DrumDataTest, AFailedSaveKeepsThePreviousStyle)
     const QByteArray before = ReadUserFile("bvtest Kept");
     for (int i = 0; i < 200; ++i)
         style.AddPatternEvent({0, 1, 0, 38, 100, 90});
-    // Writes past 64 bytes fail.
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto* pOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool bSaved = style.Save();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, pOldHandler);
-    EXPECT_FALSE(bSaved);
+    EXPECT_FALSE(SaveWithWritesCutAt64Bytes(style));
     EXPECT_EQ(ReadUserFile("bvtest Kept"), before);
     EXPECT_EQ(QDir(m_userFolder).entryList(QDir::Files).size(), 1) << "no temporary file is left";
+}
+
+TEST_F(DrumDataTest, AFailedSaveOfANewStyleLeavesNoPartOfIt)
+{
+    CDrumData style;
+    style.SetName("bvtest New");
+    for (int i = 0; i < 200; ++i)
+        style.AddPatternEvent({0, 1, 0, 38, 100, 90});
+    EXPECT_FALSE(SaveWithWritesCutAt64Bytes(style));
+    EXPECT_FALSE(QFile::exists(UserFile("bvtest New")));
+    EXPECT_TRUE(QDir(m_userFolder).entryList(QDir::Files).isEmpty());
 }
 
 TEST(DrumPatternEventTest, TicksFollowTheMeasureAndItsBeats)

@@ -43,11 +43,6 @@ constexpr UINT kStrAll = 61478;
 constexpr UINT kSelChange = 1;
 constexpr UINT kEditChange = 0x300;
 
-QString ToQ(const CString& s)
-{
-    return QString::fromUtf8(s.GetString(), s.GetLength());
-}
-
 CString FromQ(const QString& s)
 {
     const QByteArray bytes = s.toUtf8();
@@ -214,20 +209,19 @@ BOOL CDrumTrackCreateDialog::OnInitDialog()
         CMidiPart* pPart = m_pMidi->GetPart(p);
         for (int t = 0; pPart && t < pPart->GetTrackCount(); ++t) {
             CMidiTrack* pTrack = pPart->GetTrack(t);
-            pUI->comboBoxTrack->addItem(drumdlg::ToQ(pTrack->GetDisplayName(false)),
+            pUI->comboBoxTrack->addItem(pTrack->GetDisplayName(false).ToQString(),
                                         QVariant::fromValue(static_cast<void*>(pTrack)));
         }
     }
     CString all;
     all.LoadString(drumdlg::kStrAll);
-    pUI->comboBoxTrack->addItem(drumdlg::ToQ(all),
-                                QVariant::fromValue(static_cast<void*>(nullptr)));
+    pUI->comboBoxTrack->addItem(all.ToQString(), QVariant::fromValue(static_cast<void*>(nullptr)));
     pUI->comboBoxTrack->setCurrentIndex(pUI->comboBoxTrack->count() - 1);
     pUI->comboBoxStyle->clear();
     for (int i = 0; i < kDrumStyleCategoryCount; ++i)
-        pUI->comboBoxStyle->addItem(drumdlg::ToQ(GetDrumStyleCategoryName(i)), i);
+        pUI->comboBoxStyle->addItem(GetDrumStyleCategoryName(i).ToQString(), i);
     pUI->comboBoxStyle->setCurrentIndex(std::clamp(m_nCategory, 0, kDrumStyleCategoryCount - 1));
-    pUI->lineEditName->setText(drumdlg::ToQ(m_strName));
+    pUI->lineEditName->setText(m_strName.ToQString());
     pUI->spinBoxBegMeasure->setMaximum(std::max(1, m_nFirstMeasure));
     pUI->spinBoxBegMeasure->setValue(m_nFirstMeasure);
     pUI->spinBoxLength->setMaximum(std::max(1, m_nLength));
@@ -315,15 +309,10 @@ void CDrumTrackCreateDialog::OnOK()
 
 CNewPatternNameDlg::CNewPatternNameDlg(CWnd* pParent) : CDialog(pParent)
 {
-    RegisterUIFactory([this]() { return CreateDialogUI(); });
+    RegisterFormFactory<Ui::CNewPatternNameDlg>();
 }
 
 CNewPatternNameDlg::~CNewPatternNameDlg() = default;
-
-BVQtDialog* CNewPatternNameDlg::CreateDialogUI()
-{
-    return CreateFormDialog<Ui::CNewPatternNameDlg>(this);
-}
 
 void CNewPatternNameDlg::OnOK()
 {
@@ -402,7 +391,7 @@ std::vector<CSelectAutoDrumPtrn::StyleRecord> CSelectAutoDrumPtrn::GatherStyleRe
 {
     std::vector<StyleRecord> records;
     for (int nKind = 0; nKind <= 2; ++nKind) {
-        const QDir folder(drumdlg::ToQ(GetDrumStyleFolder(nKind)));
+        const QDir folder(GetDrumStyleFolder(nKind).ToQString());
         const QStringList files = folder.entryList({QStringLiteral("*.bvd")}, QDir::Files, QDir::Name);
         for (const QString& file : files) {
             CDrumData style;
@@ -451,7 +440,7 @@ BOOL CSelectAutoDrumPtrn::OnInitDialog()
             label.Format("%u: %s", static_cast<unsigned>(i + 1), pPart->GetOwnName().GetString());
         else
             label.Format("%u", static_cast<unsigned>(i + 1));
-        pUI->comboBoxPart->addItem(drumdlg::ToQ(label));
+        pUI->comboBoxPart->addItem(label.ToQString());
         if (pPart == m_pTargetPart)
             nTarget = i;
     }
@@ -476,7 +465,7 @@ void CSelectAutoDrumPtrn::AddStyleRow(const StyleRecord& record)
     measures.Format("%i", record.measures);
     const CString texts[4] = {record.name, GetDrumStyleCategoryName(record.category), beats, measures};
     for (int c = 0; c < 4; ++c)
-        pTable->setItem(nRow, c, new QTableWidgetItem(drumdlg::ToQ(texts[c])));
+        pTable->setItem(nRow, c, new QTableWidgetItem(texts[c].ToQString()));
 }
 
 void CSelectAutoDrumPtrn::FillStyleTable()
@@ -529,7 +518,7 @@ void CSelectAutoDrumPtrn::OnStyleSelected()
 void CSelectAutoDrumPtrn::OnSortColumn(int nColumn)
 {
     auto key = [nColumn](const StyleRecord& r) -> QString {
-        return nColumn == 1 ? drumdlg::ToQ(GetDrumStyleCategoryName(r.category)) : drumdlg::ToQ(r.name);
+        return nColumn == 1 ? GetDrumStyleCategoryName(r.category).ToQString() : r.name.ToQString();
     };
     std::stable_sort(m_records.begin(), m_records.end(), [&](const StyleRecord& a, const StyleRecord& b) {
         if (nColumn == 2)
@@ -547,13 +536,20 @@ void CSelectAutoDrumPtrn::ListEntries(int nOffset)
     Ui::CSelectAutoDrumPtrn* pUI = Form();
     if (!pUI)
         return;
+    ShowEntries(std::max(0, pUI->listWidgetSelected->currentRow()) + nOffset);
+}
+
+void CSelectAutoDrumPtrn::ShowEntries(int nRow)
+{
+    Ui::CSelectAutoDrumPtrn* pUI = Form();
+    if (!pUI)
+        return;
     QListWidget* pList = pUI->listWidgetSelected;
-    const int nRemembered = std::max(0, pList->currentRow());
     m_bUpdating = true;
     pList->clear();
     for (const CString& label : m_list.FormatLabels())
-        pList->addItem(drumdlg::ToQ(label));
-    const int nRow = pList->count() > 0 ? std::clamp(nRemembered + nOffset, 0, pList->count() - 1) : -1;
+        pList->addItem(label.ToQString());
+    nRow = pList->count() > 0 ? std::clamp(nRow, 0, pList->count() - 1) : -1;
     pList->setCurrentRow(nRow);
     m_bUpdating = false;
     ChooseEntry(nRow);
@@ -645,14 +641,7 @@ void CSelectAutoDrumPtrn::OnBeginChanged(int nValue)
         if (m_list.GetEntry(i).firstMeasure == nValue - 1)
             nRow = i;
     }
-    Ui::CSelectAutoDrumPtrn* pUI = Form();
-    m_bUpdating = true;
-    pUI->listWidgetSelected->clear();
-    for (const CString& label : m_list.FormatLabels())
-        pUI->listWidgetSelected->addItem(drumdlg::ToQ(label));
-    pUI->listWidgetSelected->setCurrentRow(nRow);
-    m_bUpdating = false;
-    ChooseEntry(nRow);
+    ShowEntries(nRow);
 }
 
 void CSelectAutoDrumPtrn::OnEndChanged(int nValue)
@@ -682,15 +671,12 @@ void CSelectAutoDrumPtrn::OnClone()
     // A name that is no file name gets no file and no row.
     if (!CDrumData::IsValidStyleName(ask.m_strName))
         return;
-    CDrumData copy;
-    copy.SetName(ask.m_strName);
-    const QString builtIn = drumdlg::ToQ(GetDrumStyleFolder(0)) + QLatin1Char('/') + drumdlg::ToQ(source) +
+    const QString builtIn = GetDrumStyleFolder(0).ToQString() + QLatin1Char('/') + source.ToQString() +
                             QStringLiteral(".bvd");
     if (QFileInfo::exists(builtIn)) {
-        CDrumData original;
-        original.SetName(source);
-        original.Load(true);
-        copy = original;
+        CDrumData copy;
+        copy.SetName(source);
+        copy.Load(true);
         copy.SetName(ask.m_strName);
         copy.Save();
     }
@@ -713,7 +699,7 @@ void CSelectAutoDrumPtrn::OnDeleteStyle()
         return;
     CDrumData style;
     style.SetName(pRecord->name);
-    const QString path = drumdlg::ToQ(style.BuildStylePath(false, true));
+    const QString path = style.BuildStylePath(false, true).ToQString();
     if (QFileInfo::exists(path))
         QFile::remove(path);
     const CString name = pRecord->name;

@@ -118,6 +118,8 @@ private:
     StyleRecord* SelectedRecord();
     // Rebuilds the entry rows keeping the selection, moved by the offset.
     void ListEntries(int nOffset);
+    // Rebuilds the entry rows and chooses the row (kept within the list).
+    void ShowEntries(int nRow);
     void ChooseEntry(int nRow);
     void UpdateEntryControls();
 
@@ -148,9 +150,6 @@ public:
     void OnOK() override;
 
     CString m_strName;
-
-private:
-    BVQtDialog* CreateDialogUI();
 };
 
 } // namespace bv
