@@ -49,6 +49,8 @@
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/StemChunk.h"
+#include "Score/Chunks/TabNoteChunk.h"
+#include "Score/Chunks/TabStemChunk.h"
 #include "Score/Chunks/TempoChunks.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/Measure.h"
@@ -162,40 +164,99 @@ struct Event
     QJsonObject json;
 };
 
-// The events of one staff's measure with their onsets per voice.
+// A MIDI key spelled with sharps, or with flats under a flat key: the
+// sounding pitch of a tablature note, which has no written step.
+QString SpellKey(int nKey, bool bFlats)
+{
+    static const char* const kSharps[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    static const char* const kFlats[12] = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
+    const int nClass = ((nKey % 12) + 12) % 12;
+    const int nOctave = (nKey - nClass) / 12 - 1;
+    return QLatin1String((bFlats ? kFlats : kSharps)[nClass]) + QString::number(nOctave);
+}
+
+// A note on a percussion staff: the step and octave its staff position
+// stands for (the display step and octave of an imported unpitched note),
+// never an alteration.
+QString SpellPercussion(std::uint32_t nPosition, int nLines)
+{
+    static const char kLetters[] = "CDEFGAB";
+    // The line-count offsets of the unpitched-note placement.
+    int nAdjust = 0;
+    switch (nLines) {
+    case 1:
+    case 3: nAdjust = 2; break;
+    case 2: nAdjust = 4; break;
+    case 4: nAdjust = -1; break;
+    case 5: nAdjust = -2; break;
+    default: break;
+    }
+    const int nSteps = std::max(0, static_cast<int>(nPosition & 0xFFFF) - 32740 - nAdjust);
+    return QString(QLatin1Char(kLetters[nSteps % 7])) + QString::number(nSteps / 7);
+}
+
+// The time (units from the bar's start) at which an event's notes are
+// written: its played time without the lead-in of the grace notes before it.
+long long WrittenTime(const CVerticalEventChunk* pEvent)
+{
+    return static_cast<long long>(pEvent->GetTimeOffset()) - pEvent->GetGraceLeadIn();
+}
+
+// The events of one staff's measure, each voice at the time the program
+// plays it; hidden rests (time fillers, neither drawn nor played) are left
+// out.
 void CollectEvents(CMeasure* pMeasure, int nStaff, std::vector<Event>& events)
 {
     std::vector<CMeasureChunk*> chunks;
     pMeasure->CollectVerticalEvents(chunks);
     std::stable_sort(chunks.begin(), chunks.end(),
                      [](CMeasureChunk* a, CMeasureChunk* b) { return a->GetPosition() < b->GetPosition(); });
-    std::map<int, long long> nextOnset;
+    std::vector<CVerticalEventChunk*> list;
     for (CMeasureChunk* pChunk : chunks) {
-        auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk);
-        if (!pEvent)
-            continue;
+        if (auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk))
+            list.push_back(pEvent);
+    }
+    const CKeySignatureChunk* pKey = pMeasure->GetKeySignatureChunk();
+    const bool bFlats = pKey && pKey->GetMidiKey() < 0;
+    // Grace notes stand at the time of the note they lead to.
+    long long nFollowing = pMeasure->GetLengthTicks();
+    std::vector<long long> onsets(list.size(), 0);
+    for (std::size_t i = list.size(); i-- > 0;) {
+        if (list[i]->GetGraceKind() == 0)
+            nFollowing = WrittenTime(list[i]);
+        onsets[i] = nFollowing;
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        CVerticalEventChunk* pEvent = list[i];
         for (int nSlot = 0; nSlot < 4; ++nSlot) {
             CDurationChunk* pDuration = pEvent->GetVoiceChunk(nSlot);
-            if (!pDuration)
+            if (!pDuration || (!pDuration->IsStem() && pDuration->IsHidden()))
                 continue;
             const int nVoice = pDuration->GetVoice();
             const bool bGrace = pEvent->GetGraceKind() != 0 || pDuration->GetGraceKind() != 0;
-            const long long nLength = bGrace ? 0 : pDuration->GetDuration(true);
             Event event;
             event.staff = nStaff;
             event.voice = nVoice;
-            event.onset = nextOnset[nVoice];
-            nextOnset[nVoice] += nLength;
+            event.onset = onsets[i];
 
             QJsonArray pitches;
             bool bTie = false;
             if (auto* pStem = dynamic_cast<CStemChunk*>(pDuration)) {
+                const CClefChunk* pClef = pEvent->GetClef();
+                const bool bPercussion = pClef && pClef->GetKind() == kClefPercussion;
                 for (CNoteChunk* pNote : pStem->GetNotes()) {
                     if (!pNote)
                         continue;
-                    pitches.append(SpellPitch(pNote->UpdateStep(), pNote->GetPitch(true)));
+                    pitches.append(bPercussion
+                                       ? SpellPercussion(pNote->GetPosition(), pMeasure->GetVisibleLineCount())
+                                       : SpellPitch(pNote->UpdateStep(), pNote->GetPitch(true)));
                     if (pNote->GetTie(kTieOutgoing))
                         bTie = true;
+                }
+            } else if (auto* pTabStem = dynamic_cast<CTabulatureStemChunk*>(pDuration)) {
+                for (CTabulatureNoteChunk* pNote : pTabStem->GetNotes()) {
+                    if (pNote)
+                        pitches.append(SpellKey(pNote->GetPitch(true), bFlats));
                 }
             }
             event.json = QJsonObject{

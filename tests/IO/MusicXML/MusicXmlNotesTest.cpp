@@ -251,17 +251,24 @@ TEST_F(MusicXmlNotesTest, ABeamFromTheUpperStaffTakesTheLowerStaffsNote)
     EXPECT_EQ(stems[1]->GetFirstNote()->GetPosition(), kBelow | kBottomLine);
 }
 
-TEST_F(MusicXmlNotesTest, AChordMemberOfTheOtherStaffTakesThatStaffsClef)
+TEST_F(MusicXmlNotesTest, AChordMemberOfTheOtherStaffIsWrittenInThatStaffAtTheChordsTime)
 {
     ASSERT_TRUE(Import(OnePart({"<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4"
                                 "</beat-type></time><staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
                                 "<clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>" +
-                                Pitched("E", 4, 1, "", "<staff>1</staff>") +
-                                Pitched("G", 2, 1, "<chord/>", "<staff>2</staff>")})));
+                                Pitched("C", 5, 1) + Pitched("E", 4, 1, "", "<staff>1</staff>") +
+                                Pitched("G", 2, 1, "<chord/>", "<staff>2</staff>") +
+                                Pitched("B", 2, 1, "<chord/>", "<staff>2</staff>")})));
     const auto stems = Stems(Measure(0, 0));
-    ASSERT_EQ(stems.size(), 1u);
-    EXPECT_EQ(HeadPositions(stems[0]), (std::vector<std::uint32_t>{kBelow | kBottomLine, kOwn | kBottomLine}));
-    EXPECT_TRUE(Events(Measure(1, 0)).empty());
+    ASSERT_EQ(stems.size(), 2u);
+    EXPECT_EQ(HeadPositions(stems[1]), std::vector<std::uint32_t>{kOwn | kBottomLine});
+    // Both members of the lower staff on one stem there, under its bass
+    // clef, in the event of the chord's time.
+    const auto lower = Stems(Measure(1, 0));
+    ASSERT_EQ(lower.size(), 1u);
+    EXPECT_EQ(HeadPositions(lower[0]), (std::vector<std::uint32_t>{kOwn | kBottomLine, kOwn | (kBottomLine + 2)}));
+    EXPECT_EQ(lower[0]->GetVerticalEvent()->GetTimeOffset(), stems[1]->GetVerticalEvent()->GetTimeOffset());
+    EXPECT_EQ(lower[0]->GetVerticalEvent()->GetTimeOffset(), bv::kQuarterDuration);
 }
 
 std::string Triplet(const char* step, const char* tuplet)
