@@ -316,6 +316,8 @@ private:
     void AddOpenTie(CNoteChunk* pNote);
     // "staff-details": lines, visibility and the strings' tuning.
     void ImportStaffDetails(const CBVXmlElement& element, MusicXmlPartInfo& info);
+    // The staff's tuning on the tablature clef the measure starts under.
+    static void ApplyTuning(const MusicXmlStaffEntry& entry, CMeasure* pMeasure);
     // The tablature head of a string and fret; a pitch the file gives (MIDI
     // key, -1 without) is the one that sounds.
     void PlaceTabNote(MusicXmlStaffEntry& entry, CTabulatureStemChunk* pStem, CMeasure* pMeasure, int nString,

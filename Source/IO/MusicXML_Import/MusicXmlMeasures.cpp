@@ -394,6 +394,7 @@ bool MusicXmlImporter::ImportAttributes(const CBVXmlElement& element, int nPart,
     MusicXmlPartInfo* pInfo = GetPartInfo(nPart);
     if (!pInfo)
         return false;
+    bool bTuning = false;
     for (const CBVXmlElement* pChild = element.GetFirstChild(); pChild; pChild = pChild->GetNextSibling()) {
         const CString& strName = pChild->GetName();
         if (strName == "divisions") {
@@ -421,6 +422,7 @@ bool MusicXmlImporter::ImportAttributes(const CBVXmlElement& element, int nPart,
             ImportClef(*pChild, nPart, nBar, nTime);
         } else if (strName == "staff-details") {
             ImportStaffDetails(*pChild, *pInfo);
+            bTuning = true;
         } else if (strName == "transpose") {
             for (const CBVXmlElement* p = pChild->GetFirstChild(); p; p = p->GetNextSibling()) {
                 if (p->GetName() != "chromatic" || p->GetText().IsEmpty())
@@ -435,6 +437,14 @@ bool MusicXmlImporter::ImportAttributes(const CBVXmlElement& element, int nPart,
                 }
                 break;
             }
+        }
+    }
+    // Lines and tuning reach the tablature clefs the attributes name.
+    if (bTuning) {
+        ApplyStaffLines(nBar, nPart);
+        for (const auto& pEntry : pInfo->staves) {
+            if (pEntry && pEntry->staff)
+                ApplyTuning(*pEntry, pEntry->staff->GetMeasure(nBar));
         }
     }
     return true;

@@ -738,6 +738,29 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
 
 // --- tablature ------------------------------------------------------------------------------
 
+void MusicXmlImporter::ApplyTuning(const MusicXmlStaffEntry& entry, CMeasure* pMeasure)
+{
+    // The clef the measure's strings sound from: every string at once (an
+    // untuned one would read as 0), the standard guitar tuning where six
+    // strings have no other.
+    CClefChunk* pClef = pMeasure ? pMeasure->GetClefChunk() : nullptr;
+    if (!pClef || pClef->GetKind() != kClefTablature)
+        return;
+    const int nLines = pMeasure->GetVisibleLineCount();
+    std::vector<int> pitches;
+    for (int i = 0; i < nLines; ++i) {
+        const std::size_t nIndex = static_cast<std::size_t>(i);
+        int nKey = nIndex < entry.tuning.size() ? entry.tuning[nIndex] : -1;
+        if (nKey < 0)
+            nKey = nLines == 6 ? kGuitarTuning[nIndex] : pClef->GetTabStringPitch(i);
+        pitches.push_back(nKey);
+    }
+    for (int i = 0; i < nLines; ++i) {
+        if (pClef->GetTabStringPitch(i) != pitches[static_cast<std::size_t>(i)])
+            pClef->StoreTabStringPitch(i, pitches[static_cast<std::size_t>(i)]);
+    }
+}
+
 void MusicXmlImporter::PlaceTabNote(MusicXmlStaffEntry& entry, CTabulatureStemChunk* pStem, CMeasure* pMeasure,
                                     int nString, int nFret, int nPitch)
 {
@@ -753,24 +776,7 @@ void MusicXmlImporter::PlaceTabNote(MusicXmlStaffEntry& entry, CTabulatureStemCh
         if (entry.tuning[nIndex] < 0 && nPitch - nFret >= 0)
             entry.tuning[nIndex] = nPitch - nFret;
     }
-    // The clef the measure's strings sound from: every string at once (an
-    // untuned one would read as 0), the standard guitar tuning where six
-    // strings have no other.
-    CClefChunk* pClef = pMeasure->GetClefChunk();
-    if (pClef && pClef->GetKind() == kClefTablature) {
-        std::vector<int> pitches;
-        for (int i = 0; i < nLines; ++i) {
-            const std::size_t nIndex = static_cast<std::size_t>(i);
-            int nKey = nIndex < entry.tuning.size() ? entry.tuning[nIndex] : -1;
-            if (nKey < 0)
-                nKey = nLines == 6 ? kGuitarTuning[nIndex] : pClef->GetTabStringPitch(i);
-            pitches.push_back(nKey);
-        }
-        for (int i = 0; i < nLines; ++i) {
-            if (pClef->GetTabStringPitch(i) != pitches[static_cast<std::size_t>(i)])
-                pClef->StoreTabStringPitch(i, pitches[static_cast<std::size_t>(i)]);
-        }
-    }
+    ApplyTuning(entry, pMeasure);
     CTabulatureNoteChunk* pNote = InsertTabNote(m_pTransaction, pStem, bOnString ? nString : 0);
     if (!pNote)
         return;

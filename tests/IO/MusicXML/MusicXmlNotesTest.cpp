@@ -382,6 +382,75 @@ TEST_F(MusicXmlNotesTest, TablatureNotesTakeStringAndFret)
     EXPECT_EQ(notes, (std::vector<std::pair<int, int>>{{1, 3}, {5, 0}}));
 }
 
+std::string Tuning(int nLine, const char* step, int nOctave)
+{
+    return "<staff-tuning line=\"" + std::to_string(nLine) + "\"><tuning-step>" + step +
+           "</tuning-step><tuning-octave>" + std::to_string(nOctave) + "</tuning-octave></staff-tuning>";
+}
+
+TEST_F(MusicXmlNotesTest, TablatureNotesSoundTheirStringsTuningOrTheirPitch)
+{
+    const std::string standard = Tuning(1, "E", 2) + Tuning(2, "A", 2) + Tuning(3, "D", 3) + Tuning(4, "G", 3) +
+                                 Tuning(5, "B", 3) + Tuning(6, "E", 4);
+    const std::string dropD = Tuning(1, "D", 2) + Tuning(2, "A", 2) + Tuning(3, "D", 3) + Tuning(4, "G", 3) +
+                              Tuning(5, "B", 3) + Tuning(6, "E", 4);
+    auto tab = [](int nString, int nFret, const std::string& pitch) {
+        return "<note>" + pitch + "<duration>1</duration><notations><technical><string>" +
+               std::to_string(nString) + "</string><fret>" + std::to_string(nFret) +
+               "</fret></technical></notations></note>";
+    };
+    auto pitch = [](const char* step, int nOctave) {
+        return std::string("<pitch><step>") + step + "</step><octave>" + std::to_string(nOctave) + "</octave></pitch>";
+    };
+    struct Case
+    {
+        const char* name;
+        std::string tuning;
+        std::string notes;
+        std::vector<std::pair<int, int>> keysAndFrets; // per note in order
+    };
+    const Case cases[] = {
+        {"standard tuning, no pitch", standard, tab(6, 3, "") + tab(1, 0, "") + tab(3, 2, ""),
+         {{43, 3}, {64, 0}, {57, 2}}},
+        {"no tuning, no pitch: the standard guitar", "", tab(6, 3, "") + tab(2, 1, ""), {{43, 3}, {60, 1}}},
+        {"drop D", dropD, tab(6, 0, "") + tab(6, 5, ""), {{38, 0}, {43, 5}}},
+        {"a pitch that agrees", standard, tab(5, 3, pitch("C", 3)), {{48, 3}}},
+        {"the pitch wins over the fret", standard, tab(6, 3, pitch("A", 2)), {{45, 5}}},
+        {"an untuned string learns from its first pitch", "",
+         tab(6, 0, pitch("E", 3)) + tab(6, 2, "") + tab(6, 1, pitch("D", 3)), {{52, 0}, {54, 2}, {50, 0}}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Import(OnePart({"<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4"
+                                    "</beat-type></time><clef><sign>TAB</sign><line>5</line></clef><staff-details>"
+                                    "<staff-lines>6</staff-lines>" +
+                                    c.tuning + "</staff-details></attributes>" + c.notes})))
+            << c.name;
+        std::vector<std::pair<int, int>> found;
+        for (CVerticalEventChunk* pEvent : Events(Measure(0, 0))) {
+            auto* pStem = dynamic_cast<bv::CTabulatureStemChunk*>(pEvent->GetVoiceChunk(0));
+            ASSERT_NE(pStem, nullptr) << c.name;
+            for (bv::CTabulatureNoteChunk* pNote : pStem->GetNotes())
+                found.emplace_back(pNote->GetPitch(true), pNote->GetFret());
+        }
+        EXPECT_EQ(found, c.keysAndFrets) << c.name;
+    }
+}
+
+TEST_F(MusicXmlNotesTest, ANumberedStaffDetailsDescribesItsStaffAlone)
+{
+    ASSERT_TRUE(Import(OnePart({"<attributes><divisions>1</divisions><staves>2</staves><clef number=\"2\"><sign>TAB"
+                                "</sign></clef><staff-details number=\"2\"><staff-lines>6</staff-lines>" +
+                                Tuning(1, "D", 2) + "</staff-details></attributes>" + Note(1),
+                                "<attributes><staff-details><staff-lines>4</staff-lines></staff-details>"
+                                "</attributes>" + Note(1)})));
+    EXPECT_EQ(Measure(0, 0)->GetVisibleLineCount(), 5);
+    EXPECT_EQ(Measure(1, 0)->GetVisibleLineCount(), 6);
+    EXPECT_EQ(Measure(1, 0)->GetStringPitch(0, 0), 38);
+    // One without a number: every staff again.
+    EXPECT_EQ(Measure(0, 1)->GetVisibleLineCount(), 4);
+    EXPECT_EQ(Measure(1, 1)->GetVisibleLineCount(), 4);
+}
+
 TEST_F(MusicXmlNotesTest, PercussionNotesSitOnTheirDisplayLine)
 {
     ASSERT_TRUE(Import(Score(ScorePart("P1", "<score-instrument id=\"P1-X1\"><instrument-name>Snare"
