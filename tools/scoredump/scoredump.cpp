@@ -19,9 +19,12 @@
 // continues: "end", "hyphen" or "extender".
 //
 // Onsets and durations are quarter notes as reduced fractions ("0", "3/2",
-// "1/3"); pitches are spelled as step, alteration and octave ("C4" is middle
-// C, "F#4", "Bb3", "Cx5", "Dbb2"); positions are bar positions (0 to 32768
-// across the bar); events are sorted by staff, voice and onset. A file that
+// "1/3"), an onset being the time the score plays the event at; pitches are
+// spelled as step, alteration and octave ("C4" is middle C, "F#4", "Bb3",
+// "Cx5", "Dbb2"), a tablature note by the pitch it sounds and a percussion
+// note by its staff position; hidden rests are left out; positions are bar
+// positions (0 to 32768 across the bar); events are sorted by staff, voice
+// and onset. A file that
 // cannot be read ends the program with status 1 and the reader's message on
 // standard error. The format is a contract: keep it stable.
 //
