@@ -197,6 +197,11 @@ public:
     // Hidden rests in the slot of the measure from the time the voice has
     // reached up to nTime (as far as the slot is free).
     void FillVoiceGap(MusicXmlMeasureState& state, CMeasure* pMeasure, int nSlot, std::int64_t nTime);
+    // The slot for a voice going on at nTime: the wished one unless it
+    // still sounds then (another voice of the file shares it), else the
+    // first slot that is quiet by then.
+    static int SlotFreeAt(const MusicXmlMeasureState& state, const CMeasure* pMeasure, int nWished,
+                          std::int64_t nTime);
     // The voice slot has reached nTime.
     static void ReachVoiceTime(MusicXmlMeasureState& state, const CMeasure* pMeasure, int nSlot, std::int64_t nTime);
     // Voice number 1, 2 ... to slot 0 to 3 (voices 5 to 8, the second

@@ -580,6 +580,24 @@ int MusicXmlImporter::VoiceSlot(std::int64_t nVoice)
     return nVoice >= 1 ? static_cast<int>((nVoice - 1) % 4) : -1;
 }
 
+int MusicXmlImporter::SlotFreeAt(const MusicXmlMeasureState& state, const CMeasure* pMeasure, int nWished,
+                                 std::int64_t nTime)
+{
+    if (!pMeasure)
+        return nWished;
+    auto endOf = [&](int nSlot) {
+        auto it = state.voiceEnds.find({pMeasure->GetStaff(), nSlot});
+        return it != state.voiceEnds.end() ? it->second : 0;
+    };
+    if (nWished < 0 || endOf(nWished) <= nTime)
+        return nWished;
+    for (int nSlot = 0; nSlot < 4; ++nSlot) {
+        if (endOf(nSlot) <= nTime)
+            return nSlot;
+    }
+    return nWished;
+}
+
 void MusicXmlImporter::ReachVoiceTime(MusicXmlMeasureState& state, const CMeasure* pMeasure, int nSlot,
                                       std::int64_t nTime)
 {
@@ -637,6 +655,7 @@ void MusicXmlImporter::ImportForward(const CBVXmlElement& element, MusicXmlMeasu
         int nDots = 0;
         DurationFromDivisions(nDuration, nKind, nDots);
         if (CMeasure* pMeasure = GetMeasure(state.part, nStaff, state.bar)) {
+            nSlot = SlotFreeAt(state, pMeasure, nSlot, state.time);
             FillVoiceGap(state, pMeasure, nSlot, state.time);
             const std::int32_t nPosition = EventPosition(state.time, -1);
             CVerticalEventChunk* pEvent = pMeasure->FindVerticalEventAtPosition(nPosition, true, false);

@@ -540,9 +540,11 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
 
     // 6. The vertical event; a voice that went on later than it had
     // reached is filled up to here.
-    const int nWishedSlot = VoiceSlot(nVoice);
-    if (!pEvent && !bGrace)
+    int nWishedSlot = VoiceSlot(nVoice);
+    if (!pEvent && !bGrace) {
+        nWishedSlot = SlotFreeAt(state, pMeasure, nWishedSlot, nTime);
         FillVoiceGap(state, pMeasure, nWishedSlot, nTime);
+    }
     if (!pEvent) {
         if (!bGrace) {
             m_nGraceCounter = 0;

@@ -59,6 +59,12 @@ TEST(MusicXmlFixturesTest, NotesLandOnTheirStaffAtTheirTimeWithTheirPitch)
         {"chord_across_staves.xml", 1, 0, 0, "3", "A5"},
         {"chord_across_staves.xml", 1, 1, 1, "2", "C2"},
         {"chord_across_staves.xml", 2, 1, 0, "0", "D3"},
+        // Voice 1 visits staff 2 while its own voice 5 holds a half note.
+        {"voice_visits_other_staff.xml", 1, 0, 0, "5/2", "G5"},
+        {"voice_visits_other_staff.xml", 1, 1, 0, "3/2", "E3"},
+        {"voice_visits_other_staff.xml", 1, 1, 0, "2", "F3"},
+        {"voice_visits_other_staff.xml", 1, 1, 1, "0", "G2"},
+        {"voice_visits_other_staff.xml", 1, 1, 1, "2", "C2"},
         // A bass clef after beat 2 in voice 1; voice 2 goes on with a chord at 3.5.
         {"clef_mid_measure.xml", 1, 0, 0, "2", "C3"},
         {"clef_mid_measure.xml", 1, 0, 1, "1", "A4"},
