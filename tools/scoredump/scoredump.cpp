@@ -198,6 +198,17 @@ QString SpellPercussion(std::uint32_t nPosition, int nLines)
     return QString(QLatin1Char(kLetters[nSteps % 7])) + QString::number(nSteps / 7);
 }
 
+// A written step and its sounding key; a key no alteration of two at most
+// reaches from the step (no written pitch behind it) by its sound alone.
+QString SpellNote(int nStep, int nKey, bool bFlats)
+{
+    static const int kNatural[] = {0, 2, 4, 5, 7, 9, 11};
+    const int nBase = nStep < 0 ? 0 : 12 * (nStep / 7) + kNatural[nStep % 7];
+    if (nKey - nBase < -2 || nKey - nBase > 2)
+        return SpellKey(nKey, bFlats);
+    return SpellPitch(nStep, nKey);
+}
+
 // The time (units from the bar's start) at which an event's notes are
 // written: its played time without the lead-in of the grace notes before it.
 long long WrittenTime(const CVerticalEventChunk* pEvent)
@@ -252,7 +263,7 @@ void CollectEvents(CMeasure* pMeasure, int nStaff, std::vector<Event>& events)
                         continue;
                     pitches.append(bPercussion
                                        ? SpellPercussion(pNote->GetPosition(), pMeasure->GetVisibleLineCount())
-                                       : SpellPitch(pNote->UpdateStep(), pNote->GetPitch(true)));
+                                       : SpellNote(pNote->UpdateStep(), pNote->GetPitch(true), bFlats));
                     if (pNote->GetTie(kTieOutgoing))
                         bTie = true;
                 }
