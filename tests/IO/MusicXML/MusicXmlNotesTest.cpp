@@ -16,6 +16,7 @@
 #include "Score/Model/ScoreServices.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -114,6 +115,51 @@ TEST_F(MusicXmlNotesTest, BackupGivesTheSecondVoiceItsOwnSlot)
     EXPECT_EQ(events[0]->GetVoiceChunk(1)->GetDurationKind(), 4);
     ASSERT_NE(events[1]->GetVoiceChunk(1), nullptr);
     EXPECT_EQ(events[1]->GetVoiceChunk(1)->GetTag(), bv::EnfTag("rest"));
+}
+
+// Per voice slot, what the measure plays: (time in quarters x 4, kind,
+// hidden) of each stem or rest in event order.
+std::vector<std::tuple<int, int, int, bool>> Played(CMeasure* pMeasure)
+{
+    std::vector<std::tuple<int, int, int, bool>> played;
+    for (CVerticalEventChunk* pEvent : Events(pMeasure)) {
+        for (int nSlot = 0; nSlot < 4; ++nSlot) {
+            if (CDurationChunk* pChunk = pEvent->GetVoiceChunk(nSlot))
+                played.emplace_back(nSlot, pEvent->GetTimeOffset() * 4 / bv::kQuarterDuration,
+                                    pChunk->GetDurationKind(), pChunk->IsHidden());
+        }
+    }
+    std::stable_sort(played.begin(), played.end());
+    return played;
+}
+
+TEST_F(MusicXmlNotesTest, AVoiceThatGoesOnLaterIsFilledWithHiddenRests)
+{
+    const std::string upper = Pitched("C", 5, 4, "", "<voice>1</voice>") + "<backup><duration>4</duration></backup>";
+    struct Case
+    {
+        const char* name;
+        std::string measure;
+        std::vector<std::tuple<int, int, int, bool>> played; // slot, time x 4, kind, hidden
+    };
+    const Case cases[] = {
+        {"a forward without a voice", upper + "<forward><duration>1</duration></forward>" +
+                                          Pitched("E", 4, 1, "", "<voice>2</voice>") +
+                                          Pitched("F", 4, 2, "", "<voice>2</voice>"),
+         {{0, 0, 2, false}, {1, 0, 4, true}, {1, 4, 4, false}, {1, 8, 3, false}}},
+        {"a forward with its voice: a rest you see", upper + Forward(1, 2) + Pitched("E", 4, 1, "", "<voice>2</voice>"),
+         {{0, 0, 2, false}, {1, 0, 4, false}, {1, 4, 4, false}}},
+        {"a backup that stops inside the bar", Pitched("C", 5, 4, "", "<voice>1</voice>") +
+                                                   "<backup><duration>1</duration></backup>" +
+                                                   Pitched("E", 4, 1, "", "<voice>2</voice>"),
+         {{0, 0, 2, false}, {1, 0, 3, true}, {1, 8, 4, true}, {1, 12, 4, false}}},
+        {"voice 6 shares the slot of voice 2", upper + Pitched("E", 4, 4, "", "<voice>6</voice>"),
+         {{0, 0, 2, false}, {1, 0, 2, false}}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Import(OnePart({Attributes(1, 4, 4) + c.measure}))) << c.name;
+        EXPECT_EQ(Played(Measure(0, 0)), c.played) << c.name;
+    }
 }
 
 TEST_F(MusicXmlNotesTest, DivisionsMayChangeInsideThePart)
