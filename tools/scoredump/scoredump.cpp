@@ -47,6 +47,7 @@
 #include "MIDI/MidiTempoEvents.h"
 #include "MIDI/MidiTrack.h"
 #include "ResourceStrings.h"
+#include "Score/Chunks/AccidentalState.h"
 #include "Score/Chunks/DurationChunk.h"
 #include "Score/Chunks/DynaSymbolChunk.h"
 #include "Score/Chunks/FrameChunks.h"
@@ -248,42 +249,53 @@ void CollectEvents(CMeasure* pMeasure, int nStaff, std::vector<Event>& events)
                 continue;
             const int nVoice = pDuration->GetVoice();
             const bool bGrace = pEvent->GetGraceKind() != 0 || pDuration->GetGraceKind() != 0;
-            Event event;
-            event.staff = nStaff;
-            event.voice = nVoice;
-            event.onset = onsets[i];
-
-            QJsonArray pitches;
-            bool bTie = false;
+            // The heads of a stem by the staff they are drawn in (a head
+            // written in the staff above or below shows there).
+            std::map<int, QJsonArray> pitches{{nStaff, QJsonArray()}};
+            std::map<int, bool> ties;
             if (auto* pStem = dynamic_cast<CStemChunk*>(pDuration)) {
-                const CClefChunk* pClef = pEvent->GetClef();
-                const bool bPercussion = pClef && pClef->GetKind() == kClefPercussion;
                 for (CNoteChunk* pNote : pStem->GetNotes()) {
                     if (!pNote)
                         continue;
-                    pitches.append(bPercussion
-                                       ? SpellPercussion(pNote->GetPosition(), pMeasure->GetVisibleLineCount())
-                                       : SpellNote(pNote->UpdateStep(), pNote->GetPitch(true), bFlats));
+                    const std::int32_t nCode = static_cast<std::int32_t>(pNote->GetPosition()) & kStaffCodeMask;
+                    const int nDrawn = nCode == kStaffCodeAbove   ? nStaff - 1
+                                       : nCode == kStaffCodeBelow ? nStaff + 1
+                                                                  : nStaff;
+                    const CClefChunk* pClef =
+                        nDrawn == nStaff ? pEvent->GetClef() : pEvent->GetClefForStaff(nCode);
+                    const bool bPercussion = pClef && pClef->GetKind() == kClefPercussion;
+                    pitches[nDrawn].append(
+                        bPercussion ? SpellPercussion(pNote->GetPosition(), pMeasure->GetVisibleLineCount())
+                                    : SpellNote(pNote->UpdateStep(), pNote->GetPitch(true), bFlats));
                     if (pNote->GetTie(kTieOutgoing))
-                        bTie = true;
+                        ties[nDrawn] = true;
                 }
             } else if (auto* pTabStem = dynamic_cast<CTabulatureStemChunk*>(pDuration)) {
                 for (CTabulatureNoteChunk* pNote : pTabStem->GetNotes()) {
                     if (pNote)
-                        pitches.append(SpellKey(pNote->GetPitch(true), bFlats));
+                        pitches[nStaff].append(SpellKey(pNote->GetPitch(true), bFlats));
                 }
             }
-            event.json = QJsonObject{
-                {"staff", nStaff},
-                {"voice", nVoice},
-                {"onset", Quarters(event.onset)},
-                {"duration", Quarters(pDuration->GetDuration(true))},
-                {"rest", !pDuration->IsStem()},
-                {"pitches", pitches},
-                {"tie", bTie},
-                {"grace", bGrace},
-            };
-            events.push_back(std::move(event));
+            for (const auto& [nDrawn, heads] : pitches) {
+                // A stem all of whose heads are drawn elsewhere shows there only.
+                if (heads.isEmpty() && (nDrawn != nStaff || pitches.size() > 1))
+                    continue;
+                Event event;
+                event.staff = nDrawn;
+                event.voice = nVoice;
+                event.onset = onsets[i];
+                event.json = QJsonObject{
+                    {"staff", nDrawn},
+                    {"voice", nVoice},
+                    {"onset", Quarters(event.onset)},
+                    {"duration", Quarters(pDuration->GetDuration(true))},
+                    {"rest", !pDuration->IsStem()},
+                    {"pitches", heads},
+                    {"tie", ties[nDrawn]},
+                    {"grace", bGrace},
+                };
+                events.push_back(std::move(event));
+            }
         }
     }
 }
