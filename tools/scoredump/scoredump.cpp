@@ -19,9 +19,12 @@
 // continues: "end", "hyphen" or "extender".
 //
 // Onsets and durations are quarter notes as reduced fractions ("0", "3/2",
-// "1/3"); pitches are spelled as step, alteration and octave ("C4" is middle
-// C, "F#4", "Bb3", "Cx5", "Dbb2"); positions are bar positions (0 to 32768
-// across the bar); events are sorted by staff, voice and onset. A file that
+// "1/3"), an onset being the time the score plays the event at; pitches are
+// spelled as step, alteration and octave ("C4" is middle C, "F#4", "Bb3",
+// "Cx5", "Dbb2"), a tablature note by the pitch it sounds and a percussion
+// note by its staff position; hidden rests are left out; positions are bar
+// positions (0 to 32768 across the bar); events are sorted by staff, voice
+// and onset. A file that
 // cannot be read ends the program with status 1 and the reader's message on
 // standard error. The format is a contract: keep it stable.
 //
@@ -44,11 +47,14 @@
 #include "MIDI/MidiTempoEvents.h"
 #include "MIDI/MidiTrack.h"
 #include "ResourceStrings.h"
+#include "Score/Chunks/AccidentalState.h"
 #include "Score/Chunks/DurationChunk.h"
 #include "Score/Chunks/DynaSymbolChunk.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/StemChunk.h"
+#include "Score/Chunks/TabNoteChunk.h"
+#include "Score/Chunks/TabStemChunk.h"
 #include "Score/Chunks/TempoChunks.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/Measure.h"
@@ -162,53 +168,134 @@ struct Event
     QJsonObject json;
 };
 
-// The events of one staff's measure with their onsets per voice.
+// A MIDI key spelled with sharps, or with flats under a flat key: the
+// sounding pitch of a tablature note, which has no written step.
+QString SpellKey(int nKey, bool bFlats)
+{
+    static const char* const kSharps[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    static const char* const kFlats[12] = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
+    const int nClass = ((nKey % 12) + 12) % 12;
+    const int nOctave = (nKey - nClass) / 12 - 1;
+    return QLatin1String((bFlats ? kFlats : kSharps)[nClass]) + QString::number(nOctave);
+}
+
+// A note on a percussion staff: the step and octave its staff position
+// stands for (the display step and octave of an imported unpitched note),
+// never an alteration.
+QString SpellPercussion(std::uint32_t nPosition, int nLines)
+{
+    static const char kLetters[] = "CDEFGAB";
+    // The line-count offsets of the unpitched-note placement.
+    int nAdjust = 0;
+    switch (nLines) {
+    case 1:
+    case 3: nAdjust = 2; break;
+    case 2: nAdjust = 4; break;
+    case 4: nAdjust = -1; break;
+    case 5: nAdjust = -2; break;
+    default: break;
+    }
+    const int nSteps = std::max(0, static_cast<int>(nPosition & 0xFFFF) - 32740 - nAdjust);
+    return QString(QLatin1Char(kLetters[nSteps % 7])) + QString::number(nSteps / 7);
+}
+
+// A written step and its sounding key; a key no alteration of two at most
+// reaches from the step (no written pitch behind it) by its sound alone.
+QString SpellNote(int nStep, int nKey, bool bFlats)
+{
+    static const int kNatural[] = {0, 2, 4, 5, 7, 9, 11};
+    const int nBase = nStep < 0 ? 0 : 12 * (nStep / 7) + kNatural[nStep % 7];
+    if (nKey - nBase < -2 || nKey - nBase > 2)
+        return SpellKey(nKey, bFlats);
+    return SpellPitch(nStep, nKey);
+}
+
+// The time (units from the bar's start) at which an event's notes are
+// written: its played time without the lead-in of the grace notes before it.
+long long WrittenTime(const CVerticalEventChunk* pEvent)
+{
+    return static_cast<long long>(pEvent->GetTimeOffset()) - pEvent->GetGraceLeadIn();
+}
+
+// The events of one staff's measure, each voice at the time the program
+// plays it; hidden rests (time fillers, neither drawn nor played) are left
+// out.
 void CollectEvents(CMeasure* pMeasure, int nStaff, std::vector<Event>& events)
 {
     std::vector<CMeasureChunk*> chunks;
     pMeasure->CollectVerticalEvents(chunks);
     std::stable_sort(chunks.begin(), chunks.end(),
                      [](CMeasureChunk* a, CMeasureChunk* b) { return a->GetPosition() < b->GetPosition(); });
-    std::map<int, long long> nextOnset;
+    std::vector<CVerticalEventChunk*> list;
     for (CMeasureChunk* pChunk : chunks) {
-        auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk);
-        if (!pEvent)
-            continue;
+        if (auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk))
+            list.push_back(pEvent);
+    }
+    const CKeySignatureChunk* pKey = pMeasure->GetKeySignatureChunk();
+    const bool bFlats = pKey && pKey->GetMidiKey() < 0;
+    // Grace notes stand at the time of the note they lead to.
+    long long nFollowing = pMeasure->GetLengthTicks();
+    std::vector<long long> onsets(list.size(), 0);
+    for (std::size_t i = list.size(); i-- > 0;) {
+        if (list[i]->GetGraceKind() == 0)
+            nFollowing = WrittenTime(list[i]);
+        onsets[i] = nFollowing;
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        CVerticalEventChunk* pEvent = list[i];
         for (int nSlot = 0; nSlot < 4; ++nSlot) {
             CDurationChunk* pDuration = pEvent->GetVoiceChunk(nSlot);
-            if (!pDuration)
+            if (!pDuration || (!pDuration->IsStem() && pDuration->IsHidden()))
                 continue;
             const int nVoice = pDuration->GetVoice();
             const bool bGrace = pEvent->GetGraceKind() != 0 || pDuration->GetGraceKind() != 0;
-            const long long nLength = bGrace ? 0 : pDuration->GetDuration(true);
-            Event event;
-            event.staff = nStaff;
-            event.voice = nVoice;
-            event.onset = nextOnset[nVoice];
-            nextOnset[nVoice] += nLength;
-
-            QJsonArray pitches;
-            bool bTie = false;
+            // The heads of a stem by the staff they are drawn in (a head
+            // written in the staff above or below shows there).
+            std::map<int, QJsonArray> pitches{{nStaff, QJsonArray()}};
+            std::map<int, bool> ties;
             if (auto* pStem = dynamic_cast<CStemChunk*>(pDuration)) {
                 for (CNoteChunk* pNote : pStem->GetNotes()) {
                     if (!pNote)
                         continue;
-                    pitches.append(SpellPitch(pNote->UpdateStep(), pNote->GetPitch(true)));
+                    const std::int32_t nCode = static_cast<std::int32_t>(pNote->GetPosition()) & kStaffCodeMask;
+                    const int nDrawn = nCode == kStaffCodeAbove   ? nStaff - 1
+                                       : nCode == kStaffCodeBelow ? nStaff + 1
+                                                                  : nStaff;
+                    const CClefChunk* pClef =
+                        nDrawn == nStaff ? pEvent->GetClef() : pEvent->GetClefForStaff(nCode);
+                    const bool bPercussion = pClef && pClef->GetKind() == kClefPercussion;
+                    pitches[nDrawn].append(
+                        bPercussion ? SpellPercussion(pNote->GetPosition(), pMeasure->GetVisibleLineCount())
+                                    : SpellNote(pNote->UpdateStep(), pNote->GetPitch(true), bFlats));
                     if (pNote->GetTie(kTieOutgoing))
-                        bTie = true;
+                        ties[nDrawn] = true;
+                }
+            } else if (auto* pTabStem = dynamic_cast<CTabulatureStemChunk*>(pDuration)) {
+                for (CTabulatureNoteChunk* pNote : pTabStem->GetNotes()) {
+                    if (pNote)
+                        pitches[nStaff].append(SpellKey(pNote->GetPitch(true), bFlats));
                 }
             }
-            event.json = QJsonObject{
-                {"staff", nStaff},
-                {"voice", nVoice},
-                {"onset", Quarters(event.onset)},
-                {"duration", Quarters(pDuration->GetDuration(true))},
-                {"rest", !pDuration->IsStem()},
-                {"pitches", pitches},
-                {"tie", bTie},
-                {"grace", bGrace},
-            };
-            events.push_back(std::move(event));
+            for (const auto& [nDrawn, heads] : pitches) {
+                // A stem all of whose heads are drawn elsewhere shows there only.
+                if (heads.isEmpty() && (nDrawn != nStaff || pitches.size() > 1))
+                    continue;
+                Event event;
+                event.staff = nDrawn;
+                event.voice = nVoice;
+                event.onset = onsets[i];
+                event.json = QJsonObject{
+                    {"staff", nDrawn},
+                    {"voice", nVoice},
+                    {"onset", Quarters(event.onset)},
+                    {"duration", Quarters(pDuration->GetDuration(true))},
+                    {"rest", !pDuration->IsStem()},
+                    {"pitches", heads},
+                    {"tie", ties[nDrawn]},
+                    {"grace", bGrace},
+                };
+                events.push_back(std::move(event));
+            }
         }
     }
 }

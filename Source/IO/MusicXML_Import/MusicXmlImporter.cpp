@@ -68,6 +68,22 @@ std::int32_t MusicXmlInteger(const CString& strText)
     return static_cast<std::int32_t>(nValue);
 }
 
+int MusicXmlStep(const CString& strText)
+{
+    static const char* const letters[] = {"C", "D", "E", "F", "G", "A", "B"};
+    for (int i = 0; i < 7; ++i) {
+        if (strText == letters[i])
+            return i;
+    }
+    return -1;
+}
+
+int MusicXmlMidiKey(int nStep, int nOctave, int nAlter)
+{
+    static const int naturals[] = {0, 2, 4, 5, 7, 9, 11};
+    return 12 * (nOctave + 1) + naturals[((nStep % 7) + 7) % 7] + nAlter;
+}
+
 int NoteTypeToDurationKind(const CString& strType)
 {
     static const struct

@@ -28,6 +28,7 @@ class CPart;
 class CScore;
 class CStaff;
 class CStemChunk;
+class CTabulatureStemChunk;
 class CTupletChunkData;
 class CVerticalEventChunk;
 class CSlurChunkData;
@@ -51,6 +52,12 @@ struct MusicXmlStaffEntry
 {
     CStaff* staff = nullptr;
     std::array<bool, 4> voiceHasInstrument{};
+    // Lines of this staff alone (a numbered "staff-details"), -1: the part's.
+    std::int32_t lines = -1;
+    // Open MIDI pitch of each string of a tablature staff, lowest string
+    // (bottom line) first; -1 where neither the file's "staff-tuning" nor a
+    // note's pitch has given one yet.
+    std::vector<int> tuning;
 };
 
 // One "score-part".
@@ -70,6 +77,14 @@ struct MusicXmlMeasureState
     int part = 0;
     std::int64_t time = 0;              // in divisions, never below 0
     CDurationChunk* lastStem = nullptr; // for chord members
+    // Where the chord of lastStem starts, and its stem in each staff (a
+    // chord member of another staff gets a stem of its own there).
+    std::int64_t chordTime = 0;
+    std::map<const CStaff*, CDurationChunk*> chordStems;
+    // Per staff and voice slot, the time the voice has reached: a voice
+    // that goes on later gets hidden rests across the gap, so that the
+    // score plays its notes at their own times.
+    std::map<std::pair<const CStaff*, int>, std::int64_t> voiceEnds;
 };
 
 // What a note's "notations" elements say (several accumulate).
@@ -130,6 +145,11 @@ int NoteTypeToDurationKind(const CString& strType);
 // digits; saturated to the 32-bit range.
 std::int32_t MusicXmlInteger(const CString& strText);
 
+// Diatonic step of a step letter ("C" 0 ... "B" 6); -1 for anything else.
+int MusicXmlStep(const CString& strText);
+// MIDI key of a step, octave (4 holds middle C) and alteration.
+int MusicXmlMidiKey(int nStep, int nOctave, int nAlter);
+
 class MusicXmlImporter
 {
 public:
@@ -174,6 +194,20 @@ public:
     void ImportWords(const CBVXmlElement& element, int nPart, int nBar, std::int64_t nTime, int nStaff);
     void ImportWedge(const CBVXmlElement& element, int nPart, int nBar, std::int64_t nTime, int nStaff, int nVoice);
     void ImportForward(const CBVXmlElement& element, MusicXmlMeasureState& state);
+    // Hidden rests in the slot of the measure from the time the voice has
+    // reached up to nTime (as far as the slot is free).
+    void FillVoiceGap(MusicXmlMeasureState& state, CMeasure* pMeasure, int nSlot, std::int64_t nTime);
+    // The slot for a voice going on at nTime: the wished one unless it
+    // still sounds then (another voice of the file shares it), else the
+    // first slot that is quiet by then.
+    static int SlotFreeAt(const MusicXmlMeasureState& state, const CMeasure* pMeasure, int nWished,
+                          std::int64_t nTime);
+    // The voice slot has reached nTime.
+    static void ReachVoiceTime(MusicXmlMeasureState& state, const CMeasure* pMeasure, int nSlot, std::int64_t nTime);
+    // Voice number 1, 2 ... to slot 0 to 3 (voices 5 to 8, the second
+    // staff's voices of many files, share slots 0 to 3); -1 (the first free
+    // slot) for numbers below 1.
+    static int VoiceSlot(std::int64_t nVoice);
     void ImportPrint(const CBVXmlElement& element, int nBar);
 
     // --- notes ---
@@ -204,7 +238,8 @@ public:
     std::int32_t EventPosition(std::int64_t nTime, int nOffset) const;
     // t x units + offset, clamped the same way.
     std::int32_t TimePosition(std::int64_t nTime, std::int64_t nOffset) const;
-    // Position of a clef change at time t: t x units - units / 2, at least 0.
+    // Position of a clef change at time t: t x units, between the events of
+    // times t - 1 and t.
     std::int32_t ClefPosition(std::int64_t nTime) const;
     // The staff's measure in bar k, or null.
     CMeasure* GetMeasure(int nPart, int nStaff, int nBar);
@@ -284,6 +319,14 @@ private:
     // from the file's the accidental that makes them equal.
     void SettlePitches();
     void AddOpenTie(CNoteChunk* pNote);
+    // "staff-details": lines, visibility and the strings' tuning.
+    void ImportStaffDetails(const CBVXmlElement& element, MusicXmlPartInfo& info);
+    // The staff's tuning on the tablature clef the measure starts under.
+    static void ApplyTuning(const MusicXmlStaffEntry& entry, CMeasure* pMeasure);
+    // The tablature head of a string and fret; a pitch the file gives (MIDI
+    // key, -1 without) is the one that sounds.
+    void PlaceTabNote(MusicXmlStaffEntry& entry, CTabulatureStemChunk* pStem, CMeasure* pMeasure, int nString,
+                      int nFret, int nPitch);
     CNoteChunk* TakeOpenTie(CNoteChunk* pNote, CVerticalEventChunk* pEvent);
     // A staff without a clef at the start of its first measure gets the
     // treble clef there.

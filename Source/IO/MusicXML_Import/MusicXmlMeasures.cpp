@@ -43,6 +43,10 @@ constexpr int kTempoMin = 30;
 constexpr int kTempoMax = 200;
 constexpr int kDefaultTempo = 120;
 constexpr int kMaxTempoDots = 3;
+// A gap in a voice is filled up to this many quarters, with this many
+// hidden rests at most.
+constexpr std::int64_t kMaxGapQuarters = 64;
+constexpr int kMaxGapRests = 32;
 
 std::int64_t ClampTime(std::int64_t nTime)
 {
@@ -144,6 +148,21 @@ bool ParseWholeNumber(const CString& strText, int& nValue)
     return true;
 }
 
+// The staves a "staff-details" describes: the numbered one, else all.
+std::vector<MusicXmlStaffEntry*> TargetsOf(MusicXmlPartInfo& info, MusicXmlStaffEntry* pEntry)
+{
+    std::vector<MusicXmlStaffEntry*> targets;
+    if (pEntry) {
+        targets.push_back(pEntry);
+        return targets;
+    }
+    for (const auto& pOther : info.staves) {
+        if (pOther)
+            targets.push_back(pOther.get());
+    }
+    return targets;
+}
+
 // A 1-based number of the file (staff, wedge) as a 0-based index; numbers
 // below 1 give -1.
 int ZeroBasedIndex(std::int32_t nNumber)
@@ -196,9 +215,10 @@ std::int32_t MusicXmlImporter::EventPosition(std::int64_t nTime, int nOffset) co
 std::int32_t MusicXmlImporter::ClefPosition(std::int64_t nTime) const
 {
     const std::int64_t t = ClampTime(nTime);
-    const std::int64_t nScaled = m_nExactBarDivisions > 0
-                                     ? t * 32768 / m_nExactBarDivisions
-                                     : t * m_nUnitsPerDivision - m_nUnitsPerDivision / 2;
+    // At the start of division t: after the event of division t - 1 (at
+    // its last unit), ahead of the grace notes and the event of division t.
+    const std::int64_t nScaled =
+        m_nExactBarDivisions > 0 ? t * 32768 / m_nExactBarDivisions : t * m_nUnitsPerDivision;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(nScaled, 0, INT_MAX));
 }
 
@@ -259,7 +279,7 @@ void MusicXmlImporter::ApplyStaffLines(int nBar, int nPart)
     for (const auto& pEntry : pInfo->staves) {
         if (pEntry && pEntry->staff) {
             if (CMeasure* pMeasure = pEntry->staff->GetMeasure(nBar))
-                pMeasure->SetStaffLines(m_nStaffLines);
+                pMeasure->SetStaffLines(pEntry->lines >= 0 ? pEntry->lines : m_nStaffLines);
         }
     }
 }
@@ -277,6 +297,16 @@ bool MusicXmlImporter::ImportMeasure(const CBVXmlElement& element, int nBar, int
         return true;
 
     ApplyStaffLines(nBar, nPart);
+    // A new bar starts under the clef the bar before ends with (a clef
+    // changed inside that bar included), which the notes read.
+    if (MusicXmlPartInfo* pInfo = GetPartInfo(nPart)) {
+        for (const auto& pEntry : pInfo->staves) {
+            CMeasure* pMeasure = pEntry && pEntry->staff ? pEntry->staff->GetMeasure(nBar) : nullptr;
+            CMeasure* pPrevious = pMeasure ? pMeasure->GetPreviousMeasure() : nullptr;
+            if (pPrevious && pPrevious->GetEndClefChunk() && pMeasure->GetClefChunk() != pPrevious->GetEndClefChunk())
+                pMeasure->UpdateClefs(pPrevious->GetEndClefChunk());
+        }
+    }
     for (const CBVXmlElement* pChild = element.GetFirstChild(); pChild; pChild = pChild->GetNextSibling()) {
         const CString& strName = pChild->GetName();
         if (strName == "attributes") {
@@ -364,6 +394,7 @@ bool MusicXmlImporter::ImportAttributes(const CBVXmlElement& element, int nPart,
     MusicXmlPartInfo* pInfo = GetPartInfo(nPart);
     if (!pInfo)
         return false;
+    bool bTuning = false;
     for (const CBVXmlElement* pChild = element.GetFirstChild(); pChild; pChild = pChild->GetNextSibling()) {
         const CString& strName = pChild->GetName();
         if (strName == "divisions") {
@@ -390,16 +421,8 @@ bool MusicXmlImporter::ImportAttributes(const CBVXmlElement& element, int nPart,
         } else if (strName == "clef") {
             ImportClef(*pChild, nPart, nBar, nTime);
         } else if (strName == "staff-details") {
-            for (const CBVXmlAttribute* p = pChild->GetFirstAttribute(); p; p = p->GetNextAttribute()) {
-                if (p->GetName() != "print-object")
-                    continue;
-                if (p->GetValue() == "no")
-                    m_bStaffShown = false;
-                else if (p->GetValue() == "yes")
-                    m_bStaffShown = true;
-            }
-            if (const CBVXmlElement* pLines = FindChild(*pChild, "staff-lines"))
-                m_nStaffLines = std::clamp<std::int32_t>(MusicXmlInteger(pLines->GetText()), 0, kMaxStaffLines);
+            ImportStaffDetails(*pChild, *pInfo);
+            bTuning = true;
         } else if (strName == "transpose") {
             for (const CBVXmlElement* p = pChild->GetFirstChild(); p; p = p->GetNextSibling()) {
                 if (p->GetName() != "chromatic" || p->GetText().IsEmpty())
@@ -416,7 +439,75 @@ bool MusicXmlImporter::ImportAttributes(const CBVXmlElement& element, int nPart,
             }
         }
     }
+    // Lines and tuning reach the tablature clefs the attributes name.
+    if (bTuning) {
+        ApplyStaffLines(nBar, nPart);
+        for (const auto& pEntry : pInfo->staves) {
+            if (pEntry && pEntry->staff)
+                ApplyTuning(*pEntry, pEntry->staff->GetMeasure(nBar));
+        }
+    }
     return true;
+}
+
+void MusicXmlImporter::ImportStaffDetails(const CBVXmlElement& element, MusicXmlPartInfo& info)
+{
+    for (const CBVXmlAttribute* p = element.GetFirstAttribute(); p; p = p->GetNextAttribute()) {
+        if (p->GetName() != "print-object")
+            continue;
+        if (p->GetValue() == "no")
+            m_bStaffShown = false;
+        else if (p->GetValue() == "yes")
+            m_bStaffShown = true;
+    }
+    // A numbered one describes that staff alone (the tablature staff of a
+    // part that also has a staff of notes); without a number, every staff.
+    MusicXmlStaffEntry* pEntry = nullptr;
+    CString strNumber;
+    if (element.GetAttribute("number", strNumber)) {
+        const std::int32_t nNumber = MusicXmlInteger(strNumber);
+        pEntry = GetStaffEntry(info, nNumber >= 1 ? nNumber - 1 : 0);
+    }
+    if (const CBVXmlElement* pLines = FindChild(element, "staff-lines")) {
+        const std::int32_t nLines = std::clamp<std::int32_t>(MusicXmlInteger(pLines->GetText()), 0, kMaxStaffLines);
+        if (pEntry) {
+            pEntry->lines = nLines;
+        } else {
+            m_nStaffLines = nLines;
+            for (const auto& pOther : info.staves) {
+                if (pOther)
+                    pOther->lines = -1;
+            }
+        }
+    }
+    for (const CBVXmlElement* pChild = element.GetFirstChild(); pChild; pChild = pChild->GetNextSibling()) {
+        if (pChild->GetName() != "staff-tuning")
+            continue;
+        CString strLine;
+        const std::int32_t nLine = pChild->GetAttribute("line", strLine) ? MusicXmlInteger(strLine) : 0;
+        if (nLine < 1 || nLine > kMaxStaffLines)
+            continue;
+        int nStep = -1;
+        int nOctave = -1;
+        std::int32_t nAlter = 0;
+        for (const CBVXmlElement* p = pChild->GetFirstChild(); p; p = p->GetNextSibling()) {
+            if (p->GetName() == "tuning-step")
+                nStep = MusicXmlStep(p->GetText());
+            else if (p->GetName() == "tuning-octave")
+                nOctave = MusicXmlInteger(p->GetText());
+            else if (p->GetName() == "tuning-alter")
+                nAlter = std::clamp<std::int32_t>(MusicXmlInteger(p->GetText()), -2, 2);
+        }
+        const int nKey = nStep >= 0 && nOctave >= 0 && nOctave <= 9 ? MusicXmlMidiKey(nStep, nOctave, nAlter) : -1;
+        if (nKey < 0 || nKey > 127)
+            continue;
+        const std::size_t nIndex = static_cast<std::size_t>(nLine - 1);
+        for (MusicXmlStaffEntry* pTarget : TargetsOf(info, pEntry)) {
+            if (pTarget->tuning.size() <= nIndex)
+                pTarget->tuning.resize(nIndex + 1, -1);
+            pTarget->tuning[nIndex] = nKey;
+        }
+    }
 }
 
 void MusicXmlImporter::ImportTime(const CBVXmlElement& element, int /*nPart*/, int nBar)
@@ -484,30 +575,106 @@ void MusicXmlImporter::ImportClef(const CBVXmlElement& element, int nPart, int n
 
 // --- backup, forward and barlines ------------------------------------------------------------
 
+int MusicXmlImporter::VoiceSlot(std::int64_t nVoice)
+{
+    return nVoice >= 1 ? static_cast<int>((nVoice - 1) % 4) : -1;
+}
+
+int MusicXmlImporter::SlotFreeAt(const MusicXmlMeasureState& state, const CMeasure* pMeasure, int nWished,
+                                 std::int64_t nTime)
+{
+    if (!pMeasure)
+        return nWished;
+    auto endOf = [&](int nSlot) {
+        auto it = state.voiceEnds.find({pMeasure->GetStaff(), nSlot});
+        return it != state.voiceEnds.end() ? it->second : 0;
+    };
+    if (nWished < 0 || endOf(nWished) <= nTime)
+        return nWished;
+    for (int nSlot = 0; nSlot < 4; ++nSlot) {
+        if (endOf(nSlot) <= nTime)
+            return nSlot;
+    }
+    return nWished;
+}
+
+void MusicXmlImporter::ReachVoiceTime(MusicXmlMeasureState& state, const CMeasure* pMeasure, int nSlot,
+                                      std::int64_t nTime)
+{
+    if (!pMeasure || nSlot < 0)
+        return;
+    std::int64_t& nEnd = state.voiceEnds[{pMeasure->GetStaff(), nSlot}];
+    nEnd = std::max(nEnd, ClampTime(nTime));
+}
+
+void MusicXmlImporter::FillVoiceGap(MusicXmlMeasureState& state, CMeasure* pMeasure, int nSlot, std::int64_t nTime)
+{
+    if (!pMeasure || nSlot < 0 || nSlot >= 4 || m_nDivisions < 1)
+        return;
+    const auto key = std::make_pair<const CStaff*, int>(pMeasure->GetStaff(), int{nSlot});
+    auto it = state.voiceEnds.find(key);
+    const std::int64_t nFrom = it != state.voiceEnds.end() ? it->second : 0;
+    if (nFrom >= nTime)
+        return;
+    // The gap in 32nds of a quarter (the shortest rest), at most a long bar.
+    const std::int64_t nEnd32 = std::min<std::int64_t>(ClampTime(nTime), kMaxGapQuarters * m_nDivisions) * 32 /
+                                m_nDivisions;
+    std::int64_t t32 = nFrom * 32 / m_nDivisions;
+    for (int nPieces = 0; t32 < nEnd32 && nPieces < kMaxGapRests; ++nPieces) {
+        // The longest rest that fits: kind k lasts 2^(9 - k) 32nds.
+        int nKind = 1;
+        while (nKind < 9 && (std::int64_t{1} << (9 - nKind)) > nEnd32 - t32)
+            ++nKind;
+        const std::int64_t nLength = std::int64_t{1} << (9 - nKind);
+        if (nLength > nEnd32 - t32)
+            break;
+        const std::int64_t nDivision = t32 * m_nDivisions / 32;
+        const std::int32_t nPosition = EventPosition(nDivision, -1);
+        CVerticalEventChunk* pEvent = pMeasure->FindVerticalEventAtPosition(nPosition, true, false);
+        if (!pEvent)
+            pEvent = InsertVerticalEvent(m_pTransaction, pMeasure, nPosition);
+        if (!pEvent || !pEvent->IsVoiceFree(nSlot))
+            break;
+        CRestChunk* pRest = InsertRest(m_pTransaction, pEvent, nSlot, nKind);
+        if (!pRest)
+            break;
+        pRest->ChangeDurationVisibility(m_pTransaction, true);
+        pRest->SetPermanentVoice(nSlot);
+        t32 += nLength;
+    }
+    state.voiceEnds[key] = std::max(nFrom, nTime);
+}
+
 void MusicXmlImporter::ImportForward(const CBVXmlElement& element, MusicXmlMeasureState& state)
 {
     const std::int32_t nDuration = std::max(0, ChildValue(element, "duration", 0));
     const int nStaff = std::max(0, ZeroBasedIndex(ChildValue(element, "staff", 1)));
     if (const CBVXmlElement* pVoice = FindChild(element, "voice")) {
-        int nSlot = static_cast<int>((static_cast<std::int64_t>(MusicXmlInteger(pVoice->GetText())) - 1) % 4);
+        int nSlot = VoiceSlot(MusicXmlInteger(pVoice->GetText()));
         int nKind = 0;
         int nDots = 0;
         DurationFromDivisions(nDuration, nKind, nDots);
         if (CMeasure* pMeasure = GetMeasure(state.part, nStaff, state.bar)) {
+            nSlot = SlotFreeAt(state, pMeasure, nSlot, state.time);
+            FillVoiceGap(state, pMeasure, nSlot, state.time);
             const std::int32_t nPosition = EventPosition(state.time, -1);
             CVerticalEventChunk* pEvent = pMeasure->FindVerticalEventAtPosition(nPosition, true, false);
             if (!pEvent)
                 pEvent = InsertVerticalEvent(m_pTransaction, pMeasure, nPosition);
             if (pEvent) {
-                if (nSlot < 0 || !pEvent->IsVoiceFree(nSlot))
+                if (!pEvent->IsVoiceFree(nSlot))
                     nSlot = pEvent->FindFreeVoice();
                 if (nSlot >= 0) {
-                    if (CRestChunk* pRest = InsertRest(m_pTransaction, pEvent, nSlot, nKind))
+                    if (CRestChunk* pRest = InsertRest(m_pTransaction, pEvent, nSlot, nKind)) {
                         pRest->SetDotCount(nDots);
+                        pRest->SetPermanentVoice(nSlot);
+                        ReachVoiceTime(state, pMeasure, nSlot, state.time + nDuration);
+                    }
                 }
             }
         }
     }
+    // Every "forward" moves the time on, with or without a voice.
     state.time = ClampTime(state.time + nDuration);
 }
 

@@ -45,6 +45,8 @@ constexpr int kMaxOctave = 9;
 constexpr int kMaxTupletCount = 100;
 constexpr int kMaxVoice = 1000;
 constexpr std::int64_t kMaxDuration = std::int64_t{1} << 32;
+// Open strings of a six-string guitar in standard tuning, lowest first.
+constexpr int kGuitarTuning[6] = {40, 45, 50, 55, 59, 64};
 // A walk from staff to staff gives up after this many steps.
 constexpr int kMaxStaffSteps = 4096;
 
@@ -56,17 +58,6 @@ bool HasAttribute(const CBVXmlElement& element, const char* pszName, const char*
     return element.GetAttribute(pszName, strValue) && strValue == pszValue;
 }
 
-// Diatonic step of a step letter; -1 for anything else.
-int StepOfLetter(const CString& strText)
-{
-    static const char* const letters[] = {"C", "D", "E", "F", "G", "A", "B"};
-    for (int i = 0; i < 7; ++i) {
-        if (strText == letters[i])
-            return i;
-    }
-    return -1;
-}
-
 void ReadStepAndOctave(const CBVXmlElement& element, const char* pszStep, const char* pszOctave, int& nStep,
                        int& nOctave)
 {
@@ -74,7 +65,7 @@ void ReadStepAndOctave(const CBVXmlElement& element, const char* pszStep, const 
     nOctave = 4;
     for (const CBVXmlElement* pChild = element.GetFirstChild(); pChild; pChild = pChild->GetNextSibling()) {
         if (pChild->GetName() == pszStep) {
-            const int n = StepOfLetter(pChild->GetText());
+            const int n = MusicXmlStep(pChild->GetText());
             if (n >= 0)
                 nStep = n;
         } else if (pChild->GetName() == pszOctave) {
@@ -425,6 +416,7 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
     int nAccidental = 0;
     bool bAlter = false;
     int nAlter = 0;
+    bool bPitched = false;
     CLongChunkData* pBeam = nullptr;
     int nHook = 0;
     bool bTieStart = false;
@@ -455,9 +447,13 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
         } else if (strName == "pitch") {
             ReadPitch(*pChild, nStep, nOctave);
             bAlter = ReadAlter(*pChild, nAlter);
+            bPitched = true;
         } else if (strName == "unpitched") {
+            // A staff position only: no alteration, no sounding pitch.
             ReadUnpitched(*pChild, nStep, nOctave);
             bAlter = false;
+            nAlter = 0;
+            bPitched = false;
         } else if (strName == "grace") {
             bGrace = true;
             nGraceKind = HasAttribute(*pChild, "slash", "yes") ? 1 : 2;
@@ -499,16 +495,33 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
     // 1. The kind: "type" wins, its dots only from "dot"; else the duration.
     if (nKind == 0)
         DurationFromDivisions(nDuration, nKind, nDots);
-    const std::int32_t p = EventPosition(state.time, -1);
+    // A chord member sounds with its chord, whatever staff it names.
+    const bool bInChord = bChord && state.lastStem;
+    const std::int64_t nTime = bInChord ? state.chordTime : state.time;
+    if (!bChord) {
+        state.chordTime = state.time;
+        state.chordStems.clear();
+    }
+    const std::int32_t p = EventPosition(nTime, -1);
 
-    // 3.-5. A chord member joins the last stem, in the stem's own event; a
-    // note of a beam in another staff goes into the beam's staff.
-    CDurationChunk* pStem = bChord ? state.lastStem : nullptr;
+    // 3.-5. A chord member joins its chord's stem in its own staff, in the
+    // stem's own event (in another staff it starts a stem of its own at the
+    // chord's time); a note of a beam in another staff goes into the beam's
+    // staff.
+    CDurationChunk* pStem = nullptr;
     CMeasure* pMeasure = nullptr;
     CVerticalEventChunk* pEvent = nullptr;
     CStaff* pOwnStaff = pEntry->staff;
+    if (bInChord) {
+        auto it = state.chordStems.find(pOwnStaff);
+        if (it == state.chordStems.end() && state.lastStem->GetBeam() &&
+            state.lastStem->GetBeam()->GetStaff() != pOwnStaff)
+            it = state.chordStems.find(state.lastStem->GetBeam()->GetStaff());
+        if (it != state.chordStems.end())
+            pStem = it->second;
+        pBeam = pStem ? pStem->GetBeam() : nullptr;
+    }
     if (pStem) {
-        pBeam = pStem->GetBeam();
         pEvent = pStem->GetVerticalEvent();
         pMeasure = pEvent ? pEvent->GetMeasure() : nullptr;
     } else {
@@ -525,7 +538,13 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
     if (pStemStaff && pStemStaff != pOwnStaff)
         side = pOwnStaff->GetIndex() < pStemStaff->GetIndex() ? Side::Above : Side::Below;
 
-    // 6. The vertical event.
+    // 6. The vertical event; a voice that went on later than it had
+    // reached is filled up to here.
+    int nWishedSlot = VoiceSlot(nVoice);
+    if (!pEvent && !bGrace) {
+        nWishedSlot = SlotFreeAt(state, pMeasure, nWishedSlot, nTime);
+        FillVoiceGap(state, pMeasure, nWishedSlot, nTime);
+    }
     if (!pEvent) {
         if (!bGrace) {
             m_nGraceCounter = 0;
@@ -534,7 +553,7 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
                 pEvent = InsertVerticalEvent(m_pTransaction, pMeasure, p);
         } else {
             const std::int32_t nGrace =
-                std::min(TimePosition(state.time, std::int64_t{1} + m_nGraceCounter), kMeasureFullPosition);
+                std::min(TimePosition(nTime, std::int64_t{1} + m_nGraceCounter), kMeasureFullPosition);
             if (m_nGraceCounter < INT32_MAX)
                 ++m_nGraceCounter;
             pEvent = InsertVerticalEvent(m_pTransaction, pMeasure, nGrace);
@@ -549,15 +568,21 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
     }
 
     // 7. The voice slot.
-    int nSlot = nVoice - 1;
+    int nSlot = nWishedSlot;
     if (!pEvent->IsVoiceFree(nSlot))
         nSlot = pEvent->FindFreeVoice();
 
     if (bRest) {
         // 8. A rest.
         if (nSlot >= 0 && nKind != 0) {
-            if (CRestChunk* pRest = InsertRest(m_pTransaction, pEvent, nSlot, nKind))
+            if (CRestChunk* pRest = InsertRest(m_pTransaction, pEvent, nSlot, nKind)) {
                 pRest->SetDotCount(nDots);
+                // The file's voice stays the voice, whatever the layout
+                // would choose.
+                pRest->SetPermanentVoice(nSlot);
+                if (!bGrace)
+                    ReachVoiceTime(state, pMeasure, nSlot, nTime + nDuration);
+            }
         }
         pStem = nullptr;
     } else if (!pStem && nSlot >= 0 && nKind != 0) {
@@ -584,6 +609,7 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
         }
         if (pStem) {
             pStem->SetDotCount(nDots);
+            pStem->SetPermanentVoice(nSlot);
             if (nHook != 0)
                 pStem->SetParam(kParamHalfBeamSide, nHook > 0 ? 1 : 0, 0);
             if (pBeam) {
@@ -591,16 +617,25 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
                 if (auto* pBeamData = dynamic_cast<CBeamChunkData*>(pBeam))
                     pBeamData->UpdateBeamEnds(m_pTransaction);
             }
-            state.lastStem = pStem;
+            if (!bInChord)
+                state.lastStem = pStem;
+            state.chordStems.emplace(pMeasure->GetStaff(), pStem);
+            if (!bGrace)
+                ReachVoiceTime(state, pMeasure, nSlot, nTime + nDuration);
         }
     }
 
     CStemChunk* pChordStemForHead = dynamic_cast<CStemChunk*>(pStem);
     if (auto* pTabStem = dynamic_cast<CTabulatureStemChunk*>(pStem)) {
-        // 10. A tablature head on its string.
+        // 10. A tablature head on its string, tuned as the staff is.
+        MusicXmlStaffEntry* pTabEntry = pEntry;
+        for (const auto& pOther : pInfo->staves) {
+            if (pOther && pOther->staff == pMeasure->GetStaff())
+                pTabEntry = pOther.get();
+        }
         const int nString = pMeasure->GetVisibleLineCount() - notations.string;
-        if (CTabulatureNoteChunk* pTabNote = InsertTabNote(m_pTransaction, pTabStem, nString))
-            pTabNote->SetParam(kNoteParamFret, std::clamp<std::int32_t>(notations.fret, 0, kMaxFret));
+        PlaceTabNote(*pTabEntry, pTabStem, pMeasure, nString, notations.fret,
+                     bPitched ? MusicXmlMidiKey(nStep, nOctave, bAlter ? nAlter : 0) : -1);
     }
 
     if (pChordStemForHead) {
@@ -701,6 +736,62 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
     if (!bChord && !bGrace)
         state.time += nDuration;
     return true;
+}
+
+// --- tablature ------------------------------------------------------------------------------
+
+void MusicXmlImporter::ApplyTuning(const MusicXmlStaffEntry& entry, CMeasure* pMeasure)
+{
+    // The clef the measure's strings sound from: every string at once (an
+    // untuned one would read as 0), the standard guitar tuning where six
+    // strings have no other.
+    CClefChunk* pClef = pMeasure ? pMeasure->GetClefChunk() : nullptr;
+    if (!pClef || pClef->GetKind() != kClefTablature)
+        return;
+    const int nLines = pMeasure->GetVisibleLineCount();
+    std::vector<int> pitches;
+    for (int i = 0; i < nLines; ++i) {
+        const std::size_t nIndex = static_cast<std::size_t>(i);
+        int nKey = nIndex < entry.tuning.size() ? entry.tuning[nIndex] : -1;
+        if (nKey < 0)
+            nKey = nLines == 6 ? kGuitarTuning[nIndex] : pClef->GetTabStringPitch(i);
+        pitches.push_back(nKey);
+    }
+    for (int i = 0; i < nLines; ++i) {
+        if (pClef->GetTabStringPitch(i) != pitches[static_cast<std::size_t>(i)])
+            pClef->StoreTabStringPitch(i, pitches[static_cast<std::size_t>(i)]);
+    }
+}
+
+void MusicXmlImporter::PlaceTabNote(MusicXmlStaffEntry& entry, CTabulatureStemChunk* pStem, CMeasure* pMeasure,
+                                    int nString, int nFret, int nPitch)
+{
+    const int nLines = pMeasure->GetVisibleLineCount();
+    const bool bOnString = nString >= 0 && nString < nLines;
+    nFret = std::clamp(nFret, 0, kMaxFret);
+    // A string the file leaves untuned sounds what its first note's pitch
+    // says.
+    if (bOnString && nPitch >= 0) {
+        const std::size_t nIndex = static_cast<std::size_t>(nString);
+        if (entry.tuning.size() <= nIndex)
+            entry.tuning.resize(nIndex + 1, -1);
+        if (entry.tuning[nIndex] < 0 && nPitch - nFret >= 0)
+            entry.tuning[nIndex] = nPitch - nFret;
+    }
+    ApplyTuning(entry, pMeasure);
+    CTabulatureNoteChunk* pNote = InsertTabNote(m_pTransaction, pStem, bOnString ? nString : 0);
+    if (!pNote)
+        return;
+    pNote->SetParam(kNoteParamFret, nFret);
+    // The file's pitch wins: the fret that sounds it on the same string,
+    // else another string.
+    if (nPitch >= 0 && pNote->GetPitch(true) != nPitch) {
+        const int nOpen = pNote->GetPitch(true) - nFret;
+        if (bOnString && nPitch - nOpen >= 0 && nPitch - nOpen <= kMaxFret)
+            pNote->SetParam(kNoteParamFret, nPitch - nOpen);
+        else
+            pNote->ChangePitch(nPitch, m_pTransaction);
+    }
 }
 
 // --- tuplets ---------------------------------------------------------------------------------

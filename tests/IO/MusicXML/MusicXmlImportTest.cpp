@@ -292,7 +292,8 @@ TEST_F(MusicXmlImportTest, ClefsOfEverySignAndMidMeasureChanges)
                  {"<sign>none</sign>", 0},             {"", 1}};
     for (const Case& c : cases) {
         // divisions 2 in 4/4: units 4,096; the change at time 2 lands at
-        // 6,144, ahead of the note at 12,287.
+        // 8,192: after the event of time 1 (8,191) and ahead of the note at
+        // 12,287.
         ASSERT_TRUE(Import(OnePart({Attributes(2, 4, 4)})));
         EXPECT_EQ(PositionsAsImported(Forward(2) + "<attributes><clef number=\"-3\">" + c.clef +
                                       "</clef></attributes>" + Note(2)),
@@ -307,7 +308,7 @@ TEST_F(MusicXmlImportTest, ClefsOfEverySignAndMidMeasureChanges)
             continue;
         }
         ASSERT_EQ(changes.size(), 1u) << c.clef;
-        EXPECT_EQ(changes[0], std::make_pair(6144, c.kind)) << c.clef;
+        EXPECT_EQ(changes[0], std::make_pair(8192, c.kind)) << c.clef;
     }
 }
 

@@ -16,6 +16,7 @@
 #include "Score/Model/ScoreServices.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -114,6 +115,51 @@ TEST_F(MusicXmlNotesTest, BackupGivesTheSecondVoiceItsOwnSlot)
     EXPECT_EQ(events[0]->GetVoiceChunk(1)->GetDurationKind(), 4);
     ASSERT_NE(events[1]->GetVoiceChunk(1), nullptr);
     EXPECT_EQ(events[1]->GetVoiceChunk(1)->GetTag(), bv::EnfTag("rest"));
+}
+
+// Per voice slot, what the measure plays: (time in quarters x 4, kind,
+// hidden) of each stem or rest in event order.
+std::vector<std::tuple<int, int, int, bool>> Played(CMeasure* pMeasure)
+{
+    std::vector<std::tuple<int, int, int, bool>> played;
+    for (CVerticalEventChunk* pEvent : Events(pMeasure)) {
+        for (int nSlot = 0; nSlot < 4; ++nSlot) {
+            if (CDurationChunk* pChunk = pEvent->GetVoiceChunk(nSlot))
+                played.emplace_back(nSlot, pEvent->GetTimeOffset() * 4 / bv::kQuarterDuration,
+                                    pChunk->GetDurationKind(), pChunk->IsHidden());
+        }
+    }
+    std::stable_sort(played.begin(), played.end());
+    return played;
+}
+
+TEST_F(MusicXmlNotesTest, AVoiceThatGoesOnLaterIsFilledWithHiddenRests)
+{
+    const std::string upper = Pitched("C", 5, 4, "", "<voice>1</voice>") + "<backup><duration>4</duration></backup>";
+    struct Case
+    {
+        const char* name;
+        std::string measure;
+        std::vector<std::tuple<int, int, int, bool>> played; // slot, time x 4, kind, hidden
+    };
+    const Case cases[] = {
+        {"a forward without a voice", upper + "<forward><duration>1</duration></forward>" +
+                                          Pitched("E", 4, 1, "", "<voice>2</voice>") +
+                                          Pitched("F", 4, 2, "", "<voice>2</voice>"),
+         {{0, 0, 2, false}, {1, 0, 4, true}, {1, 4, 4, false}, {1, 8, 3, false}}},
+        {"a forward with its voice: a rest you see", upper + Forward(1, 2) + Pitched("E", 4, 1, "", "<voice>2</voice>"),
+         {{0, 0, 2, false}, {1, 0, 4, false}, {1, 4, 4, false}}},
+        {"a backup that stops inside the bar", Pitched("C", 5, 4, "", "<voice>1</voice>") +
+                                                   "<backup><duration>1</duration></backup>" +
+                                                   Pitched("E", 4, 1, "", "<voice>2</voice>"),
+         {{0, 0, 2, false}, {1, 0, 3, true}, {1, 8, 4, true}, {1, 12, 4, false}}},
+        {"voice 6 shares the slot of voice 2", upper + Pitched("E", 4, 4, "", "<voice>6</voice>"),
+         {{0, 0, 2, false}, {1, 0, 2, false}}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Import(OnePart({Attributes(1, 4, 4) + c.measure}))) << c.name;
+        EXPECT_EQ(Played(Measure(0, 0)), c.played) << c.name;
+    }
 }
 
 TEST_F(MusicXmlNotesTest, DivisionsMayChangeInsideThePart)
@@ -251,17 +297,24 @@ TEST_F(MusicXmlNotesTest, ABeamFromTheUpperStaffTakesTheLowerStaffsNote)
     EXPECT_EQ(stems[1]->GetFirstNote()->GetPosition(), kBelow | kBottomLine);
 }
 
-TEST_F(MusicXmlNotesTest, AChordMemberOfTheOtherStaffTakesThatStaffsClef)
+TEST_F(MusicXmlNotesTest, AChordMemberOfTheOtherStaffIsWrittenInThatStaffAtTheChordsTime)
 {
     ASSERT_TRUE(Import(OnePart({"<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4"
                                 "</beat-type></time><staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
                                 "<clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>" +
-                                Pitched("E", 4, 1, "", "<staff>1</staff>") +
-                                Pitched("G", 2, 1, "<chord/>", "<staff>2</staff>")})));
+                                Pitched("C", 5, 1) + Pitched("E", 4, 1, "", "<staff>1</staff>") +
+                                Pitched("G", 2, 1, "<chord/>", "<staff>2</staff>") +
+                                Pitched("B", 2, 1, "<chord/>", "<staff>2</staff>")})));
     const auto stems = Stems(Measure(0, 0));
-    ASSERT_EQ(stems.size(), 1u);
-    EXPECT_EQ(HeadPositions(stems[0]), (std::vector<std::uint32_t>{kBelow | kBottomLine, kOwn | kBottomLine}));
-    EXPECT_TRUE(Events(Measure(1, 0)).empty());
+    ASSERT_EQ(stems.size(), 2u);
+    EXPECT_EQ(HeadPositions(stems[1]), std::vector<std::uint32_t>{kOwn | kBottomLine});
+    // Both members of the lower staff on one stem there, under its bass
+    // clef, in the event of the chord's time.
+    const auto lower = Stems(Measure(1, 0));
+    ASSERT_EQ(lower.size(), 1u);
+    EXPECT_EQ(HeadPositions(lower[0]), (std::vector<std::uint32_t>{kOwn | kBottomLine, kOwn | (kBottomLine + 2)}));
+    EXPECT_EQ(lower[0]->GetVerticalEvent()->GetTimeOffset(), stems[1]->GetVerticalEvent()->GetTimeOffset());
+    EXPECT_EQ(lower[0]->GetVerticalEvent()->GetTimeOffset(), bv::kQuarterDuration);
 }
 
 std::string Triplet(const char* step, const char* tuplet)
@@ -373,6 +426,75 @@ TEST_F(MusicXmlNotesTest, TablatureNotesTakeStringAndFret)
         notes.emplace_back(pNote->GetString(), pNote->GetFret());
     std::sort(notes.begin(), notes.end());
     EXPECT_EQ(notes, (std::vector<std::pair<int, int>>{{1, 3}, {5, 0}}));
+}
+
+std::string Tuning(int nLine, const char* step, int nOctave)
+{
+    return "<staff-tuning line=\"" + std::to_string(nLine) + "\"><tuning-step>" + step +
+           "</tuning-step><tuning-octave>" + std::to_string(nOctave) + "</tuning-octave></staff-tuning>";
+}
+
+TEST_F(MusicXmlNotesTest, TablatureNotesSoundTheirStringsTuningOrTheirPitch)
+{
+    const std::string standard = Tuning(1, "E", 2) + Tuning(2, "A", 2) + Tuning(3, "D", 3) + Tuning(4, "G", 3) +
+                                 Tuning(5, "B", 3) + Tuning(6, "E", 4);
+    const std::string dropD = Tuning(1, "D", 2) + Tuning(2, "A", 2) + Tuning(3, "D", 3) + Tuning(4, "G", 3) +
+                              Tuning(5, "B", 3) + Tuning(6, "E", 4);
+    auto tab = [](int nString, int nFret, const std::string& pitch) {
+        return "<note>" + pitch + "<duration>1</duration><notations><technical><string>" +
+               std::to_string(nString) + "</string><fret>" + std::to_string(nFret) +
+               "</fret></technical></notations></note>";
+    };
+    auto pitch = [](const char* step, int nOctave) {
+        return std::string("<pitch><step>") + step + "</step><octave>" + std::to_string(nOctave) + "</octave></pitch>";
+    };
+    struct Case
+    {
+        const char* name;
+        std::string tuning;
+        std::string notes;
+        std::vector<std::pair<int, int>> keysAndFrets; // per note in order
+    };
+    const Case cases[] = {
+        {"standard tuning, no pitch", standard, tab(6, 3, "") + tab(1, 0, "") + tab(3, 2, ""),
+         {{43, 3}, {64, 0}, {57, 2}}},
+        {"no tuning, no pitch: the standard guitar", "", tab(6, 3, "") + tab(2, 1, ""), {{43, 3}, {60, 1}}},
+        {"drop D", dropD, tab(6, 0, "") + tab(6, 5, ""), {{38, 0}, {43, 5}}},
+        {"a pitch that agrees", standard, tab(5, 3, pitch("C", 3)), {{48, 3}}},
+        {"the pitch wins over the fret", standard, tab(6, 3, pitch("A", 2)), {{45, 5}}},
+        {"an untuned string learns from its first pitch", "",
+         tab(6, 0, pitch("E", 3)) + tab(6, 2, "") + tab(6, 1, pitch("D", 3)), {{52, 0}, {54, 2}, {50, 0}}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Import(OnePart({"<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4"
+                                    "</beat-type></time><clef><sign>TAB</sign><line>5</line></clef><staff-details>"
+                                    "<staff-lines>6</staff-lines>" +
+                                    c.tuning + "</staff-details></attributes>" + c.notes})))
+            << c.name;
+        std::vector<std::pair<int, int>> found;
+        for (CVerticalEventChunk* pEvent : Events(Measure(0, 0))) {
+            auto* pStem = dynamic_cast<bv::CTabulatureStemChunk*>(pEvent->GetVoiceChunk(0));
+            ASSERT_NE(pStem, nullptr) << c.name;
+            for (bv::CTabulatureNoteChunk* pNote : pStem->GetNotes())
+                found.emplace_back(pNote->GetPitch(true), pNote->GetFret());
+        }
+        EXPECT_EQ(found, c.keysAndFrets) << c.name;
+    }
+}
+
+TEST_F(MusicXmlNotesTest, ANumberedStaffDetailsDescribesItsStaffAlone)
+{
+    ASSERT_TRUE(Import(OnePart({"<attributes><divisions>1</divisions><staves>2</staves><clef number=\"2\"><sign>TAB"
+                                "</sign></clef><staff-details number=\"2\"><staff-lines>6</staff-lines>" +
+                                Tuning(1, "D", 2) + "</staff-details></attributes>" + Note(1),
+                                "<attributes><staff-details><staff-lines>4</staff-lines></staff-details>"
+                                "</attributes>" + Note(1)})));
+    EXPECT_EQ(Measure(0, 0)->GetVisibleLineCount(), 5);
+    EXPECT_EQ(Measure(1, 0)->GetVisibleLineCount(), 6);
+    EXPECT_EQ(Measure(1, 0)->GetStringPitch(0, 0), 38);
+    // One without a number: every staff again.
+    EXPECT_EQ(Measure(0, 1)->GetVisibleLineCount(), 4);
+    EXPECT_EQ(Measure(1, 1)->GetVisibleLineCount(), 4);
 }
 
 TEST_F(MusicXmlNotesTest, PercussionNotesSitOnTheirDisplayLine)
