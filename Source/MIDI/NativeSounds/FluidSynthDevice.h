@@ -3,10 +3,12 @@
 // "key:value" pairs and the list of soundfonts to load.
 #pragma once
 
+#include "MIDI/NativeSounds/AudioJobSupport.h"
 #include "MIDI/NativeSounds/NativeSoundsPlayer.h"
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,12 @@ void RegisterSynthesizerSettings(IPropertiesOwner& owner);
 // each key; unknown keys are skipped.
 void ApplyFluidSynthSettings(_fluid_hashtable_t* pSettings, const CFluidSynthSettingsManager& manager);
 
+// Set to a folder (tests only), every FluidSynth device plays through
+// FluidSynth's file driver into "soundfont-a.raw" (b, c, d by slot) there
+// and notes each short message it plays, as six hex digits a line, in
+// "soundfont-a.events".
+inline constexpr char kTestSoundFolderVariable[] = "BREVISTO_TEST_SOUND_FOLDER";
+
 class CFluidSynthDevice : public CNativeSoundsDevice
 {
 public:
@@ -112,12 +120,16 @@ public:
     _fluid_synth_t* GetSynthesizer() const { return m_pSynth; }
 
 private:
+    void UseTestSoundFolder();
+
     int settingsPropertyId;
     int soundfontsPropertyId;
     _fluid_hashtable_t* m_pSettings = nullptr;
     _fluid_synth_t* m_pSynth = nullptr;
     _fluid_audio_driver_t* m_pDriver = nullptr;
     std::unique_ptr<CFluidSynthFileWriter> m_pFileWriter;
+    std::mutex m_traceLock;
+    audiojob::FilePtr m_trace;
 };
 
 } // namespace bv
