@@ -6,6 +6,7 @@
 #include "WinApi/TextEncoding.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QListWidgetItem>
 
@@ -87,6 +88,11 @@ bool IsDefaultSoundfontName(const std::string& strName)
 std::string GetSoundfontResourcePath(const std::string& strName)
 {
     return std::string(GetResourcesDirPath().GetString()) + "/" + strName;
+}
+
+std::string RenderSoundfontPath(const CFluidSynthSoundfontsManager& soundfonts)
+{
+    return soundfonts.GetCount() > 0 ? soundfonts.GetPath(0) : GetSoundfontResourcePath("FluidR3_GM.sf2");
 }
 
 void CFluidSynthSoundfontsManager::Parse(const std::string& strText)
@@ -291,6 +297,13 @@ void CFluidSynthDevice::StopFileRender()
 CAudioFileWriter* CFluidSynthDevice::GetFileWriter()
 {
     return m_pFileWriter.get();
+}
+
+bool CFluidSynthDevice::CanRenderToFile()
+{
+    CFluidSynthSoundfontsManager soundfonts(soundfontsPropertyId);
+    soundfonts.Load();
+    return QFileInfo(QString::fromStdString(RenderSoundfontPath(soundfonts))).isReadable();
 }
 
 void CFluidSynthDevice::ApplySettings()

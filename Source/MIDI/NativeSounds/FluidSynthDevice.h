@@ -78,6 +78,10 @@ bool IsDefaultSoundfontName(const std::string& strName);
 // The resources folder, "/" and the name.
 std::string GetSoundfontResourcePath(const std::string& strName);
 
+// The one soundfont a file render plays: the first of the list, or the
+// resources' "FluidR3_GM.sf2" for an empty list.
+std::string RenderSoundfontPath(const CFluidSynthSoundfontsManager& soundfonts);
+
 // Registration of the settings (in the application's order).
 void RegisterSoundfontSettings(IPropertiesOwner& owner);
 void RegisterFluidSynthSettings(IPropertiesOwner& owner, int nSettingId);
@@ -109,6 +113,8 @@ public:
     void StartFileRender(const CString& strOutputPath) override;
     void StopFileRender() override;
     CAudioFileWriter* GetFileWriter() override;
+    // When the soundfont a file render plays (the first listed) is there.
+    bool CanRenderToFile() override;
     bool PlayShortMessage(DWORD dwMessage) override;
 
     void ApplySettings();
