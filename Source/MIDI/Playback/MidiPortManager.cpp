@@ -4,6 +4,7 @@
 #include "MIDI/MidiInstrument.h"
 #include "MIDI/MidiTempoEvents.h"
 #include "MIDI/Timer/Timer16.h"
+#include "Score/Model/Properties.h"
 
 #include "Logging.h"
 #include "WinApp.h"
@@ -20,6 +21,8 @@ DeviceMapHook g_updateScoreMeasures = nullptr;
 DeviceMapHook g_reopenMidiConsole = nullptr;
 DefaultOutputNamesSource g_defaultOutputNames;
 
+// The first of the sixteen base colours of the preferences.
+constexpr int kOptionChannelColor = 1284;
 constexpr int kCodeVolume = 15;
 constexpr int kCodePan = 16;
 constexpr int kCodeTransposition = 17;
@@ -153,6 +156,12 @@ int MidiPortManager::GetFirstPort()
             return bit;
     }
     return -1;
+}
+
+std::uint32_t MidiPortManager::GetChannelColor(int nChannel) const
+{
+    IPropertiesOwner* pApp = GetGlobalApp();
+    return pApp ? pApp->GetOptionDword(UINT(kOptionChannelColor + ((nChannel % 16) + 16) % 16)) : 0;
 }
 
 bool MidiPortManager::IsDeviceEnabled(int nPort) const

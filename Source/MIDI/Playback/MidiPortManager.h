@@ -38,6 +38,10 @@ public:
     static MidiPortManager* Get();
     static void DeleteInstance();
 
+    // The colour of a channel (mod 16): one of the sixteen base colours of
+    // the preferences; 0 without an application.
+    std::uint32_t GetChannelColor(int nChannel) const;
+
     // --- IMidiPortManager ---
     int GetFirstPort() override;
     std::uint32_t GetPortMask() override { return m_portMask; }

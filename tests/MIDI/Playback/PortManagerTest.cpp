@@ -5,6 +5,7 @@
 #include "MIDI/MidiTestSupport.h"
 #include "MIDI/Playback/MidiPortManager.h"
 #include "MIDI/Timer/Timer16.h"
+#include "Score/Model/Properties.h"
 
 #include <gtest/gtest.h>
 
@@ -349,4 +350,24 @@ TEST_F(SavedOutputPortsTest, WithoutDefaultsOrDevicesTheLastDeviceOrNothing)
     EXPECT_EQ(ReadEnabledPorts(hardware, CString()), 0x4u);
     SetDefaultOutputNamesSource(nullptr);
     EXPECT_EQ(ReadEnabledPorts(SoundDevices(), CString()), 0x40u) << "nothing preset without a source";
+}
+
+TEST(PortManagerColourTest, ChannelColoursAreTheSixteenBaseColoursOfThePreferences)
+{
+    IPropertiesOwner owner;
+    owner.CreateOptionSet(false);
+    for (UINT i = 0; i < 16; ++i)
+        owner.RegisterDword(1284 + i, false, 0x010203u * (i + 1));
+    IPropertiesOwner* pOld = GetGlobalApp();
+    GetGlobalApp() = &owner;
+    MidiPortManager manager(Devices(0x200), 0x2);
+    EXPECT_EQ(manager.GetChannelColor(0), 0x010203u);
+    EXPECT_EQ(manager.GetChannelColor(9), 0x010203u * 10);
+    EXPECT_EQ(manager.GetChannelColor(15), 0x010203u * 16);
+    EXPECT_EQ(manager.GetChannelColor(17), 0x010203u * 2) << "channels wrap at 16";
+    EXPECT_EQ(manager.GetChannelColor(-1), 0x010203u * 16);
+    owner.SetOptionDword(1289, 0xABCDEF);
+    EXPECT_EQ(manager.GetChannelColor(5), 0xABCDEFu) << "read when asked";
+    GetGlobalApp() = pOld;
+    EXPECT_EQ(manager.GetChannelColor(0), pOld ? pOld->GetOptionDword(1284) : 0u);
 }
