@@ -7,7 +7,11 @@
 // are listed in the report and closed as with Cancel. With "--press-space" as
 // well, Space is then pressed twice as a user presses it, on the focused
 // window, and the report says whether the opened document played after each
-// press. Without the switch nothing of this runs.
+// press. With "--play-to-end" Space is pressed once and the program waits
+// until the piece has played to its end; the report lists the notes of the
+// document's sequence. With "--save-mp3=PATH" the score view's "Save as
+// MP3" runs with its file dialog answered with PATH. Message boxes are
+// listed and closed. Without the switch nothing of this runs.
 #include "OpenReport.h"
 
 #include "BVQtActionManager.h"
@@ -20,6 +24,13 @@
 #include "FrameWnd.h"
 #include "IO/Document/ScoreDocument.h"
 #include "MIDI/Midi.h"
+#include "MIDI/MidiInstrument.h"
+#include "MIDI/MidiMeasure.h"
+#include "MIDI/MidiNote.h"
+#include "MIDI/MidiPart.h"
+#include "MIDI/MidiTrack.h"
+#include "Score/Pagging/ScoreWindow/Brevisto4ViewCommands.h"
+#include "WinApi/WindowFunctions.h"
 #include "ImageEditor/ImageView.h"
 #include "MainFrame.h"
 #include "Score/Model/PageLayout.h"
@@ -41,9 +52,12 @@
 #include <QMdiArea>
 #include <QToolButton>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace bv {
 
@@ -53,6 +67,8 @@ constexpr int kCmdFileOpen = 57601;
 constexpr int kPollMs = 50;
 // Polls of the playing state after a press before it counts as unchanged.
 constexpr int kSpacePolls = 100;
+// Polls before a piece that plays on counts as never ending (60 s).
+constexpr int kPlayPolls = 1200;
 
 // The modal dialogs shown since the switch was read, in order.
 QJsonArray& shownDialogs()
@@ -67,6 +83,27 @@ QJsonObject& spaceResult()
     static QJsonObject result;
     return result;
 }
+
+// What --play-to-end and --save-mp3 did, and the message boxes shown.
+QJsonObject& playResult()
+{
+    static QJsonObject result;
+    return result;
+}
+
+QJsonArray& shownMessages()
+{
+    static QJsonArray messages;
+    return messages;
+}
+
+// What the program does after the opening, besides reporting.
+struct AfterOpening
+{
+    bool bSpace = false;
+    bool bPlayToEnd = false;
+    QString mp3;
+};
 
 QString optionValue(const QStringList& args, const QString& name)
 {
@@ -173,6 +210,9 @@ void writeReport(const QString& path)
     report.insert("dialogs", shownDialogs());
     if (!spaceResult().isEmpty())
         report.insert("space", spaceResult());
+    if (!playResult().isEmpty())
+        report.insert("play", playResult());
+    report.insert("messages", shownMessages());
     if (pShown && pShown->m_hWnd) {
         auto* pScroll = qobject_cast<QAbstractScrollArea*>(pShown->m_hWnd);
         QWidget* pPainted = pScroll ? pScroll->viewport() : pShown->m_hWnd;
@@ -302,24 +342,96 @@ void pressSpaceTwice(std::function<void(QJsonObject)> done)
     });
 }
 
+// The notes of the sequence in time order (parts in order at equal times):
+// time, port, channel, key and velocity as the sequence plays them.
+QJsonArray sequenceNotes(CMidi* pMidi)
+{
+    struct Note
+    {
+        int time, order, port, channel, key, velocity;
+    };
+    std::vector<Note> notes;
+    for (int p = 0; pMidi && p < pMidi->GetPartCount(); ++p) {
+        const CMidiPart* pPart = pMidi->GetPart(p);
+        for (int t = 0; pPart && t < pPart->GetTrackCount(); ++t) {
+            const CMidiTrack* pTrack = pPart->GetTrack(t);
+            for (int m = 0; pTrack && m < pTrack->GetMeasureCount(); ++m) {
+                const CMidiMeasure* pMeasure = pTrack->GetMeasure(m);
+                for (CMidiTrackEvent* pEvent : pMeasure ? pMeasure->GetEvents() : MidiEventList()) {
+                    auto* pNote = dynamic_cast<CMidiNote*>(pEvent);
+                    if (!pNote)
+                        continue;
+                    const CMidiInstrument* pInstrument = pNote->GetInstrument();
+                    notes.push_back({pNote->GetPlayTime(), int(notes.size()), pInstrument ? pInstrument->GetPort() : -1,
+                                     pNote->GetChannel(), pNote->GetKey(), pNote->GetOnVelocity()});
+                }
+            }
+        }
+    }
+    std::stable_sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) { return a.time < b.time; });
+    QJsonArray list;
+    for (const Note& n : notes)
+        list.append(QJsonObject{{"time", n.time}, {"port", n.port}, {"channel", n.channel}, {"key", n.key},
+                                {"velocity", n.velocity}});
+    return list;
+}
+
+// Space once, then the piece plays to its end (bounded wait).
+void playToEnd(std::function<void()> done)
+{
+    focusActiveView();
+    playResult().insert("notes", sequenceNotes(activeMidi()));
+    pressSpace();
+    waitForPlaying(true, kSpacePolls, [done](bool bStarted) {
+        playResult().insert("started", bStarted);
+        waitForPlaying(false, kPlayPolls, [done](bool bStill) {
+            playResult().insert("ended", !bStill);
+            done();
+        });
+    });
+}
+
+// "Save as MP3" of the active score view with its file dialog answered.
+void saveMp3(const QString& path)
+{
+    focusActiveView();
+    SetFileDialogAnswerHook([path](FileDialogRequest& request) { request.chosen = QStringList{path}; });
+    BVQtAction* pAction = BVQtActionManager::Instance()->FindAction(kCmdSaveMp3);
+    if (pAction)
+        pAction->trigger();
+    SetFileDialogAnswerHook({});
+    playResult().insert("mp3Command", pAction != nullptr);
+}
+
 // Waits (without blocking) until no file is being read, lets the windows
 // settle, then reports and quits.
-void reportWhenIdle(const QString& path, int nSettle, bool bSpace)
+void reportWhenIdle(const QString& path, int nSettle, AfterOpening after)
 {
     CBrevisto4App* pApp = GetBrevistoApp();
     if (pApp && pApp->Busy) {
-        QTimer::singleShot(kPollMs, [path, bSpace]() { reportWhenIdle(path, 2, bSpace); });
+        QTimer::singleShot(kPollMs, [path, after]() { reportWhenIdle(path, 2, after); });
         return;
     }
     if (nSettle > 0) {
-        QTimer::singleShot(kPollMs, [path, nSettle, bSpace]() { reportWhenIdle(path, nSettle - 1, bSpace); });
+        QTimer::singleShot(kPollMs, [path, nSettle, after]() { reportWhenIdle(path, nSettle - 1, after); });
         return;
     }
-    if (bSpace) {
+    if (after.bSpace) {
         pressSpaceTwice([path](QJsonObject space) {
             spaceResult() = std::move(space);
-            reportWhenIdle(path, 0, false);
+            reportWhenIdle(path, 0, AfterOpening());
         });
+        return;
+    }
+    if (after.bPlayToEnd) {
+        after.bPlayToEnd = false;
+        playToEnd([path, after]() { reportWhenIdle(path, 0, after); });
+        return;
+    }
+    if (!after.mp3.isEmpty()) {
+        saveMp3(after.mp3);
+        after.mp3.clear();
+        reportWhenIdle(path, 2, after);
         return;
     }
     writeReport(path);
@@ -340,7 +452,14 @@ void InstallOpenReport(const QStringList& args)
     if (report.isEmpty())
         return;
     const QString answer = optionValue(args, QStringLiteral("--answer-open"));
-    const bool bSpace = args.contains(QStringLiteral("--press-space"));
+    AfterOpening after;
+    after.bSpace = args.contains(QStringLiteral("--press-space"));
+    after.bPlayToEnd = args.contains(QStringLiteral("--play-to-end"));
+    after.mp3 = optionValue(args, QStringLiteral("--save-mp3"));
+    SetMessageBoxAnswerHook([](QMessageBox& box) {
+        shownMessages().append(box.text());
+        return int(QMessageBox::Ok);
+    });
     // Before the command line's open runs: a dialog it asks is noted, and
     // left open, which ends it as Cancel does.
     SetDoModalAnswerHook([](CDialog& dialog) {
@@ -357,14 +476,14 @@ void InstallOpenReport(const QStringList& args)
         shownDialogs().append(shown);
     });
     // Posted after the command line's own open: the tasks run in order.
-    PostTask([report, answer, bSpace]() {
+    PostTask([report, answer, after]() {
         if (!answer.isEmpty()) {
             SetFileDialogAnswerHook([answer](FileDialogRequest& request) { request.chosen = QStringList{answer}; });
             if (BVQtAction* pAction = BVQtActionManager::Instance()->FindAction(kCmdFileOpen))
                 pAction->trigger();
             SetFileDialogAnswerHook({});
         }
-        reportWhenIdle(report, 4, bSpace);
+        reportWhenIdle(report, 4, after);
     });
 }
 

@@ -10,7 +10,9 @@ namespace bv {
 // and FILE.png (an image view: its pages, status panes and FILE.image.png)
 // and the program quits; with "--press-space" Space is pressed twice on the
 // focused window first and the report says whether the document played
-// after each press. Nothing without it.
+// after each press; with "--play-to-end" Space is pressed once and the piece
+// plays to its end; with "--save-mp3=PATH" "Save as MP3" writes PATH.
+// Nothing without it.
 void InstallOpenReport(const QStringList& args);
 
 } // namespace bv

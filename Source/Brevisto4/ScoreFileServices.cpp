@@ -77,6 +77,8 @@ namespace {
 void InstallNativeSounds()
 {
     NativeSoundsPlayer::RegisterWithSequencer();
+    // A new user plays through the synthesizers.
+    SetDefaultOutputNamesSource(&NativeSoundsPlayer::GetDefaultOutputDevices);
     SetSynthesizerSettingsHook(&RegisterSynthesizerSettings);
     RegisterVstDevice();
     SetVstSettingsDefaultsHook([](CString& strActive, CString& strLibrary) {

@@ -96,14 +96,14 @@ void InstallScoreViewCommandHooks(ScoreViewHooks& hooks)
     using scoreviewhooks_detail::MainFrame;
     hooks.showImageInfo = [](const CString& strPath, int nPage) { ShowImageFileInfo(strPath, nPage); };
     hooks.renderAudioForMp3 = [](CBrevisto4Doc* pDoc, const CString& strAudioPath, IScoreProgress* pProgress,
-                                 int& nSampleRate, bool& bLittleEndian) {
+                                 int& nSampleOffset, bool& bLittleEndian) {
         scoreviewhooks_detail::ExportProgress progress(pProgress);
-        return pDoc && RenderSongForMp3(pDoc->GetMidi(), strAudioPath, &progress, nSampleRate, bLittleEndian);
+        return pDoc && RenderSongForMp3(pDoc->GetMidi(), strAudioPath, &progress, nSampleOffset, bLittleEndian);
     };
-    hooks.encodeMp3 = [](const CString& strAudioPath, const CString& strMp3Path, int nSampleRate, bool bLittleEndian,
+    hooks.encodeMp3 = [](const CString& strAudioPath, const CString& strMp3Path, int nSampleOffset, bool bLittleEndian,
                          IScoreProgress* pProgress) {
         scoreviewhooks_detail::ExportProgress progress(pProgress);
-        return EncodeMp3(strAudioPath, strMp3Path, nSampleRate, bLittleEndian, &progress);
+        return EncodeMp3(strAudioPath, strMp3Path, nSampleOffset, bLittleEndian, &progress);
     };
     hooks.associateImages = [](CBrevisto4Doc* pDoc) -> INT_PTR {
         CScore* pScore = pDoc ? pDoc->GetScore() : nullptr;

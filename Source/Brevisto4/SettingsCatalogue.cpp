@@ -29,14 +29,6 @@ VstSettingsDefaultsHook& VstDefaultsHook()
     return s_hook;
 }
 
-void RegisterSynthesizerFallback(IPropertiesOwner& owner)
-{
-    for (UINT nId : {8363u, 8379u, 8381u, 8383u, 8392u})
-        owner.RegisterString(nId, true, CString(), false);
-    for (UINT nId : {8364u, 8380u, 8382u, 8384u})
-        owner.RegisterString(nId, true, CString(), false);
-}
-
 } // namespace settingscat
 
 SettingsRegistrationHook SetPaletteSettingsHook(SettingsRegistrationHook hook)
@@ -177,8 +169,6 @@ void RegisterSettings(IPropertiesOwner& owner)
     owner.RegisterBool(8362, true, false);
     if (settingscat::SynthesizerHook())
         settingscat::SynthesizerHook()(owner);
-    else
-        settingscat::RegisterSynthesizerFallback(owner);
     owner.RegisterBool(8365, true, true);
     owner.RegisterBinary(8378, true, {});
 

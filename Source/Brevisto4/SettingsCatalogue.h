@@ -37,8 +37,8 @@ using SettingsRegistrationHook = std::function<void(IPropertiesOwner& owner)>;
 // default holds the six tools of a fresh last-used bar.
 SettingsRegistrationHook SetPaletteSettingsHook(SettingsRegistrationHook hook);
 // Soundfont files (8363, 8379, 8381, 8383, 8392) and the synthesizer settings
-// of each software device (8364, 8380, 8382, 8384). Fallback: loaded strings
-// with an empty default.
+// of each software device (8364, 8380, 8382, 8384), registered by the sound
+// devices at start-up.
 SettingsRegistrationHook SetSynthesizerSettingsHook(SettingsRegistrationHook hook);
 // Defaults of the active VST plug-in list (1824) and the VST instrument
 // library (8374). Fallback: both empty.

@@ -1,4 +1,5 @@
 #include "support/SourceTree.h"
+#include "MIDI/NativeSounds/FluidSynthDevice.h"
 #include "PreferencesCatalogue.h"
 #include "SettingsCatalogue.h"
 
@@ -182,7 +183,10 @@ TEST_F(CatalogueTest, FreshProfileGivesEveryDefault)
     // The program's own table only: a start-up earlier in this process may
     // have connected the score document's catalogue.
     const DocumentPropertiesHook oldDocument = SetDocumentPropertiesHook(nullptr);
+    // The sound devices' settings, as the program registers them.
+    const SettingsRegistrationHook oldSynth = SetSynthesizerSettingsHook(&RegisterSynthesizerSettings);
     RegisterBoth(owner);
+    SetSynthesizerSettingsHook(oldSynth);
     SetDocumentPropertiesHook(oldDocument);
     for (const CatalogueDefault& row : m_rows)
         ExpectValue(owner, row, row.value);
@@ -303,7 +307,7 @@ TEST_F(CatalogueTest, ModuleHooksRegisterAtTheirPlace)
         << "empty text means the default";
     EXPECT_STREQ(owner.GetSettingString(kSettingVstLibrary), "Organ|/vst/Organ.so|2;Piano|/vst/Piano.so|2");
     EXPECT_STREQ(owner.GetSettingString(147), "") << "an empty path stays empty";
-    EXPECT_EQ(owner.GetSettingSet()->Find(8363), nullptr) << "the hook replaced the fallback";
+    EXPECT_EQ(owner.GetSettingSet()->Find(8363), nullptr) << "the hook alone registers them";
 
     SetPaletteSettingsHook(oldPalette);
     SetSynthesizerSettingsHook(oldSynth);

@@ -142,8 +142,8 @@ TEST_F(ScoreViewCommandHooksTest, CancellingTheRealEncodingKeepsTheOldMp3)
     InstallScoreViewCommandHooks(hooks);
     ASSERT_TRUE(hooks.encodeMp3);
     // Two seconds of 16-bit stereo at 44100 Hz stand for the rendered song.
-    hooks.renderAudioForMp3 = [](CBrevisto4Doc*, const CString& strAudio, IScoreProgress*, int& nRate, bool& bLittle) {
-        nRate = 0;
+    hooks.renderAudioForMp3 = [](CBrevisto4Doc*, const CString& strAudio, IScoreProgress*, int& nOffset, bool& bLittle) {
+        nOffset = 0;
         bLittle = true;
         QFile file(strAudio.ToQString());
         if (!file.open(QIODevice::WriteOnly))

@@ -8,12 +8,22 @@
 namespace bv {
 
 class CMidi;
+class CNativeSoundsDevice;
 class IAudioExportProgress;
 
+// The first open software device that can render a song, or null.
+CNativeSoundsDevice* FindRenderingDevice();
+// Whether any part of the song has a note.
+bool SongHasNotes(CMidi* pMidi);
+// Whether the 16-bit samples from the offset have a sample above silence.
+bool AudioFileHasSound(const CString& strPath, int nSampleOffset, bool bLittleEndian);
+
 // Renders the song into the audio file through the first open software
-// device, else through a FluidSynth render with device 0's settings (8364,
-// 8363). Gives where the samples start and their byte order. False when the
-// render could not be prepared, failed or was cancelled.
+// device that can render (the synthesizer the user hears), else through a
+// FluidSynth render with device 0's settings (8364, 8363). Gives where the
+// samples start and their byte order. False when the render could not be
+// prepared, failed or was cancelled, or when a song with notes came out
+// silent.
 bool RenderSongForMp3(CMidi* pMidi, const CString& strAudioPath, IAudioExportProgress* pProgress,
                       int& nSampleOffset, bool& bLittleEndian);
 

@@ -105,8 +105,7 @@ void CFluidSynthFileWriter::Render(IAudioExportProgress* pProgress)
         return;
     CFluidSynthSoundfontsManager soundfonts(soundfontsPropertyId);
     soundfonts.Load();
-    const std::string strSoundfont =
-        soundfonts.GetCount() > 0 ? soundfonts.GetPath(0) : GetSoundfontResourcePath("FluidR3_GM.sf2");
+    const std::string strSoundfont = RenderSoundfontPath(soundfonts);
 
     audiofile::FluidSynthRenderer r;
     r.settings = new_fluid_settings();

@@ -5,6 +5,8 @@
 
 #include "WinApi/TextEncoding.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QListWidgetItem>
 
@@ -86,6 +88,11 @@ bool IsDefaultSoundfontName(const std::string& strName)
 std::string GetSoundfontResourcePath(const std::string& strName)
 {
     return std::string(GetResourcesDirPath().GetString()) + "/" + strName;
+}
+
+std::string RenderSoundfontPath(const CFluidSynthSoundfontsManager& soundfonts)
+{
+    return soundfonts.GetCount() > 0 ? soundfonts.GetPath(0) : GetSoundfontResourcePath("FluidR3_GM.sf2");
 }
 
 void CFluidSynthSoundfontsManager::Parse(const std::string& strText)
@@ -215,12 +222,28 @@ bool CFluidSynthDevice::Start()
     m_pSettings = new_fluid_settings();
     if (m_pSettings) {
         ApplySettings();
+        UseTestSoundFolder();
         m_pSynth = new_fluid_synth(m_pSettings);
     }
-    LoadSoundfonts();
     if (m_pSynth)
         m_pDriver = new_fluid_audio_driver(m_pSettings, m_pSynth);
+    // Soundfonts are large: they are read only for a device that can sound.
+    if (m_pDriver)
+        LoadSoundfonts();
     return m_pSettings && m_pSynth && m_pDriver;
+}
+
+void CFluidSynthDevice::UseTestSoundFolder()
+{
+    const QString folder = qEnvironmentVariable(kTestSoundFolderVariable);
+    if (folder.isEmpty() || !m_pSettings)
+        return;
+    const QString stem = QDir(folder).filePath(QStringLiteral("soundfont-%1").arg(QChar('a' + GetIndex())));
+    fluid_settings_setstr(m_pSettings, "audio.driver", "file");
+    fluid_settings_setstr(m_pSettings, "audio.file.name", (stem + ".raw").toLocal8Bit().constData());
+    fluid_settings_setstr(m_pSettings, "audio.file.type", "raw");
+    std::lock_guard<std::mutex> lock(m_traceLock);
+    m_trace.reset(std::fopen((stem + ".events").toLocal8Bit().constData(), "a"));
 }
 
 bool CFluidSynthDevice::Stop()
@@ -276,6 +299,13 @@ CAudioFileWriter* CFluidSynthDevice::GetFileWriter()
     return m_pFileWriter.get();
 }
 
+bool CFluidSynthDevice::CanRenderToFile()
+{
+    CFluidSynthSoundfontsManager soundfonts(soundfontsPropertyId);
+    soundfonts.Load();
+    return QFileInfo(QString::fromStdString(RenderSoundfontPath(soundfonts))).isReadable();
+}
+
 void CFluidSynthDevice::ApplySettings()
 {
     CFluidSynthSettingsManager settings(settingsPropertyId);
@@ -293,6 +323,13 @@ void CFluidSynthDevice::LoadSoundfonts()
 
 bool CFluidSynthDevice::PlayShortMessage(DWORD dwMessage)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_traceLock);
+        if (m_trace) {
+            std::fprintf(m_trace.get(), "%06X\n", unsigned(dwMessage & 0xFFFFFFu));
+            std::fflush(m_trace.get());
+        }
+    }
     const int nStatus = int(dwMessage & 0xFFu);
     const int d1 = int((dwMessage >> 8) & 0xFFu);
     const int d2 = int((dwMessage >> 16) & 0xFFu);

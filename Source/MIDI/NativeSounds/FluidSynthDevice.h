@@ -3,10 +3,12 @@
 // "key:value" pairs and the list of soundfonts to load.
 #pragma once
 
+#include "MIDI/NativeSounds/AudioJobSupport.h"
 #include "MIDI/NativeSounds/NativeSoundsPlayer.h"
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,10 @@ bool IsDefaultSoundfontName(const std::string& strName);
 // The resources folder, "/" and the name.
 std::string GetSoundfontResourcePath(const std::string& strName);
 
+// The one soundfont a file render plays: the first of the list, or the
+// resources' "FluidR3_GM.sf2" for an empty list.
+std::string RenderSoundfontPath(const CFluidSynthSoundfontsManager& soundfonts);
+
 // Registration of the settings (in the application's order).
 void RegisterSoundfontSettings(IPropertiesOwner& owner);
 void RegisterFluidSynthSettings(IPropertiesOwner& owner, int nSettingId);
@@ -85,6 +91,12 @@ void RegisterSynthesizerSettings(IPropertiesOwner& owner);
 // Applies the pairs to a FluidSynth settings object by FluidSynth's type of
 // each key; unknown keys are skipped.
 void ApplyFluidSynthSettings(_fluid_hashtable_t* pSettings, const CFluidSynthSettingsManager& manager);
+
+// Set to a folder (tests only), every FluidSynth device plays through
+// FluidSynth's file driver into "soundfont-a.raw" (b, c, d by slot) there
+// and notes each short message it plays, as six hex digits a line, in
+// "soundfont-a.events".
+inline constexpr char kTestSoundFolderVariable[] = "BREVISTO_TEST_SOUND_FOLDER";
 
 class CFluidSynthDevice : public CNativeSoundsDevice
 {
@@ -101,6 +113,8 @@ public:
     void StartFileRender(const CString& strOutputPath) override;
     void StopFileRender() override;
     CAudioFileWriter* GetFileWriter() override;
+    // When the soundfont a file render plays (the first listed) is there.
+    bool CanRenderToFile() override;
     bool PlayShortMessage(DWORD dwMessage) override;
 
     void ApplySettings();
@@ -112,12 +126,16 @@ public:
     _fluid_synth_t* GetSynthesizer() const { return m_pSynth; }
 
 private:
+    void UseTestSoundFolder();
+
     int settingsPropertyId;
     int soundfontsPropertyId;
     _fluid_hashtable_t* m_pSettings = nullptr;
     _fluid_synth_t* m_pSynth = nullptr;
     _fluid_audio_driver_t* m_pDriver = nullptr;
     std::unique_ptr<CFluidSynthFileWriter> m_pFileWriter;
+    std::mutex m_traceLock;
+    audiojob::FilePtr m_trace;
 };
 
 } // namespace bv

@@ -45,6 +45,8 @@ public:
     virtual void StopFileRender();
     // Owned by the device; null when no file render is set up.
     virtual CAudioFileWriter* GetFileWriter();
+    // Whether a file render would have an instrument to play (none here).
+    virtual bool CanRenderToFile() { return false; }
     virtual bool PlayShortMessage(DWORD dwMessage) = 0;
     // The editor window of a plug-in; null when there is none.
     virtual std::unique_ptr<CWnd> CreateEditor(UINT nPlugin);

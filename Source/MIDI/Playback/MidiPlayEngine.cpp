@@ -710,6 +710,16 @@ void CMidiPlayEngine::Prepare()
     SendSetup();
 }
 
+void CMidiPlayEngine::ApplyMidiSettings()
+{
+    if (!m_pMidi)
+        return;
+    UpdateTempoFromMidi();
+    if (MidiInstrumentList* pList = m_pMidi->GetInstrumentList())
+        pList->UpdateFromTracksAt(std::max(m_nPosition, 0));
+    SendSetup();
+}
+
 void CMidiPlayEngine::StartEngine()
 {
     if (!m_pMidi)

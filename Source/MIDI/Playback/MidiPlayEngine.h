@@ -159,6 +159,10 @@ public:
 
     // The engine part of starting and stopping playback.
     void Prepare();
+    // After the MIDI console changed the sequence's settings: the tempo and
+    // the instruments' programs, pan and volume in force at the position,
+    // then the sequencer and instrument set-up again.
+    void ApplyMidiSettings();
     void StartEngine();
     void StopEngine();
     void ComputeRange();

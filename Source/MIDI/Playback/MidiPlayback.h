@@ -9,8 +9,10 @@
 #include "WinApi/MidiPorts.h"
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QTimer;
@@ -157,6 +159,8 @@ struct MidiOutputDevice
     MidiChannelSettings channels[16];
 
     int GetPort() const { return id + 1; }
+    // The capability name, bounded by its field.
+    std::string GetName() const { return std::string(caps.szPname, strnlen(caps.szPname, sizeof caps.szPname)); }
     std::uint32_t PortMaskBit() const { return 1u << (id + 1); }
     bool IsEnabledIn(std::uint32_t mask) const { return (mask >> (id + 1)) & 1u; }
     bool IsChannelEnabled(int nChannel) const;

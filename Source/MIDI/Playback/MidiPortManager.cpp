@@ -4,11 +4,10 @@
 #include "MIDI/MidiInstrument.h"
 #include "MIDI/MidiTempoEvents.h"
 #include "MIDI/Timer/Timer16.h"
+#include "Score/Model/Properties.h"
 
+#include "Logging.h"
 #include "WinApp.h"
-
-#include <QString>
-#include <QStringList>
 
 #include <algorithm>
 #include <utility>
@@ -20,7 +19,10 @@ namespace {
 MidiPortManager* g_pManager = nullptr;
 DeviceMapHook g_updateScoreMeasures = nullptr;
 DeviceMapHook g_reopenMidiConsole = nullptr;
+DefaultOutputNamesSource g_defaultOutputNames;
 
+// The first of the sixteen base colours of the preferences.
+constexpr int kOptionChannelColor = 1284;
 constexpr int kCodeVolume = 15;
 constexpr int kCodePan = 16;
 constexpr int kCodeTransposition = 17;
@@ -54,25 +56,52 @@ bool IsTaken(const std::multiset<std::tuple<int, int, CMidiInstrument*>>& taken,
 
 } // namespace
 
+DefaultOutputNamesSource SetDefaultOutputNamesSource(DefaultOutputNamesSource source)
+{
+    return std::exchange(g_defaultOutputNames, std::move(source));
+}
+
+std::uint32_t ReadEnabledPorts(const std::vector<MidiOutputDevice>& devices, const CString& strSaved)
+{
+    std::string value = strSaved.GetString();
+    if (value.empty() && g_defaultOutputNames) {
+        const std::vector<CString> defaults = g_defaultOutputNames();
+        for (const MidiOutputDevice& device : devices) {
+            const std::string name = device.GetName();
+            if (std::any_of(defaults.begin(), defaults.end(),
+                            [&](const CString& d) { return name == d.GetString(); }))
+                value += name + "\n";
+        }
+    }
+    std::uint32_t mask = 0;
+    size_t start = 0;
+    while (start < value.size()) {
+        size_t end = value.find('\n', start);
+        if (end == std::string::npos)
+            end = value.size();
+        const std::string piece = value.substr(start, end - start);
+        start = end + 1;
+        if (piece.empty())
+            continue;
+        auto it = std::find_if(devices.begin(), devices.end(),
+                               [&](const MidiOutputDevice& device) { return device.GetName() == piece; });
+        if (it != devices.end() && it->GetPort() < 32)
+            mask |= it->PortMaskBit();
+        else if (logging::ShouldCreateLogMessage(logging::kLogWarning))
+            logging::LogMessage(__FILE__, __LINE__, logging::kLogWarning).stream()
+                << "Output device \"" << piece << "\" is not present";
+    }
+    if (mask != 0 || devices.empty())
+        return mask;
+    return devices.back().GetPort() < 32 ? devices.back().PortMaskBit() : 0;
+}
+
 std::uint32_t LoadSavedOutputPorts(const std::vector<MidiOutputDevice>& devices)
 {
-    if (devices.empty())
-        return 0;
     CString strNames;
     if (CWinApp* pApp = AfxGetApp())
         strNames = pApp->GetProfileString("Midi Devs", "OutDevNames", "");
-    std::uint32_t mask = 0;
-    const QStringList names = QString::fromUtf8(strNames.GetString()).split('\n', Qt::SkipEmptyParts);
-    for (const QString& name : names) {
-        const QString wanted = name.trimmed();
-        for (const MidiOutputDevice& device : devices) {
-            if (device.GetPort() < 32 && wanted == QString::fromLatin1(device.caps.szPname))
-                mask |= device.PortMaskBit();
-        }
-    }
-    if (mask == 0 && devices.back().GetPort() < 32)
-        mask = devices.back().PortMaskBit();
-    return mask;
+    return ReadEnabledPorts(devices, strNames);
 }
 
 MidiPortManager::MidiPortManager()
@@ -127,6 +156,12 @@ int MidiPortManager::GetFirstPort()
             return bit;
     }
     return -1;
+}
+
+std::uint32_t MidiPortManager::GetChannelColor(int nChannel) const
+{
+    IPropertiesOwner* pApp = GetGlobalApp();
+    return pApp ? pApp->GetOptionDword(UINT(kOptionChannelColor + ((nChannel % 16) + 16) % 16)) : 0;
 }
 
 bool MidiPortManager::IsDeviceEnabled(int nPort) const

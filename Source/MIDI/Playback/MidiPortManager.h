@@ -4,6 +4,7 @@
 // MIDI console shows.
 #pragma once
 
+#include "AfxString.h"
 #include "MIDI/MidiSeams.h"
 #include "MIDI/Playback/MidiPlayback.h"
 
@@ -36,6 +37,10 @@ public:
     // The instance, or null.
     static MidiPortManager* Get();
     static void DeleteInstance();
+
+    // The colour of a channel (mod 16): one of the sixteen base colours of
+    // the preferences; 0 without an application.
+    std::uint32_t GetChannelColor(int nChannel) const;
 
     // --- IMidiPortManager ---
     int GetFirstPort() override;
@@ -100,9 +105,20 @@ using DeviceMapHook = void (*)();
 DeviceMapHook SetScoreMeasuresUpdateHook(DeviceMapHook hook);
 DeviceMapHook SetMidiConsoleReopenHook(DeviceMapHook hook);
 
-// The saved output-device selection: the port mask of the devices named
-// one per line in "OutDevNames" of "Midi Devs"; when no name matches, the
-// bit of the last device of the list.
+// The names of the output devices enabled when the user never chose any;
+// the software sound devices register it (without it nothing is preset).
+// Returns the source it replaces.
+using DefaultOutputNamesSource = std::function<std::vector<CString>()>;
+DefaultOutputNamesSource SetDefaultOutputNamesSource(DefaultOutputNamesSource source);
+
+// The port mask of a saved selection: the devices named one per line
+// (exact names, the first device of a name); an empty selection names the
+// default devices present, in device order. When no name matches, the bit
+// of the last device of the list (0 for no device). Names that match no
+// device are logged. The device dialog and the port manager share it.
+std::uint32_t ReadEnabledPorts(const std::vector<MidiOutputDevice>& devices, const CString& strSaved);
+
+// ReadEnabledPorts over "OutDevNames" of "Midi Devs" in the profile.
 std::uint32_t LoadSavedOutputPorts(const std::vector<MidiOutputDevice>& devices);
 
 // Whether the VST software device is open; the VST device registers it

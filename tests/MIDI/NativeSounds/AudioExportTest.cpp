@@ -162,6 +162,80 @@ TEST_F(AudioExportTest, OpenDeviceRendersWithItsOwnSettingsAndFirstSoundfontOnly
     EXPECT_GT(Rms(ReadSamples(strRaw)), 10.0) << "rendered with device 1's first soundfont";
 }
 
+TEST_F(AudioExportTest, DevicesWithoutAnInstrumentAreSkippedForTheFileRenderer)
+{
+    // Device 1 lists a soundfont that is gone; slot 4 holds a device that
+    // cannot render (as the VST host without a plug-in).
+    SetString(8380, FileDriverSettings(TempPath("live.raw")));
+    SetString(8379, "/no/such.sf2;" + TinySoundfont());
+    void* pDevice = nullptr;
+    ASSERT_EQ(NativeSoundsPlayer::MidiOutOpen(&pDevice, 1, 0, 0, 0), 0u);
+    NativeSoundsPlayer::GetDeviceTable()[4] = std::make_unique<RecordingDevice>(4);
+    EXPECT_EQ(FindRenderingDevice(), nullptr);
+
+    const std::string strRaw = TempPath("fallback.raw");
+    int nOffset = -1;
+    bool bLittle = false;
+    TestProgress progress;
+    ASSERT_TRUE(RenderSongForMp3(&m_doc.Midi(), CString(strRaw.c_str()), &progress, nOffset, bLittle));
+    EXPECT_EQ(nOffset, 0);
+    EXPECT_TRUE(bLittle);
+    EXPECT_GT(Rms(ReadSamples(strRaw)), 10.0) << "device 0's settings and first soundfont";
+
+    // Once device 1's first soundfont is there, it renders.
+    SetString(8379, TinySoundfont());
+    EXPECT_EQ(FindRenderingDevice(), NativeSoundsPlayer::GetDevice(1));
+}
+
+TEST_F(AudioExportTest, SilenceWhereTheSongHasNotesIsAFailedRender)
+{
+    SetString(8363, "/no/such.sf2");
+    const std::string strRaw = TempPath("silent.raw");
+    int nOffset = 0;
+    bool bLittle = true;
+    TestProgress progress;
+    EXPECT_TRUE(SongHasNotes(&m_doc.Midi()));
+    EXPECT_FALSE(RenderSongForMp3(&m_doc.Midi(), CString(strRaw.c_str()), &progress, nOffset, bLittle));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(strRaw))) << "it was rendered, silent";
+
+    // A song without notes may well be silent.
+    miditest::TestMidiDocument empty;
+    using namespace smftest;
+    MidiFileReader reader(File(1, 120, {Cat({Meta(0, 0x51, {0x07, 0xA1, 0x20}), EndOfTrack(480)})}));
+    ASSERT_TRUE(reader.Read(empty.Midi()));
+    EXPECT_FALSE(SongHasNotes(&empty.Midi()));
+    EXPECT_TRUE(RenderSongForMp3(&empty.Midi(), CString(TempPath("rest.raw").c_str()), &progress, nOffset, bLittle));
+}
+
+TEST_F(AudioExportTest, SoundIsFoundPastTheHeaderInEitherByteOrder)
+{
+    using smftest::Cat;
+    struct Case
+    {
+        Bytes bytes;
+        int offset;
+        bool little;
+        bool sound;
+    };
+    const Case cases[] = {
+        {Bytes(4000, 0), 0, true, false},
+        {Cat({Bytes(44, 0x7F), Bytes(4000, 0)}), 44, true, false},
+        {Cat({Bytes(2000, 0), Bytes{0x20, 0x00}, Bytes(100, 0)}), 0, true, true},
+        {Cat({Bytes(2000, 0), Bytes{0x20, 0x00}, Bytes(100, 0)}), 0, false, true},
+        {Cat({Bytes(2000, 0), Bytes{0x0F, 0x00}}), 0, true, false},
+        {Cat({Bytes(2000, 0), Bytes{0xF1, 0xFF}}), 0, true, false},
+        {Cat({Bytes(2000, 0), Bytes{0xF0, 0xFF}}), 0, true, true},
+        {Bytes{0x00, 0x40, 0x00, 0x00}, 2, true, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string strPath = TempPath(("s" + std::to_string(n++) + ".raw").c_str());
+        WriteFile(strPath, c.bytes);
+        EXPECT_EQ(AudioFileHasSound(CString(strPath.c_str()), c.offset, c.little), c.sound) << n;
+    }
+    EXPECT_FALSE(AudioFileHasSound(CString(TempPath("none.raw").c_str()), 0, true));
+}
+
 TEST_F(AudioExportTest, RenderThatCannotStartCancelsTheJob)
 {
     TestProgress progress;

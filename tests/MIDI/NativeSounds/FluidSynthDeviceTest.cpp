@@ -8,6 +8,7 @@
 
 #include <fluidsynth.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
@@ -129,6 +130,54 @@ TEST_F(FluidDeviceTest, SoundfontsLoadInListOrderSkippingFailures)
     ASSERT_EQ(fluid_synth_sfcount(pDevice->GetSynthesizer()), 1);
     fluid_sfont_t* pFont = fluid_synth_get_sfont(pDevice->GetSynthesizer(), 0);
     EXPECT_EQ(std::string(fluid_sfont_get_name(pFont)), GetSoundfontResourcePath("FluidR3_GM.sf2"));
+}
+
+TEST_F(FluidDeviceTest, SoundfontsAreReadOnlyOnceTheAudioDriverExists)
+{
+    SetString(8364, "audio.driver:no-such-driver");
+    SetString(8363, TinySoundfont() + ";" + TinySoundfont());
+    CFluidSynthDevice device(0, 8364, 8363);
+    EXPECT_FALSE(device.Start());
+    ASSERT_NE(device.GetSynthesizer(), nullptr) << "what was made stays until the next stop";
+    EXPECT_EQ(fluid_synth_sfcount(device.GetSynthesizer()), 0);
+
+    // Through the open procedure: 68, and the slot stays empty.
+    void* pHandle = nullptr;
+    EXPECT_EQ(NativeSoundsPlayer::MidiOutOpen(&pHandle, 0, 0, 0, 0), 68u);
+    EXPECT_EQ(NativeSoundsPlayer::GetDevice(0), nullptr);
+
+    // A device that starts has every listed soundfont before its first note.
+    auto pStarted = StartDevice("", TinySoundfont() + ";" + TinySoundfont());
+    EXPECT_EQ(fluid_synth_sfcount(pStarted->GetSynthesizer()), 2);
+}
+
+TEST_F(FluidDeviceTest, TestSoundFolderTakesEachDevicesSoundAndMessages)
+{
+    const QString folder = QString::fromStdString(TempPath("sound"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    qputenv(kTestSoundFolderVariable, folder.toLocal8Bit());
+    SetString(8380, "synth.gain:1.0");
+    SetString(8379, TinySoundfont());
+    {
+        CFluidSynthDevice device(1, 8380, 8379);
+        const bool bStarted = device.Start();
+        qunsetenv(kTestSoundFolderVariable);
+        ASSERT_TRUE(bStarted);
+        EXPECT_TRUE(device.SendShortMessage(0x644591u));
+        // The driver writes as the clock goes; the note is held until it is heard.
+        const std::string strRaw = (folder + "/soundfont-b.raw").toStdString();
+        for (int i = 0; i < 400 && Rms(ReadSamples(strRaw)) <= 10.0; ++i)
+            QThread::msleep(25);
+        EXPECT_TRUE(device.SendShortMessage(0x004581u));
+        EXPECT_FALSE(device.PlayShortMessage(0xF0u));
+        EXPECT_TRUE(device.Stop());
+    }
+    QFile events(folder + "/soundfont-b.events");
+    ASSERT_TRUE(events.open(QIODevice::ReadOnly));
+    EXPECT_EQ(events.readAll(), QByteArray("644591\n004581\n0000F0\n"));
+    const std::vector<std::int16_t> samples = ReadSamples((folder + "/soundfont-b.raw").toStdString());
+    EXPECT_GT(Rms(samples), 10.0);
+    EXPECT_FALSE(QFileInfo::exists(folder + "/soundfont-a.raw"));
 }
 
 TEST_F(FluidDeviceTest, ShortMessagesAsFluidSynthReceivesThem)

@@ -3,7 +3,10 @@
 #include "NativeSoundsTestSupport.h"
 #include "Logging.h"
 
+#include "MIDI/Playback/MidiPortManager.h"
 #include "MIDI/Timer/Timer16.h"
+#include "WinApp.h"
+#include "support/ProfileAppFixture.h"
 #include "Wnd.h"
 
 #include <QWidget>
@@ -235,3 +238,73 @@ TEST_F(DeviceTableTest, EditorWindowsAreMadeOnceAndHidden)
 }
 
 } // namespace
+
+namespace {
+
+class SelectionApp : public CWinApp
+{
+public:
+    SelectionApp(int& argc, char** argv) : CWinApp("Brevisto Output Selection Test", argc, argv) {}
+};
+
+// The saved selection read from a profile of its own over the device list
+// the sequencer builds with the software devices registered, as the
+// program registers them.
+class SavedSelectionTest : public bvtest::ProfileAppFixture<SelectionApp>
+{
+protected:
+    void SetUp() override
+    {
+        ProfileAppFixture::SetUp();
+        NativeSoundsPlayer::RegisterWithSequencer();
+        m_oldSource = SetDefaultOutputNamesSource(&NativeSoundsPlayer::GetDefaultOutputDevices);
+        m_oldHandler = logging::SetLogMessageHandler([this](int, const char*, int, size_t nStart, const std::string& s) {
+            m_log += s.substr(nStart);
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        logging::SetLogMessageHandler(std::move(m_oldHandler));
+        SetDefaultOutputNamesSource(std::move(m_oldSource));
+        ProfileAppFixture::TearDown();
+    }
+    // The names of the enabled devices.
+    std::vector<std::string> Enabled()
+    {
+        const std::vector<MidiOutputDevice> devices = BuildMidiOutputDeviceList();
+        const std::uint32_t mask = LoadSavedOutputPorts(devices);
+        std::vector<std::string> names;
+        for (const MidiOutputDevice& device : devices)
+            if (device.IsEnabledIn(mask))
+                names.push_back(device.GetName());
+        return names;
+    }
+
+    std::string m_log;
+    logging::LogMessageHandler m_oldHandler;
+    DefaultOutputNamesSource m_oldSource;
+};
+
+} // namespace
+
+TEST_F(SavedSelectionTest, FreshProfileEnablesTheFirstTwoSynthesizers)
+{
+    ASSERT_TRUE(Started());
+    EXPECT_EQ(Enabled(), (std::vector<std::string>{"Soundfont A", "Soundfont B"}));
+    EXPECT_EQ(m_log, "");
+    ASSERT_TRUE(m_app->WriteProfileString("Midi Devs", "OutDevNames", ""));
+    EXPECT_EQ(Enabled(), (std::vector<std::string>{"Soundfont A", "Soundfont B"})) << "an empty entry";
+}
+
+TEST_F(SavedSelectionTest, SavedNamesAndAGoneDeviceFallingBackToTheLast)
+{
+    ASSERT_TRUE(Started());
+    ASSERT_TRUE(m_app->WriteProfileString("Midi Devs", "OutDevNames", "VST\n"));
+    EXPECT_EQ(Enabled(), (std::vector<std::string>{"VST"}));
+
+    ASSERT_TRUE(m_app->WriteProfileString("Midi Devs", "OutDevNames", "USB Keys Synth\n"));
+    const std::vector<MidiOutputDevice> devices = BuildMidiOutputDeviceList();
+    EXPECT_EQ(Enabled(), (std::vector<std::string>{devices.back().GetName()}));
+    EXPECT_NE(m_log.find("\"USB Keys Synth\" is not present"), std::string::npos) << m_log;
+}

@@ -186,3 +186,20 @@ TEST_F(VstHostTest, InitialisationOrderAndChannelTables)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(VstHostTest, OnlyALoadedPluginLetsTheDeviceRenderASong)
+{
+    for (const bool bWithPlugin : {false, true}) {
+        SetActive(bWithPlugin ? std::vector<const char*>{"TestSine"} : std::vector<const char*>{});
+        CVstDevice device;
+        EXPECT_FALSE(device.CanRenderToFile()) << "not started";
+        ASSERT_TRUE(device.GetHost().Start());
+        EXPECT_EQ(device.CanRenderToFile(), bWithPlugin);
+        EXPECT_TRUE(device.GetHost().Stop());
+        EXPECT_FALSE(device.CanRenderToFile());
+    }
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 #include "../../Mac/MacMFC/FakeMidiBackend.h"
 #include "BVQtEvents.h"
 #include "Document/Document.h"
+#include "MIDI/MidiChannelEvents.h"
 #include "MIDI/MidiHints.h"
 #include "MIDI/MidiIterators.h"
 #include "MIDI/MidiNote.h"
@@ -515,3 +516,41 @@ TEST_F(PlaybackTest, StepPositionMovesByWholeMeasures)
     engine.StepPosition(-1);
     EXPECT_EQ(engine.GetPosition(), 0);
 }
+
+namespace {
+
+TEST_F(PlaybackTest, ApplyMidiSettingsTakesTheTempoAndProgramInForceAtThePosition)
+{
+    AddNote(1, 0, 0, 240, 60);
+    auto* pTempo = new CMidiTempo(m_doc.Midi().NextObjectId());
+    pTempo->SetValue(250000);
+    pTempo->SetTimes(0, 0);
+    Measure(0, 1)->AddEvent(pTempo);
+    auto* pProgram = new CMidiProgramChange(m_doc.Midi().NextObjectId());
+    pProgram->SetTimes(0, 0);
+    Measure(1, 1)->AddEvent(pProgram);
+    pProgram->SetInstrument(Instrument());
+    pProgram->SetProgram(40);
+
+    auto* pEngine = dynamic_cast<CMidiPlayEngine*>(m_doc.Midi().GetPlayEngine(false));
+    ASSERT_NE(pEngine, nullptr);
+    pEngine->SeekToTime(Part()->GetSystem(1)->GetStartTime() + 10);
+    pEngine->SetTempoOverride(300000);
+    ASSERT_TRUE(pEngine->IsTempoOverride());
+    EXPECT_NE(Instrument()->GetCurrentProgram(), 40);
+    m_ports.sent.clear();
+    pEngine->ApplyMidiSettings();
+    EXPECT_FALSE(pEngine->IsTempoOverride());
+    EXPECT_EQ(pEngine->GetTempo(), 250000);
+    EXPECT_EQ(Instrument()->GetCurrentProgram(), 40);
+    EXPECT_NE(std::find(m_ports.sent.begin(), m_ports.sent.end(), DWORD(0x28C0)), m_ports.sent.end())
+        << "the instrument's program is sent again";
+
+    // Back before the changes: the sequence's own tempo and program.
+    pEngine->SeekToTime(0);
+    pEngine->ApplyMidiSettings();
+    EXPECT_EQ(pEngine->GetTempo(), m_doc.Midi().GetTempo()->GetMicrosecondsPerQuarter());
+    EXPECT_EQ(Instrument()->GetCurrentProgram(), Instrument()->GetProgram());
+}
+
+} // namespace

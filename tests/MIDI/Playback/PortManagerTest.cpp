@@ -1,12 +1,15 @@
 // Channel allocation, reservations and moving instruments between channels
 // of the port manager, over a device list built here (the MIDI Mapper and
 // one device with channel 9 for drums, or none).
+#include "Logging.h"
 #include "MIDI/MidiTestSupport.h"
 #include "MIDI/Playback/MidiPortManager.h"
 #include "MIDI/Timer/Timer16.h"
+#include "Score/Model/Properties.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 using namespace bv;
@@ -262,3 +265,109 @@ TEST_F(PortManagerTest, ADeviceMapUpdatesTheScoresFirstAndReopensTheConsoleLast)
 }
 
 } // namespace
+
+namespace {
+
+MidiOutputDevice NamedDevice(int nId, const char* pszName)
+{
+    MidiOutputDevice device;
+    device.id = nId;
+    std::strncpy(device.caps.szPname, pszName, sizeof device.caps.szPname - 1);
+    return device;
+}
+
+// The MIDI Mapper, the five software devices and one hardware port.
+std::vector<MidiOutputDevice> SoundDevices()
+{
+    std::vector<MidiOutputDevice> devices;
+    const char* names[] = {"MIDI Mapper", "Soundfont A", "Soundfont B", "Soundfont C",
+                           "Soundfont D", "VST",         "Port 128:0"};
+    for (int i = 0; i < 7; ++i)
+        devices.push_back(NamedDevice(i - 1, names[i]));
+    return devices;
+}
+
+class SavedOutputPortsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_oldSource = SetDefaultOutputNamesSource(
+            [] { return std::vector<CString>{CString("Soundfont A"), CString("Soundfont B")}; });
+        m_oldHandler = logging::SetLogMessageHandler(
+            [this](int nSeverity, const char*, int, size_t nStart, const std::string& strText) {
+                std::string strMessage = strText.substr(nStart);
+                while (!strMessage.empty() && strMessage.back() == '\n')
+                    strMessage.pop_back();
+                m_log.push_back(std::to_string(nSeverity) + " " + strMessage);
+                return true;
+            });
+    }
+    void TearDown() override
+    {
+        logging::SetLogMessageHandler(std::move(m_oldHandler));
+        SetDefaultOutputNamesSource(std::move(m_oldSource));
+    }
+
+    std::vector<std::string> m_log;
+    logging::LogMessageHandler m_oldHandler;
+    DefaultOutputNamesSource m_oldSource;
+};
+
+} // namespace
+
+TEST_F(SavedOutputPortsTest, SavedNamesEnableTheirPortsAndAnEmptySelectionTheDefaults)
+{
+    struct Case
+    {
+        const char* saved;
+        std::uint32_t mask;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"", 0x6, {}},
+        {"VST\n", 0x20, {}},
+        {"Soundfont B\nSoundfont A\n", 0x6, {}},
+        {"Soundfont C\nPort 128:0", 0x48, {}},
+        {"Gone Synth\n", 0x40, {"1 Output device \"Gone Synth\" is not present"}},
+        {"soundfont a\nVST\n", 0x20, {"1 Output device \"soundfont a\" is not present"}},
+        {"\n\n", 0x40, {}},
+    };
+    for (const Case& c : cases) {
+        m_log.clear();
+        EXPECT_EQ(ReadEnabledPorts(SoundDevices(), CString(c.saved)), c.mask) << c.saved;
+        EXPECT_EQ(m_log, c.log) << c.saved;
+    }
+}
+
+TEST_F(SavedOutputPortsTest, WithoutDefaultsOrDevicesTheLastDeviceOrNothing)
+{
+    EXPECT_EQ(ReadEnabledPorts({}, CString("VST\n")), 0u);
+    EXPECT_EQ(ReadEnabledPorts({}, CString()), 0u);
+    // Defaults that are not present: the last device.
+    std::vector<MidiOutputDevice> hardware = {NamedDevice(-1, "MIDI Mapper"), NamedDevice(0, "Port 20:0"),
+                                              NamedDevice(1, "Port 20:1")};
+    EXPECT_EQ(ReadEnabledPorts(hardware, CString()), 0x4u);
+    SetDefaultOutputNamesSource(nullptr);
+    EXPECT_EQ(ReadEnabledPorts(SoundDevices(), CString()), 0x40u) << "nothing preset without a source";
+}
+
+TEST(PortManagerColourTest, ChannelColoursAreTheSixteenBaseColoursOfThePreferences)
+{
+    IPropertiesOwner owner;
+    owner.CreateOptionSet(false);
+    for (UINT i = 0; i < 16; ++i)
+        owner.RegisterDword(1284 + i, false, 0x010203u * (i + 1));
+    IPropertiesOwner* pOld = GetGlobalApp();
+    GetGlobalApp() = &owner;
+    MidiPortManager manager(Devices(0x200), 0x2);
+    EXPECT_EQ(manager.GetChannelColor(0), 0x010203u);
+    EXPECT_EQ(manager.GetChannelColor(9), 0x010203u * 10);
+    EXPECT_EQ(manager.GetChannelColor(15), 0x010203u * 16);
+    EXPECT_EQ(manager.GetChannelColor(17), 0x010203u * 2) << "channels wrap at 16";
+    EXPECT_EQ(manager.GetChannelColor(-1), 0x010203u * 16);
+    owner.SetOptionDword(1289, 0xABCDEF);
+    EXPECT_EQ(manager.GetChannelColor(5), 0xABCDEFu) << "read when asked";
+    GetGlobalApp() = pOld;
+    EXPECT_EQ(manager.GetChannelColor(0), pOld ? pOld->GetOptionDword(1284) : 0u);
+}

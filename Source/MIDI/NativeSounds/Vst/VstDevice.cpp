@@ -68,6 +68,14 @@ CAudioFileWriter* CVstDevice::GetFileWriter()
     return fileWriter.get();
 }
 
+bool CVstDevice::CanRenderToFile()
+{
+    for (int i = 0; i < host.GetPluginCount(); ++i)
+        if (CVstPluginImpl* pPlugin = host.GetPlugin(i); pPlugin && pPlugin->IsLoaded())
+            return true;
+    return false;
+}
+
 bool CVstDevice::PlayShortMessage(DWORD dwMessage)
 {
     return host.GetEngine().PostMidiMessage(dwMessage);

@@ -23,6 +23,8 @@ public:
     void StartFileRender(const CString& strOutputPath) override;
     void StopFileRender() override;
     CAudioFileWriter* GetFileWriter() override;
+    // With a loaded plug-in only: the host alone renders silence.
+    bool CanRenderToFile() override;
     bool PlayShortMessage(DWORD dwMessage) override;
     std::unique_ptr<CWnd> CreateEditor(UINT nPlugin) override;
 

@@ -94,13 +94,13 @@ struct ScoreViewHooks
     // ---- commands of the score view (Brevisto4ViewCommands*.cpp) ----
     // Save as MP3, filled by the sound layer. Renders the document's
     // performance into an audio file; false on failure or cancel. Sets the
-    // sample rate (0: the encoder's default) and whether the samples are
-    // little-endian.
+    // byte offset of the first sample in the file and whether the samples
+    // are little-endian.
     std::function<bool(CBrevisto4Doc* pDoc, const CString& strAudioPath, IScoreProgress* pProgress,
-                       int& nSampleRate, bool& bLittleEndian)> renderAudioForMp3;
+                       int& nSampleOffset, bool& bLittleEndian)> renderAudioForMp3;
     // Encodes the audio file into the MP3 file with the encoder's own
     // settings; false on failure or cancel.
-    std::function<bool(const CString& strAudioPath, const CString& strMp3Path, int nSampleRate,
+    std::function<bool(const CString& strAudioPath, const CString& strMp3Path, int nSampleOffset,
                        bool bLittleEndian, IScoreProgress* pProgress)> encodeMp3;
     // "Image Info": the image library's information dialog on a page
     // (0-based) of an image file.

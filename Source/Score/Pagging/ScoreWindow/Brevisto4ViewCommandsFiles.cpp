@@ -90,12 +90,12 @@ bool ExportScoreToMp3(CBrevisto4Doc* pDoc, const CString& strTarget)
     const CString strAudio = MakeTempFilePath("nativeAudioFile");
     if (strAudio.IsEmpty())
         return false;
-    int nSampleRate = 0;
+    int nSampleOffset = 0;
     bool bLittleEndian = true;
     CString strWait;
     strWait.LoadString(kIdsPleaseWait);
     const bool bRendered = RunScoreProgressJob(strWait, [&](IScoreProgress* pProgress) {
-        return hooks.renderAudioForMp3(pDoc, strAudio, pProgress, nSampleRate, bLittleEndian) &&
+        return hooks.renderAudioForMp3(pDoc, strAudio, pProgress, nSampleOffset, bLittleEndian) &&
                !(pProgress && pProgress->IsCancelled());
     });
     if (!bRendered) {
@@ -114,7 +114,7 @@ bool ExportScoreToMp3(CBrevisto4Doc* pDoc, const CString& strTarget)
     const CString strPartial(partial.fileName());
     partial.close();
     const bool bEncoded = RunScoreProgressJob(Mp3ExportProgressText(), [&](IScoreProgress* pProgress) {
-        return hooks.encodeMp3(strAudio, strPartial, nSampleRate, bLittleEndian, pProgress) &&
+        return hooks.encodeMp3(strAudio, strPartial, nSampleOffset, bLittleEndian, pProgress) &&
                !(pProgress && pProgress->IsCancelled());
     });
     RemoveFile(strAudio);
