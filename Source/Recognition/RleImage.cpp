@@ -175,7 +175,9 @@ std::int32_t EncodeColumnRuns(const RlePageInfo& info, const std::uint8_t* pBits
     const std::uint16_t flip = info.polarity ? 0x0000 : 0xFFFF;
 
     // One work record per column of a strip. A column record needs at most
-    // height + 10 words; the page bits plus 16 bytes always hold that.
+    // height + 10 words; the page bits plus 16 bytes always hold that. Every
+    // word is written before it is read, so the blocks are not cleared
+    // (clearing sixteen page-sized blocks cost more than the encoding).
     HGLOBAL work[16] = {};
     std::int16_t* records[16] = {};
     auto freeWork = [&work] {
@@ -183,7 +185,7 @@ std::int32_t EncodeColumnRuns(const RlePageInfo& info, const std::uint8_t* pBits
             h = GlobalFree(h);
     };
     for (int c = 0; c < 16; ++c) {
-        work[c] = GlobalAlloc(GHND, SIZE_T(info.byteSize) + 16);
+        work[c] = GlobalAlloc(GMEM_MOVEABLE, SIZE_T(info.byteSize) + 16);
         records[c] = static_cast<std::int16_t*>(GlobalBlock(work[c]));
         if (!records[c]) {
             freeWork();

@@ -76,45 +76,60 @@ protected:
     bvtest::ScopedGuiApp app;
 };
 
-TEST_F(OmrKit, EveryPageAndVariantDecodesBackFromItsRuns)
+// One test per kit page, so that ctest runs them side by side.
+class OmrKitPage : public OmrKit, public ::testing::WithParamInterface<std::string>
+{
+};
+
+TEST_P(OmrKitPage, EveryVariantDecodesBackFromItsRuns)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string folder = dir.path().toStdString();
-    for (const omrkit::PageSpec& spec : omrkit::StandardPages())
-        for (const omrkit::Variant& variant : omrkit::StandardVariants()) {
-            SCOPED_TRACE(spec.name + "-" + variant.name);
-            omrkit::RenderedPage drawn = omrkit::Render(spec, variant);
-            ASSERT_TRUE(drawn.bilevel);
-            EXPECT_EQ(drawn.truth["pixelsPerMeter"].toInt(), omrkit::PelsPerMeter(variant.dpi));
-            {
-                RunPage page(Copy(drawn.bilevel.get()), variant.dpi);
-                ASSERT_EQ(page.Encode(), 1);
-                EXPECT_TRUE(DecodesBack(page));
-            }
-            // The files read back: all variants of the small page, the
-            // plain one of the others.
-            if (spec.name != "single" && variant.name != "clean")
-                continue;
-            const std::string base = spec.name + "-" + variant.name;
-            std::string error;
-            ASSERT_TRUE(omrkit::WritePage(drawn, folder, base, &error)) << error;
-            for (const char* suffix : {".tif", "-g4.tif", "-gray.tif"}) {
-                SCOPED_TRACE(suffix);
-                const std::string path = folder + "/" + base + suffix;
-                bvtest::DibPtr read = std::string(suffix) == "-gray.tif" ? LoadGrayThresholded(path) : LoadBilevel(path);
-                ASSERT_TRUE(read);
-                EXPECT_EQ(DifferingPixels(read.get(), drawn.bilevel.get()), 0);
-                // The kit stores round(dpi / 0.0254) pixels per metre; the file
-                // keeps the resolution the image library makes of it.
-                EXPECT_EQ(bv::GetImageXDpi(read.get()), bv::GetImageXDpi(drawn.bilevel.get()));
-                EXPECT_EQ(bv::GetImageYDpi(read.get()), bv::GetImageYDpi(drawn.bilevel.get()));
-                RunPage page(std::move(read), variant.dpi);
-                ASSERT_EQ(page.Encode(), 1);
-                EXPECT_TRUE(DecodesBack(page));
-            }
-            QFile::remove(QString::fromStdString(folder + "/" + base + "-gray.tif"));
+    const auto pages = omrkit::StandardPages();
+    const omrkit::PageSpec* page = omrkit::FindPage(pages, GetParam());
+    ASSERT_NE(page, nullptr);
+    const omrkit::PageSpec& spec = *page;
+    for (const omrkit::Variant& variant : omrkit::StandardVariants()) {
+        SCOPED_TRACE(spec.name + "-" + variant.name);
+        omrkit::RenderedPage drawn = omrkit::Render(spec, variant);
+        ASSERT_TRUE(drawn.bilevel);
+        EXPECT_EQ(drawn.truth["pixelsPerMeter"].toInt(), omrkit::PelsPerMeter(variant.dpi));
+        {
+            RunPage page(Copy(drawn.bilevel.get()), variant.dpi);
+            ASSERT_EQ(page.Encode(), 1);
+            EXPECT_TRUE(DecodesBack(page));
         }
+        // The files read back: all variants of the small page, the
+        // plain one of the others.
+        if (spec.name != "single" && variant.name != "clean")
+            continue;
+        const std::string base = spec.name + "-" + variant.name;
+        std::string error;
+        ASSERT_TRUE(omrkit::WritePage(drawn, folder, base, &error)) << error;
+        for (const char* suffix : {".tif", "-g4.tif", "-gray.tif"}) {
+            SCOPED_TRACE(suffix);
+            const std::string path = folder + "/" + base + suffix;
+            bvtest::DibPtr read = std::string(suffix) == "-gray.tif" ? LoadGrayThresholded(path) : LoadBilevel(path);
+            ASSERT_TRUE(read);
+            EXPECT_EQ(DifferingPixels(read.get(), drawn.bilevel.get()), 0);
+            // The kit stores round(dpi / 0.0254) pixels per metre; the file
+            // keeps the resolution the image library makes of it.
+            EXPECT_EQ(bv::GetImageXDpi(read.get()), bv::GetImageXDpi(drawn.bilevel.get()));
+            EXPECT_EQ(bv::GetImageYDpi(read.get()), bv::GetImageYDpi(drawn.bilevel.get()));
+            RunPage page(std::move(read), variant.dpi);
+            ASSERT_EQ(page.Encode(), 1);
+            EXPECT_TRUE(DecodesBack(page));
+        }
+        QFile::remove(QString::fromStdString(folder + "/" + base + "-gray.tif"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, OmrKitPage, ::testing::Values("single", "piano", "group", "choir"));
+
+TEST_F(OmrKit, EveryPageIsTested)
+{
+    EXPECT_EQ(omrkit::StandardPages().size(), 4u) << "add a new page to the list of OmrKitPage";
 }
 
 TEST_F(OmrKit, ManifestMatchesTheDrawing)

@@ -24,8 +24,8 @@ inline const std::int16_t* Record(const std::int16_t* runs, int n)
 // Whether the records of a buffer give back the page: every line of the
 // encoded length L, its header checked, its pairs increasing, its last
 // word L and its black count the sum of its runs.
-inline ::testing::AssertionResult DecodesTo(const std::int16_t* runs, int lines, int length,
-                                     const std::function<bool(int line, int pos)>& ink)
+template <typename Ink>
+::testing::AssertionResult DecodesTo(const std::int16_t* runs, int lines, int length, const Ink& ink)
 {
     int previous = 0;
     for (int n = 0; n < lines; ++n) {
@@ -58,12 +58,15 @@ inline ::testing::AssertionResult DecodesBack(const RunPage& page)
 {
     const bv::DibImage* image = page.image.get();
     const int height = page.info.height, padded = page.info.bytesPerRow * 8;
-    auto rows = DecodesTo(page.rle.m_pRowRuns, height, padded,
-                          [image](int y, int x) { return bvtest::IsInk(image, x, y); });
+    const int stride = bv::GetImageStride(image);
+    const std::uint8_t* bits = image->bits;
+    auto isInk = [bits, stride, height](int x, int y) {
+        return (bits[std::size_t(height - 1 - y) * stride + (x >> 3)] & (0x80 >> (x & 7))) == 0;
+    };
+    auto rows = DecodesTo(page.rle.m_pRowRuns, height, padded, [&isInk](int y, int x) { return isInk(x, y); });
     if (!rows)
         return rows << " (rows)";
-    auto columns = DecodesTo(page.rle.m_pColumnRuns, padded, height,
-                             [image](int x, int y) { return bvtest::IsInk(image, x, y); });
+    auto columns = DecodesTo(page.rle.m_pColumnRuns, padded, height, isInk);
     if (!columns)
         return columns << " (columns)";
     return ::testing::AssertionSuccess();
