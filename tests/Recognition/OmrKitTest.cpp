@@ -22,20 +22,29 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <bit>
+
 namespace {
 
 using bvtest::DecodesBack;
 using bvtest::RunPage;
 
-// Pixel-by-pixel difference of two bilevel pages over their width.
+// Pixels that differ between two bilevel pages, over their width.
 int DifferingPixels(const bv::DibImage* a, const bv::DibImage* b)
 {
-    if (bv::GetImageWidth(a) != bv::GetImageWidth(b) || bv::GetImageHeight(a) != bv::GetImageHeight(b))
+    const int width = bv::GetImageWidth(a), height = bv::GetImageHeight(a);
+    if (width != bv::GetImageWidth(b) || height != bv::GetImageHeight(b))
         return -1;
     int n = 0;
-    for (int y = 0; y < bv::GetImageHeight(a); ++y)
-        for (int x = 0; x < bv::GetImageWidth(a); ++x)
-            n += bvtest::IsInk(a, x, y) != bvtest::IsInk(b, x, y);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* ra = bv::GetImageRow(a, y);
+        const std::uint8_t* rb = bv::GetImageRow(b, y);
+        for (int i = 0; i < (width + 7) / 8; ++i) {
+            const int bits = std::min(8, width - 8 * i);
+            const std::uint8_t mask = std::uint8_t(0xFF << (8 - bits));
+            n += std::popcount(unsigned((ra[i] ^ rb[i]) & mask));
+        }
+    }
     return n;
 }
 
@@ -100,10 +109,21 @@ TEST_P(OmrKitPage, EveryVariantDecodesBackFromItsRuns)
             ASSERT_EQ(page.Encode(), 1);
             EXPECT_TRUE(DecodesBack(page));
         }
-        // The files read back: all variants of the small page, the
-        // plain one of the others.
-        if (spec.name != "single" && variant.name != "clean")
+        // The Group 4 copy of every variant read back; all files of the small
+        // page's variants and of the plain variant of the others.
+        if (spec.name != "single" && variant.name != "clean") {
+            const std::string path = folder + "/g4.tif";
+            bv::CGear gear;
+            ASSERT_EQ(gear.SetImage(drawn.bilevel.get()), 0);
+            ASSERT_EQ(gear.SaveImageFile(path.c_str(), bv::kImageFormatSaveG4, 0), 0);
+            bvtest::DibPtr read = LoadBilevel(path);
+            ASSERT_TRUE(read);
+            EXPECT_EQ(DifferingPixels(read.get(), drawn.bilevel.get()), 0);
+            RunPage page(std::move(read), variant.dpi);
+            ASSERT_EQ(page.Encode(), 1);
+            EXPECT_TRUE(DecodesBack(page));
             continue;
+        }
         const std::string base = spec.name + "-" + variant.name;
         std::string error;
         ASSERT_TRUE(omrkit::WritePage(drawn, folder, base, &error)) << error;
