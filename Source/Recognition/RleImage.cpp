@@ -432,19 +432,21 @@ std::int16_t CRleImage::ColumnRunAt(int x, std::int16_t* pY, std::int16_t* pEnd)
     return FindRunInLine(pY, pEnd, record, nullptr, Height());
 }
 
-std::int16_t CRleImage::RowProfile(const ShortRect& rect, std::int16_t* pMin, std::int16_t* pMax, std::int16_t* pMean,
-                                   std::int16_t* pCounts, const std::int16_t* pRowRuns) const
+namespace {
+
+// Black counts of the lines first..end - 1 between from and to, through
+// record(line); min, max and rounded mean; returns max - min and the sum.
+template <typename Record>
+std::int16_t LineProfile(int first, int end, int from, int to, const Record& record, std::int16_t* pMin,
+                         std::int16_t* pMax, std::int16_t* pMean, std::int16_t* pCounts, int& sum)
 {
-    if (!ValidRect(rect.left, rect.top, rect.right, rect.bottom, Width(), Height())) {
-        *pMin = *pMax = *pMean = 0;
-        return 0;
-    }
-    const int n = rect.bottom - rect.top;
-    int lo = rect.right - rect.left, hi = 0, sum = 0;
-    for (int y = rect.top; y < rect.bottom; ++y) {
-        const int c = CountBlackInLine(rect.left, rect.right, RowRuns(y, pRowRuns));
+    const int n = end - first;
+    int lo = to - from, hi = 0;
+    sum = 0;
+    for (int line = first; line < end; ++line) {
+        const int c = CRleImage::CountBlackInLine(from, to, record(line));
         if (pCounts)
-            pCounts[y - rect.top] = std::int16_t(c);
+            pCounts[line - first] = std::int16_t(c);
         lo = std::min(lo, c);
         hi = std::max(hi, c);
         sum += c;
@@ -455,6 +457,20 @@ std::int16_t CRleImage::RowProfile(const ShortRect& rect, std::int16_t* pMin, st
     return std::int16_t(hi - lo);
 }
 
+} // namespace
+
+std::int16_t CRleImage::RowProfile(const ShortRect& rect, std::int16_t* pMin, std::int16_t* pMax, std::int16_t* pMean,
+                                   std::int16_t* pCounts, const std::int16_t* pRowRuns) const
+{
+    if (!ValidRect(rect.left, rect.top, rect.right, rect.bottom, Width(), Height())) {
+        *pMin = *pMax = *pMean = 0;
+        return 0;
+    }
+    int sum = 0;
+    return LineProfile(rect.top, rect.bottom, rect.left, rect.right,
+                       [this, pRowRuns](int y) { return RowRuns(y, pRowRuns); }, pMin, pMax, pMean, pCounts, sum);
+}
+
 std::int16_t CRleImage::ColumnProfile(const ShortRect& rect, std::int16_t* pMin, std::int16_t* pMax,
                                       std::int16_t* pMean, std::int16_t* pCounts, const std::int16_t* pColumnRuns,
                                       std::int32_t* pSum) const
@@ -463,22 +479,13 @@ std::int16_t CRleImage::ColumnProfile(const ShortRect& rect, std::int16_t* pMin,
         *pMin = *pMax = *pMean = 0;
         return 0;
     }
-    const int n = rect.right - rect.left;
-    int lo = rect.bottom - rect.top, hi = 0, sum = 0;
-    for (int x = rect.left; x < rect.right; ++x) {
-        const int c = CountBlackInLine(rect.top, rect.bottom, ColumnRuns(x, pColumnRuns));
-        if (pCounts)
-            pCounts[x - rect.left] = std::int16_t(c);
-        lo = std::min(lo, c);
-        hi = std::max(hi, c);
-        sum += c;
-    }
-    *pMin = std::int16_t(lo);
-    *pMax = std::int16_t(hi);
-    *pMean = std::int16_t((sum + n / 2) / n);
+    int sum = 0;
+    const std::int16_t spread =
+        LineProfile(rect.left, rect.right, rect.top, rect.bottom,
+                    [this, pColumnRuns](int x) { return ColumnRuns(x, pColumnRuns); }, pMin, pMax, pMean, pCounts, sum);
     if (pSum)
         *pSum = sum;
-    return std::int16_t(hi - lo);
+    return spread;
 }
 
 std::int32_t CRleImage::ColumnProfileInRect(const RectXYWH& rect, std::int16_t* pCounts) const

@@ -10,32 +10,33 @@
 
 namespace bv {
 
-int CRleImage::ColumnRun(int x, int nPos, int& nStart, int& nEnd) const
+namespace {
+
+// The run of a record (null outside the page) holding a position below the
+// line length; white and empty elsewhere.
+int RunOfRecord(const std::int16_t* pRecord, int nLength, int nPos, int& nStart, int& nEnd)
 {
-    const std::int16_t* record = ColumnRuns(x);
-    if (!record || nPos < 0 || nPos >= Height()) {
+    if (!pRecord || nPos < 0 || nPos >= nLength) {
         nStart = nEnd = 0;
         return 1;
     }
     std::int16_t s = std::int16_t(nPos), e = 0;
-    const int result = FindRunInLine(&s, &e, record, nullptr, Height());
+    const int result = CRleImage::FindRunInLine(&s, &e, pRecord, nullptr, nLength);
     nStart = s;
     nEnd = e;
     return result;
 }
 
+} // namespace
+
+int CRleImage::ColumnRun(int x, int nPos, int& nStart, int& nEnd) const
+{
+    return RunOfRecord(ColumnRuns(x), Height(), nPos, nStart, nEnd);
+}
+
 int CRleImage::RowRun(int y, int nPos, int& nStart, int& nEnd) const
 {
-    const std::int16_t* record = RowRuns(y);
-    if (!record || nPos < 0 || nPos >= Width()) {
-        nStart = nEnd = 0;
-        return 1;
-    }
-    std::int16_t s = std::int16_t(nPos), e = 0;
-    const int result = FindRunInLine(&s, &e, record, nullptr, Width());
-    nStart = s;
-    nEnd = e;
-    return result;
+    return RunOfRecord(RowRuns(y), Width(), nPos, nStart, nEnd);
 }
 
 // A gap that runs to the end of the line counts as reaching beyond it.

@@ -474,20 +474,27 @@ std::vector<Variant> StandardVariants()
     return v;
 }
 
+namespace {
+
+template <typename T>
+const T* FindNamed(const std::vector<T>& items, const std::string& name)
+{
+    for (const T& item : items)
+        if (item.name == name)
+            return &item;
+    return nullptr;
+}
+
+} // namespace
+
 const PageSpec* FindPage(const std::vector<PageSpec>& pages, const std::string& name)
 {
-    for (const PageSpec& p : pages)
-        if (p.name == name)
-            return &p;
-    return nullptr;
+    return FindNamed(pages, name);
 }
 
 const Variant* FindVariant(const std::vector<Variant>& variants, const std::string& name)
 {
-    for (const Variant& v : variants)
-        if (v.name == name)
-            return &v;
-    return nullptr;
+    return FindNamed(variants, name);
 }
 
 } // namespace omrkit
