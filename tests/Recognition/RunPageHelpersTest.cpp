@@ -201,4 +201,23 @@ TEST(RunPageHelpers, TracingVerticalStrokes)
     EXPECT_EQ(lower[1], 20) << "a gap as long as the limit is not";
 }
 
+TEST(RunPageHelpers, TracingFollowsAStrokeThatStepsSideways)
+{
+    std::vector<std::string> rows(40, std::string(12, '.'));
+    for (int y = 5; y < 20; ++y)
+        rows[std::size_t(y)][4] = '#';
+    for (int y = 17; y < 35; ++y) // overlaps the stroke's end, one column right
+        rows[std::size_t(y)][5] = '#';
+    for (int y = 1; y < 8; ++y) // too short to move the upper end
+        rows[std::size_t(y)][3] = '#';
+    RunPage page(AsciiPage(rows), 64);
+    page.sixth = 12; // e8 = 9
+    page.unit = 1;
+    ASSERT_EQ(page.Encode(), 1);
+    std::int16_t upper[2], lower[2];
+    page.rle.TraceVerticalStroke({0, 6, 12, 18}, 0, upper, lower, page.rle.m_pColumnRuns);
+    EXPECT_EQ(std::vector<int>({upper[0], upper[1]}), std::vector<int>({4, 5}));
+    EXPECT_EQ(std::vector<int>({lower[0], lower[1]}), std::vector<int>({5, 35}));
+}
+
 } // namespace
