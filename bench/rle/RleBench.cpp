@@ -87,8 +87,11 @@ int main()
                 bv::GlobalFree(h);
             }
         }
-        std::printf("row encoding, %d dpi letter page (ms)%*s %12.2f\n", dpi, dpi == 300 ? 3 : 3, "", rowMs / rounds);
-        std::printf("column encoding, %d dpi letter page (ms)%*s %9.2f\n", dpi, 0, "", columnMs / rounds);
+        char label[64];
+        std::snprintf(label, sizeof label, "row encoding, %d dpi letter page (ms)", dpi);
+        std::printf("%-40s %12.2f\n", label, rowMs / rounds);
+        std::snprintf(label, sizeof label, "column encoding, %d dpi letter page (ms)", dpi);
+        std::printf("%-40s %12.2f\n", label, columnMs / rounds);
         if (dpi == 300) {
             keep = info;
             rle.EncodePage(page->bits);
