@@ -404,32 +404,34 @@ std::int16_t CRleImage::FindRunInLine(std::int16_t* pPos, std::int16_t* pEnd, co
     return 1;
 }
 
+namespace {
+
+// The run of a line's record holding a position: a line outside the page
+// answers (0, 0) white, a position outside the line (p, p) white with p
+// clamped to [0, length].
+std::int16_t RunAt(const std::int16_t* pRecord, int nLength, std::int16_t* pPos, std::int16_t* pEnd)
+{
+    if (!pRecord) {
+        *pPos = *pEnd = 0;
+        return 1;
+    }
+    if (*pPos < 0 || *pPos >= nLength) {
+        *pPos = *pEnd = std::int16_t(*pPos < 0 ? 0 : nLength);
+        return 1;
+    }
+    return CRleImage::FindRunInLine(pPos, pEnd, pRecord, nullptr, nLength);
+}
+
+} // namespace
+
 std::int16_t CRleImage::RowRunAt(std::int16_t* pX, std::int16_t* pEnd, int y) const
 {
-    const std::int16_t* record = RowRuns(y);
-    if (!record) {
-        *pX = *pEnd = 0;
-        return 1;
-    }
-    if (*pX < 0 || *pX >= Width()) {
-        *pX = *pEnd = std::int16_t(*pX < 0 ? 0 : Width());
-        return 1;
-    }
-    return FindRunInLine(pX, pEnd, record, nullptr, Width());
+    return RunAt(RowRuns(y), Width(), pX, pEnd);
 }
 
 std::int16_t CRleImage::ColumnRunAt(int x, std::int16_t* pY, std::int16_t* pEnd) const
 {
-    const std::int16_t* record = ColumnRuns(x);
-    if (!record) {
-        *pY = *pEnd = 0;
-        return 1;
-    }
-    if (*pY < 0 || *pY >= Height()) {
-        *pY = *pEnd = std::int16_t(*pY < 0 ? 0 : Height());
-        return 1;
-    }
-    return FindRunInLine(pY, pEnd, record, nullptr, Height());
+    return RunAt(ColumnRuns(x), Height(), pY, pEnd);
 }
 
 namespace {
