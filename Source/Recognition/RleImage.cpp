@@ -515,7 +515,8 @@ std::int32_t CRleImage::ColumnProfileBetween(const RectXYWH& rect, std::int16_t*
     std::int32_t sum = 0;
     for (int y = rect.top; y < bottom; ++y) {
         const int c = CountBlackInLine(rect.left, int(right), RowRuns(y));
-        pCounts[y - rect.top] = std::int16_t(c);
+        if (pCounts)
+            pCounts[y - rect.top] = std::int16_t(c);
         sum += c;
     }
     return sum;
