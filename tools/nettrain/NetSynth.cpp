@@ -1,5 +1,7 @@
 #include "NetSynth.h"
 
+#include "NotationDraw.h"
+
 #include "Recognition/Neural/NetImage.h"
 #include "Recognition/Neural/Nets.h"
 
@@ -22,23 +24,10 @@ namespace netsynth {
 
 namespace {
 
+using namespace notationdraw;
+
 // Ink as the text pass sees it.
 constexpr int kInkLevel = 170;
-
-int UniformInt(std::mt19937& random, int lo, int hi)
-{
-    return std::uniform_int_distribution<int>(lo, hi)(random);
-}
-
-double UniformReal(std::mt19937& random, double lo, double hi)
-{
-    return std::uniform_real_distribution<double>(lo, hi)(random);
-}
-
-bool Chance(std::mt19937& random, double p)
-{
-    return UniformReal(random, 0.0, 1.0) < p;
-}
 
 std::map<std::int32_t, int> LabelIndexes(noveral::NetId id)
 {
@@ -47,64 +36,6 @@ std::map<std::int32_t, int> LabelIndexes(noveral::NetId id)
     for (int i = 0; i < net->ClassCount(); ++i)
         indexes[net->LabelOf(i)] = i;
     return indexes;
-}
-
-// Scan-like degradation of a gray picture: blur, noise, then either the
-// gray kept or a threshold, and a pixel of dilation or erosion.
-void Degrade(QImage& gray, std::mt19937& random, bool allowErode)
-{
-    const int w = gray.width(), h = gray.height();
-    std::vector<double> v(std::size_t(w) * std::size_t(h));
-    for (int y = 0; y < h; ++y) {
-        const uchar* row = gray.constScanLine(y);
-        for (int x = 0; x < w; ++x)
-            v[std::size_t(y) * w + x] = row[x];
-    }
-    const double a = UniformReal(random, 0.0, 0.3);
-    if (a > 0.02 && w > 2 && h > 2) {
-        std::vector<double> t(v);
-        for (int y = 0; y < h; ++y)
-            for (int x = 1; x + 1 < w; ++x) {
-                const std::size_t i = std::size_t(y) * w + x;
-                t[i] = a * v[i - 1] + (1 - 2 * a) * v[i] + a * v[i + 1];
-            }
-        for (int y = 1; y + 1 < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const std::size_t i = std::size_t(y) * w + x;
-                v[i] = a * t[i - w] + (1 - 2 * a) * t[i] + a * t[i + w];
-            }
-    }
-    std::normal_distribution<double> noise(0.0, UniformReal(random, 0.0, 20.0));
-    for (double& p : v)
-        p += noise(random);
-    const bool threshold = Chance(random, 0.6);
-    const double level = UniformReal(random, 100.0, 185.0);
-    std::vector<std::uint8_t> out(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i)
-        out[i] = threshold ? (v[i] < level ? 0 : 255) : std::uint8_t(std::clamp(std::lround(v[i]), 0L, 255L));
-    const double morph = UniformReal(random, 0.0, 1.0);
-    if (threshold && (morph < 0.2 || (allowErode && morph > 0.85))) {
-        const bool dilate = morph < 0.2;
-        std::vector<std::uint8_t> m(out);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                std::uint8_t best = out[std::size_t(y) * w + x];
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        if (std::abs(dx) + std::abs(dy) != 1)
-                            continue;
-                        const int xx = x + dx, yy = y + dy;
-                        if (xx < 0 || yy < 0 || xx >= w || yy >= h)
-                            continue;
-                        const std::uint8_t p = out[std::size_t(yy) * w + xx];
-                        best = dilate ? std::min(best, p) : std::max(best, p);
-                    }
-                m[std::size_t(y) * w + x] = best;
-            }
-        out.swap(m);
-    }
-    for (int y = 0; y < h; ++y)
-        std::memcpy(gray.scanLine(y), out.data() + std::size_t(y) * w, std::size_t(w));
 }
 
 std::shared_ptr<noveral::Image> ToNetImage(const QImage& gray)
@@ -314,29 +245,6 @@ std::u32string AllNetCharacters()
 
 // ---------------------------------------------------------------- notation
 
-// A glyph of the notation font as an outline, one staff space 75 units.
-const QPainterPath& GlyphPath(int fontCode)
-{
-    static std::map<int, QPainterPath> s_paths;
-    auto it = s_paths.find(fontCode);
-    if (it != s_paths.end())
-        return it->second;
-    QFont font(QStringLiteral("Noterra12"));
-    font.setPixelSize(440);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    QPainterPath path;
-    path.addText(0, 0, font, QString(QChar(char16_t(0xF000 + fontCode))));
-    return s_paths.emplace(fontCode, path).first->second;
-}
-
-enum class Anchor
-{
-    Centre,    // middle of the ink at the position
-    Top,       // top of the ink at the position
-    Bottom,    // bottom of the ink at the position
-    TwoThirds, // two thirds down the ink at the position (flats)
-};
-
 enum class Window
 {
     Tight,   // the grown box of the leftover pass
@@ -459,41 +367,6 @@ const std::vector<Recipe>& Recipes()
     return s_recipes;
 }
 
-// A staff fragment being drawn: the gray picture and the owner mask of the
-// symbol the crop is about.
-struct Staff
-{
-    double sp = 16;      // staff space, pixels
-    double top = 0;      // y of the top line
-    double line = 1.5;   // line thickness
-    QTransform turn;     // small rotation of the whole fragment
-    double Y(double pos) const { return top + pos * sp / 2.0; }
-};
-
-QPainterPath PlacedGlyph(int fontCode, double sp, double x, double y)
-{
-    QTransform t;
-    t.translate(x, y);
-    t.scale(sp / 75.0, sp / 75.0);
-    return t.map(GlyphPath(fontCode));
-}
-
-// The glyph moved so that its ink's left edge is at x and its anchor at y.
-QPainterPath AnchoredGlyph(int fontCode, double sp, double x, double y, Anchor anchor)
-{
-    QPainterPath p = PlacedGlyph(fontCode, sp, 0, 0);
-    const QRectF b = p.boundingRect();
-    double dy = 0;
-    switch (anchor) {
-    case Anchor::Centre: dy = y - b.center().y(); break;
-    case Anchor::Top: dy = y - b.top(); break;
-    case Anchor::Bottom: dy = y - b.bottom(); break;
-    case Anchor::TwoThirds: dy = y - (b.top() + b.height() * 2.0 / 3.0); break;
-    }
-    p.translate(x - b.left(), dy);
-    return p;
-}
-
 // A stacked time signature with its left edge at x.
 QPainterPath TimeSignature(const Staff& staff, double x, int upper, int lower)
 {
@@ -561,16 +434,6 @@ QPainterPath Neighbour(const Staff& staff, std::mt19937& random, double edgeX, b
     const double gap = sp * UniformReal(random, 0.15, 1.4);
     p.translate(onLeft ? edgeX - gap - b.right() : edgeX + gap - b.left(), 0);
     return p;
-}
-
-// Ledger lines between the staff and a symbol standing above or below it.
-void AddLedgers(QPainterPath& path, const Staff& staff, const QRectF& head, double pos)
-{
-    const double w = head.width() + staff.sp * 0.5;
-    for (int p = -2; p >= int(std::floor(pos)) && p >= -8; p -= 2)
-        path.addRect(QRectF(head.left() - staff.sp * 0.25, staff.Y(p) - staff.line / 2, w, staff.line));
-    for (int p = 10; p <= int(std::ceil(pos)) && p <= 16; p += 2)
-        path.addRect(QRectF(head.left() - staff.sp * 0.25, staff.Y(p) - staff.line / 2, w, staff.line));
 }
 
 // A fragment's pictures of the size: the staff lines, the others and the
@@ -958,59 +821,6 @@ bool PrepareInside(const QImage& gray, const noveral::Rect& rect, int label, boo
 noveral::Rect CentredSquare(const QRect& box, int side)
 {
     return {box.x() + (box.width() - 1) / 2 - side / 2, box.y() + (box.height() - 1) / 2 - side / 2, side, side};
-}
-
-// A note of a staff fragment: its head (solid or hollow) at a whole staff
-// position, maybe with a stem, ledger lines, a second head of a chord and
-// augmentation dots; the parts kept apart for the windows cut around them.
-struct DrawnNote
-{
-    QPainterPath head, stem, dots, rest;
-    double stemX = 0, stemTop = 0, stemBottom = 0;
-
-    QPainterPath Whole() const
-    {
-        QPainterPath n = head;
-        n.addPath(stem);
-        n.addPath(rest);
-        n.addPath(dots);
-        return n;
-    }
-};
-
-DrawnNote DrawNote(const Staff& staff, std::mt19937& random, double x, int pos, bool solid, double dotChance)
-{
-    const double sp = staff.sp;
-    DrawnNote note;
-    note.head = AnchoredGlyph(solid ? 0x4D : 0x4F, sp, x, staff.Y(pos), Anchor::Centre);
-    const QRectF b = note.head.boundingRect();
-    AddLedgers(note.rest, staff, b, pos);
-    if (Chance(random, 0.85)) {
-        const bool up = (pos > 4) != Chance(random, 0.15);
-        const double thick = std::max(1.0, sp * UniformReal(random, 0.08, 0.14));
-        note.stemX = up ? b.right() - thick : b.left();
-        note.stemTop = up ? staff.Y(pos - 7) : b.center().y();
-        note.stemBottom = up ? b.center().y() : staff.Y(pos + 7);
-        note.stem.addRect(QRectF(note.stemX, note.stemTop, thick, note.stemBottom - note.stemTop));
-        if (Chance(random, 0.25))
-            note.rest.addPath(up ? AnchoredGlyph(0x46, sp, note.stemX, note.stemTop, Anchor::Top)
-                                 : AnchoredGlyph(0x54, sp, note.stemX, note.stemBottom, Anchor::Bottom));
-        if (Chance(random, 0.2)) { // a chord's second head on the other side of the stem
-            const int other = pos + (Chance(random, 0.5) ? 1 : -1);
-            QPainterPath h = AnchoredGlyph(solid ? 0x4D : 0x4F, sp, 0, staff.Y(other), Anchor::Centre);
-            h.translate(up ? note.stemX + thick - h.boundingRect().left() : note.stemX - h.boundingRect().width(), 0);
-            note.rest.addPath(h);
-        }
-    }
-    if (Chance(random, dotChance)) {
-        const double d = sp * UniformReal(random, 0.3, 0.45);
-        const double dy = staff.Y(pos % 2 ? pos : pos - 1); // dots sit in spaces
-        double dx = b.right() + sp * UniformReal(random, 0.25, 0.6);
-        const int count = Chance(random, 0.8) ? 1 : 2;
-        for (int k = 0; k < count; ++k, dx += d + sp * UniformReal(random, 0.3, 0.5))
-            note.dots.addEllipse(QRectF(dx, dy - d / 2, d, d));
-    }
-    return note;
 }
 
 // What a 171 window of a small net is centred on.

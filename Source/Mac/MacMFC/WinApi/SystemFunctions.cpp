@@ -15,6 +15,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 
 namespace bv {
 
@@ -199,10 +200,35 @@ void* allocBlock(SIZE_T size)
 {
     return ::operator new(size ? size : 1, std::nothrow);
 }
+
+std::atomic<bool> g_allocHookSet{false};
+std::mutex g_allocHookMutex;
+GlobalAllocFailureHook g_allocHook;
+
+bool allocRefused(SIZE_T size, bool bReAlloc)
+{
+    if (!g_allocHookSet.load(std::memory_order_acquire))
+        return false;
+    GlobalAllocFailureHook hook;
+    {
+        std::lock_guard<std::mutex> lock(g_allocHookMutex);
+        hook = g_allocHook;
+    }
+    return hook && hook(size, bReAlloc);
+}
 } // namespace sysfn_detail
+
+GlobalAllocFailureHook SetGlobalAllocFailureHook(GlobalAllocFailureHook hook)
+{
+    std::lock_guard<std::mutex> lock(sysfn_detail::g_allocHookMutex);
+    sysfn_detail::g_allocHookSet.store(static_cast<bool>(hook), std::memory_order_release);
+    return std::exchange(sysfn_detail::g_allocHook, std::move(hook));
+}
 
 HGLOBAL GlobalAlloc(UINT uFlags, SIZE_T dwBytes)
 {
+    if (sysfn_detail::allocRefused(dwBytes, false))
+        return nullptr;
     auto* record = new (std::nothrow) GlobalMemoryRecord{nullptr, 0};
     if (!record)
         return nullptr;
@@ -221,6 +247,8 @@ HGLOBAL GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags)
 {
     auto* record = static_cast<GlobalMemoryRecord*>(hMem);
     if (!record)
+        return nullptr;
+    if (sysfn_detail::allocRefused(dwBytes, true))
         return nullptr;
     if (record->size == dwBytes)
         return record;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 
 namespace bv {
 
@@ -117,6 +118,11 @@ HGLOBAL GlobalFree(HGLOBAL hMem);
 // The block of a handle (null for a null handle) and its size.
 void* GlobalBlock(HGLOBAL hMem);
 ULONGLONG GlobalBlockSize(HGLOBAL hMem);
+// Test hook: while set, a GlobalAlloc or GlobalReAlloc for which it answers
+// true fails as when memory is short. Returns the hook it replaces; an empty
+// hook restores normal allocation.
+using GlobalAllocFailureHook = std::function<bool(SIZE_T nBytes, bool bReAlloc)>;
+GlobalAllocFailureHook SetGlobalAllocFailureHook(GlobalAllocFailureHook hook);
 
 void CopyMemory(void* pDest, const void* pSrc, SIZE_T nLength);
 void ZeroMemory(void* pDest, SIZE_T nLength);

@@ -1,0 +1,661 @@
+#include "RleImage.h"
+
+#include "AfxString.h"
+#include "WinApi/WindowFunctions.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <climits>
+#include <cstring>
+
+namespace bv {
+
+namespace {
+
+constexpr UINT kStrNotEnoughMemory = 24647;
+constexpr UINT kStrCaptionError = 24642;
+constexpr UINT kStrCaptionMessage = 24648;
+constexpr UINT kStrCannotAllocateRle = 24651;
+constexpr UINT kStrCannotLockRle = 24652;
+
+void ShowBox(UINT nText, UINT nCaption, UINT nType)
+{
+    CString text, caption;
+    text.LoadString(nText);
+    caption.LoadString(nCaption);
+    MessageBoxA(nullptr, text, caption, nType);
+}
+
+// Positions are 16-bit: the padded row and the height must stay below
+// 32,768 pixels. An empty or inconsistent geometry is refused as well.
+bool PageRefused(const RlePageInfo& info)
+{
+    const int padded = info.bytesPerRow * 8;
+    return info.width == 0 || info.height == 0 || padded < info.width || padded >= kRleMaxLine ||
+           info.height >= kRleMaxLine || info.bytesPerRow % 4 != 0 ||
+           info.byteSize != std::uint32_t(info.bytesPerRow) * info.height;
+}
+
+// Grows the buffer by nGrow zero-filled bytes; false after the error box.
+bool GrowRuns(HGLOBAL& hRuns, std::int16_t*& pRuns, std::uint32_t& nCapacity, std::uint64_t nGrow)
+{
+    const std::uint64_t size = std::uint64_t(nCapacity) + nGrow;
+    HGLOBAL hNew = size <= 0xFFFFFFFFu ? GlobalReAlloc(hRuns, SIZE_T(size), GMEM_MOVEABLE | GMEM_ZEROINIT) : nullptr;
+    if (!hNew) {
+        ShowBox(kStrNotEnoughMemory, kStrCaptionError, MB_ICONSTOP | MB_OK);
+        return false;
+    }
+    hRuns = hNew;
+    pRuns = static_cast<std::int16_t*>(GlobalBlock(hRuns));
+    nCapacity = std::uint32_t(size);
+    return true;
+}
+
+void SetIndexEntry(std::int16_t* pRuns, int nEntry, std::int32_t nPosition)
+{
+    std::memcpy(pRuns + 2 * nEntry, &nPosition, sizeof nPosition);
+}
+
+std::int32_t IndexEntry(const std::int16_t* pRuns, int nEntry)
+{
+    std::int32_t v;
+    std::memcpy(&v, pRuns + 2 * nEntry, sizeof v);
+    return v;
+}
+
+// Record length; read unsigned, a column of 32,767 alternating pixels
+// needs more than 32,767 words.
+int RecordLength(const std::int16_t* pRecord)
+{
+    return std::uint16_t(pRecord[0]);
+}
+
+void CloseRecord(std::int16_t* pRecord, int nLength, int nPrevious, int nBlack)
+{
+    pRecord[0] = std::int16_t(std::uint16_t(nLength));
+    pRecord[1] = std::int16_t(std::uint16_t(nPrevious));
+    pRecord[2] = std::int16_t(nBlack);
+    std::fill(pRecord + 3, pRecord + 8, std::int16_t(0));
+}
+
+const std::int16_t* LineRecord(const std::int16_t* pRuns, int nLine)
+{
+    const std::int16_t* r = pRuns + IndexEntry(pRuns, nLine >> 4);
+    for (int k = nLine & 15; k > 0; --k)
+        r += RecordLength(r);
+    return r;
+}
+
+bool ValidRect(int left, int top, int right, int bottom, int width, int height)
+{
+    return top >= 0 && left >= 0 && bottom <= height && right <= width && left < right && top < bottom;
+}
+
+} // namespace
+
+RlePageInfo MakeRlePageInfo(int nWidth, int nHeight, int nPolarity)
+{
+    RlePageInfo info;
+    info.width = std::uint16_t(nWidth);
+    info.height = std::uint16_t(nHeight);
+    info.bytesPerRow = std::uint16_t(((nWidth + 31) >> 3) & 0xFFFC);
+    info.byteSize = std::uint32_t(info.bytesPerRow) * info.height;
+    info.polarity = std::int16_t(nPolarity);
+    return info;
+}
+
+std::int32_t EncodeRowRuns(const RlePageInfo& info, const std::uint8_t* pBits, HGLOBAL& hRuns, std::int16_t*& pRuns,
+                           std::uint32_t& nCapacity)
+{
+    if (!pBits || PageRefused(info))
+        return 0;
+    const int height = info.height;
+    const int bytesPerRow = info.bytesPerRow;
+    const int lineLength = bytesPerRow * 8;
+    const std::uint8_t flip = info.polarity ? 0x00 : 0xFF;
+    const int indexWords = RowIndexWords(info);
+    std::int32_t used = indexWords;
+    int previous = 0;
+    for (int y = 0; y < height; ++y) {
+        if (nCapacity / 2 < std::uint32_t(used) + kRowRoomWords &&
+            !GrowRuns(hRuns, pRuns, nCapacity, kRowGrowBytes))
+            return 0;
+        if (y == 0)
+            std::fill(pRuns, pRuns + indexWords, std::int16_t(0));
+        if (y % 16 == 0)
+            SetIndexEntry(pRuns, y / 16, used);
+        std::int16_t* record = pRuns + used;
+        std::int16_t* w = record + 8;
+        const std::uint8_t* row = pBits + std::size_t(height - 1 - y) * bytesPerRow;
+        bool white = true;
+        int black = 0;
+        for (int i = 0, x = 0; i < bytesPerRow; ++i, x += 8) {
+            const std::uint8_t v = row[i] ^ flip;
+            if (v == 0xFF) {
+                if (!white) {
+                    *w++ = std::int16_t(x);
+                    white = true;
+                }
+            } else if (v == 0) {
+                if (white) {
+                    *w++ = std::int16_t(x);
+                    white = false;
+                }
+                black += 8;
+            } else {
+                black += 8 - std::popcount(unsigned(v));
+                for (int k = 0; k < 8; ++k) {
+                    const bool pixelWhite = (v & (0x80 >> k)) != 0;
+                    if (pixelWhite != white) {
+                        *w++ = std::int16_t(x + k);
+                        white = pixelWhite;
+                    }
+                }
+            }
+        }
+        *w++ = std::int16_t(lineLength);
+        if (white)
+            *w++ = std::int16_t(lineLength);
+        const int length = int(w - record);
+        CloseRecord(record, length, previous, black);
+        previous = length;
+        used += length;
+    }
+    return used;
+}
+
+std::int32_t EncodeColumnRuns(const RlePageInfo& info, const std::uint8_t* pBits, HGLOBAL& hRuns,
+                              std::int16_t*& pRuns, std::uint32_t& nCapacity)
+{
+    if (!pBits || PageRefused(info))
+        return 0;
+    const int height = info.height;
+    const int bytesPerRow = info.bytesPerRow;
+    const std::uint16_t flip = info.polarity ? 0x0000 : 0xFFFF;
+
+    // One work record per column of a strip. A column record needs at most
+    // height + 10 words; the page bits plus 16 bytes always hold that. Every
+    // word is written before it is read, so the blocks are not cleared
+    // (clearing sixteen page-sized blocks cost more than the encoding).
+    HGLOBAL work[16] = {};
+    std::int16_t* records[16] = {};
+    auto freeWork = [&work] {
+        for (HGLOBAL& h : work)
+            h = GlobalFree(h);
+    };
+    for (int c = 0; c < 16; ++c) {
+        work[c] = GlobalAlloc(GMEM_MOVEABLE, SIZE_T(info.byteSize) + 16);
+        records[c] = static_cast<std::int16_t*>(GlobalBlock(work[c]));
+        if (!records[c]) {
+            freeWork();
+            ShowBox(kStrCannotAllocateRle, kStrCaptionError, MB_ICONSTOP | MB_OK);
+            return 0;
+        }
+    }
+
+    const int indexWords = ColumnIndexWords(info);
+    // Worst case of one strip: 16 records of height + 10 words.
+    const std::uint64_t stripRoom = std::max<std::uint64_t>(kColumnRoomWords, 16ull * (height + 10));
+    std::int32_t used = indexWords;
+    int previous = 0;
+    const int strips = bytesPerRow / 2;
+    for (int s = 0; s < strips; ++s) {
+        const std::uint64_t need = std::uint64_t(used) + stripRoom;
+        if (nCapacity / 2 < need) {
+            const std::uint64_t deficit = need * 2 - nCapacity;
+            const std::uint64_t steps = (deficit + kColumnGrowBytes - 1) / kColumnGrowBytes;
+            if (!GrowRuns(hRuns, pRuns, nCapacity, steps * kColumnGrowBytes)) {
+                freeWork();
+                return 0;
+            }
+        }
+        if (s == 0)
+            std::fill(pRuns, pRuns + indexWords, std::int16_t(0));
+        SetIndexEntry(pRuns, s, used);
+
+        std::int16_t* w[16];
+        for (int c = 0; c < 16; ++c)
+            w[c] = records[c] + 8;
+        std::uint16_t whiteMask = 0xFFFF;
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* column = pBits + std::size_t(height - 1 - y) * bytesPerRow + 2 * s;
+            const std::uint16_t v = std::uint16_t(((column[0] << 8) | column[1]) ^ flip);
+            std::uint16_t change = v ^ whiteMask;
+            while (change) {
+                const int c = std::countl_zero(change);
+                *w[c]++ = std::int16_t(y);
+                change &= std::uint16_t(~(0x8000u >> c));
+            }
+            whiteMask = v;
+        }
+        for (int c = 0; c < 16; ++c) {
+            std::int16_t* record = records[c];
+            *w[c]++ = std::int16_t(height);
+            if (whiteMask & (0x8000u >> c))
+                *w[c]++ = std::int16_t(height);
+            int black = 0;
+            for (const std::int16_t* p = record + 8; p < w[c]; p += 2)
+                black += p[1] - p[0];
+            const int length = int(w[c] - record);
+            CloseRecord(record, length, previous, black);
+            std::memcpy(pRuns + used, record, std::size_t(length) * 2);
+            previous = length;
+            used += length;
+        }
+    }
+    freeWork();
+    return used;
+}
+
+int EncodeRunPage(CRleImage& runPage, const RlePageInfo& info, const std::uint8_t* pBits)
+{
+    return runPage.EncodePage(info, pBits);
+}
+
+void LineColumnTable(CPoint first, CPoint last, std::int32_t* pTable)
+{
+    const int dx = std::abs(last.x - first.x), sx = first.x < last.x ? 1 : -1;
+    const int dy = std::abs(last.y - first.y), sy = first.y < last.y ? 1 : -1;
+    int err = dx - dy;
+    int x = first.x, y = first.y;
+    for (;;) {
+        pTable[x - first.x] = y;
+        if (x == last.x && y == last.y)
+            break;
+        const int e2 = 2 * err;
+        if (e2 > -dy) {
+            err -= dy;
+            x += sx;
+        }
+        if (e2 < dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- CRleImage
+
+CRleImage::CRleImage(const RlePageInfo* pInfo, const std::int16_t* pLargeUnit, const std::int16_t* pSmallUnit)
+    : m_pInfo(pInfo), m_pLargeUnit(pLargeUnit), m_pSmallUnit(pSmallUnit)
+{
+}
+
+CRleImage::~CRleImage()
+{
+    FreeBuffers();
+}
+
+void CRleImage::FreeBuffers()
+{
+    m_hRowRuns = GlobalFree(m_hRowRuns);
+    m_hColumnRuns = GlobalFree(m_hColumnRuns);
+    m_pRowRuns = m_pColumnRuns = nullptr;
+    m_nRowWords = m_nColumnWords = 0;
+}
+
+int CRleImage::EncodePage(const RlePageInfo& info, const std::uint8_t* pBits)
+{
+    FreeBuffers();
+    if (!pBits || PageRefused(info))
+        return 0;
+    const std::uint32_t start = info.byteSize / 2;
+    std::uint32_t rowCapacity = start, columnCapacity = start;
+    for (HGLOBAL* h : {&m_hRowRuns, &m_hColumnRuns}) {
+        *h = GlobalAlloc(GHND, start);
+        if (!*h) {
+            ShowBox(kStrCannotAllocateRle, kStrCaptionMessage, MB_OK);
+            FreeBuffers();
+            return 0;
+        }
+    }
+    m_pRowRuns = static_cast<std::int16_t*>(GlobalBlock(m_hRowRuns));
+    m_pColumnRuns = static_cast<std::int16_t*>(GlobalBlock(m_hColumnRuns));
+    if (!m_pRowRuns || !m_pColumnRuns) {
+        ShowBox(kStrCannotLockRle, kStrCaptionMessage, MB_OK);
+        FreeBuffers();
+        return 0;
+    }
+    m_nRowWords = EncodeRowRuns(info, pBits, m_hRowRuns, m_pRowRuns, rowCapacity);
+    if (m_nRowWords)
+        m_nColumnWords = EncodeColumnRuns(info, pBits, m_hColumnRuns, m_pColumnRuns, columnCapacity);
+    return m_nRowWords && m_nColumnWords ? 1 : 0;
+}
+
+const std::int16_t* CRleImage::RowRuns(int y, const std::int16_t* pRowRuns) const
+{
+    if (!pRowRuns || y < 0 || y >= m_pInfo->height)
+        return nullptr;
+    return LineRecord(pRowRuns, y);
+}
+
+const std::int16_t* CRleImage::ColumnRuns(int x, const std::int16_t* pColumnRuns) const
+{
+    if (!pColumnRuns || x < 0 || x >= m_pInfo->width)
+        return nullptr;
+    return LineRecord(pColumnRuns, x);
+}
+
+std::int16_t CRleImage::CountBlackInLine(int nFrom, int nTo, const std::int16_t* pRecord)
+{
+    if (!pRecord || nFrom >= nTo)
+        return 0;
+    const int length = RecordLength(pRecord);
+    const int pairs = (length - 8) / 2;
+    const std::int16_t* p = pRecord + 8;
+    if (pairs <= 0 || nTo < p[0] || nFrom >= pRecord[length - 1])
+        return 0;
+    // First pair whose end lies beyond from.
+    int lo = 0, hi = pairs - 1;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (p[2 * mid + 1] > nFrom)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    int sum = 0;
+    for (int i = lo; i < pairs && p[2 * i] < nTo; ++i) {
+        const int s = std::max<int>(p[2 * i], nFrom);
+        const int e = std::min<int>(p[2 * i + 1], nTo);
+        if (e > s)
+            sum += e - s;
+    }
+    return std::int16_t(sum);
+}
+
+std::int16_t CRleImage::FindRunInLine(std::int16_t* pPos, std::int16_t* pEnd, const std::int16_t* pRecord,
+                                      int* pPair, int nLineLength)
+{
+    const int p = *pPos;
+    const int pairs = (RecordLength(pRecord) - 8) / 2;
+    const std::int16_t* r = pRecord + 8;
+    auto clamp = [nLineLength](int v) { return std::int16_t(v > nLineLength ? nLineLength : v); };
+    if (pairs > 0 && p < r[1]) {
+        if (pPair)
+            *pPair = 0;
+        if (p < r[0]) {
+            *pPos = 0;
+            *pEnd = clamp(r[0]);
+            return 1;
+        }
+        *pPos = clamp(r[0]);
+        *pEnd = clamp(r[1]);
+        return 0;
+    }
+    for (int i = 1; i < pairs; ++i) {
+        if (r[2 * i + 1] <= p)
+            continue;
+        if (pPair)
+            *pPair = i;
+        if (p >= r[2 * i]) {
+            *pPos = clamp(r[2 * i]);
+            *pEnd = clamp(r[2 * i + 1]);
+            return 0;
+        }
+        *pPos = clamp(r[2 * i - 1]);
+        *pEnd = clamp(r[2 * i]);
+        return 1;
+    }
+    if (pPair)
+        *pPair = pairs;
+    *pPos = *pEnd = std::int16_t(nLineLength);
+    return 1;
+}
+
+namespace {
+
+// The run of a line's record holding a position: a line outside the page
+// answers (0, 0) white, a position outside the line (p, p) white with p
+// clamped to [0, length].
+std::int16_t RunAt(const std::int16_t* pRecord, int nLength, std::int16_t* pPos, std::int16_t* pEnd)
+{
+    if (!pRecord) {
+        *pPos = *pEnd = 0;
+        return 1;
+    }
+    if (*pPos < 0 || *pPos >= nLength) {
+        *pPos = *pEnd = std::int16_t(*pPos < 0 ? 0 : nLength);
+        return 1;
+    }
+    return CRleImage::FindRunInLine(pPos, pEnd, pRecord, nullptr, nLength);
+}
+
+} // namespace
+
+std::int16_t CRleImage::RowRunAt(std::int16_t* pX, std::int16_t* pEnd, int y) const
+{
+    return RunAt(RowRuns(y), Width(), pX, pEnd);
+}
+
+std::int16_t CRleImage::ColumnRunAt(int x, std::int16_t* pY, std::int16_t* pEnd) const
+{
+    return RunAt(ColumnRuns(x), Height(), pY, pEnd);
+}
+
+namespace {
+
+// Black counts of the lines first..end - 1 between from and to, through
+// record(line); min, max and rounded mean; returns max - min and the sum.
+template <typename Record>
+std::int16_t LineProfile(int first, int end, int from, int to, const Record& record, std::int16_t* pMin,
+                         std::int16_t* pMax, std::int16_t* pMean, std::int16_t* pCounts, int& sum)
+{
+    const int n = end - first;
+    int lo = to - from, hi = 0;
+    sum = 0;
+    for (int line = first; line < end; ++line) {
+        const int c = CRleImage::CountBlackInLine(from, to, record(line));
+        if (pCounts)
+            pCounts[line - first] = std::int16_t(c);
+        lo = std::min(lo, c);
+        hi = std::max(hi, c);
+        sum += c;
+    }
+    *pMin = std::int16_t(lo);
+    *pMax = std::int16_t(hi);
+    *pMean = std::int16_t((sum + n / 2) / n);
+    return std::int16_t(hi - lo);
+}
+
+} // namespace
+
+std::int16_t CRleImage::RowProfile(const ShortRect& rect, std::int16_t* pMin, std::int16_t* pMax, std::int16_t* pMean,
+                                   std::int16_t* pCounts, const std::int16_t* pRowRuns) const
+{
+    if (!ValidRect(rect.left, rect.top, rect.right, rect.bottom, Width(), Height())) {
+        *pMin = *pMax = *pMean = 0;
+        return 0;
+    }
+    int sum = 0;
+    return LineProfile(rect.top, rect.bottom, rect.left, rect.right,
+                       [this, pRowRuns](int y) { return RowRuns(y, pRowRuns); }, pMin, pMax, pMean, pCounts, sum);
+}
+
+std::int16_t CRleImage::ColumnProfile(const ShortRect& rect, std::int16_t* pMin, std::int16_t* pMax,
+                                      std::int16_t* pMean, std::int16_t* pCounts, const std::int16_t* pColumnRuns,
+                                      std::int32_t* pSum) const
+{
+    if (!ValidRect(rect.left, rect.top, rect.right, rect.bottom, Width(), Height())) {
+        *pMin = *pMax = *pMean = 0;
+        return 0;
+    }
+    int sum = 0;
+    const std::int16_t spread =
+        LineProfile(rect.left, rect.right, rect.top, rect.bottom,
+                    [this, pColumnRuns](int x) { return ColumnRuns(x, pColumnRuns); }, pMin, pMax, pMean, pCounts, sum);
+    if (pSum)
+        *pSum = sum;
+    return spread;
+}
+
+std::int32_t CRleImage::ColumnProfileInRect(const RectXYWH& rect, std::int16_t* pCounts) const
+{
+    const std::int64_t right = std::int64_t(rect.left) + rect.width, bottom = std::int64_t(rect.top) + rect.height;
+    if (rect.width <= 0 || rect.height <= 0 || rect.left < 0 || rect.top < 0 || right > Width() || bottom > Height())
+        return 0;
+    std::int32_t sum = 0;
+    for (int x = rect.left; x < right; ++x) {
+        const int c = CountBlackInLine(rect.top, int(bottom), ColumnRuns(x));
+        if (pCounts)
+            pCounts[x - rect.left] = std::int16_t(c);
+        sum += c;
+    }
+    return sum;
+}
+
+std::int32_t CRleImage::ColumnProfileBetween(const RectXYWH& rect, std::int16_t* pCounts) const
+{
+    const std::int64_t right = std::int64_t(rect.left) + rect.width, bottom = std::int64_t(rect.top) + rect.height;
+    if (rect.width <= 0 || rect.height <= 0 || rect.left < 0 || rect.top < 0 || right > Width() || bottom > Height())
+        return 0;
+    if (rect.width < rect.height)
+        return ColumnProfileInRect(rect, pCounts);
+    std::int32_t sum = 0;
+    for (int y = rect.top; y < bottom; ++y) {
+        const int c = CountBlackInLine(rect.left, int(right), RowRuns(y));
+        if (pCounts)
+            pCounts[y - rect.top] = std::int16_t(c);
+        sum += c;
+    }
+    return sum;
+}
+
+std::int32_t CRleImage::SlopedBandProfile(const LineSegment& segment, std::int16_t* pCounts) const
+{
+    if (std::int64_t(segment.x1) - segment.x0 + 1 > 10000)
+        return -1;
+    if (segment.x1 < segment.x0)
+        return 0;
+    std::array<std::int32_t, 10000> table;
+    LineColumnTable(CPoint(segment.x0, segment.y0), CPoint(segment.x1, segment.y1), table.data());
+    std::int32_t sum = 0;
+    for (int x = segment.x0; x <= segment.x1; ++x) {
+        const int y = table[std::size_t(x - segment.x0)];
+        const int c = CountBlackInLine(y, y + segment.thickness, ColumnRuns(x));
+        if (pCounts)
+            pCounts[x - segment.x0] = std::int16_t(c);
+        sum += c;
+    }
+    return sum;
+}
+
+void CRleImage::ClipRect16(ShortRect& rect) const
+{
+    auto low = [](std::int16_t& v) { v = std::max<std::int16_t>(v, 0); };
+    low(rect.left);
+    low(rect.top);
+    low(rect.right);
+    low(rect.bottom);
+    rect.right = std::int16_t(std::min<int>(rect.right, Width()));
+    rect.bottom = std::int16_t(std::min<int>(rect.bottom, Height()));
+}
+
+void CRleImage::ClipRectInt(CRect& rect) const
+{
+    rect.left = std::max<LONG>(rect.left, 0);
+    rect.top = std::max<LONG>(rect.top, 0);
+    rect.right = std::min<LONG>(std::max<LONG>(rect.right, 0), Width());
+    rect.bottom = std::min<LONG>(std::max<LONG>(rect.bottom, 0), Height());
+}
+
+// ---------------------------------------------------------------- rectangles
+
+int InflateClipRect(const RlePageInfo& info, ShortRect& rect, int dx, int dy)
+{
+    int left = rect.left - dx, right = rect.right + dx, top = rect.top - dy, bottom = rect.bottom + dy;
+    bool clamped = false;
+    if (left < right && top < bottom) {
+        auto clamp = [&clamped](int& v, int lo, int hi) {
+            const int c = std::clamp(v, lo, hi);
+            clamped |= c != v;
+            v = c;
+        };
+        clamp(left, 0, INT_MAX);
+        clamp(top, 0, INT_MAX);
+        clamp(right, INT_MIN, info.width);
+        clamp(bottom, INT_MIN, info.height);
+    }
+    SetRect16(rect, left, top, right, bottom);
+    return clamped ? 0 : 1;
+}
+
+int ClipRectToPage16(const RlePageInfo& info, ShortRect& out, const ShortRect& rect)
+{
+    if (IsRectEmpty16(rect))
+        return 0;
+    SetRect16(out, std::max<int>(rect.left, 0), std::max<int>(rect.top, 0), std::min<int>(rect.right, info.width),
+              std::min<int>(rect.bottom, info.height));
+    return IsRectEmpty16(out) ? 0 : 1;
+}
+
+int IntersectRect16(ShortRect& out, const ShortRect& a, const ShortRect& b)
+{
+    if (IsRectEmpty16(a) || IsRectEmpty16(b))
+        return 0;
+    SetRect16(out, std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+              std::min(a.bottom, b.bottom));
+    return IsRectEmpty16(out) ? 0 : 1;
+}
+
+int UnionRect16(ShortRect& out, const ShortRect& a, const ShortRect& b)
+{
+    if (IsRectEmpty16(a) || IsRectEmpty16(b))
+        return 0;
+    SetRect16(out, std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+              std::max(a.bottom, b.bottom));
+    return 1;
+}
+
+int RectsOverlapX16(const ShortRect& a, const ShortRect& b)
+{
+    if (IsRectEmpty16(a) || IsRectEmpty16(b))
+        return 0;
+    auto in = [](int v, const ShortRect& r) { return v >= r.left && v < r.right; };
+    return in(a.left, b) || in(a.right, b) || in(b.left, a) || in(b.right, a) ? 1 : 0;
+}
+
+int IsRectEmpty16(const ShortRect& rect)
+{
+    return rect.left < rect.right && rect.top < rect.bottom ? 0 : 1;
+}
+
+int OffsetRect16(ShortRect& rect, int dx, int dy)
+{
+    SetRect16(rect, rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy);
+    return 1;
+}
+
+void SetRect16(ShortRect& rect, int left, int top, int right, int bottom)
+{
+    rect.left = std::int16_t(left);
+    rect.top = std::int16_t(top);
+    rect.right = std::int16_t(right);
+    rect.bottom = std::int16_t(bottom);
+}
+
+// ---------------------------------------------------------------- dump
+
+std::string RunBufferText(const std::int16_t* pRuns, int nLines, int nIndexWords)
+{
+    std::string text = "index";
+    for (int k = 0; k < (nLines + 15) / 16; ++k)
+        text += ' ' + std::to_string(IndexEntry(pRuns, k));
+    text += '\n';
+    const std::int16_t* r = pRuns + nIndexWords;
+    for (int n = 0; n < nLines; ++n) {
+        const int length = RecordLength(r);
+        text += "line " + std::to_string(n) + " @" + std::to_string(r - pRuns) + " [";
+        for (int i = 0; i < 8; ++i)
+            text += (i ? " " : "") + std::to_string(i == 0 ? length : r[i]);
+        text += "]";
+        for (int i = 8; i + 1 < length; i += 2)
+            text += ' ' + std::to_string(r[i]) + '-' + std::to_string(r[i + 1]);
+        text += '\n';
+        r += length;
+    }
+    return text;
+}
+
+} // namespace bv

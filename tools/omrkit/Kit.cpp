@@ -1,0 +1,500 @@
+#include "Kit.h"
+
+#include "ImageEditor/ImageFiles.h"
+#include "ImageEditor/ImageHolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+namespace omrkit {
+
+using notationdraw::UniformReal;
+
+const char* BarKindName(BarKind kind)
+{
+    switch (kind) {
+    case BarKind::Single: return "single";
+    case BarKind::Double: return "double";
+    case BarKind::Final: return "final";
+    case BarKind::RepeatStart: return "repeat-start";
+    case BarKind::RepeatEnd: return "repeat-end";
+    }
+    return "single";
+}
+
+int PelsPerMeter(int dpi)
+{
+    return int(std::lround(dpi / 0.0254));
+}
+
+namespace {
+
+const char* MarkName(GroupMark mark)
+{
+    switch (mark) {
+    case GroupMark::Brace: return "brace";
+    case GroupMark::Bracket: return "bracket";
+    case GroupMark::None: break;
+    }
+    return "none";
+}
+
+QJsonArray Box(const QRectF& r)
+{
+    const QRect b = r.toAlignedRect();
+    return QJsonArray{b.x(), b.y(), b.width(), b.height()};
+}
+
+// One stave as drawn, in pixels before the rotation.
+struct DrawnStave
+{
+    std::vector<int> rows;      // first row of each line
+    std::vector<int> thickness; // rows of each line
+    int top = 0, bottom = 0;    // first row of the top line, end of the bottom line
+    double topLine = 0;         // centre of the top line
+};
+
+QPainterPath Brace(double right, double top, double bottom, double width)
+{
+    const double h = bottom - top, mid = (top + bottom) / 2, left = right - width;
+    QPainterPath p;
+    p.moveTo(right, top);
+    p.cubicTo(right - width * 1.1, top + h * 0.12, right + width * 0.1, mid - h * 0.15, left, mid);
+    p.cubicTo(right + width * 0.1, mid + h * 0.15, right - width * 1.1, bottom - h * 0.12, right, bottom);
+    p.cubicTo(right - width * 0.55, bottom - h * 0.12, right + width * 0.65, mid + h * 0.12, left + width * 0.15, mid);
+    p.cubicTo(right + width * 0.65, mid - h * 0.12, right - width * 0.55, top + h * 0.12, right, top);
+    p.closeSubpath();
+    return p;
+}
+
+QPainterPath Bracket(double right, double top, double bottom, double thick, double space)
+{
+    QPainterPath p;
+    const double left = right - thick;
+    p.addRect(QRectF(left, top - space * 0.5, thick, bottom - top + space));
+    // Curls at both ends, turning right.
+    QPainterPath curls;
+    curls.moveTo(left, top - space * 0.5);
+    curls.quadTo(right + space * 0.6, top - space * 0.6, right + space * 1.3, top - space * 1.4);
+    curls.quadTo(right + space * 0.7, top - space * 0.2, right, top);
+    curls.closeSubpath();
+    curls.moveTo(left, bottom + space * 0.5);
+    curls.quadTo(right + space * 0.6, bottom + space * 0.6, right + space * 1.3, bottom + space * 1.4);
+    curls.quadTo(right + space * 0.7, bottom + space * 0.2, right, bottom);
+    curls.closeSubpath();
+    return p.united(curls);
+}
+
+} // namespace
+
+RenderedPage Render(const PageSpec& page, const Variant& variant)
+{
+    const double scale = variant.dpi / 300.0;
+    const int width = int(std::lround(page.width * scale));
+    const int height = int(std::lround(page.height * scale));
+    std::mt19937 random(variant.seed);
+
+    RenderedPage out;
+    out.gray = QImage(width, height, QImage::Format_Grayscale8);
+    out.gray.fill(255);
+    QTransform turn;
+    turn.translate(width / 2.0, height / 2.0);
+    turn.rotate(variant.rotation);
+    turn.translate(-width / 2.0, -height / 2.0);
+    QPainter painter(&out.gray);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setTransform(turn);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+
+    const int thin = std::max(1, int(std::lround(page.barThickness * scale)));
+    const int thick = std::max(2, int(std::lround(page.thickBarThickness * scale)));
+    QJsonArray staves, systems, barlines, symbols;
+    int staveIndex = 0;
+    auto fill = [&painter](const QRectF& r) { painter.drawRect(r); };
+
+    for (std::size_t si = 0; si < page.systems.size(); ++si) {
+        const SystemSpec& sys = page.systems[si];
+        const double space = sys.space * scale;
+        const int left = int(std::lround(sys.left * scale));
+        const int right = int(std::lround(sys.right * scale));
+        std::vector<DrawnStave> drawn;
+        for (int s = 0; s < sys.staves; ++s) {
+            DrawnStave st;
+            st.topLine = (sys.top + s * ((sys.lines - 1) * sys.space + sys.gap)) * scale;
+            QJsonArray rows, thicknesses, ends;
+            for (int k = 0; k < sys.lines; ++k) {
+                double t = page.lineThickness * scale;
+                if (variant.jitter)
+                    t *= 1.0 + UniformReal(random, -0.35, 0.35);
+                const int rowsThick = std::max(1, int(std::lround(t)));
+                const int row = int(std::lround(st.topLine + k * space - rowsThick / 2.0));
+                fill(QRectF(left, row, right - left, rowsThick));
+                st.rows.push_back(row);
+                st.thickness.push_back(rowsThick);
+                rows.append(row);
+                thicknesses.append(rowsThick);
+                const QPointF a = turn.map(QPointF(left, row + rowsThick / 2.0));
+                const QPointF b = turn.map(QPointF(right, row + rowsThick / 2.0));
+                ends.append(QJsonArray{a.x(), a.y(), b.x(), b.y()});
+            }
+            st.top = st.rows.front();
+            st.bottom = st.rows.back() + st.thickness.back();
+            if (sys.lines == 1) {
+                st.top = int(std::lround(st.topLine - space));
+                st.bottom = int(std::lround(st.topLine + space));
+            }
+            QJsonObject stave;
+            stave["system"] = int(si);
+            stave["stave"] = s;
+            stave["lines"] = sys.lines;
+            stave["left"] = left;
+            stave["right"] = right;
+            stave["spacing"] = sys.lines > 1 ? double(st.rows.back() - st.rows.front()) / (sys.lines - 1) : 0.0;
+            stave["lineRows"] = rows;
+            stave["lineThickness"] = thicknesses;
+            stave["lineEnds"] = ends;
+            staves.append(stave);
+            drawn.push_back(st);
+        }
+        const int sysTop = drawn.front().top, sysBottom = drawn.back().bottom;
+
+        QJsonObject system;
+        system["firstStave"] = staveIndex;
+        system["staves"] = sys.staves;
+        system["mark"] = MarkName(sys.mark);
+        system["connected"] = sys.connected;
+        if (sys.mark != GroupMark::None) {
+            const double markRight = left - (sys.mark == GroupMark::Brace ? 0.5 : 0.8) * space;
+            const QPainterPath mark = sys.mark == GroupMark::Brace
+                                          ? Brace(markRight, sysTop, sysBottom, space * 1.1)
+                                          : Bracket(markRight, sysTop, sysBottom, thick, space);
+            painter.drawPath(mark);
+            system["markBox"] = Box(turn.map(mark).boundingRect());
+        }
+        systems.append(system);
+
+        // Barlines: strokes and repeat dots, through the system or stave by stave.
+        auto addBarline = [&](double x, const char* kind, const std::vector<std::pair<int, int>>& strokes,
+                              int dotsX) {
+            std::vector<std::pair<int, int>> spans;
+            if (sys.connected || std::string(kind) == "opening")
+                spans.push_back({0, sys.staves - 1});
+            else
+                for (int s = 0; s < sys.staves; ++s)
+                    spans.push_back({s, s});
+            for (const auto& [first, last] : spans) {
+                const int top = drawn[std::size_t(first)].top, bottom = drawn[std::size_t(last)].bottom;
+                QRectF box;
+                QJsonArray strokeList;
+                for (const auto& [sx, sw] : strokes) {
+                    const QRectF r(sx, top, sw, bottom - top);
+                    fill(r);
+                    box = box.isNull() ? r : box.united(r);
+                    strokeList.append(QJsonArray{sx, sw});
+                }
+                QJsonArray dots;
+                if (dotsX >= 0)
+                    for (int s = first; s <= last; ++s) {
+                        const double d = std::max(2.0, space * 0.5);
+                        for (double pos : {1.5, 2.5}) {
+                            const double cy = drawn[std::size_t(s)].topLine + pos * space;
+                            painter.drawEllipse(QRectF(dotsX, cy - d / 2, d, d));
+                            const QPointF c = turn.map(QPointF(dotsX + d / 2, cy));
+                            dots.append(QJsonArray{c.x(), c.y()});
+                        }
+                    }
+                QJsonObject bar;
+                bar["system"] = int(si);
+                bar["firstStave"] = staveIndex + first;
+                bar["lastStave"] = staveIndex + last;
+                bar["kind"] = kind;
+                bar["box"] = Box(turn.mapRect(box));
+                bar["strokes"] = strokeList;
+                if (!dots.isEmpty())
+                    bar["dots"] = dots;
+                bar["x"] = x;
+                barlines.append(bar);
+            }
+        };
+        if (sys.staves > 1 && sys.openingLine)
+            addBarline(left, "opening", {{left, thin}}, -1);
+        const int sep = std::max(2, int(std::lround(space * 0.5)));
+        const int dot = int(std::lround(std::max(2.0, space * 0.5)));
+        for (const BarSpec& bar : sys.barlines) {
+            const int x = int(std::lround(bar.x * scale));
+            switch (bar.kind) {
+            case BarKind::Single: addBarline(x, "single", {{x, thin}}, -1); break;
+            case BarKind::Double: addBarline(x, "double", {{x, thin}, {x + thin + sep, thin}}, -1); break;
+            case BarKind::Final: addBarline(x, "final", {{x, thin}, {x + thin + sep, thick}}, -1); break;
+            case BarKind::RepeatEnd:
+                addBarline(x, "repeat-end", {{x, thin}, {x + thin + sep, thick}}, x - sep - dot);
+                break;
+            case BarKind::RepeatStart:
+                addBarline(x, "repeat-start", {{x, thick}, {x + thick + sep, thin}}, x + thick + sep + thin + sep);
+                break;
+            }
+        }
+        for (const GlyphSpec& g : sys.glyphs) {
+            const DrawnStave& st = drawn[std::size_t(std::clamp(g.stave, 0, sys.staves - 1))];
+            const QPainterPath path =
+                notationdraw::AnchoredGlyph(g.glyph, space, g.x * scale, st.topLine + g.pos * space / 2, g.anchor);
+            painter.drawPath(path);
+            QJsonObject symbol;
+            symbol["stave"] = staveIndex + g.stave;
+            symbol["code"] = g.code;
+            symbol["glyph"] = g.glyph;
+            symbol["box"] = Box(turn.map(path).boundingRect());
+            symbols.append(symbol);
+        }
+        staveIndex += sys.staves;
+    }
+    painter.end();
+
+    if (variant.blur) {
+        std::vector<double> v(std::size_t(width) * height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                v[std::size_t(y) * width + x] = out.gray.constScanLine(y)[x];
+        notationdraw::BlurGray(v, width, height, 0.25);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                out.gray.scanLine(y)[x] = std::uint8_t(std::clamp(std::lround(v[std::size_t(y) * width + x]), 0L, 255L));
+    }
+    if (variant.noise > 0) {
+        const long count = std::lround(variant.noise * width * height);
+        for (long i = 0; i < count; ++i) {
+            const int x = notationdraw::UniformInt(random, 0, width - 1);
+            const int y = notationdraw::UniformInt(random, 0, height - 1);
+            out.gray.scanLine(y)[x] = notationdraw::Chance(random, 0.5) ? 0 : 255;
+        }
+    }
+
+    out.bilevel.reset(bv::NewBilevelImage(height, width));
+    bv::DibImage* bilevel = out.bilevel.get();
+    const int stride = bv::GetImageStride(bilevel);
+    std::memset(bilevel->bits, 0xFF, std::size_t(stride) * height);
+    for (int y = 0; y < height; ++y) {
+        const uchar* in = out.gray.constScanLine(y);
+        std::uint8_t* row = bv::GetImageRow(bilevel, y);
+        for (int x = 0; x < width; ++x)
+            if (in[x] < 128)
+                row[x >> 3] &= std::uint8_t(~(0x80 >> (x & 7)));
+    }
+    bv::SetImageXPelsPerMeter(bilevel, PelsPerMeter(variant.dpi));
+    bv::SetImageYPelsPerMeter(bilevel, PelsPerMeter(variant.dpi));
+
+    QJsonObject& t = out.truth;
+    t["page"] = QString::fromStdString(page.name);
+    t["variant"] = QString::fromStdString(variant.name);
+    t["dpi"] = variant.dpi;
+    t["pixelsPerMeter"] = PelsPerMeter(variant.dpi);
+    t["width"] = width;
+    t["height"] = height;
+    t["rotation"] = variant.rotation;
+    t["noise"] = variant.noise;
+    t["blur"] = variant.blur;
+    t["jitter"] = variant.jitter;
+    t["seed"] = int(variant.seed);
+    t["staves"] = staves;
+    t["systems"] = systems;
+    t["barlines"] = barlines;
+    t["symbols"] = symbols;
+    return out;
+}
+
+DibPtr GrayImage(const QImage& gray, int dpi)
+{
+    DibPtr image(bv::NewDibImage());
+    if (!image || bv::AllocDibHeader(image.get(), gray.height(), gray.width(), bv::DIB_GRAY8) != 0)
+        return nullptr;
+    for (int y = 0; y < gray.height(); ++y)
+        std::memcpy(bv::GetImageRow(image.get(), y), gray.constScanLine(y), std::size_t(gray.width()));
+    bv::SetImageXPelsPerMeter(image.get(), PelsPerMeter(dpi));
+    bv::SetImageYPelsPerMeter(image.get(), PelsPerMeter(dpi));
+    return image;
+}
+
+namespace {
+
+std::time_t FixedClock()
+{
+    return std::time_t(kFixedClock);
+}
+
+} // namespace
+
+bool WritePage(const RenderedPage& page, const std::string& folder, const std::string& base, std::string* error)
+{
+    auto fail = [error](const std::string& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!QDir().mkpath(QString::fromStdString(folder)))
+        return fail("cannot make the folder " + folder);
+    const std::string stem = folder + "/" + base;
+    const bv::ImageClock previous = bv::SetImageClock(&FixedClock);
+    bool ok = true;
+    std::string why;
+    {
+        bv::CGear gear;
+        if (gear.SetImage(page.bilevel.get()) != 0)
+            ok = false, why = "cannot hold the page";
+        else if (gear.SaveImageFile((stem + ".tif").c_str(), bv::kImageFormatSaveNone, 0) != 0)
+            ok = false, why = "cannot write " + stem + ".tif";
+        else if (gear.SaveImageFile((stem + "-g4.tif").c_str(), bv::kImageFormatSaveG4, 0) != 0)
+            ok = false, why = "cannot write " + stem + "-g4.tif";
+    }
+    if (ok) {
+        const int dpi = page.truth["dpi"].toInt();
+        DibPtr gray = GrayImage(page.gray, dpi);
+        if (!gray || bv::SaveSinglePageTiff((stem + "-gray.tif").c_str(), gray.get(), bv::kImageFormatSaveNone) != 0)
+            ok = false, why = "cannot write " + stem + "-gray.tif";
+    }
+    bv::SetImageClock(previous);
+    if (!ok)
+        return fail(why);
+
+    QJsonObject truth = page.truth;
+    truth["files"] = QJsonObject{{"bilevel", QString::fromStdString(base + ".tif")},
+                                 {"g4", QString::fromStdString(base + "-g4.tif")},
+                                 {"gray", QString::fromStdString(base + "-gray.tif")}};
+    QFile file(QString::fromStdString(stem + ".json"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(QJsonDocument(truth).toJson(QJsonDocument::Indented)) < 0)
+        return fail("cannot write " + stem + ".json");
+    return true;
+}
+
+// ---------------------------------------------------------------- standard set
+
+namespace {
+
+SystemSpec System(double top, int staves, GroupMark mark, bool connected, std::vector<BarSpec> bars)
+{
+    SystemSpec s;
+    s.top = top;
+    s.staves = staves;
+    s.mark = mark;
+    s.connected = connected;
+    s.barlines = std::move(bars);
+    return s;
+}
+
+} // namespace
+
+std::vector<PageSpec> StandardPages()
+{
+    std::vector<PageSpec> pages;
+    {
+        // One stave on a small page with the barline kinds.
+        PageSpec p;
+        p.name = "single";
+        p.width = 1275;
+        p.height = 600;
+        SystemSpec s = System(250, 1, GroupMark::None, true,
+                              {{380, BarKind::RepeatStart},
+                               {560, BarKind::Single},
+                               {760, BarKind::Double},
+                               {950, BarKind::RepeatEnd},
+                               {1150, BarKind::Final}});
+        s.left = 100;
+        s.right = 1175;
+        p.systems.push_back(s);
+        pages.push_back(p);
+    }
+    {
+        // Piano systems: two staves, a brace, barlines through the gap.
+        PageSpec p;
+        p.name = "piano";
+        for (int k = 0; k < 5; ++k)
+            p.systems.push_back(System(300 + k * 580, 2, GroupMark::Brace, true,
+                                       {{740, BarKind::Single}, {1280, BarKind::Single}, {1820, BarKind::Single},
+                                        k == 4 ? BarSpec{2325, BarKind::Final} : BarSpec{2346, BarKind::Single}}));
+        pages.push_back(p);
+    }
+    {
+        // Groups of three staves under a bracket, with repeats.
+        PageSpec p;
+        p.name = "group";
+        for (int k = 0; k < 3; ++k) {
+            SystemSpec s = System(320 + k * 980, 3, GroupMark::Bracket, true,
+                                  {{700, BarKind::RepeatStart}, {1300, BarKind::Single}, {1900, BarKind::RepeatEnd},
+                                   {2346, BarKind::Single}});
+            s.space = 20;
+            s.gap = 110;
+            p.systems.push_back(s);
+        }
+        pages.push_back(p);
+    }
+    {
+        // A choir system: four staves, barlines broken between the staves.
+        PageSpec p;
+        p.name = "choir";
+        p.height = 1500;
+        SystemSpec s = System(300, 4, GroupMark::Bracket, false,
+                              {{900, BarKind::Single}, {1600, BarKind::Double}, {2325, BarKind::Final}});
+        s.gap = 120;
+        p.systems.push_back(s);
+        pages.push_back(p);
+    }
+    return pages;
+}
+
+std::vector<Variant> StandardVariants()
+{
+    std::vector<Variant> v;
+    auto add = [&v](const char* name, int dpi, double rotation, double noise, bool blur, bool jitter,
+                    std::uint32_t seed) { v.push_back(Variant{name, dpi, rotation, noise, blur, jitter, seed}); };
+    add("clean", 300, 0, 0, false, false, 1);
+    add("dpi150", 150, 0, 0, false, false, 1);
+    add("dpi200", 200, 0, 0, false, false, 1);
+    add("dpi400", 400, 0, 0, false, false, 1);
+    add("dpi600", 600, 0, 0, false, false, 1);
+    add("rot+0.3", 300, 0.3, 0, false, false, 1);
+    add("rot-0.3", 300, -0.3, 0, false, false, 1);
+    add("rot+1", 300, 1, 0, false, false, 1);
+    add("rot-1", 300, -1, 0, false, false, 1);
+    add("rot+2", 300, 2, 0, false, false, 1);
+    add("rot-2", 300, -2, 0, false, false, 1);
+    add("noise", 300, 0, 0.004, false, false, 7);
+    add("blur", 300, 0, 0, true, false, 1);
+    add("jitter", 300, 0, 0, false, true, 5);
+    return v;
+}
+
+namespace {
+
+template <typename T>
+const T* FindNamed(const std::vector<T>& items, const std::string& name)
+{
+    for (const T& item : items)
+        if (item.name == name)
+            return &item;
+    return nullptr;
+}
+
+} // namespace
+
+const PageSpec* FindPage(const std::vector<PageSpec>& pages, const std::string& name)
+{
+    return FindNamed(pages, name);
+}
+
+const Variant* FindVariant(const std::vector<Variant>& variants, const std::string& name)
+{
+    return FindNamed(variants, name);
+}
+
+} // namespace omrkit

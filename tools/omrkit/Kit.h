@@ -1,0 +1,137 @@
+// The recognition test kit: bilevel pages drawn from a small description
+// (systems of staves with braces, brackets and barlines; glyphs of the
+// notation font placed on the staves) in variants (resolution, rotation,
+// noise, blur, line-thickness jitter), each with the ground truth it drew.
+// Output is deterministic: fixed seeds and a fixed clock for the TIFF date.
+// Needs a QGuiApplication with the notation fonts registered
+// (bv::RegisterNotationFonts) for glyphs.
+#pragma once
+
+#include "NotationDraw.h"
+
+#include "ImageEditor/DibImage.h"
+
+#include <QImage>
+#include <QJsonObject>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace omrkit {
+
+// Lengths of a description are in units of 1/300 inch (pixels at 300 dpi).
+enum class BarKind
+{
+    Single,
+    Double,
+    Final,
+    RepeatStart,
+    RepeatEnd,
+};
+const char* BarKindName(BarKind kind);
+
+enum class GroupMark
+{
+    None,
+    Brace,
+    Bracket,
+};
+
+struct BarSpec
+{
+    double x = 0; // left edge of the barline's first stroke
+    BarKind kind = BarKind::Single;
+};
+
+// A glyph of the notation font on a stave: its ink's left edge at x, its
+// anchor at a staff position (half spaces down from the top line).
+struct GlyphSpec
+{
+    int glyph = 0; // font code
+    int code = 0;  // symbol code written to the manifest
+    int stave = 0; // within the system
+    double x = 0;
+    double pos = 4;
+    notationdraw::Anchor anchor = notationdraw::Anchor::Centre;
+};
+
+struct SystemSpec
+{
+    double top = 300;  // top line of the first stave
+    int staves = 1;
+    int lines = 5;
+    double space = 22; // line spacing
+    double gap = 90;   // bottom line to the next stave's top line
+    double left = 200;
+    double right = 2350;
+    GroupMark mark = GroupMark::None;
+    // Barlines run through the gaps between the staves (else they stop at
+    // each stave, as in choir systems).
+    bool connected = true;
+    // A system of several staves opens with a line through them all.
+    bool openingLine = true;
+    std::vector<BarSpec> barlines;
+    std::vector<GlyphSpec> glyphs;
+};
+
+struct PageSpec
+{
+    std::string name;
+    double width = 2550;
+    double height = 3300;
+    double lineThickness = 2.4;
+    double barThickness = 3.5;
+    double thickBarThickness = 10;
+    std::vector<SystemSpec> systems;
+};
+
+struct Variant
+{
+    std::string name;
+    int dpi = 300;
+    double rotation = 0;   // degrees, about the page centre
+    double noise = 0;      // share of pixels set to ink or paper at random
+    bool blur = false;     // blur before the threshold
+    bool jitter = false;   // staff-line thicknesses vary line by line
+    std::uint32_t seed = 1;
+};
+
+// The standard pages and variants of the kit.
+std::vector<PageSpec> StandardPages();
+std::vector<Variant> StandardVariants();
+// Null when there is none of that name.
+const PageSpec* FindPage(const std::vector<PageSpec>& pages, const std::string& name);
+const Variant* FindVariant(const std::vector<Variant>& variants, const std::string& name);
+
+// Pixels per metre stored for a resolution: round(dpi / 0.0254).
+int PelsPerMeter(int dpi);
+
+struct DibDeleter
+{
+    void operator()(bv::DibImage* p) const { bv::FreeDibImage(p); }
+};
+using DibPtr = std::unique_ptr<bv::DibImage, DibDeleter>;
+
+struct RenderedPage
+{
+    QImage gray;       // 8-bit, the drawing after noise or blur
+    DibPtr bilevel;    // gray < 128 is ink (a 0 bit); paper and padding 1 bits
+    QJsonObject truth; // the manifest
+};
+
+RenderedPage Render(const PageSpec& page, const Variant& variant);
+
+// The 8-bit gray copy as a bitmap record (ink dark), for the image library.
+DibPtr GrayImage(const QImage& gray, int dpi);
+
+// Writes <base>.tif (uncompressed bilevel), <base>-g4.tif (Group 4),
+// <base>-gray.tif (8-bit gray) and <base>.json (the manifest) into the
+// folder; false with the reason.
+bool WritePage(const RenderedPage& page, const std::string& folder, const std::string& base, std::string* error);
+
+// The date written into the kit's TIFF files.
+constexpr std::int64_t kFixedClock = 1700000000;
+
+} // namespace omrkit
