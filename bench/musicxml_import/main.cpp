@@ -1,138 +1,129 @@
-// Times the MusicXML import of a generated file of 16 parts and 300
-// measures: loading the XML tree alone, then the import with its parts
-// loop and its finishing pass (taken from the importer's progress steps).
+// MusicXML import speed as the file grows: the same generated quartet music
+// (four parts, long beamed sixteenth runs, triplets, ties over barlines) at
+// 1x, 2x and 4x its length; prints MB/s of each and the time per MB against
+// the 1x file. "--base N" sets the measures of the 1x file (default 120).
+// Not a test.
 #include "../BenchDocument.h"
 #include "IO/MusicXML_Import/MusicXmlImporter.h"
-#include "IO/MusicXML_Import/XmlTree.h"
-#include "MIDI/MidiInstrument.h"
 #include "Score/Model/EditTransaction.h"
-#include "Score/Model/Properties.h"
 #include "Score/Model/Score.h"
-#include "Score/Model/ScoreModelDocument.h"
-#include "Score/Model/ScoreServices.h"
 
-#include "Document/Document.h"
-
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
-#include <memory>
+#include <cstdlib>
 #include <string>
-#include <vector>
 
 namespace {
 
 using namespace bv;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kParts = 16;
-constexpr int kMeasures = 300;
+constexpr int kParts = 4;
 
-
-using benchsupport::BenchDocument;
-
-// Notes the time of every step of the outermost range: the first after the
-// parts loop, the second after the finishing pass.
-class StepClock : public IScoreProgress
+std::string Pitch(int n)
 {
-public:
-    void BeginSubRange(int) override { ++m_nDepth; }
-    void Step(int) override
-    {
-        if (m_nDepth == 1)
-            steps.push_back(Clock::now());
-    }
-    void EndSubRange() override { --m_nDepth; }
-    bool IsCancelled() const override { return false; }
+    static const char* const steps[] = {"C", "D", "E", "F", "G", "A", "B"};
+    return "<pitch><step>" + std::string(steps[n % 7]) + "</step><octave>" + std::to_string(4 + (n / 7) % 2) +
+           "</octave></pitch>";
+}
 
-    std::vector<Clock::time_point> steps;
-
-private:
-    int m_nDepth = 0;
-};
-
-// Without dynamics ("--no-dynamics") the times leave out the dynamic symbols.
-std::string GenerateScore(bool bWithDynamics)
+// One 4/4 measure at 12 divisions: sixteen beamed sixteenths over two
+// beats, a triplet of eighths, and a quarter tied into the next measure.
+std::string Measure(int nMeasure, bool bTieIn)
 {
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"4.0\">\n<part-list>\n";
-    for (int p = 1; p <= kParts; ++p) {
-        const std::string id = "P" + std::to_string(p);
-        text += "<score-part id=\"" + id + "\"><part-name>Part " + std::to_string(p) +
-                "</part-name><score-instrument id=\"" + id + "-I1\"><instrument-name>Instrument</instrument-name>"
-                "</score-instrument><midi-instrument id=\"" + id + "-I1\"><midi-channel>" +
-                std::to_string(p % 16 + 1) + "</midi-channel><midi-program>" + std::to_string(p) +
-                "</midi-program></midi-instrument></score-part>\n";
+    std::string text = "<measure number=\"" + std::to_string(nMeasure) + "\">";
+    if (nMeasure == 1)
+        text += "<attributes><divisions>12</divisions><key><fifths>-1</fifths></key><time><beats>4</beats>"
+                "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
+    for (int i = 0; i < 8; ++i) {
+        text += "<note>" + Pitch(nMeasure + i) + "<duration>3</duration><voice>1</voice><type>16th</type>";
+        if (i == 0 && bTieIn)
+            text += "<tie type=\"stop\"/>";
+        const int nInGroup = i % 8;
+        const char* beam = nInGroup == 0 ? "begin" : nInGroup == 7 ? "end" : "continue";
+        text += std::string("<beam number=\"1\">") + beam + "</beam><beam number=\"2\">" + beam + "</beam>";
+        if (i == 0 && bTieIn)
+            text += "<notations><tied type=\"stop\"/></notations>";
+        text += "</note>";
     }
+    for (int i = 0; i < 3; ++i) {
+        text += "<note>" + Pitch(nMeasure * 3 + i) +
+                "<duration>4</duration><voice>1</voice><type>eighth</type><time-modification>"
+                "<actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>";
+        text += std::string("<beam number=\"1\">") + (i == 0 ? "begin" : i == 2 ? "end" : "continue") + "</beam>";
+        if (i == 0)
+            text += "<notations><tuplet type=\"start\"/></notations>";
+        if (i == 2)
+            text += "<notations><tuplet type=\"stop\"/></notations>";
+        text += "</note>";
+    }
+    text += "<note>" + Pitch(nMeasure + 8) +
+            "<duration>12</duration><tie type=\"start\"/><voice>1</voice><type>quarter</type>"
+            "<notations><tied type=\"start\"/></notations></note>";
+    return text + "</measure>\n";
+}
+
+std::string GenerateScore(int nMeasures)
+{
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"4.0\">\n<part-list>\n";
+    for (int p = 1; p <= kParts; ++p)
+        text += "<score-part id=\"P" + std::to_string(p) + "\"><part-name>Part " + std::to_string(p) +
+                "</part-name></score-part>\n";
     text += "</part-list>\n";
     for (int p = 1; p <= kParts; ++p) {
         text += "<part id=\"P" + std::to_string(p) + "\">\n";
-        for (int m = 1; m <= kMeasures; ++m) {
-            text += "<measure number=\"" + std::to_string(m) + "\">";
-            if (m == 1)
-                text += "<attributes><divisions>4</divisions><key><fifths>2</fifths></key><time><beats>4</beats>"
-                        "<beat-type>4</beat-type></time><staves>2</staves><clef number=\"1\"><sign>G</sign>"
-                        "<line>2</line></clef><clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>";
-            if (m % 8 == 1 && bWithDynamics)
-                text += "<direction><direction-type><dynamics><mf/></dynamics></direction-type></direction>";
-            for (int n = 0; n < 4; ++n)
-                text += "<note><pitch><step>C</step><octave>5</octave></pitch><duration>4</duration><voice>1</voice>"
-                        "<type>quarter</type></note>";
-            text += "<backup><duration>16</duration></backup>";
-            text += "<forward><duration>16</duration><voice>2</voice><staff>2</staff></forward>";
-            if (m % 16 == 0)
-                text += "<barline location=\"right\"><bar-style>light-heavy</bar-style>"
-                        "<repeat direction=\"backward\"/></barline>";
-            text += "</measure>\n";
-        }
+        for (int m = 1; m <= nMeasures; ++m)
+            text += Measure(m, m > 1);
         text += "</part>\n";
     }
-    text += "</score-partwise>\n";
-    return text;
+    return text + "</score-partwise>\n";
 }
 
-double Seconds(Clock::time_point from, Clock::time_point to)
+// Seconds of one import of the text, or a negative value when it failed.
+double ImportSeconds(const std::string& text)
 {
-    return std::chrono::duration<double>(to - from).count();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bench.xml");
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return -1;
+        file.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    benchsupport::BenchDocument doc;
+    MusicXmlImporter importer(doc.Score(), doc.Document(), nullptr);
+    EditTransaction transaction(doc.Document(), nullptr, &doc.Counter());
+    const Clock::time_point start = Clock::now();
+    const bool bImported = importer.Import(transaction, CString(path.toUtf8().constData()));
+    const double nSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return bImported ? nSeconds : -1;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bool bWithDynamics = !(argc > 1 && std::string(argv[1]) == "--no-dynamics");
-    QTemporaryDir dir;
-    const QString path = dir.filePath("bench.xml");
-    const std::string text = GenerateScore(bWithDynamics);
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
+    int nBase = 120;
+    if (argc > 2 && std::string(argv[1]) == "--base")
+        nBase = std::max(1, std::atoi(argv[2]));
+    double nFirstPerMb = 0;
+    for (int nScale : {1, 2, 4}) {
+        const std::string text = GenerateScore(nBase * nScale);
+        const double nSeconds = ImportSeconds(text);
+        if (nSeconds < 0) {
+            std::printf("%dx: import failed\n", nScale);
             return 1;
-        file.write(text.data(), static_cast<qint64>(text.size()));
+        }
+        const double nMb = double(text.size()) / (1024.0 * 1024.0);
+        const double nPerMb = nSeconds / nMb;
+        if (nScale == 1)
+            nFirstPerMb = nPerMb;
+        std::printf("%dx: %d parts x %d measures, %.2f MB, %.3f s, %.2f MB/s, time per MB %.2fx of 1x\n", nScale,
+                    kParts, nBase * nScale, nMb, nSeconds, nMb / nSeconds, nPerMb / nFirstPerMb);
     }
-    const CString strPath(path.toUtf8().constData());
-
-    const Clock::time_point loadStart = Clock::now();
-    CBVXmlDocument document;
-    const bool bLoaded = document.Load(strPath);
-    const Clock::time_point loadEnd = Clock::now();
-
-    BenchDocument doc;
-    StepClock clock;
-    MusicXmlImporter importer(doc.Score(), doc.Document(), &clock);
-    EditTransaction transaction(doc.Document(), nullptr, &doc.Counter());
-    const Clock::time_point importStart = Clock::now();
-    const bool bImported = importer.Import(transaction, strPath);
-    const Clock::time_point importEnd = Clock::now();
-
-    std::printf("file: %d parts x %d measures, %zu bytes\n", kParts, kMeasures, text.size());
-    std::printf("load XML tree: %.3f s (%s)\n", Seconds(loadStart, loadEnd), bLoaded ? "ok" : "failed");
-    if (clock.steps.size() >= 2) {
-        std::printf("import (with its own load): %.3f s\n", Seconds(importStart, clock.steps[0]));
-        std::printf("finish: %.3f s\n", Seconds(clock.steps[0], clock.steps[1]));
-    }
-    std::printf("total: %.3f s (%s)\n", Seconds(importStart, importEnd), bImported ? "ok" : "failed");
-    return bImported ? 0 : 1;
+    return 0;
 }

@@ -9,6 +9,7 @@
 #include "Score/Chunks/Chunk.h"
 #include "Score/Model/ScoreObject.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -168,6 +169,9 @@ public:
     int GetIndex() const;
     int GetStoredIndex() const { return m_nIndex; }
     void SetIndex(int nIndex) { m_nIndex = nIndex; }
+    // Where the grid last saw this bar; only a hint, the grid checks it.
+    int GetGridSlot() const { return m_nGridSlot.load(std::memory_order_relaxed); }
+    void SetGridSlot(int nSlot) const { m_nGridSlot.store(nSlot, std::memory_order_relaxed); }
     CPart* GetPart() const;
     CScore* GetScore() const;
     IPropertiesOwner* GetProperties() const;
@@ -286,6 +290,7 @@ private:
     std::int32_t m_nMultiRest = 0;
     std::int32_t m_nIndex;
     CSystemManager* m_pManager;
+    mutable std::atomic<int> m_nGridSlot{-1};
     std::vector<CMeasure*> m_measures;
     std::int32_t m_nNominalWidth = kDefaultBarWidth;
     std::int32_t m_nJustifiedWidth = kDefaultBarWidth;

@@ -20,6 +20,7 @@
 #include "Score/Model/System.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace bv {
 
@@ -235,9 +236,32 @@ int CSystemManager::IndexOfStaff(const CStaff* pStaff) const
     return pStaff ? managerimpl::IndexIn(m_staves, pStaff) : kNoGridIndex;
 }
 
+namespace {
+std::atomic<long long> s_nIndexVisits{0};
+}
+
+long long CSystemManager::IndexVisitCount()
+{
+    return s_nIndexVisits.load(std::memory_order_relaxed);
+}
+
 int CSystemManager::IndexOfSystem(const CSystem* pBar) const
 {
-    return pBar ? managerimpl::IndexIn(m_bars, pBar) : kNoGridIndex;
+    if (!pBar)
+        return kNoGridIndex;
+    const int nCount = GetSystemCount();
+    const auto slotHolds = [&](int nSlot) {
+        return nSlot >= 0 && nSlot < nCount && m_bars[static_cast<std::size_t>(nSlot)] == pBar;
+    };
+    s_nIndexVisits.fetch_add(1, std::memory_order_relaxed);
+    if (slotHolds(pBar->GetGridSlot()))
+        return pBar->GetGridSlot();
+    s_nIndexVisits.fetch_add(nCount, std::memory_order_relaxed);
+    for (int i = 0; i < nCount; ++i) {
+        if (const CSystem* pOther = m_bars[static_cast<std::size_t>(i)])
+            pOther->SetGridSlot(i);
+    }
+    return slotHolds(pBar->GetGridSlot()) ? pBar->GetGridSlot() : kNoGridIndex;
 }
 
 int CSystemManager::CountRegularStaves() const

@@ -75,7 +75,11 @@ public:
     CSystem* GetFirstSystem() const;
     CSystem* GetLastSystem() const;
     int IndexOfStaff(const CStaff* pStaff) const;
+    // Constant time while the grid is unchanged: each bar keeps its slot,
+    // and a stale slot notes every bar's slot again in one pass.
     int IndexOfSystem(const CSystem* pBar) const;
+    // Bar records looked at by IndexOfSystem since the start (for tests).
+    static long long IndexVisitCount();
     int CountRegularStaves() const;
     CStaff* GetRegularStaff(int n) const;
     int GetRegularStaffIndex(const CStaff* pStaff) const;
