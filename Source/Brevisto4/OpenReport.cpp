@@ -7,7 +7,8 @@
 // are listed in the report and closed as with Cancel. With "--press-space" as
 // well, Space is then pressed twice as a user presses it, on the focused
 // window, and the report says whether the opened document played after each
-// press. Without the switch nothing of this runs.
+// press. With "--click-pane=N" the status bar's pane N of the active frame is
+// clicked once the file is open. Without the switch nothing of this runs.
 #include "OpenReport.h"
 
 #include "BVQtActionManager.h"
@@ -41,9 +42,11 @@
 #include <QMdiArea>
 #include <QToolButton>
 #include <QMdiSubWindow>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 namespace bv {
 
@@ -59,6 +62,13 @@ QJsonArray& shownDialogs()
 {
     static QJsonArray dialogs;
     return dialogs;
+}
+
+// The status-bar pane to click once the file is open (--click-pane); 0 none.
+int& paneToClick()
+{
+    static int nPane = 0;
+    return nPane;
 }
 
 // What the presses of Space did (--press-space).
@@ -315,6 +325,17 @@ void reportWhenIdle(const QString& path, int nSettle, bool bSpace)
         QTimer::singleShot(kPollMs, [path, nSettle, bSpace]() { reportWhenIdle(path, nSettle - 1, bSpace); });
         return;
     }
+    if (const int nPane = std::exchange(paneToClick(), 0)) {
+        // The command goes to the active view, as after a click into it.
+        focusActiveView();
+        auto* pFrame = dynamic_cast<CFrameWnd*>(activeFrame().pSub ? CWnd::FromHandlePermanent(activeFrame().pSub)
+                                                                    : nullptr);
+        CStatusBarMac* pBar = pFrame ? pFrame->m_pStatusBar : nullptr;
+        if (QToolButton* pButton = pBar ? pBar->GetPaneButton(nPane) : nullptr)
+            pButton->click();
+        QTimer::singleShot(kPollMs, [path, bSpace]() { reportWhenIdle(path, 2, bSpace); });
+        return;
+    }
     if (bSpace) {
         pressSpaceTwice([path](QJsonObject space) {
             spaceResult() = std::move(space);
@@ -341,6 +362,7 @@ void InstallOpenReport(const QStringList& args)
         return;
     const QString answer = optionValue(args, QStringLiteral("--answer-open"));
     const bool bSpace = args.contains(QStringLiteral("--press-space"));
+    paneToClick() = optionValue(args, QStringLiteral("--click-pane")).toInt();
     // Before the command line's open runs: a dialog it asks is noted, and
     // left open, which ends it as Cancel does.
     SetDoModalAnswerHook([](CDialog& dialog) {
@@ -354,6 +376,12 @@ void InstallOpenReport(const QStringList& args)
         shown.insert("class", QString::fromLatin1(dialog.GetRuntimeClass()->m_lpszClassName));
         QWidget* pWidget = dialog.GetDialogWidget();
         shown.insert("title", pWidget ? pWidget->windowTitle() : QString());
+        // The option the dialog opened on: its checked round button.
+        if (pWidget) {
+            for (QRadioButton* pRadio : pWidget->findChildren<QRadioButton*>())
+                if (pRadio->isChecked() && !pRadio->isHidden())
+                    shown.insert("checked", pRadio->text());
+        }
         shownDialogs().append(shown);
     });
     // Posted after the command line's own open: the tasks run in order.

@@ -226,7 +226,9 @@ INT_PTR RunRepeats(int& nEnding)
     return nAnswer;
 }
 
-int RunGoTo(GoToRequest& request)
+} // namespace elementservices_detail
+
+int RunGoToDialog(GoToRequest& request)
 {
     CGotoDlg dialog(AfxGetMainWnd());
     dialog.m_nNumber[GoToRequest::kPart] = request.nPartNumber;
@@ -245,8 +247,6 @@ int RunGoTo(GoToRequest& request)
     }
     return static_cast<int>(nAnswer);
 }
-
-} // namespace elementservices_detail
 
 void InstallElementDialogs()
 {
@@ -267,7 +267,7 @@ void InstallElementDialogs()
     editing.repeats = &RunRepeats;
     SetEditingDialogHooks(std::move(editing));
 
-    SetGoToDialogHook(&RunGoTo);
+    SetGoToDialogHook(&RunGoToDialog);
 }
 
 } // namespace bv

@@ -5,10 +5,15 @@
 
 namespace bv {
 
+struct GoToRequest;
 struct RangeDialogValues;
 class CDynaChunkPropDlg;
 
 void InstallElementDialogs();
+
+// The Go To dialog on the request (the Go To hook): its modal result, and on
+// OK the chosen kind, number and new-window choice.
+int RunGoToDialog(GoToRequest& request);
 
 // The range dialog set up from the record, and the record from the dialog
 // after OK.
