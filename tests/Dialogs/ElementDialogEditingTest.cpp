@@ -9,7 +9,6 @@
 
 #include "Score/Chunks/TempoLineChunk.h"
 #include "Score/Chunks/TrillChunk.h"
-#include "Score/Model/Operation.h"
 
 #include <QCheckBox>
 #include <QSpinBox>
@@ -39,32 +38,6 @@ protected:
     }
 
     CMeasure* MeasureOf(int nBar, int nStaff = 0) { return m_pPart->GetManager()->GetSystem(nBar)->GetMeasure(nStaff); }
-
-    CChunk* ChunkOf(CMeasure* pMeasure, const char* tag)
-    {
-        m_pPart->Repaginate();
-        Paint();
-        for (CMeasureChunk* pChunk : pMeasure->GetChunks())
-            if (pChunk->GetTag() == EnfTag(tag))
-                return pChunk;
-        return nullptr;
-    }
-
-    BOOL ClickOn(CChunk* pChunk)
-    {
-        const ClickPoint click = ClickAt(0, 1, 0.5, 0x8004);
-        if (!Hover(pChunk))
-            return FALSE;
-        UseTool(0);
-        PaletteToolManager::Instance()->SetMode(kExclusiveModes, kModeProperties);
-        return m_pContext->EditElementProperties(click);
-    }
-
-    int LastUndoName()
-    {
-        const OperationHistory& history = m_doc.History();
-        return history.UndoCount() > 0 ? history.GetGroup(history.UndoCount() - 1)->GetNameId() : 0;
-    }
 
     IPropertiesOwner m_app;
     IPropertiesOwner* m_pOldApp = nullptr;

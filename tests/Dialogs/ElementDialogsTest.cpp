@@ -90,12 +90,22 @@ void FillGoTo(CGotoDlg& dialog)
     dialog.m_nNumber[2] = 9;
 }
 
-class GoToDialogTest : public ::testing::Test
+// The string table, the dialogs in the hooks and no Go To request left.
+class ElementDialogTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { TakeGoToRequestMode(); }
+    void SetUp() override
+    {
+        UseStringTable();
+        InstallElementDialogs();
+        TakeGoToRequestMode();
+    }
     bvtest::ScopedGuiApp m_app;
 };
+
+using GoToDialogTest = ElementDialogTest;
+using RangeDialogTest = ElementDialogTest;
+using SmallDialogsTest = ElementDialogTest;
 
 } // namespace
 
@@ -290,13 +300,6 @@ void FillRange(CDynaChunkPropDlg& dialog, bool bIncreasing, int nStart, int nEnd
     dialog.m_nEnd = dialog.m_nEndEdit = nEnd;
 }
 
-class RangeDialogTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { UseStringTable(); }
-    bvtest::ScopedGuiApp m_app;
-};
-
 } // namespace
 
 TEST_F(RangeDialogTest, TheMovedValueWinsAndPushesTheOtherAlong)
@@ -376,7 +379,6 @@ TEST_F(RangeDialogTest, ResetDefaultsThenBackToDefaultShowsTheFactoryValues)
 
 TEST_F(RangeDialogTest, CancelAfterResetDefaultsLeavesTheCallersRecordAlone)
 {
-    InstallElementDialogs();
     RangeDialogValues values;
     values.nTitleId = 63009;
     values.nBeginLabelId = 61466;
@@ -449,7 +451,6 @@ TEST_F(RangeDialogTest, TheUncommonNameComesBackTrimmed)
 
 TEST_F(RangeDialogTest, OneValueRecordsUseTheEndRowAndTheirFlagBox)
 {
-    InstallElementDialogs();
     RangeDialogValues values;
     values.nTitleId = 61480;
     values.nBeginLabelId = 61479;
@@ -489,21 +490,6 @@ TEST_F(RangeDialogTest, OneValueRecordsUseTheEndRowAndTheirFlagBox)
 
 // ---------------------------------------------------------------------------
 // Signatures, measure, repeats
-
-namespace {
-
-class SmallDialogsTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        UseStringTable();
-        InstallElementDialogs();
-    }
-    bvtest::ScopedGuiApp m_app;
-};
-
-} // namespace
 
 TEST_F(SmallDialogsTest, TypedTimeSignaturesFollowTheirRules)
 {
