@@ -7,10 +7,12 @@
 
 #include "Dialogs/ElementDialogServices.h"
 
+#include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/TempoLineChunk.h"
 #include "Score/Chunks/TrillChunk.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QSpinBox>
 
 using namespace bv;
@@ -104,4 +106,49 @@ TEST_F(ElementDialogEditingTest, ApplyingATrillLevelToAllTrillsIsOneTrillPropert
     EXPECT_EQ(m_doc.History().UndoCount(), 1);
     EXPECT_EQ(LastUndoName(), kUndoTrillProperties);
     EXPECT_EQ(m_app.GetSettingInt(1030), 12) << "the level for future files";
+}
+
+TEST_F(ElementDialogEditingTest, ThreeFlatsOpenAtIndexFourAndTheDashLeavesNoAccidentals)
+{
+    MakeScore(1, 4);
+    CKeySignatureChunk* pKey = MeasureOf(1)->SetKeySignature(nullptr, 3, kKeyFlats, false);
+    ASSERT_NE(pKey, nullptr);
+    m_pPart->Repaginate();
+    Paint();
+    QString shown;
+    AnswerScope answer([&](CDialog& dialog) {
+        auto* pCombo = Child<QComboBox>(dialog, "combo1");
+        shown = pCombo->currentText();
+        pCombo->setCurrentIndex(7);
+        Press(dialog, QDialogButtonBox::Ok);
+    });
+    EXPECT_TRUE(ClickOn(pKey));
+    EXPECT_EQ(shown, QStringLiteral("3b"));
+    CKeySignatureChunk* pNow = MeasureOf(1)->GetKeySignatureChunk();
+    ASSERT_NE(pNow, nullptr);
+    EXPECT_EQ(pNow->GetCount(), 0);
+    EXPECT_EQ(pNow->GetFamily(), kKeySharps);
+    EXPECT_EQ(m_doc.History().UndoCount(), 1);
+}
+
+TEST_F(ElementDialogEditingTest, APassCountOfFiveArrivesAsIndexThreeAndComesBackUnchanged)
+{
+    MakeScore(1, 4);
+    CBarlineChunk* pBarline = m_pPart->GetManager()->GetSystem(1)->GetEndBarline();
+    ASSERT_NE(pBarline, nullptr);
+    pBarline->ChangeParameters(nullptr, 3, 5);
+    QString shown;
+    AnswerScope answer([&](CDialog& dialog) {
+        shown = Child<QComboBox>(dialog, "combo2")->currentText();
+        Click(dialog, "check1");
+        Press(dialog, QDialogButtonBox::Ok);
+    });
+    const ClickPoint click = ClickAt(0, 1, 0.99, 0x8004);
+    ASSERT_TRUE(Hover(pBarline));
+    PropertiesMode();
+    EXPECT_TRUE(m_pContext->EditElementProperties(click));
+    EXPECT_EQ(shown, QStringLiteral("5"));
+    EXPECT_EQ(pBarline->GetParameter(3), 5);
+    EXPECT_EQ(pBarline->GetParameter(1), 1) << "made invisible";
+    EXPECT_EQ(m_doc.History().UndoCount(), 1);
 }
