@@ -90,6 +90,20 @@ void FillGoTo(CGotoDlg& dialog)
     dialog.m_nNumber[2] = 9;
 }
 
+// Opens a filled dialog, notes what it shows and cancels it.
+GoToSeen OpenAndCancelGoTo()
+{
+    GoToSeen seen;
+    AnswerScope answer([&](CDialog& dialog) {
+        seen = SeeGoTo(dialog);
+        Press(dialog, QDialogButtonBox::Cancel);
+    });
+    CGotoDlg dialog;
+    FillGoTo(dialog);
+    dialog.DoModal();
+    return seen;
+}
+
 // The string table, the dialogs in the hooks and no Go To request left.
 class ElementDialogTest : public ::testing::Test
 {
@@ -142,14 +156,7 @@ TEST_F(GoToDialogTest, AKindClickedOnceIsTheNextDialogsKindEvenAfterCancel)
         FillGoTo(dialog);
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     }
-    GoToSeen seen;
-    AnswerScope answer([&](CDialog& dialog) {
-        seen = SeeGoTo(dialog);
-        Press(dialog, QDialogButtonBox::Cancel);
-    });
-    CGotoDlg dialog;
-    FillGoTo(dialog);
-    dialog.DoModal();
+    const GoToSeen seen = OpenAndCancelGoTo();
     EXPECT_TRUE(seen.page);
     EXPECT_EQ(seen.range, QStringLiteral("1 ... 12"));
     EXPECT_EQ(seen.number, QStringLiteral("2"));
@@ -165,14 +172,7 @@ TEST_F(GoToDialogTest, APreselectionTakesEffectOnceAndTheScorePartKindShowsAsPag
     for (const Case& c : {Case{0x100, true}, Case{BV_REQUEST_GOTO_FIELD2, false}, Case{BV_REQUEST_GOTO_FIELD1, true}}) {
         CGotoDlg::s_nLastKind = c.page ? 2 : 1;
         SetGoToRequest(c.bits);
-        GoToSeen seen;
-        AnswerScope answer([&](CDialog& dialog) {
-            seen = SeeGoTo(dialog);
-            Press(dialog, QDialogButtonBox::Cancel);
-        });
-        CGotoDlg dialog;
-        FillGoTo(dialog);
-        dialog.DoModal();
+        const GoToSeen seen = OpenAndCancelGoTo();
         EXPECT_EQ(seen.page, c.page) << c.bits;
         EXPECT_EQ(seen.measure, !c.page) << c.bits;
         EXPECT_EQ(GetAppRequestWord() & BV_REQUEST_GOTO_MASK, 0u) << "the request is consumed";
