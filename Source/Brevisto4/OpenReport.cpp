@@ -10,8 +10,10 @@
 // press. With "--play-to-end" Space is pressed once and the program waits
 // until the piece has played to its end; the report lists the notes of the
 // document's sequence. With "--save-mp3=PATH" the score view's "Save as
-// MP3" runs with its file dialog answered with PATH. Message boxes are
-// listed and closed. Without the switch nothing of this runs.
+// MP3" runs with its file dialog answered with PATH. With "--click-pane=N"
+// the status bar's pane N of the active frame is clicked once the file is
+// open. Message boxes are listed and closed. Without the switch nothing of
+// this runs.
 #include "OpenReport.h"
 
 #include "BVQtActionManager.h"
@@ -53,10 +55,12 @@
 #include <QToolButton>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace bv {
@@ -75,6 +79,13 @@ QJsonArray& shownDialogs()
 {
     static QJsonArray dialogs;
     return dialogs;
+}
+
+// The status-bar pane to click once the file is open (--click-pane); 0 none.
+int& paneToClick()
+{
+    static int nPane = 0;
+    return nPane;
 }
 
 // What the presses of Space did (--press-space).
@@ -416,6 +427,17 @@ void reportWhenIdle(const QString& path, int nSettle, AfterOpening after)
         QTimer::singleShot(kPollMs, [path, nSettle, after]() { reportWhenIdle(path, nSettle - 1, after); });
         return;
     }
+    if (const int nPane = std::exchange(paneToClick(), 0)) {
+        // The command goes to the active view, as after a click into it.
+        focusActiveView();
+        auto* pFrame = dynamic_cast<CFrameWnd*>(activeFrame().pSub ? CWnd::FromHandlePermanent(activeFrame().pSub)
+                                                                    : nullptr);
+        CStatusBarMac* pBar = pFrame ? pFrame->m_pStatusBar : nullptr;
+        if (QToolButton* pButton = pBar ? pBar->GetPaneButton(nPane) : nullptr)
+            pButton->click();
+        QTimer::singleShot(kPollMs, [path, after]() { reportWhenIdle(path, 2, after); });
+        return;
+    }
     if (after.bSpace) {
         pressSpaceTwice([path](QJsonObject space) {
             spaceResult() = std::move(space);
@@ -456,6 +478,7 @@ void InstallOpenReport(const QStringList& args)
     after.bSpace = args.contains(QStringLiteral("--press-space"));
     after.bPlayToEnd = args.contains(QStringLiteral("--play-to-end"));
     after.mp3 = optionValue(args, QStringLiteral("--save-mp3"));
+    paneToClick() = optionValue(args, QStringLiteral("--click-pane")).toInt();
     SetMessageBoxAnswerHook([](QMessageBox& box) {
         shownMessages().append(box.text());
         return int(QMessageBox::Ok);
@@ -473,6 +496,12 @@ void InstallOpenReport(const QStringList& args)
         shown.insert("class", QString::fromLatin1(dialog.GetRuntimeClass()->m_lpszClassName));
         QWidget* pWidget = dialog.GetDialogWidget();
         shown.insert("title", pWidget ? pWidget->windowTitle() : QString());
+        // The option the dialog opened on: its checked round button.
+        if (pWidget) {
+            for (QRadioButton* pRadio : pWidget->findChildren<QRadioButton*>())
+                if (pRadio->isChecked() && !pRadio->isHidden())
+                    shown.insert("checked", pRadio->text());
+        }
         shownDialogs().append(shown);
     });
     // Posted after the command line's own open: the tasks run in order.

@@ -11,6 +11,7 @@
 #include "Document/DocTemplate.h"
 #include "DocumentClasses.h"
 #include "DrumPatternServices.h"
+#include "Dialogs/ElementDialogServices.h"
 #include "FrameWnd.h"
 #include "MainFrame.h"
 #include "PageImageServices.h"
@@ -250,6 +251,7 @@ void InstallScoreFileServices()
     commandHooks.runDrumTrackDialog = &RunDrumTrackCreateDialog;
     SetScoreDocumentCommandHooks(std::move(commandHooks));
     InstallDrumPatternServices();
+    InstallElementDialogs();
 
     RecognitionAppHooks recognitionHooks;
     recognitionHooks.convertPdfToTiff = [](const CString& strPdf, CString& strTiff) {

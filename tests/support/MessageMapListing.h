@@ -144,6 +144,17 @@ inline const std::set<std::string>& ImageEditorClasses()
     return classes;
 }
 
+// Compared by the element dialog tests.
+inline const std::set<std::string>& ElementDialogClasses()
+{
+    static const std::set<std::string> classes = {
+        "CAddEmptyPagesDlg", "CAltEndRepDlg", "CArpeggioPropDlg", "CBarlinePropertiesDlg", "CDynaChunkPropDlg",
+        "CExpressionDlg", "CGoToCtrl", "CGotoDlg", "CKeySignaturePropertiesDlg", "CPartNameDlg",
+        "CTimeSignaturePropertiesDlg", "CTrillPropDlg", "CTupletPropertiesDlg",
+    };
+    return classes;
+}
+
 // Built, but their map differs from the listing: what the build has instead.
 // Their checks hold the build to exactly this, so a change shows.
 inline const std::map<std::string, std::string>& DifferingClasses()
@@ -166,25 +177,25 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CBrevisto4View", "CMidiBaseFrame", "CMidiConsole", "CMidiEventList",
         "CMidiFrame", "CMidiKaraokeView", "CMidiOverView", "CMidiPianoRoll", "CMidiPlayback",
         // subsystems not built
-        "CAddEmptyPagesDlg", "CAltEndRepDlg", "CArpeggioPropDlg", "CBVMiniConsoleSlider", "CBVToolBoxSlider",
-        "CBarlinePropertiesDlg", "CBracketDlg", "CChanBox", "CColorCombo", "CColorListBox", "CCustTabDlg",
+        "CBVMiniConsoleSlider", "CBVToolBoxSlider",
+        "CBracketDlg", "CChanBox", "CColorCombo", "CColorListBox", "CCustTabDlg",
         "CCustTabLoadTemplateDlg", "CCustTabSaveTemplateDlg", "CDialogDocumentPageSetup", "CDialogPaste",
         "CDialogPropertiesManager", "CDrumSetDlg", "CDrumSetLoadTemplateDlg", "CDrumSetSaveTemplateDlg",
-        "CDrumStatic", "CDynaChunkPropDlg", "CEMFPrevNextDialog",
-        "CEMFSystemDlg", "CENFSpacingDlg", "CExpressionDlg", "CFirstPageDlg", "CFluidSynthSoundfontsLibraryDlg",
-        "CFormatScoreDlg", "CGoToCtrl", "CGotoDlg", "CGrCtControllerCmb",
+        "CDrumStatic", "CEMFPrevNextDialog",
+        "CEMFSystemDlg", "CENFSpacingDlg", "CFirstPageDlg", "CFluidSynthSoundfontsLibraryDlg",
+        "CFormatScoreDlg", "CGrCtControllerCmb",
         "CInstrumentTemplatesDialog", "CJukebox", "CJukeboxButton", "CJukeboxDialog",
-        "CJukeboxFloating", "CKeySignaturePropertiesDlg", "CLScroll", "CMCButton", "CMCCheckBox", "CMCScrollBar",
+        "CJukeboxFloating", "CLScroll", "CMCButton", "CMCCheckBox", "CMCScrollBar",
         "CMidiConsoleViewProxy", "CMidiControllersView", "CMidiDeviceDialog",
         "CMidiEventDialog", "CMidiEventListBox", "CMidiFileDialog", "CMidiFormView", "CMidiMetronomeDialog",
         "CMidiNewView", "CMidiPasteDialog", "CMidiPlayRangeDialog",
         "CMidiScrView", "CMidiSelectionDialog", "CMidiSplitter", "CMidiSystemDialog", "CMidiTrackDialog",
         "CMidiVelocityDurationDialog", "CMidiViewBase", "CNewEmfDlg", "CNewEventDialog",
-        "CPagePreviewWnd", "CPageTemplateSettings", "CPartNameDlg", "CPostScanDlg",
+        "CPagePreviewWnd", "CPageTemplateSettings", "CPostScanDlg",
         "CPropertiesManagerCtrl", "CRecognitionDlg", "CRelinkDlg", "CScanDlg", "CScanSelectSourceDlg",
         "CStaffPropDlg", "CStemPropDlg", "CTempoCtrl",
         "CTempoDlg", "CTextCtrl", "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg",
-        "CTimeSignaturePropertiesDlg", "CTrPlDlg", "CTrillPropDlg", "CTupletPropertiesDlg", "CVoiceColorsListBox",
+        "CTrPlDlg", "CVoiceColorsListBox",
         "CVoiceColorsStatic", "CVstEditorWnd", "CVstPlaybackSetupDialog",
     };
     return classes;

@@ -305,6 +305,12 @@ QAbstractSpinBox::StepEnabled BVQtSpinBox::stepEnabled() const
 // ---------------------------------------------------------------------------
 // Combo box
 
+BVQtEditComboBox::BVQtEditComboBox(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+}
+
 BVQtStyledComboBox::BVQtStyledComboBox(QWidget* parent) : QComboBox(parent)
 {
     QStyle* pStyle = CreateComboBoxStyle();

@@ -209,6 +209,15 @@ private:
 // For an editable combo box: its line edit gets a transparent background.
 void MakeComboEditTransparent(QComboBox* pCombo);
 
+// An editable combo box: the user may type any text besides the items. Its
+// typed text is never added to the list.
+class BVQtEditComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit BVQtEditComboBox(QWidget* parent = nullptr);
+};
+
 // ---------------------------------------------------------------------------
 // Radio buttons
 

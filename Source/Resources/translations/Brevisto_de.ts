@@ -10789,6 +10789,392 @@ Ist sie deaktiviert, werden die zuletzt verwendeten Symbole nicht mehr ersetzt, 
     </message>
 </context>
 <context>
+    <name>CGotoDlg</name>
+    <message>
+        <source>Go To ...</source>
+        <translation>Gehe zu ...</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>Ort</translation>
+    </message>
+    <message>
+        <source>Score Part</source>
+        <translation>Partiturteil</translation>
+    </message>
+    <message>
+        <source>Page</source>
+        <translation>Seite</translation>
+    </message>
+    <message>
+        <source>Measure</source>
+        <translation>Takt</translation>
+    </message>
+    <message>
+        <source>number:</source>
+        <translation>Nummer:</translation>
+    </message>
+    <message>
+        <source>Open target in new view</source>
+        <translation>Ziel in neuer Ansicht öffnen</translation>
+    </message>
+</context>
+<context>
+    <name>CDynaChunkPropDlg</name>
+    <message>
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+    <message>
+        <source>Back to default</source>
+        <translation>Zurück zum Standard</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Anfang</translation>
+    </message>
+    <message>
+        <source>Ending</source>
+        <translation>Ende</translation>
+    </message>
+    <message>
+        <source>Uncommon name:</source>
+        <translation>Eigener Name:</translation>
+    </message>
+    <message>
+        <source>(leave empty for default)</source>
+        <translation>(leer lassen für den Standard)</translation>
+    </message>
+    <message>
+        <source>Apply these settings for all future files?</source>
+        <translation>Diese Einstellungen für alle künftigen Dateien übernehmen?</translation>
+    </message>
+    <message>
+        <source>Reset Defaults</source>
+        <translation>Standardwerte zurücksetzen</translation>
+    </message>
+</context>
+<context>
+    <name>CBarlinePropertiesDlg</name>
+    <message>
+        <source>Measure Properties</source>
+        <translation>Takteigenschaften</translation>
+    </message>
+    <message>
+        <source>Properties:</source>
+        <translation>Eigenschaften:</translation>
+    </message>
+    <message>
+        <source>Make invisible</source>
+        <translation>Unsichtbar machen</translation>
+    </message>
+    <message>
+        <source>Page layout:</source>
+        <translation>Seitenlayout:</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>Break page at this barline</source>
+        <translation>Seitenumbruch an diesem Taktstrich</translation>
+    </message>
+    <message>
+        <source>Never break system at this barline</source>
+        <translation>System an diesem Taktstrich nie umbrechen</translation>
+    </message>
+    <message>
+        <source>Repeat Section:</source>
+        <translation>Wiederholungsabschnitt:</translation>
+    </message>
+    <message>
+        <source>2 (Default)</source>
+        <translation>2 (Standard)</translation>
+    </message>
+    <message>
+        <source>Playback:</source>
+        <translation>Wiedergabe:</translation>
+    </message>
+    <message>
+        <source>Current Time Signature</source>
+        <translation>Aktuelle Taktart</translation>
+    </message>
+    <message>
+        <source>As written</source>
+        <translation>Wie notiert</translation>
+    </message>
+    <message>
+        <source>(number of beats in measure)</source>
+        <translation>(Anzahl der Schläge im Takt)</translation>
+    </message>
+    <message>
+        <source>Actions:</source>
+        <translation>Aktionen:</translation>
+    </message>
+    <message>
+        <source>Split Systems</source>
+        <translation>Systeme teilen</translation>
+    </message>
+</context>
+<context>
+    <name>CArpeggioPropDlg</name>
+    <message>
+        <source>Arpeggio properties</source>
+        <translation>Arpeggio-Eigenschaften</translation>
+    </message>
+    <message>
+        <source>Don&apos;t play
+arpeggio</source>
+        <translation>Arpeggio nicht
+spielen</translation>
+    </message>
+    <message>
+        <source>Half duration
+arpeggio</source>
+        <translation>Arpeggio über die
+halbe Dauer</translation>
+    </message>
+    <message>
+        <source>Full duration
+arpeggio</source>
+        <translation>Arpeggio über die
+ganze Dauer</translation>
+    </message>
+    <message>
+        <source>Apply these settings to all arpeggios</source>
+        <translation>Diese Einstellungen auf alle Arpeggios anwenden</translation>
+    </message>
+    <message>
+        <source>Back to default</source>
+        <translation>Zurück zum Standard</translation>
+    </message>
+    <message>
+        <source>Apply these settings for all future files?</source>
+        <translation>Diese Einstellungen für alle künftigen Dateien übernehmen?</translation>
+    </message>
+    <message>
+        <source>Reset Defaults</source>
+        <translation>Standardwerte zurücksetzen</translation>
+    </message>
+</context>
+<context>
+    <name>CKeySignaturePropertiesDlg</name>
+    <message>
+        <source>Key Signature properties</source>
+        <translation>Eigenschaften der Tonart</translation>
+    </message>
+    <message>
+        <source>Signature type:</source>
+        <translation>Vorzeichnung:</translation>
+    </message>
+    <message>
+        <source>Don&apos;t show key change at the end of staff.</source>
+        <translation>Tonartwechsel am Ende der Notenzeile nicht anzeigen.</translation>
+    </message>
+</context>
+<context>
+    <name>CTimeSignaturePropertiesDlg</name>
+    <message>
+        <source>Time Signature properties</source>
+        <translation>Eigenschaften der Taktart</translation>
+    </message>
+    <message>
+        <source>Signature type:</source>
+        <translation>Taktart:</translation>
+    </message>
+    <message>
+        <source>Don&apos;t show signature change at the end of system.</source>
+        <translation>Taktartwechsel am Ende des Systems nicht anzeigen.</translation>
+    </message>
+</context>
+<context>
+    <name>CExpressionDlg</name>
+    <message>
+        <source>Expression</source>
+        <translation>Vortragsbezeichnung</translation>
+    </message>
+    <message>
+        <source>Italian</source>
+        <translation>Italienisch</translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation>Deutsch</translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation>Französisch</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>Englisch</translation>
+    </message>
+    <message>
+        <source>Definition</source>
+        <translation>Bedeutung</translation>
+    </message>
+</context>
+<context>
+    <name>CAltEndRepDlg</name>
+    <message>
+        <source>Repeats</source>
+        <translation>Wiederholungen</translation>
+    </message>
+    <message>
+        <source>Select Ending Sequence.</source>
+        <translation>Durchgänge des Schlusses wählen.</translation>
+    </message>
+</context>
+<context>
+    <name>CAddEmptyPagesDlg</name>
+    <message>
+        <source>Add empty pages</source>
+        <translation>Leere Seiten hinzufügen</translation>
+    </message>
+    <message>
+        <source>Number of systems</source>
+        <translation>Anzahl der Systeme</translation>
+    </message>
+    <message>
+        <source>Number of measures per system</source>
+        <translation>Anzahl der Takte je System</translation>
+    </message>
+</context>
+<context>
+    <name>CPartNameDlg</name>
+    <message>
+        <source>Part Name</source>
+        <translation>Stimmenname</translation>
+    </message>
+    <message>
+        <source>Part Name:</source>
+        <translation>Stimmenname:</translation>
+    </message>
+</context>
+<context>
+    <name>CTrillPropDlg</name>
+    <message>
+        <source>Trill Properties</source>
+        <translation>Triller-Eigenschaften</translation>
+    </message>
+    <message>
+        <source>Permutation Level</source>
+        <translation>Wechselstufe</translation>
+    </message>
+    <message>
+        <source>4th</source>
+        <translation>4tel</translation>
+    </message>
+    <message>
+        <source>8th</source>
+        <translation>8tel</translation>
+    </message>
+    <message>
+        <source>16th</source>
+        <translation>16tel</translation>
+    </message>
+    <message>
+        <source>32nd</source>
+        <translation>32stel</translation>
+    </message>
+    <message>
+        <source>64th</source>
+        <translation>64stel</translation>
+    </message>
+    <message>
+        <source>128th</source>
+        <translation>128stel</translation>
+    </message>
+    <message>
+        <source>Examples:</source>
+        <translation>Beispiele:</translation>
+    </message>
+    <message>
+        <source>Whole note</source>
+        <translation>Ganze Note</translation>
+    </message>
+    <message>
+        <source>Half note</source>
+        <translation>Halbe Note</translation>
+    </message>
+    <message>
+        <source>Quarter note</source>
+        <translation>Viertelnote</translation>
+    </message>
+    <message>
+        <source>will create</source>
+        <translation>erzeugt</translation>
+    </message>
+    <message>
+        <source>subnotes.</source>
+        <translation>Unternoten.</translation>
+    </message>
+    <message>
+        <source>Eighth note</source>
+        <translation>Achtelnote</translation>
+    </message>
+    <message>
+        <source>Apply these settings for all future files?</source>
+        <translation>Diese Einstellungen für alle künftigen Dateien übernehmen?</translation>
+    </message>
+    <message>
+        <source>Reset Defaults</source>
+        <translation>Standardwerte zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Apply this settings to all trills</source>
+        <translation>Diese Einstellungen auf alle Triller anwenden</translation>
+    </message>
+    <message>
+        <source>Back to default</source>
+        <translation>Zurück zum Standard</translation>
+    </message>
+</context>
+<context>
+    <name>CTupletPropertiesDlg</name>
+    <message>
+        <source>Tuplet Properties</source>
+        <translation>N-tolen-Eigenschaften</translation>
+    </message>
+    <message>
+        <source>Division</source>
+        <translation>Teilung</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Wert</translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation>Ausblenden</translation>
+    </message>
+    <message>
+        <source>Apply to:</source>
+        <translation>Anwenden auf:</translation>
+    </message>
+    <message>
+        <source>Value Number</source>
+        <translation>Wertzahl</translation>
+    </message>
+    <message>
+        <source>Only this symbol</source>
+        <translation>Nur dieses Symbol</translation>
+    </message>
+    <message>
+        <source>All symbols</source>
+        <translation>Alle Symbole</translation>
+    </message>
+    <message>
+        <source>Symbol</source>
+        <translation>Symbol</translation>
+    </message>
+    <message>
+        <source>All subsequent symbols</source>
+        <translation>Alle folgenden Symbole</translation>
+    </message>
+</context>
+<context>
     <name>CSelectAutoDrumPtrn</name>
     <message>
         <source>Automatic Drum Track</source>

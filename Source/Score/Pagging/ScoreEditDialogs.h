@@ -39,6 +39,10 @@ struct RangeDialogValues
     bool bHasName = false;
     // Tempo words: "use the score's default tempo".
     bool bHasScoreDefault = false;
+    // Slurs: a flag of their own (shown as "None", kept in bFlag).
+    bool bHasFlag = false;
+    // The values are per cent.
+    bool bPercent = false;
     int nMin = 0;
     int nMax = 0;
     int nFactoryBegin = 0;

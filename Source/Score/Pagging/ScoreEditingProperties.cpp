@@ -374,6 +374,7 @@ void ScoreEditingContext::EditTempoRangeProperties()
     values.nBeginLabelId = 61466;
     values.nEndLabelId = 61465;
     values.nApplyAllTextId = 61462;
+    values.bPercent = true;
     values.nTitleId = pKind->nTitleId;
     values.nMin = pKind->nMin;
     values.nMax = pKind->nMax;
@@ -418,6 +419,7 @@ void ScoreEditingContext::EditDynamicRangeProperties(const VelocityRangeRequest&
     RangeDialogValues values;
     values.nBeginLabelId = 61448;
     values.nEndLabelId = 61449;
+    values.bPercent = true;
     values.nTitleId = request.nTitleId;
     values.nApplyAllTextId = request.nQuestionId;
     values.nMin = 10;
@@ -559,6 +561,8 @@ void ScoreEditingContext::EditSlurProperties()
     values.nTitleId = 61480;
     values.nBeginLabelId = 61479;
     values.nApplyAllTextId = 61481;
+    values.bHasFlag = true;
+    values.bPercent = true;
     values.bApplyAll = true;
     values.bHasEnd = false;
     values.nMin = 10;

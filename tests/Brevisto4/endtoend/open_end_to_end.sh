@@ -4,7 +4,8 @@
 # opens a small MusicXML file of two staves three ways: as the program's
 # argument, through File > Open with the file dialog answered, and as an ENF
 # file written by the score; then an ENF file whose page image is gone, for
-# which the program asks about the missing image; last a Standard MIDI file
+# which the program asks about the missing image; the ENF file again with a
+# click on the status bar's measure pane, which opens Go To on "Measure"; last a Standard MIDI file
 # on which Space is pressed twice (--press-space). Each time the program reports what its workspace
 # shows (--report-open) and quits; the checker reads the report and the grab
 # of the score view.
@@ -59,6 +60,9 @@ run argument "$XML" "" "$XML"
 run file-open "$XML" "" "--answer-open=$XML"
 run enf "$ENF" "" "$ENF"
 run missing-image "$SCANNED" CImageAssociateNotFoundDlg "$SCANNED"
+# A click on the status bar's measure pane opens the Go To dialog on
+# "Measure".
+run goto-pane "$ENF" CGotoDlg:Measure "$ENF" --click-pane=2
 # One note held for 16 bars at 60 quarters a minute (division 96): it sounds
 # far longer than the two presses take.
 MIDI="$WORK/held note.mid"

@@ -131,9 +131,16 @@ int check(const QString& reportPath, const QString& document, const QString& dia
     QStringList shown;
     for (const QJsonValue& value : dialogs)
         shown << value.toObject().value("class").toString() + " \"" + value.toObject().value("title").toString() + "\"";
+    // "CLASS:OPTION": the dialog and the option it opened on.
+    const QString dialogClass = dialog.section(QLatin1Char(':'), 0, 0);
+    const QString option = dialog.section(QLatin1Char(':'), 1);
     if (dialogs.size() != (dialog.isEmpty() ? 0 : 1) ||
-        (!dialog.isEmpty() && dialogs.at(0).toObject().value("class").toString() != dialog))
+        (!dialog.isEmpty() && dialogs.at(0).toObject().value("class").toString() != dialogClass))
         problems += "dialogs shown: [" + shown.join(", ").toStdString() + "], expected [" + dialog.toStdString() + "]\n";
+    else if (!option.isEmpty() && dialogs.at(0).toObject().value("checked").toString() != option)
+        problems += dialogClass.toStdString() + " opened on \"" +
+                    dialogs.at(0).toObject().value("checked").toString().toStdString() + "\", not \"" +
+                    option.toStdString() + "\"\n";
     const QImage grab(report.value("grab").toString());
     const QJsonArray staves = report.value("staves").toArray();
     if (grab.isNull())

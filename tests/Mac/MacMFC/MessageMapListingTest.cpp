@@ -245,6 +245,8 @@ TEST(MessageMapListing, EveryClassIsComparedOrNamedAsNotBuilt)
         take(cls, "score view");
     for (const std::string& cls : ImageEditorClasses())
         take(cls, "image editor");
+    for (const std::string& cls : ElementDialogClasses())
+        take(cls, "element dialogs");
     for (const std::string& cls : NotBuiltClasses())
         take(cls, "not built");
     EXPECT_EQ(accounted, program);

@@ -71,39 +71,6 @@ class PropertiesTest : public EditingFixture
 protected:
     CMeasure* MeasureOf(int nBar, int nStaff = 0) { return m_pPart->GetManager()->GetSystem(nBar)->GetMeasure(nStaff); }
 
-    void PropertiesMode()
-    {
-        UseTool(0);
-        PaletteToolManager::Instance()->SetMode(kExclusiveModes, kModeProperties);
-    }
-
-    // The first chunk of the tag in the measure after a layout.
-    CChunk* ChunkOf(CMeasure* pMeasure, const char* tag)
-    {
-        m_pPart->Repaginate();
-        Paint();
-        for (CMeasureChunk* pChunk : pMeasure->GetChunks())
-            if (pChunk->GetTag() == EnfTag(tag))
-                return pChunk;
-        return nullptr;
-    }
-
-    // A properties click on the chunk (hovered on its rectangle).
-    BOOL ClickOn(CChunk* pChunk)
-    {
-        const ClickPoint click = ClickAt(0, 1, 0.5, 0x8004);
-        if (!Hover(pChunk))
-            return FALSE;
-        PropertiesMode();
-        return m_pContext->EditElementProperties(click);
-    }
-
-    int LastUndoName()
-    {
-        const OperationHistory& history = m_doc.History();
-        return history.UndoCount() > 0 ? history.GetGroup(history.UndoCount() - 1)->GetNameId() : 0;
-    }
-
     CStemChunk* AddNote(UINT nTool, int nBar)
     {
         UseTool(nTool);

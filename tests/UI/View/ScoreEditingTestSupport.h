@@ -167,6 +167,41 @@ protected:
         return pHit != nullptr;
     }
 
+    // Properties mode with no tool.
+    void PropertiesMode()
+    {
+        UseTool(0);
+        bv::PaletteToolManager::Instance()->SetMode(bv::kExclusiveModes, bv::kModeProperties);
+    }
+
+    // The first chunk of the tag in the measure after a layout.
+    bv::CChunk* ChunkOf(bv::CMeasure* pMeasure, const char* tag)
+    {
+        m_pPart->Repaginate();
+        Paint();
+        for (bv::CMeasureChunk* pChunk : pMeasure->GetChunks())
+            if (pChunk->GetTag() == bv::EnfTag(tag))
+                return pChunk;
+        return nullptr;
+    }
+
+    // A properties click on the chunk (hovered on its rectangle).
+    bv::BOOL ClickOn(bv::CChunk* pChunk)
+    {
+        const bv::ClickPoint click = ClickAt(0, 1, 0.5, 0x8004);
+        if (!Hover(pChunk))
+            return FALSE;
+        PropertiesMode();
+        return m_pContext->EditElementProperties(click);
+    }
+
+    // The name of the last undo group; 0 for none.
+    int LastUndoName()
+    {
+        const bv::OperationHistory& history = m_doc.History();
+        return history.UndoCount() > 0 ? history.GetGroup(history.UndoCount() - 1)->GetNameId() : 0;
+    }
+
     bvtest::ScopedGuiApp m_app;
     scoretest::TestScoreDocument m_doc;
     NullView m_view;

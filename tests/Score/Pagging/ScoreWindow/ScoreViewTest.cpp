@@ -39,6 +39,11 @@
 #include "BVQtActionManager.h"
 #include "Score/Model/ScoreServices.h"
 #include "StatusBar.h"
+#include "BVQtWidgets.h"
+#include "Dialogs/ElementDialogServices.h"
+#include "Dialogs/GotoDlg.h"
+#include <QAbstractButton>
+#include <QLineEdit>
 #include "Score/Pagging/PaletteMainWindow.h"
 #include "UI/Fonts/NotationFont.h"
 
@@ -1063,13 +1068,17 @@ TEST_F(ScoreViewTest, GoToInANewWindowLeavesTwoFramesOnTheDocument)
     CMultiDocTemplate scoreTemplate(129, RUNTIME_CLASS(CBrevisto4Doc), RUNTIME_CLASS(CEMFFrame),
                                     RUNTIME_CLASS(CBrevisto4View));
     scoreTemplate.AddDocument(w.pDoc.get());
-    GoToDialogHook old = SetGoToDialogHook([](GoToRequest& request) {
-        request.bNewWindow = true;
-        request.nKind = GoToRequest::kPage;
-        request.nTarget = 1;
-        return 1;
+    // The real dialog: page 1 in a new view.
+    GoToDialogHook old = SetGoToDialogHook(&RunGoToDialog);
+    DoModalAnswerHook oldAnswer = SetDoModalAnswerHook([](CDialog& dialog) {
+        QWidget* pWidget = dialog.GetDialogWidget();
+        pWidget->findChild<QAbstractButton*>("radioButton2")->click();
+        pWidget->findChild<BVQtSpinBox*>("scrollBar1")->GetMirrorEdit()->setText("1");
+        pWidget->findChild<QAbstractButton*>("checkBox1")->click();
+        dialog.OnOK();
     });
     w.pScore->GetContext()->GoTo();
+    SetDoModalAnswerHook(std::move(oldAnswer));
     SetGoToDialogHook(std::move(old));
     QCoreApplication::processEvents();
 
@@ -1184,6 +1193,40 @@ TEST_F(ScoreViewTest, AJobOfTheEditingContextKeepsTheDocumentBusyAndTheCommandRe
     }));
     EXPECT_FALSE(w.pDoc->IsBusy());
     EXPECT_TRUE(pActions->GetUpdatesEnabled());
+    w.pFrame->DestroyWindow();
+}
+
+// A click on the status bar's measure pane opens the real Go To dialog on
+// "Measure", whatever kind was chosen last; the page pane on "Page".
+TEST_F(ScoreViewTest, TheStatusBarPanesOpenGoToOnTheirKind)
+{
+    if (!Started())
+        return;
+    Window w = OpenNew("IDR_ST_SYSTEM_SOLO_PART");
+    ASSERT_TRUE(w.pScore && w.pScore->GetContext());
+    CStatusBarMac* pBar = w.pFrame->m_pStatusBar;
+    ASSERT_TRUE(pBar && pBar->GetPaneButton(1) && pBar->GetPaneButton(2));
+    GoToDialogHook old = SetGoToDialogHook(&RunGoToDialog);
+    for (int nPane : {2, 1}) {
+        CGotoDlg::s_nLastKind = nPane == 2 ? 1 : 2;
+        int nOpened = 0;
+        bool bMeasure = false;
+        bool bPage = false;
+        DoModalAnswerHook oldAnswer = SetDoModalAnswerHook([&](CDialog& dialog) {
+            ++nOpened;
+            QWidget* pWidget = dialog.GetDialogWidget();
+            bPage = pWidget->findChild<QAbstractButton*>("radioButton2")->isChecked();
+            bMeasure = pWidget->findChild<QAbstractButton*>("radioButton3")->isChecked();
+            dialog.OnCancel();
+        });
+        pBar->GetPaneButton(nPane)->click();
+        QCoreApplication::processEvents();
+        SetDoModalAnswerHook(std::move(oldAnswer));
+        EXPECT_EQ(nOpened, 1) << nPane;
+        EXPECT_EQ(bMeasure, nPane == 2) << nPane;
+        EXPECT_EQ(bPage, nPane == 1) << nPane;
+    }
+    SetGoToDialogHook(std::move(old));
     w.pFrame->DestroyWindow();
 }
 
