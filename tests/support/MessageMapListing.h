@@ -136,6 +136,13 @@ inline const std::set<std::string>& ScoreViewClasses()
     return classes;
 }
 
+// Compared by the layout and preference dialog tests.
+inline const std::set<std::string>& LayoutDialogClasses()
+{
+    static const std::set<std::string> classes = {"CDialogPropertiesManager", "CPropertiesManagerCtrl"};
+    return classes;
+}
+
 // Compared by the image-library tests.
 inline const std::set<std::string>& ImageEditorClasses()
 {
@@ -169,7 +176,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CAddEmptyPagesDlg", "CAltEndRepDlg", "CArpeggioPropDlg", "CBVMiniConsoleSlider", "CBVToolBoxSlider",
         "CBarlinePropertiesDlg", "CBracketDlg", "CChanBox", "CColorCombo", "CColorListBox", "CCustTabDlg",
         "CCustTabLoadTemplateDlg", "CCustTabSaveTemplateDlg", "CDialogDocumentPageSetup", "CDialogPaste",
-        "CDialogPropertiesManager", "CDrumSetDlg", "CDrumSetLoadTemplateDlg", "CDrumSetSaveTemplateDlg",
+        "CDrumSetDlg", "CDrumSetLoadTemplateDlg", "CDrumSetSaveTemplateDlg",
         "CDrumStatic", "CDynaChunkPropDlg", "CEMFPrevNextDialog",
         "CEMFSystemDlg", "CENFSpacingDlg", "CExpressionDlg", "CFirstPageDlg", "CFluidSynthSoundfontsLibraryDlg",
         "CFormatScoreDlg", "CGoToCtrl", "CGotoDlg", "CGrCtControllerCmb",
@@ -181,7 +188,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CMidiScrView", "CMidiSelectionDialog", "CMidiSplitter", "CMidiSystemDialog", "CMidiTrackDialog",
         "CMidiVelocityDurationDialog", "CMidiViewBase", "CNewEmfDlg", "CNewEventDialog",
         "CPagePreviewWnd", "CPageTemplateSettings", "CPartNameDlg", "CPostScanDlg",
-        "CPropertiesManagerCtrl", "CRecognitionDlg", "CRelinkDlg", "CScanDlg", "CScanSelectSourceDlg",
+        "CRecognitionDlg", "CRelinkDlg", "CScanDlg", "CScanSelectSourceDlg",
         "CStaffPropDlg", "CStemPropDlg", "CTempoCtrl",
         "CTempoDlg", "CTextCtrl", "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg",
         "CTimeSignaturePropertiesDlg", "CTrPlDlg", "CTrillPropDlg", "CTupletPropertiesDlg", "CVoiceColorsListBox",
