@@ -16,7 +16,9 @@
 #include "Controls/Button.h"
 #include "Controls/ComboBox.h"
 #include "Controls/ListBox.h"
+#include "Controls/Edit.h"
 #include "Controls/SliderCtrl.h"
+#include "Controls/SpinButtonCtrl.h"
 #include "DataExchange.h"
 #include "FrameWnd.h"
 #include "GDI/DC.h"
@@ -223,6 +225,12 @@ CDialogPropertiesManager::CDialogPropertiesManager(bool bDocument, int nInitialP
     : CDialog(IDD, pParent), m_bDocument(bDocument ? 1 : 0), m_nInitialPageId(nInitialPageId), m_behavior(this)
 {
     RegisterDataExchange();
+    // The control wrappers that GetDlgItem hands out for the pages' widgets.
+    RegisterButtonControls();
+    RegisterEditControls();
+    RegisterStaticControls();
+    CSpinButtonCtrl::RegisterControlClass();
+    CSliderCtrl::RegisterControlClass();
     m_titleFont.CreateFont(-18, 0, 0, 0, 400, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, "Geneva");
     RegisterUIFactory([this]() { return CreateDialogUI(); });
     BuildPages();

@@ -42,6 +42,8 @@ protected:
         if (!Started())
             return;
         res::RegisterResourceStringTable();
+        // The language chosen at the first start.
+        m_app->GetLanguageManager()->SetCurrentLanguage(QLocale::English);
         m_pOldApp = GetGlobalApp();
         GetGlobalApp() = m_app.get();
         m_oldDocumentHook = SetDocumentPropertiesHook(&RegisterDocumentProperties);

@@ -7,6 +7,11 @@
 #include "IO/Document/ScoreDocumentCommands.h"
 #include "IO/DocumentProperties.h"
 #include "MIDI/Conversion/MidiPerformanceGroups.h"
+#include "MIDI/Conversion/ScoreMidiSync.h"
+#include "MIDI/MidiSeams.h"
+#include "MIDI/MidiTranscriber.h"
+#include "Score/Chunks/TieChunk.h"
+#include "Score/Model/ModelServices.h"
 #include "MIDI/MidiStylesGroup.h"
 #include "MIDI/MidiSystem.h"
 #include "Score/Pagging/ScoreWindow/Brevisto4ViewCommands.h"
@@ -38,11 +43,23 @@ protected:
         hooks.newSwingStyle = &NewSwingStyle;
         hooks.newRandomStyle = &NewRandomStyle;
         SetScoreDocumentCommandHooks(hooks);
+        // Scores build their MIDI systems through the program's conversion.
+        m_pOldSync = GetScoreMidiSynchroniser();
+        m_pOldTranscriber = GetMidiTranscriber();
+        m_pOldService = GetMidiScoreEventService();
+        m_pOldConversion = SetScoreToMidiConversion(nullptr);
+        m_pOldTied = SetTiedMidiNotes(nullptr);
+        RegisterScoreMidiConversion();
     }
     void TearDown() override
     {
         if (Started()) {
             SetDoModalAnswerHook({});
+            SetScoreMidiSynchroniser(m_pOldSync);
+            SetMidiTranscriber(m_pOldTranscriber);
+            SetMidiScoreEventService(m_pOldService);
+            SetScoreToMidiConversion(m_pOldConversion);
+            SetTiedMidiNotes(m_pOldTied);
             SetScoreDocumentCommandHooks(m_oldCommands);
             SetPropertyColorSwatchPainter(m_oldPainter);
             SetPropertiesManagerDialogFactory(m_oldFactory);
@@ -95,15 +112,19 @@ protected:
     PropertiesManagerDialogFactory m_oldFactory;
     PropertyColorSwatchPainter m_oldPainter;
     ScoreDocumentCommandHooks m_oldCommands;
+    IScoreMidiSynchroniser* m_pOldSync = nullptr;
+    IMidiTranscriber* m_pOldTranscriber = nullptr;
+    IMidiScoreEventService* m_pOldService = nullptr;
+    IScoreToMidiConversion* m_pOldConversion = nullptr;
+    ITiedMidiNotes* m_pOldTied = nullptr;
 };
 
 TEST_F(PreferencesApplyTest, SwingAndMeasureLengthsFollowEveryApplyOfTheActiveDocument)
 {
     Window w = OpenNew("IDR_ST_SYSTEM_PIANO");
     ASSERT_TRUE(w.IsOpen());
-    PropertiesManagerServices services;
-    services.activeScoreView = [&w] { return w.pScore; };
-    const PropertiesManagerServices oldServices = SetPropertiesManagerServices(services);
+    // The main window's active score view is the one refreshed.
+    const PropertiesManagerServices oldServices = SetPropertiesManagerServices({});
     CMidiStylesGroup& styles = w.pDoc->GetMidi()->GetStyles();
     const std::pair<int, int> before = LockedMidiSystems(*w.pDoc->GetScore());
     ASSERT_GT(before.first, 0);
