@@ -449,14 +449,14 @@ void CDialogPropertiesManager::OnPropertyCommand(int nId)
     if (bCompanion)
         pItem = m_pSet->Find(static_cast<UINT>(nId - 1));
     if (!pItem) {
-        SetDefaultProcessing(TRUE);
+        SetDefaultProcessing(FALSE); // Qt handles the event too
         return;
     }
     const int nKind = pItem->GetBoundKind();
     const int nType = pItem->GetTypeCode();
     if (!bCompanion) {
         if (nKind == PROPCTRL_COMBOBOX || nKind == 5)
-            SetDefaultProcessing(TRUE);
+            SetDefaultProcessing(FALSE); // Qt handles the event too
         if (nKind == kPropertyKindButton) {
             if (nType == 'f') {
                 auto* pFont = static_cast<CPropertyItem_font*>(pItem);

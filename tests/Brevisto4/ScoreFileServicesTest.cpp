@@ -45,6 +45,9 @@ protected:
         m_oldDocument = SetDocumentPropertiesHook(nullptr);
         m_oldProgramNames = SetMidiProgramNameFunction(nullptr);
         m_pOldApp = GetGlobalApp();
+        m_oldPreferences = SetPropertiesManagerDialogFactory(nullptr);
+        m_oldSwatches = SetPropertyColorSwatchPainter(nullptr);
+        m_oldPreferenceServices = SetPropertiesManagerServices({});
         InstallScoreFileServices();
     }
     void TearDown() override
@@ -55,6 +58,9 @@ protected:
         SetDocumentPropertiesHook(m_oldDocument);
         SetMidiProgramNameFunction(m_oldProgramNames);
         GetGlobalApp() = m_pOldApp;
+        SetPropertiesManagerDialogFactory(m_oldPreferences);
+        SetPropertyColorSwatchPainter(m_oldSwatches);
+        SetPropertiesManagerServices(m_oldPreferenceServices);
         instnames::ResetUserInstrumentNames();
     }
 
@@ -64,6 +70,9 @@ protected:
     DocumentPropertiesHook m_oldDocument;
     MidiProgramNameFunction m_oldProgramNames = nullptr;
     IPropertiesOwner* m_pOldApp = nullptr;
+    PropertiesManagerDialogFactory m_oldPreferences;
+    PropertyColorSwatchPainter m_oldSwatches;
+    PropertiesManagerServices m_oldPreferenceServices;
 };
 
 TEST_F(ScoreFileServicesTest, StartUpReadsTheUserNamesThroughTheSeam)

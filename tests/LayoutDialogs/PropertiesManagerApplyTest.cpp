@@ -7,11 +7,7 @@
 #include "IO/Document/ScoreDocumentCommands.h"
 #include "IO/DocumentProperties.h"
 #include "MIDI/Conversion/MidiPerformanceGroups.h"
-#include "MIDI/Conversion/ScoreMidiSync.h"
-#include "MIDI/MidiSeams.h"
-#include "MIDI/MidiTranscriber.h"
-#include "Score/Chunks/TieChunk.h"
-#include "Score/Model/ModelServices.h"
+#include "IO/Document/ScoreMidiConversionScope.h"
 #include "MIDI/MidiStylesGroup.h"
 #include "MIDI/MidiSystem.h"
 #include "Score/Pagging/ScoreWindow/Brevisto4ViewCommands.h"
@@ -44,22 +40,13 @@ protected:
         hooks.newRandomStyle = &NewRandomStyle;
         SetScoreDocumentCommandHooks(hooks);
         // Scores build their MIDI systems through the program's conversion.
-        m_pOldSync = GetScoreMidiSynchroniser();
-        m_pOldTranscriber = GetMidiTranscriber();
-        m_pOldService = GetMidiScoreEventService();
-        m_pOldConversion = SetScoreToMidiConversion(nullptr);
-        m_pOldTied = SetTiedMidiNotes(nullptr);
-        RegisterScoreMidiConversion();
+        m_pConversion = std::make_unique<scoredoctest::ScoreMidiConversionScope>();
     }
     void TearDown() override
     {
         if (Started()) {
             SetDoModalAnswerHook({});
-            SetScoreMidiSynchroniser(m_pOldSync);
-            SetMidiTranscriber(m_pOldTranscriber);
-            SetMidiScoreEventService(m_pOldService);
-            SetScoreToMidiConversion(m_pOldConversion);
-            SetTiedMidiNotes(m_pOldTied);
+            m_pConversion.reset();
             SetScoreDocumentCommandHooks(m_oldCommands);
             SetPropertyColorSwatchPainter(m_oldPainter);
             SetPropertiesManagerDialogFactory(m_oldFactory);
@@ -112,11 +99,7 @@ protected:
     PropertiesManagerDialogFactory m_oldFactory;
     PropertyColorSwatchPainter m_oldPainter;
     ScoreDocumentCommandHooks m_oldCommands;
-    IScoreMidiSynchroniser* m_pOldSync = nullptr;
-    IMidiTranscriber* m_pOldTranscriber = nullptr;
-    IMidiScoreEventService* m_pOldService = nullptr;
-    IScoreToMidiConversion* m_pOldConversion = nullptr;
-    ITiedMidiNotes* m_pOldTied = nullptr;
+    std::unique_ptr<scoredoctest::ScoreMidiConversionScope> m_pConversion;
 };
 
 TEST_F(PreferencesApplyTest, SwingAndMeasureLengthsFollowEveryApplyOfTheActiveDocument)

@@ -298,4 +298,38 @@ TEST_F(PreferencesTest, HairpinsKeepTheirOrderAndHiddenSettingsAndFacesSurviveOk
         SUCCEED() << "Times New Roman is not installed: kept as an extra entry";
 }
 
+// A file path shown in an edit with its "Browse" button at id + 1: a chosen
+// file becomes the pending path, a cancelled choice keeps it.
+TEST_F(PreferencesTest, BrowseTakesAChosenPathAndACancelledOneKeepsThePath)
+{
+    IPropertiesOwner owner;
+    owner.CreateOptionSet(false);
+    owner.BeginPropertyPage(kPageSystems);
+    owner.GetRegistrar().AddItem(new CPropertyItem_filepath(8242));
+    static_cast<CPropertyItem_string*>(owner.GetOptionSet()->Find(8242))->m_strCurrent = "/old/plugin.so";
+    owner.AddEdit(kNoRect, 1, 0, 0, 0, nullptr, 0);
+    std::vector<QString> filters;
+    QString answer;
+    const FileDialogAnswerHook old = SetFileDialogAnswerHook([&](FileDialogRequest& request) {
+        filters.push_back(request.selectedFilter);
+        if (!answer.isEmpty())
+            request.chosen = QStringList{answer};
+    });
+    Run(owner, false, [&](CDialogPropertiesManager& d) {
+        auto* pEdit = Find<QLineEdit>(d, "lineEditStartNumber");
+        EXPECT_EQ(pEdit->text(), "/old/plugin.so");
+        d.OnPropertyCommand(8243); // the companion of 8242
+        EXPECT_EQ(pEdit->text(), "/old/plugin.so") << "cancelled: the path stays";
+        answer = "/new/plugin.so";
+        d.OnPropertyCommand(8243);
+        EXPECT_EQ(pEdit->text(), "/new/plugin.so");
+        Press(d, QDialogButtonBox::Ok);
+    });
+    SetFileDialogAnswerHook(old);
+    ASSERT_EQ(filters.size(), 2u);
+    EXPECT_TRUE(filters[0].startsWith("VST plugins")) << filters[0].toStdString();
+    EXPECT_STREQ(static_cast<CPropertyItem_string*>(owner.GetOptionSet()->Find(8242))->m_strCurrent,
+                 "/new/plugin.so");
+}
+
 } // namespace
