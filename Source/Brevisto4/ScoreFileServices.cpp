@@ -28,6 +28,7 @@
 #include "IO/DocumentProperties.h"
 #include "IO/InstrumentNames.h"
 #include "IO/InstrumentTemplates.h"
+#include "LayoutDialogs/PropertiesManagerDlg.h"
 #include "IO/LegacyEnf/LegacyEnfRegistration.h"
 #include "IO/MusicXML_Import/MusicXmlImporter.h"
 #include "Logging.h"
@@ -123,6 +124,14 @@ void InstallScoreFileServices()
     });
     RegisterMusicXmlImporter([](const CString& strLine) { BV_LOG(ERROR) << strLine.GetString(); });
     InstallPageImageServices();
+    // The preferences dialog of the program and of every score document.
+    InstallPropertiesManagerDialog();
+    PropertiesManagerServices preferences;
+    preferences.languageManager = []() -> LanguageManager* {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        return pApp ? pApp->GetLanguageManager() : nullptr;
+    };
+    SetPropertiesManagerServices(std::move(preferences));
 
     InstallScoreDocumentServices();
     ScoreDocumentAppHooks docHooks;

@@ -5,6 +5,8 @@
 #include "IO/Document/DocumentSeams.h"
 #include "IO/Document/ScoreDocumentCommands.h"
 #include "IO/InstrumentNames.h"
+#include "LayoutDialogs/PropertiesManagerDlg.h"
+#include "Dialog.h"
 #include "MIDI/NativeSounds/Vst/VstDevice.h"
 #include "MIDI/NativeSounds/VstPluginsModel.h"
 #include "MainFrameSeams.h"
@@ -17,6 +19,10 @@
 #include "Score/Model/Properties.h"
 
 #include <gtest/gtest.h>
+#include "support/ScopedGuiApp.h"
+
+#include <QPalette>
+#include <QWidget>
 
 #include <memory>
 #include <string>
@@ -39,6 +45,9 @@ protected:
         m_oldDocument = SetDocumentPropertiesHook(nullptr);
         m_oldProgramNames = SetMidiProgramNameFunction(nullptr);
         m_pOldApp = GetGlobalApp();
+        m_oldPreferences = SetPropertiesManagerDialogFactory(nullptr);
+        m_oldSwatches = SetPropertyColorSwatchPainter(nullptr);
+        m_oldPreferenceServices = SetPropertiesManagerServices({});
         InstallScoreFileServices();
     }
     void TearDown() override
@@ -49,6 +58,9 @@ protected:
         SetDocumentPropertiesHook(m_oldDocument);
         SetMidiProgramNameFunction(m_oldProgramNames);
         GetGlobalApp() = m_pOldApp;
+        SetPropertiesManagerDialogFactory(m_oldPreferences);
+        SetPropertyColorSwatchPainter(m_oldSwatches);
+        SetPropertiesManagerServices(m_oldPreferenceServices);
         instnames::ResetUserInstrumentNames();
     }
 
@@ -58,6 +70,9 @@ protected:
     DocumentPropertiesHook m_oldDocument;
     MidiProgramNameFunction m_oldProgramNames = nullptr;
     IPropertiesOwner* m_pOldApp = nullptr;
+    PropertiesManagerDialogFactory m_oldPreferences;
+    PropertyColorSwatchPainter m_oldSwatches;
+    PropertiesManagerServices m_oldPreferenceServices;
 };
 
 TEST_F(ScoreFileServicesTest, StartUpReadsTheUserNamesThroughTheSeam)
@@ -147,6 +162,36 @@ TEST_F(ScoreFileServicesTest, TheDocumentsApplicationHooksAreRegistered)
     // MIDI transcription and its private score.
     EXPECT_NE(GetMidiTranscriber(), nullptr);
     EXPECT_NE(GetTranscriptionScratchMaker(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Every property set runs the preferences dialog, which paints colour swatches.
+TEST_F(ScoreFileServicesTest, PropertySetsRunThePreferencesDialog)
+{
+    bvtest::ScopedGuiApp app;
+    IPropertiesOwner owner;
+    owner.CreateOptionSet(false);
+    owner.SetOptionSetTitle("Program Preferences");
+    owner.BeginPropertyPage(50001);
+    owner.RegisterDword(1555, false, 0x0000CC);
+    owner.AddStaticText(0, CRect(0, 0, 10, 10), 1);
+    owner.AddPushButton(0, CRect(0, 0, 10, 10), 2, 0, 0);
+    bool bSeen = false;
+    DoModalAnswerHook old = SetDoModalAnswerHook([&bSeen](CDialog& dialog) {
+        auto* pManager = dynamic_cast<CDialogPropertiesManager*>(&dialog);
+        ASSERT_NE(pManager, nullptr);
+        bSeen = true;
+        QWidget* pSwatch = pManager->GetDialogWidget()->findChild<QWidget*>("color2Voice");
+        ASSERT_NE(pSwatch, nullptr);
+        EXPECT_EQ(pSwatch->palette().color(QPalette::Window), QColor(204, 0, 0));
+        dialog.EndDialog(2);
+    });
+    EXPECT_EQ(owner.ShowPropertiesManager(nullptr, false, -1), 2);
+    SetDoModalAnswerHook(old);
+    EXPECT_TRUE(bSeen);
 }
 
 } // namespace

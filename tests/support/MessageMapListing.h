@@ -136,6 +136,13 @@ inline const std::set<std::string>& ScoreViewClasses()
     return classes;
 }
 
+// Compared by the layout and preference dialog tests.
+inline const std::set<std::string>& LayoutDialogClasses()
+{
+    static const std::set<std::string> classes = {"CDialogPropertiesManager", "CPropertiesManagerCtrl"};
+    return classes;
+}
+
 // Compared by the image-library tests.
 inline const std::set<std::string>& ImageEditorClasses()
 {
@@ -180,7 +187,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CBVMiniConsoleSlider", "CBVToolBoxSlider",
         "CBracketDlg", "CChanBox", "CColorCombo", "CColorListBox", "CCustTabDlg",
         "CCustTabLoadTemplateDlg", "CCustTabSaveTemplateDlg", "CDialogDocumentPageSetup", "CDialogPaste",
-        "CDialogPropertiesManager", "CDrumSetDlg", "CDrumSetLoadTemplateDlg", "CDrumSetSaveTemplateDlg",
+        "CDrumSetDlg", "CDrumSetLoadTemplateDlg", "CDrumSetSaveTemplateDlg",
         "CDrumStatic", "CEMFPrevNextDialog",
         "CEMFSystemDlg", "CENFSpacingDlg", "CFirstPageDlg", "CFluidSynthSoundfontsLibraryDlg",
         "CFormatScoreDlg", "CGrCtControllerCmb",
@@ -192,7 +199,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CMidiScrView", "CMidiSelectionDialog", "CMidiSplitter", "CMidiSystemDialog", "CMidiTrackDialog",
         "CMidiVelocityDurationDialog", "CMidiViewBase", "CNewEmfDlg", "CNewEventDialog",
         "CPagePreviewWnd", "CPageTemplateSettings", "CPostScanDlg",
-        "CPropertiesManagerCtrl", "CRecognitionDlg", "CRelinkDlg", "CScanDlg", "CScanSelectSourceDlg",
+        "CRecognitionDlg", "CRelinkDlg", "CScanDlg", "CScanSelectSourceDlg",
         "CStaffPropDlg", "CStemPropDlg", "CTempoCtrl",
         "CTempoDlg", "CTextCtrl", "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg",
         "CTrPlDlg", "CVoiceColorsListBox",

@@ -11312,4 +11312,839 @@ ganze Dauer</translation>
         <translation>VST-Plug-ins (*.dll *.so)</translation>
     </message>
 </context>
+<context>
+    <name>CPropertiesManagerDlg</name>
+    <message>
+        <source>Page text</source>
+        <translation>Seitentext</translation>
+    </message>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+</context>
+<context>
+    <name>PropertiesDisplayPage</name>
+    <message>
+        <source>Page units</source>
+        <translation>Seiteneinheiten</translation>
+    </message>
+    <message>
+        <source>Display units</source>
+        <translation>Anzeigeeinheiten</translation>
+    </message>
+    <message>
+        <source>Please measure the line above and provide its length in the box below.</source>
+        <translation>Bitte messen Sie die Linie oben und geben Sie ihre Länge im Feld unten ein.</translation>
+    </message>
+    <message>
+        <source>This will make the score appear on the screen with the same size as on the printed paper</source>
+        <translation>Damit erscheint die Partitur auf dem Bildschirm in derselben Größe wie auf dem gedruckten Papier</translation>
+    </message>
+    <message>
+        <source>Zoom calibration</source>
+        <translation>Zoom-Kalibrierung</translation>
+    </message>
+</context>
+<context>
+    <name>PropertiesAutosavePage</name>
+    <message>
+        <source>Every</source>
+        <translation>Alle</translation>
+    </message>
+    <message>
+        <source>mins</source>
+        <translation>Min.</translation>
+    </message>
+    <message>
+        <source>actions</source>
+        <translation>Aktionen</translation>
+    </message>
+    <message>
+        <source>What is first</source>
+        <translation>Was zuerst eintritt</translation>
+    </message>
+    <message>
+        <source>Never</source>
+        <translation>Nie</translation>
+    </message>
+    <message>
+        <source>Save rule</source>
+        <translation>Speicherregel</translation>
+    </message>
+</context>
+<context>
+    <name>PropertiesColorPage</name>
+    <message>
+        <source>Default color</source>
+        <translation>Standardfarbe</translation>
+    </message>
+    <message>
+        <source>Change</source>
+        <translation>Ändern</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>1st voice</source>
+        <translation>1. Stimme</translation>
+    </message>
+    <message>
+        <source>2nd voice</source>
+        <translation>2. Stimme</translation>
+    </message>
+    <message>
+        <source>3rd voice</source>
+        <translation>3. Stimme</translation>
+    </message>
+    <message>
+        <source>4th voice</source>
+        <translation>4. Stimme</translation>
+    </message>
+    <message>
+        <source>Hidden symbol</source>
+        <translation>Verborgenes Symbol</translation>
+    </message>
+    <message>
+        <source>Margins</source>
+        <translation>Ränder</translation>
+    </message>
+    <message>
+        <source>Slurs (Legatos)</source>
+        <translation>Bögen (Legato)</translation>
+    </message>
+    <message>
+        <source>1st hidden voice</source>
+        <translation>1. verborgene Stimme</translation>
+    </message>
+    <message>
+        <source>2nd hidden voice</source>
+        <translation>2. verborgene Stimme</translation>
+    </message>
+    <message>
+        <source>3rd hidden voice</source>
+        <translation>3. verborgene Stimme</translation>
+    </message>
+    <message>
+        <source>4th hidden voice</source>
+        <translation>4. verborgene Stimme</translation>
+    </message>
+    <message>
+        <source>Selected</source>
+        <translation>Ausgewählt</translation>
+    </message>
+    <message>
+        <source>Selected measure</source>
+        <translation>Ausgewählter Takt</translation>
+    </message>
+    <message>
+        <source>Highlighted</source>
+        <translation>Hervorgehoben</translation>
+    </message>
+    <message>
+        <source>Highlighted Vert. Event</source>
+        <translation>Hervorgehobenes vert. Ereignis</translation>
+    </message>
+    <message>
+        <source>ENF page background</source>
+        <translation>ENF-Seitenhintergrund</translation>
+    </message>
+    <message>
+        <source>Image page background</source>
+        <translation>Bildseiten-Hintergrund</translation>
+    </message>
+    <message>
+        <source>Score colors</source>
+        <translation>Partiturfarben</translation>
+    </message>
+    <message>
+        <source>Print colors</source>
+        <translation>Farben drucken</translation>
+    </message>
+    <message>
+        <source>Printing</source>
+        <translation>Drucken</translation>
+    </message>
+</context>
+<context>
+    <name>PropertiesChordSymbolsPage</name>
+    <message>
+        <source>Chord Symbol Appearance:</source>
+        <translation>Darstellung der Akkordsymbole:</translation>
+    </message>
+    <message>
+        <source>Long tonality chord names</source>
+        <translation>Lange Tonart-Akkordnamen</translation>
+    </message>
+    <message>
+        <source>Guitar chords scale (in %)</source>
+        <translation>Größe der Gitarrenakkorde (in %)</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source>Font name</source>
+        <translation>Schriftart</translation>
+    </message>
+    <message>
+        <source>Bold</source>
+        <translation>Fett</translation>
+    </message>
+    <message>
+        <source>Italic</source>
+        <translation>Kursiv</translation>
+    </message>
+    <message>
+        <source>Size (in %)</source>
+        <translation>Größe (in %)</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>Farbe</translation>
+    </message>
+    <message>
+        <source>Chord name</source>
+        <translation>Akkordname</translation>
+    </message>
+</context>
+<context>
+    <name>PropertiesDynamicsPage</name>
+    <message>
+        <source>Value</source>
+        <translation>Wert</translation>
+    </message>
+    <message>
+        <source>pppp</source>
+        <translation>pppp</translation>
+    </message>
+    <message>
+        <source>ppp</source>
+        <translation>ppp</translation>
+    </message>
+    <message>
+        <source>pp</source>
+        <translation>pp</translation>
+    </message>
+    <message>
+        <source>p</source>
+        <translation>p</translation>
+    </message>
+    <message>
+        <source>mp</source>
+        <translation>mp</translation>
+    </message>
+    <message>
+        <source>fp</source>
+        <translation>fp</translation>
+    </message>
+    <message>
+        <source>mf</source>
+        <translation>mf</translation>
+    </message>
+    <message>
+        <source>f</source>
+        <translation>f</translation>
+    </message>
+    <message>
+        <source>ff</source>
+        <translation>ff</translation>
+    </message>
+    <message>
+        <source>fff</source>
+        <translation>fff</translation>
+    </message>
+    <message>
+        <source>ffff</source>
+        <translation>ffff</translation>
+    </message>
+    <message>
+        <source>sfp</source>
+        <translation>sfp</translation>
+    </message>
+    <message>
+        <source>sfz</source>
+        <translation>sfz</translation>
+    </message>
+    <message>
+        <source>cresc</source>
+        <translation>cresc</translation>
+    </message>
+    <message>
+        <source>decresc</source>
+        <translation>decresc</translation>
+    </message>
+    <message>
+        <source>hidden</source>
+        <translation>verborgen</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Anfang</translation>
+    </message>
+    <message>
+        <source>End</source>
+        <translation>Ende</translation>
+    </message>
+    <message>
+        <source>Crescendo</source>
+        <translation>Crescendo</translation>
+    </message>
+    <message>
+        <source>Decrescendo</source>
+        <translation>Decrescendo</translation>
+    </message>
+    <message>
+        <source>Hairpins</source>
+        <translation>Gabeln</translation>
+    </message>
+    <message>
+        <source>Dynamics Marks</source>
+        <translation>Dynamikzeichen</translation>
+    </message>
+</context>
+<context>
+    <name>PropertiesMidiPage</name>
+    <message>
+        <source>Staves per system</source>
+        <translation>Notenzeilen pro System</translation>
+    </message>
+    <message>
+        <source>Top staff</source>
+        <translation>Oberste Notenzeile</translation>
+    </message>
+    <message>
+        <source>2nd staff</source>
+        <translation>2. Notenzeile</translation>
+    </message>
+    <message>
+        <source>3rd staff</source>
+        <translation>3. Notenzeile</translation>
+    </message>
+    <message>
+        <source>4th staff</source>
+        <translation>4. Notenzeile</translation>
+    </message>
+    <message>
+        <source>1 part / system</source>
+        <translation>1 Stimme / System</translation>
+    </message>
+    <message>
+        <source>2 parts / system</source>
+        <translation>2 Stimmen / System</translation>
+    </message>
+    <message>
+        <source>3 parts / system</source>
+        <translation>3 Stimmen / System</translation>
+    </message>
+    <message>
+        <source>4 parts / system</source>
+        <translation>4 Stimmen / System</translation>
+    </message>
+    <message>
+        <source>Channel 1</source>
+        <translation>Kanal 1</translation>
+    </message>
+    <message>
+        <source>Change</source>
+        <translation>Ändern</translation>
+    </message>
+    <message>
+        <source>Channel 2</source>
+        <translation>Kanal 2</translation>
+    </message>
+    <message>
+        <source>Channel 3</source>
+        <translation>Kanal 3</translation>
+    </message>
+    <message>
+        <source>Channel 4</source>
+        <translation>Kanal 4</translation>
+    </message>
+    <message>
+        <source>Channel 5</source>
+        <translation>Kanal 5</translation>
+    </message>
+    <message>
+        <source>Channel 6</source>
+        <translation>Kanal 6</translation>
+    </message>
+    <message>
+        <source>Channel 7</source>
+        <translation>Kanal 7</translation>
+    </message>
+    <message>
+        <source>Channel 8</source>
+        <translation>Kanal 8</translation>
+    </message>
+    <message>
+        <source>Channel 9</source>
+        <translation>Kanal 9</translation>
+    </message>
+    <message>
+        <source>Channel 10</source>
+        <translation>Kanal 10</translation>
+    </message>
+    <message>
+        <source>Channel 11</source>
+        <translation>Kanal 11</translation>
+    </message>
+    <message>
+        <source>Channel 12</source>
+        <translation>Kanal 12</translation>
+    </message>
+    <message>
+        <source>Channel 13</source>
+        <translation>Kanal 13</translation>
+    </message>
+    <message>
+        <source>Channel 14</source>
+        <translation>Kanal 14</translation>
+    </message>
+    <message>
+        <source>Channel 15</source>
+        <translation>Kanal 15</translation>
+    </message>
+    <message>
+        <source>Channel 16</source>
+        <translation>Kanal 16</translation>
+    </message>
+    <message>
+        <source>MIDI Instrument defaults</source>
+        <translation>MIDI-Standardinstrumente</translation>
+    </message>
+    <message>
+        <source>Channel colors</source>
+        <translation>Kanalfarben</translation>
+    </message>
+</context>
+<context>
+    <name>PropertiesMP3ExportPage</name>
+    <message>
+        <source>Channeling</source>
+        <translation>Kanäle</translation>
+    </message>
+    <message>
+        <source>Bitrate</source>
+        <translation>Bitrate</translation>
+    </message>
+    <message>
+        <source>Quality</source>
+        <translation>Qualität</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Lautstärke</translation>
+    </message>
+    <message>
+        <source>MP3 Export</source>
+        <translation>MP3-Export</translation>
+    </message>
+</context>
+<context>
+    <name>PropertiesNotificationsPage</name>
+    <message>
+        <source>When any &apos;prev&apos;or &apos;next&apos; button is selected</source>
+        <translation>Wenn eine &apos;Zurück&apos;- oder &apos;Weiter&apos;-Schaltfläche gewählt wird</translation>
+    </message>
+    <message>
+        <source>Show warning when data can be lost</source>
+        <translation>Warnen, wenn Daten verloren gehen können</translation>
+    </message>
+    <message>
+        <source>System Manager and Part Linking</source>
+        <translation>System-Manager und Stimmenverknüpfung</translation>
+    </message>
+    <message>
+        <source>Show paste options dialog before pasting</source>
+        <translation>Vor dem Einfügen die Einfügeoptionen zeigen</translation>
+    </message>
+    <message>
+        <source>Show notification for hidden symbols</source>
+        <translation>Hinweis zu verborgenen Symbolen zeigen</translation>
+    </message>
+    <message>
+        <source>Notify if changing staff properties will cause losing data</source>
+        <translation>Warnen, wenn eine Änderung der Notenzeilen-Eigenschaften Daten verlieren würde</translation>
+    </message>
+    <message>
+        <source>Score Editing</source>
+        <translation>Partiturbearbeitung</translation>
+    </message>
+    <message>
+        <source>Write midi</source>
+        <translation>MIDI schreiben</translation>
+    </message>
+    <message>
+        <source>Ask about midi writing format</source>
+        <translation>Nach dem MIDI-Schreibformat fragen</translation>
+    </message>
+    <message>
+        <source>Midi writing</source>
+        <translation>MIDI schreiben</translation>
+    </message>
+    <message>
+        <source>Warn while trying to move voice from one part to another</source>
+        <translation>Warnen beim Verschieben einer Stimme in eine andere Stimmgruppe</translation>
+    </message>
+    <message>
+        <source>Score structure</source>
+        <translation>Partiturstruktur</translation>
+    </message>
+</context>
+<context>
+    <name>PropertiesPageNumPage</name>
+    <message>
+        <source>Show</source>
+        <translation>Anzeigen</translation>
+    </message>
+    <message>
+        <source>Horizontal position</source>
+        <translation>Horizontale Position</translation>
+    </message>
+    <message>
+        <source>Vertical position</source>
+        <translation>Vertikale Position</translation>
+    </message>
+    <message>
+        <source>Set beginning page number</source>
+        <translation>Erste Seitenzahl festlegen</translation>
+    </message>
+    <message>
+        <source>Page numbers</source>
+        <translation>Seitenzahlen</translation>
+    </message>
+</context>
+<context>
+    <name>PropertiesPageTypePage</name>
+    <message>
+        <source>Default page type</source>
+        <translation>Standard-Seitenformat</translation>
+    </message>
+    <message>
+        <source>Default page orientation</source>
+        <translation>Standard-Seitenausrichtung</translation>
+    </message>
+    <message>
+        <source>Page type default settings</source>
+        <translation>Standardeinstellungen des Seitenformats</translation>
+    </message>
+    <message>
+        <source>Center music on page</source>
+        <translation>Noten auf der Seite zentrieren</translation>
+    </message>
+    <message>
+        <source>Printing and MusicXML output</source>
+        <translation>Druck und MusicXML-Ausgabe</translation>
+    </message>
+</context>
+<context>
+    <name>PropertiesPlaybackPage</name>
+    <message>
+        <source>Lock to Time Signature:</source>
+        <translation>An Taktart binden:</translation>
+    </message>
+    <message>
+        <source>Time Signature</source>
+        <translation>Taktart</translation>
+    </message>
+    <message>
+        <source>Swing pairs of beamed notes</source>
+        <translation>Paare von balkierten Noten swingen</translation>
+    </message>
+    <message>
+        <source>Swing</source>
+        <translation>Swing</translation>
+    </message>
+    <message>
+        <source>Modify start time and velocity randomly</source>
+        <translation>Startzeit und Anschlagstärke zufällig verändern</translation>
+    </message>
+    <message>
+        <source>Start time:</source>
+        <translation>Startzeit:</translation>
+    </message>
+    <message>
+        <source>5%</source>
+        <translation>5%</translation>
+    </message>
+    <message>
+        <source>Velocity:</source>
+        <translation>Anschlagstärke:</translation>
+    </message>
+    <message>
+        <source>15%</source>
+        <translation>15%</translation>
+    </message>
+    <message>
+        <source>Randomizer</source>
+        <translation>Zufallsgenerator</translation>
+    </message>
+    <message>
+        <source>Apply all dynamics to Active Staffline only</source>
+        <translation>Alle Dynamikangaben nur auf die aktive Notenzeile anwenden</translation>
+    </message>
+    <message>
+        <source>Dynamics</source>
+        <translation>Dynamik</translation>
+    </message>
+</context>
+<context>
+    <name>PropertiesScanningPage</name>
+    <message>
+        <source>Select Scanner Driver</source>
+        <translation>Scannertreiber auswählen</translation>
+    </message>
+    <message>
+        <source>Scanning</source>
+        <translation>Scannen</translation>
+    </message>
+</context>
+<context>
+    <name>PropertiesScorePage</name>
+    <message>
+        <source>Triplet Angle</source>
+        <translation>Triolenklammer</translation>
+    </message>
+    <message>
+        <source>Inside Bracket</source>
+        <translation>Innerhalb der Klammer</translation>
+    </message>
+    <message>
+        <source>Triplet</source>
+        <translation>Triole</translation>
+    </message>
+    <message>
+        <source>Font name</source>
+        <translation>Schriftart</translation>
+    </message>
+    <message>
+        <source>Size (in %)</source>
+        <translation>Größe (in %)</translation>
+    </message>
+    <message>
+        <source>Octavas</source>
+        <translation>Oktavierungen</translation>
+    </message>
+    <message>
+        <source>Overlap notes</source>
+        <translation>Noten überlappen</translation>
+    </message>
+    <message>
+        <source>Overlap mode</source>
+        <translation>Überlappung</translation>
+    </message>
+</context>
+<context>
+    <name>PropertiesSystemPage</name>
+    <message>
+        <source>Show part names:</source>
+        <translation>Stimmennamen zeigen:</translation>
+    </message>
+    <message>
+        <source>Part names</source>
+        <translation>Stimmennamen</translation>
+    </message>
+    <message>
+        <source>Number first measure</source>
+        <translation>Ersten Takt nummerieren</translation>
+    </message>
+    <message>
+        <source>Starting number</source>
+        <translation>Startnummer</translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation>Darstellung</translation>
+    </message>
+    <message>
+        <source>Measure numbers</source>
+        <translation>Taktnummern</translation>
+    </message>
+    <message>
+        <source>Show clefs</source>
+        <translation>Schlüssel zeigen</translation>
+    </message>
+    <message>
+        <source>Clefs</source>
+        <translation>Schlüssel</translation>
+    </message>
+    <message>
+        <source>Lyric Appearance</source>
+        <translation>Darstellung des Liedtexts</translation>
+    </message>
+    <message>
+        <source>Lyric</source>
+        <translation>Liedtext</translation>
+    </message>
+    <message>
+        <source>Line style</source>
+        <translation>Linienart</translation>
+    </message>
+    <message>
+        <source>Cross-staff voicing</source>
+        <translation>Stimmführung über Notenzeilen</translation>
+    </message>
+    <message>
+        <source>Constrain measure widths</source>
+        <translation>Taktbreiten begrenzen</translation>
+    </message>
+    <message>
+        <source>Auto-spacing</source>
+        <translation>Automatischer Abstand</translation>
+    </message>
+    <message>
+        <source>Minimize reformating</source>
+        <translation>Neuformatierung minimieren</translation>
+    </message>
+    <message>
+        <source>Display Rhythmic Errors</source>
+        <translation>Rhythmusfehler anzeigen</translation>
+    </message>
+    <message>
+        <source>Suggest Auto-tuplets</source>
+        <translation>Automatische N-tolen vorschlagen</translation>
+    </message>
+    <message>
+        <source>Editing</source>
+        <translation>Bearbeitung</translation>
+    </message>
+</context>
+<context>
+    <name>PropertiesTextSymbolsPage</name>
+    <message>
+        <source>Font name:</source>
+        <translation>Schriftart:</translation>
+    </message>
+    <message>
+        <source>Bold</source>
+        <translation>Fett</translation>
+    </message>
+    <message>
+        <source>Italic</source>
+        <translation>Kursiv</translation>
+    </message>
+    <message>
+        <source>Underline</source>
+        <translation>Unterstrichen</translation>
+    </message>
+    <message>
+        <source>Size (in %)</source>
+        <translation>Größe (in %)</translation>
+    </message>
+    <message>
+        <source>Multimeasure rests</source>
+        <translation>Mehrtaktpausen</translation>
+    </message>
+    <message>
+        <source>Tuplets</source>
+        <translation>N-tolen</translation>
+    </message>
+    <message>
+        <source>Dynamics</source>
+        <translation>Dynamik</translation>
+    </message>
+    <message>
+        <source>Coda markings</source>
+        <translation>Coda-Zeichen</translation>
+    </message>
+    <message>
+        <source>Tempo</source>
+        <translation>Tempo</translation>
+    </message>
+    <message>
+        <source>Expression</source>
+        <translation>Ausdruck</translation>
+    </message>
+    <message>
+        <source>Measure numbers</source>
+        <translation>Taktnummern</translation>
+    </message>
+    <message>
+        <source>Text symbols</source>
+        <translation>Textsymbole</translation>
+    </message>
+</context>
+<context>
+    <name>PropertiesUIPage</name>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source>Keep Playback Console open</source>
+        <translation>Wiedergabekonsole geöffnet lassen</translation>
+    </message>
+    <message>
+        <source>Do not open floating Mini Console after new file is created</source>
+        <translation>Nach dem Anlegen einer Datei keine schwebende Mini-Konsole öffnen</translation>
+    </message>
+    <message>
+        <source>Playback</source>
+        <translation>Wiedergabe</translation>
+    </message>
+    <message>
+        <source>View mode</source>
+        <translation>Ansichtsmodus</translation>
+    </message>
+    <message>
+        <source>View pane</source>
+        <translation>Ansichtsbereich</translation>
+    </message>
+    <message>
+        <source>Show active staff</source>
+        <translation>Aktive Notenzeile zeigen</translation>
+    </message>
+    <message>
+        <source>Show margins</source>
+        <translation>Ränder zeigen</translation>
+    </message>
+    <message>
+        <source>Overlay</source>
+        <translation>Überlagerung</translation>
+    </message>
+    <message>
+        <source>Suppress auto-open of Symbol Selector</source>
+        <translation>Symbolauswahl nicht automatisch öffnen</translation>
+    </message>
+    <message>
+        <source>Score editing</source>
+        <translation>Partiturbearbeitung</translation>
+    </message>
+    <message>
+        <source>Show Task Window on Start</source>
+        <translation>Aufgabenfenster beim Start zeigen</translation>
+    </message>
+    <message>
+        <source>Starting program</source>
+        <translation>Programmstart</translation>
+    </message>
+    <message>
+        <source>Show summary after recognition</source>
+        <translation>Nach der Erkennung eine Zusammenfassung zeigen</translation>
+    </message>
+    <message>
+        <source>Show &apos;Save as&apos; dialog after recognition</source>
+        <translation>Nach der Erkennung den Dialog &apos;Speichern unter&apos; zeigen</translation>
+    </message>
+    <message>
+        <source>Launch Unify Score after Recognition</source>
+        <translation>Nach der Erkennung „Partitur vereinheitlichen“ starten</translation>
+    </message>
+    <message>
+        <source>Recognize Tab and Percussion (Default)</source>
+        <translation>Tabulatur und Schlagzeug erkennen (Standard)</translation>
+    </message>
+    <message>
+        <source>Recognition</source>
+        <translation>Erkennung</translation>
+    </message>
+</context>
 </TS>

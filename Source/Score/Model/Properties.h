@@ -16,6 +16,7 @@
 
 namespace bv {
 
+class CDataExchange;
 class CView;
 class CWnd;
 class EnfStreamReader;
@@ -262,9 +263,13 @@ public:
     int RunManagerDialog(CView* pView, bool bDefaultsFromProfile, int nFirstPageCaptionId);
     void UpdateColorSwatches(CWnd* pDialog);
     void ReleaseControlWindows();
-    // Moves values between the bound controls of pDialog and the pending
-    // values: true control -> pending, false pending -> control.
-    void ExchangeControls(CWnd* pDialog, bool bSaveAndValidate);
+    // Moves values between the bound controls of the exchange's dialog and
+    // the pending values, item by item in id order, through the dialog data
+    // exchange: a number that does not parse reports its message and throws
+    // the exchange's user exception (the items before it are exchanged).
+    void ExchangeControls(CDataExchange* pDX);
+    // The same in an exchange of its own; false when a value did not parse.
+    bool ExchangeControls(CWnd* pDialog, bool bSaveAndValidate);
 
 private:
     template <class T> T* FindTyped(UINT nId, int nTypeCode) const;

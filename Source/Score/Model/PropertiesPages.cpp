@@ -5,10 +5,16 @@
 #include "Controls/ListBox.h"
 #include "Controls/SliderCtrl.h"
 #include "Controls/SpinButtonCtrl.h"
+#include "AfxExceptions.h"
+#include "DataExchange.h"
 #include "Wnd.h"
+#include "WinApi/TextEncoding.h"
 #include "WinApi/WindowFunctions.h"
 
+#include <QComboBox>
+#include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QVariant>
 #include <QWidget>
 
 #include <cstdlib>
@@ -16,6 +22,8 @@
 namespace bv {
 
 namespace proppages {
+
+constexpr const char* kPageHiddenProperty = "bvPageHidden";
 
 PropertiesManagerDialogFactory& DialogFactory()
 {
@@ -35,29 +43,6 @@ CString LoadText(int nId)
     if (nId != 0)
         s.LoadString(static_cast<UINT>(nId));
     return s;
-}
-
-// Number from an edit's text; false when the text is not a number.
-bool ParseInt(const CString& text, int& nValue)
-{
-    std::string s = text.ToStdString();
-    char* pEnd = nullptr;
-    long v = std::strtol(s.c_str(), &pEnd, 10);
-    if (pEnd == s.c_str())
-        return false;
-    nValue = static_cast<int>(v);
-    return true;
-}
-
-bool ParseDouble(const CString& text, double& dValue)
-{
-    std::string s = text.ToStdString();
-    char* pEnd = nullptr;
-    double v = std::strtod(s.c_str(), &pEnd);
-    if (pEnd == s.c_str())
-        return false;
-    dValue = v;
-    return true;
 }
 
 // The value format of a slider: "%d" (or "%i") takes the value, "%%" a
@@ -88,6 +73,19 @@ CString FormatSliderValue(const CString& format, int nValue)
 }
 
 } // namespace proppages
+
+void HidePageWidget(QWidget* pWidget)
+{
+    if (!pWidget)
+        return;
+    pWidget->setProperty(proppages::kPageHiddenProperty, true);
+    pWidget->hide();
+}
+
+bool IsHiddenPageWidget(const QWidget* pWidget)
+{
+    return pWidget && pWidget->property(proppages::kPageHiddenProperty).toBool();
+}
 
 PropertiesManagerDialogFactory SetPropertiesManagerDialogFactory(PropertiesManagerDialogFactory factory)
 {
@@ -342,9 +340,16 @@ void CPropertyItem::SetupControls(CWnd* pDialog)
                 p->SetRange(c->m_dMin, c->m_dMax);
             break;
         case PROPCTRL_COMBOBOX:
-            if (auto* p = dynamic_cast<CComboBox*>(pWnd))
+            if (auto* p = dynamic_cast<CComboBox*>(pWnd)) {
+                if (c->m_nComboFlag == kPropertyFontComboFlag) {
+                    FontFamilyList families;
+                    families.Load();
+                    for (const CString& family : families.Families())
+                        p->AddString(family);
+                }
                 for (const CString& text : c->m_texts)
                     p->AddString(text);
+            }
             break;
         case PROPCTRL_SLIDER:
             if (auto* p = dynamic_cast<CSliderCtrl*>(pWnd))
@@ -389,8 +394,10 @@ int CPropertyItem::GetCheckedRadioIndex() const
 void CPropertyItem::UpdateColorSwatches(CWnd* pDialog)
 {
     const PropertyColorSwatchPainter& painter = proppages::SwatchPainter();
+    if (!painter || m_nTypeCode != '2')
+        return;
     for (const auto& c : m_controls) {
-        if ((c->m_nControlId & kPropertyCompanionOffset) && painter)
+        if ((c->m_nControlId & kPropertyCompanionOffset) && c->m_nKind == kPropertyKindStaticText)
             painter(pDialog, this, c.get());
     }
 }
@@ -429,35 +436,138 @@ int PropertySet::RunManagerDialog(CView* pView, bool bDefaultsFromProfile, int n
     return dialog->DoModal();
 }
 
-void PropertySet::ExchangeControls(CWnd* pDialog, bool bSave)
+namespace proppages {
+
+// A font combo box shows a stored face that is not installed as an extra
+// first entry, selected, so that saving without a choice keeps it.
+void SelectFontFace(CComboBox* pCombo, const CString& strFace)
 {
+    QComboBox* pWidget = qobject_cast<QComboBox*>(pCombo->m_hWnd);
+    if (!pWidget)
+        return;
+    const bool bHasExtra = pWidget->count() > 0 && pWidget->itemData(0).toBool();
+    for (int i = bHasExtra ? 1 : 0; i < pCombo->GetCount(); ++i) {
+        CString entry;
+        pCombo->GetLBText(i, entry);
+        if (entry == strFace) {
+            pCombo->SetCurSel(i);
+            return;
+        }
+    }
+    const QSignalBlocker blocker(pWidget);
+    const QString face = QString::fromUtf8(strFace.GetString(), strFace.GetLength());
+    if (bHasExtra)
+        pWidget->setItemText(0, face);
+    else
+        pWidget->insertItem(0, face, QVariant(true));
+    pWidget->setCurrentIndex(0);
+}
+
+bool IsFontCombo(const CPropertyItem& item)
+{
+    for (const auto& c : item.GetControls())
+        if (c->m_nKind == PROPCTRL_COMBOBOX && c->m_nComboFlag == kPropertyFontComboFlag)
+            return true;
+    return false;
+}
+
+void ExchangeCombo(CDataExchange* pDX, CPropertyItem& item, CComboBox* pCombo)
+{
+    const bool bSave = pDX->m_bSaveAndValidate != FALSE;
+    pDX->m_idLastControl = static_cast<int>(item.GetId());
+    if (item.GetTypeCode() == 'i') {
+        auto& p = static_cast<CPropertyItem_int&>(item);
+        if (bSave)
+            p.m_nPending = pCombo->GetCurSel();
+        else
+            pCombo->SetCurSel(p.m_nPending); // out of range: the selection stays
+    } else if (item.GetTypeCode() == 's') {
+        auto& p = static_cast<CPropertyItem_string&>(item);
+        if (bSave) {
+            const int nSel = pCombo->GetCurSel();
+            if (nSel >= 0)
+                pCombo->GetLBText(nSel, p.m_strPending);
+        } else if (IsFontCombo(item)) {
+            SelectFontFace(pCombo, p.m_strPending);
+        } else {
+            for (int i = 0; i < pCombo->GetCount(); ++i) {
+                CString entry;
+                pCombo->GetLBText(i, entry);
+                if (entry == p.m_strPending) {
+                    pCombo->SetCurSel(i);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void ExchangeEdit(CDataExchange* pDX, CPropertyItem& item)
+{
+    const int nId = static_cast<int>(item.GetId());
+    switch (item.GetTypeCode()) {
+    case 'd':
+        DDX_Text(pDX, nId, static_cast<CPropertyItem_double&>(item).m_dPending);
+        break;
+    case 'i': {
+        auto& p = static_cast<CPropertyItem_int&>(item);
+        int nValue = p.m_nPending;
+        DDX_Text(pDX, nId, nValue);
+        p.m_nPending = nValue;
+        if (!pDX->m_bSaveAndValidate) {
+            auto* pSpin = dynamic_cast<CSpinButtonCtrl*>(pDX->m_pDlgWnd->GetDlgItem(nId + 1));
+            if (pSpin && pSpin->GetPos() != p.m_nPending)
+                pSpin->SetPos(p.m_nPending);
+        }
+        break;
+    }
+    case 's':
+    case 'p':
+        DDX_Text(pDX, nId, static_cast<CPropertyItem_string&>(item).m_strPending);
+        break;
+    default:
+        break;
+    }
+}
+
+void ExchangeSlider(CDataExchange* pDX, CPropertyItem& item)
+{
+    const int nId = static_cast<int>(item.GetId());
+    auto& p = static_cast<CPropertyItem_int&>(item);
+    int nValue = p.m_nPending;
+    DDX_Slider(pDX, nId, nValue);
+    p.m_nPending = nValue;
+    if (pDX->m_bSaveAndValidate)
+        return;
+    for (const auto& c : item.GetControls()) {
+        if (c->m_nKind != PROPCTRL_SLIDER || c->m_nExtra != 1 || c->m_texts.empty())
+            continue;
+        if (CWnd* pLabel = pDX->m_pDlgWnd->GetDlgItem(c->m_nControlId + 1))
+            pLabel->SetWindowText(FormatSliderValue(c->m_texts.front(), p.m_nPending));
+    }
+}
+
+} // namespace proppages
+
+void PropertySet::ExchangeControls(CDataExchange* pDX)
+{
+    CWnd* pDialog = pDX ? pDX->m_pDlgWnd : nullptr;
     if (!pDialog)
         return;
+    const bool bSave = pDX->m_bSaveAndValidate != FALSE;
     for (auto& [id, item] : m_items) {
-        CWnd* pWnd = pDialog->GetDlgItem(static_cast<int>(id));
-        if (!pWnd)
+        const int nId = static_cast<int>(id);
+        CWnd* pWnd = pDialog->GetDlgItem(nId);
+        if (!pWnd || IsHiddenPageWidget(pWnd->m_hWnd))
             continue;
         const int nCode = item->GetTypeCode();
         switch (item->GetBoundKind()) {
-        case PROPCTRL_CHECKBOX: {
-            auto* pButton = dynamic_cast<CButton*>(pWnd);
-            if (!pButton)
-                break;
-            if (nCode == 'b') {
-                auto* p = static_cast<CPropertyItem_bool*>(item.get());
-                if (bSave)
-                    p->m_nPending = pButton->GetCheck();
-                else
-                    pButton->SetCheck(p->m_nPending);
-            } else if (nCode == 'i') {
-                auto* p = static_cast<CPropertyItem_int*>(item.get());
-                if (bSave)
-                    p->m_nPending = pButton->GetCheck();
-                else
-                    pButton->SetCheck(p->m_nPending);
-            }
+        case PROPCTRL_CHECKBOX:
+            if (nCode == 'b')
+                DDX_Check(pDX, nId, static_cast<CPropertyItem_bool*>(item.get())->m_nPending);
+            else if (nCode == 'i')
+                DDX_Check(pDX, nId, static_cast<CPropertyItem_int*>(item.get())->m_nPending);
             break;
-        }
         case PROPCTRL_RADIO:
             if (nCode == 'i') {
                 auto* p = static_cast<CPropertyItem_int*>(item.get());
@@ -467,41 +577,9 @@ void PropertySet::ExchangeControls(CWnd* pDialog, bool bSave)
                     item->SetRadioChecks(p->m_nPending);
             }
             break;
-        case PROPCTRL_EDIT: {
-            if (nCode == 'd') {
-                auto* p = static_cast<CPropertyItem_double*>(item.get());
-                if (bSave) {
-                    CString text;
-                    pWnd->GetWindowText(text);
-                    proppages::ParseDouble(text, p->m_dPending);
-                } else {
-                    CString text;
-                    text.Format("%g", p->m_dPending);
-                    pWnd->SetWindowText(text);
-                }
-            } else if (nCode == 'i') {
-                auto* p = static_cast<CPropertyItem_int*>(item.get());
-                if (bSave) {
-                    CString text;
-                    pWnd->GetWindowText(text);
-                    proppages::ParseInt(text, p->m_nPending);
-                } else {
-                    CString text;
-                    text.Format("%d", p->m_nPending);
-                    pWnd->SetWindowText(text);
-                    auto* pSpin = dynamic_cast<CSpinButtonCtrl*>(pDialog->GetDlgItem(static_cast<int>(id) + 1));
-                    if (pSpin && pSpin->GetPos() != p->m_nPending)
-                        pSpin->SetPos(p->m_nPending);
-                }
-            } else if (nCode == 's' || nCode == 'p') {
-                auto* p = static_cast<CPropertyItem_string*>(item.get());
-                if (bSave)
-                    pWnd->GetWindowText(p->m_strPending);
-                else
-                    pWnd->SetWindowText(p->m_strPending);
-            }
+        case PROPCTRL_EDIT:
+            proppages::ExchangeEdit(pDX, *item);
             break;
-        }
         case PROPCTRL_SPIN:
             if (auto* pSpin = dynamic_cast<CSpinButtonCtrl*>(pWnd); pSpin && nCode == 'i') {
                 auto* p = static_cast<CPropertyItem_int*>(item.get());
@@ -520,56 +598,38 @@ void PropertySet::ExchangeControls(CWnd* pDialog, bool bSave)
                     pSpin->SetValue(p->m_dPending);
             }
             break;
-        case PROPCTRL_COMBOBOX: {
-            auto* pCombo = dynamic_cast<CComboBox*>(pWnd);
-            if (!pCombo)
-                break;
-            if (nCode == 'i') {
-                auto* p = static_cast<CPropertyItem_int*>(item.get());
-                if (bSave)
-                    p->m_nPending = pCombo->GetCurSel();
-                else
-                    pCombo->SetCurSel(p->m_nPending);
-            } else if (nCode == 's') {
-                auto* p = static_cast<CPropertyItem_string*>(item.get());
-                if (bSave) {
-                    int nSel = pCombo->GetCurSel();
-                    if (nSel >= 0)
-                        pCombo->GetLBText(nSel, p->m_strPending);
-                } else {
-                    for (int i = 0; i < pCombo->GetCount(); ++i) {
-                        CString entry;
-                        pCombo->GetLBText(i, entry);
-                        if (entry == p->m_strPending) {
-                            pCombo->SetCurSel(i);
-                            break;
-                        }
-                    }
-                }
-            }
+        case PROPCTRL_COMBOBOX:
+            if (auto* pCombo = dynamic_cast<CComboBox*>(pWnd))
+                proppages::ExchangeCombo(pDX, *item, pCombo);
             break;
-        }
         case PROPCTRL_SLIDER:
-            if (auto* pSlider = dynamic_cast<CSliderCtrl*>(pWnd); pSlider && nCode == 'i') {
-                auto* p = static_cast<CPropertyItem_int*>(item.get());
-                if (bSave) {
-                    p->m_nPending = pSlider->GetPos();
-                } else {
-                    pSlider->SetPos(p->m_nPending);
-                    for (const auto& c : item->GetControls()) {
-                        if (c->m_nKind != PROPCTRL_SLIDER || c->m_nExtra != 1 || c->m_texts.empty())
-                            continue;
-                        if (CWnd* pLabel = pDialog->GetDlgItem(c->m_nControlId + 1)) {
-                            pLabel->SetWindowText(proppages::FormatSliderValue(c->m_texts.front(), p->m_nPending));
-                        }
-                    }
-                }
-            }
+            if (nCode == 'i')
+                proppages::ExchangeSlider(pDX, *item);
             break;
         default:
             break;
         }
     }
+}
+
+bool PropertySet::ExchangeControls(CWnd* pDialog, bool bSaveAndValidate)
+{
+    if (!pDialog)
+        return true;
+    CDataExchange dx(pDialog, bSaveAndValidate ? TRUE : FALSE);
+    bool bOK = true;
+    TRY
+    {
+        ExchangeControls(&dx);
+    }
+    CATCH(CUserException, e)
+    {
+        // Already reported by the failing exchange.
+        (void)e;
+        bOK = false;
+    }
+    END_CATCH
+    return bOK;
 }
 
 void FillManagerPages(const PropertySet& set, CListBox* pList, QStackedWidget* pStack,

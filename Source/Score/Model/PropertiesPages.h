@@ -14,9 +14,20 @@ class QWidget;
 
 namespace bv {
 
+class CDataExchange;
 class CListBox;
 
-// Kinds of registered controls.
+// Hides a widget of a page for good: the data exchange leaves it and its
+// item alone, so a value the page does not show is never rewritten.
+void HidePageWidget(QWidget* pWidget);
+// True for a widget hidden with HidePageWidget.
+bool IsHiddenPageWidget(const QWidget* pWidget);
+
+// Kinds of registered controls. Kinds 1 and 2 are named the other way round
+// from what they hold: the catalogue files free labels and colour swatches
+// as kind 1 (a static text) and the clickable controls of colour and command
+// items as kind 2 (a push button); the binding goes by the numbers, under the
+// two names that follow the enum.
 enum PropertyControlKind : int {
     PROPCTRL_PUSHBUTTON = 1,
     PROPCTRL_STATIC = 2,
@@ -28,6 +39,13 @@ enum PropertyControlKind : int {
     PROPCTRL_COMBOBOX = 9,
     PROPCTRL_SLIDER = 10,
 };
+
+inline constexpr int kPropertyKindStaticText = 1;
+inline constexpr int kPropertyKindButton = 2;
+
+// The combo flag of a combo box that lists the installed font families (its
+// record holds no entries; they are read when the dialog attaches it).
+inline constexpr int kPropertyFontComboFlag = 1;
 
 // Control id offset of an item's companion (binding 2).
 constexpr int kPropertyCompanionOffset = 0x4000;
@@ -98,6 +116,12 @@ private:
     int m_nCaptionId;
     std::map<int, std::unique_ptr<PropertyGroup>> m_groups;
 };
+
+namespace proppages {
+// A slider's value label: "%d" (or "%i") takes the value, "%%" a percent
+// sign; no other conversion is interpreted.
+CString FormatSliderValue(const CString& format, int nValue);
+} // namespace proppages
 
 // Appends one list entry and one stacked page per registered page of the
 // set, in sequence order; a page without a form gets an empty widget.

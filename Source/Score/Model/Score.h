@@ -229,6 +229,9 @@ public:
     CPart* GetPartWithChanges() const;
     int CountPartsWithChanges() const;
     void RenumberAll();
+    // Every bar hands its time signature and lock to its MIDI system again
+    // (the document's measure-length rule may have changed).
+    void RefreshMidiSystemLengths();
     void UpdateAllLayouts();
     void SetViewMode(int nMode);
 

@@ -140,6 +140,16 @@ void CScore::RenumberAll()
         pPart->GetManager()->Renumber();
 }
 
+void CScore::RefreshMidiSystemLengths()
+{
+    for (CPart* pPart : m_parts) {
+        CSystemManager* pGrid = pPart ? pPart->GetManager() : nullptr;
+        for (int i = 0; pGrid && i < pGrid->GetSystemCount(); ++i)
+            if (CSystem* pBar = pGrid->GetSystem(i))
+                pBar->SyncMidiSystem();
+    }
+}
+
 void CScore::UpdateAllLayouts()
 {
     for (CPart* pPart : m_parts)

@@ -247,6 +247,8 @@ TEST(MessageMapListing, EveryClassIsComparedOrNamedAsNotBuilt)
         take(cls, "image editor");
     for (const std::string& cls : ElementDialogClasses())
         take(cls, "element dialogs");
+    for (const std::string& cls : LayoutDialogClasses())
+        take(cls, "layout dialogs");
     for (const std::string& cls : NotBuiltClasses())
         take(cls, "not built");
     EXPECT_EQ(accounted, program);

@@ -231,12 +231,7 @@ void ScoreViewCommands::PlayAsWritten(CBrevisto4View& view, UINT)
     if (!pDoc || !pScore)
         return;
     pDoc->SetOptionInt(kDocOptionPlayAsWritten, pDoc->GetOptionInt(kDocOptionPlayAsWritten) == 1 ? 0 : 1);
-    for (int p = 0; p < pScore->GetPartCount(); ++p) {
-        CSystemManager* pGrid = pScore->GetPart(p) ? pScore->GetPart(p)->GetManager() : nullptr;
-        for (int i = 0; pGrid && i < pGrid->GetSystemCount(); ++i)
-            if (CSystem* pBar = pGrid->GetSystem(i))
-                pBar->SyncMidiSystem();
-    }
+    pScore->RefreshMidiSystemLengths();
     pScore->UpdateAllLayouts();
     if (ScoreEditingContext* pContext = view.GetContext())
         pContext->SyncWithScore();
@@ -562,7 +557,7 @@ void ScoreViewCommands::DocumentPreferences(CBrevisto4View& view, UINT)
     CBrevisto4Doc* pDoc = view.GetDocument();
     if (!pDoc)
         return;
-    pDoc->ShowPropertiesManager(&view, false, -1);
+    pDoc->ShowPropertiesManager(&view, true, -1);
     if (ScoreEditingContext* pContext = view.GetContext())
         pContext->SyncWithScore();
     if (CScore* pScore = view.GetScore())
