@@ -162,6 +162,31 @@ QJsonArray staffLines(CBrevisto4View& view, ScoreEditingContext& context)
     return staves;
 }
 
+// The rectangle of the current page in the coordinates of the view's painted
+// area.
+QJsonObject pageRect(CBrevisto4View& view, ScoreEditingContext& context)
+{
+    QJsonObject page;
+    PageLayout* pPage = context.GetCurrentPage();
+    if (!context.EnsureCursor() || !pPage || pPage->GetLines().empty() || !pPage->GetLines().front() ||
+        pPage->GetLines().front()->GetRows().empty())
+        return page;
+    // A row of the page makes the page current.
+    ScoreDrawContext& draw = context.GetDrawContext();
+    draw.SetCurrentObject(pPage->GetLines().front()->GetRows().front());
+    const CRect rect = draw.GetPageRect(draw.GetCurrentPage());
+    const CPoint ptScroll = view.GetScrollPosition();
+    const int dx = view.GetLeftBand() - ptScroll.x;
+    const int dy = view.GetTopBand() - ptScroll.y;
+    page.insert("x0", rect.left + dx);
+    page.insert("y0", rect.top + dy);
+    page.insert("x1", rect.right + dx);
+    page.insert("y1", rect.bottom + dy);
+    page.insert("leftBand", view.GetLeftBand());
+    page.insert("topBand", view.GetTopBand());
+    return page;
+}
+
 // The image editor's view: its document's pages, the status panes and a
 // grab of the painted page (FILE.image.png).
 void addImageView(QJsonObject& frame, CImageView& view, const QString& path)
@@ -232,6 +257,7 @@ void writeReport(const QString& path)
         report.insert("grab", path + QStringLiteral(".png"));
         report.insert("zoom", pShown->GetZoom());
         report.insert("staves", staffLines(*pShown, *pShown->GetContext()));
+        report.insert("page", pageRect(*pShown, *pShown->GetContext()));
     }
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -142,7 +142,7 @@ template <class DC>
 class Recorder
 {
 public:
-    Recorder()
+    explicit Recorder(int width = 1000, int height = 1000) : m_device(width, height)
     {
         m_device.Engine().dc = &m_dc;
         m_dc.Attach(new QPainter(&m_device));

@@ -702,12 +702,11 @@ void StaffRowLayout::DrawStaff(ScoreDrawContext& context, ScoreContext* pEditing
         m_extent.right += nWidth;
     }
     context.PopXOrigin();
-    context.PushXOrigin();
-    for (CMeasure* pMeasure : m_measures) {
+    // The second layer (ledger lines) places itself by the anchors of the
+    // row's hit rectangles, which count from the row's start: the origin
+    // stays there.
+    for (CMeasure* pMeasure : m_measures)
         pMeasure->DrawEventExtras(context);
-        context.SetXOrigin(context.GetXOrigin() + pMeasure->GetSystemWidth());
-    }
-    context.PopXOrigin();
     context.PopXOrigin();
     context.PopColors(1);
     if (bOssia)

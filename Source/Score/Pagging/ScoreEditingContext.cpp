@@ -607,6 +607,15 @@ void ScoreEditingContext::DrawScore(CDC* pDC, const RECT* pClip)
     BindTextStyles();
     m_drawContext.Attach(pDC, bMonochrome, bOutput);
     m_drawContext.SetColouredVoices(pApp && (pApp->GetSettingDword(kSettingScoreColouring) & 3) != 0);
+    // On screen every page that meets the clip is laid on its paper (the page
+    // background) before the music; printed and rendered pictures keep the
+    // medium's own.
+    if (!pDC->IsPrinting() && !m_bRenderingPicture) {
+        std::vector<PageImageList::BitmapCache> noImages;
+        m_drawContext.SetImagePages(false);
+        m_pScore->DrawPageImages(m_drawContext, pClip, noImages);
+        m_drawContext.SetImagePages(true);
+    }
     m_pScore->DrawPages(m_drawContext, pClip, this);
     m_drawContext.Detach();
 }

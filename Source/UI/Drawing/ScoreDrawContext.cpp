@@ -744,7 +744,7 @@ void ScoreDrawContext::BeginPageDrawing(LayoutKey pageLayout, bool withBackgroun
         return;
     m_currentPage = it->second;
     if (withBackground)
-        DrawPage(pageLayout, true);
+        DrawPage(pageLayout, m_imagePages);
 }
 
 void ScoreDrawContext::ClipToStaffRanges(const StaffRangeList& ranges)

@@ -321,8 +321,11 @@ public:
 
     // ---- Pages and clipping --------------------------------------------
     void DrawPage(LayoutKey pageLayout, bool imagePage);
-    // Makes the page current; with a background its paper is drawn.
+    // Makes the page current; with a background its paper is drawn: in the
+    // colour of image pages (the image pane's) or of the score's own pages.
     void BeginPageDrawing(LayoutKey pageLayout, bool withBackground);
+    void SetImagePages(bool imagePages) { m_imagePages = imagePages; }
+    bool GetImagePages() const { return m_imagePages; }
     void ClipToStaffRanges(const StaffRangeList& ranges);
     void ResetClip();
 
@@ -624,6 +627,7 @@ private:
     int m_stemWidth = 1;
     int m_textSpacing = 0;
     int m_pageShadow = 457;
+    bool m_imagePages = true; // the paper BeginPageDrawing lays is an image page's
     bool m_bColouredVoices = true;
 
     struct PenEntry

@@ -9,7 +9,8 @@
 //       checks the program's report (--report-open): the workspace holds one
 //       score frame whose score view shows DOCUMENT's score, the
 //       grab of the view is dark on every staff line the layout gives and
-//       light between the staves, and the modal dialogs shown on the way were
+//       light between the staves, the page lies on the page background
+//       inside the view's grey, and the modal dialogs shown on the way were
 //       exactly DIALOG (a class name) or none; status 1 with the reasons
 //       otherwise.
 //   open_report_check check-space REPORT DOCUMENT
@@ -106,6 +107,41 @@ double darkShare(const QImage& image, int y, int x0, int x1)
     return static_cast<double>(nDark) / (x1 - x0 + 1);
 }
 
+// The page lies on its paper: the strip along its left edge inside the page
+// (left of any music) is the page background, white by default; the view
+// around the page keeps its own grey.
+std::string checkPageBackground(const QImage& grab, const QJsonObject& page)
+{
+    if (page.isEmpty())
+        return "the report gives no page rectangle\n";
+    const int x0 = page.value("x0").toInt();
+    const int y0 = page.value("y0").toInt();
+    const int x1 = page.value("x1").toInt();
+    const int y1 = page.value("y1").toInt();
+    const int top = std::max(y0 + 3, page.value("topBand").toInt());
+    const int bottom = std::min(y1 - 3, grab.height() - 1);
+    std::string problems;
+    if (x0 + 12 >= x1 || top >= bottom || x0 + 3 < page.value("leftBand").toInt())
+        return "the page (" + std::to_string(x0) + ", " + std::to_string(y0) + ")-(" + std::to_string(x1) + ", " +
+               std::to_string(y1) + ") is not in view\n";
+    int nOff = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = x0 + 3; x < x0 + 12; ++x)
+            nOff += grab.pixel(x, y) == qRgb(0xFF, 0xFF, 0xFF) ? 0 : 1;
+    if (nOff > 0)
+        problems += std::to_string(nOff) + " pixels along the page's left edge are not the page background\n";
+    // Left of the page, between the ruler and the page's edge.
+    const int outside = x0 - 6;
+    if (outside <= page.value("leftBand").toInt())
+        return problems + "no view left of the page\n";
+    int nNotView = 0;
+    for (int y = top; y <= bottom; ++y)
+        nNotView += grab.pixel(outside, y) == qRgb(0xCC, 0xCC, 0xCC) ? 0 : 1;
+    if (nNotView > 0)
+        problems += std::to_string(nNotView) + " pixels left of the page are not the view's background\n";
+    return problems;
+}
+
 int check(const QString& reportPath, const QString& document, const QString& dialog)
 {
     QFile file(reportPath);
@@ -180,6 +216,8 @@ int check(const QString& reportPath, const QString& document, const QString& dia
             nPreviousBottom = lines.last().toInt();
         }
     }
+    if (!grab.isNull())
+        problems += checkPageBackground(grab, report.value("page").toObject());
     if (!problems.empty())
         return fail(problems);
     std::printf("%s: one score frame, %d staves drawn where the layout puts them\n",

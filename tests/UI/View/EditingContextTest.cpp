@@ -1170,10 +1170,11 @@ TEST_F(EditingContextTest, LinesFarFromTheClipAreSkippedWithoutChangingTheClippe
     ASSERT_TRUE(context.EnsureCursor());
     ScoreDrawContext& draw = context.GetDrawContext();
     const CRect page = draw.GetPageRect(0);
+    // A line's band inside the page's paper (its outline is drawn whole).
     auto band = [&](int k) {
         const SystemLayout* pLine = pPage->GetLines()[static_cast<std::size_t>(k)];
-        return QRect(QPoint(page.left, page.top + draw.Scaled(pLine->GetTop())),
-                     QPoint(page.right - 1, page.top + draw.Scaled(pLine->GetTop() + pLine->GetHeight()) - 1));
+        return QRect(QPoint(page.left + 1, page.top + draw.Scaled(pLine->GetTop())),
+                     QPoint(page.right - 2, page.top + draw.Scaled(pLine->GetTop() + pLine->GetHeight()) - 1));
     };
     const CSize extent = context.GetLayoutExtent();
     const QImage all = DrawOnWhite(context, extent, nullptr);

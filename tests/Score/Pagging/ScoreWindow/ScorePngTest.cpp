@@ -2,6 +2,9 @@
 // it, the staff lines where the layout puts them; a damaged file fails with
 // the reader's message.
 #include "IO/Document/ScoreDocumentTestSupport.h"
+#include "LedgerPlacement.h"
+
+#include "IO/MusicXML_Import/MusicXmlImporter.h"
 
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/PageLayout.h"
@@ -135,6 +138,35 @@ TEST_F(ScorePngTest, EveryPageIsDrawnWithItsStaffLinesWhereTheLayoutPutsThem)
                 EXPECT_LE(DarkShare(image, (nPreviousBottom + nTop) / 2, x0, x1), 0.1) << "between the staves";
             nPreviousBottom = nTop + 4 * pStaff->lineSpacing;
         }
+    }
+}
+
+TEST_F(ScorePngTest, LedgerLinesLieUnderTheirHeadsAtEveryZoom)
+{
+    if (!Started())
+        return;
+    RegisterMusicXmlImporter();
+    CBrevisto4Doc doc;
+    const QString source = bv::test::SourcePath("tests/Score/Pagging/ScoreWindow/data/ledger_lines.xml");
+    ASSERT_TRUE(doc.OnOpenDocument(source.toUtf8().constData()));
+    ASSERT_NE(doc.GetScore(), nullptr);
+    if (doc.GetScore()->GetPages().empty())
+        doc.GetScore()->MeasureAndRelayoutForView();
+    // Its layout saved with it: scorepng draws the pages laid out here.
+    const QString file = TempPath("ledger lines.enf");
+    ASSERT_TRUE(WriteScore(*doc.GetScore(), file));
+    for (const int nZoom : {100, 250}) {
+        SCOPED_TRACE(nZoom);
+        const QString out = TempPath("ledger") + QString::number(nZoom);
+        const Result r = Run({file, out, "--zoom", QString::number(nZoom)});
+        ASSERT_EQ(r.status, 0) << r.err.toStdString();
+        const QImage image(out + "/page-001.png");
+        ASSERT_FALSE(image.isNull());
+        // The same layout in this process tells where the lines are.
+        ScoreEditingContext context(doc.GetScore(), doc.GetTransaction(), nullptr);
+        context.SetZoom(nZoom / CScrollZoomView::GetZoomCalibration());
+        ASSERT_TRUE(context.EnsureCursor());
+        ledgertest::ExpectLedgerLinesUnderHeads(context, image);
     }
 }
 
