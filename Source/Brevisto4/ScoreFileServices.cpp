@@ -173,7 +173,8 @@ void InstallScoreFileServices()
             return nullptr;
         pTemplate->InitialUpdateFrame(pFrame, pDoc, TRUE);
         // The MIDI views take their part and track once they are built.
-        return dynamic_cast<CMidiView*>(pFrame->GetActiveView());
+        CView* pView = pFrame->GetActiveView();
+        return dynamic_cast<CMidiView*>(pView) ? pView : nullptr;
     };
     docHooks.lastScoreDocumentClosed = []() {
         CBrevisto4App* pApp = GetBrevistoApp();
