@@ -436,7 +436,7 @@ UINT CBrevisto4App::IsActiveViewOfKind(UINT nMask) const
         return nMask & kTemplateScore;
     if (pView->IsKindOf(RUNTIME_CLASS(CImageView)))
         return nMask & kTemplatePageImage;
-    if (pView->IsKindOf(RUNTIME_CLASS(CMidiView)))
+    if (dynamic_cast<const CMidiView*>(pView))
         return nMask & kTemplateAnyMidi;
     return 0;
 }

@@ -14,6 +14,8 @@
 #include "IO/Document/ScoreDocumentCommands.h"
 #include "ScoreEditingContext.h"
 #include "GDI/DC.h"
+#include "MIDI/Dialogs/MidiEventDialog.h"
+#include "MIDI/MidiTrackEvent.h"
 #include "WinApi/WindowFunctions.h"
 
 #include <QPainter>
@@ -26,11 +28,10 @@ namespace bv {
 IMPLEMENT_DYNCREATE(CMidiBaseFrame, CChildFrame)
 IMPLEMENT_DYNCREATE(CMidiFrame, CMidiBaseFrame)
 IMPLEMENT_DYNCREATE(CMidiKaraokeFrame, CMidiBaseFrame)
-IMPLEMENT_DYNAMIC(CMidiView, CView)
-IMPLEMENT_DYNCREATE(CMidiOverView, CMidiView)
-IMPLEMENT_DYNCREATE(CMidiPianoRoll, CMidiView)
-IMPLEMENT_DYNCREATE(CMidiEventList, CMidiView)
-IMPLEMENT_DYNCREATE(CMidiKaraokeView, CMidiView)
+IMPLEMENT_DYNCREATE(CMidiOverView, CMidiScrView)
+IMPLEMENT_DYNCREATE(CMidiPianoRoll, CMidiScrView)
+IMPLEMENT_DYNCREATE(CMidiEventList, CMidiScrView)
+IMPLEMENT_DYNCREATE(CMidiKaraokeView, CMidiScrView)
 
 namespace docclasses_detail {
 
@@ -38,13 +39,6 @@ void notifyViewKind(int nKind, BYTE bFlag)
 {
     if (CBrevisto4App* pApp = GetBrevistoApp())
         pApp->NotifyViewActivated(nKind, bFlag);
-}
-
-// Whether this view is the one that becomes active, or the one that loses
-// activation.
-bool gainsActivation(const CView* pView, BOOL bActivate, const CView* pActivateView)
-{
-    return bActivate && (pActivateView == pView || !pActivateView);
 }
 
 } // namespace docclasses_detail
@@ -100,6 +94,10 @@ void InstallScoreViewHooks()
     };
     SetScoreClipboardPaster(std::move(paster));
     EditingDialogHooks editing;
+    editing.editMidiEvent = [](CMidiTrackEvent* pEvent, EditTransaction* pTransaction, bool bOfferDelete) {
+        CMidi* pMidi = pEvent ? pEvent->GetMidi() : nullptr;
+        return EditMidiEventDialog(pMidi, pEvent, AfxGetMainWnd(), pTransaction, bOfferDelete);
+    };
     editing.tempo = [](int& nBeatUnit, bool& bDotted, int& nTempo) {
         const ScoreDocumentCommandHooks& commands = GetScoreDocumentCommandHooks();
         return commands.runTempoDialog && commands.runTempoDialog(nBeatUnit, bDotted, nTempo);
@@ -108,23 +106,6 @@ void InstallScoreViewHooks()
 }
 
 // ---- MIDI views -------------------------------------------------------------
-
-CMidiView::CMidiView() = default;
-CMidiView::~CMidiView() = default;
-
-CBrevisto4Doc* CMidiView::GetDocument() const
-{
-    return static_cast<CBrevisto4Doc*>(AfxDynamicDownCast(RUNTIME_CLASS(CBrevisto4Doc), CView::GetDocument()));
-}
-
-void CMidiView::OnDraw(CDC*) {}
-
-void CMidiView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
-{
-    CView::OnActivateView(bActivate, pActivateView, pDeactiveView);
-    if (docclasses_detail::gainsActivation(this, bActivate, pActivateView))
-        docclasses_detail::notifyViewKind(kViewKindMidi, 0);
-}
 
 CMidiOverView::CMidiOverView() = default;
 CMidiOverView::~CMidiOverView() = default;

@@ -1,7 +1,8 @@
 // The frame and view classes of the six document templates; the score
 // document is CBrevisto4Doc (IO/Document), the page-image document, frame and
 // view are the image editor's (ImageEditor/ImageView.h). Until the MIDI views
-// are part of the build, their classes give an empty window.
+// are part of the build, their classes give an empty MIDI view
+// (MIDI/Views/MidiView.h).
 #pragma once
 
 #include "AfxTypes.h"
@@ -12,6 +13,7 @@
 #include "Score/Pagging/ScoreWindow/Brevisto4View.h"
 #include "UI/View/EMFFrame.h"
 #include "ImageEditor/ImageView.h"
+#include "MIDI/Views/MidiView.h"
 #include "View.h"
 
 #include <vector>
@@ -55,25 +57,7 @@ public:
     ~CMidiKaraokeFrame() override;
 };
 
-// What every MIDI view is: a view of a score document that reports itself as
-// a MIDI view (kind 30) when it becomes active.
-class CMidiView : public CView
-{
-    DECLARE_DYNAMIC(CMidiView)
-
-public:
-    ~CMidiView() override;
-
-    CBrevisto4Doc* GetDocument() const;
-
-    void OnDraw(CDC* pDC) override;
-    void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
-
-protected:
-    CMidiView();
-};
-
-class CMidiOverView : public CMidiView
+class CMidiOverView : public CMidiScrView
 {
     DECLARE_DYNCREATE(CMidiOverView)
 
@@ -82,7 +66,7 @@ public:
     ~CMidiOverView() override;
 };
 
-class CMidiPianoRoll : public CMidiView
+class CMidiPianoRoll : public CMidiScrView
 {
     DECLARE_DYNCREATE(CMidiPianoRoll)
 
@@ -91,7 +75,7 @@ public:
     ~CMidiPianoRoll() override;
 };
 
-class CMidiEventList : public CMidiView
+class CMidiEventList : public CMidiScrView
 {
     DECLARE_DYNCREATE(CMidiEventList)
 
@@ -100,7 +84,7 @@ public:
     ~CMidiEventList() override;
 };
 
-class CMidiKaraokeView : public CMidiView
+class CMidiKaraokeView : public CMidiScrView
 {
     DECLARE_DYNCREATE(CMidiKaraokeView)
 

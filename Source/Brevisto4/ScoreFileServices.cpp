@@ -35,6 +35,8 @@
 #include "MIDI/Conversion/ScoreMidiSync.h"
 #include "MIDI/Jukebox/Jukebox.h"
 #include "MIDI/Midi.h"
+#include "MIDI/MidiInstrument.h"
+#include "MIDI/MidiTrack.h"
 #include "MIDI/NativeSounds/FluidSynthDevice.h"
 #include "MIDI/NativeSounds/NativeSoundsPlayer.h"
 #include "MIDI/NativeSounds/Vst/VstDevice.h"
@@ -183,7 +185,8 @@ void InstallScoreFileServices()
             return nullptr;
         pTemplate->InitialUpdateFrame(pFrame, pDoc, TRUE);
         // The MIDI views take their part and track once they are built.
-        return dynamic_cast<CMidiView*>(pFrame->GetActiveView());
+        CView* pView = pFrame->GetActiveView();
+        return dynamic_cast<CMidiView*>(pView) ? pView : nullptr;
     };
     docHooks.lastScoreDocumentClosed = []() {
         CBrevisto4App* pApp = GetBrevistoApp();
@@ -257,8 +260,23 @@ void InstallScoreFileServices()
         if (auto* pFrame = pView ? dynamic_cast<CFrameWnd*>(pView->GetParentFrame()) : nullptr)
             pFrame->ActivateFrame(-1);
     };
+    // The track a per-track MIDI view shows and the channel of its main
+    // instrument.
+    commandHooks.perTrackView = [](CView* pView, CMidiTrack*& pTrack, UINT& nChannel) {
+        auto* pTrackView = dynamic_cast<CMidiPerTrackView*>(pView);
+        if (!pTrackView)
+            return false;
+        pTrack = pTrackView->GetTrack();
+        const CMidiInstrument* pInstrument = pTrack ? pTrack->GetMainInstrument() : nullptr;
+        nChannel = pInstrument ? static_cast<UINT>(pInstrument->GetChannel()) : 0;
+        return true;
+    };
     commandHooks.runDrumTrackDialog = &RunDrumTrackCreateDialog;
     SetScoreDocumentCommandHooks(std::move(commandHooks));
+    SetMidiClipboardAccessor([]() -> CMidiClipboard* {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        return pApp ? pApp->GetMidiClipboard() : nullptr;
+    });
     InstallDrumPatternServices();
     InstallElementDialogs();
 

@@ -2,10 +2,23 @@
 #include "MIDI/MidiParams.h"
 
 #include "BVQtEvents.h"
+#include "Document/Document.h"
+#include "MIDI/Midi.h"
+#include "MIDI/MidiNote.h"
+#include "MIDI/MidiSeams.h"
+#include "MIDI/MidiTrackEvent.h"
+#include "MIDI/MidiTranscriber.h"
+#include "Score/Model/EditTransaction.h"
+#include "WinApi/Keyboard.h"
 #include "WinApi/WindowFunctions.h"
 
+#include <QEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
+
+#include <algorithm>
+#include <memory>
 
 namespace bv {
 
@@ -42,6 +55,44 @@ void PostChanged(CWnd& control, CMidiParam* pParam)
         pOwner->WindowProc(WM_MIDIPARAM_CHANGED, 0, reinterpret_cast<LPARAM>(pParam));
     });
 }
+
+// Gives a combo's Enter and Escape key presses and releases to its
+// PreTranslateMessage before the widget (or its dialog) sees them.
+class ComboKeyFilter : public QObject
+{
+public:
+    ComboKeyFilter(CWnd* pCombo, QObject* pParent) : QObject(pParent), m_pCombo(pCombo) {}
+
+protected:
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+    {
+        const QEvent::Type type = pEvent->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+            return QObject::eventFilter(pWatched, pEvent);
+        const int nKey = static_cast<QKeyEvent*>(pEvent)->key();
+        int nVirtual = 0;
+        if (nKey == Qt::Key_Return || nKey == Qt::Key_Enter)
+            nVirtual = VK_RETURN;
+        else if (nKey == Qt::Key_Escape)
+            nVirtual = VK_ESCAPE;
+        auto* pWidget = qobject_cast<QWidget*>(pWatched);
+        if (!nVirtual || !pWidget || CWnd::FromHandlePermanent(pWidget) != m_pCombo)
+            return QObject::eventFilter(pWatched, pEvent);
+        // Claim the key so that no dialog shortcut takes it first.
+        if (type == QEvent::ShortcutOverride) {
+            pEvent->accept();
+            return true;
+        }
+        MSG msg;
+        msg.hwnd = pWidget;
+        msg.message = type == QEvent::KeyPress ? WM_KEYDOWN : WM_KEYUP;
+        msg.wParam = static_cast<WPARAM>(nVirtual);
+        return m_pCombo->PreTranslateMessage(&msg) != FALSE;
+    }
+
+private:
+    CWnd* m_pCombo;
+};
 
 } // namespace midi_param_editor_detail
 
@@ -88,6 +139,7 @@ int CMidiParamCombo::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     if (CComboBox::OnCreate(lpCreateStruct) == -1)
         return -1;
+    InstallKeyFilter();
     // The list is still empty here; the parameter selects its entry after
     // filling it.
     if (const auto* pNumeric = dynamic_cast<const CMidiNumericParam*>(m_pParam))
@@ -120,6 +172,93 @@ void CMidiParamCombo::OnSelChange()
 {
     if (m_pParam && m_pParam->ReadEditor(this))
         midi_param_editor_detail::PostChanged(*this, m_pParam);
+}
+
+void CMidiParamCombo::InstallKeyFilter()
+{
+    if (m_hWnd)
+        m_hWnd->installEventFilter(new midi_param_editor_detail::ComboKeyFilter(this, m_hWnd));
+}
+
+BOOL CMidiParamCombo::PreTranslateMessage(MSG* pMsg)
+{
+    if (!m_pParam || !pMsg || (pMsg->message != WM_KEYDOWN && pMsg->message != WM_KEYUP && pMsg->message != WM_CHAR))
+        return CComboBox::PreTranslateMessage(pMsg);
+    if (pMsg->wParam == static_cast<WPARAM>(VK_RETURN)) {
+        if (pMsg->message == WM_KEYDOWN && m_pParam->ReadEditor(this))
+            midi_param_editor_detail::PostChanged(*this, m_pParam);
+        return TRUE;
+    }
+    if (pMsg->wParam == static_cast<WPARAM>(VK_ESCAPE)) {
+        if (pMsg->message == WM_KEYDOWN)
+            m_pParam->Reload();
+        return TRUE;
+    }
+    return CComboBox::PreTranslateMessage(pMsg);
+}
+
+// ---- writing editors back ----------------------------------------------------
+
+bool ApplyMidiEventParams(CMidiTrackEvent* pEvent, const std::vector<CMidiParam*>& params,
+                          const std::vector<CWnd*>& editors)
+{
+    CMidi* pMidi = pEvent ? pEvent->GetMidi() : nullptr;
+    IMidiDocument* pDoc = pMidi ? pMidi->GetDocument() : nullptr;
+    if (!pDoc)
+        return false;
+    EditTransaction* pDocTransaction = pMidi->GetDocumentTransaction();
+    CMidiNote* pNote = nullptr;
+    if (auto* pEnd = dynamic_cast<CMidiDurationEndEvent*>(pEvent))
+        pNote = dynamic_cast<CMidiNote*>(pEnd->GetOwner());
+    else
+        pNote = dynamic_cast<CMidiNote*>(pEvent);
+    IMidiTranscriber* pTranscriber = GetMidiTranscriber();
+    const bool bScoreCase = pMidi->GetScore() && pNote;
+    std::unique_ptr<EditTransaction> pPrivate;
+    std::vector<CMidiMeasure*> measures;
+    EditTransaction* pTransaction = pDocTransaction;
+    if (bScoreCase) {
+        pPrivate = std::make_unique<EditTransaction>(pDoc->GetFrameworkDocument(), nullptr,
+                                                     pDoc->GetObjectIdCounter());
+        pPrivate->Begin(0);
+        if (pTranscriber)
+            pTranscriber->CollectNoteChainMeasures(pNote, measures);
+        pTransaction = pPrivate.get();
+    }
+    bool bChanged = false;
+    const size_t nCount = std::min<size_t>({10, params.size(), static_cast<size_t>(std::max(0, pEvent->GetParamCount()))});
+    for (size_t i = 0; i < nCount; ++i) {
+        CMidiParam* pParam = params[i];
+        if (!pParam)
+            continue;
+        if (i < editors.size() && editors[i])
+            pParam->ReadEditor(editors[i]);
+        const bool bApplied = pParam->Apply(pTransaction);
+        // A note's channel, pitch and velocity are applied but count as no
+        // change of the notation's shape.
+        const bool bCounts = !(pNote && (i == MIDIPARAM_CHANNEL || i == MIDIPARAM_PITCH || i == MIDIPARAM_P1));
+        if (bApplied && bCounts)
+            bChanged = true;
+    }
+    if (pPrivate)
+        pPrivate->End();
+    if (bChanged) {
+        if (bScoreCase) {
+            if (pTranscriber)
+                pTranscriber->CollectNoteChainMeasures(pNote, measures);
+            if (pDocTransaction) {
+                pDocTransaction->Begin(MIDIUNDO_MOVE_NOTE_PITCH_TIME);
+                if (pTranscriber && !measures.empty())
+                    pTranscriber->TranscribeMeasures(measures, pDocTransaction);
+                pMidi->RepaginateScore();
+                pDocTransaction->End();
+            }
+        } else {
+            pMidi->RepaginateScore();
+        }
+        pMidi->AssignChannelsIfNeeded();
+    }
+    return bChanged;
 }
 
 } // namespace bv

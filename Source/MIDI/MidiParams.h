@@ -408,8 +408,14 @@ public:
     // The selection changes (reflected notification): a valid choice is
     // posted to the owner.
     void OnSelChange();
+    // Enter confirms the shown entry (posted to the owner); Escape makes
+    // the parameter forget its unapplied value. Both keys are consumed.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
 private:
+    // Hands the widget's Enter and Escape key events to PreTranslateMessage.
+    void InstallKeyFilter();
+
     CMidiParam* m_pParam;
 };
 
@@ -430,5 +436,13 @@ public:
 private:
     int m_nEntryHeight = 0;
 };
+
+// Writes the editors back into their parameters and applies them to the
+// event (params and editors have one entry per parameter index, at most 10;
+// null where there is none). A note of a score-linked sequence is changed
+// unrecorded and its measures are transcribed again in one recorded "Move
+// note pitch/time" group. Answers whether anything changed.
+bool ApplyMidiEventParams(CMidiTrackEvent* pEvent, const std::vector<CMidiParam*>& params,
+                          const std::vector<CWnd*>& editors);
 
 } // namespace bv

@@ -105,6 +105,9 @@ public:
     CMidiProgramChange* FindProgramChangeBefore(int nTime, int nChannel, int nPort) const;
     CMidiInstrument* FindInstrumentFor(const CMidiTrackEvent* pEvent, int nChannel, int nPort) const;
     void ChangeChannel(EditTransaction* pTransaction);
+    // Links every channel event of the part to the instrument of its port
+    // and channel again (the channel change's group).
+    void RelinkInstruments(EditTransaction* pTransaction) { ChangeChannel(pTransaction); }
 
     // --- styles and updates ---
     void AddStyle(CMidiStyle* pStyle);

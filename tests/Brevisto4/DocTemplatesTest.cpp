@@ -193,9 +193,9 @@ TEST_F(DocTplRegisteredTest, SixTemplatesInBitOrderWithTheirClasses)
     }
     // The MIDI views are all MIDI views; the score and image views are not.
     for (int i = 1; i <= 4; ++i)
-        EXPECT_TRUE(m_templates[i]->m_pViewClass->IsDerivedFrom(RUNTIME_CLASS(CMidiView)));
-    EXPECT_FALSE(RUNTIME_CLASS(CBrevisto4View)->IsDerivedFrom(RUNTIME_CLASS(CMidiView)));
-    EXPECT_FALSE(RUNTIME_CLASS(CImageView)->IsDerivedFrom(RUNTIME_CLASS(CMidiView)));
+        EXPECT_TRUE(m_templates[i]->m_pViewClass->IsDerivedFrom(RUNTIME_CLASS(CMidiScrView)));
+    EXPECT_FALSE(RUNTIME_CLASS(CBrevisto4View)->IsDerivedFrom(RUNTIME_CLASS(CMidiScrView)));
+    EXPECT_FALSE(RUNTIME_CLASS(CImageView)->IsDerivedFrom(RUNTIME_CLASS(CMidiScrView)));
     // The piano-roll frame and the karaoke frame are MIDI frames.
     EXPECT_TRUE(RUNTIME_CLASS(CMidiFrame)->IsDerivedFrom(RUNTIME_CLASS(CMidiBaseFrame)));
     EXPECT_TRUE(RUNTIME_CLASS(CMidiKaraokeFrame)->IsDerivedFrom(RUNTIME_CLASS(CMidiBaseFrame)));

@@ -2,6 +2,7 @@
 // listing, and their reflected notifications at work: focus loss and
 // selection change confirm a value to the owner window.
 #include "MIDI/MidiParams.h"
+#include "MIDI/MidiNote.h"
 
 #include "BVQtEvents.h"
 #include "Controls/Edit.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QTest>
 #include <QWidget>
 
 #include <memory>
@@ -208,6 +210,43 @@ TEST_F(MidiEditorNotifications, EditKeepsAValidValueWithoutConfirming)
         EXPECT_EQ(value.GetValue(), expected);
         EXPECT_TRUE(parent.confirmed.empty());
     }
+}
+
+// Enter in a list confirms the shown entry once; Escape forgets the value
+// not yet applied, and leaving the list afterwards confirms the shown entry.
+TEST_F(MidiEditorNotifications, EnterConfirmsAndEscapeForgetsInAList)
+{
+    CMidiNote note(1, 60, 100, 0, 120);
+    CMidiPitchParam pitch(&note, 4, "");
+    std::unique_ptr<CWnd> pWnd(pitch.CreateEditor(rect, &parent, 340));
+    auto* pCombo = dynamic_cast<CMidiParamCombo*>(pWnd.get());
+    ASSERT_NE(pCombo, nullptr);
+
+    pCombo->SetCurSel(127 - 64);
+    QTest::keyClick(pCombo->m_hWnd, Qt::Key_Return);
+    RunPosted();
+    EXPECT_EQ(pitch.GetValue(), 64);
+    EXPECT_EQ(parent.confirmed, std::vector<CMidiParam*>{&pitch});
+
+    parent.confirmed.clear();
+    pCombo->SetCurSel(127 - 67);
+    QTest::keyClick(pCombo->m_hWnd, Qt::Key_Escape);
+    RunPosted();
+    EXPECT_EQ(pitch.GetValue(), 60) << "Escape reloads the event's pitch";
+    EXPECT_TRUE(parent.confirmed.empty());
+    EXPECT_EQ(pCombo->GetCurSel(), 127 - 67) << "the list keeps the shown entry";
+    Notify(*pCombo, 0x200);
+    RunPosted();
+    EXPECT_EQ(pitch.GetValue(), 67);
+    EXPECT_EQ(parent.confirmed, std::vector<CMidiParam*>{&pitch});
+
+    // Other keys are the list's own.
+    parent.confirmed.clear();
+    MSG msg;
+    msg.hwnd = pCombo->m_hWnd;
+    msg.message = WM_KEYDOWN;
+    msg.wParam = 'A';
+    EXPECT_FALSE(pCombo->PreTranslateMessage(&msg));
 }
 
 } // namespace midi_editor_maps_test

@@ -122,6 +122,14 @@ inline const std::set<std::string>& MidiClasses()
     return classes;
 }
 
+// Compared by the MIDI editor tests: the view bases and the editing dialogs.
+inline const std::set<std::string>& MidiEditorClasses()
+{
+    static const std::set<std::string> classes = {"CMidiEventDialog", "CMidiFileDialog", "CMidiFormView",
+                                                  "CMidiScrView"};
+    return classes;
+}
+
 // Compared by the MIDI conversion tests: the drum-track dialogs.
 inline const std::set<std::string>& MidiConversionClasses()
 {
@@ -194,9 +202,9 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CInstrumentTemplatesDialog", "CJukebox", "CJukeboxButton", "CJukeboxDialog",
         "CJukeboxFloating", "CLScroll", "CMCButton", "CMCCheckBox", "CMCScrollBar",
         "CMidiConsoleViewProxy", "CMidiControllersView", "CMidiDeviceDialog",
-        "CMidiEventDialog", "CMidiEventListBox", "CMidiFileDialog", "CMidiFormView", "CMidiMetronomeDialog",
+        "CMidiEventListBox", "CMidiMetronomeDialog",
         "CMidiNewView", "CMidiPasteDialog", "CMidiPlayRangeDialog",
-        "CMidiScrView", "CMidiSelectionDialog", "CMidiSplitter", "CMidiSystemDialog", "CMidiTrackDialog",
+        "CMidiSelectionDialog", "CMidiSplitter", "CMidiSystemDialog", "CMidiTrackDialog",
         "CMidiVelocityDurationDialog", "CMidiViewBase", "CNewEmfDlg", "CNewEventDialog",
         "CPagePreviewWnd", "CPageTemplateSettings", "CPostScanDlg",
         "CRecognitionDlg", "CRelinkDlg", "CScanDlg", "CScanSelectSourceDlg",

@@ -12145,6 +12145,177 @@ ganze Dauer</translation>
     <message>
         <source>Recognition</source>
         <translation>Erkennung</translation>
+    <name>CMidiEventDialog</name>
+    <message>
+        <source>Note On</source>
+        <translation>Note On</translation>
+    </message>
+    <message>
+        <source>Voice</source>
+        <translation>Stimme</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Dauer</translation>
+    </message>
+    <message>
+        <source>Pitch</source>
+        <translation>Tonhöhe</translation>
+    </message>
+    <message>
+        <source>Velocity</source>
+        <translation>Anschlagstärke</translation>
+    </message>
+    <message>
+        <source>P3</source>
+        <translation>P3</translation>
+    </message>
+    <message>
+        <source>P4</source>
+        <translation>P4</translation>
+    </message>
+    <message>
+        <source>P5</source>
+        <translation>P5</translation>
+    </message>
+    <message>
+        <source>P6</source>
+        <translation>P6</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+</context>
+<context>
+    <name>CMidiFileDialog</name>
+    <message>
+        <source>File Settings</source>
+        <translation>Dateieinstellungen</translation>
+    </message>
+    <message>
+        <source>Tempo:</source>
+        <translation>Tempo:</translation>
+    </message>
+    <message>
+        <source>Time Base:</source>
+        <translation>Zeitbasis:</translation>
+    </message>
+    <message>
+        <source>ticks / quarter note</source>
+        <translation>Ticks / Viertelnote</translation>
+    </message>
+    <message>
+        <source>Time Sign.:</source>
+        <translation>Taktart:</translation>
+    </message>
+    <message>
+        <source>Key Sign.:</source>
+        <translation>Tonart:</translation>
+    </message>
+    <message>
+        <source>7 flats</source>
+        <translation>7 b</translation>
+    </message>
+    <message>
+        <source>6 flats</source>
+        <translation>6 b</translation>
+    </message>
+    <message>
+        <source>5 flats</source>
+        <translation>5 b</translation>
+    </message>
+    <message>
+        <source>4 flats</source>
+        <translation>4 b</translation>
+    </message>
+    <message>
+        <source>3 flats</source>
+        <translation>3 b</translation>
+    </message>
+    <message>
+        <source>2 flats</source>
+        <translation>2 b</translation>
+    </message>
+    <message>
+        <source>1 flat</source>
+        <translation>1 b</translation>
+    </message>
+    <message>
+        <source>No Key Signature</source>
+        <translation>Keine Vorzeichen</translation>
+    </message>
+    <message>
+        <source>1 sharp</source>
+        <translation>1 #</translation>
+    </message>
+    <message>
+        <source>2 sharps</source>
+        <translation>2 #</translation>
+    </message>
+    <message>
+        <source>3 sharps</source>
+        <translation>3 #</translation>
+    </message>
+    <message>
+        <source>4 sharps</source>
+        <translation>4 #</translation>
+    </message>
+    <message>
+        <source>5 sharps</source>
+        <translation>5 #</translation>
+    </message>
+    <message>
+        <source>6 sharps</source>
+        <translation>6 #</translation>
+    </message>
+    <message>
+        <source>7 sharps</source>
+        <translation>7 #</translation>
+    </message>
+    <message>
+        <source>Major</source>
+        <translation>Dur</translation>
+    </message>
+    <message>
+        <source>Minor</source>
+        <translation>Moll</translation>
+    </message>
+    <message>
+        <source>Instruments identification system:</source>
+        <translation>Instrumenten-Identifikationssystem:</translation>
+    </message>
+    <message>
+        <source>General Midi</source>
+        <translation>General MIDI</translation>
+    </message>
+    <message>
+        <source>MT32</source>
+        <translation>MT32</translation>
+    </message>
+    <message>
+        <source>Roland GS</source>
+        <translation>Roland GS</translation>
+    </message>
+    <message>
+        <source>Yamaha XG</source>
+        <translation>Yamaha XG</translation>
+    </message>
+    <message>
+        <source>Numeric</source>
+        <translation>Numerisch</translation>
+    </message>
+    <message>
+        <source>GeneralUser GS</source>
+        <translation>GeneralUser GS</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Benutzerdefiniert</translation>
     </message>
 </context>
 </TS>

@@ -138,8 +138,11 @@ ScoreClipboardPaster SetScoreClipboardPaster(ScoreClipboardPaster paster);
 // IDCANCEL; the defaults answer IDCANCEL with a log line.
 struct EditingDialogHooks
 {
-    // The MIDI event dialog on a new program change of the track.
-    std::function<INT_PTR(CMidiTrackEvent* pEvent)> editMidiEvent;
+    // The MIDI event dialog on a program change, inside the caller's open
+    // group, which it closes: OK ends it, Cancel cancels it, Delete (offered
+    // with bOfferDelete) cancels it and deletes the event in a group of its
+    // own. Empty: the caller cancels its group.
+    std::function<INT_PTR(CMidiTrackEvent* pEvent, EditTransaction* pTransaction, bool bOfferDelete)> editMidiEvent;
     // The "Expression" dialog on the free text (changed in place on OK).
     std::function<INT_PTR(CString& strText)> expression;
     // The "Repeats" dialog on an alternative ending number.

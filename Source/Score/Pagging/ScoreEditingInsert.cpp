@@ -203,10 +203,6 @@ EditingDialogHooks& insertHooks()
 {
     static EditingDialogHooks s_hooks = [] {
         EditingDialogHooks h;
-        h.editMidiEvent = [](CMidiTrackEvent*) {
-            insLogCancel("MIDI event dialog");
-            return static_cast<INT_PTR>(IDCANCEL);
-        };
         h.expression = [](CString&) {
             insLogCancel("Expression dialog");
             return static_cast<INT_PTR>(IDCANCEL);
@@ -672,11 +668,16 @@ void ScoreEditingContext::InsertProgramChange(int x)
     transaction.Begin(kInsUndoInsertMidiEvent);
     CMidiProgramChange* pEvent = MidiInsertProgramChange(&transaction, pMidiMeasure, pInstrument,
                                                          static_cast<int>(nTick), false, 0);
-    if (!pEvent || insertHooks().editMidiEvent(pEvent) != IDOK) {
+    const auto& editEvent = insertHooks().editMidiEvent;
+    if (!pEvent || !editEvent) {
+        if (!editEvent)
+            insLogCancel("MIDI event dialog");
         transaction.Cancel();
         return;
     }
-    transaction.End();
+    // The dialog closes the insertion's group.
+    if (editEvent(pEvent, &transaction, true) == IDCANCEL)
+        return;
     SyncWithScore();
 }
 

@@ -257,9 +257,14 @@ BOOL ScoreEditingContext::EditElementProperties(const ClickPoint& click)
                 m_pTransaction->Cancel();
                 return TRUE;
             }
-            GetEditingDialogHooks().editMidiEvent(pEvent);
-            m_pTransaction->End();
-            SyncWithScore();
+            // The dialog closes the group.
+            const auto& editEvent = GetEditingDialogHooks().editMidiEvent;
+            if (!editEvent) {
+                m_pTransaction->Cancel();
+                return TRUE;
+            }
+            if (editEvent(pEvent, m_pTransaction, true) != IDCANCEL)
+                SyncWithScore();
             return TRUE;
         } else if (tag == EnfTag("slu~")) {
             EditSlurProperties();

@@ -241,6 +241,8 @@ TEST(MessageMapListing, EveryClassIsComparedOrNamedAsNotBuilt)
         take(cls, "MIDI");
     for (const std::string& cls : MidiConversionClasses())
         take(cls, "MIDI conversion");
+    for (const std::string& cls : MidiEditorClasses())
+        take(cls, "MIDI editor");
     for (const std::string& cls : ScoreViewClasses())
         take(cls, "score view");
     for (const std::string& cls : ImageEditorClasses())

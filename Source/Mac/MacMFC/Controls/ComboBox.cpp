@@ -165,6 +165,17 @@ int CComboBox::FindStringExact(int nIndexStart, LPCSTR lpszFind) const
     return CB_ERR;
 }
 
+int CComboBox::SelectStringExact(int nStartAfter, LPCSTR lpszString)
+{
+    QComboBox* pCombo = GetComboWidget();
+    if (!pCombo)
+        return CB_ERR;
+    const int nIndex = FindStringExact(nStartAfter, lpszString);
+    SignalBlocker blocker(pCombo);
+    pCombo->setCurrentIndex(nIndex == CB_ERR ? -1 : nIndex);
+    return nIndex;
+}
+
 int CComboBox::SelectString(int nStartAfter, LPCSTR lpszString)
 {
     QComboBox* pCombo = GetComboWidget();

@@ -44,6 +44,10 @@ public:
     int FindStringExact(int nIndexStart, LPCSTR lpszFind) const;
     // Wrapped search after nStartAfter; selects the row found.
     int SelectString(int nStartAfter, LPCSTR lpszString);
+    // Selects the entry whose whole text equals the string (FindStringExact
+    // from nStartAfter); without one the selection is cleared. Answers the
+    // index or CB_ERR.
+    int SelectStringExact(int nStartAfter, LPCSTR lpszString);
     int GetCount() const;
     int GetCurSel() const;
     int SetCurSel(int nSelect);

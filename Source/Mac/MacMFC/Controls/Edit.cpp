@@ -71,4 +71,38 @@ void CEdit::SetSel(int nStartChar, int nEndChar, BOOL /*bNoScroll*/)
         pEdit->setSelection(nStartChar, nEndChar);
 }
 
+BOOL CEdit::Undo()
+{
+    auto* pEdit = IsWindow(m_hWnd) ? qobject_cast<QLineEdit*>(m_hWnd) : nullptr;
+    if (!pEdit || !pEdit->isUndoAvailable())
+        return FALSE;
+    pEdit->undo();
+    return TRUE;
+}
+
+BOOL CEdit::CanUndo() const
+{
+    auto* pEdit = IsWindow(m_hWnd) ? qobject_cast<QLineEdit*>(m_hWnd) : nullptr;
+    return pEdit && pEdit->isUndoAvailable() ? TRUE : FALSE;
+}
+
+void CEdit::EmptyUndoBuffer()
+{
+    auto* pEdit = IsWindow(m_hWnd) ? qobject_cast<QLineEdit*>(m_hWnd) : nullptr;
+    if (!pEdit || !pEdit->isUndoAvailable())
+        return;
+    // Setting the text clears the line edit's history; the text, cursor and
+    // selection stay as they were and no change is reported.
+    SignalBlocker blocker(pEdit);
+    const QString text = pEdit->text();
+    const int nCursor = pEdit->cursorPosition();
+    const int nSelStart = pEdit->selectionStart();
+    const int nSelLength = pEdit->selectedText().size();
+    pEdit->setText(text);
+    if (nSelStart >= 0 && nSelLength > 0)
+        pEdit->setSelection(nSelStart, nSelLength);
+    else
+        pEdit->setCursorPosition(nCursor);
+}
+
 } // namespace bv

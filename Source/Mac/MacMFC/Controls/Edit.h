@@ -22,6 +22,11 @@ public:
     // (-1, x) clears the selection, (0, -1) selects all, otherwise selects
     // nEndChar characters from nStartChar. The no-scroll flag is ignored.
     void SetSel(int nStartChar, int nEndChar, BOOL bNoScroll = FALSE);
+    // The line edit's own undo history: undoes the last edit (TRUE when
+    // there was one), whether one can be undone, and forgets every step.
+    BOOL Undo();
+    BOOL CanUndo() const;
+    void EmptyUndoBuffer();
 
     virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
