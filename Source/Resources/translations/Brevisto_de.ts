@@ -12145,6 +12145,9 @@ ganze Dauer</translation>
     <message>
         <source>Recognition</source>
         <translation>Erkennung</translation>
+    </message>
+</context>
+<context>
     <name>CMidiEventDialog</name>
     <message>
         <source>Note On</source>
