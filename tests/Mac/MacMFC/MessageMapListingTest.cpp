@@ -245,6 +245,8 @@ TEST(MessageMapListing, EveryClassIsComparedOrNamedAsNotBuilt)
         take(cls, "score view");
     for (const std::string& cls : ImageEditorClasses())
         take(cls, "image editor");
+    for (const std::string& cls : ScanningClasses())
+        take(cls, "scanning");
     for (const std::string& cls : NotBuiltClasses())
         take(cls, "not built");
     EXPECT_EQ(accounted, program);

@@ -332,6 +332,22 @@ protected:
         return true;
     }
 
+    // Two lines whose bar 1 (a line end) starts a key change, with a time
+    // change and with an event as asked; answers an event in bar 2.
+    CVerticalEventChunk* SignaturesAtTheLineEnd(bool bTimeChange, bool bEventBefore)
+    {
+        MakeTwoLines();
+        EditTransaction& t = m_doc.Transaction();
+        t.Begin(44049);
+        Bar(1)->GetMeasure(0)->SetKeySignature(&t, 2, kKeySharps, false);
+        if (bTimeChange)
+            Bar(1)->SetTimeSignature(&t, 3, 4);
+        t.End();
+        if (bEventBefore && !InsertVerticalEvent(nullptr, Bar(1)->GetMeasure(0), 0x1000))
+            return nullptr;
+        return InsertVerticalEvent(nullptr, Bar(2)->GetMeasure(0), 0x1000);
+    }
+
     int m_nBoxes = 0;
     static inline int s_nAnswer = 0;
     static inline int s_nBoxes = 0;
@@ -382,13 +398,7 @@ TEST_F(BarlineEraseTest, CancelOnTheLineEndWarningLeavesNoGroup)
 // takes the width the next bar had; one undo gives the bytes back.
 TEST_F(BarlineEraseTest, ALineEndBarOfSignaturesKeepsThemAndTakesTheNextBarsWidth)
 {
-    MakeTwoLines();
-    EditTransaction& t = m_doc.Transaction();
-    t.Begin(44049);
-    Bar(1)->GetMeasure(0)->SetKeySignature(&t, 2, kKeySharps, false);
-    Bar(1)->SetTimeSignature(&t, 3, 4);
-    t.End();
-    CVerticalEventChunk* pEvent = InsertVerticalEvent(nullptr, Bar(2)->GetMeasure(0), 0x1000);
+    CVerticalEventChunk* pEvent = SignaturesAtTheLineEnd(true, false);
     ASSERT_NE(pEvent, nullptr);
     m_pPart->Repaginate();
     const std::vector<std::uint8_t> before = Bytes();
@@ -422,13 +432,7 @@ TEST_F(BarlineEraseTest, ALineEndBarOfSignaturesKeepsThemAndTakesTheNextBarsWidt
 // events of the next bar are spread into the joined bar.
 TEST_F(BarlineEraseTest, ALineEndBarWithNotesJoinsAsUsual)
 {
-    MakeTwoLines();
-    EditTransaction& t = m_doc.Transaction();
-    t.Begin(44049);
-    Bar(1)->GetMeasure(0)->SetKeySignature(&t, 2, kKeySharps, false);
-    t.End();
-    ASSERT_NE(InsertVerticalEvent(nullptr, Bar(1)->GetMeasure(0), 0x1000), nullptr);
-    CVerticalEventChunk* pEvent = InsertVerticalEvent(nullptr, Bar(2)->GetMeasure(0), 0x1000);
+    CVerticalEventChunk* pEvent = SignaturesAtTheLineEnd(false, true);
     ASSERT_NE(pEvent, nullptr);
     m_pPart->Repaginate();
     ASSERT_TRUE(EraseBarlineBefore(2, kHitAtLineEnd));
