@@ -16,8 +16,5 @@ if command -v ccache >/dev/null && [ -f "$CCACHE_STATSLOG" ]; then
   ccache --show-log-stats | sed -n '/^Cacheable/,/^  Misses/p' || true
 fi
 export QT_QPA_PLATFORM=offscreen
-# SANE's test scanner cancels its reader thread asynchronously, which now and
-# then leaves the thread stuck in the C library for good when a scan fails on
-# purpose; a test that hangs is stopped after 3 minutes and run again (at
-# most three runs; only timeouts are repeated, ordinary failures are not).
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout 180 --repeat after-timeout:3
+# A test that hangs is stopped after 3 minutes and fails the run.
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" --timeout 180

@@ -4,6 +4,7 @@
 #include "AssociateSeams.h"
 #include "DataExchange.h"
 #include "DialogControlMap.h"
+#include "IO/FileModes.h"
 #include "Progress.h"
 #include "WinApi/WindowFunctions.h"
 
@@ -227,7 +228,8 @@ bool RunPdfConverter(const CString& strPdf, const CString& strTiff, CProgressInt
         }
     }
 
-    bOk = bOk && QFileInfo(temporary).size() > 0 &&
+    // The reserved name was private; the TIFF is the user's file.
+    bOk = bOk && QFileInfo(temporary).size() > 0 && ApplyNewFileMode(QFile::encodeName(temporary).constData()) &&
           std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(tiff).constData()) == 0;
     if (!bOk)
         QFile::remove(temporary);

@@ -16,6 +16,7 @@
 #include "IO/Document/ScoreDocument.h"
 #include "FrameWnd.h"
 #include "IO/File.h"
+#include "IO/FileModes.h"
 #include "MainFrame.h"
 #include "TaskDlg.h"
 #include "View.h"
@@ -309,6 +310,8 @@ int CBrevisto4App::SaveScannedPagesAndRecognize(std::vector<DibImage*>& pages, i
             throw;
         }
     }
+    // The temporary file was private; the pages are the user's file.
+    ApplyNewFileMode(QFile::encodeName(tempPath).constData());
     if (!QFile::rename(tempPath, QString::fromUtf8(strFile.GetString()))) {
         showBox(translated("The scanned pages could not be saved as %1; they are in %2.")
                     .arg(QString::fromUtf8(strFile.GetString()), tempPath),

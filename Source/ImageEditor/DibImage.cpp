@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -267,8 +268,8 @@ int AllocDibHeader(DibImage* pImage, int nHeight, int nWidth, int nType)
     pHeader->biBitCount = static_cast<WORD>(layout.bitCount);
     pHeader->biCompression = BI_RGB;
     pHeader->biSizeImage = static_cast<DWORD>(pixelBytes);
-    pHeader->biXPelsPerMeter = 7800;
-    pHeader->biYPelsPerMeter = 7800;
+    pHeader->biXPelsPerMeter = kDefaultPelsPerMeter;
+    pHeader->biYPelsPerMeter = kDefaultPelsPerMeter;
     pHeader->biClrUsed = static_cast<DWORD>(layout.paletteSize);
     pHeader->biClrImportant = static_cast<DWORD>(layout.paletteSize);
 
@@ -329,8 +330,7 @@ int CloneDibImage(DibImage* pTarget, const DibImage* pSource)
     if (nResult != 0)
         return nResult;
     std::memcpy(pTarget->bits, pSource->bits, size_t(pTarget->stride) * size_t(Height(pSource)));
-    pTarget->header->biXPelsPerMeter = pSource->header->biXPelsPerMeter / kPelsPerMeterPerDpi * kPelsPerMeterPerDpi;
-    pTarget->header->biYPelsPerMeter = pSource->header->biYPelsPerMeter / kPelsPerMeterPerDpi * kPelsPerMeterPerDpi;
+    CopyPelsPerMeter(pTarget, pSource);
     if (pSource->header->biBitCount <= 8) {
         const int nEntries = std::min(GetDibColorCount(pTarget->header), GetDibColorCount(pSource->header));
         std::memcpy(GetDibPalette(pTarget), GetDibPalette(pSource), sizeof(RGBQUAD) * size_t(nEntries));
@@ -434,26 +434,40 @@ int GetImageRowStep(const DibImage* pImage)
     return pImage ? -pImage->stride : 0;
 }
 
+int DpiToPelsPerMeter(double dDpi)
+{
+    // A damaged resolution cannot overflow the header's field.
+    const double dValue = std::round(dDpi / 0.0254);
+    if (!(dValue > INT_MIN) || !(dValue < INT_MAX))
+        return dValue > 0 ? INT_MAX : dValue < 0 ? INT_MIN : 0;
+    return static_cast<int>(dValue);
+}
+
+int PelsPerMeterToDpi(int nPelsPerMeter)
+{
+    return static_cast<int>(std::lround(nPelsPerMeter * 0.0254));
+}
+
 int GetImageXDpi(const DibImage* pImage)
 {
-    return pImage && pImage->header ? pImage->header->biXPelsPerMeter / kPelsPerMeterPerDpi : 0;
+    return pImage && pImage->header ? PelsPerMeterToDpi(pImage->header->biXPelsPerMeter) : 0;
 }
 
 int GetImageYDpi(const DibImage* pImage)
 {
-    return pImage && pImage->header ? pImage->header->biYPelsPerMeter / kPelsPerMeterPerDpi : 0;
+    return pImage && pImage->header ? PelsPerMeterToDpi(pImage->header->biYPelsPerMeter) : 0;
 }
 
 void SetImageXDpi(DibImage* pImage, int nDpi)
 {
     if (pImage && pImage->header)
-        pImage->header->biXPelsPerMeter = nDpi * kPelsPerMeterPerDpi;
+        pImage->header->biXPelsPerMeter = DpiToPelsPerMeter(nDpi);
 }
 
 void SetImageYDpi(DibImage* pImage, int nDpi)
 {
     if (pImage && pImage->header)
-        pImage->header->biYPelsPerMeter = nDpi * kPelsPerMeterPerDpi;
+        pImage->header->biYPelsPerMeter = DpiToPelsPerMeter(nDpi);
 }
 
 void SetImageXPelsPerMeter(DibImage* pImage, int nValue)
@@ -937,10 +951,8 @@ DibImage* CreateImageFromGlobalDib(HGLOBAL hDib)
         FreeDibImage(pImage);
         return nullptr;
     }
-    const int nXDpi = int(std::floor(header.biXPelsPerMeter / 39.37007874015748 + 0.5));
-    const int nYDpi = int(std::floor(header.biYPelsPerMeter / 39.37007874015748 + 0.5));
-    SetImageXDpi(pImage, nXDpi);
-    SetImageYDpi(pImage, nYDpi);
+    SetImageXDpi(pImage, PelsPerMeterToDpi(header.biXPelsPerMeter));
+    SetImageYDpi(pImage, PelsPerMeterToDpi(header.biYPelsPerMeter));
     std::memcpy(pImage->bits, pBlock + offset, size_t(pixelBytes));
     if (header.biBitCount == 1 && colours >= 2) {
         RGBQUAD entries[2];

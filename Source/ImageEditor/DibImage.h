@@ -39,8 +39,13 @@ struct DibImage
     double angle;
 };
 
-// Resolutions: dots per inch = pixels per metre / 39.
-constexpr int kPelsPerMeterPerDpi = 39;
+// Resolutions are stored in pixels per metre. One pair of conversions
+// serves the whole program: pixels per metre = round(dpi / 0.0254) and
+// dpi = round(pixels per metre x 0.0254), so 300 -> 11811 -> 300.
+int DpiToPelsPerMeter(double dDpi);
+int PelsPerMeterToDpi(int nPelsPerMeter);
+// New records: 200 dpi.
+constexpr int kDefaultPelsPerMeter = 7874;
 // Largest pixel block allocated (1 GiB); larger images count as out of memory.
 constexpr std::int64_t kMaxDibPixelBytes = std::int64_t(1) << 30;
 

@@ -1,5 +1,6 @@
 #include "ImageFiles.h"
 
+#include "IO/FileModes.h"
 #include "ThresholdDlg.h"
 
 #include <QFile>
@@ -152,10 +153,12 @@ public:
     // as it was.
     bool Commit()
     {
-        const QFile::Permissions permissions =
-            QFile::exists(m_target) ? QFile::permissions(m_target)
-                                    : (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-        QFile::setPermissions(m_temp, permissions);
+        // A replaced file keeps its permissions; a new one gets the mode the
+        // user's umask gives.
+        if (QFile::exists(m_target))
+            QFile::setPermissions(m_temp, QFile::permissions(m_target));
+        else
+            ApplyNewFileMode(QFile::encodeName(m_temp).constData());
         if (std::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_target).constData()) != 0)
             return false;
         m_temp.clear();
@@ -806,8 +809,8 @@ bool ReadImagePageHeader(const char* lpszPath, int nPage, int* pWidth, int* pHei
             TIFFGetFieldDefaulted(pFile->tiff, TIFFTAG_SAMPLESPERPIXEL, &nSamples);
             nWidth = int(w);
             nHeight = int(h);
-            nXPels = nXDpi * kPelsPerMeterPerDpi;
-            nYPels = nYDpi * kPelsPerMeterPerDpi;
+            nXPels = DpiToPelsPerMeter(nXDpi);
+            nYPels = DpiToPelsPerMeter(nYDpi);
             nBitCount = int(nBits) * int(nSamples);
         }
         CloseTiffFile(pFile);

@@ -377,17 +377,12 @@ double CGear::GetXDpi() const
 {
     if (!image || !image->header)
         return 0.0;
-    return std::round(image->header->biXPelsPerMeter * 0.0254);
+    return PelsPerMeterToDpi(image->header->biXPelsPerMeter);
 }
 
 int CGear::IsUncompressedBilevel() const
 {
     return image && image->header && image->header->biBitCount <= 1 && image->header->biCompression == 0 ? 1 : 0;
-}
-
-int DpiToPelsPerMeter(double dDpi)
-{
-    return static_cast<int>(dDpi / 0.0254);
 }
 
 int GetTargetBits(DibImage* pImage, unsigned char** ppBits)

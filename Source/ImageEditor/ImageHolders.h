@@ -95,7 +95,6 @@ public:
 };
 
 // Helpers on the image a holder's target points at.
-int DpiToPelsPerMeter(double dDpi);
 int GetTargetBits(DibImage* pImage, unsigned char** ppBits);
 int GetTargetHeader(DibImage* pImage, BITMAPINFOHEADER** ppHeader);
 int RotateTargetImage(DibImage* pImage, double dAngle);

@@ -174,8 +174,8 @@ void CImageInfoDlg::UpdateValues()
     const int h = pHeader->biHeight;
     const int px = pHeader->biXPelsPerMeter;
     const int py = pHeader->biYPelsPerMeter;
-    const int dpiX = static_cast<int>(std::trunc(px * 0.0254 + 0.5));
-    const int dpiY = static_cast<int>(std::trunc(py * 0.0254 + 0.5));
+    const int dpiX = PelsPerMeterToDpi(px);
+    const int dpiY = PelsPerMeterToDpi(py);
     SetDlgItemText(IDC_BITS, Number(m_nShownBitCount != 0 ? m_nShownBitCount : pHeader->biBitCount));
     // Without a resolution no size in inches or millimetres exists: "-".
     auto ratio = [](double value, int per, const char* format) {

@@ -8,6 +8,7 @@
 #include <QTranslator>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -19,16 +20,20 @@ TEST(FormTranslations, EveryFormTextHasAGermanTranslation)
 {
     QTranslator translator;
     ASSERT_TRUE(translator.load(bv::test::BuildPath("Source/Brevisto4/translations/Brevisto_de.qm")));
-    const QDir forms(bv::test::SourcePath("Source/App/Forms"));
-    const QStringList files = forms.entryList({"*.ui"}, QDir::Files, QDir::Name);
-    ASSERT_GE(files.size(), 8);
-    for (const QString& name : files) {
-        const std::vector<FormText> texts = ReadFormTexts(forms.filePath(name));
-        EXPECT_FALSE(texts.empty()) << name.toStdString();
-        for (const FormText& t : texts) {
-            const QString german =
-                translator.translate(t.context.toUtf8().constData(), t.text.toUtf8().constData());
-            EXPECT_FALSE(german.isEmpty()) << name.toStdString() << ": \"" << t.text.toStdString() << "\"";
+    // The application's forms and the image editor's (Image Info, Rotate,
+    // Threshold).
+    for (const auto& [folder, nAtLeast] : {std::pair{"Source/App/Forms", 8}, std::pair{"Source/ImageEditor/Forms", 3}}) {
+        const QDir forms(bv::test::SourcePath(folder));
+        const QStringList files = forms.entryList({"*.ui"}, QDir::Files, QDir::Name);
+        ASSERT_GE(files.size(), nAtLeast) << folder;
+        for (const QString& name : files) {
+            const std::vector<FormText> texts = ReadFormTexts(forms.filePath(name));
+            EXPECT_FALSE(texts.empty()) << name.toStdString();
+            for (const FormText& t : texts) {
+                const QString german =
+                    translator.translate(t.context.toUtf8().constData(), t.text.toUtf8().constData());
+                EXPECT_FALSE(german.isEmpty()) << name.toStdString() << ": \"" << t.text.toStdString() << "\"";
+            }
         }
     }
 }

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QDialog>
@@ -189,9 +191,15 @@ TEST_F(PdfToTiffTest, ConverterMakesATwoPageGrayTiffAt350Dpi)
     SetPdfConverterFolder(QFileInfo(program).absolutePath());
     CString strTiff = ConvertedPdfTiffPath(C(pdf));
     EXPECT_EQ(Q(strTiff), Path("Two Pages %d.tif"));
+    const mode_t previousMask = ::umask(027);
     ASSERT_TRUE(ConvertPdfToTiff(C(pdf), strTiff, nullptr));
+    ::umask(previousMask);
     EXPECT_EQ(Q(strTiff), Path("Two Pages %d.tif"));
     EXPECT_TRUE(m_boxes.empty());
+    // The user's file, not a private temporary one.
+    struct stat st {};
+    ASSERT_EQ(::stat(strTiff.GetString(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 
     int nPages = 0;
     ASSERT_EQ(CountImageFilePages(strTiff.GetString(), &nPages), 0);
@@ -200,8 +208,8 @@ TEST_F(PdfToTiffTest, ConverterMakesATwoPageGrayTiffAt350Dpi)
         int w = 0, h = 0, xppm = 0, yppm = 0, bits = 0;
         ASSERT_TRUE(ReadImagePageHeader(strTiff.GetString(), nPage, &w, &h, &xppm, &yppm, &bits));
         EXPECT_EQ(bits, 8);
-        EXPECT_NEAR(xppm / 39, 350, 1);
-        EXPECT_NEAR(yppm / 39, 350, 1);
+        EXPECT_EQ(PelsPerMeterToDpi(xppm), 350);
+        EXPECT_EQ(PelsPerMeterToDpi(yppm), 350);
         EXPECT_GT(w, 2000); // a Letter or A4 page at 350 dpi
         EXPECT_GT(h, 3000);
     }

@@ -1,7 +1,12 @@
 // The application's runner of score jobs: the job gets the progress calls
 // of a CProgressInterface and its answer is the run's.
+#include "AfxExceptions.h"
 #include "Progress.h"
+#include "ScoreEditingContext.h"
 #include "ScoreProgressRunner.h"
+#include "Score/Model/EditTransaction.h"
+#include "Score/Model/Score.h"
+#include "Score/Model/ScoreTestSupport.h"
 
 #include "support/ScopedGuiApp.h"
 
@@ -53,6 +58,29 @@ TEST_F(ScoreProgressRunnerTest, InstallingMakesItTheModelsRunnerAndRemovingLeave
     RemoveScoreProgressRunner();
     EXPECT_EQ(GetScoreProgressRunner(), nullptr);
     SetScoreProgressRunner(pOld);
+}
+
+// An editing job through this runner: the dialog's worker keeps the job's
+// framework exception, and the context still closes the job's undo group.
+TEST_F(ScoreProgressRunnerTest, AnEditingJobStoppedByAFrameworkExceptionClosesItsGroup)
+{
+    scoretest::TestScoreDocument doc;
+    scoretest::MakePart(doc, 1, 2);
+    IScoreProgressRunner* pOld = SetScoreProgressRunner(nullptr);
+    InstallScoreProgressRunner();
+    ScoreEditingContext context(&doc.Score(), &doc.Transaction(), nullptr);
+    EditTransaction& t = doc.Transaction();
+    const int nBefore = doc.Score().GetParam(0);
+    EXPECT_FALSE(context.RunProgressJob("Formatting", [&](IScoreProgress*) -> bool {
+        t.Begin(44166);
+        doc.Score().SetParam(&t, 0, nBefore ? 0 : 1);
+        throw new CFileException(CFileException::genericException);
+    }));
+    RemoveScoreProgressRunner();
+    SetScoreProgressRunner(pOld);
+    EXPECT_EQ(t.GetDepth(), 0);
+    EXPECT_EQ(doc.History().UndoCount(), 1);
+    EXPECT_NE(doc.Score().GetParam(0), nBefore);
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include "SettingsCatalogue.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include "support/ProfileAppFixture.h"
 
 #include <tiffio.h>
@@ -665,7 +667,13 @@ TEST_F(OpenFilesScanTest, GrayPagesAreWrittenBlackAndWhite)
     CreateMainWindow();
     std::vector<DibImage*> pages = MakePages();
     AnswerSaveAs(QString::fromStdString(PathIn("gray")), 1024);
+    const mode_t previousMask = ::umask(027);
     ASSERT_EQ(m_app->SaveScannedPagesAndRecognize(pages, 0), 1);
+    ::umask(previousMask);
+    // The user's file, not a private temporary one.
+    struct stat st {};
+    ASSERT_EQ(::stat(PathIn("gray.tif").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 
     TIFF* tiff = TIFFOpen(PathIn("gray.tif").c_str(), "r");
     ASSERT_NE(tiff, nullptr);

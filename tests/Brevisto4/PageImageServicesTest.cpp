@@ -94,7 +94,7 @@ TEST_F(PageImageServicesTest, RecognitionPagesGetTheirHeadersFromTheLibrary)
     ASSERT_TRUE(page.LoadImages(false));
     EXPECT_EQ(page.GetHeader().width, 64);
     EXPECT_EQ(page.GetHeader().height, 40);
-    EXPECT_EQ(page.GetHeader().xPixelsPerMetre, 300 * 39);
+    EXPECT_EQ(page.GetHeader().xPixelsPerMetre, 11811);
     CRecogPage beyond(CString(path.c_str()), 2);
     EXPECT_FALSE(beyond.LoadImages(false));
 }

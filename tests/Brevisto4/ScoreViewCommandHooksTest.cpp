@@ -125,9 +125,8 @@ TEST_F(ScoreViewCommandHooksTest, ImageInfoShowsThePagesFileInTheImageInformatio
     hooks.showImageInfo(CString(tiff), 3);
     SetDoModalAnswerHook({});
     EXPECT_EQ(nDialogs, 1);
-    // The page keeps 300 dpi as 300 x 39 pixels per metre, which the dialog
-    // shows as 297 dpi.
-    EXPECT_EQ(shown, (std::vector<std::string>{"64", "48", "297"}));
+    // The page of a 300 dpi file shows 300 dpi.
+    EXPECT_EQ(shown, (std::vector<std::string>{"64", "48", "300"}));
 }
 
 // The program's MP3 steps through the export command: a real encoding

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 using namespace bv;
@@ -38,7 +39,7 @@ TEST(DibImage, TypesGiveTheirHeaderBlocksPalettesAndStrides)
         EXPECT_EQ(p->stride, r.stride);
         EXPECT_EQ(p->topRow, p->bits + 2 * r.stride);
         EXPECT_EQ(p->header->biSizeImage, DWORD(3 * r.stride));
-        EXPECT_EQ(p->header->biXPelsPerMeter, 7800);
+        EXPECT_EQ(p->header->biXPelsPerMeter, 7874);
         EXPECT_EQ(GetImageXDpi(p.get()), 200);
     }
     DibPtr p(NewDibImage());
@@ -64,17 +65,40 @@ TEST(DibImage, PalettesAndTheTypeReadBackFromTheHeader)
     EXPECT_EQ(GetDibImageType(nullptr), -4);
 }
 
-TEST(DibImage, ResolutionGoesThroughTheFactor39)
+// One pair of conversions: pixels per metre = round(dpi / 0.0254) and
+// dpi = round(pixels per metre x 0.0254).
+TEST(DibImage, ResolutionRoundsThroughInchesOf0Point0254Metres)
 {
+    const struct
+    {
+        int nPelsPerMeter;
+        int nDpi;
+    } kCases[] = {{11811, 300}, {7874, 200}, {11700, 297}, {3937, 100}, {13780, 350}, {0, 0}, {39, 1}};
     DibPtr p = NewImage(DIB_BILEVEL, 8, 2);
-    SetImageXDpi(p.get(), 300);
-    EXPECT_EQ(p->header->biXPelsPerMeter, 11700);
-    EXPECT_EQ(GetImageXDpi(p.get()), 300);
-    SetImageXPelsPerMeter(p.get(), 11811);
-    EXPECT_EQ(GetImageXDpi(p.get()), 302);
+    for (const auto& c : kCases) {
+        SetImageXPelsPerMeter(p.get(), c.nPelsPerMeter);
+        SetImageYPelsPerMeter(p.get(), c.nPelsPerMeter);
+        EXPECT_EQ(GetImageXDpi(p.get()), c.nDpi) << c.nPelsPerMeter;
+        EXPECT_EQ(GetImageYDpi(p.get()), c.nDpi) << c.nPelsPerMeter;
+        EXPECT_EQ(PelsPerMeterToDpi(c.nPelsPerMeter), c.nDpi) << c.nPelsPerMeter;
+    }
+    for (const int nDpi : {300, 200, 100, 350, 600, 72, 1200}) {
+        SetImageXDpi(p.get(), nDpi);
+        SetImageYDpi(p.get(), nDpi);
+        EXPECT_EQ(p->header->biXPelsPerMeter, DpiToPelsPerMeter(nDpi)) << nDpi;
+        EXPECT_EQ(GetImageXDpi(p.get()), nDpi) << nDpi;
+        EXPECT_EQ(GetImageYDpi(p.get()), nDpi) << nDpi;
+    }
+    EXPECT_EQ(DpiToPelsPerMeter(300), 11811);
+    EXPECT_EQ(DpiToPelsPerMeter(200), 7874);
+    EXPECT_EQ(DpiToPelsPerMeter(299.99), 11811) << "rounded, not cut";
+    EXPECT_EQ(DpiToPelsPerMeter(1e12), INT_MAX) << "a damaged value stays in range";
+
+    // A clone keeps the stored value as it is.
+    SetImageXPelsPerMeter(p.get(), 11700);
     DibPtr copy(NewDibImage());
     ASSERT_EQ(CloneDibImage(copy.get(), p.get()), 0);
-    EXPECT_EQ(copy->header->biXPelsPerMeter, 11778) << "rounded down to a multiple of 39";
+    EXPECT_EQ(copy->header->biXPelsPerMeter, 11700);
 }
 
 TEST(DibImage, CopyRectClipsAtTheRightAndBottomAndGivesTheStandardPalette)

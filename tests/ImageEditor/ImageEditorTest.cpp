@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tiffio.h>
+
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -44,6 +46,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTranslator>
@@ -861,6 +864,67 @@ TEST_F(ImageEditorTest, ImageInfoShowsTheSizeInEachUnitAndKeepsTheUnit)
         EXPECT_EQ(std::string(info.m_strType.GetString()), p.type) << p.path;
         EXPECT_EQ(info.m_nPage, 3);
     }
+}
+
+// A page of a TIFF file stored at 300 dpi: the record holds 300 dpi (11811
+// pixels per metre), Image Info shows 300, and a save writes 300 again.
+TEST_F(ImageEditorTest, AThreeHundredDpiTiffReadsShowsAndSavesAsThreeHundred)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath("page.tif").toStdString();
+    {
+        TIFF* pTiff = TIFFOpen(path.c_str(), "w");
+        ASSERT_NE(pTiff, nullptr);
+        TIFFSetField(pTiff, TIFFTAG_IMAGEWIDTH, 64u);
+        TIFFSetField(pTiff, TIFFTAG_IMAGELENGTH, 16u);
+        TIFFSetField(pTiff, TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(pTiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(pTiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+        TIFFSetField(pTiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(pTiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        TIFFSetField(pTiff, TIFFTAG_XRESOLUTION, 300.0f);
+        TIFFSetField(pTiff, TIFFTAG_YRESOLUTION, 300.0f);
+        std::vector<unsigned char> row(8, 0);
+        for (std::uint32_t y = 0; y < 16; ++y)
+            ASSERT_EQ(TIFFWriteScanline(pTiff, row.data(), y, 0), 1);
+        TIFFClose(pTiff);
+    }
+    int nCode = 0;
+    ImageShell* pShell = ReadImageFile(path.c_str(), &nCode);
+    ASSERT_NE(pShell, nullptr) << nCode;
+    DibImage* pPage = GetShellPage(pShell, 0);
+    ASSERT_NE(pPage, nullptr);
+    EXPECT_EQ(GetImageXDpi(pPage), 300);
+    EXPECT_EQ(GetImageYDpi(pPage), 300);
+    EXPECT_EQ(pPage->header->biXPelsPerMeter, 11811);
+
+    std::string shown;
+    SetDoModalAnswerHook([&](CDialog& dlg) {
+        QWidget* pWidget = dlg.GetDialogWidget();
+        pWidget->findChild<QRadioButton*>("radioButtonPixel")->click();
+        shown = pWidget->findChild<QLabel*>("labelHorizontalResolution")->text().toStdString() + " " +
+                pWidget->findChild<QLabel*>("labelVerticalResolution")->text().toStdString();
+        dlg.EndDialog(2);
+    });
+    CImageInfoDlg dlg;
+    dlg.SetImage(pPage);
+    dlg.DoModal();
+    SetDoModalAnswerHook({});
+    EXPECT_EQ(shown, "300 300");
+
+    const std::string saved = dir.filePath("saved.tif").toStdString();
+    ASSERT_EQ(SaveSinglePageTiff(saved.c_str(), pPage, kImageFormatTiffNone), 0);
+    FreeImageShell(pShell);
+    TIFF* pTiff = TIFFOpen(saved.c_str(), "r");
+    ASSERT_NE(pTiff, nullptr);
+    float x = 0.0f;
+    float y = 0.0f;
+    EXPECT_EQ(TIFFGetField(pTiff, TIFFTAG_XRESOLUTION, &x), 1);
+    EXPECT_EQ(TIFFGetField(pTiff, TIFFTAG_YRESOLUTION, &y), 1);
+    TIFFClose(pTiff);
+    EXPECT_EQ(x, 300.0f);
+    EXPECT_EQ(y, 300.0f);
 }
 
 TEST_F(ImageEditorTest, TheRotateDialogReadsItsAngleAndMode)

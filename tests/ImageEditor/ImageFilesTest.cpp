@@ -334,11 +334,11 @@ TEST_F(ImageFilesTest, PageHeadersWithoutPixels)
     ASSERT_TRUE(ReadImagePageHeader(m_dir.Path("pages.tif").c_str(), 1, &w, &h, &x, &y, &bits));
     EXPECT_EQ(w, 255);
     EXPECT_EQ(h, 330);
-    EXPECT_EQ(x, 300 * 39);
+    EXPECT_EQ(x, 11811);
     EXPECT_EQ(bits, 1);
     ASSERT_TRUE(ReadImagePageHeader(m_dir.Path("pages.tif").c_str(), 2, &w, &h, &x, &y, &bits));
     EXPECT_EQ(w, 120);
-    EXPECT_EQ(y, 200 * 39);
+    EXPECT_EQ(y, 7874) << "200 dpi without resolution tags";
     EXPECT_FALSE(ReadImagePageHeader(m_dir.Path("pages.tif").c_str(), 3, &w, &h, &x, &y, &bits));
     EXPECT_FALSE(ReadImagePageHeader(m_dir.Path("pages.tif").c_str(), 0, &w, &h, &x, &y, &bits));
     ASSERT_TRUE(m_dir.Write("one.bmp", MakeBmp(64, 48, 1, {0xFFFFFF, 0})));

@@ -106,7 +106,7 @@ TEST(CGearHolder, LoadingNormalisesAndSavingWritesInkAsSetBits)
     EXPECT_EQ(gear.imageRect, CRect(0, 0, 100, 50));
     EXPECT_EQ(gear.GetImageSize(), CSize(100, 50));
     EXPECT_EQ(gear.IsUncompressedBilevel(), 1);
-    EXPECT_DOUBLE_EQ(gear.GetXDpi(), 198.0);
+    EXPECT_DOUBLE_EQ(gear.GetXDpi(), 200.0);
 
     const std::vector<unsigned char> before(gear.image->bits, gear.image->bits + gear.image->stride * 50);
     ASSERT_EQ(gear.SaveImageFile(dir.Path("saved.tif").c_str(), 40, 0), 0);

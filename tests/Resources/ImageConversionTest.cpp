@@ -193,7 +193,7 @@ TEST(ImageConversionTest, RecordAllocationChecksItsArguments)
     ASSERT_EQ(AllocDibHeader(&dib, 3, 1, 0), 0);
     EXPECT_EQ(dib.stride, 4);
     EXPECT_EQ(dib.topRow, dib.bits + 8);
-    EXPECT_EQ(dib.header->biXPelsPerMeter, 7800);
+    EXPECT_EQ(dib.header->biXPelsPerMeter, 7874);
     FreeDibImageData(&dib);
 }
 

@@ -170,6 +170,13 @@ inline const std::set<std::string>& ElementDialogClasses()
     return classes;
 }
 
+// The scanning dialogs (ScanDlgTest).
+inline const std::set<std::string>& ScanningClasses()
+{
+    static const std::set<std::string> classes = {"CPostScanDlg", "CScanDlg", "CScanSelectSourceDlg"};
+    return classes;
+}
+
 // Built, but their map differs from the listing: what the build has instead.
 // Their checks hold the build to exactly this, so a change shows.
 inline const std::map<std::string, std::string>& DifferingClasses()
@@ -206,8 +213,8 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CMidiNewView", "CMidiPasteDialog", "CMidiPlayRangeDialog",
         "CMidiSelectionDialog", "CMidiSplitter", "CMidiSystemDialog", "CMidiTrackDialog",
         "CMidiVelocityDurationDialog", "CMidiViewBase", "CNewEmfDlg", "CNewEventDialog",
-        "CPagePreviewWnd", "CPageTemplateSettings", "CPostScanDlg",
-        "CRecognitionDlg", "CRelinkDlg", "CScanDlg", "CScanSelectSourceDlg",
+        "CPagePreviewWnd", "CPageTemplateSettings",
+        "CRecognitionDlg", "CRelinkDlg",
         "CStaffPropDlg", "CStemPropDlg", "CTempoCtrl",
         "CTempoDlg", "CTextCtrl", "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg",
         "CTrPlDlg", "CVoiceColorsListBox",
@@ -524,6 +531,21 @@ template <class C, class Base>
 void AddBaseMapCheck(MapChecks& checks, const std::string& cls)
 {
     checks[cls] = [cls](const std::vector<ListedEntry>&) { ExpectBaseMap<C, Base>(cls); };
+}
+
+// Runs every check against the listing; the checked classes are exactly
+// the group's.
+inline void RunMapChecks(const MapChecks& checks, const std::set<std::string>& group)
+{
+    std::set<std::string> checked;
+    for (const auto& [cls, check] : checks)
+        checked.insert(cls);
+    EXPECT_EQ(checked, group);
+    const std::vector<ListedEntry> rows = ReadListing();
+    for (const auto& [cls, check] : checks) {
+        SCOPED_TRACE(cls);
+        check(rows);
+    }
 }
 
 // Names of the classes with listing rows.

@@ -208,11 +208,26 @@ private:
 
 IMPLEMENT_DYNAMIC(CScanDlg, CDialog)
 
+// The buttons and boxes also reach their handlers by WM_COMMAND; the window
+// is destroyed through its virtual OnDestroy.
 BEGIN_MESSAGE_MAP(CScanDlg, CDialog)
-    ON_WM_TIMER()
-    ON_WM_SHOWWINDOW()
+    ON_COMMAND(IDC_FINAL_SCAN, OnFinalScan)
+    ON_COMMAND(IDC_PREVIEW, OnPreview)
+    ON_COMMAND(IDC_RESET, OnResetToDefault)
+    ON_COMMAND(IDC_DESKEW, OnDeskew)
+    ON_COMMAND(IDC_CROPPING, OnCropping)
+    ON_COMMAND(IDC_INVERT, OnInvert)
+    ON_COMMAND(IDC_AUTO_RESOLUTION, OnAutoResolution)
+    ON_COMMAND(IDC_SELECT_SCANNER, OnSelectScanner)
+    ON_WM_HSCROLL()
+    ON_WM_MOUSEMOVE()
+    ON_WM_SETCURSOR()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
     ON_WM_ACTIVATE()
-    ON_WM_DESTROY()
+    ON_WM_PAINT()
+    ON_WM_SHOWWINDOW()
+    ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CScanDlg::CScanDlg(CWnd* pParent, CScannerDeviceManager* pManager)
@@ -1261,6 +1276,7 @@ int RunScanDialog(CWnd* pParent, std::vector<DibImage*>& pages, CScannerDeviceMa
 IMPLEMENT_DYNAMIC(CPostScanDlg, CDialog)
 
 BEGIN_MESSAGE_MAP(CPostScanDlg, CDialog)
+    ON_COMMAND(IDC_OPEN, OnOpenInImageEditor)
 END_MESSAGE_MAP()
 
 CPostScanDlg::CPostScanDlg(CWnd* pParent) : CDialog(IDD, pParent ? pParent : AfxGetMainWnd())

@@ -37,9 +37,6 @@ using namespace selectsource_detail;
 
 IMPLEMENT_DYNAMIC(CScanSelectSourceDlg, CDialog)
 
-BEGIN_MESSAGE_MAP(CScanSelectSourceDlg, CDialog)
-END_MESSAGE_MAP()
-
 CScanSelectSourceDlg::CScanSelectSourceDlg(CWnd* pParent) : CDialog(pParent ? pParent : AfxGetMainWnd())
 {
     RegisterUIFactory([this]() { return CreateDialogUI(); });

@@ -9,7 +9,6 @@ namespace bv {
 class CScanSelectSourceDlg : public CDialog
 {
     DECLARE_DYNAMIC(CScanSelectSourceDlg)
-    DECLARE_MESSAGE_MAP()
 
 public:
     static constexpr UINT_PTR kAnimationTimer = 8;

@@ -41,6 +41,14 @@ SANE_Handle H(void* p)
     return static_cast<SANE_Handle>(p);
 }
 
+// sane_cancel may be called at any time, even while another call on the
+// handle runs, and a device may block in it: it goes without the lock, so
+// that a stuck device does not stall every other SANE call of the program.
+void CancelJob(SANE_Handle handle)
+{
+    sane_cancel(handle);
+}
+
 bool IsNumeric(const SANE_Option_Descriptor* pDesc)
 {
     return pDesc && (pDesc->type == SANE_TYPE_INT || pDesc->type == SANE_TYPE_FIXED)
@@ -455,10 +463,7 @@ DibImage* CScannerDeviceManagerPimplSane::ReadFrame()
     SANE_Handle handle = H(m_pHandle);
     auto fail = [this, handle](const char* pszCall, SANE_Status status) -> DibImage* {
         BV_LOG(ERROR) << pszCall << " failed. [" << static_cast<int>(status) << "] - " << sane_strstatus(status);
-        {
-            std::lock_guard<std::mutex> lock(g_lock);
-            sane_cancel(handle);
-        }
+        CancelJob(handle);
         const bool bCancelled = m_bCancelled.load() || status == SANE_STATUS_CANCELLED;
         emit GetSignals()->status(CString(StatusText(bCancelled ? "Scanning cancelled" : "Scanning failed")));
         return nullptr;
@@ -501,16 +506,11 @@ DibImage* CScannerDeviceManagerPimplSane::ReadFrame()
         const float fPercent = nExpected > 0 ? static_cast<float>(100.0 * double(data.size()) / double(nExpected)) : 0.0f;
         bool bCancel = false;
         emit GetSignals()->progress(false, fPercent, bCancel);
-        if (bCancel && !m_bCancelled.exchange(true)) {
-            std::lock_guard<std::mutex> lock(g_lock);
-            sane_cancel(handle);
-        }
+        if (bCancel && !m_bCancelled.exchange(true))
+            CancelJob(handle);
     }
-    {
-        // Ends the job (the device is ready for the next one).
-        std::lock_guard<std::mutex> lock(g_lock);
-        sane_cancel(handle);
-    }
+    // Ends the job (the device is ready for the next one).
+    CancelJob(handle);
     if (m_bCancelled.load())
         return fail("sane_read()", SANE_STATUS_CANCELLED);
 
@@ -523,7 +523,7 @@ DibImage* CScannerDeviceManagerPimplSane::ReadFrame()
     Option resolution;
     if (FindOption(SANE_NAME_SCAN_X_RESOLUTION, resolution) || FindOption(SANE_NAME_SCAN_RESOLUTION, resolution))
         ReadNumber(resolution, dDpi);
-    const int nDotsPerMeter = qRound(dDpi / 0.0254);
+    const int nDotsPerMeter = DpiToPelsPerMeter(dDpi);
     image.setDotsPerMeterX(nDotsPerMeter);
     image.setDotsPerMeterY(nDotsPerMeter);
 
@@ -531,8 +531,14 @@ DibImage* CScannerDeviceManagerPimplSane::ReadFrame()
     const QString strPath = GetAppDataPath(CString("ScanImage.tif")).ToQString();
     QDir().mkpath(QFileInfo(strPath).absolutePath());
     QSaveFile file(strPath);
-    if (file.open(QIODevice::WriteOnly) && image.save(&file, "TIFF"))
-        file.commit();
+    bool bSaved = file.open(QIODevice::WriteOnly) && image.save(&file, "TIFF");
+    if (bSaved)
+        bSaved = file.commit();
+    else
+        file.cancelWriting();
+    if (!bSaved)
+        BV_LOG(WARNING) << "Scanning: could not save " << strPath.toStdString() << ": "
+                        << file.errorString().toStdString();
 
     BV_LOG(INFO) << "Scanning: " << data.size() << " bytes read";
     BV_LOG(INFO) << "Scanning: Image(" << image.width() << "x" << image.height() << ")";

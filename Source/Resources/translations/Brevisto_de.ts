@@ -9815,6 +9815,10 @@ Anzahl gescannter Seiten: %1</translation>
         <source>Preview</source>
         <translation>Vorschau</translation>
     </message>
+    <message>
+        <source>0%</source>
+        <translation>0 %</translation>
+    </message>
 </context>
 <context>
     <name>CPaletteSelectorDlg</name>
@@ -12319,6 +12323,88 @@ ganze Dauer</translation>
     <message>
         <source>Custom</source>
         <translation>Benutzerdefiniert</translation>
+    </message>
+</context>
+<context>
+    <name>CImageInfoDlg</name>
+    <message>
+        <source>Image Info</source>
+        <translation>Bildinformationen</translation>
+    </message>
+    <message>
+        <source>Title:</source>
+        <translation>Titel:</translation>
+    </message>
+    <message>
+        <source>Page:</source>
+        <translation>Seite:</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>Typ:</translation>
+    </message>
+    <message>
+        <source>Folder:</source>
+        <translation>Ordner:</translation>
+    </message>
+    <message>
+        <source>Bits Per Pixel:</source>
+        <translation>Bits pro Pixel:</translation>
+    </message>
+    <message>
+        <source>Width:</source>
+        <translation>Breite:</translation>
+    </message>
+    <message>
+        <source>Height:</source>
+        <translation>Höhe:</translation>
+    </message>
+    <message>
+        <source>Horizontal Resolution:</source>
+        <translation>Horizontale Auflösung:</translation>
+    </message>
+    <message>
+        <source>Vertical Resolution:</source>
+        <translation>Vertikale Auflösung:</translation>
+    </message>
+    <message>
+        <source>Unit</source>
+        <translation>Einheit</translation>
+    </message>
+    <message>
+        <source>Pixel</source>
+        <translation>Pixel</translation>
+    </message>
+    <message>
+        <source>Inch</source>
+        <translation>Zoll</translation>
+    </message>
+    <message>
+        <source>Milimeter</source>
+        <translation>Millimeter</translation>
+    </message>
+</context>
+<context>
+    <name>CRotateDlg</name>
+    <message>
+        <source>Rotate</source>
+        <translation>Drehen</translation>
+    </message>
+    <message>
+        <source>Angle in degress</source>
+        <translation>Winkel in Grad</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Modus</translation>
+    </message>
+    <message>
+        <source>Clip image</source>
+        <translation>Bild beschneiden</translation>
+    </message>
+    <message>
+        <source>Expand image</source>
+        <translation>Bild vergrößern</translation>
     </message>
 </context>
 </TS>

@@ -32,10 +32,12 @@ SystemSpacerRun& Spacer()
 }
 
 // The kind of the barline recorded for undo (its value stays).
-void RecordBarlineKind(CBarlineChunk* pBarline, EditTransaction* pTransaction)
+// Kind, hidden flag, line-break setting and repeat count, so that undoing
+// the bar's deletion gives the barline all of them back.
+void RecordBarlineParameters(CBarlineChunk* pBarline, EditTransaction* pTransaction)
 {
-    if (pBarline)
-        pBarline->ChangeParameters(pTransaction, 0, pBarline->GetParameter(0));
+    for (int nIndex = 0; pBarline && nIndex < 4; ++nIndex)
+        pBarline->ChangeParameters(pTransaction, nIndex, pBarline->GetParameter(nIndex));
 }
 
 } // namespace gridedits
@@ -109,8 +111,8 @@ void CSystem::DeleteSelection(EditTransaction* pTransaction)
 void CSystem::ClearForDelete(EditTransaction* pTransaction)
 {
     SetWidthUndoable(pTransaction, m_nNominalWidth);
-    gridedits::RecordBarlineKind(m_pBeginBarline, pTransaction);
-    gridedits::RecordBarlineKind(m_pEndBarline, pTransaction);
+    gridedits::RecordBarlineParameters(m_pBeginBarline, pTransaction);
+    gridedits::RecordBarlineParameters(m_pEndBarline, pTransaction);
     if (OwnsTimeSignature())
         m_pTimeSignature->Delete(pTransaction);
     for (CMeasure* pMeasure : std::vector<CMeasure*>(m_measures)) {

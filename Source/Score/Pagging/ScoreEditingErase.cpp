@@ -15,6 +15,7 @@
 #include "Score/Chunks/GuitarChordChunk.h"
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/RestChunk.h"
+#include "Score/Chunks/SignatureOperations.h"
 #include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/StemMarks.h"
 #include "Score/Chunks/TabNoteChunk.h"
@@ -34,6 +35,8 @@
 #include "Score/Model/SystemLayout.h"
 
 #include <QDebug>
+
+#include <map>
 
 namespace bv {
 
@@ -121,6 +124,25 @@ bool eraSameRange(const CDynamicCommonChunkData& a, const CDynamicCommonChunkDat
            a.GetEndVelocity() == b.GetEndVelocity();
 }
 
+// The key signatures that start in the bar are set again to their own
+// values, so that the group records them.
+void eraRestateKeySignatures(EditTransaction& transaction, CSystem* pBar)
+{
+    for (int s = 0; s < pBar->GetMeasureCount(); ++s) {
+        CMeasure* pMeasure = pBar->GetMeasure(s);
+        CKeySignatureChunk* pKey = pMeasure ? pMeasure->GetKeySignatureChunk() : nullptr;
+        if (pKey && pKey->StartsIn(pMeasure))
+            pKey->ChangeKey(&transaction, pKey->GetCount(), pKey->GetFamily(), pKey->GetCourtesy());
+    }
+}
+
+void eraRestateTimeSignature(EditTransaction& transaction, CSystem* pBar)
+{
+    if (CTimeSignatureChunk* pSignature = pBar->OwnsTimeSignature() ? pBar->GetTimeSignature() : nullptr)
+        ChangeTimeSignature(&transaction, pSignature, pSignature->GetNumerator(), pSignature->GetDenominator(),
+                            pSignature->GetCourtesy());
+}
+
 } // namespace editingerase_detail
 
 using namespace editingerase_detail;
@@ -178,7 +200,27 @@ void ScoreEditingContext::DeleteBarline(ChunkHitRect* pHit)
     transaction.Begin(kEraUndoDeleteBarline);
     if (m_pLine)
         m_pLine->ApplyJustifiedWidths(&transaction);
-    pBarline->JoinBars(&transaction, false);
+    CSystem* pNext = pBarline->GetSystemAfter();
+    CSystem* pBefore = pBarline->GetSystemBefore();
+    const std::int32_t nNextWidth = pNext ? pNext->GetJustifiedWidth() : 0;
+    CBarlineChunk* pClosing = pNext ? pNext->GetEndBarline() : nullptr;
+    // A line-end bar that holds only signature changes: the merged bar keeps
+    // its positions and takes the width the next bar had.
+    bool bKeepSignatures = false;
+    if ((pHit->listFlags & kHitAtLineEnd) && pNext && pBefore) {
+        std::map<std::uint32_t, int> kinds;
+        pBefore->CountChunkKinds(kinds);
+        if (kinds.count(EnfTag("vert")) == 0 && (kinds.count(EnfTag("kysg")) != 0 || kinds.count(EnfTag("tmsg")) != 0)) {
+            eraRestateKeySignatures(transaction, pNext);
+            eraRestateKeySignatures(transaction, pBefore);
+            eraRestateTimeSignature(transaction, pNext);
+            eraRestateTimeSignature(transaction, pBefore);
+            bKeepSignatures = true;
+        }
+    }
+    pBarline->JoinBars(&transaction, bKeepSignatures);
+    if (bKeepSignatures && pClosing && pClosing->GetSystemBefore())
+        pClosing->GetSystemBefore()->SetWidthUndoable(&transaction, nNextWidth);
     transaction.End();
     RebuildSelectionFromBand(true, true);
 }

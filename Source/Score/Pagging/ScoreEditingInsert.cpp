@@ -1137,8 +1137,9 @@ void ScoreEditingContext::InsertToolSymbol(const ClickPoint& click, bool bPrimar
             transaction.Begin(kInsUndoInsertJump);
             const std::uint32_t nId = NewObjectId();
             transaction.Perform(new COpJumpSymbolIns(pBarline, nId, nJump));
+            // Through the transaction, so that a redo brings it back hidden.
             if (CJumpChunk* pJump = pBarline->FindJumpSymbol(nId); pJump && bHidden)
-                pJump->SetHidden(true);
+                pJump->ChangeVisibility(&transaction, true);
             transaction.End();
         }
     }

@@ -107,23 +107,30 @@ using namespace editingstructure_detail;
 bool ScoreEditingContext::RunProgressJob(const CString& strText, const std::function<bool(IScoreProgress*)>& job)
 {
     // Restores the document's busy flag and the command refresh on every way
-    // out, a framework exception of the job included.
+    // out, a framework exception of the job included. A job that stopped
+    // inside its undo group leaves it open; the group is closed with what the
+    // job completed, so that later edits do not fold into it.
     struct JobScope
     {
         IEditingContextView* pView;
-        explicit JobScope(IEditingContextView* p) : pView(p)
+        EditTransaction* pTransaction;
+        int nDepth;
+        JobScope(IEditingContextView* p, EditTransaction* t)
+            : pView(p), pTransaction(t), nDepth(t ? t->GetDepth() : 0)
         {
             if (pView)
                 pView->SetJobRunning(true);
         }
         ~JobScope()
         {
+            while (pTransaction && pTransaction->GetDepth() > nDepth)
+                pTransaction->End();
             if (pView)
                 pView->SetJobRunning(false);
         }
         JobScope(const JobScope&) = delete;
         JobScope& operator=(const JobScope&) = delete;
-    } scope(m_pView);
+    } scope(m_pView, m_pTransaction);
     try {
         return RunScoreProgressJob(strText, job);
     } catch (CException* pException) {

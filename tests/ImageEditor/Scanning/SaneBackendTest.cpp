@@ -7,9 +7,14 @@
 #include "ImageEditor/ImageHolders.h"
 #include "Progress.h"
 #include "ProgressDlg.h"
+#include "Logging.h"
 #include "WinApi/TextEncoding.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
+
+#include <algorithm>
 
 namespace bv {
 namespace {
@@ -159,54 +164,62 @@ TEST_F(SaneTestDeviceTest, AreaBeyondTheBedIsClampedAndMissingOptionsAreSkipped)
     EXPECT_EQ(m_pManager->GetResolution(), 75.0f);
 }
 
-TEST_F(SaneTestDeviceTest, ForcedReadFailureAndCancel)
+// Only success paths run on SANE's test device: after a failure it was told
+// to report, its sane_cancel can stay stuck for good. The failure and cancel
+// paths run on the scripted back end (ScannerDeviceManagerTest).
+TEST_F(SaneTestDeviceTest, AReadInSmallPiecesArrivesWholeWithItsProgress)
 {
+    ASSERT_TRUE(m_pManager->SelectDevice("test:0"));
+    ASSERT_TRUE(m_pSane->SetDeviceOption("test-picture", "Grid"));
+    m_pManager->SetSettings(GridSettings());
+    m_pManager->ApplySettings();
+    ASSERT_TRUE(m_pSane->SetDeviceOption("read-limit", "1"));
+    ASSERT_TRUE(m_pSane->SetDeviceOption("read-limit-size", "64"));
+    std::vector<float> percents;
+    QObject context;
+    QObject::connect(m_pManager->GetSignals(), &CScannerSignals::progress, &context,
+                     [&percents](bool, float fPercent, bool&) { percents.push_back(fPercent); },
+                     Qt::DirectConnection);
+    CImage image = m_pManager->AcquireImage();
+    ASSERT_NE(image.image, nullptr);
+    EXPECT_EQ(image.GetWidth(), 200);
+    EXPECT_EQ(image.GetHeight(), 299);
+    EXPECT_FALSE(m_pManager->WasCancelled());
+    // 25 bytes a row: at most 64 bytes a read.
+    ASSERT_GE(percents.size(), size_t(25 * 299 / 64));
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_FLOAT_EQ(percents.back(), 100.0f);
+    // Stored at the scan's resolution.
+    EXPECT_EQ(GetImageXDpi(image.image), 100);
+    EXPECT_EQ(GetImageHeader(image.image)->biXPelsPerMeter, 3937);
+    ASSERT_TRUE(m_pSane->SetDeviceOption("read-limit", "0"));
+}
+
+// The copy of the last scan cannot be written: the scan still arrives and
+// the failure is logged.
+TEST_F(SaneTestDeviceTest, AFailedSaveOfTheLastScanIsLogged)
+{
+    const QString strPath = GetAppDataPath(CString("ScanImage.tif")).ToQString();
+    ASSERT_TRUE(QDir().mkpath(strPath)) << "a folder where the file would go";
+    std::vector<std::string> log;
+    const logging::LogMessageHandler previous =
+        logging::SetLogMessageHandler([&log](int, const char*, int, size_t nStart, const std::string& text) {
+            log.push_back(text.substr(nStart));
+            return true;
+        });
     ASSERT_TRUE(m_pManager->SelectDevice("test:0"));
     m_pManager->SetSettings(GridSettings());
     m_pManager->ApplySettings();
-    ASSERT_TRUE(m_pSane->SetDeviceOption("read-return-value", "SANE_STATUS_JAMMED"));
-    {
-        SignalLog log(m_pManager->GetSignals());
-        EXPECT_EQ(m_pManager->AcquireImage().GetWidth(), 0);
-        EXPECT_EQ(log.lines, (std::vector<std::string>{"status Scanning...", "status Scanning failed"}));
-        EXPECT_FALSE(m_pManager->WasCancelled());
-    }
-
-    // A long read in small pieces, cancelled from the progress dialog.
-    ScanSettings large = GridSettings();
-    large.BitDepth = 8;
-    large.XResolution = large.YResolution = 300;
-    large.Right = large.Bottom = 32767;
-    m_pManager->SetSettings(large);
-    m_pManager->ApplySettings();
-    ASSERT_TRUE(m_pSane->SetDeviceOption("read-return-value", "Default"));
-    ASSERT_TRUE(m_pSane->SetDeviceOption("read-limit", "1"));
-    ASSERT_TRUE(m_pSane->SetDeviceOption("read-limit-size", "64"));
-    ASSERT_TRUE(m_pSane->SetDeviceOption("read-delay", "1"));
-    ASSERT_TRUE(m_pSane->SetDeviceOption("read-delay-duration", "1000"));
-    CProgressInterface::s_bRunInline = false;
-    DoModalAnswerHook previous = SetDoModalAnswerHook([&](CDialog& dialog) {
-        auto* pProgress = dynamic_cast<CProgressInterface*>(&dialog);
-        ASSERT_NE(pProgress, nullptr);
-        EXPECT_TRUE(bvtest::WaitUntil([pProgress] { return pProgress->GetWorkingPosition() > 0.0; }));
-        pProgress->OnCancel();
-        EXPECT_TRUE(bvtest::WaitUntil([pProgress] { return pProgress->m_bDone.load(); }));
-    });
-    SignalLog log(m_pManager->GetSignals());
-    EXPECT_EQ(m_pManager->AcquireImage().GetWidth(), 0);
-    SetDoModalAnswerHook(std::move(previous));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(m_pManager->WasCancelled());
-    ASSERT_FALSE(log.lines.empty());
-    EXPECT_EQ(log.lines.back(), "status Scanning cancelled");
-
-    // The device takes the next scan.
-    ASSERT_TRUE(m_pSane->SetDeviceOption("read-delay", "0"));
-    ASSERT_TRUE(m_pSane->SetDeviceOption("read-limit", "0"));
-    CProgressInterface::s_bRunInline = true;
-    m_pManager->SetSettings(GridSettings());
-    m_pManager->ApplySettings();
-    EXPECT_EQ(m_pManager->AcquireImage().GetWidth(), 200);
+    CImage image = m_pManager->AcquireImage();
+    logging::SetLogMessageHandler(previous);
+    EXPECT_EQ(image.GetWidth(), 200);
+    const std::string wanted = "Scanning: could not save " + strPath.toStdString();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [&wanted](const std::string& line) { return line.rfind(wanted, 0) == 0; }),
+              1)
+        << ::testing::PrintToString(log);
+    EXPECT_TRUE(QFileInfo(strPath).isDir());
+    QDir(strPath).removeRecursively();
 }
 
 } // namespace

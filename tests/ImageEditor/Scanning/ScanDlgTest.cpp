@@ -1,10 +1,12 @@
 // The Scan dialog against the SANE test device (form, settings, preview,
-// scan area, page run and its failures) and over a back end serving drawn
-// staves (resolution suggestion, cropping, deskew); the after-scan dialog.
+// scan area, page run) and over a back end serving drawn staves (resolution
+// suggestion, cropping, deskew, a feeder without documents); the after-scan
+// dialog.
 #include "ImageEditor/Scanning/ScanDlg.h"
 #include "ImageEditor/Scanning/ScanSelectSourceDlg.h"
 #include "ImageEditor/Scanning/ScannerDeviceManagerPimplSane.h"
 #include "ImageEditor/Scanning/ScanningTestSupport.h"
+#include "ImageEditor/Scanning/StaffSpacing.h"
 
 #include "AppServices.h"
 #include "CheckedMessageBox.h"
@@ -15,6 +17,7 @@
 #include "ImageEditor/DibImage.h"
 #include "Progress.h"
 #include "WinApi/WindowFunctions.h"
+#include "support/MessageMapListing.h"
 
 #include "ui_CPostScanDlg.h"
 #include "ui_CScanDlg.h"
@@ -85,7 +88,7 @@ public:
     CString GetConnectedDeviceId() override { return connected; }
     DibImage* Scan() override
     {
-        if (pages.empty())
+        if (pages.empty() || bNoDocuments)
             return nullptr;
         DibImage* pCopy = NewDibImage();
         CloneDibImage(pCopy, pages[std::min(nNext++, pages.size() - 1)]);
@@ -105,6 +108,8 @@ public:
     std::vector<DibImage*> pages;
     size_t nNext = 0;
     bool bTransferReady = true;
+    // The feeder is empty: every scan fails, as a device reports it.
+    bool bNoDocuments = false;
     CString connected;
     std::vector<ScanSettings> applied;
 };
@@ -439,9 +444,9 @@ TEST_F(ScanDlgTest, PageRunEndsWithItsPagesAndCancelWithNone)
     ASSERT_EQ(pages.size(), 2u);
     for (DibImage* pPage : pages) {
         EXPECT_EQ(GetImageBitCount(pPage), 8);
-        // The stored resolution is a whole number of dots per inch.
-        EXPECT_NEAR(GetImageXDpi(pPage), 300, 5);
-        EXPECT_EQ(GetImageHeader(pPage)->biXPelsPerMeter, DpiToPelsPerMeter(DpiToPelsPerMeter(300) / 39));
+        // The stored resolution is the chosen one.
+        EXPECT_EQ(GetImageXDpi(pPage), 300);
+        EXPECT_EQ(GetImageHeader(pPage)->biXPelsPerMeter, 11811);
     }
     EXPECT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0], "Place next page into scanner.\nNumber of pages scanned: 1");
@@ -462,9 +467,12 @@ TEST_F(ScanDlgTest, PageRunEndsWithItsPagesAndCancelWithNone)
     EXPECT_TRUE(pages.empty());
 }
 
+// Failures are forced on the drawn pages' back end: SANE's test device can
+// stay stuck in sane_cancel after a failure it was told to report.
 TEST_F(ScanDlgTest, NoDocumentsAfterTwoPagesKeepsThemOnCancel)
 {
-    UseTestDevice();
+    DrawnPagesBackend* pDrawn = UseDrawnPages();
+    pDrawn->pages.push_back(DrawnPage(400, 300, 10, 300));
     m_owner.SetSettingDword(208, 406 & ~(4u | 128u));
     struct Case
     {
@@ -480,12 +488,12 @@ TEST_F(ScanDlgTest, NoDocumentsAfterTwoPagesKeepsThemOnCancel)
         boxAnswers.push_back("Cancel");
         std::vector<DibImage*> pages;
         const int nResult = Run(
-            [this, &c](CScanDlg& dialog) {
-                ASSERT_TRUE(m_pSane->SetDeviceOption("test-picture", "Grid"));
+            [this, pDrawn, &c](CScanDlg& dialog) {
+                pDrawn->bNoDocuments = false;
                 for (int i = 0; i < c.nGoodPages; ++i)
                     dialog.OnFinalScan();
                 ASSERT_EQ(dialog.m_pages.size(), size_t(c.nGoodPages));
-                ASSERT_TRUE(m_pSane->SetDeviceOption("read-return-value", "SANE_STATUS_NO_DOCS"));
+                pDrawn->bNoDocuments = true;
                 dialog.OnFinalScan();
                 // Retry posted Final Scan again; it fails once more.
                 EXPECT_EQ(boxes.back(), "Scanner not ready.");
@@ -493,11 +501,13 @@ TEST_F(ScanDlgTest, NoDocumentsAfterTwoPagesKeepsThemOnCancel)
                 RunPosted();
                 // Cancel: the run ends with the pages it has.
                 RunPosted();
-                m_pSane->SetDeviceOption("read-return-value", "Default");
+                pDrawn->bNoDocuments = false;
             },
             &pages);
         EXPECT_EQ(nResult, c.nResult);
         EXPECT_EQ(pages.size(), size_t(c.nGoodPages));
+        for (DibImage* pPage : pages)
+            EXPECT_EQ(GetImageWidth(pPage), 400);
         const long nNotReady = std::count(boxes.begin(), boxes.end(), std::string("Scanner not ready."));
         EXPECT_EQ(nNotReady, 2);
         DeleteScannedPages(pages);
@@ -528,20 +538,26 @@ TEST_F(ScanDlgTest, DrawnStavesSuggestAResolutionCropAndStraighten)
     // Staff lines 10 pixels apart at 100 dpi, in the middle of the page,
     // dropping 1 pixel in 100.
     pDrawn->pages.push_back(DrawnPage(800, 1000, 10, 100, 200, 600, 1));
+    // 23 / 10 of 100 dpi, as the page itself suggests (normalised as the
+    // program holds a bilevel page).
+    DibImage* pPage = NewDibImage();
+    ASSERT_EQ(CloneDibImage(pPage, pDrawn->pages.back()), 0);
+    NormalizeBilevelImage(&pPage, nullptr);
+    const int nOnPage = SuggestScanResolution(pPage);
+    FreeDibImage(pPage);
+    EXPECT_EQ(nOnPage, 230);
     m_owner.SetSettingDword(208, 406 & ~4u);
     boxAnswers = {"Finish"};
     std::vector<DibImage*> pages;
-    EXPECT_EQ(Run([](CScanDlg& dialog) {
+    EXPECT_EQ(Run([nOnPage](CScanDlg& dialog) {
         dialog.OnPreview();
         ASSERT_EQ(dialog.m_bPreviewPresent, 1);
-        // 23 / 10 of the copy's resolution: the 100 dpi preview (3937 pixels
-        // per metre) is stored through the factor 39 as 3900, which the copy
-        // reads back at 39.37 as 99 dpi.
-        EXPECT_EQ(dialog.m_nSuggestedResolution, 220);
+        // The preview's copy keeps the page's 100 dpi.
+        EXPECT_EQ(dialog.m_nSuggestedResolution, nOnPage);
         EXPECT_TRUE(Find<QWidget>(dialog, "checkBox6")->isEnabled());
         // Automatic resolution is on: the suggestion is taken.
-        EXPECT_EQ(dialog.m_nResolution, 220);
-        EXPECT_EQ(Find<QLabel>(dialog, "label2")->text(), QString("220 dpi"));
+        EXPECT_EQ(dialog.m_nResolution, nOnPage);
+        EXPECT_EQ(Find<QLabel>(dialog, "label2")->text(), QString("230 dpi"));
         // Cropping: the staves' bounds with a margin.
         const CRect& s = dialog.m_selection;
         const int f = dialog.PreviewWindow().ReductionFactor;
@@ -564,13 +580,13 @@ TEST_F(ScanDlgTest, DrawnStavesSuggestAResolutionCropAndStraighten)
         dialog.OnFinalScan();
     }, &pages), 1);
     ASSERT_EQ(pages.size(), 1u);
-    DibImage* pPage = pages[0];
-    ASSERT_EQ(GetImageBitCount(pPage), 8);
-    const int w = GetImageWidth(pPage);
-    const int h = GetImageHeight(pPage);
+    DibImage* pScanned = pages[0];
+    ASSERT_EQ(GetImageBitCount(pScanned), 8);
+    const int w = GetImageWidth(pScanned);
+    const int h = GetImageHeight(pScanned);
     // Inverted: paper is dark now, everywhere in the corners.
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{w - 1, 0}, std::pair{0, h - 1}, std::pair{w - 1, h - 1}})
-        EXPECT_LT(GetImageRow(pPage, y)[x], 128) << x << "," << y;
+        EXPECT_LT(GetImageRow(pScanned, y)[x], 128) << x << "," << y;
     DeleteScannedPages(pages);
 }
 
@@ -643,6 +659,25 @@ TEST_F(ScanDlgTest, PreviewStartsByItselfAndWaitsForTheDevice)
         EXPECT_TRUE(Find<QWidget>(dialog, "pushButton2")->isEnabled());
         dialog.OnCancel();
     });
+}
+
+TEST(ScanningMessageMaps, TheScanningDialogsMapsMatchTheListing)
+{
+    using namespace bvtest::maps;
+    MapChecks checks;
+    AddMapCheck<CScanDlg, CDialog>(checks, "CScanDlg", "CDialog",
+                                   {BV_OWN(WM_COMMAND, 0, 1024, CScanDlg, pfn, void(), OnFinalScan),
+                                    BV_OWN(WM_COMMAND, 0, 1025, CScanDlg, pfn, void(), OnPreview),
+                                    BV_OWN(WM_COMMAND, 0, 1026, CScanDlg, pfn, void(), OnResetToDefault),
+                                    BV_OWN(WM_COMMAND, 0, 1040, CScanDlg, pfn, void(), OnDeskew),
+                                    BV_OWN(WM_COMMAND, 0, 1042, CScanDlg, pfn, void(), OnCropping),
+                                    BV_OWN(WM_COMMAND, 0, 1043, CScanDlg, pfn, void(), OnInvert),
+                                    BV_OWN(WM_COMMAND, 0, 1045, CScanDlg, pfn, void(), OnAutoResolution),
+                                    BV_OWN(WM_COMMAND, 0, 2122, CScanDlg, pfn, void(), OnSelectScanner)});
+    AddMapCheck<CPostScanDlg, CDialog>(checks, "CPostScanDlg", "CDialog",
+                                       {BV_OWN(WM_COMMAND, 0, 1024, CPostScanDlg, pfn, void(), OnOpenInImageEditor)});
+    AddBaseMapCheck<CScanSelectSourceDlg, CDialog>(checks, "CScanSelectSourceDlg");
+    RunMapChecks(checks, ScanningClasses());
 }
 
 TEST(PostScanDlg, ThreeChoicesAndAFramelessForm)

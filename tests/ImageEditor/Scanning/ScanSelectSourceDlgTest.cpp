@@ -58,6 +58,14 @@ protected:
 TEST_F(ScanSelectSourceDlgTest, RefreshesAStaleListPreselectsTheConnectedDeviceAndStoresTheChoice)
 {
     CScannerDeviceManager& manager = CScannerDeviceManager::Instance();
+    // The process-wide manager keeps its list from an earlier run of this
+    // test (--gtest_repeat): its clock goes an hour on for each run, so the
+    // list is stale again.
+    static std::int64_t s_nRuns = 0;
+    const std::int64_t nNow = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch() + std::chrono::hours(++s_nRuns))
+                                  .count();
+    manager.SetClock([nNow] { return nNow; });
     ASSERT_TRUE(manager.SelectDevice("test:1"));
     m_owner.SetSettingInt(216, 1);
 

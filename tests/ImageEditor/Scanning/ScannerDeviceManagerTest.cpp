@@ -203,6 +203,12 @@ TEST_F(ScannerDeviceManagerTest, AcquireImageAdoptsThePageAndReportsCancel)
     EXPECT_EQ(nDialogs, 1);
     EXPECT_TRUE(m_pBackend->bCancelSeen);
     EXPECT_TRUE(m_pManager->WasCancelled());
+
+    // After a failure and a cancel the device takes the next scan.
+    CProgressInterface::s_bRunInline = true;
+    m_pBackend->bWaitForCancel = false;
+    EXPECT_EQ(m_pManager->AcquireImage().GetWidth(), 8);
+    EXPECT_FALSE(m_pManager->WasCancelled());
     CProgressInterface::s_bRunInline = bInline;
 }
 

@@ -1,5 +1,6 @@
 #include "AfxExceptions.h"
 #include "IO/File.h"
+#include "IO/FileModes.h"
 
 #include <gtest/gtest.h>
 
@@ -473,4 +474,30 @@ TEST_F(CFileFindTest, NoMatchAndNoSearch)
     EXPECT_FALSE(finder.IsFolder());
     EXPECT_FALSE(finder.FindFile((m_dir.path().toStdString() + "/*.none").c_str()));
     EXPECT_FALSE(finder.FindFile("no-slash-pattern"));
+}
+
+// A file made for the user gets 0666 less the umask, whatever mode the
+// temporary file it was written as had.
+TEST(NewFileModeTest, FollowsTheUmask)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath("made.tif").toStdString();
+    {
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    const mode_t previous = ::umask(022);
+    for (const mode_t mask : {mode_t(022), mode_t(027), mode_t(077), mode_t(002)}) {
+        ::umask(mask);
+        EXPECT_EQ(NewFileMode(), 0666u & ~unsigned(mask)) << std::oct << mask;
+        ASSERT_TRUE(ApplyNewFileMode(path.c_str()));
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666u & ~unsigned(mask)) << std::oct << mask;
+    }
+    ::umask(previous);
+    EXPECT_FALSE(ApplyNewFileMode(dir.filePath("missing").toStdString().c_str()));
+    EXPECT_FALSE(ApplyNewFileMode(nullptr));
 }

@@ -27,8 +27,7 @@ namespace {
 
 using noveral::NetId;
 
-// The nets in the owner's loading order; each is checked once its stream is
-// compiled in.
+// The nets in the owner's loading order.
 const NetId kLoadOrder[] = {
     NetId::AllNet,           NetId::MusicalSymbolsNet,     NetId::NoteheadsNet,        NetId::DotNet,
     NetId::NetDigits,        NetId::TimeSignNumbersNet,    NetId::FlagNet,             NetId::TrillNet,
@@ -37,7 +36,6 @@ const NetId kLoadOrder[] = {
     NetId::PedalsNet,        NetId::SemicircleTimeSignNet, NetId::WholeNotesOnLineNet, NetId::WholeNotesOnSpaceNet,
     NetId::WholeNotesNet,
 };
-const auto& kTrainedNets = kLoadOrder;
 
 std::string Manifest()
 {
@@ -56,6 +54,18 @@ QString StreamFile(NetId id)
 bool HasTrainedStream(NetId id)
 {
     return noveral::EmbeddedWeightStream(int(id)).count != 0;
+}
+
+// The nets the manifest has a section for; each must have its stream.
+std::vector<NetId> ManifestNets(const std::string& manifest)
+{
+    std::vector<NetId> nets;
+    for (int i = 0; i < noveral::kNetCount; ++i) {
+        const std::string section = "## Net " + std::string(noveral::NetStreamName(NetId(i))) + "\n";
+        if (manifest.find(section) != std::string::npos)
+            nets.push_back(NetId(i));
+    }
+    return nets;
 }
 
 // Runs an engraving script of tools/nettrain (lilypond) into the folder.
@@ -83,15 +93,26 @@ protected:
     bvtest::ScopedGuiApp m_app;
 };
 
+// Every net of the manifest is compiled in: a build that lost one of the
+// stream files fails here.
+TEST_F(NetWeightsTest, EveryNetOfTheManifestHasItsEmbeddedStream)
+{
+    const std::string manifest = Manifest();
+    ASSERT_FALSE(manifest.empty()) << "no manifest";
+    const std::vector<NetId> nets = ManifestNets(manifest);
+    EXPECT_EQ(nets.size(), std::size_t(noveral::kNetCount));
+    for (NetId id : nets) {
+        EXPECT_GT(noveral::EmbeddedWeightStream(int(id)).count, 0u) << noveral::NetStreamName(id);
+        EXPECT_TRUE(QFile::exists(StreamFile(id))) << noveral::NetStreamName(id);
+    }
+}
+
 TEST_F(NetWeightsTest, CommittedStreamsHaveTheLayoutAndTheManifestChecksum)
 {
     const std::string manifest = Manifest();
-    int found = 0;
-    for (NetId id : kTrainedNets) {
-        if (!HasTrainedStream(id))
-            continue;
-        ++found;
+    for (NetId id : ManifestNets(manifest)) {
         SCOPED_TRACE(noveral::NetStreamName(id));
+        ASSERT_TRUE(HasTrainedStream(id));
         const auto net = noveral::CreateNet(id);
         const noveral::WeightStream stream = noveral::EmbeddedWeightStream(int(id));
         ASSERT_EQ(stream.count, noveral::StreamFloats(net->ClassCount()));
@@ -118,14 +139,11 @@ TEST_F(NetWeightsTest, CommittedStreamsHaveTheLayoutAndTheManifestChecksum)
                   std::string::npos);
         EXPECT_TRUE(net->Load());
     }
-    if (!found)
-        GTEST_SKIP() << "no trained stream is compiled in yet";
 }
 
 TEST_F(NetWeightsTest, LoadNetsLoadsTheTrainedNetsInItsOrder)
 {
-    if (!HasTrainedStream(NetId::AllNet))
-        GTEST_SKIP() << "the AllNet's stream is not compiled in yet";
+    ASSERT_TRUE(HasTrainedStream(NetId::AllNet));
     noveral::Noveral owner;
     std::string stoppedAt;
     try {
@@ -156,13 +174,10 @@ TEST_F(NetWeightsTest, LoadNetsLoadsTheTrainedNetsInItsOrder)
 TEST_F(NetWeightsTest, TrainedNetsStayAboveTheirFloorsOnHeldOutCrops)
 {
     const std::string manifest = Manifest();
-    int found = 0;
-    for (NetId id : kTrainedNets) {
-        if (!HasTrainedStream(id))
-            continue;
-        ++found;
+    for (NetId id : ManifestNets(manifest)) {
         const std::string name = noveral::NetStreamName(id);
         SCOPED_TRACE(name);
+        ASSERT_TRUE(HasTrainedStream(id));
         const double floor = netsynth::ManifestFloor(manifest, name, "clean");
         ASSERT_GE(floor, 0.0) << "no floor in the manifest";
         ASSERT_TRUE(netsynth::MissingFaces(netsynth::FacesOf(id, true)).empty()) << "a font of the held-out crops is missing";
@@ -174,14 +189,11 @@ TEST_F(NetWeightsTest, TrainedNetsStayAboveTheirFloorsOnHeldOutCrops)
         const netsynth::Report report = netsynth::Evaluate(*net, crops);
         EXPECT_GE(report.clean.Percent(), floor) << report.clean.total << " crops";
     }
-    if (!found)
-        GTEST_SKIP() << "no trained stream is compiled in yet";
 }
 
 TEST_F(NetWeightsTest, TextPassReadsLinesInTheHeldOutFamily)
 {
-    if (!HasTrainedStream(NetId::AllNet))
-        GTEST_SKIP() << "the AllNet's stream is not compiled in yet";
+    ASSERT_TRUE(HasTrainedStream(NetId::AllNet));
     const double floor = netsynth::ManifestFloor(Manifest(), "all", "text");
     ASSERT_GE(floor, 0.0) << "no text floor in the manifest";
     const netsynth::TextLineScore score = netsynth::ReadTextLines(77, 9);
@@ -193,8 +205,7 @@ TEST_F(NetWeightsTest, TextPassReadsLinesInTheHeldOutFamily)
 // accidentals and rests whose codes the engraving script lists.
 TEST_F(NetWeightsTest, MusicalSymbolsOfAnEngravedPageAreClassified)
 {
-    if (!HasTrainedStream(NetId::MusicalSymbolsNet))
-        GTEST_SKIP() << "the MusicalSymbolsNet's stream is not compiled in yet";
+    ASSERT_TRUE(HasTrainedStream(NetId::MusicalSymbolsNet));
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ASSERT_NO_FATAL_FAILURE(Engrave("engrave_check_page.sh", dir.path()));
@@ -213,8 +224,8 @@ TEST_F(NetWeightsTest, MusicalSymbolsOfAnEngravedPageAreClassified)
 // hollow heads.
 TEST_F(NetWeightsTest, DotsAndHeadsOfAnEngravedPageAreClassified)
 {
-    if (!HasTrainedStream(NetId::DotNet) || !HasTrainedStream(NetId::NoteheadsNet))
-        GTEST_SKIP() << "the dot and note-head nets' streams are not compiled in yet";
+    ASSERT_TRUE(HasTrainedStream(NetId::DotNet));
+    ASSERT_TRUE(HasTrainedStream(NetId::NoteheadsNet));
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ASSERT_NO_FATAL_FAILURE(Engrave("engrave_note_page.sh", dir.path()));
@@ -234,8 +245,7 @@ TEST_F(NetWeightsTest, DotsAndHeadsOfAnEngravedPageAreClassified)
 // reads a label of the rest's value, around every head none.
 TEST_F(NetWeightsTest, RestsOfAnEngravedPageAreClassified)
 {
-    if (!HasTrainedStream(NetId::RestsNet))
-        GTEST_SKIP() << "the rests net's stream is not compiled in yet";
+    ASSERT_TRUE(HasTrainedStream(NetId::RestsNet));
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ASSERT_NO_FATAL_FAILURE(Engrave("engrave_rest_page.sh", dir.path()));

@@ -117,14 +117,22 @@ TEST(NetOwnerTest, LoadNetsLoadsAllAndStopsAtTheFirstFailure)
         }
 }
 
+// An empty AllNet stream stands for a program built without its weights:
+// the first net of the loading order stops it, and none is loaded.
 TEST(NetOwnerTest, WithoutTheTrainedAllNetLoadNetsFailsAtOnce)
 {
-    if (EmbeddedWeightStream(int(NetId::AllNet)).count != 0)
-        GTEST_SKIP() << "the AllNet's trained stream is compiled in";
+    auto streams = AllStreams();
+    streams[AllNet().StreamName()] = std::make_shared<const std::vector<float>>();
+    ScopedStreams scoped(streams);
     Noveral owner;
-    EXPECT_THROW(owner.LoadNets(), FileReadException);
+    try {
+        owner.LoadNets();
+        ADD_FAILURE() << "no exception";
+    } catch (const FileReadException& e) {
+        EXPECT_EQ(e.Stream(), AllNet().StreamName());
+    }
     for (int i = 0; i < kNetCount; ++i)
-        EXPECT_FALSE(owner.Net(NetId(i)).IsLoaded());
+        EXPECT_FALSE(owner.Net(NetId(i)).IsLoaded()) << i;
 }
 
 TEST(NetOwnerTest, UnloadedOperationsGiveZeroedRecords)

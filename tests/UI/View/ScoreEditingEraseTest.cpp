@@ -15,6 +15,9 @@
 #include "Score/Model/Operation.h"
 #include "Score/Model/Properties.h"
 #include "Score/Model/Staff.h"
+#include "Score/Chunks/FrameChunks.h"
+#include "AfxGlobals.h"
+#include "WinApi/WindowFunctions.h"
 
 using namespace bv;
 using namespace editingtest;
@@ -268,4 +271,172 @@ TEST_F(NoteEditTest, ADynamicInsertedOnAGrandStaffIsMirroredHiddenAndErasedWithI
     for (int s = 0; s < 2; ++s)
         for (CMeasureChunk* pChunk : MeasureOf(1, s)->GetChunks())
             EXPECT_NE(pChunk->GetTag(), EnfTag("dyns"));
+}
+
+namespace {
+
+// Barline deletion on a part of four bars broken after the second: bars 0
+// and 1 on the first line, 2 and 3 on the second.
+class BarlineEraseTest : public NoteEditTest
+{
+protected:
+    CSystem* Bar(int n) { return m_pPart->GetManager()->GetSystem(n); }
+
+    void MakeTwoLines()
+    {
+        MakeScore(1, 4);
+        Bar(2)->GetBeginBarline()->SetParameter(2, 1);
+        m_pPart->Repaginate();
+        ASSERT_TRUE(m_pContext->EnsureCursor());
+        Paint();
+    }
+
+    // The barline's rectangle on the current line with these flags among its
+    // barline flags (kHitAtLineStart, kHitAtLineEnd), or null.
+    ChunkHitRect* BarlineRect(CBarlineChunk* pBarline, std::int32_t nFlags)
+    {
+        for (StaffRowLayout* pRow : m_pContext->GetCurrentLine()->GetRows()) {
+            if (!pRow->AreHitRectsBuilt())
+                pRow->BuildHitRects(false);
+            for (const PoolIndexList* pList : {&pRow->GetMainList(), &pRow->GetSpanningList()})
+                for (std::int32_t nIndex : *pList)
+                    if (ChunkHitRect* pHit = pRow->GetHitRect(nIndex);
+                        pHit && pHit->chunk == pBarline &&
+                        (pHit->listFlags & (kHitAtLineStart | kHitAtLineEnd)) == nFlags)
+                        return pHit;
+        }
+        return nullptr;
+    }
+
+    // Erases the barline before bar n through its rectangle with the flags;
+    // message boxes are answered with the button given.
+    bool EraseBarlineBefore(int nBar, std::int32_t nFlags, int nAnswer = IDOK)
+    {
+        const ClickPoint click = ClickAt(0, 0, 0.5, 0x8004);
+        ChunkHitRect* pHit = BarlineRect(Bar(nBar)->GetBeginBarline(), nFlags);
+        if (!pHit)
+            return false;
+        m_pContext->SetHotObject(pHit);
+        DeleteMode(0);
+        s_nAnswer = nAnswer;
+        s_nBoxes = 0;
+        const AfxMessageBoxHandler previous = AfxGetMessageBoxHandler();
+        AfxSetMessageBoxHandler([](LPCSTR, UINT nType, UINT) {
+            ++s_nBoxes;
+            s_nType = nType;
+            return s_nAnswer;
+        });
+        m_pContext->Erase(click);
+        AfxSetMessageBoxHandler(previous);
+        m_nBoxes = s_nBoxes;
+        return true;
+    }
+
+    // Two lines whose bar 1 (a line end) starts a key change, with a time
+    // change and with an event as asked; answers an event in bar 2.
+    CVerticalEventChunk* SignaturesAtTheLineEnd(bool bTimeChange, bool bEventBefore)
+    {
+        MakeTwoLines();
+        EditTransaction& t = m_doc.Transaction();
+        t.Begin(44049);
+        Bar(1)->GetMeasure(0)->SetKeySignature(&t, 2, kKeySharps, false);
+        if (bTimeChange)
+            Bar(1)->SetTimeSignature(&t, 3, 4);
+        t.End();
+        if (bEventBefore && !InsertVerticalEvent(nullptr, Bar(1)->GetMeasure(0), 0x1000))
+            return nullptr;
+        return InsertVerticalEvent(nullptr, Bar(2)->GetMeasure(0), 0x1000);
+    }
+
+    int m_nBoxes = 0;
+    static inline int s_nAnswer = 0;
+    static inline int s_nBoxes = 0;
+    static inline UINT s_nType = 0;
+};
+
+} // namespace
+
+TEST_F(BarlineEraseTest, APlainBarlineJoinsTheBarsIntoOneOfBothWidths)
+{
+    MakeTwoLines();
+    const std::vector<std::uint8_t> before = Bytes();
+    m_pContext->EnsureCursor();
+    m_pContext->GetCurrentLine()->ApplyJustifiedWidths(nullptr);
+    const std::int32_t nSum = Bar(0)->GetJustifiedWidth() + Bar(1)->GetJustifiedWidth();
+    CVerticalEventChunk* pEvent = InsertVerticalEvent(nullptr, Bar(1)->GetMeasure(0), 0x1000);
+    ASSERT_NE(pEvent, nullptr);
+    const std::vector<std::uint8_t> withEvent = Bytes();
+    ASSERT_TRUE(EraseBarlineBefore(1, 0));
+    EXPECT_EQ(m_nBoxes, 0);
+    EXPECT_EQ(m_pPart->GetManager()->GetSystemCount(), 3);
+    EXPECT_EQ(Bar(0)->GetNominalWidth(), nSum);
+    // Without the signature rule the joined events are spread again.
+    EXPECT_EQ(pEvent->GetMeasure(), Bar(0)->GetMeasure(0));
+    EXPECT_NE(pEvent->GetPosition(), 0x1000);
+    EXPECT_EQ(LastUndoName(), 44049);
+    ASSERT_TRUE(m_doc.History().Undo());
+    m_pPart->Repaginate();
+    EXPECT_EQ(Bytes(), withEvent);
+    EXPECT_NE(Bytes(), before);
+}
+
+TEST_F(BarlineEraseTest, CancelOnTheLineEndWarningLeavesNoGroup)
+{
+    MakeTwoLines();
+    const std::vector<std::uint8_t> before = Bytes();
+    ASSERT_TRUE(EraseBarlineBefore(2, kHitAtLineEnd, IDCANCEL));
+    EXPECT_EQ(m_nBoxes, 1);
+    EXPECT_EQ(s_nType, UINT(MB_OKCANCEL | MB_ICONINFORMATION));
+    EXPECT_EQ(m_doc.History().UndoCount(), 0);
+    EXPECT_EQ(m_doc.Transaction().GetDepth(), 0);
+    EXPECT_EQ(m_pPart->GetManager()->GetSystemCount(), 4);
+    EXPECT_EQ(Bytes(), before);
+}
+
+// The bar before a line end holds only a key and a time change: the joined
+// bar keeps both, the events of the next bar keep their places, and the bar
+// takes the width the next bar had; one undo gives the bytes back.
+TEST_F(BarlineEraseTest, ALineEndBarOfSignaturesKeepsThemAndTakesTheNextBarsWidth)
+{
+    CVerticalEventChunk* pEvent = SignaturesAtTheLineEnd(true, false);
+    ASSERT_NE(pEvent, nullptr);
+    m_pPart->Repaginate();
+    const std::vector<std::uint8_t> before = Bytes();
+    const int nSteps = m_doc.History().UndoCount();
+    const std::int32_t nNextWidth = Bar(2)->GetJustifiedWidth();
+    ASSERT_NE(nNextWidth, Bar(1)->GetJustifiedWidth() + nNextWidth);
+
+    ASSERT_TRUE(EraseBarlineBefore(2, kHitAtLineEnd));
+    EXPECT_EQ(m_nBoxes, 1);
+    ASSERT_EQ(m_doc.History().UndoCount(), nSteps + 1);
+    EXPECT_EQ(LastUndoName(), 44049);
+    ASSERT_EQ(m_pPart->GetManager()->GetSystemCount(), 3);
+    CSystem* pJoined = Bar(1);
+    EXPECT_EQ(pJoined->GetNominalWidth(), nNextWidth);
+    ASSERT_TRUE(pJoined->OwnsTimeSignature());
+    EXPECT_EQ(pJoined->GetTimeSignature()->GetNumerator(), 3);
+    EXPECT_EQ(pJoined->GetTimeSignature()->GetDenominator(), 4);
+    CKeySignatureChunk* pKey = pJoined->GetMeasure(0)->GetKeySignatureChunk();
+    ASSERT_NE(pKey, nullptr);
+    EXPECT_TRUE(pKey->StartsIn(pJoined->GetMeasure(0)));
+    EXPECT_EQ(pKey->GetCount(), 2);
+    EXPECT_EQ(pEvent->GetMeasure(), pJoined->GetMeasure(0));
+    EXPECT_EQ(pEvent->GetPosition(), 0x1000);
+
+    ASSERT_TRUE(m_doc.History().Undo());
+    m_pPart->Repaginate();
+    EXPECT_EQ(Bytes(), before);
+}
+
+// With a note in the bar before, the line-end join is an ordinary one: the
+// events of the next bar are spread into the joined bar.
+TEST_F(BarlineEraseTest, ALineEndBarWithNotesJoinsAsUsual)
+{
+    CVerticalEventChunk* pEvent = SignaturesAtTheLineEnd(false, true);
+    ASSERT_NE(pEvent, nullptr);
+    m_pPart->Repaginate();
+    ASSERT_TRUE(EraseBarlineBefore(2, kHitAtLineEnd));
+    ASSERT_EQ(m_pPart->GetManager()->GetSystemCount(), 3);
+    EXPECT_EQ(pEvent->GetMeasure(), Bar(1)->GetMeasure(0));
+    EXPECT_GT(pEvent->GetPosition(), 0x1000);
 }

@@ -8,6 +8,7 @@
 #include "TextEditor.h"
 
 #include "Score/Chunks/DynaSymbolChunk.h"
+#include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/RestChunk.h"
 #include "Score/Chunks/StemChunk.h"
@@ -237,4 +238,28 @@ TEST_F(InsertTest, ADynamicOnAnExistingOneReplacesItInPlace)
     EXPECT_EQ(found.front()->GetPitch(), nPitch);
     EXPECT_EQ(found.front()->GetPosition(), nTime);
     EXPECT_EQ(found.front()->GetMeasure(), MeasureOf(1));
+}
+
+TEST_F(InsertTest, AJumpInsertedInHiddenModeStaysHiddenAfterUndoAndRedo)
+{
+    MakeScore(1, 4);
+    PaletteToolManager::Instance()->SetMode(kModeHiddenSymbols, kModeHiddenSymbols);
+    UseTool(16462); // first jump kind
+    CBarlineChunk* pBarline = m_pPart->GetManager()->GetSystem(2)->GetBeginBarline();
+    ASSERT_NE(pBarline, nullptr);
+    const ClickPoint click = ClickAt(0, 1, 0.99, 0x8004);
+    ASSERT_TRUE(Hover(pBarline));
+    m_pContext->InsertToolSymbol(click, true);
+    PaletteToolManager::Instance()->SetMode(kModeHiddenSymbols, 0);
+    ASSERT_NE(pBarline->FindJumpSymbolOfKind(1), nullptr);
+    EXPECT_TRUE(pBarline->FindJumpSymbolOfKind(1)->IsHidden());
+    EXPECT_EQ(m_doc.History().UndoCount(), 1);
+    EXPECT_EQ(LastUndoName(), 44083);
+
+    ASSERT_TRUE(m_doc.History().Undo());
+    EXPECT_EQ(pBarline->FindJumpSymbolOfKind(1), nullptr);
+    ASSERT_TRUE(m_doc.History().Redo());
+    CJumpChunk* pJump = pBarline->FindJumpSymbolOfKind(1);
+    ASSERT_NE(pJump, nullptr);
+    EXPECT_TRUE(pJump->IsHidden());
 }

@@ -21,6 +21,7 @@
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/Operation.h"
 #include "Score/Model/Properties.h"
+#include "Score/Model/ScoreServices.h"
 #include "Score/Model/Staff.h"
 #include "WinApi/WindowFunctions.h"
 
@@ -416,6 +417,75 @@ TEST_F(StructureTest, AJobRunsWithTheViewBusyAndRestoresItAlsoAfterAFrameworkExc
     }));
     EXPECT_FALSE(view.running);
     EXPECT_EQ(view.calls, (std::vector<bool>{true, false}));
+}
+
+// A job that fails inside its undo group: the group is closed with what the
+// job did, whether the exception reaches the context or the runner keeps it
+// (as the progress dialog's worker does).
+TEST_F(StructureTest, AJobStoppedByAFrameworkExceptionClosesItsGroup)
+{
+    class SwallowingRunner : public IScoreProgressRunner
+    {
+    public:
+        bool Run(const CString&, const ScoreProgressJob& job) override
+        {
+            try {
+                return job(nullptr);
+            } catch (CException* pException) {
+                pException->Delete();
+                return false;
+            }
+        }
+    } swallowing;
+    MakeScore(1, 2);
+    for (IScoreProgressRunner* pRunner : {static_cast<IScoreProgressRunner*>(nullptr),
+                                          static_cast<IScoreProgressRunner*>(&swallowing)}) {
+        SCOPED_TRACE(pRunner ? "runner keeps the exception" : "exception reaches the context");
+        IScoreProgressRunner* pOld = SetScoreProgressRunner(pRunner);
+        EditTransaction& t = m_doc.Transaction();
+        const int nSteps = m_doc.History().UndoCount();
+        const int nBefore = m_doc.Score().GetParam(0);
+        const int nByJob = nBefore ? 0 : 1;
+        EXPECT_FALSE(m_pContext->RunProgressJob(CString(), [&](IScoreProgress*) -> bool {
+            t.Begin(44166);
+            m_doc.Score().SetParam(&t, 0, nByJob);
+            t.Begin(44166);
+            throw new CFileException(CFileException::genericException);
+        }));
+        SetScoreProgressRunner(pOld);
+        EXPECT_EQ(t.GetDepth(), 0);
+        ASSERT_EQ(m_doc.History().UndoCount(), nSteps + 1);
+        EXPECT_EQ(m_doc.Score().GetParam(0), nByJob);
+
+        // The next edit is a group of its own.
+        t.Begin(44003);
+        m_doc.Score().SetParam(&t, 0, nBefore);
+        t.End();
+        ASSERT_EQ(m_doc.History().UndoCount(), nSteps + 2);
+        ASSERT_TRUE(m_doc.History().Undo());
+        EXPECT_EQ(m_doc.Score().GetParam(0), nByJob);
+        ASSERT_TRUE(m_doc.History().Undo());
+        EXPECT_EQ(m_doc.Score().GetParam(0), nBefore);
+        ASSERT_TRUE(m_doc.History().Redo());
+        ASSERT_TRUE(m_doc.History().Redo());
+    }
+}
+
+// A job run from inside an open group ends back at that group's level.
+TEST_F(StructureTest, AJobStartedInsideAGroupLeavesThatGroupOpen)
+{
+    MakeScore(1, 2);
+    EditTransaction& t = m_doc.Transaction();
+    t.Begin(44003);
+    m_pContext->RunProgressJob(CString(), [&](IScoreProgress*) -> bool {
+        t.Begin(44166);
+        throw new CFileException(CFileException::genericException);
+    });
+    EXPECT_EQ(t.GetDepth(), 1);
+    m_doc.Score().SetParam(&t, 0, m_doc.Score().GetParam(0) ? 0 : 1);
+    t.End();
+    EXPECT_EQ(t.GetDepth(), 0);
+    EXPECT_EQ(m_doc.History().UndoCount(), 1);
 }
 
 TEST_F(StructureTest, TheIndentDragRunsAsAJobOfTheView)
