@@ -86,14 +86,42 @@ private:
     ImageShell* m_pShell;
 };
 
+// A TIFF file whose pages are decoded one at a time, when asked for.
+class TiffPagesFile : public IPageImageFile
+{
+public:
+    TiffPagesFile(const CString& strPath, int nCount) : m_strPath(strPath), m_nCount(nCount) {}
+
+    int GetPageCount() const override { return m_nCount; }
+    bool GetPage(int nIndex, PageImagePixels& page) const override
+    {
+        if (nIndex < 0 || nIndex >= m_nCount)
+            return false;
+        DibPtr pPage(NewDibImage());
+        if (!pPage || ReadTiffPageAt(m_strPath.GetString(), nIndex, pPage.get()) != 0 || !pPage->header
+            || !pPage->bits)
+            return false;
+        ToPixels(pPage.get(), page);
+        return true;
+    }
+
+private:
+    CString m_strPath;
+    int m_nCount;
+};
+
 class Library : public IPageImageLibrary
 {
 public:
     std::unique_ptr<IPageImageFile> OpenImageFile(const CString& strPath) override
     {
         int nCode = 0;
-        ImageShell* pShell = ReadImageFile(strPath.GetString(), &nCode);
-        return pShell ? std::make_unique<ShellFile>(pShell) : nullptr;
+        if (ImageShell* pShell = ReadBmpFile(strPath.GetString(), &nCode))
+            return std::make_unique<ShellFile>(pShell);
+        const int nCount = CountTiffPages(strPath.GetString());
+        if (nCount <= 0)
+            return nullptr;
+        return std::make_unique<TiffPagesFile>(strPath, nCount);
     }
     int ComputeGrayThreshold(const PageImagePixels& page) override
     {

@@ -33,6 +33,7 @@ constexpr size_t kBmpInfoHeader = 40;
 constexpr std::int64_t kMaxBmpFile = kMaxDibPixelBytes + (std::int64_t(1) << 20);
 
 std::atomic<ImageClock> g_clock{nullptr};
+std::atomic<long long> g_nPageDecodes{0};
 
 void ForwardTiffMessage(int nLevel, const char* lpszModule, const char* lpszFormat, va_list args)
 {
@@ -380,6 +381,7 @@ int ReadTiffPage(TiffFile* pFile, DibImage* pPage)
 {
     if (!pFile || !pFile->tiff || !pPage)
         return -1;
+    g_nPageDecodes.fetch_add(1, std::memory_order_relaxed);
     TIFF* pTiff = pFile->tiff;
     std::uint32_t nHeight = 0;
     std::uint32_t nWidth = 0;
@@ -466,6 +468,36 @@ int NextTiffPage(TiffFile* pFile)
         return -4;
     }
     return TIFFReadDirectory(pFile->tiff) == 1 ? 1 : 0;
+}
+
+int CountTiffPages(const char* lpszPath)
+{
+    TiffFile* pFile = OpenTiffFile(lpszPath, 0);
+    if (!pFile)
+        return -1;
+    const tdir_t nCount = TIFFNumberOfDirectories(pFile->tiff);
+    CloseTiffFile(pFile);
+    return nCount > 0 && nCount <= 0x7FFFFFFF ? int(nCount) : -1;
+}
+
+int ReadTiffPageAt(const char* lpszPath, int nIndex, DibImage* pPage)
+{
+    if (!pPage || nIndex < 0)
+        return -1;
+    TiffFile* pFile = OpenTiffFile(lpszPath, 0);
+    if (!pFile)
+        return -1;
+    // Only this page's directory is read, not the pages before it.
+    int nResult = -1;
+    if (TIFFSetDirectory(pFile->tiff, tdir_t(nIndex)) == 1)
+        nResult = ReadTiffPage(pFile, pPage);
+    CloseTiffFile(pFile);
+    return nResult;
+}
+
+long long ImagePageDecodeCount()
+{
+    return g_nPageDecodes.load(std::memory_order_relaxed);
 }
 
 ImageShell* ReadTiffPages(TiffFile* pFile)
@@ -746,6 +778,34 @@ ImageShell* ReadImageFileAsBilevel(const char* lpszPath, int bAskThreshold, int*
     if (pCode)
         *pCode = nCode;
     return pShell;
+}
+
+int ReadImagePageAsBilevel(const char* lpszPath, int nPage, int bAskThreshold, DibImage* pPage)
+{
+    if (!pPage)
+        return -1;
+    int nCode = kImageFormatBmp;
+    if (ImageShell* pShell = ReadBmpFileAsBilevel(lpszPath, &nCode)) {
+        int nResult = -2;
+        if (nPage == 1 && pShell->count >= 1) {
+            // The shell gives its page's contents over.
+            *pPage = *pShell->pages[0];
+            *pShell->pages[0] = DibImage{};
+            nResult = 0;
+        }
+        FreeImageShell(pShell);
+        return nResult;
+    }
+    const int nCount = CountTiffPages(lpszPath);
+    if (nCount <= 0)
+        return -1;
+    if (nPage < 1 || nPage > nCount)
+        return -2;
+    if (ReadTiffPageAt(lpszPath, nPage - 1, pPage) != 0 || !MakeBilevel(pPage, bAskThreshold != 0)) {
+        FreeDibImageData(pPage);
+        return -1;
+    }
+    return 0;
 }
 
 int CountImageFilePages(const char* lpszPath, int* pCount)

@@ -54,6 +54,9 @@ ImageShell* ReadImageFile(const char* lpszPath, int* pCode);
 // the user picks when asked.
 ImageShell* ReadImageFileAsBilevel(const char* lpszPath, int bAskThreshold, int* pCode);
 ImageShell* ReadTiffFileAsBilevel(const char* lpszPath, int bAskThreshold);
+// One page (1-based) made bilevel, without decoding the file's other pages:
+// 0; -1 when the file gives no page; -2 when it has no such page.
+int ReadImagePageAsBilevel(const char* lpszPath, int nPage, int bAskThreshold, DibImage* pPage);
 // 0 with the count, -1 when the file is no readable image, -2040 for a
 // compressed BMP.
 int CountImageFilePages(const char* lpszPath, int* pCount);
@@ -67,6 +70,14 @@ void CloseTiffFile(TiffFile* pFile);
 int ReadTiffPage(TiffFile* pFile, DibImage* pPage);
 int NextTiffPage(TiffFile* pFile);
 ImageShell* ReadTiffPages(TiffFile* pFile);
+// Pages of a TIFF file from its directories, none decoded; -1 when it is no
+// readable TIFF.
+int CountTiffPages(const char* lpszPath);
+// Page nIndex (0-based) of a TIFF file as stored, reached through its
+// directory without decoding the pages before it; 0, or -1.
+int ReadTiffPageAt(const char* lpszPath, int nIndex, DibImage* pPage);
+// TIFF pages decoded by this process so far (tests and benchmarks).
+long long ImagePageDecodeCount();
 ImageShell* ReadTiffPagesAsBilevel(TiffFile* pFile, int bAskThreshold);
 ImageShell* ReadBmpFile(const char* lpszPath, int* pCode);
 ImageShell* ReadBmpFileAsBilevel(const char* lpszPath, int* pCode);

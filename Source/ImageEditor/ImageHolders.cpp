@@ -164,25 +164,21 @@ int CGear::LoadImageFile(const char* lpszPath, int nPage, int bAskThreshold)
     CFile file(lpszPath, CFile::modeRead | CFile::shareDenyNone);
     error = 0;
     FreeImages();
-    int nCode = 0;
-    ImageShell* pShell = ReadImageFileAsBilevel(lpszPath, bAskThreshold, &nCode);
-    if (!pShell) {
-        error = kErrorNoPages;
+    // Only the asked page is decoded.
+    DibImage page{};
+    const int nRead = ReadImagePageAsBilevel(lpszPath, nPage, bAskThreshold, &page);
+    if (nRead != 0) {
+        FreeDibImageData(&page);
+        error = nRead == -2 ? kErrorNoSuchPage : kErrorNoPages;
         return error;
     }
-    if (nPage < 1 || nPage > GetShellPageCount(pShell)) {
-        FreeImageShell(pShell);
-        error = kErrorNoSuchPage;
-        return error;
-    }
-    const DibImage* pPage = GetShellPage(pShell, nPage - 1);
-    image = CopyImageRect(pPage, 0, 0, GetImageWidth(pPage), GetImageHeight(pPage));
+    image = CopyImageRect(&page, 0, 0, GetImageWidth(&page), GetImageHeight(&page));
+    FreeDibImageData(&page);
     if (target && IsBilevel(*target))
         NormalizeBilevelImage(target, nullptr);
     UpdateDisplayRect();
     // A copy that failed for want of memory is a failure, not a success.
     error = image ? 0 : -1;
-    FreeImageShell(pShell);
     MakePreview();
     return error;
 }

@@ -87,6 +87,36 @@ TEST_F(PageImageServicesTest, APartsPageImagesFromRealFilesRenderWithInkSet)
     }
 }
 
+TEST_F(PageImageServicesTest, AScoreOfThirtyPagesFromOneTiffDecodesEachPageOnce)
+{
+    // Page i is 64 + i pixels wide, so each entry shows which page it got.
+    std::vector<DibImage*> pages;
+    for (int i = 0; i < 30; ++i) {
+        DibImage* p = NewDibImage();
+        ASSERT_EQ(AllocDibHeader(p, 40, 64 + i, DIB_BILEVEL), 0);
+        std::memset(p->bits, 0, size_t(p->stride) * 40);
+        std::memset(GetImageRow(p, 0), 0xFF, size_t(p->stride));
+        pages.push_back(p);
+    }
+    const std::string path = Path("score.tif");
+    ASSERT_EQ(SaveImagePages(path.c_str(), pages.data(), 30, kImageFormatSaveG4), 0);
+    for (DibImage* p : pages)
+        FreeDibImage(p);
+
+    const long long nBefore = ImagePageDecodeCount();
+    PageImageList list;
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(list.Set(i, CString(path.c_str()), i, CString(), CString())) << i;
+    EXPECT_LE(ImagePageDecodeCount() - nBefore, 30);
+    for (int i = 0; i < 30; ++i) {
+        const PageImageRef* pRef = list.GetEntry(i);
+        ASSERT_NE(pRef, nullptr);
+        EXPECT_EQ(pRef->GetPageCount(), 30);
+        EXPECT_EQ(pRef->GetWidth(), 64 + i);
+    }
+    EXPECT_FALSE(list.Set(30, CString(path.c_str()), 30, CString(), CString())) << "no 31st page";
+}
+
 TEST_F(PageImageServicesTest, RecognitionPagesGetTheirHeadersFromTheLibrary)
 {
     const std::string path = WritePage("page.tif", DIB_BILEVEL, kImageFormatSaveNone);

@@ -76,6 +76,30 @@ TEST(CGearHolder, FittingIntoAWindowGivesTheRectangleAndZoom)
     EXPECT_EQ(gear.FitToSize(0, 300, &rect, &zoom), -1);
 }
 
+TEST(CGearHolder, APageOfAMultiPageFileIsDecodedAlone)
+{
+    TempFolder dir;
+    std::vector<DibPtr> pages;
+    std::vector<DibImage*> raw;
+    for (int i = 0; i < 30; ++i) {
+        pages.push_back(InkedPage(100 + i, 50));
+        raw.push_back(pages.back().get());
+    }
+    const std::string path = dir.Path("score.tif");
+    ASSERT_EQ(SaveImagePages(path.c_str(), raw.data(), 30, kImageFormatSaveG4), 0);
+
+    CGear gear;
+    for (const int nPage : {17, 30, 1}) {
+        SCOPED_TRACE(nPage);
+        const long long nBefore = ImagePageDecodeCount();
+        ASSERT_EQ(gear.LoadImageFile(path.c_str(), nPage, 0), 0);
+        EXPECT_EQ(ImagePageDecodeCount() - nBefore, 1);
+        EXPECT_EQ(gear.GetImageSize(), CSize(99 + nPage, 50));
+        EXPECT_EQ(CountSet(gear.image), (99 + nPage) * 45) << "its own ink: 45 paper rows";
+    }
+    EXPECT_EQ(gear.LoadImageFile(path.c_str(), 31, 0), -2006);
+}
+
 TEST(CGearHolder, LoadingNormalisesAndSavingWritesInkAsSetBits)
 {
     TempFolder dir;
