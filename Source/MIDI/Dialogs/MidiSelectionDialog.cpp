@@ -304,30 +304,31 @@ void CMidiSelectionDialog::OnToChanged()
     TakeTyped(m_editTo, m_nTo);
 }
 
+void CMidiSelectionDialog::SetSpanEnd(bool bFrom, int nTime)
+{
+    int& nOwn = bFrom ? m_nFrom : m_nTo;
+    int& nOther = bFrom ? m_nTo : m_nFrom;
+    nOwn = nTime;
+    const bool bPulled = m_nTo < m_nFrom;
+    if (bPulled)
+        nOther = nTime;
+    bFrom ? ShowFrom() : ShowTo();
+    if (bPulled)
+        bFrom ? ShowTo() : ShowFrom();
+}
+
 void CMidiSelectionDialog::OnFromFocusOut()
 {
     const int nTime = LeftTime(m_editFrom);
-    if (nTime < 0)
-        return;
-    m_nFrom = nTime;
-    ShowFrom();
-    if (m_nTo < nTime) {
-        m_nTo = nTime;
-        ShowTo();
-    }
+    if (nTime >= 0)
+        SetSpanEnd(true, nTime);
 }
 
 void CMidiSelectionDialog::OnToFocusOut()
 {
     const int nTime = LeftTime(m_editTo);
-    if (nTime < 0)
-        return;
-    m_nTo = nTime;
-    ShowTo();
-    if (nTime < m_nFrom) {
-        m_nFrom = nTime;
-        ShowFrom();
-    }
+    if (nTime >= 0)
+        SetSpanEnd(false, nTime);
 }
 
 void CMidiSelectionDialog::OnVScroll(int nSBCode, int nPos, CWnd* pScrollBar)
@@ -339,7 +340,7 @@ void CMidiSelectionDialog::OnVScroll(int nSBCode, int nPos, CWnd* pScrollBar)
         return;
     }
     CMidiView* pView = ParentMidiView();
-    int nStep = pView ? pView->GetSnapTicks() : (m_pMidi ? m_pMidi->GetDivision() : 1);
+    const int nStep = pView ? pView->GetSnapTicks() : (m_pMidi ? m_pMidi->GetDivision() : 1);
     const int nOld = bFrom ? m_nFrom : m_nTo;
     int nTime = nOld;
     if (nSBCode == 0)
@@ -348,24 +349,7 @@ void CMidiSelectionDialog::OnVScroll(int nSBCode, int nPos, CWnd* pScrollBar)
         nTime = nOld - nStep > 0 ? nOld - nStep : 0;
     if (pView)
         nTime = pView->SnapTime(nTime, nOld);
-    nTime = Clamp(nTime);
-    if (bFrom) {
-        m_nFrom = nTime;
-        const bool bOther = m_nTo < m_nFrom;
-        if (bOther)
-            m_nTo = m_nFrom;
-        ShowFrom();
-        if (bOther)
-            ShowTo();
-    } else {
-        m_nTo = nTime;
-        const bool bOther = m_nTo < m_nFrom;
-        if (bOther)
-            m_nFrom = m_nTo;
-        ShowTo();
-        if (bOther)
-            ShowFrom();
-    }
+    SetSpanEnd(bFrom, Clamp(nTime));
 }
 
 void CMidiSelectionDialog::OnFullTimeToggled()

@@ -91,6 +91,8 @@ private:
     int LeftTime(CEdit& edit);
     int Clamp(int nTime) const;
     void ShowTime(CEdit& edit, int nTime);
+    // Sets from or to; the other follows when the span would turn round.
+    void SetSpanEnd(bool bFrom, int nTime);
     void SelectAllTracks(bool bSelect);
 
     // Set while the handlers change controls, so the controls' own
