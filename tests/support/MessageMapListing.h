@@ -126,7 +126,7 @@ inline const std::set<std::string>& MidiClasses()
 inline const std::set<std::string>& MidiEditorClasses()
 {
     static const std::set<std::string> classes = {"CMidiEventDialog", "CMidiFileDialog", "CMidiFormView",
-                                                  "CMidiScrView"};
+                                                  "CMidiScrView", "CMidiSelectionDialog"};
     return classes;
 }
 
@@ -211,7 +211,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CMidiConsoleViewProxy", "CMidiControllersView", "CMidiDeviceDialog",
         "CMidiEventListBox", "CMidiMetronomeDialog",
         "CMidiNewView", "CMidiPasteDialog", "CMidiPlayRangeDialog",
-        "CMidiSelectionDialog", "CMidiSplitter", "CMidiSystemDialog", "CMidiTrackDialog",
+        "CMidiSplitter", "CMidiSystemDialog", "CMidiTrackDialog",
         "CMidiVelocityDurationDialog", "CMidiViewBase", "CNewEmfDlg", "CNewEventDialog",
         "CPagePreviewWnd", "CPageTemplateSettings",
         "CRecognitionDlg", "CRelinkDlg",

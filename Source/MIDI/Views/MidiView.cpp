@@ -2,6 +2,7 @@
 
 #include "MIDI/Dialogs/MidiEventDialog.h"
 #include "MIDI/Dialogs/MidiFileDialog.h"
+#include "MIDI/Dialogs/MidiSelectionDialog.h"
 
 #include "BVQtActionManager.h"
 #include "CmdUI.h"
@@ -110,6 +111,14 @@ void registerViewCommands()
     regs.OnRange(static_cast<int>(kCmdMidiSnapFirst), static_cast<int>(kCmdMidiSnapLast), &T::OnSnap,
                  &T::OnUpdateSnap);
     regs.On(static_cast<int>(kCmdMidiSynchronize), &T::OnSynchronize, &T::OnUpdateSynchronize);
+    regs.On(static_cast<int>(kCmdMidiSelectRange), &T::OnSelectRange);
+}
+
+// The selection dialog on the view's sequence; OK has applied it.
+void runSelectionDialog(CMidi* pMidi, CWnd* pView)
+{
+    CMidiSelectionDialog dialog(pMidi, pView);
+    dialog.DoModal();
 }
 
 // The registry runs the bases' registrations among the modules'.
@@ -424,6 +433,11 @@ void CMidiScrView::OnUpdateSynchronize(CCmdUI* pCmdUI)
     updateSynchronize(pCmdUI);
 }
 
+void CMidiScrView::OnSelectRange()
+{
+    runSelectionDialog(GetMidi(), this);
+}
+
 void CMidiScrView::RegisterCommands()
 {
     registerViewCommands<CMidiScrView>();
@@ -484,6 +498,11 @@ void CMidiFormView::OnSynchronize()
 void CMidiFormView::OnUpdateSynchronize(CCmdUI* pCmdUI)
 {
     updateSynchronize(pCmdUI);
+}
+
+void CMidiFormView::OnSelectRange()
+{
+    runSelectionDialog(GetMidi(), this);
 }
 
 void CMidiFormView::RegisterCommands()

@@ -141,6 +141,7 @@ public:
     virtual void OnUpdateSnap(CCmdUI* pCmdUI, UINT nID);
     virtual void OnSynchronize();
     virtual void OnUpdateSynchronize(CCmdUI* pCmdUI);
+    virtual void OnSelectRange();
 
     static void RegisterCommands();
 };
@@ -165,6 +166,7 @@ public:
     virtual void OnUpdateSnap(CCmdUI* pCmdUI, UINT nID);
     virtual void OnSynchronize();
     virtual void OnUpdateSynchronize(CCmdUI* pCmdUI);
+    virtual void OnSelectRange();
 
     static void RegisterCommands();
 };

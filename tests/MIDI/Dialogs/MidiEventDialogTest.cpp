@@ -5,6 +5,7 @@
 
 #include "MIDI/Dialogs/MidiEventDialog.h"
 #include "MIDI/Dialogs/MidiFileDialog.h"
+#include "MIDI/Dialogs/MidiSelectionDialog.h"
 #include "MIDI/MidiChannelEvents.h"
 #include "MIDI/MidiInstrument.h"
 #include "MIDI/MidiMetaEvents.h"
@@ -248,7 +249,7 @@ TEST(MidiEditorForms, EveryTextHasAGermanTranslationInItsFormsContext)
 {
     QTranslator translator;
     ASSERT_TRUE(translator.load(bv::test::BuildPath("Source/Brevisto4/translations/Brevisto_de.qm")));
-    for (const char* pszForm : {"CMidiEventDialog"}) {
+    for (const char* pszForm : {"CMidiEventDialog", "CMidiSelectionDialog"}) {
         const auto texts = bv::test::ReadFormTexts(
             bv::test::SourcePath((std::string("Source/MIDI/Dialogs/Forms/") + pszForm + ".ui").c_str()));
         for (const bv::test::FormText& t : texts) {
@@ -271,6 +272,20 @@ TEST(MidiEditorMaps, TheMapsMatchTheListing)
         {BV_OWN(WM_COMMAND, 0x400, 20959, CMidiFileDialog, pfn, void(), OnTempoEdited),
          BV_OWN(WM_COMMAND, 0x100, 20959, CMidiFileDialog, pfn, void(), OnTempoFocusIn),
          BV_OWN(WM_COMMAND, 0x200, 20959, CMidiFileDialog, pfn, void(), OnTempoFocusOut)});
+    using S = CMidiSelectionDialog;
+    AddMapCheck<S, CDialog>(checks, "CMidiSelectionDialog", "CDialog",
+                            {BV_OWN(WM_COMMAND, 0, 20483, S, pfn, void(), OnSelectAll),
+                             BV_OWN(WM_COMMAND, 0, 21011, S, pfn, void(), OnFullTimeToggled),
+                             BV_OWN(WM_COMMAND, 0, 21012, S, pfn, void(), OnTracksAllToggled),
+                             BV_OWN(WM_COMMAND, 0, 21013, S, pfn, void(), OnVoicesAllToggled),
+                             BV_OWN(WM_COMMAND, 1, 21010, S, pfn, void(), OnTracksSelChanged),
+                             BV_OWN(WM_COMMAND, 1, 21014, S, pfn, void(), OnVoicesSelChanged),
+                             BV_OWN(WM_COMMAND, 0x400, 21006, S, pfn, void(), OnFromChanged),
+                             BV_OWN(WM_COMMAND, 0x400, 21007, S, pfn, void(), OnToChanged),
+                             BV_OWN(WM_COMMAND, 0x100, 21006, S, pfn, void(), OnFromFocusIn),
+                             BV_OWN(WM_COMMAND, 0x100, 21007, S, pfn, void(), OnToFocusIn),
+                             BV_OWN(WM_COMMAND, 0x200, 21006, S, pfn, void(), OnFromFocusOut),
+                             BV_OWN(WM_COMMAND, 0x200, 21007, S, pfn, void(), OnToFocusOut)});
     AddBaseMapCheck<CMidiScrView, CScrView>(checks, "CMidiScrView");
     AddBaseMapCheck<CMidiFormView, CFormView>(checks, "CMidiFormView");
     std::set<std::string> checked;
