@@ -304,9 +304,9 @@ bool MidiFileReader::ReadChannelEvent(int nTime, BYTE nStatus, MidiReaderTrackSt
 {
     const int nKind = nStatus & 0xF0;
     const int nChannel = nStatus & 0x0F;
-    CMidiTrackEvent* pEvent = nKind == MIDI_STATUS_NOTE_OFF
-                                  ? new CMidiNote(m_pMidi->NextObjectId(), MIDI_STATUS_NOTE_OFF)
-                                  : CreateMidiTrackEvent(m_pMidi->NextObjectId(), nKind, 0);
+    if (nKind == MIDI_STATUS_NOTE_OFF)
+        return ReadNoteOff(nTime, nChannel);
+    CMidiTrackEvent* pEvent = CreateMidiTrackEvent(m_pMidi->NextObjectId(), nKind, 0);
     auto* pChannelEvent = dynamic_cast<CMidiEvent*>(pEvent);
     if (!pChannelEvent) {
         delete pEvent;
@@ -321,16 +321,9 @@ bool MidiFileReader::ReadChannelEvent(int nTime, BYTE nStatus, MidiReaderTrackSt
     }
 
     if (auto* pNote = dynamic_cast<CMidiNote*>(pEvent); pNote && pNote->GetStatus() == MIDI_STATUS_NOTE_OFF) {
-        std::vector<CMidiNote*>& stack = m_channels[nChannel].openNotes[pNote->GetKey()];
-        const int nOffVelocity = pNote->GetOnVelocity();
+        const int nKey = pNote->GetKey(), nOffVelocity = pNote->GetOnVelocity();
         delete pEvent;
-        if (!stack.empty()) {
-            CMidiNote* pOpen = stack.back();
-            stack.pop_back();
-            pOpen->SetOffVelocity(nOffVelocity);
-            if (!SetNoteDuration(pOpen, nTime - pOpen->GetPlayTime()))
-                m_bDropTrack = true;
-        }
+        EndNote(nTime, nChannel, nKey, nOffVelocity);
         return true;
     }
 
@@ -370,6 +363,35 @@ bool MidiFileReader::ReadChannelEvent(int nTime, BYTE nStatus, MidiReaderTrackSt
     if (auto* pNote = dynamic_cast<CMidiNote*>(pEvent))
         m_channels[nChannel].openNotes[pNote->GetKey()].push_back(pNote);
     return true;
+}
+
+// A note-off only ends an open note: its bytes are read without an event.
+bool MidiFileReader::ReadNoteOff(int nTime, int nChannel)
+{
+    // The id is still taken, so later events number as before.
+    m_pMidi->NextObjectId();
+    CMidiInstrument* pInstrument = GetChannelInstrument(nChannel);
+    if (pInstrument && !pInstrument->HasOwnProgram())
+        pInstrument->SetProgram(0);
+    BYTE nKey = 0, nVelocity = 0;
+    if (!m_buffer.ReadU8(nKey) || !m_buffer.ReadU8(nVelocity))
+        return Fail(IDS_MIDI_UNEXPECTED_END);
+    // As a note's own data: key and velocity capped at 127, velocity 0 is 64.
+    const int nOffVelocity = nVelocity == 0 ? 64 : std::min<int>(nVelocity, 127);
+    EndNote(nTime, nChannel, std::min<int>(nKey, 127), nOffVelocity);
+    return true;
+}
+
+void MidiFileReader::EndNote(int nTime, int nChannel, int nKey, int nOffVelocity)
+{
+    std::vector<CMidiNote*>& stack = m_channels[nChannel].openNotes[nKey];
+    if (stack.empty())
+        return;
+    CMidiNote* pOpen = stack.back();
+    stack.pop_back();
+    pOpen->SetOffVelocity(nOffVelocity);
+    if (!SetNoteDuration(pOpen, nTime - pOpen->GetPlayTime()))
+        m_bDropTrack = true;
 }
 
 bool MidiFileReader::ReadSysExEvent(int nTime, BYTE nStatus, MidiReaderTrackState& state)

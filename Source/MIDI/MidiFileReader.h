@@ -100,6 +100,8 @@ private:
     bool SetupTracks(int nFormat, int nCount);
     bool ReadTracks();
     bool ReadChannelEvent(int nTime, BYTE nStatus, MidiReaderTrackState& state);
+    bool ReadNoteOff(int nTime, int nChannel);
+    void EndNote(int nTime, int nChannel, int nKey, int nOffVelocity);
     bool ReadSysExEvent(int nTime, BYTE nStatus, MidiReaderTrackState& state);
     bool ReadMetaEvent(int nTime, BYTE nType, MidiReaderTrackState& state);
     // False when the track's systems would pass the bounds (the event is

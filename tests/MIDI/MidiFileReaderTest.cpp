@@ -228,6 +228,12 @@ TEST_F(MidiFileReaderTest, NoteOffsPairWithTheLatestNoteOn)
         {"key and velocity above 127 read as 127",
          {0x00, 0x90, 0xFF, 0xF0, 0x08, 0x80, 0x7F, 1},
          {{0, 0, 8, 127, 127, 1, 0}}},
+        {"a note-off's key and velocity above 127 read as 127",
+         {0x00, 0x90, 0x7F, 5, 0x08, 0x80, 0xFF, 0xF0},
+         {{0, 0, 8, 127, 5, 127, 0}}},
+        {"note-offs in running status on another channel's note",
+         {0x00, 0x91, 60, 70, 0x00, 0x90, 60, 80, 0x04, 0x80, 60, 9, 0x04, 0x81, 60, 0, 0x00, 60, 3},
+         {{0, 0, 8, 60, 70, 64, 1}, {0, 0, 4, 60, 80, 9, 0}}},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(Read(File(0, 120, {Cat({c.events, EndOfTrack(1)})}))) << c.name;
@@ -399,6 +405,7 @@ TEST_F(MidiFileReaderTest, ErrorsNameTheirTextAndLeaveNoParts)
         {"track chunk longer than the file", Cat({Header(0, 1, 120), Id("MTrk"), U32(40), EndOfTrack()}), 312, -1},
         {"delta cut", File(0, 120, {Bytes{0x00, 0x90, 60, 10, 0x81}}), 312, -1},
         {"channel event cut", File(0, 120, {Bytes{0x00, 0x90, 60}}), 312, -1},
+        {"note-off cut", File(0, 120, {Bytes{0x00, 0x90, 60, 10, 0x10, 0x80, 60}}), 312, -1},
         {"meta length past the end", File(0, 120, {Bytes{0x00, 0xFF, 0x01, 0x20, 'a'}}), 312, -1},
         {"sysex length past the end", File(0, 120, {Bytes{0x00, 0xF0, 0x05, 1, 2}}), 312, -1},
         {"meta length cut", File(0, 120, {Bytes{0x00, 0xFF, 0x01, 0x81}}), 312, -1},
