@@ -5,6 +5,7 @@
 #include "Brevisto4App.h"
 #include "DocTemplates.h"
 #include "IO/Clipboard/ScoreClipboard.h"
+#include "LayoutDialogs/LayoutDialogCommands.h"
 #include "ImageEditor/ImageInfoDlg.h"
 #include "MIDI/NativeSounds/AudioExport.h"
 #include "MIDI/NativeSounds/AudioFileWriter.h"
@@ -95,6 +96,8 @@ void InstallScoreViewCommandHooks(ScoreViewHooks& hooks)
 {
     using scoreviewhooks_detail::MainFrame;
     hooks.showImageInfo = [](const CString& strPath, int nPage) { ShowImageFileInfo(strPath, nPage); };
+    hooks.spacingDialog = [](ScoreEditingContext& context) { return RunSpacingDialog(context); };
+    hooks.relinkDialog = [](ScoreEditingContext& context) { return RunRelinkDialog(context); };
     hooks.renderAudioForMp3 = [](CBrevisto4Doc* pDoc, const CString& strAudioPath, IScoreProgress* pProgress,
                                  int& nSampleOffset, bool& bLittleEndian) {
         scoreviewhooks_detail::ExportProgress progress(pProgress);

@@ -1,5 +1,7 @@
 // The maps of the layout and preference dialogs compared with the listing.
+#include "LayoutDialogs/ENFSpacingDlg.h"
 #include "LayoutDialogs/PropertiesManagerDlg.h"
+#include "LayoutDialogs/RelinkDlg.h"
 
 #include "support/MessageMapListing.h"
 
@@ -15,6 +17,37 @@ MapChecks LayoutDialogChecks()
     MapChecks checks;
     AddMapCheck<CPropertiesManagerCtrl, CStatic>(checks, "CPropertiesManagerCtrl", "CStatic", {});
     AddBaseMapCheck<CDialogPropertiesManager, CDialog>(checks, "CDialogPropertiesManager");
+    using P = CEMFPrevNextDialog;
+    AddMapCheck<P, CDialog>(checks, "CEMFPrevNextDialog", "CDialog",
+                            {BV_OWN(WM_COMMAND, 0, 1029, P, pfn, void(), OnPrevPart),
+                             BV_OWN(WM_COMMAND, 0, 1030, P, pfn, void(), OnPrevPage),
+                             BV_OWN(WM_COMMAND, 0, 1031, P, pfn, void(), OnPrevSystem),
+                             BV_OWN(WM_COMMAND, 0, 1032, P, pfn, void(), OnNextSystem),
+                             BV_OWN(WM_COMMAND, 0, 1033, P, pfn, void(), OnNextPage),
+                             BV_OWN(WM_COMMAND, 0, 1034, P, pfn, void(), OnNextPart)});
+    using S = CENFSpacingDlg;
+    AddMapCheck<S, P>(checks, "CENFSpacingDlg", "CEMFPrevNextDialog",
+                      {BV_OWN(WM_COMMAND, 0, 1028, S, pfn, void(), OnCopy),
+                       BV_OWN(WM_COMMAND, 0x300, 1152, S, pfn, void(), OnRowValueChanged),
+                       BV_OWN(WM_COMMAND, 0x300, 1153, S, pfn, void(), OnRowValueChanged),
+                       BV_OWN(WM_COMMAND, 0x300, 1154, S, pfn, void(), OnRowValueChanged),
+                       BV_OWN(WM_COMMAND, 0x300, 1155, S, pfn, void(), OnSystemValueChanged),
+                       BV_OWN(WM_COMMAND, 0x300, 1156, S, pfn, void(), OnSystemValueChanged),
+                       BV_OWN(WM_NOTIFY, 0xFD2E, 2061, S, pfn_u_NOTIFY, void(UINT, NMHDR*, LRESULT*),
+                              OnSpinNotify)});
+    using R = CRelinkDlg;
+    AddMapCheck<R, P>(checks, "CRelinkDlg", "CEMFPrevNextDialog",
+                      {BV_OWN(WM_COMMAND, 0, 1028, R, pfn, void(), ApplyEdits),
+                       BV_OWN(WM_COMMAND, 0, 1029, R, pfn, void(), OnPrevPart),
+                       BV_OWN(WM_COMMAND, 0, 1030, R, pfn, void(), OnPrevPage),
+                       BV_OWN(WM_COMMAND, 0, 1031, R, pfn, void(), OnPrevSystem),
+                       BV_OWN(WM_COMMAND, 0, 1032, R, pfn, void(), OnNextSystem),
+                       BV_OWN(WM_COMMAND, 0, 1033, R, pfn, void(), OnNextPage),
+                       BV_OWN(WM_COMMAND, 0, 1034, R, pfn, void(), OnNextPart),
+                       BV_OWN(WM_COMMAND, 0, 1040, R, pfn_u, void(UINT), OnCheckChanged),
+                       BV_OWN(WM_COMMAND, 1, 1137, R, pfn, void(), OnStringSelChange),
+                       BV_OWN(WM_COMMAND, 3, 1136, R, pfn, void(), OnApplyToFocus),
+                       BV_OWN(WM_COMMAND, 5, 1137, R, pfn, void(), OnStringEditChange)});
     return checks;
 }
 

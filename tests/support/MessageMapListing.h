@@ -147,7 +147,8 @@ inline const std::set<std::string>& ScoreViewClasses()
 // Compared by the layout and preference dialog tests.
 inline const std::set<std::string>& LayoutDialogClasses()
 {
-    static const std::set<std::string> classes = {"CDialogPropertiesManager", "CPropertiesManagerCtrl"};
+    static const std::set<std::string> classes = {"CDialogPropertiesManager", "CEMFPrevNextDialog", "CENFSpacingDlg",
+                                                  "CPropertiesManagerCtrl", "CRelinkDlg"};
     return classes;
 }
 
@@ -203,8 +204,8 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CBracketDlg", "CChanBox", "CColorCombo", "CColorListBox", "CCustTabDlg",
         "CCustTabLoadTemplateDlg", "CCustTabSaveTemplateDlg", "CDialogDocumentPageSetup", "CDialogPaste",
         "CDrumSetDlg", "CDrumSetLoadTemplateDlg", "CDrumSetSaveTemplateDlg",
-        "CDrumStatic", "CEMFPrevNextDialog",
-        "CEMFSystemDlg", "CENFSpacingDlg", "CFirstPageDlg", "CFluidSynthSoundfontsLibraryDlg",
+        "CDrumStatic",
+        "CEMFSystemDlg", "CFirstPageDlg", "CFluidSynthSoundfontsLibraryDlg",
         "CFormatScoreDlg", "CGrCtControllerCmb",
         "CInstrumentTemplatesDialog", "CJukebox", "CJukeboxButton", "CJukeboxDialog",
         "CJukeboxFloating", "CLScroll", "CMCButton", "CMCCheckBox", "CMCScrollBar",
@@ -214,7 +215,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CMidiSplitter", "CMidiSystemDialog", "CMidiTrackDialog",
         "CMidiVelocityDurationDialog", "CMidiViewBase", "CNewEmfDlg", "CNewEventDialog",
         "CPagePreviewWnd", "CPageTemplateSettings",
-        "CRecognitionDlg", "CRelinkDlg",
+        "CRecognitionDlg",
         "CStaffPropDlg", "CStemPropDlg", "CTempoCtrl",
         "CTempoDlg", "CTextCtrl", "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg",
         "CTrPlDlg", "CVoiceColorsListBox",

@@ -366,6 +366,8 @@ EXTRA_SVG = [
     ("logo/WelcomeBanner_ger.svg", "welcome:ger"),
     ("icons/task_window/TaskWindowTitleBar.svg", "titlebar"),
     ("icons/task_window/TaskWindowLogo.svg", "tasklogo"),
+    ("icons/other/relinkVisibilityLine.svg", "legend:relink"),
+    ("icons/other/systemVisibilityLine.svg", "legend:system"),
 ]
 TAGLINES = {"eng": "Music recognition and notation", "ger": "Notenerkennung und Notensatz"}
 WELCOME = {"eng": "Welcome to Brevisto", "ger": "Willkommen bei Brevisto"}
@@ -381,6 +383,14 @@ def logo_mark(x, y, s):
 
 def extra_picture(kind, w, h):
     what, _, lang = kind.partition(":")
+    if what == "legend":
+        # The legend of the visibility check boxes: a ticked box and the
+        # staff line it shows.
+        body = '<rect x="1.5" y="2.5" width="11" height="11" rx="1.5" fill="#ffffff" stroke="%s"/>' % INK
+        body += '<path d="M4 8l2.5 2.5L11 5" fill="none" stroke="%s" stroke-width="1.6"/>' % INK
+        dash = ' stroke-dasharray="3 2"' if lang == "system" else ""
+        body += '<path d="M16 8H%d" stroke="%s" stroke-width="1.4"%s/>' % (w - 1, ACCENT, dash)
+        return body
     if what == "logo":
         return logo_mark(0, 0, w / 64.0)
     if what == "maker":
@@ -503,7 +513,8 @@ def main(argv):
         jobs.append((src, os.path.join(out, rel), w, h, kind, None))
         files.add(rel)
     for rel, maker in EXTRA_SVG:
-        w, h = {"titlebar": (600, 90), "tasklogo": (260, 64)}.get(maker, (520, 140))
+        w, h = {"titlebar": (600, 90), "tasklogo": (260, 64), "legend:relink": (48, 16),
+                "legend:system": (48, 16)}.get(maker, (520, 140))
         write(os.path.join(out, rel), svg_doc(w, h, extra_picture(maker, w, h)))
         files.add(rel)
 

@@ -253,6 +253,16 @@ void CCheckedMessageBox::OnCancel()
     EndWithButton(1);
 }
 
+void CCheckedMessageBox::OnClose()
+{
+    if (m_nEscapeAnswer == 0) {
+        OnCancel();
+        return;
+    }
+    UpdateData(TRUE);
+    EndDialog(m_nEscapeAnswer);
+}
+
 void CCheckedMessageBox::OnButton3()
 {
     EndWithButton(2);
@@ -392,7 +402,7 @@ INT_PTR ShowCheckedMessageBoxWithButtons(UINT nTitleID, UINT nTextID, UINT nChec
 }
 
 INT_PTR ShowCheckedMessageBoxWithText(UINT nTitleID, UINT nTextID, UINT nCheckTextID, LPCSTR lpszButton1,
-                                      LPCSTR lpszButton2, LPCSTR lpszButton3, int* pCheck)
+                                      LPCSTR lpszButton2, LPCSTR lpszButton3, int* pCheck, int nEscapeAnswer)
 {
     using namespace checkedbox_detail;
     CCheckedMessageBox box(AfxGetMainWnd());
@@ -405,6 +415,7 @@ INT_PTR ShowCheckedMessageBoxWithText(UINT nTitleID, UINT nTextID, UINT nCheckTe
     box.m_strButton1 = lpszButton1 ? lpszButton1 : "";
     box.m_strButton2 = lpszButton2 ? lpszButton2 : "";
     box.m_strButton3 = lpszButton3 ? lpszButton3 : "";
+    box.m_nEscapeAnswer = nEscapeAnswer;
     box.m_bReady = 1;
     const INT_PTR nResult = box.DoModal();
     if (pCheck)

@@ -45,6 +45,9 @@ public:
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
+    // Escape and the close box: the Escape answer when one is set, else the
+    // second button.
+    void OnClose() override;
     virtual void OnButton3();
 
     void DoDataExchange(CDataExchange* pDX) override;
@@ -76,6 +79,8 @@ public:
     CString m_strButton1;
     CString m_strButton2;
     CString m_strButton3;
+    // The end code of Escape and the close box; 0: as the second button.
+    int m_nEscapeAnswer = 0;
 
 private:
     // Save exchange, then the end code of the button if it has one.
@@ -90,7 +95,9 @@ INT_PTR ShowCheckedMessageBox(UINT nTitleID, UINT nTextID, UINT nCheckTextID, UI
 INT_PTR ShowCheckedMessageBoxWithButtons(UINT nTitleID, UINT nTextID, UINT nCheckTextID, UINT nButton1ID,
                                          UINT nButton2ID, UINT nButton3ID, UINT nStyleBits, int* pCheck,
                                          int nDefaultButton = -1);
+// nEscapeAnswer: the answer of Escape and the close box; 0 keeps the
+// second button's (7 with three buttons).
 INT_PTR ShowCheckedMessageBoxWithText(UINT nTitleID, UINT nTextID, UINT nCheckTextID, LPCSTR lpszButton1,
-                                      LPCSTR lpszButton2, LPCSTR lpszButton3, int* pCheck);
+                                      LPCSTR lpszButton2, LPCSTR lpszButton3, int* pCheck, int nEscapeAnswer = 0);
 
 } // namespace bv

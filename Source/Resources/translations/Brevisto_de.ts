@@ -9044,6 +9044,18 @@ Anschlagstärke</translation>
         <translation>Ja</translation>
     </message>
     <message>
+        <source>You cannot change number of parts in system.
+Please check %1 part(s).</source>
+        <translation>Die Anzahl der Stimmen im System kann nicht geändert werden.
+Bitte %1 Stimme(n) markieren.</translation>
+    </message>
+    <message>
+        <source>You cannot change number of parts in system.
+Please uncheck %1 part(s).</source>
+        <translation>Die Anzahl der Stimmen im System kann nicht geändert werden.
+Bitte die Markierung von %1 Stimme(n) entfernen.</translation>
+    </message>
+    <message>
         <source>You cannot delete standard &apos;%s&apos; style!</source>
         <translation>Der Standardstil &apos;%s&apos; kann nicht gelöscht werden!</translation>
     </message>
@@ -12440,6 +12452,131 @@ ganze Dauer</translation>
     <message>
         <source>To:</source>
         <translation>Bis:</translation>
+    </message>
+</context>
+<context>
+    <name>CEMFPrevNextWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Formular</translation>
+    </message>
+    <message>
+        <source>&lt;&lt; Prev Part</source>
+        <translation>&lt;&lt; Vorherige Stimme</translation>
+    </message>
+    <message>
+        <source>&lt;&lt; Prev Page</source>
+        <translation>&lt;&lt; Vorherige Seite</translation>
+    </message>
+    <message>
+        <source>&lt;&lt; Prev System</source>
+        <translation>&lt;&lt; Voriges System</translation>
+    </message>
+    <message>
+        <source>Next Part &gt;&gt;</source>
+        <translation>Nächste Stimme &gt;&gt;</translation>
+    </message>
+    <message>
+        <source>Next Page &gt;&gt;</source>
+        <translation>Nächste Seite &gt;&gt;</translation>
+    </message>
+    <message>
+        <source>Next System &gt;&gt;</source>
+        <translation>Nächstes System &gt;&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>CENFSpacingDlg</name>
+    <message>
+        <source>Spacing</source>
+        <translation>Abstände</translation>
+    </message>
+    <message>
+        <source>Part Name</source>
+        <translation>Stimmenname</translation>
+    </message>
+    <message>
+        <source>&amp;</source>
+        <translation>&amp;</translation>
+    </message>
+    <message>
+        <source>Abbr</source>
+        <translation>Abk.</translation>
+    </message>
+    <message>
+        <source>Top distance</source>
+        <translation>Abstand oben</translation>
+    </message>
+    <message>
+        <source>Bottom distance</source>
+        <translation>Abstand unten</translation>
+    </message>
+    <message>
+        <source>Line distance</source>
+        <translation>Linienabstand</translation>
+    </message>
+    <message>
+        <source>System spacing</source>
+        <translation>Systemabstand</translation>
+    </message>
+    <message>
+        <source>System Top offset</source>
+        <translation>Versatz des Systems oben</translation>
+    </message>
+    <message>
+        <source>Copy settings to:</source>
+        <translation>Einstellungen kopieren nach:</translation>
+    </message>
+    <message>
+        <source>Next systems</source>
+        <translation>Folgende Systeme</translation>
+    </message>
+    <message>
+        <source>All systems</source>
+        <translation>Alle Systeme</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+</context>
+<context>
+    <name>CRelinkDlg</name>
+    <message>
+        <source>Re-link parts</source>
+        <translation>Stimmen neu verknüpfen</translation>
+    </message>
+    <message>
+        <source>Part name </source>
+        <translation>Stimmenname </translation>
+    </message>
+    <message>
+        <source>Abbr</source>
+        <translation>Abk.</translation>
+    </message>
+    <message>
+        <source>Apply to</source>
+        <translation>Anwenden auf</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>System +</source>
+        <translation>System +</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Übernehmen</translation>
+    </message>
+    <message>
+        <source>Merge with</source>
+        <translation>Zusammenführen mit</translation>
+    </message>
+    <message>
+        <source>Visibility</source>
+        <translation>Sichtbarkeit</translation>
     </message>
 </context>
 </TS>

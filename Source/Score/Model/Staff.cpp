@@ -301,6 +301,15 @@ CMeasure* CStaff::GetMeasure(int nIndex) const
     return nIndex >= 0 && nIndex < GetMeasureCount() ? m_measures[static_cast<std::size_t>(nIndex)] : nullptr;
 }
 
+void CStaff::SetSpacingAll(EditTransaction* pTransaction, std::int32_t nAbove, std::int32_t nBelow,
+                           std::int32_t nSpace)
+{
+    for (CMeasure* pMeasure : std::vector<CMeasure*>(m_measures)) {
+        if (pMeasure)
+            pMeasure->SetLayoutValues(pTransaction, nAbove, nBelow, nSpace);
+    }
+}
+
 int CStaff::IndexOfMeasure(const CMeasure* pMeasure) const
 {
     if (!pMeasure)

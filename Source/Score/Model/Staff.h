@@ -121,6 +121,8 @@ public:
     // The voice goes from the measures from the first (null: the first slot)
     // to the last (null: the last slot); nothing when either is not here.
     void ForMeasureRange(EditTransaction* pTransaction, CMeasure* pFirst, CMeasure* pLast, int nVoice);
+    // Every measure takes the space above and below and the line distance.
+    void SetSpacingAll(EditTransaction* pTransaction, std::int32_t nAbove, std::int32_t nBelow, std::int32_t nSpace);
     // The first shown measure gives its three layout values to every
     // measure before it.
     void FillLeadingMeasureLayout(EditTransaction* pTransaction);
