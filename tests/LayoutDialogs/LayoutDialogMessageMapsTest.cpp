@@ -1,5 +1,6 @@
 // The maps of the layout and preference dialogs compared with the listing.
 #include "LayoutDialogs/ENFSpacingDlg.h"
+#include "LayoutDialogs/InstrumentTemplatesDialog.h"
 #include "LayoutDialogs/PropertiesManagerDlg.h"
 #include "LayoutDialogs/RelinkDlg.h"
 
@@ -17,6 +18,9 @@ MapChecks LayoutDialogChecks()
     MapChecks checks;
     AddMapCheck<CPropertiesManagerCtrl, CStatic>(checks, "CPropertiesManagerCtrl", "CStatic", {});
     AddBaseMapCheck<CDialogPropertiesManager, CDialog>(checks, "CDialogPropertiesManager");
+    AddBaseMapCheck<CInstrumentTemplatesDialog, CDialog>(checks, "CInstrumentTemplatesDialog");
+    AddMapCheck<CVoiceColorsListBox, CWnd>(checks, "CVoiceColorsListBox", "CWnd", {});
+    AddMapCheck<CVoiceColorsStatic, CStatic>(checks, "CVoiceColorsStatic", "CStatic", {});
     using P = CEMFPrevNextDialog;
     AddMapCheck<P, CDialog>(checks, "CEMFPrevNextDialog", "CDialog",
                             {BV_OWN(WM_COMMAND, 0, 1029, P, pfn, void(), OnPrevPart),

@@ -147,8 +147,9 @@ inline const std::set<std::string>& ScoreViewClasses()
 // Compared by the layout and preference dialog tests.
 inline const std::set<std::string>& LayoutDialogClasses()
 {
-    static const std::set<std::string> classes = {"CDialogPropertiesManager", "CEMFPrevNextDialog", "CENFSpacingDlg",
-                                                  "CPropertiesManagerCtrl", "CRelinkDlg"};
+    static const std::set<std::string> classes = {
+        "CDialogPropertiesManager", "CEMFPrevNextDialog", "CENFSpacingDlg",     "CInstrumentTemplatesDialog",
+        "CPropertiesManagerCtrl",   "CRelinkDlg",         "CVoiceColorsListBox", "CVoiceColorsStatic"};
     return classes;
 }
 
@@ -207,7 +208,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CDrumStatic",
         "CEMFSystemDlg", "CFirstPageDlg", "CFluidSynthSoundfontsLibraryDlg",
         "CFormatScoreDlg", "CGrCtControllerCmb",
-        "CInstrumentTemplatesDialog", "CJukebox", "CJukeboxButton", "CJukeboxDialog",
+        "CJukebox", "CJukeboxButton", "CJukeboxDialog",
         "CJukeboxFloating", "CLScroll", "CMCButton", "CMCCheckBox", "CMCScrollBar",
         "CMidiConsoleViewProxy", "CMidiControllersView", "CMidiDeviceDialog",
         "CMidiEventListBox", "CMidiMetronomeDialog",
@@ -218,8 +219,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CRecognitionDlg",
         "CStaffPropDlg", "CStemPropDlg", "CTempoCtrl",
         "CTempoDlg", "CTextCtrl", "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg",
-        "CTrPlDlg", "CVoiceColorsListBox",
-        "CVoiceColorsStatic", "CVstEditorWnd", "CVstPlaybackSetupDialog",
+        "CTrPlDlg", "CVstEditorWnd", "CVstPlaybackSetupDialog",
     };
     return classes;
 }

@@ -340,3 +340,30 @@ TEST_F(CheckedMessageBoxTest, DefaultButtonChoiceAndDisabledButtons)
 }
 
 } // namespace
+
+// Escape and the close box of a three-button text box: the second button's
+// answer unless the caller gives one of their own.
+TEST_F(CheckedMessageBoxTest, EscapeAnswerOfTheTextBox)
+{
+    struct Case
+    {
+        int nEscapeAnswer;
+        Action action;
+        INT_PTR nExpected;
+    };
+    const Case cases[] = {
+        {0, Action::Esc, 7}, {0, Action::CloseBox, 7}, {2, Action::Esc, 2},
+        {2, Action::CloseBox, 2}, {2, Action::Second, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.nEscapeAnswer << " action " << static_cast<int>(c.action));
+        int nCheck = 0;
+        const INT_PTR nResult = Run(
+            [&]() {
+                return ShowCheckedMessageBoxWithText(kTitleId, kTextId, kCheckId, "Apply", "Discard", "Cancel",
+                                                     &nCheck, c.nEscapeAnswer);
+            },
+            [&](CDialog& live) { Perform(live, c.action); });
+        EXPECT_EQ(nResult, c.nExpected);
+    }
+}
