@@ -82,6 +82,17 @@ QWidget* ListViewportOf(CListBox* pList)
     return pWidget ? pWidget->viewport() : nullptr;
 }
 
+int ListRowAtDialogPoint(CListBox& list, const QWidget* pDialog, CPoint point)
+{
+    QListWidget* pList = list.GetListWidget();
+    if (!pList || !pDialog)
+        return -1;
+    const QPoint at = pList->viewport()->mapFrom(pDialog, QPoint(point.x, point.y));
+    if (!pList->viewport()->rect().contains(at))
+        return -1;
+    return pList->row(pList->itemAt(at));
+}
+
 BEGIN_MESSAGE_MAP(CEMFPrevNextDialog, CDialog)
     ON_COMMAND(CEMFPrevNextDialog::IDC_PREV_PART, OnPrevPart)
     ON_COMMAND(CEMFPrevNextDialog::IDC_PREV_PAGE, OnPrevPage)

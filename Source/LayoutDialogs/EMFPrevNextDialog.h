@@ -102,5 +102,8 @@ protected:
 
 // The list widget of a list control, or null.
 QWidget* ListViewportOf(CListBox* pList);
+// The list's row under a point of the dialog widget that holds it; -1
+// outside the list or below its last row.
+int ListRowAtDialogPoint(CListBox& list, const QWidget* pDialog, CPoint point);
 
 } // namespace bv

@@ -423,18 +423,11 @@ void CENFSpacingDlg::OnLButtonDown(UINT nFlags, CPoint point)
     m_pressPoint = QPoint(point.x, point.y);
     if (IsRowEditorOpen())
         OnOK();
-    QListWidget* pList = m_list.GetListWidget();
-    QWidget* pDialog = GetDialogWidget();
-    if (pList && pDialog) {
-        const QPoint at = pList->viewport()->mapFrom(pDialog, QPoint(point.x, point.y));
-        if (pList->viewport()->rect().contains(at)) {
-            const int nRow = pList->row(pList->itemAt(at));
-            if (nRow >= 0) {
-                if (m_list.GetCurSel() != nRow)
-                    m_list.SetCurSel(nRow);
-                BeginRowEdit();
-            }
-        }
+    const int nRow = ListRowAtDialogPoint(m_list, GetDialogWidget(), point);
+    if (nRow >= 0) {
+        if (m_list.GetCurSel() != nRow)
+            m_list.SetCurSel(nRow);
+        BeginRowEdit();
     }
     CEMFPrevNextDialog::OnLButtonDown(nFlags, point);
 }

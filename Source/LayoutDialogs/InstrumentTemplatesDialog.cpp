@@ -1,6 +1,7 @@
 #include "LayoutDialogs/InstrumentTemplatesDialog.h"
 
 #include "IO/InstrumentNames.h"
+#include "LayoutDialogs/EMFPrevNextDialog.h"
 
 #include "BVQtEvents.h"
 #include "BVQtWidgets.h"
@@ -556,21 +557,14 @@ void CInstrumentTemplatesDialog::OnLButtonDown(UINT nFlags, CPoint point)
     m_ptPress = point;
     if (IsEditing())
         OnOK();
-    QListWidget* pList = m_list.GetListWidget();
-    QWidget* pDialog = GetDialogWidget();
-    if (pList && pDialog) {
-        const QPoint at = pList->viewport()->mapFrom(pDialog, QPoint(point.x, point.y));
-        if (pList->viewport()->rect().contains(at)) {
-            const int nRow = pList->row(pList->itemAt(at));
-            if (nRow >= 0) {
-                if (m_list.GetCurSel() != nRow)
-                    m_list.SetCurSel(nRow);
-                BeginCellEdit(true);
-            }
-        }
+    const int nRow = ListRowAtDialogPoint(m_list, GetDialogWidget(), point);
+    if (nRow >= 0) {
+        if (m_list.GetCurSel() != nRow)
+            m_list.SetCurSel(nRow);
+        BeginCellEdit(true);
     }
     const int nColorRow = RowFromColorPoint(point);
-    if (nColorRow >= 0 && pList) {
+    if (QListWidget* pList = m_list.GetListWidget(); nColorRow >= 0 && pList) {
         pList->setFocus();
         m_list.SetCurSel(nColorRow);
     }

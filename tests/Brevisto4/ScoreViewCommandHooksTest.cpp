@@ -11,6 +11,9 @@
 #include "Dialog.h"
 #include "Score/Model/ScoreServices.h"
 #include "Score/Pagging/ScoreWindow/Brevisto4ViewCommands.h"
+#include "LayoutDialogs/ENFSpacingDlg.h"
+#include "LayoutDialogs/RelinkDlg.h"
+#include "Score/Pagging/ScoreEditingContext.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +96,45 @@ TEST_F(ScoreViewCommandHooksTest, TheScoresPagesArePairingsAndTheDialogsOkStores
     EXPECT_FALSE(score.GetPart(0)->GetPageImage(0, strPath, nPage));
     EXPECT_TRUE(hooks.showImageInfo && hooks.createDocumentFromPart && hooks.updateVoiceButtons &&
                 hooks.showUndoRedoList && hooks.setTabButtonIcon && hooks.armClipboardPaste);
+}
+
+// The score view's Spacing and Re-link commands run the real dialogs on the
+// view's editing context.
+TEST_F(ScoreViewCommandHooksTest, TheLayoutCommandsRunTheirDialogsOnTheContext)
+{
+    if (!Started())
+        return;
+    std::unique_ptr<CBrevisto4Doc> pDoc = NewScore("IDR_ST_SYSTEM_SOLO_PART");
+    ASSERT_TRUE(pDoc);
+    ScoreEditingContext context(pDoc->GetScore(), pDoc->GetTransaction(), nullptr);
+    ASSERT_TRUE(context.EnsureCursor());
+    ScoreViewHooks hooks;
+    InstallScoreViewCommandHooks(hooks);
+    ASSERT_TRUE(hooks.spacingDialog && hooks.relinkDialog);
+    struct Seen
+    {
+        bool spacing = false;
+        bool relink = false;
+        ScoreEditingContext* context = nullptr;
+    } seen;
+    SetDoModalAnswerHook([&](CDialog& dialog) {
+        if (auto* pSpacing = dynamic_cast<CENFSpacingDlg*>(&dialog)) {
+            seen.spacing = true;
+            seen.context = pSpacing->GetContext();
+            EXPECT_GT(pSpacing->GetList().GetCount(), 0) << "the list shows the line's rows";
+        }
+        if (auto* pRelink = dynamic_cast<CRelinkDlg*>(&dialog)) {
+            seen.relink = true;
+            EXPECT_GT(pRelink->GetList().GetCount(), 0);
+        }
+        dialog.OnCancel();
+    });
+    EXPECT_EQ(hooks.spacingDialog(context), IDCANCEL);
+    EXPECT_EQ(hooks.relinkDialog(context), IDCANCEL);
+    SetDoModalAnswerHook({});
+    EXPECT_TRUE(seen.spacing);
+    EXPECT_TRUE(seen.relink);
+    EXPECT_EQ(seen.context, &context);
 }
 
 } // namespace
