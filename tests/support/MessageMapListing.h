@@ -126,7 +126,9 @@ inline const std::set<std::string>& MidiClasses()
 inline const std::set<std::string>& MidiEditorClasses()
 {
     static const std::set<std::string> classes = {"CMidiEventDialog", "CMidiFileDialog", "CMidiFormView",
-                                                  "CMidiScrView", "CMidiSelectionDialog"};
+                                                  "CMidiScrView", "CMidiSelectionDialog",
+                                                  "CMidiSystemDialog", "CMidiVelocityDurationDialog",
+                                                  "CMidiPasteDialog", "CMidiTrackDialog"};
     return classes;
 }
 
@@ -210,9 +212,8 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CJukeboxFloating", "CLScroll", "CMCButton", "CMCCheckBox", "CMCScrollBar",
         "CMidiConsoleViewProxy", "CMidiControllersView", "CMidiDeviceDialog",
         "CMidiEventListBox", "CMidiMetronomeDialog",
-        "CMidiNewView", "CMidiPasteDialog", "CMidiPlayRangeDialog",
-        "CMidiSplitter", "CMidiSystemDialog", "CMidiTrackDialog",
-        "CMidiVelocityDurationDialog", "CMidiViewBase", "CNewEmfDlg", "CNewEventDialog",
+        "CMidiNewView", "CMidiPlayRangeDialog",
+        "CMidiSplitter", "CMidiViewBase", "CNewEmfDlg", "CNewEventDialog",
         "CPagePreviewWnd", "CPageTemplateSettings",
         "CRecognitionDlg", "CRelinkDlg",
         "CStaffPropDlg", "CStemPropDlg", "CTempoCtrl",
