@@ -128,7 +128,7 @@ inline const std::set<std::string>& MidiEditorClasses()
     static const std::set<std::string> classes = {"CMidiEventDialog", "CMidiFileDialog", "CMidiFormView",
                                                   "CMidiScrView", "CMidiSelectionDialog",
                                                   "CMidiSystemDialog", "CMidiVelocityDurationDialog",
-                                                  "CMidiPasteDialog", "CMidiTrackDialog"};
+                                                  "CMidiPasteDialog", "CMidiTrackDialog", "CNewEventDialog"};
     return classes;
 }
 
@@ -213,7 +213,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CMidiConsoleViewProxy", "CMidiControllersView", "CMidiDeviceDialog",
         "CMidiEventListBox", "CMidiMetronomeDialog",
         "CMidiNewView", "CMidiPlayRangeDialog",
-        "CMidiSplitter", "CMidiViewBase", "CNewEmfDlg", "CNewEventDialog",
+        "CMidiSplitter", "CMidiViewBase", "CNewEmfDlg",
         "CPagePreviewWnd", "CPageTemplateSettings",
         "CRecognitionDlg", "CRelinkDlg",
         "CStaffPropDlg", "CStemPropDlg", "CTempoCtrl",

@@ -10,6 +10,7 @@
 #include "MIDI/Dialogs/MidiSystemDialog.h"
 #include "MIDI/Dialogs/MidiTrackDialog.h"
 #include "MIDI/Dialogs/MidiVelocityDurationDialog.h"
+#include "MIDI/Dialogs/NewEventDialog.h"
 #include "MIDI/MidiChannelEvents.h"
 #include "MIDI/MidiInstrument.h"
 #include "MIDI/MidiMetaEvents.h"
@@ -254,7 +255,8 @@ TEST(MidiEditorForms, EveryTextHasAGermanTranslationInItsFormsContext)
     QTranslator translator;
     ASSERT_TRUE(translator.load(bv::test::BuildPath("Source/Brevisto4/translations/Brevisto_de.qm")));
     for (const char* pszForm : {"CMidiEventDialog", "CMidiSelectionDialog", "CMidiSystemDialog",
-                                "CMidiVelocityDurationDialog", "CMidiPasteDialog", "CMidiTrackDialog"}) {
+                                "CMidiVelocityDurationDialog", "CMidiPasteDialog", "CMidiTrackDialog",
+                                "CNewEventDialog"}) {
         const auto texts = bv::test::ReadFormTexts(
             bv::test::SourcePath((std::string("Source/MIDI/Dialogs/Forms/") + pszForm + ".ui").c_str()));
         for (const bv::test::FormText& t : texts) {
@@ -313,6 +315,8 @@ TEST(MidiEditorMaps, TheMapsMatchTheListing)
                              BV_OWN(WM_COMMAND, 0x100, 21001, P, pfn, void(), OnRepetitionsFocusIn),
                              BV_OWN(WM_COMMAND, 0x200, 20993, P, pfn, void(), OnStartTimeFocusOut)});
     AddBaseMapCheck<CMidiTrackDialog, CDialog>(checks, "CMidiTrackDialog");
+    AddMapCheck<CNewEventDialog, CDialog>(checks, "CNewEventDialog", "CDialog",
+                                          {BV_OWN(WM_COMMAND, 1, 20906, CNewEventDialog, pfn, void(), OnTypeChanged)});
     AddBaseMapCheck<CMidiScrView, CScrView>(checks, "CMidiScrView");
     AddBaseMapCheck<CMidiFormView, CFormView>(checks, "CMidiFormView");
     std::set<std::string> checked;
