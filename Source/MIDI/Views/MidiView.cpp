@@ -13,6 +13,7 @@
 #include "IO/Document/ScoreDocument.h"
 #include "MIDI/Midi.h"
 #include "MIDI/MidiClipboard.h"
+#include "MIDI/MidiInstrument.h"
 #include "MIDI/MidiMeasure.h"
 #include "MIDI/MidiObject.h"
 #include "MIDI/MidiPart.h"
@@ -305,6 +306,15 @@ bool CMidiPerTrackView::CopySelection()
     pTrack->MarkFromRangeAll(true);
     CMidiClipboard* pClipboard = GetAppMidiClipboard();
     return pClipboard && pClipboard->CopyTrackSelection(*pTrack);
+}
+
+CMidiInstrument* CMidiPerTrackView::GetInstrument()
+{
+    CMidiTrack* pTrack = GetTrack();
+    CMidiPart* pPart = pTrack ? pTrack->GetPart() : nullptr;
+    CMidi* pMidi = pPart ? pPart->GetMidi() : nullptr;
+    MidiInstrumentList* pList = pMidi ? pMidi->GetInstrumentList() : nullptr;
+    return pList ? pList->GetChannelInstrument(pMidi->GetDocumentTransaction(), pTrack, GetVoice(), 0, false) : nullptr;
 }
 
 bool CMidiPerTrackView::CutSelection()

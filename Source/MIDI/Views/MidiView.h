@@ -101,6 +101,9 @@ public:
     virtual bool CopySelection();
     // The voice given to inserted notes and program changes.
     virtual int GetVoice() { return 0; }
+    // The instrument events inserted by the view get (the staff's of the
+    // voice, else the channel's, made when needed); null without a track.
+    CMidiInstrument* GetInstrument();
 
     // One "Cut" group each; failure cancels it.
     bool CutSelection();
