@@ -118,7 +118,8 @@ inline const std::set<std::string>& ApplicationClasses()
 // Compared by the MIDI tests: the parameters' in-place editors.
 inline const std::set<std::string>& MidiClasses()
 {
-    static const std::set<std::string> classes = {"CMidiColorParamCombo", "CMidiParamCombo", "CMidiParamEdit"};
+    static const std::set<std::string> classes = {"CColorCombo", "CColorListBox", "CMidiColorParamCombo",
+                                                  "CMidiParamCombo", "CMidiParamEdit"};
     return classes;
 }
 
@@ -183,10 +184,7 @@ inline const std::set<std::string>& ScanningClasses()
 // Their checks hold the build to exactly this, so a change shows.
 inline const std::map<std::string, std::string>& DifferingClasses()
 {
-    static const std::map<std::string, std::string> classes = {
-        {"CMidiColorParamCombo", "derives from the parameter combo, the colour combo not being built: uses the "
-                                 "parameter combo's map, whose entries are the listed ones"},
-    };
+    static const std::map<std::string, std::string> classes = {};
     return classes;
 }
 
@@ -202,7 +200,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CMidiFrame", "CMidiKaraokeView", "CMidiOverView", "CMidiPianoRoll", "CMidiPlayback",
         // subsystems not built
         "CBVMiniConsoleSlider", "CBVToolBoxSlider",
-        "CBracketDlg", "CChanBox", "CColorCombo", "CColorListBox", "CCustTabDlg",
+        "CBracketDlg", "CChanBox", "CCustTabDlg",
         "CCustTabLoadTemplateDlg", "CCustTabSaveTemplateDlg", "CDialogDocumentPageSetup", "CDialogPaste",
         "CDrumSetDlg", "CDrumSetLoadTemplateDlg", "CDrumSetSaveTemplateDlg",
         "CDrumStatic", "CEMFPrevNextDialog",
