@@ -2,7 +2,6 @@
 // repetitions and start-time arrows, and the per-track command's "Paste"
 // group with the dialog's choices.
 #include "MIDI/Views/MidiDialogTestSupport.h"
-#include "MIDI/Views/MidiEditorTestSupport.h"
 
 #include "MIDI/Dialogs/MidiPasteDialog.h"
 
@@ -15,25 +14,18 @@ using namespace bv;
 
 namespace miditesteditor {
 
-class MidiPasteDialogTest : public MidiEditorTest
+class MidiPasteDialogTest : public MidiDialogTest
 {
 protected:
     void SetUp() override
     {
-        MidiEditorTest::SetUp();
+        MidiDialogTest::SetUp();
         if (!Started())
             return;
-        qApp->installEventFilter(&m_tasks);
         Recorded(MIDIUNDO_INSERT_MIDI_EVENT, [&](EditTransaction* t) { return InsertNote(t, 0, 60, 60); });
         Track()->SelectRange(0, 100, 0xFFFF);
         ASSERT_TRUE(m_view.CopySelection());
         Midi()->ClearRange(true);
-    }
-    void TearDown() override
-    {
-        if (Started())
-            qApp->removeEventFilter(&m_tasks);
-        MidiEditorTest::TearDown();
     }
     std::vector<int> Times() const
     {
@@ -43,7 +35,6 @@ protected:
         return times;
     }
 
-    GlobalEventFilter m_tasks;
 };
 
 TEST_F(MidiPasteDialogTest, ThePerTrackPasteOffersOnlyItsTrack)

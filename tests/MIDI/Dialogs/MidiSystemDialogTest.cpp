@@ -2,7 +2,6 @@
 // (the key in force, the tempo at the system's start), its results, and the
 // view's application in one group on the chosen system.
 #include "MIDI/Views/MidiDialogTestSupport.h"
-#include "MIDI/Views/MidiEditorTestSupport.h"
 
 #include "MIDI/Dialogs/MidiSystemDialog.h"
 #include "MIDI/MidiSystem.h"
@@ -17,21 +16,9 @@ using namespace bv;
 
 namespace miditesteditor {
 
-class MidiSystemDialogTest : public MidiEditorTest
+class MidiSystemDialogTest : public MidiDialogTest
 {
 protected:
-    void SetUp() override
-    {
-        MidiEditorTest::SetUp();
-        if (Started())
-            qApp->installEventFilter(&m_tasks);
-    }
-    void TearDown() override
-    {
-        if (Started())
-            qApp->removeEventFilter(&m_tasks);
-        MidiEditorTest::TearDown();
-    }
     CMidiSystem* First() const { return Midi()->GetPart(0)->GetFirstSystem(); }
     // A second system after the first.
     CMidiSystem* AddSystem() const { return Midi()->GetPart(0)->AppendNewSystem(true); }
@@ -48,7 +35,6 @@ protected:
         return {pBar->minimum(), pBar->maximum()};
     }
 
-    GlobalEventFilter m_tasks;
 };
 
 TEST_F(MidiSystemDialogTest, OpensWithTheMeasuresSignaturesAndReturnsTheChoice)

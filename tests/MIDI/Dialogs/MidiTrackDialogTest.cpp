@@ -2,7 +2,6 @@
 // renaming in one step, a new track that takes the edited name, deleting,
 // and the views it opens.
 #include "MIDI/Views/MidiDialogTestSupport.h"
-#include "MIDI/Views/MidiEditorTestSupport.h"
 
 #include "MIDI/Dialogs/MidiTrackDialog.h"
 
@@ -16,21 +15,9 @@ using namespace bv;
 
 namespace miditesteditor {
 
-class MidiTrackDialogTest : public MidiEditorTest
+class MidiTrackDialogTest : public MidiDialogTest
 {
 protected:
-    void SetUp() override
-    {
-        MidiEditorTest::SetUp();
-        if (Started())
-            qApp->installEventFilter(&m_tasks);
-    }
-    void TearDown() override
-    {
-        if (Started())
-            qApp->removeEventFilter(&m_tasks);
-        MidiEditorTest::TearDown();
-    }
     CMidiPart* Part() const { return Midi()->GetPart(0); }
     // Runs the dialog on the track with the answer.
     void Run(CMidiTrack* pTrack, std::function<void(CMidiTrackDialog&)> fn)
@@ -41,7 +28,6 @@ protected:
     }
     static bool Enabled(CDialog& d, const char* name) { return FormChild<QPushButton>(d, name)->isEnabled(); }
 
-    GlobalEventFilter m_tasks;
 };
 
 TEST_F(MidiTrackDialogTest, TheTrackDecidesWhichActionsAreOffered)

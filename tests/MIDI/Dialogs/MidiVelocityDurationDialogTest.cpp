@@ -1,7 +1,6 @@
 // "Velocity and Duration": the percentage fields on the real controls, the
 // scaling of the selected notes, and the per-track command's one group.
 #include "MIDI/Views/MidiDialogTestSupport.h"
-#include "MIDI/Views/MidiEditorTestSupport.h"
 
 #include "MIDI/Dialogs/MidiVelocityDurationDialog.h"
 
@@ -15,21 +14,9 @@ using namespace bv;
 
 namespace miditesteditor {
 
-class MidiVelocityDurationTest : public MidiEditorTest
+class MidiVelocityDurationTest : public MidiDialogTest
 {
 protected:
-    void SetUp() override
-    {
-        MidiEditorTest::SetUp();
-        if (Started())
-            qApp->installEventFilter(&m_tasks);
-    }
-    void TearDown() override
-    {
-        if (Started())
-            qApp->removeEventFilter(&m_tasks);
-        MidiEditorTest::TearDown();
-    }
     // A note with its own velocity, in one recorded group.
     CMidiNote* Note(int nTime, int nDuration, int nVelocity)
     {
@@ -47,7 +34,6 @@ protected:
         return {pBar->minimum(), pBar->maximum()};
     }
 
-    GlobalEventFilter m_tasks;
 };
 
 // Velocity × factor + 0.5 truncated and clamped to 0..127; duration the

@@ -1,7 +1,6 @@
 // "Create New Event" on the real controls: the types the filter allows,
 // the controller and meta-type lists, and the choice OK returns.
 #include "MIDI/Views/MidiDialogTestSupport.h"
-#include "MIDI/Views/MidiEditorTestSupport.h"
 
 #include "MIDI/Dialogs/NewEventDialog.h"
 

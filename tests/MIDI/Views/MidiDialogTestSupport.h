@@ -3,9 +3,12 @@
 // posted tasks.
 #pragma once
 
+#include "MIDI/Views/MidiEditorTestSupport.h"
+
 #include "BVQtEvents.h"
 #include "Dialog.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFocusEvent>
@@ -74,5 +77,28 @@ inline std::string TextOf(bv::CDialog& dialog, const char* name)
 {
     return FormChild<QLineEdit>(dialog, name)->text().toStdString();
 }
+
+// The MIDI document of the editor tests, with the posted tasks of the
+// dialogs' fields run by the event filter.
+class MidiDialogTest : public MidiEditorTest
+{
+protected:
+    void SetUp() override
+    {
+        MidiEditorTest::SetUp();
+        if (Started())
+            qApp->installEventFilter(&m_tasks);
+    }
+    void TearDown() override
+    {
+        if (Started()) {
+            qApp->removeEventFilter(&m_tasks);
+            bv::SetDoModalAnswerHook({});
+        }
+        MidiEditorTest::TearDown();
+    }
+
+    bv::GlobalEventFilter m_tasks;
+};
 
 } // namespace miditesteditor
