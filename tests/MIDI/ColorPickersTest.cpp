@@ -68,6 +68,18 @@ TEST_F(ColorPickersTest, ComboEntriesCarryTheirColourAndText)
     EXPECT_EQ(combo.m_items.size(), 2u);
     combo.Detach();
 
+    // Without texts the entries insert themselves.
+    QComboBox objects;
+    CColorCombo itemCombo;
+    itemCombo.Attach(&objects);
+    itemCombo.ModifyStyle(CBS_HASSTRINGS, 0);
+    EXPECT_EQ(itemCombo.AddColorString(0x00FF00, " 3"), 0);
+    ASSERT_EQ(objects.count(), 1);
+    EXPECT_EQ(objects.itemText(0).toStdString(), " 3");
+    EXPECT_EQ(objects.itemIcon(0).pixmap(16, 16).toImage().pixel(8, 8) & 0xFFFFFF, Rgb(0x00FF00) & 0xFFFFFF);
+    EXPECT_EQ(itemCombo.GetItemColor(0), 0x00FF00u);
+    itemCombo.Detach();
+
     // Owner-draw fixed drop-down list of objects.
     CREATESTRUCT cs;
     cs.style = 0x220;
