@@ -128,6 +128,59 @@ void CMidiParamEdit::OnKillFocus()
     SetFocus();
 }
 
+namespace midi_param_editor_detail {
+
+// What both parameter lists (the plain one and the channels' colour one)
+// do with their parameter.
+void ComboCreated(CComboBox& combo, CMidiParam* pParam)
+{
+    if (combo.m_hWnd)
+        combo.m_hWnd->installEventFilter(new ComboKeyFilter(&combo, combo.m_hWnd));
+    // The list is still empty here; the parameter selects its entry after
+    // filling it.
+    if (const auto* pNumeric = dynamic_cast<const CMidiNumericParam*>(pParam))
+        combo.SetCurSel(pNumeric->GetValue());
+}
+
+void ComboFocusLost(CComboBox& combo, CMidiParam* pParam)
+{
+    if (!pParam)
+        return;
+    if (pParam->ReadEditor(&combo)) {
+        PostChanged(combo, pParam);
+        return;
+    }
+    MessageBeep(kBeep);
+    combo.SetFocus();
+}
+
+void ComboSelectionChanged(CComboBox& combo, CMidiParam* pParam)
+{
+    if (pParam && pParam->ReadEditor(&combo))
+        PostChanged(combo, pParam);
+}
+
+// Enter confirms the shown entry, Escape reloads the parameter; both
+// consumed. -1: not a key of the list's own.
+int ComboKey(CComboBox& combo, CMidiParam* pParam, const MSG* pMsg)
+{
+    if (!pParam || !pMsg || (pMsg->message != WM_KEYDOWN && pMsg->message != WM_KEYUP && pMsg->message != WM_CHAR))
+        return -1;
+    if (pMsg->wParam == static_cast<WPARAM>(VK_RETURN)) {
+        if (pMsg->message == WM_KEYDOWN && pParam->ReadEditor(&combo))
+            PostChanged(combo, pParam);
+        return TRUE;
+    }
+    if (pMsg->wParam == static_cast<WPARAM>(VK_ESCAPE)) {
+        if (pMsg->message == WM_KEYDOWN)
+            pParam->Reload();
+        return TRUE;
+    }
+    return -1;
+}
+
+} // namespace midi_param_editor_detail
+
 BEGIN_MESSAGE_MAP(CMidiParamCombo, CComboBox)
     ON_CONTROL_REFLECT(midi_param_editor_detail::kFocusLost, OnKillFocus)
     ON_WM_CREATE()
@@ -139,11 +192,7 @@ int CMidiParamCombo::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     if (CComboBox::OnCreate(lpCreateStruct) == -1)
         return -1;
-    InstallKeyFilter();
-    // The list is still empty here; the parameter selects its entry after
-    // filling it.
-    if (const auto* pNumeric = dynamic_cast<const CMidiNumericParam*>(m_pParam))
-        SetCurSel(pNumeric->GetValue());
+    midi_param_editor_detail::ComboCreated(*this, m_pParam);
     return 0;
 }
 
@@ -158,43 +207,58 @@ void CMidiParamCombo::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
 
 void CMidiParamCombo::OnKillFocus()
 {
-    if (!m_pParam)
-        return;
-    if (m_pParam->ReadEditor(this)) {
-        midi_param_editor_detail::PostChanged(*this, m_pParam);
-        return;
-    }
-    MessageBeep(midi_param_editor_detail::kBeep);
-    SetFocus();
+    midi_param_editor_detail::ComboFocusLost(*this, m_pParam);
 }
 
 void CMidiParamCombo::OnSelChange()
 {
-    if (m_pParam && m_pParam->ReadEditor(this))
-        midi_param_editor_detail::PostChanged(*this, m_pParam);
-}
-
-void CMidiParamCombo::InstallKeyFilter()
-{
-    if (m_hWnd)
-        m_hWnd->installEventFilter(new midi_param_editor_detail::ComboKeyFilter(this, m_hWnd));
+    midi_param_editor_detail::ComboSelectionChanged(*this, m_pParam);
 }
 
 BOOL CMidiParamCombo::PreTranslateMessage(MSG* pMsg)
 {
-    if (!m_pParam || !pMsg || (pMsg->message != WM_KEYDOWN && pMsg->message != WM_KEYUP && pMsg->message != WM_CHAR))
-        return CComboBox::PreTranslateMessage(pMsg);
-    if (pMsg->wParam == static_cast<WPARAM>(VK_RETURN)) {
-        if (pMsg->message == WM_KEYDOWN && m_pParam->ReadEditor(this))
-            midi_param_editor_detail::PostChanged(*this, m_pParam);
-        return TRUE;
+    const int nHandled = midi_param_editor_detail::ComboKey(*this, m_pParam, pMsg);
+    return nHandled >= 0 ? nHandled : CComboBox::PreTranslateMessage(pMsg);
+}
+
+BEGIN_MESSAGE_MAP(CMidiColorParamCombo, CColorCombo)
+    ON_CONTROL_REFLECT(midi_param_editor_detail::kFocusLost, OnKillFocus)
+    ON_WM_CREATE()
+    ON_WM_CHAR()
+    ON_CONTROL_REFLECT(midi_param_editor_detail::kSelectionChanged, OnSelChange)
+END_MESSAGE_MAP()
+
+int CMidiColorParamCombo::OnCreate(LPCREATESTRUCT lpCreateStruct)
+{
+    if (CColorCombo::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    midi_param_editor_detail::ComboCreated(*this, m_pParam);
+    return 0;
+}
+
+void CMidiColorParamCombo::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    if (midi_param_editor_detail::Refuses(m_pParam, nChar)) {
+        MessageBeep(midi_param_editor_detail::kBeep);
+        return;
     }
-    if (pMsg->wParam == static_cast<WPARAM>(VK_ESCAPE)) {
-        if (pMsg->message == WM_KEYDOWN)
-            m_pParam->Reload();
-        return TRUE;
-    }
-    return CComboBox::PreTranslateMessage(pMsg);
+    CColorCombo::OnChar(nChar, nRepCnt, nFlags);
+}
+
+void CMidiColorParamCombo::OnKillFocus()
+{
+    midi_param_editor_detail::ComboFocusLost(*this, m_pParam);
+}
+
+void CMidiColorParamCombo::OnSelChange()
+{
+    midi_param_editor_detail::ComboSelectionChanged(*this, m_pParam);
+}
+
+BOOL CMidiColorParamCombo::PreTranslateMessage(MSG* pMsg)
+{
+    const int nHandled = midi_param_editor_detail::ComboKey(*this, m_pParam, pMsg);
+    return nHandled >= 0 ? nHandled : CColorCombo::PreTranslateMessage(pMsg);
 }
 
 // ---- writing editors back ----------------------------------------------------

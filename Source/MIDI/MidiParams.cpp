@@ -445,7 +445,7 @@ CWnd* CMidiChannelParam::CreateEditor(const CRect& rect, CWnd* pParent, UINT nId
     for (int n = m_nMinimum; n <= m_nMaximum; ++n) {
         CString strText;
         strText.Format(" %2u", static_cast<unsigned>(n + 1));
-        pCombo->AddColorString(strText, midi_param_detail::ReadSettingDword(nColorBase + static_cast<UINT>(n)));
+        pCombo->AddColorString(midi_param_detail::ReadSettingDword(nColorBase + static_cast<UINT>(n)), strText);
     }
     if (IsInBounds(GetValue()))
         pCombo->SetCurSel(GetValue() - m_nMinimum);
@@ -993,36 +993,8 @@ CMidiParamCombo::CMidiParamCombo(CMidiParam* pParam) : m_pParam(pParam) {}
 
 CMidiParamCombo::~CMidiParamCombo() = default;
 
-CMidiColorParamCombo::CMidiColorParamCombo(CMidiParam* pParam) : CMidiParamCombo(pParam) {}
+CMidiColorParamCombo::CMidiColorParamCombo(CMidiParam* pParam) : m_pParam(pParam) {}
 
-int CMidiColorParamCombo::AddColorString(LPCSTR lpszText, COLORREF color)
-{
-    const int nIndex = AddString(lpszText);
-    if (nIndex < 0)
-        return nIndex;
-    SetItemData(nIndex, color);
-    if (QComboBox* pCombo = GetComboWidget()) {
-        pCombo->setItemData(nIndex, COLORREFToQColor(color), Qt::ForegroundRole);
-        if (m_nEntryHeight > 0)
-            pCombo->setItemData(nIndex, QSize(0, m_nEntryHeight), Qt::SizeHintRole);
-    }
-    return nIndex;
-}
-
-COLORREF CMidiColorParamCombo::GetItemColor(int nIndex) const
-{
-    if (nIndex < 0 || nIndex >= GetCount())
-        return 0;
-    return static_cast<COLORREF>(GetItemData(nIndex));
-}
-
-void CMidiColorParamCombo::SetEntryHeight(int nHeight)
-{
-    m_nEntryHeight = nHeight;
-    if (QComboBox* pCombo = GetComboWidget()) {
-        for (int i = 0; i < pCombo->count(); ++i)
-            pCombo->setItemData(i, QSize(0, nHeight), Qt::SizeHintRole);
-    }
-}
+CMidiColorParamCombo::~CMidiColorParamCombo() = default;
 
 } // namespace bv

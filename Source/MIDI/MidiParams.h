@@ -8,6 +8,7 @@
 #include "AfxString.h"
 #include "AfxTypes.h"
 #include "Controls/ComboBox.h"
+#include "MIDI/ColorPickers.h"
 #include "Controls/Edit.h"
 #include "WinApi/WindowFunctions.h"
 
@@ -413,28 +414,29 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
 private:
-    // Hands the widget's Enter and Escape key events to PreTranslateMessage.
-    void InstallKeyFilter();
-
     CMidiParam* m_pParam;
 };
 
 // The drop-down list whose entries carry a colour.
-class CMidiColorParamCombo : public CMidiParamCombo
+// The channel editor: the parameter list's behaviour on the colour combo.
+class CMidiColorParamCombo : public CColorCombo
 {
+    DECLARE_MESSAGE_MAP()
+
 public:
     explicit CMidiColorParamCombo(CMidiParam* pParam);
+    ~CMidiColorParamCombo() override;
+    CMidiParam* GetParam() const { return m_pParam; }
 
-    // Appends an entry; answers its index or CB_ERR.
-    int AddColorString(LPCSTR lpszText, COLORREF color);
-    // The entry's colour; 0 for a bad index.
-    COLORREF GetItemColor(int nIndex) const;
-    // Height of the list entries (0: the style's).
-    void SetEntryHeight(int nHeight);
-    int GetEntryHeight() const { return m_nEntryHeight; }
+    int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
+    void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    void OnKillFocus();
+    using CComboBox::OnKillFocus;
+    void OnSelChange();
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
 private:
-    int m_nEntryHeight = 0;
+    CMidiParam* m_pParam;
 };
 
 // Writes the editors back into their parameters and applies them to the

@@ -40,8 +40,12 @@ MapChecks MidiChecks()
         checks, "CMidiParamCombo", "CWnd",
         {BV_OWN(WM_REFLECT_COMMAND, 0x200, 0, CMidiParamCombo, pfn, void(), OnKillFocus),
          BV_OWN(WM_REFLECT_COMMAND, 1, 0, CMidiParamCombo, pfn, void(), OnSelChange)});
-    // Differs (see DifferingClasses): the parameter combo's map.
-    AddBaseMapCheck<CMidiColorParamCombo, CMidiParamCombo>(checks, "CMidiColorParamCombo");
+    AddMapCheck<CMidiColorParamCombo, CColorCombo>(
+        checks, "CMidiColorParamCombo", "CColorCombo",
+        {BV_OWN(WM_REFLECT_COMMAND, 0x200, 0, CMidiColorParamCombo, pfn, void(), OnKillFocus),
+         BV_OWN(WM_REFLECT_COMMAND, 1, 0, CMidiColorParamCombo, pfn, void(), OnSelChange)});
+    AddMapCheck<CColorCombo, CWnd>(checks, "CColorCombo", "CWnd", {});
+    AddMapCheck<CColorListBox, CWnd>(checks, "CColorListBox", "CWnd", {});
     return checks;
 }
 

@@ -118,7 +118,8 @@ inline const std::set<std::string>& ApplicationClasses()
 // Compared by the MIDI tests: the parameters' in-place editors.
 inline const std::set<std::string>& MidiClasses()
 {
-    static const std::set<std::string> classes = {"CMidiColorParamCombo", "CMidiParamCombo", "CMidiParamEdit"};
+    static const std::set<std::string> classes = {"CColorCombo", "CColorListBox", "CMidiColorParamCombo",
+                                                  "CMidiParamCombo", "CMidiParamEdit"};
     return classes;
 }
 
@@ -126,7 +127,9 @@ inline const std::set<std::string>& MidiClasses()
 inline const std::set<std::string>& MidiEditorClasses()
 {
     static const std::set<std::string> classes = {"CMidiEventDialog", "CMidiFileDialog", "CMidiFormView",
-                                                  "CMidiScrView", "CMidiSelectionDialog"};
+                                                  "CMidiScrView", "CMidiSelectionDialog",
+                                                  "CMidiSystemDialog", "CMidiVelocityDurationDialog",
+                                                  "CMidiPasteDialog", "CMidiTrackDialog", "CNewEventDialog"};
     return classes;
 }
 
@@ -183,10 +186,7 @@ inline const std::set<std::string>& ScanningClasses()
 // Their checks hold the build to exactly this, so a change shows.
 inline const std::map<std::string, std::string>& DifferingClasses()
 {
-    static const std::map<std::string, std::string> classes = {
-        {"CMidiColorParamCombo", "derives from the parameter combo, the colour combo not being built: uses the "
-                                 "parameter combo's map, whose entries are the listed ones"},
-    };
+    static const std::map<std::string, std::string> classes = {};
     return classes;
 }
 
@@ -202,7 +202,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CMidiFrame", "CMidiKaraokeView", "CMidiOverView", "CMidiPianoRoll", "CMidiPlayback",
         // subsystems not built
         "CBVMiniConsoleSlider", "CBVToolBoxSlider",
-        "CBracketDlg", "CChanBox", "CColorCombo", "CColorListBox", "CCustTabDlg",
+        "CBracketDlg", "CChanBox", "CCustTabDlg",
         "CCustTabLoadTemplateDlg", "CCustTabSaveTemplateDlg", "CDialogDocumentPageSetup", "CDialogPaste",
         "CDrumSetDlg", "CDrumSetLoadTemplateDlg", "CDrumSetSaveTemplateDlg",
         "CDrumStatic",
@@ -212,9 +212,8 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CJukeboxFloating", "CLScroll", "CMCButton", "CMCCheckBox", "CMCScrollBar",
         "CMidiConsoleViewProxy", "CMidiControllersView", "CMidiDeviceDialog",
         "CMidiEventListBox", "CMidiMetronomeDialog",
-        "CMidiNewView", "CMidiPasteDialog", "CMidiPlayRangeDialog",
-        "CMidiSplitter", "CMidiSystemDialog", "CMidiTrackDialog",
-        "CMidiVelocityDurationDialog", "CMidiViewBase", "CNewEmfDlg", "CNewEventDialog",
+        "CMidiNewView", "CMidiPlayRangeDialog",
+        "CMidiSplitter", "CMidiViewBase", "CNewEmfDlg",
         "CPagePreviewWnd", "CPageTemplateSettings",
         "CRecognitionDlg",
         "CStaffPropDlg", "CStemPropDlg", "CTempoCtrl",

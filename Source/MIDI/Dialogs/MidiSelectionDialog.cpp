@@ -169,18 +169,15 @@ BOOL CMidiSelectionDialog::OnInitDialog()
             m_listTracks.SetCaretIndex(nRow);
     }
 
-    // Voices of a score-linked sequence, else channels; each row keeps
-    // its colour as item data.
+    // Voices of a score-linked sequence, else channels, each drawn with
+    // its colour.
     const bool bVoices = m_pMidi->GetScore() != nullptr;
     const int nRows = bVoices ? 4 : 16;
     const UINT nColorBase = bVoices ? kMidiSettingVoiceColor : kMidiSettingChannelColor;
     for (int n = 0; n < nRows; ++n) {
         CString strText;
         strText.Format(" %2u", static_cast<unsigned>(n + 1));
-        const int nRow = m_listVoices.AddString(strText);
-        if (nRow >= 0)
-            m_listVoices.SetItemData(
-                nRow, static_cast<DWORD_PTR>(midiseldlg_detail::ReadOptionDword(nColorBase + static_cast<UINT>(n))));
+        m_listVoices.AddColorString(midiseldlg_detail::ReadOptionDword(nColorBase + static_cast<UINT>(n)), strText);
     }
 
     m_checkVoicesAll.SetCheck(1);

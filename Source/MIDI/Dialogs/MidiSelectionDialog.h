@@ -7,6 +7,7 @@
 #include "Controls/ListBox.h"
 #include "Controls/ScrollBar.h"
 #include "Dialog.h"
+#include "MIDI/ColorPickers.h"
 
 namespace Ui {
 class CMidiSelectionDialog;
@@ -61,7 +62,7 @@ public:
     void SyncControls();
 
     CButton m_checkVoicesAll;
-    CListBox m_listVoices;
+    CColorListBox m_listVoices;
     CScrollBar m_scrollFrom;
     CScrollBar m_scrollTo;
     CButton m_checkTracksAll;

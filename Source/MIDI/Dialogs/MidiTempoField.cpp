@@ -16,8 +16,6 @@ namespace bv {
 
 namespace tempofield_detail {
 
-constexpr int kInitialMinimum = 20;
-constexpr int kInitialMaximum = 300;
 constexpr UINT kBeep = 16;
 
 QLineEdit* lineEditOf(CEdit* pEdit)
@@ -50,10 +48,10 @@ void MidiTempoField::Bind(CEdit* pEdit, CScrollBar* pBar, int* pTempo)
     m_pTempo = pTempo;
 }
 
-void MidiTempoField::Init()
+void MidiTempoField::Init(int nMinimum, int nMaximum)
 {
     if (m_pBar && m_pBar->m_hWnd && m_pTempo) {
-        m_pBar->SetScrollRange(kInitialMinimum, kInitialMaximum);
+        m_pBar->SetScrollRange(nMinimum, nMaximum);
         m_pBar->SetScrollPos(*m_pTempo);
     }
     if (m_pEdit && m_pEdit->m_hWnd)

@@ -1,8 +1,8 @@
-// The tempo field of the MIDI dialogs: an edit of beats per minute kept in
-// step with a horizontal scroll bar. Typed text that is not a positive
-// number is undone with a beep; leaving the edit takes its number; the bar's
-// steps change the tempo by 1 and 10; a tempo outside the bar's range
-// widens it.
+// The number fields of the MIDI dialogs (a tempo in beats per minute, a
+// percentage): an edit kept in step with a horizontal scroll bar. Typed
+// text that is not a positive number is undone with a beep; leaving the
+// edit takes its number; the bar's steps change the value by 1 and 10; a
+// value outside the bar's range widens it.
 #pragma once
 
 #include "AfxTypes.h"
@@ -17,8 +17,9 @@ class MidiTempoField
 public:
     // The controls and the value they edit; all three outlive the field's use.
     void Bind(CEdit* pEdit, CScrollBar* pBar, int* pTempo);
-    // Range 20..300, the bar at the tempo, an empty undo history.
-    void Init();
+    // The bar's range (a tempo's 20..300 unless given), the bar at the
+    // value, an empty undo history.
+    void Init(int nMinimum = 20, int nMaximum = 300);
     // A user edit of the text.
     void OnEdited();
     void OnFocusIn();

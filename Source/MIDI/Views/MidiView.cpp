@@ -2,7 +2,10 @@
 
 #include "MIDI/Dialogs/MidiEventDialog.h"
 #include "MIDI/Dialogs/MidiFileDialog.h"
+#include "MIDI/Dialogs/MidiPasteDialog.h"
 #include "MIDI/Dialogs/MidiSelectionDialog.h"
+#include "MIDI/Dialogs/MidiSystemDialog.h"
+#include "MIDI/Dialogs/MidiVelocityDurationDialog.h"
 
 #include "BVQtActionManager.h"
 #include "CmdUI.h"
@@ -10,6 +13,7 @@
 #include "IO/Document/ScoreDocument.h"
 #include "MIDI/Midi.h"
 #include "MIDI/MidiClipboard.h"
+#include "MIDI/MidiInstrument.h"
 #include "MIDI/MidiMeasure.h"
 #include "MIDI/MidiObject.h"
 #include "MIDI/MidiPart.h"
@@ -26,6 +30,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <utility>
 
 namespace bv {
@@ -38,6 +43,8 @@ namespace midiview_detail {
 
 constexpr int kViewKindMidi = 30;
 constexpr int kMidiUndoFileSettings = 44201;
+constexpr int kMidiUndoSystemProperties = 44069;
+constexpr int kMidiUndoVelocityDuration = 44200;
 
 MidiClipboardAccessor& clipboardAccessor()
 {
@@ -119,6 +126,37 @@ void runSelectionDialog(CMidi* pMidi, CWnd* pView)
 {
     CMidiSelectionDialog dialog(pMidi, pView);
     dialog.DoModal();
+}
+
+// What the file settings and the measure properties change in a system.
+struct SystemValues
+{
+    int numerator = 0;   // 0: none chosen
+    int denominator = 0; // 0: none chosen
+    int keyIndex = -1;   // 0..14, else none chosen
+    int mode = 0;
+    int tempo = 0; // beats per minute; below 1: none
+};
+
+// A value left without a choice keeps the system's; the key goes to the
+// track's measure of the system when there is one, else to every measure.
+void applySystemValues(CMidiSystem* pSystem, CMidiTrack* pTrack, EditTransaction* pTransaction,
+                       const SystemValues& v)
+{
+    const int nNumerator = v.numerator > 0 ? v.numerator : pSystem->GetNumerator();
+    const int nDenominator = v.denominator > 0 ? v.denominator : pSystem->GetDenominator();
+    if (nNumerator != pSystem->GetNumerator() || nDenominator != pSystem->GetDenominator())
+        pSystem->ChangeTimeSignature(pTransaction, nNumerator, nDenominator);
+    if (v.keyIndex >= 0 && v.keyIndex <= 14) {
+        const int nMode = v.mode == 1 ? 1 : 0;
+        CMidiMeasure* pMeasure = pTrack ? pSystem->GetMeasureForTrack(pTrack) : nullptr;
+        if (pMeasure)
+            pMeasure->ChangeKeySignature(pTransaction, v.keyIndex - 7, nMode);
+        else
+            pSystem->SetKeySignature(pTransaction, v.keyIndex - 7, nMode);
+    }
+    if (v.tempo >= 1)
+        pSystem->ChangeTempo(pTransaction, MicrosecondsPerQuarterToBpm(v.tempo));
 }
 
 // The registry runs the bases' registrations among the modules'.
@@ -204,22 +242,13 @@ void CMidiView::EditFileSettings(CMidiPart* pPart, CMidiTrack* pTrack)
         return;
     pTransaction->Begin(kMidiUndoFileSettings);
     if (CMidiSystem* pSystem = pPart->GetFirstSystem()) {
-        // A list left without a selection keeps the system's value.
-        const int nNumerator = dialog.m_numeratorIndex >= 0 ? dialog.GetNumerator() : pSystem->GetNumerator();
-        const int nDenominator = dialog.m_denominatorIndex >= 0 ? dialog.GetDenominator() : pSystem->GetDenominator();
-        if (nNumerator != pSystem->GetNumerator() || nDenominator != pSystem->GetDenominator())
-            pSystem->ChangeTimeSignature(pTransaction, nNumerator, nDenominator);
-        if (dialog.m_keyIndex >= 0 && dialog.m_keyIndex <= 14) {
-            const int nMode = dialog.m_mode == 1 ? 1 : 0;
-            CMidiMeasure* pMeasure = pTrack ? pSystem->GetMeasureForTrack(pTrack) : nullptr;
-            if (pMeasure)
-                pMeasure->ChangeKeySignature(pTransaction, dialog.GetKey(), nMode);
-            else
-                pSystem->SetKeySignature(pTransaction, dialog.GetKey(), nMode);
-        }
-        // No tempo (0) leaves the tempo alone.
-        if (dialog.m_tempo >= 1)
-            pSystem->ChangeTempo(pTransaction, MicrosecondsPerQuarterToBpm(dialog.m_tempo));
+        SystemValues values;
+        values.numerator = dialog.m_numeratorIndex >= 0 ? dialog.GetNumerator() : 0;
+        values.denominator = dialog.m_denominatorIndex >= 0 ? dialog.GetDenominator() : 0;
+        values.keyIndex = dialog.m_keyIndex;
+        values.mode = dialog.m_mode;
+        values.tempo = dialog.m_tempo;
+        applySystemValues(pSystem, pTrack, pTransaction, values);
     }
     const int nDivision = dialog.GetTimeBase();
     if (nDivision > 0)
@@ -232,6 +261,33 @@ void CMidiView::EditFileSettings(CMidiPart* pPart, CMidiTrack* pTrack)
     if (pDoc && pDoc->HasOwnScore()) {
         if (InstrumentTemplateTable* pTable = pDoc->GetScore()->GetTemplateTable())
             pTable->SetInstrumentNameKind(dialog.m_idSystem);
+    }
+    UpdateMidiDocumentViews(pMidi);
+}
+
+void CMidiView::EditSystemProperties(CMidiSystem* pSystem, CMidiTrack* pTrack)
+{
+    CMidi* pMidi = GetMidi();
+    if (!pSystem || !pMidi)
+        return;
+    CMidiSystemDialog dialog(pSystem, dynamic_cast<CWnd*>(this));
+    if (dialog.DoModal() != IDOK)
+        return;
+    EditTransaction* pTransaction = pMidi->GetDocumentTransaction();
+    if (!pTransaction)
+        return;
+    SystemValues values;
+    values.numerator = dialog.m_numerator >= 0 ? dialog.GetNumerator() : 0;
+    values.denominator = dialog.m_denominator >= 0 ? dialog.GetDenominator() : 0;
+    values.keyIndex = dialog.HasKeySignature() ? dialog.m_keyIndex : -1;
+    values.mode = dialog.m_mode;
+    values.tempo = dialog.m_tempo;
+    pTransaction->Begin(kMidiUndoSystemProperties);
+    applySystemValues(pSystem, pTrack, pTransaction, values);
+    pTransaction->End();
+    if (CMidiPart* pPart = pSystem->GetPart()) {
+        pPart->RepaginateScorePart();
+        pPart->RepaginateScorePart();
     }
     UpdateMidiDocumentViews(pMidi);
 }
@@ -250,6 +306,15 @@ bool CMidiPerTrackView::CopySelection()
     pTrack->MarkFromRangeAll(true);
     CMidiClipboard* pClipboard = GetAppMidiClipboard();
     return pClipboard && pClipboard->CopyTrackSelection(*pTrack);
+}
+
+CMidiInstrument* CMidiPerTrackView::GetInstrument()
+{
+    CMidiTrack* pTrack = GetTrack();
+    CMidiPart* pPart = pTrack ? pTrack->GetPart() : nullptr;
+    CMidi* pMidi = pPart ? pPart->GetMidi() : nullptr;
+    MidiInstrumentList* pList = pMidi ? pMidi->GetInstrumentList() : nullptr;
+    return pList ? pList->GetChannelInstrument(pMidi->GetDocumentTransaction(), pTrack, GetVoice(), 0, false) : nullptr;
 }
 
 bool CMidiPerTrackView::CutSelection()
@@ -293,6 +358,58 @@ bool CMidiPerTrackView::PasteAt(int nTime)
         return false;
     }
     FinishTrackEdit(c.track, c.transaction, &c.clipboard->GetTouchedMeasures());
+    return true;
+}
+
+bool CMidiPerTrackView::PasteSpecial(int nTime, CView* pView)
+{
+    TrackContext c(GetTrack());
+    if (!c.Usable())
+        return false;
+    CMidiPasteDialog dialog(c.part, pView);
+    dialog.m_initialStartTime = nTime;
+    dialog.m_track = c.track;
+    dialog.m_allToTrack = 1;
+    dialog.m_trackChoiceEnabled = FALSE;
+    if (dialog.DoModal() != IDOK)
+        return true;
+    c.transaction->Begin(MIDIUNDO_PASTE);
+    // No track chosen: nothing to paste into.
+    const int nTrack = dialog.m_track ? c.part->GetTrackIndex(dialog.m_track) : -1;
+    int nMode = MIDIPASTE_ADD;
+    if (dialog.m_pasteMode == 2)
+        nMode = MIDIPASTE_REPLACE;
+    else if (dialog.m_pasteMode == 3)
+        nMode = MIDIPASTE_MAKE_ROOM;
+    const int nRepetitions = static_cast<int>(std::clamp<UINT>(dialog.m_repetitions, 1, CMidiPasteDialog::kMaxRepetitions));
+    if (nTrack < 0 || !c.clipboard->Paste(*c.part, nRepetitions, std::max(0, dialog.m_startTime), nTrack, nMode,
+                                          dialog.m_allToTrack != 0, dialog.m_pasteMode == 0)) {
+        c.transaction->Cancel();
+        return false;
+    }
+    FinishTrackEdit(c.track, c.transaction, &c.clipboard->GetTouchedMeasures());
+    return true;
+}
+
+bool CMidiPerTrackView::EditVelocityDuration(CView* pView)
+{
+    TrackContext c(GetTrack());
+    if (!c.track || !c.part || !c.midi || !c.transaction)
+        return false;
+    CMidiVelocityDurationDialog dialog(pView);
+    if (dialog.DoModal() != IDOK)
+        return true;
+    if ((dialog.m_nVelocityPercent == 100 && dialog.m_nDurationPercent == 100) || !c.track->IsEditable()) {
+        UpdateMidiDocumentViews(c.midi);
+        return true;
+    }
+    c.transaction->Begin(kMidiUndoVelocityDuration);
+    if (!ScaleTrackNotes(c.transaction, c.track, dialog.m_nVelocityPercent / 100.0, dialog.m_nDurationPercent / 100.0)) {
+        c.transaction->Cancel();
+        UpdateMidiDocumentViews(c.midi);
+        return false;
+    }
+    FinishTrackEdit(c.track, c.transaction, nullptr);
     return true;
 }
 

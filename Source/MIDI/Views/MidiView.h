@@ -23,6 +23,7 @@ class CMidiClipboard;
 class CMidiInstrument;
 class CMidiMeasure;
 class CMidiPart;
+class CMidiSystem;
 class CMidiTrack;
 class CMidiTrackEvent;
 class CWnd;
@@ -70,6 +71,10 @@ public:
     // key goes to the track's measure of the first system when a track is
     // given, else to every measure of it.
     void EditFileSettings(CMidiPart* pPart, CMidiTrack* pTrack);
+    // Runs "Measure Properties" for the system and applies it in one
+    // group: time signature, key (on the track's measure when a track is
+    // given) and the tempo at the system's start.
+    void EditSystemProperties(CMidiSystem* pSystem, CMidiTrack* pTrack);
 
 protected:
     int m_nMode = kMidiViewModeNotated;
@@ -96,12 +101,20 @@ public:
     virtual bool CopySelection();
     // The voice given to inserted notes and program changes.
     virtual int GetVoice() { return 0; }
+    // The instrument events inserted by the view get (the staff's of the
+    // voice, else the channel's, made when needed); null without a track.
+    CMidiInstrument* GetInstrument();
 
     // One "Cut" group each; failure cancels it.
     bool CutSelection();
     bool DeleteSelection();
     // One "Paste" group: one repetition at the time on the track's index.
     bool PasteAt(int nTime);
+    // "Paste Special" into the track from the time, one "Paste" group;
+    // cancelling the dialog changes nothing and answers true.
+    bool PasteSpecial(int nTime, CView* pView);
+    // "Velocity and Duration" on the track's selected notes, one group.
+    bool EditVelocityDuration(CView* pView);
 
 protected:
     CMidiTrack* m_pTrack = nullptr;

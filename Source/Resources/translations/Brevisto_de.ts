@@ -12642,4 +12642,203 @@ ganze Dauer</translation>
         <translation>Diese Einstellungen für alle künftigen Dateien übernehmen</translation>
     </message>
 </context>
+<context>
+    <name>CMidiSystemDialog</name>
+    <message>
+        <source>Measure Properties</source>
+        <translation>Takteigenschaften</translation>
+    </message>
+    <message>
+        <source>Tempo:</source>
+        <translation>Tempo:</translation>
+    </message>
+    <message>
+        <source>Time Sign.:</source>
+        <translation>Taktart:</translation>
+    </message>
+    <message>
+        <source>Key Sign.:</source>
+        <translation>Tonart:</translation>
+    </message>
+    <message>
+        <source>7 flats</source>
+        <translation>7 b</translation>
+    </message>
+    <message>
+        <source>6 flats</source>
+        <translation>6 b</translation>
+    </message>
+    <message>
+        <source>5 flats</source>
+        <translation>5 b</translation>
+    </message>
+    <message>
+        <source>4 flats</source>
+        <translation>4 b</translation>
+    </message>
+    <message>
+        <source>3 flats</source>
+        <translation>3 b</translation>
+    </message>
+    <message>
+        <source>2 flats</source>
+        <translation>2 b</translation>
+    </message>
+    <message>
+        <source>1 flat</source>
+        <translation>1 b</translation>
+    </message>
+    <message>
+        <source>No Key Signature</source>
+        <translation>Keine Vorzeichen</translation>
+    </message>
+    <message>
+        <source>1 sharp</source>
+        <translation>1 #</translation>
+    </message>
+    <message>
+        <source>2 sharps</source>
+        <translation>2 #</translation>
+    </message>
+    <message>
+        <source>3 sharps</source>
+        <translation>3 #</translation>
+    </message>
+    <message>
+        <source>4 sharps</source>
+        <translation>4 #</translation>
+    </message>
+    <message>
+        <source>5 sharps</source>
+        <translation>5 #</translation>
+    </message>
+    <message>
+        <source>6 sharps</source>
+        <translation>6 #</translation>
+    </message>
+    <message>
+        <source>7 sharps</source>
+        <translation>7 #</translation>
+    </message>
+    <message>
+        <source>Major</source>
+        <translation>Dur</translation>
+    </message>
+    <message>
+        <source>Minor</source>
+        <translation>Moll</translation>
+    </message>
+</context>
+<context>
+    <name>CMidiVelocityDurationDialog</name>
+    <message>
+        <source>Velocity and Duration</source>
+        <translation>Anschlagstärke und Dauer</translation>
+    </message>
+    <message>
+        <source>Velocity</source>
+        <translation>Anschlagstärke</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Dauer</translation>
+    </message>
+    <message>
+        <source>Fixed:</source>
+        <translation>Fest:</translation>
+    </message>
+    <message>
+        <source>Left</source>
+        <translation>Links</translation>
+    </message>
+    <message>
+        <source>Center</source>
+        <translation>Mitte</translation>
+    </message>
+    <message>
+        <source>Right</source>
+        <translation>Rechts</translation>
+    </message>
+</context>
+<context>
+    <name>CMidiPasteDialog</name>
+    <message>
+        <source>Paste Special</source>
+        <translation>Inhalte einfügen</translation>
+    </message>
+    <message>
+        <source>Create New Track and Paste</source>
+        <translation>Neue Spur anlegen und einfügen</translation>
+    </message>
+    <message>
+        <source>Add to existing events</source>
+        <translation>Zu vorhandenen Ereignissen hinzufügen</translation>
+    </message>
+    <message>
+        <source>Replace existing events</source>
+        <translation>Vorhandene Ereignisse ersetzen</translation>
+    </message>
+    <message>
+        <source>Move to make room</source>
+        <translation>Verschieben, um Platz zu schaffen</translation>
+    </message>
+    <message>
+        <source>Start from track:</source>
+        <translation>Ab Spur:</translation>
+    </message>
+    <message>
+        <source>All to track:</source>
+        <translation>Alles in Spur:</translation>
+    </message>
+    <message>
+        <source>Repetitions:</source>
+        <translation>Wiederholungen:</translation>
+    </message>
+    <message>
+        <source>Start from time:</source>
+        <translation>Ab Zeit:</translation>
+    </message>
+</context>
+<context>
+    <name>CMidiTrackDialog</name>
+    <message>
+        <source>Track Properties</source>
+        <translation>Spureigenschaften</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Piano Roll</source>
+        <translation>Piano-Roll</translation>
+    </message>
+    <message>
+        <source>New Track</source>
+        <translation>Neue Spur</translation>
+    </message>
+    <message>
+        <source>Event List</source>
+        <translation>Ereignisliste</translation>
+    </message>
+    <message>
+        <source>Delete Track</source>
+        <translation>Spur löschen</translation>
+    </message>
+</context>
+<context>
+    <name>CNewEventDialog</name>
+    <message>
+        <source>Create New Event</source>
+        <translation>Neues Ereignis erstellen</translation>
+    </message>
+    <message>
+        <source>Event Type:</source>
+        <translation>Ereignistyp:</translation>
+    </message>
+    <message>
+        <source>Event Subtype:</source>
+        <translation>Ereignis-Untertyp:</translation>
+    </message>
+</context>
 </TS>

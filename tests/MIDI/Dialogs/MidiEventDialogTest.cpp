@@ -5,7 +5,12 @@
 
 #include "MIDI/Dialogs/MidiEventDialog.h"
 #include "MIDI/Dialogs/MidiFileDialog.h"
+#include "MIDI/Dialogs/MidiPasteDialog.h"
 #include "MIDI/Dialogs/MidiSelectionDialog.h"
+#include "MIDI/Dialogs/MidiSystemDialog.h"
+#include "MIDI/Dialogs/MidiTrackDialog.h"
+#include "MIDI/Dialogs/MidiVelocityDurationDialog.h"
+#include "MIDI/Dialogs/NewEventDialog.h"
 #include "MIDI/MidiChannelEvents.h"
 #include "MIDI/MidiInstrument.h"
 #include "MIDI/MidiMetaEvents.h"
@@ -249,7 +254,9 @@ TEST(MidiEditorForms, EveryTextHasAGermanTranslationInItsFormsContext)
 {
     QTranslator translator;
     ASSERT_TRUE(translator.load(bv::test::BuildPath("Source/Brevisto4/translations/Brevisto_de.qm")));
-    for (const char* pszForm : {"CMidiEventDialog", "CMidiSelectionDialog"}) {
+    for (const char* pszForm : {"CMidiEventDialog", "CMidiSelectionDialog", "CMidiSystemDialog",
+                                "CMidiVelocityDurationDialog", "CMidiPasteDialog", "CMidiTrackDialog",
+                                "CNewEventDialog"}) {
         const auto texts = bv::test::ReadFormTexts(
             bv::test::SourcePath((std::string("Source/MIDI/Dialogs/Forms/") + pszForm + ".ui").c_str()));
         for (const bv::test::FormText& t : texts) {
@@ -286,6 +293,30 @@ TEST(MidiEditorMaps, TheMapsMatchTheListing)
                              BV_OWN(WM_COMMAND, 0x100, 21007, S, pfn, void(), OnToFocusIn),
                              BV_OWN(WM_COMMAND, 0x200, 21006, S, pfn, void(), OnFromFocusOut),
                              BV_OWN(WM_COMMAND, 0x200, 21007, S, pfn, void(), OnToFocusOut)});
+    AddMapCheck<CMidiSystemDialog, CDialog>(
+        checks, "CMidiSystemDialog", "CDialog",
+        {BV_OWN(WM_COMMAND, 0x400, 20959, CMidiSystemDialog, pfn, void(), OnTempoEdited),
+         BV_OWN(WM_COMMAND, 0x100, 20959, CMidiSystemDialog, pfn, void(), OnTempoFocusIn),
+         BV_OWN(WM_COMMAND, 0x200, 20959, CMidiSystemDialog, pfn, void(), OnTempoFocusOut)});
+    using V = CMidiVelocityDurationDialog;
+    AddMapCheck<V, CDialog>(checks, "CMidiVelocityDurationDialog", "CDialog",
+                            {BV_OWN(WM_COMMAND, 0x400, 20903, V, pfn, void(), OnDurationChanged),
+                             BV_OWN(WM_COMMAND, 0x400, 21017, V, pfn, void(), OnVelocityChanged),
+                             BV_OWN(WM_COMMAND, 0x100, 20903, V, pfn, void(), OnDurationFocusIn),
+                             BV_OWN(WM_COMMAND, 0x100, 21017, V, pfn, void(), OnVelocityFocusIn),
+                             BV_OWN(WM_COMMAND, 0x200, 20903, V, pfn, void(), OnDurationFocusOut),
+                             BV_OWN(WM_COMMAND, 0x200, 21017, V, pfn, void(), OnVelocityFocusOut)});
+    using P = CMidiPasteDialog;
+    AddMapCheck<P, CDialog>(checks, "CMidiPasteDialog", "CDialog",
+                            {BV_OWN(WM_COMMAND, 0, 20994, P, pfn_u, void(UINT), OnTrackModeClicked),
+                             BV_OWN(WM_COMMAND, 0x400, 20993, P, pfn, void(), OnStartTimeEdited),
+                             BV_OWN(WM_COMMAND, 0x400, 21001, P, pfn, void(), OnRepetitionsEdited),
+                             BV_OWN(WM_COMMAND, 0x100, 20993, P, pfn, void(), OnStartTimeFocusIn),
+                             BV_OWN(WM_COMMAND, 0x100, 21001, P, pfn, void(), OnRepetitionsFocusIn),
+                             BV_OWN(WM_COMMAND, 0x200, 20993, P, pfn, void(), OnStartTimeFocusOut)});
+    AddBaseMapCheck<CMidiTrackDialog, CDialog>(checks, "CMidiTrackDialog");
+    AddMapCheck<CNewEventDialog, CDialog>(checks, "CNewEventDialog", "CDialog",
+                                          {BV_OWN(WM_COMMAND, 1, 20906, CNewEventDialog, pfn, void(), OnTypeChanged)});
     AddBaseMapCheck<CMidiScrView, CScrView>(checks, "CMidiScrView");
     AddBaseMapCheck<CMidiFormView, CFormView>(checks, "CMidiFormView");
     std::set<std::string> checked;

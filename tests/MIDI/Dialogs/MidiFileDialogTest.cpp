@@ -1,7 +1,7 @@
 // "File Settings" through its answering hook on the real controls: the
 // values it opens with, the tempo field's checks and range, the accessors,
 // and the view's application of the result in one group.
-#include "MIDI/Views/MidiEditorTestSupport.h"
+#include "MIDI/Views/MidiDialogTestSupport.h"
 
 #include "MIDI/Dialogs/MidiFileDialog.h"
 #include "MIDI/MidiSystem.h"
@@ -28,23 +28,9 @@ using namespace bv;
 
 namespace miditesteditor {
 
-class MidiFileDialogTest : public MidiEditorTest
+class MidiFileDialogTest : public MidiDialogTest
 {
 protected:
-    void SetUp() override
-    {
-        MidiEditorTest::SetUp();
-        if (Started())
-            qApp->installEventFilter(&m_tasks);
-    }
-    void TearDown() override
-    {
-        if (Started()) {
-            qApp->removeEventFilter(&m_tasks);
-            SetDoModalAnswerHook({});
-        }
-        MidiEditorTest::TearDown();
-    }
     CMidiSystem* System() const { return Midi()->GetPart(0)->GetFirstSystem(); }
     // The tempo in force at the start: a tempo event there, else the
     // sequence's own.
@@ -93,7 +79,6 @@ protected:
         return {pBar->minimum(), pBar->maximum()};
     }
 
-    GlobalEventFilter m_tasks;
 };
 
 TEST_F(MidiFileDialogTest, OpensWithTheSequencesValuesAndReturnsThem)

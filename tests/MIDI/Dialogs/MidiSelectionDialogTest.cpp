@@ -122,6 +122,7 @@ TEST_F(MidiSelectionDialogTest, OpensWithTheTracksAndTheirSelectionAndHiddenVoic
         auto* pVoices = Child<QListWidget>(d, "listWidgetVoices");
         EXPECT_EQ(pVoices->count(), Midi()->GetScore() ? 4 : 16);
         EXPECT_EQ(pVoices->item(0)->text().toStdString(), "  1");
+        EXPECT_EQ(d.m_listVoices.GetItemColor(3), 0x030303u) << "the fourth channel's colour";
         EXPECT_TRUE(Child<QCheckBox>(d, "checkBoxVoicesAll")->isChecked());
         EXPECT_TRUE(pVoices->isHidden());
         EXPECT_EQ(d.m_nEarliest, 0);

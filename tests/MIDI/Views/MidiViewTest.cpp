@@ -175,3 +175,32 @@ TEST_F(MidiEditorTest, SynchronizeHintCarriesPartAndTime)
 }
 
 } // namespace miditesteditor
+
+namespace miditesteditor {
+
+// A view's inserted events take the instrument of its voice's channel on an
+// unlinked track (made when needed); a view without a track has none.
+TEST_F(MidiEditorTest, TheViewsInstrumentIsThatOfItsVoice)
+{
+    class VoiceView : public TestTrackView
+    {
+    public:
+        int GetVoice() override { return m_nVoice; }
+        int m_nVoice = 0;
+    };
+    VoiceView view;
+    view.m_pMidi = Midi();
+    EXPECT_EQ(view.GetInstrument(), nullptr);
+    view.SetTrack(Track());
+    for (int nVoice : {0, 3, 20}) {
+        view.m_nVoice = nVoice;
+        T()->Begin(MIDIUNDO_INSERT_MIDI_EVENT);
+        CMidiInstrument* pInstrument = view.GetInstrument();
+        T()->End();
+        ASSERT_NE(pInstrument, nullptr) << nVoice;
+        EXPECT_EQ(pInstrument->GetChannel(), std::min(nVoice, 15));
+        EXPECT_EQ(view.GetInstrument(), pInstrument) << "found again, not made twice";
+    }
+}
+
+} // namespace miditesteditor
