@@ -169,6 +169,34 @@ int RunSpanAt(const CPageRecognizer& rec, int y, int x, int* pEnd)
     return runs[std::size_t(last)].e - runs[std::size_t(first)].s;
 }
 
+namespace {
+
+// An off-centre band's covered part is centred on the window, not on its
+// ink: an end left on paper moves onto the nearest black run of its row
+// towards the other end (no later step pulls an end in).
+void PutEndsOnInk(const CPageRecognizer& rec, std::int16_t* run)
+{
+    int end = 0;
+    if (RunSpanAt(rec, run[kLrLeftY], run[kLrLeftX], &end) == 0)
+        for (const Run& r : RowRunList(rec, run[kLrLeftY]))
+            if (r.s > run[kLrLeftX] && r.s < run[kLrRightX]) {
+                run[kLrLeftX] = std::int16_t(r.s);
+                break;
+            }
+    if (RunSpanAt(rec, run[kLrRightY], run[kLrRightX] - 1, &end) == 0) {
+        const std::vector<Run> runs = RowRunList(rec, run[kLrRightY]);
+        for (auto r = runs.rbegin(); r != runs.rend(); ++r)
+            if (r->e < run[kLrRightX] && r->e > run[kLrLeftX]) {
+                run[kLrRightX] = std::int16_t(r->e);
+                break;
+            }
+    }
+    run[kLrCoverLeft] = std::max(run[kLrCoverLeft], run[kLrLeftX]);
+    run[kLrCoverRight] = std::min(run[kLrCoverRight], run[kLrRightX]);
+}
+
+} // namespace
+
 int ReadLineBand(CPageRecognizer& rec, int nFirstRow, LongRunTable& table, int a, int b)
 {
     const int height = rec.PageHeight(), unit = rec.m_nSmallUnit;
@@ -241,6 +269,8 @@ int ReadLineBand(CPageRecognizer& rec, int nFirstRow, LongRunTable& table, int a
                 run[kLrRightY] = std::int16_t(row);
             }
         }
+        if (offCentre)
+            PutEndsOnInk(rec, run);
         if (unit <= (run[kLrRightY] - run[kLrFirstRow]) * (run[kLrLeftY] - run[kLrRepRow]))
             run[kLrFirstRow] = run[kLrRepRow] = std::int16_t((run[kLrLeftY] + run[kLrRightY]) / 2);
     }

@@ -21,6 +21,8 @@ enum : int
     kCandRight2X = 16,
 };
 constexpr int kStartPoints = 18; // words 18..25: the four starting points
+// Line word 2 of a line added by padding (no long run).
+constexpr std::int16_t kPaddedLine = -1;
 
 int FirstX(const std::int16_t* l) { return l[l[0]]; }
 int FirstY(const std::int16_t* l) { return l[l[0] + 1]; }
@@ -315,9 +317,17 @@ void TrimCandidateLines(CPageRecognizer& rec, StaveCandidate& cand, bool bPad)
                 ++h[kCandFirst];
         }
     }
-    if (!bPad)
-        return;
     const int s = h[kCandSpacing];
+    if (!bPad) {
+        // A padded line that found no ink is no line of the stave: an outer
+        // one still at its padded length goes (a four-line stave keeps four).
+        auto empty = [&](int slot) { return cand.slot[slot][2] == kPaddedLine && length(slot) <= 4 * s + 2 * unit; };
+        while (LineCount(cand) > 3 && empty(h[kCandFirst]))
+            ++h[kCandFirst];
+        while (LineCount(cand) > 3 && empty(h[kCandEnd] - 1))
+            --h[kCandEnd];
+        return;
+    }
     // A line one spacing from a neighbour, from the neighbour's start points.
     auto addLine = [&](int slot, int from, int dy) {
         const std::int16_t* n = cand.slot[from];
@@ -340,6 +350,7 @@ void TrimCandidateLines(CPageRecognizer& rec, StaveCandidate& cand, bool bPad)
         std::int16_t* l = cand.slot[slot];
         std::fill(l, l + kCandidateSlotWords, std::int16_t(0));
         SetFourPoints(l, xs, ys);
+        l[2] = kPaddedLine;
         l[3] = n[3];
     };
     while (LineCount(cand) < 7) {

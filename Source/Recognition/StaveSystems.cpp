@@ -641,7 +641,9 @@ int SplitSystems(CPageRecognizer& rec)
             const Profile w2 = RowCounts(rec, x + wide, top, x + 2 * wide, bottom);
             if (w2.Empty() || 2 * wide - w1.max - w2.max < 8 * u)
                 continue;
-            const Profile p = ColumnCounts(rec, x, top, std::min(x + 2 * wide, x + 10000), bottom);
+            // The stretch from the first window on (a gap may reach past the
+            // second one), at most the buffer's 10,000 columns.
+            const Profile p = ColumnCounts(rec, x, top, std::min(sysRight, x + 10000), bottom);
             int c = p.lo;
             while (c < p.End()) {
                 while (c < p.End() && p.At(c) != 0)

@@ -10,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <cmath>
+#include <cstring>
+#include <iostream>
 
 namespace {
 
@@ -92,13 +95,17 @@ TEST_F(StaffDetection, SingleStaveSamplesAndEnds)
     EXPECT_NEAR(st.w[bv::kSwLeft], truth["left"].toInt(), unit);
     EXPECT_NEAR(st.w[bv::kSwRight], truth["right"].toInt(), unit);
     // Four points per line (a level line is not broken up): 2 x 2 + 1
-    // samples at 0, 1/4, 1/2, 3/4 and 1 of the length.
+    // samples at 0, 1/4, 1/2, 3/4 and 1 of the length (the ends were
+    // settled after the samples were placed).
     ASSERT_EQ(st.w[bv::kSwSampleCount], 5);
     const int left = st.w[bv::kSwLeft], length = st.w[bv::kSwRight] - left;
     const QJsonArray rows = truth["lineRows"].toArray();
     for (int k = 0; k < 5; ++k) {
         const std::int32_t* s = st.Sample(k);
-        EXPECT_EQ(s[0], k == 4 ? st.w[bv::kSwRight] : left + (length >> 2) * k) << "sample " << k;
+        const int g = length >> 2;
+        const int expected[5] = {left, left + g, (left + g + st.w[bv::kSwRight] - g) / 2, st.w[bv::kSwRight] - g,
+                                 st.w[bv::kSwRight]};
+        EXPECT_NEAR(s[0], expected[k], 2) << "sample " << k;
         ASSERT_EQ(s[1], 5);
         for (int i = 0; i < 5; ++i)
             EXPECT_NEAR(s[2 + i], rows[i].toInt(), 1) << "sample " << k << " line " << i;
@@ -107,14 +114,282 @@ TEST_F(StaffDetection, SingleStaveSamplesAndEnds)
     EXPECT_EQ(d.list.skew, 0);
 }
 
-TEST_F(StaffDetection, Explore)
+// Systems of the kit's pages: a page's systems as (first stave, staves).
+std::vector<std::pair<int, int>> TruthSystems(const QJsonObject& truth)
 {
-    for (const PageSpec& page : omrkit::StandardPages())
-        for (const omrkit::Variant& v : omrkit::StandardVariants()) {
-            const Detected d = DetectKit(page, v);
-            std::cerr << page.name << " " << v.name << " result " << d.result << " truth " << d.truth["staves"].toArray().size() << "\n";
-            std::cerr << bv::StaveListText(d.list);
+    std::vector<std::pair<int, int>> out;
+    for (const QJsonValue& v : truth["systems"].toArray())
+        out.emplace_back(v.toObject()["firstStave"].toInt(), v.toObject()["staves"].toInt());
+    return out;
+}
+
+TEST_F(StaffDetection, KitPagesGiveTheirStavesSpacingsAndSystems)
+{
+    const auto pages = omrkit::StandardPages();
+    const auto variants = omrkit::StandardVariants();
+    for (const char* pageName : {"single", "piano", "group", "choir", "open"})
+        for (const char* variantName : {"clean", "dpi150", "dpi400", "dpi600", "noise", "blur", "jitter"}) {
+            SCOPED_TRACE(std::string(pageName) + "-" + variantName);
+            const Detected d = DetectKit(*omrkit::FindPage(pages, pageName), *omrkit::FindVariant(variants, variantName));
+            ASSERT_EQ(d.result, 1);
+            const QJsonArray staves = d.truth["staves"].toArray();
+            ASSERT_EQ(d.list.count, staves.size()) << bv::StaveListText(d.list);
+            for (int i = 0; i < d.list.count; ++i)
+                EXPECT_NEAR(d.list.records[i].w[bv::kSwSpacing], staves[i].toObject()["spacing"].toDouble(), 1.0)
+                    << "stave " << i;
+            for (const auto& [first, count] : TruthSystems(d.truth))
+                for (int i = first; i < first + count; ++i) {
+                    const bv::StaveRecord& st = d.list.records[i];
+                    const int system = st.w[bv::kSwSystem], closing = st.w[bv::kSwClosing];
+                    EXPECT_EQ((system & 4) != 0, i + 1 < first + count) << "stave " << i;
+                    EXPECT_EQ((system & 8) != 0, i > first) << "stave " << i;
+                    if (count == 1) {
+                        EXPECT_EQ(closing, 0) << "stave " << i;
+                        continue;
+                    }
+                    EXPECT_EQ((closing & 4) != 0, i + 1 < first + count) << "stave " << i;
+                    EXPECT_EQ((closing & 8) != 0, i > first) << "stave " << i;
+                    if (count > 2)
+                        EXPECT_TRUE(closing & 0x10) << "stave " << i;
+                    // A bracket close to the starts becomes the left end; one
+                    // further out than a spacing stands left of the starts.
+                    const bool open = std::string(pageName) == "open";
+                    const bool far = open && first == 4;
+                    EXPECT_EQ(st.w[bv::kSwLeftStroke], !far ? 0 : (i == first ? 8 : 4)) << "stave " << i;
+                    const QJsonArray systems = d.truth["systems"].toArray();
+                    if (open && !far) {
+                        const QJsonArray box = systems[first / 2].toObject()["markBox"].toArray();
+                        EXPECT_NEAR(st.w[bv::kSwLeft], box[0].toInt() + box[2].toInt() / 4, 8) << i;
+                    }
+                    else if (!open)
+                        EXPECT_NEAR(st.w[bv::kSwLeft], staves[i].toObject()["left"].toInt(), 300 / 64) << i;
+                }
+            EXPECT_EQ(d.list.skew, 0);
         }
+}
+
+// A kit page turned by a few degrees; lines 4 px thick stay long in a row
+// at 2 degrees (thinner ones leave the row within a third of an inch).
+TEST_F(StaffDetection, SkewFollowsThePageRotation)
+{
+    PageSpec page = *omrkit::FindPage(omrkit::StandardPages(), "piano");
+    page.lineThickness = 4.2;
+    const struct
+    {
+        double degrees;
+        bool level;
+    } cases[] = {{0, true}, {0.3, true}, {-0.3, true}, {1, false}, {-1, false}, {2, false}, {-2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        omrkit::Variant v = Clean();
+        v.rotation = c.degrees;
+        const Detected d = DetectKit(page, v);
+        ASSERT_EQ(d.result, 1);
+        EXPECT_EQ(d.list.count, 10);
+        if (c.level) {
+            EXPECT_EQ(d.list.skew, 0);
+            continue;
+        }
+        ASSERT_NE(d.list.skew, 0);
+        EXPECT_EQ(d.list.skew > 0, c.degrees > 0);
+        const double slope = std::tan(std::abs(c.degrees) * M_PI / 180.0);
+        EXPECT_NEAR(1.0 / std::abs(d.list.skew), slope, 0.1 * slope) << d.list.skew;
+    }
+}
+
+// Drifts of hand-made staves 2000 pixels long at 300 dpi.
+TEST(StaffSkew, DirectionNeedsAgreeingStaves)
+{
+    const struct
+    {
+        std::vector<int> drifts;
+        int sign;
+    } cases[] = {
+        {{50, 50, 50}, 1},             // three strongly drifting, none level
+        {{-30, -20, -45, -50}, -1},    // only negative ones
+        {{50, 0, 0, 0, 0, 0}, 0},      // one among many level ones
+        {{12, -15, 8, 0}, 0},          // all level
+        {{20, 30, 25, 40, 0}, 1},      // four positive, one level
+        {{20, 30, 25, 0, 0}, 0},       // three positive, two level
+        {{-20, 30, 25, 40, 50, 60}, 1}, // one against five
+        {{-20, -30, 25, 40, 50}, 0}     // two against three
+    };
+    for (const auto& c : cases) {
+        bv::CPageRecognizer rec;
+        rec.SetPage(2550, 3300, 300);
+        bv::HGLOBAL h = bv::GlobalAlloc(bv::GHND, sizeof(bv::StaveList));
+        rec.m_hStaveList = h;
+        rec.m_pStaveList = static_cast<bv::StaveList*>(bv::GlobalBlock(h));
+        bv::StaveList& list = *rec.m_pStaveList;
+        list.count = int(c.drifts.size());
+        for (std::size_t i = 0; i < c.drifts.size(); ++i) {
+            bv::StaveRecord& st = list.records[i];
+            st.w[bv::kSwLeft] = 200;
+            st.w[bv::kSwRight] = 2200;
+            st.w[bv::kSwSampleCount] = 2;
+            st.Sample(0)[0] = 200;
+            st.Sample(0)[1] = 5;
+            st.Sample(0)[2] = 300;
+            st.Sample(1)[0] = 2200;
+            st.Sample(1)[1] = 5;
+            st.Sample(1)[2] = 300 + c.drifts[i];
+        }
+        const int skew = bv::MeasureSkew(rec);
+        EXPECT_EQ(list.skew, skew);
+        EXPECT_EQ(skew > 0 ? 1 : (skew < 0 ? -1 : 0), c.sign) << testing::PrintToString(c.drifts);
+        if (c.drifts == std::vector<int>{50, 50, 50})
+            EXPECT_EQ(skew, (2000 + 25) / 50);
+    }
+}
+
+// Pages drawn by hand at 300 dpi on a 2550 x 3300 page.
+bvtest::DibPtr RuledPage(int lines, int spacing, int top, int left = 300, int right = 2100, int height = 3300)
+{
+    bvtest::DibPtr page = bvtest::BlankPage(2550, height);
+    for (int k = 0; k < lines; ++k)
+        for (int y = top + k * spacing; y < top + k * spacing + 3; ++y)
+            for (int x = left; x < right; ++x)
+                bvtest::SetInk(page.get(), x, y, true);
+    return page;
+}
+
+TEST_F(StaffDetection, FailuresAndRefusals)
+{
+    bv::CPageRecognizer rec;
+    // A blank page has no long run.
+    EXPECT_EQ(Detect(rec, bvtest::BlankPage(2550, 3300).get(), 300), 0);
+    // 220 rules are more long runs than the table holds.
+    EXPECT_EQ(Detect(rec, RuledPage(220, 14, 100).get(), 300), 0);
+    // Long rules too far apart to make a stave: success, no stave.
+    ASSERT_EQ(Detect(rec, RuledPage(6, 200, 400).get(), 300), 1);
+    EXPECT_EQ(rec.Staves()->count, 0);
+    // Thirty-nine staves: the list keeps its 36.
+    const Detected crowded = DetectKit(*omrkit::FindPage(omrkit::StandardPages(), "crowded"), Clean());
+    ASSERT_EQ(crowded.result, 1);
+    EXPECT_EQ(crowded.list.count, bv::kMaxStaves);
+    // A black scanner border along the top is skipped; the staves are found.
+    const Detected border = DetectKit(*omrkit::FindPage(omrkit::StandardPages(), "border"), Clean());
+    ASSERT_EQ(border.result, 1);
+    ASSERT_EQ(border.list.count, 3) << bv::StaveListText(border.list);
+    EXPECT_NEAR(border.list.records[0].Sample(0)[2], border.truth["staves"].toArray()[0].toObject()["lineRows"].toArray()[0].toInt(), 1);
+}
+
+TEST_F(StaffDetection, UnusualStavesAndOffCentreStarts)
+{
+    const Detected d = DetectKit(*omrkit::FindPage(omrkit::StandardPages(), "lines"), Clean());
+    ASSERT_EQ(d.result, 1);
+    // The one-line stave makes no stave (a stave needs three lines).
+    ASSERT_EQ(d.list.count, 2) << bv::StaveListText(d.list);
+    const QJsonArray staves = d.truth["staves"].toArray();
+    const bv::StaveRecord& four = d.list.records[0];
+    EXPECT_EQ(four.Sample(0)[1], 4);
+    const bv::StaveRecord& late = d.list.records[1];
+    const QJsonObject lateTruth = staves[2].toObject();
+    EXPECT_EQ(late.Sample(0)[1], 5);
+    EXPECT_NEAR(late.w[bv::kSwLeft], lateTruth["left"].toInt(), 300 / 64);
+    EXPECT_NEAR(late.w[bv::kSwRight], lateTruth["right"].toInt(), 300 / 64);
+    EXPECT_NEAR(late.Sample(0)[2], lateTruth["lineRows"].toArray()[0].toInt(), 1);
+}
+
+// The staves of a kit page as drawn, entered by hand (two samples each).
+void EnterDrawnStaves(bv::StaveList& list, const QJsonObject& truth)
+{
+    std::memset(&list, 0, sizeof list);
+    const QJsonArray staves = truth["staves"].toArray();
+    list.count = int(staves.size());
+    for (int i = 0; i < list.count; ++i) {
+        const QJsonObject t = staves[i].toObject();
+        bv::StaveRecord& st = list.records[i];
+        st.w[bv::kSwSpacing] = int(t["spacing"].toDouble());
+        st.w[bv::kSwLeft] = t["left"].toInt();
+        st.w[bv::kSwRight] = t["right"].toInt();
+        st.w[bv::kSwSampleCount] = 3;
+        const QJsonArray rows = t["lineRows"].toArray();
+        for (int k = 0; k < 3; ++k) {
+            std::int32_t* sample = st.Sample(k);
+            sample[0] = st.w[bv::kSwLeft] + (st.w[bv::kSwRight] - st.w[bv::kSwLeft]) * k / 2;
+            sample[1] = int(rows.size());
+            for (int l = 0; l < rows.size(); ++l)
+                sample[2 + l] = rows[l].toInt();
+        }
+    }
+}
+
+// Line following does not bridge a coda gap, so the split is tested on the
+// drawn staves of the kit's coda page.
+TEST_F(StaffDetection, AWideWhiteGapSplitsItsSystem)
+{
+    omrkit::RenderedPage drawn = omrkit::Render(*omrkit::FindPage(omrkit::StandardPages(), "coda"), Clean());
+    bv::CPageRecognizer rec;
+    ASSERT_EQ(Detect(rec, drawn.bilevel.get(), 300), 1);
+    bv::StaveList& list = *rec.Staves();
+    EnterDrawnStaves(list, drawn.truth);
+    list.records[0].w[bv::kSwSystem] = 4;
+    list.records[1].w[bv::kSwSystem] = 8;
+    ASSERT_EQ(bv::SplitSystems(rec), 1);
+    // The piano system becomes two systems; the single stave's narrow gap
+    // leaves it whole.
+    ASSERT_EQ(list.count, 5) << bv::StaveListText(list);
+    const QJsonArray gap = drawn.truth["systems"].toArray()[0].toObject()["codaGap"].toArray();
+    // The gap begins behind the final barline drawn where the lines stop.
+    int from = gap[0].toInt();
+    for (const QJsonValue& v : drawn.truth["barlines"].toArray())
+        if (v.toObject()["kind"] == "final") {
+            const QJsonArray box = v.toObject()["box"].toArray();
+            from = std::max(from, box[0].toInt() + box[2].toInt());
+        }
+    const int to = gap[1].toInt();
+    const int splits[5] = {1 | 2, 1 | 4, 0x10 | 0x20, 0x10 | 0x40, 0};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(list.records[i].w[bv::kSwSplit], splits[i]) << "stave " << i;
+    for (int i = 0; i < 2; ++i) {
+        const bv::StaveRecord& a = list.records[i];
+        const bv::StaveRecord& b = list.records[i + 2];
+        EXPECT_NEAR(a.w[bv::kSwRight], from, 300 / 64);
+        EXPECT_EQ(a.LastSample()[0], a.w[bv::kSwRight]);
+        EXPECT_EQ(a.w[bv::kSwSampleCount], 3);
+        EXPECT_NEAR(b.w[bv::kSwLeft], to, 300 / 64);
+        EXPECT_EQ(b.FirstSample()[0], b.w[bv::kSwLeft]);
+        EXPECT_EQ(b.w[bv::kSwSampleCount], 2);
+        EXPECT_EQ(b.LastSample()[0], 2350);
+        EXPECT_EQ(b.w[bv::kSwSystem], list.records[i].w[bv::kSwSystem]);
+    }
+    EXPECT_EQ(list.records[4].w[bv::kSwRight], 2350);
+
+    // A full list is not split beyond its 36 staves.
+    EnterDrawnStaves(list, drawn.truth);
+    list.records[0].w[bv::kSwSystem] = 4;
+    list.records[1].w[bv::kSwSystem] = 8;
+    list.count = bv::kMaxStaves - 1;
+    for (int i = 3; i < list.count; ++i)
+        list.records[i] = list.records[2];
+    ASSERT_EQ(bv::SplitSystems(rec), 1);
+    EXPECT_EQ(list.count, bv::kMaxStaves - 1);
+    EXPECT_EQ(list.records[0].w[bv::kSwSplit], 0);
+}
+
+TEST_F(StaffDetection, LongRunTableOfAStave)
+{
+    const PageSpec page = Page({Staves(300, 1)}, 900);
+    omrkit::RenderedPage drawn = omrkit::Render(page, Clean());
+    bv::CPageRecognizer rec;
+    rec.SetPage(2550, 900, 300);
+    ASSERT_EQ(rec.m_runPage.EncodePage(rec.m_pageInfo, drawn.bilevel->bits), 1);
+    bv::LongRunTable table{};
+    ASSERT_EQ(bv::GatherLongRuns(rec, table), 5);
+    const QJsonObject truth = drawn.truth["staves"].toArray()[0].toObject();
+    const QJsonArray rows = truth["lineRows"].toArray();
+    const std::string text = bv::LongRunTableText(table);
+    EXPECT_EQ(text.substr(0, text.find('\n')), "header 6 1791 0 0 6 0 0 0 0 16");
+    for (int k = 1; k <= 5; ++k) {
+        const std::int16_t* run = table.Run(k);
+        EXPECT_EQ(run[bv::kLrLeftX], 200) << "run " << k;
+        EXPECT_EQ(run[bv::kLrRightX], 2350) << "run " << k;
+        for (int f : {bv::kLrLeftY, bv::kLrRightY, bv::kLrRepRow})
+            EXPECT_NEAR(run[f], rows[k - 1].toInt(), 1) << "run " << k << " word " << f;
+        EXPECT_EQ(run[bv::kLrCoverLeft], 2550 / 2 - 100);
+        EXPECT_EQ(run[bv::kLrCoverRight], 2550 / 2 + 100);
+    }
 }
 
 } // namespace
