@@ -393,3 +393,96 @@ TEST_F(StaffDetection, LongRunTableOfAStave)
 }
 
 } // namespace
+
+namespace {
+
+bv::StaveRecord ThreeSamples()
+{
+    bv::StaveRecord st{};
+    st.w[bv::kSwLeft] = 100;
+    st.w[bv::kSwRight] = 300;
+    st.w[bv::kSwSampleCount] = 3;
+    const int xs[3] = {100, 200, 300};
+    const int ys[3][3] = {{10, 20, 30}, {20, 30, 40}, {25, 35, 33}};
+    for (int k = 0; k < 3; ++k) {
+        st.Sample(k)[0] = xs[k];
+        st.Sample(k)[1] = 3;
+        for (int i = 0; i < 3; ++i)
+            st.Sample(k)[2 + i] = ys[k][i];
+    }
+    return st;
+}
+
+} // namespace
+
+TEST(StaveLines, EndsAreCopiedAndInnerRowsInterpolated)
+{
+    const bv::StaveRecord st = ThreeSamples();
+    const struct
+    {
+        int x;
+        int result, reportedX;
+        int ys[3];
+    } cases[] = {
+        {50, 0, 100, {10, 20, 30}},  // left of the stave: the first sample
+        {100, 0, 100, {10, 20, 30}}, // at the left end
+        {200, 1, 200, {20, 30, 40}}, // at a sample's x: its rows
+        {150, 1, 150, {15, 25, 35}},
+        {250, 1, 250, {22, 32, 37}}, // 22.5 and 36.5 truncate
+        {300, 0, 300, {25, 35, 33}},
+        {400, 0, 300, {25, 35, 33}}, // right of the stave: the last sample
+    };
+    for (const auto& c : cases) {
+        bv::LinesAtX at{};
+        at.w[0] = c.x;
+        EXPECT_EQ(bv::GetStaveLinesAt(at, st), c.result) << c.x;
+        EXPECT_EQ(at.w[0], c.reportedX) << c.x;
+        EXPECT_EQ(at.w[1], 3) << c.x;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(at.w[2 + i], c.ys[i]) << c.x << " line " << i;
+    }
+    // The list's current stave answers the same.
+    bv::StaveList list{};
+    list.count = 2;
+    list.records[1] = st;
+    list.current = 1;
+    bv::StaveList* pList = &list;
+    bv::LinesAtX at{};
+    at.w[0] = 150;
+    EXPECT_EQ(bv::GetCurrentStaveLinesAt(&pList, at), 1);
+    EXPECT_EQ(at.w[2], 15);
+}
+
+// A dark line through a gap window (columns 90-130, rows 100-179) with
+// black beside it on the left: a stem against a note head, not a line
+// joining staves.
+TEST(StaffConnectingLine, OneSidedBlackIsAStem)
+{
+    const struct
+    {
+        int blockTop, blockBottom; // rows of the black left of the line; none when equal
+        int expected;
+    } cases[] = {
+        {0, 0, 1},       // a free line
+        {100, 180, -1},  // black beside it over the whole gap
+        {104, 151, -2},  // black over part of it: less than s + (s + 2) / 4
+    };
+    for (const auto& c : cases) {
+        bvtest::DibPtr page = bvtest::BlankPage(320, 300);
+        for (int y = 100; y < 180; ++y)
+            for (int x = 110; x < 114; ++x)
+                bvtest::SetInk(page.get(), x, y, true);
+        for (int y = c.blockTop; y < c.blockBottom; ++y)
+            for (int x = 70; x < 110; ++x)
+                bvtest::SetInk(page.get(), x, y, true);
+        bv::CPageRecognizer rec;
+        rec.SetPage(320, 300, 300);
+        ASSERT_EQ(rec.m_runPage.EncodePage(rec.m_pageInfo, page->bits), 1);
+        bv::StaveRecord st{};
+        st.w[bv::kSwSpacing] = 40;
+        st.w[bv::kSwLeft] = 0;
+        st.w[bv::kSwRight] = 1000;
+        EXPECT_EQ(bv::CheckConnectingLine(rec, st, bv::ShortRect{90, 100, 131, 180}, 0), c.expected)
+            << c.blockTop << "-" << c.blockBottom;
+    }
+}
