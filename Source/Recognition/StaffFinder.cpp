@@ -586,6 +586,7 @@ int GatherLongRuns(CPageRecognizer& rec, LongRunTable& table)
 {
     if (ScanRowsForLongRuns(rec, table) <= 0)
         return -1;
+    // The mean is kept by the end extension; it starts from the runs as read.
     UpdateMeanLength(table);
     ExtendLongRuns(rec, table, 2);
     DropShortLongRuns(table, table.Header()[kLrMeanLength] / 8);
@@ -594,7 +595,6 @@ int GatherLongRuns(CPageRecognizer& rec, LongRunTable& table)
     MergeLineRuns(table, merge);
     ExtendLongRuns(rec, table, 2);
     ExtendLongRuns(rec, table, 2);
-    UpdateMeanLength(table);
     const int width = rec.PageWidth(), mean = table.Header()[kLrMeanLength];
     const int twoThirds = int(std::int64_t(width) * 715827883 >> 30);
     DropShortLongRuns(table, mean < width / 2 ? mean / 5 : (mean < twoThirds ? mean / 3 : mean / 2));

@@ -5,6 +5,7 @@
 #include "Kit.h"
 
 #include "Recognition/PageRecognizer.h"
+#include "ResourceStrings.h"
 #include "support/ScopedGuiApp.h"
 
 #include <gtest/gtest.h>
@@ -485,4 +486,30 @@ TEST(StaffConnectingLine, OneSidedBlackIsAStem)
         EXPECT_EQ(bv::CheckConnectingLine(rec, st, bv::ShortRect{90, 100, 131, 180}, 0), c.expected)
             << c.blockTop << "-" << c.blockBottom;
     }
+}
+
+// Buffers that cannot be had: the long-run table fails the page with its
+// message; the systems' buffer leaves the staves unlinked and the page found.
+TEST_F(StaffDetection, MemoryFailuresShowTheirMessages)
+{
+    bv::res::RegisterResourceStringTable();
+    omrkit::RenderedPage drawn = omrkit::Render(*omrkit::FindPage(omrkit::StandardPages(), "piano"), Clean());
+    {
+        bvtest::BoxRecorder boxes;
+        bvtest::AllocFailure fail([](bv::SIZE_T bytes, bool) { return bytes == sizeof(bv::LongRunTable); });
+        bv::CPageRecognizer rec;
+        EXPECT_EQ(Detect(rec, drawn.bilevel.get(), 300), 0);
+        EXPECT_EQ(boxes.boxes, (std::vector<std::string>{"MESSAGE: Can't allocate memory for longRuns"}));
+    }
+    {
+        bvtest::BoxRecorder boxes;
+        bvtest::AllocFailure fail([](bv::SIZE_T bytes, bool) { return bytes == 2550 * sizeof(std::int16_t); });
+        bv::CPageRecognizer rec;
+        EXPECT_EQ(Detect(rec, drawn.bilevel.get(), 300), 1);
+        EXPECT_EQ(boxes.boxes, (std::vector<std::string>{"ERROR: Get systems: Not enough memory."}));
+        ASSERT_EQ(rec.Staves()->count, 10);
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(rec.Staves()->records[i].w[bv::kSwSystem], 0) << i;
+    }
+    bv::SetResourceStringProvider(nullptr);
 }
