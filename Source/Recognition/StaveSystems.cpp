@@ -415,39 +415,39 @@ int GetSystems(CPageRecognizer& rec)
         if (g <= 0)
             continue;
         const bool linked = (up.w[kSwSystem] & 4) && (lo.w[kSwSystem] & 8);
-        auto measure = [&](int l, int& x, int& sl, int& sr, int& gapLevel) {
+        // The stroke in the gap: first over the window, then widened 8m to
+        // the left with a higher gap level.
+        auto measure = [&](bool widened, int& x, int& sl, int& sr) {
+            const int l = widened ? std::max(left - 8 * m, 0) : left;
             const Profile pu = ColumnCounts(rec, l, LineRow(ul, 3), right, LineRow(ul, 3) + 3 * s);
             const Profile pl = ColumnCounts(rec, l, LineRow(ll, 1) - 3 * s, right, LineRow(ll, 1));
             const Profile pg = ColumnCounts(rec, l, gapTop, right, gapBottom);
             if (pg.Empty())
                 return false;
-            const bool staves = 2 * pu.max > 3 * s && 2 * pl.max > 3 * s;
-            gapLevel = g / 2 + (dpi > 192 ? g / 16 : 0);
-            const bool first = staves && pg.max > gapLevel;
-            if (!first && l != left)
-                gapLevel = dpi > 192 ? g - g / 4 : g - g / 2;
-            if (!first && l == left)
+            int level = g / 2 + (dpi > 192 ? g / 16 : 0);
+            if (!widened && !(2 * pu.max > 3 * s && 2 * pl.max > 3 * s && pg.max > level))
                 return false;
-            x = RightmostColumnAtLeast(pg, 3 * gapLevel / 4);
+            if (widened)
+                level = dpi > 192 ? g - g / 4 : g - g / 2;
+            x = RightmostColumnAtLeast(pg, 3 * level / 4);
             if (x < pg.lo)
                 return false;
             sl = sr = x;
-            const int keepLeft = first ? std::max(pg.max - (pg.max - pg.min) / 3, 2 * s) : 2 * s;
+            const int keepLeft = widened ? 2 * s : std::max(pg.max - (pg.max - pg.min) / 3, 2 * s);
             while (sr + 1 < pg.End() && pg.At(sr + 1) >= s)
                 ++sr;
             while (sl - 1 >= pg.lo && pg.At(sl - 1) >= keepLeft)
                 --sl;
             return true;
         };
-        int x = 0, sl = 0, sr = 0, gapLevel = 0;
-        bool found = measure(left, x, sl, sr, gapLevel);
-        if (!found)
-            found = measure(std::max(left - 8 * m, 0), x, sl, sr, gapLevel);
+        int x = 0, sl = 0, sr = 0;
+        const bool first = measure(false, x, sl, sr);
+        const bool found = first || measure(true, x, sl, sr);
         if (!found || !linked)
             continue;
         if (sr - sl + 1 >= u + s)
             continue;
-        if (lo.w[kSwRight] - x > u && lo.w[kSwRight] - x < u + s) {
+        if (first && lo.w[kSwRight] - x > u && lo.w[kSwRight] - x < u + s) {
             lo.w[kSwRight] = x;
             lo.Sample(lo.SampleCount() - 1)[0] = x;
         }
