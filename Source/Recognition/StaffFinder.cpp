@@ -48,50 +48,43 @@ void FreeTable(HGLOBAL& h, T*& p)
 
 } // namespace
 
-Profile ColumnCounts(const CPageRecognizer& rec, int left, int top, int right, int bottom)
+namespace {
+
+// Counts of the window's columns (or rows), clipped to the page.
+Profile WindowCounts(const CPageRecognizer& rec, int left, int top, int right, int bottom, bool bColumns)
 {
     Profile p;
     left = std::max(left, 0);
     top = std::max(top, 0);
     right = std::min(right, rec.PageWidth());
     bottom = std::min(bottom, rec.PageHeight());
-    p.lo = left;
+    const int from = bColumns ? left : top, to = bColumns ? right : bottom;
+    p.lo = from;
     if (left >= right || top >= bottom)
         return p;
     long sum = 0;
     p.min = 1 << 30;
-    for (int x = left; x < right; ++x) {
-        const int v = ColumnBlack(rec, x, top, bottom);
+    for (int i = from; i < to; ++i) {
+        const int v = bColumns ? ColumnBlack(rec, i, top, bottom) : RowBlack(rec, i, left, right);
         p.c.push_back(v);
         sum += v;
         p.min = std::min(p.min, v);
         p.max = std::max(p.max, v);
     }
-    p.mean = int(sum / (right - left));
+    p.mean = int(sum / (to - from));
     return p;
+}
+
+} // namespace
+
+Profile ColumnCounts(const CPageRecognizer& rec, int left, int top, int right, int bottom)
+{
+    return WindowCounts(rec, left, top, right, bottom, true);
 }
 
 Profile RowCounts(const CPageRecognizer& rec, int left, int top, int right, int bottom)
 {
-    Profile p;
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    right = std::min(right, rec.PageWidth());
-    bottom = std::min(bottom, rec.PageHeight());
-    p.lo = top;
-    if (left >= right || top >= bottom)
-        return p;
-    long sum = 0;
-    p.min = 1 << 30;
-    for (int y = top; y < bottom; ++y) {
-        const int v = RowBlack(rec, y, left, right);
-        p.c.push_back(v);
-        sum += v;
-        p.min = std::min(p.min, v);
-        p.max = std::max(p.max, v);
-    }
-    p.mean = int(sum / (bottom - top));
-    return p;
+    return WindowCounts(rec, left, top, right, bottom, false);
 }
 
 int RightmostColumnAtLeast(const Profile& p, int level)
