@@ -184,6 +184,7 @@ std::vector<std::pair<int, int>> SystemsOf(const StaveList& list)
 
 void SetLeftEnd(StaveRecord& st, int x)
 {
+    x = std::max(x, 0);
     st.Sample(0)[0] = x;
     st.w[kSwLeft] = x;
 }

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <iostream>
+#include <random>
 
 namespace {
 
@@ -150,8 +151,9 @@ TEST_F(StaffDetection, KitPagesGiveTheirStavesSpacingsAndSystems)
                     }
                     EXPECT_EQ((closing & 4) != 0, i + 1 < first + count) << "stave " << i;
                     EXPECT_EQ((closing & 8) != 0, i > first) << "stave " << i;
-                    if (count > 2)
+                    if (count > 2) {
                         EXPECT_TRUE(closing & 0x10) << "stave " << i;
+                    }
                     // A bracket close to the starts becomes the left end; one
                     // further out than a spacing stands left of the starts.
                     const bool open = std::string(pageName) == "open";
@@ -161,9 +163,9 @@ TEST_F(StaffDetection, KitPagesGiveTheirStavesSpacingsAndSystems)
                     if (open && !far) {
                         const QJsonArray box = systems[first / 2].toObject()["markBox"].toArray();
                         EXPECT_NEAR(st.w[bv::kSwLeft], box[0].toInt() + box[2].toInt() / 4, 8) << i;
-                    }
-                    else if (!open)
+                    } else if (!open) {
                         EXPECT_NEAR(st.w[bv::kSwLeft], staves[i].toObject()["left"].toInt(), 300 / 64) << i;
+                    }
                 }
             EXPECT_EQ(d.list.skew, 0);
         }
@@ -238,8 +240,9 @@ TEST(StaffSkew, DirectionNeedsAgreeingStaves)
         const int skew = bv::MeasureSkew(rec);
         EXPECT_EQ(list.skew, skew);
         EXPECT_EQ(skew > 0 ? 1 : (skew < 0 ? -1 : 0), c.sign) << testing::PrintToString(c.drifts);
-        if (c.drifts == std::vector<int>{50, 50, 50})
+        if (c.drifts == std::vector<int>{50, 50, 50}) {
             EXPECT_EQ(skew, (2000 + 25) / 50);
+        }
     }
 }
 
@@ -512,4 +515,45 @@ TEST_F(StaffDetection, MemoryFailuresShowTheirMessages)
             EXPECT_EQ(rec.Staves()->records[i].w[bv::kSwSystem], 0) << i;
     }
     bv::SetResourceStringProvider(nullptr);
+}
+
+// Pages of random rules, blocks and specks: staff detection ends with 0 or
+// 1, and whatever list it leaves is well formed.
+TEST(StaffDetectionHostile, RandomPagesLeaveAWellFormedList)
+{
+    std::mt19937 random(11);
+    for (int round = 0; round < 24; ++round) {
+        const int dpi = round % 3 == 0 ? 150 : (round % 3 == 1 ? 300 : 400);
+        const int width = 600 + int(random() % 1400), height = 500 + int(random() % 1500);
+        bvtest::DibPtr page = bvtest::BlankPage(width, height, dpi);
+        auto fill = [&](int x0, int y0, int w, int h) {
+            for (int y = std::max(y0, 0); y < std::min(y0 + h, height); ++y)
+                for (int x = std::max(x0, 0); x < std::min(x0 + w, width); ++x)
+                    bvtest::SetInk(page.get(), x, y, true);
+        };
+        const int rules = int(random() % 120);
+        for (int k = 0; k < rules; ++k) {
+            const int y = int(random() % height), x = int(random() % width);
+            fill(x - width / 2, y, int(random() % width) + width / 4, 1 + int(random() % 4));
+        }
+        for (int k = 0; k < 30; ++k)
+            fill(int(random() % width), int(random() % height), 1 + int(random() % 60), 1 + int(random() % 200));
+        bv::CPageRecognizer rec;
+        const int result = Detect(rec, page.get(), dpi);
+        ASSERT_TRUE(result == 0 || result == 1) << round;
+        const bv::StaveList* list = rec.Staves();
+        if (!list)
+            continue;
+        ASSERT_GE(list->count, 0);
+        ASSERT_LE(list->count, bv::kMaxStaves);
+        for (int i = 0; i < list->count; ++i) {
+            const bv::StaveRecord& st = list->records[i];
+            ASSERT_GE(st.w[bv::kSwSampleCount], 1) << round;
+            ASSERT_LE(st.w[bv::kSwSampleCount], bv::kMaxSamples) << round;
+            for (int k = 1; k < st.SampleCount(); ++k)
+                EXPECT_GT(st.Sample(k)[0], st.Sample(k - 1)[0]) << round << " stave " << i;
+            EXPECT_GE(st.w[bv::kSwLeft], 0);
+            EXPECT_LE(st.w[bv::kSwRight], width);
+        }
+    }
 }
