@@ -415,7 +415,7 @@ int ExtendLineEnd(CPageRecognizer& rec, std::int16_t* pLine, int nEnd, int* pX, 
         const int moved = std::abs(x - x0);
         reach[pass] = x;
         row[pass] = yEnd;
-        slope[pass] = moved <= unit ? 4095 : Slope(yEnd - y0, x - x0) * (right ? 1 : 1);
+        slope[pass] = moved <= unit ? 4095 : Slope(yEnd - y0, x - x0);
         ok[pass] = std::abs(slope[pass] - t) < 15 || (std::abs(slope[pass] - t) < 63 && moved > 2 * sixth);
     }
     auto further = [right](int a, int b) { return right ? a > b : a < b; };
