@@ -3,6 +3,7 @@
 #include "Recognition/StaffCommon.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <cstring>
 
 namespace bv {
@@ -233,32 +234,30 @@ int ReadLineBand(CPageRecognizer& rec, int nFirstRow, LongRunTable& table, int a
     }
     if (run) {
         const int last = std::min(run[kLrRepRow] + unit, height - 1);
-        for (int row = nFirstRow; row <= last; ++row) {
-            // Left end: the longest run at up to three positions.
-            int best = 0, bestEnd = 0;
-            for (int pos : {b - unit, b - a / 4, b - a / 2}) {
+        // The longest run at up to three positions (the next one is tried
+        // while the run found is shorter than a): its length and end.
+        auto longest = [&](int row, std::initializer_list<int> positions, int* pEnd) {
+            int best = 0;
+            for (int pos : positions) {
                 int end = 0;
                 const int l = RunSpanAt(rec, row, pos, &end);
                 if (l > best)
-                    best = l, bestEnd = end;
+                    best = l, *pEnd = end;
                 if (best >= a)
                     break;
             }
-            if (best > a && bestEnd - best < run[kLrLeftX]) {
-                run[kLrLeftX] = std::int16_t(bestEnd - best);
+            return best;
+        };
+        for (int row = nFirstRow; row <= last; ++row) {
+            int end = 0;
+            int best = longest(row, {b - unit, b - a / 4, b - a / 2}, &end);
+            if (best > a && end - best < run[kLrLeftX]) {
+                run[kLrLeftX] = std::int16_t(end - best);
                 run[kLrLeftY] = std::int16_t(row);
             }
-            best = 0;
-            for (int pos : {b + 2 * a + unit, b + 2 * a + a / 4, b + 2 * a + a / 2}) {
-                int end = 0;
-                const int l = RunSpanAt(rec, row, pos, &end);
-                if (l > best)
-                    best = l, bestEnd = end;
-                if (best >= a)
-                    break;
-            }
-            if (best > a && bestEnd > run[kLrRightX]) {
-                run[kLrRightX] = std::int16_t(bestEnd);
+            best = longest(row, {b + 2 * a + unit, b + 2 * a + a / 4, b + 2 * a + a / 2}, &end);
+            if (best > a && end > run[kLrRightX]) {
+                run[kLrRightX] = std::int16_t(end);
                 run[kLrRightY] = std::int16_t(row);
             }
         }
