@@ -114,6 +114,12 @@ TEST_F(StaffDetection, SingleStaveSamplesAndEnds)
     }
     EXPECT_EQ(st.w[bv::kSwSystem], 0);
     EXPECT_EQ(d.list.skew, 0);
+    // The record's dump: words 0-23, then one line per sample.
+    const std::string text = bv::StaveRecordText(st);
+    EXPECT_EQ(text.substr(0, text.find('\n')), "words 0 0 0 0 0 0 0 0 22 0 " + std::to_string(left) + " " +
+                                                   std::to_string(st.w[bv::kSwRight]) + " 0 0 0 0 0 0 0 5 0 0 0 0");
+    EXPECT_EQ(text.substr(text.rfind("sample 4")), "sample 4 x " + std::to_string(st.w[bv::kSwRight]) +
+                                                       " lines 5 ys 299 321 343 365 387 last 0\n");
 }
 
 // Systems of the kit's pages: a page's systems as (first stave, staves).
