@@ -5,6 +5,10 @@
 
 #include "ImageEditor/DibImage.h"
 #include "Recognition/RleImage.h"
+#include "WinApi/SystemFunctions.h"
+#include "WinApi/WindowFunctions.h"
+
+#include <QMessageBox>
 
 #include <cmath>
 #include <cstdint>
@@ -90,6 +94,28 @@ struct RunPage
     }
     int Encode() { return rle.EncodePage(bits()); }
     const std::uint8_t* bits() const { return image->bits; }
+};
+
+// Answers every message box and keeps its caption and text.
+struct BoxRecorder
+{
+    std::vector<std::string> boxes;
+    bv::MessageBoxAnswerHook previous;
+    BoxRecorder()
+    {
+        previous = bv::SetMessageBoxAnswerHook([this](QMessageBox& box) {
+            boxes.push_back(box.windowTitle().toStdString() + ": " + box.text().toStdString());
+            return int(QMessageBox::Ok);
+        });
+    }
+    ~BoxRecorder() { bv::SetMessageBoxAnswerHook(previous); }
+};
+
+// Memory allocations fail as the hook says while it lives.
+struct AllocFailure
+{
+    explicit AllocFailure(bv::GlobalAllocFailureHook hook) { bv::SetGlobalAllocFailureHook(std::move(hook)); }
+    ~AllocFailure() { bv::SetGlobalAllocFailureHook(nullptr); }
 };
 
 } // namespace bvtest

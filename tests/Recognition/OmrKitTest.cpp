@@ -145,11 +145,13 @@ TEST_P(OmrKitPage, EveryVariantDecodesBackFromItsRuns)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, OmrKitPage, ::testing::Values("single", "piano", "group", "choir"));
+INSTANTIATE_TEST_SUITE_P(Pages, OmrKitPage,
+                         ::testing::Values("single", "piano", "group", "choir", "open", "coda", "lines", "border",
+                                           "crowded"));
 
 TEST_F(OmrKit, EveryPageIsTested)
 {
-    EXPECT_EQ(omrkit::StandardPages().size(), 4u) << "add a new page to the list of OmrKitPage";
+    EXPECT_EQ(omrkit::StandardPages().size(), 9u) << "add a new page to the list of OmrKitPage";
 }
 
 TEST_F(OmrKit, ManifestMatchesTheDrawing)

@@ -71,26 +71,8 @@ bvtest::DibPtr RandomPage(int width, int height, std::uint32_t seed, int toggle 
     return page;
 }
 
-// Answers every message box and keeps its text and caption.
-struct BoxRecorder
-{
-    std::vector<std::string> boxes;
-    bv::MessageBoxAnswerHook previous;
-    BoxRecorder()
-    {
-        previous = bv::SetMessageBoxAnswerHook([this](QMessageBox& box) {
-            boxes.push_back(box.windowTitle().toStdString() + ": " + box.text().toStdString());
-            return int(QMessageBox::Ok);
-        });
-    }
-    ~BoxRecorder() { bv::SetMessageBoxAnswerHook(previous); }
-};
-
-struct AllocFailure
-{
-    explicit AllocFailure(bv::GlobalAllocFailureHook hook) { bv::SetGlobalAllocFailureHook(std::move(hook)); }
-    ~AllocFailure() { bv::SetGlobalAllocFailureHook(nullptr); }
-};
+using bvtest::AllocFailure;
+using bvtest::BoxRecorder;
 
 TEST(RleImage, HandComputedPageEncodesToTheExpectedWords)
 {

@@ -139,7 +139,13 @@ RenderedPage Render(const PageSpec& page, const Variant& variant)
                     t *= 1.0 + UniformReal(random, -0.35, 0.35);
                 const int rowsThick = std::max(1, int(std::lround(t)));
                 const int row = int(std::lround(st.topLine + k * space - rowsThick / 2.0));
-                fill(QRectF(left, row, right - left, rowsThick));
+                if (sys.codaTo > sys.codaFrom) {
+                    const int from = int(std::lround(sys.codaFrom * scale)), to = int(std::lround(sys.codaTo * scale));
+                    fill(QRectF(left, row, from - left, rowsThick));
+                    fill(QRectF(to, row, right - to, rowsThick));
+                } else {
+                    fill(QRectF(left, row, right - left, rowsThick));
+                }
                 st.rows.push_back(row);
                 st.thickness.push_back(rowsThick);
                 rows.append(row);
@@ -174,8 +180,10 @@ RenderedPage Render(const PageSpec& page, const Variant& variant)
         system["staves"] = sys.staves;
         system["mark"] = MarkName(sys.mark);
         system["connected"] = sys.connected;
+        if (sys.codaTo > sys.codaFrom)
+            system["codaGap"] = QJsonArray{int(std::lround(sys.codaFrom * scale)), int(std::lround(sys.codaTo * scale))};
         if (sys.mark != GroupMark::None) {
-            const double markRight = left - (sys.mark == GroupMark::Brace ? 0.5 : 0.8) * space;
+            const double markRight = left - (sys.mark == GroupMark::Brace ? 0.5 : 0.8) * space - sys.markOffset * space;
             const QPainterPath mark = sys.mark == GroupMark::Brace
                                           ? Brace(markRight, sysTop, sysBottom, space * 1.1)
                                           : Bracket(markRight, sysTop, sysBottom, thick, space);
@@ -259,6 +267,14 @@ RenderedPage Render(const PageSpec& page, const Variant& variant)
         }
         staveIndex += sys.staves;
     }
+    if (page.border > 0) {
+        // The border lies along the page's edges, outside the rotation.
+        painter.setTransform(QTransform());
+        const double b = page.border * scale;
+        fill(QRectF(0, 0, width, b));
+        fill(QRectF(0, 0, b, height));
+        fill(QRectF(width - b, 0, b, height));
+    }
     painter.end();
 
     if (variant.blur) {
@@ -305,6 +321,8 @@ RenderedPage Render(const PageSpec& page, const Variant& variant)
     t["noise"] = variant.noise;
     t["blur"] = variant.blur;
     t["jitter"] = variant.jitter;
+    if (page.border > 0)
+        t["border"] = int(std::lround(page.border * scale));
     t["seed"] = int(variant.seed);
     t["staves"] = staves;
     t["systems"] = systems;
@@ -447,6 +465,76 @@ std::vector<PageSpec> StandardPages()
                               {{900, BarKind::Single}, {1600, BarKind::Double}, {2325, BarKind::Final}});
         s.gap = 120;
         p.systems.push_back(s);
+        pages.push_back(p);
+    }
+    {
+        // Bracketed two-stave systems without an opening line: the bracket
+        // alone joins the staves, left of their starts.
+        PageSpec p;
+        p.name = "open";
+        p.height = 2000;
+        for (int k = 0; k < 3; ++k) {
+            SystemSpec s = System(300 + k * 580, 2, GroupMark::Bracket, true, {{1200, BarKind::Single}});
+            s.openingLine = false;
+            s.markOffset = k == 2 ? 0.7 : 0;
+            p.systems.push_back(s);
+        }
+        pages.push_back(p);
+    }
+    {
+        // A piano system split by a coda gap, and a single stave whose lines
+        // are broken by a narrow gap only.
+        PageSpec p;
+        p.name = "coda";
+        p.height = 1600;
+        SystemSpec s = System(300, 2, GroupMark::Brace, true, {{1500, BarKind::Final}, {2346, BarKind::Single}});
+        s.codaFrom = 1520;
+        s.codaTo = 1820;
+        p.systems.push_back(s);
+        SystemSpec narrow = System(1000, 1, GroupMark::None, true, {});
+        narrow.codaFrom = 1600;
+        narrow.codaTo = 1660;
+        p.systems.push_back(narrow);
+        pages.push_back(p);
+    }
+    {
+        // Unusual staves: four lines, one line (a percussion line), and a
+        // short stave that starts right of the page's middle.
+        PageSpec p;
+        p.name = "lines";
+        p.height = 1800;
+        SystemSpec four = System(300, 1, GroupMark::None, true, {});
+        four.lines = 4;
+        p.systems.push_back(four);
+        SystemSpec one = System(700, 1, GroupMark::None, true, {});
+        one.lines = 1;
+        p.systems.push_back(one);
+        SystemSpec late = System(1100, 1, GroupMark::None, true, {});
+        late.left = 1320;
+        p.systems.push_back(late);
+        pages.push_back(p);
+    }
+    {
+        // A scanner's black border along the top and the sides.
+        PageSpec p;
+        p.name = "border";
+        p.height = 1800;
+        p.border = 30;
+        for (int k = 0; k < 3; ++k)
+            p.systems.push_back(System(400 + k * 450, 1, GroupMark::None, true, {}));
+        pages.push_back(p);
+    }
+    {
+        // Thirty-nine small single staves: more than a page's stave list
+        // holds, in fewer lines than its long-run table does.
+        PageSpec p;
+        p.name = "crowded";
+        p.height = 3600;
+        for (int k = 0; k < 39; ++k) {
+            SystemSpec s = System(100 + k * 86, 1, GroupMark::None, true, {});
+            s.space = 12;
+            p.systems.push_back(s);
+        }
         pages.push_back(p);
     }
     return pages;

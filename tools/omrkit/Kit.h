@@ -67,11 +67,17 @@ struct SystemSpec
     double left = 200;
     double right = 2350;
     GroupMark mark = GroupMark::None;
+    // Line spacings the brace or bracket stands further left than usual.
+    double markOffset = 0;
     // Barlines run through the gaps between the staves (else they stop at
     // each stave, as in choir systems).
     bool connected = true;
     // A system of several staves opens with a line through them all.
     bool openingLine = true;
+    // A white gap through every line of the system (a coda gap): lines are
+    // not drawn from codaFrom to codaTo (no gap when codaTo <= codaFrom).
+    double codaFrom = 0;
+    double codaTo = 0;
     std::vector<BarSpec> barlines;
     std::vector<GlyphSpec> glyphs;
 };
@@ -84,6 +90,9 @@ struct PageSpec
     double lineThickness = 2.4;
     double barThickness = 3.5;
     double thickBarThickness = 10;
+    // A scanner border: black bands this wide along the top, left and right
+    // edges of the page (none when 0).
+    double border = 0;
     std::vector<SystemSpec> systems;
 };
 

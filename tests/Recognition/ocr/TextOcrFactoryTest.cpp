@@ -4,6 +4,7 @@
 #include "Recognition/Neural/Noveral.h"
 #include "Recognition/ocr/BVOcr.h"
 #include "Recognition/ocr/TesseractOcr.h"
+#include "Recognition/PageRecognizer.h"
 #include "Score/Model/Properties.h"
 
 #include <gtest/gtest.h>
@@ -159,4 +160,47 @@ TEST(TextOcrFactoryTest, EachEngineInterpretsItsOwnLines)
             EXPECT_STREQ(result.crescendos[0]->GetUncommonName().GetString(), "cresc.");
         }
     }
+}
+
+// The stave list staff detection builds is the view the engines read: a
+// drawn page's title and tempo word are read, its staff lines are not.
+TEST(TextOcrFactoryTest, TheBuiltInEngineReadsAroundDetectedStaves)
+{
+    EngineSetting setting;
+    DrawnPage page(1400, 1300);
+    page.Text(500, 110, "Sonata", 64);
+    page.Text(150, 230, "Allegro", 44);
+    for (int k = 0; k < 3; ++k)
+        page.Staff(100, 1300, 320 + k * 300, 20);
+    const OcrPageImages images = page.Images();
+    const BITMAPINFOHEADER* header = images.bilevel;
+    const auto* bits = reinterpret_cast<const std::uint8_t*>(header) + header->biSize + 2 * 4;
+    CPageRecognizer rec;
+    rec.SetPage(1400, 1300, 300);
+    ASSERT_EQ(FindStaves(rec, bits), 1);
+
+    const StaveListView view(rec.m_ppStaveList);
+    ASSERT_EQ(view.GetStaveCount(), 3) << StaveListText(*rec.Staves());
+    for (int i = 0; i < 3; ++i) {
+        const StaveRecord& st = rec.Staves()->records[i];
+        for (const auto& [sample, record] : {std::pair{view.GetFirstSample(i), st.FirstSample()},
+                                             std::pair{view.GetLastSample(i), st.LastSample()}}) {
+            EXPECT_EQ(sample.x, record[0]);
+            ASSERT_EQ(sample.GetLineCount(), record[1]);
+            for (int l = 0; l < record[1]; ++l)
+                EXPECT_EQ(sample.lineYs[std::size_t(l)], record[2 + l]);
+        }
+        EXPECT_NEAR(view.GetFirstSample(i).lineYs[0], 320 + i * 300, 1);
+    }
+    EXPECT_LT(view.GetFirstSample(0).lineYs[0], view.GetFirstSample(1).lineYs[0]);
+    EXPECT_LT(view.GetFirstSample(1).lineYs[0], view.GetFirstSample(2).lineYs[0]);
+
+    setting.Set(0);
+    std::unique_ptr<CTextOcr> engine = CreateTextOcr(nullptr, nullptr);
+    ASSERT_NE(dynamic_cast<CBVOcr*>(engine.get()), nullptr);
+    engine->RecognizePage(page.Request(), view, nullptr);
+    EXPECT_EQ(engine->GetLineResults().size(), 2u) << engine->Dump();
+    ASSERT_GE(engine->GetSymbolResults().size(), 10u);
+    for (const CharacterResult& r : engine->GetSymbolResults())
+        EXPECT_LT(r.rect.bottom, 300) << r.ToText(0, false);
 }

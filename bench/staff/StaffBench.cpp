@@ -1,0 +1,44 @@
+// Staff detection timings: FindStaves (run-length encoding, long runs,
+// stave building, systems and skew) on kit pages at 300 and 600 dpi, in ms
+// per page.
+#include "Kit.h"
+
+#include "Recognition/PageRecognizer.h"
+
+#include <QGuiApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    const auto pages = omrkit::StandardPages();
+    const auto variants = omrkit::StandardVariants();
+    const int rounds = 5;
+    std::printf("%-10s %-8s %8s %8s\n", "page", "variant", "staves", "ms/page");
+    for (const char* variantName : {"clean", "dpi600"})
+        for (const char* pageName : {"single", "piano", "group", "choir", "crowded"}) {
+            const omrkit::Variant& variant = *omrkit::FindVariant(variants, variantName);
+            const omrkit::RenderedPage drawn = omrkit::Render(*omrkit::FindPage(pages, pageName), variant);
+            const bv::DibImage* image = drawn.bilevel.get();
+            bv::CPageRecognizer rec;
+            rec.SetPage(bv::GetImageWidth(image), bv::GetImageHeight(image), variant.dpi);
+            int staves = 0;
+            const auto start = std::chrono::steady_clock::now();
+            for (int r = 0; r < rounds; ++r) {
+                if (bv::FindStaves(rec, image->bits) != 1) {
+                    std::fprintf(stderr, "%s %s: staff detection failed\n", pageName, variantName);
+                    return 1;
+                }
+                staves = rec.Staves()->count;
+            }
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / rounds;
+            std::printf("%-10s %-8s %8d %8.1f\n", pageName, variantName, staves, ms);
+        }
+    return 0;
+}
