@@ -268,7 +268,12 @@ void CCustTabDlg::OnSaveTemplate()
 {
     UpdateData(TRUE);
     CCustTabSaveTemplateDlg dialog(this);
-    if (dialog.DoModal() == IDOK && !dialog.m_strName.IsEmpty()) {
+    // The name without the blanks around it, so that no look-alike of a
+    // template is made.
+    const bool bSave = dialog.DoModal() == IDOK;
+    dialog.m_strName.TrimLeft();
+    dialog.m_strName.TrimRight();
+    if (bSave && !dialog.m_strName.IsEmpty()) {
         TabTemplateStore store;
         store.Load();
         const std::string name(dialog.m_strName.GetString());

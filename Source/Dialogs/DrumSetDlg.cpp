@@ -638,7 +638,12 @@ void CDrumSetDlg::OnLoadTemplate()
 void CDrumSetDlg::OnSaveTemplate()
 {
     CDrumSetSaveTemplateDlg dialog(this);
-    if (dialog.DoModal() != IDOK || dialog.m_strName.IsEmpty())
+    const bool bSave = dialog.DoModal() == IDOK;
+    // The name without the blanks around it, so that no look-alike of a
+    // template is made.
+    dialog.m_strName.TrimLeft();
+    dialog.m_strName.TrimRight();
+    if (!bSave || dialog.m_strName.IsEmpty())
         return;
     DrumSetTable table = m_displaySets;
     m_grid.CopyWorkingSetTo(table, m_grid.GetLineCount());

@@ -170,6 +170,17 @@ inline const std::set<std::string>& ElementDialogClasses()
     return classes;
 }
 
+// Compared by the element dialog tests: custom tablature, the percussion
+// map, its grid and their template dialogs.
+inline const std::set<std::string>& TablatureAndPercussionClasses()
+{
+    static const std::set<std::string> classes = {
+        "CCustTabDlg",      "CCustTabLoadTemplateDlg", "CCustTabSaveTemplateDlg", "CDrumSetDlg",
+        "CDrumSetLoadTemplateDlg", "CDrumSetSaveTemplateDlg", "CDrumStatic",
+    };
+    return classes;
+}
+
 // The scanning dialogs (ScanDlgTest).
 inline const std::set<std::string>& ScanningClasses()
 {
@@ -200,10 +211,9 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CMidiFrame", "CMidiKaraokeView", "CMidiOverView", "CMidiPianoRoll", "CMidiPlayback",
         // subsystems not built
         "CBVMiniConsoleSlider", "CBVToolBoxSlider",
-        "CBracketDlg", "CChanBox", "CColorCombo", "CColorListBox", "CCustTabDlg",
-        "CCustTabLoadTemplateDlg", "CCustTabSaveTemplateDlg", "CDialogDocumentPageSetup", "CDialogPaste",
-        "CDrumSetDlg", "CDrumSetLoadTemplateDlg", "CDrumSetSaveTemplateDlg",
-        "CDrumStatic", "CEMFPrevNextDialog",
+        "CBracketDlg", "CChanBox", "CColorCombo", "CColorListBox",
+        "CDialogDocumentPageSetup", "CDialogPaste",
+        "CEMFPrevNextDialog",
         "CEMFSystemDlg", "CENFSpacingDlg", "CFirstPageDlg", "CFluidSynthSoundfontsLibraryDlg",
         "CFormatScoreDlg", "CGrCtControllerCmb",
         "CInstrumentTemplatesDialog", "CJukebox", "CJukeboxButton", "CJukeboxDialog",
