@@ -65,11 +65,7 @@ BOOL CCustTabLoadTemplateDlg::OnInitDialog()
 {
     CLoadTemplateDlg::OnInitDialog();
     m_store.Load();
-    m_comboTemplates.ResetContent();
-    for (const auto& [name, entry] : m_store.GetTemplates())
-        m_comboTemplates.AddString(CString(name));
-    if (m_comboTemplates.GetCount() > 0)
-        m_comboTemplates.SetCurSel(0);
+    elementdialogs::FillTemplateNames(m_comboTemplates, m_store.GetTemplates(), true);
     return TRUE;
 }
 
@@ -78,9 +74,7 @@ BOOL CCustTabSaveTemplateDlg::OnInitDialog()
     CSaveTemplateDlg::OnInitDialog();
     TabTemplateStore store;
     store.Load();
-    m_comboName.ResetContent();
-    for (const auto& [name, entry] : store.GetTemplates())
-        m_comboName.AddString(CString(name));
+    elementdialogs::FillTemplateNames(m_comboName, store.GetTemplates(), false);
     return TRUE;
 }
 

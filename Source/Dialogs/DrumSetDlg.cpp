@@ -39,11 +39,6 @@ bool ValidAnchor(CPoint point)
     return point.x >= 0 && point.y >= 0;
 }
 
-CString ToCString(const std::string& text)
-{
-    return CString(text);
-}
-
 } // namespace drumset_detail
 
 // ---------------------------------------------------------------------------
@@ -489,11 +484,7 @@ BOOL CDrumSetLoadTemplateDlg::OnInitDialog()
 {
     CLoadTemplateDlg::OnInitDialog();
     m_store.Load();
-    m_comboTemplates.ResetContent();
-    for (const auto& [name, entry] : m_store.GetTemplates())
-        m_comboTemplates.AddString(drumset_detail::ToCString(name));
-    if (m_comboTemplates.GetCount() > 0)
-        m_comboTemplates.SetCurSel(0);
+    elementdialogs::FillTemplateNames(m_comboTemplates, m_store.GetTemplates(), true);
     return TRUE;
 }
 
@@ -502,9 +493,7 @@ BOOL CDrumSetSaveTemplateDlg::OnInitDialog()
     CSaveTemplateDlg::OnInitDialog();
     DrumSetTemplateStore store;
     store.Load();
-    m_comboName.ResetContent();
-    for (const auto& [name, entry] : store.GetTemplates())
-        m_comboName.AddString(drumset_detail::ToCString(name));
+    elementdialogs::FillTemplateNames(m_comboName, store.GetTemplates(), false);
     return TRUE;
 }
 
@@ -570,7 +559,7 @@ void CDrumSetDlg::DoDataExchange(CDataExchange* pDX)
 BOOL CDrumSetDlg::OnInitDialog()
 {
     m_store.Load();
-    m_strTemplateName = drumset_detail::ToCString(m_store.FindNameOf(m_drumSets));
+    m_strTemplateName = CString(m_store.FindNameOf(m_drumSets));
     CDialog::OnInitDialog();
     m_nLines = std::clamp(m_nLines, 1, DrumSetTable::kSetCount);
     m_grid.Setup(&m_drumSets, m_nLines);
@@ -609,7 +598,7 @@ void CDrumSetDlg::OnTabChanged(NMHDR*, LRESULT* pResult)
 void CDrumSetDlg::OnGridChanged(NMHDR*, LRESULT* pResult)
 {
     m_grid.CopyWorkingSetTo(m_displaySets, m_grid.GetLineCount());
-    m_strTemplateName = drumset_detail::ToCString(m_store.FindNameOf(m_displaySets));
+    m_strTemplateName = CString(m_store.FindNameOf(m_displaySets));
     UpdateData(FALSE);
     if (pResult)
         *pResult = 0;
@@ -619,7 +608,7 @@ void CDrumSetDlg::OnDefault()
 {
     m_displaySets.ResetDefaults();
     m_grid.Setup(&m_displaySets, m_grid.GetLineCount());
-    m_strTemplateName = drumset_detail::ToCString(m_store.FindNameOf(m_displaySets));
+    m_strTemplateName = CString(m_store.FindNameOf(m_displaySets));
     UpdateData(FALSE);
 }
 
@@ -631,7 +620,7 @@ void CDrumSetDlg::OnLoadTemplate()
     const DrumSetTemplate& entry = dialog.m_store.FindOrAdd(std::string(dialog.m_strTemplate.GetString()));
     m_displaySets = entry.table;
     m_grid.Setup(&m_displaySets, m_grid.GetLineCount());
-    m_strTemplateName = drumset_detail::ToCString(entry.storedName);
+    m_strTemplateName = CString(entry.storedName);
     UpdateData(FALSE);
 }
 
@@ -656,7 +645,7 @@ void CDrumSetDlg::OnSaveTemplate()
     entry.table = table;
     store.Save();
     m_store.Load();
-    m_strTemplateName = drumset_detail::ToCString(m_store.FindNameOf(table));
+    m_strTemplateName = CString(m_store.FindNameOf(table));
     UpdateData(FALSE);
 }
 

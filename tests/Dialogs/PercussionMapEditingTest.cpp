@@ -13,6 +13,7 @@
 #include "Score/Model/SystemManager.h"
 
 #include <QTabWidget>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 using namespace bv;
@@ -29,6 +30,10 @@ protected:
     void SetUp() override
     {
         UseStringTable();
+        // The user folder in the temporary directory, whatever mode other
+        // tests of the binary left the standard paths in.
+        m_bTestMode = QStandardPaths::isTestModeEnabled();
+        QStandardPaths::setTestModeEnabled(false);
         m_oldHome = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", m_dir.path().toUtf8());
         m_previous = SetScoreEditDialogs({});
@@ -38,6 +43,7 @@ protected:
     {
         SetScoreEditDialogs(m_previous);
         qputenv("XDG_DATA_HOME", m_oldHome);
+        QStandardPaths::setTestModeEnabled(m_bTestMode);
         editingtest::EditingFixture::TearDown();
     }
 
@@ -54,6 +60,7 @@ protected:
 
     QTemporaryDir m_dir;
     QByteArray m_oldHome;
+    bool m_bTestMode = false;
     ScoreEditDialogs m_previous;
 };
 

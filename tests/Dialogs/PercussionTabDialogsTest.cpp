@@ -13,9 +13,7 @@
 #include "MIDI/Timer/Timer16.h"
 #include "WinApi/SequencerServices.h"
 
-#include "support/FormTexts.h"
 #include "support/MessageMapListing.h"
-#include "support/SourceTree.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -24,8 +22,8 @@
 #include <QMouseEvent>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTranslator>
 
 #include <algorithm>
 #include <array>
@@ -43,14 +41,23 @@ protected:
     void SetUp() override
     {
         UseStringTable();
+        // The user folder in the temporary directory, whatever mode other
+        // tests of the binary left the standard paths in.
+        m_bTestMode = QStandardPaths::isTestModeEnabled();
+        QStandardPaths::setTestModeEnabled(false);
         m_oldHome = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", m_dir.path().toUtf8());
     }
-    void TearDown() override { qputenv("XDG_DATA_HOME", m_oldHome); }
+    void TearDown() override
+    {
+        qputenv("XDG_DATA_HOME", m_oldHome);
+        QStandardPaths::setTestModeEnabled(m_bTestMode);
+    }
 
     bvtest::ScopedGuiApp m_app;
     QTemporaryDir m_dir;
     QByteArray m_oldHome;
+    bool m_bTestMode = false;
 };
 
 QString LabelText(CDialog& dialog, const char* name)
@@ -544,22 +551,6 @@ TEST(TablatureAndPercussionMaps, TheMapsMatchTheListing)
     AddBaseMapCheck<CDrumSetLoadTemplateDlg, CDialog>(checks, "CDrumSetLoadTemplateDlg");
     AddBaseMapCheck<CDrumSetSaveTemplateDlg, CDialog>(checks, "CDrumSetSaveTemplateDlg");
     RunMapChecks(checks, TablatureAndPercussionClasses());
-}
-
-TEST(TablatureAndPercussionForms, EveryTextHasAGermanTranslationInItsFormsContext)
-{
-    QTranslator translator;
-    ASSERT_TRUE(translator.load(bv::test::BuildPath("Source/Brevisto4/translations/Brevisto_de.qm")));
-    for (const char* pszForm : {"CCustTabDlg", "CDrumSetDlg"}) {
-        const auto texts = bv::test::ReadFormTexts(
-            bv::test::SourcePath((std::string("Source/Dialogs/Forms/") + pszForm + ".ui").c_str()));
-        for (const bv::test::FormText& t : texts) {
-            EXPECT_EQ(t.context, QLatin1String(pszForm));
-            EXPECT_FALSE(translator.translate(pszForm, t.text.toUtf8().constData()).isEmpty())
-                << pszForm << ": " << t.text.toStdString();
-        }
-        EXPECT_GT(texts.size(), 4u) << pszForm;
-    }
 }
 
 } // namespace

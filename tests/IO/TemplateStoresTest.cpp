@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -25,10 +26,18 @@ protected:
     void SetUp() override
     {
         res::RegisterResourceStringTable();
+        // The user folder in the temporary directory, whatever mode other
+        // tests of the binary left the standard paths in.
+        m_bTestMode = QStandardPaths::isTestModeEnabled();
+        QStandardPaths::setTestModeEnabled(false);
         m_oldHome = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", m_dir.path().toUtf8());
     }
-    void TearDown() override { qputenv("XDG_DATA_HOME", m_oldHome); }
+    void TearDown() override
+    {
+        qputenv("XDG_DATA_HOME", m_oldHome);
+        QStandardPaths::setTestModeEnabled(m_bTestMode);
+    }
 
     static void WriteUserFile(const CString& path, const std::string& bytes)
     {
@@ -55,6 +64,7 @@ protected:
 
     QTemporaryDir m_dir;
     QByteArray m_oldHome;
+    bool m_bTestMode = false;
 };
 
 TEST_F(TemplateStoreTest, TabStoreReadsBuiltInsThenTheUserFile)
