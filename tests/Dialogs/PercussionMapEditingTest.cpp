@@ -7,14 +7,14 @@
 
 #include "Dialogs/DrumSetDlg.h"
 
+#include "support/ScopedUserDataFolder.h"
+
 #include "Score/Chunks/FrameOperations.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/Staff.h"
 #include "Score/Model/SystemManager.h"
 
 #include <QTabWidget>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 using namespace bv;
 using namespace elementdialogtest;
@@ -30,20 +30,12 @@ protected:
     void SetUp() override
     {
         UseStringTable();
-        // The user folder in the temporary directory, whatever mode other
-        // tests of the binary left the standard paths in.
-        m_bTestMode = QStandardPaths::isTestModeEnabled();
-        QStandardPaths::setTestModeEnabled(false);
-        m_oldHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", m_dir.path().toUtf8());
         m_previous = SetScoreEditDialogs({});
         InstallPercussionMapDialog();
     }
     void TearDown() override
     {
         SetScoreEditDialogs(m_previous);
-        qputenv("XDG_DATA_HOME", m_oldHome);
-        QStandardPaths::setTestModeEnabled(m_bTestMode);
         editingtest::EditingFixture::TearDown();
     }
 
@@ -58,9 +50,7 @@ protected:
         pPart->Repaginate();
     }
 
-    QTemporaryDir m_dir;
-    QByteArray m_oldHome;
-    bool m_bTestMode = false;
+    bvtest::ScopedUserDataFolder m_userFolder;
     ScoreEditDialogs m_previous;
 };
 

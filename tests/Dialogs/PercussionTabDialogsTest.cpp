@@ -14,6 +14,7 @@
 #include "WinApi/SequencerServices.h"
 
 #include "support/MessageMapListing.h"
+#include "support/ScopedUserDataFolder.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -22,8 +23,6 @@
 #include <QMouseEvent>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>
@@ -38,26 +37,10 @@ namespace {
 class TemplateFolderTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        UseStringTable();
-        // The user folder in the temporary directory, whatever mode other
-        // tests of the binary left the standard paths in.
-        m_bTestMode = QStandardPaths::isTestModeEnabled();
-        QStandardPaths::setTestModeEnabled(false);
-        m_oldHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", m_dir.path().toUtf8());
-    }
-    void TearDown() override
-    {
-        qputenv("XDG_DATA_HOME", m_oldHome);
-        QStandardPaths::setTestModeEnabled(m_bTestMode);
-    }
+    void SetUp() override { UseStringTable(); }
 
     bvtest::ScopedGuiApp m_app;
-    QTemporaryDir m_dir;
-    QByteArray m_oldHome;
-    bool m_bTestMode = false;
+    bvtest::ScopedUserDataFolder m_userFolder;
 };
 
 QString LabelText(CDialog& dialog, const char* name)
@@ -317,7 +300,7 @@ TEST_F(PercussionMapTest, RightClicksUnlinkPositionsOrOnlyCancelADrag)
 }
 
 // The real playback with what reaches the ports recorded.
-class PreviewPorts : public ISequencerPortOutput
+class PreviewPorts : public miditest::RecordingPorts
 {
 public:
     PreviewPorts() : m_pOld(SetSequencerPortOutput(this))
@@ -333,33 +316,9 @@ public:
         miditest::UnregisterPlayback();
         SetSequencerPortOutput(m_pOld);
     }
-    bool IsPortOpen(int nPort) override { return (m_open >> nPort) & 1u; }
-    bool Open(int nPort) override
-    {
-        m_open |= 1u << nPort;
-        return true;
-    }
-    void Close(int nPort) override { m_open &= ~(1u << nPort); }
-    MMRESULT Send(int, DWORD message) override
-    {
-        sent.push_back(message & 0xFFFFFF);
-        return 0;
-    }
-    MMRESULT GetVolume(int, DWORD*) override { return MMSYSERR_NOTSUPPORTED; }
-    MMRESULT SetVolume(int, DWORD) override { return MMSYSERR_NOTSUPPORTED; }
-    // Note-ons (with velocity) or note-offs of the key, on any channel.
-    int Count(int status, int key) const
-    {
-        return int(std::count_if(sent.begin(), sent.end(), [&](DWORD w) {
-            return int(w & 0xF0) == status && int((w >> 8) & 0x7F) == key && (status != 0x90 || (w >> 16) != 0);
-        }));
-    }
-
-    std::vector<DWORD> sent;
 
 private:
     ISequencerPortOutput* m_pOld;
-    DWORD m_open = 0;
 };
 
 TEST_F(PercussionMapTest, ShiftClicksSoundTheInstrumentUnderThePointerUntilReleased)

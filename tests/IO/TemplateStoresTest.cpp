@@ -5,11 +5,11 @@
 
 #include "ResourceStrings.h"
 
+#include "support/ScopedUserDataFolder.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -23,21 +23,7 @@ using namespace bv;
 class TemplateStoreTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        res::RegisterResourceStringTable();
-        // The user folder in the temporary directory, whatever mode other
-        // tests of the binary left the standard paths in.
-        m_bTestMode = QStandardPaths::isTestModeEnabled();
-        QStandardPaths::setTestModeEnabled(false);
-        m_oldHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", m_dir.path().toUtf8());
-    }
-    void TearDown() override
-    {
-        qputenv("XDG_DATA_HOME", m_oldHome);
-        QStandardPaths::setTestModeEnabled(m_bTestMode);
-    }
+    void SetUp() override { res::RegisterResourceStringTable(); }
 
     static void WriteUserFile(const CString& path, const std::string& bytes)
     {
@@ -62,9 +48,7 @@ protected:
         return keys;
     }
 
-    QTemporaryDir m_dir;
-    QByteArray m_oldHome;
-    bool m_bTestMode = false;
+    bvtest::ScopedUserDataFolder m_userFolder;
 };
 
 TEST_F(TemplateStoreTest, TabStoreReadsBuiltInsThenTheUserFile)
