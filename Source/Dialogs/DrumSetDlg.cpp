@@ -12,6 +12,7 @@
 
 #include "ui_CDrumSetDlg.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPushButton>
 #include <QTabWidget>
@@ -331,6 +332,13 @@ void CDrumStatic::PreSubclassWidget()
     CStatic::PreSubclassWidget();
     InstallEventFilter({static_cast<int>(QEvent::MouseButtonPress), static_cast<int>(QEvent::MouseButtonRelease),
                         static_cast<int>(QEvent::MouseButtonDblClick), static_cast<int>(QEvent::MouseMove)});
+    // The framework sends no focus changes: the grid watches its own.
+    auto* pApp = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (pApp && m_hWnd)
+        QObject::connect(pApp, &QApplication::focusChanged, m_hWnd, [this](QWidget* pOld, QWidget* pNow) {
+            if (pOld && pOld == m_hWnd)
+                OnKillFocus(FromHandle(pNow));
+        });
 }
 
 void CDrumStatic::OnDestroy()
