@@ -1,6 +1,6 @@
 #include "IO/DrumSetTemplateStore.h"
 
-#include "IO/TabTemplateStore.h"
+#include "IO/TemplateFiles.h"
 
 #include "WinApi/TextEncoding.h"
 
