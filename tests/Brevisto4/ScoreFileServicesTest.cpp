@@ -1,4 +1,5 @@
 #include "ScoreFileServices.h"
+#include "Dialogs/DrumSetDlg.h"
 
 #include "AppCommandHooks.h"
 #include "AppServices.h"
@@ -17,11 +18,14 @@
 #include "PreferencesCatalogue.h"
 #include "ResourceStrings.h"
 #include "Score/Model/Properties.h"
+#include "Score/Pagging/ScoreEditDialogs.h"
 
 #include <gtest/gtest.h>
 #include "support/ScopedGuiApp.h"
+#include "support/ScopedUserDataFolder.h"
 
 #include <QPalette>
+#include <QTabWidget>
 #include <QWidget>
 
 #include <memory>
@@ -192,6 +196,32 @@ TEST_F(ScoreFileServicesTest, PropertySetsRunThePreferencesDialog)
     EXPECT_EQ(owner.ShowPropertiesManager(nullptr, false, -1), 2);
     SetDoModalAnswerHook(old);
     EXPECT_TRUE(bSeen);
+}
+
+} // namespace
+
+namespace {
+
+// The editing context's percussion map is the real dialog, opened on the
+// tab of the staff's line count.
+TEST_F(ScoreFileServicesTest, ThePercussionMapIsTheRealDialog)
+{
+    bvtest::ScopedGuiApp app;
+    bvtest::ScopedUserDataFolder folder;
+    QString title;
+    int nTab = -1;
+    DoModalAnswerHook old = SetDoModalAnswerHook([&](CDialog& dialog) {
+        ASSERT_NE(dynamic_cast<CDrumSetDlg*>(&dialog), nullptr);
+        title = dialog.GetDialogWidget()->windowTitle();
+        nTab = dialog.GetDialogWidget()->findChild<QTabWidget*>("tab1")->currentIndex();
+        dialog.EndDialog(2);
+    });
+    DrumSetDialogValues values;
+    values.nLines = 3;
+    EXPECT_EQ(GetScoreEditDialogs().drumSet(values), 2);
+    SetDoModalAnswerHook(old);
+    EXPECT_EQ(title, QStringLiteral("Percussion map"));
+    EXPECT_EQ(nTab, 2);
 }
 
 } // namespace

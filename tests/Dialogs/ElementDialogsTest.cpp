@@ -1085,7 +1085,7 @@ TEST(ElementDialogForms, EveryTextHasAGermanTranslationInItsFormsContext)
     for (const char* pszForm :
          {"CGotoDlg", "CDynaChunkPropDlg", "CBarlinePropertiesDlg", "CArpeggioPropDlg", "CKeySignaturePropertiesDlg",
           "CTimeSignaturePropertiesDlg", "CExpressionDlg", "CAltEndRepDlg", "CAddEmptyPagesDlg", "CPartNameDlg",
-          "CTrillPropDlg", "CTupletPropertiesDlg"}) {
+          "CTrillPropDlg", "CTupletPropertiesDlg", "CCustTabDlg", "CDrumSetDlg"}) {
         const auto texts = bv::test::ReadFormTexts(
             bv::test::SourcePath((std::string("Source/Dialogs/Forms/") + pszForm + ".ui").c_str()));
         for (const bv::test::FormText& t : texts) {

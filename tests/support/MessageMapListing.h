@@ -175,6 +175,17 @@ inline const std::set<std::string>& ElementDialogClasses()
     return classes;
 }
 
+// Compared by the element dialog tests: custom tablature, the percussion
+// map, its grid and their template dialogs.
+inline const std::set<std::string>& TablatureAndPercussionClasses()
+{
+    static const std::set<std::string> classes = {
+        "CCustTabDlg",      "CCustTabLoadTemplateDlg", "CCustTabSaveTemplateDlg", "CDrumSetDlg",
+        "CDrumSetLoadTemplateDlg", "CDrumSetSaveTemplateDlg", "CDrumStatic",
+    };
+    return classes;
+}
+
 // The scanning dialogs (ScanDlgTest).
 inline const std::set<std::string>& ScanningClasses()
 {
@@ -202,10 +213,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CMidiFrame", "CMidiKaraokeView", "CMidiOverView", "CMidiPianoRoll", "CMidiPlayback",
         // subsystems not built
         "CBVMiniConsoleSlider", "CBVToolBoxSlider",
-        "CBracketDlg", "CChanBox", "CCustTabDlg",
-        "CCustTabLoadTemplateDlg", "CCustTabSaveTemplateDlg", "CDialogDocumentPageSetup", "CDialogPaste",
-        "CDrumSetDlg", "CDrumSetLoadTemplateDlg", "CDrumSetSaveTemplateDlg",
-        "CDrumStatic",
+        "CBracketDlg", "CChanBox", "CDialogDocumentPageSetup", "CDialogPaste",
         "CEMFSystemDlg", "CFirstPageDlg", "CFluidSynthSoundfontsLibraryDlg",
         "CFormatScoreDlg", "CGrCtControllerCmb",
         "CJukebox", "CJukeboxButton", "CJukeboxDialog",
