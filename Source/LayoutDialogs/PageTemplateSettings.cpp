@@ -55,7 +55,7 @@ constexpr LengthControl kLengths[] = {
     {"lineEditBottomMargin", "spinBoxBottomMargin", "labelUnitBottomMargin", 1157, 1092},
 };
 
-void EnsureControlMap()
+void EnsureTemplateControlMap()
 {
     const QString form = QStringLiteral("CPageTemplateSettings");
     if (FindDialogControlMap(form))
@@ -73,7 +73,7 @@ void EnsureControlMap()
     RegisterDialogControlMap(form, std::move(entries));
 }
 
-Ui::CPageTemplateSettings* FormOf(BVQtDialog* pWidget)
+Ui::CPageTemplateSettings* TemplateForm(BVQtDialog* pWidget)
 {
     return pWidget && pWidget->GetUI() ? static_cast<Ui::CPageTemplateSettings*>(pWidget->GetUI()->GetUi())
                                        : nullptr;
@@ -111,7 +111,7 @@ int CursorFor(int nBits)
     return kCursorArrow;
 }
 
-int AppOption(UINT nId)
+int TemplateOption(UINT nId)
 {
     IPropertiesOwner* pApp = GetGlobalApp();
     return pApp ? pApp->GetOptionInt(nId) : 0;
@@ -234,7 +234,7 @@ END_MESSAGE_MAP()
 
 CPageTemplateSettings::CPageTemplateSettings(CWnd* pParent) : CDialog(IDD, pParent)
 {
-    EnsureControlMap();
+    EnsureTemplateControlMap();
     RegisterDataExchange();
     RegisterUIFactory([this]() { return CreateDialogUI(); });
 }
@@ -244,7 +244,7 @@ CPageTemplateSettings::~CPageTemplateSettings() = default;
 BVQtDialog* CPageTemplateSettings::CreateDialogUI()
 {
     BVQtDialog* pWidget = CreateFormDialog<Ui::CPageTemplateSettings>(this);
-    Ui::CPageTemplateSettings* pUI = FormOf(pWidget);
+    Ui::CPageTemplateSettings* pUI = TemplateForm(pWidget);
     if (!pUI)
         return pWidget;
     for (const LengthControl& c : kLengths) {
@@ -301,7 +301,7 @@ void CPageTemplateSettings::DoDataExchange(CDataExchange* pDX)
 
 double CPageTemplateSettings::Unit() const
 {
-    return AppOption(kOptionDisplayUnits) != 0 ? 3600.0 : 9144.0;
+    return TemplateOption(kOptionDisplayUnits) != 0 ? 3600.0 : 9144.0;
 }
 
 std::int32_t CPageTemplateSettings::ParseLength(const CString& strText, double dUnit)
@@ -396,10 +396,10 @@ void CPageTemplateSettings::ApplyPaperSize()
 void CPageTemplateSettings::LoadControls()
 {
     BVQtDialog* pWidget = GetDialogWidget();
-    Ui::CPageTemplateSettings* pUI = FormOf(pWidget);
+    Ui::CPageTemplateSettings* pUI = TemplateForm(pWidget);
     if (!pUI)
         return;
-    const bool bMetric = AppOption(kOptionDisplayUnits) != 0;
+    const bool bMetric = TemplateOption(kOptionDisplayUnits) != 0;
     for (const LengthControl& c : kLengths) {
         auto* pSpin = pWidget->findChild<QSpinBox*>(QString::fromLatin1(c.pszSpin));
         if (!pSpin)
@@ -443,7 +443,7 @@ BOOL CPageTemplateSettings::OnInitDialog()
     CDialog::OnInitDialog();
     const CString unit = [] {
         CString s;
-        s.LoadString(AppOption(kOptionDisplayUnits) != 0 ? kStringCentimetres : kStringInches);
+        s.LoadString(TemplateOption(kOptionDisplayUnits) != 0 ? kStringCentimetres : kStringInches);
         return s;
     }();
     for (const LengthControl& c : kLengths)
@@ -498,7 +498,7 @@ void CPageTemplateSettings::OnPaperTypeChanged()
 {
     if (m_bSettingCombos)
         return;
-    Ui::CPageTemplateSettings* pUI = FormOf(GetDialogWidget());
+    Ui::CPageTemplateSettings* pUI = TemplateForm(GetDialogWidget());
     if (!pUI)
         return;
     m_format.paperKind = pUI->comboBoxType->currentIndex();
@@ -511,7 +511,7 @@ void CPageTemplateSettings::OnOrientationChanged()
 {
     if (m_bSettingCombos)
         return;
-    Ui::CPageTemplateSettings* pUI = FormOf(GetDialogWidget());
+    Ui::CPageTemplateSettings* pUI = TemplateForm(GetDialogWidget());
     if (!pUI)
         return;
     m_format.orientation = pUI->comboBoxOrientation->currentIndex();
@@ -525,7 +525,7 @@ void CPageTemplateSettings::OnOrientationChanged()
 
 QWidget* CPageTemplateSettings::PreviewWidget() const
 {
-    Ui::CPageTemplateSettings* pUI = FormOf(GetDialogWidget());
+    Ui::CPageTemplateSettings* pUI = TemplateForm(GetDialogWidget());
     return pUI ? pUI->framePagePreview : nullptr;
 }
 

@@ -1636,8 +1636,8 @@ B Major / G# Minor</source>
 H-Dur / gis-Moll</translation>
     </message>
     <message>
-        <source>Back Page</source>
-        <translation>Rückseite</translation>
+        <source>Page Alignment</source>
+        <translation>Ausrichtung auf der Seite</translation>
     </message>
     <message>
         <source>Back to default</source>
@@ -2610,8 +2610,8 @@ Des-Dur / b-Moll</translation>
         <translation>Taktwiederholungszeichen löschen</translation>
     </message>
     <message>
-        <source>Delete Layout</source>
-        <translation>Layout löschen</translation>
+        <source>Do you want to remove the %s template?</source>
+        <translation>Möchten Sie die Vorlage %s entfernen?</translation>
     </message>
     <message>
         <source>Delete Pa&amp;ge</source>
@@ -12519,6 +12519,73 @@ ganze Dauer</translation>
     <message>
         <source>Page Layout</source>
         <translation>Seitenlayout</translation>
+    </message>
+</context>
+<context>
+    <name>CDialogDocumentPageSetup</name>
+    <message>
+        <source>Document Page Setup</source>
+        <translation>Dokument-Seiteneinrichtung</translation>
+    </message>
+    <message>
+        <source>Page Margins</source>
+        <translation>Seitenränder</translation>
+    </message>
+    <message>
+        <source>Page Types</source>
+        <translation>Seitentypen</translation>
+    </message>
+    <message>
+        <source>Page Orientation</source>
+        <translation>Seitenausrichtung</translation>
+    </message>
+    <message>
+        <source>Page Layout</source>
+        <translation>Seitenlayout</translation>
+    </message>
+    <message>
+        <source>Front Page</source>
+        <translation>Titelseite</translation>
+    </message>
+    <message>
+        <source>Left Page</source>
+        <translation>Linke Seite</translation>
+    </message>
+    <message>
+        <source>Right Page</source>
+        <translation>Rechte Seite</translation>
+    </message>
+    <message>
+        <source>Center Page</source>
+        <translation>Seite zentrieren</translation>
+    </message>
+    <message>
+        <source>Available Page Layouts</source>
+        <translation>Verfügbare Seitenlayouts</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Fit to Page</source>
+        <translation>An Seite anpassen</translation>
+    </message>
+    <message>
+        <source>Format Score</source>
+        <translation>Partitur formatieren</translation>
+    </message>
+    <message>
+        <source>Set these settings in all score-parts</source>
+        <translation>Diese Einstellungen in allen Partiturteilen setzen</translation>
     </message>
 </context>
 </TS>

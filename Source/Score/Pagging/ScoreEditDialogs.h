@@ -239,6 +239,8 @@ struct PageSetupDialogValues
     // A copy of the current part's page formats; the dialog edits it.
     std::shared_ptr<PageFormatList> formats;
     int nPageCount = 0;
+    // Parts of the score: from 2 on the dialog offers all parts.
+    int nPartCount = 1;
     bool bQuiet = false;
     bool bAllParts = false;
 };

@@ -218,6 +218,7 @@ bool ScoreEditingContext::EditPageSetup(bool bQuiet)
     PageSetupDialogValues values;
     values.formats = m_pPart->GetPageFormatList()->Clone();
     values.nPageCount = m_pPart->GetPageCount();
+    values.nPartCount = m_pScore->GetPartCount();
     values.bQuiet = bQuiet;
     const INT_PTR nAnswer = GetScoreEditDialogs().pageSetup(values);
     if (nAnswer == kAnswerSwitchDialogs) {
