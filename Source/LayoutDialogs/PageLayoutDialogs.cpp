@@ -1,6 +1,9 @@
 #include "LayoutDialogs/PageLayoutDialogs.h"
 
 #include "LayoutDialogs/DocumentPageSetupDlg.h"
+#include "LayoutDialogs/NewEmfDlg.h"
+
+#include "IO/Document/DocumentSeams.h"
 
 #include "Score/Pagging/ScoreEditDialogs.h"
 
@@ -32,9 +35,53 @@ INT_PTR RunPageSetupDialog(PageSetupDialogValues& values)
     return nAnswer;
 }
 
+namespace {
+
+NewScoreChoices ChoicesOf(const CNewEmfDlg& dialog)
+{
+    NewScoreChoices choices;
+    choices.templateIndex = dialog.m_settings.kind;
+    choices.title = dialog.m_settings.text1;
+    choices.subtitle = dialog.m_settings.text2;
+    choices.tempoBeatUnit = dialog.m_settings.tempoBeatUnit;
+    choices.tempoDotted = dialog.m_settings.tempoDots;
+    choices.tempoBpm = dialog.m_settings.tempoBpm;
+    choices.staves = dialog.m_staves;
+    return choices;
+}
+
+} // namespace
+
+bool RunNewScoreDialog(NewScoreRequest& request)
+{
+    CNewEmfDlg dialog;
+    if (dialog.DoModal() != IDOK)
+        return false;
+    request.choices = ChoicesOf(dialog);
+    request.systemTemplate = dialog.m_settings;
+    request.format = dialog.m_format;
+    request.formats = dialog.m_formats;
+    return true;
+}
+
+INT_PTR RunNewPartDialog(NewPartDialogValues& values)
+{
+    CNewEmfDlg dialog;
+    const INT_PTR nAnswer = dialog.SetFromScore(nullptr);
+    if (nAnswer == IDOK) {
+        values.choices = ChoicesOf(dialog);
+        values.systemTemplate = dialog.m_settings;
+        values.format = dialog.m_format;
+        values.formats = std::make_shared<PageFormatList>(dialog.m_formats);
+    }
+    return nAnswer;
+}
+
 void InstallPageLayoutDialogs()
 {
+    SetNewScoreDialog(&RunNewScoreDialog);
     ScoreEditDialogs dialogs;
+    dialogs.newPart = &RunNewPartDialog;
     dialogs.pageSetup = [](PageSetupDialogValues& values) -> INT_PTR { return RunPageSetupDialog(values); };
     SetScoreEditDialogs(std::move(dialogs));
 }

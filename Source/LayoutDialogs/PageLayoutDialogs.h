@@ -6,6 +6,8 @@
 
 namespace bv {
 
+struct NewPartDialogValues;
+struct NewScoreRequest;
 struct PageSetupDialogValues;
 
 void InstallPageLayoutDialogs();
@@ -13,5 +15,9 @@ void InstallPageLayoutDialogs();
 // The page setup hook: the dialog on a copy of the part's setup; quietly
 // it centres recognised pages without showing a window.
 INT_PTR RunPageSetupDialog(PageSetupDialogValues& values);
+// File > New: the New Score dialog; false for Cancel.
+bool RunNewScoreDialog(NewScoreRequest& request);
+// The New Score dialog without a score, for a part to insert.
+INT_PTR RunNewPartDialog(NewPartDialogValues& values);
 
 } // namespace bv

@@ -29,7 +29,7 @@ TEST(LayoutDialogFormTranslations, EveryFormTextHasAGermanTranslation)
             }
         }
     }
-    EXPECT_EQ(nForms, 19);
+    EXPECT_EQ(nForms, 20);
 }
 
 // The restart message of the language change is translated too.

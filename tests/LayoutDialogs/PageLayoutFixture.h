@@ -6,6 +6,7 @@
 #include "Brevisto4App.h"
 #include "Dialog.h"
 #include "PreferencesCatalogue.h"
+#include "SettingsCatalogue.h"
 #include "ResourceStrings.h"
 #include "Score/Model/Properties.h"
 
@@ -38,6 +39,7 @@ protected:
         m_pOldApp = GetGlobalApp();
         GetGlobalApp() = m_app.get();
         RegisterPreferences(*m_app);
+        RegisterSettings(*m_app);
     }
     void TearDown() override
     {

@@ -12588,4 +12588,139 @@ ganze Dauer</translation>
         <translation>Diese Einstellungen in allen Partiturteilen setzen</translation>
     </message>
 </context>
+<context>
+    <name>CNewEmfDlg</name>
+    <message>
+        <source>New Brevisto Document</source>
+        <translation>Neues Brevisto-Dokument</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Composer</source>
+        <translation>Komponist</translation>
+    </message>
+    <message>
+        <source>Part name</source>
+        <translation>Stimmenname</translation>
+    </message>
+    <message>
+        <source>System Type in Score</source>
+        <translation>Systemtyp der Partitur</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Staves per System</source>
+        <translation>Notenzeilen pro System</translation>
+    </message>
+    <message>
+        <source>Number of Systems</source>
+        <translation>Anzahl der Systeme</translation>
+    </message>
+    <message>
+        <source>Measures in System</source>
+        <translation>Takte pro System</translation>
+    </message>
+    <message>
+        <source>Staff Spacing</source>
+        <translation>Notenzeilenabstand</translation>
+    </message>
+    <message>
+        <source>System Spacing</source>
+        <translation>Systemabstand</translation>
+    </message>
+    <message>
+        <source>Line Spacing</source>
+        <translation>Linienabstand</translation>
+    </message>
+    <message>
+        <source>Page Setup...</source>
+        <translation>Seiteneinrichtung...</translation>
+    </message>
+    <message>
+        <source>Tempo...</source>
+        <translation>Tempo...</translation>
+    </message>
+    <message>
+        <source>Insert Clef Signs Automatically</source>
+        <translation>Schlüssel automatisch einfügen</translation>
+    </message>
+    <message>
+        <source>+01--Solo / Part</source>
+        <translation>+01--Solo / Stimme</translation>
+    </message>
+    <message>
+        <source>+02--Piano</source>
+        <translation>+02--Klavier</translation>
+    </message>
+    <message>
+        <source>-03--Vocal, Piano</source>
+        <translation>-03--Gesang, Klavier</translation>
+    </message>
+    <message>
+        <source>-03--Solo, Piano</source>
+        <translation>-03--Solo, Klavier</translation>
+    </message>
+    <message>
+        <source>-01T-TAB</source>
+        <translation>-01T-TAB</translation>
+    </message>
+    <message>
+        <source>-02T-Guitar and TAB</source>
+        <translation>-02T-Gitarre und TAB</translation>
+    </message>
+    <message>
+        <source>-02--SA, TB</source>
+        <translation>-02--SA, TB</translation>
+    </message>
+    <message>
+        <source>-04--SA, TB, Piano</source>
+        <translation>-04--SA, TB, Klavier</translation>
+    </message>
+    <message>
+        <source>-04--S, A, T, B</source>
+        <translation>-04--S, A, T, B</translation>
+    </message>
+    <message>
+        <source>-06--S, A, T, B, Piano</source>
+        <translation>-06--S, A, T, B, Klavier</translation>
+    </message>
+    <message>
+        <source>+02--Duet</source>
+        <translation>+02--Duett</translation>
+    </message>
+    <message>
+        <source>+03--Organ</source>
+        <translation>+03--Orgel</translation>
+    </message>
+    <message>
+        <source>-04--Quartet</source>
+        <translation>-04--Quartett</translation>
+    </message>
+    <message>
+        <source>-05--Quintet</source>
+        <translation>-05--Quintett</translation>
+    </message>
+    <message>
+        <source>-11--Small Orchestra</source>
+        <translation>-11--Kleines Orchester</translation>
+    </message>
+    <message>
+        <source>-16--Orchestra</source>
+        <translation>-16--Orchester</translation>
+    </message>
+    <message>
+        <source>+01-PDrum</source>
+        <translation>+01-PSchlagzeug</translation>
+    </message>
+    <message>
+        <source>-01--Custom</source>
+        <translation>-01--Benutzerdefiniert</translation>
+    </message>
+</context>
 </TS>
