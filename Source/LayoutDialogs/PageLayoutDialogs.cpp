@@ -1,6 +1,7 @@
 #include "LayoutDialogs/PageLayoutDialogs.h"
 
 #include "LayoutDialogs/DocumentPageSetupDlg.h"
+#include "LayoutDialogs/FormatScoreDlg.h"
 #include "LayoutDialogs/NewEmfDlg.h"
 
 #include "IO/Document/DocumentSeams.h"
@@ -77,11 +78,40 @@ INT_PTR RunNewPartDialog(NewPartDialogValues& values)
     return nAnswer;
 }
 
+INT_PTR RunFormatScoreDialog(FormatDialogValues& values)
+{
+    CFormatScoreDlg dialog;
+    dialog.m_measuresPerSystem = values.nBarsPerLine;
+    dialog.m_unitText.LoadString(static_cast<UINT>(values.nUnitLabelId));
+    dialog.m_indent = values.dIndent;
+    dialog.m_betweenSystems = values.dLineSpacing;
+    dialog.m_overStaff = values.dAbove;
+    dialog.m_belowStaff = values.dBelow;
+    dialog.m_optimalPercent = values.nOptimalPercent;
+    dialog.m_nLargestLength = values.nLargestLength;
+    const INT_PTR nAnswer = dialog.DoModal();
+    if (nAnswer != IDOK)
+        return nAnswer;
+    values.nBarsPerLine = dialog.m_measuresPerSystem;
+    values.dIndent = dialog.m_indent;
+    values.dLineSpacing = dialog.m_betweenSystems;
+    values.dAbove = dialog.m_overStaff;
+    values.dBelow = dialog.m_belowStaff;
+    values.bIndent = dialog.m_setupIndents != 0;
+    values.bBarsPerLine = dialog.m_setMeasures != 0;
+    values.bSpacing = dialog.m_setupSpacing != 0;
+    values.bTextScale = dialog.m_scaleScore != 0;
+    values.nTextScale = dialog.m_scalePercent;
+    values.bRespace = dialog.m_applyPunctuation != 0;
+    return nAnswer;
+}
+
 void InstallPageLayoutDialogs()
 {
     SetNewScoreDialog(&RunNewScoreDialog);
     ScoreEditDialogs dialogs;
     dialogs.newPart = &RunNewPartDialog;
+    dialogs.format = &RunFormatScoreDialog;
     dialogs.pageSetup = [](PageSetupDialogValues& values) -> INT_PTR { return RunPageSetupDialog(values); };
     SetScoreEditDialogs(std::move(dialogs));
 }

@@ -6,6 +6,7 @@
 
 namespace bv {
 
+struct FormatDialogValues;
 struct NewPartDialogValues;
 struct NewScoreRequest;
 struct PageSetupDialogValues;
@@ -19,5 +20,7 @@ INT_PTR RunPageSetupDialog(PageSetupDialogValues& values);
 bool RunNewScoreDialog(NewScoreRequest& request);
 // The New Score dialog without a score, for a part to insert.
 INT_PTR RunNewPartDialog(NewPartDialogValues& values);
+// Format Score on the current part's values: 1 OK, 2 Cancel, 10 fit to page.
+INT_PTR RunFormatScoreDialog(FormatDialogValues& values);
 
 } // namespace bv

@@ -57,4 +57,11 @@ protected:
     IPropertiesOwner* m_pOldApp = nullptr;
 };
 
+// A named widget of a running dialog.
+template <class W>
+W* Child(CDialog& dialog, const char* pszName)
+{
+    return dialog.GetDialogWidget()->findChild<W*>(QString::fromLatin1(pszName));
+}
+
 } // namespace pagelayouttest

@@ -17,13 +17,8 @@
 namespace {
 
 using namespace bv;
+using pagelayouttest::Child;
 using pagelayouttest::PageLayoutTest;
-
-template <class W>
-W* Child(CDialog& dialog, const char* pszName)
-{
-    return dialog.GetDialogWidget()->findChild<W*>(QString::fromLatin1(pszName));
-}
 
 TEST_F(PageLayoutTest, MarginFieldsShowAndReadTheUnit)
 {

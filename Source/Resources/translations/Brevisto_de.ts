@@ -12723,4 +12723,67 @@ ganze Dauer</translation>
         <translation>-01--Benutzerdefiniert</translation>
     </message>
 </context>
+<context>
+    <name>CFormatScoreDlg</name>
+    <message>
+        <source>Format Score</source>
+        <translation>Partitur formatieren</translation>
+    </message>
+    <message>
+        <source>Scale entire score</source>
+        <translation>Gesamte Partitur skalieren</translation>
+    </message>
+    <message>
+        <source>Find Optimal</source>
+        <translation>Optimum finden</translation>
+    </message>
+    <message>
+        <source>%</source>
+        <translation>%</translation>
+    </message>
+    <message>
+        <source>Set num of measures per system to</source>
+        <translation>Anzahl der Takte pro System setzen auf</translation>
+    </message>
+    <message>
+        <source>Setup indents</source>
+        <translation>Einzüge einrichten</translation>
+    </message>
+    <message>
+        <source>Indent of first system:</source>
+        <translation>Einzug des ersten Systems:</translation>
+    </message>
+    <message>
+        <source>inches</source>
+        <translation>Zoll</translation>
+    </message>
+    <message>
+        <source>Setup spacing</source>
+        <translation>Abstände einrichten</translation>
+    </message>
+    <message>
+        <source>Over staff:</source>
+        <translation>Über der Notenzeile:</translation>
+    </message>
+    <message>
+        <source>Below staff:</source>
+        <translation>Unter der Notenzeile:</translation>
+    </message>
+    <message>
+        <source>Between systems:</source>
+        <translation>Zwischen den Systemen:</translation>
+    </message>
+    <message>
+        <source>Open Page Setup</source>
+        <translation>Seiteneinrichtung öffnen</translation>
+    </message>
+    <message>
+        <source>Fit to page</source>
+        <translation>An Seite anpassen</translation>
+    </message>
+    <message>
+        <source>Apply punctuation</source>
+        <translation>Ausrichtung anwenden</translation>
+    </message>
+</context>
 </TS>

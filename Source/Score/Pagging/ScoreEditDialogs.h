@@ -195,7 +195,10 @@ struct FormatDialogValues
     double dLineSpacing = 0;
     double dAbove = 0;
     double dBelow = 0;
-    double dScaleLimit = 0;
+    // The scale that brings the largest usable page down to 254 x 190 mm.
+    int nOptimalPercent = 100;
+    // The largest length the scale multiplies (bar, staff and page lengths).
+    std::int64_t nLargestLength = 0;
     int nUnitLabelId = 0;
     double dStep = 0.5;
     // Choices.
