@@ -71,9 +71,7 @@ public:
     int m_nPartCount = 1;
     int m_bAllParts = 0;
 
-protected:
-    void DoDataExchange(CDataExchange* pDX) override;
-
+    // Handlers of the controls.
     void OnLayoutKindChanged();
     void OnPaperOrOrientationChanged();
     void OnOrientationSelected();
@@ -84,6 +82,9 @@ protected:
     void OnHelpConfirm();
     void OnFormatScore();
     void OnFitToPage();
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
 
 private:
     BVQtDialog* CreateDialogUI();

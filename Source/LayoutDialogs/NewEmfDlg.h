@@ -74,12 +74,13 @@ public:
     // Shown values of the six spins, in the order of kSpins.
     std::array<int, 6> m_values{};
 
-protected:
-    void DoDataExchange(CDataExchange* pDX) override;
-
+    // Handlers of the controls.
     void OnPageSetup();
     void OnTempo();
     void OnSelchangeSystemType();
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
 
 private:
     BVQtDialog* CreateDialogUI();

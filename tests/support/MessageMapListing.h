@@ -147,7 +147,9 @@ inline const std::set<std::string>& ScoreViewClasses()
 // Compared by the layout and preference dialog tests.
 inline const std::set<std::string>& LayoutDialogClasses()
 {
-    static const std::set<std::string> classes = {"CDialogPropertiesManager", "CPropertiesManagerCtrl"};
+    static const std::set<std::string> classes = {"CDialogPropertiesManager", "CPropertiesManagerCtrl",
+                                                  "CDialogDocumentPageSetup", "CFormatScoreDlg",
+                                                  "CNewEmfDlg",               "CPagePreviewWnd"};
     return classes;
 }
 
@@ -201,19 +203,19 @@ inline const std::set<std::string>& NotBuiltClasses()
         // subsystems not built
         "CBVMiniConsoleSlider", "CBVToolBoxSlider",
         "CBracketDlg", "CChanBox", "CColorCombo", "CColorListBox", "CCustTabDlg",
-        "CCustTabLoadTemplateDlg", "CCustTabSaveTemplateDlg", "CDialogDocumentPageSetup", "CDialogPaste",
+        "CCustTabLoadTemplateDlg", "CCustTabSaveTemplateDlg", "CDialogPaste",
         "CDrumSetDlg", "CDrumSetLoadTemplateDlg", "CDrumSetSaveTemplateDlg",
         "CDrumStatic", "CEMFPrevNextDialog",
         "CEMFSystemDlg", "CENFSpacingDlg", "CFirstPageDlg", "CFluidSynthSoundfontsLibraryDlg",
-        "CFormatScoreDlg", "CGrCtControllerCmb",
+        "CGrCtControllerCmb",
         "CInstrumentTemplatesDialog", "CJukebox", "CJukeboxButton", "CJukeboxDialog",
         "CJukeboxFloating", "CLScroll", "CMCButton", "CMCCheckBox", "CMCScrollBar",
         "CMidiConsoleViewProxy", "CMidiControllersView", "CMidiDeviceDialog",
         "CMidiEventListBox", "CMidiMetronomeDialog",
         "CMidiNewView", "CMidiPasteDialog", "CMidiPlayRangeDialog",
         "CMidiSplitter", "CMidiSystemDialog", "CMidiTrackDialog",
-        "CMidiVelocityDurationDialog", "CMidiViewBase", "CNewEmfDlg", "CNewEventDialog",
-        "CPagePreviewWnd", "CPageTemplateSettings",
+        "CMidiVelocityDurationDialog", "CMidiViewBase", "CNewEventDialog",
+        "CPageTemplateSettings",
         "CRecognitionDlg", "CRelinkDlg",
         "CStaffPropDlg", "CStemPropDlg", "CTempoCtrl",
         "CTempoDlg", "CTextCtrl", "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg",
