@@ -751,6 +751,26 @@ TEST_F(StructureTest, FitToPageScalesToTheOptimalPercentWithoutADialog)
     EXPECT_EQ(m_doc.History().UndoCount(), 1);
 }
 
+TEST_F(StructureTest, LetterPagesWithHalfInchMarginsGiveAnOptimalScaleOf99)
+{
+    SetUnit(0);
+    MakeScore(1, 4);
+    PageFormatList letter;
+    for (int nSlot = 0; nSlot < PageFormatList::kTemplateCount; ++nSlot)
+        letter.SetTemplate(nSlot, PageFormat()); // Letter, 4,572 all round
+    letter.SetPageType(PAGETYPE_LOOSE_LEAF);
+    EditTransaction& t = m_doc.Transaction();
+    t.Begin(44135);
+    m_pPart->ApplyPageTemplates(&t, letter, true, nullptr);
+    t.End();
+    m_pPart->Repaginate();
+    ASSERT_GT(m_pPart->GetPageCount(), 0);
+    ASSERT_EQ(m_pPart->GetPage(0)->GetUsableWidth(), 68580);
+    int nOptimal = 0;
+    FormatWith([&nOptimal](FormatDialogValues& values) { nOptimal = values.nOptimalPercent; });
+    EXPECT_EQ(nOptimal, 99);
+}
+
 TEST_F(StructureTest, ScalingKeepsHugeLengthsInRange)
 {
     SetUnit(0);
