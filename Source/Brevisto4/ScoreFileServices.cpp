@@ -29,6 +29,7 @@
 #include "IO/DocumentProperties.h"
 #include "IO/InstrumentNames.h"
 #include "IO/InstrumentTemplates.h"
+#include "LayoutDialogs/PageLayoutDialogs.h"
 #include "LayoutDialogs/PropertiesManagerDlg.h"
 #include "IO/LegacyEnf/LegacyEnfRegistration.h"
 #include "IO/MusicXML_Import/MusicXmlImporter.h"
@@ -135,6 +136,8 @@ void InstallScoreFileServices()
         return pApp ? pApp->GetLanguageManager() : nullptr;
     };
     SetPropertiesManagerServices(std::move(preferences));
+    // Page setup, new score and Format Score.
+    InstallPageLayoutDialogs();
 
     InstallScoreDocumentServices();
     ScoreDocumentAppHooks docHooks;

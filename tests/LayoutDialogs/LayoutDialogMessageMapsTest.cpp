@@ -1,6 +1,10 @@
 // The maps of the layout and preference dialogs compared with the listing.
 #include "LayoutDialogs/ENFSpacingDlg.h"
 #include "LayoutDialogs/InstrumentTemplatesDialog.h"
+#include "LayoutDialogs/DocumentPageSetupDlg.h"
+#include "LayoutDialogs/FormatScoreDlg.h"
+#include "LayoutDialogs/NewEmfDlg.h"
+#include "LayoutDialogs/PageTemplateSettings.h"
 #include "LayoutDialogs/PropertiesManagerDlg.h"
 #include "LayoutDialogs/RelinkDlg.h"
 
@@ -52,6 +56,23 @@ MapChecks LayoutDialogChecks()
                        BV_OWN(WM_COMMAND, 1, 1137, R, pfn, void(), OnStringSelChange),
                        BV_OWN(WM_COMMAND, 3, 1136, R, pfn, void(), OnApplyToFocus),
                        BV_OWN(WM_COMMAND, 5, 1137, R, pfn, void(), OnStringEditChange)});
+    using Setup = CDialogDocumentPageSetup;
+    AddMapCheck<Setup, CDialog>(checks, "CDialogDocumentPageSetup", "CDialog",
+                                {BV_OWN(WM_COMMAND, 0, 3, Setup, pfn, void(), OnFitToPage),
+                                 BV_OWN(WM_COMMAND, 0, 2060, Setup, pfn, void(), OnAdd),
+                                 BV_OWN(WM_COMMAND, 0, 2061, Setup, pfn, void(), OnEdit),
+                                 BV_OWN(WM_COMMAND, 0, 2062, Setup, pfn, void(), OnRemove),
+                                 BV_OWN(WM_COMMAND, 0, 2187, Setup, pfn, void(), OnFormatScore),
+                                 BV_OWN(WM_COMMAND, 1, 2036, Setup, pfn, void(), OnPaperOrOrientationChanged),
+                                 BV_OWN(WM_COMMAND, 1, 2038, Setup, pfn, void(), OnLayoutKindChanged),
+                                 BV_OWN(WM_COMMAND, 1, 2055, Setup, pfn, void(), OnOrientationSelected),
+                                 BV_OWN(WM_COMMAND, 1, 2056, Setup, pfn, void(), OnListSelectionChanged)});
+    AddMapCheck<CNewEmfDlg, CDialog>(checks, "CNewEmfDlg", "CDialog",
+                                     {BV_OWN(WM_COMMAND, 0, 1024, CNewEmfDlg, pfn, void(), OnPageSetup),
+                                      BV_OWN(WM_COMMAND, 0, 1025, CNewEmfDlg, pfn, void(), OnTempo),
+                                      BV_OWN(WM_COMMAND, 1, 1136, CNewEmfDlg, pfn, void(), OnSelchangeSystemType)});
+    AddMapCheck<CPagePreviewWnd, CStatic>(checks, "CPagePreviewWnd", "CStatic");
+    AddBaseMapCheck<CFormatScoreDlg, CDialog>(checks, "CFormatScoreDlg");
     return checks;
 }
 

@@ -151,8 +151,9 @@ inline const std::set<std::string>& ScoreViewClasses()
 inline const std::set<std::string>& LayoutDialogClasses()
 {
     static const std::set<std::string> classes = {
-        "CDialogPropertiesManager", "CEMFPrevNextDialog", "CENFSpacingDlg",     "CInstrumentTemplatesDialog",
-        "CPropertiesManagerCtrl",   "CRelinkDlg",         "CVoiceColorsListBox", "CVoiceColorsStatic"};
+        "CDialogDocumentPageSetup", "CDialogPropertiesManager", "CEMFPrevNextDialog", "CENFSpacingDlg",
+        "CFormatScoreDlg", "CInstrumentTemplatesDialog", "CNewEmfDlg", "CPagePreviewWnd",
+        "CPropertiesManagerCtrl", "CRelinkDlg", "CVoiceColorsListBox", "CVoiceColorsStatic"};
     return classes;
 }
 
@@ -213,17 +214,12 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CMidiFrame", "CMidiKaraokeView", "CMidiOverView", "CMidiPianoRoll", "CMidiPlayback",
         // subsystems not built
         "CBVMiniConsoleSlider", "CBVToolBoxSlider",
-        "CBracketDlg", "CChanBox", "CDialogDocumentPageSetup", "CDialogPaste",
-        "CEMFSystemDlg", "CFirstPageDlg", "CFluidSynthSoundfontsLibraryDlg",
-        "CFormatScoreDlg", "CGrCtControllerCmb",
-        "CJukebox", "CJukeboxButton", "CJukeboxDialog",
-        "CJukeboxFloating", "CLScroll", "CMCButton", "CMCCheckBox", "CMCScrollBar",
-        "CMidiConsoleViewProxy", "CMidiControllersView", "CMidiDeviceDialog",
-        "CMidiEventListBox", "CMidiMetronomeDialog",
-        "CMidiNewView", "CMidiPlayRangeDialog",
-        "CMidiSplitter", "CMidiViewBase", "CNewEmfDlg",
-        "CPagePreviewWnd", "CPageTemplateSettings",
-        "CRecognitionDlg",
+        "CBracketDlg", "CChanBox", "CDialogPaste", "CEMFSystemDlg", "CFirstPageDlg",
+        "CFluidSynthSoundfontsLibraryDlg", "CGrCtControllerCmb", "CJukebox", "CJukeboxButton",
+        "CJukeboxDialog", "CJukeboxFloating", "CLScroll", "CMCButton", "CMCCheckBox",
+        "CMCScrollBar", "CMidiConsoleViewProxy", "CMidiControllersView", "CMidiDeviceDialog",
+        "CMidiEventListBox", "CMidiMetronomeDialog", "CMidiNewView", "CMidiPlayRangeDialog",
+        "CMidiSplitter", "CMidiViewBase", "CPageTemplateSettings", "CRecognitionDlg",
         "CStaffPropDlg", "CStemPropDlg", "CTempoCtrl",
         "CTempoDlg", "CTextCtrl", "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg",
         "CTrPlDlg", "CVstEditorWnd", "CVstPlaybackSetupDialog",

@@ -9301,6 +9301,14 @@ Verkleinern</translation>
         <source>~ Reset All Contr.</source>
         <translation>~ Alle Contr. zurücks.</translation>
     </message>
+    <message>
+        <source>Page Alignment</source>
+        <translation>Ausrichtung auf der Seite</translation>
+    </message>
+    <message>
+        <source>Do you want to remove the %s template?</source>
+        <translation>Möchten Sie die Vorlage %s entfernen?</translation>
+    </message>
 </context>
 <context>
     <name>CBlueTabBar</name>
@@ -12913,6 +12921,350 @@ ganze Dauer</translation>
     <message>
         <source>Default</source>
         <translation>Standard</translation>
+    </message>
+</context>
+<context>
+    <name>CPageTemplateSettings</name>
+    <message>
+        <source>Page Margins</source>
+        <translation>Seitenränder</translation>
+    </message>
+    <message>
+        <source>Margins</source>
+        <translation>Ränder</translation>
+    </message>
+    <message>
+        <source>Top:</source>
+        <translation>Oben:</translation>
+    </message>
+    <message>
+        <source>inches</source>
+        <translation>Zoll</translation>
+    </message>
+    <message>
+        <source>Bottom:</source>
+        <translation>Unten:</translation>
+    </message>
+    <message>
+        <source>Left:</source>
+        <translation>Links:</translation>
+    </message>
+    <message>
+        <source>Right:</source>
+        <translation>Rechts:</translation>
+    </message>
+    <message>
+        <source>Page Width:</source>
+        <translation>Seitenbreite:</translation>
+    </message>
+    <message>
+        <source>Page Height:</source>
+        <translation>Seitenhöhe:</translation>
+    </message>
+    <message>
+        <source>Type of Page:</source>
+        <translation>Seitentyp:</translation>
+    </message>
+    <message>
+        <source>Letter (8.5 x 11 in.)</source>
+        <translation>Letter (8,5 x 11 Zoll)</translation>
+    </message>
+    <message>
+        <source>A4 (210 x 297 mm)</source>
+        <translation>A4 (210 x 297 mm)</translation>
+    </message>
+    <message>
+        <source>Legal (8.5 x 14 in.)</source>
+        <translation>Legal (8,5 x 14 Zoll)</translation>
+    </message>
+    <message>
+        <source>Custom</source>
+        <translation>Benutzerdefiniert</translation>
+    </message>
+    <message>
+        <source>Orientation:</source>
+        <translation>Ausrichtung:</translation>
+    </message>
+    <message>
+        <source>Portrait</source>
+        <translation>Hochformat</translation>
+    </message>
+    <message>
+        <source>Landscape</source>
+        <translation>Querformat</translation>
+    </message>
+    <message>
+        <source>New Layout</source>
+        <translation>Neues Layout</translation>
+    </message>
+    <message>
+        <source>Page Layout</source>
+        <translation>Seitenlayout</translation>
+    </message>
+</context>
+<context>
+    <name>CDialogDocumentPageSetup</name>
+    <message>
+        <source>Document Page Setup</source>
+        <translation>Dokument-Seiteneinrichtung</translation>
+    </message>
+    <message>
+        <source>Page Margins</source>
+        <translation>Seitenränder</translation>
+    </message>
+    <message>
+        <source>Page Types</source>
+        <translation>Seitentypen</translation>
+    </message>
+    <message>
+        <source>Page Orientation</source>
+        <translation>Seitenausrichtung</translation>
+    </message>
+    <message>
+        <source>Page Layout</source>
+        <translation>Seitenlayout</translation>
+    </message>
+    <message>
+        <source>Front Page</source>
+        <translation>Titelseite</translation>
+    </message>
+    <message>
+        <source>Left Page</source>
+        <translation>Linke Seite</translation>
+    </message>
+    <message>
+        <source>Right Page</source>
+        <translation>Rechte Seite</translation>
+    </message>
+    <message>
+        <source>Center Page</source>
+        <translation>Seite zentrieren</translation>
+    </message>
+    <message>
+        <source>Available Page Layouts</source>
+        <translation>Verfügbare Seitenlayouts</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Fit to Page</source>
+        <translation>An Seite anpassen</translation>
+    </message>
+    <message>
+        <source>Format Score</source>
+        <translation>Partitur formatieren</translation>
+    </message>
+    <message>
+        <source>Set these settings in all score-parts</source>
+        <translation>Diese Einstellungen in allen Partiturteilen setzen</translation>
+    </message>
+</context>
+<context>
+    <name>CNewEmfDlg</name>
+    <message>
+        <source>New Brevisto Document</source>
+        <translation>Neues Brevisto-Dokument</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Composer</source>
+        <translation>Komponist</translation>
+    </message>
+    <message>
+        <source>Part name</source>
+        <translation>Stimmenname</translation>
+    </message>
+    <message>
+        <source>System Type in Score</source>
+        <translation>Systemtyp der Partitur</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Staves per System</source>
+        <translation>Notenzeilen pro System</translation>
+    </message>
+    <message>
+        <source>Number of Systems</source>
+        <translation>Anzahl der Systeme</translation>
+    </message>
+    <message>
+        <source>Measures in System</source>
+        <translation>Takte pro System</translation>
+    </message>
+    <message>
+        <source>Staff Spacing</source>
+        <translation>Notenzeilenabstand</translation>
+    </message>
+    <message>
+        <source>System Spacing</source>
+        <translation>Systemabstand</translation>
+    </message>
+    <message>
+        <source>Line Spacing</source>
+        <translation>Linienabstand</translation>
+    </message>
+    <message>
+        <source>Page Setup...</source>
+        <translation>Seiteneinrichtung...</translation>
+    </message>
+    <message>
+        <source>Tempo...</source>
+        <translation>Tempo...</translation>
+    </message>
+    <message>
+        <source>Insert Clef Signs Automatically</source>
+        <translation>Schlüssel automatisch einfügen</translation>
+    </message>
+    <message>
+        <source>+01--Solo / Part</source>
+        <translation>+01--Solo / Stimme</translation>
+    </message>
+    <message>
+        <source>+02--Piano</source>
+        <translation>+02--Klavier</translation>
+    </message>
+    <message>
+        <source>-03--Vocal, Piano</source>
+        <translation>-03--Gesang, Klavier</translation>
+    </message>
+    <message>
+        <source>-03--Solo, Piano</source>
+        <translation>-03--Solo, Klavier</translation>
+    </message>
+    <message>
+        <source>-01T-TAB</source>
+        <translation>-01T-TAB</translation>
+    </message>
+    <message>
+        <source>-02T-Guitar and TAB</source>
+        <translation>-02T-Gitarre und TAB</translation>
+    </message>
+    <message>
+        <source>-02--SA, TB</source>
+        <translation>-02--SA, TB</translation>
+    </message>
+    <message>
+        <source>-04--SA, TB, Piano</source>
+        <translation>-04--SA, TB, Klavier</translation>
+    </message>
+    <message>
+        <source>-04--S, A, T, B</source>
+        <translation>-04--S, A, T, B</translation>
+    </message>
+    <message>
+        <source>-06--S, A, T, B, Piano</source>
+        <translation>-06--S, A, T, B, Klavier</translation>
+    </message>
+    <message>
+        <source>+02--Duet</source>
+        <translation>+02--Duett</translation>
+    </message>
+    <message>
+        <source>+03--Organ</source>
+        <translation>+03--Orgel</translation>
+    </message>
+    <message>
+        <source>-04--Quartet</source>
+        <translation>-04--Quartett</translation>
+    </message>
+    <message>
+        <source>-05--Quintet</source>
+        <translation>-05--Quintett</translation>
+    </message>
+    <message>
+        <source>-11--Small Orchestra</source>
+        <translation>-11--Kleines Orchester</translation>
+    </message>
+    <message>
+        <source>-16--Orchestra</source>
+        <translation>-16--Orchester</translation>
+    </message>
+    <message>
+        <source>+01-PDrum</source>
+        <translation>+01-PSchlagzeug</translation>
+    </message>
+    <message>
+        <source>-01--Custom</source>
+        <translation>-01--Benutzerdefiniert</translation>
+    </message>
+</context>
+<context>
+    <name>CFormatScoreDlg</name>
+    <message>
+        <source>Format Score</source>
+        <translation>Partitur formatieren</translation>
+    </message>
+    <message>
+        <source>Scale entire score</source>
+        <translation>Gesamte Partitur skalieren</translation>
+    </message>
+    <message>
+        <source>Find Optimal</source>
+        <translation>Optimum finden</translation>
+    </message>
+    <message>
+        <source>%</source>
+        <translation>%</translation>
+    </message>
+    <message>
+        <source>Set num of measures per system to</source>
+        <translation>Anzahl der Takte pro System setzen auf</translation>
+    </message>
+    <message>
+        <source>Setup indents</source>
+        <translation>Einzüge einrichten</translation>
+    </message>
+    <message>
+        <source>Indent of first system:</source>
+        <translation>Einzug des ersten Systems:</translation>
+    </message>
+    <message>
+        <source>inches</source>
+        <translation>Zoll</translation>
+    </message>
+    <message>
+        <source>Setup spacing</source>
+        <translation>Abstände einrichten</translation>
+    </message>
+    <message>
+        <source>Over staff:</source>
+        <translation>Über der Notenzeile:</translation>
+    </message>
+    <message>
+        <source>Below staff:</source>
+        <translation>Unter der Notenzeile:</translation>
+    </message>
+    <message>
+        <source>Between systems:</source>
+        <translation>Zwischen den Systemen:</translation>
+    </message>
+    <message>
+        <source>Open Page Setup</source>
+        <translation>Seiteneinrichtung öffnen</translation>
+    </message>
+    <message>
+        <source>Fit to page</source>
+        <translation>An Seite anpassen</translation>
+    </message>
+    <message>
+        <source>Apply punctuation</source>
+        <translation>Ausrichtung anwenden</translation>
     </message>
 </context>
 </TS>

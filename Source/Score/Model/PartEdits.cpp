@@ -20,6 +20,8 @@
 #include "Score/Model/SystemManager.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 namespace bv {
 
@@ -519,10 +521,15 @@ void CPart::Scale(EditTransaction* pTransaction, int nPercent)
 {
     if (!m_pManager)
         return;
+    // 64-bit products, kept in the 32-bit range.
+    const auto scaled = [nPercent](std::int32_t nValue) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t(nValue) * nPercent / 100,
+                                                                  INT32_MIN, INT32_MAX));
+    };
     for (CSystem* pBar : m_pManager->GetSystems()) {
         for (int nKind = SYSPARAM_LINE_MARGIN; nKind <= SYSPARAM_SPACE_ABOVE; ++nKind)
-            pBar->ChangeParam(pTransaction, nKind, pBar->GetParam(nKind) * nPercent / 100);
-        pBar->SetWidthUndoable(pTransaction, pBar->GetNominalWidth() * nPercent / 100);
+            pBar->ChangeParam(pTransaction, nKind, scaled(pBar->GetParam(nKind)));
+        pBar->SetWidthUndoable(pTransaction, scaled(pBar->GetNominalWidth()));
         for (int s = 0; s < pBar->GetMeasureCount(); ++s) {
             if (CMeasure* pMeasure = pBar->GetMeasure(s))
                 pMeasure->ScaleLayout(pTransaction, nPercent);

@@ -16,6 +16,8 @@
 #include "Score/Model/SystemManager.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <map>
 
 namespace bv {
@@ -58,7 +60,8 @@ void CScore::ScaleTextStyles(EditTransaction* pTransaction, int nPercent)
         ScoreTextStyleList scaled(*pStyles);
         CETextStyleMgr& styles = scaled.Styles();
         for (int i = scorebuild::kFirstScaledStyle; i < styles.GetSize(); ++i)
-            styles[i].font.lfHeight = styles[i].font.lfHeight * nPercent / 100;
+            styles[i].font.lfHeight = static_cast<decltype(styles[i].font.lfHeight)>(std::clamp<std::int64_t>(
+                std::int64_t(styles[i].font.lfHeight) * nPercent / 100, INT32_MIN, INT32_MAX));
         if (pTransaction && pTransaction->IsRecording())
             pTransaction->Perform(new COpScoreTextStylesChange(this, &scaled));
         else

@@ -195,7 +195,10 @@ struct FormatDialogValues
     double dLineSpacing = 0;
     double dAbove = 0;
     double dBelow = 0;
-    double dScaleLimit = 0;
+    // The scale that brings the largest usable page down to 254 x 190 mm.
+    int nOptimalPercent = 100;
+    // The largest length the scale multiplies (bar, staff and page lengths).
+    std::int64_t nLargestLength = 0;
     int nUnitLabelId = 0;
     double dStep = 0.5;
     // Choices.
@@ -238,6 +241,8 @@ struct PageSetupDialogValues
     // A copy of the current part's page formats; the dialog edits it.
     std::shared_ptr<PageFormatList> formats;
     int nPageCount = 0;
+    // Parts of the score: from 2 on the dialog offers all parts.
+    int nPartCount = 1;
     bool bQuiet = false;
     bool bAllParts = false;
 };

@@ -50,10 +50,67 @@ double unitFactor()
     return pApp && pApp->GetOptionInt(kOptionDisplayUnits) == 1 ? 3600.0 : 9144.0;
 }
 
+// Lengths typed in the unit go back truncated.
 std::int32_t toScoreUnits(double dValue, double dFactor)
 {
-    const double d = std::round(dValue * dFactor);
+    const double d = std::trunc(dValue * dFactor);
     return static_cast<std::int32_t>(std::clamp(d, -2147483647.0, 2147483647.0));
+}
+
+// Shown in the unit, rounded to three decimals.
+double toUnit(std::int32_t nValue, double dFactor)
+{
+    return std::trunc(nValue / dFactor * 1000 + 0.5) / 1000;
+}
+
+// Largest usable page over the score: the percent that brings it down to
+// 91,440 x 68,400 units; 100 without a usable page.
+int optimalPercent(const CScore& score)
+{
+    std::int64_t w = 0;
+    std::int64_t h = 0;
+    for (int p = 0; p < score.GetPartCount(); ++p) {
+        CPart* pPart = score.GetPart(p);
+        for (int i = 0; pPart && i < pPart->GetPageCount(); ++i) {
+            w = std::max<std::int64_t>(w, pPart->GetPage(i)->GetUsableWidth());
+            h = std::max<std::int64_t>(h, pPart->GetPage(i)->GetUsableHeight());
+        }
+    }
+    if (w <= 0 || h <= 0)
+        return 100;
+    return static_cast<int>(std::min<std::int64_t>(9144000 / h, 6840000 / w));
+}
+
+// The largest magnitude that scaling the score multiplies.
+std::int64_t largestScaledLength(const CScore& score)
+{
+    std::int64_t nLargest = 0;
+    const auto take = [&nLargest](std::int64_t v) { nLargest = std::max(nLargest, v < 0 ? -v : v); };
+    for (int p = 0; p < score.GetPartCount(); ++p) {
+        CPart* pPart = score.GetPart(p);
+        CSystemManager* pGrid = pPart ? pPart->GetManager() : nullptr;
+        for (CSystem* pBar : pGrid ? pGrid->GetSystems() : std::vector<CSystem*>()) {
+            for (int nKind = SYSPARAM_LINE_MARGIN; nKind <= SYSPARAM_SPACE_ABOVE; ++nKind)
+                take(pBar->GetParam(nKind));
+            take(pBar->GetNominalWidth());
+            for (int s = 0; s < pBar->GetMeasureCount(); ++s)
+                if (CMeasure* pMeasure = pBar->GetMeasure(s))
+                    for (int nKind : {MEASUREPARAM_SPACE_ABOVE, MEASUREPARAM_SPACE_BELOW, MEASUREPARAM_STAFF_SPACE})
+                        take(pMeasure->GetParam(nKind));
+        }
+        if (const PageFormatList* pFormats = pPart ? pPart->GetPageFormatList() : nullptr) {
+            std::vector<PageFormat> formats;
+            for (int i = 0; i < PageFormatList::kTemplateCount; ++i)
+                formats.push_back(pFormats->GetTemplate(i));
+            for (int i = 0; i < pFormats->GetRecognizedCount(); ++i)
+                formats.push_back(pFormats->GetRecognized(i));
+            for (const PageFormat& f : formats)
+                for (std::int32_t v : {f.width, f.height, f.topMargin, f.bottomMargin, f.leftMargin, f.rightMargin,
+                                       f.topAdjustment, f.bottomAdjustment, f.leftAdjustment, f.rightAdjustment})
+                    take(v);
+        }
+    }
+    return nLargest;
 }
 
 CString loadString(UINT nId)
@@ -122,23 +179,18 @@ INT_PTR ScoreEditingContext::FormatScore(bool bDirect)
     values.nBarsPerLine = m_pLine->GetSystemCount();
     CSystemManager* pGrid = m_pPart->GetManager();
     CSystem* pFirst = pGrid && pGrid->GetSystemCount() > 0 ? pGrid->GetSystem(0) : nullptr;
-    values.dIndent = pFirst ? pFirst->GetParam(SYSPARAM_LEFT_INDENT) / f : 0;
-    values.dLineSpacing = m_pLine->FirstSystem() ? m_pLine->FirstSystem()->GetParam(SYSPARAM_LINE_MARGIN) / f : 0;
-    values.dAbove = m_pRow->GetGapAbove() / f;
-    values.dBelow = m_pRow->GetGapBelow() / f;
-    // The largest usable page over the score limits the scale.
-    std::int64_t w = 1;
-    std::int64_t h = 1;
-    for (int p = 0; p < m_pScore->GetPartCount(); ++p) {
-        CPart* pPart = m_pScore->GetPart(p);
-        for (int i = 0; pPart && i < pPart->GetPageCount(); ++i) {
-            w = std::max<std::int64_t>(w, pPart->GetPage(i)->GetUsableWidth());
-            h = std::max<std::int64_t>(h, pPart->GetPage(i)->GetUsableHeight());
-        }
-    }
-    values.dScaleLimit = std::min(6840000.0 / static_cast<double>(w), 9144000.0 / static_cast<double>(h));
+    values.dIndent = pFirst ? toUnit(pFirst->GetParam(SYSPARAM_LEFT_INDENT), f) : 0;
+    values.dLineSpacing = m_pLine->FirstSystem() ? toUnit(m_pLine->FirstSystem()->GetParam(SYSPARAM_LINE_MARGIN), f) : 0;
+    values.dAbove = toUnit(m_pRow->GetGapAbove(), f);
+    values.dBelow = toUnit(m_pRow->GetGapBelow(), f);
+    values.nOptimalPercent = optimalPercent(*m_pScore);
+    values.nLargestLength = largestScaledLength(*m_pScore);
     INT_PTR nAnswer = IDOK;
-    if (!bDirect) {
+    if (bDirect) {
+        // Fit to page: only the scale, at the optimal percent.
+        values.bTextScale = true;
+        values.nTextScale = values.nOptimalPercent;
+    } else {
         nAnswer = GetScoreEditDialogs().format(values);
         if (nAnswer == IDCANCEL)
             return nAnswer;
@@ -219,6 +271,7 @@ bool ScoreEditingContext::EditPageSetup(bool bQuiet)
     PageSetupDialogValues values;
     values.formats = m_pPart->GetPageFormatList()->Clone();
     values.nPageCount = m_pPart->GetPageCount();
+    values.nPartCount = m_pScore->GetPartCount();
     values.bQuiet = bQuiet;
     const INT_PTR nAnswer = GetScoreEditDialogs().pageSetup(values);
     if (nAnswer == kAnswerSwitchDialogs) {

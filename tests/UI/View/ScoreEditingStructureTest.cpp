@@ -703,3 +703,85 @@ TEST_F(StructureTest, AutoTupletsAskOnlyWhileTheOptionIsOnAndATickedBoxTurnsItOf
     if (strFormat.LoadString(25100) && !strFormat.IsEmpty())
         EXPECT_NE(std::string(strQuestion).find(" 3 "), std::string::npos) << strQuestion;
 }
+
+namespace {
+
+TEST_F(StructureTest, FormatScoreShowsThreeDecimalsAndStoresTruncatedLengths)
+{
+    SetUnit(0);
+    MakeScore(1, 4);
+    for (CSystem* pBar : Grid()->GetSystems())
+        pBar->SetParam(SYSPARAM_LINE_MARGIN, 1000);
+    FormatWith([](FormatDialogValues& values) {
+        EXPECT_DOUBLE_EQ(values.dLineSpacing, 0.109);
+        // What the dialog's two-decimal field gives back.
+        values.dLineSpacing = 0.11;
+        values.dAbove = 0.5;
+        values.dBelow = 0.5;
+        values.bSpacing = true;
+    });
+    EXPECT_EQ(Grid()->GetSystem(0)->GetParam(SYSPARAM_LINE_MARGIN), 1005);
+    EXPECT_EQ(MeasureOf(0)->GetParam(MEASUREPARAM_SPACE_ABOVE), 4572);
+}
+
+TEST_F(StructureTest, FitToPageScalesToTheOptimalPercentWithoutADialog)
+{
+    SetUnit(0);
+    MakeScore(1, 4);
+    ASSERT_GT(m_pPart->GetPageCount(), 0);
+    std::int64_t w = 0;
+    std::int64_t h = 0;
+    for (int i = 0; i < m_pPart->GetPageCount(); ++i) {
+        w = std::max<std::int64_t>(w, m_pPart->GetPage(i)->GetUsableWidth());
+        h = std::max<std::int64_t>(h, m_pPart->GetPage(i)->GetUsableHeight());
+    }
+    const int nPercent = static_cast<int>(std::min(9144000 / h, 6840000 / w));
+    ASSERT_NE(nPercent, 100);
+    Grid()->GetSystem(0)->SetParam(SYSPARAM_LINE_MARGIN, 10000);
+    int nShown = 0;
+    ScoreEditDialogs dialogs;
+    dialogs.format = [&nShown](FormatDialogValues& values) {
+        ++nShown;
+        return static_cast<INT_PTR>(IDOK);
+    };
+    DialogsScope scope(dialogs);
+    m_pContext->FormatScore(true);
+    EXPECT_EQ(nShown, 0);
+    EXPECT_EQ(Grid()->GetSystem(0)->GetParam(SYSPARAM_LINE_MARGIN), 10000 * nPercent / 100);
+    EXPECT_EQ(m_doc.History().UndoCount(), 1);
+}
+
+TEST_F(StructureTest, LetterPagesWithHalfInchMarginsGiveAnOptimalScaleOf99)
+{
+    SetUnit(0);
+    MakeScore(1, 4);
+    PageFormatList letter;
+    for (int nSlot = 0; nSlot < PageFormatList::kTemplateCount; ++nSlot)
+        letter.SetTemplate(nSlot, PageFormat()); // Letter, 4,572 all round
+    letter.SetPageType(PAGETYPE_LOOSE_LEAF);
+    EditTransaction& t = m_doc.Transaction();
+    t.Begin(44135);
+    m_pPart->ApplyPageTemplates(&t, letter, true, nullptr);
+    t.End();
+    m_pPart->Repaginate();
+    ASSERT_GT(m_pPart->GetPageCount(), 0);
+    ASSERT_EQ(m_pPart->GetPage(0)->GetUsableWidth(), 68580);
+    int nOptimal = 0;
+    FormatWith([&nOptimal](FormatDialogValues& values) { nOptimal = values.nOptimalPercent; });
+    EXPECT_EQ(nOptimal, 99);
+}
+
+TEST_F(StructureTest, ScalingKeepsHugeLengthsInRange)
+{
+    SetUnit(0);
+    MakeScore(1, 4);
+    Grid()->GetSystem(0)->SetParam(SYSPARAM_LINE_MARGIN, 30000000);
+    FormatWith([](FormatDialogValues& values) {
+        EXPECT_GE(values.nLargestLength, 30000000);
+        values.bTextScale = true;
+        values.nTextScale = 200;
+    });
+    EXPECT_EQ(Grid()->GetSystem(0)->GetParam(SYSPARAM_LINE_MARGIN), 60000000);
+}
+
+} // namespace
