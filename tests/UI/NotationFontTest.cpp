@@ -222,3 +222,43 @@ TEST_F(NotationFontTest, WholeRestHangsFromTheFourthLineAndHalfRestSitsOnTheMidd
         EXPECT_GT(ink.width(), staff.space);
     }
 }
+
+// Heads are as wide as the layout leaves room for: 81/64 of a space (the
+// measure's head width, 9/8 of a space, times 9/8), half that for the small
+// head, and whole and breve heads 13/8 so that their ledger lines (7/4 of a
+// space each way, 9/8 cut off the empty side) centre on them. The recognition
+// kit's copies keep the engraved widths, wider than the layout's.
+TEST_F(NotationFontTest, HeadsAreAsWideAsTheLayoutsHeads)
+{
+    const QFont font = NotationFontAt(kSpace);
+    const struct
+    {
+        int code;
+        double spaces;
+        int engravedCode; // 0: none
+    } heads[] = {
+        {0x4D, 81.0 / 64, 0xE3}, {0x4F, 81.0 / 64, 0xE2}, {0xC4, 81.0 / 64, 0xE4}, {0xC5, 81.0 / 64, 0xE5},
+        {0xC6, 81.0 / 64, 0xE6}, {0xC7, 81.0 / 64, 0xE7}, {0xC8, 81.0 / 64, 0xE8}, {0x44, 13.0 / 8, 0xE1},
+        {0x45, 13.0 / 8, 0xE0},  {0x5B, 81.0 / 128, 0},
+    };
+    auto inkOf = [&](int code) {
+        QImage image = NotationCanvas(200, 200);
+        {
+            QPainter p(&image);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(QPoint(50, 120), NotationChar(code));
+        }
+        return NotationInkBox(image);
+    };
+    for (const auto& head : heads) {
+        const QRect ink = inkOf(head.code);
+        ASSERT_FALSE(ink.isNull()) << std::hex << head.code;
+        EXPECT_NEAR(ink.width(), head.spaces * kSpace, 1.0) << std::hex << head.code;
+        if (head.engravedCode != 0) {
+            const QRect engraved = inkOf(head.engravedCode);
+            EXPECT_EQ(engraved.height(), ink.height()) << std::hex << head.code;
+            EXPECT_GE(engraved.width(), ink.width()) << std::hex << head.code;
+        }
+    }
+}

@@ -112,6 +112,12 @@ class Builder:
         if kind == "scale":
             factor, _, rest = arg.partition(":")
             return self.transformed(self.make(rest), psMat.scale(float(factor)))
+        if kind == "width":
+            # Narrowed or widened to an ink width of N spaces, the height kept.
+            spaces, _, rest = arg.partition(":")
+            layer = self.make(rest)
+            x0, _, x1, _ = layer.boundingBox()
+            return self.transformed(layer, psMat.scale(float(spaces) * s / (x1 - x0), 1.0))
         if kind == "paren":
             inner = self.source(arg)
             x0, _, x1, _ = inner.boundingBox()
