@@ -89,10 +89,12 @@ void Degrade(QImage& gray, std::mt19937& random, bool allowErode)
 
 namespace {
 
-// The font's codes of the heads at their engraved width.
-int EngravedHeadCode(int fontCode)
+// The font's codes of the heads at their engraved width and of the
+// accidentals without the room the score drawing keeps beside them.
+int KitGlyphCode(int fontCode)
 {
     switch (fontCode) {
+    case 0x72: case 0x73: case 0x74: case 0x75: case 0x76: return 0xE9 + (fontCode - 0x72);
     case 0x45: return 0xE0;
     case 0x44: return 0xE1;
     case 0x4F: return 0xE2;
@@ -106,7 +108,7 @@ int EngravedHeadCode(int fontCode)
 
 const QPainterPath& GlyphPath(int fontCode)
 {
-    fontCode = EngravedHeadCode(fontCode);
+    fontCode = KitGlyphCode(fontCode);
     static std::map<int, QPainterPath> s_paths;
     auto it = s_paths.find(fontCode);
     if (it != s_paths.end())
