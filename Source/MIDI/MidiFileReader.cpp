@@ -194,6 +194,9 @@ bool MidiFileReader::ReadTracks()
     for (size_t i = 0; i < m_chunks.size() && i < m_fileTracks.size(); ++i) {
         MidiReaderTrackState& state = m_states[i];
         state.pTrack = m_fileTracks[i];
+        // Still empty: the end-of-track event it may hold is found cheaply
+        // now, and the end is set without a search when the chunk ends.
+        state.pTrack->LookUpEndOfTrack();
         state.nPosition = m_chunks[i].nBody;
         state.nChunkLength = m_chunks[i].nLength;
         state.nChunkEnd = m_chunks[i].nBody + static_cast<int>(m_chunks[i].nLength);
@@ -452,7 +455,7 @@ bool MidiFileReader::ReadMetaEvent(int nTime, BYTE nType, MidiReaderTrackState& 
             m_bDropTrack = true;
             return true;
         }
-        state.pTrack->SetEndOfTrack(nTime);
+        state.pTrack->SetFoundEndOfTrack(nTime);
         state.bEnded = true;
         m_buffer.SetPosition(nEnd);
         return true;

@@ -863,7 +863,13 @@ CMidiMetaEOT* CMidiTrack::FindEndOfTrack()
 
 void CMidiTrack::SetEndOfTrack(int nTime)
 {
-    if (!FindEndOfTrack()) {
+    FindEndOfTrack();
+    SetFoundEndOfTrack(nTime);
+}
+
+void CMidiTrack::SetFoundEndOfTrack(int nTime)
+{
+    if (!m_pEndOfTrack) {
         CMidi* pMidi = GetMidi();
         m_pEndOfTrack = new CMidiMetaEOT(pMidi ? pMidi->NextObjectId() : 0);
     }

@@ -99,6 +99,13 @@ public:
 
     // --- end of track ---
     void SetEndOfTrack(int nTime);
+    // For a reader filling the track: LookUpEndOfTrack, before any event is
+    // added, notes the end-of-track event the track may already hold;
+    // SetFoundEndOfTrack then sets the end with that event (or a new one)
+    // without searching the filled track. Only for a reader that adds no
+    // end-of-track event of its own in between.
+    void LookUpEndOfTrack() { FindEndOfTrack(); }
+    void SetFoundEndOfTrack(int nTime);
     void UpdateEndOfTrack();
     void PlaceEndOfTrack(EditTransaction* pTransaction, bool bToSystemEnd);
     // Moves the end-of-track event behind the last event (undoable).

@@ -253,6 +253,30 @@ TEST_F(MidiFileReaderTest, EndOfTrackEndsOpenNotesAndLaterBytesAreIgnored)
     EXPECT_EQ(Notes(doc.Midi()), (std::vector<NoteRow>{{0, 0, 0, 60, 70, 0, 0}}));
 }
 
+// Every track read holds exactly one end-of-track event, at its chunk's end,
+// whatever the format (format 2 gives each chunk a part of its own).
+TEST_F(MidiFileReaderTest, EveryTrackReadHoldsOneEndOfTrackAtItsEnd)
+{
+    const Bytes notes = Cat({{0x00, 0x90, 60, 70}, {0x30, 0x80, 60, 0}, {0x00, 0xFF, 0x01, 0x00}});
+    for (const int nFormat : {0, 1, 2}) {
+        SCOPED_TRACE(nFormat);
+        ASSERT_TRUE(Read(nFormat == 0 ? File(0, 120, {Cat({notes, EndOfTrack(20)})})
+                                      : File(nFormat, 120, {Cat({notes, EndOfTrack(20)}), Cat({notes, notes, EndOfTrack(5)})})));
+        std::vector<int> ends;
+        for (int p = 0; p < doc.Midi().GetPartCount(); ++p) {
+            for (int t = 0; t < doc.Midi().GetPart(p)->GetTrackCount(); ++t) {
+                const CMidiTrack* pTrack = doc.Midi().GetPart(p)->GetTrack(t);
+                const CMidiTrackEvent* pEnd = pTrack->FindPreviousEvent(nullptr, MIDI_STATUS_META, 0x2F);
+                ASSERT_NE(pEnd, nullptr);
+                EXPECT_EQ(pEnd, pTrack->GetEndOfTrack());
+                EXPECT_EQ(pTrack->FindPreviousEvent(pEnd, MIDI_STATUS_META, 0x2F), nullptr) << "a second end";
+                ends.push_back(pEnd->GetPlayTime());
+            }
+        }
+        EXPECT_EQ(ends, nFormat == 0 ? std::vector<int>({68}) : std::vector<int>({68, 101}));
+    }
+}
+
 TEST_F(MidiFileReaderTest, RunningStatusSurvivesMetaAndSysEx)
 {
     const Bytes events = Cat({{0x00, 0x90, 60, 100}, Meta(0, 0x01, Text("x")), {0x00, 0xF0, 0x02, 0x7E, 0xF7},

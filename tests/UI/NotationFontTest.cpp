@@ -74,6 +74,18 @@ QRect NotationInkBox(const QImage& image, QRect within = QRect())
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+// The room either side of an accidental's ink, in pixels at kSpace: 0.15 of a
+// space for the accidentals of notes, 0.1 for the small ones; none for the
+// other codes.
+double AccidentalRoom(int code)
+{
+    if (code == 0x72 || (code >= 0x73 && code <= 0x76) || (code >= 0xA0 && code <= 0xA4))
+        return 0.15 * kSpace;
+    if (code >= 0xA5 && code <= 0xAE)
+        return 0.1 * kSpace;
+    return 0.0;
+}
+
 class NotationFontTest : public ::testing::Test
 {
 protected:
@@ -132,8 +144,10 @@ TEST_F(NotationFontTest, EveryCodeLeavesInkAndNoTwoLookAlike)
         const QByteArray key(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
         auto [it, fresh] = seen.emplace(key, row.code);
         EXPECT_TRUE(fresh) << std::hex << row.code << " renders like " << it->second;
-        // Alignment on the right and centre uses the advance: it spans the ink.
-        EXPECT_NEAR(metrics.horizontalAdvance(NotationChar(row.code)), ink.width(), 3.0)
+        // Alignment on the right and centre uses the advance: it spans the
+        // ink, and an accidental's the room either side that keeps it clear
+        // of its head.
+        EXPECT_NEAR(metrics.horizontalAdvance(NotationChar(row.code)) - 2 * AccidentalRoom(row.code), ink.width(), 3.0)
             << std::hex << row.code;
     }
 }
@@ -220,5 +234,78 @@ TEST_F(NotationFontTest, WholeRestHangsFromTheFourthLineAndHalfRestSitsOnTheMidd
         else
             EXPECT_NEAR(ink.bottom() + 1, r.line, 1.5);
         EXPECT_GT(ink.width(), staff.space);
+    }
+}
+
+// Heads are as wide as the layout leaves room for: 81/64 of a space (the
+// measure's head width, 9/8 of a space, times 9/8), half that for the small
+// head, and whole and breve heads 13/8 so that their ledger lines (7/4 of a
+// space each way, 9/8 cut off the empty side) centre on them. The recognition
+// kit's copies keep the engraved widths, wider than the layout's.
+TEST_F(NotationFontTest, HeadsAreAsWideAsTheLayoutsHeads)
+{
+    const QFont font = NotationFontAt(kSpace);
+    const struct
+    {
+        int code;
+        double spaces;
+        int engravedCode; // 0: none
+    } heads[] = {
+        {0x4D, 81.0 / 64, 0xE3}, {0x4F, 81.0 / 64, 0xE2}, {0xC4, 81.0 / 64, 0xE4}, {0xC5, 81.0 / 64, 0xE5},
+        {0xC6, 81.0 / 64, 0xE6}, {0xC7, 81.0 / 64, 0xE7}, {0xC8, 81.0 / 64, 0xE8}, {0x44, 13.0 / 8, 0xE1},
+        {0x45, 13.0 / 8, 0xE0},  {0x5B, 81.0 / 128, 0},
+    };
+    auto inkOf = [&](int code) {
+        QImage image = NotationCanvas(200, 200);
+        {
+            QPainter p(&image);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(QPoint(50, 120), NotationChar(code));
+        }
+        return NotationInkBox(image);
+    };
+    for (const auto& head : heads) {
+        const QRect ink = inkOf(head.code);
+        ASSERT_FALSE(ink.isNull()) << std::hex << head.code;
+        EXPECT_NEAR(ink.width(), head.spaces * kSpace, 1.0) << std::hex << head.code;
+        if (head.engravedCode != 0) {
+            const QRect engraved = inkOf(head.engravedCode);
+            EXPECT_EQ(engraved.height(), ink.height()) << std::hex << head.code;
+            EXPECT_GE(engraved.width(), ink.width()) << std::hex << head.code;
+        }
+    }
+}
+
+// An accidental is drawn right-aligned where the head's column begins (a
+// lone note's sign ends at the note's x): its advance leaves room right of
+// its ink, so the sign does not touch the head; centred (key signatures,
+// ornaments) its ink stays centred.
+TEST_F(NotationFontTest, AccidentalsDrawnRightAlignedKeepClearOfTheirHead)
+{
+    const QFont font = NotationFontAt(kSpace);
+    QFontMetrics metrics(font);
+    for (const int code : {0x72, 0x73, 0x74, 0x75, 0x76, 0xA0, 0xA4, 0xA5, 0xA9, 0xAE}) {
+        QImage image = NotationCanvas(200, 200);
+        const int right = 150;
+        {
+            QPainter p(&image);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(QPoint(right - metrics.horizontalAdvance(NotationChar(code)), 120), NotationChar(code));
+        }
+        const QRect ink = NotationInkBox(image);
+        ASSERT_FALSE(ink.isNull()) << std::hex << code;
+        EXPECT_GE(right - (ink.right() + 1), AccidentalRoom(code) - 1.0) << std::hex << code;
+        EXPECT_LE(right - (ink.right() + 1), AccidentalRoom(code) + 1.0) << std::hex << code;
+        QImage centred = NotationCanvas(200, 200);
+        {
+            QPainter p(&centred);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(QPointF(100 - metrics.horizontalAdvance(NotationChar(code)) / 2.0, 120), NotationChar(code));
+        }
+        const QRect centredInk = NotationInkBox(centred);
+        EXPECT_NEAR((centredInk.left() + centredInk.right() + 1) / 2.0, 100.0, 1.0) << std::hex << code;
     }
 }

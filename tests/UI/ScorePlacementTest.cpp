@@ -150,12 +150,13 @@ TEST_F(ScorePlacement, SymbolsLandWhereTheContextComputesThem)
                 EXPECT_TRUE(bvtest::IsInk(image.pixel(xs, row))) << "a gap in the stem at " << row;
         }
 
-        // The natural stands left of C4's head, ending at its x.
+        // The natural stands left of C4's head, ending at its x less the
+        // font's room beside an accidental (0.15 of a space).
         const int natural = X(kQuarters[0].x - 1600);
         const QRect naturalInk = bvtest::InkBox(image, QRect(QPoint(natural - 2 * s, staff.topLineY),
                                                              QPoint(natural + 1, staff.BottomLineY() + 3 * s)));
         ASSERT_FALSE(naturalInk.isNull());
-        EXPECT_NEAR(naturalInk.right(), natural - 1, 2);
+        EXPECT_NEAR(naturalInk.right(), natural - 1 - 0.15 * s, 2);
 
         // The beam: its two bands lie on the line from the first stem's end
         // to the second's, with no step where they meet.

@@ -5,7 +5,8 @@ Usage: build_notation_font.py TABLE SOURCE.otf FAMILY OUT.ttf
 
 Every code of TABLE becomes the glyph U+F000 + code, scaled so that one staff
 space is 75/440 em, placed on its baseline as the table says, its ink starting
-at x 0 and its advance equal to its ink width. Runs under the system Python
+at x 0 and its advance equal to its ink width (the table may ask for room
+either side of the ink). Runs under the system Python
 with the fontforge module.
 """
 
@@ -112,6 +113,12 @@ class Builder:
         if kind == "scale":
             factor, _, rest = arg.partition(":")
             return self.transformed(self.make(rest), psMat.scale(float(factor)))
+        if kind == "width":
+            # Narrowed or widened to an ink width of N spaces, the height kept.
+            spaces, _, rest = arg.partition(":")
+            layer = self.make(rest)
+            x0, _, x1, _ = layer.boundingBox()
+            return self.transformed(layer, psMat.scale(float(spaces) * s / (x1 - x0), 1.0))
         if kind == "paren":
             inner = self.source(arg)
             x0, _, x1, _ = inner.boundingBox()
@@ -215,17 +222,23 @@ class Builder:
         return self.transformed(layer, psMat.translate(0, dy))
 
     def add(self, code, recipe, placement, meaning):
+        # "bearing:N:" before a recipe: N spaces of room either side of the
+        # ink (so that centring is unchanged).
+        bearing = 0.0
+        if recipe.startswith("bearing:"):
+            value, _, recipe = recipe[len("bearing:"):].partition(":")
+            bearing = float(value) * SPACE_OUT
         layer = self.place(self.make(recipe), placement)
         layer = self.transformed(layer, psMat.scale(self.scale))
         x0 = layer.boundingBox()[0]
-        layer = self.transformed(layer, psMat.translate(-x0, 0))
+        layer = self.transformed(layer, psMat.translate(bearing - x0, 0))
         g = self.out.createChar(0xF000 + code, "uniF0%02X" % code)
         g.foreground = layer
         g.removeOverlap()
         g.correctDirection()
         g.round()
         bb = g.boundingBox()
-        g.width = max(1, int(round(bb[2])))
+        g.width = max(1, int(round(bb[2] + bearing)))
         g.comment = meaning
 
     def save(self, path):

@@ -87,8 +87,28 @@ void Degrade(QImage& gray, std::mt19937& random, bool allowErode)
         std::memcpy(gray.scanLine(y), out.data() + std::size_t(y) * w, std::size_t(w));
 }
 
+namespace {
+
+// The font's codes of the heads at their engraved width and of the
+// accidentals without the room the score drawing keeps beside them.
+int KitGlyphCode(int fontCode)
+{
+    switch (fontCode) {
+    case 0x72: case 0x73: case 0x74: case 0x75: case 0x76: return 0xE9 + (fontCode - 0x72);
+    case 0x45: return 0xE0;
+    case 0x44: return 0xE1;
+    case 0x4F: return 0xE2;
+    case 0x4D: return 0xE3;
+    case 0xC4: case 0xC5: case 0xC6: case 0xC7: case 0xC8: return 0xE4 + (fontCode - 0xC4);
+    default: return fontCode;
+    }
+}
+
+} // namespace
+
 const QPainterPath& GlyphPath(int fontCode)
 {
+    fontCode = KitGlyphCode(fontCode);
     static std::map<int, QPainterPath> s_paths;
     auto it = s_paths.find(fontCode);
     if (it != s_paths.end())

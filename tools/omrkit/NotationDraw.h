@@ -28,6 +28,9 @@ void BlurGray(std::vector<double>& v, int w, int h, double a);
 void Degrade(QImage& gray, std::mt19937& random, bool allowErode);
 
 // A glyph of the notation font as an outline, one staff space 75 units.
+// Note heads come at their engraved proportions (the font's own heads are
+// narrowed to the score layout's head width), as printed pages show them,
+// and accidentals without the room beside them.
 const QPainterPath& GlyphPath(int fontCode);
 
 enum class Anchor

@@ -128,6 +128,9 @@ struct MusicXmlNotations
     std::int32_t tenuto = 0;
     std::array<Slur, kSlurSlots> slurs{};
     std::vector<const CBVXmlElement*> dynamics;
+    // The notated tie ("tied"), taken when the note has no "tie" of its own.
+    bool tiedStart = false;
+    bool tiedStop = false;
 };
 
 // Where the importer's error lines go (the application's log).

@@ -324,6 +324,11 @@ void MusicXmlImporter::ReadNotations(const CBVXmlElement& element, MusicXmlNotat
                 notations.tuplets.push_back(tuplet);
         } else if (strName == "slur") {
             ReadSlur(*pChild, notations);
+        } else if (strName == "tied") {
+            if (HasAttribute(*pChild, "type", "start"))
+                notations.tiedStart = true;
+            else if (HasAttribute(*pChild, "type", "stop"))
+                notations.tiedStop = true;
         } else if (strName == "dynamics") {
             notations.dynamics.push_back(pChild);
         } else if (strName == "technical") {
@@ -421,6 +426,7 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
     int nHook = 0;
     bool bTieStart = false;
     bool bTieStop = false;
+    bool bTieElement = false;
     CString strInstrument;
     MusicXmlNotations notations;
 
@@ -464,6 +470,7 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
         } else if (strName == "beam") {
             ReadBeam(*pChild, (bGrace ? kGraceVoiceKey : 0) + nVoice, pEntry->staff, pBeam, nHook);
         } else if (strName == "tie") {
+            bTieElement = true;
             if (HasAttribute(*pChild, "type", "start"))
                 bTieStart = true;
             else if (HasAttribute(*pChild, "type", "stop"))
@@ -486,6 +493,11 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
         }
     }
     nDots = std::min(nDots, kMaxDots);
+    // A file that notates its ties only ("tied") still ties the notes.
+    if (!bTieElement) {
+        bTieStart = notations.tiedStart;
+        bTieStop = notations.tiedStop;
+    }
     // The pitch is step, alter and octave; "accidental" only says what is
     // printed. A printed sign that contradicts the alter gives way to it.
     std::int32_t nPrinted = 0;
@@ -1040,7 +1052,10 @@ void MusicXmlImporter::SettlePitches()
     while (i < pending.size()) {
         CNoteChunk* pNote = pending[i].note;
         const int nNatural = pNote->PositionToPitch(pNote->GetPosition(), kAccidentalNatural);
-        if (given[i] || pNote->GetPitch(true) - nNatural == pending[i].alter) {
+        // A note tied from an earlier one sounds that note's pitch: when it
+        // is right, the sign is not repeated.
+        if (given[i] || pNote->GetPitch(true) - nNatural == pending[i].alter ||
+            (pNote->GetTiedPrevious() != nullptr && pNote->GetPitch(false) - nNatural == pending[i].alter)) {
             ++i;
             continue;
         }

@@ -365,6 +365,32 @@ TEST_F(MusicXmlNotesTest, TiesChainNotesOfTheSameLine)
     EXPECT_EQ(stems[3]->GetFirstNote()->GetTiedPrevious(), nullptr);
 }
 
+// A file may notate its ties only ("tied" under "notations"); a note's own
+// "tie" elements, when it has any, say what sounds and win.
+TEST_F(MusicXmlNotesTest, NotatedTiesTieWhenTheNoteHasNoTieElement)
+{
+    auto tied = [](const char* type) { return std::string("<notations><tied type=\"") + type + "\"/></notations>"; };
+    const std::string sharp = "<pitch><step>C</step><alter>1</alter><octave>4</octave></pitch>";
+    ASSERT_TRUE(Import(OnePart({Attributes(1, 4, 4) +
+                                    "<note>" + sharp + "<duration>2</duration><accidental>sharp</accidental>" +
+                                    tied("start") + "</note>" + Pitched("G", 4, 1, "", tied("start")) +
+                                    Pitched("G", 4, 1, "", "<tie type=\"start\"/>" + tied("stop")),
+                                "<note>" + sharp + "<duration>2</duration>" + tied("stop") + "</note>" +
+                                    Pitched("G", 4, 2, "", tied("stop"))})));
+    const auto first = Stems(Measure(0, 0));
+    const auto second = Stems(Measure(0, 1));
+    ASSERT_EQ(first.size(), 3u);
+    ASSERT_EQ(second.size(), 2u);
+    // The C sharp over the bar line: tied, its sign not repeated.
+    CNoteChunk* pTiedSharp = second[0]->GetFirstNote();
+    EXPECT_EQ(first[0]->GetFirstNote()->GetTiedNext(), pTiedSharp);
+    EXPECT_EQ(pTiedSharp->GetAccidental(), 0);
+    // The second G has a "tie" start and no stop: its "tied" stop is not
+    // taken, so the first G's tie stays open and reaches nothing.
+    EXPECT_EQ(first[1]->GetFirstNote()->GetTiedNext(), nullptr);
+    EXPECT_EQ(first[2]->GetFirstNote()->GetTiedNext(), second[1]->GetFirstNote());
+}
+
 std::string Slurred(const char* step, const std::string& slurs)
 {
     return Pitched(step, 4, 1, "", "<voice>1</voice><notations>" + slurs + "</notations>");

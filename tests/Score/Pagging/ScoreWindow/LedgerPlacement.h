@@ -43,12 +43,27 @@ inline void ExpectLedgerLinesUnderHeads(bv::ScoreEditingContext& context, const 
     // The horizontal extent of each staff: its long staff-line strokes.
     std::vector<std::pair<double, double>> extents(2, {1e9, -1e9});
     std::vector<QRectF> strokes;
-    for (const bvtest::RecordedPrimitive& p : recorder.Primitives()) {
-        const QRectF box = p.kind == bvtest::RecordedPrimitive::Line
-                               ? QRectF(p.line.p1(), p.line.p2()).normalized().translated(-0.5, -0.5)
+    const std::vector<bvtest::RecordedPrimitive>& primitives = recorder.Primitives();
+    auto lineBox = [&primitives](std::size_t i) {
+        return primitives[i].kind == bvtest::RecordedPrimitive::Line
+                   ? QRectF(primitives[i].line.p1(), primitives[i].line.p2()).normalized().translated(-0.5, -0.5)
+                   : QRectF();
+    };
+    // A curve (a tie) is a run of short lines drawn one after another,
+    // each touching the one before: none of them is a ledger line.
+    auto touches = [&](std::size_t i, std::size_t j) {
+        return j < primitives.size() && primitives[i].kind == bvtest::RecordedPrimitive::Line &&
+               primitives[j].kind == bvtest::RecordedPrimitive::Line &&
+               lineBox(i).adjusted(-1, -1, 1, 1).intersects(lineBox(j).adjusted(0, 0, 0.01, 0.01));
+    };
+    for (std::size_t i = 0; i < primitives.size(); ++i) {
+        const bvtest::RecordedPrimitive& p = primitives[i];
+        const QRectF box = p.kind == bvtest::RecordedPrimitive::Line ? lineBox(i)
                            : p.kind == bvtest::RecordedPrimitive::Path ? p.path.boundingRect()
                                                                        : QRectF();
         if (p.kind == bvtest::RecordedPrimitive::Polygon || box.height() > 3.0)
+            continue;
+        if ((i > 0 && touches(i - 1, i)) || touches(i, i + 1))
             continue;
         strokes.push_back(box);
         for (std::size_t s = 0; s < 2; ++s)
@@ -103,27 +118,27 @@ inline void ExpectLedgerLinesUnderHeads(bv::ScoreEditingContext& context, const 
                 continue;
             int a = x0;
             int b = x0;
-            // Within the line's length: a sign touching the head is not
-            // the head.
+            // Within the line's length: a run reaching past one end meets
+            // a sign or a tie beside the head and tells nothing of that
+            // side; the head's edges come from the rows free on that side.
             const int from = std::max(0, static_cast<int>(box.left()) - 1);
             const int to = std::min(image.width() - 1, static_cast<int>(box.right()) + 1);
             while (a > from && IsDark(image.pixel(a - 1, row)))
                 --a;
             while (b < to && IsDark(image.pixel(b + 1, row)))
                 ++b;
-            if (a == from || b == to)
-                continue; // reaches past the line: a sign beside the head
-            left = std::min(left, a);
-            right = std::max(right, b);
+            if (a > from)
+                left = std::min(left, a);
+            if (b < to)
+                right = std::max(right, b);
         }
         ASSERT_GE(right, left) << "no head at the ledger line (" << box.left() << ", " << box.top() << ")-("
                                << box.right() << ")";
         const double headCentre = (left + right + 1) / 2.0;
-        // One pixel, the truncations of the line's half length and
-        // shortening, and the difference between the head glyph's ink
-        // and the 9/8-space head the ledger arithmetic assumes (a sixth
-        // of a space at most).
-        EXPECT_LE(std::abs(box.center().x() - headCentre), 2.0 + sp / 6.0)
+        // One pixel (the truncations of the line's half length and
+        // shortening), and half a pixel more for the head's anti-aliased
+        // edge or the stem the run through the head takes in.
+        EXPECT_LE(std::abs(box.center().x() - headCentre), 1.5)
             << "the ledger line (" << box.left() << ", " << box.top() << ")-(" << box.right()
             << ") is not centred on the head at " << left << "-" << right;
     }

@@ -97,6 +97,16 @@ protected:
         context.DrawScore(&recorder.dc(), &rect);
         bool bOpenRectangle = false;
         for (const bvtest::RecordedPrimitive& p : recorder.Primitives()) {
+            // A curve (a tie) is one Bezier at a small size and a run of
+            // short lines, more of them the larger it is drawn: lines drawn
+            // one after another that touch make one mark, their box.
+            if (p.kind == bvtest::RecordedPrimitive::Line && !drawing.marks.empty() && drawing.marks.back().isLine) {
+                const QRectF box = QRectF(p.line.p1(), p.line.p2()).normalized().translated(-0.5, -0.5);
+                if (drawing.marks.back().box.adjusted(-1, -1, 1, 1).intersects(box.adjusted(0, 0, 0.01, 0.01))) {
+                    drawing.marks.back().box |= box;
+                    continue;
+                }
+            }
             Mark mark;
             // Painter coordinates lie half a pixel into their pixel.
             switch (p.kind) {
