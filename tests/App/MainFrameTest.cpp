@@ -5,6 +5,7 @@
 #include "BVToolBtn.h"
 #include "BlueTabBar.h"
 #include "DocumentClasses.h"
+#include "MIDI/MidiSeams.h"
 #include "Score/Model/Properties.h"
 #include "ResourceStrings.h"
 #include "SettingsCatalogue.h"
@@ -430,21 +431,24 @@ TEST_F(MainFrameTest, TabbedViewCommandTogglesSettingAndMdiMode)
 TEST_F(MainFrameTest, MidiDevicesShowsThePlaybackPageWhateverTheDialogAnswers)
 {
     m_pFrame = MakeFrame();
-    std::vector<int> notified;
+    static std::vector<int> notified;
+    notified.clear();
     int nDialogRuns = 0;
     MainFrameDialogHooks hooks;
     hooks.runMidiDeviceDialog = [&]() -> INT_PTR {
         ++nDialogRuns;
         return 2;
     };
-    hooks.notifyMidiConsole = [&](CDocument* pDoc, int nCode, LPARAM) {
-        EXPECT_EQ(pDoc, nullptr);
-        notified.push_back(nCode);
-    };
+    MidiConsoleNotifier::NotifyHook oldNotify =
+        MidiConsoleNotifier::SetNotifyHook([](IMidiDocument* pDoc, int nCode, LPARAM) {
+            EXPECT_EQ(pDoc, nullptr);
+            notified.push_back(nCode);
+        });
     MainFrameDialogHooks previous = SetMainFrameDialogHooks(hooks);
     ASSERT_EQ(Bar().GetCurrentPage(), 1u);
     m_pFrame->OnMidiDevices();
     SetMainFrameDialogHooks(previous);
+    MidiConsoleNotifier::SetNotifyHook(oldNotify);
     EXPECT_EQ(nDialogRuns, 1);
     EXPECT_EQ(Bar().GetCurrentPage(), 8u);
     EXPECT_EQ(notified, std::vector<int>{18});
@@ -456,9 +460,9 @@ TEST_F(MainFrameTest, MiniConsoleToggleFollowsItsShownState)
     BVQtAction* pAction = BVQtActionManager::Instance()->FindAction(32935);
     ASSERT_NE(pAction, nullptr);
     CBVMiniConsole* pConsole = m_pFrame->GetMiniConsole();
-    ASSERT_FALSE(pConsole->IsShown());
+    ASSERT_FALSE(pConsole->IsConsoleShown());
     pAction->trigger();
-    EXPECT_TRUE(pConsole->IsShown());
+    EXPECT_TRUE(pConsole->IsConsoleShown());
     EXPECT_TRUE(pAction->isChecked());
     m_pFrame->close();
     QCoreApplication::processEvents();
@@ -495,13 +499,13 @@ TEST_F(MainFrameTest, TheMiniConsoleTransportRunsTheActiveScoreDocumentsCommands
     CBVMiniConsole* pConsole = m_pFrame->GetMiniConsole();
     TransportDoc doc;
     BVQtActionManager::SetActiveTargetResolver([&doc](CWnd*, CommandTargets& targets) { targets.pDocument = &doc; });
-    pConsole->PlayPause();
-    pConsole->Stop();
-    pConsole->ToBeginning();
+    pConsole->OnPlay();
+    pConsole->OnStop();
+    pConsole->OnRewind();
     BVQtActionManager::SetActiveTargetResolver(&frameLayerTargets);
     EXPECT_EQ(doc.calls, (std::vector<std::string>{"play-pause", "stop", "rewind"}));
     // Without an active score document nothing runs.
-    pConsole->PlayPause();
+    pConsole->OnPlay();
     EXPECT_EQ(doc.calls.size(), 3u);
 }
 

@@ -125,8 +125,9 @@ inline const std::set<std::string>& MidiClasses()
 // Compared by the MIDI editor tests: the view bases and the editing dialogs.
 inline const std::set<std::string>& MidiEditorClasses()
 {
-    static const std::set<std::string> classes = {"CMidiEventDialog", "CMidiFileDialog", "CMidiFormView",
-                                                  "CMidiScrView", "CMidiSelectionDialog"};
+    static const std::set<std::string> classes = {
+        "CBVMiniConsoleSlider", "CBVToolBoxSlider", "CMidiEventDialog",     "CMidiFileDialog",
+        "CMidiFormView",        "CMidiScrView",     "CMidiPlayRangeDialog", "CMidiSelectionDialog"};
     return classes;
 }
 
@@ -199,7 +200,6 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CBrevisto4View", "CMidiBaseFrame", "CMidiConsole", "CMidiEventList",
         "CMidiFrame", "CMidiKaraokeView", "CMidiOverView", "CMidiPianoRoll", "CMidiPlayback",
         // subsystems not built
-        "CBVMiniConsoleSlider", "CBVToolBoxSlider",
         "CBracketDlg", "CChanBox", "CColorCombo", "CColorListBox", "CCustTabDlg",
         "CCustTabLoadTemplateDlg", "CCustTabSaveTemplateDlg", "CDialogDocumentPageSetup", "CDialogPaste",
         "CDrumSetDlg", "CDrumSetLoadTemplateDlg", "CDrumSetSaveTemplateDlg",
@@ -210,7 +210,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CJukeboxFloating", "CLScroll", "CMCButton", "CMCCheckBox", "CMCScrollBar",
         "CMidiConsoleViewProxy", "CMidiControllersView", "CMidiDeviceDialog",
         "CMidiEventListBox", "CMidiMetronomeDialog",
-        "CMidiNewView", "CMidiPasteDialog", "CMidiPlayRangeDialog",
+        "CMidiNewView", "CMidiPasteDialog",
         "CMidiSplitter", "CMidiSystemDialog", "CMidiTrackDialog",
         "CMidiVelocityDurationDialog", "CMidiViewBase", "CNewEmfDlg", "CNewEventDialog",
         "CPagePreviewWnd", "CPageTemplateSettings",

@@ -12442,4 +12442,53 @@ ganze Dauer</translation>
         <translation>Bis:</translation>
     </message>
 </context>
+<context>
+    <name>CMidiPlayRangeDialog</name>
+    <message>
+        <source>Set Playback Range</source>
+        <translation>Wiedergabebereich festlegen</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>Von</translation>
+    </message>
+    <message>
+        <source>to</source>
+        <translation>bis</translation>
+    </message>
+    <message>
+        <source>measure</source>
+        <translation>Takt</translation>
+    </message>
+    <message>
+        <source>Loop</source>
+        <translation>Schleife</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>Abspielen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>CBVMiniConsoleWidget</name>
+    <message>
+        <source>Mini Console</source>
+        <translation>Mini-Konsole</translation>
+    </message>
+</context>
+<context>
+    <name>CBVMiniConsole</name>
+    <message>
+        <source>Mini Console</source>
+        <translation>Mini-Konsole</translation>
+    </message>
+</context>
 </TS>

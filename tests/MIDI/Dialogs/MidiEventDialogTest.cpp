@@ -4,6 +4,8 @@
 #include "MIDI/Views/MidiEditorTestSupport.h"
 
 #include "MIDI/Dialogs/MidiEventDialog.h"
+#include "MIDI/Dialogs/MidiPlayRangeDialog.h"
+#include "MIDI/Dialogs/MiniConsole.h"
 #include "MIDI/Dialogs/MidiFileDialog.h"
 #include "MIDI/Dialogs/MidiSelectionDialog.h"
 #include "MIDI/MidiChannelEvents.h"
@@ -249,7 +251,7 @@ TEST(MidiEditorForms, EveryTextHasAGermanTranslationInItsFormsContext)
 {
     QTranslator translator;
     ASSERT_TRUE(translator.load(bv::test::BuildPath("Source/Brevisto4/translations/Brevisto_de.qm")));
-    for (const char* pszForm : {"CMidiEventDialog", "CMidiSelectionDialog"}) {
+    for (const char* pszForm : {"CMidiEventDialog", "CMidiSelectionDialog", "CMidiPlayRangeDialog"}) {
         const auto texts = bv::test::ReadFormTexts(
             bv::test::SourcePath((std::string("Source/MIDI/Dialogs/Forms/") + pszForm + ".ui").c_str()));
         for (const bv::test::FormText& t : texts) {
@@ -288,6 +290,15 @@ TEST(MidiEditorMaps, TheMapsMatchTheListing)
                              BV_OWN(WM_COMMAND, 0x200, 21007, S, pfn, void(), OnToFocusOut)});
     AddBaseMapCheck<CMidiScrView, CScrView>(checks, "CMidiScrView");
     AddBaseMapCheck<CMidiFormView, CFormView>(checks, "CMidiFormView");
+    using R = CMidiPlayRangeDialog;
+    AddMapCheck<R, CDialog>(checks, "CMidiPlayRangeDialog", "CDialog",
+                            {BV_OWN(WM_COMMAND, 0, 1, R, pfn, void(), OnPlay),
+                             BV_OWN(WM_COMMAND, 0, 1024, R, pfn, void(), OnFromFirst),
+                             BV_OWN(WM_COMMAND, 0, 1025, R, pfn, void(), OnToLast),
+                             BV_OWN(WM_COMMAND, 0, 1026, R, pfn, void(), OnApplyAndClose),
+                             BV_OWN(WM_COMMAND, 0, 1027, R, pfn, void(), OnCancelRange)});
+    AddBaseMapCheck<CBVToolBoxSlider, CWnd>(checks, "CBVToolBoxSlider");
+    AddBaseMapCheck<CBVMiniConsoleSlider, CWnd>(checks, "CBVMiniConsoleSlider");
     std::set<std::string> checked;
     for (const auto& [cls, check] : checks)
         checked.insert(cls);
