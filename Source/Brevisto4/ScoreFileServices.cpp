@@ -33,6 +33,7 @@
 #include "IO/MusicXML_Import/MusicXmlImporter.h"
 #include "Logging.h"
 #include "MIDI/Conversion/ScoreMidiSync.h"
+#include "MIDI/Dialogs/MidiMetronomeDialog.h"
 #include "MIDI/Dialogs/MidiPlayRangeDialog.h"
 #include "MIDI/Dialogs/MiniConsole.h"
 #include "MIDI/Jukebox/Jukebox.h"
@@ -291,6 +292,7 @@ void InstallScoreFileServices()
     };
     commandHooks.playbackRangeMidi = &GetConsoleMidi;
     commandHooks.updatePlaybackRangeControls = &UpdatePlaybackRangeControls;
+    commandHooks.runMetronomeDialog = &RunMidiMetronomeDialog;
     commandHooks.pointPlayRangeDialog = &CMidiPlayRangeDialog::PointInstance;
     commandHooks.createPlayRangeDialog = &CMidiPlayRangeDialog::OpenInstance;
     commandHooks.isPlayRangeDialogOpen = []() { return CMidiPlayRangeDialog::GetInstance() != nullptr; };

@@ -127,7 +127,8 @@ inline const std::set<std::string>& MidiEditorClasses()
 {
     static const std::set<std::string> classes = {
         "CBVMiniConsoleSlider", "CBVToolBoxSlider", "CMidiEventDialog",     "CMidiFileDialog",
-        "CMidiFormView",        "CMidiScrView",     "CMidiPlayRangeDialog", "CMidiSelectionDialog"};
+        "CMidiFormView",        "CMidiScrView",     "CMidiMetronomeDialog", "CMidiPlayRangeDialog",
+        "CMidiSelectionDialog"};
     return classes;
 }
 
@@ -209,7 +210,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CInstrumentTemplatesDialog", "CJukebox", "CJukeboxButton", "CJukeboxDialog",
         "CJukeboxFloating", "CLScroll", "CMCButton", "CMCCheckBox", "CMCScrollBar",
         "CMidiConsoleViewProxy", "CMidiControllersView", "CMidiDeviceDialog",
-        "CMidiEventListBox", "CMidiMetronomeDialog",
+        "CMidiEventListBox",
         "CMidiNewView", "CMidiPasteDialog",
         "CMidiSplitter", "CMidiSystemDialog", "CMidiTrackDialog",
         "CMidiVelocityDurationDialog", "CMidiViewBase", "CNewEmfDlg", "CNewEventDialog",

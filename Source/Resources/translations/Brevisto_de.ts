@@ -12491,4 +12491,55 @@ ganze Dauer</translation>
         <translation>Mini-Konsole</translation>
     </message>
 </context>
+<context>
+    <name>CMidiMetronomeDialog</name>
+    <message>
+        <source>Metronome Settings</source>
+        <translation>Metronom-Einstellungen</translation>
+    </message>
+    <message>
+        <source>Metronome On</source>
+        <translation>Metronom ein</translation>
+    </message>
+    <message>
+        <source>Synchro On</source>
+        <translation>Synchro ein</translation>
+    </message>
+    <message>
+        <source>Step On</source>
+        <translation>Schritt ein</translation>
+    </message>
+    <message>
+        <source>Primary beat</source>
+        <translation>Hauptschlag</translation>
+    </message>
+    <message>
+        <source>Secondary beat</source>
+        <translation>Nebenschlag</translation>
+    </message>
+    <message>
+        <source>Pitch:</source>
+        <translation>Tonhöhe:</translation>
+    </message>
+    <message>
+        <source>Volume:</source>
+        <translation>Lautstärke:</translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation>Ein</translation>
+    </message>
+    <message>
+        <source>MIDI Channel:</source>
+        <translation>MIDI-Kanal:</translation>
+    </message>
+    <message>
+        <source>MIDI Port:</source>
+        <translation>MIDI-Port:</translation>
+    </message>
+    <message>
+        <source>Lead-in meas:</source>
+        <translation>Vorzähltakte:</translation>
+    </message>
+</context>
 </TS>
