@@ -33,6 +33,7 @@
 #include "IO/MusicXML_Import/MusicXmlImporter.h"
 #include "Logging.h"
 #include "MIDI/Conversion/ScoreMidiSync.h"
+#include "MIDI/Dialogs/MidiDeviceDialog.h"
 #include "MIDI/Dialogs/MidiMetronomeDialog.h"
 #include "MIDI/Dialogs/MidiPlayRangeDialog.h"
 #include "MIDI/Dialogs/MiniConsole.h"
@@ -104,7 +105,12 @@ void InstallNativeSounds()
     });
     MainFrameDialogHooks hooks = GetMainFrameDialogHooks();
     hooks.runPlaybackSetupDialog = &RunVstPlaybackSetupDialog;
+    hooks.runMidiDeviceDialog = &DoMidiDeviceDialog;
     SetMainFrameDialogHooks(std::move(hooks));
+    SetPlaybackSetupAppliedHook([]() {
+        if (CBrevisto4App* pApp = GetBrevistoApp())
+            pApp->ApplyPlaybackSetupToAllDocuments();
+    });
 }
 
 } // namespace

@@ -126,7 +126,7 @@ inline const std::set<std::string>& MidiClasses()
 inline const std::set<std::string>& MidiEditorClasses()
 {
     static const std::set<std::string> classes = {
-        "CBVMiniConsoleSlider", "CBVToolBoxSlider", "CMidiEventDialog",     "CMidiFileDialog",
+        "CBVMiniConsoleSlider", "CBVToolBoxSlider", "CMidiDeviceDialog",    "CMidiEventDialog",     "CMidiFileDialog",
         "CMidiFormView",        "CMidiScrView",     "CMidiMetronomeDialog", "CMidiPlayRangeDialog",
         "CMidiSelectionDialog"};
     return classes;
@@ -209,7 +209,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CFormatScoreDlg", "CGrCtControllerCmb",
         "CInstrumentTemplatesDialog", "CJukebox", "CJukeboxButton", "CJukeboxDialog",
         "CJukeboxFloating", "CLScroll", "CMCButton", "CMCCheckBox", "CMCScrollBar",
-        "CMidiConsoleViewProxy", "CMidiControllersView", "CMidiDeviceDialog",
+        "CMidiConsoleViewProxy", "CMidiControllersView",
         "CMidiEventListBox",
         "CMidiNewView", "CMidiPasteDialog",
         "CMidiSplitter", "CMidiSystemDialog", "CMidiTrackDialog",

@@ -12542,4 +12542,27 @@ ganze Dauer</translation>
         <translation>Vorzähltakte:</translation>
     </message>
 </context>
+<context>
+    <name>CMidiDeviceDlg</name>
+    <message>
+        <source>Playback Setup</source>
+        <translation>Wiedergabe-Einrichtung</translation>
+    </message>
+    <message>
+        <source>MIDI Port</source>
+        <translation>MIDI-Port</translation>
+    </message>
+    <message>
+        <source>Sound Source</source>
+        <translation>Klangquelle</translation>
+    </message>
+    <message>
+        <source>Settings:</source>
+        <translation>Einstellungen:</translation>
+    </message>
+    <message>
+        <source>Refresh Midi Devices</source>
+        <translation>MIDI-Geräte aktualisieren</translation>
+    </message>
+</context>
 </TS>

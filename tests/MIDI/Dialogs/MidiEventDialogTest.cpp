@@ -4,6 +4,7 @@
 #include "MIDI/Views/MidiEditorTestSupport.h"
 
 #include "MIDI/Dialogs/MidiEventDialog.h"
+#include "MIDI/Dialogs/MidiDeviceDialog.h"
 #include "MIDI/Dialogs/MidiMetronomeDialog.h"
 #include "MIDI/Dialogs/MidiPlayRangeDialog.h"
 #include "MIDI/Dialogs/MiniConsole.h"
@@ -252,7 +253,7 @@ TEST(MidiEditorForms, EveryTextHasAGermanTranslationInItsFormsContext)
 {
     QTranslator translator;
     ASSERT_TRUE(translator.load(bv::test::BuildPath("Source/Brevisto4/translations/Brevisto_de.qm")));
-    for (const char* pszForm : {"CMidiEventDialog", "CMidiSelectionDialog", "CMidiPlayRangeDialog", "CMidiMetronomeDialog"}) {
+    for (const char* pszForm : {"CMidiEventDialog", "CMidiSelectionDialog", "CMidiPlayRangeDialog", "CMidiMetronomeDialog", "CMidiDeviceDlg"}) {
         const auto texts = bv::test::ReadFormTexts(
             bv::test::SourcePath((std::string("Source/MIDI/Dialogs/Forms/") + pszForm + ".ui").c_str()));
         for (const bv::test::FormText& t : texts) {
@@ -299,6 +300,7 @@ TEST(MidiEditorMaps, TheMapsMatchTheListing)
                              BV_OWN(WM_COMMAND, 0, 1026, R, pfn, void(), OnApplyAndClose),
                              BV_OWN(WM_COMMAND, 0, 1027, R, pfn, void(), OnCancelRange)});
     AddBaseMapCheck<CMidiMetronomeDialog, CDialog>(checks, "CMidiMetronomeDialog");
+    AddBaseMapCheck<CMidiDeviceDialog, CDialog>(checks, "CMidiDeviceDialog");
     AddBaseMapCheck<CBVToolBoxSlider, CWnd>(checks, "CBVToolBoxSlider");
     AddBaseMapCheck<CBVMiniConsoleSlider, CWnd>(checks, "CBVMiniConsoleSlider");
     std::set<std::string> checked;
