@@ -33,6 +33,7 @@
 #include "IO/MusicXML_Import/MusicXmlImporter.h"
 #include "Logging.h"
 #include "MIDI/Conversion/ScoreMidiSync.h"
+#include "MIDI/Dialogs/JukeboxDialogs.h"
 #include "MIDI/Dialogs/MidiDeviceDialog.h"
 #include "MIDI/Dialogs/MidiMetronomeDialog.h"
 #include "MIDI/Dialogs/MidiPlayRangeDialog.h"
@@ -106,6 +107,13 @@ void InstallNativeSounds()
     MainFrameDialogHooks hooks = GetMainFrameDialogHooks();
     hooks.runPlaybackSetupDialog = &RunVstPlaybackSetupDialog;
     hooks.runMidiDeviceDialog = &DoMidiDeviceDialog;
+    hooks.runJukeboxDialog = [](CWnd* pParent) -> INT_PTR {
+        CJukeboxDialog dialog(pParent);
+        return dialog.DoModal();
+    };
+    hooks.floatingJukebox = [](CWnd* pParent, bool bCreate) -> CWnd* {
+        return CJukeboxFloating::Instance(bCreate, pParent);
+    };
     SetMainFrameDialogHooks(std::move(hooks));
     SetPlaybackSetupAppliedHook([]() {
         if (CBrevisto4App* pApp = GetBrevistoApp())

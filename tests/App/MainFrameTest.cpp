@@ -5,6 +5,8 @@
 #include "BVToolBtn.h"
 #include "BlueTabBar.h"
 #include "DocumentClasses.h"
+#include "MIDI/Dialogs/JukeboxDialogs.h"
+#include "MIDI/Jukebox/Jukebox.h"
 #include "MIDI/MidiSeams.h"
 #include "Score/Model/Properties.h"
 #include "ResourceStrings.h"
@@ -452,6 +454,35 @@ TEST_F(MainFrameTest, MidiDevicesShowsThePlaybackPageWhateverTheDialogAnswers)
     EXPECT_EQ(nDialogRuns, 1);
     EXPECT_EQ(Bar().GetCurrentPage(), 8u);
     EXPECT_EQ(notified, std::vector<int>{18});
+}
+
+TEST_F(MainFrameTest, ClosingTheNowPlayingWindowStopsTheJukeboxAndReopensThePlaylist)
+{
+    m_pFrame = MakeFrame();
+    int nPlaylistRuns = 0;
+    MainFrameDialogHooks hooks = GetMainFrameDialogHooks();
+    hooks.runJukeboxDialog = [&nPlaylistRuns](CWnd*) -> INT_PTR {
+        ++nPlaylistRuns;
+        return 2;
+    };
+    hooks.floatingJukebox = [](CWnd* pParent, bool bCreate) -> CWnd* {
+        return CJukeboxFloating::Instance(bCreate, pParent);
+    };
+    MainFrameDialogHooks previous = SetMainFrameDialogHooks(hooks);
+    CJukebox::Instance(true)->Playlist() = {"one.enf"};
+    CJukeboxFloating* pWindow = CJukeboxFloating::Instance(true, m_pFrame);
+    ASSERT_NE(pWindow, nullptr);
+    // While the window exists the command only raises it.
+    m_pFrame->OnJukebox();
+    EXPECT_EQ(nPlaylistRuns, 0);
+    pWindow->OnCancel();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetMainFrameDialogHooks(previous);
+    EXPECT_EQ(CJukeboxFloating::Instance(false, nullptr), nullptr);
+    EXPECT_FALSE(CJukebox::IsPlaying());
+    EXPECT_EQ(nPlaylistRuns, 1);
+    CJukebox::DeleteInstance();
 }
 
 TEST_F(MainFrameTest, MiniConsoleToggleFollowsItsShownState)

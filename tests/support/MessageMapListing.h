@@ -126,7 +126,8 @@ inline const std::set<std::string>& MidiClasses()
 inline const std::set<std::string>& MidiEditorClasses()
 {
     static const std::set<std::string> classes = {
-        "CBVMiniConsoleSlider", "CBVToolBoxSlider", "CMidiDeviceDialog",    "CMidiEventDialog",     "CMidiFileDialog",
+        "CBVMiniConsoleSlider", "CBVToolBoxSlider", "CJukeboxButton", "CJukeboxDialog", "CJukeboxFloating",
+        "CMidiDeviceDialog",    "CMidiEventDialog",     "CMidiFileDialog",
         "CMidiFormView",        "CMidiScrView",     "CMidiMetronomeDialog", "CMidiPlayRangeDialog",
         "CMidiSelectionDialog"};
     return classes;
@@ -207,8 +208,8 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CDrumStatic", "CEMFPrevNextDialog",
         "CEMFSystemDlg", "CENFSpacingDlg", "CFirstPageDlg", "CFluidSynthSoundfontsLibraryDlg",
         "CFormatScoreDlg", "CGrCtControllerCmb",
-        "CInstrumentTemplatesDialog", "CJukebox", "CJukeboxButton", "CJukeboxDialog",
-        "CJukeboxFloating", "CLScroll", "CMCButton", "CMCCheckBox", "CMCScrollBar",
+        "CInstrumentTemplatesDialog", "CJukebox",
+        "CLScroll", "CMCButton", "CMCCheckBox", "CMCScrollBar",
         "CMidiConsoleViewProxy", "CMidiControllersView",
         "CMidiEventListBox",
         "CMidiNewView", "CMidiPasteDialog",
