@@ -221,8 +221,21 @@ void CMidiPlayRangeDialog::OnToLast()
     SetDlgItemInt(IDC_TO, static_cast<UINT>(m_nTo), TRUE);
 }
 
+void CMidiPlayRangeDialog::OnCancel()
+{
+    // The framework's close runs the cancel path: that ends the dialog.
+    if (m_bClosing) {
+        CDialog::OnCancel();
+        return;
+    }
+    OnClose();
+}
+
 void CMidiPlayRangeDialog::OnClose()
 {
+    if (m_bClosing)
+        return;
+    m_bClosing = true;
     CDialog::OnClose();
     DestroyWindow();
     // The object goes once the current event is done; nobody finds it

@@ -50,6 +50,8 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     void OnClose() override;
+    // Escape closes the window like its close box.
+    void OnCancel() override;
 
     virtual void OnPlay();
     virtual void OnApplyAndClose();
@@ -75,6 +77,7 @@ private:
     // From the sequence into the members, then the controls.
     void Load();
     void Rewind();
+    bool m_bClosing = false;
 };
 
 } // namespace bv

@@ -172,6 +172,11 @@ TEST_F(MidiPlayRangeDialogTest, OneInstanceFollowsTheSequenceAndDropsADestroyedD
 {
     if (!Started())
         GTEST_SKIP();
+    // Escape closes it for good: the next command opens a new one.
+    Open();
+    CMidiPlayRangeDialog::GetInstance()->OnCancel();
+    EXPECT_EQ(CMidiPlayRangeDialog::GetInstance(), nullptr);
+    Flush();
     Open();
     CMidiPlayRangeDialog* pDialog = CMidiPlayRangeDialog::GetInstance();
     EXPECT_TRUE(CMidiPlayRangeDialog::PointInstance(Midi()));
