@@ -316,7 +316,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
 
     m_nWorkspaceKind = -1;
     SetNoDocumentWorkspace();
-    m_miniConsole.SetControlsEnabled(false);
+    m_miniConsole.SetControlsEnabled(FALSE);
 
     delete m_pPaletteSelector;
     m_pPaletteSelector = new CPaletteSelectorDlg(this);
@@ -341,7 +341,7 @@ void CMainFrame::OnShowWindow(BOOL bShow, UINT nStatus)
 {
     (void)nStatus;
     if (bShow)
-        m_miniConsole.SetShown(mainframe_detail::SettingBool(8362) != FALSE);
+        m_miniConsole.ShowConsole(mainframe_detail::SettingBool(8362) != FALSE);
 }
 
 void CMainFrame::OnTimer(UINT_PTR nIDEvent)
@@ -359,7 +359,7 @@ void CMainFrame::OnClose()
 {
     PaletteToolManager::Instance()->SaveLastUsed();
     if (IPropertiesOwner* p = mainframe_detail::Settings()) {
-        p->SetSettingBool(8362, m_miniConsole.IsShown() ? TRUE : FALSE);
+        p->SetSettingBool(8362, m_miniConsole.IsConsoleShown() ? TRUE : FALSE);
         p->SetSettingBinary(8361, mainframe_detail::ToBytes(m_miniConsole.SaveGeometry()));
         p->SetSettingBinary(8346, mainframe_detail::ToBytes(SaveGeometry()));
     }
@@ -508,11 +508,11 @@ void CMainFrame::SwitchWorkspaceForView(int nViewKind, bool bFlag)
         nKind = kWorkspacePageImage;
         break;
     default:
-        m_miniConsole.SetControlsEnabled(false);
+        m_miniConsole.SetControlsEnabled(FALSE);
         return;
     }
     SelectWorkspaceTab(nKind, false);
-    m_miniConsole.SetControlsEnabled(nKind != kWorkspacePageImage);
+    m_miniConsole.SetControlsEnabled(nKind != kWorkspacePageImage ? TRUE : FALSE);
 }
 
 void CMainFrame::OnSubWindowActivated(QMdiSubWindow* pSubWindow)
@@ -592,16 +592,16 @@ void CMainFrame::OnUpdateTabbedView(CCmdUI* pCmdUI)
 
 void CMainFrame::OnToggleMiniConsole()
 {
-    m_miniConsole.SetShown(!m_miniConsole.IsShown());
+    m_miniConsole.ShowConsole(!m_miniConsole.IsConsoleShown());
     BVQtAction* pConsole = BVQtActionManager::Instance()->FindAction(32872);
-    if (pConsole && pConsole->isChecked() && m_miniConsole.IsShown())
+    if (pConsole && pConsole->isChecked() && m_miniConsole.IsConsoleShown())
         pConsole->trigger();
 }
 
 void CMainFrame::OnUpdateToggleMiniConsole(CCmdUI* pCmdUI)
 {
     if (pCmdUI)
-        pCmdUI->SetCheck(m_miniConsole.IsShown() ? 1 : 0);
+        pCmdUI->SetCheck(m_miniConsole.IsConsoleShown() ? 1 : 0);
 }
 
 void CMainFrame::OnMidiEcho()
@@ -703,22 +703,22 @@ void CMainFrame::OnFocusSearch()
 
 void CMainFrame::OnUpdateTransport(CCmdUI* pCmdUI)
 {
-    m_miniConsole.UpdateTransport(pCmdUI);
+    m_miniConsole.OnUpdatePlaybackCommand(pCmdUI);
 }
 
 void CMainFrame::OnPlayPause()
 {
-    m_miniConsole.PlayPause();
+    m_miniConsole.OnPlay();
 }
 
 void CMainFrame::OnStop()
 {
-    m_miniConsole.Stop();
+    m_miniConsole.OnStop();
 }
 
 void CMainFrame::OnToBeginning()
 {
-    m_miniConsole.ToBeginning();
+    m_miniConsole.OnRewind();
 }
 
 void CMainFrame::ShowUndoRedoList(int nCommand, CView* pView)

@@ -9,6 +9,7 @@
 #include "MDIFrameWnd.h"
 #include "MainFrameServices.h"
 #include "MainFrameSeams.h"
+#include "MIDI/Dialogs/MiniConsole.h"
 #include "PaletteSelectorDlg.h"
 #include "ToolSearch.h"
 #include "UndoRedoDropDown.h"

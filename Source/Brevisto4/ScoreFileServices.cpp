@@ -35,6 +35,11 @@
 #include "IO/MusicXML_Import/MusicXmlImporter.h"
 #include "Logging.h"
 #include "MIDI/Conversion/ScoreMidiSync.h"
+#include "MIDI/Dialogs/JukeboxDialogs.h"
+#include "MIDI/Dialogs/MidiDeviceDialog.h"
+#include "MIDI/Dialogs/MidiMetronomeDialog.h"
+#include "MIDI/Dialogs/MidiPlayRangeDialog.h"
+#include "MIDI/Dialogs/MiniConsole.h"
 #include "MIDI/Jukebox/Jukebox.h"
 #include "MIDI/Midi.h"
 #include "MIDI/MidiInstrument.h"
@@ -55,6 +60,15 @@
 namespace bv {
 
 namespace {
+
+// The main window's mini console, or null.
+CBVMiniConsole* MainMiniConsole()
+{
+    CBrevisto4App* pApp = GetBrevistoApp();
+    CMainFrame* pFrame = pApp ? pApp->GetMainFrame() : nullptr;
+    return pFrame ? pFrame->GetMiniConsole() : nullptr;
+}
+
 
 CString MidiProgramName(int nKind, int nProgram)
 {
@@ -94,7 +108,19 @@ void InstallNativeSounds()
     });
     MainFrameDialogHooks hooks = GetMainFrameDialogHooks();
     hooks.runPlaybackSetupDialog = &RunVstPlaybackSetupDialog;
+    hooks.runMidiDeviceDialog = &DoMidiDeviceDialog;
+    hooks.runJukeboxDialog = [](CWnd* pParent) -> INT_PTR {
+        CJukeboxDialog dialog(pParent);
+        return dialog.DoModal();
+    };
+    hooks.floatingJukebox = [](CWnd* pParent, bool bCreate) -> CWnd* {
+        return CJukeboxFloating::Instance(bCreate, pParent);
+    };
     SetMainFrameDialogHooks(std::move(hooks));
+    SetPlaybackSetupAppliedHook([]() {
+        if (CBrevisto4App* pApp = GetBrevistoApp())
+            pApp->ApplyPlaybackSetupToAllDocuments();
+    });
 }
 
 } // namespace
@@ -276,6 +302,33 @@ void InstallScoreFileServices()
         return true;
     };
     commandHooks.runDrumTrackDialog = &RunDrumTrackCreateDialog;
+    SetMiniConsoleLocator(&MainMiniConsole);
+    MidiConsoleNotifier::SetNotifyHook(&RouteMidiConsoleNotice);
+    commandHooks.notifyMiniConsole = [](CBrevisto4Doc* pDoc, int nCode) {
+        if (CBVMiniConsole* pMini = GetMiniConsole())
+            pMini->OnPlaybackUpdate(pDoc, nCode);
+    };
+    commandHooks.playbackRangeMidi = &GetConsoleMidi;
+    commandHooks.updatePlaybackRangeControls = &UpdatePlaybackRangeControls;
+    commandHooks.runMetronomeDialog = &RunMidiMetronomeDialog;
+    commandHooks.pointPlayRangeDialog = &CMidiPlayRangeDialog::PointInstance;
+    commandHooks.createPlayRangeDialog = &CMidiPlayRangeDialog::OpenInstance;
+    commandHooks.isPlayRangeDialogOpen = []() { return CMidiPlayRangeDialog::GetInstance() != nullptr; };
+    commandHooks.closePlayRangeDialog = &CMidiPlayRangeDialog::CloseInstance;
+    commandHooks.playRangeDialogMidi = []() -> CMidi* {
+        CMidiPlayRangeDialog* pDialog = CMidiPlayRangeDialog::GetInstance();
+        return pDialog ? pDialog->GetMidi() : nullptr;
+    };
+    // A score frame activated on another document: the playback controls
+    // and the play-range dialog follow its model.
+    SetScoreFrameActivationHook([](CEMFFrame*, CDocument* pDocument) {
+        auto* pDoc = dynamic_cast<CBrevisto4Doc*>(pDocument);
+        CMidi* pMidi = pDoc ? pDoc->GetMidi() : nullptr;
+        if (!pMidi)
+            return;
+        UpdatePlaybackRangeControls(pMidi);
+        CMidiPlayRangeDialog::PointInstance(pMidi);
+    });
     SetScoreDocumentCommandHooks(std::move(commandHooks));
     SetMidiClipboardAccessor([]() -> CMidiClipboard* {
         CBrevisto4App* pApp = GetBrevistoApp();

@@ -9,7 +9,7 @@ namespace midiseams {
 MidiPlayEngineFactory g_engineFactory = nullptr;
 IMidiPortManager* g_pPortManager = nullptr;
 IMidiMessageSink* g_pMessageSink = nullptr;
-CMidiConsole::NotifyHook g_consoleHook = nullptr;
+MidiConsoleNotifier::NotifyHook g_consoleHook = nullptr;
 IScoreMidiSynchroniser* g_pSynchroniser = nullptr;
 IMidiDrumTrackBuilder* g_pDrumBuilder = nullptr;
 
@@ -77,13 +77,13 @@ IMidiMessageSink* GetMidiMessageSink()
     return midiseams::g_pMessageSink;
 }
 
-void CMidiConsole::Notify(IMidiDocument* pDoc, int nCode, LPARAM lData)
+void MidiConsoleNotifier::Notify(IMidiDocument* pDoc, int nCode, LPARAM lData)
 {
     if (midiseams::g_consoleHook)
         midiseams::g_consoleHook(pDoc, nCode, lData);
 }
 
-CMidiConsole::NotifyHook CMidiConsole::SetNotifyHook(NotifyHook hook)
+MidiConsoleNotifier::NotifyHook MidiConsoleNotifier::SetNotifyHook(NotifyHook hook)
 {
     return std::exchange(midiseams::g_consoleHook, hook);
 }

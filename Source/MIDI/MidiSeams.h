@@ -260,7 +260,7 @@ void NotifyMidiSequenceGone(CMidi* pMidi);
 
 // --- MIDI console ------------------------------------------------------------
 
-class CMidiConsole
+class MidiConsoleNotifier
 {
 public:
     using NotifyHook = void (*)(IMidiDocument* pDoc, int nCode, LPARAM lData);

@@ -5,6 +5,9 @@
 #include "BVToolBtn.h"
 #include "BlueTabBar.h"
 #include "DocumentClasses.h"
+#include "MIDI/Dialogs/JukeboxDialogs.h"
+#include "MIDI/Jukebox/Jukebox.h"
+#include "MIDI/MidiSeams.h"
 #include "Score/Model/Properties.h"
 #include "ResourceStrings.h"
 #include "SettingsCatalogue.h"
@@ -430,24 +433,56 @@ TEST_F(MainFrameTest, TabbedViewCommandTogglesSettingAndMdiMode)
 TEST_F(MainFrameTest, MidiDevicesShowsThePlaybackPageWhateverTheDialogAnswers)
 {
     m_pFrame = MakeFrame();
-    std::vector<int> notified;
+    static std::vector<int> notified;
+    notified.clear();
     int nDialogRuns = 0;
     MainFrameDialogHooks hooks;
     hooks.runMidiDeviceDialog = [&]() -> INT_PTR {
         ++nDialogRuns;
         return 2;
     };
-    hooks.notifyMidiConsole = [&](CDocument* pDoc, int nCode, LPARAM) {
-        EXPECT_EQ(pDoc, nullptr);
-        notified.push_back(nCode);
-    };
+    MidiConsoleNotifier::NotifyHook oldNotify =
+        MidiConsoleNotifier::SetNotifyHook([](IMidiDocument* pDoc, int nCode, LPARAM) {
+            EXPECT_EQ(pDoc, nullptr);
+            notified.push_back(nCode);
+        });
     MainFrameDialogHooks previous = SetMainFrameDialogHooks(hooks);
     ASSERT_EQ(Bar().GetCurrentPage(), 1u);
     m_pFrame->OnMidiDevices();
     SetMainFrameDialogHooks(previous);
+    MidiConsoleNotifier::SetNotifyHook(oldNotify);
     EXPECT_EQ(nDialogRuns, 1);
     EXPECT_EQ(Bar().GetCurrentPage(), 8u);
     EXPECT_EQ(notified, std::vector<int>{18});
+}
+
+TEST_F(MainFrameTest, ClosingTheNowPlayingWindowStopsTheJukeboxAndReopensThePlaylist)
+{
+    m_pFrame = MakeFrame();
+    int nPlaylistRuns = 0;
+    MainFrameDialogHooks hooks = GetMainFrameDialogHooks();
+    hooks.runJukeboxDialog = [&nPlaylistRuns](CWnd*) -> INT_PTR {
+        ++nPlaylistRuns;
+        return 2;
+    };
+    hooks.floatingJukebox = [](CWnd* pParent, bool bCreate) -> CWnd* {
+        return CJukeboxFloating::Instance(bCreate, pParent);
+    };
+    MainFrameDialogHooks previous = SetMainFrameDialogHooks(hooks);
+    CJukebox::Instance(true)->Playlist() = {"one.enf"};
+    CJukeboxFloating* pWindow = CJukeboxFloating::Instance(true, m_pFrame);
+    ASSERT_NE(pWindow, nullptr);
+    // While the window exists the command only raises it.
+    m_pFrame->OnJukebox();
+    EXPECT_EQ(nPlaylistRuns, 0);
+    pWindow->OnCancel();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetMainFrameDialogHooks(previous);
+    EXPECT_EQ(CJukeboxFloating::Instance(false, nullptr), nullptr);
+    EXPECT_FALSE(CJukebox::IsPlaying());
+    EXPECT_EQ(nPlaylistRuns, 1);
+    CJukebox::DeleteInstance();
 }
 
 TEST_F(MainFrameTest, MiniConsoleToggleFollowsItsShownState)
@@ -456,9 +491,9 @@ TEST_F(MainFrameTest, MiniConsoleToggleFollowsItsShownState)
     BVQtAction* pAction = BVQtActionManager::Instance()->FindAction(32935);
     ASSERT_NE(pAction, nullptr);
     CBVMiniConsole* pConsole = m_pFrame->GetMiniConsole();
-    ASSERT_FALSE(pConsole->IsShown());
+    ASSERT_FALSE(pConsole->IsConsoleShown());
     pAction->trigger();
-    EXPECT_TRUE(pConsole->IsShown());
+    EXPECT_TRUE(pConsole->IsConsoleShown());
     EXPECT_TRUE(pAction->isChecked());
     m_pFrame->close();
     QCoreApplication::processEvents();
@@ -495,13 +530,13 @@ TEST_F(MainFrameTest, TheMiniConsoleTransportRunsTheActiveScoreDocumentsCommands
     CBVMiniConsole* pConsole = m_pFrame->GetMiniConsole();
     TransportDoc doc;
     BVQtActionManager::SetActiveTargetResolver([&doc](CWnd*, CommandTargets& targets) { targets.pDocument = &doc; });
-    pConsole->PlayPause();
-    pConsole->Stop();
-    pConsole->ToBeginning();
+    pConsole->OnPlay();
+    pConsole->OnStop();
+    pConsole->OnRewind();
     BVQtActionManager::SetActiveTargetResolver(&frameLayerTargets);
     EXPECT_EQ(doc.calls, (std::vector<std::string>{"play-pause", "stop", "rewind"}));
     // Without an active score document nothing runs.
-    pConsole->PlayPause();
+    pConsole->OnPlay();
     EXPECT_EQ(doc.calls.size(), 3u);
 }
 

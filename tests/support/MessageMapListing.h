@@ -126,10 +126,12 @@ inline const std::set<std::string>& MidiClasses()
 // Compared by the MIDI editor tests: the view bases and the editing dialogs.
 inline const std::set<std::string>& MidiEditorClasses()
 {
-    static const std::set<std::string> classes = {"CMidiEventDialog", "CMidiFileDialog", "CMidiFormView",
-                                                  "CMidiScrView", "CMidiSelectionDialog",
-                                                  "CMidiSystemDialog", "CMidiVelocityDurationDialog",
-                                                  "CMidiPasteDialog", "CMidiTrackDialog", "CNewEventDialog"};
+    static const std::set<std::string> classes = {
+        "CBVMiniConsoleSlider", "CBVToolBoxSlider", "CJukeboxButton", "CJukeboxDialog",
+        "CJukeboxFloating", "CMidiDeviceDialog", "CMidiEventDialog", "CMidiFileDialog",
+        "CMidiFormView", "CMidiMetronomeDialog", "CMidiPasteDialog", "CMidiPlayRangeDialog",
+        "CMidiScrView", "CMidiSelectionDialog", "CMidiSystemDialog", "CMidiTrackDialog",
+        "CMidiVelocityDurationDialog", "CNewEventDialog"};
     return classes;
 }
 
@@ -213,13 +215,11 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CBrevisto4View", "CMidiBaseFrame", "CMidiConsole", "CMidiEventList",
         "CMidiFrame", "CMidiKaraokeView", "CMidiOverView", "CMidiPianoRoll", "CMidiPlayback",
         // subsystems not built
-        "CBVMiniConsoleSlider", "CBVToolBoxSlider",
         "CBracketDlg", "CChanBox", "CDialogPaste", "CEMFSystemDlg", "CFirstPageDlg",
-        "CFluidSynthSoundfontsLibraryDlg", "CGrCtControllerCmb", "CJukebox", "CJukeboxButton",
-        "CJukeboxDialog", "CJukeboxFloating", "CLScroll", "CMCButton", "CMCCheckBox",
-        "CMCScrollBar", "CMidiConsoleViewProxy", "CMidiControllersView", "CMidiDeviceDialog",
-        "CMidiEventListBox", "CMidiMetronomeDialog", "CMidiNewView", "CMidiPlayRangeDialog",
-        "CMidiSplitter", "CMidiViewBase", "CPageTemplateSettings", "CRecognitionDlg",
+        "CFluidSynthSoundfontsLibraryDlg", "CGrCtControllerCmb", "CJukebox", "CLScroll",
+        "CMCButton", "CMCCheckBox", "CMCScrollBar", "CMidiConsoleViewProxy",
+        "CMidiControllersView", "CMidiEventListBox", "CMidiNewView", "CMidiSplitter",
+        "CMidiViewBase", "CPageTemplateSettings", "CRecognitionDlg",
         "CStaffPropDlg", "CStemPropDlg", "CTempoCtrl",
         "CTempoDlg", "CTextCtrl", "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg",
         "CTrPlDlg", "CVstEditorWnd", "CVstPlaybackSetupDialog",

@@ -234,8 +234,10 @@ CBrevisto4Doc::~CBrevisto4Doc()
         if (h.playbackRangeMidi && h.playbackRangeMidi() == m_pMidi && h.updatePlaybackRangeControls)
             h.updatePlaybackRangeControls(nullptr);
     }
+    // The play-range dialog never keeps this document's model.
+    const bool bRangeShowsThis = m_pMidi && h.playRangeDialogMidi && h.playRangeDialogMidi() == m_pMidi;
     if (h.isPlayRangeDialogOpen && h.isPlayRangeDialogOpen() && h.closePlayRangeDialog &&
-        !(h.hasActiveView && h.hasActiveView()))
+        (bRangeShowsThis || !(h.hasActiveView && h.hasActiveView())))
         h.closePlayRangeDialog();
     delete m_pScore;
     m_pScore = nullptr;
@@ -392,7 +394,7 @@ int CBrevisto4Doc::CreateEmptyMidi(bool bOpenView)
     const ScoreDocumentCommandHooks& h = GetScoreDocumentCommandHooks();
     if (h.notifyMiniConsole)
         h.notifyMiniConsole(this, kHintRecordState);
-    CMidiConsole::Notify(this, kHintRecordState, 0);
+    MidiConsoleNotifier::Notify(this, kHintRecordState, 0);
     scoredoc_detail::clearLaunchFlags(kLaunchNewMidi | kLaunchNewMidiWithView);
     return 1;
 }

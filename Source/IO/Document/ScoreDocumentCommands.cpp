@@ -211,7 +211,7 @@ void CBrevisto4Doc::OnRewind()
     m_pMidi->SetPlayPosition(-1);
     UpdateMidiViews(nullptr, kHintPlayPosition, nullptr);
     if (doccmd_detail::consoleMidi() == m_pMidi)
-        CMidiConsole::Notify(this, kHintPlayPosition, 0);
+        MidiConsoleNotifier::Notify(this, kHintPlayPosition, 0);
 }
 
 void CBrevisto4Doc::OnPlayPause()
@@ -349,7 +349,7 @@ void CBrevisto4Doc::OnRecord()
         m_pRecordView2 = nullptr;
         m_bNewTrack = false;
         doccmd_detail::notifyMiniConsole(this, kHintRecordState);
-        CMidiConsole::Notify(this, kHintRecordState, 0);
+        MidiConsoleNotifier::Notify(this, kHintRecordState, 0);
         return;
     }
     if (const auto& fn = doccmd_detail::hooks().ensurePlayback)
@@ -361,7 +361,7 @@ void CBrevisto4Doc::OnRecordNewTrack()
     if (m_pRecordView) {
         OnRecord();
         doccmd_detail::notifyMiniConsole(this, kHintRecordState);
-        CMidiConsole::Notify(this, kHintRecordState, 0);
+        MidiConsoleNotifier::Notify(this, kHintRecordState, 0);
         return;
     }
     if (const auto& fn = doccmd_detail::hooks().ensurePlayback)

@@ -100,6 +100,8 @@ struct ScoreDocumentCommandHooks
     // The play-range dialog is open; close it.
     std::function<bool()> isPlayRangeDialogOpen;
     std::function<void()> closePlayRangeDialog;
+    // The model the play-range dialog shows (null: none).
+    std::function<CMidi*()> playRangeDialogMidi;
     // The main window's playback-range controls: the model they hold; show a
     // model's play range there (null clears them).
     std::function<CMidi*()> playbackRangeMidi;

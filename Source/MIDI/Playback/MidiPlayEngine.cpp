@@ -652,7 +652,7 @@ void CMidiPlayEngine::SetPositions(int nPlayed, bool bResetEnds)
 void CMidiPlayEngine::NotifyConsoles(int nCode)
 {
     IMidiDocument* pDoc = m_pMidi ? m_pMidi->GetDocument() : nullptr;
-    CMidiConsole::Notify(pDoc, nCode, 0);
+    MidiConsoleNotifier::Notify(pDoc, nCode, 0);
 }
 
 void CMidiPlayEngine::UpdatePosition(int nNotated)

@@ -564,7 +564,7 @@ void MidiPortManager::SetChannelProgram(int nProgram, CMidiInstrument* pInstrume
     } else if (CMidi* pMidi = pInstrument ? pInstrument->GetMidi() : nullptr) {
         AssignChannels(pMidi);
     }
-    CMidiConsole::Notify(nullptr, kCodeProgram, 0);
+    MidiConsoleNotifier::Notify(nullptr, kCodeProgram, 0);
 }
 
 void MidiPortManager::SetChannelVolume(int nVolume, CMidiInstrument* pInstrument)
@@ -574,7 +574,7 @@ void MidiPortManager::SetChannelVolume(int nVolume, CMidiInstrument* pInstrument
     if (MidiChannelSettings* pRecord = GetChannelSettings(pInstrument->GetPort(), pInstrument->GetChannel()))
         pRecord->volume = nVolume;
     RefreshChannelUsers(pInstrument->GetPort(), pInstrument->GetChannel());
-    CMidiConsole::Notify(nullptr, kCodeVolume, 0);
+    MidiConsoleNotifier::Notify(nullptr, kCodeVolume, 0);
 }
 
 void MidiPortManager::SetChannelPan(int nPan, CMidiInstrument* pInstrument)
@@ -584,7 +584,7 @@ void MidiPortManager::SetChannelPan(int nPan, CMidiInstrument* pInstrument)
     if (MidiChannelSettings* pRecord = GetChannelSettings(pInstrument->GetPort(), pInstrument->GetChannel()))
         pRecord->pan = nPan;
     RefreshChannelUsers(pInstrument->GetPort(), pInstrument->GetChannel());
-    CMidiConsole::Notify(nullptr, kCodePan, 0);
+    MidiConsoleNotifier::Notify(nullptr, kCodePan, 0);
 }
 
 void MidiPortManager::SetChannelTransposition(int nTransposition, CMidiInstrument* pInstrument)
@@ -594,7 +594,7 @@ void MidiPortManager::SetChannelTransposition(int nTransposition, CMidiInstrumen
     if (MidiChannelSettings* pRecord = GetChannelSettings(pInstrument->GetPort(), pInstrument->GetChannel()))
         pRecord->transposition = std::int8_t(nTransposition);
     RefreshChannelUsers(pInstrument->GetPort(), pInstrument->GetChannel());
-    CMidiConsole::Notify(nullptr, kCodeTransposition, 0);
+    MidiConsoleNotifier::Notify(nullptr, kCodeTransposition, 0);
 }
 
 void MidiPortManager::UpdatePan(CMidiInstrument* pInstrument)

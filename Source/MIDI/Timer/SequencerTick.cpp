@@ -1,6 +1,7 @@
 // The sequencer's timebase, song clock, timer tick and commands.
 #include "MIDI/Timer/Timer16.h"
 
+#include <atomic>
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
@@ -946,10 +947,21 @@ void AllNotesOff16()
     s.accentSounding = s.normalSounding = false;
 }
 
+namespace {
+std::atomic<SequencerCommandObserver> g_commandObserver{nullptr};
+} // namespace
+
+SequencerCommandObserver SetSequencerCommandObserver(SequencerCommandObserver observer)
+{
+    return g_commandObserver.exchange(observer);
+}
+
 void MidiMessage16(std::uint32_t message, std::uint32_t extra)
 {
     SequencerGuard guard;
     if (message & 0x80000000u) {
+        if (SequencerCommandObserver observer = g_commandObserver.load())
+            observer(message);
         RunCommand(message, std::int32_t(extra));
         return;
     }

@@ -137,6 +137,10 @@ void DisableSound16();
 void AllNotesOff16();
 // A short message now (extra: ports to enable as well), or a command.
 void MidiMessage16(std::uint32_t message, std::uint32_t extra);
+// Told of every command word (bit 31 set) before it runs; returns the
+// observer it replaces.
+using SequencerCommandObserver = void (*)(std::uint32_t message);
+SequencerCommandObserver SetSequencerCommandObserver(SequencerCommandObserver observer);
 
 // Like InitializeDll16 without keeping a window; the arguments are ignored.
 int DllEntryPoint(std::uint32_t, std::uint16_t, std::uint16_t, std::uint16_t, std::uint32_t, std::uint16_t);

@@ -13267,4 +13267,193 @@ ganze Dauer</translation>
         <translation>Ausrichtung anwenden</translation>
     </message>
 </context>
+<context>
+    <name>CMidiPlayRangeDialog</name>
+    <message>
+        <source>Set Playback Range</source>
+        <translation>Wiedergabebereich festlegen</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>Von</translation>
+    </message>
+    <message>
+        <source>to</source>
+        <translation>bis</translation>
+    </message>
+    <message>
+        <source>measure</source>
+        <translation>Takt</translation>
+    </message>
+    <message>
+        <source>Loop</source>
+        <translation>Schleife</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>Abspielen</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>CBVMiniConsoleWidget</name>
+    <message>
+        <source>Mini Console</source>
+        <translation>Mini-Konsole</translation>
+    </message>
+</context>
+<context>
+    <name>CBVMiniConsole</name>
+    <message>
+        <source>Mini Console</source>
+        <translation>Mini-Konsole</translation>
+    </message>
+</context>
+<context>
+    <name>CMidiMetronomeDialog</name>
+    <message>
+        <source>Metronome Settings</source>
+        <translation>Metronom-Einstellungen</translation>
+    </message>
+    <message>
+        <source>Metronome On</source>
+        <translation>Metronom ein</translation>
+    </message>
+    <message>
+        <source>Synchro On</source>
+        <translation>Synchro ein</translation>
+    </message>
+    <message>
+        <source>Step On</source>
+        <translation>Schritt ein</translation>
+    </message>
+    <message>
+        <source>Primary beat</source>
+        <translation>Hauptschlag</translation>
+    </message>
+    <message>
+        <source>Secondary beat</source>
+        <translation>Nebenschlag</translation>
+    </message>
+    <message>
+        <source>Pitch:</source>
+        <translation>Tonhöhe:</translation>
+    </message>
+    <message>
+        <source>Volume:</source>
+        <translation>Lautstärke:</translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation>Ein</translation>
+    </message>
+    <message>
+        <source>MIDI Channel:</source>
+        <translation>MIDI-Kanal:</translation>
+    </message>
+    <message>
+        <source>MIDI Port:</source>
+        <translation>MIDI-Port:</translation>
+    </message>
+    <message>
+        <source>Lead-in meas:</source>
+        <translation>Vorzähltakte:</translation>
+    </message>
+</context>
+<context>
+    <name>CMidiDeviceDlg</name>
+    <message>
+        <source>Playback Setup</source>
+        <translation>Wiedergabe-Einrichtung</translation>
+    </message>
+    <message>
+        <source>MIDI Port</source>
+        <translation>MIDI-Port</translation>
+    </message>
+    <message>
+        <source>Sound Source</source>
+        <translation>Klangquelle</translation>
+    </message>
+    <message>
+        <source>Settings:</source>
+        <translation>Einstellungen:</translation>
+    </message>
+    <message>
+        <source>Refresh Midi Devices</source>
+        <translation>MIDI-Geräte aktualisieren</translation>
+    </message>
+</context>
+<context>
+    <name>CJukeboxDialog</name>
+    <message>
+        <source>Jukebox</source>
+        <translation>Jukebox</translation>
+    </message>
+    <message>
+        <source>Add a file</source>
+        <translation>Datei hinzufügen</translation>
+    </message>
+    <message>
+        <source>Playlist</source>
+        <translation>Wiedergabeliste</translation>
+    </message>
+    <message>
+        <source>Move up</source>
+        <translation>Nach oben</translation>
+    </message>
+    <message>
+        <source>Move down</source>
+        <translation>Nach unten</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Pause between files:</source>
+        <translation>Pause zwischen Dateien:</translation>
+    </message>
+    <message>
+        <source>seconds</source>
+        <translation>Sekunden</translation>
+    </message>
+    <message>
+        <source>Play this list</source>
+        <translation>Diese Liste abspielen</translation>
+    </message>
+    <message>
+        <source>Close Jukebox</source>
+        <translation>Jukebox schließen</translation>
+    </message>
+</context>
+<context>
+    <name>CJukeboxFloating</name>
+    <message>
+        <source>Jukebox</source>
+        <translation>Jukebox</translation>
+    </message>
+    <message>
+        <source>Now playing</source>
+        <translation>Jetzt läuft</translation>
+    </message>
+    <message>
+        <source>Next up</source>
+        <translation>Als Nächstes</translation>
+    </message>
+    <message>
+        <source>Loading. Please wait...</source>
+        <translation>Wird geladen. Bitte warten...</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+</context>
 </TS>

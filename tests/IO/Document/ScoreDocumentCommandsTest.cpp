@@ -146,7 +146,7 @@ protected:
         g_pEngine = &m_engine;
         g_consoleNotes.clear();
         m_oldFactory = bv::SetMidiPlayEngineFactory([](CMidi*) -> bv::IMidiPlayEngine* { return g_pEngine; });
-        m_oldNotify = bv::CMidiConsole::SetNotifyHook(
+        m_oldNotify = bv::MidiConsoleNotifier::SetNotifyHook(
             [](bv::IMidiDocument* pDoc, int nCode, bv::LPARAM) { g_consoleNotes.push_back({pDoc, nCode}); });
 
         bv::ScoreDocumentCommandHooks hooks;
@@ -198,7 +198,7 @@ protected:
         if (Started()) {
             m_docs.clear();
             bv::SetScoreDocumentCommandHooks(m_oldCommandHooks);
-            bv::CMidiConsole::SetNotifyHook(m_oldNotify);
+            bv::MidiConsoleNotifier::SetNotifyHook(m_oldNotify);
             bv::SetMidiPlayEngineFactory(m_oldFactory);
             g_pEngine = nullptr;
         }
@@ -230,7 +230,7 @@ protected:
     CommandsTestView m_recordView;
     RecordingEngine m_engine;
     bv::MidiPlayEngineFactory m_oldFactory = nullptr;
-    bv::CMidiConsole::NotifyHook m_oldNotify = nullptr;
+    bv::MidiConsoleNotifier::NotifyHook m_oldNotify = nullptr;
     bv::ScoreDocumentCommandHooks m_oldCommandHooks;
     std::vector<bv::UINT> m_pages;
     bool m_bJukebox = false;

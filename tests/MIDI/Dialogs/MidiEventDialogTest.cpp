@@ -4,6 +4,11 @@
 #include "MIDI/Views/MidiEditorTestSupport.h"
 
 #include "MIDI/Dialogs/MidiEventDialog.h"
+#include "MIDI/Dialogs/JukeboxDialogs.h"
+#include "MIDI/Dialogs/MidiDeviceDialog.h"
+#include "MIDI/Dialogs/MidiMetronomeDialog.h"
+#include "MIDI/Dialogs/MidiPlayRangeDialog.h"
+#include "MIDI/Dialogs/MiniConsole.h"
 #include "MIDI/Dialogs/MidiFileDialog.h"
 #include "MIDI/Dialogs/MidiPasteDialog.h"
 #include "MIDI/Dialogs/MidiSelectionDialog.h"
@@ -254,9 +259,11 @@ TEST(MidiEditorForms, EveryTextHasAGermanTranslationInItsFormsContext)
 {
     QTranslator translator;
     ASSERT_TRUE(translator.load(bv::test::BuildPath("Source/Brevisto4/translations/Brevisto_de.qm")));
-    for (const char* pszForm : {"CMidiEventDialog", "CMidiSelectionDialog", "CMidiSystemDialog",
-                                "CMidiVelocityDurationDialog", "CMidiPasteDialog", "CMidiTrackDialog",
-                                "CNewEventDialog"}) {
+    for (const char* pszForm : {
+             "CMidiEventDialog", "CJukeboxDialog", "CJukeboxFloating", "CMidiDeviceDlg",
+             "CMidiMetronomeDialog", "CMidiPasteDialog", "CMidiPlayRangeDialog",
+             "CMidiSelectionDialog", "CMidiSystemDialog", "CMidiTrackDialog",
+             "CMidiVelocityDurationDialog", "CNewEventDialog"}) {
         const auto texts = bv::test::ReadFormTexts(
             bv::test::SourcePath((std::string("Source/MIDI/Dialogs/Forms/") + pszForm + ".ui").c_str()));
         for (const bv::test::FormText& t : texts) {
@@ -319,6 +326,32 @@ TEST(MidiEditorMaps, TheMapsMatchTheListing)
                                           {BV_OWN(WM_COMMAND, 1, 20906, CNewEventDialog, pfn, void(), OnTypeChanged)});
     AddBaseMapCheck<CMidiScrView, CScrView>(checks, "CMidiScrView");
     AddBaseMapCheck<CMidiFormView, CFormView>(checks, "CMidiFormView");
+    using R = CMidiPlayRangeDialog;
+    AddMapCheck<R, CDialog>(checks, "CMidiPlayRangeDialog", "CDialog",
+                            {BV_OWN(WM_COMMAND, 0, 1, R, pfn, void(), OnPlay),
+                             BV_OWN(WM_COMMAND, 0, 1024, R, pfn, void(), OnFromFirst),
+                             BV_OWN(WM_COMMAND, 0, 1025, R, pfn, void(), OnToLast),
+                             BV_OWN(WM_COMMAND, 0, 1026, R, pfn, void(), OnApplyAndClose),
+                             BV_OWN(WM_COMMAND, 0, 1027, R, pfn, void(), OnCancelRange)});
+    AddBaseMapCheck<CMidiMetronomeDialog, CDialog>(checks, "CMidiMetronomeDialog");
+    AddBaseMapCheck<CMidiDeviceDialog, CDialog>(checks, "CMidiDeviceDialog");
+    using J = CJukeboxDialog;
+    AddMapCheck<J, CDialog>(checks, "CJukeboxDialog", "CDialog",
+                            {BV_OWN(WM_COMMAND, 0, 3, J, pfn, void(), OnRemove),
+                             BV_OWN(WM_COMMAND, 0, 2012, J, pfn, void(), OnAddFiles),
+                             BV_OWN(WM_COMMAND, 0, 2017, J, pfn, void(), OnMoveUp),
+                             BV_OWN(WM_COMMAND, 0, 2018, J, pfn, void(), OnMoveDown),
+                             BV_OWN(0x0400, 0, 0, J, pfn, void(), OnPlaybackStartMessage),
+                             BV_OWN(0x0401, 0, 0, J, pfn, void(), OnPlaybackStopMessage)});
+    using F = CJukeboxFloating;
+    AddMapCheck<F, CDialog>(checks, "CJukeboxFloating", "CDialog",
+                            {BV_OWN(WM_COMMAND, 0, 4, F, pfn, void(), OnPauseClicked),
+                             BV_OWN(0x0405, 0, 0, F, pfn, void(), OnEntryChanged),
+                             BV_OWN(0x0406, 0, 0, F, pfn, void(), OnLoadingStarted),
+                             BV_OWN(0x0407, 0, 0, F, pfn, void(), OnLoadingFinished)});
+    AddMapCheck<CJukeboxButton, CWnd>(checks, "CJukeboxButton", "CWnd", {});
+    AddBaseMapCheck<CBVToolBoxSlider, CWnd>(checks, "CBVToolBoxSlider");
+    AddBaseMapCheck<CBVMiniConsoleSlider, CWnd>(checks, "CBVMiniConsoleSlider");
     std::set<std::string> checked;
     for (const auto& [cls, check] : checks)
         checked.insert(cls);
