@@ -7,6 +7,7 @@
 #include "Dialogs/AddEmptyPagesDlg.h"
 #include "Dialogs/AltEndRepDlg.h"
 #include "Dialogs/ArpeggioPropDlg.h"
+#include "Dialogs/BracketDlg.h"
 #include "Dialogs/BarlinePropertiesDlg.h"
 #include "Dialogs/DynaChunkPropDlg.h"
 #include "Dialogs/ElementDialogServices.h"
@@ -1057,6 +1058,19 @@ TEST(ElementDialogMaps, TheMapsMatchTheListing)
          BV_OWN(WM_COMMAND, 1, 2036, CExpressionDlg, pfn, void(), OnExpressionSelected),
          BV_OWN(WM_COMMAND, 5, 2036, CExpressionDlg, pfn, void(), OnExpressionChanged)});
     AddBaseMapCheck<CDynaChunkPropDlg, CDialog>(checks, "CDynaChunkPropDlg");
+    AddMapCheck<CBracketDlg, CDialog>(
+        checks, "CBracketDlg", "CDialog",
+        {BV_OWN(WM_COMMAND, 0, 1024, CBracketDlg, pfn, void(), OnBraceSet),
+         BV_OWN(WM_COMMAND, 0, 1025, CBracketDlg, pfn, void(), OnBraceClear),
+         BV_OWN(WM_COMMAND, 0, 1026, CBracketDlg, pfn, void(), OnClearSelected),
+         BV_OWN(WM_COMMAND, 0, 1027, CBracketDlg, pfn, void(), OnBarlineSet),
+         BV_OWN(WM_COMMAND, 0, 1028, CBracketDlg, pfn, void(), OnBarlineClear),
+         BV_OWN(WM_COMMAND, 0, 1029, CBracketDlg, pfn, void(), OnGrandSet),
+         BV_OWN(WM_COMMAND, 0, 1030, CBracketDlg, pfn, void(), OnGrandClear),
+         BV_OWN(WM_COMMAND, 0, 1040, CBracketDlg, pfn, void(), OnGroupsCorrection),
+         BV_OWN(WM_COMMAND, 0, 1041, CBracketDlg, pfn, void(), OnByBrackets),
+         BV_OWN(WM_COMMAND, 0, 1042, CBracketDlg, pfn, void(), OnBreakByStaff),
+         BV_OWN(WM_COMMAND, 1, 1120, CBracketDlg, pfn, void(), OnSelChange)});
     const auto empty = [&checks]<class C>(const char* name) {
         checks[name] = [name](const std::vector<ListedEntry>&) { ExpectEmptyMap<C, CDialog>(name); };
     };
@@ -1085,7 +1099,7 @@ TEST(ElementDialogForms, EveryTextHasAGermanTranslationInItsFormsContext)
     for (const char* pszForm :
          {"CGotoDlg", "CDynaChunkPropDlg", "CBarlinePropertiesDlg", "CArpeggioPropDlg", "CKeySignaturePropertiesDlg",
           "CTimeSignaturePropertiesDlg", "CExpressionDlg", "CAltEndRepDlg", "CAddEmptyPagesDlg", "CPartNameDlg",
-          "CTrillPropDlg", "CTupletPropertiesDlg"}) {
+          "CTrillPropDlg", "CTupletPropertiesDlg", "CBracketDlg"}) {
         const auto texts = bv::test::ReadFormTexts(
             bv::test::SourcePath((std::string("Source/Dialogs/Forms/") + pszForm + ".ui").c_str()));
         for (const bv::test::FormText& t : texts) {

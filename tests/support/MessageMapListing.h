@@ -163,7 +163,8 @@ inline const std::set<std::string>& ImageEditorClasses()
 inline const std::set<std::string>& ElementDialogClasses()
 {
     static const std::set<std::string> classes = {
-        "CAddEmptyPagesDlg", "CAltEndRepDlg", "CArpeggioPropDlg", "CBarlinePropertiesDlg", "CDynaChunkPropDlg",
+        "CAddEmptyPagesDlg", "CAltEndRepDlg", "CArpeggioPropDlg", "CBarlinePropertiesDlg", "CBracketDlg",
+        "CDynaChunkPropDlg",
         "CExpressionDlg", "CGoToCtrl", "CGotoDlg", "CKeySignaturePropertiesDlg", "CPartNameDlg",
         "CTimeSignaturePropertiesDlg", "CTrillPropDlg", "CTupletPropertiesDlg",
     };
@@ -200,7 +201,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CMidiFrame", "CMidiKaraokeView", "CMidiOverView", "CMidiPianoRoll", "CMidiPlayback",
         // subsystems not built
         "CBVMiniConsoleSlider", "CBVToolBoxSlider",
-        "CBracketDlg", "CChanBox", "CColorCombo", "CColorListBox", "CCustTabDlg",
+        "CChanBox", "CColorCombo", "CColorListBox", "CCustTabDlg",
         "CCustTabLoadTemplateDlg", "CCustTabSaveTemplateDlg", "CDialogDocumentPageSetup", "CDialogPaste",
         "CDrumSetDlg", "CDrumSetLoadTemplateDlg", "CDrumSetSaveTemplateDlg",
         "CDrumStatic", "CEMFPrevNextDialog",

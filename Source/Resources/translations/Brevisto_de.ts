@@ -12442,4 +12442,67 @@ ganze Dauer</translation>
         <translation>Bis:</translation>
     </message>
 </context>
+<context>
+    <name>CBracketDlg</name>
+    <message>
+        <source>Bracketing Options</source>
+        <translation>Klammer-Optionen</translation>
+    </message>
+    <message>
+        <source>Part List:</source>
+        <translation>Stimmenliste:</translation>
+    </message>
+    <message>
+        <source>Grand Staff Group</source>
+        <translation>Akkoladengruppe</translation>
+    </message>
+    <message>
+        <source>{ Set Sel }</source>
+        <translation>{ Ausw. setzen }</translation>
+    </message>
+    <message>
+        <source>{ Clear Sel }</source>
+        <translation>{ Ausw. löschen }</translation>
+    </message>
+    <message>
+        <source>Barline Group</source>
+        <translation>Taktstrichgruppe</translation>
+    </message>
+    <message>
+        <source>| Set Sel |</source>
+        <translation>| Ausw. setzen |</translation>
+    </message>
+    <message>
+        <source>| Clear Sel |</source>
+        <translation>| Ausw. löschen |</translation>
+    </message>
+    <message>
+        <source>Break Barlines by Brackets</source>
+        <translation>Taktstriche an Klammern trennen</translation>
+    </message>
+    <message>
+        <source>Brace Group</source>
+        <translation>Klammergruppe</translation>
+    </message>
+    <message>
+        <source>[ Set Sel ]</source>
+        <translation>[ Ausw. setzen ]</translation>
+    </message>
+    <message>
+        <source>[ Clear Sel ]</source>
+        <translation>[ Ausw. löschen ]</translation>
+    </message>
+    <message>
+        <source>Groups Correction</source>
+        <translation>Gruppenkorrektur</translation>
+    </message>
+    <message>
+        <source>Clear Selected Parts</source>
+        <translation>Ausgewählte Stimmen löschen</translation>
+    </message>
+    <message>
+        <source>Break all Barlines by Staff</source>
+        <translation>Alle Taktstriche je Notenzeile trennen</translation>
+    </message>
+</context>
 </TS>
