@@ -9,6 +9,7 @@
 #include "ExpressionDlg.h"
 #include "GotoDlg.h"
 #include "SignaturePropertiesDlgs.h"
+#include "TempoDlg.h"
 #include "TrillPropDlg.h"
 #include "TupletPropertiesDlg.h"
 
@@ -246,6 +247,20 @@ int RunGoToDialog(GoToRequest& request)
         request.bNewWindow = dialog.m_bNewView != 0;
     }
     return static_cast<int>(nAnswer);
+}
+
+bool RunTempoDialog(int& nBeatUnit, bool& bDotted, int& nBpm)
+{
+    CTempoDlg dialog(AfxGetMainWnd());
+    dialog.m_nUnit = nBeatUnit;
+    dialog.m_bDotted = bDotted ? 1 : 0;
+    dialog.m_nTempo = nBpm;
+    if (dialog.DoModal() != IDOK)
+        return false;
+    nBeatUnit = dialog.m_nUnit;
+    bDotted = dialog.m_bDotted != 0;
+    nBpm = dialog.m_nTempo;
+    return true;
 }
 
 void InstallElementDialogs()

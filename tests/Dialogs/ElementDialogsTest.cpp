@@ -14,6 +14,7 @@
 #include "Dialogs/ExpressionDlg.h"
 #include "Dialogs/GotoDlg.h"
 #include "Dialogs/SignaturePropertiesDlgs.h"
+#include "Dialogs/TempoDlg.h"
 #include "Dialogs/TrillPropDlg.h"
 #include "Dialogs/TupletPropertiesDlg.h"
 
@@ -1058,6 +1059,8 @@ TEST(ElementDialogMaps, TheMapsMatchTheListing)
          BV_OWN(WM_COMMAND, 1, 2036, CExpressionDlg, pfn, void(), OnExpressionSelected),
          BV_OWN(WM_COMMAND, 5, 2036, CExpressionDlg, pfn, void(), OnExpressionChanged)});
     AddBaseMapCheck<CDynaChunkPropDlg, CDialog>(checks, "CDynaChunkPropDlg");
+    AddBaseMapCheck<CTempoDlg, CDialog>(checks, "CTempoDlg");
+    AddMapCheck<CTempoCtrl, CStatic>(checks, "CTempoCtrl", "CStatic");
     AddMapCheck<CBracketDlg, CDialog>(
         checks, "CBracketDlg", "CDialog",
         {BV_OWN(WM_COMMAND, 0, 1024, CBracketDlg, pfn, void(), OnBraceSet),
@@ -1099,7 +1102,7 @@ TEST(ElementDialogForms, EveryTextHasAGermanTranslationInItsFormsContext)
     for (const char* pszForm :
          {"CGotoDlg", "CDynaChunkPropDlg", "CBarlinePropertiesDlg", "CArpeggioPropDlg", "CKeySignaturePropertiesDlg",
           "CTimeSignaturePropertiesDlg", "CExpressionDlg", "CAltEndRepDlg", "CAddEmptyPagesDlg", "CPartNameDlg",
-          "CTrillPropDlg", "CTupletPropertiesDlg", "CBracketDlg"}) {
+          "CTrillPropDlg", "CTupletPropertiesDlg", "CBracketDlg", "CTempoDlg"}) {
         const auto texts = bv::test::ReadFormTexts(
             bv::test::SourcePath((std::string("Source/Dialogs/Forms/") + pszForm + ".ui").c_str()));
         for (const bv::test::FormText& t : texts) {

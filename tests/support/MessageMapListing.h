@@ -166,7 +166,7 @@ inline const std::set<std::string>& ElementDialogClasses()
         "CAddEmptyPagesDlg", "CAltEndRepDlg", "CArpeggioPropDlg", "CBarlinePropertiesDlg", "CBracketDlg",
         "CDynaChunkPropDlg",
         "CExpressionDlg", "CGoToCtrl", "CGotoDlg", "CKeySignaturePropertiesDlg", "CPartNameDlg",
-        "CTimeSignaturePropertiesDlg", "CTrillPropDlg", "CTupletPropertiesDlg",
+        "CTempoCtrl", "CTempoDlg", "CTimeSignaturePropertiesDlg", "CTrillPropDlg", "CTupletPropertiesDlg",
     };
     return classes;
 }
@@ -216,8 +216,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CMidiVelocityDurationDialog", "CMidiViewBase", "CNewEmfDlg", "CNewEventDialog",
         "CPagePreviewWnd", "CPageTemplateSettings",
         "CRecognitionDlg", "CRelinkDlg",
-        "CStaffPropDlg", "CStemPropDlg", "CTempoCtrl",
-        "CTempoDlg", "CTextCtrl", "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg",
+        "CStaffPropDlg", "CStemPropDlg", "CTextCtrl", "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg",
         "CTrPlDlg", "CVoiceColorsListBox",
         "CVoiceColorsStatic", "CVstEditorWnd", "CVstPlaybackSetupDialog",
     };

@@ -12505,4 +12505,39 @@ ganze Dauer</translation>
         <translation>Alle Taktstriche je Notenzeile trennen</translation>
     </message>
 </context>
+<context>
+    <name>CTempoDlg</name>
+    <message>
+        <source>Tempo</source>
+        <translation>Tempo</translation>
+    </message>
+    <message>
+        <source>Tempo value</source>
+        <translation>Tempowert</translation>
+    </message>
+    <message>
+        <source>Base note</source>
+        <translation>Grundnote</translation>
+    </message>
+    <message>
+        <source>eighth</source>
+        <translation>Achtel</translation>
+    </message>
+    <message>
+        <source>quarter</source>
+        <translation>Viertel</translation>
+    </message>
+    <message>
+        <source>dotted quarter</source>
+        <translation>punktierte Viertel</translation>
+    </message>
+    <message>
+        <source>half</source>
+        <translation>Halbe</translation>
+    </message>
+    <message>
+        <source>Metronome Mark Visibility</source>
+        <translation>Metronomangabe sichtbar</translation>
+    </message>
+</context>
 </TS>
