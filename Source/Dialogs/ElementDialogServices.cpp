@@ -7,6 +7,7 @@
 #include "DialogForms.h"
 #include "DynaChunkPropDlg.h"
 #include "ExpressionDlg.h"
+#include "FirstPageDlg.h"
 #include "GotoDlg.h"
 #include "SignaturePropertiesDlgs.h"
 #include "TempoDlg.h"
@@ -275,6 +276,7 @@ void InstallElementDialogs()
     dialogs.tuplet = &RunTuplet;
     dialogs.measure = &RunMeasure;
     dialogs.emptyPages = &RunEmptyPages;
+    dialogs.header = &RunHeaderDialog;
     SetScoreEditDialogs(std::move(dialogs));
 
     EditingDialogHooks editing;

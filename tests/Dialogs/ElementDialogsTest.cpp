@@ -12,6 +12,7 @@
 #include "Dialogs/DynaChunkPropDlg.h"
 #include "Dialogs/ElementDialogServices.h"
 #include "Dialogs/ExpressionDlg.h"
+#include "Dialogs/FirstPageDlg.h"
 #include "Dialogs/GotoDlg.h"
 #include "Dialogs/SignaturePropertiesDlgs.h"
 #include "Dialogs/TempoDlg.h"
@@ -1060,6 +1061,7 @@ TEST(ElementDialogMaps, TheMapsMatchTheListing)
          BV_OWN(WM_COMMAND, 5, 2036, CExpressionDlg, pfn, void(), OnExpressionChanged)});
     AddBaseMapCheck<CDynaChunkPropDlg, CDialog>(checks, "CDynaChunkPropDlg");
     AddBaseMapCheck<CTempoDlg, CDialog>(checks, "CTempoDlg");
+    AddBaseMapCheck<CFirstPageDlg, CDialog>(checks, "CFirstPageDlg");
     AddMapCheck<CTempoCtrl, CStatic>(checks, "CTempoCtrl", "CStatic");
     AddMapCheck<CBracketDlg, CDialog>(
         checks, "CBracketDlg", "CDialog",
@@ -1102,7 +1104,7 @@ TEST(ElementDialogForms, EveryTextHasAGermanTranslationInItsFormsContext)
     for (const char* pszForm :
          {"CGotoDlg", "CDynaChunkPropDlg", "CBarlinePropertiesDlg", "CArpeggioPropDlg", "CKeySignaturePropertiesDlg",
           "CTimeSignaturePropertiesDlg", "CExpressionDlg", "CAltEndRepDlg", "CAddEmptyPagesDlg", "CPartNameDlg",
-          "CTrillPropDlg", "CTupletPropertiesDlg", "CBracketDlg", "CTempoDlg"}) {
+          "CTrillPropDlg", "CTupletPropertiesDlg", "CBracketDlg", "CTempoDlg", "CFirstPageDlg"}) {
         const auto texts = bv::test::ReadFormTexts(
             bv::test::SourcePath((std::string("Source/Dialogs/Forms/") + pszForm + ".ui").c_str()));
         for (const bv::test::FormText& t : texts) {

@@ -165,7 +165,7 @@ inline const std::set<std::string>& ElementDialogClasses()
     static const std::set<std::string> classes = {
         "CAddEmptyPagesDlg", "CAltEndRepDlg", "CArpeggioPropDlg", "CBarlinePropertiesDlg", "CBracketDlg",
         "CDynaChunkPropDlg",
-        "CExpressionDlg", "CGoToCtrl", "CGotoDlg", "CKeySignaturePropertiesDlg", "CPartNameDlg",
+        "CExpressionDlg", "CFirstPageDlg", "CGoToCtrl", "CGotoDlg", "CKeySignaturePropertiesDlg", "CPartNameDlg",
         "CTempoCtrl", "CTempoDlg", "CTimeSignaturePropertiesDlg", "CTrillPropDlg", "CTupletPropertiesDlg",
     };
     return classes;
@@ -205,7 +205,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CCustTabLoadTemplateDlg", "CCustTabSaveTemplateDlg", "CDialogDocumentPageSetup", "CDialogPaste",
         "CDrumSetDlg", "CDrumSetLoadTemplateDlg", "CDrumSetSaveTemplateDlg",
         "CDrumStatic", "CEMFPrevNextDialog",
-        "CEMFSystemDlg", "CENFSpacingDlg", "CFirstPageDlg", "CFluidSynthSoundfontsLibraryDlg",
+        "CEMFSystemDlg", "CENFSpacingDlg", "CFluidSynthSoundfontsLibraryDlg",
         "CFormatScoreDlg", "CGrCtControllerCmb",
         "CInstrumentTemplatesDialog", "CJukebox", "CJukeboxButton", "CJukeboxDialog",
         "CJukeboxFloating", "CLScroll", "CMCButton", "CMCCheckBox", "CMCScrollBar",

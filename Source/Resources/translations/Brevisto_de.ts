@@ -12540,4 +12540,31 @@ ganze Dauer</translation>
         <translation>Metronomangabe sichtbar</translation>
     </message>
 </context>
+<context>
+    <name>CFirstPageDlg</name>
+    <message>
+        <source>Header</source>
+        <translation>Kopfzeile</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Set Font...</source>
+        <translation>Schrift...</translation>
+    </message>
+    <message>
+        <source>Set Color...</source>
+        <translation>Farbe...</translation>
+    </message>
+    <message>
+        <source>Composer</source>
+        <translation>Komponist</translation>
+    </message>
+    <message>
+        <source>Part Name</source>
+        <translation>Stimmenname</translation>
+    </message>
+</context>
 </TS>
