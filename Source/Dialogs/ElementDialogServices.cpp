@@ -10,6 +10,7 @@
 #include "FirstPageDlg.h"
 #include "GotoDlg.h"
 #include "SignaturePropertiesDlgs.h"
+#include "StemPropDlg.h"
 #include "TempoDlg.h"
 #include "TrillPropDlg.h"
 #include "TupletPropertiesDlg.h"
@@ -277,6 +278,7 @@ void InstallElementDialogs()
     dialogs.measure = &RunMeasure;
     dialogs.emptyPages = &RunEmptyPages;
     dialogs.header = &RunHeaderDialog;
+    dialogs.note = &RunNoteDialog;
     SetScoreEditDialogs(std::move(dialogs));
 
     EditingDialogHooks editing;

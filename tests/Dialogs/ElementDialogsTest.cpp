@@ -15,6 +15,7 @@
 #include "Dialogs/FirstPageDlg.h"
 #include "Dialogs/GotoDlg.h"
 #include "Dialogs/SignaturePropertiesDlgs.h"
+#include "Dialogs/StemPropDlg.h"
 #include "Dialogs/TempoDlg.h"
 #include "Dialogs/TrillPropDlg.h"
 #include "Dialogs/TupletPropertiesDlg.h"
@@ -1062,6 +1063,12 @@ TEST(ElementDialogMaps, TheMapsMatchTheListing)
     AddBaseMapCheck<CDynaChunkPropDlg, CDialog>(checks, "CDynaChunkPropDlg");
     AddBaseMapCheck<CTempoDlg, CDialog>(checks, "CTempoDlg");
     AddBaseMapCheck<CFirstPageDlg, CDialog>(checks, "CFirstPageDlg");
+    AddMapCheck<CStemPropDlg, CDialog>(
+        checks, "CStemPropDlg", "CDialog",
+        {BV_OWN(WM_COMMAND, 0, 2012, CStemPropDlg, pfn, void(), OnBackToDefault),
+         BV_OWN(WM_COMMAND, 0, 2013, CStemPropDlg, pfn, void(), OnDontUse),
+         BV_OWN(WM_COMMAND, 0, 2016, CStemPropDlg, pfn, void(), OnResetDefaults),
+         BV_OWN(WM_NOTIFY, 0xFDD9, 2007, CStemPropDlg, pfn_NOTIFY, void(NMHDR*, LRESULT*), OnSelChangeTab)});
     AddMapCheck<CTempoCtrl, CStatic>(checks, "CTempoCtrl", "CStatic");
     AddMapCheck<CBracketDlg, CDialog>(
         checks, "CBracketDlg", "CDialog",
@@ -1104,7 +1111,7 @@ TEST(ElementDialogForms, EveryTextHasAGermanTranslationInItsFormsContext)
     for (const char* pszForm :
          {"CGotoDlg", "CDynaChunkPropDlg", "CBarlinePropertiesDlg", "CArpeggioPropDlg", "CKeySignaturePropertiesDlg",
           "CTimeSignaturePropertiesDlg", "CExpressionDlg", "CAltEndRepDlg", "CAddEmptyPagesDlg", "CPartNameDlg",
-          "CTrillPropDlg", "CTupletPropertiesDlg", "CBracketDlg", "CTempoDlg", "CFirstPageDlg"}) {
+          "CTrillPropDlg", "CTupletPropertiesDlg", "CBracketDlg", "CTempoDlg", "CFirstPageDlg", "CStemPropDlg"}) {
         const auto texts = bv::test::ReadFormTexts(
             bv::test::SourcePath((std::string("Source/Dialogs/Forms/") + pszForm + ".ui").c_str()));
         for (const bv::test::FormText& t : texts) {

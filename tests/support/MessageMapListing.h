@@ -166,7 +166,7 @@ inline const std::set<std::string>& ElementDialogClasses()
         "CAddEmptyPagesDlg", "CAltEndRepDlg", "CArpeggioPropDlg", "CBarlinePropertiesDlg", "CBracketDlg",
         "CDynaChunkPropDlg",
         "CExpressionDlg", "CFirstPageDlg", "CGoToCtrl", "CGotoDlg", "CKeySignaturePropertiesDlg", "CPartNameDlg",
-        "CTempoCtrl", "CTempoDlg", "CTimeSignaturePropertiesDlg", "CTrillPropDlg", "CTupletPropertiesDlg",
+        "CStemPropDlg", "CTempoCtrl", "CTempoDlg", "CTimeSignaturePropertiesDlg", "CTrillPropDlg", "CTupletPropertiesDlg",
     };
     return classes;
 }
@@ -216,7 +216,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CMidiVelocityDurationDialog", "CMidiViewBase", "CNewEmfDlg", "CNewEventDialog",
         "CPagePreviewWnd", "CPageTemplateSettings",
         "CRecognitionDlg", "CRelinkDlg",
-        "CStaffPropDlg", "CStemPropDlg", "CTextCtrl", "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg",
+        "CStaffPropDlg", "CTextCtrl", "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg",
         "CTrPlDlg", "CVoiceColorsListBox",
         "CVoiceColorsStatic", "CVstEditorWnd", "CVstPlaybackSetupDialog",
     };

@@ -12567,4 +12567,163 @@ ganze Dauer</translation>
         <translation>Stimmenname</translation>
     </message>
 </context>
+<context>
+    <name>CStemPropDlg</name>
+    <message>
+        <source>Properties</source>
+        <translation>Eigenschaften</translation>
+    </message>
+    <message>
+        <source>Duration:</source>
+        <translation>Dauer:</translation>
+    </message>
+    <message>
+        <source>Double</source>
+        <translation>Doppelganze</translation>
+    </message>
+    <message>
+        <source>Whole</source>
+        <translation>Ganze</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+    <message>
+        <source>Dots:</source>
+        <translation>Punkte:</translation>
+    </message>
+    <message>
+        <source>Default half-beam direction:</source>
+        <translation>Standardrichtung des Halbbalkens:</translation>
+    </message>
+    <message>
+        <source>Left beam</source>
+        <translation>Balken links</translation>
+    </message>
+    <message>
+        <source>Right beam</source>
+        <translation>Balken rechts</translation>
+    </message>
+    <message>
+        <source>Note head type:</source>
+        <translation>Notenkopftyp:</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>Full triangle</source>
+        <translation>Volles Dreieck</translation>
+    </message>
+    <message>
+        <source>Empty Triangle</source>
+        <translation>Leeres Dreieck</translation>
+    </message>
+    <message>
+        <source>Full Diamond</source>
+        <translation>Volle Raute</translation>
+    </message>
+    <message>
+        <source>Empty Diamond</source>
+        <translation>Leere Raute</translation>
+    </message>
+    <message>
+        <source>Apply to all similar note values</source>
+        <translation>Auf alle gleichen Notenwerte anwenden</translation>
+    </message>
+    <message>
+        <source>Apply to selected notes</source>
+        <translation>Auf ausgewählte Noten anwenden</translation>
+    </message>
+    <message>
+        <source>Up:</source>
+        <translation>Oben:</translation>
+    </message>
+    <message>
+        <source>Sharp</source>
+        <translation>Kreuz</translation>
+    </message>
+    <message>
+        <source>Flat</source>
+        <translation>Be</translation>
+    </message>
+    <message>
+        <source>Natural</source>
+        <translation>Auflösungszeichen</translation>
+    </message>
+    <message>
+        <source>Down:</source>
+        <translation>Unten:</translation>
+    </message>
+    <message>
+        <source>Don&apos;t use</source>
+        <translation>Nicht verwenden</translation>
+    </message>
+    <message>
+        <source>Apply to all</source>
+        <translation>Auf alle anwenden</translation>
+    </message>
+    <message>
+        <source>Apply these settings for all future files.</source>
+        <translation>Diese Einstellungen für alle künftigen Dateien verwenden.</translation>
+    </message>
+    <message>
+        <source>Back to default</source>
+        <translation>Zurück zum Standard</translation>
+    </message>
+    <message>
+        <source>Reset defaults</source>
+        <translation>Standardwerte zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Shorten note duration of associated note.</source>
+        <translation>Notendauer der zugehörigen Note verkürzen.</translation>
+    </message>
+    <message>
+        <source>Do not shorten note duration.</source>
+        <translation>Notendauer nicht verkürzen.</translation>
+    </message>
+    <message>
+        <source>Apply these setting to all staccatos.</source>
+        <translation>Diese Einstellung auf alle Staccati anwenden.</translation>
+    </message>
+    <message>
+        <source>Lengthen note duration of associated note.</source>
+        <translation>Notendauer der zugehörigen Note verlängern.</translation>
+    </message>
+    <message>
+        <source>Do not lengthen note duration.</source>
+        <translation>Notendauer nicht verlängern.</translation>
+    </message>
+    <message>
+        <source>Apply these setting to all tenutos.</source>
+        <translation>Diese Einstellung auf alle Tenuti anwenden.</translation>
+    </message>
+    <message>
+        <source>Reduce tempo for the duration of this note’s value.</source>
+        <translation>Tempo für die Dauer dieses Notenwerts verringern.</translation>
+    </message>
+    <message>
+        <source>Do not reduce tempo.</source>
+        <translation>Tempo nicht verringern.</translation>
+    </message>
+    <message>
+        <source>Apply these setting to all fermatas.</source>
+        <translation>Diese Einstellung auf alle Fermaten anwenden.</translation>
+    </message>
+    <message>
+        <source>Increase velocity of associated note.</source>
+        <translation>Anschlagstärke der zugehörigen Note erhöhen.</translation>
+    </message>
+    <message>
+        <source>Do not increase velocity.</source>
+        <translation>Anschlagstärke nicht erhöhen.</translation>
+    </message>
+    <message>
+        <source>Apply these setting to all accents.</source>
+        <translation>Diese Einstellung auf alle Akzente anwenden.</translation>
+    </message>
+</context>
 </TS>

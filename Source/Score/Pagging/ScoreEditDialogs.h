@@ -21,7 +21,10 @@
 
 namespace bv {
 
+class CDurationChunk;
+class CNoteChunk;
 class CScore;
+class CStemChunk;
 class IScoreTextStyles;
 class PageFormatList;
 
@@ -116,6 +119,11 @@ struct MeasureDialogValues
 // The note properties dialog.
 struct NoteDialogValues
 {
+    // The element the dialog reads its marks from: the note's stem or the
+    // rest, the stem (null for a rest) and the note (null for a rest).
+    CDurationChunk* pDuration = nullptr;
+    CStemChunk* pStem = nullptr;
+    CNoteChunk* pNote = nullptr;
     bool bHasNote = false;
     bool bHasStem = false;
     int nHead = 0;
