@@ -12,6 +12,7 @@
 #include "SignaturePropertiesDlgs.h"
 #include "StemPropDlg.h"
 #include "TempoDlg.h"
+#include "TextStylesDlg.h"
 #include "TrillPropDlg.h"
 #include "TupletPropertiesDlg.h"
 
@@ -279,6 +280,7 @@ void InstallElementDialogs()
     dialogs.emptyPages = &RunEmptyPages;
     dialogs.header = &RunHeaderDialog;
     dialogs.note = &RunNoteDialog;
+    dialogs.textStyles = &EditScoreTextStyles;
     SetScoreEditDialogs(std::move(dialogs));
 
     EditingDialogHooks editing;

@@ -17,6 +17,7 @@
 #include "Dialogs/SignaturePropertiesDlgs.h"
 #include "Dialogs/StemPropDlg.h"
 #include "Dialogs/TempoDlg.h"
+#include "Dialogs/TextStylesDlg.h"
 #include "Dialogs/TrillPropDlg.h"
 #include "Dialogs/TupletPropertiesDlg.h"
 
@@ -1063,6 +1064,19 @@ TEST(ElementDialogMaps, TheMapsMatchTheListing)
     AddBaseMapCheck<CDynaChunkPropDlg, CDialog>(checks, "CDynaChunkPropDlg");
     AddBaseMapCheck<CTempoDlg, CDialog>(checks, "CTempoDlg");
     AddBaseMapCheck<CFirstPageDlg, CDialog>(checks, "CFirstPageDlg");
+    AddMapCheck<CTextCtrl, CStatic>(checks, "CTextCtrl", "CStatic");
+    AddMapCheck<CTextStylesLibDialog, CDialog>(
+        checks, "CTextStylesLibDialog", "CDialog",
+        {BV_OWN(WM_COMMAND, 0, 2012, CTextStylesLibDialog, pfn, void(), OnRemove)});
+    AddMapCheck<CTextStylesDlg, CDialog>(
+        checks, "CTextStylesDlg", "CDialog",
+        {BV_OWN(WM_COMMAND, 0, 1024, CTextStylesDlg, pfn, void(), OnAddStyle),
+         BV_OWN(WM_COMMAND, 0, 1025, CTextStylesDlg, pfn, void(), OnSelectFont),
+         BV_OWN(WM_COMMAND, 0, 1026, CTextStylesDlg, pfn, void(), OnDeleteStyle),
+         BV_OWN(WM_COMMAND, 0, 1027, CTextStylesDlg, pfn, void(), OnSelectColor),
+         BV_OWN(WM_COMMAND, 0, 2012, CTextStylesDlg, pfn, void(), OnSaveStyle),
+         BV_OWN(WM_COMMAND, 0, 2016, CTextStylesDlg, pfn, void(), OnLoadStyles),
+         BV_OWN(WM_COMMAND, 1, 1120, CTextStylesDlg, pfn, void(), OnStyleSelected)});
     AddMapCheck<CStemPropDlg, CDialog>(
         checks, "CStemPropDlg", "CDialog",
         {BV_OWN(WM_COMMAND, 0, 2012, CStemPropDlg, pfn, void(), OnBackToDefault),
@@ -1093,6 +1107,7 @@ TEST(ElementDialogMaps, TheMapsMatchTheListing)
     empty.operator()<CPartNameDlg>("CPartNameDlg");
     empty.operator()<CTimeSignaturePropertiesDlg>("CTimeSignaturePropertiesDlg");
     empty.operator()<CTupletPropertiesDlg>("CTupletPropertiesDlg");
+    empty.operator()<CTextStylesNewDlg>("CTextStylesNewDlg");
     std::set<std::string> checked;
     for (const auto& [cls, check] : checks)
         checked.insert(cls);
@@ -1111,7 +1126,8 @@ TEST(ElementDialogForms, EveryTextHasAGermanTranslationInItsFormsContext)
     for (const char* pszForm :
          {"CGotoDlg", "CDynaChunkPropDlg", "CBarlinePropertiesDlg", "CArpeggioPropDlg", "CKeySignaturePropertiesDlg",
           "CTimeSignaturePropertiesDlg", "CExpressionDlg", "CAltEndRepDlg", "CAddEmptyPagesDlg", "CPartNameDlg",
-          "CTrillPropDlg", "CTupletPropertiesDlg", "CBracketDlg", "CTempoDlg", "CFirstPageDlg", "CStemPropDlg"}) {
+          "CTrillPropDlg", "CTupletPropertiesDlg", "CBracketDlg", "CTempoDlg", "CFirstPageDlg", "CStemPropDlg",
+          "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg"}) {
         const auto texts = bv::test::ReadFormTexts(
             bv::test::SourcePath((std::string("Source/Dialogs/Forms/") + pszForm + ".ui").c_str()));
         for (const bv::test::FormText& t : texts) {

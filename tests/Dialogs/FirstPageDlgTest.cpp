@@ -24,16 +24,6 @@ using namespace elementdialogtest;
 
 namespace {
 
-class CommonAnswerScope
-{
-public:
-    explicit CommonAnswerScope(CommonDialogAnswerHook hook) : m_previous(SetCommonDialogAnswerHook(std::move(hook))) {}
-    ~CommonAnswerScope() { SetCommonDialogAnswerHook(m_previous); }
-
-private:
-    CommonDialogAnswerHook m_previous;
-};
-
 class FirstPageDlgTest : public editingtest::EditingFixture
 {
 protected:

@@ -166,7 +166,8 @@ inline const std::set<std::string>& ElementDialogClasses()
         "CAddEmptyPagesDlg", "CAltEndRepDlg", "CArpeggioPropDlg", "CBarlinePropertiesDlg", "CBracketDlg",
         "CDynaChunkPropDlg",
         "CExpressionDlg", "CFirstPageDlg", "CGoToCtrl", "CGotoDlg", "CKeySignaturePropertiesDlg", "CPartNameDlg",
-        "CStemPropDlg", "CTempoCtrl", "CTempoDlg", "CTimeSignaturePropertiesDlg", "CTrillPropDlg", "CTupletPropertiesDlg",
+        "CStemPropDlg", "CTempoCtrl", "CTempoDlg", "CTextCtrl", "CTextStylesDlg", "CTextStylesLibDialog",
+        "CTextStylesNewDlg", "CTimeSignaturePropertiesDlg", "CTrillPropDlg", "CTupletPropertiesDlg",
     };
     return classes;
 }
@@ -216,7 +217,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CMidiVelocityDurationDialog", "CMidiViewBase", "CNewEmfDlg", "CNewEventDialog",
         "CPagePreviewWnd", "CPageTemplateSettings",
         "CRecognitionDlg", "CRelinkDlg",
-        "CStaffPropDlg", "CTextCtrl", "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg",
+        "CStaffPropDlg", "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg",
         "CTrPlDlg", "CVoiceColorsListBox",
         "CVoiceColorsStatic", "CVstEditorWnd", "CVstPlaybackSetupDialog",
     };

@@ -12726,4 +12726,89 @@ ganze Dauer</translation>
         <translation>Diese Einstellung auf alle Akzente anwenden.</translation>
     </message>
 </context>
+<context>
+    <name>CTextStylesDlg</name>
+    <message>
+        <source>Text style</source>
+        <translation>Textstil</translation>
+    </message>
+    <message>
+        <source>Current style:</source>
+        <translation>Aktueller Stil:</translation>
+    </message>
+    <message>
+        <source>Example:</source>
+        <translation>Beispiel:</translation>
+    </message>
+    <message>
+        <source>Add style...</source>
+        <translation>Stil hinzufügen...</translation>
+    </message>
+    <message>
+        <source>Delete style</source>
+        <translation>Stil löschen</translation>
+    </message>
+    <message>
+        <source>Save Style...</source>
+        <translation>Stil speichern...</translation>
+    </message>
+    <message>
+        <source>Load Styles...</source>
+        <translation>Stile laden...</translation>
+    </message>
+    <message>
+        <source>Modify style</source>
+        <translation>Stil ändern</translation>
+    </message>
+    <message>
+        <source>Select font...</source>
+        <translation>Schrift wählen...</translation>
+    </message>
+    <message>
+        <source>Select color...</source>
+        <translation>Farbe wählen...</translation>
+    </message>
+    <message>
+        <source>Attributes</source>
+        <translation>Attribute</translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>Ellipse</source>
+        <translation>Ellipse</translation>
+    </message>
+    <message>
+        <source>Rectangle</source>
+        <translation>Rechteck</translation>
+    </message>
+</context>
+<context>
+    <name>CTextStylesLibDialog</name>
+    <message>
+        <source>Text Style Library</source>
+        <translation>Textstil-Bibliothek</translation>
+    </message>
+    <message>
+        <source>Select text styles, that you want to add to active ENF document and click &apos;OK&apos;.</source>
+        <translation>Wählen Sie die Textstile, die Sie dem aktiven ENF-Dokument hinzufügen möchten, und klicken Sie auf „OK“.</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+</context>
+<context>
+    <name>CTextStylesNewDlg</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>Please enter the name of the new style:</source>
+        <translation>Bitte geben Sie den Namen des neuen Stils ein:</translation>
+    </message>
+</context>
 </TS>
