@@ -11,6 +11,7 @@
 #include "Document/DocTemplate.h"
 #include "DocumentClasses.h"
 #include "DrumPatternServices.h"
+#include "Dialogs/DrumSetDlg.h"
 #include "Dialogs/ElementDialogServices.h"
 #include "FrameWnd.h"
 #include "MainFrame.h"
@@ -280,6 +281,7 @@ void InstallScoreFileServices()
     });
     InstallDrumPatternServices();
     InstallElementDialogs();
+    InstallPercussionMapDialog();
 
     RecognitionAppHooks recognitionHooks;
     recognitionHooks.convertPdfToTiff = [](const CString& strPdf, CString& strTiff) {

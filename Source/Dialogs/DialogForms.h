@@ -4,6 +4,7 @@
 
 #include "AfxString.h"
 #include "BVQtWidgets.h"
+#include "Controls/ComboBox.h"
 #include "Dialog.h"
 #include "WinApi/WindowFunctions.h"
 
@@ -23,6 +24,18 @@ void EnsureControlMap(const char* pszForm, std::vector<DialogControlEntry> entri
 void RegisterSpinEdit(BVQtSpinBox* pSpin, int nEditID);
 
 CString LoadText(UINT nID);
+
+// Replaces the combo box's entries with the keys of a template store's map
+// (its display names, in key order); with bSelectFirst the first is chosen.
+template <class Map>
+void FillTemplateNames(CComboBox& combo, const Map& templates, bool bSelectFirst)
+{
+    combo.ResetContent();
+    for (const auto& entry : templates)
+        combo.AddString(CString(entry.first));
+    if (bSelectFirst && combo.GetCount() > 0)
+        combo.SetCurSel(0);
+}
 
 // ShowWindow commands.
 constexpr int kHide = 0;

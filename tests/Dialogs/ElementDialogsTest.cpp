@@ -1127,7 +1127,7 @@ TEST(ElementDialogForms, EveryTextHasAGermanTranslationInItsFormsContext)
          {"CGotoDlg", "CDynaChunkPropDlg", "CBarlinePropertiesDlg", "CArpeggioPropDlg", "CKeySignaturePropertiesDlg",
           "CTimeSignaturePropertiesDlg", "CExpressionDlg", "CAltEndRepDlg", "CAddEmptyPagesDlg", "CPartNameDlg",
           "CTrillPropDlg", "CTupletPropertiesDlg", "CBracketDlg", "CTempoDlg", "CFirstPageDlg", "CStemPropDlg",
-          "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg"}) {
+          "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg", "CCustTabDlg", "CDrumSetDlg"}) {
         const auto texts = bv::test::ReadFormTexts(
             bv::test::SourcePath((std::string("Source/Dialogs/Forms/") + pszForm + ".ui").c_str()));
         for (const bv::test::FormText& t : texts) {

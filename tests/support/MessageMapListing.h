@@ -172,6 +172,17 @@ inline const std::set<std::string>& ElementDialogClasses()
     return classes;
 }
 
+// Compared by the element dialog tests: custom tablature, the percussion
+// map, its grid and their template dialogs.
+inline const std::set<std::string>& TablatureAndPercussionClasses()
+{
+    static const std::set<std::string> classes = {
+        "CCustTabDlg",      "CCustTabLoadTemplateDlg", "CCustTabSaveTemplateDlg", "CDrumSetDlg",
+        "CDrumSetLoadTemplateDlg", "CDrumSetSaveTemplateDlg", "CDrumStatic",
+    };
+    return classes;
+}
+
 // The scanning dialogs (ScanDlgTest).
 inline const std::set<std::string>& ScanningClasses()
 {
@@ -202,10 +213,9 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CMidiFrame", "CMidiKaraokeView", "CMidiOverView", "CMidiPianoRoll", "CMidiPlayback",
         // subsystems not built
         "CBVMiniConsoleSlider", "CBVToolBoxSlider",
-        "CChanBox", "CColorCombo", "CColorListBox", "CCustTabDlg",
-        "CCustTabLoadTemplateDlg", "CCustTabSaveTemplateDlg", "CDialogDocumentPageSetup", "CDialogPaste",
-        "CDrumSetDlg", "CDrumSetLoadTemplateDlg", "CDrumSetSaveTemplateDlg",
-        "CDrumStatic", "CEMFPrevNextDialog",
+        "CChanBox", "CColorCombo", "CColorListBox",
+        "CDialogDocumentPageSetup", "CDialogPaste",
+        "CEMFPrevNextDialog",
         "CEMFSystemDlg", "CENFSpacingDlg", "CFluidSynthSoundfontsLibraryDlg",
         "CFormatScoreDlg", "CGrCtControllerCmb",
         "CInstrumentTemplatesDialog", "CJukebox", "CJukeboxButton", "CJukeboxDialog",

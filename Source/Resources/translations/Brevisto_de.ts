@@ -12811,4 +12811,78 @@ ganze Dauer</translation>
         <translation>Bitte geben Sie den Namen des neuen Stils ein:</translation>
     </message>
 </context>
+<context>
+    <name>CCustTabDlg</name>
+    <message>
+        <source>Custom tabulature</source>
+        <translation>Benutzerdefinierte Tabulatur</translation>
+    </message>
+    <message>
+        <source>Number of Strings</source>
+        <translation>Anzahl der Saiten</translation>
+    </message>
+    <message>
+        <source>Load template</source>
+        <translation>Vorlage laden</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Save as template</source>
+        <translation>Als Vorlage speichern</translation>
+    </message>
+</context>
+<context>
+    <name>CDrumSetDlg</name>
+    <message>
+        <source>Percussion map</source>
+        <translation>Schlagzeugbelegung</translation>
+    </message>
+    <message>
+        <source>1 Line</source>
+        <translation>1 Linie</translation>
+    </message>
+    <message>
+        <source>2 Lines</source>
+        <translation>2 Linien</translation>
+    </message>
+    <message>
+        <source>3 Lines</source>
+        <translation>3 Linien</translation>
+    </message>
+    <message>
+        <source>4 Lines</source>
+        <translation>4 Linien</translation>
+    </message>
+    <message>
+        <source>5 Lines</source>
+        <translation>5 Linien</translation>
+    </message>
+    <message>
+        <source>Drag  drop to reconnect. Right click on the linestaff to delete link. Shift+click to sound.</source>
+        <translation>Ziehen und ablegen zum Verbinden. Rechtsklick auf die Notenlinie löscht die Verbindung. Umschalt+Klick spielt den Klang.</translation>
+    </message>
+    <message>
+        <source>Template</source>
+        <translation>Vorlage</translation>
+    </message>
+    <message>
+        <source>template name</source>
+        <translation>Vorlagenname</translation>
+    </message>
+    <message>
+        <source>Load template</source>
+        <translation>Vorlage laden</translation>
+    </message>
+    <message>
+        <source>Save as template</source>
+        <translation>Als Vorlage speichern</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Standard</translation>
+    </message>
+</context>
 </TS>

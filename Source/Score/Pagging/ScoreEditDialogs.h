@@ -237,9 +237,8 @@ struct DrumTrackDialogValues
 struct DrumSetDialogValues
 {
     DrumSetTable drums;
+    // The staff's line count, 1 to 5.
     int nLines = 5;
-    // The first entry, when there is one, is the staff type to apply.
-    std::vector<StaffTypeRow> types;
 };
 
 // Page setup: 1 OK, 20900 apply and stay, 10 hand over to Format Score.

@@ -23,6 +23,7 @@
 #include "WinApi/WindowFunctions.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace bv {
@@ -252,48 +253,47 @@ bool ScoreEditingContext::EditPageSetup(bool bQuiet)
 
 void ScoreEditingContext::EditDrumSet()
 {
-    if (!EnsureCursor() || !m_pPart || !m_pTransaction)
+    if (!EnsureCursor() || !m_pScore || !m_pTransaction)
         return;
-    CSystemManager* pGrid = m_pPart->GetManager();
-    CStaff* pPercussion = nullptr;
-    for (CStaff* pStaff : pGrid ? pGrid->GetStaves() : std::vector<CStaff*>()) {
-        if (pStaff && pStaff->IsPercussion()) {
-            pPercussion = pStaff;
-            break;
-        }
+    // Every percussion staff of the score, part by part, with its part.
+    std::vector<std::pair<CPart*, CStaff*>> percussion;
+    for (int p = 0; p < m_pScore->GetPartCount(); ++p) {
+        CPart* pPart = m_pScore->GetPart(p);
+        CSystemManager* pGrid = pPart ? pPart->GetManager() : nullptr;
+        for (CStaff* pStaff : pGrid ? pGrid->GetStaves() : std::vector<CStaff*>())
+            if (pStaff && pStaff->IsPercussion())
+                percussion.emplace_back(pPart, pStaff);
     }
-    if (!pPercussion)
+    if (percussion.empty())
         return;
+    CStaff* pOpened = percussion.front().second;
     DrumSetDialogValues values;
-    values.drums = pPercussion->GetDrumSets();
-    if (CMeasure* pFirst = pPercussion->GetFirstMeasure())
-        values.nLines = pFirst->GetParam(MEASUREPARAM_LINE_COUNT);
+    values.drums = pOpened->GetDrumSets();
+    // The opened staff's line settings; a staff with a hidden line counts one less.
+    std::array<std::int32_t, 3> lines{5, 0, 0};
+    if (CMeasure* pFirst = pOpened->GetFirstMeasure()) {
+        lines = {pFirst->GetParam(MEASUREPARAM_LINE_COUNT), pFirst->GetParam(MEASUREPARAM_FIRST_LINE),
+                 pFirst->GetParam(MEASUREPARAM_HIDDEN_LINES)};
+        values.nLines = lines[0] - (lines[2] != 0 ? 1 : 0);
+    }
     if (GetScoreEditDialogs().drumSet(values) != IDOK)
         return;
-    CPart* pPart = m_pPart;
     RunProgressJob(loadString(kStringPleaseWait), [&](IScoreProgress* pProgress) {
-        const std::vector<CStaff*> staves = pGrid->GetStaves();
         if (pProgress)
-            pProgress->BeginSubRange(std::max<int>(1, static_cast<int>(staves.size())));
-        for (CStaff* pStaff : staves) {
-            if (pStaff->IsPercussion()) {
-                EditTransaction& t = *m_pTransaction;
-                t.Begin(kUndoStaffProperties);
-                CMeasure* pFirst = pStaff->GetFirstMeasure();
-                if (pFirst && !values.types.empty() &&
-                    values.types.front().nLines != pFirst->GetParam(MEASUREPARAM_LINE_COUNT)) {
-                    const StaffTypeRow& type = values.types.front();
-                    pStaff->SetStaffLines(&t, 0, pStaff->GetMeasureCount() - 1, type.nLines, type.nScale,
-                                          type.nThird);
-                }
-                pStaff->ChangeDrumSet(&t, values.drums);
-                for (int m = 0; m < pStaff->GetMeasureCount(); ++m)
-                    if (CMeasure* pMeasure = pStaff->GetMeasure(m))
-                        pMeasure->UpdateLayout(false);
-                pPart->Repaginate();
-                EnsureCursor();
-                t.End();
-            }
+            pProgress->BeginSubRange(static_cast<int>(percussion.size()));
+        for (const auto& [pPart, pStaff] : percussion) {
+            EditTransaction& t = *m_pTransaction;
+            t.Begin(kUndoStaffProperties);
+            CMeasure* pFirst = pStaff->GetFirstMeasure();
+            if (pFirst && pStaff != pOpened && pFirst->GetParam(MEASUREPARAM_LINE_COUNT) != lines[0])
+                pStaff->SetStaffLines(&t, 0, pStaff->GetMeasureCount() - 1, lines[0], lines[1], lines[2]);
+            pStaff->ChangeDrumSet(&t, values.drums);
+            for (int m = 0; m < pStaff->GetMeasureCount(); ++m)
+                if (CMeasure* pMeasure = pStaff->GetMeasure(m))
+                    pMeasure->UpdateLayout(false);
+            pPart->Repaginate();
+            EnsureCursor();
+            t.End();
             if (pProgress)
                 pProgress->Step(1);
         }

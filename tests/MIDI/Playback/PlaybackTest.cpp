@@ -39,36 +39,7 @@ DWORD FakeClock()
     return g_now;
 }
 
-class RecordingPorts : public ISequencerPortOutput
-{
-public:
-    bool IsPortOpen(int nPort) override { return (m_open >> nPort) & 1u; }
-    bool Open(int nPort) override
-    {
-        m_open |= 1u << nPort;
-        return true;
-    }
-    void Close(int nPort) override { m_open &= ~(1u << nPort); }
-    MMRESULT Send(int, DWORD message) override
-    {
-        sent.push_back(message & 0xFFFFFF);
-        return 0;
-    }
-    MMRESULT GetVolume(int, DWORD*) override { return MMSYSERR_NOTSUPPORTED; }
-    MMRESULT SetVolume(int, DWORD) override { return MMSYSERR_NOTSUPPORTED; }
-
-    int Count(int status, int key) const
-    {
-        return int(std::count_if(sent.begin(), sent.end(), [&](DWORD w) {
-            return int(w & 0xF0) == status && int((w >> 8) & 0x7F) == key && (status != 0x90 || (w >> 16) != 0);
-        }));
-    }
-
-    std::vector<DWORD> sent;
-
-private:
-    DWORD m_open = 0;
-};
+using miditest::RecordingPorts;
 
 class PlaybackTest : public ::testing::Test
 {

@@ -251,6 +251,8 @@ TEST(MessageMapListing, EveryClassIsComparedOrNamedAsNotBuilt)
         take(cls, "element dialogs");
     for (const std::string& cls : LayoutDialogClasses())
         take(cls, "layout dialogs");
+    for (const std::string& cls : TablatureAndPercussionClasses())
+        take(cls, "tablature and percussion dialogs");
     for (const std::string& cls : ScanningClasses())
         take(cls, "scanning");
     for (const std::string& cls : NotBuiltClasses())
