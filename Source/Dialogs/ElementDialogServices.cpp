@@ -10,6 +10,7 @@
 #include "FirstPageDlg.h"
 #include "GotoDlg.h"
 #include "SignaturePropertiesDlgs.h"
+#include "StaffPropDlg.h"
 #include "StemPropDlg.h"
 #include "TempoDlg.h"
 #include "TextStylesDlg.h"
@@ -281,6 +282,7 @@ void InstallElementDialogs()
     dialogs.header = &RunHeaderDialog;
     dialogs.note = &RunNoteDialog;
     dialogs.textStyles = &EditScoreTextStyles;
+    dialogs.staff = &RunStaffDialog;
     SetScoreEditDialogs(std::move(dialogs));
 
     EditingDialogHooks editing;

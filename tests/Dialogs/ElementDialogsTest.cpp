@@ -15,6 +15,7 @@
 #include "Dialogs/FirstPageDlg.h"
 #include "Dialogs/GotoDlg.h"
 #include "Dialogs/SignaturePropertiesDlgs.h"
+#include "Dialogs/StaffPropDlg.h"
 #include "Dialogs/StemPropDlg.h"
 #include "Dialogs/TempoDlg.h"
 #include "Dialogs/TextStylesDlg.h"
@@ -1065,6 +1066,19 @@ TEST(ElementDialogMaps, TheMapsMatchTheListing)
     AddBaseMapCheck<CTempoDlg, CDialog>(checks, "CTempoDlg");
     AddBaseMapCheck<CFirstPageDlg, CDialog>(checks, "CFirstPageDlg");
     AddMapCheck<CTextCtrl, CStatic>(checks, "CTextCtrl", "CStatic");
+    AddMapCheck<CStaffPropDlg, CDialog>(
+        checks, "CStaffPropDlg", "CDialog",
+        {BV_OWN(WM_COMMAND, 0, 1158, CStaffPropDlg, pfn, void(), OnVisibilityClicked),
+         BV_OWN(WM_COMMAND, 0, 1179, CStaffPropDlg, pfn, void(), OnHide),
+         BV_OWN(WM_COMMAND, 0, 1180, CStaffPropDlg, pfn, void(), OnShow),
+         BV_OWN(WM_COMMAND, 0, 1182, CStaffPropDlg, pfn, void(), OnSpacingClicked),
+         BV_OWN(WM_COMMAND, 0, 2008, CStaffPropDlg, pfn, void(), OnSetMeasuresClicked),
+         BV_OWN(WM_COMMAND, 0, 2009, CStaffPropDlg, pfn, void(), OnApplyTypeToggled),
+         BV_OWN(WM_COMMAND, 0, 2012, CStaffPropDlg, pfn, void(), OnPercussionMap),
+         BV_OWN(WM_COMMAND, 0, 2013, CStaffPropDlg, pfn, void(), OnCustomTab),
+         BV_OWN(WM_COMMAND, 0, 2014, CStaffPropDlg, pfn, void(), OnOpenSpacing),
+         BV_OWN(WM_COMMAND, 1, 2047, CStaffPropDlg, pfn, void(), OnStaffTypeChanged),
+         BV_OWN(WM_COMMAND, 1, 2053, CStaffPropDlg, pfn, void(), OnScopeChanged)});
     AddMapCheck<CTextStylesLibDialog, CDialog>(
         checks, "CTextStylesLibDialog", "CDialog",
         {BV_OWN(WM_COMMAND, 0, 2012, CTextStylesLibDialog, pfn, void(), OnRemove)});
@@ -1127,7 +1141,8 @@ TEST(ElementDialogForms, EveryTextHasAGermanTranslationInItsFormsContext)
          {"CGotoDlg", "CDynaChunkPropDlg", "CBarlinePropertiesDlg", "CArpeggioPropDlg", "CKeySignaturePropertiesDlg",
           "CTimeSignaturePropertiesDlg", "CExpressionDlg", "CAltEndRepDlg", "CAddEmptyPagesDlg", "CPartNameDlg",
           "CTrillPropDlg", "CTupletPropertiesDlg", "CBracketDlg", "CTempoDlg", "CFirstPageDlg", "CStemPropDlg",
-          "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg", "CCustTabDlg", "CDrumSetDlg"}) {
+          "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg", "CCustTabDlg", "CDrumSetDlg",
+          "CStaffPropDlg"}) {
         const auto texts = bv::test::ReadFormTexts(
             bv::test::SourcePath((std::string("Source/Dialogs/Forms/") + pszForm + ".ui").c_str()));
         for (const bv::test::FormText& t : texts) {

@@ -166,7 +166,7 @@ inline const std::set<std::string>& ElementDialogClasses()
         "CAddEmptyPagesDlg", "CAltEndRepDlg", "CArpeggioPropDlg", "CBarlinePropertiesDlg", "CBracketDlg",
         "CDynaChunkPropDlg",
         "CExpressionDlg", "CFirstPageDlg", "CGoToCtrl", "CGotoDlg", "CKeySignaturePropertiesDlg", "CPartNameDlg",
-        "CStemPropDlg", "CTempoCtrl", "CTempoDlg", "CTextCtrl", "CTextStylesDlg", "CTextStylesLibDialog",
+        "CStaffPropDlg", "CStemPropDlg", "CTempoCtrl", "CTempoDlg", "CTextCtrl", "CTextStylesDlg", "CTextStylesLibDialog",
         "CTextStylesNewDlg", "CTimeSignaturePropertiesDlg", "CTrillPropDlg", "CTupletPropertiesDlg",
     };
     return classes;
@@ -227,7 +227,6 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CMidiVelocityDurationDialog", "CMidiViewBase", "CNewEmfDlg", "CNewEventDialog",
         "CPagePreviewWnd", "CPageTemplateSettings",
         "CRecognitionDlg", "CRelinkDlg",
-        "CStaffPropDlg", "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg",
         "CTrPlDlg", "CVoiceColorsListBox",
         "CVoiceColorsStatic", "CVstEditorWnd", "CVstPlaybackSetupDialog",
     };

@@ -12885,4 +12885,115 @@ ganze Dauer</translation>
         <translation>Standard</translation>
     </message>
 </context>
+<context>
+    <name>CStaffPropDlg</name>
+    <message>
+        <source>Staff properties</source>
+        <translation>Notenzeilen-Eigenschaften</translation>
+    </message>
+    <message>
+        <source>Part name:</source>
+        <translation>Stimmenname:</translation>
+    </message>
+    <message>
+        <source>Visibility</source>
+        <translation>Sichtbarkeit</translation>
+    </message>
+    <message>
+        <source>Hide Staff</source>
+        <translation>Notenzeile ausblenden</translation>
+    </message>
+    <message>
+        <source>Show Staff</source>
+        <translation>Notenzeile anzeigen</translation>
+    </message>
+    <message>
+        <source>Apply staff type</source>
+        <translation>Notenzeilentyp anwenden</translation>
+    </message>
+    <message>
+        <source>5-line melody (default)</source>
+        <translation>5-Linien-Melodie (Standard)</translation>
+    </message>
+    <message>
+        <source>6-string Guitar TAB</source>
+        <translation>Gitarren-TAB, 6 Saiten</translation>
+    </message>
+    <message>
+        <source>5-string Guitar TAB</source>
+        <translation>Gitarren-TAB, 5 Saiten</translation>
+    </message>
+    <message>
+        <source>4-string Guitar TAB</source>
+        <translation>Gitarren-TAB, 4 Saiten</translation>
+    </message>
+    <message>
+        <source>Custom TAB</source>
+        <translation>Eigene TAB</translation>
+    </message>
+    <message>
+        <source>1-line percussion</source>
+        <translation>Schlagzeug, 1 Linie</translation>
+    </message>
+    <message>
+        <source>2-line percussion</source>
+        <translation>Schlagzeug, 2 Linien</translation>
+    </message>
+    <message>
+        <source>3-line percussion</source>
+        <translation>Schlagzeug, 3 Linien</translation>
+    </message>
+    <message>
+        <source>4-line percussion</source>
+        <translation>Schlagzeug, 4 Linien</translation>
+    </message>
+    <message>
+        <source>5-line percussion</source>
+        <translation>Schlagzeug, 5 Linien</translation>
+    </message>
+    <message>
+        <source>Percussion Map...</source>
+        <translation>Schlagzeugbelegung...</translation>
+    </message>
+    <message>
+        <source>Custom TAB Setup...</source>
+        <translation>Eigene TAB einrichten...</translation>
+    </message>
+    <message>
+        <source>Convert fingerings</source>
+        <translation>Fingersätze umwandeln</translation>
+    </message>
+    <message>
+        <source>Apply current line spacing</source>
+        <translation>Aktuellen Zeilenabstand anwenden</translation>
+    </message>
+    <message>
+        <source>Open Line/Staff Spacing</source>
+        <translation>Zeilen-/Notenzeilenabstand öffnen</translation>
+    </message>
+    <message>
+        <source>Set number of measures</source>
+        <translation>Anzahl der Takte festlegen</translation>
+    </message>
+    <message>
+        <source>Apply to:</source>
+        <translation>Anwenden auf:</translation>
+    </message>
+    <message>
+        <source>All parts in all systems</source>
+        <translation>Alle Stimmen in allen Systemen</translation>
+    </message>
+    <message>
+        <source>Entire part</source>
+        <translation>Ganze Stimme</translation>
+    </message>
+    <message>
+        <source>System+</source>
+        <translation>System+</translation>
+    </message>
+    <message>
+        <source>Current staffline or system</source>
+        <translation>Aktuelle Notenzeile oder System</translation>
+    </message>
+</context>
 </TS>
