@@ -253,6 +253,7 @@ void InstallScoreFileServices()
     commandHooks.isJukeboxPlaying = []() { return CJukebox::IsPlaying(); };
     commandHooks.newSwingStyle = &NewSwingStyle;
     commandHooks.newRandomStyle = &NewRandomStyle;
+    commandHooks.runTempoDialog = &RunTempoDialog;
     commandHooks.playbackExists = []() { return CMidiPlayback::Get() != nullptr; };
     commandHooks.ensurePlayback = []() { CMidiPlayback::GetOrCreate(); };
     commandHooks.setPlaybackStartMarker = [](bool bOn) {

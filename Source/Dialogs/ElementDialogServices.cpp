@@ -7,8 +7,13 @@
 #include "DialogForms.h"
 #include "DynaChunkPropDlg.h"
 #include "ExpressionDlg.h"
+#include "FirstPageDlg.h"
 #include "GotoDlg.h"
 #include "SignaturePropertiesDlgs.h"
+#include "StaffPropDlg.h"
+#include "StemPropDlg.h"
+#include "TempoDlg.h"
+#include "TextStylesDlg.h"
 #include "TrillPropDlg.h"
 #include "TupletPropertiesDlg.h"
 
@@ -248,6 +253,20 @@ int RunGoToDialog(GoToRequest& request)
     return static_cast<int>(nAnswer);
 }
 
+bool RunTempoDialog(int& nBeatUnit, bool& bDotted, int& nBpm)
+{
+    CTempoDlg dialog(AfxGetMainWnd());
+    dialog.m_nUnit = nBeatUnit;
+    dialog.m_bDotted = bDotted ? 1 : 0;
+    dialog.m_nTempo = nBpm;
+    if (dialog.DoModal() != IDOK)
+        return false;
+    nBeatUnit = dialog.m_nUnit;
+    bDotted = dialog.m_bDotted != 0;
+    nBpm = dialog.m_nTempo;
+    return true;
+}
+
 void InstallElementDialogs()
 {
     using namespace elementservices_detail;
@@ -260,6 +279,10 @@ void InstallElementDialogs()
     dialogs.tuplet = &RunTuplet;
     dialogs.measure = &RunMeasure;
     dialogs.emptyPages = &RunEmptyPages;
+    dialogs.header = &RunHeaderDialog;
+    dialogs.note = &RunNoteDialog;
+    dialogs.textStyles = &EditScoreTextStyles;
+    dialogs.staff = &RunStaffDialog;
     SetScoreEditDialogs(std::move(dialogs));
 
     EditingDialogHooks editing;

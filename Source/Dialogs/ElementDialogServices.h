@@ -15,6 +15,10 @@ void InstallElementDialogs();
 // OK the chosen kind, number and new-window choice.
 int RunGoToDialog(GoToRequest& request);
 
+// The Tempo dialog on the values (the document's default-tempo command and
+// the metronome mark); true and the edited values after OK.
+bool RunTempoDialog(int& nBeatUnit, bool& bDotted, int& nBpm);
+
 // The range dialog set up from the record, and the record from the dialog
 // after OK.
 void SetUpRangeDialog(CDynaChunkPropDlg& dialog, const RangeDialogValues& values);

@@ -206,6 +206,12 @@ const tagETextStyle& CETextStyleMgr::GetStyle(int nIndex) const
     return nIndex >= 0 && nIndex < GetSize() ? GetAt(nIndex) : GetAt(0);
 }
 
+void CETextStyleMgr::SetAt(int nIndex, const tagETextStyle& style)
+{
+    if (nIndex >= 0 && nIndex < GetSize())
+        TextStyleArray::SetAt(nIndex, style);
+}
+
 int CETextStyleMgr::FindEqual(const tagETextStyle& style) const
 {
     for (int i = 0; i < GetSize(); ++i)

@@ -49,6 +49,9 @@ public:
     // when the list is empty.
     const tagETextStyle& GetStyle(int nIndex) const;
 
+    // Replaces the record; nothing for an index outside the list.
+    void SetAt(int nIndex, const tagETextStyle& style);
+
     int FindEqual(const tagETextStyle& style) const;
     int FindByName(const char* pszName) const;
     // An equal entry of this list for the other list's entry (its entry 0

@@ -4,7 +4,11 @@
 #include "AppCommandHooks.h"
 #include "AppServices.h"
 #include "IO/Document/DocumentSeams.h"
+#include "IO/Document/ScoreDocument.h"
 #include "IO/Document/ScoreDocumentCommands.h"
+#include "IO/Document/SystemTemplates.h"
+#include "Score/Model/EditTransaction.h"
+#include "Score/Model/Score.h"
 #include "IO/InstrumentNames.h"
 #include "LayoutDialogs/PropertiesManagerDlg.h"
 #include "Dialog.h"
@@ -24,7 +28,10 @@
 #include "support/ScopedGuiApp.h"
 #include "support/ScopedUserDataFolder.h"
 
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QPalette>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -222,6 +229,45 @@ TEST_F(ScoreFileServicesTest, ThePercussionMapIsTheRealDialog)
     SetDoModalAnswerHook(old);
     EXPECT_EQ(title, QStringLiteral("Percussion map"));
     EXPECT_EQ(nTab, 2);
+}
+
+// The document's default-tempo command runs the real Tempo dialog through
+// the registered hook; OK is one undo step.
+TEST_F(ScoreFileServicesTest, TheDefaultTempoCommandRunsTheTempoDialog)
+{
+    bvtest::ScopedGuiApp app;
+    ASSERT_TRUE(GetScoreDocumentCommandHooks().runTempoDialog);
+    SystemTemplateLibrary library;
+    InitScoreDocumentResources();
+    library.Load();
+    const int nIndex = library.FindByName("IDR_ST_SYSTEM_PIANO");
+    SetNewScoreDialog([nIndex](NewScoreRequest& request) {
+        request.choices.templateIndex = nIndex;
+        return true;
+    });
+    auto pDoc = std::make_unique<CBrevisto4Doc>();
+    const BOOL bMade = pDoc->OnNewDocument();
+    SetNewScoreDialog({});
+    ASSERT_TRUE(bMade);
+    ASSERT_NE(pDoc->GetScore(), nullptr);
+    ASSERT_EQ(pDoc->GetScore()->GetDefaultTempo(), (ScoreTempo{4, 0, 120}));
+
+    std::string seen;
+    DoModalAnswerHook old = SetDoModalAnswerHook([&seen](CDialog& dialog) {
+        seen = dialog.GetRuntimeClass()->m_lpszClassName;
+        auto* pCombo = dialog.GetDialogWidget()->findChild<QComboBox*>("comboBox");
+        ASSERT_NE(pCombo, nullptr);
+        pCombo->setCurrentIndex(3);
+        dialog.GetDialogWidget()->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+    });
+    const int nUndoBefore = pDoc->GetHistory().UndoCount();
+    pDoc->OnDefaultTempo();
+    SetDoModalAnswerHook(old);
+    EXPECT_EQ(seen, "CTempoDlg");
+    // Quarter 120 as half notes: 60.
+    EXPECT_EQ(pDoc->GetScore()->GetDefaultTempo(), (ScoreTempo{3, 0, 60}));
+    EXPECT_EQ(pDoc->GetHistory().UndoCount(), nUndoBefore + 1);
+    EXPECT_EQ(pDoc->GetHistory().GetGroup(pDoc->GetHistory().UndoCount() - 1)->GetNameId(), 44098);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "Dialogs/ElementDialogServices.h"
 
 #include "Score/Chunks/FrameChunks.h"
+#include "Score/Chunks/NoteChunk.h"
+#include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/TempoLineChunk.h"
 #include "Score/Chunks/TrillChunk.h"
 
@@ -151,4 +153,31 @@ TEST_F(ElementDialogEditingTest, APassCountOfFiveArrivesAsIndexThreeAndComesBack
     EXPECT_EQ(pBarline->GetParameter(3), 5);
     EXPECT_EQ(pBarline->GetParameter(1), 1) << "made invisible";
     EXPECT_EQ(m_doc.History().UndoCount(), 1);
+}
+
+TEST_F(ElementDialogEditingTest, TheNotePropertiesDialogChangesTheDurationInOneStep)
+{
+    MakeScore(1, 4);
+    UseTool(16402);
+    m_pContext->InsertToolSymbol(ClickAt(0, 1, 0.5, 0x8004), true);
+    CStemChunk* pStem = nullptr;
+    for (CMeasureChunk* pChunk : MeasureOf(1)->GetChunks())
+        if (auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk))
+            if (auto* pVoice = dynamic_cast<CStemChunk*>(pEvent->GetVoiceChunk(0)))
+                pStem = pVoice;
+    ASSERT_NE(pStem, nullptr);
+    ASSERT_EQ(pStem->GetDurationKind(), 3);
+    const int nUndo = m_doc.History().UndoCount();
+    QString title;
+    AnswerScope answer([&](CDialog& dialog) {
+        title = dialog.GetDialogWidget()->windowTitle();
+        Child<QComboBox>(dialog, "combo7")->setCurrentIndex(3);
+        Press(dialog, QDialogButtonBox::Ok);
+    });
+    m_pPart->Repaginate();
+    ASSERT_TRUE(ClickOn(pStem->GetFirstNote()));
+    EXPECT_EQ(title, QString("Properties"));
+    EXPECT_EQ(pStem->GetDurationKind(), 4);
+    EXPECT_EQ(m_doc.History().UndoCount(), nUndo + 1);
+    EXPECT_EQ(LastUndoName(), 44164);
 }

@@ -7,12 +7,18 @@
 #include "Dialogs/AddEmptyPagesDlg.h"
 #include "Dialogs/AltEndRepDlg.h"
 #include "Dialogs/ArpeggioPropDlg.h"
+#include "Dialogs/BracketDlg.h"
 #include "Dialogs/BarlinePropertiesDlg.h"
 #include "Dialogs/DynaChunkPropDlg.h"
 #include "Dialogs/ElementDialogServices.h"
 #include "Dialogs/ExpressionDlg.h"
+#include "Dialogs/FirstPageDlg.h"
 #include "Dialogs/GotoDlg.h"
 #include "Dialogs/SignaturePropertiesDlgs.h"
+#include "Dialogs/StaffPropDlg.h"
+#include "Dialogs/StemPropDlg.h"
+#include "Dialogs/TempoDlg.h"
+#include "Dialogs/TextStylesDlg.h"
 #include "Dialogs/TrillPropDlg.h"
 #include "Dialogs/TupletPropertiesDlg.h"
 
@@ -1057,6 +1063,54 @@ TEST(ElementDialogMaps, TheMapsMatchTheListing)
          BV_OWN(WM_COMMAND, 1, 2036, CExpressionDlg, pfn, void(), OnExpressionSelected),
          BV_OWN(WM_COMMAND, 5, 2036, CExpressionDlg, pfn, void(), OnExpressionChanged)});
     AddBaseMapCheck<CDynaChunkPropDlg, CDialog>(checks, "CDynaChunkPropDlg");
+    AddBaseMapCheck<CTempoDlg, CDialog>(checks, "CTempoDlg");
+    AddBaseMapCheck<CFirstPageDlg, CDialog>(checks, "CFirstPageDlg");
+    AddMapCheck<CTextCtrl, CStatic>(checks, "CTextCtrl", "CStatic");
+    AddMapCheck<CStaffPropDlg, CDialog>(
+        checks, "CStaffPropDlg", "CDialog",
+        {BV_OWN(WM_COMMAND, 0, 1158, CStaffPropDlg, pfn, void(), OnVisibilityClicked),
+         BV_OWN(WM_COMMAND, 0, 1179, CStaffPropDlg, pfn, void(), OnHide),
+         BV_OWN(WM_COMMAND, 0, 1180, CStaffPropDlg, pfn, void(), OnShow),
+         BV_OWN(WM_COMMAND, 0, 1182, CStaffPropDlg, pfn, void(), OnSpacingClicked),
+         BV_OWN(WM_COMMAND, 0, 2008, CStaffPropDlg, pfn, void(), OnSetMeasuresClicked),
+         BV_OWN(WM_COMMAND, 0, 2009, CStaffPropDlg, pfn, void(), OnApplyTypeToggled),
+         BV_OWN(WM_COMMAND, 0, 2012, CStaffPropDlg, pfn, void(), OnPercussionMap),
+         BV_OWN(WM_COMMAND, 0, 2013, CStaffPropDlg, pfn, void(), OnCustomTab),
+         BV_OWN(WM_COMMAND, 0, 2014, CStaffPropDlg, pfn, void(), OnOpenSpacing),
+         BV_OWN(WM_COMMAND, 1, 2047, CStaffPropDlg, pfn, void(), OnStaffTypeChanged),
+         BV_OWN(WM_COMMAND, 1, 2053, CStaffPropDlg, pfn, void(), OnScopeChanged)});
+    AddMapCheck<CTextStylesLibDialog, CDialog>(
+        checks, "CTextStylesLibDialog", "CDialog",
+        {BV_OWN(WM_COMMAND, 0, 2012, CTextStylesLibDialog, pfn, void(), OnRemove)});
+    AddMapCheck<CTextStylesDlg, CDialog>(
+        checks, "CTextStylesDlg", "CDialog",
+        {BV_OWN(WM_COMMAND, 0, 1024, CTextStylesDlg, pfn, void(), OnAddStyle),
+         BV_OWN(WM_COMMAND, 0, 1025, CTextStylesDlg, pfn, void(), OnSelectFont),
+         BV_OWN(WM_COMMAND, 0, 1026, CTextStylesDlg, pfn, void(), OnDeleteStyle),
+         BV_OWN(WM_COMMAND, 0, 1027, CTextStylesDlg, pfn, void(), OnSelectColor),
+         BV_OWN(WM_COMMAND, 0, 2012, CTextStylesDlg, pfn, void(), OnSaveStyle),
+         BV_OWN(WM_COMMAND, 0, 2016, CTextStylesDlg, pfn, void(), OnLoadStyles),
+         BV_OWN(WM_COMMAND, 1, 1120, CTextStylesDlg, pfn, void(), OnStyleSelected)});
+    AddMapCheck<CStemPropDlg, CDialog>(
+        checks, "CStemPropDlg", "CDialog",
+        {BV_OWN(WM_COMMAND, 0, 2012, CStemPropDlg, pfn, void(), OnBackToDefault),
+         BV_OWN(WM_COMMAND, 0, 2013, CStemPropDlg, pfn, void(), OnDontUse),
+         BV_OWN(WM_COMMAND, 0, 2016, CStemPropDlg, pfn, void(), OnResetDefaults),
+         BV_OWN(WM_NOTIFY, 0xFDD9, 2007, CStemPropDlg, pfn_NOTIFY, void(NMHDR*, LRESULT*), OnSelChangeTab)});
+    AddMapCheck<CTempoCtrl, CStatic>(checks, "CTempoCtrl", "CStatic");
+    AddMapCheck<CBracketDlg, CDialog>(
+        checks, "CBracketDlg", "CDialog",
+        {BV_OWN(WM_COMMAND, 0, 1024, CBracketDlg, pfn, void(), OnBraceSet),
+         BV_OWN(WM_COMMAND, 0, 1025, CBracketDlg, pfn, void(), OnBraceClear),
+         BV_OWN(WM_COMMAND, 0, 1026, CBracketDlg, pfn, void(), OnClearSelected),
+         BV_OWN(WM_COMMAND, 0, 1027, CBracketDlg, pfn, void(), OnBarlineSet),
+         BV_OWN(WM_COMMAND, 0, 1028, CBracketDlg, pfn, void(), OnBarlineClear),
+         BV_OWN(WM_COMMAND, 0, 1029, CBracketDlg, pfn, void(), OnGrandSet),
+         BV_OWN(WM_COMMAND, 0, 1030, CBracketDlg, pfn, void(), OnGrandClear),
+         BV_OWN(WM_COMMAND, 0, 1040, CBracketDlg, pfn, void(), OnGroupsCorrection),
+         BV_OWN(WM_COMMAND, 0, 1041, CBracketDlg, pfn, void(), OnByBrackets),
+         BV_OWN(WM_COMMAND, 0, 1042, CBracketDlg, pfn, void(), OnBreakByStaff),
+         BV_OWN(WM_COMMAND, 1, 1120, CBracketDlg, pfn, void(), OnSelChange)});
     const auto empty = [&checks]<class C>(const char* name) {
         checks[name] = [name](const std::vector<ListedEntry>&) { ExpectEmptyMap<C, CDialog>(name); };
     };
@@ -1067,6 +1121,7 @@ TEST(ElementDialogMaps, TheMapsMatchTheListing)
     empty.operator()<CPartNameDlg>("CPartNameDlg");
     empty.operator()<CTimeSignaturePropertiesDlg>("CTimeSignaturePropertiesDlg");
     empty.operator()<CTupletPropertiesDlg>("CTupletPropertiesDlg");
+    empty.operator()<CTextStylesNewDlg>("CTextStylesNewDlg");
     std::set<std::string> checked;
     for (const auto& [cls, check] : checks)
         checked.insert(cls);
@@ -1085,7 +1140,9 @@ TEST(ElementDialogForms, EveryTextHasAGermanTranslationInItsFormsContext)
     for (const char* pszForm :
          {"CGotoDlg", "CDynaChunkPropDlg", "CBarlinePropertiesDlg", "CArpeggioPropDlg", "CKeySignaturePropertiesDlg",
           "CTimeSignaturePropertiesDlg", "CExpressionDlg", "CAltEndRepDlg", "CAddEmptyPagesDlg", "CPartNameDlg",
-          "CTrillPropDlg", "CTupletPropertiesDlg", "CCustTabDlg", "CDrumSetDlg"}) {
+          "CTrillPropDlg", "CTupletPropertiesDlg", "CBracketDlg", "CTempoDlg", "CFirstPageDlg", "CStemPropDlg",
+          "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg", "CCustTabDlg", "CDrumSetDlg",
+          "CStaffPropDlg"}) {
         const auto texts = bv::test::ReadFormTexts(
             bv::test::SourcePath((std::string("Source/Dialogs/Forms/") + pszForm + ".ui").c_str()));
         for (const bv::test::FormText& t : texts) {

@@ -3,6 +3,7 @@
 // the dialogs keep.
 #pragma once
 
+#include "CommonDialogs.h"
 #include "Dialog.h"
 #include "ResourceStrings.h"
 #include "WinApi/WindowFunctions.h"
@@ -62,6 +63,22 @@ public:
 
 private:
     bv::DoModalAnswerHook m_previous;
+};
+
+// Answers the colour and font dialogs of the test with the hook.
+class CommonAnswerScope
+{
+public:
+    explicit CommonAnswerScope(bv::CommonDialogAnswerHook hook)
+        : m_previous(bv::SetCommonDialogAnswerHook(std::move(hook)))
+    {
+    }
+    ~CommonAnswerScope() { bv::SetCommonDialogAnswerHook(m_previous); }
+    CommonAnswerScope(const CommonAnswerScope&) = delete;
+    CommonAnswerScope& operator=(const CommonAnswerScope&) = delete;
+
+private:
+    bv::CommonDialogAnswerHook m_previous;
 };
 
 // An application with the settings the dialogs write (registered, in the

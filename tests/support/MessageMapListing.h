@@ -171,9 +171,11 @@ inline const std::set<std::string>& ImageEditorClasses()
 inline const std::set<std::string>& ElementDialogClasses()
 {
     static const std::set<std::string> classes = {
-        "CAddEmptyPagesDlg", "CAltEndRepDlg", "CArpeggioPropDlg", "CBarlinePropertiesDlg", "CDynaChunkPropDlg",
-        "CExpressionDlg", "CGoToCtrl", "CGotoDlg", "CKeySignaturePropertiesDlg", "CPartNameDlg",
-        "CTimeSignaturePropertiesDlg", "CTrillPropDlg", "CTupletPropertiesDlg",
+        "CAddEmptyPagesDlg", "CAltEndRepDlg", "CArpeggioPropDlg", "CBarlinePropertiesDlg", "CBracketDlg",
+        "CDynaChunkPropDlg",
+        "CExpressionDlg", "CFirstPageDlg", "CGoToCtrl", "CGotoDlg", "CKeySignaturePropertiesDlg", "CPartNameDlg",
+        "CStaffPropDlg", "CStemPropDlg", "CTempoCtrl", "CTempoDlg", "CTextCtrl", "CTextStylesDlg", "CTextStylesLibDialog",
+        "CTextStylesNewDlg", "CTimeSignaturePropertiesDlg", "CTrillPropDlg", "CTupletPropertiesDlg",
     };
     return classes;
 }
@@ -215,14 +217,11 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CBrevisto4View", "CMidiBaseFrame", "CMidiConsole", "CMidiEventList",
         "CMidiFrame", "CMidiKaraokeView", "CMidiOverView", "CMidiPianoRoll", "CMidiPlayback",
         // subsystems not built
-        "CBracketDlg", "CChanBox", "CDialogPaste", "CEMFSystemDlg", "CFirstPageDlg",
-        "CFluidSynthSoundfontsLibraryDlg", "CGrCtControllerCmb", "CJukebox", "CLScroll",
-        "CMCButton", "CMCCheckBox", "CMCScrollBar", "CMidiConsoleViewProxy",
-        "CMidiControllersView", "CMidiEventListBox", "CMidiNewView", "CMidiSplitter",
-        "CMidiViewBase", "CPageTemplateSettings", "CRecognitionDlg",
-        "CStaffPropDlg", "CStemPropDlg", "CTempoCtrl",
-        "CTempoDlg", "CTextCtrl", "CTextStylesDlg", "CTextStylesLibDialog", "CTextStylesNewDlg",
-        "CTrPlDlg", "CVstEditorWnd", "CVstPlaybackSetupDialog",
+        "CChanBox", "CDialogPaste", "CEMFSystemDlg", "CFluidSynthSoundfontsLibraryDlg",
+        "CGrCtControllerCmb", "CJukebox", "CLScroll", "CMCButton", "CMCCheckBox", "CMCScrollBar",
+        "CMidiConsoleViewProxy", "CMidiControllersView", "CMidiEventListBox", "CMidiNewView",
+        "CMidiSplitter", "CMidiViewBase", "CPageTemplateSettings", "CRecognitionDlg", "CTrPlDlg",
+        "CVstEditorWnd", "CVstPlaybackSetupDialog",
     };
     return classes;
 }

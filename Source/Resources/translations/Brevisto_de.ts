@@ -13456,4 +13456,484 @@ ganze Dauer</translation>
         <translation>Pause</translation>
     </message>
 </context>
+<context>
+    <name>CBracketDlg</name>
+    <message>
+        <source>Bracketing Options</source>
+        <translation>Klammer-Optionen</translation>
+    </message>
+    <message>
+        <source>Part List:</source>
+        <translation>Stimmenliste:</translation>
+    </message>
+    <message>
+        <source>Grand Staff Group</source>
+        <translation>Akkoladengruppe</translation>
+    </message>
+    <message>
+        <source>{ Set Sel }</source>
+        <translation>{ Ausw. setzen }</translation>
+    </message>
+    <message>
+        <source>{ Clear Sel }</source>
+        <translation>{ Ausw. löschen }</translation>
+    </message>
+    <message>
+        <source>Barline Group</source>
+        <translation>Taktstrichgruppe</translation>
+    </message>
+    <message>
+        <source>| Set Sel |</source>
+        <translation>| Ausw. setzen |</translation>
+    </message>
+    <message>
+        <source>| Clear Sel |</source>
+        <translation>| Ausw. löschen |</translation>
+    </message>
+    <message>
+        <source>Break Barlines by Brackets</source>
+        <translation>Taktstriche an Klammern trennen</translation>
+    </message>
+    <message>
+        <source>Brace Group</source>
+        <translation>Klammergruppe</translation>
+    </message>
+    <message>
+        <source>[ Set Sel ]</source>
+        <translation>[ Ausw. setzen ]</translation>
+    </message>
+    <message>
+        <source>[ Clear Sel ]</source>
+        <translation>[ Ausw. löschen ]</translation>
+    </message>
+    <message>
+        <source>Groups Correction</source>
+        <translation>Gruppenkorrektur</translation>
+    </message>
+    <message>
+        <source>Clear Selected Parts</source>
+        <translation>Ausgewählte Stimmen löschen</translation>
+    </message>
+    <message>
+        <source>Break all Barlines by Staff</source>
+        <translation>Alle Taktstriche je Notenzeile trennen</translation>
+    </message>
+</context>
+<context>
+    <name>CTempoDlg</name>
+    <message>
+        <source>Tempo</source>
+        <translation>Tempo</translation>
+    </message>
+    <message>
+        <source>Tempo value</source>
+        <translation>Tempowert</translation>
+    </message>
+    <message>
+        <source>Base note</source>
+        <translation>Grundnote</translation>
+    </message>
+    <message>
+        <source>eighth</source>
+        <translation>Achtel</translation>
+    </message>
+    <message>
+        <source>quarter</source>
+        <translation>Viertel</translation>
+    </message>
+    <message>
+        <source>dotted quarter</source>
+        <translation>punktierte Viertel</translation>
+    </message>
+    <message>
+        <source>half</source>
+        <translation>Halbe</translation>
+    </message>
+    <message>
+        <source>Metronome Mark Visibility</source>
+        <translation>Metronomangabe sichtbar</translation>
+    </message>
+</context>
+<context>
+    <name>CFirstPageDlg</name>
+    <message>
+        <source>Header</source>
+        <translation>Kopfzeile</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Set Font...</source>
+        <translation>Schrift...</translation>
+    </message>
+    <message>
+        <source>Set Color...</source>
+        <translation>Farbe...</translation>
+    </message>
+    <message>
+        <source>Composer</source>
+        <translation>Komponist</translation>
+    </message>
+    <message>
+        <source>Part Name</source>
+        <translation>Stimmenname</translation>
+    </message>
+</context>
+<context>
+    <name>CStemPropDlg</name>
+    <message>
+        <source>Properties</source>
+        <translation>Eigenschaften</translation>
+    </message>
+    <message>
+        <source>Duration:</source>
+        <translation>Dauer:</translation>
+    </message>
+    <message>
+        <source>Double</source>
+        <translation>Doppelganze</translation>
+    </message>
+    <message>
+        <source>Whole</source>
+        <translation>Ganze</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+    <message>
+        <source>Dots:</source>
+        <translation>Punkte:</translation>
+    </message>
+    <message>
+        <source>Default half-beam direction:</source>
+        <translation>Standardrichtung des Halbbalkens:</translation>
+    </message>
+    <message>
+        <source>Left beam</source>
+        <translation>Balken links</translation>
+    </message>
+    <message>
+        <source>Right beam</source>
+        <translation>Balken rechts</translation>
+    </message>
+    <message>
+        <source>Note head type:</source>
+        <translation>Notenkopftyp:</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>Full triangle</source>
+        <translation>Volles Dreieck</translation>
+    </message>
+    <message>
+        <source>Empty Triangle</source>
+        <translation>Leeres Dreieck</translation>
+    </message>
+    <message>
+        <source>Full Diamond</source>
+        <translation>Volle Raute</translation>
+    </message>
+    <message>
+        <source>Empty Diamond</source>
+        <translation>Leere Raute</translation>
+    </message>
+    <message>
+        <source>Apply to all similar note values</source>
+        <translation>Auf alle gleichen Notenwerte anwenden</translation>
+    </message>
+    <message>
+        <source>Apply to selected notes</source>
+        <translation>Auf ausgewählte Noten anwenden</translation>
+    </message>
+    <message>
+        <source>Up:</source>
+        <translation>Oben:</translation>
+    </message>
+    <message>
+        <source>Sharp</source>
+        <translation>Kreuz</translation>
+    </message>
+    <message>
+        <source>Flat</source>
+        <translation>Be</translation>
+    </message>
+    <message>
+        <source>Natural</source>
+        <translation>Auflösungszeichen</translation>
+    </message>
+    <message>
+        <source>Down:</source>
+        <translation>Unten:</translation>
+    </message>
+    <message>
+        <source>Don&apos;t use</source>
+        <translation>Nicht verwenden</translation>
+    </message>
+    <message>
+        <source>Apply to all</source>
+        <translation>Auf alle anwenden</translation>
+    </message>
+    <message>
+        <source>Apply these settings for all future files.</source>
+        <translation>Diese Einstellungen für alle künftigen Dateien verwenden.</translation>
+    </message>
+    <message>
+        <source>Back to default</source>
+        <translation>Zurück zum Standard</translation>
+    </message>
+    <message>
+        <source>Reset defaults</source>
+        <translation>Standardwerte zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Shorten note duration of associated note.</source>
+        <translation>Notendauer der zugehörigen Note verkürzen.</translation>
+    </message>
+    <message>
+        <source>Do not shorten note duration.</source>
+        <translation>Notendauer nicht verkürzen.</translation>
+    </message>
+    <message>
+        <source>Apply these setting to all staccatos.</source>
+        <translation>Diese Einstellung auf alle Staccati anwenden.</translation>
+    </message>
+    <message>
+        <source>Lengthen note duration of associated note.</source>
+        <translation>Notendauer der zugehörigen Note verlängern.</translation>
+    </message>
+    <message>
+        <source>Do not lengthen note duration.</source>
+        <translation>Notendauer nicht verlängern.</translation>
+    </message>
+    <message>
+        <source>Apply these setting to all tenutos.</source>
+        <translation>Diese Einstellung auf alle Tenuti anwenden.</translation>
+    </message>
+    <message>
+        <source>Reduce tempo for the duration of this note’s value.</source>
+        <translation>Tempo für die Dauer dieses Notenwerts verringern.</translation>
+    </message>
+    <message>
+        <source>Do not reduce tempo.</source>
+        <translation>Tempo nicht verringern.</translation>
+    </message>
+    <message>
+        <source>Apply these setting to all fermatas.</source>
+        <translation>Diese Einstellung auf alle Fermaten anwenden.</translation>
+    </message>
+    <message>
+        <source>Increase velocity of associated note.</source>
+        <translation>Anschlagstärke der zugehörigen Note erhöhen.</translation>
+    </message>
+    <message>
+        <source>Do not increase velocity.</source>
+        <translation>Anschlagstärke nicht erhöhen.</translation>
+    </message>
+    <message>
+        <source>Apply these setting to all accents.</source>
+        <translation>Diese Einstellung auf alle Akzente anwenden.</translation>
+    </message>
+</context>
+<context>
+    <name>CTextStylesDlg</name>
+    <message>
+        <source>Text style</source>
+        <translation>Textstil</translation>
+    </message>
+    <message>
+        <source>Current style:</source>
+        <translation>Aktueller Stil:</translation>
+    </message>
+    <message>
+        <source>Example:</source>
+        <translation>Beispiel:</translation>
+    </message>
+    <message>
+        <source>Add style...</source>
+        <translation>Stil hinzufügen...</translation>
+    </message>
+    <message>
+        <source>Delete style</source>
+        <translation>Stil löschen</translation>
+    </message>
+    <message>
+        <source>Save Style...</source>
+        <translation>Stil speichern...</translation>
+    </message>
+    <message>
+        <source>Load Styles...</source>
+        <translation>Stile laden...</translation>
+    </message>
+    <message>
+        <source>Modify style</source>
+        <translation>Stil ändern</translation>
+    </message>
+    <message>
+        <source>Select font...</source>
+        <translation>Schrift wählen...</translation>
+    </message>
+    <message>
+        <source>Select color...</source>
+        <translation>Farbe wählen...</translation>
+    </message>
+    <message>
+        <source>Attributes</source>
+        <translation>Attribute</translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>Ellipse</source>
+        <translation>Ellipse</translation>
+    </message>
+    <message>
+        <source>Rectangle</source>
+        <translation>Rechteck</translation>
+    </message>
+</context>
+<context>
+    <name>CTextStylesLibDialog</name>
+    <message>
+        <source>Text Style Library</source>
+        <translation>Textstil-Bibliothek</translation>
+    </message>
+    <message>
+        <source>Select text styles, that you want to add to active ENF document and click &apos;OK&apos;.</source>
+        <translation>Wählen Sie die Textstile, die Sie dem aktiven ENF-Dokument hinzufügen möchten, und klicken Sie auf „OK“.</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+</context>
+<context>
+    <name>CTextStylesNewDlg</name>
+    <message>
+        <source>Dialog</source>
+        <translation>Dialog</translation>
+    </message>
+    <message>
+        <source>Please enter the name of the new style:</source>
+        <translation>Bitte geben Sie den Namen des neuen Stils ein:</translation>
+    </message>
+</context>
+<context>
+    <name>CStaffPropDlg</name>
+    <message>
+        <source>Staff properties</source>
+        <translation>Notenzeilen-Eigenschaften</translation>
+    </message>
+    <message>
+        <source>Part name:</source>
+        <translation>Stimmenname:</translation>
+    </message>
+    <message>
+        <source>Visibility</source>
+        <translation>Sichtbarkeit</translation>
+    </message>
+    <message>
+        <source>Hide Staff</source>
+        <translation>Notenzeile ausblenden</translation>
+    </message>
+    <message>
+        <source>Show Staff</source>
+        <translation>Notenzeile anzeigen</translation>
+    </message>
+    <message>
+        <source>Apply staff type</source>
+        <translation>Notenzeilentyp anwenden</translation>
+    </message>
+    <message>
+        <source>5-line melody (default)</source>
+        <translation>5-Linien-Melodie (Standard)</translation>
+    </message>
+    <message>
+        <source>6-string Guitar TAB</source>
+        <translation>Gitarren-TAB, 6 Saiten</translation>
+    </message>
+    <message>
+        <source>5-string Guitar TAB</source>
+        <translation>Gitarren-TAB, 5 Saiten</translation>
+    </message>
+    <message>
+        <source>4-string Guitar TAB</source>
+        <translation>Gitarren-TAB, 4 Saiten</translation>
+    </message>
+    <message>
+        <source>Custom TAB</source>
+        <translation>Eigene TAB</translation>
+    </message>
+    <message>
+        <source>1-line percussion</source>
+        <translation>Schlagzeug, 1 Linie</translation>
+    </message>
+    <message>
+        <source>2-line percussion</source>
+        <translation>Schlagzeug, 2 Linien</translation>
+    </message>
+    <message>
+        <source>3-line percussion</source>
+        <translation>Schlagzeug, 3 Linien</translation>
+    </message>
+    <message>
+        <source>4-line percussion</source>
+        <translation>Schlagzeug, 4 Linien</translation>
+    </message>
+    <message>
+        <source>5-line percussion</source>
+        <translation>Schlagzeug, 5 Linien</translation>
+    </message>
+    <message>
+        <source>Percussion Map...</source>
+        <translation>Schlagzeugbelegung...</translation>
+    </message>
+    <message>
+        <source>Custom TAB Setup...</source>
+        <translation>Eigene TAB einrichten...</translation>
+    </message>
+    <message>
+        <source>Convert fingerings</source>
+        <translation>Fingersätze umwandeln</translation>
+    </message>
+    <message>
+        <source>Apply current line spacing</source>
+        <translation>Aktuellen Zeilenabstand anwenden</translation>
+    </message>
+    <message>
+        <source>Open Line/Staff Spacing</source>
+        <translation>Zeilen-/Notenzeilenabstand öffnen</translation>
+    </message>
+    <message>
+        <source>Set number of measures</source>
+        <translation>Anzahl der Takte festlegen</translation>
+    </message>
+    <message>
+        <source>Apply to:</source>
+        <translation>Anwenden auf:</translation>
+    </message>
+    <message>
+        <source>All parts in all systems</source>
+        <translation>Alle Stimmen in allen Systemen</translation>
+    </message>
+    <message>
+        <source>Entire part</source>
+        <translation>Ganze Stimme</translation>
+    </message>
+    <message>
+        <source>System+</source>
+        <translation>System+</translation>
+    </message>
+    <message>
+        <source>Current staffline or system</source>
+        <translation>Aktuelle Notenzeile oder System</translation>
+    </message>
+</context>
 </TS>

@@ -40,7 +40,7 @@ ScoreEditDialogs& dialogs()
         d.drumPatternDocument = [](INT_PTR, const DrumTrackDialogValues&) {
             qInfo("Drum pattern documents are not available");
         };
-        d.textStyles = [](int, int) {
+        d.textStyles = [](CScore*, EditTransaction*, int, int) {
             qInfo("Text style dialog: the dialog is not available, answered Cancel");
             return -1;
         };

@@ -21,7 +21,11 @@
 
 namespace bv {
 
+class CDurationChunk;
+class CNoteChunk;
 class CScore;
+class CStemChunk;
+class EditTransaction;
 class IScoreTextStyles;
 class PageFormatList;
 
@@ -116,6 +120,11 @@ struct MeasureDialogValues
 // The note properties dialog.
 struct NoteDialogValues
 {
+    // The element the dialog reads its marks from: the note's stem or the
+    // rest, the stem (null for a rest) and the note (null for a rest).
+    CDurationChunk* pDuration = nullptr;
+    CStemChunk* pStem = nullptr;
+    CNoteChunk* pNote = nullptr;
     bool bHasNote = false;
     bool bHasStem = false;
     int nHead = 0;
@@ -281,9 +290,11 @@ struct ScoreEditDialogs
     std::function<INT_PTR(DrumSetDialogValues&)> drumSet;
     std::function<INT_PTR(PageSetupDialogValues&)> pageSetup;
     std::function<INT_PTR(NewPartDialogValues&)> newPart;
-    // The text-style dialog on a copy of the edited text: the chosen style
-    // index or -1.
-    std::function<int(int nStyle, int nLyric)> textStyles;
+    // The text-style dialog over the score's styles, starting on the style;
+    // with the lock the style cannot be changed. On OK the new table and
+    // the chosen style on selected texts go into the transaction as one
+    // group. The chosen style index or -1.
+    std::function<int(CScore* pScore, EditTransaction* pTransaction, int nStyle, int nLock)> textStyles;
 };
 
 // Replaces the hooks that are set in the argument; answers the table before.

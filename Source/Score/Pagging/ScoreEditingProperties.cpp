@@ -687,6 +687,9 @@ void ScoreEditingContext::EditNoteProperties()
     if (!pDuration)
         return;
     NoteDialogValues values;
+    values.pDuration = pDuration;
+    values.pStem = pStem;
+    values.pNote = pNote;
     values.bHasNote = pNote != nullptr;
     values.bHasStem = pStem != nullptr;
     if (pNote)

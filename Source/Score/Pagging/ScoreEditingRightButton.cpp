@@ -82,7 +82,8 @@ void ScoreEditingContext::OnRButtonUp(CPoint pt)
             ChunkHitRect* pHot = m_pHotObject;
             const int nKind = m_nTextEntryKind;
             const int nLyric = nKind >= 3 && nKind <= 13 ? 1 : 0;
-            const int nStyle = GetScoreEditDialogs().textStyles(m_pTextEditor->GetText().GetStyle(), nLyric);
+            const int nStyle = GetScoreEditDialogs().textStyles(m_pScore, m_pTransaction,
+                                                              m_pTextEditor->GetText().GetStyle(), nLyric);
             if (nStyle >= 0 && m_pTextEditor)
                 m_pTextEditor->GetText().SetStyle(nStyle);
             m_pHotObject = pHot;

@@ -75,6 +75,8 @@ void ScoreEditingContext::EditStaffProperties(const StaffSnapshot& entry, bool b
         return;
     StaffDialogValues values;
     values.nBarsPerLine = 4;
+    // The staff has a row in the current line.
+    values.bHasRange = pRow != nullptr;
     values.strName = pStaff->GetName();
     values.drums = pStaff->GetDrumSets();
     // The staff type row: percussion and tablature staves by their first

@@ -13,6 +13,7 @@
 #include "AfxGlobals.h"
 #include "Score/Chunks/TempoChunks.h"
 #include "Score/Chunks/VerticalEventChunk.h"
+#include "Score/Model/BracketGroups.h"
 #include "Score/Model/BracketSnapshot.h"
 #include "Score/Model/ChunkHitRect.h"
 #include "Score/Model/EditTransaction.h"
@@ -257,24 +258,17 @@ void ScoreEditingContext::SetBracketing(UINT nCommand)
 {
     if (!EnsureCursor() || !m_pPart || !m_pTransaction)
         return;
-    // Every bracket goes first; then the regular staves of the part join one
-    // bracket or one grand staff.
+    // Every bracket and brace goes first; then one bracket or one grand
+    // staff over all staves of the part.
     StaffBracketSnapshot snapshot(m_pPart);
-    constexpr std::uint32_t kAllGroups = 0x770;
-    std::uint32_t nMember = 0;
+    brackets::Flags flags = brackets::FlagsOf(snapshot);
+    const std::vector<int> rows = brackets::AllRows(flags);
+    brackets::ApplyBracket(flags, brackets::kKindAllBrackets, rows, true);
     if (nCommand == kCmdBracketBrace)
-        nMember = STAFFGROUP_BRACKET;
+        brackets::ApplyBracket(flags, brackets::kKindBracket, rows, true);
     else if (nCommand == kCmdBracketGrand)
-        nMember = STAFFGROUP_BRACE;
-    for (int i = 0; i < snapshot.GetCount(); ++i) {
-        const StaffBracketSnapshot::Entry& entry = snapshot.GetEntry(i);
-        std::uint32_t nFlags = entry.flags & ~kAllGroups;
-        if (nMember && entry.staff && !entry.staff->IsOssia())
-            nFlags |= nMember;
-        snapshot.SetFlags(i, nFlags);
-    }
-    if (nMember)
-        snapshot.NormaliseKind(nMember, nMember << 1, nMember << 2);
+        brackets::ApplyBracket(flags, brackets::kKindBrace, rows, true);
+    brackets::StoreFlags(snapshot, flags);
     snapshot.Apply(m_pTransaction);
     m_pPart->Repaginate();
     EnsureCursor();

@@ -536,8 +536,10 @@ TEST_F(StructureTest, ARightPressWithTheTextEditorOpenDoesNothingAndItsReleaseIn
 
     int nAsked = 0;
     ScoreEditDialogs dialogs;
-    dialogs.textStyles = [&](int nStyle, int nLyric) {
+    dialogs.textStyles = [&](CScore* pScore, EditTransaction* pTransaction, int nStyle, int nLyric) {
         ++nAsked;
+        EXPECT_EQ(pScore, &m_doc.Score());
+        EXPECT_EQ(pTransaction, &m_doc.Transaction());
         EXPECT_EQ(nStyle, 0);
         EXPECT_EQ(nLyric, 0);
         return 4;
