@@ -2,11 +2,13 @@
 
 #include "MIDI/MidiInstrument.h"
 #include "Score/Model/EditTransaction.h"
+#include "Score/Model/LineSnapshot.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/Part.h"
 #include "Score/Model/Score.h"
 #include "Score/Model/Staff.h"
 #include "Score/Model/StaffRowLayout.h"
+#include "Score/Model/System.h"
 #include "Score/Model/SystemLayout.h"
 #include "Score/Model/SystemManager.h"
 #include "Score/Pagging/ScoreEditingContext.h"
@@ -21,6 +23,10 @@ namespace {
 constexpr int kScopeCodes[] = {kScopeSystem, kScopeSystemOnward, kScopeScorePart, kScopeSuperSystem, kScopeAll};
 constexpr int kControllingCodes[] = {kControllingActive, kControllingSuper};
 constexpr std::int32_t kNormalStaffSpace = 457;
+// Spacing of a part made by "Apply to New": line spacing, space above and
+// below each staff.
+constexpr std::int32_t kNewLineSpacing = 914;
+constexpr std::int32_t kNewStaffMargin = 2743;
 const char* const kDrumName = "Drum";
 
 // Permission records of "Active" and "Super".
@@ -211,6 +217,40 @@ void SystemManagerEdits::ApplyToScore(ScoreEditingContext& context, int nScope)
     }
     context.SyncWithScore();
     pTransaction->End();
+}
+
+void SystemManagerEdits::ApplyToNewPart(CPart* pPart, EditTransaction* pTransaction)
+{
+    CScore* pScore = pPart ? pPart->GetScore() : nullptr;
+    if (!pScore)
+        return;
+    pScore->Repaginate(nullptr);
+    if (pTransaction)
+        pTransaction->Begin(kUndoSystemManagerChanges);
+    LineSnapshot snapshot(pPart, nullptr);
+    snapshot.Take(true);
+    if (applyVisibility) {
+        ClearSwitchedOffVoices(pPart, nullptr, false, pTransaction);
+        pScore->Repaginate(nullptr);
+    }
+    ApplyNamesAndVoices(pPart, pTransaction);
+    if (applyVisibility) {
+        KeepCheckedStaves(pPart, pTransaction);
+        for (CSystem* pBar : pPart->GetManager()->GetSystems()) {
+            pBar->ChangeParam(pTransaction, SYSPARAM_LINE_MARGIN, kNewLineSpacing);
+            for (int s = 0; s < pBar->GetMeasureCount(); ++s) {
+                if (CMeasure* pMeasure = pBar->GetMeasure(s)) {
+                    pMeasure->ChangeParam(pTransaction, MEASUREPARAM_SPACE_ABOVE, kNewStaffMargin);
+                    pMeasure->ChangeParam(pTransaction, MEASUREPARAM_SPACE_BELOW, kNewStaffMargin);
+                }
+            }
+        }
+        pPart->SetMeasureLayout(pTransaction, kNormalStaffSpace);
+    }
+    snapshot.Restore(pTransaction);
+    if (pTransaction)
+        pTransaction->End();
+    pScore->Repaginate(nullptr);
 }
 
 void SystemManagerEdits::ApplyNamesAndVoices(CPart* pPart, EditTransaction* pTransaction)

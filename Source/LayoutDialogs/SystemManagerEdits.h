@@ -100,6 +100,12 @@ public:
     // The caller checks that some staff is checked.
     void ApplyToScore(ScoreEditingContext& context, int nScope);
 
+    // "Apply to New" on the part of the new document, in one 44113 group:
+    // with "Visibility" the voices switched off go and only the checked
+    // staves stay, with the default spacing; names and voices; every line
+    // keeps its bars.
+    void ApplyToNewPart(CPart* pPart, EditTransaction* pTransaction);
+
     // Names, templates and kinds (with applyNames), voice programs (with
     // applyVoices) of the part's regular staves from the edited copy. A
     // staff changes kind only when its entry was edited: newly named

@@ -9,12 +9,14 @@
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/PageFormat.h"
+#include "Score/Model/PageLayout.h"
 #include "Score/Model/Part.h"
 #include "Score/Model/Score.h"
 #include "Score/Model/ScoreTables.h"
 #include "Score/Model/ScoreTestSupport.h"
 #include "Score/Model/Staff.h"
 #include "Score/Model/System.h"
+#include "Score/Model/SystemLayout.h"
 #include "Score/Model/SystemManager.h"
 #include "Score/Pagging/ScoreEditingContext.h"
 
@@ -310,6 +312,38 @@ TEST_F(SystemManagerEditsTest, ACommittedNameCopiesAStaffOrATemplate)
     EXPECT_EQ(rows.Entry(0).abbreviation, CString("Contrabassoon ."));
     // Nothing reached the score.
     EXPECT_EQ(Regular(0)->GetOwnName(), CString());
+}
+
+TEST_F(SystemManagerEditsTest, ApplyToNewKeepsTheLineBreaksAndOnlyTheCheckedStaves)
+{
+    auto barsPerLine = [this] {
+        std::string text;
+        for (int p = 0; p < m_pPart->GetPageCount(); ++p)
+            for (SystemLayout* pLine : m_pPart->GetPage(p)->GetLines())
+                text += std::to_string(pLine->GetSystemCount()) + " ";
+        return text;
+    };
+    const std::string lines = barsPerLine();
+    ASSERT_EQ(lines, "4 4 ");
+
+    SystemManagerEdits edits;
+    edits.Load(m_pPart, m_context->GetCurrentLine());
+    edits.SetCheckedInLine(1, false);
+    edits.Rows().SetNames(0, "Violin", "Vl.");
+    edits.applyVisibility = true;
+    edits.applyNames = true;
+    edits.ApplyToNewPart(m_pPart, &m_doc.Transaction());
+
+    CSystemManager* pManager = m_pPart->GetManager();
+    ASSERT_EQ(pManager->GetStaffCount(), 2);
+    EXPECT_EQ(Regular(0)->GetName(), CString("Violin"));
+    for (CStaff* pStaff : pManager->GetStaves()) {
+        EXPECT_EQ(Shown(pStaff), "11111111");
+        EXPECT_EQ(pStaff->GetMeasure(5)->GetParam(MEASUREPARAM_STAFF_SPACE), 457);
+        EXPECT_EQ(pStaff->GetMeasure(5)->GetParam(MEASUREPARAM_SPACE_ABOVE), 2743);
+    }
+    EXPECT_EQ(pManager->GetSystem(3)->GetParam(SYSPARAM_LINE_MARGIN), 914);
+    EXPECT_EQ(barsPerLine(), lines);
 }
 
 TEST_F(SystemManagerEditsTest, InsertedStaffStartsHiddenAndRemovalTakesItsOssia)
