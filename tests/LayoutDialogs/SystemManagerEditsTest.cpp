@@ -273,6 +273,16 @@ TEST_F(SystemManagerEditsTest, StaffKindsChangeOnlyWhereTheEntryWasEdited)
     edits.applyNames = true;
     ApplyNames(edits);
     EXPECT_TRUE(Regular(1)->IsPercussion());
+
+    // "Apply to New" always applies names: unedited staves keep their kind.
+    CStaff* pSecondTab = Regular(0);
+    pSecondTab->ConvertToTablature(nullptr, 6, nullptr, false, nullptr);
+    ASSERT_TRUE(pSecondTab->IsTablature());
+    edits.Load(m_pPart, m_context->GetCurrentLine());
+    edits.applyNames = true;
+    edits.ApplyToNewPart(m_pPart, &m_doc.Transaction());
+    EXPECT_TRUE(pSecondTab->IsTablature());
+    EXPECT_TRUE(Regular(1)->IsPercussion());
 }
 
 TEST_F(SystemManagerEditsTest, ACommittedNameCopiesAStaffOrATemplate)
