@@ -275,6 +275,9 @@ public:
     // A hidden first measure takes the first clef and the key signatures
     // that stand before the first shown measure.
     void MoveClefAndKeyToFirstMeasure(EditTransaction* pTransaction);
+    // A shown first measure lacking a clef or key signature takes the ones
+    // in force from the measures after it.
+    void RestoreLeadingClefAndKey(EditTransaction* pTransaction);
     void HideAllMeasures(EditTransaction* pTransaction);
     void ShowAllMeasures(EditTransaction* pTransaction);
     // The hidden measures of the slots first to last are shown, each with a
@@ -373,6 +376,8 @@ public:
     void SetMeasureParam0(std::int32_t nValue);
     void SetMeasureParam1(std::int32_t nValue);
     void SetMeasureParam2(std::int32_t nValue);
+    // The staff space of the measures first to last (last clamped), undoable.
+    void SetMeasureParam2Range(EditTransaction* pTransaction, std::int32_t nValue, int nFirst, int nLast);
 
     // --- deletion ---
     void Delete(EditTransaction* pTransaction) override;
@@ -418,6 +423,9 @@ private:
     // The document of the staff through manager, part and score.
     CDocument* GetDocument() const;
     bool HasFirstClefKind(int nKind) const;
+    // The first measure takes the clef and key signature starting in a
+    // later measure; with bHiddenOnly the search ends at a shown measure.
+    void TakeLeadingClefAndKey(EditTransaction* pTransaction, bool bHiddenOnly);
     CStaff* CreateOssia(EditTransaction* pTransaction, int nIndex, int nKind, CStaff* pModel);
 
     bool m_bClefUpdates = true;

@@ -66,4 +66,14 @@ void CStaff::SetMeasureParam2(std::int32_t nValue)
                                     [&](CMeasure* pMeasure) { pMeasure->SetParam(MEASUREPARAM_STAFF_SPACE, nValue); });
 }
 
+void CStaff::SetMeasureParam2Range(EditTransaction* pTransaction, std::int32_t nValue, int nFirst, int nLast)
+{
+    nFirst = std::max(nFirst, 0);
+    nLast = std::min(nLast, GetMeasureCount() - 1);
+    for (int i = nFirst; i <= nLast; ++i) {
+        if (CMeasure* pMeasure = GetMeasure(i))
+            pMeasure->ChangeParam(pTransaction, MEASUREPARAM_STAFF_SPACE, nValue);
+    }
+}
+
 } // namespace bv

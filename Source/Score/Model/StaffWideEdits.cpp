@@ -368,6 +368,24 @@ void CStaff::MoveClefAndKeyToFirstMeasure(EditTransaction* pTransaction)
     CMeasure* pFirst = GetFirstMeasure();
     if (!pFirst || pFirst->IsShown())
         return;
+    TakeLeadingClefAndKey(pTransaction, true);
+}
+
+void CStaff::RestoreLeadingClefAndKey(EditTransaction* pTransaction)
+{
+    CMeasure* pFirst = GetFirstMeasure();
+    if (!pFirst || !pFirst->IsShown())
+        return;
+    if (staffwide::CurrentClef(pFirst) && pFirst->GetKeySignatureChunk())
+        return;
+    TakeLeadingClefAndKey(pTransaction, false);
+}
+
+void CStaff::TakeLeadingClefAndKey(EditTransaction* pTransaction, bool bHiddenOnly)
+{
+    CMeasure* pFirst = GetFirstMeasure();
+    if (!pFirst)
+        return;
     const ScopedEditGroup group(pTransaction, 0);
     const int nCount = GetMeasureCount();
     if (!staffwide::CurrentClef(pFirst)) {
@@ -381,7 +399,7 @@ void CStaff::MoveClefAndKeyToFirstMeasure(EditTransaction* pTransaction)
                     pClef->MoveToMeasure(pTransaction, pFirst, 0);
                 break;
             }
-            if (pMeasure->IsShown())
+            if (bHiddenOnly && pMeasure->IsShown())
                 break;
         }
     }
@@ -399,8 +417,10 @@ void CStaff::MoveClefAndKeyToFirstMeasure(EditTransaction* pTransaction)
                         InsertKeySignature(pTransaction, staffwide::NewId(pTransaction, this), pFirst))
                     pNew->ChangeKey(pTransaction, nKeyCount, nFamily, bCourtesy);
                 pKey->Delete(pTransaction);
+                if (!bHiddenOnly)
+                    break;
             }
-            if (pMeasure->IsShown())
+            if (bHiddenOnly && pMeasure->IsShown())
                 break;
         }
     }

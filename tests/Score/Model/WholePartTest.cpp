@@ -615,6 +615,58 @@ TEST(StaffMeasureFormsTest, AHiddenFirstMeasureTakesTheClefAndKeyBeforeTheFirstS
     EXPECT_GRID_SOUND(pPart);
 }
 
+TEST(StaffMeasureFormsTest, AShownFirstMeasureGetsBackTheClefAndKeyInForceAfterIt)
+{
+    TestScoreDocument doc;
+    CPart* pPart = MakePart(doc, 1, 4);
+    CStaff* pStaff = pPart->GetManager()->GetStaff(0);
+    for (int b = 0; b < 4; ++b)
+        pStaff->GetMeasure(b)->ApplyHidden(false);
+    CClefChunk* pClef = AddNewClef(pStaff->GetMeasure(2), 0, ++doc.Counter());
+    pClef->ApplyKind(kClefBass);
+    AddNewKeySignature(pStaff->GetMeasure(2), ++doc.Counter())->ApplyKey(3, 1, false);
+    AddNewKeySignature(pStaff->GetMeasure(3), ++doc.Counter())->ApplyKey(5, 0, false);
+    pStaff->UpdateClefs();
+    pStaff->UpdateKeySignatures();
+    ASSERT_EQ(pStaff->GetMeasure(0)->GetKeySignatureChunk(), nullptr);
+
+    // A hidden first measure is left to MoveClefAndKeyToFirstMeasure.
+    pStaff->GetMeasure(0)->ApplyHidden(true);
+    {
+        DirectTransaction t(doc);
+        pStaff->RestoreLeadingClefAndKey(&t);
+    }
+    EXPECT_EQ(pStaff->GetMeasure(0)->GetKeySignatureChunk(), nullptr);
+
+    pStaff->GetMeasure(0)->ApplyHidden(false);
+    {
+        DirectTransaction t(doc);
+        pStaff->RestoreLeadingClefAndKey(&t);
+    }
+    EXPECT_EQ(pStaff->GetMeasure(0)->FindLeadingClef(), pClef);
+    const CKeySignatureChunk* pKey = pStaff->GetMeasure(0)->GetKeySignatureChunk();
+    ASSERT_NE(pKey, nullptr);
+    EXPECT_EQ(pKey->GetCount(), 3);
+    EXPECT_EQ(pStaff->GetMeasure(3)->GetKeySignatureChunk()->GetCount(), 5) << "later changes stay";
+    EXPECT_GRID_SOUND(pPart);
+}
+
+TEST(StaffMeasureFormsTest, TheStaffSpaceRangeIsCutToTheStaffAndUndoes)
+{
+    TestScoreDocument doc;
+    CPart* pPart = MakePart(doc, 1, 4);
+    CStaff* pStaff = pPart->GetManager()->GetStaff(0);
+    const std::int32_t nOld = pStaff->GetMeasure(0)->GetParam(MEASUREPARAM_STAFF_SPACE);
+    doc.Transaction().Begin(44113);
+    pStaff->SetMeasureParam2Range(&doc.Transaction(), 457, 2, 9);
+    doc.Transaction().End();
+    EXPECT_EQ(pStaff->GetMeasure(1)->GetParam(MEASUREPARAM_STAFF_SPACE), nOld);
+    EXPECT_EQ(pStaff->GetMeasure(2)->GetParam(MEASUREPARAM_STAFF_SPACE), 457);
+    EXPECT_EQ(pStaff->GetMeasure(3)->GetParam(MEASUREPARAM_STAFF_SPACE), 457);
+    doc.History().Undo();
+    EXPECT_EQ(pStaff->GetMeasure(3)->GetParam(MEASUREPARAM_STAFF_SPACE), nOld);
+}
+
 TEST(WholePartRoutingTest, BarAndStaffRowsReachEveryBarOrStaff)
 {
     TestScoreDocument doc;
