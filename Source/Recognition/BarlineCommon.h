@@ -63,8 +63,7 @@ inline bool StaffEndsAt(CPageRecognizer& rec, int x, int& top, int& bottom, Line
 {
     LinesAtX lines{};
     lines.w[0] = x;
-    if (!GetCurrentStaveLinesAt(rec.m_ppStaveList, lines) && lines.w[1] <= 0)
-        return false;
+    GetCurrentStaveLinesAt(rec.m_ppStaveList, lines);
     const int n = SampleLineCount(lines.w);
     if (n <= 0)
         return false;

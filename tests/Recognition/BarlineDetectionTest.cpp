@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -198,6 +199,35 @@ TEST_F(Barlines, AStrokeWithAHeadBesideItIsAStem)
         ASSERT_EQ(got.size(), withHead ? 0u : 1u) << f->Dump();
         if (!withHead)
             EXPECT_NEAR(got[0].second, 900, 4);
+    }
+}
+
+// A system of several staves whose barlines stop at each stave (the
+// joined-stave test): every stroke is one entry of its stave's block, the
+// opening line first. (Lines running on through the gaps are the gap
+// step's.)
+TEST_F(Barlines, KitSystemsGiveOneEntryPerStrokeOfEachStave)
+{
+    const auto f = FindKit(*omrkit::FindPage(omrkit::StandardPages(), "choir"), 300);
+    ASSERT_EQ(f->result, 1);
+    for (int g = 0; g < f->staves; ++g) {
+        SCOPED_TRACE(g);
+        std::vector<std::pair<int, QString>> strokes;
+        for (const QJsonValue& b : f->truth["barlines"].toArray()) {
+            const QJsonObject bar = b.toObject();
+            if (bar["firstStave"].toInt() > g || bar["lastStave"].toInt() < g)
+                continue;
+            for (const QJsonValue& st : bar["strokes"].toArray())
+                strokes.emplace_back(st.toArray()[0].toInt(), bar["kind"].toString());
+        }
+        std::sort(strokes.begin(), strokes.end());
+        const auto got = Entries(*f, g);
+        ASSERT_EQ(got.size(), strokes.size()) << f->Dump();
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(got[i].second, strokes[i].first, 4) << f->Dump();
+            if (strokes[i].second == "opening")
+                EXPECT_EQ(got[i].first, bv::kBarOpening) << f->Dump();
+        }
     }
 }
 
