@@ -197,8 +197,27 @@ TEST_F(Barlines, AStrokeWithAHeadBesideItIsAStem)
         ASSERT_EQ(f->result, 1);
         const auto got = Entries(*f, 0);
         ASSERT_EQ(got.size(), withHead ? 0u : 1u) << f->Dump();
-        if (!withHead)
+        if (!withHead) {
             EXPECT_NEAR(got[0].second, 900, 4);
+        }
+    }
+}
+
+// A thick line cut by a white column less than u from its left edge is
+// two candidates; the second passes the thick-core test less than u right
+// of the first entry and is dropped. Cut further right, both stay.
+TEST_F(Barlines, AThickLineSplitWithinAUnitIsOneEntry)
+{
+    for (const int cut : {2, 6}) {
+        SCOPED_TRACE(cut);
+        PageSpec page = Page({OneStave({})});
+        page.systems[0].ink = {InkSpec{0, 1400, -1, double(cut), 91, false},
+                               InkSpec{0, 1401.0 + cut, -1, 10, 91, false}};
+        const auto f = FindKit(page, 300);
+        ASSERT_EQ(f->result, 1);
+        const auto got = Entries(*f, 0);
+        ASSERT_EQ(got.size(), cut < 4 ? 1u : 2u) << f->Dump();
+        EXPECT_EQ(got[0].second, 1400) << f->Dump();
     }
 }
 
@@ -225,8 +244,9 @@ TEST_F(Barlines, KitSystemsGiveOneEntryPerStrokeOfEachStave)
         ASSERT_EQ(got.size(), strokes.size()) << f->Dump();
         for (std::size_t i = 0; i < got.size(); ++i) {
             EXPECT_NEAR(got[i].second, strokes[i].first, 4) << f->Dump();
-            if (strokes[i].second == "opening")
+            if (strokes[i].second == "opening") {
                 EXPECT_EQ(got[i].first, bv::kBarOpening) << f->Dump();
+            }
         }
     }
 }
