@@ -603,6 +603,7 @@ int GetBarlines(CPageRecognizer& rec)
         return 1;
     }
     const int count = std::clamp(list->count, 0, kMaxStaves);
+    const int current = list->current;
     // 2. Typical column counts.
     for (int g = 0; g < count; ++g)
         list->records[g].w[kSwColumnBlack] = TypicalCountOf(rec, list->records[g]);
@@ -627,6 +628,7 @@ int GetBarlines(CPageRecognizer& rec)
     PairBarlines(rec);
     FindBracesAndBrackets(rec);
     // 6.
+    list->current = current;
     release();
     return 1;
 }

@@ -379,6 +379,35 @@ TEST_F(Barlines, BracesAndBracketsLinkTheirStaves)
     }
 }
 
+// The brace shape tests over height counts: a taper of the right slope
+// is a brace; a flat run (a straight line) and a steep fall are not.
+TEST(BraceProfile, TaperedHeightCountsAreBraces)
+{
+    struct Case
+    {
+        const char* name;
+        double first, slope;
+        int strip, gap;
+    };
+    const Case cases[] = {
+        {"taper", 20, -0.3, 1, 1},
+        {"straight line", 10, 0, 0, 0},
+        {"steep", 40, -1.0, 0, 0},
+    };
+    bv::CPageRecognizer rec;
+    rec.SetPage(1000, 1000, 300);
+    const int height = 88;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int16_t> counts(std::size_t(height), 0);
+        counts[0] = 100;
+        for (int k = 1; k < height; ++k)
+            counts[std::size_t(k)] = std::int16_t(std::max(0L, std::lround(c.first + c.slope * k)));
+        EXPECT_EQ(bv::IsBraceProfile(rec, height, counts.data()), c.strip);
+        EXPECT_EQ(bv::IsBraceGapProfile(rec, height, counts.data()), c.gap);
+    }
+}
+
 // The 192-dpi edge through a kit TIFF: the file arrives at its drawn
 // resolution and that resolution decides the thresholds.
 TEST_F(Barlines, A192DpiTiffArrivesAt192)
