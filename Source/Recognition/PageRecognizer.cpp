@@ -43,6 +43,8 @@ void CPageRecognizer::FreePageBuffers()
     m_pBarlines = m_pBarlinesAt = nullptr;
     m_hSpaceBarlines = GlobalFree(m_hSpaceBarlines);
     m_pSpaceBarlines = nullptr;
+    m_hColumnCounts = GlobalFree(m_hColumnCounts);
+    m_pColumnCounts = nullptr;
     m_hStaveList = GlobalFree(m_hStaveList);
     m_pStaveList = nullptr;
     m_hCandidates = GlobalFree(m_hCandidates);

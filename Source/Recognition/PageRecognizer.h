@@ -33,6 +33,9 @@ struct StaveCandidate
 };
 // The projection buffer of the end searches, in counts.
 constexpr int kProjectionCounts = 1250;
+// Barline detection's fixed work buffers, in counts, and its candidates.
+constexpr int kBarlineTestCounts = 2000;
+constexpr int kMaxBarlineCandidates = 99;
 
 class CPageRecognizer
 {
@@ -77,6 +80,16 @@ public:
     CRleImage m_runPage;
     StaveList** m_ppStaveList;
     CTextOcr* m_pOcr = nullptr;
+
+    // Barline detection's work storage: the stave band's column counts
+    // (allocated per page), the test and height-count buffers, and the
+    // candidates (first column, end) of the stave at hand.
+    HGLOBAL m_hColumnCounts = nullptr;
+    std::int16_t* m_pColumnCounts = nullptr;
+    std::int16_t m_barlineTest[kBarlineTestCounts] = {};
+    std::int16_t m_heightCounts[kBarlineTestCounts] = {};
+    std::int16_t m_barCandidates[2 * kMaxBarlineCandidates] = {};
+    int m_nBarCandidates = 0;
 };
 
 // Staff detection of a page whose geometry and units the recognizer holds

@@ -1,8 +1,10 @@
-// Staff detection timings: FindStaves (run-length encoding, long runs,
-// stave building, systems and skew) on kit pages at 300 and 600 dpi, in ms
-// per page.
+// Staff and barline detection timings: FindStaves (run-length encoding,
+// long runs, stave building, systems and skew) and GetBarlines (candidates,
+// their tests, repeat dots, braces and brackets) on kit pages at 300 and
+// 600 dpi, in ms per page.
 #include "Kit.h"
 
+#include "Recognition/Barlines.h"
 #include "Recognition/PageRecognizer.h"
 
 #include <QGuiApplication>
@@ -19,9 +21,9 @@ int main(int argc, char** argv)
     const auto pages = omrkit::StandardPages();
     const auto variants = omrkit::StandardVariants();
     const int rounds = 5;
-    std::printf("%-10s %-8s %8s %8s\n", "page", "variant", "staves", "ms/page");
+    std::printf("%-10s %-8s %8s %8s %8s %10s\n", "page", "variant", "staves", "ms/page", "barlines", "bars ms");
     for (const char* variantName : {"clean", "dpi600"})
-        for (const char* pageName : {"single", "piano", "group", "choir", "crowded"}) {
+        for (const char* pageName : {"single", "piano", "group", "choir", "crowded", "barzoo"}) {
             const omrkit::Variant& variant = *omrkit::FindVariant(variants, variantName);
             const omrkit::RenderedPage drawn = omrkit::Render(*omrkit::FindPage(pages, pageName), variant);
             const bv::DibImage* image = drawn.bilevel.get();
@@ -38,7 +40,24 @@ int main(int argc, char** argv)
             }
             const double ms =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / rounds;
-            std::printf("%-10s %-8s %8d %8.1f\n", pageName, variantName, staves, ms);
+            // Barlines of the detected staves; every round starts from the
+            // same staves (the table is rebuilt by staff detection).
+            double barMs = 0;
+            int barlines = 0;
+            for (int r = 0; r < rounds; ++r) {
+                bv::FindStaves(rec, image->bits);
+                const auto barStart = std::chrono::steady_clock::now();
+                if (bv::GetBarlines(rec) != 1) {
+                    std::fprintf(stderr, "%s %s: barline detection failed\n", pageName, variantName);
+                    return 1;
+                }
+                barMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - barStart).count();
+                barlines = 0;
+                for (int g = 0; g < rec.Staves()->count; ++g)
+                    barlines += bv::BarlineBlock(rec.m_pBarlines, g)[0].v[bv::kBhEnd] - 1;
+            }
+            std::printf("%-10s %-8s %8d %8.1f %8d %10.2f\n", pageName, variantName, staves, ms, barlines,
+                        barMs / rounds);
         }
     return 0;
 }

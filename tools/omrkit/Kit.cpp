@@ -28,6 +28,9 @@ const char* BarKindName(BarKind kind)
     case BarKind::Final: return "final";
     case BarKind::RepeatStart: return "repeat-start";
     case BarKind::RepeatEnd: return "repeat-end";
+    case BarKind::Thick: return "thick";
+    case BarKind::ThinThickThin: return "thin-thick-thin";
+    case BarKind::RepeatBoth: return "repeat-both";
     }
     return "single";
 }
@@ -68,11 +71,13 @@ QPainterPath Brace(double right, double top, double bottom, double width)
 {
     const double h = bottom - top, mid = (top + bottom) / 2, left = right - width;
     QPainterPath p;
+    // Each arm sweeps from its tip across the width to the cusp, thickest
+    // half way, as engraved braces do.
     p.moveTo(right, top);
-    p.cubicTo(right - width * 1.1, top + h * 0.12, right + width * 0.1, mid - h * 0.15, left, mid);
-    p.cubicTo(right + width * 0.1, mid + h * 0.15, right - width * 1.1, bottom - h * 0.12, right, bottom);
-    p.cubicTo(right - width * 0.55, bottom - h * 0.12, right + width * 0.65, mid + h * 0.12, left + width * 0.15, mid);
-    p.cubicTo(right + width * 0.65, mid - h * 0.12, right - width * 0.55, top + h * 0.12, right, top);
+    p.cubicTo(right - width * 0.35, top + h * 0.1, left + width * 0.2, mid - h * 0.2, left, mid);
+    p.cubicTo(left + width * 0.2, mid + h * 0.2, right - width * 0.35, bottom - h * 0.1, right, bottom);
+    p.cubicTo(right - width * 0.2, bottom - h * 0.12, left + width * 0.55, mid + h * 0.12, left + width * 0.15, mid);
+    p.cubicTo(left + width * 0.55, mid - h * 0.12, right - width * 0.2, top + h * 0.12, right, top);
     p.closeSubpath();
     return p;
 }
@@ -194,7 +199,7 @@ RenderedPage Render(const PageSpec& page, const Variant& variant)
 
         // Barlines: strokes and repeat dots, through the system or stave by stave.
         auto addBarline = [&](double x, const char* kind, const std::vector<std::pair<int, int>>& strokes,
-                              int dotsX) {
+                              const std::vector<int>& dotsXs) {
             std::vector<std::pair<int, int>> spans;
             if (sys.connected || std::string(kind) == "opening")
                 spans.push_back({0, sys.staves - 1});
@@ -212,7 +217,7 @@ RenderedPage Render(const PageSpec& page, const Variant& variant)
                     strokeList.append(QJsonArray{sx, sw});
                 }
                 QJsonArray dots;
-                if (dotsX >= 0)
+                for (const int dotsX : dotsXs)
                     for (int s = first; s <= last; ++s) {
                         const double d = std::max(2.0, space * 0.5);
                         for (double pos : {1.5, 2.5}) {
@@ -236,22 +241,47 @@ RenderedPage Render(const PageSpec& page, const Variant& variant)
             }
         };
         if (sys.staves > 1 && sys.openingLine)
-            addBarline(left, "opening", {{left, thin}}, -1);
+            addBarline(left, "opening", {{left, thin}}, {});
         const int sep = std::max(2, int(std::lround(space * 0.5)));
         const int dot = int(std::lround(std::max(2.0, space * 0.5)));
         for (const BarSpec& bar : sys.barlines) {
             const int x = int(std::lround(bar.x * scale));
+            const int own = bar.width > 0 ? std::max(1, int(std::lround(bar.width * scale))) : 0;
             switch (bar.kind) {
-            case BarKind::Single: addBarline(x, "single", {{x, thin}}, -1); break;
-            case BarKind::Double: addBarline(x, "double", {{x, thin}, {x + thin + sep, thin}}, -1); break;
-            case BarKind::Final: addBarline(x, "final", {{x, thin}, {x + thin + sep, thick}}, -1); break;
+            case BarKind::Single: addBarline(x, "single", {{x, own ? own : thin}}, {}); break;
+            case BarKind::Thick: addBarline(x, "thick", {{x, own ? own : thick}}, {}); break;
+            case BarKind::ThinThickThin:
+                addBarline(x, "thin-thick-thin",
+                           {{x, thin}, {x + thin + sep, thick}, {x + thin + sep + thick + sep, thin}}, {});
+                break;
+            case BarKind::RepeatBoth:
+                addBarline(x, "repeat-both", {{x, thick}, {x + thick + sep, thick}},
+                           {x - sep - dot, x + 2 * thick + 2 * sep});
+                break;
+            case BarKind::Double: addBarline(x, "double", {{x, thin}, {x + thin + sep, thin}}, {}); break;
+            case BarKind::Final: addBarline(x, "final", {{x, thin}, {x + thin + sep, thick}}, {}); break;
             case BarKind::RepeatEnd:
-                addBarline(x, "repeat-end", {{x, thin}, {x + thin + sep, thick}}, x - sep - dot);
+                addBarline(x, "repeat-end", {{x, thin}, {x + thin + sep, thick}}, {x - sep - dot});
                 break;
             case BarKind::RepeatStart:
-                addBarline(x, "repeat-start", {{x, thick}, {x + thick + sep, thin}}, x + thick + sep + thin + sep);
+                addBarline(x, "repeat-start", {{x, thick}, {x + thick + sep, thin}}, {x + thick + sep + thin + sep});
                 break;
             }
+        }
+        QJsonArray inkList;
+        for (const InkSpec& k : sys.ink) {
+            const DrawnStave& st = drawn[std::size_t(std::clamp(k.stave, 0, sys.staves - 1))];
+            const QRectF r(k.x * scale, st.topLine + k.y * scale, k.width * scale, k.height * scale);
+            if (k.ellipse)
+                painter.drawEllipse(r);
+            else
+                fill(r);
+            inkList.append(QJsonArray{staveIndex + k.stave, Box(turn.mapRect(r)), k.ellipse});
+        }
+        if (!inkList.isEmpty()) {
+            QJsonObject last = systems.last().toObject();
+            last["ink"] = inkList;
+            systems[systems.size() - 1] = last;
         }
         for (const GlyphSpec& g : sys.glyphs) {
             const DrawnStave& st = drawn[std::size_t(std::clamp(g.stave, 0, sys.staves - 1))];
@@ -535,6 +565,31 @@ std::vector<PageSpec> StandardPages()
             s.space = 12;
             p.systems.push_back(s);
         }
+        pages.push_back(p);
+    }
+    {
+        // The barline zoo: one stave with every barline kind, and stems
+        // whose note heads touch them from one side.
+        PageSpec p;
+        p.name = "barzoo";
+        p.height = 700;
+        SystemSpec s = System(300, 1, GroupMark::None, true,
+                              {{300, BarKind::Single},
+                               {520, BarKind::Thick},
+                               {740, BarKind::Double},
+                               {960, BarKind::Final},
+                               {1180, BarKind::RepeatStart},
+                               {1400, BarKind::RepeatEnd},
+                               {1640, BarKind::RepeatBoth},
+                               {1880, BarKind::ThinThickThin},
+                               {2346, BarKind::Single}});
+        // Stems from the top line to the bottom line, a head touching each
+        // from the left.
+        for (const double x : {420.0, 640.0, 2100.0}) {
+            s.ink.push_back(InkSpec{0, x, 0, 3.5, 90, false});
+            s.ink.push_back(InkSpec{0, x - 26, 67, 29, 21, true});
+        }
+        p.systems.push_back(s);
         pages.push_back(p);
     }
     return pages;

@@ -29,6 +29,9 @@ enum class BarKind
     Final,
     RepeatStart,
     RepeatEnd,
+    Thick,         // one thick stroke
+    ThinThickThin, // thin, thick, thin
+    RepeatBoth,    // dots, thick, thick, dots
 };
 const char* BarKindName(BarKind kind);
 
@@ -43,6 +46,20 @@ struct BarSpec
 {
     double x = 0; // left edge of the barline's first stroke
     BarKind kind = BarKind::Single;
+    // Width of a single or thick stroke (the page's thickness when 0).
+    double width = 0;
+};
+
+// Plain ink on a stave (stems, note heads, specks): a rectangle or an
+// ellipse, y from the stave's top line. Written to the manifest as "ink".
+struct InkSpec
+{
+    int stave = 0; // within the system
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    bool ellipse = false;
 };
 
 // A glyph of the notation font on a stave: its ink's left edge at x, its
@@ -80,6 +97,7 @@ struct SystemSpec
     double codaTo = 0;
     std::vector<BarSpec> barlines;
     std::vector<GlyphSpec> glyphs;
+    std::vector<InkSpec> ink;
 };
 
 struct PageSpec
