@@ -262,6 +262,10 @@ void CScore::MergeRecognizedPart(CScore* pPageScore, bool bAsNewPart, bool bMatc
         pPageScore->m_pCurrentPart = nullptr;
     if (bAsNewPart || m_parts.empty()) {
         pTaken->SetScore(this);
+        // A page score may number from a counter of its own, which goes
+        // with it.
+        if (CSystemManager* pManager = pTaken->GetManager())
+            pManager->SetIdCounter(GetIdCounter());
         m_parts.push_back(pTaken);
         RenumberParts();
     } else {
