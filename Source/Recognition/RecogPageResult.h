@@ -15,7 +15,15 @@
 namespace bv {
 
 class CBarlineChunk;
+class CClefChunk;
+class CDynaSymbolChunk;
+class CJumpChunk;
+class CKeySignatureChunk;
 class CMeasure;
+class CMeasureChunk;
+class CPedalChunk;
+class CTempoSymbolChunk;
+class CTimeSignatureChunk;
 class CPart;
 class CScore;
 class CStemChunk;
@@ -137,6 +145,18 @@ public:
     static std::int32_t MeasurePosition(const CMeasure* pMeasure, std::int32_t nOffset);
     std::int32_t ToUnits(std::int32_t nPixels) const { return PixelsToPageUnits(nPixels, m_nDpi); }
 
+    // --- symbol adders (rectangles in page pixels) ---
+    void AddClef(int nSlot, const CRect& rect, int nKind);
+    void AddKeySignature(int nSlot, const CRect& rect, int nAccidental, int nCount);
+    CTimeSignatureChunk* AddTimeSignature(int nSlot, const CRect& rect, int nFirst, int nSecond);
+    CDynaSymbolChunk* AddDynamic(int nSlot, const CRect& rect, int nKind);
+    CPedalChunk* AddPedal(int nSlot, const CRect& rect, int nPress);
+    CTempoSymbolChunk* AddTempo(int nSlot, const CRect& rect, int nKind);
+    CJumpChunk* AddJump(int nSlot, const CRect& rect, int nKind);
+    void AddEnding(int nSlot, const CRect& rect, bool bHasStart, bool bHasEnd, int nNumber);
+    void AddMeasureRepeat(int nSlot, const CRect& rect, bool bOnlyIfEmpty);
+    void AddMultiMeasureRest(int nSlot, const CRect& rect, int nBars);
+
     // --- state for the job and the tests ---
     CScore* GetScore() const { return m_pScore; }
     CPart* GetPart() const { return m_pPart; }
@@ -163,6 +183,20 @@ public:
     void SetNewPart(bool bNewPart) { m_bNewPart = bNewPart ? 1 : 0; }
 
 private:
+    // Where an item at page x goes: bar, offset, the slot's measure and the
+    // position in it.
+    struct Placement
+    {
+        CSystem* bar = nullptr;
+        CMeasure* measure = nullptr;
+        std::int32_t offset = 0;
+        std::int32_t position = 0;
+    };
+    // x in 1/360 mm of the page; false without bar or measure.
+    bool Place(int nSlot, std::int32_t x, Placement& place) const;
+    // The staff-position value of page y on the slot's stave, with 0x8000000.
+    std::int32_t StaveValue(int nSlot, int y) const;
+    CBarlineChunk* BarlineNear(const Placement& place) const;
     int SystemIndexOfSlot(int nSlot) const;
     CSystem* FirstBarOfSlot(int nSlot) const;
     CSystem* NextSystemBar(int nSystem) const;

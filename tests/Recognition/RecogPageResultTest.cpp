@@ -12,7 +12,10 @@
 #include "Score/Model/Staff.h"
 #include "Score/Model/System.h"
 #include "Score/Model/SystemManager.h"
+#include "Score/Chunks/DynaSymbolChunk.h"
 #include "Score/Chunks/FrameChunks.h"
+#include "Score/Chunks/PedalChunks.h"
+#include "Score/Chunks/TempoChunks.h"
 
 #include <gtest/gtest.h>
 
@@ -483,6 +486,128 @@ TEST(RecogPageResult, TextDumpListsBarsMeasuresAndRectangles)
     EXPECT_NE(text.find("bar 0 width 60960 params 9144 7619 0 0"), std::string::npos) << text;
     EXPECT_NE(text.find("measure 0 shown 1 rect 300,400,2300,480 page 0 lines 5 space 609"), std::string::npos)
         << text;
+}
+
+} // namespace
+
+namespace {
+
+// One single-stave system from x 300 to 2300, lines at 400..480, with slot
+// 0 on it.
+struct AdderFixture : PageFixture
+{
+    AdderFixture()
+    {
+        result->AddSystems(MakeStaves({StaveSpec{}}));
+        result->SeekMeasure(0, 0);
+    }
+    CMeasure* Measure() const { return Bar(0)->GetMeasure(0); }
+    std::int32_t Units(int px) const { return px * 9144 / 300; }
+};
+
+TEST(RecogPageAdders, ClefsWidenTheLeadingWidthAndChangesKeepTheirPlace)
+{
+    ScopedLinking linking(false);
+    AdderFixture f;
+    f.result->AddClef(0, CRect(310, 380, 350, 500), 2);
+    const std::int32_t nLead = f.Units(310) - f.Units(300) + f.Units(350) - f.Units(310);
+    EXPECT_EQ(f.Measure()->GetLeadingWidth(), nLead);
+    f.result->AddClef(0, CRect(305, 380, 325, 500), 1);
+    EXPECT_EQ(f.Measure()->GetLeadingWidth(), nLead) << "a second clef keeps the larger width";
+    f.result->AddClef(0, CRect(1300, 380, 1330, 500), 1 | 0x80);
+    std::vector<std::pair<int, std::int32_t>> clefs;
+    for (const CMeasureChunk* pChunk : f.Measure()->GetChunks()) {
+        if (const auto* pClef = dynamic_cast<const CClefChunk*>(pChunk))
+            clefs.emplace_back(pClef->GetKind(), pClef->GetPosition());
+    }
+    ASSERT_EQ(clefs.size(), 3u);
+    EXPECT_EQ(clefs[0].second, 0);
+    EXPECT_EQ(clefs[1].second, 0);
+    EXPECT_EQ(clefs.back().first, 1) << "the change bit is not part of the kind";
+    EXPECT_EQ(clefs.back().second, CRecogPageResult::MeasurePosition(f.Measure(), f.Units(1300) - f.Units(300)));
+}
+
+TEST(RecogPageAdders, JumpsOnOneBarlineAndEndings)
+{
+    ScopedLinking linking(false);
+    AdderFixture f;
+    CBarlineChunk* pEnd = f.Bar(0)->GetEndBarline();
+    const CRect nearEnd(2200, 300, 2260, 340);
+    // A coda after a "to coda" on the same barline is dropped.
+    ASSERT_NE(f.result->AddJump(0, nearEnd, 9), nullptr);
+    EXPECT_EQ(f.result->AddJump(0, nearEnd, 8), nullptr);
+    EXPECT_EQ(pEnd->GetJumpCount(), 1);
+    // A "to coda" after a coda turns it.
+    AdderFixture g;
+    CBarlineChunk* pBegin = g.Bar(0)->GetBeginBarline();
+    const CRect nearStart(320, 300, 380, 340);
+    CJumpChunk* pCoda = g.result->AddJump(0, nearStart, 8);
+    ASSERT_NE(pCoda, nullptr);
+    EXPECT_EQ(g.result->AddJump(0, nearStart, 9), pCoda);
+    EXPECT_EQ(pCoda->GetKind(), 9);
+    EXPECT_EQ(pBegin->GetJumpCount(), 1);
+    EXPECT_EQ(g.result->AddJump(0, nearStart, 9), nullptr) << "the turned coda is already there";
+    EXPECT_EQ(g.result->AddJump(0, nearStart, 6)->GetBarline(), pBegin);
+    EXPECT_EQ(g.result->AddJump(0, nearStart, 6), nullptr) << "one jump of a kind per barline";
+
+    f.result->AddEnding(0, CRect(320, 300, 2250, 340), true, true, 0);
+    EXPECT_EQ(f.Bar(0)->GetBeginBarline()->GetAltEndings(), 255u) << "ending 0 is stored as 255";
+    EXPECT_TRUE(pEnd->IsAltEnd());
+    f.result->AddEnding(0, CRect(320, 300, 900, 340), true, false, 0x102);
+    EXPECT_EQ(f.Bar(0)->GetBeginBarline()->GetAltEndings(), 2u);
+}
+
+TEST(RecogPageAdders, PositionedSymbolsAndBarValues)
+{
+    ScopedLinking linking(false);
+    AdderFixture f;
+    CDynaSymbolChunk* pDynamic = f.result->AddDynamic(0, CRect(1300, 430, 1340, 450), 4);
+    ASSERT_NE(pDynamic, nullptr);
+    EXPECT_EQ(pDynamic->GetMeasure(), f.Measure());
+    EXPECT_EQ(pDynamic->GetPosition(), CRecogPageResult::MeasurePosition(f.Measure(), f.Units(1300) - f.Units(300)));
+    EXPECT_EQ(pDynamic->GetPitch(), 0x800400 | 0x8000000) << "centred on the middle line";
+    CTempoSymbolChunk* pTempo = f.result->AddTempo(0, CRect(400, 300, 500, 400), 3);
+    ASSERT_NE(pTempo, nullptr);
+    EXPECT_EQ(pTempo->GetPitch(), 0x800800 | 0x8000000) << "a tempo word stands on its bottom";
+    ASSERT_NE(f.result->AddPedal(0, CRect(600, 500, 640, 540), 1), nullptr);
+
+    // A time signature at the line's end announces the next line: none.
+    EXPECT_EQ(f.result->AddTimeSignature(0, CRect(2280, 400, 2295, 480), 3, 4), nullptr);
+    CTimeSignatureChunk* pTime = f.result->AddTimeSignature(0, CRect(380, 400, 400, 480), 3, 4);
+    ASSERT_NE(pTime, nullptr);
+    EXPECT_EQ(f.Bar(0)->GetTimeSignature(), pTime);
+    EXPECT_EQ(f.Measure()->GetLeadingWidth(), f.Units(100));
+    EXPECT_EQ(f.Measure()->GetLeadingWidthBeforeTime(), 0);
+
+    f.result->AddMeasureRepeat(0, CRect(1000, 400, 1100, 480), true);
+    EXPECT_FALSE(f.Measure()->IsRepeatLast()) << "the measure holds symbols";
+    f.result->AddMeasureRepeat(0, CRect(1000, 400, 1100, 480), false);
+    EXPECT_TRUE(f.Measure()->IsRepeatLast());
+    f.result->AddMultiMeasureRest(0, CRect(1000, 400, 1100, 480), 12);
+    EXPECT_EQ(f.Bar(0)->GetMultiRest(), 12);
+}
+
+TEST(RecogPageAdders, WithoutBarOrMeasureNothingIsAdded)
+{
+    ScopedLinking linking(false);
+    AdderFixture f;
+    const std::string before = PageScoreText(f.score);
+    f.result->ResetCursor(0);
+    const CRect rect(1000, 400, 1040, 480);
+    EXPECT_EQ(f.result->AddDynamic(0, rect, 3), nullptr);
+    EXPECT_EQ(f.result->AddTempo(0, rect, 3), nullptr);
+    EXPECT_EQ(f.result->AddPedal(0, rect, 0), nullptr);
+    EXPECT_EQ(f.result->AddJump(0, rect, 6), nullptr);
+    EXPECT_EQ(f.result->AddTimeSignature(0, rect, 4, 4), nullptr);
+    f.result->AddClef(0, rect, 1);
+    f.result->AddKeySignature(0, rect, 32, 2);
+    f.result->AddMultiMeasureRest(0, rect, 3);
+    // A stave index the bar does not show.
+    ASSERT_TRUE(f.result->SeekMeasure(0, 0));
+    f.Measure()->ApplyHidden(true);
+    EXPECT_EQ(f.result->AddDynamic(0, rect, 3), nullptr);
+    f.Measure()->ApplyHidden(false);
+    EXPECT_EQ(PageScoreText(f.score), before);
 }
 
 } // namespace
