@@ -4,6 +4,7 @@
 #pragma once
 
 #include "AfxTypes.h"
+#include "Recognition/ocr/TextOcr.h"
 #include "Score/Model/PageFormat.h"
 
 #include <climits>
@@ -16,7 +17,13 @@ namespace bv {
 
 class CBarlineChunk;
 class CClefChunk;
+class CAccelerandoChunkData;
+class CAll8ChunkData;
+class CCrescendoChunkData;
 class CDynaSymbolChunk;
+class CHairpinChunkData;
+class CLongChunkData;
+class CTrillChunkData;
 class CJumpChunk;
 class CKeySignatureChunk;
 class CMeasure;
@@ -93,11 +100,11 @@ constexpr int kCursorNext = 0x7FFF;
 // Application setting: staves of a system counted from the top.
 constexpr UINT kSettingStaffLinking = 524;
 
-class CRecogPageResult
+class CRecogPageResult : public IOcrPageResult
 {
 public:
     CRecogPageResult(CScore* pScore, void* pJobContext);
-    ~CRecogPageResult();
+    ~CRecogPageResult() override;
     CRecogPageResult(const CRecogPageResult&) = delete;
     CRecogPageResult& operator=(const CRecogPageResult&) = delete;
 
@@ -121,8 +128,12 @@ public:
     int StepSystem(int nSlot, int nValue);
     int StepMeasure(int nSlot, int nValue);
     bool SeekMeasure(int nSlot, int n);
-    bool SeekMeasureNearY(int nSlot, int y);
+    bool SeekMeasureNearY(int nSlot, int y) override;
     bool SeekMeasureAtY(int nSlot, int y);
+    bool SeekMeasureBelowY(int nSlot, int y) override { return SeekMeasureAtY(nSlot, y); }
+    // A stack of the cursors of all four slots.
+    void PushCursor() override;
+    void PopCursor() override;
     int SystemCount() const;
     int CurrentStaveCount(int nSlot) const;
     PageSystem* CurrentSystem(int nSlot) const;
@@ -149,13 +160,23 @@ public:
     void AddClef(int nSlot, const CRect& rect, int nKind);
     void AddKeySignature(int nSlot, const CRect& rect, int nAccidental, int nCount);
     CTimeSignatureChunk* AddTimeSignature(int nSlot, const CRect& rect, int nFirst, int nSecond);
-    CDynaSymbolChunk* AddDynamic(int nSlot, const CRect& rect, int nKind);
+    CDynaSymbolChunk* AddDynamic(int nSlot, const CRect& rect, int nKind) override;
     CPedalChunk* AddPedal(int nSlot, const CRect& rect, int nPress);
-    CTempoSymbolChunk* AddTempo(int nSlot, const CRect& rect, int nKind);
-    CJumpChunk* AddJump(int nSlot, const CRect& rect, int nKind);
+    CTempoSymbolChunk* AddTempo(int nSlot, const CRect& rect, int nKind) override;
+    CJumpChunk* AddJump(int nSlot, const CRect& rect, int nKind) override;
     void AddEnding(int nSlot, const CRect& rect, bool bHasStart, bool bHasEnd, int nNumber);
     void AddMeasureRepeat(int nSlot, const CRect& rect, bool bOnlyIfEmpty);
     void AddMultiMeasureRest(int nSlot, const CRect& rect, int nBars);
+    // Texts are not kept on the page: 0.
+    int AddText(int, const CRect&, const CString&, int, bool) override { return 0; }
+
+    // --- line adders ---
+    CAccelerandoChunkData* AddAccelerando(int nSlot, const CRect& rect, int nKind) override;
+    CAll8ChunkData* AddOctaveLine(int nSlot, const CRect& rect) override;
+    CCrescendoChunkData* AddCrescendo(int nSlot, const CRect& rect, int nKind) override;
+    // Moves the rectangle's left edge left by a sixteenth of the stave height.
+    CHairpinChunkData* AddHairpin(int nSlot, CRect& rect, bool bOpening);
+    CTrillChunkData* AddTrill(int nSlot, const CRect& rect) override;
 
     // --- state for the job and the tests ---
     CScore* GetScore() const { return m_pScore; }
@@ -197,6 +218,17 @@ private:
     // The staff-position value of page y on the slot's stave, with 0x8000000.
     std::int32_t StaveValue(int nSlot, int y) const;
     CBarlineChunk* BarlineNear(const Placement& place) const;
+    struct LineEnds
+    {
+        CMeasure* start = nullptr;
+        std::int32_t startPosition = 0;
+        CMeasure* end = nullptr;
+        std::int32_t endPosition = 0;
+    };
+    // The measures and positions of the rectangle's left and right edges
+    // (bPageX: through MeasureAt); false when either is missing.
+    bool PlaceLine(int nSlot, const CRect& rect, bool bPageX, LineEnds& ends) const;
+    void SetLineHeight(int nSlot, const CRect& rect, CLongChunkData* pData) const;
     int SystemIndexOfSlot(int nSlot) const;
     CSystem* FirstBarOfSlot(int nSlot) const;
     CSystem* NextSystemBar(int nSystem) const;
@@ -219,6 +251,12 @@ private:
     std::int32_t m_cursorMeasure[kCursorSlots] = {-1, -1, -1, -1};
     std::uint8_t m_bNewPart = 1;
     Statistics m_statistics;
+    struct CursorState
+    {
+        std::int32_t system[kCursorSlots];
+        std::int32_t measure[kCursorSlots];
+    };
+    std::vector<CursorState> m_cursorStack;
 };
 
 // Parts, bars with widths and parameters, measures with their visibility,

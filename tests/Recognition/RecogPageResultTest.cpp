@@ -13,6 +13,10 @@
 #include "Score/Model/System.h"
 #include "Score/Model/SystemManager.h"
 #include "Score/Chunks/DynaSymbolChunk.h"
+#include "Score/Chunks/DynamicLongChunk.h"
+#include "Score/Chunks/LongChunk.h"
+#include "Score/Chunks/OttavaChunk.h"
+#include "Score/Chunks/TempoLineChunk.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/PedalChunks.h"
 #include "Score/Chunks/TempoChunks.h"
@@ -608,6 +612,87 @@ TEST(RecogPageAdders, WithoutBarOrMeasureNothingIsAdded)
     EXPECT_EQ(f.result->AddDynamic(0, rect, 3), nullptr);
     f.Measure()->ApplyHidden(false);
     EXPECT_EQ(PageScoreText(f.score), before);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RecogPageLongAdders, LinesTakeTheirMeasuresPositionsAndHeight)
+{
+    ScopedLinking linking(false);
+    AdderFixture f;
+    ASSERT_NE(f.result->SplitBarAt(0, 1000, -1), nullptr);
+    CMeasure* pLeft = f.Bar(0)->GetMeasure(0);
+    CMeasure* pRight = f.Bar(1)->GetMeasure(0);
+
+    // An accelerando inside one measure runs to its end.
+    CAccelerandoChunkData* pAccel = f.result->AddAccelerando(0, CRect(400, 300, 700, 320), 3);
+    ASSERT_NE(pAccel, nullptr);
+    EXPECT_EQ(pAccel->GetBeginAnchor()->GetMeasure(), pLeft);
+    EXPECT_EQ(pAccel->GetEndAnchor()->GetMeasure(), pLeft);
+    EXPECT_EQ(pAccel->GetEndAnchor()->GetPosition(), 0x7FFF);
+    EXPECT_EQ(pAccel->GetBasePitch(), f.result->CurrentMeasure(0)->StaffPositionValue(310) | 0x8000000);
+
+    // A crescendo across the split: each anchor in its own bar.
+    CCrescendoChunkData* pCresc = f.result->AddCrescendo(0, CRect(400, 500, 1500, 520), 1);
+    ASSERT_NE(pCresc, nullptr);
+    EXPECT_EQ(pCresc->GetBeginAnchor()->GetMeasure(), pLeft);
+    EXPECT_EQ(pCresc->GetEndAnchor()->GetMeasure(), pRight);
+    EXPECT_EQ(pCresc->GetEndAnchor()->GetPosition(),
+              CRecogPageResult::MeasurePosition(pRight, f.Units(1500) - f.Units(300) - f.Bar(0)->GetNominalWidth()));
+    EXPECT_EQ(pCresc->GetStaff(), pLeft->GetStaff());
+
+    // Octave lines: centred on the stave (or below) 6, above it 5.
+    struct OctaveCase
+    {
+        CRect rect;
+        int kind;
+    };
+    for (const OctaveCase& c : {OctaveCase{CRect(400, 430, 600, 450), 6}, OctaveCase{CRect(400, 500, 600, 520), 6},
+                                OctaveCase{CRect(400, 330, 600, 350), 5}}) {
+        CAll8ChunkData* pOctave = f.result->AddOctaveLine(0, c.rect);
+        ASSERT_NE(pOctave, nullptr);
+        EXPECT_EQ(pOctave->GetKind(), c.kind) << c.rect.top;
+    }
+
+    CRect hairpin(600, 500, 900, 530);
+    CHairpinChunkData* pHairpin = f.result->AddHairpin(0, hairpin, true);
+    ASSERT_NE(pHairpin, nullptr);
+    EXPECT_EQ(hairpin.left, 600 - 80 / 16) << "the caller's rectangle moves left";
+    EXPECT_EQ(pHairpin->GetKind(), 1);
+    ASSERT_NE(f.result->AddTrill(0, CRect(1200, 340, 1400, 360)), nullptr);
+
+    // No measure at an end: nothing.
+    f.result->ResetCursor(0);
+    const std::string before = PageScoreText(f.score);
+    EXPECT_EQ(f.result->AddTrill(0, CRect(1200, 340, 1400, 360)), nullptr);
+    EXPECT_EQ(f.result->AddCrescendo(0, CRect(1200, 340, 1400, 360), 1), nullptr);
+    EXPECT_EQ(PageScoreText(f.score), before);
+}
+
+TEST(RecogPageLongAdders, TheCursorStackRestoresEverySlot)
+{
+    ScopedLinking linking(false);
+    PageFixture f;
+    f.result->AddSystems(MakeStaves(PianoSystems(2)));
+    f.result->SeekMeasure(0, 3);
+    f.result->SeekMeasure(2, 1);
+    f.result->PushCursor();
+    f.result->SeekMeasure(0, 0);
+    f.result->ResetCursor(2);
+    f.result->PushCursor();
+    f.result->SeekMeasure(1, 2);
+    f.result->PopCursor();
+    EXPECT_EQ(f.result->GetSystemCursor(1), -1);
+    EXPECT_EQ(f.result->GetMeasureCursor(0), 0);
+    f.result->PopCursor();
+    EXPECT_EQ(f.result->GetSystemCursor(0), 1);
+    EXPECT_EQ(f.result->GetMeasureCursor(0), 1);
+    EXPECT_EQ(f.result->GetSystemCursor(2), 0);
+    EXPECT_EQ(f.result->GetMeasureCursor(2), 1);
+    f.result->PopCursor();  // an empty stack changes nothing
+    EXPECT_EQ(f.result->GetMeasureCursor(2), 1);
 }
 
 } // namespace
