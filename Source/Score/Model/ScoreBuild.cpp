@@ -264,7 +264,8 @@ void CScore::MergeRecognizedPart(CScore* pPageScore, bool bAsNewPart, bool bMatc
         pTaken->SetScore(this);
         // A page score may number from a counter of its own, which goes
         // with it.
-        if (CSystemManager* pManager = pTaken->GetManager())
+        CSystemManager* pManager = pTaken->GetManager();
+        if (pManager && GetIdCounter())
             pManager->SetIdCounter(GetIdCounter());
         m_parts.push_back(pTaken);
         RenumberParts();
