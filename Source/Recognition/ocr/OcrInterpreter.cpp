@@ -94,7 +94,7 @@ bool COcrInterpreter::LookUpWord(const CString& strText, const CRect& rect, IOcr
         if (CAccelerandoChunkData* pData = pResult->AddAccelerando(0, rect, nValue))
             pData->SetUncommonName(strDisplay);
     } else if (nKind == TermKind("temp")) {
-        pResult->AddTempoWord(0, rect, nValue);
+        pResult->AddTempo(0, rect, nValue);
     } else if (nKind == TermKind("repe")) {
         pResult->AddJump(0, rect, nValue);
     } else if (nKind == TermKind("tri-")) {

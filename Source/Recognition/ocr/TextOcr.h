@@ -74,14 +74,15 @@ public:
     virtual ~IOcrPageResult() = default;
     virtual void PushCursor() = 0;
     virtual void PopCursor() = 0;
-    virtual void SeekMeasureNearY(int nSlot, int y) = 0;
-    virtual void SeekMeasureBelowY(int nSlot, int y) = 0;
+    // False when the page has no stave there.
+    virtual bool SeekMeasureNearY(int nSlot, int y) = 0;
+    virtual bool SeekMeasureBelowY(int nSlot, int y) = 0;
     virtual CDynaSymbolChunk* AddDynamic(int nSlot, const CRect& rect, int nType) = 0;
     // nType 1 crescendo, 2 diminuendo.
     virtual CCrescendoChunkData* AddCrescendo(int nSlot, const CRect& rect, int nType) = 0;
     virtual CAccelerandoChunkData* AddAccelerando(int nSlot, const CRect& rect, int nType) = 0;
     // nKind 1 to 9.
-    virtual CTempoSymbolChunk* AddTempoWord(int nSlot, const CRect& rect, int nKind) = 0;
+    virtual CTempoSymbolChunk* AddTempo(int nSlot, const CRect& rect, int nKind) = 0;
     virtual CJumpChunk* AddJump(int nSlot, const CRect& rect, int nKind) = 0;
     virtual CTrillChunkData* AddTrill(int nSlot, const CRect& rect) = 0;
     virtual CAll8ChunkData* AddOctaveLine(int nSlot, const CRect& rect) = 0;

@@ -186,6 +186,8 @@ public:
 
     CBarlineChunk* GetBarline() const { return m_pBarline; }
     int GetKind() const { return m_nKind; }
+    // Recognition: the kind changed in place, without undo.
+    void ApplyKind(int nKind) { m_nKind = nKind; }
     std::int32_t GetVerticalPosition() const { return m_nPosition; }
     std::int32_t GetOffset() const { return m_nOffset; }
     void SetPlacement(std::int32_t nPosition, std::int32_t nOffset)

@@ -274,6 +274,12 @@ public:
     std::uint32_t GetFilledLength() const { return m_nFilledLength; }
     const RecogRect& GetRecogRect() const { return m_recogRect; }
     void SetRecogRect(const RecogRect& rect) { m_recogRect = rect; }
+    // Recognition: the width at the measure's start taken by clef, key and
+    // time signature, and that width before the time signature (-1 unset).
+    std::int32_t GetLeadingWidth() const { return m_nLeadingWidth; }
+    void SetLeadingWidth(std::int32_t nWidth) { m_nLeadingWidth = nWidth; }
+    std::int32_t GetLeadingWidthBeforeTime() const { return m_nLeadingWidthBeforeTime; }
+    void SetLeadingWidthBeforeTime(std::int32_t nWidth) { m_nLeadingWidthBeforeTime = nWidth; }
 
     // Kinds 0-2 x percent / 100.
     void ScaleLayout(EditTransaction* pTransaction, int nPercent);
@@ -595,6 +601,8 @@ private:
     std::uint32_t m_nFilledLength = 0;
     bool m_bDurationError = false;
     RecogRect m_recogRect;
+    std::int32_t m_nLeadingWidth = 0;
+    std::int32_t m_nLeadingWidthBeforeTime = -1;
 };
 
 } // namespace bv

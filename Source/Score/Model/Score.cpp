@@ -75,7 +75,15 @@ IPropertiesOwner* CScore::GetDocumentProperties() const
 
 UINT* CScore::GetIdCounter() const
 {
+    if (m_bOwnIdCounter)
+        return const_cast<UINT*>(&m_nOwnIdCounter);
     return GetDocumentIdCounter(m_pDocument);
+}
+
+void CScore::UseOwnIdCounter(UINT nStart)
+{
+    m_nOwnIdCounter = nStart;
+    m_bOwnIdCounter = true;
 }
 
 CMidi* CScore::GetMidi() const

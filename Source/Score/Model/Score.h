@@ -93,6 +93,10 @@ public:
     // The document's properties and object-id counter; null without document.
     IPropertiesOwner* GetDocumentProperties() const;
     UINT* GetIdCounter() const;
+    // A score of one worker (a recognised page) takes its ids from a counter
+    // of its own, so that no two threads bump the document's counter; its
+    // objects are renumbered when they join the document's score.
+    void UseOwnIdCounter(UINT nStart);
     CMidi* GetMidi() const;
 
     // --- parts ---
@@ -330,6 +334,8 @@ private:
     void RenumberParts();
 
     CDocument* m_pDocument = nullptr;
+    UINT m_nOwnIdCounter = 0;
+    bool m_bOwnIdCounter = false;
     std::unique_ptr<IInstrumentTemplateTable> m_pTemplates;
     std::unique_ptr<IScoreTextStyles> m_pTextStyles;
     std::int32_t m_portLeft[kScorePortCount];

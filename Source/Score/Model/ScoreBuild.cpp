@@ -265,6 +265,11 @@ void CScore::MergeRecognizedPart(CScore* pPageScore, bool bAsNewPart, bool bMatc
         pPageScore->m_pCurrentPart = nullptr;
     if (bAsNewPart || m_parts.empty()) {
         pTaken->SetScore(this);
+        // A page score may number from a counter of its own, which goes
+        // with it.
+        CSystemManager* pManager = pTaken->GetManager();
+        if (pManager && GetIdCounter())
+            pManager->SetIdCounter(GetIdCounter());
         m_parts.push_back(pTaken);
         RenumberParts();
     } else {

@@ -66,6 +66,8 @@ public:
     // --- queries ---
     CPart* GetPart() const { return m_pPart; }
     UINT* GetIdCounter() const { return m_pIdCounter; }
+    // A part moved into another score takes that score's counter.
+    void SetIdCounter(UINT* pIdCounter) { m_pIdCounter = pIdCounter; }
     // Counter + 1, stored back.
     std::uint32_t NewId();
     int GetStaffCount() const { return static_cast<int>(m_staves.size()); }

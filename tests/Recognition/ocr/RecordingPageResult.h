@@ -29,8 +29,16 @@ class RecordingPageResult : public IOcrPageResult
 public:
     void PushCursor() override { log.push_back("push"); }
     void PopCursor() override { log.push_back("pop"); }
-    void SeekMeasureNearY(int nSlot, int y) override { Log("near", nSlot, y); }
-    void SeekMeasureBelowY(int nSlot, int y) override { Log("below", nSlot, y); }
+    bool SeekMeasureNearY(int nSlot, int y) override
+    {
+        Log("near", nSlot, y);
+        return true;
+    }
+    bool SeekMeasureBelowY(int nSlot, int y) override
+    {
+        Log("below", nSlot, y);
+        return true;
+    }
     CDynaSymbolChunk* AddDynamic(int nSlot, const CRect& rect, int nType) override
     {
         Log("dynamic", nSlot, rect, nType);
@@ -48,7 +56,7 @@ public:
         accelerandos.push_back(std::make_unique<CAccelerandoChunkData>(2, nType));
         return accelerandos.back().get();
     }
-    CTempoSymbolChunk* AddTempoWord(int nSlot, const CRect& rect, int nKind) override
+    CTempoSymbolChunk* AddTempo(int nSlot, const CRect& rect, int nKind) override
     {
         Log("tempo", nSlot, rect, nKind);
         return nullptr;
