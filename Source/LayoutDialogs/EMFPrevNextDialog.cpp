@@ -253,9 +253,9 @@ int CEMFPrevNextDialog::QueryApplyChanges()
     }
     if (nSetting != 0)
         return 1;
-    const CString apply = LoadText(kApplyText);
-    const CString discard = LoadText(kDiscardText);
-    const CString cancel = LoadText(kCancelText);
+    const CString apply = prevnext_detail::LoadText(kApplyText);
+    const CString discard = prevnext_detail::LoadText(kDiscardText);
+    const CString cancel = prevnext_detail::LoadText(kCancelText);
     int nCheck = 0;
     // Escape and the close box keep the position and the edits.
     const INT_PTR nAnswer = ShowCheckedMessageBoxWithText(CMB_PRODUCT_TITLE_ID, kQuestionText, kDontShowAgain, apply,

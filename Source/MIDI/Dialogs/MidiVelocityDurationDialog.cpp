@@ -3,6 +3,7 @@
 #include "MIDI/Dialogs/MidiDialogSupport.h"
 
 #include "DataExchange.h"
+#include "WinApi/WindowFunctions.h"
 #include "MIDI/MidiMeasure.h"
 #include "MIDI/MidiNote.h"
 #include "MIDI/MidiPart.h"
