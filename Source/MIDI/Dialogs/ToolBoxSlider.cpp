@@ -1,6 +1,7 @@
 #include "ToolBoxSlider.h"
 
 #include "BVQtActionManager.h"
+#include "BVQtEvents.h"
 #include "Themes.h"
 
 #include <QAction>
