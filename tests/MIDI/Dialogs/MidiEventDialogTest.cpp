@@ -264,7 +264,7 @@ TEST(MidiEditorForms, EveryTextHasAGermanTranslationInItsFormsContext)
              "CMidiEventDialog", "CJukeboxDialog", "CJukeboxFloating", "CMidiDeviceDlg",
              "CMidiMetronomeDialog", "CMidiPasteDialog", "CMidiPlayRangeDialog",
              "CMidiSelectionDialog", "CMidiSystemDialog", "CMidiTrackDialog",
-             "CMidiVelocityDurationDialog", "CNewEventDialog"}) {
+             "CMidiVelocityDurationDialog", "CNewEventDialog", "BVQtMidiConsoleChannelsWidget"}) {
         const auto texts = bv::test::ReadFormTexts(
             bv::test::SourcePath((std::string("Source/MIDI/Dialogs/Forms/") + pszForm + ".ui").c_str()));
         for (const bv::test::FormText& t : texts) {
