@@ -92,11 +92,21 @@ BOOL CMCButton::SetImages(int nPlain0, int nPressed0, int nPlain1, int nPressed1
 
 BOOL CMCButton::SetHoverImages(int nHover0, int nHover1, int nHover2)
 {
-    m_hover[0] = nHover0;
-    m_hover[1] = nHover1;
-    m_hover[2] = nHover2;
+    return StoreImages(m_hover, nHover0, nHover1, nHover2);
+}
+
+BOOL CMCButton::StoreImages(int (&group)[kStates], int nImage0, int nImage1, int nImage2)
+{
+    group[0] = nImage0;
+    group[1] = nImage1;
+    group[2] = nImage2;
     ApplyState(m_nState);
     return TRUE;
+}
+
+bool CMCButton::CanShowState(int nState) const
+{
+    return nState >= 0 && nState < kStates && m_plain[nState] && m_hWnd;
 }
 
 void CMCButton::SetState(int nState)
@@ -109,7 +119,7 @@ void CMCButton::SetState(int nState)
 
 void CMCButton::ApplyState(int nState)
 {
-    if (nState < 0 || nState >= kStates || !m_plain[nState] || !m_hWnd)
+    if (!CanShowState(nState))
         return;
     m_hWnd->setStyleSheet(
         res::ToolButtonImageStyleSheet(m_plain[nState], m_pressed[nState], m_hover[nState], m_disabled[nState]));
@@ -132,16 +142,12 @@ IMPLEMENT_DYNAMIC(CMCCheckBox, CMCButton)
 
 BOOL CMCCheckBox::SetDisabledImages(int nDisabled0, int nDisabled1, int nDisabled2)
 {
-    m_disabled[0] = nDisabled0;
-    m_disabled[1] = nDisabled1;
-    m_disabled[2] = nDisabled2;
-    ApplyState(m_nState);
-    return TRUE;
+    return StoreImages(m_disabled, nDisabled0, nDisabled1, nDisabled2);
 }
 
 void CMCCheckBox::ApplyState(int nState)
 {
-    if (nState < 0 || nState >= kStates || !m_plain[nState] || !m_hWnd)
+    if (!CanShowState(nState))
         return;
     m_hWnd->setStyleSheet(
         res::CheckBoxStyleSheet(m_plain[nState], m_pressed[nState], m_hover[nState], m_disabled[nState]));

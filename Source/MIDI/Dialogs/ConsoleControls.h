@@ -64,6 +64,11 @@ public:
 
 protected:
     static constexpr int kStates = 3;
+    // Stores one group of pictures and shows the current state again.
+    BOOL StoreImages(int (&group)[kStates], int nImage0, int nImage1, int nImage2);
+    // A valid state with a plain picture, on a widget.
+    bool CanShowState(int nState) const;
+
     int m_plain[kStates] = {};
     int m_pressed[kStates] = {};
     int m_disabled[kStates] = {};
