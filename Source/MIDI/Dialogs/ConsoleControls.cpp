@@ -211,23 +211,24 @@ void CMCScrollBar::SetRange(int nMin, int nMax)
 
 BOOL CMCScrollBar::SetPageSize(int nPage)
 {
-    if (!m_pHost)
-        return FALSE;
-    SCROLLINFO info{};
-    info.cbSize = sizeof(info);
-    info.fMask = SIF_PAGE;
-    info.nPage = static_cast<UINT>(nPage);
-    return m_pHost->SetScrollInfo(&info);
+    return SetHostStep(SIF_PAGE, nPage);
 }
 
 BOOL CMCScrollBar::SetLineSize(int nLine)
 {
+    return SetHostStep(SIF_LINESTEP, nLine);
+}
+
+BOOL CMCScrollBar::SetHostStep(UINT nMask, int nStep)
+{
     if (!m_pHost)
         return FALSE;
+    // Only the field the mask names is read.
     SCROLLINFO info{};
     info.cbSize = sizeof(info);
-    info.fMask = SIF_LINESTEP;
-    info.nLineStep = nLine;
+    info.fMask = nMask;
+    info.nPage = static_cast<UINT>(nStep);
+    info.nLineStep = nStep;
     return m_pHost->SetScrollInfo(&info);
 }
 

@@ -123,6 +123,9 @@ public:
     void Repeat() override {}
 
 private:
+    // The host's page step (SIF_PAGE) or single step (SIF_LINESTEP).
+    BOOL SetHostStep(UINT nMask, int nStep);
+
     CScrollBar* m_pHost = nullptr;
     bool m_bVertical = false;
 };
