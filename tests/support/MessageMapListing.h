@@ -127,9 +127,10 @@ inline const std::set<std::string>& MidiClasses()
 inline const std::set<std::string>& MidiEditorClasses()
 {
     static const std::set<std::string> classes = {
-        "CBVMiniConsoleSlider", "CBVToolBoxSlider", "CJukeboxButton", "CJukeboxDialog",
+        "CBVMiniConsoleSlider", "CBVToolBoxSlider", "CChanBox", "CJukeboxButton", "CJukeboxDialog",
         "CJukeboxFloating", "CMidiDeviceDialog", "CMidiEventDialog", "CMidiFileDialog",
         "CMidiFormView", "CMidiMetronomeDialog", "CMidiPasteDialog", "CMidiPlayRangeDialog",
+        "CLScroll", "CMCButton", "CMCCheckBox", "CMCScrollBar",
         "CMidiScrView", "CMidiSelectionDialog", "CMidiSystemDialog", "CMidiTrackDialog",
         "CMidiVelocityDurationDialog", "CNewEventDialog"};
     return classes;
@@ -217,11 +218,10 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CBrevisto4View", "CMidiBaseFrame", "CMidiConsole", "CMidiEventList",
         "CMidiFrame", "CMidiKaraokeView", "CMidiOverView", "CMidiPianoRoll", "CMidiPlayback",
         // subsystems not built
-        "CChanBox", "CDialogPaste", "CEMFSystemDlg", "CFluidSynthSoundfontsLibraryDlg",
-        "CGrCtControllerCmb", "CJukebox", "CLScroll", "CMCButton", "CMCCheckBox", "CMCScrollBar",
-        "CMidiConsoleViewProxy", "CMidiControllersView", "CMidiEventListBox", "CMidiNewView",
-        "CMidiSplitter", "CMidiViewBase", "CPageTemplateSettings", "CRecognitionDlg", "CTrPlDlg",
-        "CVstEditorWnd", "CVstPlaybackSetupDialog",
+        "CDialogPaste", "CEMFSystemDlg", "CFluidSynthSoundfontsLibraryDlg", "CGrCtControllerCmb",
+        "CJukebox", "CMidiConsoleViewProxy", "CMidiControllersView", "CMidiEventListBox",
+        "CMidiNewView", "CMidiSplitter", "CMidiViewBase", "CPageTemplateSettings",
+        "CRecognitionDlg", "CTrPlDlg", "CVstEditorWnd", "CVstPlaybackSetupDialog",
     };
     return classes;
 }

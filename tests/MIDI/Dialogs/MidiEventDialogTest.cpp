@@ -4,6 +4,7 @@
 #include "MIDI/Views/MidiEditorTestSupport.h"
 
 #include "MIDI/Dialogs/MidiEventDialog.h"
+#include "MIDI/Dialogs/ConsoleControls.h"
 #include "MIDI/Dialogs/JukeboxDialogs.h"
 #include "MIDI/Dialogs/MidiDeviceDialog.h"
 #include "MIDI/Dialogs/MidiMetronomeDialog.h"
@@ -263,7 +264,7 @@ TEST(MidiEditorForms, EveryTextHasAGermanTranslationInItsFormsContext)
              "CMidiEventDialog", "CJukeboxDialog", "CJukeboxFloating", "CMidiDeviceDlg",
              "CMidiMetronomeDialog", "CMidiPasteDialog", "CMidiPlayRangeDialog",
              "CMidiSelectionDialog", "CMidiSystemDialog", "CMidiTrackDialog",
-             "CMidiVelocityDurationDialog", "CNewEventDialog"}) {
+             "CMidiVelocityDurationDialog", "CNewEventDialog", "BVQtMidiConsoleChannelsWidget"}) {
         const auto texts = bv::test::ReadFormTexts(
             bv::test::SourcePath((std::string("Source/MIDI/Dialogs/Forms/") + pszForm + ".ui").c_str()));
         for (const bv::test::FormText& t : texts) {
@@ -352,6 +353,11 @@ TEST(MidiEditorMaps, TheMapsMatchTheListing)
     AddMapCheck<CJukeboxButton, CWnd>(checks, "CJukeboxButton", "CWnd", {});
     AddBaseMapCheck<CBVToolBoxSlider, CWnd>(checks, "CBVToolBoxSlider");
     AddBaseMapCheck<CBVMiniConsoleSlider, CWnd>(checks, "CBVMiniConsoleSlider");
+    AddBaseMapCheck<CChanBox, CWnd>(checks, "CChanBox");
+    AddMapCheck<CMCButton, CWnd>(checks, "CMCButton", "CWnd", {});
+    AddBaseMapCheck<CMCCheckBox, CMCButton>(checks, "CMCCheckBox");
+    AddMapCheck<CMCScrollBar, CWnd>(checks, "CMCScrollBar", "CWnd", {});
+    AddBaseMapCheck<CLScroll, CMCScrollBar>(checks, "CLScroll");
     std::set<std::string> checked;
     for (const auto& [cls, check] : checks)
         checked.insert(cls);
