@@ -20,23 +20,9 @@ using namespace bv;
 
 namespace miditesteditor {
 
-class ConsoleStripAreaTest : public MidiEditorTest
+class ConsoleStripAreaTest : public ThemedMidiEditorTest
 {
 protected:
-    void SetUp() override
-    {
-        MidiEditorTest::SetUp();
-        if (!Started())
-            return;
-        res::RegisterCurrentTheme(&m_theme);
-    }
-    void TearDown() override
-    {
-        if (Started())
-            res::RegisterCurrentTheme(nullptr);
-        MidiEditorTest::TearDown();
-    }
-
     // One strip row of labels, as the strips fill a row.
     static void FillRow(BVQtMidiConsoleChannelsWidget& area, int nRow, const QString& tag)
     {
@@ -59,7 +45,6 @@ protected:
         return pItem && pItem->widget() ? pItem->widget()->objectName() : QString();
     }
 
-    res::CLightTheme m_theme;
 };
 
 TEST_F(ConsoleStripAreaTest, RowsAreMadeRoomForPlacedInsideTheGridAndCleared)

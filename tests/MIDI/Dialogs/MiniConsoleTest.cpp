@@ -59,24 +59,8 @@ void Drag(QWidget* pWidget, const std::vector<int>& xs)
 // ---------------------------------------------------------------------------
 // Tool-box slider
 
-class ToolBoxSliderTest : public MidiEditorTest
+class ToolBoxSliderTest : public ThemedMidiEditorTest
 {
-protected:
-    void SetUp() override
-    {
-        MidiEditorTest::SetUp();
-        if (!Started())
-            return;
-        res::RegisterCurrentTheme(&m_theme);
-    }
-    void TearDown() override
-    {
-        if (Started())
-            res::RegisterCurrentTheme(nullptr);
-        MidiEditorTest::TearDown();
-    }
-
-    res::CLightTheme m_theme;
 };
 
 TEST_F(ToolBoxSliderTest, DraggingMapsThePointerOntoTheRangeAndPinsAtTheEnds)

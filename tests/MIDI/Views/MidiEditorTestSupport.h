@@ -19,6 +19,7 @@
 #include "MIDI/MidiTrackEvent.h"
 #include "MIDI/Views/MidiView.h"
 #include "Score/Model/Operation.h"
+#include "Themes.h"
 
 #include <memory>
 #include <vector>
@@ -120,6 +121,27 @@ protected:
     bv::CMidiClipboard m_clipboard;
     bv::MidiClipboardAccessor m_oldClipboard;
     TestTrackView m_view;
+};
+
+// Windows that paint in theme colours: the light theme is the current one.
+class ThemedMidiEditorTest : public MidiEditorTest
+{
+protected:
+    void SetUp() override
+    {
+        MidiEditorTest::SetUp();
+        if (!Started())
+            return;
+        bv::res::RegisterCurrentTheme(&m_theme);
+    }
+    void TearDown() override
+    {
+        if (Started())
+            bv::res::RegisterCurrentTheme(nullptr);
+        MidiEditorTest::TearDown();
+    }
+
+    bv::res::CLightTheme m_theme;
 };
 
 } // namespace miditesteditor
