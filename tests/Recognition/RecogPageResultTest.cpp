@@ -899,6 +899,7 @@ TEST(RecogPageSymbolAdders, WithoutBarOrMeasureNothingIsAdded)
     AdderFixture f;
     f.result->AddStem(0, 1000, 4, 0, true, nullptr);
     const std::string before = PageScoreText(f.score);
+    EXPECT_NE(before.find(" long 0"), std::string::npos) << before;
     f.result->ResetCursor(0);
     const CRect rect(1000, 400, 1040, 480);
     EXPECT_EQ(f.result->AddRest(0, 1000, 4, 0, rect), nullptr);
@@ -1071,6 +1072,19 @@ TEST(RecogPageLongAdders, TiesJoinEqualNotesAndOneSidedTiesSitAtTheLineEnds)
         CNoteChunk* pSecond = g.NoteAt(700);
         EXPECT_FALSE(g.result->AddTie(0, ArcFixture::Arc(610, 693), {}));
         EXPECT_EQ(pSecond->GetTie(kTieIncoming), nullptr);
+    }
+    {
+        // A short arc whose both ends find one note: the side of the arc's
+        // middle decides whether it leaves or enters the note.
+        ArcFixture f;
+        CNoteChunk* pFirst = f.NoteAt(400);
+        CNoteChunk* pLast = f.NoteAt(2200);
+        ASSERT_TRUE(f.result->AddTie(0, ArcFixture::Arc(2205, 2250), {}));
+        ASSERT_NE(pLast->GetTie(kTieOutgoing), nullptr);
+        EXPECT_EQ(pLast->GetTie(kTieIncoming), nullptr);
+        ASSERT_TRUE(f.result->AddTie(0, ArcFixture::Arc(352, 398), {}));
+        ASSERT_NE(pFirst->GetTie(kTieIncoming), nullptr);
+        EXPECT_EQ(pFirst->GetTie(kTieOutgoing), nullptr);
     }
 }
 
