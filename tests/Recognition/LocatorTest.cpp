@@ -3,6 +3,8 @@
 // with its sort and emission, and the occupancy queries.
 #include "Recognition/PageRecognizer.h"
 
+#include "AsciiPage.h"
+
 #include "Mac/MacMFC/SettingsServices.h"
 #include "Recognition/LocExc.h"
 #include "Recognition/RecogPageResult.h"
@@ -617,6 +619,41 @@ TEST(EmitRecognizedItems, StaveStemsAreWrittenOnceAndAFailingStemIsSkipped)
     EXPECT_EQ(rec.GetStave(3).SystemIndex(*page.result), 1);
     EXPECT_EQ(rec.GetStave(9).SystemIndex(*page.result), -1);
     rec.ResetPage();
+}
+
+TEST(LocManagers, ClefsDrawnTallerThanTheirBoxAreErasedWithAMargin)
+{
+    bvtest::DibPtr page = bvtest::BlankPage(200, 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            bvtest::SetInk(page.get(), x, y, true);
+    RecogPageRequest request;
+    request.ocrImages.bilevel = page->header;
+    RlePageInfo info = MakeRlePageInfo(200, 200);
+    std::int16_t nLarge = 50, nSmall = 4;
+    CRleImage runs(&info, &nLarge, &nSmall);
+    PageEraser eraser(&runs);
+    const StaveList staves = MakeStaves({170});
+    ASSERT_TRUE(eraser.Bind(request, staves, 3));
+    eraser.SetEraseAll(true);
+
+    CLocMgrClef clefs(nullptr);
+    clefs.AddItem(0, CRect(10, 60, 30, 120), 1);    // taller than its box: a sixth more above and below
+    clefs.AddItem(0, CRect(50, 60, 70, 120), 0x81); // a change inside the measure: as it is
+    clefs.AddItem(0, CRect(90, 60, 110, 120), 2);
+    clefs.EraseItems(eraser);
+    struct Probe
+    {
+        int x, y;
+        bool bInk;
+    };
+    const Probe probes[] = {{20, 49, true},  {20, 50, false}, {20, 129, false}, {20, 130, true},
+                            {60, 59, true},  {60, 60, false}, {60, 119, false}, {60, 120, true},
+                            {100, 59, true}, {100, 119, false}, {40, 90, true}};
+    for (const Probe& p : probes)
+        EXPECT_EQ(bvtest::IsInk(page.get(), p.x, p.y), p.bInk) << p.x << ',' << p.y;
+    clefs.Clear();
+    eraser.Unbind();
 }
 
 TEST(PageRecognizerContext, LocatorDumpListsStavesStemsParametersAndItems)
