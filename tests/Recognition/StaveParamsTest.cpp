@@ -75,6 +75,10 @@ TEST(StaveParams, FiveLineStaveGivesItsMeasuresMeansAndSlope)
     EXPECT_DOUBLE_EQ(4.0 / 400.0, p.m_dSlope);
     EXPECT_EQ(bv::CPoint(100, 100), p.TopLeft());
 
+    EXPECT_EQ("init 1 stave set page set height 40 stem 0 headA 12/1/12 headB 11/1/11 beam 6/1/6 line 33 buffers null "
+              "slope 0.010000",
+              bv::StaveParamsText(p));
+
     p.AddHeadWidthA(15);
     EXPECT_EQ(14, p.m_nHeadWidthA); // (1 + 27) / 2
     p.AddHeadWidthB(12);
