@@ -111,6 +111,20 @@ TEST(PageEraser, ZonesFollowTheSampledLinesWidenedByATenthOfTheLineWeight)
     bv::RecogPageRequest empty;
     EXPECT_FALSE(p.eraser.Bind(empty, staves, 3));
     EXPECT_FALSE(p.eraser.IsBound());
+
+    // A header whose image size cannot hold its rows is refused, and an
+    // unbound eraser touches nothing.
+    ErasedPage q(bvtest::AsciiPage(std::vector<std::string>(8, std::string(40, '#'))));
+    q.page->header->biSizeImage = 8 * 8 - 1;
+    EXPECT_FALSE(q.eraser.Bind(q.request, staves, 3));
+    q.page->header->biSizeImage = 8 * 8;
+    ASSERT_TRUE(q.eraser.Bind(q.request, staves, 3));
+    q.eraser.Unbind();
+    q.eraser.SetEraseAll(true);
+    q.eraser.EraseRect(CRect(0, 0, 40, 8));
+    q.eraser.RepaintZones();
+    EXPECT_EQ(nullptr, q.eraser.Snapshot());
+    EXPECT_TRUE(bvtest::IsInk(q.page.get(), 5, 5));
 }
 
 TEST(PageEraser, ErasingSparesTheZonesHoweverTheChunksFall)
