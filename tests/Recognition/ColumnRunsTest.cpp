@@ -186,6 +186,45 @@ TEST(MeasureColumnRuns, KnownItemsAreTakenOutOnceWithAGapAfterEach)
     EXPECT_EQ(3u, RunEntries(n.work->stave).size());
 }
 
+TEST(MeasureColumnRuns, RefinementCutsStrokesBridgingSingleEmptyRows)
+{
+    std::vector<std::string> rows(200, std::string(200, '.'));
+    auto fill = [&rows](int left, int top, int right, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                rows[std::size_t(y)][std::size_t(x)] = '#';
+    };
+    fill(50, 40, 53, 60); // one empty row: one stroke
+    fill(50, 61, 53, 81);
+    fill(100, 40, 103, 60); // two empty rows: two strokes
+    fill(100, 62, 103, 81);
+    fill(150, 40, 153, 45); // five rows: not taller than a - a/2
+    fill(170, 30, 173, 90); // under a known item from above
+    bvtest::DibPtr page = bvtest::AsciiPage(rows);
+    bv::CPageRecognizer rec;
+    rec.SetPage(200, 200, 300);
+    ASSERT_EQ(1, rec.m_runPage.EncodePage(page->bits));
+    bv::StaveRecord stave{};
+    stave.w[bv::kSwSpacing] = 12;
+    stave.w[bv::kSwColumnBlack] = 10;
+    bv::ZoneRecord zones;
+    zones.upper = ShortRect{0, 20, 200, 100};
+    zones.lower = ShortRect{0, 100, 200, 180};
+    auto work = std::make_unique<bv::ColumnRunWork>();
+    work->Reset();
+    const std::int16_t item[] = {160, 20, 185, 50};
+    bv::InsertSortedEntry(item, work->exclusions);
+    const std::int16_t entries[][4] = {{50, 3, 40, 60}, {100, 3, 39, 60}, {150, 3, 5, 60}, {170, 3, 60, 60}};
+    for (const auto& e : entries) {
+        std::memcpy(work->merged + work->merged[0], e, sizeof e);
+        work->merged[0] = std::int16_t(work->merged[0] + 4);
+    }
+    EXPECT_EQ(1, bv::RefineStrokeList(rec, stave, *work, zones));
+    // (x, width, height, centre y)
+    EXPECT_EQ((std::vector<std::vector<int>>{{50, 3, 41, 60}, {100, 3, 20, 50}, {100, 3, 19, 71}, {170, 3, 40, 70}}),
+              RunEntries(work->merged));
+}
+
 bv::StaveRecord FiveLines(int top, int left = 10, int right = 390)
 {
     bv::StaveRecord r{};
