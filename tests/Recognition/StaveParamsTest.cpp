@@ -54,7 +54,9 @@ bv::LinesAtX Lines(std::initializer_list<int> ys)
 TEST(StaveParams, FiveLineStaveGivesItsMeasuresMeansAndSlope)
 {
     const StaveRecord r =
-        MakeStave({{100, {100, 110, 120, 130, 140}}, {300, {102, 112, 122, 132, 142}}, {500, {104, 114, 124, 134, 144}}},
+        MakeStave({{100, {100, 110, 120, 130, 140}},
+                   {300, {102, 112, 122, 132, 142}},
+                   {500, {104, 114, 124, 134, 144}}},
                   10, 10);
     const bv::StaveSizeMeasures m = bv::StaveSizeMeasuresOf(&r, 40);
     EXPECT_EQ(4, m.h);
