@@ -1,8 +1,10 @@
 #include "ColumnRuns.h"
 
+#include "Barlines.h"
 #include "PageRecognizer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -71,7 +73,100 @@ void SubtractItems(const CPageRecognizer& rec, const ShortRect& band, std::int16
     }
 }
 
+// Top and bottom line of a stave at x, widened by the margin of a stave
+// of three lines or fewer.
+void StaveEdgesAt(const StaveRecord& stave, int x, bool bWiden, int& top, int& bottom)
+{
+    LinesAtX lines{};
+    lines.w[0] = x;
+    GetStaveLinesAt(lines, stave);
+    const int count = SampleLineCount(lines.w);
+    top = count > 0 ? lines.w[2] : 0;
+    bottom = count > 0 ? lines.w[2 + count - 1] : 0;
+    if (bWiden && count <= 3) {
+        top -= lines.w[kSampleWords - 1];
+        bottom += lines.w[kSampleWords - 1];
+    }
+}
+
+std::int16_t Clamp16(int v)
+{
+    return std::int16_t(std::clamp(v, -0x8000, 0x7FFF));
+}
+
 } // namespace
+
+int MeasureZones(const CPageRecognizer& rec, int n, const StaveRecord& stave, const StaveRecord* pAbove,
+                 const StaveRecord* pBelow, ZoneRecord& zones, const BarlineEntry* pBlock)
+{
+    const int u = UnitOf(rec);
+    const int a = stave.w[kSwSpacing];
+    const int end = pBlock ? std::clamp<int>(pBlock[0].v[kBhEnd], 1, kBarlineEntriesPerStave) : 1;
+    const int stop = stave.w[kSwRight];
+    if (n < 1 || n > end)
+        return 0;
+    int left, right;
+    if (n == 1) {
+        left = stave.w[kSwLeft] + u;
+    } else {
+        const int g = pBlock[n - 1].v[kBvRight];
+        if (std::abs(stop - g) <= a)
+            return 0;
+        left = std::max<int>(g, zones.leftBound) + u;
+    }
+    right = n == end ? stop - u : pBlock[n].v[kBvLeft] - u;
+
+    int topL, bottomL, topR, bottomR;
+    StaveEdgesAt(stave, left, true, topL, bottomL);
+    StaveEdgesAt(stave, right, true, topR, bottomR);
+    const int o = (topL + bottomL + topR + bottomR) / 4;
+    const int t = ((bottomR - topR) + (bottomL - topL)) / 2;
+    const int h = t / 2;
+    const int pageHeight = rec.PageHeight();
+
+    int aboveBottom = 0, belowTop = 0;
+    if (pAbove) {
+        int t0, b0, t1, b1;
+        StaveEdgesAt(*pAbove, left, false, t0, b0);
+        StaveEdgesAt(*pAbove, right, false, t1, b1);
+        aboveBottom = (b0 + b1) / 2;
+    }
+    if (pBelow) {
+        int t0, b0, t1, b1;
+        StaveEdgesAt(*pBelow, left, false, t0, b0);
+        StaveEdgesAt(*pBelow, right, false, t1, b1);
+        belowTop = (t0 + t1) / 2;
+    }
+
+    int top = o - t, bottom = o + t;
+    if (pAbove) {
+        const int d = h + top - aboveBottom;
+        top = std::max(top, t / 2 + d / 4 + top - d);
+    } else {
+        top = std::max(top, 0);
+    }
+    if (pBelow) {
+        const int e = belowTop - bottom;
+        top = std::min(top, e + top - t / 2 - e / 4);
+    } else {
+        bottom = std::min(bottom, pageHeight);
+    }
+    SetRect16(zones.stave, left, Clamp16(top), right, Clamp16(bottom));
+
+    int upperTop = o - h - 2 * t;
+    upperTop = pAbove ? std::max(upperTop, t / 4 + aboveBottom) : std::max(upperTop, 0);
+    SetRect16(zones.upper, left, Clamp16(upperTop), right, Clamp16(o - h));
+
+    int lowerTop = o + h, lowerBottom = o + h + 2 * t;
+    if (pBelow) {
+        lowerBottom = std::min(lowerBottom, belowTop - t / 4);
+        lowerTop = std::min(lowerTop, lowerBottom);
+    } else {
+        lowerBottom = std::min(lowerBottom, pageHeight);
+    }
+    SetRect16(zones.lower, left, Clamp16(lowerTop), right, Clamp16(lowerBottom));
+    return 1;
+}
 
 void ResetRunList(std::int16_t* pList)
 {

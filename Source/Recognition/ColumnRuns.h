@@ -19,6 +19,7 @@
 namespace bv {
 
 class CPageRecognizer;
+struct BarlineEntry;
 
 constexpr int kRunListElements = 1000;
 constexpr int kSortedListElements = 3000;
@@ -59,6 +60,15 @@ struct ColumnRunWork
 // (profile[0] is column left); stops at kRunListElements. Entries in the
 // list afterwards.
 int FindColumnRuns(int nThreshold, int nLeft, int nRight, const std::int16_t* pProfile, std::int16_t* pList);
+
+// The bands of measure n of a stave, from its barline block (entry 0 the
+// header with the end index, entries 1.. the barlines): measure n ends at
+// entry n, the first measure is n = 1 and the last n = the end index. The
+// neighbouring staves (null when none) limit the bands. 0 when there is no
+// such measure (its left barline lies within a line spacing of the stave's
+// end), else 1.
+int MeasureZones(const CPageRecognizer& rec, int n, const StaveRecord& stave, const StaveRecord* pAbove,
+                 const StaveRecord* pBelow, ZoneRecord& zones, const BarlineEntry* pBlock);
 
 // Takes the item's column counts from the band's over the columns both
 // share; 0 when they share no area.

@@ -56,11 +56,15 @@ int StrideOf(int width)
     return ((width + 31) >> 3) & ~3;
 }
 
-// A bottom-up 1-bit page the eraser can work on.
+// A bottom-up 1-bit page the eraser can work on, whose stated image size
+// (when given) holds all its rows.
 bool UsablePage(const BITMAPINFOHEADER* pDib)
 {
-    return pDib && pDib->biSize >= sizeof(BITMAPINFOHEADER) && pDib->biBitCount == 1 && pDib->biWidth > 0 &&
-           pDib->biWidth <= 0xFFFF && pDib->biHeight > 0 && pDib->biHeight <= 0xFFFF;
+    if (!pDib || pDib->biSize < sizeof(BITMAPINFOHEADER) || pDib->biBitCount != 1 || pDib->biWidth <= 0 ||
+        pDib->biWidth > 0xFFFF || pDib->biHeight <= 0 || pDib->biHeight > 0xFFFF)
+        return false;
+    const std::uint64_t rows = std::uint64_t(StrideOf(pDib->biWidth)) * std::uint64_t(pDib->biHeight);
+    return pDib->biSizeImage == 0 || pDib->biSizeImage >= rows;
 }
 
 std::uint8_t* BitsOf(const BITMAPINFOHEADER* pDib)
@@ -181,6 +185,9 @@ void PageEraser::Unbind()
     m_rowZones.clear();
     m_nZoneCount = 0;
     m_bBound = 0;
+    // The page goes with the request: nothing is touched until the next Bind.
+    m_pRequest = nullptr;
+    m_pBits = nullptr;
 }
 
 void PageEraser::EraseRowSpan(int y, int x0, int x1)
@@ -295,7 +302,9 @@ BITMAPINFOHEADER* PageEraser::Snapshot() const
     auto* pCopy = new std::uint8_t[size];
     std::memcpy(pCopy, pDib, head);
     std::memcpy(pCopy + head, m_pBits, m_info.byteSize);
-    return reinterpret_cast<BITMAPINFOHEADER*>(pCopy);
+    auto* pHeader = reinterpret_cast<BITMAPINFOHEADER*>(pCopy);
+    pHeader->biSizeImage = m_info.byteSize;
+    return pHeader;
 }
 
 void PageEraser::FreeCopy(BITMAPINFOHEADER* pCopy)

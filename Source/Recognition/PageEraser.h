@@ -49,6 +49,7 @@ public:
     // pieces between neighbouring samples. False (unbound) when the request
     // holds no usable 1-bit page.
     bool Bind(RecogPageRequest& request, const StaveList& staves, int k);
+    // Frees the zones and lets go of the page.
     void Unbind();
     void SetEraseAll(bool bEraseAll) { m_bEraseAll = bEraseAll ? 1 : 0; }
 

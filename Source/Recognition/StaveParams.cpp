@@ -4,6 +4,7 @@
 #include "PageRecognizer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -157,6 +158,19 @@ void CStaveParams::ClampRect(CRect& rect) const
     rect.right = std::clamp<LONG>(rect.right, 0, std::max<LONG>(maxX, 0));
     rect.top = std::clamp<LONG>(rect.top, 0, std::max<LONG>(maxY, 0));
     rect.bottom = std::clamp<LONG>(rect.bottom, 0, std::max<LONG>(maxY, 0));
+}
+
+std::string StaveParamsText(const CStaveParams& p)
+{
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "init %d stave %s page %s height %d stem %d headA %d/%d/%d headB %d/%d/%d beam %d/%d/%d "
+                  "line %d buffers %s slope %.6f",
+                  p.m_nInitialised, p.m_pStave ? "set" : "null", p.m_pPage ? "set" : "null", p.m_nHeight,
+                  p.m_nStemWidth, p.m_nHeadWidthA, p.m_nHeadCountA, p.m_nHeadSumA, p.m_nHeadWidthB, p.m_nHeadCountB,
+                  p.m_nHeadSumB, p.m_nBeamThickness, p.m_nBeamWeight, p.m_nBeamSum, p.m_nLineMeasure,
+                  p.m_ppWorkBuffers ? "set" : "null", p.m_dSlope);
+    return text;
 }
 
 int StaveLineY(const std::int32_t* pLines, int n)

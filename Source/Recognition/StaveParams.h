@@ -9,6 +9,7 @@
 #include "Recognition/StaveList.h"
 
 #include <cstdint>
+#include <string>
 
 namespace bv {
 
@@ -67,6 +68,9 @@ public:
     std::int16_t** m_ppWorkBuffers = nullptr;
     double m_dSlope = 0.0;
 };
+
+// One line of every member (pointers as set or null) for recognizer dumps.
+std::string StaveParamsText(const CStaveParams& params);
 
 // Lines records: a LinesAtX or one sample of a StaveRecord (x, line count,
 // line ys, last word). Lines outside the record are extrapolated with the

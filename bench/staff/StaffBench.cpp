@@ -80,7 +80,8 @@ int main(int argc, char** argv)
                     std::fprintf(stderr, "%s %s: re-encoding failed\n", pageName, variantName);
                     return 1;
                 }
-                eraseMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - eraseStart).count();
+                eraseMs +=
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - eraseStart).count();
             }
             std::printf("%-10s %-8s %8d %8.1f %8d %10.2f %10.2f\n", pageName, variantName, staves, ms, barlines,
                         barMs / rounds, eraseMs / rounds);

@@ -3,6 +3,7 @@
 // the whole pass on a drawn stave with known items taken out.
 #include "AsciiPage.h"
 
+#include "Recognition/Barlines.h"
 #include "Recognition/ColumnRuns.h"
 #include "Recognition/PageRecognizer.h"
 
@@ -183,6 +184,128 @@ TEST(MeasureColumnRuns, KnownItemsAreTakenOutOnceWithAGapAfterEach)
     ASSERT_EQ(1, bv::FindMeasureColumnRuns(n.rec, n.stave, *n.work, n.zones));
     EXPECT_TRUE(RunEntries(n.work->lower).empty());
     EXPECT_EQ(3u, RunEntries(n.work->stave).size());
+}
+
+TEST(MeasureColumnRuns, RefinementCutsStrokesBridgingSingleEmptyRows)
+{
+    std::vector<std::string> rows(200, std::string(200, '.'));
+    auto fill = [&rows](int left, int top, int right, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                rows[std::size_t(y)][std::size_t(x)] = '#';
+    };
+    fill(50, 40, 53, 60); // one empty row: one stroke
+    fill(50, 61, 53, 81);
+    fill(100, 40, 103, 60); // two empty rows: two strokes
+    fill(100, 62, 103, 81);
+    fill(150, 40, 153, 45); // five rows: not taller than a - a/2
+    fill(170, 30, 173, 90); // under a known item from above
+    bvtest::DibPtr page = bvtest::AsciiPage(rows);
+    bv::CPageRecognizer rec;
+    rec.SetPage(200, 200, 300);
+    ASSERT_EQ(1, rec.m_runPage.EncodePage(page->bits));
+    bv::StaveRecord stave{};
+    stave.w[bv::kSwSpacing] = 12;
+    stave.w[bv::kSwColumnBlack] = 10;
+    bv::ZoneRecord zones;
+    zones.upper = ShortRect{0, 20, 200, 100};
+    zones.lower = ShortRect{0, 100, 200, 180};
+    auto work = std::make_unique<bv::ColumnRunWork>();
+    work->Reset();
+    const std::int16_t item[] = {160, 20, 185, 50};
+    bv::InsertSortedEntry(item, work->exclusions);
+    const std::int16_t entries[][4] = {{50, 3, 40, 60}, {100, 3, 39, 60}, {150, 3, 5, 60}, {170, 3, 60, 60}};
+    for (const auto& e : entries) {
+        std::memcpy(work->merged + work->merged[0], e, sizeof e);
+        work->merged[0] = std::int16_t(work->merged[0] + 4);
+    }
+    EXPECT_EQ(1, bv::RefineStrokeList(rec, stave, *work, zones));
+    // (x, width, height, centre y)
+    EXPECT_EQ((std::vector<std::vector<int>>{{50, 3, 41, 60}, {100, 3, 20, 50}, {100, 3, 19, 71}, {170, 3, 40, 70}}),
+              RunEntries(work->merged));
+}
+
+bv::StaveRecord FiveLines(int top, int left = 10, int right = 390)
+{
+    bv::StaveRecord r{};
+    r.w[bv::kSwSpacing] = 12;
+    r.w[bv::kSwColumnBlack] = 10;
+    r.w[bv::kSwLeft] = left;
+    r.w[bv::kSwRight] = right;
+    r.w[bv::kSwSampleCount] = 2;
+    for (int k = 0; k < 2; ++k) {
+        std::int32_t* s = r.Sample(k);
+        s[0] = k ? right : left;
+        s[1] = 5;
+        for (int i = 0; i < 5; ++i)
+            s[2 + i] = top + 12 * i;
+    }
+    return r;
+}
+
+std::vector<int> Rect(const ShortRect& r)
+{
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+TEST(MeasureZones, BandsOfEachMeasureBetweenItsBarlines)
+{
+    bv::CPageRecognizer rec;
+    rec.SetPage(400, 300, 300); // unit 4
+    const bv::StaveRecord stave = FiveLines(120);
+    bv::BarlineEntry block[3] = {};
+    block[0].v[bv::kBhEnd] = 3;
+    block[1].v[bv::kBvLeft] = 148;
+    block[1].v[bv::kBvRight] = 151;
+    block[2].v[bv::kBvLeft] = 300;
+    block[2].v[bv::kBvRight] = 303;
+
+    bv::ZoneRecord z;
+    ASSERT_EQ(1, bv::MeasureZones(rec, 1, stave, nullptr, nullptr, z, block));
+    EXPECT_EQ((std::vector<int>{14, 24, 144, 120}), Rect(z.upper));
+    EXPECT_EQ((std::vector<int>{14, 96, 144, 192}), Rect(z.stave));
+    EXPECT_EQ((std::vector<int>{14, 168, 144, 264}), Rect(z.lower));
+    ASSERT_EQ(1, bv::MeasureZones(rec, 2, stave, nullptr, nullptr, z, block));
+    EXPECT_EQ((std::vector<int>{155, 24, 296, 120}), Rect(z.upper));
+    z.leftBound = 200;
+    ASSERT_EQ(1, bv::MeasureZones(rec, 2, stave, nullptr, nullptr, z, block));
+    EXPECT_EQ(204, z.stave.left);
+    z.leftBound = 0;
+    ASSERT_EQ(1, bv::MeasureZones(rec, 3, stave, nullptr, nullptr, z, block));
+    EXPECT_EQ((std::vector<int>{307, 168, 386, 264}), Rect(z.lower));
+    EXPECT_EQ(0, bv::MeasureZones(rec, 4, stave, nullptr, nullptr, z, block));
+    EXPECT_EQ(0, bv::MeasureZones(rec, 0, stave, nullptr, nullptr, z, block));
+
+    // A last barline within a spacing of the stave's end leaves no measure
+    // after it.
+    block[2].v[bv::kBvLeft] = 378;
+    block[2].v[bv::kBvRight] = 381;
+    EXPECT_EQ(0, bv::MeasureZones(rec, 3, stave, nullptr, nullptr, z, block));
+
+    // Near the page's top and bottom the bands stop at the page.
+    ASSERT_EQ(1, bv::MeasureZones(rec, 1, FiveLines(20), nullptr, nullptr, z, block));
+    EXPECT_EQ(0, z.upper.top);
+    EXPECT_EQ(0, z.stave.top);
+    ASSERT_EQ(1, bv::MeasureZones(rec, 1, FiveLines(230), nullptr, nullptr, z, block));
+    EXPECT_EQ(300, z.lower.bottom);
+    EXPECT_EQ(300, z.stave.bottom);
+}
+
+TEST(MeasureZones, NeighbourStavesLimitTheBands)
+{
+    bv::CPageRecognizer rec;
+    rec.SetPage(400, 300, 300);
+    const bv::StaveRecord stave = FiveLines(120), above = FiveLines(0), below = FiveLines(200);
+    bv::ZoneRecord z;
+    ASSERT_EQ(1, bv::MeasureZones(rec, 1, stave, &above, nullptr, z, nullptr));
+    EXPECT_EQ(60, z.upper.top); // t / 4 below the upper stave's bottom line
+    EXPECT_EQ(96, z.stave.top);
+    // A close stave below raises the stave band's top, keeps its bottom, and
+    // ends the lower band t / 4 above its top line.
+    ASSERT_EQ(1, bv::MeasureZones(rec, 1, stave, nullptr, &below, z, nullptr));
+    EXPECT_EQ(78, z.stave.top);
+    EXPECT_EQ(192, z.stave.bottom);
+    EXPECT_EQ((std::vector<int>{14, 168, 386, 188}), Rect(z.lower));
 }
 
 TEST(MeasureColumnRuns, EmptyUpperBandDoesNothing)

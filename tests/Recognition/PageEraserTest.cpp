@@ -111,6 +111,20 @@ TEST(PageEraser, ZonesFollowTheSampledLinesWidenedByATenthOfTheLineWeight)
     bv::RecogPageRequest empty;
     EXPECT_FALSE(p.eraser.Bind(empty, staves, 3));
     EXPECT_FALSE(p.eraser.IsBound());
+
+    // A header whose image size cannot hold its rows is refused, and an
+    // unbound eraser touches nothing.
+    ErasedPage q(bvtest::AsciiPage(std::vector<std::string>(8, std::string(40, '#'))));
+    q.page->header->biSizeImage = 8 * 8 - 1;
+    EXPECT_FALSE(q.eraser.Bind(q.request, staves, 3));
+    q.page->header->biSizeImage = 8 * 8;
+    ASSERT_TRUE(q.eraser.Bind(q.request, staves, 3));
+    q.eraser.Unbind();
+    q.eraser.SetEraseAll(true);
+    q.eraser.EraseRect(CRect(0, 0, 40, 8));
+    q.eraser.RepaintZones();
+    EXPECT_EQ(nullptr, q.eraser.Snapshot());
+    EXPECT_TRUE(bvtest::IsInk(q.page.get(), 5, 5));
 }
 
 TEST(PageEraser, ErasingSparesTheZonesHoweverTheChunksFall)
@@ -152,7 +166,8 @@ TEST(PageEraser, SpanEndsOnlyTouchTheirOwnPixels)
         ASSERT_TRUE(q.eraser.Bind(q.request, bv::StaveList{}, 3));
         q.eraser.EraseRowSpan(1, s.from, s.to);
         for (int x = 0; x < 64; ++x) {
-            EXPECT_EQ(!(x >= s.from && x < s.to), bvtest::IsInk(q.page.get(), x, 1)) << s.from << "-" << s.to << " " << x;
+            EXPECT_EQ(!(x >= s.from && x < s.to), bvtest::IsInk(q.page.get(), x, 1))
+                << s.from << "-" << s.to << " " << x;
             EXPECT_TRUE(bvtest::IsInk(q.page.get(), x, 0));
             EXPECT_TRUE(bvtest::IsInk(q.page.get(), x, 2));
         }
@@ -182,7 +197,8 @@ TEST(PageEraser, BandsAreTheirQuadrilaterals)
         p.eraser.EraseBand(10, 20, 30, 50, 20, 30);
         for (int y = 0; y < 60; ++y)
             for (int x = 0; x < 80; ++x)
-                ASSERT_EQ(!(x >= 10 && x < 50 && y >= 20 && y < 30), bvtest::IsInk(p.page.get(), x, y)) << x << "," << y;
+                ASSERT_EQ(!(x >= 10 && x < 50 && y >= 20 && y < 30), bvtest::IsInk(p.page.get(), x, y))
+                    << x << "," << y;
     }
     // Sloped both ways: everything erased lies within the band's columns
     // and between its edges (one pixel of rounding), and the band's middle
@@ -232,7 +248,8 @@ TEST(PageEraser, CopiesSwapAndRestore)
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 100; ++x) {
             const bool inside = x >= 13 && x < 27 && y >= 5 && y < 9;
-            ASSERT_EQ(inside && bvtest::IsInk(reference.get(), x, y), bvtest::IsInk(p.page.get(), x, y)) << x << "," << y;
+            ASSERT_EQ(inside && bvtest::IsInk(reference.get(), x, y), bvtest::IsInk(p.page.get(), x, y))
+                << x << "," << y;
         }
 
     bv::BITMAPINFOHEADER* const working = p.page->header;
@@ -322,7 +339,8 @@ TEST(PageEraser, KitPageErasedRepaintedAndEncodedAgain)
     ASSERT_EQ(1, fresh.EncodePage(page->bits));
     ASSERT_EQ(fresh.m_nRowWords, rec.m_runPage.m_nRowWords);
     ASSERT_EQ(fresh.m_nColumnWords, rec.m_runPage.m_nColumnWords);
-    EXPECT_EQ(0, std::memcmp(fresh.m_pRowRuns, rec.m_runPage.m_pRowRuns, sizeof(std::int16_t) * std::size_t(fresh.m_nRowWords)));
+    EXPECT_EQ(0, std::memcmp(fresh.m_pRowRuns, rec.m_runPage.m_pRowRuns,
+                             sizeof(std::int16_t) * std::size_t(fresh.m_nRowWords)));
     EXPECT_EQ(0, std::memcmp(fresh.m_pColumnRuns, rec.m_runPage.m_pColumnRuns,
                              sizeof(std::int16_t) * std::size_t(fresh.m_nColumnWords)));
     rec.FreePageBuffers();

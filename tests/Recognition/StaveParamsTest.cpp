@@ -54,7 +54,9 @@ bv::LinesAtX Lines(std::initializer_list<int> ys)
 TEST(StaveParams, FiveLineStaveGivesItsMeasuresMeansAndSlope)
 {
     const StaveRecord r =
-        MakeStave({{100, {100, 110, 120, 130, 140}}, {300, {102, 112, 122, 132, 142}}, {500, {104, 114, 124, 134, 144}}},
+        MakeStave({{100, {100, 110, 120, 130, 140}},
+                   {300, {102, 112, 122, 132, 142}},
+                   {500, {104, 114, 124, 134, 144}}},
                   10, 10);
     const bv::StaveSizeMeasures m = bv::StaveSizeMeasuresOf(&r, 40);
     EXPECT_EQ(4, m.h);
@@ -74,6 +76,10 @@ TEST(StaveParams, FiveLineStaveGivesItsMeasuresMeansAndSlope)
     EXPECT_EQ(33, p.m_nLineMeasure);
     EXPECT_DOUBLE_EQ(4.0 / 400.0, p.m_dSlope);
     EXPECT_EQ(bv::CPoint(100, 100), p.TopLeft());
+
+    EXPECT_EQ("init 1 stave set page set height 40 stem 0 headA 12/1/12 headB 11/1/11 beam 6/1/6 line 33 buffers null "
+              "slope 0.010000",
+              bv::StaveParamsText(p));
 
     p.AddHeadWidthA(15);
     EXPECT_EQ(14, p.m_nHeadWidthA); // (1 + 27) / 2
