@@ -27,6 +27,10 @@ namespace bv {
 class CTextOcr;
 class CRecogThread;
 class CRecogPageResult;
+class CPageRecognizer;
+struct ColumnRunWork;
+struct ZoneRecord;
+int FindMeasureColumnRuns(CPageRecognizer& rec, const StaveRecord& stave, ColumnRunWork& work, const ZoneRecord& zones);
 // The symbol-data lists that feed the nets; the symbol driver's.
 struct NetSymbolLists;
 
@@ -144,6 +148,12 @@ public:
     };
     static void SetHooks(const Hooks& hooks);
     static Hooks GetHooks();
+
+    // The column runs of the measure of the zone record.
+    int FindMeasureColumnRuns(const StaveRecord& stave, ColumnRunWork& work, const ZoneRecord& zones)
+    {
+        return bv::FindMeasureColumnRuns(*this, stave, work, zones);
+    }
 
     // A text dump of the locator part (stave slots, stems, stave
     // parameters, manager items) for comparisons.

@@ -380,13 +380,7 @@ std::string CPageRecognizer::LocatorDump() const
         const CStaveParams& p = pStave->m_params;
         out += "stave " + std::to_string(i) + " stems " + std::to_string(pStave->m_nStems) + " strokes " +
                std::to_string(pStave->m_nStrokes) + " heads " + std::to_string(pStave->m_headCandidates.size()) + '\n';
-        out += " params " + std::to_string(p.m_nInitialised) + " h " + std::to_string(p.m_nHeight) + " stem " +
-               std::to_string(p.m_nStemWidth) + " headA " + std::to_string(p.m_nHeadWidthA) + '/' +
-               std::to_string(p.m_nHeadCountA) + '/' + std::to_string(p.m_nHeadSumA) + " headB " +
-               std::to_string(p.m_nHeadWidthB) + '/' + std::to_string(p.m_nHeadCountB) + '/' +
-               std::to_string(p.m_nHeadSumB) + " beam " + std::to_string(p.m_nBeamThickness) + '/' +
-               std::to_string(p.m_nBeamWeight) + '/' + std::to_string(p.m_nBeamSum) + " line " +
-               std::to_string(p.m_nLineMeasure) + '\n';
+        out += " params " + StaveParamsText(p) + '\n';
         for (int j = 0; j < pStave->m_nStems; ++j) {
             const CLocStem& stem = pStave->m_stems[j];
             out += "  stem " + std::to_string(j) + " [";

@@ -665,7 +665,7 @@ TEST(PageRecognizerContext, LocatorDumpListsStavesStemsParametersAndItems)
     const std::string text = f.rec.LocatorDump();
     EXPECT_NE(text.find("staves 1 created 1"), std::string::npos) << text;
     EXPECT_NE(text.find("stave 0 stems 1"), std::string::npos) << text;
-    EXPECT_NE(text.find("params 1 h 40"), std::string::npos) << text;
+    EXPECT_NE(text.find("params init 1 stave set page set height 40"), std::string::npos) << text;
     EXPECT_NE(text.find("stem 0 [500 100 503 160]"), std::string::npos) << text;
     EXPECT_NE(text.find("Clef 1\n  0 [310 90 350 150] 1"), std::string::npos) << text;
 }
