@@ -208,7 +208,8 @@ bool CLocStave::CrossesRect(const RectXYWH& r) const
     const bool bVertical = r.top < span.x ? span.x < r.top + r.height : r.top < span.y + 1;
     const int nLeft = pRecord->w[kSwLeft];
     const int nRight = pRecord->w[kSwRight];
-    const bool bHorizontal = r.left < nLeft ? nLeft < r.left + r.width : r.left <= nRight;
+    const bool bHorizontal =
+        r.left < nLeft ? nLeft < r.left + r.width : r.left <= std::min(nRight, r.left + r.width - 1);
     return bVertical && bHorizontal;
 }
 
