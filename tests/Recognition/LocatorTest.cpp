@@ -4,6 +4,11 @@
 #include "Recognition/PageRecognizer.h"
 
 #include "AsciiPage.h"
+#include "Kit.h"
+#include "support/ScopedGuiApp.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include "Mac/MacMFC/SettingsServices.h"
 #include "Recognition/LocExc.h"
@@ -654,6 +659,50 @@ TEST(LocManagers, ClefsDrawnTallerThanTheirBoxAreErasedWithAMargin)
         EXPECT_EQ(bvtest::IsInk(page.get(), p.x, p.y), p.bInk) << p.x << ',' << p.y;
     clefs.Clear();
     eraser.Unbind();
+}
+
+// The stave lookups on the staves that staff detection finds on a drawn
+// page, against the page's ground truth.
+TEST(PageRecognizerContext, StaveLookupsOnADetectedKitPage)
+{
+    bvtest::ScopedGuiApp app;
+    omrkit::Variant variant;
+    variant.name = "test";
+    variant.dpi = 300;
+    const omrkit::RenderedPage drawn = omrkit::Render(*omrkit::FindPage(omrkit::StandardPages(), "piano"), variant);
+    CPageRecognizer rec;
+    rec.SetPage(GetImageWidth(drawn.bilevel.get()), GetImageHeight(drawn.bilevel.get()), 300);
+    ASSERT_EQ(FindStaves(rec, drawn.bilevel->bits), 1);
+    const QJsonArray truth = drawn.truth["staves"].toArray();
+    const int n = rec.Staves()->count;
+    ASSERT_EQ(n, truth.size());
+    ASSERT_GE(n, 2);
+    for (int k = 0; k < n; ++k)
+        rec.GetStave(k).Params().Init(&rec.Staves()->records[k], rec.m_pPageInfo, 12, 14, 0);
+    for (int k = 0; k < n; ++k) {
+        const QJsonArray rows = truth[k].toObject()["lineRows"].toArray();
+        const int top = rows.first().toInt(), bottom = rows.last().toInt();
+        const int x = (rec.Staves()->records[k].w[kSwLeft] + rec.Staves()->records[k].w[kSwRight]) / 2;
+        const CPoint span = rec.StavePtr(k)->LineSpanAt(x);
+        EXPECT_NEAR(span.x, top, 1) << k;
+        EXPECT_NEAR(span.y, bottom, 1) << k;
+        int nIndex = -1;
+        rec.NearestStave(CRect(x, top, x + 10, bottom), &nIndex);
+        EXPECT_EQ(nIndex, k);
+        int indices[kStaveSlots];
+        ASSERT_EQ(rec.StavesCrossingRect(RectXYWH(x, top + 2, 10, 5), indices), 1) << k;
+        EXPECT_EQ(indices[0], k);
+        if (k + 1 < n) {
+            const int next = truth[k + 1].toObject()["lineRows"].toArray().first().toInt();
+            const int gap = rec.GapBelowStave(k, x);
+            EXPECT_GT(gap, bottom) << k;
+            EXPECT_LT(gap, next) << k;
+            EXPECT_EQ(rec.StavesCrossingRect(RectXYWH(x, gap - 2, 10, 4), indices), 0) << k;
+        } else {
+            EXPECT_EQ(rec.GapBelowStave(k, x), rec.PageHeight() - 1);
+        }
+    }
+    rec.ResetPage();
 }
 
 TEST(PageRecognizerContext, LocatorDumpListsStavesStemsParametersAndItems)
