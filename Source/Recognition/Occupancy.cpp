@@ -108,15 +108,15 @@ bool CPageRecognizer::OverlapsTextLine(const RectXYWH& r) const
     const TextLineResultList& lines = m_pOcr->GetLineResults();
     if (lines.empty())
         return false;
+    // A rectangle lying in a stave's line band is no text.
+    if (CLocStave* pStave = NearestStave(CRect(r.left, r.top, r.left + r.width, r.top + r.height))) {
+        const CPoint span = pStave->LineSpanAt(r.left + (r.width - 1) / 2);
+        const RectXYWH band(r.left, span.x, r.width, span.y - span.x + 1);
+        if (float(VerticalOverlap(r, band)) >= 0.6f * float(r.height))
+            return false;
+    }
     for (const TextLineResult& line : lines) {
         const RectXYWH t(line.GetRect());
-        CLocStave* pStave = NearestStave(CRect(r.left, r.top, r.left + r.width, r.top + r.height));
-        if (pStave) {
-            const CPoint span = pStave->LineSpanAt(r.left + (r.width - 1) / 2);
-            const RectXYWH band(r.left, span.x, r.width, span.y - span.x + 1);
-            if (float(VerticalOverlap(r, band)) >= 0.6f * float(r.height))
-                return false;
-        }
         const int a = IntersectionArea(r, t);
         if (a > 0) {
             const float fr = float(a) / float(r.width * r.height);
