@@ -38,6 +38,7 @@
 #include "MIDI/Dialogs/JukeboxDialogs.h"
 #include "MIDI/Dialogs/MidiDeviceDialog.h"
 #include "MIDI/Dialogs/MidiMetronomeDialog.h"
+#include "MIDI/Dialogs/MidiNewViewDialog.h"
 #include "MIDI/Dialogs/MidiPlayRangeDialog.h"
 #include "MIDI/Dialogs/MiniConsole.h"
 #include "MIDI/Jukebox/Jukebox.h"
@@ -203,7 +204,7 @@ void InstallScoreFileServices()
     docHooks.setPaletteMode = [](DWORD dwMask, DWORD dwBits) {
         PaletteToolManager::Instance()->SetMode(dwMask, dwBits);
     };
-    docHooks.openMidiView = [](CBrevisto4Doc* pDoc, int nIndex, CMidiPart*, CMidiTrack*) -> CView* {
+    docHooks.openMidiView = [](CBrevisto4Doc* pDoc, int nIndex, CMidiPart* pPart, CMidiTrack* pTrack) -> CView* {
         CBrevisto4App* pApp = GetBrevistoApp();
         if (!pApp || !pDoc)
             return nullptr;
@@ -214,9 +215,12 @@ void InstallScoreFileServices()
         if (!pFrame)
             return nullptr;
         pTemplate->InitialUpdateFrame(pFrame, pDoc, TRUE);
-        // The MIDI views take their part and track once they are built.
         CView* pView = pFrame->GetActiveView();
-        return dynamic_cast<CMidiView*>(pView) ? pView : nullptr;
+        auto* pMidiView = dynamic_cast<CMidiView*>(pView);
+        if (!pMidiView)
+            return nullptr;
+        pMidiView->AttachPartAndTrack(pPart, pTrack);
+        return pView;
     };
     docHooks.lastScoreDocumentClosed = []() {
         CBrevisto4App* pApp = GetBrevistoApp();
@@ -312,6 +316,7 @@ void InstallScoreFileServices()
     commandHooks.playbackRangeMidi = &GetConsoleMidi;
     commandHooks.updatePlaybackRangeControls = &UpdatePlaybackRangeControls;
     commandHooks.runMetronomeDialog = &RunMidiMetronomeDialog;
+    commandHooks.runNewViewDialog = &RunMidiNewViewDialog;
     commandHooks.pointPlayRangeDialog = &CMidiPlayRangeDialog::PointInstance;
     commandHooks.createPlayRangeDialog = &CMidiPlayRangeDialog::OpenInstance;
     commandHooks.isPlayRangeDialogOpen = []() { return CMidiPlayRangeDialog::GetInstance() != nullptr; };

@@ -161,6 +161,8 @@ TEST_F(ScoreFileServicesTest, TheDocumentsApplicationHooksAreRegistered)
     EXPECT_TRUE(commands.hasActiveView);
     EXPECT_TRUE(commands.bringViewToTop);
     EXPECT_TRUE(commands.runDrumTrackDialog);
+    EXPECT_TRUE(commands.runNewViewDialog);
+    EXPECT_TRUE(app.openMidiView);
     // The playback styles the Swing and Randomizer commands add.
     ASSERT_TRUE(commands.newSwingStyle && commands.newRandomStyle);
     std::unique_ptr<CMidiStyle, void (*)(CMidiStyle*)> swing(commands.newSwingStyle(),
@@ -229,6 +231,45 @@ TEST_F(ScoreFileServicesTest, ThePercussionMapIsTheRealDialog)
     SetDoModalAnswerHook(old);
     EXPECT_EQ(title, QStringLiteral("Percussion map"));
     EXPECT_EQ(nTab, 2);
+}
+
+// The MIDI view commands run the real "MIDI Views" dialog through the
+// registered hook, preset to their kind; Cancel opens nothing.
+TEST_F(ScoreFileServicesTest, TheMidiViewCommandsRunTheNewViewDialog)
+{
+    bvtest::ScopedGuiApp app;
+    ASSERT_TRUE(GetScoreDocumentCommandHooks().runNewViewDialog);
+    SystemTemplateLibrary library;
+    InitScoreDocumentResources();
+    library.Load();
+    const int nIndex = library.FindByName("IDR_ST_SYSTEM_PIANO");
+    SetNewScoreDialog([nIndex](NewScoreRequest& request) {
+        request.choices.templateIndex = nIndex;
+        return true;
+    });
+    auto pDoc = std::make_unique<CBrevisto4Doc>();
+    const BOOL bMade = pDoc->OnNewDocument();
+    SetNewScoreDialog({});
+    ASSERT_TRUE(bMade);
+    ASSERT_NE(pDoc->GetMidi(), nullptr);
+
+    std::vector<std::string> seen;
+    std::vector<int> kinds;
+    DoModalAnswerHook old = SetDoModalAnswerHook([&](CDialog& dialog) {
+        seen.push_back(dialog.GetRuntimeClass()->m_lpszClassName);
+        auto* pCombo = dialog.GetDialogWidget()->findChild<QComboBox*>("comboBox");
+        ASSERT_NE(pCombo, nullptr);
+        kinds.push_back(pCombo->currentIndex());
+        dialog.EndDialog(2);
+    });
+    pDoc->OnOpenPianoRoll();
+    pDoc->OnOpenEventList();
+    pDoc->OnNewMidiView();
+    SetDoModalAnswerHook(old);
+    EXPECT_EQ(seen, (std::vector<std::string>(3, "CMidiNewView")));
+    EXPECT_EQ(kinds, (std::vector<int>{0, 1, 0}));
+    POSITION pos = pDoc->GetFirstViewPosition();
+    EXPECT_EQ(pos, nullptr);
 }
 
 // The document's default-tempo command runs the real Tempo dialog through

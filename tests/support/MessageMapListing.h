@@ -132,7 +132,7 @@ inline const std::set<std::string>& MidiEditorClasses()
         "CMidiFormView", "CMidiMetronomeDialog", "CMidiPasteDialog", "CMidiPlayRangeDialog",
         "CLScroll", "CMCButton", "CMCCheckBox", "CMCScrollBar",
         "CMidiScrView", "CMidiSelectionDialog", "CMidiSystemDialog", "CMidiTrackDialog",
-        "CMidiVelocityDurationDialog", "CNewEventDialog"};
+        "CMidiVelocityDurationDialog", "CNewEventDialog", "CMidiNewView"};
     return classes;
 }
 
@@ -220,7 +220,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         // subsystems not built
         "CDialogPaste", "CEMFSystemDlg", "CFluidSynthSoundfontsLibraryDlg", "CGrCtControllerCmb",
         "CJukebox", "CMidiConsoleViewProxy", "CMidiControllersView", "CMidiEventListBox",
-        "CMidiNewView", "CMidiSplitter", "CMidiViewBase", "CPageTemplateSettings",
+        "CMidiSplitter", "CMidiViewBase", "CPageTemplateSettings",
         "CRecognitionDlg", "CTrPlDlg", "CVstEditorWnd", "CVstPlaybackSetupDialog",
     };
     return classes;

@@ -12850,6 +12850,37 @@ ganze Dauer</translation>
     </message>
 </context>
 <context>
+    <name>CMidiNewView</name>
+    <message>
+        <source>MIDI Views</source>
+        <translation>MIDI-Ansichten</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>Typ:</translation>
+    </message>
+    <message>
+        <source>Piano roll</source>
+        <translation>Pianorolle</translation>
+    </message>
+    <message>
+        <source>Event list</source>
+        <translation>Ereignisliste</translation>
+    </message>
+    <message>
+        <source>Over view</source>
+        <translation>Übersicht</translation>
+    </message>
+    <message>
+        <source>Karaoke view</source>
+        <translation>Karaoke-Ansicht</translation>
+    </message>
+    <message>
+        <source>Track:</source>
+        <translation>Spur:</translation>
+    </message>
+</context>
+<context>
     <name>CCustTabDlg</name>
     <message>
         <source>Custom tabulature</source>
