@@ -14,7 +14,12 @@
 #include "MIDI/MidiSeams.h"
 #include "MIDI/MidiTrack.h"
 #include "MIDI/Playback/MidiPortManager.h"
+#include "IO/Document/ScoreDocument.h"
 #include "Score/Model/EditTransaction.h"
+#include "Score/Model/Part.h"
+#include "Score/Model/Score.h"
+#include "Score/Model/Staff.h"
+#include "Score/Model/SystemManager.h"
 #include "Themes.h"
 
 #include <QAbstractButton>
@@ -542,34 +547,94 @@ void CTrPlayCtrls::FillPrograms()
         m_programSelector.SetCurSel(nKept);
 }
 
-void CTrPlayCtrls::FillPartNames()
+namespace strips_detail {
+
+CScore* ScoreOf(CMidi* pMidi)
 {
-    m_nameSelector.ResetContent();
-    CMidi* pMidi = Sequence();
-    if (!pMidi || !pMidi->GetScore())
-        return;
-    // The names of the score-linked tracks, each once.
-    for (int p = 0; p < pMidi->GetPartCount(); ++p) {
-        CMidiPart* pPart = pMidi->GetPart(p);
-        for (int t = 0; t < pPart->GetTrackCount(false); ++t) {
-            CMidiTrack* pTrack = pPart->GetTrack(t);
-            if (!pTrack->GetStaff())
-                continue;
-            const CString name = pTrack->GetName();
-            if (!name.IsEmpty() && m_nameSelector.FindStringExact(-1, name) < 0)
-                m_nameSelector.AddString(name);
+    auto* pDoc = pMidi ? dynamic_cast<CBrevisto4Doc*>(pMidi->GetDocument()) : nullptr;
+    return pDoc && pMidi->GetScore() ? pDoc->GetScore() : nullptr;
+}
+
+// Every staff of the score with a name of its own, part by part.
+template <class Fn>
+void ForEachNamedStaff(CScore* pScore, Fn fn)
+{
+    for (int p = 0; pScore && p < pScore->GetPartCount(); ++p) {
+        CPart* pPart = pScore->GetPart(p);
+        CSystemManager* pManager = pPart ? pPart->GetManager() : nullptr;
+        for (int s = 0; pManager && s < pManager->GetStaffCount(); ++s) {
+            CStaff* pStaff = pManager->GetStaff(s);
+            if (pStaff && !pStaff->GetOwnName().IsEmpty() && !fn(pStaff))
+                return;
         }
     }
 }
 
-bool CTrPlayCtrls::ApplyPartName(const CString& strText)
+} // namespace strips_detail
+
+void CTrPlayCtrls::FillPartNames()
+{
+    m_nameSelector.ResetContent();
+    CScore* pScore = IsScoreLinked() ? ScoreOf(Sequence()) : nullptr;
+    if (!pScore)
+        return;
+    ForEachNamedStaff(pScore, [this](CStaff* pStaff) {
+        const CString name = pStaff->GetName();
+        if (m_nameSelector.FindStringExact(-1, name) < 0)
+            m_nameSelector.AddString(name);
+        return true;
+    });
+    if (IInstrumentTemplateTable* pTemplates = pScore->GetInstrumentTemplates()) {
+        for (int i = 0; i < pTemplates->GetEntryCount(); ++i)
+            m_nameSelector.AddString(pTemplates->GetName(i));
+    }
+}
+
+bool CTrPlayCtrls::ApplyPartName(const CString& strGiven)
 {
     CMidi* pMidi = Sequence();
     IMidiDocument* pDoc = pMidi ? pMidi->GetDocument() : nullptr;
     EditTransaction* pTransaction = pDoc ? pDoc->GetTransaction() : nullptr;
-    if (!m_pTrack || !m_pTrack->GetStaff() || !pTransaction || !pMidi->GetScore())
+    auto* pStaff = m_pTrack ? dynamic_cast<CStaff*>(m_pTrack->GetStaff()) : nullptr;
+    CScore* pScore = ScoreOf(pMidi);
+    if (!pStaff || !pTransaction || !pScore)
         return false;
+    CString strText = strGiven;
+    IInstrumentTemplateTable* pTemplates = pScore->GetInstrumentTemplates();
+    int nTemplate = -1;
+    for (int i = 0; pTemplates && i < pTemplates->GetEntryCount(); ++i) {
+        if (pTemplates->GetName(i).CompareNoCase(strText) == 0) {
+            nTemplate = i;
+            strText = pTemplates->GetName(i);
+            break;
+        }
+    }
     pTransaction->Begin(kUndoChangeStaffName);
+    if (nTemplate >= 0) {
+        pStaff->ApplyTemplate(pTransaction, nTemplate);
+        for (int v = 0; v < 4; ++v) {
+            pStaff->ChangeVoiceInstrument(pTransaction, v, pTemplates->GetProgram(nTemplate));
+            if (CMidiInstrument* pInstrument = pStaff->GetVoiceInstrument(v)) {
+                pInstrument->SetTransposition(kMidiStaffTransposition);
+                pInstrument->UpdateCurrentProgram(nullptr, 0);
+            }
+        }
+    } else {
+        CStaff* pSource = nullptr;
+        ForEachNamedStaff(pScore, [&](CStaff* pOther) {
+            if (pOther->GetName().CompareNoCase(strText) != 0)
+                return true;
+            pSource = pOther;
+            return false;
+        });
+        for (int v = 0; pSource && v < 4; ++v) {
+            pStaff->ChangeVoiceInstrument(pTransaction, v, pSource->GetVoiceProgram(v));
+            CMidiInstrument* pMine = pStaff->GetVoiceInstrument(v);
+            CMidiInstrument* pTheirs = pSource->GetVoiceInstrument(v);
+            if (pMine && pTheirs)
+                pMine->SetTransposition(pTheirs->GetTransposition());
+        }
+    }
     m_pTrack->Rename(pTransaction, strText);
     pTransaction->End();
     m_nameLabel.SetWindowText(strText);
