@@ -815,6 +815,9 @@ void CMidiConsole::OnDestroy()
 
 void CMidiConsole::OnClose()
 {
+    if (m_bClosing)
+        return;
+    m_bClosing = true;
     CDialog::OnClose();
     DestroyWindow();
     delete this;
@@ -833,6 +836,19 @@ BOOL CMidiConsole::PreTranslateMessage(MSG* pMsg)
         }
     }
     return CDialog::PreTranslateMessage(pMsg);
+}
+
+void CMidiConsole::OnCancel()
+{
+    if (m_bClosing) {
+        CDialog::OnCancel();
+        return;
+    }
+    CBrevisto4Doc* pDoc = m_pMidi ? Document() : nullptr;
+    if (pDoc && GetInstance() == this)
+        pDoc->OnPlaybackConsole();
+    else
+        Close();
 }
 
 void RouteMidiConsoleNotice(IMidiDocument* pDoc, int nCode, LPARAM lData)

@@ -111,6 +111,8 @@ public:
     void OnShowWindow(BOOL bShow, UINT nStatus) override;
     void OnHScroll(int nSBCode, int nPos, CWnd* pScrollBar) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    // Escape closes the console through the document's console command.
+    void OnCancel() override;
 
     void OnNotify(IMidiDocument* pDoc, int nCode, LPARAM lData);
     void RefreshAll();
@@ -158,6 +160,7 @@ private:
 
     CMidi* m_pMidi = nullptr;
     bool m_bAttaching = false;
+    bool m_bClosing = false;
     CTrPlDlg m_strips;
     int m_bDragging = 0;
     double m_dMasterVolume = 100.0;

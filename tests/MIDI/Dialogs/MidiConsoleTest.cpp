@@ -448,6 +448,20 @@ TEST_F(MidiConsoleTest, TheConsoleFollowsTheDocumentCommandAndNeverOutlivesItsDo
     m_pDoc->UpdateAllViews(nullptr, 5, nullptr);
     EXPECT_EQ(Strips(pConsole).size(), 1u);
 
+    // Escape, as a key message or as the dialog's cancel, closes it; the
+    // console command opens it again.
+    MSG escape;
+    escape.message = 0x100;
+    escape.wParam = 27;
+    EXPECT_TRUE(pConsole->PreTranslateMessage(&escape));
+    EXPECT_EQ(CMidiConsole::GetInstance(), nullptr);
+    m_pDoc->OnPlaybackConsole();
+    ASSERT_NE(CMidiConsole::GetInstance(), nullptr);
+    CMidiConsole::GetInstance()->OnCancel();
+    EXPECT_EQ(CMidiConsole::GetInstance(), nullptr);
+    m_pDoc->OnPlaybackConsole();
+    ASSERT_NE(CMidiConsole::GetInstance(), nullptr);
+
     // The document's destruction closes it.
     Midi()->DetachPlayEngine();
     m_pDoc.reset();
