@@ -388,11 +388,79 @@ TEST_F(MidiConsoleTest, BuildingEditsNothingAndTheLockBoxIgnoresTheUser)
     EXPECT_TRUE(pConsole->GetChannelsWidget()->Form().frameLock->isHidden());
 
     // Three parts: track labels carry the part.
-    Midi()->InsertNewPart(1);
+    CMidiPart* pSecondPart = Midi()->InsertNewPart(1);
     Midi()->InsertNewPart(2);
+    CMidiTrack* pTrack = pSecondPart->InsertTrackUndoable(T(), pSecondPart->GetTrackCount(false), "Second");
+    ASSERT_NE(pTrack, nullptr);
+    if (!pTrack->GetFirstMeasure())
+        pSecondPart->AppendNewSystem(true);
+    ASSERT_NE(pTrack->GetFirstMeasure(), nullptr);
+    AddNote(pTrack, Midi()->GetInstrumentList()->GetChannelInstrument(T(), pTrack, 4, 0, false), 64);
     pConsole->OnNotify(nullptr, 5, 0);
-    ASSERT_EQ(Strips(pConsole).size(), 1u);
-    EXPECT_EQ(Strips(pConsole).front()->Form().labelTrack->text().toStdString(), "1:1");
+    ASSERT_EQ(Strips(pConsole).size(), 2u);
+    std::vector<std::string> labels;
+    for (CTrPlayCtrls* pStrip : Strips(pConsole))
+        labels.push_back(pStrip->Form().labelTrack->text().toStdString());
+    const std::string second = "2:" + std::to_string(pSecondPart->GetTrackIndex(pTrack));
+    EXPECT_EQ(labels, (std::vector<std::string>{"1:1", second}));
+}
+
+TEST_F(MidiConsoleTest, TransposeAllAndTheLockReachTheSequence)
+{
+    if (!Started())
+        GTEST_SKIP();
+    Midi()->SetTransposition(40); // the sequence keeps it inside the list
+    CMidiConsole* pConsole = Open();
+    ASSERT_NE(pConsole, nullptr);
+    QComboBox* pCombo = Form(pConsole).comboBoxTransposition;
+    ASSERT_EQ(pCombo->count(), 49);
+    EXPECT_EQ(pCombo->itemText(0).toStdString(), "24");
+    EXPECT_EQ(pCombo->itemText(48).toStdString(), "-24");
+    EXPECT_EQ(pCombo->currentText().toStdString(), "24");
+    g_commands.clear();
+    pCombo->setCurrentIndex(24 + 3); // "-3", applied by a posted task
+    EXPECT_TRUE(CommandsOf(0x82).empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Midi()->GetTransposition(), -3);
+    EXPECT_EQ(CommandsOf(0x82), (std::vector<DWORD>{MakeSequencerCommand12(0x82, 0xFFF, DWORD(-3) & 0xFFF)}));
+
+    // The lock header sets the sequence's fixed channels.
+    QAbstractButton* pLock = pConsole->GetChannelsWidget()->LockButton();
+    pLock->setCheckable(true);
+    pLock->setChecked(true);
+    pConsole->OnLockChannels();
+    EXPECT_TRUE(Midi()->GetFixedChannels());
+    // Restore Defaults: notice 0 shows the flag again.
+    pLock->setChecked(false);
+    pConsole->OnRestoreDefaults();
+    EXPECT_TRUE(pLock->isChecked());
+}
+
+TEST_F(MidiConsoleTest, AFollowingConsoleMovesToTheActivatedDocument)
+{
+    if (!Started())
+        GTEST_SKIP();
+    m_flags = kLaunchNewMidi;
+    auto other = std::make_unique<CBrevisto4Doc>();
+    ASSERT_TRUE(other->OnNewDocument());
+    other->m_bAutoDelete = FALSE;
+    CMidiConsole* pConsole = Open();
+    ASSERT_NE(pConsole, nullptr);
+    // Its own document changes nothing.
+    CMidiConsole::FollowDocument(m_pDoc.get());
+    EXPECT_EQ(CMidiConsole::GetInstance(), pConsole);
+    // Another one: a new console on that document.
+    CMidiConsole::FollowDocument(other.get());
+    ASSERT_NE(CMidiConsole::GetInstance(), nullptr);
+    EXPECT_EQ(CMidiConsole::GetInstance()->GetMidi(), other->GetMidi());
+    EXPECT_EQ(CMidiConsole::GetInstance()->GetViewProxy()->GetDocument(), other.get());
+    // Not following: it stays.
+    CMidiConsole::GetInstance()->m_bFollowActiveDocument = 0;
+    CMidiConsole::FollowDocument(m_pDoc.get());
+    EXPECT_EQ(CMidiConsole::GetInstance()->GetMidi(), other->GetMidi());
+    other->GetMidi()->DetachPlayEngine();
+    other.reset();
+    EXPECT_EQ(CMidiConsole::GetInstance(), nullptr);
 }
 
 TEST_F(MidiConsoleTest, RowsPaintInTheGridColoursOfTheTheme)
