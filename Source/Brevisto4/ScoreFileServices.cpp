@@ -85,6 +85,10 @@ CBrevisto4Doc* ActiveScoreDocument()
 void RegisterMidiConsole(ScoreDocumentCommandHooks& hooks)
 {
     RegisterMidiConsoleHooks(hooks);
+    SetMidiNotificationRouter([](MSG* pMsg) -> LRESULT {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        return pApp ? pApp->RouteMidiNotification(pMsg) : 0;
+    });
     SetMidiConsoleReopenHook([]() {
         CMidiConsole* pConsole = CMidiConsole::GetInstance();
         if (!pConsole)

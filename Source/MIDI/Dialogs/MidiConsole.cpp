@@ -76,6 +76,12 @@ CMidiPlayEngine* ExistingEngineOf(CMidi* pMidi)
     return pMidi ? dynamic_cast<CMidiPlayEngine*>(pMidi->GetExistingPlayEngine()) : nullptr;
 }
 
+MidiNotificationRouter& Router()
+{
+    static MidiNotificationRouter s_router;
+    return s_router;
+}
+
 void SendCommand(DWORD dwWord)
 {
     if (CMidiPlayback* pPlayback = CMidiPlayback::Get())
@@ -827,8 +833,15 @@ void CMidiConsole::OnClose()
     });
 }
 
+MidiNotificationRouter SetMidiNotificationRouter(MidiNotificationRouter router)
+{
+    return std::exchange(Router(), std::move(router));
+}
+
 BOOL CMidiConsole::PreTranslateMessage(MSG* pMsg)
 {
+    if (const MidiNotificationRouter& router = Router(); router && pMsg && router(pMsg))
+        return TRUE;
     if (pMsg && pMsg->message == 0x100 && pMsg->wParam == 27 && m_pMidi) {
         if (CBrevisto4Doc* pDoc = Document()) {
             pDoc->OnPlaybackConsole();

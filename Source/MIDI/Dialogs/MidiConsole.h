@@ -17,6 +17,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -169,6 +170,11 @@ private:
     CMidiConsoleViewProxy* m_pViewProxy = nullptr;
     std::shared_ptr<CMidiConsole> m_self;
 };
+
+// The application's routing of the sequencer's notification messages; the
+// console hands every message to it first. Returns the router it replaces.
+using MidiNotificationRouter = std::function<LRESULT(MSG* pMsg)>;
+MidiNotificationRouter SetMidiNotificationRouter(MidiNotificationRouter router);
 
 // Fills the document's console entries with the console.
 void RegisterMidiConsoleHooks(ScoreDocumentCommandHooks& hooks);

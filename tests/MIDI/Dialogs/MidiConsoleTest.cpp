@@ -521,7 +521,18 @@ TEST_F(MidiConsoleTest, TheConsoleFollowsTheDocumentCommandAndNeverOutlivesItsDo
     MSG escape;
     escape.message = 0x100;
     escape.wParam = 27;
+    // The application's router sees every message first.
+    std::vector<UINT> routed;
+    MidiNotificationRouter oldRouter = SetMidiNotificationRouter([&routed](MSG* pMsg) -> LRESULT {
+        routed.push_back(pMsg->message);
+        return pMsg->message == 0x3C1 ? 1 : 0;
+    });
+    MSG sequencer;
+    sequencer.message = 0x3C1;
+    EXPECT_TRUE(pConsole->PreTranslateMessage(&sequencer));
     EXPECT_TRUE(pConsole->PreTranslateMessage(&escape));
+    SetMidiNotificationRouter(std::move(oldRouter));
+    EXPECT_EQ(routed, (std::vector<UINT>{0x3C1, 0x100}));
     EXPECT_EQ(CMidiConsole::GetInstance(), nullptr);
     m_pDoc->OnPlaybackConsole();
     ASSERT_NE(CMidiConsole::GetInstance(), nullptr);
