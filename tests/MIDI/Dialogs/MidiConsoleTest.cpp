@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStandardItemModel>
 
 #include <string>
 #include <vector>
@@ -265,6 +266,48 @@ TEST_F(MidiConsoleTest, NoticesRefreshWhatTheyConcern)
     EXPECT_FALSE(pManager->SetInstrumentOutput(pPiano, 99, 1));
     EXPECT_FALSE(pManager->SetInstrumentOutput(pPiano, 1, 16));
     EXPECT_EQ(pPiano->GetChannel(), 5);
+
+    // The strip's own selectors: a channel, and a port letter per device,
+    // usable only when the device is enabled.
+    f.cbChan->setCurrentIndex(7);
+    EXPECT_EQ(pPiano->GetChannel(), 7);
+    std::vector<std::string> letters;
+    int nOne = -1, nTwo = -1, nIndexOne = -1, nIndexTwo = -1;
+    for (const MidiOutputDevice& device : pManager->GetDevices()) {
+        if (device.id == -1)
+            continue;
+        if (device.GetName() == "Port One") {
+            nOne = device.GetPort();
+            nIndexOne = int(letters.size());
+        } else if (device.GetName() == "Port Two") {
+            nTwo = device.GetPort();
+            nIndexTwo = int(letters.size());
+        }
+        letters.push_back(std::string(1, char('@' + device.GetPort())));
+    }
+    ASSERT_TRUE(nOne > 0 && nTwo > nOne);
+    ASSERT_EQ(f.cbPort->count(), int(letters.size()));
+    for (int i = 0; i < f.cbPort->count(); ++i)
+        EXPECT_EQ(f.cbPort->itemText(i).toStdString(), letters[size_t(i)]);
+    ASSERT_TRUE(pManager->SetInstrumentOutput(pPiano, nTwo, 7));
+    EnablePorts(1u << nOne);
+    MidiConsoleNotifier::Notify(nullptr, 18, 0);
+    auto* pModel = qobject_cast<QStandardItemModel*>(f.cbPort->model());
+    ASSERT_NE(pModel, nullptr);
+    EXPECT_TRUE(pModel->item(nIndexOne)->isEnabled());
+    EXPECT_FALSE(pModel->item(nIndexTwo)->isEnabled());
+    // The instrument's port is off: the selector shows the first enabled one
+    // and moves nothing.
+    EXPECT_EQ(f.cbPort->currentIndex(), nIndexOne);
+    EXPECT_EQ(pPiano->GetPort(), nTwo);
+    // Both enabled: the selector shows the instrument's port; choosing the
+    // other moves it.
+    EnablePorts((1u << nOne) | (1u << nTwo));
+    MidiConsoleNotifier::Notify(nullptr, 18, 0);
+    EXPECT_EQ(f.cbPort->currentIndex(), nIndexTwo);
+    f.cbPort->setCurrentIndex(nIndexOne);
+    EXPECT_EQ(pPiano->GetPort(), nOne);
+    EXPECT_EQ(pPiano->GetChannel(), 7);
 }
 
 TEST_F(MidiConsoleTest, StripsOfOneChannelAndPortFollowEachOther)
