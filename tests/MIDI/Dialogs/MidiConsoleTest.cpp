@@ -82,17 +82,20 @@ protected:
         ScoreDocumentCommandHooks hooks = GetScoreDocumentCommandHooks();
         RegisterMidiConsoleHooks(hooks);
         m_oldHooks = SetScoreDocumentCommandHooks(hooks);
+        m_bHooked = true;
         // Four measures of 4/4 at 120 ticks a quarter.
         for (int i = 0; i < 3; ++i)
             Midi()->GetPart(0)->AppendNewSystem(true);
     }
     void TearDown() override
     {
-        if (Started()) {
-            if (CMidiConsole* pConsole = CMidiConsole::GetInstance())
-                pConsole->Close();
-            QCoreApplication::processEvents();
+        // Also after a failed assertion: no console outlives the test.
+        if (CMidiConsole* pConsole = CMidiConsole::GetInstance())
+            pConsole->Close();
+        if (m_bHooked)
             SetScoreDocumentCommandHooks(m_oldHooks);
+        if (Started()) {
+            QCoreApplication::processEvents();
             MidiConsoleNotifier::SetNotifyHook(m_oldNotify);
             SetSequencerCommandObserver(m_oldObserver);
             if (m_pDoc)
@@ -137,6 +140,7 @@ protected:
     SequencerCommandObserver m_oldObserver = nullptr;
     MidiConsoleNotifier::NotifyHook m_oldNotify = nullptr;
     ScoreDocumentCommandHooks m_oldHooks;
+    bool m_bHooked = false;
 };
 
 TEST_F(MidiConsoleTest, MasterVolumeCoversOneEnabledPortOrAllOfThem)
