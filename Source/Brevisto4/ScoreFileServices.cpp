@@ -36,6 +36,7 @@
 #include "Logging.h"
 #include "MIDI/Conversion/ScoreMidiSync.h"
 #include "MIDI/Dialogs/JukeboxDialogs.h"
+#include "MIDI/Dialogs/MidiConsole.h"
 #include "MIDI/Dialogs/MidiDeviceDialog.h"
 #include "MIDI/Dialogs/MidiMetronomeDialog.h"
 #include "MIDI/Dialogs/MidiNewViewDialog.h"
@@ -70,6 +71,34 @@ CBVMiniConsole* MainMiniConsole()
     return pFrame ? pFrame->GetMiniConsole() : nullptr;
 }
 
+
+// The score document of the application's active view, or null.
+CBrevisto4Doc* ActiveScoreDocument()
+{
+    CBrevisto4App* pApp = GetBrevistoApp();
+    CView* pView = pApp ? pApp->GetActiveView() : nullptr;
+    return pView ? dynamic_cast<CBrevisto4Doc*>(pView->GetDocument()) : nullptr;
+}
+
+// The MIDI console answers the document's console commands; a new device
+// map closes an open console and opens it again on the active score
+// document.
+void RegisterMidiConsole(ScoreDocumentCommandHooks& hooks)
+{
+    RegisterMidiConsoleHooks(hooks);
+    SetMidiNotificationRouter([](MSG* pMsg) -> LRESULT {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        return pApp ? pApp->RouteMidiNotification(pMsg) : 0;
+    });
+    SetMidiConsoleReopenHook([]() {
+        CMidiConsole* pConsole = CMidiConsole::GetInstance();
+        if (!pConsole)
+            return;
+        pConsole->Close();
+        if (CBrevisto4Doc* pDoc = ActiveScoreDocument())
+            pDoc->OnPlaybackConsole();
+    });
+}
 
 CString MidiProgramName(int nKind, int nProgram)
 {
@@ -313,6 +342,7 @@ void InstallScoreFileServices()
         if (CBVMiniConsole* pMini = GetMiniConsole())
             pMini->OnPlaybackUpdate(pDoc, nCode);
     };
+    RegisterMidiConsole(commandHooks);
     commandHooks.playbackRangeMidi = &GetConsoleMidi;
     commandHooks.updatePlaybackRangeControls = &UpdatePlaybackRangeControls;
     commandHooks.runMetronomeDialog = &RunMidiMetronomeDialog;
@@ -334,6 +364,7 @@ void InstallScoreFileServices()
             return;
         UpdatePlaybackRangeControls(pMidi);
         CMidiPlayRangeDialog::PointInstance(pMidi);
+        CMidiConsole::FollowDocument(pDoc);
     });
     SetScoreDocumentCommandHooks(std::move(commandHooks));
     SetMidiClipboardAccessor([]() -> CMidiClipboard* {

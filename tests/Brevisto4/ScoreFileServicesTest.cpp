@@ -17,6 +17,9 @@
 #include "MainFrameSeams.h"
 #include "SettingsCatalogue.h"
 #include "MIDI/Conversion/TranscriptionScratch.h"
+#include "MIDI/Dialogs/MidiConsole.h"
+#include "MIDI/Dialogs/MiniConsole.h"
+#include "MIDI/Playback/MidiPortManager.h"
 #include "MIDI/MidiEventLinks.h"
 #include "MIDI/MidiTranscriber.h"
 #include "PreferencesCatalogue.h"
@@ -175,6 +178,30 @@ TEST_F(ScoreFileServicesTest, TheDocumentsApplicationHooksAreRegistered)
     // MIDI transcription and its private score.
     EXPECT_NE(GetMidiTranscriber(), nullptr);
     EXPECT_NE(GetTranscriptionScratchMaker(), nullptr);
+}
+
+TEST_F(ScoreFileServicesTest, TheMidiConsoleAnswersTheDocumentsConsoleCommands)
+{
+    const ScoreDocumentCommandHooks& h = GetScoreDocumentCommandHooks();
+    EXPECT_TRUE(h.consoleExists && h.consoleMidi && h.closeConsole && h.setConsoleDocument);
+    EXPECT_TRUE(h.createConsole && h.showConsole && h.consoleProxyViewOf && h.removeConsoleProxyView);
+    EXPECT_TRUE(h.notifyMiniConsole && h.playbackRangeMidi && h.updatePlaybackRangeControls);
+    // No console yet: none exists and no document holds its proxy.
+    EXPECT_FALSE(h.consoleExists());
+    EXPECT_EQ(h.consoleMidi(), nullptr);
+    EXPECT_FALSE(h.consoleProxyViewOf(nullptr));
+    // The notices go to the console and the mini console; a new device map
+    // reopens the console.
+    const MidiConsoleNotifier::NotifyHook notify = MidiConsoleNotifier::SetNotifyHook(nullptr);
+    EXPECT_EQ(notify, &RouteMidiConsoleNotice);
+    MidiConsoleNotifier::SetNotifyHook(notify);
+    const DeviceMapHook reopen = SetMidiConsoleReopenHook(nullptr);
+    EXPECT_NE(reopen, nullptr);
+    reopen(); // without a console it does nothing
+    SetMidiConsoleReopenHook(reopen);
+    const MidiNotificationRouter router = SetMidiNotificationRouter({});
+    EXPECT_TRUE(router);
+    SetMidiNotificationRouter(router);
 }
 
 } // namespace

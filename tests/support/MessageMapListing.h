@@ -132,7 +132,8 @@ inline const std::set<std::string>& MidiEditorClasses()
         "CMidiFormView", "CMidiMetronomeDialog", "CMidiPasteDialog", "CMidiPlayRangeDialog",
         "CLScroll", "CMCButton", "CMCCheckBox", "CMCScrollBar",
         "CMidiScrView", "CMidiSelectionDialog", "CMidiSystemDialog", "CMidiTrackDialog",
-        "CMidiVelocityDurationDialog", "CNewEventDialog", "CMidiNewView"};
+        "CMidiVelocityDurationDialog", "CNewEventDialog", "CMidiNewView", "CMidiConsole", "CMidiConsoleViewProxy",
+        "CTrPlDlg"};
     return classes;
 }
 
@@ -215,13 +216,13 @@ inline const std::set<std::string>& NotBuiltClasses()
 {
     static const std::set<std::string> classes = {
         // stand-ins and seams
-        "CBrevisto4View", "CMidiBaseFrame", "CMidiConsole", "CMidiEventList",
+        "CBrevisto4View", "CMidiBaseFrame", "CMidiEventList",
         "CMidiFrame", "CMidiKaraokeView", "CMidiOverView", "CMidiPianoRoll", "CMidiPlayback",
         // subsystems not built
         "CDialogPaste", "CEMFSystemDlg", "CFluidSynthSoundfontsLibraryDlg", "CGrCtControllerCmb",
-        "CJukebox", "CMidiConsoleViewProxy", "CMidiControllersView", "CMidiEventListBox",
+        "CJukebox", "CMidiControllersView", "CMidiEventListBox",
         "CMidiSplitter", "CMidiViewBase", "CPageTemplateSettings",
-        "CRecognitionDlg", "CTrPlDlg", "CVstEditorWnd", "CVstPlaybackSetupDialog",
+        "CRecognitionDlg", "CVstEditorWnd", "CVstPlaybackSetupDialog",
     };
     return classes;
 }

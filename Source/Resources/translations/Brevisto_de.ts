@@ -14022,4 +14022,39 @@ ganze Dauer</translation>
         <translation>Transp.</translation>
     </message>
 </context>
+<context>
+    <name>CMidiConsole</name>
+    <message>
+        <source>Midi Console</source>
+        <translation>MIDI-Konsole</translation>
+    </message>
+    <message>
+        <source>Set Default Tempo...</source>
+        <translation>Standardtempo festlegen...</translation>
+    </message>
+    <message>
+        <source>Current Tempo = </source>
+        <translation>Aktuelles Tempo = </translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Standardwerte wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Transpose all:</source>
+        <translation>Alles transponieren:</translation>
+    </message>
+    <message>
+        <source>steps</source>
+        <translation>Halbtöne</translation>
+    </message>
+    <message>
+        <source>Master Volume</source>
+        <translation>Gesamtlautstärke</translation>
+    </message>
+    <message>
+        <source>Measure:Beat</source>
+        <translation>Takt:Schlag</translation>
+    </message>
+</context>
 </TS>

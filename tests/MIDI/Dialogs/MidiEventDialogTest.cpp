@@ -6,6 +6,7 @@
 #include "MIDI/Dialogs/MidiEventDialog.h"
 #include "MIDI/Dialogs/ConsoleControls.h"
 #include "MIDI/Dialogs/JukeboxDialogs.h"
+#include "MIDI/Dialogs/MidiConsole.h"
 #include "MIDI/Dialogs/MidiDeviceDialog.h"
 #include "MIDI/Dialogs/MidiMetronomeDialog.h"
 #include "MIDI/Dialogs/MidiNewViewDialog.h"
@@ -265,7 +266,8 @@ TEST(MidiEditorForms, EveryTextHasAGermanTranslationInItsFormsContext)
              "CMidiEventDialog", "CJukeboxDialog", "CJukeboxFloating", "CMidiDeviceDlg",
              "CMidiMetronomeDialog", "CMidiPasteDialog", "CMidiPlayRangeDialog",
              "CMidiSelectionDialog", "CMidiSystemDialog", "CMidiTrackDialog",
-             "CMidiVelocityDurationDialog", "CNewEventDialog", "BVQtMidiConsoleChannelsWidget", "CMidiNewView"}) {
+             "CMidiVelocityDurationDialog", "CNewEventDialog", "BVQtMidiConsoleChannelsWidget", "CMidiNewView",
+             "CMidiConsole"}) {
         const auto texts = bv::test::ReadFormTexts(
             bv::test::SourcePath((std::string("Source/MIDI/Dialogs/Forms/") + pszForm + ".ui").c_str()));
         for (const bv::test::FormText& t : texts) {
@@ -361,6 +363,9 @@ TEST(MidiEditorMaps, TheMapsMatchTheListing)
     AddBaseMapCheck<CMCCheckBox, CMCButton>(checks, "CMCCheckBox");
     AddMapCheck<CMCScrollBar, CWnd>(checks, "CMCScrollBar", "CWnd", {});
     AddBaseMapCheck<CLScroll, CMCScrollBar>(checks, "CLScroll");
+    AddBaseMapCheck<CMidiConsole, CDialog>(checks, "CMidiConsole");
+    AddMapCheck<CMidiConsoleViewProxy, CView>(checks, "CMidiConsoleViewProxy", "CView", {});
+    AddBaseMapCheck<CTrPlDlg, CWnd>(checks, "CTrPlDlg");
     std::set<std::string> checked;
     for (const auto& [cls, check] : checks)
         checked.insert(cls);
