@@ -46,11 +46,11 @@ QString PathOf(int nImage)
 TEST_F(CommandIconsTest, TablesHoldTheirCounts)
 {
     const auto& main = res::MainCommandIcons();
-    EXPECT_EQ(main.size(), 302u);
+    EXPECT_EQ(main.size(), 303u);
     std::set<int> commands;
     for (const auto& [command, record] : main)
         commands.insert(command);
-    EXPECT_EQ(commands.size(), 275u);
+    EXPECT_EQ(commands.size(), 276u);
     EXPECT_EQ(main.count(16416), 3u);
     for (int command : {16447, 16546, 16479, 16490, 16467, 16403, 16425, 16499, 16410, 16432, 16415, 16418, 16420,
                         16441, 16443, 16522, 16527, 16513, 16536, 32867, 32863, 57600, 16529, 16530, 16531})

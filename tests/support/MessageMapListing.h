@@ -154,7 +154,7 @@ inline const std::set<std::string>& ScoreViewClasses()
 inline const std::set<std::string>& LayoutDialogClasses()
 {
     static const std::set<std::string> classes = {
-        "CDialogDocumentPageSetup", "CDialogPropertiesManager", "CEMFPrevNextDialog", "CENFSpacingDlg",
+        "CDialogDocumentPageSetup", "CDialogPropertiesManager", "CEMFPrevNextDialog", "CEMFSystemDlg", "CENFSpacingDlg",
         "CFormatScoreDlg", "CInstrumentTemplatesDialog", "CNewEmfDlg", "CPagePreviewWnd",
         "CPropertiesManagerCtrl", "CRelinkDlg", "CVoiceColorsListBox", "CVoiceColorsStatic"};
     return classes;
@@ -218,7 +218,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CBrevisto4View", "CMidiBaseFrame", "CMidiConsole", "CMidiEventList",
         "CMidiFrame", "CMidiKaraokeView", "CMidiOverView", "CMidiPianoRoll", "CMidiPlayback",
         // subsystems not built
-        "CDialogPaste", "CEMFSystemDlg", "CFluidSynthSoundfontsLibraryDlg", "CGrCtControllerCmb",
+        "CDialogPaste", "CFluidSynthSoundfontsLibraryDlg", "CGrCtControllerCmb",
         "CJukebox", "CMidiConsoleViewProxy", "CMidiControllersView", "CMidiEventListBox",
         "CMidiNewView", "CMidiSplitter", "CMidiViewBase", "CPageTemplateSettings",
         "CRecognitionDlg", "CTrPlDlg", "CVstEditorWnd", "CVstPlaybackSetupDialog",

@@ -3,6 +3,7 @@
 // and merging lines. Every change goes through the undoable operations of
 // the objects reached; the next layout pass shows the result.
 #include "Score/Model/PageLayout.h"
+#include "Score/Model/StaffVoiceTable.h"
 #include "Score/Model/StaffRowLayout.h"
 #include "Score/Model/SystemLayout.h"
 
@@ -288,6 +289,23 @@ CStaff* SystemLayout::InsertStaff(EditTransaction* pTransaction, StaffRowLayout*
 }
 
 // --- voices of the staves -----------------------------------------------------------------------
+
+StaffVoiceTable LineVoiceTable(const SystemLayout& line, int nStaves)
+{
+    StaffVoiceTable table(static_cast<std::size_t>(std::max(nStaves, 0)), {0, 0, 0, 0});
+    for (const StaffRowLayout* pRow : line.GetRows()) {
+        const int nStaff = pRow ? pRow->StaffIndex() : -1;
+        if (nStaff < 0 || nStaff >= static_cast<int>(table.size()))
+            continue;
+        for (const CMeasure* pMeasure : pRow->GetMeasures()) {
+            for (int v = 0; v < 4; ++v) {
+                if (pMeasure && pMeasure->HasVoice(v))
+                    table[static_cast<std::size_t>(nStaff)][static_cast<std::size_t>(v)] = 1;
+            }
+        }
+    }
+    return table;
+}
 
 void SystemLayout::GetStaffFlagTable(int* pTable) const
 {

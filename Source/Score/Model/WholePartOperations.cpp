@@ -2,6 +2,7 @@
 // recognition (staff kinds, spurious barlines, ending numbers), the unify
 // steps, the piano set-up, ossia pairs and the selection edits.
 #include "Score/Model/SystemManager.h"
+#include "Score/Model/StaffVoiceTable.h"
 
 #include "Score/Chunks/DynaSymbolChunk.h"
 #include "Score/Chunks/DynamicLongChunk.h"
@@ -406,16 +407,28 @@ void CSystemManager::CopyBarSettings(EditTransaction* pTransaction, CSystem* pMo
 
 // --- voices and the selection ---------------------------------------------------------------------
 
+StaffVoiceTable PartVoiceTable(const CSystemManager& manager)
+{
+    StaffVoiceTable table(static_cast<std::size_t>(manager.GetStaffCount()), {0, 0, 0, 0});
+    for (int s = 0; s < manager.GetStaffCount(); ++s) {
+        const CStaff* pStaff = manager.GetStaff(s);
+        for (int v = 0; v < 4 && pStaff; ++v)
+            table[static_cast<std::size_t>(s)][static_cast<std::size_t>(v)] = pStaff->UsesVoice(v) ? 1 : 0;
+    }
+    return table;
+}
+
 void CSystemManager::GetVoiceFlags(int table[100][4]) const
 {
     for (int s = 0; s < wholepart::kVoiceFlagStaves; ++s) {
         for (int v = 0; v < 4; ++v)
             table[s][v] = 0;
     }
-    const int nStaves = std::min(GetStaffCount(), wholepart::kVoiceFlagStaves);
+    const StaffVoiceTable flags = PartVoiceTable(*this);
+    const int nStaves = std::min(static_cast<int>(flags.size()), wholepart::kVoiceFlagStaves);
     for (int s = 0; s < nStaves; ++s) {
         for (int v = 0; v < 4; ++v)
-            table[s][v] = m_staves[static_cast<std::size_t>(s)]->UsesVoice(v) ? 1 : 0;
+            table[s][v] = flags[static_cast<std::size_t>(s)][static_cast<std::size_t>(v)];
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "GDI/DC.h"
 #include "Score/Chunks/FrameChunks.h"
+#include "Score/Model/StaffVoiceTable.h"
 #include "Score/Model/ChunkHitRect.h"
 #include "IO/TextStyles.h"
 #include "Score/Model/Properties.h"
@@ -522,16 +523,10 @@ bool ScoreEditingContext::GetVoiceTable(int table[100][4], bool bLine)
     }
     if (!m_pLine)
         return false;
-    for (const StaffRowLayout* pRow : m_pLine->GetRows()) {
-        const int nStaff = pRow ? pRow->StaffIndex() : -1;
-        if (nStaff < 0 || nStaff >= 100)
-            continue;
-        for (const CMeasure* pMeasure : pRow->GetMeasures()) {
-            for (int v = 0; v < 4; ++v) {
-                if (pMeasure && pMeasure->HasVoice(v))
-                    table[nStaff][v] = 1;
-            }
-        }
+    const StaffVoiceTable flags = LineVoiceTable(*m_pLine, std::min(m_pPart->GetManager()->GetStaffCount(), 100));
+    for (std::size_t s = 0; s < flags.size(); ++s) {
+        for (std::size_t v = 0; v < 4; ++v)
+            table[s][v] = flags[s][v];
     }
     return true;
 }
