@@ -158,12 +158,12 @@ TEST_F(CommandIconsTest, RecordsNameTablePicturesInTheirPattern)
     for (const auto& [command, record] : res::MainCommandIcons())
         check(command, record);
     // 22 main records have pictures of their own per state.
-    EXPECT_EQ(nPattern, 280);
+    EXPECT_EQ(nPattern, 281);
     for (const auto& [command, record] : res::PaletteCommandIcons()) {
         check(command, record);
         EXPECT_TRUE(PathOf(record[0]).contains(QLatin1String("_ls_"))) << command;
     }
-    EXPECT_EQ(nPattern, 280 + 86);
+    EXPECT_EQ(nPattern, 281 + 86);
 }
 
 TEST_F(CommandIconsTest, ReachablePicturesLoad)

@@ -2260,6 +2260,12 @@ Line width</source>
 Linienbreite</translation>
     </message>
     <message>
+        <source>Open the System Manager
+System Manager</source>
+        <translation>Den System-Manager öffnen
+System-Manager</translation>
+    </message>
+    <message>
         <source>Choose the scanner
 Select scanner</source>
         <translation>Den Scanner wählen
