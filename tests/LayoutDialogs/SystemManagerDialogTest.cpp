@@ -3,7 +3,9 @@
 // staff below its second staff.
 #include "PreferencesFixture.h"
 
+#include "IO/InstrumentTemplates.h"
 #include "LayoutDialogs/EMFSystemDlg.h"
+#include "LayoutDialogs/InstrumentTemplatesDialog.h"
 #include "LayoutDialogs/LayoutDialogCommands.h"
 
 #include "Score/Model/EditTransaction.h"
@@ -555,6 +557,39 @@ TEST_F(SystemManagerDialogTest, InsertAndRemoveAreTheirOwnUndoGroups)
     m_doc.History().Undo();
     m_pPart->Repaginate();
     EXPECT_EQ(Bytes(), before);
+}
+
+// ---------------------------------------------------------------------------
+// The other dialogs
+
+TEST_F(SystemManagerDialogTest, InstrumentTemplatesAreOneGroupAndFormatScoreCancels)
+{
+    if (!Started())
+        return;
+    auto pDialog = Open();
+    int nRuns = 0;
+    SetDoModalAnswerHook([&](CDialog& d) {
+        auto* pTemplates = dynamic_cast<CInstrumentTemplatesDialog*>(&d);
+        ASSERT_NE(pTemplates, nullptr);
+        ++nRuns;
+        pTemplates->GetTable().GetRow(0)->SetName("Oboe d'amore");
+        d.EndDialog(nRuns == 1 ? IDOK : IDCANCEL);
+    });
+    Click(*pDialog, D::IDC_TEMPLATES);
+    ASSERT_EQ(nRuns, 1);
+    EXPECT_EQ(m_doc.Score().GetInstrumentTemplates()->GetName(0), CString("Oboe d'amore"));
+    ASSERT_EQ(m_doc.History().UndoCount(), 1);
+    EXPECT_EQ(m_doc.History().GetGroup(0)->GetNameId(), 44091);
+    // Cancel changes nothing.
+    Click(*pDialog, D::IDC_TEMPLATES);
+    EXPECT_EQ(nRuns, 2);
+    EXPECT_EQ(m_doc.History().UndoCount(), 1);
+    SetDoModalAnswerHook({});
+    EXPECT_TRUE(IsOpen(*pDialog));
+
+    Click(*pDialog, D::IDC_FORMAT_SCORE);
+    EXPECT_FALSE(IsOpen(*pDialog));
+    EXPECT_EQ(pDialog->GetEndCode(), IDCANCEL);
 }
 
 // ---------------------------------------------------------------------------
