@@ -27,7 +27,6 @@ namespace bv {
 namespace layoutedits {
 
 constexpr UINT kStringBarlinesDiffer = 61471;
-constexpr int kFlagTableStaves = 100;
 // Room a split line keeps on either side of the barline.
 constexpr std::int32_t kSplitMargin = 1800;
 
@@ -307,16 +306,16 @@ StaffVoiceTable LineVoiceTable(const SystemLayout& line, int nStaves)
     return table;
 }
 
-void SystemLayout::GetStaffFlagTable(int* pTable) const
+void SystemLayout::GetStaffFlagTable(StaffVoiceTable& table) const
 {
-    if (!pTable)
-        return;
-    std::fill(pTable, pTable + layoutedits::kFlagTableStaves * kVoiceSlots, 0);
+    table.clear();
     const std::uint32_t tagVert = EnfTag("vert");
     for (const StaffRowLayout* pRow : m_rows) {
         const int nIndex = pRow->StaffIndex();
-        if (nIndex < 0 || nIndex >= layoutedits::kFlagTableStaves)
+        if (nIndex < 0)
             continue;
+        if (nIndex >= static_cast<int>(table.size()))
+            table.resize(static_cast<std::size_t>(nIndex) + 1, {0, 0, 0, 0});
         for (const CMeasure* pMeasure : pRow->GetMeasures()) {
             for (const CMeasureChunk* pChunk : pMeasure ? pMeasure->GetChunks() : std::vector<CMeasureChunk*>()) {
                 if (pChunk->GetTag() != tagVert)
@@ -324,23 +323,21 @@ void SystemLayout::GetStaffFlagTable(int* pTable) const
                 const auto* pEvent = static_cast<const CVerticalEventChunk*>(pChunk);
                 for (int j = 0; j < kVoiceSlots; ++j) {
                     if (pEvent->GetVoiceChunk(j))
-                        pTable[nIndex * kVoiceSlots + j] = 1;
+                        table[static_cast<std::size_t>(nIndex)][static_cast<std::size_t>(j)] = 1;
                 }
             }
         }
     }
 }
 
-void SystemLayout::ApplyStaffFlagTable(EditTransaction* pTransaction, const int* pTable, bool bToEnd)
+void SystemLayout::ApplyStaffFlagTable(EditTransaction* pTransaction, const StaffVoiceTable& table, bool bToEnd)
 {
-    if (!pTable)
-        return;
     for (StaffRowLayout* pRow : std::vector<StaffRowLayout*>(m_rows)) {
         const int nIndex = pRow->StaffIndex();
-        if (nIndex < 0 || nIndex >= layoutedits::kFlagTableStaves)
+        if (nIndex < 0 || nIndex >= static_cast<int>(table.size()))
             continue;
         for (int j = 0; j < kVoiceSlots; ++j) {
-            if (pTable[nIndex * kVoiceSlots + j] == 0)
+            if (table[static_cast<std::size_t>(nIndex)][static_cast<std::size_t>(j)] == 0)
                 pRow->ApplyStaffChange(pTransaction, j, bToEnd);
         }
     }

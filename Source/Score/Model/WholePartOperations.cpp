@@ -34,7 +34,6 @@ constexpr std::uint32_t kUnreadEnding = 255;
 constexpr int kPianoPanUpper = 114;
 constexpr int kPianoPanLower = 14;
 constexpr std::uint32_t kBracketMask = 0x770;
-constexpr int kVoiceFlagStaves = 100;
 
 bool PreferPercussion()
 {
@@ -418,23 +417,14 @@ StaffVoiceTable PartVoiceTable(const CSystemManager& manager)
     return table;
 }
 
-void CSystemManager::GetVoiceFlags(int table[100][4]) const
+void CSystemManager::GetVoiceFlags(StaffVoiceTable& table) const
 {
-    for (int s = 0; s < wholepart::kVoiceFlagStaves; ++s) {
-        for (int v = 0; v < 4; ++v)
-            table[s][v] = 0;
-    }
-    const StaffVoiceTable flags = PartVoiceTable(*this);
-    const int nStaves = std::min(static_cast<int>(flags.size()), wholepart::kVoiceFlagStaves);
-    for (int s = 0; s < nStaves; ++s) {
-        for (int v = 0; v < 4; ++v)
-            table[s][v] = flags[static_cast<std::size_t>(s)][static_cast<std::size_t>(v)];
-    }
+    table = PartVoiceTable(*this);
 }
 
-void CSystemManager::ApplyVoiceFlags(EditTransaction* pTransaction, const int table[100][4])
+void CSystemManager::ApplyVoiceFlags(EditTransaction* pTransaction, const StaffVoiceTable& table)
 {
-    const int nStaves = std::min(GetStaffCount(), wholepart::kVoiceFlagStaves);
+    const int nStaves = std::min(GetStaffCount(), static_cast<int>(table.size()));
     for (int s = 0; s < nStaves; ++s) {
         for (int v = 0; v < 4; ++v) {
             if (table[s][v] == 0)
@@ -610,7 +600,7 @@ void CPart::MergeOrSpreadEvents(EditTransaction* pTransaction)
     m_pManager->ClearSelection();
 }
 
-void CPart::ApplyVoiceFlags(EditTransaction* pTransaction, const int table[100][4])
+void CPart::ApplyVoiceFlags(EditTransaction* pTransaction, const StaffVoiceTable& table)
 {
     if (!m_pManager)
         return;

@@ -509,12 +509,9 @@ BOOL ScoreEditingContext::CanRemoveStaff()
     return m_pLine->CountNonOssiaRows() > 1;
 }
 
-bool ScoreEditingContext::GetVoiceTable(int table[100][4], bool bLine)
+bool ScoreEditingContext::GetVoiceTable(StaffVoiceTable& table, bool bLine)
 {
-    for (int s = 0; s < 100; ++s) {
-        for (int v = 0; v < 4; ++v)
-            table[s][v] = 0;
-    }
+    table.clear();
     if (!EnsureCursor() || !m_pPart || !m_pPart->GetManager())
         return false;
     if (!bLine) {
@@ -523,11 +520,7 @@ bool ScoreEditingContext::GetVoiceTable(int table[100][4], bool bLine)
     }
     if (!m_pLine)
         return false;
-    const StaffVoiceTable flags = LineVoiceTable(*m_pLine, std::min(m_pPart->GetManager()->GetStaffCount(), 100));
-    for (std::size_t s = 0; s < flags.size(); ++s) {
-        for (std::size_t v = 0; v < 4; ++v)
-            table[s][v] = flags[s][v];
-    }
+    table = LineVoiceTable(*m_pLine, m_pPart->GetManager()->GetStaffCount());
     return true;
 }
 
