@@ -85,7 +85,7 @@ simple = [
  (22411, PB+'View MIDI'), (22442, TB+'Nav_Record'), (22460, NE+'DeleteTrack'), (22464, PB+'Instrument Change'),
  (32771, IE+'Invert Color'), (32805, IE+'Crop Region'), (32807, NE+'Back Page'), (32808, NE+'Next Page'),
  (32809, PB+'VST Sounds'), (32819, TB+'Nav_Scan'), (32820, TB+'Nav_Score'), (32834, NE+'Insert'), (32836, NE+'Delete'),
- (32851, TL+'Hidden Objects'), (32853, TL+'Unify Key Time'), (32855, NE+'Selector'), (32863, IO+'Recognize'),
+ (32851, TL+'Hidden Objects'), (32853, TL+'Unify Key Time'), (32946, TL+'System Manager'), (32855, NE+'Selector'), (32863, IO+'Recognize'),
  (32867, IO+'Scan'), (32872, PB+'Playback Console'), (32877, TB+'Nav_MIDI'), (32914, TW+'Task_BrowseFiles'),
  (32924, TB+'ShuttleToggle'), (32925, IO+'Burn to CD'), (32935, MC+'MiniConsole'), (32957, NE+'Reposition'),
  (32988, TB+'Velocity'), (32989, TB+'Tempo'), (33131, PB+'Piano_Roll'), (33132, PB+'Event_List'), (33133, TB+'MIDIView'),

@@ -441,7 +441,7 @@ const std::vector<BlueTabItem>& BlueTabPageContents(UINT nPage)
         str};
     static const std::vector<BlueTabItem> kTools{
         b(57601), b(57603), sep,      b(33186), b(32855),        b(32872),        b(32935), b(33189), b(32839),
-        b(32853), b(63505), b(63506), g(57643, 34110),           g(57644, 34111), b(375),   b(32807), b(32808),
+        b(32853), b(32946), b(63505), b(63506), g(57643, 34110),           g(57644, 34111), b(375),   b(32807), b(32808),
         sep,      con,      sep,      str};
     static const std::vector<BlueTabItem> kPlayback{
         b(57601), b(57603), sep,      b(33186),        b(32855),        b(32872), b(32935), b(22464),

@@ -220,6 +220,7 @@ std::vector<MenuItemDef> MtScoreBar()
             MtSep(),
             MtItem(32821, "Score Properties..."),
             MtItem(32947, "&Format Score..."),
+            MtItem(32946, "System Manager..."),
             MtItem(35025, "Staff Spacing..."),
             MtItem(32939, "Part &Linking..."),
             MtSep(),

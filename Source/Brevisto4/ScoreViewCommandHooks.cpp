@@ -98,6 +98,10 @@ void InstallScoreViewCommandHooks(ScoreViewHooks& hooks)
     hooks.showImageInfo = [](const CString& strPath, int nPage) { ShowImageFileInfo(strPath, nPage); };
     hooks.spacingDialog = [](ScoreEditingContext& context) { return RunSpacingDialog(context); };
     hooks.relinkDialog = [](ScoreEditingContext& context) { return RunRelinkDialog(context); };
+    hooks.systemManager = [](ScoreEditingContext& context, int,
+                             std::function<void(CPart*, EditTransaction&)>& apply) {
+        return RunSystemManagerDialog(context, apply);
+    };
     hooks.renderAudioForMp3 = [](CBrevisto4Doc* pDoc, const CString& strAudioPath, IScoreProgress* pProgress,
                                  int& nSampleOffset, bool& bLittleEndian) {
         scoreviewhooks_detail::ExportProgress progress(pProgress);

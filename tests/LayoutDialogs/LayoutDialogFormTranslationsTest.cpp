@@ -29,7 +29,7 @@ TEST(LayoutDialogFormTranslations, EveryFormTextHasAGermanTranslation)
             }
         }
     }
-    EXPECT_EQ(nForms, 25);
+    EXPECT_EQ(nForms, 26);
 }
 
 // The restart message of the language change is translated too.

@@ -1,4 +1,5 @@
 // The maps of the layout and preference dialogs compared with the listing.
+#include "LayoutDialogs/EMFSystemDlg.h"
 #include "LayoutDialogs/ENFSpacingDlg.h"
 #include "LayoutDialogs/InstrumentTemplatesDialog.h"
 #include "LayoutDialogs/DocumentPageSetupDlg.h"
@@ -56,6 +57,26 @@ MapChecks LayoutDialogChecks()
                        BV_OWN(WM_COMMAND, 1, 1137, R, pfn, void(), OnStringSelChange),
                        BV_OWN(WM_COMMAND, 3, 1136, R, pfn, void(), OnApplyToFocus),
                        BV_OWN(WM_COMMAND, 5, 1137, R, pfn, void(), OnStringEditChange)});
+    using M = CEMFSystemDlg;
+    AddMapCheck<M, P>(checks, "CEMFSystemDlg", "CEMFPrevNextDialog",
+                      {BV_OWN(WM_COMMAND, 0, 1024, M, pfn, void(), OnInsertAbove),
+                       BV_OWN(WM_COMMAND, 0, 1025, M, pfn, void(), OnInsertBelow),
+                       BV_OWN(WM_COMMAND, 0, 1026, M, pfn, void(), OnRemove),
+                       BV_OWN(WM_COMMAND, 0, 1027, M, pfn, void(), OnApplyToNew),
+                       BV_OWN(WM_COMMAND, 0, 1028, M, pfn, void(), ApplyEdits),
+                       BV_OWN(WM_COMMAND, 0, 2012, M, pfn, void(), OnInstrumentTemplates),
+                       BV_OWN(WM_COMMAND, 0, 2187, M, pfn, void(), OnFormatScore),
+                       BV_OWN(WM_COMMAND, 0, 2188, M, pfn, void(), OnAddPart),
+                       BV_OWN(WM_COMMAND, 0, 1040, M, pfn_u, void(UINT), OnRowCheckChanged),
+                       BV_OWN(WM_COMMAND, 0, 1048, M, pfn_u, void(UINT), OnVoiceCheckClicked),
+                       BV_OWN(WM_COMMAND, 0, 1052, M, pfn_u, void(UINT), OnApplyCheckClicked),
+                       BV_OWN(WM_COMMAND, 1, 1136, M, pfn, void(), OnControllingSystemChanged),
+                       BV_OWN(WM_COMMAND, 1, 1138, M, pfn, void(), OnApplyToChanged),
+                       BV_OWN(WM_COMMAND, 1, 1140, M, pfn, void(), OnVoiceEditorChanged),
+                       BV_OWN(WM_COMMAND, 2, 1120, M, pfn, void(), OnListCellClick),
+                       BV_OWN(WM_COMMAND, 3, 1136, M, pfn, void(), OnControllingSystemFocus),
+                       BV_OWN(WM_COMMAND, 3, 1138, M, pfn, void(), OnApplyToFocus),
+                       BV_OWN(0x0402, 0, 0, M, pfn_l_w_l, LRESULT(WPARAM, LPARAM), OnUpdateTabStops)});
     using Setup = CDialogDocumentPageSetup;
     AddMapCheck<Setup, CDialog>(checks, "CDialogDocumentPageSetup", "CDialog",
                                 {BV_OWN(WM_COMMAND, 0, 3, Setup, pfn, void(), OnFitToPage),

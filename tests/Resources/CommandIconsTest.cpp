@@ -46,11 +46,11 @@ QString PathOf(int nImage)
 TEST_F(CommandIconsTest, TablesHoldTheirCounts)
 {
     const auto& main = res::MainCommandIcons();
-    EXPECT_EQ(main.size(), 302u);
+    EXPECT_EQ(main.size(), 303u);
     std::set<int> commands;
     for (const auto& [command, record] : main)
         commands.insert(command);
-    EXPECT_EQ(commands.size(), 275u);
+    EXPECT_EQ(commands.size(), 276u);
     EXPECT_EQ(main.count(16416), 3u);
     for (int command : {16447, 16546, 16479, 16490, 16467, 16403, 16425, 16499, 16410, 16432, 16415, 16418, 16420,
                         16441, 16443, 16522, 16527, 16513, 16536, 32867, 32863, 57600, 16529, 16530, 16531})
@@ -158,12 +158,12 @@ TEST_F(CommandIconsTest, RecordsNameTablePicturesInTheirPattern)
     for (const auto& [command, record] : res::MainCommandIcons())
         check(command, record);
     // 22 main records have pictures of their own per state.
-    EXPECT_EQ(nPattern, 280);
+    EXPECT_EQ(nPattern, 281);
     for (const auto& [command, record] : res::PaletteCommandIcons()) {
         check(command, record);
         EXPECT_TRUE(PathOf(record[0]).contains(QLatin1String("_ls_"))) << command;
     }
-    EXPECT_EQ(nPattern, 280 + 86);
+    EXPECT_EQ(nPattern, 281 + 86);
 }
 
 TEST_F(CommandIconsTest, ReachablePicturesLoad)

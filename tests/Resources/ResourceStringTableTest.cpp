@@ -40,8 +40,8 @@ const char* const kRstAllIds =
     "32771, 32776, 32781-32788, 32790-32792, 32794-32802, 32805, 32807-32810, 32814-32816, 32818-32820, "
     "32824, 32826-32834, 32836-32839, 32851-32853, 32855, 32857-32860, 32863, 32867, 32872, 32873, "
     "32877, 32881, 32883, 32888-32890, 32892, 32893, 32897, 32898, 32900, 32901, 32903-32907, "
-    "32912-32915, 32917, 32918, 32920, 32921, 32923-32929, 32931, 32932, 32934-32936, 32939, 32944, "
-    "32945, 32947-32950, 32955-32957, 32960, 32968, 32969, 32980-32983, 32988-32992, 32995, "
+    "32912-32915, 32917, 32918, 32920, 32921, 32923-32929, 32931, 32932, 32934-32936, 32939, "
+    "32944-32950, 32955-32957, 32960, 32968, 32969, 32980-32983, 32988-32992, 32995, "
     "33001-33129, 33131-33134, 33140-33147, 33159, 33170, 33172-33174, 33176, 33177, 33186, 33187, "
     "33189, 33194, 33198, 33199, 33207-33211, 33217, 33219, 33220, 34000-34002, 34100-34105, 34107, "
     "34109-34111, "
@@ -105,11 +105,11 @@ protected:
 TEST_F(ResourceStringTableTest, HoldsExactlyTheListedIds)
 {
     const std::set<unsigned> expected = RstParseIds(kRstAllIds);
-    ASSERT_EQ(expected.size(), 2355u);
+    ASSERT_EQ(expected.size(), 2356u);
     std::set<unsigned> actual;
     for (size_t i = 0; i < res::ResourceStringCount(); ++i)
         actual.insert(res::ResourceStringEntries()[i].id);
-    EXPECT_EQ(res::ResourceStringCount(), 2355u);
+    EXPECT_EQ(res::ResourceStringCount(), 2356u);
     std::vector<unsigned> missing, extra;
     std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(), std::back_inserter(missing));
     std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(), std::back_inserter(extra));

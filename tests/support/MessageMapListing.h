@@ -155,7 +155,7 @@ inline const std::set<std::string>& ScoreViewClasses()
 inline const std::set<std::string>& LayoutDialogClasses()
 {
     static const std::set<std::string> classes = {
-        "CDialogDocumentPageSetup", "CDialogPropertiesManager", "CEMFPrevNextDialog", "CENFSpacingDlg",
+        "CDialogDocumentPageSetup", "CDialogPropertiesManager", "CEMFPrevNextDialog", "CEMFSystemDlg", "CENFSpacingDlg",
         "CFormatScoreDlg", "CInstrumentTemplatesDialog", "CNewEmfDlg", "CPagePreviewWnd",
         "CPropertiesManagerCtrl", "CRelinkDlg", "CVoiceColorsListBox", "CVoiceColorsStatic"};
     return classes;
@@ -219,7 +219,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CBrevisto4View", "CMidiBaseFrame", "CMidiEventList",
         "CMidiFrame", "CMidiKaraokeView", "CMidiOverView", "CMidiPianoRoll", "CMidiPlayback",
         // subsystems not built
-        "CDialogPaste", "CEMFSystemDlg", "CFluidSynthSoundfontsLibraryDlg", "CGrCtControllerCmb",
+        "CDialogPaste", "CFluidSynthSoundfontsLibraryDlg", "CGrCtControllerCmb",
         "CJukebox", "CMidiControllersView", "CMidiEventListBox",
         "CMidiSplitter", "CMidiViewBase", "CPageTemplateSettings",
         "CRecognitionDlg", "CVstEditorWnd", "CVstPlaybackSetupDialog",

@@ -582,6 +582,10 @@ Möchten Sie Ihre letzte Arbeit wiederherstellen?</translation>
         <translation>Partitur &amp;formatieren...</translation>
     </message>
     <message>
+        <source>System Manager...</source>
+        <translation>System-Manager...</translation>
+    </message>
+    <message>
         <source>&amp;Go To...</source>
         <translation>&amp;Gehe zu...</translation>
     </message>
@@ -2254,6 +2258,12 @@ Controller</translation>
 Line width</source>
         <translation>Die Linienbreite der Bildwerkzeuge wählen
 Linienbreite</translation>
+    </message>
+    <message>
+        <source>Open the System Manager
+System Manager</source>
+        <translation>Den System-Manager öffnen
+System-Manager</translation>
     </message>
     <message>
         <source>Choose the scanner
@@ -12546,6 +12556,117 @@ ganze Dauer</translation>
     <message>
         <source>Copy</source>
         <translation>Kopieren</translation>
+    </message>
+</context>
+<context>
+    <name>CEMFSystemDlg</name>
+    <message>
+        <source>System Manager</source>
+        <translation>System-Manager</translation>
+    </message>
+    <message>
+        <source>Add Part</source>
+        <translation>Stimme hinzufügen</translation>
+    </message>
+    <message>
+        <source>Open Instrument Templates</source>
+        <translation>Instrumentvorlagen öffnen</translation>
+    </message>
+    <message>
+        <source>Format Score</source>
+        <translation>Partitur formatieren</translation>
+    </message>
+    <message>
+        <source>Part Name</source>
+        <translation>Stimmenname</translation>
+    </message>
+    <message>
+        <source>Abbr</source>
+        <translation>Abk.</translation>
+    </message>
+    <message>
+        <source>Voice 1</source>
+        <translation>Stimme 1</translation>
+    </message>
+    <message>
+        <source>Voice 2</source>
+        <translation>Stimme 2</translation>
+    </message>
+    <message>
+        <source>Voice 3</source>
+        <translation>Stimme 3</translation>
+    </message>
+    <message>
+        <source>Voice 4</source>
+        <translation>Stimme 4</translation>
+    </message>
+    <message>
+        <source>Visibility</source>
+        <translation>Sichtbarkeit</translation>
+    </message>
+    <message>
+        <source>Insert Above</source>
+        <translation>Oben einfügen</translation>
+    </message>
+    <message>
+        <source>Insert Below</source>
+        <translation>Unten einfügen</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Controlling System</source>
+        <translation>Steuerndes System</translation>
+    </message>
+    <message>
+        <source>Active</source>
+        <translation>Aktiv</translation>
+    </message>
+    <message>
+        <source>Super</source>
+        <translation>Super</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Übernehmen</translation>
+    </message>
+    <message>
+        <source>Apply to New</source>
+        <translation>Auf Neu anwenden</translation>
+    </message>
+    <message>
+        <source>Part names</source>
+        <translation>Stimmennamen</translation>
+    </message>
+    <message>
+        <source>Voices</source>
+        <translation>Stimmen</translation>
+    </message>
+    <message>
+        <source>Apply To</source>
+        <translation>Anwenden auf</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>System +</source>
+        <translation>System +</translation>
+    </message>
+    <message>
+        <source>Score \ Part</source>
+        <translation>Partitur \ Stimme</translation>
+    </message>
+    <message>
+        <source>Super System</source>
+        <translation>Supersystem</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Alle</translation>
     </message>
 </context>
 <context>

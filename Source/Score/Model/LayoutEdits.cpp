@@ -3,6 +3,7 @@
 // and merging lines. Every change goes through the undoable operations of
 // the objects reached; the next layout pass shows the result.
 #include "Score/Model/PageLayout.h"
+#include "Score/Model/StaffVoiceTable.h"
 #include "Score/Model/StaffRowLayout.h"
 #include "Score/Model/SystemLayout.h"
 
@@ -26,7 +27,6 @@ namespace bv {
 namespace layoutedits {
 
 constexpr UINT kStringBarlinesDiffer = 61471;
-constexpr int kFlagTableStaves = 100;
 // Room a split line keeps on either side of the barline.
 constexpr std::int32_t kSplitMargin = 1800;
 
@@ -289,16 +289,33 @@ CStaff* SystemLayout::InsertStaff(EditTransaction* pTransaction, StaffRowLayout*
 
 // --- voices of the staves -----------------------------------------------------------------------
 
-void SystemLayout::GetStaffFlagTable(int* pTable) const
+StaffVoiceTable LineVoiceTable(const SystemLayout& line, int nStaves)
 {
-    if (!pTable)
-        return;
-    std::fill(pTable, pTable + layoutedits::kFlagTableStaves * kVoiceSlots, 0);
+    StaffVoiceTable table(static_cast<std::size_t>(std::max(nStaves, 0)), {0, 0, 0, 0});
+    for (const StaffRowLayout* pRow : line.GetRows()) {
+        const int nStaff = pRow ? pRow->StaffIndex() : -1;
+        if (nStaff < 0 || nStaff >= static_cast<int>(table.size()))
+            continue;
+        for (const CMeasure* pMeasure : pRow->GetMeasures()) {
+            for (int v = 0; v < 4; ++v) {
+                if (pMeasure && pMeasure->HasVoice(v))
+                    table[static_cast<std::size_t>(nStaff)][static_cast<std::size_t>(v)] = 1;
+            }
+        }
+    }
+    return table;
+}
+
+void SystemLayout::GetStaffFlagTable(StaffVoiceTable& table) const
+{
+    table.clear();
     const std::uint32_t tagVert = EnfTag("vert");
     for (const StaffRowLayout* pRow : m_rows) {
         const int nIndex = pRow->StaffIndex();
-        if (nIndex < 0 || nIndex >= layoutedits::kFlagTableStaves)
+        if (nIndex < 0)
             continue;
+        if (nIndex >= static_cast<int>(table.size()))
+            table.resize(static_cast<std::size_t>(nIndex) + 1, {0, 0, 0, 0});
         for (const CMeasure* pMeasure : pRow->GetMeasures()) {
             for (const CMeasureChunk* pChunk : pMeasure ? pMeasure->GetChunks() : std::vector<CMeasureChunk*>()) {
                 if (pChunk->GetTag() != tagVert)
@@ -306,23 +323,21 @@ void SystemLayout::GetStaffFlagTable(int* pTable) const
                 const auto* pEvent = static_cast<const CVerticalEventChunk*>(pChunk);
                 for (int j = 0; j < kVoiceSlots; ++j) {
                     if (pEvent->GetVoiceChunk(j))
-                        pTable[nIndex * kVoiceSlots + j] = 1;
+                        table[static_cast<std::size_t>(nIndex)][static_cast<std::size_t>(j)] = 1;
                 }
             }
         }
     }
 }
 
-void SystemLayout::ApplyStaffFlagTable(EditTransaction* pTransaction, const int* pTable, bool bToEnd)
+void SystemLayout::ApplyStaffFlagTable(EditTransaction* pTransaction, const StaffVoiceTable& table, bool bToEnd)
 {
-    if (!pTable)
-        return;
     for (StaffRowLayout* pRow : std::vector<StaffRowLayout*>(m_rows)) {
         const int nIndex = pRow->StaffIndex();
-        if (nIndex < 0 || nIndex >= layoutedits::kFlagTableStaves)
+        if (nIndex < 0 || nIndex >= static_cast<int>(table.size()))
             continue;
         for (int j = 0; j < kVoiceSlots; ++j) {
-            if (pTable[nIndex * kVoiceSlots + j] == 0)
+            if (table[static_cast<std::size_t>(nIndex)][static_cast<std::size_t>(j)] == 0)
                 pRow->ApplyStaffChange(pTransaction, j, bToEnd);
         }
     }

@@ -8,6 +8,7 @@
 #include "Score/Model/PageFormat.h"
 #include "Score/Model/PageImages.h"
 #include "Score/Model/ScoreObject.h"
+#include "Score/Model/StaffVoiceTable.h"
 
 #include <cstdint>
 #include <functional>
@@ -213,7 +214,7 @@ public:
     void ForEachSelectedChunk(EditTransaction* pTransaction);
     void MergeOrSpreadEvents(EditTransaction* pTransaction);
     // This one then repaginates.
-    void ApplyVoiceFlags(EditTransaction* pTransaction, const int table[100][4]);
+    void ApplyVoiceFlags(EditTransaction* pTransaction, const StaffVoiceTable& table);
     bool DeleteRubatos(EditTransaction* pTransaction);
     bool SmoothTempoMarks(EditTransaction* pTransaction, double dFraction);
     bool SmoothVelocities(EditTransaction* pTransaction, double dFraction);

@@ -5,6 +5,7 @@
 
 #include "AfxGeometry.h"
 #include "Score/Model/ChunkHitRect.h"
+#include "Score/Model/StaffVoiceTable.h"
 
 #include <array>
 #include <cstdint>
@@ -122,11 +123,11 @@ public:
     // row, or one that has no row in the line shown again; null when the
     // row is not in the line.
     CStaff* InsertStaff(EditTransaction* pTransaction, StaffRowLayout* pRow, bool bAfter, int nKind, int x);
-    // 100 x 4 ints: [staff x 4 + voice] is 1 when a row's measures use the
-    // voice; staves from index 100 on are left out.
-    void GetStaffFlagTable(int* pTable) const;
+    // One entry per staff up to the last the rows show: [staff][voice] is 1
+    // when a row's measures use the voice.
+    void GetStaffFlagTable(StaffVoiceTable& table) const;
     // Every voice whose entry is 0 is deleted from the row's measures.
-    void ApplyStaffFlagTable(EditTransaction* pTransaction, const int* pTable, bool bToEnd);
+    void ApplyStaffFlagTable(EditTransaction* pTransaction, const StaffVoiceTable& table, bool bToEnd);
     void SetLeftIndent(EditTransaction* pTransaction, std::int32_t nValue);
     void SetRightIndent(EditTransaction* pTransaction, std::int32_t nValue);
     void SetNamesOffset(EditTransaction* pTransaction, std::int32_t nValue);

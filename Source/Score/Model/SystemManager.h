@@ -7,6 +7,7 @@
 
 #include "AfxString.h"
 #include "AfxTypes.h"
+#include "Score/Model/StaffVoiceTable.h"
 
 #include <cstdint>
 #include <functional>
@@ -199,10 +200,10 @@ public:
     // The smallest value among the selected chunks of the tag goes to every
     // chunk of the tag.
     bool AlignToSelected(EditTransaction* pTransaction, std::uint32_t tag);
-    // Entry [s][v] is 1 when staff s (of the first 100) uses voice v.
-    void GetVoiceFlags(int table[100][4]) const;
-    // The voices whose entry is 0 go from the first 100 staves.
-    void ApplyVoiceFlags(EditTransaction* pTransaction, const int table[100][4]);
+    // One entry per staff: [s][v] is 1 when staff s uses voice v.
+    void GetVoiceFlags(StaffVoiceTable& table) const;
+    // The voices whose entry is 0 go from the staves the table holds.
+    void ApplyVoiceFlags(EditTransaction* pTransaction, const StaffVoiceTable& table);
     // One selected event is spread into one event per voice; several are
     // merged.
     void MergeOrSpreadEvents(EditTransaction* pTransaction);

@@ -2,6 +2,7 @@
 // recognition (staff kinds, spurious barlines, ending numbers), the unify
 // steps, the piano set-up, ossia pairs and the selection edits.
 #include "Score/Model/SystemManager.h"
+#include "Score/Model/StaffVoiceTable.h"
 
 #include "Score/Chunks/DynaSymbolChunk.h"
 #include "Score/Chunks/DynamicLongChunk.h"
@@ -33,7 +34,6 @@ constexpr std::uint32_t kUnreadEnding = 255;
 constexpr int kPianoPanUpper = 114;
 constexpr int kPianoPanLower = 14;
 constexpr std::uint32_t kBracketMask = 0x770;
-constexpr int kVoiceFlagStaves = 100;
 
 bool PreferPercussion()
 {
@@ -406,22 +406,25 @@ void CSystemManager::CopyBarSettings(EditTransaction* pTransaction, CSystem* pMo
 
 // --- voices and the selection ---------------------------------------------------------------------
 
-void CSystemManager::GetVoiceFlags(int table[100][4]) const
+StaffVoiceTable PartVoiceTable(const CSystemManager& manager)
 {
-    for (int s = 0; s < wholepart::kVoiceFlagStaves; ++s) {
-        for (int v = 0; v < 4; ++v)
-            table[s][v] = 0;
+    StaffVoiceTable table(static_cast<std::size_t>(manager.GetStaffCount()), {0, 0, 0, 0});
+    for (int s = 0; s < manager.GetStaffCount(); ++s) {
+        const CStaff* pStaff = manager.GetStaff(s);
+        for (int v = 0; v < 4 && pStaff; ++v)
+            table[static_cast<std::size_t>(s)][static_cast<std::size_t>(v)] = pStaff->UsesVoice(v) ? 1 : 0;
     }
-    const int nStaves = std::min(GetStaffCount(), wholepart::kVoiceFlagStaves);
-    for (int s = 0; s < nStaves; ++s) {
-        for (int v = 0; v < 4; ++v)
-            table[s][v] = m_staves[static_cast<std::size_t>(s)]->UsesVoice(v) ? 1 : 0;
-    }
+    return table;
 }
 
-void CSystemManager::ApplyVoiceFlags(EditTransaction* pTransaction, const int table[100][4])
+void CSystemManager::GetVoiceFlags(StaffVoiceTable& table) const
 {
-    const int nStaves = std::min(GetStaffCount(), wholepart::kVoiceFlagStaves);
+    table = PartVoiceTable(*this);
+}
+
+void CSystemManager::ApplyVoiceFlags(EditTransaction* pTransaction, const StaffVoiceTable& table)
+{
+    const int nStaves = std::min(GetStaffCount(), static_cast<int>(table.size()));
     for (int s = 0; s < nStaves; ++s) {
         for (int v = 0; v < 4; ++v) {
             if (table[s][v] == 0)
@@ -597,7 +600,7 @@ void CPart::MergeOrSpreadEvents(EditTransaction* pTransaction)
     m_pManager->ClearSelection();
 }
 
-void CPart::ApplyVoiceFlags(EditTransaction* pTransaction, const int table[100][4])
+void CPart::ApplyVoiceFlags(EditTransaction* pTransaction, const StaffVoiceTable& table)
 {
     if (!m_pManager)
         return;

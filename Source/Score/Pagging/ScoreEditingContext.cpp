@@ -5,6 +5,7 @@
 
 #include "GDI/DC.h"
 #include "Score/Chunks/FrameChunks.h"
+#include "Score/Model/StaffVoiceTable.h"
 #include "Score/Model/ChunkHitRect.h"
 #include "IO/TextStyles.h"
 #include "Score/Model/Properties.h"
@@ -508,12 +509,9 @@ BOOL ScoreEditingContext::CanRemoveStaff()
     return m_pLine->CountNonOssiaRows() > 1;
 }
 
-bool ScoreEditingContext::GetVoiceTable(int table[100][4], bool bLine)
+bool ScoreEditingContext::GetVoiceTable(StaffVoiceTable& table, bool bLine)
 {
-    for (int s = 0; s < 100; ++s) {
-        for (int v = 0; v < 4; ++v)
-            table[s][v] = 0;
-    }
+    table.clear();
     if (!EnsureCursor() || !m_pPart || !m_pPart->GetManager())
         return false;
     if (!bLine) {
@@ -522,17 +520,7 @@ bool ScoreEditingContext::GetVoiceTable(int table[100][4], bool bLine)
     }
     if (!m_pLine)
         return false;
-    for (const StaffRowLayout* pRow : m_pLine->GetRows()) {
-        const int nStaff = pRow ? pRow->StaffIndex() : -1;
-        if (nStaff < 0 || nStaff >= 100)
-            continue;
-        for (const CMeasure* pMeasure : pRow->GetMeasures()) {
-            for (int v = 0; v < 4; ++v) {
-                if (pMeasure && pMeasure->HasVoice(v))
-                    table[nStaff][v] = 1;
-            }
-        }
-    }
+    table = LineVoiceTable(*m_pLine, m_pPart->GetManager()->GetStaffCount());
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "Score/Model/LayoutSeams.h"
 #include "Score/Model/PageImages.h"
 #include "Score/Model/PageLayout.h"
+#include "Score/Model/StaffVoiceTable.h"
 #include "SelectionRect.h"
 #include "UI/Drawing/InsertionCursor.h"
 #include "UI/Drawing/ScoreDrawContext.h"
@@ -361,10 +362,10 @@ public:
     BOOL IsOssiaRow();
     // The current line has more than one non-ossia row.
     BOOL CanRemoveStaff();
-    // Voices in use, four per staff for the first 100 staves, zero-filled
-    // first: over the whole part, or (bLine) over the measures of the current
-    // line's rows. False when the cursor is invalid (the table stays zero).
-    bool GetVoiceTable(int table[100][4], bool bLine);
+    // Voices in use, four per staff of the part: over the whole part, or
+    // (bLine) over the measures of the current line's rows. False when the
+    // cursor is invalid (the table is left empty).
+    bool GetVoiceTable(StaffVoiceTable& table, bool bLine);
     // Fewer than 4 regular staves, or the regular staff next to the current
     // row's (above or below) exists and is not shown on the current line.
     BOOL CanInsertStaffAbove();

@@ -395,20 +395,24 @@ TEST(WholePartTest, VoiceFlagsCoverTheFirstHundredStavesOnly)
         pManager->GetStaff(s)->GetMeasure(0)->InsertRestAt(nullptr, 0.0, 256, 0);
         pManager->GetStaff(s)->GetMeasure(0)->InsertRestAt(nullptr, 0.0, 256, 2);
     }
-    int table[100][4];
+    StaffVoiceTable table;
     pManager->GetVoiceFlags(table);
+    ASSERT_EQ(table.size(), 101u) << "one entry per staff";
     EXPECT_EQ(table[0][0], 1);
     EXPECT_EQ(table[0][1], 0);
     EXPECT_EQ(table[0][2], 1);
     EXPECT_EQ(table[99][0], 0);
+    EXPECT_EQ(table[100][0], 1);
     table[0][0] = 0;
+    table[100][2] = 0;
     {
         DirectTransaction t(doc);
         pManager->ApplyVoiceFlags(&t, table);
     }
     EXPECT_FALSE(pManager->GetStaff(0)->UsesVoice(0));
     EXPECT_TRUE(pManager->GetStaff(0)->UsesVoice(2));
-    EXPECT_TRUE(pManager->GetStaff(100)->UsesVoice(0)) << "beyond the hundredth staff";
+    EXPECT_TRUE(pManager->GetStaff(100)->UsesVoice(0));
+    EXPECT_FALSE(pManager->GetStaff(100)->UsesVoice(2)) << "beyond the hundredth staff";
 }
 
 TEST(WholePartTest, LeadingHiddenMeasuresTakeTheLayoutOfTheFirstShownOne)

@@ -1219,13 +1219,11 @@ TEST_F(EditingContextTest, VoiceTablesCoverThePartOrOnlyTheCurrentLine)
     ASSERT_GE(context.GetCurrentLine()->GetSystemCount(), 1);
     ASSERT_LE(context.GetCurrentLine()->GetSystemCount(), 6);
 
-    int table[100][4];
-    for (int v = 0; v < 4; ++v)
-        table[1][v] = 7;
+    StaffVoiceTable table(2, {7, 7, 7, 7});
     ASSERT_TRUE(context.GetVoiceTable(table, false));
-    EXPECT_EQ(std::vector<int>(table[0], table[0] + 4), (std::vector<int>{0, 1, 1, 0}));
-    EXPECT_EQ(std::vector<int>(table[1], table[1] + 4), (std::vector<int>{0, 0, 0, 0})) << "zero-filled";
+    ASSERT_EQ(table.size(), 1u) << "one entry per staff, the old ones gone";
+    EXPECT_EQ(std::vector<int>(table[0].begin(), table[0].end()), (std::vector<int>{0, 1, 1, 0}));
 
     ASSERT_TRUE(context.GetVoiceTable(table, true));
-    EXPECT_EQ(std::vector<int>(table[0], table[0] + 4), (std::vector<int>{0, 1, 0, 0})) << "the first line only";
+    EXPECT_EQ(std::vector<int>(table[0].begin(), table[0].end()), (std::vector<int>{0, 1, 0, 0})) << "the first line only";
 }

@@ -158,6 +158,7 @@ const std::vector<ScoreViewCommands::Row>& ScoreViewCommands::Rows()
         {32821, 32821, &C::ScoreProperties, nullptr},
         {35024, 35024, &C::DocumentPreferences, nullptr},
         {32947, 32947, &C::FormatScore, nullptr},
+        {kCmdSystemManager, kCmdSystemManager, &C::SystemManager, nullptr},
         {kCmdUnifyScore, kCmdUnifyScore, &C::UnifyScore, nullptr},
         {32888, 32888, &C::NoteEdit, nullptr},
         // Note editing.

@@ -22,6 +22,8 @@ constexpr UINT kCmdSaveMp3 = 64719;
 constexpr UINT kCmdSaveMusicXml = 32925;
 constexpr UINT kCmdAssociateImages = 32814;
 constexpr UINT kCmdImageInfo = 32815;
+// "System Manager", beside "Format Score" (32947).
+constexpr UINT kCmdSystemManager = 32946;
 constexpr UINT kCmdProgramChange = 22464;
 constexpr UINT kToolProgramChange = 16576;
 constexpr UINT kCmdInsertMode = 32834;
@@ -150,6 +152,8 @@ public:
     static void LayoutDialog(CBrevisto4View& view, UINT nID);
     static void DocumentPreferences(CBrevisto4View& view, UINT nID);
     static void FormatScore(CBrevisto4View& view, UINT nID);
+    // "System Manager": the dialog from the current page.
+    static void SystemManager(CBrevisto4View& view, UINT nID);
     static void ScoreProperties(CBrevisto4View& view, UINT nID);
     static void NoteEdit(CBrevisto4View& view, UINT nID);
     static void UpdatePercussionMap(CBrevisto4View& view, CCmdUI* pCmdUI, UINT nID);

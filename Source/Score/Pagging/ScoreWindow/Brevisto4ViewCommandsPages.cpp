@@ -565,6 +565,12 @@ void ScoreViewCommands::DocumentPreferences(CBrevisto4View& view, UINT)
     view.UpdateAllViews();
 }
 
+void ScoreViewCommands::SystemManager(CBrevisto4View& view, UINT)
+{
+    ScoreEditingContext* pContext = view.GetContext();
+    view.RunSystemManager(pContext ? pContext->GetPageIndex() : 0);
+}
+
 void ScoreViewCommands::FormatScore(CBrevisto4View& view, UINT)
 {
     ScoreEditingContext* pContext = view.GetContext();

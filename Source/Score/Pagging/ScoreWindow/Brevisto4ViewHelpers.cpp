@@ -48,11 +48,16 @@ void CBrevisto4View::RunSystemManager(int nStartPage)
         const int nPart = pScore ? pScore->IndexOfPart(m_pContext->GetCurrentPart()) : -1;
         CBrevisto4Doc* pNew = nPart >= 0 ? hooks.createDocumentFromPart(pDoc, nPart) : nullptr;
         CScore* pNewScore = pNew ? pNew->GetScore() : nullptr;
-        EditTransaction* pTransaction = pNew ? pNew->GetTransaction() : nullptr;
-        if (pNewScore && pTransaction && apply && pNewScore->GetPartCount() > 0) {
-            pTransaction->Begin(0);
-            apply(pNewScore->GetPart(0), *pTransaction);
-            pTransaction->End();
+        EditTransaction* pDocTransaction = pNew ? pNew->GetTransaction() : nullptr;
+        if (pNewScore && pDocTransaction && apply && pNewScore->GetPartCount() > 0) {
+            if (IInstrumentTemplateTable* pTemplates = pScore->GetInstrumentTemplates())
+                pNewScore->SetInstrumentTemplates(pTemplates->Clone());
+            // The new document starts with these changes: no undo history.
+            EditTransaction transaction(pDocTransaction->GetDocument(), nullptr, pDocTransaction->GetIdCounter());
+            transaction.SetScore(pDocTransaction->GetScore());
+            transaction.Begin(0);
+            apply(pNewScore->GetPart(0), transaction);
+            transaction.End();
             pNewScore->Repaginate(nullptr);
             pNew->UpdateAllViews(nullptr, kHintAll);
         }

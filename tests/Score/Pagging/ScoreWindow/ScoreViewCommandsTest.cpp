@@ -978,7 +978,7 @@ TEST_F(ScoreViewCommandsTest, OkNewOfTheSystemManagerLeavesTheSourceUnchanged)
     EXPECT_EQ(nStart, 2);
     EXPECT_EQ(scorefiletest::SaveScore(*w.pDoc->GetScore()), sourceBefore);
     EXPECT_NE(scorefiletest::SaveScore(*pNew->GetScore()), newBefore);
-    EXPECT_TRUE(pNew->GetHistory().CanUndo());
+    EXPECT_FALSE(pNew->GetHistory().CanUndo()) << "the new document starts with the changes";
     EXPECT_FALSE(w.pDoc->GetHistory().CanUndo());
 }
 
