@@ -152,14 +152,12 @@ private:
     void EraseFromList(CMidiTrackEvent* pEvent);
     void PlaceSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter);
     void CountInstrumentUse(CMidiTrackEvent* pEvent, int nDelta);
-    void RebuildIndex();
 
     CMidiMeasure* m_pNext = nullptr;
     CMidiMeasure* m_pPrevious = nullptr;
     CMidiTrack* m_pTrack = nullptr;
     CMidiSystem* m_pSystem = nullptr;
     MidiEventList m_events;
-    std::unordered_map<const CMidiTrackEvent*, MidiEventList::iterator> m_index;
     std::list<CMidiNoteGroup*> m_groups;
     std::int32_t m_nLowestKey = -1;
     std::int32_t m_nHighestKey = -1;

@@ -11,6 +11,7 @@
 #include "MIDI/MidiObject.h"
 
 #include <functional>
+#include <list>
 #include <map>
 
 namespace bv {
@@ -186,6 +187,12 @@ protected:
     CMidiNoteGroup* m_pGeneratingGroup = nullptr;
     std::map<CMidiViewBase*, CMidiRect*> m_viewRects;
     CMidiMeasure* m_pMeasure = nullptr;
+
+private:
+    friend class CMidiMeasure;
+    // The measure whose event list holds this event, and the place there.
+    CMidiMeasure* m_pListedIn = nullptr;
+    std::list<CMidiTrackEvent*>::iterator m_listPosition;
 };
 
 // Channel events: the instrument gives channel and port.
