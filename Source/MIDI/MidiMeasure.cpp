@@ -215,11 +215,11 @@ void CMidiMeasure::CountInstrumentUse(CMidiTrackEvent* pEvent, int nDelta)
 {
     if (!m_pTrack)
         return;
-    auto* pChannelEvent = dynamic_cast<CMidiEvent*>(pEvent);
+    CMidiEvent* pChannelEvent = pEvent->AsChannelEvent();
     CMidiInstrument* pInstrument = pChannelEvent ? pChannelEvent->GetInstrument() : nullptr;
     if (!pInstrument)
         return;
-    const bool bNote = dynamic_cast<CMidiNote*>(pEvent) != nullptr;
+    const bool bNote = pEvent->AsNote() != nullptr;
     if (nDelta > 0) {
         if (bNote)
             m_pTrack->RegisterNoteInstrument(pInstrument);
@@ -286,7 +286,7 @@ void CMidiMeasure::InsertEventSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* p
     if (!pEvent)
         return;
     PlaceSorted(pEvent, pAfter);
-    if (auto* pDuration = dynamic_cast<CMidiDurationEvent*>(pEvent)) {
+    if (CMidiDurationEvent* pDuration = pEvent->AsDurationEvent()) {
         if (CMidiDurationEndEvent* pEnd = pDuration->GetOwnEndEvent())
             PlaceSorted(pEnd, pEvent);
     }

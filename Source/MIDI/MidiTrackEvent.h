@@ -17,8 +17,11 @@
 namespace bv {
 
 class CMidi;
+class CMidiDurationEvent;
+class CMidiEvent;
 class CMidiInstrument;
 class CMidiMeasure;
+class CMidiNote;
 class CMidiNoteGroup;
 class CMidiParam;
 class CMidiPart;
@@ -98,6 +101,11 @@ public:
     // Controller number, system message type or meta type; 0 otherwise.
     virtual int GetSubType() const;
     virtual bool IsDurationEvent() const;
+    // The event as its class, null when it is not one: cheaper than a
+    // dynamic_cast where every event passes.
+    virtual CMidiEvent* AsChannelEvent() { return nullptr; }
+    virtual CMidiDurationEvent* AsDurationEvent() { return nullptr; }
+    virtual CMidiNote* AsNote() { return nullptr; }
     virtual CMidiTrackEvent* GetOriginEvent();
     virtual bool SetPlayedOffset(int nOffset);
     virtual bool SetNotatedOffset(int nOffset);
@@ -201,6 +209,8 @@ class CMidiEvent : public CMidiTrackEvent
 public:
     CMidiEvent(int nId, int nStatus);
     ~CMidiEvent() override;
+
+    CMidiEvent* AsChannelEvent() override { return this; }
 
     DWORD GetStatusWord(int nIndex) const override;
     // The messages of GetShortMessage, three bytes each.
