@@ -248,10 +248,54 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* pEvent)
     // needs the sort.
     if (m_events.size() > 1) {
         const CMidiTrackEvent* pLast = *std::prev(m_events.end(), 2);
-        if (MidiEventPlayedOrder(pEvent, pLast) && !MidiEventPlayedOrder(pLast, pEvent))
+        if (MidiEventPlayedOrder(pEvent, pLast) && !MidiEventPlayedOrder(pLast, pEvent) &&
+            !(pEvent == m_pToPlace && OthersKeepOrder()))
             SortEvents();
     }
     CountInstrumentUse(pEvent, +1);
+    return true;
+}
+
+void CMidiMeasure::AddEventToPlace(CMidiTrackEvent* pEvent)
+{
+    m_pToPlace = pEvent;
+    AddEvent(pEvent);
+    m_pToPlace = nullptr;
+}
+
+// True when the stable sort would keep every event but the last in its
+// order: no event goes before an earlier one. Offsets must not fall, and
+// within a run of one offset no pair may be the wrong way round (the
+// same-time rules are not transitive, so every pair is asked). Long runs
+// are left to the sort.
+bool CMidiMeasure::OthersKeepOrder() const
+{
+    constexpr int kMaxRun = 32;
+    if (m_events.empty())
+        return true;
+    const auto end = std::prev(m_events.end());
+    auto before = [](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
+        return MidiEventPlayedOrder(a, b) && !MidiEventPlayedOrder(b, a);
+    };
+    for (auto it = m_events.begin(); it != end;) {
+        const int nOffset = (*it)->GetPlayedOffset();
+        auto stop = it;
+        int nRun = 0;
+        while (stop != end && (*stop)->GetPlayedOffset() == nOffset) {
+            if (++nRun > kMaxRun)
+                return false;
+            ++stop;
+        }
+        if (stop != end && (*stop)->GetPlayedOffset() < nOffset)
+            return false;
+        for (auto a = it; a != stop; ++a) {
+            for (auto b = std::next(a); b != stop; ++b) {
+                if (before(*b, *a))
+                    return false;
+            }
+        }
+        it = stop;
+    }
     return true;
 }
 
