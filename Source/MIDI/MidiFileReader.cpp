@@ -310,7 +310,7 @@ bool MidiFileReader::ReadChannelEvent(int nTime, BYTE nStatus, MidiReaderTrackSt
     if (nKind == MIDI_STATUS_NOTE_OFF)
         return ReadNoteOff(nTime, nChannel);
     CMidiTrackEvent* pEvent = CreateMidiTrackEvent(m_pMidi->NextObjectId(), nKind, 0);
-    auto* pChannelEvent = dynamic_cast<CMidiEvent*>(pEvent);
+    CMidiEvent* pChannelEvent = pEvent ? pEvent->AsChannelEvent() : nullptr;
     if (!pChannelEvent) {
         delete pEvent;
         return Fail(IDS_MIDI_WRONG_STATUS);
@@ -323,7 +323,8 @@ bool MidiFileReader::ReadChannelEvent(int nTime, BYTE nStatus, MidiReaderTrackSt
         return Fail(IDS_MIDI_UNEXPECTED_END);
     }
 
-    if (auto* pNote = dynamic_cast<CMidiNote*>(pEvent); pNote && pNote->GetStatus() == MIDI_STATUS_NOTE_OFF) {
+    CMidiNote* pNote = pEvent->AsNote();
+    if (pNote && pNote->GetStatus() == MIDI_STATUS_NOTE_OFF) {
         const int nKey = pNote->GetKey(), nOffVelocity = pNote->GetOnVelocity();
         delete pEvent;
         EndNote(nTime, nChannel, nKey, nOffVelocity);
@@ -332,7 +333,9 @@ bool MidiFileReader::ReadChannelEvent(int nTime, BYTE nStatus, MidiReaderTrackSt
 
     if (pInstrument)
         pChannelEvent->SetInstrument(pInstrument);
-    if (auto* pProgram = dynamic_cast<CMidiProgramChange*>(pEvent); pProgram && pInstrument) {
+    // The factory makes these classes for these kinds.
+    auto* pProgram = nKind == MIDI_STATUS_PROGRAM ? static_cast<CMidiProgramChange*>(pEvent) : nullptr;
+    if (pProgram && pInstrument) {
         if (pInstrument->HasOwnProgram() && pProgram->GetOwnProgram() != pInstrument->GetOwnProgram()) {
             m_channels[nChannel].pInstrument = nullptr;
             if (CMidiInstrument* pNew = GetChannelInstrument(nChannel)) {
@@ -344,7 +347,8 @@ bool MidiFileReader::ReadChannelEvent(int nTime, BYTE nStatus, MidiReaderTrackSt
         pProgram->SetFollowsInstrument(true);
     }
 
-    if (auto* pControl = dynamic_cast<CMidiControlEvent*>(pEvent)) {
+    if (nKind == MIDI_STATUS_CONTROL) {
+        auto* pControl = static_cast<CMidiControlEvent*>(pEvent);
         const int nController = pControl->GetController();
         CMidiControlEvent** coarse = m_channels[nChannel].coarse;
         if (nController >= 32 && nController < 64 && coarse[nController - 32] &&
@@ -363,7 +367,7 @@ bool MidiFileReader::ReadChannelEvent(int nTime, BYTE nStatus, MidiReaderTrackSt
 
     if (!PlaceEvent(nTime, state, pEvent))
         return true;
-    if (auto* pNote = dynamic_cast<CMidiNote*>(pEvent))
+    if (pNote)
         m_channels[nChannel].openNotes[pNote->GetKey()].push_back(pNote);
     return true;
 }

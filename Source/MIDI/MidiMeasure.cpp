@@ -183,41 +183,43 @@ int CMidiMeasure::GetStartTime() const
 
 // --- event list --------------------------------------------------------------
 
+// Each event keeps its own place in the list it is in, so finding it costs
+// nothing and moving it inside the list allocates nothing.
 bool CMidiMeasure::ContainsEvent(const CMidiTrackEvent* pEvent) const
 {
-    return m_index.find(pEvent) != m_index.end();
+    return pEvent && pEvent->m_pListedIn == this;
 }
 
 void CMidiMeasure::AppendToList(CMidiTrackEvent* pEvent)
 {
-    m_index[pEvent] = m_events.insert(m_events.end(), pEvent);
+    // An event is in one list at a time.
+    if (pEvent->m_pListedIn && pEvent->m_pListedIn != this)
+        pEvent->m_pListedIn->EraseFromList(pEvent);
+    if (pEvent->m_pListedIn == this) {
+        m_events.splice(m_events.end(), m_events, pEvent->m_listPosition);
+        return;
+    }
+    pEvent->m_listPosition = m_events.insert(m_events.end(), pEvent);
+    pEvent->m_pListedIn = this;
 }
 
 void CMidiMeasure::EraseFromList(CMidiTrackEvent* pEvent)
 {
-    auto it = m_index.find(pEvent);
-    if (it == m_index.end())
+    if (!ContainsEvent(pEvent))
         return;
-    m_events.erase(it->second);
-    m_index.erase(it);
-}
-
-void CMidiMeasure::RebuildIndex()
-{
-    m_index.clear();
-    for (auto it = m_events.begin(); it != m_events.end(); ++it)
-        m_index[*it] = it;
+    m_events.erase(pEvent->m_listPosition);
+    pEvent->m_pListedIn = nullptr;
 }
 
 void CMidiMeasure::CountInstrumentUse(CMidiTrackEvent* pEvent, int nDelta)
 {
     if (!m_pTrack)
         return;
-    auto* pChannelEvent = dynamic_cast<CMidiEvent*>(pEvent);
+    CMidiEvent* pChannelEvent = pEvent->AsChannelEvent();
     CMidiInstrument* pInstrument = pChannelEvent ? pChannelEvent->GetInstrument() : nullptr;
     if (!pInstrument)
         return;
-    const bool bNote = dynamic_cast<CMidiNote*>(pEvent) != nullptr;
+    const bool bNote = pEvent->AsNote() != nullptr;
     if (nDelta > 0) {
         if (bNote)
             m_pTrack->RegisterNoteInstrument(pInstrument);
@@ -246,24 +248,81 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* pEvent)
     // needs the sort.
     if (m_events.size() > 1) {
         const CMidiTrackEvent* pLast = *std::prev(m_events.end(), 2);
-        if (MidiEventPlayedOrder(pEvent, pLast) && !MidiEventPlayedOrder(pLast, pEvent))
+        if (MidiEventPlayedOrder(pEvent, pLast) && !MidiEventPlayedOrder(pLast, pEvent) &&
+            !(pEvent == m_pToPlace && OthersKeepOrder()))
             SortEvents();
     }
     CountInstrumentUse(pEvent, +1);
     return true;
 }
 
+void CMidiMeasure::AddEventToPlace(CMidiTrackEvent* pEvent)
+{
+    m_pToPlace = pEvent;
+    AddEvent(pEvent);
+    m_pToPlace = nullptr;
+}
+
+// True when the stable sort would keep every event but the last in its
+// order: no event goes before an earlier one. Offsets must not fall, and
+// within a run of one offset no pair may be the wrong way round (the
+// same-time rules are not transitive, so every pair is asked). Long runs
+// are left to the sort.
+bool CMidiMeasure::OthersKeepOrder() const
+{
+    constexpr int kMaxRun = 32;
+    if (m_events.empty())
+        return true;
+    const auto end = std::prev(m_events.end());
+    auto before = [](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
+        return MidiEventPlayedOrder(a, b) && !MidiEventPlayedOrder(b, a);
+    };
+    for (auto it = m_events.begin(); it != end;) {
+        const int nOffset = (*it)->GetPlayedOffset();
+        auto stop = it;
+        int nRun = 0;
+        while (stop != end && (*stop)->GetPlayedOffset() == nOffset) {
+            if (++nRun > kMaxRun)
+                return false;
+            ++stop;
+        }
+        if (stop != end && (*stop)->GetPlayedOffset() < nOffset)
+            return false;
+        for (auto a = it; a != stop; ++a) {
+            for (auto b = std::next(a); b != stop; ++b) {
+                if (before(*b, *a))
+                    return false;
+            }
+        }
+        it = stop;
+    }
+    return true;
+}
+
+// As if the event were taken out and put back after pAfter before the
+// first event that does not go before it; a listed event is moved in place.
 void CMidiMeasure::PlaceSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter)
 {
-    EraseFromList(pEvent);
-    if (m_events.empty() || (pAfter && !ContainsEvent(pAfter))) {
+    if (pAfter == pEvent) {
         AppendToList(pEvent);
         return;
     }
-    auto it = pAfter ? std::next(m_index[pAfter]) : m_events.begin();
-    while (it != m_events.end() && MidiEventPlayedOrder(*it, pEvent))
+    const bool bListed = ContainsEvent(pEvent);
+    const size_t nOthers = m_events.size() - (bListed ? 1 : 0);
+    if (nOthers == 0 || (pAfter && !ContainsEvent(pAfter))) {
+        AppendToList(pEvent);
+        return;
+    }
+    const MidiEventList::iterator self = bListed ? pEvent->m_listPosition : m_events.end();
+    auto it = pAfter ? std::next(pAfter->m_listPosition) : m_events.begin();
+    while (it != m_events.end() && (it == self || MidiEventPlayedOrder(*it, pEvent)))
         ++it;
-    m_index[pEvent] = m_events.insert(it, pEvent);
+    if (bListed) {
+        m_events.splice(it, m_events, self);
+        return;
+    }
+    pEvent->m_listPosition = m_events.insert(it, pEvent);
+    pEvent->m_pListedIn = this;
 }
 
 void CMidiMeasure::InsertEventSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter)
@@ -271,7 +330,7 @@ void CMidiMeasure::InsertEventSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* p
     if (!pEvent)
         return;
     PlaceSorted(pEvent, pAfter);
-    if (auto* pDuration = dynamic_cast<CMidiDurationEvent*>(pEvent)) {
+    if (CMidiDurationEvent* pDuration = pEvent->AsDurationEvent()) {
         if (CMidiDurationEndEvent* pEnd = pDuration->GetOwnEndEvent())
             PlaceSorted(pEnd, pEvent);
     }
@@ -334,8 +393,11 @@ void CMidiMeasure::DeleteAllEvents(bool bDelete)
         else
             RemoveEvent(pEvent, false);
         // An event that would not leave is dropped from the list.
-        if (!m_events.empty() && m_events.front() == pEvent)
-            EraseFromList(pEvent);
+        if (!m_events.empty() && m_events.front() == pEvent) {
+            if (pEvent->m_pListedIn == this)
+                pEvent->m_pListedIn = nullptr;
+            m_events.pop_front();
+        }
     }
 }
 
@@ -399,10 +461,9 @@ CMidiTrackEvent* CMidiMeasure::GetNextEvent(const CMidiTrackEvent* pEvent) const
 {
     if (!pEvent)
         return m_events.empty() ? nullptr : m_events.front();
-    auto it = m_index.find(pEvent);
-    if (it == m_index.end())
+    if (!ContainsEvent(pEvent))
         return nullptr;
-    auto next = std::next(it->second);
+    auto next = std::next(MidiEventList::const_iterator(pEvent->m_listPosition));
     return next == m_events.end() ? nullptr : *next;
 }
 
@@ -410,20 +471,18 @@ CMidiTrackEvent* CMidiMeasure::GetPreviousEvent(const CMidiTrackEvent* pEvent) c
 {
     if (!pEvent)
         return m_events.empty() ? nullptr : m_events.back();
-    auto it = m_index.find(pEvent);
-    if (it == m_index.end() || it->second == m_events.begin())
+    if (!ContainsEvent(pEvent) || pEvent->m_listPosition == m_events.begin())
         return nullptr;
-    return *std::prev(it->second);
+    return *std::prev(MidiEventList::const_iterator(pEvent->m_listPosition));
 }
 
 CMidiTrackEvent* CMidiMeasure::FindNextEvent(const CMidiTrackEvent* pAfter, int nStatus, int nSubType) const
 {
     MidiEventList::const_iterator it = m_events.begin();
     if (pAfter) {
-        auto found = m_index.find(pAfter);
-        if (found == m_index.end())
+        if (!ContainsEvent(pAfter))
             return nullptr;
-        it = std::next(MidiEventList::const_iterator(found->second));
+        it = std::next(MidiEventList::const_iterator(pAfter->m_listPosition));
     }
     for (; it != m_events.end(); ++it) {
         if (midimeasure::Matches(*it, nStatus, nSubType))
@@ -436,10 +495,9 @@ CMidiTrackEvent* CMidiMeasure::FindPreviousEvent(const CMidiTrackEvent* pBefore,
 {
     MidiEventList::const_iterator it = m_events.end();
     if (pBefore) {
-        auto found = m_index.find(pBefore);
-        if (found == m_index.end())
+        if (!ContainsEvent(pBefore))
             return nullptr;
-        it = found->second;
+        it = pBefore->m_listPosition;
     }
     while (it != m_events.begin()) {
         --it;

@@ -70,6 +70,9 @@ public:
     // Both directions: the event's attach calls back; the inner call appends
     // and re-sorts. True.
     bool AddEvent(CMidiTrackEvent* pEvent);
+    // AddEvent for an event that InsertEventSorted places right after: the
+    // whole-list sort is left out where it could not move the other events.
+    void AddEventToPlace(CMidiTrackEvent* pEvent);
     // Places one event (and a duration event's end event after it) without
     // sorting the whole list.
     void InsertEventSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter);
@@ -152,14 +155,14 @@ private:
     void EraseFromList(CMidiTrackEvent* pEvent);
     void PlaceSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter);
     void CountInstrumentUse(CMidiTrackEvent* pEvent, int nDelta);
-    void RebuildIndex();
+    bool OthersKeepOrder() const;
 
     CMidiMeasure* m_pNext = nullptr;
     CMidiMeasure* m_pPrevious = nullptr;
     CMidiTrack* m_pTrack = nullptr;
     CMidiSystem* m_pSystem = nullptr;
     MidiEventList m_events;
-    std::unordered_map<const CMidiTrackEvent*, MidiEventList::iterator> m_index;
+    const CMidiTrackEvent* m_pToPlace = nullptr;
     std::list<CMidiNoteGroup*> m_groups;
     std::int32_t m_nLowestKey = -1;
     std::int32_t m_nHighestKey = -1;

@@ -179,7 +179,7 @@ void CMidiDurationEvent::LinkEndEvent(CMidiDurationEvent* pEvent, CMidiDurationE
     if (!pMeasure)
         return;
     if (!pEnd->GetMeasure())
-        pMeasure->AddEvent(pEnd);
+        pMeasure->AddEventToPlace(pEnd);
     pMeasure->InsertEventSorted(pEnd, pEvent);
 }
 

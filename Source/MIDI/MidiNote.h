@@ -31,6 +31,7 @@ public:
     ~CMidiDurationEvent() override;
 
     bool IsDurationEvent() const override { return true; }
+    CMidiDurationEvent* AsDurationEvent() override { return this; }
     bool SetPlayedOffset(int nOffset) override;
     bool SetNotatedOffset(int nOffset) override;
     bool AttachToMeasure(CMidiMeasure* pMeasure) override;
@@ -103,6 +104,7 @@ private:
 class CMidiNote : public CMidiDurationEvent
 {
 public:
+    CMidiNote* AsNote() override { return this; }
     // Status 0x90, all velocities and both offsets and durations alike.
     CMidiNote(int nId, int nKey, int nVelocity, int nTime, int nDuration);
     // 0x90, or 0x80 from the file reader; everything else 0.

@@ -11,13 +11,17 @@
 #include "MIDI/MidiObject.h"
 
 #include <functional>
+#include <list>
 #include <map>
 
 namespace bv {
 
 class CMidi;
+class CMidiDurationEvent;
+class CMidiEvent;
 class CMidiInstrument;
 class CMidiMeasure;
+class CMidiNote;
 class CMidiNoteGroup;
 class CMidiParam;
 class CMidiPart;
@@ -97,6 +101,11 @@ public:
     // Controller number, system message type or meta type; 0 otherwise.
     virtual int GetSubType() const;
     virtual bool IsDurationEvent() const;
+    // The event as its class, null when it is not one: cheaper than a
+    // dynamic_cast where every event passes.
+    virtual CMidiEvent* AsChannelEvent() { return nullptr; }
+    virtual CMidiDurationEvent* AsDurationEvent() { return nullptr; }
+    virtual CMidiNote* AsNote() { return nullptr; }
     virtual CMidiTrackEvent* GetOriginEvent();
     virtual bool SetPlayedOffset(int nOffset);
     virtual bool SetNotatedOffset(int nOffset);
@@ -186,6 +195,12 @@ protected:
     CMidiNoteGroup* m_pGeneratingGroup = nullptr;
     std::map<CMidiViewBase*, CMidiRect*> m_viewRects;
     CMidiMeasure* m_pMeasure = nullptr;
+
+private:
+    friend class CMidiMeasure;
+    // The measure whose event list holds this event, and the place there.
+    CMidiMeasure* m_pListedIn = nullptr;
+    std::list<CMidiTrackEvent*>::iterator m_listPosition;
 };
 
 // Channel events: the instrument gives channel and port.
@@ -194,6 +209,8 @@ class CMidiEvent : public CMidiTrackEvent
 public:
     CMidiEvent(int nId, int nStatus);
     ~CMidiEvent() override;
+
+    CMidiEvent* AsChannelEvent() override { return this; }
 
     DWORD GetStatusWord(int nIndex) const override;
     // The messages of GetShortMessage, three bytes each.

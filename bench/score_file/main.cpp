@@ -1,6 +1,7 @@
 // Times writing a whole score file and reading it back (on the calling
 // thread): 4 parts of 500 bars and 8 staves, each measure with a couple of
-// dynamic symbols, the staves with clefs, key signatures and name events.
+// dynamic symbols, the staves with clefs, key signatures and name events;
+// prints MB/s of both (the read is the best of three).
 #include "../BenchDocument.h"
 #include "MIDI/MidiInstrument.h"
 #include "Score/Chunks/DynaSymbolChunk.h"
@@ -19,6 +20,7 @@
 
 #include "Document/Document.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -84,18 +86,24 @@ int main()
         return 1;
     }
 
-    BenchDocument target;
-    auto pReader = EnfStreamReader::FromWriter(writer);
-    pReader->ReadFileHeader();
-    const auto readStart = Clock::now();
-    const bool bRead = target.Score().ReadEnf(*pReader, nullptr);
-    const double dRead = Seconds(readStart);
-    if (!bRead) {
-        std::fprintf(stderr, "the score could not be read back\n");
-        return 1;
+    // Best of three reads, each into a fresh document.
+    double dRead = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        BenchDocument target;
+        auto pReader = EnfStreamReader::FromWriter(writer);
+        pReader->ReadFileHeader();
+        const auto readStart = Clock::now();
+        const bool bRead = target.Score().ReadEnf(*pReader, nullptr);
+        dRead = std::min(dRead, Seconds(readStart));
+        if (!bRead) {
+            std::fprintf(stderr, "the score could not be read back\n");
+            return 1;
+        }
     }
+    const double mb = writer.GetSize() / (1024.0 * 1024.0);
     std::printf("score file: %d parts x %d bars x %d staves, %d symbols per measure\n", kParts, kBars, kStaves,
                 kSymbolsPerMeasure);
-    std::printf("bytes: %d\nwrite: %.3f s\nread:  %.3f s\n", writer.GetSize(), dWrite, dRead);
+    std::printf("bytes: %d\nwrite: %.3f s, %.1f MB/s\nread:  %.3f s, %.1f MB/s (goal: at least 50)\n",
+                writer.GetSize(), dWrite, mb / dWrite, dRead, mb / dRead);
     return 0;
 }

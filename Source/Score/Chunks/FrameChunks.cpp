@@ -701,17 +701,28 @@ void CClefChunk::WriteBody(EnfStreamWriter& writer, bool bSelectionOnly)
         writer.WriteU8(static_cast<std::uint8_t>(nPitch));
 }
 
+// Only a measure taking this clef (its clef pointer changing to this one)
+// comes here, so it is not listed yet and needs no search: a staff's
+// clefs are set again bar by bar on every load.
 void CClefChunk::AddMeasure(CMeasure* pMeasure, int nList)
 {
     if (!pMeasure)
         return;
     std::vector<CMeasure*>& list = nList == 0 ? m_starting : m_ending;
-    framechunks::AppendInOrder(list, pMeasure, framechunks::MeasureBarIndex);
+    const bool bInOrder =
+        list.empty() || framechunks::MeasureBarIndex(list.back()) <= framechunks::MeasureBarIndex(pMeasure);
+    list.push_back(pMeasure);
+    if (!bInOrder)
+        framechunks::SortByBar(list);
 }
 
+// A measure is listed once: the first match is the only one.
 void CClefChunk::RemoveMeasure(CMeasure* pMeasure, int nList)
 {
-    framechunks::EraseAll(nList == 0 ? m_starting : m_ending, pMeasure);
+    std::vector<CMeasure*>& list = nList == 0 ? m_starting : m_ending;
+    auto it = std::find(list.begin(), list.end(), pMeasure);
+    if (it != list.end())
+        list.erase(it);
 }
 
 int CClefChunk::GetTabStringPitch(int nString) const

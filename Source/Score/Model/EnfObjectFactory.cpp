@@ -61,6 +61,7 @@ void EnfObjectList::DeleteAll()
 void EnfObjectList::BuildIdMap(EnfIdMap& map) const
 {
     map.clear();
+    map.reserve(m_objects.size());
     for (CScoreObject* object : m_objects) {
         if (object)
             map[object->GetId()] = object;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -17,7 +18,8 @@ class EnfStreamWriter;
 class EnfObjectList;
 class CScoreObject;
 
-using EnfIdMap = std::map<std::uint32_t, CScoreObject*>;
+// Looked up by id only, never walked in order.
+using EnfIdMap = std::unordered_map<std::uint32_t, CScoreObject*>;
 
 class CScoreObject : public CScoreSyncObject
 {
