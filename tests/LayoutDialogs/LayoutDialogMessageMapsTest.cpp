@@ -18,6 +18,23 @@ namespace {
 using namespace bv;
 using namespace bvtest::maps;
 
+// The margins editor's handlers, reachable for the check.
+struct PageTemplateSettingsAccess : CPageTemplateSettings
+{
+    using CPageTemplateSettings::OnLengthSpinChanged;
+    using CPageTemplateSettings::OnLengthTextChanged;
+    using CPageTemplateSettings::OnOrientationChanged;
+    using CPageTemplateSettings::OnPaperTypeChanged;
+};
+
+// Listed for the margins editor, but no control of its form has these ids:
+// the build leaves them out (see DifferingClasses).
+bool IsAbsentMarginsEditorControl(const ListedEntry& row)
+{
+    static const std::set<UINT> absent = {2012, 2016, 2017, 2018, 2047, 2048};
+    return row.cls == "CPageTemplateSettings" && absent.count(row.firstId);
+}
+
 MapChecks LayoutDialogChecks()
 {
     MapChecks checks;
@@ -93,6 +110,20 @@ MapChecks LayoutDialogChecks()
                                       BV_OWN(WM_COMMAND, 0, 1025, CNewEmfDlg, pfn, void(), OnTempo),
                                       BV_OWN(WM_COMMAND, 1, 1136, CNewEmfDlg, pfn, void(), OnSelchangeSystemType)});
     AddMapCheck<CPagePreviewWnd, CStatic>(checks, "CPagePreviewWnd", "CStatic");
+    using T = PageTemplateSettingsAccess;
+    const std::vector<NamedHandler> margins = {
+        BV_OWN(WM_COMMAND, 1, 1137, T, pfn, void(), OnPaperTypeChanged),
+        BV_OWN(WM_COMMAND, 1, 1138, T, pfn, void(), OnOrientationChanged),
+        BV_OWN(WM_COMMAND, 0x300, 1152, T, pfn_u, void(UINT), OnLengthTextChanged),
+        BV_OWN(WM_NOTIFY, 0xFD2E, 1168, T, pfn_u_NOTIFY, void(UINT, NMHDR*, LRESULT*), OnLengthSpinChanged)};
+    checks["CPageTemplateSettings"] = [margins](const std::vector<ListedEntry>& rows) {
+        std::vector<ListedEntry> kept;
+        for (const ListedEntry& row : rows)
+            if (!IsAbsentMarginsEditorControl(row))
+                kept.push_back(row);
+        EXPECT_EQ(rows.size() - kept.size(), 6u);
+        ExpectMapMatchesListing<CPageTemplateSettings, CDialog, T>(kept, "CPageTemplateSettings", "CDialog", margins);
+    };
     AddBaseMapCheck<CFormatScoreDlg, CDialog>(checks, "CFormatScoreDlg");
     return checks;
 }

@@ -156,7 +156,7 @@ inline const std::set<std::string>& LayoutDialogClasses()
 {
     static const std::set<std::string> classes = {
         "CDialogDocumentPageSetup", "CDialogPropertiesManager", "CEMFPrevNextDialog", "CEMFSystemDlg", "CENFSpacingDlg",
-        "CFormatScoreDlg", "CInstrumentTemplatesDialog", "CNewEmfDlg", "CPagePreviewWnd",
+        "CFormatScoreDlg", "CInstrumentTemplatesDialog", "CNewEmfDlg", "CPagePreviewWnd", "CPageTemplateSettings",
         "CPropertiesManagerCtrl", "CRelinkDlg", "CVoiceColorsListBox", "CVoiceColorsStatic"};
     return classes;
 }
@@ -204,7 +204,10 @@ inline const std::set<std::string>& ScanningClasses()
 // Their checks hold the build to exactly this, so a change shows.
 inline const std::map<std::string, std::string>& DifferingClasses()
 {
-    static const std::map<std::string, std::string> classes = {};
+    static const std::map<std::string, std::string> classes = {
+        {"CPageTemplateSettings", "no handlers for the ids 2012, 2016-2018, 2047 and 2048, which no control of "
+                                  "its form carries"},
+    };
     return classes;
 }
 
@@ -221,7 +224,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         // subsystems not built
         "CDialogPaste", "CFluidSynthSoundfontsLibraryDlg", "CGrCtControllerCmb",
         "CJukebox", "CMidiControllersView", "CMidiEventListBox",
-        "CMidiSplitter", "CMidiViewBase", "CPageTemplateSettings",
+        "CMidiSplitter", "CMidiViewBase",
         "CRecognitionDlg", "CVstEditorWnd", "CVstPlaybackSetupDialog",
     };
     return classes;

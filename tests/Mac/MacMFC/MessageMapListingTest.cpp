@@ -262,7 +262,9 @@ TEST(MessageMapListing, EveryClassIsComparedOrNamedAsNotBuilt)
     // A differing class is one that is built and checked.
     const MapChecks framework = FrameworkChecks();
     for (const auto& [cls, what] : DifferingClasses())
-        EXPECT_TRUE(framework.count(cls) || ApplicationClasses().count(cls) || MidiClasses().count(cls)) << cls;
+        EXPECT_TRUE(framework.count(cls) || ApplicationClasses().count(cls) || MidiClasses().count(cls)
+                    || LayoutDialogClasses().count(cls))
+            << cls;
 }
 
 TEST(MessageMapListing, FrameworkMapsMatchTheListing)
