@@ -322,14 +322,17 @@ void InstallScoreFileServices()
     };
     // A score frame activated on another document: the playback controls
     // and the play-range dialog follow its model.
-    SetScoreFrameActivationHook([](CEMFFrame*, CDocument* pDocument) {
+    // The MIDI frames follow the same rule.
+    const auto followDocument = [](CDocument* pDocument) {
         auto* pDoc = dynamic_cast<CBrevisto4Doc*>(pDocument);
         CMidi* pMidi = pDoc ? pDoc->GetMidi() : nullptr;
         if (!pMidi)
             return;
         UpdatePlaybackRangeControls(pMidi);
         CMidiPlayRangeDialog::PointInstance(pMidi);
-    });
+    };
+    SetScoreFrameActivationHook([followDocument](CEMFFrame*, CDocument* pDocument) { followDocument(pDocument); });
+    SetMidiFrameActivationHook([followDocument](CFrameWnd*, CDocument* pDocument) { followDocument(pDocument); });
     SetScoreDocumentCommandHooks(std::move(commandHooks));
     SetMidiClipboardAccessor([]() -> CMidiClipboard* {
         CBrevisto4App* pApp = GetBrevistoApp();

@@ -136,6 +136,14 @@ inline const std::set<std::string>& MidiEditorClasses()
     return classes;
 }
 
+// Compared by the MIDI view tests: the drawn views and their frames.
+inline const std::set<std::string>& MidiViewClasses()
+{
+    static const std::set<std::string> classes = {"CMidiBaseFrame", "CMidiFrame", "CMidiPianoRoll", "CMidiSplitter",
+                                                  "CMidiViewBase"};
+    return classes;
+}
+
 // Compared by the MIDI conversion tests: the drum-track dialogs.
 inline const std::set<std::string>& MidiConversionClasses()
 {
@@ -215,12 +223,12 @@ inline const std::set<std::string>& NotBuiltClasses()
 {
     static const std::set<std::string> classes = {
         // stand-ins and seams
-        "CBrevisto4View", "CMidiBaseFrame", "CMidiConsole", "CMidiEventList",
-        "CMidiFrame", "CMidiKaraokeView", "CMidiOverView", "CMidiPianoRoll", "CMidiPlayback",
+        "CBrevisto4View", "CMidiConsole", "CMidiEventList",
+        "CMidiKaraokeView", "CMidiOverView", "CMidiPlayback",
         // subsystems not built
         "CDialogPaste", "CEMFSystemDlg", "CFluidSynthSoundfontsLibraryDlg", "CGrCtControllerCmb",
         "CJukebox", "CMidiConsoleViewProxy", "CMidiControllersView", "CMidiEventListBox",
-        "CMidiNewView", "CMidiSplitter", "CMidiViewBase", "CPageTemplateSettings",
+        "CMidiNewView", "CPageTemplateSettings",
         "CRecognitionDlg", "CTrPlDlg", "CVstEditorWnd", "CVstPlaybackSetupDialog",
     };
     return classes;
