@@ -139,7 +139,8 @@ inline const std::set<std::string>& MidiEditorClasses()
 // Compared by the MIDI view tests: the drawn views and their frames.
 inline const std::set<std::string>& MidiViewClasses()
 {
-    static const std::set<std::string> classes = {"CMidiBaseFrame", "CMidiFrame", "CMidiPianoRoll", "CMidiSplitter",
+    static const std::set<std::string> classes = {"CGrCtControllerCmb", "CMidiBaseFrame",   "CMidiControllersView",
+                                                  "CMidiFrame",         "CMidiPianoRoll",   "CMidiSplitter",
                                                   "CMidiViewBase"};
     return classes;
 }
@@ -226,8 +227,8 @@ inline const std::set<std::string>& NotBuiltClasses()
         "CBrevisto4View", "CMidiConsole", "CMidiEventList",
         "CMidiKaraokeView", "CMidiOverView", "CMidiPlayback",
         // subsystems not built
-        "CDialogPaste", "CEMFSystemDlg", "CFluidSynthSoundfontsLibraryDlg", "CGrCtControllerCmb",
-        "CJukebox", "CMidiConsoleViewProxy", "CMidiControllersView", "CMidiEventListBox",
+        "CDialogPaste", "CEMFSystemDlg", "CFluidSynthSoundfontsLibraryDlg",
+        "CJukebox", "CMidiConsoleViewProxy", "CMidiEventListBox",
         "CMidiNewView", "CPageTemplateSettings",
         "CRecognitionDlg", "CTrPlDlg", "CVstEditorWnd", "CVstPlaybackSetupDialog",
     };

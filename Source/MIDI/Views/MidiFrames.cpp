@@ -1,5 +1,6 @@
 #include "MIDI/Views/MidiFrames.h"
 
+#include "MIDI/Views/MidiControllersView.h"
 #include "MIDI/Views/MidiViewBase.h"
 
 #include "AfxExceptions.h"
@@ -53,7 +54,7 @@ MidiFrameActivationHook& activationHook()
 
 CRuntimeClass*& lowerPaneClass()
 {
-    static CRuntimeClass* s_pClass = nullptr;
+    static CRuntimeClass* s_pClass = RUNTIME_CLASS(CMidiControllersView);
     return s_pClass;
 }
 

@@ -23,8 +23,8 @@ constexpr UINT kSettingMidiConversionHint = 8345;
 using MidiFrameActivationHook = std::function<void(CFrameWnd* pFrame, CDocument* pDocument)>;
 MidiFrameActivationHook SetMidiFrameActivationHook(MidiFrameActivationHook hook);
 
-// The view class of the piano-roll frame's lower row (the controller
-// lanes); without one the frame has the piano roll alone.
+// The view class of the piano-roll frame's lower row, the controller lanes
+// (CMidiControllersView); without one the frame has the piano roll alone.
 CRuntimeClass* SetMidiLowerPaneClass(CRuntimeClass* pClass);
 CRuntimeClass* GetMidiLowerPaneClass();
 

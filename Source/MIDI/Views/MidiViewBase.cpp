@@ -1,5 +1,6 @@
 #include "MIDI/Views/MidiViewBase.h"
 
+#include "MIDI/Views/MidiControllersView.h"
 #include "MIDI/Views/MidiFrames.h"
 #include "MIDI/Views/MidiPianoRoll.h"
 
@@ -59,6 +60,8 @@ using namespace midiviewbase_detail;
 
 // The registry runs the drawn views' registrations among the modules'.
 const bool g_bMidiViewBaseSlotsSet = [] {
+    BVQtActionManager::SetRegistrationFunction(CommandRegistrationSlot::MidiViews5,
+                                               &CMidiControllersView::RegisterCommands);
     BVQtActionManager::SetRegistrationFunction(CommandRegistrationSlot::MidiViews3, &CMidiViewBase::RegisterCommands);
     BVQtActionManager::SetRegistrationFunction(CommandRegistrationSlot::MidiViews4, &CMidiPianoRoll::RegisterCommands);
     return true;

@@ -6,6 +6,7 @@
 
 #include "Dialog.h"
 #include "support/MessageMapListing.h"
+#include "MIDI/Views/MidiControllersView.h"
 #include "MIDI/Views/MidiFrames.h"
 #include "MIDI/Views/MidiPianoRoll.h"
 
@@ -37,7 +38,7 @@ protected:
     {
         if (Started()) {
             SetDoModalAnswerHook({});
-            SetMidiLowerPaneClass(nullptr);
+            SetMidiLowerPaneClass(m_pOldLower);
         }
         m_main.reset();
         MidiEditorTest::TearDown();
@@ -64,6 +65,7 @@ protected:
 
     std::unique_ptr<bvtest::MainWindowScope> m_main;
     int m_nBoxes = 0;
+    CRuntimeClass* m_pOldLower = GetMidiLowerPaneClass();
 };
 
 } // namespace
@@ -152,5 +154,7 @@ TEST(MidiViewMaps, TheMapsMatchTheListing)
     AddMapCheck<CMidiSplitter, CSplitterWnd>(checks, "CMidiSplitter", "CSplitterWnd");
     AddBaseMapCheck<CMidiViewBase, CScrView>(checks, "CMidiViewBase");
     AddBaseMapCheck<CMidiPianoRoll, CScrView>(checks, "CMidiPianoRoll");
+    AddBaseMapCheck<CMidiControllersView, CScrView>(checks, "CMidiControllersView");
+    AddMapCheck<CGrCtControllerCmb, CWnd>(checks, "CGrCtControllerCmb", "CWnd");
     RunMapChecks(checks, MidiViewClasses());
 }

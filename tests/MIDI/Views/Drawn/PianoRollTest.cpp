@@ -289,8 +289,9 @@ TEST_F(PianoRollTest, ASynchronizeHintForAnotherPartOrWithoutTimeChangesNothing)
 TEST_F(PianoRollTest, TheKeyboardLabelsOnlyTheCKeys)
 {
     Show(0.25, 0.3);
+    m_pView->ScrollVert(5, static_cast<int>((127 - 61) * 256 * 0.3));
     const QImage image = Grab();
-    // The label of C-5 sits right-aligned in key 60's row; D-5's row is blank there.
+    // The label of C-5 sits right-aligned in key 60's row; B-4's row is blank there.
     auto inkIn = [&](int nKey) {
         const CPoint mid = At(0, nKey);
         int nDark = 0;
@@ -301,5 +302,5 @@ TEST_F(PianoRollTest, TheKeyboardLabelsOnlyTheCKeys)
         return nDark;
     };
     EXPECT_GT(inkIn(60), 0);
-    EXPECT_EQ(inkIn(62), 0);
+    EXPECT_EQ(inkIn(59), 0);
 }
