@@ -440,17 +440,8 @@ void CMidiControllersView::DrawRowLabel(CDC* pDC, int a, int b, int)
     const bool bTempo = m_nLane == kLaneTempo;
     const int nMin = bTempo ? 20 : 0;
     const int nMax = bTempo ? 300 : 128;
-    const int nHeight = std::max(1, b - a);
-    const int nNeed = static_cast<int>(std::ceil(static_cast<double>(nMax - nMin) / nHeight * 15));
-    int nStep = 100;
-    for (int nCandidate : {1, 2, 5, 10, 20, 50, 100}) {
-        if (nCandidate >= nNeed) {
-            nStep = nCandidate;
-            break;
-        }
-    }
     const int nOldMode = pDC->SetBkMode(TRANSPARENT);
-    for (int g = (nMin + nStep - 1) / nStep * nStep; g < nMax; g += nStep) {
+    for (int g : LaneLabels(m_nLane, b - a)) {
         const int y = b - static_cast<int>(static_cast<double>(g - nMin) / (nMax - nMin) * (b - a));
         pDC->MoveTo(0, y);
         pDC->LineTo(L - 30, y);
@@ -461,6 +452,26 @@ void CMidiControllersView::DrawRowLabel(CDC* pDC, int a, int b, int)
     }
     pDC->SetBkMode(nOldMode);
     pDC->SelectFont(pOldFont);
+}
+
+std::vector<int> CMidiControllersView::LaneLabels(int nLane, int nHeight)
+{
+    const bool bTempo = nLane == kLaneTempo;
+    const int nMin = bTempo ? 20 : 0;
+    const int nMax = bTempo ? 300 : 128;
+    const int nNeed =
+        static_cast<int>(std::ceil(static_cast<double>(nMax - nMin) / std::max(1, nHeight) * 15));
+    int nStep = 100;
+    for (int nCandidate : {1, 2, 5, 10, 20, 50, 100}) {
+        if (nCandidate >= nNeed) {
+            nStep = nCandidate;
+            break;
+        }
+    }
+    std::vector<int> labels;
+    for (int g = (nMin + nStep - 1) / nStep * nStep; g < nMax; g += nStep)
+        labels.push_back(g);
+    return labels;
 }
 
 // ---- updates and commands --------------------------------------------------------------

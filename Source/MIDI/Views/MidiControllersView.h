@@ -111,6 +111,10 @@ public:
     // Value to row units and back, by lane.
     static int TempoToY(int nBpm) { return (20 - nBpm) * 127 / 280 + 127; }
     static int YToTempo(int y) { return (127 - y) * 280 / 127 + 20; }
+    // The values labelled in the left band for a lane of a pixel height:
+    // multiples of the first step of 1, 2, 5 ... 100 that keeps them 15
+    // pixels apart.
+    static std::vector<int> LaneLabels(int nLane, int nHeight);
 
     static void RegisterCommands();
 

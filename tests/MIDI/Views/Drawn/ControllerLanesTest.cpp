@@ -94,6 +94,20 @@ TEST(ControllerLanes, TempoAndRowUnitsMapBothWays)
     EXPECT_EQ(CMidiControllersView::YToTempo(0), 300);
 }
 
+TEST(ControllerLanes, LabelsKeepFifteenPixelsApart)
+{
+    // 280 bpm over 100 pixels needs 42 per label: step 50.
+    EXPECT_EQ(CMidiControllersView::LaneLabels(CMidiControllersView::kLaneTempo, 100),
+              (std::vector<int>{50, 100, 150, 200, 250}));
+    const std::vector<int> fine = CMidiControllersView::LaneLabels(CMidiControllersView::kLaneTempo, 420);
+    ASSERT_FALSE(fine.empty());
+    EXPECT_EQ(fine.front(), 20);
+    EXPECT_EQ(fine.back(), 290);
+    EXPECT_EQ(CMidiControllersView::LaneLabels(CMidiControllersView::kLaneVelocity, 600).front(), 0);
+    // Too low for any step: 100 all the same.
+    EXPECT_EQ(CMidiControllersView::LaneLabels(CMidiControllersView::kLaneVelocity, 5), (std::vector<int>{0, 100}));
+}
+
 TEST_F(ControllerLanesTest, TheSelectorListsTheLanesAndTheBarValuesCoverEveryBar)
 {
     CGrCtControllerCmb* pCombo = m_pLanes->GetLaneCombo();
@@ -143,6 +157,27 @@ TEST_F(ControllerLanesTest, ATempoDrawnToTheRightSpreadsOverTheSweptRangeInOneGr
         EXPECT_NE(pTempo->GetBpm(), nDrawn);
     }
     EXPECT_TRUE(bBack);
+}
+
+TEST_F(ControllerLanesTest, ALineAcrossTheVelocityLaneSetsTheNotesAlongIt)
+{
+    auto insert = [&](int nTime) {
+        return Recorded(MIDIUNDO_INSERT_MIDI_EVENT, [&](EditTransaction* t) {
+            CMidiInstrument* pPiano = Midi()->GetInstrumentList()->GetChannelInstrument(t, Track(), 0, 0, false);
+            return MidiInsertNote(t, Measure(), pPiano, nTime, 60, 60, 64);
+        });
+    };
+    CMidiNote* pFirst = insert(120);
+    CMidiNote* pSecond = insert(240);
+    m_pLanes->SetLane(CMidiControllersView::kLaneVelocity);
+    m_pLanes->OnUpdate(nullptr, 0, nullptr);
+    // From velocity 27 before the first note up to 127 after the second.
+    m_pDoc->GetTransaction()->Begin(MIDIUNDO_CHANGE_NOTE_VELOCITY);
+    m_pLanes->SetVelocityLine(CPoint(0, 100), CPoint(360, 0));
+    m_pDoc->GetTransaction()->End();
+    EXPECT_EQ(pFirst->GetVelocity(1), 127 - (100 - 100 * 120 / 360));
+    EXPECT_EQ(pSecond->GetVelocity(1), 127 - (100 - 100 * 240 / 360));
+    EXPECT_LT(pFirst->GetVelocity(1), pSecond->GetVelocity(1));
 }
 
 TEST_F(ControllerLanesTest, DrawingAControllerBesideAnotherInsertsItsOwnEvent)
