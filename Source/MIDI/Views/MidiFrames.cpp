@@ -280,7 +280,8 @@ void CMidiFrame::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible)
 
 BOOL CMidiFrame::DestroyWindow()
 {
-    for (int row = m_wndSplitter.GetRowCount() - 1; row >= 0; --row) {
+    const int nRows = m_wndSplitter.GetRowCount();
+    for (int row = 0; row < nRows; ++row) {
         if (CWnd* pPane = m_wndSplitter.GetPane(row, 0)) {
             pPane->DestroyWindow();
             pPane->OnNcDestroy();
