@@ -6,12 +6,14 @@
 
 #include "Dialog.h"
 #include "support/MessageMapListing.h"
+#include "support/SourceTree.h"
 #include "MIDI/Views/MidiControllersView.h"
 #include "MIDI/Views/MidiFrames.h"
 #include "MIDI/Views/MidiPianoRoll.h"
 
 #include <QMdiSubWindow>
 #include <QSplitter>
+#include <QTranslator>
 
 #include <memory>
 
@@ -157,4 +159,15 @@ TEST(MidiViewMaps, TheMapsMatchTheListing)
     AddBaseMapCheck<CMidiControllersView, CScrView>(checks, "CMidiControllersView");
     AddMapCheck<CGrCtControllerCmb, CWnd>(checks, "CGrCtControllerCmb", "CWnd");
     RunMapChecks(checks, MidiViewClasses());
+}
+
+TEST(MidiFrameTexts, TheConversionHintIsTranslated)
+{
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(bv::test::BuildPath("Source/Brevisto4/translations/Brevisto_de.qm")));
+    for (const char* pszText :
+         {"Convert MIDI to ENF information",
+          "Convert MIDI data to a Brevisto document.\nOr select EDIT > Convert MIDI to ENF",
+          "Got it! Never show this dialog again"})
+        EXPECT_FALSE(translator.translate("CCheckedMessageBox", pszText).isEmpty()) << pszText;
 }
