@@ -304,3 +304,26 @@ TEST_F(PianoRollTest, TheKeyboardLabelsOnlyTheCKeys)
     EXPECT_GT(inkIn(60), 0);
     EXPECT_EQ(inkIn(59), 0);
 }
+
+TEST_F(PianoRollTest, InPlayedTimesAClickSetsTheSnappedPlayPositionAndClearsTheRange)
+{
+    Show(0.25, 0.1);
+    CMidiNote* pNote = AddNote(0, 60, 40, 100);
+    pNote->SetInRange();
+    m_pView->SetMode(kMidiViewModePlayed);
+    const CPoint at = At(250, 70);
+    QTest::mousePress(Viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(at.x, at.y));
+    EXPECT_FALSE(m_pView->IsTracking());
+    QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(at.x, at.y));
+    EXPECT_EQ(Midi()->GetPlayPosition(), m_pView->SnapTime(m_pView->ClientToModel(at).x, 0));
+    EXPECT_FALSE(pNote->IsInRange());
+}
+
+TEST_F(PianoRollTest, RemovingTheOnlyPartLeavesTheViewWithoutPart)
+{
+    CMidiPart* pPart = Track()->GetPart();
+    CMidiPartRemoveHint hint(pPart, pPart->GetId());
+    m_pView->OnUpdate(nullptr, MIDIHINT_PART_REMOVING, &hint);
+    EXPECT_EQ(m_pView->GetPart(), nullptr);
+    EXPECT_TRUE(m_pView->GetRows().empty() || m_pView->GetRows()[0].empty());
+}
