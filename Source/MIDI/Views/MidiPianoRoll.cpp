@@ -3,6 +3,7 @@
 #include "MIDI/Views/MidiFrames.h"
 
 #include "BVQtActionManager.h"
+#include "BVQtEvents.h"
 #include "CmdUI.h"
 #include "GDI/DC.h"
 #include "IO/Document/ScoreDocument.h"
@@ -620,6 +621,18 @@ void CMidiPianoRoll::OnTimer(UINT_PTR nIDEvent)
         return;
     }
     CMidiViewBase::OnTimer(nIDEvent);
+}
+
+BOOL CMidiPianoRoll::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt)
+{
+    if (!(nFlags & MK_HWHEEL))
+        return CMidiViewBase::OnMouseWheel(nFlags, zDelta, pt);
+    const CSize line = m_sizeLine;
+    m_sizeLine.cx *= 20;
+    const BOOL bResult = CMidiViewBase::OnMouseWheel(nFlags, zDelta, pt);
+    m_sizeLine = line;
+    SyncHorizontal();
+    return bResult;
 }
 
 void CMidiPianoRoll::OnMouseMove(UINT nFlags, CPoint point)

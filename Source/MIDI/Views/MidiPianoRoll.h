@@ -93,6 +93,8 @@ public:
     void OnRButtonUp(UINT nFlags, CPoint point) override;
     void OnMouseMove(UINT nFlags, CPoint point) override;
     void OnTimer(UINT_PTR nIDEvent) override;
+    // The horizontal wheel scrolls 20 line steps a notch.
+    BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt) override;
 
     // ---- operations --------------------------------------------------------------
     int KeyFromY(int y) const;

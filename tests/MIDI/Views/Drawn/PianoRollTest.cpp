@@ -6,6 +6,7 @@
 
 #include "MIDI/MidiEventInsertion.h"
 #include "MIDI/MidiHints.h"
+#include "BVQtEvents.h"
 #include "MIDI/MidiInstrument.h"
 #include "MIDI/MidiSystem.h"
 #include "MIDI/Views/MidiFrames.h"
@@ -326,4 +327,16 @@ TEST_F(PianoRollTest, RemovingTheOnlyPartLeavesTheViewWithoutPart)
     m_pView->OnUpdate(nullptr, MIDIHINT_PART_REMOVING, &hint);
     EXPECT_EQ(m_pView->GetPart(), nullptr);
     EXPECT_TRUE(m_pView->GetRows().empty() || m_pView->GetRows()[0].empty());
+}
+
+TEST_F(PianoRollTest, TheHorizontalWheelScrollsTwentyLineSteps)
+{
+    Recorded(MIDIUNDO_INSERT_MIDI_EVENT, [&](EditTransaction* t) { return Track()->GetOrCreateMeasureAt(t, 480 * 40, 0); });
+    Show(0.25, 0.1);
+    ASSERT_GT(m_pView->GetScrollLimitPixels(0), 100);
+    const int nLine = m_pView->GetLineSize().cx;
+    m_pView->OnMouseWheel(MK_HWHEEL, -120, CPoint(200, 100));
+    EXPECT_EQ(m_pView->GetScrollPosition().x, 20 * nLine);
+    // The vertical wheel keeps its own step.
+    EXPECT_EQ(m_pView->GetLineSize().cx, nLine);
 }
