@@ -1,6 +1,6 @@
-// Pieces of the main window that belong to subsystems not part of this build
-// yet: the jukebox, the MIDI device and playback set-up
-// dialogs, the MIDI console and the VST device. Each answers harmlessly until
+// Pieces of the main window that belong to the MIDI subsystems, which lie
+// above it: the jukebox, the MIDI device and playback set-up dialogs, the
+// MIDI console's notices and the VST device. Each answers harmlessly until
 // its subsystem registers the real thing; dialogs that do not exist answer
 // Cancel without showing anything and log that they are not available.
 #pragma once

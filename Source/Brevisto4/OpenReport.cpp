@@ -12,8 +12,12 @@
 // document's sequence. With "--save-mp3=PATH" the score view's "Save as
 // MP3" runs with its file dialog answered with PATH. With "--click-pane=N"
 // the status bar's pane N of the active frame is clicked once the file is
-// open. Message boxes are listed and closed. Without the switch nothing of
-// this runs.
+// open. With "--fit-to-page" Format Score runs on the active score view and
+// its dialog is answered with "Fit to page"; the report gives the undo
+// entries, the part's page set-up, the pages' usable sizes and the scaled
+// lengths of the first bar, with the windows shown meanwhile, then the same
+// after one Undo. Message boxes are listed and closed. Without the switch
+// nothing of this runs.
 #include "OpenReport.h"
 
 #include "BVQtActionManager.h"
@@ -37,6 +41,12 @@
 #include "MainFrame.h"
 #include "Score/Model/PageLayout.h"
 #include "Score/Model/Score.h"
+#include "Score/Model/PageFormat.h"
+#include "Score/Model/Part.h"
+#include "Score/Model/System.h"
+#include "Score/Model/SystemManager.h"
+#include "Score/Model/Operation.h"
+#include "AfxString.h"
 #include "Score/Model/StaffRowLayout.h"
 #include "Score/Model/SystemLayout.h"
 #include "Score/Pagging/ScoreWindow/Brevisto4View.h"
@@ -55,6 +65,7 @@
 #include <QToolButton>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -108,11 +119,33 @@ QJsonArray& shownMessages()
     return messages;
 }
 
+// What --fit-to-page did.
+QJsonObject& fitResult()
+{
+    static QJsonObject result;
+    return result;
+}
+
+// While the fit runs: the Format Score dialog is answered with "Fit to
+// page", and every window that shows is noted.
+bool& fitting()
+{
+    static bool bFitting = false;
+    return bFitting;
+}
+
+QJsonArray& windowsShown()
+{
+    static QJsonArray windows;
+    return windows;
+}
+
 // What the program does after the opening, besides reporting.
 struct AfterOpening
 {
     bool bSpace = false;
     bool bPlayToEnd = false;
+    bool bFit = false;
     QString mp3;
 };
 
@@ -248,6 +281,8 @@ void writeReport(const QString& path)
         report.insert("space", spaceResult());
     if (!playResult().isEmpty())
         report.insert("play", playResult());
+    if (!fitResult().isEmpty())
+        report.insert("fit", fitResult());
     report.insert("messages", shownMessages());
     if (pShown && pShown->m_hWnd) {
         auto* pScroll = qobject_cast<QAbstractScrollArea*>(pShown->m_hWnd);
@@ -440,6 +475,105 @@ void saveMp3(const QString& path)
     playResult().insert("mp3Command", pAction != nullptr);
 }
 
+constexpr UINT kCmdFormatScore = 32947;
+constexpr UINT kCmdUndo = 57643;
+
+// Notes every top-level window that shows while the fit runs.
+class ShownWindowFilter : public QObject
+{
+public:
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override
+    {
+        auto* pWidget = qobject_cast<QWidget*>(pObject);
+        if (fitting() && pEvent->type() == QEvent::Show && pWidget && pWidget->isWindow()) {
+            CWnd* pWnd = CWnd::FromHandlePermanent(pWidget);
+            windowsShown().append(pWnd ? QString::fromLatin1(pWnd->GetRuntimeClass()->m_lpszClassName)
+                                       : QString::fromLatin1(pWidget->metaObject()->className()));
+        }
+        return QObject::eventFilter(pObject, pEvent);
+    }
+};
+
+CBrevisto4Doc* activeScoreDocument()
+{
+    CView* pView = activeFrame().pView;
+    return pView ? dynamic_cast<CBrevisto4Doc*>(pView->GetDocument()) : nullptr;
+}
+
+// The undo entries, the first part's page set-up and pages, and the scaled
+// lengths of its first bar.
+QJsonObject scoreLayout(CBrevisto4Doc* pDoc)
+{
+    QJsonObject layout;
+    CScore* pScore = pDoc ? pDoc->GetScore() : nullptr;
+    if (!pScore)
+        return layout;
+    QJsonArray undo;
+    OperationHistory& history = pDoc->GetHistory();
+    for (int i = 0; i < history.UndoCount(); ++i) {
+        CString strName;
+        strName.LoadString(static_cast<UINT>(history.GetGroup(i)->GetNameId()));
+        undo.append(QString::fromUtf8(strName.GetString()));
+    }
+    layout.insert("undo", undo);
+    CPart* pPart = pScore->GetPartCount() > 0 ? pScore->GetPart(0) : nullptr;
+    if (!pPart)
+        return layout;
+    if (const PageFormatList* pFormats = pPart->GetPageFormatList()) {
+        layout.insert("pageType", pFormats->GetPageType());
+        layout.insert("recognised", pFormats->GetRecognizedCount());
+        const PageFormat format = pFormats->GetPageFormat(0);
+        layout.insert("orientation", format.orientation);
+        layout.insert("paper", format.paperKind);
+        layout.insert("width", format.width);
+        layout.insert("height", format.height);
+    }
+    std::int64_t nUsableWidth = 0;
+    std::int64_t nUsableHeight = 0;
+    for (int p = 0; p < pScore->GetPartCount(); ++p) {
+        CPart* pEach = pScore->GetPart(p);
+        for (int i = 0; pEach && i < pEach->GetPageCount(); ++i) {
+            nUsableWidth = std::max<std::int64_t>(nUsableWidth, pEach->GetPage(i)->GetUsableWidth());
+            nUsableHeight = std::max<std::int64_t>(nUsableHeight, pEach->GetPage(i)->GetUsableHeight());
+        }
+    }
+    layout.insert("pages", pPart->GetPageCount());
+    layout.insert("usableWidth", static_cast<qint64>(nUsableWidth));
+    layout.insert("usableHeight", static_cast<qint64>(nUsableHeight));
+    CSystemManager* pGrid = pPart->GetManager();
+    if (CSystem* pBar = pGrid && pGrid->GetSystemCount() > 0 ? pGrid->GetSystem(0) : nullptr) {
+        layout.insert("barWidth", pBar->GetNominalWidth());
+        layout.insert("lineMargin", pBar->GetParam(SYSPARAM_LINE_MARGIN));
+    }
+    return layout;
+}
+
+bool triggerCommand(UINT nID)
+{
+    focusActiveView();
+    BVQtAction* pAction = BVQtActionManager::Instance()->FindAction(static_cast<int>(nID));
+    if (!pAction || !pAction->isEnabled())
+        return false;
+    pAction->trigger();
+    return true;
+}
+
+// Format Score answered with "Fit to page", then one Undo.
+void fitToPage()
+{
+    static ShownWindowFilter filter;
+    qApp->installEventFilter(&filter);
+    fitResult().insert("before", scoreLayout(activeScoreDocument()));
+    fitting() = true;
+    fitResult().insert("formatCommand", triggerCommand(kCmdFormatScore));
+    fitting() = false;
+    fitResult().insert("windows", windowsShown());
+    fitResult().insert("after", scoreLayout(activeScoreDocument()));
+    fitResult().insert("undoCommand", triggerCommand(kCmdUndo));
+    fitResult().insert("afterUndo", scoreLayout(activeScoreDocument()));
+    qApp->removeEventFilter(&filter);
+}
+
 // Waits (without blocking) until no file is being read, lets the windows
 // settle, then reports and quits.
 void reportWhenIdle(const QString& path, int nSettle, AfterOpening after)
@@ -476,6 +610,12 @@ void reportWhenIdle(const QString& path, int nSettle, AfterOpening after)
         playToEnd([path, after]() { reportWhenIdle(path, 0, after); });
         return;
     }
+    if (after.bFit) {
+        after.bFit = false;
+        fitToPage();
+        reportWhenIdle(path, 2, after);
+        return;
+    }
     if (!after.mp3.isEmpty()) {
         saveMp3(after.mp3);
         after.mp3.clear();
@@ -503,6 +643,7 @@ void InstallOpenReport(const QStringList& args)
     AfterOpening after;
     after.bSpace = args.contains(QStringLiteral("--press-space"));
     after.bPlayToEnd = args.contains(QStringLiteral("--play-to-end"));
+    after.bFit = args.contains(QStringLiteral("--fit-to-page"));
     after.mp3 = optionValue(args, QStringLiteral("--save-mp3"));
     paneToClick() = optionValue(args, QStringLiteral("--click-pane")).toInt();
     SetMessageBoxAnswerHook([](QMessageBox& box) {
@@ -529,6 +670,11 @@ void InstallOpenReport(const QStringList& args)
                     shown.insert("checked", pRadio->text());
         }
         shownDialogs().append(shown);
+        // The fit's answer: "Fit to page" in Format Score.
+        if (fitting() && shown.value("class").toString() == QLatin1String("CFormatScoreDlg") && pWidget) {
+            if (auto* pButton = pWidget->findChild<QPushButton*>(QStringLiteral("btnFitToPage")))
+                pButton->click();
+        }
     });
     // Posted after the command line's own open: the tasks run in order.
     PostTask([report, answer, after]() {

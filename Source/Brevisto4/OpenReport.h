@@ -11,7 +11,9 @@ namespace bv {
 // and the program quits; with "--press-space" Space is pressed twice on the
 // focused window first and the report says whether the document played
 // after each press; with "--play-to-end" Space is pressed once and the piece
-// plays to its end; with "--save-mp3=PATH" "Save as MP3" writes PATH.
+// plays to its end; with "--save-mp3=PATH" "Save as MP3" writes PATH; with
+// "--fit-to-page" Format Score's "Fit to page" runs and is undone once, and
+// the report gives the layout before, after and after the Undo.
 // Nothing without it.
 void InstallOpenReport(const QStringList& args);
 

@@ -104,6 +104,24 @@ public:
         ToPixels(pPage.get(), page);
         return true;
     }
+    // From the page's directory alone.
+    bool GetPageInfo(int nIndex, PageImagePixels& page) const override
+    {
+        int nWidth = 0;
+        int nHeight = 0;
+        int nXPels = 0;
+        int nBitCount = 0;
+        if (nIndex < 0 || nIndex >= m_nCount
+            || !ReadImagePageHeader(m_strPath.GetString(), nIndex + 1, &nWidth, &nHeight, &nXPels, nullptr,
+                                    &nBitCount))
+            return false;
+        page.width = nWidth;
+        page.height = nHeight;
+        page.bitsPerPixel = nBitCount;
+        page.xPixelsPerMetre = nXPels;
+        page.bits.clear();
+        return true;
+    }
 
 private:
     CString m_strPath;

@@ -36,8 +36,10 @@
 #include "Logging.h"
 #include "MIDI/Conversion/ScoreMidiSync.h"
 #include "MIDI/Dialogs/JukeboxDialogs.h"
+#include "MIDI/Dialogs/MidiConsole.h"
 #include "MIDI/Dialogs/MidiDeviceDialog.h"
 #include "MIDI/Dialogs/MidiMetronomeDialog.h"
+#include "MIDI/Dialogs/MidiNewViewDialog.h"
 #include "MIDI/Dialogs/MidiPlayRangeDialog.h"
 #include "MIDI/Dialogs/MiniConsole.h"
 #include "MIDI/Jukebox/Jukebox.h"
@@ -69,6 +71,34 @@ CBVMiniConsole* MainMiniConsole()
     return pFrame ? pFrame->GetMiniConsole() : nullptr;
 }
 
+
+// The score document of the application's active view, or null.
+CBrevisto4Doc* ActiveScoreDocument()
+{
+    CBrevisto4App* pApp = GetBrevistoApp();
+    CView* pView = pApp ? pApp->GetActiveView() : nullptr;
+    return pView ? dynamic_cast<CBrevisto4Doc*>(pView->GetDocument()) : nullptr;
+}
+
+// The MIDI console answers the document's console commands; a new device
+// map closes an open console and opens it again on the active score
+// document.
+void RegisterMidiConsole(ScoreDocumentCommandHooks& hooks)
+{
+    RegisterMidiConsoleHooks(hooks);
+    SetMidiNotificationRouter([](MSG* pMsg) -> LRESULT {
+        CBrevisto4App* pApp = GetBrevistoApp();
+        return pApp ? pApp->RouteMidiNotification(pMsg) : 0;
+    });
+    SetMidiConsoleReopenHook([]() {
+        CMidiConsole* pConsole = CMidiConsole::GetInstance();
+        if (!pConsole)
+            return;
+        pConsole->Close();
+        if (CBrevisto4Doc* pDoc = ActiveScoreDocument())
+            pDoc->OnPlaybackConsole();
+    });
+}
 
 CString MidiProgramName(int nKind, int nProgram)
 {
@@ -203,7 +233,7 @@ void InstallScoreFileServices()
     docHooks.setPaletteMode = [](DWORD dwMask, DWORD dwBits) {
         PaletteToolManager::Instance()->SetMode(dwMask, dwBits);
     };
-    docHooks.openMidiView = [](CBrevisto4Doc* pDoc, int nIndex, CMidiPart*, CMidiTrack*) -> CView* {
+    docHooks.openMidiView = [](CBrevisto4Doc* pDoc, int nIndex, CMidiPart* pPart, CMidiTrack* pTrack) -> CView* {
         CBrevisto4App* pApp = GetBrevistoApp();
         if (!pApp || !pDoc)
             return nullptr;
@@ -214,9 +244,12 @@ void InstallScoreFileServices()
         if (!pFrame)
             return nullptr;
         pTemplate->InitialUpdateFrame(pFrame, pDoc, TRUE);
-        // The MIDI views take their part and track once they are built.
         CView* pView = pFrame->GetActiveView();
-        return dynamic_cast<CMidiView*>(pView) ? pView : nullptr;
+        auto* pMidiView = dynamic_cast<CMidiView*>(pView);
+        if (!pMidiView)
+            return nullptr;
+        pMidiView->AttachPartAndTrack(pPart, pTrack);
+        return pView;
     };
     docHooks.lastScoreDocumentClosed = []() {
         CBrevisto4App* pApp = GetBrevistoApp();
@@ -309,9 +342,11 @@ void InstallScoreFileServices()
         if (CBVMiniConsole* pMini = GetMiniConsole())
             pMini->OnPlaybackUpdate(pDoc, nCode);
     };
+    RegisterMidiConsole(commandHooks);
     commandHooks.playbackRangeMidi = &GetConsoleMidi;
     commandHooks.updatePlaybackRangeControls = &UpdatePlaybackRangeControls;
     commandHooks.runMetronomeDialog = &RunMidiMetronomeDialog;
+    commandHooks.runNewViewDialog = &RunMidiNewViewDialog;
     commandHooks.pointPlayRangeDialog = &CMidiPlayRangeDialog::PointInstance;
     commandHooks.createPlayRangeDialog = &CMidiPlayRangeDialog::OpenInstance;
     commandHooks.isPlayRangeDialogOpen = []() { return CMidiPlayRangeDialog::GetInstance() != nullptr; };
@@ -330,6 +365,7 @@ void InstallScoreFileServices()
             return;
         UpdatePlaybackRangeControls(pMidi);
         CMidiPlayRangeDialog::PointInstance(pMidi);
+        CMidiConsole::FollowDocument(pDoc);
     };
     SetScoreFrameActivationHook([followDocument](CEMFFrame*, CDocument* pDocument) { followDocument(pDocument); });
     SetMidiFrameActivationHook([followDocument](CFrameWnd*, CDocument* pDocument) { followDocument(pDocument); });

@@ -377,34 +377,61 @@ void CloseTiffFile(TiffFile* pFile)
     std::free(pFile);
 }
 
+namespace imagefiles_detail {
+
+// The tags of the current directory that decide how its page is read.
+struct TiffPageTags
+{
+    std::uint32_t height = 0;
+    std::uint32_t width = 0;
+    std::uint16_t photometric = 0;
+    std::uint16_t planar = PLANARCONFIG_CONTIG;
+    std::uint16_t bits = 1;
+    std::uint16_t samples = 1;
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+};
+
+// 0 when the current directory holds a page the reader can decode, -4 for an
+// unsupported sample layout, -1 for a broken one. Nothing is decoded.
+int ReadTiffPageTags(TIFF* pTiff, TiffPageTags& tags)
+{
+    TIFFGetField(pTiff, TIFFTAG_IMAGELENGTH, &tags.height);
+    TIFFGetField(pTiff, TIFFTAG_IMAGEWIDTH, &tags.width);
+    TIFFGetField(pTiff, TIFFTAG_PHOTOMETRIC, &tags.photometric);
+    if (TIFFGetField(pTiff, TIFFTAG_PLANARCONFIG, &tags.planar) != 1)
+        tags.planar = PLANARCONFIG_CONTIG;
+    if (TIFFGetField(pTiff, TIFFTAG_BITSPERSAMPLE, &tags.bits) != 1)
+        tags.bits = 1;
+    if (tags.bits != 1 && tags.bits != 8)
+        return -4;
+    TIFFGetFieldDefaulted(pTiff, TIFFTAG_SAMPLESPERPIXEL, &tags.samples);
+    if (tags.samples < 1 || tags.samples > 4 || (tags.bits == 1 && tags.samples != 1))
+        return -4;
+    TIFFGetFieldDefaulted(pTiff, TIFFTAG_ORIENTATION, &tags.orientation);
+    if (tags.width < 1 || tags.height < 1 || tags.width > 0x7FFFFFFFu || tags.height > 0x7FFFFFFFu)
+        return -1;
+    return TIFFScanlineSize(pTiff) > 0 ? 0 : -1;
+}
+
+} // namespace imagefiles_detail
+
 int ReadTiffPage(TiffFile* pFile, DibImage* pPage)
 {
     if (!pFile || !pFile->tiff || !pPage)
         return -1;
     g_nPageDecodes.fetch_add(1, std::memory_order_relaxed);
     TIFF* pTiff = pFile->tiff;
-    std::uint32_t nHeight = 0;
-    std::uint32_t nWidth = 0;
-    std::uint16_t nPhotometric = 0;
-    std::uint16_t nPlanar = PLANARCONFIG_CONTIG;
-    std::uint16_t nBits = 1;
-    std::uint16_t nSamples = 1;
-    std::uint16_t nOrientation = ORIENTATION_TOPLEFT;
-    std::uint16_t nCompression = COMPRESSION_NONE;
-    TIFFGetField(pTiff, TIFFTAG_IMAGELENGTH, &nHeight);
-    TIFFGetField(pTiff, TIFFTAG_IMAGEWIDTH, &nWidth);
-    TIFFGetField(pTiff, TIFFTAG_PHOTOMETRIC, &nPhotometric);
-    if (TIFFGetField(pTiff, TIFFTAG_PLANARCONFIG, &nPlanar) != 1)
-        nPlanar = PLANARCONFIG_CONTIG;
-    if (TIFFGetField(pTiff, TIFFTAG_BITSPERSAMPLE, &nBits) != 1)
-        nBits = 1;
-    if (nBits != 1 && nBits != 8)
-        return -4;
-    TIFFGetFieldDefaulted(pTiff, TIFFTAG_SAMPLESPERPIXEL, &nSamples);
-    if (nSamples < 1 || nSamples > 4 || (nBits == 1 && nSamples != 1))
-        return -4;
-    TIFFGetFieldDefaulted(pTiff, TIFFTAG_ORIENTATION, &nOrientation);
-    TIFFGetField(pTiff, TIFFTAG_COMPRESSION, &nCompression);
+    TiffPageTags tags;
+    const int nTags = ReadTiffPageTags(pTiff, tags);
+    if (nTags != 0)
+        return nTags;
+    const std::uint32_t nHeight = tags.height;
+    const std::uint32_t nWidth = tags.width;
+    const std::uint16_t nPhotometric = tags.photometric;
+    const std::uint16_t nPlanar = tags.planar;
+    const std::uint16_t nBits = tags.bits;
+    const std::uint16_t nSamples = tags.samples;
+    const std::uint16_t nOrientation = tags.orientation;
 
     int nXDpi = 0;
     int nYDpi = 0;
@@ -414,8 +441,6 @@ int ReadTiffPage(TiffFile* pFile, DibImage* pPage)
     if (nBits == 8)
         nType = nSamples == 1 ? DIB_GRAY8 : nSamples == 2 ? DIB_16BIT : nSamples == 3 ? DIB_RGB24 : DIB_RGB32;
     // Height x stride is checked in 64 bits before anything is allocated.
-    if (nWidth < 1 || nHeight < 1 || nWidth > 0x7FFFFFFFu || nHeight > 0x7FFFFFFFu)
-        return -1;
     if (AllocDibHeader(pPage, int(nHeight), int(nWidth), nType) != 0)
         return -1;
     SetImageXDpi(pPage, nXDpi);
@@ -812,15 +837,35 @@ int CountImageFilePages(const char* lpszPath, int* pCount)
 {
     if (pCount)
         *pCount = 0;
-    int nCode = 0;
-    ImageShell* pShell = ReadImageFileAsBilevel(lpszPath, 0, &nCode);
+    int nCode = kImageFormatBmp;
+    int nPages = -1;
+    if (ImageShell* pShell = ReadBmpFileAsBilevel(lpszPath, &nCode)) {
+        nPages = pShell->count;
+        FreeImageShell(pShell);
+    }
     if (nCode == kImageFormatBmpCompressed)
         return kErrorCompressedBmp;
-    if (!pShell)
-        return -1;
+    if (nPages < 0) {
+        // A TIFF's pages are counted from their directories; each must be one
+        // the reader can decode, but none is decoded.
+        TiffFile* pFile = OpenTiffFile(lpszPath, 0);
+        if (!pFile)
+            return -1;
+        nPages = 0;
+        do {
+            TiffPageTags tags;
+            if (ReadTiffPageTags(pFile->tiff, tags) != 0) {
+                nPages = -1;
+                break;
+            }
+            ++nPages;
+        } while (TIFFReadDirectory(pFile->tiff) == 1);
+        CloseTiffFile(pFile);
+        if (nPages < 0)
+            return -1;
+    }
     if (pCount)
-        *pCount = pShell->count;
-    FreeImageShell(pShell);
+        *pCount = nPages;
     return 0;
 }
 
@@ -854,24 +899,17 @@ bool ReadImagePageHeader(const char* lpszPath, int nPage, int* pWidth, int* pHei
         TiffFile* pFile = OpenTiffFile(lpszPath, 0);
         if (!pFile)
             return false;
-        std::uint32_t w = 0;
-        std::uint32_t h = 0;
-        std::uint16_t nBits = 1;
-        std::uint16_t nSamples = 1;
-        const bool bRead = TIFFSetDirectory(pFile->tiff, tdir_t(nPage - 1)) == 1 &&
-                           TIFFGetField(pFile->tiff, TIFFTAG_IMAGEWIDTH, &w) == 1 &&
-                           TIFFGetField(pFile->tiff, TIFFTAG_IMAGELENGTH, &h) == 1 && w > 0 && h > 0 &&
-                           w <= 0x7FFFFFFFu && h <= 0x7FFFFFFFu;
+        // Only a page the reader can decode has a header to give.
+        TiffPageTags tags;
+        const bool bRead =
+            TIFFSetDirectory(pFile->tiff, tdir_t(nPage - 1)) == 1 && ReadTiffPageTags(pFile->tiff, tags) == 0;
         if (bRead) {
-            ReadTiffResolution(pFile->tiff, w, &nXDpi, &nYDpi);
-            if (TIFFGetField(pFile->tiff, TIFFTAG_BITSPERSAMPLE, &nBits) != 1)
-                nBits = 1;
-            TIFFGetFieldDefaulted(pFile->tiff, TIFFTAG_SAMPLESPERPIXEL, &nSamples);
-            nWidth = int(w);
-            nHeight = int(h);
+            ReadTiffResolution(pFile->tiff, tags.width, &nXDpi, &nYDpi);
+            nWidth = int(tags.width);
+            nHeight = int(tags.height);
             nXPels = DpiToPelsPerMeter(nXDpi);
             nYPels = DpiToPelsPerMeter(nYDpi);
-            nBitCount = int(nBits) * int(nSamples);
+            nBitCount = int(tags.bits) * int(tags.samples);
         }
         CloseTiffFile(pFile);
         if (!bRead)

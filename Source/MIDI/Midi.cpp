@@ -550,6 +550,11 @@ bool CMidi::IsPlaying() const
     return m_pPlayEngine && m_pPlayEngine->IsCurrent() && m_pPlayEngine->IsPlaying();
 }
 
+bool CMidi::IsPlaybackRunning() const
+{
+    return m_pPlayEngine && m_pPlayEngine->IsCurrent() && m_pPlayEngine->IsPlaying();
+}
+
 bool CMidi::IsPaused() const
 {
     return m_pPlayEngine && !m_pPlayEngine->IsPlaying() && !m_pPlayEngine->IsAtResetPosition();

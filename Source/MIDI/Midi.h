@@ -133,6 +133,8 @@ public:
     void ResetPlayback();
     bool IsPlaying() const;
     bool IsPaused() const;
+    // The engine exists, is the one the playback object plays, and runs.
+    bool IsPlaybackRunning() const;
     bool IsPlayingResumed() const;
     void DetachPlayEngine();
 

@@ -19,10 +19,14 @@ CPageRecognizer::CPageRecognizer(CRecogThread* pOwner)
     : m_pOwner(pOwner), m_pPageInfo(&m_pageInfo), m_runPage(&m_pageInfo, &m_nLargeUnit, &m_nSmallUnit),
       m_ppStaveList(&m_pStaveList)
 {
+    CreateLocators(&m_runPage, &m_ppStaveList, this);
 }
 
 CPageRecognizer::~CPageRecognizer()
 {
+    // Items of a page that never reached its reset go with their managers.
+    ResetPage();
+    DestroyLocators();
     FreePageBuffers();
 }
 

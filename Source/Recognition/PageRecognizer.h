@@ -1,19 +1,45 @@
 // The working context of one recognition worker, reused page after page.
-// This holds its page part: resolution and units, the page's working
-// tables, the run-length page and the page's text engine. Staff detection
-// (FindStaves and the stave building, refinement and system steps) runs on
-// it.
+// Its page part holds resolution and units, the page's working tables, the
+// run-length page and the page's text engine; staff detection (FindStaves
+// and the stave building, refinement and system steps) runs on it. Its
+// locator part holds what the symbol passes share: the 64 stave slots with
+// their stems, the locator managers, the pedal and dynamic symbols and the
+// working-page eraser. It is reset at the end of every page.
 #pragma once
 
+#include "Recognition/LocManagers.h"
+#include "Recognition/LocStave.h"
+#include "Recognition/PageEraser.h"
 #include "Recognition/RleImage.h"
 #include "Recognition/StaveList.h"
+#include "Recognition/ocr/TextOcr.h"
 
 #include <cstdint>
+#include <memory>
+#include <utility>
+
+namespace noveral {
+class Noveral;
+}
 
 namespace bv {
 
 class CTextOcr;
 class CRecogThread;
+class CRecogPageResult;
+class CPageRecognizer;
+struct ColumnRunWork;
+struct ZoneRecord;
+int FindMeasureColumnRuns(CPageRecognizer& rec, const StaveRecord& stave, ColumnRunWork& work, const ZoneRecord& zones);
+// The symbol-data lists that feed the nets; the symbol driver's.
+struct NetSymbolLists;
+
+constexpr int kStaveSlots = 64;
+constexpr int kDynamicSymbols = 13;
+enum DynamicSlot : int
+{
+    kDynPPPP, kDynPPP, kDynPP, kDynP, kDynMP, kDynFP, kDynMF, kDynF, kDynFF, kDynFFF, kDynFFFF, kDynSF, kDynSFZ
+};
 
 // One barline-table entry: five 16-bit values.
 struct BarlineEntry
@@ -37,13 +63,101 @@ constexpr int kProjectionCounts = 1250;
 constexpr int kBarlineTestCounts = 2000;
 constexpr int kMaxBarlineCandidates = 99;
 
-class CPageRecognizer
+class CPageRecognizer : public IOcrPageRecognizer
 {
 public:
     explicit CPageRecognizer(CRecogThread* pOwner = nullptr);
-    ~CPageRecognizer();
+    ~CPageRecognizer() override;
     CPageRecognizer(const CPageRecognizer&) = delete;
     CPageRecognizer& operator=(const CPageRecognizer&) = delete;
+
+    // --- locator part ---
+    // Builds the managers, symbols and page objects in member order; on a
+    // failure the ones built are destroyed again and the failure goes on.
+    void CreateLocators(CRleImage* pRunPage, StaveList*** ppStaveLink, CPageRecognizer* pRecognizer);
+    // The end-of-page reset: every manager and symbol emptied, the page
+    // objects reset, the staves released, the snapshot deleted.
+    void ResetPage();
+    void ReleaseStaves();
+
+    // Consecutive filled slots from slot 0.
+    int StaveCount() const;
+    // Created on first use. CLocExc_BadNumStave outside 0..63.
+    CLocStave& GetStave(int i);
+    CLocStave* StavePtr(int i) const;
+    CLocStem& StemAt(int i, int j) const;
+    CLocStave* StaveOfParams(const CStaveParams* pParams) const;
+    // The stave vertically nearest to the rectangle; equal distances go on
+    // to the lower stave. Null without staves.
+    CLocStave* NearestStave(const CRect& rect, int* pIndex = nullptr) const;
+    int StavesCrossingRect(const RectXYWH& rect, int* pIndices) const;
+    // The middle of the gap below stave i at column x; page height - 1 for
+    // the last stave.
+    int GapBelowStave(int i, int x) const;
+    std::pair<int, int> StaveFactors(int i) const;
+    void SetStaveFactors(int i, int a, int b);
+
+    // A copy of the stem after stem j of stave i, with the beams' stem
+    // references following.
+    void InsertStem(int i, int j, const CLocStem& stem);
+    void RemoveStem(int i, int j);
+
+    bool IsRectInPage(int x, int y, int nWidth, int nHeight) const;
+    void ClipRectToPage(int& x, int& y, int& nWidth, int& nHeight) const;
+    void ClipCRectToPage(CRect& rect) const;
+
+    // --- occupancy queries ---
+    // These write the found item's rectangle into r.
+    bool HitsClef(CRect& r) const;
+    bool HitsTimeSignature(CRect& r) const;
+    bool HitsGuitarItem(CRect& r) const;
+    bool HitsBeamBox(CRect& r, int nMinWidth) const;
+    bool OverlapsDynamicOrPedal(CRect& r) const;
+    // These answer only.
+    bool HitsLongPedal(const CRect& r) const;
+    bool HitsStemOrRest(const CRect& r) const;
+    bool RectJoinsBeam(const CRect& r, int nMinLength) const;
+    bool OverlapsTextLine(const RectXYWH& r) const;
+
+    // The text engine's questions.
+    bool OverlapsDynamicOrPedal(const CRect& rect) const override;
+    bool OverlapsOctaveLine(const CRect& rect) const override;
+    bool OverlapsFingering(const CRect& rect) const override;
+    bool OverlapsTrill(const CRect& rect) const override;
+
+    // Seams of recognisers built later, which register them: the octave
+    // lines' overlap, the rest manager's hit test, the beam manager's
+    // queries and stem bookkeeping. Unset, octave lines, rests and beams hit
+    // nothing and no beam holds stems.
+    struct Hooks
+    {
+        bool (*octaveLineOverlaps)(const CPageRecognizer& rec, const CRect& rect) = nullptr;
+        bool (*restHits)(const CPageRecognizer& rec, const CRect& rect) = nullptr;
+        // The first beam box (not narrower than nMinWidth when > 0) touching
+        // rect; rect becomes that box.
+        bool (*beamBoxHits)(const CPageRecognizer& rec, CRect& rect, int nMinWidth) = nullptr;
+        bool (*rectJoinsBeam)(const CPageRecognizer& rec, const CRect& rect, int nMinLength) = nullptr;
+        void (*shiftBeamStems)(CPageRecognizer& rec, int nStave, int nStem, int nFlag) = nullptr;
+        void (*removeBeamStem)(CPageRecognizer& rec, int nStave, int nStem) = nullptr;
+        // The emission of the page objects (arpeggios, line symbols, octave
+        // lines) and their end-of-page reset.
+        void (*emitArpeggios)(CPageRecognizer& rec, CRecogPageResult& result, int nSlot) = nullptr;
+        void (*emitLineSymbols)(CPageRecognizer& rec, CRecogPageResult& result, int nSlot) = nullptr;
+        void (*emitOctaveLines)(CPageRecognizer& rec, CRecogPageResult& result, int nSlot) = nullptr;
+        void (*resetPageObjects)(CPageRecognizer& rec) = nullptr;
+    };
+    static void SetHooks(const Hooks& hooks);
+    static Hooks GetHooks();
+
+    // The column runs of the measure of the zone record.
+    int FindMeasureColumnRuns(const StaveRecord& stave, ColumnRunWork& work, const ZoneRecord& zones)
+    {
+        return bv::FindMeasureColumnRuns(*this, stave, work, zones);
+    }
+
+    // A text dump of the locator part (stave slots, stems, stave
+    // parameters, manager items) for comparisons.
+    std::string LocatorDump() const;
 
     // Sets resolution, units and page geometry for a page of that size.
     void SetPage(int nWidth, int nHeight, int nDpi, int nPolarity = 1);
@@ -56,6 +170,50 @@ public:
     const LongRunTable* LongRuns() const { return m_pLongRuns; }
 
     CRecogThread* m_pOwner = nullptr;
+
+    // Locator part.
+    CPageRecognizer* m_pRecognizer = nullptr;
+    noveral::Noveral* m_pNets = nullptr;
+    NetSymbolLists* m_pNetGlue = nullptr;
+    CRleImage* m_pRunPage = nullptr;
+    StaveList*** m_ppStaveLink = nullptr;
+    std::int32_t m_nStaveCount = 0;
+    std::unique_ptr<CLocStave> m_staves[kStaveSlots];
+    std::uint8_t m_bThinStems = 0;
+    std::unique_ptr<CLocMgrTrash> m_pTrash;
+    std::unique_ptr<CLocMgrGuitar> m_pGuitar;
+    std::unique_ptr<CLocMgrGuitarChord> m_pGuitarChord;
+    std::unique_ptr<CLocMgrText> m_pText;
+    std::unique_ptr<CLocMgrBeam> m_pBeams;
+    std::unique_ptr<CLocMgrClef> m_pClefs;
+    std::unique_ptr<CLocMgrKeySign> m_pKeySigns;
+    std::unique_ptr<CLocMgrTimeSign> m_pTimeSigns;
+    std::unique_ptr<CLocMgrRest> m_pRests;
+    std::unique_ptr<CLocMgrBarline> m_pBarlineItems;
+    std::unique_ptr<CLocMgrJumps> m_pJumps;
+    std::unique_ptr<CLocMgrMultiMeasureRests> m_pMultiRests;
+    std::unique_ptr<CLocMgrGraceNotes> m_pGraceNotes;
+    std::unique_ptr<CLocMgrOssia> m_pOssia;
+    std::unique_ptr<CLocMgrMeasureRepeat> m_pMeasureRepeats;
+    std::unique_ptr<CLocMgrTrill> m_pTrills;
+    std::unique_ptr<CLocMgrFingering> m_pFingerings;
+    std::unique_ptr<CLocMgrLongPedal> m_pLongPedals;
+    std::unique_ptr<CPedalPed> m_pPedalPed;
+    std::unique_ptr<CPedalStar> m_pPedalStar;
+    // pppp, ppp, pp, p, mp, fp, mf, f, ff, fff, ffff, sf, sfz.
+    std::unique_ptr<CDynamicSymbol> m_dynamics[kDynamicSymbols];
+    std::unique_ptr<PageEraser> m_pEraser;
+    BITMAPINFOHEADER* m_pSnapshot = nullptr;
+    std::pair<std::int32_t, std::int32_t> m_staveFactors[kStaveSlots];
+
+    // The managers in member order, the symbols after them.
+    CLocMgr* Manager(int k) const;
+    static constexpr int kManagers = 18;
+
+private:
+    void DestroyLocators();
+
+public:
 
     // Page part.
     std::int16_t m_nDpi = 0;

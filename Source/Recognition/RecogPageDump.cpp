@@ -40,7 +40,7 @@ std::string PageScoreText(const CScore& score)
         for (int i = 0; i < pManager->GetStaffCount(); ++i) {
             const CStaff* pStaff = pManager->GetStaff(i);
             out << " staff " << i << " ossia " << pStaff->GetOssiaKind() << " flags 0x" << std::hex
-                << pStaff->GetGroupingFlags() << std::dec << "\n";
+                << pStaff->GetGroupingFlags() << std::dec << " long " << pStaff->GetLongChunks().size() << "\n";
         }
         for (int b = 0; b < pManager->GetSystemCount(); ++b) {
             const CSystem* pBar = pManager->GetSystem(b);

@@ -15,7 +15,9 @@
 
 namespace bv {
 
+class CArpeggioChunk;
 class CBarlineChunk;
+class CBeamChunkData;
 class CClefChunk;
 class CAccelerandoChunkData;
 class CAll8ChunkData;
@@ -26,17 +28,25 @@ class CLongChunkData;
 class CTrillChunkData;
 class CJumpChunk;
 class CKeySignatureChunk;
+class CLongPedalChunkData;
 class CMeasure;
 class CMeasureChunk;
+class CNoteChunk;
+class COssiaChunkData;
 class CPedalChunk;
+class CRestChunk;
+class CSlurChunkData;
 class CTempoSymbolChunk;
+class CTieChunkData;
 class CTimeSignatureChunk;
+class CTupletChunkData;
 class CPart;
 class CScore;
 class CStemChunk;
 class CSystem;
 class CVerticalEventChunk;
 class EditTransaction;
+struct RecognisedCurve;
 struct StaveList;
 struct StaveRecord;
 
@@ -95,10 +105,26 @@ private:
     std::vector<std::unique_ptr<PageSystem>> m_systems;
 };
 
+// An arc found on the page (a tie or a slur), in page pixels.
+struct RecognisedArc
+{
+    CPoint start;
+    CPoint end;
+    CRect rect;   // bounding rectangle
+    CRect curve;  // rectangle of the curve
+    bool bendsDown = false;
+};
+
+// Item codes AddTieOrSlur reports.
+constexpr int kItemTie = 16414;
+constexpr int kItemSlur = 16436;
+
 constexpr int kCursorSlots = 4;
 constexpr int kCursorNext = 0x7FFF;
 // Application setting: staves of a system counted from the top.
 constexpr UINT kSettingStaffLinking = 524;
+// Application setting: tuplets other than triplets are not recognised.
+constexpr UINT kSettingTripletsOnly = 533;
 
 class CRecogPageResult : public IOcrPageResult
 {
@@ -120,6 +146,8 @@ public:
     // The barline at x (pixels from the cursor system's left edge); splits
     // the bar unless x lies near one of its ends. Null without a bar.
     CBarlineChunk* SplitBarAt(int nSlot, int x, int nEndTolerance);
+    // Ossia staves for the records carrying the ossia marker.
+    void AddOssias(const StaveList& staves);
 
     // --- cursors ---
     void ResetCursor(int nSlot);
@@ -167,6 +195,16 @@ public:
     void AddEnding(int nSlot, const CRect& rect, bool bHasStart, bool bHasEnd, int nNumber);
     void AddMeasureRepeat(int nSlot, const CRect& rect, bool bOnlyIfEmpty);
     void AddMultiMeasureRest(int nSlot, const CRect& rect, int nBars);
+    // x in page pixels. Null when the rest lies too far off the stave.
+    CRestChunk* AddRest(int nSlot, int x, int nKind, int nVoice, const CRect& rect);
+    // The new stem becomes the current stem; with a beam it joins it.
+    CStemChunk* AddStem(int nSlot, int x, int nKind, int nVoice, bool bUp, CBeamChunkData* pBeam);
+    // A note head on the current stem; staff offset < 0 above, > 0 below.
+    CNoteChunk* AddNote(int nPosition, int nAccidental, int nStaffOffset, const CRect& rect);
+    void SetStemLength(int nSlot, CStemChunk* pStem, bool bUp, const CRect& rect);
+    // A grace event with a short stem and one note; returns the stem.
+    CStemChunk* AddGraceNote(int nSlot, int x, int nPosition);
+    CArpeggioChunk* AddArpeggio(int nSlot, CVerticalEventChunk* pEvent, const CRect& rect, CArpeggioChunk* pPrevious);
     // Texts are not kept on the page: 0.
     int AddText(int, const CRect&, const CString&, int, bool) override { return 0; }
 
@@ -177,11 +215,26 @@ public:
     // Moves the rectangle's left edge left by a sixteenth of the stave height.
     CHairpinChunkData* AddHairpin(int nSlot, CRect& rect, bool bOpening);
     CTrillChunkData* AddTrill(int nSlot, const CRect& rect) override;
+    // Page y of the beam's two ends; stems join through AddStem.
+    CBeamChunkData* AddBeam(int nSlot, int nStartY, int nEndY);
+    // Steps: page x of every pedal change.
+    CLongPedalChunkData* AddLongPedal(int nSlot, const CRect& rect, const std::vector<int>& steps);
+    CSlurChunkData* AddSlur(int nSlot, const RecognisedArc& arc);
+    // Competitors: the other arcs, for notes two arcs share.
+    bool AddTie(int nSlot, const RecognisedArc& arc, const std::vector<RecognisedCurve>& competitors);
+    // A tie, else (when allowed) a slur; nCode gets the item code.
+    bool AddTieOrSlur(int nSlot, const RecognisedArc& arc, bool bSlurAllowed, int& nCode,
+                      const std::vector<RecognisedCurve>& competitors);
+    // A rectangle whose bottom lies above its top is a tuplet under the notes.
+    CTupletChunkData* AddTuplet(int nSlot, const CRect& rect, int nNumber);
+    // An ossia staff above the slot's stave for the record.
+    COssiaChunkData* AddOssia(const StaveRecord& record, int nNumber, int nSlot);
 
     // --- state for the job and the tests ---
     CScore* GetScore() const { return m_pScore; }
     CPart* GetPart() const { return m_pPart; }
     PageSystemList* GetPageSystems() const { return m_pSystems.get(); }
+    CStemChunk* GetCurrentStem() const { return m_pCurrentStem; }
     const std::vector<CSystem*>& GetSystemBars() const { return m_systemBars; }
     const PageFormat& GetPageFormat() const { return m_pageFormat; }
     int GetPageNumber() const { return m_nPageNumber; }
@@ -234,6 +287,9 @@ private:
     CSystem* NextSystemBar(int nSystem) const;
     bool IsFirstBarOfSystem(const CSystem* pBar) const;
     CMeasure* NewMeasure(CSystem* pBar, int nStaff);
+    // The slot's stave value of page y without the staff flag.
+    std::int32_t RawStaveValue(int nSlot, int y) const;
+    CTieChunkData* MakeTie(CMeasure* pMeasure, CNoteChunk* pFirst, CNoteChunk* pSecond, bool bBelow);
 
     CScore* m_pScore = nullptr;
     CPart* m_pPart = nullptr;

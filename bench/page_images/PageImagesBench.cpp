@@ -1,12 +1,13 @@
 // Opening a score whose 30 pages come from one Group 4 TIFF of A4 pages at
-// 350 dpi: the milliseconds, the pages decoded, and the same for showing one
-// page in an image holder.
+// 350 dpi: the milliseconds and the pages decoded at open (headers only),
+// for drawing one of its pages, and for showing one page in an image holder.
 #include "PageImageServices.h"
 
 #include "ImageEditor/DibImage.h"
 #include "ImageEditor/ImageFiles.h"
 #include "ImageEditor/ImageHolders.h"
 #include "Score/Model/PageImages.h"
+#include "GDI/Bitmap.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 using namespace bv;
@@ -71,6 +73,14 @@ int main(int argc, char** argv)
         }
     std::printf("open a %d-page TIFF score            %9.2f ms  %3lld page decodes\n", kPages, Since(start),
                 ImagePageDecodeCount() - nBefore);
+
+    nBefore = ImagePageDecodeCount();
+    start = std::chrono::steady_clock::now();
+    CString strMessage;
+    const std::unique_ptr<CBitmap> pPicture =
+        list.GetEntry(kPages / 2)->Render(2, 75600, 106920, strMessage); // A4, about 200 % on screen
+    std::printf("draw its page %2d                     %9.2f ms  %3lld page decodes%s\n", kPages / 2 + 1, Since(start),
+                ImagePageDecodeCount() - nBefore, pPicture ? "" : "  (not drawn)");
 
     CGear gear;
     nBefore = ImagePageDecodeCount();

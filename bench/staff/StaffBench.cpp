@@ -1,10 +1,12 @@
 // Staff and barline detection timings: FindStaves (run-length encoding,
 // long runs, stave building, systems and skew) and GetBarlines (candidates,
 // their tests, repeat dots, braces and brackets) on kit pages at 300 and
-// 600 dpi, in ms per page.
+// 600 dpi, in ms per page; and the page eraser clearing the middle of the
+// page (staff lines spared) and encoding the runs again.
 #include "Kit.h"
 
 #include "Recognition/Barlines.h"
+#include "Recognition/PageEraser.h"
 #include "Recognition/PageRecognizer.h"
 
 #include <QGuiApplication>
@@ -12,6 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -21,7 +25,8 @@ int main(int argc, char** argv)
     const auto pages = omrkit::StandardPages();
     const auto variants = omrkit::StandardVariants();
     const int rounds = 5;
-    std::printf("%-10s %-8s %8s %8s %8s %10s\n", "page", "variant", "staves", "ms/page", "barlines", "bars ms");
+    std::printf("%-10s %-8s %8s %8s %8s %10s %10s\n", "page", "variant", "staves", "ms/page", "barlines", "bars ms",
+                "erase ms");
     for (const char* variantName : {"clean", "dpi600"})
         for (const char* pageName : {"single", "piano", "group", "choir", "crowded", "barzoo"}) {
             const omrkit::Variant& variant = *omrkit::FindVariant(variants, variantName);
@@ -56,8 +61,30 @@ int main(int argc, char** argv)
                 for (int g = 0; g < rec.Staves()->count; ++g)
                     barlines += bv::BarlineBlock(rec.m_pBarlines, g)[0].v[bv::kBhEnd] - 1;
             }
-            std::printf("%-10s %-8s %8d %8.1f %8d %10.2f\n", pageName, variantName, staves, ms, barlines,
-                        barMs / rounds);
+            // EraseRect over the middle of a copy of the page, then RebuildRuns.
+            const bv::BITMAPINFOHEADER* header = image->header;
+            const std::size_t bytes = header->biSize + 8 + std::size_t(image->stride) * bv::GetImageHeight(image);
+            std::vector<std::uint8_t> copy(bytes);
+            bv::RecogPageRequest request;
+            request.ocrImages.bilevel = reinterpret_cast<const bv::BITMAPINFOHEADER*>(copy.data());
+            bv::PageEraser eraser(&rec.m_runPage);
+            const bv::CRect middle(bv::GetImageWidth(image) / 8, bv::GetImageHeight(image) / 8,
+                                   bv::GetImageWidth(image) * 7 / 8, bv::GetImageHeight(image) * 7 / 8);
+            double eraseMs = 0;
+            for (int r = 0; r < rounds; ++r) {
+                std::memcpy(copy.data(), header, bytes);
+                eraser.Bind(request, *rec.Staves(), 3);
+                const auto eraseStart = std::chrono::steady_clock::now();
+                eraser.EraseRect(middle);
+                if (eraser.RebuildRuns() != 1) {
+                    std::fprintf(stderr, "%s %s: re-encoding failed\n", pageName, variantName);
+                    return 1;
+                }
+                eraseMs +=
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - eraseStart).count();
+            }
+            std::printf("%-10s %-8s %8d %8.1f %8d %10.2f %10.2f\n", pageName, variantName, staves, ms, barlines,
+                        barMs / rounds, eraseMs / rounds);
         }
     return 0;
 }

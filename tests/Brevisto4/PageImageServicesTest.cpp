@@ -96,6 +96,8 @@ TEST_F(PageImageServicesTest, AScoreOfThirtyPagesFromOneTiffDecodesEachPageOnce)
         ASSERT_EQ(AllocDibHeader(p, 40, 64 + i, DIB_BILEVEL), 0);
         std::memset(p->bits, 0, size_t(p->stride) * 40);
         std::memset(GetImageRow(p, 0), 0xFF, size_t(p->stride));
+        SetImageXDpi(p, 300);
+        SetImageYDpi(p, 300);
         pages.push_back(p);
     }
     const std::string path = Path("score.tif");
@@ -107,7 +109,7 @@ TEST_F(PageImageServicesTest, AScoreOfThirtyPagesFromOneTiffDecodesEachPageOnce)
     PageImageList list;
     for (int i = 0; i < 30; ++i)
         ASSERT_TRUE(list.Set(i, CString(path.c_str()), i, CString(), CString())) << i;
-    EXPECT_LE(ImagePageDecodeCount() - nBefore, 30);
+    EXPECT_EQ(ImagePageDecodeCount() - nBefore, 0) << "opening reads headers only";
     for (int i = 0; i < 30; ++i) {
         const PageImageRef* pRef = list.GetEntry(i);
         ASSERT_NE(pRef, nullptr);
@@ -115,6 +117,32 @@ TEST_F(PageImageServicesTest, AScoreOfThirtyPagesFromOneTiffDecodesEachPageOnce)
         EXPECT_EQ(pRef->GetWidth(), 64 + i);
     }
     EXPECT_FALSE(list.Set(30, CString(path.c_str()), 30, CString(), CString())) << "no 31st page";
+
+    // Showing a page decodes that page alone, and its pixels are not kept.
+    CString strMessage;
+    const long long nShown = ImagePageDecodeCount();
+    EXPECT_NE(list.RenderPage(16, 100, 77724, 100584, strMessage), nullptr);
+    EXPECT_TRUE(strMessage.IsEmpty());
+    EXPECT_EQ(ImagePageDecodeCount() - nShown, 1);
+    EXPECT_NE(list.RenderPage(16, 200, 77724, 100584, strMessage), nullptr);
+    EXPECT_EQ(ImagePageDecodeCount() - nShown, 2) << "a new zoom decodes again, nothing was held";
+}
+
+TEST_F(PageImageServicesTest, APageThatCanNoLongerBeReadShowsImageNotFound)
+{
+    const std::string path = WritePage("later.tif", DIB_BILEVEL, kImageFormatSaveNone);
+    PageImageList list;
+    ASSERT_TRUE(list.Set(0, CString(path.c_str()), 0, CString(), CString()));
+    // The file is replaced by one of another size after the score opened.
+    DibImage* p = NewDibImage();
+    ASSERT_EQ(AllocDibHeader(p, 20, 20, DIB_BILEVEL), 0);
+    std::memset(p->bits, 0, size_t(p->stride) * 20);
+    ASSERT_EQ(SaveImagePages(path.c_str(), &p, 1, kImageFormatSaveNone), 0);
+    FreeDibImage(p);
+    CString strMessage;
+    EXPECT_EQ(list.RenderPage(0, 100, 77724, 100584, strMessage), nullptr);
+    EXPECT_NE(strMessage.Find("Image not found"), -1) << strMessage.GetString();
+    EXPECT_TRUE(list.GetEntry(0)->GetBits().empty());
 }
 
 TEST_F(PageImageServicesTest, RecognitionPagesGetTheirHeadersFromTheLibrary)

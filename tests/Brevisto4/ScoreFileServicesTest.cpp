@@ -17,6 +17,9 @@
 #include "MainFrameSeams.h"
 #include "SettingsCatalogue.h"
 #include "MIDI/Conversion/TranscriptionScratch.h"
+#include "MIDI/Dialogs/MidiConsole.h"
+#include "MIDI/Dialogs/MiniConsole.h"
+#include "MIDI/Playback/MidiPortManager.h"
 #include "MIDI/MidiEventLinks.h"
 #include "MIDI/MidiTranscriber.h"
 #include "PreferencesCatalogue.h"
@@ -161,6 +164,8 @@ TEST_F(ScoreFileServicesTest, TheDocumentsApplicationHooksAreRegistered)
     EXPECT_TRUE(commands.hasActiveView);
     EXPECT_TRUE(commands.bringViewToTop);
     EXPECT_TRUE(commands.runDrumTrackDialog);
+    EXPECT_TRUE(commands.runNewViewDialog);
+    EXPECT_TRUE(app.openMidiView);
     // The playback styles the Swing and Randomizer commands add.
     ASSERT_TRUE(commands.newSwingStyle && commands.newRandomStyle);
     std::unique_ptr<CMidiStyle, void (*)(CMidiStyle*)> swing(commands.newSwingStyle(),
@@ -173,6 +178,30 @@ TEST_F(ScoreFileServicesTest, TheDocumentsApplicationHooksAreRegistered)
     // MIDI transcription and its private score.
     EXPECT_NE(GetMidiTranscriber(), nullptr);
     EXPECT_NE(GetTranscriptionScratchMaker(), nullptr);
+}
+
+TEST_F(ScoreFileServicesTest, TheMidiConsoleAnswersTheDocumentsConsoleCommands)
+{
+    const ScoreDocumentCommandHooks& h = GetScoreDocumentCommandHooks();
+    EXPECT_TRUE(h.consoleExists && h.consoleMidi && h.closeConsole && h.setConsoleDocument);
+    EXPECT_TRUE(h.createConsole && h.showConsole && h.consoleProxyViewOf && h.removeConsoleProxyView);
+    EXPECT_TRUE(h.notifyMiniConsole && h.playbackRangeMidi && h.updatePlaybackRangeControls);
+    // No console yet: none exists and no document holds its proxy.
+    EXPECT_FALSE(h.consoleExists());
+    EXPECT_EQ(h.consoleMidi(), nullptr);
+    EXPECT_FALSE(h.consoleProxyViewOf(nullptr));
+    // The notices go to the console and the mini console; a new device map
+    // reopens the console.
+    const MidiConsoleNotifier::NotifyHook notify = MidiConsoleNotifier::SetNotifyHook(nullptr);
+    EXPECT_EQ(notify, &RouteMidiConsoleNotice);
+    MidiConsoleNotifier::SetNotifyHook(notify);
+    const DeviceMapHook reopen = SetMidiConsoleReopenHook(nullptr);
+    EXPECT_NE(reopen, nullptr);
+    reopen(); // without a console it does nothing
+    SetMidiConsoleReopenHook(reopen);
+    const MidiNotificationRouter router = SetMidiNotificationRouter({});
+    EXPECT_TRUE(router);
+    SetMidiNotificationRouter(router);
 }
 
 } // namespace
@@ -229,6 +258,45 @@ TEST_F(ScoreFileServicesTest, ThePercussionMapIsTheRealDialog)
     SetDoModalAnswerHook(old);
     EXPECT_EQ(title, QStringLiteral("Percussion map"));
     EXPECT_EQ(nTab, 2);
+}
+
+// The MIDI view commands run the real "MIDI Views" dialog through the
+// registered hook, preset to their kind; Cancel opens nothing.
+TEST_F(ScoreFileServicesTest, TheMidiViewCommandsRunTheNewViewDialog)
+{
+    bvtest::ScopedGuiApp app;
+    ASSERT_TRUE(GetScoreDocumentCommandHooks().runNewViewDialog);
+    SystemTemplateLibrary library;
+    InitScoreDocumentResources();
+    library.Load();
+    const int nIndex = library.FindByName("IDR_ST_SYSTEM_PIANO");
+    SetNewScoreDialog([nIndex](NewScoreRequest& request) {
+        request.choices.templateIndex = nIndex;
+        return true;
+    });
+    auto pDoc = std::make_unique<CBrevisto4Doc>();
+    const BOOL bMade = pDoc->OnNewDocument();
+    SetNewScoreDialog({});
+    ASSERT_TRUE(bMade);
+    ASSERT_NE(pDoc->GetMidi(), nullptr);
+
+    std::vector<std::string> seen;
+    std::vector<int> kinds;
+    DoModalAnswerHook old = SetDoModalAnswerHook([&](CDialog& dialog) {
+        seen.push_back(dialog.GetRuntimeClass()->m_lpszClassName);
+        auto* pCombo = dialog.GetDialogWidget()->findChild<QComboBox*>("comboBox");
+        ASSERT_NE(pCombo, nullptr);
+        kinds.push_back(pCombo->currentIndex());
+        dialog.EndDialog(2);
+    });
+    pDoc->OnOpenPianoRoll();
+    pDoc->OnOpenEventList();
+    pDoc->OnNewMidiView();
+    SetDoModalAnswerHook(old);
+    EXPECT_EQ(seen, (std::vector<std::string>(3, "CMidiNewView")));
+    EXPECT_EQ(kinds, (std::vector<int>{0, 1, 0}));
+    POSITION pos = pDoc->GetFirstViewPosition();
+    EXPECT_EQ(pos, nullptr);
 }
 
 // The document's default-tempo command runs the real Tempo dialog through

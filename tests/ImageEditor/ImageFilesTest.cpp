@@ -80,6 +80,10 @@ TEST_F(ImageFilesTest, AnUnsupportedLaterPageGivesNoShellAtAll)
     int nCount = 7;
     EXPECT_EQ(CountImageFilePages(m_dir.Path("mixed.tif").c_str(), &nCount), -1);
     EXPECT_EQ(nCount, 0);
+    // Headers are given for what can be decoded only.
+    int w = 0;
+    EXPECT_TRUE(ReadImagePageHeader(m_dir.Path("mixed.tif").c_str(), 1, &w, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(ReadImagePageHeader(m_dir.Path("mixed.tif").c_str(), 2, &w, nullptr, nullptr, nullptr, nullptr));
 }
 
 TEST_F(ImageFilesTest, GrayAndColourPagesBecomeBilevelAtTheAutomaticThreshold)
@@ -112,8 +116,10 @@ TEST_F(ImageFilesTest, GrayAndColourPagesBecomeBilevelAtTheAutomaticThreshold)
         EXPECT_EQ(GetImageRow(p, 0)[0], 0xC0) << i;
     }
     int nCount = 0;
+    const long long nDecodes = ImagePageDecodeCount();
     EXPECT_EQ(CountImageFilePages(m_dir.Path("gray.tif").c_str(), &nCount), 0);
     EXPECT_EQ(nCount, 2);
+    EXPECT_EQ(ImagePageDecodeCount(), nDecodes) << "pages are counted, not decoded";
 }
 
 TEST_F(ImageFilesTest, WrittenPagesRoundTripInEveryFormat)

@@ -20,6 +20,17 @@
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/PedalChunks.h"
 #include "Score/Chunks/TempoChunks.h"
+#include "Score/Chunks/ArpeggioChunk.h"
+#include "Score/Chunks/BeamChunk.h"
+#include "Score/Chunks/LongPedalChunk.h"
+#include "Score/Chunks/NoteChunk.h"
+#include "Score/Chunks/OssiaChunk.h"
+#include "Score/Chunks/RestChunk.h"
+#include "Score/Chunks/SlurChunk.h"
+#include "Score/Chunks/StemChunk.h"
+#include "Score/Chunks/TieChunk.h"
+#include "Score/Chunks/TupletChunk.h"
+#include "Score/Chunks/VerticalEventChunk.h"
 
 #include <gtest/gtest.h>
 
@@ -447,6 +458,12 @@ TEST(RecogPageResult, WorkersBuildTheirPagesApartAndTheMergeRenumbers)
             result.StepSystem(0, 0);
             result.StepMeasure(0, 0);
             result.SplitBarAt(0, 900, -1);
+            // Notation elements take their ids from the page's counter too.
+            EXPECT_NE(result.AddStem(0, 700, 4, 0, true, nullptr), nullptr);
+            EXPECT_NE(result.AddNote(0x84, 0, 0, CRect(695, 435, 710, 445)), nullptr);
+            EXPECT_NE(result.AddRest(0, 800, 4, 0, CRect(800, 430, 820, 450)), nullptr);
+            EXPECT_NE(result.AddTuplet(0, CRect(690, 350, 830, 370), 3), nullptr);
+            EXPECT_NE(result.AddLongPedal(0, CRect(600, 500, 1500, 540), {1000}), nullptr);
             result.FinishPage();
             result.EndPart();
         });
@@ -693,6 +710,470 @@ TEST(RecogPageLongAdders, TheCursorStackRestoresEverySlot)
     EXPECT_EQ(f.result->GetMeasureCursor(2), 1);
     f.result->PopCursor();  // an empty stack changes nothing
     EXPECT_EQ(f.result->GetMeasureCursor(2), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Settings with staff linking off and tuplets limited to triplets.
+class ScopedTripletsOnly
+{
+public:
+    ScopedTripletsOnly()
+    {
+        m_settings.values[kSettingStaffLinking] = 0;
+        m_settings.values[kSettingTripletsOnly] = 1;
+        m_previous = SetSettingsOwnerProvider([this]() -> ISettingsOwner* { return &m_settings; });
+    }
+    ~ScopedTripletsOnly() { SetSettingsOwnerProvider(m_previous); }
+    ScopedTripletsOnly(const ScopedTripletsOnly&) = delete;
+    ScopedTripletsOnly& operator=(const ScopedTripletsOnly&) = delete;
+
+private:
+    MapSettings m_settings;
+    SettingsOwnerProvider m_previous;
+};
+
+std::vector<CVerticalEventChunk*> EventsOf(const CMeasure* pMeasure)
+{
+    std::vector<CVerticalEventChunk*> events;
+    for (CMeasureChunk* pChunk : pMeasure->GetChunks()) {
+        if (auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk))
+            events.push_back(pEvent);
+    }
+    return events;
+}
+
+// The stave of AdderFixture has its middle line at y 440, 20 px a space:
+// a rest's half-space position, snapped to the middle line within one half
+// space, and its stored position by kind.
+TEST(RecogPageSymbolAdders, RestsSnapToTheMiddleLineAndStayNearTheStave)
+{
+    ScopedLinking linking(false);
+    struct Case
+    {
+        int kind;
+        int y;  // bottom for kinds up to 3, else the centre
+        std::int32_t position;
+    };
+    const Case cases[] = {
+        {4, 440, 0x88004}, {4, 450, 0x88004}, {4, 430, 0x88004}, {4, 460, 0x88002},
+        {4, 470, 0x88000}, {4, 420, 0x88006}, {4, 410, 0x88008}, {2, 450, 0x88004},
+        {2, 470, 0x88001}, {2, 410, 0x88007},
+    };
+    for (const Case& c : cases) {
+        AdderFixture f;
+        const CRect rect(1000, c.y - 10, 1020, c.y + 10);
+        const CRect bottomRect(1000, c.y - 20, 1020, c.y);
+        CRestChunk* pRest = f.result->AddRest(0, 1000, c.kind, 1, c.kind <= 3 ? bottomRect : rect);
+        ASSERT_NE(pRest, nullptr) << c.kind << " " << c.y;
+        EXPECT_EQ(pRest->GetPosition(), c.position) << c.kind << " " << c.y;
+        EXPECT_EQ(pRest->GetDurationKind(), c.kind);
+        EXPECT_EQ(pRest->GetVoice(), 1);
+        EXPECT_EQ(pRest->GetMeasure(), f.Measure());
+        EXPECT_EQ(pRest->GetVerticalEvent()->GetPosition(),
+                  CRecogPageResult::MeasurePosition(f.Measure(), f.Units(1000) - f.Units(300)));
+        EXPECT_EQ(pRest->GetRecogRect().page, 0);
+    }
+
+    // Twenty half spaces above the top line or below the bottom line at most.
+    struct Reach
+    {
+        int y;
+        bool kept;
+    };
+    for (const Reach& r : {Reach{200, true}, Reach{180, false}, Reach{680, true}, Reach{690, false}}) {
+        AdderFixture f;
+        const std::string before = PageScoreText(f.score);
+        CRestChunk* pRest = f.result->AddRest(0, 1000, 4, 0, CRect(1000, r.y - 10, 1020, r.y + 10));
+        EXPECT_EQ(pRest != nullptr, r.kept) << r.y;
+        if (!r.kept) {
+            EXPECT_EQ(PageScoreText(f.score), before) << r.y;
+        }
+    }
+
+    // A rest left of the system starts its measure.
+    AdderFixture f;
+    CRestChunk* pRest = f.result->AddRest(0, 290, 4, 0, CRect(285, 430, 295, 450));
+    ASSERT_NE(pRest, nullptr);
+    EXPECT_EQ(pRest->GetVerticalEvent()->GetPosition(), 0);
+}
+
+TEST(RecogPageSymbolAdders, StemsCarryTheirNotesAndGraceNotesTheirOwnEvents)
+{
+    ScopedLinking linking(false);
+    AdderFixture f;
+    EXPECT_EQ(f.result->AddNote(0x84, 0, 0, CRect(990, 430, 1005, 450)), nullptr) << "no stem yet";
+
+    CStemChunk* pUp = f.result->AddStem(0, 1000, 4, 0, true, nullptr);
+    ASSERT_NE(pUp, nullptr);
+    EXPECT_EQ(f.result->GetCurrentStem(), pUp);
+    const std::int32_t o = f.Units(1000) - f.Units(300);
+    EXPECT_EQ(pUp->GetVerticalEvent()->GetPosition(), CRecogPageResult::MeasurePosition(f.Measure(), o - 1));
+    CStemChunk* pDown = f.result->AddStem(0, 1200, 4, 1, false, nullptr);
+    ASSERT_NE(pDown, nullptr);
+    EXPECT_EQ(pDown->GetVerticalEvent()->GetPosition(),
+              CRecogPageResult::MeasurePosition(f.Measure(), f.Units(1200) - f.Units(300) + 1));
+    EXPECT_EQ(pDown->GetVoice(), 1);
+    EXPECT_EQ(f.result->GetCurrentStem(), pDown);
+
+    // Pitch words by staff offset; only the known accidentals are kept.
+    struct NoteCase
+    {
+        int position;
+        int accidental;
+        int staffOffset;
+        std::uint32_t word;
+        int keptAccidental;
+    };
+    const NoteCase notes[] = {
+        {0x84, 32, 0, (0x84 + 32640) | 0x80000, 32},   {0x86, 16, -1, (0x86 + 32640) | 0x200000, 0},
+        {0x80, 192, 1, (0x80 + 32640) | 0x10000, 192}, {0x82, 8, 0, (0x82 + 32640) | 0x80000, 8},
+        {0x83, 48, 0, (0x83 + 32640) | 0x80000, 48},   {0x85, 128, 0, (0x85 + 32640) | 0x80000, 128},
+        {0x81, 64, 0, (0x81 + 32640) | 0x80000, 0},
+    };
+    for (const NoteCase& c : notes) {
+        CNoteChunk* pNote = f.result->AddNote(c.position, c.accidental, c.staffOffset, CRect(1190, 430, 1205, 450));
+        ASSERT_NE(pNote, nullptr);
+        EXPECT_EQ(pNote->GetPosition(), c.word) << c.position;
+        EXPECT_EQ(pNote->GetAccidental(), c.keptAccidental) << c.position;
+        EXPECT_EQ(pNote->GetStem(), pDown);
+        EXPECT_EQ(pNote->GetRecogRect().rect, CRect(1190, 430, 1205, 450));
+    }
+    EXPECT_EQ(pDown->GetNoteCount(), 7);
+
+    // Stem lengths from the rectangle's height on the stave: 60 px are 3 spaces.
+    f.result->SetStemLength(0, pUp, true, CRect(1000, 380, 1002, 440));
+    EXPECT_EQ(pUp->GetStemLength(), 3 * 512);
+    f.result->SetStemLength(0, pDown, false, CRect(1200, 440, 1202, 500));
+    EXPECT_EQ(pDown->GetStemLength(), -3 * 512);
+
+    // A beam: its ends on the stave, stems joining once.
+    CBeamChunkData* pBeam = f.result->AddBeam(0, 420, 460);
+    ASSERT_NE(pBeam, nullptr);
+    EXPECT_EQ(pBeam->GetStaff(), f.Measure()->GetStaff());
+    EXPECT_EQ(pBeam->GetStartPosition(), (0x800400 + 512) | 0x8000000);
+    EXPECT_EQ(pBeam->GetEndPosition(), (0x800400 - 512) | 0x8000000);
+    CStemChunk* pFirst = f.result->AddStem(0, 1400, 5, 0, true, pBeam);
+    CStemChunk* pSecond = f.result->AddStem(0, 1500, 5, 0, true, pBeam);
+    ASSERT_NE(pSecond, nullptr);
+    pBeam->AddStem(pSecond);
+    EXPECT_EQ(pBeam->GetMembers(), (std::vector<CChunk*>{pFirst, pSecond}));
+    EXPECT_EQ(pSecond->GetBeam(), pBeam);
+
+    // Grace notes: two at one x are two events, each a short stem and a note.
+    const std::size_t nBefore = EventsOf(f.Measure()).size();
+    CStemChunk* pGraceA = f.result->AddGraceNote(0, 1700, 0x84);
+    CStemChunk* pGraceB = f.result->AddGraceNote(0, 1700, 0x86);
+    ASSERT_NE(pGraceA, nullptr);
+    ASSERT_NE(pGraceB, nullptr);
+    EXPECT_EQ(EventsOf(f.Measure()).size(), nBefore + 2);
+    EXPECT_NE(pGraceA->GetVerticalEvent(), pGraceB->GetVerticalEvent());
+    EXPECT_EQ(pGraceA->GetVerticalEvent()->GetGraceKind(), 2);
+    EXPECT_EQ(pGraceA->GetDurationKind(), 5);
+    EXPECT_EQ(pGraceA->GetVoice(), 0);
+    EXPECT_EQ(pGraceA->GetStemLength(), CStemChunk::kDefaultStemLength / 2);
+    ASSERT_EQ(pGraceA->GetNoteCount(), 1);
+    EXPECT_EQ(pGraceA->GetFirstNote()->GetPosition(), static_cast<std::uint32_t>((0x84 + 32640) | 0x80000));
+    EXPECT_EQ(f.result->GetCurrentStem(), pSecond) << "grace notes leave the current stem";
+
+    // Arpeggios span the rectangle in half spaces and chain downwards.
+    std::vector<CVerticalEventChunk*> events;
+    f.result->CollectVerticalEvents(0, events);
+    ASSERT_FALSE(events.empty());
+    CArpeggioChunk* pUpper = f.result->AddArpeggio(0, events.front(), CRect(990, 400, 996, 480), nullptr);
+    ASSERT_NE(pUpper, nullptr);
+    EXPECT_EQ(pUpper->GetTop(), 0x8008 | 0x80000);
+    EXPECT_EQ(pUpper->GetBottom(), 0x8000 | 0x80000);
+    EXPECT_EQ(events.front()->GetArpeggio(), pUpper);
+    CArpeggioChunk* pLower = f.result->AddArpeggio(0, events[1], CRect(990, 480, 996, 520), pUpper);
+    ASSERT_NE(pLower, nullptr);
+    EXPECT_EQ(pUpper->GetLower(), pLower);
+    EXPECT_EQ(pLower->GetUpper(), pUpper);
+}
+
+TEST(RecogPageSymbolAdders, WithoutBarOrMeasureNothingIsAdded)
+{
+    ScopedLinking linking(false);
+    AdderFixture f;
+    f.result->AddStem(0, 1000, 4, 0, true, nullptr);
+    const std::string before = PageScoreText(f.score);
+    EXPECT_NE(before.find(" long 0"), std::string::npos) << before;
+    f.result->ResetCursor(0);
+    const CRect rect(1000, 400, 1040, 480);
+    EXPECT_EQ(f.result->AddRest(0, 1000, 4, 0, rect), nullptr);
+    EXPECT_EQ(f.result->AddStem(0, 1000, 4, 0, true, nullptr), nullptr);
+    EXPECT_EQ(f.result->AddGraceNote(0, 1000, 0x84), nullptr);
+    EXPECT_EQ(f.result->AddBeam(0, 420, 460), nullptr);
+    EXPECT_EQ(f.result->AddLongPedal(0, rect, {1010}), nullptr);
+    EXPECT_EQ(f.result->AddTuplet(0, rect, 3), nullptr);
+    RecognisedArc arc;
+    arc.start = CPoint(1000, 430);
+    arc.end = CPoint(1100, 430);
+    arc.rect = arc.curve = CRect(1000, 420, 1100, 430);
+    EXPECT_EQ(f.result->AddSlur(0, arc), nullptr);
+    int nCode = 0;
+    EXPECT_FALSE(f.result->AddTieOrSlur(0, arc, true, nCode, {}));
+    EXPECT_EQ(PageScoreText(f.score), before);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RecogPageLongAdders, LongPedalStepsAndTuplets)
+{
+    ScopedLinking linking(false);
+    AdderFixture f;
+    // Steps: start, end, then the changes; the line keeps them in order.
+    CLongPedalChunkData* pPedal = f.result->AddLongPedal(0, CRect(400, 500, 2000, 540), {800, 1200, 1600});
+    ASSERT_NE(pPedal, nullptr);
+    EXPECT_EQ(pPedal->GetKind(), 8);
+    EXPECT_EQ(pPedal->GetStaff(), f.Measure()->GetStaff());
+    const std::int32_t vt = f.result->CurrentMeasure(0)->StaffPositionValue(500);
+    const std::int32_t vb = f.result->CurrentMeasure(0)->StaffPositionValue(540);
+    EXPECT_EQ(pPedal->GetBasePitch(), vb | 0x8000000);
+    EXPECT_EQ(pPedal->GetProperty0(), vt - vb);
+    const std::vector<CLongPedalStepChunk*> steps = pPedal->GetSteps();
+    ASSERT_EQ(steps.size(), 5u);
+    const int xs[] = {400, 800, 1200, 1600, 2000};
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(steps[i]->GetMeasure(), f.Measure());
+        EXPECT_EQ(steps[i]->GetPosition(),
+                  CRecogPageResult::MeasurePosition(f.Measure(), f.Units(xs[i]) - f.Units(300)));
+    }
+    // Made in the order start, end, steps.
+    EXPECT_LT(steps[0]->GetId(), steps[4]->GetId());
+    EXPECT_LT(steps[4]->GetId(), steps[1]->GetId());
+    EXPECT_LT(steps[1]->GetId(), steps[2]->GetId());
+    EXPECT_LT(steps[2]->GetId(), steps[3]->GetId());
+
+    // Tuplets across a barline go to the measure holding their larger part.
+    ASSERT_NE(f.result->SplitBarAt(0, 1000, -1), nullptr);
+    CMeasure* pLeft = f.Bar(0)->GetMeasure(0);
+    CMeasure* pRight = f.Bar(1)->GetMeasure(0);
+    CTupletChunkData* pMostlyLeft = f.result->AddTuplet(0, CRect(1100, 350, 1350, 370), 3);
+    ASSERT_NE(pMostlyLeft, nullptr);
+    EXPECT_EQ(pMostlyLeft->GetBeginAnchor()->GetMeasure(), pLeft);
+    EXPECT_EQ(pMostlyLeft->GetEndAnchor()->GetMeasure(), pLeft);
+    EXPECT_EQ(pMostlyLeft->GetEndAnchor()->GetPosition(), 0x7FFF);
+    EXPECT_EQ(pMostlyLeft->GetActualCount(), 3);
+    EXPECT_EQ(pMostlyLeft->GetParam(0), pMostlyLeft->GetParam(1));
+    EXPECT_NE(pMostlyLeft->GetParam(0), 0x87FFA00);
+    CTupletChunkData* pMostlyRight = f.result->AddTuplet(0, CRect(1250, 520, 1500, 500), 3);
+    ASSERT_NE(pMostlyRight, nullptr);
+    EXPECT_EQ(pMostlyRight->GetBeginAnchor()->GetMeasure(), pRight);
+    EXPECT_EQ(pMostlyRight->GetBeginAnchor()->GetPosition(), 1);
+    EXPECT_EQ(pMostlyRight->GetEndAnchor()->GetMeasure(), pRight);
+    EXPECT_EQ(pMostlyRight->GetParam(0), 0x87FFA00) << "a flipped tuplet stands under the stave";
+    EXPECT_EQ(pMostlyRight->GetParam(1), 0x87FFA00);
+
+    // Snapped to the events it covers.
+    CStemChunk* pStart = f.result->AddStem(0, 1600, 4, 0, true, nullptr);
+    CStemChunk* pEnd = f.result->AddStem(0, 1800, 4, 0, true, nullptr);
+    CTupletChunkData* pSnapped = f.result->AddTuplet(0, CRect(1590, 350, 1830, 370), 5);
+    ASSERT_NE(pSnapped, nullptr);
+    EXPECT_EQ(pSnapped->GetBeginAnchor()->GetPosition(), pStart->GetVerticalEvent()->GetPosition() - 1);
+    EXPECT_EQ(pSnapped->GetEndAnchor()->GetPosition(), pEnd->GetVerticalEvent()->GetPosition() + 1);
+    EXPECT_EQ(pSnapped->GetActualCount(), 5);
+    {
+        ScopedTripletsOnly triplets;
+        EXPECT_EQ(f.result->AddTuplet(0, CRect(1590, 350, 1830, 370), 5), nullptr);
+        EXPECT_NE(f.result->AddTuplet(0, CRect(1590, 350, 1830, 370), 3), nullptr);
+    }
+}
+
+// Notes at page x 500, 700 and 2200 on the middle line of AdderFixture's
+// stave, and arcs between them.
+struct ArcFixture : AdderFixture
+{
+    CNoteChunk* NoteAt(int x, int nPosition = 0x84)
+    {
+        lastStem = result->AddStem(0, x, 4, 0, true, nullptr);
+        return result->AddNote(nPosition, 0, 0, CRect(x - 5, 435, x + 10, 445));
+    }
+    static RecognisedArc Arc(int x0, int x1, int y0 = 432, int y1 = 432)
+    {
+        RecognisedArc arc;
+        arc.start = CPoint(x0, y0);
+        arc.end = CPoint(x1, y1);
+        arc.rect = CRect(x0, std::min(y0, y1) - 8, x1, std::max(y0, y1));
+        arc.curve = arc.rect;
+        return arc;
+    }
+    CStemChunk* lastStem = nullptr;
+};
+
+TEST(RecogPageLongAdders, TiesJoinEqualNotesAndOneSidedTiesSitAtTheLineEnds)
+{
+    ScopedLinking linking(false);
+    {
+        ArcFixture f;
+        CNoteChunk* pA = f.NoteAt(500);
+        CNoteChunk* pB = f.NoteAt(700);
+        int nCode = 0;
+        ASSERT_TRUE(f.result->AddTieOrSlur(0, ArcFixture::Arc(512, 693), false, nCode, {}));
+        EXPECT_EQ(nCode, kItemTie);
+        auto* pTie = dynamic_cast<CTieChunkData*>(pA->GetTie(kTieOutgoing));
+        ASSERT_NE(pTie, nullptr);
+        EXPECT_EQ(pTie->GetFirstNote(), pA);
+        EXPECT_EQ(pTie->GetSecondNote(), pB);
+        EXPECT_EQ(pB->GetTie(kTieIncoming), pTie);
+        EXPECT_EQ(pTie->GetStaff(), f.Measure()->GetStaff());
+        EXPECT_FALSE(pTie->IsBelow()) << "the arc bends upwards";
+        // The notes are tied now: a second arc finds no free ends.
+        EXPECT_FALSE(f.result->AddTie(0, ArcFixture::Arc(512, 693), {}));
+    }
+    {
+        // Different pitches, too steep: no tie; a slur only when allowed.
+        ArcFixture f;
+        f.NoteAt(500, 0x84);
+        f.NoteAt(700, 0x85);
+        int nCode = 0;
+        EXPECT_FALSE(f.result->AddTieOrSlur(0, ArcFixture::Arc(512, 693), false, nCode, {}));
+        EXPECT_FALSE(f.result->AddTie(0, ArcFixture::Arc(512, 693, 432, 500), {}));
+        ASSERT_TRUE(f.result->AddTieOrSlur(0, ArcFixture::Arc(512, 693), true, nCode, {}));
+        EXPECT_EQ(nCode, kItemSlur);
+        ASSERT_EQ(f.Measure()->GetStaff()->GetLongChunks().size(), 1u);
+        EXPECT_NE(dynamic_cast<CSlurChunkData*>(f.Measure()->GetStaff()->GetLongChunks().front()), nullptr);
+    }
+    {
+        // A tie from a note that is not the last of its measure is refused;
+        // from the last one of the line's last bar it continues on the next line.
+        ArcFixture f;
+        CNoteChunk* pA = f.NoteAt(500);
+        f.NoteAt(700, 0x80);
+        CNoteChunk* pLast = f.NoteAt(2200);
+        EXPECT_FALSE(f.result->AddTie(0, ArcFixture::Arc(512, 600), {}));
+        EXPECT_EQ(pA->GetTie(kTieOutgoing), nullptr);
+        ASSERT_TRUE(f.result->AddTie(0, ArcFixture::Arc(2212, 2295), {}));
+        auto* pTie = dynamic_cast<CTieChunkData*>(pLast->GetTie(kTieOutgoing));
+        ASSERT_NE(pTie, nullptr);
+        EXPECT_EQ(pTie->GetSecondNote(), nullptr);
+    }
+    {
+        // Into the first note of a line's first bar, with no start note.
+        ArcFixture f;
+        CNoteChunk* pFirst = f.NoteAt(400);
+        f.NoteAt(700, 0x80);
+        RecognisedArc arc = ArcFixture::Arc(305, 393);
+        arc.bendsDown = true;
+        arc.start.y = arc.end.y = 448;
+        arc.rect = arc.curve = CRect(305, 448, 393, 456);
+        ASSERT_TRUE(f.result->AddTie(0, arc, {}));
+        auto* pTie = dynamic_cast<CTieChunkData*>(pFirst->GetTie(kTieIncoming));
+        ASSERT_NE(pTie, nullptr);
+        EXPECT_EQ(pTie->GetFirstNote(), nullptr);
+        EXPECT_TRUE(pTie->IsBelow());
+        // Not so into a note that follows another event.
+        ArcFixture g;
+        g.NoteAt(400);
+        CNoteChunk* pSecond = g.NoteAt(700);
+        EXPECT_FALSE(g.result->AddTie(0, ArcFixture::Arc(610, 693), {}));
+        EXPECT_EQ(pSecond->GetTie(kTieIncoming), nullptr);
+    }
+    {
+        // A short arc whose both ends find one note: the side of the arc's
+        // middle decides whether it leaves or enters the note.
+        ArcFixture f;
+        CNoteChunk* pFirst = f.NoteAt(400);
+        CNoteChunk* pLast = f.NoteAt(2200);
+        ASSERT_TRUE(f.result->AddTie(0, ArcFixture::Arc(2205, 2250), {}));
+        ASSERT_NE(pLast->GetTie(kTieOutgoing), nullptr);
+        EXPECT_EQ(pLast->GetTie(kTieIncoming), nullptr);
+        ASSERT_TRUE(f.result->AddTie(0, ArcFixture::Arc(352, 398), {}));
+        ASSERT_NE(pFirst->GetTie(kTieIncoming), nullptr);
+        EXPECT_EQ(pFirst->GetTie(kTieOutgoing), nullptr);
+    }
+}
+
+TEST(RecogPageLongAdders, SlursTakeTheirAnchorsAndShapeFromTheArc)
+{
+    ScopedLinking linking(false);
+    AdderFixture f;
+    RecognisedArc arc;
+    arc.start = CPoint(600, 420);
+    arc.end = CPoint(1200, 430);
+    arc.rect = CRect(600, 380, 1200, 430);
+    arc.curve = CRect(620, 380, 1180, 400);
+    CSlurChunkData* pSlur = f.result->AddSlur(0, arc);
+    ASSERT_NE(pSlur, nullptr);
+    const int a = 80 / 4;
+    const std::int32_t x0 = f.Units(600 - a);
+    const std::int32_t x1 = f.Units(1200 + a / 4);
+    const std::int32_t xm = f.Units(900);
+    EXPECT_EQ(pSlur->GetBeginAnchor()->GetPosition(), CRecogPageResult::MeasurePosition(f.Measure(), x0 - f.Units(300)));
+    EXPECT_EQ(pSlur->GetEndAnchor()->GetPosition(), CRecogPageResult::MeasurePosition(f.Measure(), x1 - f.Units(300)));
+    const PageStave* pStave = f.result->CurrentMeasure(0);
+    const std::int32_t h0 = pStave->StaffPositionValue(420) | 0x8000000;
+    const std::int32_t h3 = pStave->StaffPositionValue(430) | 0x8000000;
+    const std::int32_t F = pStave->StaffPositionValue(380) | 0x8000000;
+    EXPECT_EQ(pSlur->GetControlPoint(0).y, h0);
+    EXPECT_EQ(pSlur->GetControlPoint(1), CPoint((xm - x0) / 3, F - h0));
+    EXPECT_EQ(pSlur->GetControlPoint(2), CPoint((x1 - xm) / 3, F - h3));
+    EXPECT_EQ(pSlur->GetControlPoint(3).y, h3);
+}
+
+TEST(RecogPageLongAdders, OssiasBecomeStavesAboveTheirStave)
+{
+    ScopedLinking linking(false);
+    PageFixture f;
+    StaveSpec upper;
+    StaveSpec lower;
+    lower.top = 1000;
+    f.result->AddSystems(MakeStaves({upper, lower}));
+    ASSERT_EQ(f.result->SystemCount(), 2);
+    ASSERT_TRUE(f.result->SeekMeasure(0, 0));
+    ASSERT_NE(f.result->SplitBarAt(0, 1000, -1), nullptr);
+
+    // The ossia search put a record before the upper stave.
+    StaveSpec ossia;
+    ossia.left = 1000;
+    ossia.right = 1600;
+    ossia.top = 300;
+    ossia.spacing = 12;
+    StaveList withOssia = MakeStaves({ossia, upper, lower});
+    withOssia.records[0].w[kSwOssia] = 1;
+    f.result->AddOssias(withOssia);
+
+    ASSERT_EQ(f.Manager()->GetStaffCount(), 2);
+    CStaff* pOssiaStaff = f.Manager()->GetStaff(0);
+    EXPECT_TRUE(pOssiaStaff->IsOssia());
+    EXPECT_FALSE(f.Manager()->GetStaff(1)->IsOssia());
+    // Shown in both bars of the first system, hidden in the second system.
+    for (int b = 0; b < 2; ++b) {
+        EXPECT_TRUE(f.Bar(b)->GetMeasure(0)->IsShown()) << b;
+        EXPECT_EQ(f.Bar(b)->GetMeasure(0)->GetParam(MEASUREPARAM_STAFF_SPACE), f.result->ToUnits(48) / 4);
+    }
+    EXPECT_FALSE(f.Bar(2)->GetMeasure(0)->IsShown());
+    EXPECT_TRUE(f.Bar(2)->GetMeasure(1)->IsShown());
+
+    // The page's staves, numbered as the records.
+    const PageSystemList* pSystems = f.result->GetPageSystems();
+    ASSERT_EQ(pSystems->StaveCount(), 3);
+    EXPECT_EQ(pSystems->StaveByNumber(0)->ossia, 1);
+    EXPECT_EQ(pSystems->StaveByNumber(0)->rect.top, 300);
+    EXPECT_EQ(pSystems->StaveByNumber(0)->rect.bottom, 348);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(pSystems->StaveByNumber(i)->number, i);
+    EXPECT_EQ(f.result->GetSystemCursor(3), -1);
+
+    // The range: from the record's left end in the first bar to its right
+    // end in the second.
+    ASSERT_EQ(pOssiaStaff->GetLongChunks().size(), 1u);
+    auto* pRange = dynamic_cast<COssiaChunkData*>(pOssiaStaff->GetLongChunks().front());
+    ASSERT_NE(pRange, nullptr);
+    EXPECT_EQ(pRange->GetBeginAnchor()->GetMeasure(), f.Bar(0)->GetMeasure(0));
+    EXPECT_EQ(pRange->GetEndAnchor()->GetMeasure(), f.Bar(1)->GetMeasure(0));
+    EXPECT_EQ(pRange->GetBeginAnchor()->GetPosition(),
+              CRecogPageResult::MeasurePosition(f.Bar(0)->GetMeasure(0), f.result->ToUnits(1000) - f.result->ToUnits(300)));
+
+    // The cursor sees the ossia as the system's top stave.
+    ASSERT_TRUE(f.result->SeekMeasure(0, 1));
+    EXPECT_EQ(f.result->CurrentMeasure(0)->ossia, 0);
+    std::int32_t nOffset = 0;
+    EXPECT_EQ(f.result->MeasureAt(0, f.result->ToUnits(500), nOffset), f.Bar(0)->GetMeasure(1));
 }
 
 } // namespace

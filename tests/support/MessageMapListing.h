@@ -132,7 +132,8 @@ inline const std::set<std::string>& MidiEditorClasses()
         "CMidiFormView", "CMidiMetronomeDialog", "CMidiPasteDialog", "CMidiPlayRangeDialog",
         "CLScroll", "CMCButton", "CMCCheckBox", "CMCScrollBar",
         "CMidiScrView", "CMidiSelectionDialog", "CMidiSystemDialog", "CMidiTrackDialog",
-        "CMidiVelocityDurationDialog", "CNewEventDialog"};
+        "CMidiVelocityDurationDialog", "CNewEventDialog", "CMidiNewView", "CMidiConsole", "CMidiConsoleViewProxy",
+        "CTrPlDlg"};
     return classes;
 }
 
@@ -224,13 +225,12 @@ inline const std::set<std::string>& NotBuiltClasses()
 {
     static const std::set<std::string> classes = {
         // stand-ins and seams
-        "CBrevisto4View", "CMidiConsole", "CMidiEventList",
+        "CBrevisto4View", "CMidiEventList",
         "CMidiKaraokeView", "CMidiOverView", "CMidiPlayback",
         // subsystems not built
         "CDialogPaste", "CEMFSystemDlg", "CFluidSynthSoundfontsLibraryDlg",
-        "CJukebox", "CMidiConsoleViewProxy", "CMidiEventListBox",
-        "CMidiNewView", "CPageTemplateSettings",
-        "CRecognitionDlg", "CTrPlDlg", "CVstEditorWnd", "CVstPlaybackSetupDialog",
+        "CJukebox", "CMidiEventListBox", "CPageTemplateSettings",
+        "CRecognitionDlg", "CVstEditorWnd", "CVstPlaybackSetupDialog",
     };
     return classes;
 }

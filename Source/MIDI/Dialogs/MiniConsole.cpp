@@ -389,13 +389,6 @@ void UpdatePlaybackRangeControls(CMidi* pMidi)
         pConsole->ApplyPlayRange(pMidi);
 }
 
-void RouteMidiConsoleNotice(IMidiDocument* pDoc, int nCode, LPARAM lData)
-{
-    (void)lData;
-    if (CBVMiniConsole* pConsole = GetMiniConsole(); pConsole && nCode == miniconsole_detail::kCodePlayback)
-        pConsole->OnPlaybackUpdate(pDoc, nCode);
-}
-
 CMidi* GetConsoleMidi()
 {
     CBVMiniConsole* pConsole = GetMiniConsole();

@@ -128,8 +128,9 @@ void UpdatePlaybackRangeControls(CMidi* pMidi);
 // The mini console's sequence (null without a main window).
 CMidi* GetConsoleMidi();
 
-// What the application registers as the console notifier's hook: the
-// mini console follows the play-state and position reports (code 13).
+// What the application registers as the console notifier's hook: the MIDI
+// console hears every notice, the mini console follows the play-state and
+// position reports (code 13).
 void RouteMidiConsoleNotice(IMidiDocument* pDoc, int nCode, LPARAM lData);
 
 // The 0x9D word of the tempo slider's value over its range.

@@ -165,6 +165,9 @@ public:
     void ApplyMidiSettings();
     void StartEngine();
     void StopEngine();
+    // The sequencer's reset, division, tempo and transposition, then every
+    // used instrument's set-up and the enabled ports' volumes.
+    void ResetSequencer() { SendSetup(); }
     void ComputeRange();
     // The start of the earliest wholly selected score measure over the staff
     // tracks of the score-linked parts; -1 when there is none.

@@ -544,6 +544,7 @@ bool MidiPortManager::SetInstrumentOutput(CMidiInstrument* pInstrument, int nPor
     pInstrument->SetChannel(nChannel);
     if (bReserved)
         pInstrument->SendSetup();
+    MidiConsoleNotifier::Notify(nullptr, kCodeProgram, 0);
     return true;
 }
 

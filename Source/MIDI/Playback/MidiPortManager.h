@@ -76,6 +76,11 @@ public:
     bool ApplyDeviceMap(const std::vector<MidiOutputDevice>& devices, std::uint32_t portMask);
 
     const std::vector<MidiOutputDevice>& GetDevices() const { return m_devices; }
+    // The device record of a port (its index in the list), or null.
+    MidiOutputDevice* GetDevice(int nPort)
+    {
+        return nPort >= 0 && nPort < int(m_devices.size()) ? &m_devices[size_t(nPort)] : nullptr;
+    }
     int GetReservationCount(CMidiInstrument* pInstrument) const;
     // The channel record of a port and channel, or null.
     MidiChannelSettings* GetChannelSettings(int nPort, int nChannel);

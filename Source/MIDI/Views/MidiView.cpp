@@ -292,6 +292,22 @@ void CMidiView::EditSystemProperties(CMidiSystem* pSystem, CMidiTrack* pTrack)
     UpdateMidiDocumentViews(pMidi);
 }
 
+void CMidiView::AttachPartAndTrack(CMidiPart* pPart, CMidiTrack* pTrack)
+{
+    if (auto* pPartView = dynamic_cast<CMidiPerPartView*>(this)) {
+        if (!pPart && pTrack)
+            pPart = pTrack->GetPart();
+        if (!pPart) {
+            CMidi* pMidi = GetMidi();
+            pPart = pMidi && pMidi->GetPartCount() > 0 ? pMidi->GetPart(0) : nullptr;
+        }
+        pPartView->SetPart(pPart);
+    }
+    if (auto* pTrackView = dynamic_cast<CMidiPerTrackView*>(this); pTrackView && pTrack)
+        pTrackView->SetTrack(pTrack);
+    Update(nullptr, 0, nullptr);
+}
+
 CMidiPerPartView::~CMidiPerPartView() = default;
 
 // ---- per-track commands ---------------------------------------------------------

@@ -75,6 +75,10 @@ public:
     // group: time signature, key (on the track's measure when a track is
     // given) and the tempo at the system's start.
     void EditSystemProperties(CMidiSystem* pSystem, CMidiTrack* pTrack);
+    // A new view takes its part and track: a per-part view the given part,
+    // else the track's, else part 0; a per-track view the track when one is
+    // given. Then the view rebuilds (hint 0).
+    void AttachPartAndTrack(CMidiPart* pPart, CMidiTrack* pTrack);
 
 protected:
     int m_nMode = kMidiViewModeNotated;

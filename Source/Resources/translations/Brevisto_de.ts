@@ -12850,6 +12850,37 @@ ganze Dauer</translation>
     </message>
 </context>
 <context>
+    <name>CMidiNewView</name>
+    <message>
+        <source>MIDI Views</source>
+        <translation>MIDI-Ansichten</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>Typ:</translation>
+    </message>
+    <message>
+        <source>Piano roll</source>
+        <translation>Pianorolle</translation>
+    </message>
+    <message>
+        <source>Event list</source>
+        <translation>Ereignisliste</translation>
+    </message>
+    <message>
+        <source>Over view</source>
+        <translation>Übersicht</translation>
+    </message>
+    <message>
+        <source>Karaoke view</source>
+        <translation>Karaoke-Ansicht</translation>
+    </message>
+    <message>
+        <source>Track:</source>
+        <translation>Spur:</translation>
+    </message>
+</context>
+<context>
     <name>CCustTabDlg</name>
     <message>
         <source>Custom tabulature</source>
@@ -14006,6 +14037,41 @@ Oder BEARBEITEN &gt; MIDI in ENF umwandeln wählen</translation>
     <message>
         <source>Got it! Never show this dialog again</source>
         <translation>Verstanden! Diesen Dialog nie wieder anzeigen</translation>
+    </message>
+</context>
+<context>
+    <name>CMidiConsole</name>
+    <message>
+        <source>Midi Console</source>
+        <translation>MIDI-Konsole</translation>
+    </message>
+    <message>
+        <source>Set Default Tempo...</source>
+        <translation>Standardtempo festlegen...</translation>
+    </message>
+    <message>
+        <source>Current Tempo = </source>
+        <translation>Aktuelles Tempo = </translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Standardwerte wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Transpose all:</source>
+        <translation>Alles transponieren:</translation>
+    </message>
+    <message>
+        <source>steps</source>
+        <translation>Halbtöne</translation>
+    </message>
+    <message>
+        <source>Master Volume</source>
+        <translation>Gesamtlautstärke</translation>
+    </message>
+    <message>
+        <source>Measure:Beat</source>
+        <translation>Takt:Schlag</translation>
     </message>
 </context>
 </TS>

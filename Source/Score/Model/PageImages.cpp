@@ -86,6 +86,14 @@ double PageImageScale(int nImageWidth, int nImageHeight, std::int32_t nPageWidth
     return dFactor * std::min(dByHeight, dByWidth);
 }
 
+bool IPageImageFile::GetPageInfo(int nIndex, PageImagePixels& page) const
+{
+    if (!GetPage(nIndex, page))
+        return false;
+    page.bits = std::vector<std::uint8_t>();
+    return true;
+}
+
 // --- PageImageRef ----------------------------------------------------------------------------
 
 PageImageRef::PageImageRef(const std::string& strPath, int nPageNumber) : m_strPath(strPath), m_nPageNumber(nPageNumber)
@@ -136,9 +144,26 @@ bool PageImageRef::Resolve(const CString& strFolder, const CString& strScorePath
     if (m_nPageNumber < 0 || m_nPageNumber >= m_nPageCount)
         return false;
     PageImagePixels page;
-    if (!pFile->GetPage(m_nPageNumber, page) || page.width <= 0 || page.height <= 0)
+    if (!pFile->GetPageInfo(m_nPageNumber, page) || page.width <= 0 || page.height <= 0)
         return false;
     m_dResolution = page.xPixelsPerMetre * pageimages::kInchesPerMetre;
+    m_nWidth = page.width;
+    m_nHeight = page.height;
+    m_bits.clear();
+    m_bBitsLoaded = false;
+    m_bFound = true;
+    return true;
+}
+
+bool PageImageRef::DecodePage(std::vector<std::uint8_t>& bits) const
+{
+    IPageImageLibrary* pLibrary = GetPageImageLibrary();
+    std::unique_ptr<IPageImageFile> pFile =
+        pLibrary && m_bFound ? pLibrary->OpenImageFile(CString(m_strPath.c_str())) : nullptr;
+    PageImagePixels page;
+    // The file may have changed since it was resolved.
+    if (!pFile || !pFile->GetPage(m_nPageNumber, page) || page.width != m_nWidth || page.height != m_nHeight)
+        return false;
     if (page.bitsPerPixel != 1) {
         const int nThreshold = page.bitsPerPixel == 8 ? pLibrary->ComputeGrayThreshold(page) : 128;
         if (!pLibrary->ConvertToBilevel(page, nThreshold))
@@ -147,32 +172,50 @@ bool PageImageRef::Resolve(const CString& strFolder, const CString& strScorePath
         pLibrary->InvertImage(page);
     }
     const std::size_t nStride = static_cast<std::size_t>(((page.width + 7) / 8 + 3) & ~3);
-    if (page.bits.size() < nStride * static_cast<std::size_t>(page.height))
+    if (page.width != m_nWidth || page.height != m_nHeight
+        || page.bits.size() < nStride * static_cast<std::size_t>(page.height))
         return false;
-    m_nWidth = page.width;
-    m_nHeight = page.height;
-    m_bits = std::move(page.bits);
-    m_bFound = true;
+    bits = std::move(page.bits);
     return true;
+}
+
+const std::vector<std::uint8_t>& PageImageRef::GetBits() const
+{
+    if (!m_bBitsLoaded) {
+        m_bBitsLoaded = true;
+        if (!DecodePage(m_bits))
+            m_bits.clear();
+    }
+    return m_bits;
 }
 
 std::unique_ptr<CBitmap> PageImageRef::Render(int nZoomPercent, std::int32_t nPageWidth, std::int32_t nPageHeight,
                                               CString& strMessage) const
 {
-    if (!m_bFound) {
+    const auto notFound = [&]() -> std::unique_ptr<CBitmap> {
         strMessage = FormatTextAndIntegers(kStringImageNotFound, "\n Image not found.\n\n File: %s\n page: %i",
                                            m_strPath.c_str(), {m_nPageNumber + 1});
         return nullptr;
-    }
+    };
+    if (!m_bFound)
+        return notFound();
     const double dFactor = PageImageScale(m_nWidth, m_nHeight, nPageWidth, nPageHeight, m_dResolution);
     const double dWidth = m_nWidth * static_cast<double>(nZoomPercent) * dFactor / 100.0;
     const double dHeight = m_nHeight * static_cast<double>(nZoomPercent) * dFactor / 100.0;
     if (!(dWidth >= 1.0 && dHeight >= 1.0 && dWidth <= pageimages::kMaxRenderedSide
           && dHeight <= pageimages::kMaxRenderedSide))
         return nullptr;
+    // Decoded for this picture only, unless kept already: the caller keeps
+    // the picture.
+    std::vector<std::uint8_t> decoded;
+    if (!m_bBitsLoaded && !DecodePage(decoded))
+        return notFound();
+    const std::vector<std::uint8_t>& bits = m_bBitsLoaded ? m_bits : decoded;
+    if (bits.empty())
+        return notFound();
     auto pBitmap = std::make_unique<CBitmap>();
     if (!pBitmap->CreateFromBitsScaled(static_cast<int>(dWidth), static_cast<int>(dHeight), m_nWidth, m_nHeight,
-                                       m_bits.data(), false, false))
+                                       bits.data(), false, false))
         return nullptr;
     return pBitmap;
 }

@@ -39,6 +39,9 @@ public:
     virtual int GetPageCount() const = 0;
     // False when the page cannot be read.
     virtual bool GetPage(int nIndex, PageImagePixels& page) const = 0;
+    // The page's size, depth and resolution; its bits may be left empty.
+    // By default the page is read whole.
+    virtual bool GetPageInfo(int nIndex, PageImagePixels& page) const;
 };
 
 // What page images need of the image library; the page-image subsystem
@@ -76,10 +79,12 @@ public:
     PageImageRef(const std::string& strPath, int nPageNumber);
 
     // Finds the file (as stored, else under the folder, else the folder's
-    // image file named like the score) and loads the page.
+    // image file named like the score) and reads the page's header; the
+    // pixels are decoded when the page is shown.
     bool Resolve(const CString& strFolder, const CString& strScorePath);
     // The page scaled for the zoom onto a page of the size; null with the
-    // "Image not found" text when the entry is not resolved.
+    // "Image not found" text when the entry is not resolved or its page can
+    // no longer be read. Pixels decoded for it are not kept.
     std::unique_ptr<CBitmap> Render(int nZoomPercent, std::int32_t nPageWidth, std::int32_t nPageHeight,
                                     CString& strMessage) const;
 
@@ -89,15 +94,21 @@ public:
     double GetResolution() const { return m_dResolution; }
     int GetWidth() const { return m_nWidth; }
     int GetHeight() const { return m_nHeight; }
-    const std::vector<std::uint8_t>& GetBits() const { return m_bits; }
+    // The page as 1-bit rows, decoded on first use and kept; empty when the
+    // page cannot be read.
+    const std::vector<std::uint8_t>& GetBits() const;
     bool IsFound() const { return m_bFound; }
 
 private:
     std::string m_strPath;
     std::int32_t m_nPageNumber;
     std::int32_t m_nPageCount = -1;
+    // A bilevel page of the resolved size, or false.
+    bool DecodePage(std::vector<std::uint8_t>& bits) const;
+
     double m_dResolution = kDefaultPageImageResolution;
-    std::vector<std::uint8_t> m_bits;
+    mutable std::vector<std::uint8_t> m_bits;
+    mutable bool m_bBitsLoaded = false;
     std::int32_t m_nWidth = 0;
     std::int32_t m_nHeight = 0;
     bool m_bFound = false;

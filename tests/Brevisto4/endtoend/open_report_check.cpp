@@ -5,6 +5,8 @@
 //       as an ENF file OUT (CScore::WriteEnf); status 1 when either fails.
 //       With missing-image the first page is said to come from a page image
 //       that does not exist.
+//       With recognised the parts' pages are laid out as recognised, on
+//       pages of Letter size turned sideways whose orientation is not set.
 //   open_report_check check REPORT DOCUMENT [DIALOG]
 //       checks the program's report (--report-open): the workspace holds one
 //       score frame whose score view shows DOCUMENT's score, the
@@ -18,12 +20,21 @@
 //       keyboard focus was on one of the program's windows, nothing played
 //       before, the first Space started the document's playback and the
 //       second stopped it; status 1 with the reasons otherwise.
+//   open_report_check check-fit REPORT DOCUMENT
+//       checks the report of --fit-to-page on a score laid out as
+//       recognised: Format Score was the one dialog asked, the page setup
+//       never showed, the undo list gained exactly "Page settings" and
+//       "Format score", the pages are centred on landscape pages, and the
+//       first bar's lengths were scaled to the optimal percent of the pages
+//       the page setup made (read after one Undo); status 1 otherwise.
 #include "Dialog.h"
 #include "IO/Document/ScoreDocument.h"
 #include "IO/LegacyEnf/LegacyEnfRegistration.h"
 #include "IO/MusicXML_Import/MusicXmlImporter.h"
 #include "ResourceStrings.h"
 #include "Score/Model/EnfStream.h"
+#include "Score/Model/PageFormat.h"
+#include "Score/Model/Part.h"
 #include "Score/Model/Score.h"
 #include "WinApi/WindowFunctions.h"
 #include "WinApp.h"
@@ -42,6 +53,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,7 +71,34 @@ int fail(const std::string& text)
     return 1;
 }
 
-int writeEnf(const QString& in, const QString& out, bool bMissingImage)
+enum class Fixture
+{
+    Plain,
+    MissingImage,
+    Recognised
+};
+
+// Every part laid out as recognised, on sideways Letter pages whose
+// orientation is not set.
+void layOutAsRecognised(bv::CScore& score)
+{
+    for (int p = 0; p < score.GetPartCount(); ++p) {
+        bv::CPart* pPart = score.GetPart(p);
+        bv::PageFormatList* pFormats = pPart ? pPart->GetPageFormatList() : nullptr;
+        if (!pFormats)
+            continue;
+        bv::PageFormat page;
+        page.width = bv::kLetterHeight;
+        page.height = bv::kLetterWidth;
+        page.orientation = bv::ORIENTATION_UNSET;
+        page.paperKind = bv::PAPER_UNSET;
+        pFormats->AddRecognizedPage(page);
+        pFormats->SetPageType(bv::PAGETYPE_FROM_RECOGNITION);
+        pPart->Repaginate();
+    }
+}
+
+int writeEnf(const QString& in, const QString& out, Fixture fixture)
 {
     QTemporaryDir profile;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, profile.path());
@@ -76,7 +115,9 @@ int writeEnf(const QString& in, const QString& out, bool bMissingImage)
         if (!doc.OnOpenDocument(in.toUtf8().constData()) || !doc.GetScore())
             nResult = fail("cannot read " + in.toStdString());
         else {
-            if (bMissingImage) {
+            if (fixture == Fixture::Recognised)
+                layOutAsRecognised(*doc.GetScore());
+            if (fixture == Fixture::MissingImage) {
                 const QString gone = QFileInfo(out).absolutePath() + QStringLiteral("/gone/page1.tif");
                 doc.GetScore()->SetPageImage(0, 0, CString(gone.toUtf8().constData()), 1);
             }
@@ -258,20 +299,112 @@ int checkSpace(const QString& reportPath, const QString& document)
     return 0;
 }
 
+std::vector<std::string> strings(const QJsonValue& value)
+{
+    std::vector<std::string> texts;
+    for (const QJsonValue& item : value.toArray())
+        texts.push_back(item.toString().toStdString());
+    return texts;
+}
+
+std::string joined(const std::vector<std::string>& texts)
+{
+    std::string text;
+    for (const std::string& t : texts)
+        text += (text.empty() ? "\"" : ", \"") + t + "\"";
+    return "[" + text + "]";
+}
+
+int checkFit(const QString& reportPath, const QString& document)
+{
+    QFile file(reportPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail("no report " + reportPath.toStdString());
+    const QJsonObject report = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonArray frames = report.value("frames").toArray();
+    std::string problems;
+    if (frames.size() != 1 || frames.at(0).toObject().value("document").toString() != document)
+        problems += "the workspace does not show " + document.toStdString() + " alone\n";
+    const QJsonObject fit = report.value("fit").toObject();
+    if (fit.isEmpty())
+        return fail(problems + "the report has no fit\n");
+    if (!fit.value("formatCommand").toBool())
+        problems += "Format Score could not be run\n";
+    // The user answers one dialog; the page setup runs hidden.
+    std::vector<std::string> asked;
+    for (const QJsonValue& value : report.value("dialogs").toArray())
+        asked.push_back(value.toObject().value("class").toString().toStdString());
+    if (asked != std::vector<std::string>{"CFormatScoreDlg"})
+        problems += "dialogs asked: " + joined(asked) + ", expected [\"CFormatScoreDlg\"]\n";
+    const std::vector<std::string> windows = strings(fit.value("windows"));
+    if (std::count(windows.begin(), windows.end(), "CDialogDocumentPageSetup") != 0)
+        problems += "the page setup showed: windows " + joined(windows) + "\n";
+
+    const QJsonObject before = fit.value("before").toObject();
+    const QJsonObject after = fit.value("after").toObject();
+    const QJsonObject undone = fit.value("afterUndo").toObject();
+    if (before.value("pageType").toInt(-1) != 0 || before.value("recognised").toInt() < 1)
+        problems += "the fixture is not laid out as recognised\n";
+    if (!strings(before.value("undo")).empty())
+        problems += "the opened score has undo entries " + joined(strings(before.value("undo"))) + "\n";
+    const std::vector<std::string> expected{"Page settings", "Format score"};
+    if (strings(after.value("undo")) != expected)
+        problems += "undo entries after the fit: " + joined(strings(after.value("undo"))) + "\n";
+    if (!fit.value("undoCommand").toBool() || strings(undone.value("undo")) != std::vector<std::string>{"Page settings"})
+        problems += "undo entries after one Undo: " + joined(strings(undone.value("undo"))) + "\n";
+    // "Center on Page" (5) on landscape pages: the recognised page is wider
+    // than high and its orientation is not set.
+    for (const QJsonObject* pState : {&after, &undone}) {
+        if (pState->value("pageType").toInt(-1) != 5)
+            problems += "page type " + std::to_string(pState->value("pageType").toInt(-1)) + ", not Center on Page\n";
+        if (pState->value("orientation").toInt(-1) != 1 ||
+            pState->value("width").toInt() < pState->value("height").toInt())
+            problems += "the pages are not landscape (orientation " +
+                        std::to_string(pState->value("orientation").toInt(-1)) + ", " +
+                        std::to_string(pState->value("width").toInt()) + " x " +
+                        std::to_string(pState->value("height").toInt()) + ")\n";
+    }
+    // The optimal percent of the pages the page setup made.
+    const qint64 w = undone.value("usableWidth").toInteger();
+    const qint64 h = undone.value("usableHeight").toInteger();
+    const qint64 nOptimal = w <= 0 || h <= 0 ? 100 : std::min<qint64>(9144000 / h, 6840000 / w);
+    if (nOptimal == 100)
+        problems += "the pages' optimal percent is 100: the fixture shows no scaling\n";
+    for (const char* key : {"barWidth", "lineMargin"}) {
+        const qint64 nBefore = undone.value(key).toInteger();
+        const qint64 nAfter = after.value(key).toInteger();
+        if (nAfter != nBefore * nOptimal / 100)
+            problems += std::string(key) + " " + std::to_string(nBefore) + " became " + std::to_string(nAfter) +
+                        ", not scaled to " + std::to_string(nOptimal) + " %\n";
+    }
+    if (undone.value("barWidth").toInteger() <= 0)
+        problems += "the first bar has no width\n";
+    if (!problems.empty())
+        return fail(problems);
+    std::printf("%s: fit to page centred the recognised pages on landscape pages and scaled the score to %d %%\n",
+                document.toUtf8().constData(), static_cast<int>(nOptimal));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc != 4 && argc != 5)
-        return fail("usage: open_report_check write-enf IN OUT [missing-image] | check REPORT DOCUMENT [DIALOG] | check-space REPORT DOCUMENT");
+        return fail("usage: open_report_check write-enf IN OUT [missing-image|recognised] | check REPORT DOCUMENT [DIALOG] | "
+                    "check-space REPORT DOCUMENT | check-fit REPORT DOCUMENT");
     CheckApp app(argc, argv);
     const QString mode = QString::fromLocal8Bit(argv[1]);
     const QString extra = argc == 5 ? QString::fromLocal8Bit(argv[4]) : QString();
-    if (mode == "write-enf" && (extra.isEmpty() || extra == "missing-image"))
-        return writeEnf(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), !extra.isEmpty());
+    if (mode == "write-enf" && (extra.isEmpty() || extra == "missing-image" || extra == "recognised"))
+        return writeEnf(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                        extra.isEmpty() ? Fixture::Plain
+                                        : (extra == "recognised" ? Fixture::Recognised : Fixture::MissingImage));
     if (mode == "check")
         return check(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), extra);
+    if (mode == "check-fit" && extra.isEmpty())
+        return checkFit(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (mode == "check-space" && extra.isEmpty())
         return checkSpace(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     return fail("unknown mode");

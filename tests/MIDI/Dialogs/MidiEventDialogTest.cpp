@@ -6,8 +6,10 @@
 #include "MIDI/Dialogs/MidiEventDialog.h"
 #include "MIDI/Dialogs/ConsoleControls.h"
 #include "MIDI/Dialogs/JukeboxDialogs.h"
+#include "MIDI/Dialogs/MidiConsole.h"
 #include "MIDI/Dialogs/MidiDeviceDialog.h"
 #include "MIDI/Dialogs/MidiMetronomeDialog.h"
+#include "MIDI/Dialogs/MidiNewViewDialog.h"
 #include "MIDI/Dialogs/MidiPlayRangeDialog.h"
 #include "MIDI/Dialogs/MiniConsole.h"
 #include "MIDI/Dialogs/MidiFileDialog.h"
@@ -264,7 +266,8 @@ TEST(MidiEditorForms, EveryTextHasAGermanTranslationInItsFormsContext)
              "CMidiEventDialog", "CJukeboxDialog", "CJukeboxFloating", "CMidiDeviceDlg",
              "CMidiMetronomeDialog", "CMidiPasteDialog", "CMidiPlayRangeDialog",
              "CMidiSelectionDialog", "CMidiSystemDialog", "CMidiTrackDialog",
-             "CMidiVelocityDurationDialog", "CNewEventDialog", "BVQtMidiConsoleChannelsWidget"}) {
+             "CMidiVelocityDurationDialog", "CNewEventDialog", "BVQtMidiConsoleChannelsWidget", "CMidiNewView",
+             "CMidiConsole"}) {
         const auto texts = bv::test::ReadFormTexts(
             bv::test::SourcePath((std::string("Source/MIDI/Dialogs/Forms/") + pszForm + ".ui").c_str()));
         for (const bv::test::FormText& t : texts) {
@@ -325,6 +328,8 @@ TEST(MidiEditorMaps, TheMapsMatchTheListing)
     AddBaseMapCheck<CMidiTrackDialog, CDialog>(checks, "CMidiTrackDialog");
     AddMapCheck<CNewEventDialog, CDialog>(checks, "CNewEventDialog", "CDialog",
                                           {BV_OWN(WM_COMMAND, 1, 20906, CNewEventDialog, pfn, void(), OnTypeChanged)});
+    AddMapCheck<CMidiNewView, CDialog>(checks, "CMidiNewView", "CDialog",
+                                       {BV_OWN(WM_COMMAND, 1, 20889, CMidiNewView, pfn, void(), OnKindChanged)});
     AddBaseMapCheck<CMidiScrView, CScrView>(checks, "CMidiScrView");
     AddBaseMapCheck<CMidiFormView, CFormView>(checks, "CMidiFormView");
     using R = CMidiPlayRangeDialog;
@@ -358,6 +363,9 @@ TEST(MidiEditorMaps, TheMapsMatchTheListing)
     AddBaseMapCheck<CMCCheckBox, CMCButton>(checks, "CMCCheckBox");
     AddMapCheck<CMCScrollBar, CWnd>(checks, "CMCScrollBar", "CWnd", {});
     AddBaseMapCheck<CLScroll, CMCScrollBar>(checks, "CLScroll");
+    AddBaseMapCheck<CMidiConsole, CDialog>(checks, "CMidiConsole");
+    AddMapCheck<CMidiConsoleViewProxy, CView>(checks, "CMidiConsoleViewProxy", "CView", {});
+    AddBaseMapCheck<CTrPlDlg, CWnd>(checks, "CTrPlDlg");
     std::set<std::string> checked;
     for (const auto& [cls, check] : checks)
         checked.insert(cls);

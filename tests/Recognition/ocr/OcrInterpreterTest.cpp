@@ -1,6 +1,7 @@
 #include "RecordingPageResult.h"
 
 #include "Recognition/ocr/OcrInterpreter.h"
+#include "Recognition/PageRecognizer.h"
 #include "Recognition/ocr/OcrTermTable.h"
 #include "Score/Chunks/DynamicLongChunk.h"
 #include "Score/Chunks/OttavaChunk.h"
@@ -227,6 +228,24 @@ TEST(OcrInterpreter, TermsOverFoundSymbolsAddNothingButMatch)
     EXPECT_TRUE(result.log.empty());
     EXPECT_FALSE(interpreter.LookUpWord("Hallo", rect, &recognizer));
     EXPECT_TRUE(result.log.empty());
+}
+
+// The same questions answered by the page recognizer from its own items.
+TEST(OcrInterpreter, ThePageRecognizerAnswersFromItsItems)
+{
+    RecordingPageResult result;
+    ScriptedOcr engine(&result);
+    COcrInterpreter interpreter(engine);
+    CPageRecognizer recognizer;
+    const CRect rect(100, 100, 140, 120);
+    recognizer.m_dynamics[kDynFF]->AddItem(0, CRect(110, 105, 130, 125), 0);
+    recognizer.m_pTrills->AddTrill(0, CRect(90, 90, 120, 110));
+    for (const char* psz : {"ff", "tr"})
+        EXPECT_TRUE(interpreter.LookUpWord(psz, rect, &recognizer)) << psz;
+    EXPECT_TRUE(result.log.empty()) << "found symbols are not added twice";
+    recognizer.ResetPage();
+    EXPECT_TRUE(interpreter.LookUpWord("ff", rect, &recognizer));
+    EXPECT_FALSE(result.log.empty()) << "a free place gets the dynamic";
 }
 
 TEST(OcrInterpreter, TwoWordGroupMarksBothEntries)

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Starts the real program, as a user would, under the virtual X server this
+# test runs in, with a temporary HOME and a profile of a returning user, on an
+# ENF score laid out as recognised (pages wider than high, orientation not
+# set). Format Score runs on its view and the user answers "Fit to page"
+# (--fit-to-page); the program reports the layout before, after and after one
+# Undo, and quits; the checker reads the report.
+# Usage: fit_end_to_end.sh PROGRAM CHECKER MUSICXML
+set -u
+PROGRAM="$1"
+CHECKER="$2"
+SOURCE="$3"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+unset QT_QPA_PLATFORM
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share" \
+  TEMP="$WORK/home/tmp"
+mkdir -p "$XDG_CONFIG_HOME/Velkari" "$TEMP"
+printf '%s\n' 'BVPROFILE 1' 's Language%2FLanguage English' 'i Settings%2F92 7' 'i Settings%2F43 0' \
+  > "$XDG_CONFIG_HOME/Velkari/Brevisto 64 Ostrel.profile"
+
+XML="$WORK/two staves.xml"
+ENF="$WORK/recognised.enf"
+cp "$SOURCE" "$XML"
+"$CHECKER" write-enf "$XML" "$ENF" recognised || { echo "the recognised ENF fixture could not be written"; exit 1; }
+
+REPORT="$WORK/fit.json"
+"$PROGRAM" "$ENF" --fit-to-page "--report-open=$REPORT" > "$WORK/fit.out" 2>&1 &
+pid=$!
+# The program ends by itself once it has reported; the wait is only bounded
+# so that a hang fails instead of blocking the suite.
+for _ in $(seq 1 1200); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+  kill "$pid"; wait "$pid" 2>/dev/null
+  echo "the program did not finish"; cat "$WORK/fit.out"; exit 1
+fi
+wait "$pid" 2>/dev/null
+if ! "$CHECKER" check-fit "$REPORT" "$ENF"; then
+  echo "fit to page: failed"; cat "$WORK/fit.out"; cat "$REPORT"; exit 1
+fi
+exit 0
