@@ -25,11 +25,7 @@
 
 namespace bv {
 
-IMPLEMENT_DYNCREATE(CMidiBaseFrame, CChildFrame)
-IMPLEMENT_DYNCREATE(CMidiFrame, CMidiBaseFrame)
-IMPLEMENT_DYNCREATE(CMidiKaraokeFrame, CMidiBaseFrame)
 IMPLEMENT_DYNCREATE(CMidiOverView, CMidiScrView)
-IMPLEMENT_DYNCREATE(CMidiPianoRoll, CMidiScrView)
 IMPLEMENT_DYNCREATE(CMidiEventList, CMidiScrView)
 IMPLEMENT_DYNCREATE(CMidiKaraokeView, CMidiScrView)
 
@@ -42,15 +38,6 @@ void notifyViewKind(int nKind, BYTE bFlag)
 }
 
 } // namespace docclasses_detail
-
-// ---- Frames -----------------------------------------------------------------
-
-CMidiBaseFrame::CMidiBaseFrame() = default;
-CMidiBaseFrame::~CMidiBaseFrame() = default;
-CMidiFrame::CMidiFrame() = default;
-CMidiFrame::~CMidiFrame() = default;
-CMidiKaraokeFrame::CMidiKaraokeFrame() = default;
-CMidiKaraokeFrame::~CMidiKaraokeFrame() = default;
 
 // ---- Score view -------------------------------------------------------------
 
@@ -109,8 +96,6 @@ void InstallScoreViewHooks()
 
 CMidiOverView::CMidiOverView() = default;
 CMidiOverView::~CMidiOverView() = default;
-CMidiPianoRoll::CMidiPianoRoll() = default;
-CMidiPianoRoll::~CMidiPianoRoll() = default;
 CMidiEventList::CMidiEventList() = default;
 CMidiEventList::~CMidiEventList() = default;
 CMidiKaraokeView::CMidiKaraokeView() = default;

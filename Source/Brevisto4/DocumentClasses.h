@@ -1,8 +1,7 @@
 // The frame and view classes of the six document templates; the score
 // document is CBrevisto4Doc (IO/Document), the page-image document, frame and
-// view are the image editor's (ImageEditor/ImageView.h). Until the MIDI views
-// are part of the build, their classes give an empty MIDI view
-// (MIDI/Views/MidiView.h).
+// view are the image editor's (ImageEditor/ImageView.h). The MIDI views not
+// built yet give an empty MIDI view (MIDI/Views/MidiView.h).
 #pragma once
 
 #include "AfxTypes.h"
@@ -13,6 +12,8 @@
 #include "Score/Pagging/ScoreWindow/Brevisto4View.h"
 #include "UI/View/EMFFrame.h"
 #include "ImageEditor/ImageView.h"
+#include "MIDI/Views/MidiFrames.h"
+#include "MIDI/Views/MidiPianoRoll.h"
 #include "MIDI/Views/MidiView.h"
 #include "View.h"
 
@@ -29,33 +30,8 @@ void InstallScoreViewHooks();
 
 // ---- MIDI windows -----------------------------------------------------------
 
-class CMidiBaseFrame : public CChildFrame
-{
-    DECLARE_DYNCREATE(CMidiBaseFrame)
-
-public:
-    CMidiBaseFrame();
-    ~CMidiBaseFrame() override;
-};
-
-// Piano-roll frame.
-class CMidiFrame : public CMidiBaseFrame
-{
-    DECLARE_DYNCREATE(CMidiFrame)
-
-public:
-    CMidiFrame();
-    ~CMidiFrame() override;
-};
-
-class CMidiKaraokeFrame : public CMidiBaseFrame
-{
-    DECLARE_DYNCREATE(CMidiKaraokeFrame)
-
-public:
-    CMidiKaraokeFrame();
-    ~CMidiKaraokeFrame() override;
-};
+// CMidiBaseFrame, CMidiFrame, CMidiKaraokeFrame: MIDI/Views/MidiFrames.h;
+// CMidiPianoRoll: MIDI/Views/MidiPianoRoll.h.
 
 class CMidiOverView : public CMidiScrView
 {
@@ -64,15 +40,6 @@ class CMidiOverView : public CMidiScrView
 public:
     CMidiOverView();
     ~CMidiOverView() override;
-};
-
-class CMidiPianoRoll : public CMidiScrView
-{
-    DECLARE_DYNCREATE(CMidiPianoRoll)
-
-public:
-    CMidiPianoRoll();
-    ~CMidiPianoRoll() override;
 };
 
 class CMidiEventList : public CMidiScrView

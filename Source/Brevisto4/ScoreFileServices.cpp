@@ -357,7 +357,8 @@ void InstallScoreFileServices()
     };
     // A score frame activated on another document: the playback controls
     // and the play-range dialog follow its model.
-    SetScoreFrameActivationHook([](CEMFFrame*, CDocument* pDocument) {
+    // The MIDI frames follow the same rule.
+    const auto followDocument = [](CDocument* pDocument) {
         auto* pDoc = dynamic_cast<CBrevisto4Doc*>(pDocument);
         CMidi* pMidi = pDoc ? pDoc->GetMidi() : nullptr;
         if (!pMidi)
@@ -365,7 +366,9 @@ void InstallScoreFileServices()
         UpdatePlaybackRangeControls(pMidi);
         CMidiPlayRangeDialog::PointInstance(pMidi);
         CMidiConsole::FollowDocument(pDoc);
-    });
+    };
+    SetScoreFrameActivationHook([followDocument](CEMFFrame*, CDocument* pDocument) { followDocument(pDocument); });
+    SetMidiFrameActivationHook([followDocument](CFrameWnd*, CDocument* pDocument) { followDocument(pDocument); });
     SetScoreDocumentCommandHooks(std::move(commandHooks));
     SetMidiClipboardAccessor([]() -> CMidiClipboard* {
         CBrevisto4App* pApp = GetBrevistoApp();

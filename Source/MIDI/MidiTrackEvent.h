@@ -9,6 +9,7 @@
 #include "AfxString.h"
 #include "AfxTypes.h"
 #include "MIDI/MidiObject.h"
+#include "MIDI/MidiViewRect.h"
 
 #include <functional>
 #include <list>
@@ -80,15 +81,6 @@ enum MidiEventUndoName : int {
 
 // The status text of a status value; empty for an unknown one.
 CString MidiStatusName(int nStatus);
-
-// The hit-test rectangle a MIDI editor view keeps for an event; the event
-// clears the back pointer when it goes.
-class CMidiRect
-{
-public:
-    CRect m_rect;
-    CMidiTrackEvent* m_pEvent = nullptr;
-};
 
 class CMidiTrackEvent : public CMidiObject
 {

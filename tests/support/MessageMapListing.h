@@ -137,6 +137,15 @@ inline const std::set<std::string>& MidiEditorClasses()
     return classes;
 }
 
+// Compared by the MIDI view tests: the drawn views and their frames.
+inline const std::set<std::string>& MidiViewClasses()
+{
+    static const std::set<std::string> classes = {"CGrCtControllerCmb", "CMidiBaseFrame",   "CMidiControllersView",
+                                                  "CMidiFrame",         "CMidiPianoRoll",   "CMidiSplitter",
+                                                  "CMidiViewBase"};
+    return classes;
+}
+
 // Compared by the MIDI conversion tests: the drum-track dialogs.
 inline const std::set<std::string>& MidiConversionClasses()
 {
@@ -219,12 +228,11 @@ inline const std::set<std::string>& NotBuiltClasses()
 {
     static const std::set<std::string> classes = {
         // stand-ins and seams
-        "CBrevisto4View", "CMidiBaseFrame", "CMidiEventList",
-        "CMidiFrame", "CMidiKaraokeView", "CMidiOverView", "CMidiPianoRoll", "CMidiPlayback",
+        "CBrevisto4View", "CMidiEventList",
+        "CMidiKaraokeView", "CMidiOverView", "CMidiPlayback",
         // subsystems not built
-        "CDialogPaste", "CFluidSynthSoundfontsLibraryDlg", "CGrCtControllerCmb",
-        "CJukebox", "CMidiControllersView", "CMidiEventListBox",
-        "CMidiSplitter", "CMidiViewBase",
+        "CDialogPaste", "CFluidSynthSoundfontsLibraryDlg",
+        "CJukebox", "CMidiEventListBox",
         "CRecognitionDlg", "CVstEditorWnd", "CVstPlaybackSetupDialog",
     };
     return classes;

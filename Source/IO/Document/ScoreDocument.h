@@ -137,6 +137,9 @@ public:
     // the flag a later toggle is posted when the console exists.
     void ShowMidiConsole(bool bShow);
     CView* GetRecordView() const { return m_pRecordView; }
+    // The view that records on Play (the piano roll's record command).
+    void SetRecordView(CView* pView) { m_pRecordView = pView; }
+    void ClearRecordView() { m_pRecordView = nullptr; }
     CView* GetSecondRecordView() const { return m_pRecordView2; }
     bool IsStepTimeRecording() const { return m_bStepTime; }
     bool IsNewTrackRecording() const { return m_bNewTrack; }

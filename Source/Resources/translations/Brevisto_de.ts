@@ -14144,6 +14144,23 @@ ganze Dauer</translation>
     </message>
 </context>
 <context>
+    <name>CCheckedMessageBox</name>
+    <message>
+        <source>Convert MIDI to ENF information</source>
+        <translation>Hinweis: MIDI in ENF umwandeln</translation>
+    </message>
+    <message>
+        <source>Convert MIDI data to a Brevisto document.
+Or select EDIT &gt; Convert MIDI to ENF</source>
+        <translation>MIDI-Daten in ein Brevisto-Dokument umwandeln.
+Oder BEARBEITEN &gt; MIDI in ENF umwandeln wählen</translation>
+    </message>
+    <message>
+        <source>Got it! Never show this dialog again</source>
+        <translation>Verstanden! Diesen Dialog nie wieder anzeigen</translation>
+    </message>
+</context>
+<context>
     <name>CMidiConsole</name>
     <message>
         <source>Midi Console</source>

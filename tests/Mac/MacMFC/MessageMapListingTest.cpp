@@ -243,6 +243,8 @@ TEST(MessageMapListing, EveryClassIsComparedOrNamedAsNotBuilt)
         take(cls, "MIDI conversion");
     for (const std::string& cls : MidiEditorClasses())
         take(cls, "MIDI editor");
+    for (const std::string& cls : MidiViewClasses())
+        take(cls, "MIDI views");
     for (const std::string& cls : ScoreViewClasses())
         take(cls, "score view");
     for (const std::string& cls : ImageEditorClasses())
