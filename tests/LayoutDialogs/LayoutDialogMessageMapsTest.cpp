@@ -25,6 +25,10 @@ struct PageTemplateSettingsAccess : CPageTemplateSettings
     using CPageTemplateSettings::OnLengthTextChanged;
     using CPageTemplateSettings::OnOrientationChanged;
     using CPageTemplateSettings::OnPaperTypeChanged;
+    using CPageTemplateSettings::OnLButtonDown;
+    using CPageTemplateSettings::OnLButtonUp;
+    using CPageTemplateSettings::OnMouseMove;
+    using CPageTemplateSettings::OnSetCursor;
 };
 
 // Listed for the margins editor, but no control of its form has these ids:
