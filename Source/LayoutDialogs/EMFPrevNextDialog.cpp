@@ -6,12 +6,15 @@
 #include "BVQtEvents.h"
 #include "CheckedMessageBox.h"
 #include "Controls/ListBox.h"
+#include "Controls/ScrollBar.h"
 #include "Controls/ScrollListBox.h"
 #include "DataExchange.h"
 
 #include "ui_CEMFPrevNextWidget.h"
 
 #include <QAbstractButton>
+
+#include <algorithm>
 #include <QComboBox>
 #include <QCursor>
 #include <QLineEdit>
@@ -353,6 +356,26 @@ void CEMFPrevNextDialog::EndCellEdit(CListBox* pList, int nID, CPoint cell)
         if (CWnd* pItem = GetDlgItem(nID); pItem && pItem->m_hWnd)
             pItem->m_hWnd->hide();
     }
+}
+
+void CEMFPrevNextDialog::ScrollListByBar(CScrollBar& bar, CListBox& list, int nSBCode)
+{
+    if (!bar.m_hWnd)
+        return;
+    int nMin = 0;
+    int nMax = 0;
+    bar.GetScrollRange(&nMin, &nMax);
+    int nPosition = bar.GetScrollPos();
+    switch (nSBCode) {
+    case SB_LINEUP:
+    case SB_PAGEUP: --nPosition; break;
+    case SB_LINEDOWN:
+    case SB_PAGEDOWN: ++nPosition; break;
+    default: break;
+    }
+    nPosition = std::clamp(nPosition, nMin, std::max(nMin, nMax));
+    bar.SetScrollPos(nPosition, TRUE);
+    list.SetTopIndex(std::max(0, nPosition));
 }
 
 } // namespace bv

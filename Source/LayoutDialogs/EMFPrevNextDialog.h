@@ -78,6 +78,9 @@ public:
     // the column given in cell.x; the cell's rectangle in dialog client
     // coordinates. FALSE without a selected row.
     BOOL HitTestListCell(CListBox* pList, CPoint& cell, CRect& rect, BOOL bByCursor);
+    // A line or page step of the list's own scroll bar: moves it one row
+    // within its range and scrolls the list to the new top row.
+    static void ScrollListByBar(CScrollBar& bar, CListBox& list, int nSBCode);
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

@@ -1281,22 +1281,7 @@ void CEMFSystemDlg::OnVScroll(int nSBCode, int nPos, CWnd* pScrollBar)
 {
     (void)nPos;
     (void)pScrollBar;
-    if (!m_scrollBar.m_hWnd)
-        return;
-    int nMin = 0;
-    int nMax = 0;
-    m_scrollBar.GetScrollRange(&nMin, &nMax);
-    int nPosition = m_scrollBar.GetScrollPos();
-    switch (nSBCode) {
-    case SB_LINEUP:
-    case SB_PAGEUP: --nPosition; break;
-    case SB_LINEDOWN:
-    case SB_PAGEDOWN: ++nPosition; break;
-    default: break;
-    }
-    nPosition = std::clamp(nPosition, nMin, std::max(nMin, nMax));
-    m_scrollBar.SetScrollPos(nPosition, TRUE);
-    m_list.SetTopIndex(std::max(0, nPosition));
+    ScrollListByBar(m_scrollBar, m_list, nSBCode);
 }
 
 BOOL CEMFSystemDlg::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt)

@@ -365,22 +365,7 @@ void CRelinkDlg::OnVScroll(int nSBCode, int nPos, CWnd* pScrollBar)
 {
     (void)nPos;
     (void)pScrollBar;
-    if (!m_scrollBar.m_hWnd)
-        return;
-    int nMin = 0;
-    int nMax = 0;
-    m_scrollBar.GetScrollRange(&nMin, &nMax);
-    int nPosition = m_scrollBar.GetScrollPos();
-    switch (nSBCode) {
-    case SB_LINEUP:
-    case SB_PAGEUP: --nPosition; break;
-    case SB_LINEDOWN:
-    case SB_PAGEDOWN: ++nPosition; break;
-    default: break;
-    }
-    nPosition = std::clamp(nPosition, nMin, std::max(nMin, nMax));
-    m_list.SetTopIndex(nPosition);
-    m_scrollBar.SetScrollPos(nPosition, TRUE);
+    ScrollListByBar(m_scrollBar, m_list, nSBCode);
 }
 
 void CRelinkDlg::OnStringSelChange()
