@@ -221,7 +221,8 @@ COLORREF CMidiInstrument::GetColour() const
         return 0;
     IMidiScore* pScore = m_pStaff ? m_pStaff->GetScore() : nullptr;
     if (pScore) {
-        switch (pApp->GetSettingInt(midiinstrument::kSettingNoteColouring) % 4) {
+        // The mode is registered as a dword: low two bits.
+        switch (pApp->GetSettingDword(midiinstrument::kSettingNoteColouring) & 3) {
         case 1:
             return pApp->GetSettingDword(midiinstrument::kSettingVoiceColour + static_cast<UINT>(m_nVoiceSlot & 3));
         case 2:

@@ -76,6 +76,7 @@ public:
     virtual int GetInstrumentNameKind() = 0;
     // The colour kept for a staff row (note colouring 2).
     virtual COLORREF GetStaffColour(IMidiScoreStaff* pStaff) = 0;
+    virtual void SetStaffColour(IMidiScoreStaff* pStaff, COLORREF clr) = 0;
 };
 
 class IMidiScorePart

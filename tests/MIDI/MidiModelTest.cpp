@@ -326,6 +326,7 @@ public:
     void Repaginate(CScoreSyncObject*) override { ++m_nRepaginations; }
     int GetInstrumentNameKind() override { return 5; }
     COLORREF GetStaffColour(IMidiScoreStaff*) override { return 0; }
+    void SetStaffColour(IMidiScoreStaff*, COLORREF) override {}
 
     IMidiDocument* m_pDoc;
     int m_nRepaginations = 0;

@@ -4,6 +4,7 @@
 
 #include "AfxGlobals.h"
 #include "BVQtWidgets.h"
+#include "ColorDialog.h"
 #include "Document/Document.h"
 #include "IO/InstrumentNames.h"
 #include "MIDI/Dialogs/ConsoleStripArea.h"
@@ -17,6 +18,7 @@
 #include "IO/Document/ScoreDocument.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/Part.h"
+#include "Score/Model/Properties.h"
 #include "Score/Model/Score.h"
 #include "Score/Model/Staff.h"
 #include "Score/Model/SystemManager.h"
@@ -49,6 +51,8 @@ constexpr int kOptionIcon = 647968;
 constexpr int kFaderImages = 647997;
 constexpr int kUndoChangeStaffName = 44133;
 constexpr UINT kMessageVoiceColour = 126;
+// Low two bits: 2 colours notes by part.
+constexpr UINT kSettingColourMode = 160;
 constexpr int kTranspositionItems = 49;
 
 // Swallows the user's presses and keys: the lock box only shows the state.
@@ -525,6 +529,26 @@ bool CTrPlayCtrls::SetController(int nTime, int nController, int nValue)
     return true;
 }
 
+void CTrPlayCtrls::OnVoiceBox()
+{
+    // Only the part colours of a score are edited here.
+    IMidiScoreStaff* pStaff = m_pInstrument ? m_pInstrument->GetStaff() : nullptr;
+    IMidiScore* pScore = pStaff && IsScoreLinked() ? pStaff->GetScore() : nullptr;
+    IPropertiesOwner* pApp = GetGlobalApp();
+    if (!pScore || !pApp || (pApp->GetSettingDword(kSettingColourMode) & 3) != 2) {
+        AfxMessageBox(kMessageVoiceColour, 0x10);
+        return;
+    }
+    const COLORREF clrBefore = m_pInstrument->GetColour();
+    CBVColorDlg dialog(clrBefore);
+    // 1: OK.
+    if (dialog.DoModal() != 1 || dialog.GetColor() == clrBefore)
+        return;
+    pScore->SetStaffColour(pStaff, dialog.GetColor());
+    UpdateDocumentViews();
+    RefreshStrips(nullptr, kStripVoice, kStripVoice);
+}
+
 void CTrPlayCtrls::UpdateDocumentViews()
 {
     CMidi* pMidi = Sequence();
@@ -677,8 +701,7 @@ BOOL CTrPlayCtrls::OnControl(int nKind, int nCode, int nPosition, BOOL)
     const bool bPlaying = IsPlaying();
     switch (nKind) {
     case kStripVoice:
-        // The score's part colours are not editable from here.
-        AfxMessageBox(kMessageVoiceColour, 0x10);
+        OnVoiceBox();
         break;
     case kStripNameEdit: {
         if (IsScoreLinked() || nCode != 0x200 || !m_pTrack)

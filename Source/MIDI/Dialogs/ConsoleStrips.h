@@ -88,6 +88,7 @@ public:
 
     bool SetController(int nTime, int nController, int nValue);
     void UpdateDocumentViews();
+    void OnVoiceBox();
     void FillPrograms();
     void FillPartNames();
     bool ApplyPartName(const CString& strText);

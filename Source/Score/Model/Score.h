@@ -321,8 +321,12 @@ public:
     // The score keeps no table selector of its own: programs are named as
     // without a score.
     int GetInstrumentNameKind() override;
-    // The score keeps no staff colours: every staff row answers black.
+    // Staff colours live as long as the staff and are not saved; a staff
+    // without one answers black.
     COLORREF GetStaffColour(IMidiScoreStaff* pStaff) override;
+    void SetStaffColour(IMidiScoreStaff* pStaff, COLORREF clr) override;
+    // Called when a staff of this score is deleted.
+    void ForgetStaffColour(const IMidiScoreStaff* pStaff);
 
 protected:
     void RepaginateForMidi(CScoreSyncObject* pPart) override;
@@ -353,6 +357,7 @@ private:
     std::uint32_t m_nCurrentPartId = 0;
     std::vector<PageLayout*> m_pages;
     ScoreLayoutPools m_pools;
+    std::map<const IMidiScoreStaff*, COLORREF> m_staffColours;
 };
 
 // The drawing context on which an opened score measures its texts: the

@@ -25,9 +25,22 @@ int CScore::GetInstrumentNameKind()
     return pTable ? pTable->GetInstrumentNameKind() : 0;
 }
 
-COLORREF CScore::GetStaffColour(IMidiScoreStaff*)
+COLORREF CScore::GetStaffColour(IMidiScoreStaff* pStaff)
 {
-    return 0;
+    const auto it = m_staffColours.find(pStaff);
+    return it != m_staffColours.end() ? it->second : 0;
+}
+
+void CScore::SetStaffColour(IMidiScoreStaff* pStaff, COLORREF clr)
+{
+    // Only a staff of this score keeps a colour here.
+    if (pStaff && pStaff->GetScore() == static_cast<IMidiScore*>(this))
+        m_staffColours[pStaff] = clr;
+}
+
+void CScore::ForgetStaffColour(const IMidiScoreStaff* pStaff)
+{
+    m_staffColours.erase(pStaff);
 }
 
 void CScore::RepaginateForMidi(CScoreSyncObject* pPart)

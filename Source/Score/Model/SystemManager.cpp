@@ -60,8 +60,12 @@ CSystemManager::~CSystemManager()
 {
     std::vector<CStaff*> staves;
     staves.swap(m_staves);
-    for (CStaff* pStaff : staves)
+    CScore* pScore = m_pPart ? m_pPart->GetScore() : nullptr;
+    for (CStaff* pStaff : staves) {
+        if (pScore)
+            pScore->ForgetStaffColour(pStaff);
         delete pStaff;
+    }
     std::vector<CSystem*> bars;
     bars.swap(m_bars);
     for (CSystem* pBar : bars)
@@ -444,6 +448,8 @@ void CSystemManager::RemoveStaff(CStaff* pStaff)
         if (CMidiPart* pMidiPart = pTrack->GetPart())
             pMidiPart->RemoveTrack(pTrack, true);
     }
+    if (CScore* pScore = m_pPart ? m_pPart->GetScore() : nullptr)
+        pScore->ForgetStaffColour(pStaff);
     delete pStaff;
     m_staves.erase(m_staves.begin() + nIndex);
     RenumberStaves();

@@ -16,6 +16,14 @@
 #include "MIDI/Playback/MidiPlayback.h"
 #include "MIDI/Playback/MidiPortManager.h"
 #include "MIDI/Timer/Timer16.h"
+#include "ColorDialog.h"
+#include "GDI/GdiObjects.h"
+#include "IO/Document/ScoreDocument.h"
+#include "IO/Document/ScoreMidiConversionScope.h"
+#include "Score/Model/Part.h"
+#include "Score/Model/Score.h"
+#include "Score/Model/Staff.h"
+#include "Score/Model/SystemManager.h"
 #include "WinApi/MidiPorts.h"
 #include "ui_BVQtMidiConsoleChannelsWidget.h"
 #include "ui_CMidiConsole.h"
@@ -25,6 +33,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QImage>
 #include <QKeyEvent>
@@ -592,6 +601,110 @@ TEST_F(MidiConsoleTest, TheConsoleFollowsTheDocumentCommandAndNeverOutlivesItsDo
     Midi()->DetachPlayEngine();
     m_pDoc.reset();
     EXPECT_EQ(CMidiConsole::GetInstance(), nullptr);
+}
+
+// A piano score's own sequence: its first staff's voice box edits the colour
+// the score keeps for that staff, in the part colour mode only.
+TEST_F(MidiConsoleTest, TheVoiceBoxSetsTheStaffColourInThePartColourModeOnly)
+{
+    if (!Started())
+        GTEST_SKIP();
+    scoredoctest::ScoreMidiConversionScope conversion;
+    m_props.RegisterDword(160, false, 2);
+    m_flags = 0;
+    std::unique_ptr<CBrevisto4Doc> pScoreDoc = NewScore("IDR_ST_SYSTEM_PIANO");
+    m_flags = kLaunchNewMidi;
+    ASSERT_NE(pScoreDoc, nullptr);
+    pScoreDoc->m_bAutoDelete = FALSE;
+    CMidi* pMidi = pScoreDoc->GetMidi();
+    ASSERT_TRUE(pMidi && pMidi->GetScore());
+    CStaff* pStaff = pScoreDoc->GetScore()->GetPart(0)->GetManager()->GetStaff(0);
+    ASSERT_NE(pStaff, nullptr);
+    EditTransaction* pTransaction = pScoreDoc->GetTransaction();
+    pTransaction->Begin(1);
+    pStaff->ChangeVoiceInstrument(pTransaction, 0, 0);
+    CMidiInstrument* pInstrument = pStaff->GetVoiceInstrument(0);
+    CMidiTrack* pTrack = pStaff->GetMidiTrack();
+    ASSERT_NE(pTrack, nullptr);
+    ASSERT_NE(pInstrument, nullptr);
+    MidiInsertNote(pTransaction, pTrack->GetFirstMeasure(), pInstrument, 0, 60, 60, 90);
+    pTransaction->End();
+    EXPECT_EQ(pInstrument->GetColour(), 0u);
+
+    CMidiConsole::Open(pScoreDoc.get());
+    CMidiConsole* pConsole = CMidiConsole::GetInstance();
+    ASSERT_NE(pConsole, nullptr);
+    CTrPlayCtrls* pStrip = nullptr;
+    for (CTrPlayCtrls* p : Strips(pConsole)) {
+        if (p->GetInstrument() == pInstrument)
+            pStrip = p;
+    }
+    ASSERT_NE(pStrip, nullptr);
+
+    // Every run of the colour dialog: the colour it opened on.
+    std::vector<COLORREF> opened;
+    bool bAccept = true;
+    COLORREF chosen = 0;
+    CommonDialogAnswerHook oldHook = SetCommonDialogAnswerHook([&](QDialog& dialog) {
+        auto* pColour = dynamic_cast<QColorDialog*>(&dialog);
+        if (!pColour)
+            return int(QDialog::Rejected);
+        opened.push_back(QColorToCOLORREF(pColour->currentColor()));
+        pColour->setCurrentColor(COLORREFToQColor(chosen));
+        return int(bAccept ? QDialog::Accepted : QDialog::Rejected);
+    });
+    struct Case
+    {
+        const char* what;
+        DWORD mode;
+        bool accept;
+        COLORREF chosen;
+        COLORREF expected;
+        std::size_t runs;
+        std::size_t boxes;
+    };
+    const Case cases[] = {
+        {"cancel keeps black", 2, false, 0x3366CC, 0, 1, 0},
+        {"OK sets the colour", 2, true, 0x3366CC, 0x3366CC, 2, 0},
+        {"the same colour again", 2, true, 0x3366CC, 0x3366CC, 3, 0},
+        {"voice mode only tells", 1, true, 0x00FF00, 0x3366CC, 3, 1},
+        {"mode 6 is the part mode", 6, true, 0x102030, 0x102030, 4, 1},
+    };
+    m_boxes.clear();
+    for (const Case& c : cases) {
+        m_props.SetSettingDword(160, c.mode);
+        bAccept = c.accept;
+        chosen = c.chosen;
+        const QString styleBefore = pStrip->Form().btnVoice->styleSheet();
+        const COLORREF before = pScoreDoc->GetScore()->GetStaffColour(pStaff);
+        pStrip->Form().btnVoice->click();
+        EXPECT_EQ(opened.size(), c.runs) << c.what;
+        if (!opened.empty() && opened.size() == c.runs && c.mode != 1)
+            EXPECT_EQ(opened.back(), before) << c.what;
+        EXPECT_EQ(pScoreDoc->GetScore()->GetStaffColour(pStaff), c.expected) << c.what;
+        if (c.mode != 1)
+            EXPECT_EQ(pInstrument->GetColour(), c.expected) << c.what;
+        EXPECT_EQ(pStrip->Form().btnVoice->styleSheet() != styleBefore, c.expected != before) << c.what;
+        EXPECT_EQ(m_boxes.size(), c.boxes) << c.what;
+    }
+    SetCommonDialogAnswerHook(std::move(oldHook));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, "Changing of voice color is available only when current color mode is Part/Color.");
+    EXPECT_EQ(m_boxes[0].icon, QMessageBox::Critical);
+
+    // A strip of a plain sequence only tells, whatever the mode.
+    m_props.SetSettingDword(160, 2);
+    pConsole->Close();
+    pMidi->DetachPlayEngine();
+    pScoreDoc.reset();
+    CMidiInstrument* pPiano = Midi()->GetInstrumentList()->GetChannelInstrument(T(), Track(), 0, 0, false);
+    AddNote(Track(), pPiano, 60);
+    pConsole = Open();
+    ASSERT_NE(pConsole, nullptr);
+    ASSERT_EQ(Strips(pConsole).size(), 1u);
+    Strips(pConsole)[0]->Form().btnVoice->click();
+    EXPECT_EQ(opened.size(), 4u);
+    EXPECT_EQ(m_boxes.size(), 2u);
 }
 
 } // namespace miditesteditor

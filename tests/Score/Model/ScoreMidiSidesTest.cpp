@@ -134,4 +134,33 @@ TEST_F(AutoSpaceTest, TheSpacerRunsOverEveryStaffAndWidensOnlyWithoutTheConstrai
     }
 }
 
+TEST(ScoreMidiSideTest, AStaffKeepsItsColourUntilItIsDeleted)
+{
+    TestScoreDocument doc;
+    CScore& score = doc.Score();
+    CPart* pPart = MakePart(doc, 3, 1);
+    CSystemManager* pManager = pPart->GetManager();
+    CStaff* pFirst = pManager->GetStaff(0);
+    CStaff* pSecond = pManager->GetStaff(1);
+    CStaff* pThird = pManager->GetStaff(2);
+    IMidiScore& side = score;
+    EXPECT_EQ(side.GetStaffColour(pFirst), 0u);
+    side.SetStaffColour(pFirst, 0x112233);
+    side.SetStaffColour(pThird, 0x445566);
+    EXPECT_EQ(side.GetStaffColour(pFirst), 0x112233u);
+    EXPECT_EQ(side.GetStaffColour(pSecond), 0u);
+    EXPECT_EQ(side.GetStaffColour(pThird), 0x445566u);
+    // A staff of another score, or none, keeps nothing here.
+    TestScoreDocument other;
+    CStaff* pForeign = MakePart(other, 1, 1)->GetManager()->GetStaff(0);
+    side.SetStaffColour(pForeign, 0x778899);
+    side.SetStaffColour(nullptr, 0x778899);
+    EXPECT_EQ(side.GetStaffColour(pForeign), 0u);
+    EXPECT_EQ(side.GetStaffColour(nullptr), 0u);
+    // A deleted staff's colour goes with it; the others stay.
+    pManager->RemoveStaff(pFirst);
+    EXPECT_EQ(side.GetStaffColour(pFirst), 0u);
+    EXPECT_EQ(side.GetStaffColour(pThird), 0x445566u);
+}
+
 } // namespace midisides_test
