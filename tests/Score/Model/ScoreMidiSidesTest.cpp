@@ -158,7 +158,7 @@ TEST(ScoreMidiSideTest, AStaffKeepsItsColourUntilItIsDeleted)
     EXPECT_EQ(side.GetStaffColour(pForeign), 0u);
     EXPECT_EQ(side.GetStaffColour(nullptr), 0u);
     // A deleted staff's colour goes with it; the others stay.
-    pManager->RemoveStaff(pFirst);
+    pFirst->Detach(nullptr);
     EXPECT_EQ(side.GetStaffColour(pFirst), 0u);
     EXPECT_EQ(side.GetStaffColour(pThird), 0x445566u);
 }
