@@ -1123,7 +1123,10 @@ void CEMFSystemDlg::OnAddPart()
     OnControllingSystemChanged();
 }
 
-void CEMFSystemDlg::OnInsertAbove()
+// Insert and Remove: pending edits committed, the row selected, then the
+// staff edit when the row is one of the current part's.
+template <class Edit>
+void CEMFSystemDlg::EditSelectedStaff(Edit edit)
 {
     const int nRow = m_list.GetCurSel();
     if (nRow < 0)
@@ -1131,32 +1134,23 @@ void CEMFSystemDlg::OnInsertAbove()
     ApplyOrCommit(FALSE);
     Select(nRow);
     if (nRow >= m_firstRow && nRow < m_firstRow + m_rowCount)
-        InsertStaff(nRow - m_firstRow);
+        edit(nRow);
     EnableItem(IDOK, true);
+}
+
+void CEMFSystemDlg::OnInsertAbove()
+{
+    EditSelectedStaff([this](int nRow) { InsertStaff(nRow - m_firstRow); });
 }
 
 void CEMFSystemDlg::OnInsertBelow()
 {
-    const int nRow = m_list.GetCurSel();
-    if (nRow < 0)
-        return;
-    ApplyOrCommit(FALSE);
-    Select(nRow);
-    if (nRow >= m_firstRow && nRow < m_firstRow + m_rowCount)
-        InsertStaff(nRow - m_firstRow + 1);
-    EnableItem(IDOK, true);
+    EditSelectedStaff([this](int nRow) { InsertStaff(nRow - m_firstRow + 1); });
 }
 
 void CEMFSystemDlg::OnRemove()
 {
-    const int nRow = m_list.GetCurSel();
-    if (nRow < 0)
-        return;
-    ApplyOrCommit(FALSE);
-    Select(nRow);
-    if (nRow >= m_firstRow && nRow < m_firstRow + m_rowCount)
-        RemoveStaff(nRow);
-    EnableItem(IDOK, true);
+    EditSelectedStaff([this](int nRow) { RemoveStaff(nRow); });
 }
 
 void CEMFSystemDlg::InsertStaff(int nPosition)

@@ -111,6 +111,8 @@ public:
     void ApplyChanges(EditTransaction& transaction, CPart* pPart);
     void InsertStaff(int nPosition);
     void RemoveStaff(int nRow);
+    template <class Edit>
+    void EditSelectedStaff(Edit edit);
 
     bool IsEditing() const;
     int GetCurrentEditor() const { return m_currentEditor; }
