@@ -22,14 +22,79 @@ BeamLine::BeamLine(const LineSegment& segment, CPageRecognizer* pRec)
         slope = double(segment.y1 - segment.y0) / double(segment.x1 - segment.x0);
 }
 
+// --- note record -------------------------------------------------------------------
+
+StemNote::StemNote(CPageRecognizer* pRec, const CRect& rHead, int nPosition, int nAccidental, int nStaveOffset)
+    : headRect(rHead), position(nPosition), accidental(nAccidental), staveOffset(nStaveOffset), pRecognizer(pRec)
+{
+}
+
+void StemNote::Reset()
+{
+    *this = StemNote(pRecognizer);
+}
+
+void StemNote::SetFound(int nPosition, const CRect& rHead)
+{
+    Reset();
+    found = 1;
+    position = nPosition;
+    headRect = rHead;
+}
+
+void StemNote::ClearAccidental()
+{
+    accidentalRect = CRect(0, 0, 0, 0);
+    accidental = -1;
+    accidentalExtra = 0;
+}
+
+void StemNote::SetAccidental(int nCode, const CRect& rect, int nExtra)
+{
+    accidental = nCode;
+    accidentalRect = rect;
+    accidentalExtra = nExtra;
+}
+
+void StemNote::SetDots(int nCount, const CRect& rect)
+{
+    dotCount = nCount;
+    dotsRect = rect;
+}
+
+void StemNote::CopyAccidental(const StemNote& source)
+{
+    if (source.accidental == -1)
+        return;
+    accidental = source.accidental;
+    accidentalRect = source.accidentalRect;
+}
+
 // --- stem record -------------------------------------------------------------------
+
+namespace {
+
+bool IsEmptyRect(const CRect& r)
+{
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+// The union; an empty rectangle adds nothing.
+CRect Unite(const CRect& a, const CRect& b)
+{
+    if (IsEmptyRect(b))
+        return a;
+    if (IsEmptyRect(a))
+        return b;
+    return CRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                 std::max(a.bottom, b.bottom));
+}
+
+} // namespace
 
 CLocStem::CLocStem(CPageRecognizer* pRecognizer, int nKind) : m_nKind(nKind), m_pRecognizer(pRecognizer)
 {
-    m_beams[0] = BeamLine(pRecognizer);
-    m_beams[1] = BeamLine(pRecognizer);
-    for (NoteRecord& note : m_notes)
-        note.pRecognizer = pRecognizer;
+    SetRecognizer(pRecognizer);
 }
 
 CLocStem::CLocStem(const CLocStem& other)
@@ -48,24 +113,47 @@ void CLocStem::CopyFrom(const CLocStem& other)
 {
     m_nKind = other.m_nKind;
     m_nTaken = other.m_nTaken;
+    m_nValid = other.m_nValid;
+    m_nStaveLink = other.m_nStaveLink;
     m_stemRect = other.m_stemRect;
+    m_boundsRect = other.m_boundsRect;
+    m_nDirection = other.m_nDirection;
     m_searchRect = other.m_searchRect;
     m_nValue = other.m_nValue;
     m_pRecognizer = other.m_pRecognizer;
     std::copy(std::begin(other.m_workRects), std::end(other.m_workRects), m_workRects);
+    m_beamEnds[0] = other.m_beamEnds[0];
+    m_beamEnds[1] = other.m_beamEnds[1];
     m_beams[0] = other.m_beams[0];
     m_beams[1] = other.m_beams[1];
     for (int k = 0; k < 2; ++k) {
         std::copy(std::begin(other.m_trace[k]), std::end(other.m_trace[k]), m_trace[k]);
         m_nTraceCount[k] = other.m_nTraceCount[k];
     }
+    std::copy(std::begin(other.m_tries), std::end(other.m_tries), m_tries);
+    m_nTries = other.m_nTries;
+    std::copy(std::begin(other.m_extraCandidates), std::end(other.m_extraCandidates), m_extraCandidates);
+    m_nExtraCandidates = other.m_nExtraCandidates;
     std::copy(std::begin(other.m_notes), std::end(other.m_notes), m_notes);
-    // The ordered list points into the record itself.
-    for (int k = 0; k < kStemNotes; ++k) {
-        const NoteRecord* p = other.m_pOrdered[k];
-        m_pOrdered[k] = (p >= other.m_notes && p < other.m_notes + kStemNotes) ? m_notes + (p - other.m_notes) : nullptr;
-    }
     m_nNotes = other.m_nNotes;
+    // The ordered list points into the record itself; entries past the
+    // last note are null.
+    for (int k = 0; k < kStemNotes; ++k) {
+        const StemNote* p = other.m_pOrdered[k];
+        m_pOrdered[k] = k < m_nNotes && p >= other.m_notes && p < other.m_notes + kStemNotes
+                            ? m_notes + (p - other.m_notes)
+                            : nullptr;
+    }
+    m_headsRect = other.m_headsRect;
+    m_notesRect = other.m_notesRect;
+    m_nHasSolid = other.m_nHasSolid;
+    m_nWhole = other.m_nWhole;
+    m_nLeftHeads = other.m_nLeftHeads;
+    m_nRightHeads = other.m_nRightHeads;
+    m_nLedgerCount = other.m_nLedgerCount;
+    m_ledgerRect = other.m_ledgerRect;
+    m_nDotCount = other.m_nDotCount;
+    m_nDotsRight = other.m_nDotsRight;
     m_noteSearchRect = other.m_noteSearchRect;
     m_secondRect = other.m_secondRect;
     m_pair[0] = other.m_pair[0];
@@ -78,6 +166,9 @@ void CLocStem::CopyFrom(const CLocStem& other)
     m_nSide = other.m_nSide;
     m_nSideMark = other.m_nSideMark;
     m_sideMarkRect = other.m_sideMarkRect;
+    m_nFlagMark = other.m_nFlagMark;
+    m_nFlagCount = other.m_nFlagCount;
+    m_flagRect = other.m_flagRect;
     m_nEmitted = other.m_nEmitted;
     m_bFlag = other.m_bFlag;
 }
@@ -87,15 +178,198 @@ void CLocStem::Clear()
     *this = CLocStem(m_pRecognizer, m_nKind);
 }
 
-NoteRecord& CLocStem::GetNote(int i)
+void CLocStem::SetRecognizer(CPageRecognizer* pRecognizer)
+{
+    m_pRecognizer = pRecognizer;
+    m_beams[0].pRecognizer = pRecognizer;
+    m_beams[1].pRecognizer = pRecognizer;
+    for (StemNote& note : m_notes)
+        note.pRecognizer = pRecognizer;
+}
+
+void CLocStem::Reset()
+{
+    m_nValid = 0;
+    m_nStaveLink = 0;
+    m_nEmitted = 0;
+    const CRect empty(0, 0, 0, 0);
+    m_stemRect = m_boundsRect = m_headsRect = m_notesRect = m_ledgerRect = m_flagRect = empty;
+    m_nDirection = 0;
+    m_beamEnds[0] = m_beamEnds[1] = StemBeamEnd();
+    m_beams[0] = BeamLine(m_pRecognizer);
+    m_beams[1] = BeamLine(m_pRecognizer);
+    m_nTries = 0;
+    for (int k = 0; k < kStemNotes; ++k) {
+        m_notes[k].Reset();
+        m_pOrdered[k] = nullptr;
+    }
+    m_nNotes = m_nLeftHeads = m_nRightHeads = m_nLedgerCount = m_nDotCount = m_nDotsRight = 0;
+    m_nAttachFlags = 0;
+    m_nFlagCount = 0;
+    for (CRect& r : m_attachments)
+        r = empty;
+    m_nHasSolid = 1;
+    m_nWhole = 0;
+    m_nFlagMark = 1;
+    m_bFlag = 0;
+}
+
+StemNote& CLocStem::GetNote(int i)
 {
     if (i < 0 || i >= kStemNotes)
         throw CLocExc_BadNumNote(i);
     return m_notes[i];
 }
 
+void CLocStem::RemoveNote(int i, bool bUpdateOrder)
+{
+    if (i < 0 || i >= m_nNotes || i >= kStemNotes)
+        throw CLocExc_BadNumNote(i);
+    // The removed note's entry leaves the ordered list even without the
+    // update flag: a reference to a freed slot would name another note.
+    (void)bUpdateOrder;
+    StemNote* const pGone = &m_notes[i];
+    int k = 0;
+    while (k < kStemNotes && m_pOrdered[k] != pGone)
+        ++k;
+    for (; k + 1 < kStemNotes; ++k)
+        m_pOrdered[k] = m_pOrdered[k + 1];
+    if (k < kStemNotes)
+        m_pOrdered[kStemNotes - 1] = nullptr;
+    if (pGone->headLeft)
+        --m_nLeftHeads;
+    else
+        --m_nRightHeads;
+    for (int j = i; j + 1 < m_nNotes; ++j)
+        m_notes[j] = m_notes[j + 1];
+    --m_nNotes;
+    m_notes[m_nNotes].Reset();
+    // The entries keep naming the same notes, which moved down one slot.
+    for (StemNote*& p : m_pOrdered)
+        if (p > pGone && p < m_notes + kStemNotes)
+            --p;
+}
+
+void CLocStem::RemoveNotesOfKind(bool bKeepSolid)
+{
+    bool bRemoved = false;
+    for (int i = m_nNotes - 1; i >= 0; --i) {
+        if ((m_notes[i].solid != 0) != bKeepSolid) {
+            RemoveNote(i, false);
+            bRemoved = true;
+        }
+    }
+    if (!bRemoved)
+        return;
+    if (m_nNotes > 0)
+        UpdateNoteRects();
+    UpdateBounds(false);
+}
+
+void CLocStem::OrderNotes()
+{
+    const int n = std::min<int>(m_nNotes, kStemNotes);
+    m_nLeftHeads = 0;
+    for (int i = 0; i < n; ++i)
+        if (m_notes[i].headLeft == 1)
+            ++m_nLeftHeads;
+    m_nRightHeads = n - m_nLeftHeads;
+    // Two runs as stored, merged by descending position; the second run
+    // first on equal positions.
+    int a = 0, b = m_nLeftHeads, k = 0;
+    while (a < m_nLeftHeads || b < n) {
+        if (b >= n || (a < m_nLeftHeads && m_notes[a].position > m_notes[b].position))
+            m_pOrdered[k++] = &m_notes[a++];
+        else
+            m_pOrdered[k++] = &m_notes[b++];
+    }
+    for (; k < kStemNotes; ++k)
+        m_pOrdered[k] = nullptr;
+}
+
+void CLocStem::UpdateNoteRects()
+{
+    CRect heads(0, 0, 0, 0), notes(0, 0, 0, 0);
+    for (int i = 0; i < m_nNotes && i < kStemNotes; ++i) {
+        heads = Unite(heads, m_notes[i].headRect);
+        notes = Unite(notes, m_notes[i].headRect);
+        if (m_notes[i].accidental != -1)
+            notes = Unite(notes, m_notes[i].accidentalRect);
+    }
+    m_headsRect = heads;
+    m_notesRect = notes;
+    m_boundsRect = Unite(m_boundsRect, m_notesRect);
+}
+
+void CLocStem::UpdateBounds(bool bRecomputeNotes)
+{
+    if (bRecomputeNotes && m_nNotes > 0)
+        UpdateNoteRects();
+    m_boundsRect = Unite(m_stemRect, m_notesRect);
+    if (m_nDotCount > 0)
+        m_boundsRect.right = std::max<int>(m_boundsRect.right, m_nDotsRight);
+    m_boundsRect = Unite(m_boundsRect, m_attachments[0]);
+    if (m_nFlagCount > 0)
+        m_boundsRect = Unite(m_boundsRect, m_flagRect);
+}
+
+void CLocStem::UpdateDirection()
+{
+    const StemBeamEnd& top = m_beamEnds[0];
+    const StemBeamEnd& bottom = m_beamEnds[1];
+    if (top.countLeft > 0 || top.countRight > 0)
+        m_nDirection = 0;
+    else if (bottom.countLeft > 0 || bottom.countRight > 0)
+        m_nDirection = 1;
+    else if (m_nLeftHeads == 0)
+        m_nDirection = 1;
+    else if (m_nRightHeads == 0)
+        m_nDirection = 0;
+    else
+        m_nDirection = (m_headsRect.top - m_stemRect.top) > (m_stemRect.bottom - m_headsRect.bottom) ? 0 : 1;
+}
+
+bool CLocStem::HasNoteAt(int nPosition) const
+{
+    for (int i = 0; i < m_nNotes && i < kStemNotes; ++i)
+        if (m_notes[i].position == nPosition)
+            return true;
+    return false;
+}
+
+void CLocStem::AddWholeNote(int nPosition, const CRect& rHead)
+{
+    if (m_nNotes >= kStemNotes)
+        throw CLocExc_NoEmptyNote();
+    StemNote& note = m_notes[m_nNotes];
+    note.SetFound(nPosition, rHead);
+    note.solid = 0;
+    note.headLeft = 0;
+    m_boundsRect = m_nNotes == 0 ? rHead : Unite(m_boundsRect, rHead);
+    ++m_nNotes;
+    m_nWhole = 1;
+    m_nValid = 1;
+    m_stemRect = m_boundsRect;
+    m_headsRect = m_boundsRect;
+}
+
+BeamLine& CLocStem::EndStroke(int nEnd)
+{
+    return m_beams[nEnd == 0 ? 0 : 1];
+}
+
+BeamLine& CLocStem::EndStrokeOrThrow(int nEnd)
+{
+    BeamLine& stroke = EndStroke(nEnd);
+    if (!stroke.valid)
+        throw CLocExc_NotRecognizedBeam();
+    return stroke;
+}
+
+void EmitStemAlone(CLocStem& stem, CRecogPageResult& result, int nSlot, CStaveParams& params);
+
 namespace {
-std::atomic<StemEmitFn> g_stemEmitter{nullptr};
+std::atomic<StemEmitFn> g_stemEmitter{&EmitStemAlone};
 std::atomic<StemHitFn> g_stemHitTest{nullptr};
 } // namespace
 
@@ -260,15 +534,7 @@ void CLocStave::SortedStemList()
         m_sortedStems.push_back(&m_stems[i]);
 }
 
-int PositionCodeAt(const StaveRecord& stave, int x, int y)
-{
-    LinesAtX lines{};
-    lines.w[0] = x;
-    GetStaveLinesAt(lines, stave);
-    return 136 - StavePositionAtY(lines.w, y);
-}
-
-NoteRecord* CLocStave::FindNoteNear(int x, int y)
+StemNote* CLocStave::FindNoteNear(int x, int y)
 {
     SortedStemList();
     const StaveRecord* pRecord = Record();
@@ -285,7 +551,10 @@ NoteRecord* CLocStave::FindNoteNear(int x, int y)
         else
             hi = mid;
     }
-    const int p = PositionCodeAt(*pRecord, x, y);
+    // The note position of the point, as the stave parameters code notes.
+    CStaveParams params = m_params;
+    params.m_pStave = pRecord;
+    const int p = params.StaffPositionOfY(CRect(x, y, x + 1, y + 1));
     const int s = pRecord->w[kSwSpacing];
     for (int k = lo - 1; k >= 0; --k) {
         CLocStem& stem = *m_sortedStems[k];

@@ -34,31 +34,73 @@ struct BeamLine
 };
 
 // One note head of a stem.
-struct NoteRecord
+struct StemNote
 {
-    std::int32_t word0 = 0;
-    std::int32_t value1 = 0;
+    explicit StemNote(CPageRecognizer* pRec = nullptr) : pRecognizer(pRec) {}
+    StemNote(CPageRecognizer* pRec, const CRect& rHead, int nPosition, int nAccidental, int nStaveOffset);
+
+    // Back to the reset state (the recognizer stays).
+    void Reset();
+    // found = 1, position and head set, everything else reset.
+    void SetFound(int nPosition, const CRect& rHead);
+    void ClearAccidental();
+    void SetAccidental(int nCode, const CRect& rect, int nExtra);
+    void SetDots(int nCount, const CRect& rect);
+    // Takes code and rectangle when the source has a code.
+    void CopyAccidental(const StemNote& source);
+
+    std::int32_t fromSolidNet = 0;
+    // Non-zero while the note stands; 0 marks it for removal.
     std::int32_t found = 0;
-    CRect head{0, 0, 0, 0};
-    // Non-zero: the head lies left of the stem.
-    std::int32_t side = 0;
-    std::int32_t filled = 0;
+    CRect headRect{0, 0, 0, 0};
+    // 1: the head lies left of the stem.
+    std::int32_t headLeft = 0;
+    std::int32_t solid = 0;
     double score = 0.0;
     // 128 the bottom line of a five-line stave, +1 per half space upwards.
     std::int32_t position = 0;
-    CRect accidentalBox{0, 0, 0, 0};
+    CRect accidentalRect{0, 0, 0, 0};
     std::int32_t accidental = -1;
-    std::int32_t accidentalValue = 0;
-    std::int32_t dots = 0;
-    CRect dotBox{0, 0, 0, 0};
-    std::int32_t value2 = 0;
-    std::uint8_t netCheck = 0;
-    std::int32_t hollowLike = 0;
+    std::int32_t accidentalExtra = 0;
+    std::int32_t dotCount = 0;
+    CRect dotsRect{0, 0, 0, 0};
+    // 0 own stave, -1 the stave above, +1 the stave below.
+    std::int32_t staveOffset = 0;
+    std::uint8_t firstSearch = 0;
+    std::uint8_t unshifted = 0;
+    std::int32_t testMark = 0;
     CPageRecognizer* pRecognizer = nullptr;
+};
+using NoteRecord = StemNote;
+
+// A candidate note-head window along a stem.
+struct NoteTry
+{
+    CRect window{0, 0, 0, 0};
+    // 0 left of the stem, 1 right of it.
+    std::int32_t side = 0;
+    std::int32_t position = 0;
+};
+
+// The beams met at one end of a stem.
+struct StemBeamEnd
+{
+    std::int32_t countLeft = 0;
+    std::int32_t countRight = 0;
+    // The beam met first.
+    std::int32_t y0 = 0;
+    std::int32_t lastLeft = 0;
+    std::int32_t lastRight = 0;
+    // Beam thickness plus gap: positive at the top end, negative at the bottom.
+    std::int32_t step = 0;
+    double slope = 0.0;
 };
 
 constexpr int kStemNotes = 16;
+// A search fills at most this many; the last slot is kept for a whole note.
+constexpr int kStemSearchNotes = 15;
 constexpr int kStemTraceEntries = 56;
+constexpr int kStemTries = 56;
 constexpr int kStemAttachments = 16;
 
 struct StemTraceEntry
@@ -66,6 +108,8 @@ struct StemTraceEntry
     CRect rect{0, 0, 0, 0};
     std::int64_t value = 0;
 };
+
+class CBeamChunkData;
 
 // A stem candidate.
 class CLocStem
@@ -79,38 +123,103 @@ public:
 
     // Back to the empty record (the recognizer stays).
     void Clear();
+    // The stem's reset: notes, beams, marks, flag and rectangles emptied;
+    // the extra candidates stay.
+    void Reset();
+    void SetRecognizer(CPageRecognizer* pRecognizer);
     // Throws CLocExc_BadNumNote outside 0..15.
-    NoteRecord& GetNote(int i);
+    StemNote& GetNote(int i);
+    // Throws CLocExc_BadNumNote outside the notes in use.
+    void RemoveNote(int i, bool bUpdateOrder);
+    // Removes the hollow notes (bKeepSolid) or the solid ones.
+    void RemoveNotesOfKind(bool bKeepSolid);
+    // Head counts per side and the notes in staff order.
+    void OrderNotes();
+    void UpdateNoteRects();
+    void UpdateBounds(bool bRecomputeNotes);
+    void UpdateDirection();
+    bool HasNoteAt(int nPosition) const;
+    void AddWholeNote(int nPosition, const CRect& rHead);
+    // The beam-stroke record of an end (0 top, 1 bottom).
+    BeamLine& EndStroke(int nEnd);
+    // Throws CLocExc_NotRecognizedBeam when that end has none.
+    BeamLine& EndStrokeOrThrow(int nEnd);
+
+    // --- beam ends ---
+    // Records the first beam at an end and moves the stem end to it; 1 when
+    // taken.
+    int TestEndStrokeAt(int y, int nLeft, int nRight, int c, double dSlope, int nEnd);
+    // 1 when that side (0 left, 1 right) has beams: the stem edge and the
+    // span from y0 to the side's last beam.
+    int EndStrokeSpan(int nEnd, int nSide, int* pX, int* pTop, int* pBottom) const;
+    // 1 when k is below the side's count: the span of beam k.
+    int BeamSlot(int nEnd, int nSide, int* pX, int* pTop, int* pBottom, int k) const;
+    // The band the beams of an end cover on the stem (sides 0 left, 1
+    // right, 2 both); empty without beams.
+    RectXYWH BeamBand(int nEnd, int nSides) const;
+    void ClearEndStroke(int nEnd);
+    // Writes the stem and its notes into the page result.
+    void EmitWithBeam(CRecogPageResult& result, int nSlot, int nStaveOffset, int nEnd, CBeamChunkData* pBeam);
 
     std::int32_t m_nKind = 0;
     // Set when the record was copied into a stave.
     std::int32_t m_nTaken = 0;
+    // 1 once a note search succeeded (or the stem is a whole note's or a split's).
+    std::int32_t m_nValid = 0;
+    // Non-zero: the stem continues into a neighbouring stave.
+    std::int32_t m_nStaveLink = 0;
     CRect m_stemRect{0, 0, 0, 0};
+    // Stem, notes, dots, flag and the first mark together.
+    CRect m_boundsRect{0, 0, 0, 0};
+    // 0: heads at the bottom end (stem up); 1: heads at the top end.
+    std::int32_t m_nDirection = 0;
     CRect m_searchRect{0, 0, 0, 0};
     std::int32_t m_nValue = 0;
     CPageRecognizer* m_pRecognizer = nullptr;
     CRect m_workRects[4];
-    // Upper end, lower end.
+    // Top end, bottom end.
+    StemBeamEnd m_beamEnds[2];
+    // The beam strokes found at the top and at the bottom end.
     BeamLine m_beams[2];
     StemTraceEntry m_trace[2][kStemTraceEntries];
     std::int32_t m_nTraceCount[2] = {0, 0};
-    NoteRecord m_notes[kStemNotes];
-    NoteRecord* m_pOrdered[kStemNotes] = {};
+    NoteTry m_tries[kStemTries];
+    std::int32_t m_nTries = 0;
+    NoteTry m_extraCandidates[kStemTries];
+    std::int32_t m_nExtraCandidates = 0;
+    StemNote m_notes[kStemNotes];
+    // The notes in staff order; null past the last.
+    StemNote* m_pOrdered[kStemNotes] = {};
     std::int32_t m_nNotes = 0;
+    CRect m_headsRect{0, 0, 0, 0};
+    CRect m_notesRect{0, 0, 0, 0};
+    std::int32_t m_nHasSolid = 1;
+    std::int32_t m_nWhole = 0;
+    std::int32_t m_nLeftHeads = 0;
+    std::int32_t m_nRightHeads = 0;
+    std::int32_t m_nLedgerCount = 0;
+    CRect m_ledgerRect{0, 0, 0, 0};
+    std::int32_t m_nDotCount = 0;
+    std::int32_t m_nDotsRight = 0;
     CRect m_noteSearchRect{0, 0, 0, 0};
     CRect m_secondRect{0, 0, 0, 0};
     std::int32_t m_pair[2] = {1, 0};
     std::int32_t m_nCounter = 0;
     std::int32_t m_nMarks = 0;
     CRect m_markRect{0, 0, 0, 0};
+    // The articulation marks: rectangle k for bit k of the mark bits.
     CRect m_attachments[kStemAttachments];
-    // Bit k: slot k holds a symbol found beside the stem.
     std::int32_t m_nAttachFlags = 0;
     std::int32_t m_nSide = 1;
     std::int32_t m_nSideMark = 0;
     CRect m_sideMarkRect{0, 0, 0, 0};
+    // 1 after a reset and when a flag was found.
+    std::int32_t m_nFlagMark = 1;
+    std::int32_t m_nFlagCount = 0;
+    CRect m_flagRect{0, 0, 0, 0};
     // Set once the stem was written into the page result.
     std::int32_t m_nEmitted = 0;
+    // The research mode: 1 during a later note search of the page.
     std::uint8_t m_bFlag = 0;
 
 private:
@@ -120,9 +229,9 @@ private:
 constexpr int kStaveStems = 256;
 constexpr int kStaveStrokes = 256;
 
-// Seams of the stem code: writing one stem into the page result and the
-// stem hit test. The stem code registers them; unset, stems are not
-// written and hit nothing.
+// Seams of the stem code: writing one stem into the page result (the
+// stem's own EmitWithBeam unless replaced) and the stem hit test (unset,
+// stems hit nothing, until the stem checks register theirs).
 using StemEmitFn = void (*)(CLocStem& stem, CRecogPageResult& result, int nSlot, CStaveParams& params);
 using StemHitFn = bool (*)(const CLocStem& stem, const CRect& rect);
 void SetStemEmitter(StemEmitFn fn);
@@ -160,7 +269,7 @@ public:
     int SystemIndex(const CRecogPageResult& result) const;
     bool AnyStemHits(const CRect& r) const;
     void SortedStemList();
-    NoteRecord* FindNoteNear(int x, int y);
+    StemNote* FindNoteNear(int x, int y);
 
     // The stave's record in the page's stave list; null without one.
     const StaveRecord* Record() const;
@@ -179,8 +288,5 @@ private:
     void LinesAt(int x, LinesAtX& lines) const;
 };
 
-// The staff-position code of a point on a stave: 136 minus the staff
-// position nearest to y at column x.
-int PositionCodeAt(const StaveRecord& stave, int x, int y);
 
 } // namespace bv

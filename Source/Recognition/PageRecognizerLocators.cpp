@@ -389,8 +389,8 @@ std::string CPageRecognizer::LocatorDump() const
             for (int n = 0; n < stem.m_nNotes && n < kStemNotes; ++n) {
                 const NoteRecord& note = stem.m_notes[n];
                 out += "   note " + std::to_string(note.position) + " [";
-                AppendRect(out, note.head);
-                out += "] filled " + std::to_string(note.filled) + " dots " + std::to_string(note.dots) + '\n';
+                AppendRect(out, note.headRect);
+                out += "] filled " + std::to_string(note.solid) + " dots " + std::to_string(note.dotCount) + '\n';
             }
         }
         for (int k = 0; k < pStave->m_nStrokes; ++k) {

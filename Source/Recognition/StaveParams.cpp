@@ -89,6 +89,45 @@ void CStaveParams::Init(const StaveRecord* pRecord, const RlePageInfo* pPage, in
     m_nLineMeasure = nLineMeasure;
 }
 
+int CStaveParams::StaffPositionOfY(const CRect& rect) const
+{
+    LinesAtX lines{};
+    lines.w[0] = (rect.left + rect.right) / 2;
+    if (m_pStave)
+        GetStaveLinesAt(lines, *m_pStave);
+    const int n = LineCount(lines.w);
+    const int y = (rect.top + rect.bottom) / 2;
+    const int h = m_pStave ? m_pStave->w[kSwSpacing] / 2 : 0;
+    if (n == 0)
+        return 132;
+    const int top = LineY(lines.w, 0), bottom = LineY(lines.w, n - 1);
+    if (h > 0 && top - y > h)
+        return n + 130 + (top + h - y) / h;
+    if (h > 0 && y - bottom > h)
+        return (132 - n) - (y - bottom - h / 2) / h;
+    // From the bottom line upwards: the space below a line, or the line.
+    int position = 132 - n;
+    int best = std::abs(y - bottom);
+    for (int i = n - 1; i >= 0; --i) {
+        const int line = LineY(lines.w, i);
+        const int d = std::abs(y - line);
+        if (d > best)
+            return position;
+        best = std::abs(y - (line - h));
+        position += 2;
+        if (d < best)
+            return position - 1;
+    }
+    return position;
+}
+
+CSize CStaveParams::NoteSearchBox(const std::int32_t* pLines) const
+{
+    const int n = LineCount(pLines);
+    const int spacing = n >= 2 ? LineY(pLines, 1) - LineY(pLines, 0) : pLines[kSampleWords - 1];
+    return CSize(m_nHeadWidthA * 9 / 8, spacing - 2);
+}
+
 CPoint CStaveParams::TopLeft() const
 {
     if (!m_pStave || m_pStave->SampleCount() < 2)

@@ -50,6 +50,14 @@ public:
     std::int16_t* TransformBuffer(int i) const;
     void ClampRect(CRect& rect) const;
 
+    // The note position code of the rectangle's vertical centre (128 the
+    // bottom line of a five-line stave, +1 per half space upwards), from the
+    // lines at its horizontal centre.
+    int StaffPositionOfY(const CRect& rect) const;
+    // The note-search window's size: 9/8 of the mean solid-head width by the
+    // line record's spacing minus 2.
+    CSize NoteSearchBox(const std::int32_t* pLines) const;
+
     std::int32_t m_nInitialised = 0;
     const StaveRecord* m_pStave = nullptr;
     const RlePageInfo* m_pPage = nullptr;

@@ -125,6 +125,9 @@ struct Variant
     std::uint32_t seed = 1;
 };
 
+// Pages of the recognisers' topics, appended by StandardPages.
+void AddStemPages(std::vector<PageSpec>& pages);
+
 // The standard pages and variants of the kit.
 std::vector<PageSpec> StandardPages();
 std::vector<Variant> StandardVariants();
