@@ -248,6 +248,21 @@ public:
     std::int16_t m_heightCounts[kBarlineTestCounts] = {};
     std::int16_t m_barCandidates[2 * kMaxBarlineCandidates] = {};
     int m_nBarCandidates = 0;
+
+    // --- augmentation dots ---
+    // The first dot found in the rectangle (rows probed from its middle
+    // outwards), avoiding the given rectangles; an all-zero rectangle when
+    // none.
+    RectXYWH FindDotInRect(RectXYWH& out, const RectXYWH& rect, const RectXYWH* pAvoid, int nAvoid,
+                           const CStaveParams& params);
+    // The dot grown from the black run nFirst..nLast of a row, or an empty
+    // rectangle.
+    RectXYWH TestDotBlob(RectXYWH& out, int nFirst, int nLast, int nRow, const RectXYWH& clip,
+                         const RectXYWH* pAvoid, int nAvoid, const CStaveParams& params);
+    // Whether the dot net labels the square of side nSide centred on the
+    // rectangle a dot; false when the square leaves the page or no net
+    // answers.
+    bool IsDotAt(const RectXYWH& rect, int nSide);
 };
 
 // Staff detection of a page whose geometry and units the recognizer holds

@@ -130,6 +130,8 @@ void AddStemPages(std::vector<PageSpec>& pages);
 
 // The standard pages and variants of the kit.
 std::vector<PageSpec> StandardPages();
+// Clefs at stave starts and inside measures, dots beside note heads.
+void AddClefPages(std::vector<PageSpec>& pages);
 std::vector<Variant> StandardVariants();
 // Null when there is none of that name.
 const PageSpec* FindPage(const std::vector<PageSpec>& pages, const std::string& name);

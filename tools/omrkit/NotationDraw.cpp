@@ -140,6 +140,7 @@ QPainterPath AnchoredGlyph(int fontCode, double sp, double x, double y, Anchor a
     case Anchor::Top: dy = y - b.top(); break;
     case Anchor::Bottom: dy = y - b.bottom(); break;
     case Anchor::TwoThirds: dy = y - (b.top() + b.height() * 2.0 / 3.0); break;
+    case Anchor::Origin: dy = y; break;
     }
     p.translate(x - b.left(), dy);
     return p;

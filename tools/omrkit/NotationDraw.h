@@ -39,6 +39,7 @@ enum class Anchor
     Top,       // top of the ink at the position
     Bottom,    // bottom of the ink at the position
     TwoThirds, // two thirds down the ink at the position (flats)
+    Origin,    // the font's own origin at the position (clefs on their line)
 };
 
 // A staff being drawn: its space, top line and line thickness in pixels.
