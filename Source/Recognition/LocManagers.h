@@ -1,13 +1,15 @@
 // The page recognizer's locator managers, the symbol base and the dynamic
 // and pedal-mark symbols, with the emission each kind does. Managers whose
 // own operations belong to later recognisers (beams, barlines, key and
-// time signatures, rests, grace notes, long pedals) keep the base
-// behaviour here until those recognisers complete them.
+// time signatures) keep the base behaviour here until those recognisers
+// complete them.
 #pragma once
 
 #include "Recognition/LocMgr.h"
 
+#include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 namespace bv {
 
@@ -68,10 +70,35 @@ public:
     using CLocMgr::CLocMgr;
 };
 
+class CStaveParams;
+
+// The fermata search above and below a region (the articulation searches'
+// FindFermatas): bit 4 a fermata above, bit 8 one below, with their
+// rectangles. Registered by the articulation searches; unset, no fermata
+// is found.
+using FermataSearchFn = int (*)(CPageRecognizer& rec, const CRect& region, int nTopLine, int nBottomLine,
+                                CStaveParams& params, CRect& above, CRect& below);
+void SetFermataSearch(FermataSearchFn fn);
+FermataSearchFn GetFermataSearch();
+
+// Value: the rest value (2 whole .. 9).
 class CLocMgrRest : public CLocMgr
 {
 public:
+    struct TRestData : TLocMgrData
+    {
+        // 0 from the rest classifier, else the net's label.
+        std::int32_t label = 0;
+        // Set by emission when a single fermata was found.
+        CRect fermata{0, 0, 0, 0};
+    };
+
     using CLocMgr::CLocMgr;
+    // Merges the candidate into an item, drops it, or appends it.
+    void AddRest(int nKey, const CRect& rect, int nValue, int nLabel);
+    bool IsNearFermata(const CRect& rect) const;
+    void EmitItem(int i, CRecogPageResult& result, int nSlot) override;
+    TRestData& Rest(int i) const { return static_cast<TRestData&>(GetItem(i)); }
 };
 
 class CLocMgrBarline : public CLocMgr
@@ -96,10 +123,28 @@ public:
     void EmitItem(int i, CRecogPageResult& result, int nSlot) override;
 };
 
+class CLocStem;
+
 class CLocMgrGraceNotes : public CLocMgr
 {
 public:
+    // The item owns the stem record its recogniser stores in it.
+    struct TGraceData : TLocMgrData
+    {
+        TGraceData() = default;
+        TGraceData(const TGraceData&) = delete;
+        TGraceData& operator=(const TGraceData&) = delete;
+        ~TGraceData() override;
+        CLocStem* pStem = nullptr;
+        std::intptr_t words[2] = {0, 0};
+    };
+
     using CLocMgr::CLocMgr;
+    // Null (nothing added) when the box covers half of an item or an item
+    // half of it (of the smaller area).
+    TGraceData* AddGraceNote(int nKey, const CRect& rect);
+    void EmitItem(int i, CRecogPageResult& result, int nSlot) override;
+    TGraceData& Grace(int i) const { return static_cast<TGraceData&>(GetItem(i)); }
 };
 
 class CLocMgrOssia : public CLocMgr
@@ -144,7 +189,15 @@ public:
 class CLocMgrLongPedal : public CLocMgr
 {
 public:
+    struct TPedalData : TLocMgrData
+    {
+        // Page x of every pedal step.
+        std::vector<int> steps;
+    };
+
     using CLocMgr::CLocMgr;
+    void AddLongPedal(int nKey, const CRect& rect, const std::vector<int>& steps);
+    void EmitItem(int i, CRecogPageResult& result, int nSlot) override;
 };
 
 // --- symbols -----------------------------------------------------------------------

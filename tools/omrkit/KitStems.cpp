@@ -1,5 +1,8 @@
-// Kit pages of stems, heads and beams drawn as plain ink.
+// Kit pages of stems, heads and beams drawn as plain ink, and of rests with
+// their dots and fermatas.
 #include "Kit.h"
+
+#include "NotationDraw.h"
 
 namespace omrkit {
 
@@ -31,6 +34,29 @@ void AddStemPages(std::vector<PageSpec>& pages)
     s.ink.push_back(InkSpec{0, 1696, -60, 16, 9, false});
     p.systems.push_back(s);
     pages.push_back(p);
+
+    // Dotted quarter rests (symbol code 114) with fermatas drawn as plain
+    // ink: rest 0 with one above, rest 1 with one above and one below,
+    // rest 2 without a dot or fermata. Ink: per dotted rest its dot, then
+    // its fermatas.
+    PageSpec r;
+    r.name = "rests";
+    r.height = 800;
+    SystemSpec t;
+    t.top = 300;
+    t.barlines = {{2346, BarKind::Single}};
+    const double space = t.space;
+    const double restWidth = notationdraw::GlyphPath(0x64).boundingRect().width() * space / 75.0;
+    for (const double x : {600.0, 1200.0, 1800.0})
+        t.glyphs.push_back(GlyphSpec{0x64, 114, 0, x, 4, notationdraw::Anchor::Centre});
+    // A dot in the space above the middle line, 0.4 spaces right of the rest.
+    t.ink.push_back(InkSpec{0, 600 + restWidth + 9, 29, 8, 8, true});
+    t.ink.push_back(InkSpec{0, 595, -70, 30, 14, true});
+    t.ink.push_back(InkSpec{0, 1200 + restWidth + 9, 29, 8, 8, true});
+    t.ink.push_back(InkSpec{0, 1195, -70, 30, 14, true});
+    t.ink.push_back(InkSpec{0, 1195, 150, 30, 14, true});
+    r.systems.push_back(t);
+    pages.push_back(r);
 }
 
 } // namespace omrkit

@@ -1,0 +1,359 @@
+// The rest manager (merging candidates, fermatas and dots found at
+// emission), the grace-note manager and the long-pedal manager.
+#include "Harness.h"
+
+#include "Recognition/LocExc.h"
+#include "Recognition/LocManagers.h"
+#include "Recognition/LocStave.h"
+#include "Recognition/PageRecognizer.h"
+#include "Recognition/RecogPageResult.h"
+#include "Score/Chunks/DurationChunk.h"
+#include "Score/Chunks/VerticalEventChunk.h"
+#include "support/ScopedGuiApp.h"
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace resttest {
+
+using namespace bv;
+
+// A recognizer with stave 0 of spacing 10 (so h = 5).
+struct Spacing10
+{
+    Spacing10()
+    {
+        staves.count = 1;
+        StaveRecord& r = staves.records[0];
+        r.w[kSwSpacing] = 10;
+        r.w[kSwLeft] = 300;
+        r.w[kSwRight] = 2300;
+        r.w[kSwSampleCount] = 2;
+        for (int k = 0; k < 2; ++k) {
+            r.Sample(k)[0] = k == 0 ? 300 : 2300;
+            r.Sample(k)[1] = 5;
+            for (int l = 0; l < 5; ++l)
+                r.Sample(k)[2 + l] = 100 + 10 * l;
+        }
+        rec.SetPage(2550, 3300, 300);
+        rec.m_pStaveList = &staves;
+    }
+    ~Spacing10()
+    {
+        rec.ResetPage();
+        rec.m_pStaveList = nullptr;
+    }
+    StaveList staves{};
+    CPageRecognizer rec;
+};
+
+TEST(RestManager, CandidatesMergeDropOrAddInRuleOrder)
+{
+    struct Item
+    {
+        CRect rect;
+        int value;
+        int label;
+    };
+    struct Case
+    {
+        const char* what;
+        Item existing;
+        Item candidate;
+        int count;
+        CRect first;
+    };
+    // Gaps count as in the geometry helpers: touching rectangles are 1 apart.
+    const CRect wide(100, 100, 106, 105), narrow(100, 100, 105, 105);
+    const Case cases[] = {
+        {"net block beside a whole rest wider than h: dropped", {wide, 2, 0}, {CRect(110, 100, 116, 105), 4, 112}, 1,
+         wide},
+        {"net block beside a narrow whole rest: widens it", {narrow, 2, 0}, {CRect(110, 100, 116, 105), 4, 112}, 1,
+         CRect(100, 100, 116, 105)},
+        {"label 113 beside a half rest", {narrow, 3, 0}, {CRect(110, 102, 116, 108), 4, 113}, 1,
+         CRect(100, 100, 116, 108)},
+        {"net block more than a spacing away", {narrow, 2, 0}, {CRect(116, 100, 120, 105), 4, 112}, 2, narrow},
+        {"net block beside a quarter rest", {narrow, 4, 0}, {CRect(110, 100, 116, 105), 5, 112}, 2, narrow},
+        {"net block above the rest's rows", {narrow, 2, 0}, {CRect(110, 90, 116, 100), 4, 112}, 2, narrow},
+        {"quarter-rest pieces one above the other", {CRect(200, 100, 210, 120), 4, 197},
+         {CRect(202, 124, 212, 140), 4, 114}, 1, CRect(200, 100, 212, 140)},
+        {"pieces too far apart", {CRect(200, 100, 210, 120), 4, 197}, {CRect(202, 125, 212, 140), 4, 198}, 2,
+         CRect(200, 100, 210, 120)},
+        {"second family", {CRect(200, 100, 210, 120), 5, 115}, {CRect(205, 122, 215, 140), 5, 200}, 1,
+         CRect(200, 100, 215, 140)},
+        {"pieces of two families", {CRect(200, 100, 210, 120), 4, 197}, {CRect(202, 122, 212, 140), 5, 199}, 2,
+         CRect(200, 100, 210, 120)},
+        {"overlapping rest of equal value, other label: dropped", {CRect(300, 100, 320, 140), 4, 0},
+         {CRect(310, 110, 330, 150), 4, 116}, 1, CRect(300, 100, 320, 140)},
+        {"overlapping rest of another value", {CRect(300, 100, 320, 140), 4, 0}, {CRect(310, 110, 330, 150), 5, 0},
+         2, CRect(300, 100, 320, 140)},
+        {"touching rest of equal value", {CRect(300, 100, 320, 140), 4, 0}, {CRect(320, 100, 330, 140), 4, 0}, 2,
+         CRect(300, 100, 320, 140)},
+    };
+    for (const Case& c : cases) {
+        Spacing10 f;
+        CLocMgrRest& rests = *f.rec.m_pRests;
+        rests.AddRest(0, c.existing.rect, c.existing.value, c.existing.label);
+        rests.AddRest(0, c.candidate.rect, c.candidate.value, c.candidate.label);
+        ASSERT_EQ(rests.GetCount(), c.count) << c.what;
+        EXPECT_EQ(rests.GetItem(0).rect, c.first) << c.what;
+        EXPECT_EQ(rests.GetItem(0).value, c.existing.value) << c.what;
+        if (c.count == 2) {
+            EXPECT_EQ(rests.Rest(1).label, c.candidate.label) << c.what;
+            EXPECT_EQ(rests.Rest(1).fermata, CRect(0, 0, 0, 0)) << c.what;
+        }
+    }
+}
+
+TEST(RestManager, NearFermataTakesBothCornersInsideTheGrownRectangle)
+{
+    Spacing10 f;
+    CLocMgrRest& rests = *f.rec.m_pRests;
+    rests.AddRest(0, CRect(100, 100, 110, 130), 4, 0);
+    EXPECT_FALSE(rests.IsNearFermata(CRect(100, 60, 110, 70))) << "no fermata yet";
+    rests.Rest(0).fermata = CRect(100, 60, 120, 70); // grown: 90..130, 55..75
+    struct Case
+    {
+        CRect r;
+        bool near;
+    };
+    const Case cases[] = {
+        {CRect(90, 55, 129, 74), true},
+        {CRect(90, 55, 130, 74), false},
+        {CRect(89, 55, 110, 70), false},
+        {CRect(100, 60, 110, 75), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rests.IsNearFermata(c.r), c.near) << c.r.left << ',' << c.r.top << ',' << c.r.right << ','
+                                                    << c.r.bottom;
+}
+
+// --- emission of the drawn rests of the kit's "rests" page ------------------------------
+
+// The drawn fermatas answer the fermata search: above when one lies above
+// the region's columns over the stave, below likewise.
+std::vector<CRect> g_fermatas;
+bool g_throw = false;
+
+int TruthFermatas(CPageRecognizer&, const CRect& region, int nTop, int nBottom, CStaveParams&, CRect& above,
+                  CRect& below)
+{
+    if (g_throw)
+        throw CLocExc_BadStaveParams();
+    int bits = 0;
+    for (const CRect& f : g_fermatas) {
+        if (f.right <= region.left - 20 || f.left >= region.right + 20)
+            continue;
+        if (f.bottom <= std::min<int>(region.top, nTop)) {
+            bits |= 4;
+            above = f;
+        } else if (f.top >= std::max<int>(region.bottom, nBottom)) {
+            bits |= 8;
+            below = f;
+        }
+    }
+    return bits;
+}
+
+class ScopedFermataSearch
+{
+public:
+    explicit ScopedFermataSearch(FermataSearchFn fn) : m_previous(GetFermataSearch()) { SetFermataSearch(fn); }
+    ~ScopedFermataSearch()
+    {
+        SetFermataSearch(m_previous);
+        g_fermatas.clear();
+        g_throw = false;
+    }
+    ScopedFermataSearch(const ScopedFermataSearch&) = delete;
+    ScopedFermataSearch& operator=(const ScopedFermataSearch&) = delete;
+
+private:
+    FermataSearchFn m_previous;
+};
+
+CDurationChunk* FirstChunkRightOf(CRecogPageResult& result, int x)
+{
+    std::vector<CVerticalEventChunk*> events;
+    result.CollectVerticalEvents(0, events);
+    CDurationChunk* pBest = nullptr;
+    int nBest = 0;
+    for (CVerticalEventChunk* pEvent : events) {
+        for (int k = 0; k < kVoiceSlots; ++k) {
+            CDurationChunk* pChunk = pEvent->GetVoiceChunk(k);
+            if (!pChunk || pChunk->GetRecogRect().rect.left < x)
+                continue;
+            if (!pBest || pChunk->GetRecogRect().rect.left < nBest) {
+                pBest = pChunk;
+                nBest = pChunk->GetRecogRect().rect.left;
+            }
+        }
+    }
+    return pBest;
+}
+
+class DrawnRests : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        h = std::make_unique<omrkit::Harness>(*omrkit::FindPage(omrkit::StandardPages(), "rests"));
+        ASSERT_TRUE(h->Ok()) << h->Error();
+        for (const QJsonValue& v : h->Drawn().truth["systems"].toArray()[0].toObject()["ink"].toArray())
+            ink.push_back(omrkit::TruthBox(v.toArray()[1]));
+        ASSERT_EQ(ink.size(), 5u);
+        for (const omrkit::TruthSymbol& s : omrkit::TruthSymbols(h->Drawn().truth))
+            rests.push_back(s.box);
+        ASSERT_EQ(rests.size(), 3u);
+        // The dot net says "dot" on the drawn dots.
+        std::vector<omrkit::TruthAnswer> answers;
+        for (const int k : {0, 2})
+            answers.push_back({noveral::NetId::DotNet, ink[std::size_t(k)], {15, 1.0f, {}}});
+        h->AnswerNets(answers);
+        g_fermatas = {ink[1], ink[3], ink[4]};
+        ASSERT_TRUE(h->Result().SeekMeasure(0, 0));
+    }
+
+    bvtest::ScopedGuiApp app;
+    ScopedFermataSearch search{&TruthFermatas};
+    std::unique_ptr<omrkit::Harness> h;
+    std::vector<CRect> ink;
+    std::vector<CRect> rests;
+};
+
+TEST_F(DrawnRests, DottedRestsWithTheirFermatas)
+{
+    CLocMgrRest& mgr = *h->Rec().m_pRests;
+    for (const CRect& r : rests)
+        mgr.AddRest(0, r, 4, 114);
+    ASSERT_EQ(mgr.GetCount(), 3);
+    mgr.EmitAll(h->Result(), 0);
+    // Sorted right to left: items 0..2 are the rests at 1800, 1200, 600.
+    EXPECT_EQ(mgr.Rest(2).fermata, ink[1]) << "the one fermata found, above";
+    EXPECT_EQ(mgr.Rest(1).fermata, CRect(0, 0, 0, 0)) << "fermatas above and below";
+    EXPECT_EQ(mgr.Rest(0).fermata, CRect(0, 0, 0, 0));
+    struct Expect
+    {
+        int rest;
+        int dots;
+        int fermata;
+    };
+    for (const Expect& e : {Expect{0, 1, -1}, Expect{1, 1, 1}, Expect{2, 0, 0}}) {
+        CDurationChunk* pRest = FirstChunkRightOf(h->Result(), rests[std::size_t(e.rest)].left);
+        ASSERT_NE(pRest, nullptr) << e.rest;
+        EXPECT_EQ(pRest->GetRecogRect().rect.left, rests[std::size_t(e.rest)].left) << e.rest;
+        EXPECT_EQ(pRest->GetDurationKind(), 4) << e.rest;
+        // The page result keeps the dot count it is handed in the chunk's
+        // voice word.
+        EXPECT_EQ(pRest->GetVoice(), e.dots) << e.rest;
+        EXPECT_EQ(pRest->GetFermataValue(), e.fermata) << e.rest << " (255 is stored as -1: above)";
+    }
+}
+
+TEST_F(DrawnRests, AFailingSearchNeverLosesTheRest)
+{
+    g_throw = true;
+    CLocMgrRest& mgr = *h->Rec().m_pRests;
+    mgr.AddRest(0, rests[0], 4, 114);
+    mgr.EmitAll(h->Result(), 0);
+    CDurationChunk* pRest = FirstChunkRightOf(h->Result(), rests[0].left);
+    ASSERT_NE(pRest, nullptr);
+    EXPECT_EQ(pRest->GetFermataValue(), 0);
+    EXPECT_EQ(pRest->GetVoice(), 1) << "the second look still finds the closed dot";
+}
+
+TEST_F(DrawnRests, WithoutTheDotNetTheSecondLookFindsOneDot)
+{
+    h->AnswerNets({});
+    CLocMgrRest& mgr = *h->Rec().m_pRests;
+    mgr.AddRest(0, rests[0], 4, 114);
+    mgr.EmitAll(h->Result(), 0);
+    CDurationChunk* pRest = FirstChunkRightOf(h->Result(), rests[0].left);
+    ASSERT_NE(pRest, nullptr);
+    EXPECT_EQ(pRest->GetVoice(), 1);
+    EXPECT_EQ(pRest->GetFermataValue(), -1);
+}
+
+// --- grace notes and long pedals ---------------------------------------------------
+
+TEST(GraceNoteManager, ABoxCoveringHalfOfTheSmallerIsRefused)
+{
+    struct Case
+    {
+        const char* what;
+        CRect candidate;
+        bool added;
+    };
+    // The existing grace note: 100..120 x 100..120 (area 400).
+    const Case cases[] = {
+        {"the same box", CRect(100, 100, 120, 120), false},
+        {"half covering", CRect(110, 100, 130, 120), false},
+        {"a large box holding it", CRect(0, 0, 400, 400), false},
+        {"less than half", CRect(111, 100, 131, 120), true},
+        {"a small box half inside", CRect(118, 110, 122, 114), false},
+        {"beside", CRect(120, 100, 140, 120), true},
+        {"no area", CRect(105, 105, 105, 115), true},
+    };
+    for (const Case& c : cases) {
+        CLocMgrGraceNotes mgr(nullptr);
+        ASSERT_NE(mgr.AddGraceNote(0, CRect(100, 100, 120, 120)), nullptr);
+        CLocMgrGraceNotes::TGraceData* pItem = mgr.AddGraceNote(0, c.candidate);
+        EXPECT_EQ(pItem != nullptr, c.added) << c.what;
+        EXPECT_EQ(mgr.GetCount(), c.added ? 2 : 1) << c.what;
+        if (pItem) {
+            EXPECT_EQ(pItem->pStem, nullptr);
+            EXPECT_EQ(pItem->words[0], 0);
+            EXPECT_EQ(pItem->words[1], 0);
+        }
+        mgr.Clear();
+    }
+}
+
+TEST(GraceNoteManager, ItemsOwnTheirStemsAndEmitTheFirstNotesPosition)
+{
+    bvtest::ScopedGuiApp app;
+    omrkit::Harness h(*omrkit::FindPage(omrkit::StandardPages(), "stems"));
+    ASSERT_TRUE(h.Ok()) << h.Error();
+    CLocMgrGraceNotes& mgr = *h.Rec().m_pGraceNotes;
+    // Each item takes a stem record; the reset of the page frees them
+    // (a sanitizer build reports a leak otherwise).
+    for (int k = 0; k < 3; ++k) {
+        CLocMgrGraceNotes::TGraceData* pItem = mgr.AddGraceNote(0, CRect(1000 + 100 * k, 330, 1012 + 100 * k, 345));
+        ASSERT_NE(pItem, nullptr);
+        if (k == 2)
+            continue; // no stem: nothing to write
+        pItem->pStem = new CLocStem(&h.Rec());
+        pItem->pStem->GetNote(0).position = 133 - k;
+        pItem->pStem->m_nNotes = 1;
+    }
+    mgr.EmitAll(h.Result(), 0);
+    std::vector<CVerticalEventChunk*> events;
+    h.Result().CollectVerticalEvents(0, events);
+    std::vector<int> graces;
+    for (CVerticalEventChunk* pEvent : events)
+        if (pEvent->GetGraceKind() != 0)
+            graces.push_back(pEvent->GetVoiceChunk(0) ? pEvent->GetVoiceChunk(0)->GetDurationKind() : -1);
+    EXPECT_EQ(graces.size(), 2u) << "the item without a stem writes nothing";
+    h.Rec().ResetPage();
+    EXPECT_EQ(mgr.GetCount(), 0);
+}
+
+TEST(LongPedalManager, ItemsKeepACopyOfTheirStepsAndWriteThem)
+{
+    bvtest::ScopedGuiApp app;
+    omrkit::Harness h(*omrkit::FindPage(omrkit::StandardPages(), "stems"));
+    ASSERT_TRUE(h.Ok()) << h.Error();
+    std::vector<int> steps = {700, 900};
+    h.Rec().m_pLongPedals->AddLongPedal(0, CRect(600, 450, 1200, 480), steps);
+    steps.clear();
+    const std::string before = h.ScoreText();
+    h.Rec().m_pLongPedals->EmitAll(h.Result(), 0);
+    const std::string after = h.ScoreText();
+    EXPECT_NE(after, before);
+    EXPECT_NE(after.find("long 1"), std::string::npos) << after;
+}
+
+} // namespace resttest
