@@ -322,3 +322,56 @@ TEST(ClefScans, PercussionBarsBetweenTheSecondAndFourthLine)
 }
 
 } // namespace cleftest
+
+namespace cleftest {
+
+// The treble score of the kit's stave-start clef: the staff lines crossing
+// it do not end its extent, and rule 0 takes the stave-start or the inside
+// limits with the same measured value.
+TEST(ClefScores, TrebleExtentThroughTheLinesAndRuleZeroLimits)
+{
+    bvtest::ScopedGuiApp app;
+    ASSERT_TRUE(bv::RegisterNotationFonts());
+    KitStaves kit("clefs-start", "clean");
+    ASSERT_EQ(kit.found, 1);
+    const QJsonArray rows = kit.drawn.truth["staves"].toArray()[0].toObject()["lineRows"].toArray();
+    const int top = rows.first().toInt(), bottom = rows.last().toInt();
+    QJsonArray box;
+    for (const QJsonValue& v : kit.drawn.truth["symbols"].toArray())
+        if (v.toObject()["stave"].toInt() == 0)
+            box = v.toObject()["box"].toArray();
+    ASSERT_EQ(box.size(), 4);
+    const ShortRect candidate{std::int16_t(box[0].toInt() - 2), std::int16_t(top),
+                              std::int16_t(box[0].toInt() + box[2].toInt() + 2), std::int16_t(bottom)};
+    ClefWork work;
+    ClefScoreTrace atStart, inside;
+    ShortRect a = candidate, b = candidate;
+    const double startScore = TrebleClefScore(kit.rec, a, work, 1, &atStart);
+    TrebleClefScore(kit.rec, b, work, 0, &inside);
+    ASSERT_EQ(atStart.count, kTrebleRules);
+    ASSERT_EQ(inside.count, kTrebleRules);
+    EXPECT_GT(startScore, 0.86);
+    // The drawn clef reaches above the top line and below the bottom line,
+    // its extent as far as the rows searched (H / 4 beyond the stave).
+    const int H = bottom - top;
+    EXPECT_NEAR(a.top, std::max(box[1].toInt(), top - H / 4), 2);
+    EXPECT_NEAR(a.bottom, std::min(box[1].toInt() + box[3].toInt(), bottom + H / 4), 2);
+    EXPECT_LT(a.top, top);
+    EXPECT_GT(a.bottom, bottom);
+    EXPECT_DOUBLE_EQ(atStart.rules[0].value, inside.rules[0].value);
+    EXPECT_DOUBLE_EQ(atStart.rules[0].plateauLow, -0.4);
+    EXPECT_DOUBLE_EQ(atStart.rules[0].plateauHigh, -0.2);
+    EXPECT_DOUBLE_EQ(inside.rules[0].plateauLow, -0.25);
+    EXPECT_DOUBLE_EQ(inside.rules[0].plateauHigh, 0.05);
+    for (int i = 1; i < kTrebleRules; ++i)
+        EXPECT_DOUBLE_EQ(atStart.rules[i].out, inside.rules[i].out) << i;
+    // The score is the weighted mean of the memberships.
+    double sum = 0, weights = 0;
+    for (int i = 0; i < kTrebleRules; ++i) {
+        sum += atStart.rules[i].weight * atStart.rules[i].out;
+        weights += atStart.rules[i].weight;
+    }
+    EXPECT_NEAR(startScore, sum / weights, 1e-12);
+}
+
+} // namespace cleftest
