@@ -885,6 +885,7 @@ double BassClefScore(CPageRecognizer& rec, ShortRect& rect, ClefWork& work, int 
     }
     // Rule 8: the dots.
     int rightmost = rect.right;
+    int curlRight = rect.right;
     {
         const int q = (ht + 2) / 4;
         double dots = 0;
@@ -957,13 +958,15 @@ double BassClefScore(CPageRecognizer& rec, ShortRect& rect, ClefWork& work, int 
                 }
                 const int nb = band[0] + band[1] + band[2] + band[3];
                 value = 0.5 * (nb < 3 ? nb : 4 - nb);
+                if (nb > 0)
+                    curlRight = wl;
             }
         }
         rules.Set(8, value);
     }
     // Rule 9: the head's curl.
     {
-        const int N = rect.right;
+        const int N = curlRight;
         double sum = 0;
         double prev = -1;
         const int P = (rect.left + N + 1) / 2;
