@@ -7,6 +7,7 @@
 #include "Recognition/ClefRecognition.h"
 #include "Recognition/ColumnRuns.h"
 #include "Recognition/PageRecognizer.h"
+#include "Recognition/RoundBlobs.h"
 #include "UI/Fonts/NotationFont.h"
 #include "support/ScopedGuiApp.h"
 
@@ -263,6 +264,25 @@ TEST(ClefKit, ChangesInsideMeasuresGiveOneItemEach)
     }
 }
 
+// Note heads with dots and plain stave give no clef change.
+TEST(ClefKit, NoChangesAmongNotesAndDots)
+{
+    bvtest::ScopedGuiApp app;
+    ASSERT_TRUE(bv::RegisterNotationFonts());
+    for (const char* variant : {"clean", "noise"}) {
+        SCOPED_TRACE(variant);
+        KitStaves kit("clefs-dots", variant);
+        ASSERT_EQ(kit.found, 1);
+        std::vector<std::int16_t> sorted(kSortedListElements);
+        ResetRunList(sorted.data());
+        ClefWork work;
+        for (const auto& [from, to] : std::vector<std::pair<int, int>>{{320, 1100}, {1100, 2000}, {2000, 2346}})
+            kit.rec.SearchMeasureClefs(from, to, work, sorted.data(), 0);
+        EXPECT_EQ(kit.rec.m_pClefs->GetCount(), 0);
+        EXPECT_EQ(RunListEntries(sorted.data()), 0);
+    }
+}
+
 TEST(ClefScans, ClefSearchOnlyInMeasuresWideEnough)
 {
     // a - U must exceed H / 4 + H / 2: 66 for H = 88.
@@ -372,6 +392,70 @@ TEST(ClefScores, TrebleExtentThroughTheLinesAndRuleZeroLimits)
         weights += atStart.rules[i].weight;
     }
     EXPECT_NEAR(startScore, sum / weights, 1e-12);
+}
+
+} // namespace cleftest
+
+namespace cleftest {
+
+// Stave records and intervals outside the page, reversed or empty, on a
+// small page with some ink: nothing is found and nothing is touched
+// outside the page.
+TEST(ClefScans, RecordsAndIntervalsOffThePageFindNothing)
+{
+    bvtest::DibPtr page = bvtest::BlankPage(200, 150);
+    for (int y = 20; y < 130; ++y)
+        for (int x = 30; x < 60; ++x)
+            bvtest::SetInk(page.get(), x, y, true);
+    CPageRecognizer rec;
+    rec.SetPage(200, 150, 300);
+    ASSERT_EQ(1, rec.m_runPage.EncodePage(page->bits));
+    StaveList list{};
+    list.count = 1;
+    rec.m_pStaveList = &list;
+    struct Case
+    {
+        int left, lines, top, spacing;
+    };
+    const Case cases[] = {
+        {10, 5, 30, 20}, {190, 5, 30, 20}, {-50, 5, 30, 20}, {10, 5, -200, 20}, {10, 5, 140, 40},
+        {10, 12, 30, 30000}, {5000, 5, 30, 20}, {10, 0, 30, 20}, {10, 5, 30, -20},
+    };
+    ClefWork work;
+    std::vector<std::int16_t> sorted(kSortedListElements);
+    ResetRunList(sorted.data());
+    for (const Case& c : cases) {
+        StaveRecord& r = list.records[0];
+        r = StaveRecord{};
+        r.w[kSwLeft] = c.left;
+        r.w[kSwRight] = c.left + 150;
+        r.w[kSwSpacing] = c.spacing;
+        r.w[kSwSampleCount] = 2;
+        for (int k = 0; k < 2; ++k) {
+            r.Sample(k)[0] = k == 0 ? c.left : c.left + 150;
+            r.Sample(k)[1] = c.lines;
+            for (int l = 0; l < c.lines; ++l)
+                r.Sample(k)[2 + l] = c.top + l * c.spacing;
+        }
+        ShortRect out{0, 0, 0, 0};
+        const int kind = rec.RecognizeClef(out, work, r, 0);
+        EXPECT_TRUE(kind == 0 || (out.left >= 0 && out.right <= 200)) << c.left << " " << c.top;
+        for (const auto& [from, to] : std::vector<std::pair<int, int>>{{0, 200}, {150, 20}, {-100, 5000}, {90, 90}})
+            EXPECT_EQ(rec.SearchMeasureClefs(from, to, work, sorted.data(), 0), 0);
+        EXPECT_EQ(rec.SearchMeasureClefs(0, 200, work, sorted.data(), 3), 0); // no such stave
+    }
+    for (int i = 0; i < rec.m_pClefs->GetCount(); ++i) {
+        const CRect& r = rec.m_pClefs->GetItem(i).rect;
+        EXPECT_GE(r.left, 0);
+        EXPECT_LE(r.right, 200);
+    }
+    ShortRect blob{0, 0, 0, 0};
+    EXPECT_EQ(RoundBlobFind(rec, ShortRect{-500, -500, 30000, 30000}, nullptr, nullptr, 3, 40, 0, blob) >= 0, true);
+    EXPECT_EQ(RoundBlobFind(rec, ShortRect{100, 100, 50, 50}, nullptr, nullptr, 3, 40, 0, blob), 0);
+    EXPECT_EQ(RoundBlobFind(rec, ShortRect{0, 0, 200, 150}, nullptr, nullptr, 0, 40, 0, blob), 0);
+    rec.m_pStaveList = nullptr;
+    rec.ResetPage();
+    rec.FreePageBuffers();
 }
 
 } // namespace cleftest
