@@ -29,6 +29,7 @@ class CRecogThread;
 class CRecogPageResult;
 class CPageRecognizer;
 struct ColumnRunWork;
+struct ClefWork;
 struct ZoneRecord;
 int FindMeasureColumnRuns(CPageRecognizer& rec, const StaveRecord& stave, ColumnRunWork& work, const ZoneRecord& zones);
 // The symbol-data lists that feed the nets; the symbol driver's.
@@ -263,6 +264,13 @@ public:
     // rectangle a dot; false when the square leaves the page or no net
     // answers.
     bool IsDotAt(const RectXYWH& rect, int nSide);
+
+    // --- clefs ---
+    // The clef kind at the stave's left end (0 none) and its rectangle.
+    std::uint16_t RecognizeClef(ShortRect& outRect, ClefWork& work, const StaveRecord& stave, int staveIndex);
+    // Clef changes in the measure's free columns from..to of a five-line
+    // stave, added to the clef manager and the sorted list; 0.
+    int SearchMeasureClefs(int from, int to, ClefWork& work, std::int16_t* pSortedList, int staveIndex);
 };
 
 // Staff detection of a page whose geometry and units the recognizer holds

@@ -9,6 +9,7 @@
 #include "Recognition/Neural/Noveral.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/RoundBlobs.h"
+#include "UI/Fonts/NotationFont.h"
 #include "support/ScopedGuiApp.h"
 
 #include <gtest/gtest.h>
@@ -259,6 +260,7 @@ TEST(RoundBlobs, RightMarginSizesAndShapes)
 TEST(DotBlobs, TrainedDotNetOnAKitPage)
 {
     bvtest::ScopedGuiApp app;
+    ASSERT_TRUE(bv::RegisterNotationFonts());
     const std::vector<omrkit::PageSpec> pages = omrkit::StandardPages();
     const omrkit::PageSpec* spec = omrkit::FindPage(pages, "clefs-dots");
     ASSERT_NE(spec, nullptr);

@@ -7,11 +7,11 @@ namespace omrkit {
 
 namespace kitclefs {
 
-// Font codes of the clef glyphs (normal size; the small ones follow 3 on).
-constexpr int kTrebleGlyph = 24;
-constexpr int kBassGlyph = 25;
-constexpr int kCGlyph = 26;
-constexpr int kPercussionGlyph = 119;
+// Font codes of the clef glyphs (normal size; the small ones 3 before).
+constexpr int kTrebleGlyph = 0x6F;
+constexpr int kBassGlyph = 0x70;
+constexpr int kCGlyph = 0x71;
+constexpr int kPercussionGlyph = 0xB3;
 
 struct ClefGlyph
 {
@@ -42,7 +42,7 @@ SystemSpec OneStave(double top, GroupMark mark, int staves)
 GlyphSpec Clef(const ClefGlyph& c, int stave, double x, bool change)
 {
     GlyphSpec g;
-    g.glyph = change ? c.glyph + 3 : c.glyph;
+    g.glyph = change && c.glyph != kPercussionGlyph ? c.glyph - 3 : c.glyph;
     g.code = change ? c.code | 0x80 : c.code;
     g.stave = stave;
     g.x = x;
