@@ -49,6 +49,7 @@
 #include "MIDI/NativeSounds/FluidSynthDevice.h"
 #include "MIDI/NativeSounds/NativeSoundsPlayer.h"
 #include "MIDI/NativeSounds/Vst/VstDevice.h"
+#include "Recognition/RecogThread/RecogEngine.h"
 #include "MIDI/NativeSounds/VstPluginsModel.h"
 #include "MIDI/Playback/MidiPortManager.h"
 #include "MIDI/Playback/PlaybackSettings.h"
@@ -416,6 +417,10 @@ void InstallScoreFileServices()
         return run(nWorkers, nTotal, job);
     };
     SetRecognitionAppHooks(std::move(recognitionHooks));
+    InstallRecognitionEngine([]() {
+        if (CBrevisto4App* pApp = GetBrevistoApp())
+            pApp->ResolutionCorrected = true;
+    });
     InstallImageAssociateNotFoundDialog();
     SetAutosaveRecoveryOffer(&RecoverNextAutosaveFile);
     SetScoreClipboardFactory([]() -> ScoreClipboard* { return new ScoreClipboard; });
