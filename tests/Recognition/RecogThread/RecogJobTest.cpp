@@ -21,9 +21,12 @@
 #include "Score/Model/ScoreServices.h"
 #include "Score/Model/SystemManager.h"
 #include "support/ScopedGuiApp.h"
+#include "support/SourceTree.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -540,6 +543,31 @@ TEST_F(RecogJobTest, OneWorkerAndEightBuildTheSameScore)
     }
     EXPECT_FALSE(texts[0].empty());
     EXPECT_EQ(texts[0], texts[1]);
+}
+
+TEST_F(RecogJobTest, TheSummaryProgramRecognisesPageImagesAndRefusesOtherFiles)
+{
+    const omrkit::RenderedPage piano = Draw("piano");
+    const omrkit::RenderedPage group = Draw("group");
+    const std::string first = WriteTiff("piano.tif", {piano.bilevel.get()});
+    const std::string second = WriteTiff("group.tif", {group.bilevel.get()});
+    const QString program = bv::test::BuildPath("tests/IO/Document/scoredump");
+    QProcess dump;
+    dump.start(program, {"--recognize", QString::fromStdString(first), QString::fromStdString(second)});
+    ASSERT_TRUE(dump.waitForFinished(120000));
+    ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+    const QJsonObject root = QJsonDocument::fromJson(dump.readAllStandardOutput()).object();
+    ASSERT_EQ(root["parts"].toArray().size(), 1) << "the queued files make one part";
+    EXPECT_EQ(root["measures"].toArray().size(), Systems(piano) + Systems(group))
+        << "one bar per system until the symbol passes find the bar lines";
+
+    const std::string text = Path("notes.tif");
+    std::ofstream(text) << "not an image";
+    QProcess refused;
+    refused.start(program, {"--recognize", QString::fromStdString(text)});
+    ASSERT_TRUE(refused.waitForFinished(120000));
+    EXPECT_EQ(refused.exitCode(), 1);
+    EXPECT_TRUE(refused.readAllStandardOutput().isEmpty());
 }
 
 } // namespace recogjobtest
