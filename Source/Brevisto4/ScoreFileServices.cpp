@@ -16,6 +16,7 @@
 #include "FrameWnd.h"
 #include "MainFrame.h"
 #include "PageImageServices.h"
+#include "RecognitionDlg.h"
 #include "Score/Pagging/PaletteToolManager.h"
 #include "IO/Clipboard/ScoreClipboard.h"
 #include "IO/Clipboard/TranscriptionScratchScore.h"
@@ -422,6 +423,7 @@ void InstallScoreFileServices()
             pApp->ResolutionCorrected = true;
     });
     InstallImageAssociateNotFoundDialog();
+    InstallRecognitionDialog();
     SetAutosaveRecoveryOffer(&RecoverNextAutosaveFile);
     SetScoreClipboardFactory([]() -> ScoreClipboard* { return new ScoreClipboard; });
 
