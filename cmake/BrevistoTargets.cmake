@@ -33,9 +33,9 @@ const char* const kBuildRoot = "@PROJECT_BINARY_DIR@";
   set_target_properties(bv_test_source_tree PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 endfunction()
 
-# bv_add_test_binary(<name> SOURCES ... LIBS ...): one GoogleTest binary per subsystem.
+# bv_add_test_binary(<name> SOURCES ... LIBS ... [TIMEOUT seconds]): one GoogleTest binary per subsystem.
 function(bv_add_test_binary name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   bv_add_test_source_tree_library()
   add_executable(${name} ${ARG_SOURCES} "${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp")
   # Qt Test without its usage requirements: they define the test's source and
@@ -53,8 +53,12 @@ function(bv_add_test_binary name)
     # An undefined-behaviour report fails its test, as a leak or a memory error does.
     list(APPEND test_env "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
   endif()
+  set(timeout_properties "")
+  if(ARG_TIMEOUT)
+    set(timeout_properties TIMEOUT ${ARG_TIMEOUT})
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "${test_env}")
+    PROPERTIES ENVIRONMENT "${test_env}" ${timeout_properties})
 endfunction()

@@ -1,5 +1,6 @@
 #include "ScoreProgressRunner.h"
 
+#include "GuiThreadMessageBox.h"
 #include "Progress.h"
 
 #include <map>
@@ -60,6 +61,20 @@ public:
     }
     void UnitDone() override { ++m_pProgress->m_nUnitsDone; }
     bool IsCancelled() const override { return m_pProgress->IsCancelled(); }
+    void CancelAll() override { m_pProgress->CancelAll(); }
+    void ResetWorker(int nIndex) override { m_pProgress->ResetChild(nIndex); }
+    void SetTextId(UINT nID) override { m_pProgress->SetTextId(nID); }
+    void BeginFinishing() override
+    {
+        m_pProgress->m_nUnitsDone = 0;
+        m_pProgress->m_nTotal = 1;
+        m_pProgress->Restart();
+        m_pProgress->ResetChild(0);
+    }
+    int Ask(const CString& strText, const CString& strCaption) override
+    {
+        return MessageBoxOnGuiThread(strText.GetString(), strCaption.GetString());
+    }
 
 private:
     CMultithreadProgress* m_pProgress;

@@ -336,8 +336,11 @@ int CBrevisto4App::SaveScannedPagesAndRecognize(std::vector<DibImage*>& pages, i
     if (nRecognize) {
         PendingActionFlags |= kPendingBeginRecognition;
         CDocTemplate* pScore = m_pScoreTemplate ? m_pScoreTemplate : GetDocTemplate(kTemplateScore);
+        // The Begin Recognition dialog lists the scanned file.
+        m_strRecognitionImagePath = strFile;
         if (pScore)
             pScore->OpenDocumentFile(nullptr, TRUE);
+        m_strRecognitionImagePath.Empty();
     }
     return 1;
 }

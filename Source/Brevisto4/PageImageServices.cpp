@@ -170,21 +170,6 @@ public:
     }
 };
 
-bool ReadRecogHeader(const CString& strPath, int nPage, RecogImageHeader& header)
-{
-    int nWidth = 0;
-    int nHeight = 0;
-    int nXPels = 0;
-    int nYPels = 0;
-    if (!ReadImagePageHeader(strPath.GetString(), nPage, &nWidth, &nHeight, &nXPels, &nYPels, nullptr))
-        return false;
-    header.width = nWidth;
-    header.height = nHeight;
-    header.xPixelsPerMetre = nXPels;
-    header.yPixelsPerMetre = nYPels;
-    return true;
-}
-
 // Out of memory and the like: logged; the reader that met it returns its
 // failure, the program goes on.
 void LogImageError(const char* lpszRoutine, const char* lpszMessage)
@@ -283,7 +268,6 @@ void InstallPageImageServices()
     SetImageErrorHandler(&LogImageError);
     SetImageMessageHandler(&LogImageMessage);
     SetPageImageLibrary(&library);
-    SetRecogImageReader(&ReadRecogHeader);
 }
 
 } // namespace bv

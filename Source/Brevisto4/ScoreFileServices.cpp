@@ -16,6 +16,7 @@
 #include "FrameWnd.h"
 #include "MainFrame.h"
 #include "PageImageServices.h"
+#include "RecognitionDlg.h"
 #include "Score/Pagging/PaletteToolManager.h"
 #include "IO/Clipboard/ScoreClipboard.h"
 #include "IO/Clipboard/TranscriptionScratchScore.h"
@@ -49,6 +50,7 @@
 #include "MIDI/NativeSounds/FluidSynthDevice.h"
 #include "MIDI/NativeSounds/NativeSoundsPlayer.h"
 #include "MIDI/NativeSounds/Vst/VstDevice.h"
+#include "Recognition/RecogThread/RecogEngine.h"
 #include "MIDI/NativeSounds/VstPluginsModel.h"
 #include "MIDI/Playback/MidiPortManager.h"
 #include "MIDI/Playback/PlaybackSettings.h"
@@ -416,7 +418,12 @@ void InstallScoreFileServices()
         return run(nWorkers, nTotal, job);
     };
     SetRecognitionAppHooks(std::move(recognitionHooks));
+    InstallRecognitionEngine([]() {
+        if (CBrevisto4App* pApp = GetBrevistoApp())
+            pApp->ResolutionCorrected = true;
+    });
     InstallImageAssociateNotFoundDialog();
+    InstallRecognitionDialog();
     SetAutosaveRecoveryOffer(&RecoverNextAutosaveFile);
     SetScoreClipboardFactory([]() -> ScoreClipboard* { return new ScoreClipboard; });
 

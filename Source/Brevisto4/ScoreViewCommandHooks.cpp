@@ -5,6 +5,7 @@
 #include "Brevisto4App.h"
 #include "DocTemplates.h"
 #include "IO/Clipboard/ScoreClipboard.h"
+#include "IO/Document/ScoreDocument.h"
 #include "LayoutDialogs/LayoutDialogCommands.h"
 #include "ImageEditor/ImageInfoDlg.h"
 #include "MIDI/NativeSounds/AudioExport.h"

@@ -26,6 +26,7 @@ namespace bv {
 
 class CTextOcr;
 class CRecogThread;
+class IScoreProgress;
 class CRecogPageResult;
 class CPageRecognizer;
 struct ColumnRunWork;
@@ -164,6 +165,12 @@ public:
     void SetPage(int nWidth, int nHeight, int nDpi, int nPolarity = 1);
     // Frees the page's buffers and the run-length page.
     void FreePageBuffers();
+
+    // --- page driver ---
+    // Recognises the page of the request into the page result of the
+    // owning worker: 1 when it was recognised, 0 when it failed or its
+    // staves are skewed (the request then carries the skew).
+    int RecognizePage(RecogPageRequest& request, IScoreProgress* pProgress);
 
     int PageWidth() const { return m_pPageInfo->width; }
     int PageHeight() const { return m_pPageInfo->height; }

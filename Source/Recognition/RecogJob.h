@@ -41,6 +41,18 @@ public:
     // One unit of the dialog's total is done.
     virtual void UnitDone() = 0;
     virtual bool IsCancelled() const = 0;
+    // Raises the cancel flag of every worker and of the dialog.
+    virtual void CancelAll() = 0;
+    // The worker's line starts again: no text, position 0.
+    virtual void ResetWorker(int nIndex) = 0;
+    // The dialog's text from a resource string.
+    virtual void SetTextId(UINT nID) = 0;
+    // The finishing phase: no unit done of a total of 1, the clock started
+    // again, worker 0's line reset.
+    virtual void BeginFinishing() = 0;
+    // An OK/Cancel question shown on the GUI thread while the caller waits:
+    // 1 OK, 2 Cancel, 0 when no box could be shown.
+    virtual int Ask(const CString& strText, const CString& strCaption) = 0;
 };
 
 // What the driver runs for one job.

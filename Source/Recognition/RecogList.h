@@ -2,10 +2,13 @@
 // works through. An entry names an image file and a page in it (from 1); an
 // entry with a nested list is a group entry that starts a new score part.
 // The list keeps the largest page width and height in inches among the
-// pages whose resolution is trusted (200 to 1200 dpi).
+// pages whose resolution is trusted (200 to 1200 dpi). A page entry holds
+// the working images of its page once loaded: the bilevel page all
+// recognisers read, an 8-bit gray copy and the text engine's own reading.
 #pragma once
 
 #include "AfxString.h"
+#include "ImageEditor/ImageHolders.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,8 +18,9 @@
 namespace bv {
 
 class CRecogList;
+class BVPix;
 
-// What the image library reports of one page before its pixels are used.
+// Width, height and resolution of a loaded page.
 struct RecogImageHeader
 {
     std::int32_t width = 0;  // pixels
@@ -39,21 +43,33 @@ public:
     bool IsGroup() const { return m_pNested != nullptr; }
     CRecogList* GetNestedList() const { return m_pNested.get(); }
 
-    // Reads the page's image through the image library; with bKeep the
-    // loaded page stays with the entry. False (and no header) when it
-    // cannot be read.
-    bool LoadImages(bool bKeep);
-    bool HasHeader() const { return m_bHeader; }
-    const RecogImageHeader& GetHeader() const { return m_header; }
-    bool IsKept() const { return m_bKept; }
+    // Loads the page (its number in the file, from 1) into the source
+    // holder; with nConvert the source becomes the bilevel page, the gray
+    // page and the text engine's copy. True only when what was asked for
+    // exists; at once when the working images are already there. A file
+    // that cannot be read gives false.
+    bool LoadImages(int nConvert);
+    // Frees the working images and the text engine's copy.
+    void ReleaseImages();
+    bool HasImages() const;
+    // Width, height and resolution of the bilevel page; false without one.
+    bool HasHeader() const { return m_bilevel.HasImage(); }
+    RecogImageHeader GetHeader() const;
+
+    CGear& GetSource() { return m_source; }
+    CGear& GetBilevel() { return m_bilevel; }
+    CGear& GetGray() { return m_gray; }
+    BVPix* GetTesseractCopy() const { return m_pTesseract.get(); }
+    void SetTesseractCopy(std::unique_ptr<BVPix> pCopy);
 
 private:
     CString m_strPath;
     int m_nPage = 0;
     std::unique_ptr<CRecogList> m_pNested;
-    RecogImageHeader m_header;
-    bool m_bHeader = false;
-    bool m_bKept = false;
+    CGear m_source;
+    CGear m_bilevel;
+    CGear m_gray;
+    std::unique_ptr<BVPix> m_pTesseract;
 };
 
 class CRecogList
@@ -73,6 +89,8 @@ public:
     // Iteration over this list's entries; null at the end.
     CRecogPage* GetFirstPage();
     CRecogPage* GetNextPage();
+    // The cursor back to the first entry.
+    bool Rewind();
     // Pages to recognise: every entry that is not a group entry, here and
     // in the nested lists.
     int CountPages() const;
@@ -90,12 +108,6 @@ private:
     double m_dLargestWidth = 0.0;
     double m_dLargestHeight = 0.0;
 };
-
-// The image library's reading of one page's header (page from 1), which the
-// program registers. Without one no page header is read.
-using RecogImageReader = std::function<bool(const CString& strPath, int nPage, RecogImageHeader& header)>;
-// Returns the reader it replaces; an empty one removes it.
-RecogImageReader SetRecogImageReader(RecogImageReader reader);
 
 // Dots per inch of a pixels-per-metre value, rounded.
 int PixelsPerMetreToDpi(int nPixelsPerMetre);

@@ -32,13 +32,11 @@ protected:
     void SetUp() override
     {
         m_oldLibrary = GetPageImageLibrary();
-        m_oldReader = SetRecogImageReader({});
         InstallPageImageServices();
     }
     void TearDown() override
     {
         SetPageImageLibrary(m_oldLibrary);
-        SetRecogImageReader(m_oldReader);
         SetImageErrorHandler(nullptr);
         SetImageMessageHandler(nullptr);
     }
@@ -63,7 +61,6 @@ protected:
     bvtest::ScopedGuiApp m_app;
     QTemporaryDir m_dir;
     IPageImageLibrary* m_oldLibrary = nullptr;
-    RecogImageReader m_oldReader;
 };
 
 TEST_F(PageImageServicesTest, APartsPageImagesFromRealFilesRenderWithInkSet)
@@ -149,12 +146,12 @@ TEST_F(PageImageServicesTest, RecognitionPagesGetTheirHeadersFromTheLibrary)
 {
     const std::string path = WritePage("page.tif", DIB_BILEVEL, kImageFormatSaveNone);
     CRecogPage page(CString(path.c_str()), 1);
-    ASSERT_TRUE(page.LoadImages(false));
+    ASSERT_TRUE(page.LoadImages(1));
     EXPECT_EQ(page.GetHeader().width, 64);
     EXPECT_EQ(page.GetHeader().height, 40);
     EXPECT_EQ(page.GetHeader().xPixelsPerMetre, 11811);
     CRecogPage beyond(CString(path.c_str()), 2);
-    EXPECT_FALSE(beyond.LoadImages(false));
+    EXPECT_FALSE(beyond.LoadImages(1));
 }
 
 TEST_F(PageImageServicesTest, LibraryMessagesGoToTheLogAndAFatalErrorDoesNotEndTheProgram)

@@ -61,33 +61,11 @@ TEST(RecogList, TheLargestSizeOnlyGrowsInEachDirection)
     EXPECT_DOUBLE_EQ(list.GetLargestHeight(), 11.0);
 }
 
-TEST(RecogList, AGroupEntryLoadsNoImageAndTheReaderSeamIsAsked)
+TEST(RecogList, AGroupEntryLoadsNoImage)
 {
-    struct Call
-    {
-        std::string path;
-        int page;
-    };
-    std::vector<Call> calls;
-    const bv::RecogImageReader old =
-        bv::SetRecogImageReader([&calls](const CString& strPath, int nPage, RecogImageHeader& header) {
-            calls.push_back({strPath.GetString(), nPage});
-            header.width = 100;
-            header.height = 200;
-            return nPage != 2;
-        });
     CRecogPage group("/dummy", 0, new CRecogList);
-    CRecogPage first("/x.tif", 1);
-    CRecogPage second("/x.tif", 2);
-    EXPECT_FALSE(group.LoadImages(true));
-    EXPECT_TRUE(first.LoadImages(true));
-    EXPECT_TRUE(first.IsKept());
-    EXPECT_EQ(first.GetHeader().height, 200);
-    EXPECT_FALSE(second.LoadImages(true));
-    EXPECT_FALSE(second.HasHeader());
-    bv::SetRecogImageReader(old);
-    ASSERT_EQ(calls.size(), 2u) << "the group entry never reaches the image library";
-    EXPECT_EQ(calls[1].page, 2);
+    EXPECT_FALSE(group.LoadImages(1));
+    EXPECT_FALSE(group.HasHeader());
 }
 
 TEST(RecogList, DotsPerInchAreRoundedFromPixelsPerMetre)

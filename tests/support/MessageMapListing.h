@@ -233,7 +233,7 @@ inline const std::set<std::string>& NotBuiltClasses()
         // subsystems not built
         "CDialogPaste", "CFluidSynthSoundfontsLibraryDlg",
         "CJukebox", "CMidiEventListBox",
-        "CRecognitionDlg", "CVstEditorWnd", "CVstPlaybackSetupDialog",
+        "CVstEditorWnd", "CVstPlaybackSetupDialog",
     };
     return classes;
 }

@@ -28,6 +28,12 @@
 // cannot be read ends the program with status 1 and the reader's message on
 // standard error. The format is a contract: keep it stable.
 //
+// scoredump --recognize <image>...: recognises the page images (TIFF or BMP
+// files, in order, as one list of queued files) with the program's
+// recognition and its settings, no dialog, and prints the recognised score
+// in the same form. A file that is no readable image ends the program with
+// status 1.
+//
 // A MIDI file has no score: "parts" and "measures" are empty and an added
 // "midi" object holds {"division", "format", "tracks": [{"part", "index",
 // "name", "notes": [{"time", "duration", "key", "velocity", "channel"}]}],
@@ -36,6 +42,8 @@
 #include "Dialog.h"
 #include "IO/Document/MidiFileServices.h"
 #include "IO/Document/ScoreDocument.h"
+#include "IO/Document/ScoreDocumentCommands.h"
+#include "ImageEditor/ImageFiles.h"
 #include "IO/LegacyEnf/LegacyEnfRegistration.h"
 #include "IO/MusicXML_Import/MusicXmlImporter.h"
 #include "MIDI/Midi.h"
@@ -63,6 +71,8 @@
 #include "Score/Model/Staff.h"
 #include "Score/Model/System.h"
 #include "Score/Model/SystemManager.h"
+#include "Recognition/RecogThread/RecogEngine.h"
+#include "View.h"
 #include "WinApi/WindowFunctions.h"
 #include "WinApp.h"
 
@@ -90,6 +100,13 @@ class DumpApp : public CWinApp
 {
 public:
     DumpApp(int& argc, char** argv) : CWinApp("scoredump", argc, argv) {}
+};
+
+// The view a recognised document needs.
+class DumpView : public CView
+{
+public:
+    void OnDraw(CDC*) override {}
 };
 
 QString Fraction(long long nNumerator, long long nDenominator)
@@ -511,8 +528,9 @@ QJsonObject DumpMidi(CMidi& midi)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: scoredump <file>\n");
+    const bool bRecognize = argc >= 3 && std::string(argv[1]) == "--recognize";
+    if (argc != 2 && !bRecognize) {
+        std::fprintf(stderr, "usage: scoredump <file>\n       scoredump --recognize <image>...\n");
         return 2;
     }
     // A profile of its own: no user setting reaches the dump, none is written.
@@ -533,9 +551,34 @@ int main(int argc, char** argv)
     });
     bv::SetDoModalAnswerHook([](bv::CDialog&) {});
 
-    const QString path = QString::fromLocal8Bit(argv[1]);
+    const QString path = QString::fromLocal8Bit(argv[bRecognize ? 2 : 1]);
     int nResult = 0;
-    {
+    if (bRecognize) {
+        std::vector<CString> files;
+        for (int i = 2; i < argc; ++i)
+            files.emplace_back(QString::fromLocal8Bit(argv[i]).toUtf8().constData());
+        bv::RecognitionAppHooks hooks;
+        hooks.queuedImageFiles = [files]() { return files; };
+        hooks.countImageFilePages = [](const CString& strPath) {
+            int nCount = 0;
+            return bv::CountImageFilePages(strPath.GetString(), &nCount) == 0 ? nCount : -1;
+        };
+        hooks.report = [&strMessages](const CString& strText) { strMessages += std::string(strText.GetString()) + "\n"; };
+        bv::SetRecognitionAppHooks(hooks);
+        bv::InstallRecognitionEngine();
+        DumpView view;
+        bv::CBrevisto4Doc doc;
+        doc.AddView(&view);
+        if (doc.StartRecognition() == 0 || !doc.GetScore()) {
+            std::fprintf(stderr, "%s", strMessages.empty() ? "The pages could not be recognised.\n" : strMessages.c_str());
+            nResult = 1;
+        } else {
+            const QByteArray json = QJsonDocument(Dump(*doc.GetScore(), path)).toJson(QJsonDocument::Indented);
+            std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
+        }
+        bv::SetRecogJobEngineFactory({});
+        bv::SetRecognitionAppHooks({});
+    } else {
         bv::CBrevisto4Doc doc;
         const bool bOpened = doc.OnOpenDocument(path.toUtf8().constData());
         if (!bOpened || (!doc.GetScore() && !doc.GetMidi())) {

@@ -168,8 +168,8 @@ bool PrepareRecognitionPages(CBrevisto4Doc* pDoc, CRecogList* pList, IScoreProgr
     }
     for (int i = 0; i < pList->GetCount(); ++i) {
         CRecogPage* pPage = pList->GetAt(i);
-        if (pPage && !pPage->IsGroup() && pPage->LoadImages(true)) {
-            const RecogImageHeader& header = pPage->GetHeader();
+        if (pPage && !pPage->IsGroup() && pPage->LoadImages(1)) {
+            const RecogImageHeader header = pPage->GetHeader();
             const int nDpiX = PixelsPerMetreToDpi(header.xPixelsPerMetre);
             const int nDpiY = PixelsPerMetreToDpi(header.yPixelsPerMetre);
             if (resolutionTrusted(nDpiX) && resolutionTrusted(nDpiY))

@@ -139,6 +139,36 @@ void BVPix::Read(const std::string& path, int nPage)
     Reset(pix);
 }
 
+BVPix BVPix::FromBilevel(const DibImage* pImage)
+{
+    if (!pImage || !pImage->header || GetImageBitCount(pImage) != 1)
+        return BVPix();
+    const int nWidth = GetImageWidth(pImage);
+    const int nHeight = GetImageHeight(pImage);
+    const RGBQUAD* pPalette = GetDibPalette(pImage);
+    if (nWidth < 1 || nHeight < 1 || !pPalette)
+        return BVPix();
+    // Which bit value is ink.
+    const auto dark = [](const RGBQUAD& c) { return int(c.rgbRed) + c.rgbGreen + c.rgbBlue < 3 * 128; };
+    const bool bInk[2] = {dark(pPalette[0]), dark(pPalette[1])};
+    Pix* pix = pixCreate(nWidth, nHeight, 1);
+    if (!pix)
+        return BVPix();
+    pixSetResolution(pix, GetImageXDpi(pImage), GetImageYDpi(pImage));
+    l_uint32* pData = pixGetData(pix);
+    const int nWords = pixGetWpl(pix);
+    for (int y = 0; y < nHeight; ++y) {
+        const unsigned char* pRow = GetImageRow(pImage, y);
+        l_uint32* pLine = pData + static_cast<size_t>(y) * nWords;
+        for (int x = 0; x < nWidth; ++x) {
+            const int nBit = (pRow[x >> 3] >> (7 - (x & 7))) & 1;
+            if (bInk[nBit])
+                SET_DATA_BIT(pLine, x);
+        }
+    }
+    return BVPix(pix);
+}
+
 void BVPix::Read(const CString& path, int nPage)
 {
     Read(std::string(path.GetString()), nPage);

@@ -49,6 +49,9 @@ public:
     static BVPix Clip(Pix* pix, const RectXYWH& rect);
     // src into dst with its top-left corner at (x, y).
     static void Paste(Pix* dst, Pix* src, int x, int y);
+    // A 1-bit picture of a bilevel image (ink black by its palette), with
+    // its resolution; empty for another image.
+    static BVPix FromBilevel(const DibImage* pImage);
 
     // Reads an image file (a TIFF page, 0-based, when nPage >= 0; else the
     // first image of any format). An unreadable file leaves it empty.

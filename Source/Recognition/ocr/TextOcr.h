@@ -38,10 +38,34 @@ struct OcrPageImages
     Pix* pix = nullptr;
 };
 
-// The per-page request of a recognition run; the engines read its images.
+class CRecogPage;
+
+// The per-page request of a recognition run, cleared for every page; the
+// engines read its images.
 struct RecogPageRequest
 {
     OcrPageImages ocrImages;
+    // The image file of the page, its whole path.
+    CString strFileName;
+    // Within its file, from 1.
+    std::int32_t nPageNumber = 0;
+    // 0 up to 11 inches, 1 up to 11.7, 2 up to 14, else 3.
+    std::int16_t nPaperSize = 0;
+    std::int16_t nLandscape = 0;
+    // The list's largest page, inches.
+    double dPageWidth = 0.0;
+    double dPageHeight = 0.0;
+    // Set to 4 by page fetching; no step reads it.
+    std::int32_t nFetchMark = 0;
+    // Settings 515 (text) and 517 (tuplets).
+    std::int32_t nOcr = 0;
+    std::int32_t nTuplets = 0;
+    // 1 on the first recognition of the page, 0 on the retry after a skew.
+    std::int32_t nFirstAttempt = 0;
+    // The skew the page driver reports for a page to be rotated, else 0.
+    std::int32_t nReportedSkew = 0;
+    CRecogPage* pPage = nullptr;
+    std::uint8_t bNewPart = 0;
 };
 
 // One staff-line sample of a stave: its x and the ys of its lines from the

@@ -14195,4 +14195,165 @@ Oder BEARBEITEN &gt; MIDI in ENF umwandeln wählen</translation>
         <translation>Takt:Schlag</translation>
     </message>
 </context>
+<context>
+    <name>CRecognitionDlg</name>
+    <message>
+        <source>Begin Recognition</source>
+        <translation>Erkennung starten</translation>
+    </message>
+    <message>
+        <source>Add Files to List...</source>
+        <translation>Dateien zur Liste hinzufügen...</translation>
+    </message>
+    <message>
+        <source>Remove Files from List</source>
+        <translation>Dateien aus der Liste entfernen</translation>
+    </message>
+    <message>
+        <source>Move Up</source>
+        <translation>Nach oben</translation>
+    </message>
+    <message>
+        <source>Move Down</source>
+        <translation>Nach unten</translation>
+    </message>
+    <message>
+        <source>Save As...</source>
+        <translation>Speichern unter...</translation>
+    </message>
+    <message>
+        <source>Group to Score-Part...</source>
+        <translation>Zu Partiturstimme gruppieren...</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>Optionen</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>English Dictionary</source>
+        <translation>Englisches Wörterbuch</translation>
+    </message>
+    <message>
+        <source>German Dictionary</source>
+        <translation>Deutsches Wörterbuch</translation>
+    </message>
+    <message>
+        <source>No Dictionary</source>
+        <translation>Kein Wörterbuch</translation>
+    </message>
+    <message>
+        <source>Recognize lyrics outside systems</source>
+        <translation>Liedtexte außerhalb der Systeme erkennen</translation>
+    </message>
+    <message>
+        <source>Suppress Chord Symbols</source>
+        <translation>Akkordsymbole unterdrücken</translation>
+    </message>
+    <message>
+        <source>Suppress Lyrics</source>
+        <translation>Liedtexte unterdrücken</translation>
+    </message>
+    <message>
+        <source>Supress Fingerings</source>
+        <translation>Fingersätze unterdrücken</translation>
+    </message>
+    <message>
+        <source>Tuplets</source>
+        <translation>N-tolen</translation>
+    </message>
+    <message>
+        <source>Limit to Triplets</source>
+        <translation>Nur Triolen</translation>
+    </message>
+    <message>
+        <source>Pedals</source>
+        <translation>Pedale</translation>
+    </message>
+    <message>
+        <source>Bowings</source>
+        <translation>Bogenstriche</translation>
+    </message>
+    <message>
+        <source>Hymnal Fonts</source>
+        <translation>Gesangbuchschriften</translation>
+    </message>
+    <message>
+        <source>Ossias</source>
+        <translation>Ossias</translation>
+    </message>
+    <message>
+        <source>Recognize tablature, percussion
+and/or split systems (coda fragments)</source>
+        <translation>Tabulatur, Schlagzeug
+und/oder geteilte Systeme (Coda-Teile) erkennen</translation>
+    </message>
+    <message>
+        <source>Convert 4-line staff to percussion</source>
+        <translation>4-Linien-System in Schlagzeug umwandeln</translation>
+    </message>
+    <message>
+        <source>Join Offset Voices</source>
+        <translation>Versetzte Stimmen zusammenführen</translation>
+    </message>
+    <message>
+        <source>Exactly aligned</source>
+        <translation>Genau ausgerichtet</translation>
+    </message>
+    <message>
+        <source>Within 1/8 of a notehead</source>
+        <translation>Innerhalb 1/8 Notenkopf</translation>
+    </message>
+    <message>
+        <source>Within 1/4 of a notehead</source>
+        <translation>Innerhalb 1/4 Notenkopf</translation>
+    </message>
+    <message>
+        <source>Within 1/2 of a notehead</source>
+        <translation>Innerhalb 1/2 Notenkopf</translation>
+    </message>
+    <message>
+        <source>Within 3/4 of a notehead</source>
+        <translation>Innerhalb 3/4 Notenkopf</translation>
+    </message>
+    <message>
+        <source>Part Linking</source>
+        <translation>Stimmenverknüpfung</translation>
+    </message>
+    <message>
+        <source>Add new parts to top</source>
+        <translation>Neue Stimmen oben anfügen</translation>
+    </message>
+    <message>
+        <source>Add new parts to bottom</source>
+        <translation>Neue Stimmen unten anfügen</translation>
+    </message>
+    <message>
+        <source>Fretboard Strings</source>
+        <translation>Griffbrettsaiten</translation>
+    </message>
+    <message>
+        <source>OCR Engine</source>
+        <translation>Texterkennung</translation>
+    </message>
+    <message>
+        <source>Simple OCR</source>
+        <translation>Einfache Texterkennung</translation>
+    </message>
+    <message>
+        <source>The pages could not be written.</source>
+        <translation>Die Seiten konnten nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>%1 pages could not be read and were left out.</source>
+        <translation>%1 Seiten konnten nicht gelesen werden und wurden ausgelassen.</translation>
+    </message>
+</context>
 </TS>

@@ -5,6 +5,7 @@
 #include "ScoreDocumentTestSupport.h"
 
 #include "IO/Document/ScoreDocumentCommands.h"
+#include "ImageEditor/ImageFiles.h"
 #include "Recognition/RecogJob.h"
 #include "Recognition/RecogList.h"
 #include "Score/Model/ScoreServices.h"
@@ -94,13 +95,6 @@ protected:
             }
             return m_bDialogOk;
         });
-        m_oldReader = bv::SetRecogImageReader([this](const CString& strPath, int nPage, bv::RecogImageHeader& header) {
-            const auto it = m_headers.find(std::string(strPath.GetString()) + "#" + std::to_string(nPage));
-            if (it == m_headers.end())
-                return false;
-            header = it->second;
-            return true;
-        });
         bv::RecognitionAppHooks hooks;
         hooks.queuedImageFiles = [this] { return m_queued; };
         hooks.isScanRequested = [this] { return m_bScanRequested; };
@@ -129,7 +123,6 @@ protected:
         if (Started()) {
             m_docs.clear();
             bv::SetRecognitionAppHooks(m_oldHooks);
-            bv::SetRecogImageReader(m_oldReader);
             bv::SetRecognitionDialog(m_oldDialog);
             bv::SetRecogJobEngineFactory(m_oldFactory);
             bv::SetScoreProgressRunner(m_oldRunner);
@@ -177,26 +170,28 @@ protected:
         return doc.OnNewDocument() != FALSE;
     }
 
-    static bv::RecogImageHeader Header(int nWidth, int nHeight, int nDpiX, int nDpiY)
+    // A blank bilevel page of that size and resolution as a TIFF file.
+    std::string WritePage(const char* name, int nWidth, int nHeight, int nDpiX, int nDpiY)
     {
-        bv::RecogImageHeader header;
-        header.width = nWidth;
-        header.height = nHeight;
-        header.xPixelsPerMetre = static_cast<int>(nDpiX / 0.0254 + 0.5);
-        header.yPixelsPerMetre = static_cast<int>(nDpiY / 0.0254 + 0.5);
-        return header;
+        const std::string path = (m_temp.path() + "/" + name).toStdString();
+        bv::DibImage* pPage = bv::NewBilevelImage(nHeight, nWidth);
+        EXPECT_NE(pPage, nullptr);
+        bv::FillImageRect(pPage, 0, 0, nWidth, nHeight, 1);
+        bv::SetImageXPelsPerMeter(pPage, bv::DpiToPelsPerMeter(nDpiX));
+        bv::SetImageYPelsPerMeter(pPage, bv::DpiToPelsPerMeter(nDpiY));
+        EXPECT_EQ(bv::SaveSinglePageTiff(path.c_str(), pPage, bv::kImageFormatSaveG4), 0);
+        bv::FreeDibImage(pPage);
+        return path;
     }
 
     RecordingRunner m_runner;
     bv::IScoreProgressRunner* m_oldRunner = nullptr;
     bv::RecogJobEngineFactory m_oldFactory;
     bv::RecognitionDialog m_oldDialog;
-    bv::RecogImageReader m_oldReader;
     bv::RecognitionAppHooks m_oldHooks;
     std::vector<std::string> m_dialogEntries;
     bool m_bDialogOk = true;
     int m_dialogRuns = 0;
-    std::map<std::string, bv::RecogImageHeader> m_headers;
     std::vector<CString> m_queued;
     std::map<std::string, int> m_pageCounts;
     bool m_bConversionWorks = true;
@@ -317,28 +312,28 @@ TEST_F(RecognitionStartTest, OnlyPagesOfTrustedResolutionRaiseTheLargestSize)
     struct Case
     {
         const char* name;
-        bv::RecogImageHeader header;
-        double width;
-        double height;
+        int width, height, dpiX, dpiY;
+        double largestWidth;
+        double largestHeight;
     };
     const Case cases[] = {
-        {"300 dpi letter", Header(2550, 3300, 300, 300), 8.5, 11.0},
-        {"150 dpi", Header(2550, 3300, 150, 150), 0.0, 0.0},
-        {"one direction below 200", Header(2550, 3300, 300, 150), 0.0, 0.0},
-        {"1200 dpi is still trusted", Header(2400, 1200, 1200, 1200), 2.0, 1.0},
-        {"above 1200", Header(2550, 3300, 1300, 1300), 0.0, 0.0},
+        {"300 dpi letter", 2550, 3300, 300, 300, 8.5, 11.0},
+        {"150 dpi", 2550, 3300, 150, 150, 0.0, 0.0},
+        {"one direction below 200", 2550, 3300, 300, 150, 0.0, 0.0},
+        {"1200 dpi is still trusted", 2400, 1200, 1200, 1200, 2.0, 1.0},
+        {"above 1200", 2550, 3300, 1300, 1300, 0.0, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_runs.clear();
-        m_headers = {{"/scans/p.tif#1", c.header}};
-        m_dialogEntries = {"[/dummy", "/scans/p.tif", "/scans/unreadable.tif"};
+        const std::string path = WritePage("p.tif", c.width, c.height, c.dpiX, c.dpiY);
+        m_dialogEntries = {"[/dummy", path, (m_temp.path() + "/unreadable.tif").toStdString()};
         RecognitionTestView view;
         CBrevisto4Doc doc;
         ASSERT_TRUE(Recognise(doc, view)) << "an unreadable page is only left out of the sizes";
         ASSERT_EQ(m_runs.size(), 1u);
-        EXPECT_NEAR(m_runs[0].largestWidth, c.width, 1e-3);
-        EXPECT_NEAR(m_runs[0].largestHeight, c.height, 1e-3);
+        EXPECT_NEAR(m_runs[0].largestWidth, c.largestWidth, 1e-3);
+        EXPECT_NEAR(m_runs[0].largestHeight, c.largestHeight, 1e-3);
     }
 }
 

@@ -1,0 +1,45 @@
+// The page driver's steps around staff and barline detection, and the
+// seams of the steps that later recognisers register.
+#pragma once
+
+#include "AfxGeometry.h"
+#include "Recognition/ocr/TextOcr.h"
+
+namespace bv {
+
+class CPageRecognizer;
+class IScoreProgress;
+
+// Setting: recognise ossias.
+constexpr UINT kSettingRecogniseOssias = 529;
+
+// Steps the barline recognisers register: the alignment of the barlines of
+// a system, and the barline manager's items. Unset, the barlines stay as
+// detected and no barline item is kept for the later passes.
+struct PageDriverHooks
+{
+    void (*alignSystemBarlines)(CPageRecognizer& rec) = nullptr;
+    void (*addBarlineItem)(CPageRecognizer& rec, int nStave, const CRect& rect, int nEmit, int nKind) = nullptr;
+};
+// Returns the hooks it replaces.
+PageDriverHooks SetPageDriverHooks(const PageDriverHooks& hooks);
+PageDriverHooks GetPageDriverHooks();
+
+// Dots per inch of a bilevel header: the program's conversion of the mean
+// of its two pixels-per-metre values; 300 when that is 0 or out of range.
+int PageDpiFromHeader(const BITMAPINFOHEADER* pHeader);
+
+// Barline items of every stave from the barline and space-barline tables
+// (emit flag 1, kind 1: strokes for the later passes).
+void AddBarlineItems(CPageRecognizer& rec);
+
+// Symbol recognition of a page with found staves and barlines: non-zero
+// when the page was recognised. Until the symbol passes exist it makes the
+// page's text engine, writes what the managers hold into the page result
+// and resets the page.
+int RecognizeSigns(CPageRecognizer& rec, RecogPageRequest& request, IScoreProgress* pProgress);
+
+// Drops what a page that ended by an exception left in the recognizer.
+void AbandonPage(CPageRecognizer& rec);
+
+} // namespace bv

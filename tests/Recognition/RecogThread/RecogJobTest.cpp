@@ -1,0 +1,573 @@
+// The recognition job on drawn kit pages: page images loaded from files,
+// page preparation's resolution and paper rules, the workers over a list
+// with separators, unreadable and failing pages, the failure question and
+// Cancel, the skew retry, the summary, and the same score from one worker
+// and from eight.
+#include "Recognition/RecogThread/PageDriver.h"
+#include "Recognition/RecogThread/RecogEngine.h"
+
+#include "ImageEditor/DibImage.h"
+#include "ImageEditor/ImageFiles.h"
+#include "ImageEditor/ImageHolders.h"
+#include "Kit.h"
+#include "Recognition/LocExc.h"
+#include "Recognition/PageRecognizer.h"
+#include "Recognition/RecogList.h"
+#include "Recognition/RecogPageResult.h"
+#include "Recognition/ocr/TesseractOcr.h"
+#include "ResourceStrings.h"
+#include "Score/Model/Part.h"
+#include "Score/Model/Score.h"
+#include "Score/Model/ScoreServices.h"
+#include "Score/Model/SystemManager.h"
+#include "support/ScopedGuiApp.h"
+#include "support/SourceTree.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace recogjobtest {
+
+using namespace bv;
+
+// The dialog as the job sees it: scripted answers, calls counted.
+class ScriptedProgress : public IRecogWorkerProgress
+{
+public:
+    explicit ScriptedProgress(int nWorkers, int nAnswer = 1) : m_nWorkers(nWorkers), m_nAnswer(nAnswer) {}
+    int GetWorkerCount() const override { return m_nWorkers; }
+    IScoreProgress* GetWorker(int) override { return nullptr; }
+    void SetWorkerText(int, const CString& strText) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        texts.emplace_back(strText.GetString());
+    }
+    void UnitDone() override { ++unitsDone; }
+    bool IsCancelled() const override { return cancelled.load(); }
+    void CancelAll() override { cancelled = true; }
+    void ResetWorker(int) override {}
+    void SetTextId(UINT nID) override { textIds.push_back(nID); }
+    void BeginFinishing() override { ++finishing; }
+    int Ask(const CString& strText, const CString& strCaption) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        questions.emplace_back(std::string(strCaption.GetString()) + ": " + strText.GetString());
+        return m_nAnswer;
+    }
+
+    std::atomic<int> unitsDone{0};
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> finishing{0};
+    std::vector<UINT> textIds;
+    std::vector<std::string> texts;
+    std::vector<std::string> questions;
+
+private:
+    int m_nWorkers;
+    int m_nAnswer;
+    std::mutex m_mutex;
+};
+
+// The barline-alignment step throws on the pages whose first stave top is
+// listed; the driver's seam is restored afterwards.
+class ThrowingStep
+{
+public:
+    enum Kind
+    {
+        kBadNum,
+        kNoMemory
+    };
+    ThrowingStep(Kind kind, int nPageHeight) : m_old(GetPageDriverHooks())
+    {
+        s_kind = kind;
+        s_nPageHeight = nPageHeight;
+        PageDriverHooks hooks = m_old;
+        hooks.alignSystemBarlines = [](CPageRecognizer& rec) {
+            if (rec.PageHeight() != s_nPageHeight)
+                return;
+            if (s_kind == kBadNum)
+                throw CLocExc_BadNumStem();
+            throw std::bad_alloc();
+        };
+        SetPageDriverHooks(hooks);
+    }
+    ~ThrowingStep() { SetPageDriverHooks(m_old); }
+
+private:
+    static inline Kind s_kind = kBadNum;
+    static inline int s_nPageHeight = 0;
+    PageDriverHooks m_old;
+};
+
+class RecogJobTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        res::RegisterResourceStringTable();
+    }
+
+    std::string Path(const std::string& name) const { return m_dir.path().toStdString() + "/" + name; }
+
+    static omrkit::RenderedPage Draw(const std::string& page, int nDpi = 300, double dRotation = 0)
+    {
+        omrkit::Variant variant;
+        variant.name = "test";
+        variant.dpi = nDpi;
+        variant.rotation = dRotation;
+        static const std::vector<omrkit::PageSpec> s_pages = omrkit::StandardPages();
+        const omrkit::PageSpec* pSpec = omrkit::FindPage(s_pages, page);
+        EXPECT_NE(pSpec, nullptr) << page;
+        return pSpec ? omrkit::Render(*pSpec, variant) : omrkit::RenderedPage();
+    }
+
+    // The pages into one multi-page Group 4 file.
+    std::string WriteTiff(const std::string& name, const std::vector<const DibImage*>& pages)
+    {
+        const std::string path = Path(name);
+        for (size_t i = 0; i < pages.size(); ++i) {
+            CGear gear;
+            EXPECT_EQ(gear.SetImage(const_cast<DibImage*>(pages[i])), 0);
+            EXPECT_EQ(gear.SaveImageFile(path.c_str(), kImageFormatSaveG4, i == 0 ? 0 : 1), 0) << i;
+        }
+        return path;
+    }
+
+    std::string WriteBlank(const std::string& name, int nWidth, int nHeight, int nDpi)
+    {
+        DibImage* pPage = NewBilevelImage(nHeight, nWidth);
+        EXPECT_NE(pPage, nullptr);
+        FillImageRect(pPage, 0, 0, nWidth, nHeight, 1);
+        SetImageXDpi(pPage, nDpi);
+        SetImageYDpi(pPage, nDpi);
+        const std::string path = WriteTiff(name, {pPage});
+        FreeDibImage(pPage);
+        return path;
+    }
+
+    static int Systems(const omrkit::RenderedPage& page) { return page.truth["systems"].toArray().size(); }
+
+    // Systems (bars of the part) and staves of every part of the score.
+    static std::vector<std::pair<int, int>> PartShapes(const CScore& score)
+    {
+        std::vector<std::pair<int, int>> shapes;
+        for (int p = 0; p < score.GetPartCount(); ++p) {
+            const CSystemManager* pManager = score.GetPart(p)->GetManager();
+            shapes.emplace_back(pManager->GetSystemCount(), pManager->GetStaffCount());
+        }
+        return shapes;
+    }
+
+    bvtest::ScopedGuiApp m_app;
+    QTemporaryDir m_dir;
+};
+
+// ---- page preparation's arithmetic ----------------------------------------------------------
+
+TEST(PagePreparation, LowResolutionsThatOverfillTheLetterPageAreCorrected)
+{
+    struct Case
+    {
+        const char* name;
+        int width, height, dpi, expected;
+    };
+    const Case cases[] = {
+        {"9 x 11 inches at 150 dpi", 1350, 1650, 150, 157},
+        {"200 dpi is trusted", 1700, 2200, 200, 0},
+        {"300 dpi is trusted", 2550, 3300, 300, 0},
+        {"narrower than 8.5 inches", 1200, 1650, 150, 0},
+        {"exactly 8.5 inches wide: the height decides", 1275, 1650, 150, 157},
+        {"no resolution", 1350, 1650, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const int nPels = DpiToPelsPerMeter(c.dpi);
+        EXPECT_EQ(CorrectedPageResolution(c.width, c.height, nPels, nPels), c.expected) << c.name;
+    }
+}
+
+TEST(PagePreparation, PaperClassesLandscapeAndSkewAngles)
+{
+    struct Case
+    {
+        double width, height;
+        int expected;
+    };
+    for (const Case& c : {Case{8.5, 11, 0}, Case{8.27, 11.69, 1}, Case{8.5, 14, 2}, Case{11, 17, 3}, Case{11, 8.5, 0}})
+        EXPECT_EQ(PaperSizeClass(c.width, c.height), c.expected) << c.width << " x " << c.height;
+    EXPECT_NEAR(SkewRotationDegrees(100), -0.5729, 1e-3);
+    EXPECT_NEAR(SkewRotationDegrees(-100), 0.5729, 1e-3);
+    EXPECT_EQ(SkewRotationDegrees(0), 0.0);
+}
+
+TEST(PagePreparation, TheDriverReadsTheResolutionAsTheFileStatesIt)
+{
+    struct Case
+    {
+        int xPels, yPels, expected;
+    };
+    const Case cases[] = {
+        {DpiToPelsPerMeter(300), DpiToPelsPerMeter(300), 300},
+        {DpiToPelsPerMeter(200), DpiToPelsPerMeter(200), 200},
+        {DpiToPelsPerMeter(157), DpiToPelsPerMeter(157), 157},
+        {0, 0, 300},
+        {-5, -5, 300},
+        {INT32_MAX, INT32_MAX, 300},
+    };
+    for (const Case& c : cases) {
+        BITMAPINFOHEADER header{};
+        header.biXPelsPerMeter = c.xPels;
+        header.biYPelsPerMeter = c.yPels;
+        EXPECT_EQ(PageDpiFromHeader(&header), c.expected) << c.xPels;
+    }
+    CPageRecognizer rec;
+    rec.SetPage(1700, 2200, 200);
+    EXPECT_EQ(rec.m_pPageInfo->bytesPerRow, ((1700 + 31) >> 3) & ~3);
+    EXPECT_EQ(rec.m_nSmallUnit, 3);
+    EXPECT_EQ(rec.m_nLargeUnit, 33);
+}
+
+// ---- page images -----------------------------------------------------------------------------
+
+TEST_F(RecogJobTest, APageLoadsItsBilevelGrayAndTextEngineImages)
+{
+    const omrkit::RenderedPage a = Draw("single");
+    const omrkit::RenderedPage b = Draw("single", 200);
+    const std::string path = WriteTiff("two.tif", {a.bilevel.get(), b.bilevel.get()});
+
+    CRecogPage second(path.c_str(), 2);
+    ASSERT_TRUE(second.LoadImages(1));
+    EXPECT_TRUE(second.HasImages());
+    EXPECT_EQ(second.GetBilevel().GetImageFormat(nullptr), 1);
+    EXPECT_EQ(second.GetGray().GetImageFormat(nullptr), 8);
+    EXPECT_FALSE(second.GetSource().HasImage()) << "the source holder is emptied";
+    EXPECT_EQ(second.GetHeader().width, GetImageWidth(b.bilevel.get()));
+    EXPECT_EQ(PageDpiFromHeader(second.GetBilevel().GetImageHeader()), 200);
+    ASSERT_NE(second.GetTesseractCopy(), nullptr);
+    EXPECT_TRUE(second.GetTesseractCopy()->IsValid()) << "the text engine reads page 2 of the TIFF";
+    EXPECT_TRUE(second.LoadImages(1)) << "loaded images answer at once";
+
+    CRecogPage unconverted(path.c_str(), 1);
+    ASSERT_TRUE(unconverted.LoadImages(0));
+    EXPECT_TRUE(unconverted.GetSource().HasImage());
+    EXPECT_FALSE(unconverted.HasImages());
+
+    second.ReleaseImages();
+    EXPECT_FALSE(second.HasImages());
+    EXPECT_FALSE(second.HasHeader());
+}
+
+TEST_F(RecogJobTest, PagesThatCannotBeReadLoadNothingAndThrowNothing)
+{
+    const std::string text = Path("notes.tif");
+    std::ofstream(text) << "not an image at all";
+    const std::string blank = WriteBlank("blank.tif", 64, 40, 300);
+    struct Case
+    {
+        const char* name;
+        std::string path;
+        int page;
+    };
+    const Case cases[] = {
+        {"missing file", Path("missing.tif"), 1},
+        {"text named .tif", text, 1},
+        {"page past the end", blank, 2},
+        {"page 0", blank, 0},
+    };
+    for (const Case& c : cases) {
+        CRecogPage page(c.path.c_str(), c.page);
+        EXPECT_FALSE(page.LoadImages(1)) << c.name;
+        EXPECT_FALSE(page.HasImages()) << c.name;
+    }
+    CRecogPage group("/part", 0, new CRecogList);
+    EXPECT_FALSE(group.LoadImages(1));
+}
+
+// ---- the job ---------------------------------------------------------------------------------
+
+TEST_F(RecogJobTest, AThreePageFileBecomesOnePartWithEveryDrawnSystem)
+{
+    const omrkit::RenderedPage pages[] = {Draw("piano"), Draw("group"), Draw("single")};
+    const std::string path = WriteTiff("three.tif", {pages[0].bilevel.get(), pages[1].bilevel.get(), pages[2].bilevel.get()});
+    CRecogList list;
+    list.Append("three", 0, new CRecogList);
+    for (int n = 1; n <= 3; ++n)
+        list.Append(path.c_str(), n);
+
+    CScore score;
+    ScriptedProgress progress(4);
+    CRecogJobEngine job(&score, &list, 4);
+    ASSERT_TRUE(job.Run(&progress));
+    EXPECT_TRUE(progress.questions.empty());
+    EXPECT_EQ(progress.unitsDone.load(), 3);
+    EXPECT_EQ(progress.textIds, (std::vector<UINT>{kStrRecognitionRunning, kStrRecognitionFinishing}));
+    EXPECT_EQ(progress.finishing.load(), 1);
+    ASSERT_EQ(score.GetPartCount(), 1) << "the pages after one separator continue one part";
+    EXPECT_EQ(score.GetPart(0)->GetManager()->GetSystemCount(), Systems(pages[0]) + Systems(pages[1]) + Systems(pages[2]));
+
+    RecogSummary summary;
+    job.AttachResults(summary);
+    EXPECT_EQ(summary.nPages, 3);
+    EXPECT_EQ(summary.nSystems, Systems(pages[0]) + Systems(pages[1]) + Systems(pages[2]));
+    EXPECT_EQ(summary.nLargestParts, 3) << "the group page's systems";
+    EXPECT_EQ(summary.nLargestCount, Systems(pages[1]));
+    EXPECT_EQ(summary.nSmallestParts, 1);
+    EXPECT_EQ(CRecogJobEngine::OpenWaitCursors(), 0);
+    std::vector<std::string> texts = progress.texts;
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"three.tif, p. 1", "three.tif, p. 2", "three.tif, p. 3"}));
+}
+
+TEST_F(RecogJobTest, SeparatorsAndUnreadablePagesStartPartsAndTwoInARowStartOne)
+{
+    const omrkit::RenderedPage single = Draw("single");
+    const std::string path = WriteTiff("one.tif", {single.bilevel.get()});
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> entries; // "[" a separator, "!" an unreadable page
+        std::vector<std::pair<int, int>> parts;
+    };
+    const Case cases[] = {
+        {"one separator", {"[", "p", "p"}, {{2, 1}}},
+        {"two separators in a row", {"[", "[", "p", "p"}, {{2, 1}}},
+        {"a separator between", {"[", "p", "[", "p"}, {{1, 1}, {1, 1}}},
+        {"an unreadable page between", {"[", "p", "!", "p"}, {{1, 1}, {1, 1}}},
+        {"no separator first", {"p", "p"}, {{2, 1}}},
+    };
+    for (const Case& c : cases) {
+        CRecogList list;
+        for (const std::string& entry : c.entries) {
+            if (entry == "[")
+                list.Append("part", 0, new CRecogList);
+            else
+                list.Append(entry == "!" ? Path("missing.tif").c_str() : path.c_str(), 1);
+        }
+        CScore score;
+        CRecogJobEngine job(&score, &list, 1);
+        ASSERT_TRUE(job.Run(nullptr)) << c.name;
+        EXPECT_EQ(PartShapes(score), c.parts) << c.name;
+        EXPECT_EQ(CRecogJobEngine::OpenWaitCursors(), 0) << c.name;
+    }
+}
+
+TEST_F(RecogJobTest, AListOfSeparatorsOnlyBuildsNoScore)
+{
+    CRecogList list;
+    list.Append("a", 0, new CRecogList);
+    list.Append("b", 0, new CRecogList);
+    CScore score;
+    ScriptedProgress progress(8);
+    CRecogJobEngine job(&score, &list, 8);
+    EXPECT_FALSE(job.Run(&progress));
+    EXPECT_EQ(score.GetPartCount(), 0);
+    EXPECT_EQ(job.PageResultCount(), 0);
+}
+
+TEST_F(RecogJobTest, APageThatThrowsFailsAloneAndOkGoesOn)
+{
+    const omrkit::RenderedPage piano = Draw("piano");
+    const omrkit::RenderedPage single = Draw("single");
+    const std::string path = WriteTiff("mixed.tif", {single.bilevel.get(), piano.bilevel.get(), single.bilevel.get()});
+    for (const ThrowingStep::Kind kind : {ThrowingStep::kBadNum, ThrowingStep::kNoMemory}) {
+        ThrowingStep step(kind, GetImageHeight(piano.bilevel.get()));
+        CRecogList list;
+        list.Append("mixed", 0, new CRecogList);
+        for (int n = 1; n <= 3; ++n)
+            list.Append(path.c_str(), n);
+        CScore score;
+        ScriptedProgress progress(3, 1);
+        CRecogJobEngine job(&score, &list, 3);
+        ASSERT_TRUE(job.Run(&progress)) << kind;
+        ASSERT_EQ(progress.questions.size(), 1u) << kind;
+        EXPECT_EQ(progress.questions[0], "WARNING: Recognition failed for page mixed.tif, p. 2");
+        EXPECT_EQ(PartShapes(score), (std::vector<std::pair<int, int>>{{2, 1}})) << "the failed page adds nothing";
+        EXPECT_EQ(job.PageResultCount(), 2);
+        EXPECT_EQ(CRecogJobEngine::OpenWaitCursors(), 0);
+    }
+}
+
+TEST_F(RecogJobTest, CancelAfterAFailedPageEndsEveryWorkerAndBuildsNoScore)
+{
+    const omrkit::RenderedPage piano = Draw("piano");
+    const omrkit::RenderedPage single = Draw("single");
+    std::vector<const DibImage*> pages(6, single.bilevel.get());
+    pages[1] = piano.bilevel.get();
+    const std::string path = WriteTiff("six.tif", pages);
+    ThrowingStep step(ThrowingStep::kNoMemory, GetImageHeight(piano.bilevel.get()));
+    CRecogList list;
+    list.Append("six", 0, new CRecogList);
+    for (int n = 1; n <= 6; ++n)
+        list.Append(path.c_str(), n);
+    CScore score;
+    ScriptedProgress progress(4, 2);
+    CRecogJobEngine job(&score, &list, 4);
+    EXPECT_FALSE(job.Run(&progress));
+    EXPECT_TRUE(progress.cancelled.load());
+    EXPECT_EQ(progress.questions.size(), 1u);
+    EXPECT_EQ(score.GetPartCount(), 0);
+    EXPECT_EQ(progress.finishing.load(), 0);
+}
+
+TEST_F(RecogJobTest, WithoutADialogAFailedPageIsLoggedAndPassedOver)
+{
+    const omrkit::RenderedPage piano = Draw("piano");
+    const omrkit::RenderedPage single = Draw("single");
+    const std::string path = WriteTiff("mixed.tif", {piano.bilevel.get(), single.bilevel.get()});
+    ThrowingStep step(ThrowingStep::kBadNum, GetImageHeight(piano.bilevel.get()));
+    CRecogList list;
+    list.Append(path.c_str(), 1);
+    list.Append(path.c_str(), 2);
+    CScore score;
+    CRecogJobEngine job(&score, &list, 1);
+    ASSERT_TRUE(job.Run(nullptr));
+    EXPECT_EQ(PartShapes(score), (std::vector<std::pair<int, int>>{{1, 1}}));
+    EXPECT_EQ(CRecogJobEngine::OpenWaitCursors(), 0);
+}
+
+TEST_F(RecogJobTest, ALowResolutionPageIsCorrectedAndTheCallbackHears)
+{
+    const std::string path = WriteBlank("low.tif", 1350, 1650, 150);
+    std::atomic<int> corrections{0};
+    InstallRecognitionEngine([&corrections]() { ++corrections; });
+    CRecogList list;
+    CRecogPage* pPage = list.Append(path.c_str(), 1);
+    CRecogThread worker(nullptr, 0);
+    CScore score;
+    CRecogJobEngine job(&score, &list, 1);
+    RecogPageRequest request;
+    request.pPage = pPage;
+    ASSERT_TRUE(job.PreparePage(request, worker));
+    EXPECT_EQ(PageDpiFromHeader(request.ocrImages.bilevel), 157);
+    EXPECT_EQ(corrections.load(), 1);
+    EXPECT_EQ(request.nPageNumber, 1);
+    job.ReleasePageImages(request, worker);
+    EXPECT_EQ(CRecogJobEngine::OpenWaitCursors(), 0);
+
+    const std::string trusted = WriteBlank("trusted.tif", 1700, 2200, 200);
+    CRecogPage* pTrusted = list.Append(trusted.c_str(), 1);
+    request = RecogPageRequest{};
+    request.pPage = pTrusted;
+    ASSERT_TRUE(job.PreparePage(request, worker));
+    EXPECT_EQ(PageDpiFromHeader(request.ocrImages.bilevel), 200);
+    EXPECT_EQ(corrections.load(), 1) << "a trusted resolution is not reported";
+    job.ReleasePageImages(request, worker);
+    InstallRecognitionEngine();
+    SetRecogJobEngineFactory({});
+}
+
+TEST_F(RecogJobTest, ASkewedPageIsTurnedOnceAndRecognised)
+{
+    const omrkit::RenderedPage turned = Draw("piano", 300, 1.0);
+    const std::string path = WriteTiff("turned.tif", {turned.bilevel.get()});
+
+    // The driver reports the skew on the first attempt only.
+    CRecogList list;
+    CRecogPage* pPage = list.Append(path.c_str(), 1);
+    CScore pageScore;
+    pageScore.UseOwnIdCounter(0);
+    CRecogPageResult result(&pageScore, nullptr);
+    result.StartPart();
+    CRecogThread worker(nullptr, 0);
+    worker.m_pPageResult = &result;
+    CScore score;
+    CRecogJobEngine job(&score, &list, 1);
+    RecogPageRequest request;
+    request.pPage = pPage;
+    ASSERT_TRUE(job.PreparePage(request, worker));
+    request.nFirstAttempt = 1;
+    EXPECT_EQ(worker.Recognizer().RecognizePage(request, nullptr), 0);
+    const int nSkew = request.nReportedSkew;
+    ASSERT_NE(nSkew, 0) << "a page turned by one degree is skewed";
+    EXPECT_EQ(result.GetStatistics().systemsAdded, 0) << "nothing is added before the skew report";
+    ASSERT_TRUE(job.RotateAndReloadPage(request, worker, nSkew));
+    request.nFirstAttempt = 0;
+    request.nReportedSkew = 0;
+    EXPECT_EQ(worker.Recognizer().RecognizePage(request, nullptr), 1);
+    EXPECT_EQ(request.nReportedSkew, 0);
+    EXPECT_EQ(result.GetStatistics().systemsAdded, Systems(turned));
+    job.ReleasePageImages(request, worker);
+    EXPECT_EQ(CRecogJobEngine::OpenWaitCursors(), 0);
+    result.EndPart();
+
+    // Through the job.
+    CRecogList whole;
+    whole.Append(path.c_str(), 1);
+    CScore wholeScore;
+    CRecogJobEngine wholeJob(&wholeScore, &whole, 1);
+    ASSERT_TRUE(wholeJob.Run(nullptr));
+    EXPECT_EQ(PartShapes(wholeScore), (std::vector<std::pair<int, int>>{{Systems(turned), 2}}));
+}
+
+TEST_F(RecogJobTest, OneWorkerAndEightBuildTheSameScore)
+{
+    const char* names[] = {"piano", "group", "single", "choir"};
+    std::vector<omrkit::RenderedPage> drawn;
+    for (const char* name : names)
+        drawn.push_back(Draw(name));
+    std::vector<const DibImage*> pages;
+    for (int i = 0; i < 16; ++i)
+        pages.push_back(drawn[static_cast<size_t>(i % 4)].bilevel.get());
+    const std::string path = WriteTiff("sixteen.tif", pages);
+    std::string texts[2];
+    for (int run = 0; run < 2; ++run) {
+        const int nWorkers = run == 0 ? 1 : 8;
+        CRecogList list;
+        list.Append("all", 0, new CRecogList);
+        for (int n = 1; n <= 16; ++n) {
+            if (n == 9)
+                list.Append("second", 0, new CRecogList);
+            list.Append(path.c_str(), n);
+        }
+        CScore score;
+        ScriptedProgress progress(nWorkers);
+        CRecogJobEngine job(&score, &list, nWorkers);
+        ASSERT_TRUE(job.Run(&progress)) << nWorkers;
+        EXPECT_EQ(score.GetPartCount(), 2);
+        texts[run] = PageScoreText(score);
+    }
+    EXPECT_FALSE(texts[0].empty());
+    EXPECT_EQ(texts[0], texts[1]);
+}
+
+TEST_F(RecogJobTest, TheSummaryProgramRecognisesPageImagesAndRefusesOtherFiles)
+{
+    const omrkit::RenderedPage piano = Draw("piano");
+    const omrkit::RenderedPage group = Draw("group");
+    const std::string first = WriteTiff("piano.tif", {piano.bilevel.get()});
+    const std::string second = WriteTiff("group.tif", {group.bilevel.get()});
+    const QString program = bv::test::BuildPath("tests/IO/Document/scoredump");
+    QProcess dump;
+    dump.start(program, {"--recognize", QString::fromStdString(first), QString::fromStdString(second)});
+    ASSERT_TRUE(dump.waitForFinished(120000));
+    ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+    const QJsonObject root = QJsonDocument::fromJson(dump.readAllStandardOutput()).object();
+    ASSERT_EQ(root["parts"].toArray().size(), 1) << "the queued files make one part";
+    EXPECT_EQ(root["measures"].toArray().size(), Systems(piano) + Systems(group))
+        << "one bar per system until the symbol passes find the bar lines";
+
+    const std::string text = Path("notes.tif");
+    std::ofstream(text) << "not an image";
+    QProcess refused;
+    refused.start(program, {"--recognize", QString::fromStdString(text)});
+    ASSERT_TRUE(refused.waitForFinished(120000));
+    EXPECT_EQ(refused.exitCode(), 1);
+    EXPECT_TRUE(refused.readAllStandardOutput().isEmpty());
+}
+
+} // namespace recogjobtest
