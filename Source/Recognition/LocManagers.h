@@ -1,11 +1,12 @@
 // The page recognizer's locator managers, the symbol base and the dynamic
 // and pedal-mark symbols, with the emission each kind does. Managers whose
-// own operations belong to later recognisers (beams, barlines, key and
+// own operations belong to later recognisers (beams, key and
 // time signatures, rests, grace notes, long pedals) keep the base
 // behaviour here until those recognisers complete them.
 #pragma once
 
 #include "Recognition/LocMgr.h"
+#include "Recognition/LocMgrBarline.h"
 
 #include <initializer_list>
 
@@ -69,12 +70,6 @@ public:
 };
 
 class CLocMgrRest : public CLocMgr
-{
-public:
-    using CLocMgr::CLocMgr;
-};
-
-class CLocMgrBarline : public CLocMgr
 {
 public:
     using CLocMgr::CLocMgr;
