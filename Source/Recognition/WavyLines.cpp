@@ -151,12 +151,17 @@ bool IsWavyVerticalLine(const CPageRecognizer& rec, CRect& rect, std::int16_t* p
     }
     if (W <= 0)
         return false;
-    // The run at a quarter of the width in row y, when it lies inside the
-    // rectangle and is not wider than it.
+    // The black run of row y at or after the column at a quarter of the
+    // width, when it lies inside the rectangle and is not wider than it.
     auto runIn = [&](int y, int& start, int& end) {
         std::int16_t x = std::int16_t(r.left + W / 4), e = 0;
-        if (page.RowRunAt(&x, &e, y) != 0)
-            return false;
+        if (page.RowRunAt(&x, &e, y) != 0) {
+            if (e >= r.right)
+                return false;
+            x = e;
+            if (page.RowRunAt(&x, &e, y) != 0)
+                return false;
+        }
         start = x;
         end = e;
         return start >= r.left && end <= r.right && end - start <= W;
