@@ -483,10 +483,6 @@ int CheckSingleStaveBarline(CPageRecognizer& rec, int k, int e, int a, BarlineEn
     return CheckCandidate(rec, k, e, a, entry, false, false, true);
 }
 
-void FindGapBarlines(CPageRecognizer&) {}
-void AlignBarlineColumns(CPageRecognizer&) {}
-void VoteBarlineThickness(CPageRecognizer&, int, int) {}
-
 namespace {
 
 // Candidates and tests of the current stave into its block; whether it was
@@ -621,7 +617,7 @@ int GetBarlines(CPageRecognizer& rec)
         examined = StaveBarlines(rec, g) || examined;
         if (!(st.w[kSwSystem] & 4) && (examined || g > first)) {
             AlignBarlineColumns(rec);
-            VoteBarlineThickness(rec, first, g);
+            VoteBarlineThickness(rec, first, g + 1);
         }
     }
     // 5. Pairs, repeat dots, braces and brackets.

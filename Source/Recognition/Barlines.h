@@ -38,6 +38,8 @@ enum BarlineKindBit : int
     kBarThick = 4,
     kBarOpening = 8,
     kBarRepeatDots = 16,
+    kBarWide = 32,
+    kBarDarkSides = 64 | 128,
 };
 
 // The block of stave k.
@@ -91,12 +93,53 @@ void SplitLeftProfile(const CPageRecognizer& rec, SegmentList& list, const std::
 int IsBraceProfile(const CPageRecognizer& rec, int nHeight, const std::int16_t* pHeights);
 int IsBraceGapProfile(const CPageRecognizer& rec, int nHeight, const std::int16_t* pHeights);
 
-// Steps of the barline pass kept by later work: barlines in the gaps and
-// through the staves of a system, the column alignment of a system and
-// the thickness vote. They leave the table as it is.
+// Barlines in the gaps between joined staves: the gap lines of every
+// joined stave into the space-barline table, their merge per system into
+// the block of the system's first stave, and the test of one gap candidate
+// (its line class: 0 none, 1, 2, 4 lines, 3, 5, 6 partial or irregular).
+void FindGapLines(CPageRecognizer& rec);
+void MergeSpaceBarlines(CPageRecognizer& rec);
+int CheckSpaceBarline(CPageRecognizer& rec, int k, int e, int a, BarlineEntry& entry);
+// The halving that rounds towards minus infinity.
+int FloorHalf(int v);
+// x per pixel of vertical drift of the stave's top line; nFlat when flat.
+int DriftPerPixel(const StaveRecord& st, int nFlat);
+// The shift of x on stave st (an entry at left, top) into the frame of the
+// system's first stave; v is the reference y.
+int ShiftToFirstStave(const StaveRecord& first, const StaveRecord& st, int left, int top, int v);
+
+// Barlines carried through the staves of a system from the merged gap
+// lines, and the thickness vote over a system's columns (staves nFirst to
+// nEnd - 1).
+void SpreadSystemBarlines(CPageRecognizer& rec);
+void CarryGapBarlines(CPageRecognizer& rec, int nFirst, int nEnd, bool bKeepSearch);
+void FollowGapBarline(CPageRecognizer& rec, int nMerged, int nFirst, int nEnd, int nRefY, bool bKeepSearch);
+// Line rectangles are (left, top, right, bottom), right and bottom
+// exclusive.
+int MeasureCarriedBarline(const CPageRecognizer& rec, const ShortRect& window, int nEdge, int nMax,
+                          const std::int16_t* pCounts);
+int CheckCarriedStem(CPageRecognizer& rec, int nStave, const ShortRect& line, int nMargin);
+int CheckCarriedSides(CPageRecognizer& rec, int nStave, const ShortRect& line, int nSpacing, int* pLineMax = nullptr);
+bool GapAboveIsOpen(CPageRecognizer& rec, int nStave, const ShortRect& line);
+bool GapBelowIsOpen(CPageRecognizer& rec, int nStave, const ShortRect& line);
+void VoteBarlineThickness(CPageRecognizer& rec, int nFirst, int nEnd);
+// Step 3 of the barline pass: gap lines, their merge and their carrying.
 void FindGapBarlines(CPageRecognizer& rec);
-void AlignBarlineColumns(CPageRecognizer& rec);
-void VoteBarlineThickness(CPageRecognizer& rec, int nFirstStave, int nLastStave);
+
+// The column alignment of every system: the page result's systems when it
+// has any, else the runs of staves joined by the system flags.
+void AlignBarlineColumns(CPageRecognizer& rec, CRecogPageResult* pResult = nullptr);
+// After the page result has built its systems: the columns aligned, every
+// block rewritten into measure boundaries, one barline item (emit flag 0)
+// per boundary group; 1.
+int AlignSystemBarlines(CPageRecognizer& rec, CRecogPageResult& result);
+// The last step of it: an opening line where a stave's first entry stands
+// more than a sixth of an inch right of its start; none right before a
+// line at the start.
+void CheckOpeningBarlines(CPageRecognizer& rec, CRecogPageResult& result);
+// Every remaining entry of every block as a raw barline item (never
+// emitted), for the page driver after the alignment.
+void AddRawBarlineItems(CPageRecognizer& rec);
 
 // Text dump of a stave's block: the header values, then one line per
 // entry with its values and kind bits; and of every stave of the list.

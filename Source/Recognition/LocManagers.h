@@ -1,11 +1,12 @@
 // The page recognizer's locator managers, the symbol base and the dynamic
 // and pedal-mark symbols, with the emission each kind does. Managers whose
-// own operations belong to later recognisers (beams, barlines, key and
-// time signatures) keep the base behaviour here until those recognisers
-// complete them.
+// own operations belong to later recognisers (beams, key and
+// time signatures, rests, grace notes, long pedals) keep the base
+// behaviour here until those recognisers complete them.
 #pragma once
 
 #include "Recognition/LocMgr.h"
+#include "Recognition/LocMgrBarline.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -99,12 +100,6 @@ public:
     bool IsNearFermata(const CRect& rect) const;
     void EmitItem(int i, CRecogPageResult& result, int nSlot) override;
     TRestData& Rest(int i) const { return static_cast<TRestData&>(GetItem(i)); }
-};
-
-class CLocMgrBarline : public CLocMgr
-{
-public:
-    using CLocMgr::CLocMgr;
 };
 
 // Value: the byte 'S' (segno) or 'C' (coda).

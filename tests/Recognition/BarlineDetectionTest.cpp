@@ -223,36 +223,37 @@ TEST_F(Barlines, AThickLineSplitWithinAUnitIsOneEntry)
 
 // A system of several staves whose barlines stop at each stave (the
 // joined-stave test): every stroke is one entry of its stave's block, the
-// opening line first. (Lines running on through the gaps are the gap
-// step's.)
+// opening line first; the thickness vote at the system's end splits the
+// thin strokes (the opening line among them) from the thick ones. (Lines
+// running on through the gaps are the gap step's.)
 TEST_F(Barlines, KitSystemsGiveOneEntryPerStrokeOfEachStave)
 {
     const auto f = FindKit(*omrkit::FindPage(omrkit::StandardPages(), "choir"), 300);
     ASSERT_EQ(f->result, 1);
     for (int g = 0; g < f->staves; ++g) {
         SCOPED_TRACE(g);
-        std::vector<std::pair<int, QString>> strokes;
+        std::vector<std::pair<int, int>> strokes; // x, width
         for (const QJsonValue& b : f->truth["barlines"].toArray()) {
             const QJsonObject bar = b.toObject();
             if (bar["firstStave"].toInt() > g || bar["lastStave"].toInt() < g)
                 continue;
             for (const QJsonValue& st : bar["strokes"].toArray())
-                strokes.emplace_back(st.toArray()[0].toInt(), bar["kind"].toString());
+                strokes.emplace_back(st.toArray()[0].toInt(), st.toArray()[1].toInt());
         }
         std::sort(strokes.begin(), strokes.end());
         const auto got = Entries(*f, g);
         ASSERT_EQ(got.size(), strokes.size()) << f->Dump();
         for (std::size_t i = 0; i < got.size(); ++i) {
             EXPECT_NEAR(got[i].second, strokes[i].first, 4) << f->Dump();
-            if (strokes[i].second == "opening") {
-                EXPECT_EQ(got[i].first, bv::kBarOpening) << f->Dump();
-            }
+            EXPECT_EQ(got[i].first & ~bv::kBarRepeatDots, strokes[i].second > 6 ? bv::kBarThick : bv::kBarThin)
+                << f->Dump();
         }
     }
 }
 
-// An opening line: kind 8; wider than 2 u it is stored as (left end, left
-// end + u). A stave without a column darker than the level keeps count 1.
+// An opening line: wider than 2 u it is stored as (left end, left end +
+// u); its kind 8 is voted thin with the system's other column. A stave
+// without a column darker than the level keeps count 1.
 TEST_F(Barlines, OpeningLinesAndEmptyStaves)
 {
     for (const double thickness : {3.5, 12.0}) {
@@ -269,7 +270,7 @@ TEST_F(Barlines, OpeningLinesAndEmptyStaves)
         for (int g = 0; g < 2; ++g) {
             const auto got = Entries(*f, g);
             ASSERT_GE(got.size(), 1u) << f->Dump();
-            EXPECT_EQ(got[0].first, bv::kBarOpening) << f->Dump();
+            EXPECT_EQ(got[0].first, bv::kBarThin) << f->Dump();
             const bv::BarlineEntry& e = f->Block(g)[1];
             if (thickness > 8) {
                 EXPECT_EQ(e.v[bv::kBvLeft], f->Stave(g).w[bv::kSwLeft]);

@@ -135,6 +135,11 @@ RenderedPage Render(const PageSpec& page, const Variant& variant)
         const int right = int(std::lround(sys.right * scale));
         std::vector<DrawnStave> drawn;
         for (int s = 0; s < sys.staves; ++s) {
+            const int sLeft = std::size_t(s) < sys.staveLeft.size() ? int(std::lround(sys.staveLeft[std::size_t(s)] * scale))
+                                                                   : int(std::lround(sys.left * scale));
+            const int sRight = std::size_t(s) < sys.staveRight.size()
+                                  ? int(std::lround(sys.staveRight[std::size_t(s)] * scale))
+                                  : int(std::lround(sys.right * scale));
             DrawnStave st;
             st.topLine = (sys.top + s * ((sys.lines - 1) * sys.space + sys.gap)) * scale;
             QJsonArray rows, thicknesses, ends;
@@ -146,17 +151,17 @@ RenderedPage Render(const PageSpec& page, const Variant& variant)
                 const int row = int(std::lround(st.topLine + k * space - rowsThick / 2.0));
                 if (sys.codaTo > sys.codaFrom) {
                     const int from = int(std::lround(sys.codaFrom * scale)), to = int(std::lround(sys.codaTo * scale));
-                    fill(QRectF(left, row, from - left, rowsThick));
-                    fill(QRectF(to, row, right - to, rowsThick));
+                    fill(QRectF(sLeft, row, from - sLeft, rowsThick));
+                    fill(QRectF(to, row, sRight - to, rowsThick));
                 } else {
-                    fill(QRectF(left, row, right - left, rowsThick));
+                    fill(QRectF(sLeft, row, sRight - sLeft, rowsThick));
                 }
                 st.rows.push_back(row);
                 st.thickness.push_back(rowsThick);
                 rows.append(row);
                 thicknesses.append(rowsThick);
-                const QPointF a = turn.map(QPointF(left, row + rowsThick / 2.0));
-                const QPointF b = turn.map(QPointF(right, row + rowsThick / 2.0));
+                const QPointF a = turn.map(QPointF(sLeft, row + rowsThick / 2.0));
+                const QPointF b = turn.map(QPointF(sRight, row + rowsThick / 2.0));
                 ends.append(QJsonArray{a.x(), a.y(), b.x(), b.y()});
             }
             st.top = st.rows.front();
@@ -169,8 +174,8 @@ RenderedPage Render(const PageSpec& page, const Variant& variant)
             stave["system"] = int(si);
             stave["stave"] = s;
             stave["lines"] = sys.lines;
-            stave["left"] = left;
-            stave["right"] = right;
+            stave["left"] = sLeft;
+            stave["right"] = sRight;
             stave["spacing"] = sys.lines > 1 ? double(st.rows.back() - st.rows.front()) / (sys.lines - 1) : 0.0;
             stave["lineRows"] = rows;
             stave["lineThickness"] = thicknesses;
@@ -198,6 +203,7 @@ RenderedPage Render(const PageSpec& page, const Variant& variant)
         systems.append(system);
 
         // Barlines: strokes and repeat dots, through the system or stave by stave.
+        int skipStave = -1;
         auto addBarline = [&](double x, const char* kind, const std::vector<std::pair<int, int>>& strokes,
                               const std::vector<int>& dotsXs) {
             std::vector<std::pair<int, int>> spans;
@@ -205,7 +211,8 @@ RenderedPage Render(const PageSpec& page, const Variant& variant)
                 spans.push_back({0, sys.staves - 1});
             else
                 for (int s = 0; s < sys.staves; ++s)
-                    spans.push_back({s, s});
+                    if (s != skipStave)
+                        spans.push_back({s, s});
             for (const auto& [first, last] : spans) {
                 const int top = drawn[std::size_t(first)].top, bottom = drawn[std::size_t(last)].bottom;
                 QRectF box;
@@ -247,6 +254,7 @@ RenderedPage Render(const PageSpec& page, const Variant& variant)
         for (const BarSpec& bar : sys.barlines) {
             const int x = int(std::lround(bar.x * scale));
             const int own = bar.width > 0 ? std::max(1, int(std::lround(bar.width * scale))) : 0;
+            skipStave = bar.missingStave;
             switch (bar.kind) {
             case BarKind::Single: addBarline(x, "single", {{x, own ? own : thin}}, {}); break;
             case BarKind::Thick: addBarline(x, "thick", {{x, own ? own : thick}}, {}); break;
@@ -594,6 +602,7 @@ std::vector<PageSpec> StandardPages()
     }
     AddClefPages(pages);
     AddStemPages(pages);
+    AddBarlinesPages(pages);
     return pages;
 }
 

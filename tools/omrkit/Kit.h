@@ -48,6 +48,9 @@ struct BarSpec
     BarKind kind = BarKind::Single;
     // Width of a single or thick stroke (the page's thickness when 0).
     double width = 0;
+    // A stave of the system (within it) the barline leaves out; only where
+    // barlines stop at each stave. -1: none.
+    int missingStave = -1;
 };
 
 // Plain ink on a stave (stems, note heads, specks): a rectangle or an
@@ -98,6 +101,10 @@ struct SystemSpec
     std::vector<BarSpec> barlines;
     std::vector<GlyphSpec> glyphs;
     std::vector<InkSpec> ink;
+    // Left and right end of each stave where they differ from the
+    // system's (staggered staves); shorter lists leave the rest alone.
+    std::vector<double> staveLeft;
+    std::vector<double> staveRight;
 };
 
 struct PageSpec
@@ -132,6 +139,9 @@ void AddStemPages(std::vector<PageSpec>& pages);
 std::vector<PageSpec> StandardPages();
 // Clefs at stave starts and inside measures, dots beside note heads.
 void AddClefPages(std::vector<PageSpec>& pages);
+// Pages of systems for the barlines in the gaps, carried through and
+// aligned (KitBarlines.cpp).
+void AddBarlinesPages(std::vector<PageSpec>& pages);
 std::vector<Variant> StandardVariants();
 // Null when there is none of that name.
 const PageSpec* FindPage(const std::vector<PageSpec>& pages, const std::string& name);
