@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace noveral {
 class Noveral;
@@ -248,6 +249,21 @@ public:
     std::int16_t m_heightCounts[kBarlineTestCounts] = {};
     std::int16_t m_barCandidates[2 * kMaxBarlineCandidates] = {};
     int m_nBarCandidates = 0;
+
+    // --- key and time signatures ---
+    // The two numbers of a stacked time signature in rect (16-bit, right and
+    // bottom exclusive) of the current stave: 1 when both were read and
+    // accepted, else 0 (both numbers then 0).
+    int ReadTimeSignatureDigits(const ShortRect& rect, int* pNumerator, int* pDenominator,
+                                std::int16_t* pBuffer) const;
+    // Key changes with cancelling naturals found on the page: the stave and
+    // the naturals' box. Emptied by ResetPage.
+    struct KeyChangeNaturals
+    {
+        std::int32_t stave;
+        CRect rect;
+    };
+    std::vector<KeyChangeNaturals> m_keyChangeNaturals;
 };
 
 // Staff detection of a page whose geometry and units the recognizer holds
