@@ -307,11 +307,11 @@ int ReadKeySignature(const CPageRecognizer& rec, int nAfterClef, int nClefKind, 
     }
     if (nS > nF) {
         std::copy(s, s + kKeyScanEntries, pBoxes);
-        return nS | kKeySharps;
+        return nS | kKeyWordSharps;
     }
     if (nF > nS) {
         std::copy(f, f + kKeyScanEntries, pBoxes);
-        return nF | kKeyFlats;
+        return nF | kKeyWordFlats;
     }
     return 0;
 }
@@ -360,7 +360,7 @@ int ReadCancellingNaturals(const CPageRecognizer& rec, int nClefKind, int nPrevi
     }
     if (best >= H / 8)
         return fail();
-    const std::uint8_t* table = KeyPositionTable(nClefKind, (nPreviousKey & kKeySharps) == 0);
+    const std::uint8_t* table = KeyPositionTable(nClefKind, (nPreviousKey & kKeyWordSharps) == 0);
     const int n = std::clamp(nPreviousKey & 0xFF, 0, 7);
     if (!table)
         return fail();

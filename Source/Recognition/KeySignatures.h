@@ -13,8 +13,8 @@
 
 namespace bv {
 
-constexpr int kKeySharps = 0x100;
-constexpr int kKeyFlats = 0x200;
+constexpr int kKeyWordSharps = 0x100;
+constexpr int kKeyWordFlats = 0x200;
 constexpr int kKeyScanEntries = 8;
 
 // The seven position codes of a clef kind's sharps (F C G D A E B) or flats

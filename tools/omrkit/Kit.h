@@ -127,6 +127,9 @@ struct Variant
 
 // The standard pages and variants of the kit.
 std::vector<PageSpec> StandardPages();
+// Pages of key signatures, key changes, time signatures and chord
+// accidentals (StandardPages adds them).
+void AddKeysTimesPages(std::vector<PageSpec>& pages);
 std::vector<Variant> StandardVariants();
 // Null when there is none of that name.
 const PageSpec* FindPage(const std::vector<PageSpec>& pages, const std::string& name);
