@@ -800,16 +800,13 @@ int FindFlatBeforeHead(const CPageRecognizer& rec, const ShortRect& head, int y,
         return 0;
     int m = 0, shortest = 0;
     ColumnRunLengths(rec, cand.left, cand.right, y, pBuffer, &m, &shortest);
-    int sum = 0;
-    for (int i = 0; i < j; ++i)
-        sum += pBuffer[i];
-    const int mean = (sum + j / 2) / j;
     for (int i = j / 2; i < j; ++i)
-        if (4 * pBuffer[i] >= 3 * r)
+        if (4 * pBuffer[i] >= 3 * m)
             return 0;
+    const ShapeCounts p = ShapeColumns(rec, cand.left, cand.top, cand.right, cand.bottom, pBuffer);
     bool tail = false;
     for (int i = j - j / 4; i < j; ++i)
-        tail = tail || 2 * pBuffer[i] > mean + shortest;
+        tail = tail || 2 * p[i] > p.mean + p.min;
     if (!tail)
         return 0;
     return RateFlat(rec, cand, box, y, H, pBuffer);
