@@ -245,4 +245,45 @@ void CPedalSymbol::EmitAll(CRecogPageResult& result, int nSlot)
     }
 }
 
+// --- key and time signatures from the stave starts ---------------------------------
+
+void CLocMgrKeySign::AddKeySignature(int nStave, int nFlat, int nCount, const ShortRect* pBoxes)
+{
+    auto* pItem = new TKeySignData;
+    pItem->key = nStave;
+    pItem->isFlat = nFlat;
+    const int n = nCount < 0 ? 0 : (nCount > 8 ? 8 : nCount);
+    pItem->rect = CRect(0, 0, 0, 0);
+    for (int i = 0; i < n; ++i) {
+        const CRect r(pBoxes[i].left, pBoxes[i].top, pBoxes[i].right, pBoxes[i].bottom);
+        pItem->accidentals[i] = r;
+        pItem->rect = i == 0 ? r
+                             : CRect(std::min(pItem->rect.left, r.left), std::min(pItem->rect.top, r.top),
+                                     std::max(pItem->rect.right, r.right), std::max(pItem->rect.bottom, r.bottom));
+    }
+    pItem->accidentalCount = n;
+    AppendItem(pItem);
+}
+
+void CLocMgrTimeSign::AddTimeSignature(bool bFirstOfSystem, int nStave, const CRect& rect, int nNumerator,
+                                       int nDenominator)
+{
+    if (!bFirstOfSystem && GetCount() > 0) {
+        auto& last = static_cast<TTimeSignData&>(GetItem(GetCount() - 1));
+        if (last.numerator == nNumerator && last.denominator == nDenominator) {
+            last.parts.push_back({rect, 0});
+            last.rect = CRect(std::min(last.rect.left, rect.left), std::min(last.rect.top, rect.top),
+                              std::max(last.rect.right, rect.right), std::max(last.rect.bottom, rect.bottom));
+        }
+        return;
+    }
+    auto* pItem = new TTimeSignData;
+    pItem->key = nStave;
+    pItem->rect = rect;
+    pItem->numerator = nNumerator;
+    pItem->denominator = nDenominator;
+    pItem->parts.push_back({rect, 0});
+    AppendItem(pItem);
+}
+
 } // namespace bv

@@ -63,12 +63,45 @@ class CLocMgrKeySign : public CLocMgr
 {
 public:
     using CLocMgr::CLocMgr;
+
+    // rect: the union of every accidental and natural; value unused.
+    struct TKeySignData : TLocMgrData
+    {
+        std::int32_t isFlat = 0;
+        std::int32_t accidentalCount = 0;
+        CRect accidentals[8];
+        std::int32_t fromGlobalPass = 0;
+        CRect naturals[8];
+        std::int32_t naturalCount = 0;
+    };
+    // An item of the stave from the first min(count, 8) boxes (16-bit
+    // left, top, right, bottom).
+    void AddKeySignature(int nStave, int nFlat, int nCount, const ShortRect* pBoxes);
+    const TKeySignData& KeyItem(int i) const { return static_cast<const TKeySignData&>(GetItem(i)); }
 };
 
 class CLocMgrTimeSign : public CLocMgr
 {
 public:
     using CLocMgr::CLocMgr;
+
+    struct TTimeSignPart
+    {
+        CRect rect;
+        std::uint8_t fromStaveStart = 0;
+    };
+    // key: the first stave; rect: the union of the parts; value unused.
+    struct TTimeSignData : TLocMgrData
+    {
+        std::int32_t numerator = 0;   // 0 for a symbol
+        std::int32_t denominator = 0; // for a symbol 4 (common) or 2 (cut)
+        std::vector<TTimeSignPart> parts;
+    };
+    // From the stave starts: a later stave of a system joins the last item
+    // when its numbers are the same (else nothing happens); otherwise a new
+    // item is made.
+    void AddTimeSignature(bool bFirstOfSystem, int nStave, const CRect& rect, int nNumerator, int nDenominator);
+    const TTimeSignData& TimeItem(int i) const { return static_cast<const TTimeSignData&>(GetItem(i)); }
 };
 
 class CStaveParams;

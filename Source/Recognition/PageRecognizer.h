@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace noveral {
 class Noveral;
@@ -278,6 +279,20 @@ public:
     // Clef changes in the measure's free columns from..to of a five-line
     // stave, added to the clef manager and the sorted list; 0.
     int SearchMeasureClefs(int from, int to, ClefWork& work, std::int16_t* pSortedList, int staveIndex);
+    // --- key and time signatures ---
+    // The two numbers of a stacked time signature in rect (16-bit, right and
+    // bottom exclusive) of the current stave: 1 when both were read and
+    // accepted, else 0 (both numbers then 0).
+    int ReadTimeSignatureDigits(const ShortRect& rect, int* pNumerator, int* pDenominator,
+                                std::int16_t* pBuffer) const;
+    // Key changes with cancelling naturals found on the page: the stave and
+    // the naturals' box. Emptied by ResetPage.
+    struct KeyChangeNaturals
+    {
+        std::int32_t stave;
+        CRect rect;
+    };
+    std::vector<KeyChangeNaturals> m_keyChangeNaturals;
 };
 
 // Staff detection of a page whose geometry and units the recognizer holds

@@ -603,6 +603,7 @@ std::vector<PageSpec> StandardPages()
     AddClefPages(pages);
     AddStemPages(pages);
     AddBarlinesPages(pages);
+    AddKeysTimesPages(pages);
     return pages;
 }
 

@@ -142,6 +142,9 @@ void AddClefPages(std::vector<PageSpec>& pages);
 // Pages of systems for the barlines in the gaps, carried through and
 // aligned (KitBarlines.cpp).
 void AddBarlinesPages(std::vector<PageSpec>& pages);
+// Pages of key signatures, key changes, time signatures and chord
+// accidentals (StandardPages adds them).
+void AddKeysTimesPages(std::vector<PageSpec>& pages);
 std::vector<Variant> StandardVariants();
 // Null when there is none of that name.
 const PageSpec* FindPage(const std::vector<PageSpec>& pages, const std::string& name);
