@@ -3,6 +3,7 @@
 #pragma once
 
 #include "AfxGeometry.h"
+#include "WinApi/TextEncoding.h"
 #include "Recognition/RleImage.h"
 
 namespace bv {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "AfxGeometry.h"
+#include "WinApi/TextEncoding.h"
 #include "Recognition/Neural/NeuralTypes.h"
 
 #include <cstdint>
