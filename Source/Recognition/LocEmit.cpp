@@ -52,8 +52,7 @@ void EmitRecognizedItems(CPageRecognizer& rec, CRecogPageResult& result, int nSl
     rec.m_pGraceNotes->EmitAll(result, nSlot);
     rec.m_pMeasureRepeats->EmitAll(result, nSlot);
     rec.m_pLongPedals->EmitAll(result, nSlot);
-    if (hooks.emitOctaveLines)
-        hooks.emitOctaveLines(rec, result, nSlot);
+    rec.m_pOctaveLines->Emit(result, nSlot);
     rec.m_pTrills->EmitAll(result, nSlot);
     rec.m_pFingerings->EmitAll(result, nSlot);
 }

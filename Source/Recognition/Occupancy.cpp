@@ -42,8 +42,7 @@ bool CPageRecognizer::HitsBeamBox(CRect& r, int nMinWidth) const
 
 bool CPageRecognizer::OverlapsOctaveLine(const CRect& r) const
 {
-    const Hooks hooks = GetHooks();
-    return hooks.octaveLineOverlaps && hooks.octaveLineOverlaps(*this, r);
+    return m_pOctaveLines && m_pOctaveLines->Overlaps(r);
 }
 
 bool CPageRecognizer::HitsLongPedal(const CRect& r) const

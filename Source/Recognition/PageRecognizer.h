@@ -7,8 +7,10 @@
 // working-page eraser. It is reset at the end of every page.
 #pragma once
 
+#include "Recognition/DigitCandidates.h"
 #include "Recognition/LocManagers.h"
 #include "Recognition/LocStave.h"
+#include "Recognition/OctaveLines.h"
 #include "Recognition/PageEraser.h"
 #include "Recognition/RleImage.h"
 #include "Recognition/StaveList.h"
@@ -128,13 +130,11 @@ public:
     bool OverlapsFingering(const CRect& rect) const override;
     bool OverlapsTrill(const CRect& rect) const override;
 
-    // Seams of recognisers built later, which register them: the octave
-    // lines' overlap, the rest manager's hit test, the beam manager's
-    // queries and stem bookkeeping. Unset, octave lines, rests and beams hit
-    // nothing and no beam holds stems.
+    // Seams of recognisers built later, which register them: the rest
+    // manager's hit test, the beam manager's queries and stem bookkeeping.
+    // Unset, rests and beams hit nothing and no beam holds stems.
     struct Hooks
     {
-        bool (*octaveLineOverlaps)(const CPageRecognizer& rec, const CRect& rect) = nullptr;
         bool (*restHits)(const CPageRecognizer& rec, const CRect& rect) = nullptr;
         // The first beam box (not narrower than nMinWidth when > 0) touching
         // rect; rect becomes that box.
@@ -142,11 +142,10 @@ public:
         bool (*rectJoinsBeam)(const CPageRecognizer& rec, const CRect& rect, int nMinLength) = nullptr;
         void (*shiftBeamStems)(CPageRecognizer& rec, int nStave, int nStem, int nFlag) = nullptr;
         void (*removeBeamStem)(CPageRecognizer& rec, int nStave, int nStem) = nullptr;
-        // The emission of the page objects (arpeggios, line symbols, octave
-        // lines) and their end-of-page reset.
+        // The emission of the page objects (arpeggios, line symbols) and
+        // their end-of-page reset.
         void (*emitArpeggios)(CPageRecognizer& rec, CRecogPageResult& result, int nSlot) = nullptr;
         void (*emitLineSymbols)(CPageRecognizer& rec, CRecogPageResult& result, int nSlot) = nullptr;
-        void (*emitOctaveLines)(CPageRecognizer& rec, CRecogPageResult& result, int nSlot) = nullptr;
         void (*resetPageObjects)(CPageRecognizer& rec) = nullptr;
     };
     static void SetHooks(const Hooks& hooks);
@@ -293,6 +292,16 @@ public:
         CRect rect;
     };
     std::vector<KeyChangeNaturals> m_keyChangeNaturals;
+    // --- digit candidates and octave lines ---
+    // Built and destroyed with the locators, emptied by the page's reset.
+    std::unique_ptr<DigitCandidateList> m_pDigits;
+    std::unique_ptr<OctaveLineList> m_pOctaveLines;
+    // The page images the passes' own text engines read (the octave-line
+    // texts, the counts of multi-measure rests): the request's, set by the
+    // page driver for the page; empty images read nothing.
+    OcrPageImages m_pageImages;
+    // The octave-line pass.
+    void FindOctaveLines(const StaveList* pStaves, IScoreProgress* pProgress);
 };
 
 // Staff detection of a page whose geometry and units the recognizer holds

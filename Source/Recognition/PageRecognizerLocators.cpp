@@ -66,6 +66,8 @@ void CPageRecognizer::CreateLocators(CRleImage* pRunPage, StaveList*** ppStaveLi
         m_dynamics[kDynFFFF] = std::make_unique<CDynamicFFFF>(pRecognizer);
         m_dynamics[kDynSF] = std::make_unique<CDynamicSF>(pRecognizer);
         m_dynamics[kDynSFZ] = std::make_unique<CDynamicSFZ>(pRecognizer);
+        m_pDigits = std::make_unique<DigitCandidateList>(pRecognizer);
+        m_pOctaveLines = std::make_unique<OctaveLineList>(pRunPage, pRecognizer);
         m_pEraser = std::make_unique<PageEraser>(pRunPage);
     } catch (...) {
         DestroyLocators();
@@ -83,6 +85,8 @@ void CPageRecognizer::CreateLocators(CRleImage* pRunPage, StaveList*** ppStaveLi
 void CPageRecognizer::DestroyLocators()
 {
     m_pEraser.reset();
+    m_pOctaveLines.reset();
+    m_pDigits.reset();
     for (int k = kDynamicSymbols - 1; k >= 0; --k)
         m_dynamics[k].reset();
     m_pPedalStar.reset();
@@ -133,11 +137,13 @@ void CPageRecognizer::ResetPage()
     m_pPedalStar->Clear();
     for (auto& pSymbol : m_dynamics)
         pSymbol->Clear();
-    // Stroke finders, arpeggios, line symbols, digit candidates and octave
-    // lines belong to their recognisers.
+    // Stroke finders, arpeggios and line symbols belong to their
+    // recognisers.
     const Hooks hooks = GetHooks();
     if (hooks.resetPageObjects)
         hooks.resetPageObjects(*this);
+    m_pDigits->Clear();
+    m_pOctaveLines->Clear();
     m_pEraser->Unbind();
     ReleaseStaves();
     PageEraser::FreeCopy(m_pSnapshot);
@@ -299,6 +305,11 @@ void CPageRecognizer::RemoveStem(int i, int j)
     if (hooks.removeBeamStem)
         hooks.removeBeamStem(*this, i, j);
     pStave->RemoveStemAt(j);
+}
+
+void CPageRecognizer::FindOctaveLines(const StaveList* pStaves, IScoreProgress* pProgress)
+{
+    m_pOctaveLines->FindAll(pStaves, pProgress);
 }
 
 bool CPageRecognizer::IsRectInPage(int x, int y, int nWidth, int nHeight) const

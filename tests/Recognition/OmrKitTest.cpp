@@ -149,11 +149,12 @@ INSTANTIATE_TEST_SUITE_P(Pages, OmrKitPage,
                          ::testing::Values("single", "piano", "group", "choir", "open", "coda", "lines", "border",
                                            "crowded", "barzoo", "clefs-start", "clefs-inside", "clefs-dots", "stems",
                                            "rests", "quartet", "staggered", "missing", "keys-treble", "keys-bass",
-                                           "keys-alto", "keys-tenor", "keys-octave", "keychange", "times", "chords"));
+                                           "keys-alto", "keys-tenor", "keys-octave", "keychange", "times", "chords",
+                                           "octaves"));
 
 TEST_F(OmrKit, EveryPageIsTested)
 {
-    EXPECT_EQ(omrkit::StandardPages().size(), 26u) << "add a new page to the list of OmrKitPage";
+    EXPECT_EQ(omrkit::StandardPages().size(), 27u) << "add a new page to the list of OmrKitPage";
 }
 
 TEST_F(OmrKit, ManifestMatchesTheDrawing)

@@ -4,6 +4,8 @@
 #include "ImageEditor/ImageHolders.h"
 
 #include <QDir>
+#include <QFont>
+#include <QFontDatabase>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -302,6 +304,23 @@ RenderedPage Render(const PageSpec& page, const Variant& variant)
             symbol["glyph"] = g.glyph;
             symbol["box"] = Box(turn.map(path).boundingRect());
             symbols.append(symbol);
+        }
+        QJsonArray textList;
+        for (const TextSpec& t : sys.texts) {
+            const DrawnStave& st = drawn[std::size_t(std::clamp(t.stave, 0, sys.staves - 1))];
+            QFont font = QFontDatabase::font(QString::fromStdString(t.family), QString::fromStdString(t.style), 12);
+            font.setPixelSize(std::max(4, int(std::lround(t.size * scale))));
+            font.setHintingPreference(QFont::PreferNoHinting);
+            QPainterPath path;
+            path.addText(t.x * scale, st.topLine + t.y * scale, font, QString::fromStdString(t.text));
+            painter.drawPath(path);
+            textList.append(QJsonArray{staveIndex + t.stave, QString::fromStdString(t.text),
+                                       Box(turn.map(path).boundingRect())});
+        }
+        if (!textList.isEmpty()) {
+            QJsonObject last = systems.last().toObject();
+            last["texts"] = textList;
+            systems[systems.size() - 1] = last;
         }
         staveIndex += sys.staves;
     }
@@ -604,6 +623,7 @@ std::vector<PageSpec> StandardPages()
     AddStemPages(pages);
     AddBarlinesPages(pages);
     AddKeysTimesPages(pages);
+    AddOctavesPages(pages);
     return pages;
 }
 

@@ -77,6 +77,20 @@ struct GlyphSpec
     notationdraw::Anchor anchor = notationdraw::Anchor::Centre;
 };
 
+// Text on a stave in a text font: its baseline's left end at x, y from
+// the stave's top line (negative above it). Written to the manifest as
+// "texts".
+struct TextSpec
+{
+    int stave = 0; // within the system
+    double x = 0;
+    double y = 0;
+    std::string text;
+    double size = 30; // pixel size
+    std::string family = "DejaVu Serif";
+    std::string style = "Book";
+};
+
 struct SystemSpec
 {
     double top = 300;  // top line of the first stave
@@ -105,6 +119,7 @@ struct SystemSpec
     // system's (staggered staves); shorter lists leave the rest alone.
     std::vector<double> staveLeft;
     std::vector<double> staveRight;
+    std::vector<TextSpec> texts;
 };
 
 struct PageSpec
@@ -145,6 +160,8 @@ void AddBarlinesPages(std::vector<PageSpec>& pages);
 // Pages of key signatures, key changes, time signatures and chord
 // accidentals (StandardPages adds them).
 void AddKeysTimesPages(std::vector<PageSpec>& pages);
+// Pages of the kit's topics, appended to the standard pages.
+void AddOctavesPages(std::vector<PageSpec>& pages);
 std::vector<Variant> StandardVariants();
 // Null when there is none of that name.
 const PageSpec* FindPage(const std::vector<PageSpec>& pages, const std::string& name);

@@ -8,6 +8,8 @@
 #include "WinApi/TextEncoding.h"
 
 #include <algorithm>
+#include <mutex>
+#include <utility>
 
 namespace bv {
 
@@ -145,8 +147,28 @@ std::string CTextOcr::Dump() const
     return out;
 }
 
+namespace {
+
+std::mutex g_factoryLock;
+TextOcrFactory g_factory;
+
+} // namespace
+
+TextOcrFactory SetTextOcrFactory(TextOcrFactory factory)
+{
+    std::lock_guard<std::mutex> lock(g_factoryLock);
+    return std::exchange(g_factory, std::move(factory));
+}
+
 std::unique_ptr<CTextOcr> CreateTextOcr(noveral::Noveral* pNets, IOcrPageResult* pPageResult)
 {
+    TextOcrFactory factory;
+    {
+        std::lock_guard<std::mutex> lock(g_factoryLock);
+        factory = g_factory;
+    }
+    if (factory)
+        return factory(pNets, pPageResult);
     IPropertiesOwner* pSettings = GetGlobalApp();
     const int nEngine = pSettings ? pSettings->GetSettingInt(8359) : 0;
     const std::string dataFolder = std::string(GetResourcesDirPath().GetString()) + "/" + "tesseract";

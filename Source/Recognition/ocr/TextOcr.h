@@ -7,6 +7,7 @@
 #include "ImageEditor/DibImage.h"
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -243,5 +244,11 @@ private:
 // nothing; other values are logged and give the built-in engine. The
 // caller owns it.
 std::unique_ptr<CTextOcr> CreateTextOcr(noveral::Noveral* pNets, IOcrPageResult* pPageResult);
+
+// Makes the engines in place of the setting while set (tests hand scripted
+// engines this way); empty: the setting chooses.
+using TextOcrFactory = std::function<std::unique_ptr<CTextOcr>(noveral::Noveral* pNets, IOcrPageResult* pPageResult)>;
+// Returns the factory it replaces.
+TextOcrFactory SetTextOcrFactory(TextOcrFactory factory);
 
 } // namespace bv

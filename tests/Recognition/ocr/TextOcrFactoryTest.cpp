@@ -204,3 +204,31 @@ TEST(TextOcrFactoryTest, TheBuiltInEngineReadsAroundDetectedStaves)
     for (const CharacterResult& r : engine->GetSymbolResults())
         EXPECT_LT(r.rect.bottom, 300) << r.ToText(0, false);
 }
+
+// An engine factory put in place of the setting makes every engine until it
+// is taken away again; setting it answers the one it replaces.
+TEST(TextOcrFactoryTest, AnInstalledFactoryMakesTheEngines)
+{
+    EngineSetting setting;
+    setting.Set(0);
+    int nMade = 0;
+    noveral::Noveral* pAskedNets = nullptr;
+    TextOcrFactory first = [&](noveral::Noveral* pNets, IOcrPageResult*) {
+        ++nMade;
+        pAskedNets = pNets;
+        return std::unique_ptr<CTextOcr>(std::make_unique<DummyOcr>());
+    };
+    EXPECT_FALSE(SetTextOcrFactory(first)) << "none was installed";
+    noveral::Noveral nets;
+    std::unique_ptr<CTextOcr> engine = CreateTextOcr(&nets, nullptr);
+    EXPECT_EQ(KindOf(engine.get()), Kind::Dummy) << "the setting asks for the built-in engine";
+    EXPECT_EQ(nMade, 1);
+    EXPECT_EQ(pAskedNets, &nets);
+
+    TextOcrFactory replaced = SetTextOcrFactory(nullptr);
+    ASSERT_TRUE(replaced);
+    replaced(nullptr, nullptr);
+    EXPECT_EQ(nMade, 2) << "the one answered is the one installed";
+    EXPECT_EQ(KindOf(CreateTextOcr(&nets, nullptr).get()), Kind::BuiltIn);
+    EXPECT_EQ(nMade, 2);
+}
