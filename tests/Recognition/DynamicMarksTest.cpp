@@ -180,6 +180,64 @@ TEST(DynamicSymbols, DistanceStageWithInjectedFeatures)
     EXPECT_EQ(ff.MatchComponent(block, 1, dyn), -1);
 }
 
+// A stair block filling the rectangle: its two halves offset by three
+// rows, so no column is black over the height and every row has ink.
+void DrawStairs(DrawnPage& d, const CRect& r)
+{
+    const int w = r.Width(), h = r.Height(), half = w / 2 + 1;
+    d.Fill(r.left, r.top, half, h - 3);
+    d.Fill(r.left + half, r.top + 3, w - half, h - 3);
+}
+
+TEST(DynamicSymbols, SizeWindowBounds)
+{
+    struct Case
+    {
+        const char* name;
+        int symbol;
+        int w;
+        int h;
+        bool bAccepted;
+    } cases[] = {
+        {"f at w = m", kDynF, kM, 48, true},
+        {"f narrower than m", kDynF, kM - 1, 48, false},
+        {"f just below w = 1.5 h", kDynF, 59, 40, true},
+        {"f at w = 1.5 h", kDynF, 60, 40, false},
+        {"f at h = 4 m", kDynF, 30, 80, true},
+        {"f taller than 4 m", kDynF, 30, 81, false},
+        {"ff at w = 1.5 h", kDynFF, 63, 42, true},
+        {"ff wider than 1.5 h", kDynFF, 64, 42, false},
+        {"ff lower than 2.1 m", kDynFF, 60, 41, false},
+    };
+    for (const Case& c : cases) {
+        DrawnPage d;
+        const CRect r(100, 100, 100 + c.w, 100 + c.h);
+        DrawStairs(d, r);
+        CDynamicRecognizer& dyn = d.Recognizer();
+        CSymbol& sym = *d.rec.m_dynamics[c.symbol];
+        SetFeatures(dyn, {sym.m_prototype[0], sym.m_prototype[1], sym.m_prototype[2], sym.m_prototype[3],
+                          sym.m_prototype[4], sym.m_prototype[5]},
+                    c.w * c.h / 2);
+        EXPECT_EQ(sym.MatchComponent(r, 0, dyn), c.bAccepted ? 0 : -1) << c.name;
+    }
+}
+
+TEST(DynamicSymbols, PAtWidthMPassesItsSizeWindow)
+{
+    // A p exactly m wide: stem 5, bowl to the right edge.
+    DrawnPage d;
+    const int x = 100, y = 100;
+    d.Fill(x, y, 5, 32);
+    d.Fill(x, y, kM, 4);
+    d.Fill(x + kM - 4, y, 4, 20);
+    d.Fill(x, y + 16, kM, 4);
+    CDynamicRecognizer& dyn = d.Recognizer();
+    SetFeatures(dyn, {265, 136, 66, 21, 0, 7});
+    EXPECT_EQ(d.rec.m_dynamics[kDynP]->MatchComponent(CRect(x, y, x + kM, y + 32), 0, dyn), 0);
+    // h below 1.4 m (27 < 28) is refused.
+    EXPECT_EQ(d.rec.m_dynamics[kDynP]->MatchComponent(CRect(x, y, x + kM, y + 27), 0, dyn), -1);
+}
+
 TEST(DynamicSymbols, MarksWithoutPrototypeNeverMatch)
 {
     DrawnPage d;
