@@ -147,11 +147,11 @@ TEST_P(OmrKitPage, EveryVariantDecodesBackFromItsRuns)
 
 INSTANTIATE_TEST_SUITE_P(Pages, OmrKitPage,
                          ::testing::Values("single", "piano", "group", "choir", "open", "coda", "lines", "border",
-                                           "crowded", "barzoo"));
+                                           "crowded", "barzoo", "wholenotes"));
 
 TEST_F(OmrKit, EveryPageIsTested)
 {
-    EXPECT_EQ(omrkit::StandardPages().size(), 10u) << "add a new page to the list of OmrKitPage";
+    EXPECT_EQ(omrkit::StandardPages().size(), 11u) << "add a new page to the list of OmrKitPage";
 }
 
 TEST_F(OmrKit, ManifestMatchesTheDrawing)

@@ -235,3 +235,138 @@ TEST(LedgerLines, NoteNetWindowIsCentredOnTheNote)
 }
 
 } // namespace wholetest
+
+// --- engraved heads on a kit page ------------------------------------------------
+
+#include "Kit.h"
+
+#include "Recognition/DynamicRecognizer.h"
+#include "Score/Model/Properties.h"
+#include "UI/Fonts/NotationFont.h"
+#include "support/ScopedGuiApp.h"
+
+#include <QJsonArray>
+#include <map>
+
+namespace wholekit {
+
+using namespace bv;
+
+struct KitPage
+{
+    KitPage()
+    {
+        EXPECT_TRUE(RegisterNotationFonts());
+        omrkit::Variant variant;
+        variant.name = "test";
+        variant.dpi = 300;
+        drawn = omrkit::Render(*omrkit::FindPage(omrkit::StandardPages(), "wholenotes"), variant);
+        rec.SetPage(GetImageWidth(drawn.bilevel.get()), GetImageHeight(drawn.bilevel.get()), 300);
+        EXPECT_EQ(FindStaves(rec, drawn.bilevel->bits), 1);
+        EXPECT_EQ(rec.m_runPage.EncodePage(drawn.bilevel->bits), 1);
+    }
+    ~KitPage()
+    {
+        rec.m_pNets = nullptr;
+        rec.ResetPage();
+    }
+    // The drawn symbols of a code: boxes (left, top, right, bottom).
+    std::vector<CRect> Boxes(int code) const
+    {
+        std::vector<CRect> out;
+        for (const QJsonValue& v : drawn.truth["symbols"].toArray()) {
+            const QJsonObject o = v.toObject();
+            if (o["code"].toInt() != code)
+                continue;
+            const QJsonArray b = o["box"].toArray();
+            out.emplace_back(b[0].toInt(), b[1].toInt(), b[0].toInt() + b[2].toInt(), b[1].toInt() + b[3].toInt());
+        }
+        return out;
+    }
+    void Net(noveral::NetId net, int label)
+    {
+        nets.SetAnswerProvider([net, label](noveral::NetId id, const noveral::Rect&) -> std::optional<noveral::ScriptedAnswer> {
+            if (id != net)
+                return std::nullopt;
+            noveral::ScriptedAnswer a;
+            a.code = label;
+            a.confidence = 1.0f;
+            return a;
+        });
+        rec.m_pNets = &nets;
+    }
+
+    bvtest::ScopedGuiApp app;
+    omrkit::RenderedPage drawn;
+    CPageRecognizer rec;
+    noveral::Noveral nets;
+    std::vector<std::int16_t> profile = std::vector<std::int16_t>(4096);
+};
+
+TEST(WholeNotesOnAKitPage, EngravedHeadsGetTheirPositionCodes)
+{
+    KitPage k;
+    ASSERT_EQ(k.rec.Staves()->count, 1);
+    k.Net(noveral::NetId::WholeNotesNet, 97);
+    CWholeNoteClassifier wn(&k.rec.m_runPage, k.rec.Staves(), k.profile.data(), int(k.profile.size()), &k.rec);
+    // Heads by column: x -> their boxes (the chord's three share one).
+    std::map<int, CRect> candidates;
+    for (const CRect& b : k.Boxes(97)) {
+        auto [it, fresh] = candidates.try_emplace(b.left / 20, b);
+        if (!fresh)
+            it->second.UnionRect(it->second, b);
+    }
+    ASSERT_EQ(candidates.size(), 5u);
+    const std::vector<std::vector<int>> codes = {{133}, {132}, {140}, {135, 133, 131}, {127}};
+    int k2 = 0;
+    for (const auto& [x, box] : candidates) {
+        SCOPED_TRACE(k2);
+        CRect r = box;
+        r.InflateRect(2, 2);
+        int out = 0;
+        const bool bFound = wn.ClassifyCandidate(r, 0, out, nullptr);
+        EXPECT_TRUE(bFound) << wholetest::Measures(wn);
+        std::vector<int> got;
+        for (int i = 0; i < wn.FoundCount(); ++i)
+            got.push_back(wn.FoundAt(i).code);
+        std::vector<int> want = codes[std::size_t(k2)];
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want) << wholetest::Measures(wn);
+        ++k2;
+    }
+}
+
+// The engraved release star: matched by its features and confirmed by the
+// pedals net's label 159 only, with setting 522 on.
+TEST(WholeNotesOnAKitPage, EngravedReleaseStar)
+{
+    struct Case
+    {
+        const char* name;
+        bool bSetting;
+        int label;
+        bool bAdded;
+    } cases[] = {{"star label", true, 159, true}, {"Ped. label", true, 158, false}, {"setting off", false, 159, false}};
+    for (const Case& c : cases) {
+        KitPage k;
+        ASSERT_EQ(k.rec.Staves()->count, 1);
+        IPropertiesOwner owner;
+        owner.CreateSettingSet(false);
+        owner.RegisterBool(kSettingRecognizePedals, false, c.bSetting);
+        IPropertiesOwner* pOld = GetGlobalApp();
+        GetGlobalApp() = &owner;
+        k.Net(noveral::NetId::PedalsNet, c.label);
+        CDynamicRecognizer dyn(&k.rec.m_runPage, nullptr, k.rec.Staves(), k.profile.data(), int(k.profile.size()),
+                               &k.rec);
+        const std::vector<CRect> box = k.Boxes(159);
+        ASSERT_EQ(box.size(), 1u);
+        CRect r = box[0];
+        EXPECT_EQ(dyn.ClassifyComponent(r, 0), c.bAdded) << c.name;
+        EXPECT_EQ(k.rec.m_pPedalStar->GetCount(), c.bAdded ? 1 : 0) << c.name;
+        EXPECT_EQ(k.rec.m_pPedalPed->GetCount(), 0) << c.name;
+        GetGlobalApp() = pOld;
+    }
+}
+
+} // namespace wholekit

@@ -592,6 +592,7 @@ std::vector<PageSpec> StandardPages()
         p.systems.push_back(s);
         pages.push_back(p);
     }
+    AddDynamicsPages(pages);
     return pages;
 }
 

@@ -127,6 +127,8 @@ struct Variant
 
 // The standard pages and variants of the kit.
 std::vector<PageSpec> StandardPages();
+// Whole notes and pedal marks (KitDynamics.cpp).
+void AddDynamicsPages(std::vector<PageSpec>& pages);
 std::vector<Variant> StandardVariants();
 // Null when there is none of that name.
 const PageSpec* FindPage(const std::vector<PageSpec>& pages, const std::string& name);
