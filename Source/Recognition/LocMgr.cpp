@@ -154,4 +154,29 @@ void CLocMgr::RemoveItemAt(int i)
     m_items.SetSize(n - 1, -1);
 }
 
+void CLocMgr::AddItemUnlessCovered(int nKey, const CRect& r)
+{
+    if (OverlapsPerMille(RectXYWH(r.left, r.top, r.right - r.left, r.bottom - r.top), 700))
+        return;
+    AddItem(nKey, r, 0);
+}
+
+bool CLocMgr::OverlapsItem(CRect& r) const
+{
+    const int i = FindOverlappingItem(r);
+    if (i < 0)
+        return false;
+    r = m_items[i]->rect;
+    return true;
+}
+
+int CLocMgr::FindOverlappingItem(const CRect& r) const
+{
+    for (int i = 0; i < m_items.GetSize(); ++i) {
+        if (RectsTouch(r, m_items[i]->rect))
+            return i;
+    }
+    return -1;
+}
+
 } // namespace bv

@@ -68,6 +68,14 @@ public:
 
     CPageRecognizer* Recognizer() const { return m_pRecognizer; }
 
+    // --- dynamic and pedal marks ---
+    // Appends (key, r) unless the items already cover 700 per mille of r.
+    void AddItemUnlessCovered(int nKey, const CRect& r);
+    // The first item meeting r (edges count); r becomes its rectangle.
+    bool OverlapsItem(CRect& r) const;
+    // The same test answering the item's index, or -1.
+    int FindOverlappingItem(const CRect& r) const;
+
 protected:
     // Appends a record made by a derived manager; the manager owns it.
     void AppendItem(TLocMgrData* pItem);

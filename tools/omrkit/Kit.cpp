@@ -624,6 +624,7 @@ std::vector<PageSpec> StandardPages()
     AddBarlinesPages(pages);
     AddKeysTimesPages(pages);
     AddOctavesPages(pages);
+    AddDynamicsPages(pages);
     return pages;
 }
 

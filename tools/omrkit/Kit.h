@@ -162,6 +162,8 @@ void AddBarlinesPages(std::vector<PageSpec>& pages);
 void AddKeysTimesPages(std::vector<PageSpec>& pages);
 // Pages of the kit's topics, appended to the standard pages.
 void AddOctavesPages(std::vector<PageSpec>& pages);
+// Whole notes and pedal marks (KitDynamics.cpp).
+void AddDynamicsPages(std::vector<PageSpec>& pages);
 std::vector<Variant> StandardVariants();
 // Null when there is none of that name.
 const PageSpec* FindPage(const std::vector<PageSpec>& pages, const std::string& name);
