@@ -25,9 +25,7 @@
 
 namespace bv {
 
-IMPLEMENT_DYNCREATE(CMidiOverView, CMidiScrView)
 IMPLEMENT_DYNCREATE(CMidiEventList, CMidiScrView)
-IMPLEMENT_DYNCREATE(CMidiKaraokeView, CMidiScrView)
 
 namespace docclasses_detail {
 
@@ -94,11 +92,7 @@ void InstallScoreViewHooks()
 
 // ---- MIDI views -------------------------------------------------------------
 
-CMidiOverView::CMidiOverView() = default;
-CMidiOverView::~CMidiOverView() = default;
 CMidiEventList::CMidiEventList() = default;
 CMidiEventList::~CMidiEventList() = default;
-CMidiKaraokeView::CMidiKaraokeView() = default;
-CMidiKaraokeView::~CMidiKaraokeView() = default;
 
 } // namespace bv

@@ -13,6 +13,8 @@
 #include "UI/View/EMFFrame.h"
 #include "ImageEditor/ImageView.h"
 #include "MIDI/Views/MidiFrames.h"
+#include "MIDI/Views/MidiKaraokeView.h"
+#include "MIDI/Views/MidiOverView.h"
 #include "MIDI/Views/MidiPianoRoll.h"
 #include "MIDI/Views/MidiView.h"
 #include "View.h"
@@ -31,16 +33,8 @@ void InstallScoreViewHooks();
 // ---- MIDI windows -----------------------------------------------------------
 
 // CMidiBaseFrame, CMidiFrame, CMidiKaraokeFrame: MIDI/Views/MidiFrames.h;
-// CMidiPianoRoll: MIDI/Views/MidiPianoRoll.h.
-
-class CMidiOverView : public CMidiScrView
-{
-    DECLARE_DYNCREATE(CMidiOverView)
-
-public:
-    CMidiOverView();
-    ~CMidiOverView() override;
-};
+// CMidiPianoRoll: MIDI/Views/MidiPianoRoll.h; CMidiOverView: MIDI/Views/MidiOverView.h;
+// CMidiKaraokeView: MIDI/Views/MidiKaraokeView.h.
 
 class CMidiEventList : public CMidiScrView
 {
@@ -49,15 +43,6 @@ class CMidiEventList : public CMidiScrView
 public:
     CMidiEventList();
     ~CMidiEventList() override;
-};
-
-class CMidiKaraokeView : public CMidiScrView
-{
-    DECLARE_DYNCREATE(CMidiKaraokeView)
-
-public:
-    CMidiKaraokeView();
-    ~CMidiKaraokeView() override;
 };
 
 // View kinds the views report to the application.

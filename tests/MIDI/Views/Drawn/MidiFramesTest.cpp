@@ -9,6 +9,8 @@
 #include "support/SourceTree.h"
 #include "MIDI/Views/MidiControllersView.h"
 #include "MIDI/Views/MidiFrames.h"
+#include "MIDI/Views/MidiKaraokeView.h"
+#include "MIDI/Views/MidiOverView.h"
 #include "MIDI/Views/MidiPianoRoll.h"
 
 #include <QMdiSubWindow>
@@ -157,6 +159,8 @@ TEST(MidiViewMaps, TheMapsMatchTheListing)
     AddBaseMapCheck<CMidiViewBase, CScrView>(checks, "CMidiViewBase");
     AddBaseMapCheck<CMidiPianoRoll, CScrView>(checks, "CMidiPianoRoll");
     AddBaseMapCheck<CMidiControllersView, CScrView>(checks, "CMidiControllersView");
+    AddBaseMapCheck<CMidiOverView, CScrView>(checks, "CMidiOverView");
+    AddBaseMapCheck<CMidiKaraokeView, CScrView>(checks, "CMidiKaraokeView");
     AddMapCheck<CGrCtControllerCmb, CWnd>(checks, "CGrCtControllerCmb", "CWnd");
     RunMapChecks(checks, MidiViewClasses());
 }
