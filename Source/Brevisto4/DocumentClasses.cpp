@@ -25,7 +25,6 @@
 
 namespace bv {
 
-IMPLEMENT_DYNCREATE(CMidiEventList, CMidiScrView)
 
 namespace docclasses_detail {
 
@@ -89,10 +88,5 @@ void InstallScoreViewHooks()
     };
     SetEditingDialogHooks(std::move(editing));
 }
-
-// ---- MIDI views -------------------------------------------------------------
-
-CMidiEventList::CMidiEventList() = default;
-CMidiEventList::~CMidiEventList() = default;
 
 } // namespace bv

@@ -141,8 +141,9 @@ inline const std::set<std::string>& MidiEditorClasses()
 inline const std::set<std::string>& MidiViewClasses()
 {
     static const std::set<std::string> classes = {
-        "CGrCtControllerCmb", "CMidiBaseFrame", "CMidiControllersView", "CMidiFrame",    "CMidiKaraokeView",
-        "CMidiOverView",      "CMidiPianoRoll", "CMidiSplitter",        "CMidiViewBase"};
+        "CGrCtControllerCmb", "CMidiBaseFrame", "CMidiControllersView", "CMidiEventList", "CMidiEventListBox",
+        "CMidiFrame",         "CMidiKaraokeView", "CMidiOverView",      "CMidiPianoRoll", "CMidiSplitter",
+        "CMidiViewBase"};
     return classes;
 }
 
@@ -228,10 +229,10 @@ inline const std::set<std::string>& NotBuiltClasses()
 {
     static const std::set<std::string> classes = {
         // stand-ins and seams
-        "CBrevisto4View", "CMidiEventList", "CMidiPlayback",
+        "CBrevisto4View", "CMidiPlayback",
         // subsystems not built
         "CDialogPaste", "CFluidSynthSoundfontsLibraryDlg",
-        "CJukebox", "CMidiEventListBox",
+        "CJukebox",
         "CRecognitionDlg", "CVstEditorWnd", "CVstPlaybackSetupDialog",
     };
     return classes;

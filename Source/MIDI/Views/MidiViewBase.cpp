@@ -1,6 +1,7 @@
 #include "MIDI/Views/MidiViewBase.h"
 
 #include "MIDI/Views/MidiControllersView.h"
+#include "MIDI/Views/MidiEventList.h"
 #include "MIDI/Views/MidiFrames.h"
 #include "MIDI/Views/MidiKaraokeView.h"
 #include "MIDI/Views/MidiOverView.h"
@@ -24,6 +25,7 @@
 #include "MIDI/Playback/MidiPlayEngine.h"
 #include "MainFrameServices.h"
 #include "Score/Model/EditTransaction.h"
+#include "Score/Model/Score.h"
 #include "Score/Model/Properties.h"
 #include "Score/Pagging/PaletteToolManager.h"
 #include "StatusBar.h"
@@ -67,6 +69,7 @@ const bool g_bMidiViewBaseSlotsSet = [] {
     BVQtActionManager::SetRegistrationFunction(CommandRegistrationSlot::MidiViews3, &CMidiViewBase::RegisterCommands);
     BVQtActionManager::SetRegistrationFunction(CommandRegistrationSlot::MidiViews4, &CMidiPianoRoll::RegisterCommands);
     BVQtActionManager::SetRegistrationFunction(CommandRegistrationSlot::MidiViews6, &CMidiOverView::RegisterCommands);
+    BVQtActionManager::SetRegistrationFunction(CommandRegistrationSlot::MidiViews7, &CMidiEventList::RegisterCommands);
     BVQtActionManager::SetRegistrationFunction(CommandRegistrationSlot::MidiViews8,
                                                &CMidiKaraokeView::RegisterCommands);
     return true;
