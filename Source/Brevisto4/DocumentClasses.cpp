@@ -25,9 +25,6 @@
 
 namespace bv {
 
-IMPLEMENT_DYNCREATE(CMidiOverView, CMidiScrView)
-IMPLEMENT_DYNCREATE(CMidiEventList, CMidiScrView)
-IMPLEMENT_DYNCREATE(CMidiKaraokeView, CMidiScrView)
 
 namespace docclasses_detail {
 
@@ -91,14 +88,5 @@ void InstallScoreViewHooks()
     };
     SetEditingDialogHooks(std::move(editing));
 }
-
-// ---- MIDI views -------------------------------------------------------------
-
-CMidiOverView::CMidiOverView() = default;
-CMidiOverView::~CMidiOverView() = default;
-CMidiEventList::CMidiEventList() = default;
-CMidiEventList::~CMidiEventList() = default;
-CMidiKaraokeView::CMidiKaraokeView() = default;
-CMidiKaraokeView::~CMidiKaraokeView() = default;
 
 } // namespace bv

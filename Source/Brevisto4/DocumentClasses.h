@@ -1,7 +1,6 @@
 // The frame and view classes of the six document templates; the score
 // document is CBrevisto4Doc (IO/Document), the page-image document, frame and
-// view are the image editor's (ImageEditor/ImageView.h). The MIDI views not
-// built yet give an empty MIDI view (MIDI/Views/MidiView.h).
+// view are the image editor's (ImageEditor/ImageView.h).
 #pragma once
 
 #include "AfxTypes.h"
@@ -12,7 +11,10 @@
 #include "Score/Pagging/ScoreWindow/Brevisto4View.h"
 #include "UI/View/EMFFrame.h"
 #include "ImageEditor/ImageView.h"
+#include "MIDI/Views/MidiEventList.h"
 #include "MIDI/Views/MidiFrames.h"
+#include "MIDI/Views/MidiKaraokeView.h"
+#include "MIDI/Views/MidiOverView.h"
 #include "MIDI/Views/MidiPianoRoll.h"
 #include "MIDI/Views/MidiView.h"
 #include "View.h"
@@ -31,34 +33,8 @@ void InstallScoreViewHooks();
 // ---- MIDI windows -----------------------------------------------------------
 
 // CMidiBaseFrame, CMidiFrame, CMidiKaraokeFrame: MIDI/Views/MidiFrames.h;
-// CMidiPianoRoll: MIDI/Views/MidiPianoRoll.h.
-
-class CMidiOverView : public CMidiScrView
-{
-    DECLARE_DYNCREATE(CMidiOverView)
-
-public:
-    CMidiOverView();
-    ~CMidiOverView() override;
-};
-
-class CMidiEventList : public CMidiScrView
-{
-    DECLARE_DYNCREATE(CMidiEventList)
-
-public:
-    CMidiEventList();
-    ~CMidiEventList() override;
-};
-
-class CMidiKaraokeView : public CMidiScrView
-{
-    DECLARE_DYNCREATE(CMidiKaraokeView)
-
-public:
-    CMidiKaraokeView();
-    ~CMidiKaraokeView() override;
-};
+// CMidiPianoRoll: MIDI/Views/MidiPianoRoll.h; CMidiOverView: MIDI/Views/MidiOverView.h;
+// CMidiKaraokeView: MIDI/Views/MidiKaraokeView.h; CMidiEventList: MIDI/Views/MidiEventList.h.
 
 // View kinds the views report to the application.
 inline constexpr int kViewKindNone = 0;

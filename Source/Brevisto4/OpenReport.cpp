@@ -16,8 +16,12 @@
 // its dialog is answered with "Fit to page"; the report gives the undo
 // entries, the part's page set-up, the pages' usable sizes and the scaled
 // lengths of the first bar, with the windows shown meanwhile, then the same
-// after one Undo. Message boxes are listed and closed. Without the switch
-// nothing of this runs.
+// after one Undo. With "--open-midi-view=ID" the document command ID (the
+// event list or the overview) runs once the file is open, with the "MIDI
+// Views" dialog answered OK; the report gives each MIDI view's rows (the
+// event list's cell texts, the overview's note bars) and a grab of it.
+// Message boxes are listed and closed. Without the switch nothing of this
+// runs.
 #include "OpenReport.h"
 
 #include "BVQtActionManager.h"
@@ -35,6 +39,8 @@
 #include "MIDI/MidiNote.h"
 #include "MIDI/MidiPart.h"
 #include "MIDI/MidiTrack.h"
+#include "MIDI/Views/MidiEventList.h"
+#include "MIDI/Views/MidiOverView.h"
 #include "Score/Pagging/ScoreWindow/Brevisto4ViewCommands.h"
 #include "WinApi/WindowFunctions.h"
 #include "ImageEditor/ImageView.h"
@@ -54,6 +60,8 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QListWidget>
 #include <QKeyEvent>
 #include <QCoreApplication>
 #include <QFile>
@@ -126,6 +134,13 @@ QJsonObject& fitResult()
     return result;
 }
 
+// While the MIDI view command runs, the "MIDI Views" dialog is answered OK.
+bool& openingMidiView()
+{
+    static bool bOpening = false;
+    return bOpening;
+}
+
 // While the fit runs: the Format Score dialog is answered with "Fit to
 // page", and every window that shows is noted.
 bool& fitting()
@@ -147,6 +162,7 @@ struct AfterOpening
     bool bPlayToEnd = false;
     bool bFit = false;
     QString mp3;
+    int nMidiCommand = 0;
 };
 
 QString optionValue(const QStringList& args, const QString& name)
@@ -245,6 +261,73 @@ void addImageView(QJsonObject& frame, CImageView& view, const QString& path)
     }
 }
 
+QJsonArray rectJson(const QRect& rect)
+{
+    return QJsonArray{rect.left(), rect.top(), rect.width(), rect.height()};
+}
+
+// A MIDI view as the user sees it: its title, rows and a grab.
+void addMidiView(QJsonObject& frame, CView* pView, QMdiSubWindow* pSub, const QString& grabBase)
+{
+    if (auto* pList = dynamic_cast<CMidiEventList*>(pView)) {
+        QListWidget* pWidget = pList->GetList().GetListWidget();
+        if (!pWidget)
+            return;
+        frame.insert("title", pSub->windowTitle());
+        QJsonArray rows;
+        for (int i = 0; i < pWidget->count() && i < 20; ++i) {
+            CMidiTrackEvent* pEvent = pList->GetList().GetRowEvent(i);
+            QJsonObject row;
+            QJsonArray cells;
+            for (int c = 0; pEvent && c < std::min(CMidiEventListBox::kColumns, pEvent->GetParamCount()); ++c) {
+                cells.append(QString::fromUtf8(pEvent->GetParamText(c, pList->GetList().m_timeMode).GetString()));
+                const QRect label = pList->LabelRect(c, pWidget->viewport());
+                if (i == 0)
+                    row.insert("column" + QString::number(c), QJsonArray{label.left(), label.right()});
+            }
+            row.insert("cells", cells);
+            row.insert("rect", rectJson(pWidget->visualItemRect(pWidget->item(i))));
+            rows.append(row);
+        }
+        frame.insert("rows", rows);
+        const QString grab = grabBase + QStringLiteral(".list.png");
+        pWidget->viewport()->grab().toImage().save(grab);
+        frame.insert("grab", grab);
+        return;
+    }
+    if (auto* pOver = dynamic_cast<CMidiOverView*>(pView)) {
+        auto* pScroll = qobject_cast<QAbstractScrollArea*>(pOver->m_hWnd);
+        QWidget* pPainted = pScroll ? pScroll->viewport() : pOver->m_hWnd;
+        if (!pPainted)
+            return;
+        frame.insert("title", pSub->windowTitle());
+        QJsonArray bars;
+        CMidiPart* pPart = pOver->GetPart();
+        for (int r = pOver->GetFirstRow(); pPart && r < pOver->GetRowEnd(); ++r) {
+            CMidiTrack* pTrack = pPart->GetTrack(r);
+            for (CMidiMeasure* pMeasure = pTrack ? pTrack->GetFirstMeasure() : nullptr; pMeasure;
+                 pMeasure = pMeasure->GetNext()) {
+                for (CMidiTrackEvent* pEvent : pMeasure->GetEvents()) {
+                    CMidiRect* pRect = pEvent->FindViewRect(pOver);
+                    if (!pRect || bars.size() >= 50)
+                        continue;
+                    const CRect cell = pRect->GetCellBounds();
+                    const CRect client = pOver->ModelRectToClient(cell);
+                    QJsonObject bar;
+                    bar.insert("row", r);
+                    bar.insert("rect", rectJson(QRect(client.left, client.top, client.Width(), client.Height())));
+                    bar.insert("colour", static_cast<qint64>(pRect->m_crNormal));
+                    bars.append(bar);
+                }
+            }
+        }
+        frame.insert("bars", bars);
+        const QString grab = grabBase + QStringLiteral(".overview.png");
+        pPainted->grab().toImage().save(grab);
+        frame.insert("grab", grab);
+    }
+}
+
 void writeReport(const QString& path)
 {
     QJsonObject report;
@@ -270,6 +353,7 @@ void writeReport(const QString& path)
             frame.insert("parts", pScoreDoc && pScoreDoc->GetScore() ? pScoreDoc->GetScore()->GetPartCount() : 0);
             if (auto* pImageView = dynamic_cast<CImageView*>(pView))
                 addImageView(frame, *pImageView, path);
+            addMidiView(frame, pView, pSub, path + QStringLiteral(".") + QString::number(frames.size()));
             frames.append(frame);
             if (!pShown && pScoreView && pScoreView->GetContext())
                 pShown = pScoreView;
@@ -616,6 +700,13 @@ void reportWhenIdle(const QString& path, int nSettle, AfterOpening after)
         reportWhenIdle(path, 2, after);
         return;
     }
+    if (const int nCommand = std::exchange(after.nMidiCommand, 0)) {
+        openingMidiView() = true;
+        playResult().insert("midiViewCommand", triggerCommand(static_cast<UINT>(nCommand)));
+        openingMidiView() = false;
+        reportWhenIdle(path, 4, after);
+        return;
+    }
     if (!after.mp3.isEmpty()) {
         saveMp3(after.mp3);
         after.mp3.clear();
@@ -645,6 +736,7 @@ void InstallOpenReport(const QStringList& args)
     after.bPlayToEnd = args.contains(QStringLiteral("--play-to-end"));
     after.bFit = args.contains(QStringLiteral("--fit-to-page"));
     after.mp3 = optionValue(args, QStringLiteral("--save-mp3"));
+    after.nMidiCommand = optionValue(args, QStringLiteral("--open-midi-view")).toInt();
     paneToClick() = optionValue(args, QStringLiteral("--click-pane")).toInt();
     SetMessageBoxAnswerHook([](QMessageBox& box) {
         shownMessages().append(box.text());
@@ -670,6 +762,12 @@ void InstallOpenReport(const QStringList& args)
                     shown.insert("checked", pRadio->text());
         }
         shownDialogs().append(shown);
+        // The MIDI view's answer: OK in "MIDI Views".
+        if (openingMidiView() && shown.value("class").toString() == QLatin1String("CMidiNewView") && pWidget) {
+            if (auto* pBox = pWidget->findChild<QDialogButtonBox*>())
+                if (QPushButton* pOk = pBox->button(QDialogButtonBox::Ok))
+                    pOk->click();
+        }
         // The fit's answer: "Fit to page" in Format Score.
         if (fitting() && shown.value("class").toString() == QLatin1String("CFormatScoreDlg") && pWidget) {
             if (auto* pButton = pWidget->findChild<QPushButton*>(QStringLiteral("btnFitToPage")))

@@ -364,6 +364,20 @@ void RegisterPreferences(IPropertiesOwner& owner)
     strTitle.LoadString(kPreferencesTitleId);
     owner.SetOptionSetTitle(strTitle);
 
+    // The karaoke view's options, on no page: colours of the light theme
+    // (background, current lyric, lyric text), dashes, ball scrolling, a
+    // ball each quarter, text size 40, and the colours of the dark theme.
+    owner.RegisterDword(1445, true, RGB(255, 255, 240));
+    owner.RegisterDword(1446, true, RGB(200, 0, 0));
+    owner.RegisterDword(1447, true, RGB(0, 0, 128));
+    owner.RegisterBool(1448, true, true);
+    owner.RegisterInt(1449, true, 1);
+    owner.RegisterInt(1451, true, 0);
+    owner.RegisterInt(1452, true, 2);
+    owner.RegisterDword(8385, true, RGB(30, 30, 40));
+    owner.RegisterDword(8386, true, RGB(255, 200, 0));
+    owner.RegisterDword(8387, true, RGB(220, 220, 220));
+
     prefcat::RegisterUserInterfacePage(owner);
     prefcat::RegisterPageTypePage(owner);
     prefcat::RegisterUnitsPage(owner);

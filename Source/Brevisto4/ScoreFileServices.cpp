@@ -7,6 +7,7 @@
 #include "BVQtEvents.h"
 #include "BlueTabBar.h"
 #include "ScoreProgressRunner.h"
+#include "TaskDlg.h"
 #include "Brevisto4App.h"
 #include "Document/DocTemplate.h"
 #include "DocumentClasses.h"
@@ -371,6 +372,7 @@ void InstallScoreFileServices()
     };
     SetScoreFrameActivationHook([followDocument](CEMFFrame*, CDocument* pDocument) { followDocument(pDocument); });
     SetMidiFrameActivationHook([followDocument](CFrameWnd*, CDocument* pDocument) { followDocument(pDocument); });
+    SetMidiTaskWindowCloser([] { CTaskDlg::CloseIfOpen(); });
     SetScoreDocumentCommandHooks(std::move(commandHooks));
     SetMidiClipboardAccessor([]() -> CMidiClipboard* {
         CBrevisto4App* pApp = GetBrevistoApp();

@@ -907,31 +907,40 @@ bool CMidiMeasure::HasVoice(int nVoice) const
     return nVoice >= 0 && nVoice < 4 && m_voiceFlags[nVoice] != 0;
 }
 
+void CMidiMeasure::CollectLyrics(std::vector<MidiLyricEntry>& groups) const
+{
+    IMidiScoreMeasure* pScoreMeasure = GetScoreMeasure();
+    if (!pScoreMeasure)
+        return;
+    const int nLength = GetLength();
+    for (const MidiScoreNoteColumn& column : pScoreMeasure->GetNoteColumns()) {
+        const int nStart = static_cast<int>(ScoreTimeToTicks(column.time));
+        int nDuration = static_cast<int>(ScoreTimeToTicks(column.shortestDuration));
+        if (nStart >= nLength)
+            continue;
+        nDuration = std::min(nDuration, nLength - nStart);
+        if (column.lyrics.empty() || nDuration <= 0)
+            continue;
+        MidiLyricEntry entry;
+        for (const LyricEntry& line : column.lyrics) {
+            TimedLyric timed;
+            timed.m_syllable = line;
+            timed.m_nTime = nStart;
+            timed.m_nDuration = nDuration;
+            entry.push_back(timed);
+        }
+        groups.push_back(std::move(entry));
+    }
+}
+
 std::vector<MidiLyricEntry> CMidiMeasure::GetLyrics() const
 {
     std::vector<MidiLyricEntry> result;
-    const int nLength = GetLength();
-    if (IMidiScoreMeasure* pScoreMeasure = GetScoreMeasure()) {
-        for (const MidiScoreNoteColumn& column : pScoreMeasure->GetNoteColumns()) {
-            const int nStart = static_cast<int>(ScoreTimeToTicks(column.time));
-            int nDuration = static_cast<int>(ScoreTimeToTicks(column.shortestDuration));
-            if (nStart >= nLength)
-                continue;
-            nDuration = std::min(nDuration, nLength - nStart);
-            if (column.lyrics.empty() || nDuration <= 0)
-                continue;
-            MidiLyricEntry entry;
-            for (const LyricEntry& line : column.lyrics) {
-                TimedLyric timed;
-                timed.m_syllable = line;
-                timed.m_nTime = nStart;
-                timed.m_nDuration = nDuration;
-                entry.push_back(timed);
-            }
-            result.push_back(std::move(entry));
-        }
+    if (GetScoreMeasure()) {
+        CollectLyrics(result);
         return result;
     }
+    const int nLength = GetLength();
     for (CMidiTrackEvent* pEvent : m_events) {
         if (!midimeasure::Matches(pEvent, MIDI_STATUS_META, midimeasure::kMetaLyric))
             continue;

@@ -145,6 +145,10 @@ public:
     void UpdateVoiceFlags();
     bool HasVoice(int nVoice) const;
     std::vector<MidiLyricEntry> GetLyrics() const;
+    // The lyric groups of the linked score measure (nothing without one),
+    // appended in time order: one per note position starting inside the
+    // bar, one syllable per verse, durations clipped to the bar.
+    void CollectLyrics(std::vector<MidiLyricEntry>& groups) const;
 
 private:
     friend class CMidiTrack;

@@ -1,7 +1,9 @@
 // Timings of the drawn MIDI views on 16 tracks x 2,000 bars x 8 notes, in a
 // piano-roll frame with its controller lanes (offscreen platform): the hint-0
 // rebuild of the piano roll and of the lanes, one paint of the visible area
-// and one note drag (press, move, release) in the piano roll.
+// and one note drag (press, move, release) in the piano roll; then the
+// overview's hint-0 rebuild of all 16 tracks and one paint. Last, the event
+// list over a track of 50,000 events: one refill and one paint.
 // Usage: QT_QPA_PLATFORM=offscreen midi_views_bench
 #include "MIDI/Views/MidiEditorTestSupport.h"
 #include "UI/View/ViewTestSupport.h"
@@ -9,11 +11,14 @@
 #include "MIDI/MidiEventInsertion.h"
 #include "MIDI/MidiSystem.h"
 #include "MIDI/Views/MidiControllersView.h"
+#include "MIDI/Views/MidiEventList.h"
 #include "MIDI/Views/MidiFrames.h"
+#include "MIDI/Views/MidiOverView.h"
 #include "MIDI/Views/MidiPianoRoll.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
+#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QTest>
 
@@ -120,4 +125,79 @@ TEST_F(MidiViewsBench, RebuildPaintAndDrag)
     std::printf("lanes rebuild (hint 0):      %9.2f ms\n", dLanes);
     std::printf("paint of the visible area:   %9.2f ms\n", dPaint);
     std::printf("note drag (unlinked track):  %9.2f ms\n", dDrag);
+
+    auto* pOverFrame = new CMidiBaseFrame;
+    CCreateContext overContext;
+    overContext.m_pNewViewClass = RUNTIME_CLASS(CMidiOverView);
+    overContext.m_pCurrentDoc = m_pDoc.get();
+    ASSERT_TRUE(pOverFrame->LoadFrame(0, 0xCF8000, main.Main(), &overContext));
+    auto* pOverSub = qobject_cast<QMdiSubWindow*>(pOverFrame->m_hWnd);
+    main.Main()->m_pArea->addSubWindow(pOverSub);
+    pOverSub->showNormal();
+    pOverSub->resize(780, 580);
+    pOverFrame->InitialUpdateFrame(m_pDoc.get(), TRUE);
+    QCoreApplication::processEvents();
+    auto* pOver = dynamic_cast<CMidiOverView*>(pOverFrame->GetActiveView());
+    ASSERT_NE(pOver, nullptr);
+    timer.restart();
+    pOver->OnUpdate(nullptr, 0, nullptr);
+    const double dOver = Ms(timer);
+    auto* pOverArea = qobject_cast<QAbstractScrollArea*>(pOver->m_hWnd);
+    pOver->ScrollHorz(5, 1000 * nBar / 4);
+    timer.restart();
+    (pOverArea ? pOverArea->viewport() : pOver->m_hWnd)->grab();
+    const double dOverPaint = Ms(timer);
+    std::printf("overview rebuild (hint 0):   %9.2f ms\n", dOver);
+    std::printf("overview paint:              %9.2f ms\n", dOverPaint);
+}
+
+TEST_F(MidiViewsBench, EventListRefillAndPaint)
+{
+    constexpr int kEvents = 50000;
+    CMidiTrack* pTrack = Track();
+    EditTransaction direct(m_pDoc.get(), nullptr, m_pDoc->GetObjectIdCounter());
+    direct.Begin(0);
+    const int nBar = 480;
+    const int nBars = kEvents / kNotesPerBar;
+    pTrack->GetOrCreateMeasureAt(&direct, nBars * nBar - 1, 0);
+    CMidiInstrument* pInstrument = Midi()->GetInstrumentList()->GetChannelInstrument(&direct, pTrack, 0, 0, false);
+    for (int b = 0; b < nBars; ++b) {
+        CMidiMeasure* pMeasure = pTrack->FindMeasureAt(b * nBar, 0);
+        if (!pMeasure)
+            continue;
+        const int nStart = b * nBar - pMeasure->GetSystem()->GetStartTime();
+        for (int n = 0; n < kNotesPerBar; ++n)
+            MidiInsertNote(&direct, pMeasure, pInstrument, nStart + n * 60, 50, 48 + (b + n * 3) % 36, 90);
+    }
+    direct.End();
+
+    bvtest::MainWindowScope main;
+    auto* pFrame = new CMidiBaseFrame;
+    CCreateContext context;
+    context.m_pNewViewClass = RUNTIME_CLASS(CMidiEventList);
+    context.m_pCurrentDoc = m_pDoc.get();
+    ASSERT_TRUE(pFrame->LoadFrame(0, 0xCF8000, main.Main(), &context));
+    auto* pSub = qobject_cast<QMdiSubWindow*>(pFrame->m_hWnd);
+    main.Main()->m_pArea->addSubWindow(pSub);
+    pSub->showNormal();
+    pSub->resize(900, 600);
+    pFrame->InitialUpdateFrame(m_pDoc.get(), TRUE);
+    QCoreApplication::processEvents();
+    auto* pList = dynamic_cast<CMidiEventList*>(pFrame->GetActiveView());
+    ASSERT_NE(pList, nullptr);
+    pList->SetTrack(pTrack);
+    QListWidget* pWidget = pList->GetList().GetListWidget();
+    ASSERT_NE(pWidget, nullptr);
+
+    QElapsedTimer timer;
+    timer.start();
+    pList->GetList().FillList();
+    const double dFill = Ms(timer);
+    pList->GetList().ScrollToTime(nBars * nBar / 2);
+    timer.restart();
+    pWidget->viewport()->grab();
+    const double dPaint = Ms(timer);
+    std::printf("event list over %d rows\n", pWidget->count());
+    std::printf("event list refill:           %9.2f ms\n", dFill);
+    std::printf("event list paint:            %9.2f ms\n", dPaint);
 }

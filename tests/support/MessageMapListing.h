@@ -140,9 +140,10 @@ inline const std::set<std::string>& MidiEditorClasses()
 // Compared by the MIDI view tests: the drawn views and their frames.
 inline const std::set<std::string>& MidiViewClasses()
 {
-    static const std::set<std::string> classes = {"CGrCtControllerCmb", "CMidiBaseFrame",   "CMidiControllersView",
-                                                  "CMidiFrame",         "CMidiPianoRoll",   "CMidiSplitter",
-                                                  "CMidiViewBase"};
+    static const std::set<std::string> classes = {
+        "CGrCtControllerCmb", "CMidiBaseFrame", "CMidiControllersView", "CMidiEventList", "CMidiEventListBox",
+        "CMidiFrame",         "CMidiKaraokeView", "CMidiOverView",      "CMidiPianoRoll", "CMidiSplitter",
+        "CMidiViewBase"};
     return classes;
 }
 
@@ -228,11 +229,10 @@ inline const std::set<std::string>& NotBuiltClasses()
 {
     static const std::set<std::string> classes = {
         // stand-ins and seams
-        "CBrevisto4View", "CMidiEventList",
-        "CMidiKaraokeView", "CMidiOverView", "CMidiPlayback",
+        "CBrevisto4View", "CMidiPlayback",
         // subsystems not built
         "CDialogPaste", "CFluidSynthSoundfontsLibraryDlg",
-        "CJukebox", "CMidiEventListBox",
+        "CJukebox",
         "CVstEditorWnd", "CVstPlaybackSetupDialog",
     };
     return classes;

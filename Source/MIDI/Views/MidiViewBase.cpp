@@ -1,7 +1,10 @@
 #include "MIDI/Views/MidiViewBase.h"
 
 #include "MIDI/Views/MidiControllersView.h"
+#include "MIDI/Views/MidiEventList.h"
 #include "MIDI/Views/MidiFrames.h"
+#include "MIDI/Views/MidiKaraokeView.h"
+#include "MIDI/Views/MidiOverView.h"
 #include "MIDI/Views/MidiPianoRoll.h"
 
 #include "BVQtActionManager.h"
@@ -22,6 +25,7 @@
 #include "MIDI/Playback/MidiPlayEngine.h"
 #include "MainFrameServices.h"
 #include "Score/Model/EditTransaction.h"
+#include "Score/Model/Score.h"
 #include "Score/Model/Properties.h"
 #include "Score/Pagging/PaletteToolManager.h"
 #include "StatusBar.h"
@@ -64,6 +68,10 @@ const bool g_bMidiViewBaseSlotsSet = [] {
                                                &CMidiControllersView::RegisterCommands);
     BVQtActionManager::SetRegistrationFunction(CommandRegistrationSlot::MidiViews3, &CMidiViewBase::RegisterCommands);
     BVQtActionManager::SetRegistrationFunction(CommandRegistrationSlot::MidiViews4, &CMidiPianoRoll::RegisterCommands);
+    BVQtActionManager::SetRegistrationFunction(CommandRegistrationSlot::MidiViews6, &CMidiOverView::RegisterCommands);
+    BVQtActionManager::SetRegistrationFunction(CommandRegistrationSlot::MidiViews7, &CMidiEventList::RegisterCommands);
+    BVQtActionManager::SetRegistrationFunction(CommandRegistrationSlot::MidiViews8,
+                                               &CMidiKaraokeView::RegisterCommands);
     return true;
 }();
 
@@ -428,11 +436,11 @@ BOOL CMidiViewBase::OnEraseBkgnd(CDC*)
     return TRUE;
 }
 
-int CMidiViewBase::CapFontHeight(CDC* pDC, int nHeight)
+int CMidiViewBase::CapFontHeight(CDC* pDC, int nHeight, int nMaxPoints)
 {
     const int nDpi = pDC ? std::max(1, pDC->GetDeviceCaps(LOGPIXELSY)) : 96;
-    if (MulDiv(nHeight, 72, nDpi) > 20)
-        nHeight = MulDiv(20, nDpi, 72);
+    if (MulDiv(nHeight, 72, nDpi) > nMaxPoints)
+        nHeight = MulDiv(nMaxPoints, nDpi, 72);
     return nHeight;
 }
 
@@ -447,7 +455,8 @@ void CMidiViewBase::RemakeFont(CFont& font, int nHeight)
 void CMidiViewBase::OnDraw(CDC* pDC)
 {
     if (m_bVScaleChanged) {
-        const int nHeight = CapFontHeight(pDC, std::max(1, MidiPixels(GetRulerRowHeight() * m_dVScale) - 2));
+        const int nHeight =
+            CapFontHeight(pDC, std::max(1, MidiPixels(GetRulerRowHeight() * m_dVScale) - 2), m_nMaxRulerPoints);
         if (nHeight != m_nRowFontHeight) {
             m_nRowFontHeight = nHeight;
             RemakeFont(m_rowFont, nHeight);

@@ -191,8 +191,8 @@ protected:
     void ForgetHover();
     // The visible data area in drawing coordinates of the data area.
     CRect VisibleModelPixels() const;
-    // Sizes a ruler font to a pixel height, capped at 20 points.
-    static int CapFontHeight(CDC* pDC, int nHeight);
+    // Sizes a ruler font to a pixel height, capped at a point size.
+    static int CapFontHeight(CDC* pDC, int nHeight, int nMaxPoints = 20);
     void RemakeFont(CFont& font, int nHeight);
     void EndDrag();
     // Hover, edges and boundary targets at a client point; false when no

@@ -12971,6 +12971,85 @@ ganze Dauer</translation>
     </message>
 </context>
 <context>
+    <name>CMidiEventList</name>
+    <message>
+        <source>Midi Event List</source>
+        <translation>MIDI-Ereignisliste</translation>
+    </message>
+    <message>
+        <source>&lt;</source>
+        <translation>&lt;</translation>
+    </message>
+    <message>
+        <source>&gt;</source>
+        <translation>&gt;</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>Neu</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Übernehmen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Scroll when playing</source>
+        <translation>Beim Abspielen mitrollen</translation>
+    </message>
+    <message>
+        <source>Notes On</source>
+        <translation>Noten an</translation>
+    </message>
+    <message>
+        <source>Notes Off</source>
+        <translation>Noten aus</translation>
+    </message>
+    <message>
+        <source>Control</source>
+        <translation>Steuerung</translation>
+    </message>
+    <message>
+        <source>Meta</source>
+        <translation>Meta</translation>
+    </message>
+    <message>
+        <source>Sys. Ex.</source>
+        <translation>Sys. Ex.</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Typ</translation>
+    </message>
+    <message>
+        <source>Voice</source>
+        <translation>Stimme</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>Dauer</translation>
+    </message>
+    <message>
+        <source>Pitch</source>
+        <translation>Tonhöhe</translation>
+    </message>
+    <message>
+        <source>Velocity</source>
+        <translation>Anschlagstärke</translation>
+    </message>
+</context>
+<context>
     <name>CMidiNewView</name>
     <message>
         <source>MIDI Views</source>

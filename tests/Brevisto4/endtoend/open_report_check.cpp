@@ -27,6 +27,13 @@
 //       "Format score", the pages are centred on landscape pages, and the
 //       first bar's lengths were scaled to the optimal percent of the pages
 //       the page setup made (read after one Undo); status 1 otherwise.
+//   open_report_check check-midi-view REPORT DOCUMENT VIEW
+//       checks the report of --open-midi-view: a frame of DOCUMENT shows the
+//       MIDI view class VIEW. For the event list: its title names the
+//       track, a "Note On" row of pitch "C-5" is listed, no "Note Off" row
+//       is (the filter hides them), and the grab shows the row's background
+//       beside its type. For the overview: its note bars are painted in
+//       their colours with white above them; status 1 otherwise.
 #include "Dialog.h"
 #include "IO/Document/ScoreDocument.h"
 #include "IO/LegacyEnf/LegacyEnfRegistration.h"
@@ -40,6 +47,7 @@
 #include "WinApp.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -386,6 +394,81 @@ int checkFit(const QString& reportPath, const QString& document)
     return 0;
 }
 
+QColor pixelAt(const QImage& image, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= image.width() || y >= image.height())
+        return QColor();
+    return QColor(image.pixel(x, y));
+}
+
+int checkMidiView(const QString& reportPath, const QString& document, const QString& viewClass)
+{
+    QFile file(reportPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail("no report " + reportPath.toStdString());
+    const QJsonObject report = QJsonDocument::fromJson(file.readAll()).object();
+    QJsonObject shown;
+    for (const QJsonValue& value : report.value("frames").toArray()) {
+        const QJsonObject frame = value.toObject();
+        if (frame.value("view").toString() == viewClass && frame.value("document").toString() == document)
+            shown = frame;
+    }
+    if (shown.isEmpty())
+        return fail("no frame of " + document.toStdString() + " shows " + viewClass.toStdString());
+    std::string problems;
+    if (!shown.value("visible").toBool())
+        problems += "the view's frame is not visible\n";
+    const QImage grab(shown.value("grab").toString());
+    if (grab.isNull())
+        problems += "no grab of the view\n";
+    if (viewClass == "CMidiEventList") {
+        if (!shown.value("title").toString().contains(" : "))
+            problems += "the title names no track: " + shown.value("title").toString().toStdString() + "\n";
+        bool bNote = false;
+        for (const QJsonValue& value : shown.value("rows").toArray()) {
+            const QJsonObject row = value.toObject();
+            const QJsonArray cells = row.value("cells").toArray();
+            const QString type = cells.isEmpty() ? QString() : cells.at(0).toString();
+            if (type == "Note Off")
+                problems += "a note-off row is listed\n";
+            if (type != "Note On" || cells.size() < 5 || cells.at(4).toString() != "C-5")
+                continue;
+            bNote = true;
+            const QJsonArray rect = row.value("rect").toArray();
+            const QJsonArray column = shown.value("rows").toArray().at(0).toObject().value("column0").toArray();
+            const int y = rect.at(1).toInt() + rect.at(3).toInt() / 2;
+            const int x = column.at(1).toInt() - 3;
+            if (pixelAt(grab, x, y) != QColor(0xDC, 0xFF, 0xFF))
+                problems += "the note's row is not painted in the rows' background at (" + std::to_string(x) + ", " +
+                            std::to_string(y) + ")\n";
+        }
+        if (!bNote)
+            problems += "no \"Note On\" row of pitch C-5\n";
+    } else {
+        const QJsonArray bars = shown.value("bars").toArray();
+        if (bars.isEmpty())
+            problems += "the overview shows no note bar\n";
+        for (const QJsonValue& value : bars) {
+            const QJsonObject bar = value.toObject();
+            const QJsonArray rect = bar.value("rect").toArray();
+            const int x = rect.at(0).toInt() + rect.at(2).toInt() / 2;
+            const int y = rect.at(1).toInt() + rect.at(3).toInt() / 2;
+            const qint64 colour = bar.value("colour").toInteger();
+            const QColor expected(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+            if (pixelAt(grab, x, y) != expected)
+                problems += "a note bar is not painted in its colour at (" + std::to_string(x) + ", " +
+                            std::to_string(y) + ")\n";
+            if (pixelAt(grab, x, rect.at(1).toInt() - 3) != QColor(Qt::white))
+                problems += "the row above a note bar is not white\n";
+        }
+    }
+    if (!problems.empty())
+        return fail(problems);
+    std::printf("%s: %s shows what the user expects\n", document.toUtf8().constData(),
+                viewClass.toUtf8().constData());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -393,7 +476,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc != 4 && argc != 5)
         return fail("usage: open_report_check write-enf IN OUT [missing-image|recognised] | check REPORT DOCUMENT [DIALOG] | "
-                    "check-space REPORT DOCUMENT | check-fit REPORT DOCUMENT");
+                    "check-space REPORT DOCUMENT | check-fit REPORT DOCUMENT | check-midi-view REPORT DOCUMENT VIEW");
     CheckApp app(argc, argv);
     const QString mode = QString::fromLocal8Bit(argv[1]);
     const QString extra = argc == 5 ? QString::fromLocal8Bit(argv[4]) : QString();
@@ -405,6 +488,8 @@ int main(int argc, char** argv)
         return check(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), extra);
     if (mode == "check-fit" && extra.isEmpty())
         return checkFit(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (mode == "check-midi-view" && !extra.isEmpty())
+        return checkMidiView(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), extra);
     if (mode == "check-space" && extra.isEmpty())
         return checkSpace(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     return fail("unknown mode");

@@ -8,7 +8,10 @@
 #include "support/MessageMapListing.h"
 #include "support/SourceTree.h"
 #include "MIDI/Views/MidiControllersView.h"
+#include "MIDI/Views/MidiEventList.h"
 #include "MIDI/Views/MidiFrames.h"
+#include "MIDI/Views/MidiKaraokeView.h"
+#include "MIDI/Views/MidiOverView.h"
 #include "MIDI/Views/MidiPianoRoll.h"
 
 #include <QMdiSubWindow>
@@ -157,6 +160,18 @@ TEST(MidiViewMaps, TheMapsMatchTheListing)
     AddBaseMapCheck<CMidiViewBase, CScrView>(checks, "CMidiViewBase");
     AddBaseMapCheck<CMidiPianoRoll, CScrView>(checks, "CMidiPianoRoll");
     AddBaseMapCheck<CMidiControllersView, CScrView>(checks, "CMidiControllersView");
+    AddBaseMapCheck<CMidiOverView, CScrView>(checks, "CMidiOverView");
+    AddBaseMapCheck<CMidiKaraokeView, CScrView>(checks, "CMidiKaraokeView");
+    AddBaseMapCheck<CMidiEventList, CFormView>(checks, "CMidiEventList");
+    AddMapCheck<CMidiEventListBox, CWnd>(
+        checks, "CMidiEventListBox", "CWnd",
+        {BV_OWN(WM_COMMAND, 0, 20901, CMidiEventListBox, pfn, void(), OnNewEvent),
+         BV_OWN(WM_COMMAND, 0, 20900, CMidiEventListBox, pfn, void(), OnApplyEdit),
+         BV_OWN(WM_COMMAND, 0, 20904, CMidiEventListBox, pfn, void(), OnCancelEdit),
+         BV_OWN(WM_REFLECT_COMMAND, 1, 0, CMidiEventListBox, pfn_b, BOOL(), OnSelChange),
+         BV_OWN(WM_REFLECT_COMMAND, 2, 0, CMidiEventListBox, pfn, void(), OnDblClk),
+         BV_OWN(WM_REFLECT_CTLCOLOR, 0, 0, CMidiEventListBox, pfn_hbr_D_u, HBRUSH(CDC*, UINT), CtlColor),
+         BV_OWN(0x0464, 0, 0, CMidiEventListBox, pfn_l_w_l, LRESULT(WPARAM, LPARAM), OnParamChanged)});
     AddMapCheck<CGrCtControllerCmb, CWnd>(checks, "CGrCtControllerCmb", "CWnd");
     RunMapChecks(checks, MidiViewClasses());
 }

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Starts the real program under the virtual X server this test runs in, with
+# a temporary HOME and a profile of a returning user, opens a Standard MIDI
+# file of a few notes as the program's argument and runs the document's
+# "event list" and "overview" commands, each with the "MIDI Views" dialog
+# answered OK (--open-midi-view). Each time the program reports what its
+# workspace shows (--report-open) and quits; the checker reads the rows and
+# the grab of the MIDI view.
+# Usage: midi_views_end_to_end.sh PROGRAM CHECKER
+set -u
+PROGRAM="$1"
+CHECKER="$2"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+unset QT_QPA_PLATFORM
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share" \
+  TEMP="$WORK/home/tmp"
+mkdir -p "$XDG_CONFIG_HOME/Velkari" "$TEMP"
+write_profile() {
+  printf '%s\n' 'BVPROFILE 1' 's Language%2FLanguage English' 'i Settings%2F92 7' 'i Settings%2F43 0' \
+    > "$XDG_CONFIG_HOME/Velkari/Brevisto 64 Ostrel.profile"
+}
+
+# Format 0, division 96: a tempo, then C-5, E-5 and G-5 a quarter each.
+MIDI="$WORK/three notes.mid"
+printf 'MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60MTrk\x00\x00\x00\x23\x00\xff\x51\x03\x07\xa1\x20\x00\x90\x3c\x64\x60\x80\x3c\x40\x00\x90\x40\x64\x60\x80\x40\x40\x00\x90\x43\x64\x60\x80\x43\x40\x00\xff\x2f\x00' > "$MIDI"
+
+status=0
+# run NAME COMMAND VIEW: the program ends by itself once it has reported; the
+# wait is only bounded so that a hang fails instead of blocking the suite.
+run() {
+  local name="$1" command="$2" view="$3"
+  write_profile
+  local report="$WORK/$name.json"
+  "$PROGRAM" "$MIDI" "--open-midi-view=$command" "--report-open=$report" > "$WORK/$name.out" 2>&1 &
+  local pid=$!
+  for _ in $(seq 1 1200); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid"; wait "$pid" 2>/dev/null
+    echo "$name: the program did not finish"; cat "$WORK/$name.out"; status=1; return
+  fi
+  wait "$pid" 2>/dev/null
+  if ! "$CHECKER" check-midi-view "$report" "$MIDI" "$view"; then
+    echo "$name: failed"; cat "$report" 2>/dev/null; cat "$WORK/$name.out"; status=1
+  fi
+}
+
+run event-list 33132 CMidiEventList
+run overview 33133 CMidiOverView
+exit $status
