@@ -229,7 +229,7 @@ TEST(ClefKit, ChangesInsideMeasuresGiveOneItemEach)
 {
     bvtest::ScopedGuiApp app;
     ASSERT_TRUE(bv::RegisterNotationFonts());
-    for (const char* variant : {"clean", "dpi600"}) {
+    for (const char* variant : {"clean", "dpi600", "noise"}) {
         SCOPED_TRACE(variant);
         KitStaves kit("clefs-inside", variant);
         ASSERT_EQ(kit.found, 1);
