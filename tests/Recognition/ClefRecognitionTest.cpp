@@ -459,3 +459,47 @@ TEST(ClefScans, RecordsAndIntervalsOffThePageFindNothing)
 }
 
 } // namespace cleftest
+
+namespace cleftest {
+
+// The inside selection: one item per horizontally separate group, the
+// better of overlapping ones (the later on equal scores), nothing at or
+// below 0.86, and a second pass dropping what overlaps the first's.
+TEST(ClefScans, InsideSelectionOfScoredCandidates)
+{
+    auto at = [](int left, int right) { return ShortRect{std::int16_t(left), 100, std::int16_t(right), 188}; };
+    struct Case
+    {
+        const char* name;
+        std::vector<ClefChange> candidates;
+        std::vector<int> lefts; // of the items, in order
+    };
+    const Case cases[] = {
+        {"separate groups", {{at(10, 50), 0.9, 129}, {at(60, 100), 0.95, 129}}, {10, 60}},
+        {"overlapping: the better", {{at(10, 50), 0.95, 129}, {at(30, 70), 0.9, 129}}, {10}},
+        {"overlapping: a later better one", {{at(10, 50), 0.9, 129}, {at(30, 70), 0.95, 129}}, {30}},
+        {"equal scores: the later", {{at(10, 50), 0.9, 129}, {at(30, 70), 0.9, 129}}, {30}},
+        {"at the threshold: none", {{at(10, 50), 0.86, 129}}, {}},
+        {"a low one between does not split", {{at(10, 50), 0.9, 129}, {at(55, 58), 0.2, 129}, {at(40, 80), 0.95, 129}},
+         {40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ShortRect> accepted;
+        std::vector<int> lefts;
+        for (const ClefChange& item : SelectClefChanges(c.candidates, &accepted, false))
+            lefts.push_back(item.rect.left);
+        EXPECT_EQ(lefts, c.lefts);
+    }
+    // Second pass over the first pass's accepted ranges.
+    std::vector<ShortRect> accepted;
+    ASSERT_EQ(SelectClefChanges({{at(100, 140), 0.9, 129}}, &accepted, false).size(), 1u);
+    EXPECT_EQ(accepted.size(), 2u); // the candidate and the added item
+    const std::vector<ClefChange> second =
+        SelectClefChanges({{at(120, 160), 0.99, 129}, {at(200, 240), 0.9, 129}}, &accepted, true);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].rect.left, 200);
+    EXPECT_EQ(accepted.size(), 2u) << "a second pass records nothing";
+}
+
+} // namespace cleftest
