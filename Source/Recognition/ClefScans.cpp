@@ -481,7 +481,7 @@ std::uint16_t CPageRecognizer::RecognizeClef(ShortRect& outRect, ClefWork& work,
     case ClefPick::C: kind = cKind; outRect = Rc; break;
     case ClefPick::None: break;
     }
-    if (outRect.left < start)
+    if (kind != 0 && outRect.left < start)
         outRect.left = std::int16_t(start);
     RestoreCurrentStave(*this, previous);
     return std::uint16_t(kind);

@@ -211,9 +211,14 @@ TEST(ClefKit, StaveStartsGiveTheDrawnKinds)
             ShortRect r{0, 0, 0, 0};
             const int kind = kit.rec.RecognizeClef(r, work, kit.rec.Staves()->records[k], k);
             EXPECT_EQ(kind, truth.begin()->second) << "stave " << k;
-            if (kind) {
-                EXPECT_GE(r.left, kit.rec.Staves()->records[k].w[kSwLeft]);
-                EXPECT_LT(r.left, truth.begin()->first + 40);
+            // Near the drawn clef; one reaching left of the stave start is
+            // clipped to it.
+            const int start = kit.rec.Staves()->records[k].w[kSwLeft];
+            if (kind && truth.begin()->first < start) {
+                EXPECT_EQ(r.left, start) << k;
+            } else if (kind) {
+                EXPECT_GE(r.left, start) << k;
+                EXPECT_NEAR(r.left, truth.begin()->first, kit.dpi / 50) << k;
             }
         }
     }
