@@ -174,6 +174,7 @@ TEST(ClefScores, EarlyRejectionsScoreZeroAndKeepTheRectangle)
         {"treble narrower than H / 4", {300, 100, 309, 182}, true},
         {"treble wider than 2H", {100, 100, 265, 182}, true},
         {"C clef shorter than 0.575 H", {95, 100, 135, 182}, false},
+        {"C clef 2.75 times taller than its width of at most H / 2", {295, 100, 330, 182}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,6 +188,12 @@ TEST(ClefScores, EarlyRejectionsScoreZeroAndKeepTheRectangle)
         EXPECT_EQ(r.right, c.rect.right);
         EXPECT_EQ(r.bottom, c.rect.bottom);
     }
+    // Wider than H / 2, the same shape is measured by every rule.
+    ShortRect wide{295, 100, 337, 182};
+    CClefScore(rec, wide, work, &trace);
+    EXPECT_EQ(trace.count, kCClefRules);
+    EXPECT_EQ(wide.top, 90);
+    EXPECT_EQ(wide.bottom, 189);
     rec.FreePageBuffers();
 }
 
