@@ -101,6 +101,21 @@ inline bool ClefSearchWanted(int U, int a, int H)
     return a - U > H / 4 + H / 2;
 }
 
+// A scored candidate inside the stave and the item value it would get.
+struct ClefChange
+{
+    ShortRect rect;
+    double score;
+    int value;
+};
+// The items of one scan pass inside the stave, in the order the scan adds
+// them: candidates above kClefInsideAccept, one per horizontally separate
+// group, the best of a group (a later one on equal scores). In a first pass
+// every accepted candidate is recorded in pAccepted (at most 40); in a
+// second pass one overlapping a recorded rectangle is dropped.
+std::vector<ClefChange> SelectClefChanges(const std::vector<ClefChange>& candidates, std::vector<ShortRect>* pAccepted,
+                                          bool bSecondPass);
+
 // The C-clef kind of a candidate from the stave's top U and bottom S and the
 // shape's top and bottom.
 int CClefKind(int U, int S, int top, int bottom);

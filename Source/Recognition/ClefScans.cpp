@@ -53,34 +53,6 @@ void AddChange(CPageRecognizer& rec, int staveIndex, const ShortRect& r, int val
         rec.m_pClefs->AddItem(staveIndex, CRect(r.left, r.top, r.right, r.bottom), value);
 }
 
-// One pending candidate inside the stave: separate groups each give one
-// item, overlapping ones keep the better (a later one on equal scores).
-struct Pending
-{
-    bool held = false;
-    ShortRect rect{0, 0, 0, 0};
-    double score = 0.0;
-    int value = 0;
-
-    // The candidate that has to be added now, if any.
-    bool Offer(const ShortRect& r, double s, int v, ShortRect& out, int& outValue)
-    {
-        bool flush = false;
-        if (held && !RectsOverlapX16(r, rect)) {
-            out = rect;
-            outValue = value;
-            flush = true;
-        } else if (held && s < score) {
-            return false;
-        }
-        held = true;
-        rect = r;
-        score = s;
-        value = v;
-        return flush;
-    }
-};
-
 // Sets the list's current stave for the line lookups; the previous one.
 int SetCurrentStave(CPageRecognizer& rec, int staveIndex)
 {
@@ -155,6 +127,41 @@ int CClefKind(int U, int S, int top, int bottom)
     return V < W ? 5 : 3;
 }
 
+std::vector<ClefChange> SelectClefChanges(const std::vector<ClefChange>& candidates, std::vector<ShortRect>* pAccepted,
+                                          bool bSecondPass)
+{
+    std::vector<ClefChange> items;
+    auto overlapsAccepted = [pAccepted](const ShortRect& r) {
+        return pAccepted && std::any_of(pAccepted->begin(), pAccepted->end(),
+                                        [&r](const ShortRect& a) { return RectsOverlapX16(r, a) != 0; });
+    };
+    bool held = false;
+    ClefChange pending{};
+    for (const ClefChange& c : candidates) {
+        if (c.score <= kClefInsideAccept)
+            continue;
+        if (bSecondPass && overlapsAccepted(c.rect))
+            continue;
+        if (!held) {
+            pending = c;
+            held = true;
+        } else if (!RectsOverlapX16(c.rect, pending.rect)) {
+            items.push_back(pending);
+            pending = c;
+        } else if (c.score >= pending.score) {
+            pending = c;
+        }
+        if (!bSecondPass && pAccepted && pAccepted->size() < 40)
+            pAccepted->push_back(c.rect);
+    }
+    if (held && !(bSecondPass && overlapsAccepted(pending.rect))) {
+        items.push_back(pending);
+        if (!bSecondPass && pAccepted && pAccepted->size() < 40)
+            pAccepted->push_back(pending.rect);
+    }
+    return items;
+}
+
 ClefPick PickClef(double t, double b, double c)
 {
     if (t <= 0.64 && b <= 0.66 && c <= 0.55)
@@ -200,7 +207,7 @@ void TrebleClefScan(CPageRecognizer& rec, int atStart, int staveIndex, const Sho
             if (lowest >= threshold)
                 threshold = lowest + 1;
         }
-        Pending pending;
+        std::vector<ClefChange> candidates;
         for (const ClefSpan& span : ClefCandidateSpans(profile.data(), width, threshold, H, 2)) {
             if (span.last - span.first < H / 4 || span.last - span.first > H)
                 continue;
@@ -214,30 +221,11 @@ void TrebleClefScan(CPageRecognizer& rec, int atStart, int staveIndex, const Sho
                 }
                 continue;
             }
-            if (score <= kClefInsideAccept)
-                continue;
-            if (pass == 1 && std::any_of(accepted.begin(), accepted.end(),
-                                         [&r](const ShortRect& a) { return RectsOverlapX16(r, a) != 0; }))
-                continue;
-            ShortRect flushed;
-            int value = 0;
-            if (pending.Offer(r, score, kClefKindTreble | kClefChange, flushed, value))
-                AddChange(rec, staveIndex, flushed, value, pSortedList);
-            if (pass == 0 && accepted.size() < 40)
-                accepted.push_back(r);
+            candidates.push_back(ClefChange{r, score, kClefKindTreble | kClefChange});
         }
-        if (!atStart && pending.held) {
-            const bool overlaps = std::any_of(accepted.begin(), accepted.end(), [&pending](const ShortRect& a) {
-                return RectsOverlapX16(pending.rect, a) != 0;
-            });
-            if (pass == 0) {
-                AddChange(rec, staveIndex, pending.rect, pending.value, pSortedList);
-                if (accepted.size() < 40)
-                    accepted.push_back(pending.rect);
-            } else if (!overlaps) {
-                AddChange(rec, staveIndex, pending.rect, pending.value, pSortedList);
-            }
-        }
+        if (!atStart)
+            for (const ClefChange& item : SelectClefChanges(candidates, &accepted, pass == 1))
+                AddChange(rec, staveIndex, item.rect, item.value, pSortedList);
     }
 }
 
@@ -255,7 +243,7 @@ void CClefScan(CPageRecognizer& rec, int atStart, int staveIndex, const ShortRec
     const ShortRect middle{region.left, std::int16_t(region.top + (H + 2) / 4), region.right,
                            std::int16_t(region.bottom - (H + 2) / 4)};
     ClefProfile(rec, middle, profile);
-    Pending pending;
+    std::vector<ClefChange> candidates;
     for (const ClefSpan& span : ClefCandidateSpans(profile.data(), width, m, H, 3)) {
         if (span.last - span.first < H / 4 || span.last - span.first > H)
             continue;
@@ -273,15 +261,11 @@ void CClefScan(CPageRecognizer& rec, int atStart, int staveIndex, const ShortRec
             }
             continue;
         }
-        if (score <= kClefInsideAccept)
-            continue;
-        ShortRect flushed;
-        int value = 0;
-        if (pending.Offer(r, score, kind | kClefChange, flushed, value))
-            AddChange(rec, staveIndex, flushed, value, pSortedList);
+        candidates.push_back(ClefChange{r, score, kind | kClefChange});
     }
-    if (!atStart && pending.held)
-        AddChange(rec, staveIndex, pending.rect, pending.value, pSortedList);
+    if (!atStart)
+        for (const ClefChange& item : SelectClefChanges(candidates, nullptr, false))
+            AddChange(rec, staveIndex, item.rect, item.value, pSortedList);
 }
 
 void PercussionClefTest(CPageRecognizer& rec, const ShortRect& region, ClefWork& work, ShortRect& outRect,
@@ -412,7 +396,7 @@ void ScanBassClefCandidates(CPageRecognizer& rec, int atStart, int staveIndex, c
             segments[n - 1].first - segments[n - 2].last <= (h + 8) / 16)
             spans.push_back(ClefSpan{segments[n - 2].first, segments[n].last});
     }
-    Pending held;
+    std::vector<ClefChange> candidates;
     for (const ClefSpan& span : spans) {
         ShortRect r = SpanRect(region, leftRect, rightRect, span.first, span.last, h);
         const double score = BassClefScore(rec, r, work, atStart);
@@ -424,15 +408,11 @@ void ScanBassClefCandidates(CPageRecognizer& rec, int atStart, int staveIndex, c
             }
             continue;
         }
-        if (score <= kClefInsideAccept)
-            continue;
-        ShortRect flushed;
-        int value = 0;
-        if (held.Offer(r, score, kClefKindBass | kClefChange, flushed, value))
-            AddChange(rec, staveIndex, flushed, value, pSortedList);
+        candidates.push_back(ClefChange{r, score, kClefKindBass | kClefChange});
     }
-    if (!atStart && held.held)
-        AddChange(rec, staveIndex, held.rect, held.value, pSortedList);
+    if (!atStart)
+        for (const ClefChange& item : SelectClefChanges(candidates, nullptr, false))
+            AddChange(rec, staveIndex, item.rect, item.value, pSortedList);
 }
 
 std::uint16_t CPageRecognizer::RecognizeClef(ShortRect& outRect, ClefWork& work, const StaveRecord& stave,
@@ -501,7 +481,7 @@ std::uint16_t CPageRecognizer::RecognizeClef(ShortRect& outRect, ClefWork& work,
     case ClefPick::C: kind = cKind; outRect = Rc; break;
     case ClefPick::None: break;
     }
-    if (outRect.left < start)
+    if (kind != 0 && outRect.left < start)
         outRect.left = std::int16_t(start);
     RestoreCurrentStave(*this, previous);
     return std::uint16_t(kind);

@@ -735,12 +735,12 @@ double CClefScore(CPageRecognizer& rec, ShortRect& rect, ClefWork& work, ClefSco
     }
     // 5. Rule 9.
     const int ml = R.left + W / 3, mr = R.right - W / 3;
-    if (mr > ml) {
-        const std::vector<int> cols = ClefColumnCounts(rec, ml, mr, top, bottom);
+    if (mr > ml && bottom > top) {
+        const std::vector<int> counts = ClefRowCounts(rec, ml, mr, top, bottom);
         double sum = 0;
-        for (const int c : cols)
+        for (const int c : counts)
             sum += c;
-        rules.Set(9, sum / cols.size() / (mr - ml));
+        rules.Set(9, sum / counts.size() / (mr - ml));
     }
     SetRect16(rect, R.left, top, R.right, bottom);
     return rules.Score(pTrace);

@@ -325,7 +325,8 @@ RectXYWH CPageRecognizer::FindDotInRect(RectXYWH& out, const RectXYWH& rect, con
     int s = 0, t = 0, step = 0;
     if (w <= 0 || h <= 0 || !roundblob::DotMeasures(params, s, t, step))
         return out;
-    const RectXYWH clip(x, y, w, h);
+    // The rectangle says where to probe; a blob may grow past it on the page.
+    const RectXYWH clip(0, 0, PageWidth(), PageHeight());
     const int middle = y + (h - 1) / 2;
     for (int k = 0;; ++k) {
         const int row = middle + (k % 2 ? 1 : -1) * ((k + 1) / 2) * step;

@@ -174,6 +174,7 @@ TEST(ClefScores, EarlyRejectionsScoreZeroAndKeepTheRectangle)
         {"treble narrower than H / 4", {300, 100, 309, 182}, true},
         {"treble wider than 2H", {100, 100, 265, 182}, true},
         {"C clef shorter than 0.575 H", {95, 100, 135, 182}, false},
+        {"C clef 2.75 times taller than its width of at most H / 2", {295, 100, 330, 182}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,6 +188,12 @@ TEST(ClefScores, EarlyRejectionsScoreZeroAndKeepTheRectangle)
         EXPECT_EQ(r.right, c.rect.right);
         EXPECT_EQ(r.bottom, c.rect.bottom);
     }
+    // Wider than H / 2, the same shape is measured by every rule.
+    ShortRect wide{295, 100, 337, 182};
+    CClefScore(rec, wide, work, &trace);
+    EXPECT_EQ(trace.count, kCClefRules);
+    EXPECT_EQ(wide.top, 90);
+    EXPECT_EQ(wide.bottom, 189);
     rec.FreePageBuffers();
 }
 
@@ -211,9 +218,14 @@ TEST(ClefKit, StaveStartsGiveTheDrawnKinds)
             ShortRect r{0, 0, 0, 0};
             const int kind = kit.rec.RecognizeClef(r, work, kit.rec.Staves()->records[k], k);
             EXPECT_EQ(kind, truth.begin()->second) << "stave " << k;
-            if (kind) {
-                EXPECT_GE(r.left, kit.rec.Staves()->records[k].w[kSwLeft]);
-                EXPECT_LT(r.left, truth.begin()->first + 40);
+            // Near the drawn clef; one reaching left of the stave start is
+            // clipped to it.
+            const int start = kit.rec.Staves()->records[k].w[kSwLeft];
+            if (kind && truth.begin()->first < start) {
+                EXPECT_EQ(r.left, start) << k;
+            } else if (kind) {
+                EXPECT_GE(r.left, start) << k;
+                EXPECT_NEAR(r.left, truth.begin()->first, kit.dpi / 50) << k;
             }
         }
     }
@@ -229,7 +241,7 @@ TEST(ClefKit, ChangesInsideMeasuresGiveOneItemEach)
 {
     bvtest::ScopedGuiApp app;
     ASSERT_TRUE(bv::RegisterNotationFonts());
-    for (const char* variant : {"clean", "dpi600"}) {
+    for (const char* variant : {"clean", "dpi600", "noise"}) {
         SCOPED_TRACE(variant);
         KitStaves kit("clefs-inside", variant);
         ASSERT_EQ(kit.found, 1);
@@ -456,6 +468,50 @@ TEST(ClefScans, RecordsAndIntervalsOffThePageFindNothing)
     rec.m_pStaveList = nullptr;
     rec.ResetPage();
     rec.FreePageBuffers();
+}
+
+} // namespace cleftest
+
+namespace cleftest {
+
+// The inside selection: one item per horizontally separate group, the
+// better of overlapping ones (the later on equal scores), nothing at or
+// below 0.86, and a second pass dropping what overlaps the first's.
+TEST(ClefScans, InsideSelectionOfScoredCandidates)
+{
+    auto at = [](int left, int right) { return ShortRect{std::int16_t(left), 100, std::int16_t(right), 188}; };
+    struct Case
+    {
+        const char* name;
+        std::vector<ClefChange> candidates;
+        std::vector<int> lefts; // of the items, in order
+    };
+    const Case cases[] = {
+        {"separate groups", {{at(10, 50), 0.9, 129}, {at(60, 100), 0.95, 129}}, {10, 60}},
+        {"overlapping: the better", {{at(10, 50), 0.95, 129}, {at(30, 70), 0.9, 129}}, {10}},
+        {"overlapping: a later better one", {{at(10, 50), 0.9, 129}, {at(30, 70), 0.95, 129}}, {30}},
+        {"equal scores: the later", {{at(10, 50), 0.9, 129}, {at(30, 70), 0.9, 129}}, {30}},
+        {"at the threshold: none", {{at(10, 50), 0.86, 129}}, {}},
+        {"a low one between does not split", {{at(10, 50), 0.9, 129}, {at(55, 58), 0.2, 129}, {at(40, 80), 0.95, 129}},
+         {40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ShortRect> accepted;
+        std::vector<int> lefts;
+        for (const ClefChange& item : SelectClefChanges(c.candidates, &accepted, false))
+            lefts.push_back(item.rect.left);
+        EXPECT_EQ(lefts, c.lefts);
+    }
+    // Second pass over the first pass's accepted ranges.
+    std::vector<ShortRect> accepted;
+    ASSERT_EQ(SelectClefChanges({{at(100, 140), 0.9, 129}}, &accepted, false).size(), 1u);
+    EXPECT_EQ(accepted.size(), 2u); // the candidate and the added item
+    const std::vector<ClefChange> second =
+        SelectClefChanges({{at(120, 160), 0.99, 129}, {at(200, 240), 0.9, 129}}, &accepted, true);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].rect.left, 200);
+    EXPECT_EQ(accepted.size(), 2u) << "a second pass records nothing";
 }
 
 } // namespace cleftest

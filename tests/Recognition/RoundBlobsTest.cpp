@@ -209,9 +209,15 @@ TEST(DotBlobs, FindDotInRectProbesFromTheMiddleRowOutwards)
     const RectXYWH avoid[] = {RectXYWH(140, 136, 1, 1)};
     f.rec.FindDotInRect(out, RectXYWH(100, 100, 80, 61), avoid, 1, f.params);
     EXPECT_TRUE(Same(out, RectXYWH(110, 117, 10, 10)));
-    // A one-row rectangle probes only its row; the blob cannot close in it.
+    // A one-row rectangle probes only its row, and the blob grows past it.
     f.rec.FindDotInRect(out, RectXYWH(100, 140, 80, 1), nullptr, 0, f.params);
+    EXPECT_TRUE(Same(out, RectXYWH(140, 136, 10, 10)));
+    f.rec.FindDotInRect(out, RectXYWH(100, 130, 80, 1), nullptr, 0, f.params);
     EXPECT_EQ(out.width, 0);
+    f.rec.FindDotInRect(out, RectXYWH(100, 130, 80, 3), nullptr, 0, f.params);
+    EXPECT_EQ(out.width, 0);
+    f.rec.FindDotInRect(out, RectXYWH(100, 130, 80, 20), nullptr, 0, f.params); // middle 139
+    EXPECT_TRUE(Same(out, RectXYWH(140, 136, 10, 10)));
     // A stave without lines finds nothing.
     f.stave.Sample(0)[1] = 0;
     f.rec.FindDotInRect(out, RectXYWH(100, 100, 80, 61), nullptr, 0, f.params);

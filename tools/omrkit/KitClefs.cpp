@@ -78,6 +78,11 @@ void AddClefPages(std::vector<PageSpec>& pages)
         barred.barlines.insert(barred.barlines.begin(), BarSpec{barred.left, BarKind::Single});
         barred.glyphs.push_back(Clef(kClefs[2], 0, barred.left + 26, false));
         p.systems.push_back(barred);
+        top += 300;
+        // A treble clef reaching left of the staff lines.
+        SystemSpec early = OneStave(top, GroupMark::None, 1);
+        early.glyphs.push_back(Clef(kClefs[0], 0, early.left - 12, false));
+        p.systems.push_back(early);
         pages.push_back(p);
     }
     {
