@@ -603,3 +603,60 @@ TEST_F(KitTest, AccidentalsInFrontOfChordHeads)
 }
 
 } // namespace keytimetest
+
+namespace keytimetest {
+
+TEST(AccidentalPositions, CodesBeyondTheStaveShiftByAStaveHeight)
+{
+    const int l[5] = {100, 110, 120, 130, 140};
+    struct Case
+    {
+        int code, y;
+    };
+    const Case cases[] = {{136, 100}, {135, 105}, {132, 120}, {129, 135}, {128, 140},
+                          {137, 95},  {138, 90},  {144, 60},  {127, 145}, {126, 150}, {120, 180}};
+    for (const Case& c : cases)
+        EXPECT_EQ(PositionCodeY(c.code, l), c.y) << c.code;
+}
+
+// Windows off the page, inverted or huge read as nothing and never fault.
+TEST_F(KitTest, HostileWindowsReadAsNothing)
+{
+    KitStaves kit;
+    ASSERT_TRUE(kit.Load("times", MakeVariant("clean")));
+    SelectCurrentStave(*kit.rec, 1);
+    std::int16_t buffer[kShapeCounts];
+    const ShortRect windows[] = {{-500, -500, -400, -400}, {30000, 0, 32000, 50}, {400, 900, 300, 800},
+                                 {0, 0, 32767, 32767},     {-32768, -32768, 32767, 32767}, {10, 10, 10, 10}};
+    for (const ShortRect& w0 : windows) {
+        ShortRect w = w0;
+        EXPECT_EQ(LocateFlat(*kit.rec, w, 132, buffer), 0);
+        w = w0;
+        EXPECT_EQ(LocateSharp(*kit.rec, w, 136, buffer), 0);
+        ShortRect box = w0;
+        EXPECT_EQ(RateFlat(*kit.rec, w0, box, w0.top, 88, buffer), 0);
+        EXPECT_EQ(RateSharp(*kit.rec, w0, box, w0.top, 10, 35, 88, buffer), 0);
+        EXPECT_EQ(RateNatural(*kit.rec, w0, box, w0.top, 10, 35, 88, buffer), 0);
+        w = w0;
+        ReadDigitOrPair(*kit.rec, w, buffer, w0.top + 5);
+        int num = 1, den = 1;
+        EXPECT_EQ(kit.rec->ReadTimeSignatureDigits(w0, &num, &den, buffer), 0);
+        w = w0;
+        ProbeTimeSignature(*kit.rec, w, buffer, kit.Record(1));
+        w = w0;
+        TimeSignatureAt(*kit.rec, w, buffer, kit.Record(1));
+        ShortRect heads[2] = {w0, w0};
+        int positions[2] = {131, 200};
+        FindChordAccidentals(*kit.rec, heads, positions, 2, buffer, kit.Record(1));
+    }
+    // A segment list claiming more than it holds.
+    std::vector<std::int16_t> segments = {32000, 0, 0, 0, 300, 800, 310, 900};
+    KeyWorkRecord work;
+    work.segments = segments.data();
+    work.segmentCapacity = int(segments.size());
+    work.buffer = buffer;
+    ShortRect box{250, 0, 260, 0};
+    EXPECT_EQ(ReadCancellingNaturals(*kit.rec, 1, 0x103, box, kit.Record(1), work), 0);
+}
+
+} // namespace keytimetest
