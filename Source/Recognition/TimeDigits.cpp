@@ -290,8 +290,8 @@ int ReadDigitOrPair(const CPageRecognizer& rec, ShortRect& digit, std::int16_t* 
     const int h = (d.Hd + 5) / 10;
     if (100 * d.W >= 115 * d.Hd) {
         int g = 32767, dd = -1;
-        for (int y = d.t + h + 1; y < d.b - h; ++y) {
-            if (y > c - h && y < c + h)
+        for (int y = d.t + h + 1; y < d.b - 1 - h; ++y) {
+            if (y >= c - h && y <= c + h)
                 continue;
             int s = 0, e = 0;
             if (!RowRunSpan(rec, d.l, y, s, e))
