@@ -561,10 +561,13 @@ TEST_F(KitTest, AccidentalsInFrontOfChordHeads)
         int stave;
         std::vector<int> codes; // heads from the bottom up
     };
-    // Stave 2: two flats touching make a double flat. (The sharps and the
-    // natural of staves 0, 1 and 3 are wider than the sharp window of this
-    // font's proportions allows; they are not asserted.)
-    const Case cases[] = {{2, {48}}};
+    // Stave 2: two flats touching make a double flat; stave 4: a second whose
+    // flats both reach the lower head's window: the weaker is searched again
+    // left of the stronger. (The sharps of staves 0 and 1 are wider than the
+    // sharp window lets through at this font's proportions, and the natural
+    // of stave 3 scores below a sharp on the rows the finder rates; they are
+    // not asserted.)
+    const Case cases[] = {{2, {48}}, {4, {32, 32}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stave);
         SelectCurrentStave(*kit.rec, c.stave);
