@@ -105,7 +105,8 @@ bool ColumnEmptyIn(const CPageRecognizer& rec, int x, int probe, int top, int bo
 
 bool DigitTestTwo(const DigitProfile& R, const DigitBox& d, int e)
 {
-    return DigitMean(R, 0, (d.Hd + 2) / 4) > (d.hw + 4) / 8 && DigitMean(R, (7 * d.Hd + 4) / 8, d.Hd - 1) > (d.hw + 2) / 4 &&
+    return DigitMean(R, 0, (d.Hd + 2) / 4) > (d.hw + 4) / 8 &&
+           DigitMean(R, (7 * d.Hd + 4) / 8, d.Hd - 1) > (d.hw + 2) / 4 &&
            DigitLeast(R, e + d.Hd / 64, (7 * d.Hd + 4) / 8) <= (3 * d.hw + 4) / 8;
 }
 

@@ -218,10 +218,10 @@ TEST_P(KeysInClefs, EveryKeyOfEveryClefIsRead)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, KeysInClefs, ::testing::Values("clean", "dpi150", "dpi200", "dpi400", "dpi600", "noise", "rot+0.3", "rot-1", "blur", "jitter"));
+INSTANTIATE_TEST_SUITE_P(Variants, KeysInClefs,
+                         ::testing::Values("clean", "dpi150", "dpi200", "dpi400", "dpi600", "noise", "rot+0.3", "rot-1",
+                                           "blur", "jitter"));
 
-} // namespace keytimetest
-namespace keytimetest {
 
 // --- time signatures --------------------------------------------------------------
 
@@ -262,11 +262,9 @@ TEST_P(TimesPage, NumbersAndSymbolsAreRead)
 
 // Below 300 dpi and with specks in the loops the rule tree loses the 12 and
 // the 9 of 9/8 (150 dpi); those variants are left out.
-INSTANTIATE_TEST_SUITE_P(Variants, TimesPage, ::testing::Values("clean", "dpi400", "dpi600", "rot+0.3", "blur", "jitter"));
+INSTANTIATE_TEST_SUITE_P(Variants, TimesPage,
+                         ::testing::Values("clean", "dpi400", "dpi600", "rot+0.3", "blur", "jitter"));
 
-} // namespace keytimetest
-
-namespace keytimetest {
 
 TEST_F(KitTest, OctaveRetryOnlyForCClefs)
 {
@@ -356,7 +354,8 @@ TEST(TimeDigitNumbers, AcceptedNumeratorsAndDenominators)
     {
         int read, reported;
     };
-    const Case cases[] = {{2, 2}, {4, 4}, {8, 8}, {16, 16}, {3, 8}, {6, 8}, {9, 8}, {1, 0}, {5, 0}, {7, 0}, {12, 0}, {0, 0}};
+    const Case cases[] = {{2, 2}, {4, 4}, {8, 8}, {16, 16}, {3, 8},  {6, 8},
+                          {9, 8}, {1, 0}, {5, 0}, {7, 0},   {12, 0}, {0, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(NormalisedDenominator(c.read), c.reported) << c.read;
 }
@@ -605,9 +604,6 @@ TEST_F(KitTest, AccidentalsInFrontOfChordHeads)
     }
 }
 
-} // namespace keytimetest
-
-namespace keytimetest {
 
 TEST(AccidentalPositions, CodesBeyondTheStaveShiftByAStaveHeight)
 {
