@@ -8,6 +8,8 @@
 
 #include "ImageEditor/DibImage.h"
 #include "Recognition/LocManagers.h"
+#include "Recognition/RecogPageResult.h"
+#include "Score/Model/Score.h"
 #include "Kit.h"
 #include "UI/Fonts/NotationFont.h"
 #include "support/ScopedGuiApp.h"
@@ -656,6 +658,53 @@ TEST_F(KitTest, HostileWindowsReadAsNothing)
     work.buffer = buffer;
     ShortRect box{250, 0, 260, 0};
     EXPECT_EQ(ReadCancellingNaturals(*kit.rec, 1, 0x103, box, kit.Record(1), work), 0);
+}
+
+TEST_F(KitTest, StaveStartStepVotesEverySystemOfThePage)
+{
+    KitStaves kit;
+    ASSERT_TRUE(kit.Load("times", MakeVariant("clean")));
+    ASSERT_EQ(GetSystems(*kit.rec), 1);
+    CScore score;
+    score.UseOwnIdCounter(0);
+    CRecogPageResult result(&score, nullptr);
+    result.StartPart();
+    PageFormat format;
+    format.SetSizeFromPixels(kit.rec->PageWidth(), kit.rec->PageHeight(), 300);
+    result.StartPage(CString(), 1, format, 300);
+    result.AddSystems(*kit.rec->Staves());
+    const int n = kit.rec->Staves()->count;
+    ASSERT_EQ(n, 13);
+    auto column = std::make_unique<MeasureColumn>();
+    *column = MeasureColumn{};
+    for (int k = 0; k < n; ++k) {
+        column->clef[k] = 1;
+        column->lead[k].r[0] = kit.ClefBox(k);
+    }
+    // Stave 8 carries two sharps before its 4/4.
+    LeadingSymbols lead;
+    column->key[8] = std::int16_t(ReadKeyAt(kit, 8, 1, lead));
+    ASSERT_EQ(column->key[8], 0x102);
+    column->lead[8] = lead;
+    column->lead[8].r[0] = kit.ClefBox(8);
+    StaveStartStep(*kit.rec, result, 0, *column);
+    struct Item
+    {
+        int stave, numerator, denominator, parts;
+    };
+    const Item expected[] = {{0, 2, 4, 1}, {1, 3, 4, 1}, {2, 4, 4, 1}, {3, 6, 8, 1}, {4, 9, 8, 1},
+                             {5, 12, 8, 1}, {6, 0, 4, 1}, {7, 0, 2, 1}, {8, 4, 4, 1}, {10, 3, 4, 3}};
+    ASSERT_EQ(kit.rec->m_pTimeSigns->GetCount(), int(std::size(expected)));
+    for (int i = 0; i < int(std::size(expected)); ++i) {
+        const auto& item = kit.rec->m_pTimeSigns->TimeItem(i);
+        EXPECT_EQ(item.key, expected[i].stave) << i;
+        EXPECT_EQ(item.numerator, expected[i].numerator) << i;
+        EXPECT_EQ(item.denominator, expected[i].denominator) << i;
+        EXPECT_EQ(int(item.parts.size()), expected[i].parts) << i;
+    }
+    // The barline stave keeps no code; its rectangle 8 ends at the start box.
+    EXPECT_EQ(column->time[9], 0);
+    EXPECT_EQ(column->lead[9].r[8].right, -column->lead[9].r[0].right);
 }
 
 } // namespace keytimetest
