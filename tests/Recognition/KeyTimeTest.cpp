@@ -133,6 +133,11 @@ TEST(AccidentalScore, PointTotalsAtTheRejectionEdges)
         EXPECT_EQ(c.perMille(0), 0);
     }
     EXPECT_EQ(FlatPerMille(27), 1000);
+    // A chord sharp at 149 per mille (38 points) is dropped; 150 stays.
+    EXPECT_EQ(ChordSharpScore(SharpPerMille(37)), 0);
+    EXPECT_EQ(ChordSharpScore(149), 0);
+    EXPECT_EQ(ChordSharpScore(150), 150);
+    EXPECT_EQ(ChordSharpScore(SharpPerMille(38)), 185);
 }
 
 TEST(AccidentalProfiles, PeakStartColumnStopsAfterARiseAndFall)
