@@ -712,4 +712,35 @@ TEST_F(KitTest, StaveStartStepVotesEverySystemOfThePage)
     EXPECT_EQ(column->lead[9].r[8].right, -column->lead[9].r[0].right);
 }
 
+// Which branch of the rule tree decides each kit digit.
+TEST_F(KitTest, DigitBranchesOfTheRuleTree)
+{
+    KitStaves kit;
+    ASSERT_TRUE(kit.Load("times", MakeVariant("clean")));
+    struct Case
+    {
+        int stave;
+        bool upper;
+        int digit;
+        const char* path;
+    };
+    const Case cases[] = {{0, true, 2, "two"},       {1, true, 3, "two-sides"}, {2, true, 4, "one-four"},
+                          {3, true, 6, "two-sides"}, {4, true, 9, "two-sides"}, {0, false, 4, "one-four"},
+                          {3, false, 8, "two-sides"}};
+    std::int16_t buffer[kShapeCounts];
+    for (const Case& c : cases) {
+        ShortRect r{};
+        ASSERT_NE(TimeAt(kit, c.stave, r), 0) << c.stave;
+        int l[5];
+        ASSERT_TRUE(FiveLinesAt(*kit.rec, r.left, l));
+        ShortRect d = c.upper ? ShortRect{r.left, r.top, r.right, std::int16_t(l[2] + 1)}
+                              : ShortRect{r.left, std::int16_t(l[2]), r.right, r.bottom};
+        TrimDigitColumns(*kit.rec, d);
+        TrimDigitRows(*kit.rec, d);
+        std::string path;
+        EXPECT_EQ(ClassifyDigit(*kit.rec, d, buffer, c.upper ? l[1] : l[3], &path), c.digit) << c.stave;
+        EXPECT_EQ(path, c.path) << c.stave << " " << c.digit;
+    }
+}
+
 } // namespace keytimetest
