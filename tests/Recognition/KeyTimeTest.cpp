@@ -41,10 +41,10 @@ struct KitStaves
     bool Load(const std::string& page, const omrkit::Variant& variant)
     {
         const auto pages = omrkit::StandardPages();
-        const omrkit::PageSpec* spec = omrkit::FindPage(pages, page);
-        if (!spec)
+        const omrkit::PageSpec* description = omrkit::FindPage(pages, page);
+        if (!description)
             return false;
-        drawn = omrkit::Render(*spec, variant);
+        drawn = omrkit::Render(*description, variant);
         dpi = variant.dpi;
         symbols = drawn.truth["symbols"].toArray();
         rec->SetPage(GetImageWidth(drawn.bilevel.get()), GetImageHeight(drawn.bilevel.get()), dpi);
