@@ -880,9 +880,7 @@ int FindSharpOrNaturalBeforeHead(const CPageRecognizer& rec, const ShortRect& he
         return 0;
     const ShortRect window{std::int16_t(L), std::int16_t(y - h5), std::int16_t(R), std::int16_t(y + h5)};
     ShortRect sharpBox = window, naturalBox = window;
-    int sharp = RateSharp(rec, window, sharpBox, y, W / 2, h5, H, pBuffer);
-    if (sharp < 150)
-        sharp = 0;
+    const int sharp = ChordSharpScore(RateSharp(rec, window, sharpBox, y, W / 2, h5, H, pBuffer));
     const int natural = RateNatural(rec, window, naturalBox, y, W / 2, h5, H, pBuffer);
     if (natural > sharp) {
         *pCode = kAccNatural;

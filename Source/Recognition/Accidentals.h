@@ -32,6 +32,9 @@ constexpr int kFlatRejectPoints = 18;
 constexpr int kSharpRejectPoints = 33;
 constexpr int kNaturalRejectPoints = 28;
 int FlatPerMille(int nPoints);
+// A sharp in front of a chord head below this confidence counts as none.
+constexpr int kChordSharpFloor = 150;
+inline int ChordSharpScore(int nPerMille) { return nPerMille < kChordSharpFloor ? 0 : nPerMille; }
 int SharpPerMille(int nPoints);
 int NaturalPerMille(int nPoints);
 

@@ -425,9 +425,9 @@ int ReadCancellingNaturals(const CPageRecognizer& rec, int nClefKind, int nPrevi
         std::copy(&st2.left, &st2.left + 4, s2);
         const int drop = st1.bottom - st2.top;
         const int dTop = st2.top - st1.top, dBottom = st2.bottom - st1.bottom;
-        if (IsRectEmpty16(st1) || IsRectEmpty16(st2) || st1.left - box.right >= H / 2 || st2.left - st1.right >= H / 4 ||
-            st1.right - st1.left >= t2 || st2.right - st2.left >= t2 || drop <= H / 4 || drop >= H / 2 + thickness / 2 ||
-            dTop < u || dBottom < u || dTop + dBottom <= 2 * u)
+        if (IsRectEmpty16(st1) || IsRectEmpty16(st2) || st1.left - box.right >= H / 2 ||
+            st2.left - st1.right >= H / 4 || st1.right - st1.left >= t2 || st2.right - st2.left >= t2 ||
+            drop <= H / 4 || drop >= H / 2 + thickness / 2 || dTop < u || dBottom < u || dTop + dBottom <= 2 * u)
             continue;
         box = ShortRect{st1.left, st1.top, st2.right, st2.bottom};
         ++counted;

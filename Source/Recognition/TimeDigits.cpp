@@ -105,7 +105,8 @@ bool ColumnEmptyIn(const CPageRecognizer& rec, int x, int probe, int top, int bo
 
 bool DigitTestTwo(const DigitProfile& R, const DigitBox& d, int e)
 {
-    return DigitMean(R, 0, (d.Hd + 2) / 4) > (d.hw + 4) / 8 && DigitMean(R, (7 * d.Hd + 4) / 8, d.Hd - 1) > (d.hw + 2) / 4 &&
+    return DigitMean(R, 0, (d.Hd + 2) / 4) > (d.hw + 4) / 8 &&
+           DigitMean(R, (7 * d.Hd + 4) / 8, d.Hd - 1) > (d.hw + 2) / 4 &&
            DigitLeast(R, e + d.Hd / 64, (7 * d.Hd + 4) / 8) <= (3 * d.hw + 4) / 8;
 }
 
@@ -290,8 +291,8 @@ int ReadDigitOrPair(const CPageRecognizer& rec, ShortRect& digit, std::int16_t* 
     const int h = (d.Hd + 5) / 10;
     if (100 * d.W >= 115 * d.Hd) {
         int g = 32767, dd = -1;
-        for (int y = d.t + h + 1; y < d.b - h; ++y) {
-            if (y > c - h && y < c + h)
+        for (int y = d.t + h + 1; y < d.b - 1 - h; ++y) {
+            if (y >= c - h && y <= c + h)
                 continue;
             int s = 0, e = 0;
             if (!RowRunSpan(rec, d.l, y, s, e))

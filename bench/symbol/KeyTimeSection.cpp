@@ -70,7 +70,8 @@ int KeyTimeSection()
                 const int drawnKey = sharps ? sharps | 0x100 : (flats ? flats | 0x200 : 0);
                 right += r == 0 && key == drawnKey ? 1 : 0;
             }
-        std::printf("%-22s %8d %10.1f %8d\n", "key signature", n, symbolbench::MsSince(start) * 1000 / (rounds * n), right);
+        std::printf("%-22s %8d %10.1f %8d\n", "key signature", n, symbolbench::MsSince(start) * 1000 / (rounds * n),
+                    right);
     }
     {
         BenchPage page;
@@ -87,7 +88,8 @@ int KeyTimeSection()
                 const int code = bv::TimeSignatureAt(*page.rec, box, buffer, page.rec->Staves()->records[k]);
                 right += r == 0 && code == expected[k] ? 1 : 0;
             }
-        std::printf("%-22s %8d %10.1f %8d\n", "time signature", n, symbolbench::MsSince(start) * 1000 / (rounds * n), right);
+        std::printf("%-22s %8d %10.1f %8d\n", "time signature", n, symbolbench::MsSince(start) * 1000 / (rounds * n),
+                    right);
     }
     {
         BenchPage page;

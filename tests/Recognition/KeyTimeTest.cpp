@@ -8,6 +8,8 @@
 
 #include "ImageEditor/DibImage.h"
 #include "Recognition/LocManagers.h"
+#include "Recognition/RecogPageResult.h"
+#include "Score/Model/Score.h"
 #include "Kit.h"
 #include "UI/Fonts/NotationFont.h"
 #include "support/ScopedGuiApp.h"
@@ -39,10 +41,10 @@ struct KitStaves
     bool Load(const std::string& page, const omrkit::Variant& variant)
     {
         const auto pages = omrkit::StandardPages();
-        const omrkit::PageSpec* spec = omrkit::FindPage(pages, page);
-        if (!spec)
+        const omrkit::PageSpec* description = omrkit::FindPage(pages, page);
+        if (!description)
             return false;
-        drawn = omrkit::Render(*spec, variant);
+        drawn = omrkit::Render(*description, variant);
         dpi = variant.dpi;
         symbols = drawn.truth["symbols"].toArray();
         rec->SetPage(GetImageWidth(drawn.bilevel.get()), GetImageHeight(drawn.bilevel.get()), dpi);
@@ -131,6 +133,11 @@ TEST(AccidentalScore, PointTotalsAtTheRejectionEdges)
         EXPECT_EQ(c.perMille(0), 0);
     }
     EXPECT_EQ(FlatPerMille(27), 1000);
+    // A chord sharp at 149 per mille (38 points) is dropped; 150 stays.
+    EXPECT_EQ(ChordSharpScore(SharpPerMille(37)), 0);
+    EXPECT_EQ(ChordSharpScore(149), 0);
+    EXPECT_EQ(ChordSharpScore(150), 150);
+    EXPECT_EQ(ChordSharpScore(SharpPerMille(38)), 185);
 }
 
 TEST(AccidentalProfiles, PeakStartColumnStopsAfterARiseAndFall)
@@ -218,10 +225,10 @@ TEST_P(KeysInClefs, EveryKeyOfEveryClefIsRead)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, KeysInClefs, ::testing::Values("clean", "dpi150", "dpi200", "dpi400", "dpi600", "noise", "rot+0.3", "rot-1", "blur", "jitter"));
+INSTANTIATE_TEST_SUITE_P(Variants, KeysInClefs,
+                         ::testing::Values("clean", "dpi150", "dpi200", "dpi400", "dpi600", "noise", "rot+0.3", "rot-1",
+                                           "blur", "jitter"));
 
-} // namespace keytimetest
-namespace keytimetest {
 
 // --- time signatures --------------------------------------------------------------
 
@@ -262,11 +269,9 @@ TEST_P(TimesPage, NumbersAndSymbolsAreRead)
 
 // Below 300 dpi and with specks in the loops the rule tree loses the 12 and
 // the 9 of 9/8 (150 dpi); those variants are left out.
-INSTANTIATE_TEST_SUITE_P(Variants, TimesPage, ::testing::Values("clean", "dpi400", "dpi600", "rot+0.3", "blur", "jitter"));
+INSTANTIATE_TEST_SUITE_P(Variants, TimesPage,
+                         ::testing::Values("clean", "dpi400", "dpi600", "rot+0.3", "blur", "jitter"));
 
-} // namespace keytimetest
-
-namespace keytimetest {
 
 TEST_F(KitTest, OctaveRetryOnlyForCClefs)
 {
@@ -356,7 +361,8 @@ TEST(TimeDigitNumbers, AcceptedNumeratorsAndDenominators)
     {
         int read, reported;
     };
-    const Case cases[] = {{2, 2}, {4, 4}, {8, 8}, {16, 16}, {3, 8}, {6, 8}, {9, 8}, {1, 0}, {5, 0}, {7, 0}, {12, 0}, {0, 0}};
+    const Case cases[] = {{2, 2}, {4, 4}, {8, 8}, {16, 16}, {3, 8},  {6, 8},
+                          {9, 8}, {1, 0}, {5, 0}, {7, 0},   {12, 0}, {0, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(NormalisedDenominator(c.read), c.reported) << c.read;
 }
@@ -561,10 +567,13 @@ TEST_F(KitTest, AccidentalsInFrontOfChordHeads)
         int stave;
         std::vector<int> codes; // heads from the bottom up
     };
-    // Stave 2: two flats touching make a double flat. (The sharps and the
-    // natural of staves 0, 1 and 3 are wider than the sharp window of this
-    // font's proportions allows; they are not asserted.)
-    const Case cases[] = {{2, {48}}};
+    // Stave 2: two flats touching make a double flat; stave 4: a second whose
+    // flats both reach the lower head's window: the weaker is searched again
+    // left of the stronger. (The sharps of staves 0 and 1 are wider than the
+    // sharp window lets through at this font's proportions, and the natural
+    // of stave 3 scores below a sharp on the rows the finder rates; they are
+    // not asserted.)
+    const Case cases[] = {{2, {48}}, {4, {32, 32}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stave);
         SelectCurrentStave(*kit.rec, c.stave);
@@ -599,6 +608,138 @@ TEST_F(KitTest, AccidentalsInFrontOfChordHeads)
         EXPECT_TRUE(FindChordAccidentals(*kit.rec, heads, positions, n, buffer, kit.Record(c.stave)));
         for (int j = 0; j < n; ++j)
             EXPECT_EQ(positions[j], c.codes[std::size_t(j)]) << j;
+    }
+}
+
+
+TEST(AccidentalPositions, CodesBeyondTheStaveShiftByAStaveHeight)
+{
+    const int l[5] = {100, 110, 120, 130, 140};
+    struct Case
+    {
+        int code, y;
+    };
+    const Case cases[] = {{136, 100}, {135, 105}, {132, 120}, {129, 135}, {128, 140},
+                          {137, 95},  {138, 90},  {144, 60},  {127, 145}, {126, 150}, {120, 180}};
+    for (const Case& c : cases)
+        EXPECT_EQ(PositionCodeY(c.code, l), c.y) << c.code;
+}
+
+// Windows off the page, inverted or huge read as nothing and never fault.
+TEST_F(KitTest, HostileWindowsReadAsNothing)
+{
+    KitStaves kit;
+    ASSERT_TRUE(kit.Load("times", MakeVariant("clean")));
+    SelectCurrentStave(*kit.rec, 1);
+    std::int16_t buffer[kShapeCounts];
+    const ShortRect windows[] = {{-500, -500, -400, -400}, {30000, 0, 32000, 50}, {400, 900, 300, 800},
+                                 {0, 0, 32767, 32767},     {-32768, -32768, 32767, 32767}, {10, 10, 10, 10}};
+    for (const ShortRect& w0 : windows) {
+        ShortRect w = w0;
+        EXPECT_EQ(LocateFlat(*kit.rec, w, 132, buffer), 0);
+        w = w0;
+        EXPECT_EQ(LocateSharp(*kit.rec, w, 136, buffer), 0);
+        ShortRect box = w0;
+        EXPECT_EQ(RateFlat(*kit.rec, w0, box, w0.top, 88, buffer), 0);
+        EXPECT_EQ(RateSharp(*kit.rec, w0, box, w0.top, 10, 35, 88, buffer), 0);
+        EXPECT_EQ(RateNatural(*kit.rec, w0, box, w0.top, 10, 35, 88, buffer), 0);
+        w = w0;
+        ReadDigitOrPair(*kit.rec, w, buffer, w0.top + 5);
+        int num = 1, den = 1;
+        EXPECT_EQ(kit.rec->ReadTimeSignatureDigits(w0, &num, &den, buffer), 0);
+        w = w0;
+        ProbeTimeSignature(*kit.rec, w, buffer, kit.Record(1));
+        w = w0;
+        TimeSignatureAt(*kit.rec, w, buffer, kit.Record(1));
+        ShortRect heads[2] = {w0, w0};
+        int positions[2] = {131, 200};
+        FindChordAccidentals(*kit.rec, heads, positions, 2, buffer, kit.Record(1));
+    }
+    // A segment list claiming more than it holds.
+    std::vector<std::int16_t> segments = {32000, 0, 0, 0, 300, 800, 310, 900};
+    KeyWorkRecord work;
+    work.segments = segments.data();
+    work.segmentCapacity = int(segments.size());
+    work.buffer = buffer;
+    ShortRect box{250, 0, 260, 0};
+    EXPECT_EQ(ReadCancellingNaturals(*kit.rec, 1, 0x103, box, kit.Record(1), work), 0);
+}
+
+TEST_F(KitTest, StaveStartStepVotesEverySystemOfThePage)
+{
+    KitStaves kit;
+    ASSERT_TRUE(kit.Load("times", MakeVariant("clean")));
+    ASSERT_EQ(GetSystems(*kit.rec), 1);
+    CScore score;
+    score.UseOwnIdCounter(0);
+    CRecogPageResult result(&score, nullptr);
+    result.StartPart();
+    PageFormat format;
+    format.SetSizeFromPixels(kit.rec->PageWidth(), kit.rec->PageHeight(), 300);
+    result.StartPage(CString(), 1, format, 300);
+    result.AddSystems(*kit.rec->Staves());
+    const int n = kit.rec->Staves()->count;
+    ASSERT_EQ(n, 13);
+    auto column = std::make_unique<MeasureColumn>();
+    *column = MeasureColumn{};
+    for (int k = 0; k < n; ++k) {
+        column->clef[k] = 1;
+        column->lead[k].r[0] = kit.ClefBox(k);
+    }
+    // Stave 8 carries two sharps before its 4/4.
+    LeadingSymbols lead;
+    column->key[8] = std::int16_t(ReadKeyAt(kit, 8, 1, lead));
+    ASSERT_EQ(column->key[8], 0x102);
+    column->lead[8] = lead;
+    column->lead[8].r[0] = kit.ClefBox(8);
+    StaveStartStep(*kit.rec, result, 0, *column);
+    struct Item
+    {
+        int stave, numerator, denominator, parts;
+    };
+    const Item expected[] = {{0, 2, 4, 1}, {1, 3, 4, 1}, {2, 4, 4, 1}, {3, 6, 8, 1}, {4, 9, 8, 1},
+                             {5, 12, 8, 1}, {6, 0, 4, 1}, {7, 0, 2, 1}, {8, 4, 4, 1}, {10, 3, 4, 3}};
+    ASSERT_EQ(kit.rec->m_pTimeSigns->GetCount(), int(std::size(expected)));
+    for (int i = 0; i < int(std::size(expected)); ++i) {
+        const auto& item = kit.rec->m_pTimeSigns->TimeItem(i);
+        EXPECT_EQ(item.key, expected[i].stave) << i;
+        EXPECT_EQ(item.numerator, expected[i].numerator) << i;
+        EXPECT_EQ(item.denominator, expected[i].denominator) << i;
+        EXPECT_EQ(int(item.parts.size()), expected[i].parts) << i;
+    }
+    // The barline stave keeps no code; its rectangle 8 ends at the start box.
+    EXPECT_EQ(column->time[9], 0);
+    EXPECT_EQ(column->lead[9].r[8].right, -column->lead[9].r[0].right);
+}
+
+// Which branch of the rule tree decides each kit digit.
+TEST_F(KitTest, DigitBranchesOfTheRuleTree)
+{
+    KitStaves kit;
+    ASSERT_TRUE(kit.Load("times", MakeVariant("clean")));
+    struct Case
+    {
+        int stave;
+        bool upper;
+        int digit;
+        const char* path;
+    };
+    const Case cases[] = {{0, true, 2, "two"},       {1, true, 3, "two-sides"}, {2, true, 4, "one-four"},
+                          {3, true, 6, "two-sides"}, {4, true, 9, "two-sides"}, {0, false, 4, "one-four"},
+                          {3, false, 8, "two-sides"}};
+    std::int16_t buffer[kShapeCounts];
+    for (const Case& c : cases) {
+        ShortRect r{};
+        ASSERT_NE(TimeAt(kit, c.stave, r), 0) << c.stave;
+        int l[5];
+        ASSERT_TRUE(FiveLinesAt(*kit.rec, r.left, l));
+        ShortRect d = c.upper ? ShortRect{r.left, r.top, r.right, std::int16_t(l[2] + 1)}
+                              : ShortRect{r.left, std::int16_t(l[2]), r.right, r.bottom};
+        TrimDigitColumns(*kit.rec, d);
+        TrimDigitRows(*kit.rec, d);
+        std::string path;
+        EXPECT_EQ(ClassifyDigit(*kit.rec, d, buffer, c.upper ? l[1] : l[3], &path), c.digit) << c.stave;
+        EXPECT_EQ(path, c.path) << c.stave << " " << c.digit;
     }
 }
 

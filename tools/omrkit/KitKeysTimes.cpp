@@ -229,14 +229,15 @@ void AddKeysTimesPages(std::vector<PageSpec>& pages)
         // Chords of seconds and thirds with accidentals, heads at x = 700:
         // a second with a sharp and a flat side by side; a third with two
         // sharps stacked; a single head with a double flat drawn as two
-        // flats; a single head with a natural.
+        // flats; a single head with a natural; a second with two flats, the
+        // upper one further left.
         PageSpec p;
         p.name = "chords";
-        p.height = 1300;
+        p.height = 1500;
         const double headX = 700;
         const double sharpW = GlyphWidth(kSharpGlyph), flatW = GlyphWidth(kFlatGlyph);
         const double gap = kSpace * 0.25;
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < 5; ++k) {
             SystemSpec s = Stave(200 + 250 * k);
             auto head = [&](int code) {
                 s.glyphs.push_back(GlyphSpec{kHeadGlyph, 0, 0, headX, PosOf(code), notationdraw::Anchor::Centre});
@@ -264,9 +265,15 @@ void AddKeysTimesPages(std::vector<PageSpec>& pages)
                 acc(kFlatGlyph, 48, headX - gap - flatW, 131);
                 acc(kFlatGlyph, 48, headX - gap - 2 * flatW - 1, 131);
                 break;
-            default:
+            case 3:
                 head(133);
                 acc(kNaturalGlyph, kNaturalCode, headX - gap - GlyphWidth(kNaturalGlyph), 133);
+                break;
+            default:
+                head(131);
+                head(132);
+                acc(kFlatGlyph, kFlatCode, headX - gap - flatW, 131);
+                acc(kFlatGlyph, kFlatCode, headX - 3 * gap - 2 * flatW, 132);
                 break;
             }
             p.systems.push_back(s);
