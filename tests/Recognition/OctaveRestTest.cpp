@@ -92,7 +92,9 @@ TEST(OctaveLines, LinesAboveAndBelowAreReadAndKeptWithTheirHooks)
 
     EXPECT_TRUE(page.rec.OverlapsOctaveLine(CRect(500, 230, 510, 236)));
     EXPECT_FALSE(page.rec.OverlapsOctaveLine(CRect(500, 300, 510, 380)));
+    page.rec.m_pageImages.gray = page.image.get();
     page.rec.ResetPage();
+    EXPECT_EQ(page.rec.m_pageImages.gray, nullptr) << "no page's images outlive it";
     EXPECT_TRUE(page.rec.m_pOctaveLines->Lines().empty());
     EXPECT_FALSE(page.rec.OverlapsOctaveLine(CRect(500, 230, 510, 236)));
 }
