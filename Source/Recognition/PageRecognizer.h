@@ -298,7 +298,8 @@ public:
     std::unique_ptr<OctaveLineList> m_pOctaveLines;
     // The page images the passes' own text engines read (the octave-line
     // texts, the counts of multi-measure rests): the request's, set by the
-    // page driver for the page; empty images read nothing.
+    // page driver for the page, cleared by the reset; empty images read
+    // nothing.
     OcrPageImages m_pageImages;
     // The octave-line pass.
     void FindOctaveLines(const StaveList* pStaves, IScoreProgress* pProgress);

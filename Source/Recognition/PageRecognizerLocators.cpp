@@ -144,6 +144,8 @@ void CPageRecognizer::ResetPage()
         hooks.resetPageObjects(*this);
     m_pDigits->Clear();
     m_pOctaveLines->Clear();
+    // The page's images go with the page.
+    m_pageImages = OcrPageImages();
     m_pEraser->Unbind();
     ReleaseStaves();
     PageEraser::FreeCopy(m_pSnapshot);

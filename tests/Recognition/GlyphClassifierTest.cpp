@@ -3,6 +3,7 @@
 #include "Recognition/GlyphClassifier.h"
 
 #include "GlyphClassSynth.h"
+#include "GlyphFeatureDump.h"
 #include "support/ScopedGuiApp.h"
 
 #include "UI/Fonts/NotationFont.h"
@@ -135,6 +136,27 @@ TEST(GlyphClassifier, DrawnPicturesNeverTrainedOnAreClassified)
         }
         for (int j = 0; j < 3; ++j)
             EXPECT_GE(right[j], total[j] * 95 / 100) << c.labels << " class " << c.labels[j];
+    }
+}
+
+// The feature dump's --core reading is the classifiers' own.
+TEST(GlyphClassifier, TheFeatureDumpReadsThePicturesAsTheClassifiersDo)
+{
+    bvtest::ScopedGuiApp app;
+    ASSERT_TRUE(RegisterNotationFonts());
+    for (const glyphclass::Picture& p : glyphclass::MakePictures(glyphclass::Set::GraceNotes, 3, 7)) {
+        GlyphClassifier classifier{GlyphClassifier::GraceNotes{}};
+        const CVector& f = classifier.ComputeFeatures(*p.image);
+        std::string expected;
+        for (int i = 0; i < kGlyphFeatureCount; ++i)
+            expected += " " + std::to_string(static_cast<int>(f[i]));
+        CNormalizedPictureInterfaceOld picture;
+        GlyphFeatureExtractor extractor;
+        // After the raw width and height.
+        const std::string line = glyphpbm::CoreFeatureLine(picture, extractor, *p.image);
+        const std::size_t afterSize = line.find(' ', line.find(' ') + 1);
+        ASSERT_NE(afterSize, std::string::npos);
+        EXPECT_EQ(line.substr(afterSize), expected);
     }
 }
 

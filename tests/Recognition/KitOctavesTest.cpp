@@ -101,7 +101,7 @@ TEST(KitOctaves, TheMultiMeasureRestAndItsCount)
     EXPECT_FALSE(reader.ReadMeasure(CRect(200, 850, 800, 1250))) << "the first measure is empty";
     ASSERT_TRUE(reader.ReadMeasure(CRect(800, 850, 1600, 1250)));
     EXPECT_NEAR(reader.SignRect().left, 1100, 2);
-    EXPECT_NEAR(reader.SignRect().right, 1208, 2);
+    EXPECT_NEAR(reader.SignRect().right, 1300, 2);
     EXPECT_EQ(reader.Count(), 12);
     // The count's region lies over the digits drawn.
     ASSERT_EQ(ocr.asked.size(), 1u);

@@ -1,6 +1,7 @@
 // Octave lines above and below the staves and multi-measure rests with
 // their counts, on small drawn pages with scripted text engines.
 #include "Recognition/MultiRests.h"
+#include "Recognition/LocMgr.h"
 #include "Recognition/OctaveLines.h"
 #include "Recognition/PageRecognizer.h"
 
@@ -8,10 +9,15 @@
 #include "ScriptedTextOcr.h"
 #include "StavePage.h"
 
+#include "Mac/MacMFC/SettingsServices.h"
+#include "Recognition/RecogPageResult.h"
+#include "Score/Model/Score.h"
 #include "Score/Model/ScoreServices.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,7 +92,9 @@ TEST(OctaveLines, LinesAboveAndBelowAreReadAndKeptWithTheirHooks)
 
     EXPECT_TRUE(page.rec.OverlapsOctaveLine(CRect(500, 230, 510, 236)));
     EXPECT_FALSE(page.rec.OverlapsOctaveLine(CRect(500, 300, 510, 380)));
+    page.rec.m_pageImages.gray = page.image.get();
     page.rec.ResetPage();
+    EXPECT_EQ(page.rec.m_pageImages.gray, nullptr) << "no page's images outlive it";
     EXPECT_TRUE(page.rec.m_pOctaveLines->Lines().empty());
     EXPECT_FALSE(page.rec.OverlapsOctaveLine(CRect(500, 230, 510, 236)));
 }
@@ -235,6 +243,71 @@ TEST(OctaveLines, ACancelledSearchKeepsWhatItFound)
     EXPECT_EQ(page.rec.m_pOctaveLines->Lines().size(), 2u);
     EXPECT_EQ(whole.steps, 2);
     EXPECT_EQ(whole.depth, 0);
+}
+
+
+class LinkingOff : public ISettingsOwner
+{
+public:
+    LinkingOff() { m_previous = SetSettingsOwnerProvider([this]() -> ISettingsOwner* { return this; }); }
+    ~LinkingOff() override { SetSettingsOwnerProvider(m_previous); }
+    int GetSettingInt(UINT nId) override { return nId == kSettingStaffLinking ? 0 : -1; }
+    void SetSettingInt(UINT, int) override {}
+    BOOL GetSettingBool(UINT) override { return FALSE; }
+    void SetSettingBool(UINT, BOOL) override {}
+
+private:
+    SettingsOwnerProvider m_previous;
+};
+
+TEST(OctaveLines, KeptLinesAreWrittenIntoTheMeasuresOfTheirStaves)
+{
+    LinkingOff settings;
+    CScore score;
+    score.UseOwnIdCounter(0);
+    CRecogPageResult result(&score, nullptr);
+    result.StartPart();
+    PageFormat format;
+    format.SetSizeFromPixels(1200, 1100, 300);
+    result.StartPage(CString(), 1, format, 300);
+    // Two systems of two staves each.
+    DrawnStaves page(1200, 1100, {200, 400, 700, 900});
+    for (int k = 0; k < 4; ++k) {
+        page.staves.records[k].w[kSwSystem] = k % 2 == 0 ? 4 : 0;
+        page.staves.records[k].w[kSwClosing] = k % 2 == 0 ? 4 : 8;
+    }
+    result.AddSystems(page.staves);
+    page.Finish();
+    const std::string before = PageScoreText(score);
+    ScopedTextOcr ocr(Reads("8", CRect(0, 0, 1, 1)));
+    OctaveLineList& list = *page.rec.m_pOctaveLines;
+    list.FindAll(&page.staves, nullptr);
+    OctaveLine above, below, lost;
+    above.rect = CRect(300, 150, 600, 170);
+    above.stave = 0;
+    above.hook = 1;
+    below.rect = CRect(300, 1000, 600, 1020);
+    below.stave = 3;
+    below.hook = -1;
+    lost.rect = CRect(300, 600, 600, 620);
+    lost.stave = 9;
+    list.MutableLines() = {above, below, lost};
+    EmitRecognizedItems(page.rec, result, 0);
+    const std::string after = PageScoreText(score);
+    // The chunks of the measure at the rectangle.
+    auto measureText = [&after](const char* rect) {
+        const std::size_t at = after.find(rect);
+        if (at == std::string::npos)
+            return std::string();
+        return after.substr(at, after.find("measure", at) - at);
+    };
+    EXPECT_EQ(before.find("al8["), std::string::npos);
+    EXPECT_NE(measureText("rect 100,200,1100,280").find("al8["), std::string::npos) << after;
+    EXPECT_NE(measureText("rect 100,900,1100,980").find("al8["), std::string::npos) << after;
+    std::size_t n = 0;
+    for (std::size_t at = after.find("al8["); at != std::string::npos; at = after.find("al8[", at + 1))
+        ++n;
+    EXPECT_EQ(n, 2u) << "a line of a stave the page does not have is not written";
 }
 
 // --- multi-measure rests -----------------------------------------------------------------

@@ -48,7 +48,7 @@ struct PinnedWeight
     double value;
 };
 
-struct SetSpec
+struct ClassifierSet
 {
     const char* name;     // identifier part
     const char* title;
@@ -84,7 +84,7 @@ void Measure(const std::vector<glyphclass::Picture>& pictures, Features& feature
     }
 }
 
-Trained Train(const SetSpec& spec, const Features& raw, const std::vector<int>& labels, int nIterations)
+Trained Train(const ClassifierSet& cs, const Features& raw, const std::vector<int>& labels, int nIterations)
 {
     Trained t;
     for (int i = 0; i < F; ++i) {
@@ -97,7 +97,7 @@ Trained Train(const SetSpec& spec, const Features& raw, const std::vector<int>& 
         t.scale[std::size_t(i)] = range > 0 ? 1.0 / range : 0.0;
         t.offset[std::size_t(i)] = range > 0 ? -lo / range : 0.0;
     }
-    for (const Pinned& p : spec.pinned) {
+    for (const Pinned& p : cs.pinned) {
         t.scale[std::size_t(p.feature)] = p.scale;
         t.offset[std::size_t(p.feature)] = p.offset;
     }
@@ -108,7 +108,7 @@ Trained Train(const SetSpec& spec, const Features& raw, const std::vector<int>& 
             x[k][std::size_t(i)] = raw[k][std::size_t(i)] * t.scale[std::size_t(i)] + t.offset[std::size_t(i)];
 
     std::vector<bool> fixed(F * C, false);
-    for (const PinnedWeight& w : spec.pinnedWeights) {
+    for (const PinnedWeight& w : cs.pinnedWeights) {
         t.weights[std::size_t(w.feature * C + w.cls)] = w.value;
         fixed[std::size_t(w.feature * C + w.cls)] = true;
     }
@@ -119,7 +119,7 @@ Trained Train(const SetSpec& spec, const Features& raw, const std::vector<int>& 
         for (std::size_t k = 0; k < n; ++k) {
             double s[C];
             for (int j = 0; j < C; ++j) {
-                double sum = -spec.bias[j];
+                double sum = -cs.bias[j];
                 for (int i = 0; i < F; ++i)
                     sum += x[k][std::size_t(i)] * t.weights[std::size_t(i * C + j)];
                 s[j] = sum;
@@ -167,10 +167,10 @@ struct Accuracy
     }
 };
 
-Accuracy Check(const SetSpec& spec, const Trained& t, const Features& raw, const std::vector<int>& labels)
+Accuracy Check(const ClassifierSet& cs, const Trained& t, const Features& raw, const std::vector<int>& labels)
 {
-    const GlyphClassifierTables tables{t.scale.data(), t.offset.data(), spec.bias, t.weights.data(), spec.labels,
-                                       spec.noAnswer};
+    const GlyphClassifierTables tables{t.scale.data(), t.offset.data(), cs.bias, t.weights.data(), cs.labels,
+                                       cs.noAnswer};
     GlyphClassifier classifier(tables);
     Accuracy a;
     CVector f(F);
@@ -179,7 +179,7 @@ Accuracy Check(const SetSpec& spec, const Trained& t, const Features& raw, const
             f[i] = raw[k][std::size_t(i)];
         const char answer = classifier.ClassifyFeatures(f);
         ++a.total[labels[k]];
-        if (answer == spec.labels[labels[k]])
+        if (answer == cs.labels[labels[k]])
             ++a.right[labels[k]];
     }
     return a;
@@ -251,7 +251,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the notation fonts cannot be registered\n");
         return 1;
     }
-    const SetSpec specs[] = {
+    const ClassifierSet sets[] = {
         {"Large", "large glyphs", glyphclass::Set::LargeGlyphs, {0.55335, 0.76774, -2.321}, {'C', 'S', '0'}, '0',
          {{0, 0.010417, -0.03125}}, {}},
         {"Grace", "grace-note check", glyphclass::Set::GraceNotes, {-3.152806887, 0.507366622, 1.64544026},
@@ -273,40 +273,40 @@ int main(int argc, char** argv)
           << " per class held out (seed " << seed + 1
           << ").\nFeatures: the classifier's own 183 glyph features; min-max scaling over the training\n"
              "pictures; the biases and sample values of the description kept; weights fitted by a margin loss.\n\n";
-    for (const SetSpec& spec : specs) {
+    for (const ClassifierSet& cs : sets) {
         Features train, held;
         std::vector<int> trainLabels, heldLabels;
-        const std::vector<glyphclass::Picture> pictures = glyphclass::MakePictures(spec.set, nPerClass, seed);
+        const std::vector<glyphclass::Picture> pictures = glyphclass::MakePictures(cs.set, nPerClass, seed);
         if (!dump.empty())
             for (std::size_t k = 0; k < pictures.size(); ++k)
                 if (k % std::size_t(nPerClass) < 4)
-                    WritePbm(dump + "/" + spec.name + "-" + std::to_string(pictures[k].label) + "-" +
+                    WritePbm(dump + "/" + cs.name + "-" + std::to_string(pictures[k].label) + "-" +
                                  std::to_string(k % std::size_t(nPerClass)) + ".pbm",
                              *pictures[k].image);
         Measure(pictures, train, trainLabels);
-        Measure(glyphclass::MakePictures(spec.set, nHeldOut, seed + 1), held, heldLabels);
-        const Trained t = Train(spec, train, trainLabels, nIterations);
-        const Accuracy onTrain = Check(spec, t, train, trainLabels);
-        const Accuracy onHeld = Check(spec, t, held, heldLabels);
-        const std::string k = std::string("k") + spec.name;
+        Measure(glyphclass::MakePictures(cs.set, nHeldOut, seed + 1), held, heldLabels);
+        const Trained t = Train(cs, train, trainLabels, nIterations);
+        const Accuracy onTrain = Check(cs, t, train, trainLabels);
+        const Accuracy onHeld = Check(cs, t, held, heldLabels);
+        const std::string k = std::string("k") + cs.name;
         code << Array("double", k + "Scale", t.scale.data(), F) << "\n"
              << Array("double", k + "Offset", t.offset.data(), F) << "\n"
-             << Array("double", k + "Bias", spec.bias, C) << "\n"
+             << Array("double", k + "Bias", cs.bias, C) << "\n"
              << Array("double", k + "Weights", t.weights.data(), F * C) << "\n"
-             << "const char " << k << "Labels[3] = {" << CharLiteral(spec.labels[0]) << ", "
-             << CharLiteral(spec.labels[1]) << ", " << CharLiteral(spec.labels[2]) << "};\n\n";
+             << "const char " << k << "Labels[3] = {" << CharLiteral(cs.labels[0]) << ", "
+             << CharLiteral(cs.labels[1]) << ", " << CharLiteral(cs.labels[2]) << "};\n\n";
         char line[200];
-        notes << "## " << spec.title << "\n\n";
+        notes << "## " << cs.title << "\n\n";
         std::snprintf(line, sizeof line, "- training accuracy %.4f, held-out accuracy %.4f\n", onTrain.All(),
                       onHeld.All());
         notes << line;
         for (int j = 0; j < C; ++j) {
-            std::snprintf(line, sizeof line, "- held-out class '%c': %d of %d (%.4f)\n", spec.labels[j],
+            std::snprintf(line, sizeof line, "- held-out class '%c': %d of %d (%.4f)\n", cs.labels[j],
                           onHeld.right[j], onHeld.total[j], onHeld.Share(j));
             notes << line;
         }
         notes << "\n";
-        std::printf("%s: train %.4f held-out %.4f\n", spec.title, onTrain.All(), onHeld.All());
+        std::printf("%s: train %.4f held-out %.4f\n", cs.title, onTrain.All(), onHeld.All());
     }
     code << "} // namespace\n\n"
             "const GlyphClassifierTables& LargeGlyphTables()\n{\n"

@@ -10,11 +10,9 @@
 
 namespace glyphpbm {
 
-inline std::string FeatureLine(bv::CNormalizedPictureInterface& picture, bv::GlyphFeatureExtractor& extractor,
-                               const bv::CImage& glyph)
+// The features of the picture the extractor is bound to.
+inline std::string ExtractedLine(bv::GlyphFeatureExtractor& extractor)
 {
-    picture.Attach(&glyph, bv::CRect(0, 0, glyph.GetWidth(), glyph.GetHeight()), 0, 0);
-    extractor.picture = &picture;
     extractor.PrepareGlyphFeatures();
     bv::CVector features(bv::kGlyphFeatureCount);
     int w = 0, h = 0;
@@ -23,6 +21,24 @@ inline std::string FeatureLine(bv::CNormalizedPictureInterface& picture, bv::Gly
     for (int i = 0; i < bv::kGlyphFeatureCount; ++i)
         line += " " + std::to_string(static_cast<int>(features[i]));
     return line;
+}
+
+inline std::string FeatureLine(bv::CNormalizedPictureInterface& picture, bv::GlyphFeatureExtractor& extractor,
+                               const bv::CImage& glyph)
+{
+    picture.Attach(&glyph, bv::CRect(0, 0, glyph.GetWidth(), glyph.GetHeight()), 0, 0);
+    extractor.picture = &picture;
+    return ExtractedLine(extractor);
+}
+
+// Through the recognition core's picture (the whole image scaled plainly),
+// as the recognizer's glyph classifiers read their pictures.
+inline std::string CoreFeatureLine(bv::CNormalizedPictureInterfaceOld& picture, bv::GlyphFeatureExtractor& extractor,
+                                   const bv::CImage& glyph)
+{
+    picture.Attach(&glyph);
+    extractor.picture = &picture;
+    return ExtractedLine(extractor);
 }
 
 // A component's own picture with its ink as 1 bits.

@@ -1,7 +1,9 @@
 // Writes the glyph features of a page image: its glyph components line by
 // line, each as "line x y width height rawWidth rawHeight f0 ... f182".
 // With --glyph the file is one glyph picture (PBM) and the line holds only
-// the raw size and the features.
+// the raw size and the features; --core reads that picture through the
+// recognition core's picture interface (the glyph classifiers' reading)
+// instead of the text engine's.
 #include "GlyphFeatureDump.h"
 #include "GlyphPbm.h"
 
@@ -51,9 +53,10 @@ std::unique_ptr<CImage> LoadPage(const std::string& path, std::string& error)
 
 int main(int argc, char** argv)
 {
-    const bool bGlyph = argc == 3 && std::strcmp(argv[1], "--glyph") == 0;
+    const bool bCore = argc == 4 && std::strcmp(argv[1], "--glyph") == 0 && std::strcmp(argv[2], "--core") == 0;
+    const bool bGlyph = (argc == 3 && std::strcmp(argv[1], "--glyph") == 0) || bCore;
     if (argc != 2 && !bGlyph) {
-        std::cerr << "usage: glyphfeatures [--glyph] FILE\n";
+        std::cerr << "usage: glyphfeatures [--glyph [--core]] FILE\n";
         return 2;
     }
     std::string error;
@@ -64,6 +67,11 @@ int main(int argc, char** argv)
     }
     CNormalizedPictureInterface picture;
     GlyphFeatureExtractor extractor;
+    if (bCore) {
+        CNormalizedPictureInterfaceOld core;
+        std::cout << glyphpbm::CoreFeatureLine(core, extractor, *page) << "\n";
+        return 0;
+    }
     if (bGlyph) {
         std::cout << glyphpbm::FeatureLine(picture, extractor, *page) << "\n";
         return 0;

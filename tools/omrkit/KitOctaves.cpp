@@ -34,11 +34,11 @@ void AddOctavesPages(std::vector<PageSpec>& pages)
         s.top = 400;
         s.barlines = {{1000, BarKind::Single}, {1600, BarKind::Single}, {2346, BarKind::Final}};
         // 8va above: the text ends just before the first dash.
-        s.texts.push_back(TextSpec{0, 352, -50, "8va", 30});
-        DashedLine(s, 410, 880, -60, true);
+        s.texts.push_back(TextSpec{0, 363, -50, "8va", 30, "Nimbus Roman", "Regular"});
+        DashedLine(s, 422, 880, -60, true);
         // 8vb below the stave (bottom line at 88).
-        s.texts.push_back(TextSpec{0, 1052, 170, "8vb", 30});
-        DashedLine(s, 1110, 1500, 160, false);
+        s.texts.push_back(TextSpec{0, 1063, 170, "8vb", 30, "Nimbus Roman", "Regular"});
+        DashedLine(s, 1122, 1500, 160, false);
         // The trill sign and two fingerings above the last measure.
         s.glyphs.push_back(GlyphSpec{0x9B, 201, 0, 1700, -3, notationdraw::Anchor::Bottom});
         s.texts.push_back(TextSpec{0, 1900, -14, "3", 34});
@@ -51,9 +51,9 @@ void AddOctavesPages(std::vector<PageSpec>& pages)
         s.barlines = {{800, BarKind::Single}, {1600, BarKind::Single}, {2346, BarKind::Final}};
         // The H sign: strokes from line 1 to line 3, a bar on the middle line.
         s.ink.push_back(InkSpec{0, 1100, 21, 4, 47, false});
-        s.ink.push_back(InkSpec{0, 1104, 37, 100, 15, false});
-        s.ink.push_back(InkSpec{0, 1204, 21, 4, 47, false});
-        s.texts.push_back(TextSpec{0, 1132, -14, "12", 36});
+        s.ink.push_back(InkSpec{0, 1104, 37, 192, 15, false});
+        s.ink.push_back(InkSpec{0, 1296, 21, 4, 47, false});
+        s.texts.push_back(TextSpec{0, 1182, -14, "12", 36, "DejaVu Serif", "Bold"});
         p.systems.push_back(s);
     }
     pages.push_back(p);
