@@ -8,6 +8,7 @@
 #include "Recognition/Symbols.h"
 #include "support/ScopedGuiApp.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QImage>
@@ -21,14 +22,25 @@ namespace lettertest {
 using namespace bv;
 using drawntest::kM;
 
-const char* const kFontPath = "/usr/share/lilypond/2.24.1/fonts/otf/emmentaler-20.otf";
+// The font of any installed version, as the font build finds it.
+QString FontPath()
+{
+    const QDir root("/usr/share/lilypond");
+    for (const QString& version : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString path = root.filePath(version + "/fonts/otf/emmentaler-20.otf");
+        if (QFile::exists(path))
+            return path;
+    }
+    return QString();
+}
 
 // Registered with the running application (each test has its own).
 QString FontFamily()
 {
-    if (!QFile::exists(kFontPath))
+    const QString path = FontPath();
+    if (path.isEmpty())
         return QString();
-    const int id = QFontDatabase::addApplicationFont(kFontPath);
+    const int id = QFontDatabase::addApplicationFont(path);
     if (id < 0 || QFontDatabase::applicationFontFamilies(id).isEmpty())
         return QString();
     return QFontDatabase::applicationFontFamilies(id).first();
