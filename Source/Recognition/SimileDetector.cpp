@@ -74,9 +74,9 @@ bool SimileDetector::Refine()
         return false;
     const int L2 = Line(1), L4 = Line(3);
     const int D = L4 - L2, f = D / 4;
-    if (D <= 0)
-        return false;
     const CRleImage& page = *m_pRunPage;
+    if (D <= 0 || L2 < 0 || L4 > page.Height())
+        return false;
     const int nWidth = page.Width();
     if (m_rect.left < 0 || m_rect.right > nWidth || m_rect.left >= m_rect.right)
         return false;

@@ -138,6 +138,26 @@ TEST(WholeNoteClassifier, RefusesSolidOvalsInnerBlobsAndRepeatedCodes)
     }
 }
 
+// A second: the upper note beside the lower one, half a height higher, is
+// found as a chord neighbour of the first.
+TEST(WholeNoteClassifier, ChordNeighbours)
+{
+    WholeFixture f;
+    const CRect lower = f.Note(300, kTop + 2 * kM + kM / 2 + 1); // space below the middle line
+    const CRect upper = f.Note(331, kTop + 2 * kM + 1);          // on the middle line, to the right
+    f.Net(97);
+    CWholeNoteClassifier& wn = f.Classifier();
+    CRect box = lower;
+    box.UnionRect(box, upper);
+    int out = 0;
+    EXPECT_TRUE(wn.ClassifyCandidate(box, 0, out, nullptr)) << Measures(wn);
+    std::vector<int> codes;
+    for (int i = 0; i < wn.FoundCount(); ++i)
+        codes.push_back(wn.FoundAt(i).code);
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, (std::vector<int>{131, 132})) << Measures(wn);
+}
+
 TEST(WholeNoteClassifier, TheNetDecides)
 {
     struct Case
