@@ -392,7 +392,7 @@ protected:
         h = std::make_unique<omrkit::Harness>(*omrkit::FindPage(omrkit::StandardPages(), "stems"));
         ASSERT_TRUE(h->Ok()) << h->Error();
         ink = InkBoxes(*h);
-        ASSERT_EQ(ink.size(), 12u);
+        ASSERT_EQ(ink.size(), 15u);
     }
     bvtest::ScopedGuiApp app;
     std::unique_ptr<omrkit::Harness> h;
