@@ -152,9 +152,12 @@ TEST(KitHarness, SlantedBeamsAndCurvesAreDrawnWhereTheManifestSays)
     omrkit::Harness h(*omrkit::FindPage(omrkit::StandardPages(), "stems"));
     ASSERT_TRUE(h.Ok()) << h.Error();
     std::vector<bv::CRect> ink;
-    for (const QJsonValue& v : h.Drawn().truth["systems"].toArray()[0].toObject()["ink"].toArray())
-        ink.push_back(omrkit::TruthBox(v.toArray()[1]));
+    for (const omrkit::TruthInk& k : omrkit::TruthInkOf(h.Drawn().truth)) {
+        EXPECT_EQ(k.stave, 0);
+        ink.push_back(k.box);
+    }
     ASSERT_EQ(ink.size(), 15u);
+    EXPECT_TRUE(omrkit::TruthInkOf(h.Drawn().truth)[1].ellipse) << "the first head";
     const bv::CRect beam = ink[12], tie = ink[13], slur = ink[14];
     // The beam: 9 rows thick, its right end 30 rows lower than its left.
     const std::vector<int> left = InkRows(h, beam.left + 2, beam.top, beam.bottom);

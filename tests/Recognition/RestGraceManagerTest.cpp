@@ -206,8 +206,8 @@ protected:
     {
         h = std::make_unique<omrkit::Harness>(*omrkit::FindPage(omrkit::StandardPages(), "rests"));
         ASSERT_TRUE(h->Ok()) << h->Error();
-        for (const QJsonValue& v : h->Drawn().truth["systems"].toArray()[0].toObject()["ink"].toArray())
-            ink.push_back(omrkit::TruthBox(v.toArray()[1]));
+        for (const omrkit::TruthInk& k : omrkit::TruthInkOf(h->Drawn().truth))
+            ink.push_back(k.box);
         ASSERT_EQ(ink.size(), 5u);
         for (const omrkit::TruthSymbol& s : omrkit::TruthSymbols(h->Drawn().truth))
             rests.push_back(s.box);

@@ -338,12 +338,12 @@ TEST(StemBeamEnds, SpansSlotsAndBands)
 
 // --- emission of the drawn stems of the kit's "stems" page -------------------------------
 
-// The ink boxes of the page's first system, in drawing order.
+// The ink boxes of the page, in drawing order.
 std::vector<CRect> InkBoxes(const omrkit::Harness& h)
 {
     std::vector<CRect> out;
-    for (const QJsonValue& v : h.Drawn().truth["systems"].toArray()[0].toObject()["ink"].toArray())
-        out.push_back(omrkit::TruthBox(v.toArray()[1]));
+    for (const omrkit::TruthInk& k : omrkit::TruthInkOf(h.Drawn().truth))
+        out.push_back(k.box);
     return out;
 }
 
