@@ -185,3 +185,29 @@ TEST(KitHarness, SlantedBeamsAndCurvesAreDrawnWhereTheManifestSays)
 }
 
 } // namespace kitharness
+
+namespace kitharness {
+
+TEST(KitHarness, DetectedStavesAndFailures)
+{
+    bvtest::ScopedGuiApp app;
+    omrkit::HarnessOptions detected;
+    detected.exactStaves = false;
+    omrkit::Harness h(*omrkit::FindPage(omrkit::StandardPages(), "group"), omrkit::CleanVariant(), detected);
+    ASSERT_TRUE(h.Ok()) << h.Error();
+    EXPECT_EQ(h.StaveCount(), 9);
+    EXPECT_EQ(h.Result().SystemCount(), 3);
+    for (int k = 0; k < h.StaveCount(); ++k)
+        EXPECT_NEAR(h.Rec().Staves()->records[k].Sample(0)[2], h.LineRows(k)[0], 1) << k;
+
+    // A page without staves: the harness says why.
+    omrkit::PageSpec empty;
+    empty.name = "empty";
+    empty.width = 600;
+    empty.height = 400;
+    omrkit::Harness none(empty);
+    EXPECT_FALSE(none.Ok());
+    EXPECT_FALSE(none.Error().empty());
+}
+
+} // namespace kitharness
