@@ -672,3 +672,49 @@ TEST_F(DrawnStems, SecondaryBeamsAreCountedInwardsAlongTheStem)
 }
 
 } // namespace stemtest
+
+namespace stemtest {
+
+TEST(StemRecord, ResetEmptiesTheStemButKeepsTheExtraCandidates)
+{
+    OneStave f;
+    CLocStem stem = StemWith({{true, 134}, {false, 130}});
+    stem.OrderNotes();
+    stem.UpdateBounds(true);
+    stem.m_nValid = stem.m_nEmitted = stem.m_nStaveLink = 1;
+    stem.m_nHasSolid = 0;
+    stem.m_nFlagMark = 0;
+    stem.m_nFlagCount = 2;
+    stem.m_nAttachFlags = 0x30;
+    stem.m_attachments[5] = CRect(1, 2, 3, 4);
+    stem.m_beamEnds[0].countRight = 2;
+    stem.m_beams[1].valid = 1;
+    stem.m_nTries = 3;
+    stem.m_nExtraCandidates = 2;
+    stem.m_extraCandidates[1].position = 131;
+    stem.m_bFlag = 1;
+    stem.SetRecognizer(&f.rec);
+    stem.Reset();
+    EXPECT_EQ(stem.m_nNotes, 0);
+    EXPECT_EQ(stem.m_nLeftHeads + stem.m_nRightHeads, 0);
+    EXPECT_EQ(stem.m_pOrdered[0], nullptr);
+    EXPECT_EQ(stem.m_notes[1].position, 0);
+    EXPECT_EQ(stem.m_notes[1].accidental, -1);
+    EXPECT_EQ(stem.m_notes[1].pRecognizer, &f.rec) << "the slots keep the recognizer";
+    EXPECT_EQ(stem.m_stemRect, CRect(0, 0, 0, 0));
+    EXPECT_EQ(stem.m_boundsRect, CRect(0, 0, 0, 0));
+    EXPECT_EQ(stem.m_nValid + stem.m_nEmitted + stem.m_nStaveLink + stem.m_nFlagCount + stem.m_nAttachFlags, 0);
+    EXPECT_EQ(stem.m_attachments[5], CRect(0, 0, 0, 0));
+    EXPECT_EQ(stem.m_nHasSolid, 1);
+    EXPECT_EQ(stem.m_nFlagMark, 1);
+    EXPECT_EQ(stem.m_beamEnds[0].countRight, 0);
+    EXPECT_EQ(stem.m_beams[1].valid, 0);
+    EXPECT_EQ(stem.m_beams[1].pRecognizer, &f.rec);
+    EXPECT_EQ(stem.m_nTries, 0);
+    EXPECT_EQ(stem.m_bFlag, 0);
+    EXPECT_EQ(stem.m_nExtraCandidates, 2);
+    EXPECT_EQ(stem.m_extraCandidates[1].position, 131);
+    EXPECT_EQ(CLocStem().m_nExtraCandidates, 0);
+}
+
+} // namespace stemtest
