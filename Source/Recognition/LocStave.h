@@ -144,6 +144,9 @@ public:
     BeamLine& EndStroke(int nEnd);
     // Throws CLocExc_NotRecognizedBeam when that end has none.
     BeamLine& EndStrokeOrThrow(int nEnd);
+    // An end stroke spanning several beams re-fits its beam count to the
+    // stave's mean beam thickness.
+    void AdjustEndStroke(int nEnd, CStaveParams& params);
 
     // --- beam ends ---
     // Records the first beam at an end and moves the stem end to it; 1 when
@@ -252,6 +255,11 @@ using BeamStrokeProbeFn = bool (*)(int& nNear, int& nFar, int& nThird, int x, in
                                    CStaveParams& params, CPageRecognizer& rec);
 void SetBeamStrokeProbe(BeamStrokeProbeFn fn);
 BeamStrokeProbeFn GetBeamStrokeProbe();
+// The end-stroke record's re-fit of its beam count to the stave's mean beam
+// thickness (RefitBeamCount of the beam tracing); unset, counts stay.
+using EndStrokeRefitFn = void (*)(BeamLine& stroke, CStaveParams& params);
+void SetEndStrokeRefit(EndStrokeRefitFn fn);
+EndStrokeRefitFn GetEndStrokeRefit();
 
 class CLocStave
 {

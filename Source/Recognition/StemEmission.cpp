@@ -16,7 +16,26 @@ namespace bv {
 
 namespace {
 std::atomic<BeamStrokeProbeFn> g_beamStrokeProbe{nullptr};
+std::atomic<EndStrokeRefitFn> g_endStrokeRefit{nullptr};
 } // namespace
+
+void SetEndStrokeRefit(EndStrokeRefitFn fn)
+{
+    g_endStrokeRefit = fn;
+}
+
+EndStrokeRefitFn GetEndStrokeRefit()
+{
+    return g_endStrokeRefit;
+}
+
+void CLocStem::AdjustEndStroke(int nEnd, CStaveParams& params)
+{
+    BeamLine& stroke = EndStroke(nEnd);
+    const EndStrokeRefitFn fnRefit = GetEndStrokeRefit();
+    if (stroke.valid && stroke.beamCount > 1 && fnRefit)
+        fnRefit(stroke, params);
+}
 
 void SetBeamStrokeProbe(BeamStrokeProbeFn fn)
 {

@@ -718,3 +718,38 @@ TEST(StemRecord, ResetEmptiesTheStemButKeepsTheExtraCandidates)
 }
 
 } // namespace stemtest
+
+namespace stemtest {
+
+int g_refits = 0;
+void CountingRefit(BeamLine& stroke, CStaveParams&)
+{
+    ++g_refits;
+    stroke.beamCount = 1;
+}
+
+TEST(StemBeamEnds, OnlyAStrokeOfSeveralBeamsIsRefitted)
+{
+    OneStave f;
+    const EndStrokeRefitFn previous = GetEndStrokeRefit();
+    SetEndStrokeRefit(&CountingRefit);
+    struct Case
+    {
+        int valid;
+        int beams;
+        int refits;
+    };
+    for (const Case& c : {Case{1, 2, 1}, Case{1, 1, 0}, Case{0, 3, 0}}) {
+        g_refits = 0;
+        CLocStem stem(&f.rec);
+        stem.m_beams[1].valid = c.valid;
+        stem.m_beams[1].beamCount = c.beams;
+        stem.AdjustEndStroke(1, f.rec.GetStave(0).Params());
+        EXPECT_EQ(g_refits, c.refits) << c.valid << " " << c.beams;
+        stem.AdjustEndStroke(0, f.rec.GetStave(0).Params());
+        EXPECT_EQ(g_refits, c.refits) << "the other end has no stroke";
+    }
+    SetEndStrokeRefit(previous);
+}
+
+} // namespace stemtest
