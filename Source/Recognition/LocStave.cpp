@@ -140,7 +140,7 @@ void CLocStem::CopyFrom(const CLocStem& other)
     // last note are null.
     for (int k = 0; k < kStemNotes; ++k) {
         const StemNote* p = other.m_pOrdered[k];
-        m_pOrdered[k] = k < m_nNotes && p >= other.m_notes && p < other.m_notes + kStemNotes
+        m_pOrdered[k] = k < m_nNotes && p && p >= other.m_notes && p < other.m_notes + kStemNotes
                             ? m_notes + (p - other.m_notes)
                             : nullptr;
     }
@@ -246,7 +246,7 @@ void CLocStem::RemoveNote(int i, bool bUpdateOrder)
     m_notes[m_nNotes].Reset();
     // The entries keep naming the same notes, which moved down one slot.
     for (StemNote*& p : m_pOrdered)
-        if (p > pGone && p < m_notes + kStemNotes)
+        if (p && p > pGone && p < m_notes + kStemNotes)
             --p;
 }
 

@@ -144,11 +144,19 @@ public:
     BeamLine& EndStroke(int nEnd);
     // Throws CLocExc_NotRecognizedBeam when that end has none.
     BeamLine& EndStrokeOrThrow(int nEnd);
+    // An end stroke spanning several beams re-fits its beam count to the
+    // stave's mean beam thickness.
+    void AdjustEndStroke(int nEnd, CStaveParams& params);
 
     // --- beam ends ---
     // Records the first beam at an end and moves the stem end to it; 1 when
     // taken.
     int TestEndStrokeAt(int y, int nLeft, int nRight, int c, double dSlope, int nEnd);
+    // Counts further beams beyond y0 at an end (the beam manager's count).
+    void RefitEndStroke(int nEnd, CStaveParams& params);
+    // Counts further beams inwards along the stem at an end that has one
+    // beam on a side (the note search's count).
+    void FindSecondaryBeams(int nEnd, CStaveParams& params);
     // 1 when that side (0 left, 1 right) has beams: the stem edge and the
     // span from y0 to the side's last beam.
     int EndStrokeSpan(int nEnd, int nSide, int* pX, int* pTop, int* pBottom) const;
@@ -238,6 +246,20 @@ void SetStemEmitter(StemEmitFn fn);
 StemEmitFn GetStemEmitter();
 void SetStemHitTest(StemHitFn fn);
 StemHitFn GetStemHitTest();
+
+// The beam-stroke probe of the beam tracing: a stroke crossing column x
+// between the near and the far y, followed along the slope towards limit
+// x; true with its near and far y and its third measure. Registered by the
+// beam tracing; unset, no stroke is found and no further beam counted.
+using BeamStrokeProbeFn = bool (*)(int& nNear, int& nFar, int& nThird, int x, int nLimitX, double dSlope,
+                                   CStaveParams& params, CPageRecognizer& rec);
+void SetBeamStrokeProbe(BeamStrokeProbeFn fn);
+BeamStrokeProbeFn GetBeamStrokeProbe();
+// The end-stroke record's re-fit of its beam count to the stave's mean beam
+// thickness (RefitBeamCount of the beam tracing); unset, counts stay.
+using EndStrokeRefitFn = void (*)(BeamLine& stroke, CStaveParams& params);
+void SetEndStrokeRefit(EndStrokeRefitFn fn);
+EndStrokeRefitFn GetEndStrokeRefit();
 
 class CLocStave
 {

@@ -8,9 +8,44 @@
 #include "Score/Chunks/StemChunk.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 
 namespace bv {
+
+namespace {
+std::atomic<BeamStrokeProbeFn> g_beamStrokeProbe{nullptr};
+std::atomic<EndStrokeRefitFn> g_endStrokeRefit{nullptr};
+} // namespace
+
+void SetEndStrokeRefit(EndStrokeRefitFn fn)
+{
+    g_endStrokeRefit = fn;
+}
+
+EndStrokeRefitFn GetEndStrokeRefit()
+{
+    return g_endStrokeRefit;
+}
+
+void CLocStem::AdjustEndStroke(int nEnd, CStaveParams& params)
+{
+    BeamLine& stroke = EndStroke(nEnd);
+    const EndStrokeRefitFn fnRefit = GetEndStrokeRefit();
+    if (stroke.valid && stroke.beamCount > 1 && fnRefit)
+        fnRefit(stroke, params);
+}
+
+void SetBeamStrokeProbe(BeamStrokeProbeFn fn)
+{
+    g_beamStrokeProbe = fn;
+}
+
+BeamStrokeProbeFn GetBeamStrokeProbe()
+{
+    return g_beamStrokeProbe;
+}
 
 int CLocStem::TestEndStrokeAt(int y, int nLeft, int nRight, int c, double dSlope, int nEnd)
 {
@@ -81,6 +116,126 @@ RectXYWH CLocStem::BeamBand(int nEnd, int nSides) const
     if (!bAny || hi <= lo)
         return RectXYWH(0, 0, 0, 0);
     return RectXYWH(m_stemRect.left, lo, m_stemRect.right - m_stemRect.left, hi - lo);
+}
+
+void CLocStem::RefitEndStroke(int nEnd, CStaveParams& params)
+{
+    StemBeamEnd& e = m_beamEnds[nEnd == 0 ? 0 : 1];
+    const BeamStrokeProbeFn fnProbe = GetBeamStrokeProbe();
+    if ((e.countLeft == 0 && e.countRight == 0) || e.countLeft > 3 || !fnProbe || !m_pRecognizer)
+        return;
+    const int H = params.m_nHeight;
+    const int S = params.m_pStave ? params.m_pStave->w[kSwSpacing] : 0;
+    const int g = std::min((H + 5) / 6, S) + 2;
+    const int nLeftLimit = std::max<int>(m_stemRect.left - g, 0);
+    const int nRightLimit = std::min<int>(m_pRecognizer->PageWidth() - 1, m_stemRect.right + g);
+    const int x = (m_stemRect.left + m_stemRect.right) / 2;
+    while (e.countRight < 4) {
+        int a = e.y0, b = e.y0 - e.step, c3 = 0;
+        bool bFound = fnProbe(a, b, c3, x, nLeftLimit, e.slope, params, *m_pRecognizer);
+        if (!bFound) {
+            a = e.y0;
+            b = e.y0 - e.step;
+            bFound = fnProbe(a, b, c3, x, nRightLimit, e.slope, params, *m_pRecognizer);
+        }
+        if (!bFound)
+            return;
+        if (e.countLeft > 1) {
+            const int gap = (e.lastLeft - e.countLeft * e.step - e.y0) / (e.countLeft - 1);
+            if (std::abs(e.y0 - (gap + std::min(a, b))) >= (3 * std::abs(e.step) + 2) / 4)
+                return;
+        }
+        if (e.countLeft > 0)
+            ++e.countLeft;
+        if (e.countRight > 0)
+            ++e.countRight;
+        e.y0 = b;
+        if (e.countLeft > 3)
+            return;
+    }
+}
+
+void CLocStem::FindSecondaryBeams(int nEnd, CStaveParams& params)
+{
+    StemBeamEnd& e = m_beamEnds[nEnd == 0 ? 0 : 1];
+    const BeamStrokeProbeFn fnProbe = GetBeamStrokeProbe();
+    if (e.countLeft > 1 || e.countRight > 1 || (e.countLeft == 0 && e.countRight == 0) || !fnProbe || !m_pRecognizer)
+        return;
+    CPageRecognizer& rec = *m_pRecognizer;
+    const bool bTop = nEnd == 0;
+    const int H = params.m_nHeight;
+    const int S = params.m_pStave ? params.m_pStave->w[kSwSpacing] : 0;
+    const int nStepAbs = std::abs(e.step);
+
+    // The last row from the stem end inwards where the whole stem is white.
+    const int nRows = (H + 4) / 8;
+    for (int k = 0; k < nRows; ++k) {
+        const int y = bTop ? m_stemRect.top + k : m_stemRect.bottom - 1 - k;
+        std::int16_t x0 = std::int16_t(m_stemRect.left), x1 = 0;
+        if (y >= 0 && y < rec.PageHeight() && rec.m_runPage.RowRunAt(&x0, &x1, y) == 1 && x1 >= m_stemRect.right)
+            e.y0 = y;
+    }
+
+    const int l = std::min((H + 3) / 6, S) + 2;
+    const int nLimits[2] = {std::max<int>(m_stemRect.left - l, 0),
+                            std::min<int>(rec.PageWidth() - 1, m_stemRect.right + l)};
+    const int nEdges[2] = {m_stemRect.left, m_stemRect.right};
+    std::int32_t* const pCount[2] = {&e.countLeft, &e.countRight};
+    std::int32_t* const pLast[2] = {&e.lastLeft, &e.lastRight};
+    const int nFarEnd = bTop ? m_stemRect.bottom : m_stemRect.top;
+    const int nHeadWidth = params.m_nHeadWidthA;
+    bool bMarked[2] = {e.countLeft > 0, e.countRight > 0};
+    int h = e.y0 + e.step, h2 = h + e.step;
+    // Each pass moves at least two rows along the stem; the page bounds it.
+    for (int nPass = 0; nPass <= rec.PageHeight(); ++nPass) {
+        if (bTop ? h2 >= m_stemRect.bottom - S : h2 <= m_stemRect.top + S)
+            break;
+        bool bTook[2] = {false, false};
+        for (int side = 0; side < 2; ++side) {
+            if (!bMarked[side])
+                continue;
+            bMarked[side] = false;
+            int a = h, b = h2, c3 = 0;
+            if (!fnProbe(a, b, c3, nEdges[side], nLimits[side], e.slope, params, rec))
+                continue;
+            if (std::abs(b - nFarEnd) <= S)
+                continue;
+            const int k = *pCount[side];
+            const int gap = k >= 2 ? (*pLast[side] - k * e.step - e.y0) / (k - 1) : (e.step + 1) / 2;
+            const bool bSuspicious = std::abs(*pLast[side] + gap - a) > (3 * nStepAbs + 3) / 5 ||
+                                     std::abs(*pLast[side] + e.step + gap - c3) >= (4 * nStepAbs + 3) / 5;
+            if (bSuspicious) {
+                // Taken only when the beam's band stays dark away from the stem.
+                const int nRun = (3 * nStepAbs + 2) / 4;
+                const int nNeeded = (3 * nHeadWidth + 1) / 2;
+                const int dir = side == 0 ? -1 : 1;
+                const int y = a + (e.step + 1) / 2;
+                int nDark = 0;
+                for (int i = 0; i < nNeeded; ++i) {
+                    const int x = nEdges[side] + dir * i;
+                    const int yx = y + int(std::lround(dir * i * e.slope));
+                    if (x < 0 || x >= rec.PageWidth() || yx < 0 || yx >= rec.PageHeight())
+                        break;
+                    std::int16_t y0 = std::int16_t(yx), y1 = 0;
+                    if (rec.m_runPage.ColumnRunAt(x, &y0, &y1) != 0 || y1 - y0 < nRun)
+                        break;
+                    ++nDark;
+                }
+                if (nDark < nNeeded)
+                    continue;
+            }
+            if (*pCount[side] < 4)
+                ++*pCount[side];
+            bMarked[side] = true;
+            bTook[side] = true;
+            *pLast[side] = b;
+        }
+        if (!bTook[0] && !bTook[1])
+            break;
+        h = bTook[0] && bTook[1] ? (e.lastLeft + e.lastRight) / 2 : (bTook[0] ? e.lastLeft : e.lastRight);
+        h += bTop ? 2 : -2;
+        h2 = h + e.step;
+    }
 }
 
 void CLocStem::ClearEndStroke(int nEnd)

@@ -132,3 +132,82 @@ TEST(KitHarness, NetsAnswerFromTheDrawnSymbolsAndOtherwiseThemselves)
 }
 
 } // namespace kitharness
+
+namespace kitharness {
+
+// Ink rows of column x within [top, bottom).
+std::vector<int> InkRows(const omrkit::Harness& h, int x, int top, int bottom)
+{
+    std::vector<int> rows;
+    const auto& image = *const_cast<omrkit::Harness&>(h).Nets().PageImage();
+    for (int y = top; y < bottom; ++y)
+        if (image.At(x, y) == 0)
+            rows.push_back(y);
+    return rows;
+}
+
+TEST(KitHarness, SlantedBeamsAndCurvesAreDrawnWhereTheManifestSays)
+{
+    bvtest::ScopedGuiApp app;
+    omrkit::Harness h(*omrkit::FindPage(omrkit::StandardPages(), "stems"));
+    ASSERT_TRUE(h.Ok()) << h.Error();
+    std::vector<bv::CRect> ink;
+    for (const omrkit::TruthInk& k : omrkit::TruthInkOf(h.Drawn().truth)) {
+        EXPECT_EQ(k.stave, 0);
+        ink.push_back(k.box);
+    }
+    ASSERT_EQ(ink.size(), 15u);
+    EXPECT_TRUE(omrkit::TruthInkOf(h.Drawn().truth)[1].ellipse) << "the first head";
+    const bv::CRect beam = ink[12], tie = ink[13], slur = ink[14];
+    // The beam: 9 rows thick, its right end 30 rows lower than its left.
+    const std::vector<int> left = InkRows(h, beam.left + 2, beam.top, beam.bottom);
+    const std::vector<int> right = InkRows(h, beam.right - 3, beam.top, beam.bottom);
+    ASSERT_FALSE(left.empty());
+    ASSERT_FALSE(right.empty());
+    EXPECT_NEAR(int(left.size()), 9, 1);
+    EXPECT_NEAR(right.front() - left.front(), 30, 2);
+    EXPECT_NEAR(beam.Height(), 39, 2);
+    // The tie bows down: ink at the bottom of its middle, at the top of its ends.
+    const int mid = (tie.left + tie.right) / 2;
+    const std::vector<int> tieMid = InkRows(h, mid, tie.top, tie.bottom);
+    ASSERT_FALSE(tieMid.empty());
+    EXPECT_GE(tieMid.back(), tie.bottom - 2);
+    EXPECT_LE(tieMid.front(), tie.bottom - 3) << "about 4 rows thick";
+    EXPECT_GE(tieMid.front(), tie.bottom - 7);
+    const std::vector<int> tieEnd = InkRows(h, tie.left + 3, tie.top, tie.bottom);
+    ASSERT_FALSE(tieEnd.empty());
+    EXPECT_LE(tieEnd.front(), tie.top + 3);
+    // The slur bows up.
+    const std::vector<int> slurMid = InkRows(h, (slur.left + slur.right) / 2, slur.top, slur.bottom);
+    ASSERT_FALSE(slurMid.empty());
+    EXPECT_LE(slurMid.front(), slur.top + 1);
+    EXPECT_LE(slurMid.back(), slur.top + 7);
+}
+
+} // namespace kitharness
+
+namespace kitharness {
+
+TEST(KitHarness, DetectedStavesAndFailures)
+{
+    bvtest::ScopedGuiApp app;
+    omrkit::HarnessOptions detected;
+    detected.exactStaves = false;
+    omrkit::Harness h(*omrkit::FindPage(omrkit::StandardPages(), "group"), omrkit::CleanVariant(), detected);
+    ASSERT_TRUE(h.Ok()) << h.Error();
+    EXPECT_EQ(h.StaveCount(), 9);
+    EXPECT_EQ(h.Result().SystemCount(), 3);
+    for (int k = 0; k < h.StaveCount(); ++k)
+        EXPECT_NEAR(h.Rec().Staves()->records[k].Sample(0)[2], h.LineRows(k)[0], 1) << k;
+
+    // A page without staves: the harness says why.
+    omrkit::PageSpec empty;
+    empty.name = "empty";
+    empty.width = 600;
+    empty.height = 400;
+    omrkit::Harness none(empty);
+    EXPECT_FALSE(none.Ok());
+    EXPECT_FALSE(none.Error().empty());
+}
+
+} // namespace kitharness

@@ -8,6 +8,10 @@
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/RecogPageResult.h"
 #include "Score/Chunks/DurationChunk.h"
+#include "Score/Chunks/FrameChunks.h"
+#include "Score/Model/Part.h"
+#include "Score/Model/System.h"
+#include "Score/Model/SystemManager.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "support/ScopedGuiApp.h"
 
@@ -202,8 +206,8 @@ protected:
     {
         h = std::make_unique<omrkit::Harness>(*omrkit::FindPage(omrkit::StandardPages(), "rests"));
         ASSERT_TRUE(h->Ok()) << h->Error();
-        for (const QJsonValue& v : h->Drawn().truth["systems"].toArray()[0].toObject()["ink"].toArray())
-            ink.push_back(omrkit::TruthBox(v.toArray()[1]));
+        for (const omrkit::TruthInk& k : omrkit::TruthInkOf(h->Drawn().truth))
+            ink.push_back(k.box);
         ASSERT_EQ(ink.size(), 5u);
         for (const omrkit::TruthSymbol& s : omrkit::TruthSymbols(h->Drawn().truth))
             rests.push_back(s.box);
@@ -354,6 +358,80 @@ TEST(LongPedalManager, ItemsKeepACopyOfTheirStepsAndWriteThem)
     const std::string after = h.ScoreText();
     EXPECT_NE(after, before);
     EXPECT_NE(after.find("long 1"), std::string::npos) << after;
+}
+
+} // namespace resttest
+
+namespace resttest {
+
+// Records the items written and the seeks made (a seek leaves a cursor
+// the item then finds; the recorder clears it after each item).
+class OrderRecorder : public CLocMgr
+{
+public:
+    using CLocMgr::CLocMgr;
+    void EmitItem(int i, CRecogPageResult& result, int nSlot) override
+    {
+        const TLocMgrData& item = GetItem(i);
+        written.push_back({item.key, item.rect.left, result.GetMeasureCursor(nSlot) >= 0});
+        result.ResetMeasureCursor(nSlot);
+    }
+    struct Written
+    {
+        int key;
+        int left;
+        bool seeked;
+        bool operator==(const Written& o) const { return key == o.key && left == o.left && seeked == o.seeked; }
+    };
+    std::vector<Written> written;
+};
+
+TEST(ManagerOrder, ByStaveThenRightToLeftWithOneSeekPerStave)
+{
+    bvtest::ScopedGuiApp app;
+    omrkit::Harness h(*omrkit::FindPage(omrkit::StandardPages(), "piano"));
+    ASSERT_TRUE(h.Ok()) << h.Error();
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<int, int>> items; // key, left
+        std::vector<OrderRecorder::Written> written;
+    };
+    const Case cases[] = {
+        {"one stave, lefts 10 50 30", {{0, 10}, {0, 50}, {0, 30}}, {{0, 50, true}, {0, 30, false}, {0, 10, false}}},
+        {"staves 2 and 1", {{2, 10}, {1, 20}}, {{1, 20, true}, {2, 10, true}}},
+        {"keys 1 1 2: two seeks", {{1, 5}, {1, 9}, {2, 7}}, {{1, 9, true}, {1, 5, false}, {2, 7, true}}},
+        {"empty", {}, {}},
+    };
+    for (const Case& c : cases) {
+        OrderRecorder mgr(&h.Rec());
+        for (const auto& [key, left] : c.items)
+            mgr.AddItem(key, CRect(left, 0, left + 5, 5), 0);
+        h.Result().ResetCursor(0);
+        mgr.EmitAll(h.Result(), 0);
+        EXPECT_TRUE(mgr.written == c.written) << c.what;
+        mgr.Clear();
+    }
+}
+
+TEST(ManagerOrder, JumpsWriteSegnoAndCodaOnly)
+{
+    bvtest::ScopedGuiApp app;
+    omrkit::Harness h(*omrkit::FindPage(omrkit::StandardPages(), "piano"));
+    ASSERT_TRUE(h.Ok()) << h.Error();
+    const CBarlineChunk* pEnd = h.Result().GetPart()->GetManager()->GetSystem(0)->GetEndBarline();
+    ASSERT_NE(pEnd, nullptr);
+    struct Case
+    {
+        std::uint8_t byte;
+        int jumps;
+    };
+    for (const Case& c : {Case{'X', 0}, Case{'S', 1}, Case{'C', 2}}) {
+        h.Rec().m_pJumps->AddByteItem(0, CRect(2200, 250, 2260, 290), c.byte);
+        h.Rec().m_pJumps->EmitAll(h.Result(), 0);
+        h.Rec().m_pJumps->Clear();
+        EXPECT_EQ(pEnd->GetJumpCount(), c.jumps) << c.byte;
+    }
 }
 
 } // namespace resttest

@@ -119,6 +119,17 @@ std::vector<TruthSymbol> TruthSymbols(const QJsonObject& truth)
     return out;
 }
 
+std::vector<TruthInk> TruthInkOf(const QJsonObject& truth)
+{
+    std::vector<TruthInk> out;
+    for (const QJsonValue& system : truth["systems"].toArray())
+        for (const QJsonValue& v : system.toObject()["ink"].toArray()) {
+            const QJsonArray k = v.toArray();
+            out.push_back({k[0].toInt(), TruthBox(k[1]), k[2].toBool()});
+        }
+    return out;
+}
+
 std::vector<TruthAnswer> AnswersForSymbols(const QJsonObject& truth, noveral::NetId net,
                                            const std::map<int, int>& labelOfCode)
 {

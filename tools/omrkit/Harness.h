@@ -88,6 +88,15 @@ struct TruthSymbol
     bv::CRect box;
 };
 std::vector<TruthSymbol> TruthSymbols(const QJsonObject& truth);
+// Plain ink of the manifest (stems, heads, beams, curves), system by system
+// in drawing order.
+struct TruthInk
+{
+    int stave = 0;
+    bv::CRect box;
+    bool ellipse = false;
+};
+std::vector<TruthInk> TruthInkOf(const QJsonObject& truth);
 // A manifest box [x, y, w, h] (fractional) as the pixels it covers.
 bv::CRect TruthBox(const QJsonValue& box);
 

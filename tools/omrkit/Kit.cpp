@@ -282,11 +282,35 @@ RenderedPage Render(const PageSpec& page, const Variant& variant)
         for (const InkSpec& k : sys.ink) {
             const DrawnStave& st = drawn[std::size_t(std::clamp(k.stave, 0, sys.staves - 1))];
             const QRectF r(k.x * scale, st.topLine + k.y * scale, k.width * scale, k.height * scale);
-            if (k.ellipse)
+            QRectF drawnBox = r;
+            if (k.arc != 0) {
+                const double t = std::abs(k.arc) * scale;
+                const QRectF outer(r.left(), k.arc > 0 ? r.top() : r.top() - r.height(), r.width(), 2 * r.height());
+                QPainterPath ring;
+                ring.addEllipse(outer);
+                QPainterPath inner;
+                inner.addEllipse(outer.adjusted(t, t, -t, -t));
+                QPainterPath half;
+                half.addRect(r);
+                const QPainterPath curve = ring.subtracted(inner).intersected(half);
+                painter.drawPath(curve);
+                drawnBox = curve.boundingRect();
+            } else if (k.drop != 0) {
+                const double d = k.drop * scale;
+                QPainterPath beam;
+                beam.moveTo(r.left(), r.top());
+                beam.lineTo(r.right(), r.top() + d);
+                beam.lineTo(r.right(), r.bottom() + d);
+                beam.lineTo(r.left(), r.bottom());
+                beam.closeSubpath();
+                painter.drawPath(beam);
+                drawnBox = beam.boundingRect();
+            } else if (k.ellipse) {
                 painter.drawEllipse(r);
-            else
+            } else {
                 fill(r);
-            inkList.append(QJsonArray{staveIndex + k.stave, Box(turn.mapRect(r)), k.ellipse});
+            }
+            inkList.append(QJsonArray{staveIndex + k.stave, Box(turn.mapRect(drawnBox)), k.ellipse});
         }
         if (!inkList.isEmpty()) {
             QJsonObject last = systems.last().toObject();

@@ -63,6 +63,13 @@ struct InkSpec
     double width = 0;
     double height = 0;
     bool ellipse = false;
+    // A slanted rectangle (a beam): the right edge lies drop lower than the
+    // left (higher when negative); height is the vertical thickness.
+    double drop = 0;
+    // A curve (a tie or slur) instead: the upper half (arc > 0, bowing up)
+    // or the lower half (arc < 0) of an elliptic ring whose outer ellipse is
+    // width by twice the height, |arc| thick; the box is the drawn half.
+    double arc = 0;
 };
 
 // A glyph of the notation font on a stave: its ink's left edge at x, its

@@ -32,6 +32,17 @@ void AddStemPages(std::vector<PageSpec>& pages)
     s.ink.push_back(InkSpec{0, 1700, -60, 3.5, 148, false});
     s.ink.push_back(InkSpec{0, 1674, 78, 29, 21, true});
     s.ink.push_back(InkSpec{0, 1696, -60, 16, 9, false});
+    // Further shapes for the beam and curve searches: a slanted beam, a tie
+    // below the stave and a slur above it.
+    InkSpec slanted{0, 2000, -70, 240, 9, false};
+    slanted.drop = 30;
+    s.ink.push_back(slanted);
+    InkSpec tie{0, 400, 120, 160, 14, false};
+    tie.arc = -4;
+    s.ink.push_back(tie);
+    InkSpec slur{0, 900, -80, 400, 30, false};
+    slur.arc = 5;
+    s.ink.push_back(slur);
     p.systems.push_back(s);
     pages.push_back(p);
 
