@@ -800,7 +800,9 @@ void VoteBarlineThickness(CPageRecognizer& rec, int f, int e)
 
 void FindGapBarlines(CPageRecognizer& rec)
 {
-    if (!rec.m_pStaveList || !rec.m_pBarlines || !rec.m_pSpaceBarlines)
+    // The gap bands are profiled into barline detection's column-count
+    // buffer: nothing to do outside it.
+    if (!rec.m_pStaveList || !rec.m_pBarlines || !rec.m_pSpaceBarlines || !rec.m_pColumnCounts)
         return;
     const int current = rec.m_pStaveList->current;
     FindGapLines(rec);

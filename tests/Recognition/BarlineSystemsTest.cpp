@@ -591,4 +591,45 @@ TEST(AlignSystemBarlines, OpeningEntriesWhereTheFirstLineIsFarRight)
     }
 }
 
+// CheckOpeningBarlines on made-up blocks: a first entry more than dpi / 6
+// right of the stave's start gets an opening entry at the stave's left
+// end (header value 2 grows with it); a block already holding 149 entries
+// takes none and the next block is untouched; an opening entry right
+// before a line at the start goes.
+TEST(CheckOpeningBarlines, OpeningEntriesAndTheFullBlock)
+{
+    ScopedSettings settings;
+    Table t(4, 300);
+    for (int g = 0; g < 4; ++g)
+        t.list->records[g].w[kSwSystem] = 0; // four systems of one stave
+    std::vector<std::array<int, 3>> full;
+    for (int k = 0; k < 149; ++k)
+        full.push_back({1000 + 8 * k, 2, 2});
+    t.Set(0, {{1000, 4, 2}, {1600, 4, 2}});
+    t.Set(1, full);
+    t.Set(2, {{230, 4, 2}, {1600, 4, 2}});
+    t.Set(3, {{200, 4, 8}, {210, 4, 2}, {1600, 4, 2}});
+    t.Block(4)[0] = BarlineEntry{{77, 77, 77, 77, 77}};
+    CScore score;
+    score.UseOwnIdCounter(0);
+    CRecogPageResult result(&score, nullptr);
+    result.StartPart();
+    PageFormat format;
+    format.SetSizeFromPixels(2550, 3300, 300);
+    result.StartPage(CString(), 1, format, 300);
+    result.AddSystems(*t.list);
+    ASSERT_EQ(result.GetPageSystems()->StaveCount(), 4);
+    ASSERT_EQ(result.GetPageSystems()->StaveByNumber(0)->rect.left, 200);
+    CheckOpeningBarlines(t.rec, result);
+    EXPECT_EQ(t.Lefts(0), (std::vector<int>{200, 1000, 1600}));
+    EXPECT_EQ(t.Block(0)[1].v[kBvRight], 204);
+    EXPECT_EQ(t.Block(0)[0].v[kBhOpenBelow], 1);
+    EXPECT_EQ(t.Block(1)[0].v[kBhEnd], 150);
+    EXPECT_EQ(t.Block(1)[1].v[kBvLeft], 1000);
+    EXPECT_EQ(t.Lefts(2), (std::vector<int>{230, 1600})) << "less than a sixth of an inch right";
+    EXPECT_EQ(t.Lefts(3), (std::vector<int>{210, 1600})) << "a line right behind the opening entry";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(t.Block(4)[0].v[i], 77);
+}
+
 } // namespace barsystest
