@@ -632,4 +632,68 @@ TEST(CheckOpeningBarlines, OpeningEntriesAndTheFullBlock)
         EXPECT_EQ(t.Block(4)[0].v[i], 77);
 }
 
+// A line at the stave's left end wider than 2 u is stored in the gap
+// table with the width max(6, 2 u), centred on the left end.
+TEST(GapBarlines, AWideOpeningLineIsNarrowedOnTheLeftEnd)
+{
+    SystemSpec s;
+    s.top = 300;
+    s.staves = 2;
+    s.barlines = {{1200, BarKind::Single}};
+    PageSpec p;
+    p.name = "wide";
+    p.height = 900;
+    p.barThickness = 14;
+    p.systems = {s};
+    const Page page(p, 300, false);
+    ASSERT_EQ(page.staves, 2);
+    const BarlineEntry* gap = BarlineBlock(page.rec->m_pSpaceBarlines, 1);
+    const int leftEnd = page.Stave(1).w[kSwLeft];
+    bool found = false;
+    for (int k = 1; k < gap[0].v[kBhEnd]; ++k)
+        if (gap[k].v[kBvLeft] == leftEnd - 4 && gap[k].v[kBvRight] == leftEnd + 4)
+            found = true;
+    EXPECT_TRUE(found) << BarlineBlockText(gap) << "left end " << leftEnd;
+}
+
+// A carried line wider than max(u, 3) + 2 max(4, 2 u) (20 px at 300 dpi)
+// is kind 32 on every stave before the vote; 10 px is thick, 4 px thin.
+// (The gap step itself keeps no line that wide: the merged entry is set
+// here.)
+TEST(GapBarlines, FollowedLinesAreThinThickOrWide)
+{
+    for (const auto& [width, kind] : {std::pair{4, kBarThin}, std::pair{10, kBarThick}, std::pair{26, kBarWide}}) {
+        SCOPED_TRACE(width);
+        SystemSpec s;
+        s.top = 300;
+        s.staves = 2;
+        s.barlines = {{1200, BarKind::Single, double(width)}};
+        PageSpec p;
+        p.name = "wide";
+        p.height = 900;
+        p.systems = {s};
+        Page page(p, 300, false);
+        ASSERT_EQ(page.staves, 2);
+        BarlineEntry* merged = BarlineBlock(page.rec->m_pSpaceBarlines, 0);
+        const int refY = page.Stave(0).FirstSample()[2];
+        merged[0] = BarlineEntry{{2, 1, 0, 0, 0}};
+        merged[1] = BarlineEntry{{1200, std::int16_t(refY - 4), std::int16_t(1200 + width), std::int16_t(refY + 300), 4}};
+        // Staves joined to each other (no stem test) and by gap lines,
+        // blocks empty.
+        for (const int word : {kSwClosing, kSwBarlineFlags}) {
+            page.rec->Staves()->records[0].w[word] |= 4;
+            page.rec->Staves()->records[1].w[word] |= 8;
+        }
+        for (int g = 0; g < 2; ++g)
+            BarlineBlock(page.rec->m_pBarlines, g)[0] = BarlineEntry{{1, 0, 0, 0, 0}};
+        FollowGapBarline(*page.rec, 1, 0, 2, refY, true);
+        for (int g = 0; g < 2; ++g) {
+            const BarlineEntry* b = BarlineBlock(page.rec->m_pBarlines, g);
+            ASSERT_EQ(b[0].v[kBhEnd], 2) << BarlineBlockText(b);
+            EXPECT_EQ(b[1].v[kBvKind], kind) << BarlineBlockText(b);
+            EXPECT_NEAR(b[1].v[kBvLeft], 1200, 2);
+        }
+    }
+}
+
 } // namespace barsystest
