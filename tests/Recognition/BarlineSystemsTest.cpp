@@ -144,7 +144,8 @@ int ScoreKindOf(const QString& kind)
                                                  {"double", BARLINE_DOUBLE},       {"final", BARLINE_FINAL},
                                                  {"repeat-start", BARLINE_BEGIN_REPEAT},
                                                  {"repeat-end", BARLINE_END_REPEAT},
-                                                 {"repeat-both", BARLINE_END_BEGIN_REPEAT}};
+                                                 {"repeat-both", BARLINE_END_BEGIN_REPEAT},
+                                                 {"thin-thick-thin", BARLINE_END_BEGIN_REPEAT}};
     const auto it = kinds.find(kind);
     return it == kinds.end() ? -1 : it->second;
 }
@@ -492,7 +493,7 @@ class KitSystems : public ::testing::TestWithParam<int>
 
 TEST_P(KitSystems, GetTheirMeasuresAndBarlineKinds)
 {
-    for (const char* name : {"piano", "quartet", "choir", "single", "missing", "staggered", "group", "coda"}) {
+    for (const char* name : {"piano", "quartet", "choir", "single", "missing", "staggered", "group", "coda", "barzoo"}) {
         SCOPED_TRACE(name);
         const Page page(*omrkit::FindPage(omrkit::StandardPages(), name), GetParam(), true);
         ASSERT_EQ(page.aligned, 1);
