@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <vector>
+#include <tuple>
 
 namespace barsystest {
 
@@ -69,11 +70,14 @@ private:
 // emission of the barline items.
 struct Page
 {
-    Page(const PageSpec& spec, int dpi, bool bAlign)
+    Page(const PageSpec& spec, int dpi, bool bAlign, double rotation = 0, bool jitter = false, double noise = 0)
     {
         omrkit::Variant v;
         v.name = "test";
         v.dpi = dpi;
+        v.rotation = rotation;
+        v.jitter = jitter;
+        v.noise = noise;
         drawn = omrkit::Render(spec, v);
         rec = std::make_unique<CPageRecognizer>();
         rec->SetPage(GetImageWidth(drawn.bilevel.get()), GetImageHeight(drawn.bilevel.get()), dpi);
@@ -693,6 +697,27 @@ TEST(GapBarlines, FollowedLinesAreThinThickOrWide)
             ASSERT_EQ(b[0].v[kBhEnd], 2) << BarlineBlockText(b);
             EXPECT_EQ(b[1].v[kBvKind], kind) << BarlineBlockText(b);
             EXPECT_NEAR(b[1].v[kBvLeft], 1200, 2);
+        }
+    }
+}
+
+// The same on rotated, jittered and noisy pages.
+TEST(AlignSystemBarlines, KitSystemsSurviveRotationJitterAndNoise)
+{
+    struct Variant
+    {
+        const char* name;
+        double rotation;
+        bool jitter;
+        double noise;
+    };
+    const Variant variants[] = {{"rot+0.3", 0.3, false, 0}, {"rot-1", -1, false, 0}, {"jitter", 0, true, 0},
+                                {"noise", 0, false, 0.01}};
+    for (const char* name : {"piano", "quartet", "staggered"}) {
+        for (const Variant& v : variants) {
+            SCOPED_TRACE(std::string(name) + " " + v.name);
+            const Page page(*omrkit::FindPage(omrkit::StandardPages(), name), 300, true, v.rotation, v.jitter, v.noise);
+            EXPECT_EQ(page.BarKinds(), DrawnKinds(page.drawn.truth)) << page.Dump();
         }
     }
 }
