@@ -297,8 +297,9 @@ int AlignSystemBarlines(CPageRecognizer& rec, CRecogPageResult& result)
             ++d;
             ++e;
         }
-        // 2.4 Columns close to the one before stay where they are.
-        while (d < countF) {
+        // 2.4 Columns close to the one before stay where they are (the
+        // first column has none before it).
+        while (d > 1 && d < countF) {
             int m = 0, c = 0;
             for (BarlineEntry* b : blocks) {
                 if (d >= Count(b))

@@ -26,7 +26,6 @@
 #include <map>
 #include <memory>
 #include <vector>
-#include <tuple>
 
 namespace barsystest {
 
