@@ -195,18 +195,16 @@ TEST(GapBarlines, JoinedSystemsCarryTheirLinesAtTheSingleStavePositions)
         }
         const Page single(alone, 300, false);
         ASSERT_EQ(single.staves, joined.staves);
-        int first = 0;
         for (int g = 0; g < joined.staves; ++g) {
             SCOPED_TRACE(g);
             const StaveRecord& st = joined.Stave(g);
             EXPECT_NE(st.w[kSwBarlineFlags] & 2, 0) << joined.Dump();
-            if (st.w[kSwSystem] & 8)
+            if (st.w[kSwSystem] & 8) {
                 EXPECT_NE(st.w[kSwBarlineFlags] & 8, 0) << joined.Dump();
-            else
-                first = g;
-            if (st.w[kSwSystem] & 4)
+            }
+            if (st.w[kSwSystem] & 4) {
                 EXPECT_NE(st.w[kSwBarlineFlags] & 4, 0) << joined.Dump();
-            (void)first;
+            }
             // Every line of the lone stave is carried within u.
             const std::vector<int> got = joined.Lefts(g), want = single.Lefts(g);
             for (const int x : want) {
