@@ -429,17 +429,4 @@ void CheckOpeningBarlines(CPageRecognizer& rec, CRecogPageResult& result)
     }
 }
 
-void AddRawBarlineItems(CPageRecognizer& rec)
-{
-    if (!rec.m_pStaveList || !rec.m_pBarlines || !rec.m_pBarlineItems)
-        return;
-    const int count = std::clamp(rec.m_pStaveList->count, 0, kMaxStaves);
-    for (int k = 0; k < count; ++k) {
-        const BarlineEntry* b = BarlineBlock(rec.m_pBarlines, k);
-        for (int w = 1; w < Count(b); ++w)
-            rec.m_pBarlineItems->AddBarline(k, CRect(b[w].v[kBvLeft], b[w].v[kBvTop], b[w].v[kBvRight], b[w].v[kBvBottom]),
-                                            1, 1);
-    }
-}
-
 } // namespace bv

@@ -52,7 +52,6 @@ int BarlineSection()
                 result.AddSystems(*rec.Staves());
                 start = std::chrono::steady_clock::now();
                 bv::AlignSystemBarlines(rec, result);
-                bv::AddRawBarlineItems(rec);
                 alignMs += symbolbench::MsSince(start);
                 start = std::chrono::steady_clock::now();
                 rec.m_pBarlineItems->EmitAll(result, 0);

@@ -65,7 +65,7 @@ private:
 };
 
 // A kit page through staff and barline detection; with bAlign also
-// through the page result's systems, the alignment, the raw items and the
+// through the page result's systems, the alignment and the
 // emission of the barline items.
 struct Page
 {
@@ -97,7 +97,6 @@ struct Page
         result->StartPage(CString(), 1, format, dpi);
         result->AddSystems(*rec->Staves());
         aligned = AlignSystemBarlines(*rec, *result);
-        AddRawBarlineItems(*rec);
         rec->m_pBarlineItems->EmitAll(*result, 0);
     }
     ~Page()
