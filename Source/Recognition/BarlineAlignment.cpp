@@ -297,8 +297,9 @@ int AlignSystemBarlines(CPageRecognizer& rec, CRecogPageResult& result)
             ++d;
             ++e;
         }
-        // 2.4 Columns close to the one before stay where they are.
-        while (d < countF) {
+        // 2.4 Columns close to the one before stay where they are (the
+        // first column has none before it).
+        while (d > 1 && d < countF) {
             int m = 0, c = 0;
             for (BarlineEntry* b : blocks) {
                 if (d >= Count(b))
@@ -425,19 +426,6 @@ void CheckOpeningBarlines(CPageRecognizer& rec, CRecogPageResult& result)
         BarlineEntry* b = BarlineBlock(rec.m_pBarlines, k);
         if (pStave && Count(b) > 2 && b[2].v[kBvLeft] - pStave->rect.left < 4 * u)
             RemoveEntry(b, 1);
-    }
-}
-
-void AddRawBarlineItems(CPageRecognizer& rec)
-{
-    if (!rec.m_pStaveList || !rec.m_pBarlines || !rec.m_pBarlineItems)
-        return;
-    const int count = std::clamp(rec.m_pStaveList->count, 0, kMaxStaves);
-    for (int k = 0; k < count; ++k) {
-        const BarlineEntry* b = BarlineBlock(rec.m_pBarlines, k);
-        for (int w = 1; w < Count(b); ++w)
-            rec.m_pBarlineItems->AddBarline(k, CRect(b[w].v[kBvLeft], b[w].v[kBvTop], b[w].v[kBvRight], b[w].v[kBvBottom]),
-                                            1, 1);
     }
 }
 

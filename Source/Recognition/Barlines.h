@@ -137,9 +137,6 @@ int AlignSystemBarlines(CPageRecognizer& rec, CRecogPageResult& result);
 // more than a sixth of an inch right of its start; none right before a
 // line at the start.
 void CheckOpeningBarlines(CPageRecognizer& rec, CRecogPageResult& result);
-// Every remaining entry of every block as a raw barline item (never
-// emitted), for the page driver after the alignment.
-void AddRawBarlineItems(CPageRecognizer& rec);
 
 // Text dump of a stave's block: the header values, then one line per
 // entry with its values and kind bits; and of every stave of the list.

@@ -800,9 +800,18 @@ void VoteBarlineThickness(CPageRecognizer& rec, int f, int e)
 
 void FindGapBarlines(CPageRecognizer& rec)
 {
-    if (!rec.m_pStaveList || !rec.m_pBarlines || !rec.m_pSpaceBarlines)
+    // The gap bands are profiled into barline detection's column-count
+    // buffer: nothing to do outside it.
+    if (!rec.m_pStaveList || !rec.m_pBarlines || !rec.m_pSpaceBarlines || !rec.m_pColumnCounts)
         return;
     const int current = rec.m_pStaveList->current;
+    // Every block starts empty.
+    const int count = std::clamp(rec.m_pStaveList->count, 0, kMaxStaves);
+    for (int g = 0; g < count; ++g) {
+        BarlineEntry* block = BarlineBlock(rec.m_pBarlines, g);
+        if (block[0].v[kBhEnd] < 1)
+            block[0].v[kBhEnd] = 1;
+    }
     FindGapLines(rec);
     MergeSpaceBarlines(rec);
     SpreadSystemBarlines(rec);

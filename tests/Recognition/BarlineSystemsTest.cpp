@@ -65,15 +65,18 @@ private:
 };
 
 // A kit page through staff and barline detection; with bAlign also
-// through the page result's systems, the alignment, the raw items and the
+// through the page result's systems, the alignment and the
 // emission of the barline items.
 struct Page
 {
-    Page(const PageSpec& spec, int dpi, bool bAlign)
+    Page(const PageSpec& spec, int dpi, bool bAlign, double rotation = 0, bool jitter = false, double noise = 0)
     {
         omrkit::Variant v;
         v.name = "test";
         v.dpi = dpi;
+        v.rotation = rotation;
+        v.jitter = jitter;
+        v.noise = noise;
         drawn = omrkit::Render(spec, v);
         rec = std::make_unique<CPageRecognizer>();
         rec->SetPage(GetImageWidth(drawn.bilevel.get()), GetImageHeight(drawn.bilevel.get()), dpi);
@@ -94,7 +97,6 @@ struct Page
         result->StartPage(CString(), 1, format, dpi);
         result->AddSystems(*rec->Staves());
         aligned = AlignSystemBarlines(*rec, *result);
-        AddRawBarlineItems(*rec);
         rec->m_pBarlineItems->EmitAll(*result, 0);
     }
     ~Page()
@@ -144,7 +146,8 @@ int ScoreKindOf(const QString& kind)
                                                  {"double", BARLINE_DOUBLE},       {"final", BARLINE_FINAL},
                                                  {"repeat-start", BARLINE_BEGIN_REPEAT},
                                                  {"repeat-end", BARLINE_END_REPEAT},
-                                                 {"repeat-both", BARLINE_END_BEGIN_REPEAT}};
+                                                 {"repeat-both", BARLINE_END_BEGIN_REPEAT},
+                                                 {"thin-thick-thin", BARLINE_END_BEGIN_REPEAT}};
     const auto it = kinds.find(kind);
     return it == kinds.end() ? -1 : it->second;
 }
@@ -191,18 +194,16 @@ TEST(GapBarlines, JoinedSystemsCarryTheirLinesAtTheSingleStavePositions)
         }
         const Page single(alone, 300, false);
         ASSERT_EQ(single.staves, joined.staves);
-        int first = 0;
         for (int g = 0; g < joined.staves; ++g) {
             SCOPED_TRACE(g);
             const StaveRecord& st = joined.Stave(g);
             EXPECT_NE(st.w[kSwBarlineFlags] & 2, 0) << joined.Dump();
-            if (st.w[kSwSystem] & 8)
+            if (st.w[kSwSystem] & 8) {
                 EXPECT_NE(st.w[kSwBarlineFlags] & 8, 0) << joined.Dump();
-            else
-                first = g;
-            if (st.w[kSwSystem] & 4)
+            }
+            if (st.w[kSwSystem] & 4) {
                 EXPECT_NE(st.w[kSwBarlineFlags] & 4, 0) << joined.Dump();
-            (void)first;
+            }
             // Every line of the lone stave is carried within u.
             const std::vector<int> got = joined.Lefts(g), want = single.Lefts(g);
             for (const int x : want) {
@@ -492,7 +493,7 @@ class KitSystems : public ::testing::TestWithParam<int>
 
 TEST_P(KitSystems, GetTheirMeasuresAndBarlineKinds)
 {
-    for (const char* name : {"piano", "quartet", "choir", "single", "missing", "staggered", "group", "coda"}) {
+    for (const char* name : {"piano", "quartet", "choir", "single", "missing", "staggered", "group", "coda", "barzoo"}) {
         SCOPED_TRACE(name);
         const Page page(*omrkit::FindPage(omrkit::StandardPages(), name), GetParam(), true);
         ASSERT_EQ(page.aligned, 1);
@@ -588,6 +589,132 @@ TEST(AlignSystemBarlines, OpeningEntriesWhereTheFirstLineIsFarRight)
             EXPECT_EQ(lefts.front(), leftEnd) << page.Dump();
         else
             EXPECT_NE(lefts.front(), leftEnd) << page.Dump();
+    }
+}
+
+// CheckOpeningBarlines on made-up blocks: a first entry more than dpi / 6
+// right of the stave's start gets an opening entry at the stave's left
+// end (header value 2 grows with it); a block already holding 149 entries
+// takes none and the next block is untouched; an opening entry right
+// before a line at the start goes.
+TEST(CheckOpeningBarlines, OpeningEntriesAndTheFullBlock)
+{
+    ScopedSettings settings;
+    Table t(4, 300);
+    for (int g = 0; g < 4; ++g)
+        t.list->records[g].w[kSwSystem] = 0; // four systems of one stave
+    std::vector<std::array<int, 3>> full;
+    for (int k = 0; k < 149; ++k)
+        full.push_back({1000 + 8 * k, 2, 2});
+    t.Set(0, {{1000, 4, 2}, {1600, 4, 2}});
+    t.Set(1, full);
+    t.Set(2, {{230, 4, 2}, {1600, 4, 2}});
+    t.Set(3, {{200, 4, 8}, {210, 4, 2}, {1600, 4, 2}});
+    t.Block(4)[0] = BarlineEntry{{77, 77, 77, 77, 77}};
+    CScore score;
+    score.UseOwnIdCounter(0);
+    CRecogPageResult result(&score, nullptr);
+    result.StartPart();
+    PageFormat format;
+    format.SetSizeFromPixels(2550, 3300, 300);
+    result.StartPage(CString(), 1, format, 300);
+    result.AddSystems(*t.list);
+    ASSERT_EQ(result.GetPageSystems()->StaveCount(), 4);
+    ASSERT_EQ(result.GetPageSystems()->StaveByNumber(0)->rect.left, 200);
+    CheckOpeningBarlines(t.rec, result);
+    EXPECT_EQ(t.Lefts(0), (std::vector<int>{200, 1000, 1600}));
+    EXPECT_EQ(t.Block(0)[1].v[kBvRight], 204);
+    EXPECT_EQ(t.Block(0)[0].v[kBhOpenBelow], 1);
+    EXPECT_EQ(t.Block(1)[0].v[kBhEnd], 150);
+    EXPECT_EQ(t.Block(1)[1].v[kBvLeft], 1000);
+    EXPECT_EQ(t.Lefts(2), (std::vector<int>{230, 1600})) << "less than a sixth of an inch right";
+    EXPECT_EQ(t.Lefts(3), (std::vector<int>{210, 1600})) << "a line right behind the opening entry";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(t.Block(4)[0].v[i], 77);
+}
+
+// A line at the stave's left end wider than 2 u is stored in the gap
+// table with the width max(6, 2 u), centred on the left end.
+TEST(GapBarlines, AWideOpeningLineIsNarrowedOnTheLeftEnd)
+{
+    SystemSpec s;
+    s.top = 300;
+    s.staves = 2;
+    s.barlines = {{1200, BarKind::Single}};
+    PageSpec p;
+    p.name = "wide";
+    p.height = 900;
+    p.barThickness = 14;
+    p.systems = {s};
+    const Page page(p, 300, false);
+    ASSERT_EQ(page.staves, 2);
+    const BarlineEntry* gap = BarlineBlock(page.rec->m_pSpaceBarlines, 1);
+    const int leftEnd = page.Stave(1).w[kSwLeft];
+    bool found = false;
+    for (int k = 1; k < gap[0].v[kBhEnd]; ++k)
+        if (gap[k].v[kBvLeft] == leftEnd - 4 && gap[k].v[kBvRight] == leftEnd + 4)
+            found = true;
+    EXPECT_TRUE(found) << BarlineBlockText(gap) << "left end " << leftEnd;
+}
+
+// A carried line wider than max(u, 3) + 2 max(4, 2 u) (20 px at 300 dpi)
+// is kind 32 on every stave before the vote; 10 px is thick, 4 px thin.
+// (The gap step itself keeps no line that wide: the merged entry is set
+// here.)
+TEST(GapBarlines, FollowedLinesAreThinThickOrWide)
+{
+    for (const auto& [width, kind] : {std::pair{4, kBarThin}, std::pair{10, kBarThick}, std::pair{26, kBarWide}}) {
+        SCOPED_TRACE(width);
+        SystemSpec s;
+        s.top = 300;
+        s.staves = 2;
+        s.barlines = {{1200, BarKind::Single, double(width)}};
+        PageSpec p;
+        p.name = "wide";
+        p.height = 900;
+        p.systems = {s};
+        Page page(p, 300, false);
+        ASSERT_EQ(page.staves, 2);
+        BarlineEntry* merged = BarlineBlock(page.rec->m_pSpaceBarlines, 0);
+        const int refY = page.Stave(0).FirstSample()[2];
+        merged[0] = BarlineEntry{{2, 1, 0, 0, 0}};
+        merged[1] = BarlineEntry{{1200, std::int16_t(refY - 4), std::int16_t(1200 + width), std::int16_t(refY + 300), 4}};
+        // Staves joined to each other (no stem test) and by gap lines,
+        // blocks empty.
+        for (const int word : {kSwClosing, kSwBarlineFlags}) {
+            page.rec->Staves()->records[0].w[word] |= 4;
+            page.rec->Staves()->records[1].w[word] |= 8;
+        }
+        for (int g = 0; g < 2; ++g)
+            BarlineBlock(page.rec->m_pBarlines, g)[0] = BarlineEntry{{1, 0, 0, 0, 0}};
+        FollowGapBarline(*page.rec, 1, 0, 2, refY, true);
+        for (int g = 0; g < 2; ++g) {
+            const BarlineEntry* b = BarlineBlock(page.rec->m_pBarlines, g);
+            ASSERT_EQ(b[0].v[kBhEnd], 2) << BarlineBlockText(b);
+            EXPECT_EQ(b[1].v[kBvKind], kind) << BarlineBlockText(b);
+            EXPECT_NEAR(b[1].v[kBvLeft], 1200, 2);
+        }
+    }
+}
+
+// The same on rotated, jittered and noisy pages.
+TEST(AlignSystemBarlines, KitSystemsSurviveRotationJitterAndNoise)
+{
+    struct Variant
+    {
+        const char* name;
+        double rotation;
+        bool jitter;
+        double noise;
+    };
+    const Variant variants[] = {{"rot+0.3", 0.3, false, 0}, {"rot-1", -1, false, 0}, {"jitter", 0, true, 0},
+                                {"noise", 0, false, 0.01}};
+    for (const char* name : {"piano", "quartet", "staggered"}) {
+        for (const Variant& v : variants) {
+            SCOPED_TRACE(std::string(name) + " " + v.name);
+            const Page page(*omrkit::FindPage(omrkit::StandardPages(), name), 300, true, v.rotation, v.jitter, v.noise);
+            EXPECT_EQ(page.BarKinds(), DrawnKinds(page.drawn.truth)) << page.Dump();
+        }
     }
 }
 
