@@ -141,9 +141,9 @@ BEGIN_MESSAGE_MAP(CRecognitionDlg, CDialog)
     ON_COMMAND(IDC_GROUP_TO_PART, OnGroupToPart)
     ON_COMMAND(IDC_ABOUT, OnAbout)
     ON_COMMAND(IDC_OPTIONS_CHANGED, OnOptionClicked)
-    ON_COMMAND(IDC_TEXT, OnOptionClicked)
-    ON_COMMAND(IDC_TUPLETS, OnOptionClicked)
-    ON_COMMAND(IDC_NONSTANDARD_STAFF, OnOptionClicked)
+    ON_COMMAND(IDC_TEXT, OnTextClicked)
+    ON_COMMAND(IDC_TUPLETS, OnTupletsClicked)
+    ON_COMMAND(IDC_NONSTANDARD_STAFF, OnNonstandardClicked)
     ON_CONTROL(recogdlg_detail::kSelChange, IDC_FILE_LIST, OnSelChange)
     ON_CONTROL(recogdlg_detail::kDoubleClick, IDC_FILE_LIST, OnDoubleClick)
     BV_WND_ENTRY(::bv::WM_DROPFILES, 17, pfn_u, void(::bv::UINT), OnDropFiles)
@@ -675,6 +675,21 @@ void CRecognitionDlg::OnAbout()
 }
 
 void CRecognitionDlg::OnOptionClicked()
+{
+    UpdateControls();
+}
+
+void CRecognitionDlg::OnTextClicked()
+{
+    UpdateControls();
+}
+
+void CRecognitionDlg::OnTupletsClicked()
+{
+    UpdateControls();
+}
+
+void CRecognitionDlg::OnNonstandardClicked()
 {
     UpdateControls();
 }

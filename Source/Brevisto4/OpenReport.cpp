@@ -16,13 +16,16 @@
 // its dialog is answered with "Fit to page"; the report gives the undo
 // entries, the part's page set-up, the pages' usable sizes and the scaled
 // lengths of the first bar, with the windows shown meanwhile, then the same
-// after one Undo. Message boxes are listed and closed. Without the switch
-// nothing of this runs.
+// after one Undo. With "--begin-recognition=IMAGE" Begin Recognition runs
+// and its dialog is answered with IMAGE's pages and "Begin Recognition".
+// Message boxes are listed and closed. Without the switch nothing of this
+// runs.
 #include "OpenReport.h"
 
 #include "BVQtActionManager.h"
 #include "BVQtEvents.h"
 #include "Brevisto4App.h"
+#include "RecognitionDlg.h"
 #include "CommonDialogs.h"
 #include "Dialog.h"
 #include "ProgressDlg.h"
@@ -79,6 +82,7 @@ namespace bv {
 namespace openreport_detail {
 
 constexpr int kCmdFileOpen = 57601;
+constexpr int kCmdBeginRecognition = 32863;
 constexpr int kPollMs = 50;
 // Polls of the playing state after a press before it counts as unchanged.
 constexpr int kSpacePolls = 100;
@@ -147,7 +151,15 @@ struct AfterOpening
     bool bPlayToEnd = false;
     bool bFit = false;
     QString mp3;
+    QString recognise;
 };
+
+// The page image the Begin Recognition dialog is answered with.
+QString& recognitionImage()
+{
+    static QString s_path;
+    return s_path;
+}
 
 QString optionValue(const QStringList& args, const QString& name)
 {
@@ -616,6 +628,13 @@ void reportWhenIdle(const QString& path, int nSettle, AfterOpening after)
         reportWhenIdle(path, 2, after);
         return;
     }
+    if (!after.recognise.isEmpty()) {
+        recognitionImage() = std::exchange(after.recognise, QString());
+        if (BVQtAction* pAction = BVQtActionManager::Instance()->FindAction(kCmdBeginRecognition))
+            pAction->trigger();
+        reportWhenIdle(path, 4, after);
+        return;
+    }
     if (!after.mp3.isEmpty()) {
         saveMp3(after.mp3);
         after.mp3.clear();
@@ -645,6 +664,7 @@ void InstallOpenReport(const QStringList& args)
     after.bPlayToEnd = args.contains(QStringLiteral("--play-to-end"));
     after.bFit = args.contains(QStringLiteral("--fit-to-page"));
     after.mp3 = optionValue(args, QStringLiteral("--save-mp3"));
+    after.recognise = optionValue(args, QStringLiteral("--begin-recognition"));
     paneToClick() = optionValue(args, QStringLiteral("--click-pane")).toInt();
     SetMessageBoxAnswerHook([](QMessageBox& box) {
         shownMessages().append(box.text());
@@ -670,6 +690,12 @@ void InstallOpenReport(const QStringList& args)
                     shown.insert("checked", pRadio->text());
         }
         shownDialogs().append(shown);
+        // Begin Recognition: the image's pages, then "Begin Recognition".
+        if (auto* pRecognition = dynamic_cast<CRecognitionDlg*>(&dialog)) {
+            pRecognition->AddImageFile(CString(recognitionImage().toUtf8().constData()));
+            pRecognition->OnOK();
+            return;
+        }
         // The fit's answer: "Fit to page" in Format Score.
         if (fitting() && shown.value("class").toString() == QLatin1String("CFormatScoreDlg") && pWidget) {
             if (auto* pButton = pWidget->findChild<QPushButton*>(QStringLiteral("btnFitToPage")))
