@@ -17,6 +17,7 @@
 
 #include "ui_CRecognitionDlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -774,6 +775,9 @@ void CRecognitionDlg::OnCancel()
 void InstallRecognitionDialog()
 {
     SetRecognitionDialog([](CRecogList& list) {
+        // A dialog needs the application's widgets: without them, Cancel.
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return false;
         CRecognitionDlg dlg(&list, AfxGetMainWnd());
         return dlg.DoModal() == IDOK;
     });
