@@ -201,7 +201,7 @@ BVQtDialog* CRecognitionDlg::CreateDialogUI()
     RegisterDlgItem(pUI->ocrComboBox, IDC_OCR_ENGINE, 0);
 
     // The default button, id 1.
-    QPushButton* pBegin = pUI->buttonBox->addButton(tr("Begin Recognition"), QDialogButtonBox::AcceptRole);
+    QPushButton* pBegin = pUI->buttonBox->addButton(QCoreApplication::translate("CRecognitionDlg", "Begin Recognition"), QDialogButtonBox::AcceptRole);
     pBegin->setDefault(true);
     RegisterDlgItem(pBegin, IDOK, 0);
 

@@ -17,6 +17,7 @@
 #include "WinApp.h"
 #include "ui_CRecognitionDlg.h"
 #include "support/ProfileAppFixture.h"
+#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <functional>
 #include <memory>
@@ -309,6 +311,15 @@ TEST_F(RecognitionDlgTest, OptionsComeFromTheSettingsAndGoBackToThem)
     EXPECT_TRUE(m_owner->GetSettingBool(515));
     EXPECT_EQ(m_owner->GetSettingInt(524), 1);
     EXPECT_EQ(m_owner->GetSettingInt(513), 10);
+}
+
+TEST(RecognitionDlgTexts, TheTextsMadeInCodeAreGerman)
+{
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(bv::test::BuildPath("Source/Brevisto4/translations/Brevisto_de.qm")));
+    for (const char* text : {"Begin Recognition", "The pages could not be written.",
+                             "%1 pages could not be read and were left out."})
+        EXPECT_FALSE(translator.translate("CRecognitionDlg", text).isEmpty()) << text;
 }
 
 } // namespace
