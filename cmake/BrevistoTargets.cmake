@@ -53,6 +53,8 @@ function(bv_add_test_binary name)
     # An undefined-behaviour report fails its test, as a leak or a memory error does.
     list(APPEND test_env "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
   endif()
+  # The timeout goes before the environment list, whose items the discovery
+  # writes out one by one.
   set(timeout_properties "")
   if(ARG_TIMEOUT)
     set(timeout_properties TIMEOUT ${ARG_TIMEOUT})
@@ -60,5 +62,5 @@ function(bv_add_test_binary name)
   include(GoogleTest)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "${test_env}" ${timeout_properties})
+    PROPERTIES ${timeout_properties} ENVIRONMENT "${test_env}")
 endfunction()

@@ -17,6 +17,7 @@
 
 #include "ui_CRecognitionDlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -141,9 +142,9 @@ BEGIN_MESSAGE_MAP(CRecognitionDlg, CDialog)
     ON_COMMAND(IDC_GROUP_TO_PART, OnGroupToPart)
     ON_COMMAND(IDC_ABOUT, OnAbout)
     ON_COMMAND(IDC_OPTIONS_CHANGED, OnOptionClicked)
-    ON_COMMAND(IDC_TEXT, OnOptionClicked)
-    ON_COMMAND(IDC_TUPLETS, OnOptionClicked)
-    ON_COMMAND(IDC_NONSTANDARD_STAFF, OnOptionClicked)
+    ON_COMMAND(IDC_TEXT, OnTextClicked)
+    ON_COMMAND(IDC_TUPLETS, OnTupletsClicked)
+    ON_COMMAND(IDC_NONSTANDARD_STAFF, OnNonstandardClicked)
     ON_CONTROL(recogdlg_detail::kSelChange, IDC_FILE_LIST, OnSelChange)
     ON_CONTROL(recogdlg_detail::kDoubleClick, IDC_FILE_LIST, OnDoubleClick)
     BV_WND_ENTRY(::bv::WM_DROPFILES, 17, pfn_u, void(::bv::UINT), OnDropFiles)
@@ -200,7 +201,7 @@ BVQtDialog* CRecognitionDlg::CreateDialogUI()
     RegisterDlgItem(pUI->ocrComboBox, IDC_OCR_ENGINE, 0);
 
     // The default button, id 1.
-    QPushButton* pBegin = pUI->buttonBox->addButton(tr("Begin Recognition"), QDialogButtonBox::AcceptRole);
+    QPushButton* pBegin = pUI->buttonBox->addButton(QCoreApplication::translate("CRecognitionDlg", "Begin Recognition"), QDialogButtonBox::AcceptRole);
     pBegin->setDefault(true);
     RegisterDlgItem(pBegin, IDOK, 0);
 
@@ -679,6 +680,21 @@ void CRecognitionDlg::OnOptionClicked()
     UpdateControls();
 }
 
+void CRecognitionDlg::OnTextClicked()
+{
+    UpdateControls();
+}
+
+void CRecognitionDlg::OnTupletsClicked()
+{
+    UpdateControls();
+}
+
+void CRecognitionDlg::OnNonstandardClicked()
+{
+    UpdateControls();
+}
+
 void CRecognitionDlg::OnSelChange()
 {
     UpdatePreview();
@@ -759,6 +775,9 @@ void CRecognitionDlg::OnCancel()
 void InstallRecognitionDialog()
 {
     SetRecognitionDialog([](CRecogList& list) {
+        // A dialog needs the application's widgets: without them, Cancel.
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return false;
         CRecognitionDlg dlg(&list, AfxGetMainWnd());
         return dlg.DoModal() == IDOK;
     });

@@ -87,6 +87,10 @@ public:
     void OnGroupToPart();
     void OnAbout();
     void OnOptionClicked();
+    // Text, Tuplets and the tablature box: the boxes that follow them.
+    void OnTextClicked();
+    void OnTupletsClicked();
+    void OnNonstandardClicked();
     void OnSelChange();
     void OnDoubleClick();
     void OnDropFiles(UINT nDrop);

@@ -20,6 +20,8 @@
 // event list or the overview) runs once the file is open, with the "MIDI
 // Views" dialog answered OK; the report gives each MIDI view's rows (the
 // event list's cell texts, the overview's note bars) and a grab of it.
+// With "--begin-recognition=IMAGE" Begin Recognition runs
+// and its dialog is answered with IMAGE's pages and "Begin Recognition".
 // Message boxes are listed and closed. Without the switch nothing of this
 // runs.
 #include "OpenReport.h"
@@ -27,6 +29,7 @@
 #include "BVQtActionManager.h"
 #include "BVQtEvents.h"
 #include "Brevisto4App.h"
+#include "RecognitionDlg.h"
 #include "CommonDialogs.h"
 #include "Dialog.h"
 #include "ProgressDlg.h"
@@ -87,6 +90,7 @@ namespace bv {
 namespace openreport_detail {
 
 constexpr int kCmdFileOpen = 57601;
+constexpr int kCmdBeginRecognition = 32863;
 constexpr int kPollMs = 50;
 // Polls of the playing state after a press before it counts as unchanged.
 constexpr int kSpacePolls = 100;
@@ -163,7 +167,15 @@ struct AfterOpening
     bool bFit = false;
     QString mp3;
     int nMidiCommand = 0;
+    QString recognise;
 };
+
+// The page image the Begin Recognition dialog is answered with.
+QString& recognitionImage()
+{
+    static QString s_path;
+    return s_path;
+}
 
 QString optionValue(const QStringList& args, const QString& name)
 {
@@ -707,6 +719,13 @@ void reportWhenIdle(const QString& path, int nSettle, AfterOpening after)
         reportWhenIdle(path, 4, after);
         return;
     }
+    if (!after.recognise.isEmpty()) {
+        recognitionImage() = std::exchange(after.recognise, QString());
+        if (BVQtAction* pAction = BVQtActionManager::Instance()->FindAction(kCmdBeginRecognition))
+            pAction->trigger();
+        reportWhenIdle(path, 4, after);
+        return;
+    }
     if (!after.mp3.isEmpty()) {
         saveMp3(after.mp3);
         after.mp3.clear();
@@ -737,6 +756,7 @@ void InstallOpenReport(const QStringList& args)
     after.bFit = args.contains(QStringLiteral("--fit-to-page"));
     after.mp3 = optionValue(args, QStringLiteral("--save-mp3"));
     after.nMidiCommand = optionValue(args, QStringLiteral("--open-midi-view")).toInt();
+    after.recognise = optionValue(args, QStringLiteral("--begin-recognition"));
     paneToClick() = optionValue(args, QStringLiteral("--click-pane")).toInt();
     SetMessageBoxAnswerHook([](QMessageBox& box) {
         shownMessages().append(box.text());
@@ -767,6 +787,12 @@ void InstallOpenReport(const QStringList& args)
             if (auto* pBox = pWidget->findChild<QDialogButtonBox*>())
                 if (QPushButton* pOk = pBox->button(QDialogButtonBox::Ok))
                     pOk->click();
+        }
+        // Begin Recognition: the image's pages, then "Begin Recognition".
+        if (auto* pRecognition = dynamic_cast<CRecognitionDlg*>(&dialog)) {
+            pRecognition->AddImageFile(CString(recognitionImage().toUtf8().constData()));
+            pRecognition->OnOK();
+            return;
         }
         // The fit's answer: "Fit to page" in Format Score.
         if (fitting() && shown.value("class").toString() == QLatin1String("CFormatScoreDlg") && pWidget) {

@@ -6,6 +6,7 @@
 #include "Kit.h"
 
 #include "ImageEditor/DibImage.h"
+#include "ImageEditor/ImageFiles.h"
 #include "ImageEditor/ImageHolders.h"
 #include "Recognition/Barlines.h"
 #include "Recognition/PageRecognizer.h"

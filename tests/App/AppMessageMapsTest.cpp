@@ -9,6 +9,7 @@
 #include "DocumentClasses.h"
 #include "HelpLinks.h"
 #include "ImageAssociateNotFoundDlg.h"
+#include "RecognitionDlg.h"
 #include "LanguageSettingsDlg.h"
 #include "MainFrame.h"
 #include "MainFrameSeams.h"
@@ -66,6 +67,23 @@ MapChecks ApplicationChecks()
          BV_OWN(WM_COMMAND, 0, 1024, CAssociateDlg, pfn, void(), OnLoadImage),
          NamedHandler{WM_COMMAND, 0, 1025, BV_RESULT_DROPPING_HANDLER_OF(CAssociateDlg, pfn_i_v, int(), OnAssociate)},
          BV_OWN(WM_COMMAND, 0, 1026, CAssociateDlg, pfn, void(), OnDisassociate)});
+    AddMapCheck<CRecognitionDlg, CDialog>(
+        checks, "CRecognitionDlg", "CDialog",
+        {BV_OWN(WM_COMMAND, 0, 1024, CRecognitionDlg, pfn, void(), OnAddFiles),
+         BV_OWN(WM_COMMAND, 0, 1025, CRecognitionDlg, pfn, void(), OnRemoveFiles),
+         BV_OWN(WM_COMMAND, 0, 1026, CRecognitionDlg, pfn, void(), OnMoveUp),
+         BV_OWN(WM_COMMAND, 0, 1027, CRecognitionDlg, pfn, void(), OnMoveDown),
+         BV_OWN(WM_COMMAND, 0, 1028, CRecognitionDlg, pfn, void(), OnSaveAs),
+         BV_OWN(WM_COMMAND, 0, 1029, CRecognitionDlg, pfn, void(), OnGroupToPart),
+         BV_OWN(WM_COMMAND, 0, 1031, CRecognitionDlg, pfn, void(), OnAbout),
+         BV_OWN(WM_COMMAND, 0, 1040, CRecognitionDlg, pfn, void(), OnOptionClicked),
+         BV_OWN(WM_COMMAND, 0, 1041, CRecognitionDlg, pfn, void(), OnTextClicked),
+         BV_OWN(WM_COMMAND, 0, 1043, CRecognitionDlg, pfn, void(), OnTupletsClicked),
+         BV_OWN(WM_COMMAND, 0, 1158, CRecognitionDlg, pfn, void(), OnNonstandardClicked),
+         BV_OWN(WM_COMMAND, 1, 1120, CRecognitionDlg, pfn, void(), OnSelChange),
+         BV_OWN(WM_COMMAND, 2, 1120, CRecognitionDlg, pfn, void(), OnDoubleClick),
+         BV_OWN(0x0233, 0, 0, CRecognitionDlg, pfn_u, void(UINT), OnDropFiles),
+         BV_OWN(WM_NOTIFY, 0xFDD9, 1167, CRecognitionDlg, pfn_NOTIFY, void(NMHDR*, LRESULT*), OnTabChanged)});
 
     // Classes that use their base's map.
     AddBaseMapCheck<CBrevisto4App, CCmdTarget>(checks, "CBrevisto4App");

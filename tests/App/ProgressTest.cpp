@@ -425,6 +425,31 @@ TEST_F(ProgressFacilityTest, ARecognitionJobSeesOneProgressSlotPerWorkerAndItsAn
     EXPECT_FALSE(RunRecognitionWorkers(2, 1, {}));
 }
 
+TEST_F(ProgressFacilityTest, ARecognitionJobCancelsEveryWorkerAndStartsItsFinishingPhase)
+{
+    answerWhenDone();
+    bool bCancelledBefore = true;
+    bool bEveryWorkerCancelled = false;
+    bool bFinishingReset = false;
+    RunRecognitionWorkers(3, 4, [&](IRecogWorkerProgress* pProgress) {
+        bCancelledBefore = pProgress->IsCancelled();
+        pProgress->UnitDone();
+        pProgress->GetWorker(0)->BeginSubRange(2);
+        pProgress->GetWorker(0)->Step(1);
+        pProgress->BeginFinishing();
+        pProgress->SetTextId(272);
+        bFinishingReset = !pProgress->GetWorker(0)->IsCancelled();
+        pProgress->CancelAll();
+        bEveryWorkerCancelled = pProgress->IsCancelled();
+        for (int i = 0; i < pProgress->GetWorkerCount(); ++i)
+            bEveryWorkerCancelled = bEveryWorkerCancelled && pProgress->GetWorker(i)->IsCancelled();
+        return true;
+    });
+    EXPECT_FALSE(bCancelledBefore);
+    EXPECT_TRUE(bFinishingReset);
+    EXPECT_TRUE(bEveryWorkerCancelled) << "Cancel after a failed page reaches every worker";
+}
+
 // ---------------------------------------------------------------------------
 // Questions from worker threads
 

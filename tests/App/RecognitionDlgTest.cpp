@@ -4,6 +4,8 @@
 // options as settings.
 #include "RecognitionDlg.h"
 
+#include "AssociateSeams.h"
+
 #include "ResourceStrings.h"
 
 #include "CommonDialogs.h"
@@ -17,15 +19,18 @@
 #include "WinApp.h"
 #include "ui_CRecognitionDlg.h"
 #include "support/ProfileAppFixture.h"
+#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <functional>
 #include <memory>
@@ -309,6 +314,67 @@ TEST_F(RecognitionDlgTest, OptionsComeFromTheSettingsAndGoBackToThem)
     EXPECT_TRUE(m_owner->GetSettingBool(515));
     EXPECT_EQ(m_owner->GetSettingInt(524), 1);
     EXPECT_EQ(m_owner->GetSettingInt(513), 10);
+}
+
+TEST_F(RecognitionDlgTest, APdfIsListedAsTheConvertedTiffOrOpenedInTheImageEditor)
+{
+    const QString pdf = m_dir.filePath("Score.pdf");
+    {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4");
+    }
+    const QString converted = m_dir.filePath("converted/Score.tif");
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath("converted")));
+    PdfToTiffConverter previous = SetPdfToTiffConverter([&](const CString&, CString& strTiff, CWnd*) {
+        // The converter chose a TIFF of its own.
+        QFile::remove(converted);
+        QFile::copy(Tiff("made.tif", 2), converted);
+        strTiff = CString(converted.toUtf8().constData());
+        return true;
+    });
+    struct Case
+    {
+        const char* name;
+        bool openInEditor;
+        INT_PTR result;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"listed", false, IDOK, {"Score.tif p   1", "Score.tif p   2"}},
+        {"remembered: open in the image editor", true, IDCANCEL, {}},
+    };
+    for (const Case& c : cases) {
+        m_owner->SetSettingBool(544, c.openInEditor ? TRUE : FALSE);
+        m_owner->SetSettingBool(545, FALSE);
+        CRecogList list;
+        std::vector<std::string> rows;
+        const INT_PTR nResult = Run(list, [&](CRecognitionDlg& dlg) {
+            dlg.AddImageFile(CString(pdf.toUtf8().constData()));
+            rows = RecogDlgRows(dlg.GetFileList());
+            if (!c.openInEditor)
+                dlg.OnOK();
+        });
+        EXPECT_EQ(nResult, c.result) << c.name;
+        EXPECT_EQ(rows, c.rows) << c.name;
+        if (c.openInEditor) {
+            EXPECT_EQ(list.GetCount(), 0) << c.name;
+        } else {
+            ASSERT_EQ(list.GetCount(), 3) << c.name;
+            EXPECT_EQ(std::string(list.GetAt(1)->GetPath().GetString()), converted.toStdString())
+                << "the TIFF's path replaces the PDF's";
+        }
+    }
+    SetPdfToTiffConverter(std::move(previous));
+}
+
+TEST(RecognitionDlgTexts, TheTextsMadeInCodeAreGerman)
+{
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(bv::test::BuildPath("Source/Brevisto4/translations/Brevisto_de.qm")));
+    for (const char* text : {"Begin Recognition", "The pages could not be written.",
+                             "%1 pages could not be read and were left out."})
+        EXPECT_FALSE(translator.translate("CRecognitionDlg", text).isEmpty()) << text;
 }
 
 } // namespace

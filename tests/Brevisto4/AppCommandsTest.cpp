@@ -1,4 +1,5 @@
 #include "Brevisto4App.h"
+#include "Recognition/RecogJob.h"
 
 #include "AfxExceptions.h"
 #include "AppCommandHooks.h"
@@ -573,8 +574,13 @@ TEST_F(AppCmdFixture, RecognitionTakesTheQueuedSetsAndFlagsOfTheApplication)
         return;
     const AppCommandHooks previousCommands = GetAppCommandHooks();
     const RecognitionAppHooks previous = GetRecognitionAppHooks();
+    const RecogJobEngineFactory previousEngine = SetRecogJobEngineFactory({});
+    const RecognitionDialog previousDialog = SetRecognitionDialog({});
     InstallScoreFileServices();
     const RecognitionAppHooks hooks = GetRecognitionAppHooks();
+    EXPECT_TRUE(IsRecognitionAvailable()) << "the program registers its recognition";
+    SetRecogJobEngineFactory(previousEngine);
+    SetRecognitionDialog(previousDialog);
     SetRecognitionAppHooks(previous);
     SetAppCommandHooks(previousCommands);
     ASSERT_TRUE(hooks.queuedImageFiles && hooks.isScanRequested && hooks.clearScanRequest &&

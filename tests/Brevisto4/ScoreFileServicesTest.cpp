@@ -1,4 +1,5 @@
 #include "ScoreFileServices.h"
+#include "Recognition/RecogJob.h"
 #include "Dialogs/DrumSetDlg.h"
 
 #include "AppCommandHooks.h"
@@ -62,6 +63,9 @@ protected:
         m_oldPreferences = SetPropertiesManagerDialogFactory(nullptr);
         m_oldSwatches = SetPropertyColorSwatchPainter(nullptr);
         m_oldPreferenceServices = SetPropertiesManagerServices({});
+        // The services register the recognition; later tests see none.
+        m_oldRecognition = SetRecogJobEngineFactory({});
+        m_oldRecognitionDialog = SetRecognitionDialog({});
         InstallScoreFileServices();
     }
     void TearDown() override
@@ -75,6 +79,8 @@ protected:
         SetPropertiesManagerDialogFactory(m_oldPreferences);
         SetPropertyColorSwatchPainter(m_oldSwatches);
         SetPropertiesManagerServices(m_oldPreferenceServices);
+        SetRecogJobEngineFactory(m_oldRecognition);
+        SetRecognitionDialog(m_oldRecognitionDialog);
         instnames::ResetUserInstrumentNames();
     }
 
@@ -87,6 +93,8 @@ protected:
     PropertiesManagerDialogFactory m_oldPreferences;
     PropertyColorSwatchPainter m_oldSwatches;
     PropertiesManagerServices m_oldPreferenceServices;
+    RecogJobEngineFactory m_oldRecognition;
+    RecognitionDialog m_oldRecognitionDialog;
 };
 
 TEST_F(ScoreFileServicesTest, StartUpReadsTheUserNamesThroughTheSeam)

@@ -109,7 +109,7 @@ inline const std::set<std::string>& ApplicationClasses()
         "CBrevistoMultiDocTemplate", "CDownloadManualDlg", "CEMFFrame", "CImageAssociateNotFoundDlg", "CImageDoc", "CLanguageSettingsDlg",
         "CMDIClientWnd", "CMainFrame", "CMidiKaraokeFrame", "CMultiExtDocTemplate", "CPaletteSelectorDlg",
         "CPDFtoTIFFDlg", "CPalCustomRestDlg", "CPalCustomRhytmicGroupDlg", "CPalCustomTimeSignatureDlg",
-        "CPdfToTiffFileExistDlg", "CSummaryAfterRecogDlg",
+        "CPdfToTiffFileExistDlg", "CRecognitionDlg", "CSummaryAfterRecogDlg",
         "CTaskDlg", "CUnifyScoreDlg", "CWelcomeDlg", "CZoomWnd",
     };
     return classes;

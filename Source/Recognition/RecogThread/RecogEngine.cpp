@@ -203,6 +203,9 @@ bool CRecogThread::ProcessPages()
     bool bRetry = false;
     for (;;) {
         bool bPrepared = true;
+        // A cancelled job takes no further page.
+        if (job.IsCancelled())
+            return false;
         if (!bRetry) {
             const CRecogJobEngine::FetchResult fetched = job.FetchNextPage(m_request, *this, 0);
             if (fetched == CRecogJobEngine::kListEnd)

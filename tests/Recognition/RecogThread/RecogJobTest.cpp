@@ -27,6 +27,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -469,6 +470,29 @@ TEST_F(RecogJobTest, ALowResolutionPageIsCorrectedAndTheCallbackHears)
     job.ReleasePageImages(request, worker);
     InstallRecognitionEngine();
     SetRecogJobEngineFactory({});
+}
+
+TEST_F(RecogJobTest, ALongPathReachesThePageWhole)
+{
+    std::string folder = m_dir.path().toStdString();
+    while (folder.size() < 300)
+        folder += "/a-rather-long-folder-name-for-the-scans";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    const std::string name = folder.substr(m_dir.path().size() + 1) + "/page.tif";
+    const std::string path = WriteBlank(name, 300, 200, 300);
+    ASSERT_GT(path.size(), 300u);
+    CRecogList list;
+    list.Append(path.c_str(), 1);
+    CScore score;
+    CRecogJobEngine job(&score, &list, 1);
+    CRecogThread worker(nullptr, 0);
+    RecogPageRequest request;
+    ASSERT_EQ(job.FetchNextPage(request, worker, 0), CRecogJobEngine::kPageReady);
+    EXPECT_EQ(std::string(request.strFileName.GetString()), path);
+    EXPECT_EQ(request.nFetchMark, 4);
+    EXPECT_EQ(request.nFirstAttempt, 1);
+    job.ReleasePageImages(request, worker);
+    EXPECT_EQ(job.FetchNextPage(request, worker, 0), CRecogJobEngine::kListEnd);
 }
 
 TEST_F(RecogJobTest, ASkewedPageIsTurnedOnceAndRecognised)

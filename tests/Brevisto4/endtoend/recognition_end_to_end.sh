@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Starts the real program, as a user would, under the virtual X server this
+# test runs in, with a temporary HOME and a profile of a returning user, and
+# opens a drawn page of music as its argument; then Begin Recognition runs,
+# its dialog is answered with the page and "Begin Recognition", and the
+# program reports what its workspace shows (--report-open) and quits.
+# Usage: recognition_end_to_end.sh PROGRAM CHECKER
+set -u
+PROGRAM="$1"
+CHECKER="$2"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+unset QT_QPA_PLATFORM
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share" \
+  TEMP="$WORK/home/tmp" BV_NOT_IMPLEMENTED=ignore
+mkdir -p "$XDG_CONFIG_HOME/Velkari" "$TEMP"
+printf '%s\n' 'BVPROFILE 1' 's Language%2FLanguage English' 'i Settings%2F92 7' 'i Settings%2F43 0' \
+  > "$XDG_CONFIG_HOME/Velkari/Brevisto 64 Ostrel.profile"
+
+TIFF="$WORK/piano page.tif"
+"$CHECKER" write-tiff "$TIFF" || { echo "the TIFF fixture could not be written"; exit 1; }
+
+REPORT="$WORK/report.json"
+"$PROGRAM" "$TIFF" "--report-open=$REPORT" "--begin-recognition=$TIFF" > "$WORK/program.out" 2>&1 &
+pid=$!
+# Bounded only so that a hang fails instead of blocking the suite.
+for _ in $(seq 1 2400); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+  kill "$pid"; wait "$pid" 2>/dev/null
+  echo "the program did not finish"; cat "$WORK/program.out"; exit 1
+fi
+wait "$pid" 2>/dev/null
+if ! "$CHECKER" check "$REPORT"; then
+  cat "$WORK/program.out"; exit 1
+fi
+exit 0
