@@ -5,6 +5,8 @@
 #include "UI/View/ViewTestSupport.h"
 
 #include "CmdUI.h"
+#include "Dialog.h"
+#include "MIDI/Dialogs/MidiTrackDialog.h"
 #include "IO/Document/DocumentSeams.h"
 #include "MIDI/MidiEventInsertion.h"
 #include "MIDI/MidiHints.h"
@@ -235,6 +237,22 @@ TEST_F(OverviewTest, AClickOnATrackNameSelectsTheWholeTrackAndADoubleClickOpensA
     EXPECT_EQ(opened.kind, 0);
     EXPECT_EQ(opened.track, Track());
     EXPECT_FALSE(Track()->IsInRange());
+}
+
+TEST_F(OverviewTest, ARightClickOnATrackNameOpensThatTracksProperties)
+{
+    CMidiTrack* pShown = nullptr;
+    SetDoModalAnswerHook([&pShown](CDialog& d) {
+        if (auto* pDialog = dynamic_cast<CMidiTrackDialog*>(&d))
+            pShown = pDialog->m_pTrack;
+        d.EndDialog(IDCANCEL);
+    });
+    const CPoint label = LabelPoint(1);
+    QTest::mouseMove(Viewport(), QPoint(label.x, label.y));
+    QTest::mouseClick(Viewport(), Qt::RightButton, Qt::NoModifier, QPoint(label.x, label.y));
+    QCoreApplication::processEvents();
+    SetDoModalAnswerHook({});
+    EXPECT_EQ(pShown, Track());
 }
 
 TEST_F(OverviewTest, GrabbingANoteAtItsTopEdgeMovesItWithoutChangingItsVelocity)
