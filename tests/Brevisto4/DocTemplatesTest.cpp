@@ -191,9 +191,11 @@ TEST_F(DocTplRegisteredTest, SixTemplatesInBitOrderWithTheirClasses)
         EXPECT_EQ(m_templates[i]->m_pFrameClass, expected[i].frame);
         EXPECT_EQ(m_templates[i]->m_pViewClass, expected[i].view);
     }
-    // The MIDI views are all MIDI views; the score and image views are not.
+    // The MIDI views are all MIDI views (the drawn ones, and the event list
+    // as a form); the score and image views are not.
     for (int i = 1; i <= 4; ++i)
-        EXPECT_TRUE(m_templates[i]->m_pViewClass->IsDerivedFrom(RUNTIME_CLASS(CMidiScrView)));
+        EXPECT_TRUE(m_templates[i]->m_pViewClass->IsDerivedFrom(i == 3 ? RUNTIME_CLASS(CMidiFormView)
+                                                                       : RUNTIME_CLASS(CMidiScrView)));
     EXPECT_FALSE(RUNTIME_CLASS(CBrevisto4View)->IsDerivedFrom(RUNTIME_CLASS(CMidiScrView)));
     EXPECT_FALSE(RUNTIME_CLASS(CImageView)->IsDerivedFrom(RUNTIME_CLASS(CMidiScrView)));
     // The piano-roll frame and the karaoke frame are MIDI frames.

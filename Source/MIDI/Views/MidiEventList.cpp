@@ -369,6 +369,12 @@ BOOL CMidiEventList::OnEraseBkgnd(CDC* pDC)
     return TRUE;
 }
 
+void CMidiEventList::OnDestroy()
+{
+    m_list.CloseEditors(false);
+    CMidiFormView::OnDestroy();
+}
+
 void CMidiEventList::OnLButtonDown(UINT nFlags, CPoint point)
 {
     if (CMidi* pMidi = GetMidi())

@@ -193,6 +193,8 @@ public:
     HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) override;
     BOOL OnEraseBkgnd(CDC* pDC) override;
     void OnLButtonDown(UINT nFlags, CPoint point) override;
+    // Open editors go with the window, before their widgets do.
+    void OnDestroy() override;
     void OnSnap(UINT nID) override;
     CMidiTrack* GetTrack() override { return m_pTrack; }
     void SetTrack(CMidiTrack* pTrack) override;

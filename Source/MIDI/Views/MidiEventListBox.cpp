@@ -1,6 +1,7 @@
 #include "MIDI/Views/MidiEventList.h"
 
 #include "BVQtEvents.h"
+#include "Controls/ComboBox.h"
 #include "GDI/DC.h"
 #include "IO/Document/ScoreDocument.h"
 #include "MIDI/Dialogs/NewEventDialog.h"
@@ -23,6 +24,7 @@
 #include "WinApi/WindowFunctions.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QListWidget>
 #include <QPointer>
 #include <QScrollBar>
@@ -454,6 +456,18 @@ bool CMidiEventListBox::OpenEditors(int nRow)
             pEditor->m_hWnd->setParent(pHost);
             pEditor->m_hWnd->show();
             pEditor->m_hWnd->raise();
+        }
+        // A list's choice reaches the editor as its reflected selection
+        // change, which confirms the value to this list box.
+        if (auto* pCombo = dynamic_cast<CComboBox*>(pEditor); pCombo && pCombo->GetComboWidget()) {
+            QComboBox* pWidget = pCombo->GetComboWidget();
+            std::weak_ptr<CMidiEventListBox*> weak = m_self;
+            const UINT nId = kFirstEditorId + static_cast<UINT>(i);
+            QObject::connect(pWidget, &QComboBox::currentIndexChanged, pWidget, [weak, nId, pWidget] {
+                if (auto self = weak.lock())
+                    (*self)->WindowProc(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(nId), kSelChange),
+                                        reinterpret_cast<LPARAM>(pWidget));
+            });
         }
     }
     m_busy = false;

@@ -5,6 +5,7 @@
 #include "MIDI/Views/MidiDialogTestSupport.h"
 #include "UI/View/ViewTestSupport.h"
 
+#include "BVQtEvents.h"
 #include "CmdUI.h"
 #include "Dialog.h"
 #include "IO/Document/DocumentSeams.h"
@@ -23,6 +24,7 @@
 #include "ui_CMidiEventList.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -241,6 +243,29 @@ TEST_F(EventListTest, OneSelectedRowOpensEditorsCancelKeepsTheEventAndApplyWrite
     m_pView->GetForm()->btnApply->click();
     EXPECT_EQ(List().GetEditEvent(), nullptr);
     EXPECT_EQ(pFirst->GetVelocity(1), 33);
+}
+
+TEST_F(EventListTest, AChosenPitchReachesTheNoteThroughTheEditorsMessage)
+{
+    GlobalEventFilter tasks; // runs the posted tasks
+    qApp->installEventFilter(&tasks);
+    AddNote(0, 120, 60);
+    ClickRow(0);
+    auto* pPitch = dynamic_cast<CMidiParamCombo*>(List().GetEditor(4));
+    ASSERT_NE(pPitch, nullptr);
+    QComboBox* pWidget = pPitch->GetComboWidget();
+    ASSERT_NE(pWidget, nullptr);
+    const int nGroups = History().UndoCount();
+    // The entries run from key 127 down.
+    pWidget->setCurrentIndex(127 - 62);
+    QCoreApplication::sendPostedEvents(nullptr, BVQtTaskEventType);
+    qApp->removeEventFilter(&tasks);
+    auto* pNote = dynamic_cast<CMidiNote*>(Events()[0]);
+    ASSERT_NE(pNote, nullptr);
+    EXPECT_EQ(pNote->GetKey(), 62);
+    EXPECT_GT(History().UndoCount(), nGroups);
+    // The editors stay open on the row.
+    EXPECT_EQ(List().GetEditEvent(), pNote);
 }
 
 TEST_F(EventListTest, PlayedTimesAllowNoEditingNewOrDelete)

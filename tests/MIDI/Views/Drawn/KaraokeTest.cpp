@@ -15,11 +15,13 @@
 #include "MIDI/Views/MidiFrames.h"
 #include "MIDI/Views/MidiKaraokeView.h"
 #include "Score/Model/Properties.h"
+#include "Themes.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QMdiSubWindow>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -96,6 +98,17 @@ protected:
         m_props.RegisterInt(1449, false, 1);
         m_props.RegisterInt(1451, false, 0);
         m_props.RegisterInt(1452, false, 2);
+        // The theme reads its karaoke colours from these options, as in the
+        // program.
+        res::ThemeOptionAccess access;
+        access.getDword = [this](UINT nId, DWORD* pValue) {
+            if (!m_props.GetOptionSet() || !m_props.GetOptionSet()->Find(nId))
+                return false;
+            *pValue = m_props.GetOptionDword(nId);
+            return true;
+        };
+        access.setDword = [this](UINT nId, DWORD dwValue) { m_props.SetOptionDword(nId, dwValue); };
+        m_oldAccess = res::SetThemeOptionAccess(std::move(access));
         m_main = std::make_unique<bvtest::MainWindowScope>();
         m_pFrame = new CMidiKaraokeFrame;
         CCreateContext context;
@@ -120,6 +133,8 @@ protected:
             Midi()->GetPart(0)->SetScorePartner(nullptr);
         }
         m_main.reset();
+        if (Started())
+            res::SetThemeOptionAccess(m_oldAccess);
         ThemedMidiEditorTest::TearDown();
     }
 
@@ -164,7 +179,18 @@ protected:
     CMidiKaraokeFrame* m_pFrame = nullptr;
     CMidiKaraokeView* m_pView = nullptr;
     std::vector<std::unique_ptr<LyricMeasure>> m_measures;
+    res::ThemeOptionAccess m_oldAccess;
 };
+
+// Whether the picture holds the colour somewhere in the band of rows.
+bool HasColour(const QImage& image, int nTop, int nBottom, int nLeft, int nRight, QRgb colour)
+{
+    for (int y = std::max(0, nTop); y < std::min(image.height(), nBottom); ++y)
+        for (int x = std::max(0, nLeft); x < std::min(image.width(), nRight); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                return true;
+    return false;
+}
 
 } // namespace
 
@@ -320,10 +346,19 @@ TEST_F(KaraokeTest, InLyricsModeTheSungPositionStaysAtATenthOfTheWidth)
     m_pView->GetClientRect(&client);
     const int m = client.Width() / 10;
     const int nBar = Measure()->GetLength();
+    const int A = client.Height() / 3;
     for (int t : {0, nBar / 8, nBar, 3 * nBar + nBar / 3}) {
-        PaintAt(t);
+        const QImage image = PaintAt(t);
         KaraokeLine line = TrackLine();
         EXPECT_EQ(line.PositionAt(t, false) - line.offset, m) << t;
+        // The sung syllable in red around the tenth, the coming ones in
+        // white after it.
+        const int nSung = line.syllables[static_cast<size_t>(line.current)].x1 - line.offset;
+        const int nSungEnd = line.syllables[static_cast<size_t>(line.current)].x2 - line.offset;
+        EXPECT_LE(nSung, m) << t;
+        EXPECT_TRUE(HasColour(image, A, A + line.height, nSung, nSungEnd, qRgb(255, 0, 0))) << t;
+        EXPECT_TRUE(HasColour(image, A, A + line.height, nSungEnd, client.Width(), qRgb(255, 255, 255))) << t;
+        EXPECT_FALSE(HasColour(image, 0, A - 32, 0, client.Width(), qRgb(255, 255, 255))) << t;
     }
 }
 

@@ -5,6 +5,10 @@
 #include "UI/View/ViewTestSupport.h"
 
 #include "CmdUI.h"
+#include "Dialog.h"
+#include "MIDI/Dialogs/MidiPasteDialog.h"
+#include "MIDI/Dialogs/MidiTrackDialog.h"
+#include "MIDI/Dialogs/MidiVelocityDurationDialog.h"
 #include "IO/Document/DocumentSeams.h"
 #include "MIDI/MidiEventInsertion.h"
 #include "MIDI/MidiHints.h"
@@ -237,6 +241,22 @@ TEST_F(OverviewTest, AClickOnATrackNameSelectsTheWholeTrackAndADoubleClickOpensA
     EXPECT_FALSE(Track()->IsInRange());
 }
 
+TEST_F(OverviewTest, ARightClickOnATrackNameOpensThatTracksProperties)
+{
+    CMidiTrack* pShown = nullptr;
+    SetDoModalAnswerHook([&pShown](CDialog& d) {
+        if (auto* pDialog = dynamic_cast<CMidiTrackDialog*>(&d))
+            pShown = pDialog->m_pTrack;
+        d.EndDialog(IDCANCEL);
+    });
+    const CPoint label = LabelPoint(1);
+    QTest::mouseMove(Viewport(), QPoint(label.x, label.y));
+    QTest::mouseClick(Viewport(), Qt::RightButton, Qt::NoModifier, QPoint(label.x, label.y));
+    QCoreApplication::processEvents();
+    SetDoModalAnswerHook({});
+    EXPECT_EQ(pShown, Track());
+}
+
 TEST_F(OverviewTest, GrabbingANoteAtItsTopEdgeMovesItWithoutChangingItsVelocity)
 {
     m_pView->SetScales(0.5, 1.0);
@@ -306,4 +326,58 @@ TEST_F(OverviewTest, SelectAllAndCopyWorkOnTheWholePartAndDeleteTrackNeedsOneMar
     EXPECT_EQ(m_pView->GetSelectedTrack(), nullptr);
     m_pView->OnUpdateDeleteTrack(&state);
     EXPECT_FALSE(state.enabled);
+}
+
+TEST_F(OverviewTest, PasteSpecialStartsFromTheClipboardsTrackAtThePlayPosition)
+{
+    AddNote(0, 120, 60);
+    m_pView->OnSelectAll();
+    ASSERT_TRUE(m_pView->CopyPartSelection());
+    Midi()->SetPlayPosition(240);
+    struct Preset
+    {
+        CMidiTrack* track = nullptr;
+        int start = -1;
+        int allToTrack = -1;
+        BOOL choice = FALSE;
+    } preset;
+    SetDoModalAnswerHook([&preset](CDialog& d) {
+        if (auto* pDialog = dynamic_cast<CMidiPasteDialog*>(&d)) {
+            preset.track = pDialog->m_track;
+            preset.start = pDialog->m_initialStartTime;
+            preset.allToTrack = pDialog->m_allToTrack;
+            preset.choice = pDialog->m_trackChoiceEnabled;
+        }
+        d.EndDialog(IDCANCEL);
+    });
+    const int nGroups = History().UndoCount();
+    m_pView->OnPasteSpecial();
+    SetDoModalAnswerHook({});
+    EXPECT_EQ(preset.start, 240);
+    EXPECT_EQ(preset.track, Midi()->GetPart(0)->GetTrack(m_clipboard.GetFirstTrackIndex()));
+    EXPECT_EQ(preset.allToTrack, 0);
+    EXPECT_TRUE(preset.choice);
+    // Cancel changes nothing.
+    EXPECT_EQ(History().UndoCount(), nGroups);
+}
+
+TEST_F(OverviewTest, VelocityAndDurationScaleThePartsSelectedNotesInOneGroup)
+{
+    CMidiNote* pNote = AddNote(0, 120, 60);
+    ASSERT_EQ(pNote->GetVelocity(1), 90);
+    m_pView->OnSelectAll();
+    SetDoModalAnswerHook([](CDialog& d) {
+        if (auto* pDialog = dynamic_cast<CMidiVelocityDurationDialog*>(&d)) {
+            pDialog->m_nVelocityPercent = 50;
+            pDialog->m_nDurationPercent = 200;
+        }
+        d.EndDialog(IDOK);
+    });
+    m_pView->OnVelocityDuration();
+    SetDoModalAnswerHook({});
+    pNote = dynamic_cast<CMidiNote*>(Events().front());
+    ASSERT_NE(pNote, nullptr);
+    EXPECT_EQ(pNote->GetVelocity(1), 45);
+    EXPECT_EQ(pNote->GetTotalDuration(1), 240);
+    EXPECT_EQ(Groups().back(), kMidiUndoScaleNotes);
 }
