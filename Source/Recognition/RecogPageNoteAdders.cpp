@@ -50,7 +50,7 @@ std::int32_t CRecogPageResult::RawStaveValue(int nSlot, int y) const
     return pStave ? pStave->StaffPositionValue(y) : 0x800400;
 }
 
-CRestChunk* CRecogPageResult::AddRest(int nSlot, int x, int nKind, int nVoice, const CRect& rect)
+CRestChunk* CRecogPageResult::AddRest(int nSlot, int x, int nKind, int nDots, const CRect& rect)
 {
     Placement place;
     if (!Place(nSlot, ToUnits(x), place))
@@ -68,8 +68,7 @@ CRestChunk* CRecogPageResult::AddRest(int nSlot, int x, int nKind, int nVoice, c
         InsertVerticalEvent(m_pTransaction.get(), place.measure, std::max(place.position, 0));
     if (!pEvent)
         return nullptr;
-    auto* pRest = new CRestChunk(NewId(), nKind, 0);
-    pRest->SetVoice(nVoice);
+    auto* pRest = new CRestChunk(NewId(), nKind, nDots);
     if (!pRest->SetVerticalEvent(pEvent)) {
         delete pRest;
         return nullptr;
@@ -84,7 +83,7 @@ CRestChunk* CRecogPageResult::AddRest(int nSlot, int x, int nKind, int nVoice, c
     return pRest;
 }
 
-CStemChunk* CRecogPageResult::AddStem(int nSlot, int x, int nKind, int nVoice, bool bUp, CBeamChunkData* pBeam)
+CStemChunk* CRecogPageResult::AddStem(int nSlot, int x, int nKind, int nDots, bool bUp, CBeamChunkData* pBeam)
 {
     Placement place;
     if (!Place(nSlot, ToUnits(x), place))
@@ -93,8 +92,7 @@ CStemChunk* CRecogPageResult::AddStem(int nSlot, int x, int nKind, int nVoice, b
     CVerticalEventChunk* pEvent = InsertVerticalEvent(m_pTransaction.get(), place.measure, nPosition);
     if (!pEvent)
         return nullptr;
-    auto* pStem = new CStemChunk(NewId(), nKind, 0);
-    pStem->SetVoice(nVoice);
+    auto* pStem = new CStemChunk(NewId(), nKind, nDots);
     if (!pStem->SetVerticalEvent(pEvent)) {
         delete pStem;
         return nullptr;

@@ -195,10 +195,12 @@ public:
     void AddEnding(int nSlot, const CRect& rect, bool bHasStart, bool bHasEnd, int nNumber);
     void AddMeasureRepeat(int nSlot, const CRect& rect, bool bOnlyIfEmpty);
     void AddMultiMeasureRest(int nSlot, const CRect& rect, int nBars);
-    // x in page pixels. Null when the rest lies too far off the stave.
-    CRestChunk* AddRest(int nSlot, int x, int nKind, int nVoice, const CRect& rect);
-    // The new stem becomes the current stem; with a beam it joins it.
-    CStemChunk* AddStem(int nSlot, int x, int nKind, int nVoice, bool bUp, CBeamChunkData* pBeam);
+    // x in page pixels; nDots augmentation dots. Null when the rest lies
+    // too far off the stave.
+    CRestChunk* AddRest(int nSlot, int x, int nKind, int nDots, const CRect& rect);
+    // The new stem (nDots augmentation dots) becomes the current stem; with
+    // a beam it joins it.
+    CStemChunk* AddStem(int nSlot, int x, int nKind, int nDots, bool bUp, CBeamChunkData* pBeam);
     // A note head on the current stem; staff offset < 0 above, > 0 below.
     CNoteChunk* AddNote(int nPosition, int nAccidental, int nStaffOffset, const CRect& rect);
     void SetStemLength(int nSlot, CStemChunk* pStem, bool bUp, const CRect& rect);

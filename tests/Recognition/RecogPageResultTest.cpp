@@ -770,7 +770,9 @@ TEST(RecogPageSymbolAdders, RestsSnapToTheMiddleLineAndStayNearTheStave)
         ASSERT_NE(pRest, nullptr) << c.kind << " " << c.y;
         EXPECT_EQ(pRest->GetPosition(), c.position) << c.kind << " " << c.y;
         EXPECT_EQ(pRest->GetDurationKind(), c.kind);
-        EXPECT_EQ(pRest->GetVoice(), 1);
+        // The recognisers pass the dots they found; the voice stays the first.
+        EXPECT_EQ(pRest->GetDots(), 1);
+        EXPECT_EQ(pRest->GetVoice(), 0);
         EXPECT_EQ(pRest->GetMeasure(), f.Measure());
         EXPECT_EQ(pRest->GetVerticalEvent()->GetPosition(),
                   CRecogPageResult::MeasurePosition(f.Measure(), f.Units(1000) - f.Units(300)));
@@ -815,7 +817,8 @@ TEST(RecogPageSymbolAdders, StemsCarryTheirNotesAndGraceNotesTheirOwnEvents)
     ASSERT_NE(pDown, nullptr);
     EXPECT_EQ(pDown->GetVerticalEvent()->GetPosition(),
               CRecogPageResult::MeasurePosition(f.Measure(), f.Units(1200) - f.Units(300) + 1));
-    EXPECT_EQ(pDown->GetVoice(), 1);
+    EXPECT_EQ(pDown->GetDots(), 1);
+    EXPECT_EQ(pDown->GetVoice(), 0);
     EXPECT_EQ(f.result->GetCurrentStem(), pDown);
 
     // Pitch words by staff offset; only the known accidentals are kept.

@@ -252,7 +252,7 @@ TEST_F(DrawnRests, DottedRestsWithTheirFermatas)
         EXPECT_EQ(pRest->GetDurationKind(), 4) << e.rest;
         // The page result keeps the dot count it is handed in the chunk's
         // voice word.
-        EXPECT_EQ(pRest->GetVoice(), e.dots) << e.rest;
+        EXPECT_EQ(pRest->GetDots(), e.dots) << e.rest;
         EXPECT_EQ(pRest->GetFermataValue(), e.fermata) << e.rest << " (255 is stored as -1: above)";
     }
 }
@@ -266,7 +266,7 @@ TEST_F(DrawnRests, AFailingSearchNeverLosesTheRest)
     CDurationChunk* pRest = FirstChunkRightOf(h->Result(), rests[0].left);
     ASSERT_NE(pRest, nullptr);
     EXPECT_EQ(pRest->GetFermataValue(), 0);
-    EXPECT_EQ(pRest->GetVoice(), 1) << "the second look still finds the closed dot";
+    EXPECT_EQ(pRest->GetDots(), 1) << "the second look still finds the closed dot";
 }
 
 TEST_F(DrawnRests, WithoutTheDotNetTheSecondLookFindsOneDot)
@@ -277,7 +277,7 @@ TEST_F(DrawnRests, WithoutTheDotNetTheSecondLookFindsOneDot)
     mgr.EmitAll(h->Result(), 0);
     CDurationChunk* pRest = FirstChunkRightOf(h->Result(), rests[0].left);
     ASSERT_NE(pRest, nullptr);
-    EXPECT_EQ(pRest->GetVoice(), 1);
+    EXPECT_EQ(pRest->GetDots(), 1);
     EXPECT_EQ(pRest->GetFermataValue(), -1);
 }
 
