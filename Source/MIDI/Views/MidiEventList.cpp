@@ -391,9 +391,12 @@ void CMidiEventList::OnBtnNew()
 
 void CMidiEventList::OnBtnDelete()
 {
+    // Like the preparation, nothing for played times or a track that may
+    // not be edited.
+    if (!IsNotatedMode() || !m_pTrack || !m_pTrack->IsEditable())
+        return;
     m_list.PrepareDelete();
-    if (IsNotatedMode())
-        DeleteSelection();
+    DeleteSelection();
 }
 
 void CMidiEventList::OnBtnApply()

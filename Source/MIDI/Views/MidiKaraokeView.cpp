@@ -35,6 +35,7 @@ constexpr int kKaraokeBitmap = 267;
 constexpr int kKindBackground = 0;
 constexpr int kKindCurrentLyric = 1;
 constexpr int kKindLyricText = 2;
+constexpr int kMaxFontSize = 1000;
 
 IPropertiesOwner* Options()
 {
@@ -222,7 +223,8 @@ void CMidiKaraokeView::SetFontSize(int nSize)
     m_nFontSize = nSize;
     delete m_pFont;
     m_pFont = new CFont;
-    m_pFont->CreateFont(nSize, 0, 0, 0, 400, 0, 0, 0, 1, 4, 0, 0, 0, "Times New Roman");
+    // A size from the profile is used as it is, within what a font can be.
+    m_pFont->CreateFont(std::clamp(nSize, 1, kMaxFontSize), 0, 0, 0, 400, 0, 0, 0, 1, 4, 0, 0, 0, "Times New Roman");
     OnUpdate(nullptr, 0, nullptr);
 }
 

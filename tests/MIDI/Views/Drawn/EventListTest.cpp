@@ -291,6 +291,16 @@ TEST_F(EventListTest, PlayedTimesAllowNoEditingNewOrDelete)
     EXPECT_FALSE(cut.enabled);
 }
 
+TEST_F(EventListTest, ATrackThatMayNotBeEditedKeepsItsEventsOnDelete)
+{
+    AddNote(0, 120, 60);
+    ClickRow(0);
+    ASSERT_TRUE(Events()[0]->IsInRange());
+    Track()->SetEditable(false);
+    m_pView->OnBtnDelete();
+    EXPECT_EQ(Events().size(), 1u);
+}
+
 TEST_F(EventListTest, ANewNoteOnAnEmptyTrackLandsAtZeroInOneGroup)
 {
     ASSERT_EQ(RowsOf(kMidiFilterNoteOn), 0);

@@ -321,6 +321,19 @@ TEST_F(KaraokeTest, TheSecondPassOfARepeatSingsTheSecondVerseAndAOneVerseNoteKee
     EXPECT_EQ(TrackLine().syllables[3].time, Measure()->GetLength());
 }
 
+TEST_F(KaraokeTest, ABarRepeatingThePreviousBarSingsItsLyricsAgain)
+{
+    MakeBars(2);
+    m_measures[0]->Add(0, {{"again", ' '}});
+    CMidiMeasure* pSecond = Measure()->GetNext();
+    ASSERT_NE(pSecond, nullptr);
+    pSecond->SetRepeatLastFlag(true);
+    m_pView->OnShowDashes();
+    ASSERT_FALSE(m_pView->IsShowingDashes());
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"again ", "again "}));
+    EXPECT_EQ(TrackLine().syllables[1].time, pSecond->GetSystem()->GetStartTime());
+}
+
 TEST_F(KaraokeTest, LyricEventsWithoutAScoreShowNoSyllable)
 {
     Recorded(MIDIUNDO_INSERT_MIDI_EVENT,
