@@ -62,12 +62,12 @@ private:
 // page result holding its systems.
 struct DrawnPage
 {
-    explicit DrawnPage(const omrkit::PageSpec& spec)
+    explicit DrawnPage(const omrkit::PageSpec& layout)
     {
         omrkit::Variant v;
         v.name = "test";
         v.dpi = 300;
-        drawn = omrkit::Render(spec, v);
+        drawn = omrkit::Render(layout, v);
         rec = std::make_unique<CPageRecognizer>();
         rec->SetPage(GetImageWidth(drawn.bilevel.get()), GetImageHeight(drawn.bilevel.get()), 300);
         ok = FindStaves(*rec, drawn.bilevel->bits) == 1;
