@@ -62,12 +62,12 @@ private:
 // page result holding its systems.
 struct DrawnPage
 {
-    explicit DrawnPage(const omrkit::PageSpec& spec)
+    explicit DrawnPage(const omrkit::PageSpec& layout)
     {
         omrkit::Variant v;
         v.name = "test";
         v.dpi = 300;
-        drawn = omrkit::Render(spec, v);
+        drawn = omrkit::Render(layout, v);
         rec = std::make_unique<CPageRecognizer>();
         rec->SetPage(GetImageWidth(drawn.bilevel.get()), GetImageHeight(drawn.bilevel.get()), 300);
         ok = FindStaves(*rec, drawn.bilevel->bits) == 1;
@@ -304,6 +304,36 @@ TEST(BarlineManager, EmissionErasureAndClusters)
     mgr.EmitAll(*page.result, 0);
     EXPECT_EQ(page.Bars(), before + 2);
     EXPECT_EQ(mgr.MaxOverlap(RectXYWH(1700, top1, 2, 2)), 4);
+}
+
+// On a page of several systems a group through the second system's staves
+// starts at its first stave (2) and splits only that system's bar; a
+// stroke from a stave of one system into part of the next covers neither
+// system and makes no group.
+TEST(BarlineManager, GroupsBelongToTheSystemTheyCover)
+{
+    DrawnPage page(*omrkit::FindPage(omrkit::StandardPages(), "piano"));
+    ASSERT_TRUE(page.ok);
+    ASSERT_GE(page.rec->Staves()->count, 6);
+    const int top2 = page.Lines(2).first, bottom3 = page.Lines(3).second;
+    const int top1 = page.Lines(1).first;
+    CLocMgrBarline& mgr = *page.rec->m_pBarlineItems;
+    mgr.SetPageResult(page.result.get());
+    mgr.AddCandidateStroke(RectXYWH(1500, top2 - 5, 4, bottom3 - top2 + 10));
+    mgr.AddCandidateStroke(RectXYWH(1000, top1 - 5, 4, top2 + 20 - top1));
+    mgr.Sort();
+    ASSERT_EQ(mgr.Groups().size(), 1u);
+    EXPECT_EQ(mgr.Groups()[0].firstStave, 2);
+    const CSystemManager* pManager = page.result->GetPart()->GetManager();
+    const int before = pManager->GetSystemCount();
+    std::vector<const CSystem*> firsts;
+    for (int k = 0; k < page.result->SystemCount(); ++k)
+        firsts.push_back(page.result->GetSystemBars()[std::size_t(k)]);
+    mgr.EmitAll(*page.result, 0);
+    ASSERT_EQ(pManager->GetSystemCount(), before + 1);
+    // The new bar follows the second system's first bar.
+    EXPECT_EQ(pManager->GetSystem(2)->GetBeginBarline(), firsts[1]->GetEndBarline());
+    EXPECT_FALSE(page.result->IsLastBarOfSystem(firsts[1]));
 }
 
 } // namespace barmgrtest

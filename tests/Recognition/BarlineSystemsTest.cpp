@@ -69,7 +69,7 @@ private:
 // emission of the barline items.
 struct Page
 {
-    Page(const PageSpec& spec, int dpi, bool bAlign, double rotation = 0, bool jitter = false, double noise = 0)
+    Page(const PageSpec& layout, int dpi, bool bAlign, double rotation = 0, bool jitter = false, double noise = 0)
     {
         omrkit::Variant v;
         v.name = "test";
@@ -77,7 +77,7 @@ struct Page
         v.rotation = rotation;
         v.jitter = jitter;
         v.noise = noise;
-        drawn = omrkit::Render(spec, v);
+        drawn = omrkit::Render(layout, v);
         rec = std::make_unique<CPageRecognizer>();
         rec->SetPage(GetImageWidth(drawn.bilevel.get()), GetImageHeight(drawn.bilevel.get()), dpi);
         if (FindStaves(*rec, drawn.bilevel->bits) != 1)
@@ -182,11 +182,11 @@ TEST(GapBarlines, JoinedSystemsCarryTheirLinesAtTheSingleStavePositions)
 {
     for (const char* name : {"piano", "quartet"}) {
         SCOPED_TRACE(name);
-        const PageSpec spec = *omrkit::FindPage(omrkit::StandardPages(), name);
-        const Page joined(spec, 300, false);
+        const PageSpec layout = *omrkit::FindPage(omrkit::StandardPages(), name);
+        const Page joined(layout, 300, false);
         ASSERT_EQ(joined.detected, 1);
         // The same page with every barline stopping at its stave.
-        PageSpec alone = spec;
+        PageSpec alone = layout;
         for (SystemSpec& s : alone.systems) {
             s.connected = false;
             s.openingLine = false;
