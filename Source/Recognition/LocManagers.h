@@ -133,7 +133,8 @@ public:
     void AddRest(int nKey, const CRect& rect, int nValue, int nLabel);
     bool IsNearFermata(const CRect& rect) const;
     void EmitItem(int i, CRecogPageResult& result, int nSlot) override;
-    TRestData& Rest(int i) const { return static_cast<TRestData&>(GetItem(i)); }
+    // Item i as a rest record; null for an item added by the base adders.
+    TRestData* Rest(int i) const { return dynamic_cast<TRestData*>(&GetItem(i)); }
 };
 
 // Value: the byte 'S' (segno) or 'C' (coda).
@@ -173,7 +174,8 @@ public:
     // half of it (of the smaller area).
     TGraceData* AddGraceNote(int nKey, const CRect& rect);
     void EmitItem(int i, CRecogPageResult& result, int nSlot) override;
-    TGraceData& Grace(int i) const { return static_cast<TGraceData&>(GetItem(i)); }
+    // Item i as a grace-note record; null for an item added by the base adders.
+    TGraceData* Grace(int i) const { return dynamic_cast<TGraceData*>(&GetItem(i)); }
 };
 
 class CLocMgrOssia : public CLocMgr

@@ -69,7 +69,10 @@ void CLocMgrRest::AddRest(int nKey, const CRect& rect, int nValue, int nLabel)
     const int h = (s + 1) / 2;
     const RectXYWH n = XYWH(rect);
     for (int i = 0; i < GetCount(); ++i) {
-        TRestData& e = Rest(i);
+        TRestData* pE = Rest(i);
+        if (!pE)
+            continue;
+        TRestData& e = *pE;
         const RectXYWH r = XYWH(e.rect);
         // 1. A whole or half rest from the rests block of the net.
         if ((nLabel == 112 || nLabel == 113) && (e.value == 2 || e.value == 3) &&
@@ -103,7 +106,10 @@ void CLocMgrRest::AddRest(int nKey, const CRect& rect, int nValue, int nLabel)
 bool CLocMgrRest::IsNearFermata(const CRect& rect) const
 {
     for (int i = 0; i < GetCount(); ++i) {
-        const CRect& f = Rest(i).fermata;
+        const TRestData* pItem = Rest(i);
+        if (!pItem)
+            continue;
+        const CRect& f = pItem->fermata;
         if (f.right <= f.left || f.bottom <= f.top)
             continue;
         const int dx = (f.right - f.left) / 2, dy = (f.bottom - f.top) / 2;
@@ -116,7 +122,10 @@ bool CLocMgrRest::IsNearFermata(const CRect& rect) const
 
 void CLocMgrRest::EmitItem(int i, CRecogPageResult& result, int nSlot)
 {
-    TRestData& item = Rest(i);
+    TRestData* pItem = Rest(i);
+    if (!pItem || !m_pRecognizer)
+        return;
+    TRestData& item = *pItem;
     CPageRecognizer& rec = *m_pRecognizer;
     const CRect r = item.rect;
     CLocStave& stave = rec.GetStave(item.key);
@@ -222,10 +231,10 @@ CLocMgrGraceNotes::TGraceData* CLocMgrGraceNotes::AddGraceNote(int nKey, const C
 
 void CLocMgrGraceNotes::EmitItem(int i, CRecogPageResult& result, int nSlot)
 {
-    TGraceData& item = Grace(i);
-    if (!item.pStem)
+    const TGraceData* pItem = Grace(i);
+    if (!pItem || !pItem->pStem)
         return;
-    result.AddGraceNote(nSlot, item.rect.left, item.pStem->GetNote(0).position);
+    result.AddGraceNote(nSlot, pItem->rect.left, pItem->pStem->GetNote(0).position);
 }
 
 // --- long pedals -------------------------------------------------------------------
@@ -241,8 +250,10 @@ void CLocMgrLongPedal::AddLongPedal(int nKey, const CRect& rect, const std::vect
 
 void CLocMgrLongPedal::EmitItem(int i, CRecogPageResult& result, int nSlot)
 {
-    const auto& item = static_cast<const TPedalData&>(GetItem(i));
-    result.AddLongPedal(nSlot, item.rect, item.steps);
+    // Items of the base adders carry no steps.
+    const TLocMgrData& item = GetItem(i);
+    const auto* pPedal = dynamic_cast<const TPedalData*>(&item);
+    result.AddLongPedal(nSlot, item.rect, pPedal ? pPedal->steps : std::vector<int>());
 }
 
 } // namespace bv

@@ -106,8 +106,8 @@ TEST(RestManager, CandidatesMergeDropOrAddInRuleOrder)
         EXPECT_EQ(rests.GetItem(0).rect, c.first) << c.what;
         EXPECT_EQ(rests.GetItem(0).value, c.existing.value) << c.what;
         if (c.count == 2) {
-            EXPECT_EQ(rests.Rest(1).label, c.candidate.label) << c.what;
-            EXPECT_EQ(rests.Rest(1).fermata, CRect(0, 0, 0, 0)) << c.what;
+            EXPECT_EQ(rests.Rest(1)->label, c.candidate.label) << c.what;
+            EXPECT_EQ(rests.Rest(1)->fermata, CRect(0, 0, 0, 0)) << c.what;
         }
     }
 }
@@ -118,7 +118,7 @@ TEST(RestManager, NearFermataTakesBothCornersInsideTheGrownRectangle)
     CLocMgrRest& rests = *f.rec.m_pRests;
     rests.AddRest(0, CRect(100, 100, 110, 130), 4, 0);
     EXPECT_FALSE(rests.IsNearFermata(CRect(100, 60, 110, 70))) << "no fermata yet";
-    rests.Rest(0).fermata = CRect(100, 60, 120, 70); // grown: 90..130, 55..75
+    rests.Rest(0)->fermata = CRect(100, 60, 120, 70); // grown: 90..130, 55..75
     struct Case
     {
         CRect r;
@@ -236,9 +236,9 @@ TEST_F(DrawnRests, DottedRestsWithTheirFermatas)
     ASSERT_EQ(mgr.GetCount(), 3);
     mgr.EmitAll(h->Result(), 0);
     // Sorted right to left: items 0..2 are the rests at 1800, 1200, 600.
-    EXPECT_EQ(mgr.Rest(2).fermata, ink[1]) << "the one fermata found, above";
-    EXPECT_EQ(mgr.Rest(1).fermata, CRect(0, 0, 0, 0)) << "fermatas above and below";
-    EXPECT_EQ(mgr.Rest(0).fermata, CRect(0, 0, 0, 0));
+    EXPECT_EQ(mgr.Rest(2)->fermata, ink[1]) << "the one fermata found, above";
+    EXPECT_EQ(mgr.Rest(1)->fermata, CRect(0, 0, 0, 0)) << "fermatas above and below";
+    EXPECT_EQ(mgr.Rest(0)->fermata, CRect(0, 0, 0, 0));
     struct Expect
     {
         int rest;
@@ -432,6 +432,25 @@ TEST(ManagerOrder, JumpsWriteSegnoAndCodaOnly)
         h.Rec().m_pJumps->Clear();
         EXPECT_EQ(pEnd->GetJumpCount(), c.jumps) << c.byte;
     }
+}
+
+} // namespace resttest
+
+namespace resttest {
+
+TEST(RestManager, ItemsOfTheBaseAddersAreSkippedSafely)
+{
+    Spacing10 f;
+    CLocMgrRest& rests = *f.rec.m_pRests;
+    rests.AddItem(0, CRect(100, 100, 110, 130), 4);
+    EXPECT_EQ(rests.Rest(0), nullptr);
+    rests.AddRest(0, CRect(100, 100, 110, 130), 4, 0);
+    EXPECT_EQ(rests.GetCount(), 2) << "only rest records merge or drop candidates";
+    EXPECT_FALSE(rests.IsNearFermata(CRect(100, 100, 101, 101)));
+    CLocMgrGraceNotes& graces = *f.rec.m_pGraceNotes;
+    graces.AddItem(0, CRect(100, 100, 110, 130), 0);
+    EXPECT_EQ(graces.Grace(0), nullptr);
+    EXPECT_EQ(graces.AddGraceNote(0, CRect(100, 100, 110, 130)), nullptr) << "still covered";
 }
 
 } // namespace resttest
