@@ -3,6 +3,7 @@
 #include "ImageEditor/DibImage.h"
 #include "Recognition/Barlines.h"
 #include "Recognition/LocMgr.h"
+#include "Recognition/LocManagers.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/RecogPageResult.h"
 #include "Recognition/RecogThread/RecogEngine.h"
@@ -29,9 +30,25 @@ std::mutex& hooksMutex()
     return s_mutex;
 }
 
+// The program's barline steps: the alignment of a system's barlines and
+// the barline manager's items.
+PageDriverHooks programHooks()
+{
+    PageDriverHooks h;
+    h.alignSystemBarlines = [](CPageRecognizer& rec) {
+        if (CRecogPageResult* pResult = rec.m_pOwner ? rec.m_pOwner->m_pPageResult : nullptr)
+            AlignSystemBarlines(rec, *pResult);
+    };
+    h.addBarlineItem = [](CPageRecognizer& rec, int nStave, const CRect& rect, int nEmit, int nKind) {
+        if (rec.m_pBarlineItems)
+            rec.m_pBarlineItems->AddBarline(nStave, rect, static_cast<std::uint8_t>(nEmit), nKind);
+    };
+    return h;
+}
+
 PageDriverHooks& hooks()
 {
-    static PageDriverHooks s_hooks;
+    static PageDriverHooks s_hooks = programHooks();
     return s_hooks;
 }
 

@@ -13,8 +13,9 @@ class IScoreProgress;
 // Setting: recognise ossias.
 constexpr UINT kSettingRecogniseOssias = 529;
 
-// Steps the barline recognisers register: the alignment of the barlines of
-// a system, and the barline manager's items. Unset, the barlines stay as
+// The barline steps of the driver: the alignment of the barlines of a
+// system, and the barline manager's items. The program's own are in place
+// from the start; tests may put others in. Unset, the barlines stay as
 // detected and no barline item is kept for the later passes.
 struct PageDriverHooks
 {
