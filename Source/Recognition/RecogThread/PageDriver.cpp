@@ -158,6 +158,8 @@ int CPageRecognizer::RecognizePage(RecogPageRequest& request, IScoreProgress* pP
         m_pOwner->m_pGray = request.ocrImages.gray;
         m_pOwner->m_pPix = request.ocrImages.pix;
     }
+    // The passes' own text engines (octave texts, rest counts) read these.
+    m_pageImages = request.ocrImages;
     m_runPage.FreeBuffers();
     const BITMAPINFOHEADER* pHeader = request.ocrImages.bilevel;
     if (!pHeader || pHeader->biBitCount != 1 || pHeader->biSize < sizeof(BITMAPINFOHEADER))
