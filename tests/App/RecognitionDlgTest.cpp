@@ -5,6 +5,7 @@
 #include "RecognitionDlg.h"
 
 #include "AssociateSeams.h"
+#include "Brevisto4App.h"
 
 #include "ResourceStrings.h"
 
@@ -366,6 +367,48 @@ TEST_F(RecognitionDlgTest, APdfIsListedAsTheConvertedTiffOrOpenedInTheImageEdito
         }
     }
     SetPdfToTiffConverter(std::move(previous));
+}
+
+// The page set the image editor or the scanner leaves with the application.
+class RecognitionDlgAppTest : public bvtest::ProfileAppFixture<CBrevisto4App>
+{
+protected:
+    void TearDown() override
+    {
+        if (m_app)
+            SetDoModalAnswerHook({});
+        ProfileAppFixture::TearDown();
+    }
+};
+
+TEST_F(RecognitionDlgAppTest, ThePendingRecognitionImageIsListedWhileItIsSet)
+{
+    if (!Started())
+        return;
+    res::RegisterResourceStringTable();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("scan.tif");
+    DibImage* pages[2] = {NewBilevelImage(20, 64), NewBilevelImage(30, 64)};
+    for (DibImage* pPage : pages)
+        FillImageRect(pPage, 0, 0, 64, GetImageHeight(pPage), 1);
+    ASSERT_EQ(SaveImagePages(path.toUtf8().constData(), pages, 2, kImageFormatSaveNone), 0);
+    for (DibImage* pPage : pages)
+        FreeDibImage(pPage);
+    std::vector<std::vector<std::string>> shown;
+    SetDoModalAnswerHook([&shown](CDialog& dialog) {
+        auto& dlg = static_cast<CRecognitionDlg&>(dialog);
+        shown.push_back(RecogDlgRows(dlg.GetFileList()));
+        dlg.OnCancel();
+    });
+    for (const bool bPending : {true, false}) {
+        m_app->m_strRecognitionImagePath = bPending ? CString(path.toUtf8().constData()) : CString();
+        CRecogList list;
+        CRecognitionDlg dlg(&list);
+        dlg.DoModal();
+    }
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], (std::vector<std::string>{"scan.tif p   1", "scan.tif p   2"}));
+    EXPECT_TRUE(shown[1].empty()) << "a later Begin Recognition lists nothing";
 }
 
 TEST(RecognitionDlgTexts, TheTextsMadeInCodeAreGerman)

@@ -519,7 +519,12 @@ TEST_F(RecogJobTest, ASkewedPageIsTurnedOnceAndRecognised)
     const int nSkew = request.nReportedSkew;
     ASSERT_NE(nSkew, 0) << "a page turned by one degree is skewed";
     EXPECT_EQ(result.GetStatistics().systemsAdded, 0) << "nothing is added before the skew report";
+    const Pix* pBefore = request.ocrImages.pix;
+    ASSERT_NE(pBefore, nullptr);
     ASSERT_TRUE(job.RotateAndReloadPage(request, worker, nSkew));
+    ASSERT_NE(request.ocrImages.pix, nullptr);
+    EXPECT_NE(request.ocrImages.pix, pBefore) << "the text engine's copy is turned with the page";
+    EXPECT_EQ(request.ocrImages.pix, pPage->GetTesseractCopy()->Get());
     request.nFirstAttempt = 0;
     request.nReportedSkew = 0;
     EXPECT_EQ(worker.Recognizer().RecognizePage(request, nullptr), 1);
