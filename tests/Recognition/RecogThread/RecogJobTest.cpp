@@ -163,6 +163,15 @@ protected:
     }
 
     static int Systems(const omrkit::RenderedPage& page) { return page.truth["systems"].toArray().size(); }
+    // Drawn bars: the barlines that close a measure (not a system's
+    // opening line), which the barline alignment turns into the part's bars.
+    static int Bars(const omrkit::RenderedPage& page)
+    {
+        int n = 0;
+        for (const QJsonValue& b : page.truth["barlines"].toArray())
+            n += b.toObject()["kind"].toString() != QLatin1String("opening");
+        return n;
+    }
 
     // Systems (bars of the part) and staves of every part of the score.
     static std::vector<std::pair<int, int>> PartShapes(const CScore& score)
@@ -319,7 +328,7 @@ TEST_F(RecogJobTest, AThreePageFileBecomesOnePartWithEveryDrawnSystem)
     EXPECT_EQ(progress.textIds, (std::vector<UINT>{kStrRecognitionRunning, kStrRecognitionFinishing}));
     EXPECT_EQ(progress.finishing.load(), 1);
     ASSERT_EQ(score.GetPartCount(), 1) << "the pages after one separator continue one part";
-    EXPECT_EQ(score.GetPart(0)->GetManager()->GetSystemCount(), Systems(pages[0]) + Systems(pages[1]) + Systems(pages[2]));
+    EXPECT_EQ(score.GetPart(0)->GetManager()->GetSystemCount(), Bars(pages[0]) + Bars(pages[1]) + Bars(pages[2]));
 
     RecogSummary summary;
     job.AttachResults(summary);
@@ -342,7 +351,7 @@ TEST_F(RecogJobTest, SeparatorsAndUnreadablePagesStartPartsAndTwoInARowStartOne)
     {
         const char* name;
         std::vector<std::string> entries; // "[" a separator, "!" an unreadable page
-        std::vector<std::pair<int, int>> parts;
+        std::vector<std::pair<int, int>> parts; // pages and staves of each part
     };
     const Case cases[] = {
         {"one separator", {"[", "p", "p"}, {{2, 1}}},
@@ -362,7 +371,10 @@ TEST_F(RecogJobTest, SeparatorsAndUnreadablePagesStartPartsAndTwoInARowStartOne)
         CScore score;
         CRecogJobEngine job(&score, &list, 1);
         ASSERT_TRUE(job.Run(nullptr)) << c.name;
-        EXPECT_EQ(PartShapes(score), c.parts) << c.name;
+        std::vector<std::pair<int, int>> want = c.parts;
+        for (auto& [bars, staves] : want)
+            bars *= Bars(single);
+        EXPECT_EQ(PartShapes(score), want) << c.name;
         EXPECT_EQ(CRecogJobEngine::OpenWaitCursors(), 0) << c.name;
     }
 }
@@ -540,7 +552,7 @@ TEST_F(RecogJobTest, ASkewedPageIsTurnedOnceAndRecognised)
     CScore wholeScore;
     CRecogJobEngine wholeJob(&wholeScore, &whole, 1);
     ASSERT_TRUE(wholeJob.Run(nullptr));
-    EXPECT_EQ(PartShapes(wholeScore), (std::vector<std::pair<int, int>>{{Systems(turned), 2}}));
+    EXPECT_EQ(PartShapes(wholeScore), (std::vector<std::pair<int, int>>{{Bars(turned), 2}}));
 }
 
 TEST_F(RecogJobTest, OneWorkerAndEightBuildTheSameScore)
@@ -587,7 +599,7 @@ TEST_F(RecogJobTest, TheSummaryProgramRecognisesPageImagesAndRefusesOtherFiles)
     ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
     const QJsonObject root = QJsonDocument::fromJson(dump.readAllStandardOutput()).object();
     ASSERT_EQ(root["parts"].toArray().size(), 1) << "the queued files make one part";
-    EXPECT_EQ(root["measures"].toArray().size(), Systems(piano) + Systems(group))
+    EXPECT_EQ(root["measures"].toArray().size(), Bars(piano) + Bars(group))
         << "one bar per system until the symbol passes find the bar lines";
 
     const std::string text = Path("notes.tif");
