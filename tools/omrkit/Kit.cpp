@@ -625,6 +625,7 @@ std::vector<PageSpec> StandardPages()
     AddKeysTimesPages(pages);
     AddOctavesPages(pages);
     AddDynamicsPages(pages);
+    AddMarksPages(pages);
     return pages;
 }
 
