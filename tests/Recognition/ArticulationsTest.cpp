@@ -154,10 +154,9 @@ TEST(NoteMarks, SolidWedgeHasNoArmThickness)
     ShortRect rect, out{};
     bv::SetRect16(rect, 190, 70, 213, 130);
     int t1 = 0, t2 = 0;
-    if (bv::FindWedgeShape(page.rec, rect, 10, 22, nullptr, nullptr, true, out, &t1, &t2)) {
-        EXPECT_EQ(t1, -1);
-        EXPECT_EQ(t2, -1);
-    }
+    ASSERT_TRUE(bv::FindWedgeShape(page.rec, rect, 10, 22, nullptr, nullptr, true, out, &t1, &t2));
+    EXPECT_EQ(t1, -1);
+    EXPECT_EQ(t2, -1);
 }
 
 TEST(NoteMarks, DeepestColumnModes)
