@@ -303,6 +303,10 @@ public:
     OcrPageImages m_pageImages;
     // The octave-line pass.
     void FindOctaveLines(const StaveList* pStaves, IScoreProgress* pProgress);
+    // Articulation marks beside a note: the down-bow bracket in rect
+    // (right and bottom exclusive); non-zero with its rectangle when found.
+    int FindBracketShape(const ShortRect& rect, int n, std::int16_t* pBuffer4, std::int16_t* pBuffer5,
+                         ShortRect& out) const;
 };
 
 // Staff detection of a page whose geometry and units the recognizer holds

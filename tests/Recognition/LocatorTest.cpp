@@ -720,3 +720,31 @@ TEST(PageRecognizerContext, LocatorDumpListsStavesStemsParametersAndItems)
 }
 
 } // namespace loctest
+
+namespace loctest {
+
+TEST(PedalSymbols, EmitTheirItemsRightToLeftWithOneSeekPerStave)
+{
+    PageFixture page;
+    CPageRecognizer rec;
+    rec.m_pPedalPed->AddItem(0, CRect(600, 460, 640, 500), 0);
+    rec.m_pPedalPed->AddItem(0, CRect(1200, 460, 1240, 500), 0);
+    rec.m_pPedalStar->AddItem(0, CRect(900, 460, 920, 480), 0);
+    page.result->ResetMeasureCursor(0);
+    rec.m_pPedalPed->EmitAll(*page.result, 0);
+    rec.m_pPedalStar->EmitAll(*page.result, 0);
+    EXPECT_EQ(rec.m_pPedalPed->GetItem(0).rect.left, 1200) << "sorted right to left";
+    EXPECT_EQ(rec.m_pPedalPed->GetItem(1).rect.left, 600);
+    const std::string text = PageScoreText(page.score);
+    const std::size_t measure = text.find("rect 300,400,2300,440");
+    const std::size_t next = text.find("measure 1", measure);
+    ASSERT_NE(measure, std::string::npos);
+    int pedals = 0;
+    for (std::size_t at = text.find("pedl at", measure); at != std::string::npos && at < next;
+         at = text.find("pedl at", at + 1))
+        ++pedals;
+    EXPECT_EQ(pedals, 3) << "each item written after the one seek of its stave\n" << text;
+    rec.ResetPage();
+}
+
+} // namespace loctest

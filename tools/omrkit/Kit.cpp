@@ -649,6 +649,7 @@ std::vector<PageSpec> StandardPages()
     AddKeysTimesPages(pages);
     AddOctavesPages(pages);
     AddDynamicsPages(pages);
+    AddMarksPages(pages);
     return pages;
 }
 

@@ -171,6 +171,8 @@ void AddKeysTimesPages(std::vector<PageSpec>& pages);
 void AddOctavesPages(std::vector<PageSpec>& pages);
 // Whole notes and pedal marks (KitDynamics.cpp).
 void AddDynamicsPages(std::vector<PageSpec>& pages);
+// Articulation marks beside notes (KitMarks.cpp).
+void AddMarksPages(std::vector<PageSpec>& pages);
 std::vector<Variant> StandardVariants();
 // Null when there is none of that name.
 const PageSpec* FindPage(const std::vector<PageSpec>& pages, const std::string& name);
