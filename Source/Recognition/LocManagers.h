@@ -109,8 +109,8 @@ class CStaveParams;
 
 // The fermata search above and below a region (the articulation searches'
 // FindFermatas): bit 4 a fermata above, bit 8 one below, with their
-// rectangles. Registered by the articulation searches; unset, no fermata
-// is found.
+// rectangles. The program's own is the articulation searches'; tests may
+// put another in, and unset no fermata is found.
 using FermataSearchFn = int (*)(CPageRecognizer& rec, const CRect& region, int nTopLine, int nBottomLine,
                                 CStaveParams& params, CRect& above, CRect& below);
 void SetFermataSearch(FermataSearchFn fn);

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <array>
+#include "Recognition/Articulations.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -19,7 +21,31 @@ namespace bv {
 
 namespace {
 
-std::atomic<FermataSearchFn> g_fermataSearch{nullptr};
+// The articulation searches' fermata search over a rest: the stave's line
+// spacing as the unit, its mean solid-head width.
+int RestFermatas(CPageRecognizer& rec, const CRect& region, int nTopLine, int nBottomLine, CStaveParams& params,
+                 CRect& above, CRect& below)
+{
+    NoteMarkInput in;
+    in.box = ShortRect{std::int16_t(region.left), std::int16_t(region.top), std::int16_t(region.right),
+                       std::int16_t(region.bottom)};
+    in.T = params.m_pStave ? params.m_pStave->w[kSwSpacing] : 0;
+    in.n = params.m_nHeadWidthA;
+    in.top = nTopLine;
+    in.bottom = nBottomLine;
+    in.pBuffer4 = params.TransformBuffer(4);
+    in.pBuffer5 = params.TransformBuffer(5);
+    ShortRect rects[kArticulationSlots] = {};
+    const std::uint32_t flags = SearchFermatas(rec, in, rects);
+    auto toRect = [](const ShortRect& r) { return CRect(r.left, r.top, r.right, r.bottom); };
+    if (flags & kArtFermataAbove)
+        above = toRect(rects[2]);
+    if (flags & kArtFermataBelow)
+        below = toRect(rects[3]);
+    return int(flags & (kArtFermataAbove | kArtFermataBelow));
+}
+
+std::atomic<FermataSearchFn> g_fermataSearch{&RestFermatas};
 
 RectXYWH XYWH(const CRect& r)
 {
