@@ -16,6 +16,7 @@
 #include "MIDI/MidiTrack.h"
 #include "MIDI/MidiTrackEvent.h"
 #include "MIDI/Playback/MidiPlayEngine.h"
+#include "MIDI/Views/MidiViewBase.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/Score.h"
 #include "Score/Model/Properties.h"
@@ -638,22 +639,12 @@ void CMidiEventList::OnFileSettings()
 
 void CMidiEventList::OnEditUndo()
 {
-    CBrevisto4Doc* pDoc = GetDocument();
-    if (!pDoc || !pDoc->GetHistory().Undo())
-        return;
-    if (pDoc->HasOwnScore() && pDoc->GetScore())
-        pDoc->GetScore()->Repaginate(nullptr);
-    pDoc->UpdateAllViews(nullptr, 0, nullptr);
+    StepMidiDocumentHistory(GetDocument(), false);
 }
 
 void CMidiEventList::OnEditRedo()
 {
-    CBrevisto4Doc* pDoc = GetDocument();
-    if (!pDoc || !pDoc->GetHistory().Redo())
-        return;
-    if (pDoc->HasOwnScore() && pDoc->GetScore())
-        pDoc->GetScore()->Repaginate(nullptr);
-    pDoc->UpdateAllViews(nullptr, 0, nullptr);
+    StepMidiDocumentHistory(GetDocument(), true);
 }
 
 void CMidiEventList::OnUndoList()

@@ -405,7 +405,8 @@ bool CMidiOverView::CopyPartSelection()
     return pClipboard->CopyPartSelection(*m_pPart);
 }
 
-bool CMidiOverView::CutPartSelection()
+// Cut (or delete without copying) the part's marked range as one undo step.
+bool CMidiOverView::RemovePartSelection(bool bCut)
 {
     CMidi* pMidi = m_pPart ? m_pPart->GetMidi() : nullptr;
     CMidiClipboard* pClipboard = GetAppMidiClipboard();
@@ -414,7 +415,7 @@ bool CMidiOverView::CutPartSelection()
         return false;
     t->Begin(MIDIUNDO_CUT);
     m_pPart->MarkFromRangeAll(true);
-    if (!pClipboard->CutPartSelection(*m_pPart)) {
+    if (!(bCut ? pClipboard->CutPartSelection(*m_pPart) : pClipboard->DeletePartSelection(*m_pPart))) {
         t->Cancel();
         return false;
     }
@@ -422,21 +423,14 @@ bool CMidiOverView::CutPartSelection()
     return true;
 }
 
+bool CMidiOverView::CutPartSelection()
+{
+    return RemovePartSelection(true);
+}
+
 bool CMidiOverView::DeletePartSelection()
 {
-    CMidi* pMidi = m_pPart ? m_pPart->GetMidi() : nullptr;
-    CMidiClipboard* pClipboard = GetAppMidiClipboard();
-    EditTransaction* t = pMidi ? pMidi->GetDocumentTransaction() : nullptr;
-    if (!pMidi || !pClipboard || !t)
-        return false;
-    t->Begin(MIDIUNDO_CUT);
-    m_pPart->MarkFromRangeAll(true);
-    if (!pClipboard->DeletePartSelection(*m_pPart)) {
-        t->Cancel();
-        return false;
-    }
-    FinishPartEdit(t, false);
-    return true;
+    return RemovePartSelection(false);
 }
 
 bool CMidiOverView::PastePartAt(int nTime)

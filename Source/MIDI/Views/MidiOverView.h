@@ -97,6 +97,7 @@ public:
     bool CopyPartSelection();
     bool CutPartSelection();
     bool DeletePartSelection();
+    bool RemovePartSelection(bool bCut);
     bool PastePartAt(int nTime);
     bool PastePartSpecial(int nTime, int nTrack, CView* pView);
     bool EditPartVelocityDuration(CView* pView);

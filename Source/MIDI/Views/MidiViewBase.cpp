@@ -977,24 +977,23 @@ void CMidiViewBase::OnUpdateShuttle(CCmdUI* pCmdUI)
     pCmdUI->SetCheck(g_bShuttle ? 1 : 0);
 }
 
-void CMidiViewBase::OnEditUndo()
+void StepMidiDocumentHistory(CBrevisto4Doc* pDoc, bool bRedo)
 {
-    CBrevisto4Doc* pDoc = GetDocument();
-    if (!pDoc || !pDoc->GetHistory().Undo())
+    if (!pDoc || !(bRedo ? pDoc->GetHistory().Redo() : pDoc->GetHistory().Undo()))
         return;
     if (pDoc->HasOwnScore() && pDoc->GetScore())
         pDoc->GetScore()->Repaginate(nullptr);
     pDoc->UpdateAllViews(nullptr, 0, nullptr);
 }
 
+void CMidiViewBase::OnEditUndo()
+{
+    StepMidiDocumentHistory(GetDocument(), false);
+}
+
 void CMidiViewBase::OnEditRedo()
 {
-    CBrevisto4Doc* pDoc = GetDocument();
-    if (!pDoc || !pDoc->GetHistory().Redo())
-        return;
-    if (pDoc->HasOwnScore() && pDoc->GetScore())
-        pDoc->GetScore()->Repaginate(nullptr);
-    pDoc->UpdateAllViews(nullptr, 0, nullptr);
+    StepMidiDocumentHistory(GetDocument(), true);
 }
 
 void CMidiViewBase::OnUpdateEditUndo(CCmdUI* pCmdUI)

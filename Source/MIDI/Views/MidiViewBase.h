@@ -13,8 +13,13 @@
 
 namespace bv {
 
+class CBrevisto4Doc;
 class CDC;
 class CMidiViewBase;
+
+// One step of the document's undo history back (or forward with bRedo);
+// a score of its own is laid out again and every view updated.
+void StepMidiDocumentHistory(CBrevisto4Doc* pDoc, bool bRedo);
 
 // Commands of the drawn views.
 constexpr UINT kCmdMidiShuttle = 32924;
