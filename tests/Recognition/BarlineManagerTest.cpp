@@ -5,6 +5,7 @@
 #include "Recognition/LocMgrBarline.h"
 
 #include "Kit.h"
+#include "ScopedRecogSettings.h"
 #include "support/ScopedGuiApp.h"
 
 #include "Mac/MacMFC/SettingsServices.h"
@@ -31,32 +32,7 @@ namespace barmgrtest {
 
 using namespace bv;
 
-class Settings : public ISettingsOwner
-{
-public:
-    int GetSettingInt(UINT nId) override { return values.count(nId) ? values[nId] : -1; }
-    void SetSettingInt(UINT nId, int nValue) override { values[nId] = nValue; }
-    BOOL GetSettingBool(UINT nId) override { return values.count(nId) && values[nId] != 0; }
-    void SetSettingBool(UINT nId, BOOL bValue) override { values[nId] = bValue ? 1 : 0; }
-    std::map<UINT, int> values;
-};
-
-class ScopedSettings
-{
-public:
-    ScopedSettings()
-    {
-        m_settings.values[kSettingStaffLinking] = 0;
-        m_previous = SetSettingsOwnerProvider([this]() -> ISettingsOwner* { return &m_settings; });
-    }
-    ~ScopedSettings() { SetSettingsOwnerProvider(m_previous); }
-    ScopedSettings(const ScopedSettings&) = delete;
-    ScopedSettings& operator=(const ScopedSettings&) = delete;
-
-private:
-    Settings m_settings;
-    SettingsOwnerProvider m_previous;
-};
+using recogtest::ScopedSettings;
 
 // A drawn page read by staff detection, its stave objects set up, and a
 // page result holding its systems.

@@ -5,6 +5,7 @@
 #include "Recognition/Barlines.h"
 
 #include "Kit.h"
+#include "ScopedRecogSettings.h"
 #include "support/ScopedGuiApp.h"
 
 #include "Mac/MacMFC/SettingsServices.h"
@@ -37,32 +38,7 @@ using omrkit::InkSpec;
 using omrkit::PageSpec;
 using omrkit::SystemSpec;
 
-class Settings : public ISettingsOwner
-{
-public:
-    int GetSettingInt(UINT nId) override { return values.count(nId) ? values[nId] : -1; }
-    void SetSettingInt(UINT nId, int nValue) override { values[nId] = nValue; }
-    BOOL GetSettingBool(UINT nId) override { return values.count(nId) && values[nId] != 0; }
-    void SetSettingBool(UINT nId, BOOL bValue) override { values[nId] = bValue ? 1 : 0; }
-    std::map<UINT, int> values;
-};
-
-class ScopedSettings
-{
-public:
-    ScopedSettings()
-    {
-        m_settings.values[kSettingStaffLinking] = 0;
-        m_previous = SetSettingsOwnerProvider([this]() -> ISettingsOwner* { return &m_settings; });
-    }
-    ~ScopedSettings() { SetSettingsOwnerProvider(m_previous); }
-    ScopedSettings(const ScopedSettings&) = delete;
-    ScopedSettings& operator=(const ScopedSettings&) = delete;
-
-private:
-    Settings m_settings;
-    SettingsOwnerProvider m_previous;
-};
+using recogtest::ScopedSettings;
 
 // A kit page through staff and barline detection; with bAlign also
 // through the page result's systems, the alignment and the

@@ -5,6 +5,7 @@
 
 #include "AsciiPage.h"
 #include "Kit.h"
+#include "ScopedRecogSettings.h"
 #include "support/ScopedGuiApp.h"
 
 #include <QJsonArray>
@@ -30,32 +31,7 @@ namespace loctest {
 
 using namespace bv;
 
-class MapSettings : public ISettingsOwner
-{
-public:
-    int GetSettingInt(UINT nId) override { return values.count(nId) ? values[nId] : -1; }
-    void SetSettingInt(UINT nId, int nValue) override { values[nId] = nValue; }
-    BOOL GetSettingBool(UINT nId) override { return values.count(nId) && values[nId] != 0; }
-    void SetSettingBool(UINT nId, BOOL bValue) override { values[nId] = bValue ? 1 : 0; }
-    std::map<UINT, int> values;
-};
-
-class ScopedSettings
-{
-public:
-    ScopedSettings()
-    {
-        m_settings.values[kSettingStaffLinking] = 0;
-        m_previous = SetSettingsOwnerProvider([this]() -> ISettingsOwner* { return &m_settings; });
-    }
-    ~ScopedSettings() { SetSettingsOwnerProvider(m_previous); }
-    ScopedSettings(const ScopedSettings&) = delete;
-    ScopedSettings& operator=(const ScopedSettings&) = delete;
-
-private:
-    MapSettings m_settings;
-    SettingsOwnerProvider m_previous;
-};
+using recogtest::ScopedSettings;
 
 // Five-line staves from x 300 to 2300, spacing 10, tops as given; pairs of
 // staves form systems when bPairs.
