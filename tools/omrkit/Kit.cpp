@@ -478,8 +478,6 @@ bool WritePage(const RenderedPage& page, const std::string& folder, const std::s
 
 // ---------------------------------------------------------------- standard set
 
-namespace {
-
 SystemSpec System(double top, int staves, GroupMark mark, bool connected, std::vector<BarSpec> bars)
 {
     SystemSpec s;
@@ -490,8 +488,6 @@ SystemSpec System(double top, int staves, GroupMark mark, bool connected, std::v
     s.barlines = std::move(bars);
     return s;
 }
-
-} // namespace
 
 std::vector<PageSpec> StandardPages()
 {

@@ -157,6 +157,9 @@ struct Variant
 // Pages of the recognisers' topics, appended by StandardPages.
 void AddStemPages(std::vector<PageSpec>& pages);
 
+// A system at top with its staves, group mark, gap connection and barlines.
+SystemSpec System(double top, int staves, GroupMark mark, bool connected, std::vector<BarSpec> bars);
+
 // The standard pages and variants of the kit.
 std::vector<PageSpec> StandardPages();
 // Clefs at stave starts and inside measures, dots beside note heads.

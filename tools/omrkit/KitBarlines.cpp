@@ -4,21 +4,6 @@
 
 namespace omrkit {
 
-namespace {
-
-SystemSpec Bars(double top, int staves, GroupMark mark, bool connected, std::vector<BarSpec> bars)
-{
-    SystemSpec s;
-    s.top = top;
-    s.staves = staves;
-    s.mark = mark;
-    s.connected = connected;
-    s.barlines = std::move(bars);
-    return s;
-}
-
-} // namespace
-
 void AddBarlinesPages(std::vector<PageSpec>& pages)
 {
     {
@@ -27,7 +12,7 @@ void AddBarlinesPages(std::vector<PageSpec>& pages)
         PageSpec p;
         p.name = "quartet";
         for (int k = 0; k < 2; ++k) {
-            SystemSpec s = Bars(300 + k * 1450, 4, GroupMark::Bracket, true,
+            SystemSpec s = System(300 + k * 1450, 4, GroupMark::Bracket, true,
                                 {{700, BarKind::RepeatStart},
                                  {1200, BarKind::Single},
                                  {1650, BarKind::Double},
@@ -45,7 +30,7 @@ void AddBarlinesPages(std::vector<PageSpec>& pages)
         p.name = "staggered";
         p.height = 2200;
         for (int k = 0; k < 2; ++k) {
-            SystemSpec s = Bars(300 + k * 900, 3, GroupMark::Bracket, true,
+            SystemSpec s = System(300 + k * 900, 3, GroupMark::Bracket, true,
                                 {{800, BarKind::Single}, {1400, BarKind::Single}, {2000, BarKind::Single}});
             s.staveLeft = {200, 240, 280};
             s.staveRight = {2300, 2330, 2360};
@@ -58,7 +43,7 @@ void AddBarlinesPages(std::vector<PageSpec>& pages)
         PageSpec p;
         p.name = "missing";
         p.height = 1400;
-        SystemSpec s = Bars(300, 3, GroupMark::Bracket, false,
+        SystemSpec s = System(300, 3, GroupMark::Bracket, false,
                             {{800, BarKind::Single},
                              {1400, BarKind::Single, 0, 1},
                              {2000, BarKind::Single},
