@@ -13,11 +13,11 @@ namespace recogtest {
 class MapSettings : public bv::ISettingsOwner
 {
 public:
-    int GetSettingInt(UINT nId) override { return values.count(nId) ? values[nId] : -1; }
-    void SetSettingInt(UINT nId, int nValue) override { values[nId] = nValue; }
-    BOOL GetSettingBool(UINT nId) override { return values.count(nId) && values[nId] != 0; }
-    void SetSettingBool(UINT nId, BOOL bValue) override { values[nId] = bValue ? 1 : 0; }
-    std::map<UINT, int> values;
+    int GetSettingInt(bv::UINT nId) override { return values.count(nId) ? values[nId] : -1; }
+    void SetSettingInt(bv::UINT nId, int nValue) override { values[nId] = nValue; }
+    bv::BOOL GetSettingBool(bv::UINT nId) override { return values.count(nId) && values[nId] != 0; }
+    void SetSettingBool(bv::UINT nId, bv::BOOL bValue) override { values[nId] = bValue ? 1 : 0; }
+    std::map<bv::UINT, int> values;
 };
 
 class ScopedSettings
