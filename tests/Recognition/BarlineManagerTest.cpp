@@ -34,6 +34,18 @@ using namespace bv;
 
 using recogtest::ScopedSettings;
 
+// A page of the kit by name. Some pages are described with the notation
+// font's glyphs, which need the application while the list is made.
+const omrkit::PageSpec& KitPage(const char* name)
+{
+    static const std::vector<omrkit::PageSpec> pages = [] {
+        bvtest::ScopedGuiApp app;
+        return omrkit::StandardPages();
+    }();
+    return *omrkit::FindPage(pages, name);
+}
+
+
 // A drawn page read by staff detection, its stave objects set up, and a
 // page result holding its systems.
 struct DrawnPage
@@ -288,7 +300,7 @@ TEST(BarlineManager, EmissionErasureAndClusters)
 // system and makes no group.
 TEST(BarlineManager, GroupsBelongToTheSystemTheyCover)
 {
-    DrawnPage page(*omrkit::FindPage(omrkit::StandardPages(), "piano"));
+    DrawnPage page(KitPage("piano"));
     ASSERT_TRUE(page.ok);
     ASSERT_GE(page.rec->Staves()->count, 6);
     const int top2 = page.Lines(2).first, bottom3 = page.Lines(3).second;

@@ -40,6 +40,18 @@ using omrkit::SystemSpec;
 
 using recogtest::ScopedSettings;
 
+// A page of the kit by name. Some pages are described with the notation
+// font's glyphs, which need the application while the list is made.
+const omrkit::PageSpec& KitPage(const char* name)
+{
+    static const std::vector<omrkit::PageSpec> pages = [] {
+        bvtest::ScopedGuiApp app;
+        return omrkit::StandardPages();
+    }();
+    return *omrkit::FindPage(pages, name);
+}
+
+
 // A kit page through staff and barline detection; with bAlign also
 // through the page result's systems, the alignment and the
 // emission of the barline items.
@@ -158,7 +170,7 @@ TEST(GapBarlines, JoinedSystemsCarryTheirLinesAtTheSingleStavePositions)
 {
     for (const char* name : {"piano", "quartet"}) {
         SCOPED_TRACE(name);
-        const PageSpec layout = *omrkit::FindPage(omrkit::StandardPages(), name);
+        const PageSpec layout = KitPage(name);
         const Page joined(layout, 300, false);
         ASSERT_EQ(joined.detected, 1);
         // The same page with every barline stopping at its stave.
@@ -195,7 +207,7 @@ TEST(GapBarlines, JoinedSystemsCarryTheirLinesAtTheSingleStavePositions)
 // searched on their own.
 TEST(GapBarlines, BrokenBarlinesGiveNoGapEntries)
 {
-    const Page page(*omrkit::FindPage(omrkit::StandardPages(), "choir"), 300, false);
+    const Page page(KitPage("choir"), 300, false);
     ASSERT_EQ(page.staves, 4);
     for (int g = 0; g < page.staves; ++g) {
         SCOPED_TRACE(g);
@@ -237,7 +249,7 @@ TEST(GapBarlines, AGapWithoutAColumnHalfItsHeightDarkGivesNothing)
 // drift, stay at the drawn x.
 TEST(GapBarlines, StaggeredStavesMergeWithTheirDrift)
 {
-    const Page page(*omrkit::FindPage(omrkit::StandardPages(), "staggered"), 300, false);
+    const Page page(KitPage("staggered"), 300, false);
     ASSERT_EQ(page.staves, 6);
     for (const int f : {0, 3}) {
         SCOPED_TRACE(f);
@@ -471,7 +483,7 @@ TEST_P(KitSystems, GetTheirMeasuresAndBarlineKinds)
 {
     for (const char* name : {"piano", "quartet", "choir", "single", "missing", "staggered", "group", "coda", "barzoo"}) {
         SCOPED_TRACE(name);
-        const Page page(*omrkit::FindPage(omrkit::StandardPages(), name), GetParam(), true);
+        const Page page(KitPage(name), GetParam(), true);
         ASSERT_EQ(page.aligned, 1);
         auto want = DrawnKinds(page.drawn.truth);
         auto got = page.BarKinds();
@@ -688,7 +700,7 @@ TEST(AlignSystemBarlines, KitSystemsSurviveRotationJitterAndNoise)
     for (const char* name : {"piano", "quartet", "staggered"}) {
         for (const Variant& v : variants) {
             SCOPED_TRACE(std::string(name) + " " + v.name);
-            const Page page(*omrkit::FindPage(omrkit::StandardPages(), name), 300, true, v.rotation, v.jitter, v.noise);
+            const Page page(KitPage(name), 300, true, v.rotation, v.jitter, v.noise);
             EXPECT_EQ(page.BarKinds(), DrawnKinds(page.drawn.truth)) << page.Dump();
         }
     }

@@ -57,9 +57,7 @@ void AddStemPages(std::vector<PageSpec>& pages)
     t.top = 300;
     t.barlines = {{2346, BarKind::Single}};
     const double space = t.space;
-    // The quarter rest (0x64) is 220 font units wide, 75 to a space: the
-    // page is described without the font (no application needed).
-    const double restWidth = 220.0 * space / 75.0;
+    const double restWidth = notationdraw::GlyphPath(0x64).boundingRect().width() * space / 75.0;
     for (const double x : {600.0, 1200.0, 1800.0})
         t.glyphs.push_back(GlyphSpec{0x64, 114, 0, x, 4, notationdraw::Anchor::Centre});
     // A dot in the space above the middle line, 0.4 spaces right of the rest.
