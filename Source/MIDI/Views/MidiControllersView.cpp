@@ -538,8 +538,7 @@ void CMidiControllersView::OnLaneChanged()
 
 void CMidiControllersView::OnNextTrack()
 {
-    CMidi* pMidi = GetMidi();
-    if (CMidiTrack* pTrack = pMidi && m_pTrack ? pMidi->GetNextTrack(m_pTrack) : nullptr) {
+    if (CMidiTrack* pTrack = NeighbourMidiTrack(GetMidi(), m_pTrack, true)) {
         SetTrack(pTrack);
         OnUpdate(nullptr, 0, nullptr);
     }
@@ -547,8 +546,7 @@ void CMidiControllersView::OnNextTrack()
 
 void CMidiControllersView::OnPreviousTrack()
 {
-    CMidi* pMidi = GetMidi();
-    if (CMidiTrack* pTrack = pMidi && m_pTrack ? pMidi->GetPreviousTrack(m_pTrack) : nullptr) {
+    if (CMidiTrack* pTrack = NeighbourMidiTrack(GetMidi(), m_pTrack, false)) {
         SetTrack(pTrack);
         OnUpdate(nullptr, 0, nullptr);
     }
@@ -556,14 +554,12 @@ void CMidiControllersView::OnPreviousTrack()
 
 void CMidiControllersView::OnUpdateNextTrack(CCmdUI* pCmdUI)
 {
-    CMidi* pMidi = GetMidi();
-    pCmdUI->Enable(pMidi && m_pTrack && pMidi->GetNextTrack(m_pTrack) ? TRUE : FALSE);
+    pCmdUI->Enable(NeighbourMidiTrack(GetMidi(), m_pTrack, true) ? TRUE : FALSE);
 }
 
 void CMidiControllersView::OnUpdatePreviousTrack(CCmdUI* pCmdUI)
 {
-    CMidi* pMidi = GetMidi();
-    pCmdUI->Enable(pMidi && m_pTrack && pMidi->GetPreviousTrack(m_pTrack) ? TRUE : FALSE);
+    pCmdUI->Enable(NeighbourMidiTrack(GetMidi(), m_pTrack, false) ? TRUE : FALSE);
 }
 
 void CMidiControllersView::RegisterCommands()

@@ -926,8 +926,7 @@ CMidiProgramChange* CMidiPianoRoll::InsertOrFindProgramChange(CMidi* pMidi, CMid
 
 void CMidiPianoRoll::OnNextTrack()
 {
-    CMidi* pMidi = GetMidi();
-    if (CMidiTrack* pTrack = pMidi && m_pTrack ? pMidi->GetNextTrack(m_pTrack) : nullptr) {
+    if (CMidiTrack* pTrack = NeighbourMidiTrack(GetMidi(), m_pTrack, true)) {
         SetTrack(pTrack);
         OnUpdate(nullptr, 0, nullptr);
     }
@@ -935,8 +934,7 @@ void CMidiPianoRoll::OnNextTrack()
 
 void CMidiPianoRoll::OnPrevTrack()
 {
-    CMidi* pMidi = GetMidi();
-    if (CMidiTrack* pTrack = pMidi && m_pTrack ? pMidi->GetPreviousTrack(m_pTrack) : nullptr) {
+    if (CMidiTrack* pTrack = NeighbourMidiTrack(GetMidi(), m_pTrack, false)) {
         SetTrack(pTrack);
         OnUpdate(nullptr, 0, nullptr);
     }
@@ -944,14 +942,12 @@ void CMidiPianoRoll::OnPrevTrack()
 
 void CMidiPianoRoll::OnUpdateNextTrack(CCmdUI* pCmdUI)
 {
-    CMidi* pMidi = GetMidi();
-    pCmdUI->Enable(pMidi && m_pTrack && pMidi->GetNextTrack(m_pTrack) ? TRUE : FALSE);
+    pCmdUI->Enable(NeighbourMidiTrack(GetMidi(), m_pTrack, true) ? TRUE : FALSE);
 }
 
 void CMidiPianoRoll::OnUpdatePrevTrack(CCmdUI* pCmdUI)
 {
-    CMidi* pMidi = GetMidi();
-    pCmdUI->Enable(pMidi && m_pTrack && pMidi->GetPreviousTrack(m_pTrack) ? TRUE : FALSE);
+    pCmdUI->Enable(NeighbourMidiTrack(GetMidi(), m_pTrack, false) ? TRUE : FALSE);
 }
 
 void CMidiPianoRoll::OnRecord()

@@ -986,6 +986,13 @@ void StepMidiDocumentHistory(CBrevisto4Doc* pDoc, bool bRedo)
     pDoc->UpdateAllViews(nullptr, 0, nullptr);
 }
 
+CMidiTrack* NeighbourMidiTrack(CMidi* pMidi, CMidiTrack* pTrack, bool bNext)
+{
+    if (!pMidi || !pTrack)
+        return nullptr;
+    return bNext ? pMidi->GetNextTrack(pTrack) : pMidi->GetPreviousTrack(pTrack);
+}
+
 void CMidiViewBase::OnEditUndo()
 {
     StepMidiDocumentHistory(GetDocument(), false);

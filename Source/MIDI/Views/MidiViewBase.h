@@ -21,6 +21,12 @@ class CMidiViewBase;
 // a score of its own is laid out again and every view updated.
 void StepMidiDocumentHistory(CBrevisto4Doc* pDoc, bool bRedo);
 
+class CMidi;
+class CMidiTrack;
+// The track after (bNext) or before the given one in the sequence; null at
+// either end or without a sequence or track.
+CMidiTrack* NeighbourMidiTrack(CMidi* pMidi, CMidiTrack* pTrack, bool bNext);
+
 // Commands of the drawn views.
 constexpr UINT kCmdMidiShuttle = 32924;
 constexpr UINT kCmdMidiUndo = 57643;
