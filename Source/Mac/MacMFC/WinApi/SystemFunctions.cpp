@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -66,7 +67,11 @@ BOOL NotImplementedMessageBoxFalse()
 
 time64_t _time64(time64_t* pTime)
 {
-    const time64_t now = static_cast<time64_t>(std::time(nullptr));
+    // time() reads the coarse clock, which can lag a second boundary behind
+    // the precise clock that file times and Qt use; read the precise one.
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    const time64_t now = static_cast<time64_t>(ts.tv_sec);
     if (pTime)
         *pTime = now;
     return now;
