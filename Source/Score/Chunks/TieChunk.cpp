@@ -1,6 +1,7 @@
 #include "Score/Chunks/TieChunk.h"
 
 #include "Score/Chunks/LongChunkOperations.h"
+#include "MIDI/MidiTrack.h"
 #include "Score/Chunks/StemChunk.h"
 #include "Score/Model/ChunkHitRect.h"
 #include "Score/Model/EditTransaction.h"
@@ -517,8 +518,12 @@ CTieChunkData* CNoteChunk::CreateTie(EditTransaction* pTransaction, CNoteBaseChu
     }
     if (pTransaction)
         pTransaction->End();
-    pStaff->Refresh();
-    pStaff->LayoutLongChunks();
+    if (auto* pMade = dynamic_cast<CTieChunkData*>(pStaff->FindLongChunkData(nId))) {
+        pMade->RebuildPieces();
+        if (CMidiTrack* pTrack = pStaff->GetMidiTrack())
+            pTrack->FlushPendingUpdates(true);
+        pMade->Layout();
+    }
     return dynamic_cast<CTieChunkData*>(pStaff->FindLongChunkData(nId));
 }
 
