@@ -1,7 +1,8 @@
 // The score file written after importing each MusicXML fixture, and a
 // generated quartet with beams, triplets and ties over every barline, is
-// the same byte for byte as the one recorded: changes that only make the
-// import faster must leave it alone.
+// the same byte for byte as the one recorded, and so is the file written
+// again after opening it: changes that only make the import or the reading
+// faster must leave both alone.
 #include "MusicXmlTestSupport.h"
 
 #include "Score/Model/ScoreFileTestSupport.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
 
 namespace musicxmlbytes {
@@ -78,23 +80,32 @@ std::string Quartet(int nMeasures)
     return musicxmltest::Score(partList, parts);
 }
 
-// The digest of the score file written after importing the text into a
-// fresh document; 0 when the import fails.
-std::uint64_t ImportedFileDigest(const std::string& text)
+// The score file written after importing the text into a fresh document;
+// empty when the import fails.
+scorefiletest::Bytes ImportedFile(const std::string& text)
 {
     scoretest::TestScoreDocument doc;
     QTemporaryDir dir;
     const QString path = dir.filePath("score.xml");
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return 0;
+        return {};
     file.write(text.data(), static_cast<qint64>(text.size()));
     file.close();
     bv::MusicXmlImporter importer(doc.Score(), doc.Document(), nullptr);
     bv::EditTransaction transaction(doc.Document(), nullptr, &doc.Counter());
     if (!importer.Import(transaction, bv::CString(path.toStdString().c_str())))
-        return 0;
-    return Fnv1a(scorefiletest::SaveScore(doc.Score()));
+        return {};
+    return scorefiletest::SaveScore(doc.Score());
+}
+
+// The file written again after opening the bytes in a fresh document.
+scorefiletest::Bytes ReloadedFile(const scorefiletest::Bytes& bytes)
+{
+    scoretest::TestScoreDocument doc;
+    if (!scorefiletest::LoadScoreBytes(doc, bytes))
+        return {};
+    return scorefiletest::SaveScore(doc.Score());
 }
 
 std::string FileText(const QString& path)
@@ -116,37 +127,38 @@ TEST(MusicXmlEnfBytes, EveryFixtureWritesTheRecordedFile)
     {
         const char* name;
         std::uint64_t digest;
+        std::uint64_t reloaded;
     };
     const Row rows[] = {
-        {"alter_against_key.xml", 0xb2dbbdf689d7a2ccull},
-        {"alter_other_voice.xml", 0x18081c32d98a6875ull},
-        {"alter_without_accidental.xml", 0x4b0fcf19b564ce26ull},
-        {"alter_without_accidental_utf16.xml", 0x4b0fcf19b564ce26ull},
-        {"attributes.xml", 0x4582eac537b470acull},
-        {"barlines.xml", 0xab10d9bcebeee291ull},
-        {"beams.xml", 0x424fda834c44c6f1ull},
-        {"chord_across_staves.xml", 0xe06f123ec3a84ae1ull},
-        {"chords.xml", 0x6eb4049f1acef6feull},
-        {"clef_mid_measure.xml", 0x936a24f574045456ull},
-        {"cross_staff.xml", 0x9e907b6475822717ull},
-        {"directions.xml", 0xe60e5f08a96ce05dull},
-        {"forward_voice_two.xml", 0x9514b4f5f4cc0a48ull},
-        {"grace.xml", 0x1131b96fedc817d9ull},
-        {"huge_values.xml", 0xc5be5e56321c2a7aull},
-        {"no_clef.xml", 0xeb32dfdc67cc3225ull},
-        {"parts_instruments.xml", 0xf7a610f88002ac3eull},
-        {"percussion.xml", 0xd05495b1137fc1c3ull},
-        {"percussion_kit.xml", 0xd80d1c9477bcecb0ull},
-        {"slurs.xml", 0xca0047d6f6762b98ull},
-        {"tablature.xml", 0x67e775621254ab15ull},
-        {"tablature_tuning.xml", 0x821660e1b590fee5ull},
-        {"ties.xml", 0x9812c655b934429cull},
-        {"triplets_without_bracket.xml", 0xface9545a99d81e5ull},
-        {"tuplets.xml", 0xe1e54f0f5c7504ecull},
-        {"tuplets_nested.xml", 0xec626413fede7643ull},
-        {"two_voices.xml", 0xb113f23c683074a1ull},
-        {"voice_visits_other_staff.xml", 0x6f7516d0da427854ull},
-        {"quartet", 0x81a9b6c7c90ee562ull},
+        {"alter_against_key.xml", 0xb2dbbdf689d7a2ccull, 0x723960d708a6b62dull},
+        {"alter_other_voice.xml", 0x18081c32d98a6875ull, 0x6602516c7134d318ull},
+        {"alter_without_accidental.xml", 0x4b0fcf19b564ce26ull, 0x039aa12992795529ull},
+        {"alter_without_accidental_utf16.xml", 0x4b0fcf19b564ce26ull, 0x039aa12992795529ull},
+        {"attributes.xml", 0x4582eac537b470acull, 0x80d1ef5581e4440full},
+        {"barlines.xml", 0xab10d9bcebeee291ull, 0x89192b3b2177535aull},
+        {"beams.xml", 0x424fda834c44c6f1ull, 0x8660d18ec6466e09ull},
+        {"chord_across_staves.xml", 0xe06f123ec3a84ae1ull, 0x71ac694592c0aa5eull},
+        {"chords.xml", 0x6eb4049f1acef6feull, 0xb3ef84c1f95c16c2ull},
+        {"clef_mid_measure.xml", 0x936a24f574045456ull, 0xa0f420b3ff66d5f7ull},
+        {"cross_staff.xml", 0x9e907b6475822717ull, 0xd2c915ac7f174900ull},
+        {"directions.xml", 0xe60e5f08a96ce05dull, 0xf7200f8234ff2ea8ull},
+        {"forward_voice_two.xml", 0x9514b4f5f4cc0a48ull, 0x72cdd03d4facce4aull},
+        {"grace.xml", 0x1131b96fedc817d9ull, 0xea0af8c14ce79287ull},
+        {"huge_values.xml", 0xc5be5e56321c2a7aull, 0xe71afd1f0fa963adull},
+        {"no_clef.xml", 0xeb32dfdc67cc3225ull, 0xb7227ef4f641981full},
+        {"parts_instruments.xml", 0xf7a610f88002ac3eull, 0xd98ca9e461bc090aull},
+        {"percussion.xml", 0xd05495b1137fc1c3ull, 0xf832a9055ae6e75aull},
+        {"percussion_kit.xml", 0xd80d1c9477bcecb0ull, 0xc723d922ab57b146ull},
+        {"slurs.xml", 0xca0047d6f6762b98ull, 0x9329e3f12a8b1521ull},
+        {"tablature.xml", 0x67e775621254ab15ull, 0x26849356e9429fe0ull},
+        {"tablature_tuning.xml", 0x821660e1b590fee5ull, 0x7656969f610374d7ull},
+        {"ties.xml", 0x9812c655b934429cull, 0x9583533589fe50deull},
+        {"triplets_without_bracket.xml", 0xface9545a99d81e5ull, 0x9a0428f36087ddbcull},
+        {"tuplets.xml", 0xe1e54f0f5c7504ecull, 0xf95317b74afd62d8ull},
+        {"tuplets_nested.xml", 0xec626413fede7643ull, 0xe5ad6b2c1851feeaull},
+        {"two_voices.xml", 0xb113f23c683074a1ull, 0xf0c4eaf21909a8f9ull},
+        {"voice_visits_other_staff.xml", 0x6f7516d0da427854ull, 0xef7c855929b2e566ull},
+        {"quartet", 0x81a9b6c7c90ee562ull, 0x8cfadaae2b4e06acull},
     };
     const QDir fixtures(bv::test::SourcePath("tests/IO/MusicXML/fixtures"));
     EXPECT_EQ(fixtures.entryList({"*.xml"}, QDir::Files).size() + 1, static_cast<int>(std::size(rows)))
@@ -156,7 +168,10 @@ TEST(MusicXmlEnfBytes, EveryFixtureWritesTheRecordedFile)
                                      ? musicxmlbytes::Quartet(12)
                                      : musicxmlbytes::FileText(fixtures.filePath(row.name));
         ASSERT_FALSE(text.empty()) << row.name;
-        EXPECT_EQ(musicxmlbytes::ImportedFileDigest(text), row.digest) << row.name;
+        const scorefiletest::Bytes imported = musicxmlbytes::ImportedFile(text);
+        ASSERT_FALSE(imported.empty()) << row.name;
+        EXPECT_EQ(musicxmlbytes::Fnv1a(imported), row.digest) << row.name;
+        EXPECT_EQ(musicxmlbytes::Fnv1a(musicxmlbytes::ReloadedFile(imported)), row.reloaded) << row.name;
     }
 }
 
