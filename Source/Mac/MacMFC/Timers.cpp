@@ -94,6 +94,13 @@ std::set<UINT_PTR>& registry()
 UINT_PTR engineStart(UINT uDelay, UINT uResolution, LPTIMECALLBACK fptc, DWORD_PTR dwUser, UINT fuEvent)
 {
     auto* timer = new CMultimediaTimer();
+    const auto id = reinterpret_cast<UINT_PTR>(timer);
+    // Listed before its thread starts: a callback that kills its timer at
+    // once must find it (else the kill is ignored and the timer runs on).
+    {
+        std::lock_guard<std::mutex> lock(registryMutex());
+        registry().insert(id);
+    }
     bool started = false;
     try {
         started = timer->StartPeriodic(uDelay, uResolution, fptc, dwUser, fuEvent);
@@ -101,12 +108,13 @@ UINT_PTR engineStart(UINT uDelay, UINT uResolution, LPTIMECALLBACK fptc, DWORD_P
         std::fprintf(stderr, "timeSetEvent: %s\n", e.what());
     }
     if (!started) {
+        {
+            std::lock_guard<std::mutex> lock(registryMutex());
+            registry().erase(id);
+        }
         delete timer;
         return 0;
     }
-    const auto id = reinterpret_cast<UINT_PTR>(timer);
-    std::lock_guard<std::mutex> lock(registryMutex());
-    registry().insert(id);
     return id;
 }
 
