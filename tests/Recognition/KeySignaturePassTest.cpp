@@ -3,9 +3,14 @@
 // stem clean-ups and the emission.
 #include "Harness.h"
 
-#include "Recognition/KeySignatureRecognizers.h"
+#include "Recognition/KeySignaturePass.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/RecogPageResult.h"
+#include "Score/Chunks/FrameChunks.h"
+#include "Score/Model/Measure.h"
+#include "Score/Model/Part.h"
+#include "Score/Model/System.h"
+#include "Score/Model/SystemManager.h"
 #include "support/ScopedGuiApp.h"
 
 #include <gtest/gtest.h>
@@ -247,6 +252,278 @@ TEST_F(KeySigRecognizers, FlatOnALineNeedsInkAboveTheLineRightOfItsStroke)
     bv::TrebleFlatSignatureRecognizer t(h->Rec());
     EXPECT_EQ(t.ClassifyFlat(view, 2, first, false).width, 0) << "read on the line of position 2 it is no flat";
     EXPECT_GT(t.ClassifyFlat(view, 4, first, true).width, 0);
+}
+
+} // namespace keysigpass
+
+namespace keysigpass {
+
+bv::KeySignatureCandidate Candidate(int stave, int kind, std::initializer_list<bv::RectXYWH> rects)
+{
+    bv::KeySignatureCandidate c;
+    c.stave = stave;
+    c.kind = kind;
+    for (const bv::RectXYWH& r : rects)
+        c.rects[c.count++] = r;
+    return c;
+}
+
+// n rectangles 20 wide from x, each gap pixels after the previous.
+std::vector<bv::CRect> Row(int x, std::initializer_list<int> gaps, int y = 100)
+{
+    std::vector<bv::CRect> out{bv::CRect(x, y, x + 20, y + 60)};
+    for (int g : gaps) {
+        const int l = out.back().right + g;
+        out.push_back(bv::CRect(l, y, l + 20, y + 60));
+    }
+    return out;
+}
+
+TEST(KeySigGroups, OverlapKeepsTheLongerCandidateElseTheOneFurtherLeft)
+{
+    using R = bv::RectXYWH;
+    struct Case
+    {
+        const char* name;
+        bv::KeySignatureCandidate a; // group 0
+        bv::KeySignatureCandidate b; // group 2
+        int keptA;
+        int keptB;
+    };
+    const Case cases[] = {
+        {"equal counts, b further left", Candidate(0, 0, {R(110, 0, 20, 50), R(140, 0, 20, 50)}),
+         Candidate(0, 0, {R(100, 0, 20, 50), R(130, 0, 20, 50)}), 0, 1},
+        {"equal counts, a further left", Candidate(0, 0, {R(100, 0, 20, 50), R(130, 0, 20, 50)}),
+         Candidate(0, 0, {R(110, 0, 20, 50), R(140, 0, 20, 50)}), 1, 0},
+        {"equal left edges: the one compared against stays", Candidate(0, 0, {R(100, 0, 20, 50), R(130, 0, 20, 50)}),
+         Candidate(0, 0, {R(100, 0, 20, 50), R(130, 0, 20, 50)}), 0, 1},
+        {"more rectangles win", Candidate(0, 0, {R(90, 0, 20, 50), R(120, 0, 20, 50)}),
+         Candidate(0, 0, {R(100, 0, 20, 50), R(130, 0, 20, 50), R(160, 0, 20, 50)}), 0, 1},
+        {"other staves", Candidate(0, 0, {R(100, 0, 20, 50), R(130, 0, 20, 50)}),
+         Candidate(1, 0, {R(100, 0, 20, 50), R(130, 0, 20, 50)}), 1, 1},
+        // 7 of 50 columns shared: 140 per mille.
+        {"below 150 per mille", Candidate(0, 0, {R(100, 0, 20, 50), R(130, 0, 20, 50)}),
+         Candidate(0, 0, {R(143, 0, 20, 50), R(173, 0, 20, 50)}), 1, 1},
+        {"at 150 per mille", Candidate(0, 0, {R(100, 0, 20, 50), R(130, 0, 20, 49)}),
+         Candidate(0, 0, {R(142, 0, 20, 50), R(172, 0, 20, 50)}), 1, 0},
+    };
+    auto groups = std::make_unique<bv::KeySignatureCandidateGroups>();
+    for (const Case& c : cases) {
+        groups->Clear();
+        groups->Append(0, &c.a, 1);
+        groups->Append(2, &c.b, 1);
+        bv::ResolveOverlappingCandidates(*groups);
+        EXPECT_EQ(groups->counts[0], c.keptA) << c.name;
+        EXPECT_EQ(groups->counts[2], c.keptB) << c.name;
+    }
+}
+
+TEST(KeySigManager, MergeReplacesOrDropsByKindCountAndGaps)
+{
+    struct Case
+    {
+        const char* name;
+        int oldFlat;
+        std::vector<bv::CRect> old;
+        int newFlat;
+        std::vector<bv::CRect> added;
+        bool kept;
+        int items;
+    };
+    const Case cases[] = {
+        // Twice the largest of the first two gaps (24) is below the third (40).
+        {"3 flats against 5 with gaps 10 12 40 11", 1, Row(100, {10, 12, 40, 11}), 1, Row(100, {10, 12}), true, 1},
+        {"3 flats against 5 with gaps 10 12 20 11", 1, Row(100, {10, 12, 20, 11}), 1, Row(100, {10, 12}), false, 1},
+        {"equal count and kind", 0, Row(100, {10, 10}), 0, Row(102, {10, 10}), false, 1},
+        {"two against three", 0, Row(100, {10, 10}), 0, Row(100, {10}), false, 1},
+        {"other kind", 0, Row(100, {10, 10}), 1, Row(100, {10, 10}), true, 1},
+        {"more accidentals", 0, Row(100, {10}), 0, Row(100, {10, 10}), true, 1},
+        {"touching edges only", 0, Row(100, {10, 10}), 0, Row(190, {10, 10}), true, 2},
+    };
+    for (const Case& c : cases) {
+        bv::CLocMgrKeySign mgr(nullptr);
+        bv::ShortRect boxes[8];
+        for (std::size_t i = 0; i < c.old.size(); ++i)
+            boxes[i] = bv::ShortRect{std::int16_t(c.old[i].left), std::int16_t(c.old[i].top),
+                                     std::int16_t(c.old[i].right), std::int16_t(c.old[i].bottom)};
+        mgr.AddKeySignature(3, c.oldFlat, int(c.old.size()), boxes);
+        EXPECT_EQ(mgr.MergeAccidentalCandidate(3, c.newFlat, int(c.added.size()), c.added.data()), c.kept) << c.name;
+        ASSERT_EQ(mgr.GetCount(), c.items) << c.name;
+        const auto& last = mgr.KeyItem(mgr.GetCount() - 1);
+        EXPECT_EQ(last.accidentalCount, int(c.kept ? c.added.size() : c.old.size())) << c.name;
+        EXPECT_EQ(last.fromGlobalPass, c.kept ? 1 : 0) << c.name;
+        mgr.Clear();
+    }
+}
+
+class KeySigPass : public ::testing::Test
+{
+protected:
+    bvtest::ScopedGuiApp app;
+};
+
+TEST_F(KeySigPass, NaturalsJoinTheItemRightOfThemOrStandAlone)
+{
+    auto h = KeyPage("keys-treble");
+    ASSERT_TRUE(h->Ok()) << h->Error();
+    bv::CLocMgrKeySign& mgr = *h->Rec().m_pKeySigns;
+    const int sp = 22;
+    const std::vector<bv::CRect> sharps = Row(600, {10}, h->LineRows(0)[0] - 10);
+    auto naturals = [&](int right) {
+        const int top = h->LineRows(0)[0] - 10;
+        return Candidate(0, bv::kKeyAccNaturals,
+                         {bv::RectXYWH(right - 36, top, 16, 60), bv::RectXYWH(right - 16, top, 16, 60)});
+    };
+    struct Case
+    {
+        const char* name;
+        int right; // the naturals' right edge (exclusive)
+        bool stored;
+        int naturalsOfItem;
+        int items;
+    };
+    const Case cases[] = {
+        {"two spaces left", 600 - 2 * sp, true, 2, 1},
+        {"beyond three spaces", 600 - 3 * sp - 10, true, 0, 2},
+        {"overlapping a quarter and more", 615, false, 0, 1},
+        {"overlapping less than a quarter", 605, true, 2, 1},
+    };
+    for (const Case& c : cases) {
+        mgr.Clear();
+        ASSERT_TRUE(mgr.MergeAccidentalCandidate(0, 0, 2, sharps.data()));
+        EXPECT_EQ(mgr.AttachNaturals(naturals(c.right)), c.stored) << c.name;
+        ASSERT_EQ(mgr.GetCount(), c.items) << c.name;
+        EXPECT_EQ(mgr.KeyItem(0).naturalCount, c.naturalsOfItem) << c.name;
+        if (c.naturalsOfItem > 0)
+            EXPECT_EQ(mgr.KeyItem(0).rect.left, c.right - 36) << c.name << ": the bounds take the naturals in";
+        if (c.items == 2) {
+            const auto& alone = mgr.KeyItem(1);
+            EXPECT_EQ(alone.isFlat, 1);
+            EXPECT_EQ(alone.accidentalCount, 0);
+            EXPECT_EQ(alone.naturalCount, 2);
+            EXPECT_EQ(alone.rect, bv::CRect(c.right - 36, alone.rect.top, c.right, alone.rect.bottom));
+        }
+    }
+    mgr.Clear();
+}
+
+// A stem record with the rectangle of a drawn stem and head.
+bv::CLocStem StemOver(bv::CPageRecognizer& rec, const bv::CRect& stem, const bv::CRect& head)
+{
+    bv::CLocStem s(&rec);
+    s.m_stemRect = stem;
+    s.m_headsRect = head;
+    return s;
+}
+
+TEST_F(KeySigPass, StemsAndWeakKeysCleanEachOtherUp)
+{
+    auto h = KeyPage("keysigs-odd");
+    ASSERT_TRUE(h->Ok()) << h->Error();
+    bv::CPageRecognizer& rec = h->Rec();
+    bv::CLocMgrKeySign& mgr = *rec.m_pKeySigns;
+    const auto ink = omrkit::TruthInkOf(h->Drawn().truth);
+    ASSERT_EQ(ink.size(), 2u);
+    const bv::CRect head = ink[0].box, stem = ink[1].box;
+    // The two sharps of stave 3; the head stands half a space right of them.
+    const auto pair = RunOne(*h, Which::TrebleSharps, 3);
+    ASSERT_EQ(pair.size(), 1u);
+    ASSERT_EQ(pair[0].count, 2);
+    const bv::CRect r0 = bv::RectXYWH(pair[0].rects[0]).ToCRect(), r1 = bv::RectXYWH(pair[0].rects[1]).ToCRect();
+    const bv::CRect two[2] = {r0, r1};
+    const bv::CRect three[3] = {r0, r1, bv::CRect(r1.right + 5, r1.top, r1.right + 25, r1.bottom)};
+
+    struct Case
+    {
+        const char* name;
+        int count;
+        bool global;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"two sharps of the pass", 2, true, true},
+        {"three sharps of the pass", 3, true, false},
+        {"two sharps of the stave start", 2, false, false},
+    };
+    bv::CLocStave& stave = rec.GetStave(3);
+    for (const Case& c : cases) {
+        mgr.Clear();
+        stave.m_nStems = 0;
+        bv::CLocStem s = StemOver(rec, stem, head);
+        stave.AddStemSorted(s);
+        if (c.global) {
+            mgr.MergeAccidentalCandidate(3, 0, c.count, c.count == 2 ? two : three);
+        } else {
+            bv::ShortRect boxes[2];
+            for (int i = 0; i < 2; ++i)
+                boxes[i] = bv::ShortRect{std::int16_t(two[i].left), std::int16_t(two[i].top),
+                                         std::int16_t(two[i].right), std::int16_t(two[i].bottom)};
+            mgr.AddKeySignature(3, 0, 2, boxes);
+        }
+        bv::RemoveKeySignaturesOnStems(rec);
+        EXPECT_EQ(mgr.GetCount(), c.removed ? 0 : 1) << c.name;
+    }
+
+    // A stem through the second sharp goes; the one right of the key stays.
+    mgr.Clear();
+    stave.m_nStems = 0;
+    bv::CLocStem right = StemOver(rec, stem, head);
+    stave.AddStemSorted(right);
+    bv::CLocStem through = StemOver(rec, bv::CRect(r1.left + 8, r1.top - 20, r1.left + 10, r1.bottom), bv::CRect());
+    stave.AddStemSorted(through);
+    mgr.MergeAccidentalCandidate(3, 0, 2, two);
+    ASSERT_EQ(stave.StemCount(), 2);
+    bv::RemoveStemsInKeySignatures(rec);
+    ASSERT_EQ(stave.StemCount(), 1);
+    EXPECT_EQ(stave.GetStem(0).m_stemRect, stem);
+    mgr.Clear();
+    stave.m_nStems = 0;
+}
+
+TEST_F(KeySigPass, PassMergesTheDrawnKeysAndEmitsThem)
+{
+    auto h = KeyPage("keysigs");
+    ASSERT_TRUE(h->Ok()) << h->Error();
+    bv::CPageRecognizer& rec = h->Rec();
+    bv::RecognizeKeySignatures(rec);
+    bv::CLocMgrKeySign& mgr = *rec.m_pKeySigns;
+    struct Expected
+    {
+        int stave;
+        int isFlat;
+        int accidentals;
+        int naturals;
+    };
+    const Expected expected[] = {
+        {0, 0, 4, 0}, {1, 1, 4, 0}, {2, 1, 0, 3}, {3, 1, 0, 4}, {4, 1, 0, 3},
+        {5, 1, 0, 3}, {6, 1, 2, 3}, {7, 0, 4, 0}, {8, 1, 3, 0},
+    };
+    std::string items;
+    for (int i = 0; i < mgr.GetCount(); ++i) {
+        const auto& it = mgr.KeyItem(i);
+        items += "stave " + std::to_string(it.key) + " flat " + std::to_string(it.isFlat) + " acc " +
+                 std::to_string(it.accidentalCount) + " nat " + std::to_string(it.naturalCount) + "\n";
+    }
+    ASSERT_EQ(mgr.GetCount(), int(std::size(expected))) << items;
+    for (int i = 0; i < mgr.GetCount(); ++i) {
+        const auto& it = mgr.KeyItem(i);
+        const Expected& e = expected[it.key];
+        EXPECT_EQ(it.isFlat, e.isFlat) << items;
+        EXPECT_EQ(it.accidentalCount, e.accidentals) << items;
+        EXPECT_EQ(it.naturalCount, e.naturals) << items;
+        EXPECT_EQ(it.fromGlobalPass, 1);
+    }
+    // One bar per stave: the key chunk of each (family 128 sharps, 32 flats;
+    // naturals alone are a key of none).
+    mgr.EmitAll(h->Result(), 0);
+    bv::CSystemManager* pBars = h->Result().GetPart()->GetManager();
+    ASSERT_EQ(pBars->GetSystemCount(), int(std::size(expected)));
+    for (const Expected& e : expected) {
+        const bv::CKeySignatureChunk* pKey = pBars->GetSystem(e.stave)->GetMeasure(0)->GetKeySignatureChunk();
+        ASSERT_NE(pKey, nullptr) << "stave " << e.stave;
+        EXPECT_EQ(pKey->GetCount(), e.accidentals) << "stave " << e.stave;
+        EXPECT_EQ(pKey->GetFamily(), e.isFlat ? 32 : 128) << "stave " << e.stave;
+    }
 }
 
 } // namespace keysigpass
