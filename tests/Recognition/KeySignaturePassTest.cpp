@@ -153,6 +153,8 @@ TEST_F(KeySigRecognizers, DrawnKeysGiveOneCandidateOverTheirAccidentals)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.page) + " stave " + std::to_string(c.stave));
         if (page != c.page) {
+            // One harness at a time: each puts its settings in place.
+            h.reset();
             h = KeyPage(c.page);
             page = c.page;
         }
