@@ -1,8 +1,9 @@
 // The page recognizer's locator managers, with the emission each kind
 // does (the dynamic and pedal-mark symbols are in Symbols.h, the barline
-// manager in LocMgrBarline.h). Managers whose own operations belong to later recognisers (beams, key and
-// time signatures, rests, grace notes, long pedals) keep the base
-// behaviour here until those recognisers complete them.
+// manager in LocMgrBarline.h). Managers whose own operations belong to later recognisers (beams, time
+// signatures, rests, grace notes, long pedals) keep the base behaviour here
+// until those recognisers complete them; the key-signature manager's pass
+// is in KeySignaturePass.cpp.
 #pragma once
 
 #include "Recognition/LocMgr.h"

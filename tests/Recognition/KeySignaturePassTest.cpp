@@ -358,6 +358,37 @@ TEST(KeySigManager, MergeReplacesOrDropsByKindCountAndGaps)
     }
 }
 
+TEST(KeySigGroups, OverlappingNaturalsKeepTheLongerRunElseTheEvenerWidths)
+{
+    using R = bv::RectXYWH;
+    const auto even = Candidate(0, bv::kKeyAccNaturals, {R(100, 0, 16, 60), R(122, 0, 16, 60), R(144, 0, 16, 60)});
+    const auto uneven = Candidate(0, bv::kKeyAccNaturals, {R(100, 5, 10, 60), R(122, 5, 20, 60), R(144, 5, 18, 60)});
+    const auto shorter = Candidate(0, bv::kKeyAccNaturals, {R(100, 5, 16, 60), R(122, 5, 16, 60)});
+    const auto apart = Candidate(0, bv::kKeyAccNaturals, {R(300, 5, 16, 60), R(322, 5, 16, 60)});
+    struct Case
+    {
+        const char* name;
+        std::vector<bv::KeySignatureCandidate> in;
+        std::vector<int> keptFirstLeft; // first rectangle's width of each kept one
+    };
+    const Case cases[] = {
+        {"even first", {even, uneven}, {16}},
+        {"uneven first", {uneven, even}, {16}},
+        {"equal widths: the later goes", {even, even}, {16}},
+        {"more naturals win", {shorter, uneven}, {10}},
+        {"apart", {shorter, apart}, {16, 16}},
+    };
+    for (const Case& c : cases) {
+        std::vector<bv::KeySignatureCandidate> list = c.in;
+        list.push_back(Candidate(1, bv::kKeyAccNaturals, {}));
+        const int n = bv::NaturalSignatureRecognizer::RemoveOverlappingNaturals(list.data(), 0, int(c.in.size()));
+        ASSERT_EQ(n, int(c.keptFirstLeft.size())) << c.name;
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(list[i].rects[0].width, c.keptFirstLeft[i]) << c.name;
+        EXPECT_EQ(list.back().stave, 1) << c.name << ": nothing past the end is touched";
+    }
+}
+
 class KeySigPass : public ::testing::Test
 {
 protected:
