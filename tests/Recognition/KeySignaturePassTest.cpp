@@ -208,6 +208,39 @@ TEST_F(KeySigRecognizers, CClefKindWithoutPositionsNeverFindsAPair)
     }
 }
 
+TEST_F(KeySigRecognizers, AltoPairWithInkBelowTheFirstSharpIsNoKey)
+{
+    // The first two alto sharps as stroke pairs; whether the pair check
+    // takes them.
+    auto firstPairs = [](omrkit::Harness& h, int k, bool& checked, bool& found) {
+        bv::CClefSharpSignatureRecognizer r(h.Rec());
+        r.SetClefKind(3);
+        bv::KeyStaveView view(h.Rec(), h.Stave(k));
+        const int sp = view.Spacing(), start = view.Left() + 10, end = view.Right() - 9;
+        const bv::ProbeTemplate t1 = bv::BuildCClefSharpTemplate(1), t2 = bv::BuildCClefSharpTemplate(4);
+        const bv::StrokePair p1 = bv::FindStrokePair(view, start, end - start, t1, t1);
+        ASSERT_GT(p1.right.width, 0);
+        const bv::StrokePair p2 = bv::FindStrokePair(view, p1.right.left + p1.right.width, (3 * sp + 1) / 2, t2, t2);
+        ASSERT_GT(p2.right.width, 0);
+        checked = r.CheckFirstPair(view, p1, p2);
+        bv::KeySignatureCandidate c;
+        found = r.FindFirstAccidentals(view, start, c);
+    };
+    bool checked = false, found = false;
+    {
+        auto clean = KeyPage("keys-alto");
+        ASSERT_TRUE(clean->Ok()) << clean->Error();
+        firstPairs(*clean, 3, checked, found);
+        EXPECT_TRUE(checked);
+        EXPECT_TRUE(found);
+    }
+    auto blotted = KeyPage("keysigs-odd");
+    ASSERT_TRUE(blotted->Ok()) << blotted->Error();
+    firstPairs(*blotted, 4, checked, found);
+    EXPECT_FALSE(checked) << "more than 600 per mille of ink at position 7 between the first sharp's strokes";
+    EXPECT_FALSE(found);
+}
+
 TEST_F(KeySigRecognizers, StrokeBalanceRefusesAStrokeAQuarterLighter)
 {
     // Two bars 3 px wide above the stave, the right one shorter.
@@ -456,7 +489,7 @@ TEST_F(KeySigPass, StemsAndWeakKeysCleanEachOtherUp)
     bv::CPageRecognizer& rec = h->Rec();
     bv::CLocMgrKeySign& mgr = *rec.m_pKeySigns;
     const auto ink = omrkit::TruthInkOf(h->Drawn().truth);
-    ASSERT_EQ(ink.size(), 2u);
+    ASSERT_GE(ink.size(), 2u);
     const bv::CRect head = ink[0].box, stem = ink[1].box;
     // The two sharps of stave 3; the head stands half a space right of them.
     const auto pair = RunOne(*h, Which::TrebleSharps, 3);

@@ -105,7 +105,8 @@ void AddKeySigsPages(std::vector<PageSpec>& pages)
     {
         // Treble sharps that are no key or end early: a second sharp too
         // close, one too far, a fifth sharp far right of the fourth, a
-        // lone pair followed by a head on a stem.
+        // lone pair followed by a head on a stem; alto sharps with ink
+        // below the first.
         PageSpec p;
         p.name = "keysigs-odd";
         p.height = 1200;
@@ -127,6 +128,14 @@ void AddKeySigsPages(std::vector<PageSpec>& pages)
             // A head at position 5 with its stem up, half a space right.
             s.ink.push_back(InkSpec{0, x + 0.5 * kSpace, 2.0 * kSpace, 1.3 * kSpace, 0.9 * kSpace, true});
             s.ink.push_back(InkSpec{0, x + 1.7 * kSpace, -0.5 * kSpace, 2.5, 3.0 * kSpace, false});
+        }
+        p.systems.push_back(s);
+        s = Stave(950);
+        {
+            // Alto sharps with a blot on the bottom space between the
+            // strokes of the first.
+            Put(s, kKeyStart, kSharpGlyph, kSharpCode, {1, 4, 0});
+            s.ink.push_back(InkSpec{0, kKeyStart + 0.45 * kSpace, 3.0 * kSpace, 0.23 * kSpace, 1.0 * kSpace, false});
         }
         p.systems.push_back(s);
         pages.push_back(p);
