@@ -241,6 +241,28 @@ TEST_F(KeySigRecognizers, AltoPairWithInkBelowTheFirstSharpIsNoKey)
     EXPECT_FALSE(found);
 }
 
+TEST_F(KeySigRecognizers, NaturalStrokesMustStandCentredOnTheirPositions)
+{
+    // The first two naturals of a cancelled treble key at 0 and 3, read at
+    // their own positions and a space lower or higher.
+    auto h = KeyPage("keysigs");
+    ASSERT_TRUE(h->Ok()) << h->Error();
+    bv::KeyStaveView view(h->Rec(), h->Stave(2));
+    const int sp = view.Spacing(), start = view.Left() + 10, end = view.Right() - 9;
+    const bv::StrokePair p1 = bv::FindStrokePair(view, start, end - start, bv::BuildNaturalTemplate(0, 1, false),
+                                                 bv::BuildNaturalTemplate(0, 0, true));
+    ASSERT_GT(p1.right.width, 0);
+    const int x2 = p1.right.left + p1.right.width;
+    const bv::StrokePair p2 = bv::FindStrokePair(view, x2, p1.right.left + (2 * sp + 1) / 3 - x2,
+                                                 bv::BuildNaturalTemplate(3, 1, true),
+                                                 bv::BuildNaturalTemplate(3, 0, false));
+    ASSERT_GT(p2.right.width, 0);
+    const bv::StrokePair pairs[2] = {p1, p2};
+    EXPECT_TRUE(bv::CheckNaturalStrokes(view, pairs, 0, 3));
+    EXPECT_FALSE(bv::CheckNaturalStrokes(view, pairs, 2, 5));
+    EXPECT_FALSE(bv::CheckNaturalStrokes(view, pairs, -2, 1));
+}
+
 TEST_F(KeySigRecognizers, StrokeBalanceRefusesAStrokeAQuarterLighter)
 {
     // Two bars 3 px wide above the stave, the right one shorter.
