@@ -1,8 +1,9 @@
 // The page recognizer's locator managers, with the emission each kind
 // does (the dynamic and pedal-mark symbols are in Symbols.h, the barline
-// manager in LocMgrBarline.h). Managers whose own operations belong to later recognisers (beams, key and
-// time signatures, rests, grace notes, long pedals) keep the base
-// behaviour here until those recognisers complete them.
+// manager in LocMgrBarline.h). Managers whose own operations belong to later recognisers (beams, time
+// signatures, rests, grace notes, long pedals) keep the base behaviour here
+// until those recognisers complete them; the key-signature manager's pass
+// is in KeySignaturePass.cpp.
 #pragma once
 
 #include "Recognition/LocMgr.h"
@@ -60,6 +61,8 @@ public:
     void EraseItems(PageEraser& eraser) override;
 };
 
+struct KeySignatureCandidate;
+
 class CLocMgrKeySign : public CLocMgr
 {
 public:
@@ -79,6 +82,24 @@ public:
     // left, top, right, bottom).
     void AddKeySignature(int nStave, int nFlat, int nCount, const ShortRect* pBoxes);
     const TKeySignData& KeyItem(int i) const { return static_cast<const TKeySignData&>(GetItem(i)); }
+
+    // The global pass: every key-signature recogniser over every stave,
+    // overlaps resolved, the candidates merged into the items.
+    void RecognizeKeySignatures();
+    // Whether the candidate became an item (replacing overlapping ones).
+    bool MergeAccidentalCandidate(int nStave, int nFlat, int nCount, const CRect* pRects);
+    // Whether the naturals were stored: with the item right of them, or as
+    // an item of their own.
+    bool AttachNaturals(const KeySignatureCandidate& candidate);
+    // Stems crossing an accidental or natural of an item go.
+    void RemoveStemsInKeySignatures();
+    // Items of the global pass with fewer than three signs that a stem
+    // (with its heads) reaches, or reaches within a space right of them, go.
+    void RemoveKeySignaturesOnStems();
+    // The left edge moves right of the first natural; kind 32 flats, 128
+    // sharps.
+    void EmitItem(int i, CRecogPageResult& result, int nSlot) override;
+    void EraseItems(PageEraser& eraser) override;
 };
 
 class CLocMgrTimeSign : public CLocMgr
