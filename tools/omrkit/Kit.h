@@ -176,6 +176,9 @@ void AddOctavesPages(std::vector<PageSpec>& pages);
 void AddDynamicsPages(std::vector<PageSpec>& pages);
 // Articulation marks beside notes (KitMarks.cpp).
 void AddMarksPages(std::vector<PageSpec>& pages);
+// Beamed groups, flat and sloped, stacks and a beam across a gap
+// (KitBeams.cpp).
+void AddBeamsPages(std::vector<PageSpec>& pages);
 std::vector<Variant> StandardVariants();
 // Null when there is none of that name.
 const PageSpec* FindPage(const std::vector<PageSpec>& pages, const std::string& name);
