@@ -5,6 +5,8 @@
 
 #include "KitBeams.h"
 
+#include <tuple>
+
 namespace omrkit {
 
 namespace {
@@ -52,6 +54,7 @@ const std::vector<BeamGroupSpec>& BeamGroups()
         {"stack of one", 1, 940, 90, 2, true, -50, 88, 0.0, 1, 13, 13},
         {"stack of two", 1, 1240, 90, 2, true, -60, 88, 0.0, 2, 13, 13},
         {"stack of three", 1, 1540, 90, 2, true, -70, 88, 0.0, 3, 13, 13},
+        {"steep 8ths", 0, 2200, 80, 2, true, -100, 88, 0.6, 1, 11, 16.5},
     };
     return groups;
 }
@@ -74,6 +77,18 @@ void AddBeamsPages(std::vector<PageSpec>& pages)
     InkSpec cross{0, x, y, pitch + kStem, 11, false};
     cross.drop = slope * (pitch + kStem);
     s.ink.push_back(cross);
+    // Stems with a beam at both ends on stave 1: the top beam reaching right
+    // as far as (equal) or twice as far as (unequal) the bottom one reaches
+    // left.
+    for (const auto& [x, top, bottom] : {std::tuple{1760.0, 120.0, 120.0}, std::tuple{1060.0, 120.0, 60.0}}) {
+        s.ink.push_back(InkSpec{1, x, -40, kStem, 181, false});
+        s.ink.push_back(InkSpec{1, x, -40, top + kStem, 11, false});
+        s.ink.push_back(InkSpec{1, x - bottom, 130, bottom + kStem, 11, false});
+    }
+    // A beam with a note head lying on its left half.
+    s.ink.push_back(InkSpec{0, 1850, -50, kStem, 138, false});
+    s.ink.push_back(InkSpec{0, 1850, -50, 120 + kStem, 11, false});
+    s.ink.push_back(InkSpec{0, 1855, -72, 50, 22, true});
     p.systems.push_back(s);
     pages.push_back(p);
 }

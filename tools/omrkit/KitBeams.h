@@ -29,4 +29,14 @@ struct BeamGroupSpec
 
 const std::vector<BeamGroupSpec>& BeamGroups();
 
+// The page's ink after the groups' stems and beams, in this order: the
+// stem of stave 0, the stem of stave 1 and the beam of the cross-staff
+// pair; stem, top beam and bottom beam of the stave-1 stem with equal
+// beams at both ends, then of the one whose top beam is the longer; stem,
+// beam and head of the beam with a note head on it.
+constexpr int kCrossInk = 0;
+constexpr int kEqualEndsInk = 3;
+constexpr int kLongerTopInk = 6;
+constexpr int kCrowdedInk = 9;
+
 } // namespace omrkit
