@@ -538,3 +538,64 @@ TEST(BeamTracing, TheStemRecordCountsStackedBeamsThroughTheBandSearch)
 }
 
 } // namespace beamtracetest
+
+namespace beamtracetest {
+
+bool ReachesStem(const BeamLine& line, const CRect& stem)
+{
+    return std::abs(line.end.x - stem.left) <= 3;
+}
+
+TEST(BeamTracing, ACrossStaffBeamJoinsAStemOfEachStaveAndBelongsToNeither)
+{
+    omrkit::Harness& h = BeamsPage(300);
+    ASSERT_TRUE(h.Ok()) << h.Error();
+    const std::vector<omrkit::TruthInk> ink = omrkit::TruthInkOf(h.Drawn().truth);
+    std::size_t extras = 0;
+    for (const omrkit::BeamGroupSpec& g : omrkit::BeamGroups())
+        extras += std::size_t(g.stems + g.beams);
+    const CRect upperStem = ink.at(extras + omrkit::kCrossInk).box;
+    const CRect lowerStem = ink.at(extras + omrkit::kCrossInk + 1).box;
+
+    // The beam hangs at the upper stave's stem's lower end: its lower edge
+    // is traced rightwards to the other stem.
+    BeamLine line(&h.Rec());
+    const int y = upperStem.bottom - 2;
+    ASSERT_EQ(TraceBeam(line, upperStem.right, y, lowerStem.left, y, h.Params(0)), 1);
+    EXPECT_LT(line.thickness, 0);
+    EXPECT_NEAR(line.slope, 0.06, 0.05);
+    line.Normalize();
+    // The trace stops short of both stems; joined with the traces on their
+    // far sides the beam spans them.
+    EXPECT_TRUE(ReachesStem(line, lowerStem));
+    line.SetSpan(upperStem.left, lowerStem.right - 1);
+
+    CLocStave& s0 = h.Stave(0);
+    CLocStave& s1 = h.Stave(1);
+    const int saved0 = s0.m_nStems, saved1 = s1.m_nStems;
+    s0.m_stems[s0.m_nStems] = CLocStem(&h.Rec());
+    s0.m_stems[s0.m_nStems].m_stemRect = upperStem;
+    s1.m_stems[s1.m_nStems] = CLocStem(&h.Rec());
+    s1.m_stems[s1.m_nStems].m_stemRect = lowerStem;
+
+    CLocBeamPage beam(&h.Rec());
+    beam.SetLine(line);
+    int end = -1;
+    ASSERT_EQ(beam.AcceptsStem(upperStem, 10, &end, h.Params(0)), 1);
+    EXPECT_EQ(end, 1) << "the beam meets the upper stave's stem at its lower end";
+    beam.AddStem(0, s0.m_nStems, end);
+    ASSERT_EQ(beam.AcceptsStem(lowerStem, 10, &end, h.Params(1)), 1);
+    EXPECT_EQ(end, 0);
+    beam.AddStem(1, s1.m_nStems, end);
+    ++s0.m_nStems;
+    ++s1.m_nStems;
+    EXPECT_EQ(beam.StaveOfBeam(), -1) << "about half of it on each side of the gap";
+    int stave = -1, lower = -1;
+    beam.DominantStave(&stave, &lower);
+    EXPECT_EQ(stave, 0);
+    EXPECT_EQ(lower, 1);
+    s0.m_nStems = saved0;
+    s1.m_nStems = saved1;
+}
+
+} // namespace beamtracetest
