@@ -502,6 +502,20 @@ int FindNextBeamBand(int& y0, int& y1, int& nFar, int a, int e, double dSlope, C
 
 // --- beam and stem tests -----------------------------------------------------------
 
+bool StemBeamConnectsToRect(CPageRecognizer& rec, CLocStave& stave, CLocStem& stem, int nBeam,
+                            const RectXYWH& candidate)
+{
+    const BeamLine& line = stem.EndStroke(nBeam);
+    if (!line.valid)
+        return false;
+    CLocBeamPage beam(&rec);
+    beam.SetLine(line);
+    beam.m_head.pRecognizer = &rec;
+    beam.m_head.Normalize();
+    const CRect r(candidate.left, candidate.top, candidate.left + candidate.width, candidate.top + candidate.height);
+    return beam.ConnectsToRect(r, stave.Params()) != 0;
+}
+
 int CLocBeamPage::IsAreaFilled(const CRect& rect, std::int16_t* pBuffer) const
 {
     if (!m_head.pRecognizer)

@@ -13,6 +13,7 @@
 namespace bv {
 
 class CPageRecognizer;
+class CLocStave;
 class CStaveParams;
 
 struct LineFit
@@ -49,6 +50,10 @@ int FindNextBeamBand(int& y0, int& y1, int& nFar, int a, int e, double dSlope, C
 // Column black counts of a band h rows high that starts at (x, y) and
 // follows the slope for w columns (stopping at the page's right edge);
 // counts may be null.
+// The beam-connection test of a head candidate against beam line nBeam (0
+// top, 1 bottom) of a stem: whether the candidate hangs on that beam.
+bool StemBeamConnectsToRect(CPageRecognizer& rec, CLocStave& stave, CLocStem& stem, int nBeam,
+                            const RectXYWH& candidate);
 void SlopedRunProfile(CPoint start, CSize size, double dSlope, std::int16_t* pCounts, int* pMin, int* pMax,
                       int* pMean, const CStaveParams& params, const CPageRecognizer& rec);
 

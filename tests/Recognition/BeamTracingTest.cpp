@@ -474,6 +474,19 @@ TEST(BeamTracing, ConnectsToRectAndIsAreaFilled)
     EXPECT_EQ(b.ConnectsToRect(CRect(stem.left, beam.bottom + s + 5, stem.right, beam.bottom + s + 15), h.Params(0)),
               0)
         << "a window wider than the stem is not dark enough";
+
+    // The same test through a stem's beam line (a raw lower-edge trace is
+    // taken upright first).
+    CLocStem withBeam(&h.Rec());
+    withBeam.m_stemRect = g.stems[1];
+    const RectXYWH near(beam.left + 20, beam.top - 8, 10, 6);
+    EXPECT_FALSE(StemBeamConnectsToRect(h.Rec(), h.Stave(0), withBeam, 0, near)) << "no beam at that end";
+    withBeam.m_beams[0] = Trace(beam.right - 1, beam.top + beam.Height(), beam.left, beam.top + beam.Height(), 0.0,
+                                -beam.Height());
+    withBeam.m_beams[0].pRecognizer = &h.Rec();
+    EXPECT_TRUE(StemBeamConnectsToRect(h.Rec(), h.Stave(0), withBeam, 0, near));
+    const RectXYWH far(beam.left + 20, beam.top - 300, 10, 10);
+    EXPECT_FALSE(StemBeamConnectsToRect(h.Rec(), h.Stave(0), withBeam, 0, far));
 }
 
 TEST(BeamTracing, FindNextBeamBandFindsTheSecondBeamOfAStack)
