@@ -21,15 +21,19 @@ namespace slantedtest {
 
 using namespace bv;
 
-omrkit::Harness& BeamsPage(int dpi)
+omrkit::Harness& BeamsPage(const omrkit::Variant& variant)
 {
     static bvtest::ScopedGuiApp app;
-    static std::map<int, std::unique_ptr<omrkit::Harness>> pages;
-    auto& h = pages[dpi];
+    static std::map<std::string, std::unique_ptr<omrkit::Harness>> pages;
+    auto& h = pages[variant.name + "/" + std::to_string(variant.dpi)];
     if (!h)
-        h = std::make_unique<omrkit::Harness>(*omrkit::FindPage(omrkit::StandardPages(), "beams"),
-                                              omrkit::CleanVariant(dpi));
+        h = std::make_unique<omrkit::Harness>(*omrkit::FindPage(omrkit::StandardPages(), "beams"), variant);
     return *h;
+}
+
+omrkit::Harness& BeamsPage(int dpi)
+{
+    return BeamsPage(omrkit::CleanVariant(dpi));
 }
 
 // The ink boxes of the page; the groups' first, the extras after them.
@@ -195,6 +199,26 @@ TEST(SlantedBeamSearchTest, ADarkBandBesideTheBeamRefusesIt)
         EXPECT_EQ(crowded.score, -1) << dpi;
         // At the page's top no band fits above.
         EXPECT_EQ(search.Validate(LineSegment(beam.left, 2, beam.right - 1, 2, t), 0).score, -1) << dpi;
+    }
+}
+
+TEST(SlantedBeamSearchTest, NoiseAndATurnedPageKeepTheBeams)
+{
+    const std::vector<omrkit::Variant> variants = omrkit::StandardVariants();
+    for (const char* name : {"noise", "rot+1"}) {
+        const omrkit::Variant* variant = omrkit::FindVariant(variants, name);
+        ASSERT_NE(variant, nullptr);
+        omrkit::Harness& h = BeamsPage(*variant);
+        ASSERT_TRUE(h.Ok()) << h.Error();
+        const PageInk ink(h);
+        for (const char* group : {"flat 8ths", "sloped 8ths", "down stems"}) {
+            const omrkit::BeamGroupSpec& spec = Spec(group);
+            BeamLine upper, lower;
+            Search(h, spec.stave, ink.Group(group, 1).first, upper, lower);
+            const BeamLine& found = spec.up ? upper : lower;
+            ASSERT_EQ(found.valid, 1) << group << " " << name;
+            EXPECT_NEAR(found.slope, spec.slope, 0.06) << group << " " << name;
+        }
     }
 }
 
