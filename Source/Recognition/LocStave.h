@@ -31,7 +31,27 @@ struct BeamLine
     double slope = 0.0;
     double offset = 0.0;
     CPageRecognizer* pRecognizer = nullptr;
+
+    // Every field but the recognizer back to 0.
+    void Clear();
+    // The line's y at column x (start point and slope).
+    int YAt(int x) const;
+    // Moves both ends along the line; an end whose x stays keeps its y.
+    void SetSpan(int nX0, int nX1);
+    void UpdateSlope();
+    // Start left of end, thickness positive (a lower-edge trace moves up).
+    void Normalize();
+    // Re-fits the beam count of a stack to the stave's mean beam thickness.
+    void RecountBeams(const CStaveParams& params);
+    // Length-weighted slope and offset with the other line; the summed
+    // length when both have one, else the other's.
+    int BlendSlope(const BeamLine& other);
 };
+
+// y at column x of the line through the point with that slope.
+int LineYAt(int x, const CPoint& point, double dSlope);
+// Vertical distance of p from the line through q with that slope.
+int LineDistance(const CPoint& p, const CPoint& q, double dSlope);
 
 // One note head of a stem.
 struct StemNote
@@ -249,14 +269,15 @@ StemHitFn GetStemHitTest();
 
 // The beam-stroke probe of the beam tracing: a stroke crossing column x
 // between the near and the far y, followed along the slope towards limit
-// x; true with its near and far y and its third measure. Registered by the
-// beam tracing; unset, no stroke is found and no further beam counted.
+// x; true with its near and far y and its third measure. The beam
+// tracing's FindNextBeamBand unless replaced; unset, no stroke is found and
+// no further beam counted.
 using BeamStrokeProbeFn = bool (*)(int& nNear, int& nFar, int& nThird, int x, int nLimitX, double dSlope,
                                    CStaveParams& params, CPageRecognizer& rec);
 void SetBeamStrokeProbe(BeamStrokeProbeFn fn);
 BeamStrokeProbeFn GetBeamStrokeProbe();
 // The end-stroke record's re-fit of its beam count to the stave's mean beam
-// thickness (RefitBeamCount of the beam tracing); unset, counts stay.
+// thickness (BeamLine::RecountBeams unless replaced); unset, counts stay.
 using EndStrokeRefitFn = void (*)(BeamLine& stroke, CStaveParams& params);
 void SetEndStrokeRefit(EndStrokeRefitFn fn);
 EndStrokeRefitFn GetEndStrokeRefit();

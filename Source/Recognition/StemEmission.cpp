@@ -2,6 +2,7 @@
 // with its notes, marks and beam side into the page result.
 #include "Recognition/LocStave.h"
 
+#include "Recognition/BeamTracing.h"
 #include "Recognition/LocExc.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/RecogPageResult.h"
@@ -15,8 +16,22 @@
 namespace bv {
 
 namespace {
-std::atomic<BeamStrokeProbeFn> g_beamStrokeProbe{nullptr};
-std::atomic<EndStrokeRefitFn> g_endStrokeRefit{nullptr};
+
+bool ProbeBeamStroke(int& nNear, int& nFar, int& nThird, int x, int nLimitX, double dSlope, CStaveParams& params,
+                     CPageRecognizer& rec)
+{
+    return FindNextBeamBand(nNear, nFar, nThird, x, nLimitX, dSlope, params, rec) != 0;
+}
+
+void RefitBeamCount(BeamLine& stroke, CStaveParams& params)
+{
+    stroke.RecountBeams(params);
+}
+
+// The beam tracing's band search and beam recount unless replaced.
+std::atomic<BeamStrokeProbeFn> g_beamStrokeProbe{&ProbeBeamStroke};
+std::atomic<EndStrokeRefitFn> g_endStrokeRefit{&RefitBeamCount};
+
 } // namespace
 
 void SetEndStrokeRefit(EndStrokeRefitFn fn)

@@ -647,6 +647,7 @@ std::vector<PageSpec> StandardPages()
     AddDynamicsPages(pages);
     AddMarksPages(pages);
     AddKeySigsPages(pages);
+    AddBeamsPages(pages);
     return pages;
 }
 

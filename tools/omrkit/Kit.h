@@ -178,6 +178,9 @@ void AddDynamicsPages(std::vector<PageSpec>& pages);
 void AddMarksPages(std::vector<PageSpec>& pages);
 // Key signatures of the global key-signature pass (KitKeySigs.cpp).
 void AddKeySigsPages(std::vector<PageSpec>& pages);
+// Beamed groups, flat and sloped, stacks and a beam across a gap
+// (KitBeams.cpp).
+void AddBeamsPages(std::vector<PageSpec>& pages);
 std::vector<Variant> StandardVariants();
 // Null when there is none of that name.
 const PageSpec* FindPage(const std::vector<PageSpec>& pages, const std::string& name);
