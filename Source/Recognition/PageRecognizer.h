@@ -14,6 +14,7 @@
 #include "Recognition/PageEraser.h"
 #include "Recognition/RleImage.h"
 #include "Recognition/StaveList.h"
+#include "Recognition/StemCandidates.h"
 #include "Recognition/ocr/TextOcr.h"
 
 #include <cstdint>
@@ -307,6 +308,16 @@ public:
     // (right and bottom exclusive); non-zero with its rectangle when found.
     int FindBracketShape(const ShortRect& rect, int n, std::int16_t* pBuffer4, std::int16_t* pBuffer5,
                          ShortRect& out) const;
+    // --- vertical-stroke finders ---
+    // The narrow finder (stem candidates) and the wide one (thick strokes),
+    // built with the locators, emptied by the page's reset.
+    std::unique_ptr<CStemCandidateFinder> m_pNarrowStrokes;
+    std::unique_ptr<CStemCandidateFinder> m_pWideStrokes;
+    // Both finders over the zones of one measure of stave i.
+    void ScanMeasureStrokes(int i, const StaveRecord* pAbove, const StaveRecord& stave, const StaveRecord* pBelow,
+                            ColumnRunWork& work, const ZoneRecord& zones);
+    // At the stave's end: both lists cleaned and handed to stave i.
+    void HandStrokesToStave(int i);
 };
 
 // Staff detection of a page whose geometry and units the recognizer holds

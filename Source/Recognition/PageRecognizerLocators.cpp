@@ -69,6 +69,8 @@ void CPageRecognizer::CreateLocators(CRleImage* pRunPage, StaveList*** ppStaveLi
         m_pDigits = std::make_unique<DigitCandidateList>(pRecognizer);
         m_pOctaveLines = std::make_unique<OctaveLineList>(pRunPage, pRecognizer);
         m_pEraser = std::make_unique<PageEraser>(pRunPage);
+        m_pNarrowStrokes = std::make_unique<CStemCandidateFinder>(pRunPage, ppStaveLink, pRecognizer);
+        m_pWideStrokes = std::make_unique<CStemCandidateFinder>(pRunPage, ppStaveLink, pRecognizer);
     } catch (...) {
         DestroyLocators();
         throw;
@@ -84,6 +86,8 @@ void CPageRecognizer::CreateLocators(CRleImage* pRunPage, StaveList*** ppStaveLi
 
 void CPageRecognizer::DestroyLocators()
 {
+    m_pWideStrokes.reset();
+    m_pNarrowStrokes.reset();
     m_pEraser.reset();
     m_pOctaveLines.reset();
     m_pDigits.reset();
@@ -137,6 +141,8 @@ void CPageRecognizer::ResetPage()
     m_pPedalStar->Clear();
     for (auto& pSymbol : m_dynamics)
         pSymbol->Clear();
+    m_pNarrowStrokes->Reset();
+    m_pWideStrokes->Reset();
     // Stroke finders, arpeggios and line symbols belong to their
     // recognisers.
     const Hooks hooks = GetHooks();
