@@ -318,6 +318,10 @@ public:
                             ColumnRunWork& work, const ZoneRecord& zones);
     // At the stave's end: both lists cleaned and handed to stave i.
     void HandStrokesToStave(int i);
+    // --- stem flags ---
+    // A block of short runs right of the stem at its free end (the top when
+    // bFlagsAtTop), up to three spacings tall; false when none.
+    bool FindFlagBlock(const CRect& stemRect, int bFlagsAtTop, CRect& flagRect, const CStaveParams& params) const;
 };
 
 // Staff detection of a page whose geometry and units the recognizer holds
