@@ -1,6 +1,7 @@
 #include "Recognition/KeySignatures.h"
 
 #include "Recognition/Accidentals.h"
+#include "Recognition/Barlines.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -75,11 +76,6 @@ int NaturalCodeY(int nCode, const int l[5])
     case 126: return l[4] + (l[4] - l[3]);
     default: return PositionCodeY(nCode, l);
     }
-}
-
-int FloorHalf(int v)
-{
-    return v >= 0 ? v / 2 : -((-v + 1) / 2);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 // working-page eraser. It is reset at the end of every page.
 #pragma once
 
+#include "Recognition/Arpeggios.h"
 #include "Recognition/DigitCandidates.h"
 #include "Recognition/LocManagers.h"
 #include "Recognition/LocStave.h"
@@ -143,9 +144,8 @@ public:
         bool (*rectJoinsBeam)(const CPageRecognizer& rec, const CRect& rect, int nMinLength) = nullptr;
         void (*shiftBeamStems)(CPageRecognizer& rec, int nStave, int nStem, int nFlag) = nullptr;
         void (*removeBeamStem)(CPageRecognizer& rec, int nStave, int nStem) = nullptr;
-        // The emission of the page objects (arpeggios, line symbols) and
-        // their end-of-page reset.
-        void (*emitArpeggios)(CPageRecognizer& rec, CRecogPageResult& result, int nSlot) = nullptr;
+        // The emission of the line symbols and the end-of-page reset of the
+        // page objects built later.
         void (*emitLineSymbols)(CPageRecognizer& rec, CRecogPageResult& result, int nSlot) = nullptr;
         void (*resetPageObjects)(CPageRecognizer& rec) = nullptr;
     };
@@ -318,6 +318,9 @@ public:
                             ColumnRunWork& work, const ZoneRecord& zones);
     // At the stave's end: both lists cleaned and handed to stave i.
     void HandStrokesToStave(int i);
+    // --- arpeggios ---
+    // Built with the locators; reset with the page, emitted with the items.
+    std::unique_ptr<ArpeggioCollector> m_pArpeggios;
     // --- stem flags ---
     // A block of short runs right of the stem at its free end (the top when
     // bFlagsAtTop), up to three spacings tall; false when none.
