@@ -57,34 +57,40 @@ TEST(KitFlags, TheFlagNetCountsTracedFlags)
     }
 }
 
+// Whether a stroke of the narrow finder lies on the drawn stem, within half
+// a head and a line (the head at its end lengthens the stroke).
+bool StemFound(const CStemCandidateFinder& narrow, const CRect& stem, int dpi)
+{
+    const int reach = 14 * dpi / 300;
+    for (int i = 0; i < narrow.StrokeCount(); ++i) {
+        const StrokeRect& s = narrow.Stroke(i);
+        if (s.left <= stem.right - 1 && s.right >= stem.left && std::abs(s.top - stem.top) <= reach &&
+            std::abs(s.bottom - (stem.bottom - 1)) <= reach)
+            return true;
+    }
+    return false;
+}
+
 TEST(KitFlags, StrokeFindersFindEveryStem)
 {
     bvtest::ScopedGuiApp app;
-    omrkit::Harness h(*omrkit::FindPage(omrkit::StandardPages(), "flags"));
-    ASSERT_TRUE(h.Ok()) << h.Error();
-    CPageRecognizer& rec = h.Rec();
-    const StaveRecord& stave = rec.Staves()->records[0];
-    ZoneRecord zones;
-    StaveZones(rec, stave, nullptr, nullptr, zones);
-    auto work = std::make_unique<ColumnRunWork>();
-    rec.ScanMeasureStrokes(0, nullptr, stave, nullptr, *work, zones);
-    const CStemCandidateFinder& narrow = *rec.m_pNarrowStrokes;
-    for (const CRect& stem : Stems(h)) {
-        SCOPED_TRACE(stem.left);
-        bool found = false;
-        for (int i = 0; i < narrow.StrokeCount(); ++i) {
-            const StrokeRect& s = narrow.Stroke(i);
-            // Within half a space of the drawn stem (a head below or above it
-            // lengthens the stroke).
-            if (s.left <= stem.right - 1 && s.right >= stem.left && std::abs(s.top - stem.top) <= 14 &&
-                std::abs(s.bottom - (stem.bottom - 1)) <= 14)
-                found = true;
-        }
-        EXPECT_TRUE(found);
+    for (int dpi : {300, 600}) {
+        SCOPED_TRACE(dpi);
+        omrkit::Harness h(*omrkit::FindPage(omrkit::StandardPages(), "flags"), omrkit::CleanVariant(dpi));
+        ASSERT_TRUE(h.Ok()) << h.Error();
+        CPageRecognizer& rec = h.Rec();
+        const StaveRecord& stave = rec.Staves()->records[0];
+        ZoneRecord zones;
+        StaveZones(rec, stave, nullptr, nullptr, zones);
+        auto work = std::make_unique<ColumnRunWork>();
+        rec.ScanMeasureStrokes(0, nullptr, stave, nullptr, *work, zones);
+        const CStemCandidateFinder& narrow = *rec.m_pNarrowStrokes;
+        for (const CRect& stem : Stems(h))
+            EXPECT_TRUE(StemFound(narrow, stem, dpi)) << stem.left;
+        // Descending by left.
+        for (int i = 1; i < narrow.StrokeCount(); ++i)
+            EXPECT_GE(narrow.Stroke(i - 1).left, narrow.Stroke(i).left);
     }
-    // Descending by left.
-    for (int i = 1; i < narrow.StrokeCount(); ++i)
-        EXPECT_GE(narrow.Stroke(i - 1).left, narrow.Stroke(i).left);
 }
 
 TEST(KitFlags, ArpeggioPiecesAreWavyAndChainThroughTheGap)
@@ -123,4 +129,5 @@ TEST(KitFlags, ArpeggioPiecesAreWavyAndChainThroughTheGap)
 }
 
 } // namespace h102fkit
+
 
