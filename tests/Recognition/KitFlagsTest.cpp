@@ -1,6 +1,7 @@
 // The kit's flags and arpeggios pages through staff detection: the stroke
 // finders find the drawn stems, the compiled-in flag net counts the flags
 // the tracing locates, and the arpeggio pieces are wavy lines that chain.
+#include "Recognition/Barlines.h"
 #include "Recognition/ColumnRuns.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/StaveParams.h"
@@ -120,6 +121,16 @@ TEST(KitFlags, ArpeggioPiecesAreWavyAndChainThroughTheGap)
     const ShortRect gap{std::int16_t(through.left - 2), std::int16_t(upperBottom + 4), std::int16_t(through.right + 2),
                         std::int16_t(lowerTop - 4)};
     EXPECT_TRUE(IsWavyGapLine(rec, gap));
+    // Barline detection took none of the arpeggios for a barline.
+    ASSERT_NE(rec.m_pBarlines, nullptr);
+    EXPECT_GT(BarlineBlock(rec.m_pBarlines, 0)[0].v[kBhEnd], 1) << "the closing barline is found";
+    for (int k = 0; k < 2; ++k) {
+        const BarlineEntry* block = BarlineBlock(rec.m_pBarlines, k);
+        for (int e = 1; e < block[0].v[kBhEnd] && e < kBarlineEntriesPerStave; ++e)
+            for (const CRect& line : lines)
+                EXPECT_FALSE(block[e].v[kBvLeft] < line.right + 2 && line.left - 2 < block[e].v[kBvRight])
+                    << "stave " << k << " barline at " << block[e].v[kBvLeft];
+    }
     ArpeggioCollector& arpeggios = *rec.m_pArpeggios;
     EXPECT_TRUE(arpeggios.AddPiece(CRect(through.left, through.top, through.right, upperBottom + 30), 0));
     EXPECT_TRUE(arpeggios.AddPiece(CRect(through.left, upperBottom + 34, through.right, through.bottom), 1));
