@@ -151,7 +151,7 @@ void CStemCandidateFinder::ScanZone(const ShortRect& rawZone)
             continue;
         int y = zone.top;
         while (y < zone.bottom)
-            y = TakeStrokeAt(x, y, m_nGap);
+            y = std::max(TakeStrokeAt(x, y, m_nGap), y + 1);
     }
 }
 

@@ -315,12 +315,17 @@ bool CPageRecognizer::FindFlagBlock(const CRect& stemRect, int bFlagsAtTop, CRec
     return false;
 }
 
-int CountStemFlags(CPageRecognizer& rec, const CRect& stemRect, int bFlagsAtTop, CRect& flagRect,
+int CountStemFlags(CPageRecognizer& rec, const CRect& rawStem, int bFlagsAtTop, CRect& flagRect,
                    const CStaveParams& params)
 {
     const StaveMeasures m = MeasuresOf(params);
+    // The profile holds one value per stem row: rows off the page are not
+    // looked at.
+    CRect stemRect = rawStem;
+    stemRect.top = std::max<int>(stemRect.top, 0);
+    stemRect.bottom = std::min(stemRect.bottom, rec.PageHeight());
     const int n = std::min(stemRect.Height(), kRleMaxLine);
-    if (n <= 0 || stemRect.right <= 0)
+    if (n <= 0 || stemRect.right <= 0 || stemRect.right > rec.PageWidth())
         return 0;
     std::int16_t* profile = params.TransformBuffer(4);
     // 1. How far the ink goes on right of the stem's last column.

@@ -249,6 +249,22 @@ TEST(StemCandidates, StrokesNearerTheNeighbouringStaveAreNotTaken)
     EXPECT_EQ((std::vector<std::vector<int>>{{100, 176, 102, 195}}), strokes);
 }
 
+TEST(StemCandidates, AShortGapAtThePagesBottomEndsTheScan)
+{
+    Drawn d;
+    d.Lines(200);
+    d.Fill(100, 230, 103, 298); // rows 298 and 299 white: a gap shorter than 0.3a
+    d.Encode();
+    const bv::StaveRecord stave = Stave(200);
+    bv::ZoneRecord zones;
+    ASSERT_EQ(1, bv::MeasureZones(d.rec, 1, stave, nullptr, nullptr, zones, nullptr));
+    ASSERT_EQ(Drawn::kHeight, zones.lower.bottom);
+    bv::CStemCandidateFinder finder(&d.rec.m_runPage, nullptr, &d.rec);
+    EXPECT_EQ(1, finder.Run(nullptr, stave, nullptr, d.work->profile, d.work->itemProfile, zones, -1));
+    ASSERT_EQ(1, finder.StrokeCount());
+    EXPECT_EQ((std::vector<int>{100, 230, 102, 297}), Box(finder.Stroke(0)));
+}
+
 TEST(StemCandidates, StavesTakeNarrowStrokesAsStemsAndWideOnesAsThickStrokes)
 {
     Measure m;
