@@ -225,6 +225,16 @@ TEST(StemCandidates, BeamedStemsComeInDescendingOrderAndTooWideStrokesAreLeft)
     }
 }
 
+TEST(StemCandidates, PiecesOfAStemFoundFromNeighbouringColumnsMerge)
+{
+    Measure m;
+    // A stem whose lower half stands one column further right: the zones
+    // find it from columns 100 and 101.
+    m.Fill(100, 60, 103, 141);
+    m.Fill(101, 141, 104, 221);
+    EXPECT_EQ((std::vector<std::vector<int>>{{100, 60, 102, 220}}), m.Run());
+}
+
 TEST(StemCandidates, ClefAndGuitarItemsCutOrDropStrokes)
 {
     Measure m;
