@@ -96,26 +96,14 @@ std::int16_t Clamp16(int v)
 
 } // namespace
 
-int MeasureZones(const CPageRecognizer& rec, int n, const StaveRecord& stave, const StaveRecord* pAbove,
-                 const StaveRecord* pBelow, ZoneRecord& zones, const BarlineEntry* pBlock)
-{
-    const int u = UnitOf(rec);
-    const int a = stave.w[kSwSpacing];
-    const int end = pBlock ? std::clamp<int>(pBlock[0].v[kBhEnd], 1, kBarlineEntriesPerStave) : 1;
-    const int stop = stave.w[kSwRight];
-    if (n < 1 || n > end)
-        return 0;
-    int left, right;
-    if (n == 1) {
-        left = stave.w[kSwLeft] + u;
-    } else {
-        const int g = pBlock[n - 1].v[kBvRight];
-        if (std::abs(stop - g) <= a)
-            return 0;
-        left = std::max<int>(g, zones.leftBound) + u;
-    }
-    right = n == end ? stop - u : pBlock[n].v[kBvLeft] - u;
+namespace {
 
+// Fills the three zones between left and right. Stave mode (the whole
+// stave) starts the stave zone from the outer lines and leaves the lower
+// zone's top unclamped.
+void FillZones(const CPageRecognizer& rec, int left, int right, const StaveRecord& stave, const StaveRecord* pAbove,
+               const StaveRecord* pBelow, ZoneRecord& zones, bool bWholeStave)
+{
     int topL, bottomL, topR, bottomR;
     StaveEdgesAt(stave, left, true, topL, bottomL);
     StaveEdgesAt(stave, right, true, topR, bottomR);
@@ -139,6 +127,10 @@ int MeasureZones(const CPageRecognizer& rec, int n, const StaveRecord& stave, co
     }
 
     int top = o - t, bottom = o + t;
+    if (bWholeStave) {
+        top = std::min(topL, topR) - t / 2;
+        bottom = std::max(bottomL, bottomR) + t / 2;
+    }
     if (pAbove) {
         const int d = h + top - aboveBottom;
         top = std::max(top, t / 2 + d / 4 + top - d);
@@ -160,12 +152,43 @@ int MeasureZones(const CPageRecognizer& rec, int n, const StaveRecord& stave, co
     int lowerTop = o + h, lowerBottom = o + h + 2 * t;
     if (pBelow) {
         lowerBottom = std::min(lowerBottom, belowTop - t / 4);
-        lowerTop = std::min(lowerTop, lowerBottom);
+        if (!bWholeStave)
+            lowerTop = std::min(lowerTop, lowerBottom);
     } else {
         lowerBottom = std::min(lowerBottom, pageHeight);
     }
     SetRect16(zones.lower, left, Clamp16(lowerTop), right, Clamp16(lowerBottom));
+}
+
+} // namespace
+
+int MeasureZones(const CPageRecognizer& rec, int n, const StaveRecord& stave, const StaveRecord* pAbove,
+                 const StaveRecord* pBelow, ZoneRecord& zones, const BarlineEntry* pBlock)
+{
+    const int u = UnitOf(rec);
+    const int a = stave.w[kSwSpacing];
+    const int end = pBlock ? std::clamp<int>(pBlock[0].v[kBhEnd], 1, kBarlineEntriesPerStave) : 1;
+    const int stop = stave.w[kSwRight];
+    if (n < 1 || n > end)
+        return 0;
+    int left, right;
+    if (n == 1) {
+        left = stave.w[kSwLeft] + u;
+    } else {
+        const int g = pBlock[n - 1].v[kBvRight];
+        if (std::abs(stop - g) <= a)
+            return 0;
+        left = std::max<int>(g, zones.leftBound) + u;
+    }
+    right = n == end ? stop - u : pBlock[n].v[kBvLeft] - u;
+    FillZones(rec, left, right, stave, pAbove, pBelow, zones, false);
     return 1;
+}
+
+void StaveZones(const CPageRecognizer& rec, const StaveRecord& stave, const StaveRecord* pAbove,
+                const StaveRecord* pBelow, ZoneRecord& zones)
+{
+    FillZones(rec, stave.w[kSwLeft], stave.w[kSwRight], stave, pAbove, pBelow, zones, true);
 }
 
 void ResetRunList(std::int16_t* pList)
@@ -392,6 +415,157 @@ int RefineStrokeList(const CPageRecognizer& rec, const StaveRecord& stave, Colum
     }
     work.merged[0] = std::int16_t(end);
     return 1;
+}
+
+void SplitAtProfileSteps(const CPageRecognizer& rec, int a, int nFirst, const ShortRect& region, std::int16_t* pList,
+                         const std::int16_t* pProfile)
+{
+    const int u = UnitOf(rec);
+    const int step = 2 * a / 3;
+    const int regionLeft = region.left, regionRight = region.right;
+    auto P = [&](int x) { return int(pProfile[x - regionLeft]); };
+    const int least = u <= 4 ? 2 : (u + 1) / 2;
+    int i = std::max(nFirst, kRunListHeader);
+    while (i + 4 <= pList[0]) {
+        const int x = pList[i], end = std::min<int>(pList[i] + pList[i + 1], regionRight);
+        // The first rise; the stroke begins where it happens.
+        int start = -1;
+        for (int c = std::max(x - 2, regionLeft); c + 2 < regionRight && c < end; ++c) {
+            if (P(c + 2) - P(c) > step) {
+                start = P(c + 1) - P(c) > P(c + 2) - P(c + 1) ? c + 1 : c + 2;
+                break;
+            }
+        }
+        int t = 0;
+        if (start >= 0) {
+            int stop = regionRight; // exclusive
+            for (int c = start; c + 2 < regionRight; ++c) {
+                if (P(c) - P(c + 2) > step) {
+                    stop = P(c) - P(c + 1) > P(c + 1) - P(c + 2) ? c + 1 : c + 2;
+                    break;
+                }
+            }
+            t = stop - start;
+        }
+        if (t > std::max(u, a / 3)) {
+            // Re-centred on its darkest column.
+            int B = start;
+            for (int c = start; c < start + t; ++c)
+                if (P(c) > P(B))
+                    B = c;
+            const int near = (P(B) + 4) / 8;
+            int l = B, r = B + 1;
+            while (l > regionLeft && std::abs(P(l - 1) - P(B)) <= near)
+                --l;
+            while (r < regionRight && std::abs(P(r) - P(B)) <= near)
+                ++r;
+            while (r - l < least && (l > regionLeft || r < regionRight)) {
+                if (r < regionRight)
+                    ++r;
+                if (r - l < least && l > regionLeft)
+                    --l;
+            }
+            start = l;
+            t = r - l;
+        }
+        if (t <= 0 || start + t <= x) {
+            // No stroke: the entry goes.
+            std::memmove(pList + i, pList + i + 4, sizeof(std::int16_t) * std::size_t(pList[0] - i - 4));
+            pList[0] = std::int16_t(pList[0] - 4);
+            continue;
+        }
+        int largest = 0;
+        for (int c = start; c < start + t; ++c)
+            largest = std::max(largest, P(c));
+        if (start + t >= end) {
+            pList[i] = std::int16_t(start);
+            pList[i + 1] = std::int16_t(t);
+            pList[i + 2] = std::int16_t(largest);
+            i += 4;
+            continue;
+        }
+        if (pList[0] + 4 > kRunListElements) {
+            // No room for a further entry: the stroke takes the entry's place.
+            pList[i] = std::int16_t(start);
+            pList[i + 1] = std::int16_t(t);
+            pList[i + 2] = std::int16_t(largest);
+            i += 4;
+            continue;
+        }
+        std::memmove(pList + i + 4, pList + i, sizeof(std::int16_t) * std::size_t(pList[0] - i));
+        pList[0] = std::int16_t(pList[0] + 4);
+        pList[i] = std::int16_t(start);
+        pList[i + 1] = std::int16_t(t);
+        pList[i + 2] = std::int16_t(largest);
+        // The rest of the entry is examined next.
+        pList[i + 4] = std::int16_t(start + t);
+        pList[i + 5] = std::int16_t(end - (start + t));
+        i += 4;
+    }
+}
+
+int FindTallStrokesAboveStave(const CPageRecognizer& rec, const StaveRecord& stave, const StaveRecord* pAbove,
+                              ColumnRunWork& work, const ZoneRecord& zones, std::int16_t* pOut)
+{
+    const int u = UnitOf(rec);
+    const int a = stave.w[kSwSpacing];
+    const int pageWidth = rec.PageWidth(), pageHeight = rec.PageHeight();
+    const int left = std::max<int>(stave.w[kSwLeft], 0);
+    const int right = std::min<int>(pageWidth, stave.w[kSwRight] + a);
+    int topL, bottomL, topR, bottomR;
+    StaveEdgesAt(stave, stave.w[kSwLeft], false, topL, bottomL);
+    StaveEdgesAt(stave, stave.w[kSwRight], false, topR, bottomR);
+    const int bottom = (topL + topR) / 2 - u;
+    int top = bottom - 2 * (bottomL - topL);
+    top = std::min<int>(top, zones.upper.top);
+    if (pAbove) {
+        const StaveRecord& s = *pAbove;
+        const std::int32_t* first = s.FirstSample();
+        const std::int32_t* last = s.LastSample();
+        const int nf = SampleLineCount(first), nl = SampleLineCount(last);
+        const int yf = nf > 0 ? first[2 + nf - 1] : 0, yl = nl > 0 ? last[2 + nl - 1] : 0;
+        top = std::max(top, std::max(yf, yl));
+    } else {
+        top = std::max(top, 0);
+    }
+    const int start = std::clamp<int>(pOut[0], kRunListHeader, kRunListElements);
+    pOut[0] = std::int16_t(start);
+    pOut[1] = std::int16_t(start);
+    if (left >= right || top >= bottom || bottom > pageHeight)
+        return 0;
+    const ShortRect region{std::int16_t(left), std::int16_t(top), std::int16_t(right), std::int16_t(bottom)};
+    std::int16_t lo, hi, mean;
+    rec.m_runPage.ColumnProfile(region, &lo, &hi, &mean, work.profile, rec.m_runPage.m_pColumnRuns, nullptr);
+    FindColumnRuns(2 * a + a / 4, left, right, work.profile, pOut);
+    SplitAtProfileSteps(rec, a, start, region, pOut, work.profile);
+
+    for (int i = start; i + 4 <= pOut[0]; i += 4) {
+        const int x = pOut[i], w = pOut[i + 1];
+        int sTop = 0, sBottom = 0;
+        const int height = rec.m_runPage.VerticalExtent(x, x + w, top, bottom, 0, &sTop, &sBottom);
+        pOut[i + 2] = std::int16_t(sTop);
+        pOut[i + 3] = std::int16_t(height);
+        if (height <= 0)
+            continue;
+        ShortRect window{std::int16_t(x - 4 * u), std::int16_t(sTop - u / 2), std::int16_t(x + w + 4 * u),
+                         std::int16_t(sBottom + u / 2)};
+        if (!ClipRectToPage16(*rec.m_pPageInfo, window, window))
+            continue;
+        std::int16_t wlo, M, wmean;
+        rec.m_runPage.ColumnProfile(window, &wlo, &M, &wmean, work.itemProfile, rec.m_runPage.m_pColumnRuns, nullptr);
+        const int level = M - (M + 8) / 16;
+        auto count = [&](int c) { return int(work.itemProfile[c - window.left]); };
+        int l = std::max<int>(x, window.left), r = std::min<int>(x + w, window.right);
+        while (l > window.left && count(l - 1) > level)
+            --l;
+        while (r < window.right && count(r) > level)
+            ++r;
+        if (l < r) {
+            pOut[i] = std::int16_t(l);
+            pOut[i + 1] = std::int16_t(r - l);
+        }
+    }
+    return (pOut[0] - start) / 4;
 }
 
 int InsertSortedEntry(const std::int16_t* pEntry, std::int16_t* pList)

@@ -70,6 +70,24 @@ int FindColumnRuns(int nThreshold, int nLeft, int nRight, const std::int16_t* pP
 int MeasureZones(const CPageRecognizer& rec, int n, const StaveRecord& stave, const StaveRecord* pAbove,
                  const StaveRecord* pBelow, ZoneRecord& zones, const BarlineEntry* pBlock);
 
+// The bands of a whole stave from its start to its end x: the stave band
+// from its outer lines, widened by half the stave height.
+void StaveZones(const CPageRecognizer& rec, const StaveRecord& stave, const StaveRecord* pAbove,
+                const StaveRecord* pBelow, ZoneRecord& zones);
+
+// Cuts the entries from index nFirst on at the profile's steps (rises and
+// falls of more than 2a/3 within two columns): an entry holding several
+// strokes becomes one entry per stroke, one holding none is dropped. The
+// profile's element 0 is the region's left column.
+void SplitAtProfileSteps(const CPageRecognizer& rec, int a, int nFirst, const ShortRect& region, std::int16_t* pList,
+                         const std::int16_t* pProfile);
+
+// Strokes at least 2a + a/4 tall standing above the stave (after
+// StaveZones): entries (x, width, top, height) appended to pOut; their
+// number.
+int FindTallStrokesAboveStave(const CPageRecognizer& rec, const StaveRecord& stave, const StaveRecord* pAbove,
+                              ColumnRunWork& work, const ZoneRecord& zones, std::int16_t* pOut);
+
 // Takes the item's column counts from the band's over the columns both
 // share; 0 when they share no area.
 int SubtractProfile(const ShortRect& band, std::int16_t* pBandProfile, const ShortRect& item,

@@ -39,8 +39,8 @@ void EmitRecognizedItems(CPageRecognizer& rec, CRecogPageResult& result, int nSl
     EmitStaveStems(rec, result, nSlot);
     rec.m_pRests->EmitAll(result, nSlot);
     const CPageRecognizer::Hooks hooks = CPageRecognizer::GetHooks();
-    if (hooks.emitArpeggios)
-        hooks.emitArpeggios(rec, result, nSlot);
+    if (rec.m_pArpeggios)
+        rec.m_pArpeggios->Emit(result, nSlot);
     rec.m_pPedalPed->EmitAll(result, nSlot);
     rec.m_pPedalStar->EmitAll(result, nSlot);
     for (int k : {kDynPP, kDynP, kDynMP, kDynFP, kDynMF, kDynF, kDynFF})

@@ -130,6 +130,7 @@ struct StemTraceEntry
 };
 
 class CBeamChunkData;
+class CStemCandidateFinder;
 
 // A stem candidate.
 class CLocStem
@@ -302,6 +303,10 @@ public:
     // more are held. Marks the copy and the source taken.
     void AddStemSorted(CLocStem& stem);
     void RemoveStemAt(int p);
+    // The finders' strokes of the stave: the wide ones become thick strokes
+    // (at most 256), the narrow ones stem candidates (CLocExc_NoEmptyStem
+    // when the stems are full).
+    void TakeStrokes(const CStemCandidateFinder& narrow, const CStemCandidateFinder& wide);
 
     bool CrossesRect(const RectXYWH& r) const;
     bool IsRectWithinLines(const CRect& r, int nMargin) const;

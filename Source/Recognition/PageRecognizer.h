@@ -7,6 +7,7 @@
 // working-page eraser. It is reset at the end of every page.
 #pragma once
 
+#include "Recognition/Arpeggios.h"
 #include "Recognition/DigitCandidates.h"
 #include "Recognition/LocManagers.h"
 #include "Recognition/LocStave.h"
@@ -14,6 +15,7 @@
 #include "Recognition/PageEraser.h"
 #include "Recognition/RleImage.h"
 #include "Recognition/StaveList.h"
+#include "Recognition/StemCandidates.h"
 #include "Recognition/ocr/TextOcr.h"
 
 #include <cstdint>
@@ -142,9 +144,8 @@ public:
         bool (*rectJoinsBeam)(const CPageRecognizer& rec, const CRect& rect, int nMinLength) = nullptr;
         void (*shiftBeamStems)(CPageRecognizer& rec, int nStave, int nStem, int nFlag) = nullptr;
         void (*removeBeamStem)(CPageRecognizer& rec, int nStave, int nStem) = nullptr;
-        // The emission of the page objects (arpeggios, line symbols) and
-        // their end-of-page reset.
-        void (*emitArpeggios)(CPageRecognizer& rec, CRecogPageResult& result, int nSlot) = nullptr;
+        // The emission of the line symbols and the end-of-page reset of the
+        // page objects built later.
         void (*emitLineSymbols)(CPageRecognizer& rec, CRecogPageResult& result, int nSlot) = nullptr;
         void (*resetPageObjects)(CPageRecognizer& rec) = nullptr;
     };
@@ -307,6 +308,23 @@ public:
     // (right and bottom exclusive); non-zero with its rectangle when found.
     int FindBracketShape(const ShortRect& rect, int n, std::int16_t* pBuffer4, std::int16_t* pBuffer5,
                          ShortRect& out) const;
+    // --- vertical-stroke finders ---
+    // The narrow finder (stem candidates) and the wide one (thick strokes),
+    // built with the locators, emptied by the page's reset.
+    std::unique_ptr<CStemCandidateFinder> m_pNarrowStrokes;
+    std::unique_ptr<CStemCandidateFinder> m_pWideStrokes;
+    // Both finders over the zones of one measure of stave i.
+    void ScanMeasureStrokes(int i, const StaveRecord* pAbove, const StaveRecord& stave, const StaveRecord* pBelow,
+                            ColumnRunWork& work, const ZoneRecord& zones);
+    // At the stave's end: both lists cleaned and handed to stave i.
+    void HandStrokesToStave(int i);
+    // --- arpeggios ---
+    // Built with the locators; reset with the page, emitted with the items.
+    std::unique_ptr<ArpeggioCollector> m_pArpeggios;
+    // --- stem flags ---
+    // A block of short runs right of the stem at its free end (the top when
+    // bFlagsAtTop), up to three spacings tall; false when none.
+    bool FindFlagBlock(const CRect& stemRect, int bFlagsAtTop, CRect& flagRect, const CStaveParams& params) const;
 };
 
 // Staff detection of a page whose geometry and units the recognizer holds

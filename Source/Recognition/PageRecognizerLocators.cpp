@@ -69,6 +69,9 @@ void CPageRecognizer::CreateLocators(CRleImage* pRunPage, StaveList*** ppStaveLi
         m_pDigits = std::make_unique<DigitCandidateList>(pRecognizer);
         m_pOctaveLines = std::make_unique<OctaveLineList>(pRunPage, pRecognizer);
         m_pEraser = std::make_unique<PageEraser>(pRunPage);
+        m_pNarrowStrokes = std::make_unique<CStemCandidateFinder>(pRunPage, ppStaveLink, pRecognizer);
+        m_pWideStrokes = std::make_unique<CStemCandidateFinder>(pRunPage, ppStaveLink, pRecognizer);
+        m_pArpeggios = std::make_unique<ArpeggioCollector>(pRecognizer);
     } catch (...) {
         DestroyLocators();
         throw;
@@ -84,6 +87,9 @@ void CPageRecognizer::CreateLocators(CRleImage* pRunPage, StaveList*** ppStaveLi
 
 void CPageRecognizer::DestroyLocators()
 {
+    m_pArpeggios.reset();
+    m_pWideStrokes.reset();
+    m_pNarrowStrokes.reset();
     m_pEraser.reset();
     m_pOctaveLines.reset();
     m_pDigits.reset();
@@ -133,12 +139,14 @@ void CPageRecognizer::ResetPage()
                               m_pFingerings.get(),   m_pLongPedals.get()};
     for (CLocMgr* pManager : order)
         pManager->Clear();
+    m_pArpeggios->Reset();
     m_pPedalPed->Clear();
     m_pPedalStar->Clear();
     for (auto& pSymbol : m_dynamics)
         pSymbol->Clear();
-    // Stroke finders, arpeggios and line symbols belong to their
-    // recognisers.
+    m_pNarrowStrokes->Reset();
+    m_pWideStrokes->Reset();
+    // Line symbols belong to their recogniser.
     const Hooks hooks = GetHooks();
     if (hooks.resetPageObjects)
         hooks.resetPageObjects(*this);

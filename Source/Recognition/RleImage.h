@@ -149,6 +149,11 @@ public:
     int GrowToWhiteColumns(ShortRect& rect) const;
     int GrowToWhiteBorders(ShortRect& rect, int nLimit) const;
     int GrowDownToWhiteRow(ShortRect& rect, int nShortRun) const;
+    // The black stroke the columns left..right - 1 hold between top and
+    // bottom (exclusive): the longest stretch of rows with ink, white gaps
+    // of at most nGap rows bridged. Its height (0 when none), its top and
+    // exclusive bottom.
+    int VerticalExtent(int nLeft, int nRight, int nTop, int nBottom, int nGap, int* pTop, int* pBottom) const;
     static int FitLine(const std::int16_t* pValues, int nCount, float* pSlope, float* pIntercept, float* pError,
                        int nUnit);
     int FitLine(const std::int16_t* pValues, int nCount, float* pSlope, float* pIntercept, float* pError) const

@@ -429,4 +429,31 @@ int TypicalColumnCount(const std::int16_t* pHistogram)
     return e;
 }
 
+int CRleImage::VerticalExtent(int nLeft, int nRight, int nTop, int nBottom, int nGap, int* pTop, int* pBottom) const
+{
+    nLeft = std::max(nLeft, 0);
+    nRight = std::min(nRight, Width());
+    nTop = std::max(nTop, 0);
+    nBottom = std::min(nBottom, Height());
+    int bestTop = 0, bestBottom = 0;
+    int runTop = -1, lastInk = -1;
+    for (int y = nTop; y <= nBottom; ++y) {
+        const bool ink = y < nBottom && nLeft < nRight && CountBlackInLine(nLeft, nRight, RowRuns(y)) > 0;
+        if (ink) {
+            if (runTop < 0 || y - lastInk - 1 > nGap)
+                runTop = y;
+            lastInk = y;
+        }
+        if (runTop >= 0 && (lastInk + 1 - runTop) > bestBottom - bestTop) {
+            bestTop = runTop;
+            bestBottom = lastInk + 1;
+        }
+    }
+    if (pTop)
+        *pTop = bestTop;
+    if (pBottom)
+        *pBottom = bestBottom;
+    return bestBottom - bestTop;
+}
+
 } // namespace bv

@@ -12,11 +12,9 @@
 
 namespace bv {
 
-namespace wavyline {
-
 // Runs of -1 become the straight line between the valid values around
 // them; a run at the start comes from 0, one at the end goes towards 0.
-void InterpolateGaps(std::int16_t* v, int n)
+void InterpolateProfileGaps(std::int16_t* v, int n)
 {
     int i = 0;
     while (i < n) {
@@ -35,6 +33,8 @@ void InterpolateGaps(std::int16_t* v, int n)
             v[k] = std::int16_t(p + (q - p) * (k - before) / span);
     }
 }
+
+namespace wavyline {
 
 // Alternating maxima and minima of v[start .. end - 1] with the hysteresis
 // h: the number of distances between consecutive maxima and minima and
@@ -190,8 +190,8 @@ bool IsWavyVerticalLine(const CPageRecognizer& rec, CRect& rect, std::int16_t* p
             leftEdge[k] = rightEdge[k] = -1;
         }
     }
-    InterpolateGaps(leftEdge, n);
-    InterpolateGaps(rightEdge, n);
+    InterpolateProfileGaps(leftEdge, n);
+    InterpolateProfileGaps(rightEdge, n);
     // 5. The two edges swing alike.
     const int from = n / 10, to = n - n / 10;
     const int swingL = ProfileRange(leftEdge, from, to), swingR = ProfileRange(rightEdge, from, to);

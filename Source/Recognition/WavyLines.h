@@ -11,6 +11,11 @@ namespace bv {
 
 class CPageRecognizer;
 
+// Runs of -1 in v[0 .. n - 1] become the straight line between the valid
+// values around them (integer steps); a run at the start rises from 0, one
+// at the end falls towards 0.
+void InterpolateProfileGaps(std::int16_t* v, int n);
+
 // max - min of values[nStart .. nEnd - 1]; -(2^31 - 1) for an empty range.
 int ProfileRange(const std::int16_t* pValues, int nStart, int nEnd);
 

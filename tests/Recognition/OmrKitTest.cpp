@@ -150,11 +150,12 @@ INSTANTIATE_TEST_SUITE_P(Pages, OmrKitPage,
                                            "crowded", "barzoo", "clefs-start", "clefs-inside", "clefs-dots", "stems",
                                            "rests", "quartet", "staggered", "missing", "keys-treble", "keys-bass",
                                            "keys-alto", "keys-tenor", "keys-octave", "keychange", "times", "chords",
-                                           "octaves", "wholenotes", "marks", "keysigs", "keysigs-odd", "beams"));
+                                           "octaves", "wholenotes", "marks", "keysigs", "keysigs-odd", "beams", "flags",
+                                           "arpeggios"));
 
 TEST_F(OmrKit, EveryPageIsTested)
 {
-    EXPECT_EQ(omrkit::StandardPages().size(), 32u) << "add a new page to the list of OmrKitPage";
+    EXPECT_EQ(omrkit::StandardPages().size(), 34u) << "add a new page to the list of OmrKitPage";
 }
 
 TEST_F(OmrKit, ManifestMatchesTheDrawing)

@@ -648,6 +648,7 @@ std::vector<PageSpec> StandardPages()
     AddMarksPages(pages);
     AddKeySigsPages(pages);
     AddBeamsPages(pages);
+    AddFlagsPages(pages);
     return pages;
 }
 

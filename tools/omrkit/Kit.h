@@ -181,6 +181,8 @@ void AddKeySigsPages(std::vector<PageSpec>& pages);
 // Beamed groups, flat and sloped, stacks and a beam across a gap
 // (KitBeams.cpp).
 void AddBeamsPages(std::vector<PageSpec>& pages);
+// Flagged notes and arpeggios (KitFlags.cpp).
+void AddFlagsPages(std::vector<PageSpec>& pages);
 std::vector<Variant> StandardVariants();
 // Null when there is none of that name.
 const PageSpec* FindPage(const std::vector<PageSpec>& pages, const std::string& name);

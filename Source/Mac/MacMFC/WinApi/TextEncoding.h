@@ -104,6 +104,7 @@ struct RectXYWH
     RectXYWH(int l, int t, int w, int h) : left(l), top(t), width(w), height(h) {}
     explicit RectXYWH(const CRect& rect) { FromCRect(rect); }
 
+    bool IsEmpty() const { return width == 0 || height == 0; }
     CRect ToCRect() const { return CRect(left, top, left + width, top + height); }
     void SetCRect(CRect& rect) const { rect = ToCRect(); }
     void FromCRect(const CRect& rect)
