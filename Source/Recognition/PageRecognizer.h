@@ -307,6 +307,12 @@ public:
     // (right and bottom exclusive); non-zero with its rectangle when found.
     int FindBracketShape(const ShortRect& rect, int n, std::int16_t* pBuffer4, std::int16_t* pBuffer5,
                          ShortRect& out) const;
+    // --- candidate dispatch ---
+    // Exchanges the working page with the copy kept before recognised
+    // symbols were erased (m_pSnapshot) and rebuilds the run-length page;
+    // false, with nothing changed, when there is no such copy. Calling it
+    // again swaps back.
+    bool SwapWorkingImage();
 };
 
 // Staff detection of a page whose geometry and units the recognizer holds
