@@ -3,6 +3,8 @@
 // rest manager, on drawn staves.
 #include "DrawnPage.h"
 
+#include "Harness.h"
+#include "Kit.h"
 #include "NotationDraw.h"
 #include "support/ScopedGuiApp.h"
 #include "UI/Fonts/NotationFont.h"
@@ -289,6 +291,37 @@ TEST(CandidateDispatcher, PagesWithoutStavesOrWithTheLastStaveAtTheBottom)
             EXPECT_LE(r.bottom, 290);
         RunPageCandidateDispatch(f.rec, f.rec.m_pageInfo, &f.staves, nullptr);
     }
+}
+
+TEST(CandidateDispatcher, KitRestsReachTheRestManager)
+{
+    bvtest::ScopedGuiApp app;
+    // The kit's page list reads glyph outlines: the fonts come first.
+    ASSERT_TRUE(bv::RegisterNotationFonts());
+    omrkit::Harness h(*omrkit::FindPage(omrkit::StandardPages(), "restvalues"));
+    ASSERT_TRUE(h.Ok()) << h.Error();
+    CPageRecognizer& rec = h.Rec();
+    // The stem-group run: every flag but 0x20 and 0x40.
+    CLocCandidateDispatcher d(rec.m_pRunPage ? rec.m_pRunPage : &rec.m_runPage, nullptr, rec.m_pageInfo,
+                              rec.m_pStaveList, &rec, nullptr);
+    d.m_nFlags &= ~(0x20u | kDispatchDynamics);
+    CountingProgress progress;
+    d.Run(&progress);
+    EXPECT_EQ(progress.opened, progress.closed);
+    const CLocMgrRest& rests = *rec.m_pRests;
+    const std::vector<omrkit::TruthSymbol> drawn = omrkit::TruthSymbols(h.Drawn().truth);
+    ASSERT_EQ(drawn.size(), 14u);
+    for (const omrkit::TruthSymbol& s : drawn) {
+        const int value = s.code == 194 ? (s.glyph == 0x61 ? kRestWhole : kRestHalf) : s.code - 110;
+        int found = 0;
+        for (int i = 0; i < rests.GetCount(); ++i) {
+            CRect common;
+            if (common.IntersectRect(rests.GetItem(i).rect, s.box) && rests.GetItem(i).value == value)
+                ++found;
+        }
+        EXPECT_EQ(found, 1) << "glyph " << s.glyph << " at " << s.box.left << "," << s.box.top;
+    }
+    EXPECT_EQ(rests.GetCount(), int(drawn.size()));
 }
 
 } // namespace dispatchtest
