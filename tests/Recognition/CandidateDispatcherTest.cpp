@@ -12,8 +12,10 @@
 #include "Recognition/CandidateDispatcher.h"
 #include "Recognition/LocManagers.h"
 #include "Recognition/LocStave.h"
+#include "Recognition/Neural/Noveral.h"
 #include "Recognition/RestRecognizer.h"
 #include "Recognition/StaveParams.h"
+#include "Score/Model/Properties.h"
 #include "Score/Model/ScoreServices.h"
 
 #include <gtest/gtest.h>
@@ -290,6 +292,68 @@ TEST(CandidateDispatcher, PagesWithoutStavesOrWithTheLastStaveAtTheBottom)
         for (const CRect& r : f.Boxes())
             EXPECT_LE(r.bottom, 290);
         RunPageCandidateDispatch(f.rec, f.rec.m_pageInfo, &f.staves, nullptr);
+    }
+}
+
+// Setting 515 for the scope.
+class TextSetting
+{
+public:
+    explicit TextSetting(bool bOn)
+    {
+        m_owner.CreateSettingSet(false);
+        m_owner.RegisterBool(kSettingRecognizeText, false, false);
+        m_owner.SetSettingBool(kSettingRecognizeText, bOn ? TRUE : FALSE);
+        m_pOld = GetGlobalApp();
+        GetGlobalApp() = &m_owner;
+    }
+    ~TextSetting() { GetGlobalApp() = m_pOld; }
+    TextSetting(const TextSetting&) = delete;
+    TextSetting& operator=(const TextSetting&) = delete;
+
+private:
+    IPropertiesOwner m_owner;
+    IPropertiesOwner* m_pOld = nullptr;
+};
+
+bool InTextAreaAbove(const CPageRecognizer&, const CRect& rect, int)
+{
+    return rect.left >= 480 && rect.right <= 560;
+}
+
+TEST(CandidateDispatcher, NetPassesTakeRestsTrillsAndTextBoxes)
+{
+    for (const bool bText : {false, true}) {
+        TextSetting setting(bText);
+        CandidateDispatchHooks hooks;
+        hooks.inTextArea = &InTextAreaAbove;
+        SetCandidateDispatchHooks(hooks);
+
+        DispatchPage f;
+        f.Fill(300, 225, 12, 12); // in the second space: no template rest
+        f.Fill(200, 100, 30, 12); // above the stave
+        f.Fill(500, 100, 30, 12); // in the text area
+        noveral::Noveral nets;
+        nets.SetAnswerProvider(omrkit::OverlapAnswers({
+            {noveral::NetId::RestsNet, CRect(300, 225, 312, 237), {116, 1.0f, {}}},
+            {noveral::NetId::TrillNet, CRect(200, 100, 230, 112), {201, 1.0f, {}}},
+        }, 100));
+        f.rec.m_pNets = &nets;
+        f.Make(kDispatchStaveBands | kDispatchOutsideStaves | kDispatchRests);
+        f.d->Run(nullptr);
+        ASSERT_EQ(f.rec.m_pRests->GetCount(), 1);
+        EXPECT_EQ(f.rec.m_pRests->GetItem(0).value, kRestSixteenth);
+        EXPECT_EQ(f.rec.m_pRests->Rest(0)->label, 116);
+        EXPECT_EQ(f.rec.m_pTrills->GetCount(), 1);
+        bool bTextBox = false;
+        for (const CRect& r : f.Boxes()) {
+            EXPECT_FALSE(r.left <= 300 && r.right >= 312 && r.top <= 225 && r.bottom >= 237) << "the rest's box";
+            EXPECT_NE(r.left, 200) << "the trill's box";
+            bTextBox |= r.left == 500;
+        }
+        EXPECT_EQ(bTextBox, !bText);
+        f.rec.m_pNets = nullptr;
+        SetCandidateDispatchHooks({});
     }
 }
 
