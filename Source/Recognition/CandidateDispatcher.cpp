@@ -488,7 +488,22 @@ void CLocCandidateDispatcher::ClassifyAll(IScoreProgress* pProgress)
 
     m_pRest.reset();
     m_pWhole.reset();
-    m_pDynamic.reset();
+    if (m_pDynamic) {
+        m_pDynamic.reset();
+        // The context's symbols were bound to this dispatcher's buffer.
+        if (m_pRec) {
+            auto unbind = [](CSymbol* p) {
+                if (p) {
+                    p->m_pProfile = nullptr;
+                    p->m_nProfileRoom = 0;
+                }
+            };
+            for (auto& p : m_pRec->m_dynamics)
+                unbind(p.get());
+            unbind(m_pRec->m_pPedalPed.get());
+            unbind(m_pRec->m_pPedalStar.get());
+        }
+    }
     if (pProgress)
         pProgress->EndSubRange();
 }
@@ -536,9 +551,10 @@ void CLocCandidateDispatcher::NetPasses()
             if (!b.taken) {
                 const int t = NearestStave(b.Rect());
                 int value = 0;
+                CLocStave* pStave = rec.StavePtr(t);
                 try {
-                    const noveral::SymbolData res =
-                        m_pRest->ClassifyWithNet(RectXYWH(b.Rect()), rec.GetStave(t), value);
+                    const noveral::SymbolData res = pStave ? m_pRest->ClassifyWithNet(RectXYWH(b.Rect()), *pStave, value)
+                                                           : noveral::SymbolData();
                     if (res.width != 0 && res.height != 0) {
                         bRemove = true;
                         rec.m_pRests->AddRest(t, CRect(res.x, res.y, res.x + res.width, res.y + res.height), value,

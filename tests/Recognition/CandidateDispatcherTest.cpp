@@ -236,6 +236,18 @@ TEST(CandidateDispatcher, PageDispatchCreatesNoRestRecogniser)
     EXPECT_EQ(g.rec.m_pRests->GetItem(0).value, kRestEighth);
 }
 
+TEST(CandidateDispatcher, DynamicSymbolsLetGoOfTheBufferAfterTheRun)
+{
+    DispatchPage f;
+    f.Fill(400, 100, 14, 30);
+    f.Make(kPageDispatchFlags);
+    f.d->Run(nullptr);
+    for (const auto& p : f.rec.m_dynamics)
+        EXPECT_EQ(p->m_pProfile, nullptr);
+    EXPECT_EQ(f.rec.m_pPedalPed->m_pProfile, nullptr);
+    EXPECT_EQ(f.rec.m_pPedalStar->m_nProfileRoom, 0);
+}
+
 TEST(CandidateDispatcher, BrokenEighthRestIsAddedOnce)
 {
     DispatchPage f;
