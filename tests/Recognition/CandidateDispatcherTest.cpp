@@ -248,6 +248,35 @@ TEST(CandidateDispatcher, DynamicSymbolsLetGoOfTheBufferAfterTheRun)
     EXPECT_EQ(f.rec.m_pPedalStar->m_nProfileRoom, 0);
 }
 
+TEST(CandidateDispatcher, OnlyFlaggedRestsAbsorbTheBoxAbove)
+{
+    struct Case
+    {
+        int glyph;
+        int value;
+        bool absorbs;
+    };
+    // A speck just above each rest, within half its height.
+    const Case cases[] = {{0x64, kRestQuarter, false}, {0x65, kRestEighth, true}};
+    for (const Case& c : cases) {
+        DispatchPage f;
+        const CRect rest = f.Glyph(c.glyph, 300, 120, Anchor::Centre);
+        f.Fill(rest.left + 2, rest.top - 5, 4, 3);
+        f.Make(kDispatchOutsideStaves | kDispatchRests);
+        f.d->LabelComponents();
+        ASSERT_EQ(f.d->BoxCount(), 2);
+        f.d->ClassifyAll(nullptr);
+        ASSERT_EQ(f.rec.m_pRests->GetCount(), 1) << c.glyph;
+        EXPECT_EQ(f.rec.m_pRests->GetItem(0).value, c.value);
+        int taken = 0;
+        for (int i = 0; i < f.d->BoxCount(); ++i)
+            taken += f.d->Box(i).taken && f.d->Box(i).bottom <= rest.top;
+        // The eighth rest with the speck is still an eighth rest: the speck
+        // goes with it. A quarter rest never asks.
+        EXPECT_EQ(taken, c.absorbs ? 1 : 0) << c.glyph;
+    }
+}
+
 TEST(CandidateDispatcher, BrokenEighthRestIsAddedOnce)
 {
     DispatchPage f;

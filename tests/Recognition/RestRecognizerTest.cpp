@@ -275,6 +275,11 @@ TEST(RestMeasures, EighthFlagDescentStopsAtTheRectangle)
     ASSERT_TRUE(f.recognizer->SetStave(q, 0));
     f.recognizer->MeasureEighthFlag(q);
     EXPECT_LE(f.recognizer->m_flagBox.bottom, q.bottom);
+    EXPECT_FALSE(f.recognizer->m_flagBox.IsRectNull());
+    // The next component starts with no boxes of this one.
+    ASSERT_TRUE(f.recognizer->SetStave(CRect(400, 100, 420, 140), 0));
+    EXPECT_TRUE(f.recognizer->m_flagBox.IsRectNull());
+    EXPECT_TRUE(f.recognizer->m_stemBox.IsRectNull());
 }
 
 // --- the rests net ---
