@@ -24,6 +24,7 @@
 
 #include <climits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace dispatchtest {
@@ -396,6 +397,79 @@ TEST(CandidateDispatcher, NetPassesTakeRestsTrillsAndTextBoxes)
         f.rec.m_pNets = nullptr;
         SetCandidateDispatchHooks({});
     }
+}
+
+// The measure-repeat sign over the middle line: a slash rising to the
+// right with a dot on each side. Answers its box.
+CRect DrawSimile(DispatchPage& f, int x)
+{
+    const int mid = kTop + 2 * kM;
+    const int h = 36, slant = 27, thick = 10;
+    const int y1 = mid - h / 2, y0 = mid + h / 2;
+    for (int y = y1; y < y0; ++y)
+        f.Fill(x + slant * (y0 - y) / h, y, thick, 1);
+    auto dot = [&](int cx, int cy) {
+        for (int j = -4; j <= 4; ++j)
+            for (int i = -4; i <= 4; ++i)
+                if (i * i + j * j <= 20)
+                    f.Set(cx + i, cy + j);
+    };
+    dot(x + 1, mid - kM / 2);
+    dot(x + slant + thick - 2, mid + kM / 2);
+    return CRect(x - 3, y1, x + slant + thick + 3, y0);
+}
+
+TEST(CandidateDispatcher, MeasureRepeatConfirmedByTheSimileNet)
+{
+    for (const int label : {193, 0}) {
+        DispatchPage f;
+        const CRect sign = DrawSimile(f, 300);
+        noveral::Noveral nets;
+        std::vector<noveral::Rect> asked;
+        nets.SetAnswerProvider([&](noveral::NetId id, const noveral::Rect& r) -> std::optional<noveral::ScriptedAnswer> {
+            if (id != noveral::NetId::SimileMarkNet)
+                return std::nullopt;
+            asked.push_back(r);
+            return noveral::ScriptedAnswer{label, 1.0f, {}};
+        });
+        f.rec.m_pNets = &nets;
+        f.Make(kDispatchSimile);
+        noveral::Image image;
+        f.d->m_simile.Bind(&f.rec, &f.rec.m_runPage, &f.staves, &image);
+        CRect r = sign;
+        EXPECT_EQ(f.d->ClassifyComponent(r), label == 193);
+        EXPECT_EQ(f.rec.m_pMeasureRepeats->GetCount(), label == 193 ? 1 : 0);
+        // The net sees a square of the line span (H + 1) around the sign.
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].width, 4 * kM + 1);
+        EXPECT_EQ(asked[0].height, 4 * kM + 1);
+        f.rec.m_pNets = nullptr;
+    }
+}
+
+bool g_vertical = false;
+std::vector<CRect> g_segments;
+
+TEST(CandidateDispatcher, VerticalSegmentsGoToTheirClusters)
+{
+    CandidateDispatchHooks hooks;
+    hooks.isVerticalSegment = [](const CRect& r, std::int16_t*, int nPageWidth, int nLimit) {
+        g_vertical = nPageWidth == 700 && nLimit == kM; // stave height / 4
+        return r.Height() >= 2 * r.Width();
+    };
+    hooks.addVerticalSegment = [](CPageRecognizer&, const CRect& r, int) { g_segments.push_back(r); };
+    SetCandidateDispatchHooks(hooks);
+    for (const bool bFlag : {false, true}) {
+        g_segments.clear();
+        DispatchPage f;
+        f.Make(bFlag ? kDispatchVerticalSegments : 0u);
+        CRect tall(300, 90, 304, 150), flat(400, 100, 440, 110);
+        EXPECT_EQ(f.d->ClassifyComponent(tall), bFlag);
+        EXPECT_FALSE(f.d->ClassifyComponent(flat));
+        EXPECT_EQ(g_segments.size(), bFlag ? 1u : 0u);
+    }
+    EXPECT_TRUE(g_vertical);
+    SetCandidateDispatchHooks({});
 }
 
 TEST(CandidateDispatcher, KitRestsReachTheRestManager)
