@@ -325,6 +325,12 @@ public:
     // A block of short runs right of the stem at its free end (the top when
     // bFlagsAtTop), up to three spacings tall; false when none.
     bool FindFlagBlock(const CRect& stemRect, int bFlagsAtTop, CRect& flagRect, const CStaveParams& params) const;
+    // --- candidate dispatch ---
+    // Exchanges the working page with the copy kept before recognised
+    // symbols were erased (m_pSnapshot) and rebuilds the run-length page;
+    // false, with nothing changed, when there is no such copy. Calling it
+    // again swaps back.
+    bool SwapWorkingImage();
 };
 
 // Staff detection of a page whose geometry and units the recognizer holds

@@ -649,6 +649,7 @@ std::vector<PageSpec> StandardPages()
     AddKeySigsPages(pages);
     AddBeamsPages(pages);
     AddFlagsPages(pages);
+    AddRestValuesPages(pages);
     return pages;
 }
 

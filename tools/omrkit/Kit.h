@@ -174,6 +174,8 @@ void AddKeysTimesPages(std::vector<PageSpec>& pages);
 void AddOctavesPages(std::vector<PageSpec>& pages);
 // Whole notes and pedal marks (KitDynamics.cpp).
 void AddDynamicsPages(std::vector<PageSpec>& pages);
+// Rests of every value on and off the stave (KitRestValues.cpp).
+void AddRestValuesPages(std::vector<PageSpec>& pages);
 // Articulation marks beside notes (KitMarks.cpp).
 void AddMarksPages(std::vector<PageSpec>& pages);
 // Key signatures of the global key-signature pass (KitKeySigs.cpp).
