@@ -1,0 +1,197 @@
+// The note search on a stem: head candidates beside a stem, tries along
+// the stem, the head passes, the chord clean-up, the stem-note nets, and
+// the accidentals, dots and marks of a stem, on small drawn staves.
+#include "ScopedRecogSettings.h"
+#include "StavePage.h"
+
+#include "Recognition/LocExc.h"
+#include "Recognition/LocManagers.h"
+#include "Recognition/Neural/Noveral.h"
+#include "Recognition/NoteHeadCandidates.h"
+#include "Recognition/NoteSearch.h"
+#include "Recognition/StemNoteFinder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
+
+namespace notesearchtest {
+
+using bv::CLocStem;
+using bv::CNoteHeadCandidateFinder;
+using bv::CRect;
+using bv::CStaveParams;
+using bv::NoteTry;
+using bv::RectXYWH;
+using bv::StemNote;
+using bv::StemNoteFinder;
+
+// Stave lines (2 rows thick) at 200, 220, ..., 280: position 136 is the
+// top line, 128 the bottom line.
+constexpr int kTop = 200;
+constexpr int kSpacing = 20;
+
+int LineY(int position)
+{
+    return kTop + (136 - position) * kSpacing / 2 + 1;
+}
+
+// The head test as the head finder answers it on these pages: a window at
+// least half ink holds a solid head filling the window.
+int InkHeadTest(StemNote& note, int nHeadLeft, int nPosition, const CRect& window, const CRect&, const CRect&,
+                CStaveParams&)
+{
+    note.headLeft = nHeadLeft;
+    note.position = nPosition;
+    note.found = 0;
+    const bv::CPageRecognizer* pRec = note.pRecognizer;
+    const RectXYWH r(window.left, window.top, window.right - window.left, window.bottom - window.top);
+    if (!pRec || r.width <= 0 || r.height <= 0 || !pRec->IsRectInPage(r.left, r.top, r.width, r.height))
+        return 0;
+    std::vector<std::int16_t> counts(std::size_t(r.width));
+    const int ink = pRec->m_runPage.ColumnProfileInRect(r, counts.data());
+    if (ink * 2 < r.width * r.height)
+        return 0;
+    note.found = 1;
+    note.solid = 1;
+    note.headRect = window;
+    note.score = double(ink) / (r.width * r.height);
+    return 1;
+}
+
+// A page with one stave, its work buffers and the nets, the head test
+// registered for the test's lifetime.
+struct NotePage : bvtest::DrawnStaves
+{
+    explicit NotePage(int nLines = 5, int w = 800, int h = 600) : DrawnStaves(w, h, {kTop}, nLines, kSpacing)
+    {
+        bv::SetHeadTest(&InkHeadTest);
+    }
+    ~NotePage()
+    {
+        bv::SetHeadTest(nullptr);
+        bv::SetFlagCounters(nullptr, nullptr);
+        bv::SetLedgerSegmentFinder(nullptr);
+    }
+    void Ready()
+    {
+        Finish();
+        for (int i = 0; i < bv::kStaveWorkBuffers; ++i) {
+            buffers[i].assign(4096, 0);
+            table[i] = buffers[i].data();
+        }
+        CStaveParams& p = Params();
+        p.m_ppWorkBuffers = table;
+        p.m_nHeadWidthA = 24;
+        p.m_nHeadWidthB = 26;
+        rec.m_pNets = &nets;
+        rec.m_pRunPage = &rec.m_runPage;
+    }
+    CStaveParams& Params() { return rec.GetStave(0).Params(); }
+    void Ellipse(int cx, int cy, int rx, int ry, int hole = 0)
+    {
+        for (int y = cy - ry; y <= cy + ry; ++y)
+            for (int x = cx - rx; x <= cx + rx; ++x) {
+                const double dx = double(x - cx) / rx, dy = double(y - cy) / ry;
+                const double d = dx * dx + dy * dy;
+                const double inner = hole > 0 ? double(rx - hole) * (rx - hole) / (rx * rx) : -1.0;
+                if (d <= 1.0 && d > inner)
+                    Fill(x, y, 1, 1);
+            }
+    }
+    // A solid head centred on position p, left of (or right of) the stem
+    // at x 300..302.
+    void Head(int p, bool bLeft, int hole = 0) { Ellipse(bLeft ? 288 : 315, LineY(p), 12, 9, hole); }
+    CLocStem Stem(int top, int bottom)
+    {
+        CLocStem stem(&rec);
+        stem.Reset();
+        stem.m_stemRect = CRect(300, top, 303, bottom);
+        return stem;
+    }
+    void DrawStem(int top, int bottom) { Fill(300, top, 3, bottom - top); }
+
+    std::vector<std::int16_t> buffers[bv::kStaveWorkBuffers];
+    std::int16_t* table[bv::kStaveWorkBuffers] = {};
+    noveral::Noveral nets;
+};
+
+std::vector<int> Positions(const CLocStem& stem)
+{
+    std::vector<int> out;
+    for (int k = 0; k < bv::kStemNotes && stem.m_pOrdered[k]; ++k)
+        out.push_back(stem.m_pOrdered[k]->position);
+    return out;
+}
+
+// --- head candidates -------------------------------------------------------
+
+TEST(NoteHeadCandidates, DenseHeadsBesideTheStemOnlyOncePerPosition)
+{
+    struct Case
+    {
+        const char* name;
+        int hole;
+        int stemX;
+        int answers;
+    } cases[] = {
+        {"solid head", 0, 300, 1},
+        {"hollow head", 4, 300, 0},
+        {"window at the page edge", 0, 12, 0},
+    };
+    for (const Case& c : cases) {
+        NotePage page;
+        page.Fill(c.stemX, 150, 3, 120);
+        page.Ellipse(c.stemX - 12, LineY(130), 12, 9, c.hole);
+        page.Ready();
+        CNoteHeadCandidateFinder finder(CRect(c.stemX, 150, c.stemX + 3, 270), &page.rec, &page.Params());
+        finder.AddRequest(130, LineY(130));
+        finder.AddRequest(130, LineY(130) + 2);
+        finder.Run();
+        EXPECT_EQ(finder.RequestCount(), 1) << c.name;
+        ASSERT_EQ(finder.AnswerCount(), c.answers) << c.name;
+        if (c.answers == 1) {
+            const StemNote& a = finder.Answer(0);
+            EXPECT_EQ(a.position, 130);
+            EXPECT_EQ(a.headLeft, 1);
+            EXPECT_GT(a.score, 700.0);
+            EXPECT_LE(a.headRect.right, c.stemX + 3);
+        }
+    }
+}
+
+TEST(NoteHeadCandidates, OverlapGroupsKeepTheBestSet)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> scores;
+        std::vector<int> kept;
+    } cases[] = {
+        // A and C do not overlap; B overlaps both.
+        {"the two apart win when close in score", {800, 810, 790}, {800, 790}},
+        {"a single answer far above wins", {800, 950, 790}, {950}},
+        {"a group of one keeps it", {800}, {800}},
+    };
+    NotePage page;
+    page.Ready();
+    for (const Case& c : cases) {
+        CNoteHeadCandidateFinder finder(CRect(300, 150, 303, 270), &page.rec, &page.Params());
+        const CRect rects[3] = {CRect(0, 0, 20, 20), CRect(15, 0, 35, 20), CRect(30, 0, 50, 20)};
+        for (std::size_t i = 0; i < c.scores.size(); ++i) {
+            finder.m_answers[i].headRect = rects[i];
+            finder.m_answers[i].score = c.scores[i];
+        }
+        finder.m_nAnswers = int(c.scores.size());
+        finder.ResolveOverlaps();
+        std::vector<int> kept;
+        for (int i = 0; i < finder.AnswerCount(); ++i)
+            kept.push_back(int(finder.Answer(i).score));
+        EXPECT_EQ(kept, c.kept) << c.name;
+    }
+}
+
+} // namespace notesearchtest
