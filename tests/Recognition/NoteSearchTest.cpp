@@ -194,4 +194,191 @@ TEST(NoteHeadCandidates, OverlapGroupsKeepTheBestSet)
     }
 }
 
+// --- tries and the search --------------------------------------------------
+
+TEST(NoteSearch, TriesReachUnprintedLedgerLinesAndStopAtTheLastBeam)
+{
+    NotePage page;
+    page.DrawStem(100, 290);
+    page.Head(128, true);
+    page.Ready();
+    // A stem reaching far above the stave: the ledger positions above are
+    // tried where no ledger line is printed.
+    CLocStem stem = page.Stem(100, 290);
+    ASSERT_GT(stem.MakeNoteTries(page.Params()), 0);
+    std::set<int> positions;
+    for (int i = 0; i < stem.m_nTries; ++i)
+        positions.insert(stem.m_tries[i].position);
+    for (int p : {128, 132, 136, 137, 138, 139, 140, 142})
+        EXPECT_TRUE(positions.count(p)) << p;
+    EXPECT_EQ(stem.m_nLedgerCount, 0);
+    // Asking again keeps the tries.
+    const int n = stem.m_nTries;
+    EXPECT_EQ(stem.MakeNoteTries(page.Params()), n);
+
+    // Beams at the top end: nothing above the last beam and half a step.
+    CLocStem beamed = page.Stem(100, 290);
+    beamed.m_beamEnds[0].countLeft = 2;
+    beamed.m_beamEnds[0].y0 = 100;
+    beamed.m_beamEnds[0].lastLeft = 150;
+    beamed.m_beamEnds[0].step = 12;
+    ASSERT_GT(beamed.MakeNoteTries(page.Params()), 0);
+    for (int i = 0; i < beamed.m_nTries; ++i) {
+        const CRect& w = beamed.m_tries[i].window;
+        EXPECT_GE((w.top + w.bottom) / 2, 150 + 6 - kSpacing / 2) << beamed.m_tries[i].position;
+    }
+    EXPECT_LT(beamed.m_nTries, stem.m_nTries);
+}
+
+TEST(NoteSearch, AChordLeftOfAnUpStemIsOneValidStem)
+{
+    NotePage page;
+    page.DrawStem(120, 268);
+    page.Head(130, true);
+    page.Head(132, true);
+    page.Ready();
+    CLocStem stem = page.Stem(120, 268);
+    const int nWidthsBefore = page.Params().m_nHeadCountA;
+    stem.PrepareNoteSearch(page.Params());
+    ASSERT_EQ(stem.SearchNotes(page.Params()), 1);
+    EXPECT_EQ(stem.m_nValid, 1);
+    EXPECT_EQ(stem.m_nDirection, 0);
+    EXPECT_EQ(Positions(stem), (std::vector<int>{132, 130}));
+    EXPECT_EQ(stem.m_nLeftHeads, 2);
+    EXPECT_EQ(stem.m_nHasSolid, 1);
+    EXPECT_TRUE(stem.m_boundsRect.left <= stem.m_headsRect.left);
+    // The stem was tall enough to feed the stave's solid-head mean.
+    EXPECT_EQ(page.Params().m_nHeadCountA, nWidthsBefore + 2);
+}
+
+TEST(NoteSearch, HeadsAtTheWrongEndLoseAllNotes)
+{
+    NotePage page;
+    // Head at the top end of a stem whose heads lie left of it (direction
+    // 0), with the stem running on far below.
+    page.DrawStem(195, 330);
+    page.Head(136, true);
+    page.Ready();
+    CLocStem stem = page.Stem(195, 330);
+    stem.PrepareNoteSearch(page.Params());
+    EXPECT_EQ(stem.SearchNotes(page.Params()), 0);
+    EXPECT_EQ(stem.m_nNotes, 0);
+    EXPECT_EQ(stem.m_nValid, 0);
+
+    // An empty stem rectangle is refused.
+    CLocStem empty = page.Stem(200, 200);
+    EXPECT_THROW(empty.SearchNotes(page.Params()), bv::CLocExc_BadRect);
+}
+
+int g_netFlagCalls = 0;
+int g_hymnalFlagCalls = 0;
+int NetFlags(bv::CPageRecognizer&, const CRect& stem, int, CRect& flag, CStaveParams&)
+{
+    ++g_netFlagCalls;
+    flag = CRect(stem.right, stem.top + 5, stem.right + 10, stem.top + 30);
+    return 1;
+}
+int HymnalFlags(bv::CPageRecognizer&, const CRect& stem, int, CRect& flag, CStaveParams&)
+{
+    ++g_hymnalFlagCalls;
+    flag = CRect(stem.right, stem.top + 5, stem.right + 10, stem.top + 30);
+    return 2;
+}
+
+TEST(NoteSearch, TheFlagReaderFollowsTheHymnalOptionAndBeamedStemsGetNone)
+{
+    struct Case
+    {
+        const char* name;
+        bool hymnal;
+        bool beamed;
+        int net;
+        int hymnalCalls;
+        int flags;
+    } cases[] = {
+        {"flag net", false, false, 1, 0, 1},
+        {"hymnal fonts", true, false, 0, 1, 2},
+        {"beamed stem", false, true, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        recogtest::ScopedSettings settings;
+        settings.Values().values[bv::kSettingHymnalFonts] = c.hymnal ? 1 : 0;
+        NotePage page;
+        page.DrawStem(120, 268);
+        page.Head(130, true);
+        page.Ready();
+        bv::SetFlagCounters(&NetFlags, &HymnalFlags);
+        g_netFlagCalls = g_hymnalFlagCalls = 0;
+        CLocStem stem = page.Stem(120, 268);
+        if (c.beamed) {
+            stem.m_beamEnds[0].countRight = 1;
+            stem.m_beamEnds[0].y0 = 121;
+            stem.m_beamEnds[0].lastRight = 121;
+            stem.m_beamEnds[0].step = 12;
+        }
+        stem.PrepareNoteSearch(page.Params());
+        ASSERT_EQ(stem.SearchNotes(page.Params()), 1) << c.name;
+        EXPECT_EQ(g_netFlagCalls, c.net) << c.name;
+        EXPECT_EQ(g_hymnalFlagCalls, c.hymnalCalls) << c.name;
+        EXPECT_EQ(stem.m_nFlagCount, c.flags) << c.name;
+        if (c.flags > 0) {
+            EXPECT_EQ(stem.m_flagRect.top, 120) << c.name;
+            EXPECT_LE(stem.m_boundsRect.right, stem.m_flagRect.right) << c.name;
+        }
+    }
+}
+
+// --- chord clean-up --------------------------------------------------------
+
+struct NoteSpec
+{
+    int position;
+    bool left;
+    bool solid;
+    double score;
+};
+
+TEST(NoteSearch, CleanChordDropsDuplicatesSecondsOnOneSideAndFilledGaps)
+{
+    struct Case
+    {
+        const char* name;
+        int stemTop, stemBottom;
+        std::vector<NoteSpec> notes;
+        std::vector<int> kept;
+    } cases[] = {
+        {"a second on one side keeps the better head", 100, 290, {{130, true, true, 0.9}, {131, true, true, 0.8}},
+         {130}},
+        {"a second on both sides keeps both", 100, 290, {{130, true, true, 0.9}, {131, false, true, 0.8}},
+         {131, 130}},
+        {"a solid and a hollow head at one place near the bottom: the later goes", 100, 268,
+         {{130, true, true, 0.5}, {130, true, false, 0.9}}, {130}},
+        {"a solid head filling the gap between two hollow ones goes", 100, 290,
+         {{134, true, false, 0.9}, {132, true, false, 0.9}, {131, true, true, 0.95}, {130, true, false, 0.9}},
+         {134, 132, 130}},
+        {"equal scores: the higher solid head of an up stem first", 100, 290,
+         {{130, true, true, 0.9}, {131, true, true, 0.9}}, {131}},
+    };
+    NotePage page;
+    page.Ready();
+    for (const Case& c : cases) {
+        CLocStem stem = page.Stem(c.stemTop, c.stemBottom);
+        for (const NoteSpec& n : c.notes) {
+            StemNote& note = stem.m_notes[stem.m_nNotes++];
+            const int x = n.left ? 276 : 303;
+            note.SetFound(n.position, CRect(x, LineY(n.position) - 9, x + 24, LineY(n.position) + 9));
+            note.headLeft = n.left ? 1 : 0;
+            note.solid = n.solid ? 1 : 0;
+            note.score = n.score;
+            (n.left ? stem.m_nLeftHeads : stem.m_nRightHeads)++;
+        }
+        stem.UpdateNoteRects();
+        stem.CleanChord(page.Params());
+        stem.OrderNotes();
+        EXPECT_EQ(Positions(stem), c.kept) << c.name;
+        if (c.kept.size() == 1 && c.notes.size() == 2 && c.notes[0].position == c.notes[1].position)
+            EXPECT_EQ(stem.m_notes[0].solid, 1) << c.name;
+    }
+}
+
 } // namespace notesearchtest
