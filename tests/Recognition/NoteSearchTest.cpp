@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -379,6 +380,120 @@ TEST(NoteSearch, CleanChordDropsDuplicatesSecondsOnOneSideAndFilledGaps)
         if (c.kept.size() == 1 && c.notes.size() == 2 && c.notes[0].position == c.notes[1].position)
             EXPECT_EQ(stem.m_notes[0].solid, 1) << c.name;
     }
+}
+
+// --- hollow heads by the stem-note nets -------------------------------------
+
+int AnyHead(StemNote& note, int nHeadLeft, int nPosition, const CRect& window, const CRect&, const CRect&,
+            CStaveParams&)
+{
+    note.headLeft = nHeadLeft;
+    note.position = nPosition;
+    note.found = 1;
+    note.headRect = window;
+    return 1;
+}
+
+int g_ledgerCalls = 0;
+std::vector<std::vector<RectXYWH>> g_ledgerAbove, g_ledgerBelow;
+void Ledgers(bv::CPageRecognizer&, int, int, bool bAbove, CStaveParams&, std::vector<std::vector<RectXYWH>>& groups)
+{
+    ++g_ledgerCalls;
+    for (const auto& g : bAbove ? g_ledgerAbove : g_ledgerBelow)
+        groups.push_back(g);
+}
+
+// The stem-note nets see a hollow head everywhere.
+noveral::AnswerProvider HollowEverywhere()
+{
+    return [](noveral::NetId net, const noveral::Rect&) -> std::optional<noveral::ScriptedAnswer> {
+        if (net == noveral::NetId::StemNotesLinesNet || net == noveral::NetId::StemNotesSpacesNet)
+            return noveral::ScriptedAnswer{bv::kLabelHollowHead, 1.0f, {}};
+        return std::nullopt;
+    };
+}
+
+std::set<int> ResultPositions(const std::vector<StemNoteFinder::Result>& results)
+{
+    std::set<int> out;
+    for (const auto& r : results)
+        out.insert(r.position);
+    return out;
+}
+
+TEST(StemNoteFinder, TheStaveScanNeedsFiveLinesAndTheLedgerScanRunsAnyway)
+{
+    for (int nLines : {5, 4}) {
+        NotePage page(nLines);
+        page.DrawStem(120, 268);
+        page.Head(130, true);
+        page.Ready();
+        page.nets.SetAnswerProvider(HollowEverywhere());
+        bv::SetLedgerSegmentFinder(&Ledgers);
+        g_ledgerCalls = 0;
+        g_ledgerAbove.clear();
+        g_ledgerBelow.clear();
+        CLocStem stem = page.Stem(120, 268);
+        ASSERT_GT(stem.MakeNoteTries(page.Params()), 0) << nLines;
+        StemNoteFinder finder(stem, page.Params(), stem.m_tries, stem.m_tries + stem.m_nTries);
+        std::vector<StemNoteFinder::Result> results;
+        finder.Run(results);
+        EXPECT_GE(g_ledgerCalls, 1) << nLines;
+        if (nLines == 5) {
+            ASSERT_EQ(ResultPositions(results), (std::set<int>{130})) << nLines;
+            EXPECT_EQ(results[0].side, 0);
+        } else {
+            EXPECT_TRUE(results.empty()) << nLines;
+        }
+    }
+}
+
+TEST(StemNoteFinder, AHeldPositionGetsNoSecondHead)
+{
+    NotePage page;
+    page.DrawStem(120, 268);
+    page.Head(130, true);
+    page.Ready();
+    page.nets.SetAnswerProvider(HollowEverywhere());
+    CLocStem stem = page.Stem(120, 268);
+    ASSERT_GT(stem.MakeNoteTries(page.Params()), 0);
+    StemNote& held = stem.m_notes[stem.m_nNotes++];
+    held.SetFound(130, CRect(276, LineY(130) - 9, 300, LineY(130) + 9));
+    held.headLeft = 1;
+    held.solid = 1;
+    StemNoteFinder finder(stem, page.Params(), stem.m_tries, stem.m_tries + stem.m_nTries);
+    std::vector<StemNoteFinder::Result> results;
+    finder.Run(results);
+    EXPECT_EQ(ResultPositions(results).count(130), 0u);
+}
+
+TEST(StemNoteFinder, LedgerGroupsGiveTheirLinesAndSpacesAtMostSixteenTimes)
+{
+    NotePage page;
+    page.DrawStem(100, 360);
+    page.Ready();
+    page.nets.SetAnswerProvider(HollowEverywhere());
+    bv::SetHeadTest(&AnyHead);
+    bv::SetLedgerSegmentFinder(&Ledgers);
+    g_ledgerCalls = 0;
+    // Two ledger lines above (180, 160) and two below (300, 320), ordered
+    // away from the stave.
+    g_ledgerAbove = {{RectXYWH(285, 180, 30, 2), RectXYWH(285, 160, 30, 2)}};
+    g_ledgerBelow = {{RectXYWH(285, 300, 30, 2), RectXYWH(285, 320, 30, 2)}};
+    CLocStem stem = page.Stem(100, 360);
+    const NoteTry tries[1] = {{CRect(276, 100, 300, 118), 0, 150}};
+    StemNoteFinder finder(stem, page.Params(), tries, tries + 1);
+    const StemNoteFinder::Context ctx = finder.Measure();
+    std::vector<StemNoteFinder::Result> results;
+    finder.ScanLedgers(ctx, results);
+    EXPECT_EQ(g_ledgerCalls, 2);
+    EXPECT_EQ(ResultPositions(results), (std::set<int>{138, 139, 140, 141, 126, 125, 124, 123}));
+    EXPECT_EQ(results.size(), 16u);
+    // A third line above: more positions than results can hold.
+    g_ledgerAbove = {{RectXYWH(285, 180, 30, 2), RectXYWH(285, 160, 30, 2), RectXYWH(285, 140, 30, 2)}};
+    results.clear();
+    finder.ScanLedgers(ctx, results);
+    EXPECT_EQ(results.size(), 16u);
 }
 
 } // namespace notesearchtest
