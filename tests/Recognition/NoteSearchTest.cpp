@@ -9,6 +9,7 @@
 #include "Recognition/Neural/Noveral.h"
 #include "Recognition/NoteHeadCandidates.h"
 #include "Recognition/NoteSearch.h"
+#include "Recognition/RoundBlobs.h"
 #include "Recognition/StemNoteFinder.h"
 
 #include <gtest/gtest.h>
@@ -494,6 +495,185 @@ TEST(StemNoteFinder, LedgerGroupsGiveTheirLinesAndSpacesAtMostSixteenTimes)
     results.clear();
     finder.ScanLedgers(ctx, results);
     EXPECT_EQ(results.size(), 16u);
+}
+
+// --- accidentals, dots and marks -------------------------------------------
+
+// A stem at x 300..303 with notes given as (position, head left, dots,
+// dots rectangle) and their order.
+CLocStem StemWithNotes(NotePage& page, const std::vector<std::pair<int, int>>& notes)
+{
+    CLocStem stem = page.Stem(100, 290);
+    for (const auto& [position, dots] : notes) {
+        StemNote& note = stem.m_notes[stem.m_nNotes++];
+        note.SetFound(position, CRect(276, LineY(position) - 9, 300, LineY(position) + 9));
+        note.headLeft = 1;
+        note.solid = 1;
+        if (dots > 0)
+            note.SetDots(dots, CRect(310, LineY(position) - 4, 310 + 12 * dots, LineY(position) + 4));
+    }
+    stem.UpdateNoteRects();
+    stem.OrderNotes();
+    return stem;
+}
+
+TEST(StemAttachments, TheDotCountIsTheMostFrequentAndTiesGoToTheSmaller)
+{
+    struct Case
+    {
+        std::vector<int> dots;
+        int count;
+        int right;
+    } cases[] = {
+        {{1, 2, 2}, 2, 334},
+        {{1, 2}, 1, 322},
+        {{0, 1}, 0, 0},
+        {{3}, 3, 346},
+    };
+    NotePage page;
+    page.Ready();
+    for (const Case& c : cases) {
+        std::vector<std::pair<int, int>> notes;
+        int p = 134;
+        for (int d : c.dots)
+            notes.emplace_back(p -= 2, d);
+        CLocStem stem = StemWithNotes(page, notes);
+        stem.UpdateDotSummary();
+        EXPECT_EQ(stem.m_nDotCount, c.count) << c.dots.size();
+        if (c.count > 0) {
+            EXPECT_EQ(stem.m_nDotsRight, c.right);
+            EXPECT_GE(stem.m_boundsRect.right, c.right);
+        }
+    }
+}
+
+TEST(StemAttachments, DotsUnderARectangleGoOrAreTrimmed)
+{
+    NotePage page;
+    page.Ready();
+    struct Case
+    {
+        const char* name;
+        int dots;
+        CRect cover;
+        int left;
+        int changed;
+    } cases[] = {
+        {"a single dot goes", 1, CRect(305, 0, 315, 400), 0, 1},
+        {"two dots, the right one covered: one stays", 2, CRect(320, 0, 340, 400), 1, 1},
+        {"two dots mostly covered go", 2, CRect(300, 0, 340, 400), 0, 1},
+        {"nothing under the rectangle", 2, CRect(400, 0, 420, 400), 2, 0},
+    };
+    for (const Case& c : cases) {
+        CLocStem stem = StemWithNotes(page, {{130, c.dots}});
+        stem.UpdateDotSummary();
+        EXPECT_EQ(stem.DropDotsIn(c.cover), c.changed) << c.name;
+        EXPECT_EQ(stem.m_notes[0].dotCount, c.left) << c.name;
+        EXPECT_EQ(stem.m_nDotCount, c.left) << c.name;
+    }
+}
+
+TEST(StemAttachments, ADottedNoteOnALineFindsItsDotInTheSpaceAbove)
+{
+    for (const int position : {130, 131}) {
+        NotePage page;
+        page.DrawStem(120, 268);
+        page.Head(position, true);
+        // The dot sits in the space above a note on a line, beside a note
+        // in a space.
+        const int dotY = position % 2 == 0 ? LineY(position + 1) : LineY(position);
+        page.Ellipse(316, dotY, 4, 4);
+        page.Ready();
+        page.nets.SetAnswerProvider(
+            [](noveral::NetId net, const noveral::Rect&) -> std::optional<noveral::ScriptedAnswer> {
+                if (net == noveral::NetId::DotNet)
+                    return noveral::ScriptedAnswer{bv::kDotLabel, 1.0f, {}};
+                return std::nullopt;
+            });
+        CLocStem stem = StemWithNotes(page, {{position, 0}});
+        stem.FindDots(page.Params());
+        ASSERT_EQ(stem.m_notes[0].dotCount, 1) << position;
+        const CRect& d = stem.m_notes[0].dotsRect;
+        EXPECT_LE(std::abs((d.top + d.bottom) / 2 - dotY), 2) << position;
+        EXPECT_LE(std::abs((d.left + d.right) / 2 - 316), 2) << position;
+    }
+}
+
+TEST(StemAttachments, OverlappingAccidentalsStayWithTheLaterStem)
+{
+    struct Case
+    {
+        const char* name;
+        CRect later;
+        bool earlierKeeps;
+    } cases[] = {
+        {"the same box", CRect(250, 240, 262, 270), false},
+        {"touching by a few columns", CRect(260, 240, 272, 270), true},
+        {"apart", CRect(200, 240, 212, 270), true},
+    };
+    NotePage page;
+    page.Ready();
+    for (const Case& c : cases) {
+        CLocStem earlier = StemWithNotes(page, {{130, 0}});
+        CLocStem later = StemWithNotes(page, {{130, 0}});
+        earlier.m_notes[0].SetAccidental(128, CRect(250, 240, 262, 270), 0);
+        later.m_notes[0].SetAccidental(128, c.later, 0);
+        EXPECT_EQ(bv::ShareAccidentals(earlier, later, page.Params()), c.earlierKeeps ? 0 : 1) << c.name;
+        EXPECT_EQ(earlier.m_notes[0].accidental, c.earlierKeeps ? 128 : -1) << c.name;
+        EXPECT_EQ(later.m_notes[0].accidental, 128) << c.name;
+    }
+}
+
+TEST(StemAttachments, AnAccidentalOnAKeySignatureSettlesTheClaim)
+{
+    struct Case
+    {
+        const char* name;
+        CRect accidental;
+        int result;
+        int removeItem;
+        int accidentalLeft;
+    } cases[] = {
+        {"close to its head: the key signature goes", CRect(262, 240, 272, 270), 1, 1, 128},
+        {"far from its head: it was part of the key signature", CRect(240, 240, 250, 270), 1, 0, -1},
+        {"not on the key signature", CRect(150, 240, 160, 270), 0, 0, 128},
+    };
+    NotePage page;
+    page.Ready();
+    bv::CLocMgrKeySign keys(&page.rec);
+    const bv::ShortRect boxes[2] = {{230, 230, 245, 275}, {245, 230, 275, 275}};
+    keys.AddKeySignature(0, 0, 2, boxes);
+    for (const Case& c : cases) {
+        CLocStem stem = StemWithNotes(page, {{130, 0}});
+        stem.m_notes[0].SetAccidental(128, c.accidental, 0);
+        int remove = -1;
+        EXPECT_EQ(bv::CheckAccidentalsAgainstKeySignature(stem, keys, 0, remove), c.result) << c.name;
+        EXPECT_EQ(remove, c.removeItem) << c.name;
+        EXPECT_EQ(stem.m_notes[0].accidental, c.accidentalLeft) << c.name;
+    }
+    keys.Clear();
+}
+
+TEST(StemAttachments, TenutosOnLedgerLinesAndFermataAreas)
+{
+    NotePage page;
+    page.Ready();
+    CLocStem stem = StemWithNotes(page, {{130, 0}});
+    stem.m_nAttachFlags = (1 << 8) | (1 << 9) | (1 << 2);
+    stem.m_attachments[8] = CRect(280, 150, 300, 153);
+    stem.m_attachments[9] = CRect(280, 320, 300, 323);
+    stem.m_attachments[2] = CRect(280, 100, 310, 120);
+    // A ledger line within a tenth of the stave height of the lower tenuto.
+    EXPECT_EQ(stem.DropTenutosOn(CRect(275, 329, 305, 331), page.Params()), 1);
+    EXPECT_EQ(stem.m_nAttachFlags & (1 << 9), 0);
+    EXPECT_NE(stem.m_nAttachFlags & (1 << 8), 0);
+    EXPECT_EQ(stem.DropTenutosOn(CRect(275, 170, 305, 172), page.Params()), 0);
+    EXPECT_NE(stem.m_nAttachFlags & (1 << 8), 0);
+
+    EXPECT_TRUE(stem.FermataCovers(CRect(285, 95, 300, 125)));
+    EXPECT_FALSE(stem.FermataCovers(CRect(285, 95, 330, 125)));
+    stem.m_nAttachFlags = 0;
+    EXPECT_FALSE(stem.FermataCovers(CRect(285, 105, 300, 115)));
 }
 
 } // namespace notesearchtest
