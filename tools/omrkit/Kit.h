@@ -176,6 +176,8 @@ void AddOctavesPages(std::vector<PageSpec>& pages);
 void AddDynamicsPages(std::vector<PageSpec>& pages);
 // Articulation marks beside notes (KitMarks.cpp).
 void AddMarksPages(std::vector<PageSpec>& pages);
+// Notes on stems for the note search (KitNotes.cpp).
+void AddNotesPages(std::vector<PageSpec>& pages);
 std::vector<Variant> StandardVariants();
 // Null when there is none of that name.
 const PageSpec* FindPage(const std::vector<PageSpec>& pages, const std::string& name);
