@@ -330,6 +330,29 @@ TEST(NoteSearch, TheFlagReaderFollowsTheHymnalOptionAndBeamedStemsGetNone)
     }
 }
 
+TEST(NoteSearch, ThinStemsRetryTheWindowThreePixelsAway)
+{
+    for (const bool thin : {false, true}) {
+        NotePage page;
+        page.DrawStem(120, 268);
+        // A head standing off the stem: the window beside the stem holds
+        // too little of it, the one moved 3 pixels away enough.
+        page.Ellipse(300 - 12 - 12, LineY(130), 12, 9);
+        page.Ready();
+        page.rec.m_bThinStems = thin ? 1 : 0;
+        CLocStem stem = page.Stem(120, 268);
+        ASSERT_GT(stem.MakeNoteTries(page.Params()), 0);
+        stem.TestNoteTries(page.Params());
+        ASSERT_EQ(stem.m_nNotes, thin ? 1 : 0) << thin;
+        if (thin) {
+            EXPECT_EQ(stem.m_notes[0].position, 130);
+            EXPECT_EQ(stem.m_notes[0].unshifted, 0);
+            EXPECT_EQ(stem.m_notes[0].firstSearch, 1);
+            EXPECT_EQ(stem.m_nLeftHeads, 1);
+        }
+    }
+}
+
 // --- chord clean-up --------------------------------------------------------
 
 struct NoteSpec
