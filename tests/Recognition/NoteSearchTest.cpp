@@ -251,6 +251,16 @@ TEST(NoteSearch, AChordLeftOfAnUpStemIsOneValidStem)
     EXPECT_TRUE(stem.m_boundsRect.left <= stem.m_headsRect.left);
     // The stem was tall enough to feed the stave's solid-head mean.
     EXPECT_EQ(page.Params().m_nHeadCountA, nWidthsBefore + 2);
+
+    // A later search keeps the tries, finds the heads again and leaves the
+    // means alone.
+    const int nTries = stem.m_nTries;
+    ASSERT_EQ(stem.SearchNotesAgain(page.Params()), 1);
+    EXPECT_EQ(stem.m_bFlag, 1);
+    EXPECT_EQ(stem.m_nTries, nTries);
+    EXPECT_EQ(Positions(stem), (std::vector<int>{132, 130}));
+    EXPECT_EQ(stem.m_notes[0].firstSearch, 0);
+    EXPECT_EQ(page.Params().m_nHeadCountA, nWidthsBefore + 2);
 }
 
 TEST(NoteSearch, HeadsAtTheWrongEndLoseAllNotes)
