@@ -632,6 +632,30 @@ TEST(StemAttachments, ADottedNoteOnALineFindsItsDotInTheSpaceAbove)
     }
 }
 
+TEST(StemAttachments, ALooseDotGoesToTheNearestUndottedNoteUnlessClaimed)
+{
+    for (const bool claimed : {false, true}) {
+        NotePage page;
+        // A dot right of the upper note of a chord in two spaces.
+        page.Fill(315, LineY(135) - 3, 6, 6);
+        page.Ready();
+        CLocStem stem = StemWithNotes(page, {{135, 0}, {131, 0}});
+        if (claimed) {
+            // A dot of another stem of the stave lies there already.
+            bv::CLocStave& stave = page.rec.GetStave(0);
+            CLocStem other = StemWithNotes(page, {{135, 1}});
+            other.m_notes[0].dotsRect = CRect(315, LineY(135) - 3, 321, LineY(135) + 3);
+            stave.m_stems[0] = other;
+            stave.m_nStems = 1;
+        }
+        stem.FindLooseDots(page.Params());
+        EXPECT_EQ(stem.m_pOrdered[0]->dotCount, claimed ? 0 : 1) << claimed;
+        EXPECT_EQ(stem.m_pOrdered[1]->dotCount, 0) << claimed;
+        if (!claimed)
+            EXPECT_EQ(stem.m_pOrdered[0]->dotsRect, CRect(315, LineY(135) - 3, 321, LineY(135) + 3));
+    }
+}
+
 TEST(StemAttachments, OverlappingAccidentalsStayWithTheLaterStem)
 {
     struct Case
