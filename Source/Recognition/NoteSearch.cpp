@@ -67,8 +67,7 @@ HeadTestFn GetHeadTest()
     return g_headTest;
 }
 
-int TestNoteHead(StemNote& note, int nHeadLeft, int nPosition, const CRect& window, const CRect& stemRect,
-                 const CRect& typicalRect, CStaveParams& params)
+int TestNoteHead(StemNote& note, int nHeadLeft, int nPosition, const CRect& window, CStaveParams& params)
 {
     note.headLeft = nHeadLeft;
     note.position = nPosition;
@@ -76,7 +75,7 @@ int TestNoteHead(StemNote& note, int nHeadLeft, int nPosition, const CRect& wind
     const HeadTestFn fn = GetHeadTest();
     if (!fn)
         return 0;
-    return fn(note, nHeadLeft, nPosition, window, stemRect, typicalRect, params);
+    return fn(note, nHeadLeft, nPosition, window, params);
 }
 
 void SetFlagCounters(FlagCountFn fnNet, FlagCountFn fnHymnal)
@@ -334,11 +333,8 @@ RectXYWH CLocStave::TypicalNoteRect(CPageRecognizer*, CStaveParams&) const
 
 void CLocStem::TestNoteTries(CStaveParams& params)
 {
-    CRect typical(0, 0, 0, 0);
-    if (m_pRecognizer) {
-        if (CLocStave* pStave = m_pRecognizer->StaveOfParams(&params))
-            typical = pStave->TypicalNoteRect(m_pRecognizer, params).ToCRect();
-    }
+    // The head finder's test measures each window on its own; the stave's
+    // typical head rectangle (TypicalNoteRect) is not one of its inputs.
     const std::uint8_t bFirst = m_bFlag == 0 ? 1 : 0;
     for (int i = 0; i < m_nTries; ++i) {
         const NoteTry& t = m_tries[i];
@@ -349,12 +345,12 @@ void CLocStem::TestNoteTries(CStaveParams& params)
         note.firstSearch = bFirst;
         note.unshifted = bFirst;
         const int nLeft = t.side == 0 ? 1 : 0;
-        int nFound = TestNoteHead(note, nLeft, t.position, t.window, m_stemRect, typical, params);
+        int nFound = TestNoteHead(note, nLeft, t.position, t.window, params);
         if (!nFound && m_pRecognizer && m_pRecognizer->m_bThinStems) {
             note.unshifted = 0;
             CRect moved = t.window;
             moved.OffsetRect(t.side == 0 ? -3 : 3, 0);
-            nFound = TestNoteHead(note, nLeft, t.position, moved, m_stemRect, CRect(0, 0, 0, 0), params);
+            nFound = TestNoteHead(note, nLeft, t.position, moved, params);
         }
         if (nFound && note.found) {
             note.headLeft = nLeft;
@@ -674,7 +670,7 @@ int CLocStem::RunNoteSearch(CStaveParams& params)
     if (m_nHasSolid && !NsHasBeams(m_beamEnds[0]) && !NsHasBeams(m_beamEnds[1]) && m_pRecognizer) {
         m_flagRect = CRect(0, 0, 0, 0);
         const FlagCountFn fn = RecogSettingOn(kSettingHymnalFonts) ? GetHymnalFlagCounter() : GetNetFlagCounter();
-        const int nFlags = fn ? fn(*m_pRecognizer, m_stemRect, m_nDirection, m_flagRect, params) : 0;
+        const int nFlags = fn ? fn(*m_pRecognizer, m_stemRect, m_nDirection == 0 ? 1 : 0, m_flagRect, params) : 0;
         if (nFlags > 0) {
             m_nFlagCount = nFlags;
             m_nFlagMark = 1;

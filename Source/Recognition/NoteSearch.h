@@ -29,25 +29,23 @@ constexpr int kLabelSolidHead = 170;
 constexpr int kLabelNoHead = 171;
 
 // The note-head test of a window beside a stem (the head finder's
-// FindHeadBesideStem): stores headLeft and position in the note, clears
-// found, and on a head sets found, the head rectangle, solid, score and
-// testMark; with the note's firstSearch set a hollow head is checked with
-// the NoteheadsNet. Answers found. Registered by the head finder; unset,
-// no window holds a head.
-using HeadTestFn = int (*)(StemNote& note, int nHeadLeft, int nPosition, const CRect& window, const CRect& stemRect,
-                           const CRect& typicalRect, CStaveParams& params);
+// FindHeadBesideStem): nSide non-zero looks left of the stem; stores side
+// and position in the note, and on a head sets found, the head rectangle,
+// solid, score and testMark; with the note's firstSearch set a hollow head
+// is checked with the NoteheadsNet. Answers found. Registered by the head
+// finder; unset, no window holds a head.
+using HeadTestFn = int (*)(StemNote& note, int nSide, int nPosition, const CRect& window, CStaveParams& params);
 void SetHeadTest(HeadTestFn fn);
 HeadTestFn GetHeadTest();
 // Calls the registered test; 0 without one.
-int TestNoteHead(StemNote& note, int nHeadLeft, int nPosition, const CRect& window, const CRect& stemRect,
-                 const CRect& typicalRect, CStaveParams& params);
+int TestNoteHead(StemNote& note, int nHeadLeft, int nPosition, const CRect& window, CStaveParams& params);
 
-// The flag count of an unbeamed stem (direction 0: flags at the top end):
-// the flag net's reader (CountStemFlags) and the hymnal reader of flags
-// drawn as short beams (CountStemFlagBands). Registered by the flag
-// readers; unset, no flags are counted.
-using FlagCountFn = int (*)(CPageRecognizer& rec, const CRect& stemRect, int nDirection, CRect& flagRect,
-                            CStaveParams& params);
+// The flag count of an unbeamed stem (bFlagsAtTop: the flags hang from
+// the top end): the flag net's reader (CountStemFlags) and the hymnal
+// reader of flags drawn as short beams (CountStemFlagBands). Registered by
+// the flag readers; unset, no flags are counted.
+using FlagCountFn = int (*)(CPageRecognizer& rec, const CRect& stemRect, int bFlagsAtTop, CRect& flagRect,
+                            const CStaveParams& params);
 void SetFlagCounters(FlagCountFn fnNet, FlagCountFn fnHymnal);
 FlagCountFn GetNetFlagCounter();
 FlagCountFn GetHymnalFlagCounter();
@@ -56,7 +54,7 @@ FlagCountFn GetHymnalFlagCounter();
 // and b (FindLedgerSegments of the ledger finder): groups of rectangles,
 // each ordered away from the stave, appended to groups. Registered by the
 // ledger finder; unset, no ledger lines are seen.
-using LedgerSegmentsFn = void (*)(CPageRecognizer& rec, int a, int b, bool bAbove, CStaveParams& params,
+using LedgerSegmentsFn = void (*)(const CPageRecognizer& rec, int a, int b, bool bAbove, const CStaveParams& params,
                                   std::vector<std::vector<RectXYWH>>& groups);
 void SetLedgerSegmentFinder(LedgerSegmentsFn fn);
 LedgerSegmentsFn GetLedgerSegmentFinder();

@@ -160,8 +160,7 @@ bool StemNoteFinder::TestCandidate(const CRect& box, int side, int position, Ste
             return false;
     }
     // 3. The note-head test.
-    const CRect none(0, 0, 0, 0);
-    TestNoteHead(note, side == 0 ? 1 : 0, position, box, none, none, m_params);
+    TestNoteHead(note, side == 0 ? 1 : 0, position, box, m_params);
     if (note.found == 0 && note.testMark == 0)
         return false;
     // 4. An S-wide strip of the head at the stem side, the net's square

@@ -74,8 +74,7 @@ TEST(KitNotes, StemMarksFollowTheBowingsOption)
 // The head test as the head finder answers it on plain ink: a window at
 // least half ink and solid in its middle holds a head over its inked
 // columns.
-int HalfInkHead(StemNote& note, int nHeadLeft, int nPosition, const CRect& window, const CRect&, const CRect&,
-                CStaveParams&)
+int HalfInkHead(StemNote& note, int nHeadLeft, int nPosition, const CRect& window, CStaveParams&)
 {
     note.headLeft = nHeadLeft;
     note.position = nPosition;

@@ -43,8 +43,7 @@ int LineY(int position)
 
 // The head test as the head finder answers it on these pages: a window at
 // least half ink holds a solid head filling the window.
-int InkHeadTest(StemNote& note, int nHeadLeft, int nPosition, const CRect& window, const CRect&, const CRect&,
-                CStaveParams&)
+int InkHeadTest(StemNote& note, int nHeadLeft, int nPosition, const CRect& window, CStaveParams&)
 {
     note.headLeft = nHeadLeft;
     note.position = nPosition;
@@ -284,15 +283,18 @@ TEST(NoteSearch, HeadsAtTheWrongEndLoseAllNotes)
 
 int g_netFlagCalls = 0;
 int g_hymnalFlagCalls = 0;
-int NetFlags(bv::CPageRecognizer&, const CRect& stem, int, CRect& flag, CStaveParams&)
+int g_flagsAtTop = -1;
+int NetFlags(bv::CPageRecognizer&, const CRect& stem, int bFlagsAtTop, CRect& flag, const CStaveParams&)
 {
     ++g_netFlagCalls;
+    g_flagsAtTop = bFlagsAtTop;
     flag = CRect(stem.right, stem.top + 5, stem.right + 10, stem.top + 30);
     return 1;
 }
-int HymnalFlags(bv::CPageRecognizer&, const CRect& stem, int, CRect& flag, CStaveParams&)
+int HymnalFlags(bv::CPageRecognizer&, const CRect& stem, int bFlagsAtTop, CRect& flag, const CStaveParams&)
 {
     ++g_hymnalFlagCalls;
+    g_flagsAtTop = bFlagsAtTop;
     flag = CRect(stem.right, stem.top + 5, stem.right + 10, stem.top + 30);
     return 2;
 }
@@ -321,6 +323,7 @@ TEST(NoteSearch, TheFlagReaderFollowsTheHymnalOptionAndBeamedStemsGetNone)
         page.Ready();
         bv::SetFlagCounters(&NetFlags, &HymnalFlags);
         g_netFlagCalls = g_hymnalFlagCalls = 0;
+        g_flagsAtTop = -1;
         CLocStem stem = page.Stem(120, 268);
         if (c.beamed) {
             stem.m_beamEnds[0].countRight = 1;
@@ -334,6 +337,8 @@ TEST(NoteSearch, TheFlagReaderFollowsTheHymnalOptionAndBeamedStemsGetNone)
         EXPECT_EQ(g_hymnalFlagCalls, c.hymnalCalls) << c.name;
         EXPECT_EQ(stem.m_nFlagCount, c.flags) << c.name;
         if (c.flags > 0) {
+            // An up stem's flags hang from its top end.
+            EXPECT_EQ(g_flagsAtTop, 1) << c.name;
             EXPECT_EQ(stem.m_flagRect.top, 120) << c.name;
             EXPECT_LE(stem.m_boundsRect.right, stem.m_flagRect.right) << c.name;
         }
@@ -361,6 +366,32 @@ TEST(NoteSearch, ThinStemsRetryTheWindowThreePixelsAway)
             EXPECT_EQ(stem.m_nLeftHeads, 1);
         }
     }
+}
+
+TEST(NoteSearch, TheTypicalNoteRectIsTheSolidHeadNearestTheMeanWidth)
+{
+    NotePage page;
+    page.Ready();
+    bv::CLocStave& stave = page.rec.GetStave(0);
+    EXPECT_EQ(stave.TypicalNoteRect(&page.rec, page.Params()).width, 0);
+    // Heads stretched to their stems: widths 27, 30 and 39 (mean 32), and
+    // a hollow head that does not count.
+    const struct
+    {
+        int headLeft, headRight;
+        bool solid;
+    } heads[] = {{276, 300, true}, {303, 330, true}, {264, 300, true}, {200, 300, false}};
+    for (const auto& h : heads) {
+        CLocStem& stem = stave.m_stems[stave.m_nStems++];
+        stem = page.Stem(100, 290);
+        StemNote& note = stem.m_notes[stem.m_nNotes++];
+        note.SetFound(130, CRect(h.headLeft, 250, h.headRight, 270));
+        note.solid = h.solid ? 1 : 0;
+    }
+    const RectXYWH r = stave.TypicalNoteRect(&page.rec, page.Params());
+    EXPECT_EQ(r.left, 300);
+    EXPECT_EQ(r.width, 30);
+    stave.m_nStems = 0;
 }
 
 // --- chord clean-up --------------------------------------------------------
@@ -418,8 +449,7 @@ TEST(NoteSearch, CleanChordDropsDuplicatesSecondsOnOneSideAndFilledGaps)
 
 // --- hollow heads by the stem-note nets -------------------------------------
 
-int AnyHead(StemNote& note, int nHeadLeft, int nPosition, const CRect& window, const CRect&, const CRect&,
-            CStaveParams&)
+int AnyHead(StemNote& note, int nHeadLeft, int nPosition, const CRect& window, CStaveParams&)
 {
     note.headLeft = nHeadLeft;
     note.position = nPosition;
@@ -430,7 +460,8 @@ int AnyHead(StemNote& note, int nHeadLeft, int nPosition, const CRect& window, c
 
 int g_ledgerCalls = 0;
 std::vector<std::vector<RectXYWH>> g_ledgerAbove, g_ledgerBelow;
-void Ledgers(bv::CPageRecognizer&, int, int, bool bAbove, CStaveParams&, std::vector<std::vector<RectXYWH>>& groups)
+void Ledgers(const bv::CPageRecognizer&, int, int, bool bAbove, const CStaveParams&,
+             std::vector<std::vector<RectXYWH>>& groups)
 {
     ++g_ledgerCalls;
     for (const auto& g : bAbove ? g_ledgerAbove : g_ledgerBelow)
