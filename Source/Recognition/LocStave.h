@@ -251,7 +251,37 @@ public:
     // The research mode: 1 during a later note search of the page.
     std::uint8_t m_bFlag = 0;
 
+    // --- note search (NoteSearch.cpp, StemAttachments.cpp) ---
+    // First wave: secondary beams, tries, extra candidates.
+    void PrepareNoteSearch(CStaveParams& params);
+    // The first search (research mode 0) and a later one (1); 1 when the
+    // stem keeps notes. CLocExc_BadRect for an empty stem rectangle.
+    int SearchNotes(CStaveParams& params);
+    int SearchNotesAgain(CStaveParams& params);
+    // The tries along the stem unless it has some; their number.
+    int MakeNoteTries(CStaveParams& params);
+    // The NoteheadsNet pass over the tries.
+    void TestNoteTries(CStaveParams& params);
+    // The SolidNoteheadsNet pass over the extra candidates.
+    void TestExtraCandidates(CStaveParams& params);
+    // The note passes, chord clean-up and ordering; the note count.
+    int FindNoteHeads(CStaveParams& params);
+    void CleanChord(CStaveParams& params);
+    // Accidentals (the number found), augmentation dots and their summary.
+    int FindAccidentals(CStaveParams& params, int nExtra);
+    void FindDots(CStaveParams& params);
+    void FindLooseDots(CStaveParams& params);
+    void UpdateDotSummary();
+    // 1 when dots under the rectangle were removed or trimmed.
+    int DropDotsIn(const CRect& rect);
+    // The articulation marks; 1 when some mark was found.
+    int FindMarks(CStaveParams& params);
+    // 1 when a tenuto lying on the rectangle (ledger lines) was dropped.
+    int DropTenutosOn(const CRect& rect, CStaveParams& params);
+    bool FermataCovers(const CRect& rect) const;
+
 private:
+    int RunNoteSearch(CStaveParams& params);
     void CopyFrom(const CLocStem& other);
 };
 
@@ -331,6 +361,11 @@ public:
     CStaveParams m_params;
     CPageRecognizer* m_pRecognizer = nullptr;
     std::int32_t m_nIndex = 0;
+
+    // --- note search ---
+    // The head-and-stem rectangle of a solid note whose width is nearest
+    // the stave's mean; empty without solid notes.
+    RectXYWH TypicalNoteRect(CPageRecognizer* pRecognizer, CStaveParams& params) const;
 
 private:
     void LinesAt(int x, LinesAtX& lines) const;

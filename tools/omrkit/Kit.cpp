@@ -650,6 +650,7 @@ std::vector<PageSpec> StandardPages()
     AddBeamsPages(pages);
     AddFlagsPages(pages);
     AddRestValuesPages(pages);
+    AddNotesPages(pages);
     return pages;
 }
 

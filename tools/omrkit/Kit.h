@@ -185,6 +185,8 @@ void AddKeySigsPages(std::vector<PageSpec>& pages);
 void AddBeamsPages(std::vector<PageSpec>& pages);
 // Flagged notes and arpeggios (KitFlags.cpp).
 void AddFlagsPages(std::vector<PageSpec>& pages);
+// Notes on stems for the note search (KitNotes.cpp).
+void AddNotesPages(std::vector<PageSpec>& pages);
 std::vector<Variant> StandardVariants();
 // Null when there is none of that name.
 const PageSpec* FindPage(const std::vector<PageSpec>& pages, const std::string& name);
