@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using bv::CRect;
+
 namespace h102ftest {
 
 using bv::ShortRect;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+using bv::CRect;
+
 namespace h102fflags {
 
 TEST(StemFlagProfile, NoiseIsInterpolated)
