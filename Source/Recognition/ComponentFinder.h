@@ -36,6 +36,7 @@ public:
     // lies outside the image.
     noveral::Rect Grow(ImagePoint seed, const noveral::Rect* pRegion = nullptr);
     noveral::Rect Grow(ImagePoint seed, const noveral::Rect& region) { return Grow(seed, &region); }
+    const noveral::Image& Image() const { return m_image; }
 
     // Maximum width and height of a component; (0, 0) is no limit. Each
     // caller sets the limit it needs.

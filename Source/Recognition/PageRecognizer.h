@@ -29,6 +29,7 @@ namespace bv {
 
 class CTextOcr;
 class CRecogThread;
+class CComponentFinder;
 class IScoreProgress;
 class CRecogPageResult;
 class CPageRecognizer;
@@ -307,6 +308,10 @@ public:
     // (right and bottom exclusive); non-zero with its rectangle when found.
     int FindBracketShape(const ShortRect& rect, int n, std::int16_t* pBuffer4, std::int16_t* pBuffer5,
                          ShortRect& out) const;
+    // --- component finder ---
+    // The page-wide finder over the page's 8-bit image, set by the symbol
+    // driver for the page (it owns finder and image); null outside it.
+    CComponentFinder* m_pComponentFinder = nullptr;
 };
 
 // Staff detection of a page whose geometry and units the recognizer holds
