@@ -312,6 +312,16 @@ public:
     // The page-wide finder over the page's 8-bit image, set by the symbol
     // driver for the page (it owns finder and image); null outside it.
     CComponentFinder* m_pComponentFinder = nullptr;
+    // --- leftover symbols: stave and text lookups ---
+    // The stave whose line-span middle (top line + half the stave height,
+    // at the rectangle's centre column) is nearest to the rectangle's
+    // centre row, staves in page order until the distance grows; null
+    // without staves.
+    CLocStave* StaveForRect(const CRect& rect, int* pIndex = nullptr) const;
+    // Whether recognised text covers the rectangle: false without a text
+    // engine or when 60 % of its height lies in its stave's line band; else
+    // some text symbol shares 40 % of the rectangle's or its own area.
+    bool IsCoveredByText(const CRect& rect) const;
 };
 
 // Staff detection of a page whose geometry and units the recognizer holds

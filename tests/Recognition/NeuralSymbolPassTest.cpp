@@ -1,0 +1,234 @@
+// The neural pass over leftover symbols on drawn kit pages: growth on the
+// page without its staff lines, the size filter and the net's score, and
+// the labels turned into rests, pedal marks and accidentals of notes.
+#include "Harness.h"
+
+#include "Recognition/LocStave.h"
+#include "Recognition/NeuralSymbolPass.h"
+#include "Recognition/PageRecognizer.h"
+#include "Recognition/StaffLineMap.h"
+#include "Recognition/DynamicRecognizer.h"
+#include "Score/Model/Properties.h"
+#include "support/ScopedGuiApp.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace neuralpasstest {
+
+using bv::CNeuralSymbolPass;
+using bv::CRect;
+using noveral::NetId;
+
+// Setting 522 for the scope.
+class PedalSetting
+{
+public:
+    explicit PedalSetting(bool bOn)
+    {
+        m_owner.CreateSettingSet(false);
+        m_owner.RegisterBool(bv::kSettingRecognizePedals, false, false);
+        m_owner.SetSettingBool(bv::kSettingRecognizePedals, bOn ? TRUE : FALSE);
+        m_pOld = bv::GetGlobalApp();
+        bv::GetGlobalApp() = &m_owner;
+    }
+    ~PedalSetting() { bv::GetGlobalApp() = m_pOld; }
+
+private:
+    bv::IPropertiesOwner m_owner;
+    bv::IPropertiesOwner* m_pOld = nullptr;
+};
+
+// A kit page with its staff-line map and a pass over the nets' page (no
+// item erased yet: the page is the erased page).
+struct PassPage
+{
+    explicit PassPage(const char* name)
+        : h(*omrkit::FindPage(omrkit::StandardPages(), name)), map(h.Rec()), pass(&h.Nets())
+    {
+        if (!h.Ok())
+            return;
+        map.Build(h.Rec().m_runPage);
+        pass.m_pMap = &map;
+        pass.m_pNetImage = h.Nets().PageImage().get();
+        pass.m_pErasedPage = h.Nets().PageImage().get();
+        pass.m_pRecognizer = &h.Rec();
+    }
+    std::shared_ptr<noveral::SymbolData> Symbol(int code, int x, int y, int w, int hgt)
+    {
+        auto s = std::make_shared<noveral::SymbolData>();
+        *s = noveral::SymbolData{x, y, w, hgt, code, 1.0f};
+        return s;
+    }
+
+    bvtest::ScopedGuiApp app;
+    omrkit::Harness h;
+    bv::CStaffLineMap map;
+    CNeuralSymbolPass pass;
+};
+
+omrkit::TruthSymbol FirstSymbol(const QJsonObject& truth, int stave, int code)
+{
+    for (const auto& s : omrkit::TruthSymbols(truth))
+        if (s.stave == stave && s.code == code)
+            return s;
+    return {};
+}
+
+TEST(NeuralSymbolPass, GrowsSymbolsAcrossStaffLines)
+{
+    PassPage p("keys-treble");
+    ASSERT_TRUE(p.h.Ok()) << p.h.Error();
+    // One sharp on the top line of stave 1, crossed by two lines.
+    const omrkit::TruthSymbol sharp = FirstSymbol(p.h.Drawn().truth, 1, 128);
+    ASSERT_GT(sharp.box.right, sharp.box.left);
+    const CRect& b = sharp.box;
+    const int w = b.right - b.left, hgt = b.bottom - b.top;
+    p.h.AnswerNets({omrkit::TruthAnswer{NetId::MusicalSymbolsNet, b, {120, 0.9f, {}}}});
+    // Two pieces of it, one partly off the page and one already taken.
+    const CNeuralSymbolPass::Rect rects[] = {
+        {b.left, b.top, w / 2, hgt / 3},
+        {b.left + w / 2, b.top + hgt / 2, w - w / 2, hgt - hgt / 2},
+        {-4, b.top, 10, 10},
+        {-b.left, b.top, w, hgt},
+    };
+    p.pass.CollectCandidates(rects, 4);
+    EXPECT_EQ(p.pass.m_inPage.size(), 2u);
+    ASSERT_EQ(p.pass.m_grown.size(), 1u) << "both pieces grow to one shape";
+    const auto& g = p.pass.m_grown[0];
+    EXPECT_NEAR(g.x, b.left, 1);
+    EXPECT_NEAR(g.y, b.top, 1);
+    EXPECT_NEAR(g.x + g.width, b.right, 1);
+    EXPECT_NEAR(g.y + g.height, b.bottom, 1);
+    ASSERT_EQ(p.pass.m_netAccepted.size(), 1u) << "classified once";
+    EXPECT_EQ(p.pass.m_netAccepted[0]->code, 120);
+
+    // Without the map the pieces stay as they are.
+    p.pass.m_pMap = nullptr;
+    p.pass.CollectCandidates(rects, 2);
+    EXPECT_EQ(p.pass.m_grown.size(), 2u);
+}
+
+TEST(NeuralSymbolPass, SizeFilterAndScore)
+{
+    PassPage p("keys-treble");
+    ASSERT_TRUE(p.h.Ok()) << p.h.Error();
+    // The sharp of stave 1: scripted at 0.49, then at 0.5.
+    const omrkit::TruthSymbol sharp = FirstSymbol(p.h.Drawn().truth, 1, 128);
+    const CRect& b = sharp.box;
+    const CNeuralSymbolPass::Rect rect{b.left, b.top, b.right - b.left, b.bottom - b.top};
+    for (float score : {0.49f, 0.5f}) {
+        p.h.AnswerNets({omrkit::TruthAnswer{NetId::MusicalSymbolsNet, b, {120, score, {}}}});
+        p.pass.CollectCandidates(&rect, 1);
+        ASSERT_EQ(p.pass.m_sizeAccepted.size(), 1u);
+        EXPECT_EQ(p.pass.m_netAccepted.size(), score >= 0.5f ? 1u : 0u);
+        EXPECT_EQ(p.pass.m_netRejected.size(), score >= 0.5f ? 0u : 1u);
+    }
+    // Sizes against a = 22, taken as they are without the map: above 11
+    // both ways, narrower than 121, lower than 220.
+    p.pass.m_pMap = nullptr;
+    const int y = p.h.LineRows(1)[0] - 60;
+    struct Case
+    {
+        int w, hgt;
+        bool accepted;
+    } cases[] = {{11, 30, false}, {30, 11, false}, {12, 12, true}, {121, 12, false},
+                 {120, 12, true}, {12, 220, false}, {12, 219, true}};
+    for (const Case& c : cases) {
+        const CNeuralSymbolPass::Rect r{1000, y, c.w, c.hgt};
+        p.pass.CollectCandidates(&r, 1);
+        EXPECT_EQ(p.pass.m_sizeAccepted.size(), c.accepted ? 1u : 0u) << c.w << " x " << c.hgt;
+        EXPECT_EQ(p.pass.m_sizeRejected.size(), c.accepted ? 0u : 1u) << c.w << " x " << c.hgt;
+    }
+}
+
+TEST(NeuralSymbolPass, LabelsToRestsAndPedals)
+{
+    PassPage p("times");
+    ASSERT_TRUE(p.h.Ok()) << p.h.Error();
+    const std::vector<int> rows = p.h.LineRows(0);
+    const int a = 22;
+    auto& pass = p.pass;
+    struct Case
+    {
+        int code, y, w, hgt;
+        int rest; // 0: no use
+    } cases[] = {
+        {112, rows[1], 26, 11, 2},           // hangs from line 1
+        {112, rows[2] - 10, 26, 11, 3},      // sits on line 2
+        {113, rows[1], 10, 11, 0},           // narrower than high
+        {114, rows[1], 14, 30, 0},           // 1.4 spacings high
+        {114, rows[1], 14, 40, 4},
+        {115, rows[1], 14, 34, 5},
+        {116, rows[0], 14, 40, 0},           // not above 2 spacings
+        {116, rows[0], 14, 50, 6},
+        {117, rows[0] - 5, 14, 50, 0},       // above the top line
+        {118, rows[0], 14, 50, 8},
+    };
+    int x = 600;
+    for (const Case& c : cases) {
+        pass.m_netAccepted.clear();
+        pass.m_noUse.clear();
+        pass.m_items.clear();
+        pass.m_netAccepted.push_back(p.Symbol(c.code, x, c.y, c.w, c.hgt));
+        const int nBefore = p.h.Rec().m_pRests->GetCount();
+        pass.ApplyLabels();
+        EXPECT_EQ(pass.m_items.size(), c.rest ? 1u : 0u) << c.code << " " << c.hgt;
+        EXPECT_EQ(pass.m_noUse.size(), c.rest ? 0u : 1u) << c.code << " " << c.hgt;
+        if (c.rest) {
+            ASSERT_EQ(p.h.Rec().m_pRests->GetCount(), nBefore + 1);
+            const auto& item = p.h.Rec().m_pRests->GetItem(nBefore);
+            EXPECT_EQ(item.value, c.rest);
+            EXPECT_EQ(item.key, 0);
+        }
+        x += 4 * a;
+    }
+
+    // Pedal marks below the stave, with setting 522 off and on.
+    const int yPedal = p.h.LineRows(0).back() + 20;
+    for (bool bOn : {false, true}) {
+        PedalSetting setting(bOn);
+        pass.m_netAccepted = {p.Symbol(158, 300, yPedal, 40, 30), p.Symbol(159, 400, yPedal, 30, 30)};
+        pass.m_noUse.clear();
+        pass.m_items.clear();
+        pass.ApplyLabels();
+        EXPECT_EQ(pass.m_noUse.size(), bOn ? 0u : 2u);
+        EXPECT_EQ(p.h.Rec().m_pPedalPed->GetCount(), bOn ? 1 : 0);
+        EXPECT_EQ(p.h.Rec().m_pPedalStar->GetCount(), bOn ? 1 : 0);
+    }
+}
+
+TEST(NeuralSymbolPass, AccidentalsJoinNotes)
+{
+    PassPage p("times");
+    ASSERT_TRUE(p.h.Ok()) << p.h.Error();
+    const std::vector<int> rows = p.h.LineRows(2);
+    bv::CLocStave& stave = p.h.Stave(2);
+    // A note on the middle line at x 1000.
+    const int yMiddle = rows[2];
+    bv::CLocStem& stem = stave.m_stems[0];
+    stem.m_stemRect = CRect(1020, rows[0] - 40, 1023, yMiddle);
+    stem.m_noteSearchRect = CRect(1000, rows[0] - 40, 1023, yMiddle + 10);
+    stem.m_nNotes = 1;
+    stem.m_notes[0].Reset();
+    stem.m_notes[0].SetFound(stave.Params().StaffPositionOfY(CRect(1000, yMiddle, 1001, yMiddle + 1)),
+                             CRect(1000, yMiddle - 10, 1022, yMiddle + 10));
+    stave.m_nStems = 1;
+    ASSERT_EQ(stem.m_notes[0].accidental, -1);
+
+    // Flats with their two-thirds point on the middle line; a sharp of the
+    // same box has its centre a space higher and finds no note.
+    const int hgt = 45;
+    const int y = yMiddle + 1 - (2 * hgt) / 3;
+    auto& pass = p.pass;
+    pass.m_netAccepted = {p.Symbol(120, 960, y, 16, hgt), p.Symbol(121, 960, y, 16, hgt), p.Symbol(121, 940, y, 16, hgt)};
+    pass.ApplyLabels();
+    EXPECT_EQ(stem.m_notes[0].accidental, 32);
+    EXPECT_EQ(stem.m_notes[0].accidentalRect, CRect(960, y, 976, y + hgt));
+    ASSERT_EQ(pass.m_items.size(), 1u);
+    EXPECT_EQ(pass.m_items[0]->code, 121);
+    EXPECT_EQ(pass.m_noUse.size(), 2u) << "the sharp and the second flat";
+}
+
+} // namespace neuralpasstest
