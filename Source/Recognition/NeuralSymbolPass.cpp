@@ -6,6 +6,7 @@
 #include "Recognition/LocStave.h"
 #include "Recognition/Neural/NetImage.h"
 #include "Recognition/Neural/Noveral.h"
+#include "Recognition/PageEraser.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/StaffLineMap.h"
 #include "Recognition/StaveParams.h"
@@ -47,7 +48,53 @@ bool PedalsOn()
     return pApp && pApp->GetSettingBool(kSettingRecognizePedals);
 }
 
+LeftoverRectsFn g_leftoverRects = nullptr;
+
 } // namespace
+
+void SetLeftoverRectsSource(LeftoverRectsFn fn) { g_leftoverRects = fn; }
+LeftoverRectsFn GetLeftoverRectsSource() { return g_leftoverRects; }
+
+void CPageRecognizer::EraseRecognizedItems(PageEraser& eraser, noveral::Image& out)
+{
+    CLocMgr* managers[] = {m_pTrash.get(),     m_pGuitar.get(),       m_pText.get(),  m_pBeams.get(),
+                           m_pClefs.get(),     m_pKeySigns.get(),     m_pTimeSigns.get(), m_pBarlineItems.get(),
+                           m_pRests.get(),     m_pTrills.get(),       m_pPedalPed.get(), m_pPedalStar.get()};
+    for (CLocMgr* pMgr : managers)
+        if (pMgr)
+            pMgr->EraseItems(eraser);
+    for (const auto& pDynamic : m_dynamics)
+        if (pDynamic)
+            pDynamic->EraseItems(eraser);
+    out = eraser.IsBound() ? MakeBilevelImageArray(eraser.Bits(), PageWidth(), PageHeight()) : noveral::Image();
+}
+
+void RunNeuralSymbolPass(CPageRecognizer& rec, const std::vector<RectXYWH>& candidates)
+{
+    if (rec.StaveCount() == 0 || !rec.m_pNets || !rec.m_pNets->PageImage() || !rec.m_pEraser)
+        return;
+    CStaffLineMap map(rec);
+    map.Build(rec.m_runPage);
+    noveral::Image erased;
+    rec.EraseRecognizedItems(*rec.m_pEraser, erased);
+    CNeuralSymbolPass pass(rec.m_pNets);
+    pass.m_pMap = &map;
+    pass.m_pNetImage = rec.m_pNets->PageImage().get();
+    pass.m_pErasedPage = erased.IsEmpty() ? nullptr : &erased;
+    pass.m_pRecognizer = &rec;
+    pass.CollectCandidates(candidates);
+    pass.ApplyLabels();
+}
+
+void NeuralSymbolPassOfPage(CPageRecognizer& rec, const BITMAPINFOHEADER* /*pErased*/, CTextOcr* /*pOcr*/)
+{
+    const LeftoverRectsFn fn = GetLeftoverRectsSource();
+    if (!fn)
+        return;
+    std::vector<RectXYWH> rects;
+    fn(rec, rects);
+    RunNeuralSymbolPass(rec, rects);
+}
 
 // --- stave and text lookups of the recognizer ---
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "AfxGeometry.h"
+#include "GDI/GdiObjects.h"
 #include "Recognition/Neural/NeuralTypes.h"
 #include "WinApi/TextEncoding.h"
 
@@ -20,6 +21,7 @@ namespace bv {
 class CComponentFinder;
 class CPageRecognizer;
 class CStaffLineMap;
+class CTextOcr;
 
 class CNeuralSymbolPass
 {
@@ -75,5 +77,21 @@ private:
 
     noveral::Noveral* m_pNets = nullptr;
 };
+
+// The rectangles of every component the page's candidate dispatcher
+// handed over (its ExportRects; taken ones with a negative left edge). The
+// dispatcher's owner registers the source; unset, the pass has nothing to
+// look at and is skipped.
+using LeftoverRectsFn = void (*)(CPageRecognizer& rec, std::vector<RectXYWH>& out);
+void SetLeftoverRectsSource(LeftoverRectsFn fn);
+LeftoverRectsFn GetLeftoverRectsSource();
+
+// The end of a page's symbol passes: the staff-line map built, the
+// recognised items erased into the pass's page, the candidates of the
+// source collected and their labels applied. The working page's erasure
+// stands for the erased copy and the recognizer's text engine for the
+// given one.
+void RunNeuralSymbolPass(CPageRecognizer& rec, const std::vector<RectXYWH>& candidates);
+void NeuralSymbolPassOfPage(CPageRecognizer& rec, const BITMAPINFOHEADER* pErased, CTextOcr* pOcr);
 
 } // namespace bv

@@ -23,6 +23,7 @@
 
 namespace noveral {
 class Noveral;
+class Image;
 }
 
 namespace bv {
@@ -322,6 +323,11 @@ public:
     // engine or when 60 % of its height lies in its stave's line band; else
     // some text symbol shares 40 % of the rectangle's or its own area.
     bool IsCoveredByText(const CRect& rect) const;
+    // Erases every item of the trash, guitar, text, beam, clef, key- and
+    // time-signature, barline, rest and trill managers and of the pedal and
+    // dynamic symbols from the working page, and writes the page as an
+    // 8-bit image (ink 0, paper 255, top row first) into out.
+    void EraseRecognizedItems(PageEraser& eraser, noveral::Image& out);
 };
 
 // Staff detection of a page whose geometry and units the recognizer holds

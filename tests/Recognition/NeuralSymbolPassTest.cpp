@@ -4,6 +4,8 @@
 #include "Harness.h"
 
 #include "Recognition/LocStave.h"
+#include "Recognition/ComponentFinder.h"
+#include "Recognition/TimeSignaturePass.h"
 #include "Recognition/NeuralSymbolPass.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/StaffLineMap.h"
@@ -19,6 +21,7 @@ namespace neuralpasstest {
 
 using bv::CNeuralSymbolPass;
 using bv::CRect;
+using bv::RectXYWH;
 using noveral::NetId;
 
 // Setting 522 for the scope.
@@ -229,6 +232,66 @@ TEST(NeuralSymbolPass, AccidentalsJoinNotes)
     ASSERT_EQ(pass.m_items.size(), 1u);
     EXPECT_EQ(pass.m_items[0]->code, 121);
     EXPECT_EQ(pass.m_noUse.size(), 2u) << "the sharp and the second flat";
+}
+
+// The pass at the end of a page: the drawn pedal marks below the stave of
+// the "wholenotes" page, handed over as the dispatcher's leftovers, become
+// items of the two pedal symbols; a taken component is passed over.
+TEST(NeuralSymbolPass, PageRunAddsDrawnPedalMarks)
+{
+    PassPage p("wholenotes");
+    ASSERT_TRUE(p.h.Ok()) << p.h.Error();
+    PedalSetting setting(true);
+    p.h.AnswerNets(omrkit::AnswersForSymbols(p.h.Drawn().truth, NetId::MusicalSymbolsNet, {{158, 158}, {159, 159}}));
+    std::vector<RectXYWH> rects;
+    for (const auto& s : omrkit::TruthSymbols(p.h.Drawn().truth)) {
+        if (s.code != 158 && s.code != 159)
+            continue;
+        const CRect& b = s.box;
+        rects.push_back(RectXYWH(b.left + 2, b.top + 2, (b.right - b.left) / 2, (b.bottom - b.top) / 2));
+        rects.push_back(RectXYWH(-b.left, b.top, b.right - b.left, b.bottom - b.top));
+    }
+    ASSERT_EQ(rects.size(), 4u);
+    bv::RunNeuralSymbolPass(p.h.Rec(), rects);
+    ASSERT_EQ(p.h.Rec().m_pPedalPed->GetCount(), 1);
+    ASSERT_EQ(p.h.Rec().m_pPedalStar->GetCount(), 1);
+    const omrkit::TruthSymbol ped = FirstSymbol(p.h.Drawn().truth, 0, 158);
+    const CRect got = p.h.Rec().m_pPedalPed->GetItem(0).rect;
+    // The component grown from the piece: the mark's first letter, inside
+    // the drawn box from its left edge.
+    EXPECT_NEAR(got.left, ped.box.left, 1);
+    EXPECT_NEAR(got.top, ped.box.top, 1);
+    EXPECT_LE(got.right, ped.box.right + 1);
+    EXPECT_LE(got.bottom, ped.box.bottom + 1);
+    EXPECT_GT(got.right - got.left, (ped.box.right - ped.box.left) / 3);
+}
+
+// Recognised items leave the erased page; the staff lines stay.
+TEST(NeuralSymbolPass, ErasedPageLosesRecognisedItems)
+{
+    PassPage p("times");
+    ASSERT_TRUE(p.h.Ok()) << p.h.Error();
+    bv::CComponentFinder finder(*p.h.Nets().PageImage());
+    p.h.Rec().m_pComponentFinder = &finder;
+    p.h.AnswerNets(omrkit::AnswersForSymbols(p.h.Drawn().truth, NetId::TimeSignNumbersNet, {{174, 174}, {175, 175}}));
+    bv::RecognizeTimeSignatures(p.h.Rec(), p.h.Result());
+    p.h.Rec().m_pComponentFinder = nullptr;
+    ASSERT_GT(p.h.Rec().m_pTimeSigns->GetCount(), 0);
+    const CRect part = p.h.Rec().m_pTimeSigns->TimeItem(0).parts[0].rect;
+    const std::vector<int> rows = p.h.LineRows(p.h.Rec().m_pTimeSigns->TimeItem(0).key);
+    auto inkIn = [&](const noveral::Image& image) {
+        int n = 0;
+        for (int y = part.top; y < part.bottom; ++y)
+            for (int x = part.left; x < part.right; ++x)
+                n += image.At(x, y) == 0;
+        return n;
+    };
+    noveral::Image erased;
+    p.h.Rec().EraseRecognizedItems(*p.h.Rec().m_pEraser, erased);
+    ASSERT_EQ(erased.Width(), p.h.Nets().PageImage()->Width());
+    EXPECT_LT(inkIn(erased) * 2, inkIn(*p.h.Nets().PageImage()));
+    EXPECT_EQ(erased.At(1500, rows[0]), 0);
+    EXPECT_EQ(erased.At(1500, rows[0] - 5), 255);
 }
 
 } // namespace neuralpasstest
