@@ -269,4 +269,30 @@ TEST(TimeSignaturePass, StemsAgainstDigitsAndRemoval)
     EXPECT_EQ(stave.m_stems[0].m_stemRect.left, 800);
 }
 
+// Two systems of two staves: 3/4 at the start and a courtesy 2/4 at the
+// end of the first; 2/4, common and cut time on the second.
+TEST(TimeSignaturePass, SystemsWithCourtesySignature)
+{
+    TimePage t("timesigs-systems");
+    ASSERT_TRUE(t.h.Ok()) << t.h.Error();
+    bv::RecognizeTimeSignatures(t.h.Rec(), t.h.Result());
+    struct Expected
+    {
+        int stave, numerator, denominator;
+        bool courtesy;
+    } expected[] = {{0, 3, 4, false}, {0, 2, 4, true}, {2, 2, 4, false}, {2, 0, 4, false}, {2, 0, 2, false}};
+    ASSERT_EQ(t.Mgr().GetCount(), 5) << t.Items();
+    for (const Expected& e : expected) {
+        int nFound = -1;
+        for (int i = 0; i < t.Mgr().GetCount(); ++i) {
+            const auto& item = t.Mgr().TimeItem(i);
+            if (item.key == e.stave && item.numerator == e.numerator && item.denominator == e.denominator)
+                nFound = i;
+        }
+        ASSERT_GE(nFound, 0) << e.stave << " " << e.numerator << "/" << e.denominator << "\n" << t.Items();
+        EXPECT_EQ(t.Mgr().TimeItem(nFound).parts.size(), 2u) << "one part per stave";
+        EXPECT_EQ(t.Mgr().IsCourtesySignature(nFound, t.h.Result()), e.courtesy) << e.numerator << "/" << e.denominator;
+    }
+}
+
 } // namespace timesigtest
