@@ -294,4 +294,21 @@ TEST(NeuralSymbolPass, ErasedPageLosesRecognisedItems)
     EXPECT_EQ(erased.At(1500, rows[0] - 5), 255);
 }
 
+// A page without staves: nothing is collected, nothing grown.
+TEST(NeuralSymbolPass, PageWithoutStavesIsSkipped)
+{
+    bv::CPageRecognizer rec;
+    const noveral::Image page(100, 100, 1, 1, 0);
+    CNeuralSymbolPass pass(nullptr);
+    pass.m_pRecognizer = &rec;
+    pass.m_pNetImage = &page;
+    pass.m_pErasedPage = &page;
+    const CNeuralSymbolPass::Rect rect{10, 10, 20, 20};
+    pass.CollectCandidates(&rect, 1);
+    EXPECT_TRUE(pass.m_candidates.empty());
+    EXPECT_TRUE(pass.m_grown.empty());
+    pass.ApplyLabels();
+    EXPECT_TRUE(pass.m_items.empty());
+}
+
 } // namespace neuralpasstest
