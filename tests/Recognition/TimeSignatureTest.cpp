@@ -295,4 +295,30 @@ TEST(TimeSignaturePass, SystemsWithCourtesySignature)
     }
 }
 
+// The compiled-in numbers and semicircle nets, nothing scripted, read the
+// drawn signatures of the "times" page as drawn.
+TEST(TimeSignaturePass, CompiledNetsReadTheDrawnPage)
+{
+    bvtest::ScopedGuiApp app;
+    omrkit::HarnessOptions options;
+    options.loadNets = true;
+    omrkit::Harness h(Page("times"), omrkit::CleanVariant(), options);
+    ASSERT_TRUE(h.Ok()) << h.Error();
+    bv::CComponentFinder finder(*h.Nets().PageImage());
+    h.Rec().m_pComponentFinder = &finder;
+    bv::RecognizeTimeSignatures(h.Rec(), h.Result());
+    h.Rec().m_pComponentFinder = nullptr;
+    const int expected[][3] = {{0, 2, 4}, {1, 3, 4}, {2, 4, 4}, {3, 6, 8}, {4, 9, 8},
+                               {6, 0, 4}, {7, 0, 2}, {8, 4, 4}, {10, 3, 4}};
+    const CLocMgrTimeSign& mgr = *h.Rec().m_pTimeSigns;
+    for (const auto& e : expected) {
+        bool bFound = false;
+        for (int i = 0; i < mgr.GetCount(); ++i) {
+            const auto& t = mgr.TimeItem(i);
+            bFound = bFound || (t.key == e[0] && t.numerator == e[1] && t.denominator == e[2]);
+        }
+        EXPECT_TRUE(bFound) << "stave " << e[0] << ": " << e[1] << "/" << e[2];
+    }
+}
+
 } // namespace timesigtest
