@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <sstream>
+#include <thread>
 
 namespace neuralpasstest {
 
@@ -309,6 +312,72 @@ TEST(NeuralSymbolPass, PageWithoutStavesIsSkipped)
     EXPECT_TRUE(pass.m_grown.empty());
     pass.ApplyLabels();
     EXPECT_TRUE(pass.m_items.empty());
+}
+
+// The time-signature and leftover passes of one worker: its own
+// recognizer, nets and component finder. The items as text.
+std::string RunWorker(omrkit::Harness& h)
+{
+    std::map<int, int> labels;
+    for (int n : {2, 3, 4, 6, 8, 9})
+        labels[171 + n] = 171 + n;
+    auto answers = omrkit::AnswersForSymbols(h.Drawn().truth, NetId::TimeSignNumbersNet, labels);
+    auto sharps = omrkit::AnswersForSymbols(h.Drawn().truth, NetId::MusicalSymbolsNet, {{128, 120}, {32, 121}});
+    answers.insert(answers.end(), sharps.begin(), sharps.end());
+    h.AnswerNets(answers);
+    bv::CComponentFinder finder(*h.Nets().PageImage());
+    h.Rec().m_pComponentFinder = &finder;
+    bv::RecognizeTimeSignatures(h.Rec(), h.Result());
+    h.Rec().m_pComponentFinder = nullptr;
+    std::vector<RectXYWH> rects;
+    for (const auto& s : omrkit::TruthSymbols(h.Drawn().truth))
+        rects.push_back(RectXYWH(s.box.left, s.box.top, s.box.right - s.box.left, s.box.bottom - s.box.top));
+    bv::CStaffLineMap map(h.Rec());
+    map.Build(h.Rec().m_runPage);
+    CNeuralSymbolPass pass(&h.Nets());
+    pass.m_pMap = &map;
+    pass.m_pNetImage = h.Nets().PageImage().get();
+    pass.m_pErasedPage = h.Nets().PageImage().get();
+    pass.m_pRecognizer = &h.Rec();
+    pass.CollectCandidates(rects);
+    pass.ApplyLabels();
+    std::ostringstream out;
+    for (int i = 0; i < h.Rec().m_pTimeSigns->GetCount(); ++i) {
+        const auto& t = h.Rec().m_pTimeSigns->TimeItem(i);
+        out << "time " << t.key << " " << t.numerator << "/" << t.denominator << "\n";
+    }
+    for (const auto& g : pass.m_grown)
+        out << "grown " << g.x << "," << g.y << "," << g.width << "," << g.height << "\n";
+    for (const auto& r : pass.m_netAccepted)
+        out << "label " << r->code << "\n";
+    return out.str();
+}
+
+// Two workers on two pages at once give what one worker gives alone.
+TEST(NeuralSymbolPass, TwoWorkersAtOnce)
+{
+    bvtest::ScopedGuiApp app;
+    const auto pages = omrkit::StandardPages();
+    std::string alone[2];
+    {
+        omrkit::Harness a(*omrkit::FindPage(pages, "times"));
+        omrkit::Harness b(*omrkit::FindPage(pages, "keys-treble"));
+        ASSERT_TRUE(a.Ok() && b.Ok());
+        alone[0] = RunWorker(a);
+        alone[1] = RunWorker(b);
+    }
+    omrkit::Harness a(*omrkit::FindPage(pages, "times"));
+    omrkit::Harness b(*omrkit::FindPage(pages, "keys-treble"));
+    ASSERT_TRUE(a.Ok() && b.Ok());
+    std::string together[2];
+    std::thread first([&] { together[0] = RunWorker(a); });
+    std::thread second([&] { together[1] = RunWorker(b); });
+    first.join();
+    second.join();
+    EXPECT_EQ(together[0], alone[0]);
+    EXPECT_EQ(together[1], alone[1]);
+    EXPECT_NE(alone[0].find("time 10 3/4"), std::string::npos);
+    EXPECT_NE(alone[1].find("label 120"), std::string::npos);
 }
 
 } // namespace neuralpasstest
