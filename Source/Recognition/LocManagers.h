@@ -124,6 +124,21 @@ public:
     // item is made.
     void AddTimeSignature(bool bFirstOfSystem, int nStave, const CRect& rect, int nNumerator, int nDenominator);
     const TTimeSignData& TimeItem(int i) const { return static_cast<const TTimeSignData&>(GetItem(i)); }
+    TTimeSignData& TimeItem(int i) { return static_cast<TTimeSignData&>(GetItem(i)); }
+
+    // Written unless it is a courtesy signature at the end of its line.
+    void EmitItem(int i, CRecogPageResult& result, int nSlot) override;
+    // Every part rectangle.
+    void EraseItems(PageEraser& eraser) override;
+    // Removes every stem candidate overlapping a part (strictly, both axes).
+    void RemoveStemsInTimeSignatures(CPageRecognizer& rec);
+    // The right-most item of its system overlapping the square at the right
+    // end of its stave.
+    bool IsCourtesySignature(int i, const CRecogPageResult& result) const;
+    // Appends a copy of the item (the page pass hands its items over).
+    void AppendTimeItem(const TTimeSignData& item);
+    // Takes item i out and deletes it.
+    void DeleteItemAt(int i);
 };
 
 class CStaveParams;

@@ -25,12 +25,14 @@
 
 namespace noveral {
 class Noveral;
+class Image;
 }
 
 namespace bv {
 
 class CTextOcr;
 class CRecogThread;
+class CComponentFinder;
 class IScoreProgress;
 class CRecogPageResult;
 class CPageRecognizer;
@@ -331,6 +333,25 @@ public:
     // false, with nothing changed, when there is no such copy. Calling it
     // again swaps back.
     bool SwapWorkingImage();
+    // --- component finder ---
+    // The page-wide finder over the page's 8-bit image, set by the symbol
+    // driver for the page (it owns finder and image); null outside it.
+    CComponentFinder* m_pComponentFinder = nullptr;
+    // --- leftover symbols: stave and text lookups ---
+    // The stave whose line-span middle (top line + half the stave height,
+    // at the rectangle's centre column) is nearest to the rectangle's
+    // centre row, staves in page order until the distance grows; null
+    // without staves.
+    CLocStave* StaveForRect(const CRect& rect, int* pIndex = nullptr) const;
+    // Whether recognised text covers the rectangle: false without a text
+    // engine or when 60 % of its height lies in its stave's line band; else
+    // some text symbol shares 40 % of the rectangle's or its own area.
+    bool IsCoveredByText(const CRect& rect) const;
+    // Erases every item of the trash, guitar, text, beam, clef, key- and
+    // time-signature, barline, rest and trill managers and of the pedal and
+    // dynamic symbols from the working page, and writes the page as an
+    // 8-bit image (ink 0, paper 255, top row first) into out.
+    void EraseRecognizedItems(PageEraser& eraser, noveral::Image& out);
 };
 
 // Staff detection of a page whose geometry and units the recognizer holds

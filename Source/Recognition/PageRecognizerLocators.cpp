@@ -130,6 +130,7 @@ CLocMgr* CPageRecognizer::Manager(int k) const
 void CPageRecognizer::ResetPage()
 {
     m_keyChangeNaturals.clear();
+    m_pComponentFinder = nullptr;
     if (!m_pTrash)
         return;
     CLocMgr* const order[] = {m_pBarlineItems.get(), m_pTrash.get(),       m_pGuitar.get(),      m_pText.get(),

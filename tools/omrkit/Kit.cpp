@@ -651,6 +651,7 @@ std::vector<PageSpec> StandardPages()
     AddFlagsPages(pages);
     AddRestValuesPages(pages);
     AddNotesPages(pages);
+    AddTimeSigsPages(pages);
     return pages;
 }
 

@@ -170,6 +170,9 @@ void AddBarlinesPages(std::vector<PageSpec>& pages);
 // Pages of key signatures, key changes, time signatures and chord
 // accidentals (StandardPages adds them).
 void AddKeysTimesPages(std::vector<PageSpec>& pages);
+// Time signatures through whole systems: at the start of every stave, at
+// the end of the line and inside a line (KitTimeSigs.cpp).
+void AddTimeSigsPages(std::vector<PageSpec>& pages);
 // Pages of the kit's topics, appended to the standard pages.
 void AddOctavesPages(std::vector<PageSpec>& pages);
 // Whole notes and pedal marks (KitDynamics.cpp).
