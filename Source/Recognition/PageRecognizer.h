@@ -35,6 +35,8 @@ class CPageRecognizer;
 struct ColumnRunWork;
 struct ClefWork;
 struct ZoneRecord;
+struct RecogPageRequest;
+class CImage;
 int FindMeasureColumnRuns(CPageRecognizer& rec, const StaveRecord& stave, ColumnRunWork& work, const ZoneRecord& zones);
 // The symbol-data lists that feed the nets; the symbol driver's.
 struct NetSymbolLists;
@@ -307,6 +309,51 @@ public:
     // (right and bottom exclusive); non-zero with its rectangle when found.
     int FindBracketShape(const ShortRect& rect, int n, std::int16_t* pBuffer4, std::int16_t* pBuffer5,
                          ShortRect& out) const;
+    // --- stave, stem, beam, erase and late passes; the ossia pass ---
+    // Per stave: the two stroke finders over a measure region; the large
+    // glyphs of a segment (x, y0, y1) with the running x; the stave
+    // parameters with the head factors and the line measure; the stems.
+    void ScanVerticalStrokes(int nStave, const ZoneRecord& region);
+    void ScanLargeGlyphs(const StaveRecord& record, int x, int y0, int y1, int& nRunningX, int nStave,
+                         const CImage* pImage);
+    void ReadLargeGlyph(const ShortRect& segment, const StaveRecord& record, int& nRunningX, int nStave,
+                        const CImage* pImage);
+    void InitStaveParams(int nStave, const StaveRecord& record, const RlePageInfo* pPage, int a, int b, int m);
+    void TakeStaveStems(int nStave);
+    // Stroke candidates no stem covers that the stem-middle net takes for
+    // stems; the head candidates' merge with the search for separate heads.
+    void AddStemMiddles(CLocStave& stave);
+    void MergeHeadCandidates(CLocStave& stave);
+    // Once per page, in the driver's order.
+    void MeasureStemWidths();
+    void ShareCrossStaffStems();
+    void DropStemsBeforeContent(const std::int32_t* pStartX, int nCount);
+    void RefineAllStems();
+    void ScanAllHeadCandidates();
+    void DropBeamCoveredCandidates();
+    void TestThinStems();
+    void FindAllStemNotes();
+    void GraceNotePass();
+    void BeamPass();
+    void DropNotelessStems();
+    int DecideSharedStem(int i, int j, int i2, int k);
+    void SplitStems();
+    void SideVote();
+    void ResolveOverlappingStems();
+    void DropFalseStems();
+    void ErasePass(RecogPageRequest& request, const StaveList& staves, BITMAPINFOHEADER** ppKept);
+    void EraseStems(PageEraser& eraser, int nFlag);
+    int FinishStemNotes();
+    void MergeTouchingStems();
+    void FingeringsFromText();
+    void DropDynamicsInWords();
+    // The ossia search in a measure region (left, top, right, bottom) of
+    // stave nPosition: 1 when an ossia stave was added (inserted before that
+    // stave when bInsert, else appended); nRunningX becomes its right edge.
+    int AddOssiaStave(CRect region, StaveList& staves, int nPosition, int& nRunningX, bool bInsert);
+    int OssiaPass(StaveList& staves, BarlineEntry* pBarlines, CRecogPageResult* pResult);
+    // Deletes the page's text engine; answers the result.
+    int ReleaseOcr(int nResult);
 };
 
 // Staff detection of a page whose geometry and units the recognizer holds

@@ -35,9 +35,9 @@ int PageDpiFromHeader(const BITMAPINFOHEADER* pHeader);
 void AddBarlineItems(CPageRecognizer& rec);
 
 // Symbol recognition of a page with found staves and barlines: non-zero
-// when the page was recognised. Until the symbol passes exist it makes the
-// page's text engine, writes what the managers hold into the page result
-// and resets the page.
+// when the page's symbols were recognised and written into the page
+// result. Its progress is a sub-range of 15 steps with cancel checks; the
+// recognizer is reset and the text engine released on every exit.
 int RecognizeSigns(CPageRecognizer& rec, RecogPageRequest& request, IScoreProgress* pProgress);
 
 // Drops what a page that ended by an exception left in the recognizer.
