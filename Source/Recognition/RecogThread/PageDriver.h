@@ -9,6 +9,7 @@ namespace bv {
 
 class CPageRecognizer;
 class IScoreProgress;
+class CRecogPageResult;
 
 // Setting: recognise ossias.
 constexpr UINT kSettingRecogniseOssias = 529;
@@ -39,6 +40,9 @@ void AddBarlineItems(CPageRecognizer& rec);
 // result. Its progress is a sub-range of 15 steps with cancel checks; the
 // recognizer is reset and the text engine released on every exit.
 int RecognizeSigns(CPageRecognizer& rec, RecogPageRequest& request, IScoreProgress* pProgress);
+// The same into the given page result (the owning worker's above).
+int RecognizeSigns(CPageRecognizer& rec, RecogPageRequest& request, IScoreProgress* pProgress,
+                   CRecogPageResult* pResult);
 
 // Drops what a page that ended by an exception left in the recognizer.
 void AbandonPage(CPageRecognizer& rec);

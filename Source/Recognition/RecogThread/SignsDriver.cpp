@@ -479,8 +479,12 @@ int SignsRun::Run()
     // 2.
     if (nStaves == 0 || !result || !rec.m_pBarlines)
         return 0;
-    for (const std::vector<std::string> unset = UnsetSignPasses(hooks); const std::string& name : unset)
-        BV_LOG(INFO) << "Symbol pass not registered, skipped: " << name;
+    if (const std::vector<std::string> unset = UnsetSignPasses(hooks); !unset.empty()) {
+        std::string names;
+        for (const std::string& name : unset)
+            names += (names.empty() ? "" : ", ") + name;
+        BV_LOG(INFO) << "Symbol passes not registered, skipped: " << names;
+    }
     // Systems in page order: a stave that does not continue the one above
     // starts one.
     for (int d = 0; d < nStaves; ++d) {
@@ -605,7 +609,12 @@ int CPageRecognizer::ReleaseOcr(int nResult)
 
 int RecognizeSigns(CPageRecognizer& rec, RecogPageRequest& request, IScoreProgress* pProgress)
 {
-    CRecogPageResult* pResult = rec.m_pOwner ? rec.m_pOwner->m_pPageResult : nullptr;
+    return RecognizeSigns(rec, request, pProgress, rec.m_pOwner ? rec.m_pOwner->m_pPageResult : nullptr);
+}
+
+int RecognizeSigns(CPageRecognizer& rec, RecogPageRequest& request, IScoreProgress* pProgress,
+                   CRecogPageResult* pResult)
+{
     int nResult = 0;
     {
         signsdriver_detail::SignsRun run(rec, request, pProgress, pResult);

@@ -1,0 +1,260 @@
+// The symbol driver's stave helpers (head factors, closing entry, stave
+// neighbours, barline blocks), the stem measures and the thin-stem flag,
+// the ossia search's row tests and list insertion, and the dynamics that
+// words of the text take back.
+#include "Recognition/Barlines.h"
+#include "Recognition/OssiaGlyphPasses.h"
+#include "Recognition/PageRecognizer.h"
+#include "Recognition/SignPasses.h"
+#include "Recognition/Symbols.h"
+#include "Recognition/ocr/TextOcr.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace signpassestest {
+
+using namespace bv;
+
+// A five-line stave record with lines from y0 every s pixels between x0
+// and x1 (two samples).
+StaveRecord FiveLines(int x0, int x1, int y0, int s)
+{
+    StaveRecord r{};
+    r.w[kSwLeft] = x0;
+    r.w[kSwRight] = x1;
+    r.w[kSwSpacing] = s;
+    r.w[kSwSampleCount] = 2;
+    for (int k = 0; k < 2; ++k) {
+        std::int32_t* p = r.Sample(k);
+        p[0] = k ? x1 : x0;
+        p[1] = 5;
+        for (int l = 0; l < 5; ++l)
+            p[2 + l] = y0 + l * s;
+    }
+    return r;
+}
+
+TEST(SignDriverStaves, HeadFactorsFromTheStaveHeight)
+{
+    struct Case
+    {
+        int lines, height, spacing, lo, hi;
+    };
+    // Three lines or more: from H; fewer: from the spacing.
+    const Case cases[] = {
+        {5, 83, 20, 24, 26},
+        {5, 40, 10, 12, 13},
+        {3, 83, 40, 24, 26},
+        {2, 20, 20, 30, 25},
+        {1, 0, 9, 14, 11},
+    };
+    for (const Case& c : cases) {
+        StaveRecord r{};
+        r.w[kSwSpacing] = c.spacing;
+        std::int32_t* p = r.Sample(0);
+        p[1] = c.lines;
+        for (int l = 0; l < c.lines; ++l)
+            p[2 + l] = 100 + (c.lines > 1 ? l * c.height / (c.lines - 1) : 0);
+        const std::uint16_t f = StaveHeadFactors(r);
+        EXPECT_EQ(HeadFactorLo(f), c.lo) << c.lines << " lines, H " << c.height;
+        EXPECT_EQ(HeadFactorHi(f), c.hi) << c.lines << " lines, H " << c.height;
+    }
+}
+
+TEST(SignDriverStaves, AStaveWithoutBarlinesGetsOneClosingEntryAtItsRightEnd)
+{
+    const StaveRecord stave = FiveLines(100, 2000, 300, 20);
+    std::vector<BarlineEntry> block(kBarlineEntriesPerStave, BarlineEntry{});
+    block[0].v[0] = 1;
+    block[1] = BarlineEntry{{100, 300, 103, 380, 1}};
+    block[2] = BarlineEntry{{7, 7, 7, 7, 7}};
+    EXPECT_TRUE(SetClosingEntry(block.data(), stave, 4));
+    EXPECT_EQ(block[0].v[4], 2);
+    EXPECT_EQ(block[0].v[0], 1); // the end index stays
+    const std::int16_t expected[5] = {2000 - 8, 300, 2000, 380, 1};
+    EXPECT_TRUE(std::equal(expected, expected + 5, block[2].v));
+
+    // With barlines the working count is the end index and nothing moves.
+    block[0].v[0] = 3;
+    block[2] = BarlineEntry{{900, 300, 903, 380, 1}};
+    EXPECT_FALSE(SetClosingEntry(block.data(), stave, 4));
+    EXPECT_EQ(block[0].v[4], 3);
+    EXPECT_EQ(block[2].v[0], 900);
+}
+
+// Stave list: 0 plain, 1 ossia, 2 plain (last of a split's left part),
+// 3 hidden right part, 4 first of a right part, 5 ossia.
+TEST(SignDriverStaves, NeighboursPassOverOssiasAndHiddenSplitParts)
+{
+    auto list = std::make_unique<StaveList>();
+    *list = StaveList{};
+    list->count = 6;
+    list->records[1].w[kSwOssia] = 1;
+    list->records[5].w[kSwOssia] = 1;
+    list->records[2].w[kSwSplit] = 0x4 | 0x1;
+    list->records[3].w[kSwSplit] = 0x10;
+    list->records[4].w[kSwSplit] = 0x20;
+    struct Case
+    {
+        int d, previous, next;
+    };
+    for (const Case& c : {Case{0, -1, 2}, Case{2, 0, 3}, Case{1, 0, 2}, Case{3, 2, 4}, Case{4, -1, -1}}) {
+        SetCurrentStave(*list, c.d);
+        EXPECT_EQ(list->current, c.d);
+        EXPECT_EQ(list->currentRecord, &list->records[c.d]);
+        EXPECT_EQ(list->previous, c.previous) << c.d;
+        EXPECT_EQ(list->next, c.next) << c.d;
+    }
+    // Barline blocks belong to the staves found by staff detection.
+    const int blocks[6] = {0, -1, 1, 2, 3, -1};
+    for (int d = 0; d < 6; ++d)
+        EXPECT_EQ(BarlineBlockOf(*list, d), blocks[d]) << d;
+    EXPECT_EQ(BarlineBlockOf(*list, 6), -1);
+}
+
+class StemFixture : public ::testing::Test
+{
+protected:
+    // Stave i gets stems of these widths.
+    void Stems(int i, const std::vector<int>& widths)
+    {
+        CLocStave& stave = rec.GetStave(i);
+        int x = 2000;
+        for (int w : widths) {
+            CLocStem& stem = stave.m_stems[stave.m_nStems++];
+            stem.m_stemRect = CRect(x, 100, x + w, 180);
+            x -= 20;
+        }
+    }
+    CPageRecognizer rec;
+};
+
+TEST_F(StemFixture, ThinStemFlagFromTheCountsOfThinAndWideStems)
+{
+    struct Case
+    {
+        int thin, wide;
+        bool flag;
+    };
+    // Thin: width below 3; wide: above 2.
+    for (const Case& c : {Case{40, 100, false}, Case{50, 100, true}, Case{3, 0, true}, Case{0, 4, false}}) {
+        rec.ResetPage();
+        std::vector<int> widths(std::size_t(c.thin), 2);
+        widths.insert(widths.end(), std::size_t(c.wide) / 2, 3);
+        Stems(0, widths);
+        Stems(1, std::vector<int>(std::size_t(c.wide - c.wide / 2), 5));
+        rec.TestThinStems();
+        EXPECT_EQ(rec.m_bThinStems != 0, c.flag) << c.thin << " thin, " << c.wide << " wide";
+    }
+    EXPECT_TRUE(ThinStemsWanted(0, 0, 0));
+}
+
+TEST_F(StemFixture, MedianStemWidthIsTheMiddleOfTheSortedWidths)
+{
+    Stems(0, {2, 3, 5, 4});
+    Stems(1, {});
+    rec.GetStave(1).Params().m_nStemWidth = 7;
+    rec.MeasureStemWidths();
+    EXPECT_EQ(rec.GetStave(0).Params().m_nStemWidth, 4);
+    // Nothing stored without stems.
+    EXPECT_EQ(rec.GetStave(1).Params().m_nStemWidth, 7);
+}
+
+TEST(SignDriverStems, AStrokeCoveredToHalfItsAreaIsNotAStemMiddle)
+{
+    // 10 x 10 stroke against a 10 x 5 stem inside it: 50 / 50 = 1000.
+    EXPECT_TRUE(StrokeCoveredByStem(RectXYWH(0, 0, 10, 10), RectXYWH(0, 0, 10, 5)));
+    // Exactly 500 per mille of the smaller area.
+    EXPECT_TRUE(StrokeCoveredByStem(RectXYWH(0, 0, 4, 10), RectXYWH(2, 0, 4, 10)));
+    EXPECT_FALSE(StrokeCoveredByStem(RectXYWH(0, 0, 4, 10), RectXYWH(3, 0, 4, 10)));
+    EXPECT_FALSE(StrokeCoveredByStem(RectXYWH(0, 0, 0, 10), RectXYWH(0, 0, 4, 10)));
+}
+
+// Row profile with five line rows at the given ys (two rows thick) in 80
+// rows; the rest lower than the threshold.
+std::vector<std::int16_t> Profile(const std::vector<int>& ys)
+{
+    std::vector<std::int16_t> counts(80, 3);
+    for (int y : ys) {
+        counts[std::size_t(y)] = 100;
+        counts[std::size_t(y + 1)] = 100;
+    }
+    return counts;
+}
+
+TEST(OssiaSearch, FiveLineRowsWithRegularGaps)
+{
+    struct Case
+    {
+        std::vector<int> ys;
+        int found;
+        bool regular;
+    };
+    const Case cases[] = {
+        {{10, 20, 32, 44, 56}, 5, true},   // gaps 10, 12, 12, 12
+        {{10, 20, 33, 46, 59}, 5, false},  // 10 then 13
+        {{10, 20, 30, 40}, 4, false},      // four rows only
+        {{10, 20, 30, 40, 50, 60}, 5, true},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::int16_t> counts = Profile(c.ys);
+        int rows[5] = {};
+        const int n = OssiaLineRows(counts.data(), int(counts.size()), 70, 8, rows);
+        EXPECT_EQ(n, c.found) << c.ys.size();
+        if (n == 5)
+            EXPECT_EQ(OssiaGapsRegular(rows), c.regular) << c.ys[2];
+        // The second row of each thick line is not a line of its own.
+        for (int k = 0; k < n; ++k)
+            EXPECT_EQ(rows[k], c.ys[std::size_t(k)]);
+    }
+}
+
+TEST(OssiaSearch, AFullStaveListTakesNoOssia)
+{
+    CPageRecognizer rec;
+    rec.SetPage(2400, 3300, 300);
+    auto list = std::make_unique<StaveList>();
+    *list = StaveList{};
+    list->count = kMaxStaves;
+    for (int i = 0; i < kMaxStaves; ++i)
+        list->records[i] = FiveLines(100, 2000, 100 + 90 * i, 16);
+    int x = 0;
+    EXPECT_EQ(rec.AddOssiaStave(CRect(100, 10, 800, 90), *list, 3, x, true), 0);
+    EXPECT_EQ(list->count, kMaxStaves);
+    EXPECT_EQ(x, 0);
+}
+
+TEST(DynamicsInWords, AFiveLetterWordTakesBackEveryDynamicButFp)
+{
+    CPageRecognizer rec;
+    auto pOcr = std::make_unique<DummyOcr>();
+    TextLineResult line;
+    CharacterResult word;
+    word.rect = CRect(100, 100, 300, 140);
+    word.Recognized = "dolce";
+    line.results.push_back(word);
+    pOcr->GetLineResults().push_back(line);
+    rec.m_pOcr = pOcr.get();
+    // Every dynamic symbol gets an item touching the word, and one far off.
+    for (int k = 0; k < kDynamicSymbols; ++k) {
+        rec.m_dynamics[k]->AddItem(0, CRect(150, 110, 200, 130), k);
+        rec.m_dynamics[k]->AddItem(0, CRect(1500, 110, 1600, 130), k);
+    }
+    rec.DropDynamicsInWords();
+    for (int k = 0; k < kDynamicSymbols; ++k)
+        EXPECT_EQ(rec.m_dynamics[k]->GetCount(), k == kDynFP ? 2 : 1) << k;
+    // A two-letter word reaches only p and f.
+    rec.ResetPage();
+    pOcr->GetLineResults().front().results.front().Recognized = "mf";
+    for (int k = 0; k < kDynamicSymbols; ++k)
+        rec.m_dynamics[k]->AddItem(0, CRect(150, 110, 200, 130), k);
+    rec.DropDynamicsInWords();
+    for (int k = 0; k < kDynamicSymbols; ++k)
+        EXPECT_EQ(rec.m_dynamics[k]->GetCount(), k == kDynP || k == kDynF ? 0 : 1) << k;
+    rec.m_pOcr = nullptr;
+}
+
+} // namespace signpassestest
