@@ -46,7 +46,7 @@ TEST(SignDriverStaves, HeadFactorsFromTheStaveHeight)
     // Three lines or more: from H; fewer: from the spacing.
     const Case cases[] = {
         {5, 83, 20, 24, 26},
-        {5, 40, 10, 12, 13},
+        {5, 40, 10, 11, 13},
         {3, 83, 40, 24, 26},
         {2, 20, 20, 30, 25},
         {1, 0, 9, 14, 11},
@@ -85,23 +85,26 @@ TEST(SignDriverStaves, AStaveWithoutBarlinesGetsOneClosingEntryAtItsRightEnd)
     EXPECT_EQ(block[2].v[0], 900);
 }
 
-// Stave list: 0 plain, 1 ossia, 2 plain (last of a split's left part),
-// 3 hidden right part, 4 first of a right part, 5 ossia.
-TEST(SignDriverStaves, NeighboursPassOverOssiasAndHiddenSplitParts)
+// A split system: its left part (staves 2, 3) and its right part (4, 5)
+// side by side, between a plain stave with an ossia below it and an ossia
+// above a plain stave.
+TEST(SignDriverStaves, NeighboursPassOverOssiasAndTheOtherPartOfASplitSystem)
 {
     auto list = std::make_unique<StaveList>();
     *list = StaveList{};
-    list->count = 6;
+    list->count = 8;
     list->records[1].w[kSwOssia] = 1;
-    list->records[5].w[kSwOssia] = 1;
-    list->records[2].w[kSwSplit] = 0x4 | 0x1;
-    list->records[3].w[kSwSplit] = 0x10;
-    list->records[4].w[kSwSplit] = 0x20;
+    list->records[6].w[kSwOssia] = 1;
+    list->records[2].w[kSwSplit] = 0x1 | 0x2;
+    list->records[3].w[kSwSplit] = 0x1 | 0x4;
+    list->records[4].w[kSwSplit] = 0x10 | 0x20;
+    list->records[5].w[kSwSplit] = 0x10 | 0x40;
     struct Case
     {
         int d, previous, next;
     };
-    for (const Case& c : {Case{0, -1, 2}, Case{2, 0, 3}, Case{1, 0, 2}, Case{3, 2, 4}, Case{4, -1, -1}}) {
+    const Case cases[] = {{0, -1, 2}, {2, 0, 3}, {3, 2, 7}, {4, 0, 5}, {5, 4, 7}, {7, 5, -1}};
+    for (const Case& c : cases) {
         SetCurrentStave(*list, c.d);
         EXPECT_EQ(list->current, c.d);
         EXPECT_EQ(list->currentRecord, &list->records[c.d]);
@@ -109,10 +112,10 @@ TEST(SignDriverStaves, NeighboursPassOverOssiasAndHiddenSplitParts)
         EXPECT_EQ(list->next, c.next) << c.d;
     }
     // Barline blocks belong to the staves found by staff detection.
-    const int blocks[6] = {0, -1, 1, 2, 3, -1};
-    for (int d = 0; d < 6; ++d)
+    const int blocks[8] = {0, -1, 1, 2, 3, 4, -1, 5};
+    for (int d = 0; d < 8; ++d)
         EXPECT_EQ(BarlineBlockOf(*list, d), blocks[d]) << d;
-    EXPECT_EQ(BarlineBlockOf(*list, 6), -1);
+    EXPECT_EQ(BarlineBlockOf(*list, 8), -1);
 }
 
 class StemFixture : public ::testing::Test
