@@ -2,12 +2,16 @@
 // neighbours, barline blocks), the stem measures and the thin-stem flag,
 // the ossia search's row tests and list insertion, and the dynamics that
 // words of the text take back.
+#include "Harness.h"
+#include "Kit.h"
 #include "Recognition/Barlines.h"
 #include "Recognition/OssiaGlyphPasses.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/SignPasses.h"
 #include "Recognition/Symbols.h"
+#include "Recognition/RecogPageResult.h"
 #include "Recognition/ocr/TextOcr.h"
+#include "support/ScopedGuiApp.h"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +232,50 @@ TEST(OssiaSearch, AFullStaveListTakesNoOssia)
     EXPECT_EQ(rec.AddOssiaStave(CRect(100, 10, 800, 90), *list, 3, x, true), 0);
     EXPECT_EQ(list->count, kMaxStaves);
     EXPECT_EQ(x, 0);
+}
+
+// The kit's ossia page: the short staff over the second measure of the
+// first stave becomes a stave of its own above it; a page without one gets
+// none. The barline blocks are as before.
+TEST(OssiaPass, AnOssiaOverAMeasureBecomesAStaveAboveIt)
+{
+    bvtest::ScopedGuiApp app;
+    for (const auto& [page, ossias] : {std::pair<const char*, int>{"ossia", 1}, {"piano", 0}}) {
+        SCOPED_TRACE(page);
+        omrkit::Harness h(*omrkit::FindPage(omrkit::StandardPages(), page));
+        ASSERT_TRUE(h.Ok()) << h.Error();
+        CPageRecognizer& rec = h.Rec();
+        StaveList& list = *rec.Staves();
+        const int n = list.count;
+        std::string blocks;
+        for (int i = 0; i < n; ++i)
+            blocks += BarlineBlockText(BarlineBlock(rec.m_pBarlines, i));
+        EXPECT_EQ(rec.OssiaPass(list, rec.m_pBarlines, &h.Result()), 0);
+        ASSERT_EQ(list.count, n + ossias);
+        std::string after;
+        for (int i = 0; i < n; ++i)
+            after += BarlineBlockText(BarlineBlock(rec.m_pBarlines, i));
+        EXPECT_EQ(after, blocks);
+        for (int i = 0; i < list.count; ++i)
+            EXPECT_EQ(list.records[i].w[kSwOssia], ossias && i == 0 ? 1 : 0) << i;
+        if (!ossias) {
+            EXPECT_EQ(h.ScoreText().find("ossia 1"), std::string::npos);
+            continue;
+        }
+        const StaveRecord& o = list.records[0];
+        EXPECT_EQ(o.SampleCount(), 2);
+        for (int k = 0; k < 5; ++k)
+            EXPECT_NEAR(o.Sample(0)[2 + k], 700 - 150 + 16 * k, 1) << k;
+        EXPECT_EQ(o.w[kSwSpacing], 16);
+        EXPECT_GT(o.w[kSwLeft], 900);
+        EXPECT_LE(o.w[kSwLeft], 950);
+        EXPECT_GE(o.w[kSwRight], 1450);
+        EXPECT_LT(o.w[kSwRight], 1500);
+        // The ossia's system goes on with the stave below it.
+        EXPECT_NE(o.w[kSwSystem] & 4, 0);
+        EXPECT_NE(list.records[1].w[kSwSystem] & 8, 0);
+        EXPECT_NE(h.ScoreText().find("ossia 1"), std::string::npos) << h.ScoreText();
+    }
 }
 
 TEST(DynamicsInWords, AFiveLetterWordTakesBackEveryDynamicButFp)

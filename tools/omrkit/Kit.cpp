@@ -646,6 +646,7 @@ std::vector<PageSpec> StandardPages()
     AddOctavesPages(pages);
     AddDynamicsPages(pages);
     AddMarksPages(pages);
+    AddOssiaPages(pages);
     return pages;
 }
 

@@ -176,6 +176,8 @@ void AddOctavesPages(std::vector<PageSpec>& pages);
 void AddDynamicsPages(std::vector<PageSpec>& pages);
 // Articulation marks beside notes (KitMarks.cpp).
 void AddMarksPages(std::vector<PageSpec>& pages);
+// KitOssias.cpp: a stave with an ossia over one measure.
+void AddOssiaPages(std::vector<PageSpec>& pages);
 std::vector<Variant> StandardVariants();
 // Null when there is none of that name.
 const PageSpec* FindPage(const std::vector<PageSpec>& pages, const std::string& name);
