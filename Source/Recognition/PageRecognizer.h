@@ -341,6 +341,18 @@ public:
     void SideVote();
     void ResolveOverlappingStems();
     void DropFalseStems();
+    void ArbitrateStavePairs();
+    // After the candidate dispatcher: rests and side marks to their stems,
+    // key signatures against stems, the attachments settled and shared down.
+    void DispatchCandidates(RecogPageRequest& request, const StaveList& staves, IScoreProgress* pProgress);
+    void AttachRestsToStems();
+    void MoveSideAttachments();
+    void DropKeySignatureStems();
+    void CheckAttachments();
+    void ResolveAttachmentPair(int nStave, int j, int nBit, int nSlot);
+    bool ShareAttachmentsDown(const CRect& r, int nBit, int nSlot, int nStave, const CLocStem& stem);
+    void LineSymbolPass(RecogPageRequest& request);
+    void SwapSnapshot();
     void ErasePass(RecogPageRequest& request, const StaveList& staves, BITMAPINFOHEADER** ppKept);
     void EraseStems(PageEraser& eraser, int nFlag);
     int FinishStemNotes();

@@ -10,6 +10,7 @@
 #include "Mac/MacMFC/SettingsServices.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -78,6 +79,11 @@ std::vector<std::string> UnsetSignPasses(const SignPassHooks& h)
     BV_SIGN_PASS(splitStem);
     BV_SIGN_PASS(stemMergeRule);
     BV_SIGN_PASS(mergeStems);
+    BV_SIGN_PASS(checkFlagBits);
+    BV_SIGN_PASS(mergeStemData);
+    BV_SIGN_PASS(attachRest);
+    BV_SIGN_PASS(keySignatureStem);
+    BV_SIGN_PASS(offerTupletNumber);
     BV_SIGN_PASS(buildBeams);
     BV_SIGN_PASS(falseStem);
     BV_SIGN_PASS(eraseStem);
@@ -734,7 +740,7 @@ void CPageRecognizer::ResolveOverlappingStems()
                     const RectXYWH ra(a.m_searchRect), rb(b.m_searchRect);
                     if (IntersectionArea(ra, rb) <= 0)
                         continue;
-                    const int drop = h.stemMergeRule ? h.stemMergeRule(*this, stave, a, b) : -1;
+                    const int drop = h.stemMergeRule ? h.stemMergeRule(*this, stave, a, b, 3) : -1;
                     if (drop < 0) {
                         if (h.mergeStems)
                             h.mergeStems(*this, stave, a, b);
@@ -800,6 +806,8 @@ void CPageRecognizer::BeamPass()
     SplitStems();
     SideVote();
     ResolveOverlappingStems();
+    if (StaveCount() > 1)
+        ArbitrateStavePairs();
     if (h.buildBeams)
         h.buildBeams(*this);
     DropFalseStems();
@@ -957,6 +965,426 @@ void CPageRecognizer::DropDynamicsInWords()
             }
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// Stems between neighbouring staves and the attachments after the
+// candidate dispatcher.
+
+
+namespace attach_detail {
+
+int centreX(const CRect& r) { return (r.left + r.right) / 2; }
+int centreY(const CRect& r) { return (r.top + r.bottom) / 2; }
+bool isOssia(const CLocStave& s) { const StaveRecord* p = s.Record(); return p && p->w[kSwOssia]; }
+int splitOf(const CLocStave& s) { const StaveRecord* p = s.Record(); return p ? p->w[kSwSplit] : 0; }
+bool meets(const CRect& a, const CRect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+long long sq(long long v) { return v * v; }
+
+} // namespace attach_detail
+
+void CPageRecognizer::ArbitrateStavePairs()
+{
+    using namespace attach_detail;
+    const SignPassHooks h = GetSignPassHooks();
+    const int n = StaveCount();
+    for (int c = 1; c < n; ++c) {
+        CLocStave& sc = *m_staves[c];
+        int u = c - 1;
+        if (isOssia(sc)) {
+            while (u >= 0 && isOssia(*m_staves[u]))
+                --u;
+        } else if (splitOf(*m_staves[u]) & 4) {
+            while (u >= 0 && (splitOf(*m_staves[u]) & 1))
+                --u;
+        }
+        if (u < 0)
+            continue;
+        CLocStave& su = *m_staves[u];
+        const int Hc = sc.Params().m_nHeight;
+        try {
+            for (int oi = 0; oi < sc.StemCount(); ++oi) {
+                if (!sc.GetStem(oi).m_nTaken)
+                    continue;
+                for (int li = 0; li < su.StemCount() && oi < sc.StemCount(); ++li) {
+                    CLocStem& o = sc.GetStem(oi);
+                    CLocStem& L = su.GetStem(li);
+                    if (L.m_stemRect.right < o.m_stemRect.left)
+                        break;
+                    if (!L.m_nTaken || !meets(L.m_stemRect, o.m_stemRect))
+                        continue;
+                    if (h.checkFlagBits) {
+                        h.checkFlagBits(*this, sc.Params(), o, L);
+                        h.checkFlagBits(*this, sc.Params(), L, o);
+                    }
+                    bool bKeepC;
+                    const int P = centreX(o.m_searchRect);
+                    const int S = su.LineSpanAt(P).y - o.m_searchRect.top;
+                    const int T = o.m_searchRect.bottom - sc.LineSpanAt(P).x;
+                    if (S > 0 || T > 0) {
+                        bKeepC = S < T;
+                    } else {
+                        const int x = o.m_stemRect.left;
+                        const int W = su.LineSpanAt(x).y, Tc = sc.LineSpanAt(x).x;
+                        const int g = Tc - W;
+                        const int a = centreY(o.m_noteSearchRect);
+                        if (a < W + g / 4) {
+                            bKeepC = false;
+                        } else if (a >= Tc - g / 4) {
+                            bKeepC = true;
+                        } else {
+                            const int M = (W + Tc + 1) / 2, hg = (g + 1) / 2, q = (Hc / 2) / 4;
+                            const int X = L.m_markRect.top, Y = o.m_markRect.bottom;
+                            CRect both = L.m_markRect;
+                            both |= o.m_markRect;
+                            if (o.m_nMarks < 1)
+                                bKeepC = L.m_nMarks < 1 && a > M;
+                            else if (L.m_nMarks < 1)
+                                bKeepC = true;
+                            else if (both.bottom < Tc - Hc / 2)
+                                bKeepC = false;
+                            else if (both.top > W + Hc / 2)
+                                bKeepC = true;
+                            else if (X - Hc / 4 - W >= Tc - Y)
+                                bKeepC = true;
+                            else if (Tc - Hc / 4 - Y >= X - W)
+                                bKeepC = false;
+                            else if (o.m_stemRect.bottom < W + hg)
+                                bKeepC = false;
+                            else if (o.m_stemRect.top > Tc - hg)
+                                bKeepC = true;
+                            else if (L.m_markRect.bottom + q < Y && a > M)
+                                bKeepC = true;
+                            else if (X < o.m_markRect.top - q && a < M)
+                                bKeepC = false;
+                            else if (o.m_nMarks == 1)
+                                bKeepC = !(L.m_nMarks != 1 || o.m_noteSearchRect.top - W < Tc - o.m_noteSearchRect.bottom);
+                            else if (L.m_nMarks == 1)
+                                bKeepC = true;
+                            else
+                                bKeepC = o.m_markRect.Height() / (o.m_nMarks - 1) <
+                                         L.m_markRect.Height() / std::max(1, L.m_nMarks - 1);
+                        }
+                    }
+                    if (bKeepC) {
+                        if (h.mergeStemData)
+                            h.mergeStemData(*this, o, L);
+                        RemoveStem(u, li);
+                        --li;
+                    } else {
+                        if (h.mergeStemData)
+                            h.mergeStemData(*this, L, o);
+                        RemoveStem(c, oi);
+                        li = -1; // the walk resumes at the same stem index of stave c
+                        if (oi >= sc.StemCount() || !sc.GetStem(oi).m_nTaken)
+                            break;
+                    }
+                }
+            }
+            for (int oi = 0; oi < sc.StemCount(); ++oi) {
+                for (int li = 0; li < su.StemCount(); ++li) {
+                    CLocStem& o = sc.GetStem(oi);
+                    CLocStem& L = su.GetStem(li);
+                    if (L.m_stemRect.right < o.m_stemRect.left)
+                        break;
+                    const int drop = h.stemMergeRule ? h.stemMergeRule(*this, sc, o, L, 1) : -1;
+                    if (drop == 1) {
+                        RemoveStem(u, li);
+                        --li;
+                        continue;
+                    }
+                    if (drop == 0 || meets(o.m_noteSearchRect, L.m_noteSearchRect) ||
+                        meets(o.m_stemRect, L.m_noteSearchRect) || meets(L.m_stemRect, o.m_noteSearchRect)) {
+                        RemoveStem(c, oi);
+                        --oi;
+                        break;
+                    }
+                }
+            }
+        } catch (const CLocExc&) {
+        }
+    }
+}
+
+void CPageRecognizer::AttachRestsToStems()
+{
+    const SignPassHooks h = GetSignPassHooks();
+    if (!h.attachRest || !m_pRests)
+        return;
+    try {
+        int nStave = -1, j = 0;
+        for (int r = 0; r < m_pRests->GetCount(); ++r) {
+            const CLocMgr::TLocMgrData& item = m_pRests->GetItem(r);
+            const int kind = item.value & 0xF;
+            if (kind != 5 && kind != 6)
+                continue;
+            if (item.key != nStave) {
+                nStave = item.key;
+                j = 0;
+            }
+            CLocStave* pStave = StavePtr(nStave);
+            if (!pStave)
+                continue;
+            const int half = pStave->Params().m_nHeight / 2;
+            for (; j < pStave->StemCount(); ++j) {
+                CLocStem& stem = pStave->GetStem(j);
+                if (stem.m_noteSearchRect.right >= item.rect.left)
+                    continue;
+                if (stem.m_noteSearchRect.right >= item.rect.left - half) {
+                    h.attachRest(*this, stem, item.rect);
+                    continue;
+                }
+                break;
+            }
+        }
+    } catch (const CLocExc&) {
+    }
+}
+
+void CPageRecognizer::MoveSideAttachments()
+{
+    using namespace attach_detail;
+    const SignPassHooks h = GetSignPassHooks();
+    const int n = StaveCount();
+    for (int i = 0; i < n; ++i) {
+        CLocStave& stave = *m_staves[i];
+        for (int j = 0; j < stave.StemCount(); ++j) {
+            CLocStem& stem = stave.GetStem(j);
+            for (int slot : {10, 11}) {
+                if (!(stem.m_nAttachFlags & (1 << slot)))
+                    continue;
+                const CRect att = stem.m_attachments[slot];
+                long long m = -1;
+                for (int k = 0; k < stem.m_nNotes; ++k) {
+                    const CRect& hd = stem.m_notes[k].headRect;
+                    const long long d = sq(centreX(att) - centreX(hd)) + sq(centreY(att) - centreY(hd));
+                    m = m < 0 ? d : std::min(m, d);
+                }
+                bool bDone = false;
+                for (int a = std::max(0, i - 1); a <= std::min(n - 1, i + 1) && !bDone; ++a) {
+                    CLocStave& sa = *m_staves[a];
+                    for (int b = 0; b < sa.StemCount() && !bDone; ++b) {
+                        CLocStem& other = sa.GetStem(b);
+                        for (int k = 0; k < other.m_nNotes && !bDone; ++k) {
+                            const StemNote& note = other.m_notes[k];
+                            if (note.dotCount != 1 || !meets(note.dotsRect, att))
+                                continue;
+                            const long long d = sq(centreX(note.headRect) - centreX(note.dotsRect)) +
+                                                sq(centreY(note.headRect) - centreY(note.dotsRect));
+                            if (m >= 0 && d < m) {
+                                stem.m_nAttachFlags &= ~((1 << 10) | (1 << 11));
+                                bDone = true;
+                            } else if (h.attachRest && &other != &stem) {
+                                h.attachRest(*this, other, att);
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+void CPageRecognizer::DropKeySignatureStems()
+{
+    const SignPassHooks h = GetSignPassHooks();
+    if (!h.keySignatureStem || !m_pKeySigns)
+        return;
+    try {
+        int nStave = -1, j = 0;
+        for (int r = 0; r < m_pKeySigns->GetCount(); ++r) {
+            const CLocMgr::TLocMgrData& item = m_pKeySigns->GetItem(r);
+            if (item.key != nStave) {
+                nStave = item.key;
+                j = 0;
+            }
+            CLocStave* pStave = StavePtr(nStave);
+            if (!pStave)
+                continue;
+            for (; j < pStave->StemCount(); ++j) {
+                CLocStem& stem = pStave->GetStem(j);
+                if (stem.m_searchRect.right < item.rect.right)
+                    break;
+                if (stem.m_searchRect.left >= item.rect.right)
+                    continue;
+                if (h.keySignatureStem(*this, stem, item.rect)) {
+                    CLocMgr::TLocMgrData* pItem = &m_pKeySigns->GetItem(r);
+                    m_pKeySigns->RemoveItemAt(r);
+                    delete pItem;
+                    --r;
+                    break;
+                }
+            }
+        }
+    } catch (const CLocExc&) {
+    }
+}
+
+void CPageRecognizer::ResolveAttachmentPair(int nStave, int j, int nBit, int nSlot)
+{
+    CLocStave& stave = GetStave(nStave);
+    auto nearness = [nSlot](const CLocStem& s) {
+        const CRect& a = s.m_attachments[nSlot];
+        const bool bBelow = nSlot == 3 || nSlot == 5 || nSlot == 7 || nSlot == 9 || nSlot == 11;
+        return bBelow ? a.bottom - s.m_searchRect.bottom : s.m_searchRect.top - a.top;
+    };
+    for (int k = j + 1; k < stave.StemCount(); ++k) {
+        CLocStem& sj = stave.GetStem(j);
+        if (!(sj.m_nAttachFlags & nBit))
+            return;
+        CLocStem& sk = stave.GetStem(k);
+        if (sk.m_searchRect.right <= sj.m_searchRect.left)
+            break;
+        if (!(sk.m_nAttachFlags & nBit))
+            continue;
+        CRect meet;
+        if (!meet.IntersectRect(&sj.m_attachments[nSlot], &sk.m_attachments[nSlot]))
+            continue;
+        if (nearness(sj) < nearness(sk) || nearness(sj) == nearness(sk))
+            sk.m_nAttachFlags &= ~nBit;
+        else
+            sj.m_nAttachFlags &= ~nBit;
+    }
+}
+
+void CPageRecognizer::CheckAttachments()
+{
+    const int n = StaveCount();
+    auto restOfKind5 = [this](CRect& r) {
+        if (!m_pRests)
+            return false;
+        for (int i = 0; i < m_pRests->GetCount(); ++i) {
+            const CLocMgr::TLocMgrData& item = m_pRests->GetItem(i);
+            if ((item.value & 0xF) == 5 && RectsTouch(r, item.rect)) {
+                r = item.rect;
+                return true;
+            }
+        }
+        return false;
+    };
+    static const int kPairs[][2] = {{16, 4},   {32, 5},   {1, 0},    {2, 1},     {4, 2},      {8, 3},
+                                    {64, 6},   {128, 7},  {256, 8},  {512, 9},   {1024, 10},  {2048, 11}};
+    for (int i = 0; i < n; ++i) {
+        CLocStave& stave = *m_staves[i];
+        for (int j = 0; j < stave.StemCount(); ++j) {
+            CLocStem& s = stave.GetStem(j);
+            if (!s.m_nAttachFlags)
+                continue;
+            if (s.m_nAttachFlags & 2) {
+                CRect r = s.m_attachments[1];
+                if (HitsGuitarItem(r)) {
+                    s.m_nAttachFlags &= ~2;
+                } else {
+                    r = s.m_attachments[1];
+                    if (HitsBeamBox(r, 0)) {
+                        s.m_attachments[1] = r;
+                        s.m_nAttachFlags &= ~2;
+                    }
+                }
+            }
+            if (s.m_nAttachFlags & 4) {
+                CRect r = s.m_attachments[2];
+                if (HitsGuitarItem(r))
+                    s.m_nAttachFlags &= ~4;
+            }
+            if (s.m_nAttachFlags & 1) {
+                CRect r = s.m_attachments[0];
+                if (restOfKind5(r)) {
+                    s.m_attachments[0] = r;
+                    s.m_nAttachFlags &= ~1;
+                }
+            }
+            for (const auto& pair : kPairs)
+                ResolveAttachmentPair(i, j, pair[0], pair[1]);
+            if (s.m_nAttachFlags & 128) {
+                CRect r = s.m_attachments[7];
+                if (restOfKind5(r)) {
+                    s.m_attachments[7] = r;
+                    s.m_nAttachFlags &= ~128;
+                } else {
+                    r = s.m_attachments[7];
+                    if (OverlapsDynamicOrPedal(r))
+                        s.m_nAttachFlags &= ~128;
+                }
+            }
+        }
+    }
+}
+
+bool CPageRecognizer::ShareAttachmentsDown(const CRect& r, int nBit, int nSlot, int nStave, const CLocStem& stem)
+{
+    using namespace attach_detail;
+    CLocStave* pBelow = StavePtr(nStave);
+    if (!pBelow)
+        return false;
+    const int B = std::max(1, int(pBelow->Params().m_nHeadWidthB));
+    for (int k = 0; k < pBelow->StemCount(); ++k) {
+        CLocStem& t = pBelow->GetStem(k);
+        const CRect& q = t.m_attachments[nSlot];
+        if (std::abs(centreX(t.m_searchRect) - centreX(r)) < B && (t.m_nAttachFlags & nBit) && RectsTouch(q, r)) {
+            if (std::abs(centreY(stem.m_searchRect) - centreY(r)) >= std::abs(centreY(t.m_searchRect) - centreY(q)))
+                return true;
+            t.m_nAttachFlags &= ~nBit;
+        }
+        if (centreX(r) > centreX(q) + 2 * B)
+            break;
+    }
+    return false;
+}
+
+void CPageRecognizer::DispatchCandidates(RecogPageRequest& request, const StaveList& staves, IScoreProgress* pProgress)
+{
+    (void)staves;
+    const SignPassHooks h = GetSignPassHooks();
+    if (h.dispatchCandidates)
+        h.dispatchCandidates(*this, request, pProgress);
+    if (m_pRests)
+        m_pRests->Sort();
+    if (m_pKeySigns)
+        m_pKeySigns->Sort();
+    if (m_pClefs)
+        m_pClefs->Sort();
+    AttachRestsToStems();
+    MoveSideAttachments();
+    if (h.removeStemsInKeySignatures)
+        h.removeStemsInKeySignatures(*this);
+    DropKeySignatureStems();
+    CheckAttachments();
+    static const int kDown[][2] = {{5, 4}, {7, 0}, {13, 12}, {15, 14}};
+    const int n = StaveCount();
+    for (int i = 0; i + 1 < n; ++i) {
+        CLocStave& stave = *m_staves[i];
+        for (int j = 0; j < stave.StemCount(); ++j) {
+            CLocStem& s = stave.GetStem(j);
+            for (const auto& d : kDown) {
+                if (!(s.m_nAttachFlags & (1 << d[0])))
+                    continue;
+                if (ShareAttachmentsDown(s.m_attachments[d[0]], 1 << d[1], d[1], i + 1, s))
+                    s.m_nAttachFlags &= ~(1 << d[0]);
+            }
+        }
+    }
+}
+
+void CPageRecognizer::SwapSnapshot()
+{
+    if (m_pEraser && m_pSnapshot)
+        if (BITMAPINFOHEADER* pOld = m_pEraser->SwapImage(m_pSnapshot))
+            m_pSnapshot = pOld;
+}
+
+void CPageRecognizer::LineSymbolPass(RecogPageRequest& request)
+{
+    const SignPassHooks h = GetSignPassHooks();
+    if (!h.lineSymbolPass || !m_pEraser || !m_pSnapshot)
+        return;
+    SwapSnapshot();
+    m_pEraser->RebuildRuns();
+    h.lineSymbolPass(*this, request);
+    SwapSnapshot();
 }
 
 } // namespace bv

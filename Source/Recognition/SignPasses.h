@@ -27,6 +27,7 @@ namespace bv {
 class CPageRecognizer;
 class CLocStave;
 class CLocStem;
+class CStaveParams;
 class CTextOcr;
 class DigitCandidateList;
 class IScoreProgress;
@@ -85,9 +86,21 @@ struct SignPassHooks
     // --- beams, stem checks and the erase pass ---
     // The split test and split of a stem: true with the new record filled.
     bool (*splitStem)(CPageRecognizer& rec, CLocStave& stave, CLocStem& stem, CLocStem& out) = nullptr;
-    // The merge rules of two stems j, k of a stave in order: the one to
-    // drop (0 j, 1 k) or -1 when none applies.
-    int (*stemMergeRule)(CPageRecognizer& rec, CLocStave& stave, CLocStem& j, CLocStem& k) = nullptr;
+    // The first nRules merge rules of two stems j, k (of the stave, or of
+    // two neighbouring staves) in order: the one to drop (0 j, 1 k) or -1
+    // when none applies.
+    int (*stemMergeRule)(CPageRecognizer& rec, CLocStave& stave, CLocStem& j, CLocStem& k, int nRules) = nullptr;
+    // CLocStem::CheckFlagBits: clears the bits 8 and 9 of stem a whose
+    // attachments touch b's mark rectangle widened by a tenth of H.
+    void (*checkFlagBits)(CPageRecognizer& rec, const CStaveParams& params, CLocStem& a, const CLocStem& b) = nullptr;
+    // Takes the data of stem from into stem into (a stem kept by one stave).
+    void (*mergeStemData)(CPageRecognizer& rec, CLocStem& into, const CLocStem& from) = nullptr;
+    // The rest-attachment operation: hands the rectangle to the stem.
+    void (*attachRest)(CPageRecognizer& rec, CLocStem& stem, const CRect& rect) = nullptr;
+    // The key-signature stem test of a stem spanning a key item's right edge.
+    bool (*keySignatureStem)(CPageRecognizer& rec, CLocStem& stem, const CRect& item) = nullptr;
+    // Offers the item as a tuplet number to the line symbols.
+    void (*offerTupletNumber)(CPageRecognizer& rec, const CRect& rect, int nValue) = nullptr;
     // The stem-merge operation on two stems whose search rectangles meet.
     void (*mergeStems)(CPageRecognizer& rec, CLocStave& stave, CLocStem& j, CLocStem& k) = nullptr;
     // The beam manager's beam building.

@@ -170,6 +170,33 @@ TEST_F(StemFixture, MedianStemWidthIsTheMiddleOfTheSortedWidths)
     EXPECT_EQ(rec.GetStave(1).Params().m_nStemWidth, 7);
 }
 
+TEST_F(StemFixture, TheSideVoteClearsTheSmallerGroupAndTheZeroGroupOnATie)
+{
+    struct Case
+    {
+        int set, zero;
+        bool setKeeps, zeroKeeps;
+    };
+    for (const Case& c : {Case{3, 3, true, false}, Case{2, 4, false, true}, Case{4, 2, true, false},
+                          Case{3, 0, true, true}}) {
+        rec.ResetPage();
+        Stems(0, std::vector<int>(std::size_t(c.set + c.zero), 3));
+        CLocStave& stave = rec.GetStave(0);
+        for (int j = 0; j < stave.StemCount(); ++j) {
+            CLocStem& st = stave.GetStem(j);
+            st.m_nSideMark = 2;
+            st.m_nSide = j < c.set ? 1 : 0;
+            st.m_sideMarkRect = CRect(1, 1, 5, 5);
+        }
+        rec.SideVote();
+        for (int j = 0; j < stave.StemCount(); ++j) {
+            const bool keeps = j < c.set ? c.setKeeps : c.zeroKeeps;
+            EXPECT_EQ(stave.GetStem(j).m_nSideMark, keeps ? 2 : 0) << c.set << "/" << c.zero << " stem " << j;
+            EXPECT_EQ(stave.GetStem(j).m_sideMarkRect.IsRectEmpty(), !keeps);
+        }
+    }
+}
+
 TEST(SignDriverStems, AStrokeCoveredToHalfItsAreaIsNotAStemMiddle)
 {
     // 10 x 10 stroke against a 10 x 5 stem inside it: 50 / 50 = 1000.

@@ -565,18 +565,13 @@ int SignsRun::Run()
         Step(); // 12
         if (Cancelled())
             return;
-        if (hooks.dispatchCandidates)
-            hooks.dispatchCandidates(rec, request, progress);
-        rec.m_pRests->Sort();
-        rec.m_pKeySigns->Sort();
-        rec.m_pClefs->Sort();
+        rec.DispatchCandidates(request, *list, progress);
         Step(); // 13
         if (Cancelled())
             return;
         if (hooks.refineBarlines)
             hooks.refineBarlines(rec);
-        if (hooks.lineSymbolPass)
-            hooks.lineSymbolPass(rec, request);
+        rec.LineSymbolPass(request);
         rec.FingeringsFromText();
         Step(); // 14
         if (Cancelled())
