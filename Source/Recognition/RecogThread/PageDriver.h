@@ -44,6 +44,12 @@ int RecognizeSigns(CPageRecognizer& rec, RecogPageRequest& request, IScoreProgre
 int RecognizeSigns(CPageRecognizer& rec, RecogPageRequest& request, IScoreProgress* pProgress,
                    CRecogPageResult* pResult);
 
+// Measures the parts of symbol recognition (set-up, stave starts, ...,
+// emission): called with each part's name and milliseconds while set.
+// Returns the timer it replaces; null stops the measuring.
+using SignsPassTimer = void (*)(const char* pPass, double dMs);
+SignsPassTimer SetSignsPassTimer(SignsPassTimer timer);
+
 // Drops what a page that ended by an exception left in the recognizer.
 void AbandonPage(CPageRecognizer& rec);
 

@@ -29,6 +29,8 @@
 #include "WinApi/WindowFunctions.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -36,6 +38,22 @@
 namespace bv {
 
 namespace signsdriver_detail {
+
+std::atomic<SignsPassTimer> s_timer{nullptr};
+
+// Runs the part, reporting its time to the registered timer.
+template <class Fn>
+void Timed(const char* name, Fn&& fn)
+{
+    const SignsPassTimer timer = s_timer.load();
+    if (!timer) {
+        fn();
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    fn();
+    timer(name, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+}
 
 constexpr int kSignSteps = 15;
 constexpr UINT kStrSignsNoMemory = 24657;
@@ -475,7 +493,7 @@ int SignsRun::Run()
     list = rec.Staves();
     nStaves = list ? std::clamp(list->count, 0, kMaxStaves) : 0;
     // 1. Nets, images and the page-local objects.
-    SetUpNets();
+    Timed("set-up", [&] { SetUpNets(); });
     // 2.
     if (nStaves == 0 || !result || !rec.m_pBarlines)
         return 0;
@@ -512,8 +530,10 @@ int SignsRun::Run()
     if (!rec.m_pOcr)
         return 0;
     if (GetAppSettingBool(kSettingRecogniseText)) {
-        StaveListView view(&list);
-        rec.m_pOcr->RecognizePage(request, view, progress);
+        Timed("page text", [&] {
+            StaveListView view(&list);
+            rec.m_pOcr->RecognizePage(request, view, progress);
+        });
     }
     Step(); // 1
     // 5, 6.
@@ -524,66 +544,72 @@ int SignsRun::Run()
 
     int nResult = 0;
     [&] {
-        StaveStarts();
+        Timed("stave starts", [&] { StaveStarts(); });
         Step(); // 3
         if (Cancelled())
             return;
-        MeasureColumns();
+        Timed("measure columns", [&] { MeasureColumns(); });
         Step(); // 4
         if (Cancelled())
             return;
-        LaterColumns();
+        Timed("later columns", [&] { LaterColumns(); });
         Step(); // 5
         if (Cancelled())
             return;
-        SystemStarts();
+        Timed("system starts", [&] { SystemStarts(); });
         Step(); // 6
         if (Cancelled())
             return;
-        if (hooks.pageCandidateDispatch)
-            hooks.pageCandidateDispatch(rec, progress);
+        Timed("page candidates", [&] {
+            if (hooks.pageCandidateDispatch)
+                hooks.pageCandidateDispatch(rec, progress);
+        });
         Step(); // 7
         if (Cancelled())
             return;
-        StaveParameters();
-        GlobalPasses1();
+        Timed("stave parameters and stems", [&] { StaveParameters(); });
+        Timed("stem passes", [&] { GlobalPasses1(); });
         Step(); // 8
         if (Cancelled())
             return;
-        GlobalPasses2();
+        Timed("stem notes and beams", [&] { GlobalPasses2(); });
         Step(); // 9
         if (Cancelled())
             return;
         Step(); // 10
         if (Cancelled())
             return;
-        rec.FindOctaveLines(list, progress);
+        Timed("octave lines", [&] { rec.FindOctaveLines(list, progress); });
         Step(); // 11
         if (Cancelled())
             return;
-        rec.ErasePass(request, *list, &erased);
+        Timed("erase", [&] { rec.ErasePass(request, *list, &erased); });
         Step(); // 12
         if (Cancelled())
             return;
-        rec.DispatchCandidates(request, *list, progress);
+        Timed("candidates and attachments", [&] { rec.DispatchCandidates(request, *list, progress); });
         Step(); // 13
         if (Cancelled())
             return;
-        if (hooks.refineBarlines)
-            hooks.refineBarlines(rec);
-        rec.LineSymbolPass(request);
-        rec.FingeringsFromText();
+        Timed("line symbols and fingerings", [&] {
+            if (hooks.refineBarlines)
+                hooks.refineBarlines(rec);
+            rec.LineSymbolPass(request);
+            rec.FingeringsFromText();
+        });
         Step(); // 14
         if (Cancelled())
             return;
-        rec.DropDynamicsInWords();
-        if (hooks.neuralTextAreaPass)
-            hooks.neuralTextAreaPass(rec, *digits);
-        if (hooks.neuralSymbolPass)
-            hooks.neuralSymbolPass(rec, erased, rec.m_pOcr);
-        if (hooks.neuralMarksPass)
-            hooks.neuralMarksPass(rec);
-        EmitRecognizedItems(rec, *result, 0);
+        Timed("words, neural passes, emission", [&] {
+            rec.DropDynamicsInWords();
+            if (hooks.neuralTextAreaPass)
+                hooks.neuralTextAreaPass(rec, *digits);
+            if (hooks.neuralSymbolPass)
+                hooks.neuralSymbolPass(rec, erased, rec.m_pOcr);
+            if (hooks.neuralMarksPass)
+                hooks.neuralMarksPass(rec);
+            EmitRecognizedItems(rec, *result, 0);
+        });
         Step(); // 15
         nResult = 1;
     }();
@@ -594,6 +620,11 @@ int SignsRun::Run()
 }
 
 } // namespace signsdriver_detail
+
+SignsPassTimer SetSignsPassTimer(SignsPassTimer timer)
+{
+    return signsdriver_detail::s_timer.exchange(timer);
+}
 
 int CPageRecognizer::ReleaseOcr(int nResult)
 {
