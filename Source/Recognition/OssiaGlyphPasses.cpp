@@ -159,7 +159,10 @@ void CPageRecognizer::ReadLargeGlyph(const ShortRect& segment, const StaveRecord
         if (!bStroke)
             return;
     }
-    m_pTimeSigns->AddByteItem(nStave, r, std::uint8_t(ch));
+    // The manager keeps time-signature records: a symbol with the common
+    // (4) or cut (2) denominator, the character as its value.
+    m_pTimeSigns->AddTimeSignature(true, nStave, r, 0, ch == 'S' ? 2 : 4);
+    m_pTimeSigns->GetItem(m_pTimeSigns->GetCount() - 1).value = std::uint8_t(ch);
 }
 
 int CPageRecognizer::AddOssiaStave(CRect region, StaveList& staves, int nPosition, int& nRunningX, bool bInsert)
