@@ -305,6 +305,56 @@ TEST(OssiaPass, AnOssiaOverAMeasureBecomesAStaveAboveIt)
     }
 }
 
+// A stem copied into both staves of the piano page's first system (lines
+// 299-387 and 477-565, gap middle 432): which stave loses it.
+TEST(SharedStems, TheStaveOfTheHeadsKeepsAStemBothStavesHold)
+{
+    bvtest::ScopedGuiApp app;
+    omrkit::Harness h(*omrkit::FindPage(omrkit::StandardPages(), "piano"));
+    ASSERT_TRUE(h.Ok()) << h.Error();
+    CPageRecognizer& rec = h.Rec();
+    struct Case
+    {
+        const char* name;
+        int headTop;      // -1: no note
+        bool taken;
+        bool sameRects;
+        int extraNotes;   // on the copy in stave 1
+        int expected;
+    };
+    const Case cases[] = {
+        {"not taken", 450, false, false, 0, -1},
+        {"the same rectangle", 450, true, true, 0, -1},
+        {"different note counts", 450, true, false, 1, -1},
+        {"a head inside the upper stave's lines", 340, true, false, 0, 1},
+        {"a head in the lower half of the gap", 450, true, false, 0, 0},
+        {"a head in the upper half of the gap", 395, true, false, 0, 1},
+        {"no notes", -1, true, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        rec.GetStave(0).m_nStems = 0;
+        rec.GetStave(1).m_nStems = 0;
+        CLocStem stem(&rec);
+        stem.m_stemRect = CRect(1000, 330, 1003, 470);
+        stem.m_searchRect = stem.m_stemRect;
+        if (c.headTop >= 0) {
+            stem.m_notes[0].SetFound(130, CRect(1003, c.headTop, 1030, c.headTop + 16));
+            stem.m_nNotes = 1;
+        }
+        rec.GetStave(0).InsertStemAt(0, stem);
+        if (!c.sameRects)
+            stem.m_stemRect.left -= 1;
+        if (c.extraNotes) {
+            stem.m_notes[1].SetFound(120, CRect(1003, 300, 1030, 316));
+            stem.m_nNotes = 2;
+        }
+        rec.GetStave(1).InsertStemAt(0, stem);
+        rec.GetStave(0).GetStem(0).m_nTaken = c.taken ? 1 : 0;
+        rec.GetStave(1).GetStem(0).m_nTaken = 1;
+        EXPECT_EQ(rec.DecideSharedStem(0, 0, 1, 0), c.expected) << c.name;
+    }
+}
+
 TEST(DynamicsInWords, AFiveLetterWordTakesBackEveryDynamicButFp)
 {
     CPageRecognizer rec;
