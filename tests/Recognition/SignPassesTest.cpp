@@ -197,6 +197,51 @@ TEST_F(StemFixture, TheSideVoteClearsTheSmallerGroupAndTheZeroGroupOnATie)
     }
 }
 
+// The finders' strokes of a stave: thin ones become stems, wide ones
+// stroke candidates; a candidate no stem covers that the stem-middle net
+// takes becomes a stem in left-edge order.
+struct ScriptedFinders
+{
+    ScriptedFinders() : previous(GetSignPassHooks())
+    {
+        SignPassHooks hooks = previous;
+        hooks.takeFinderStrokes = [](CPageRecognizer&, int, std::vector<RectXYWH>& thin, std::vector<RectXYWH>& wide) {
+            thin = {RectXYWH(100, 50, 2, 80), RectXYWH(50, 50, 2, 80), RectXYWH(70, 50, 0, 80)};
+            wide = {RectXYWH(100, 50, 4, 80), RectXYWH(300, 50, 5, 80), RectXYWH(200, 50, 6, 80),
+                    RectXYWH(0, 0, 0, 5)};
+        };
+        // The net takes the stroke at 300 for a stem middle, not the one at 200.
+        hooks.stemMiddleLabel = [](CPageRecognizer&, const RectXYWH& window) {
+            asked.push_back(window.left + window.width / 2);
+            return window.left + window.width / 2 > 250 ? 191 : 0;
+        };
+        SetSignPassHooks(hooks);
+        asked.clear();
+    }
+    ~ScriptedFinders() { SetSignPassHooks(previous); }
+    SignPassHooks previous;
+    static inline std::vector<int> asked;
+};
+
+TEST_F(StemFixture, TheFindersStrokesBecomeStemsAndStemMiddles)
+{
+    ScriptedFinders finders;
+    rec.GetStave(1); // never initialised: no stems
+    rec.TakeStaveStems(1);
+    EXPECT_EQ(rec.GetStave(1).StemCount(), 0);
+    rec.GetStave(0).Params().m_nInitialised = 1;
+    rec.TakeStaveStems(0);
+    CLocStave& stave = rec.GetStave(0);
+    std::vector<int> lefts;
+    for (int j = 0; j < stave.StemCount(); ++j)
+        lefts.push_back(stave.GetStem(j).m_stemRect.left);
+    EXPECT_EQ(lefts, (std::vector<int>{300, 100, 50}));
+    EXPECT_EQ(stave.m_nStrokes, 3);
+    // Only the candidates no stem covers went to the net (at their centres).
+    EXPECT_EQ(ScriptedFinders::asked, (std::vector<int>{302, 202}));
+    EXPECT_EQ(stave.GetStem(0).m_searchRect, stave.GetStem(0).m_stemRect);
+}
+
 TEST(SignDriverStems, AStrokeCoveredToHalfItsAreaIsNotAStemMiddle)
 {
     // 10 x 10 stroke against a 10 x 5 stem inside it: 50 / 50 = 1000.
