@@ -120,7 +120,10 @@ struct SignPassHooks
     int (*lineSymbolKindAt)(CPageRecognizer& rec, const CRect& rect) = nullptr;
     void (*neuralTextAreaPass)(CPageRecognizer& rec, DigitCandidateList& digits) = nullptr;
     // The neural symbol pass and the marks pass over the erased page.
-    void (*neuralSymbolPass)(CPageRecognizer& rec, const BITMAPINFOHEADER* pErased, CTextOcr* pOcr) = nullptr;
+    // pBilevel: the page's byte image made by bilevelImage (null without
+    // it), from which the pass makes its page object.
+    void (*neuralSymbolPass)(CPageRecognizer& rec, const noveral::Image* pBilevel, const BITMAPINFOHEADER* pErased,
+                             CTextOcr* pOcr) = nullptr;
     void (*neuralMarksPass)(CPageRecognizer& rec) = nullptr;
 };
 

@@ -131,6 +131,7 @@ private:
     int nStaves = 0;
     std::vector<std::vector<int>> systems;
     std::unique_ptr<noveral::Noveral> nets;
+    std::unique_ptr<noveral::Image> bilevel;
     std::unique_ptr<DigitCandidateList> digits;
     std::unique_ptr<CImage> page;
     std::unique_ptr<ColumnRunWork> columnWork;
@@ -206,6 +207,11 @@ void SignsRun::SetUpNets()
 {
     nets = std::make_unique<noveral::Noveral>();
     digits = std::make_unique<DigitCandidateList>(&rec);
+    if (hooks.bilevelImage) {
+        bilevel = std::make_unique<noveral::Image>();
+        if (!hooks.bilevelImage(rec, *bilevel))
+            bilevel.reset();
+    }
     if (const DibImage* pGray = request.ocrImages.gray) {
         if (std::shared_ptr<noveral::Image> gray = noveral::CopyImageToNetImage(pGray)) {
             if (noveral::ImageIsMostlyDark(*gray))
@@ -605,7 +611,7 @@ int SignsRun::Run()
             if (hooks.neuralTextAreaPass)
                 hooks.neuralTextAreaPass(rec, *digits);
             if (hooks.neuralSymbolPass)
-                hooks.neuralSymbolPass(rec, erased, rec.m_pOcr);
+                hooks.neuralSymbolPass(rec, bilevel ? bilevel.get() : nullptr, erased, rec.m_pOcr);
             if (hooks.neuralMarksPass)
                 hooks.neuralMarksPass(rec);
             EmitRecognizedItems(rec, *result, 0);
