@@ -244,8 +244,8 @@ void SignsRun::StaveStarts()
     KeyWorkRecord keyWork;
     keyWork.buffer = buffer.data();
     for (int d = 0; d < nStaves; ++d) {
-        SetCurrentStave(*list, d);
         SelectCurrentStave(rec, d);
+        SetCurrentStave(*list, d);
         const StaveRecord& stave = list->records[d];
         LeadingSymbols& lead = col.lead[d];
         ShortRect clefRect{0, 0, 0, 0};
@@ -298,8 +298,8 @@ void SignsRun::MeasureColumns()
         BarlineEntry* pBlock = BlockOf(d);
         if (!pBlock)
             continue; // ossia staves carry no barline block
-        SetCurrentStave(*list, d);
         SelectCurrentStave(rec, d);
+        SetCurrentStave(*list, d);
         const StaveRecord& stave = list->records[d];
         const int H = bottomLine(stave) - topLine(stave);
         const int s = std::max(1, int(stave.w[kSwSpacing]));
@@ -408,8 +408,8 @@ void SignsRun::StaveParameters()
         BarlineEntry* pBlock = BlockOf(d);
         if (!pBlock)
             continue;
-        SetCurrentStave(*list, d);
         SelectCurrentStave(rec, d);
+        SetCurrentStave(*list, d);
         const StaveRecord& stave = list->records[d];
         const std::uint16_t f = StaveHeadFactors(stave);
         SetClosingEntry(pBlock, stave, rec.m_nSmallUnit);
