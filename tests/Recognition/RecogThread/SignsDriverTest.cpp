@@ -3,8 +3,10 @@
 // without staves and a page without a text engine, and the reset on every
 // exit.
 #include "Recognition/RecogThread/PageDriver.h"
+#include "Recognition/RecogThread/RecogEngine.h"
 
 #include "../AsciiPage.h"
+#include "../ScopedRecogSettings.h"
 #include "Harness.h"
 #include "Kit.h"
 #include "Recognition/MeasureWork.h"
@@ -13,6 +15,7 @@
 #include "Recognition/SignPasses.h"
 #include "Recognition/ocr/TextOcr.h"
 #include "ResourceStrings.h"
+#include "Score/Model/Score.h"
 #include "Score/Model/ScoreServices.h"
 #include "support/ScopedGuiApp.h"
 
@@ -221,6 +224,37 @@ TEST_F(SignsDriver, APageWithoutATextEngineFailsAndIsStillReset)
     EXPECT_EQ(progress.steps, 0);
     EXPECT_EQ(progress.depth, 0);
     ExpectReset();
+}
+
+// The page driver on the kit's ossia page: the ossia staff reaches the
+// page's score only with the ossia setting.
+TEST(PageDriverOssias, TheOssiaSettingAddsTheOssiaStaff)
+{
+    bvtest::ScopedGuiApp app;
+    res::RegisterResourceStringTable();
+    omrkit::Variant variant = omrkit::CleanVariant();
+    const omrkit::RenderedPage drawn = omrkit::Render(*omrkit::FindPage(omrkit::StandardPages(), "ossia"), variant);
+    for (bool bOssias : {true, false}) {
+        SCOPED_TRACE(bOssias);
+        recogtest::ScopedSettings settings;
+        settings.Values().values[kSettingRecogniseOssias] = bOssias ? 1 : 0;
+        CRecogThread worker(nullptr, 0);
+        CScore score;
+        score.UseOwnIdCounter(0);
+        CRecogPageResult result(&score, nullptr);
+        result.StartPart();
+        worker.m_pPageResult = &result;
+        RecogPageRequest request;
+        request.ocrImages.bilevel = drawn.bilevel->header;
+        request.nPageNumber = 1;
+        request.nFirstAttempt = 0;
+        EXPECT_EQ(worker.Recognizer().RecognizePage(request, nullptr), 1);
+        worker.m_pPageResult = nullptr;
+        result.EndPart();
+        const std::string text = PageScoreText(score);
+        EXPECT_EQ(text.find("ossia 1") != std::string::npos, bOssias) << text;
+    }
+    SetResourceStringProvider(nullptr);
 }
 
 } // namespace signsdrivertest
