@@ -93,7 +93,12 @@ public:
         : rec(rec), request(request), progress(pProgress), result(pResult), hooks(GetSignPassHooks())
     {
     }
-    ~SignsRun() { FreeBlocks(); }
+    ~SignsRun()
+    {
+        FreeBlocks();
+        if (erased)
+            PageEraser::FreeCopy(erased);
+    }
 
     int Run();
 
@@ -619,9 +624,6 @@ int SignsRun::Run()
         Step(); // 15
         nResult = 1;
     }();
-    if (erased)
-        PageEraser::FreeCopy(erased);
-    erased = nullptr;
     return nResult;
 }
 
@@ -647,15 +649,24 @@ int RecognizeSigns(CPageRecognizer& rec, RecogPageRequest& request, IScoreProgre
 int RecognizeSigns(CPageRecognizer& rec, RecogPageRequest& request, IScoreProgress* pProgress,
                    CRecogPageResult* pResult)
 {
-    int nResult = 0;
+    // Every exit, an exception's too: nothing of this page reaches the next
+    // one and no pointer to the page's nets is left behind.
+    struct PageEnd
     {
-        signsdriver_detail::SignsRun run(rec, request, pProgress, pResult);
-        nResult = run.Run();
-        // Every exit: nothing of this page reaches the next one.
-        rec.ResetPage();
-    }
-    rec.m_pNets = nullptr;
-    return rec.ReleaseOcr(nResult);
+        CPageRecognizer& rec;
+        ~PageEnd()
+        {
+            rec.m_pNets = nullptr;
+            rec.ReleaseOcr(0);
+        }
+    } end{rec};
+    signsdriver_detail::SignsRun run(rec, request, pProgress, pResult);
+    struct Reset
+    {
+        CPageRecognizer& rec;
+        ~Reset() { rec.ResetPage(); }
+    } reset{rec};
+    return run.Run();
 }
 
 } // namespace bv

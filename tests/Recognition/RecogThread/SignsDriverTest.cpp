@@ -9,6 +9,7 @@
 #include "../ScopedRecogSettings.h"
 #include "Harness.h"
 #include "Kit.h"
+#include "Recognition/LocExc.h"
 #include "Recognition/MeasureWork.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/RecogPageResult.h"
@@ -222,6 +223,22 @@ TEST_F(SignsDriver, APageWithoutATextEngineFailsAndIsStillReset)
     EXPECT_EQ(Run(&progress), 0);
     SetTextOcrFactory(previous);
     EXPECT_EQ(progress.steps, 0);
+    EXPECT_EQ(progress.depth, 0);
+    ExpectReset();
+}
+
+// A locator exception no pass catches leaves the driver; the page is still
+// reset, its text engine released and the progress range closed.
+TEST_F(SignsDriver, AnExceptionLeavingThePassesStillResetsThePage)
+{
+    const SignPassHooks previous = GetSignPassHooks();
+    SignPassHooks hooks = previous;
+    hooks.neuralMarksPass = [](CPageRecognizer&) { throw CLocExc_BadNumStem(300); };
+    SetSignPassHooks(hooks);
+    RecordingProgress progress;
+    EXPECT_THROW(Run(&progress), CLocExc_BadNumStem);
+    SetSignPassHooks(previous);
+    EXPECT_EQ(progress.steps, 14);
     EXPECT_EQ(progress.depth, 0);
     ExpectReset();
 }
