@@ -39,6 +39,8 @@ class CPageRecognizer;
 struct ColumnRunWork;
 struct ClefWork;
 struct ZoneRecord;
+struct RecogPageRequest;
+class CImage;
 int FindMeasureColumnRuns(CPageRecognizer& rec, const StaveRecord& stave, ColumnRunWork& work, const ZoneRecord& zones);
 // The symbol-data lists that feed the nets; the symbol driver's.
 struct NetSymbolLists;
@@ -352,6 +354,63 @@ public:
     // dynamic symbols from the working page, and writes the page as an
     // 8-bit image (ink 0, paper 255, top row first) into out.
     void EraseRecognizedItems(PageEraser& eraser, noveral::Image& out);
+    // --- stave, stem, beam, erase and late passes; the ossia pass ---
+    // Per stave: the two stroke finders over a measure region; the large
+    // glyphs of a segment (x, y0, y1) with the running x; the stave
+    // parameters with the head factors and the line measure; the stems.
+    void ScanVerticalStrokes(int nStave, const ZoneRecord& region);
+    void ScanLargeGlyphs(const StaveRecord& record, int x, int y0, int y1, int& nRunningX, int nStave,
+                         const CImage* pImage);
+    void ReadLargeGlyph(const ShortRect& segment, const StaveRecord& record, int& nRunningX, int nStave,
+                        const CImage* pImage);
+    void InitStaveParams(int nStave, const StaveRecord& record, const RlePageInfo* pPage, int a, int b, int m);
+    void TakeStaveStems(int nStave);
+    // Stroke candidates no stem covers that the stem-middle net takes for
+    // stems; the head candidates' merge with the search for separate heads.
+    void AddStemMiddles(CLocStave& stave);
+    void MergeHeadCandidates(CLocStave& stave);
+    // Once per page, in the driver's order.
+    void MeasureStemWidths();
+    void ShareCrossStaffStems();
+    void DropStemsBeforeContent(const std::int32_t* pStartX, int nCount);
+    void RefineAllStems();
+    void ScanAllHeadCandidates();
+    void DropBeamCoveredCandidates();
+    void TestThinStems();
+    void FindAllStemNotes();
+    void GraceNotePass();
+    void BeamPass();
+    void DropNotelessStems();
+    int DecideSharedStem(int i, int j, int i2, int k);
+    void SplitStems();
+    void SideVote();
+    void ResolveOverlappingStems();
+    void DropFalseStems();
+    void ArbitrateStavePairs();
+    // After the candidate dispatcher: rests and side marks to their stems,
+    // key signatures against stems, the attachments settled and shared down.
+    void DispatchCandidates(RecogPageRequest& request, const StaveList& staves, IScoreProgress* pProgress);
+    void AttachRestsToStems();
+    void MoveSideAttachments();
+    void DropKeySignatureStems();
+    void CheckAttachments();
+    void ResolveAttachmentPair(int nStave, int j, int nBit, int nSlot);
+    bool ShareAttachmentsDown(const CRect& r, int nBit, int nSlot, int nStave, const CLocStem& stem);
+    void LineSymbolPass(RecogPageRequest& request);
+    void SwapSnapshot();
+    void ErasePass(RecogPageRequest& request, const StaveList& staves, BITMAPINFOHEADER** ppKept);
+    void EraseStems(PageEraser& eraser, int nFlag);
+    int FinishStemNotes();
+    void MergeTouchingStems();
+    void FingeringsFromText();
+    void DropDynamicsInWords();
+    // The ossia search in a measure region (left, top, right, bottom) of
+    // stave nPosition: 1 when an ossia stave was added (inserted before that
+    // stave when bInsert, else appended); nRunningX becomes its right edge.
+    int AddOssiaStave(CRect region, StaveList& staves, int nPosition, int& nRunningX, bool bInsert);
+    int OssiaPass(StaveList& staves, BarlineEntry* pBarlines, CRecogPageResult* pResult);
+    // Deletes the page's text engine; answers the result.
+    int ReleaseOcr(int nResult);
 };
 
 // Staff detection of a page whose geometry and units the recognizer holds

@@ -12,6 +12,7 @@
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/RecogList.h"
 #include "Recognition/RecogPageResult.h"
+#include "Recognition/RecogThread/PageDriver.h"
 #include "Recognition/RecogThread/RecogEngine.h"
 #include "ResourceStrings.h"
 #include "Score/Model/Score.h"
@@ -92,6 +93,17 @@ int main(int argc, char** argv)
         }
     }
 
+    // Symbol recognition per pass, in the driver's order.
+    static std::vector<std::pair<std::string, double>> s_passes;
+    SetSignsPassTimer([](const char* pPass, double dMs) {
+        for (auto& [name, ms] : s_passes)
+            if (name == pPass) {
+                ms += dMs;
+                return;
+            }
+        s_passes.emplace_back(pPass, dMs);
+    });
+
     // The stages, one worker, page after page.
     double loadMs = 0, staffMs = 0, barMs = 0, driverMs = 0;
     {
@@ -138,6 +150,9 @@ int main(int argc, char** argv)
     std::printf("%-28s %10.2f\n", "staff detection", staffMs / nPages);
     std::printf("%-28s %10.2f\n", "barline detection", barMs / nPages);
     std::printf("%-28s %10.2f\n", "page driver", driverMs / nPages);
+    SetSignsPassTimer(nullptr);
+    for (const auto& [name, ms] : s_passes)
+        std::printf("  %-32s %10.2f\n", name.c_str(), ms / nPages);
 
     // The whole job.
     const int nCores = std::max(1, QThread::idealThreadCount());

@@ -652,6 +652,7 @@ std::vector<PageSpec> StandardPages()
     AddRestValuesPages(pages);
     AddNotesPages(pages);
     AddTimeSigsPages(pages);
+    AddOssiaPages(pages);
     return pages;
 }
 

@@ -190,6 +190,8 @@ void AddBeamsPages(std::vector<PageSpec>& pages);
 void AddFlagsPages(std::vector<PageSpec>& pages);
 // Notes on stems for the note search (KitNotes.cpp).
 void AddNotesPages(std::vector<PageSpec>& pages);
+// KitOssias.cpp: a stave with an ossia over one measure.
+void AddOssiaPages(std::vector<PageSpec>& pages);
 std::vector<Variant> StandardVariants();
 // Null when there is none of that name.
 const PageSpec* FindPage(const std::vector<PageSpec>& pages, const std::string& name);

@@ -21,8 +21,6 @@ namespace pagedriver_detail {
 
 constexpr int kDefaultDpi = 300;
 constexpr int kLargestDpi = 32767;
-// Symbol recognition's share of a worker's progress line.
-constexpr int kSignSteps = 15;
 
 std::mutex& hooksMutex()
 {
@@ -116,32 +114,6 @@ void AddBarlineItems(CPageRecognizer& rec)
     }
 }
 
-int RecognizeSigns(CPageRecognizer& rec, RecogPageRequest& request, IScoreProgress* pProgress)
-{
-    using namespace pagedriver_detail;
-    (void)request;
-    CRecogPageResult* pResult = rec.m_pOwner ? rec.m_pOwner->m_pPageResult : nullptr;
-    if (!pResult)
-        return 0;
-    if (pProgress)
-        pProgress->BeginSubRange(kSignSteps);
-    delete rec.m_pOcr;
-    rec.m_pOcr = CreateTextOcr(rec.m_pNets, pResult).release();
-    BV_NOT_IMPLEMENTED_WARN("symbol recognition of a page");
-    int nResult = 1;
-    if (pProgress) {
-        pProgress->Step(kSignSteps);
-        if (pProgress->IsCancelled())
-            nResult = 0;
-    }
-    if (nResult)
-        EmitRecognizedItems(rec, *pResult, 0);
-    rec.ResetPage();
-    if (pProgress)
-        pProgress->EndSubRange();
-    return nResult;
-}
-
 void AbandonPage(CPageRecognizer& rec)
 {
     rec.ResetPage();
@@ -202,8 +174,8 @@ int CPageRecognizer::RecognizePage(RecogPageRequest& request, IScoreProgress* pP
                 // 8. Barline items.
                 AddBarlineItems(*this);
                 // 9. Ossias.
-                if (GetAppSettingBool(kSettingRecogniseOssias))
-                    BV_NOT_IMPLEMENTED_WARN("ossia pass");
+                if (GetAppSettingBool(kSettingRecogniseOssias) && Staves())
+                    OssiaPass(*Staves(), m_pBarlines, pResult);
                 // 10. Symbols.
                 nResult = RecognizeSigns(*this, request, pProgress) != 0 ? 1 : 0;
             }

@@ -9,6 +9,7 @@ namespace bv {
 
 class CPageRecognizer;
 class IScoreProgress;
+class CRecogPageResult;
 
 // Setting: recognise ossias.
 constexpr UINT kSettingRecogniseOssias = 529;
@@ -35,10 +36,19 @@ int PageDpiFromHeader(const BITMAPINFOHEADER* pHeader);
 void AddBarlineItems(CPageRecognizer& rec);
 
 // Symbol recognition of a page with found staves and barlines: non-zero
-// when the page was recognised. Until the symbol passes exist it makes the
-// page's text engine, writes what the managers hold into the page result
-// and resets the page.
+// when the page's symbols were recognised and written into the page
+// result. Its progress is a sub-range of 15 steps with cancel checks; the
+// recognizer is reset and the text engine released on every exit.
 int RecognizeSigns(CPageRecognizer& rec, RecogPageRequest& request, IScoreProgress* pProgress);
+// The same into the given page result (the owning worker's above).
+int RecognizeSigns(CPageRecognizer& rec, RecogPageRequest& request, IScoreProgress* pProgress,
+                   CRecogPageResult* pResult);
+
+// Measures the parts of symbol recognition (set-up, stave starts, ...,
+// emission): called with each part's name and milliseconds while set.
+// Returns the timer it replaces; null stops the measuring.
+using SignsPassTimer = void (*)(const char* pPass, double dMs);
+SignsPassTimer SetSignsPassTimer(SignsPassTimer timer);
 
 // Drops what a page that ended by an exception left in the recognizer.
 void AbandonPage(CPageRecognizer& rec);
