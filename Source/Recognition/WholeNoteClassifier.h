@@ -8,6 +8,7 @@
 
 #include "AfxGeometry.h"
 #include "Recognition/StaveList.h"
+#include "WinApi/TextEncoding.h"
 
 #include <cstdint>
 

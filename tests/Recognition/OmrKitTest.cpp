@@ -150,11 +150,11 @@ INSTANTIATE_TEST_SUITE_P(Pages, OmrKitPage,
                                            "crowded", "barzoo", "clefs-start", "clefs-inside", "clefs-dots", "stems",
                                            "rests", "quartet", "staggered", "missing", "keys-treble", "keys-bass",
                                            "keys-alto", "keys-tenor", "keys-octave", "keychange", "times", "chords",
-                                           "octaves", "wholenotes", "marks"));
+                                           "octaves", "wholenotes", "marks", "heads"));
 
 TEST_F(OmrKit, EveryPageIsTested)
 {
-    EXPECT_EQ(omrkit::StandardPages().size(), 29u) << "add a new page to the list of OmrKitPage";
+    EXPECT_EQ(omrkit::StandardPages().size(), 30u) << "add a new page to the list of OmrKitPage";
 }
 
 TEST_F(OmrKit, ManifestMatchesTheDrawing)

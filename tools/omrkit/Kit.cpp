@@ -646,6 +646,7 @@ std::vector<PageSpec> StandardPages()
     AddOctavesPages(pages);
     AddDynamicsPages(pages);
     AddMarksPages(pages);
+    AddHeadsPages(pages);
     return pages;
 }
 

@@ -176,6 +176,8 @@ void AddOctavesPages(std::vector<PageSpec>& pages);
 void AddDynamicsPages(std::vector<PageSpec>& pages);
 // Articulation marks beside notes (KitMarks.cpp).
 void AddMarksPages(std::vector<PageSpec>& pages);
+// Note heads beside stems on lines, in spaces and on ledger lines (KitHeads.cpp).
+void AddHeadsPages(std::vector<PageSpec>& pages);
 std::vector<Variant> StandardVariants();
 // Null when there is none of that name.
 const PageSpec* FindPage(const std::vector<PageSpec>& pages, const std::string& name);
