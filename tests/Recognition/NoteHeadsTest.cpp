@@ -69,15 +69,19 @@ std::string Describe(const KitHead& k, const NoteRecord& n)
     return s.str();
 }
 
-class KitHeads : public ::testing::TestWithParam<int>
+// (dpi, noise share)
+class KitHeads : public ::testing::TestWithParam<std::pair<int, double>>
 {
 };
 
 TEST_P(KitHeads, SolidAndHollowHeadsAreToldApartOnLinesSpacesAndLedgers)
 {
     bvtest::ScopedGuiApp app;
-    const int dpi = GetParam();
-    omrkit::Harness h(*omrkit::FindPage(omrkit::StandardPages(), "heads"), omrkit::CleanVariant(dpi));
+    const int dpi = GetParam().first;
+    omrkit::Variant variant = omrkit::CleanVariant(dpi);
+    variant.noise = GetParam().second;
+    variant.seed = 7;
+    omrkit::Harness h(*omrkit::FindPage(omrkit::StandardPages(), "heads"), variant);
     ASSERT_TRUE(h.Ok()) << h.Error();
     CStaveParams& params = h.Params(0);
     const int space = params.m_pStave->w[kSwSpacing];
@@ -103,7 +107,9 @@ TEST_P(KitHeads, SolidAndHollowHeadsAreToldApartOnLinesSpacesAndLedgers)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Resolutions, KitHeads, ::testing::Values(150, 300, 600));
+INSTANTIATE_TEST_SUITE_P(Resolutions, KitHeads,
+                         ::testing::Values(std::make_pair(150, 0.0), std::make_pair(300, 0.0), std::make_pair(600, 0.0),
+                                           std::make_pair(150, 0.004), std::make_pair(300, 0.004)));
 
 TEST(KitHeadNet, HollowCandidatesFollowTheNet)
 {
