@@ -50,7 +50,7 @@ TEST(HeadNets, KitHeadsGetTheirLabels)
         EXPECT_EQ(Label(h, noveral::NetId::NoteheadsNet, s.box), s.code) << s.box.left << "," << s.box.top;
         ++n;
     }
-    EXPECT_EQ(n, 13);
+    EXPECT_EQ(n, 17);
 }
 
 TEST(HeadNets, KitWholeNotesOnLinesAndSpacesGet97AndHalfNotesNot)

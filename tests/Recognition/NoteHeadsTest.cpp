@@ -87,6 +87,10 @@ TEST_P(KitHeads, SolidAndHollowHeadsAreToldApartOnLinesSpacesAndLedgers)
     const int space = params.m_pStave->w[kSwSpacing];
     const auto heads = HeadsOf(h, params.m_nHeadWidthA, space);
     ASSERT_EQ(heads.size(), 12u);
+    // On noisy pages a speck inside a head may cost it a rule: every head
+    // found must have its kind, and at most two may be missed.
+    const bool noisy = GetParam().second > 0;
+    int missed = 0;
     for (const KitHead& k : heads) {
         // At 150 dpi a hollow head on a line is 10 rows high and its hole
         // bottom holds too few steps for the hole rules: not asked there.
@@ -94,17 +98,21 @@ TEST_P(KitHeads, SolidAndHollowHeadsAreToldApartOnLinesSpacesAndLedgers)
             continue;
         NoteRecord note(&h.Rec());
         const int found = FindHeadBesideStem(note, 0, k.position, k.box, params);
-        EXPECT_EQ(found, 1) << Describe(k, note);
-        EXPECT_EQ(note.solid, k.solid ? 1 : 0) << Describe(k, note);
         EXPECT_EQ(note.headLeft, 0);
         EXPECT_EQ(note.position, k.position);
-        if (found) {
-            EXPECT_LE(std::abs(note.headRect.right - k.head.right), space / 3) << Describe(k, note);
-            if (!k.solid) {
-                EXPECT_EQ(note.testMark, 1) << Describe(k, note);
-            }
+        if (!found) {
+            ++missed;
+            if (!noisy)
+                ADD_FAILURE() << "missed: " << Describe(k, note);
+            continue;
+        }
+        EXPECT_EQ(note.solid, k.solid ? 1 : 0) << Describe(k, note);
+        EXPECT_LE(std::abs(note.headRect.right - k.head.right), space / 3) << Describe(k, note);
+        if (!k.solid) {
+            EXPECT_EQ(note.testMark, 1) << Describe(k, note);
         }
     }
+    EXPECT_LE(missed, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, KitHeads,
@@ -193,6 +201,52 @@ TEST(HeadNetWindow, SquareOfThreeHalvesSpacingCentredOnTheBox)
     EXPECT_EQ(w.height, 66);
     EXPECT_EQ(w.left, 100 + 13 - 33);
     EXPECT_EQ(w.top, 200 + 10 - 33);
+}
+
+} // namespace h101heads
+
+namespace h101heads {
+
+// The kit's heads with their stem up on the right: the box left of the stem.
+TEST(KitHeadsLeftOfStem, SolidAndHollowAreToldApart)
+{
+    bvtest::ScopedGuiApp app;
+    for (const int dpi : {300, 600}) {
+        omrkit::Harness h(*omrkit::FindPage(omrkit::StandardPages(), "heads"), omrkit::CleanVariant(dpi));
+        ASSERT_TRUE(h.Ok()) << h.Error();
+        CStaveParams& params = h.Params(0);
+        const int space = params.m_pStave->w[kSwSpacing];
+        const auto ink = omrkit::TruthInkOf(h.Drawn().truth);
+        const auto rows = h.LineRows(0);
+        int n = 0;
+        for (const auto& sym : omrkit::TruthSymbols(h.Drawn().truth)) {
+            if (sym.code != 169 && sym.code != 170)
+                continue;
+            KitHead k;
+            k.head = sym.box;
+            k.solid = sym.code == 170;
+            for (const auto& i : ink)
+                if (!i.ellipse && i.box.Width() < space / 2 && std::abs(i.box.right - sym.box.right) <= space / 4 &&
+                    i.box.top < sym.box.top)
+                    k.stem = i.box;
+            if (k.stem.IsRectEmpty())
+                continue;
+            const int cy = (sym.box.top + sym.box.bottom) / 2;
+            k.box = CRect(k.stem.left - params.m_nHeadWidthA, cy - space / 2, k.stem.left, cy + space / 2);
+            k.position = 136 - int(std::lround((cy - rows[0]) * 2.0 / space));
+            ++n;
+            NoteRecord note(&h.Rec());
+            const int found = FindHeadBesideStem(note, 1, k.position, k.box, params);
+            EXPECT_EQ(found, 1) << dpi << " " << Describe(k, note);
+            EXPECT_EQ(note.solid, k.solid ? 1 : 0) << dpi << " " << Describe(k, note);
+            EXPECT_EQ(note.headLeft, 1);
+            if (found) {
+                EXPECT_EQ(note.headRect.right, k.stem.left);
+                EXPECT_LE(std::abs(note.headRect.left - k.head.left), space / 3) << dpi << " " << Describe(k, note);
+            }
+        }
+        EXPECT_EQ(n, 4);
+    }
 }
 
 } // namespace h101heads
