@@ -10,6 +10,7 @@
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/WholeNoteSearch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,11 +29,19 @@ int HeadsSection()
         bv::CStaveParams& params = heads.Params(0);
         const int s = params.m_pStave->w[bv::kSwSpacing];
         std::vector<bv::CRect> boxes;
-        for (const auto& ink : omrkit::TruthInkOf(heads.Drawn().truth))
-            if (!ink.ellipse && ink.box.Width() < s / 2 && ink.box.Height() > 2 * s) {
-                const int y = ink.box.top;
-                boxes.emplace_back(ink.box.right, y - s / 2, ink.box.right + params.m_nHeadWidthA, y + s / 2);
-            }
+        // Stems going down from a head's left edge: the box right of them.
+        const auto symbols = omrkit::TruthSymbols(heads.Drawn().truth);
+        for (const auto& ink : omrkit::TruthInkOf(heads.Drawn().truth)) {
+            if (ink.ellipse || ink.box.Width() >= s / 2 || ink.box.Height() <= 2 * s)
+                continue;
+            const bool down = std::any_of(symbols.begin(), symbols.end(), [&](const omrkit::TruthSymbol& h) {
+                return std::abs(h.box.left - ink.box.left) <= 3 && h.box.bottom < ink.box.bottom;
+            });
+            if (!down)
+                continue;
+            const int y = ink.box.top;
+            boxes.emplace_back(ink.box.right, y - s / 2, ink.box.right + params.m_nHeadWidthA, y + s / 2);
+        }
         if (boxes.empty())
             return 1;
         const int calls = 5000;
