@@ -74,6 +74,42 @@ StemLists::~StemLists() = default;
 
 bool StemLists::AddNotes(int k, const StemNoteGroup& group)
 {
+    return AddGroup(k, group, false);
+}
+
+bool StemLists::AddWholeNotes(int k, const StemNoteGroup& group)
+{
+    return AddGroup(k, group, true);
+}
+
+bool WholeNoteStemLists::AddFound(int k, const CWholeNoteClassifier& classifier)
+{
+    StemNoteGroup group;
+    for (int i = 0; i < classifier.FoundCount(); ++i)
+        group.Add(classifier.FoundAt(i).rect, classifier.FoundAt(i).code);
+    return AddWholeNotes(k, group);
+}
+
+namespace {
+
+void AddStemNote(CLocStem& stem, int nPosition, const CRect& head, bool bWhole)
+{
+    if (!bWhole) {
+        stem.AddNote(nPosition, head);
+        return;
+    }
+    const bool first = stem.m_nNotes == 0;
+    stem.AddWholeNote(nPosition, head);
+    stem.m_searchRect = first ? head : CRect(std::min(stem.m_searchRect.left, head.left),
+                                             std::min(stem.m_searchRect.top, head.top),
+                                             std::max(stem.m_searchRect.right, head.right),
+                                             std::max(stem.m_searchRect.bottom, head.bottom));
+}
+
+} // namespace
+
+bool StemLists::AddGroup(int k, const StemNoteGroup& group, bool bWhole)
+{
     if (group.count <= 0 || m_stems.empty() || k < 0 || k >= m_nStaves)
         return false;
     const int n = std::min(group.count, int(StemNoteGroup::kMaxNotes));
@@ -89,7 +125,7 @@ bool StemLists::AddNotes(int k, const StemNoteGroup& group)
         for (int i = 0; i < n; ++i) {
             if (stem.HasNoteAt(group.positions[i]))
                 continue;
-            stem.AddNote(group.positions[i], group.heads[i]);
+            AddStemNote(stem, group.positions[i], group.heads[i], bWhole);
             stem.m_nLedgerCount =
                 std::max<int>(stem.m_nLedgerCount, LedgerCount(group.positions[i], group.heads[i], k));
             if (IsEmptyStemBox(stem.m_secondRect))
@@ -100,7 +136,7 @@ bool StemLists::AddNotes(int k, const StemNoteGroup& group)
     auto pStem = std::make_unique<CLocStem>(m_pRecognizer, 1);
     int highest = group.positions[0];
     for (int i = 0; i < n; ++i) {
-        pStem->AddNote(group.positions[i], group.heads[i]);
+        AddStemNote(*pStem, group.positions[i], group.heads[i], bWhole);
         highest = std::max(highest, group.positions[i]);
         pStem->m_nLedgerCount = LedgerCount(highest, group.heads[i], k);
         pStem->m_secondRect = group.heads[i];

@@ -13,6 +13,7 @@
 namespace bv {
 
 class CPageRecognizer;
+class CWholeNoteClassifier;
 
 // Up to 20 notes handed over together: head boxes and position codes (128
 // the bottom line of a five-line stave, +1 per half space upwards).
@@ -71,16 +72,32 @@ public:
     int StaveCount() const { return m_nStaves; }
     const std::vector<std::unique_ptr<CLocStem>>& Stems(int k) const { return m_stems[std::size_t(k)]; }
 
+    // Adds the group's notes as stemless whole notes (CLocStem::AddWholeNote)
+    // to stave k's provisional stems, grouped by x as AddNotes does.
+    bool AddWholeNotes(int k, const StemNoteGroup& group);
+
     void* m_pDispatcher = nullptr;
     int m_nStaves = 0;
     std::vector<std::vector<std::unique_ptr<CLocStem>>> m_stems;
     CPageRecognizer* m_pRecognizer = nullptr;
 
 private:
+    bool AddGroup(int k, const StemNoteGroup& group, bool bWhole);
     void FinishStem(int k, CLocStem& stem);
     void RemoveSeconds(CLocStem& stem);
     void FindDots(CLocStem& stem, CStaveParams& params);
     void SwapAndRebuild();
+};
+
+// The lists as the candidate dispatcher knows them: the whole-note
+// classifier's found notes of a stave come in through AddFound.
+class WholeNoteStemLists : public StemLists
+{
+public:
+    using StemLists::StemLists;
+    // The classifier's found notes (rectangles and position codes) as one
+    // group of whole notes of stave k; false when it found none.
+    bool AddFound(int k, const CWholeNoteClassifier& classifier);
 };
 
 } // namespace bv

@@ -6,6 +6,7 @@
 #include "Recognition/LocExc.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/StemLists.h"
+#include "Recognition/WholeNoteClassifier.h"
 #include "support/ScopedGuiApp.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,28 @@ TEST(StemLists, FullStaveMakesCommitThrowPastTheItemHandler)
     EXPECT_THROW(lists.Commit(), CLocExc_BadNumStem);
     EXPECT_EQ(stave.m_nStems, kStaveStems);
     stave.m_nStems = 0;
+}
+
+} // namespace h101stems
+
+namespace h101stems {
+
+TEST(StemLists, ClassifierFoundNotesBecomeOneStemOfWholeNotes)
+{
+    HeadsPage page;
+    WholeNoteStemLists lists(nullptr, &page.h.Rec());
+    std::vector<std::int16_t> profile(4096);
+    CWholeNoteClassifier classifier(&page.h.Rec().m_runPage, page.h.Rec().Staves(), profile.data(),
+                                    int(profile.size()), &page.h.Rec());
+    EXPECT_FALSE(lists.AddFound(0, classifier));
+    classifier.AddFound(CRect(600, 300, 633, 323), 135);
+    classifier.AddFound(CRect(601, 322, 634, 345), 133);
+    ASSERT_TRUE(lists.AddFound(0, classifier));
+    ASSERT_EQ(lists.Stems(0).size(), 1u);
+    const CLocStem& stem = *lists.Stems(0)[0];
+    EXPECT_EQ(stem.m_nNotes, 2);
+    EXPECT_EQ(stem.m_nWhole, 1);
+    EXPECT_EQ(stem.m_searchRect.bottom, 345);
 }
 
 } // namespace h101stems
