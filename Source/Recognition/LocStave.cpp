@@ -353,6 +353,21 @@ void CLocStem::AddWholeNote(int nPosition, const CRect& rHead)
     m_headsRect = m_boundsRect;
 }
 
+void CLocStem::AddNote(int nPosition, const CRect& rHead)
+{
+    if (m_nNotes >= kStemNotes)
+        throw CLocExc_NoEmptyNote();
+    m_notes[m_nNotes].SetFound(nPosition, rHead);
+    if (m_nNotes == 0) {
+        m_stemRect = rHead;
+        m_searchRect = rHead;
+    } else {
+        m_stemRect = Unite(m_stemRect, rHead);
+        m_searchRect = Unite(m_searchRect, rHead);
+    }
+    ++m_nNotes;
+}
+
 BeamLine& CLocStem::EndStroke(int nEnd)
 {
     return m_beams[nEnd == 0 ? 0 : 1];

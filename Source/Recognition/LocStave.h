@@ -161,6 +161,10 @@ public:
     void UpdateDirection();
     bool HasNoteAt(int nPosition) const;
     void AddWholeNote(int nPosition, const CRect& rHead);
+    // Fills the next free note with the position and head box; the stem and
+    // search rectangles become the head box or grow by it.
+    // CLocExc_NoEmptyNote when all 16 are used.
+    void AddNote(int nPosition, const CRect& rHead);
     // The beam-stroke record of an end (0 top, 1 bottom).
     BeamLine& EndStroke(int nEnd);
     // Throws CLocExc_NotRecognizedBeam when that end has none.

@@ -151,11 +151,11 @@ INSTANTIATE_TEST_SUITE_P(Pages, OmrKitPage,
                                            "rests", "quartet", "staggered", "missing", "keys-treble", "keys-bass",
                                            "keys-alto", "keys-tenor", "keys-octave", "keychange", "times", "chords",
                                            "octaves", "wholenotes", "marks", "keysigs", "keysigs-odd", "beams", "flags",
-                                           "arpeggios", "restvalues", "notes", "timesigs-systems", "ossia"));
+                                           "arpeggios", "restvalues", "notes", "timesigs-systems", "ossia", "heads"));
 
 TEST_F(OmrKit, EveryPageIsTested)
 {
-    EXPECT_EQ(omrkit::StandardPages().size(), 38u) << "add a new page to the list of OmrKitPage";
+    EXPECT_EQ(omrkit::StandardPages().size(), 39u) << "add a new page to the list of OmrKitPage";
 }
 
 TEST_F(OmrKit, ManifestMatchesTheDrawing)

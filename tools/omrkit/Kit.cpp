@@ -653,6 +653,7 @@ std::vector<PageSpec> StandardPages()
     AddNotesPages(pages);
     AddTimeSigsPages(pages);
     AddOssiaPages(pages);
+    AddHeadsPages(pages);
     return pages;
 }
 

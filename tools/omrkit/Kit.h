@@ -192,6 +192,8 @@ void AddFlagsPages(std::vector<PageSpec>& pages);
 void AddNotesPages(std::vector<PageSpec>& pages);
 // KitOssias.cpp: a stave with an ossia over one measure.
 void AddOssiaPages(std::vector<PageSpec>& pages);
+// Note heads beside stems on lines, in spaces and on ledger lines (KitHeads.cpp).
+void AddHeadsPages(std::vector<PageSpec>& pages);
 std::vector<Variant> StandardVariants();
 // Null when there is none of that name.
 const PageSpec* FindPage(const std::vector<PageSpec>& pages, const std::string& name);
