@@ -5,6 +5,7 @@
 
 #include "Recognition/LocExc.h"
 #include "Recognition/PageRecognizer.h"
+#include "Recognition/RoundBlobs.h"
 #include "Recognition/StemLists.h"
 #include "Recognition/WholeNoteClassifier.h"
 #include "support/ScopedGuiApp.h"
@@ -125,7 +126,7 @@ TEST(StemLists, AtMostThreeDots)
         if (id != noveral::NetId::DotNet)
             return std::nullopt;
         noveral::ScriptedAnswer a;
-        a.code = kDotLabel;
+        a.code = bv::kDotLabel;
         a.confidence = 1.0f;
         return a;
     });
