@@ -13,15 +13,7 @@ namespace gapbar {
 // Top and bottom line of a stave at x (false without lines).
 bool RecordEndsAt(const StaveRecord& st, int x, int& top, int& bottom)
 {
-    LinesAtX lines{};
-    lines.w[0] = x;
-    GetStaveLinesAt(lines, st);
-    const int n = SampleLineCount(lines.w);
-    if (n <= 0)
-        return false;
-    top = lines.w[2];
-    bottom = lines.w[2 + n - 1];
-    return true;
+    return StaveEdgesAt(st, x, top, bottom);
 }
 
 int TopLine(const std::int32_t* sample)

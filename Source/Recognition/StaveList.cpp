@@ -6,6 +6,19 @@
 
 namespace bv {
 
+bool StaveEdgesAt(const StaveRecord& stave, int x, int& top, int& bottom)
+{
+    LinesAtX lines{};
+    lines.w[0] = x;
+    GetStaveLinesAt(lines, stave);
+    const int n = SampleLineCount(lines.w);
+    if (n <= 0)
+        return false;
+    top = lines.w[2];
+    bottom = lines.w[2 + n - 1];
+    return true;
+}
+
 int GetStaveLinesAt(LinesAtX& lines, const StaveRecord& stave)
 {
     const int n = stave.SampleCount();

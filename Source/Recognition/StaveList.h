@@ -81,6 +81,8 @@ struct LinesAtX
 // between two samples, 0 when an end sample was copied (x then becomes that
 // sample's x).
 int GetStaveLinesAt(LinesAtX& lines, const StaveRecord& stave);
+// Top and bottom line of the stave at column x; false without lines.
+bool StaveEdgesAt(const StaveRecord& stave, int x, int& top, int& bottom);
 int GetCurrentStaveLinesAt(StaveList* const* ppList, LinesAtX& lines);
 
 // Long-run table: a header of ten 16-bit words, then records 1..198 of ten.

@@ -48,15 +48,7 @@ int StrokeColumnPiece(const CRleImage& page, int x, int y, int& start, int& end)
 // Top and bottom line of a stave at column x; false without lines.
 bool StrokeStaveLinesAt(const StaveRecord& stave, int x, int& top, int& bottom)
 {
-    LinesAtX lines{};
-    lines.w[0] = x;
-    GetStaveLinesAt(lines, stave);
-    const int n = SampleLineCount(lines.w);
-    if (n <= 0)
-        return false;
-    top = lines.w[2];
-    bottom = lines.w[2 + n - 1];
-    return true;
+    return StaveEdgesAt(stave, x, top, bottom);
 }
 
 int StrokeHeight(const StrokeRect& s)

@@ -25,7 +25,10 @@ using namespace bv;
 // The "beams" page at a variant, built once per variant.
 omrkit::Harness& BeamsPage(const omrkit::Variant& variant)
 {
-    static bvtest::ScopedGuiApp app;
+    // Kept to the end of the process with the pages: an application object
+    // destroyed by the exit handlers crashes in the font database.
+    static auto* app = new bvtest::ScopedGuiApp;
+    (void)app;
     static std::map<std::string, std::unique_ptr<omrkit::Harness>> pages;
     const std::string key = variant.name + "/" + std::to_string(variant.dpi);
     auto& h = pages[key];

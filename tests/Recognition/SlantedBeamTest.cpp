@@ -23,7 +23,10 @@ using namespace bv;
 
 omrkit::Harness& BeamsPage(const omrkit::Variant& variant)
 {
-    static bvtest::ScopedGuiApp app;
+    // Kept to the end of the process with the pages: an application object
+    // destroyed by the exit handlers crashes in the font database.
+    static auto* app = new bvtest::ScopedGuiApp;
+    (void)app;
     static std::map<std::string, std::unique_ptr<omrkit::Harness>> pages;
     auto& h = pages[variant.name + "/" + std::to_string(variant.dpi)];
     if (!h)

@@ -4,7 +4,6 @@
 #include "NotationDraw.h"
 
 #include <QFont>
-#include <QFontInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -119,13 +118,6 @@ const QPainterPath& GlyphPath(int fontCode)
     font.setHintingPreference(QFont::PreferNoHinting);
     QPainterPath path;
     path.addText(0, 0, font, QString(QChar(char16_t(0xF000 + fontCode))));
-    // Asked before the notation font is registered, the text comes from a
-    // stand-in font: kept only for this call, so a later one draws the glyph.
-    if (QFontInfo(font).family() != font.family()) {
-        static thread_local QPainterPath s_standIn;
-        s_standIn = path;
-        return s_standIn;
-    }
     return s_paths.emplace(fontCode, path).first->second;
 }
 
