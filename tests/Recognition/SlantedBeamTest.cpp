@@ -23,14 +23,14 @@ using namespace bv;
 
 omrkit::Harness& BeamsPage(const omrkit::Variant& variant)
 {
-    // Kept to the end of the process with the pages: an application object
-    // destroyed by the exit handlers crashes in the font database.
-    static auto* app = new bvtest::ScopedGuiApp;
-    (void)app;
     static std::map<std::string, std::unique_ptr<omrkit::Harness>> pages;
     auto& h = pages[variant.name + "/" + std::to_string(variant.dpi)];
-    if (!h)
+    if (!h) {
+        // Drawn under an application of its own: a static one would be
+        // destroyed by the exit handlers, after the font database it needs.
+        bvtest::ScopedGuiApp app;
         h = std::make_unique<omrkit::Harness>(*omrkit::FindPage(omrkit::StandardPages(), "beams"), variant);
+    }
     return *h;
 }
 
