@@ -1,6 +1,7 @@
 // The candidate dispatcher: region choice by flags, the cutting into boxes,
 // merging, pairing, the nearest stave, the export, and rests reaching the
 // rest manager, on drawn staves.
+#include "DrawnGlyph.h"
 #include "DrawnPage.h"
 
 #include "Harness.h"
@@ -43,20 +44,7 @@ struct DispatchPage : drawntest::DrawnPage
     }
     CRect Glyph(int code, double x, double y, Anchor anchor)
     {
-        EXPECT_TRUE(bv::RegisterNotationFonts());
-        const QPainterPath path = notationdraw::AnchoredGlyph(code, kM, x, y, anchor);
-        const QRectF b = path.boundingRect();
-        CRect box(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
-        for (int py = int(b.top()) - 1; py <= int(b.bottom()) + 1; ++py)
-            for (int px = int(b.left()) - 1; px <= int(b.right()) + 1; ++px)
-                if (path.contains(QPointF(px + 0.5, py + 0.5))) {
-                    Set(px, py);
-                    box.left = std::min<int>(box.left, px);
-                    box.top = std::min<int>(box.top, py);
-                    box.right = std::max<int>(box.right, px + 1);
-                    box.bottom = std::max<int>(box.bottom, py + 1);
-                }
-        return box;
+        return drawntest::FillGlyph(*this, code, x, y, anchor);
     }
     void Make(std::uint32_t flags)
     {

@@ -1,6 +1,7 @@
 // The rest recogniser: whole and half rests by their place on the staff,
 // the typed rests by their templates, the shape measurements and the rests
 // net's labels, on drawn staves with the notation font's rests.
+#include "DrawnGlyph.h"
 #include "DrawnPage.h"
 
 #include "NotationDraw.h"
@@ -41,24 +42,9 @@ struct RestPage : drawntest::DrawnPage
 {
     RestPage() : drawntest::DrawnPage(700, 500, kTop, true) {}
 
-    // Fills the glyph's outline; answers the ink's box (right and bottom
-    // exclusive).
     CRect Glyph(int code, double x, double y, Anchor anchor)
     {
-        EXPECT_TRUE(bv::RegisterNotationFonts());
-        const QPainterPath path = notationdraw::AnchoredGlyph(code, kM, x, y, anchor);
-        const QRectF b = path.boundingRect();
-        CRect box(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
-        for (int py = int(b.top()) - 1; py <= int(b.bottom()) + 1; ++py)
-            for (int px = int(b.left()) - 1; px <= int(b.right()) + 1; ++px)
-                if (path.contains(QPointF(px + 0.5, py + 0.5))) {
-                    Set(px, py);
-                    box.left = std::min<int>(box.left, px);
-                    box.top = std::min<int>(box.top, py);
-                    box.right = std::max<int>(box.right, px + 1);
-                    box.bottom = std::max<int>(box.bottom, py + 1);
-                }
-        return box;
+        return drawntest::FillGlyph(*this, code, x, y, anchor);
     }
     void Finish()
     {
