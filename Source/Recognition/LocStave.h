@@ -281,7 +281,7 @@ public:
     // The articulation marks; 1 when some mark was found.
     int FindMarks(CStaveParams& params);
     // 1 when a tenuto lying on the rectangle (ledger lines) was dropped.
-    int DropTenutosOn(const CRect& rect, CStaveParams& params);
+    int DropTenutosOn(const CRect& rect, const CStaveParams& params);
     bool FermataCovers(const CRect& rect) const;
 
 private:

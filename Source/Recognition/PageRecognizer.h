@@ -320,6 +320,10 @@ public:
     // Both finders over the zones of one measure of stave i.
     void ScanMeasureStrokes(int i, const StaveRecord* pAbove, const StaveRecord& stave, const StaveRecord* pBelow,
                             ColumnRunWork& work, const ZoneRecord& zones);
+    // The same with the finders' profile buffers (a column count per page
+    // column) and the wide finder's width limit.
+    void ScanMeasureStrokes(int i, const StaveRecord* pAbove, const StaveRecord& stave, const StaveRecord* pBelow,
+                            std::int16_t* pProfile, std::int16_t* pProfile2, const ZoneRecord& zones, int nWideWidth);
     // At the stave's end: both lists cleaned and handed to stave i.
     void HandStrokesToStave(int i);
     // --- arpeggios ---
@@ -335,6 +339,10 @@ public:
     // false, with nothing changed, when there is no such copy. Calling it
     // again swaps back.
     bool SwapWorkingImage();
+    // The components the page's stem-group dispatcher handed over (its
+    // ExportRects), for the neural pass over leftover symbols; emptied by
+    // ResetPage.
+    std::vector<RectXYWH> m_dispatchRects;
     // --- component finder ---
     // The page-wide finder over the page's 8-bit image, set by the symbol
     // driver for the page (it owns finder and image); null outside it.

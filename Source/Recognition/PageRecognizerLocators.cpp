@@ -130,6 +130,7 @@ CLocMgr* CPageRecognizer::Manager(int k) const
 void CPageRecognizer::ResetPage()
 {
     m_keyChangeNaturals.clear();
+    m_dispatchRects.clear();
     m_pComponentFinder = nullptr;
     if (!m_pTrash)
         return;

@@ -59,7 +59,6 @@ std::vector<std::string> UnsetSignPasses(const SignPassHooks& h)
             names.emplace_back(name);
     };
 #define BV_SIGN_PASS(field) check(reinterpret_cast<const void*>(h.field), #field)
-    BV_SIGN_PASS(bilevelImage);
     BV_SIGN_PASS(analyseSystemStart);
     BV_SIGN_PASS(pageCandidateDispatch);
     BV_SIGN_PASS(findVerticalStrokes);

@@ -25,6 +25,7 @@ class Noveral;
 namespace bv {
 
 class CPageRecognizer;
+class CRecogPageResult;
 class CLocStave;
 class CLocStem;
 class CStaveParams;
@@ -37,9 +38,6 @@ struct RecogPageRequest;
 struct SignPassHooks
 {
     // --- set-up ---
-    // The bilevel page as a byte image, 255 where a bit is set (the
-    // component finder's MakeBilevelImageArray); false when it cannot.
-    bool (*bilevelImage)(const CPageRecognizer& rec, noveral::Image& out) = nullptr;
     // Called once the page's nets are loaded (answer scripting).
     void (*netsReady)(noveral::Noveral& nets) = nullptr;
 
@@ -78,7 +76,8 @@ struct SignPassHooks
 
     // --- key and time signatures ---
     void (*recognizeKeySignatures)(CPageRecognizer& rec) = nullptr;
-    void (*recognizeTimeSignatures)(CPageRecognizer& rec) = nullptr;
+    // Systems are the page result's (null: the pass is skipped).
+    void (*recognizeTimeSignatures)(CPageRecognizer& rec, const CRecogPageResult* pResult) = nullptr;
     void (*removeStemsInTimeSignatures)(CPageRecognizer& rec) = nullptr;
     void (*removeStemsInKeySignatures)(CPageRecognizer& rec) = nullptr;
     void (*checkStemsNearKeySignatures)(CPageRecognizer& rec) = nullptr;
@@ -120,7 +119,7 @@ struct SignPassHooks
     int (*lineSymbolKindAt)(CPageRecognizer& rec, const CRect& rect) = nullptr;
     void (*neuralTextAreaPass)(CPageRecognizer& rec, DigitCandidateList& digits) = nullptr;
     // The neural symbol pass and the marks pass over the erased page.
-    // pBilevel: the page's byte image made by bilevelImage (null without
+    // pBilevel: the page's byte image made by the driver (null without
     // it), from which the pass makes its page object.
     void (*neuralSymbolPass)(CPageRecognizer& rec, const noveral::Image* pBilevel, const BITMAPINFOHEADER* pErased,
                              CTextOcr* pOcr) = nullptr;

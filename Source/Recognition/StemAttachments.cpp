@@ -354,7 +354,7 @@ int CLocStem::FindMarks(CStaveParams& params)
     return m_nAttachFlags != 0 ? 1 : 0;
 }
 
-int CLocStem::DropTenutosOn(const CRect& rect, CStaveParams& params)
+int CLocStem::DropTenutosOn(const CRect& rect, const CStaveParams& params)
 {
     constexpr int kAbove = 8, kBelow = 9;
     if (!(m_nAttachFlags & ((1 << kAbove) | (1 << kBelow))))

@@ -441,15 +441,22 @@ void CLocStave::TakeStrokes(const CStemCandidateFinder& narrow, const CStemCandi
 void CPageRecognizer::ScanMeasureStrokes(int i, const StaveRecord* pAbove, const StaveRecord& stave,
                                          const StaveRecord* pBelow, ColumnRunWork& work, const ZoneRecord& zones)
 {
+    ScanMeasureStrokes(i, pAbove, stave, pBelow, work.profile, work.itemProfile, zones,
+                       NarrowStrokeWidth(stave.w[kSwColumnBlack]) + 2);
+}
+
+void CPageRecognizer::ScanMeasureStrokes(int i, const StaveRecord* pAbove, const StaveRecord& stave,
+                                         const StaveRecord* pBelow, std::int16_t* pProfile, std::int16_t* pProfile2,
+                                         const ZoneRecord& zones, int nWideWidth)
+{
     if (!m_pNarrowStrokes || !m_pWideStrokes)
         return;
-    const int wide = NarrowStrokeWidth(stave.w[kSwColumnBlack]) + 2;
     m_pNarrowStrokes->SetStave(i);
     m_pNarrowStrokes->SetItemLists(m_pGuitar.get(), m_pClefs.get());
-    m_pNarrowStrokes->Run(pAbove, stave, pBelow, work.profile, work.itemProfile, zones, -1);
+    m_pNarrowStrokes->Run(pAbove, stave, pBelow, pProfile, pProfile2, zones, -1);
     m_pWideStrokes->SetStave(i);
     m_pWideStrokes->SetItemLists(m_pGuitar.get(), m_pClefs.get());
-    m_pWideStrokes->Run(pAbove, stave, pBelow, work.profile, work.itemProfile, zones, wide);
+    m_pWideStrokes->Run(pAbove, stave, pBelow, pProfile, pProfile2, zones, nWideWidth);
 }
 
 void CPageRecognizer::HandStrokesToStave(int i)

@@ -10,6 +10,7 @@
 #include "Recognition/Barlines.h"
 #include "Recognition/ClefRecognition.h"
 #include "Recognition/ColumnRuns.h"
+#include "Recognition/ComponentFinder.h"
 #include "Recognition/KeySignatures.h"
 #include "Recognition/LocExc.h"
 #include "Recognition/LocManagers.h"
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -137,6 +139,8 @@ private:
     std::vector<std::vector<int>> systems;
     std::unique_ptr<noveral::Noveral> nets;
     std::unique_ptr<noveral::Image> bilevel;
+    std::unique_ptr<noveral::Image> finderImage;
+    std::unique_ptr<CComponentFinder> finder;
     std::unique_ptr<DigitCandidateList> digits;
     std::unique_ptr<CImage> page;
     std::unique_ptr<ColumnRunWork> columnWork;
@@ -212,10 +216,17 @@ void SignsRun::SetUpNets()
 {
     nets = std::make_unique<noveral::Noveral>();
     digits = std::make_unique<DigitCandidateList>(&rec);
-    if (hooks.bilevelImage) {
-        bilevel = std::make_unique<noveral::Image>();
-        if (!hooks.bilevelImage(rec, *bilevel))
-            bilevel.reset();
+    if (const BITMAPINFOHEADER* pBi = request.ocrImages.bilevel) {
+        // The bilevel page as bytes (0 ink, 255 paper), and the page's
+        // component finder over a copy of it.
+        const auto* pBits = reinterpret_cast<const std::uint8_t*>(pBi) + pBi->biSize + 8; // two palette entries
+        noveral::Image image = MakeBilevelImageArray(pBits, pBi->biWidth, std::abs(pBi->biHeight));
+        if (image.Width() > 0) {
+            bilevel = std::make_unique<noveral::Image>(image);
+            finderImage = std::make_unique<noveral::Image>(std::move(image));
+            finder = std::make_unique<CComponentFinder>(*finderImage);
+            rec.m_pComponentFinder = finder.get();
+        }
     }
     if (const DibImage* pGray = request.ocrImages.gray) {
         if (std::shared_ptr<noveral::Image> gray = noveral::CopyImageToNetImage(pGray)) {
@@ -474,7 +485,7 @@ void SignsRun::GlobalPasses1()
     if (hooks.recognizeKeySignatures)
         hooks.recognizeKeySignatures(rec);
     if (hooks.recognizeTimeSignatures)
-        hooks.recognizeTimeSignatures(rec);
+        hooks.recognizeTimeSignatures(rec, result);
     if (hooks.removeStemsInTimeSignatures)
         hooks.removeStemsInTimeSignatures(rec);
     rec.DropStemsBeforeContent(firstStarts.data(), int(firstStarts.size()));
@@ -657,6 +668,7 @@ int RecognizeSigns(CPageRecognizer& rec, RecogPageRequest& request, IScoreProgre
         ~PageEnd()
         {
             rec.m_pNets = nullptr;
+            rec.m_pComponentFinder = nullptr;
             rec.ReleaseOcr(0);
         }
     } end{rec};
