@@ -611,4 +611,30 @@ TEST_F(RecogJobTest, TheSummaryProgramRecognisesPageImagesAndRefusesOtherFiles)
     EXPECT_TRUE(refused.readAllStandardOutput().isEmpty());
 }
 
+// The stems page draws four stemmed quarter notes: E4 (stem up), F4,
+// F5 (on the top line, stem down) and E4 again, with bars, beams and
+// blocks around them that are not notes.
+TEST_F(RecogJobTest, TheSummaryProgramReadsTheNotesOfStemmedHeads)
+{
+    const std::string path = WriteTiff("stems.tif", {Draw("stems").bilevel.get()});
+    QProcess dump;
+    dump.start(bv::test::BuildPath("tests/IO/Document/scoredump"), {"--recognize", QString::fromStdString(path)});
+    ASSERT_TRUE(dump.waitForFinished(120000));
+    ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+    const QJsonObject root = QJsonDocument::fromJson(dump.readAllStandardOutput()).object();
+    std::vector<std::string> pitches;
+    for (const QJsonValue& m : root["measures"].toArray()) {
+        for (const QJsonValue& e : m.toObject()["events"].toArray()) {
+            const QJsonObject event = e.toObject();
+            if (event["rest"].toBool())
+                continue;
+            std::string chord;
+            for (const QJsonValue& p : event["pitches"].toArray())
+                chord += (chord.empty() ? "" : "+") + p.toString().toStdString();
+            pitches.push_back(chord);
+        }
+    }
+    EXPECT_EQ(pitches, (std::vector<std::string>{"E4", "F4", "F5", "E4"}));
+}
+
 } // namespace recogjobtest
