@@ -410,6 +410,7 @@ public:
     void EraseStems(PageEraser& eraser, int nFlag);
     int FinishStemNotes();
     void MergeTouchingStems();
+    void MergeTouchingStems(int nStave);
     void FingeringsFromText();
     void DropDynamicsInWords();
     // The ossia search in a measure region (left, top, right, bottom) of

@@ -849,11 +849,17 @@ int CPageRecognizer::FinishStemNotes()
 
 void CPageRecognizer::MergeTouchingStems()
 {
+    for (int i = 0; i < StaveCount(); ++i)
+        MergeTouchingStems(i);
+}
+
+void CPageRecognizer::MergeTouchingStems(int nStave)
+{
     const SignPassHooks h = GetSignPassHooks();
-    if (!h.mergeStems)
+    if (!h.mergeStems || nStave < 0 || nStave >= StaveCount())
         return;
-    for (int i = 0; i < StaveCount(); ++i) {
-        CLocStave& stave = *m_staves[i];
+    {
+        CLocStave& stave = *m_staves[nStave];
         const int H = stave.Params().m_nHeight;
         for (int j = 0; j < stave.StemCount(); ++j) {
             try {

@@ -126,6 +126,8 @@ void DispatchedRects(CPageRecognizer& rec, std::vector<RectXYWH>& out) { out = r
 
 void SwapSnapshot(CPageRecognizer& rec) { rec.SwapSnapshot(); }
 
+void MergeTouchingStems(CPageRecognizer& rec, int nStave) { rec.MergeTouchingStems(nStave); }
+
 // Notes in order, measured, with their marks (the tenuto bits among them).
 void CompleteNotes(CLocStem& stem, CStaveParams& params)
 {
@@ -181,6 +183,7 @@ void InstallSymbolPasses()
 
     StemListHooks stemLists = GetStemListHooks();
     stemLists.swapSnapshot = &SwapSnapshot;
+    stemLists.mergeTouchingStems = &MergeTouchingStems;
     stemLists.completeNotes = &CompleteNotes;
     stemLists.checkFlagBits = &TenutoBitsOf;
     SetStemListHooks(stemLists);
