@@ -924,6 +924,70 @@ QPainterPath OtherShape(const Staff& staff, std::mt19937& random, Other kind, do
     return p;
 }
 
+// A repeat sign as engravers draw it: a thick and a thin line (thin 0.1-0.2 s,
+// thick 0.4-0.6 s, 0.3-0.6 s apart) and two dots (0.4-0.55 s across) in the
+// spaces beside the middle line, 0.3-0.6 s from the thin line. Kinds: the
+// start (thick, thin, dots), the end (dots, thin, thick), both (dots, thin,
+// thick, thin, dots) and a lone pair of dots. The lines sometimes reach on
+// to the next stave of the system. dots: the left edges of the pairs drawn.
+enum class Repeat
+{
+    Start,
+    End,
+    Both,
+    Dots,
+};
+
+struct RepeatSign
+{
+    QPainterPath path;
+    std::vector<double> dots;
+    double dot = 0; // the dots' diameter
+    double thickEnd = 0; // the right edge of the thick line of an end
+};
+
+RepeatSign DrawRepeat(const Staff& staff, std::mt19937& random, double x, Repeat kind)
+{
+    const double sp = staff.sp;
+    RepeatSign sign;
+    const double thin = std::max(1.0, sp * UniformReal(random, 0.1, 0.2));
+    const double thick = std::max(2.0, sp * UniformReal(random, 0.4, 0.6));
+    const double barGap = sp * UniformReal(random, 0.3, 0.6);
+    const double dotGap = sp * UniformReal(random, 0.3, 0.6);
+    sign.dot = std::max(2.0, sp * UniformReal(random, 0.4, 0.55));
+    const double top = staff.Y(0) - staff.line / 2 - (Chance(random, 0.2) ? sp * UniformReal(random, 1, 4) : 0);
+    const double bottom = staff.Y(8) + staff.line / 2 + (Chance(random, 0.2) ? sp * UniformReal(random, 1, 4) : 0);
+    double at = x;
+    const auto bar = [&](double width) {
+        sign.path.addRect(QRectF(at, top, width, bottom - top));
+        at += width;
+    };
+    const auto dots = [&]() {
+        sign.dots.push_back(at);
+        for (int pos : {3, 5}) {
+            const double y = staff.Y(pos) + sp * UniformReal(random, -0.05, 0.05);
+            sign.path.addEllipse(QRectF(at, y - sign.dot / 2, sign.dot, sign.dot));
+        }
+        at += sign.dot;
+    };
+    switch (kind) {
+    case Repeat::Start:
+        bar(thick), at += barGap, bar(thin), at += dotGap, dots();
+        break;
+    case Repeat::End:
+        dots(), at += dotGap, bar(thin), at += barGap, bar(thick);
+        sign.thickEnd = at;
+        break;
+    case Repeat::Both:
+        dots(), at += dotGap, bar(thin), at += barGap, bar(thick), at += barGap, bar(thin), at += dotGap, dots();
+        break;
+    case Repeat::Dots:
+        dots();
+        break;
+    }
+    return sign;
+}
+
 struct Fragment
 {
     QImage gray, owner;
@@ -934,19 +998,24 @@ struct Fragment
 // A fragment w x h around the box b of the symbol: maybe a neighbour on
 // either side (each at chance, gap s from b; added to others), then the
 // lines, the others and the symbol drawn over b grown by margin s; the
-// owner mask holds the symbol only.
+// owner mask holds the symbol only. linesEnd > 0: the stave ends there (no
+// neighbour after it).
 Fragment Render(const Staff& staff, std::mt19937& random, int w, int h, const QRectF& b, double chance, double gap,
-                double margin, QPainterPath& others, const QPainterPath& symbol, bool degrade)
+                double margin, QPainterPath& others, const QPainterPath& symbol, bool degrade, double linesEnd = 0)
 {
     const double sp = staff.sp;
     if (Chance(random, chance))
         others.addPath(Neighbour(staff, random, b.left() - sp * gap, true));
-    if (Chance(random, chance))
+    if (Chance(random, chance) && linesEnd <= 0)
         others.addPath(Neighbour(staff, random, b.right() + sp * gap, false));
     const QRectF area = b.adjusted(-margin * sp, -margin * sp, margin * sp, margin * sp).intersected(QRectF(0, 0, w, h));
     QPainterPath lines;
-    const double lineWidth = Chance(random, 0.85) ? w : UniformReal(random, 0.55, 0.8) * w;
-    const double lineLeft = Chance(random, 0.5) ? 0 : w - lineWidth;
+    double lineWidth = Chance(random, 0.85) ? w : UniformReal(random, 0.55, 0.8) * w;
+    double lineLeft = Chance(random, 0.5) ? 0 : w - lineWidth;
+    if (linesEnd > 0) {
+        lineLeft = 0;
+        lineWidth = linesEnd;
+    }
     for (int k = 0; k < 5; ++k)
         lines.addRect(QRectF(lineLeft, staff.Y(2 * k) - staff.line / 2, lineWidth, staff.line));
     const double angle = degrade ? UniformReal(random, -2.0, 2.0) : UniformReal(random, -0.3, 0.3);
@@ -1248,6 +1317,7 @@ struct Placed
     QPainterPath symbol, others;
     QRectF box;
     bool along = false;
+    double linesEnd = 0; // the stave ends there
 };
 
 // Staff rows of a fragment: the top and the bottom line.
@@ -1275,7 +1345,7 @@ std::vector<Crop> MakeStaffCrops(noveral::NetId id, const Options& options, std:
         const QRectF b = p.box.isEmpty()        ? p.symbol.boundingRect()
                          : p.symbol.isEmpty() ? p.box
                                               : p.box.united(p.symbol.boundingRect());
-        const Fragment f = Render(staff, random, w, h, b, 0.5, 0.9, 3.2, p.others, p.symbol, degrade);
+        const Fragment f = Render(staff, random, w, h, b, 0.5, 0.9, 3.2, p.others, p.symbol, degrade, p.linesEnd);
         const QRectF& area = f.area;
         QRect box = p.box.isEmpty() ? InkBox(f.owner) : p.box.translated(-area.topLeft()).toRect();
         if (box.isEmpty())
@@ -1445,6 +1515,31 @@ std::vector<Crop> MakeTrillCrops(const Options& options)
     });
 }
 
+// A repeat sign as a 171 shape of the time-signature nets: cut around its ink
+// or, half the time, in the box the C-sign search makes of it. Its wide
+// probes find the dots (none in the outer spaces), so the box starts at a
+// probe column over the dots and ends at the largest fall of ink one to two
+// spaces on: the end of the sign (its thick line) or of whatever follows.
+void PlaceRepeat(const Staff& staff, std::mt19937& random, double x, Placed& p)
+{
+    static const Repeat kKinds[] = {Repeat::Start, Repeat::End, Repeat::End, Repeat::Both, Repeat::Dots};
+    const RepeatSign sign = DrawRepeat(staff, random, x, kKinds[UniformInt(random, 0, int(std::size(kKinds)) - 1)]);
+    p.symbol = sign.path;
+    p.along = false;
+    if (sign.thickEnd > 0 && Chance(random, 0.4)) // at the end of the system
+        p.linesEnd = sign.thickEnd;
+    if (Chance(random, 0.5))
+        return;
+    const double sp = staff.sp;
+    const double dots = sign.dots[std::size_t(UniformInt(random, 0, int(sign.dots.size()) - 1))];
+    const double m = std::round(dots + UniformReal(random, -2.0, 0.8 * sign.dot));
+    const double least = std::floor(sp) + 3, most = 2 * std::floor(sp) + 1;
+    const double signEnd = sign.path.boundingRect().right() - m;
+    const double w = signEnd >= least && Chance(random, 0.6) ? std::min(most, signEnd + UniformReal(random, -1, 2))
+                                                             : UniformReal(random, least, most);
+    p.box = QRectF(m, staff.Y(2), std::round(w), staff.Y(6) - staff.Y(2));
+}
+
 // C and cut C (SemicircleTimeSignNet: 125, 126) in the time-signature
 // pass's box: the stave's line span, widened to a square around the sign.
 std::vector<Crop> MakeSemicircleCrops(const Options& options)
@@ -1458,7 +1553,9 @@ std::vector<Crop> MakeSemicircleCrops(const Options& options)
             p.symbol = AnchoredGlyph(code == 125 ? 0x6A : 0x6B, staff.sp, x, staff.Y(4), Anchor::Centre);
             return true;
         }
-        switch (UniformInt(random, 0, 4)) {
+        switch (UniformInt(random, 0, 6)) {
+        case 5:
+        case 6: PlaceRepeat(staff, random, x, p); break;
         case 4: {
             static const int kClefs[] = {0x6F, 0x70, 0x71};
             const int g = kClefs[UniformInt(random, 0, 2)];
