@@ -12,6 +12,7 @@
 #include "Recognition/NoteSearch.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/SignPasses.h"
+#include "Recognition/StemChecks.h"
 #include "Recognition/StemFlags.h"
 #include "Recognition/StemLists.h"
 #include "Recognition/WholeNoteClassifier.h"
@@ -78,6 +79,12 @@ void InstallSymbolPasses()
     hooks.stemNoteSearch = &StemNoteSearch;
     hooks.stemNoteCompletion = &StemNoteCompletion;
     hooks.neuralSymbolPass = &NeuralSymbols;
+    hooks.splitStem = &SplitStemIfNeeded;
+    hooks.stemMergeRule = &StemConflictRule;
+    hooks.mergeStems = &ShareStemAccidentals;
+    hooks.falseStem = &StemFailsFinalCheck;
+    hooks.checkFlagBits = &DropTenutosOnLedgers;
+    hooks.crossStaffPositions = &CrossStaffPositionPass;
     SetSignPassHooks(hooks);
 
     CandidateDispatchHooks dispatch = GetCandidateDispatchHooks();
