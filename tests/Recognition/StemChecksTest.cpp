@@ -7,6 +7,7 @@
 #include "Recognition/LocExc.h"
 #include "Recognition/LocStave.h"
 #include "Recognition/Neural/Noveral.h"
+#include "Recognition/SignPasses.h"
 #include "Recognition/StemChecks.h"
 
 #include <gtest/gtest.h>
@@ -489,6 +490,88 @@ TEST(StemChecks, ACrossStaffChordRenumbersOnlyHeadsOnTheOtherStave)
     bv::AssignCrossStaffPositions(single, page.Params(1), nullptr, page.Params(0), true);
     EXPECT_EQ(single.m_nStaveLink, 0);
     EXPECT_EQ(single.m_notes[0].position, 150);
+}
+
+// --- the driver's passes -----------------------------------------------------------
+
+// The stem entries registered for a test's lifetime.
+struct StemEntries
+{
+    StemEntries() : previous(bv::GetSignPassHooks())
+    {
+        bv::SignPassHooks h = previous;
+        h.splitStem = &bv::SplitStemIfNeeded;
+        h.stemMergeRule = &bv::StemConflictRule;
+        h.mergeStems = &bv::ShareStemAccidentals;
+        h.falseStem = &bv::StemFailsFinalCheck;
+        h.crossStaffPositions = &bv::CrossStaffPositionPass;
+        bv::SetSignPassHooks(h);
+    }
+    ~StemEntries() { bv::SetSignPassHooks(previous); }
+    bv::SignPassHooks previous;
+};
+
+TEST(StemChecks, TheDriversPassesRemoveSplitAndRenumberTheStemsTheChecksName)
+{
+    CheckPage page({kTop, 400});
+    page.Fill(380, 150, 3, 200);
+    page.Ready();
+    StemEntries entries;
+    bv::CLocStave& stave = page.rec.GetStave(0);
+    auto add = [&](CLocStem stem) {
+        stem.m_searchRect = stem.m_boundsRect;
+        stave.AddStemSorted(stem);
+    };
+
+    // A sharp's stroke left of the note that owns the sharp: the pair pass
+    // drops the stroke (the later stem of the pair).
+    const int cy = LineY(130);
+    CLocStem real = page.Stem(380, 150, cy + 9, 0, {{130, true}});
+    real.m_notes[0].SetAccidental(128, CRect(296, cy - 30, 318, cy + 30), 0);
+    real.UpdateBounds(true);
+    add(real);
+    add(page.Stem(300, cy - 34, cy + 34, 1, {{130, false}}));
+    ASSERT_EQ(stave.StemCount(), 2);
+    page.rec.ResolveOverlappingStems();
+    ASSERT_EQ(stave.StemCount(), 1);
+    EXPECT_EQ(stave.GetStem(0).m_stemRect.left, 380);
+
+    // Beams at both ends: the lower voice becomes the next stem.
+    CLocStem voices = page.Stem(380, 150, 350, 0, {{133, true}, {127, false}});
+    voices.m_beamEnds[0].countRight = 1;
+    voices.m_beamEnds[1].countLeft = 1;
+    stave.GetStem(0) = voices;
+    page.rec.SplitStems();
+    ASSERT_EQ(stave.StemCount(), 2);
+    EXPECT_EQ(Positions(stave.GetStem(0)), std::vector<int>{133});
+    EXPECT_EQ(Positions(stave.GetStem(1)), std::vector<int>{127});
+    EXPECT_EQ(stave.GetStem(1).m_nDirection, 1);
+
+    // The final check after the beams: a stem too short for its chord goes;
+    // both voices stay.
+    const int e = LineY(129) + 9;
+    add(page.Stem(500, e - (3 * 80 + 4) / 8, e, 0, {{128, true}, {130, true}}));
+    ASSERT_EQ(stave.StemCount(), 3);
+    page.rec.DropFalseStems();
+    EXPECT_EQ(stave.StemCount(), 2);
+
+    EXPECT_EQ(stave.GetStem(0).m_stemRect.left, 380);
+
+    // A stem that continues into the stave below: its head on the lower
+    // stave's top line is renumbered there; the link is used up.
+    CLocStem cross = page.Stem(600, LineY(130) - 9, 401 + 9, 1, {{130, false}, {112, false}});
+    cross.m_notes[Slot(cross, 112)].headRect = CRect(603, 401 - 9, 627, 401 + 9);
+    cross.UpdateBounds(true);
+    cross.OrderNotes();
+    cross.m_nStaveLink = 1;
+    stave.AddStemSorted(cross);
+    bv::CrossStaffPositionPass(page.rec);
+    const CLocStem& linked = stave.GetStem(0);
+    ASSERT_EQ(linked.m_stemRect.left, 600);
+    EXPECT_EQ(linked.m_nStaveLink, 0);
+    EXPECT_EQ(Positions(linked), (std::vector<int>{130, 136}));
+    EXPECT_EQ(linked.m_pOrdered[0]->staveOffset, 0);
+    EXPECT_EQ(linked.m_pOrdered[1]->staveOffset, 1);
 }
 
 } // namespace stemcheckstest
