@@ -291,6 +291,67 @@ TEST(StemChecks, OppositeStemsWithEqualScoresShareAChordAtItsEnds)
     EXPECT_EQ(u.m_nNotes, 2);
 }
 
+TEST(StemChecks, ABreakInTheUpStemsStrokeGivesItTheUpperHeadOfAChordItShares)
+{
+    CheckPage page;
+    // Right of the stave: an up stroke 150..290 broken above its lowest
+    // rows, a down stroke 212..350 unbroken, both beside one chord.
+    page.Fill(757, 150, 3, 90);
+    page.Fill(757, 285, 3, 5);
+    page.Fill(730, 212, 3, 138);
+    page.Ready();
+    CLocStem u = page.Stem(757, 150, 290, 0, {{128, true}, {134, true}});
+    CLocStem d = page.Stem(730, 212, 350, 1, {{128, false}, {134, false}});
+    ASSERT_EQ(u.Plausibility(page.Params(), d), d.Plausibility(page.Params(), u));
+    int flag = -1;
+    EXPECT_EQ(bv::ResolveSharedHeads(u, d, flag, page.Params()), 0);
+    // The up stem ends at the break's top row and keeps the upper head.
+    EXPECT_EQ(u.m_stemRect.bottom, 240);
+    EXPECT_EQ(Positions(u), std::vector<int>{134});
+    EXPECT_EQ(Positions(d), std::vector<int>{128});
+}
+
+TEST(StemChecks, AStemCrossingAnothersFlagLosesItsHollowHeadsOrGoes)
+{
+    CheckPage page;
+    page.Ready();
+    struct Case
+    {
+        std::string name;
+        int x;             // the other stem's left edge
+        int direction;     // the other stem's
+        std::vector<Head> heads;
+        int goes;
+        std::vector<int> kept;
+    };
+    // An up stem at 300 with its flag from its top to x 330.
+    const std::vector<Case> cases = {
+        {"same direction just right of the flagged stem", 310, 0, {{134, true}}, 1, {}},
+        {"same direction but further than H/3", 330, 0, {{134, true}}, 0, {134}},
+        // A down stem left of the flagged one with its heads over it.
+        {"opposite direction: its hollow head in the flag goes", 280, 1, {{134, false, false}, {136, false}}, 0,
+         {136}},
+        {"only a hollow head in the flag", 280, 1, {{134, false, false}}, 1, {}},
+    };
+    for (const Case& c : cases) {
+        for (const bool bFlaggedFirst : {true, false}) {
+            CLocStem f = page.Stem(300, 190, LineY(128) + 9, 0, {{128, true}});
+            f.m_nFlagCount = 1;
+            f.m_flagRect = CRect(300, 190, 330, 240);
+            CLocStem o = page.Stem(c.x, 200, 400, c.direction, c.heads);
+            int flag = -1;
+            const int r = bFlaggedFirst ? bv::ResolveFlagOverlap(f, o, flag, page.Params())
+                                        : bv::ResolveFlagOverlap(o, f, flag, page.Params());
+            EXPECT_EQ(r, c.goes) << c.name;
+            if (c.goes)
+                EXPECT_EQ(flag, bFlaggedFirst ? 0 : 1) << c.name;
+            else
+                EXPECT_EQ(Positions(o), c.kept) << c.name;
+            EXPECT_EQ(f.m_nNotes, 1) << c.name;
+        }
+    }
+}
+
 TEST(StemChecks, SharedHeadsTakeTheOthersAccidentalAndNearHeadsAreMarked)
 {
     CheckPage page;
