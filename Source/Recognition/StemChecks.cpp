@@ -137,6 +137,9 @@ bool sharesItsNote(const CLocStem& stem, const int* pMarks)
 // the note order of both stems.
 void finishSplit(CLocStem& old, CLocStem& added, int nCut, int nNewTop, const std::vector<bool>& move)
 {
+    // The new stem's room first: nothing changes when it lacks it.
+    if (std::count(move.begin(), move.end(), true) > kStemSearchNotes)
+        throw CLocExc_NoEmptyNote();
     added.Reset();
     added.SetRecognizer(old.m_pRecognizer);
     added.m_nValid = 1;
@@ -149,11 +152,8 @@ void finishSplit(CLocStem& old, CLocStem& added, int nCut, int nNewTop, const st
     old.m_beamEnds[1] = StemBeamEnd{};
     old.m_beams[1].Clear();
     for (int i = 0; i < old.m_nNotes; ++i) {
-        if (!move[std::size_t(i)])
-            continue;
-        if (added.m_nNotes >= kStemSearchNotes)
-            throw CLocExc_NoEmptyNote();
-        added.m_notes[added.m_nNotes++] = old.m_notes[i];
+        if (move[std::size_t(i)])
+            added.m_notes[added.m_nNotes++] = old.m_notes[i];
     }
     for (int i = old.m_nNotes - 1; i >= 0; --i)
         if (move[std::size_t(i)])
@@ -162,6 +162,8 @@ void finishSplit(CLocStem& old, CLocStem& added, int nCut, int nNewTop, const st
     old.m_headsRect = CRect(0, 0, 0, 0);
     old.UpdateBounds(true);
     added.UpdateBounds(true);
+    // The stave passes find the new stem's neighbours by this rectangle.
+    added.m_searchRect = added.m_boundsRect;
     old.m_nDirection = 0;
     added.m_nDirection = 1;
     old.OrderNotes();
