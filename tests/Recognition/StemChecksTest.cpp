@@ -212,6 +212,65 @@ TEST(StemChecks, WrongSideHeadsAndSecondsOnOneSideGo)
     EXPECT_EQ(single.m_nNotes, 0);
 }
 
+TEST(StemChecks, TrimmingDropsTheHeadsTheStemNoLongerCovers)
+{
+    CheckPage page;
+    page.Ready();
+    // Heads 18 tall: a head must keep (18 + 3) / 6 = 3 rows on the stem.
+    const int lowTop = LineY(128) - 9, highBottom = LineY(134) + 9;
+    struct Case
+    {
+        std::string name;
+        int top, bottom;
+        int removed;
+        std::vector<int> kept;
+    };
+    const std::vector<Case> cases = {
+        {"nothing beyond the stem", 100, 400, 0, {134, 128}},
+        {"three rows of the low head left", 150, lowTop + 4, 0, {134, 128}},
+        {"two rows of the low head left", 150, lowTop + 3, 1, {134}},
+        {"three rows of the high head left", highBottom - 4, 290, 0, {134, 128}},
+        {"two rows of the high head left", highBottom - 3, 290, 1, {128}},
+    };
+    for (const Case& c : cases) {
+        CLocStem stem = page.Stem(300, 150, 290, 0, {{128, true}, {134, true}});
+        EXPECT_EQ(stem.TrimTo(c.top, c.bottom), c.removed) << c.name;
+        EXPECT_EQ(Positions(stem), c.kept) << c.name;
+        EXPECT_EQ(stem.m_stemRect.top, std::max(150, c.top)) << c.name;
+        EXPECT_EQ(stem.m_stemRect.bottom, std::min(290, c.bottom)) << c.name;
+    }
+}
+
+TEST(StemChecks, PlausibilityScoresTheStemsLengthAndItsHeadsEnd)
+{
+    CheckPage page;
+    page.Ready();
+    const int bottom = LineY(128) + 9;
+    CLocStem none = page.Stem(600, 100, 400, 0, {});
+    // A down stem with a flag over the up stem's top.
+    CLocStem flagged = page.Stem(320, 100, 200, 1, {{136, false}});
+    flagged.m_nFlagCount = 1;
+    flagged.m_flagRect = CRect(290, 120, 330, 180);
+    struct Case
+    {
+        std::string name;
+        int top, bottom;
+        std::vector<Head> heads;
+        const CLocStem* other;
+        int score;
+    };
+    const std::vector<Case> cases = {
+        {"an up stem ending in its head", 150, bottom, {{128, true}}, &none, 2},
+        {"too short for the first point", bottom - 46, bottom, {{128, true}}, &none, 1},
+        {"heads at neither end", 150, bottom + 60, {{128, true}}, &none, 1},
+        {"its head in the middle but through a down stem's flag", 150, bottom + 60, {{128, true}}, &flagged, 2},
+    };
+    for (const Case& c : cases) {
+        CLocStem stem = page.Stem(300, c.top, c.bottom, 0, c.heads);
+        EXPECT_EQ(stem.Plausibility(page.Params(), *c.other), c.score) << c.name;
+    }
+}
+
 // --- conflicts ---------------------------------------------------------------------
 
 TEST(StemChecks, AnAccidentalsStrokeTakenForAStemIsCutAtTheAccidental)
