@@ -172,12 +172,11 @@ void finishSplit(CLocStem& old, CLocStem& added, int nCut, int nNewTop, const st
 
 } // namespace stemchecks_detail
 
-using namespace stemchecks_detail;
-
 // --- one stem ----------------------------------------------------------------------
 
 int CLocStem::FinalCheck(CStaveParams& params)
 {
+    using namespace stemchecks_detail;
     const int H = params.m_nHeight;
     // 1.
     UpdateDirection();
@@ -255,6 +254,7 @@ int CLocStem::FinalCheck(CStaveParams& params)
 
 int CLocStem::DropWrongSideHeads(const int* pMarks)
 {
+    using namespace stemchecks_detail;
     if (m_nNotes <= 0)
         return 0;
     if (m_nNotes == 1) {
@@ -298,6 +298,7 @@ int CLocStem::DropWrongSideHeads(const int* pMarks)
 
 int CLocStem::Plausibility(const CStaveParams& params, const CLocStem& other) const
 {
+    using namespace stemchecks_detail;
     const int H = params.m_nHeight;
     const int q = (H + 2) / 4;
     const int gapTop = m_headsRect.top - m_stemRect.top;
@@ -315,6 +316,7 @@ int CLocStem::Plausibility(const CStaveParams& params, const CLocStem& other) co
 
 int CLocStem::TrimTo(int nTop, int nBottom)
 {
+    using namespace stemchecks_detail;
     bool bChanged = false;
     if (m_stemRect.top < nTop) {
         m_stemRect.top = nTop;
@@ -340,6 +342,7 @@ int CLocStem::TrimTo(int nTop, int nBottom)
 
 bool CLocStem::NeedsSplit(const CStaveParams& params) const
 {
+    using namespace stemchecks_detail;
     if (m_nNotes <= 1)
         return false;
     if (hasBeams(m_beamEnds[0]) && hasBeams(m_beamEnds[1]))
@@ -351,6 +354,7 @@ bool CLocStem::NeedsSplit(const CStaveParams& params) const
 
 void CLocStem::Split(CLocStem& added)
 {
+    using namespace stemchecks_detail;
     const int n = m_nNotes;
     const int nSolid = solidCount(*this);
     if (nSolid > 0 && nSolid < n) {
@@ -409,6 +413,7 @@ void CLocStem::Split(CLocStem& added)
 
 void CLocStem::SplitByFill(CLocStem& added)
 {
+    using namespace stemchecks_detail;
     const int n = m_nNotes;
     CRect solidU(0, 0, 0, 0), hollowU(0, 0, 0, 0);
     bool bSolidRight = false, bSolidLeft = false, bAllLeftSolid = true, bAllRightSolid = true;
@@ -442,6 +447,7 @@ void CLocStem::SplitByFill(CLocStem& added)
 
 int ResolveAccidentalCut(CLocStem& a, CLocStem& b, int& bFirstGoes, const CStaveParams& params)
 {
+    using namespace stemchecks_detail;
     if (overlapX(a.m_stemRect, b.m_stemRect) > 0)
         return 0;
     const bool bLeftIsA = a.m_stemRect.left < b.m_stemRect.left;
@@ -481,6 +487,7 @@ int ResolveAccidentalCut(CLocStem& a, CLocStem& b, int& bFirstGoes, const CStave
 
 int ResolveFlagOverlap(CLocStem& a, CLocStem& b, int& bFirstGoes, const CStaveParams& params)
 {
+    using namespace stemchecks_detail;
     const int H = params.m_nHeight;
     for (int pass = 0; pass < 2; ++pass) {
         const CLocStem& F = pass == 0 ? a : b;
@@ -505,6 +512,7 @@ int ResolveFlagOverlap(CLocStem& a, CLocStem& b, int& bFirstGoes, const CStavePa
 int PairSharedHeads(CLocStem& a, CLocStem& b, const CRect& region, int* pMarksA, int* pMarksB, int& nShared,
                     int& nNear, int& nLowest, int& nHighest)
 {
+    using namespace stemchecks_detail;
     std::fill(pMarksA, pMarksA + kStemNotes, 0);
     std::fill(pMarksB, pMarksB + kStemNotes, 0);
     nShared = 0;
@@ -556,6 +564,7 @@ int PairSharedHeads(CLocStem& a, CLocStem& b, const CRect& region, int* pMarksA,
 
 int ResolveSharedHeads(CLocStem& a, CLocStem& b, int& bFirstGoes, const CStaveParams& params)
 {
+    using namespace stemchecks_detail;
     if (!meets(a.m_headsRect, b.m_headsRect))
         return 0;
     const int H = params.m_nHeight;
@@ -715,6 +724,7 @@ int ResolveSharedHeads(CLocStem& a, CLocStem& b, int& bFirstGoes, const CStavePa
 int FindStemGap(const CLocStem& stem, bool bSinglePass, int nFrom, int nTo, int nLeft, int nRight, int& nGapStart,
                 int& nGapEnd)
 {
+    using namespace stemchecks_detail;
     nGapStart = nGapEnd = -1;
     if (std::abs(nTo - nFrom) <= 1 || nRight <= nLeft || !stem.m_pRecognizer)
         return 0;
@@ -759,6 +769,7 @@ int FindStemGap(const CLocStem& stem, bool bSinglePass, int nFrom, int nTo, int 
 void AssignCrossStaffPositions(CLocStem& stem, const CStaveParams& params, const CLocStem* pOther,
                                const CStaveParams& otherParams, bool bAbove)
 {
+    using namespace stemchecks_detail;
     (void)params;
     stem.m_nStaveLink = 0;
     const int n = stem.m_nNotes;
@@ -799,6 +810,7 @@ void AssignCrossStaffPositions(CLocStem& stem, const CStaveParams& params, const
 
 bool SplitStemIfNeeded(CPageRecognizer&, CLocStave& stave, CLocStem& stem, CLocStem& out)
 {
+    using namespace stemchecks_detail;
     if (!stem.NeedsSplit(stave.Params()))
         return false;
     stem.Split(out);
@@ -807,6 +819,7 @@ bool SplitStemIfNeeded(CPageRecognizer&, CLocStave& stave, CLocStem& stem, CLocS
 
 int StemConflictRule(CPageRecognizer&, CLocStave& stave, CLocStem& j, CLocStem& k, int nRules)
 {
+    using namespace stemchecks_detail;
     using Rule = int (*)(CLocStem&, CLocStem&, int&, const CStaveParams&);
     static const Rule rules[] = {&ResolveAccidentalCut, &ResolveFlagOverlap, &ResolveSharedHeads};
     for (int r = 0; r < std::min<int>(nRules, 3); ++r) {
@@ -819,22 +832,26 @@ int StemConflictRule(CPageRecognizer&, CLocStave& stave, CLocStem& j, CLocStem& 
 
 void ShareStemAccidentals(CPageRecognizer&, CLocStave& stave, CLocStem& j, CLocStem& k)
 {
+    using namespace stemchecks_detail;
     ShareAccidentals(j, k, stave.Params());
 }
 
 bool StemFailsFinalCheck(CPageRecognizer&, CLocStave& stave, CLocStem& stem)
 {
+    using namespace stemchecks_detail;
     return stem.FinalCheck(stave.Params()) == 1;
 }
 
 void DropTenutosOnLedgers(CPageRecognizer&, const CStaveParams& params, CLocStem& a, const CLocStem& b)
 {
+    using namespace stemchecks_detail;
     if (b.m_nLedgerCount > 0)
         a.DropTenutosOn(b.m_ledgerRect, const_cast<CStaveParams&>(params));
 }
 
 void CrossStaffPositionPass(CPageRecognizer& rec)
 {
+    using namespace stemchecks_detail;
     const int nStaves = rec.StaveCount();
     for (int i = 0; i < nStaves; ++i) {
         CLocStave& stave = rec.GetStave(i);
