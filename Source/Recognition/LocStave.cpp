@@ -159,8 +159,6 @@ void CLocStem::CopyFrom(const CLocStem& other)
     m_pair[0] = other.m_pair[0];
     m_pair[1] = other.m_pair[1];
     m_nCounter = other.m_nCounter;
-    m_nMarks = other.m_nMarks;
-    m_markRect = other.m_markRect;
     std::copy(std::begin(other.m_attachments), std::end(other.m_attachments), m_attachments);
     m_nAttachFlags = other.m_nAttachFlags;
     m_nSide = other.m_nSide;

@@ -87,6 +87,7 @@ std::vector<std::string> UnsetSignPasses(const SignPassHooks& h)
     BV_SIGN_PASS(falseStem);
     BV_SIGN_PASS(eraseStem);
     BV_SIGN_PASS(finishStemNotes);
+    BV_SIGN_PASS(crossStaffPositions);
     BV_SIGN_PASS(dispatchCandidates);
     BV_SIGN_PASS(refineBarlines);
     BV_SIGN_PASS(lineSymbolPass);
@@ -329,7 +330,10 @@ void CPageRecognizer::ShareCrossStaffStems()
                 const int hh = bottomAt(su, x), d = topAt(si, x);
                 if (stem.m_stemRect.top < (hh + d + 1) / 2 &&
                     (stem.m_stemRect.bottom < d + b || stem.m_stemRect.top < hh + heightOf(su) / 2)) {
+                    // Each record names the stave its stroke continues into.
+                    stem.m_nStaveLink = 1;
                     su.AddStemSorted(stem);
+                    stem.m_nStaveLink = stem.m_nTaken ? -1 : 0;
                     break;
                 }
                 if (isOssia(si) || !isOssia(su))
@@ -351,7 +355,9 @@ void CPageRecognizer::ShareCrossStaffStems()
                     const int hh = bottomAt(si, x), e = topAt(sw, x);
                     if (hh + ((e - hh) * 3 + 5) / 10 < stem.m_stemRect.bottom &&
                         (hh - b < stem.m_stemRect.top || e - heightOf(sw) / 2 < stem.m_stemRect.bottom)) {
+                        stem.m_nStaveLink = -1;
                         sw.AddStemSorted(stem);
+                        stem.m_nStaveLink = stem.m_nTaken ? 1 : 0;
                         break;
                     }
                 }
@@ -652,7 +658,7 @@ int CPageRecognizer::DecideSharedStem(int i, int j, int i2, int k)
         return i2;
     if (T.m_nNotes == 1 && B.CrossesRect(RectXYWH(T.m_notes[0].headRect)))
         return i;
-    const RectXYWH D(S.m_markRect), E(T.m_markRect);
+    const RectXYWH D(S.m_ledgerRect), E(T.m_ledgerRect);
     if (D.width > 0 && D.height > 0 && E.width > 0 && E.height > 0) {
         const bool bD = B.CrossesRect(D), bE = A.CrossesRect(E);
         if (bD && !bE)
@@ -810,6 +816,8 @@ void CPageRecognizer::BeamPass()
     if (h.buildBeams)
         h.buildBeams(*this);
     DropFalseStems();
+    if (h.crossStaffPositions)
+        h.crossStaffPositions(*this);
 }
 
 void CPageRecognizer::EraseStems(PageEraser& eraser, int nFlag)
@@ -1042,12 +1050,12 @@ void CPageRecognizer::ArbitrateStavePairs()
                             bKeepC = true;
                         } else {
                             const int M = (W + Tc + 1) / 2, hg = (g + 1) / 2, q = (Hc / 2) / 4;
-                            const int X = L.m_markRect.top, Y = o.m_markRect.bottom;
-                            CRect both = L.m_markRect;
-                            both |= o.m_markRect;
-                            if (o.m_nMarks < 1)
-                                bKeepC = L.m_nMarks < 1 && a > M;
-                            else if (L.m_nMarks < 1)
+                            const int X = L.m_ledgerRect.top, Y = o.m_ledgerRect.bottom;
+                            CRect both = L.m_ledgerRect;
+                            both |= o.m_ledgerRect;
+                            if (o.m_nLedgerCount < 1)
+                                bKeepC = L.m_nLedgerCount < 1 && a > M;
+                            else if (L.m_nLedgerCount < 1)
                                 bKeepC = true;
                             else if (both.bottom < Tc - Hc / 2)
                                 bKeepC = false;
@@ -1061,17 +1069,17 @@ void CPageRecognizer::ArbitrateStavePairs()
                                 bKeepC = false;
                             else if (o.m_stemRect.top > Tc - hg)
                                 bKeepC = true;
-                            else if (L.m_markRect.bottom + q < Y && a > M)
+                            else if (L.m_ledgerRect.bottom + q < Y && a > M)
                                 bKeepC = true;
-                            else if (X < o.m_markRect.top - q && a < M)
+                            else if (X < o.m_ledgerRect.top - q && a < M)
                                 bKeepC = false;
-                            else if (o.m_nMarks == 1)
-                                bKeepC = !(L.m_nMarks != 1 || o.m_noteSearchRect.top - W < Tc - o.m_noteSearchRect.bottom);
-                            else if (L.m_nMarks == 1)
+                            else if (o.m_nLedgerCount == 1)
+                                bKeepC = !(L.m_nLedgerCount != 1 || o.m_noteSearchRect.top - W < Tc - o.m_noteSearchRect.bottom);
+                            else if (L.m_nLedgerCount == 1)
                                 bKeepC = true;
                             else
-                                bKeepC = o.m_markRect.Height() / (o.m_nMarks - 1) <
-                                         L.m_markRect.Height() / std::max(1, L.m_nMarks - 1);
+                                bKeepC = o.m_ledgerRect.Height() / (o.m_nLedgerCount - 1) <
+                                         L.m_ledgerRect.Height() / std::max(1, L.m_nLedgerCount - 1);
                         }
                     }
                     if (bKeepC) {

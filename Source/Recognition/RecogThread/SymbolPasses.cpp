@@ -15,6 +15,7 @@
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/SignPasses.h"
 #include "Recognition/StemCandidates.h"
+#include "Recognition/StemChecks.h"
 #include "Recognition/StemFlags.h"
 #include "Recognition/StemLists.h"
 #include "Recognition/TimeSignaturePass.h"
@@ -142,12 +143,6 @@ bool TenutoBitsOf(CLocStem& stem, const CRect& box, CStaveParams& params)
     return stem.DropTenutosOn(box, params) != 0;
 }
 
-void TenutoBitsAgainst(CPageRecognizer&, const CStaveParams& params, CLocStem& a, const CLocStem& b)
-{
-    if (b.m_nMarks > 0)
-        a.DropTenutosOn(b.m_markRect, params);
-}
-
 void WholeNotesFound(WholeNoteStemLists& lists, int nStave, const CWholeNoteClassifier& classifier)
 {
     lists.AddFound(nStave, classifier);
@@ -177,7 +172,12 @@ void InstallSymbolPasses()
     hooks.takeFinderStrokes = &TakeFinderStrokes;
     hooks.headAt = &HeadAt;
     hooks.dispatchCandidates = &DispatchPageCandidates;
-    hooks.checkFlagBits = &TenutoBitsAgainst;
+    hooks.splitStem = &SplitStemIfNeeded;
+    hooks.stemMergeRule = &StemConflictRule;
+    hooks.mergeStems = &ShareStemAccidentals;
+    hooks.falseStem = &StemFailsFinalCheck;
+    hooks.checkFlagBits = &DropTenutosOnLedgers;
+    hooks.crossStaffPositions = &CrossStaffPositionPass;
     SetSignPassHooks(hooks);
     SetLeftoverRectsSource(&DispatchedRects);
 
