@@ -62,6 +62,7 @@ void WholeNotesFound(WholeNoteStemLists& lists, int nStave, const CWholeNoteClas
 void InstallSymbolPasses()
 {
     using namespace symbolpasses;
+    InstallBeamManagerHooks();
     SetHeadTest(&FindHeadBesideStem);
     SetLedgerSegmentFinder(&FindLedgerSegments);
     SetFlagCounters(&CountStemFlags, &HymnalFlags);
@@ -78,6 +79,7 @@ void InstallSymbolPasses()
     hooks.stemNoteSearch = &StemNoteSearch;
     hooks.stemNoteCompletion = &StemNoteCompletion;
     hooks.neuralSymbolPass = &NeuralSymbols;
+    hooks.buildBeams = &BuildPageBeams;
     SetSignPassHooks(hooks);
 
     CandidateDispatchHooks dispatch = GetCandidateDispatchHooks();
