@@ -47,6 +47,7 @@ protected:
         ASSERT_TRUE(h.Ok()) << h.Error();
         m_hooks = CPageRecognizer::GetHooks();
         InstallBeamManagerHooks();
+        m_params.clear();
         for (int k = 0; k < h.Rec().StaveCount(); ++k) {
             m_params.push_back(h.Params(k));
             h.Stave(k).m_nStems = 0;
@@ -328,6 +329,98 @@ TEST_F(BeamManagerTest, OnlyEstimatesOfTwoMeasurementsMakeTheMean)
     Beams().UnifyBeamThickness();
     EXPECT_EQ(a.m_nBeamThickness, 10);
     EXPECT_EQ(b.m_nBeamThickness, 10);
+}
+
+// A beam made from a flat stroke at row y over [x0, x1] of stem k of
+// stave 0 (beam at its end nEnd); its index.
+int AddFlatBeam(CPageRecognizer& rec, int k, int x0, int x1, int y, int nEnd = 0)
+{
+    CLocStem& stem = rec.StemAt(0, k);
+    BeamLine& stroke = stem.EndStroke(nEnd);
+    stroke = BeamLine(&rec);
+    stroke.valid = 1;
+    stroke.start = CPoint(x0, y);
+    stroke.end = CPoint(x1, y);
+    stroke.thickness = 11;
+    stroke.beamCount = 1;
+    CLocMgrBeam& beams = *rec.m_pBeams;
+    const int n = beams.BeamCount();
+    beams.AddStemBeams(stem, rec.GetStave(0).Params(), 0, k);
+    EXPECT_EQ(beams.BeamCount(), n + 1);
+    for (int i = 0; i < beams.BeamCount(); ++i)
+        if (beams.Beam(i).HasStem(0, k))
+            return i;
+    return -1;
+}
+
+struct OverlapCase
+{
+    int rows; // of the lower piece inside the box (of 100)
+    bool merged;
+};
+
+TEST_F(BeamManagerTest, AStemPieceUnderTheBoxMergesFromFourHundredPerMille)
+{
+    const OverlapCase cases[] = {{40, true}, {39, false}, {100, true}};
+    for (const OverlapCase& c : cases) {
+        SCOPED_TRACE(c.rows);
+        TearDown();
+        SetUp();
+        const int k = AddStem(0, CRect(500, 100, 504, 150));
+        const int far = AddStem(0, CRect(300, 100, 304, 200));
+        const int piece = AddStem(0, CRect(500, 200 - c.rows, 504, 300 - c.rows));
+        const int b = AddFlatBeam(Rec(), far, 300, 504, 100);
+        ASSERT_GE(Beams().Beam(b).AddStem(0, k, 0), 0);
+        ASSERT_GE(Beams().Beam(b).AddStem(0, piece, 1), 0);
+
+        EXPECT_EQ(Beams().MergeStemsUnder(0, k, RectXYWH(500, 100, 4, 100), 0), c.merged);
+        const CLocStave& stave = Page().Stave(0);
+        EXPECT_EQ(stave.StemCount(), c.merged ? 2 : 3);
+        // The stem takes the box, grown down to the piece's bottom.
+        const CRect& r = Rec().StemAt(0, k).m_stemRect;
+        EXPECT_EQ(r.top, 100);
+        EXPECT_EQ(r.bottom, c.merged ? 300 - c.rows : 200);
+        EXPECT_EQ(Beams().Beam(b).m_nStems, c.merged ? 2 : 3);
+    }
+}
+
+struct SharedCase
+{
+    int lowerEnds; // entries with end 1
+    bool secondAbove;
+    bool firstStays;
+};
+
+TEST_F(BeamManagerTest, OfTwoBeamsSharingAStemTheOneOnTheStemsSideStays)
+{
+    // First beam over stems a, b; second over b, c; the second beam lies
+    // above or below the first.
+    const SharedCase cases[] = {
+        {0, true, false}, {0, false, true}, {1, true, true}, {1, false, false}};
+    for (const SharedCase& sc : cases) {
+        SCOPED_TRACE(testing::Message() << "lower " << sc.lowerEnds << " above " << sc.secondAbove);
+        TearDown();
+        SetUp();
+        const int a = AddStem(0, CRect(300, 100, 304, 300));
+        const int b = AddStem(0, CRect(500, 100, 504, 300));
+        const int c = AddStem(0, CRect(700, 100, 704, 300));
+        const int y2 = sc.secondAbove ? 120 : 180;
+        const int q = AddFlatBeam(Rec(), a, 300, 504, 150, sc.lowerEnds);
+        Beams().Beam(q).AddStem(0, b, sc.lowerEnds);
+        const int p = AddFlatBeam(Rec(), c, 500, 704, y2, sc.lowerEnds);
+        ASSERT_EQ(q, 0);
+        ASSERT_EQ(p, 1);
+        Beams().Beam(p).AddStem(0, b, sc.lowerEnds);
+
+        EXPECT_EQ(Beams().MergeSharedStems(0, 1), sc.firstStays ? 1 : 0);
+        ASSERT_EQ(Beams().BeamCount(), 1);
+        const CLocBeamPage& kept = Beams().Beam(0);
+        EXPECT_EQ(kept.m_nStems, 3);
+        EXPECT_EQ(kept.m_head.start.y, sc.firstStays ? 150 : y2);
+        // Widened to the stems of both.
+        EXPECT_EQ(kept.m_head.start.x, 300);
+        EXPECT_EQ(kept.m_head.end.x, 704);
+    }
 }
 
 // The rectangles the entries of every beam point at.
