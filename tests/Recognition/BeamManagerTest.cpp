@@ -4,6 +4,7 @@
 // the beam thickness of like and unlike staves, and stem renumbering kept
 // in step with the staves' own stem shifts.
 #include "Harness.h"
+#include "ImageEditor/DibImage.h"
 #include "KitBeams.h"
 
 #include "Recognition/BeamRecords.h"
@@ -84,7 +85,11 @@ protected:
     // from the end the beams sit on, as the stem pass leaves them.
     static void AddGroup(const std::string& name, std::vector<int>* pStems = nullptr)
     {
-        omrkit::Harness& h = Page();
+        AddGroupTo(Page(), name, pStems);
+    }
+    static void AddGroupTo(omrkit::Harness& h, const std::string& name, std::vector<int>* pStems)
+    {
+        CPageRecognizer& rec = h.Rec();
         const std::vector<omrkit::TruthInk> ink = omrkit::TruthInkOf(h.Drawn().truth);
         std::size_t k = 0;
         for (const omrkit::BeamGroupSpec& g : omrkit::BeamGroups()) {
@@ -98,13 +103,18 @@ protected:
                 const int nEnd = g.up ? 0 : 1;
                 const int y = g.up ? box.top + 1 : box.bottom - 2;
                 const int limit = g.up ? y + 1 : y;
-                BeamLine left(&Rec()), right(&Rec()), joined(&Rec());
+                BeamLine left(&rec), right(&rec), joined(&rec);
                 TraceBeam(left, box.left - 1, y, 0, limit, params);
-                TraceBeam(right, box.right, y, Rec().PageWidth(), limit, params);
+                TraceBeam(right, box.right, y, rec.PageWidth(), limit, params);
                 JoinBeamTraces(joined, left, right);
                 joined.Normalize();
-                const int s = AddStem(g.stave, box);
-                CLocStem& stem = h.Stave(g.stave).GetStem(s);
+                CLocStave& stave = h.Stave(g.stave);
+                const int s = stave.StemCount();
+                CLocStem added(&rec);
+                added.m_stemRect = box;
+                added.m_boundsRect = box;
+                stave.InsertStemAt(s, added);
+                CLocStem& stem = stave.GetStem(s);
                 stem.m_nDirection = g.up ? 0 : 1;
                 stem.EndStroke(nEnd) = joined;
                 if (pStems)
@@ -178,6 +188,56 @@ TEST_F(BeamManagerTest, TwoGroupsOnOneStaveStayApartAndInOrder)
     EXPECT_EQ(Beams().Beam(1).m_nStems, 3);
     CPoint bad;
     EXPECT_EQ(Beams().GetBeamRight(2, bad), -1);
+}
+
+// Ink pixels of the drawn page in the rectangle.
+int InkIn(omrkit::Harness& h, const CRect& r)
+{
+    const DibImage* page = h.Drawn().bilevel.get();
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        const unsigned char* row = GetImageRow(page, y);
+        for (int x = r.left; x < r.right; ++x)
+            n += (row[x >> 3] & (0x80 >> (x & 7))) ? 0 : 1;
+    }
+    return n;
+}
+
+TEST_F(BeamManagerTest, ErasingClearsTheBeamBetweenItsStemsAndLeavesTheStems)
+{
+    // A page of its own: the erasing changes its drawing.
+    std::unique_ptr<omrkit::Harness> owned;
+    {
+        bvtest::ScopedGuiApp app;
+        owned = std::make_unique<omrkit::Harness>(*omrkit::FindPage(omrkit::StandardPages(), "beams"),
+                                                  omrkit::CleanVariant(300));
+    }
+    omrkit::Harness& h = *owned;
+    ASSERT_TRUE(h.Ok()) << h.Error();
+    for (int k = 0; k < h.Rec().StaveCount(); ++k)
+        h.Stave(k).m_nStems = 0;
+    std::vector<int> stems;
+    AddGroupTo(h, "flat 8ths", &stems);
+    CLocMgrBeam& beams = *h.Rec().m_pBeams;
+    beams.BuildBeams();
+    ASSERT_EQ(beams.BeamCount(), 1);
+
+    const CRect a = h.Rec().StemAt(0, stems[0]).m_stemRect;
+    const CRect b = h.Rec().StemAt(0, stems[1]).m_stemRect;
+    const CRect c = h.Rec().StemAt(0, stems[2]).m_stemRect;
+    const CRect left(std::min(a.right, b.right) + 1, a.top - 2, std::max(a.left, b.left) - 1, a.top + 16);
+    const CRect right(std::min(b.right, c.right) + 1, a.top - 2, std::max(b.left, c.left) - 1, a.top + 16);
+    const CRect stemBody(a.left, a.top + 30, a.right, a.top + 60);
+    ASSERT_GT(InkIn(h, left), 0);
+    ASSERT_GT(InkIn(h, right), 0);
+    const int nBody = InkIn(h, stemBody);
+    ASSERT_GT(nBody, 0);
+
+    beams.EraseItems(*h.Rec().m_pEraser);
+    EXPECT_EQ(InkIn(h, left), 0);
+    EXPECT_EQ(InkIn(h, right), 0);
+    EXPECT_EQ(InkIn(h, stemBody), nBody);
+    beams.Clear();
 }
 
 struct WidthCase
