@@ -1,7 +1,7 @@
 // The page recognizer's locator managers, with the emission each kind
 // does (the dynamic and pedal-mark symbols are in Symbols.h, the barline
-// manager in LocMgrBarline.h). Managers whose own operations belong to later recognisers (beams, time
-// signatures, rests, grace notes, long pedals) keep the base behaviour here
+// manager in LocMgrBarline.h, the beam manager's passes in BeamManager.cpp). Managers whose own operations
+// belong to later recognisers (time signatures, rests, grace notes, long pedals) keep the base behaviour here
 // until those recognisers complete them; the key-signature manager's pass
 // is in KeySignaturePass.cpp.
 #pragma once
