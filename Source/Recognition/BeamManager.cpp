@@ -274,12 +274,12 @@ void CLocMgrBeam::AddStemBeams(CLocStem& stem, CStaveParams& params, int j, int 
         for (int e = 0; e < 2; ++e) {
             if (!stem.EndStroke(e).valid)
                 continue;
-            const BeamLine& stroke = stem.EndStrokeOrThrow(e);
-            const int t = params.m_nHeight / 6;
-            const int d = std::min<int>(t + std::max<int>(stroke.end.x, stem.m_stemRect.right), rec.PageWidth() - 1);
             CLocBeamPage strokeBeam(&rec);
-            strokeBeam.SetLine(stroke);
+            strokeBeam.SetLine(stem.EndStrokeOrThrow(e));
             strokeBeam.m_head.Normalize();
+            const int t = params.m_nHeight / 6;
+            const int d = std::min<int>(t + std::max<int>(BeamRight(strokeBeam), stem.m_stemRect.right),
+                                        rec.PageWidth() - 1);
 
             bool bJoined = false;
             for (int i = 0; i < m_beams.GetSize() && BeamLeft(m_beams[i]) <= d && !m_beams[i].HasStem(j, k); ++i) {
