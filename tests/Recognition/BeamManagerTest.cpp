@@ -4,6 +4,7 @@
 // the beam thickness of like and unlike staves, and stem renumbering kept
 // in step with the staves' own stem shifts.
 #include "Harness.h"
+#include "StavePage.h"
 #include "ImageEditor/DibImage.h"
 #include "KitBeams.h"
 
@@ -11,6 +12,8 @@
 #include "Recognition/BeamTracing.h"
 #include "Recognition/LocManagers.h"
 #include "Recognition/LocStave.h"
+#include "Recognition/Neural/Noveral.h"
+#include "Recognition/NoteSearch.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/RecogPageResult.h"
 #include "support/ScopedGuiApp.h"
@@ -25,6 +28,7 @@
 namespace beammgrtest {
 
 using namespace bv;
+using bv::RectXYWH;
 
 omrkit::Harness& Page()
 {
@@ -615,6 +619,136 @@ TEST_F(BeamManagerTest, QueriesAnswerThroughTheRecognizer)
     ASSERT_TRUE(Rec().HitsBeamBox(box, 0));
     EXPECT_EQ(box.left, l.x);
     EXPECT_EQ(box.right, r.x);
+}
+
+// --- stems the beam shows too short -------------------------------------------
+
+// A window at least half ink holds a solid head filling it.
+int BeamInkHead(StemNote& note, int nHeadLeft, int nPosition, const CRect& window, CStaveParams&)
+{
+    note.headLeft = nHeadLeft;
+    note.position = nPosition;
+    note.found = 0;
+    const CPageRecognizer* pRec = note.pRecognizer;
+    const RectXYWH r(window.left, window.top, window.right - window.left, window.bottom - window.top);
+    if (!pRec || r.width <= 0 || r.height <= 0 || !pRec->IsRectInPage(r.left, r.top, r.width, r.height))
+        return 0;
+    std::vector<std::int16_t> counts(std::size_t(r.width));
+    const int ink = pRec->m_runPage.ColumnProfileInRect(r, counts.data());
+    if (ink * 2 < r.width * r.height)
+        return 0;
+    note.found = 1;
+    note.solid = 1;
+    note.headRect = window;
+    note.score = double(ink) / (r.width * r.height);
+    return 1;
+}
+
+// One stave (lines 200..280, spacing 20) with three up stems at x 400, 500
+// and 600 under a flat beam at rows 120..130, each with a solid head left
+// of its foot on the space above the bottom line.
+struct BeamedHeadsPage : bvtest::DrawnStaves
+{
+    BeamedHeadsPage() : DrawnStaves(1000, 600, {200}, 5, 20)
+    {
+        bv::SetHeadTest(&BeamInkHead);
+        m_hooks = CPageRecognizer::GetHooks();
+        InstallBeamManagerHooks();
+        Fill(400, 120, 203, 10);
+        for (int x : {400, 500, 600}) {
+            Fill(x, 120, 3, 142);
+            for (int y = 252; y <= 270; ++y)
+                for (int xx = x - 24; xx <= x; ++xx) {
+                    const double dx = (xx - (x - 12)) / 12.0, dy = (y - 261) / 9.0;
+                    if (dx * dx + dy * dy <= 1.0)
+                        Fill(xx, y, 1, 1);
+                }
+        }
+        Finish();
+        for (int i = 0; i < bv::kStaveWorkBuffers; ++i) {
+            buffers[i].assign(4096, 0);
+            table[i] = buffers[i].data();
+        }
+        CStaveParams& p = rec.GetStave(0).Params();
+        p.m_ppWorkBuffers = table;
+        p.m_nHeadWidthA = 24;
+        p.m_nHeadWidthB = 26;
+        p.ResetBeamThickness(10);
+        rec.m_pNets = &nets;
+        rec.m_pRunPage = &rec.m_runPage;
+    }
+    ~BeamedHeadsPage()
+    {
+        bv::SetHeadTest(nullptr);
+        CPageRecognizer::SetHooks(m_hooks);
+    }
+    // A stem record over rows [top, bottom) with the beam's stroke at its
+    // top when it has one.
+    void AddStem(int x, int top, int bottom, bool bStroke)
+    {
+        CLocStem stem(&rec);
+        stem.Reset();
+        stem.m_stemRect = CRect(x, top, x + 3, bottom);
+        stem.m_boundsRect = stem.m_stemRect;
+        if (bStroke) {
+            BeamLine& stroke = stem.EndStroke(0);
+            stroke = BeamLine(&rec);
+            stroke.valid = 1;
+            stroke.start = CPoint(400, 120);
+            stroke.end = CPoint(602, 120);
+            stroke.thickness = 10;
+            stroke.beamCount = 1;
+        }
+        CLocStave& stave = rec.GetStave(0);
+        stave.InsertStemAt(stave.StemCount(), stem);
+    }
+
+    std::vector<std::int16_t> buffers[bv::kStaveWorkBuffers];
+    std::int16_t* table[bv::kStaveWorkBuffers] = {};
+    noveral::Noveral nets;
+    CPageRecognizer::Hooks m_hooks;
+};
+
+TEST(BeamManagerStems, AStemTracedShortOfItsHeadReachesItUnderTheBeam)
+{
+    BeamedHeadsPage page;
+    page.AddStem(600, 120, 262, true);
+    page.AddStem(500, 120, 170, true);
+    page.AddStem(400, 120, 262, true);
+    CLocMgrBeam& beams = *page.rec.m_pBeams;
+    beams.BuildBeams();
+    ASSERT_EQ(beams.BeamCount(), 1);
+    EXPECT_EQ(beams.Beam(0).m_nStems, 3);
+    const CRect& r = page.rec.StemAt(0, 1).m_stemRect;
+    EXPECT_EQ(r.top, 120);
+    EXPECT_GE(r.bottom, 261);
+    EXPECT_LE(r.bottom, 272);
+}
+
+TEST(BeamManagerStems, TheLowerPieceOfASplitStemMergesIntoTheUpperOne)
+{
+    BeamedHeadsPage page;
+    page.AddStem(600, 120, 262, true);
+    page.AddStem(500, 120, 170, true);
+    page.AddStem(500, 190, 262, false);
+    page.AddStem(400, 120, 262, true);
+    CLocMgrBeam& beams = *page.rec.m_pBeams;
+    beams.BuildBeams();
+    CLocStave& stave = page.rec.GetStave(0);
+    ASSERT_EQ(stave.StemCount(), 3);
+    ASSERT_EQ(beams.BeamCount(), 1);
+    const CLocBeamPage& b = beams.Beam(0);
+    ASSERT_EQ(b.m_nStems, 3);
+    // The entries name the three stems that are left.
+    for (int e = 0; e < 3; ++e) {
+        EXPECT_EQ(b.m_stems[e].stave, 0);
+        EXPECT_GE(b.m_stems[e].stem, 0);
+        EXPECT_LT(b.m_stems[e].stem, 3);
+    }
+    const CRect& r = stave.GetStem(1).m_stemRect;
+    EXPECT_EQ(r.left, 500);
+    EXPECT_EQ(r.top, 120);
+    EXPECT_GE(r.bottom, 261);
 }
 
 } // namespace beammgrtest
