@@ -751,4 +751,45 @@ TEST(BeamManagerStems, TheLowerPieceOfASplitStemMergesIntoTheUpperOne)
     EXPECT_GE(r.bottom, 261);
 }
 
+struct TouchCase
+{
+    const char* name;
+    int x0, x1, y;
+    bool entries;
+    bool touches;
+};
+
+TEST(BeamManagerStems, AShortBeamTouchesALongOneAlongItsLineNearOneOfItsStems)
+{
+    BeamedHeadsPage page;
+    for (int x : {600, 500, 400})
+        page.AddStem(x, 120, 262, false);
+    CLocBeamPage a(&page.rec);
+    a.m_head.valid = 1;
+    a.m_head.start = CPoint(400, 120);
+    a.m_head.end = CPoint(602, 120);
+    a.m_head.thickness = 10;
+    for (int k = 0; k < 3; ++k)
+        a.AddStem(0, k, 0);
+    // The stave is 80 high: stems count within 20 of the short beam's span.
+    const TouchCase cases[] = {
+        {"beside the middle stem", 480, 520, 125, true, true},
+        {"within the reach of a stem", 520, 560, 125, true, true},
+        {"out of every stem's reach", 530, 570, 125, true, false},
+        {"past the long beam's end", 380, 520, 125, true, false},
+        {"too far below", 480, 520, 141, true, false},
+        {"without stems", 480, 520, 125, false, false},
+    };
+    for (const TouchCase& c : cases) {
+        CLocBeamPage b(&page.rec);
+        b.m_head.valid = 1;
+        b.m_head.start = CPoint(c.x0, c.y);
+        b.m_head.end = CPoint(c.x1, c.y);
+        b.m_head.thickness = 10;
+        if (c.entries)
+            b.AddStem(0, 1, 0);
+        EXPECT_EQ(page.rec.m_pBeams->BeamsTouch(a, b), c.touches) << c.name;
+    }
+}
+
 } // namespace beammgrtest
