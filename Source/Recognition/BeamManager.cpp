@@ -70,8 +70,6 @@ std::int64_t Area(const CRect& r)
 
 } // namespace beammgr
 
-using namespace beammgr;
-
 // --- occupancy on the beams ---------------------------------------------------------
 
 bool CPageRecognizer::InBeamBand(const CRect& rect, int nMinWidth) const
@@ -166,13 +164,13 @@ void CLocMgrBeam::Resort(int i)
     const int n = m_beams.GetSize();
     if (i < 0 || i >= n)
         return;
-    if (i > 0 && BeamLeft(m_beams[i - 1]) > BeamLeft(m_beams[i])) {
-        while (i > 0 && BeamLeft(m_beams[i - 1]) > BeamLeft(m_beams[i])) {
+    if (i > 0 && beammgr::BeamLeft(m_beams[i - 1]) > beammgr::BeamLeft(m_beams[i])) {
+        while (i > 0 && beammgr::BeamLeft(m_beams[i - 1]) > beammgr::BeamLeft(m_beams[i])) {
             std::swap(m_beams[i - 1], m_beams[i]);
             --i;
         }
     } else {
-        while (i + 1 < n && BeamLeft(m_beams[i + 1]) < BeamLeft(m_beams[i])) {
+        while (i + 1 < n && beammgr::BeamLeft(m_beams[i + 1]) < beammgr::BeamLeft(m_beams[i])) {
             std::swap(m_beams[i + 1], m_beams[i]);
             ++i;
         }
@@ -238,7 +236,7 @@ void CLocMgrBeam::BuildBeams()
         const int H = params.m_nHeight;
         for (int k = 0; k < stave.StemCount(); ++k) {
             const CRect r = stave.GetStem(k).m_stemRect;
-            for (int i = 0; i < m_beams.GetSize() && r.right >= BeamLeft(m_beams[i]) - H / 4; ++i) {
+            for (int i = 0; i < m_beams.GetSize() && r.right >= beammgr::BeamLeft(m_beams[i]) - H / 4; ++i) {
                 CLocBeamPage& b = m_beams[i];
                 if (b.HasStem(j, k))
                     continue;
@@ -278,11 +276,11 @@ void CLocMgrBeam::AddStemBeams(CLocStem& stem, CStaveParams& params, int j, int 
             strokeBeam.SetLine(stem.EndStrokeOrThrow(e));
             strokeBeam.m_head.Normalize();
             const int t = params.m_nHeight / 6;
-            const int d = std::min<int>(t + std::max<int>(BeamRight(strokeBeam), stem.m_stemRect.right),
+            const int d = std::min<int>(t + std::max<int>(beammgr::BeamRight(strokeBeam), stem.m_stemRect.right),
                                         rec.PageWidth() - 1);
 
             bool bJoined = false;
-            for (int i = 0; i < m_beams.GetSize() && BeamLeft(m_beams[i]) <= d && !m_beams[i].HasStem(j, k); ++i) {
+            for (int i = 0; i < m_beams.GetSize() && beammgr::BeamLeft(m_beams[i]) <= d && !m_beams[i].HasStem(j, k); ++i) {
                 CLocBeamPage joined = m_beams[i];
                 if (joined.MergeWith(strokeBeam, t, params) && joined.AddStem(j, k, e) >= 0) {
                     m_beams[i] = joined;
@@ -320,12 +318,12 @@ void CLocMgrBeam::ExtendStems()
                     CLocStem& stem = rec.StemAt(entry.stave, entry.stem);
                     if (!stem.m_beams[0].valid && !stem.m_beams[1].valid)
                         continue;
-                    if (entry.stave != MainStaveOf(b))
+                    if (entry.stave != beammgr::MainStaveOf(b))
                         continue;
                     CStaveParams& params = rec.GetStave(entry.stave).Params();
-                    const int S = SpacingOf(params);
+                    const int S = beammgr::SpacingOf(params);
                     // 1.
-                    if (BeamRight(b) - BeamLeft(b) + 1 < (5 * S + 1) / 2)
+                    if (beammgr::BeamRight(b) - beammgr::BeamLeft(b) + 1 < (5 * S + 1) / 2)
                         continue;
                     // 2.
                     CLocStem copy(stem);
@@ -333,12 +331,12 @@ void CLocMgrBeam::ExtendStems()
                     const int cx = (stem.m_stemRect.left + stem.m_stemRect.right) / 2;
                     const int y = b.m_head.YAt(cx);
                     const int c = (2 * params.m_nBeamThickness + b.m_head.thickness + 1) / 3;
-                    if (!copy.TestEndStrokeAt(y, BeamLeft(b), BeamRight(b), c, b.m_head.slope, entry.end) ||
+                    if (!copy.TestEndStrokeAt(y, beammgr::BeamLeft(b), beammgr::BeamRight(b), c, b.m_head.slope, entry.end) ||
                         copy.m_stemRect.IsRectEmpty())
                         continue;
                     // 3. The stem already has its note.
                     copy.SearchNotesAgain(params);
-                    if (HasFreeSolidHead(rec, copy, entry.end == 0 ? 1 : 0, (5 * S + 1) / 2))
+                    if (beammgr::HasFreeSolidHead(rec, copy, entry.end == 0 ? 1 : 0, (5 * S + 1) / 2))
                         continue;
                     // 4.
                     const RectXYWH x = StemExtension(entry.stave, entry.stem, entry.end == 0 ? 1 : 0);
@@ -432,8 +430,8 @@ bool CLocMgrBeam::MergeStemsUnder(int j, int k, RectXYWH box, int nEnd)
         const CRect x = box.ToCRect();
         CRect inter;
         inter.IntersectRect(&r, &x);
-        const std::int64_t nSmaller = std::min(Area(r), Area(x));
-        if (nSmaller <= 0 || Area(inter) * 1000 < nSmaller * 400)
+        const std::int64_t nSmaller = std::min(beammgr::Area(r), beammgr::Area(x));
+        if (nSmaller <= 0 || beammgr::Area(inter) * 1000 < nSmaller * 400)
             continue;
         noted[nNoted++] = stems[i];
         if (nEnd == 1) {
@@ -461,7 +459,7 @@ void CLocMgrBeam::MergeBeams()
         while (bAgain) {
             bAgain = false;
             const int c = (3 * m_beams[q].m_head.thickness + 1) / 2;
-            for (int p = q + 1; p < m_beams.GetSize() && BeamLeft(m_beams[p]) < BeamRight(m_beams[q]) + c; ++p) {
+            for (int p = q + 1; p < m_beams.GetSize() && beammgr::BeamLeft(m_beams[p]) < beammgr::BeamRight(m_beams[q]) + c; ++p) {
                 try {
                     CLocBeamPage joined = m_beams[q];
                     bool bJoin = joined.MergeWith(m_beams[p], c, ParamsOfBeam(q)) != 0;
@@ -487,7 +485,7 @@ bool CLocMgrBeam::BeamsTouch(const CLocBeamPage& a, const CLocBeamPage& b) const
 {
     const BeamLine& A = a.m_head;
     const BeamLine& B = b.m_head;
-    if (BeamLeft(b) < BeamLeft(a) || BeamRight(b) > BeamRight(a))
+    if (beammgr::BeamLeft(b) < beammgr::BeamLeft(a) || beammgr::BeamRight(b) > beammgr::BeamRight(a))
         return false;
     const int g = A.thickness + B.thickness;
     const int aTop = std::min(A.start.y, A.end.y), aBottom = std::max(A.start.y, A.end.y);
@@ -504,7 +502,7 @@ bool CLocMgrBeam::BeamsTouch(const CLocBeamPage& a, const CLocBeamPage& b) const
     const int w = (stave.Params().m_nHeight + 2) / 4;
     for (int i = 0; i < a.m_nStems; ++i) {
         const CRect& r = stave.GetStem(a.m_stems[i].stem).m_stemRect;
-        if (r.left < BeamRight(b) + w && r.right > BeamLeft(b) - w)
+        if (r.left < beammgr::BeamRight(b) + w && r.right > beammgr::BeamLeft(b) - w)
             return true;
     }
     return false;
@@ -523,7 +521,7 @@ void CLocMgrBeam::TrimToStems()
                 nLeft = std::min<int>(nLeft, r.left);
                 nRight = std::max<int>(nRight, r.right);
             }
-            const int x0 = std::max(BeamLeft(b), nLeft), x1 = std::min(BeamRight(b), nRight);
+            const int x0 = std::max(beammgr::BeamLeft(b), nLeft), x1 = std::min(beammgr::BeamRight(b), nRight);
             if (x0 <= x1)
                 b.m_head.SetSpan(x0, x1);
         } catch (const CLocExc&) {
@@ -538,7 +536,7 @@ void CLocMgrBeam::FilterBeams()
         const CLocBeamPage& b = m_beams[i];
         const int H = ParamsOfBeam(i).m_nHeight;
         const int nMin = b.m_nSavedStems < 2 ? (H + 1) / 2 : (H + 2) / 3;
-        if (b.m_nStems <= 1 || BeamRight(b) - BeamLeft(b) <= nMin)
+        if (b.m_nStems <= 1 || beammgr::BeamRight(b) - beammgr::BeamLeft(b) <= nMin)
             RemoveBeamAt(i);
     }
     // 2. Beams sharing stems.
@@ -548,7 +546,7 @@ void CLocMgrBeam::FilterBeams()
             bAgain = false;
             for (int p = q + 1; p < m_beams.GetSize();) {
                 const CLocBeamPage& P = m_beams[p];
-                if (!(BeamLeft(P) - 2 * P.m_head.thickness < BeamRight(m_beams[q]))) {
+                if (!(beammgr::BeamLeft(P) - 2 * P.m_head.thickness < beammgr::BeamRight(m_beams[q]))) {
                     ++p;
                     continue;
                 }
@@ -564,7 +562,7 @@ void CLocMgrBeam::FilterBeams()
     }
     // Widened beams back in order.
     for (int i = 1; i < m_beams.GetSize(); ++i)
-        for (int k = i; k > 0 && BeamLeft(m_beams[k - 1]) > BeamLeft(m_beams[k]); --k)
+        for (int k = i; k > 0 && beammgr::BeamLeft(m_beams[k - 1]) > beammgr::BeamLeft(m_beams[k]); --k)
             std::swap(m_beams[k - 1], m_beams[k]);
 }
 
@@ -584,7 +582,7 @@ int CLocMgrBeam::MergeSharedStems(int q, int p)
             ++nLower;
     if (nShared == 0)
         return -1;
-    const int a = P.m_head.YAt(BeamLeft(Q));
+    const int a = P.m_head.YAt(beammgr::BeamLeft(Q));
     const int qy = Q.m_head.start.y;
     const bool bQGoes = (nLower > 0 && qy < a) || (nLower == 0 && a < qy);
     const int nGone = bQGoes ? q : p;
@@ -657,7 +655,7 @@ void CLocMgrBeam::VerifyStems()
                 const CStaveParams& params = rec.GetStave(entry.stave).Params();
                 const int y = b.m_head.YAt((stem.m_stemRect.left + stem.m_stemRect.right) / 2);
                 const int c = (2 * params.m_nBeamThickness + b.m_head.thickness + 1) / 3;
-                if (!stem.TestEndStrokeAt(y, BeamLeft(b), BeamRight(b), c, b.m_head.slope, entry.end))
+                if (!stem.TestEndStrokeAt(y, beammgr::BeamLeft(b), beammgr::BeamRight(b), c, b.m_head.slope, entry.end))
                     b.RemoveStemAt(e);
             } catch (const CLocExc&) {
             }
@@ -698,7 +696,7 @@ void CLocMgrBeam::EmitAll(CRecogPageResult& result, int nSlot)
             if (!result.SeekMeasure(nSlot, s))
                 return;
             for (int e = b.m_nStems - 1; e >= 0; --e)
-                if (!HasBeamEvidence(b.StemAt(e)))
+                if (!beammgr::HasBeamEvidence(b.StemAt(e)))
                     b.RemoveStemAt(e);
             if (b.m_nStems > 1) {
                 b.m_pChunk = result.AddBeam(nSlot, b.m_head.start.y, b.m_head.end.y);
@@ -777,10 +775,10 @@ void RemoveBeamStem(CPageRecognizer& rec, int nStave, int nStem)
 void InstallBeamManagerHooks()
 {
     CPageRecognizer::Hooks hooks = CPageRecognizer::GetHooks();
-    hooks.beamBoxHits = &BeamBoxHits;
-    hooks.rectJoinsBeam = &BeamJoinsRect;
-    hooks.shiftBeamStems = &ShiftBeamStems;
-    hooks.removeBeamStem = &RemoveBeamStem;
+    hooks.beamBoxHits = &beammgr::BeamBoxHits;
+    hooks.rectJoinsBeam = &beammgr::BeamJoinsRect;
+    hooks.shiftBeamStems = &beammgr::ShiftBeamStems;
+    hooks.removeBeamStem = &beammgr::RemoveBeamStem;
     CPageRecognizer::SetHooks(hooks);
 }
 
