@@ -113,6 +113,12 @@ void CLocBeamPage::Reset()
     for (BeamStemEntry& e : m_stems)
         e = BeamStemEntry();
     m_staveFactors[0] = m_staveFactors[1] = 1;
+    m_pChunk = nullptr;
+}
+
+void CLocBeamPage::Refit()
+{
+    m_head.UpdateSlope();
 }
 
 int CLocBeamPage::AddStem(int nStave, int nStem, int nEnd)

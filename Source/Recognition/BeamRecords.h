@@ -60,6 +60,8 @@ public:
     void DominantStave(int* pStave, int* pLower) const;
     // The stave the beam belongs to, or -1.
     int StaveOfBeam() const;
+    // The slope from the line's two ends.
+    void Refit();
 
     // --- measuring ---
     // 1 when the other beam was merged into this one's line.
@@ -81,6 +83,8 @@ public:
     // The stave factors of the stave of the first stem; a 0 restricts the
     // staves stems may come from (the first is the cross-stave factor).
     std::int32_t m_staveFactors[2] = {1, 1};
+    // The page result's beam, set at emission.
+    CBeamChunkData* m_pChunk = nullptr;
 };
 
 // The stems of one beam in runs: side 0 all stems in one run; side > 0 the

@@ -1,11 +1,12 @@
 // The page recognizer's locator managers, with the emission each kind
 // does (the dynamic and pedal-mark symbols are in Symbols.h, the barline
-// manager in LocMgrBarline.h). Managers whose own operations belong to later recognisers (beams, time
-// signatures, rests, grace notes, long pedals) keep the base behaviour here
+// manager in LocMgrBarline.h, the beam manager's passes in BeamManager.cpp). Managers whose own operations
+// belong to later recognisers (time signatures, rests, grace notes, long pedals) keep the base behaviour here
 // until those recognisers complete them; the key-signature manager's pass
 // is in KeySignaturePass.cpp.
 #pragma once
 
+#include "Recognition/BeamRecords.h"
 #include "Recognition/LocMgr.h"
 #include "Recognition/LocMgrBarline.h"
 #include "Recognition/Symbols.h"
@@ -45,11 +46,79 @@ public:
     void EmitItem(int i, CRecogPageResult& result, int nSlot) override;
 };
 
+// The beams of the page (BeamManager.cpp): the stems' end strokes joined
+// into beams, kept in ascending order of their left x; the base item array
+// stays empty.
 class CLocMgrBeam : public CLocMgr
 {
 public:
     using CLocMgr::CLocMgr;
+
+    // Frees the beams with the items.
+    void Clear() override;
+    // Writes each beam with its stems; a beam left with one stem is dropped.
+    void EmitAll(CRecogPageResult& result, int nSlot) override;
+    // The band between each pair of neighbouring stems of a beam, grown by
+    // a third of the stave's beam thickness.
+    void EraseItems(PageEraser& eraser) override;
+
+    // The page's beams from the stems' end strokes, once per page after the
+    // stem and note passes.
+    void BuildBeams();
+    // The end strokes of stem k of stave j joined into the beams.
+    void AddStemBeams(CLocStem& stem, CStaveParams& params, int j, int k);
+    void ExtendStems();
+    // The stem's box grown to the farthest solid head found beyond it
+    // (mode 0 upwards, 1 downwards); empty when none counts.
+    RectXYWH StemExtension(int j, int k, int nMode);
+    // Stem k of stave j takes the box and the stems lying under it; true
+    // when some were merged (and removed).
+    bool MergeStemsUnder(int j, int k, RectXYWH box, int nEnd);
+    // At most 15 stems of stave j whose widened rectangle overlaps the
+    // box's x-span; their count.
+    int StemsOverlapping(const RectXYWH& box, int j, int* pStems) const;
+    void MergeBeams();
+    bool BeamsTouch(const CLocBeamPage& a, const CLocBeamPage& b) const;
+    void TrimToStems();
+    void FilterBeams();
+    // The index of the beam removed, or -1.
+    int MergeSharedStems(int q, int p);
+    void UnifyBeamThickness();
+    void VerifyStems();
+    void RefitSides();
+
+    // Entries of stave s renumbered after stem k left it / after a stem
+    // was inserted at index nFrom.
+    void RemoveStem(int s, int k);
+    void ShiftStemIndexes(int s, int nFrom, bool bBottomOnly);
+
+    int BeamCount() const { return m_beams.GetSize(); }
+    // Throws CLocExc_BadNum outside the beams.
+    CLocBeamPage& Beam(int i);
+    // -1 for a bad index, else 0.
+    int GetBeamLeft(int i, CPoint& pt) const;
+    int GetBeamRight(int i, CPoint& pt) const;
+    // The stave parameters of the stave of beam i's first stem (stave 0's
+    // when that fails).
+    CStaveParams& ParamsOfBeam(int i) const;
+    // Keeps beam i in order of left x.
+    void Resort(int i);
+
+    // The occupancy queries behind the recognizer's beam hooks.
+    bool BoxHits(CRect& rect, int nMinWidth) const;
+    bool JoinsRect(const CRect& rect, int nMinLength) const;
+
+private:
+    void RemoveBeamAt(int i) { m_beams.RemoveAt(i); }
+
+    CArray<CLocBeamPage, const CLocBeamPage&> m_beams;
 };
+
+// Registers the beam manager behind the recognizer's beam hooks (stem
+// removal and insertion, beam boxes, rectangles joining a beam).
+void InstallBeamManagerHooks();
+// The buildBeams entry of the symbol driver.
+void BuildPageBeams(CPageRecognizer& rec);
 
 // Value: clef code (0x80 a clef inside the measure; low four bits 1 a
 // clef drawn taller than its box).

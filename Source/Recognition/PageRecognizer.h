@@ -420,6 +420,13 @@ public:
     int OssiaPass(StaveList& staves, BarlineEntry* pBarlines, CRecogPageResult* pResult);
     // Deletes the page's text engine; answers the result.
     int ReleaseOcr(int nResult);
+
+    // --- beam manager queries (BeamManager.cpp) ---
+    // Whether the rectangle meets the box between the two ends of some beam,
+    // or touches the line of some beam; beams narrower than the width are
+    // skipped (0: none).
+    bool InBeamBand(const CRect& rect, int nMinWidth) const;
+    bool TouchesBeam(const CRect& rect, int nMinWidth) const;
 };
 
 // Staff detection of a page whose geometry and units the recognizer holds

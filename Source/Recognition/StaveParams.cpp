@@ -166,6 +166,12 @@ void CStaveParams::ResetBeamThickness(int t)
     m_nBeamSum = t;
 }
 
+void CStaveParams::SetBeamThickness(int t)
+{
+    m_nBeamThickness = t;
+    m_nBeamSum = t * m_nBeamWeight;
+}
+
 int CStaveParams::Density() const
 {
     if (!m_pStave || m_pStave->SampleCount() < 1)

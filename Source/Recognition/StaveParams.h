@@ -42,6 +42,8 @@ public:
     // Quality 4 or more does not count.
     void AddBeamThickness(int t, int q);
     void ResetBeamThickness(int t);
+    // The mean becomes t; its weight stays.
+    void SetBeamThickness(int t);
     // The shortest vertical run a beam column may have: the largest of a
     // quarter spacing, three tenths of the column black count and half the
     // mean beam thickness.

@@ -153,6 +153,7 @@ void WholeNotesFound(WholeNoteStemLists& lists, int nStave, const CWholeNoteClas
 void InstallSymbolPasses()
 {
     using namespace symbolpasses;
+    InstallBeamManagerHooks();
     SetHeadTest(&FindHeadBesideStem);
     SetLedgerSegmentFinder(&FindLedgerSegments);
     SetFlagCounters(&CountStemFlags, &HymnalFlags);
@@ -178,6 +179,7 @@ void InstallSymbolPasses()
     hooks.falseStem = &StemFailsFinalCheck;
     hooks.checkFlagBits = &DropTenutosOnLedgers;
     hooks.crossStaffPositions = &CrossStaffPositionPass;
+    hooks.buildBeams = &BuildPageBeams;
     SetSignPassHooks(hooks);
     SetLeftoverRectsSource(&DispatchedRects);
 
