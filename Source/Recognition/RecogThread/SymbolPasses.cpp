@@ -4,6 +4,7 @@
 
 #include "Recognition/BeamTracing.h"
 #include "Recognition/CandidateDispatcher.h"
+#include "Recognition/GraceNotes.h"
 #include "Recognition/KeySignaturePass.h"
 #include "Recognition/LedgerSegments.h"
 #include "Recognition/LocManagers.h"
@@ -78,6 +79,9 @@ void InstallSymbolPasses()
     hooks.stemNoteSearch = &StemNoteSearch;
     hooks.stemNoteCompletion = &StemNoteCompletion;
     hooks.neuralSymbolPass = &NeuralSymbols;
+    hooks.refineStem = &RefineStemEnds;
+    hooks.graceNoteTest = &GraceNoteBesideStem;
+    hooks.eraseStem = &EraseStemFromPage;
     SetSignPassHooks(hooks);
 
     CandidateDispatchHooks dispatch = GetCandidateDispatchHooks();
