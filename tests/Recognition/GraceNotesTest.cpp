@@ -109,6 +109,17 @@ int InkIn(const omrkit::Harness& h, const CRect& r)
     return n;
 }
 
+// The box narrowed to the columns inked at row y (the drawn box rounds a
+// stem's fractional width up).
+CRect InkedColumns(const omrkit::Harness& h, CRect box, int y)
+{
+    while (box.left < box.right && !Ink(h, box.left, y))
+        ++box.left;
+    while (box.right > box.left && !Ink(h, box.right - 1, y))
+        --box.right;
+    return box;
+}
+
 // Restores the driver's hook table when it leaves.
 struct ScopedHooks
 {
@@ -230,6 +241,285 @@ TEST(GraceNotes, OnlyAShortStemOfAGraceNoteIsFound)
     EXPECT_EQ(FindGraceStem(h.Rec(), empty, h.Params(0)), 0);
     CRect paper(1500, 50, 1540, 120);
     EXPECT_EQ(FindGraceStem(h.Rec(), paper, h.Params(0)), 0);
+}
+
+// --- end strokes ------------------------------------------------------------
+
+// The drawn break above the beam, as the stem checks' gap search reports
+// it walking down a stem (first and last white row).
+int g_gapFirst = -1, g_gapLast = -1;
+int DrawnGapWalkingDown(CLocStem&, int, int nFrom, int nTo, int, int, int* pStart, int* pEnd)
+{
+    if (nFrom >= nTo || g_gapFirst < nFrom || g_gapLast > nTo)
+        return 0;
+    *pStart = g_gapFirst;
+    *pEnd = g_gapLast;
+    return 1;
+}
+
+TEST(StemEndStrokes, ABeamBelowABreakOfTheStemIsFoundFromTheBreaksLowerEdge)
+{
+    auto page = GracesPage();
+    omrkit::Harness& h = *page;
+    ASSERT_TRUE(h.Ok()) << h.Error();
+    const std::vector<CRect> ink = PageInk(h.Drawn());
+    const CRect stroke = ink[kBreakStroke], beam = ink[kBeam];
+    const CRect stemInk = InkedColumns(h, ink[kBrokenStem], stroke.top + 1);
+    // The 5-row break between the stroke and the beam.
+    g_gapFirst = stroke.bottom;
+    g_gapLast = beam.top - 1;
+    ASSERT_EQ(g_gapLast - g_gapFirst + 1, 5);
+    struct Case
+    {
+        const char* what;
+        StemGapFinderFn finder;
+        int bottom;
+        int top;
+        int valid;
+    } const cases[] = {
+        {"found from the break", &DrawnGapWalkingDown, stemInk.bottom, g_gapLast, 1},
+        {"no break search", nullptr, stemInk.bottom, stroke.top, 0},
+        // The break's lower edge must lie less than a third of the stem's
+        // height below its top.
+        {"a break too far down a short stem", &DrawnGapWalkingDown, stroke.top + 3 * (g_gapLast - stroke.top),
+         stroke.top, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedGapFinder gaps(c.finder);
+        CStaveParams& params = h.Params(0);
+        const CStaveParams saved = params;
+        CLocStem stem(&h.Rec());
+        stem.Reset();
+        stem.m_stemRect = CRect(stemInk.left, stroke.top, stemInk.right, c.bottom);
+        stem.FindEndStrokes(params, 0);
+        params = saved;
+        EXPECT_EQ(stem.m_stemRect.top, c.top);
+        const BeamLine& top = stem.EndStroke(0);
+        EXPECT_EQ(top.valid, c.valid);
+        if (c.valid) {
+            EXPECT_EQ(top.beamCount, 1);
+            EXPECT_NEAR(top.thickness, beam.Height(), 2);
+            EXPECT_NEAR(top.start.y, beam.top, 2);
+            EXPECT_LE(top.start.x, stemInk.right);
+            EXPECT_GE(top.end.x, beam.right - 24);
+        }
+    }
+}
+
+TEST(StemEndStrokes, TheChoiceBetweenTwoStrokes)
+{
+    auto page = GracesPage();
+    omrkit::Harness& h = *page;
+    ASSERT_TRUE(h.Ok()) << h.Error();
+    const std::vector<CRect> ink = PageInk(h.Drawn());
+    const CRect beam = ink[kBeam];
+    CLocStem stem(&h.Rec());
+    stem.Reset();
+    stem.m_stemRect = ink[kSecondStem];
+    auto line = [&](int x0, int y0, int x1, int y1, int t) {
+        BeamLine l(&h.Rec());
+        l.valid = 1;
+        l.start = CPoint(x0, y0);
+        l.end = CPoint(x1, y1);
+        l.thickness = t;
+        l.beamCount = 1;
+        return l;
+    };
+    const BeamLine none(&h.Rec());
+    const int t = beam.Height();
+    // A lying just below the drawn beam, on it, or at the page's top.
+    const BeamLine below = line(beam.left, beam.bottom, beam.right - 1, beam.bottom, t);
+    const BeamLine onBeam = line(beam.left, beam.top, beam.right - 1, beam.top, t);
+    const BeamLine atTop = line(beam.left, 3, beam.right - 1, 3, t);
+    struct Case
+    {
+        const char* what;
+        BeamLine a;
+        BeamLine b;
+        int end;
+        int chosen;
+    } const cases[] = {
+        {"neither", none, none, 0, -1},
+        {"only B", none, onBeam, 0, 1},
+        {"only A", onBeam, none, 0, 0},
+        {"ends within the stem's width", onBeam, line(beam.left + 3, 100, beam.right + 2, 100, t), 0, 0},
+        {"B a spacing wider", onBeam, line(beam.left - 30, 100, beam.right + 10, 100, t), 0, 1},
+        {"A's band moved up lies on the beam", below, line(beam.left, 100, beam.right - 30, 100, t), 0, 1},
+        {"A's band moved up is paper", onBeam, line(beam.left, 100, beam.right - 30, 100, t), 0, 0},
+        {"A's band moved down from the beam is paper", onBeam, line(beam.left, 100, beam.right - 30, 100, t), 1, 0},
+        {"A's band moved up leaves the page", atTop, line(beam.left, 100, beam.right - 30, 100, t), 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChooseEndStroke(stem, c.a, c.b, c.end, h.Params(0)), c.chosen) << c.what;
+}
+
+// --- erasing and copying ------------------------------------------------------
+
+// Whether the eraser protects the pixel (a staff-line zone).
+bool Protected(omrkit::Harness& h, int x, int y)
+{
+    const PageEraser& eraser = *h.Rec().m_pEraser;
+    for (int i = 0; i < eraser.ZoneCount(); ++i) {
+        const EraserZone& z = eraser.Zone(i);
+        if (x >= z.left && x < z.right && y >= z.top && y <= z.bottom)
+            return true;
+    }
+    return false;
+}
+
+// Ink outside the protected zones, and inside them.
+std::pair<int, int> InkOffAndOnLines(omrkit::Harness& h, const CRect& r)
+{
+    int off = 0, on = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            if (Ink(h, x, y))
+                ++(Protected(h, x, y) ? on : off);
+    return {off, on};
+}
+
+CRect Shifted(CRect r, int dx)
+{
+    r.OffsetRect(dx, 0);
+    return r;
+}
+
+// A flat note as the note search leaves it: its flat with the extra.
+CLocStem FlatNote(omrkit::Harness& h, int nHead, int nFlat, int nExtra)
+{
+    const std::vector<CRect> ink = PageInk(h.Drawn());
+    const std::vector<CRect> glyphs = PageGlyphs(h.Drawn());
+    CLocStem stem = NoteStem(h, ink[std::size_t(nHead) + 1], ink[std::size_t(nHead)]);
+    stem.m_notes[0].SetAccidental(32, glyphs[std::size_t(nFlat)], nExtra);
+    stem.UpdateBounds(true);
+    return stem;
+}
+
+TEST(StemCleanup, ModeZeroErasesStemHeadsAndAccidentalsButNotTheStaffLines)
+{
+    auto page = GracesPage();
+    omrkit::Harness& h = *page;
+    ASSERT_TRUE(h.Ok()) << h.Error();
+    const std::vector<CRect> ink = PageInk(h.Drawn());
+    const std::vector<CRect> glyphs = PageGlyphs(h.Drawn());
+    CLocStem stem = FlatNote(h, kFlatHead, kFlat, 0);
+    const std::pair<int, int> otherBefore = InkOffAndOnLines(h, Shifted(stem.m_boundsRect, 150));
+    const CRect parts[] = {ink[kFlatHead], ink[kFlatStem], glyphs[kFlat]};
+    std::vector<std::pair<int, int>> before;
+    for (const CRect& r : parts)
+        before.push_back(InkOffAndOnLines(h, r));
+    stem.EraseFromPage(*h.Rec().m_pEraser, 0, h.Params(0));
+    for (std::size_t i = 0; i < std::size(parts); ++i) {
+        ASSERT_GT(before[i].first, 40) << i;
+        const std::pair<int, int> after = InkOffAndOnLines(h, parts[i]);
+        EXPECT_EQ(after.first, 0) << i;
+        // The staff lines through it are whole.
+        EXPECT_EQ(after.second, before[i].second) << i;
+        EXPECT_GT(after.second, 0) << i;
+    }
+    // The next flat note is untouched.
+    EXPECT_EQ(InkOffAndOnLines(h, Shifted(stem.m_boundsRect, 150)), otherBefore);
+}
+
+TEST(StemCleanup, ModeOneErasesOnlyTheAccidentalsWithAnExtra)
+{
+    auto page = GracesPage();
+    omrkit::Harness& h = *page;
+    ASSERT_TRUE(h.Ok()) << h.Error();
+    const std::vector<CRect> ink = PageInk(h.Drawn());
+    const std::vector<CRect> glyphs = PageGlyphs(h.Drawn());
+    CLocStem found = FlatNote(h, kFlatHead, kFlat, 0);
+    CLocStem extra = FlatNote(h, kFlatHead2, kFlat2, 1);
+    const CRect kept[] = {glyphs[kFlat], ink[kFlatHead], ink[kFlatStem], ink[kFlatHead2], ink[kFlatStem2]};
+    std::vector<std::pair<int, int>> before;
+    for (const CRect& r : kept)
+        before.push_back(InkOffAndOnLines(h, r));
+    ASSERT_GT(InkOffAndOnLines(h, glyphs[kFlat2]).first, 100);
+    found.EraseFromPage(*h.Rec().m_pEraser, 1, h.Params(0));
+    extra.EraseFromPage(*h.Rec().m_pEraser, 1, h.Params(0));
+    for (std::size_t i = 0; i < std::size(kept); ++i)
+        EXPECT_EQ(InkOffAndOnLines(h, kept[i]), before[i]) << i;
+    EXPECT_EQ(InkOffAndOnLines(h, glyphs[kFlat2]).first, 0);
+}
+
+TEST(StemCleanup, HeadRectanglesGrowAndSnapToTheLinesInsideThem)
+{
+    auto page = GracesPage();
+    omrkit::Harness& h = *page;
+    ASSERT_TRUE(h.Ok()) << h.Error();
+    const std::vector<int> rows = h.LineRows(0);
+    const int S = h.Params(0).m_pStave->w[kSwSpacing];
+    struct Case
+    {
+        const char* what;
+        CRect head;
+        int top;
+        int bottom;
+    } const cases[] = {
+        // 17 high: grown by 4 rows, a line a row inside each edge.
+        {"both edges snap", CRect(500, rows[1] + 3, 520, rows[2] - 2), rows[1], rows[2] + 1},
+        // 14 high, grown by 3: the lines stay a row outside.
+        {"no line inside the edges", CRect(500, rows[1] + 4, 520, rows[2] - 4), rows[1] + 1, rows[2] - 1},
+        // 12 high, grown by 3: a line S/4 + 1 inside the grown top is not
+        // taken.
+        {"a line too far inside", CRect(500, rows[1] - S / 4 + 2, 520, rows[1] - S / 4 + 14), rows[1] - S / 4 - 1,
+         rows[1] - S / 4 + 17},
+        {"above the stave", CRect(500, rows[0] - 3 * S, 520, rows[0] - 2 * S), rows[0] - 3 * S - S / 4,
+         rows[0] - 2 * S + S / 4},
+    };
+    for (const Case& c : cases) {
+        const CRect r = SnappedHeadRect(c.head, h.Params(0));
+        EXPECT_EQ(r.top, c.top) << c.what;
+        EXPECT_EQ(r.bottom, c.bottom) << c.what;
+        EXPECT_EQ(r.left, c.head.left) << c.what;
+        EXPECT_EQ(r.right, c.head.right) << c.what;
+    }
+}
+
+TEST(StemCleanup, OnlyThePartsOutsideTheStaveAreCopied)
+{
+    auto page = GracesPage();
+    omrkit::Harness& h = *page;
+    ASSERT_TRUE(h.Ok()) << h.Error();
+    const std::vector<CRect> ink = PageInk(h.Drawn());
+    PageEraser& eraser = *h.Rec().m_pEraser;
+    BITMAPINFOHEADER* pSource = eraser.Snapshot();
+    BITMAPINFOHEADER* pTarget = eraser.Snapshot();
+    ASSERT_TRUE(pSource && pTarget);
+    const int stride = ((pTarget->biWidth + 31) >> 3) & ~3;
+    auto* pBits = reinterpret_cast<std::uint8_t*>(pTarget) + pTarget->biSize + 8;
+    std::memset(pBits, 0xFF, std::size_t(stride) * std::size_t(pTarget->biHeight));
+    auto targetInk = [&](int x, int y) {
+        return !(pBits[std::size_t(pTarget->biHeight - 1 - y) * std::size_t(stride) + std::size_t(x >> 3)] &
+                 (0x80 >> (x & 7)));
+    };
+
+    // The second stem of the beamed pair: its stem and the beam above the
+    // stave, its head on the bottom line.
+    CLocStem stem = NoteStem(h, ink[kSecondStem], ink[kBeam + 2]);
+    stem.CopyOutsideParts(pTarget, pSource, h.Params(0));
+    const std::vector<int> rows = h.LineRows(0);
+    const int S = h.Params(0).m_pStave->w[kSwSpacing];
+    const CRect& s = ink[kSecondStem];
+    const int w = s.Width();
+    // Above the top line inside the widened stem: as the page.
+    int copied = 0, stray = 0, missing = 0;
+    for (int y = 150; y < 450; ++y)
+        for (int x = s.left - 3 * w; x < s.right + 3 * w; ++x) {
+            const bool inside = x >= s.left - w && x < s.right + w && y >= s.top - S / 4 && y < rows[0];
+            if (inside) {
+                copied += targetInk(x, y) ? 1 : 0;
+                missing += Ink(h, x, y) != targetInk(x, y) ? 1 : 0;
+            } else if (targetInk(x, y) && !(y > rows[4] && x >= ink[kBeam + 2].left && x < ink[kBeam + 2].right)) {
+                ++stray;
+            }
+        }
+    EXPECT_GT(copied, 3 * (rows[0] - s.top));
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(stray, 0);
+    PageEraser::FreeCopy(pSource);
+    PageEraser::FreeCopy(pTarget);
 }
 
 } // namespace gracenotestest
