@@ -98,10 +98,11 @@ int ChooseEndStroke(const CLocStem& stem, const BeamLine& a, const BeamLine& b, 
     if (!b.valid)
         return 0;
     const int w = stem.m_stemRect.Width();
-    if (std::abs(a.start.x - b.start.x) <= w && std::abs(a.end.x - b.end.x) <= w)
+    const int aLeft = std::min(a.start.x, a.end.x), aRight = std::max(a.start.x, a.end.x);
+    const int bLeft = std::min(b.start.x, b.end.x), bRight = std::max(b.start.x, b.end.x);
+    if (std::abs(aLeft - bLeft) <= w && std::abs(aRight - bRight) <= w)
         return 0;
-    const int nExtentA = std::abs(a.end.x - a.start.x), nExtentB = std::abs(b.end.x - b.start.x);
-    if (nExtentB - nExtentA >= gracenotes_detail::GraceSpacingOf(params))
+    if ((bRight - bLeft) - (aRight - aLeft) >= gracenotes_detail::GraceSpacingOf(params))
         return 1;
     if (!stem.m_pRecognizer)
         return 0;

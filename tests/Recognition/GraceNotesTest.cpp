@@ -344,6 +344,8 @@ TEST(StemEndStrokes, TheChoiceBetweenTwoStrokes)
         {"only B", none, onBeam, 0, 1},
         {"only A", onBeam, none, 0, 0},
         {"ends within the stem's width", onBeam, line(beam.left + 3, 100, beam.right + 2, 100, t), 0, 0},
+        {"ends within the stem's width, B drawn right to left", below,
+         line(beam.right + 1, beam.top, beam.left + 2, beam.top, t), 0, 0},
         {"B a spacing wider", onBeam, line(beam.left - 30, 100, beam.right + 10, 100, t), 0, 1},
         {"A's band moved up lies on the beam", below, line(beam.left, 100, beam.right - 30, 100, t), 0, 1},
         {"A's band moved up is paper", onBeam, line(beam.left, 100, beam.right - 30, 100, t), 0, 0},
@@ -420,6 +422,34 @@ TEST(StemCleanup, ModeZeroErasesStemHeadsAndAccidentalsButNotTheStaffLines)
     }
     // The next flat note is untouched.
     EXPECT_EQ(InkOffAndOnLines(h, Shifted(stem.m_boundsRect, 150)), otherBefore);
+}
+
+TEST(StemCleanup, ModeZeroWidensANarrowStemAndErasesTheFlagOnlyWhenCounted)
+{
+    for (const int flags : {1, 0}) {
+        SCOPED_TRACE(flags);
+        auto page = GracesPage();
+        omrkit::Harness& h = *page;
+        ASSERT_TRUE(h.Ok()) << h.Error();
+        const std::vector<CRect> ink = PageInk(h.Drawn());
+        const std::vector<CRect> glyphs = PageGlyphs(h.Drawn());
+        // The grace note's stem given as one column of its ink.
+        const CRect stemInk = ink[kGraceShort];
+        CLocStem stem(&h.Rec());
+        stem.Reset();
+        const int mid = (stemInk.left + stemInk.right) / 2;
+        stem.m_stemRect = CRect(mid, stemInk.top, mid + 1, stemInk.bottom);
+        stem.m_nFlagCount = flags;
+        stem.m_flagRect = glyphs[kGraceFlag];
+        // The flag right of the widened stem.
+        CRect flagPart = glyphs[kGraceFlag];
+        flagPart.left = mid + 4;
+        const int flagBefore = InkOffAndOnLines(h, flagPart).first;
+        ASSERT_GT(flagBefore, 40);
+        stem.EraseFromPage(*h.Rec().m_pEraser, 0, h.Params(0));
+        EXPECT_EQ(InkOffAndOnLines(h, stemInk).first, 0);
+        EXPECT_EQ(InkOffAndOnLines(h, flagPart).first, flags ? 0 : flagBefore);
+    }
 }
 
 TEST(StemCleanup, ModeOneErasesOnlyTheAccidentalsWithAnExtra)
