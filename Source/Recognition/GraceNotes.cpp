@@ -8,6 +8,7 @@
 #include "Recognition/LocStave.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/StaveParams.h"
+#include "Recognition/StemChecks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,7 +19,6 @@ namespace bv {
 
 namespace gracenotes_detail {
 
-std::atomic<StemGapFinderFn> g_gapFinder{nullptr};
 std::atomic<ThickBlobFinderFn> g_blobFinder{nullptr};
 
 int GraceSpacingOf(const CStaveParams& params)
@@ -70,16 +70,6 @@ int GraceStaveIndexOf(const CPageRecognizer& rec, const CStaveParams& params)
 }
 
 } // namespace gracenotes_detail
-
-void SetStemGapFinder(StemGapFinderFn fn)
-{
-    gracenotes_detail::g_gapFinder.store(fn);
-}
-
-StemGapFinderFn GetStemGapFinder()
-{
-    return gracenotes_detail::g_gapFinder.load();
-}
 
 void SetThickBlobFinder(ThickBlobFinderFn fn)
 {
@@ -137,16 +127,15 @@ void CLocStem::FindEndStrokes(CStaveParams& params, int bCompare)
     search.left = std::max(search.left - params.m_nHeadWidthA, 0);
     search.right = std::min(search.right + params.m_nHeadWidthA, rec.PageWidth());
     const int m = 3 * h / 4;
-    const StemGapFinderFn gapFinder = GetStemGapFinder();
     bool bSettled = false;
 
     // Top end; the retry walks down the stem from its top.
     const int top = m_stemRect.top;
     if (TraceStemEnd(*this, 0, top, top + m, search, params)) {
         bSettled = true;
-    } else if (gapFinder) {
+    } else {
         int gapStart = -1, gapEnd = -1;
-        if (gapFinder(*this, 1, top, m_stemRect.bottom - 1, m_stemRect.left, m_stemRect.right, &gapStart, &gapEnd) &&
+        if (FindStemGap(*this, true, top, m_stemRect.bottom - 1, m_stemRect.left, m_stemRect.right, gapStart, gapEnd) &&
             gapEnd - top > 3 && gapEnd - top < h / 3 && TraceStemEnd(*this, 0, gapEnd, gapEnd + m, search, params)) {
             m_stemRect.top = gapEnd;
             bSettled = true;
@@ -156,9 +145,9 @@ void CLocStem::FindEndStrokes(CStaveParams& params, int bCompare)
     const int bottom = m_stemRect.bottom - 1;
     if (TraceStemEnd(*this, 1, bottom, bottom - m, search, params)) {
         bSettled = true;
-    } else if (gapFinder) {
+    } else {
         int gapStart = -1, gapEnd = -1;
-        if (gapFinder(*this, 1, bottom, m_stemRect.top, m_stemRect.left, m_stemRect.right, &gapStart, &gapEnd) &&
+        if (FindStemGap(*this, true, bottom, m_stemRect.top, m_stemRect.left, m_stemRect.right, gapStart, gapEnd) &&
             gapEnd >= 0 && bottom - gapEnd > 3 && bottom - gapEnd < h / 3 &&
             TraceStemEnd(*this, 1, gapEnd, gapEnd - m, search, params)) {
             m_stemRect.bottom = gapEnd;

@@ -35,14 +35,7 @@ void CopyRegionBits(BITMAPINFOHEADER* pTarget, const CRect& rect, const BITMAPIN
 // then snapped to a stave line lying within S/4 inside it.
 CRect SnappedHeadRect(const CRect& head, const CStaveParams& params);
 
-// Seams of the end-stroke search.
-// The gap in a stroke: walking rows from y from towards y to between the
-// columns left and right - 1, the first gap's first and last row in walking
-// order; 1 when found. Unset, no gap is found (the retry is skipped).
-using StemGapFinderFn = int (*)(CLocStem& stem, int bSinglePass, int nFrom, int nTo, int nLeft, int nRight,
-                                int* pStart, int* pEnd);
-void SetStemGapFinder(StemGapFinderFn fn);
-StemGapFinderFn GetStemGapFinder();
+// Seam of the end-stroke search.
 // The thick-blob candidates at the stem's two ends (top, bottom); unset,
 // no candidate is proposed.
 using ThickBlobFinderFn = void (*)(CLocStem& stem, CPageRecognizer& rec, CStaveParams& params, BeamLine& top,

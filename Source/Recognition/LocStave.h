@@ -302,6 +302,27 @@ public:
     // the same size).
     void CopyOutsideParts(BITMAPINFOHEADER* pTarget, const BITMAPINFOHEADER* pSource, CStaveParams& params);
 
+    // --- stem checks, conflicts and splitting (StemChecks.cpp) ---
+    // The last tests and trimming of the stem after its searches, with the
+    // mark search; 1 when the stem must go.
+    int FinalCheck(CStaveParams& params);
+    // Removes heads on the wrong side of the stem and repeated or same-side
+    // seconds; with marks (one per note slot) a head marked 0 is spared.
+    // 1 when heads were removed.
+    int DropWrongSideHeads(const int* pMarks = nullptr);
+    // 0-2: how well the heads fit the stem's shape.
+    int Plausibility(const CStaveParams& params, const CLocStem& other) const;
+    // Shortens the stem to [nTop, nBottom) and drops the heads it no longer
+    // covers; 1 when heads were removed.
+    int TrimTo(int nTop, int nBottom);
+    // Whether the stem carries two voices.
+    bool NeedsSplit(const CStaveParams& params) const;
+    // Moves the lower voice with the bottom end's beams to the new stem.
+    // CLocExc_NoEmptyNote when the new stem is full.
+    void Split(CLocStem& added);
+    // The split of a stem with solid and hollow heads.
+    void SplitByFill(CLocStem& added);
+
 private:
     int RunNoteSearch(CStaveParams& params);
     void CopyFrom(const CLocStem& other);

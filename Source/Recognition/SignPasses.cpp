@@ -88,6 +88,7 @@ std::vector<std::string> UnsetSignPasses(const SignPassHooks& h)
     BV_SIGN_PASS(falseStem);
     BV_SIGN_PASS(eraseStem);
     BV_SIGN_PASS(finishStemNotes);
+    BV_SIGN_PASS(crossStaffPositions);
     BV_SIGN_PASS(dispatchCandidates);
     BV_SIGN_PASS(refineBarlines);
     BV_SIGN_PASS(lineSymbolPass);
@@ -330,7 +331,10 @@ void CPageRecognizer::ShareCrossStaffStems()
                 const int hh = bottomAt(su, x), d = topAt(si, x);
                 if (stem.m_stemRect.top < (hh + d + 1) / 2 &&
                     (stem.m_stemRect.bottom < d + b || stem.m_stemRect.top < hh + heightOf(su) / 2)) {
+                    // Each record names the stave its stroke continues into.
+                    stem.m_nStaveLink = 1;
                     su.AddStemSorted(stem);
+                    stem.m_nStaveLink = stem.m_nTaken ? -1 : 0;
                     break;
                 }
                 if (isOssia(si) || !isOssia(su))
@@ -352,7 +356,9 @@ void CPageRecognizer::ShareCrossStaffStems()
                     const int hh = bottomAt(si, x), e = topAt(sw, x);
                     if (hh + ((e - hh) * 3 + 5) / 10 < stem.m_stemRect.bottom &&
                         (hh - b < stem.m_stemRect.top || e - heightOf(sw) / 2 < stem.m_stemRect.bottom)) {
+                        stem.m_nStaveLink = -1;
                         sw.AddStemSorted(stem);
+                        stem.m_nStaveLink = stem.m_nTaken ? 1 : 0;
                         break;
                     }
                 }
@@ -811,6 +817,8 @@ void CPageRecognizer::BeamPass()
     if (h.buildBeams)
         h.buildBeams(*this);
     DropFalseStems();
+    if (h.crossStaffPositions)
+        h.crossStaffPositions(*this);
 }
 
 void CPageRecognizer::EraseStems(PageEraser& eraser, int nFlag)

@@ -109,6 +109,9 @@ struct SignPassHooks
     // A stem's erase operation, and its note clean-up with the check.
     void (*eraseStem)(CPageRecognizer& rec, CLocStave& stave, CLocStem& stem, int nFlag) = nullptr;
     int (*finishStemNotes)(CPageRecognizer& rec, CLocStave& stave, CLocStem& stem) = nullptr;
+    // After the beam pass: the staff positions of the heads of stems that
+    // continue into a neighbouring stave (their stave link set).
+    void (*crossStaffPositions)(CPageRecognizer& rec) = nullptr;
 
     // --- candidates and late passes ---
     // The provisional stem lists and the candidate dispatcher with their

@@ -127,13 +127,6 @@ struct ScopedHooks
     ~ScopedHooks() { SetSignPassHooks(saved); }
 };
 
-struct ScopedGapFinder
-{
-    StemGapFinderFn saved = GetStemGapFinder();
-    explicit ScopedGapFinder(StemGapFinderFn fn) { SetStemGapFinder(fn); }
-    ~ScopedGapFinder() { SetStemGapFinder(saved); }
-};
-
 // --- grace notes -----------------------------------------------------------
 
 TEST(GraceNotes, AGraceNoteLeftOfANoteIsStoredAndTheNoteUnderItRemoved)
@@ -245,18 +238,6 @@ TEST(GraceNotes, OnlyAShortStemOfAGraceNoteIsFound)
 
 // --- end strokes ------------------------------------------------------------
 
-// The drawn break above the beam, as the stem checks' gap search reports
-// it walking down a stem (first and last white row).
-int g_gapFirst = -1, g_gapLast = -1;
-int DrawnGapWalkingDown(CLocStem&, int, int nFrom, int nTo, int, int, int* pStart, int* pEnd)
-{
-    if (nFrom >= nTo || g_gapFirst < nFrom || g_gapLast > nTo)
-        return 0;
-    *pStart = g_gapFirst;
-    *pEnd = g_gapLast;
-    return 1;
-}
-
 TEST(StemEndStrokes, ABeamBelowABreakOfTheStemIsFoundFromTheBreaksLowerEdge)
 {
     auto page = GracesPage();
@@ -266,27 +247,22 @@ TEST(StemEndStrokes, ABeamBelowABreakOfTheStemIsFoundFromTheBreaksLowerEdge)
     const CRect stroke = ink[kBreakStroke], beam = ink[kBeam];
     const CRect stemInk = InkedColumns(h, ink[kBrokenStem], stroke.top + 1);
     // The 5-row break between the stroke and the beam.
-    g_gapFirst = stroke.bottom;
-    g_gapLast = beam.top - 1;
-    ASSERT_EQ(g_gapLast - g_gapFirst + 1, 5);
+    const int gapLast = beam.top - 1;
+    ASSERT_EQ(gapLast - stroke.bottom + 1, 5);
     struct Case
     {
         const char* what;
-        StemGapFinderFn finder;
         int bottom;
         int top;
         int valid;
     } const cases[] = {
-        {"found from the break", &DrawnGapWalkingDown, stemInk.bottom, g_gapLast, 1},
-        {"no break search", nullptr, stemInk.bottom, stroke.top, 0},
+        {"found from the break", stemInk.bottom, gapLast, 1},
         // The break's lower edge must lie less than a third of the stem's
         // height below its top.
-        {"a break too far down a short stem", &DrawnGapWalkingDown, stroke.top + 3 * (g_gapLast - stroke.top),
-         stroke.top, 0},
+        {"a break too far down a short stem", stroke.top + 3 * (gapLast - stroke.top), stroke.top, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ScopedGapFinder gaps(c.finder);
         CStaveParams& params = h.Params(0);
         const CStaveParams saved = params;
         CLocStem stem(&h.Rec());
@@ -305,6 +281,18 @@ TEST(StemEndStrokes, ABeamBelowABreakOfTheStemIsFoundFromTheBreaksLowerEdge)
             EXPECT_GE(top.end.x, beam.right - 24);
         }
     }
+    // The second stem meets the beam at its top: found there, the top kept.
+    CLocStem second(&h.Rec());
+    second.Reset();
+    second.m_stemRect = InkedColumns(h, ink[kSecondStem], beam.bottom + 2);
+    second.m_stemRect.top = beam.top;
+    const CStaveParams saved = h.Params(0);
+    second.FindEndStrokes(h.Params(0), 1);
+    h.Params(0) = saved;
+    EXPECT_EQ(second.m_stemRect.top, beam.top);
+    EXPECT_EQ(second.EndStroke(0).valid, 1);
+    EXPECT_LE(second.EndStroke(0).start.x, beam.left + 24);
+    EXPECT_EQ(second.EndStroke(1).valid, 0);
 }
 
 TEST(StemEndStrokes, TheChoiceBetweenTwoStrokes)

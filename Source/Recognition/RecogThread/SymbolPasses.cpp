@@ -13,6 +13,7 @@
 #include "Recognition/NoteSearch.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/SignPasses.h"
+#include "Recognition/StemChecks.h"
 #include "Recognition/StemFlags.h"
 #include "Recognition/StemLists.h"
 #include "Recognition/WholeNoteClassifier.h"
@@ -82,6 +83,12 @@ void InstallSymbolPasses()
     hooks.refineStem = &RefineStemEnds;
     hooks.graceNoteTest = &GraceNoteBesideStem;
     hooks.eraseStem = &EraseStemFromPage;
+    hooks.splitStem = &SplitStemIfNeeded;
+    hooks.stemMergeRule = &StemConflictRule;
+    hooks.mergeStems = &ShareStemAccidentals;
+    hooks.falseStem = &StemFailsFinalCheck;
+    hooks.checkFlagBits = &DropTenutosOnLedgers;
+    hooks.crossStaffPositions = &CrossStaffPositionPass;
     SetSignPassHooks(hooks);
 
     CandidateDispatchHooks dispatch = GetCandidateDispatchHooks();
