@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -536,6 +537,16 @@ TEST(StemCleanup, OnlyThePartsOutsideTheStaveAreCopied)
     EXPECT_GT(copied, 3 * (rows[0] - s.top));
     EXPECT_EQ(missing, 0);
     EXPECT_EQ(stray, 0);
+
+    // A missing page or one of another size copies nothing.
+    const std::vector<std::uint8_t> kept(pBits, pBits + std::size_t(stride) * std::size_t(pTarget->biHeight));
+    const CRect all(0, 0, pSource->biWidth, pSource->biHeight);
+    CopyRegionBits(pTarget, all, nullptr);
+    CopyRegionBits(nullptr, all, pSource);
+    pSource->biWidth -= 32;
+    CopyRegionBits(pTarget, all, pSource);
+    pSource->biWidth += 32;
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), pBits));
     PageEraser::FreeCopy(pSource);
     PageEraser::FreeCopy(pTarget);
 }
