@@ -15,6 +15,7 @@
 
 #include "Harness.h"
 #include "Kit.h"
+#include "KitBeams.h"
 #include "support/ScopedGuiApp.h"
 
 #include <QJsonArray>
@@ -294,6 +295,47 @@ TEST(StemEndStrokes, ABeamBelowABreakOfTheStemIsFoundFromTheBreaksLowerEdge)
     EXPECT_EQ(second.EndStroke(0).valid, 1);
     EXPECT_LE(second.EndStroke(0).start.x, beam.left + 24);
     EXPECT_EQ(second.EndStroke(1).valid, 0);
+}
+
+// Every stem of the kit's beamed groups, found as the stroke finder gives
+// it (its inked columns), has a stroke at its beam end and none at the
+// other.
+TEST(StemEndStrokes, TheStemsOfBeamedGroupsFindTheirBeamEnd)
+{
+    std::unique_ptr<omrkit::Harness> page;
+    {
+        bvtest::ScopedGuiApp app;
+        page = std::make_unique<omrkit::Harness>(*omrkit::FindPage(omrkit::StandardPages(), "beams"));
+    }
+    omrkit::Harness& h = *page;
+    ASSERT_TRUE(h.Ok()) << h.Error();
+    const std::vector<CRect> ink = PageInk(h.Drawn());
+    const std::vector<std::string> groups = {"flat 8ths",  "sloped 8ths", "flat 16ths", "sloped 32nds",
+                                             "rising 8ths", "down stems",  "down 16ths"};
+    std::size_t k = 0;
+    for (const omrkit::BeamGroupSpec& g : omrkit::BeamGroups()) {
+        const bool tested = std::find(groups.begin(), groups.end(), g.name) != groups.end();
+        for (int i = 0; tested && i < g.stems; ++i) {
+            SCOPED_TRACE(g.name + " stem " + std::to_string(i));
+            const CRect box = ink[k + std::size_t(i)];
+            CLocStem stem(&h.Rec());
+            stem.Reset();
+            stem.m_stemRect = InkedColumns(h, box, (box.top + box.bottom) / 2);
+            CStaveParams& params = h.Params(g.stave);
+            const CStaveParams saved = params;
+            stem.FindEndStrokes(params, 1);
+            params = saved;
+            const int beamEnd = g.up ? 0 : 1;
+            const BeamLine& stroke = stem.EndStroke(beamEnd);
+            EXPECT_EQ(stroke.valid, 1);
+            EXPECT_EQ(stem.EndStroke(1 - beamEnd).valid, 0);
+            EXPECT_EQ(stem.m_stemRect.top, box.top);
+            EXPECT_GT(stroke.thickness, 0);
+            EXPECT_LT(stroke.start.x, stroke.end.x);
+            EXPECT_NEAR(stroke.slope, g.slope, 0.05);
+        }
+        k += std::size_t(g.stems + g.beams);
+    }
 }
 
 TEST(StemEndStrokes, TheChoiceBetweenTwoStrokes)
