@@ -130,7 +130,9 @@ struct StemTraceEntry
 };
 
 class CBeamChunkData;
+class CLocMgrGraceNotes;
 class CStemCandidateFinder;
+class PageEraser;
 
 // A stem candidate.
 class CLocStem
@@ -281,6 +283,22 @@ public:
     // 1 when a tenuto lying on the rectangle (ledger lines) was dropped.
     int DropTenutosOn(const CRect& rect, const CStaveParams& params);
     bool FermataCovers(const CRect& rect) const;
+
+    // --- end strokes, grace notes and page clean-up (GraceNotes.cpp, StemCleanup.cpp) ---
+    // The beam strokes leaving the two ends; may move the stem's top or
+    // bottom across a short break. With bCompare the thick-blob candidates
+    // are weighed against them.
+    void FindEndStrokes(CStaveParams& params, int bCompare);
+    // A grace note left of the stem stored in the manager (its item owns
+    // the stem record built for it); 1 when stored.
+    int FindGraceNote(CLocMgrGraceNotes& manager, CStaveParams& params);
+    // Mode 0 the stem, flag, heads and accidentals; mode 1 only the
+    // accidentals with an extra.
+    void EraseFromPage(PageEraser& eraser, int nMode, CStaveParams& params);
+    // The parts of the stem and its heads above and below the stave lines,
+    // copied from the source page into the target (packed 1-bit pages of
+    // the same size).
+    void CopyOutsideParts(BITMAPINFOHEADER* pTarget, const BITMAPINFOHEADER* pSource, CStaveParams& params);
 
     // --- stem checks, conflicts and splitting (StemChecks.cpp) ---
     // The last tests and trimming of the stem after its searches, with the

@@ -154,6 +154,10 @@ public:
     // of at most nGap rows bridged. Its height (0 when none), its top and
     // exclusive bottom.
     int VerticalExtent(int nLeft, int nRight, int nTop, int nBottom, int nGap, int* pTop, int* pBottom) const;
+    // The rectangle (right and bottom exclusive) trimmed to the ink it
+    // holds, then grown by the margin on every side and clipped to the page;
+    // 0 (rectangle unchanged) when it holds no ink.
+    int TrimRect(CRect& rect, int nMargin) const;
     static int FitLine(const std::int16_t* pValues, int nCount, float* pSlope, float* pIntercept, float* pError,
                        int nUnit);
     int FitLine(const std::int16_t* pValues, int nCount, float* pSlope, float* pIntercept, float* pError) const

@@ -456,4 +456,35 @@ int CRleImage::VerticalExtent(int nLeft, int nRight, int nTop, int nBottom, int 
     return bestBottom - bestTop;
 }
 
+int CRleImage::TrimRect(CRect& rect, int nMargin) const
+{
+    const int left = std::max<int>(rect.left, 0), right = std::min<int>(rect.right, Width());
+    const int top = std::max<int>(rect.top, 0), bottom = std::min<int>(rect.bottom, Height());
+    int inkLeft = right, inkRight = left, inkTop = bottom, inkBottom = top;
+    for (int y = top; y < bottom && left < right; ++y) {
+        const std::int16_t* pRecord = RowRuns(y);
+        if (!pRecord || CountBlackInLine(left, right, pRecord) == 0)
+            continue;
+        inkTop = std::min(inkTop, y);
+        inkBottom = y + 1;
+        // The first and last ink column of the row inside the span.
+        std::int16_t x = std::int16_t(left), end = 0;
+        while (x < right) {
+            std::int16_t from = x;
+            if (RowRunAt(&from, &end, y) == 0) {
+                inkLeft = std::min<int>(inkLeft, std::max<int>(from, left));
+                inkRight = std::max<int>(inkRight, std::min<int>(end, right));
+            }
+            if (end <= x)
+                break;
+            x = end;
+        }
+    }
+    if (inkBottom <= inkTop || inkRight <= inkLeft)
+        return 0;
+    rect = CRect(std::max(inkLeft - nMargin, 0), std::max(inkTop - nMargin, 0), std::min(inkRight + nMargin, Width()),
+                 std::min(inkBottom + nMargin, Height()));
+    return 1;
+}
+
 } // namespace bv

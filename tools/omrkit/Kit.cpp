@@ -320,7 +320,7 @@ RenderedPage Render(const PageSpec& page, const Variant& variant)
         for (const GlyphSpec& g : sys.glyphs) {
             const DrawnStave& st = drawn[std::size_t(std::clamp(g.stave, 0, sys.staves - 1))];
             const QPainterPath path =
-                notationdraw::AnchoredGlyph(g.glyph, space, g.x * scale, st.topLine + g.pos * space / 2, g.anchor);
+                notationdraw::AnchoredGlyph(g.glyph, space * g.size, g.x * scale, st.topLine + g.pos * space / 2, g.anchor);
             painter.drawPath(path);
             QJsonObject symbol;
             symbol["stave"] = staveIndex + g.stave;
@@ -654,6 +654,7 @@ std::vector<PageSpec> StandardPages()
     AddTimeSigsPages(pages);
     AddOssiaPages(pages);
     AddHeadsPages(pages);
+    AddGracesPages(pages);
     return pages;
 }
 

@@ -82,6 +82,8 @@ struct GlyphSpec
     double x = 0;
     double pos = 4;
     notationdraw::Anchor anchor = notationdraw::Anchor::Centre;
+    // The glyph's size as a share of the stave's (grace notes and cues).
+    double size = 1;
 };
 
 // Text on a stave in a text font: its baseline's left end at x, y from
@@ -194,6 +196,9 @@ void AddNotesPages(std::vector<PageSpec>& pages);
 void AddOssiaPages(std::vector<PageSpec>& pages);
 // Note heads beside stems on lines, in spaces and on ledger lines (KitHeads.cpp).
 void AddHeadsPages(std::vector<PageSpec>& pages);
+// Grace notes beside notes, a beam met across a break of its stem
+// (KitGraces.cpp).
+void AddGracesPages(std::vector<PageSpec>& pages);
 std::vector<Variant> StandardVariants();
 // Null when there is none of that name.
 const PageSpec* FindPage(const std::vector<PageSpec>& pages, const std::string& name);

@@ -5,6 +5,7 @@
 #include "Recognition/BeamTracing.h"
 #include "Recognition/CandidateDispatcher.h"
 #include "Recognition/ComponentFinder.h"
+#include "Recognition/GraceNotes.h"
 #include "Recognition/KeySignaturePass.h"
 #include "Recognition/LedgerSegments.h"
 #include "Recognition/LocManagers.h"
@@ -173,6 +174,9 @@ void InstallSymbolPasses()
     hooks.takeFinderStrokes = &TakeFinderStrokes;
     hooks.headAt = &HeadAt;
     hooks.dispatchCandidates = &DispatchPageCandidates;
+    hooks.refineStem = &RefineStemEnds;
+    hooks.graceNoteTest = &GraceNoteBesideStem;
+    hooks.eraseStem = &EraseStemFromPage;
     hooks.splitStem = &SplitStemIfNeeded;
     hooks.stemMergeRule = &StemConflictRule;
     hooks.mergeStems = &ShareStemAccidentals;
