@@ -3,6 +3,8 @@
 // scan-like degradation of gray pictures.
 #include "NotationDraw.h"
 
+#include "UI/Fonts/NotationFont.h"
+
 #include <QFont>
 
 #include <algorithm>
@@ -109,6 +111,9 @@ int KitGlyphCode(int fontCode)
 const QPainterPath& GlyphPath(int fontCode)
 {
     fontCode = KitGlyphCode(fontCode);
+    // Page descriptions measure glyphs too, so the fonts are registered
+    // here; a path made without them (no application yet) is not kept.
+    const bool bFonts = bv::RegisterNotationFonts();
     static std::map<int, QPainterPath> s_paths;
     auto it = s_paths.find(fontCode);
     if (it != s_paths.end())
@@ -118,6 +123,11 @@ const QPainterPath& GlyphPath(int fontCode)
     font.setHintingPreference(QFont::PreferNoHinting);
     QPainterPath path;
     path.addText(0, 0, font, QString(QChar(char16_t(0xF000 + fontCode))));
+    if (!bFonts) {
+        static thread_local QPainterPath s_standIn;
+        s_standIn = path;
+        return s_standIn;
+    }
     return s_paths.emplace(fontCode, path).first->second;
 }
 

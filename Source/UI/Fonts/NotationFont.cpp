@@ -1,6 +1,8 @@
 #include "UI/Fonts/NotationFont.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QStringList>
 
 static void NotationFontInitResources()
@@ -13,18 +15,24 @@ namespace bv {
 bool RegisterNotationFonts()
 {
     NotationFontInitResources();
+    // Application fonts go with the application object, while the
+    // database's family list can outlive it: remember the registration by
+    // a marker object the application owns.
+    static QPointer<QObject> s_registeredWith;
+    static bool s_ok = false;
+    if (s_registeredWith && s_registeredWith->parent() == QCoreApplication::instance())
+        return s_ok;
     const char* paths[2] = {kNotationFontPath, kNotationCompanionFontPath};
     const char* families[2] = {kNotationFontFamily, kNotationCompanionFontFamily};
     bool ok = true;
-    // The database forgets application fonts with the application object,
-    // so look for the family rather than remembering an earlier call.
-    const QStringList known = QFontDatabase::families();
     for (int i = 0; i < 2; ++i) {
-        if (known.contains(QString::fromLatin1(families[i])))
-            continue;
         const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(paths[i]));
         ok = ok && id >= 0
              && QFontDatabase::applicationFontFamilies(id).contains(QString::fromLatin1(families[i]));
+    }
+    if (QCoreApplication* pApp = QCoreApplication::instance()) {
+        s_registeredWith = new QObject(pApp);
+        s_ok = ok;
     }
     return ok;
 }
