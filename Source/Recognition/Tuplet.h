@@ -21,8 +21,6 @@ class CRecogPageResult;
 class CRleImage;
 class CStaveParams;
 
-// Setting: tuplet recognition (triplets only is the page result's).
-constexpr unsigned kSettingTupletRecognition = 517;
 
 class CTuplet : public CObject
 {
@@ -116,6 +114,11 @@ int ReadWordDigit(CPageRecognizer& rec, int nStave, CRect& region);
 // --- searches (the locator's steps) ---
 // Before the staves: the number over each beam with more than one stem.
 void FindBeamTuplets(CLocLineSymbols& loc);
+void FindBeamTupletsOf(CLocLineSymbols& loc, const CLocBeamPage& beam);
+// The page's beams the pre-pass walks, given by the beam manager; unset,
+// there are none. Returns the source it replaces.
+using TupletBeamSource = std::vector<const CLocBeamPage*> (*)(const CPageRecognizer& rec);
+TupletBeamSource SetTupletBeamSource(TupletBeamSource source);
 // A bracket (or half bracket) from a seed run above or below the current
 // stave; true when something was added or paired.
 bool TryTupletBracket(CLocLineSymbols& loc, const CRect& seed);
