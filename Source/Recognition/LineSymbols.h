@@ -30,9 +30,6 @@ class CLocLineSymbols;
 struct StaveList;
 struct StaveRecord;
 
-// Application setting: tuplet recognition.
-constexpr unsigned kSettingTupletRecognition = 517;
-
 // A vertical run of one column, rows top..bottom inclusive.
 struct LineRun
 {
@@ -72,24 +69,30 @@ struct LineSymbolHooks
     void (*textNumberBrackets)(CLocLineSymbols& loc) = nullptr;
     // After the staves: arcs forming closed shapes removed.
     void (*arcCleanUp)(CLocLineSymbols& loc) = nullptr;
-    // One incomplete tuplet with the parameters of its own stave.
-    void (*completeTuplet)(CLocLineSymbols& loc, CTuplet& tuplet, const CStaveParams& params) = nullptr;
+    // One incomplete tuplet, measured on its own stave.
+    void (*completeTuplet)(CLocLineSymbols& loc, CTuplet& tuplet) = nullptr;
     // After the staves: arcs covered by a bracket tuplet's parts removed.
     void (*bracketArcCleanUp)(CLocLineSymbols& loc) = nullptr;
 
     // --- tuplets at emission and in the queries ---
-    bool (*tupletEmittable)(CLocLineSymbols& loc, const CTuplet& tuplet) = nullptr;
-    void (*emitTuplet)(CLocLineSymbols& loc, CTuplet& tuplet, CRecogPageResult& result, int nSlot) = nullptr;
+    // Tuplet i of the tuplet array.
+    bool (*tupletEmittable)(CLocLineSymbols& loc, int i) = nullptr;
+    void (*emitTuplet)(CLocLineSymbols& loc, const CTuplet& tuplet, CRecogPageResult& result, int nSlot) = nullptr;
 
     // --- arc tracing's questions to the tuplets ---
     // True when a tuplet number explains the arc (a tuplet may be added);
     // the arc is then dropped.
-    bool (*arcIsTuplet)(CLocLineSymbols& loc, CArcheInfo& arc) = nullptr;
+    bool (*arcIsTuplet)(CLocLineSymbols& loc, const CArcheInfo& arc) = nullptr;
 };
 
 // Returns the table it replaces.
 LineSymbolHooks SetLineSymbolHooks(const LineSymbolHooks& hooks);
 LineSymbolHooks GetLineSymbolHooks();
+
+// Whether hairpin i is covered by another of the same code: their
+// rectangles share at least half of each one's area and the other is not
+// smaller (of two equal ones the earlier stays).
+bool HairpinCoveredByAnother(const CArray<CArcheInfo*>& arcs, int i);
 
 class CLocLineSymbols
 {
@@ -183,15 +186,17 @@ public:
     StaveList* m_pStaves = nullptr;
     std::int32_t m_nStaves = 0;
     std::int32_t m_nCurrent = 0;
-    CArray<CArcheInfo*, CArcheInfo*> m_arcs;
-    CArray<CTuplet*, CTuplet*> m_tuplets;
-    CArray<CEnding*, CEnding*> m_endings;
+    CArray<CArcheInfo*> m_arcs;
+    CArray<CTuplet*> m_tuplets;
+    CArray<CEnding*> m_endings;
     CPageRecognizer* m_pRecognizer = nullptr;
     // The followers' working storage.
     std::vector<LineRun> m_runSets[2];
     std::vector<LineTraceRecord> m_path;
     std::int32_t m_nSeedHalf = 0;
     void* m_pPageData = nullptr;
+    // Tuplets taken out by RemoveBeamTupletAt, freed by the reset.
+    CArray<CTuplet*> m_removedTuplets;
 
 private:
     void EmitArcs(CRecogPageResult& result, int nSlot, bool bSecondPass);

@@ -36,6 +36,7 @@ class CComponentFinder;
 class IScoreProgress;
 class CRecogPageResult;
 class CPageRecognizer;
+class CLocLineSymbols;
 struct ColumnRunWork;
 struct ClefWork;
 struct ZoneRecord;
@@ -418,6 +419,10 @@ public:
     // Null when no engine can be made.
     CTextOcr* WordOcr();
     std::unique_ptr<CTextOcr> m_pWordOcr;
+    // --- line symbols ---
+    // Slurs, ties, hairpins, endings and tuplets: built with the locators,
+    // emptied by the page's reset after the emission.
+    std::unique_ptr<CLocLineSymbols> m_pLineSymbols;
 };
 
 // Staff detection of a page whose geometry and units the recognizer holds
