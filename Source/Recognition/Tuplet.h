@@ -21,6 +21,9 @@ class CRecogPageResult;
 class CRleImage;
 class CStaveParams;
 
+// Setting: tuplet recognition (triplets only is the page result's).
+constexpr unsigned kSettingTupletRecognition = 517;
+
 
 class CTuplet : public CObject
 {
@@ -76,7 +79,7 @@ public:
 };
 
 // The locator's tuplet array (owned pointers).
-using CTupletArray = CArray<CTuplet*, CTuplet*>;
+using CTupletArray = CArray<CTuplet*>;
 
 // Whether a number rectangle covers the rectangle: intersection area x 1000
 // over the rectangle's area above 649.

@@ -706,33 +706,14 @@ void EmitTuplet(CPageRecognizer& rec, const CTuplet& t, CRecogPageResult& result
 
 namespace tupletwork {
 
-int IndexOf(const CLocLineSymbols& loc, const CTuplet& t)
+bool HookEmittable(CLocLineSymbols& loc, int i)
 {
-    for (int i = 0; i < loc.m_tuplets.GetSize(); ++i)
-        if (loc.m_tuplets[i] == &t)
-            return i;
-    return -1;
+    return i >= 0 && i < loc.m_tuplets.GetSize() && IsTupletEmittable(*loc.m_pRecognizer, loc.m_tuplets, i);
 }
 
-bool HookEmittable(CLocLineSymbols& loc, const CTuplet& t)
-{
-    const int i = IndexOf(loc, t);
-    return i >= 0 && IsTupletEmittable(*loc.m_pRecognizer, loc.m_tuplets, i);
-}
-
-void HookEmit(CLocLineSymbols& loc, CTuplet& t, CRecogPageResult& result, int nSlot)
+void HookEmit(CLocLineSymbols& loc, const CTuplet& t, CRecogPageResult& result, int nSlot)
 {
     EmitTuplet(*loc.m_pRecognizer, t, result, nSlot);
-}
-
-void HookComplete(CLocLineSymbols& loc, CTuplet& t, const CStaveParams&)
-{
-    CompleteOneSided(loc, t);
-}
-
-bool HookArc(CLocLineSymbols& loc, CArcheInfo& arc)
-{
-    return ArcIsTuplet(loc, arc);
 }
 
 } // namespace tupletwork
@@ -743,11 +724,11 @@ void InstallTupletHooks()
     h.tupletBracketFromSeed = &TryTupletBracket;
     h.beamTupletPrePass = &FindBeamTuplets;
     h.textNumberBrackets = &FindTextNumberBrackets;
-    h.completeTuplet = &HookComplete;
+    h.completeTuplet = &CompleteOneSided;
     h.bracketArcCleanUp = &DropArcsUnderBrackets;
     h.tupletEmittable = &HookEmittable;
     h.emitTuplet = &HookEmit;
-    h.arcIsTuplet = &HookArc;
+    h.arcIsTuplet = &ArcIsTuplet;
     SetLineSymbolHooks(h);
 }
 
