@@ -6,6 +6,7 @@
 #include "Recognition/CandidateDispatcher.h"
 #include "Recognition/KeySignaturePass.h"
 #include "Recognition/LedgerSegments.h"
+#include "Recognition/LineSymbols.h"
 #include "Recognition/LocManagers.h"
 #include "Recognition/NeuralSymbolPass.h"
 #include "Recognition/NoteHeads.h"
@@ -14,6 +15,7 @@
 #include "Recognition/SignPasses.h"
 #include "Recognition/StemFlags.h"
 #include "Recognition/StemLists.h"
+#include "Recognition/Tuplet.h"
 #include "Recognition/WholeNoteClassifier.h"
 
 namespace bv {
@@ -57,6 +59,28 @@ void WholeNotesFound(WholeNoteStemLists& lists, int nStave, const CWholeNoteClas
     lists.AddFound(nStave, classifier);
 }
 
+void LineSymbols(CPageRecognizer& rec, RecogPageRequest& request)
+{
+    if (rec.m_pLineSymbols)
+        rec.m_pLineSymbols->Recognize(rec.m_pStaveList, &request);
+}
+
+// 0 when no tuplet number claims the rectangle, 2 for a beam tuplet's, 1
+// for any other.
+int LineSymbolKindAt(CPageRecognizer& rec, const CRect& rect)
+{
+    const CTuplet* pTuplet = rec.m_pLineSymbols ? rec.m_pLineSymbols->FindTupletNumberAt(rect) : nullptr;
+    if (!pTuplet)
+        return 0;
+    return pTuplet->m_nKind == CTuplet::kBeam ? 2 : 1;
+}
+
+void EmitLineSymbols(CPageRecognizer& rec, CRecogPageResult& result, int nSlot)
+{
+    if (rec.m_pLineSymbols)
+        rec.m_pLineSymbols->Emit(result, nSlot, rec);
+}
+
 } // namespace symbolpasses
 
 void InstallSymbolPasses()
@@ -78,7 +102,13 @@ void InstallSymbolPasses()
     hooks.stemNoteSearch = &StemNoteSearch;
     hooks.stemNoteCompletion = &StemNoteCompletion;
     hooks.neuralSymbolPass = &NeuralSymbols;
+    hooks.lineSymbolPass = &LineSymbols;
+    hooks.lineSymbolKindAt = &LineSymbolKindAt;
     SetSignPassHooks(hooks);
+
+    CPageRecognizer::Hooks recognizerHooks = CPageRecognizer::GetHooks();
+    recognizerHooks.emitLineSymbols = &EmitLineSymbols;
+    CPageRecognizer::SetHooks(recognizerHooks);
 
     CandidateDispatchHooks dispatch = GetCandidateDispatchHooks();
     dispatch.addWholeNotes = &WholeNotesFound;
