@@ -90,9 +90,10 @@ bool NumberRectCovers(const CRect& numberRect, const CRect& rect);
 // Thin-line extension of a horizontal line through row y, columns nLeft..
 // nRight inclusive: each end moves on along the ink while the vertical run
 // at the end is thinner than T/5 + 2. A tolerance lets the walk jump a gap
-// of that many columns.
+// of that many columns. The rows the walk ended on go to pLeftRow and
+// pRightRow when given.
 void ExtendThinLine(const CRleImage& page, int& nLeft, int& nRight, int y, int nT, int nLeftGap = 0,
-                    int nRightGap = 0);
+                    int nRightGap = 0, int* pLeftRow = nullptr, int* pRightRow = nullptr);
 // The longest vertical reach from row y among the columns x0..x1, each
 // column's run through y joined with the touching runs of its neighbours:
 // its length and direction (+1 down, -1 up; 0 without ink).

@@ -133,7 +133,8 @@ int LeadingNumber(const CString& text)
 
 using namespace tupletwork;
 
-void ExtendThinLine(const CRleImage& page, int& nLeft, int& nRight, int y, int nT, int nLeftGap, int nRightGap)
+void ExtendThinLine(const CRleImage& page, int& nLeft, int& nRight, int y, int nT, int nLeftGap, int nRightGap,
+                    int* pLeftRow, int* pRightRow)
 {
     const int nThin = nT / 5 + 2;
     for (int nDir = -1; nDir <= 1; nDir += 2) {
@@ -165,6 +166,8 @@ void ExtendThinLine(const CRleImage& page, int& nLeft, int& nRight, int y, int n
             yy = nBestRow;
         }
         (nDir < 0 ? nLeft : nRight) = x;
+        if (int* pRow = nDir < 0 ? pLeftRow : pRightRow)
+            *pRow = yy;
     }
 }
 
@@ -203,7 +206,7 @@ HookReach MeasureHook(const CRleImage& page, int x0, int x1, int y)
 
 int ReadWordDigit(CPageRecognizer& rec, int nStave, CRect& region)
 {
-    const StaveMeasures m = MeasuresOf(rec, nStave);
+    const auto m = MeasuresOf(rec, nStave);
     if (!m.ok || region.IsRectEmpty() || region.Height() < m.S || region.Height() > 3 * m.S)
         return -1;
     CTextOcr* pOcr = rec.WordOcr();

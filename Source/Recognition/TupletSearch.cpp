@@ -103,7 +103,7 @@ bool BeamTupletSearch(CLocLineSymbols& loc, const LineSegment& seg, const CLocBe
     if (nStave < 0)
         return false;
     const int nDir = nLower ? 1 : 0;
-    const StaveMeasures m = MeasuresOf(rec, nStave);
+    const auto m = MeasuresOf(rec, nStave);
     if (!m.ok)
         return false;
     const int S = m.S;
@@ -359,7 +359,7 @@ bool TryTupletBracket(CLocLineSymbols& loc, const CRect& seed)
 
 void PairHalfBracket(CLocLineSymbols& loc, const CTuplet& p)
 {
-    const StaveMeasures m = MeasuresOf(*loc.m_pRecognizer, p.m_nStave);
+    const auto m = MeasuresOf(*loc.m_pRecognizer, p.m_nStave);
     const int C = m.ok ? m.C : loc.C();
     const int W = m.ok ? m.W : loc.W();
     const int pc = (p.m_rect.top + p.m_rect.bottom) / 2;
@@ -409,7 +409,7 @@ void SearchBesideNumber(CLocLineSymbols& loc, const CRect& word, int nValue)
     int nNearest = -1;
     if (!rec.NearestStave(word, &nNearest) || nNearest < 0)
         return;
-    const StaveMeasures m = MeasuresOf(rec, nNearest);
+    const auto m = MeasuresOf(rec, nNearest);
     if (!m.ok)
         return;
     const int w = word.Width();
@@ -495,7 +495,7 @@ void CompleteOneSided(CLocLineSymbols& loc, CTuplet& t)
         return;
     CPageRecognizer& rec = *loc.m_pRecognizer;
     const CRleImage& page = *loc.m_pPage;
-    const StaveMeasures m = MeasuresOf(rec, t.m_nStave);
+    const auto m = MeasuresOf(rec, t.m_nStave);
     if (!m.ok || m.W <= 0)
         return;
     const int W = m.W;
@@ -570,7 +570,7 @@ bool ArcIsTuplet(CLocLineSymbols& loc, const CArcheInfo& arc)
     if (!loc.TupletsOn())
         return false;
     CPageRecognizer& rec = *loc.m_pRecognizer;
-    const StaveMeasures am = MeasuresOf(rec, arc.m_nStave);
+    const auto am = MeasuresOf(rec, arc.m_nStave);
     const int W = am.ok ? am.W : loc.W();
     const CRect& body = arc.m_body;
     CTuplet t(loc.m_pPage, &rec, &loc);
@@ -694,7 +694,7 @@ void EmitTuplet(CPageRecognizer& rec, const CTuplet& t, CRecogPageResult& result
         return;
     result.SeekMeasure(nSlot, t.m_nStave);
     CRect r = t.m_rect;
-    const StaveMeasures m = MeasuresOf(rec, t.m_nStave);
+    const auto m = MeasuresOf(rec, t.m_nStave);
     const int nHalf = m.H / 2;
     if (t.m_nSide < 1) {
         r.bottom += nHalf;
