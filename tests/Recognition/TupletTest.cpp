@@ -209,6 +209,28 @@ TEST(TupletNumbers, OneWordRequestsKeepToTheirHeightsAndReadTheTens)
     EXPECT_EQ(ReadTupletNumber(p.page.rec, 0, single, false), -1) << "1 alone";
 }
 
+TEST(TupletLines, TheThinLineWalkJumpsOnlyItsGapAndStopsAtThickInk)
+{
+    const struct
+    {
+        int gap, leftGap, rightGap, left, right;
+    } cases[] = {{2, 0, 0, 295, 340}, {2, 3, 3, 295, 390}, {5, 3, 3, 295, 340}, {5, 3, 5, 295, 390}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.gap << " " << c.rightGap);
+        TupletPage p;
+        p.page.Fill(300, 100, 41, 2);
+        p.page.Fill(341 + c.gap, 101, 390 - 341 - c.gap + 1, 2);
+        // A thick block at the left end, a thin line going on beyond it.
+        p.page.Fill(295, 90, 5, 20);
+        p.page.Fill(270, 95, 25, 2);
+        p.Ready();
+        int l = 310, r = 320;
+        ExtendThinLine(p.page.rec.m_runPage, l, r, 100, 10, c.leftGap, c.rightGap);
+        EXPECT_EQ(l, c.left) << "the walk stops at the thick block";
+        EXPECT_EQ(r, c.right);
+    }
+}
+
 TEST(TupletBrackets, HookLengthsDecideABracket)
 {
     const struct
