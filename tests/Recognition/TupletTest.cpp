@@ -555,4 +555,44 @@ TEST(TupletEmission, DuplicatesAreWrittenOnceAndTripletsOnlyKeepsThrees)
     }
 }
 
+TEST(TupletBeams, ATripletsNumberOverItsBeamReachesTheScore)
+{
+    TupletPage p;
+    p.page.Fill(300, 100, 101, 6);
+    for (int x : {300, 350, 398})
+        p.page.Fill(x, 100, 3, 100);
+    p.Word("3", p.Digit(344, 68, 12, 22));
+    p.Ready();
+    // Stems right to left, each meeting the beam at its upper end.
+    CLocStave& stave = p.page.rec.GetStave(0);
+    for (int x : {398, 350, 300}) {
+        CLocStem stem(&p.page.rec);
+        stem.m_stemRect = CRect(x, 100, x + 3, 200);
+        StemBeamEnd& e = stem.m_beamEnds[0];
+        e.y0 = 100;
+        e.step = 6;
+        e.countLeft = x > 300 ? 1 : 0;
+        e.countRight = x < 398 ? 1 : 0;
+        stave.InsertStemAt(stave.StemCount(), stem);
+    }
+    CLocBeamPage beam(&p.page.rec);
+    BeamLine line(LineSegment(300, 100, 400, 100, 6), &p.page.rec);
+    beam.SetLine(line);
+    for (int j = 0; j < 3; ++j)
+        ASSERT_GE(beam.AddStem(0, j, 0), 0);
+
+    static const CLocBeamPage* s_pBeam = nullptr;
+    s_pBeam = &beam;
+    const TupletBeamSource previous =
+        SetTupletBeamSource([](const CPageRecognizer&) { return std::vector<const CLocBeamPage*>{s_pBeam}; });
+    FindBeamTuplets(p.Loc());
+    SetTupletBeamSource(previous);
+    ASSERT_EQ(p.Tuplets().GetSize(), 1);
+    EXPECT_EQ(p.Tuplets()[0]->m_nKind, CTuplet::kBeam);
+
+    const EmittedTuplets emitted(p);
+    ASSERT_EQ(emitted.All().size(), 1u);
+    EXPECT_EQ(emitted.All()[0]->GetActualCount(), 3);
+}
+
 } // namespace tuplettest
