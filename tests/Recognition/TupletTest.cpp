@@ -185,6 +185,21 @@ TEST(TupletNumbers, TimeSignaturesPageWordsAndMissingImages)
     }
 }
 
+TEST(TupletNumbers, ARegionAcrossTheTopLineIsMovedAboveIt)
+{
+    TupletPage p;
+    const CRect digit = p.Digit(500, 118, 12, 22);
+    p.Word("5", digit);
+    p.Ready();
+    // Ink of the region lies only above the line: the blob at its middle is
+    // empty until the region moves off the line.
+    CRect region(485, 138, 530, 172);
+    EXPECT_EQ(ReadTupletNumber(p.page.rec, 0, region, true), 5);
+    EXPECT_EQ(region, digit);
+    CRect once(485, 138, 530, 172);
+    EXPECT_EQ(ReadTupletNumber(p.page.rec, 0, once, false), -1) << "only two-digit reading moves it";
+}
+
 TEST(TupletNumbers, OneWordRequestsKeepToTheirHeightsAndReadTheTens)
 {
     TupletPage p;
