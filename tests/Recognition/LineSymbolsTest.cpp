@@ -207,6 +207,72 @@ TEST(LineSymbols, AnItemMoreThanAFifthOfTheGapAwayBelongsToTheNeighbour)
             << c.stave << ' ' << c.direction << ' ' << c.y;
 }
 
+// The tuplet steps the pass calls, counted.
+struct TupletCalls
+{
+    int prePass = 0;
+    int textNumbers = 0;
+    int completions = 0;
+    std::vector<CRect> bracketSeeds;
+};
+TupletCalls& Calls()
+{
+    static TupletCalls calls;
+    return calls;
+}
+void CountPrePass(CLocLineSymbols&)
+{
+    ++Calls().prePass;
+}
+void CountTextNumbers(CLocLineSymbols&)
+{
+    ++Calls().textNumbers;
+}
+void CountCompletion(CLocLineSymbols&, CTuplet&)
+{
+    ++Calls().completions;
+}
+// The first bracket seed leaves a half bracket.
+bool HalfBracket(CLocLineSymbols& loc, const CRect& seed)
+{
+    Calls().bracketSeeds.push_back(seed);
+    if (loc.m_tuplets.GetSize() == 0) {
+        auto* pTuplet = new CTuplet(loc.m_pPage, loc.m_pRecognizer, &loc);
+        pTuplet->SetLeftPart(seed);
+        loc.m_tuplets.Add(pTuplet);
+    }
+    return true;
+}
+
+TEST(LineSymbols, TupletStepsRunOnlyWithTupletRecognitionAndBracketsOnlyOutsideTheStave)
+{
+    LineSymbolHooks table;
+    table.beamTupletPrePass = &CountPrePass;
+    table.tupletBracketFromSeed = &HalfBracket;
+    table.textNumberBrackets = &CountTextNumbers;
+    table.completeTuplet = &CountCompletion;
+    ScopedLineHooks hooks(table);
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        recogtest::ScopedSettings settings;
+        settings.Values().values[kSettingTupletRecognition] = on ? 1 : 0;
+        Calls() = TupletCalls();
+        // A run above the stave and one between its first two lines.
+        DrawnStaves page(800, 600, {200});
+        page.Fill(300, 150, 40, 1);
+        page.Fill(400, 210, 40, 1);
+        page.Finish();
+        CLocLineSymbols loc(&page.rec.m_runPage, &page.rec);
+        loc.Recognize(&page.staves, nullptr);
+        EXPECT_EQ(on ? 1 : 0, Calls().prePass);
+        EXPECT_EQ(on ? 1 : 0, Calls().textNumbers);
+        EXPECT_EQ(on ? 1 : 0, Calls().completions);
+        EXPECT_EQ(on ? 1 : 0, loc.m_tuplets.GetSize());
+        const std::vector<CRect> want = on ? std::vector<CRect>{CRect(300, 150, 340, 151)} : std::vector<CRect>{};
+        EXPECT_EQ(want, Calls().bracketSeeds);
+    }
+}
+
 // A stave at row 250; two heads centred on row 170 (position code 144)
 // and a tie drawn above or below them from column 320 to 395.
 struct TiePage
