@@ -408,6 +408,66 @@ TEST(LineSymbols, ADrawnTieBetweenTwoQuartersBecomesOneTieOfTheScore)
     EXPECT_EQ(0, loc.m_arcs.GetSize());
 }
 
+CArcheInfo* NewArc(CPageRecognizer& rec, int nCode, const CRect& rect, CPoint left, CPoint right)
+{
+    auto* p = new CArcheInfo(&rec.m_runPage, &rec);
+    p->m_nCode = nCode;
+    p->m_rect = rect;
+    p->SetEnds(left, right);
+    return p;
+}
+
+TEST(LineSymbols, AnArcThatIsNoTieBecomesASlurUnlessTiesBracketItOrAPedalLineOrTupletHoldsIt)
+{
+    recogtest::ScopedSettings settings;
+    ScopedLineHooks hooks{LineSymbolHooks{}};
+    // Quarters on two positions: the arc over them cannot be a tie.
+    struct
+    {
+        bool tieAbove;
+        bool tieBelow;
+        bool pedal;
+        bool tuplet; // a complete tuplet around it
+        bool slur;
+    } const cases[] = {
+        {false, false, false, false, true},
+        {true, false, false, false, true},
+        {false, true, false, false, true},
+        {true, true, false, false, false},
+        {false, false, true, false, false},
+        {false, false, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tieAbove) + std::to_string(c.tieBelow) + std::to_string(c.pedal) +
+                     std::to_string(c.tuplet));
+        TiePage t(410, true);
+        ResultPage r(t.page.staves);
+        r.AddQuarter(t.left, 144);
+        r.AddQuarter(t.right, 142);
+        CLocLineSymbols loc(&t.page.rec.m_runPage, &t.page.rec);
+        loc.Recognize(&t.page.staves, nullptr);
+        loc.Reset();
+        CArcheInfo* pArc = NewArc(t.page.rec, kArcSlur, CRect(320, 140, 400, 150), {310, 160}, {415, 150});
+        loc.AddArc(pArc);
+        if (c.tieAbove)
+            loc.AddArc(NewArc(t.page.rec, kArcTie, CRect(340, 120, 370, 126), {335, 130}, {375, 130}));
+        if (c.tieBelow)
+            loc.AddArc(NewArc(t.page.rec, kArcTie, CRect(340, 200, 370, 206), {335, 190}, {375, 190}));
+        if (c.pedal)
+            t.page.rec.m_pLongPedals->AddLongPedal(0, CRect(300, 145, 420, 170), {});
+        if (c.tuplet) {
+            // Body 310..415 x 140..160: inside 318..410 x 145..155 widened by 10.
+            auto* pTuplet = new CTuplet(&t.page.rec.m_runPage, &t.page.rec, &loc);
+            pTuplet->SetLeftPart(CRect(318, 145, 340, 155));
+            pTuplet->SetRightPart(CRect(380, 145, 405, 155));
+            loc.m_tuplets.Add(pTuplet);
+        }
+        loc.Emit(*r.result, 0, t.page.rec);
+        EXPECT_EQ(c.slur ? 1 : 0, pArc->m_nPlaced);
+        EXPECT_EQ(kArcSlur, pArc->m_nCode);
+    }
+}
+
 TEST(LineSymbols, OfTwoHairpinsCoveringEachOtherByHalfOnlyTheLargerIsEmitted)
 {
     CArray<CArcheInfo*> arcs;
