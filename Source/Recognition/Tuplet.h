@@ -20,6 +20,7 @@ class CPageRecognizer;
 class CRecogPageResult;
 class CRleImage;
 class CStaveParams;
+struct LineSegment;
 
 // Setting: tuplet recognition (triplets only is the page result's).
 constexpr unsigned kSettingTupletRecognition = 517;
@@ -119,6 +120,9 @@ int ReadWordDigit(CPageRecognizer& rec, int nStave, CRect& region);
 // Before the staves: the number over each beam with more than one stem.
 void FindBeamTuplets(CLocLineSymbols& loc);
 void FindBeamTupletsOf(CLocLineSymbols& loc, const CLocBeamPage& beam);
+// The number over one beam segment (regions A to D); true with the tuplet
+// made a beam tuplet.
+bool BeamTupletSearch(CLocLineSymbols& loc, const LineSegment& segment, const CLocBeamPage& beam, CTuplet& tuplet);
 // The page's beams the pre-pass walks, given by the beam manager; unset,
 // there are none. Returns the source it replaces.
 using TupletBeamSource = std::vector<const CLocBeamPage*> (*)(const CPageRecognizer& rec);

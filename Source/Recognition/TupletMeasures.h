@@ -17,7 +17,7 @@ namespace tupletwork {
 // H stave height, S spacing, T summed line thickness, W and Wa the head
 // width means, C the stroke-width mean; topY(x) from the record's first
 // sample and the slope.
-struct StaveMeasures
+struct TupletStaveMeasures
 {
     bool ok = false;
     const StaveRecord* pRecord = nullptr;
@@ -38,7 +38,7 @@ struct StaveMeasures
     std::vector<int> LineYs(int x) const;
 };
 
-StaveMeasures MeasuresOf(CPageRecognizer& rec, int nStave);
+TupletStaveMeasures MeasuresOf(CPageRecognizer& rec, int nStave);
 
 // Black runs through a point ([start, end)); false for white or outside.
 bool RowRun(const CRleImage& page, int x, int y, int& nStart, int& nEnd);

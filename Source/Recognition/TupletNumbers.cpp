@@ -15,9 +15,9 @@ namespace bv {
 
 namespace tupletwork {
 
-StaveMeasures MeasuresOf(CPageRecognizer& rec, int nStave)
+TupletStaveMeasures MeasuresOf(CPageRecognizer& rec, int nStave)
 {
-    StaveMeasures m;
+    TupletStaveMeasures m;
     CLocStave* pStave = rec.StavePtr(nStave);
     if (!pStave)
         return m;
@@ -42,12 +42,12 @@ StaveMeasures MeasuresOf(CPageRecognizer& rec, int nStave)
     return m;
 }
 
-int StaveMeasures::TopY(int x) const
+int TupletStaveMeasures::TopY(int x) const
 {
     return static_cast<int>((x - nLeft) * dSlope) + nTop0;
 }
 
-std::vector<int> StaveMeasures::LineYs(int x) const
+std::vector<int> TupletStaveMeasures::LineYs(int x) const
 {
     std::vector<int> ys;
     if (!pRecord)
@@ -231,7 +231,7 @@ struct NumberReading
 {
     CPageRecognizer& rec;
     int nStave;
-    StaveMeasures m;
+    TupletStaveMeasures m;
     std::vector<CRect> tried;
 };
 

@@ -21,14 +21,14 @@ using namespace tupletwork;
 
 namespace {
 
-TupletBeamSource g_beamSource = nullptr;
+TupletBeamSource g_tupletBeamSource = nullptr;
 
 } // namespace
 
 TupletBeamSource SetTupletBeamSource(TupletBeamSource source)
 {
-    const TupletBeamSource previous = g_beamSource;
-    g_beamSource = source;
+    const TupletBeamSource previous = g_tupletBeamSource;
+    g_tupletBeamSource = source;
     return previous;
 }
 
@@ -81,6 +81,13 @@ CRect StemBand(CPageRecognizer& rec, const CLocBeamPage& beam, const CRect& regi
         return CRect(region.left, nTop - 2 * S, region.right, nTop);
     return CRect(region.left, nBottom, region.right, nBottom + 2 * S);
 }
+
+int NumberOf(CLocLineSymbols& loc, int nStave, CRect& region)
+{
+    return ReadTupletNumber(*loc.m_pRecognizer, nStave, region, true);
+}
+
+} // namespace tupletwork
 
 bool BeamTupletSearch(CLocLineSymbols& loc, const LineSegment& seg, const CLocBeamPage& beam, CTuplet& t)
 {
@@ -226,13 +233,6 @@ bool BeamTupletSearch(CLocLineSymbols& loc, const LineSegment& seg, const CLocBe
     return true;
 }
 
-int NumberOf(CLocLineSymbols& loc, int nStave, CRect& region)
-{
-    return ReadTupletNumber(*loc.m_pRecognizer, nStave, region, true);
-}
-
-} // namespace tupletwork
-
 void FindBeamTupletsOf(CLocLineSymbols& loc, const CLocBeamPage& beam)
 {
     if (beam.m_nStems < 2)
@@ -264,9 +264,9 @@ void FindBeamTupletsOf(CLocLineSymbols& loc, const CLocBeamPage& beam)
 
 void FindBeamTuplets(CLocLineSymbols& loc)
 {
-    if (!g_beamSource || !loc.m_pRecognizer)
+    if (!g_tupletBeamSource || !loc.m_pRecognizer)
         return;
-    for (const CLocBeamPage* pBeam : g_beamSource(*loc.m_pRecognizer))
+    for (const CLocBeamPage* pBeam : g_tupletBeamSource(*loc.m_pRecognizer))
         if (pBeam)
             FindBeamTupletsOf(loc, *pBeam);
 }
@@ -567,6 +567,8 @@ void CompleteOneSided(CLocLineSymbols& loc, CTuplet& t)
 
 bool ArcIsTuplet(CLocLineSymbols& loc, const CArcheInfo& arc)
 {
+    if (!loc.TupletsOn())
+        return false;
     CPageRecognizer& rec = *loc.m_pRecognizer;
     const auto am = MeasuresOf(rec, arc.m_nStave);
     const int W = am.ok ? am.W : loc.W();
