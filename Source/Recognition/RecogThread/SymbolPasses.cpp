@@ -2,8 +2,10 @@
 // note search and the candidate dispatcher.
 #include "Recognition/RecogThread/RecogEngine.h"
 
+#include "Recognition/ArcTracing.h"
 #include "Recognition/BeamTracing.h"
 #include "Recognition/CandidateDispatcher.h"
+#include "Recognition/Hairpins.h"
 #include "Recognition/KeySignaturePass.h"
 #include "Recognition/LedgerSegments.h"
 #include "Recognition/LineSymbols.h"
@@ -113,6 +115,9 @@ void InstallSymbolPasses()
     CandidateDispatchHooks dispatch = GetCandidateDispatchHooks();
     dispatch.addWholeNotes = &WholeNotesFound;
     SetCandidateDispatchHooks(dispatch);
+
+    InstallArcHooks();
+    InstallHairpinHooks();
 }
 
 } // namespace bv
