@@ -46,7 +46,7 @@ LineSymbolHooks GetLineSymbolHooks()
 }
 
 CLocLineSymbols::CLocLineSymbols(CRleImage* pPage, CPageRecognizer* pRecognizer)
-    : m_pPage(pPage), m_pRecognizer(pRecognizer)
+    : m_pPage(pPage), m_pRecognizer(pRecognizer), m_hooks(GetLineSymbolHooks())
 {
 }
 
@@ -286,7 +286,7 @@ bool CLocLineSymbols::ExamineSeed(const CRect& seed, bool bDownward)
         if (r.top <= row && row <= r.bottom && seed.left <= r.right && r.left <= seed.right)
             return false;
     }
-    const LineSymbolHooks h = GetLineSymbolHooks();
+    const LineSymbolHooks& h = m_hooks;
     if (bDownward) {
         if (h.endingFromSeed)
             h.endingFromSeed(*this, seed);
@@ -308,7 +308,8 @@ void CLocLineSymbols::Recognize(StaveList* pStaves, void* pPageData)
     if (pStaves && m_pRecognizer)
         m_nStaves = std::min({int(pStaves->count), kMaxStaves, m_pRecognizer->StaveCount()});
     const bool bTuplets = TupletsOn();
-    const LineSymbolHooks h = GetLineSymbolHooks();
+    m_hooks = GetLineSymbolHooks();
+    const LineSymbolHooks& h = m_hooks;
     if (bTuplets && h.beamTupletPrePass)
         h.beamTupletPrePass(*this);
     for (int a = 0; a < m_nStaves; ++a) {
@@ -480,7 +481,8 @@ void CLocLineSymbols::Emit(CRecogPageResult& result, int nSlot, CPageRecognizer&
     EmitArcs(result, nSlot, false);
     EmitArcs(result, nSlot, true);
 
-    const LineSymbolHooks h = GetLineSymbolHooks();
+    m_hooks = GetLineSymbolHooks();
+    const LineSymbolHooks& h = m_hooks;
     if (h.emitTuplet) {
         for (const int kind : {int(CTuplet::kBracket), int(CTuplet::kBeam), int(CTuplet::kArc)}) {
             for (int i = 0; i < m_tuplets.GetSize(); ++i) {

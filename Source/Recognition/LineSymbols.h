@@ -197,6 +197,8 @@ public:
     void* m_pPageData = nullptr;
     // Tuplets taken out by RemoveBeamTupletAt, freed by the reset.
     CArray<CTuplet*> m_removedTuplets;
+    // The hook table as the pass and the emission began.
+    LineSymbolHooks m_hooks;
 
 private:
     void EmitArcs(CRecogPageResult& result, int nSlot, bool bSecondPass);

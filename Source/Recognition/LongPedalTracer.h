@@ -11,6 +11,7 @@
 
 namespace bv {
 
+class CPageRecognizer;
 class CRleImage;
 class CStaveParams;
 
@@ -60,5 +61,12 @@ private:
     std::int32_t m_nRightEnd = kEndPlain;
     std::int32_t m_nTol = 0;
 };
+
+// The hand-over of a flat traced line (rect) of stave nStave: true at once
+// when it meets a long pedal item; else, when the tracer accepts it, its
+// extent and steps are merged into the long pedal manager and the answer is
+// true; false when the tracer refuses it.
+bool TakeLongPedalLine(CPageRecognizer& rec, const CRleImage& rle, const CStaveParams& params, int nStave,
+                       const CRect& rect);
 
 } // namespace bv

@@ -20,9 +20,11 @@ class CPageRecognizer;
 class CRecogPageResult;
 class CRleImage;
 class CStaveParams;
+struct LineSegment;
 
 // Setting: tuplet recognition (triplets only is the page result's).
 constexpr unsigned kSettingTupletRecognition = 517;
+
 
 class CTuplet : public CObject
 {
@@ -77,9 +79,30 @@ public:
     std::int32_t m_nKind = kUnconfirmed;
 };
 
+// The locator's tuplet array (owned pointers).
+using CTupletArray = CArray<CTuplet*>;
+
 // Whether a number rectangle covers the rectangle: intersection area x 1000
 // over the rectangle's area above 649.
 bool NumberRectCovers(const CRect& numberRect, const CRect& rect);
+
+// --- line helpers (also used by the endings) ---
+// Thin-line extension of a horizontal line through row y, columns nLeft..
+// nRight inclusive: each end moves on along the ink while the vertical run
+// at the end is thinner than T/5 + 2. A tolerance lets the walk jump a gap
+// of that many columns. The rows the walk ended on go to pLeftRow and
+// pRightRow when given.
+void ExtendThinLine(const CRleImage& page, int& nLeft, int& nRight, int y, int nT, int nLeftGap = 0,
+                    int nRightGap = 0, int* pLeftRow = nullptr, int* pRightRow = nullptr);
+// The longest vertical reach from row y among the columns x0..x1, each
+// column's run through y joined with the touching runs of its neighbours:
+// its length and direction (+1 down, -1 up; 0 without ink).
+struct HookReach
+{
+    int length = 0;
+    int direction = 0;
+};
+HookReach MeasureHook(const CRleImage& page, int x0, int x1, int y);
 
 // --- number reading ---
 // Number reading runs only when the page's three images are there.
@@ -96,6 +119,14 @@ int ReadWordDigit(CPageRecognizer& rec, int nStave, CRect& region);
 // --- searches (the locator's steps) ---
 // Before the staves: the number over each beam with more than one stem.
 void FindBeamTuplets(CLocLineSymbols& loc);
+void FindBeamTupletsOf(CLocLineSymbols& loc, const CLocBeamPage& beam);
+// The number over one beam segment (regions A to D); true with the tuplet
+// made a beam tuplet.
+bool BeamTupletSearch(CLocLineSymbols& loc, const LineSegment& segment, const CLocBeamPage& beam, CTuplet& tuplet);
+// The page's beams the pre-pass walks, given by the beam manager; unset,
+// there are none. Returns the source it replaces.
+using TupletBeamSource = std::vector<const CLocBeamPage*> (*)(const CPageRecognizer& rec);
+TupletBeamSource SetTupletBeamSource(TupletBeamSource source);
 // A bracket (or half bracket) from a seed run above or below the current
 // stave; true when something was added or paired.
 bool TryTupletBracket(CLocLineSymbols& loc, const CRect& seed);
@@ -112,8 +143,8 @@ bool ArcIsTuplet(CLocLineSymbols& loc, const CArcheInfo& arc);
 void DropArcsUnderBrackets(CLocLineSymbols& loc);
 
 // --- emission ---
-bool IsTupletDuplicate(const CArray<CTuplet*>& tuplets, int i);
-bool IsTupletEmittable(CPageRecognizer& rec, const CArray<CTuplet*>& tuplets, int i);
+bool IsTupletDuplicate(const CTupletArray& tuplets, int i);
+bool IsTupletEmittable(CPageRecognizer& rec, const CTupletArray& tuplets, int i);
 void EmitTuplet(CPageRecognizer& rec, const CTuplet& tuplet, CRecogPageResult& result, int nSlot);
 
 // Fills the locator's tuplet entries.
