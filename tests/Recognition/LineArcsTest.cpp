@@ -9,12 +9,22 @@
 #include "Recognition/LineSymbols.h"
 #include "Recognition/LocManagers.h"
 #include "Recognition/PageRecognizer.h"
+#include "Recognition/RecogPageResult.h"
+#include "Score/Chunks/DynamicLongChunk.h"
+#include "Score/Chunks/SlurChunk.h"
+#include "Score/Model/Measure.h"
+#include "Score/Model/Part.h"
+#include "Score/Model/Score.h"
+#include "Score/Model/Staff.h"
+#include "Score/Model/System.h"
+#include "Score/Model/SystemManager.h"
 #include "support/ScopedGuiApp.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +105,36 @@ struct LinePage
     std::unique_ptr<omrkit::Harness> h;
     std::unique_ptr<CLocLineSymbols> loc;
 };
+
+// The arc and hairpin entries of the locator set for a test, the rest
+// unset.
+class ScopedArcHooks
+{
+public:
+    ScopedArcHooks()
+    {
+        LineSymbolHooks hooks;
+        hooks.hairpinPointLeft = &HairpinPointLeft;
+        hooks.hairpinPointRight = &HairpinPointRight;
+        hooks.arcFromSeed = &TraceArcFromSeed;
+        hooks.arcCleanUp = &CleanUpArcs;
+        m_previous = SetLineSymbolHooks(hooks);
+    }
+    ~ScopedArcHooks() { SetLineSymbolHooks(m_previous); }
+
+private:
+    LineSymbolHooks m_previous;
+};
+
+// The bar (of the page's part) holding the measure, -1 when none.
+int BarOf(const CScore& score, const CMeasure* pMeasure)
+{
+    const CSystemManager* pManager = score.GetPart(0) ? score.GetPart(0)->GetManager() : nullptr;
+    for (int b = 0; pManager && pMeasure && b < pManager->GetSystemCount(); ++b)
+        if (pManager->GetSystem(b) == pMeasure->GetSystem())
+            return b;
+    return -1;
+}
 
 // Page boxes of the manifest's curves and wedges.
 std::vector<CRect> DrawnBoxes(const QJsonObject& truth, const char* key)
@@ -454,5 +494,102 @@ INSTANTIATE_TEST_SUITE_P(Rects, HairpinStaveRule,
                                            StaveRuleCase{"aboveWithinMargin", false, -20, -2, -1},
                                            StaveRuleCase{"aboveBeyondMargin", false, -20, -3, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- the pass and the emission --------------------------------------------------
+
+TEST(LineSymbolPass, DrawnSlursBecomeSlursOfTheScore)
+{
+    LinePage page("slurs");
+    ASSERT_TRUE(page.h->Ok()) << page.h->Error();
+    ScopedArcHooks hooks;
+    page.loc->Recognize(page.h->Rec().Staves(), nullptr);
+    int slurs = 0;
+    for (const CArcheInfo* p : page.Arcs())
+        slurs += p->m_nCode == kArcSlur;
+    EXPECT_GE(slurs, 2);
+    page.loc->Emit(page.h->Result(), 0, page.h->Rec());
+    const CStaff* pStaff = page.h->Score().GetPart(0)->GetManager()->GetStaff(0);
+    int inScore = 0;
+    for (const CLongChunkData* pData : pStaff->GetLongChunks())
+        inScore += dynamic_cast<const CSlurChunkData*>(pData) != nullptr;
+    // The slurs above and below the stave, and the tie inside it (the
+    // score has no notes it could tie).
+    EXPECT_EQ(inScore, 3);
+    EXPECT_EQ(page.Arcs().front()->m_nCode, kArcSlur);
+}
+
+TEST(LineSymbolPass, CrescendoAndDiminuendoReachTheScoreInTheirMeasures)
+{
+    LinePage page("hairpins");
+    ASSERT_TRUE(page.h->Ok()) << page.h->Error();
+    ScopedArcHooks hooks;
+    page.loc->Recognize(page.h->Rec().Staves(), nullptr);
+    // The barline between the two measures, as the barline items place it.
+    ASSERT_TRUE(page.h->Result().SeekMeasure(0, 0));
+    const int left = page.h->Rec().Staves()->records[0].w[kSwLeft];
+    ASSERT_NE(page.h->Result().SplitBarAt(0, 800 - left, page.loc->H()), nullptr);
+    page.loc->Emit(page.h->Result(), 0, page.h->Rec());
+    const CStaff* pStaff = page.h->Score().GetPart(0)->GetManager()->GetStaff(0);
+    std::vector<std::pair<int, int>> found; // kind, bar
+    for (const CLongChunkData* pData : pStaff->GetLongChunks()) {
+        const auto* pHairpin = dynamic_cast<const CHairpinChunkData*>(pData);
+        if (!pHairpin)
+            continue;
+        const int begin = BarOf(page.h->Score(), pHairpin->GetBeginAnchor()->GetMeasure());
+        EXPECT_EQ(begin, BarOf(page.h->Score(), pHairpin->GetEndAnchor()->GetMeasure()));
+        found.emplace_back(pHairpin->GetKind(), begin);
+    }
+    std::sort(found.begin(), found.end());
+    const std::vector<std::pair<int, int>> expected{{kDynamicKindCrescendo, 0}, {kDynamicKindDecrescendo, 1}};
+    EXPECT_EQ(found, expected) << page.h->ScoreText();
+}
+
+// --- the pedal-line hand-over ------------------------------------------------------
+
+// A tracer answering a fixed line with two steps.
+bool TwoStepLine(const CRleImage&, const CStaveParams&, const CRect& rect, CRect& extent, std::vector<int>& steps)
+{
+    extent = CRect(rect.left - 50, rect.top, rect.right + 50, rect.bottom);
+    steps = {rect.left, rect.right};
+    return true;
+}
+
+bool NoLine(const CRleImage&, const CStaveParams&, const CRect&, CRect&, std::vector<int>&)
+{
+    return false;
+}
+
+TEST(PedalLineHandOver, TracedLinesJoinTheLongPedalItems)
+{
+    LinePage page(OneStave("pedal"));
+    ASSERT_TRUE(page.h->Ok());
+    CLocMgrLongPedal& pedals = *page.h->Rec().m_pLongPedals;
+    pedals.Clear();
+    const PedalLineTraceFn previous = GetPedalLineTrace();
+
+    SetPedalLineTrace(&NoLine);
+    EXPECT_FALSE(HandOverPedalLine(*page.loc, CRect(400, 500, 600, 522), 0));
+    EXPECT_EQ(pedals.GetCount(), 0);
+
+    SetPedalLineTrace(&TwoStepLine);
+    ASSERT_TRUE(HandOverPedalLine(*page.loc, CRect(400, 500, 600, 522), 0));
+    ASSERT_EQ(pedals.GetCount(), 1);
+    EXPECT_TRUE(pedals.GetItem(0).rect == CRect(350, 500, 650, 522));
+    // A second line meeting it: one item over both, the item's steps first.
+    // A line beside it whose traced extent meets it: one item over both,
+    // the item's steps first.
+    ASSERT_TRUE(HandOverPedalLine(*page.loc, CRect(680, 505, 800, 520), 0));
+    ASSERT_EQ(pedals.GetCount(), 1);
+    EXPECT_TRUE(pedals.GetItem(0).rect == CRect(350, 500, 850, 522));
+    const auto& item = dynamic_cast<const CLocMgrLongPedal::TPedalData&>(pedals.GetItem(0));
+    EXPECT_EQ(item.steps, (std::vector<int>{400, 600, 680, 800}));
+    // A rectangle meeting an item is taken at once.
+    SetPedalLineTrace(&NoLine);
+    EXPECT_TRUE(HandOverPedalLine(*page.loc, CRect(700, 510, 720, 515), 0));
+    EXPECT_EQ(pedals.GetCount(), 1);
+
+    SetPedalLineTrace(previous);
+    pedals.Clear();
+}
 
 } // namespace linearcstest
