@@ -118,6 +118,7 @@ void InstallSymbolPasses()
 
     InstallArcHooks();
     InstallHairpinHooks();
+    InstallTupletHooks();
 }
 
 } // namespace bv
