@@ -346,31 +346,44 @@ TEST(TupletBrackets, PageWordsStartSearchesOnlyForThreeFiveAndSix)
 
 TEST(TupletBrackets, OneSidedCompletionNeedsBalancedGaps)
 {
-    // A left half with a number and a plain line beyond it; the number in
-    // the middle completes it, one hard against the line does not.
+    // A half with a number and a plain line beyond it, on either side; the
+    // number in the middle completes it, one hard against the line does not.
     const struct
     {
+        bool leftHalf;
         int digitX;
         bool complete;
-    } cases[] = {{354, true}, {368, false}};
+    } cases[] = {{true, 354, true}, {true, 368, false}, {false, 354, true}, {false, 342, false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.digitX);
+        SCOPED_TRACE(testing::Message() << c.leftHalf << " " << c.digitX);
         TupletPage p;
-        p.Bracket(300, 340, 100, 14, 0);
-        p.Bracket(382, 420, 100, 0, 0);
+        if (c.leftHalf) {
+            p.Bracket(300, 340, 100, 14, 0);
+            p.Bracket(382, 420, 100, 0, 0);
+        } else {
+            p.Bracket(300, 338, 100, 0, 0);
+            p.Bracket(380, 420, 100, 0, 14);
+        }
         p.Word("3", p.Digit(c.digitX, 92, 12, 22));
         p.Ready();
         CTuplet half(&p.page.rec.m_runPage, &p.page.rec, &p.Loc());
         half.SetSide(-1);
-        half.SetLeftPart(CRect(300, 100, 341, 115));
+        if (c.leftHalf)
+            half.SetLeftPart(CRect(300, 100, 341, 115));
+        else
+            half.SetRightPart(CRect(380, 100, 421, 115));
         p.Tuplets().Add(new CTuplet(half));
         CompleteOneSided(p.Loc(), *p.Tuplets()[0]);
         const CTuplet& t = *p.Tuplets()[0];
         EXPECT_EQ(t.Complete(), c.complete);
-        if (c.complete) {
+        if (!c.complete)
+            continue;
+        EXPECT_EQ(t.m_nKind, CTuplet::kBracket);
+        EXPECT_EQ(t.m_nNumber, 3);
+        if (c.leftHalf)
             EXPECT_EQ(t.m_rightPart.left, 382);
-            EXPECT_EQ(t.m_nKind, CTuplet::kBracket);
-        }
+        else
+            EXPECT_EQ(t.m_leftPart, CRect(300, 100, 339, 115));
     }
 }
 
