@@ -333,6 +333,10 @@ public:
 
     using CLocMgr::CLocMgr;
     void AddLongPedal(int nKey, const CRect& rect, const std::vector<int>& steps);
+    // A traced line: the first item meeting rect is replaced by one with
+    // the union of both and its steps followed by the new steps it lacks;
+    // without such an item a new one is added.
+    void MergeLongPedal(int nKey, const CRect& rect, const std::vector<int>& steps);
     void EmitItem(int i, CRecogPageResult& result, int nSlot) override;
 };
 

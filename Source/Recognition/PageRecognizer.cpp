@@ -1,6 +1,7 @@
 #include "PageRecognizer.h"
 
 #include "AfxString.h"
+#include "Recognition/LineSymbols.h"
 #include "Recognition/StaffCommon.h"
 #include "WinApi/WindowFunctions.h"
 

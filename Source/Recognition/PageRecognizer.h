@@ -36,6 +36,7 @@ class CComponentFinder;
 class IScoreProgress;
 class CRecogPageResult;
 class CPageRecognizer;
+class CLocLineSymbols;
 struct ColumnRunWork;
 struct ClefWork;
 struct ZoneRecord;
@@ -427,6 +428,17 @@ public:
     // skipped (0: none).
     bool InBeamBand(const CRect& rect, int nMinWidth) const;
     bool TouchesBeam(const CRect& rect, int nMinWidth) const;
+    // --- tuplet and ending numbers ---
+    // The one-word text engine of the number readings: made on first use,
+    // of the kind the settings name, with the context's nets; its results
+    // are cleared before it is handed out, so each reading is a fresh one.
+    // Null when no engine can be made.
+    CTextOcr* WordOcr();
+    std::unique_ptr<CTextOcr> m_pWordOcr;
+    // --- line symbols ---
+    // Slurs, ties, hairpins, endings and tuplets: built with the locators,
+    // emptied by the page's reset after the emission.
+    std::unique_ptr<CLocLineSymbols> m_pLineSymbols;
 };
 
 // Staff detection of a page whose geometry and units the recognizer holds

@@ -2,6 +2,7 @@
 // and the page-geometry helpers.
 #include "PageRecognizer.h"
 
+#include "Recognition/LineSymbols.h"
 #include "Recognition/LocExc.h"
 
 #include <cstdlib>
@@ -72,6 +73,7 @@ void CPageRecognizer::CreateLocators(CRleImage* pRunPage, StaveList*** ppStaveLi
         m_pNarrowStrokes = std::make_unique<CStemCandidateFinder>(pRunPage, ppStaveLink, pRecognizer);
         m_pWideStrokes = std::make_unique<CStemCandidateFinder>(pRunPage, ppStaveLink, pRecognizer);
         m_pArpeggios = std::make_unique<ArpeggioCollector>(pRecognizer);
+        m_pLineSymbols = std::make_unique<CLocLineSymbols>(pRunPage, pRecognizer);
     } catch (...) {
         DestroyLocators();
         throw;
@@ -87,6 +89,7 @@ void CPageRecognizer::CreateLocators(CRleImage* pRunPage, StaveList*** ppStaveLi
 
 void CPageRecognizer::DestroyLocators()
 {
+    m_pLineSymbols.reset();
     m_pArpeggios.reset();
     m_pWideStrokes.reset();
     m_pNarrowStrokes.reset();
@@ -152,6 +155,8 @@ void CPageRecognizer::ResetPage()
     const Hooks hooks = GetHooks();
     if (hooks.resetPageObjects)
         hooks.resetPageObjects(*this);
+    if (m_pLineSymbols)
+        m_pLineSymbols->Reset();
     m_pDigits->Clear();
     m_pOctaveLines->Clear();
     // The page's images go with the page.

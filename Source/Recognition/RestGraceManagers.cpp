@@ -274,6 +274,29 @@ void CLocMgrLongPedal::AddLongPedal(int nKey, const CRect& rect, const std::vect
     AppendItem(pItem);
 }
 
+void CLocMgrLongPedal::MergeLongPedal(int nKey, const CRect& rect, const std::vector<int>& steps)
+{
+    for (int i = 0; i < GetCount(); ++i) {
+        const TLocMgrData& item = GetItem(i);
+        CRect common;
+        if (!common.IntersectRect(&item.rect, &rect))
+            continue;
+        const auto* pPedal = dynamic_cast<const TPedalData*>(&item);
+        std::vector<int> merged = pPedal ? pPedal->steps : std::vector<int>();
+        for (int x : steps)
+            if (std::find(merged.begin(), merged.end(), x) == merged.end())
+                merged.push_back(x);
+        CRect joined;
+        joined.UnionRect(&item.rect, &rect);
+        const int nItemKey = item.key;
+        RemoveItemAt(i);
+        delete &item;
+        AddLongPedal(nItemKey, joined, merged);
+        return;
+    }
+    AddLongPedal(nKey, rect, steps);
+}
+
 void CLocMgrLongPedal::EmitItem(int i, CRecogPageResult& result, int nSlot)
 {
     // Items of the base adders carry no steps.

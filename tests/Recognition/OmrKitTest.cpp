@@ -152,11 +152,11 @@ INSTANTIATE_TEST_SUITE_P(Pages, OmrKitPage,
                                            "keys-alto", "keys-tenor", "keys-octave", "keychange", "times", "chords",
                                            "octaves", "wholenotes", "marks", "keysigs", "keysigs-odd", "beams", "flags",
                                            "arpeggios", "restvalues", "notes", "timesigs-systems", "ossia", "heads",
-                                           "graces"));
+                                           "graces", "slurs", "hairpins"));
 
 TEST_F(OmrKit, EveryPageIsTested)
 {
-    EXPECT_EQ(omrkit::StandardPages().size(), 40u) << "add a new page to the list of OmrKitPage";
+    EXPECT_EQ(omrkit::StandardPages().size(), 42u) << "add a new page to the list of OmrKitPage";
 }
 
 TEST_F(OmrKit, ManifestMatchesTheDrawing)

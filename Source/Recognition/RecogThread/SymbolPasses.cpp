@@ -2,12 +2,15 @@
 // note search and the candidate dispatcher.
 #include "Recognition/RecogThread/RecogEngine.h"
 
+#include "Recognition/ArcTracing.h"
 #include "Recognition/BeamTracing.h"
 #include "Recognition/CandidateDispatcher.h"
 #include "Recognition/ComponentFinder.h"
 #include "Recognition/GraceNotes.h"
+#include "Recognition/Hairpins.h"
 #include "Recognition/KeySignaturePass.h"
 #include "Recognition/LedgerSegments.h"
+#include "Recognition/LineSymbols.h"
 #include "Recognition/LocManagers.h"
 #include "Recognition/Neural/Noveral.h"
 #include "Recognition/NeuralSymbolPass.h"
@@ -20,6 +23,7 @@
 #include "Recognition/StemFlags.h"
 #include "Recognition/StemLists.h"
 #include "Recognition/TimeSignaturePass.h"
+#include "Recognition/Tuplet.h"
 #include "Recognition/WholeNoteClassifier.h"
 
 #include <vector>
@@ -144,9 +148,41 @@ bool TenutoBitsOf(CLocStem& stem, const CRect& box, CStaveParams& params)
     return stem.DropTenutosOn(box, params) != 0;
 }
 
+// The beams of the page for the beam-tuplet search.
+std::vector<const CLocBeamPage*> PageBeams(const CPageRecognizer& rec)
+{
+    std::vector<const CLocBeamPage*> beams;
+    if (rec.m_pBeams)
+        for (int i = 0; i < rec.m_pBeams->BeamCount(); ++i)
+            beams.push_back(&rec.m_pBeams->Beam(i));
+    return beams;
+}
+
 void WholeNotesFound(WholeNoteStemLists& lists, int nStave, const CWholeNoteClassifier& classifier)
 {
     lists.AddFound(nStave, classifier);
+}
+
+void LineSymbols(CPageRecognizer& rec, RecogPageRequest& request)
+{
+    if (rec.m_pLineSymbols)
+        rec.m_pLineSymbols->Recognize(rec.m_pStaveList, &request);
+}
+
+// 0 when no tuplet number claims the rectangle, 2 for a beam tuplet's, 1
+// for any other.
+int LineSymbolKindAt(CPageRecognizer& rec, const CRect& rect)
+{
+    const CTuplet* pTuplet = rec.m_pLineSymbols ? rec.m_pLineSymbols->FindTupletNumberAt(rect) : nullptr;
+    if (!pTuplet)
+        return 0;
+    return pTuplet->m_nKind == CTuplet::kBeam ? 2 : 1;
+}
+
+void EmitLineSymbols(CPageRecognizer& rec, CRecogPageResult& result, int nSlot)
+{
+    if (rec.m_pLineSymbols)
+        rec.m_pLineSymbols->Emit(result, nSlot, rec);
 }
 
 } // namespace symbolpasses
@@ -184,6 +220,8 @@ void InstallSymbolPasses()
     hooks.checkFlagBits = &DropTenutosOnLedgers;
     hooks.crossStaffPositions = &CrossStaffPositionPass;
     hooks.buildBeams = &BuildPageBeams;
+    hooks.lineSymbolPass = &LineSymbols;
+    hooks.lineSymbolKindAt = &LineSymbolKindAt;
     SetSignPassHooks(hooks);
     SetLeftoverRectsSource(&DispatchedRects);
 
@@ -194,9 +232,18 @@ void InstallSymbolPasses()
     stemLists.checkFlagBits = &TenutoBitsOf;
     SetStemListHooks(stemLists);
 
+    CPageRecognizer::Hooks recognizerHooks = CPageRecognizer::GetHooks();
+    recognizerHooks.emitLineSymbols = &EmitLineSymbols;
+    CPageRecognizer::SetHooks(recognizerHooks);
+
     CandidateDispatchHooks dispatch = GetCandidateDispatchHooks();
     dispatch.addWholeNotes = &WholeNotesFound;
     SetCandidateDispatchHooks(dispatch);
+
+    InstallArcHooks();
+    InstallHairpinHooks();
+    InstallTupletHooks();
+    SetTupletBeamSource(&PageBeams);
 }
 
 } // namespace bv

@@ -2,12 +2,14 @@
 // editing context and the palette get from any element, the display items
 // that show an element, and drawing an element for its rectangles.
 #include "Score/Chunks/Chunk.h"
+#include "Score/Chunks/ThreadEditMode.h"
 
 #include "Score/Model/ChunkHitRect.h"
 #include "Score/Model/StaffRowLayout.h"
 #include "UI/Drawing/ScoreDrawContext.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace bv {
 
@@ -28,10 +30,32 @@ EditModeSource SetEditModeSource(EditModeSource source)
     return previous;
 }
 
+namespace chunkelement {
+
+thread_local ThreadEditModeOverride t_modeOverride;
+
+} // namespace chunkelement
+
+ThreadEditModeOverride SetThreadEditModeOverride(const ThreadEditModeOverride& value)
+{
+    return std::exchange(chunkelement::t_modeOverride, value);
+}
+
+ThreadEditModeOverride GetThreadEditModeOverride()
+{
+    return chunkelement::t_modeOverride;
+}
+
+std::uint32_t ApplyThreadEditModeOverride(std::uint32_t nMode)
+{
+    const ThreadEditModeOverride& o = chunkelement::t_modeOverride;
+    return o.active ? ((nMode & ~o.clearBits) | o.setBits) : nMode;
+}
+
 std::uint32_t GetEditMode()
 {
     const EditModeSource& source = chunkelement::ModeSource();
-    return source ? source() : 0;
+    return ApplyThreadEditModeOverride(source ? source() : 0);
 }
 
 // --- display items ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "Score/Model/LayoutSeams.h"
 
 #include "Score/Chunks/Chunk.h"
+#include "Score/Chunks/ThreadEditMode.h"
 
 #include <algorithm>
 #include <utility>
@@ -20,7 +21,7 @@ IPaletteEditMode* SetPaletteEditMode(IPaletteEditMode* pSource)
 
 DWORD GetPaletteEditMode()
 {
-    return g_pPaletteEditMode ? g_pPaletteEditMode->GetEditMode() : 0;
+    return ApplyThreadEditModeOverride(g_pPaletteEditMode ? g_pPaletteEditMode->GetEditMode() : 0);
 }
 
 bool IsTempoMarkShown(const CChunk* pChunk)
