@@ -838,27 +838,7 @@ bool HandOverPedalLine(CLocLineSymbols& loc, const CRect& rect, int nStave)
     std::vector<int> steps;
     if (!trace(*loc.m_pPage, loc.ParamsOf(nStave), rect, extent, steps))
         return false;
-    CLocMgrLongPedal& pedals = *pRec->m_pLongPedals;
-    for (int i = 0; i < pedals.GetCount(); ++i) {
-        const CLocMgr::TLocMgrData& item = pedals.GetItem(i);
-        CRect common;
-        if (!common.IntersectRect(&item.rect, &extent))
-            continue;
-        const auto* pItem = dynamic_cast<const CLocMgrLongPedal::TPedalData*>(&item);
-        std::vector<int> merged = pItem ? pItem->steps : std::vector<int>();
-        for (const int x : steps)
-            if (std::find(merged.begin(), merged.end(), x) == merged.end())
-                merged.push_back(x);
-        CRect joined;
-        joined.UnionRect(&item.rect, &extent);
-        const int key = item.key;
-        CLocMgr::TLocMgrData* pTaken = &pedals.GetItem(i);
-        pedals.RemoveItemAt(i);
-        delete pTaken;
-        pedals.AddLongPedal(key, joined, merged);
-        return true;
-    }
-    pedals.AddLongPedal(nStave, extent, steps);
+    pRec->m_pLongPedals->MergeLongPedal(nStave, extent, steps);
     return true;
 }
 

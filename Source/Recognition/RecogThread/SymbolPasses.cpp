@@ -5,11 +5,13 @@
 #include "Recognition/ArcTracing.h"
 #include "Recognition/BeamTracing.h"
 #include "Recognition/CandidateDispatcher.h"
+#include "Recognition/Ending.h"
 #include "Recognition/Hairpins.h"
 #include "Recognition/KeySignaturePass.h"
 #include "Recognition/LedgerSegments.h"
 #include "Recognition/LineSymbols.h"
 #include "Recognition/LocManagers.h"
+#include "Recognition/LongPedalTracer.h"
 #include "Recognition/NeuralSymbolPass.h"
 #include "Recognition/NoteHeads.h"
 #include "Recognition/NoteSearch.h"
@@ -118,6 +120,8 @@ void InstallSymbolPasses()
 
     InstallArcHooks();
     InstallHairpinHooks();
+    InstallEndingHooks();
+    SetPedalLineTrace(&TraceLongPedalLine);
 }
 
 } // namespace bv
