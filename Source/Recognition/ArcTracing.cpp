@@ -4,12 +4,12 @@
 #include "Recognition/LineSymbols.h"
 #include "Recognition/LocManagers.h"
 #include "Recognition/LocStave.h"
+#include "Recognition/LongPedalTracer.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/RleImage.h"
 #include "Recognition/Tuplet.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -646,8 +646,6 @@ bool TraceFromSeed(CLocLineSymbols& loc, const CRect& seed, bool bDownward, bool
     return true;
 }
 
-std::atomic<PedalLineTraceFn> g_pedalLineTrace{nullptr};
-
 // The end lies within a pixel of the rectangle's side.
 bool OpenLeft(const CArcheInfo& arc)
 {
@@ -814,52 +812,11 @@ void CleanUpArcs(CLocLineSymbols& loc)
             RemoveArcAt(loc, i);
 }
 
-void SetPedalLineTrace(PedalLineTraceFn fn)
-{
-    g_pedalLineTrace.store(fn);
-}
-
-PedalLineTraceFn GetPedalLineTrace()
-{
-    return g_pedalLineTrace.load();
-}
-
 bool HandOverPedalLine(CLocLineSymbols& loc, const CRect& rect, int nStave)
 {
-    CPageRecognizer* pRec = loc.m_pRecognizer;
-    if (!pRec || !pRec->m_pLongPedals || !loc.m_pPage)
+    if (!loc.m_pRecognizer || !loc.m_pPage)
         return false;
-    if (pRec->HitsLongPedal(rect))
-        return true;
-    const PedalLineTraceFn trace = GetPedalLineTrace();
-    if (!trace)
-        return false;
-    CRect extent;
-    std::vector<int> steps;
-    if (!trace(*loc.m_pPage, loc.ParamsOf(nStave), rect, extent, steps))
-        return false;
-    CLocMgrLongPedal& pedals = *pRec->m_pLongPedals;
-    for (int i = 0; i < pedals.GetCount(); ++i) {
-        const CLocMgr::TLocMgrData& item = pedals.GetItem(i);
-        CRect common;
-        if (!common.IntersectRect(&item.rect, &extent))
-            continue;
-        const auto* pItem = dynamic_cast<const CLocMgrLongPedal::TPedalData*>(&item);
-        std::vector<int> merged = pItem ? pItem->steps : std::vector<int>();
-        for (const int x : steps)
-            if (std::find(merged.begin(), merged.end(), x) == merged.end())
-                merged.push_back(x);
-        CRect joined;
-        joined.UnionRect(&item.rect, &extent);
-        const int key = item.key;
-        CLocMgr::TLocMgrData* pTaken = &pedals.GetItem(i);
-        pedals.RemoveItemAt(i);
-        delete pTaken;
-        pedals.AddLongPedal(key, joined, merged);
-        return true;
-    }
-    pedals.AddLongPedal(nStave, extent, steps);
-    return true;
+    return TakeLongPedalLine(*loc.m_pRecognizer, *loc.m_pPage, loc.ParamsOf(nStave), nStave, rect);
 }
 
 void InstallArcHooks()

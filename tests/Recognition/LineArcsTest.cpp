@@ -71,7 +71,9 @@ struct LinePage
         }
         if (bArcs)
             hooks.arcFromSeed = &TraceArcFromSeed;
-        const LineSymbolHooks previous = SetLineSymbolHooks(hooks);
+        // The locator examines seeds with the table its pass began with.
+        const LineSymbolHooks previous = loc->m_hooks;
+        loc->m_hooks = hooks;
         const int W = loc->W();
         int used = 0;
         for (int i = 0; i < box.Height(); ++i) {
@@ -88,7 +90,7 @@ struct LinePage
                 x = std::max<int>(e, x + 1);
             }
         }
-        SetLineSymbolHooks(previous);
+        loc->m_hooks = previous;
         return used;
     }
 
@@ -542,54 +544,6 @@ TEST(LineSymbolPass, CrescendoAndDiminuendoReachTheScoreInTheirMeasures)
     std::sort(found.begin(), found.end());
     const std::vector<std::pair<int, int>> expected{{kDynamicKindCrescendo, 0}, {kDynamicKindDecrescendo, 1}};
     EXPECT_EQ(found, expected) << page.h->ScoreText();
-}
-
-// --- the pedal-line hand-over ------------------------------------------------------
-
-// A tracer answering a fixed line with two steps.
-bool TwoStepLine(const CRleImage&, const CStaveParams&, const CRect& rect, CRect& extent, std::vector<int>& steps)
-{
-    extent = CRect(rect.left - 50, rect.top, rect.right + 50, rect.bottom);
-    steps = {rect.left, rect.right};
-    return true;
-}
-
-bool NoLine(const CRleImage&, const CStaveParams&, const CRect&, CRect&, std::vector<int>&)
-{
-    return false;
-}
-
-TEST(PedalLineHandOver, TracedLinesJoinTheLongPedalItems)
-{
-    LinePage page(OneStave("pedal"));
-    ASSERT_TRUE(page.h->Ok());
-    CLocMgrLongPedal& pedals = *page.h->Rec().m_pLongPedals;
-    pedals.Clear();
-    const PedalLineTraceFn previous = GetPedalLineTrace();
-
-    SetPedalLineTrace(&NoLine);
-    EXPECT_FALSE(HandOverPedalLine(*page.loc, CRect(400, 500, 600, 522), 0));
-    EXPECT_EQ(pedals.GetCount(), 0);
-
-    SetPedalLineTrace(&TwoStepLine);
-    ASSERT_TRUE(HandOverPedalLine(*page.loc, CRect(400, 500, 600, 522), 0));
-    ASSERT_EQ(pedals.GetCount(), 1);
-    EXPECT_TRUE(pedals.GetItem(0).rect == CRect(350, 500, 650, 522));
-    // A second line meeting it: one item over both, the item's steps first.
-    // A line beside it whose traced extent meets it: one item over both,
-    // the item's steps first.
-    ASSERT_TRUE(HandOverPedalLine(*page.loc, CRect(680, 505, 800, 520), 0));
-    ASSERT_EQ(pedals.GetCount(), 1);
-    EXPECT_TRUE(pedals.GetItem(0).rect == CRect(350, 500, 850, 522));
-    const auto& item = dynamic_cast<const CLocMgrLongPedal::TPedalData&>(pedals.GetItem(0));
-    EXPECT_EQ(item.steps, (std::vector<int>{400, 600, 680, 800}));
-    // A rectangle meeting an item is taken at once.
-    SetPedalLineTrace(&NoLine);
-    EXPECT_TRUE(HandOverPedalLine(*page.loc, CRect(700, 510, 720, 515), 0));
-    EXPECT_EQ(pedals.GetCount(), 1);
-
-    SetPedalLineTrace(previous);
-    pedals.Clear();
 }
 
 } // namespace linearcstest
