@@ -615,12 +615,10 @@ bool TraceFromSeed(CLocLineSymbols& loc, const CRect& seed, bool bDownward, bool
             line.OffsetRect(0, -line.top);
         return HandOverPedalLine(loc, line, loc.CurrentStave());
     }
-    if (!bInside) {
-        if (rightEnd.x - leftEnd.x > loc.PageWidth() / 2 && std::min(riseLeft, riseRight) < C)
-            return false;
-        if (seed.left + rightEnd.x - seed.right + 1 - leftEnd.x < W / 2)
-            return false;
-    }
+    if (rightEnd.x - leftEnd.x > loc.PageWidth() / 2 && std::min(riseLeft, riseRight) < C)
+        return false;
+    if (seed.left + rightEnd.x - seed.right + 1 - leftEnd.x < W / 2)
+        return false;
 
     CArcheInfo arc(loc.m_pPage, loc.m_pRecognizer);
     arc.m_rect = loc.TrimmedRect(CRect(seed.left, row, seed.right, row + 1), bDownward);
