@@ -321,8 +321,8 @@ std::vector<Piece> CollectPieces(CLocLineSymbols& loc, const CRect& region, int 
                 RunPairList from, next;
                 for (const LineRun& r : set)
                     from.Append(r.top, r.bottom);
-                loc.m_pPage->ColumnRunsOverlapping(from, nx, next,
-                                                   RectXYWH(region.left, region.top, columns, region.Height()), 0, true);
+                const RectXYWH clip(region.left, region.top, columns, region.Height());
+                loc.m_pPage->ColumnRunsOverlapping(from, nx, next, clip, 0, true);
                 if (next.pairs.empty())
                     break;
                 set.clear();
@@ -662,7 +662,6 @@ void RemoveArcAt(CLocLineSymbols& loc, int i)
 
 } // namespace arctracing
 
-using namespace arctracing;
 
 bool TraceArcFromSeed(CLocLineSymbols& loc, const CRect& seed, bool bDownward)
 {
@@ -674,13 +673,13 @@ bool TraceArcFromSeed(CLocLineSymbols& loc, const CRect& seed, bool bDownward)
     const int row = seed.top, centre = (seed.left + seed.right) / 2;
     if (row >= loc.TopY(centre) && row <= loc.BottomY(centre)) {
         CRect probe = seed;
-        if (loc.m_pRecognizer->HitsClef(probe) || TallColumnsUnder(loc, seed, row))
+        if (loc.m_pRecognizer->HitsClef(probe) || arctracing::TallColumnsUnder(loc, seed, row))
             return false;
-        return TraceFromSeed(loc, seed, bDownward, true);
+        return arctracing::TraceFromSeed(loc, seed, bDownward, true);
     }
-    if (TallColumnsUnder(loc, seed, row))
+    if (arctracing::TallColumnsUnder(loc, seed, row))
         return false;
-    return TraceFromSeed(loc, seed, bDownward, false);
+    return arctracing::TraceFromSeed(loc, seed, bDownward, false);
 }
 
 bool IsKnownArc(CLocLineSymbols& loc, CArcheInfo& arc)
@@ -694,9 +693,9 @@ bool IsKnownArc(CLocLineSymbols& loc, CArcheInfo& arc)
             continue;
         if (old.m_leftEnd == arc.m_leftEnd || old.m_rightEnd == arc.m_rightEnd)
             return true;
-        if (OpenLeft(arc) || OpenRight(arc))
+        if (arctracing::OpenLeft(arc) || arctracing::OpenRight(arc))
             return true;
-        if (OpenLeft(old) || OpenRight(old)) {
+        if (arctracing::OpenLeft(old) || arctracing::OpenRight(old)) {
             old = arc;
             return true;
         }
@@ -733,12 +732,12 @@ bool MergesWithKnownArc(CLocLineSymbols& loc, CArcheInfo& arc)
 {
     if (IsKnownArc(loc, arc))
         return true;
-    const bool openLeft = OpenLeft(arc), openRight = OpenRight(arc);
+    const bool openLeft = arctracing::OpenLeft(arc), openRight = arctracing::OpenRight(arc);
     if (!openLeft && !openRight)
         return false;
     const int cy = arc.m_rect.CenterPoint().y;
     const CPoint end = openRight ? arc.m_rightEnd : arc.m_leftEnd;
-    const RowSpan run = RowRunOf(loc, end.x, cy);
+    const arctracing::RowSpan run = arctracing::RowRunOf(loc, end.x, cy);
     CPoint beyond(openRight ? (run.black ? run.end : end.x + 1) : (run.black ? run.start - 1 : end.x - 1), cy);
     const int C = loc.C();
     const double reach = 1.5 * loc.W();
@@ -746,12 +745,13 @@ bool MergesWithKnownArc(CLocLineSymbols& loc, CArcheInfo& arc)
         CArcheInfo& old = *loc.m_arcs[i];
         if (!old.IsCurve())
             continue;
-        if (std::abs(old.m_leftEnd.y - arc.m_rightEnd.y) <= C && std::abs(old.m_leftEnd.x - arc.m_rightEnd.x) <= reach) {
+        auto near = [&](CPoint a, CPoint b) { return std::abs(a.y - b.y) <= C && std::abs(a.x - b.x) <= reach; };
+        if (near(old.m_leftEnd, arc.m_rightEnd)) {
             old.m_leftEnd = arc.m_leftEnd;
             old.UpdateBody();
             return true;
         }
-        if (std::abs(old.m_rightEnd.y - arc.m_leftEnd.y) <= C && std::abs(old.m_rightEnd.x - arc.m_leftEnd.x) <= reach) {
+        if (near(old.m_rightEnd, arc.m_leftEnd)) {
             old.m_rightEnd = arc.m_rightEnd;
             old.UpdateBody();
             return true;
@@ -777,7 +777,8 @@ void CleanUpArcs(CLocLineSymbols& loc)
     // inside them.
     for (int i = 0; i < loc.m_arcs.GetSize();) {
         const CArcheInfo& arc = *loc.m_arcs[i];
-        if (!arc.IsCurve() || !arc.m_nBelow || arc.m_nStave != 0 || arc.m_rect.bottom >= loc.TopYOf(0, arc.m_rect.left)) {
+        if (!arc.IsCurve() || !arc.m_nBelow || arc.m_nStave != 0 ||
+            arc.m_rect.bottom >= loc.TopYOf(0, arc.m_rect.left)) {
             ++i;
             continue;
         }
@@ -787,9 +788,9 @@ void CleanUpArcs(CLocLineSymbols& loc)
             const CArcheInfo& other = *loc.m_arcs[j];
             if (other.IsCurve() && !other.m_nBelow && other.m_rect.bottom <= rect.bottom && other.m_rect.left >= le.x &&
                 other.m_rect.right <= re.x)
-                RemoveArcAt(loc, j);
+                arctracing::RemoveArcAt(loc, j);
         }
-        RemoveArcAt(loc, i);
+        arctracing::RemoveArcAt(loc, i);
     }
     // Opposite arcs sharing an end.
     std::vector<bool> drop(std::size_t(loc.m_arcs.GetSize()), false);
@@ -801,13 +802,14 @@ void CleanUpArcs(CLocLineSymbols& loc)
             const CArcheInfo& b = *loc.m_arcs[j];
             if (!b.IsCurve() || a.m_nBelow == b.m_nBelow)
                 continue;
-            if (SquaredDistance(a.m_leftEnd, b.m_leftEnd) < 100 || SquaredDistance(a.m_rightEnd, b.m_rightEnd) < 100)
+            if (arctracing::SquaredDistance(a.m_leftEnd, b.m_leftEnd) < 100 ||
+                arctracing::SquaredDistance(a.m_rightEnd, b.m_rightEnd) < 100)
                 drop[std::size_t(i)] = drop[std::size_t(j)] = true;
         }
     }
     for (int i = loc.m_arcs.GetSize() - 1; i >= 0; --i)
         if (drop[std::size_t(i)])
-            RemoveArcAt(loc, i);
+            arctracing::RemoveArcAt(loc, i);
 }
 
 bool HandOverPedalLine(CLocLineSymbols& loc, const CRect& rect, int nStave)

@@ -633,7 +633,8 @@ TEST(ArcMerge, AnOpenEndedArcJoinsTheArcItLeadsTo)
     // A known arc starting at (480, 140); a new one ending open at its
     // strip's right edge, x 441, less than 1.5 W before it.
     ASSERT_LT(480 - 441, 1.5 * page.loc->W());
-    page.loc->AddArc(new CArcheInfo(MakeArc(*page.loc, {0, CRect(520, 100, 700, 104), CPoint(480, 140), CPoint(750, 140)})));
+    const ArcSpec known{0, CRect(520, 100, 700, 104), CPoint(480, 140), CPoint(750, 140)};
+    page.loc->AddArc(new CArcheInfo(MakeArc(*page.loc, known)));
     CArcheInfo open = MakeArc(*page.loc, {0, CRect(300, 100, 441, 104), CPoint(250, 140), CPoint(441, 138)});
     EXPECT_TRUE(MergesWithKnownArc(*page.loc, open));
     ASSERT_EQ(page.Arcs().size(), 1u);
