@@ -2,6 +2,7 @@
 // length and its two ends, followed across the hooks that join its pieces.
 #include "Recognition/LongPedalTracer.h"
 
+#include "Recognition/PageRecognizer.h"
 #include "Recognition/RleImage.h"
 #include "Recognition/StaveParams.h"
 
@@ -268,14 +269,17 @@ void LongPedalTracer::Extend(int d)
     m_extent.bottom = std::max(old.bottom, added.bottom);
 }
 
-bool TraceLongPedalLine(const CRleImage& rle, const CStaveParams& params, const CRect& rect, CRect& extent,
-                        std::vector<int>& steps)
+bool TakeLongPedalLine(CPageRecognizer& rec, const CRleImage& rle, const CStaveParams& params, int nStave,
+                       const CRect& rect)
 {
+    if (!rec.m_pLongPedals)
+        return false;
+    if (rec.HitsLongPedal(rect))
+        return true;
     LongPedalTracer tracer(rle, params);
     if (!tracer.Trace(rect))
         return false;
-    extent = tracer.Extent();
-    steps = tracer.Steps();
+    rec.m_pLongPedals->MergeLongPedal(nStave, tracer.Extent(), tracer.Steps());
     return true;
 }
 

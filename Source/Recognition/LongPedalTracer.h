@@ -11,6 +11,7 @@
 
 namespace bv {
 
+class CPageRecognizer;
 class CRleImage;
 class CStaveParams;
 
@@ -61,9 +62,11 @@ private:
     std::int32_t m_nTol = 0;
 };
 
-// The tracer's answer for a candidate line of a stave (the arc tracing's
-// pedal-line seam): true with the traced extent and the x of its steps.
-bool TraceLongPedalLine(const CRleImage& rle, const CStaveParams& params, const CRect& rect, CRect& extent,
-                        std::vector<int>& steps);
+// The hand-over of a flat traced line (rect) of stave nStave: true at once
+// when it meets a long pedal item; else, when the tracer accepts it, its
+// extent and steps are merged into the long pedal manager and the answer is
+// true; false when the tracer refuses it.
+bool TakeLongPedalLine(CPageRecognizer& rec, const CRleImage& rle, const CStaveParams& params, int nStave,
+                       const CRect& rect);
 
 } // namespace bv

@@ -9,12 +9,22 @@
 #include "Recognition/LineSymbols.h"
 #include "Recognition/LocManagers.h"
 #include "Recognition/PageRecognizer.h"
+#include "Recognition/RecogPageResult.h"
+#include "Score/Chunks/DynamicLongChunk.h"
+#include "Score/Chunks/SlurChunk.h"
+#include "Score/Model/Measure.h"
+#include "Score/Model/Part.h"
+#include "Score/Model/Score.h"
+#include "Score/Model/Staff.h"
+#include "Score/Model/System.h"
+#include "Score/Model/SystemManager.h"
 #include "support/ScopedGuiApp.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,7 +71,9 @@ struct LinePage
         }
         if (bArcs)
             hooks.arcFromSeed = &TraceArcFromSeed;
-        const LineSymbolHooks previous = SetLineSymbolHooks(hooks);
+        // The locator examines seeds with the table its pass began with.
+        const LineSymbolHooks previous = loc->m_hooks;
+        loc->m_hooks = hooks;
         const int W = loc->W();
         int used = 0;
         for (int i = 0; i < box.Height(); ++i) {
@@ -78,7 +90,7 @@ struct LinePage
                 x = std::max<int>(e, x + 1);
             }
         }
-        SetLineSymbolHooks(previous);
+        loc->m_hooks = previous;
         return used;
     }
 
@@ -95,6 +107,36 @@ struct LinePage
     std::unique_ptr<omrkit::Harness> h;
     std::unique_ptr<CLocLineSymbols> loc;
 };
+
+// The arc and hairpin entries of the locator set for a test, the rest
+// unset.
+class ScopedArcHooks
+{
+public:
+    ScopedArcHooks()
+    {
+        LineSymbolHooks hooks;
+        hooks.hairpinPointLeft = &HairpinPointLeft;
+        hooks.hairpinPointRight = &HairpinPointRight;
+        hooks.arcFromSeed = &TraceArcFromSeed;
+        hooks.arcCleanUp = &CleanUpArcs;
+        m_previous = SetLineSymbolHooks(hooks);
+    }
+    ~ScopedArcHooks() { SetLineSymbolHooks(m_previous); }
+
+private:
+    LineSymbolHooks m_previous;
+};
+
+// The bar (of the page's part) holding the measure, -1 when none.
+int BarOf(const CScore& score, const CMeasure* pMeasure)
+{
+    const CSystemManager* pManager = score.GetPart(0) ? score.GetPart(0)->GetManager() : nullptr;
+    for (int b = 0; pManager && pMeasure && b < pManager->GetSystemCount(); ++b)
+        if (pManager->GetSystem(b) == pMeasure->GetSystem())
+            return b;
+    return -1;
+}
 
 // Page boxes of the manifest's curves and wedges.
 std::vector<CRect> DrawnBoxes(const QJsonObject& truth, const char* key)
@@ -454,5 +496,153 @@ INSTANTIATE_TEST_SUITE_P(Rects, HairpinStaveRule,
                                            StaveRuleCase{"aboveWithinMargin", false, -20, -2, -1},
                                            StaveRuleCase{"aboveBeyondMargin", false, -20, -3, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- the pass and the emission --------------------------------------------------
+
+TEST(LineSymbolPass, DrawnSlursBecomeSlursOfTheScore)
+{
+    LinePage page("slurs");
+    ASSERT_TRUE(page.h->Ok()) << page.h->Error();
+    ScopedArcHooks hooks;
+    page.loc->Recognize(page.h->Rec().Staves(), nullptr);
+    int slurs = 0;
+    for (const CArcheInfo* p : page.Arcs())
+        slurs += p->m_nCode == kArcSlur;
+    EXPECT_GE(slurs, 2);
+    page.loc->Emit(page.h->Result(), 0, page.h->Rec());
+    const CStaff* pStaff = page.h->Score().GetPart(0)->GetManager()->GetStaff(0);
+    int inScore = 0;
+    for (const CLongChunkData* pData : pStaff->GetLongChunks())
+        inScore += dynamic_cast<const CSlurChunkData*>(pData) != nullptr;
+    // The slurs above and below the stave, and the tie inside it (the
+    // score has no notes it could tie).
+    EXPECT_EQ(inScore, 3);
+    EXPECT_EQ(page.Arcs().front()->m_nCode, kArcSlur);
+}
+
+TEST(LineSymbolPass, CrescendoAndDiminuendoReachTheScoreInTheirMeasures)
+{
+    LinePage page("hairpins");
+    ASSERT_TRUE(page.h->Ok()) << page.h->Error();
+    ScopedArcHooks hooks;
+    page.loc->Recognize(page.h->Rec().Staves(), nullptr);
+    // The barline between the two measures, as the barline items place it.
+    ASSERT_TRUE(page.h->Result().SeekMeasure(0, 0));
+    const int left = page.h->Rec().Staves()->records[0].w[kSwLeft];
+    ASSERT_NE(page.h->Result().SplitBarAt(0, 800 - left, page.loc->H()), nullptr);
+    page.loc->Emit(page.h->Result(), 0, page.h->Rec());
+    const CStaff* pStaff = page.h->Score().GetPart(0)->GetManager()->GetStaff(0);
+    std::vector<std::pair<int, int>> found; // kind, bar
+    for (const CLongChunkData* pData : pStaff->GetLongChunks()) {
+        const auto* pHairpin = dynamic_cast<const CHairpinChunkData*>(pData);
+        if (!pHairpin)
+            continue;
+        const int begin = BarOf(page.h->Score(), pHairpin->GetBeginAnchor()->GetMeasure());
+        EXPECT_EQ(begin, BarOf(page.h->Score(), pHairpin->GetEndAnchor()->GetMeasure()));
+        found.emplace_back(pHairpin->GetKind(), begin);
+    }
+    std::sort(found.begin(), found.end());
+    const std::vector<std::pair<int, int>> expected{{kDynamicKindCrescendo, 0}, {kDynamicKindDecrescendo, 1}};
+    EXPECT_EQ(found, expected) << page.h->ScoreText();
+}
+
+// --- identity and merge -------------------------------------------------------------
+
+struct ArcSpec
+{
+    int below;
+    CRect rect;
+    CPoint left;
+    CPoint right;
+};
+
+CArcheInfo MakeArc(CLocLineSymbols& loc, const ArcSpec& a, int code = kArcSlur)
+{
+    CArcheInfo arc(loc.m_pPage, loc.m_pRecognizer);
+    arc.m_nCode = code;
+    arc.m_nBelow = a.below;
+    arc.m_rect = a.rect;
+    arc.SetEnds(a.left, a.right);
+    return arc;
+}
+
+struct IdentityCase
+{
+    const char* name;
+    ArcSpec known;
+    ArcSpec fresh;
+    bool same;
+    // The known arc afterwards: its rectangle's left and right, its ends' x.
+    int rectLeft, rectRight, leftX, rightX;
+};
+
+class ArcIdentity : public ::testing::TestWithParam<IdentityCase>
+{
+};
+
+TEST_P(ArcIdentity, KnownArcsTakeWhatTheNewOneAdds)
+{
+    const IdentityCase& c = GetParam();
+    static LinePage* page = nullptr;
+    if (!page)
+        page = new LinePage(OneStave("identity"));
+    ASSERT_TRUE(page->h->Ok());
+    page->ClearArcs();
+    page->loc->AddArc(new CArcheInfo(MakeArc(*page->loc, c.known)));
+    CArcheInfo fresh = MakeArc(*page->loc, c.fresh);
+    EXPECT_EQ(IsKnownArc(*page->loc, fresh), c.same) << c.name;
+    const CArcheInfo& known = *page->Arcs()[0];
+    EXPECT_EQ(known.m_rect.left, c.rectLeft) << c.name;
+    EXPECT_EQ(known.m_rect.right, c.rectRight) << c.name;
+    EXPECT_EQ(known.m_leftEnd.x, c.leftX) << c.name;
+    EXPECT_EQ(known.m_rightEnd.x, c.rightX) << c.name;
+    // The body follows the ends.
+    EXPECT_EQ(known.m_body.left, known.m_leftEnd.x) << c.name;
+    EXPECT_EQ(known.m_body.right, known.m_rightEnd.x) << c.name;
+}
+
+// A slur above with its seed strip 200..400 at rows 100..104 and ends 40
+// below at 150 and 450.
+const ArcSpec kKnown{0, CRect(200, 100, 400, 104), CPoint(150, 140), CPoint(450, 140)};
+
+INSTANTIATE_TEST_SUITE_P(
+    Arcs, ArcIdentity,
+    ::testing::Values(
+        IdentityCase{"apart", kKnown, {0, CRect(700, 100, 900, 104), CPoint(650, 140), CPoint(950, 140)}, false,
+                     200, 400, 150, 450},
+        IdentityCase{"sharedLeftEnd", kKnown, {0, CRect(220, 110, 300, 114), CPoint(150, 140), CPoint(320, 130)},
+                     true, 200, 400, 150, 450},
+        IdentityCase{"newEndOpen", kKnown, {0, CRect(300, 120, 420, 124), CPoint(260, 135), CPoint(420, 124)},
+                     true, 200, 400, 150, 450},
+        IdentityCase{"knownEndOpenTakesTheNew", {0, CRect(200, 100, 400, 104), CPoint(150, 140), CPoint(400, 104)},
+                     {0, CRect(190, 98, 420, 102), CPoint(140, 140), CPoint(470, 142)}, true, 190, 420, 140, 470},
+        IdentityCase{"oppositeOverlapping", kKnown, {1, CRect(200, 136, 400, 140), CPoint(150, 104), CPoint(450, 104)},
+                     true, 200, 400, 150, 450},
+        // Same rows, the new strip one pixel right of the known one: the
+        // known arc reaches on to the new right end.
+        IdentityCase{"continuesRight", kKnown, {0, CRect(401, 100, 600, 104), CPoint(380, 140), CPoint(650, 140)},
+                     true, 200, 600, 150, 650},
+        IdentityCase{"otherRows", kKnown, {0, CRect(401, 103, 600, 107), CPoint(380, 140), CPoint(650, 140)}, false,
+                     200, 400, 150, 450}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ArcMerge, AnOpenEndedArcJoinsTheArcItLeadsTo)
+{
+    LinePage page(OneStave("merge"));
+    ASSERT_TRUE(page.h->Ok());
+    // A known arc starting at (480, 140); a new one ending open at its
+    // strip's right edge, x 441, less than 1.5 W before it.
+    ASSERT_LT(480 - 441, 1.5 * page.loc->W());
+    const ArcSpec known{0, CRect(520, 100, 700, 104), CPoint(480, 140), CPoint(750, 140)};
+    page.loc->AddArc(new CArcheInfo(MakeArc(*page.loc, known)));
+    CArcheInfo open = MakeArc(*page.loc, {0, CRect(300, 100, 441, 104), CPoint(250, 140), CPoint(441, 138)});
+    EXPECT_TRUE(MergesWithKnownArc(*page.loc, open));
+    ASSERT_EQ(page.Arcs().size(), 1u);
+    EXPECT_EQ(page.Arcs()[0]->m_leftEnd, CPoint(250, 140));
+    EXPECT_EQ(page.Arcs()[0]->m_rightEnd, CPoint(750, 140));
+    // Too far away (more than 1.5 W): not merged.
+    CArcheInfo far = MakeArc(*page.loc, {0, CRect(100, 300, 200, 304), CPoint(50, 340), CPoint(200, 338)});
+    EXPECT_FALSE(MergesWithKnownArc(*page.loc, far));
+}
 
 } // namespace linearcstest

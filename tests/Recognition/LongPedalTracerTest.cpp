@@ -150,8 +150,6 @@ TEST(LongPedalTracer, HandOverMergesWithAMeetingItemAndKeepsItsSteps)
     rec.CreateLocators(&rec.m_runPage, nullptr, &rec);
     p.Finish();
     CLocLineSymbols loc(&rec.m_runPage, &rec);
-    const PedalLineTraceFn previous = GetPedalLineTrace();
-    SetPedalLineTrace(&TraceLongPedalLine);
     CLocMgrLongPedal& mgr = *rec.m_pLongPedals;
 
     mgr.AddLongPedal(0, CRect(150, 250, 300, 262), {160});
@@ -175,7 +173,6 @@ TEST(LongPedalTracer, HandOverMergesWithAMeetingItemAndKeepsItsSteps)
     ASSERT_EQ(added.steps.size(), 1u);
     EXPECT_LE(std::abs(added.steps[0] - 780), 2);
     EXPECT_LE(std::abs(added.rect.right - 870), 1);
-    SetPedalLineTrace(previous);
 }
 
 } // namespace longpedaltest

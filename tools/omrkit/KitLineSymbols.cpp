@@ -5,7 +5,8 @@
 // "slurs": four rising notes under a slur above the stave (stems down),
 // two notes under a slur below the stave (stems up), two equal notes in a
 // space tied below.
-// "hairpins": a crescendo and a diminuendo below the stave.
+// "hairpins": a crescendo in the first measure and a diminuendo in the
+// second, below the stave.
 #include "Kit.h"
 
 namespace omrkit {
@@ -71,6 +72,7 @@ void AddLineSymbolsPages(std::vector<PageSpec>& pages)
         p.width = 1600;
         p.height = 700;
         SystemSpec s = LineStave();
+        s.barlines = {{800, BarKind::Single}, {1495, BarKind::Single}};
         s.wedges.push_back(WedgeSpec{0, 300, 700, 4 * kSpace + 60, 26, true, 2.5, false});
         s.wedges.push_back(WedgeSpec{0, 900, 1300, 4 * kSpace + 60, 26, false, 2.5, false});
         p.systems.push_back(s);

@@ -11,7 +11,6 @@
 #include "Recognition/LedgerSegments.h"
 #include "Recognition/LineSymbols.h"
 #include "Recognition/LocManagers.h"
-#include "Recognition/LongPedalTracer.h"
 #include "Recognition/NeuralSymbolPass.h"
 #include "Recognition/NoteHeads.h"
 #include "Recognition/NoteSearch.h"
@@ -121,7 +120,6 @@ void InstallSymbolPasses()
     InstallArcHooks();
     InstallHairpinHooks();
     InstallEndingHooks();
-    SetPedalLineTrace(&TraceLongPedalLine);
 }
 
 } // namespace bv
