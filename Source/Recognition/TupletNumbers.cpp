@@ -158,8 +158,10 @@ void ExtendThinLine(const CRleImage& page, int& nLeft, int& nRight, int y, int n
             if (!ColumnRun(page, x, yy, a, b) || b - a >= nThin)
                 break;
             int nBest = x, nBestRow = yy;
+            // Up to nGap white columns may lie between the end and the next run.
+            const int nLook = nGap > 0 ? nGap + 1 : 0;
             for (int r = a; r < b; ++r) {
-                for (int g = 0; g <= nGap; ++g) {
+                for (int g = 0; g <= nLook; ++g) {
                     const int c = x + nDir * g;
                     int s, e;
                     if (!RowRun(page, c, r, s, e))
@@ -169,7 +171,6 @@ void ExtendThinLine(const CRleImage& page, int& nLeft, int& nRight, int y, int n
                         nBest = nReach;
                         nBestRow = r;
                     }
-                    break;
                 }
             }
             if (nBest == x)

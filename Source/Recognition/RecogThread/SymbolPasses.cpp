@@ -119,6 +119,7 @@ void InstallSymbolPasses()
 
     InstallArcHooks();
     InstallHairpinHooks();
+    InstallTupletHooks();
     InstallEndingHooks();
 }
 
