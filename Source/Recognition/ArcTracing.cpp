@@ -4,12 +4,12 @@
 #include "Recognition/LineSymbols.h"
 #include "Recognition/LocManagers.h"
 #include "Recognition/LocStave.h"
+#include "Recognition/LongPedalTracer.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/RleImage.h"
 #include "Recognition/Tuplet.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -321,8 +321,8 @@ std::vector<Piece> CollectPieces(CLocLineSymbols& loc, const CRect& region, int 
                 RunPairList from, next;
                 for (const LineRun& r : set)
                     from.Append(r.top, r.bottom);
-                loc.m_pPage->ColumnRunsOverlapping(from, nx, next,
-                                                   RectXYWH(region.left, region.top, columns, region.Height()), 0, true);
+                const RectXYWH clip(region.left, region.top, columns, region.Height());
+                loc.m_pPage->ColumnRunsOverlapping(from, nx, next, clip, 0, true);
                 if (next.pairs.empty())
                     break;
                 set.clear();
@@ -615,12 +615,10 @@ bool TraceFromSeed(CLocLineSymbols& loc, const CRect& seed, bool bDownward, bool
             line.OffsetRect(0, -line.top);
         return HandOverPedalLine(loc, line, loc.CurrentStave());
     }
-    if (!bInside) {
-        if (rightEnd.x - leftEnd.x > loc.PageWidth() / 2 && std::min(riseLeft, riseRight) < C)
-            return false;
-        if (seed.left + rightEnd.x - seed.right + 1 - leftEnd.x < W / 2)
-            return false;
-    }
+    if (rightEnd.x - leftEnd.x > loc.PageWidth() / 2 && std::min(riseLeft, riseRight) < C)
+        return false;
+    if (seed.left + rightEnd.x - seed.right + 1 - leftEnd.x < W / 2)
+        return false;
 
     CArcheInfo arc(loc.m_pPage, loc.m_pRecognizer);
     arc.m_rect = loc.TrimmedRect(CRect(seed.left, row, seed.right, row + 1), bDownward);
@@ -646,8 +644,6 @@ bool TraceFromSeed(CLocLineSymbols& loc, const CRect& seed, bool bDownward, bool
     return true;
 }
 
-std::atomic<PedalLineTraceFn> g_pedalLineTrace{nullptr};
-
 // The end lies within a pixel of the rectangle's side.
 bool OpenLeft(const CArcheInfo& arc)
 {
@@ -666,7 +662,6 @@ void RemoveArcAt(CLocLineSymbols& loc, int i)
 
 } // namespace arctracing
 
-using namespace arctracing;
 
 bool TraceArcFromSeed(CLocLineSymbols& loc, const CRect& seed, bool bDownward)
 {
@@ -678,13 +673,13 @@ bool TraceArcFromSeed(CLocLineSymbols& loc, const CRect& seed, bool bDownward)
     const int row = seed.top, centre = (seed.left + seed.right) / 2;
     if (row >= loc.TopY(centre) && row <= loc.BottomY(centre)) {
         CRect probe = seed;
-        if (loc.m_pRecognizer->HitsClef(probe) || TallColumnsUnder(loc, seed, row))
+        if (loc.m_pRecognizer->HitsClef(probe) || arctracing::TallColumnsUnder(loc, seed, row))
             return false;
-        return TraceFromSeed(loc, seed, bDownward, true);
+        return arctracing::TraceFromSeed(loc, seed, bDownward, true);
     }
-    if (TallColumnsUnder(loc, seed, row))
+    if (arctracing::TallColumnsUnder(loc, seed, row))
         return false;
-    return TraceFromSeed(loc, seed, bDownward, false);
+    return arctracing::TraceFromSeed(loc, seed, bDownward, false);
 }
 
 bool IsKnownArc(CLocLineSymbols& loc, CArcheInfo& arc)
@@ -698,9 +693,9 @@ bool IsKnownArc(CLocLineSymbols& loc, CArcheInfo& arc)
             continue;
         if (old.m_leftEnd == arc.m_leftEnd || old.m_rightEnd == arc.m_rightEnd)
             return true;
-        if (OpenLeft(arc) || OpenRight(arc))
+        if (arctracing::OpenLeft(arc) || arctracing::OpenRight(arc))
             return true;
-        if (OpenLeft(old) || OpenRight(old)) {
+        if (arctracing::OpenLeft(old) || arctracing::OpenRight(old)) {
             old = arc;
             return true;
         }
@@ -737,12 +732,12 @@ bool MergesWithKnownArc(CLocLineSymbols& loc, CArcheInfo& arc)
 {
     if (IsKnownArc(loc, arc))
         return true;
-    const bool openLeft = OpenLeft(arc), openRight = OpenRight(arc);
+    const bool openLeft = arctracing::OpenLeft(arc), openRight = arctracing::OpenRight(arc);
     if (!openLeft && !openRight)
         return false;
     const int cy = arc.m_rect.CenterPoint().y;
     const CPoint end = openRight ? arc.m_rightEnd : arc.m_leftEnd;
-    const RowSpan run = RowRunOf(loc, end.x, cy);
+    const arctracing::RowSpan run = arctracing::RowRunOf(loc, end.x, cy);
     CPoint beyond(openRight ? (run.black ? run.end : end.x + 1) : (run.black ? run.start - 1 : end.x - 1), cy);
     const int C = loc.C();
     const double reach = 1.5 * loc.W();
@@ -750,12 +745,13 @@ bool MergesWithKnownArc(CLocLineSymbols& loc, CArcheInfo& arc)
         CArcheInfo& old = *loc.m_arcs[i];
         if (!old.IsCurve())
             continue;
-        if (std::abs(old.m_leftEnd.y - arc.m_rightEnd.y) <= C && std::abs(old.m_leftEnd.x - arc.m_rightEnd.x) <= reach) {
+        auto near = [&](CPoint a, CPoint b) { return std::abs(a.y - b.y) <= C && std::abs(a.x - b.x) <= reach; };
+        if (near(old.m_leftEnd, arc.m_rightEnd)) {
             old.m_leftEnd = arc.m_leftEnd;
             old.UpdateBody();
             return true;
         }
-        if (std::abs(old.m_rightEnd.y - arc.m_leftEnd.y) <= C && std::abs(old.m_rightEnd.x - arc.m_leftEnd.x) <= reach) {
+        if (near(old.m_rightEnd, arc.m_leftEnd)) {
             old.m_rightEnd = arc.m_rightEnd;
             old.UpdateBody();
             return true;
@@ -781,7 +777,8 @@ void CleanUpArcs(CLocLineSymbols& loc)
     // inside them.
     for (int i = 0; i < loc.m_arcs.GetSize();) {
         const CArcheInfo& arc = *loc.m_arcs[i];
-        if (!arc.IsCurve() || !arc.m_nBelow || arc.m_nStave != 0 || arc.m_rect.bottom >= loc.TopYOf(0, arc.m_rect.left)) {
+        if (!arc.IsCurve() || !arc.m_nBelow || arc.m_nStave != 0 ||
+            arc.m_rect.bottom >= loc.TopYOf(0, arc.m_rect.left)) {
             ++i;
             continue;
         }
@@ -791,9 +788,9 @@ void CleanUpArcs(CLocLineSymbols& loc)
             const CArcheInfo& other = *loc.m_arcs[j];
             if (other.IsCurve() && !other.m_nBelow && other.m_rect.bottom <= rect.bottom && other.m_rect.left >= le.x &&
                 other.m_rect.right <= re.x)
-                RemoveArcAt(loc, j);
+                arctracing::RemoveArcAt(loc, j);
         }
-        RemoveArcAt(loc, i);
+        arctracing::RemoveArcAt(loc, i);
     }
     // Opposite arcs sharing an end.
     std::vector<bool> drop(std::size_t(loc.m_arcs.GetSize()), false);
@@ -805,61 +802,21 @@ void CleanUpArcs(CLocLineSymbols& loc)
             const CArcheInfo& b = *loc.m_arcs[j];
             if (!b.IsCurve() || a.m_nBelow == b.m_nBelow)
                 continue;
-            if (SquaredDistance(a.m_leftEnd, b.m_leftEnd) < 100 || SquaredDistance(a.m_rightEnd, b.m_rightEnd) < 100)
+            if (arctracing::SquaredDistance(a.m_leftEnd, b.m_leftEnd) < 100 ||
+                arctracing::SquaredDistance(a.m_rightEnd, b.m_rightEnd) < 100)
                 drop[std::size_t(i)] = drop[std::size_t(j)] = true;
         }
     }
     for (int i = loc.m_arcs.GetSize() - 1; i >= 0; --i)
         if (drop[std::size_t(i)])
-            RemoveArcAt(loc, i);
-}
-
-void SetPedalLineTrace(PedalLineTraceFn fn)
-{
-    g_pedalLineTrace.store(fn);
-}
-
-PedalLineTraceFn GetPedalLineTrace()
-{
-    return g_pedalLineTrace.load();
+            arctracing::RemoveArcAt(loc, i);
 }
 
 bool HandOverPedalLine(CLocLineSymbols& loc, const CRect& rect, int nStave)
 {
-    CPageRecognizer* pRec = loc.m_pRecognizer;
-    if (!pRec || !pRec->m_pLongPedals || !loc.m_pPage)
+    if (!loc.m_pRecognizer || !loc.m_pPage)
         return false;
-    if (pRec->HitsLongPedal(rect))
-        return true;
-    const PedalLineTraceFn trace = GetPedalLineTrace();
-    if (!trace)
-        return false;
-    CRect extent;
-    std::vector<int> steps;
-    if (!trace(*loc.m_pPage, loc.ParamsOf(nStave), rect, extent, steps))
-        return false;
-    CLocMgrLongPedal& pedals = *pRec->m_pLongPedals;
-    for (int i = 0; i < pedals.GetCount(); ++i) {
-        const CLocMgr::TLocMgrData& item = pedals.GetItem(i);
-        CRect common;
-        if (!common.IntersectRect(&item.rect, &extent))
-            continue;
-        const auto* pItem = dynamic_cast<const CLocMgrLongPedal::TPedalData*>(&item);
-        std::vector<int> merged = pItem ? pItem->steps : std::vector<int>();
-        for (const int x : steps)
-            if (std::find(merged.begin(), merged.end(), x) == merged.end())
-                merged.push_back(x);
-        CRect joined;
-        joined.UnionRect(&item.rect, &extent);
-        const int key = item.key;
-        CLocMgr::TLocMgrData* pTaken = &pedals.GetItem(i);
-        pedals.RemoveItemAt(i);
-        delete pTaken;
-        pedals.AddLongPedal(key, joined, merged);
-        return true;
-    }
-    pedals.AddLongPedal(nStave, extent, steps);
-    return true;
+    return TakeLongPedalLine(*loc.m_pRecognizer, *loc.m_pPage, loc.ParamsOf(nStave), nStave, rect);
 }
 
 void InstallArcHooks()

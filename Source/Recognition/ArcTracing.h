@@ -9,14 +9,10 @@
 
 #include "AfxGeometry.h"
 
-#include <vector>
-
 namespace bv {
 
 class CArcheInfo;
 class CLocLineSymbols;
-class CRleImage;
-class CStaveParams;
 
 // An arc from the seed (left, row, right exclusive, row) with the pass's
 // direction: true when the seed was used (an arc added, merged into a
@@ -34,16 +30,9 @@ bool MergesWithKnownArc(CLocLineSymbols& loc, CArcheInfo& arc);
 // opposite arcs sharing an end are removed (hairpins stay).
 void CleanUpArcs(CLocLineSymbols& loc);
 
-// The long-pedal tracer's answer for a candidate line of a stave: the
-// traced extent and the x of its pedal steps. Registered by the tracer's
-// owner; unset, no line is taken.
-using PedalLineTraceFn = bool (*)(const CRleImage& rle, const CStaveParams& params, const CRect& rect,
-                                  CRect& extent, std::vector<int>& steps);
-void SetPedalLineTrace(PedalLineTraceFn fn);
-PedalLineTraceFn GetPedalLineTrace();
-
-// The pedal-line hand-over: true when the rectangle meets a long-pedal item
-// or the tracer takes it (the item list then holds the traced line).
+// The pedal-line hand-over of a flat line of stave nStave to the
+// long-pedal tracer: true when the rectangle meets a long-pedal item or the
+// tracer takes it (the item list then holds the traced line).
 bool HandOverPedalLine(CLocLineSymbols& loc, const CRect& rect, int nStave);
 
 // Fills the locator's arc entries.

@@ -212,11 +212,10 @@ bool FindHairpin(CLocLineSymbols& loc, const CRect& seed, bool bPointLeft)
 
 } // namespace hairpins
 
-using namespace hairpins;
 
 bool TrackHairpinLine(const CLocLineSymbols& loc, CPoint start, int nSide, CPoint& end)
 {
-    Span run = RowSpanAt(loc, start.x, start.y);
+    hairpins::Span run = hairpins::RowSpanAt(loc, start.x, start.y);
     if (!run.black)
         return false;
     const int q = int(0.2 * loc.W());
@@ -228,28 +227,28 @@ bool TrackHairpinLine(const CLocLineSymbols& loc, CPoint start, int nSide, CPoin
         const int ny = y + 1;
         if (ny >= loc.PageHeight())
             break;
-        Span next = RowSpanAt(loc, x, ny);
+        hairpins::Span next = hairpins::RowSpanAt(loc, x, ny);
         if (next.black) {
             // A narrow white gap beyond the run's tracked end is bridged.
             if (nSide < 0 && next.start > 0) {
-                const Span gap = RowSpanAt(loc, next.start - 1, ny);
+                const hairpins::Span gap = hairpins::RowSpanAt(loc, next.start - 1, ny);
                 if (!gap.black && gap.start > 0 && next.start - gap.start < q)
-                    next = RowSpanAt(loc, gap.start - 1, ny);
+                    next = hairpins::RowSpanAt(loc, gap.start - 1, ny);
             } else if (nSide > 0 && next.end < loc.PageWidth()) {
-                const Span gap = RowSpanAt(loc, next.end, ny);
+                const hairpins::Span gap = hairpins::RowSpanAt(loc, next.end, ny);
                 if (!gap.black && gap.end < loc.PageWidth() && gap.end - next.end < q)
-                    next = RowSpanAt(loc, gap.end, ny);
+                    next = hairpins::RowSpanAt(loc, gap.end, ny);
             }
         } else {
             // A white gap ending (starting) less than q beside the column.
             if (nSide < 0) {
                 if (next.end >= loc.PageWidth() || next.end - x >= q)
                     break;
-                next = RowSpanAt(loc, next.end, ny);
+                next = hairpins::RowSpanAt(loc, next.end, ny);
             } else {
                 if (next.start <= 0 || x - next.start >= q)
                     break;
-                next = RowSpanAt(loc, next.start - 1, ny);
+                next = hairpins::RowSpanAt(loc, next.start - 1, ny);
             }
             if (!next.black)
                 break;
@@ -312,12 +311,12 @@ int HairpinStave(const CLocLineSymbols& loc, const CRect& rect)
 
 bool HairpinPointLeft(CLocLineSymbols& loc, const CRect& seed)
 {
-    return FindHairpin(loc, seed, true);
+    return hairpins::FindHairpin(loc, seed, true);
 }
 
 bool HairpinPointRight(CLocLineSymbols& loc, const CRect& seed)
 {
-    return FindHairpin(loc, seed, false);
+    return hairpins::FindHairpin(loc, seed, false);
 }
 
 void InstallHairpinHooks()

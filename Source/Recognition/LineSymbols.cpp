@@ -314,6 +314,9 @@ void CLocLineSymbols::Recognize(StaveList* pStaves, void* pPageData)
         h.beamTupletPrePass(*this);
     for (int a = 0; a < m_nStaves; ++a) {
         SetCurrentStave(a);
+        // A stave without measures has nothing to scale the search with.
+        if (!m_params.m_nInitialised || H() <= 0 || S() <= 0 || W() <= 0)
+            continue;
         ScanBand(StaveBand(a));
         FindTies();
     }

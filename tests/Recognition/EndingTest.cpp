@@ -162,6 +162,32 @@ TEST(VoltaEnding, ALineOnTheBeamBandOfAStemWithNotesIsNoEnding)
     }
 }
 
+TEST(VoltaEnding, ABracketInsideAGuitarItemIsNoEnding)
+{
+    struct Case
+    {
+        const char* name;
+        CRect item;
+        bool accepted;
+    };
+    // The bracket is (300, 130, 700, 170); an item counts from a sixth of
+    // its height above its top.
+    const Case cases[] = {
+        {"inside the raised item", CRect(290, 140, 710, 230), false},
+        {"its top above the raised item", CRect(290, 150, 710, 230), true},
+        {"wider than the item", CRect(320, 100, 710, 230), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EndingPage p({200, 450});
+        p.Bracket(300, 700, 130, 40, 0);
+        p.page.rec.CreateLocators(&p.page.rec.m_runPage, nullptr, &p.page.rec);
+        p.Finish();
+        p.page.rec.m_pGuitar->AddItem(0, c.item, 0);
+        EXPECT_EQ(p.Seed(0, 300, 700, 130), c.accepted);
+    }
+}
+
 // Words placed relative to the region the engine is asked to read.
 struct Word
 {

@@ -71,7 +71,9 @@ struct LinePage
         }
         if (bArcs)
             hooks.arcFromSeed = &TraceArcFromSeed;
-        const LineSymbolHooks previous = SetLineSymbolHooks(hooks);
+        // The locator examines seeds with the table its pass began with.
+        const LineSymbolHooks previous = loc->m_hooks;
+        loc->m_hooks = hooks;
         const int W = loc->W();
         int used = 0;
         for (int i = 0; i < box.Height(); ++i) {
@@ -88,7 +90,7 @@ struct LinePage
                 x = std::max<int>(e, x + 1);
             }
         }
-        SetLineSymbolHooks(previous);
+        loc->m_hooks = previous;
         return used;
     }
 
@@ -544,52 +546,103 @@ TEST(LineSymbolPass, CrescendoAndDiminuendoReachTheScoreInTheirMeasures)
     EXPECT_EQ(found, expected) << page.h->ScoreText();
 }
 
-// --- the pedal-line hand-over ------------------------------------------------------
+// --- identity and merge -------------------------------------------------------------
 
-// A tracer answering a fixed line with two steps.
-bool TwoStepLine(const CRleImage&, const CStaveParams&, const CRect& rect, CRect& extent, std::vector<int>& steps)
+struct ArcSpec
 {
-    extent = CRect(rect.left - 50, rect.top, rect.right + 50, rect.bottom);
-    steps = {rect.left, rect.right};
-    return true;
+    int below;
+    CRect rect;
+    CPoint left;
+    CPoint right;
+};
+
+CArcheInfo MakeArc(CLocLineSymbols& loc, const ArcSpec& a, int code = kArcSlur)
+{
+    CArcheInfo arc(loc.m_pPage, loc.m_pRecognizer);
+    arc.m_nCode = code;
+    arc.m_nBelow = a.below;
+    arc.m_rect = a.rect;
+    arc.SetEnds(a.left, a.right);
+    return arc;
 }
 
-bool NoLine(const CRleImage&, const CStaveParams&, const CRect&, CRect&, std::vector<int>&)
+struct IdentityCase
 {
-    return false;
+    const char* name;
+    ArcSpec known;
+    ArcSpec fresh;
+    bool same;
+    // The known arc afterwards: its rectangle's left and right, its ends' x.
+    int rectLeft, rectRight, leftX, rightX;
+};
+
+class ArcIdentity : public ::testing::TestWithParam<IdentityCase>
+{
+};
+
+TEST_P(ArcIdentity, KnownArcsTakeWhatTheNewOneAdds)
+{
+    const IdentityCase& c = GetParam();
+    static LinePage* page = nullptr;
+    if (!page)
+        page = new LinePage(OneStave("identity"));
+    ASSERT_TRUE(page->h->Ok());
+    page->ClearArcs();
+    page->loc->AddArc(new CArcheInfo(MakeArc(*page->loc, c.known)));
+    CArcheInfo fresh = MakeArc(*page->loc, c.fresh);
+    EXPECT_EQ(IsKnownArc(*page->loc, fresh), c.same) << c.name;
+    const CArcheInfo& known = *page->Arcs()[0];
+    EXPECT_EQ(known.m_rect.left, c.rectLeft) << c.name;
+    EXPECT_EQ(known.m_rect.right, c.rectRight) << c.name;
+    EXPECT_EQ(known.m_leftEnd.x, c.leftX) << c.name;
+    EXPECT_EQ(known.m_rightEnd.x, c.rightX) << c.name;
+    // The body follows the ends.
+    EXPECT_EQ(known.m_body.left, known.m_leftEnd.x) << c.name;
+    EXPECT_EQ(known.m_body.right, known.m_rightEnd.x) << c.name;
 }
 
-TEST(PedalLineHandOver, TracedLinesJoinTheLongPedalItems)
+// A slur above with its seed strip 200..400 at rows 100..104 and ends 40
+// below at 150 and 450.
+const ArcSpec kKnown{0, CRect(200, 100, 400, 104), CPoint(150, 140), CPoint(450, 140)};
+
+INSTANTIATE_TEST_SUITE_P(
+    Arcs, ArcIdentity,
+    ::testing::Values(
+        IdentityCase{"apart", kKnown, {0, CRect(700, 100, 900, 104), CPoint(650, 140), CPoint(950, 140)}, false,
+                     200, 400, 150, 450},
+        IdentityCase{"sharedLeftEnd", kKnown, {0, CRect(220, 110, 300, 114), CPoint(150, 140), CPoint(320, 130)},
+                     true, 200, 400, 150, 450},
+        IdentityCase{"newEndOpen", kKnown, {0, CRect(300, 120, 420, 124), CPoint(260, 135), CPoint(420, 124)},
+                     true, 200, 400, 150, 450},
+        IdentityCase{"knownEndOpenTakesTheNew", {0, CRect(200, 100, 400, 104), CPoint(150, 140), CPoint(400, 104)},
+                     {0, CRect(190, 98, 420, 102), CPoint(140, 140), CPoint(470, 142)}, true, 190, 420, 140, 470},
+        IdentityCase{"oppositeOverlapping", kKnown, {1, CRect(200, 136, 400, 140), CPoint(150, 104), CPoint(450, 104)},
+                     true, 200, 400, 150, 450},
+        // Same rows, the new strip one pixel right of the known one: the
+        // known arc reaches on to the new right end.
+        IdentityCase{"continuesRight", kKnown, {0, CRect(401, 100, 600, 104), CPoint(380, 140), CPoint(650, 140)},
+                     true, 200, 600, 150, 650},
+        IdentityCase{"otherRows", kKnown, {0, CRect(401, 103, 600, 107), CPoint(380, 140), CPoint(650, 140)}, false,
+                     200, 400, 150, 450}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ArcMerge, AnOpenEndedArcJoinsTheArcItLeadsTo)
 {
-    LinePage page(OneStave("pedal"));
+    LinePage page(OneStave("merge"));
     ASSERT_TRUE(page.h->Ok());
-    CLocMgrLongPedal& pedals = *page.h->Rec().m_pLongPedals;
-    pedals.Clear();
-    const PedalLineTraceFn previous = GetPedalLineTrace();
-
-    SetPedalLineTrace(&NoLine);
-    EXPECT_FALSE(HandOverPedalLine(*page.loc, CRect(400, 500, 600, 522), 0));
-    EXPECT_EQ(pedals.GetCount(), 0);
-
-    SetPedalLineTrace(&TwoStepLine);
-    ASSERT_TRUE(HandOverPedalLine(*page.loc, CRect(400, 500, 600, 522), 0));
-    ASSERT_EQ(pedals.GetCount(), 1);
-    EXPECT_TRUE(pedals.GetItem(0).rect == CRect(350, 500, 650, 522));
-    // A second line meeting it: one item over both, the item's steps first.
-    // A line beside it whose traced extent meets it: one item over both,
-    // the item's steps first.
-    ASSERT_TRUE(HandOverPedalLine(*page.loc, CRect(680, 505, 800, 520), 0));
-    ASSERT_EQ(pedals.GetCount(), 1);
-    EXPECT_TRUE(pedals.GetItem(0).rect == CRect(350, 500, 850, 522));
-    const auto& item = dynamic_cast<const CLocMgrLongPedal::TPedalData&>(pedals.GetItem(0));
-    EXPECT_EQ(item.steps, (std::vector<int>{400, 600, 680, 800}));
-    // A rectangle meeting an item is taken at once.
-    SetPedalLineTrace(&NoLine);
-    EXPECT_TRUE(HandOverPedalLine(*page.loc, CRect(700, 510, 720, 515), 0));
-    EXPECT_EQ(pedals.GetCount(), 1);
-
-    SetPedalLineTrace(previous);
-    pedals.Clear();
+    // A known arc starting at (480, 140); a new one ending open at its
+    // strip's right edge, x 441, less than 1.5 W before it.
+    ASSERT_LT(480 - 441, 1.5 * page.loc->W());
+    const ArcSpec known{0, CRect(520, 100, 700, 104), CPoint(480, 140), CPoint(750, 140)};
+    page.loc->AddArc(new CArcheInfo(MakeArc(*page.loc, known)));
+    CArcheInfo open = MakeArc(*page.loc, {0, CRect(300, 100, 441, 104), CPoint(250, 140), CPoint(441, 138)});
+    EXPECT_TRUE(MergesWithKnownArc(*page.loc, open));
+    ASSERT_EQ(page.Arcs().size(), 1u);
+    EXPECT_EQ(page.Arcs()[0]->m_leftEnd, CPoint(250, 140));
+    EXPECT_EQ(page.Arcs()[0]->m_rightEnd, CPoint(750, 140));
+    // Too far away (more than 1.5 W): not merged.
+    CArcheInfo far = MakeArc(*page.loc, {0, CRect(100, 300, 200, 304), CPoint(50, 340), CPoint(200, 338)});
+    EXPECT_FALSE(MergesWithKnownArc(*page.loc, far));
 }
 
 } // namespace linearcstest

@@ -544,18 +544,24 @@ TEST(LineSymbols, TwoWorkersEmittingSeeTheForcedModeAndTheUsersWordStays)
     constexpr std::uint32_t kForced = (kUserMode & ~std::uint32_t(0x30BF58)) | 0x10;
     ModeSeen seen[2];
     std::uint32_t after[2] = {0, 0};
+    int ties[2] = {0, 0};
+    // Each worker its drawn tie page, written into its own score; its
+    // tuplet stops it inside the emission.
     auto worker = [&](int k) {
-        DrawnStaves page(800, 600, {200});
-        page.Finish();
-        ResultPage r(page.staves);
-        CLocLineSymbols loc(&page.rec.m_runPage, &page.rec);
-        loc.Recognize(&page.staves, nullptr);
-        auto* pTuplet = new CTuplet(&page.rec.m_runPage, &page.rec, &loc);
+        TiePage t(410, true);
+        t.AnswerShortTie(208);
+        ResultPage r(t.page.staves);
+        r.AddQuarter(t.left, 144);
+        r.AddQuarter(t.right, 144);
+        CLocLineSymbols loc(&t.page.rec.m_runPage, &t.page.rec);
+        loc.Recognize(&t.page.staves, nullptr);
+        auto* pTuplet = new CTuplet(&t.page.rec.m_runPage, &t.page.rec, &loc);
         pTuplet->m_nKind = CTuplet::kBracket;
         loc.m_tuplets.Add(pTuplet);
-        loc.Emit(*r.result, 0, page.rec);
+        loc.Emit(*r.result, 0, t.page.rec);
         seen[k] = t_seen;
         after[k] = GetEditMode();
+        ties[k] = r.LongChunks("tie-");
     };
     std::thread a(worker, 0);
     std::thread b(worker, 1);
@@ -570,6 +576,7 @@ TEST(LineSymbols, TwoWorkersEmittingSeeTheForcedModeAndTheUsersWordStays)
         EXPECT_EQ(kForced, seen[k].elements) << k;
         EXPECT_EQ(kForced, seen[k].palette) << k;
         EXPECT_EQ(kUserMode, after[k]) << k;
+        EXPECT_EQ(1, ties[k]) << k;
     }
     EXPECT_EQ(kUserMode, GetEditMode());
 

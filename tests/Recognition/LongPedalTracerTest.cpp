@@ -1,13 +1,20 @@
 // The long pedal line tracer on drawn lines below a stave: hooks joining
 // pieces give steps, a clean piece without hooks and lines touching or
 // beside the stave are refused; the hand-over merges into the manager.
+#include "Harness.h"
 #include "StavePage.h"
 
+#include "Recognition/ArcTracing.h"
+#include "Recognition/Ending.h"
+#include "Recognition/Hairpins.h"
+#include "Recognition/LineSymbols.h"
 #include "Recognition/LongPedalTracer.h"
 #include "Recognition/PageRecognizer.h"
+#include "support/ScopedGuiApp.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -140,17 +147,18 @@ TEST(LongPedalTracer, HandOverMergesWithAMeetingItemAndKeepsItsSteps)
     p.Line(200, 380);
     p.Notch(380, 420, 16);
     p.Line(420, 580);
-    p.Line(700, 900);
-    p.Notch(900, 940, 16);
-    p.Line(940, 990);
+    p.Line(620, 760);
+    p.Notch(760, 800, 16);
+    p.Line(800, 870);
     CPageRecognizer& rec = p.page.rec;
     // Before the staves are set up: it empties the stave slots.
     rec.CreateLocators(&rec.m_runPage, nullptr, &rec);
     p.Finish();
+    CLocLineSymbols loc(&rec.m_runPage, &rec);
     CLocMgrLongPedal& mgr = *rec.m_pLongPedals;
 
     mgr.AddLongPedal(0, CRect(150, 250, 300, 262), {160});
-    ASSERT_TRUE(TakeLongPedalLine(rec, rec.m_runPage, p.Params(), 0, PieceRect(430, 570)));
+    ASSERT_TRUE(HandOverPedalLine(loc, PieceRect(430, 570), 0));
     ASSERT_EQ(mgr.GetCount(), 1);
     const auto& merged = dynamic_cast<const CLocMgrLongPedal::TPedalData&>(mgr.GetItem(0));
     EXPECT_EQ(merged.rect.left, 150);
@@ -160,12 +168,63 @@ TEST(LongPedalTracer, HandOverMergesWithAMeetingItemAndKeepsItsSteps)
     EXPECT_LE(std::abs(merged.steps[1] - 400), 2);
 
     // A rectangle meeting an item is taken at once, unchanged.
-    EXPECT_TRUE(TakeLongPedalLine(rec, rec.m_runPage, p.Params(), 0, CRect(500, 255, 520, 262)));
+    EXPECT_TRUE(HandOverPedalLine(loc, CRect(500, 255, 520, 262), 0));
     EXPECT_EQ(mgr.GetCount(), 1);
     // A refused line adds nothing; an accepted one elsewhere is a new item.
-    EXPECT_FALSE(TakeLongPedalLine(rec, rec.m_runPage, p.Params(), 0, CRect(120, 170, 480, 188)));
-    EXPECT_TRUE(TakeLongPedalLine(rec, rec.m_runPage, p.Params(), 0, PieceRect(710, 890)));
-    EXPECT_EQ(mgr.GetCount(), 2);
+    EXPECT_FALSE(HandOverPedalLine(loc, CRect(120, 170, 480, 188), 0));
+    EXPECT_TRUE(HandOverPedalLine(loc, PieceRect(630, 750), 0));
+    ASSERT_EQ(mgr.GetCount(), 2);
+    const auto& added = dynamic_cast<const CLocMgrLongPedal::TPedalData&>(mgr.GetItem(1));
+    ASSERT_EQ(added.steps.size(), 1u);
+    EXPECT_LE(std::abs(added.steps[0] - 780), 2);
+    EXPECT_LE(std::abs(added.rect.right - 870), 1);
+}
+
+// A pedal line in three pieces drawn below a stave, found by the
+// locator's upward band scan through the arc tracing's hand-over.
+TEST(LongPedalTracer, TheLocatorsPassTakesADrawnPedalLineWithItsSteps)
+{
+    bvtest::ScopedGuiApp app;
+    omrkit::SystemSpec s;
+    s.top = 400;
+    s.barlines = {{1700, omrkit::BarKind::Single}};
+    const double y = 150; // below the top line; the bottom line is at 88
+    for (const auto& [x0, x1] : {std::pair{600.0, 900.0}, {940.0, 1240.0}, {1280.0, 1600.0}})
+        s.ink.push_back({0, x0, y, x1 - x0, 3});
+    for (const double x : {900.0, 1240.0}) {
+        s.ink.push_back({0, x, y - 1, 20, 4, false, -18});
+        s.ink.push_back({0, x + 20, y - 19, 20, 4, false, 18});
+    }
+    omrkit::PageSpec page;
+    page.name = "pedal";
+    page.width = 2550;
+    page.height = 1000;
+    page.systems = {s};
+
+    LineSymbolHooks hooks;
+    hooks.endingFromSeed = &EndingFromSeed;
+    hooks.hairpinPointLeft = &HairpinPointLeft;
+    hooks.hairpinPointRight = &HairpinPointRight;
+    hooks.arcFromSeed = &TraceArcFromSeed;
+    hooks.arcCleanUp = &CleanUpArcs;
+    const LineSymbolHooks previous = SetLineSymbolHooks(hooks);
+    {
+        omrkit::Harness h(page);
+        ASSERT_TRUE(h.Ok()) << h.Error();
+        h.Rec().m_pLineSymbols->Recognize(h.Rec().Staves(), nullptr);
+        CLocMgrLongPedal& mgr = *h.Rec().m_pLongPedals;
+        ASSERT_EQ(mgr.GetCount(), 1);
+        const auto& item = dynamic_cast<const CLocMgrLongPedal::TPedalData&>(mgr.GetItem(0));
+        EXPECT_LE(std::abs(item.rect.left - 600), 2);
+        EXPECT_LE(std::abs(item.rect.right - 1600), 2);
+        std::vector<int> steps = item.steps;
+        std::sort(steps.begin(), steps.end());
+        ASSERT_EQ(steps.size(), 2u);
+        EXPECT_LE(std::abs(steps[0] - 920), 3);
+        EXPECT_LE(std::abs(steps[1] - 1260), 3);
+        EXPECT_EQ(h.Rec().m_pLineSymbols->m_arcs.GetSize(), 0) << "no slur of the line";
+    }
+    SetLineSymbolHooks(previous);
 }
 
 } // namespace longpedaltest

@@ -7,6 +7,7 @@
 #include "Recognition/CandidateDispatcher.h"
 #include "Recognition/ComponentFinder.h"
 #include "Recognition/GraceNotes.h"
+#include "Recognition/Ending.h"
 #include "Recognition/Hairpins.h"
 #include "Recognition/KeySignaturePass.h"
 #include "Recognition/LedgerSegments.h"
@@ -244,6 +245,7 @@ void InstallSymbolPasses()
     InstallHairpinHooks();
     InstallTupletHooks();
     SetTupletBeamSource(&PageBeams);
+    InstallEndingHooks();
 }
 
 } // namespace bv
