@@ -542,6 +542,11 @@ TEST(LineSymbols, TwoWorkersEmittingSeeTheForcedModeAndTheUsersWordStays)
     EmitBarrier() = &barrier;
 
     constexpr std::uint32_t kForced = (kUserMode & ~std::uint32_t(0x30BF58)) | 0x10;
+    // The score model registers its classes with the first score, here on
+    // this thread, before any worker starts (as in the program).
+    {
+        CScore first;
+    }
     ModeSeen seen[2];
     std::uint32_t after[2] = {0, 0};
     int ties[2] = {0, 0};
