@@ -362,7 +362,13 @@ void ReadEndingNumbers(CLocLineSymbols& loc, CEnding& ending)
     CTextOcr* pOcr = rec.WordOcr();
     if (!pOcr)
         return;
+    // Read as a region of words; an engine that finds no text line in it
+    // (numbers alone under a line) is asked for one word.
     pOcr->RecognizeRegion(rec.m_pageImages, region);
+    if (pOcr->GetSymbolResults().empty()) {
+        pOcr = rec.WordOcr();
+        pOcr->RecognizeWord(rec.m_pageImages, region);
+    }
     const int S = loc.S();
     int x = region.left;
     for (const CharacterResult& word : pOcr->GetSymbolResults()) {

@@ -44,6 +44,8 @@ TupletStaveMeasures MeasuresOf(CPageRecognizer& rec, int nStave);
 bool RowRun(const CRleImage& page, int x, int y, int& nStart, int& nEnd);
 bool ColumnRun(const CRleImage& page, int x, int y, int& nStart, int& nEnd);
 bool IsBlack(const CRleImage& page, int x, int y);
+// Whether the rectangle holds a black pixel.
+bool HasInk(const CRleImage& page, const CRect& r);
 bool InPage(const CPageRecognizer& rec, const CRect& r);
 int OverlapArea(const CRect& a, const CRect& b);
 int Area(const CRect& r);

@@ -85,6 +85,18 @@ bool ColumnRun(const CRleImage& page, int x, int y, int& nStart, int& nEnd)
     return nEnd > nStart;
 }
 
+bool HasInk(const CRleImage& page, const CRect& r)
+{
+    for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, page.Height()); ++y) {
+        std::int16_t x = std::int16_t(std::max<int>(r.left, 0)), e = 0;
+        if (x >= page.Width())
+            return false;
+        if (page.RowRunAt(&x, &e, y) == 0 || e < r.right)
+            return true;
+    }
+    return false;
+}
+
 bool IsBlack(const CRleImage& page, int x, int y)
 {
     int s, e;
@@ -146,8 +158,10 @@ void ExtendThinLine(const CRleImage& page, int& nLeft, int& nRight, int y, int n
             if (!ColumnRun(page, x, yy, a, b) || b - a >= nThin)
                 break;
             int nBest = x, nBestRow = yy;
+            // Up to nGap white columns may lie between the end and the next run.
+            const int nLook = nGap > 0 ? nGap + 1 : 0;
             for (int r = a; r < b; ++r) {
-                for (int g = 0; g <= nGap; ++g) {
+                for (int g = 0; g <= nLook; ++g) {
                     const int c = x + nDir * g;
                     int s, e;
                     if (!RowRun(page, c, r, s, e))
@@ -157,7 +171,6 @@ void ExtendThinLine(const CRleImage& page, int& nLeft, int& nRight, int y, int n
                         nBest = nReach;
                         nBestRow = r;
                     }
-                    break;
                 }
             }
             if (nBest == x)
@@ -454,18 +467,24 @@ int ReadCascade(NumberReading& nr, CRect& region, bool bTwoDigits, bool bMove)
     region = found;
     if (!bTwoDigits || n >= 10)
         return n;
+    // The tens: a digit of its own (ink in the region, apart from the
+    // digit found) left of it, else right of it.
     const int w = std::max(1, found.Width());
-    CRect left(found.left - w / 4 - w, found.top, found.left - w / 4, found.bottom);
-    CRect r = left;
-    int d = InPage(rec, r) ? ReadWordDigit(rec, nr.nStave, r) : -1;
-    if (d >= 0 && d < 10) {
+    auto tens = [&](const CRect& side, CRect& r) {
+        r = side;
+        if (!InPage(rec, r) || !HasInk(rec.m_runPage, r))
+            return -1;
+        const int d = ReadWordDigit(rec, nr.nStave, r);
+        return d >= 0 && d < 10 && OverlapArea(r, found) == 0 ? d : -1;
+    };
+    CRect r;
+    int d = tens(CRect(found.left - w / 4 - w, found.top, found.left - w / 4, found.bottom), r);
+    if (d >= 0) {
         region.UnionRect(&found, &r);
         return n + 10 * d;
     }
-    CRect right(found.right + w / 4, found.top, found.right + w / 4 + w, found.bottom);
-    r = right;
-    d = InPage(rec, r) ? ReadWordDigit(rec, nr.nStave, r) : -1;
-    if (d >= 0 && d < 10) {
+    d = tens(CRect(found.right + w / 4, found.top, found.right + w / 4 + w, found.bottom), r);
+    if (d >= 0) {
         region.UnionRect(&found, &r);
         return 10 * n + d;
     }

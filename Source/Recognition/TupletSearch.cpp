@@ -506,7 +506,7 @@ void CompleteOneSided(CLocLineSymbols& loc, CTuplet& t)
         int s = 0, e = 0;
         bool bRun = false;
         if (bLeft) {
-            for (int x = part.right; x < page.Width();) {
+            for (int x = part.right; x < page.Width() && x <= part.right + 10 * W;) {
                 int a, b;
                 if (!RowRun(page, x, y, a, b)) {
                     ++x;
@@ -523,7 +523,7 @@ void CompleteOneSided(CLocLineSymbols& loc, CTuplet& t)
                 x = b;
             }
         } else {
-            for (int x = part.left - 1; x >= 0;) {
+            for (int x = part.left - 1; x >= 0 && x >= part.left - 1 - 10 * W;) {
                 int a, b;
                 if (!RowRun(page, x, y, a, b)) {
                     --x;

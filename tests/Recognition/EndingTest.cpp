@@ -7,6 +7,7 @@
 
 #include "Recognition/Ending.h"
 #include "Recognition/LineSymbols.h"
+#include "Recognition/LocStave.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/RecogPageResult.h"
 #include "Score/Chunks/FrameChunks.h"
@@ -87,6 +88,7 @@ TEST(VoltaEnding, BracketsFromSeeds)
         {"only a right hook of 1.5 S", {200, 450}, 0, 130, 300, 700, 0, 30, 3, true, 0, false, true},
         {"only a right hook shorter than 1.5 S", {200, 450}, 0, 130, 300, 700, 0, 29, 3, false},
         {"no hooks", {200, 450}, 0, 130, 300, 700, 0, 0, 3, false},
+        {"less than S above the stave", {200, 450}, 0, 200 - kS + 1, 300, 700, 15, 0, 3, false},
         {"a hook reaching into the stave", {200, 450}, 0, 130, 300, 700, 75, 0, 3, false},
         {"a line exactly 5 W long", {200, 450}, 0, 130, 300, 300 + 5 * kW, 40, 0, 3, true, 0, true, false},
         {"a line shorter than 5 W", {200, 450}, 0, 130, 300, 300 + 5 * kW - 1, 40, 0, 3, false},
@@ -130,6 +132,62 @@ TEST(VoltaEnding, SeedsOfAFoundEndingAndDenseInkAreRefused)
     EXPECT_EQ(p.loc.m_endings.GetSize(), 1);
 }
 
+TEST(VoltaEnding, ALineOnTheBeamBandOfAStemWithNotesIsNoEnding)
+{
+    struct Case
+    {
+        const char* name;
+        int notes;
+        int bandTop; // the beam band at the stem's top end, 3 rows
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"the band on the line", 1, 130, false},
+        {"a stem without notes", 0, 130, true},
+        {"the band below the line", 1, 160, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EndingPage p({200, 450});
+        p.Bracket(300, 700, 130, 40, 0);
+        p.Finish();
+        CLocStem stem(&p.page.rec);
+        stem.m_stemRect = CRect(500, 110, 503, 260);
+        stem.m_nNotes = c.notes;
+        stem.m_beamEnds[0].countLeft = 1;
+        stem.m_beamEnds[0].y0 = c.bandTop;
+        stem.m_beamEnds[0].lastLeft = c.bandTop + 3;
+        p.page.rec.GetStave(0).InsertStemAt(0, stem);
+        EXPECT_EQ(p.Seed(0, 300, 700, 130), c.accepted);
+    }
+}
+
+TEST(VoltaEnding, ABracketInsideAGuitarItemIsNoEnding)
+{
+    struct Case
+    {
+        const char* name;
+        CRect item;
+        bool accepted;
+    };
+    // The bracket is (300, 130, 700, 170); an item counts from a sixth of
+    // its height above its top.
+    const Case cases[] = {
+        {"inside the raised item", CRect(290, 140, 710, 230), false},
+        {"its top above the raised item", CRect(290, 150, 710, 230), true},
+        {"wider than the item", CRect(320, 100, 710, 230), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EndingPage p({200, 450});
+        p.Bracket(300, 700, 130, 40, 0);
+        p.page.rec.CreateLocators(&p.page.rec.m_runPage, nullptr, &p.page.rec);
+        p.Finish();
+        p.page.rec.m_pGuitar->AddItem(0, c.item, 0);
+        EXPECT_EQ(p.Seed(0, 300, 700, 130), c.accepted);
+    }
+}
+
 // Words placed relative to the region the engine is asked to read.
 struct Word
 {
@@ -169,7 +227,9 @@ TEST(VoltaEnding, NumbersReadAfterTheLeftHook)
         p.Finish();
         ASSERT_TRUE(p.Seed(0, 300, 700, 130));
         EXPECT_EQ(p.Last()->m_nNumbers, c.numbers);
-        ASSERT_EQ(p.ocr.asked.size(), 1u);
+        // Asked once; when nothing was read, once more for one word.
+        ASSERT_EQ(p.ocr.asked.size(), c.words.empty() ? 2u : 1u);
+        EXPECT_EQ(p.ocr.asked.front(), p.ocr.asked.back());
         const CRect& asked = p.ocr.asked[0];
         EXPECT_GT(asked.left, 303) << "past the hook";
         EXPECT_GE(asked.top, 130);

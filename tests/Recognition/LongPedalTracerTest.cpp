@@ -3,6 +3,8 @@
 // beside the stave are refused; the hand-over merges into the manager.
 #include "StavePage.h"
 
+#include "Recognition/ArcTracing.h"
+#include "Recognition/LineSymbols.h"
 #include "Recognition/LongPedalTracer.h"
 #include "Recognition/PageRecognizer.h"
 
@@ -140,17 +142,18 @@ TEST(LongPedalTracer, HandOverMergesWithAMeetingItemAndKeepsItsSteps)
     p.Line(200, 380);
     p.Notch(380, 420, 16);
     p.Line(420, 580);
-    p.Line(700, 900);
-    p.Notch(900, 940, 16);
-    p.Line(940, 990);
+    p.Line(620, 760);
+    p.Notch(760, 800, 16);
+    p.Line(800, 870);
     CPageRecognizer& rec = p.page.rec;
     // Before the staves are set up: it empties the stave slots.
     rec.CreateLocators(&rec.m_runPage, nullptr, &rec);
     p.Finish();
+    CLocLineSymbols loc(&rec.m_runPage, &rec);
     CLocMgrLongPedal& mgr = *rec.m_pLongPedals;
 
     mgr.AddLongPedal(0, CRect(150, 250, 300, 262), {160});
-    ASSERT_TRUE(TakeLongPedalLine(rec, rec.m_runPage, p.Params(), 0, PieceRect(430, 570)));
+    ASSERT_TRUE(HandOverPedalLine(loc, PieceRect(430, 570), 0));
     ASSERT_EQ(mgr.GetCount(), 1);
     const auto& merged = dynamic_cast<const CLocMgrLongPedal::TPedalData&>(mgr.GetItem(0));
     EXPECT_EQ(merged.rect.left, 150);
@@ -160,12 +163,16 @@ TEST(LongPedalTracer, HandOverMergesWithAMeetingItemAndKeepsItsSteps)
     EXPECT_LE(std::abs(merged.steps[1] - 400), 2);
 
     // A rectangle meeting an item is taken at once, unchanged.
-    EXPECT_TRUE(TakeLongPedalLine(rec, rec.m_runPage, p.Params(), 0, CRect(500, 255, 520, 262)));
+    EXPECT_TRUE(HandOverPedalLine(loc, CRect(500, 255, 520, 262), 0));
     EXPECT_EQ(mgr.GetCount(), 1);
     // A refused line adds nothing; an accepted one elsewhere is a new item.
-    EXPECT_FALSE(TakeLongPedalLine(rec, rec.m_runPage, p.Params(), 0, CRect(120, 170, 480, 188)));
-    EXPECT_TRUE(TakeLongPedalLine(rec, rec.m_runPage, p.Params(), 0, PieceRect(710, 890)));
-    EXPECT_EQ(mgr.GetCount(), 2);
+    EXPECT_FALSE(HandOverPedalLine(loc, CRect(120, 170, 480, 188), 0));
+    EXPECT_TRUE(HandOverPedalLine(loc, PieceRect(630, 750), 0));
+    ASSERT_EQ(mgr.GetCount(), 2);
+    const auto& added = dynamic_cast<const CLocMgrLongPedal::TPedalData&>(mgr.GetItem(1));
+    ASSERT_EQ(added.steps.size(), 1u);
+    EXPECT_LE(std::abs(added.steps[0] - 780), 2);
+    EXPECT_LE(std::abs(added.rect.right - 870), 1);
 }
 
 } // namespace longpedaltest

@@ -151,11 +151,12 @@ INSTANTIATE_TEST_SUITE_P(Pages, OmrKitPage,
                                            "rests", "quartet", "staggered", "missing", "keys-treble", "keys-bass",
                                            "keys-alto", "keys-tenor", "keys-octave", "keychange", "times", "chords",
                                            "octaves", "wholenotes", "marks", "keysigs", "keysigs-odd", "beams", "flags",
-                                           "arpeggios", "restvalues", "notes", "timesigs-systems", "ossia", "heads"));
+                                           "arpeggios", "restvalues", "notes", "timesigs-systems", "ossia", "heads",
+                                           "slurs", "hairpins"));
 
 TEST_F(OmrKit, EveryPageIsTested)
 {
-    EXPECT_EQ(omrkit::StandardPages().size(), 39u) << "add a new page to the list of OmrKitPage";
+    EXPECT_EQ(omrkit::StandardPages().size(), 41u) << "add a new page to the list of OmrKitPage";
 }
 
 TEST_F(OmrKit, ManifestMatchesTheDrawing)

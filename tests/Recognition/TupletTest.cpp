@@ -185,6 +185,21 @@ TEST(TupletNumbers, TimeSignaturesPageWordsAndMissingImages)
     }
 }
 
+TEST(TupletNumbers, ARegionAcrossTheTopLineIsMovedAboveIt)
+{
+    TupletPage p;
+    const CRect digit = p.Digit(500, 118, 12, 22);
+    p.Word("5", digit);
+    p.Ready();
+    // Ink of the region lies only above the line: the blob at its middle is
+    // empty until the region moves off the line.
+    CRect region(485, 138, 530, 172);
+    EXPECT_EQ(ReadTupletNumber(p.page.rec, 0, region, true), 5);
+    EXPECT_EQ(region, digit);
+    CRect once(485, 138, 530, 172);
+    EXPECT_EQ(ReadTupletNumber(p.page.rec, 0, once, false), -1) << "only two-digit reading moves it";
+}
+
 TEST(TupletNumbers, OneWordRequestsKeepToTheirHeightsAndReadTheTens)
 {
     TupletPage p;
@@ -207,6 +222,28 @@ TEST(TupletNumbers, OneWordRequestsKeepToTheirHeightsAndReadTheTens)
     EXPECT_EQ(region, CRect(500, 100, 523, 122));
     CRect single(495, 95, 512, 125);
     EXPECT_EQ(ReadTupletNumber(p.page.rec, 0, single, false), -1) << "1 alone";
+}
+
+TEST(TupletLines, TheThinLineWalkJumpsOnlyItsGapAndStopsAtThickInk)
+{
+    const struct
+    {
+        int gap, leftGap, rightGap, left, right;
+    } cases[] = {{2, 0, 0, 295, 340}, {2, 3, 3, 295, 390}, {5, 3, 3, 295, 340}, {5, 3, 5, 295, 390}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.gap << " " << c.rightGap);
+        TupletPage p;
+        p.page.Fill(300, 100, 41, 2);
+        p.page.Fill(341 + c.gap, 101, 390 - 341 - c.gap + 1, 2);
+        // A thick block at the left end, a thin line going on beyond it.
+        p.page.Fill(295, 90, 5, 20);
+        p.page.Fill(270, 95, 25, 2);
+        p.Ready();
+        int l = 310, r = 320;
+        ExtendThinLine(p.page.rec.m_runPage, l, r, 100, 10, c.leftGap, c.rightGap);
+        EXPECT_EQ(l, c.left) << "the walk stops at the thick block";
+        EXPECT_EQ(r, c.right);
+    }
 }
 
 TEST(TupletBrackets, HookLengthsDecideABracket)
@@ -309,31 +346,44 @@ TEST(TupletBrackets, PageWordsStartSearchesOnlyForThreeFiveAndSix)
 
 TEST(TupletBrackets, OneSidedCompletionNeedsBalancedGaps)
 {
-    // A left half with a number and a plain line beyond it; the number in
-    // the middle completes it, one hard against the line does not.
+    // A half with a number and a plain line beyond it, on either side; the
+    // number in the middle completes it, one hard against the line does not.
     const struct
     {
+        bool leftHalf;
         int digitX;
         bool complete;
-    } cases[] = {{354, true}, {368, false}};
+    } cases[] = {{true, 354, true}, {true, 368, false}, {false, 354, true}, {false, 342, false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.digitX);
+        SCOPED_TRACE(testing::Message() << c.leftHalf << " " << c.digitX);
         TupletPage p;
-        p.Bracket(300, 340, 100, 14, 0);
-        p.Bracket(382, 420, 100, 0, 0);
+        if (c.leftHalf) {
+            p.Bracket(300, 340, 100, 14, 0);
+            p.Bracket(382, 420, 100, 0, 0);
+        } else {
+            p.Bracket(300, 338, 100, 0, 0);
+            p.Bracket(380, 420, 100, 0, 14);
+        }
         p.Word("3", p.Digit(c.digitX, 92, 12, 22));
         p.Ready();
         CTuplet half(&p.page.rec.m_runPage, &p.page.rec, &p.Loc());
         half.SetSide(-1);
-        half.SetLeftPart(CRect(300, 100, 341, 115));
+        if (c.leftHalf)
+            half.SetLeftPart(CRect(300, 100, 341, 115));
+        else
+            half.SetRightPart(CRect(380, 100, 421, 115));
         p.Tuplets().Add(new CTuplet(half));
         CompleteOneSided(p.Loc(), *p.Tuplets()[0]);
         const CTuplet& t = *p.Tuplets()[0];
         EXPECT_EQ(t.Complete(), c.complete);
-        if (c.complete) {
+        if (!c.complete)
+            continue;
+        EXPECT_EQ(t.m_nKind, CTuplet::kBracket);
+        EXPECT_EQ(t.m_nNumber, 3);
+        if (c.leftHalf)
             EXPECT_EQ(t.m_rightPart.left, 382);
-            EXPECT_EQ(t.m_nKind, CTuplet::kBracket);
-        }
+        else
+            EXPECT_EQ(t.m_leftPart, CRect(300, 100, 339, 115));
     }
 }
 
@@ -531,6 +581,46 @@ TEST(TupletEmission, DuplicatesAreWrittenOnceAndTripletsOnlyKeepsThrees)
         const std::vector<int> expected = bTripletsOnly ? std::vector<int>{3} : std::vector<int>{3, 5};
         EXPECT_EQ(counts, expected);
     }
+}
+
+TEST(TupletBeams, ATripletsNumberOverItsBeamReachesTheScore)
+{
+    TupletPage p;
+    p.page.Fill(300, 100, 101, 6);
+    for (int x : {300, 350, 398})
+        p.page.Fill(x, 100, 3, 100);
+    p.Word("3", p.Digit(344, 68, 12, 22));
+    p.Ready();
+    // Stems right to left, each meeting the beam at its upper end.
+    CLocStave& stave = p.page.rec.GetStave(0);
+    for (int x : {398, 350, 300}) {
+        CLocStem stem(&p.page.rec);
+        stem.m_stemRect = CRect(x, 100, x + 3, 200);
+        StemBeamEnd& e = stem.m_beamEnds[0];
+        e.y0 = 100;
+        e.step = 6;
+        e.countLeft = x > 300 ? 1 : 0;
+        e.countRight = x < 398 ? 1 : 0;
+        stave.InsertStemAt(stave.StemCount(), stem);
+    }
+    CLocBeamPage beam(&p.page.rec);
+    BeamLine line(LineSegment(300, 100, 400, 100, 6), &p.page.rec);
+    beam.SetLine(line);
+    for (int j = 0; j < 3; ++j)
+        ASSERT_GE(beam.AddStem(0, j, 0), 0);
+
+    static const CLocBeamPage* s_pBeam = nullptr;
+    s_pBeam = &beam;
+    const TupletBeamSource previous =
+        SetTupletBeamSource([](const CPageRecognizer&) { return std::vector<const CLocBeamPage*>{s_pBeam}; });
+    FindBeamTuplets(p.Loc());
+    SetTupletBeamSource(previous);
+    ASSERT_EQ(p.Tuplets().GetSize(), 1);
+    EXPECT_EQ(p.Tuplets()[0]->m_nKind, CTuplet::kBeam);
+
+    const EmittedTuplets emitted(p);
+    ASSERT_EQ(emitted.All().size(), 1u);
+    EXPECT_EQ(emitted.All()[0]->GetActualCount(), 3);
 }
 
 } // namespace tuplettest

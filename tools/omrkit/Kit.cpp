@@ -346,6 +346,58 @@ RenderedPage Render(const PageSpec& page, const Variant& variant)
             last["texts"] = textList;
             systems[systems.size() - 1] = last;
         }
+        QJsonArray curveList;
+        for (const CurveSpec& c : sys.curves) {
+            const DrawnStave& st = drawn[std::size_t(std::clamp(c.stave, 0, sys.staves - 1))];
+            const QPointF a(c.x1 * scale, st.topLine + c.y1 * scale), b(c.x2 * scale, st.topLine + c.y2 * scale);
+            const QPointF along = (b - a) / 4;
+            // A cubic's middle lies 3/4 of the way to its control points.
+            const double outer = c.bow * scale / 0.75;
+            const double inner = (c.bow - std::copysign(c.thickness, c.bow)) * scale / 0.75;
+            QPainterPath crescent(a);
+            crescent.cubicTo(a + along + QPointF(0, outer), b - along + QPointF(0, outer), b);
+            crescent.cubicTo(b - along + QPointF(0, inner), a + along + QPointF(0, inner), a);
+            crescent.closeSubpath();
+            painter.drawPath(crescent);
+            curveList.append(QJsonArray{staveIndex + c.stave, Box(turn.map(crescent).boundingRect()), c.bow > 0});
+        }
+        if (!curveList.isEmpty()) {
+            QJsonObject last = systems.last().toObject();
+            last["curves"] = curveList;
+            systems[systems.size() - 1] = last;
+        }
+        QJsonArray wedgeList;
+        for (const WedgeSpec& w : sys.wedges) {
+            const DrawnStave& st = drawn[std::size_t(std::clamp(w.stave, 0, sys.staves - 1))];
+            const double y = st.topLine + w.y * scale, half = w.opening * scale / 2;
+            const double px = (w.pointLeft ? w.left : w.right) * scale, ox = (w.pointLeft ? w.right : w.left) * scale;
+            QPainterPath wedge;
+            if (w.filled) {
+                wedge.moveTo(px, y);
+                wedge.lineTo(ox, y - half);
+                wedge.lineTo(ox, y + half);
+                wedge.closeSubpath();
+            } else {
+                QPainterPathStroker stroker;
+                stroker.setWidth(w.thickness * scale);
+                stroker.setCapStyle(Qt::FlatCap);
+                stroker.setJoinStyle(Qt::MiterJoin);
+                // The upper line may stop short of the open end.
+                const double f = std::abs(ox - px) > 0 ? 1 - w.upperShort * scale / std::abs(ox - px) : 1;
+                QPainterPath lines(QPointF(px + (ox - px) * f, y - half * f));
+                lines.lineTo(px, y);
+                lines.lineTo(ox, y + half);
+                wedge = stroker.createStroke(lines);
+            }
+            painter.drawPath(wedge);
+            wedgeList.append(
+                QJsonArray{staveIndex + w.stave, Box(turn.map(wedge).boundingRect()), w.pointLeft, w.filled});
+        }
+        if (!wedgeList.isEmpty()) {
+            QJsonObject last = systems.last().toObject();
+            last["wedges"] = wedgeList;
+            systems[systems.size() - 1] = last;
+        }
         staveIndex += sys.staves;
     }
     if (page.border > 0) {
@@ -654,6 +706,7 @@ std::vector<PageSpec> StandardPages()
     AddTimeSigsPages(pages);
     AddOssiaPages(pages);
     AddHeadsPages(pages);
+    AddLineSymbolsPages(pages);
     return pages;
 }
 

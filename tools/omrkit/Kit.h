@@ -98,6 +98,38 @@ struct TextSpec
     std::string style = "Book";
 };
 
+// A tie or slur: a filled crescent from (x1, y1) to (x2, y2), y from the
+// stave's top line, between two cubic Bézier edges; the outer edge's
+// middle lies bow away from the chord (negative: above it), the inner
+// edge's thickness less far. Written to the manifest as "curves".
+struct CurveSpec
+{
+    int stave = 0; // within the system
+    double x1 = 0;
+    double y1 = 0;
+    double x2 = 0;
+    double y2 = 0;
+    double bow = -20;
+    double thickness = 5;
+};
+
+// A hairpin: two straight lines from the point to the open end, the open
+// end opening wide, centred on y (from the stave's top line); filled draws
+// a solid wedge instead. Written to the manifest as "wedges".
+struct WedgeSpec
+{
+    int stave = 0; // within the system
+    double left = 0;
+    double right = 0;
+    double y = 0;
+    double opening = 24;
+    bool pointLeft = true;
+    double thickness = 2.5;
+    bool filled = false;
+    // The upper line stops this far short of the open end.
+    double upperShort = 0;
+};
+
 struct SystemSpec
 {
     double top = 300;  // top line of the first stave
@@ -127,6 +159,8 @@ struct SystemSpec
     std::vector<double> staveLeft;
     std::vector<double> staveRight;
     std::vector<TextSpec> texts;
+    std::vector<CurveSpec> curves;
+    std::vector<WedgeSpec> wedges;
 };
 
 struct PageSpec
@@ -194,6 +228,8 @@ void AddNotesPages(std::vector<PageSpec>& pages);
 void AddOssiaPages(std::vector<PageSpec>& pages);
 // Note heads beside stems on lines, in spaces and on ledger lines (KitHeads.cpp).
 void AddHeadsPages(std::vector<PageSpec>& pages);
+// Slurs, ties and hairpins beside notes (KitLineSymbols.cpp).
+void AddLineSymbolsPages(std::vector<PageSpec>& pages);
 std::vector<Variant> StandardVariants();
 // Null when there is none of that name.
 const PageSpec* FindPage(const std::vector<PageSpec>& pages, const std::string& name);

@@ -2,8 +2,11 @@
 // note search and the candidate dispatcher.
 #include "Recognition/RecogThread/RecogEngine.h"
 
+#include "Recognition/ArcTracing.h"
 #include "Recognition/BeamTracing.h"
 #include "Recognition/CandidateDispatcher.h"
+#include "Recognition/Ending.h"
+#include "Recognition/Hairpins.h"
 #include "Recognition/KeySignaturePass.h"
 #include "Recognition/LedgerSegments.h"
 #include "Recognition/LineSymbols.h"
@@ -113,6 +116,11 @@ void InstallSymbolPasses()
     CandidateDispatchHooks dispatch = GetCandidateDispatchHooks();
     dispatch.addWholeNotes = &WholeNotesFound;
     SetCandidateDispatchHooks(dispatch);
+
+    InstallArcHooks();
+    InstallHairpinHooks();
+    InstallTupletHooks();
+    InstallEndingHooks();
 }
 
 } // namespace bv
