@@ -1,13 +1,17 @@
 // The line-symbol pass: the band scan of every stave with its seeds handed
 // to the registered searches, and the tie search between the stems' notes;
-// on the piano and beams pages at 300 and 600 dpi, ms per page, and the
-// emission of what it found.
+// on the piano, beams, slurs and hairpins pages at 300 and 600 dpi, ms per
+// page, and the emission of what it found.
 #include "SymbolBench.h"
 
 #include "Harness.h"
 
+#include "Recognition/ArcTracing.h"
+#include "Recognition/Ending.h"
+#include "Recognition/Hairpins.h"
 #include "Recognition/LineSymbols.h"
 #include "Recognition/PageRecognizer.h"
+#include "Recognition/Tuplet.h"
 
 #include <cstdio>
 
@@ -15,9 +19,14 @@ namespace {
 
 int LineSymbolSection()
 {
+    // The searches the program registers behind the locator's steps.
+    bv::InstallArcHooks();
+    bv::InstallHairpinHooks();
+    bv::InstallTupletHooks();
+    bv::InstallEndingHooks();
     const auto pages = omrkit::StandardPages();
     std::printf("%-8s %-6s %8s %10s %10s\n", "page", "dpi", "arcs", "pass ms", "emit ms");
-    for (const char* name : {"piano", "beams"}) {
+    for (const char* name : {"piano", "beams", "slurs", "hairpins"}) {
         const omrkit::PageSpec* pPage = omrkit::FindPage(pages, name);
         if (!pPage)
             continue;

@@ -492,6 +492,44 @@ TEST(LineSymbols, OfTwoHairpinsCoveringEachOtherByHalfOnlyTheLargerIsEmitted)
         delete arcs[i];
 }
 
+bool EveryTupletEmittable(CLocLineSymbols&, int)
+{
+    return true;
+}
+
+TEST(LineSymbols, TupletNumbersClaimARectangleTheyCoverByMoreThan649PerMille)
+{
+    LineSymbolHooks table;
+    table.tupletEmittable = &EveryTupletEmittable;
+    ScopedLineHooks hooks(table);
+    CPageRecognizer rec;
+    CLocLineSymbols loc(&rec.m_runPage, &rec);
+    auto add = [&](int kind, const CRect& number) {
+        auto* p = new CTuplet(&rec.m_runPage, &rec, &loc);
+        p->m_nKind = kind;
+        p->m_numberRect = number;
+        loc.m_tuplets.Add(p);
+        return p;
+    };
+    // The asked rectangle: 1000 pixels.
+    const CRect asked(0, 0, 1000, 1);
+    CTuplet* pNarrow = add(CTuplet::kBracket, CRect(0, 0, 649, 1));
+    EXPECT_EQ(nullptr, loc.FindTupletNumberAt(asked));
+    CTuplet* pBracket = add(CTuplet::kBracket, CRect(0, 0, 650, 1));
+    CTuplet* pBeam = add(CTuplet::kBeam, CRect(0, 0, 1000, 1));
+    EXPECT_EQ(pBracket, loc.FindTupletNumberAt(asked));
+    // Only the beam tuplet leaves the array.
+    loc.RemoveBeamTupletAt(asked);
+    ASSERT_EQ(2, loc.m_tuplets.GetSize());
+    EXPECT_EQ(pNarrow, loc.m_tuplets[0]);
+    EXPECT_EQ(pBracket, loc.m_tuplets[1]);
+    EXPECT_EQ(CTuplet::kBeam, pBeam->m_nKind); // not deleted: freed by the reset
+    loc.RemoveBeamTupletAt(asked);
+    EXPECT_EQ(2, loc.m_tuplets.GetSize());
+    loc.Reset();
+    EXPECT_EQ(0, loc.m_tuplets.GetSize());
+}
+
 // --- the edit-mode word during emission ---
 
 constexpr std::uint32_t kUserMode = 0x40 | 0x100 | 0x8 | 0x10000;
@@ -542,6 +580,11 @@ TEST(LineSymbols, TwoWorkersEmittingSeeTheForcedModeAndTheUsersWordStays)
     EmitBarrier() = &barrier;
 
     constexpr std::uint32_t kForced = (kUserMode & ~std::uint32_t(0x30BF58)) | 0x10;
+    // The score model registers its classes with the first score, here on
+    // this thread, before any worker starts (as in the program).
+    {
+        CScore first;
+    }
     ModeSeen seen[2];
     std::uint32_t after[2] = {0, 0};
     int ties[2] = {0, 0};
