@@ -634,7 +634,7 @@ bool TraceFromSeed(CLocLineSymbols& loc, const CRect& seed, bool bDownward, bool
     } else {
         if (IsKnownArc(loc, arc) || OutsideShapeRejects(loc, arc) || ThickArcRejects(loc, arc))
             return false;
-        const LineSymbolHooks hooks = GetLineSymbolHooks();
+        const LineSymbolHooks& hooks = loc.m_hooks;
         if (loc.TupletsOn() && hooks.arcIsTuplet && hooks.arcIsTuplet(loc, arc))
             return true;
         if (!bDownward && HandOverPedalLine(loc, arc.m_body, loc.CurrentStave()))
