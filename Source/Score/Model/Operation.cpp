@@ -2,11 +2,14 @@
 
 #include "Score/Model/ScoreObject.h"
 
+#include <atomic>
+
 namespace bv {
 
 namespace opimpl {
 
-IScoreOpPathLookup* g_pScoreLookup = nullptr;
+// Set once by the first score, read by every thread's operations.
+std::atomic<IScoreOpPathLookup*> g_pScoreLookup{nullptr};
 IMidiOpPathLookup* g_pMidiLookup = nullptr;
 IOperationDocumentServices* g_pDocServices = nullptr;
 
@@ -24,9 +27,7 @@ UINT MidiId(CMidiObject* pObject)
 
 IScoreOpPathLookup* SetScoreOpPathLookup(IScoreOpPathLookup* pLookup)
 {
-    IScoreOpPathLookup* pOld = opimpl::g_pScoreLookup;
-    opimpl::g_pScoreLookup = pLookup;
-    return pOld;
+    return opimpl::g_pScoreLookup.exchange(pLookup);
 }
 
 IScoreOpPathLookup* GetScoreOpPathLookup()

@@ -42,6 +42,8 @@
 #include "Score/Model/Staff.h"
 #include "Score/Model/System.h"
 
+#include <mutex>
+
 namespace bv {
 
 namespace scorelookup {
@@ -101,7 +103,10 @@ public:
 
 void EnsureScoreOpPathLookup()
 {
+    // Recognition workers build their first scores at the same time.
+    static std::mutex mutex;
     static scorelookup::ScoreOpPathLookup lookup;
+    const std::lock_guard<std::mutex> lock(mutex);
     if (!GetScoreOpPathLookup())
         SetScoreOpPathLookup(&lookup);
 }
@@ -131,12 +136,16 @@ private:
 
 } // namespace scorevalues
 
+static void RegisterScoreModelClassesOnce();
+
 void RegisterScoreModelClasses()
 {
-    static bool bRegistered = false;
-    if (bRegistered)
-        return;
-    bRegistered = true;
+    static std::once_flag once;
+    std::call_once(once, RegisterScoreModelClassesOnce);
+}
+
+static void RegisterScoreModelClassesOnce()
+{
     RegisterMeasureStemServices();
     static scorevalues::ElementPitchValues values;
     SetChunkValueServices(&values);
