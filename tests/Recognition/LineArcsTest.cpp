@@ -415,7 +415,11 @@ class DrawnWedge : public ::testing::TestWithParam<WedgeCase>
 TEST_P(DrawnWedge, OnlyProperHairpinsAreTaken)
 {
     const WedgeCase& c = GetParam();
-    const int W = omrkit::HeadWidth(false, 22);
+    // Glyphs are measured with the notation fonts, which need an application.
+    const int W = [] {
+        bvtest::ScopedGuiApp app;
+        return omrkit::HeadWidth(false, 22);
+    }();
     omrkit::PageSpec spec = OneStave(c.name);
     const double length = c.widthInW * W;
     spec.systems[0].wedges.push_back(omrkit::WedgeSpec{0, 400, 400 + length, c.y, c.opening, true, 2.5, c.filled});

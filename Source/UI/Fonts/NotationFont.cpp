@@ -20,6 +20,9 @@ bool RegisterNotationFonts()
     // a marker object the application owns.
     static QPointer<QObject> s_registeredWith;
     static bool s_ok = false;
+    // The font database needs a running GUI application.
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
     if (s_registeredWith && s_registeredWith->parent() == QCoreApplication::instance())
         return s_ok;
     const char* paths[2] = {kNotationFontPath, kNotationCompanionFontPath};
@@ -30,10 +33,8 @@ bool RegisterNotationFonts()
         ok = ok && id >= 0
              && QFontDatabase::applicationFontFamilies(id).contains(QString::fromLatin1(families[i]));
     }
-    if (QCoreApplication* pApp = QCoreApplication::instance()) {
-        s_registeredWith = new QObject(pApp);
-        s_ok = ok;
-    }
+    s_registeredWith = new QObject(QCoreApplication::instance());
+    s_ok = ok;
     return ok;
 }
 
