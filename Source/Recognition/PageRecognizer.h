@@ -413,6 +413,10 @@ public:
     void MergeTouchingStems();
     void MergeTouchingStems(int nStave);
     void FingeringsFromText();
+    // Fingerings at two or more notes of one beam are offered to the line
+    // symbols as that beam's tuplet number; those the line symbols then
+    // claim go.
+    void SortOutBeamFingerings();
     void DropDynamicsInWords();
     // The ossia search in a measure region (left, top, right, bottom) of
     // stave nPosition: 1 when an ossia stave was added (inserted before that

@@ -1,6 +1,8 @@
 #include "Recognition/SignPasses.h"
 
 #include "Recognition/Barlines.h"
+#include "Recognition/BeamRecords.h"
+#include "Recognition/LocManagers.h"
 #include "Recognition/LocExc.h"
 #include "Recognition/LocMgr.h"
 #include "Recognition/PageRecognizer.h"
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace bv {
 
@@ -933,6 +936,61 @@ void CPageRecognizer::FingeringsFromText()
         if (NearestStave(r, &nStave) && nStave >= 0)
             m_pFingerings->AddItem(nStave, r, d.digit);
     }
+}
+
+void CPageRecognizer::SortOutBeamFingerings()
+{
+    if (!m_pBeams || !m_pFingerings)
+        return;
+    const SignPassHooks h = GetSignPassHooks();
+    auto centreDistance = [](const CRect& a, const CRect& b) {
+        const long long dx = (a.left + a.right) / 2 - (b.left + b.right) / 2;
+        const long long dy = (a.top + a.bottom) / 2 - (b.top + b.bottom) / 2;
+        return dx * dx + dy * dy;
+    };
+    // The stem (stave, index) of the note head nearest to each item.
+    const int nItems = m_pFingerings->GetCount();
+    std::vector<std::pair<int, int>> nearest(std::size_t(std::max(nItems, 0)), {-1, -1});
+    for (int i = 0; i < nItems; ++i) {
+        const CRect r = m_pFingerings->GetItem(i).rect;
+        long long best = -1;
+        for (int s = 0; s < StaveCount(); ++s) {
+            CLocStave& stave = *m_staves[s];
+            for (int j = 0; j < stave.StemCount(); ++j) {
+                const CLocStem& stem = stave.GetStem(j);
+                for (int k = 0; k < stem.m_nNotes && k < kStemNotes; ++k) {
+                    if (!stem.m_notes[k].found)
+                        continue;
+                    const long long d = centreDistance(stem.m_notes[k].headRect, r);
+                    if (best < 0 || d < best) {
+                        best = d;
+                        nearest[std::size_t(i)] = {s, j};
+                    }
+                }
+            }
+        }
+    }
+    if (h.offerTupletNumber) {
+        for (int b = 0; b < m_pBeams->BeamCount(); ++b) {
+            const CLocBeamPage& beam = m_pBeams->Beam(b);
+            std::vector<int> items;
+            for (int i = 0; i < nItems; ++i) {
+                const auto [s, j] = nearest[std::size_t(i)];
+                if (s >= 0 && beam.HasStem(s, j))
+                    items.push_back(i);
+            }
+            if (items.size() < 2)
+                continue;
+            for (const int i : items)
+                h.offerTupletNumber(*this, m_pFingerings->GetItem(i).rect, int(m_pFingerings->GetItem(i).value));
+        }
+    }
+    if (h.lineSymbolKindAt) {
+        for (int i = m_pFingerings->GetCount() - 1; i >= 0; --i)
+            if (h.lineSymbolKindAt(*this, m_pFingerings->GetItem(i).rect) != 0)
+                m_pFingerings->RemoveItemAt(i);
+    }
+    m_pFingerings->Sort();
 }
 
 void CPageRecognizer::DropDynamicsInWords()

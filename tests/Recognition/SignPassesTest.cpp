@@ -5,6 +5,8 @@
 #include "Harness.h"
 #include "Kit.h"
 #include "Recognition/Barlines.h"
+#include "Recognition/BeamRecords.h"
+#include "Recognition/LocManagers.h"
 #include "Recognition/OssiaGlyphPasses.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/SignPasses.h"
@@ -240,6 +242,69 @@ TEST_F(StemFixture, TheFindersStrokesBecomeStemsAndStemMiddles)
     // Only the candidates no stem covers went to the net (at their centres).
     EXPECT_EQ(ScriptedFinders::asked, (std::vector<int>{302, 202}));
     EXPECT_EQ(stave.GetStem(0).m_searchRect, stave.GetStem(0).m_stemRect);
+}
+
+// Fingerings at two or more notes of one beam are offered as the beam's
+// tuplet number; those the line symbols claim afterwards go.
+struct ScriptedTupletNumbers
+{
+    ScriptedTupletNumbers() : previous(GetSignPassHooks())
+    {
+        SignPassHooks hooks = previous;
+        hooks.offerTupletNumber = [](CPageRecognizer&, const CRect& r, int) { offered.push_back(r.left); };
+        hooks.lineSymbolKindAt = [](CPageRecognizer&, const CRect& r) { return r.left == claimed ? 1 : 0; };
+        SetSignPassHooks(hooks);
+        offered.clear();
+    }
+    ~ScriptedTupletNumbers() { SetSignPassHooks(previous); }
+    SignPassHooks previous;
+    static inline std::vector<int> offered;
+    static inline int claimed = -1;
+};
+
+TEST_F(StemFixture, BeamFingeringsAreOfferedAsTupletNumbersAndClaimedOnesGo)
+{
+    // Stems 0 and 1 share a beam; stem 2 stands alone, far to the left.
+    Stems(0, {3, 3, 3});
+    CLocStave& stave = rec.GetStave(0);
+    for (int j = 0; j < 3; ++j) {
+        CLocStem& stem = stave.GetStem(j);
+        stem.m_notes[0].found = 1;
+        const int x = stem.m_stemRect.left - (j == 2 ? 1000 : 0);
+        stem.m_notes[0].headRect = CRect(x - 12, 170, x, 180);
+        stem.m_nNotes = 1;
+    }
+    BeamLine& stroke = stave.GetStem(0).EndStroke(0);
+    stroke = BeamLine(&rec);
+    stroke.valid = 1;
+    stroke.start = CPoint(1980, 100);
+    stroke.end = CPoint(2003, 100);
+    stroke.thickness = 8;
+    stroke.beamCount = 1;
+    rec.m_pBeams->AddStemBeams(stave.GetStem(0), stave.Params(), 0, 0);
+    ASSERT_EQ(rec.m_pBeams->BeamCount(), 1);
+    rec.m_pBeams->Beam(0).AddStem(0, 1, 0);
+    struct Case
+    {
+        std::vector<int> underBeam; // x of fingerings at the beamed notes
+        int claimed;
+        std::vector<int> offered;
+        int left;
+    };
+    // Nine fingerings 1-3 at the lone stem keep the manager's digit check.
+    for (const Case& c : {Case{{1990, 1970}, 1970, {1990, 1970}, 10}, Case{{1990}, 1990, {}, 9},
+                          Case{{1990, 1970}, -1, {1990, 1970}, 11}}) {
+        rec.m_pFingerings->Clear();
+        for (int k = 0; k < 9; ++k)
+            rec.m_pFingerings->AddItem(0, CRect(950 + k, 190, 958 + k, 200), 1 + k / 3);
+        for (std::size_t k = 0; k < c.underBeam.size(); ++k)
+            rec.m_pFingerings->AddItem(0, CRect(c.underBeam[k], 190, c.underBeam[k] + 8, 200), 4);
+        ScriptedTupletNumbers numbers;
+        ScriptedTupletNumbers::claimed = c.claimed;
+        rec.SortOutBeamFingerings();
+        EXPECT_EQ(ScriptedTupletNumbers::offered, c.offered) << c.underBeam.size() << " under the beam";
+        EXPECT_EQ(rec.m_pFingerings->GetCount(), c.left) << c.underBeam.size() << " under the beam";
+    }
 }
 
 TEST(SignDriverStems, AStrokeCoveredToHalfItsAreaIsNotAStemMiddle)

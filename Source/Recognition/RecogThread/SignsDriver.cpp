@@ -618,6 +618,7 @@ int SignsRun::Run()
                 hooks.refineBarlines(rec);
             rec.LineSymbolPass(request);
             rec.FingeringsFromText();
+            rec.SortOutBeamFingerings();
         });
         Step(); // 14
         if (Cancelled())

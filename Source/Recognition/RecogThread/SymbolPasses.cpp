@@ -180,6 +180,14 @@ int LineSymbolKindAt(CPageRecognizer& rec, const CRect& rect)
     return pTuplet->m_nKind == CTuplet::kBeam ? 2 : 1;
 }
 
+// A fingering under a beam is a text area the beam's tuplet search may
+// have taken for its number: that beam tuplet goes.
+void OfferTupletNumber(CPageRecognizer& rec, const CRect& rect, int)
+{
+    if (rec.m_pLineSymbols)
+        rec.m_pLineSymbols->RemoveBeamTupletAt(rect);
+}
+
 void EmitLineSymbols(CPageRecognizer& rec, CRecogPageResult& result, int nSlot)
 {
     if (rec.m_pLineSymbols)
@@ -223,6 +231,7 @@ void InstallSymbolPasses()
     hooks.buildBeams = &BuildPageBeams;
     hooks.lineSymbolPass = &LineSymbols;
     hooks.lineSymbolKindAt = &LineSymbolKindAt;
+    hooks.offerTupletNumber = &OfferTupletNumber;
     SetSignPassHooks(hooks);
     SetLeftoverRectsSource(&DispatchedRects);
 
