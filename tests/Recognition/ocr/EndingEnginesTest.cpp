@@ -1,45 +1,16 @@
 // A volta ending drawn over a measure with its numbers set in a text font,
 // read by the real text engines the setting chooses: the built-in engine
 // and Tesseract's LSTM engine.
-#include "OcrTestSupport.h"
+#include "KitEngines.h"
 
-#include "Kit.h"
-
-#include "Recognition/Barlines.h"
 #include "Recognition/Ending.h"
 #include "Recognition/LineSymbols.h"
-#include "Recognition/PageRecognizer.h"
-#include "Score/Model/Properties.h"
-#include "UI/Fonts/NotationFont.h"
-
-#include <allheaders.h>
 
 #include <gtest/gtest.h>
 
 namespace endingengines {
 
 using namespace bv;
-
-class EndingEngineChoice
-{
-public:
-    explicit EndingEngineChoice(int nValue)
-    {
-        ocrtest::EnsureApp();
-        m_owner.CreateSettingSet(false);
-        m_owner.RegisterInt(8359, false, 0);
-        m_owner.SetSettingInt(8359, nValue);
-        m_pOld = GetGlobalApp();
-        GetGlobalApp() = &m_owner;
-    }
-    ~EndingEngineChoice() { GetGlobalApp() = m_pOld; }
-    EndingEngineChoice(const EndingEngineChoice&) = delete;
-    EndingEngineChoice& operator=(const EndingEngineChoice&) = delete;
-
-private:
-    IPropertiesOwner m_owner;
-    IPropertiesOwner* m_pOld = nullptr;
-};
 
 // One stave at row 400 with barlines at 800 and 1500; a bracket 3 rows
 // thick 70 rows above it from 820 to 1480 with two 50-row hooks; "1." and
@@ -62,50 +33,12 @@ omrkit::PageSpec EndingLayout()
     return p;
 }
 
-struct EndingOcrPage
-{
-    EndingOcrPage()
-    {
-        ocrtest::EnsureApp();
-        EXPECT_TRUE(RegisterNotationFonts());
-        omrkit::Variant variant;
-        variant.name = "test";
-        drawn = omrkit::Render(EndingLayout(), variant);
-        const int w = GetImageWidth(drawn.bilevel.get()), h = GetImageHeight(drawn.bilevel.get());
-        gray = omrkit::GrayImage(drawn.gray, 300);
-        Pix* p = pixCreate(w, h, 1);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                if (drawn.gray.constScanLine(y)[x] < 128)
-                    pixSetPixel(p, x, y, 1);
-        pixSetResolution(p, 300, 300);
-        pix.Reset(p);
-        rec.SetPage(w, h, 300);
-        bFound = FindStaves(rec, drawn.bilevel->bits) == 1 && rec.Staves() && rec.Staves()->count == 1 &&
-                 GetBarlines(rec) == 1;
-        if (bFound)
-            rec.GetStave(0).Params().Init(&rec.Staves()->records[0], rec.m_pPageInfo, 12, 14, 0);
-        rec.m_pageImages = {drawn.bilevel->header, gray.get(), pix.Get()};
-    }
-    ~EndingOcrPage()
-    {
-        rec.m_pageImages = {};
-        rec.ResetPage();
-    }
-
-    omrkit::RenderedPage drawn;
-    omrkit::DibPtr gray;
-    BVPix pix;
-    CPageRecognizer rec;
-    bool bFound = false;
-};
-
 TEST(EndingEngines, EachEngineReadsTheEndingNumbers)
 {
     for (const int value : {0, 2}) {
         SCOPED_TRACE(value == 0 ? "built-in engine" : "Tesseract");
-        EndingEngineChoice engine(value);
-        EndingOcrPage page;
+        ocrtest::EngineChoice engine(value);
+        ocrtest::KitOcrPage page(EndingLayout(), 1);
         ASSERT_TRUE(page.bFound);
         // The bracket line's top row at its middle: the end of the white
         // gap from row 300 down.

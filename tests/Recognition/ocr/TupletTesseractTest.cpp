@@ -1,6 +1,7 @@
 // The number of a drawn tuplet bracket read by Tesseract through the
 // recognizer's word engine, from the seed to the tuplet.
 #include "DrawnPage.h"
+#include "KitEngines.h"
 
 #include "Recognition/LineSymbols.h"
 #include "Recognition/PageRecognizer.h"
@@ -15,31 +16,9 @@ namespace tuplettesseract {
 
 using namespace bv;
 
-// Setting 8359 = 2: the engines made are Tesseract's LSTM engine.
-class TesseractChoice
-{
-public:
-    TesseractChoice()
-    {
-        ocrtest::EnsureApp();
-        m_owner.CreateSettingSet(false);
-        m_owner.RegisterInt(8359, false, 0);
-        m_owner.SetSettingInt(8359, 2);
-        m_pOld = GetGlobalApp();
-        GetGlobalApp() = &m_owner;
-    }
-    ~TesseractChoice() { GetGlobalApp() = m_pOld; }
-    TesseractChoice(const TesseractChoice&) = delete;
-    TesseractChoice& operator=(const TesseractChoice&) = delete;
-
-private:
-    IPropertiesOwner m_owner;
-    IPropertiesOwner* m_pOld = nullptr;
-};
-
 TEST(TupletTesseract, ABracketsDrawnNumberIsReadFromTheInk)
 {
-    TesseractChoice engine;
+    ocrtest::EngineChoice engine(2); // Tesseract
     recogtest::ScopedSettings settings;
     settings.Values().values[kSettingTupletRecognition] = 1;
 
