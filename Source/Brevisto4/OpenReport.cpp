@@ -21,7 +21,8 @@
 // Views" dialog answered OK; the report gives each MIDI view's rows (the
 // event list's cell texts, the overview's note bars) and a grab of it.
 // With "--begin-recognition=IMAGE" Begin Recognition runs
-// and its dialog is answered with IMAGE's pages and "Begin Recognition".
+// and its dialog is answered with IMAGE's pages and "Begin Recognition",
+// before any playing.
 // Message boxes are listed and closed. Without the switch nothing of this
 // runs.
 #include "OpenReport.h"
@@ -694,6 +695,14 @@ void reportWhenIdle(const QString& path, int nSettle, AfterOpening after)
         QTimer::singleShot(kPollMs, [path, after]() { reportWhenIdle(path, 2, after); });
         return;
     }
+    // Recognition first: the score it makes is the one played.
+    if (!after.recognise.isEmpty()) {
+        recognitionImage() = std::exchange(after.recognise, QString());
+        if (BVQtAction* pAction = BVQtActionManager::Instance()->FindAction(kCmdBeginRecognition))
+            pAction->trigger();
+        reportWhenIdle(path, 4, after);
+        return;
+    }
     if (after.bSpace) {
         pressSpaceTwice([path](QJsonObject space) {
             spaceResult() = std::move(space);
@@ -716,13 +725,6 @@ void reportWhenIdle(const QString& path, int nSettle, AfterOpening after)
         openingMidiView() = true;
         playResult().insert("midiViewCommand", triggerCommand(static_cast<UINT>(nCommand)));
         openingMidiView() = false;
-        reportWhenIdle(path, 4, after);
-        return;
-    }
-    if (!after.recognise.isEmpty()) {
-        recognitionImage() = std::exchange(after.recognise, QString());
-        if (BVQtAction* pAction = BVQtActionManager::Instance()->FindAction(kCmdBeginRecognition))
-            pAction->trigger();
         reportWhenIdle(path, 4, after);
         return;
     }
@@ -788,9 +790,11 @@ void InstallOpenReport(const QStringList& args)
                 if (QPushButton* pOk = pBox->button(QDialogButtonBox::Ok))
                     pOk->click();
         }
-        // Begin Recognition: the image's pages, then "Begin Recognition".
+        // Begin Recognition: the image's pages unless the dialog lists the
+        // open image's pages already, then "Begin Recognition".
         if (auto* pRecognition = dynamic_cast<CRecognitionDlg*>(&dialog)) {
-            pRecognition->AddImageFile(CString(recognitionImage().toUtf8().constData()));
+            if (pRecognition->GetFileList().GetCount() <= 0)
+                pRecognition->AddImageFile(CString(recognitionImage().toUtf8().constData()));
             pRecognition->OnOK();
             return;
         }

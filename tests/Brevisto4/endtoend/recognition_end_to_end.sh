@@ -3,7 +3,8 @@
 # test runs in, with a temporary HOME and a profile of a returning user, and
 # opens a drawn page of music as its argument; then Begin Recognition runs,
 # its dialog is answered with the page and "Begin Recognition", and the
-# program reports what its workspace shows (--report-open) and quits.
+# program reports what its workspace shows (--report-open) and quits. A
+# second run recognises a page of notes and plays the score it made.
 # Usage: recognition_end_to_end.sh PROGRAM CHECKER
 set -u
 PROGRAM="$1"
@@ -14,26 +15,46 @@ unset QT_QPA_PLATFORM
 export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share" \
   TEMP="$WORK/home/tmp" BV_NOT_IMPLEMENTED=ignore
 mkdir -p "$XDG_CONFIG_HOME/Velkari" "$TEMP"
-printf '%s\n' 'BVPROFILE 1' 's Language%2FLanguage English' 'i Settings%2F92 7' 'i Settings%2F43 0' \
-  > "$XDG_CONFIG_HOME/Velkari/Brevisto 64 Ostrel.profile"
 
+# Runs the program on a page as its argument with Begin Recognition and
+# the further switches given; the report is $WORK/NAME.json.
+run() {
+  local name="$1" tiff="$2"
+  shift 2
+  printf '%s\n' 'BVPROFILE 1' 's Language%2FLanguage English' 'i Settings%2F92 7' 'i Settings%2F43 0' \
+    > "$XDG_CONFIG_HOME/Velkari/Brevisto 64 Ostrel.profile"
+  mkdir -p "$WORK/$name"
+  BREVISTO_TEST_SOUND_FOLDER="$WORK/$name" "$PROGRAM" "$tiff" "--report-open=$WORK/$name.json" \
+    "--begin-recognition=$tiff" "$@" > "$WORK/$name.out" 2>&1 &
+  local pid=$!
+  # Bounded only so that a hang fails instead of blocking the suite.
+  for _ in $(seq 1 2400); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid"; wait "$pid" 2>/dev/null
+    echo "$name: the program did not finish"; cat "$WORK/$name.out"; return 1
+  fi
+  wait "$pid" 2>/dev/null
+  return 0
+}
+
+status=0
 TIFF="$WORK/piano page.tif"
 "$CHECKER" write-tiff "$TIFF" || { echo "the TIFF fixture could not be written"; exit 1; }
+if run piano "$TIFF"; then
+  "$CHECKER" check "$WORK/piano.json" || { cat "$WORK/piano.out"; status=1; }
+else
+  status=1
+fi
 
-REPORT="$WORK/report.json"
-"$PROGRAM" "$TIFF" "--report-open=$REPORT" "--begin-recognition=$TIFF" > "$WORK/program.out" 2>&1 &
-pid=$!
-# Bounded only so that a hang fails instead of blocking the suite.
-for _ in $(seq 1 2400); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-  kill "$pid"; wait "$pid" 2>/dev/null
-  echo "the program did not finish"; cat "$WORK/program.out"; exit 1
+# The page of stemmed quarter notes, recognised and played: E4, F4, F5, E4.
+STEMS="$WORK/stems page.tif"
+"$CHECKER" write-tiff "$STEMS" stems || { echo "the TIFF fixture could not be written"; exit 1; }
+if run stems "$STEMS" --play-to-end; then
+  "$CHECKER" check-notes "$WORK/stems.json" 64,65,77,64 || { cat "$WORK/stems.out"; status=1; }
+else
+  status=1
 fi
-wait "$pid" 2>/dev/null
-if ! "$CHECKER" check "$REPORT"; then
-  cat "$WORK/program.out"; exit 1
-fi
-exit 0
+exit $status
