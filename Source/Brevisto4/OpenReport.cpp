@@ -171,6 +171,13 @@ struct AfterOpening
     QString recognise;
 };
 
+// Jobs whose progress window is being waited for.
+int& jobsRunning()
+{
+    static int n = 0;
+    return n;
+}
+
 // The page image the Begin Recognition dialog is answered with.
 QString& recognitionImage()
 {
@@ -676,7 +683,9 @@ void fitToPage()
 void reportWhenIdle(const QString& path, int nSettle, AfterOpening after)
 {
     CBrevisto4App* pApp = GetBrevistoApp();
-    if (pApp && pApp->Busy) {
+    // Also while a job's progress window runs (a recognition run): the
+    // next step waits for what the job makes.
+    if ((pApp && pApp->Busy) || jobsRunning() > 0) {
         QTimer::singleShot(kPollMs, [path, after]() { reportWhenIdle(path, 2, after); });
         return;
     }
@@ -769,8 +778,10 @@ void InstallOpenReport(const QStringList& args)
     SetDoModalAnswerHook([](CDialog& dialog) {
         // A job's own window is no question: it ends when the job does.
         if (auto* pProgress = dynamic_cast<CProgressDlg*>(&dialog)) {
+            ++jobsRunning();
             while (!pProgress->m_bDone.load())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            --jobsRunning();
             return;
         }
         QJsonObject shown;

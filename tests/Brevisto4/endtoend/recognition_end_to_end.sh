@@ -4,7 +4,8 @@
 # opens a drawn page of music as its argument; then Begin Recognition runs,
 # its dialog is answered with the page and "Begin Recognition", and the
 # program reports what its workspace shows (--report-open) and quits. A
-# second run recognises a page of notes and plays the score it made.
+# second run recognises a page of notes and presses Space on the score it
+# made.
 # Usage: recognition_end_to_end.sh PROGRAM CHECKER
 set -u
 PROGRAM="$1"
@@ -49,7 +50,8 @@ else
   status=1
 fi
 
-# The page of stemmed quarter notes, recognised and played: E4, F4, F5, E4.
+# The page of stemmed quarter notes, recognised; the sequence Space plays
+# holds E4, F4, F5, E4.
 STEMS="$WORK/stems page.tif"
 "$CHECKER" write-tiff "$STEMS" stems || { echo "the TIFF fixture could not be written"; exit 1; }
 if run stems "$STEMS" --play-to-end; then
