@@ -159,6 +159,12 @@ CStaveParams& CLocMgrBeam::ParamsOfBeam(int i) const
     return pStave ? pStave->Params() : rec.GetStave(0).Params();
 }
 
+void CLocMgrBeam::AddBeam(const CLocBeamPage& beam)
+{
+    m_beams.Add(beam);
+    Resort(m_beams.GetSize() - 1);
+}
+
 void CLocMgrBeam::Resort(int i)
 {
     const int n = m_beams.GetSize();
@@ -297,8 +303,7 @@ void CLocMgrBeam::AddStemBeams(CLocStem& stem, CStaveParams& params, int j, int 
             beam.m_staveFactors[0] = factors.first;
             beam.m_staveFactors[1] = factors.second;
             beam.AddStem(j, k, e);
-            m_beams.Add(beam);
-            Resort(m_beams.GetSize() - 1);
+            AddBeam(beam);
         }
     } catch (const CLocExc&) {
     }

@@ -93,6 +93,8 @@ public:
     void ShiftStemIndexes(int s, int nFrom, bool bBottomOnly);
 
     int BeamCount() const { return m_beams.GetSize(); }
+    // A new beam, kept in order of left x.
+    void AddBeam(const CLocBeamPage& beam);
     // Throws CLocExc_BadNum outside the beams.
     CLocBeamPage& Beam(int i);
     // -1 for a bad index, else 0.

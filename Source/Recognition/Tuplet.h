@@ -123,10 +123,6 @@ void FindBeamTupletsOf(CLocLineSymbols& loc, const CLocBeamPage& beam);
 // The number over one beam segment (regions A to D); true with the tuplet
 // made a beam tuplet.
 bool BeamTupletSearch(CLocLineSymbols& loc, const LineSegment& segment, const CLocBeamPage& beam, CTuplet& tuplet);
-// The page's beams the pre-pass walks, given by the beam manager; unset,
-// there are none. Returns the source it replaces.
-using TupletBeamSource = std::vector<const CLocBeamPage*> (*)(const CPageRecognizer& rec);
-TupletBeamSource SetTupletBeamSource(TupletBeamSource source);
 // A bracket (or half bracket) from a seed run above or below the current
 // stave; true when something was added or paired.
 bool TryTupletBracket(CLocLineSymbols& loc, const CRect& seed);

@@ -19,19 +19,6 @@ namespace bv {
 
 using namespace tupletwork;
 
-namespace {
-
-TupletBeamSource g_tupletBeamSource = nullptr;
-
-} // namespace
-
-TupletBeamSource SetTupletBeamSource(TupletBeamSource source)
-{
-    const TupletBeamSource previous = g_tupletBeamSource;
-    g_tupletBeamSource = source;
-    return previous;
-}
-
 namespace tupletwork {
 
 int MiddleRow(const LineSegment& seg)
@@ -264,11 +251,9 @@ void FindBeamTupletsOf(CLocLineSymbols& loc, const CLocBeamPage& beam)
 
 void FindBeamTuplets(CLocLineSymbols& loc)
 {
-    if (!g_tupletBeamSource || !loc.m_pRecognizer)
-        return;
-    for (const CLocBeamPage* pBeam : g_tupletBeamSource(*loc.m_pRecognizer))
-        if (pBeam)
-            FindBeamTupletsOf(loc, *pBeam);
+    CLocMgrBeam* pBeams = loc.m_pRecognizer ? loc.m_pRecognizer->m_pBeams.get() : nullptr;
+    for (int i = 0; pBeams && i < pBeams->BeamCount(); ++i)
+        FindBeamTupletsOf(loc, pBeams->Beam(i));
 }
 
 namespace tupletwork {

@@ -609,12 +609,8 @@ TEST(TupletBeams, ATripletsNumberOverItsBeamReachesTheScore)
     for (int j = 0; j < 3; ++j)
         ASSERT_GE(beam.AddStem(0, j, 0), 0);
 
-    static const CLocBeamPage* s_pBeam = nullptr;
-    s_pBeam = &beam;
-    const TupletBeamSource previous =
-        SetTupletBeamSource([](const CPageRecognizer&) { return std::vector<const CLocBeamPage*>{s_pBeam}; });
+    p.page.rec.m_pBeams->AddBeam(beam);
     FindBeamTuplets(p.Loc());
-    SetTupletBeamSource(previous);
     ASSERT_EQ(p.Tuplets().GetSize(), 1);
     EXPECT_EQ(p.Tuplets()[0]->m_nKind, CTuplet::kBeam);
 

@@ -149,16 +149,6 @@ bool TenutoBitsOf(CLocStem& stem, const CRect& box, CStaveParams& params)
     return stem.DropTenutosOn(box, params) != 0;
 }
 
-// The beams of the page for the beam-tuplet search.
-std::vector<const CLocBeamPage*> PageBeams(const CPageRecognizer& rec)
-{
-    std::vector<const CLocBeamPage*> beams;
-    if (rec.m_pBeams)
-        for (int i = 0; i < rec.m_pBeams->BeamCount(); ++i)
-            beams.push_back(&rec.m_pBeams->Beam(i));
-    return beams;
-}
-
 void WholeNotesFound(WholeNoteStemLists& lists, int nStave, const CWholeNoteClassifier& classifier)
 {
     lists.AddFound(nStave, classifier);
@@ -253,7 +243,6 @@ void InstallSymbolPasses()
     InstallArcHooks();
     InstallHairpinHooks();
     InstallTupletHooks();
-    SetTupletBeamSource(&PageBeams);
     InstallEndingHooks();
 }
 
