@@ -145,6 +145,105 @@ TEST_F(AudioExportTest, SongRendersToRawPcmOfItsLengthAndEncodesToMp3)
     EXPECT_EQ(decoded.mode, 1) << "joint stereo";
 }
 
+// --- Rendered samples -------------------------------------------------------
+
+// A track body from events at absolute ticks (sorted), ended at the last tick.
+Bytes TrackAt(std::initializer_list<std::pair<unsigned, Bytes>> events, unsigned nEnd)
+{
+    Bytes body;
+    unsigned nTick = 0;
+    for (const auto& [nAt, bytes] : events) {
+        smftest::Append(body, smftest::VarLen(nAt - nTick));
+        smftest::Append(body, bytes);
+        nTick = nAt;
+    }
+    smftest::Append(body, smftest::EndOfTrack(nEnd - nTick));
+    return body;
+}
+
+Bytes Tempo(unsigned nMicroseconds)
+{
+    return {0xFF, 0x51, 0x03, BYTE(nMicroseconds >> 16), BYTE(nMicroseconds >> 8), BYTE(nMicroseconds)};
+}
+
+// A run of short notes on a channel from tick to tick.
+Bytes NoteRun(int nChannel, unsigned nFrom, unsigned nTo, unsigned nStep, unsigned nEnd)
+{
+    Bytes body = {0x00, BYTE(0xC0 | nChannel), 0};
+    unsigned nTick = 0;
+    int nKey = 48;
+    for (unsigned t = nFrom; t + nStep <= nTo; t += nStep) {
+        smftest::Append(body, smftest::VarLen(t - nTick));
+        smftest::Append(body, {BYTE(0x90 | nChannel), BYTE(nKey), 100});
+        smftest::Append(body, smftest::VarLen(nStep - 1));
+        smftest::Append(body, {BYTE(0x80 | nChannel), BYTE(nKey), 0});
+        nTick = t + nStep - 1;
+        nKey = 48 + (nKey - 48 + 5) % 24;
+    }
+    smftest::Append(body, smftest::EndOfTrack(nEnd - nTick));
+    return body;
+}
+
+std::uint64_t Fnv1a(const QByteArray& bytes)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : bytes) {
+        h ^= std::uint8_t(c);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// The raw PCM of songs through the export's render, pinned to the block by
+// block render the export has always made: every sample and the length.
+TEST_F(AudioExportTest, RenderedPcmKeepsEverySampleAndTheLength)
+{
+    using smftest::File;
+    struct Case
+    {
+        const char* name;
+        Bytes song;
+        long long bytes;
+        std::uint64_t digest;
+    };
+    const Case cases[] = {
+        // 120, 300, 45, 200 and 600 bpm; the song ends in the fastest.
+        {"tempo changes",
+         File(1, 120,
+              {TrackAt({{0, Tempo(500000)}, {500, Tempo(200000)}, {1000, Tempo(1333333)}, {1210, Tempo(300000)},
+                        {1700, Tempo(100000)}},
+                       2000),
+               NoteRun(0, 0, 1990, 30, 1990), NoteRun(1, 7, 1960, 45, 2000)}),
+         1185536, 0x8462be9858307e1eull},
+        // 97 ticks a quarter; the last 50 ticks at 3000 bpm end off any block.
+        {"odd division, very fast end",
+         File(1, 97, {TrackAt({{0, Tempo(250000)}, {1493, Tempo(20000)}}, 1543), NoteRun(2, 3, 1540, 17, 1543)}),
+         680960, 0x2326ecdd0e61ce6full},
+        // Shorter than any large block.
+        {"shorter than a block", File(1, 120, {TrackAt({{0, Tempo(500000)}}, 10), NoteRun(0, 0, 10, 9, 10)}), 7424,
+         0x87cc39ac79dd6d1bull},
+        // A note track that runs past the conductor's end, with a slow tempo.
+        {"notes past the conductor",
+         File(1, 480, {TrackAt({{0, Tempo(700000)}, {960, Tempo(90000)}}, 1000), NoteRun(3, 0, 3333, 101, 3337)}),
+         326144, 0x8c394c42e7a53611ull},
+    };
+    for (const Case& c : cases) {
+        miditest::TestMidiDocument doc;
+        MidiFileReader reader(c.song);
+        ASSERT_TRUE(reader.Read(doc.Midi())) << c.name << ": " << reader.GetErrorText().GetString();
+        const std::string strRaw = TempPath("pinned.raw");
+        int nOffset = -1;
+        bool bLittle = false;
+        TestProgress progress;
+        ASSERT_TRUE(RenderSongForMp3(&doc.Midi(), CString(strRaw.c_str()), &progress, nOffset, bLittle)) << c.name;
+        QFile file(QString::fromStdString(strRaw));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.name;
+        const QByteArray bytes = file.readAll();
+        EXPECT_EQ(bytes.size(), c.bytes) << c.name;
+        EXPECT_EQ(Fnv1a(bytes), c.digest) << c.name << std::hex << " 0x" << Fnv1a(bytes);
+    }
+}
+
 TEST_F(AudioExportTest, OpenDeviceRendersWithItsOwnSettingsAndFirstSoundfontOnly)
 {
     SetString(8380, FileDriverSettings(TempPath("live.raw")));
