@@ -244,6 +244,103 @@ TEST_F(AudioExportTest, RenderedPcmKeepsEverySampleAndTheLength)
     }
 }
 
+TEST_F(AudioExportTest, EventTimesAreReadFromEveryTrackAndBadFilesGiveNone)
+{
+    using smftest::File;
+    struct Case
+    {
+        const char* name;
+        Bytes file;
+        bool ok;
+        std::vector<long long> ticks;
+        double ticksPerMs;
+    };
+    const Bytes notes = NoteRun(0, 10, 40, 10, 45);
+    Bytes truncated = File(1, 480, {notes});
+    truncated.resize(truncated.size() - 3);
+    const Case cases[] = {
+        // Running status, a sysex and a tempo of 250000 (two ticks a ms at 500 ticks a quarter).
+        {"two tracks",
+         File(1, 500,
+              {TrackAt({{0, Tempo(400000)}, {7, {0xF0, 0x02, 0x7E, 0xF7}}, {20, Tempo(250000)}}, 30),
+               Bytes{0x00, 0x90, 60, 90, 0x05, 60, 0, 0x00, 0xFF, 0x2F, 0x00}}),
+         true, {0, 5, 7, 20, 30}, 2.0},
+        {"default tempo", File(1, 480, {notes}), true, {0, 10, 19, 20, 29, 30, 39, 45}, 0.96},
+        {"SMPTE time", File(1, 0xE728, {notes}), false, {}, 0},
+        {"track past the file's end", truncated, false, {}, 0},
+        {"tempo of zero", File(1, 480, {TrackAt({{0, Tempo(0)}}, 10)}), false, {}, 0},
+        {"no track", smftest::Header(1, 0, 480), false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        WriteFile(TempPath("times.mid"), c.file);
+        SongEventTimes times;
+        EXPECT_EQ(times.Read(TempPath("times.mid")), c.ok) << c.name;
+        EXPECT_EQ(times.ticks, c.ticks) << c.name;
+        EXPECT_DOUBLE_EQ(times.fastestTicksPerMs, c.ticksPerMs) << c.name;
+    }
+    EXPECT_FALSE(SongEventTimes().Read(TempPath("missing.mid")));
+}
+
+TEST_F(AudioExportTest, LargeBlocksStopShortOfTheNextEventAndTheEnd)
+{
+    SongEventTimes times;
+    times.ticks = {0, 1000, 1003, 5000};
+    times.fastestTicksPerMs = 0.96; // 480 a quarter at 120 bpm
+    struct Case
+    {
+        long long tick, total;
+        int frames;
+    };
+    const Case cases[] = {
+        {0, 5000, 8192},   // a second to the next event: the largest block
+        {990, 5000, 192},  // 10 ticks (10.4 ms) away: three blocks
+        {996, 5000, 64},   // inside the margin
+        {1000, 5000, 64},  // three ticks to the next
+        {4990, 5000, 192}, // the end counts as an event
+        {4990, 4995, 64},  // and so does the player's total
+        {6000, 9000, 8192}, // past the last event only the total bounds it
+        {0, 0, 64},        // the total is not known yet
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(times.NextBlockFrames(c.tick, c.total, 44100, 8192), c.frames) << c.tick << " of " << c.total;
+    EXPECT_EQ(times.NextBlockFrames(0, 5000, 44100, 1000), 960) << "a multiple of 64 within the largest";
+    EXPECT_EQ(SongEventTimes().NextBlockFrames(0, 5000, 44100, 8192), 64) << "nothing known";
+    // Over a song, no block's steps reach the next event: the frames at the
+    // fastest tempo, with the player's rounding, stay short of it.
+    for (long long t = 0; t < 5000; t += 7) {
+        const int n = times.NextBlockFrames(t, 5000, 44100, 8192);
+        if (n == 64)
+            continue;
+        const auto next = *std::upper_bound(times.ticks.begin(), times.ticks.end(), t);
+        EXPECT_LT(double(t) + (n * 1000.0 / 44100 + 1) * 0.96 + 1, double(next)) << t;
+    }
+}
+
+TEST_F(AudioExportTest, SinkThatRefusesBytesFailsTheRender)
+{
+    CFluidSynthFileWriter writer(8364, 8363, CString(TempPath("unused.raw").c_str()));
+    ASSERT_TRUE(writer.Prepare(&m_doc.Midi()));
+    long long nTaken = 0;
+    TestProgress progress;
+    EXPECT_FALSE(writer.RenderPcm(&progress, [&](const unsigned char*, size_t n) {
+        if (nTaken > 100000)
+            return false;
+        nTaken += (long long)n;
+        return true;
+    }));
+    EXPECT_TRUE(progress.cancelled) << "the job reports the failure";
+    EXPECT_LT(nTaken, 4LL * 44100 * 4);
+
+    std::vector<unsigned char> pcm;
+    TestProgress whole;
+    EXPECT_TRUE(writer.RenderPcm(&whole, [&](const unsigned char* p, size_t n) {
+        pcm.insert(pcm.end(), p, p + n);
+        return true;
+    }));
+    EXPECT_FALSE(whole.cancelled);
+    EXPECT_NEAR(double(pcm.size()), 4.0 * 44100 * 4, 64.0 * 4);
+}
+
 TEST_F(AudioExportTest, OpenDeviceRendersWithItsOwnSettingsAndFirstSoundfontOnly)
 {
     SetString(8380, FileDriverSettings(TempPath("live.raw")));
