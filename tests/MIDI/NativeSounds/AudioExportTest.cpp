@@ -341,6 +341,78 @@ TEST_F(AudioExportTest, SinkThatRefusesBytesFailsTheRender)
     EXPECT_NEAR(double(pcm.size()), 4.0 * 44100 * 4, 64.0 * 4);
 }
 
+QByteArray FileBytes(const std::string& strPath)
+{
+    QFile file(QString::fromStdString(strPath));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Rendering while encoding gives the MP3 that rendering and then encoding
+// gives, byte for byte, in one job whose progress is the render's.
+TEST_F(AudioExportTest, OverlappedExportWritesTheMp3OfRenderThenEncode)
+{
+    RegisterMp3Options(2, 1, 1);
+    SetString(8380, FileDriverSettings(TempPath("live.raw")));
+    SetString(8379, TinySoundfont());
+    for (bool bDevice : {false, true}) {
+        void* pDevice = nullptr;
+        if (bDevice) {
+            ASSERT_EQ(NativeSoundsPlayer::MidiOutOpen(&pDevice, 1, 0, 0, 0), 0u);
+        }
+        const std::string strRaw = TempPath("two.raw");
+        int nOffset = -1;
+        bool bLittle = false;
+        TestProgress render;
+        ASSERT_TRUE(RenderSongForMp3(&m_doc.Midi(), CString(strRaw.c_str()), &render, nOffset, bLittle));
+        ASSERT_TRUE(EncodeMp3(CString(strRaw.c_str()), CString(TempPath("two.mp3").c_str()), nOffset, bLittle,
+                              nullptr));
+
+        TestProgress progress;
+        ASSERT_TRUE(ExportSongToMp3(&m_doc.Midi(), CString(TempPath("one.mp3").c_str()), &progress)) << bDevice;
+        EXPECT_FALSE(progress.cancelled);
+        const QByteArray mp3 = FileBytes(TempPath("one.mp3"));
+        EXPECT_GT(mp3.size(), 4 * 224000 / 8 * 9 / 10) << bDevice;
+        EXPECT_TRUE(mp3 == FileBytes(TempPath("two.mp3"))) << bDevice;
+        EXPECT_EQ(progress.ranges, render.ranges) << "the render's ticks, if the job ran long enough to show them";
+        EXPECT_EQ(progress.ended, render.ended);
+        EXPECT_EQ(NativeSoundsPlayer::GetDevice(1) ? NativeSoundsPlayer::GetDevice(1)->GetFileWriter() : nullptr,
+                  nullptr);
+    }
+}
+
+TEST_F(AudioExportTest, OverlappedExportFailsOnCancelSilenceAndUnwritableFiles)
+{
+    RegisterMp3Options(2, 1, 1);
+    struct Case
+    {
+        const char* name;
+        const char* soundfont;
+        std::string mp3;
+        bool cancelled;
+    };
+    const std::string strMp3 = TempPath("out.mp3");
+    SetString(8363, TinySoundfont());
+    ASSERT_TRUE(ExportSongToMp3(&m_doc.Midi(), CString(TempPath("complete.mp3").c_str()), nullptr));
+    const qsizetype nComplete = FileBytes(TempPath("complete.mp3")).size();
+    const Case cases[] = {
+        {"cancelled", nullptr, strMp3, true},
+        {"silent", "/no/such.sf2", strMp3, false},
+        {"no folder", nullptr, "/no/such/folder/out.mp3", false},
+    };
+    for (const Case& c : cases) {
+        SetString(8363, c.soundfont ? std::string(c.soundfont) : TinySoundfont());
+        std::remove(strMp3.c_str());
+        TestProgress progress;
+        progress.cancelled = c.cancelled;
+        EXPECT_FALSE(ExportSongToMp3(&m_doc.Midi(), CString(c.mp3.c_str()), &progress)) << c.name;
+        if (c.cancelled) {
+            // The encoder stopped without the last chunk, the flush and the tags.
+            EXPECT_LT(FileBytes(strMp3).size(), nComplete) << c.name;
+        }
+    }
+    EXPECT_FALSE(ExportSongToMp3(nullptr, CString(strMp3.c_str()), nullptr));
+}
+
 TEST_F(AudioExportTest, OpenDeviceRendersWithItsOwnSettingsAndFirstSoundfontOnly)
 {
     SetString(8380, FileDriverSettings(TempPath("live.raw")));
