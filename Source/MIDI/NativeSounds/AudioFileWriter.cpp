@@ -164,7 +164,9 @@ struct SndfileCloser
     void operator()(SNDFILE* p) const { sf_close(p); }
 };
 
-// The largest write; FluidSynth's mixer renders at most 8192 frames at once.
+// FluidSynth's block, and the largest write (its mixer renders at most 8192
+// frames at once).
+constexpr int kBlockFrames = 64;
 constexpr int kMaxBlockFrames = 8192;
 
 } // namespace audiofile
@@ -202,8 +204,15 @@ bool CFluidSynthFileWriter::RenderPcm(IAudioExportProgress* pProgress, const Pcm
         fluid_synth_sfload(r.synth, strSoundfont.c_str(), 1);
     }
     double dSampleRate = 44100;
-    if (r.settings)
+    // FluidSynth's file output writes blocks of the period; a period other
+    // than its 64 frames, from the device's settings, is kept as it was.
+    int nPeriod = audiofile::kBlockFrames;
+    if (r.settings) {
         fluid_settings_getnum(r.settings, "synth.sample-rate", &dSampleRate);
+        fluid_settings_getint(r.settings, "audio.period-size", &nPeriod);
+    }
+    if (nPeriod < 1 || nPeriod > audiofile::kMaxBlockFrames)
+        nPeriod = audiofile::kBlockFrames;
 
     // The samples go through libsndfile as FluidSynth's own raw file output
     // sends them: 16-bit, the file type's byte order, clipped.
@@ -262,7 +271,9 @@ bool CFluidSynthFileWriter::RenderPcm(IAudioExportProgress* pProgress, const Pcm
             const int nTick = fluid_player_get_current_tick(r.player);
             if (nTotal > 0 && nTick >= nTotal)
                 break;
-            const int nFrames = events.NextBlockFrames(nTick, nTotal, dSampleRate, audiofile::kMaxBlockFrames);
+            const int nFrames = nPeriod != audiofile::kBlockFrames
+                                    ? nPeriod
+                                    : events.NextBlockFrames(nTick, nTotal, dSampleRate, audiofile::kMaxBlockFrames);
             if (fluid_synth_write_float(r.synth, nFrames, buffer.data(), 0, 2, buffer.data(), 1, 2) != FLUID_OK ||
                 sf_writef_float(pcm.get(), buffer.data(), nFrames) != nFrames) {
                 bFailed = true;

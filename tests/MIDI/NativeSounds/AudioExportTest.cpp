@@ -184,6 +184,12 @@ Bytes NoteRun(int nChannel, unsigned nFrom, unsigned nTo, unsigned nStep, unsign
     return body;
 }
 
+QByteArray FileBytes(const std::string& strPath)
+{
+    QFile file(QString::fromStdString(strPath));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 std::uint64_t Fnv1a(const QByteArray& bytes)
 {
     std::uint64_t h = 14695981039346656037ull;
@@ -242,6 +248,26 @@ TEST_F(AudioExportTest, RenderedPcmKeepsEverySampleAndTheLength)
         EXPECT_EQ(bytes.size(), c.bytes) << c.name;
         EXPECT_EQ(Fnv1a(bytes), c.digest) << c.name << std::hex << " 0x" << Fnv1a(bytes);
     }
+}
+
+// A period set in the device's settings keeps FluidSynth's file output's
+// blocks of that many frames, and the end found once per block.
+TEST_F(AudioExportTest, PeriodOfTheSettingsKeepsItsBlocks)
+{
+    std::vector<qsizetype> sizes;
+    for (const char* settings : {"", "audio.period-size:512"}) {
+        SetString(8364, settings);
+        const std::string strRaw = TempPath("period.raw");
+        int nOffset = -1;
+        bool bLittle = false;
+        TestProgress progress;
+        ASSERT_TRUE(RenderSongForMp3(&m_doc.Midi(), CString(strRaw.c_str()), &progress, nOffset, bLittle));
+        sizes.push_back(FileBytes(strRaw).size());
+    }
+    EXPECT_EQ(sizes[0] % (64 * 4), 0);
+    EXPECT_EQ(sizes[1] % (512 * 4), 0);
+    EXPECT_GE(sizes[1], sizes[0]);
+    EXPECT_LT(sizes[1], sizes[0] + 512 * 4);
 }
 
 TEST_F(AudioExportTest, EventTimesAreReadFromEveryTrackAndBadFilesGiveNone)
@@ -339,12 +365,6 @@ TEST_F(AudioExportTest, SinkThatRefusesBytesFailsTheRender)
     }));
     EXPECT_FALSE(whole.cancelled);
     EXPECT_NEAR(double(pcm.size()), 4.0 * 44100 * 4, 64.0 * 4);
-}
-
-QByteArray FileBytes(const std::string& strPath)
-{
-    QFile file(QString::fromStdString(strPath));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Rendering while encoding gives the MP3 that rendering and then encoding
