@@ -32,17 +32,6 @@ constexpr int kVstSlot = 4;
 // A sample below this (about -66 dB of full scale) counts as silence.
 constexpr int kSilencePeak = 16;
 
-bool RenderWith(CAudioFileWriter& writer, CMidi* pMidi, IAudioExportProgress* pProgress)
-{
-    if (!writer.Prepare(pMidi))
-        return false;
-    writer.Render(pProgress);
-    const bool bOk = !(pProgress && pProgress->IsCancelled());
-    if (!bOk)
-        writer.Finish(pMidi);
-    return bOk;
-}
-
 // Whether 16-bit samples hold one above silence.
 bool HasSound(const unsigned char* p, size_t nBytes, bool bLittleEndian)
 {
@@ -53,6 +42,17 @@ bool HasSound(const unsigned char* p, size_t nBytes, bool bLittleEndian)
             return true;
     }
     return false;
+}
+
+bool RenderWith(CAudioFileWriter& writer, CMidi* pMidi, IAudioExportProgress* pProgress)
+{
+    if (!writer.Prepare(pMidi))
+        return false;
+    writer.Render(pProgress);
+    const bool bOk = !(pProgress && pProgress->IsCancelled());
+    if (!bOk)
+        writer.Finish(pMidi);
+    return bOk;
 }
 
 // PCM chunks from the render to the encoder thread; the render waits while
@@ -234,15 +234,9 @@ bool AudioFileHasSound(const CString& strPath, int nSampleOffset, bool bLittleEn
         return false;
     std::vector<unsigned char> buffer(1 << 16);
     size_t nRead = 0;
-    while ((nRead = std::fread(buffer.data(), 1, buffer.size(), f.get())) >= 2) {
-        for (size_t i = 0; i + 1 < nRead; i += 2) {
-            const unsigned lo = bLittleEndian ? buffer[i] : buffer[i + 1];
-            const unsigned hi = bLittleEndian ? buffer[i + 1] : buffer[i];
-            const int nSample = std::int16_t(std::uint16_t(lo | (hi << 8)));
-            if (std::abs(nSample) >= audioexport::kSilencePeak)
-                return true;
-        }
-    }
+    while ((nRead = std::fread(buffer.data(), 1, buffer.size(), f.get())) >= 2)
+        if (audioexport::HasSound(buffer.data(), nRead, bLittleEndian))
+            return true;
     return false;
 }
 

@@ -114,12 +114,11 @@ void CFluidSynthFileWriter::Render(IAudioExportProgress* pProgress)
     }
     std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 20);
     std::FILE* f = file.get();
-    bool bOk = RenderPcm(pProgress, [f](const unsigned char* p, size_t n) { return std::fwrite(p, 1, n, f) == n; });
-    if (std::fclose(file.release()) != 0 && bOk) {
-        bOk = false;
-        if (pProgress)
-            pProgress->Cancel();
-    }
+    const bool bRendered =
+        RenderPcm(pProgress, [f](const unsigned char* p, size_t n) { return std::fwrite(p, 1, n, f) == n; });
+    // The last buffered samples reach the disk only now.
+    if (std::fclose(file.release()) != 0 && bRendered && pProgress)
+        pProgress->Cancel();
 }
 
 namespace audiofile {
