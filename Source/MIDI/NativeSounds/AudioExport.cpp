@@ -144,6 +144,19 @@ bool RenderWhileEncoding(CFluidSynthFileWriter& writer, CMidi* pMidi, MP3Encoder
         if (!bEncoded)
             queue.EncoderFailed();
     });
+    // Should the render throw, the encoder is told and waited for.
+    struct Joiner
+    {
+        PcmQueue& queue;
+        std::thread& thread;
+        ~Joiner()
+        {
+            if (thread.joinable()) {
+                queue.Close(true);
+                thread.join();
+            }
+        }
+    } joiner{queue, encoding};
     std::vector<unsigned char> chunk;
     chunk.reserve(PcmQueue::kChunkBytes);
     bool bSound = false;

@@ -418,8 +418,11 @@ TEST_F(AudioExportTest, OverlappedExportFailsOnCancelSilenceAndUnwritableFiles)
         {"cancelled", nullptr, strMp3, true},
         {"silent", "/no/such.sf2", strMp3, false},
         {"no folder", nullptr, "/no/such/folder/out.mp3", false},
+        {"disk full", nullptr, "/dev/full", false},
     };
     for (const Case& c : cases) {
+        if (c.mp3 == "/dev/full" && !QFileInfo::exists("/dev/full"))
+            continue;
         SetString(8363, c.soundfont ? std::string(c.soundfont) : TinySoundfont());
         std::remove(strMp3.c_str());
         TestProgress progress;
