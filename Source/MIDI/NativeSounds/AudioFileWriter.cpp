@@ -45,7 +45,7 @@ struct FluidSynthRenderer
     fluid_synth_t* synth = nullptr;
     fluid_player_t* player = nullptr;
     fluid_audio_driver_t* driver = nullptr; // never created
-    fluid_file_renderer_t* renderer = nullptr;
+    fluid_file_renderer_t* renderer = nullptr; // never created: the samples go through libsndfile
 
     FluidSynthRenderer() = default;
     FluidSynthRenderer(const FluidSynthRenderer&) = delete;

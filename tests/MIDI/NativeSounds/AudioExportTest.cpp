@@ -167,9 +167,9 @@ Bytes Tempo(unsigned nMicroseconds)
 }
 
 // A run of short notes on a channel from tick to tick.
-Bytes NoteRun(int nChannel, unsigned nFrom, unsigned nTo, unsigned nStep, unsigned nEnd)
+Bytes NoteRun(int nChannel, unsigned nFrom, unsigned nTo, unsigned nStep, unsigned nEnd, int nProgram = 0)
 {
-    Bytes body = {0x00, BYTE(0xC0 | nChannel), 0};
+    Bytes body = {0x00, BYTE(0xC0 | nChannel), BYTE(nProgram)};
     unsigned nTick = 0;
     int nKey = 48;
     for (unsigned t = nFrom; t + nStep <= nTo; t += nStep) {
@@ -211,6 +211,8 @@ TEST_F(AudioExportTest, RenderedPcmKeepsEverySampleAndTheLength)
         Bytes song;
         long long bytes;
         std::uint64_t digest;
+        // The tiny soundfont unless set.
+        const char* soundfont = nullptr;
     };
     const Case cases[] = {
         // 120, 300, 45, 200 and 600 bpm; the song ends in the fastest.
@@ -232,8 +234,18 @@ TEST_F(AudioExportTest, RenderedPcmKeepsEverySampleAndTheLength)
         {"notes past the conductor",
          File(1, 480, {TrackAt({{0, Tempo(700000)}, {960, Tempo(90000)}}, 1000), NoteRun(3, 0, 3333, 101, 3337)}),
          326144, 0x8c394c42e7a53611ull},
+        // The default soundfont: piano, bass, strings and drums whose one-shot
+        // sounds end by themselves, through four tempos.
+        {"band with drums",
+         File(1, 240,
+              {TrackAt({{0, Tempo(600000)}, {480, Tempo(333333)}, {960, Tempo(857142)}, {1200, Tempo(250000)}},
+                       1500),
+               NoteRun(0, 0, 1490, 40, 1500), NoteRun(1, 10, 1480, 120, 1490, 33), NoteRun(2, 0, 1500, 300, 1500, 48),
+               NoteRun(9, 5, 1495, 30, 1497)}),
+         535552, 0xc9ef878b20cbe3c4ull, "FluidR3_GM.sf2"},
     };
     for (const Case& c : cases) {
+        SetString(8363, c.soundfont ? GetSoundfontResourcePath(c.soundfont) : TinySoundfont());
         miditest::TestMidiDocument doc;
         MidiFileReader reader(c.song);
         ASSERT_TRUE(reader.Read(doc.Midi())) << c.name << ": " << reader.GetErrorText().GetString();
