@@ -113,6 +113,10 @@ void InstallScoreViewCommandHooks(ScoreViewHooks& hooks)
         scoreviewhooks_detail::ExportProgress progress(pProgress);
         return EncodeMp3(strAudioPath, strMp3Path, nSampleOffset, bLittleEndian, &progress);
     };
+    hooks.exportMp3 = [](CBrevisto4Doc* pDoc, const CString& strMp3Path, IScoreProgress* pProgress) {
+        scoreviewhooks_detail::ExportProgress progress(pProgress);
+        return pDoc && ExportSongToMp3(pDoc->GetMidi(), strMp3Path, &progress);
+    };
     hooks.associateImages = [](CBrevisto4Doc* pDoc) -> INT_PTR {
         CScore* pScore = pDoc ? pDoc->GetScore() : nullptr;
         if (!pScore)

@@ -1,16 +1,19 @@
 // Audio export speed: a generated 3-minute song of eight instrument tracks
-// is rendered with the default soundfont to raw PCM, then encoded to MP3 with
-// the program's default MP3 options; prints each stage and the whole export
-// as a multiple of real time (goal: at least 100 for the whole, one core).
+// is rendered with the default soundfont to raw PCM, that is encoded to MP3
+// with the program's default MP3 options, and then the export renders while
+// it encodes; prints the render alone, the encoding alone and the overlapped
+// export as multiples of real time (goal: at least 100 for the export).
 // Not a test.
 #include "MIDI/MP3Encoder/MP3Encoder.h"
 #include "MIDI/Midi.h"
 #include "MIDI/MidiFileReader.h"
 #include "MIDI/MidiInstrument.h"
+#include "MIDI/NativeSounds/AudioExport.h"
 #include "MIDI/NativeSounds/AudioFileWriter.h"
 #include "MIDI/NativeSounds/FluidSynthDevice.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -142,13 +145,36 @@ int main(int argc, char** argv)
         return 1;
     }
     const double dEncode = Seconds(encodeStart);
+
+    const CString strOverlapped(temp.filePath("overlapped.mp3").toUtf8().constData());
+    CFluidSynthFileWriter streaming(-1, -1, CString());
+    MP3Encoder overlappedEncoder(true);
+    overlappedEncoder.SetParameters(MP3ParametersFromOptions(2, 1, 1));
+    std::FILE* pOutput = std::fopen(strOverlapped.GetString(), "wb");
+    if (!pOutput) {
+        std::fprintf(stderr, "the MP3 file could not be made\n");
+        return 1;
+    }
+    const Clock::time_point exportStart = Clock::now();
+    const bool bExported = RenderWhileEncoding(streaming, &midi, overlappedEncoder, pOutput, &progress);
+    const bool bClosed = std::fclose(pOutput) == 0;
+    const double dExport = Seconds(exportStart);
+    if (!bExported || !bClosed) {
+        std::fprintf(stderr, "the overlapped export failed\n");
+        return 1;
+    }
+    auto bytes = [](const CString& strPath) {
+        QFile file(strPath.ToQString());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
     std::printf("song: %d tracks, %.1f s of audio, %.1f MB raw, %.2f MB MP3 (224 kbit/s joint stereo)\n", kTracks,
                 dAudio, double(QFileInfo(strRaw.ToQString()).size()) / 1e6,
                 double(QFileInfo(strMp3.ToQString()).size()) / 1e6);
     std::printf("render: %.2f s, %.0fx real time\n", dRender, dAudio / dRender);
     std::printf("encode: %.2f s, %.0fx real time\n", dEncode, dAudio / dEncode);
-    std::printf("export: %.2f s, %.0fx real time (goal: at least 100)\n", dRender + dEncode,
-                dAudio / (dRender + dEncode));
+    std::printf("render then encode: %.2f s, %.0fx real time\n", dRender + dEncode, dAudio / (dRender + dEncode));
+    std::printf("export, rendering while encoding: %.2f s, %.0fx real time (goal: at least 100); %s MP3\n", dExport,
+                dAudio / dExport, bytes(strOverlapped) == bytes(strMp3) ? "the same" : "ANOTHER");
     midi.RemoveAllParts();
     instruments.SetMidi(nullptr);
     return 0;

@@ -182,6 +182,8 @@ TEST_F(ScoreViewCommandHooksTest, CancellingTheRealEncodingKeepsTheOldMp3)
     ScoreViewHooks hooks;
     InstallScoreViewCommandHooks(hooks);
     ASSERT_TRUE(hooks.encodeMp3);
+    // The two steps, without the one-job export.
+    hooks.exportMp3 = nullptr;
     // Two seconds of 16-bit stereo at 44100 Hz stand for the rendered song.
     hooks.renderAudioForMp3 = [](CBrevisto4Doc*, const CString& strAudio, IScoreProgress*, int& nOffset, bool& bLittle) {
         nOffset = 0;
@@ -230,6 +232,64 @@ TEST_F(ScoreViewCommandHooksTest, CancellingTheRealEncodingKeepsTheOldMp3)
     EXPECT_EQ(old.readAll(), QByteArray("the user's old file"));
     const QStringList left = QFileInfo(target).absoluteDir().entryList({"*.part"}, QDir::Files | QDir::Hidden);
     EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+
+    SetScoreProgressRunner(pOldRunner);
+    SetScoreViewHooks(previous);
+}
+
+// The program's one-job export: a cancelled job leaves the user's old file
+// and no partial one; a finished job replaces it with the MP3.
+TEST_F(ScoreViewCommandHooksTest, TheOneJobExportReplacesTheOldMp3OnlyWhenNotCancelled)
+{
+    if (!Started())
+        return;
+    std::unique_ptr<CBrevisto4Doc> pDoc = NewScore("IDR_ST_SYSTEM_SOLO_PART");
+    ASSERT_TRUE(pDoc);
+    ScoreViewHooks hooks;
+    InstallScoreViewCommandHooks(hooks);
+    ASSERT_TRUE(hooks.exportMp3);
+    const ScoreViewHooks previous = SetScoreViewHooks(hooks);
+
+    class Runner : public IScoreProgressRunner, public IScoreProgress
+    {
+    public:
+        bool Run(const CString&, const ScoreProgressJob& job) override
+        {
+            ++m_nJobs;
+            return job(this);
+        }
+        void BeginSubRange(int) override {}
+        void Step(int) override {}
+        void EndSubRange() override {}
+        bool IsCancelled() const override { return m_bCancel; }
+        int m_nJobs = 0;
+        bool m_bCancel = false;
+    } runner;
+    IScoreProgressRunner* pOldRunner = SetScoreProgressRunner(&runner);
+
+    const QString target = TempPath("one.mp3");
+    for (bool bCancel : {true, false}) {
+        {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("the user's old file");
+        }
+        runner.m_nJobs = 0;
+        runner.m_bCancel = bCancel;
+        EXPECT_EQ(ExportScoreToMp3(pDoc.get(), CString(target)), !bCancel);
+        EXPECT_EQ(runner.m_nJobs, 1);
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        if (bCancel) {
+            EXPECT_EQ(bytes, QByteArray("the user's old file"));
+        } else {
+            EXPECT_TRUE(bytes.startsWith("ID3") || (bytes.size() > 1 && std::uint8_t(bytes[0]) == 0xFF))
+                << "an MP3 of the silent score";
+        }
+        const QStringList left = QFileInfo(target).absoluteDir().entryList({"*.part"}, QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+    }
 
     SetScoreProgressRunner(pOldRunner);
     SetScoreViewHooks(previous);

@@ -83,6 +83,24 @@ bool MP3Encoder::Encode(IAudioExportProgress* pProgress, const CString& strInput
     if (pProgress)
         pProgress->BeginSubRange(nParts);
 
+    std::FILE* pIn = in.get();
+    const bool bOk = EncodeFrom(
+        pProgress,
+        [pIn](unsigned char* p, size_t n, size_t& nRead) {
+            nRead = std::fread(p, 1, n, pIn);
+            return true;
+        },
+        out.get());
+    if (pProgress)
+        pProgress->EndSubRange();
+    return std::fclose(out.release()) == 0 && bOk;
+}
+
+bool MP3Encoder::EncodeFrom(IAudioExportProgress* pProgress, const PcmSource& source, std::FILE* pOutput)
+{
+    using namespace mp3;
+    if (!m_pLame || !pOutput)
+        return false;
     const int c = lame_get_num_channels(m_pLame) == 2 ? 2 : 1;
     std::vector<short> input(size_t(c) * kBlockFrames);
     std::vector<short> left(kBlockFrames), right(kBlockFrames);
@@ -90,8 +108,9 @@ bool MP3Encoder::Encode(IAudioExportProgress* pProgress, const CString& strInput
     bool bOk = true;
     bool bCancelled = false;
     long long t0 = NowNs();
-    size_t n = std::fread(input.data(), 1, input.size() * sizeof(short), in.get());
-    while (n > 0) {
+    size_t n = 0;
+    bool bAbandoned = !source(reinterpret_cast<unsigned char*>(input.data()), input.size() * sizeof(short), n);
+    while (!bAbandoned && n > 0) {
         const int nFrames = int(n / (size_t(c) * 2));
         for (int i = 0; i < nFrames; ++i) {
             if (c == 2) {
@@ -111,7 +130,7 @@ bool MP3Encoder::Encode(IAudioExportProgress* pProgress, const CString& strInput
             lame_encode_buffer(m_pLame, left.data(), right.data(), nFrames, output.data(), int(output.size()));
         if (nEncoded < 0)
             bOk = false;
-        else if (!WriteAll(out.get(), output.data(), nEncoded))
+        else if (!WriteAll(pOutput, output.data(), nEncoded))
             bOk = false;
         if (pProgress)
             pProgress->Step(int(n));
@@ -125,28 +144,27 @@ bool MP3Encoder::Encode(IAudioExportProgress* pProgress, const CString& strInput
         }
         if (!bOk)
             break;
-        n = std::fread(input.data(), 1, input.size() * sizeof(short), in.get());
+        if (!source(reinterpret_cast<unsigned char*>(input.data()), input.size() * sizeof(short), n)) {
+            bAbandoned = true;
+            break;
+        }
     }
-    if (!bCancelled && bOk) {
+    if (!bCancelled && !bAbandoned && bOk) {
         const int nFlushed = lame_encode_flush(m_pLame, output.data(), int(output.size()));
-        bOk = WriteAll(out.get(), output.data(), nFlushed);
+        bOk = WriteAll(pOutput, output.data(), nFlushed);
         std::vector<unsigned char> tag(kOutputBytes);
         const size_t nId3v1 = lame_get_id3v1_tag(m_pLame, tag.data(), tag.size());
         if (nId3v1 > 0 && nId3v1 <= tag.size())
-            bOk = WriteAll(out.get(), tag.data(), int(nId3v1)) && bOk;
-        std::fseek(out.get(), 0, SEEK_SET);
+            bOk = WriteAll(pOutput, tag.data(), int(nId3v1)) && bOk;
+        std::fseek(pOutput, 0, SEEK_SET);
         const size_t nId3v2 = lame_get_id3v2_tag(m_pLame, tag.data(), tag.size());
         if (nId3v2 > 0 && nId3v2 <= tag.size())
-            bOk = WriteAll(out.get(), tag.data(), int(nId3v2)) && bOk;
+            bOk = WriteAll(pOutput, tag.data(), int(nId3v2)) && bOk;
         const size_t nLameTag = lame_get_lametag_frame(m_pLame, tag.data(), tag.size());
         if (nLameTag > 0 && nLameTag <= tag.size())
-            bOk = WriteAll(out.get(), tag.data(), int(nLameTag)) && bOk;
+            bOk = WriteAll(pOutput, tag.data(), int(nLameTag)) && bOk;
     }
-    if (pProgress)
-        pProgress->EndSubRange();
-    if (std::fclose(out.release()) != 0)
-        bOk = false;
-    return bOk && !bCancelled;
+    return bOk && !bCancelled && !bAbandoned;
 }
 
 MP3EncoderParameters MP3ParametersFromOptions(int nMode, int nBitrate, int nQuality)

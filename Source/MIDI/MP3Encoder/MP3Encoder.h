@@ -4,7 +4,10 @@
 
 #include "AfxString.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 
 struct lame_global_struct;
 
@@ -23,6 +26,10 @@ struct MP3EncoderParameters
     std::uint8_t quality = 5;
 };
 
+// Fills the buffer with up to nBytes of PCM and sets nRead; fewer only at
+// the end of the input. False: the input was abandoned.
+using PcmSource = std::function<bool(unsigned char* pBuffer, size_t nBytes, size_t& nRead)>;
+
 class MP3Encoder
 {
 public:
@@ -38,6 +45,11 @@ public:
     // (the output is then partial, without its last frames and tags).
     bool Encode(IAudioExportProgress* pProgress, const CString& strInput, const CString& strOutput,
                 long long nSampleOffset);
+    // Encodes PCM from the source into the open output, with flush and tags
+    // at its end. Steps the progress (when there is one) by the bytes read
+    // and stops without flush and tags when it is cancelled. False when the
+    // source was abandoned, a write failed or the progress was cancelled.
+    bool EncodeFrom(IAudioExportProgress* pProgress, const PcmSource& source, std::FILE* pOutput);
 
     lame_global_struct* GetHandle() const { return m_pLame; }
 

@@ -5,9 +5,13 @@
 
 #include "AfxString.h"
 
+#include <cstdio>
+
 namespace bv {
 
+class CFluidSynthFileWriter;
 class CMidi;
+class MP3Encoder;
 class CNativeSoundsDevice;
 class IAudioExportProgress;
 
@@ -31,5 +35,18 @@ bool RenderSongForMp3(CMidi* pMidi, const CString& strAudioPath, IAudioExportPro
 // LAME refuses the options, a file fails or the progress was cancelled.
 bool EncodeMp3(const CString& strAudioPath, const CString& strMp3Path, int nSampleOffset, bool bLittleEndian,
                IAudioExportProgress* pProgress);
+
+// Renders the song and encodes it into the MP3 file with the MP3 options at
+// once: the render hands its samples to an encoder thread through a bounded
+// queue, and the progress follows the render. A device that cannot hand out
+// its samples (the VST host) renders to a temporary file first, encoded in
+// the same job. False when the render could not be prepared, failed or was
+// cancelled, a song with notes came out silent, LAME refused the options or
+// the MP3 file could not be written; the MP3 file is then incomplete.
+bool ExportSongToMp3(CMidi* pMidi, const CString& strMp3Path, IAudioExportProgress* pProgress);
+// Its core: prepares the writer and renders with it while a thread encodes
+// the samples with the set-up encoder into the open output.
+bool RenderWhileEncoding(CFluidSynthFileWriter& writer, CMidi* pMidi, MP3Encoder& encoder, std::FILE* pOutput,
+                         IAudioExportProgress* pProgress);
 
 } // namespace bv

@@ -9,8 +9,11 @@
 #include "WinApi/FileFunctions.h"
 
 #include <fluidsynth.h>
+#include <sndfile.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -42,7 +45,7 @@ struct FluidSynthRenderer
     fluid_synth_t* synth = nullptr;
     fluid_player_t* player = nullptr;
     fluid_audio_driver_t* driver = nullptr; // never created
-    fluid_file_renderer_t* renderer = nullptr;
+    fluid_file_renderer_t* renderer = nullptr; // never created: the samples go through libsndfile
 
     FluidSynthRenderer() = default;
     FluidSynthRenderer(const FluidSynthRenderer&) = delete;
@@ -103,13 +106,82 @@ void CFluidSynthFileWriter::Render(IAudioExportProgress* pProgress)
 {
     if (outputPath.IsEmpty() || midiPath.IsEmpty())
         return;
+    audiojob::FilePtr file(std::fopen(outputPath.GetString(), "wb"));
+    if (!file) {
+        if (pProgress)
+            pProgress->Cancel();
+        return;
+    }
+    std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 20);
+    std::FILE* f = file.get();
+    const bool bRendered =
+        RenderPcm(pProgress, [f](const unsigned char* p, size_t n) { return std::fwrite(p, 1, n, f) == n; });
+    // The last buffered samples reach the disk only now.
+    if (std::fclose(file.release()) != 0 && bRendered && pProgress)
+        pProgress->Cancel();
+}
+
+namespace audiofile {
+
+// libsndfile writes a raw file through these into the sink.
+struct PcmOutput
+{
+    const PcmSink* sink = nullptr;
+    sf_count_t written = 0;
+    bool failed = false;
+};
+
+sf_count_t OutputLength(void* p)
+{
+    return static_cast<PcmOutput*>(p)->written;
+}
+sf_count_t OutputSeek(sf_count_t, int, void* p)
+{
+    return static_cast<PcmOutput*>(p)->written;
+}
+sf_count_t OutputRead(void*, sf_count_t, void*)
+{
+    return 0;
+}
+sf_count_t OutputWrite(const void* pData, sf_count_t nBytes, void* p)
+{
+    auto* pOut = static_cast<PcmOutput*>(p);
+    if (pOut->failed || nBytes < 0 || !(*pOut->sink)(static_cast<const unsigned char*>(pData), size_t(nBytes))) {
+        pOut->failed = true;
+        return 0;
+    }
+    pOut->written += nBytes;
+    return nBytes;
+}
+sf_count_t OutputTell(void* p)
+{
+    return static_cast<PcmOutput*>(p)->written;
+}
+
+struct SndfileCloser
+{
+    void operator()(SNDFILE* p) const { sf_close(p); }
+};
+
+// FluidSynth's block, and the largest write (its mixer renders at most 8192
+// frames at once).
+constexpr int kBlockFrames = 64;
+constexpr int kMaxBlockFrames = 8192;
+
+} // namespace audiofile
+
+bool CFluidSynthFileWriter::RenderPcm(IAudioExportProgress* pProgress, const PcmSink& sink)
+{
+    if (midiPath.IsEmpty())
+        return false;
     CFluidSynthSoundfontsManager soundfonts(soundfontsPropertyId);
     soundfonts.Load();
     const std::string strSoundfont = RenderSoundfontPath(soundfonts);
+    SongEventTimes events;
+    events.Read(midiPath.GetString());
 
     audiofile::FluidSynthRenderer r;
     r.settings = new_fluid_settings();
-    bool bStarted = false;
     if (r.settings) {
         // FluidSynth reads these when the synthesizer and the player are
         // made, so they are set first; the file keys win over the device's.
@@ -121,7 +193,6 @@ void CFluidSynthFileWriter::Render(IAudioExportProgress* pProgress)
         settings.Load();
         ApplyFluidSynthSettings(r.settings, settings);
         fluid_settings_setstr(r.settings, "audio.driver", "file");
-        fluid_settings_setstr(r.settings, "audio.file.name", outputPath.GetString());
         fluid_settings_setstr(r.settings, "audio.file.type", "raw");
         fluid_settings_setstr(r.settings, "player.timing-source", "sample");
         fluid_settings_setint(r.settings, "synth.lock-memory", 0);
@@ -131,18 +202,45 @@ void CFluidSynthFileWriter::Render(IAudioExportProgress* pProgress)
         r.player = new_fluid_player(r.synth);
         fluid_synth_sfload(r.synth, strSoundfont.c_str(), 1);
     }
+    double dSampleRate = 44100;
+    // FluidSynth's file output writes blocks of the period; a period other
+    // than its 64 frames, from the device's settings, is kept as it was.
+    int nPeriod = audiofile::kBlockFrames;
+    if (r.settings) {
+        fluid_settings_getnum(r.settings, "synth.sample-rate", &dSampleRate);
+        fluid_settings_getint(r.settings, "audio.period-size", &nPeriod);
+    }
+    if (nPeriod < 1 || nPeriod > audiofile::kMaxBlockFrames)
+        nPeriod = audiofile::kBlockFrames;
+
+    // The samples go through libsndfile as FluidSynth's own raw file output
+    // sends them: 16-bit, the file type's byte order, clipped.
+    audiofile::PcmOutput output;
+    output.sink = &sink;
+    SF_VIRTUAL_IO io{audiofile::OutputLength, audiofile::OutputSeek, audiofile::OutputRead, audiofile::OutputWrite,
+                     audiofile::OutputTell};
+    SF_INFO info{};
+    info.format = SF_FORMAT_RAW | SF_FORMAT_PCM_16;
+    info.samplerate = int(dSampleRate + 0.5);
+    info.channels = 2;
+    std::unique_ptr<SNDFILE, audiofile::SndfileCloser> pcm;
+    bool bStarted = false;
     if (r.player) {
         fluid_player_add(r.player, midiPath.GetString());
         if (fluid_player_get_status(r.player) != FLUID_PLAYER_PLAYING) {
-            r.renderer = new_fluid_file_renderer(r.synth);
-            bStarted = r.renderer && fluid_player_play(r.player) != FLUID_FAILED;
+            pcm.reset(sf_open_virtual(&io, SFM_WRITE, &info, &output));
+            if (pcm) {
+                sf_command(pcm.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+                sf_command(pcm.get(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+            }
+            bStarted = pcm && fluid_player_play(r.player) != FLUID_FAILED;
         }
     }
     bool bSubRange = false;
-    if (!bStarted) {
-        if (pProgress)
-            pProgress->Cancel();
-    } else {
+    bool bFailed = !bStarted;
+    bool bCancelled = false;
+    if (bStarted) {
+        std::vector<float> buffer(size_t(2 * audiofile::kMaxBlockFrames));
         long long t0 = audiojob::NowNs();
         // The song's length in ticks, known once the player has loaded the
         // file; FluidSynth walks every event to count it, so it is taken
@@ -153,8 +251,10 @@ void CFluidSynthFileWriter::Render(IAudioExportProgress* pProgress)
                 nTotal = fluid_player_get_total_ticks(r.player);
             const long long now = audiojob::NowNs();
             if (now - t0 >= audiojob::kCheckIntervalNs) {
-                if (pProgress && pProgress->IsCancelled())
+                if (pProgress && pProgress->IsCancelled()) {
+                    bCancelled = true;
                     break;
+                }
                 const int nTick = fluid_player_get_current_tick(r.player);
                 if (pProgress) {
                     if (!bSubRange) {
@@ -167,22 +267,31 @@ void CFluidSynthFileWriter::Render(IAudioExportProgress* pProgress)
             }
             // FluidSynth's player runs on for a while after the song's last
             // event; the audio ends with the song.
-            if (nTotal > 0 && fluid_player_get_current_tick(r.player) >= nTotal)
+            const int nTick = fluid_player_get_current_tick(r.player);
+            if (nTotal > 0 && nTick >= nTotal)
                 break;
-            if (fluid_file_renderer_process_block(r.renderer) != FLUID_OK)
+            const int nFrames = nPeriod != audiofile::kBlockFrames
+                                    ? nPeriod
+                                    : events.NextBlockFrames(nTick, nTotal, dSampleRate, audiofile::kMaxBlockFrames);
+            if (fluid_synth_write_float(r.synth, nFrames, buffer.data(), 0, 2, buffer.data(), 1, 2) != FLUID_OK ||
+                sf_writef_float(pcm.get(), buffer.data(), nFrames) != nFrames) {
+                bFailed = true;
                 break;
+            }
         }
     }
     if (r.player) {
         fluid_player_stop(r.player);
         fluid_player_join(r.player);
     }
-    if (r.renderer) {
-        delete_fluid_file_renderer(r.renderer);
-        r.renderer = nullptr;
-    }
+    pcm.reset();
+    if (output.failed)
+        bFailed = true;
     if (bSubRange && pProgress)
         pProgress->EndSubRange();
+    if (bFailed && !bCancelled && pProgress)
+        pProgress->Cancel();
+    return !bFailed && !bCancelled && !(pProgress && pProgress->IsCancelled());
 }
 
 // ---------------------------------------------------------------------------
@@ -323,6 +432,135 @@ bool AudioFileInfo::ReadWav()
     dataStart = int(nData + 8);
     fileType = 1;
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Event times of a MIDI file
+
+namespace audiofile {
+
+constexpr long long kMaxMidiFileBytes = 64LL << 20;
+// The player's tempo until the song sets one.
+constexpr long long kDefaultTempo = 500000;
+
+// A variable-length number at pos, within end; false when it runs past end
+// or has more than four bytes.
+bool ReadVarLen(const std::vector<unsigned char>& data, size_t& pos, size_t end, unsigned long long& value)
+{
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (pos >= end)
+            return false;
+        const unsigned char c = data[pos++];
+        value = (value << 7) | (c & 0x7Fu);
+        if (!(c & 0x80u))
+            return true;
+    }
+    return false;
+}
+
+} // namespace audiofile
+
+bool SongEventTimes::Read(const std::string& strMidiPath)
+{
+    using namespace audiofile;
+    ticks.clear();
+    fastestTicksPerMs = 0;
+    FilePtr f(std::fopen(strMidiPath.c_str(), "rb"));
+    if (!f || std::fseek(f.get(), 0, SEEK_END) != 0)
+        return false;
+    const long nSize = std::ftell(f.get());
+    if (nSize < 14 || nSize > kMaxMidiFileBytes || std::fseek(f.get(), 0, SEEK_SET) != 0)
+        return false;
+    std::vector<unsigned char> data(static_cast<size_t>(nSize));
+    if (std::fread(data.data(), 1, data.size(), f.get()) != data.size())
+        return false;
+    if (std::memcmp(data.data(), "MThd", 4) != 0 || Be32(&data[4]) < 6)
+        return false;
+    const int nDivision = Be16(&data[12]);
+    if (nDivision == 0 || (nDivision & 0x8000))
+        return false;
+    std::vector<long long> found;
+    long long nFastestTempo = kDefaultTempo;
+    size_t pos = 8 + size_t(Be32(&data[4]));
+    while (pos + 8 <= data.size()) {
+        const size_t nLength = Be32(&data[pos + 4]);
+        const size_t nBody = pos + 8;
+        if (nLength > data.size() - nBody)
+            return false;
+        const size_t end = nBody + nLength;
+        if (std::memcmp(&data[pos], "MTrk", 4) == 0) {
+            size_t p = nBody;
+            long long nTick = 0;
+            unsigned char status = 0;
+            while (p < end) {
+                unsigned long long nDelta = 0;
+                if (!ReadVarLen(data, p, end, nDelta) || p >= end)
+                    return false;
+                nTick += (long long)nDelta;
+                found.push_back(nTick);
+                unsigned char b = data[p];
+                if (b & 0x80) {
+                    ++p;
+                    if (b < 0xF0)
+                        status = b;
+                } else {
+                    b = status;
+                }
+                unsigned long long nSkip = 0;
+                if (b == 0xFF) {
+                    if (p >= end)
+                        return false;
+                    const unsigned char type = data[p++];
+                    if (!ReadVarLen(data, p, end, nSkip) || nSkip > end - p)
+                        return false;
+                    if (type == 0x51 && nSkip == 3) {
+                        const long long nTempo = (data[p] << 16) | (data[p + 1] << 8) | data[p + 2];
+                        if (nTempo <= 0)
+                            return false;
+                        nFastestTempo = std::min(nFastestTempo, nTempo);
+                    }
+                } else if (b == 0xF0 || b == 0xF7) {
+                    if (!ReadVarLen(data, p, end, nSkip))
+                        return false;
+                } else if (b >= 0x80 && b < 0xF0) {
+                    nSkip = (b & 0xF0) == 0xC0 || (b & 0xF0) == 0xD0 ? 1 : 2;
+                } else {
+                    return false;
+                }
+                if (nSkip > end - p)
+                    return false;
+                p += size_t(nSkip);
+            }
+        }
+        pos = end;
+    }
+    if (found.empty())
+        return false;
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    ticks = std::move(found);
+    fastestTicksPerMs = double(nDivision) * 1000.0 / double(nFastestTempo);
+    return true;
+}
+
+int SongEventTimes::NextBlockFrames(long long nTick, long long nTotalTicks, double dSampleRate, int nMaxFrames) const
+{
+    constexpr int kBlock = 64;
+    if (fastestTicksPerMs <= 0 || nTotalTicks <= 0 || dSampleRate <= 0 || nMaxFrames < kBlock)
+        return kBlock;
+    long long nNext = nTotalTicks;
+    const auto it = std::upper_bound(ticks.begin(), ticks.end(), nTick);
+    if (it != ticks.end() && *it < nNext)
+        nNext = *it;
+    // The player's tick at a step is its millisecond (rounded down) over the
+    // tempo, rounded: a few ticks and milliseconds of margin cover both.
+    const double dMs = (double(nNext - nTick) - 3.0) / fastestTicksPerMs - 2.0;
+    if (dMs <= 0)
+        return kBlock;
+    const double dBlocks = std::floor(dMs * dSampleRate / (1000.0 * kBlock));
+    const double dMax = double(nMaxFrames / kBlock);
+    return kBlock * int(std::max(1.0, std::min(dBlocks, dMax)));
 }
 
 } // namespace bv

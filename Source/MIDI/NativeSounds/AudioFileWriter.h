@@ -6,6 +6,11 @@
 
 #include "AfxString.h"
 
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace bv {
 
 class CMidi;
@@ -38,6 +43,31 @@ public:
     virtual void Render(IAudioExportProgress* pProgress) = 0;
 };
 
+// Receives rendered 16-bit PCM as it is made; false stops the render as a
+// failure.
+using PcmSink = std::function<bool(const unsigned char* pBytes, size_t nBytes)>;
+
+// When a song's events fall, read from a standard MIDI file: the render
+// writes large blocks where the player provably reaches no event, and single
+// 64-frame blocks around events, so the samples and the length stay those of
+// a render block by block.
+struct SongEventTimes
+{
+    // Every tick that holds an event of any track, sorted, each once.
+    std::vector<long long> ticks;
+    // The most ticks a millisecond can pass at the song's fastest tempo; 0
+    // when unknown (no large blocks).
+    double fastestTicksPerMs = 0;
+
+    // False (and nothing known) for a file that cannot be read, is larger
+    // than 64 MB, uses SMPTE time or is malformed anywhere.
+    bool Read(const std::string& strMidiPath);
+    // Frames of the next write after the player's tick, a multiple of 64 from
+    // 64 to nMaxFrames: the player's timer steps inside it send no event and
+    // do not reach the song's end (nTotalTicks).
+    int NextBlockFrames(long long nTick, long long nTotalTicks, double dSampleRate, int nMaxFrames) const;
+};
+
 class CFluidSynthFileWriter : public CAudioFileWriter
 {
 public:
@@ -48,6 +78,11 @@ public:
     bool Prepare(CMidi* pMidi) override;
     bool Finish(CMidi* pMidi) override;
     void Render(IAudioExportProgress* pProgress) override;
+    // Renders the song's stereo 16-bit little-endian PCM into the sink instead
+    // of the file. False when the render could not start, the sink refused
+    // bytes or the progress was cancelled; a failure that is not a cancel
+    // cancels the progress.
+    bool RenderPcm(IAudioExportProgress* pProgress, const PcmSink& sink);
 
     const CString& GetMidiPath() const { return midiPath; }
     const CString& GetOutputPath() const { return outputPath; }

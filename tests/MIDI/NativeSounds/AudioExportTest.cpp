@@ -145,6 +145,309 @@ TEST_F(AudioExportTest, SongRendersToRawPcmOfItsLengthAndEncodesToMp3)
     EXPECT_EQ(decoded.mode, 1) << "joint stereo";
 }
 
+// --- Rendered samples -------------------------------------------------------
+
+// A track body from events at absolute ticks (sorted), ended at the last tick.
+Bytes TrackAt(std::initializer_list<std::pair<unsigned, Bytes>> events, unsigned nEnd)
+{
+    Bytes body;
+    unsigned nTick = 0;
+    for (const auto& [nAt, bytes] : events) {
+        smftest::Append(body, smftest::VarLen(nAt - nTick));
+        smftest::Append(body, bytes);
+        nTick = nAt;
+    }
+    smftest::Append(body, smftest::EndOfTrack(nEnd - nTick));
+    return body;
+}
+
+Bytes Tempo(unsigned nMicroseconds)
+{
+    return {0xFF, 0x51, 0x03, BYTE(nMicroseconds >> 16), BYTE(nMicroseconds >> 8), BYTE(nMicroseconds)};
+}
+
+// A run of short notes on a channel from tick to tick.
+Bytes NoteRun(int nChannel, unsigned nFrom, unsigned nTo, unsigned nStep, unsigned nEnd, int nProgram = 0)
+{
+    Bytes body = {0x00, BYTE(0xC0 | nChannel), BYTE(nProgram)};
+    unsigned nTick = 0;
+    int nKey = 48;
+    for (unsigned t = nFrom; t + nStep <= nTo; t += nStep) {
+        smftest::Append(body, smftest::VarLen(t - nTick));
+        smftest::Append(body, {BYTE(0x90 | nChannel), BYTE(nKey), 100});
+        smftest::Append(body, smftest::VarLen(nStep - 1));
+        smftest::Append(body, {BYTE(0x80 | nChannel), BYTE(nKey), 0});
+        nTick = t + nStep - 1;
+        nKey = 48 + (nKey - 48 + 5) % 24;
+    }
+    smftest::Append(body, smftest::EndOfTrack(nEnd - nTick));
+    return body;
+}
+
+QByteArray FileBytes(const std::string& strPath)
+{
+    QFile file(QString::fromStdString(strPath));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::uint64_t Fnv1a(const QByteArray& bytes)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : bytes) {
+        h ^= std::uint8_t(c);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// The raw PCM of songs through the export's render, pinned to the block by
+// block render the export has always made: every sample and the length.
+TEST_F(AudioExportTest, RenderedPcmKeepsEverySampleAndTheLength)
+{
+    using smftest::File;
+    struct Case
+    {
+        const char* name;
+        Bytes song;
+        long long bytes;
+        std::uint64_t digest;
+        // The tiny soundfont unless set.
+        const char* soundfont = nullptr;
+    };
+    const Case cases[] = {
+        // 120, 300, 45, 200 and 600 bpm; the song ends in the fastest.
+        {"tempo changes",
+         File(1, 120,
+              {TrackAt({{0, Tempo(500000)}, {500, Tempo(200000)}, {1000, Tempo(1333333)}, {1210, Tempo(300000)},
+                        {1700, Tempo(100000)}},
+                       2000),
+               NoteRun(0, 0, 1990, 30, 1990), NoteRun(1, 7, 1960, 45, 2000)}),
+         1185536, 0x8462be9858307e1eull},
+        // 97 ticks a quarter; the last 50 ticks at 3000 bpm end off any block.
+        {"odd division, very fast end",
+         File(1, 97, {TrackAt({{0, Tempo(250000)}, {1493, Tempo(20000)}}, 1543), NoteRun(2, 3, 1540, 17, 1543)}),
+         680960, 0x2326ecdd0e61ce6full},
+        // Shorter than any large block.
+        {"shorter than a block", File(1, 120, {TrackAt({{0, Tempo(500000)}}, 10), NoteRun(0, 0, 10, 9, 10)}), 7424,
+         0x87cc39ac79dd6d1bull},
+        // A note track that runs past the conductor's end, with a slow tempo.
+        {"notes past the conductor",
+         File(1, 480, {TrackAt({{0, Tempo(700000)}, {960, Tempo(90000)}}, 1000), NoteRun(3, 0, 3333, 101, 3337)}),
+         326144, 0x8c394c42e7a53611ull},
+        // The default soundfont: piano, bass, strings and drums whose one-shot
+        // sounds end by themselves, through four tempos.
+        {"band with drums",
+         File(1, 240,
+              {TrackAt({{0, Tempo(600000)}, {480, Tempo(333333)}, {960, Tempo(857142)}, {1200, Tempo(250000)}},
+                       1500),
+               NoteRun(0, 0, 1490, 40, 1500), NoteRun(1, 10, 1480, 120, 1490, 33), NoteRun(2, 0, 1500, 300, 1500, 48),
+               NoteRun(9, 5, 1495, 30, 1497)}),
+         535552, 0xc9ef878b20cbe3c4ull, "FluidR3_GM.sf2"},
+    };
+    for (const Case& c : cases) {
+        SetString(8363, c.soundfont ? GetSoundfontResourcePath(c.soundfont) : TinySoundfont());
+        miditest::TestMidiDocument doc;
+        MidiFileReader reader(c.song);
+        ASSERT_TRUE(reader.Read(doc.Midi())) << c.name << ": " << reader.GetErrorText().GetString();
+        const std::string strRaw = TempPath("pinned.raw");
+        int nOffset = -1;
+        bool bLittle = false;
+        TestProgress progress;
+        ASSERT_TRUE(RenderSongForMp3(&doc.Midi(), CString(strRaw.c_str()), &progress, nOffset, bLittle)) << c.name;
+        QFile file(QString::fromStdString(strRaw));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.name;
+        const QByteArray bytes = file.readAll();
+        EXPECT_EQ(bytes.size(), c.bytes) << c.name;
+        EXPECT_EQ(Fnv1a(bytes), c.digest) << c.name << std::hex << " 0x" << Fnv1a(bytes);
+    }
+}
+
+// A period set in the device's settings keeps FluidSynth's file output's
+// blocks of that many frames, and the end found once per block.
+TEST_F(AudioExportTest, PeriodOfTheSettingsKeepsItsBlocks)
+{
+    std::vector<qsizetype> sizes;
+    for (const char* settings : {"", "audio.period-size:512"}) {
+        SetString(8364, settings);
+        const std::string strRaw = TempPath("period.raw");
+        int nOffset = -1;
+        bool bLittle = false;
+        TestProgress progress;
+        ASSERT_TRUE(RenderSongForMp3(&m_doc.Midi(), CString(strRaw.c_str()), &progress, nOffset, bLittle));
+        sizes.push_back(FileBytes(strRaw).size());
+    }
+    EXPECT_EQ(sizes[0] % (64 * 4), 0);
+    EXPECT_EQ(sizes[1] % (512 * 4), 0);
+    EXPECT_GE(sizes[1], sizes[0]);
+    EXPECT_LT(sizes[1], sizes[0] + 512 * 4);
+}
+
+TEST_F(AudioExportTest, EventTimesAreReadFromEveryTrackAndBadFilesGiveNone)
+{
+    using smftest::File;
+    struct Case
+    {
+        const char* name;
+        Bytes file;
+        bool ok;
+        std::vector<long long> ticks;
+        double ticksPerMs;
+    };
+    const Bytes notes = NoteRun(0, 10, 40, 10, 45);
+    Bytes truncated = File(1, 480, {notes});
+    truncated.resize(truncated.size() - 3);
+    const Case cases[] = {
+        // Running status, a sysex and a tempo of 250000 (two ticks a ms at 500 ticks a quarter).
+        {"two tracks",
+         File(1, 500,
+              {TrackAt({{0, Tempo(400000)}, {7, {0xF0, 0x02, 0x7E, 0xF7}}, {20, Tempo(250000)}}, 30),
+               Bytes{0x00, 0x90, 60, 90, 0x05, 60, 0, 0x00, 0xFF, 0x2F, 0x00}}),
+         true, {0, 5, 7, 20, 30}, 2.0},
+        {"default tempo", File(1, 480, {notes}), true, {0, 10, 19, 20, 29, 30, 39, 45}, 0.96},
+        {"SMPTE time", File(1, 0xE728, {notes}), false, {}, 0},
+        {"track past the file's end", truncated, false, {}, 0},
+        {"tempo of zero", File(1, 480, {TrackAt({{0, Tempo(0)}}, 10)}), false, {}, 0},
+        {"no track", smftest::Header(1, 0, 480), false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        WriteFile(TempPath("times.mid"), c.file);
+        SongEventTimes times;
+        EXPECT_EQ(times.Read(TempPath("times.mid")), c.ok) << c.name;
+        EXPECT_EQ(times.ticks, c.ticks) << c.name;
+        EXPECT_DOUBLE_EQ(times.fastestTicksPerMs, c.ticksPerMs) << c.name;
+    }
+    EXPECT_FALSE(SongEventTimes().Read(TempPath("missing.mid")));
+}
+
+TEST_F(AudioExportTest, LargeBlocksStopShortOfTheNextEventAndTheEnd)
+{
+    SongEventTimes times;
+    times.ticks = {0, 1000, 1003, 5000};
+    times.fastestTicksPerMs = 0.96; // 480 a quarter at 120 bpm
+    struct Case
+    {
+        long long tick, total;
+        int frames;
+    };
+    const Case cases[] = {
+        {0, 5000, 8192},   // a second to the next event: the largest block
+        {990, 5000, 192},  // 10 ticks (10.4 ms) away: three blocks
+        {996, 5000, 64},   // inside the margin
+        {1000, 5000, 64},  // three ticks to the next
+        {4990, 5000, 192}, // the end counts as an event
+        {4990, 4995, 64},  // and so does the player's total
+        {6000, 9000, 8192}, // past the last event only the total bounds it
+        {0, 0, 64},        // the total is not known yet
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(times.NextBlockFrames(c.tick, c.total, 44100, 8192), c.frames) << c.tick << " of " << c.total;
+    EXPECT_EQ(times.NextBlockFrames(0, 5000, 44100, 1000), 960) << "a multiple of 64 within the largest";
+    EXPECT_EQ(SongEventTimes().NextBlockFrames(0, 5000, 44100, 8192), 64) << "nothing known";
+    // Over a song, no block's steps reach the next event: the frames at the
+    // fastest tempo, with the player's rounding, stay short of it.
+    for (long long t = 0; t < 5000; t += 7) {
+        const int n = times.NextBlockFrames(t, 5000, 44100, 8192);
+        if (n == 64)
+            continue;
+        const auto next = *std::upper_bound(times.ticks.begin(), times.ticks.end(), t);
+        EXPECT_LT(double(t) + (n * 1000.0 / 44100 + 1) * 0.96 + 1, double(next)) << t;
+    }
+}
+
+TEST_F(AudioExportTest, SinkThatRefusesBytesFailsTheRender)
+{
+    CFluidSynthFileWriter writer(8364, 8363, CString(TempPath("unused.raw").c_str()));
+    ASSERT_TRUE(writer.Prepare(&m_doc.Midi()));
+    long long nTaken = 0;
+    TestProgress progress;
+    EXPECT_FALSE(writer.RenderPcm(&progress, [&](const unsigned char*, size_t n) {
+        if (nTaken > 100000)
+            return false;
+        nTaken += (long long)n;
+        return true;
+    }));
+    EXPECT_TRUE(progress.cancelled) << "the job reports the failure";
+    EXPECT_LT(nTaken, 4LL * 44100 * 4);
+
+    std::vector<unsigned char> pcm;
+    TestProgress whole;
+    EXPECT_TRUE(writer.RenderPcm(&whole, [&](const unsigned char* p, size_t n) {
+        pcm.insert(pcm.end(), p, p + n);
+        return true;
+    }));
+    EXPECT_FALSE(whole.cancelled);
+    EXPECT_NEAR(double(pcm.size()), 4.0 * 44100 * 4, 64.0 * 4);
+}
+
+// Rendering while encoding gives the MP3 that rendering and then encoding
+// gives, byte for byte, in one job whose progress is the render's.
+TEST_F(AudioExportTest, OverlappedExportWritesTheMp3OfRenderThenEncode)
+{
+    RegisterMp3Options(2, 1, 1);
+    SetString(8380, FileDriverSettings(TempPath("live.raw")));
+    SetString(8379, TinySoundfont());
+    for (bool bDevice : {false, true}) {
+        void* pDevice = nullptr;
+        if (bDevice) {
+            ASSERT_EQ(NativeSoundsPlayer::MidiOutOpen(&pDevice, 1, 0, 0, 0), 0u);
+        }
+        const std::string strRaw = TempPath("two.raw");
+        int nOffset = -1;
+        bool bLittle = false;
+        TestProgress render;
+        ASSERT_TRUE(RenderSongForMp3(&m_doc.Midi(), CString(strRaw.c_str()), &render, nOffset, bLittle));
+        ASSERT_TRUE(EncodeMp3(CString(strRaw.c_str()), CString(TempPath("two.mp3").c_str()), nOffset, bLittle,
+                              nullptr));
+
+        TestProgress progress;
+        ASSERT_TRUE(ExportSongToMp3(&m_doc.Midi(), CString(TempPath("one.mp3").c_str()), &progress)) << bDevice;
+        EXPECT_FALSE(progress.cancelled);
+        const QByteArray mp3 = FileBytes(TempPath("one.mp3"));
+        EXPECT_GT(mp3.size(), 4 * 224000 / 8 * 9 / 10) << bDevice;
+        EXPECT_TRUE(mp3 == FileBytes(TempPath("two.mp3"))) << bDevice;
+        EXPECT_EQ(progress.ranges, render.ranges) << "the render's ticks, if the job ran long enough to show them";
+        EXPECT_EQ(progress.ended, render.ended);
+        EXPECT_EQ(NativeSoundsPlayer::GetDevice(1) ? NativeSoundsPlayer::GetDevice(1)->GetFileWriter() : nullptr,
+                  nullptr);
+    }
+}
+
+TEST_F(AudioExportTest, OverlappedExportFailsOnCancelSilenceAndUnwritableFiles)
+{
+    RegisterMp3Options(2, 1, 1);
+    struct Case
+    {
+        const char* name;
+        const char* soundfont;
+        std::string mp3;
+        bool cancelled;
+    };
+    const std::string strMp3 = TempPath("out.mp3");
+    SetString(8363, TinySoundfont());
+    ASSERT_TRUE(ExportSongToMp3(&m_doc.Midi(), CString(TempPath("complete.mp3").c_str()), nullptr));
+    const qsizetype nComplete = FileBytes(TempPath("complete.mp3")).size();
+    const Case cases[] = {
+        {"cancelled", nullptr, strMp3, true},
+        {"silent", "/no/such.sf2", strMp3, false},
+        {"no folder", nullptr, "/no/such/folder/out.mp3", false},
+        {"disk full", nullptr, "/dev/full", false},
+    };
+    for (const Case& c : cases) {
+        if (c.mp3 == "/dev/full" && !QFileInfo::exists("/dev/full"))
+            continue;
+        SetString(8363, c.soundfont ? std::string(c.soundfont) : TinySoundfont());
+        std::remove(strMp3.c_str());
+        TestProgress progress;
+        progress.cancelled = c.cancelled;
+        EXPECT_FALSE(ExportSongToMp3(&m_doc.Midi(), CString(c.mp3.c_str()), &progress)) << c.name;
+        if (c.cancelled) {
+            // The encoder stopped without the last chunk, the flush and the tags.
+            EXPECT_LT(FileBytes(strMp3).size(), nComplete) << c.name;
+        }
+    }
+    EXPECT_FALSE(ExportSongToMp3(nullptr, CString(strMp3.c_str()), nullptr));
+}
+
 TEST_F(AudioExportTest, OpenDeviceRendersWithItsOwnSettingsAndFirstSoundfontOnly)
 {
     SetString(8380, FileDriverSettings(TempPath("live.raw")));

@@ -489,6 +489,27 @@ TEST_F(VstSongExportTest, SongPlayedByTheSequencerGivesAWavThatEncodes)
 
     EXPECT_TRUE(EncodeMp3(CString(strWav), CString(strMp3), nOffset, bLittleEndian, &progress));
     EXPECT_GT(QFileInfo(QString::fromStdString(strMp3)).size(), 1000);
+
+    // The one-job export takes the same two steps through the VST device.
+    const std::string strOneJob = TempPath("one.mp3");
+    soundtest::TestProgress oneJob;
+    bDone = false;
+    bool bExported = false;
+    std::thread exportJob([&]() {
+        bExported = ExportSongToMp3(&m_doc.Midi(), CString(strOneJob), &oneJob);
+        bDone = true;
+    });
+    const auto exportDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!bDone) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents();
+        if (std::chrono::steady_clock::now() > exportDeadline && !oneJob.IsCancelled())
+            oneJob.Cancel();
+    }
+    exportJob.join();
+    ASSERT_FALSE(oneJob.IsCancelled());
+    EXPECT_TRUE(bExported);
+    EXPECT_GT(QFileInfo(QString::fromStdString(strOneJob)).size(), 1000);
 }
 
 } // namespace

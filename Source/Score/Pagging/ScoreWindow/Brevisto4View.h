@@ -102,6 +102,11 @@ struct ScoreViewHooks
     // settings; false on failure or cancel.
     std::function<bool(const CString& strAudioPath, const CString& strMp3Path, int nSampleOffset,
                        bool bLittleEndian, IScoreProgress* pProgress)> encodeMp3;
+    // Renders the document's performance and encodes it into the MP3 file in
+    // one job, the encoding running while the render proceeds; false on
+    // failure or cancel (the file is then incomplete). Preferred to the two
+    // hooks above when set.
+    std::function<bool(CBrevisto4Doc* pDoc, const CString& strMp3Path, IScoreProgress* pProgress)> exportMp3;
     // "Image Info": the image library's information dialog on a page
     // (0-based) of an image file.
     std::function<void(const CString& strPath, int nPage)> showImageInfo;

@@ -81,11 +81,58 @@ CString MusicXmlExportDefaultPath(CBrevisto4Doc* pDoc)
     return viewfiles_detail::CutExtension(strName);
 }
 
+namespace viewfiles_detail {
+
+// An empty file of its own beside the target, for the encoder to write.
+CString MakePartialMp3(const CString& strTarget)
+{
+    const QFileInfo target(strTarget.ToQString());
+    QTemporaryFile partial(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.fileName())));
+    partial.setAutoRemove(false);
+    if (!partial.open())
+        return CString();
+    const CString strPartial(partial.fileName());
+    partial.close();
+    return strPartial;
+}
+
+// A complete MP3 replaces the target; anything else goes.
+bool PlacePartialMp3(const CString& strPartial, const CString& strTarget, bool bEncoded)
+{
+    bool bDone = false;
+    if (bEncoded) {
+        QFile::setPermissions(strPartial.ToQString(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        std::error_code error;
+        std::filesystem::rename(std::filesystem::path(strPartial.GetString()),
+                                std::filesystem::path(strTarget.GetString()), error);
+        bDone = !error;
+    }
+    if (!bDone)
+        RemoveFile(strPartial);
+    return bDone;
+}
+
+} // namespace viewfiles_detail
+
 bool ExportScoreToMp3(CBrevisto4Doc* pDoc, const CString& strTarget)
 {
-    using viewfiles_detail::RemoveFile;
+    using namespace viewfiles_detail;
     const ScoreViewHooks& hooks = GetScoreViewHooks();
-    if (!pDoc || strTarget.IsEmpty() || !hooks.renderAudioForMp3 || !hooks.encodeMp3)
+    if (!pDoc || strTarget.IsEmpty())
+        return false;
+    // The encoder writes a file of its own beside the target; only a
+    // complete file replaces the target.
+    if (hooks.exportMp3) {
+        const CString strPartial = MakePartialMp3(strTarget);
+        if (strPartial.IsEmpty())
+            return false;
+        const bool bExported = RunScoreProgressJob(Mp3ExportProgressText(), [&](IScoreProgress* pProgress) {
+            return hooks.exportMp3(pDoc, strPartial, pProgress) && !(pProgress && pProgress->IsCancelled());
+        });
+        return PlacePartialMp3(strPartial, strTarget, bExported);
+    }
+    if (!hooks.renderAudioForMp3 || !hooks.encodeMp3)
         return false;
     const CString strAudio = MakeTempFilePath("nativeAudioFile");
     if (strAudio.IsEmpty())
@@ -102,34 +149,17 @@ bool ExportScoreToMp3(CBrevisto4Doc* pDoc, const CString& strTarget)
         RemoveFile(strAudio);
         return false;
     }
-    // The encoder writes a file of its own beside the target; only a
-    // complete file replaces the target.
-    const QFileInfo target(strTarget.ToQString());
-    QTemporaryFile partial(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.fileName())));
-    partial.setAutoRemove(false);
-    if (!partial.open()) {
+    const CString strPartial = MakePartialMp3(strTarget);
+    if (strPartial.IsEmpty()) {
         RemoveFile(strAudio);
         return false;
     }
-    const CString strPartial(partial.fileName());
-    partial.close();
     const bool bEncoded = RunScoreProgressJob(Mp3ExportProgressText(), [&](IScoreProgress* pProgress) {
         return hooks.encodeMp3(strAudio, strPartial, nSampleOffset, bLittleEndian, pProgress) &&
                !(pProgress && pProgress->IsCancelled());
     });
     RemoveFile(strAudio);
-    bool bDone = false;
-    if (bEncoded) {
-        QFile::setPermissions(strPartial.ToQString(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                          QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        std::error_code error;
-        std::filesystem::rename(std::filesystem::path(strPartial.GetString()),
-                                std::filesystem::path(strTarget.GetString()), error);
-        bDone = !error;
-    }
-    if (!bDone)
-        RemoveFile(strPartial);
-    return bDone;
+    return PlacePartialMp3(strPartial, strTarget, bEncoded);
 }
 
 void ScoreViewCommands::SaveMp3(CBrevisto4View& view, UINT)

@@ -770,6 +770,42 @@ TEST_F(Mp3ExportTest, ACompleteEncodingReplacesTheTargetAndRemovesTheAudioFile)
     EXPECT_FALSE(bLittleSeen);
 }
 
+// The sound layer's one-job export writes a file of its own beside the
+// target: only a complete one replaces the target, and nothing else stays.
+TEST_F(Mp3ExportTest, TheOneJobExportReplacesTheTargetOnlyWhenComplete)
+{
+    if (!Started())
+        return;
+    Window w = OpenNew();
+    ASSERT_TRUE(w.IsOpen());
+    const QString folder = TempPath("export3");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = folder + "/song.mp3";
+    for (bool bComplete : {false, true}) {
+        ASSERT_TRUE(WriteFile(target, "previous"));
+        int nExports = 0;
+        ScoreViewHooks hooks;
+        hooks.renderAudioForMp3 = [](CBrevisto4Doc*, const CString&, IScoreProgress*, int&, bool&) {
+            ADD_FAILURE() << "the two steps run instead";
+            return false;
+        };
+        hooks.encodeMp3 = [](const CString&, const CString&, int, bool, IScoreProgress*) { return false; };
+        hooks.exportMp3 = [&](CBrevisto4Doc* pDoc, const CString& strMp3, IScoreProgress*) {
+            ++nExports;
+            EXPECT_EQ(pDoc, w.pDoc.get());
+            EXPECT_NE(strMp3.ToQString(), target);
+            WriteFile(strMp3.ToQString(), bComplete ? "ID3 complete" : "half");
+            return bComplete;
+        };
+        SetScoreViewHooks(hooks);
+        m_boxes.clear();
+        EXPECT_EQ(ExportScoreToMp3(w.pDoc.get(), CString(target)), bComplete);
+        EXPECT_EQ(nExports, 1);
+        EXPECT_EQ(ReadFile(target), bComplete ? QByteArray("ID3 complete") : QByteArray("previous"));
+        EXPECT_TRUE(Leftovers(folder, target).isEmpty()) << Leftovers(folder, target).join(',').toStdString();
+    }
+}
+
 TEST_F(ScoreViewCommandsTest, AssociateImageFilesWithOkMarksTheDocumentModified)
 {
     if (!Started())
