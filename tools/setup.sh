@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-tools-dev qt6-tools-dev-tools
   qt6-l10n-tools qt6-translations-l10n qt6-image-formats-plugins libqt6svg6
   libgl-dev libxkbcommon-dev
-  libfluidsynth-dev fluid-soundfont-gm
+  libfluidsynth-dev libsndfile1-dev fluid-soundfont-gm
   libtiff-dev ghostscript libsane-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-deu
   libexpat1-dev librtmidi-dev libasound2-dev libmp3lame-dev lame cimg-dev
