@@ -128,15 +128,17 @@ std::uint32_t RowValue(const CScoreObject* pObject, int nRow, std::size_t nIndex
 // Every object has its own non-zero id; every staff, bar and measure belongs
 // to exactly one cell of one placed part and names that cell back; the
 // barlines chain the bars; a long element belongs to at most the staff it
-// names.
-bool CheckGridIds(const EnfObjectList& objects, const std::vector<CPart*>& parts)
+// names. On success byId holds every object under its id, ready for
+// linking.
+bool CheckGridIds(const EnfObjectList& objects, const std::vector<CPart*>& parts, EnfIdMap& byId)
 {
     const std::uint32_t tagStaff = EnfTag("staf");
     const std::uint32_t tagBar = EnfTag("syst");
     const std::uint32_t tagMeasure = EnfTag("meas");
     const std::uint32_t tagBarline = EnfTag("brln");
 
-    std::unordered_map<std::uint32_t, CScoreObject*> byId;
+    byId.clear();
+    byId.reserve(static_cast<std::size_t>(objects.GetCount()));
     for (CScoreObject* pObject : objects) {
         if (pObject->GetId() == 0 || !byId.emplace(pObject->GetId(), pObject).second)
             return false;
@@ -147,6 +149,7 @@ bool CheckGridIds(const EnfObjectList& objects, const std::vector<CPart*>& parts
     };
 
     std::unordered_set<const CScoreObject*> inGrid;
+    inGrid.reserve(static_cast<std::size_t>(objects.GetCount()));
     std::unordered_set<std::uint32_t> listedLongData;
     for (CPart* pPart : parts) {
         const IdRow& staffIds = Row(pPart, 0);
@@ -217,7 +220,7 @@ bool CheckLinkedGrid(const EnfObjectList& objects, const std::vector<CPart*>& pa
 {
     bool bSound = true;
     for (CScoreObject* pObject : objects) {
-        if (auto* pEnd = dynamic_cast<CLongChunkEnd*>(pObject)) {
+        if (CLongChunkEnd* pEnd = pObject->AsLongChunkEnd()) {
             CLongChunkData* pData = pEnd->GetData();
             // Pedal steps are members of their line, not its anchors.
             const bool bMember = pData
@@ -230,7 +233,7 @@ bool CheckLinkedGrid(const EnfObjectList& objects, const std::vector<CPart*>& pa
         }
     }
     for (CScoreObject* pObject : objects) {
-        if (auto* pData = dynamic_cast<CLongChunkData*>(pObject)) {
+        if (CLongChunkData* pData = pObject->AsLongChunkData()) {
             for (CLongChunkEnd* pAnchor : {pData->GetBeginAnchor(), pData->GetEndAnchor()}) {
                 if (pAnchor && pAnchor->GetData() != pData) {
                     pData->ForgetChunk(pAnchor);
@@ -239,7 +242,7 @@ bool CheckLinkedGrid(const EnfObjectList& objects, const std::vector<CPart*>& pa
             }
             // Member steps (pedal lines) name their line.
             for (CChunk* pMember : std::vector<CChunk*>(pData->GetMembers())) {
-                auto* pStep = dynamic_cast<CLongChunkEnd*>(pMember);
+                CLongChunkEnd* pStep = pMember ? pMember->AsLongChunkEnd() : nullptr;
                 if (pStep && pStep->GetData() != pData) {
                     pData->ForgetChunk(pStep);
                     bSound = false;
@@ -276,22 +279,23 @@ bool CheckLinkedGrid(const EnfObjectList& objects, const std::vector<CPart*>& pa
     return bSound;
 }
 
-// What the parts own once linked. A measure does not gather itself, so the
-// measures are added from the bars.
-std::unordered_set<const CScoreObject*> OwnedObjects(const std::vector<CPart*>& parts)
+// What the parts own once linked, sorted. A measure does not gather
+// itself, so the measures are added from the bars.
+std::vector<const CScoreObject*> OwnedObjects(const std::vector<CPart*>& parts)
 {
-    std::unordered_set<const CScoreObject*> owned;
-    for (CPart* pPart : parts) {
-        EnfObjectList gathered;
+    EnfObjectList gathered;
+    for (CPart* pPart : parts)
         pPart->Gather(gathered);
-        owned.insert(gathered.begin(), gathered.end());
+    std::vector<const CScoreObject*> owned(gathered.begin(), gathered.end());
+    for (CPart* pPart : parts) {
         if (CSystemManager* pManager = pPart->GetManager()) {
             for (CSystem* pBar : pManager->GetSystems()) {
                 for (int s = 0; pBar && s < pBar->GetMeasureCount(); ++s)
-                    owned.insert(pBar->GetMeasure(s));
+                    owned.push_back(pBar->GetMeasure(s));
             }
         }
     }
+    std::sort(owned.begin(), owned.end());
     return owned;
 }
 
@@ -300,10 +304,10 @@ std::unordered_set<const CScoreObject*> OwnedObjects(const std::vector<CPart*>& 
 // its owner. They leave the list.
 void DeleteUnowned(EnfObjectList& objects, const std::vector<CPart*>& parts)
 {
-    const std::unordered_set<const CScoreObject*> owned = OwnedObjects(parts);
+    const std::vector<const CScoreObject*> owned = OwnedObjects(parts);
     std::vector<CScoreObject*> unowned;
     for (CScoreObject* pObject : objects) {
-        if (!owned.count(pObject))
+        if (!std::binary_search(owned.begin(), owned.end(), pObject))
             unowned.push_back(pObject);
     }
     if (unowned.empty())
@@ -518,7 +522,8 @@ bool CScore::ReadEnf(EnfStreamReader& reader, IScoreProgress* pProgress)
         if (it != partsById.end() && placed.insert(nId).second)
             parts.push_back(it->second);
     }
-    if (!scorefile::CheckGridIds(objects, parts))
+    EnfIdMap ids;
+    if (!scorefile::CheckGridIds(objects, parts, ids))
         return failUnlinked();
     // The parts read replace any the score held.
     while (GetPartCount() > 0)
@@ -535,8 +540,6 @@ bool CScore::ReadEnf(EnfStreamReader& reader, IScoreProgress* pProgress)
     // A step over the list may delete objects further on in it; those are
     // skipped and leave the list.
     CScoreObjectWatch watch;
-    EnfIdMap ids;
-    objects.BuildIdMap(ids);
     {
         const std::vector<CScoreObject*> linking(objects.begin(), objects.end());
         for (CScoreObject* pObject : linking) {
