@@ -32,9 +32,11 @@
 #include "WinApi/WindowFunctions.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace bv {
 
@@ -148,8 +150,11 @@ bool CheckGridIds(const EnfObjectList& objects, const std::vector<CPart*>& parts
         return it != byId.end() && it->second->GetTag() == tag ? it->second : nullptr;
     };
 
+    // Staves and bars are claimed once each; a measure then cannot be
+    // claimed twice, since it must name the one bar and staff of its cell:
+    // counting its claims is enough.
     std::unordered_set<const CScoreObject*> inGrid;
-    inGrid.reserve(static_cast<std::size_t>(objects.GetCount()));
+    std::size_t nMeasuresClaimed = 0;
     std::unordered_set<std::uint32_t> listedLongData;
     for (CPart* pPart : parts) {
         const IdRow& staffIds = Row(pPart, 0);
@@ -187,17 +192,23 @@ bool CheckGridIds(const EnfObjectList& objects, const std::vector<CPart*>& parts
             for (std::size_t s = 0; s < staves.size(); ++s) {
                 const std::uint32_t nMeasureId = Row(pBar, 0)[s];
                 const CScoreObject* pMeasure = find(nMeasureId, tagMeasure);
-                if (!pMeasure || Row(staves[s], 1)[b] != nMeasureId || !inGrid.insert(pMeasure).second
-                    || RowValue(pMeasure, 0) != pBar->GetId() || RowValue(pMeasure, 1) != staves[s]->GetId())
+                if (!pMeasure || Row(staves[s], 1)[b] != nMeasureId || RowValue(pMeasure, 0) != pBar->GetId()
+                    || RowValue(pMeasure, 1) != staves[s]->GetId())
                     return false;
+                ++nMeasuresClaimed;
             }
         }
     }
+    std::size_t nMeasures = 0;
     for (CScoreObject* pObject : objects) {
         const std::uint32_t tag = pObject->GetTag();
-        if ((tag == tagStaff || tag == tagBar || tag == tagMeasure) && !inGrid.count(pObject))
+        if (tag == tagMeasure)
+            ++nMeasures;
+        else if ((tag == tagStaff || tag == tagBar) && !inGrid.count(pObject))
             return false;
     }
+    if (nMeasures != nMeasuresClaimed)
+        return false;
     // A barline attaches itself to the bars its record names: they must name
     // it on the same side.
     for (CScoreObject* pObject : objects) {
@@ -279,23 +290,68 @@ bool CheckLinkedGrid(const EnfObjectList& objects, const std::vector<CPart*>& pa
     return bSound;
 }
 
-// What the parts own once linked, sorted. A measure does not gather
-// itself, so the measures are added from the bars.
-std::vector<const CScoreObject*> OwnedObjects(const std::vector<CPart*>& parts)
+// A set of addresses in one flat table (open addressing): what the parts
+// own is asked once per object read.
+class AddressSet
+{
+public:
+    explicit AddressSet(std::size_t nCount)
+    {
+        std::size_t nSize = 16;
+        while (nSize < 2 * nCount)
+            nSize *= 2;
+        m_slots.assign(nSize, nullptr);
+        m_mask = nSize - 1;
+    }
+    void Insert(const void* pAddress)
+    {
+        if (!pAddress)
+            return;
+        std::size_t i = Slot(pAddress);
+        while (m_slots[i] && m_slots[i] != pAddress)
+            i = (i + 1) & m_mask;
+        m_slots[i] = pAddress;
+    }
+    bool Contains(const void* pAddress) const
+    {
+        for (std::size_t i = Slot(pAddress); m_slots[i]; i = (i + 1) & m_mask) {
+            if (m_slots[i] == pAddress)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    std::size_t Slot(const void* pAddress) const
+    {
+        const auto n = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pAddress));
+        return static_cast<std::size_t>(((n >> 4) * 0x9E3779B97F4A7C15ull) >> 32) & m_mask;
+    }
+    std::vector<const void*> m_slots;
+    std::size_t m_mask = 0;
+};
+
+// What the parts own once linked. A measure does not gather itself, so the
+// measures are added from the bars.
+AddressSet OwnedObjects(const std::vector<CPart*>& parts)
 {
     EnfObjectList gathered;
     for (CPart* pPart : parts)
         pPart->Gather(gathered);
-    std::vector<const CScoreObject*> owned(gathered.begin(), gathered.end());
+    std::vector<const CScoreObject*> measures;
     for (CPart* pPart : parts) {
         if (CSystemManager* pManager = pPart->GetManager()) {
             for (CSystem* pBar : pManager->GetSystems()) {
                 for (int s = 0; pBar && s < pBar->GetMeasureCount(); ++s)
-                    owned.push_back(pBar->GetMeasure(s));
+                    measures.push_back(pBar->GetMeasure(s));
             }
         }
     }
-    std::sort(owned.begin(), owned.end());
+    AddressSet owned(static_cast<std::size_t>(gathered.GetCount()) + measures.size());
+    for (const CScoreObject* pObject : gathered)
+        owned.Insert(pObject);
+    for (const CScoreObject* pMeasure : measures)
+        owned.Insert(pMeasure);
     return owned;
 }
 
@@ -304,10 +360,10 @@ std::vector<const CScoreObject*> OwnedObjects(const std::vector<CPart*>& parts)
 // its owner. They leave the list.
 void DeleteUnowned(EnfObjectList& objects, const std::vector<CPart*>& parts)
 {
-    const std::vector<const CScoreObject*> owned = OwnedObjects(parts);
+    const AddressSet owned = OwnedObjects(parts);
     std::vector<CScoreObject*> unowned;
     for (CScoreObject* pObject : objects) {
-        if (!std::binary_search(owned.begin(), owned.end(), pObject))
+        if (!owned.Contains(pObject))
             unowned.push_back(pObject);
     }
     if (unowned.empty())
