@@ -331,6 +331,21 @@ private:
     std::size_t m_mask = 0;
 };
 
+// Takes the objects of the set out of the list in one pass, keeping the
+// order of the rest (the list holds each object once).
+void RemoveObjects(EnfObjectList& objects, const AddressSet& gone)
+{
+    std::vector<CScoreObject*> kept;
+    kept.reserve(static_cast<std::size_t>(objects.GetCount()));
+    for (CScoreObject* pObject : objects) {
+        if (!gone.Contains(pObject))
+            kept.push_back(pObject);
+    }
+    objects.RemoveAll();
+    for (CScoreObject* pObject : kept)
+        objects.Add(pObject);
+}
+
 // What the parts own once linked. A measure does not gather itself, so the
 // measures are added from the bars.
 AddressSet OwnedObjects(const std::vector<CPart*>& parts)
@@ -377,8 +392,10 @@ void DeleteUnowned(EnfObjectList& objects, const std::vector<CPart*>& parts)
                 dependents.insert(pPart);
         }
     }
+    AddressSet gone(unowned.size());
     for (CScoreObject* pObject : unowned)
-        objects.Remove(pObject);
+        gone.Insert(pObject);
+    RemoveObjects(objects, gone);
     // Deleting one may delete another that it held.
     CScoreObjectWatch watch;
     for (CScoreObject* pObject : unowned) {
@@ -402,13 +419,17 @@ void UpdateImportedStems(EnfObjectList& objects)
 // Takes the objects that an earlier step deleted out of the list.
 void DropDestroyed(EnfObjectList& objects, CScoreObjectWatch& watch)
 {
-    std::vector<CScoreObject*> gone;
+    std::vector<CScoreObject*> destroyed;
     for (CScoreObject* pObject : objects) {
         if (watch.WasDestroyed(pObject))
-            gone.push_back(pObject);
+            destroyed.push_back(pObject);
     }
-    for (CScoreObject* pObject : gone)
-        objects.Remove(pObject);
+    if (!destroyed.empty()) {
+        AddressSet gone(destroyed.size());
+        for (CScoreObject* pObject : destroyed)
+            gone.Insert(pObject);
+        RemoveObjects(objects, gone);
+    }
     watch.Clear();
 }
 

@@ -5,8 +5,8 @@
 // their recorded digests. The files opened: every MusicXML fixture after
 // import, a long generated quartet, and generated grids of several parts,
 // staves and bars with an ossia staff, clef, key and time changes,
-// dynamics and a jump symbol, one of them with records that nothing owns
-// added. Changes that only make reading faster must leave every digest
+// dynamics and a jump symbol, two of them with records that nothing owns
+// added (which go: the score is the grid's own). Changes that only make reading faster must leave every digest
 // alone.
 #include "MusicXmlTestSupport.h"
 
@@ -270,9 +270,9 @@ void PutU32(Bytes& bytes, std::size_t nAt, std::uint32_t nValue)
         bytes[nAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(nValue >> (24 - 8 * i));
 }
 
-// The file with records that nothing owns added at its end: a dynamic
-// symbol naming no measure and a record of an unknown type.
-Bytes WithStrays(Bytes file)
+// The file with records that nothing owns added at its end: dynamic
+// symbols naming no measure and a record of an unknown type.
+Bytes WithStrays(Bytes file, int nStrays)
 {
     const auto records = scorefiletest::Records(file);
     for (auto it = records.rbegin(); it != records.rend(); ++it) {
@@ -281,9 +281,11 @@ Bytes WithStrays(Bytes file)
         const auto nAt = static_cast<std::size_t>(it->offset);
         Bytes stray(file.begin() + static_cast<std::ptrdiff_t>(nAt),
                     file.begin() + static_cast<std::ptrdiff_t>(nAt + static_cast<std::size_t>(it->length)));
-        PutU32(stray, 6, 0x7FFFFF01u);
-        PutU32(stray, 10, 0x7FFFFF02u);
-        file.insert(file.end(), stray.begin(), stray.end());
+        for (int i = 0; i < nStrays; ++i) {
+            PutU32(stray, 6, 0x7FFFFF01u - 2u * static_cast<std::uint32_t>(i));
+            PutU32(stray, 10, 0x7FFFFF02u - 2u * static_cast<std::uint32_t>(i));
+            file.insert(file.end(), stray.begin(), stray.end());
+        }
         break;
     }
     const Bytes unknown = {'z', 'z', 'z', 'z', 0, 14, 0x7F, 0xFF, 0xFF, 0x03, 1, 2, 3, 4};
@@ -308,6 +310,7 @@ TEST(EnfReading, EveryFileOpensIntoTheRecordedScore)
         {"grid 1x12", 0x0b06edce450d3e52ull, 0x6925bfe4a4d2c5d4ull, 0x17fea339eae42740ull},
         {"grid 3x40", 0x145dc64acf958506ull, 0x8eb43e66d80b6351ull, 0xc9d3911d38a8bd1aull},
         {"grid 1x12 with strays", 0xab0f81c3b496b2c3ull, 0x6925bfe4a4d2c5d4ull, 0x17fea339eae42740ull},
+        {"grid 1x12 with 20000 strays", 0x17f920d9f316af0dull, 0x6925bfe4a4d2c5d4ull, 0x17fea339eae42740ull},
         {"quartet", 0x5d47a340472a7136ull, 0xf20a528bda35baaeull, 0x9d405eefdc5ab6c6ull},
         {"alter_against_key.xml", 0xb2dbbdf689d7a2ccull, 0x723960d708a6b62dull, 0x8605de7af6ff6ceaull},
         {"alter_other_voice.xml", 0x18081c32d98a6875ull, 0x6602516c7134d318ull, 0xa42a636bbd80f453ull},
@@ -344,7 +347,9 @@ TEST(EnfReading, EveryFileOpensIntoTheRecordedScore)
         if (name == "grid 1x12")
             input = enfreading::GridFile(1, 12);
         else if (name == "grid 1x12 with strays")
-            input = enfreading::WithStrays(enfreading::GridFile(1, 12));
+            input = enfreading::WithStrays(enfreading::GridFile(1, 12), 1);
+        else if (name == "grid 1x12 with 20000 strays")
+            input = enfreading::WithStrays(enfreading::GridFile(1, 12), 20000);
         else if (name == "grid 3x40")
             input = enfreading::GridFile(3, 40);
         else if (name == "quartet")
@@ -356,7 +361,7 @@ TEST(EnfReading, EveryFileOpensIntoTheRecordedScore)
         const std::uint64_t nInput = enfreading::Fnv1a(input.data(), input.size());
         const enfreading::Reading reading = enfreading::Read(input);
         if (nInput != row.input) {
-            ADD_FAILURE() << name << ": the file to open changed";
+            ADD_FAILURE() << name << ": the file to open changed (0x" << std::hex << nInput << std::dec << ")";
             continue;
         }
         ASSERT_TRUE(reading.ok) << name;
