@@ -1,8 +1,12 @@
 // Times writing a whole score file and reading it back (on the calling
 // thread): 4 parts of 500 bars and 8 staves, each measure with a couple of
 // dynamic symbols, the staves with clefs, key signatures and name events;
-// prints MB/s of both (the read is the best of three).
+// prints MB/s of both (the read is the best of three). Then reads the file
+// of imported music (4 parts of 300 bars of beamed sixteenths, a triplet
+// and a tied quarter with a slur) the same way.
 #include "../BenchDocument.h"
+#include "IO/MusicXML_Import/MusicXmlImporter.h"
+#include "Score/Model/EditTransaction.h"
 #include "MIDI/MidiInstrument.h"
 #include "Score/Chunks/DynaSymbolChunk.h"
 #include "Score/Chunks/FrameChunks.h"
@@ -20,10 +24,14 @@
 
 #include "Document/Document.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -71,6 +79,98 @@ double Seconds(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+std::string Pitch(int n)
+{
+    static const char* const steps[] = {"C", "D", "E", "F", "G", "A", "B"};
+    return "<pitch><step>" + std::string(steps[n % 7]) + "</step><octave>" + std::to_string(4 + (n / 7) % 2) +
+           "</octave></pitch>";
+}
+
+// 4/4 at 12 divisions: eight beamed sixteenths, a bracketed triplet of
+// eighths and a quarter tied into the next bar under a slur.
+std::string Music(int nParts, int nMeasures)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"4.0\">\n<part-list>\n";
+    for (int p = 1; p <= nParts; ++p)
+        text += "<score-part id=\"P" + std::to_string(p) + "\"><part-name>Part " + std::to_string(p) +
+                "</part-name></score-part>\n";
+    text += "</part-list>\n";
+    for (int p = 1; p <= nParts; ++p) {
+        text += "<part id=\"P" + std::to_string(p) + "\">\n";
+        for (int m = 1; m <= nMeasures; ++m) {
+            text += "<measure number=\"" + std::to_string(m) + "\">";
+            if (m == 1)
+                text += "<attributes><divisions>12</divisions><key><fifths>-1</fifths></key><time><beats>4</beats>"
+                        "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
+            for (int i = 0; i < 8; ++i) {
+                const bool bTieIn = i == 0 && m > 1;
+                text += "<note>" + Pitch(bTieIn ? m + 7 + p : m + i + p) +
+                        "<duration>3</duration><voice>1</voice><type>16th</type>";
+                if (bTieIn)
+                    text += "<tie type=\"stop\"/>";
+                const char* beam = i == 0 ? "begin" : i == 7 ? "end" : "continue";
+                text += std::string("<beam number=\"1\">") + beam + "</beam><beam number=\"2\">" + beam + "</beam>";
+                if (bTieIn)
+                    text += "<notations><tied type=\"stop\"/><slur type=\"stop\"/></notations>";
+                text += "</note>";
+            }
+            for (int i = 0; i < 3; ++i) {
+                text += "<note>" + Pitch(m * 3 + i) +
+                        "<duration>4</duration><voice>1</voice><type>eighth</type><time-modification>"
+                        "<actual-notes>3</actual-notes><normal-notes>2</normal-notes></time-modification>";
+                text += std::string("<beam number=\"1\">") + (i == 0 ? "begin" : i == 2 ? "end" : "continue") +
+                        "</beam>";
+                if (i == 0)
+                    text += "<notations><tuplet type=\"start\" bracket=\"yes\"/></notations>";
+                if (i == 2)
+                    text += "<notations><tuplet type=\"stop\"/></notations>";
+                text += "</note>";
+            }
+            const bool bTieOut = m < nMeasures;
+            text += "<note>" + Pitch(m + 8 + p) + "<duration>12</duration>" +
+                    (bTieOut ? "<tie type=\"start\"/>" : "") + "<voice>1</voice><type>quarter</type><notations>" +
+                    (bTieOut ? "<tied type=\"start\"/><slur type=\"start\"/>" : "") + "</notations></note>";
+            text += "</measure>\n";
+        }
+        text += "</part>\n";
+    }
+    return text + "</score-partwise>\n";
+}
+
+// Imports the music into the document; false when that fails.
+bool ImportMusic(BenchDocument& doc, const std::string& text)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("music.xml");
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    MusicXmlImporter importer(doc.Score(), doc.Document(), nullptr);
+    EditTransaction transaction(doc.Document(), nullptr, &doc.Counter());
+    return importer.Import(transaction, CString(path.toUtf8().constData()));
+}
+
+// The best of three reads of the writer's file, each into a fresh
+// document; negative when a read fails.
+double BestRead(const EnfStreamWriter& writer)
+{
+    double dRead = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        BenchDocument target;
+        auto pReader = EnfStreamReader::FromWriter(writer);
+        pReader->ReadFileHeader();
+        const auto readStart = Clock::now();
+        const bool bRead = target.Score().ReadEnf(*pReader, nullptr);
+        dRead = std::min(dRead, Seconds(readStart));
+        if (!bRead)
+            return -1;
+    }
+    return dRead;
+}
+
 } // namespace
 
 int main()
@@ -86,24 +186,37 @@ int main()
         return 1;
     }
 
-    // Best of three reads, each into a fresh document.
-    double dRead = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        BenchDocument target;
-        auto pReader = EnfStreamReader::FromWriter(writer);
-        pReader->ReadFileHeader();
-        const auto readStart = Clock::now();
-        const bool bRead = target.Score().ReadEnf(*pReader, nullptr);
-        dRead = std::min(dRead, Seconds(readStart));
-        if (!bRead) {
-            std::fprintf(stderr, "the score could not be read back\n");
-            return 1;
-        }
+    const double dRead = BestRead(writer);
+    if (dRead < 0) {
+        std::fprintf(stderr, "the score could not be read back\n");
+        return 1;
     }
     const double mb = writer.GetSize() / (1024.0 * 1024.0);
     std::printf("score file: %d parts x %d bars x %d staves, %d symbols per measure\n", kParts, kBars, kStaves,
                 kSymbolsPerMeasure);
     std::printf("bytes: %d\nwrite: %.3f s, %.1f MB/s\nread:  %.3f s, %.1f MB/s (goal: at least 50)\n",
                 writer.GetSize(), dWrite, mb / dWrite, dRead, mb / dRead);
+
+    constexpr int kMusicParts = 4;
+    constexpr int kMusicBars = 300;
+    BenchDocument music;
+    if (!ImportMusic(music, Music(kMusicParts, kMusicBars))) {
+        std::fprintf(stderr, "the music could not be imported\n");
+        return 1;
+    }
+    EnfStreamWriter musicWriter;
+    if (!music.Score().WriteEnf(musicWriter)) {
+        std::fprintf(stderr, "the music could not be written\n");
+        return 1;
+    }
+    const double dMusicRead = BestRead(musicWriter);
+    if (dMusicRead < 0) {
+        std::fprintf(stderr, "the music could not be read back\n");
+        return 1;
+    }
+    const double musicMb = musicWriter.GetSize() / (1024.0 * 1024.0);
+    std::printf("music file: %d parts x %d bars of beamed notes, triplets, ties and slurs\nbytes: %d\n"
+                "read:  %.3f s, %.1f MB/s (goal: at least 50)\n",
+                kMusicParts, kMusicBars, musicWriter.GetSize(), dMusicRead, musicMb / dMusicRead);
     return 0;
 }

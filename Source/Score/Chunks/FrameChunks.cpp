@@ -9,6 +9,7 @@
 #include "Score/Model/System.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace bv {
@@ -51,17 +52,23 @@ void SortByKey(std::vector<T*>& list, Key key)
         list[i] = keyed[i].second;
 }
 
-// Appends once and keeps the list in key order; an element that follows
-// the last one in order is appended without sorting.
+// Appends p, known not to be in the list, and keeps the list in key order;
+// an element that follows the last one in order is appended without sorting.
 template <class T, class Key>
-void AppendInOrder(std::vector<T*>& list, T* p, Key key)
+void AppendNewInOrder(std::vector<T*>& list, T* p, Key key)
 {
-    if (std::find(list.begin(), list.end(), p) != list.end())
-        return;
     const bool bInOrder = list.empty() || key(list.back()) <= key(p);
     list.push_back(p);
     if (!bInOrder)
         SortByKey(list, key);
+}
+
+// The same, once.
+template <class T, class Key>
+void AppendInOrder(std::vector<T*>& list, T* p, Key key)
+{
+    if (std::find(list.begin(), list.end(), p) == list.end())
+        AppendNewInOrder(list, p, key);
 }
 
 void SortByBar(std::vector<CMeasure*>& measures)
@@ -562,8 +569,14 @@ void CKeySignatureChunk::AddMeasure(CMeasure* pMeasure)
 {
     if (!pMeasure)
         return;
+    // A measure in the list points at this key (it leaves the list whenever
+    // it points elsewhere), so one that does not is not listed.
+    const bool bMaybeListed = pMeasure->GetKeySignatureChunk() == this;
     pMeasure->SetKeySignatureChunk(this);
-    framechunks::AppendInOrder(m_measures, pMeasure, framechunks::MeasureBarIndex);
+    if (bMaybeListed)
+        framechunks::AppendInOrder(m_measures, pMeasure, framechunks::MeasureBarIndex);
+    else
+        framechunks::AppendNewInOrder(m_measures, pMeasure, framechunks::MeasureBarIndex);
     if (CMidiMeasure* pMidiMeasure = pMeasure->GetMidiMeasure())
         pMidiMeasure->SetKeySignature(GetMidiKey(), 0);
 }
@@ -716,13 +729,14 @@ void CClefChunk::AddMeasure(CMeasure* pMeasure, int nList)
         framechunks::SortByBar(list);
 }
 
-// A measure is listed once: the first match is the only one.
+// A measure is listed once: the match found from the end is the only one
+// (a staff clearing its measures from the last one erases at the end).
 void CClefChunk::RemoveMeasure(CMeasure* pMeasure, int nList)
 {
     std::vector<CMeasure*>& list = nList == 0 ? m_starting : m_ending;
-    auto it = std::find(list.begin(), list.end(), pMeasure);
-    if (it != list.end())
-        list.erase(it);
+    const auto it = std::find(list.rbegin(), list.rend(), pMeasure);
+    if (it != list.rend())
+        list.erase(std::next(it).base());
 }
 
 int CClefChunk::GetTabStringPitch(int nString) const

@@ -33,6 +33,7 @@ public:
     ~CLongChunkData() override;
 
     void Read(EnfStreamReader& reader) override;
+    CLongChunkData* AsLongChunkData() override { return this; }
     // A staff named in row 0 is recorded (the staff adds the data itself);
     // objects with the begin or end tag named in row 1 become the anchors.
     void Link(CScoreObject* pObject) override;
@@ -325,6 +326,7 @@ public:
     ~CLongChunkEnd() override;
 
     void Read(EnfStreamReader& reader) override;
+    CLongChunkEnd* AsLongChunkEnd() override { return this; }
     void Link(CScoreObject* pObject) override;
     void SetChanged(bool bValue) override;
     bool Delete(EditTransaction* pTransaction) override;

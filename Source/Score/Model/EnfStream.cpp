@@ -212,40 +212,10 @@ void EnfStreamReader::Skip(int n)
         m_position += n;
 }
 
-std::uint8_t EnfStreamReader::ReadU8()
+std::uint32_t EnfStreamReader::Fail(int n)
 {
-    std::uint8_t v = 0;
-    ReadBytes(&v, 1);
-    return v;
-}
-
-std::int8_t EnfStreamReader::ReadI8()
-{
-    return static_cast<std::int8_t>(ReadU8());
-}
-
-std::uint16_t EnfStreamReader::ReadU16()
-{
-    std::uint8_t b[2] = {};
-    ReadRaw(b, 2);
-    return static_cast<std::uint16_t>((b[0] << 8) | b[1]);
-}
-
-std::int16_t EnfStreamReader::ReadI16()
-{
-    return static_cast<std::int16_t>(ReadU16());
-}
-
-std::uint32_t EnfStreamReader::ReadU32()
-{
-    std::uint8_t b[4] = {};
-    ReadRaw(b, 4);
-    return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
-}
-
-std::int32_t EnfStreamReader::ReadI32()
-{
-    return static_cast<std::int32_t>(ReadU32());
+    Take(n);
+    return 0;
 }
 
 int EnfStreamReader::ReadBlock(void* destination, int destinationSize)
@@ -284,22 +254,31 @@ std::vector<std::uint32_t>& EnfStreamReader::ReadIdList(std::vector<std::uint32_
     return ids;
 }
 
-int EnfStreamReader::ReadStoredString(std::string& bytes)
+const char* EnfStreamReader::TakeStoredString(int& code, std::size_t& length)
 {
-    int code = kEnfEncodingLatin1;
+    code = kEnfEncodingLatin1;
     if (m_version >= kEnfEncodingByteVersion)
         code = ReadU8();
     const int n = ReadU16();
-    bytes.clear();
+    length = 0;
     if (!Take(n))
-        return code;
+        return nullptr;
     const char* begin = reinterpret_cast<const char*>(m_data.data() + m_position);
     // A zero byte ends the text.
     const void* zero = std::memchr(begin, 0, static_cast<std::size_t>(n));
-    const std::size_t length = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - begin)
-                                    : static_cast<std::size_t>(n);
-    bytes.assign(begin, length);
+    length = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - begin) : static_cast<std::size_t>(n);
     m_position += n;
+    return begin;
+}
+
+int EnfStreamReader::ReadStoredString(std::string& bytes)
+{
+    int code = 0;
+    std::size_t length = 0;
+    const char* begin = TakeStoredString(code, length);
+    bytes.clear();
+    if (begin)
+        bytes.assign(begin, length);
     return code;
 }
 
@@ -316,8 +295,16 @@ std::string& EnfStreamReader::ReadStdString(std::string& out, int wantedEncoding
 
 CString& EnfStreamReader::ReadString(CString& out, int wantedEncoding)
 {
+    int code = 0;
+    std::size_t length = 0;
+    const char* begin = TakeStoredString(code, length);
+    if (code == wantedEncoding) {
+        out = CString(begin, static_cast<int>(length));
+        return out;
+    }
+    const std::string stored = begin ? std::string(begin, length) : std::string();
     std::string text;
-    ReadStdString(text, wantedEncoding);
+    ConvertEncoding(stored, code, text, wantedEncoding);
     out = CString(text.data(), static_cast<int>(text.size()));
     return out;
 }

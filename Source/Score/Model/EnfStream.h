@@ -74,12 +74,32 @@ public:
     void ReadRawOrSkip(void* destination, int n);
     void Skip(int n);
 
-    std::uint8_t ReadU8();
-    std::int8_t ReadI8();
-    std::uint16_t ReadU16();
-    std::int16_t ReadI16();
-    std::uint32_t ReadU32();
-    std::int32_t ReadI32();
+    // Inline: a file is mostly these.
+    std::uint8_t ReadU8()
+    {
+        if (!m_bError && m_position < m_size)
+            return m_data[static_cast<std::size_t>(m_position++)];
+        return static_cast<std::uint8_t>(Fail(1));
+    }
+    std::int8_t ReadI8() { return static_cast<std::int8_t>(ReadU8()); }
+    std::uint16_t ReadU16()
+    {
+        if (m_bError || m_size - m_position < 2)
+            return static_cast<std::uint16_t>(Fail(2));
+        const std::uint8_t* b = m_data.data() + m_position;
+        m_position += 2;
+        return static_cast<std::uint16_t>((b[0] << 8) | b[1]);
+    }
+    std::int16_t ReadI16() { return static_cast<std::int16_t>(ReadU16()); }
+    std::uint32_t ReadU32()
+    {
+        if (m_bError || m_size - m_position < 4)
+            return Fail(4);
+        const std::uint8_t* b = m_data.data() + m_position;
+        m_position += 4;
+        return (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
+    }
+    std::int32_t ReadI32() { return static_cast<std::int32_t>(ReadU32()); }
 
     // u16 n, then n bytes; at most destinationSize bytes are stored, the rest skipped.
     int ReadBlock(void* destination, int destinationSize);
@@ -116,7 +136,12 @@ public:
 private:
     // False (error set, position at the end) when n bytes are not there.
     bool Take(int n);
+    // A read of n bytes that are not there: the error is set and 0 answered.
+    std::uint32_t Fail(int n);
     int ReadStoredString(std::string& bytes);
+    // The stored text in place (up to a zero byte), its encoding in code;
+    // null when the data ends first.
+    const char* TakeStoredString(int& code, std::size_t& length);
 
     std::vector<std::uint8_t> m_data;
     CString m_path;

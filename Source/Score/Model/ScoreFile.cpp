@@ -32,9 +32,11 @@
 #include "WinApi/WindowFunctions.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace bv {
 
@@ -128,15 +130,17 @@ std::uint32_t RowValue(const CScoreObject* pObject, int nRow, std::size_t nIndex
 // Every object has its own non-zero id; every staff, bar and measure belongs
 // to exactly one cell of one placed part and names that cell back; the
 // barlines chain the bars; a long element belongs to at most the staff it
-// names.
-bool CheckGridIds(const EnfObjectList& objects, const std::vector<CPart*>& parts)
+// names. On success byId holds every object under its id, ready for
+// linking.
+bool CheckGridIds(const EnfObjectList& objects, const std::vector<CPart*>& parts, EnfIdMap& byId)
 {
     const std::uint32_t tagStaff = EnfTag("staf");
     const std::uint32_t tagBar = EnfTag("syst");
     const std::uint32_t tagMeasure = EnfTag("meas");
     const std::uint32_t tagBarline = EnfTag("brln");
 
-    std::unordered_map<std::uint32_t, CScoreObject*> byId;
+    byId.clear();
+    byId.reserve(static_cast<std::size_t>(objects.GetCount()));
     for (CScoreObject* pObject : objects) {
         if (pObject->GetId() == 0 || !byId.emplace(pObject->GetId(), pObject).second)
             return false;
@@ -146,7 +150,11 @@ bool CheckGridIds(const EnfObjectList& objects, const std::vector<CPart*>& parts
         return it != byId.end() && it->second->GetTag() == tag ? it->second : nullptr;
     };
 
+    // Staves and bars are claimed once each; a measure then cannot be
+    // claimed twice, since it must name the one bar and staff of its cell:
+    // counting its claims is enough.
     std::unordered_set<const CScoreObject*> inGrid;
+    std::size_t nMeasuresClaimed = 0;
     std::unordered_set<std::uint32_t> listedLongData;
     for (CPart* pPart : parts) {
         const IdRow& staffIds = Row(pPart, 0);
@@ -184,17 +192,23 @@ bool CheckGridIds(const EnfObjectList& objects, const std::vector<CPart*>& parts
             for (std::size_t s = 0; s < staves.size(); ++s) {
                 const std::uint32_t nMeasureId = Row(pBar, 0)[s];
                 const CScoreObject* pMeasure = find(nMeasureId, tagMeasure);
-                if (!pMeasure || Row(staves[s], 1)[b] != nMeasureId || !inGrid.insert(pMeasure).second
-                    || RowValue(pMeasure, 0) != pBar->GetId() || RowValue(pMeasure, 1) != staves[s]->GetId())
+                if (!pMeasure || Row(staves[s], 1)[b] != nMeasureId || RowValue(pMeasure, 0) != pBar->GetId()
+                    || RowValue(pMeasure, 1) != staves[s]->GetId())
                     return false;
+                ++nMeasuresClaimed;
             }
         }
     }
+    std::size_t nMeasures = 0;
     for (CScoreObject* pObject : objects) {
         const std::uint32_t tag = pObject->GetTag();
-        if ((tag == tagStaff || tag == tagBar || tag == tagMeasure) && !inGrid.count(pObject))
+        if (tag == tagMeasure)
+            ++nMeasures;
+        else if ((tag == tagStaff || tag == tagBar) && !inGrid.count(pObject))
             return false;
     }
+    if (nMeasures != nMeasuresClaimed)
+        return false;
     // A barline attaches itself to the bars its record names: they must name
     // it on the same side.
     for (CScoreObject* pObject : objects) {
@@ -217,7 +231,7 @@ bool CheckLinkedGrid(const EnfObjectList& objects, const std::vector<CPart*>& pa
 {
     bool bSound = true;
     for (CScoreObject* pObject : objects) {
-        if (auto* pEnd = dynamic_cast<CLongChunkEnd*>(pObject)) {
+        if (CLongChunkEnd* pEnd = pObject->AsLongChunkEnd()) {
             CLongChunkData* pData = pEnd->GetData();
             // Pedal steps are members of their line, not its anchors.
             const bool bMember = pData
@@ -230,7 +244,7 @@ bool CheckLinkedGrid(const EnfObjectList& objects, const std::vector<CPart*>& pa
         }
     }
     for (CScoreObject* pObject : objects) {
-        if (auto* pData = dynamic_cast<CLongChunkData*>(pObject)) {
+        if (CLongChunkData* pData = pObject->AsLongChunkData()) {
             for (CLongChunkEnd* pAnchor : {pData->GetBeginAnchor(), pData->GetEndAnchor()}) {
                 if (pAnchor && pAnchor->GetData() != pData) {
                     pData->ForgetChunk(pAnchor);
@@ -239,7 +253,7 @@ bool CheckLinkedGrid(const EnfObjectList& objects, const std::vector<CPart*>& pa
             }
             // Member steps (pedal lines) name their line.
             for (CChunk* pMember : std::vector<CChunk*>(pData->GetMembers())) {
-                auto* pStep = dynamic_cast<CLongChunkEnd*>(pMember);
+                CLongChunkEnd* pStep = pMember ? pMember->AsLongChunkEnd() : nullptr;
                 if (pStep && pStep->GetData() != pData) {
                     pData->ForgetChunk(pStep);
                     bSound = false;
@@ -276,22 +290,83 @@ bool CheckLinkedGrid(const EnfObjectList& objects, const std::vector<CPart*>& pa
     return bSound;
 }
 
+// A set of addresses in one flat table (open addressing): what the parts
+// own is asked once per object read.
+class AddressSet
+{
+public:
+    explicit AddressSet(std::size_t nCount)
+    {
+        std::size_t nSize = 16;
+        while (nSize < 2 * nCount)
+            nSize *= 2;
+        m_slots.assign(nSize, nullptr);
+        m_mask = nSize - 1;
+    }
+    void Insert(const void* pAddress)
+    {
+        if (!pAddress)
+            return;
+        std::size_t i = Slot(pAddress);
+        while (m_slots[i] && m_slots[i] != pAddress)
+            i = (i + 1) & m_mask;
+        m_slots[i] = pAddress;
+    }
+    bool Contains(const void* pAddress) const
+    {
+        for (std::size_t i = Slot(pAddress); m_slots[i]; i = (i + 1) & m_mask) {
+            if (m_slots[i] == pAddress)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    std::size_t Slot(const void* pAddress) const
+    {
+        const auto n = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pAddress));
+        return static_cast<std::size_t>(((n >> 4) * 0x9E3779B97F4A7C15ull) >> 32) & m_mask;
+    }
+    std::vector<const void*> m_slots;
+    std::size_t m_mask = 0;
+};
+
+// Takes the objects of the set out of the list in one pass, keeping the
+// order of the rest (the list holds each object once).
+void RemoveObjects(EnfObjectList& objects, const AddressSet& gone)
+{
+    std::vector<CScoreObject*> kept;
+    kept.reserve(static_cast<std::size_t>(objects.GetCount()));
+    for (CScoreObject* pObject : objects) {
+        if (!gone.Contains(pObject))
+            kept.push_back(pObject);
+    }
+    objects.RemoveAll();
+    for (CScoreObject* pObject : kept)
+        objects.Add(pObject);
+}
+
 // What the parts own once linked. A measure does not gather itself, so the
 // measures are added from the bars.
-std::unordered_set<const CScoreObject*> OwnedObjects(const std::vector<CPart*>& parts)
+AddressSet OwnedObjects(const std::vector<CPart*>& parts)
 {
-    std::unordered_set<const CScoreObject*> owned;
-    for (CPart* pPart : parts) {
-        EnfObjectList gathered;
+    EnfObjectList gathered;
+    for (CPart* pPart : parts)
         pPart->Gather(gathered);
-        owned.insert(gathered.begin(), gathered.end());
+    std::vector<const CScoreObject*> measures;
+    for (CPart* pPart : parts) {
         if (CSystemManager* pManager = pPart->GetManager()) {
             for (CSystem* pBar : pManager->GetSystems()) {
                 for (int s = 0; pBar && s < pBar->GetMeasureCount(); ++s)
-                    owned.insert(pBar->GetMeasure(s));
+                    measures.push_back(pBar->GetMeasure(s));
             }
         }
     }
+    AddressSet owned(static_cast<std::size_t>(gathered.GetCount()) + measures.size());
+    for (const CScoreObject* pObject : gathered)
+        owned.Insert(pObject);
+    for (const CScoreObject* pMeasure : measures)
+        owned.Insert(pMeasure);
     return owned;
 }
 
@@ -300,10 +375,10 @@ std::unordered_set<const CScoreObject*> OwnedObjects(const std::vector<CPart*>& 
 // its owner. They leave the list.
 void DeleteUnowned(EnfObjectList& objects, const std::vector<CPart*>& parts)
 {
-    const std::unordered_set<const CScoreObject*> owned = OwnedObjects(parts);
+    const AddressSet owned = OwnedObjects(parts);
     std::vector<CScoreObject*> unowned;
     for (CScoreObject* pObject : objects) {
-        if (!owned.count(pObject))
+        if (!owned.Contains(pObject))
             unowned.push_back(pObject);
     }
     if (unowned.empty())
@@ -317,8 +392,10 @@ void DeleteUnowned(EnfObjectList& objects, const std::vector<CPart*>& parts)
                 dependents.insert(pPart);
         }
     }
+    AddressSet gone(unowned.size());
     for (CScoreObject* pObject : unowned)
-        objects.Remove(pObject);
+        gone.Insert(pObject);
+    RemoveObjects(objects, gone);
     // Deleting one may delete another that it held.
     CScoreObjectWatch watch;
     for (CScoreObject* pObject : unowned) {
@@ -342,13 +419,17 @@ void UpdateImportedStems(EnfObjectList& objects)
 // Takes the objects that an earlier step deleted out of the list.
 void DropDestroyed(EnfObjectList& objects, CScoreObjectWatch& watch)
 {
-    std::vector<CScoreObject*> gone;
+    std::vector<CScoreObject*> destroyed;
     for (CScoreObject* pObject : objects) {
         if (watch.WasDestroyed(pObject))
-            gone.push_back(pObject);
+            destroyed.push_back(pObject);
     }
-    for (CScoreObject* pObject : gone)
-        objects.Remove(pObject);
+    if (!destroyed.empty()) {
+        AddressSet gone(destroyed.size());
+        for (CScoreObject* pObject : destroyed)
+            gone.Insert(pObject);
+        RemoveObjects(objects, gone);
+    }
     watch.Clear();
 }
 
@@ -518,7 +599,8 @@ bool CScore::ReadEnf(EnfStreamReader& reader, IScoreProgress* pProgress)
         if (it != partsById.end() && placed.insert(nId).second)
             parts.push_back(it->second);
     }
-    if (!scorefile::CheckGridIds(objects, parts))
+    EnfIdMap ids;
+    if (!scorefile::CheckGridIds(objects, parts, ids))
         return failUnlinked();
     // The parts read replace any the score held.
     while (GetPartCount() > 0)
@@ -535,8 +617,6 @@ bool CScore::ReadEnf(EnfStreamReader& reader, IScoreProgress* pProgress)
     // A step over the list may delete objects further on in it; those are
     // skipped and leave the list.
     CScoreObjectWatch watch;
-    EnfIdMap ids;
-    objects.BuildIdMap(ids);
     {
         const std::vector<CScoreObject*> linking(objects.begin(), objects.end());
         for (CScoreObject* pObject : linking) {

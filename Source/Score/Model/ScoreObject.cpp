@@ -62,14 +62,28 @@ void CScoreObject::Gather(EnfObjectList& list)
 
 void CScoreObject::ResolveIds(const EnfIdMap& map)
 {
-    // Link may add rows or ids; walk by index over a snapshot of the rows.
-    const std::vector<IdRow> rows = m_linkedIds;
-    for (const IdRow& row : rows) {
-        for (std::uint32_t id : row) {
-            const auto it = map.find(id);
-            if (it != map.end() && it->second)
-                Link(it->second);
-        }
+    // Link may change the rows: walk a flat snapshot of the ids, on the
+    // stack when it is small.
+    constexpr std::size_t kInline = 64;
+    std::size_t nCount = 0;
+    for (const IdRow& row : m_linkedIds)
+        nCount += row.size();
+    std::uint32_t inlineIds[kInline];
+    std::vector<std::uint32_t> heapIds;
+    std::uint32_t* pIds = inlineIds;
+    if (nCount > kInline) {
+        heapIds.resize(nCount);
+        pIds = heapIds.data();
+    }
+    std::size_t n = 0;
+    for (const IdRow& row : m_linkedIds) {
+        std::copy(row.begin(), row.end(), pIds + n);
+        n += row.size();
+    }
+    for (std::size_t i = 0; i < nCount; ++i) {
+        const auto it = map.find(pIds[i]);
+        if (it != map.end() && it->second)
+            Link(it->second);
     }
 }
 

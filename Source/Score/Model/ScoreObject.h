@@ -17,6 +17,8 @@ class EnfStreamReader;
 class EnfStreamWriter;
 class EnfObjectList;
 class CScoreObject;
+class CLongChunkData;
+class CLongChunkEnd;
 
 // Looked up by id only, never walked in order.
 using EnfIdMap = std::unordered_map<std::uint32_t, CScoreObject*>;
@@ -48,6 +50,10 @@ public:
     virtual void AfterLoad();
     // Appends the object (containers: with their contents).
     virtual void Gather(EnfObjectList& list);
+    // The object as a long element's data or anchor, or null (what
+    // dynamic_cast answers, without its cost on every object read).
+    virtual CLongChunkData* AsLongChunkData() { return nullptr; }
+    virtual CLongChunkEnd* AsLongChunkEnd() { return nullptr; }
 
     // Calls Link with every object named in the rows that the map holds.
     void ResolveIds(const EnfIdMap& map);

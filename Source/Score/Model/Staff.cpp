@@ -1000,11 +1000,12 @@ void CStaff::UpdateClefs()
 {
     if (!m_bClefUpdates)
         return;
-    for (CMeasure* pMeasure : m_measures) {
-        if (!pMeasure)
-            continue;
-        pMeasure->SetClefChunk(nullptr);
-        pMeasure->SetEndClefChunk(nullptr);
+    // From the last measure: each leaves the end of its clef's lists.
+    for (auto it = m_measures.rbegin(); it != m_measures.rend(); ++it) {
+        if (CMeasure* pMeasure = *it) {
+            pMeasure->SetClefChunk(nullptr);
+            pMeasure->SetEndClefChunk(nullptr);
+        }
     }
     CarryClefs();
 }
