@@ -263,33 +263,32 @@ void CMidiMeasure::AddEventToPlace(CMidiTrackEvent* pEvent)
     m_pToPlace = nullptr;
 }
 
-// True when the stable sort would keep every event but the last in its
-// order: no event goes before an earlier one. Offsets must not fall, and
-// within a run of one offset no pair may be the wrong way round (the
-// same-time rules are not transitive, so every pair is asked). Long runs
-// are left to the sort.
-bool CMidiMeasure::OthersKeepOrder() const
+namespace {
+
+// Whether [first, end) without the events skip steps over keeps its order:
+// offsets must not fall, and within a run of one offset no pair may be the
+// wrong way round (the same-time rules are not transitive, so every pair is
+// asked). Long runs are left to the sort.
+template <class Skip>
+bool KeepsOrderIn(MidiEventList::const_iterator first, MidiEventList::const_iterator end, Skip skip)
 {
     constexpr int kMaxRun = 32;
-    if (m_events.empty())
-        return true;
-    const auto end = std::prev(m_events.end());
     auto before = [](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
         return MidiEventPlayedOrder(a, b) && !MidiEventPlayedOrder(b, a);
     };
-    for (auto it = m_events.begin(); it != end;) {
+    for (auto it = skip(first); it != end;) {
         const int nOffset = (*it)->GetPlayedOffset();
         auto stop = it;
         int nRun = 0;
         while (stop != end && (*stop)->GetPlayedOffset() == nOffset) {
             if (++nRun > kMaxRun)
                 return false;
-            ++stop;
+            stop = skip(std::next(stop));
         }
         if (stop != end && (*stop)->GetPlayedOffset() < nOffset)
             return false;
-        for (auto a = it; a != stop; ++a) {
-            for (auto b = std::next(a); b != stop; ++b) {
+        for (auto a = it; a != stop; a = skip(std::next(a))) {
+            for (auto b = skip(std::next(a)); b != stop; b = skip(std::next(b))) {
                 if (before(*b, *a))
                     return false;
             }
@@ -297,6 +296,39 @@ bool CMidiMeasure::OthersKeepOrder() const
         it = stop;
     }
     return true;
+}
+
+} // namespace
+
+// True when the stable sort would keep every event but the last in its
+// order: no event goes before an earlier one.
+bool CMidiMeasure::OthersKeepOrder() const
+{
+    if (m_events.empty())
+        return true;
+    return KeepsOrderIn(m_events.begin(), std::prev(m_events.end()), [](MidiEventList::const_iterator it) { return it; });
+}
+
+// The same test on the list without pLeftOut.
+bool CMidiMeasure::KeepsOrderWithout(const CMidiTrackEvent* pLeftOut) const
+{
+    const auto end = m_events.end();
+    return KeepsOrderIn(m_events.begin(), end, [pLeftOut, end](MidiEventList::const_iterator it) {
+        while (it != end && *it == pLeftOut)
+            ++it;
+        return it;
+    });
+}
+
+bool CMidiMeasure::AddingWouldSort(const CMidiTrackEvent* pEvent) const
+{
+    const CMidiTrackEvent* pLast = nullptr;
+    for (auto it = m_events.rbegin(); it != m_events.rend() && !pLast; ++it) {
+        if (*it != pEvent)
+            pLast = *it;
+    }
+    return pLast && MidiEventPlayedOrder(pEvent, pLast) && !MidiEventPlayedOrder(pLast, pEvent) &&
+           !KeepsOrderWithout(pEvent);
 }
 
 // As if the event were taken out and put back after pAfter before the

@@ -160,6 +160,10 @@ private:
     void PlaceSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter);
     void CountInstrumentUse(CMidiTrackEvent* pEvent, int nDelta);
     bool OthersKeepOrder() const;
+    bool KeepsOrderWithout(const CMidiTrackEvent* pLeftOut) const;
+    // Whether AddEventToPlace would sort the whole list if pEvent, at its
+    // offsets, were taken out and added again.
+    bool AddingWouldSort(const CMidiTrackEvent* pEvent) const;
 
     CMidiMeasure* m_pNext = nullptr;
     CMidiMeasure* m_pPrevious = nullptr;

@@ -379,6 +379,8 @@ std::vector<CMidiNote*> CMidiNote::CollectChainAndLinked()
 
 bool CMidiNote::IsSelected() const
 {
+    if (IsLone())
+        return CMidiObject::IsSelected();
     for (CMidiNote* p : const_cast<CMidiNote*>(this)->CollectChainAndLinked()) {
         if (p->CMidiObject::IsSelected())
             return true;
@@ -388,6 +390,8 @@ bool CMidiNote::IsSelected() const
 
 bool CMidiNote::IsInRange() const
 {
+    if (IsLone())
+        return CMidiObject::IsInRange();
     for (CMidiNote* p : const_cast<CMidiNote*>(this)->CollectChainAndLinked()) {
         if (p->CMidiObject::IsInRange())
             return true;
@@ -585,8 +589,13 @@ CMidiNote* CMidiNote::InsertCopy(EditTransaction* pTransaction, CMidiMeasure* pM
 
 void CMidiNote::SetInstrument(CMidiInstrument* pInstrument)
 {
-    for (CMidiNote* p : CollectChainAndLinked())
-        p->SwitchInstrument(pInstrument, true);
+    // A lone note (no pieces, no linked notes) is its whole chain.
+    if (IsLone()) {
+        SwitchInstrument(pInstrument, true);
+    } else {
+        for (CMidiNote* p : CollectChainAndLinked())
+            p->SwitchInstrument(pInstrument, true);
+    }
     CheckChannels(GetMidi());
 }
 
