@@ -190,7 +190,19 @@ MidiReaderTrackState* MidiFileReader::StateOf(const CMidiTrack* pTrack)
 bool MidiFileReader::ReadTracks()
 {
     m_states.assign(m_chunks.size(), MidiReaderTrackState());
-    std::vector<size_t> order;
+    // The chunks still to read, earliest next event first; at equal times
+    // the one queued last goes first, and at the start the lower index.
+    struct Due
+    {
+        int nTime;
+        std::int64_t nStamp;
+        size_t nIndex;
+    };
+    auto later = [](const Due& a, const Due& b) {
+        return a.nTime != b.nTime ? a.nTime > b.nTime : a.nStamp < b.nStamp;
+    };
+    std::vector<Due> order;
+    std::int64_t nStamp = 0;
     for (size_t i = 0; i < m_chunks.size() && i < m_fileTracks.size(); ++i) {
         MidiReaderTrackState& state = m_states[i];
         state.pTrack = m_fileTracks[i];
@@ -210,15 +222,15 @@ bool MidiFileReader::ReadTracks()
             state.nPosition = m_buffer.GetPosition();
         }
         if (state.nPosition < state.nChunkEnd)
-            order.push_back(i);
+            order.push_back({state.nNextTime, -static_cast<std::int64_t>(i), i});
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [this](size_t a, size_t b) { return m_states[a].nNextTime < m_states[b].nNextTime; });
+    std::make_heap(order.begin(), order.end(), later);
 
     while (!order.empty()) {
-        const size_t nIndex = order.front();
+        std::pop_heap(order.begin(), order.end(), later);
+        const size_t nIndex = order.back().nIndex;
+        order.pop_back();
         MidiReaderTrackState& state = m_states[nIndex];
-        order.erase(order.begin());
         if (state.nNextTime < 0) {
             m_buffer.SetError(IDS_MIDI_DELTA_TOO_BIG);
             continue;
@@ -273,11 +285,8 @@ bool MidiFileReader::ReadTracks()
         }
         state.nPosition = m_buffer.GetPosition();
         if (state.nPosition < state.nChunkEnd && !state.bEnded) {
-            // At equal times the state just read goes first.
-            auto it = std::find_if(order.begin(), order.end(), [this, &state](size_t i) {
-                return m_states[i].nNextTime >= state.nNextTime;
-            });
-            order.insert(it, nIndex);
+            order.push_back({state.nNextTime, ++nStamp, nIndex});
+            std::push_heap(order.begin(), order.end(), later);
         }
     }
     return true;
@@ -465,7 +474,7 @@ bool MidiFileReader::ReadMetaEvent(int nTime, BYTE nType, MidiReaderTrackState& 
         return true;
     }
 
-    auto* pMeta = dynamic_cast<CMidiMetaEvent*>(CreateMidiTrackEvent(m_pMidi->NextObjectId(), MIDI_STATUS_META, nType));
+    CMidiMetaEvent* pMeta = CreateMidiMetaEvent(m_pMidi->NextObjectId(), nType);
     if (!pMeta)
         return false;
     if (!PlaceEvent(nTime, state, pMeta))
@@ -538,8 +547,12 @@ CMidiMeasure* MidiFileReader::GetMeasureAt(int nTime, MidiReaderTrackState& stat
         if (nTime < pNew->GetStartTime() + pNew->GetLength())
             pSystem = pNew;
     }
-    state.pCachedSystem = pSystem;
-    return pSystem->GetMeasureForTrack(state.pTrack);
+    // The track's measure of a system stays while the tracks do.
+    if (pSystem != state.pCachedSystem || !state.pCachedMeasure) {
+        state.pCachedSystem = pSystem;
+        state.pCachedMeasure = pSystem->GetMeasureForTrack(state.pTrack);
+    }
+    return state.pCachedMeasure;
 }
 
 bool MidiFileReader::SetNoteDuration(CMidiNote* pNote, int nDuration)

@@ -14,6 +14,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 
 namespace bv {
 
@@ -185,7 +186,8 @@ protected:
     int m_nPlayedOffset = 0;
     int m_nNotatedOffset = 0;
     CMidiNoteGroup* m_pGeneratingGroup = nullptr;
-    std::map<CMidiViewBase*, CMidiRect*> m_viewRects;
+    // Made when a view first keeps a rectangle: most events never have one.
+    std::unique_ptr<std::map<CMidiViewBase*, CMidiRect*>> m_pViewRects;
     CMidiMeasure* m_pMeasure = nullptr;
 
 private:
