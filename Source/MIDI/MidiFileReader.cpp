@@ -190,19 +190,15 @@ MidiReaderTrackState* MidiFileReader::StateOf(const CMidiTrack* pTrack)
 bool MidiFileReader::ReadTracks()
 {
     m_states.assign(m_chunks.size(), MidiReaderTrackState());
-    // The chunks still to read, earliest next event first; at equal times
-    // the one queued last goes first, and at the start the lower index.
+    // The chunks still to read by the time of their next event, the one
+    // due first at the back; at equal times the one queued last goes first,
+    // and at the start the lower index.
     struct Due
     {
         int nTime;
-        std::int64_t nStamp;
         size_t nIndex;
     };
-    auto later = [](const Due& a, const Due& b) {
-        return a.nTime != b.nTime ? a.nTime > b.nTime : a.nStamp < b.nStamp;
-    };
     std::vector<Due> order;
-    std::int64_t nStamp = 0;
     for (size_t i = 0; i < m_chunks.size() && i < m_fileTracks.size(); ++i) {
         MidiReaderTrackState& state = m_states[i];
         state.pTrack = m_fileTracks[i];
@@ -222,14 +218,24 @@ bool MidiFileReader::ReadTracks()
             state.nPosition = m_buffer.GetPosition();
         }
         if (state.nPosition < state.nChunkEnd)
-            order.push_back({state.nNextTime, -static_cast<std::int64_t>(i), i});
+            order.push_back({state.nNextTime, i});
     }
-    std::make_heap(order.begin(), order.end(), later);
+    std::stable_sort(order.begin(), order.end(), [](const Due& a, const Due& b) { return a.nTime < b.nTime; });
+    std::reverse(order.begin(), order.end());
 
-    while (!order.empty()) {
-        std::pop_heap(order.begin(), order.end(), later);
-        const size_t nIndex = order.back().nIndex;
-        order.pop_back();
+    // A chunk whose next event is due before every queued one goes on
+    // without being queued.
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    size_t nGoingOn = kNone;
+    for (;;) {
+        size_t nIndex = nGoingOn;
+        nGoingOn = kNone;
+        if (nIndex == kNone) {
+            if (order.empty())
+                break;
+            nIndex = order.back().nIndex;
+            order.pop_back();
+        }
         MidiReaderTrackState& state = m_states[nIndex];
         if (state.nNextTime < 0) {
             m_buffer.SetError(IDS_MIDI_DELTA_TOO_BIG);
@@ -285,8 +291,15 @@ bool MidiFileReader::ReadTracks()
         }
         state.nPosition = m_buffer.GetPosition();
         if (state.nPosition < state.nChunkEnd && !state.bEnded) {
-            order.push_back({state.nNextTime, ++nStamp, nIndex});
-            std::push_heap(order.begin(), order.end(), later);
+            if (order.empty() || state.nNextTime <= order.back().nTime) {
+                nGoingOn = nIndex;
+            } else {
+                // Behind every queued chunk due at the same time or later.
+                const int nTime = state.nNextTime;
+                auto it = std::partition_point(order.begin(), order.end(),
+                                               [nTime](const Due& due) { return due.nTime >= nTime; });
+                order.insert(it, {nTime, nIndex});
+            }
         }
     }
     return true;
