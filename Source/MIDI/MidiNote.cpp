@@ -115,6 +115,7 @@ bool CMidiDurationEvent::SetPlayedOffset(int nOffset)
     if (nOffset == m_nPlayedOffset)
         return true;
     m_nPlayedOffset = nOffset;
+    OrderKeyChanged();
     RelinkEndEvent();
     PlaceEndEvent();
     return true;
@@ -136,6 +137,7 @@ bool CMidiDurationEvent::SetPlayedOffsetAndDuration(int nOffset, int nDuration)
         return true;
     m_nPlayedOffset = nOffset;
     m_nPlayedDuration = nDuration;
+    OrderKeyChanged();
     RelinkEndEvent();
     PlaceEndEvent();
     return true;
@@ -608,6 +610,7 @@ bool CMidiNote::ReadData(MidiByteBuffer& reader)
     const int v = std::min<int>(nVelocity, 127);
     if (v == 0) {
         m_nStatus = MIDI_STATUS_NOTE_OFF;
+        OrderKeyChanged();
         m_nOnVelocity = m_nNotatedOnVelocity = 64;
     } else {
         m_nOnVelocity = m_nNotatedOnVelocity = v;

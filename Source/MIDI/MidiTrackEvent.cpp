@@ -83,7 +83,13 @@ CMidiTrackEvent* CMidiTrackEvent::GetOriginEvent()
 bool CMidiTrackEvent::SetPlayedOffset(int nOffset)
 {
     m_nPlayedOffset = nOffset;
+    OrderKeyChanged();
     return true;
+}
+
+void CMidiTrackEvent::ForgetListOrder()
+{
+    m_pListedIn->NoteOrderKeyChanged(this);
 }
 
 bool CMidiTrackEvent::SetNotatedOffset(int nOffset)

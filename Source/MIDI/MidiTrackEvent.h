@@ -177,6 +177,13 @@ protected:
         pBase->m_nNotatedOffset = m_nNotatedOffset;
         return pClone;
     }
+    // Called after the played offset, the status or a controller's number
+    // or value changed: the measure listing the event checks its order anew.
+    void OrderKeyChanged()
+    {
+        if (m_pListedIn)
+            ForgetListOrder();
+    }
     // Performs the move operation; the end-of-track adjustment follows.
     void PerformMove(EditTransaction* pTransaction, int nTime, int nEndTolerance);
     // Labels, texts, parameters and apply of the base indexes 0 and 2.
@@ -192,6 +199,8 @@ protected:
 
 private:
     friend class CMidiMeasure;
+    void ForgetListOrder();
+
     // The measure whose event list holds this event, and the place there.
     CMidiMeasure* m_pListedIn = nullptr;
     std::list<CMidiTrackEvent*>::iterator m_listPosition;
