@@ -57,14 +57,6 @@ bool CompareEventsInMeasure(const CMidiTrackEvent* x, const CMidiTrackEvent* y)
     return SameTimeBefore(x, y);
 }
 
-bool GoesStrictlyBefore(const CMidiTrackEvent* x, const CMidiTrackEvent* y)
-{
-    // At different offsets the earlier one goes first and the other cannot.
-    if (x->GetPlayedOffset() != y->GetPlayedOffset())
-        return x->GetPlayedOffset() < y->GetPlayedOffset();
-    return SameTimeBefore(x, y) && !SameTimeBefore(y, x);
-}
-
 bool CompareEventsByNotatedOffset(const CMidiTrackEvent* x, const CMidiTrackEvent* y)
 {
     if (x->GetNotatedOffset() != y->GetNotatedOffset())

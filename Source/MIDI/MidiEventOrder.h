@@ -13,8 +13,6 @@ class CMidiTrackEvent;
 // end of track last, note-offs first, then program changes, sustain values
 // rising, the rest newest first.
 bool CompareEventsInMeasure(const CMidiTrackEvent* x, const CMidiTrackEvent* y);
-// x goes before y and y not before x (what the list sorts use): one call.
-bool GoesStrictlyBefore(const CMidiTrackEvent* x, const CMidiTrackEvent* y);
 // The same same-time rules on notated offsets, without the sustain rule.
 bool CompareEventsByNotatedOffset(const CMidiTrackEvent* x, const CMidiTrackEvent* y);
 // System number, played offset, then the measure rules; null goes last.

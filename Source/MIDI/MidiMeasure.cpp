@@ -234,7 +234,9 @@ void CMidiMeasure::NoteOrderKeyChanged(const CMidiTrackEvent* pEvent)
 std::uint8_t CMidiMeasure::OrderWith(MidiEventList::const_iterator pos) const
 {
     constexpr int kMaxRun = 32;
-    auto before = GoesStrictlyBefore;
+    auto before = [](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
+        return MidiEventPlayedOrder(a, b) && !MidiEventPlayedOrder(b, a);
+    };
     const CMidiTrackEvent* pEvent = *pos;
     const int nOffset = pEvent->GetPlayedOffset();
     int nRun = 1;
@@ -315,7 +317,7 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* pEvent)
     // needs the sort.
     if (m_events.size() > 1) {
         const CMidiTrackEvent* pLast = *std::prev(m_events.end(), 2);
-        if (GoesStrictlyBefore(pEvent, pLast)) {
+        if (MidiEventPlayedOrder(pEvent, pLast) && !MidiEventPlayedOrder(pLast, pEvent)) {
             // An event about to be placed leaves the sort out when the others
             // keep their order: known from before the append, or asked now.
             bool bOthersKept = false;
@@ -353,7 +355,9 @@ template <class Skip>
 bool KeepsOrderIn(MidiEventList::const_iterator first, MidiEventList::const_iterator end, Skip skip)
 {
     constexpr int kMaxRun = 32;
-    auto before = GoesStrictlyBefore;
+    auto before = [](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
+        return MidiEventPlayedOrder(a, b) && !MidiEventPlayedOrder(b, a);
+    };
     for (auto it = skip(first); it != end;) {
         const int nOffset = (*it)->GetPlayedOffset();
         auto stop = it;
@@ -407,7 +411,7 @@ bool CMidiMeasure::AddingWouldSort(const CMidiTrackEvent* pEvent) const
         if (*it != pEvent)
             pLast = *it;
     }
-    return pLast && GoesStrictlyBefore(pEvent, pLast) &&
+    return pLast && MidiEventPlayedOrder(pEvent, pLast) && !MidiEventPlayedOrder(pLast, pEvent) &&
            !KeepsOrderWithout(pEvent);
 }
 
@@ -479,7 +483,9 @@ void CMidiMeasure::SortEvents()
 {
     m_nOrder = kOrderUnknown;
     m_pOrderAside = nullptr;
-    m_events.sort(GoesStrictlyBefore);
+    m_events.sort([](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
+        return MidiEventPlayedOrder(a, b) && !MidiEventPlayedOrder(b, a);
+    });
 }
 
 void CMidiMeasure::SortEventsBy(int nMode)
