@@ -91,14 +91,6 @@ MidiByteVector MidiByteBuffer::ToVector() const
     return MidiByteVector(m_pBytes, m_pBytes + m_nSize);
 }
 
-bool MidiByteBuffer::ReadU8(BYTE& value)
-{
-    if (GetRemaining() < 1)
-        return false;
-    value = m_pBytes[m_nPosition++];
-    return true;
-}
-
 bool MidiByteBuffer::ReadBytes(int n, BYTE* pDestination)
 {
     if (n < 0 || GetRemaining() < n)

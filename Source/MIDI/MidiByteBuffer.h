@@ -52,7 +52,13 @@ public:
     bool WriteToFile(bool bTruncate);
 
     // Reads at the position; each advances only on success.
-    bool ReadU8(BYTE& value);
+    bool ReadU8(BYTE& value)
+    {
+        if (m_nPosition >= m_nSize)
+            return false;
+        value = m_pBytes[m_nPosition++];
+        return true;
+    }
     bool ReadBytes(int n, BYTE* pDestination);
     // Empty, position unchanged, for n <= 0 or when fewer bytes remain.
     CString ReadString(int n);

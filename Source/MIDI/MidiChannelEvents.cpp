@@ -109,17 +109,20 @@ CMidiTrackEvent* CMidiControlEvent::Clone() const
 int CMidiControlEvent::SetControlValue(int nValue)
 {
     m_nValue = IsCoarseController() ? (nValue & 0x3FFF) : (nValue & 0x7F);
+    OrderKeyChanged();
     return m_nValue;
 }
 
 void CMidiControlEvent::SetDataByte(int nByte)
 {
     m_nValue = IsCoarseController() ? ((m_nValue & 0x3F80) | (nByte & 0x7F)) : (nByte & 0x7F);
+    OrderKeyChanged();
 }
 
 void CMidiControlEvent::SetCoarseByte(int nByte)
 {
     m_nValue = IsCoarseController() ? ((nByte & 0x7F) << 7) : 0;
+    OrderKeyChanged();
 }
 
 int CMidiControlEvent::GetDataByte() const
@@ -130,6 +133,7 @@ int CMidiControlEvent::GetDataByte() const
 void CMidiControlEvent::SetValue(int nValue)
 {
     m_nController = nValue;
+    OrderKeyChanged();
 }
 
 DWORD CMidiControlEvent::GetShortMessage(int nIndex) const
@@ -156,6 +160,7 @@ bool CMidiControlEvent::ReadData(MidiByteBuffer& reader)
         return false;
     m_nController = nController & 0x7F;
     m_nValue = IsCoarseController() ? ((nData & 0x7F) << 7) : (nData & 0x7F);
+    OrderKeyChanged();
     return true;
 }
 

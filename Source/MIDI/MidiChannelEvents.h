@@ -38,7 +38,11 @@ public:
     void ChangeVoice(EditTransaction* pTransaction, int nVoice) override;
 
     int GetController() const { return m_nController; }
-    void SetController(int nController) { m_nController = nController; }
+    void SetController(int nController)
+    {
+        m_nController = nController;
+        OrderKeyChanged();
+    }
     int GetControlValue() const { return m_nValue; }
     // Masked to 14 bits for controllers 0-31, to 7 bits otherwise; answers
     // the stored value.

@@ -9,9 +9,7 @@
 
 namespace bv {
 
-namespace {
-
-CMidiTrackEvent* CreateMetaEvent(int nId, int nMetaType)
+CMidiMetaEvent* CreateMidiMetaEvent(int nId, int nMetaType)
 {
     switch (nMetaType) {
     case MIDI_META_SEQUENCE_NUMBER:
@@ -35,8 +33,6 @@ CMidiTrackEvent* CreateMetaEvent(int nId, int nMetaType)
     }
 }
 
-} // namespace
-
 CMidiTrackEvent* CreateMidiTrackEvent(int nId, int nStatus, int nSubType)
 {
     switch (nStatus) {
@@ -48,7 +44,7 @@ CMidiTrackEvent* CreateMidiTrackEvent(int nId, int nStatus, int nSubType)
     case MIDI_STATUS_PITCH_BEND: return new CMidiPitchBend(nId);
     case MIDI_STATUS_SYSEX: return new CMidiSysExEvent(nId);
     case MIDI_STATUS_SYSCOMMON: return new CMidiSysCommon(nId, nSubType);
-    case MIDI_STATUS_META: return CreateMetaEvent(nId, nSubType);
+    case MIDI_STATUS_META: return CreateMidiMetaEvent(nId, nSubType);
     default: return nullptr;
     }
 }

@@ -190,7 +190,15 @@ MidiReaderTrackState* MidiFileReader::StateOf(const CMidiTrack* pTrack)
 bool MidiFileReader::ReadTracks()
 {
     m_states.assign(m_chunks.size(), MidiReaderTrackState());
-    std::vector<size_t> order;
+    // The chunks still to read by the time of their next event, the one
+    // due first at the back; at equal times the one queued last goes first,
+    // and at the start the lower index.
+    struct Due
+    {
+        int nTime;
+        size_t nIndex;
+    };
+    std::vector<Due> order;
     for (size_t i = 0; i < m_chunks.size() && i < m_fileTracks.size(); ++i) {
         MidiReaderTrackState& state = m_states[i];
         state.pTrack = m_fileTracks[i];
@@ -210,15 +218,25 @@ bool MidiFileReader::ReadTracks()
             state.nPosition = m_buffer.GetPosition();
         }
         if (state.nPosition < state.nChunkEnd)
-            order.push_back(i);
+            order.push_back({state.nNextTime, i});
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [this](size_t a, size_t b) { return m_states[a].nNextTime < m_states[b].nNextTime; });
+    std::stable_sort(order.begin(), order.end(), [](const Due& a, const Due& b) { return a.nTime < b.nTime; });
+    std::reverse(order.begin(), order.end());
 
-    while (!order.empty()) {
-        const size_t nIndex = order.front();
+    // A chunk whose next event is due before every queued one goes on
+    // without being queued.
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    size_t nGoingOn = kNone;
+    for (;;) {
+        size_t nIndex = nGoingOn;
+        nGoingOn = kNone;
+        if (nIndex == kNone) {
+            if (order.empty())
+                break;
+            nIndex = order.back().nIndex;
+            order.pop_back();
+        }
         MidiReaderTrackState& state = m_states[nIndex];
-        order.erase(order.begin());
         if (state.nNextTime < 0) {
             m_buffer.SetError(IDS_MIDI_DELTA_TOO_BIG);
             continue;
@@ -273,11 +291,15 @@ bool MidiFileReader::ReadTracks()
         }
         state.nPosition = m_buffer.GetPosition();
         if (state.nPosition < state.nChunkEnd && !state.bEnded) {
-            // At equal times the state just read goes first.
-            auto it = std::find_if(order.begin(), order.end(), [this, &state](size_t i) {
-                return m_states[i].nNextTime >= state.nNextTime;
-            });
-            order.insert(it, nIndex);
+            if (order.empty() || state.nNextTime <= order.back().nTime) {
+                nGoingOn = nIndex;
+            } else {
+                // Behind every queued chunk due at the same time or later.
+                const int nTime = state.nNextTime;
+                auto it = std::partition_point(order.begin(), order.end(),
+                                               [nTime](const Due& due) { return due.nTime >= nTime; });
+                order.insert(it, {nTime, nIndex});
+            }
         }
     }
     return true;
@@ -465,7 +487,7 @@ bool MidiFileReader::ReadMetaEvent(int nTime, BYTE nType, MidiReaderTrackState& 
         return true;
     }
 
-    auto* pMeta = dynamic_cast<CMidiMetaEvent*>(CreateMidiTrackEvent(m_pMidi->NextObjectId(), MIDI_STATUS_META, nType));
+    CMidiMetaEvent* pMeta = CreateMidiMetaEvent(m_pMidi->NextObjectId(), nType);
     if (!pMeta)
         return false;
     if (!PlaceEvent(nTime, state, pMeta))
@@ -538,8 +560,12 @@ CMidiMeasure* MidiFileReader::GetMeasureAt(int nTime, MidiReaderTrackState& stat
         if (nTime < pNew->GetStartTime() + pNew->GetLength())
             pSystem = pNew;
     }
-    state.pCachedSystem = pSystem;
-    return pSystem->GetMeasureForTrack(state.pTrack);
+    // The track's measure of a system stays while the tracks do.
+    if (pSystem != state.pCachedSystem || !state.pCachedMeasure) {
+        state.pCachedSystem = pSystem;
+        state.pCachedMeasure = pSystem->GetMeasureForTrack(state.pTrack);
+    }
+    return state.pCachedMeasure;
 }
 
 bool MidiFileReader::SetNoteDuration(CMidiNote* pNote, int nDuration)

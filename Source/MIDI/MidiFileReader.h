@@ -60,6 +60,7 @@ struct MidiReaderTrackState
 {
     CMidiTrack* pTrack = nullptr;
     CMidiSystem* pCachedSystem = nullptr;
+    CMidiMeasure* pCachedMeasure = nullptr;
     BYTE nRunningStatus = 0;
     BYTE nLastChannel = 0xFF;
     int nPosition = 0;

@@ -197,10 +197,70 @@ void CMidiMeasure::AppendToList(CMidiTrackEvent* pEvent)
         pEvent->m_pListedIn->EraseFromList(pEvent);
     if (pEvent->m_pListedIn == this) {
         m_events.splice(m_events.end(), m_events, pEvent->m_listPosition);
+        NoteListedAt(pEvent->m_listPosition, false);
         return;
     }
     pEvent->m_listPosition = m_events.insert(m_events.end(), pEvent);
     pEvent->m_pListedIn = this;
+    NoteListedAt(pEvent->m_listPosition, true);
+}
+
+// Taking an event out leaves a kept order kept, so an event added or moved
+// is checked where it now stands; one that breaks the order is the one the
+// rest keeps order without. A broken order stays broken when an event is
+// added.
+void CMidiMeasure::NoteListedAt(MidiEventList::const_iterator pos, bool bNew)
+{
+    const CMidiTrackEvent* pEvent = *pos;
+    if (IsKeptWithout(pEvent)) {
+        const bool bKept = OrderWith(pos) == kOrderKept;
+        m_nOrder = bKept ? kOrderKept : kOrderKeptButOne;
+        m_pOrderAside = bKept ? nullptr : pEvent;
+    } else if (!(m_nOrder == kOrderBroken && bNew)) {
+        m_nOrder = kOrderUnknown;
+    }
+}
+
+void CMidiMeasure::NoteOrderKeyChanged(const CMidiTrackEvent* pEvent)
+{
+    if (IsKeptWithout(pEvent)) {
+        m_nOrder = kOrderKeptButOne;
+        m_pOrderAside = pEvent;
+    } else {
+        m_nOrder = kOrderUnknown;
+    }
+}
+
+std::uint8_t CMidiMeasure::OrderWith(MidiEventList::const_iterator pos) const
+{
+    constexpr int kMaxRun = 32;
+    auto before = [](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
+        return MidiEventPlayedOrder(a, b) && !MidiEventPlayedOrder(b, a);
+    };
+    const CMidiTrackEvent* pEvent = *pos;
+    const int nOffset = pEvent->GetPlayedOffset();
+    int nRun = 1;
+    for (auto it = pos; it != m_events.begin();) {
+        const CMidiTrackEvent* pBefore = *--it;
+        if (pBefore->GetPlayedOffset() != nOffset) {
+            if (pBefore->GetPlayedOffset() > nOffset)
+                return kOrderBroken;
+            break;
+        }
+        if (++nRun > kMaxRun || before(pEvent, pBefore))
+            return kOrderBroken;
+    }
+    for (auto it = std::next(pos); it != m_events.end(); ++it) {
+        const CMidiTrackEvent* pAfter = *it;
+        if (pAfter->GetPlayedOffset() != nOffset) {
+            if (pAfter->GetPlayedOffset() < nOffset)
+                return kOrderBroken;
+            break;
+        }
+        if (++nRun > kMaxRun || before(pAfter, pEvent))
+            return kOrderBroken;
+    }
+    return kOrderKept;
 }
 
 void CMidiMeasure::EraseFromList(CMidiTrackEvent* pEvent)
@@ -209,6 +269,14 @@ void CMidiMeasure::EraseFromList(CMidiTrackEvent* pEvent)
         return;
     m_events.erase(pEvent->m_listPosition);
     pEvent->m_pListedIn = nullptr;
+    if (m_events.empty()) {
+        m_nOrder = kOrderKept;
+    } else if (m_nOrder == kOrderBroken) {
+        m_nOrder = kOrderUnknown;
+    } else if (m_nOrder == kOrderKeptButOne && m_pOrderAside == pEvent) {
+        m_nOrder = kOrderKept;
+        m_pOrderAside = nullptr;
+    }
 }
 
 void CMidiMeasure::CountInstrumentUse(CMidiTrackEvent* pEvent, int nDelta)
@@ -242,15 +310,29 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* pEvent)
     // The event holds this measure: complete this side once.
     if (ContainsEvent(pEvent))
         return true;
+    const std::uint8_t nOrderBefore = m_nOrder;
     AppendToList(pEvent);
     // The list is kept sorted: an event that does not go before the last
     // one stays at the end (the sort is stable), so only an earlier one
     // needs the sort.
     if (m_events.size() > 1) {
         const CMidiTrackEvent* pLast = *std::prev(m_events.end(), 2);
-        if (MidiEventPlayedOrder(pEvent, pLast) && !MidiEventPlayedOrder(pLast, pEvent) &&
-            !(pEvent == m_pToPlace && OthersKeepOrder()))
-            SortEvents();
+        if (MidiEventPlayedOrder(pEvent, pLast) && !MidiEventPlayedOrder(pLast, pEvent)) {
+            // An event about to be placed leaves the sort out when the others
+            // keep their order: known from before the append, or asked now.
+            bool bOthersKept = false;
+            if (pEvent == m_pToPlace) {
+                bOthersKept = nOrderBefore == kOrderKept;
+                if (nOrderBefore != kOrderKept && nOrderBefore != kOrderBroken && OthersKeepOrder()) {
+                    bOthersKept = true;
+                    m_nOrder = kOrderKeptButOne;
+                    m_pOrderAside = pEvent;
+                    NoteListedAt(pEvent->m_listPosition, false);
+                }
+            }
+            if (!bOthersKept)
+                SortEvents();
+        }
     }
     CountInstrumentUse(pEvent, +1);
     return true;
@@ -263,33 +345,32 @@ void CMidiMeasure::AddEventToPlace(CMidiTrackEvent* pEvent)
     m_pToPlace = nullptr;
 }
 
-// True when the stable sort would keep every event but the last in its
-// order: no event goes before an earlier one. Offsets must not fall, and
-// within a run of one offset no pair may be the wrong way round (the
-// same-time rules are not transitive, so every pair is asked). Long runs
-// are left to the sort.
-bool CMidiMeasure::OthersKeepOrder() const
+namespace {
+
+// Whether [first, end) without the events skip steps over keeps its order:
+// offsets must not fall, and within a run of one offset no pair may be the
+// wrong way round (the same-time rules are not transitive, so every pair is
+// asked). Long runs are left to the sort.
+template <class Skip>
+bool KeepsOrderIn(MidiEventList::const_iterator first, MidiEventList::const_iterator end, Skip skip)
 {
     constexpr int kMaxRun = 32;
-    if (m_events.empty())
-        return true;
-    const auto end = std::prev(m_events.end());
     auto before = [](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
         return MidiEventPlayedOrder(a, b) && !MidiEventPlayedOrder(b, a);
     };
-    for (auto it = m_events.begin(); it != end;) {
+    for (auto it = skip(first); it != end;) {
         const int nOffset = (*it)->GetPlayedOffset();
         auto stop = it;
         int nRun = 0;
         while (stop != end && (*stop)->GetPlayedOffset() == nOffset) {
             if (++nRun > kMaxRun)
                 return false;
-            ++stop;
+            stop = skip(std::next(stop));
         }
         if (stop != end && (*stop)->GetPlayedOffset() < nOffset)
             return false;
-        for (auto a = it; a != stop; ++a) {
-            for (auto b = std::next(a); b != stop; ++b) {
+        for (auto a = it; a != stop; a = skip(std::next(a))) {
+            for (auto b = skip(std::next(a)); b != stop; b = skip(std::next(b))) {
                 if (before(*b, *a))
                     return false;
             }
@@ -297,6 +378,41 @@ bool CMidiMeasure::OthersKeepOrder() const
         it = stop;
     }
     return true;
+}
+
+} // namespace
+
+// True when the stable sort would keep every event but the last in its
+// order: no event goes before an earlier one.
+bool CMidiMeasure::OthersKeepOrder() const
+{
+    if (m_events.empty())
+        return true;
+    return KeepsOrderIn(m_events.begin(), std::prev(m_events.end()), [](MidiEventList::const_iterator it) { return it; });
+}
+
+// The same test on the list without pLeftOut.
+bool CMidiMeasure::KeepsOrderWithout(const CMidiTrackEvent* pLeftOut) const
+{
+    if (IsKeptWithout(pLeftOut))
+        return true;
+    const auto end = m_events.end();
+    return KeepsOrderIn(m_events.begin(), end, [pLeftOut, end](MidiEventList::const_iterator it) {
+        while (it != end && *it == pLeftOut)
+            ++it;
+        return it;
+    });
+}
+
+bool CMidiMeasure::AddingWouldSort(const CMidiTrackEvent* pEvent) const
+{
+    const CMidiTrackEvent* pLast = nullptr;
+    for (auto it = m_events.rbegin(); it != m_events.rend() && !pLast; ++it) {
+        if (*it != pEvent)
+            pLast = *it;
+    }
+    return pLast && MidiEventPlayedOrder(pEvent, pLast) && !MidiEventPlayedOrder(pLast, pEvent) &&
+           !KeepsOrderWithout(pEvent);
 }
 
 // As if the event were taken out and put back after pAfter before the
@@ -319,10 +435,12 @@ void CMidiMeasure::PlaceSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter)
         ++it;
     if (bListed) {
         m_events.splice(it, m_events, self);
+        NoteListedAt(self, false);
         return;
     }
     pEvent->m_listPosition = m_events.insert(it, pEvent);
     pEvent->m_pListedIn = this;
+    NoteListedAt(pEvent->m_listPosition, true);
 }
 
 void CMidiMeasure::InsertEventSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter)
@@ -363,6 +481,8 @@ bool CMidiMeasure::RemoveEvent(CMidiTrackEvent* pEvent, bool bDelete)
 // they count as equal and keep their order.
 void CMidiMeasure::SortEvents()
 {
+    m_nOrder = kOrderUnknown;
+    m_pOrderAside = nullptr;
     m_events.sort([](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
         return MidiEventPlayedOrder(a, b) && !MidiEventPlayedOrder(b, a);
     });
@@ -378,6 +498,7 @@ void CMidiMeasure::SortEventsBy(int nMode)
 
 void CMidiMeasure::SortByNotatedTime()
 {
+    m_nOrder = kOrderUnknown;
     m_events.sort([](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
         return MidiEventNotatedOrder(a, b) && !MidiEventNotatedOrder(b, a);
     });
@@ -397,6 +518,7 @@ void CMidiMeasure::DeleteAllEvents(bool bDelete)
             if (pEvent->m_pListedIn == this)
                 pEvent->m_pListedIn = nullptr;
             m_events.pop_front();
+            m_nOrder = m_events.empty() ? kOrderKept : kOrderUnknown;
         }
     }
 }

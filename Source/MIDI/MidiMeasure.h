@@ -152,14 +152,37 @@ public:
 
 private:
     friend class CMidiTrack;
+    friend class CMidiTrackEvent;
     friend class CMidiSystem;
     friend class CMidiPart;
+
+    // What is known of the list's order (the test of OthersKeepOrder on the
+    // whole list), kept through appends, removals and single placements and
+    // forgotten on sorts. Kept but for one event: the list without the event
+    // m_pOrderAside keeps its order (that event's place or order key
+    // changed and it is yet to be placed).
+    enum : std::uint8_t { kOrderUnknown, kOrderKept, kOrderBroken, kOrderKeptButOne };
 
     void AppendToList(CMidiTrackEvent* pEvent);
     void EraseFromList(CMidiTrackEvent* pEvent);
     void PlaceSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter);
     void CountInstrumentUse(CMidiTrackEvent* pEvent, int nDelta);
     bool OthersKeepOrder() const;
+    bool KeepsOrderWithout(const CMidiTrackEvent* pLeftOut) const;
+    // Whether AddEventToPlace would sort the whole list if pEvent, at its
+    // offsets, were taken out and added again.
+    bool AddingWouldSort(const CMidiTrackEvent* pEvent) const;
+    // With the list kept in order without the event at pos: whether it is
+    // with it (only pos's run of one offset is looked at).
+    std::uint8_t OrderWith(MidiEventList::const_iterator pos) const;
+    // After the event at pos was added (bNew) or moved there.
+    void NoteListedAt(MidiEventList::const_iterator pos, bool bNew);
+    // A listed event's played offset, status or controller values changed.
+    void NoteOrderKeyChanged(const CMidiTrackEvent* pEvent);
+    bool IsKeptWithout(const CMidiTrackEvent* pEvent) const
+    {
+        return m_nOrder == kOrderKept || (m_nOrder == kOrderKeptButOne && m_pOrderAside == pEvent);
+    }
 
     CMidiMeasure* m_pNext = nullptr;
     CMidiMeasure* m_pPrevious = nullptr;
@@ -167,6 +190,8 @@ private:
     CMidiSystem* m_pSystem = nullptr;
     MidiEventList m_events;
     const CMidiTrackEvent* m_pToPlace = nullptr;
+    std::uint8_t m_nOrder = kOrderKept;
+    const CMidiTrackEvent* m_pOrderAside = nullptr;
     std::list<CMidiNoteGroup*> m_groups;
     std::int32_t m_nLowestKey = -1;
     std::int32_t m_nHighestKey = -1;

@@ -115,6 +115,7 @@ bool CMidiDurationEvent::SetPlayedOffset(int nOffset)
     if (nOffset == m_nPlayedOffset)
         return true;
     m_nPlayedOffset = nOffset;
+    OrderKeyChanged();
     RelinkEndEvent();
     PlaceEndEvent();
     return true;
@@ -136,6 +137,7 @@ bool CMidiDurationEvent::SetPlayedOffsetAndDuration(int nOffset, int nDuration)
         return true;
     m_nPlayedOffset = nOffset;
     m_nPlayedDuration = nDuration;
+    OrderKeyChanged();
     RelinkEndEvent();
     PlaceEndEvent();
     return true;
@@ -379,6 +381,8 @@ std::vector<CMidiNote*> CMidiNote::CollectChainAndLinked()
 
 bool CMidiNote::IsSelected() const
 {
+    if (IsLone())
+        return CMidiObject::IsSelected();
     for (CMidiNote* p : const_cast<CMidiNote*>(this)->CollectChainAndLinked()) {
         if (p->CMidiObject::IsSelected())
             return true;
@@ -388,6 +392,8 @@ bool CMidiNote::IsSelected() const
 
 bool CMidiNote::IsInRange() const
 {
+    if (IsLone())
+        return CMidiObject::IsInRange();
     for (CMidiNote* p : const_cast<CMidiNote*>(this)->CollectChainAndLinked()) {
         if (p->CMidiObject::IsInRange())
             return true;
@@ -585,8 +591,13 @@ CMidiNote* CMidiNote::InsertCopy(EditTransaction* pTransaction, CMidiMeasure* pM
 
 void CMidiNote::SetInstrument(CMidiInstrument* pInstrument)
 {
-    for (CMidiNote* p : CollectChainAndLinked())
-        p->SwitchInstrument(pInstrument, true);
+    // A lone note (no pieces, no linked notes) is its whole chain.
+    if (IsLone()) {
+        SwitchInstrument(pInstrument, true);
+    } else {
+        for (CMidiNote* p : CollectChainAndLinked())
+            p->SwitchInstrument(pInstrument, true);
+    }
     CheckChannels(GetMidi());
 }
 
@@ -599,6 +610,7 @@ bool CMidiNote::ReadData(MidiByteBuffer& reader)
     const int v = std::min<int>(nVelocity, 127);
     if (v == 0) {
         m_nStatus = MIDI_STATUS_NOTE_OFF;
+        OrderKeyChanged();
         m_nOnVelocity = m_nNotatedOnVelocity = 64;
     } else {
         m_nOnVelocity = m_nNotatedOnVelocity = v;

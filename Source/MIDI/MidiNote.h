@@ -225,6 +225,11 @@ private:
     void ForChain(bool bChain, Fn&& fn);
     // The pieces and linked notes before and after this one.
     std::vector<CMidiNote*> CollectChainAndLinked();
+    // No pieces and no linked notes: the chain is this note alone.
+    bool IsLone() const
+    {
+        return !m_pPreviousPiece && !m_pNextPiece && !m_pPreviousLinked && !m_pNextLinked;
+    }
 
     int m_nKey = 0;
     int m_nOnVelocity = 0;

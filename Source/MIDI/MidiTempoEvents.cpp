@@ -243,6 +243,7 @@ CMidiTrackEvent* CMidiTimeSignature::Clone() const
 bool CMidiTimeSignature::SetPlayedOffset(int)
 {
     m_nPlayedOffset = 0;
+    OrderKeyChanged();
     return true;
 }
 

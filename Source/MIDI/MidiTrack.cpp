@@ -488,6 +488,8 @@ bool CMidiTrack::SetNoteDuration(CMidiNote* pNote, int nTotal)
         return false;
     if (m_pPart)
         m_pPart->GetOrAppendSystem(pNote->GetPlayTime() + nTotal, 1);
+    if (SetNoteDurationInPlace(pNote, nTotal))
+        return true;
 
     // The chain's note-off is taken out and kept.
     CMidiDurationEndEvent* pEnd = pNote->GetEndEvent();
@@ -562,6 +564,38 @@ bool CMidiTrack::SetNoteDuration(CMidiNote* pNote, int nTotal)
             pEnd->SetNotatedOffset(0);
         }
     }
+    return true;
+}
+
+// A note of one piece that keeps its end event in its measure: the end
+// moves in place. The path above takes the end out, lets the note make and
+// drop a new one and adds the old one again; the list comes out the same
+// unless adding the end would sort the whole list, which is left to it.
+bool CMidiTrack::SetNoteDurationInPlace(CMidiNote* pNote, int nTotal)
+{
+    CMidiMeasure* pMeasure = pNote->GetMeasure();
+    CMidiDurationEndEvent* pEnd = pNote->GetOwnEndEvent();
+    if (!pEnd || pNote->GetNextPiece() || pEnd->GetMeasure() != pMeasure || pNote->GetScorePartner() ||
+        nTotal < 0 || nTotal > pMeasure->GetLength() - pNote->GetPlayedOffset())
+        return false;
+    const int nOldOffset = pEnd->GetPlayedOffset();
+    pEnd->SetPlayedOffset(pNote->GetPlayedOffset() + nTotal);
+    const bool bSorts = pMeasure->AddingWouldSort(pEnd);
+    pEnd->SetPlayedOffset(nOldOffset);
+    if (bSorts)
+        return false;
+
+    CMidi* pMidi = GetMidi();
+    if (pMidi) {
+        if (IMidiPlayEngine* pEngine = pMidi->GetExistingPlayEngine())
+            pEngine->ForgetEvent(pEnd);
+    }
+    // The end event made and dropped on the way took an id.
+    if (nTotal != pNote->GetPlayedDuration() && pNote->GetMidi())
+        pNote->GetMidi()->NextObjectId();
+    pNote->SetDurations(nTotal, nTotal);
+    pEnd->SetAlternateNote(nullptr);
+    CMidiDurationEvent::LinkEndEvent(pNote, pEnd);
     return true;
 }
 

@@ -134,6 +134,9 @@ protected:
 private:
     friend class CMidiPart;
 
+    // SetNoteDuration's short way for a note of one piece; false when it
+    // does not apply.
+    bool SetNoteDurationInPlace(CMidiNote* pNote, int nTotal);
     // Staff tracks and the drum track keep automatic program changes.
     bool KeepsProgramChanges() const;
     void EnsureProgramChange(CMidiInstrument* pInstrument);

@@ -51,11 +51,13 @@ CMidiTrackEvent::~CMidiTrackEvent()
         m_pGeneratingGroup = nullptr;
         pGroup->OnEventDeleted(this);
     }
-    for (auto& entry : m_viewRects) {
-        if (entry.second && entry.second->m_pEvent == this)
-            entry.second->m_pEvent = nullptr;
+    if (m_pViewRects) {
+        for (auto& entry : *m_pViewRects) {
+            if (entry.second && entry.second->m_pEvent == this)
+                entry.second->m_pEvent = nullptr;
+        }
+        m_pViewRects.reset();
     }
-    m_viewRects.clear();
 }
 
 CMidiTrackEvent* CMidiTrackEvent::Clone() const
@@ -81,7 +83,13 @@ CMidiTrackEvent* CMidiTrackEvent::GetOriginEvent()
 bool CMidiTrackEvent::SetPlayedOffset(int nOffset)
 {
     m_nPlayedOffset = nOffset;
+    OrderKeyChanged();
     return true;
+}
+
+void CMidiTrackEvent::ForgetListOrder()
+{
+    m_pListedIn->NoteOrderKeyChanged(this);
 }
 
 bool CMidiTrackEvent::SetNotatedOffset(int nOffset)
@@ -318,18 +326,26 @@ bool CMidiTrackEvent::IsInScoreMeasure() const
 
 CMidiRect* CMidiTrackEvent::FindViewRect(CMidiViewBase* pView) const
 {
-    auto it = m_viewRects.find(pView);
-    return it == m_viewRects.end() ? nullptr : it->second;
+    if (!m_pViewRects)
+        return nullptr;
+    auto it = m_pViewRects->find(pView);
+    return it == m_pViewRects->end() ? nullptr : it->second;
 }
 
 void CMidiTrackEvent::SetViewRect(CMidiViewBase* pView, CMidiRect* pRect)
 {
-    m_viewRects[pView] = pRect;
+    if (!m_pViewRects)
+        m_pViewRects = std::make_unique<std::map<CMidiViewBase*, CMidiRect*>>();
+    (*m_pViewRects)[pView] = pRect;
 }
 
 void CMidiTrackEvent::RemoveViewRect(CMidiViewBase* pView)
 {
-    m_viewRects.erase(pView);
+    if (!m_pViewRects)
+        return;
+    m_pViewRects->erase(pView);
+    if (m_pViewRects->empty())
+        m_pViewRects.reset();
 }
 
 // --- CMidiEvent --------------------------------------------------------------

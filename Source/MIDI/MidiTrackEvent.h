@@ -14,6 +14,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 
 namespace bv {
 
@@ -176,6 +177,13 @@ protected:
         pBase->m_nNotatedOffset = m_nNotatedOffset;
         return pClone;
     }
+    // Called after the played offset, the status or a controller's number
+    // or value changed: the measure listing the event checks its order anew.
+    void OrderKeyChanged()
+    {
+        if (m_pListedIn)
+            ForgetListOrder();
+    }
     // Performs the move operation; the end-of-track adjustment follows.
     void PerformMove(EditTransaction* pTransaction, int nTime, int nEndTolerance);
     // Labels, texts, parameters and apply of the base indexes 0 and 2.
@@ -185,11 +193,14 @@ protected:
     int m_nPlayedOffset = 0;
     int m_nNotatedOffset = 0;
     CMidiNoteGroup* m_pGeneratingGroup = nullptr;
-    std::map<CMidiViewBase*, CMidiRect*> m_viewRects;
+    // Made when a view first keeps a rectangle: most events never have one.
+    std::unique_ptr<std::map<CMidiViewBase*, CMidiRect*>> m_pViewRects;
     CMidiMeasure* m_pMeasure = nullptr;
 
 private:
     friend class CMidiMeasure;
+    void ForgetListOrder();
+
     // The measure whose event list holds this event, and the place there.
     CMidiMeasure* m_pListedIn = nullptr;
     std::list<CMidiTrackEvent*>::iterator m_listPosition;

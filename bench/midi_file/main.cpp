@@ -1,6 +1,7 @@
 // Standard MIDI File speed: a generated format 1 file of 16 tracks and
 // 200,000 notes is read into a sequence and written back; prints the sizes,
-// times and MB/s of each (best of several runs). Not a test.
+// times and MB/s of each (best of several runs), then the read of the same
+// notes in 64/4 measures (hundreds of events per measure). Not a test.
 #include "MIDI/Midi.h"
 #include "MIDI/MidiFileReader.h"
 #include "MIDI/MidiFileWriter.h"
@@ -38,12 +39,12 @@ void PutU32(MidiByteVector& out, unsigned value)
         out.push_back(static_cast<BYTE>(value >> shift));
 }
 
-// Conductor with tempo and 4/4, then 15 tracks of eighth notes with a
-// controller every measure, one channel each.
-MidiByteVector MakeFile()
+// Conductor with tempo and the meter (beats of a quarter), then 15 tracks
+// of eighth notes with a controller every four beats, one channel each.
+MidiByteVector MakeFile(BYTE nBeats)
 {
     MidiByteVector file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, kTracks, 0x01, 0xE0};
-    MidiByteVector conductor = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x58, 0x04, 4, 2, 24, 8};
+    MidiByteVector conductor = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x58, 0x04, nBeats, 2, 24, 8};
     const int nPerTrack = kNotes / (kTracks - 1) + 1;
     PutVarLen(conductor, static_cast<unsigned>(nPerTrack) * 240u);
     conductor.insert(conductor.end(), {0xFF, 0x2F, 0x00});
@@ -79,11 +80,33 @@ double Seconds(Clock::time_point since)
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
+// Best time of reading the file; negative when a read fails.
+double BestRead(const MidiByteVector& file, int nRuns)
+{
+    double best = 1e9;
+    for (int run = 0; run < nRuns; ++run) {
+        MidiInstrumentList instruments(nullptr);
+        CMidi midi;
+        midi.SetOwnInstrumentList(&instruments);
+        instruments.SetMidi(&midi);
+        MidiFileReader reader(file);
+        const Clock::time_point start = Clock::now();
+        if (!reader.Read(midi)) {
+            std::fprintf(stderr, "read failed: %s\n", reader.GetErrorText().GetString());
+            return -1;
+        }
+        best = std::min(best, Seconds(start));
+        midi.RemoveAllParts();
+        instruments.SetMidi(nullptr);
+    }
+    return best;
+}
+
 } // namespace
 
 int main()
 {
-    const MidiByteVector file = MakeFile();
+    const MidiByteVector file = MakeFile(4);
     const double mb = static_cast<double>(file.size()) / (1024.0 * 1024.0);
     double bestRead = 1e9, bestWrite = 1e9;
     size_t nWritten = 0;
@@ -114,5 +137,11 @@ int main()
     std::printf("midi file: %d tracks, %d notes, %.2f MB\n", kTracks, kNotes, mb);
     std::printf("read:  %.3f s, %.1f MB/s (goal: at least 50)\n", bestRead, mb / bestRead);
     std::printf("write: %.3f s, %.1f MB/s (%.2f MB written)\n", bestWrite, writtenMb / bestWrite, writtenMb);
+    const MidiByteVector longMeasures = MakeFile(64);
+    const double longRead = BestRead(longMeasures, 3);
+    if (longRead < 0)
+        return 1;
+    const double longMb = static_cast<double>(longMeasures.size()) / (1024.0 * 1024.0);
+    std::printf("read in 64/4 measures: %.3f s, %.1f MB/s\n", longRead, longMb / longRead);
     return 0;
 }

@@ -27,15 +27,17 @@ using namespace smftest;
 namespace {
 
 // Events of one track: a random walk over every message kind the reader
-// knows, on the given channels, with small deltas so many fall on one tick.
-Bytes RandomTrack(std::mt19937& rng, int nEvents, int nFirstChannel, int nChannels)
+// knows, on the given channels, with small deltas so many fall on one tick
+// (dense: most deltas 0, so one tick holds long runs of events).
+Bytes RandomTrack(std::mt19937& rng, int nEvents, int nFirstChannel, int nChannels, bool bDense)
 {
     auto pick = [&rng](unsigned n) { return static_cast<unsigned>(rng() % n); };
     Bytes body;
     std::vector<std::pair<int, int>> open; // (channel, key)
     for (int i = 0; i < nEvents; ++i) {
         const unsigned r = pick(100);
-        unsigned delta = pick(4) == 0 ? 0 : pick(40) == 0 ? 500 + pick(3000) : pick(120);
+        unsigned delta = bDense ? (pick(12) == 0 ? pick(400) : 0)
+                                : pick(4) == 0 ? 0 : pick(40) == 0 ? 500 + pick(3000) : pick(120);
         const BYTE ch = static_cast<BYTE>(nFirstChannel + pick(static_cast<unsigned>(nChannels)));
         Append(body, VarLen(delta));
         if (r < 35) {
@@ -92,12 +94,12 @@ Bytes RandomTrack(std::mt19937& rng, int nEvents, int nFirstChannel, int nChanne
     return body;
 }
 
-Bytes RandomFile(unsigned nSeed, int nFormat, int nTracks, int nEvents)
+Bytes RandomFile(unsigned nSeed, int nFormat, int nTracks, int nEvents, bool bDense)
 {
     std::mt19937 rng(nSeed);
     Bytes out = Header(nFormat, nTracks, 96 + static_cast<int>(rng() % 400));
     for (int t = 0; t < nTracks; ++t)
-        Append(out, Chunk("MTrk", RandomTrack(rng, nEvents, nFormat == 0 ? 0 : t % 16, nFormat == 0 ? 16 : 2)));
+        Append(out, Chunk("MTrk", RandomTrack(rng, nEvents, nFormat == 0 ? 0 : t % 16, nFormat == 0 ? 16 : 2, bDense)));
     return out;
 }
 
@@ -169,6 +171,7 @@ struct ModelCase
     int nFormat;
     int nTracks;
     int nEvents;
+    bool bDense;
     std::uint64_t nDigest;
 };
 
@@ -184,15 +187,17 @@ protected:
 TEST_P(MidiFileReaderModelTest, ReadsTheSameModelEventByEvent)
 {
     const ModelCase& c = GetParam();
-    MidiFileReader reader(RandomFile(c.nSeed, c.nFormat, c.nTracks, c.nEvents));
+    MidiFileReader reader(RandomFile(c.nSeed, c.nFormat, c.nTracks, c.nEvents, c.bDense));
     reader.Read(doc.Midi());
     const std::string dump = Dump(doc.Midi());
     EXPECT_EQ(Fnv1a(dump), c.nDigest) << c.name << "\n" << dump.substr(0, 4000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MidiFileReaderModelTest,
-                         ::testing::Values(ModelCase{"format0", 11, 0, 1, 1200, 1145330255725555781ull},
-                                           ModelCase{"format1", 12, 1, 9, 800, 9576686498146721250ull},
-                                           ModelCase{"format2", 13, 2, 4, 600, 17202310444814079485ull},
-                                           ModelCase{"format1many", 14, 1, 24, 300, 15321897692818972710ull}),
+                         ::testing::Values(ModelCase{"format0", 11, 0, 1, 1200, false, 1145330255725555781ull},
+                                           ModelCase{"format1", 12, 1, 9, 800, false, 9576686498146721250ull},
+                                           ModelCase{"format2", 13, 2, 4, 600, false, 17202310444814079485ull},
+                                           ModelCase{"format1many", 14, 1, 24, 300, false, 15321897692818972710ull},
+                                           ModelCase{"format0dense", 15, 0, 1, 1500, true, 13031027991712145581ull},
+                                           ModelCase{"format1dense", 16, 1, 5, 900, true, 14824658421274529657ull}),
                          [](const ::testing::TestParamInfo<ModelCase>& info) { return std::string(info.param.name); });

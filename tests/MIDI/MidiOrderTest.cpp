@@ -157,4 +157,48 @@ TEST_F(MidiOrderTest, ComparatorsAcrossMeasuresAndByNotatedOffset)
     EXPECT_TRUE(CompareEventsByNotatedOffset(pA, pProgram));
 }
 
+// An event added to be placed leaves the whole-list sort out only while the
+// others keep their order; a listed event whose offset, sustain value or
+// controller number changes may break that order, and the next such add
+// must sort.
+TEST_F(MidiOrderTest, AnEventToPlaceSortsTheListAfterAListedEventsOrderKeyChanged)
+{
+    struct Case
+    {
+        const char* name;
+        int nFirstController, nFirstValue, nFirstOffset;
+        int nSecondController, nSecondValue, nSecondOffset;
+        // Breaks the order of the two listed controllers.
+        void (*breakOrder)(CMidiControlEvent* pFirst, CMidiControlEvent* pSecond);
+        int nProgramOffset;
+    };
+    const Case cases[] = {
+        {"offset", 64, 1, 10, 64, 2, 20, [](CMidiControlEvent* p, CMidiControlEvent*) { p->SetTimes(30, 30); }, 20},
+        {"sustain value", 64, 1, 10, 64, 2, 10,
+         [](CMidiControlEvent* p, CMidiControlEvent*) { p->SetControlValue(3); }, 10},
+        {"controller number", 64, 9, 10, 7, 5, 10,
+         [](CMidiControlEvent*, CMidiControlEvent* p) { p->SetController(64); }, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Measure()->DeleteAllEvents(true);
+        auto makeControl = [this](int nController, int nValue, int nOffset) {
+            auto* p = new CMidiControlEvent(NextId());
+            p->SetController(nController);
+            p->SetControlValue(nValue);
+            return Add(p, nOffset);
+        };
+        CMidiControlEvent* pFirst = makeControl(c.nFirstController, c.nFirstValue, c.nFirstOffset);
+        CMidiControlEvent* pSecond = makeControl(c.nSecondController, c.nSecondValue, c.nSecondOffset);
+        ASSERT_EQ(Events(), (std::vector<const CMidiTrackEvent*>{pFirst, pSecond}));
+        c.breakOrder(pFirst, pSecond);
+
+        auto* pProgram = new CMidiProgramChange(NextId());
+        pProgram->SetTimes(c.nProgramOffset, c.nProgramOffset);
+        Measure()->AddEventToPlace(pProgram);
+        // The program change first, then the two the other way round.
+        EXPECT_EQ(Events(), (std::vector<const CMidiTrackEvent*>{pProgram, pSecond, pFirst}));
+    }
+}
+
 } // namespace midi_order_test
