@@ -203,9 +203,11 @@ void CMeasure::EraseChunk(CMeasureChunk* pChunk)
 
 void CMeasure::SortChunks()
 {
-    std::stable_sort(m_chunks.begin(), m_chunks.end(), [](const CMeasureChunk* a, const CMeasureChunk* b) {
+    const auto byPosition = [](const CMeasureChunk* a, const CMeasureChunk* b) {
         return a->GetPosition() < b->GetPosition();
-    });
+    };
+    if (!std::is_sorted(m_chunks.begin(), m_chunks.end(), byPosition))
+        std::stable_sort(m_chunks.begin(), m_chunks.end(), byPosition);
 }
 
 void CMeasure::HandChunksTo(CMeasure* pOther)
@@ -563,7 +565,41 @@ CDynaSymbolChunk* CMeasure::UpdateDynamics(CDynaSymbolChunk* pStartDynamic)
 
 void CMeasure::ApplyClefs()
 {
+    if (m_nLayoutHolds > 0) {
+        if (m_bHeldClefsRun && m_heldClefsOrder == m_chunks) {
+            m_bClefsSkipped = true;
+            return;
+        }
+        m_heldClefsOrder = m_chunks;
+        m_bHeldClefsRun = true;
+        m_bClefsSkipped = false;
+    }
     ApplyMeasureAccidentals(*this);
+}
+
+CMeasure::LayoutHold::LayoutHold(CMeasure* pMeasure) : m_pMeasure(pMeasure)
+{
+    if (m_pMeasure)
+        ++m_pMeasure->m_nLayoutHolds;
+}
+
+CMeasure::LayoutHold::~LayoutHold()
+{
+    if (!m_pMeasure || --m_pMeasure->m_nLayoutHolds > 0)
+        return;
+    CMeasure& measure = *m_pMeasure;
+    measure.m_bHeldClefsRun = false;
+    measure.m_bHeldTimingRun = false;
+    measure.m_heldClefsOrder.clear();
+    measure.m_heldTimingOrder.clear();
+    if (measure.m_bClefsSkipped) {
+        measure.m_bClefsSkipped = false;
+        measure.ApplyClefs();
+    }
+    if (measure.m_bTimingSkipped) {
+        measure.m_bTimingSkipped = false;
+        measure.UpdateLayout(false);
+    }
 }
 
 void CMeasure::ApplyDynamics()

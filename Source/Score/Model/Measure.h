@@ -244,6 +244,21 @@ public:
     CDynaSymbolChunk* UpdateDynamics(CDynaSymbolChunk* pStartDynamic);
     void ApplyClefs();
     void ApplyDynamics();
+    // Held while a pass moves the measure's chunks: applying the clefs and
+    // the timing pass (without kept grace times) are skipped when the chunks
+    // stand in the order of their last run, which gives the same result;
+    // the last release runs each skipped one once.
+    class LayoutHold
+    {
+    public:
+        explicit LayoutHold(CMeasure* pMeasure);
+        ~LayoutHold();
+        LayoutHold(const LayoutHold&) = delete;
+        LayoutHold& operator=(const LayoutHold&) = delete;
+
+    private:
+        CMeasure* m_pMeasure;
+    };
     // A clef of the template's kind at position 0.
     CClefChunk* InsertClef(const CClefChunk* pTemplate, std::uint32_t nId);
     void RemoveRedundantClefs(EditTransaction* pTransaction);
@@ -603,6 +618,14 @@ private:
     RecogRect m_recogRect;
     std::int32_t m_nLeadingWidth = 0;
     std::int32_t m_nLeadingWidthBeforeTime = -1;
+    // LayoutHold: the chunk order of the last held runs and what was skipped.
+    int m_nLayoutHolds = 0;
+    bool m_bHeldClefsRun = false;
+    bool m_bHeldTimingRun = false;
+    bool m_bClefsSkipped = false;
+    bool m_bTimingSkipped = false;
+    std::vector<CMeasureChunk*> m_heldClefsOrder;
+    std::vector<CMeasureChunk*> m_heldTimingOrder;
 };
 
 } // namespace bv

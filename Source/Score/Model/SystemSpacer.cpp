@@ -194,6 +194,7 @@ void SystemSpacer::ApplyPositions()
         CMeasure* pMeasure = m_pBar->GetMeasure(s);
         if (!pMeasure || pMeasure->IsOssiaStaff())
             continue;
+        const CMeasure::LayoutHold hold(pMeasure);
         const std::size_t nMaxPasses = pMeasure->GetChunks().size() + systemspacer::kExtraMovePasses;
         for (std::size_t nPass = 0; nPass < nMaxPasses; ++nPass) {
             bool bMoved = false;
