@@ -24,7 +24,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <string>
+#include <utility>
 
 namespace bv {
 
@@ -566,15 +568,55 @@ CDynaSymbolChunk* CMeasure::UpdateDynamics(CDynaSymbolChunk* pStartDynamic)
 void CMeasure::ApplyClefs()
 {
     if (m_nLayoutHolds > 0) {
-        if (m_bHeldClefsRun && m_heldClefsOrder == m_chunks) {
+        if (KeepHeldOrder(m_heldClefsOrder, true) && m_bHeldClefsRun) {
             m_bClefsSkipped = true;
             return;
         }
-        m_heldClefsOrder = m_chunks;
         m_bHeldClefsRun = true;
         m_bClefsSkipped = false;
     }
     ApplyMeasureAccidentals(*this);
+}
+
+bool CMeasure::KeepHeldOrder(std::vector<CMeasureChunk*>& kept, bool bClefs) const
+{
+    static const std::uint32_t kTagVisiting = EnfTag("vis~");
+    const auto counts = [bClefs](const CMeasureChunk* pChunk) {
+        const std::uint32_t tag = pChunk->GetTag();
+        return tag == measureimpl::kTagVert || (bClefs && (tag == measureimpl::kTagClef || tag == kTagVisiting));
+    };
+    std::size_t n = 0;
+    bool bSame = true;
+    for (CMeasureChunk* pChunk : m_chunks) {
+        if (!counts(pChunk))
+            continue;
+        if (n >= kept.size() || kept[n] != pChunk)
+            bSame = false;
+        ++n;
+    }
+    if (bSame && n == kept.size())
+        return true;
+    kept.clear();
+    std::copy_if(m_chunks.begin(), m_chunks.end(), std::back_inserter(kept), counts);
+    return false;
+}
+
+CMeasure::TimingHold::TimingHold(std::vector<CMeasure*> measures) : m_measures(std::move(measures))
+{
+    for (CMeasure* pMeasure : m_measures) {
+        if (pMeasure)
+            ++pMeasure->m_nTimingHolds;
+    }
+}
+
+CMeasure::TimingHold::~TimingHold()
+{
+    for (CMeasure* pMeasure : m_measures) {
+        if (!pMeasure || --pMeasure->m_nTimingHolds > 0 || !pMeasure->m_bTimingDue)
+            continue;
+        pMeasure->m_bTimingDue = false;
+        pMeasure->UpdateLayout(pMeasure->m_bDueKeepsGraceTimes);
+    }
 }
 
 CMeasure::LayoutHold::LayoutHold(CMeasure* pMeasure) : m_pMeasure(pMeasure)

@@ -259,6 +259,19 @@ public:
     private:
         CMeasure* m_pMeasure;
     };
+    // Held while a bar is filled: the timing pass of each held measure only
+    // notes that it is due, and the last release runs it once.
+    class TimingHold
+    {
+    public:
+        explicit TimingHold(std::vector<CMeasure*> measures);
+        ~TimingHold();
+        TimingHold(const TimingHold&) = delete;
+        TimingHold& operator=(const TimingHold&) = delete;
+
+    private:
+        std::vector<CMeasure*> m_measures;
+    };
     // A clef of the template's kind at position 0.
     CClefChunk* InsertClef(const CClefChunk* pTemplate, std::uint32_t nId);
     void RemoveRedundantClefs(EditTransaction* pTransaction);
@@ -587,6 +600,9 @@ private:
     // The events of one Relayout step: main events (unless bSkipMainEvents),
     // then the grace events from the last; then the bar and MIDI refresh.
     void LayOutEvents(EditTransaction* pTransaction, bool bSkipMainEvents);
+    // LayoutHold: true when the events (and with bClefs the clefs and
+    // visiting events) stand in the order kept; keeps the current order.
+    bool KeepHeldOrder(std::vector<CMeasureChunk*>& kept, bool bClefs) const;
     CChunk* InsertNoteInto(EditTransaction* pTransaction, std::int32_t nPitch, double dFraction, int nCode,
                            int nVoice, bool bTablature);
 
@@ -618,7 +634,7 @@ private:
     RecogRect m_recogRect;
     std::int32_t m_nLeadingWidth = 0;
     std::int32_t m_nLeadingWidthBeforeTime = -1;
-    // LayoutHold: the chunk order of the last held runs and what was skipped.
+    // LayoutHold: the order the last held runs saw and what was skipped.
     int m_nLayoutHolds = 0;
     bool m_bHeldClefsRun = false;
     bool m_bHeldTimingRun = false;
@@ -626,6 +642,10 @@ private:
     bool m_bTimingSkipped = false;
     std::vector<CMeasureChunk*> m_heldClefsOrder;
     std::vector<CMeasureChunk*> m_heldTimingOrder;
+    // TimingHold: the timing pass that is due and its grace flag.
+    int m_nTimingHolds = 0;
+    bool m_bTimingDue = false;
+    bool m_bDueKeepsGraceTimes = false;
 };
 
 } // namespace bv

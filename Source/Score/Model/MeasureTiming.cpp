@@ -267,14 +267,18 @@ void CMeasure::UpdateLayout(bool bKeepGraceTimes)
 {
     using namespace measuretiming;
     SortChunks();
+    if (m_nTimingHolds > 0) {
+        m_bTimingDue = true;
+        m_bDueKeepsGraceTimes = bKeepGraceTimes;
+        return;
+    }
     if (m_nLayoutHolds > 0) {
-        if (!bKeepGraceTimes && m_bHeldTimingRun && m_heldTimingOrder == m_chunks) {
+        if (KeepHeldOrder(m_heldTimingOrder, false) && m_bHeldTimingRun && !bKeepGraceTimes) {
             m_bTimingSkipped = true;
             return;
         }
         // Kept grace times give another result: the next run is not skipped.
         m_bHeldTimingRun = !bKeepGraceTimes;
-        m_heldTimingOrder = m_chunks;
         m_bTimingSkipped = false;
     }
     const std::vector<CVerticalEventChunk*> events = EventsOf(m_chunks);
