@@ -72,7 +72,7 @@ void ApplyMeasureAccidentals(CMeasure& measure)
         }
         if (tag != kTagVert && tag != kTagVisiting)
             continue;
-        auto* pEvent = dynamic_cast<CVeBaseChunk*>(pChunk);
+        auto* pEvent = ChunkCast<CVeBaseChunk>(pChunk);
         if (!pEvent)
             continue;
         pEvent->SetClef(pCurrent == pStart ? nullptr : pCurrent);
@@ -84,7 +84,7 @@ void ApplyMeasureAccidentals(CMeasure& measure)
     std::vector<CMeasure*> homes;
     for (CVeBaseChunk* pEvent : events) {
         pEvent->ApplyAccidentals(state);
-        if (const auto* pVisiting = dynamic_cast<const CVisitingVe*>(pEvent)) {
+        if (const auto* pVisiting = ChunkCast<const CVisitingVe>(pEvent)) {
             const CVerticalEventChunk* pHome = pVisiting->GetHome();
             if (pHome && pHome->GetMeasure())
                 homes.push_back(pHome->GetMeasure());

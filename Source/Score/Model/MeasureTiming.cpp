@@ -41,7 +41,7 @@ std::vector<CVerticalEventChunk*> EventsOf(const std::vector<CMeasureChunk*>& ch
     std::vector<CVerticalEventChunk*> events;
     for (CMeasureChunk* pChunk : chunks) {
         if (pChunk->GetTag() == kTagVert) {
-            if (auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk))
+            if (auto* pEvent = ChunkCast<CVerticalEventChunk>(pChunk))
                 events.push_back(pEvent);
         }
     }
@@ -241,7 +241,7 @@ CVerticalEventChunk* CMeasure::FindPreviousMainEvent(const CMeasureChunk* pChunk
         --it;
         if ((*it)->GetTag() != measuretiming::kTagVert)
             continue;
-        auto* pEvent = dynamic_cast<CVerticalEventChunk*>(*it);
+        auto* pEvent = ChunkCast<CVerticalEventChunk>(*it);
         if (pEvent && !measuretiming::IsGrace(pEvent))
             return pEvent;
     }
@@ -473,7 +473,7 @@ void CMeasure::DistributeGraceChain(CVerticalEventChunk* pGrace)
             std::vector<CChunk*> members;
             CollectLongChunkMembers(pBeam, members);
             for (CChunk* pMember : members) {
-                auto* pChunk = dynamic_cast<CDurationChunk*>(pMember);
+                auto* pChunk = ChunkCast<CDurationChunk>(pMember);
                 CVerticalEventChunk* pEvent = pChunk ? pChunk->GetVerticalEvent() : nullptr;
                 if (pEvent && std::find(chain.begin(), chain.end(), pEvent) == chain.end())
                     chain.push_back(pEvent);

@@ -35,7 +35,7 @@ bool KeepsPlace(std::uint32_t tag)
 
 const CVerticalEventChunk* AsEvent(const CMeasureChunk* pChunk)
 {
-    return pChunk && pChunk->GetTag() == kTagVert ? dynamic_cast<const CVerticalEventChunk*>(pChunk) : nullptr;
+    return pChunk && pChunk->GetTag() == kTagVert ? ChunkCast<const CVerticalEventChunk>(pChunk) : nullptr;
 }
 
 std::int32_t ClampToInt(std::int64_t value)

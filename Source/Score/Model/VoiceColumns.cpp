@@ -365,7 +365,7 @@ void VoiceColumnSolver::Run(CVerticalEventChunk& event)
         chunk.pSource = pDuration;
         chunk.nOrder = pDuration->GetParam(kParamDisplayVoice);
         chunk.nDurationKind = pDuration->GetDurationKind();
-        if (auto* pStem = dynamic_cast<CStemChunk*>(pDuration)) {
+        if (auto* pStem = ChunkCast<CStemChunk>(pDuration)) {
             chunk.nKind = ColumnChunk::KIND_STEM;
             chunk.bUp = !pStem->IsStemDown();
             chunk.bBeamed = pStem->GetBeam() != nullptr;
@@ -568,7 +568,7 @@ void TabFingeringSolver::Run(EditTransaction* pTransaction, CVerticalEventChunk&
         for (CMeasureChunk* pChunk : pMeasure->GetChunks()) {
             if (pChunk == &event)
                 break;
-            if (auto* pVertical = dynamic_cast<CVerticalEventChunk*>(pChunk))
+            if (auto* pVertical = ChunkCast<CVerticalEventChunk>(pChunk))
                 pPrevious = pVertical;
         }
         if (pPrevious) {
