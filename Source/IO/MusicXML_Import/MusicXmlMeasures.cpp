@@ -26,6 +26,7 @@
 #include <climits>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace bv {
 
@@ -318,9 +319,13 @@ bool MusicXmlImporter::ImportMeasure(const CBVXmlElement& element, int nBar, int
                 pMeasure->UpdateClefs(pPrevious->GetEndClefChunk());
         }
     }
-    // The bar is timed once when its elements are in, not on each insertion.
+    // The bar (and the bar before, which ties reach back into) is timed once
+    // when its elements are in, not on each insertion.
+    std::vector<CMeasure*> held = BarMeasures(nBar - 1);
+    const std::vector<CMeasure*> bar = BarMeasures(nBar);
+    held.insert(held.end(), bar.begin(), bar.end());
     std::optional<CMeasure::TimingHold> timing;
-    timing.emplace(BarMeasures(nBar));
+    timing.emplace(std::move(held));
     for (const CBVXmlElement* pChild = element.GetFirstChild(); pChild; pChild = pChild->GetNextSibling()) {
         const CString& strName = pChild->GetName();
         if (strName == "attributes") {

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace bv {
 
@@ -179,9 +181,17 @@ void CBeamChunkData::AfterLoad()
 
 void CBeamChunkData::SortMembers()
 {
-    std::stable_sort(m_members.begin(), m_members.end(), [](const CChunk* a, const CChunk* b) {
-        return beamchunk::SortKey(a) < beamchunk::SortKey(b);
-    });
+    // Each member's key once; members already in order stay as they are.
+    std::vector<std::pair<std::pair<int, std::int32_t>, CChunk*>> keyed;
+    keyed.reserve(m_members.size());
+    for (CChunk* pMember : m_members)
+        keyed.emplace_back(beamchunk::SortKey(pMember), pMember);
+    const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (std::is_sorted(keyed.begin(), keyed.end(), byKey))
+        return;
+    std::stable_sort(keyed.begin(), keyed.end(), byKey);
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        m_members[i] = keyed[i].second;
 }
 
 bool CBeamChunkData::IsHidden() const
