@@ -615,7 +615,7 @@ CMeasure::TimingHold::~TimingHold()
         if (!pMeasure || --pMeasure->m_nTimingHolds > 0 || !pMeasure->m_bTimingDue)
             continue;
         pMeasure->m_bTimingDue = false;
-        pMeasure->UpdateLayout(pMeasure->m_bDueKeepsGraceTimes);
+        pMeasure->UpdateLayout(false);
     }
 }
 

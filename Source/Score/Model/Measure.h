@@ -260,7 +260,8 @@ public:
         CMeasure* m_pMeasure;
     };
     // Held while a bar is filled: the timing pass of each held measure only
-    // notes that it is due, and the last release runs it once.
+    // notes that it is due, and the last release runs it once (a pass that
+    // keeps the grace times runs at once, after the one due).
     class TimingHold
     {
     public:
@@ -642,10 +643,9 @@ private:
     bool m_bTimingSkipped = false;
     std::vector<CMeasureChunk*> m_heldClefsOrder;
     std::vector<CMeasureChunk*> m_heldTimingOrder;
-    // TimingHold: the timing pass that is due and its grace flag.
+    // TimingHold: a timing pass (without kept grace times) is due.
     int m_nTimingHolds = 0;
     bool m_bTimingDue = false;
-    bool m_bDueKeepsGraceTimes = false;
 };
 
 } // namespace bv

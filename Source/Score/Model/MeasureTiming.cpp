@@ -19,6 +19,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace bv {
 
@@ -268,9 +269,17 @@ void CMeasure::UpdateLayout(bool bKeepGraceTimes)
     using namespace measuretiming;
     SortChunks();
     if (m_nTimingHolds > 0) {
-        m_bTimingDue = true;
-        m_bDueKeepsGraceTimes = bKeepGraceTimes;
-        return;
+        if (!bKeepGraceTimes) {
+            m_bTimingDue = true;
+            return;
+        }
+        // Kept grace times are those of the pass that is due: it runs first.
+        if (m_bTimingDue) {
+            m_bTimingDue = false;
+            const int nHolds = std::exchange(m_nTimingHolds, 0);
+            UpdateLayout(false);
+            m_nTimingHolds = nHolds;
+        }
     }
     if (m_nLayoutHolds > 0) {
         if (KeepHeldOrder(m_heldTimingOrder, false) && m_bHeldTimingRun && !bKeepGraceTimes) {

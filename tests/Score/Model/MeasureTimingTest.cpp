@@ -188,6 +188,11 @@ TEST_F(MeasureTimingTest, ATimingHoldTimesTheMeasureOnceAtItsRelease)
     }
     EXPECT_EQ(TimesOf(built.events), (std::vector<std::int32_t>{0, kQuarter + kQuarter / 2}));
     EXPECT_EQ(Measure(0)->GetFilledLength(), static_cast<std::uint32_t>(kHalf + kQuarter / 2));
+    // A pass that keeps the grace times runs at once, after the one due.
+    const CMeasure::TimingHold hold({Measure(0)});
+    built.chunks[0]->SetDotCount(0);
+    Measure(0)->UpdateLayout(true);
+    EXPECT_EQ(TimesOf(built.events), (std::vector<std::int32_t>{0, kQuarter}));
 }
 
 TEST_F(MeasureTimingTest, ALayoutHoldTimesAtOnceWhenTheEventsChangeOrderAndAgainAtItsRelease)
