@@ -97,8 +97,9 @@ void VoiceColumnSolver::Solve(std::vector<ColumnChunk>& chunks)
         if (chunk.nKind != ColumnChunk::KIND_OTHER)
             m_chunks.push_back(&chunk);
     }
-    std::stable_sort(m_chunks.begin(), m_chunks.end(),
-                     [](const ColumnChunk* a, const ColumnChunk* b) { return a->nOrder < b->nOrder; });
+    if (m_chunks.size() > 1)
+        std::stable_sort(m_chunks.begin(), m_chunks.end(),
+                         [](const ColumnChunk* a, const ColumnChunk* b) { return a->nOrder < b->nOrder; });
 
     // A down stem with the same chord as a later up stem goes after it.
     for (size_t i = 0; i < m_chunks.size(); ++i) {
@@ -357,6 +358,7 @@ void VoiceColumnSolver::PlaceAccidentals()
 void VoiceColumnSolver::Run(CVerticalEventChunk& event)
 {
     std::vector<ColumnChunk> chunks;
+    chunks.reserve(kVoiceSlots);
     for (int nSlot = 0; nSlot < kVoiceSlots; ++nSlot) {
         CDurationChunk* pDuration = event.GetVoiceChunk(nSlot);
         if (!pDuration)
@@ -374,6 +376,7 @@ void VoiceColumnSolver::Run(CVerticalEventChunk& event)
                 chunk.nUpwardEnd = pStem->GetStemEnd() / 256;
             chunk.nLow = INT_MAX;
             chunk.nHigh = INT_MIN;
+            chunk.notes.reserve(pStem->GetNotes().size());
             for (CNoteChunk* pNote : pStem->GetNotes()) {
                 ColumnNote note;
                 note.pSource = pNote;
