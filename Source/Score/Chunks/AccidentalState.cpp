@@ -62,6 +62,7 @@ void ApplyMeasureAccidentals(CMeasure& measure)
     // The list may change while the events apply their notes (a note may
     // make a visiting event elsewhere); the walk runs over a copy.
     std::vector<CVeBaseChunk*> events;
+    events.reserve(measure.GetChunks().size());
     CClefChunk* pStart = measure.GetClefChunk();
     CClefChunk* pCurrent = pStart;
     for (CMeasureChunk* pChunk : measure.GetChunks()) {

@@ -40,6 +40,7 @@ IMeasureStemServices*& StemServices()
 std::vector<CVerticalEventChunk*> EventsOf(const std::vector<CMeasureChunk*>& chunks)
 {
     std::vector<CVerticalEventChunk*> events;
+    events.reserve(chunks.size());
     for (CMeasureChunk* pChunk : chunks) {
         if (pChunk->GetTag() == kTagVert) {
             if (auto* pEvent = ChunkCast<CVerticalEventChunk>(pChunk))
