@@ -718,7 +718,7 @@ void CStemChunk::SetStemEnd(std::int32_t nPosition)
     const std::int64_t nBase = IsStemDown() ? m_nBottomPosition : m_nTopPosition;
     m_nBeamedLength = stemchunk::ClampInt(nPosition - nBase * 256);
     ArrangeNoteHeads();
-    if (const auto* pBeam = dynamic_cast<const CBeamChunkData*>(m_pBeam)) {
+    if (const CBeamChunkData* pBeam = BeamDataOf(m_pBeam)) {
         if (pBeam->IsFirstStemDown() == IsStemDown())
             return;
     } else {
@@ -826,7 +826,7 @@ void CStemChunk::Relayout()
     // The beam re-sorts its members and hands its stems to its pieces.
     if (m_pBeam)
         m_pBeam->AfterLoad();
-    if (auto* pBeam = dynamic_cast<CBeamChunkData*>(m_pBeam))
+    if (CBeamChunkData* pBeam = BeamDataOf(m_pBeam))
         pBeam->RedistributeStems();
     if (m_pEvent)
         m_pEvent->RefreshCrossStaff();
