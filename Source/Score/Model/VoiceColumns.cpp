@@ -357,13 +357,36 @@ void VoiceColumnSolver::PlaceAccidentals()
 
 void VoiceColumnSolver::Run(CVerticalEventChunk& event)
 {
-    std::vector<ColumnChunk> chunks;
-    chunks.reserve(kVoiceSlots);
+    // The buffers of a run are kept for the next one; a run inside a run
+    // takes its own.
+    thread_local std::vector<ColumnChunk> t_keptChunks;
+    thread_local VoiceColumnSolver t_keptSolver;
+    thread_local bool t_bKeptInUse = false;
+    std::vector<ColumnChunk> ownChunks;
+    VoiceColumnSolver ownSolver;
+    const bool bOwn = t_bKeptInUse;
+    std::vector<ColumnChunk>& chunks = bOwn ? ownChunks : t_keptChunks;
+    VoiceColumnSolver& solver = bOwn ? ownSolver : t_keptSolver;
+    struct InUse
+    {
+        bool& flag;
+        bool previous;
+        ~InUse() { flag = previous; }
+    } inUse{t_bKeptInUse, bOwn};
+    t_bKeptInUse = true;
+
+    std::size_t nChunks = 0;
     for (int nSlot = 0; nSlot < kVoiceSlots; ++nSlot) {
         CDurationChunk* pDuration = event.GetVoiceChunk(nSlot);
         if (!pDuration)
             continue;
-        ColumnChunk chunk;
+        if (nChunks == chunks.size())
+            chunks.emplace_back();
+        ColumnChunk& chunk = chunks[nChunks++];
+        std::vector<ColumnNote> notes = std::move(chunk.notes);
+        notes.clear();
+        chunk = ColumnChunk{};
+        chunk.notes = std::move(notes);
         chunk.pSource = pDuration;
         chunk.nOrder = pDuration->GetParam(kParamDisplayVoice);
         chunk.nDurationKind = pDuration->GetDurationKind();
@@ -398,10 +421,9 @@ void VoiceColumnSolver::Run(CVerticalEventChunk& event)
             chunk.nKind = ColumnChunk::KIND_REST;
             chunk.nLow = chunk.nHigh = pRest->GetPosition();
         }
-        chunks.push_back(std::move(chunk));
     }
+    chunks.resize(nChunks);
 
-    VoiceColumnSolver solver;
     solver.m_sameNote = [](const ColumnNote& a, const ColumnNote& b) {
         if (a.nPosition != b.nPosition)
             return false;
