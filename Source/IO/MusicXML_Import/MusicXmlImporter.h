@@ -341,6 +341,8 @@ private:
     void RecomputeUnits();
     // Bar k: the existing one, else a new bar at k (with measures for all staves).
     bool EnsureBar(int nBar);
+    // The measures of bar k, top to bottom.
+    std::vector<CMeasure*> BarMeasures(int nBar) const;
     // The measure starts a key signature of these values.
     void StartKey(CMeasure* pMeasure, int nCount, int nFamily);
     void Step();

@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 namespace bv {
 
@@ -284,6 +286,16 @@ void MusicXmlImporter::ApplyStaffLines(int nBar, int nPart)
     }
 }
 
+std::vector<CMeasure*> MusicXmlImporter::BarMeasures(int nBar) const
+{
+    std::vector<CMeasure*> measures;
+    if (CSystem* pBar = m_pPart ? m_pPart->GetManager()->GetSystem(nBar) : nullptr) {
+        for (int i = 0; i < pBar->GetMeasureCount(); ++i)
+            measures.push_back(pBar->GetMeasure(i));
+    }
+    return measures;
+}
+
 bool MusicXmlImporter::ImportMeasure(const CBVXmlElement& element, int nBar, int nPart)
 {
     if (!EnsureBar(nBar))
@@ -307,6 +319,13 @@ bool MusicXmlImporter::ImportMeasure(const CBVXmlElement& element, int nBar, int
                 pMeasure->UpdateClefs(pPrevious->GetEndClefChunk());
         }
     }
+    // The bar (and the bar before, which ties reach back into) is timed once
+    // when its elements are in, not on each insertion.
+    std::vector<CMeasure*> held = BarMeasures(nBar - 1);
+    const std::vector<CMeasure*> bar = BarMeasures(nBar);
+    held.insert(held.end(), bar.begin(), bar.end());
+    std::optional<CMeasure::TimingHold> timing;
+    timing.emplace(std::move(held));
     for (const CBVXmlElement* pChild = element.GetFirstChild(); pChild; pChild = pChild->GetNextSibling()) {
         const CString& strName = pChild->GetName();
         if (strName == "attributes") {
@@ -341,6 +360,7 @@ bool MusicXmlImporter::ImportMeasure(const CBVXmlElement& element, int nBar, int
     }
 
     SettlePitches();
+    timing.reset();
     if (MusicXmlPartInfo* pInfo = GetPartInfo(nPart)) {
         for (const auto& pEntry : pInfo->staves) {
             if (!pEntry || !pEntry->staff)

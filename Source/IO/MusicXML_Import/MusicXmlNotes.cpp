@@ -626,7 +626,7 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
                 pStem->SetParam(kParamHalfBeamSide, nHook > 0 ? 1 : 0, 0);
             if (pBeam) {
                 pBeam->AddMember(m_pTransaction, pStem);
-                if (auto* pBeamData = dynamic_cast<CBeamChunkData*>(pBeam))
+                if (CBeamChunkData* pBeamData = BeamDataOf(pBeam))
                     pBeamData->UpdateBeamEnds(m_pTransaction);
             }
             if (!bInChord)
@@ -730,7 +730,7 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
         }
         // 11g, h.
         ApplySlurs(notations, pChordStemForHead);
-        if (auto* pBeamData = dynamic_cast<CBeamChunkData*>(pChordStemForHead->GetBeam()))
+        if (CBeamChunkData* pBeamData = BeamDataOf(pChordStemForHead->GetBeam()))
             pBeamData->UpdateBeamEnds(m_pTransaction);
     }
 

@@ -62,6 +62,7 @@ void ApplyMeasureAccidentals(CMeasure& measure)
     // The list may change while the events apply their notes (a note may
     // make a visiting event elsewhere); the walk runs over a copy.
     std::vector<CVeBaseChunk*> events;
+    events.reserve(measure.GetChunks().size());
     CClefChunk* pStart = measure.GetClefChunk();
     CClefChunk* pCurrent = pStart;
     for (CMeasureChunk* pChunk : measure.GetChunks()) {
@@ -72,7 +73,7 @@ void ApplyMeasureAccidentals(CMeasure& measure)
         }
         if (tag != kTagVert && tag != kTagVisiting)
             continue;
-        auto* pEvent = dynamic_cast<CVeBaseChunk*>(pChunk);
+        auto* pEvent = ChunkCast<CVeBaseChunk>(pChunk);
         if (!pEvent)
             continue;
         pEvent->SetClef(pCurrent == pStart ? nullptr : pCurrent);
@@ -84,7 +85,7 @@ void ApplyMeasureAccidentals(CMeasure& measure)
     std::vector<CMeasure*> homes;
     for (CVeBaseChunk* pEvent : events) {
         pEvent->ApplyAccidentals(state);
-        if (const auto* pVisiting = dynamic_cast<const CVisitingVe*>(pEvent)) {
+        if (const auto* pVisiting = ChunkCast<const CVisitingVe>(pEvent)) {
             const CVerticalEventChunk* pHome = pVisiting->GetHome();
             if (pHome && pHome->GetMeasure())
                 homes.push_back(pHome->GetMeasure());

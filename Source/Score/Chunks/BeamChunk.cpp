@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace bv {
 
@@ -47,12 +49,12 @@ bool IsStemTag(std::uint32_t tag)
 
 CStemChunk* AsStem(CChunk* pChunk)
 {
-    return pChunk && pChunk->GetTag() == kTagStem ? dynamic_cast<CStemChunk*>(pChunk) : nullptr;
+    return pChunk && pChunk->GetTag() == kTagStem ? ChunkCast<CStemChunk>(pChunk) : nullptr;
 }
 
 const CStemChunk* AsStem(const CChunk* pChunk)
 {
-    return pChunk && pChunk->GetTag() == kTagStem ? dynamic_cast<const CStemChunk*>(pChunk) : nullptr;
+    return pChunk && pChunk->GetTag() == kTagStem ? ChunkCast<const CStemChunk>(pChunk) : nullptr;
 }
 
 // The stem's x in its bar: the stem line of a chord, else its event's x.
@@ -87,7 +89,7 @@ std::int32_t LineCount(const CDurationChunk* pStem)
 // (bar index, event position); (-1, -1) without an event.
 std::pair<int, std::int32_t> SortKey(const CChunk* pChunk)
 {
-    const auto* pStem = dynamic_cast<const CDurationChunk*>(pChunk);
+    const auto* pStem = ChunkCast<const CDurationChunk>(pChunk);
     const CVerticalEventChunk* pEvent = pStem ? pStem->GetVerticalEvent() : nullptr;
     if (!pEvent)
         return {-1, -1};
@@ -114,7 +116,7 @@ CBeamChunkData::~CBeamChunkData()
     // Each member lets go (it forgets this beam through ForgetStem).
     const std::vector<CChunk*> members = m_members;
     for (CChunk* pMember : members) {
-        if (auto* pStem = dynamic_cast<CDurationChunk*>(pMember); pStem && pStem->GetBeam() == this)
+        if (auto* pStem = ChunkCast<CDurationChunk>(pMember); pStem && pStem->GetBeam() == this)
             pStem->AttachToLongData(nullptr);
     }
     m_members.clear();
@@ -179,9 +181,17 @@ void CBeamChunkData::AfterLoad()
 
 void CBeamChunkData::SortMembers()
 {
-    std::stable_sort(m_members.begin(), m_members.end(), [](const CChunk* a, const CChunk* b) {
-        return beamchunk::SortKey(a) < beamchunk::SortKey(b);
-    });
+    // Each member's key once; members already in order stay as they are.
+    std::vector<std::pair<std::pair<int, std::int32_t>, CChunk*>> keyed;
+    keyed.reserve(m_members.size());
+    for (CChunk* pMember : m_members)
+        keyed.emplace_back(beamchunk::SortKey(pMember), pMember);
+    const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (std::is_sorted(keyed.begin(), keyed.end(), byKey))
+        return;
+    std::stable_sort(keyed.begin(), keyed.end(), byKey);
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        m_members[i] = keyed[i].second;
 }
 
 bool CBeamChunkData::IsHidden() const
@@ -208,7 +218,7 @@ void CBeamChunkData::RedistributeStems()
     std::size_t nMember = 0;
     std::size_t nPiece = 0;
     while (nMember < m_members.size() && nPiece < m_pieces.size()) {
-        auto* pStem = dynamic_cast<CDurationChunk*>(m_members[nMember]);
+        auto* pStem = ChunkCast<CDurationChunk>(m_members[nMember]);
         CBeamChunk* pPiece = static_cast<CBeamChunk*>(m_pieces[nPiece]);
         if (pStem && pStem->GetMeasure() == pPiece->GetMeasure()) {
             // Only a stem that names this beam may point back to a piece.
@@ -352,7 +362,7 @@ bool CBeamChunkData::IsValid() const
 
 bool CBeamChunkData::AttachChunk(CChunk* pChunk)
 {
-    auto* pStem = dynamic_cast<CDurationChunk*>(pChunk);
+    auto* pStem = ChunkCast<CDurationChunk>(pChunk);
     if (!pStem || !beamchunk::IsStemTag(pStem->GetTag()))
         return false;
     AddStem(pStem);
@@ -374,13 +384,13 @@ CLongChunk* CBeamChunkData::CreatePiece(std::uint32_t nId)
 
 CMeasure* CBeamChunkData::GetMemberMeasure(const CChunk* pMember) const
 {
-    const auto* pStem = dynamic_cast<const CDurationChunk*>(pMember);
+    const auto* pStem = ChunkCast<const CDurationChunk>(pMember);
     return pStem ? pStem->GetMeasure() : nullptr;
 }
 
 std::int32_t CBeamChunkData::GetMemberX(const CChunk* pMember) const
 {
-    return beamchunk::StemX(dynamic_cast<const CDurationChunk*>(pMember));
+    return beamchunk::StemX(ChunkCast<const CDurationChunk>(pMember));
 }
 
 bool CBeamChunkData::IsFirstPiece(const CLongChunk* pPiece) const
@@ -426,7 +436,7 @@ void CBeamChunkData::RemoveMember(CChunk* pChunk)
 {
     if (!pChunk)
         return;
-    if (auto* pStem = dynamic_cast<CDurationChunk*>(pChunk); pStem && pStem->GetBeam() == this)
+    if (auto* pStem = ChunkCast<CDurationChunk>(pChunk); pStem && pStem->GetBeam() == this)
         pStem->AttachToLongData(nullptr);
     ForgetStem(pChunk, true);
 }
@@ -598,7 +608,7 @@ void CBeamChunkData::SplitAt(EditTransaction* pTransaction, CDurationChunk* pSte
     // The members beyond the stem move to the new beam, the outermost first.
     std::size_t nLeft = m_members.size();
     while (!m_members.empty() && edge() != pStem && nLeft-- > 0) {
-        if (!MoveMemberTo(pTransaction, dynamic_cast<CDurationChunk*>(edge()), pNew))
+        if (!MoveMemberTo(pTransaction, ChunkCast<CDurationChunk>(edge()), pNew))
             break;
     }
     pNew->UpdateBeamEnds(pTransaction);
@@ -662,19 +672,19 @@ void CBeamChunkData::ChangeMembersVoice(EditTransaction* pTransaction, int nVoic
 void CBeamChunkData::ChangeMembersPermanentVoice(EditTransaction* pTransaction, int nVoice)
 {
     for (CChunk* pMember : std::vector<CChunk*>(m_members)) {
-        if (auto* pStem = dynamic_cast<CDurationChunk*>(pMember))
+        if (auto* pStem = ChunkCast<CDurationChunk>(pMember))
             pStem->ChangePermanentVoice(pTransaction, nVoice);
     }
 }
 
 CDurationChunk* CBeamChunkData::GetMember(std::size_t nIndex) const
 {
-    return nIndex < m_members.size() ? dynamic_cast<CDurationChunk*>(m_members[nIndex]) : nullptr;
+    return nIndex < m_members.size() ? ChunkCast<CDurationChunk>(m_members[nIndex]) : nullptr;
 }
 
 CDurationChunk* CBeamChunkData::GetNextMember(const CDurationChunk* pStem) const
 {
-    return dynamic_cast<CDurationChunk*>(CLongChunkData::GetNextMember(pStem));
+    return ChunkCast<CDurationChunk>(CLongChunkData::GetNextMember(pStem));
 }
 
 CDurationChunk* CBeamChunkData::GetPreviousMember(const CDurationChunk* pStem) const
@@ -682,7 +692,7 @@ CDurationChunk* CBeamChunkData::GetPreviousMember(const CDurationChunk* pStem) c
     const auto it = std::find(m_members.begin(), m_members.end(), pStem);
     if (it == m_members.end() || it == m_members.begin())
         return nullptr;
-    return dynamic_cast<CDurationChunk*>(*(it - 1));
+    return ChunkCast<CDurationChunk>(*(it - 1));
 }
 
 bool CBeamChunkData::IsGraceBeam() const

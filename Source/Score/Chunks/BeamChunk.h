@@ -157,6 +157,9 @@ public:
     bool IsFirstStemDown() const;
     bool IsOnTablature() const;
 
+protected:
+    CBeamChunkData* BeamSelf() override { return this; }
+
 private:
     // SplitAfter (bAfter) or SplitBefore: the members beyond the stem go to a new beam.
     void SplitAt(EditTransaction* pTransaction, CDurationChunk* pStem, bool bAfter);

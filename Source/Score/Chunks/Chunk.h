@@ -12,11 +12,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 namespace bv {
 
 class CDocument;
+class CDurationChunk;
 class CLongChunkData;
 class CMeasure;
 class CPasteAssociationsMap;
@@ -24,6 +26,10 @@ struct PasteOptions;
 class CStaff;
 class IPropertiesOwner;
 class StaffRowLayout;
+class CStemChunk;
+class CVeBaseChunk;
+class CVerticalEventChunk;
+class CVisitingVe;
 class EditTransaction;
 class EnfStreamReader;
 class EnfStreamWriter;
@@ -199,7 +205,22 @@ public:
     // The first entry of the first linked-id row (old-file conversion).
     void SetLinkedOwnerId(std::uint32_t nId);
 
+    // The element as one of these kinds, else null: what dynamic_cast
+    // answers, at the cost of one virtual call (ChunkCast below).
+    CDurationChunk* CastToDuration() { return DurationSelf(); }
+    CStemChunk* CastToStem() { return StemSelf(); }
+    CVeBaseChunk* CastToEventBase() { return EventBaseSelf(); }
+    CVerticalEventChunk* CastToVerticalEvent() { return VerticalEventSelf(); }
+    CVisitingVe* CastToVisiting() { return VisitingSelf(); }
+
 protected:
+    // Each kind answers itself.
+    virtual CDurationChunk* DurationSelf() { return nullptr; }
+    virtual CStemChunk* StemSelf() { return nullptr; }
+    virtual CVeBaseChunk* EventBaseSelf() { return nullptr; }
+    virtual CVerticalEventChunk* VerticalEventSelf() { return nullptr; }
+    virtual CVisitingVe* VisitingSelf() { return nullptr; }
+
     std::int32_t m_bHidden = 0;
 
 private:
@@ -208,6 +229,31 @@ private:
     PoolIndexList m_displayItems;
     DisplayItemPool* m_pDisplayItemPool = nullptr;
 };
+
+// dynamic_cast of an element to a duration element, stem, vertical event
+// base, vertical event or visiting event (null stays null).
+template <class To, class From>
+To* ChunkCast(From* pChunk)
+{
+    static_assert(std::is_base_of_v<CChunk, std::remove_const_t<From>>, "an element");
+    static_assert(std::is_const_v<To> || !std::is_const_v<From>, "keeps const");
+    using Kind = std::remove_const_t<To>;
+    if (!pChunk)
+        return nullptr;
+    CChunk* pBase = const_cast<CChunk*>(static_cast<const CChunk*>(pChunk));
+    if constexpr (std::is_same_v<Kind, CDurationChunk>)
+        return pBase->CastToDuration();
+    else if constexpr (std::is_same_v<Kind, CStemChunk>)
+        return pBase->CastToStem();
+    else if constexpr (std::is_same_v<Kind, CVeBaseChunk>)
+        return pBase->CastToEventBase();
+    else if constexpr (std::is_same_v<Kind, CVerticalEventChunk>)
+        return pBase->CastToVerticalEvent();
+    else if constexpr (std::is_same_v<Kind, CVisitingVe>)
+        return pBase->CastToVisiting();
+    else
+        static_assert(std::is_same_v<Kind, CDurationChunk>, "a kind CChunk answers");
+}
 
 class CMeasureChunk : public CChunk
 {

@@ -177,6 +177,8 @@ public:
                                 bool bExtendOnly);
 
 protected:
+    CDurationChunk* DurationSelf() override { return this; }
+
     // The walk behind MoveLongStarts (bStarts) and MoveLongEnds over the
     // elements given; bFewStay: an element of fewer than two members also
     // keeps an anchor at or beyond the position.

@@ -15,6 +15,7 @@
 
 namespace bv {
 
+class CBeamChunkData;
 class CLongChunk;
 class CLongChunkEnd;
 class CPasteAssociationsMap;
@@ -185,8 +186,12 @@ public:
     CChunk* GetLastMember() const;
     CChunk* GetNextMember(const CChunk* pChunk) const;
     const std::vector<CChunk*>& GetMembers() const { return m_members; }
+    // The element as a beam, else null: what dynamic_cast answers.
+    CBeamChunkData* CastToBeam() { return BeamSelf(); }
+    const CBeamChunkData* CastToBeam() const { return const_cast<CLongChunkData*>(this)->BeamSelf(); }
 
 protected:
+    virtual CBeamChunkData* BeamSelf() { return nullptr; }
     // The one rebuild of every kind: a piece in every measure from the first
     // to the last, reused where one stands, made with the next counter id
     // (CreatePiece) where none does; the others are discarded; then
@@ -231,6 +236,16 @@ private:
 };
 
 // A measure piece: the element's share of one measure.
+// The long element as a beam (null stays null).
+inline CBeamChunkData* BeamDataOf(CLongChunkData* pData)
+{
+    return pData ? pData->CastToBeam() : nullptr;
+}
+inline const CBeamChunkData* BeamDataOf(const CLongChunkData* pData)
+{
+    return pData ? pData->CastToBeam() : nullptr;
+}
+
 class CLongChunk : public CMeasureChunk
 {
 public:

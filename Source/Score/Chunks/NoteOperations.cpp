@@ -136,7 +136,7 @@ bool COpNoteIns::Execute()
     if (auto* pTab = dynamic_cast<CTabulatureStemChunk*>(pChunk)) {
         pNote = pTab->CreateNote(nId);
         noteops::MarkFixedChannel(pNote, &pMarked);
-    } else if (auto* pStem = dynamic_cast<CStemChunk*>(pChunk)) {
+    } else if (auto* pStem = ChunkCast<CStemChunk>(pChunk)) {
         pNote = pStem->AddNewNote(nId, &pMarked);
     }
     m_nInstrumentId = noteops::InstrumentId(pMarked);
@@ -350,7 +350,7 @@ public:
     {
         if (bTablature)
             return InsertTabNote(pTransaction, dynamic_cast<CTabulatureStemChunk*>(pStem), nPitch);
-        auto* pOwn = dynamic_cast<CStemChunk*>(pStem);
+        auto* pOwn = ChunkCast<CStemChunk>(pStem);
         if (!pOwn)
             return nullptr;
         return bv::InsertNote(pTransaction, pOwn, static_cast<std::uint32_t>(nPitch));
@@ -358,20 +358,20 @@ public:
 
     const CLongChunkData* GetTremolo(const CDurationChunk& stem) const override
     {
-        const auto* pStem = dynamic_cast<const CStemChunk*>(&stem);
+        const auto* pStem = ChunkCast<const CStemChunk>(&stem);
         return pStem ? pStem->GetTremolo() : nullptr;
     }
 
     bool IsFirstInTremolo(const CDurationChunk& stem) const override
     {
-        const auto* pStem = dynamic_cast<const CStemChunk*>(&stem);
+        const auto* pStem = ChunkCast<const CStemChunk>(&stem);
         return pStem && pStem->IsFirstInTremolo();
     }
 
     const CDurationChunk* GetTiedFrom(const CDurationChunk& stem, bool& bTieGoesOn) const override
     {
         bTieGoesOn = false;
-        const auto* pStem = dynamic_cast<const CStemChunk*>(&stem);
+        const auto* pStem = ChunkCast<const CStemChunk>(&stem);
         const CStemChunk* pFrom = pStem ? pStem->GetTiedStem(0) : nullptr;
         if (pFrom)
             bTieGoesOn = pFrom->GetTiedStem(1) == pStem;
@@ -380,7 +380,7 @@ public:
 
     void RefreshMidiVelocity(CDurationChunk& chunk) override
     {
-        if (auto* pStem = dynamic_cast<CStemChunk*>(&chunk)) {
+        if (auto* pStem = ChunkCast<CStemChunk>(&chunk)) {
             for (CNoteChunk* pNote : pStem->GetNotes()) {
                 if (CMidiNote* pMidiNote = pNote->GetMidiNote()) {
                     const int nPlayed = pNote->GetVelocity();

@@ -718,11 +718,11 @@ void CStemChunk::SetStemEnd(std::int32_t nPosition)
     const std::int64_t nBase = IsStemDown() ? m_nBottomPosition : m_nTopPosition;
     m_nBeamedLength = stemchunk::ClampInt(nPosition - nBase * 256);
     ArrangeNoteHeads();
-    if (const auto* pBeam = dynamic_cast<const CBeamChunkData*>(m_pBeam)) {
+    if (const CBeamChunkData* pBeam = BeamDataOf(m_pBeam)) {
         if (pBeam->IsFirstStemDown() == IsStemDown())
             return;
     } else {
-        const auto* pFirst = m_pBeam ? dynamic_cast<const CDurationChunk*>(m_pBeam->GetFirstMember()) : nullptr;
+        const auto* pFirst = m_pBeam ? ChunkCast<const CDurationChunk>(m_pBeam->GetFirstMember()) : nullptr;
         if (!pFirst || pFirst->IsStemDown() == IsStemDown())
             return;
     }
@@ -811,7 +811,7 @@ CDurationChunk* CStemChunk::GetTremoloPartner() const
         return nullptr;
     for (CChunk* pMember : m_pTremolo->GetMembers()) {
         if (pMember != this)
-            return dynamic_cast<CDurationChunk*>(pMember);
+            return ChunkCast<CDurationChunk>(pMember);
     }
     return nullptr;
 }
@@ -826,7 +826,7 @@ void CStemChunk::Relayout()
     // The beam re-sorts its members and hands its stems to its pieces.
     if (m_pBeam)
         m_pBeam->AfterLoad();
-    if (auto* pBeam = dynamic_cast<CBeamChunkData*>(m_pBeam))
+    if (CBeamChunkData* pBeam = BeamDataOf(m_pBeam))
         pBeam->RedistributeStems();
     if (m_pEvent)
         m_pEvent->RefreshCrossStaff();
@@ -1168,7 +1168,7 @@ void CStemChunk::Draw(ScoreDrawContext& context, ChunkHitRect& rect, int nState,
         const bool bDotted = pOptions && pOptions->GetOptionInt(kOptionCrossStaffLineStyle) == 1;
         const int nMiddle = GetMiddlePosition() * 256;
         for (CDurationChunk* pNeighbour : {pPrevious, pNext}) {
-            auto* pStem = dynamic_cast<CStemChunk*>(pNeighbour);
+            auto* pStem = ChunkCast<CStemChunk>(pNeighbour);
             const ChunkHitRect* pTheirs = pStem ? pStem->GetFirstHitRect() : nullptr;
             if (!pTheirs || (pStem->IsOnOwnStaff() & 0xFF) == 0)
                 continue;
@@ -1203,7 +1203,7 @@ std::vector<CNoteChunk*> CollectArpeggioNotes(const CArpeggioChunk& arpeggio)
     const bool bOpenAbove = arpeggio.GetUpper() != nullptr;
     for (int v = 0; v < kVoiceSlots; ++v) {
         const CDurationChunk* pVoice = pEvent->GetVoiceChunk(v);
-        const auto* pStem = pVoice && pVoice->GetTag() == stemchunk::kTagStem ? dynamic_cast<const CStemChunk*>(pVoice)
+        const auto* pStem = pVoice && pVoice->GetTag() == stemchunk::kTagStem ? ChunkCast<const CStemChunk>(pVoice)
                                                                              : nullptr;
         if (!pStem)
             continue;

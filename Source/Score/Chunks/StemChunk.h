@@ -328,6 +328,9 @@ public:
     // joined to its voice neighbours by a line.
     bool NeedsCrossStaffLine() const;
 
+protected:
+    CStemChunk* StemSelf() override { return this; }
+
 private:
     static int Clamp(int nStaff) { return nStaff < 0 ? 0 : (nStaff > 2 ? 2 : nStaff); }
     // The head width of a grace or ordinary chord: 9/16 or 9/8.

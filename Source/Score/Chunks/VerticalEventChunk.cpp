@@ -67,7 +67,7 @@ std::vector<CLongChunkData*> VoicedLongElements(const CDurationChunk& voice)
     };
     for (int i = 0; voice.GetTuplet(i); ++i)
         add(dynamic_cast<CLongChunkData*>(voice.GetTuplet(i)));
-    if (const auto* pStem = dynamic_cast<const CStemChunk*>(&voice)) {
+    if (const auto* pStem = ChunkCast<const CStemChunk>(&voice)) {
         for (const auto* pList : {&pStem->GetSlurs(), &pStem->GetDynamics(), &pStem->GetOttavas(), &pStem->GetTrills()}) {
             for (CLongChunkData* pData : *pList)
                 add(pData);
@@ -548,7 +548,7 @@ void CVerticalEventChunk::ApplyAccidentals(AccidentalState& state)
     // loading or undoing, so that the accidentals they write are in force
     // on that staff.
     for (CDurationChunk* pVoice : m_voices) {
-        auto* pStem = dynamic_cast<CStemChunk*>(pVoice);
+        auto* pStem = ChunkCast<CStemChunk>(pVoice);
         if (!pStem)
             continue;
         for (const CNoteChunk* pNote : pStem->GetNotes()) {
@@ -564,12 +564,12 @@ void CVerticalEventChunk::ApplyAccidentalsForStaff(AccidentalState& state, std::
 {
     before = state;
     for (CDurationChunk* pVoice : m_voices) {
-        if (auto* pStem = dynamic_cast<CStemChunk*>(pVoice))
+        if (auto* pStem = ChunkCast<CStemChunk>(pVoice))
             pStem->ApplyAccidentals(state, nStaffCode);
     }
     after = state;
     for (CDurationChunk* pVoice : m_voices) {
-        if (auto* pStem = dynamic_cast<CStemChunk*>(pVoice))
+        if (auto* pStem = ChunkCast<CStemChunk>(pVoice))
             pStem->UpdateNoteSteps(nStaffCode);
     }
 }
@@ -585,7 +585,7 @@ void CVerticalEventChunk::DrawLedgerLines(ScoreDrawContext& context, int nSide)
 void CVerticalEventChunk::CollectNotePitches(NotePitchList& list)
 {
     for (CDurationChunk* pVoice : m_voices) {
-        if (auto* pStem = dynamic_cast<CStemChunk*>(pVoice))
+        if (auto* pStem = ChunkCast<CStemChunk>(pVoice))
             pStem->CollectNotesWithPitch(list);
     }
 }
@@ -711,10 +711,10 @@ bool CVerticalEventChunk::LimitPosition(std::int32_t nPosition, std::int32_t* pN
     const std::int64_t g = std::max<std::int64_t>(1, m + m / 4);
     const std::int64_t nCurrent = m_nPosition;
     const auto* pPrevious =
-        m_pMeasure ? dynamic_cast<const CVerticalEventChunk*>(m_pMeasure->FindChunkBefore(this, vertevent::kTagVert))
+        m_pMeasure ? ChunkCast<const CVerticalEventChunk>(m_pMeasure->FindChunkBefore(this, vertevent::kTagVert))
                    : nullptr;
     const auto* pNext =
-        m_pMeasure ? dynamic_cast<const CVerticalEventChunk*>(m_pMeasure->FindChunkAfter(this, vertevent::kTagVert))
+        m_pMeasure ? ChunkCast<const CVerticalEventChunk>(m_pMeasure->FindChunkAfter(this, vertevent::kTagVert))
                    : nullptr;
     const std::int64_t nOwnGap = g + static_cast<std::int64_t>(GetMaxLeftSpace()) * m / 4;
     const std::int64_t nNextGap = pNext ? g + static_cast<std::int64_t>(pNext->GetMaxLeftSpace()) * m / 4 : g;
@@ -1310,7 +1310,7 @@ void CVerticalEventChunk::NormalizeVoiceOrder(EditTransaction* pTransaction, boo
             continue;
         const int nVoice = pVoice->GetVoice();
         for (CChunk* pMember : std::vector<CChunk*>(pBeam->GetMembers())) {
-            auto* pStem = dynamic_cast<CDurationChunk*>(pMember);
+            auto* pStem = ChunkCast<CDurationChunk>(pMember);
             if (!pStem || pStem->GetVoice() == nVoice || !pStem->GetVerticalEvent())
                 continue;
             if (vertevent::IsRecording(pTransaction))
@@ -1410,7 +1410,7 @@ void CVerticalEventChunk::PasteInto(CMeasure* pTarget, EditTransaction* pTransac
             return;
         n -= kMeasureFullPosition;
     }
-    auto* pNear = dynamic_cast<CVerticalEventChunk*>(pTarget->FindVerticalEventNear(static_cast<std::int32_t>(n), 0));
+    auto* pNear = ChunkCast<CVerticalEventChunk>(pTarget->FindVerticalEventNear(static_cast<std::int32_t>(n), 0));
     CVerticalEventChunk* pCopy = InsertVerticalEvent(pTransaction, pTarget, static_cast<std::int32_t>(n));
     if (!pCopy)
         return;
@@ -1429,7 +1429,7 @@ void CVerticalEventChunk::PasteInto(CMeasure* pTarget, EditTransaction* pTransac
     for (CDurationChunk* pVoice : m_voices) {
         if (pVoice && pVoice->GetBeam())
             return;
-        if (const auto* pStem = dynamic_cast<const CStemChunk*>(pVoice)) {
+        if (const auto* pStem = ChunkCast<const CStemChunk>(pVoice)) {
             for (const CNoteChunk* pNote : pStem->GetNotes()) {
                 if (pNote->GetTie(kTieIncoming) || pNote->GetTie(kTieOutgoing))
                     return;
@@ -1463,7 +1463,7 @@ CVerticalEventChunk* InsertVerticalEvent(EditTransaction* pTransaction, CMeasure
         pTransaction->Perform(new COpMeasureChunkIns(pMeasure, vertevent::kTagVert, nPosition, nId, 0));
     else
         CreateMeasureChunk(vertevent::kTagVert, nId, pMeasure, nPosition, 0);
-    return dynamic_cast<CVerticalEventChunk*>(pMeasure->FindChunkById(nId));
+    return ChunkCast<CVerticalEventChunk>(pMeasure->FindChunkById(nId));
 }
 
 } // namespace bv

@@ -76,6 +76,7 @@ public:
     virtual void CollectNotePitches(NotePitchList& list);
 
 protected:
+    CVeBaseChunk* EventBaseSelf() override { return this; }
     CClefChunk* m_pClef = nullptr;
     AccidentalState m_after;
     AccidentalState m_before;
@@ -359,6 +360,9 @@ public:
     // line copied onto the copy.
     void RecordLyricsForDelete(EditTransaction* pTransaction);
     void PasteLyricsInto(CVerticalEventChunk* pCopy, EditTransaction* pTransaction) const;
+
+protected:
+    CVerticalEventChunk* VerticalEventSelf() override { return this; }
 
 private:
     void RefreshAfterVoiceChange();

@@ -33,6 +33,9 @@ public:
     void ClearHome() { m_pHome = nullptr; }
     std::int32_t GetStaffCode() const { return m_nStaffCode; }
 
+protected:
+    CVisitingVe* VisitingSelf() override { return this; }
+
 private:
     CVerticalEventChunk* m_pHome;
     std::int32_t m_nStaffCode;

@@ -24,7 +24,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <string>
+#include <utility>
 
 namespace bv {
 
@@ -203,9 +205,11 @@ void CMeasure::EraseChunk(CMeasureChunk* pChunk)
 
 void CMeasure::SortChunks()
 {
-    std::stable_sort(m_chunks.begin(), m_chunks.end(), [](const CMeasureChunk* a, const CMeasureChunk* b) {
+    const auto byPosition = [](const CMeasureChunk* a, const CMeasureChunk* b) {
         return a->GetPosition() < b->GetPosition();
-    });
+    };
+    if (!std::is_sorted(m_chunks.begin(), m_chunks.end(), byPosition))
+        std::stable_sort(m_chunks.begin(), m_chunks.end(), byPosition);
 }
 
 void CMeasure::HandChunksTo(CMeasure* pOther)
@@ -563,7 +567,81 @@ CDynaSymbolChunk* CMeasure::UpdateDynamics(CDynaSymbolChunk* pStartDynamic)
 
 void CMeasure::ApplyClefs()
 {
+    if (m_nLayoutHolds > 0) {
+        if (KeepHeldOrder(m_heldClefsOrder, true) && m_bHeldClefsRun) {
+            m_bClefsSkipped = true;
+            return;
+        }
+        m_bHeldClefsRun = true;
+        m_bClefsSkipped = false;
+    }
     ApplyMeasureAccidentals(*this);
+}
+
+bool CMeasure::KeepHeldOrder(std::vector<CMeasureChunk*>& kept, bool bClefs) const
+{
+    static const std::uint32_t kTagVisiting = EnfTag("vis~");
+    const auto counts = [bClefs](const CMeasureChunk* pChunk) {
+        const std::uint32_t tag = pChunk->GetTag();
+        return tag == measureimpl::kTagVert || (bClefs && (tag == measureimpl::kTagClef || tag == kTagVisiting));
+    };
+    std::size_t n = 0;
+    bool bSame = true;
+    for (CMeasureChunk* pChunk : m_chunks) {
+        if (!counts(pChunk))
+            continue;
+        if (n >= kept.size() || kept[n] != pChunk)
+            bSame = false;
+        ++n;
+    }
+    if (bSame && n == kept.size())
+        return true;
+    kept.clear();
+    std::copy_if(m_chunks.begin(), m_chunks.end(), std::back_inserter(kept), counts);
+    return false;
+}
+
+CMeasure::TimingHold::TimingHold(std::vector<CMeasure*> measures) : m_measures(std::move(measures))
+{
+    for (CMeasure* pMeasure : m_measures) {
+        if (pMeasure)
+            ++pMeasure->m_nTimingHolds;
+    }
+}
+
+CMeasure::TimingHold::~TimingHold()
+{
+    for (CMeasure* pMeasure : m_measures) {
+        if (!pMeasure || --pMeasure->m_nTimingHolds > 0 || !pMeasure->m_bTimingDue)
+            continue;
+        pMeasure->m_bTimingDue = false;
+        pMeasure->UpdateLayout(false);
+    }
+}
+
+CMeasure::LayoutHold::LayoutHold(CMeasure* pMeasure) : m_pMeasure(pMeasure)
+{
+    if (m_pMeasure)
+        ++m_pMeasure->m_nLayoutHolds;
+}
+
+CMeasure::LayoutHold::~LayoutHold()
+{
+    if (!m_pMeasure || --m_pMeasure->m_nLayoutHolds > 0)
+        return;
+    CMeasure& measure = *m_pMeasure;
+    measure.m_bHeldClefsRun = false;
+    measure.m_bHeldTimingRun = false;
+    measure.m_heldClefsOrder.clear();
+    measure.m_heldTimingOrder.clear();
+    if (measure.m_bClefsSkipped) {
+        measure.m_bClefsSkipped = false;
+        measure.ApplyClefs();
+    }
+    if (measure.m_bTimingSkipped) {
+        measure.m_bTimingSkipped = false;
+        measure.UpdateLayout(false);
+    }
 }
 
 void CMeasure::ApplyDynamics()

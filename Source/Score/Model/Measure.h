@@ -244,6 +244,35 @@ public:
     CDynaSymbolChunk* UpdateDynamics(CDynaSymbolChunk* pStartDynamic);
     void ApplyClefs();
     void ApplyDynamics();
+    // Held while a pass moves the measure's chunks: applying the clefs and
+    // the timing pass (without kept grace times) are skipped when the chunks
+    // stand in the order of their last run, which gives the same result;
+    // the last release runs each skipped one once.
+    class LayoutHold
+    {
+    public:
+        explicit LayoutHold(CMeasure* pMeasure);
+        ~LayoutHold();
+        LayoutHold(const LayoutHold&) = delete;
+        LayoutHold& operator=(const LayoutHold&) = delete;
+
+    private:
+        CMeasure* m_pMeasure;
+    };
+    // Held while a bar is filled: the timing pass of each held measure only
+    // notes that it is due, and the last release runs it once (a pass that
+    // keeps the grace times runs at once, after the one due).
+    class TimingHold
+    {
+    public:
+        explicit TimingHold(std::vector<CMeasure*> measures);
+        ~TimingHold();
+        TimingHold(const TimingHold&) = delete;
+        TimingHold& operator=(const TimingHold&) = delete;
+
+    private:
+        std::vector<CMeasure*> m_measures;
+    };
     // A clef of the template's kind at position 0.
     CClefChunk* InsertClef(const CClefChunk* pTemplate, std::uint32_t nId);
     void RemoveRedundantClefs(EditTransaction* pTransaction);
@@ -572,6 +601,9 @@ private:
     // The events of one Relayout step: main events (unless bSkipMainEvents),
     // then the grace events from the last; then the bar and MIDI refresh.
     void LayOutEvents(EditTransaction* pTransaction, bool bSkipMainEvents);
+    // LayoutHold: true when the events (and with bClefs the clefs and
+    // visiting events) stand in the order kept; keeps the current order.
+    bool KeepHeldOrder(std::vector<CMeasureChunk*>& kept, bool bClefs) const;
     CChunk* InsertNoteInto(EditTransaction* pTransaction, std::int32_t nPitch, double dFraction, int nCode,
                            int nVoice, bool bTablature);
 
@@ -603,6 +635,17 @@ private:
     RecogRect m_recogRect;
     std::int32_t m_nLeadingWidth = 0;
     std::int32_t m_nLeadingWidthBeforeTime = -1;
+    // LayoutHold: the order the last held runs saw and what was skipped.
+    int m_nLayoutHolds = 0;
+    bool m_bHeldClefsRun = false;
+    bool m_bHeldTimingRun = false;
+    bool m_bClefsSkipped = false;
+    bool m_bTimingSkipped = false;
+    std::vector<CMeasureChunk*> m_heldClefsOrder;
+    std::vector<CMeasureChunk*> m_heldTimingOrder;
+    // TimingHold: a timing pass (without kept grace times) is due.
+    int m_nTimingHolds = 0;
+    bool m_bTimingDue = false;
 };
 
 } // namespace bv

@@ -19,6 +19,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace bv {
 
@@ -39,9 +40,10 @@ IMeasureStemServices*& StemServices()
 std::vector<CVerticalEventChunk*> EventsOf(const std::vector<CMeasureChunk*>& chunks)
 {
     std::vector<CVerticalEventChunk*> events;
+    events.reserve(chunks.size());
     for (CMeasureChunk* pChunk : chunks) {
         if (pChunk->GetTag() == kTagVert) {
-            if (auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk))
+            if (auto* pEvent = ChunkCast<CVerticalEventChunk>(pChunk))
                 events.push_back(pEvent);
         }
     }
@@ -241,7 +243,7 @@ CVerticalEventChunk* CMeasure::FindPreviousMainEvent(const CMeasureChunk* pChunk
         --it;
         if ((*it)->GetTag() != measuretiming::kTagVert)
             continue;
-        auto* pEvent = dynamic_cast<CVerticalEventChunk*>(*it);
+        auto* pEvent = ChunkCast<CVerticalEventChunk>(*it);
         if (pEvent && !measuretiming::IsGrace(pEvent))
             return pEvent;
     }
@@ -267,6 +269,28 @@ void CMeasure::UpdateLayout(bool bKeepGraceTimes)
 {
     using namespace measuretiming;
     SortChunks();
+    if (m_nTimingHolds > 0) {
+        if (!bKeepGraceTimes) {
+            m_bTimingDue = true;
+            return;
+        }
+        // Kept grace times are those of the pass that is due: it runs first.
+        if (m_bTimingDue) {
+            m_bTimingDue = false;
+            const int nHolds = std::exchange(m_nTimingHolds, 0);
+            UpdateLayout(false);
+            m_nTimingHolds = nHolds;
+        }
+    }
+    if (m_nLayoutHolds > 0) {
+        if (KeepHeldOrder(m_heldTimingOrder, false) && m_bHeldTimingRun && !bKeepGraceTimes) {
+            m_bTimingSkipped = true;
+            return;
+        }
+        // Kept grace times give another result: the next run is not skipped.
+        m_bHeldTimingRun = !bKeepGraceTimes;
+        m_bTimingSkipped = false;
+    }
     const std::vector<CVerticalEventChunk*> events = EventsOf(m_chunks);
     for (CVerticalEventChunk* pEvent : events)
         pEvent->ClearTimeShift();
@@ -459,7 +483,7 @@ void CMeasure::DistributeGraceChain(CVerticalEventChunk* pGrace)
             std::vector<CChunk*> members;
             CollectLongChunkMembers(pBeam, members);
             for (CChunk* pMember : members) {
-                auto* pChunk = dynamic_cast<CDurationChunk*>(pMember);
+                auto* pChunk = ChunkCast<CDurationChunk>(pMember);
                 CVerticalEventChunk* pEvent = pChunk ? pChunk->GetVerticalEvent() : nullptr;
                 if (pEvent && std::find(chain.begin(), chain.end(), pEvent) == chain.end())
                     chain.push_back(pEvent);

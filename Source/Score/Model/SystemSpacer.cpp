@@ -35,7 +35,7 @@ bool KeepsPlace(std::uint32_t tag)
 
 const CVerticalEventChunk* AsEvent(const CMeasureChunk* pChunk)
 {
-    return pChunk && pChunk->GetTag() == kTagVert ? dynamic_cast<const CVerticalEventChunk*>(pChunk) : nullptr;
+    return pChunk && pChunk->GetTag() == kTagVert ? ChunkCast<const CVerticalEventChunk>(pChunk) : nullptr;
 }
 
 std::int32_t ClampToInt(std::int64_t value)
@@ -194,6 +194,7 @@ void SystemSpacer::ApplyPositions()
         CMeasure* pMeasure = m_pBar->GetMeasure(s);
         if (!pMeasure || pMeasure->IsOssiaStaff())
             continue;
+        const CMeasure::LayoutHold hold(pMeasure);
         const std::size_t nMaxPasses = pMeasure->GetChunks().size() + systemspacer::kExtraMovePasses;
         for (std::size_t nPass = 0; nPass < nMaxPasses; ++nPass) {
             bool bMoved = false;

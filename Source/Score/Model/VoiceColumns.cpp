@@ -97,8 +97,9 @@ void VoiceColumnSolver::Solve(std::vector<ColumnChunk>& chunks)
         if (chunk.nKind != ColumnChunk::KIND_OTHER)
             m_chunks.push_back(&chunk);
     }
-    std::stable_sort(m_chunks.begin(), m_chunks.end(),
-                     [](const ColumnChunk* a, const ColumnChunk* b) { return a->nOrder < b->nOrder; });
+    if (m_chunks.size() > 1)
+        std::stable_sort(m_chunks.begin(), m_chunks.end(),
+                         [](const ColumnChunk* a, const ColumnChunk* b) { return a->nOrder < b->nOrder; });
 
     // A down stem with the same chord as a later up stem goes after it.
     for (size_t i = 0; i < m_chunks.size(); ++i) {
@@ -356,16 +357,40 @@ void VoiceColumnSolver::PlaceAccidentals()
 
 void VoiceColumnSolver::Run(CVerticalEventChunk& event)
 {
-    std::vector<ColumnChunk> chunks;
+    // The buffers of a run are kept for the next one; a run inside a run
+    // takes its own.
+    thread_local std::vector<ColumnChunk> t_keptChunks;
+    thread_local VoiceColumnSolver t_keptSolver;
+    thread_local bool t_bKeptInUse = false;
+    std::vector<ColumnChunk> ownChunks;
+    VoiceColumnSolver ownSolver;
+    const bool bOwn = t_bKeptInUse;
+    std::vector<ColumnChunk>& chunks = bOwn ? ownChunks : t_keptChunks;
+    VoiceColumnSolver& solver = bOwn ? ownSolver : t_keptSolver;
+    struct InUse
+    {
+        bool& flag;
+        bool previous;
+        ~InUse() { flag = previous; }
+    } inUse{t_bKeptInUse, bOwn};
+    t_bKeptInUse = true;
+
+    std::size_t nChunks = 0;
     for (int nSlot = 0; nSlot < kVoiceSlots; ++nSlot) {
         CDurationChunk* pDuration = event.GetVoiceChunk(nSlot);
         if (!pDuration)
             continue;
-        ColumnChunk chunk;
+        if (nChunks == chunks.size())
+            chunks.emplace_back();
+        ColumnChunk& chunk = chunks[nChunks++];
+        std::vector<ColumnNote> notes = std::move(chunk.notes);
+        notes.clear();
+        chunk = ColumnChunk{};
+        chunk.notes = std::move(notes);
         chunk.pSource = pDuration;
         chunk.nOrder = pDuration->GetParam(kParamDisplayVoice);
         chunk.nDurationKind = pDuration->GetDurationKind();
-        if (auto* pStem = dynamic_cast<CStemChunk*>(pDuration)) {
+        if (auto* pStem = ChunkCast<CStemChunk>(pDuration)) {
             chunk.nKind = ColumnChunk::KIND_STEM;
             chunk.bUp = !pStem->IsStemDown();
             chunk.bBeamed = pStem->GetBeam() != nullptr;
@@ -374,6 +399,7 @@ void VoiceColumnSolver::Run(CVerticalEventChunk& event)
                 chunk.nUpwardEnd = pStem->GetStemEnd() / 256;
             chunk.nLow = INT_MAX;
             chunk.nHigh = INT_MIN;
+            chunk.notes.reserve(pStem->GetNotes().size());
             for (CNoteChunk* pNote : pStem->GetNotes()) {
                 ColumnNote note;
                 note.pSource = pNote;
@@ -395,10 +421,9 @@ void VoiceColumnSolver::Run(CVerticalEventChunk& event)
             chunk.nKind = ColumnChunk::KIND_REST;
             chunk.nLow = chunk.nHigh = pRest->GetPosition();
         }
-        chunks.push_back(std::move(chunk));
     }
+    chunks.resize(nChunks);
 
-    VoiceColumnSolver solver;
     solver.m_sameNote = [](const ColumnNote& a, const ColumnNote& b) {
         if (a.nPosition != b.nPosition)
             return false;
@@ -568,7 +593,7 @@ void TabFingeringSolver::Run(EditTransaction* pTransaction, CVerticalEventChunk&
         for (CMeasureChunk* pChunk : pMeasure->GetChunks()) {
             if (pChunk == &event)
                 break;
-            if (auto* pVertical = dynamic_cast<CVerticalEventChunk*>(pChunk))
+            if (auto* pVertical = ChunkCast<CVerticalEventChunk>(pChunk))
                 pPrevious = pVertical;
         }
         if (pPrevious) {

@@ -34,8 +34,10 @@ std::string Pitch(int n)
 }
 
 // Eight beamed sixteenths, a bracketed triplet of eighths and a quarter tied
-// into the next bar, in every bar of four parts.
-std::string Quartet(int nMeasures)
+// into the next bar, in every bar of four parts. Plain: the same parts in
+// unison, the triplet without a bracket and no slurs, as the import
+// benchmark writes them.
+std::string Quartet(int nMeasures, bool bPlain = false)
 {
     std::string parts;
     std::string partList;
@@ -49,7 +51,7 @@ std::string Quartet(int nMeasures)
                 parts += "<attributes><divisions>12</divisions><key><fifths>-1</fifths></key><time><beats>4</beats>"
                          "<beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>";
             for (int i = 0; i < 8; ++i) {
-                parts += "<note>" + Pitch(m + i + p) + "<duration>3</duration><voice>1</voice><type>16th</type>";
+                parts += "<note>" + Pitch(m + i + (bPlain ? 0 : p)) + "<duration>3</duration><voice>1</voice><type>16th</type>";
                 if (i == 0 && m > 1)
                     parts += "<tie type=\"stop\"/>";
                 const char* beam = i == 0 ? "begin" : i == 7 ? "end" : "continue";
@@ -65,14 +67,16 @@ std::string Quartet(int nMeasures)
                 parts += std::string("<beam number=\"1\">") + (i == 0 ? "begin" : i == 2 ? "end" : "continue") +
                          "</beam>";
                 if (i == 0)
-                    parts += "<notations><tuplet type=\"start\" bracket=\"yes\"/></notations>";
+                    parts += bPlain ? "<notations><tuplet type=\"start\"/></notations>"
+                                    : "<notations><tuplet type=\"start\" bracket=\"yes\"/></notations>";
                 if (i == 2)
                     parts += "<notations><tuplet type=\"stop\"/></notations>";
                 parts += "</note>";
             }
-            parts += "<note>" + Pitch(m + 8 + p) +
+            parts += "<note>" + Pitch(m + 8 + (bPlain ? 0 : p)) +
                      "<duration>12</duration><tie type=\"start\"/><voice>1</voice><type>quarter</type>"
-                     "<notations><tied type=\"start\"/><slur type=\"start\"/></notations></note>";
+                     "<notations><tied type=\"start\"/>" +
+                     (bPlain ? "" : "<slur type=\"start\"/>") + "</notations></note>";
             parts += "</measure>\n";
         }
         parts += "</part>\n";
@@ -159,14 +163,25 @@ TEST(MusicXmlEnfBytes, EveryFixtureWritesTheRecordedFile)
         {"two_voices.xml", 0xb113f23c683074a1ull, 0xf0c4eaf21909a8f9ull},
         {"voice_visits_other_staff.xml", 0x6f7516d0da427854ull, 0xef7c855929b2e566ull},
         {"quartet", 0x81a9b6c7c90ee562ull, 0x8cfadaae2b4e06acull},
+        {"long quartet", 0xfe01f306ba6d99d4ull, 0xbe448b974c745cd6ull},
+        {"plain quartet", 0x6f8278807cd56517ull, 0x13302baaea5cc49full},
+    };
+    const auto generated = [](const std::string& name) -> std::string {
+        if (name == "quartet")
+            return musicxmlbytes::Quartet(12);
+        if (name == "long quartet")
+            return musicxmlbytes::Quartet(60);
+        if (name == "plain quartet")
+            return musicxmlbytes::Quartet(30, true);
+        return {};
     };
     const QDir fixtures(bv::test::SourcePath("tests/IO/MusicXML/fixtures"));
-    EXPECT_EQ(fixtures.entryList({"*.xml"}, QDir::Files).size() + 1, static_cast<int>(std::size(rows)))
+    EXPECT_EQ(fixtures.entryList({"*.xml"}, QDir::Files).size() + 3, static_cast<int>(std::size(rows)))
         << "a fixture was added: record its digest";
     for (const Row& row : rows) {
-        const std::string text = std::string(row.name) == "quartet"
-                                     ? musicxmlbytes::Quartet(12)
-                                     : musicxmlbytes::FileText(fixtures.filePath(row.name));
+        std::string text = generated(row.name);
+        if (text.empty())
+            text = musicxmlbytes::FileText(fixtures.filePath(row.name));
         ASSERT_FALSE(text.empty()) << row.name;
         const scorefiletest::Bytes imported = musicxmlbytes::ImportedFile(text);
         ASSERT_FALSE(imported.empty()) << row.name;

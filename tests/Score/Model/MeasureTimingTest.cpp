@@ -175,6 +175,43 @@ TEST_F(MeasureTimingTest, LongRestsAreCappedAtTheBarLengthOnlyWithATimeSignature
     }
 }
 
+// --- holds ----------------------------------------------------------------------------------------
+
+TEST_F(MeasureTimingTest, ATimingHoldTimesTheMeasureOnceAtItsRelease)
+{
+    MakeBars(1, 1, 4);
+    const Built built = Build(Measure(0), "v0:q@1000 v0:q@9000");
+    {
+        const CMeasure::TimingHold hold({Measure(0)});
+        built.chunks[0]->SetDotCount(1);
+        EXPECT_EQ(TimesOf(built.events), (std::vector<std::int32_t>{0, kQuarter}));
+    }
+    EXPECT_EQ(TimesOf(built.events), (std::vector<std::int32_t>{0, kQuarter + kQuarter / 2}));
+    EXPECT_EQ(Measure(0)->GetFilledLength(), static_cast<std::uint32_t>(kHalf + kQuarter / 2));
+    // A pass that keeps the grace times runs at once, after the one due.
+    const CMeasure::TimingHold hold({Measure(0)});
+    built.chunks[0]->SetDotCount(0);
+    Measure(0)->UpdateLayout(true);
+    EXPECT_EQ(TimesOf(built.events), (std::vector<std::int32_t>{0, kQuarter}));
+}
+
+TEST_F(MeasureTimingTest, ALayoutHoldTimesAtOnceWhenTheEventsChangeOrderAndAgainAtItsRelease)
+{
+    MakeBars(1, 1, 4);
+    const Built built = Build(Measure(0), "v0:h@1000 v0:q@9000");
+    {
+        const CMeasure::LayoutHold hold(Measure(0));
+        // The quarter moves before the half: it starts the bar now.
+        built.events[1]->SetPosition(nullptr, 500);
+        EXPECT_EQ(TimesOf(built.events), (std::vector<std::int32_t>{kQuarter, 0}));
+        // The same order: this timing pass waits for the release.
+        built.events[0]->SetPosition(nullptr, 2000);
+        built.chunks[1]->SetDotCount(1);
+        EXPECT_EQ(TimesOf(built.events), (std::vector<std::int32_t>{kQuarter, 0}));
+    }
+    EXPECT_EQ(TimesOf(built.events), (std::vector<std::int32_t>{kQuarter + kQuarter / 2, 0}));
+}
+
 // --- the duration check --------------------------------------------------------------------------
 
 TEST_F(MeasureTimingTest, TheCheckFlagsGapsOverlapsAndVoicesThatMissALockedBar)
