@@ -355,24 +355,36 @@ void VoiceColumnSolver::PlaceAccidentals()
     }
 }
 
+namespace {
+// Trivial, so they outlast the kept buffers of the thread.
+thread_local bool t_bKeptInUse = false;
+thread_local bool t_bKeptGone = false;
+} // namespace
+
 void VoiceColumnSolver::Run(CVerticalEventChunk& event)
 {
     // The buffers of a run are kept for the next one; a run inside a run
-    // takes its own.
-    thread_local std::vector<ColumnChunk> t_keptChunks;
-    thread_local VoiceColumnSolver t_keptSolver;
-    thread_local bool t_bKeptInUse = false;
+    // takes its own, and so does a run after the thread's kept buffers are
+    // gone (a score destroyed at exit lays out its bars once more).
+    struct Kept
+    {
+        std::vector<ColumnChunk> chunks;
+        VoiceColumnSolver solver;
+        ~Kept() { t_bKeptGone = true; }
+    };
+    thread_local Kept t_kept;
     std::vector<ColumnChunk> ownChunks;
     VoiceColumnSolver ownSolver;
-    const bool bOwn = t_bKeptInUse;
-    std::vector<ColumnChunk>& chunks = bOwn ? ownChunks : t_keptChunks;
-    VoiceColumnSolver& solver = bOwn ? ownSolver : t_keptSolver;
+    const bool bOwn = t_bKeptInUse || t_bKeptGone;
+    Kept* pKept = bOwn ? nullptr : &t_kept;
+    std::vector<ColumnChunk>& chunks = pKept ? pKept->chunks : ownChunks;
+    VoiceColumnSolver& solver = pKept ? pKept->solver : ownSolver;
     struct InUse
     {
         bool& flag;
         bool previous;
         ~InUse() { flag = previous; }
-    } inUse{t_bKeptInUse, bOwn};
+    } inUse{t_bKeptInUse, t_bKeptInUse};
     t_bKeptInUse = true;
 
     std::size_t nChunks = 0;

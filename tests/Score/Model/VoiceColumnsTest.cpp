@@ -11,6 +11,7 @@
 
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace bv;
@@ -225,6 +226,58 @@ TEST(VoiceColumnSolverTest, TheEventStoresColumnsInItsStemsAndNotes)
     EXPECT_EQ(pUp->GetHorizontalShift(), 0);
     EXPECT_EQ(pDown->GetHorizontalShift(), 1);
     EXPECT_EQ(pFlat->GetAccidentalOffset(), -1);
+}
+
+// A bar laid out while a thread ends, after the thread's kept solver
+// buffers are gone (a score destroyed at exit does this), still gets its
+// columns.
+struct LateRelayout
+{
+    CVerticalEventChunk* pEvent = nullptr;
+    CStemChunk* pDown = nullptr;
+    int* pResult = nullptr;
+    ~LateRelayout()
+    {
+        if (!pEvent)
+            return;
+        pDown->SetHorizontalShift(0);
+        pEvent->RelayoutVoices();
+        *pResult = pDown->GetHorizontalShift();
+    }
+};
+
+TEST(VoiceColumnSolverTest, ABarLaidOutAsItsThreadEndsStillGetsItsColumns)
+{
+    scoretest::TestScoreDocument doc;
+    CPart* pPart = scoretest::MakePart(doc, 1, 1);
+    CMeasure* pMeasure = pPart->GetManager()->GetSystem(0)->GetMeasure(0);
+    CVerticalEventChunk* pEvent = InsertVerticalEvent(nullptr, pMeasure, 4000);
+    ASSERT_NE(pEvent, nullptr);
+    CStemChunk* stems[2] = {};
+    for (int nSlot = 0; nSlot < 2; ++nSlot) {
+        const std::uint32_t nId = ++doc.Counter();
+        int nAt = nSlot;
+        ASSERT_TRUE(pEvent->AddNewDurationChunk(nAt, EnfTag("stem"), 4, nId));
+        stems[nSlot] = dynamic_cast<CStemChunk*>(pEvent->FindChildById(nId));
+        ASSERT_NE(stems[nSlot], nullptr);
+        for (std::int32_t nOffset : {2, 4})
+            stems[nSlot]->CreateNote(++doc.Counter())->SetParam(kNoteParamPosition, kMid + nOffset);
+    }
+    stems[0]->ApplyHeight(-CStemChunk::kDefaultStemLength);
+    ASSERT_TRUE(stems[0]->IsStemDown());
+
+    int nShiftAtEnd = -1;
+    std::thread worker([&] {
+        // Made before the thread's first layout, so it goes after the
+        // thread's kept buffers.
+        thread_local LateRelayout late;
+        late.pEvent = pEvent;
+        late.pDown = stems[0];
+        late.pResult = &nShiftAtEnd;
+        pEvent->RelayoutVoices();
+    });
+    worker.join();
+    EXPECT_EQ(nShiftAtEnd, 1);
 }
 
 // --- tablature fingering ---
