@@ -5,6 +5,7 @@
 
 #include <expat.h>
 
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -65,7 +66,11 @@ bool CBVXmlElement::GetAttribute(const char* pszName, CString& strValue) const
 
 void CBVXmlElement::AppendText(const char* pText, int nLength)
 {
-    if (pText && nLength > 0)
+    if (!pText || nLength <= 0)
+        return;
+    if (m_strText.IsEmpty())
+        m_strText = CString(pText, nLength);
+    else
         m_strText += CString(pText, nLength);
 }
 
@@ -77,12 +82,15 @@ CBVXmlDocument::~CBVXmlDocument()
 
 namespace xmltree {
 
-constexpr qint64 kBlockSize = 1024;
+constexpr int kBlockSize = 64 * 1024;
 
 struct ParseState
 {
     CBVXmlDocument* document;
     std::vector<CBVXmlElement*> open;
+    // The character data of each open element, handed over when it closes;
+    // the strings keep their capacity for the next element at that depth.
+    std::vector<std::string> texts;
     // Element and attribute names, one shared string each: a file repeats
     // a few dozen names many thousand times.
     std::unordered_map<std::string_view, CString> names;
@@ -99,6 +107,14 @@ struct ParseState
         }
         return it->second;
     }
+
+    void Close()
+    {
+        std::string& strText = texts[open.size() - 1];
+        if (!strText.empty())
+            open.back()->AppendText(strText.data(), static_cast<int>(strText.size()));
+        open.pop_back();
+    }
 };
 
 void XMLCALL StartElement(void* pUserData, const XML_Char* pszName, const XML_Char** ppAttributes)
@@ -109,6 +125,9 @@ void XMLCALL StartElement(void* pUserData, const XML_Char* pszName, const XML_Ch
     if (!pParent)
         pState->document->SetRoot(pElement);
     pState->open.push_back(pElement);
+    if (pState->texts.size() < pState->open.size())
+        pState->texts.emplace_back();
+    pState->texts[pState->open.size() - 1].clear();
     for (int i = 0; ppAttributes && ppAttributes[i] && ppAttributes[i + 1]; i += 2)
         new CBVXmlAttribute(pState->document, pElement, pState->Name(ppAttributes[i]), CString(ppAttributes[i + 1]));
 }
@@ -117,14 +136,14 @@ void XMLCALL EndElement(void* pUserData, const XML_Char*)
 {
     auto* pState = static_cast<ParseState*>(pUserData);
     if (!pState->open.empty())
-        pState->open.pop_back();
+        pState->Close();
 }
 
 void XMLCALL CharacterData(void* pUserData, const XML_Char* pText, int nLength)
 {
     auto* pState = static_cast<ParseState*>(pUserData);
-    if (!pState->open.empty())
-        pState->open.back()->AppendText(pText, nLength);
+    if (!pState->open.empty() && nLength > 0)
+        pState->texts[pState->open.size() - 1].append(pText, static_cast<std::size_t>(nLength));
 }
 
 } // namespace xmltree
@@ -144,13 +163,18 @@ bool CBVXmlDocument::Load(const CString& strPath)
     XML_SetElementHandler(parser, xmltree::StartElement, xmltree::EndElement);
     XML_SetCharacterDataHandler(parser, xmltree::CharacterData);
     bool bResult = false;
-    char buffer[xmltree::kBlockSize];
+    // Read straight into the parser's own buffer: no copy per block.
     for (;;) {
-        const qint64 nRead = file.read(buffer, xmltree::kBlockSize);
+        void* pBuffer = XML_GetBuffer(parser, xmltree::kBlockSize);
+        if (!pBuffer)
+            break;
+        const qint64 nRead = file.read(static_cast<char*>(pBuffer), xmltree::kBlockSize);
         if (nRead < 0)
             break;
         const bool bFinal = file.atEnd();
-        if (XML_Parse(parser, buffer, static_cast<int>(nRead), bFinal ? 1 : 0) == XML_STATUS_ERROR)
+        if (nRead == 0 && !bFinal)
+            break;
+        if (XML_ParseBuffer(parser, static_cast<int>(nRead), bFinal ? 1 : 0) == XML_STATUS_ERROR)
             break;
         if (bFinal) {
             bResult = true;
@@ -158,6 +182,9 @@ bool CBVXmlDocument::Load(const CString& strPath)
         }
     }
     XML_ParserFree(parser);
+    // Elements left open by a failure keep the text read so far.
+    while (!state.open.empty())
+        state.Close();
     return bResult;
 }
 

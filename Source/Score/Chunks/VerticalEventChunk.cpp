@@ -243,11 +243,6 @@ void CVerticalEventChunk::MoveLinkedAroundPosition(EditTransaction* pTransaction
     MoveLongEndsTo(pTransaction, m_nPosition + 1, true, true);
 }
 
-CDurationChunk* CVerticalEventChunk::GetVoiceChunk(int nSlot) const
-{
-    return nSlot >= 0 && nSlot < kVoiceSlots ? m_voices[static_cast<std::size_t>(nSlot)] : nullptr;
-}
-
 void CVerticalEventChunk::Deselect()
 {
     for (CDurationChunk* pVoice : m_voices) {

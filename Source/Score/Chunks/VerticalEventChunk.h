@@ -189,7 +189,10 @@ public:
     // Direct form of COpStemIns: a new chunk of the tag with the id in the
     // slot (−1 the first free one); nSlot receives the slot it got.
     bool AddNewDurationChunk(int& nSlot, std::uint32_t tag, int nKind, std::uint32_t nId);
-    CDurationChunk* GetVoiceChunk(int nSlot) const;
+    CDurationChunk* GetVoiceChunk(int nSlot) const
+    {
+        return nSlot >= 0 && nSlot < kVoiceSlots ? m_voices[static_cast<std::size_t>(nSlot)] : nullptr;
+    }
 
     // The next or previous "vert" chunk (any chunk with bAnyKind) of the
     // measure; without bInMeasure the walk goes on along the staff's

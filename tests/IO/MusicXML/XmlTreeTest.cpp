@@ -70,15 +70,29 @@ TEST_F(XmlTreeTest, ChildrenAttributesAndTextKeepDocumentOrder)
 
 TEST_F(XmlTreeTest, FilesEndingOnABlockBoundaryLoad)
 {
-    for (const std::size_t nSize : {1024u, 2048u, 2049u, 5u + 1024u * 3u}) {
+    // Text of many lines and references, read in pieces across the blocks.
+    for (const std::size_t nSize : {1024u, 2048u, 2049u, 5u + 1024u * 3u, 65536u, 65537u, 5u + 65536u * 3u}) {
         const std::string head = "<a>";
         const std::string tail = "</a>";
-        const std::string content = head + std::string(nSize - head.size() - tail.size(), 'x') + tail;
+        std::string body;
+        std::string expected;
+        while (body.size() < nSize - head.size() - tail.size()) {
+            const std::size_t nLeft = nSize - head.size() - tail.size() - body.size();
+            if (nLeft >= 5 && body.size() % 7 == 0) {
+                body += "&amp;";
+                expected += '&';
+            } else {
+                const char ch = body.size() % 3 == 0 ? '\n' : 'x';
+                body += ch;
+                expected += ch;
+            }
+        }
+        const std::string content = head + body + tail;
         ASSERT_EQ(content.size(), nSize);
         CBVXmlDocument doc;
         EXPECT_TRUE(doc.Load(Write(content))) << nSize;
         ASSERT_NE(doc.GetRoot(), nullptr);
-        EXPECT_EQ(doc.GetRoot()->GetText().GetLength(), static_cast<int>(nSize - 7)) << nSize;
+        EXPECT_EQ(std::string(doc.GetRoot()->GetText().GetString()), expected) << nSize;
     }
 }
 
@@ -89,18 +103,21 @@ TEST_F(XmlTreeTest, BrokenFilesFailAndKeepWhatWasBuilt)
         const char* name;
         std::string content;
         bool hasRoot;
+        const char* rootText;
     };
     const Case cases[] = {
-        {"a tag left open", "<a><b>text</b>", true},
-        {"crossed tags", "<a><b></a></b>", true},
-        {"an empty file", "", false},
-        {"not XML", "just words", false},
-        {"two roots", "<a/><b/>", true},
+        {"a tag left open", "<a>head<b>text</b>tail", true, "headtail"},
+        {"crossed tags", "<a>x<b></a></b>", true, "x"},
+        {"an empty file", "", false, nullptr},
+        {"not XML", "just words", false, nullptr},
+        {"two roots", "<a>y</a><b/>", true, "y"},
     };
     for (const Case& c : cases) {
         CBVXmlDocument doc;
         EXPECT_FALSE(doc.Load(Write(c.content))) << c.name;
         EXPECT_EQ(doc.GetRoot() != nullptr, c.hasRoot) << c.name;
+        if (c.rootText && doc.GetRoot())
+            EXPECT_STREQ(doc.GetRoot()->GetText(), c.rootText) << c.name;
     }
     CBVXmlDocument missing;
     EXPECT_FALSE(missing.Load(CString(m_dir.filePath("no-such-file.xml"))));
