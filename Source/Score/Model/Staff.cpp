@@ -1055,9 +1055,11 @@ void CStaff::Refresh()
 {
     // Placing a piece re-times its bar. Beams and ties neither read the
     // times nor change what they are made of, so their bars are timed once
-    // at the end. Slurs and tuplets read or change them after placing their
+    // at the end, as are slurs on a staff without MIDI notes. Otherwise
+    // slurs and tuplets read or change them after placing their
     // pieces: the bars are timed before, and what the pieces ask for then
     // gives the same times again. Any other element is rebuilt unheld.
+    const bool bMidi = GetMidiTrack() != nullptr;
     std::optional<CMeasure::TimingHold> hold;
     for (CLongChunkData* pData : std::vector<CLongChunkData*>(m_longChunks)) {
         if (!hold) {
@@ -1070,8 +1072,10 @@ void CStaff::Refresh()
             }
             hold.emplace(std::move(bars));
         }
-        const bool bTimesAfter = dynamic_cast<CSlurChunkData*>(pData) || dynamic_cast<CTupletChunkData*>(pData);
-        const bool bHeld = bTimesAfter || pData->CastToBeam() || dynamic_cast<CTieChunkData*>(pData);
+        // A slur reads the times only through the MIDI notes of its stems.
+        const bool bSlur = dynamic_cast<CSlurChunkData*>(pData) != nullptr;
+        const bool bTimesAfter = (bSlur && bMidi) || dynamic_cast<CTupletChunkData*>(pData);
+        const bool bHeld = bTimesAfter || bSlur || pData->CastToBeam() || dynamic_cast<CTieChunkData*>(pData);
         if (!bHeld)
             hold->Suspend(true);
         else if (bTimesAfter)
