@@ -603,20 +603,64 @@ bool CMeasure::KeepHeldOrder(std::vector<CMeasureChunk*>& kept, bool bClefs) con
 
 CMeasure::TimingHold::TimingHold(std::vector<CMeasure*> measures) : m_measures(std::move(measures))
 {
+    m_outer.reserve(m_measures.size());
     for (CMeasure* pMeasure : m_measures) {
-        if (pMeasure)
+        m_outer.push_back(pMeasure ? pMeasure->m_pTimingHold : nullptr);
+        if (pMeasure) {
             ++pMeasure->m_nTimingHolds;
+            pMeasure->m_pTimingHold = this;
+        }
     }
 }
 
 CMeasure::TimingHold::~TimingHold()
 {
+    for (std::size_t i = m_measures.size(); i-- > 0;) {
+        if (CMeasure* pMeasure = m_measures[i])
+            pMeasure->m_pTimingHold = m_outer[i];
+    }
     for (CMeasure* pMeasure : m_measures) {
-        if (!pMeasure || --pMeasure->m_nTimingHolds > 0 || !pMeasure->m_bTimingDue)
+        if (!pMeasure)
+            continue;
+        if (--pMeasure->m_nTimingHolds > 0) {
+            // Still due under the hold outside this one.
+            if (pMeasure->m_bTimingDue && pMeasure->m_pTimingHold)
+                pMeasure->m_pTimingHold->m_due.push_back(pMeasure);
+            continue;
+        }
+        if (!pMeasure->m_bTimingDue)
             continue;
         pMeasure->m_bTimingDue = false;
         pMeasure->UpdateLayout(false);
     }
+}
+
+void CMeasure::TimingHold::RunDue()
+{
+    std::vector<CMeasure*> due;
+    due.swap(m_due);
+    for (CMeasure* pMeasure : due) {
+        if (!pMeasure->m_bTimingDue)
+            continue;
+        pMeasure->m_bTimingDue = false;
+        const int nHolds = std::exchange(pMeasure->m_nTimingHolds, 0);
+        pMeasure->UpdateLayout(false);
+        pMeasure->m_nTimingHolds = nHolds;
+    }
+}
+
+void CMeasure::TimingHold::Suspend(bool bSuspend)
+{
+    if (bSuspend)
+        RunDue();
+    m_bSuspended = bSuspend;
+}
+
+void CMeasure::TimingHold::DropDue()
+{
+    for (CMeasure* pMeasure : m_due)
+        pMeasure->m_bTimingDue = false;
+    m_due.clear();
 }
 
 CMeasure::LayoutHold::LayoutHold(CMeasure* pMeasure) : m_pMeasure(pMeasure)

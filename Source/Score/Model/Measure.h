@@ -269,9 +269,23 @@ public:
         ~TimingHold();
         TimingHold(const TimingHold&) = delete;
         TimingHold& operator=(const TimingHold&) = delete;
+        // Runs the due passes now; the hold stays.
+        void RunDue();
+        // Forgets the due passes: only for passes asked for after RunDue
+        // while nothing they read has changed, whose result is in place.
+        void DropDue();
+        // While suspended, a measure held by this hold alone is timed at
+        // once (suspending runs the due passes first).
+        void Suspend(bool bSuspend);
 
     private:
+        friend class CMeasure;
         std::vector<CMeasure*> m_measures;
+        // The hold each measure answered to before this one.
+        std::vector<TimingHold*> m_outer;
+        // The measures whose pass fell due under this hold, in that order.
+        std::vector<CMeasure*> m_due;
+        bool m_bSuspended = false;
     };
     // A clef of the template's kind at position 0.
     CClefChunk* InsertClef(const CClefChunk* pTemplate, std::uint32_t nId);
@@ -646,6 +660,7 @@ private:
     // TimingHold: a timing pass (without kept grace times) is due.
     int m_nTimingHolds = 0;
     bool m_bTimingDue = false;
+    TimingHold* m_pTimingHold = nullptr;
 };
 
 } // namespace bv

@@ -269,8 +269,11 @@ void CMeasure::UpdateLayout(bool bKeepGraceTimes)
 {
     using namespace measuretiming;
     SortChunks();
-    if (m_nTimingHolds > 0) {
+    const bool bSuspended = m_nTimingHolds == 1 && m_pTimingHold && m_pTimingHold->m_bSuspended;
+    if (m_nTimingHolds > 0 && !bSuspended) {
         if (!bKeepGraceTimes) {
+            if (!m_bTimingDue && m_pTimingHold)
+                m_pTimingHold->m_due.push_back(this);
             m_bTimingDue = true;
             return;
         }

@@ -7,6 +7,9 @@
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/LongChunk.h"
 #include "Score/Chunks/MidiChunks.h"
+#include "Score/Chunks/SlurChunk.h"
+#include "Score/Chunks/TieChunk.h"
+#include "Score/Chunks/TupletChunk.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfObjectFactory.h"
 #include "Score/Model/EnfStream.h"
@@ -19,6 +22,7 @@
 #include "Score/Model/SystemManager.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace bv {
 
@@ -1049,8 +1053,40 @@ void CStaff::SuspendClefUpdates(EditTransaction* pTransaction)
 
 void CStaff::Refresh()
 {
-    for (CLongChunkData* pData : std::vector<CLongChunkData*>(m_longChunks))
+    // Placing a piece re-times its bar. Beams and ties neither read the
+    // times nor change what they are made of, so their bars are timed once
+    // at the end, as are slurs on a staff without MIDI notes. Otherwise
+    // slurs and tuplets read or change them after placing their
+    // pieces: the bars are timed before, and what the pieces ask for then
+    // gives the same times again. Any other element is rebuilt unheld.
+    const bool bMidi = GetMidiTrack() != nullptr;
+    std::optional<CMeasure::TimingHold> hold;
+    for (CLongChunkData* pData : std::vector<CLongChunkData*>(m_longChunks)) {
+        if (!hold) {
+            std::vector<CMeasure*> bars;
+            for (CMeasure* pMeasure : m_measures) {
+                if (CSystem* pSystem = pMeasure ? pMeasure->GetSystem() : nullptr) {
+                    for (int i = 0; i < pSystem->GetMeasureCount(); ++i)
+                        bars.push_back(pSystem->GetMeasure(i));
+                }
+            }
+            hold.emplace(std::move(bars));
+        }
+        // A slur reads the times only through the MIDI notes of its stems.
+        const bool bSlur = dynamic_cast<CSlurChunkData*>(pData) != nullptr;
+        const bool bTimesAfter = (bSlur && bMidi) || dynamic_cast<CTupletChunkData*>(pData);
+        const bool bHeld = bTimesAfter || bSlur || pData->CastToBeam() || dynamic_cast<CTieChunkData*>(pData);
+        if (!bHeld)
+            hold->Suspend(true);
+        else if (bTimesAfter)
+            hold->RunDue();
         pData->RebuildPieces();
+        if (!bHeld)
+            hold->Suspend(false);
+        else if (bTimesAfter)
+            hold->DropDue();
+    }
+    hold.reset();
     if (CMidiTrack* pTrack = GetMidiTrack())
         pTrack->FlushPendingUpdates(true);
 }

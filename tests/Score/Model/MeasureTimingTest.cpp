@@ -195,6 +195,41 @@ TEST_F(MeasureTimingTest, ATimingHoldTimesTheMeasureOnceAtItsRelease)
     EXPECT_EQ(TimesOf(built.events), (std::vector<std::int32_t>{0, kQuarter}));
 }
 
+TEST_F(MeasureTimingTest, AHeldPassRunsWhenAskedSuspendedOrDropped)
+{
+    MakeBars(1, 1, 4);
+    const Built built = Build(Measure(0), "v0:q@1000 v0:q@9000");
+    const std::vector<std::int32_t> plain{0, kQuarter};
+    const std::vector<std::int32_t> dotted{0, kQuarter + kQuarter / 2};
+    {
+        CMeasure::TimingHold outer({Measure(0)});
+        {
+            // Due under an inner hold, and still due under the outer one.
+            const CMeasure::TimingHold inner({Measure(0)});
+            built.chunks[0]->SetDotCount(1);
+        }
+        EXPECT_EQ(TimesOf(built.events), plain);
+        outer.RunDue();
+        EXPECT_EQ(TimesOf(built.events), dotted);
+        // The hold stays.
+        built.chunks[0]->SetDotCount(0);
+        EXPECT_EQ(TimesOf(built.events), dotted);
+        // Suspending runs what is due, then times at once until resumed.
+        outer.Suspend(true);
+        EXPECT_EQ(TimesOf(built.events), plain);
+        built.chunks[0]->SetDotCount(1);
+        EXPECT_EQ(TimesOf(built.events), dotted);
+        outer.Suspend(false);
+        built.chunks[0]->SetDotCount(0);
+        EXPECT_EQ(TimesOf(built.events), dotted);
+        // A dropped pass does not run at the release.
+        outer.DropDue();
+    }
+    EXPECT_EQ(TimesOf(built.events), dotted);
+    Measure(0)->UpdateLayout(false);
+    EXPECT_EQ(TimesOf(built.events), plain);
+}
+
 TEST_F(MeasureTimingTest, ALayoutHoldTimesAtOnceWhenTheEventsChangeOrderAndAgainAtItsRelease)
 {
     MakeBars(1, 1, 4);
