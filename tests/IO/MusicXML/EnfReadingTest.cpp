@@ -8,7 +8,7 @@
 // dynamics and a jump symbol, two of them with records that nothing owns
 // added (which go: the score is the grid's own). Changes that only make reading faster must leave every digest
 // alone.
-#include "MusicXmlTestSupport.h"
+#include "MusicXmlFileSupport.h"
 
 #include "Score/Chunks/DynaSymbolChunk.h"
 #include "Score/Chunks/FrameChunks.h"
@@ -111,32 +111,6 @@ Reading Read(const Bytes& bytes)
     reading.dump = Fnv1a(dump.data(), dump.size());
     reading.ok = !again.empty();
     return reading;
-}
-
-Bytes ImportedFile(const std::string& text)
-{
-    TestScoreDocument doc;
-    QTemporaryDir dir;
-    const QString path = dir.filePath("score.xml");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write(text.data(), static_cast<qint64>(text.size()));
-    file.close();
-    MusicXmlImporter importer(doc.Score(), doc.Document(), nullptr);
-    EditTransaction transaction(doc.Document(), nullptr, &doc.Counter());
-    if (!importer.Import(transaction, CString(path.toStdString().c_str())))
-        return {};
-    return scorefiletest::SaveScore(doc.Score());
-}
-
-std::string FileText(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 std::string Pitch(int n)
@@ -353,9 +327,9 @@ TEST(EnfReading, EveryFileOpensIntoTheRecordedScore)
         else if (name == "grid 3x40")
             input = enfreading::GridFile(3, 40);
         else if (name == "quartet")
-            input = enfreading::ImportedFile(enfreading::Quartet(40));
+            input = musicxmltest::ImportedFile(enfreading::Quartet(40));
         else
-            input = enfreading::ImportedFile(enfreading::FileText(fixtures.filePath(row.name)));
+            input = musicxmltest::ImportedFile(musicxmltest::FileText(fixtures.filePath(row.name)));
         ASSERT_FALSE(input.empty()) << name;
         // A changed input is no fault of the reader: record it anew.
         const std::uint64_t nInput = enfreading::Fnv1a(input.data(), input.size());

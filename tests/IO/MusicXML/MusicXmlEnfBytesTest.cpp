@@ -3,7 +3,7 @@
 // the same byte for byte as the one recorded, and so is the file written
 // again after opening it: changes that only make the import or the reading
 // faster must leave both alone.
-#include "MusicXmlTestSupport.h"
+#include "MusicXmlFileSupport.h"
 
 #include "Score/Model/ScoreFileTestSupport.h"
 #include "support/SourceTree.h"
@@ -84,25 +84,6 @@ std::string Quartet(int nMeasures, bool bPlain = false)
     return musicxmltest::Score(partList, parts);
 }
 
-// The score file written after importing the text into a fresh document;
-// empty when the import fails.
-scorefiletest::Bytes ImportedFile(const std::string& text)
-{
-    scoretest::TestScoreDocument doc;
-    QTemporaryDir dir;
-    const QString path = dir.filePath("score.xml");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write(text.data(), static_cast<qint64>(text.size()));
-    file.close();
-    bv::MusicXmlImporter importer(doc.Score(), doc.Document(), nullptr);
-    bv::EditTransaction transaction(doc.Document(), nullptr, &doc.Counter());
-    if (!importer.Import(transaction, bv::CString(path.toStdString().c_str())))
-        return {};
-    return scorefiletest::SaveScore(doc.Score());
-}
-
 // The file written again after opening the bytes in a fresh document.
 scorefiletest::Bytes ReloadedFile(const scorefiletest::Bytes& bytes)
 {
@@ -110,15 +91,6 @@ scorefiletest::Bytes ReloadedFile(const scorefiletest::Bytes& bytes)
     if (!scorefiletest::LoadScoreBytes(doc, bytes))
         return {};
     return scorefiletest::SaveScore(doc.Score());
-}
-
-std::string FileText(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 } // namespace musicxmlbytes
@@ -181,9 +153,9 @@ TEST(MusicXmlEnfBytes, EveryFixtureWritesTheRecordedFile)
     for (const Row& row : rows) {
         std::string text = generated(row.name);
         if (text.empty())
-            text = musicxmlbytes::FileText(fixtures.filePath(row.name));
+            text = musicxmltest::FileText(fixtures.filePath(row.name));
         ASSERT_FALSE(text.empty()) << row.name;
-        const scorefiletest::Bytes imported = musicxmlbytes::ImportedFile(text);
+        const scorefiletest::Bytes imported = musicxmltest::ImportedFile(text);
         ASSERT_FALSE(imported.empty()) << row.name;
         EXPECT_EQ(musicxmlbytes::Fnv1a(imported), row.digest) << row.name;
         EXPECT_EQ(musicxmlbytes::Fnv1a(musicxmlbytes::ReloadedFile(imported)), row.reloaded) << row.name;
