@@ -103,16 +103,6 @@ void InstallScoreViewCommandHooks(ScoreViewHooks& hooks)
                              std::function<void(CPart*, EditTransaction&)>& apply) {
         return RunSystemManagerDialog(context, apply);
     };
-    hooks.renderAudioForMp3 = [](CBrevisto4Doc* pDoc, const CString& strAudioPath, IScoreProgress* pProgress,
-                                 int& nSampleOffset, bool& bLittleEndian) {
-        scoreviewhooks_detail::ExportProgress progress(pProgress);
-        return pDoc && RenderSongForMp3(pDoc->GetMidi(), strAudioPath, &progress, nSampleOffset, bLittleEndian);
-    };
-    hooks.encodeMp3 = [](const CString& strAudioPath, const CString& strMp3Path, int nSampleOffset, bool bLittleEndian,
-                         IScoreProgress* pProgress) {
-        scoreviewhooks_detail::ExportProgress progress(pProgress);
-        return EncodeMp3(strAudioPath, strMp3Path, nSampleOffset, bLittleEndian, &progress);
-    };
     hooks.exportMp3 = [](CBrevisto4Doc* pDoc, const CString& strMp3Path, IScoreProgress* pProgress) {
         scoreviewhooks_detail::ExportProgress progress(pProgress);
         return pDoc && ExportSongToMp3(pDoc->GetMidi(), strMp3Path, &progress);

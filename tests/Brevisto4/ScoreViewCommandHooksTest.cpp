@@ -14,6 +14,9 @@
 #include "LayoutDialogs/ENFSpacingDlg.h"
 #include "LayoutDialogs/RelinkDlg.h"
 #include "Score/Pagging/ScoreEditingContext.h"
+#include "MIDI/MidiFileReader.h"
+#include "MIDI/NativeSounds/FluidSynthDevice.h"
+#include "MIDI/SmfTestBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -171,117 +174,109 @@ TEST_F(ScoreViewCommandHooksTest, ImageInfoShowsThePagesFileInTheImageInformatio
     EXPECT_EQ(shown, (std::vector<std::string>{"64", "48", "300"}));
 }
 
-// The program's MP3 steps through the export command: a real encoding
-// cancelled half way leaves the user's old file as it was and no partial one.
-TEST_F(ScoreViewCommandHooksTest, CancellingTheRealEncodingKeepsTheOldMp3)
+// Four tracks of eighth notes at 120 bpm for ten minutes: a render that
+// shows its progress long before it ends.
+smftest::Bytes LongSong()
 {
-    if (!Started())
-        return;
-    std::unique_ptr<CBrevisto4Doc> pDoc = NewScore("IDR_ST_SYSTEM_SOLO_PART");
-    ASSERT_TRUE(pDoc);
-    ScoreViewHooks hooks;
-    InstallScoreViewCommandHooks(hooks);
-    ASSERT_TRUE(hooks.encodeMp3);
-    // The two steps, without the one-job export.
-    hooks.exportMp3 = nullptr;
-    // Two seconds of 16-bit stereo at 44100 Hz stand for the rendered song.
-    hooks.renderAudioForMp3 = [](CBrevisto4Doc*, const CString& strAudio, IScoreProgress*, int& nOffset, bool& bLittle) {
-        nOffset = 0;
-        bLittle = true;
-        QFile file(strAudio.ToQString());
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        std::vector<std::int16_t> samples(2 * 44100 * 2);
-        for (size_t i = 0; i < samples.size(); ++i)
-            samples[i] = static_cast<std::int16_t>(8000 * std::sin(double(i / 2) * 0.05));
-        return file.write(reinterpret_cast<const char*>(samples.data()), qint64(samples.size() * 2)) ==
-               qint64(samples.size() * 2);
-    };
-    const ScoreViewHooks previous = SetScoreViewHooks(hooks);
-
-    // The encoding's progress is cancelled after its first step.
-    class CancellingRunner : public IScoreProgressRunner, public IScoreProgress
-    {
-    public:
-        bool Run(const CString&, const ScoreProgressJob& job) override
-        {
-            ++m_nJobs;
-            m_nSteps = 0;
-            return job(this);
+    using namespace smftest;
+    const unsigned nEighths = 600 * 4;
+    auto track = [nEighths](int nChannel) {
+        Bytes body = {0x00, BYTE(0xC0 | nChannel), BYTE(nChannel * 8)};
+        for (unsigned i = 0; i < nEighths; ++i) {
+            const BYTE key = BYTE(48 + nChannel * 4 + (i * 7) % 24);
+            Append(body, VarLen(i == 0 ? 0 : 20));
+            Append(body, {BYTE(0x90 | nChannel), key, 90});
+            Append(body, VarLen(220));
+            Append(body, {BYTE(0x80 | nChannel), key, 0});
         }
-        void BeginSubRange(int) override {}
-        void Step(int) override { ++m_nSteps; }
-        void EndSubRange() override {}
-        bool IsCancelled() const override { return m_nJobs == 2 && m_nSteps > 0; }
-        int m_nJobs = 0;
-        int m_nSteps = 0;
-    } runner;
-    IScoreProgressRunner* pOldRunner = SetScoreProgressRunner(&runner);
-
-    const QString target = TempPath("old.mp3");
-    {
-        QFile old(target);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("the user's old file");
-    }
-    EXPECT_FALSE(ExportScoreToMp3(pDoc.get(), CString(target)));
-    EXPECT_EQ(runner.m_nJobs, 2);
-    EXPECT_GT(runner.m_nSteps, 0) << "the encoder reported progress before it was cancelled";
-    QFile old(target);
-    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_EQ(old.readAll(), QByteArray("the user's old file"));
-    const QStringList left = QFileInfo(target).absoluteDir().entryList({"*.part"}, QDir::Files | QDir::Hidden);
-    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
-
-    SetScoreProgressRunner(pOldRunner);
-    SetScoreViewHooks(previous);
+        Append(body, EndOfTrack(0));
+        return body;
+    };
+    return File(1, 480,
+                {Cat({Meta(0, 0x51, {0x07, 0xA1, 0x20}), EndOfTrack(nEighths * 240)}), track(0), track(1), track(2),
+                 track(3)});
 }
 
-// The program's one-job export: a cancelled job leaves the user's old file
-// and no partial one; a finished job replaces it with the MP3.
+// The program's one-job export through the export command: a job cancelled
+// at once, or half way once it has shown the render's progress, leaves the
+// user's old file as it was and no partial one; a finished job replaces it
+// with the MP3.
 TEST_F(ScoreViewCommandHooksTest, TheOneJobExportReplacesTheOldMp3OnlyWhenNotCancelled)
 {
     if (!Started())
         return;
-    std::unique_ptr<CBrevisto4Doc> pDoc = NewScore("IDR_ST_SYSTEM_SOLO_PART");
-    ASSERT_TRUE(pDoc);
+    std::unique_ptr<CBrevisto4Doc> pSilent = NewScore("IDR_ST_SYSTEM_SOLO_PART");
+    std::unique_ptr<CBrevisto4Doc> pSong = NewScore("IDR_ST_SYSTEM_SOLO_PART");
+    ASSERT_TRUE(pSilent && pSong);
+    MidiFileReader reader(LongSong());
+    ASSERT_TRUE(reader.Read(*pSong->GetMidi())) << reader.GetErrorText().GetString();
+    // The synthesizer's settings as the program registers them: the song
+    // renders with the default soundfont.
+    IPropertiesOwner owner;
+    owner.CreateSettingSet(false);
+    RegisterSynthesizerSettings(owner);
+    owner.CreateOptionSet(false);
+    IPropertiesOwner* pOldOwner = GetGlobalApp();
+    GetGlobalApp() = &owner;
     ScoreViewHooks hooks;
     InstallScoreViewCommandHooks(hooks);
     ASSERT_TRUE(hooks.exportMp3);
     const ScoreViewHooks previous = SetScoreViewHooks(hooks);
 
+    enum class Cancel { Never, AtOnce, AfterProgress };
     class Runner : public IScoreProgressRunner, public IScoreProgress
     {
     public:
-        bool Run(const CString&, const ScoreProgressJob& job) override
+        bool Run(const CString& strText, const ScoreProgressJob& job) override
         {
-            ++m_nJobs;
+            texts.push_back(strText.GetString());
             return job(this);
         }
-        void BeginSubRange(int) override {}
-        void Step(int) override {}
-        void EndSubRange() override {}
-        bool IsCancelled() const override { return m_bCancel; }
-        int m_nJobs = 0;
-        bool m_bCancel = false;
+        void BeginSubRange(int) override { ++nRanges; }
+        void Step(int) override { ++nSteps; }
+        void EndSubRange() override { --nRanges; }
+        bool IsCancelled() const override
+        {
+            return cancel == Cancel::AtOnce || (cancel == Cancel::AfterProgress && nSteps > 0);
+        }
+        std::vector<std::string> texts;
+        Cancel cancel = Cancel::Never;
+        int nSteps = 0;
+        int nRanges = 0;
     } runner;
     IScoreProgressRunner* pOldRunner = SetScoreProgressRunner(&runner);
 
+    struct Case
+    {
+        const char* name;
+        CBrevisto4Doc* pDoc;
+        Cancel cancel;
+    };
+    const Case cases[] = {
+        {"cancelled at once", pSilent.get(), Cancel::AtOnce},
+        {"cancelled half way", pSong.get(), Cancel::AfterProgress},
+        {"finished", pSilent.get(), Cancel::Never},
+    };
     const QString target = TempPath("one.mp3");
-    for (bool bCancel : {true, false}) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         {
             QFile old(target);
             ASSERT_TRUE(old.open(QIODevice::WriteOnly));
             old.write("the user's old file");
         }
-        runner.m_nJobs = 0;
-        runner.m_bCancel = bCancel;
-        EXPECT_EQ(ExportScoreToMp3(pDoc.get(), CString(target)), !bCancel);
-        EXPECT_EQ(runner.m_nJobs, 1);
+        runner.texts.clear();
+        runner.cancel = c.cancel;
+        runner.nSteps = 0;
+        EXPECT_EQ(ExportScoreToMp3(c.pDoc, CString(target)), c.cancel == Cancel::Never);
+        EXPECT_EQ(runner.texts, std::vector<std::string>{"Exporting to MP3"}) << "one job";
+        EXPECT_EQ(runner.nRanges, 0) << "every sub-range ended";
+        if (c.cancel == Cancel::AfterProgress)
+            EXPECT_GT(runner.nSteps, 0) << "the render's progress reached the job before the cancel";
         QFile file(target);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        if (bCancel) {
+        if (c.cancel != Cancel::Never) {
             EXPECT_EQ(bytes, QByteArray("the user's old file"));
         } else {
             EXPECT_TRUE(bytes.startsWith("ID3") || (bytes.size() > 1 && std::uint8_t(bytes[0]) == 0xFF))
@@ -293,4 +288,5 @@ TEST_F(ScoreViewCommandHooksTest, TheOneJobExportReplacesTheOldMp3OnlyWhenNotCan
 
     SetScoreProgressRunner(pOldRunner);
     SetScoreViewHooks(previous);
+    GetGlobalApp() = pOldOwner;
 }

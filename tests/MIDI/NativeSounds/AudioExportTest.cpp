@@ -704,4 +704,90 @@ TEST_F(AudioExportTest, HeaderReaderAcceptsOnly44100PcmLayouts)
     }
 }
 
+// A device in the VST slot whose writer records an AIFF file: big-endian
+// samples after a header, as the one-job export meets them from a device
+// that cannot hand out its samples.
+class AiffDevice : public RecordingDevice
+{
+public:
+    AiffDevice(int nIndex, Bytes file) : RecordingDevice(nIndex), m_file(std::move(file)) {}
+    bool CanRenderToFile() override { return true; }
+    void StartFileRender(const CString& strPath) override
+    {
+        paths.push_back(strPath.GetString());
+        m_pWriter = std::make_unique<Writer>(strPath.GetString(), m_file);
+    }
+    void StopFileRender() override { m_pWriter.reset(); }
+    CAudioFileWriter* GetFileWriter() override { return m_pWriter.get(); }
+
+    std::vector<std::string> paths;
+
+private:
+    class Writer : public CAudioFileWriter
+    {
+    public:
+        Writer(std::string strPath, const Bytes& file) : m_strPath(std::move(strPath)), m_file(file) {}
+        bool Prepare(CMidi*) override { return true; }
+        bool Finish(CMidi*) override { return true; }
+        void Render(IAudioExportProgress*) override { WriteFile(m_strPath, m_file); }
+
+    private:
+        std::string m_strPath;
+        const Bytes& m_file;
+    };
+    Bytes m_file;
+    std::unique_ptr<Writer> m_pWriter;
+};
+
+// A second of a 441 Hz stereo tone, big-endian, its samples nSsndOffset
+// bytes into the sound chunk.
+Bytes AiffTone(unsigned nSsndOffset)
+{
+    using namespace smftest;
+    constexpr unsigned kFrames = 44100;
+    Bytes samples(nSsndOffset, 0x5A);
+    for (unsigned i = 0; i < kFrames; ++i) {
+        const auto v = std::uint16_t(std::int16_t(8000 * std::sin(2 * M_PI * i / 100.0)));
+        for (int c = 0; c < 2; ++c)
+            Append(samples, Be16(v));
+    }
+    Bytes comm = Cat({Be16(2), U32(kFrames), Be16(16), {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0}});
+    Bytes body = Id("AIFF");
+    Append(body, Chunk("COMM", comm));
+    Append(body, Chunk("SSND", Cat({U32(nSsndOffset), U32(0), samples})));
+    return Chunk("FORM", body);
+}
+
+// The one-job export through a device that renders to a file encodes that
+// file from where its samples start and in their byte order, and removes it.
+TEST_F(AudioExportTest, OneJobExportThroughAFileRenderingDeviceEncodesItsSamplesAndRemovesTheFile)
+{
+    RegisterMp3Options(2, 1, 1);
+    const Bytes aiff = AiffTone(6);
+    WriteFile(TempPath("tone.aif"), aiff);
+    AudioFileInfo info;
+    ASSERT_TRUE(info.Read(CString(TempPath("tone.aif").c_str())));
+    ASSERT_EQ(info.fileType, 2);
+    ASSERT_EQ(info.dataStart, 12 + 8 + 18 + 16 + 6);
+    auto encoded = [&](const char* name, int nOffset, bool bLittle) {
+        EXPECT_TRUE(EncodeMp3(CString(TempPath("tone.aif").c_str()), CString(TempPath(name).c_str()), nOffset, bLittle,
+                              nullptr));
+        return FileBytes(TempPath(name));
+    };
+    const QByteArray expected = encoded("expected.mp3", info.dataStart, false);
+    ASSERT_NE(expected, encoded("little.mp3", info.dataStart, true)) << "the byte order shows in the MP3";
+    ASSERT_NE(expected, encoded("header.mp3", 0, false)) << "so does the header read as samples";
+
+    auto* pDevice = new AiffDevice(4, aiff);
+    NativeSoundsPlayer::GetDeviceTable()[4].reset(pDevice);
+    ASSERT_EQ(FindRenderingDevice(), pDevice);
+    TestProgress progress;
+    ASSERT_TRUE(ExportSongToMp3(&m_doc.Midi(), CString(TempPath("one.mp3").c_str()), &progress));
+    EXPECT_FALSE(progress.cancelled);
+    EXPECT_TRUE(FileBytes(TempPath("one.mp3")) == expected);
+    ASSERT_EQ(pDevice->paths.size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(pDevice->paths[0]))) << "the rendered file is removed";
+    EXPECT_EQ(pDevice->GetFileWriter(), nullptr) << "the render was stopped";
+}
+
 } // namespace

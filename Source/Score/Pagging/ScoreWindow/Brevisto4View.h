@@ -93,19 +93,9 @@ struct ScoreViewHooks
 
     // ---- commands of the score view (Brevisto4ViewCommands*.cpp) ----
     // Save as MP3, filled by the sound layer. Renders the document's
-    // performance into an audio file; false on failure or cancel. Sets the
-    // byte offset of the first sample in the file and whether the samples
-    // are little-endian.
-    std::function<bool(CBrevisto4Doc* pDoc, const CString& strAudioPath, IScoreProgress* pProgress,
-                       int& nSampleOffset, bool& bLittleEndian)> renderAudioForMp3;
-    // Encodes the audio file into the MP3 file with the encoder's own
-    // settings; false on failure or cancel.
-    std::function<bool(const CString& strAudioPath, const CString& strMp3Path, int nSampleOffset,
-                       bool bLittleEndian, IScoreProgress* pProgress)> encodeMp3;
-    // Renders the document's performance and encodes it into the MP3 file in
-    // one job, the encoding running while the render proceeds; false on
-    // failure or cancel (the file is then incomplete). Preferred to the two
-    // hooks above when set.
+    // performance and encodes it into the MP3 file in one job, the encoding
+    // running while the render proceeds; false on failure or cancel (the
+    // file is then incomplete).
     std::function<bool(CBrevisto4Doc* pDoc, const CString& strMp3Path, IScoreProgress* pProgress)> exportMp3;
     // "Image Info": the image library's information dialog on a page
     // (0-based) of an image file.

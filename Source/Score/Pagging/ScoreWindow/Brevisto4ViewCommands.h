@@ -51,9 +51,9 @@ CString MusicXmlUnavailableText();
 CString Mp3ExportDefaultPath(CBrevisto4Doc* pDoc);
 CString MusicXmlExportDefaultPath(CBrevisto4Doc* pDoc);
 // Renders the document and encodes it into the target through the sound
-// layer's hooks, each step behind a progress dialog. The target is replaced
-// only by a complete file; the rendered audio file is removed. False on
-// failure, cancel or without the hooks.
+// layer's hook, in one job behind a progress dialog ("Exporting to MP3").
+// The target is replaced only by a complete file. False on failure, cancel
+// or without the hook.
 bool ExportScoreToMp3(CBrevisto4Doc* pDoc, const CString& strTarget);
 
 // The drum pattern banner's form on the host, its buttons bound: "Open

@@ -11,7 +11,6 @@
 #include "Score/Model/Score.h"
 #include "Score/Model/ScoreServices.h"
 #include "Score/Pagging/TextEditor.h"
-#include "WinApi/TextEncoding.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,47 +118,17 @@ bool ExportScoreToMp3(CBrevisto4Doc* pDoc, const CString& strTarget)
 {
     using namespace viewfiles_detail;
     const ScoreViewHooks& hooks = GetScoreViewHooks();
-    if (!pDoc || strTarget.IsEmpty())
+    if (!pDoc || strTarget.IsEmpty() || !hooks.exportMp3)
         return false;
     // The encoder writes a file of its own beside the target; only a
     // complete file replaces the target.
-    if (hooks.exportMp3) {
-        const CString strPartial = MakePartialMp3(strTarget);
-        if (strPartial.IsEmpty())
-            return false;
-        const bool bExported = RunScoreProgressJob(Mp3ExportProgressText(), [&](IScoreProgress* pProgress) {
-            return hooks.exportMp3(pDoc, strPartial, pProgress) && !(pProgress && pProgress->IsCancelled());
-        });
-        return PlacePartialMp3(strPartial, strTarget, bExported);
-    }
-    if (!hooks.renderAudioForMp3 || !hooks.encodeMp3)
-        return false;
-    const CString strAudio = MakeTempFilePath("nativeAudioFile");
-    if (strAudio.IsEmpty())
-        return false;
-    int nSampleOffset = 0;
-    bool bLittleEndian = true;
-    CString strWait;
-    strWait.LoadString(kIdsPleaseWait);
-    const bool bRendered = RunScoreProgressJob(strWait, [&](IScoreProgress* pProgress) {
-        return hooks.renderAudioForMp3(pDoc, strAudio, pProgress, nSampleOffset, bLittleEndian) &&
-               !(pProgress && pProgress->IsCancelled());
-    });
-    if (!bRendered) {
-        RemoveFile(strAudio);
-        return false;
-    }
     const CString strPartial = MakePartialMp3(strTarget);
-    if (strPartial.IsEmpty()) {
-        RemoveFile(strAudio);
+    if (strPartial.IsEmpty())
         return false;
-    }
-    const bool bEncoded = RunScoreProgressJob(Mp3ExportProgressText(), [&](IScoreProgress* pProgress) {
-        return hooks.encodeMp3(strAudio, strPartial, nSampleOffset, bLittleEndian, pProgress) &&
-               !(pProgress && pProgress->IsCancelled());
+    const bool bExported = RunScoreProgressJob(Mp3ExportProgressText(), [&](IScoreProgress* pProgress) {
+        return hooks.exportMp3(pDoc, strPartial, pProgress) && !(pProgress && pProgress->IsCancelled());
     });
-    RemoveFile(strAudio);
-    return PlacePartialMp3(strPartial, strTarget, bEncoded);
+    return PlacePartialMp3(strPartial, strTarget, bExported);
 }
 
 void ScoreViewCommands::SaveMp3(CBrevisto4View& view, UINT)

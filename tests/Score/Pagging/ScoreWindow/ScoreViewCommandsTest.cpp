@@ -680,7 +680,12 @@ protected:
     }
 };
 
-TEST_F(Mp3ExportTest, AFailingRendererOrEncoderLeavesTheTargetAndNoPartialFile)
+// Save as MP3 runs the sound layer's export in one job ("Exporting to MP3")
+// that writes a file of its own beside the target: only a complete file of a
+// job that was not cancelled replaces the target; a render or an encoding
+// that fails, or a cancel, leaves the target as it was, says so and leaves
+// no other file.
+TEST_F(Mp3ExportTest, OnlyACompleteExportReplacesTheTargetAndNothingElseStays)
 {
     if (!Started())
         return;
@@ -689,121 +694,97 @@ TEST_F(Mp3ExportTest, AFailingRendererOrEncoderLeavesTheTargetAndNoPartialFile)
     const QString folder = TempPath("export");
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString target = folder + "/song.mp3";
-    ASSERT_TRUE(WriteFile(target, "previous"));
-    QStringList audioFiles;
+
+    // Records the jobs and cancels on request.
+    class Runner : public IScoreProgressRunner, public IScoreProgress
+    {
+    public:
+        bool Run(const CString& strText, const ScoreProgressJob& job) override
+        {
+            texts.push_back(strText.GetString());
+            return job(this);
+        }
+        void BeginSubRange(int) override {}
+        void Step(int) override {}
+        void EndSubRange() override {}
+        bool IsCancelled() const override { return bCancelled; }
+        std::vector<std::string> texts;
+        bool bCancelled = false;
+    } runner;
+    IScoreProgressRunner* pOldRunner = SetScoreProgressRunner(&runner);
+
     struct Case
     {
-        bool bRender;
-        bool bEncode;
+        const char* name;
+        const char* written; // by the export into its file; null: nothing
+        bool bExported;
+        bool bCancelled;
     };
-    for (const Case& c : {Case{false, true}, Case{true, false}}) {
+    const Case cases[] = {
+        {"the render fails", nullptr, false, false},
+        {"the encoding fails half way", "half", false, false},
+        {"cancelled after a complete file", "ID3 complete", true, true},
+        {"complete", "ID3 complete", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFile(target, "previous"));
+        std::vector<QString> files;
         ScoreViewHooks hooks;
-        hooks.renderAudioForMp3 = [&](CBrevisto4Doc* pDoc, const CString& strAudio, IScoreProgress*, int& nRate,
-                                      bool& bLittle) {
+        hooks.exportMp3 = [&](CBrevisto4Doc* pDoc, const CString& strMp3, IScoreProgress* pProgress) {
             EXPECT_EQ(pDoc, w.pDoc.get());
-            audioFiles << strAudio.ToQString();
-            WriteFile(strAudio.ToQString(), "pcm");
-            nRate = 0;
-            bLittle = true;
-            return c.bRender;
-        };
-        hooks.encodeMp3 = [&](const CString& strAudio, const CString& strMp3, int, bool, IScoreProgress*) {
-            EXPECT_EQ(ReadFile(strAudio.ToQString()), QByteArray("pcm"));
-            EXPECT_NE(strMp3.ToQString(), target);
-            WriteFile(strMp3.ToQString(), "half");
-            return c.bEncode;
+            EXPECT_EQ(pProgress, &runner) << "the job's progress";
+            files.push_back(strMp3.ToQString());
+            if (c.written)
+                WriteFile(strMp3.ToQString(), c.written);
+            return c.bExported;
         };
         SetScoreViewHooks(hooks);
+        runner.texts.clear();
+        runner.bCancelled = c.bCancelled;
         m_saveAsAnswer = target;
         m_boxes.clear();
         ASSERT_TRUE(Run(w.pScore, kCmdSaveMp3));
-        ASSERT_EQ(m_boxes.size(), 1u);
-        EXPECT_EQ(m_boxes[0].text, "Exporting to MP3 failed");
-        EXPECT_EQ(ReadFile(target), QByteArray("previous"));
+        EXPECT_EQ(runner.texts, std::vector<std::string>{"Exporting to MP3"}) << "one job";
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(QFileInfo(files[0]).absolutePath(), QFileInfo(target).absolutePath()) << "beside the target";
+        EXPECT_NE(QFileInfo(files[0]).fileName(), QFileInfo(target).fileName());
+        const bool bReplaced = c.bExported && !c.bCancelled;
+        if (bReplaced) {
+            EXPECT_TRUE(m_boxes.empty());
+            EXPECT_EQ(ReadFile(target), QByteArray("ID3 complete"));
+        } else {
+            ASSERT_EQ(m_boxes.size(), 1u);
+            EXPECT_EQ(m_boxes[0].text, "Exporting to MP3 failed");
+            EXPECT_EQ(ReadFile(target), QByteArray("previous"));
+        }
         EXPECT_TRUE(Leftovers(folder, target).isEmpty()) << Leftovers(folder, target).join(',').toStdString();
     }
-    for (const QString& audio : audioFiles)
-        EXPECT_FALSE(QFile::exists(audio)) << audio.toStdString();
-    // Without the sound layer the export fails the same way.
-    SetScoreViewHooks(ScoreViewHooks{});
-    m_boxes.clear();
-    Run(w.pScore, kCmdSaveMp3);
-    ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(ReadFile(target), QByteArray("previous"));
-}
-
-TEST_F(Mp3ExportTest, ACompleteEncodingReplacesTheTargetAndRemovesTheAudioFile)
-{
-    if (!Started())
-        return;
-    Window w = OpenNew();
-    ASSERT_TRUE(w.IsOpen());
-    const QString folder = TempPath("export2");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString target = folder + "/song.mp3";
-    ASSERT_TRUE(WriteFile(target, "previous"));
-    QString audio;
-    int nRateSeen = -1;
-    bool bLittleSeen = true;
-    ScoreViewHooks hooks;
-    hooks.renderAudioForMp3 = [&](CBrevisto4Doc*, const CString& strAudio, IScoreProgress*, int& nRate,
-                                  bool& bLittle) {
-        audio = strAudio.ToQString();
-        nRate = 44100;
-        bLittle = false;
-        return WriteFile(audio, "pcm");
+    // The direct call answers the same way.
+    ScoreViewHooks complete;
+    complete.exportMp3 = [&](CBrevisto4Doc*, const CString& strMp3, IScoreProgress*) {
+        return WriteFile(strMp3.ToQString(), "ID3 again");
     };
-    hooks.encodeMp3 = [&](const CString&, const CString& strMp3, int nRate, bool bLittle, IScoreProgress*) {
-        nRateSeen = nRate;
-        bLittleSeen = bLittle;
-        return WriteFile(strMp3.ToQString(), "ID3 complete");
-    };
-    SetScoreViewHooks(hooks);
+    SetScoreViewHooks(complete);
+    runner.bCancelled = false;
     m_boxes.clear();
     EXPECT_TRUE(ExportScoreToMp3(w.pDoc.get(), CString(target)));
     EXPECT_TRUE(m_boxes.empty());
-    EXPECT_EQ(ReadFile(target), QByteArray("ID3 complete"));
-    EXPECT_TRUE(Leftovers(folder, target).isEmpty());
-    EXPECT_FALSE(audio.isEmpty());
-    EXPECT_FALSE(QFile::exists(audio));
-    EXPECT_EQ(nRateSeen, 44100);
-    EXPECT_FALSE(bLittleSeen);
-}
+    EXPECT_EQ(ReadFile(target), QByteArray("ID3 again"));
+    EXPECT_FALSE(ExportScoreToMp3(nullptr, CString(target)));
+    EXPECT_FALSE(ExportScoreToMp3(w.pDoc.get(), CString()));
 
-// The sound layer's one-job export writes a file of its own beside the
-// target: only a complete one replaces the target, and nothing else stays.
-TEST_F(Mp3ExportTest, TheOneJobExportReplacesTheTargetOnlyWhenComplete)
-{
-    if (!Started())
-        return;
-    Window w = OpenNew();
-    ASSERT_TRUE(w.IsOpen());
-    const QString folder = TempPath("export3");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString target = folder + "/song.mp3";
-    for (bool bComplete : {false, true}) {
-        ASSERT_TRUE(WriteFile(target, "previous"));
-        int nExports = 0;
-        ScoreViewHooks hooks;
-        hooks.renderAudioForMp3 = [](CBrevisto4Doc*, const CString&, IScoreProgress*, int&, bool&) {
-            ADD_FAILURE() << "the two steps run instead";
-            return false;
-        };
-        hooks.encodeMp3 = [](const CString&, const CString&, int, bool, IScoreProgress*) { return false; };
-        hooks.exportMp3 = [&](CBrevisto4Doc* pDoc, const CString& strMp3, IScoreProgress*) {
-            ++nExports;
-            EXPECT_EQ(pDoc, w.pDoc.get());
-            EXPECT_NE(strMp3.ToQString(), target);
-            WriteFile(strMp3.ToQString(), bComplete ? "ID3 complete" : "half");
-            return bComplete;
-        };
-        SetScoreViewHooks(hooks);
-        m_boxes.clear();
-        EXPECT_EQ(ExportScoreToMp3(w.pDoc.get(), CString(target)), bComplete);
-        EXPECT_EQ(nExports, 1);
-        EXPECT_EQ(ReadFile(target), bComplete ? QByteArray("ID3 complete") : QByteArray("previous"));
-        EXPECT_TRUE(Leftovers(folder, target).isEmpty()) << Leftovers(folder, target).join(',').toStdString();
-    }
+    // Without the sound layer the export fails the same way, without a job.
+    SetScoreViewHooks(ScoreViewHooks{});
+    runner.texts.clear();
+    m_boxes.clear();
+    Run(w.pScore, kCmdSaveMp3);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, "Exporting to MP3 failed");
+    EXPECT_EQ(ReadFile(target), QByteArray("ID3 again"));
+    EXPECT_TRUE(runner.texts.empty());
+    EXPECT_TRUE(Leftovers(folder, target).isEmpty());
+    SetScoreProgressRunner(pOldRunner);
 }
 
 TEST_F(ScoreViewCommandsTest, AssociateImageFilesWithOkMarksTheDocumentModified)
