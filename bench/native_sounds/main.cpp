@@ -3,6 +3,9 @@
 // with the program's default MP3 options, and then the export renders while
 // it encodes; prints the render alone, the encoding alone and the overlapped
 // export as multiples of real time (goal: at least 100 for the export).
+// With "--cores [runs]" it then renders the song that many times (20 when
+// not given) with FluidSynth's "synth.cpu-cores" at 2, 3 and 4 and compares
+// every sample with the render on one core.
 // Not a test.
 #include "MIDI/MP3Encoder/MP3Encoder.h"
 #include "MIDI/Midi.h"
@@ -11,14 +14,20 @@
 #include "MIDI/NativeSounds/AudioExport.h"
 #include "MIDI/NativeSounds/AudioFileWriter.h"
 #include "MIDI/NativeSounds/FluidSynthDevice.h"
+#include "Score/Model/Properties.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -93,6 +102,84 @@ public:
 double Seconds(Clock::time_point since)
 {
     return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// The song's PCM rendered with the settings of property 8364 set to the
+// text; empty when the render failed.
+std::vector<std::int16_t> RenderWith(CMidi& midi, IPropertiesOwner& owner, const char* pszSettings, double& dSeconds)
+{
+    owner.SetSettingString(8364, CString(pszSettings));
+    CFluidSynthFileWriter writer(8364, 8363, CString());
+    std::vector<std::int16_t> samples;
+    if (!writer.Prepare(&midi))
+        return samples;
+    samples.reserve(size_t(kSeconds + 2) * 44100 * 2);
+    NoProgress progress;
+    const Clock::time_point start = Clock::now();
+    const bool bOk = writer.RenderPcm(&progress, [&samples](const unsigned char* p, size_t n) {
+        const size_t nOld = samples.size();
+        samples.resize(nOld + n / 2);
+        std::memcpy(samples.data() + nOld, p, n / 2 * 2);
+        return true;
+    });
+    dSeconds = Seconds(start);
+    std::remove(writer.GetMidiPath().GetString());
+    if (!bOk)
+        samples.clear();
+    return samples;
+}
+
+// Renders on 1 core and then runs times on 2, 3 and 4 cores, and prints for
+// each core count the runs that differ, the samples that differ and the
+// largest difference.
+int CompareCores(CMidi& midi, int nRuns)
+{
+    IPropertiesOwner owner;
+    owner.CreateSettingSet(false);
+    // The default soundfont and FluidSynth's own settings but the cores.
+    owner.RegisterString(8363, false, CString(), false);
+    owner.RegisterString(8364, false, CString(), false);
+    IPropertiesOwner* pOld = GetGlobalApp();
+    GetGlobalApp() = &owner;
+    double dSeconds = 0;
+    const std::vector<std::int16_t> reference = RenderWith(midi, owner, "synth.cpu-cores:1", dSeconds);
+    if (reference.empty()) {
+        std::fprintf(stderr, "the render on one core failed\n");
+        GetGlobalApp() = pOld;
+        return 1;
+    }
+    const double dAudio = double(reference.size()) / (2 * 44100.0);
+    std::printf("one core, the reference: %.0fx real time, %zu samples\n", dAudio / dSeconds, reference.size());
+    for (int nCores : {1, 2, 3, 4}) {
+        const std::string strSettings = "synth.cpu-cores:" + std::to_string(nCores);
+        int nRunsDiffering = 0;
+        long long nSamplesDiffering = 0;
+        long long nLengthsDiffering = 0;
+        int nLargest = 0;
+        double dFastest = 0, dSlowest = 1e9;
+        for (int r = 0; r < nRuns; ++r) {
+            const std::vector<std::int16_t> samples = RenderWith(midi, owner, strSettings.c_str(), dSeconds);
+            dFastest = std::max(dFastest, dAudio / dSeconds);
+            dSlowest = std::min(dSlowest, dAudio / dSeconds);
+            long long nDiffering = samples.size() == reference.size() ? 0 : 1;
+            nLengthsDiffering += nDiffering;
+            for (size_t i = 0; i < std::min(samples.size(), reference.size()); ++i) {
+                const int d = std::abs(int(samples[i]) - int(reference[i]));
+                if (d) {
+                    ++nDiffering;
+                    nLargest = std::max(nLargest, d);
+                }
+            }
+            nSamplesDiffering += nDiffering;
+            nRunsDiffering += nDiffering ? 1 : 0;
+        }
+        std::printf("cores %d: %d runs at %.0f-%.0fx real time; %d runs differ from one core (%lld of another "
+                    "length), %lld samples in all, largest difference %d\n",
+                    nCores, nRuns, dSlowest, dFastest, nRunsDiffering, nLengthsDiffering, nSamplesDiffering,
+                    nLargest);
+    }
+    GetGlobalApp() = pOld;
+    return 0;
 }
 
 } // namespace
@@ -175,7 +262,10 @@ int main(int argc, char** argv)
     std::printf("render then encode: %.2f s, %.0fx real time\n", dRender + dEncode, dAudio / (dRender + dEncode));
     std::printf("export, rendering while encoding: %.2f s, %.0fx real time (goal: at least 100); %s MP3\n", dExport,
                 dAudio / dExport, bytes(strOverlapped) == bytes(strMp3) ? "the same" : "ANOTHER");
+    int nResult = 0;
+    if (argc > 1 && std::strcmp(argv[1], "--cores") == 0)
+        nResult = CompareCores(midi, argc > 2 ? std::max(1, std::atoi(argv[2])) : 20);
     midi.RemoveAllParts();
     instruments.SetMidi(nullptr);
-    return 0;
+    return nResult;
 }
