@@ -210,19 +210,6 @@ TEST_F(ScoreViewCommandHooksTest, TheOneJobExportReplacesTheOldMp3OnlyWhenNotCan
     ASSERT_TRUE(pSilent && pSong);
     MidiFileReader reader(LongSong());
     ASSERT_TRUE(reader.Read(*pSong->GetMidi())) << reader.GetErrorText().GetString();
-    // The synthesizer's settings as the program registers them: the song
-    // renders with the default soundfont.
-    IPropertiesOwner owner;
-    owner.CreateSettingSet(false);
-    RegisterSynthesizerSettings(owner);
-    owner.CreateOptionSet(false);
-    IPropertiesOwner* pOldOwner = GetGlobalApp();
-    GetGlobalApp() = &owner;
-    ScoreViewHooks hooks;
-    InstallScoreViewCommandHooks(hooks);
-    ASSERT_TRUE(hooks.exportMp3);
-    const ScoreViewHooks previous = SetScoreViewHooks(hooks);
-
     enum class Cancel { Never, AtOnce, AfterProgress };
     class Runner : public IScoreProgressRunner, public IScoreProgress
     {
@@ -244,7 +231,29 @@ TEST_F(ScoreViewCommandHooksTest, TheOneJobExportReplacesTheOldMp3OnlyWhenNotCan
         int nSteps = 0;
         int nRanges = 0;
     } runner;
-    IScoreProgressRunner* pOldRunner = SetScoreProgressRunner(&runner);
+    // The synthesizer's settings as the program registers them: the song
+    // renders with the default soundfont.
+    IPropertiesOwner owner;
+    owner.CreateSettingSet(false);
+    RegisterSynthesizerSettings(owner);
+    owner.CreateOptionSet(false);
+    ScoreViewHooks hooks;
+    InstallScoreViewCommandHooks(hooks);
+    ASSERT_TRUE(hooks.exportMp3);
+    // The program's hooks, runner and settings until the test ends.
+    struct Installed
+    {
+        IPropertiesOwner* pOwner;
+        ScoreViewHooks hooks;
+        IScoreProgressRunner* pRunner;
+        ~Installed()
+        {
+            GetGlobalApp() = pOwner;
+            SetScoreViewHooks(hooks);
+            SetScoreProgressRunner(pRunner);
+        }
+    } installed{GetGlobalApp(), SetScoreViewHooks(hooks), SetScoreProgressRunner(&runner)};
+    GetGlobalApp() = &owner;
 
     struct Case
     {
@@ -285,8 +294,4 @@ TEST_F(ScoreViewCommandHooksTest, TheOneJobExportReplacesTheOldMp3OnlyWhenNotCan
         const QStringList left = QFileInfo(target).absoluteDir().entryList({"*.part"}, QDir::Files | QDir::Hidden);
         EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
     }
-
-    SetScoreProgressRunner(pOldRunner);
-    SetScoreViewHooks(previous);
-    GetGlobalApp() = pOldOwner;
 }
