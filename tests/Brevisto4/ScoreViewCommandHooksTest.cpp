@@ -174,12 +174,11 @@ TEST_F(ScoreViewCommandHooksTest, ImageInfoShowsThePagesFileInTheImageInformatio
     EXPECT_EQ(shown, (std::vector<std::string>{"64", "48", "300"}));
 }
 
-// Four tracks of eighth notes at 120 bpm for ten minutes: a render that
-// shows its progress long before it ends.
-smftest::Bytes LongSong()
+// Four tracks of eighth notes at 120 bpm.
+smftest::Bytes Song(unsigned nSeconds)
 {
     using namespace smftest;
-    const unsigned nEighths = 600 * 4;
+    const unsigned nEighths = nSeconds * 4;
     auto track = [nEighths](int nChannel) {
         Bytes body = {0x00, BYTE(0xC0 | nChannel), BYTE(nChannel * 8)};
         for (unsigned i = 0; i < nEighths; ++i) {
@@ -198,18 +197,22 @@ smftest::Bytes LongSong()
 }
 
 // The program's one-job export through the export command: a job cancelled
-// at once, or half way once it has shown the render's progress, leaves the
-// user's old file as it was and no partial one; a finished job replaces it
-// with the MP3.
+// at once, or half way once it has shown the render's progress, or a render
+// that fails leaves the user's old file as it was and no partial one; a
+// finished job replaces it with the MP3.
 TEST_F(ScoreViewCommandHooksTest, TheOneJobExportReplacesTheOldMp3OnlyWhenNotCancelled)
 {
     if (!Started())
         return;
     std::unique_ptr<CBrevisto4Doc> pSilent = NewScore("IDR_ST_SYSTEM_SOLO_PART");
-    std::unique_ptr<CBrevisto4Doc> pSong = NewScore("IDR_ST_SYSTEM_SOLO_PART");
-    ASSERT_TRUE(pSilent && pSong);
-    MidiFileReader reader(LongSong());
-    ASSERT_TRUE(reader.Read(*pSong->GetMidi())) << reader.GetErrorText().GetString();
+    // Ten minutes: a render that shows its progress long before it ends.
+    std::unique_ptr<CBrevisto4Doc> pLong = NewScore("IDR_ST_SYSTEM_SOLO_PART");
+    std::unique_ptr<CBrevisto4Doc> pShort = NewScore("IDR_ST_SYSTEM_SOLO_PART");
+    ASSERT_TRUE(pSilent && pLong && pShort);
+    for (auto [pDoc, nSeconds] : {std::pair(pLong.get(), 600u), std::pair(pShort.get(), 5u)}) {
+        MidiFileReader reader(Song(nSeconds));
+        ASSERT_TRUE(reader.Read(*pDoc->GetMidi())) << reader.GetErrorText().GetString();
+    }
     enum class Cancel { Never, AtOnce, AfterProgress };
     class Runner : public IScoreProgressRunner, public IScoreProgress
     {
@@ -260,12 +263,16 @@ TEST_F(ScoreViewCommandHooksTest, TheOneJobExportReplacesTheOldMp3OnlyWhenNotCan
         const char* name;
         CBrevisto4Doc* pDoc;
         Cancel cancel;
+        bool bExported;
+        const char* soundfont = nullptr; // the default unless set
     };
     const Case cases[] = {
-        {"cancelled at once", pSilent.get(), Cancel::AtOnce},
-        {"cancelled half way", pSong.get(), Cancel::AfterProgress},
-        {"finished", pSilent.get(), Cancel::Never},
+        {"cancelled at once", pSilent.get(), Cancel::AtOnce, false},
+        {"cancelled half way", pLong.get(), Cancel::AfterProgress, false},
+        {"a song with notes that renders silent", pShort.get(), Cancel::Never, false, "/no/such.sf2"},
+        {"finished", pSilent.get(), Cancel::Never, true},
     };
+    const CString strSoundfonts = owner.GetSettingString(8363);
     const QString target = TempPath("one.mp3");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,7 +284,8 @@ TEST_F(ScoreViewCommandHooksTest, TheOneJobExportReplacesTheOldMp3OnlyWhenNotCan
         runner.texts.clear();
         runner.cancel = c.cancel;
         runner.nSteps = 0;
-        EXPECT_EQ(ExportScoreToMp3(c.pDoc, CString(target)), c.cancel == Cancel::Never);
+        owner.SetSettingString(8363, c.soundfont ? CString(c.soundfont) : strSoundfonts);
+        EXPECT_EQ(ExportScoreToMp3(c.pDoc, CString(target)), c.bExported);
         EXPECT_EQ(runner.texts, std::vector<std::string>{"Exporting to MP3"}) << "one job";
         EXPECT_EQ(runner.nRanges, 0) << "every sub-range ended";
         if (c.cancel == Cancel::AfterProgress)
@@ -285,7 +293,7 @@ TEST_F(ScoreViewCommandHooksTest, TheOneJobExportReplacesTheOldMp3OnlyWhenNotCan
         QFile file(target);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        if (c.cancel != Cancel::Never) {
+        if (!c.bExported) {
             EXPECT_EQ(bytes, QByteArray("the user's old file"));
         } else {
             EXPECT_TRUE(bytes.startsWith("ID3") || (bytes.size() > 1 && std::uint8_t(bytes[0]) == 0xFF))
