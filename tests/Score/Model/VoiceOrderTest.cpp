@@ -133,6 +133,34 @@ TEST_F(VoiceOrderTest, OrdersThatPlaceTheSameChunksAlikeCountOnce)
     }
 }
 
+// Every candidate describes the chunks of its order as a fresh build of
+// that order does, slot by slot.
+TEST_F(VoiceOrderTest, EachCandidateHoldsTheEntriesOfItsOwnOrder)
+{
+    const Built built = Build(Measure(0), "v0:q^10@0 v1:q^30d@100 v3:h^20@100");
+    VoiceArranger arranger;
+    arranger.CollectCandidates(built.events[1]);
+    ASSERT_EQ(arranger.GetAccepted().size() + arranger.GetRejected().size(), 24u);
+    for (const auto* pList : {&arranger.GetAccepted(), &arranger.GetRejected()}) {
+        for (const auto& pCandidate : *pList) {
+            CVoicesStruct fresh;
+            fresh.Build(built.events[1], pCandidate->GetOrder());
+            EXPECT_EQ(pCandidate->GetCount(), fresh.GetCount());
+            EXPECT_EQ(pCandidate->GetEvent(), built.events[1]);
+            for (int k = 0; k < kVoiceSlots; ++k) {
+                const bv::VoiceEntry* a = pCandidate->GetEntry(k);
+                const bv::VoiceEntry* b = fresh.GetEntry(k);
+                ASSERT_EQ(a == nullptr, b == nullptr) << k;
+                if (!a)
+                    continue;
+                EXPECT_EQ(a->chunk, b->chunk);
+                EXPECT_EQ((std::array<int, 6>{a->top, a->bottom, a->start, a->end, a->rank, a->stemDirection}),
+                          (std::array<int, 6>{b->top, b->bottom, b->start, b->end, b->rank, b->stemDirection}));
+            }
+        }
+    }
+}
+
 TEST_F(VoiceOrderTest, AGraceEventFollowsTheNextEventOfTheStaffEvenInTheNextMeasure)
 {
     for (const bool bNext : {true, false}) {
