@@ -258,7 +258,8 @@ void CBeamChunkData::Layout()
                                                          std::clamp(dRise, double(INT32_MIN), double(INT32_MAX)))));
         }
     }
-    BuildTables();
+    if (!m_bTablesHeld)
+        BuildTables();
 }
 
 void CBeamChunkData::BuildTables()
@@ -539,8 +540,11 @@ void CBeamChunkData::UpdateBeamEnds(EditTransaction* pTransaction)
                 *pValue = g;
         }
     }
+    // Each end lays the beam out again; the last layout builds the tables.
+    m_bTablesHeld = true;
     SetStart(pTransaction, beamchunk::ClampToInt(nStart));
     SetEnd(pTransaction, beamchunk::ClampToInt(nEnd));
+    m_bTablesHeld = false;
     Layout();
 }
 

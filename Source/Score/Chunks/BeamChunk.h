@@ -171,6 +171,9 @@ private:
     std::int32_t m_nStart = kBeamDefaultPosition;
     std::int32_t m_nEnd = kBeamDefaultPosition;
     bool m_bRebuilding = false;
+    // Layouts that a later one in the same step follows build no tables
+    // (only drawing reads them).
+    bool m_bTablesHeld = false;
 };
 
 class CBeamChunk : public CLongChunk

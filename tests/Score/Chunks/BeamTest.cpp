@@ -537,6 +537,13 @@ TEST_F(BeamTest, UpdateBeamEndsTurnsTheLastStemAndKeepsClearOfTheNotes)
     EXPECT_EQ(pBeam->GetStartPosition() & kBeamStaffBits, 0x8000000);
     for (CStemChunk* pStem : {pA, pB, pC})
         EXPECT_TRUE(pStem->IsStemDown());
+    // The drawn table is that of the final layout: the turned last stem
+    // stands at its new x.
+    const std::vector<BeamTableEntry>& table = Piece(pBeam, 0)->GetTable();
+    ASSERT_EQ(table.size(), 5u);
+    EXPECT_EQ(table[1].x, pA->GetX(-1));
+    EXPECT_EQ(table[2].x, pB->GetX(-1));
+    EXPECT_EQ(table[3].x, pC->GetX(-1));
 }
 
 TEST_F(BeamTest, TheBeamToolsStartEndAndJoinBeamsAndComeBackWithUndo)
