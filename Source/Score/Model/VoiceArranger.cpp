@@ -266,6 +266,16 @@ bool VoiceArranger::ChooseVoiceOrder(const CVerticalEventChunk* pEvent, int out[
         out[k] = k;
     if (!pEvent)
         return true;
+    // Every element fixed to the slot it stands in: an order that moves one
+    // does not fit, and of the orders that keep them all the first one, this
+    // one, counts (without any that fits, the default order keeps them too).
+    bool bAllFixedInPlace = true;
+    for (int k = 0; k < kVoiceSlots && bAllFixedInPlace; ++k) {
+        const CDurationChunk* pChunk = pEvent->GetVoiceChunk(k);
+        bAllFixedInPlace = !pChunk || pChunk->GetPermanentVoice() == k;
+    }
+    if (bAllFixedInPlace)
+        return true;
 
     CVoicesStruct reference;
     if (pEvent->GetGraceKind() != 0) {

@@ -84,6 +84,27 @@ TEST_F(VoiceOrderTest, FixedVoicesKeepTheirSlotsWhereTheReferenceWouldMoveThem)
     }
 }
 
+TEST_F(VoiceOrderTest, AVoiceFixedToAnotherSlotMovesThereEvenBesideVoicesFixedInPlace)
+{
+    struct Case
+    {
+        const char* text;
+        Order order;
+    };
+    const Case cases[] = {
+        {"v0:q^10@0 v1:q^10p0@100", {1, 0, 2, 3}},
+        {"v0:q^10@0 v0:q^20p0@100 v2:q^10p1@100", {0, 2, 1, 3}},
+        {"v0:q^10@0 v0:q^20p0@100 v1:q^10p1@100 v3:q^30p2@100", {0, 1, 3, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TestScoreDocument doc;
+        CMeasure* pMeasure = MakePart(doc, 1, 1)->GetManager()->GetSystem(0)->GetMeasure(0);
+        const Built built = BuildMeasure(pMeasure, c.text, doc.Counter());
+        EXPECT_EQ(Choose(built.events[1]), c.order);
+    }
+}
+
 TEST_F(VoiceOrderTest, AContinuedBeamTremoloOrTieKeepsTheStemInItsVoice)
 {
     enum Link { kBeam, kTremolo, kTie };
