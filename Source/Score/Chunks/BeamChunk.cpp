@@ -211,8 +211,45 @@ void CBeamChunkData::RebuildPieces()
     RedistributeStems();
 }
 
+bool CBeamChunkData::StemsDistributed() const
+{
+    std::size_t nMember = 0;
+    std::size_t nPiece = 0;
+    std::size_t nInPiece = 0;
+    while (nMember < m_members.size() && nPiece < m_pieces.size()) {
+        auto* pStem = ChunkCast<CDurationChunk>(m_members[nMember]);
+        const auto* pPiece = static_cast<const CBeamChunk*>(m_pieces[nPiece]);
+        const std::vector<CDurationChunk*>& stems = pPiece->GetStems();
+        if (pStem && pStem->GetMeasure() == pPiece->GetMeasure()) {
+            if (pStem->GetBeam() == this) {
+                if (nInPiece >= stems.size() || stems[nInPiece] != pStem ||
+                    std::find(stems.begin(), stems.begin() + static_cast<std::ptrdiff_t>(nInPiece), pStem) !=
+                        stems.begin() + static_cast<std::ptrdiff_t>(nInPiece))
+                    return false;
+                if (const CStemChunk* pChord = beamchunk::AsStem(pStem); pChord && pChord->GetBeamPiece() != pPiece)
+                    return false;
+                ++nInPiece;
+            }
+            ++nMember;
+        } else {
+            if (stems.size() != nInPiece)
+                return false;
+            ++nPiece;
+            nInPiece = 0;
+        }
+    }
+    // The piece the walk stopped in holds what it was handed, the rest none.
+    for (; nPiece < m_pieces.size(); ++nPiece, nInPiece = 0) {
+        if (static_cast<const CBeamChunk*>(m_pieces[nPiece])->GetStems().size() != nInPiece)
+            return false;
+    }
+    return true;
+}
+
 void CBeamChunkData::RedistributeStems()
 {
+    if (StemsDistributed())
+        return;
     for (CLongChunk* pPiece : m_pieces)
         static_cast<CBeamChunk*>(pPiece)->ClearStems();
     std::size_t nMember = 0;

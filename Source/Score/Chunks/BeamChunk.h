@@ -165,6 +165,9 @@ private:
     void SplitAt(EditTransaction* pTransaction, CDurationChunk* pStem, bool bAfter);
     bool MoveMemberTo(EditTransaction* pTransaction, CDurationChunk* pStem, CBeamChunkData* pTarget);
     void BuildTables();
+    // The pieces hold the stems RedistributeStems would hand them, each
+    // stem naming its piece.
+    bool StemsDistributed() const;
 
     std::int32_t m_nEndRise = 0;
     std::int32_t m_nFirstStemEnd = 0;
