@@ -181,14 +181,24 @@ void CBeamChunkData::AfterLoad()
 
 void CBeamChunkData::SortMembers()
 {
-    // Each member's key once; members already in order stay as they are.
+    // Members already in order stay as they are.
+    {
+        std::pair<int, std::int32_t> previous{};
+        bool bSorted = true;
+        for (std::size_t i = 0; i < m_members.size() && bSorted; ++i) {
+            const std::pair<int, std::int32_t> key = beamchunk::SortKey(m_members[i]);
+            bSorted = i == 0 || !(key < previous);
+            previous = key;
+        }
+        if (bSorted)
+            return;
+    }
+    // Each member's key once.
     std::vector<std::pair<std::pair<int, std::int32_t>, CChunk*>> keyed;
     keyed.reserve(m_members.size());
     for (CChunk* pMember : m_members)
         keyed.emplace_back(beamchunk::SortKey(pMember), pMember);
     const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
-    if (std::is_sorted(keyed.begin(), keyed.end(), byKey))
-        return;
     std::stable_sort(keyed.begin(), keyed.end(), byKey);
     for (std::size_t i = 0; i < keyed.size(); ++i)
         m_members[i] = keyed[i].second;
