@@ -99,4 +99,24 @@ void ApplyMeasureAccidentals(CMeasure& measure)
     }
 }
 
+void QueueMeasureAccidentalUpdates(CMeasure& measure)
+{
+    constexpr std::uint32_t kTagVisiting = EnfTag("vis~");
+    std::vector<CMeasure*> homes;
+    for (CMeasureChunk* pChunk : measure.GetChunks()) {
+        if (pChunk->GetTag() != kTagVisiting)
+            continue;
+        const auto* pVisiting = ChunkCast<const CVisitingVe>(ChunkCast<CVeBaseChunk>(pChunk));
+        const CVerticalEventChunk* pHome = pVisiting ? pVisiting->GetHome() : nullptr;
+        if (pHome && pHome->GetMeasure())
+            homes.push_back(pHome->GetMeasure());
+    }
+    if (CMidiMeasure* pMidiMeasure = measure.GetMidiMeasure())
+        CMidiMeasure::QueueUpdate(pMidiMeasure, false);
+    for (CMeasure* pHome : homes) {
+        if (CMidiMeasure* pMidiMeasure = pHome->GetMidiMeasure())
+            CMidiMeasure::QueueUpdate(pMidiMeasure, false);
+    }
+}
+
 } // namespace bv

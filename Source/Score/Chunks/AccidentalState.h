@@ -56,5 +56,7 @@ bool AccidentalCodeAlteration(int nCode, std::int32_t& nAlteration);
 // takes the clef in force, then the accidentals of its notes in time order
 // starting from the key signature; the MIDI measures concerned are queued.
 void ApplyMeasureAccidentals(CMeasure& measure);
+// The MIDI updates that pass asks for, without the pass.
+void QueueMeasureAccidentalUpdates(CMeasure& measure);
 
 } // namespace bv

@@ -181,14 +181,24 @@ void CBeamChunkData::AfterLoad()
 
 void CBeamChunkData::SortMembers()
 {
-    // Each member's key once; members already in order stay as they are.
+    // Members already in order stay as they are.
+    {
+        std::pair<int, std::int32_t> previous{};
+        bool bSorted = true;
+        for (std::size_t i = 0; i < m_members.size() && bSorted; ++i) {
+            const std::pair<int, std::int32_t> key = beamchunk::SortKey(m_members[i]);
+            bSorted = i == 0 || !(key < previous);
+            previous = key;
+        }
+        if (bSorted)
+            return;
+    }
+    // Each member's key once.
     std::vector<std::pair<std::pair<int, std::int32_t>, CChunk*>> keyed;
     keyed.reserve(m_members.size());
     for (CChunk* pMember : m_members)
         keyed.emplace_back(beamchunk::SortKey(pMember), pMember);
     const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
-    if (std::is_sorted(keyed.begin(), keyed.end(), byKey))
-        return;
     std::stable_sort(keyed.begin(), keyed.end(), byKey);
     for (std::size_t i = 0; i < keyed.size(); ++i)
         m_members[i] = keyed[i].second;
@@ -211,8 +221,45 @@ void CBeamChunkData::RebuildPieces()
     RedistributeStems();
 }
 
+bool CBeamChunkData::StemsDistributed() const
+{
+    std::size_t nMember = 0;
+    std::size_t nPiece = 0;
+    std::size_t nInPiece = 0;
+    while (nMember < m_members.size() && nPiece < m_pieces.size()) {
+        auto* pStem = ChunkCast<CDurationChunk>(m_members[nMember]);
+        const auto* pPiece = static_cast<const CBeamChunk*>(m_pieces[nPiece]);
+        const std::vector<CDurationChunk*>& stems = pPiece->GetStems();
+        if (pStem && pStem->GetMeasure() == pPiece->GetMeasure()) {
+            if (pStem->GetBeam() == this) {
+                if (nInPiece >= stems.size() || stems[nInPiece] != pStem ||
+                    std::find(stems.begin(), stems.begin() + static_cast<std::ptrdiff_t>(nInPiece), pStem) !=
+                        stems.begin() + static_cast<std::ptrdiff_t>(nInPiece))
+                    return false;
+                if (const CStemChunk* pChord = beamchunk::AsStem(pStem); pChord && pChord->GetBeamPiece() != pPiece)
+                    return false;
+                ++nInPiece;
+            }
+            ++nMember;
+        } else {
+            if (stems.size() != nInPiece)
+                return false;
+            ++nPiece;
+            nInPiece = 0;
+        }
+    }
+    // The piece the walk stopped in holds what it was handed, the rest none.
+    for (; nPiece < m_pieces.size(); ++nPiece, nInPiece = 0) {
+        if (static_cast<const CBeamChunk*>(m_pieces[nPiece])->GetStems().size() != nInPiece)
+            return false;
+    }
+    return true;
+}
+
 void CBeamChunkData::RedistributeStems()
 {
+    if (StemsDistributed())
+        return;
     for (CLongChunk* pPiece : m_pieces)
         static_cast<CBeamChunk*>(pPiece)->ClearStems();
     std::size_t nMember = 0;
@@ -258,7 +305,8 @@ void CBeamChunkData::Layout()
                                                          std::clamp(dRise, double(INT32_MIN), double(INT32_MAX)))));
         }
     }
-    BuildTables();
+    if (!m_bTablesHeld)
+        BuildTables();
 }
 
 void CBeamChunkData::BuildTables()
@@ -539,8 +587,11 @@ void CBeamChunkData::UpdateBeamEnds(EditTransaction* pTransaction)
                 *pValue = g;
         }
     }
+    // Each end lays the beam out again; the last layout builds the tables.
+    m_bTablesHeld = true;
     SetStart(pTransaction, beamchunk::ClampToInt(nStart));
     SetEnd(pTransaction, beamchunk::ClampToInt(nEnd));
+    m_bTablesHeld = false;
     Layout();
 }
 

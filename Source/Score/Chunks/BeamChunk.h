@@ -165,12 +165,18 @@ private:
     void SplitAt(EditTransaction* pTransaction, CDurationChunk* pStem, bool bAfter);
     bool MoveMemberTo(EditTransaction* pTransaction, CDurationChunk* pStem, CBeamChunkData* pTarget);
     void BuildTables();
+    // The pieces hold the stems RedistributeStems would hand them, each
+    // stem naming its piece.
+    bool StemsDistributed() const;
 
     std::int32_t m_nEndRise = 0;
     std::int32_t m_nFirstStemEnd = 0;
     std::int32_t m_nStart = kBeamDefaultPosition;
     std::int32_t m_nEnd = kBeamDefaultPosition;
     bool m_bRebuilding = false;
+    // Layouts that a later one in the same step follows build no tables
+    // (only drawing reads them).
+    bool m_bTablesHeld = false;
 };
 
 class CBeamChunk : public CLongChunk

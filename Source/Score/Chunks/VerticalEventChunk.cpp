@@ -1267,17 +1267,17 @@ void CVerticalEventChunk::DeleteAllVoices(EditTransaction* pTransaction)
     }
 }
 
-void CVerticalEventChunk::NormalizeVoiceOrder(EditTransaction* pTransaction, bool bRevoiceLongs)
+bool CVerticalEventChunk::NormalizeVoiceOrder(EditTransaction* pTransaction, bool bRevoiceLongs)
 {
     int order[kVoiceSlots] = {0, 1, 2, 3};
     VoiceArranger arranger;
     if (!arranger.ChooseVoiceOrder(this, order))
-        return;
+        return false;
     bool bIdentity = true;
     for (int i = 0; i < kVoiceSlots; ++i)
         bIdentity = bIdentity && order[i] == i;
     if (bIdentity)
-        return;
+        return false;
     // The long elements that start at a voice, taken before the reorder
     // makes them collect the chunks of their slots again.
     std::vector<std::pair<CLongChunkData*, CDurationChunk*>> starting;
@@ -1314,6 +1314,7 @@ void CVerticalEventChunk::NormalizeVoiceOrder(EditTransaction* pTransaction, boo
                 pStem->GetVerticalEvent()->MoveVoice(pStem, nVoice, pStem->GetVoice());
         }
     }
+    return true;
 }
 
 bool CVerticalEventChunk::CanMergeWith(const CVerticalEventChunk& other) const

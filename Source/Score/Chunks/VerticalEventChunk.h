@@ -275,7 +275,8 @@ public:
     // Reorders the slots as the measure's voice analysis proposes (undoably).
     // With bRevoiceLongs the long elements that start at a voice and name
     // another voice take its new one; a beam's members follow its stem.
-    void NormalizeVoiceOrder(EditTransaction* pTransaction, bool bRevoiceLongs);
+    // Whether the voices were reordered (false: nothing changed).
+    bool NormalizeVoiceOrder(EditTransaction* pTransaction, bool bRevoiceLongs);
     // The selected voices move by the steps and to the staff (delta -1 up,
     // +1 down; rests by the steps only).
     void MoveSelectedVoices(EditTransaction* pTransaction, int nSteps, int nStaffDelta);

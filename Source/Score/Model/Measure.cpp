@@ -565,6 +565,24 @@ CDynaSymbolChunk* CMeasure::UpdateDynamics(CDynaSymbolChunk* pStartDynamic)
     return m_pDynamicAtEnd;
 }
 
+namespace measureimpl {
+
+// Raised whenever what a clef pass reads may have changed.
+thread_local std::uint64_t t_nClefEpoch = 1;
+thread_local int t_nClefMemoPauses = 0;
+
+} // namespace measureimpl
+
+void CMeasure::ForgetClefPasses()
+{
+    ++measureimpl::t_nClefEpoch;
+}
+
+void CMeasure::PauseClefMemos(bool bPause)
+{
+    measureimpl::t_nClefMemoPauses += bPause ? 1 : -1;
+}
+
 void CMeasure::ApplyClefs()
 {
     if (m_nLayoutHolds > 0) {
@@ -574,6 +592,15 @@ void CMeasure::ApplyClefs()
         }
         m_bHeldClefsRun = true;
         m_bClefsSkipped = false;
+    } else if (m_nClefMemos > 0 && measureimpl::t_nClefMemoPauses == 0) {
+        // The same clefs, events and voices as the last pass of the layout
+        // give the same result: only its MIDI updates are asked for again.
+        const bool bSameOrder = KeepHeldOrder(m_memoClefsOrder, true);
+        if (bSameOrder && m_nClefMemoEpoch == measureimpl::t_nClefEpoch) {
+            QueueMeasureAccidentalUpdates(*this);
+            return;
+        }
+        m_nClefMemoEpoch = measureimpl::t_nClefEpoch;
     }
     ApplyMeasureAccidentals(*this);
 }

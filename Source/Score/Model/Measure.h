@@ -661,6 +661,18 @@ private:
     int m_nTimingHolds = 0;
     bool m_bTimingDue = false;
     TimingHold* m_pTimingHold = nullptr;
+    // LayOutEvents: a clef pass over what the last pass of the layout read
+    // is not run again (its epoch is that of the last pass, 0 for none).
+    int m_nClefMemos = 0;
+    std::uint64_t m_nClefMemoEpoch = 0;
+    std::vector<CMeasureChunk*> m_memoClefsOrder;
+    // What a clef pass reads may have changed: the remembered passes count
+    // for nothing (any measure's).
+    static void ForgetClefPasses();
+    // While paused, clef passes run and are not remembered.
+    static void PauseClefMemos(bool bPause);
+    struct ClefMemoScope;
+    struct ClefMemoPause;
 };
 
 } // namespace bv

@@ -19,6 +19,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace bv {
@@ -508,29 +509,73 @@ void CMeasure::DistributeGraceChain(CVerticalEventChunk* pGrace)
 
 // --- relayout --------------------------------------------------------------------------------------
 
+// The clef passes of one LayOutEvents: each stem asks for one over the
+// whole measure, and one over what the last one read is not run again.
+struct CMeasure::ClefMemoScope
+{
+    CMeasure& measure;
+    explicit ClefMemoScope(CMeasure& m) : measure(m)
+    {
+        if (measure.m_nClefMemos++ == 0)
+            measure.m_memoClefsOrder.clear();
+        measure.m_nClefMemoEpoch = 0;
+    }
+    ~ClefMemoScope()
+    {
+        --measure.m_nClefMemos;
+        measure.m_nClefMemoEpoch = 0;
+    }
+    ClefMemoScope(const ClefMemoScope&) = delete;
+    ClefMemoScope& operator=(const ClefMemoScope&) = delete;
+};
+
+struct CMeasure::ClefMemoPause
+{
+    ClefMemoPause() { PauseClefMemos(true); }
+    ~ClefMemoPause() { PauseClefMemos(false); }
+    ClefMemoPause(const ClefMemoPause&) = delete;
+    ClefMemoPause& operator=(const ClefMemoPause&) = delete;
+};
+
 void CMeasure::LayOutEvent(CVerticalEventChunk* pEvent, EditTransaction* pTransaction)
 {
-    pEvent->NormalizeVoiceOrder(pTransaction, true);
+    {
+        // A new voice order (and what moves with it) changes what the clef
+        // passes read.
+        ClefMemoPause pause;
+        if (pEvent->NormalizeVoiceOrder(pTransaction, true))
+            ForgetClefPasses();
+    }
+    // An arpeggio spreads its notes in MIDI after each pass: its event's
+    // passes all run.
+    std::optional<ClefMemoPause> arpeggioPause;
+    if (pEvent->GetArpeggio())
+        arpeggioPause.emplace();
     pEvent->RelayoutVoices();
     for (int i = 0; i < kVoiceSlots; ++i) {
         if (CDurationChunk* pChunk = pEvent->GetVoiceChunk(i))
             pChunk->Relayout();
     }
+    if (arpeggioPause)
+        ForgetClefPasses();
 }
 
 void CMeasure::LayOutEvents(EditTransaction* pTransaction, bool bSkipMainEvents)
 {
     const std::vector<CVerticalEventChunk*> events = measuretiming::EventsOf(m_chunks);
-    if (!bSkipMainEvents) {
-        for (CVerticalEventChunk* pEvent : events) {
-            if (!measuretiming::IsGrace(pEvent))
-                LayOutEvent(pEvent, pTransaction);
+    {
+        ClefMemoScope memo(*this);
+        if (!bSkipMainEvents) {
+            for (CVerticalEventChunk* pEvent : events) {
+                if (!measuretiming::IsGrace(pEvent))
+                    LayOutEvent(pEvent, pTransaction);
+            }
         }
-    }
-    // Grace events take the voices after them as reference: last first.
-    for (auto it = events.rbegin(); it != events.rend(); ++it) {
-        if (measuretiming::IsGrace(*it))
-            LayOutEvent(*it, pTransaction);
+        // Grace events take the voices after them as reference: last first.
+        for (auto it = events.rbegin(); it != events.rend(); ++it) {
+            if (measuretiming::IsGrace(*it))
+                LayOutEvent(*it, pTransaction);
+        }
     }
     if (m_pSystem)
         m_pSystem->UpdateLayout();

@@ -50,7 +50,7 @@ void CVoicesStruct::SetEntry(int k, const CDurationChunk* pChunk)
     entry.reset();
     if (!pChunk)
         return;
-    entry = std::make_unique<VoiceEntry>();
+    entry.emplace();
     entry->top = pChunk->GetTopPosition();
     entry->bottom = pChunk->GetBottomPosition();
     const CVerticalEventChunk* pEvent = pChunk->GetVerticalEvent();
@@ -74,6 +74,24 @@ void CVoicesStruct::Build(const CVerticalEventChunk* pEvent, const int* pOrder)
         m_order[static_cast<std::size_t>(k)] = pOrder ? pOrder[k] : k;
         const int nSlot = m_order[static_cast<std::size_t>(k)];
         SetEntry(k, pEvent && nSlot >= 0 && nSlot < kVoiceSlots ? pEvent->GetVoiceChunk(nSlot) : nullptr);
+    }
+}
+
+void CVoicesStruct::BuildFromSlots(const CVerticalEventChunk* pEvent, const int* pOrder,
+                                   const std::array<std::optional<VoiceEntry>, kVoiceSlots>& slotEntries)
+{
+    m_pEvent = pEvent;
+    m_nCount = 0;
+    for (int k = 0; k < kVoiceSlots; ++k) {
+        const int nSlot = pOrder[k];
+        m_order[static_cast<std::size_t>(k)] = nSlot;
+        auto& entry = m_entries[static_cast<std::size_t>(k)];
+        if (nSlot >= 0 && nSlot < kVoiceSlots && slotEntries[static_cast<std::size_t>(nSlot)]) {
+            entry = slotEntries[static_cast<std::size_t>(nSlot)];
+            ++m_nCount;
+        } else {
+            entry.reset();
+        }
     }
 }
 
@@ -160,7 +178,10 @@ void VoiceArranger::DefaultOrder(const CVerticalEventChunk* pEvent, int out[kVoi
 void VoiceArranger::TryOrder(const CVerticalEventChunk* pEvent, const int order[kVoiceSlots])
 {
     auto pCandidate = std::make_unique<CVoicesStruct>();
-    pCandidate->Build(pEvent, order);
+    if (pEvent && pEvent == m_pSlotEvent)
+        pCandidate->BuildFromSlots(pEvent, order, m_slotEntries);
+    else
+        pCandidate->Build(pEvent, order);
     for (const auto& pAccepted : m_accepted) {
         bool bSame = true;
         for (int k = 0; k < kVoiceSlots && bSame; ++k) {
@@ -203,10 +224,17 @@ void VoiceArranger::TryOrder(const CVerticalEventChunk* pEvent, const int order[
 
 void VoiceArranger::CollectCandidates(const CVerticalEventChunk* pEvent)
 {
+    // Each slot's entry once: the 24 orders only rearrange them.
+    CVoicesStruct built;
+    built.Build(pEvent);
+    for (int k = 0; k < kVoiceSlots; ++k)
+        m_slotEntries[static_cast<std::size_t>(k)] = built.m_entries[static_cast<std::size_t>(k)];
+    m_pSlotEvent = pEvent;
     int order[kVoiceSlots] = {0, 1, 2, 3};
     do {
         TryOrder(pEvent, order);
     } while (std::next_permutation(order, order + kVoiceSlots));
+    m_pSlotEvent = nullptr;
 }
 
 std::int64_t VoiceArranger::Cost(const CVoicesStruct& reference, const CVoicesStruct& candidate,
@@ -237,6 +265,16 @@ bool VoiceArranger::ChooseVoiceOrder(const CVerticalEventChunk* pEvent, int out[
     for (int k = 0; k < kVoiceSlots; ++k)
         out[k] = k;
     if (!pEvent)
+        return true;
+    // Every element fixed to the slot it stands in: an order that moves one
+    // does not fit, and of the orders that keep them all the first one, this
+    // one, counts (without any that fits, the default order keeps them too).
+    bool bAllFixedInPlace = true;
+    for (int k = 0; k < kVoiceSlots && bAllFixedInPlace; ++k) {
+        const CDurationChunk* pChunk = pEvent->GetVoiceChunk(k);
+        bAllFixedInPlace = !pChunk || pChunk->GetPermanentVoice() == k;
+    }
+    if (bAllFixedInPlace)
         return true;
 
     CVoicesStruct reference;

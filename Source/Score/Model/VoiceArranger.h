@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace bv {
@@ -46,7 +47,11 @@ public:
     // count minus 1.
     void RankByEnd(int n);
 
-    const VoiceEntry* GetEntry(int k) const { return m_entries[static_cast<std::size_t>(k)].get(); }
+    const VoiceEntry* GetEntry(int k) const
+    {
+        const auto& entry = m_entries[static_cast<std::size_t>(k)];
+        return entry ? &*entry : nullptr;
+    }
     const int* GetOrder() const { return m_order.data(); }
     int GetCount() const { return m_nCount; }
     const CVerticalEventChunk* GetEvent() const { return m_pEvent; }
@@ -54,9 +59,12 @@ public:
 private:
     friend class VoiceArranger;
     void SetEntry(int k, const CDurationChunk* pChunk);
+    // Build with the entries of the event's slots made before.
+    void BuildFromSlots(const CVerticalEventChunk* pEvent, const int* pOrder,
+                        const std::array<std::optional<VoiceEntry>, kVoiceSlots>& slotEntries);
     void SwapPositions(int a, int b);
 
-    std::array<std::unique_ptr<VoiceEntry>, kVoiceSlots> m_entries;
+    std::array<std::optional<VoiceEntry>, kVoiceSlots> m_entries;
     std::array<int, kVoiceSlots> m_order{0, 1, 2, 3};
     int m_nCount = 0;
     const CVerticalEventChunk* m_pEvent = nullptr;
@@ -85,6 +93,9 @@ public:
 private:
     std::vector<std::unique_ptr<CVoicesStruct>> m_accepted;
     std::vector<std::unique_ptr<CVoicesStruct>> m_rejected;
+    // While CollectCandidates runs: the entry of each slot of its event.
+    const CVerticalEventChunk* m_pSlotEvent = nullptr;
+    std::array<std::optional<VoiceEntry>, kVoiceSlots> m_slotEntries;
 };
 
 } // namespace bv

@@ -363,6 +363,32 @@ thread_local bool t_bKeptGone = false;
 
 void VoiceColumnSolver::Run(CVerticalEventChunk& event)
 {
+    // One element with at most one head: Solve places nothing and every
+    // column stays 0.
+    CDurationChunk* pOnly = nullptr;
+    int nElements = 0;
+    for (int nSlot = 0; nSlot < kVoiceSlots && nElements < 2; ++nSlot) {
+        if (CDurationChunk* pDuration = event.GetVoiceChunk(nSlot)) {
+            pOnly = pDuration;
+            ++nElements;
+        }
+    }
+    if (nElements == 0)
+        return;
+    if (nElements == 1) {
+        auto* pStem = ChunkCast<CStemChunk>(pOnly);
+        if (!pStem || pStem->GetNotes().size() <= 1) {
+            pOnly->SetHorizontalShift(0);
+            if (pStem) {
+                for (CNoteChunk* pNote : pStem->GetNotes()) {
+                    if (pNote->GetAccidental() != 0)
+                        pNote->SetAccidentalOffset(0);
+                }
+            }
+            return;
+        }
+    }
+
     // The buffers of a run are kept for the next one; a run inside a run
     // takes its own, and so does a run after the thread's kept buffers are
     // gone (a score destroyed at exit lays out its bars once more).

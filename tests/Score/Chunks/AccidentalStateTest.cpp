@@ -237,4 +237,27 @@ TEST_F(AccidentalStateTest, TheMeasurePassGivesEveryEventTheClefInForce)
     EXPECT_EQ(pNote->GetPitch(false), 60);
 }
 
+// Laying the bar's events out runs one clef pass per stem; one that sees
+// what the last one saw is left out, but a new voice order is new input:
+// the event's sharp and flat on one line apply in the new order.
+TEST_F(AccidentalStateTest, LayingTheBarOutAppliesTheAccidentalsInTheNewVoiceOrder)
+{
+    Note(Stem(Event(0, 0, 2000)), Own(4));
+    CVerticalEventChunk* pChord = Event(0, 0, 9000);
+    CStemChunk* pLow = Stem(pChord, 4, 0);
+    CStemChunk* pHigh = Stem(pChord, 4, 1);
+    ASSERT_TRUE(pLow && pHigh);
+    Note(pLow, Own(1), kAccidentalFlat);
+    Note(pLow, Own(-2));
+    Note(pHigh, Own(1), kAccidentalSharp);
+    Note(pHigh, Own(3));
+    CVerticalEventChunk* pLater = EventWithNote(0, 0, 16000, Own(1), 0);
+    ASSERT_EQ(pChord->GetAccidentalsAfter().Get(kStepF4), 1) << "the sharp's voice comes last";
+
+    Measure(0)->Relayout(nullptr, false, true);
+    ASSERT_EQ(pChord->GetVoiceChunk(0), pHigh) << "the higher voice takes the first slot";
+    EXPECT_EQ(pChord->GetAccidentalsAfter().Get(kStepF4), -1);
+    EXPECT_EQ(pLater->GetAccidentalsBefore().Get(kStepF4), -1);
+}
+
 } // namespace

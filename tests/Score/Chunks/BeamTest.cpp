@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <tuple>
 #include <vector>
 
@@ -287,6 +289,47 @@ TEST_F(BeamTest, SixteenthEighthSixteenthDrawsAStubOnEachOuterStem)
     EXPECT_FALSE(context[0].small);
 }
 
+TEST_F(BeamTest, RedistributingMendsPiecesWhoseStemsOrPointersWentAstray)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(CStemChunk* pA, CStemChunk* pB, CStemChunk* pC, CBeamChunk* p0, CBeamChunk* p1)> damage;
+    };
+    const Case cases[] = {
+        {"as they are", [](auto, auto, auto, auto, auto) {}},
+        {"a stem forgot its piece", [](auto, CStemChunk* pB, auto, auto, auto) { pB->SetBeamPiece(nullptr); }},
+        {"a piece lost its stems", [](auto, auto, auto, auto, CBeamChunk* p1) { p1->ClearStems(); }},
+        {"a piece lost its first stem", [](CStemChunk* pA, auto, auto, CBeamChunk* p0, auto) { p0->RemoveStem(pA); }},
+        {"a stem went to the wrong piece", [](CStemChunk* pA, auto, auto, auto, CBeamChunk* p1) { p1->AddStem(pA); }},
+        {"two stems swapped", [](CStemChunk* pA, CStemChunk* pB, auto, CBeamChunk* p0, auto) {
+             p0->ClearStems();
+             p0->AddStem(pB);
+             p0->AddStem(pA);
+         }},
+    };
+    std::int32_t nShift = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case on events of its own.
+        nShift += 500;
+        CStemChunk* pA = Short(0, 16000 + nShift, kEighth);
+        CStemChunk* pB = Short(0, 26000 + nShift, kSixteenth);
+        CStemChunk* pC = Short(1, 6000 + nShift, kEighth);
+        CBeamChunkData* pBeam = Beam({pA, pB, pC});
+        ASSERT_EQ(pBeam->GetPieces().size(), 2u);
+        CBeamChunk* p0 = Piece(pBeam, 0);
+        CBeamChunk* p1 = Piece(pBeam, 1);
+        c.damage(pA, pB, pC, p0, p1);
+        pBeam->RedistributeStems();
+        EXPECT_EQ(p0->GetStems(), (std::vector<CDurationChunk*>{pA, pB}));
+        EXPECT_EQ(p1->GetStems(), (std::vector<CDurationChunk*>{pC}));
+        EXPECT_EQ(pA->GetBeamPiece(), p0);
+        EXPECT_EQ(pB->GetBeamPiece(), p0);
+        EXPECT_EQ(pC->GetBeamPiece(), p1);
+    }
+}
+
 TEST_F(BeamTest, ABeamOverABarlineHasTwoPiecesSharingTheSmallerCountAcrossIt)
 {
     // An eighth and a sixteenth before the barline, an eighth after it.
@@ -537,6 +580,13 @@ TEST_F(BeamTest, UpdateBeamEndsTurnsTheLastStemAndKeepsClearOfTheNotes)
     EXPECT_EQ(pBeam->GetStartPosition() & kBeamStaffBits, 0x8000000);
     for (CStemChunk* pStem : {pA, pB, pC})
         EXPECT_TRUE(pStem->IsStemDown());
+    // The drawn table is that of the final layout: the turned last stem
+    // stands at its new x.
+    const std::vector<BeamTableEntry>& table = Piece(pBeam, 0)->GetTable();
+    ASSERT_EQ(table.size(), 5u);
+    EXPECT_EQ(table[1].x, pA->GetX(-1));
+    EXPECT_EQ(table[2].x, pB->GetX(-1));
+    EXPECT_EQ(table[3].x, pC->GetX(-1));
 }
 
 TEST_F(BeamTest, TheBeamToolsStartEndAndJoinBeamsAndComeBackWithUndo)

@@ -228,6 +228,57 @@ TEST(VoiceColumnSolverTest, TheEventStoresColumnsInItsStemsAndNotes)
     EXPECT_EQ(pFlat->GetAccidentalOffset(), -1);
 }
 
+// A lone element clears the columns an earlier layout left; a lone chord
+// still gets its accidental column from the full layout.
+TEST(VoiceColumnSolverTest, ALoneElementClearsOldColumnsAndALoneChordIsStillSolved)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::int32_t> offsets; // empty: a rest
+        std::int32_t nExpectedAccidentalColumn;
+    };
+    const Case cases[] = {
+        {"rest", {}, 0},
+        {"one head", {4}, 0},
+        {"second with a flat", {3, 4}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scoretest::TestScoreDocument doc;
+        CPart* pPart = scoretest::MakePart(doc, 1, 1);
+        CMeasure* pMeasure = pPart->GetManager()->GetSystem(0)->GetMeasure(0);
+        CVerticalEventChunk* pEvent = InsertVerticalEvent(nullptr, pMeasure, 4000);
+        ASSERT_NE(pEvent, nullptr);
+        const std::uint32_t nId = ++doc.Counter();
+        int nSlot = 0;
+        ASSERT_TRUE(pEvent->AddNewDurationChunk(nSlot, EnfTag(c.offsets.empty() ? "rest" : "stem"), 4, nId));
+        auto* pElement = dynamic_cast<CDurationChunk*>(pEvent->FindChildById(nId));
+        ASSERT_NE(pElement, nullptr);
+        CNoteChunk* pFlat = nullptr;
+        if (auto* pStem = dynamic_cast<CStemChunk*>(pElement)) {
+            for (std::int32_t nOffset : c.offsets) {
+                CNoteChunk* pNote = pStem->CreateNote(++doc.Counter());
+                pNote->SetParam(kNoteParamPosition, kMid + nOffset);
+                if (!pFlat) {
+                    pNote->SetParam(kNoteParamAccidental, kAccidentalFlat);
+                    pFlat = pNote;
+                }
+            }
+            pStem->UpdateNoteRange();
+            ASSERT_NE(pFlat, nullptr);
+            pFlat->SetAccidentalOffset(5);
+        }
+        pElement->SetHorizontalShift(7);
+
+        pEvent->RelayoutVoices();
+        EXPECT_EQ(pElement->GetHorizontalShift(), 0);
+        if (pFlat) {
+            EXPECT_EQ(pFlat->GetAccidentalOffset(), c.nExpectedAccidentalColumn);
+        }
+    }
+}
+
 // A bar laid out while a thread ends, after the thread's kept solver
 // buffers are gone (a score destroyed at exit does this), still gets its
 // columns.

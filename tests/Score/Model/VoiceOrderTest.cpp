@@ -84,6 +84,27 @@ TEST_F(VoiceOrderTest, FixedVoicesKeepTheirSlotsWhereTheReferenceWouldMoveThem)
     }
 }
 
+TEST_F(VoiceOrderTest, AVoiceFixedToAnotherSlotMovesThereEvenBesideVoicesFixedInPlace)
+{
+    struct Case
+    {
+        const char* text;
+        Order order;
+    };
+    const Case cases[] = {
+        {"v0:q^10@0 v1:q^10p0@100", {1, 0, 2, 3}},
+        {"v0:q^10@0 v0:q^20p0@100 v2:q^10p1@100", {0, 2, 1, 3}},
+        {"v0:q^10@0 v0:q^20p0@100 v1:q^10p1@100 v3:q^30p2@100", {0, 1, 3, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TestScoreDocument doc;
+        CMeasure* pMeasure = MakePart(doc, 1, 1)->GetManager()->GetSystem(0)->GetMeasure(0);
+        const Built built = BuildMeasure(pMeasure, c.text, doc.Counter());
+        EXPECT_EQ(Choose(built.events[1]), c.order);
+    }
+}
+
 TEST_F(VoiceOrderTest, AContinuedBeamTremoloOrTieKeepsTheStemInItsVoice)
 {
     enum Link { kBeam, kTremolo, kTie };
@@ -130,6 +151,34 @@ TEST_F(VoiceOrderTest, OrdersThatPlaceTheSameChunksAlikeCountOnce)
     for (std::size_t i = 0; i < 4; ++i) {
         const int* pOrder = arranger.GetAccepted()[i]->GetOrder();
         EXPECT_EQ((Order{pOrder[0], pOrder[1], pOrder[2], pOrder[3]}), firstOrders[i]) << i;
+    }
+}
+
+// Every candidate describes the chunks of its order as a fresh build of
+// that order does, slot by slot.
+TEST_F(VoiceOrderTest, EachCandidateHoldsTheEntriesOfItsOwnOrder)
+{
+    const Built built = Build(Measure(0), "v0:q^10@0 v1:q^30d@100 v3:h^20@100");
+    VoiceArranger arranger;
+    arranger.CollectCandidates(built.events[1]);
+    ASSERT_EQ(arranger.GetAccepted().size() + arranger.GetRejected().size(), 24u);
+    for (const auto* pList : {&arranger.GetAccepted(), &arranger.GetRejected()}) {
+        for (const auto& pCandidate : *pList) {
+            CVoicesStruct fresh;
+            fresh.Build(built.events[1], pCandidate->GetOrder());
+            EXPECT_EQ(pCandidate->GetCount(), fresh.GetCount());
+            EXPECT_EQ(pCandidate->GetEvent(), built.events[1]);
+            for (int k = 0; k < kVoiceSlots; ++k) {
+                const bv::VoiceEntry* a = pCandidate->GetEntry(k);
+                const bv::VoiceEntry* b = fresh.GetEntry(k);
+                ASSERT_EQ(a == nullptr, b == nullptr) << k;
+                if (!a)
+                    continue;
+                EXPECT_EQ(a->chunk, b->chunk);
+                EXPECT_EQ((std::array<int, 6>{a->top, a->bottom, a->start, a->end, a->rank, a->stemDirection}),
+                          (std::array<int, 6>{b->top, b->bottom, b->start, b->end, b->rank, b->stemDirection}));
+            }
+        }
     }
 }
 
