@@ -265,6 +265,9 @@ bool MidiFileReader::ReadTracks()
         }
 
         m_bDropTrack = false;
+        // A note ended here is most often one of this track.
+        m_pLastStateTrack = state.pTrack;
+        m_pLastState = &state;
         const int nTime = state.nNextTime;
         if (nStatus < 0xF0) {
             if (!ReadChannelEvent(nTime, nStatus, state))
