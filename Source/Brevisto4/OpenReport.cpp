@@ -533,7 +533,9 @@ QJsonArray sequenceNotes(CMidi* pMidi)
             const CMidiTrack* pTrack = pPart->GetTrack(t);
             for (int m = 0; pTrack && m < pTrack->GetMeasureCount(); ++m) {
                 const CMidiMeasure* pMeasure = pTrack->GetMeasure(m);
-                for (CMidiTrackEvent* pEvent : pMeasure ? pMeasure->GetEvents() : MidiEventList()) {
+                if (!pMeasure)
+                    continue;
+                for (CMidiTrackEvent* pEvent : pMeasure->GetEvents()) {
                     auto* pNote = dynamic_cast<CMidiNote*>(pEvent);
                     if (!pNote)
                         continue;

@@ -183,13 +183,21 @@ bool MidiFileReader::ReadVarLen(DWORD& nValue)
 
 MidiReaderTrackState* MidiFileReader::StateOf(const CMidiTrack* pTrack)
 {
+    if (pTrack && pTrack == m_pLastStateTrack)
+        return m_pLastState;
     auto it = m_stateIndex.find(pTrack);
-    return it == m_stateIndex.end() ? nullptr : &m_states[it->second];
+    if (it == m_stateIndex.end())
+        return nullptr;
+    m_pLastStateTrack = pTrack;
+    m_pLastState = &m_states[it->second];
+    return m_pLastState;
 }
 
 bool MidiFileReader::ReadTracks()
 {
     m_states.assign(m_chunks.size(), MidiReaderTrackState());
+    m_pLastStateTrack = nullptr;
+    m_pLastState = nullptr;
     // The chunks still to read by the time of their next event, the one
     // due first at the back; at equal times the one queued last goes first,
     // and at the start the lower index.
@@ -257,6 +265,9 @@ bool MidiFileReader::ReadTracks()
         }
 
         m_bDropTrack = false;
+        // A note ended here is most often one of this track.
+        m_pLastStateTrack = state.pTrack;
+        m_pLastState = &state;
         const int nTime = state.nNextTime;
         if (nStatus < 0xF0) {
             if (!ReadChannelEvent(nTime, nStatus, state))
@@ -294,11 +305,13 @@ bool MidiFileReader::ReadTracks()
             if (order.empty() || state.nNextTime <= order.back().nTime) {
                 nGoingOn = nIndex;
             } else {
-                // Behind every queued chunk due at the same time or later.
+                // Behind every queued chunk due at the same time or later;
+                // found from the back (a few tracks: cheaper than halving).
                 const int nTime = state.nNextTime;
-                auto it = std::partition_point(order.begin(), order.end(),
-                                               [nTime](const Due& due) { return due.nTime >= nTime; });
-                order.insert(it, {nTime, nIndex});
+                size_t nAt = order.size();
+                while (nAt > 0 && order[nAt - 1].nTime < nTime)
+                    --nAt;
+                order.insert(order.begin() + static_cast<std::ptrdiff_t>(nAt), {nTime, nIndex});
             }
         }
     }
@@ -500,6 +513,9 @@ bool MidiFileReader::ReadMetaEvent(int nTime, BYTE nType, MidiReaderTrackState& 
         delete pMeta;
         return false;
     }
+    // Its data may have set the system's time signature.
+    if (nType == MIDI_META_TIME_SIGNATURE)
+        ++m_nLengthEpoch;
     if (nType == MIDI_META_CHANNEL_PREFIX) {
         if (auto* pNumber = dynamic_cast<CMidiMetaNumber*>(pMeta))
             state.nLastChannel = static_cast<BYTE>(pNumber->GetNumber());
@@ -532,6 +548,10 @@ bool MidiFileReader::PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTra
 
 CMidiMeasure* MidiFileReader::GetMeasureAt(int nTime, MidiReaderTrackState& state)
 {
+    // Still inside the track's system: nothing to walk.
+    if (state.pCachedMeasure && state.nCachedEpoch == m_nLengthEpoch && nTime >= state.nCachedStart &&
+        nTime < state.nCachedEnd)
+        return state.pCachedMeasure;
     CMidiPart* pPart = state.pTrack->GetPart();
     if (!pPart || nTime < 0)
         return nullptr;
@@ -565,6 +585,9 @@ CMidiMeasure* MidiFileReader::GetMeasureAt(int nTime, MidiReaderTrackState& stat
         state.pCachedSystem = pSystem;
         state.pCachedMeasure = pSystem->GetMeasureForTrack(state.pTrack);
     }
+    state.nCachedStart = pSystem->GetStartTime();
+    state.nCachedEnd = state.nCachedStart + pSystem->GetLength();
+    state.nCachedEpoch = m_nLengthEpoch;
     return state.pCachedMeasure;
 }
 

@@ -61,6 +61,11 @@ struct MidiReaderTrackState
     CMidiTrack* pTrack = nullptr;
     CMidiSystem* pCachedSystem = nullptr;
     CMidiMeasure* pCachedMeasure = nullptr;
+    // The cached system's span when it was cached, good while no time
+    // signature has been read since (the reader's length epoch).
+    int nCachedStart = 0;
+    int nCachedEnd = 0;
+    unsigned nCachedEpoch = 0;
     BYTE nRunningStatus = 0;
     BYTE nLastChannel = 0xFF;
     int nPosition = 0;
@@ -125,6 +130,12 @@ private:
     std::vector<ChunkSpan> m_chunks;
     // Set when a track needed more systems than the bounds allow.
     bool m_bDropTrack = false;
+    // Counts the time signatures read: each may change the lengths and
+    // starts of systems.
+    unsigned m_nLengthEpoch = 1;
+    // The last track StateOf answered for.
+    const CMidiTrack* m_pLastStateTrack = nullptr;
+    MidiReaderTrackState* m_pLastState = nullptr;
 };
 
 } // namespace bv

@@ -196,13 +196,13 @@ void CMidiMeasure::AppendToList(CMidiTrackEvent* pEvent)
     if (pEvent->m_pListedIn && pEvent->m_pListedIn != this)
         pEvent->m_pListedIn->EraseFromList(pEvent);
     if (pEvent->m_pListedIn == this) {
-        m_events.splice(m_events.end(), m_events, pEvent->m_listPosition);
-        NoteListedAt(pEvent->m_listPosition, false);
+        m_events.splice(m_events.end(), m_events, pEvent->ListPosition());
+        NoteListedAt(pEvent->ListPosition(), false);
         return;
     }
-    pEvent->m_listPosition = m_events.insert(m_events.end(), pEvent);
+    m_events.insert(m_events.end(), pEvent);
     pEvent->m_pListedIn = this;
-    NoteListedAt(pEvent->m_listPosition, true);
+    NoteListedAt(pEvent->ListPosition(), true);
 }
 
 // Taking an event out leaves a kept order kept, so an event added or moved
@@ -267,7 +267,7 @@ void CMidiMeasure::EraseFromList(CMidiTrackEvent* pEvent)
 {
     if (!ContainsEvent(pEvent))
         return;
-    m_events.erase(pEvent->m_listPosition);
+    m_events.erase(pEvent->ListPosition());
     pEvent->m_pListedIn = nullptr;
     if (m_events.empty()) {
         m_nOrder = kOrderKept;
@@ -327,7 +327,7 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* pEvent)
                     bOthersKept = true;
                     m_nOrder = kOrderKeptButOne;
                     m_pOrderAside = pEvent;
-                    NoteListedAt(pEvent->m_listPosition, false);
+                    NoteListedAt(pEvent->ListPosition(), false);
                 }
             }
             if (!bOthersKept)
@@ -429,8 +429,8 @@ void CMidiMeasure::PlaceSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter)
         AppendToList(pEvent);
         return;
     }
-    const MidiEventList::iterator self = bListed ? pEvent->m_listPosition : m_events.end();
-    auto it = pAfter ? std::next(pAfter->m_listPosition) : m_events.begin();
+    const MidiEventList::iterator self = bListed ? pEvent->ListPosition() : m_events.end();
+    auto it = pAfter ? std::next(pAfter->ListPosition()) : m_events.begin();
     while (it != m_events.end() && (it == self || MidiEventPlayedOrder(*it, pEvent)))
         ++it;
     if (bListed) {
@@ -438,9 +438,9 @@ void CMidiMeasure::PlaceSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter)
         NoteListedAt(self, false);
         return;
     }
-    pEvent->m_listPosition = m_events.insert(it, pEvent);
+    m_events.insert(it, pEvent);
     pEvent->m_pListedIn = this;
-    NoteListedAt(pEvent->m_listPosition, true);
+    NoteListedAt(pEvent->ListPosition(), true);
 }
 
 void CMidiMeasure::InsertEventSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter)
@@ -585,7 +585,7 @@ CMidiTrackEvent* CMidiMeasure::GetNextEvent(const CMidiTrackEvent* pEvent) const
         return m_events.empty() ? nullptr : m_events.front();
     if (!ContainsEvent(pEvent))
         return nullptr;
-    auto next = std::next(MidiEventList::const_iterator(pEvent->m_listPosition));
+    auto next = std::next(pEvent->ListPosition());
     return next == m_events.end() ? nullptr : *next;
 }
 
@@ -593,9 +593,9 @@ CMidiTrackEvent* CMidiMeasure::GetPreviousEvent(const CMidiTrackEvent* pEvent) c
 {
     if (!pEvent)
         return m_events.empty() ? nullptr : m_events.back();
-    if (!ContainsEvent(pEvent) || pEvent->m_listPosition == m_events.begin())
+    if (!ContainsEvent(pEvent) || pEvent->ListPosition() == m_events.begin())
         return nullptr;
-    return *std::prev(MidiEventList::const_iterator(pEvent->m_listPosition));
+    return *std::prev(pEvent->ListPosition());
 }
 
 CMidiTrackEvent* CMidiMeasure::FindNextEvent(const CMidiTrackEvent* pAfter, int nStatus, int nSubType) const
@@ -604,7 +604,7 @@ CMidiTrackEvent* CMidiMeasure::FindNextEvent(const CMidiTrackEvent* pAfter, int 
     if (pAfter) {
         if (!ContainsEvent(pAfter))
             return nullptr;
-        it = std::next(MidiEventList::const_iterator(pAfter->m_listPosition));
+        it = std::next(pAfter->ListPosition());
     }
     for (; it != m_events.end(); ++it) {
         if (midimeasure::Matches(*it, nStatus, nSubType))
@@ -619,7 +619,7 @@ CMidiTrackEvent* CMidiMeasure::FindPreviousEvent(const CMidiTrackEvent* pBefore,
     if (pBefore) {
         if (!ContainsEvent(pBefore))
             return nullptr;
-        it = pBefore->m_listPosition;
+        it = pBefore->ListPosition();
     }
     while (it != m_events.begin()) {
         --it;

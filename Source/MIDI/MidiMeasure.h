@@ -4,6 +4,7 @@
 #pragma once
 
 #include "MIDI/MidiObject.h"
+#include "MIDI/MidiTrackEvent.h"
 
 #include "AfxString.h"
 
@@ -33,7 +34,6 @@ struct TimedLyric;
 // system start).
 using MidiLyricEntry = std::vector<TimedLyric>;
 
-using MidiEventList = std::list<CMidiTrackEvent*>;
 
 class CMidiMeasure : public CMidiRangeSelectionObject
 {

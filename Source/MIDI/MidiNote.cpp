@@ -323,10 +323,18 @@ CMidiNote::CMidiNote(int nId, const CMidiNote& other)
     m_nVoice = other.m_nVoice;
 }
 
+CMidiNote::Extras& CMidiNote::MakeExtras()
+{
+    if (!m_pExtras)
+        m_pExtras = std::make_unique<Extras>();
+    return *m_pExtras;
+}
+
 CMidiNote::~CMidiNote()
 {
     std::vector<CMidiNoteGroup*> groups;
-    groups.swap(m_groups);
+    if (m_pExtras)
+        groups.swap(m_pExtras->groups);
     for (CMidiNoteGroup* pGroup : groups)
         pGroup->RemoveNote(this);
     if (CMidiNote* pPrevious = m_pPreviousPiece) {
@@ -343,11 +351,14 @@ CMidiNote::~CMidiNote()
         if (!pTrack || !pTrack->IsBeingDestroyed())
             pNext->RelinkEndEvent();
     }
-    if (m_pPreviousLinked && m_pPreviousLinked->m_pNextLinked == this)
-        m_pPreviousLinked->m_pNextLinked = nullptr;
-    if (m_pNextLinked && m_pNextLinked->m_pPreviousLinked == this)
-        m_pNextLinked->m_pPreviousLinked = nullptr;
-    m_pPreviousLinked = m_pNextLinked = nullptr;
+    CMidiNote* pPreviousLinked = GetPreviousLinkedNote();
+    CMidiNote* pNextLinked = GetNextLinkedNote();
+    if (pPreviousLinked && pPreviousLinked->GetNextLinkedNote() == this)
+        pPreviousLinked->PutNextLinked(nullptr);
+    if (pNextLinked && pNextLinked->GetPreviousLinkedNote() == this)
+        pNextLinked->PutPreviousLinked(nullptr);
+    PutPreviousLinked(nullptr);
+    PutNextLinked(nullptr);
     if (m_pInstrument) {
         CMidi* pMidi = GetMidi();
         SwitchInstrument(nullptr, true);
@@ -432,7 +443,9 @@ bool CMidiNote::AttachToMeasure(CMidiMeasure* pMeasure)
 {
     if (!CMidiDurationEvent::AttachToMeasure(pMeasure))
         return false;
-    const std::vector<CMidiNoteGroup*> groups = m_groups;
+    if (!m_pExtras)
+        return true;
+    const std::vector<CMidiNoteGroup*> groups = m_pExtras->groups;
     for (CMidiNoteGroup* pGroup : groups)
         pGroup->RegisterMeasures();
     return true;
@@ -442,7 +455,8 @@ bool CMidiNote::DetachFromMeasure(CMidiMeasure* pMeasure, bool bDelete)
 {
     if (bDelete && pMeasure && pMeasure == m_pMeasure) {
         std::vector<CMidiNoteGroup*> groups;
-        groups.swap(m_groups);
+        if (m_pExtras)
+            groups.swap(m_pExtras->groups);
         for (CMidiNoteGroup* pGroup : groups)
             pGroup->RemoveNote(this);
     }
@@ -791,25 +805,25 @@ void CMidiNote::SetPreviousPiece(CMidiNote* pNote)
 
 void CMidiNote::SetNextLinkedNote(CMidiNote* pNote)
 {
-    if (pNote == m_pNextLinked || pNote == this)
+    if (pNote == GetNextLinkedNote() || pNote == this)
         return;
-    CMidiNote* pOld = m_pNextLinked;
-    m_pNextLinked = pNote;
-    if (pOld && pOld->m_pPreviousLinked == this)
-        pOld->m_pPreviousLinked = nullptr;
-    if (pNote && pNote->m_pPreviousLinked != this)
+    CMidiNote* pOld = GetNextLinkedNote();
+    PutNextLinked(pNote);
+    if (pOld && pOld->GetPreviousLinkedNote() == this)
+        pOld->PutPreviousLinked(nullptr);
+    if (pNote && pNote->GetPreviousLinkedNote() != this)
         pNote->SetPreviousLinkedNote(this);
 }
 
 void CMidiNote::SetPreviousLinkedNote(CMidiNote* pNote)
 {
-    if (pNote == m_pPreviousLinked || pNote == this)
+    if (pNote == GetPreviousLinkedNote() || pNote == this)
         return;
-    CMidiNote* pOld = m_pPreviousLinked;
-    m_pPreviousLinked = pNote;
-    if (pOld && pOld->m_pNextLinked == this)
-        pOld->m_pNextLinked = nullptr;
-    if (pNote && pNote->m_pNextLinked != this)
+    CMidiNote* pOld = GetPreviousLinkedNote();
+    PutPreviousLinked(pNote);
+    if (pOld && pOld->GetNextLinkedNote() == this)
+        pOld->PutNextLinked(nullptr);
+    if (pNote && pNote->GetNextLinkedNote() != this)
         pNote->SetNextLinkedNote(this);
 }
 
@@ -832,24 +846,27 @@ bool CMidiNote::AddGroup(CMidiNoteGroup* pGroup)
 {
     if (!pGroup || HasGroup(pGroup))
         return false;
-    m_groups.push_back(pGroup);
+    MakeExtras().groups.push_back(pGroup);
     pGroup->AddNote(this);
     return true;
 }
 
 bool CMidiNote::RemoveGroup(CMidiNoteGroup* pGroup)
 {
-    auto it = std::find(m_groups.begin(), m_groups.end(), pGroup);
-    if (it == m_groups.end())
+    if (!m_pExtras)
         return false;
-    m_groups.erase(it);
+    std::vector<CMidiNoteGroup*>& groups = m_pExtras->groups;
+    auto it = std::find(groups.begin(), groups.end(), pGroup);
+    if (it == groups.end())
+        return false;
+    groups.erase(it);
     pGroup->RemoveNote(this);
     return true;
 }
 
 bool CMidiNote::HasGroup(const CMidiNoteGroup* pGroup) const
 {
-    return std::find(m_groups.begin(), m_groups.end(), pGroup) != m_groups.end();
+    return m_pExtras && std::find(m_pExtras->groups.begin(), m_pExtras->groups.end(), pGroup) != m_pExtras->groups.end();
 }
 
 bool CMidiNote::IsInGroup(CMidiNoteGroup* pGroup) const
@@ -859,7 +876,9 @@ bool CMidiNote::IsInGroup(CMidiNoteGroup* pGroup) const
     const int nKind = pGroup->GetKind();
     if (nKind < MIDIGROUP_GLISSANDO || nKind > MIDIGROUP_STYLES)
         return HasGroup(pGroup);
-    for (const CMidiNoteGroup* pOther : m_groups) {
+    if (!m_pExtras)
+        return false;
+    for (const CMidiNoteGroup* pOther : m_pExtras->groups) {
         if (pOther == pGroup)
             return true;
         const int nClass = CMidiNoteGroup::PrecedenceClass(pOther->GetKind());
@@ -871,7 +890,9 @@ bool CMidiNote::IsInGroup(CMidiNoteGroup* pGroup) const
 
 void CMidiNote::ReapplyGroups()
 {
-    const std::vector<CMidiNoteGroup*> groups = m_groups;
+    if (!m_pExtras)
+        return;
+    const std::vector<CMidiNoteGroup*> groups = m_pExtras->groups;
     for (CMidiNoteGroup* pGroup : groups)
         pGroup->Render(m_pMeasure);
 }

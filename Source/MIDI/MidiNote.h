@@ -6,6 +6,7 @@
 
 #include "MIDI/MidiTrackEvent.h"
 
+#include <memory>
 #include <vector>
 
 namespace bv {
@@ -171,13 +172,13 @@ public:
     void SetNextPiece(CMidiNote* pNote);
     void SetPreviousPiece(CMidiNote* pNote);
 
-    CMidiNote* GetPreviousLinkedNote() const { return m_pPreviousLinked; }
-    CMidiNote* GetNextLinkedNote() const { return m_pNextLinked; }
+    CMidiNote* GetPreviousLinkedNote() const { return m_pExtras ? m_pExtras->pPreviousLinked : nullptr; }
+    CMidiNote* GetNextLinkedNote() const { return m_pExtras ? m_pExtras->pNextLinked : nullptr; }
     void SetNextLinkedNote(CMidiNote* pNote);
     void SetPreviousLinkedNote(CMidiNote* pNote);
     // The same links under the names the performance groups use.
-    CMidiNote* GetPreviousOrnamentNote() const { return m_pPreviousLinked; }
-    CMidiNote* GetNextOrnamentNote() const { return m_pNextLinked; }
+    CMidiNote* GetPreviousOrnamentNote() const { return GetPreviousLinkedNote(); }
+    CMidiNote* GetNextOrnamentNote() const { return GetNextLinkedNote(); }
     void SetNextOrnamentNote(CMidiNote* pNote) { SetNextLinkedNote(pNote); }
     void SetPreviousOrnamentNote(CMidiNote* pNote) { SetPreviousLinkedNote(pNote); }
 
@@ -193,9 +194,9 @@ public:
     bool IsInGroup(CMidiNoteGroup* pGroup) const;
     // Plain membership.
     bool HasGroup(const CMidiNoteGroup* pGroup) const;
-    bool HasGroups() const { return !m_groups.empty(); }
-    int GetGroupCount() const { return static_cast<int>(m_groups.size()); }
-    CMidiNoteGroup* GetGroup(int nIndex) const { return m_groups[static_cast<size_t>(nIndex)]; }
+    bool HasGroups() const { return m_pExtras && !m_pExtras->groups.empty(); }
+    int GetGroupCount() const { return m_pExtras ? static_cast<int>(m_pExtras->groups.size()) : 0; }
+    CMidiNoteGroup* GetGroup(int nIndex) const { return m_pExtras->groups[static_cast<size_t>(nIndex)]; }
     void ReapplyGroups();
 
     // Links the score note head and takes its voice.
@@ -206,10 +207,18 @@ public:
     void RemoveEndEvent();
 
     // Scratch of the transcription into notation.
-    CScoreSyncObject* GetTranscribedChunk() const { return m_pTranscribedChunk; }
-    void SetTranscribedChunk(CScoreSyncObject* pChunk) { m_pTranscribedChunk = pChunk; }
-    CScoreSyncObject* GetTranscribedObject() const { return m_pTranscribedObject; }
-    void SetTranscribedObject(CScoreSyncObject* pObject) { m_pTranscribedObject = pObject; }
+    CScoreSyncObject* GetTranscribedChunk() const { return m_pExtras ? m_pExtras->pTranscribedChunk : nullptr; }
+    void SetTranscribedChunk(CScoreSyncObject* pChunk)
+    {
+        if (pChunk || m_pExtras)
+            MakeExtras().pTranscribedChunk = pChunk;
+    }
+    CScoreSyncObject* GetTranscribedObject() const { return m_pExtras ? m_pExtras->pTranscribedObject : nullptr; }
+    void SetTranscribedObject(CScoreSyncObject* pObject)
+    {
+        if (pObject || m_pExtras)
+            MakeExtras().pTranscribedObject = pObject;
+    }
 
     // Undoable edits; the callers open the groups.
     void ChangeDuration(EditTransaction* pTransaction, int nDuration);
@@ -220,6 +229,29 @@ public:
     CMidiNote* InsertCopy(EditTransaction* pTransaction, CMidiMeasure* pMeasure, int nTime, int nDuration);
 
 private:
+    // What few notes have: performance groups, linked notes and the
+    // transcription's scratch. Made on first use (a file's notes are many).
+    struct Extras
+    {
+        std::vector<CMidiNoteGroup*> groups;
+        CMidiNote* pPreviousLinked = nullptr;
+        CMidiNote* pNextLinked = nullptr;
+        CScoreSyncObject* pTranscribedChunk = nullptr;
+        CScoreSyncObject* pTranscribedObject = nullptr;
+    };
+    Extras& MakeExtras();
+    // Only a note being linked gets the extras.
+    void PutPreviousLinked(CMidiNote* pNote)
+    {
+        if (pNote || m_pExtras)
+            MakeExtras().pPreviousLinked = pNote;
+    }
+    void PutNextLinked(CMidiNote* pNote)
+    {
+        if (pNote || m_pExtras)
+            MakeExtras().pNextLinked = pNote;
+    }
+
     // Applies a setter to this piece and, with bChain, to every piece.
     template <typename Fn>
     void ForChain(bool bChain, Fn&& fn);
@@ -228,7 +260,8 @@ private:
     // No pieces and no linked notes: the chain is this note alone.
     bool IsLone() const
     {
-        return !m_pPreviousPiece && !m_pNextPiece && !m_pPreviousLinked && !m_pNextLinked;
+        return !m_pPreviousPiece && !m_pNextPiece &&
+               (!m_pExtras || (!m_pExtras->pPreviousLinked && !m_pExtras->pNextLinked));
     }
 
     int m_nKey = 0;
@@ -236,14 +269,10 @@ private:
     int m_nNotatedOnVelocity = 0;
     int m_nOffVelocity = 0;
     int m_nNotatedOffVelocity = 0;
-    std::vector<CMidiNoteGroup*> m_groups;
+    int m_nVoice = -1;
     CMidiNote* m_pPreviousPiece = nullptr;
     CMidiNote* m_pNextPiece = nullptr;
-    CMidiNote* m_pPreviousLinked = nullptr;
-    CMidiNote* m_pNextLinked = nullptr;
-    int m_nVoice = -1;
-    CScoreSyncObject* m_pTranscribedChunk = nullptr;
-    CScoreSyncObject* m_pTranscribedObject = nullptr;
+    std::unique_ptr<Extras> m_pExtras;
 };
 
 } // namespace bv

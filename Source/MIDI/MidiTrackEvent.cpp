@@ -58,6 +58,9 @@ CMidiTrackEvent::~CMidiTrackEvent()
         }
         m_pViewRects.reset();
     }
+    // Never left linked in a list.
+    if (m_pListedIn)
+        m_pListedIn->EraseFromList(this);
 }
 
 CMidiTrackEvent* CMidiTrackEvent::Clone() const

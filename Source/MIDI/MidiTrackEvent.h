@@ -11,7 +11,9 @@
 #include "MIDI/MidiObject.h"
 #include "MIDI/MidiViewRect.h"
 
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <list>
 #include <map>
 #include <memory>
@@ -34,6 +36,153 @@ class CMidiViewBase;
 class EditTransaction;
 class IMidiEventChunk;
 class MidiByteBuffer;
+
+// The links of an event in its measure's event list; the list's head is one
+// too.
+struct MidiEventLink
+{
+    MidiEventLink* pPrevLink = nullptr;
+    MidiEventLink* pNextLink = nullptr;
+};
+
+// The events of a measure in order, linked through the events themselves:
+// no node of its own per event. Walks like a list of event pointers; an
+// event is in one list at a time.
+class MidiEventList
+{
+public:
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = CMidiTrackEvent*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = CMidiTrackEvent* const*;
+        using reference = CMidiTrackEvent*;
+
+        const_iterator() = default;
+        explicit const_iterator(const MidiEventLink* pLink) : m_pLink(pLink) {}
+
+        CMidiTrackEvent* operator*() const { return EventOf(m_pLink); }
+        const_iterator& operator++()
+        {
+            m_pLink = m_pLink->pNextLink;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator old = *this;
+            m_pLink = m_pLink->pNextLink;
+            return old;
+        }
+        const_iterator& operator--()
+        {
+            m_pLink = m_pLink->pPrevLink;
+            return *this;
+        }
+        const_iterator operator--(int)
+        {
+            const_iterator old = *this;
+            m_pLink = m_pLink->pPrevLink;
+            return old;
+        }
+        bool operator==(const const_iterator& other) const { return m_pLink == other.m_pLink; }
+        bool operator!=(const const_iterator& other) const { return m_pLink != other.m_pLink; }
+
+    private:
+        friend class MidiEventList;
+        const MidiEventLink* m_pLink = nullptr;
+    };
+    using iterator = const_iterator;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+    using reverse_iterator = const_reverse_iterator;
+    using value_type = CMidiTrackEvent*;
+    using size_type = std::size_t;
+
+    MidiEventList() { m_head.pPrevLink = m_head.pNextLink = &m_head; }
+    MidiEventList(const MidiEventList&) = delete;
+    MidiEventList& operator=(const MidiEventList&) = delete;
+    ~MidiEventList() { clear(); }
+
+    const_iterator begin() const { return const_iterator(m_head.pNextLink); }
+    const_iterator end() const { return const_iterator(&m_head); }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+    bool empty() const { return m_nSize == 0; }
+    size_type size() const { return m_nSize; }
+    CMidiTrackEvent* front() const { return EventOf(m_head.pNextLink); }
+    CMidiTrackEvent* back() const { return EventOf(m_head.pPrevLink); }
+
+    // The place of an event of this list.
+    static const_iterator PlaceOf(const CMidiTrackEvent* pEvent);
+    // Links an event that is in no list before pos; answers its place.
+    const_iterator insert(const_iterator pos, CMidiTrackEvent* pEvent)
+    {
+        MidiEventLink* pLink = LinkOf(pEvent);
+        MidiEventLink* pBefore = const_cast<MidiEventLink*>(pos.m_pLink);
+        pLink->pNextLink = pBefore;
+        pLink->pPrevLink = pBefore->pPrevLink;
+        pBefore->pPrevLink->pNextLink = pLink;
+        pBefore->pPrevLink = pLink;
+        ++m_nSize;
+        return const_iterator(pLink);
+    }
+    void push_back(CMidiTrackEvent* pEvent) { insert(end(), pEvent); }
+    // Unlinks the event at pos; answers the place after it.
+    const_iterator erase(const_iterator pos)
+    {
+        MidiEventLink* pLink = const_cast<MidiEventLink*>(pos.m_pLink);
+        MidiEventLink* pNext = pLink->pNextLink;
+        pLink->pPrevLink->pNextLink = pNext;
+        pNext->pPrevLink = pLink->pPrevLink;
+        pLink->pPrevLink = pLink->pNextLink = nullptr;
+        --m_nSize;
+        return const_iterator(pNext);
+    }
+    void pop_front() { erase(begin()); }
+    // Moves the event at from, of this list, before pos.
+    void splice(const_iterator pos, MidiEventList& self, const_iterator from)
+    {
+        if (pos == from || pos.m_pLink == from.m_pLink->pNextLink)
+            return;
+        CMidiTrackEvent* pEvent = *from;
+        self.erase(from);
+        insert(pos, pEvent);
+    }
+    void clear()
+    {
+        for (MidiEventLink* pLink = m_head.pNextLink; pLink != &m_head;) {
+            MidiEventLink* pNext = pLink->pNextLink;
+            pLink->pPrevLink = pLink->pNextLink = nullptr;
+            pLink = pNext;
+        }
+        m_head.pPrevLink = m_head.pNextLink = &m_head;
+        m_nSize = 0;
+    }
+    // The stable merge sort of std::list, step for step: the same-time
+    // rules are not a strict weak order, so another stable sort could
+    // leave another order.
+    template <class Compare>
+    void sort(Compare comp)
+    {
+        if (m_nSize < 2)
+            return;
+        std::list<CMidiTrackEvent*> sorted(begin(), end());
+        sorted.sort(comp);
+        clear();
+        for (CMidiTrackEvent* pEvent : sorted)
+            push_back(pEvent);
+    }
+
+private:
+    static CMidiTrackEvent* EventOf(const MidiEventLink* pLink);
+    static MidiEventLink* LinkOf(CMidiTrackEvent* pEvent);
+
+    MidiEventLink m_head;
+    size_type m_nSize = 0;
+};
 
 // Status values without channel.
 enum MidiStatus : int {
@@ -83,7 +232,7 @@ enum MidiEventUndoName : int {
 // The status text of a status value; empty for an unknown one.
 CString MidiStatusName(int nStatus);
 
-class CMidiTrackEvent : public CMidiObject
+class CMidiTrackEvent : public CMidiObject, private MidiEventLink
 {
 public:
     CMidiTrackEvent(int nId, int nStatus);
@@ -199,12 +348,29 @@ protected:
 
 private:
     friend class CMidiMeasure;
+    friend class MidiEventList;
     void ForgetListOrder();
+    MidiEventList::const_iterator ListPosition() const { return MidiEventList::PlaceOf(this); }
 
-    // The measure whose event list holds this event, and the place there.
+    // The measure whose event list holds this event (its place there is
+    // the event's own links).
     CMidiMeasure* m_pListedIn = nullptr;
-    std::list<CMidiTrackEvent*>::iterator m_listPosition;
 };
+
+inline CMidiTrackEvent* MidiEventList::EventOf(const MidiEventLink* pLink)
+{
+    return static_cast<CMidiTrackEvent*>(const_cast<MidiEventLink*>(pLink));
+}
+
+inline MidiEventLink* MidiEventList::LinkOf(CMidiTrackEvent* pEvent)
+{
+    return pEvent;
+}
+
+inline MidiEventList::const_iterator MidiEventList::PlaceOf(const CMidiTrackEvent* pEvent)
+{
+    return const_iterator(pEvent);
+}
 
 // Channel events: the instrument gives channel and port.
 class CMidiEvent : public CMidiTrackEvent
