@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace bv {
 
@@ -39,6 +41,14 @@ bool IsTemplateIndex(const IInstrumentTemplateTable* pTable, int nIndex)
 {
     return pTable && nIndex >= 0 && nIndex < pTable->GetEntryCount();
 }
+
+// What Link looks up in the rows, found once: the first slot of each
+// measure id, the long element ids and the long elements listed.
+struct LinkIndex {
+    std::unordered_map<std::uint32_t, std::size_t> measureSlots;
+    std::unordered_set<std::uint32_t> longIds;
+    std::unordered_set<const CLongChunkData*> listed;
+};
 
 } // namespace staffimpl
 
@@ -204,14 +214,21 @@ void CStaff::Link(CScoreObject* pObject)
     EnsureLinkRows();
     const std::uint32_t tag = pObject->GetTag();
     const std::uint32_t id = pObject->GetId();
+    staffimpl::LinkIndex* pIndex = m_pLinkIndex;
     if (tag == EnfTag("part")) {
         if (m_linkedIds[0][0] == id)
             m_pManager = static_cast<CPart*>(pObject)->GetManager();
     } else if (tag == EnfTag("meas")) {
         const IdRow& ids = m_linkedIds[1];
-        const auto it = std::find(ids.begin(), ids.end(), id);
-        if (it != ids.end()) {
-            const auto nSlot = static_cast<std::size_t>(it - ids.begin());
+        std::size_t nSlot = ids.size();
+        if (pIndex) {
+            const auto it = pIndex->measureSlots.find(id);
+            if (it != pIndex->measureSlots.end())
+                nSlot = it->second;
+        } else {
+            nSlot = static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
+        }
+        if (nSlot < ids.size()) {
             if (nSlot >= m_measures.size())
                 m_measures.resize(nSlot + 1, nullptr);
             auto* pMeasure = static_cast<CMeasure*>(pObject);
@@ -220,14 +237,37 @@ void CStaff::Link(CScoreObject* pObject)
         }
     } else if (IsLongChunkDataTag(tag)) {
         const IdRow& ids = m_linkedIds[2];
-        if (std::find(ids.begin(), ids.end(), id) != ids.end()) {
+        if (pIndex ? pIndex->longIds.count(id) != 0 : std::find(ids.begin(), ids.end(), id) != ids.end()) {
             auto* pData = static_cast<CLongChunkData*>(pObject);
-            if (std::find(m_longChunks.begin(), m_longChunks.end(), pData) == m_longChunks.end())
+            const bool bListed = pIndex ? !pIndex->listed.insert(pData).second
+                                        : std::find(m_longChunks.begin(), m_longChunks.end(), pData) != m_longChunks.end();
+            if (!bListed)
                 m_longChunks.push_back(pData);
             if (!pData->GetStaff())
                 pData->StoreStaff(this);
         }
     }
+}
+
+void CStaff::ResolveIds(const EnfIdMap& map)
+{
+    // Link edits neither the rows nor (but for its own additions) the list.
+    staffimpl::LinkIndex index;
+    if (m_linkedIds.size() > 1) {
+        const IdRow& measures = m_linkedIds[1];
+        index.measureSlots.reserve(measures.size());
+        for (std::size_t i = 0; i < measures.size(); ++i)
+            index.measureSlots.emplace(measures[i], i);
+    }
+    if (m_linkedIds.size() > 2)
+        index.longIds.insert(m_linkedIds[2].begin(), m_linkedIds[2].end());
+    index.listed.insert(m_longChunks.begin(), m_longChunks.end());
+    struct Reset {
+        CStaff* pStaff;
+        ~Reset() { pStaff->m_pLinkIndex = nullptr; }
+    } reset{this};
+    m_pLinkIndex = &index;
+    CScoreObject::ResolveIds(map);
 }
 
 void CStaff::AfterLoad()
