@@ -1091,6 +1091,43 @@ void CStaff::SuspendClefUpdates(EditTransaction* pTransaction)
     UpdateClefs();
 }
 
+namespace staffimpl {
+
+bool g_bHoldRefreshTiming = true;
+
+// The bars a long element's rebuild may re-time or change the times of:
+// those of its extent, its pieces and its members.
+void AddReach(const CLongChunkData& data, std::unordered_set<const CSystem*>& bars)
+{
+    auto add = [&bars](const CMeasure* pMeasure) {
+        if (const CSystem* pSystem = pMeasure ? pMeasure->GetSystem() : nullptr)
+            bars.insert(pSystem);
+    };
+    CMeasure* pFirst = nullptr;
+    CMeasure* pLast = nullptr;
+    if (data.GetExtentMeasures(pFirst, pLast)) {
+        // The walk of the rebuild: to the last measure or the staff's end.
+        CStaff* pStaff = pFirst->GetStaff();
+        int nLeft = pStaff ? pStaff->GetMeasureCount() : 1;
+        for (CMeasure* pMeasure = pFirst; pMeasure && nLeft > 0; pMeasure = pMeasure->GetNextMeasure(), --nLeft) {
+            add(pMeasure);
+            if (pMeasure == pLast)
+                break;
+        }
+    }
+    for (const CLongChunk* pPiece : data.GetPieces())
+        add(pPiece->GetMeasure());
+    for (const CChunk* pMember : data.GetMembers())
+        add(data.GetMemberMeasure(pMember));
+}
+
+} // namespace staffimpl
+
+void CStaff::HoldTimingInRefresh(bool bHold)
+{
+    staffimpl::g_bHoldRefreshTiming = bHold;
+}
+
 void CStaff::Refresh()
 {
     // Placing a piece re-times its bar. Beams and ties neither read the
@@ -1098,10 +1135,18 @@ void CStaff::Refresh()
     // at the end, as are slurs on a staff without MIDI notes. Otherwise
     // slurs and tuplets read or change them after placing their
     // pieces: the bars are timed before, and what the pieces ask for then
-    // gives the same times again. Any other element is rebuilt unheld.
+    // gives the same times again, unless such an element before left the
+    // bar's times behind what it changed: then, as any other element, it is
+    // rebuilt unheld.
     const bool bMidi = GetMidiTrack() != nullptr;
     std::optional<CMeasure::TimingHold> hold;
+    std::unordered_set<const CSystem*> behind;
+    std::unordered_set<const CSystem*> reach;
     for (CLongChunkData* pData : std::vector<CLongChunkData*>(m_longChunks)) {
+        if (!staffimpl::g_bHoldRefreshTiming) {
+            pData->RebuildPieces();
+            continue;
+        }
         if (!hold) {
             std::vector<CMeasure*> bars;
             for (CMeasure* pMeasure : m_measures) {
@@ -1115,7 +1160,17 @@ void CStaff::Refresh()
         // A slur reads the times only through the MIDI notes of its stems.
         const bool bSlur = dynamic_cast<CSlurChunkData*>(pData) != nullptr;
         const bool bTimesAfter = (bSlur && bMidi) || dynamic_cast<CTupletChunkData*>(pData);
-        const bool bHeld = bTimesAfter || bSlur || pData->CastToBeam() || dynamic_cast<CTieChunkData*>(pData);
+        bool bHeld = bTimesAfter || bSlur || pData->CastToBeam() || dynamic_cast<CTieChunkData*>(pData);
+        if (bTimesAfter) {
+            reach.clear();
+            staffimpl::AddReach(*pData, reach);
+            for (const CSystem* pBar : reach) {
+                if (behind.count(pBar) != 0) {
+                    bHeld = false;
+                    break;
+                }
+            }
+        }
         if (!bHeld)
             hold->Suspend(true);
         else if (bTimesAfter)
@@ -1125,6 +1180,10 @@ void CStaff::Refresh()
             hold->Suspend(false);
         else if (bTimesAfter)
             hold->DropDue();
+        if (bTimesAfter) {
+            staffimpl::AddReach(*pData, reach);
+            behind.insert(reach.begin(), reach.end());
+        }
     }
     hold.reset();
     if (CMidiTrack* pTrack = GetMidiTrack())

@@ -246,6 +246,10 @@ public:
     void SuspendClefUpdates(EditTransaction* pTransaction);
     // Rebuilds the long elements and flushes the MIDI track.
     void Refresh();
+    // Refresh holds the timing of the bars while it rebuilds (on by
+    // default); off, every piece placed re-times its bar at once. The two
+    // give the same times: tests compare them.
+    static void HoldTimingInRefresh(bool bHold);
 
     // --- staff-wide edits (StaffWideEdits.cpp) ---
     // Each conversion is one "Insert clef" group; stems, tablature stems and
