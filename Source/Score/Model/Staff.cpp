@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace bv {
@@ -45,8 +44,10 @@ bool IsTemplateIndex(const IInstrumentTemplateTable* pTable, int nIndex)
 // What Link looks up in the rows, found once: the first slot of each
 // measure id, the long element ids and the long elements listed.
 struct LinkIndex {
-    std::unordered_map<std::uint32_t, std::size_t> measureSlots;
-    std::unordered_set<std::uint32_t> longIds;
+    // (id, slot), sorted: the first of an id is its first slot.
+    std::vector<std::pair<std::uint32_t, std::size_t>> measureSlots;
+    // Sorted.
+    std::vector<std::uint32_t> longIds;
     std::unordered_set<const CLongChunkData*> listed;
 };
 
@@ -222,8 +223,9 @@ void CStaff::Link(CScoreObject* pObject)
         const IdRow& ids = m_linkedIds[1];
         std::size_t nSlot = ids.size();
         if (pIndex) {
-            const auto it = pIndex->measureSlots.find(id);
-            if (it != pIndex->measureSlots.end())
+            const auto& firstSlots = pIndex->measureSlots;
+            const auto it = std::lower_bound(firstSlots.begin(), firstSlots.end(), std::make_pair(id, std::size_t{0}));
+            if (it != firstSlots.end() && it->first == id)
                 nSlot = it->second;
         } else {
             nSlot = static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
@@ -237,7 +239,8 @@ void CStaff::Link(CScoreObject* pObject)
         }
     } else if (IsLongChunkDataTag(tag)) {
         const IdRow& ids = m_linkedIds[2];
-        if (pIndex ? pIndex->longIds.count(id) != 0 : std::find(ids.begin(), ids.end(), id) != ids.end()) {
+        if (pIndex ? std::binary_search(pIndex->longIds.begin(), pIndex->longIds.end(), id)
+                   : std::find(ids.begin(), ids.end(), id) != ids.end()) {
             auto* pData = static_cast<CLongChunkData*>(pObject);
             const bool bListed = pIndex ? !pIndex->listed.insert(pData).second
                                         : std::find(m_longChunks.begin(), m_longChunks.end(), pData) != m_longChunks.end();
@@ -257,10 +260,14 @@ void CStaff::ResolveIds(const EnfIdMap& map)
         const IdRow& measures = m_linkedIds[1];
         index.measureSlots.reserve(measures.size());
         for (std::size_t i = 0; i < measures.size(); ++i)
-            index.measureSlots.emplace(measures[i], i);
+            index.measureSlots.emplace_back(measures[i], i);
+        std::sort(index.measureSlots.begin(), index.measureSlots.end());
     }
-    if (m_linkedIds.size() > 2)
-        index.longIds.insert(m_linkedIds[2].begin(), m_linkedIds[2].end());
+    if (m_linkedIds.size() > 2) {
+        index.longIds = m_linkedIds[2];
+        std::sort(index.longIds.begin(), index.longIds.end());
+        index.listed.reserve(m_longChunks.size() + index.longIds.size());
+    }
     index.listed.insert(m_longChunks.begin(), m_longChunks.end());
     struct Reset {
         CStaff* pStaff;
