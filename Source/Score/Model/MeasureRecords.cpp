@@ -12,6 +12,7 @@
 #include "Score/Model/System.h"
 
 #include <algorithm>
+#include <array>
 
 namespace bv {
 
@@ -33,14 +34,19 @@ struct LinkIndex {
 // The chunk tags a measure takes into its list when its record names them.
 bool IsListedChunkTag(std::uint32_t tag)
 {
-    static const std::uint32_t tags[] = {
-        EnfTag("acc["), EnfTag("acc]"), EnfTag("al8["), EnfTag("al8]"), EnfTag("bend"), EnfTag("brth"),
-        EnfTag("chpr"), EnfTag("clef"), EnfTag("cre["), EnfTag("cre]"), EnfTag("ctrl"), EnfTag("dyn["),
-        EnfTag("dyn]"), EnfTag("dyns"), EnfTag("expr"), EnfTag("fing"), EnfTag("guch"), EnfTag("kepr"),
-        EnfTag("meta"), EnfTag("oss["), EnfTag("oss]"), EnfTag("pchg"), EnfTag("pedl"), EnfTag("ped^"),
-        EnfTag("slu["), EnfTag("slu]"), EnfTag("sysx"), EnfTag("temk"), EnfTag("temp"), EnfTag("temr"),
-        EnfTag("text"), EnfTag("tri["), EnfTag("tri]"), EnfTag("tup["), EnfTag("tup]"), EnfTag("vert")};
-    return std::find(std::begin(tags), std::end(tags), tag) != std::end(tags);
+    // Sorted once: asked for every object a measure row names.
+    static const auto tags = [] {
+        std::array<std::uint32_t, 36> sorted = {
+            EnfTag("acc["), EnfTag("acc]"), EnfTag("al8["), EnfTag("al8]"), EnfTag("bend"), EnfTag("brth"),
+            EnfTag("chpr"), EnfTag("clef"), EnfTag("cre["), EnfTag("cre]"), EnfTag("ctrl"), EnfTag("dyn["),
+            EnfTag("dyn]"), EnfTag("dyns"), EnfTag("expr"), EnfTag("fing"), EnfTag("guch"), EnfTag("kepr"),
+            EnfTag("meta"), EnfTag("oss["), EnfTag("oss]"), EnfTag("pchg"), EnfTag("pedl"), EnfTag("ped^"),
+            EnfTag("slu["), EnfTag("slu]"), EnfTag("sysx"), EnfTag("temk"), EnfTag("temp"), EnfTag("temr"),
+            EnfTag("text"), EnfTag("tri["), EnfTag("tri]"), EnfTag("tup["), EnfTag("tup]"), EnfTag("vert")};
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }();
+    return std::binary_search(tags.begin(), tags.end(), tag);
 }
 
 std::uint32_t RowValue(const std::vector<CScoreObject::IdRow>& rows, int nRow)

@@ -1104,11 +1104,13 @@ bool g_bHoldRefreshTiming = true;
 
 // The bars a long element's rebuild may re-time or change the times of:
 // those of its extent, its pieces and its members.
-void AddReach(const CLongChunkData& data, std::unordered_set<const CSystem*>& bars)
+void AddReach(const CLongChunkData& data, std::vector<const CSystem*>& bars)
 {
     auto add = [&bars](const CMeasure* pMeasure) {
-        if (const CSystem* pSystem = pMeasure ? pMeasure->GetSystem() : nullptr)
-            bars.insert(pSystem);
+        const CSystem* pSystem = pMeasure ? pMeasure->GetSystem() : nullptr;
+        // A bar may come more than once; a repeat in a row is left out.
+        if (pSystem && (bars.empty() || bars.back() != pSystem))
+            bars.push_back(pSystem);
     };
     CMeasure* pFirst = nullptr;
     CMeasure* pLast = nullptr;
@@ -1148,7 +1150,7 @@ void CStaff::Refresh()
     const bool bMidi = GetMidiTrack() != nullptr;
     std::optional<CMeasure::TimingHold> hold;
     std::unordered_set<const CSystem*> behind;
-    std::unordered_set<const CSystem*> reach;
+    std::vector<const CSystem*> reach;
     for (CLongChunkData* pData : std::vector<CLongChunkData*>(m_longChunks)) {
         if (!staffimpl::g_bHoldRefreshTiming) {
             pData->RebuildPieces();
