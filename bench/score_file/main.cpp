@@ -171,9 +171,8 @@ double BestRead(const EnfStreamWriter& writer)
     return dRead;
 }
 
-} // namespace
-
-int main()
+// Writes and reads the generated grid; false when that fails.
+bool BenchGrid()
 {
     BenchDocument source;
     Generate(source);
@@ -183,19 +182,29 @@ int main()
     const double dWrite = Seconds(writeStart);
     if (!bWritten) {
         std::fprintf(stderr, "the score could not be written (a record over 65535 bytes?)\n");
-        return 1;
+        return false;
     }
 
     const double dRead = BestRead(writer);
     if (dRead < 0) {
         std::fprintf(stderr, "the score could not be read back\n");
-        return 1;
+        return false;
     }
     const double mb = writer.GetSize() / (1024.0 * 1024.0);
     std::printf("score file: %d parts x %d bars x %d staves, %d symbols per measure\n", kParts, kBars, kStaves,
                 kSymbolsPerMeasure);
     std::printf("bytes: %d\nwrite: %.3f s, %.1f MB/s\nread:  %.3f s, %.1f MB/s (goal: at least 50)\n",
                 writer.GetSize(), dWrite, mb / dWrite, dRead, mb / dRead);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // "music" reads only the file of imported music (for profiling).
+    if (!(argc > 1 && std::string(argv[1]) == "music") && !BenchGrid())
+        return 1;
 
     constexpr int kMusicParts = 4;
     constexpr int kMusicBars = 300;

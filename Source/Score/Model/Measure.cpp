@@ -724,7 +724,11 @@ void CMeasure::ApplyDynamics()
             if (auto* pSymbol = dynamic_cast<CDynaSymbolChunk*>(pChunk))
                 pRunning = pSymbol;
         } else if (pChunk->GetTag() == tagVert) {
-            if (auto* pEvent = dynamic_cast<IDynamicInForce*>(pChunk))
+            // A vertical event answers without a cross cast.
+            IDynamicInForce* pEvent = pChunk->CastToVerticalEvent();
+            if (!pEvent)
+                pEvent = dynamic_cast<IDynamicInForce*>(pChunk);
+            if (pEvent)
                 pEvent->SetDynamic(pRunning);
         }
     }

@@ -38,6 +38,9 @@ struct LyricEntry;
 struct PasteOptions;
 struct RecognisedCurve;
 class EditTransaction;
+namespace measurerecords {
+struct LinkIndex;
+}
 class ScoreDrawContext;
 class StaffRowLayout;
 struct BarSlot;
@@ -82,6 +85,8 @@ public:
     void WriteEnf(EnfStreamWriter& writer, bool bCopyMode);
     // Bar, staff, key signature and the chunks named in the rows.
     void Link(CScoreObject* pObject) override;
+    // Links as the base does; a long chunk row is searched once, not per id.
+    void ResolveIds(const EnfIdMap& map) override;
     void PrepareLinkRows();
     void AddLinkedChunkId(std::uint32_t nId);
     void RemoveLinkedChunkId(std::uint32_t nId);
@@ -659,6 +664,8 @@ private:
     std::vector<CMeasureChunk*> m_heldTimingOrder;
     // TimingHold: a timing pass (without kept grace times) is due.
     int m_nTimingHolds = 0;
+    // While ResolveIds runs over a long chunk row: what Link looks up.
+    measurerecords::LinkIndex* m_pLinkIndex = nullptr;
     bool m_bTimingDue = false;
     TimingHold* m_pTimingHold = nullptr;
     // LayOutEvents: a clef pass over what the last pass of the layout read

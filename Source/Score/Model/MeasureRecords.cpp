@@ -12,6 +12,7 @@
 #include "Score/Model/System.h"
 
 #include <algorithm>
+#include <array>
 
 namespace bv {
 
@@ -23,17 +24,29 @@ constexpr std::uint16_t kHiddenLinesVersion = 580;
 
 enum LinkRow : int { ROW_BAR = 0, ROW_STAFF = 1, ROW_CHUNKS = 2, ROW_KEY = 3 };
 
+// What Link looks up while ResolveIds runs: the ids of the chunk row and
+// of the chunks listed, sorted.
+struct LinkIndex {
+    std::vector<std::uint32_t> rowIds;
+    std::vector<std::uint32_t> listedIds;
+};
+
 // The chunk tags a measure takes into its list when its record names them.
 bool IsListedChunkTag(std::uint32_t tag)
 {
-    static const std::uint32_t tags[] = {
-        EnfTag("acc["), EnfTag("acc]"), EnfTag("al8["), EnfTag("al8]"), EnfTag("bend"), EnfTag("brth"),
-        EnfTag("chpr"), EnfTag("clef"), EnfTag("cre["), EnfTag("cre]"), EnfTag("ctrl"), EnfTag("dyn["),
-        EnfTag("dyn]"), EnfTag("dyns"), EnfTag("expr"), EnfTag("fing"), EnfTag("guch"), EnfTag("kepr"),
-        EnfTag("meta"), EnfTag("oss["), EnfTag("oss]"), EnfTag("pchg"), EnfTag("pedl"), EnfTag("ped^"),
-        EnfTag("slu["), EnfTag("slu]"), EnfTag("sysx"), EnfTag("temk"), EnfTag("temp"), EnfTag("temr"),
-        EnfTag("text"), EnfTag("tri["), EnfTag("tri]"), EnfTag("tup["), EnfTag("tup]"), EnfTag("vert")};
-    return std::find(std::begin(tags), std::end(tags), tag) != std::end(tags);
+    // Sorted once: asked for every object a measure row names.
+    static const auto tags = [] {
+        std::array<std::uint32_t, 36> sorted = {
+            EnfTag("acc["), EnfTag("acc]"), EnfTag("al8["), EnfTag("al8]"), EnfTag("bend"), EnfTag("brth"),
+            EnfTag("chpr"), EnfTag("clef"), EnfTag("cre["), EnfTag("cre]"), EnfTag("ctrl"), EnfTag("dyn["),
+            EnfTag("dyn]"), EnfTag("dyns"), EnfTag("expr"), EnfTag("fing"), EnfTag("guch"), EnfTag("kepr"),
+            EnfTag("meta"), EnfTag("oss["), EnfTag("oss]"), EnfTag("pchg"), EnfTag("pedl"), EnfTag("ped^"),
+            EnfTag("slu["), EnfTag("slu]"), EnfTag("sysx"), EnfTag("temk"), EnfTag("temp"), EnfTag("temr"),
+            EnfTag("text"), EnfTag("tri["), EnfTag("tri]"), EnfTag("tup["), EnfTag("tup]"), EnfTag("vert")};
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }();
+    return std::binary_search(tags.begin(), tags.end(), tag);
 }
 
 std::uint32_t RowValue(const std::vector<CScoreObject::IdRow>& rows, int nRow)
@@ -205,19 +218,54 @@ void CMeasure::Link(CScoreObject* pObject)
         }
     } else if (measurerecords::IsListedChunkTag(tag)) {
         const IdRow& ids = m_linkedIds[measurerecords::ROW_CHUNKS];
-        if (std::find(ids.begin(), ids.end(), id) == ids.end() || id == m_linkedIds[measurerecords::ROW_KEY][0])
+        measurerecords::LinkIndex* pIndex = m_pLinkIndex;
+        const bool bNamed = pIndex ? std::binary_search(pIndex->rowIds.begin(), pIndex->rowIds.end(), id)
+                                   : std::find(ids.begin(), ids.end(), id) != ids.end();
+        if (!bNamed || id == m_linkedIds[measurerecords::ROW_KEY][0])
             return;
         auto* pChunk = static_cast<CMeasureChunk*>(pObject);
-        if (std::find(m_chunks.begin(), m_chunks.end(), pChunk) != m_chunks.end()
-            || FindChunkById(id) != nullptr)
+        // A listed chunk has its id among the listed ids.
+        const bool bListed = pIndex ? (m_pKeySignature && m_pKeySignature->GetId() == id)
+                                          || std::binary_search(pIndex->listedIds.begin(), pIndex->listedIds.end(), id)
+                                    : std::find(m_chunks.begin(), m_chunks.end(), pChunk) != m_chunks.end()
+                                          || FindChunkById(id) != nullptr;
+        if (bListed)
             return;
         // Only a chunk that names this measure joins; one that names another
         // measure stays out of this list.
         const bool bNamesThis = pChunk->GetMeasure() == this
             || (pChunk->GetMeasure() == nullptr && pChunk->GetFirstLinkedId() == GetId());
-        if (bNamesThis)
+        if (bNamesThis) {
             m_chunks.push_back(pChunk);
+            if (pIndex)
+                pIndex->listedIds.insert(std::lower_bound(pIndex->listedIds.begin(), pIndex->listedIds.end(), id), id);
+        }
     }
+}
+
+void CMeasure::ResolveIds(const EnfIdMap& map)
+{
+    // Link edits neither the rows nor the list but for its own additions,
+    // and no id changes meanwhile. Short rows are searched as they are.
+    constexpr std::size_t kIndexedRow = 16;
+    constexpr auto nRow = static_cast<std::size_t>(measurerecords::ROW_CHUNKS);
+    if (m_linkedIds.size() <= nRow || m_linkedIds[nRow].size() <= kIndexedRow) {
+        CScoreObject::ResolveIds(map);
+        return;
+    }
+    measurerecords::LinkIndex index;
+    index.rowIds = m_linkedIds[nRow];
+    std::sort(index.rowIds.begin(), index.rowIds.end());
+    index.listedIds.reserve(m_chunks.size() + index.rowIds.size());
+    for (const CMeasureChunk* pChunk : m_chunks)
+        index.listedIds.push_back(pChunk->GetId());
+    std::sort(index.listedIds.begin(), index.listedIds.end());
+    struct Reset {
+        CMeasure* pMeasure;
+        ~Reset() { pMeasure->m_pLinkIndex = nullptr; }
+    } reset{this};
+    m_pLinkIndex = &index;
+    CScoreObject::ResolveIds(map);
 }
 
 void CMeasure::PasteInto(CMeasure* pTarget, EditTransaction* pTransaction, CPasteAssociationsMap& associations,

@@ -56,7 +56,7 @@ public:
     virtual CLongChunkEnd* AsLongChunkEnd() { return nullptr; }
 
     // Calls Link with every object named in the rows that the map holds.
-    void ResolveIds(const EnfIdMap& map);
+    virtual void ResolveIds(const EnfIdMap& map);
     bool HasLinkedId(int row, std::uint32_t id) const;
 
     std::uint32_t GetTag() const { return m_tag; }

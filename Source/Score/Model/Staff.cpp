@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
 
 namespace bv {
 
@@ -39,6 +40,16 @@ bool IsTemplateIndex(const IInstrumentTemplateTable* pTable, int nIndex)
 {
     return pTable && nIndex >= 0 && nIndex < pTable->GetEntryCount();
 }
+
+// What Link looks up in the rows, found once: the first slot of each
+// measure id, the long element ids and the long elements listed.
+struct LinkIndex {
+    // (id, slot), sorted: the first of an id is its first slot.
+    std::vector<std::pair<std::uint32_t, std::size_t>> measureSlots;
+    // Sorted.
+    std::vector<std::uint32_t> longIds;
+    std::unordered_set<const CLongChunkData*> listed;
+};
 
 } // namespace staffimpl
 
@@ -204,14 +215,22 @@ void CStaff::Link(CScoreObject* pObject)
     EnsureLinkRows();
     const std::uint32_t tag = pObject->GetTag();
     const std::uint32_t id = pObject->GetId();
+    staffimpl::LinkIndex* pIndex = m_pLinkIndex;
     if (tag == EnfTag("part")) {
         if (m_linkedIds[0][0] == id)
             m_pManager = static_cast<CPart*>(pObject)->GetManager();
     } else if (tag == EnfTag("meas")) {
         const IdRow& ids = m_linkedIds[1];
-        const auto it = std::find(ids.begin(), ids.end(), id);
-        if (it != ids.end()) {
-            const auto nSlot = static_cast<std::size_t>(it - ids.begin());
+        std::size_t nSlot = ids.size();
+        if (pIndex) {
+            const auto& firstSlots = pIndex->measureSlots;
+            const auto it = std::lower_bound(firstSlots.begin(), firstSlots.end(), std::make_pair(id, std::size_t{0}));
+            if (it != firstSlots.end() && it->first == id)
+                nSlot = it->second;
+        } else {
+            nSlot = static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
+        }
+        if (nSlot < ids.size()) {
             if (nSlot >= m_measures.size())
                 m_measures.resize(nSlot + 1, nullptr);
             auto* pMeasure = static_cast<CMeasure*>(pObject);
@@ -220,14 +239,42 @@ void CStaff::Link(CScoreObject* pObject)
         }
     } else if (IsLongChunkDataTag(tag)) {
         const IdRow& ids = m_linkedIds[2];
-        if (std::find(ids.begin(), ids.end(), id) != ids.end()) {
+        if (pIndex ? std::binary_search(pIndex->longIds.begin(), pIndex->longIds.end(), id)
+                   : std::find(ids.begin(), ids.end(), id) != ids.end()) {
             auto* pData = static_cast<CLongChunkData*>(pObject);
-            if (std::find(m_longChunks.begin(), m_longChunks.end(), pData) == m_longChunks.end())
+            const bool bListed = pIndex ? !pIndex->listed.insert(pData).second
+                                        : std::find(m_longChunks.begin(), m_longChunks.end(), pData) != m_longChunks.end();
+            if (!bListed)
                 m_longChunks.push_back(pData);
             if (!pData->GetStaff())
                 pData->StoreStaff(this);
         }
     }
+}
+
+void CStaff::ResolveIds(const EnfIdMap& map)
+{
+    // Link edits neither the rows nor (but for its own additions) the list.
+    staffimpl::LinkIndex index;
+    if (m_linkedIds.size() > 1) {
+        const IdRow& measures = m_linkedIds[1];
+        index.measureSlots.reserve(measures.size());
+        for (std::size_t i = 0; i < measures.size(); ++i)
+            index.measureSlots.emplace_back(measures[i], i);
+        std::sort(index.measureSlots.begin(), index.measureSlots.end());
+    }
+    if (m_linkedIds.size() > 2) {
+        index.longIds = m_linkedIds[2];
+        std::sort(index.longIds.begin(), index.longIds.end());
+        index.listed.reserve(m_longChunks.size() + index.longIds.size());
+    }
+    index.listed.insert(m_longChunks.begin(), m_longChunks.end());
+    struct Reset {
+        CStaff* pStaff;
+        ~Reset() { pStaff->m_pLinkIndex = nullptr; }
+    } reset{this};
+    m_pLinkIndex = &index;
+    CScoreObject::ResolveIds(map);
 }
 
 void CStaff::AfterLoad()
@@ -1051,6 +1098,45 @@ void CStaff::SuspendClefUpdates(EditTransaction* pTransaction)
     UpdateClefs();
 }
 
+namespace staffimpl {
+
+bool g_bHoldRefreshTiming = true;
+
+// The bars a long element's rebuild may re-time or change the times of:
+// those of its extent, its pieces and its members.
+void AddReach(const CLongChunkData& data, std::vector<const CSystem*>& bars)
+{
+    auto add = [&bars](const CMeasure* pMeasure) {
+        const CSystem* pSystem = pMeasure ? pMeasure->GetSystem() : nullptr;
+        // A bar may come more than once; a repeat in a row is left out.
+        if (pSystem && (bars.empty() || bars.back() != pSystem))
+            bars.push_back(pSystem);
+    };
+    CMeasure* pFirst = nullptr;
+    CMeasure* pLast = nullptr;
+    if (data.GetExtentMeasures(pFirst, pLast)) {
+        // The walk of the rebuild: to the last measure or the staff's end.
+        CStaff* pStaff = pFirst->GetStaff();
+        int nLeft = pStaff ? pStaff->GetMeasureCount() : 1;
+        for (CMeasure* pMeasure = pFirst; pMeasure && nLeft > 0; pMeasure = pMeasure->GetNextMeasure(), --nLeft) {
+            add(pMeasure);
+            if (pMeasure == pLast)
+                break;
+        }
+    }
+    for (const CLongChunk* pPiece : data.GetPieces())
+        add(pPiece->GetMeasure());
+    for (const CChunk* pMember : data.GetMembers())
+        add(data.GetMemberMeasure(pMember));
+}
+
+} // namespace staffimpl
+
+void CStaff::HoldTimingInRefresh(bool bHold)
+{
+    staffimpl::g_bHoldRefreshTiming = bHold;
+}
+
 void CStaff::Refresh()
 {
     // Placing a piece re-times its bar. Beams and ties neither read the
@@ -1058,10 +1144,18 @@ void CStaff::Refresh()
     // at the end, as are slurs on a staff without MIDI notes. Otherwise
     // slurs and tuplets read or change them after placing their
     // pieces: the bars are timed before, and what the pieces ask for then
-    // gives the same times again. Any other element is rebuilt unheld.
+    // gives the same times again, unless such an element before left the
+    // bar's times behind what it changed: then, as any other element, it is
+    // rebuilt unheld.
     const bool bMidi = GetMidiTrack() != nullptr;
     std::optional<CMeasure::TimingHold> hold;
+    std::unordered_set<const CSystem*> behind;
+    std::vector<const CSystem*> reach;
     for (CLongChunkData* pData : std::vector<CLongChunkData*>(m_longChunks)) {
+        if (!staffimpl::g_bHoldRefreshTiming) {
+            pData->RebuildPieces();
+            continue;
+        }
         if (!hold) {
             std::vector<CMeasure*> bars;
             for (CMeasure* pMeasure : m_measures) {
@@ -1075,7 +1169,17 @@ void CStaff::Refresh()
         // A slur reads the times only through the MIDI notes of its stems.
         const bool bSlur = dynamic_cast<CSlurChunkData*>(pData) != nullptr;
         const bool bTimesAfter = (bSlur && bMidi) || dynamic_cast<CTupletChunkData*>(pData);
-        const bool bHeld = bTimesAfter || bSlur || pData->CastToBeam() || dynamic_cast<CTieChunkData*>(pData);
+        bool bHeld = bTimesAfter || bSlur || pData->CastToBeam() || dynamic_cast<CTieChunkData*>(pData);
+        if (bTimesAfter) {
+            reach.clear();
+            staffimpl::AddReach(*pData, reach);
+            for (const CSystem* pBar : reach) {
+                if (behind.count(pBar) != 0) {
+                    bHeld = false;
+                    break;
+                }
+            }
+        }
         if (!bHeld)
             hold->Suspend(true);
         else if (bTimesAfter)
@@ -1085,6 +1189,10 @@ void CStaff::Refresh()
             hold->Suspend(false);
         else if (bTimesAfter)
             hold->DropDue();
+        if (bTimesAfter) {
+            staffimpl::AddReach(*pData, reach);
+            behind.insert(reach.begin(), reach.end());
+        }
     }
     hold.reset();
     if (CMidiTrack* pTrack = GetMidiTrack())

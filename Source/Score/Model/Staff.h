@@ -29,6 +29,9 @@ class CPasteAssociationsMap;
 class CScore;
 class CSystemManager;
 class EditTransaction;
+namespace staffimpl {
+struct LinkIndex;
+}
 class IInstrumentTemplateTable;
 class IScoreProgress;
 struct ChordRecord;
@@ -94,6 +97,8 @@ public:
     // The "staf" record (CStaff::ReadEnf).
     void Read(EnfStreamReader& reader) override;
     void Link(CScoreObject* pObject) override;
+    // Links as the base does, finding the rows' slots once instead of per id.
+    void ResolveIds(const EnfIdMap& map) override;
     void AfterLoad() override;
     void Gather(EnfObjectList& list) override;
 
@@ -241,6 +246,10 @@ public:
     void SuspendClefUpdates(EditTransaction* pTransaction);
     // Rebuilds the long elements and flushes the MIDI track.
     void Refresh();
+    // Refresh holds the timing of the bars while it rebuilds (on by
+    // default); off, every piece placed re-times its bar at once. The two
+    // give the same times: tests compare them.
+    static void HoldTimingInRefresh(bool bHold);
 
     // --- staff-wide edits (StaffWideEdits.cpp) ---
     // Each conversion is one "Insert clef" group; stems, tablature stems and
@@ -429,6 +438,8 @@ private:
     CStaff* CreateOssia(EditTransaction* pTransaction, int nIndex, int nKind, CStaff* pModel);
 
     bool m_bClefUpdates = true;
+    // While ResolveIds runs: the rows' slots found once, for Link.
+    staffimpl::LinkIndex* m_pLinkIndex = nullptr;
     CSystemManager* m_pManager = nullptr;
     std::int32_t m_nIndex = 0;
     std::vector<CMeasure*> m_measures;

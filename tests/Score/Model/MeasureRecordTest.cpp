@@ -167,6 +167,69 @@ TEST_F(MeasureWriteTest, LinkingTakesTheChunksThatNameTheMeasureAndSkipsTheRest)
     delete pElsewhere;
 }
 
+// A long chunk row (searched once while the ids resolve) links the chunks
+// that Link gives one by one: in row order, a repeated id once, the key's
+// id and a chunk of another measure left out, unknown ids skipped.
+TEST(MeasureLinkRowTest, ResolvingALongRowListsWhatLinkingEachIdLists)
+{
+    RegisterScoreModelClasses();
+    std::vector<std::uint32_t> row;
+    for (std::uint32_t nId = 129; nId >= 100; --nId)
+        row.push_back(nId);
+    row.insert(row.begin() + 3, {110, 77, 200, 300, 110});
+    row.push_back(129);
+    struct Linked {
+        std::unique_ptr<CMeasure> pMeasure = std::make_unique<CMeasure>(500);
+        std::unique_ptr<CKeySignatureChunk> pKey = std::make_unique<CKeySignatureChunk>(77);
+        std::unique_ptr<CDynaSymbolChunk> pElsewhere = std::make_unique<CDynaSymbolChunk>(200, 1);
+        EnfIdMap map;
+    };
+    auto make = [&row]() {
+        auto pLinked = std::make_unique<Linked>();
+        pLinked->pMeasure->PrepareLinkRows();
+        pLinked->pMeasure->SetLinkedIds(77, 0);
+        for (const std::uint32_t nId : row)
+            pLinked->pMeasure->AddLinkedChunkId(nId);
+        for (std::uint32_t nId = 100; nId < 130; ++nId) {
+            auto* pChunk = new CDynaSymbolChunk(nId, 1);
+            pChunk->SetLinkedOwnerId(500);
+            pLinked->map.emplace(nId, pChunk);
+        }
+        pLinked->pElsewhere->SetLinkedOwnerId(501);
+        pLinked->map.emplace(77, pLinked->pKey.get());
+        pLinked->map.emplace(200, pLinked->pElsewhere.get());
+        return pLinked;
+    };
+    auto ids = [](const CMeasure& measure) {
+        std::vector<std::uint32_t> listed;
+        for (const CMeasureChunk* pChunk : measure.GetChunks())
+            listed.push_back(pChunk->GetId());
+        return listed;
+    };
+    auto resolved = make();
+    resolved->pMeasure->ResolveIds(resolved->map);
+    auto oneByOne = make();
+    for (const auto& ids : std::vector<CScoreObject::IdRow>(oneByOne->pMeasure->GetLinkedIdRows())) {
+        for (const std::uint32_t nId : ids) {
+            const auto it = oneByOne->map.find(nId);
+            if (it != oneByOne->map.end())
+                oneByOne->pMeasure->Link(it->second);
+        }
+    }
+    EXPECT_EQ(ids(*resolved->pMeasure), ids(*oneByOne->pMeasure));
+    EXPECT_EQ(resolved->pMeasure->GetChunks().size(), 30u);
+    EXPECT_EQ(resolved->pMeasure->GetKeySignatureChunk(), resolved->pKey.get());
+    // Chunks the measure did not take are the test's to delete.
+    for (Linked* pLinked : {resolved.get(), oneByOne.get()}) {
+        for (auto& [nId, pObject] : pLinked->map) {
+            const auto& chunks = pLinked->pMeasure->GetChunks();
+            if (nId >= 100 && nId < 130 && std::find(chunks.begin(), chunks.end(), pObject) == chunks.end())
+                delete pObject;
+        }
+        pLinked->pKey->RemoveMeasure(pLinked->pMeasure.get(), false, nullptr);
+    }
+}
+
 // --- pasting -------------------------------------------------------------------------------
 
 class MeasurePasteTest : public ::testing::Test

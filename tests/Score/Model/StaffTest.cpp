@@ -1,4 +1,5 @@
 #include "ScoreTestSupport.h"
+#include "InertLongData.h"
 
 #include "ResourceStrings.h"
 #include "Score/Chunks/FrameOperations.h"
@@ -425,3 +426,65 @@ TEST(StaffInstrumentTest, AVoiceProgramEqualToTheTemplateFollowsTheStaff)
 }
 
 } // namespace
+
+namespace stafflinkrows {
+
+using namespace bv;
+
+// Resolving a staff's rows in one go places the measures and lists the long
+// elements as linking each id does: a measure at the first slot of its id,
+// each element once, ids of other kinds or unknown ones skipped.
+TEST(StaffLinkRows, ResolvingTheRowsGivesWhatLinkingEachIdGives)
+{
+    // The staff goes first: it deletes the elements it lists and lets go of
+    // the measures.
+    struct Linked {
+        std::vector<std::unique_ptr<CMeasure>> measures;
+        std::vector<CLongChunkData*> elements;
+        EnfIdMap map;
+        std::unique_ptr<CStaff> pStaff = std::make_unique<CStaff>(900);
+    };
+    auto make = []() {
+        auto pLinked = std::make_unique<Linked>();
+        pLinked->pStaff->EnsureLinkRows();
+        pLinked->pStaff->LinkedIdRow(1) = {10, 11, 10, 12, 51, 13, 11, 99};
+        pLinked->pStaff->LinkedIdRow(2) = {50, 51, 50, 52, 12, 99, 52};
+        for (std::uint32_t nId = 10; nId < 14; ++nId) {
+            pLinked->measures.push_back(std::make_unique<CMeasure>(nId));
+            pLinked->map.emplace(nId, pLinked->measures.back().get());
+        }
+        for (std::uint32_t nId = 50; nId < 53; ++nId) {
+            pLinked->elements.push_back(new scoretest::InertLongData(EnfTag("tie-"), nId));
+            pLinked->map.emplace(nId, pLinked->elements.back());
+        }
+        return pLinked;
+    };
+    auto placed = [](const Linked& linked) {
+        std::vector<std::uint32_t> ids;
+        for (int i = 0; i < linked.pStaff->GetMeasureCount(); ++i)
+            ids.push_back(linked.pStaff->GetMeasure(i) ? linked.pStaff->GetMeasure(i)->GetId() : 0);
+        ids.push_back(0xFFFF);
+        for (const CLongChunkData* pData : linked.pStaff->GetLongChunks())
+            ids.push_back(pData->GetId());
+        return ids;
+    };
+    auto resolved = make();
+    resolved->pStaff->ResolveIds(resolved->map);
+    auto oneByOne = make();
+    for (const auto& row : std::vector<CScoreObject::IdRow>(oneByOne->pStaff->GetLinkedIdRows())) {
+        for (const std::uint32_t nId : row) {
+            const auto it = oneByOne->map.find(nId);
+            if (it != oneByOne->map.end())
+                oneByOne->pStaff->Link(it->second);
+        }
+    }
+    EXPECT_EQ(placed(*resolved), placed(*oneByOne));
+    EXPECT_EQ(placed(*resolved), (std::vector<std::uint32_t>{10, 11, 0, 12, 0, 13, 0xFFFF, 51, 50, 52}));
+    for (Linked* pLinked : {resolved.get(), oneByOne.get()}) {
+        EXPECT_EQ(pLinked->measures[0]->GetStaff(), pLinked->pStaff.get());
+        for (CLongChunkData* pData : pLinked->elements)
+            EXPECT_EQ(pData->GetStaff(), pLinked->pStaff.get());
+    }
+}
+
+} // namespace stafflinkrows
