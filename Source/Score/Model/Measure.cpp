@@ -592,6 +592,7 @@ void CMeasure::ApplyClefs()
         }
         m_bHeldClefsRun = true;
         m_bClefsSkipped = false;
+        ++m_nHeldClefRuns;
     } else if (m_nClefMemos > 0 && measureimpl::t_nClefMemoPauses == 0) {
         // The same clefs, events and voices as the last pass of the layout
         // give the same result: only its MIDI updates are asked for again.

@@ -526,6 +526,9 @@ public:
     // durations, the filled length, the grace events' times (unless
     // bKeepGraceTimes) and the duration check.
     void UpdateLayout(bool bKeepGraceTimes);
+    // After a chunk moved: sorts the chunks, applies the clefs and runs the
+    // timing pass.
+    void RefreshAfterMove();
     // True when the voices do not fit the bar; bBarFlag comes back true when
     // a bar that is not locked to its time signature should flag all its
     // measures.
@@ -603,6 +606,8 @@ protected:
     }
 
 private:
+    // The timing pass on chunks that stand in order.
+    void UpdateLayoutInOrder(bool bKeepGraceTimes);
     // A new object id from the document's counter (the transaction's
     // without a manager).
     std::uint32_t NewObjectId(EditTransaction* pTransaction) const;
@@ -654,6 +659,8 @@ private:
     bool m_bHeldClefsRun = false;
     bool m_bHeldTimingRun = false;
     bool m_bClefsSkipped = false;
+    // Clef passes run under a layout hold.
+    std::uint64_t m_nHeldClefRuns = 0;
     bool m_bTimingSkipped = false;
     std::vector<CMeasureChunk*> m_heldClefsOrder;
     std::vector<CMeasureChunk*> m_heldTimingOrder;
