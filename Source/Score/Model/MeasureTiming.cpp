@@ -535,7 +535,7 @@ struct CMeasure::ClefMemoScope
     explicit ClefMemoScope(CMeasure& m) : measure(m)
     {
         if (measure.m_nClefMemos++ == 0)
-            measure.m_memoClefsOrder.clear();
+            measure.m_memoClefsOrder.Forget();
         measure.m_nClefMemoEpoch = 0;
     }
     ~ClefMemoScope()
