@@ -100,11 +100,8 @@ bool CMeasureChunk::SetPosition(EditTransaction* pTransaction, std::int32_t nPos
 void CMeasureChunk::ApplyPosition(std::int32_t nPosition)
 {
     StorePosition(nPosition);
-    if (m_pMeasure) {
-        m_pMeasure->SortChunks();
-        m_pMeasure->ApplyClefs();
-        m_pMeasure->UpdateLayout(false);
-    }
+    if (m_pMeasure)
+        m_pMeasure->RefreshAfterMove();
 }
 
 void CMeasureChunk::ChangeMeasure(EditTransaction* pTransaction, CMeasure* pMeasure)

@@ -705,12 +705,27 @@ bool CVerticalEventChunk::LimitPosition(std::int32_t nPosition, std::int32_t* pN
     setNearest(p);
     const std::int64_t g = std::max<std::int64_t>(1, m + m / 4);
     const std::int64_t nCurrent = m_nPosition;
-    const auto* pPrevious =
-        m_pMeasure ? ChunkCast<const CVerticalEventChunk>(m_pMeasure->FindChunkBefore(this, vertevent::kTagVert))
-                   : nullptr;
-    const auto* pNext =
-        m_pMeasure ? ChunkCast<const CVerticalEventChunk>(m_pMeasure->FindChunkAfter(this, vertevent::kTagVert))
-                   : nullptr;
+    // One search for the event in the list; the neighbours are found from there.
+    const std::vector<CMeasureChunk*>* pChunks = m_pMeasure ? &m_pMeasure->GetChunks() : nullptr;
+    const auto self = pChunks ? std::find(pChunks->begin(), pChunks->end(), this) : decltype(pChunks->begin())();
+    const bool bListed = pChunks && self != pChunks->end();
+    auto before = [&](std::uint32_t tag) -> const CMeasureChunk* {
+        for (auto it = self; bListed && it != pChunks->begin();) {
+            --it;
+            if ((*it)->GetTag() == tag)
+                return *it;
+        }
+        return nullptr;
+    };
+    auto after = [&](std::uint32_t tag) -> const CMeasureChunk* {
+        for (auto it = self; bListed && ++it != pChunks->end();) {
+            if ((*it)->GetTag() == tag)
+                return *it;
+        }
+        return nullptr;
+    };
+    const auto* pPrevious = ChunkCast<const CVerticalEventChunk>(before(vertevent::kTagVert));
+    const auto* pNext = ChunkCast<const CVerticalEventChunk>(after(vertevent::kTagVert));
     const std::int64_t nOwnGap = g + static_cast<std::int64_t>(GetMaxLeftSpace()) * m / 4;
     const std::int64_t nNextGap = pNext ? g + static_cast<std::int64_t>(pNext->GetMaxLeftSpace()) * m / 4 : g;
     std::int64_t L = pPrevious ? pPrevious->GetPosition() + nOwnGap : 0;
@@ -724,7 +739,7 @@ bool CVerticalEventChunk::LimitPosition(std::int32_t nPosition, std::int32_t* pN
             setNearest(p);
             bAnswer = false;
         }
-        const CMeasureChunk* pClef = m_pMeasure ? m_pMeasure->FindChunkAfter(this, vertevent::kTagClef) : nullptr;
+        const CMeasureChunk* pClef = after(vertevent::kTagClef);
         if (pClef && pClef->GetPosition() != 0 && p > pClef->GetPosition() - nNextGap) {
             p = std::max(nCurrent, pClef->GetPosition() - nNextGap);
             setNearest(p);
@@ -737,7 +752,7 @@ bool CVerticalEventChunk::LimitPosition(std::int32_t nPosition, std::int32_t* pN
             setNearest(std::min(U, L));
             return false;
         }
-        const CMeasureChunk* pClef = m_pMeasure ? m_pMeasure->FindChunkBefore(this, vertevent::kTagClef) : nullptr;
+        const CMeasureChunk* pClef = before(vertevent::kTagClef);
         if (pClef && pClef->GetPosition() != 0 && p < pClef->GetPosition() + nOwnGap) {
             setNearest(std::min(nCurrent, pClef->GetPosition() + nOwnGap));
             return false;

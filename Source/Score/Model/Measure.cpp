@@ -168,8 +168,10 @@ bool CMeasure::AddChunk(CMeasureChunk* pChunk)
     if (!pChunk)
         return false;
     if (!pChunk->SetMeasure(this)) {
-        if (std::find(m_chunks.begin(), m_chunks.end(), pChunk) == m_chunks.end())
+        if (std::find(m_chunks.begin(), m_chunks.end(), pChunk) == m_chunks.end()) {
             m_chunks.push_back(pChunk);
+            ++m_nChunksVersion;
+        }
         SortChunks();
         if (m_pSystem)
             m_pSystem->UpdateLayout();
@@ -201,6 +203,7 @@ bool CMeasure::RemoveChunk(CMeasureChunk* pChunk, bool bDeleteChunk, ReleasedLis
 void CMeasure::EraseChunk(CMeasureChunk* pChunk)
 {
     m_chunks.erase(std::remove(m_chunks.begin(), m_chunks.end(), pChunk), m_chunks.end());
+    ++m_nChunksVersion;
 }
 
 void CMeasure::SortChunks()
@@ -208,8 +211,10 @@ void CMeasure::SortChunks()
     const auto byPosition = [](const CMeasureChunk* a, const CMeasureChunk* b) {
         return a->GetPosition() < b->GetPosition();
     };
-    if (!std::is_sorted(m_chunks.begin(), m_chunks.end(), byPosition))
+    if (!std::is_sorted(m_chunks.begin(), m_chunks.end(), byPosition)) {
         std::stable_sort(m_chunks.begin(), m_chunks.end(), byPosition);
+        ++m_nChunksVersion;
+    }
 }
 
 void CMeasure::HandChunksTo(CMeasure* pOther)
@@ -220,6 +225,7 @@ void CMeasure::HandChunksTo(CMeasure* pOther)
     for (CMeasureChunk* pChunk : chunks)
         pChunk->SetMeasure(pOther);
     m_chunks.clear();
+    ++m_nChunksVersion;
 }
 
 void CMeasure::CollectObjects(std::vector<CScoreObject*>& objects)
@@ -592,6 +598,7 @@ void CMeasure::ApplyClefs()
         }
         m_bHeldClefsRun = true;
         m_bClefsSkipped = false;
+        ++m_nHeldClefRuns;
     } else if (m_nClefMemos > 0 && measureimpl::t_nClefMemoPauses == 0) {
         // The same clefs, events and voices as the last pass of the layout
         // give the same result: only its MIDI updates are asked for again.
@@ -605,8 +612,14 @@ void CMeasure::ApplyClefs()
     ApplyMeasureAccidentals(*this);
 }
 
-bool CMeasure::KeepHeldOrder(std::vector<CMeasureChunk*>& kept, bool bClefs) const
+bool CMeasure::KeepHeldOrder(HeldOrder& held, bool bClefs) const
 {
+    // Nothing was added, taken out or sorted since the order was kept.
+    if (held.size == m_chunks.size() && held.version == m_nChunksVersion)
+        return true;
+    held.size = m_chunks.size();
+    held.version = m_nChunksVersion;
+    std::vector<CMeasureChunk*>& kept = held.chunks;
     static const std::uint32_t kTagVisiting = EnfTag("vis~");
     const auto counts = [bClefs](const CMeasureChunk* pChunk) {
         const std::uint32_t tag = pChunk->GetTag();
@@ -703,8 +716,8 @@ CMeasure::LayoutHold::~LayoutHold()
     CMeasure& measure = *m_pMeasure;
     measure.m_bHeldClefsRun = false;
     measure.m_bHeldTimingRun = false;
-    measure.m_heldClefsOrder.clear();
-    measure.m_heldTimingOrder.clear();
+    measure.m_heldClefsOrder.Forget();
+    measure.m_heldTimingOrder.Forget();
     if (measure.m_bClefsSkipped) {
         measure.m_bClefsSkipped = false;
         measure.ApplyClefs();

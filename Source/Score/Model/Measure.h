@@ -8,6 +8,7 @@
 #include "Score/Model/ScoreMidiSides.h"
 #include "Score/Model/ScoreObject.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -531,6 +532,9 @@ public:
     // durations, the filled length, the grace events' times (unless
     // bKeepGraceTimes) and the duration check.
     void UpdateLayout(bool bKeepGraceTimes);
+    // After a chunk moved: sorts the chunks, applies the clefs and runs the
+    // timing pass.
+    void RefreshAfterMove();
     // True when the voices do not fit the bar; bBarFlag comes back true when
     // a bar that is not locked to its time signature should flag all its
     // measures.
@@ -608,6 +612,8 @@ protected:
     }
 
 private:
+    // The timing pass on chunks that stand in order.
+    void UpdateLayoutInOrder(bool bKeepGraceTimes);
     // A new object id from the document's counter (the transaction's
     // without a manager).
     std::uint32_t NewObjectId(EditTransaction* pTransaction) const;
@@ -620,9 +626,22 @@ private:
     // The events of one Relayout step: main events (unless bSkipMainEvents),
     // then the grace events from the last; then the bar and MIDI refresh.
     void LayOutEvents(EditTransaction* pTransaction, bool bSkipMainEvents);
+    // The order of the events (and clefs and visiting events) a pass saw;
+    // with the list's version and size when it was last checked.
+    struct HeldOrder
+    {
+        std::vector<CMeasureChunk*> chunks;
+        std::uint64_t version = 0;
+        std::size_t size = SIZE_MAX;
+        void Forget()
+        {
+            chunks.clear();
+            size = SIZE_MAX;
+        }
+    };
     // LayoutHold: true when the events (and with bClefs the clefs and
     // visiting events) stand in the order kept; keeps the current order.
-    bool KeepHeldOrder(std::vector<CMeasureChunk*>& kept, bool bClefs) const;
+    bool KeepHeldOrder(HeldOrder& kept, bool bClefs) const;
     CChunk* InsertNoteInto(EditTransaction* pTransaction, std::int32_t nPitch, double dFraction, int nCode,
                            int nVoice, bool bTablature);
 
@@ -648,6 +667,9 @@ private:
     bool m_bWholeSelected = false;
     bool m_bWholeMarked = false;
     std::vector<CMeasureChunk*> m_chunks;
+    // Rises when the list is sorted anew or loses or gains a chunk (a chunk
+    // added while reading is seen by the size).
+    std::uint64_t m_nChunksVersion = 0;
     std::int32_t m_nDrawX = 0;
     std::uint32_t m_nFilledLength = 0;
     bool m_bDurationError = false;
@@ -659,9 +681,11 @@ private:
     bool m_bHeldClefsRun = false;
     bool m_bHeldTimingRun = false;
     bool m_bClefsSkipped = false;
+    // Clef passes run under a layout hold.
+    std::uint64_t m_nHeldClefRuns = 0;
     bool m_bTimingSkipped = false;
-    std::vector<CMeasureChunk*> m_heldClefsOrder;
-    std::vector<CMeasureChunk*> m_heldTimingOrder;
+    HeldOrder m_heldClefsOrder;
+    HeldOrder m_heldTimingOrder;
     // TimingHold: a timing pass (without kept grace times) is due.
     int m_nTimingHolds = 0;
     // While ResolveIds runs over a long chunk row: what Link looks up.
@@ -672,7 +696,7 @@ private:
     // is not run again (its epoch is that of the last pass, 0 for none).
     int m_nClefMemos = 0;
     std::uint64_t m_nClefMemoEpoch = 0;
-    std::vector<CMeasureChunk*> m_memoClefsOrder;
+    HeldOrder m_memoClefsOrder;
     // What a clef pass reads may have changed: the remembered passes count
     // for nothing (any measure's).
     static void ForgetClefPasses();

@@ -266,10 +266,28 @@ CRestChunk* CMeasure::GetWholeMeasureRest() const
 
 // --- the timing pass -----------------------------------------------------------------------------
 
+void CMeasure::RefreshAfterMove()
+{
+    SortChunks();
+    const std::uint64_t nHeldRuns = m_nHeldClefRuns;
+    ApplyClefs();
+    // A held clef pass that was left out changed nothing: the chunks are
+    // still in order and the timing pass need not check them again.
+    if (m_nLayoutHolds > 0 && nHeldRuns == m_nHeldClefRuns)
+        UpdateLayoutInOrder(false);
+    else
+        UpdateLayout(false);
+}
+
 void CMeasure::UpdateLayout(bool bKeepGraceTimes)
 {
-    using namespace measuretiming;
     SortChunks();
+    UpdateLayoutInOrder(bKeepGraceTimes);
+}
+
+void CMeasure::UpdateLayoutInOrder(bool bKeepGraceTimes)
+{
+    using namespace measuretiming;
     const bool bSuspended = m_nTimingHolds == 1 && m_pTimingHold && m_pTimingHold->m_bSuspended;
     if (m_nTimingHolds > 0 && !bSuspended) {
         if (!bKeepGraceTimes) {
@@ -517,7 +535,7 @@ struct CMeasure::ClefMemoScope
     explicit ClefMemoScope(CMeasure& m) : measure(m)
     {
         if (measure.m_nClefMemos++ == 0)
-            measure.m_memoClefsOrder.clear();
+            measure.m_memoClefsOrder.Forget();
         measure.m_nClefMemoEpoch = 0;
     }
     ~ClefMemoScope()

@@ -203,10 +203,13 @@ void SystemSpacer::ApplyPositions()
                 const CVerticalEventChunk* pEvent = systemspacer::AsEvent(pChunk);
                 if (!pEvent || pEvent->GetGraceKind() != 0)
                     continue;
-                for (const SpacingColumn& column : m_columns) {
-                    if (column.key == pEvent->GetTimeOffset() && MoveChunk(pChunk, column.position))
-                        bMoved = true;
-                }
+                // The columns stand sorted by their keys, each key once.
+                const std::int32_t nKey = pEvent->GetTimeOffset();
+                const auto column = std::lower_bound(
+                    m_columns.begin(), m_columns.end(), nKey,
+                    [](const SpacingColumn& c, std::int32_t key) { return c.key < key; });
+                if (column != m_columns.end() && column->key == nKey && MoveChunk(pChunk, column->position))
+                    bMoved = true;
             }
             if (PlaceGraceNotesAndClefs(pMeasure, s))
                 bMoved = true;

@@ -1273,6 +1273,41 @@ TEST_F(VoiceEventTest, EmptyVoicesAreDeletedAndTheRestStay)
     EXPECT_EQ(pEvent->GetVoiceChunk(3), nullptr);
 }
 
+TEST_F(VoiceEventTest, AnEventStopsBeforeTheNearestClefOnTheWayButNotAtTheBarStartClef)
+{
+    const std::int32_t m = 400;
+    const ElementMarginSource previous = SetElementMarginSource([m](const CMeasure*) { return m; });
+    const std::int32_t g = m + m / 4;
+    Place(new CClefChunk(NewId()), Measure(0), 0);
+    CVerticalEventChunk* pFirst = NewEvent(Measure(0), 2000);
+    Place(new CClefChunk(NewId()), Measure(0), 6000);
+    CVerticalEventChunk* pMiddle = NewEvent(Measure(0), 10000);
+    Place(new CClefChunk(NewId()), Measure(0), 14000);
+    CVerticalEventChunk* pLast = NewEvent(Measure(0), 18000);
+    const struct
+    {
+        CVerticalEventChunk* event;
+        std::int32_t to;
+        bool allowed;
+        std::int32_t nearest;
+    } cases[] = {
+        {pFirst, 1000, true, 1000},        // the clef at the bar's start does not count
+        {pFirst, 9000, false, 6000 - g},   // the clef before the next event stops it
+        {pMiddle, 13000, true, 13000},
+        {pMiddle, 13800, false, 14000 - g},
+        {pMiddle, 6800, true, 6800},
+        {pMiddle, 6200, false, 6000 + g},
+        {pLast, 12000, false, 14000 + g},  // the nearer clef, not the event before it
+        {pLast, 15000, true, 15000},
+    };
+    for (const auto& c : cases) {
+        std::int32_t nNearest = -1;
+        EXPECT_EQ(c.event->CanMoveTo(c.to, &nNearest), c.allowed) << c.event->GetPosition() << " to " << c.to;
+        EXPECT_EQ(nNearest, c.nearest) << c.event->GetPosition() << " to " << c.to;
+    }
+    SetElementMarginSource(previous);
+}
+
 TEST_F(VoiceEventTest, NeighboursInTheMeasureOrAlongTheStaff)
 {
     CVerticalEventChunk* pFirst = NewEvent(Measure(0), 2000);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace bv;
 using namespace measuretext;
 using namespace scoretest;
@@ -70,6 +72,26 @@ TEST_F(BarSpacingTest, EventsAtOneTimeInTwoStavesShareAColumn)
     EXPECT_EQ(PositionsOf(upper.events), (std::vector<std::int32_t>{18, 16388}));
     EXPECT_EQ(PositionsOf(lower.events), (std::vector<std::int32_t>{18, 16388}));
     EXPECT_EQ(Bar()->GetNominalWidth(), 32768) << "wide enough";
+}
+
+TEST_F(BarSpacingTest, EachEventGoesToTheColumnOfItsOwnTimeWhenTheStavesHaveDifferentTimes)
+{
+    MakeBar(2, 8, 32768);
+    const Built upper = Build(0, "v0:q@3000 v0:q@9000 v0:h@15000");
+    const Built lower = Build(1, "v0:h@4000 v0:q@21000 v0:q@27000");
+    SystemSpacer spacer(Bar(), nullptr, true, 0, INT_MAX);
+    spacer.Run();
+    const std::vector<SpacingColumn>& columns = spacer.GetColumns();
+    ASSERT_EQ(columns.size(), 4u) << "times 0, a quarter, a half and three quarters";
+    for (const Built* pBuilt : {&upper, &lower}) {
+        for (const CVerticalEventChunk* pEvent : pBuilt->events) {
+            const auto it = std::find_if(columns.begin(), columns.end(), [pEvent](const SpacingColumn& c) {
+                return c.key == pEvent->GetTimeOffset();
+            });
+            ASSERT_NE(it, columns.end());
+            EXPECT_EQ(pEvent->GetPosition(), it->position) << "time " << pEvent->GetTimeOffset();
+        }
+    }
 }
 
 TEST_F(BarSpacingTest, ATooNarrowBarIsWidenedOnceUnlessItsWidthIsConstrained)

@@ -247,6 +247,19 @@ TEST_F(MeasureTimingTest, ALayoutHoldTimesAtOnceWhenTheEventsChangeOrderAndAgain
     EXPECT_EQ(TimesOf(built.events), (std::vector<std::int32_t>{kQuarter + kQuarter / 2, 0}));
 }
 
+TEST_F(MeasureTimingTest, AHeldBarTimesAtOnceWhenAMoveAfterItsFirstPassReordersTheEvents)
+{
+    MakeBars(1, 1, 4);
+    const Built built = Build(Measure(0), "v0:h@1000 v0:q@9000");
+    const CMeasure::LayoutHold hold(Measure(0));
+    // A move that keeps the order: the hold's first passes run.
+    built.events[1]->SetPosition(nullptr, 8000);
+    EXPECT_EQ(TimesOf(built.events), (std::vector<std::int32_t>{0, kHalf}));
+    // The same number of chunks in another order: the pass runs at once.
+    built.events[1]->SetPosition(nullptr, 500);
+    EXPECT_EQ(TimesOf(built.events), (std::vector<std::int32_t>{kQuarter, 0}));
+}
+
 // --- the duration check --------------------------------------------------------------------------
 
 TEST_F(MeasureTimingTest, TheCheckFlagsGapsOverlapsAndVoicesThatMissALockedBar)
