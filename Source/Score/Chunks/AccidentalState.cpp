@@ -54,6 +54,22 @@ bool AccidentalCodeAlteration(int nCode, std::int32_t& nAlteration)
     }
 }
 
+namespace {
+
+// The measure's MIDI measure and those of the homes of its visiting events
+// play the accidentals anew.
+void QueueMidiUpdates(CMeasure& measure, const std::vector<CMeasure*>& homes)
+{
+    if (CMidiMeasure* pMidiMeasure = measure.GetMidiMeasure())
+        CMidiMeasure::QueueUpdate(pMidiMeasure, false);
+    for (CMeasure* pHome : homes) {
+        if (CMidiMeasure* pMidiMeasure = pHome->GetMidiMeasure())
+            CMidiMeasure::QueueUpdate(pMidiMeasure, false);
+    }
+}
+
+} // namespace
+
 void ApplyMeasureAccidentals(CMeasure& measure)
 {
     constexpr std::uint32_t kTagClef = EnfTag("clef");
@@ -91,12 +107,7 @@ void ApplyMeasureAccidentals(CMeasure& measure)
                 homes.push_back(pHome->GetMeasure());
         }
     }
-    if (CMidiMeasure* pMidiMeasure = measure.GetMidiMeasure())
-        CMidiMeasure::QueueUpdate(pMidiMeasure, false);
-    for (CMeasure* pHome : homes) {
-        if (CMidiMeasure* pMidiMeasure = pHome->GetMidiMeasure())
-            CMidiMeasure::QueueUpdate(pMidiMeasure, false);
-    }
+    QueueMidiUpdates(measure, homes);
 }
 
 void QueueMeasureAccidentalUpdates(CMeasure& measure)
@@ -111,12 +122,7 @@ void QueueMeasureAccidentalUpdates(CMeasure& measure)
         if (pHome && pHome->GetMeasure())
             homes.push_back(pHome->GetMeasure());
     }
-    if (CMidiMeasure* pMidiMeasure = measure.GetMidiMeasure())
-        CMidiMeasure::QueueUpdate(pMidiMeasure, false);
-    for (CMeasure* pHome : homes) {
-        if (CMidiMeasure* pMidiMeasure = pHome->GetMidiMeasure())
-            CMidiMeasure::QueueUpdate(pMidiMeasure, false);
-    }
+    QueueMidiUpdates(measure, homes);
 }
 
 } // namespace bv
