@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 namespace bv {
 
@@ -431,7 +432,10 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
     MusicXmlNotations notations;
 
     for (const CBVXmlElement* pChild = element.GetFirstChild(); pChild; pChild = pChild->GetNextSibling()) {
-        const CString& strName = pChild->GetName();
+        // Names come from C strings (no zero inside): equal views are
+        // equal strings, and most names differ in length at once.
+        const std::string_view strName(pChild->GetName().GetString(),
+                                       static_cast<std::size_t>(pChild->GetName().GetLength()));
         if (strName == "chord") {
             bChord = true;
         } else if (strName == "rest") {

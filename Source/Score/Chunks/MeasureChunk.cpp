@@ -23,6 +23,9 @@ namespace measurechunk {
 
 constexpr std::int32_t kWholeNoteTicks = 0x2A000;
 constexpr std::uint32_t kTagVerticalEvent = EnfTag("vert");
+// A bar position's share of the width: position x 2^-15, exact for every
+// 32-bit position (the same value ldexp gives, without the library call).
+constexpr double kPositionScale = 1.0 / 32768.0;
 
 bool IsRecording(const EditTransaction* pTransaction)
 {
@@ -61,7 +64,8 @@ std::int32_t CMeasureChunk::GetAbsoluteX() const
     if (!m_pMeasure)
         return 0;
     const double x = m_pMeasure->GetSystemLeftPadding() +
-                     m_pMeasure->GetSystemUsableWidth() * std::ldexp(static_cast<double>(m_nPosition), -15);
+                     m_pMeasure->GetSystemUsableWidth() *
+                         (static_cast<double>(m_nPosition) * measurechunk::kPositionScale);
     return static_cast<std::int32_t>(std::clamp(std::trunc(x), double(INT32_MIN), double(INT32_MAX)));
 }
 
@@ -306,7 +310,8 @@ void CSimpleMeasureChunk::BuildHitRect(HitRectPool& pool, int x0, int nSpacing, 
         nInset = m_pMeasure->GetSystemLeftPadding();
         nUsable = m_pMeasure->GetSystemUsableWidth();
     }
-    const double dx = static_cast<double>(x0) + nInset + nUsable * std::ldexp(static_cast<double>(m_nPosition), -15);
+    const double dx = static_cast<double>(x0) + nInset +
+                      nUsable * (static_cast<double>(m_nPosition) * measurechunk::kPositionScale);
     const int x = static_cast<int>(std::clamp(std::trunc(dx), double(INT32_MIN / 2), double(INT32_MAX / 2)));
     const std::int64_t nRight = std::int64_t(x) + std::int64_t(nSpacing) * m_nWidth;
     const int nIndex = pool.Allocate();

@@ -433,11 +433,14 @@ bool CMeasure::CheckVoiceDurations(bool& bBarFlag)
     std::int64_t ends[kVoiceSlots] = {-1, -1, -1, -1};
     int nMainEvents = 0;
     bool bWholeRest = false;
-    for (const CVerticalEventChunk* pEvent : EventsOf(m_chunks)) {
-        if (IsGrace(pEvent))
+    // Read only: the events are walked in the list itself.
+    for (CMeasureChunk* pListed : m_chunks) {
+        if (pListed->GetTag() != kTagVert)
+            continue;
+        const auto* pEvent = ChunkCast<CVerticalEventChunk>(pListed);
+        if (!pEvent || IsGrace(pEvent))
             continue;
         ++nMainEvents;
-        const int nVoices = pEvent->CountVoices(false);
         const std::int64_t nStart =
             static_cast<std::int64_t>(pEvent->GetTimeOffset()) - pEvent->GetGraceLeadIn();
         for (int i = 0; i < kVoiceSlots; ++i) {
@@ -446,14 +449,16 @@ bool CMeasure::CheckVoiceDurations(bool& bBarFlag)
                 continue;
             const std::int64_t d = VoiceDuration(pEvent, i);
             std::int64_t& end = ends[i];
-            const bool bOthersFollow = std::all_of(ends + 1, ends + kVoiceSlots,
-                                                   [&ends](std::int64_t e) { return e == -1 || e == ends[0]; });
+            const auto othersFollow = [&ends] {
+                return std::all_of(ends + 1, ends + kVoiceSlots,
+                                   [&ends](std::int64_t e) { return e == -1 || e == ends[0]; });
+            };
             if (end == -1 && IsRest(pChunk) && pChunk->GetDurationKind() == 2) {
                 end = d;
                 bWholeRest = true;
             } else if (IsLongRest(pChunk)) {
                 end = std::max<std::int64_t>(end, 0) + d;
-            } else if (i == 0 && IsRest(pChunk) && nVoices == 1 && bOthersFollow) {
+            } else if (i == 0 && IsRest(pChunk) && pEvent->CountVoices(false) == 1 && othersFollow()) {
                 // A lone rest in voice 0 carries the voices that ended with it.
                 const std::int64_t t = nStart + d;
                 for (std::int64_t& other : ends) {
