@@ -5,6 +5,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -76,8 +77,23 @@ void CBVXmlElement::AppendText(const char* pText, int nLength)
 
 CBVXmlDocument::~CBVXmlDocument()
 {
-    for (CBVXmlBase* pNode : m_nodes)
-        delete pNode;
+    for (CBVXmlBase* pNode : m_nodes) {
+        if (pNode->m_bPlaced)
+            pNode->~CBVXmlBase();
+        else
+            delete pNode;
+    }
+}
+
+void* CBVXmlDocument::PlaceNode(std::size_t nSize, std::size_t nAlign)
+{
+    std::size_t nStart = (m_nBlockUsed + nAlign - 1) / nAlign * nAlign;
+    if (m_blocks.empty() || nStart + nSize > kBlockBytes) {
+        m_blocks.emplace_back(new std::byte[std::max(kBlockBytes, nSize)]);
+        nStart = 0;
+    }
+    m_nBlockUsed = nStart + nSize;
+    return m_blocks.back().get() + nStart;
 }
 
 namespace xmltree {
@@ -121,7 +137,7 @@ void XMLCALL StartElement(void* pUserData, const XML_Char* pszName, const XML_Ch
 {
     auto* pState = static_cast<ParseState*>(pUserData);
     CBVXmlElement* pParent = pState->open.empty() ? nullptr : pState->open.back();
-    auto* pElement = new CBVXmlElement(pState->document, pParent, pState->Name(pszName));
+    auto* pElement = pState->document->NewNode<CBVXmlElement>(pParent, pState->Name(pszName));
     if (!pParent)
         pState->document->SetRoot(pElement);
     pState->open.push_back(pElement);
@@ -129,7 +145,8 @@ void XMLCALL StartElement(void* pUserData, const XML_Char* pszName, const XML_Ch
         pState->texts.emplace_back();
     pState->texts[pState->open.size() - 1].clear();
     for (int i = 0; ppAttributes && ppAttributes[i] && ppAttributes[i + 1]; i += 2)
-        new CBVXmlAttribute(pState->document, pElement, pState->Name(ppAttributes[i]), CString(ppAttributes[i + 1]));
+        pState->document->NewNode<CBVXmlAttribute>(pElement, pState->Name(ppAttributes[i]),
+                                                   CString(ppAttributes[i + 1]));
 }
 
 void XMLCALL EndElement(void* pUserData, const XML_Char*)

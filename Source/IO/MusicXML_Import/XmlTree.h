@@ -5,6 +5,10 @@
 
 #include "AfxString.h"
 
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace bv {
@@ -27,6 +31,11 @@ public:
 protected:
     CBVXmlDocument* m_pDocument;
     CString m_strName;
+
+private:
+    friend class CBVXmlDocument;
+    // Made in the document's node blocks (destroyed there, not deleted).
+    bool m_bPlaced = false;
 };
 
 class CBVXmlAttribute : public CBVXmlBase
@@ -107,10 +116,26 @@ public:
     void SetRoot(CBVXmlElement* pRoot) { m_pRoot = pRoot; }
     int GetNodeCount() const { return static_cast<int>(m_nodes.size()); }
     void AddNode(CBVXmlBase* pNode) { m_nodes.push_back(pNode); }
+    // A node made in the document's own blocks, freed with the document (a
+    // file holds many thousand small nodes: one allocation per node cost
+    // more than the parse).
+    template <class Node, class... Args>
+    Node* NewNode(Args&&... args)
+    {
+        static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        auto* pNode = new (PlaceNode(sizeof(Node), alignof(Node))) Node(this, std::forward<Args>(args)...);
+        pNode->m_bPlaced = true;
+        return pNode;
+    }
 
 private:
+    static constexpr std::size_t kBlockBytes = 64 * 1024;
+    void* PlaceNode(std::size_t nSize, std::size_t nAlign);
+
     CBVXmlElement* m_pRoot = nullptr;
     std::vector<CBVXmlBase*> m_nodes;
+    std::vector<std::unique_ptr<std::byte[]>> m_blocks;
+    std::size_t m_nBlockUsed = 0;
 };
 
 } // namespace bv

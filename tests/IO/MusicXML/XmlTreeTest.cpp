@@ -68,6 +68,37 @@ TEST_F(XmlTreeTest, ChildrenAttributesAndTextKeepDocumentOrder)
     EXPECT_EQ(doc.GetNodeCount(), 9);
 }
 
+TEST_F(XmlTreeTest, ThousandsOfNodesEachKeepTheirNameAttributeAndText)
+{
+    // Far more nodes than one of the document's node blocks holds.
+    constexpr int kCount = 3000;
+    std::string content = "<list>";
+    for (int i = 0; i < kCount; ++i) {
+        const std::string n = std::to_string(i);
+        content += (i % 2 ? "<odd k=\"" : "<even k=\"") + n + "\">" + n + (i % 2 ? "</odd>" : "</even>");
+    }
+    content += "</list>";
+    CBVXmlDocument doc;
+    ASSERT_TRUE(doc.Load(Write(content)));
+    ASSERT_NE(doc.GetRoot(), nullptr);
+    EXPECT_EQ(doc.GetRoot()->GetChildCount(), kCount);
+    EXPECT_EQ(doc.GetNodeCount(), 1 + 2 * kCount);
+    int i = 0;
+    for (const CBVXmlElement* p = doc.GetRoot()->GetFirstChild(); p; p = p->GetNextSibling(), ++i) {
+        SCOPED_TRACE(i);
+        const std::string n = std::to_string(i);
+        EXPECT_STREQ(p->GetName(), i % 2 ? "odd" : "even");
+        EXPECT_STREQ(p->GetText(), n.c_str());
+        EXPECT_EQ(p->GetParent(), doc.GetRoot());
+        CString value;
+        EXPECT_TRUE(p->GetAttribute("k", value));
+        EXPECT_STREQ(value, n.c_str());
+        ASSERT_NE(p->GetFirstAttribute(), nullptr);
+        EXPECT_EQ(p->GetFirstAttribute()->GetElement(), p);
+    }
+    EXPECT_EQ(i, kCount);
+}
+
 TEST_F(XmlTreeTest, FilesEndingOnABlockBoundaryLoad)
 {
     // Text of many lines and references, read in pieces across the blocks.
