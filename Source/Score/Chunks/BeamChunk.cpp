@@ -22,6 +22,9 @@ namespace bv {
 
 namespace beamchunk {
 
+// Helpers of this file only: internal, so the compiler may inline them.
+namespace {
+
 const std::uint32_t kTagData = EnfTag("bea-");
 const std::uint32_t kTagPiece = EnfTag("bea~");
 const std::uint32_t kTagStem = EnfTag("stem");
@@ -74,12 +77,6 @@ std::int32_t StemEnd(const CDurationChunk* pStem)
     return pChord ? pChord->GetStemEnd() : 0;
 }
 
-std::int32_t StemLength(const CDurationChunk* pStem)
-{
-    const CStemChunk* pChord = AsStem(pStem);
-    return pChord ? pChord->GetStemLength() : 0;
-}
-
 // Beam lines of a stem: eighth 1, sixteenth 2, ...
 std::int32_t LineCount(const CDurationChunk* pStem)
 {
@@ -101,6 +98,8 @@ std::int32_t WithBits(std::int32_t nBits, std::int32_t nValue)
 {
     return nBits | (nValue & kBeamValueBits);
 }
+
+} // namespace
 
 } // namespace beamchunk
 

@@ -37,6 +37,9 @@ constexpr int kHalfBeamSideVersion = 519;
 constexpr std::int32_t kNoMaximum = 0;
 constexpr std::int32_t kNoMinimum = 0x7FFFFFFF;
 
+// Helpers of this file only: internal, so the compiler may inline them.
+namespace {
+
 // Index of a staff code in the side extremes: 0 above, 1 own, 2 below.
 int StaffIndex(std::int32_t nCode)
 {
@@ -87,6 +90,8 @@ void FlushMidiMeasure(const CDurationChunk& chunk)
             pMidiMeasure->FlushPendingUpdates(false);
     }
 }
+
+} // namespace
 
 // The duration chunks of the voice slot before and after the event in its
 // measure.

@@ -26,6 +26,9 @@ namespace bv {
 
 namespace measuretiming {
 
+// Helpers of this file only: internal, so the compiler may inline them.
+namespace {
+
 const std::uint32_t kTagVert = EnfTag("vert");
 const std::uint32_t kTagRest = EnfTag("rest");
 const std::uint32_t kTagStem = EnfTag("stem");
@@ -98,6 +101,8 @@ std::int32_t PositionOfFraction(double dFraction)
     return static_cast<std::int32_t>(
         std::clamp(dPosition, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
 }
+
+} // namespace
 
 } // namespace measuretiming
 

@@ -15,6 +15,9 @@ namespace bv {
 
 namespace systemspacer {
 
+// Helpers of this file only: internal, so the compiler may inline them.
+namespace {
+
 const std::uint32_t kTagVert = EnfTag("vert");
 const std::uint32_t kTagClef = EnfTag("clef");
 constexpr std::int64_t kQuarterBar = 8192;
@@ -42,6 +45,8 @@ std::int32_t ClampToInt(std::int64_t value)
 {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
+
+} // namespace
 
 } // namespace systemspacer
 
