@@ -641,7 +641,7 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
         }
     }
 
-    CStemChunk* pChordStemForHead = dynamic_cast<CStemChunk*>(pStem);
+    CStemChunk* pChordStemForHead = ChunkCast<CStemChunk>(pStem);
     if (auto* pTabStem = dynamic_cast<CTabulatureStemChunk*>(pStem)) {
         // 10. A tablature head on its string, tuned as the staff is.
         MusicXmlStaffEntry* pTabEntry = pEntry;

@@ -50,7 +50,7 @@ std::int32_t ClampToInt(std::int64_t n)
 
 const CDurationChunk* AsDuration(const CChunk* pChunk)
 {
-    return dynamic_cast<const CDurationChunk*>(pChunk);
+    return ChunkCast<const CDurationChunk>(pChunk);
 }
 
 // The position of the member's vertical event in its measure.
@@ -297,7 +297,7 @@ void CTupletChunkData::ClearMembers()
     std::vector<CChunk*> members;
     members.swap(m_members);
     for (CChunk* pMember : members) {
-        if (auto* pDuration = dynamic_cast<CDurationChunk*>(pMember))
+        if (auto* pDuration = ChunkCast<CDurationChunk>(pMember))
             pDuration->RemoveTuplet(this);
     }
 }
@@ -314,7 +314,7 @@ void CTupletChunkData::CollectMembers()
          pChunk = pStaff->FindNextChunk(pChunk, 0)) {
         if (pChunk->GetTag() != tupletchunk::kTagVert)
             continue;
-        auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk);
+        auto* pEvent = ChunkCast<CVerticalEventChunk>(pChunk);
         if (!pEvent)
             continue;
         for (int nSlot = 0; nSlot < kVoiceSlots; ++nSlot) {

@@ -24,7 +24,7 @@ const std::uint32_t kTagTieStart = EnfTag("tie~");
 
 CVerticalEventChunk* AsEvent(CMeasureChunk* pChunk)
 {
-    return pChunk->GetTag() == kTagVert ? dynamic_cast<CVerticalEventChunk*>(pChunk) : nullptr;
+    return pChunk->GetTag() == kTagVert ? ChunkCast<CVerticalEventChunk>(pChunk) : nullptr;
 }
 
 // The vertical events of the list, in order.
