@@ -211,10 +211,24 @@ void CMeasure::SortChunks()
     const auto byPosition = [](const CMeasureChunk* a, const CMeasureChunk* b) {
         return a->GetPosition() < b->GetPosition();
     };
-    if (!std::is_sorted(m_chunks.begin(), m_chunks.end(), byPosition)) {
+    const auto firstOut = std::is_sorted_until(m_chunks.begin(), m_chunks.end(), byPosition);
+    if (firstOut == m_chunks.end())
+        return;
+    // A stable order is unique: a bar's short list, mostly in order after
+    // one move, takes an insertion sort without the merge sort's buffer.
+    constexpr std::size_t kInsertionSortLimit = 64;
+    if (m_chunks.size() <= kInsertionSortLimit) {
+        for (auto it = firstOut; it != m_chunks.end(); ++it) {
+            CMeasureChunk* pChunk = *it;
+            auto hole = it;
+            for (; hole != m_chunks.begin() && byPosition(pChunk, *(hole - 1)); --hole)
+                *hole = *(hole - 1);
+            *hole = pChunk;
+        }
+    } else {
         std::stable_sort(m_chunks.begin(), m_chunks.end(), byPosition);
-        ++m_nChunksVersion;
     }
+    ++m_nChunksVersion;
 }
 
 void CMeasure::HandChunksTo(CMeasure* pOther)

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using namespace bv;
@@ -55,6 +58,31 @@ TEST(MeasureChunkListTest, EqualPositionsKeepTheOrderOfAddingWhicheverSideStarts
     EXPECT_FALSE(pD->SetMeasure(pMeasure));
     EXPECT_EQ(ChunkIds(pMeasure), (std::vector<std::uint32_t>{2, 4, 1, 3}));
     EXPECT_EQ(pA->GetMeasure(), pMeasure);
+}
+
+TEST(MeasureChunkListTest, SortingAfterMovesGivesTheStableOrderForShortAndLongLists)
+{
+    // Lists up to and beyond the length sorted by insertion; positions
+    // with many ties, moved so that the list is far out of order.
+    for (const int nCount : {2, 7, 64, 65, 150}) {
+        SCOPED_TRACE(nCount);
+        TestScoreDocument doc;
+        CMeasure* pMeasure = MakePart(doc, 1, 1)->GetManager()->GetSystem(0)->GetMeasure(0);
+        int nDeleted = 0;
+        std::vector<CountedChunk*> chunks;
+        for (int i = 0; i < nCount; ++i) {
+            chunks.push_back(new CountedChunk(static_cast<std::uint32_t>(100 + i), i * 10, &nDeleted));
+            pMeasure->AddChunk(chunks.back());
+        }
+        for (int i = 0; i < nCount; ++i)
+            chunks[static_cast<std::size_t>(i)]->StorePosition(((nCount - i) % 5) * 100 + (i % 3 == 0 ? 50 : 0));
+        std::vector<CMeasureChunk*> expected = pMeasure->GetChunks();
+        std::stable_sort(expected.begin(), expected.end(), [](const CMeasureChunk* a, const CMeasureChunk* b) {
+            return a->GetPosition() < b->GetPosition();
+        });
+        pMeasure->SortChunks();
+        EXPECT_EQ(pMeasure->GetChunks(), expected);
+    }
 }
 
 TEST(MeasureChunkListTest, ADeletingDetachLeavesTheListAndTheMidiSideBeforeTheChunkGoesOnce)
