@@ -83,16 +83,29 @@ std::int32_t LineCount(const CDurationChunk* pStem)
     return pStem ? std::max(0, pStem->GetDurationKind() - 4) : 0;
 }
 
-// (bar index, event position); (-1, -1) without an event.
-std::pair<int, std::int32_t> SortKey(const CChunk* pChunk)
+// (bar index, event position); (-1, -1) without an event. The index of the
+// last measure asked for is kept: a beam's members stand in few measures.
+struct SortKeys
 {
-    const auto* pStem = ChunkCast<const CDurationChunk>(pChunk);
-    const CVerticalEventChunk* pEvent = pStem ? pStem->GetVerticalEvent() : nullptr;
-    if (!pEvent)
-        return {-1, -1};
-    const CMeasure* pMeasure = pEvent->GetMeasure();
-    return {pMeasure ? pMeasure->GetIndex() : -1, pEvent->GetPosition()};
-}
+    std::pair<int, std::int32_t> operator()(const CChunk* pChunk)
+    {
+        const auto* pStem = ChunkCast<const CDurationChunk>(pChunk);
+        const CVerticalEventChunk* pEvent = pStem ? pStem->GetVerticalEvent() : nullptr;
+        if (!pEvent)
+            return {-1, -1};
+        const CMeasure* pMeasure = pEvent->GetMeasure();
+        if (!pMeasure)
+            return {-1, pEvent->GetPosition()};
+        if (pMeasure != pLastMeasure) {
+            pLastMeasure = pMeasure;
+            nLastIndex = pMeasure->GetIndex();
+        }
+        return {nLastIndex, pEvent->GetPosition()};
+    }
+
+    const CMeasure* pLastMeasure = nullptr;
+    int nLastIndex = -1;
+};
 
 std::int32_t WithBits(std::int32_t nBits, std::int32_t nValue)
 {
@@ -181,11 +194,12 @@ void CBeamChunkData::AfterLoad()
 void CBeamChunkData::SortMembers()
 {
     // Members already in order stay as they are.
+    beamchunk::SortKeys sortKey;
     {
         std::pair<int, std::int32_t> previous{};
         bool bSorted = true;
         for (std::size_t i = 0; i < m_members.size() && bSorted; ++i) {
-            const std::pair<int, std::int32_t> key = beamchunk::SortKey(m_members[i]);
+            const std::pair<int, std::int32_t> key = sortKey(m_members[i]);
             bSorted = i == 0 || !(key < previous);
             previous = key;
         }
@@ -196,7 +210,7 @@ void CBeamChunkData::SortMembers()
     std::vector<std::pair<std::pair<int, std::int32_t>, CChunk*>> keyed;
     keyed.reserve(m_members.size());
     for (CChunk* pMember : m_members)
-        keyed.emplace_back(beamchunk::SortKey(pMember), pMember);
+        keyed.emplace_back(sortKey(pMember), pMember);
     const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
     std::stable_sort(keyed.begin(), keyed.end(), byKey);
     for (std::size_t i = 0; i < keyed.size(); ++i)
