@@ -6,6 +6,8 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -110,10 +112,20 @@ struct ParseState
     // Element and attribute names, one shared string each: a file repeats
     // a few dozen names many thousand times.
     std::unordered_map<std::string_view, CString> names;
+    // The shared strings last met, by length and end letters: most names
+    // are found here without hashing (the map's entries never move).
+    std::array<const CString*, 64> recent{};
 
     const CString& Name(const char* pszName)
     {
         const std::string_view key(pszName);
+        const std::size_t nSlot =
+            key.empty() ? 0 : (key.size() * 31 + static_cast<unsigned char>(key.front()) * 7 +
+                               static_cast<unsigned char>(key.back())) % recent.size();
+        if (const CString* pRecent = recent[nSlot];
+            pRecent && static_cast<std::size_t>(pRecent->GetLength()) == key.size() &&
+            std::memcmp(pRecent->GetString(), key.data(), key.size()) == 0)
+            return *pRecent;
         auto it = names.find(key);
         if (it == names.end()) {
             CString strName(pszName);
@@ -121,6 +133,7 @@ struct ParseState
             const std::string_view stored(strName.GetString(), key.size());
             it = names.emplace(stored, strName).first;
         }
+        recent[nSlot] = &it->second;
         return it->second;
     }
 
