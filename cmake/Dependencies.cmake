@@ -49,4 +49,20 @@ find_path(CIMG_INCLUDE_DIR CImg.h REQUIRED)
 add_library(Brevisto::cimg INTERFACE IMPORTED)
 set_target_properties(Brevisto::cimg PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${CIMG_INCLUDE_DIR}")
 
+# The program's heap (Source/Brevisto4/ProgramHeap.cpp). Sanitizer builds
+# keep the C library's heap, which the sanitizers replace.
+if(NOT BV_ASAN AND NOT BV_TSAN)
+  pkg_check_modules(JEMALLOC REQUIRED IMPORTED_TARGET jemalloc)
+endif()
+# bv_use_program_heap(<target>): the executable runs on the program's heap.
+function(bv_use_program_heap target)
+  target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/Source/Brevisto4/ProgramHeap.cpp")
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/Source/Brevisto4")
+  if(TARGET PkgConfig::JEMALLOC)
+    target_compile_definitions(${target} PRIVATE BV_PROGRAM_HEAP)
+    # Linked even where nothing names it: its malloc replaces the C library's.
+    target_link_libraries(${target} PRIVATE -Wl,--push-state,--no-as-needed PkgConfig::JEMALLOC -Wl,--pop-state)
+  endif()
+endfunction()
+
 find_package(GTest REQUIRED)

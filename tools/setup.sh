@@ -11,7 +11,7 @@ PACKAGES=(
   libfluidsynth-dev libsndfile1-dev fluid-soundfont-gm
   libtiff-dev ghostscript libsane-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-deu
-  libexpat1-dev librtmidi-dev libasound2-dev libmp3lame-dev lame cimg-dev
+  libjemalloc-dev libexpat1-dev librtmidi-dev libasound2-dev libmp3lame-dev lame cimg-dev
   fonts-liberation2 fonts-dejavu-core fonts-urw-base35 fonts-texgyre fonts-freefont-ttf
   lilypond-fonts lilypond python3-fontforge
   xvfb xauth imagemagick

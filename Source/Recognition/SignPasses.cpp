@@ -987,8 +987,11 @@ void CPageRecognizer::SortOutBeamFingerings()
     }
     if (h.lineSymbolKindAt) {
         for (int i = m_pFingerings->GetCount() - 1; i >= 0; --i)
-            if (h.lineSymbolKindAt(*this, m_pFingerings->GetItem(i).rect) != 0)
+            if (h.lineSymbolKindAt(*this, m_pFingerings->GetItem(i).rect) != 0) {
+                CLocMgr::TLocMgrData* pItem = &m_pFingerings->GetItem(i);
                 m_pFingerings->RemoveItemAt(i);
+                delete pItem;
+            }
     }
     m_pFingerings->Sort();
 }

@@ -1,0 +1,27 @@
+// A large score is millions of small blocks. On the C library's heap every
+// first touch of fresh memory is a page fault per 4 kB, and on a virtual
+// machine those faults cost as much as the work itself; jemalloc hands out
+// its memory in transparent huge pages (one fault per 2 MB) when asked here.
+#include "ProgramHeap.h"
+
+#ifdef BV_PROGRAM_HEAP
+#include <jemalloc/jemalloc.h>
+
+// Read by jemalloc when it starts, before the first allocation.
+const char* malloc_conf = "thp:always,metadata_thp:auto";
+#endif
+
+namespace bv {
+
+std::string ProgramHeapHugePageMode()
+{
+#ifdef BV_PROGRAM_HEAP
+    const char* mode = nullptr;
+    size_t nSize = sizeof(mode);
+    if (mallctl("opt.thp", &mode, &nSize, nullptr, 0) == 0 && mode)
+        return mode;
+#endif
+    return {};
+}
+
+} // namespace bv
