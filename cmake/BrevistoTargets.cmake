@@ -11,6 +11,13 @@ function(bv_configure_target target)
     <QtCore/QString> <QtCore/QByteArray> <QtCore/QObject> <QtCore/QVariant>)
 endfunction()
 
+# bv_inline_within_library(<target>): a static library's functions cannot be
+# interposed, so calls inside a file may inline although Qt asks for -fPIC
+# (the hot passes call small members of their own file millions of times).
+function(bv_inline_within_library target)
+  target_compile_options(${target} PRIVATE -fno-semantic-interposition)
+endfunction()
+
 # Test binaries find the checkout's and the build's files at run time
 # (tests/support/SourceTree.h) through this one small generated source. Test
 # sources take such paths relative to those roots: an absolute path compiled
