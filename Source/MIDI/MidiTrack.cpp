@@ -488,6 +488,13 @@ bool CMidiTrack::SetNoteDuration(CMidiNote* pNote, int nTotal)
         return false;
     if (m_pPart)
         m_pPart->GetOrAppendSystem(pNote->GetPlayTime() + nTotal, 1);
+    return SetNoteDurationInSystems(pNote, nTotal);
+}
+
+bool CMidiTrack::SetNoteDurationInSystems(CMidiNote* pNote, int nTotal)
+{
+    if (!pNote || !pNote->GetMeasure())
+        return false;
     if (SetNoteDurationInPlace(pNote, nTotal))
         return true;
 
@@ -591,11 +598,17 @@ bool CMidiTrack::SetNoteDurationInPlace(CMidiNote* pNote, int nTotal)
             pEngine->ForgetEvent(pEnd);
     }
     // The end event made and dropped on the way took an id.
-    if (nTotal != pNote->GetPlayedDuration() && pNote->GetMidi())
+    const bool bChanged = nTotal != pNote->GetPlayedDuration();
+    if (bChanged && pNote->GetMidi())
         pNote->GetMidi()->NextObjectId();
     pNote->SetDurations(nTotal, nTotal);
     pEnd->SetAlternateNote(nullptr);
-    CMidiDurationEvent::LinkEndEvent(pNote, pEnd);
+    // A changed duration has placed the end after the note already; linking
+    // it again would find the same place.
+    if (bChanged)
+        pEnd->SetOwner(pNote);
+    else
+        CMidiDurationEvent::LinkEndEvent(pNote, pEnd);
     return true;
 }
 
