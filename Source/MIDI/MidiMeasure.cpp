@@ -454,6 +454,17 @@ void CMidiMeasure::InsertEventSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* p
     }
 }
 
+// The add has checked the order with the event where it stands, so checking
+// again there would answer the same: only a broken order turns unknown.
+bool CMidiMeasure::PlaceAddedAtEnd(CMidiTrackEvent* pEvent, const CMidiTrackEvent* pAfter)
+{
+    if (m_events.size() < 2 || m_events.back() != pEvent || *std::prev(m_events.end(), 2) != pAfter)
+        return false;
+    if (!IsKeptWithout(pEvent))
+        m_nOrder = kOrderUnknown;
+    return true;
+}
+
 bool CMidiMeasure::RemoveEvent(CMidiTrackEvent* pEvent, bool bDelete)
 {
     if (!pEvent)

@@ -180,8 +180,11 @@ void CMidiDurationEvent::LinkEndEvent(CMidiDurationEvent* pEvent, CMidiDurationE
         pEnd->DetachFromMeasure(pEnd->GetMeasure(), false);
     if (!pMeasure)
         return;
-    if (!pEnd->GetMeasure())
+    if (!pEnd->GetMeasure()) {
         pMeasure->AddEventToPlace(pEnd);
+        if (pMeasure->PlaceAddedAtEnd(pEnd, pEvent))
+            return;
+    }
     pMeasure->InsertEventSorted(pEnd, pEvent);
 }
 
