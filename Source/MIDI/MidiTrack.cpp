@@ -599,8 +599,10 @@ bool CMidiTrack::SetNoteDurationInPlace(CMidiNote* pNote, int nTotal)
     }
     // The end event made and dropped on the way took an id.
     const bool bChanged = nTotal != pNote->GetPlayedDuration();
-    if (bChanged && pNote->GetMidi())
-        pNote->GetMidi()->NextObjectId();
+    if (bChanged) {
+        if (CMidi* pNoteMidi = pNote->GetMidi())
+            pNoteMidi->NextObjectId();
+    }
     pNote->SetDurations(nTotal, nTotal);
     pEnd->SetAlternateNote(nullptr);
     // A changed duration has placed the end after the note already; linking
@@ -741,6 +743,14 @@ void CMidiTrack::RegisterNoteInstrument(CMidiInstrument* pInstrument)
 {
     if (!pInstrument || m_bDestroying)
         return;
+    // Most often the instrument of the last note added again: both tables
+    // list it (once each) at their ends and only count up.
+    if (!m_eventUses.empty() && m_eventUses.back().first == pInstrument && m_eventUses.back().second > 0 &&
+        !m_noteUses.empty() && m_noteUses.back().first == pInstrument) {
+        ++m_eventUses.back().second;
+        ++m_noteUses.back().second;
+        return;
+    }
     RegisterEventInstrument(pInstrument);
     const int nIndex = miditrack::FindUse(m_noteUses, pInstrument);
     if (nIndex >= 0) {

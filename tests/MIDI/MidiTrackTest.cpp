@@ -358,6 +358,38 @@ TEST_F(MidiTrackNotes, InstrumentUseTablesFollowMeasures)
     EXPECT_FALSE(Midi().GetPart(0)->GetTrack(0)->RemoveMeasure(pMeasure, false, true)); // not its measure
 }
 
+// Notes and other channel events of several instruments in a row: each
+// instrument's counts, whichever was counted last.
+TEST_F(MidiTrackNotes, InstrumentUseCountsOfAlternatingInstruments)
+{
+    CMidiInstrument* pOther = m_doc.Instruments().CreateInstrument();
+    pOther->SetProgram(5);
+    auto addNote = [this](CMidiInstrument* pInstrument) {
+        CMidiNote* pNote = AddNote(0, 0);
+        pNote->SetInstrument(pInstrument);
+    };
+    auto addControl = [this](CMidiInstrument* pInstrument) {
+        auto* pControl = new CMidiControlEvent(Midi().NextObjectId());
+        pControl->SetInstrument(pInstrument);
+        Measure(0)->AddEvent(pControl);
+    };
+    addNote(m_pInstrument);
+    addNote(m_pInstrument);
+    addControl(pOther);
+    addNote(m_pInstrument);
+    addNote(pOther);
+    addNote(m_pInstrument);
+    addControl(m_pInstrument);
+    addNote(pOther);
+    EXPECT_EQ(Track()->GetNoteUseCount(m_pInstrument), 4);
+    EXPECT_EQ(Track()->GetInstrumentUseCount(m_pInstrument), 5);
+    EXPECT_EQ(Track()->GetNoteUseCount(pOther), 2);
+    EXPECT_EQ(Track()->GetInstrumentUseCount(pOther), 3);
+    Measure(0)->DeleteAllEvents(true);
+    EXPECT_EQ(Track()->GetNoteUseCount(m_pInstrument), 0);
+    EXPECT_EQ(Track()->GetInstrumentUseCount(pOther), 0);
+}
+
 TEST(MidiTrackNames, DisplayNames)
 {
     miditest::UseResourceStrings();
