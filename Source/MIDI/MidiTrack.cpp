@@ -597,20 +597,24 @@ bool CMidiTrack::SetNoteDurationInPlace(CMidiNote* pNote, int nTotal)
         if (IMidiPlayEngine* pEngine = pMidi->GetExistingPlayEngine())
             pEngine->ForgetEvent(pEnd);
     }
-    // The end event made and dropped on the way took an id.
-    const bool bChanged = nTotal != pNote->GetPlayedDuration();
-    if (bChanged) {
-        if (CMidi* pNoteMidi = pNote->GetMidi())
-            pNoteMidi->NextObjectId();
-    }
-    pNote->SetDurations(nTotal, nTotal);
-    pEnd->SetAlternateNote(nullptr);
-    // A changed duration has placed the end after the note already; linking
-    // it again would find the same place.
-    if (bChanged)
-        pEnd->SetOwner(pNote);
-    else
+    if (nTotal == pNote->GetPlayedDuration()) {
+        pNote->SetDurations(nTotal, nTotal);
+        pEnd->SetAlternateNote(nullptr);
         CMidiDurationEvent::LinkEndEvent(pNote, pEnd);
+        return true;
+    }
+    // The end event made and dropped on the way took an id.
+    if (CMidi* pNoteMidi = pNote->GetMidi())
+        pNoteMidi->NextObjectId();
+    // What SetDurations does for a note of one piece whose end is in its
+    // measure: the end goes to the note's end, placed after the note (linking
+    // it again would find the same place).
+    pNote->StoreDurations(nTotal, nTotal);
+    pEnd->SetPlayedOffset(pNote->GetPlayedOffset() + nTotal);
+    pEnd->SetNotatedOffset(pNote->GetNotatedOffset() + nTotal);
+    pMeasure->InsertEventSorted(pEnd, pNote);
+    pEnd->SetAlternateNote(nullptr);
+    pEnd->SetOwner(pNote);
     return true;
 }
 
