@@ -615,7 +615,9 @@ void CMidiNote::SetInstrument(CMidiInstrument* pInstrument)
         for (CMidiNote* p : CollectChainAndLinked())
             p->SwitchInstrument(pInstrument, true);
     }
-    CheckChannels(GetMidi());
+    // Without a measure there is no sequence to check (a new event).
+    if (m_pMeasure)
+        CheckChannels(GetMidi());
 }
 
 bool CMidiNote::ReadData(MidiByteBuffer& reader)
