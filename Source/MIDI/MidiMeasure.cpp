@@ -185,11 +185,6 @@ int CMidiMeasure::GetStartTime() const
 
 // Each event keeps its own place in the list it is in, so finding it costs
 // nothing and moving it inside the list allocates nothing.
-bool CMidiMeasure::ContainsEvent(const CMidiTrackEvent* pEvent) const
-{
-    return pEvent && pEvent->m_pListedIn == this;
-}
-
 void CMidiMeasure::AppendToList(CMidiTrackEvent* pEvent)
 {
     // An event is in one list at a time.

@@ -93,7 +93,8 @@ public:
 
     const MidiEventList& GetEvents() const { return m_events; }
     int GetEventCount() const { return static_cast<int>(m_events.size()); }
-    bool ContainsEvent(const CMidiTrackEvent* pEvent) const;
+    // Each event keeps the list it is in (and its place there).
+    bool ContainsEvent(const CMidiTrackEvent* pEvent) const { return pEvent && pEvent->m_pListedIn == this; }
 
     // --- searches (list order) ---
     CMidiTrackEvent* GetNextEvent(const CMidiTrackEvent* pEvent) const;
