@@ -599,7 +599,8 @@ bool MidiFileReader::SetNoteDuration(CMidiNote* pNote, int nDuration)
     const std::int64_t nEnd = std::int64_t(pNote->GetPlayTime()) + nDuration;
     if (nEnd > INT_MAX || !GetMeasureAt(static_cast<int>(nEnd), *pState))
         return false;
-    return pState->pTrack->SetNoteDuration(pNote, nDuration);
+    // The systems up to the end are made.
+    return pState->pTrack->SetNoteDurationInSystems(pNote, nDuration);
 }
 
 } // namespace bv

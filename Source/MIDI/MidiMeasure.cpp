@@ -185,11 +185,6 @@ int CMidiMeasure::GetStartTime() const
 
 // Each event keeps its own place in the list it is in, so finding it costs
 // nothing and moving it inside the list allocates nothing.
-bool CMidiMeasure::ContainsEvent(const CMidiTrackEvent* pEvent) const
-{
-    return pEvent && pEvent->m_pListedIn == this;
-}
-
 void CMidiMeasure::AppendToList(CMidiTrackEvent* pEvent)
 {
     // An event is in one list at a time.
@@ -452,6 +447,17 @@ void CMidiMeasure::InsertEventSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* p
         if (CMidiDurationEndEvent* pEnd = pDuration->GetOwnEndEvent())
             PlaceSorted(pEnd, pEvent);
     }
+}
+
+// The add has checked the order with the event where it stands, so checking
+// again there would answer the same: only a broken order turns unknown.
+bool CMidiMeasure::PlaceAddedAtEnd(CMidiTrackEvent* pEvent, const CMidiTrackEvent* pAfter)
+{
+    if (m_events.size() < 2 || m_events.back() != pEvent || *std::prev(m_events.end(), 2) != pAfter)
+        return false;
+    if (!IsKeptWithout(pEvent))
+        m_nOrder = kOrderUnknown;
+    return true;
 }
 
 bool CMidiMeasure::RemoveEvent(CMidiTrackEvent* pEvent, bool bDelete)

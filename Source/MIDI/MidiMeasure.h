@@ -76,6 +76,10 @@ public:
     // Places one event (and a duration event's end event after it) without
     // sorting the whole list.
     void InsertEventSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter);
+    // InsertEventSorted of an end event that AddEventToPlace has just added,
+    // done at once when the event stands last, right behind pAfter (it
+    // would stay there); false, with nothing done, otherwise.
+    bool PlaceAddedAtEnd(CMidiTrackEvent* pEvent, const CMidiTrackEvent* pAfter);
     bool RemoveEvent(CMidiTrackEvent* pEvent, bool bDelete);
     void SortEvents();
     void SortEventsBy(int nMode);
@@ -89,7 +93,8 @@ public:
 
     const MidiEventList& GetEvents() const { return m_events; }
     int GetEventCount() const { return static_cast<int>(m_events.size()); }
-    bool ContainsEvent(const CMidiTrackEvent* pEvent) const;
+    // Each event keeps the list it is in (and its place there).
+    bool ContainsEvent(const CMidiTrackEvent* pEvent) const { return pEvent && pEvent->m_pListedIn == this; }
 
     // --- searches (list order) ---
     CMidiTrackEvent* GetNextEvent(const CMidiTrackEvent* pEvent) const;

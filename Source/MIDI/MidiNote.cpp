@@ -180,8 +180,11 @@ void CMidiDurationEvent::LinkEndEvent(CMidiDurationEvent* pEvent, CMidiDurationE
         pEnd->DetachFromMeasure(pEnd->GetMeasure(), false);
     if (!pMeasure)
         return;
-    if (!pEnd->GetMeasure())
+    if (!pEnd->GetMeasure()) {
         pMeasure->AddEventToPlace(pEnd);
+        if (pMeasure->PlaceAddedAtEnd(pEnd, pEvent))
+            return;
+    }
     pMeasure->InsertEventSorted(pEnd, pEvent);
 }
 
@@ -612,7 +615,9 @@ void CMidiNote::SetInstrument(CMidiInstrument* pInstrument)
         for (CMidiNote* p : CollectChainAndLinked())
             p->SwitchInstrument(pInstrument, true);
     }
-    CheckChannels(GetMidi());
+    // Without a measure there is no sequence to check (a new event).
+    if (m_pMeasure)
+        CheckChannels(GetMidi());
 }
 
 bool CMidiNote::ReadData(MidiByteBuffer& reader)

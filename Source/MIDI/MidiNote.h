@@ -47,6 +47,13 @@ public:
     virtual bool WriteSmfEnd(MidiByteBuffer& buffer, int nMode) const = 0;
 
     bool SetPlayedOffsetAndDuration(int nOffset, int nDuration);
+    // Both durations, the end event left where it is: for a caller that
+    // places the end event itself.
+    void StoreDurations(int nPlayed, int nNotated)
+    {
+        m_nPlayedDuration = nPlayed;
+        m_nNotatedDuration = nNotated;
+    }
     // A new detached end event (id from the sequence).
     CMidiDurationEndEvent* CreateEndEvent();
     // Makes pEnd the event's end event (null clears it), sets its owner and

@@ -488,6 +488,13 @@ bool CMidiTrack::SetNoteDuration(CMidiNote* pNote, int nTotal)
         return false;
     if (m_pPart)
         m_pPart->GetOrAppendSystem(pNote->GetPlayTime() + nTotal, 1);
+    return SetNoteDurationInSystems(pNote, nTotal);
+}
+
+bool CMidiTrack::SetNoteDurationInSystems(CMidiNote* pNote, int nTotal)
+{
+    if (!pNote || !pNote->GetMeasure())
+        return false;
     if (SetNoteDurationInPlace(pNote, nTotal))
         return true;
 
@@ -590,12 +597,24 @@ bool CMidiTrack::SetNoteDurationInPlace(CMidiNote* pNote, int nTotal)
         if (IMidiPlayEngine* pEngine = pMidi->GetExistingPlayEngine())
             pEngine->ForgetEvent(pEnd);
     }
+    if (nTotal == pNote->GetPlayedDuration()) {
+        pNote->SetDurations(nTotal, nTotal);
+        pEnd->SetAlternateNote(nullptr);
+        CMidiDurationEvent::LinkEndEvent(pNote, pEnd);
+        return true;
+    }
     // The end event made and dropped on the way took an id.
-    if (nTotal != pNote->GetPlayedDuration() && pNote->GetMidi())
-        pNote->GetMidi()->NextObjectId();
-    pNote->SetDurations(nTotal, nTotal);
+    if (CMidi* pNoteMidi = pNote->GetMidi())
+        pNoteMidi->NextObjectId();
+    // What SetDurations does for a note of one piece whose end is in its
+    // measure: the end goes to the note's end, placed after the note (linking
+    // it again would find the same place).
+    pNote->StoreDurations(nTotal, nTotal);
+    pEnd->SetPlayedOffset(pNote->GetPlayedOffset() + nTotal);
+    pEnd->SetNotatedOffset(pNote->GetNotatedOffset() + nTotal);
+    pMeasure->InsertEventSorted(pEnd, pNote);
     pEnd->SetAlternateNote(nullptr);
-    CMidiDurationEvent::LinkEndEvent(pNote, pEnd);
+    pEnd->SetOwner(pNote);
     return true;
 }
 
@@ -728,6 +747,14 @@ void CMidiTrack::RegisterNoteInstrument(CMidiInstrument* pInstrument)
 {
     if (!pInstrument || m_bDestroying)
         return;
+    // Most often the instrument of the last note added again: both tables
+    // list it (once each) at their ends and only count up.
+    if (!m_eventUses.empty() && m_eventUses.back().first == pInstrument && m_eventUses.back().second > 0 &&
+        !m_noteUses.empty() && m_noteUses.back().first == pInstrument) {
+        ++m_eventUses.back().second;
+        ++m_noteUses.back().second;
+        return;
+    }
     RegisterEventInstrument(pInstrument);
     const int nIndex = miditrack::FindUse(m_noteUses, pInstrument);
     if (nIndex >= 0) {

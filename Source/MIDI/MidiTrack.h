@@ -74,6 +74,9 @@ public:
     bool MoveNote(CMidiNote* pNote, int nTime, int nTotal);
     void PlaceEvent(CMidiTrackEvent* pEvent, int nTime);
     bool SetNoteDuration(CMidiNote* pNote, int nTotal);
+    // SetNoteDuration for a caller that has made the systems up to the
+    // note's end (the file reader).
+    bool SetNoteDurationInSystems(CMidiNote* pNote, int nTotal);
     void RedistributeEvents(int nOldDivision);
 
     // --- instruments ---

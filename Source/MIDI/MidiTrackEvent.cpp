@@ -402,7 +402,9 @@ void CMidiEvent::SetInstrument(CMidiInstrument* pInstrument)
     if (pInstrument == m_pInstrument)
         return;
     SwitchInstrument(pInstrument, false);
-    CheckChannels(GetMidi());
+    // Without a measure there is no sequence to check (a new event).
+    if (m_pMeasure)
+        CheckChannels(GetMidi());
 }
 
 int CMidiEvent::GetChannel() const

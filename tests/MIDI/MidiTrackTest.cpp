@@ -140,6 +140,62 @@ TEST_F(MidiTrackNotes, NoteOffsComeFirstAtOneOffset)
     EXPECT_EQ(Describe(0), "N60@0/120 N64@0/120 off64@120 off60@120 N62@120/120 off62@240");
 }
 
+// A note's note-off moved by a new duration inside its measure stops before
+// the first later event that does not go before it; a duration set again
+// unchanged still places the note-off anew.
+TEST_F(MidiTrackNotes, NoteOffMovedByADurationStopsBeforeTheFirstEventNotGoingFirst)
+{
+    enum Neighbour { kProgram, kSustain, kVolume, kNoteStarting, kNoteEnding };
+    struct Case
+    {
+        const char* name;
+        Neighbour neighbour;
+        int nOffset;
+        int nDuration;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"program change at the new end", kProgram, 120, 120, "N60@0/120 E192@120 off60@120"},
+        {"controller at the new end", kSustain, 120, 120, "N60@0/120 off60@120 E176@120"},
+        {"controller before the new end", kVolume, 100, 120, "N60@0/120 E176@100 off60@120"},
+        {"note starting at the new end", kNoteStarting, 120, 120, "N60@0/120 off60@120 N62@120/30 off62@150"},
+        {"other note-off at the new end", kNoteEnding, 60, 120, "N60@0/120 N62@60/60 off60@120 off62@120"},
+        {"same duration, program change at the end", kProgram, 60, 60, "N60@0/60 E192@60 off60@60"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Measure(0)->DeleteAllEvents(true);
+        CMidiNote* pNote = AddNote(0, 0, 60);
+        ASSERT_TRUE(Track()->SetNoteDuration(pNote, 60));
+        CMidiTrackEvent* pAdded = nullptr;
+        switch (c.neighbour) {
+        case kProgram:
+            pAdded = new CMidiProgramChange(Midi().NextObjectId());
+            break;
+        case kSustain:
+        case kVolume: {
+            auto* pControl = new CMidiControlEvent(Midi().NextObjectId());
+            pControl->SetController(c.neighbour == kSustain ? 64 : 7);
+            pAdded = pControl;
+            break;
+        }
+        case kNoteStarting:
+            ASSERT_TRUE(Track()->SetNoteDuration(AddNote(0, c.nOffset, 62), 30));
+            break;
+        case kNoteEnding:
+            ASSERT_TRUE(Track()->SetNoteDuration(AddNote(0, c.nOffset, 62), 60));
+            break;
+        }
+        if (pAdded) {
+            pAdded->SetTimes(c.nOffset, c.nOffset);
+            Measure(0)->AddEvent(pAdded);
+        }
+        ASSERT_TRUE(Track()->SetNoteDuration(pNote, c.nDuration));
+        EXPECT_EQ(Describe(0), c.expected);
+        EXPECT_EQ(pNote->GetEndEvent()->GetOwner(), pNote);
+    }
+}
+
 TEST_F(MidiTrackNotes, InsertingANoteReplacesItsNoteOffAfterIt)
 {
     CMidiNote* pNote = AddNote(0, 240);
@@ -300,6 +356,38 @@ TEST_F(MidiTrackNotes, InstrumentUseTablesFollowMeasures)
     EXPECT_EQ(Track()->GetNoteUseCount(m_pInstrument), 2);
     EXPECT_EQ(Midi().GetPart(0)->GetSystem(1)->GetMeasureAt(1), pMeasure);
     EXPECT_FALSE(Midi().GetPart(0)->GetTrack(0)->RemoveMeasure(pMeasure, false, true)); // not its measure
+}
+
+// Notes and other channel events of several instruments in a row: each
+// instrument's counts, whichever was counted last.
+TEST_F(MidiTrackNotes, InstrumentUseCountsOfAlternatingInstruments)
+{
+    CMidiInstrument* pOther = m_doc.Instruments().CreateInstrument();
+    pOther->SetProgram(5);
+    auto addNote = [this](CMidiInstrument* pInstrument) {
+        CMidiNote* pNote = AddNote(0, 0);
+        pNote->SetInstrument(pInstrument);
+    };
+    auto addControl = [this](CMidiInstrument* pInstrument) {
+        auto* pControl = new CMidiControlEvent(Midi().NextObjectId());
+        pControl->SetInstrument(pInstrument);
+        Measure(0)->AddEvent(pControl);
+    };
+    addNote(m_pInstrument);
+    addNote(m_pInstrument);
+    addControl(pOther);
+    addNote(m_pInstrument);
+    addNote(pOther);
+    addNote(m_pInstrument);
+    addControl(m_pInstrument);
+    addNote(pOther);
+    EXPECT_EQ(Track()->GetNoteUseCount(m_pInstrument), 4);
+    EXPECT_EQ(Track()->GetInstrumentUseCount(m_pInstrument), 5);
+    EXPECT_EQ(Track()->GetNoteUseCount(pOther), 2);
+    EXPECT_EQ(Track()->GetInstrumentUseCount(pOther), 3);
+    Measure(0)->DeleteAllEvents(true);
+    EXPECT_EQ(Track()->GetNoteUseCount(m_pInstrument), 0);
+    EXPECT_EQ(Track()->GetInstrumentUseCount(pOther), 0);
 }
 
 TEST(MidiTrackNames, DisplayNames)
