@@ -1,4 +1,5 @@
 #include "ScannerDeviceManagerPimplSane.h"
+#include "ScanThreads.h"
 
 #include "ImageEditor/DibImage.h"
 #include "Logging.h"
@@ -15,6 +16,7 @@
 #include <sane/saneopts.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -30,6 +32,8 @@ int g_nUsers = 0;
 // A scan larger than this is refused (a broken device would fill memory).
 constexpr qint64 kMaxScanBytes = qint64(1) << 30;
 constexpr SANE_Int kReadChunk = 64 * 1024;
+// How long the last read waits for a driver's reader thread to end.
+constexpr std::chrono::milliseconds kReaderEndWait{500};
 
 QString StatusText(const char* pszText)
 {
@@ -471,6 +475,9 @@ DibImage* CScannerDeviceManagerPimplSane::ReadFrame()
 
     SANE_Status status;
     SANE_Parameters params{};
+    // Threads a driver starts for this page are the ones not running now.
+    const std::vector<long> threadsBefore = RunningThreadIds();
+    bool bReaderWaited = false;
     {
         std::lock_guard<std::mutex> lock(g_lock);
         status = sane_start(handle);
@@ -491,6 +498,15 @@ DibImage* CScannerDeviceManagerPimplSane::ReadFrame()
         data.reserve(static_cast<qsizetype>(nExpected));
     std::vector<SANE_Byte> chunk(kReadChunk);
     for (;;) {
+        // Drivers on libsane's thread layer end the page by cancelling their
+        // reader thread asynchronously in the read that asks for the rest;
+        // should that thread be exiting just then, it can stop forever inside
+        // the C library and the read never returns. By now the rest fits in
+        // the pipe, so the reader has written it all and is leaving: let it go.
+        if (!bReaderWaited && nExpected > 0 && nExpected - data.size() <= kReadChunk) {
+            bReaderWaited = true;
+            WaitForNewThreadsToEnd(threadsBefore, kReaderEndWait);
+        }
         SANE_Int nRead = 0;
         {
             std::lock_guard<std::mutex> lock(g_lock);
