@@ -198,15 +198,20 @@ bool MidiFileReader::ReadTracks()
     m_states.assign(m_chunks.size(), MidiReaderTrackState());
     m_pLastStateTrack = nullptr;
     m_pLastState = nullptr;
-    // The chunks still to read by the time of their next event, the one
-    // due first at the back; at equal times the one queued last goes first,
-    // and at the start the lower index.
+    // The chunks still to read by the time of their next event, in a heap
+    // whose top is due first; at equal times the one queued last goes
+    // first, and at the start the lower index.
     struct Due
     {
         int nTime;
+        std::uint64_t nQueued;
         size_t nIndex;
     };
+    const auto goesFirst = [](const Due& a, const Due& b) {
+        return a.nTime < b.nTime || (a.nTime == b.nTime && a.nQueued > b.nQueued);
+    };
     std::vector<Due> order;
+    std::uint64_t nQueued = 0;
     for (size_t i = 0; i < m_chunks.size() && i < m_fileTracks.size(); ++i) {
         MidiReaderTrackState& state = m_states[i];
         state.pTrack = m_fileTracks[i];
@@ -226,10 +231,29 @@ bool MidiFileReader::ReadTracks()
             state.nPosition = m_buffer.GetPosition();
         }
         if (state.nPosition < state.nChunkEnd)
-            order.push_back({state.nNextTime, i});
+            order.push_back({state.nNextTime, 0, i});
     }
-    std::stable_sort(order.begin(), order.end(), [](const Due& a, const Due& b) { return a.nTime < b.nTime; });
-    std::reverse(order.begin(), order.end());
+    for (Due& due : order)
+        due.nQueued = order.size() - ++nQueued;
+    nQueued = order.size();
+    std::make_heap(order.begin(), order.end(), [&goesFirst](const Due& a, const Due& b) { return goesFirst(b, a); });
+    // Puts due at the top's place and lets it sink to where it belongs.
+    const auto sinkFromTop = [&order, &goesFirst](Due due) {
+        const size_t n = order.size();
+        size_t i = 0;
+        for (;;) {
+            size_t nChild = 2 * i + 1;
+            if (nChild >= n)
+                break;
+            if (nChild + 1 < n && goesFirst(order[nChild + 1], order[nChild]))
+                ++nChild;
+            if (!goesFirst(order[nChild], due))
+                break;
+            order[i] = order[nChild];
+            i = nChild;
+        }
+        order[i] = due;
+    };
 
     // A chunk whose next event is due before every queued one goes on
     // without being queued.
@@ -241,8 +265,11 @@ bool MidiFileReader::ReadTracks()
         if (nIndex == kNone) {
             if (order.empty())
                 break;
-            nIndex = order.back().nIndex;
+            nIndex = order.front().nIndex;
+            const Due last = order.back();
             order.pop_back();
+            if (!order.empty())
+                sinkFromTop(last);
         }
         MidiReaderTrackState& state = m_states[nIndex];
         if (state.nNextTime < 0) {
@@ -302,16 +329,13 @@ bool MidiFileReader::ReadTracks()
         }
         state.nPosition = m_buffer.GetPosition();
         if (state.nPosition < state.nChunkEnd && !state.bEnded) {
-            if (order.empty() || state.nNextTime <= order.back().nTime) {
+            if (order.empty() || state.nNextTime <= order.front().nTime) {
                 nGoingOn = nIndex;
             } else {
-                // Behind every queued chunk due at the same time or later;
-                // found from the back (a few tracks: cheaper than halving).
-                const int nTime = state.nNextTime;
-                size_t nAt = order.size();
-                while (nAt > 0 && order[nAt - 1].nTime < nTime)
-                    --nAt;
-                order.insert(order.begin() + static_cast<std::ptrdiff_t>(nAt), {nTime, nIndex});
+                // Due after the top: the top goes on, this chunk takes its
+                // place in the heap.
+                nGoingOn = order.front().nIndex;
+                sinkFromTop({state.nNextTime, nQueued++, nIndex});
             }
         }
     }
