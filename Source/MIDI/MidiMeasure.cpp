@@ -309,8 +309,11 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* pEvent)
     AppendToList(pEvent);
     // The list is kept sorted: an event that does not go before the last
     // one stays at the end (the sort is stable), so only an earlier one
-    // needs the sort.
-    if (m_events.size() > 1) {
+    // needs the sort. Not asked when the append found the order kept with
+    // the event where it stands, nor for an event to be placed into a kept
+    // order (no sort either way).
+    const bool bKnownInPlace = m_nOrder == kOrderKept || (pEvent == m_pToPlace && nOrderBefore == kOrderKept);
+    if (m_events.size() > 1 && !bKnownInPlace) {
         const CMidiTrackEvent* pLast = *std::prev(m_events.end(), 2);
         if (MidiEventPlayedOrder(pEvent, pLast) && !MidiEventPlayedOrder(pLast, pEvent)) {
             // An event about to be placed leaves the sort out when the others
