@@ -570,12 +570,8 @@ bool MidiFileReader::PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTra
     return true;
 }
 
-CMidiMeasure* MidiFileReader::GetMeasureAt(int nTime, MidiReaderTrackState& state)
+CMidiMeasure* MidiFileReader::WalkToMeasureAt(int nTime, MidiReaderTrackState& state)
 {
-    // Still inside the track's system: nothing to walk.
-    if (state.pCachedMeasure && state.nCachedEpoch == m_nLengthEpoch && nTime >= state.nCachedStart &&
-        nTime < state.nCachedEnd)
-        return state.pCachedMeasure;
     CMidiPart* pPart = state.pTrack->GetPart();
     if (!pPart || nTime < 0)
         return nullptr;
