@@ -413,6 +413,26 @@ bool CMidiMeasure::AddingWouldSort(const CMidiTrackEvent* pEvent) const
            !KeepsOrderWithout(pEvent);
 }
 
+bool CMidiMeasure::AddingAtWouldSort(CMidiTrackEvent* pEvent, int nOffset)
+{
+    pEvent->OrderKeyChanged();
+    const CMidiTrackEvent* pLast = nullptr;
+    for (auto it = m_events.rbegin(); it != m_events.rend() && !pLast; ++it) {
+        if (*it != pEvent)
+            pLast = *it;
+    }
+    if (!pLast)
+        return false;
+    if (pLast->GetPlayedOffset() != nOffset)
+        return nOffset < pLast->GetPlayedOffset() && !KeepsOrderWithout(pEvent);
+    // At one offset the same-time rules decide.
+    const int nOldOffset = pEvent->m_nPlayedOffset;
+    pEvent->m_nPlayedOffset = nOffset;
+    const bool bSorts = AddingWouldSort(pEvent);
+    pEvent->m_nPlayedOffset = nOldOffset;
+    return bSorts;
+}
+
 // As if the event were taken out and put back after pAfter before the
 // first event that does not go before it; a listed event is moved in place.
 void CMidiMeasure::PlaceSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter)

@@ -177,6 +177,9 @@ private:
     // Whether AddEventToPlace would sort the whole list if pEvent, at its
     // offsets, were taken out and added again.
     bool AddingWouldSort(const CMidiTrackEvent* pEvent) const;
+    // The same for pEvent, listed, as if its played offset were set to
+    // nOffset and back: the order kept is forgotten as by that change.
+    bool AddingAtWouldSort(CMidiTrackEvent* pEvent, int nOffset);
     // With the list kept in order without the event at pos: whether it is
     // with it (only pos's run of one offset is looked at).
     std::uint8_t OrderWith(MidiEventList::const_iterator pos) const;

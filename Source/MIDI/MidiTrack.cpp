@@ -585,11 +585,7 @@ bool CMidiTrack::SetNoteDurationInPlace(CMidiNote* pNote, int nTotal)
     if (!pEnd || pNote->GetNextPiece() || pEnd->GetMeasure() != pMeasure || pNote->GetScorePartner() ||
         nTotal < 0 || nTotal > pMeasure->GetLength() - pNote->GetPlayedOffset())
         return false;
-    const int nOldOffset = pEnd->GetPlayedOffset();
-    pEnd->SetPlayedOffset(pNote->GetPlayedOffset() + nTotal);
-    const bool bSorts = pMeasure->AddingWouldSort(pEnd);
-    pEnd->SetPlayedOffset(nOldOffset);
-    if (bSorts)
+    if (pMeasure->AddingAtWouldSort(pEnd, pNote->GetPlayedOffset() + nTotal))
         return false;
 
     CMidi* pMidi = GetMidi();
