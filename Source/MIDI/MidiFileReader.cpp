@@ -198,20 +198,22 @@ bool MidiFileReader::ReadTracks()
     m_states.assign(m_chunks.size(), MidiReaderTrackState());
     m_pLastStateTrack = nullptr;
     m_pLastState = nullptr;
-    // The chunks still to read by the time of their next event, in a heap
-    // whose top is due first; at equal times the one queued last goes
-    // first, and at the start the lower index.
+    // The chunks still to read, in a heap whose top is due first: by the
+    // time of their next event, at equal times the one queued last (at the
+    // start the lower index). One key holds both, the time and then the
+    // queue stamp turned down; every event read takes two bytes or more, so
+    // a file's stamps fit in 32 bits.
     struct Due
     {
-        int nTime;
-        std::uint64_t nQueued;
+        std::uint64_t nKey;
         size_t nIndex;
     };
-    const auto goesFirst = [](const Due& a, const Due& b) {
-        return a.nTime < b.nTime || (a.nTime == b.nTime && a.nQueued > b.nQueued);
+    const auto keyOf = [](int nTime, std::uint32_t nStamp) {
+        return (std::uint64_t(std::uint32_t(nTime) ^ 0x80000000u) << 32) | std::uint32_t(~nStamp);
     };
     std::vector<Due> order;
-    std::uint64_t nQueued = 0;
+    // A file has at most 0xFFFF track chunks.
+    std::uint32_t nQueued = 0x10000;
     for (size_t i = 0; i < m_chunks.size() && i < m_fileTracks.size(); ++i) {
         MidiReaderTrackState& state = m_states[i];
         state.pTrack = m_fileTracks[i];
@@ -231,23 +233,20 @@ bool MidiFileReader::ReadTracks()
             state.nPosition = m_buffer.GetPosition();
         }
         if (state.nPosition < state.nChunkEnd)
-            order.push_back({state.nNextTime, 0, i});
+            order.push_back({keyOf(state.nNextTime, 0xFFFFu - static_cast<std::uint32_t>(i)), i});
     }
-    for (Due& due : order)
-        due.nQueued = order.size() - ++nQueued;
-    nQueued = order.size();
-    std::make_heap(order.begin(), order.end(), [&goesFirst](const Due& a, const Due& b) { return goesFirst(b, a); });
+    std::make_heap(order.begin(), order.end(), [](const Due& a, const Due& b) { return a.nKey > b.nKey; });
     // Puts due at the top's place and lets it sink to where it belongs.
-    const auto sinkFromTop = [&order, &goesFirst](Due due) {
+    const auto sinkFromTop = [&order](Due due) {
         const size_t n = order.size();
         size_t i = 0;
         for (;;) {
             size_t nChild = 2 * i + 1;
             if (nChild >= n)
                 break;
-            if (nChild + 1 < n && goesFirst(order[nChild + 1], order[nChild]))
+            if (nChild + 1 < n && order[nChild + 1].nKey < order[nChild].nKey)
                 ++nChild;
-            if (!goesFirst(order[nChild], due))
+            if (order[nChild].nKey >= due.nKey)
                 break;
             order[i] = order[nChild];
             i = nChild;
@@ -329,13 +328,17 @@ bool MidiFileReader::ReadTracks()
         }
         state.nPosition = m_buffer.GetPosition();
         if (state.nPosition < state.nChunkEnd && !state.bEnded) {
-            if (order.empty() || state.nNextTime <= order.front().nTime) {
+            // Before the top when due at its time or earlier: the newest
+            // stamp goes first.
+            const std::uint64_t nKey = keyOf(state.nNextTime, nQueued);
+            if (order.empty() || nKey < order.front().nKey) {
                 nGoingOn = nIndex;
             } else {
                 // Due after the top: the top goes on, this chunk takes its
                 // place in the heap.
                 nGoingOn = order.front().nIndex;
-                sinkFromTop({state.nNextTime, nQueued++, nIndex});
+                ++nQueued;
+                sinkFromTop({nKey, nIndex});
             }
         }
     }
