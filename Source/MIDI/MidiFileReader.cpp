@@ -275,7 +275,9 @@ bool MidiFileReader::ReadTracks()
             m_buffer.SetError(IDS_MIDI_DELTA_TOO_BIG);
             continue;
         }
-        m_buffer.SetPosition(state.nPosition);
+        // A chunk going on is read from where it stopped.
+        if (m_buffer.GetPosition() != state.nPosition)
+            m_buffer.SetPosition(state.nPosition);
         BYTE nStatus = 0;
         if (!m_buffer.ReadU8(nStatus))
             return Fail(IDS_MIDI_UNEXPECTED_END);
@@ -296,8 +298,13 @@ bool MidiFileReader::ReadTracks()
         m_pLastState = &state;
         const int nTime = state.nNextTime;
         if (nStatus < 0xF0) {
-            if (!ReadChannelEvent(nTime, nStatus, state))
+            // A note-off makes no event: it goes straight to its note.
+            if ((nStatus & 0xF0) == MIDI_STATUS_NOTE_OFF) {
+                if (!ReadNoteOff(nTime, nStatus & 0x0F))
+                    return false;
+            } else if (!ReadChannelEvent(nTime, nStatus, state)) {
                 return false;
+            }
             state.nLastChannel = nStatus & 0x0F;
         } else if (nStatus == 0xF0 || nStatus == 0xF7) {
             if (!ReadSysExEvent(nTime, nStatus, state))
@@ -369,8 +376,6 @@ bool MidiFileReader::ReadChannelEvent(int nTime, BYTE nStatus, MidiReaderTrackSt
 {
     const int nKind = nStatus & 0xF0;
     const int nChannel = nStatus & 0x0F;
-    if (nKind == MIDI_STATUS_NOTE_OFF)
-        return ReadNoteOff(nTime, nChannel);
     CMidiTrackEvent* pEvent = CreateMidiTrackEvent(m_pMidi->NextObjectId(), nKind, 0);
     CMidiEvent* pChannelEvent = pEvent ? pEvent->AsChannelEvent() : nullptr;
     if (!pChannelEvent) {
