@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <type_traits>
 
 namespace bv {
 
@@ -27,6 +28,23 @@ constexpr DWORD kIdRmid = MidiChunkId("RMID");
 constexpr DWORD kIdData = MidiChunkId("data");
 constexpr DWORD kIdMThd = MidiChunkId("MThd");
 constexpr DWORD kIdMTrk = MidiChunkId("MTrk");
+
+// Whether events of class T attach to a measure as every track event does
+// (no AttachToMeasure of their own), so the reader may list them directly.
+template <class T>
+constexpr bool kAttachesPlainly =
+    std::is_same_v<decltype(&T::AttachToMeasure), bool (CMidiTrackEvent::*)(CMidiMeasure*)>;
+
+static_assert(kAttachesPlainly<CMidiControlEvent> && kAttachesPlainly<CMidiProgramChange> &&
+              kAttachesPlainly<CMidiKeyPressure> && kAttachesPlainly<CMidiChannelPressure> &&
+              kAttachesPlainly<CMidiPitchBend> && kAttachesPlainly<CMidiSysExEvent> &&
+              kAttachesPlainly<CMidiSysCommon>);
+static_assert(kAttachesPlainly<CMidiMetaNumber> && kAttachesPlainly<CMidiMetaText> &&
+              kAttachesPlainly<CMidiCopyrightText> && kAttachesPlainly<CMidiInstrumentNameText> &&
+              kAttachesPlainly<CMidiLyricText> && kAttachesPlainly<CMidiMetaSMPTE> &&
+              kAttachesPlainly<CMidiMetaKeySignature> && kAttachesPlainly<CMidiMetaData>);
+static_assert(!kAttachesPlainly<CMidiTempo> && !kAttachesPlainly<CMidiTimeSignature> &&
+              !kAttachesPlainly<CMidiTrackNameText> && !kAttachesPlainly<CMidiNote>);
 
 DWORD PeekId(const MidiByteBuffer& buffer)
 {
@@ -425,14 +443,14 @@ bool MidiFileReader::ReadChannelEvent(int nTime, BYTE nStatus, MidiReaderTrackSt
             delete pEvent;
             return true;
         }
-        if (!PlaceEvent(nTime, state, pEvent))
+        if (!PlaceEvent(nTime, state, pEvent, true))
             return true;
         if (nController < 32)
             coarse[nController] = pControl;
         return true;
     }
 
-    if (!PlaceEvent(nTime, state, pEvent))
+    if (!PlaceEvent(nTime, state, pEvent, !pNote))
         return true;
     if (pNote)
         m_channels[nChannel].openNotes[pNote->GetKey()].push_back(pNote);
@@ -481,7 +499,7 @@ bool MidiFileReader::ReadSysExEvent(int nTime, BYTE nStatus, MidiReaderTrackStat
     CMidiTrackEvent* pEvent = nStatus == MIDI_STATUS_SYSEX
                                   ? static_cast<CMidiTrackEvent*>(new CMidiSysExEvent(m_pMidi->NextObjectId()))
                                   : new CMidiSysCommon(m_pMidi->NextObjectId(), 0);
-    if (!PlaceEvent(nTime, state, pEvent))
+    if (!PlaceEvent(nTime, state, pEvent, true))
         return true;
     const int nStart = m_buffer.GetPosition();
     if (!static_cast<CMidiSysExEvent*>(pEvent)->ReadData(static_cast<int>(nLength), m_buffer)) {
@@ -535,7 +553,10 @@ bool MidiFileReader::ReadMetaEvent(int nTime, BYTE nType, MidiReaderTrackState& 
     CMidiMetaEvent* pMeta = CreateMidiMetaEvent(m_pMidi->NextObjectId(), nType);
     if (!pMeta)
         return false;
-    if (!PlaceEvent(nTime, state, pMeta))
+    // Tempo, time signature and track name attach in their own way.
+    const bool bPlain =
+        nType != MIDI_META_TEMPO && nType != MIDI_META_TIME_SIGNATURE && nType != MIDI_META_TRACK_NAME;
+    if (!PlaceEvent(nTime, state, pMeta, bPlain))
         return true;
     if (nType == MIDI_META_INSTRUMENT_NAME && state.nLastChannel < 16) {
         if (auto* pName = dynamic_cast<CMidiInstrumentNameText*>(pMeta))
@@ -556,7 +577,7 @@ bool MidiFileReader::ReadMetaEvent(int nTime, BYTE nType, MidiReaderTrackState& 
     return true;
 }
 
-bool MidiFileReader::PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent)
+bool MidiFileReader::PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent, bool bPlain)
 {
     CMidiMeasure* pMeasure = GetMeasureAt(nTime, state);
     CMidiSystem* pSystem = pMeasure ? pMeasure->GetSystem() : nullptr;
@@ -574,7 +595,10 @@ bool MidiFileReader::PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTra
     }
     const int nOffset = nTime - pSystem->GetStartTime();
     pEvent->SetTimes(nOffset, nOffset);
-    pMeasure->AddEvent(pEvent);
+    if (bPlain)
+        pMeasure->AddPlainEvent(pEvent, false);
+    else
+        pMeasure->AddEvent(pEvent);
     return true;
 }
 

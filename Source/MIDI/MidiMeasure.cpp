@@ -343,6 +343,26 @@ void CMidiMeasure::AddEventToPlace(CMidiTrackEvent* pEvent)
     m_pToPlace = nullptr;
 }
 
+void CMidiMeasure::AddPlainEvent(CMidiTrackEvent* pEvent, bool bToPlace)
+{
+    if (!pEvent || pEvent->m_pMeasure) {
+        if (bToPlace)
+            AddEventToPlace(pEvent);
+        else
+            AddEvent(pEvent);
+        return;
+    }
+    // What CMidiTrackEvent::AttachToMeasure does before it adds the event.
+    pEvent->m_pMeasure = this;
+    if (!bToPlace) {
+        AddEvent(pEvent);
+        return;
+    }
+    m_pToPlace = pEvent;
+    AddEvent(pEvent);
+    m_pToPlace = nullptr;
+}
+
 namespace {
 
 // Whether [first, end) without the events skip steps over keeps its order:

@@ -73,6 +73,11 @@ public:
     // AddEvent for an event that InsertEventSorted places right after: the
     // whole-list sort is left out where it could not move the other events.
     void AddEventToPlace(CMidiTrackEvent* pEvent);
+    // AddEvent (AddEventToPlace when bToPlace) for an event whose class
+    // attaches as every track event does (no AttachToMeasure of its own):
+    // one in no measure takes this one and is listed without the round trip
+    // through the event.
+    void AddPlainEvent(CMidiTrackEvent* pEvent, bool bToPlace);
     // Places one event (and a duration event's end event after it) without
     // sorting the whole list.
     void InsertEventSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter);
