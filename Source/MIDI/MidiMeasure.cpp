@@ -208,7 +208,12 @@ void CMidiMeasure::NoteListedAt(MidiEventList::const_iterator pos, bool bNew)
 {
     const CMidiTrackEvent* pEvent = *pos;
     if (IsKeptWithout(pEvent)) {
-        const bool bKept = OrderWith(pos) == kOrderKept;
+        // Last and behind an earlier offset, or alone: in order, as
+        // OrderWith would find.
+        const bool bLastAfterEarlier =
+            std::next(pos) == m_events.end() &&
+            (pos == m_events.begin() || (*std::prev(pos))->GetPlayedOffset() < pEvent->GetPlayedOffset());
+        const bool bKept = bLastAfterEarlier || OrderWith(pos) == kOrderKept;
         m_nOrder = bKept ? kOrderKept : kOrderKeptButOne;
         m_pOrderAside = bKept ? nullptr : pEvent;
     } else if (!(m_nOrder == kOrderBroken && bNew)) {

@@ -608,7 +608,8 @@ bool CMidiTrack::SetNoteDurationInPlace(CMidiNote* pNote, int nTotal)
     pNote->StoreDurations(nTotal, nTotal);
     pEnd->SetPlayedOffset(pNote->GetPlayedOffset() + nTotal);
     pEnd->SetNotatedOffset(pNote->GetNotatedOffset() + nTotal);
-    pMeasure->InsertEventSorted(pEnd, pNote);
+    // An end event has no end of its own to place after it.
+    pMeasure->PlaceSorted(pEnd, pNote);
     pEnd->SetAlternateNote(nullptr);
     pEnd->SetOwner(pNote);
     return true;
