@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <type_traits>
 
 namespace bv {
 
@@ -27,6 +28,23 @@ constexpr DWORD kIdRmid = MidiChunkId("RMID");
 constexpr DWORD kIdData = MidiChunkId("data");
 constexpr DWORD kIdMThd = MidiChunkId("MThd");
 constexpr DWORD kIdMTrk = MidiChunkId("MTrk");
+
+// Whether events of class T attach to a measure as every track event does
+// (no AttachToMeasure of their own), so the reader may list them directly.
+template <class T>
+constexpr bool kAttachesPlainly =
+    std::is_same_v<decltype(&T::AttachToMeasure), bool (CMidiTrackEvent::*)(CMidiMeasure*)>;
+
+static_assert(kAttachesPlainly<CMidiControlEvent> && kAttachesPlainly<CMidiProgramChange> &&
+              kAttachesPlainly<CMidiKeyPressure> && kAttachesPlainly<CMidiChannelPressure> &&
+              kAttachesPlainly<CMidiPitchBend> && kAttachesPlainly<CMidiSysExEvent> &&
+              kAttachesPlainly<CMidiSysCommon>);
+static_assert(kAttachesPlainly<CMidiMetaNumber> && kAttachesPlainly<CMidiMetaText> &&
+              kAttachesPlainly<CMidiCopyrightText> && kAttachesPlainly<CMidiInstrumentNameText> &&
+              kAttachesPlainly<CMidiLyricText> && kAttachesPlainly<CMidiMetaSMPTE> &&
+              kAttachesPlainly<CMidiMetaKeySignature> && kAttachesPlainly<CMidiMetaData>);
+static_assert(!kAttachesPlainly<CMidiTempo> && !kAttachesPlainly<CMidiTimeSignature> &&
+              !kAttachesPlainly<CMidiTrackNameText> && !kAttachesPlainly<CMidiNote>);
 
 DWORD PeekId(const MidiByteBuffer& buffer)
 {
@@ -198,15 +216,22 @@ bool MidiFileReader::ReadTracks()
     m_states.assign(m_chunks.size(), MidiReaderTrackState());
     m_pLastStateTrack = nullptr;
     m_pLastState = nullptr;
-    // The chunks still to read by the time of their next event, the one
-    // due first at the back; at equal times the one queued last goes first,
-    // and at the start the lower index.
+    // The chunks still to read, in a heap whose top is due first: by the
+    // time of their next event, at equal times the one queued last (at the
+    // start the lower index). One key holds both, the time and then the
+    // queue stamp turned down; every event read takes two bytes or more, so
+    // a file's stamps fit in 32 bits.
     struct Due
     {
-        int nTime;
+        std::uint64_t nKey;
         size_t nIndex;
     };
+    const auto keyOf = [](int nTime, std::uint32_t nStamp) {
+        return (std::uint64_t(std::uint32_t(nTime) ^ 0x80000000u) << 32) | std::uint32_t(~nStamp);
+    };
     std::vector<Due> order;
+    // A file has at most 0xFFFF track chunks.
+    std::uint32_t nQueued = 0x10000;
     for (size_t i = 0; i < m_chunks.size() && i < m_fileTracks.size(); ++i) {
         MidiReaderTrackState& state = m_states[i];
         state.pTrack = m_fileTracks[i];
@@ -226,10 +251,26 @@ bool MidiFileReader::ReadTracks()
             state.nPosition = m_buffer.GetPosition();
         }
         if (state.nPosition < state.nChunkEnd)
-            order.push_back({state.nNextTime, i});
+            order.push_back({keyOf(state.nNextTime, 0xFFFFu - static_cast<std::uint32_t>(i)), i});
     }
-    std::stable_sort(order.begin(), order.end(), [](const Due& a, const Due& b) { return a.nTime < b.nTime; });
-    std::reverse(order.begin(), order.end());
+    std::make_heap(order.begin(), order.end(), [](const Due& a, const Due& b) { return a.nKey > b.nKey; });
+    // Puts due at the top's place and lets it sink to where it belongs.
+    const auto sinkFromTop = [&order](Due due) {
+        const size_t n = order.size();
+        size_t i = 0;
+        for (;;) {
+            size_t nChild = 2 * i + 1;
+            if (nChild >= n)
+                break;
+            if (nChild + 1 < n && order[nChild + 1].nKey < order[nChild].nKey)
+                ++nChild;
+            if (order[nChild].nKey >= due.nKey)
+                break;
+            order[i] = order[nChild];
+            i = nChild;
+        }
+        order[i] = due;
+    };
 
     // A chunk whose next event is due before every queued one goes on
     // without being queued.
@@ -241,15 +282,20 @@ bool MidiFileReader::ReadTracks()
         if (nIndex == kNone) {
             if (order.empty())
                 break;
-            nIndex = order.back().nIndex;
+            nIndex = order.front().nIndex;
+            const Due last = order.back();
             order.pop_back();
+            if (!order.empty())
+                sinkFromTop(last);
         }
         MidiReaderTrackState& state = m_states[nIndex];
         if (state.nNextTime < 0) {
             m_buffer.SetError(IDS_MIDI_DELTA_TOO_BIG);
             continue;
         }
-        m_buffer.SetPosition(state.nPosition);
+        // A chunk going on is read from where it stopped.
+        if (m_buffer.GetPosition() != state.nPosition)
+            m_buffer.SetPosition(state.nPosition);
         BYTE nStatus = 0;
         if (!m_buffer.ReadU8(nStatus))
             return Fail(IDS_MIDI_UNEXPECTED_END);
@@ -270,8 +316,13 @@ bool MidiFileReader::ReadTracks()
         m_pLastState = &state;
         const int nTime = state.nNextTime;
         if (nStatus < 0xF0) {
-            if (!ReadChannelEvent(nTime, nStatus, state))
+            // A note-off makes no event: it goes straight to its note.
+            if ((nStatus & 0xF0) == MIDI_STATUS_NOTE_OFF) {
+                if (!ReadNoteOff(nTime, nStatus & 0x0F))
+                    return false;
+            } else if (!ReadChannelEvent(nTime, nStatus, state)) {
                 return false;
+            }
             state.nLastChannel = nStatus & 0x0F;
         } else if (nStatus == 0xF0 || nStatus == 0xF7) {
             if (!ReadSysExEvent(nTime, nStatus, state))
@@ -302,16 +353,17 @@ bool MidiFileReader::ReadTracks()
         }
         state.nPosition = m_buffer.GetPosition();
         if (state.nPosition < state.nChunkEnd && !state.bEnded) {
-            if (order.empty() || state.nNextTime <= order.back().nTime) {
+            // Before the top when due at its time or earlier: the newest
+            // stamp goes first.
+            const std::uint64_t nKey = keyOf(state.nNextTime, nQueued);
+            if (order.empty() || nKey < order.front().nKey) {
                 nGoingOn = nIndex;
             } else {
-                // Behind every queued chunk due at the same time or later;
-                // found from the back (a few tracks: cheaper than halving).
-                const int nTime = state.nNextTime;
-                size_t nAt = order.size();
-                while (nAt > 0 && order[nAt - 1].nTime < nTime)
-                    --nAt;
-                order.insert(order.begin() + static_cast<std::ptrdiff_t>(nAt), {nTime, nIndex});
+                // Due after the top: the top goes on, this chunk takes its
+                // place in the heap.
+                nGoingOn = order.front().nIndex;
+                ++nQueued;
+                sinkFromTop({nKey, nIndex});
             }
         }
     }
@@ -342,8 +394,6 @@ bool MidiFileReader::ReadChannelEvent(int nTime, BYTE nStatus, MidiReaderTrackSt
 {
     const int nKind = nStatus & 0xF0;
     const int nChannel = nStatus & 0x0F;
-    if (nKind == MIDI_STATUS_NOTE_OFF)
-        return ReadNoteOff(nTime, nChannel);
     CMidiTrackEvent* pEvent = CreateMidiTrackEvent(m_pMidi->NextObjectId(), nKind, 0);
     CMidiEvent* pChannelEvent = pEvent ? pEvent->AsChannelEvent() : nullptr;
     if (!pChannelEvent) {
@@ -393,14 +443,14 @@ bool MidiFileReader::ReadChannelEvent(int nTime, BYTE nStatus, MidiReaderTrackSt
             delete pEvent;
             return true;
         }
-        if (!PlaceEvent(nTime, state, pEvent))
+        if (!PlaceEvent(nTime, state, pEvent, true))
             return true;
         if (nController < 32)
             coarse[nController] = pControl;
         return true;
     }
 
-    if (!PlaceEvent(nTime, state, pEvent))
+    if (!PlaceEvent(nTime, state, pEvent, !pNote))
         return true;
     if (pNote)
         m_channels[nChannel].openNotes[pNote->GetKey()].push_back(pNote);
@@ -449,7 +499,7 @@ bool MidiFileReader::ReadSysExEvent(int nTime, BYTE nStatus, MidiReaderTrackStat
     CMidiTrackEvent* pEvent = nStatus == MIDI_STATUS_SYSEX
                                   ? static_cast<CMidiTrackEvent*>(new CMidiSysExEvent(m_pMidi->NextObjectId()))
                                   : new CMidiSysCommon(m_pMidi->NextObjectId(), 0);
-    if (!PlaceEvent(nTime, state, pEvent))
+    if (!PlaceEvent(nTime, state, pEvent, true))
         return true;
     const int nStart = m_buffer.GetPosition();
     if (!static_cast<CMidiSysExEvent*>(pEvent)->ReadData(static_cast<int>(nLength), m_buffer)) {
@@ -503,7 +553,10 @@ bool MidiFileReader::ReadMetaEvent(int nTime, BYTE nType, MidiReaderTrackState& 
     CMidiMetaEvent* pMeta = CreateMidiMetaEvent(m_pMidi->NextObjectId(), nType);
     if (!pMeta)
         return false;
-    if (!PlaceEvent(nTime, state, pMeta))
+    // Tempo, time signature and track name attach in their own way.
+    const bool bPlain =
+        nType != MIDI_META_TEMPO && nType != MIDI_META_TIME_SIGNATURE && nType != MIDI_META_TRACK_NAME;
+    if (!PlaceEvent(nTime, state, pMeta, bPlain))
         return true;
     if (nType == MIDI_META_INSTRUMENT_NAME && state.nLastChannel < 16) {
         if (auto* pName = dynamic_cast<CMidiInstrumentNameText*>(pMeta))
@@ -524,7 +577,7 @@ bool MidiFileReader::ReadMetaEvent(int nTime, BYTE nType, MidiReaderTrackState& 
     return true;
 }
 
-bool MidiFileReader::PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent)
+bool MidiFileReader::PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent, bool bPlain)
 {
     CMidiMeasure* pMeasure = GetMeasureAt(nTime, state);
     CMidiSystem* pSystem = pMeasure ? pMeasure->GetSystem() : nullptr;
@@ -542,16 +595,15 @@ bool MidiFileReader::PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTra
     }
     const int nOffset = nTime - pSystem->GetStartTime();
     pEvent->SetTimes(nOffset, nOffset);
-    pMeasure->AddEvent(pEvent);
+    if (bPlain)
+        pMeasure->AddPlainEvent(pEvent, false);
+    else
+        pMeasure->AddEvent(pEvent);
     return true;
 }
 
-CMidiMeasure* MidiFileReader::GetMeasureAt(int nTime, MidiReaderTrackState& state)
+CMidiMeasure* MidiFileReader::WalkToMeasureAt(int nTime, MidiReaderTrackState& state)
 {
-    // Still inside the track's system: nothing to walk.
-    if (state.pCachedMeasure && state.nCachedEpoch == m_nLengthEpoch && nTime >= state.nCachedStart &&
-        nTime < state.nCachedEnd)
-        return state.pCachedMeasure;
     CMidiPart* pPart = state.pTrack->GetPart();
     if (!pPart || nTime < 0)
         return nullptr;

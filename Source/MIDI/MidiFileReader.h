@@ -112,8 +112,17 @@ private:
     bool ReadMetaEvent(int nTime, BYTE nType, MidiReaderTrackState& state);
     // False when the track's systems would pass the bounds (the event is
     // then not placed and the track is to be dropped).
-    bool PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent);
-    CMidiMeasure* GetMeasureAt(int nTime, MidiReaderTrackState& state);
+    // bPlain: the event's class attaches as every track event does.
+    bool PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent, bool bPlain);
+    // Still inside the track's cached system: nothing to walk.
+    CMidiMeasure* GetMeasureAt(int nTime, MidiReaderTrackState& state)
+    {
+        if (state.pCachedMeasure && state.nCachedEpoch == m_nLengthEpoch && nTime >= state.nCachedStart &&
+            nTime < state.nCachedEnd)
+            return state.pCachedMeasure;
+        return WalkToMeasureAt(nTime, state);
+    }
+    CMidiMeasure* WalkToMeasureAt(int nTime, MidiReaderTrackState& state);
     CMidiInstrument* GetChannelInstrument(int nChannel);
     bool SetNoteDuration(CMidiNote* pNote, int nDuration);
     bool ReadVarLen(DWORD& nValue);

@@ -208,7 +208,12 @@ void CMidiMeasure::NoteListedAt(MidiEventList::const_iterator pos, bool bNew)
 {
     const CMidiTrackEvent* pEvent = *pos;
     if (IsKeptWithout(pEvent)) {
-        const bool bKept = OrderWith(pos) == kOrderKept;
+        // Last and behind an earlier offset, or alone: in order, as
+        // OrderWith would find.
+        const bool bLastAfterEarlier =
+            std::next(pos) == m_events.end() &&
+            (pos == m_events.begin() || (*std::prev(pos))->GetPlayedOffset() < pEvent->GetPlayedOffset());
+        const bool bKept = bLastAfterEarlier || OrderWith(pos) == kOrderKept;
         m_nOrder = bKept ? kOrderKept : kOrderKeptButOne;
         m_pOrderAside = bKept ? nullptr : pEvent;
     } else if (!(m_nOrder == kOrderBroken && bNew)) {
@@ -309,8 +314,11 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* pEvent)
     AppendToList(pEvent);
     // The list is kept sorted: an event that does not go before the last
     // one stays at the end (the sort is stable), so only an earlier one
-    // needs the sort.
-    if (m_events.size() > 1) {
+    // needs the sort. Not asked when the append found the order kept with
+    // the event where it stands, nor for an event to be placed into a kept
+    // order (no sort either way).
+    const bool bKnownInPlace = m_nOrder == kOrderKept || (pEvent == m_pToPlace && nOrderBefore == kOrderKept);
+    if (m_events.size() > 1 && !bKnownInPlace) {
         const CMidiTrackEvent* pLast = *std::prev(m_events.end(), 2);
         if (MidiEventPlayedOrder(pEvent, pLast) && !MidiEventPlayedOrder(pLast, pEvent)) {
             // An event about to be placed leaves the sort out when the others
@@ -335,6 +343,26 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* pEvent)
 
 void CMidiMeasure::AddEventToPlace(CMidiTrackEvent* pEvent)
 {
+    m_pToPlace = pEvent;
+    AddEvent(pEvent);
+    m_pToPlace = nullptr;
+}
+
+void CMidiMeasure::AddPlainEvent(CMidiTrackEvent* pEvent, bool bToPlace)
+{
+    if (!pEvent || pEvent->m_pMeasure) {
+        if (bToPlace)
+            AddEventToPlace(pEvent);
+        else
+            AddEvent(pEvent);
+        return;
+    }
+    // What CMidiTrackEvent::AttachToMeasure does before it adds the event.
+    pEvent->m_pMeasure = this;
+    if (!bToPlace) {
+        AddEvent(pEvent);
+        return;
+    }
     m_pToPlace = pEvent;
     AddEvent(pEvent);
     m_pToPlace = nullptr;
@@ -408,6 +436,26 @@ bool CMidiMeasure::AddingWouldSort(const CMidiTrackEvent* pEvent) const
     }
     return pLast && MidiEventPlayedOrder(pEvent, pLast) && !MidiEventPlayedOrder(pLast, pEvent) &&
            !KeepsOrderWithout(pEvent);
+}
+
+bool CMidiMeasure::AddingAtWouldSort(CMidiTrackEvent* pEvent, int nOffset)
+{
+    pEvent->OrderKeyChanged();
+    const CMidiTrackEvent* pLast = nullptr;
+    for (auto it = m_events.rbegin(); it != m_events.rend() && !pLast; ++it) {
+        if (*it != pEvent)
+            pLast = *it;
+    }
+    if (!pLast)
+        return false;
+    if (pLast->GetPlayedOffset() != nOffset)
+        return nOffset < pLast->GetPlayedOffset() && !KeepsOrderWithout(pEvent);
+    // At one offset the same-time rules decide.
+    const int nOldOffset = pEvent->m_nPlayedOffset;
+    pEvent->m_nPlayedOffset = nOffset;
+    const bool bSorts = AddingWouldSort(pEvent);
+    pEvent->m_nPlayedOffset = nOldOffset;
+    return bSorts;
 }
 
 // As if the event were taken out and put back after pAfter before the

@@ -73,6 +73,11 @@ public:
     // AddEvent for an event that InsertEventSorted places right after: the
     // whole-list sort is left out where it could not move the other events.
     void AddEventToPlace(CMidiTrackEvent* pEvent);
+    // AddEvent (AddEventToPlace when bToPlace) for an event whose class
+    // attaches as every track event does (no AttachToMeasure of its own):
+    // one in no measure takes this one and is listed without the round trip
+    // through the event.
+    void AddPlainEvent(CMidiTrackEvent* pEvent, bool bToPlace);
     // Places one event (and a duration event's end event after it) without
     // sorting the whole list.
     void InsertEventSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter);
@@ -177,6 +182,9 @@ private:
     // Whether AddEventToPlace would sort the whole list if pEvent, at its
     // offsets, were taken out and added again.
     bool AddingWouldSort(const CMidiTrackEvent* pEvent) const;
+    // The same for pEvent, listed, as if its played offset were set to
+    // nOffset and back: the order kept is forgotten as by that change.
+    bool AddingAtWouldSort(CMidiTrackEvent* pEvent, int nOffset);
     // With the list kept in order without the event at pos: whether it is
     // with it (only pos's run of one offset is looked at).
     std::uint8_t OrderWith(MidiEventList::const_iterator pos) const;

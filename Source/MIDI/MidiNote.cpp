@@ -17,6 +17,7 @@
 #include "Score/Model/EditTransaction.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace bv {
 
@@ -181,7 +182,10 @@ void CMidiDurationEvent::LinkEndEvent(CMidiDurationEvent* pEvent, CMidiDurationE
     if (!pMeasure)
         return;
     if (!pEnd->GetMeasure()) {
-        pMeasure->AddEventToPlace(pEnd);
+        static_assert(std::is_same_v<decltype(&CMidiDurationEndEvent::AttachToMeasure),
+                                     bool (CMidiTrackEvent::*)(CMidiMeasure*)>,
+                      "an end event attaches as every track event does");
+        pMeasure->AddPlainEvent(pEnd, true);
         if (pMeasure->PlaceAddedAtEnd(pEnd, pEvent))
             return;
     }

@@ -585,11 +585,7 @@ bool CMidiTrack::SetNoteDurationInPlace(CMidiNote* pNote, int nTotal)
     if (!pEnd || pNote->GetNextPiece() || pEnd->GetMeasure() != pMeasure || pNote->GetScorePartner() ||
         nTotal < 0 || nTotal > pMeasure->GetLength() - pNote->GetPlayedOffset())
         return false;
-    const int nOldOffset = pEnd->GetPlayedOffset();
-    pEnd->SetPlayedOffset(pNote->GetPlayedOffset() + nTotal);
-    const bool bSorts = pMeasure->AddingWouldSort(pEnd);
-    pEnd->SetPlayedOffset(nOldOffset);
-    if (bSorts)
+    if (pMeasure->AddingAtWouldSort(pEnd, pNote->GetPlayedOffset() + nTotal))
         return false;
 
     CMidi* pMidi = GetMidi();
@@ -612,7 +608,8 @@ bool CMidiTrack::SetNoteDurationInPlace(CMidiNote* pNote, int nTotal)
     pNote->StoreDurations(nTotal, nTotal);
     pEnd->SetPlayedOffset(pNote->GetPlayedOffset() + nTotal);
     pEnd->SetNotatedOffset(pNote->GetNotatedOffset() + nTotal);
-    pMeasure->InsertEventSorted(pEnd, pNote);
+    // An end event has no end of its own to place after it.
+    pMeasure->PlaceSorted(pEnd, pNote);
     pEnd->SetAlternateNote(nullptr);
     pEnd->SetOwner(pNote);
     return true;

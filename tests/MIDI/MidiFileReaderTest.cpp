@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <map>
 #include <random>
 
 using namespace bv;
@@ -405,6 +406,69 @@ TEST_F(MidiFileReaderTest, TracksMergeByTimeAndTheLastReadGoesOnFirst)
     }
     EXPECT_EQ(order, (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {0, 2}, {10, 2}, {10, 1}, {10, 0}}));
     (void)nId;
+}
+
+TEST_F(MidiFileReaderTest, ManyTracksMergeByTimeThenTheLastQueuedFirst)
+{
+    // Tracks of controllers with small deltas (many ties): the read order,
+    // seen in the events' ids, against the rule itself: the earliest next
+    // event; at one time the track queued last, at the start file order.
+    struct Case
+    {
+        int nTracks;
+        unsigned nSeed;
+    };
+    for (const Case c : {Case{9, 1u}, Case{13, 2u}, Case{16, 3u}, Case{5, 4u}}) {
+        std::mt19937 random(c.nSeed);
+        const int kEvents = 12;
+        std::vector<std::vector<int>> times(c.nTracks);
+        std::vector<Bytes> bodies(c.nTracks);
+        for (int t = 0; t < c.nTracks; ++t) {
+            int nTime = 0;
+            for (int i = 0; i < kEvents; ++i) {
+                const unsigned nDelta = std::vector<unsigned>{0, 1, 2, 5}[random() % 4];
+                nTime += static_cast<int>(nDelta);
+                times[t].push_back(nTime);
+                Append(bodies[t], Cat({VarLen(nDelta), {0xB0, 0x07, BYTE(i)}}));
+            }
+            Append(bodies[t], EndOfTrack());
+        }
+        Bytes file = Header(1, c.nTracks, 120);
+        for (const Bytes& body : bodies)
+            Append(file, Chunk("MTrk", body));
+        ASSERT_TRUE(Read(file)) << c.nSeed;
+
+        std::map<int, std::pair<int, int>> byId; // id -> (track, index in track)
+        ForEachEvent(doc.Midi(), [&](int nTrack, CMidiTrackEvent* e) {
+            if (auto* p = dynamic_cast<CMidiControlEvent*>(e))
+                byId[e->GetId()] = {nTrack, p->GetControlValue() >> 7}; // coarse value
+        });
+        std::vector<std::pair<int, int>> read;
+        for (const auto& entry : byId)
+            read.push_back(entry.second);
+
+        struct Queued
+        {
+            int nTrack, nNext;
+            long nStamp;
+        };
+        std::vector<Queued> queue;
+        for (int t = 0; t < c.nTracks; ++t)
+            queue.push_back({t, 0, -t});
+        std::vector<std::pair<int, int>> expected;
+        for (long nStamp = 1; !queue.empty(); ++nStamp) {
+            auto due = std::min_element(queue.begin(), queue.end(), [&](const Queued& a, const Queued& b) {
+                const int ta = times[a.nTrack][a.nNext], tb = times[b.nTrack][b.nNext];
+                return ta < tb || (ta == tb && a.nStamp > b.nStamp);
+            });
+            expected.push_back({due->nTrack, due->nNext});
+            if (++due->nNext == kEvents)
+                queue.erase(due);
+            else
+                due->nStamp = nStamp;
+        }
+        EXPECT_EQ(read, expected) << c.nTracks << " tracks, seed " << c.nSeed;
+    }
 }
 
 TEST_F(MidiFileReaderTest, ErrorsNameTheirTextAndLeaveNoParts)

@@ -2,6 +2,7 @@
 // tempos, overlapping notes), lyrics, searches and placement after an event.
 #include "MIDI/MidiTestSupport.h"
 
+#include "MIDI/MidiChannelEvents.h"
 #include "MIDI/MidiHints.h"
 #include "MIDI/MidiNote.h"
 #include "MIDI/MidiNoteGroup.h"
@@ -212,6 +213,30 @@ TEST_F(MidiMeasures, SearchesInListOrder)
     EXPECT_EQ(pMeasure->GetNextEvent(a), b);
     pMeasure->SortEvents();
     EXPECT_EQ(pMeasure->GetNextEvent(nullptr), b);
+}
+
+TEST_F(MidiMeasures, PlainEventsAreListedAsAddedEventsAre)
+{
+    // A controller put before a later event is sorted in; one held by
+    // another measure moves there; the track counts the instrument of each.
+    CMidiInstrument* pInstrument = m_doc.Instruments().CreateInstrument();
+    CMidiTrack* pTrack = Midi().GetPart(0)->GetTrack(1);
+    CMidiTrackEvent* pLater = Measure(0)->InsertNewEvent(Midi().NextObjectId(), 300, MIDI_STATUS_META, 0x01);
+    const int nUsesBefore = pTrack->GetInstrumentUseCount(pInstrument);
+    auto* pControl = new CMidiControlEvent(Midi().NextObjectId());
+    pControl->SetInstrument(pInstrument);
+    pControl->SetTimes(100, 100);
+    Measure(0)->AddPlainEvent(pControl, false);
+    EXPECT_EQ(pControl->GetMeasure(), Measure(0));
+    EXPECT_EQ(Measure(0)->GetNextEvent(nullptr), pControl);
+    EXPECT_EQ(Measure(0)->GetNextEvent(pControl), pLater);
+    EXPECT_EQ(pTrack->GetInstrumentUseCount(pInstrument), nUsesBefore + 1);
+
+    Measure(1)->AddPlainEvent(pControl, true);
+    EXPECT_EQ(pControl->GetMeasure(), Measure(1));
+    EXPECT_EQ(Measure(0)->GetEventCount(), 1);
+    EXPECT_EQ(Measure(1)->GetNextEvent(nullptr), pControl);
+    EXPECT_EQ(pTrack->GetInstrumentUseCount(pInstrument), nUsesBefore + 1);
 }
 
 TEST_F(MidiMeasures, RemovingADetachedEventOnlyDeletesWhenAsked)
