@@ -1167,9 +1167,9 @@ void CStaff::Refresh()
             hold.emplace(std::move(bars));
         }
         // A slur reads the times only through the MIDI notes of its stems.
-        const bool bSlur = dynamic_cast<CSlurChunkData*>(pData) != nullptr;
-        const bool bTimesAfter = (bSlur && bMidi) || dynamic_cast<CTupletChunkData*>(pData);
-        bool bHeld = bTimesAfter || bSlur || pData->CastToBeam() || dynamic_cast<CTieChunkData*>(pData);
+        const bool bSlur = pData->CastToSlur() != nullptr;
+        const bool bTimesAfter = (bSlur && bMidi) || pData->CastToTuplet();
+        bool bHeld = bTimesAfter || bSlur || pData->CastToBeam() || pData->CastToTie();
         if (bTimesAfter) {
             reach.clear();
             staffimpl::AddReach(*pData, reach);
