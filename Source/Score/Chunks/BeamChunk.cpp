@@ -170,7 +170,7 @@ void CBeamChunkData::Link(CScoreObject* pObject)
     if (!pObject)
         return;
     if (beamchunk::IsStemTag(pObject->GetTag())) {
-        auto* pStem = dynamic_cast<CDurationChunk*>(pObject);
+        auto* pStem = ChunkCast<CDurationChunk>(pObject->AsChunk());
         // A repeated id in the stored list still gives one member.
         if (pStem && HasLinkedId(2, pStem->GetId())
             && std::find(m_members.begin(), m_members.end(), pStem) == m_members.end())

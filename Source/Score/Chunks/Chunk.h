@@ -21,6 +21,8 @@ class CDocument;
 class CDurationChunk;
 class CLongChunkData;
 class CMeasure;
+class CMeasureChunk;
+class CNoteChunk;
 class CPasteAssociationsMap;
 struct PasteOptions;
 class CStaff;
@@ -95,6 +97,7 @@ public:
     ~CChunk() override;
 
     void Read(EnfStreamReader& reader) override;
+    CChunk* AsChunk() override { return this; }
 
     virtual bool IsHidden() const;
     // Stores the flag only; no layout or MIDI update.
@@ -212,6 +215,8 @@ public:
     CVeBaseChunk* CastToEventBase() { return EventBaseSelf(); }
     CVerticalEventChunk* CastToVerticalEvent() { return VerticalEventSelf(); }
     CVisitingVe* CastToVisiting() { return VisitingSelf(); }
+    CNoteChunk* CastToNote() { return NoteSelf(); }
+    CMeasureChunk* CastToMeasureChunk() { return MeasureChunkSelf(); }
 
 protected:
     // Each kind answers itself.
@@ -220,6 +225,8 @@ protected:
     virtual CVeBaseChunk* EventBaseSelf() { return nullptr; }
     virtual CVerticalEventChunk* VerticalEventSelf() { return nullptr; }
     virtual CVisitingVe* VisitingSelf() { return nullptr; }
+    virtual CNoteChunk* NoteSelf() { return nullptr; }
+    virtual CMeasureChunk* MeasureChunkSelf() { return nullptr; }
 
     std::int32_t m_bHidden = 0;
 
@@ -231,7 +238,8 @@ private:
 };
 
 // dynamic_cast of an element to a duration element, stem, vertical event
-// base, vertical event or visiting event (null stays null).
+// base, vertical event, visiting event, note or measure element (null stays
+// null).
 template <class To, class From>
 To* ChunkCast(From* pChunk)
 {
@@ -251,6 +259,10 @@ To* ChunkCast(From* pChunk)
         return pBase->CastToVerticalEvent();
     else if constexpr (std::is_same_v<Kind, CVisitingVe>)
         return pBase->CastToVisiting();
+    else if constexpr (std::is_same_v<Kind, CNoteChunk>)
+        return pBase->CastToNote();
+    else if constexpr (std::is_same_v<Kind, CMeasureChunk>)
+        return pBase->CastToMeasureChunk();
     else
         static_assert(std::is_same_v<Kind, CDurationChunk>, "a kind CChunk answers");
 }
@@ -266,6 +278,11 @@ public:
     bool Delete(EditTransaction* pTransaction) override;
     void SizeLinkLists() override;
     bool IsMeasureChunk() const override;
+
+protected:
+    CMeasureChunk* MeasureChunkSelf() override { return this; }
+
+public:
     void WriteBody(EnfStreamWriter& writer, bool bSelectionOnly) override;
 
     virtual bool IsLongPiece() const;

@@ -464,13 +464,13 @@ bool CLongChunkData::GetEndX(std::int32_t& x) const
 
 CMeasure* CLongChunkData::GetMemberMeasure(const CChunk* pMember) const
 {
-    const auto* pChunk = dynamic_cast<const CMeasureChunk*>(pMember);
+    const auto* pChunk = ChunkCast<const CMeasureChunk>(pMember);
     return pChunk ? pChunk->GetMeasure() : nullptr;
 }
 
 std::int32_t CLongChunkData::GetMemberX(const CChunk* pMember) const
 {
-    const auto* pChunk = dynamic_cast<const CMeasureChunk*>(pMember);
+    const auto* pChunk = ChunkCast<const CMeasureChunk>(pMember);
     return pChunk ? pChunk->GetAbsoluteX() : 0;
 }
 

@@ -16,6 +16,9 @@
 namespace bv {
 
 class CBeamChunkData;
+class CSlurChunkData;
+class CTieChunkData;
+class CTupletChunkData;
 class CLongChunk;
 class CLongChunkEnd;
 class CPasteAssociationsMap;
@@ -186,12 +189,19 @@ public:
     CChunk* GetLastMember() const;
     CChunk* GetNextMember(const CChunk* pChunk) const;
     const std::vector<CChunk*>& GetMembers() const { return m_members; }
-    // The element as a beam, else null: what dynamic_cast answers.
+    // The element as a beam, slur, tuplet or tie, else null: what
+    // dynamic_cast answers.
     CBeamChunkData* CastToBeam() { return BeamSelf(); }
     const CBeamChunkData* CastToBeam() const { return const_cast<CLongChunkData*>(this)->BeamSelf(); }
+    CSlurChunkData* CastToSlur() { return SlurSelf(); }
+    CTupletChunkData* CastToTuplet() { return TupletSelf(); }
+    CTieChunkData* CastToTie() { return TieSelf(); }
 
 protected:
     virtual CBeamChunkData* BeamSelf() { return nullptr; }
+    virtual CSlurChunkData* SlurSelf() { return nullptr; }
+    virtual CTupletChunkData* TupletSelf() { return nullptr; }
+    virtual CTieChunkData* TieSelf() { return nullptr; }
     // The one rebuild of every kind: a piece in every measure from the first
     // to the last, reused where one stands, made with the next counter id
     // (CreatePiece) where none does; the others are discarded; then

@@ -320,12 +320,12 @@ void CNoteChunk::Link(CScoreObject* pObject)
     if (tag == notechunk::kTagStem) {
         const IdRow& owner = LinkedIdRow(0);
         if (!m_pStem && !owner.empty() && owner[0] == nId)
-            m_pStem = dynamic_cast<CStemChunk*>(pObject);
+            m_pStem = ChunkCast<CStemChunk>(pObject->AsChunk());
         return;
     }
     if (tag != notechunk::kTagTie && tag != notechunk::kTagGlissando)
         return;
-    auto* pData = dynamic_cast<CLongChunkData*>(pObject);
+    auto* pData = pObject->AsLongChunkData();
     const IdRow& ids = LinkedIdRow(1);
     const int nFirst = tag == notechunk::kTagTie ? kTieIncoming : kGlissandoIncoming;
     for (int nSide = nFirst; nSide < nFirst + 2; ++nSide) {
@@ -362,7 +362,7 @@ CDurationChunk* CNoteChunk::GetStem() const
 
 void CNoteChunk::SetStem(CDurationChunk* pStem)
 {
-    m_pStem = dynamic_cast<CStemChunk*>(pStem);
+    m_pStem = ChunkCast<CStemChunk>(pStem);
 }
 
 CVerticalEventChunk* CNoteChunk::GetVerticalEvent() const

@@ -301,6 +301,9 @@ public:
     // The outgoing glissando's delete; nothing without one.
     void DeleteGlissando(EditTransaction* pTransaction);
 
+protected:
+    CNoteChunk* NoteSelf() override { return this; }
+
 private:
     // The tie partner of one side through the span, or null.
     CNoteChunk* TiePartner(int nSide) const;

@@ -279,7 +279,7 @@ void CSlurChunkData::ClearMembers()
 {
     const std::vector<CChunk*> members = m_members;
     for (CChunk* pMember : members) {
-        if (auto* pStem = dynamic_cast<CStemChunk*>(pMember))
+        if (auto* pStem = ChunkCast<CStemChunk>(pMember))
             RemoveMemberStem(pStem);
         else
             RemoveMember(pMember);
@@ -288,12 +288,12 @@ void CSlurChunkData::ClearMembers()
 
 CStemChunk* CSlurChunkData::GetFirstStem() const
 {
-    return dynamic_cast<CStemChunk*>(GetFirstMember());
+    return ChunkCast<CStemChunk>(GetFirstMember());
 }
 
 CStemChunk* CSlurChunkData::GetLastStem() const
 {
-    return dynamic_cast<CStemChunk*>(GetLastMember());
+    return ChunkCast<CStemChunk>(GetLastMember());
 }
 
 void CSlurChunkData::CollectMembers()
@@ -306,7 +306,7 @@ void CSlurChunkData::CollectMembers()
          pChunk = m_pStaff->FindNextChunk(pChunk, 0)) {
         if (pChunk->GetTag() != slurchunk::kTagVert)
             continue;
-        auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk);
+        auto* pEvent = ChunkCast<CVerticalEventChunk>(pChunk);
         if (!pEvent)
             continue;
         for (int nSlot = 0; nSlot < slurchunk::kVoiceSlots; ++nSlot) {
@@ -314,7 +314,7 @@ void CSlurChunkData::CollectMembers()
                 continue;
             CDurationChunk* pVoice = pEvent->GetVoiceChunk(nSlot);
             if (pVoice && pVoice->GetTag() == slurchunk::kTagStem)
-                AddMemberStem(dynamic_cast<CStemChunk*>(pVoice));
+                AddMemberStem(ChunkCast<CStemChunk>(pVoice));
         }
     }
     CStemChunk* pLast = GetLastStem();
@@ -335,7 +335,7 @@ void CSlurChunkData::UpdatePerformance()
         return;
     m_pMidiSlur->RemoveAllNotes();
     for (CChunk* pMember : m_members) {
-        auto* pStem = dynamic_cast<CStemChunk*>(pMember);
+        auto* pStem = ChunkCast<CStemChunk>(pMember);
         if (!pStem)
             continue;
         for (CNoteChunk* pNote : pStem->GetNotes()) {

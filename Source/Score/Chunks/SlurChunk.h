@@ -103,6 +103,9 @@ public:
 
     CMidiNoteGroup* GetMidiSlur() const { return m_pMidiSlur; }
 
+protected:
+    CSlurChunkData* SlurSelf() override { return this; }
+
 private:
     void AddMidiNotes(CStemChunk* pStem);
     void RemoveMidiNotes(CStemChunk* pStem);

@@ -298,7 +298,7 @@ void CStemChunk::Link(CScoreObject* pObject)
         return;
     const std::uint32_t tag = pObject->GetTag();
     if (tag == stemchunk::kTagNote) {
-        auto* pNote = dynamic_cast<CNoteChunk*>(pObject);
+        auto* pNote = ChunkCast<CNoteChunk>(pObject->AsChunk());
         if (!pNote || !HasLinkedId(stemchunk::kNoteIdRow, pNote->GetId()))
             return;
         // One owner per note: the one its own record names, and one entry.
@@ -317,7 +317,7 @@ void CStemChunk::Link(CScoreObject* pObject)
     if (tag == stemchunk::kTagBeam || tag == stemchunk::kTagTremolo) {
         if (!HasLinkedId(stemchunk::kLongIdRow, pObject->GetId()))
             return;
-        auto* pData = dynamic_cast<CLongChunkData*>(pObject);
+        auto* pData = pObject->AsLongChunkData();
         if (tag == stemchunk::kTagBeam)
             m_pBeam = pData;
         else
@@ -330,7 +330,7 @@ void CStemChunk::Link(CScoreObject* pObject)
 void CStemChunk::AfterLoad()
 {
     // A beam that does not list the stem would never clear the link.
-    if (auto* pBeam = dynamic_cast<CBeamChunkData*>(m_pBeam)) {
+    if (auto* pBeam = BeamDataOf(m_pBeam)) {
         const auto& members = pBeam->GetMembers();
         if (std::find(members.begin(), members.end(), this) == members.end())
             m_pBeam = nullptr;

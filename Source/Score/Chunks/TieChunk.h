@@ -106,6 +106,9 @@ public:
     double GetFirstInset() const { return m_dFirstInset; }
     double GetSecondInset() const { return m_dSecondInset; }
 
+protected:
+    CTieChunkData* TieSelf() override { return this; }
+
 private:
     // The note's stem, when it is a chord stem.
     static CStemChunk* StemOf(const CNoteChunk* pNote);

@@ -143,6 +143,9 @@ public:
         return SharesHeight(nStyle) ? m_nLeftHeight : m_nRightHeight;
     }
 
+protected:
+    CTupletChunkData* TupletSelf() override { return this; }
+
 private:
     // The bracket lies under the notes (the mean height at or below the
     // middle line).

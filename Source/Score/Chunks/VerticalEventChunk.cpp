@@ -340,7 +340,7 @@ void CVerticalEventChunk::Link(CScoreObject* pObject)
         CVeBaseChunk::Link(pObject);
         return;
     }
-    auto* pChunk = dynamic_cast<CDurationChunk*>(pObject);
+    auto* pChunk = ChunkCast<CDurationChunk>(pObject->AsChunk());
     if (!pChunk)
         return;
     // One owner per chunk: it must name this event, and it takes one slot

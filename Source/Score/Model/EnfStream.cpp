@@ -249,8 +249,13 @@ std::vector<std::uint32_t>& EnfStreamReader::ReadIdList(std::vector<std::uint32_
     if (!Take(count * 4))
         return ids;
     ids.resize(static_cast<std::size_t>(count));
-    for (auto& id : ids)
-        id = ReadU32();
+    // The whole list is there: read without a check per id.
+    const std::uint8_t* b = m_data.data() + m_position;
+    for (auto& id : ids) {
+        id = (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
+        b += 4;
+    }
+    m_position += count * 4;
     return ids;
 }
 

@@ -10,7 +10,10 @@
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/FrameOperations.h"
 #include "Score/Chunks/LongChunk.h"
+#include "Score/Chunks/NoteChunk.h"
+#include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
+#include "Score/Chunks/VisitingEventChunk.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfObjectFactory.h"
 #include "Score/Model/EnfStream.h"
@@ -624,6 +627,40 @@ void CMeasure::ApplyClefs()
         m_nClefMemoEpoch = measureimpl::t_nClefEpoch;
     }
     ApplyMeasureAccidentals(*this);
+}
+
+bool CMeasure::AppliesClefsAlone() const
+{
+    if (m_nLayoutHolds > 0 || m_nClefMemos > 0 || GetMidiMeasure())
+        return false;
+    // The pass reads the events of these two tags only.
+    static const std::uint32_t kTagVisiting = EnfTag("vis~");
+    for (CMeasureChunk* pChunk : m_chunks) {
+        const std::uint32_t tag = pChunk->GetTag();
+        if (tag == kTagVisiting)
+            return false;
+        if (tag != measureimpl::kTagVert)
+            continue;
+        const CVerticalEventChunk* pEvent = ChunkCast<CVerticalEventChunk>(pChunk);
+        if (!pEvent) {
+            if (ChunkCast<CVisitingVe>(pChunk))
+                return false;
+            continue;
+        }
+        if (pEvent->FindVisitingEvent(kStaffCodeAbove) || pEvent->FindVisitingEvent(kStaffCodeBelow))
+            return false;
+        for (int i = 0; i < kVoiceSlots; ++i) {
+            const CStemChunk* pStem = ChunkCast<CStemChunk>(pEvent->GetVoiceChunk(i));
+            if (!pStem)
+                continue;
+            for (const CNoteChunk* pNote : pStem->GetNotes()) {
+                const std::int32_t nCode = pNote->GetStaffCode();
+                if (nCode == kStaffCodeAbove || nCode == kStaffCodeBelow)
+                    return false;
+            }
+        }
+    }
+    return true;
 }
 
 bool CMeasure::KeepHeldOrder(HeldOrder& held, bool bClefs) const

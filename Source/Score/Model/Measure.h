@@ -249,6 +249,10 @@ public:
     CClefChunk* UpdateClefs(CClefChunk* pStartClef);
     CDynaSymbolChunk* UpdateDynamics(CDynaSymbolChunk* pStartDynamic);
     void ApplyClefs();
+    // True when a clef pass here reads and writes this measure only and
+    // asks for no MIDI update: no hold or memo of the passes, no visiting
+    // event, no note written on another staff, no MIDI measure.
+    bool AppliesClefsAlone() const;
     void ApplyDynamics();
     // Held while a pass moves the measure's chunks: applying the clefs and
     // the timing pass (without kept grace times) are skipped when the chunks

@@ -19,6 +19,7 @@ class EnfObjectList;
 class CScoreObject;
 class CLongChunkData;
 class CLongChunkEnd;
+class CChunk;
 
 // Looked up by id only, never walked in order.
 using EnfIdMap = std::unordered_map<std::uint32_t, CScoreObject*>;
@@ -54,6 +55,7 @@ public:
     // dynamic_cast answers, without its cost on every object read).
     virtual CLongChunkData* AsLongChunkData() { return nullptr; }
     virtual CLongChunkEnd* AsLongChunkEnd() { return nullptr; }
+    virtual CChunk* AsChunk() { return nullptr; }
 
     // Calls Link with every object named in the rows that the map holds.
     virtual void ResolveIds(const EnfIdMap& map);

@@ -290,8 +290,7 @@ void CStaff::AfterLoad()
         }
     }
     // The pedal marks re-lay themselves out when their classes land.
-    UpdateKeySignatures();
-    UpdateClefs();
+    UpdateKeySignaturesAndClefs();
     UpdateDynamics();
     UpdateNameEvent(nullptr);
 }
@@ -1022,6 +1021,35 @@ void CStaff::ChangeDrumSet(EditTransaction* pTransaction, const DrumSetTable& se
 
 void CStaff::UpdateKeySignatures()
 {
+    LinkKeySignatures();
+    for (CMeasure* pMeasure : m_measures) {
+        if (pMeasure)
+            pMeasure->ApplyClefs();
+    }
+}
+
+void CStaff::UpdateKeySignaturesAndClefs()
+{
+    // UpdateClefs runs the clef pass of every measure again. Where each
+    // pass reads and writes its own measure only, the first pass is
+    // overwritten before anything reads it (the events' clefs, accidental
+    // states and note steps), so only the second runs; the clefs' lists of
+    // events keep the same members.
+    LinkKeySignatures();
+    const bool bAlone = m_bClefUpdates && std::all_of(m_measures.begin(), m_measures.end(), [](const CMeasure* p) {
+                            return !p || p->AppliesClefsAlone();
+                        });
+    if (!bAlone) {
+        for (CMeasure* pMeasure : m_measures) {
+            if (pMeasure)
+                pMeasure->ApplyClefs();
+        }
+    }
+    UpdateClefs();
+}
+
+void CStaff::LinkKeySignatures()
+{
     CKeySignatureChunk* pRunning = nullptr;
     for (CMeasure* pMeasure : m_measures) {
         if (!pMeasure)
@@ -1041,10 +1069,6 @@ void CStaff::UpdateKeySignatures()
     }
     if (pRunning)
         pRunning->SetNext(nullptr);
-    for (CMeasure* pMeasure : m_measures) {
-        if (pMeasure)
-            pMeasure->ApplyClefs();
-    }
 }
 
 void CStaff::UpdateClefs()
@@ -1167,9 +1191,9 @@ void CStaff::Refresh()
             hold.emplace(std::move(bars));
         }
         // A slur reads the times only through the MIDI notes of its stems.
-        const bool bSlur = dynamic_cast<CSlurChunkData*>(pData) != nullptr;
-        const bool bTimesAfter = (bSlur && bMidi) || dynamic_cast<CTupletChunkData*>(pData);
-        bool bHeld = bTimesAfter || bSlur || pData->CastToBeam() || dynamic_cast<CTieChunkData*>(pData);
+        const bool bSlur = pData->CastToSlur() != nullptr;
+        const bool bTimesAfter = (bSlur && bMidi) || pData->CastToTuplet();
+        bool bHeld = bTimesAfter || bSlur || pData->CastToBeam() || pData->CastToTie();
         if (bTimesAfter) {
             reach.clear();
             staffimpl::AddReach(*pData, reach);

@@ -237,6 +237,8 @@ public:
     // --- clefs, keys and dynamics in force ---
     void UpdateKeySignatures();
     void UpdateClefs();
+    // UpdateKeySignatures and UpdateClefs, one after the other.
+    void UpdateKeySignaturesAndClefs();
     void CarryClefs();
     void UpdateDynamics();
     bool AreClefUpdatesOn() const { return m_bClefUpdates; }
@@ -429,6 +431,8 @@ public:
     IMidiScore* GetScore() override;
 
 private:
+    // The links between the key signatures and the measures they cover.
+    void LinkKeySignatures();
     // The document of the staff through manager, part and score.
     CDocument* GetDocument() const;
     bool HasFirstClefKind(int nKind) const;

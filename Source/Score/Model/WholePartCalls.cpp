@@ -20,8 +20,7 @@ void CSystemManager::RefreshStaves()
     for (CStaff* pStaff : m_staves) {
         if (!pStaff)
             continue;
-        pStaff->UpdateKeySignatures();
-        pStaff->UpdateClefs();
+        pStaff->UpdateKeySignaturesAndClefs();
     }
 }
 

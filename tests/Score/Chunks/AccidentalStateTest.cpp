@@ -261,3 +261,90 @@ TEST_F(AccidentalStateTest, LayingTheBarOutAppliesTheAccidentalsInTheNewVoiceOrd
 }
 
 } // namespace
+
+// A staff's key signatures and clefs updated together (the first clef pass
+// left to the second where each measure's pass is its own) end as the two
+// updates one after the other leave them.
+TEST_F(AccidentalStateTest, KeysAndClefsTogetherEndAsTheTwoUpdatesInTurn)
+{
+    std::vector<CVerticalEventChunk*> events[2];
+    std::vector<CClefChunk*> inside;
+    for (int s = 0; s < 2; ++s) {
+        SetClefKind(s, kClefTreble);
+        auto* pBass = Place(new CClefChunk(NewId()), Measure(0, s), 10000);
+        pBass->ApplyKind(kClefBass);
+        inside.push_back(pBass);
+        InsertKeySignature(nullptr, NewId(), Measure(1, s))->ChangeKey(nullptr, 1, kKeySharps, false);
+        const struct
+        {
+            int bar;
+            std::int32_t at;
+            std::uint32_t position;
+            int accidental;
+        } notes[] = {{0, 2000, Own(1), kAccidentalSharp}, {0, 8000, Own(1), 0},          {0, 12000, Own(3), kAccidentalFlat},
+                     {0, 16000, Own(3), 0},                {1, 2000, Own(1), 0},          {1, 6000, Own(1), kAccidentalNatural},
+                     {1, 9000, Own(8), 0},                 {2, 2000, Own(2), kAccidentalSharp}};
+        for (const auto& n : notes)
+            events[s].push_back(EventWithNote(n.bar, s, n.at, n.position, n.accidental));
+        // Stale links: no clefs in force, every event under the bass clef
+        // and no accidentals.
+        for (int b = 0; b < 3; ++b) {
+            Measure(b, s)->SetClefChunk(nullptr);
+            Measure(b, s)->SetEndClefChunk(nullptr);
+        }
+        for (CVerticalEventChunk* pEvent : events[s]) {
+            pEvent->SetClef(pBass);
+            pEvent->GetAccidentalsBefore() = AccidentalState{};
+            pEvent->GetAccidentalsAfter() = AccidentalState{};
+        }
+    }
+    for (int b = 0; b < 3; ++b)
+        ASSERT_TRUE(Measure(b, 1)->AppliesClefsAlone()) << b;
+    CStaff* pInTurn = m_pPart->GetManager()->GetStaff(0);
+    pInTurn->UpdateKeySignatures();
+    pInTurn->UpdateClefs();
+    m_pPart->GetManager()->GetStaff(1)->UpdateKeySignaturesAndClefs();
+
+    const auto describe = [this](const CClefChunk* pClef) {
+        const CMeasure* pMeasure = pClef->GetMeasure();
+        const int nBar = pMeasure ? pMeasure->GetSystem()->GetIndex() : -1;
+        return std::vector<int>{pClef->GetKind(), pClef->GetPosition(), nBar};
+    };
+    for (std::size_t i = 0; i < events[0].size(); ++i) {
+        CVerticalEventChunk* pA = events[0][i];
+        CVerticalEventChunk* pB = events[1][i];
+        EXPECT_EQ(describe(pA->GetClef()), describe(pB->GetClef())) << i;
+        EXPECT_EQ(pA->GetAccidentalsBefore().steps, pB->GetAccidentalsBefore().steps) << i;
+        EXPECT_EQ(pA->GetAccidentalsAfter().steps, pB->GetAccidentalsAfter().steps) << i;
+        auto* pStemA = ChunkCast<CStemChunk>(pA->GetVoiceChunk(0));
+        auto* pStemB = ChunkCast<CStemChunk>(pB->GetVoiceChunk(0));
+        ASSERT_TRUE(pStemA && pStemB);
+        EXPECT_EQ(pStemA->GetFirstNote()->GetStep(), pStemB->GetFirstNote()->GetStep()) << i;
+        EXPECT_EQ(pStemA->GetFirstNote()->GetPitch(false), pStemB->GetFirstNote()->GetPitch(false)) << i;
+    }
+    EXPECT_EQ(inside[0]->GetVerticalEvents().size(), inside[1]->GetVerticalEvents().size());
+    for (int b = 0; b < 3; ++b) {
+        EXPECT_EQ(describe(Measure(b, 0)->GetClefChunk()), describe(Measure(b, 1)->GetClefChunk())) << b;
+        EXPECT_EQ(Measure(b, 0)->GetClefChunk()->GetVerticalEvents().size(),
+                  Measure(b, 1)->GetClefChunk()->GetVerticalEvents().size())
+            << b;
+    }
+    // The F sharp of G major holds in bar 1 until the natural.
+    EXPECT_EQ(events[1][4]->GetAccidentalsAfter().Get(kStepF4), 1);
+    EXPECT_EQ(events[1][5]->GetAccidentalsAfter().Get(kStepF4), 0);
+}
+
+TEST_F(AccidentalStateTest, AMeasureWhosePassReachesAnotherIsNotAlone)
+{
+    EventWithNote(0, 0, 2000, Below(1), kAccidentalSharp);
+    EventWithNote(1, 0, 2000, Own(1), kAccidentalSharp);
+    // The note below makes a visiting event in the lower staff's bar.
+    EXPECT_FALSE(Measure(0, 0)->AppliesClefsAlone());
+    EXPECT_FALSE(Measure(0, 1)->AppliesClefsAlone());
+    EXPECT_TRUE(Measure(1, 0)->AppliesClefsAlone());
+    {
+        CMeasure::LayoutHold hold(Measure(1, 0));
+        EXPECT_FALSE(Measure(1, 0)->AppliesClefsAlone());
+    }
+    EXPECT_TRUE(Measure(1, 0)->AppliesClefsAlone());
+}
