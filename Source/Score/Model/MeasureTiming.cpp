@@ -77,6 +77,34 @@ std::int32_t VoiceDuration(const CVerticalEventChunk* pEvent, int nSlot)
     return pChunk ? pChunk->GetDuration(true) : 0;
 }
 
+// The notated voice durations of one timing pass, kVoiceSlots per main
+// event; on the stack for the usual measure.
+class PassDurations
+{
+public:
+    explicit PassDurations(std::size_t nEvents)
+    {
+        const std::size_t nCount = nEvents * kVoiceSlots;
+        if (nEvents > kInlineEvents) {
+            m_heap.assign(nCount, 0);
+            m_pData = m_heap.data();
+        } else {
+            std::fill_n(m_inline, nCount, 0);
+        }
+    }
+    PassDurations(const PassDurations&) = delete;
+    PassDurations& operator=(const PassDurations&) = delete;
+
+    std::int32_t* Of(std::size_t nMainEvent) { return m_pData + nMainEvent * kVoiceSlots; }
+    const std::int32_t* Data() const { return m_pData; }
+
+private:
+    static constexpr std::size_t kInlineEvents = 64;
+    std::int32_t m_inline[kInlineEvents * kVoiceSlots];
+    std::vector<std::int32_t> m_heap;
+    std::int32_t* m_pData = m_inline;
+};
+
 std::int32_t ClampToInt(std::int64_t value)
 {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
@@ -326,10 +354,17 @@ void CMeasure::UpdateLayoutInOrder(bool bKeepGraceTimes)
         GetTimeSignature() ? static_cast<std::uint32_t>(GetLengthTicks()) : static_cast<std::uint32_t>(INT32_MAX);
     std::uint32_t ends[kVoiceSlots] = {};
     const CVerticalEventChunk* pSounding = nullptr;
+    const std::int32_t* pSoundingDurations = nullptr;
     IMeasureStemServices* pServices = StemServices();
+    // Each voice's notated duration is taken once here; the check below
+    // reads the same chunks, which nothing in between changes (the grace
+    // times, the MIDI sync and velocities touch no value, dot or tuplet).
+    PassDurations durations(events.size());
+    std::size_t nMainEvent = 0;
     for (CVerticalEventChunk* pEvent : events) {
         if (IsGrace(pEvent))
             continue;
+        std::int32_t* pDurations = durations.Of(nMainEvent++);
         std::uint32_t nStart = 0;
         for (int i = 0; i < kVoiceSlots; ++i) {
             if (pEvent->GetVoiceChunk(i))
@@ -343,7 +378,7 @@ void CMeasure::UpdateLayoutInOrder(bool bKeepGraceTimes)
                     continue;
                 bFound = true;
                 nEarliest = std::min(nEarliest, static_cast<std::uint32_t>(pSounding->GetTimeOffset())
-                                                    + static_cast<std::uint32_t>(VoiceDuration(pSounding, i)));
+                                                    + static_cast<std::uint32_t>(pSoundingDurations[i]));
             }
             if (bFound)
                 nStart = std::max(nStart, nEarliest);
@@ -367,7 +402,8 @@ void CMeasure::UpdateLayoutInOrder(bool bKeepGraceTimes)
             CDurationChunk* pChunk = pEvent->GetVoiceChunk(i);
             if (!pChunk)
                 continue;
-            const auto nDuration = static_cast<std::uint32_t>(VoiceDuration(pEvent, i));
+            pDurations[i] = VoiceDuration(pEvent, i);
+            const auto nDuration = static_cast<std::uint32_t>(pDurations[i]);
             if (IsLongRest(pChunk))
                 ends[i] += std::min(nCap, nDuration);
             else
@@ -375,8 +411,10 @@ void CMeasure::UpdateLayoutInOrder(bool bKeepGraceTimes)
             if (pServices)
                 pServices->RefreshMidiVelocity(*pChunk);
         }
-        if (bOther)
+        if (bOther) {
             pSounding = pEvent;
+            pSoundingDurations = pDurations;
+        }
     }
     m_nFilledLength = *std::max_element(std::begin(ends), std::end(ends));
     if (m_pSystem)
@@ -410,12 +448,17 @@ void CMeasure::UpdateLayoutInOrder(bool bKeepGraceTimes)
         pMidiMeasure->SyncFromScore(false);
 
     bool bBarFlag = false;
-    m_bDurationError = CheckVoiceDurations(bBarFlag);
+    m_bDurationError = CheckVoiceDurationsOf(bBarFlag, durations.Data());
     if (bBarFlag && m_pSystem)
         m_pSystem->FlagDurationErrors();
 }
 
 bool CMeasure::CheckVoiceDurations(bool& bBarFlag)
+{
+    return CheckVoiceDurationsOf(bBarFlag, nullptr);
+}
+
+bool CMeasure::CheckVoiceDurationsOf(bool& bBarFlag, const std::int32_t* pPassDurations)
 {
     using namespace measuretiming;
     bBarFlag = false;
@@ -445,6 +488,8 @@ bool CMeasure::CheckVoiceDurations(bool& bBarFlag)
         const auto* pEvent = ChunkCast<CVerticalEventChunk>(pListed);
         if (!pEvent || IsGrace(pEvent))
             continue;
+        const std::int32_t* pDurations =
+            pPassDurations ? pPassDurations + static_cast<std::size_t>(nMainEvents) * kVoiceSlots : nullptr;
         ++nMainEvents;
         const std::int64_t nStart =
             static_cast<std::int64_t>(pEvent->GetTimeOffset()) - pEvent->GetGraceLeadIn();
@@ -452,7 +497,7 @@ bool CMeasure::CheckVoiceDurations(bool& bBarFlag)
             const CDurationChunk* pChunk = pEvent->GetVoiceChunk(i);
             if (!pChunk)
                 continue;
-            const std::int64_t d = VoiceDuration(pEvent, i);
+            const std::int64_t d = pDurations ? pDurations[i] : VoiceDuration(pEvent, i);
             std::int64_t& end = ends[i];
             const auto othersFollow = [&ends] {
                 return std::all_of(ends + 1, ends + kVoiceSlots,

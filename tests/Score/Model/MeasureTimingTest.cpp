@@ -281,6 +281,12 @@ TEST_F(MeasureTimingTest, TheCheckFlagsGapsOverlapsAndVoicesThatMissALockedBar)
         {"v0:wr@0", 5, false},
         // A lone rest in voice 0 carries the voices that ended with it.
         {"v0:q@0 v1:q@0 v0:qr@100 v0:h@200 v1:h@200", 4, false},
+        // Grace events among the main events, dotted values in both voices:
+        // each main event is checked with its own durations.
+        {"g1v0:e@50 v0:q.@100 v1:q.@100 g2v0:s@150 v0:e@200 v1:e@200 v0:h@300 v1:h@300", 4, false},
+        {"g1v0:e@50 v0:h@100 v1:h@100 g2v0:s@150 v0:q.@200 v1:q.@200 v0:e@300 v1:e@300", 4, false},
+        {"v0:h.@0 g1v0:e@50 v0:h@100", 4, true},
+        {"v0:q.@0 v1:q.@0 g2v0:s@50 v0:e@100 v1:e@100 v0:h@200 v1:h.@200", 4, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
