@@ -78,6 +78,10 @@ public:
     // one in no measure takes this one and is listed without the round trip
     // through the event.
     void AddPlainEvent(CMidiTrackEvent* pEvent, bool bToPlace);
+    // SetTimes(nOffset, nOffset) and AddPlainEvent for an event whose class
+    // also keeps the track event's offset setters: one in no measure and no
+    // list has its offsets stored directly.
+    void AddPlainEventAt(CMidiTrackEvent* pEvent, int nOffset);
     // Places one event (and a duration event's end event after it) without
     // sorting the whole list.
     void InsertEventSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter);
