@@ -46,6 +46,9 @@ static_assert(kAttachesPlainly<CMidiMetaNumber> && kAttachesPlainly<CMidiMetaTex
               kAttachesPlainly<CMidiCopyrightText> && kAttachesPlainly<CMidiInstrumentNameText> &&
               kAttachesPlainly<CMidiLyricText> && kAttachesPlainly<CMidiMetaSMPTE> &&
               kAttachesPlainly<CMidiMetaKeySignature> && kAttachesPlainly<CMidiMetaData>);
+// A note's offset setters only relink its end event besides.
+static_assert(std::is_same_v<decltype(&CMidiNote::SetPlayedOffset), bool (CMidiDurationEvent::*)(int)> &&
+              std::is_same_v<decltype(&CMidiNote::SetNotatedOffset), bool (CMidiDurationEvent::*)(int)>);
 static_assert(!kAttachesPlainly<CMidiTempo> && !kAttachesPlainly<CMidiTimeSignature> &&
               !kAttachesPlainly<CMidiTrackNameText> && !kAttachesPlainly<CMidiNote>);
 
@@ -599,6 +602,8 @@ bool MidiFileReader::PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTra
     const int nOffset = nTime - pSystem->GetStartTime();
     if (bPlain) {
         pMeasure->AddPlainEventAt(pEvent, nOffset);
+    } else if (CMidiNote* pNote = pEvent->AsNote()) {
+        pMeasure->AddNewNoteAt(pNote, nOffset);
     } else {
         pEvent->SetTimes(nOffset, nOffset);
         pMeasure->AddEvent(pEvent);

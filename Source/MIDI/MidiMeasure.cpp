@@ -383,6 +383,20 @@ void CMidiMeasure::AddPlainEventAt(CMidiTrackEvent* pEvent, int nOffset)
     AddEvent(pEvent);
 }
 
+void CMidiMeasure::AddNewNoteAt(CMidiNote* pNote, int nOffset)
+{
+    CMidiTrackEvent* pEvent = pNote;
+    if (!pNote || pEvent->m_pMeasure || pEvent->m_pListedIn || pNote->GetOwnEndEvent()) {
+        if (pEvent)
+            pEvent->SetTimes(nOffset, nOffset);
+        AddEvent(pEvent);
+        return;
+    }
+    pEvent->m_nPlayedOffset = nOffset;
+    pEvent->m_nNotatedOffset = nOffset;
+    AddEvent(pEvent);
+}
+
 namespace {
 
 // Whether [first, end) without the events skip steps over keeps its order:

@@ -255,6 +255,27 @@ TEST_F(MidiMeasures, PlainEventsAreListedAsAddedEventsAre)
     EXPECT_EQ(Measure(0)->GetNextEvent(pLater), pNew);
 }
 
+TEST_F(MidiMeasures, NotesAddedAtAnOffsetEndBehindIt)
+{
+    // A note just made, and one held by another measure (with its end):
+    // both stand at the offset in this measure with their end behind them.
+    for (const bool bHeld : {false, true}) {
+        auto* pNote = new CMidiNote(Midi().NextObjectId(), 60, 100, 0, 30);
+        if (bHeld)
+            Measure(1)->AddEvent(pNote);
+        Measure(0)->AddNewNoteAt(pNote, 120);
+        EXPECT_EQ(pNote->GetMeasure(), Measure(0)) << bHeld;
+        EXPECT_EQ(pNote->GetPlayedOffset(), 120) << bHeld;
+        EXPECT_EQ(pNote->GetNotatedOffset(), 120) << bHeld;
+        ASSERT_NE(pNote->GetOwnEndEvent(), nullptr) << bHeld;
+        EXPECT_EQ(pNote->GetOwnEndEvent()->GetMeasure(), Measure(0)) << bHeld;
+        EXPECT_EQ(pNote->GetOwnEndEvent()->GetPlayedOffset(), 150) << bHeld;
+        EXPECT_EQ(Measure(0)->GetNextEvent(pNote), pNote->GetOwnEndEvent()) << bHeld;
+        EXPECT_EQ(Measure(1)->GetEventCount(), 0) << bHeld;
+        Measure(0)->RemoveEvent(pNote, true);
+    }
+}
+
 TEST_F(MidiMeasures, RemovingADetachedEventOnlyDeletesWhenAsked)
 {
     auto* pEvent = new CMidiTempo(Midi().NextObjectId());
