@@ -29,11 +29,14 @@ constexpr DWORD kIdData = MidiChunkId("data");
 constexpr DWORD kIdMThd = MidiChunkId("MThd");
 constexpr DWORD kIdMTrk = MidiChunkId("MTrk");
 
-// Whether events of class T attach to a measure as every track event does
-// (no AttachToMeasure of their own), so the reader may list them directly.
+// Whether events of class T attach to a measure and take their offsets as
+// every track event does (no AttachToMeasure or offset setter of their own),
+// so the reader may time and list them directly.
 template <class T>
 constexpr bool kAttachesPlainly =
-    std::is_same_v<decltype(&T::AttachToMeasure), bool (CMidiTrackEvent::*)(CMidiMeasure*)>;
+    std::is_same_v<decltype(&T::AttachToMeasure), bool (CMidiTrackEvent::*)(CMidiMeasure*)> &&
+    std::is_same_v<decltype(&T::SetPlayedOffset), bool (CMidiTrackEvent::*)(int)> &&
+    std::is_same_v<decltype(&T::SetNotatedOffset), bool (CMidiTrackEvent::*)(int)>;
 
 static_assert(kAttachesPlainly<CMidiControlEvent> && kAttachesPlainly<CMidiProgramChange> &&
               kAttachesPlainly<CMidiKeyPressure> && kAttachesPlainly<CMidiChannelPressure> &&
@@ -43,6 +46,9 @@ static_assert(kAttachesPlainly<CMidiMetaNumber> && kAttachesPlainly<CMidiMetaTex
               kAttachesPlainly<CMidiCopyrightText> && kAttachesPlainly<CMidiInstrumentNameText> &&
               kAttachesPlainly<CMidiLyricText> && kAttachesPlainly<CMidiMetaSMPTE> &&
               kAttachesPlainly<CMidiMetaKeySignature> && kAttachesPlainly<CMidiMetaData>);
+// A note's offset setters only relink its end event besides.
+static_assert(std::is_same_v<decltype(&CMidiNote::SetPlayedOffset), bool (CMidiDurationEvent::*)(int)> &&
+              std::is_same_v<decltype(&CMidiNote::SetNotatedOffset), bool (CMidiDurationEvent::*)(int)>);
 static_assert(!kAttachesPlainly<CMidiTempo> && !kAttachesPlainly<CMidiTimeSignature> &&
               !kAttachesPlainly<CMidiTrackNameText> && !kAttachesPlainly<CMidiNote>);
 
@@ -594,11 +600,14 @@ bool MidiFileReader::PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTra
         return false;
     }
     const int nOffset = nTime - pSystem->GetStartTime();
-    pEvent->SetTimes(nOffset, nOffset);
-    if (bPlain)
-        pMeasure->AddPlainEvent(pEvent, false);
-    else
+    if (bPlain) {
+        pMeasure->AddPlainEventAt(pEvent, nOffset);
+    } else if (CMidiNote* pNote = pEvent->AsNote()) {
+        pMeasure->AddNewNoteAt(pNote, nOffset);
+    } else {
+        pEvent->SetTimes(nOffset, nOffset);
         pMeasure->AddEvent(pEvent);
+    }
     return true;
 }
 

@@ -112,7 +112,8 @@ private:
     bool ReadMetaEvent(int nTime, BYTE nType, MidiReaderTrackState& state);
     // False when the track's systems would pass the bounds (the event is
     // then not placed and the track is to be dropped).
-    // bPlain: the event's class attaches as every track event does.
+    // bPlain: the event's class attaches and takes its offsets as every
+    // track event does.
     bool PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent, bool bPlain);
     // Still inside the track's cached system: nothing to walk.
     CMidiMeasure* GetMeasureAt(int nTime, MidiReaderTrackState& state)

@@ -368,6 +368,35 @@ void CMidiMeasure::AddPlainEvent(CMidiTrackEvent* pEvent, bool bToPlace)
     m_pToPlace = nullptr;
 }
 
+void CMidiMeasure::AddPlainEventAt(CMidiTrackEvent* pEvent, int nOffset)
+{
+    if (!pEvent || pEvent->m_pMeasure || pEvent->m_pListedIn) {
+        if (pEvent)
+            pEvent->SetTimes(nOffset, nOffset);
+        AddPlainEvent(pEvent, false);
+        return;
+    }
+    // What the setters do for an event in no list.
+    pEvent->m_nPlayedOffset = nOffset;
+    pEvent->m_nNotatedOffset = nOffset;
+    pEvent->m_pMeasure = this;
+    AddEvent(pEvent);
+}
+
+void CMidiMeasure::AddNewNoteAt(CMidiNote* pNote, int nOffset)
+{
+    CMidiTrackEvent* pEvent = pNote;
+    if (!pNote || pEvent->m_pMeasure || pEvent->m_pListedIn || pNote->GetOwnEndEvent()) {
+        if (pEvent)
+            pEvent->SetTimes(nOffset, nOffset);
+        AddEvent(pEvent);
+        return;
+    }
+    pEvent->m_nPlayedOffset = nOffset;
+    pEvent->m_nNotatedOffset = nOffset;
+    AddEvent(pEvent);
+}
+
 namespace {
 
 // Whether [first, end) without the events skip steps over keeps its order:

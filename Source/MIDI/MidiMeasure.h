@@ -78,6 +78,14 @@ public:
     // one in no measure takes this one and is listed without the round trip
     // through the event.
     void AddPlainEvent(CMidiTrackEvent* pEvent, bool bToPlace);
+    // SetTimes(nOffset, nOffset) and AddPlainEvent for an event whose class
+    // also keeps the track event's offset setters: one in no measure and no
+    // list has its offsets stored directly.
+    void AddPlainEventAt(CMidiTrackEvent* pEvent, int nOffset);
+    // SetTimes(nOffset, nOffset) and AddEvent for a note just made: one in
+    // no measure and no list and without an end event has its offsets
+    // stored directly (its setters would only relink an end it lacks).
+    void AddNewNoteAt(CMidiNote* pNote, int nOffset);
     // Places one event (and a duration event's end event after it) without
     // sorting the whole list.
     void InsertEventSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter);

@@ -219,6 +219,7 @@ TEST_F(MidiMeasures, PlainEventsAreListedAsAddedEventsAre)
 {
     // A controller put before a later event is sorted in; one held by
     // another measure moves there; the track counts the instrument of each.
+    // The same with the offsets given.
     CMidiInstrument* pInstrument = m_doc.Instruments().CreateInstrument();
     CMidiTrack* pTrack = Midi().GetPart(0)->GetTrack(1);
     CMidiTrackEvent* pLater = Measure(0)->InsertNewEvent(Midi().NextObjectId(), 300, MIDI_STATUS_META, 0x01);
@@ -237,6 +238,42 @@ TEST_F(MidiMeasures, PlainEventsAreListedAsAddedEventsAre)
     EXPECT_EQ(Measure(0)->GetEventCount(), 1);
     EXPECT_EQ(Measure(1)->GetNextEvent(nullptr), pControl);
     EXPECT_EQ(pTrack->GetInstrumentUseCount(pInstrument), nUsesBefore + 1);
+
+    // Timed on the way in: a new one and one moved back both take the offset.
+    auto* pNew = new CMidiControlEvent(Midi().NextObjectId());
+    Measure(0)->AddPlainEventAt(pNew, 400);
+    Measure(0)->AddPlainEventAt(pControl, 200);
+    for (CMidiTrackEvent* p : {static_cast<CMidiTrackEvent*>(pNew), static_cast<CMidiTrackEvent*>(pControl)}) {
+        EXPECT_EQ(p->GetMeasure(), Measure(0));
+        EXPECT_EQ(p->GetNotatedOffset(), p->GetPlayedOffset());
+    }
+    EXPECT_EQ(pNew->GetPlayedOffset(), 400);
+    EXPECT_EQ(pControl->GetPlayedOffset(), 200);
+    EXPECT_EQ(Measure(1)->GetEventCount(), 0);
+    EXPECT_EQ(Measure(0)->GetNextEvent(nullptr), pControl);
+    EXPECT_EQ(Measure(0)->GetNextEvent(pControl), pLater);
+    EXPECT_EQ(Measure(0)->GetNextEvent(pLater), pNew);
+}
+
+TEST_F(MidiMeasures, NotesAddedAtAnOffsetEndBehindIt)
+{
+    // A note just made, and one held by another measure (with its end):
+    // both stand at the offset in this measure with their end behind them.
+    for (const bool bHeld : {false, true}) {
+        auto* pNote = new CMidiNote(Midi().NextObjectId(), 60, 100, 0, 30);
+        if (bHeld)
+            Measure(1)->AddEvent(pNote);
+        Measure(0)->AddNewNoteAt(pNote, 120);
+        EXPECT_EQ(pNote->GetMeasure(), Measure(0)) << bHeld;
+        EXPECT_EQ(pNote->GetPlayedOffset(), 120) << bHeld;
+        EXPECT_EQ(pNote->GetNotatedOffset(), 120) << bHeld;
+        ASSERT_NE(pNote->GetOwnEndEvent(), nullptr) << bHeld;
+        EXPECT_EQ(pNote->GetOwnEndEvent()->GetMeasure(), Measure(0)) << bHeld;
+        EXPECT_EQ(pNote->GetOwnEndEvent()->GetPlayedOffset(), 150) << bHeld;
+        EXPECT_EQ(Measure(0)->GetNextEvent(pNote), pNote->GetOwnEndEvent()) << bHeld;
+        EXPECT_EQ(Measure(1)->GetEventCount(), 0) << bHeld;
+        Measure(0)->RemoveEvent(pNote, true);
+    }
 }
 
 TEST_F(MidiMeasures, RemovingADetachedEventOnlyDeletesWhenAsked)
