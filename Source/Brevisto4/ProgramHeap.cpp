@@ -2,13 +2,16 @@
 // first touch of fresh memory is a page fault per 4 kB, and on a virtual
 // machine those faults cost as much as the work itself; jemalloc hands out
 // its memory in transparent huge pages (one fault per 2 MB) when asked here.
+// Freed pages go back lazily (the kernel takes them when it needs them) and
+// are not forced out later, so a document read after another one closed
+// reuses them without faulting again.
 #include "ProgramHeap.h"
 
 #ifdef BV_PROGRAM_HEAP
 #include <jemalloc/jemalloc.h>
 
 // Read by jemalloc when it starts, before the first allocation.
-const char* malloc_conf = "thp:always,metadata_thp:auto";
+const char* malloc_conf = "thp:always,metadata_thp:auto,muzzy_decay_ms:-1";
 #endif
 
 namespace bv {

@@ -4,12 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#ifdef BV_PROGRAM_HEAP
+#include <jemalloc/jemalloc.h>
+#include <sys/types.h>
+#endif
+
 namespace {
 
-TEST(ProgramHeapTest, RunsOnHugePagesUnlessASanitizerOwnsTheHeap)
+TEST(ProgramHeapTest, RunsOnHugePagesAndKeepsLazilyFreedPagesUnlessASanitizerOwnsTheHeap)
 {
 #ifdef BV_PROGRAM_HEAP
     EXPECT_EQ(bv::ProgramHeapHugePageMode(), "always");
+    // Lazily freed pages stay until the kernel wants them.
+    ssize_t nMuzzyDecay = 0;
+    size_t nSize = sizeof(nMuzzyDecay);
+    ASSERT_EQ(mallctl("opt.muzzy_decay_ms", &nMuzzyDecay, &nSize, nullptr, 0), 0);
+    EXPECT_EQ(nMuzzyDecay, -1);
 #else
     EXPECT_EQ(bv::ProgramHeapHugePageMode(), "");
 #endif
