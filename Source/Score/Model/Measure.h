@@ -621,7 +621,7 @@ private:
     // CheckVoiceDurations with the notated voice durations the timing pass
     // just took (kVoiceSlots per main event, in list order); null: taken
     // from the chunks.
-    bool CheckVoiceDurationsOf(bool& bBarFlag, const std::int32_t* pPassDurations);
+    bool CheckVoiceDurationsOf(bool& bBarFlag, const std::int32_t* pPassDurations, std::size_t nPassEvents);
     // A new object id from the document's counter (the transaction's
     // without a manager).
     std::uint32_t NewObjectId(EditTransaction* pTransaction) const;

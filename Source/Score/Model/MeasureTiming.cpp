@@ -448,17 +448,17 @@ void CMeasure::UpdateLayoutInOrder(bool bKeepGraceTimes)
         pMidiMeasure->SyncFromScore(false);
 
     bool bBarFlag = false;
-    m_bDurationError = CheckVoiceDurationsOf(bBarFlag, durations.Data());
+    m_bDurationError = CheckVoiceDurationsOf(bBarFlag, durations.Data(), events.size());
     if (bBarFlag && m_pSystem)
         m_pSystem->FlagDurationErrors();
 }
 
 bool CMeasure::CheckVoiceDurations(bool& bBarFlag)
 {
-    return CheckVoiceDurationsOf(bBarFlag, nullptr);
+    return CheckVoiceDurationsOf(bBarFlag, nullptr, 0);
 }
 
-bool CMeasure::CheckVoiceDurationsOf(bool& bBarFlag, const std::int32_t* pPassDurations)
+bool CMeasure::CheckVoiceDurationsOf(bool& bBarFlag, const std::int32_t* pPassDurations, std::size_t nPassEvents)
 {
     using namespace measuretiming;
     bBarFlag = false;
@@ -488,8 +488,10 @@ bool CMeasure::CheckVoiceDurationsOf(bool& bBarFlag, const std::int32_t* pPassDu
         const auto* pEvent = ChunkCast<CVerticalEventChunk>(pListed);
         if (!pEvent || IsGrace(pEvent))
             continue;
-        const std::int32_t* pDurations =
-            pPassDurations ? pPassDurations + static_cast<std::size_t>(nMainEvents) * kVoiceSlots : nullptr;
+        // Past the pass's own events (none should be) each is taken anew.
+        const std::int32_t* pDurations = pPassDurations && static_cast<std::size_t>(nMainEvents) < nPassEvents
+                                             ? pPassDurations + static_cast<std::size_t>(nMainEvents) * kVoiceSlots
+                                             : nullptr;
         ++nMainEvents;
         const std::int64_t nStart =
             static_cast<std::int64_t>(pEvent->GetTimeOffset()) - pEvent->GetGraceLeadIn();
