@@ -79,11 +79,6 @@ bool MidiByteBuffer::Reserve(int n)
     return SetSize(m_nPosition + n);
 }
 
-void MidiByteBuffer::SetPosition(int nPosition)
-{
-    m_nPosition = std::clamp(nPosition, 0, m_nSize);
-}
-
 MidiByteVector MidiByteBuffer::ToVector() const
 {
     if (m_nSize <= 0)

@@ -34,7 +34,7 @@ public:
     int GetCapacity() const { return m_nCapacity; }
     int GetPosition() const { return m_nPosition; }
     // Clamped to 0 .. size.
-    void SetPosition(int nPosition);
+    void SetPosition(int nPosition) { m_nPosition = nPosition < 0 ? 0 : (nPosition > m_nSize ? m_nSize : nPosition); }
     int GetRemaining() const { return m_nSize - m_nPosition; }
     const BYTE* GetData() const { return m_pBytes; }
     // The bytes from 0 to the size.

@@ -57,6 +57,11 @@ bool CompareEventsInMeasure(const CMidiTrackEvent* x, const CMidiTrackEvent* y)
     return SameTimeBefore(x, y);
 }
 
+bool CompareEventsAtSameTime(const CMidiTrackEvent* x, const CMidiTrackEvent* y)
+{
+    return SameTimeBefore(x, y);
+}
+
 bool CompareEventsByNotatedOffset(const CMidiTrackEvent* x, const CMidiTrackEvent* y)
 {
     if (x->GetNotatedOffset() != y->GetNotatedOffset())

@@ -13,6 +13,9 @@ class CMidiTrackEvent;
 // end of track last, note-offs first, then program changes, sustain values
 // rising, the rest newest first.
 bool CompareEventsInMeasure(const CMidiTrackEvent* x, const CMidiTrackEvent* y);
+// Its same-time rules alone: the same answer for two events of one played
+// offset.
+bool CompareEventsAtSameTime(const CMidiTrackEvent* x, const CMidiTrackEvent* y);
 // The same same-time rules on notated offsets, without the sustain rule.
 bool CompareEventsByNotatedOffset(const CMidiTrackEvent* x, const CMidiTrackEvent* y);
 // System number, played offset, then the measure rules; null goes last.

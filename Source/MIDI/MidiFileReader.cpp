@@ -58,6 +58,27 @@ DWORD PeekId(const MidiByteBuffer& buffer)
     return (DWORD(p[0]) << 24) | (DWORD(p[1]) << 16) | (DWORD(p[2]) << 8) | DWORD(p[3]);
 }
 
+// A variable-length quantity of one or two bytes, read straight from the
+// loaded bytes; false, with nothing read, for a longer one or too few bytes
+// (ReadVarLen then reads it).
+inline bool ReadShortVarLen(MidiByteBuffer& buffer, DWORD& nValue)
+{
+    if (buffer.GetRemaining() < 2)
+        return false;
+    const int nPosition = buffer.GetPosition();
+    const BYTE* p = buffer.GetData() + nPosition;
+    if (!(p[0] & 0x80)) {
+        nValue = p[0];
+        buffer.SetPosition(nPosition + 1);
+        return true;
+    }
+    if (p[1] & 0x80)
+        return false;
+    nValue = (DWORD(p[0] & 0x7F) << 7) | p[1];
+    buffer.SetPosition(nPosition + 2);
+    return true;
+}
+
 } // namespace
 
 MidiFileReader::MidiFileReader(const CString& strPath) : m_buffer(strPath) {}
@@ -352,7 +373,7 @@ bool MidiFileReader::ReadTracks()
 
         if (m_buffer.GetPosition() < state.nChunkEnd && !state.bEnded) {
             DWORD nDelta = 0;
-            if (!ReadVarLen(nDelta))
+            if (!ReadShortVarLen(m_buffer, nDelta) && !ReadVarLen(nDelta))
                 return false;
             const std::int64_t nNext = std::int64_t(state.nNextTime) + nDelta;
             state.nNextTime = nNext > INT_MAX ? -1 : static_cast<int>(nNext);
@@ -376,7 +397,7 @@ bool MidiFileReader::ReadTracks()
     return true;
 }
 
-CMidiInstrument* MidiFileReader::GetChannelInstrument(int nChannel)
+CMidiInstrument* MidiFileReader::MakeChannelInstrument(int nChannel)
 {
     if (nChannel < 0 || nChannel > 15)
         return nullptr;
@@ -488,7 +509,8 @@ void MidiFileReader::EndNote(int nTime, int nChannel, int nKey, int nOffVelocity
     CMidiNote* pOpen = stack.back();
     stack.pop_back();
     pOpen->SetOffVelocity(nOffVelocity);
-    if (!SetNoteDuration(pOpen, nTime - pOpen->GetPlayTime()))
+    const int nStart = pOpen->GetPlayTime();
+    if (!SetNoteDuration(pOpen, nStart, nTime - nStart))
         m_bDropTrack = true;
 }
 
@@ -527,7 +549,8 @@ void MidiFileReader::EndOpenNotes(int nTime, MidiReaderTrackState& state)
             stack.erase(it, stack.end());
             for (CMidiNote* pNote : ended) {
                 pNote->SetOffVelocity(pNote->GetOnVelocity());
-                if (!SetNoteDuration(pNote, nTime - pNote->GetPlayTime()))
+                const int nStart = pNote->GetPlayTime();
+                if (!SetNoteDuration(pNote, nStart, nTime - nStart))
                     m_bDropTrack = true;
             }
         }
@@ -537,7 +560,7 @@ void MidiFileReader::EndOpenNotes(int nTime, MidiReaderTrackState& state)
 bool MidiFileReader::ReadMetaEvent(int nTime, BYTE nType, MidiReaderTrackState& state)
 {
     DWORD nLength = 0;
-    if (!ReadVarLen(nLength))
+    if (!ReadShortVarLen(m_buffer, nLength) && !ReadVarLen(nLength))
         return false;
     if (nLength > static_cast<DWORD>(m_buffer.GetRemaining()))
         return Fail(IDS_MIDI_UNEXPECTED_END);
@@ -652,16 +675,19 @@ CMidiMeasure* MidiFileReader::WalkToMeasureAt(int nTime, MidiReaderTrackState& s
     return state.pCachedMeasure;
 }
 
-bool MidiFileReader::SetNoteDuration(CMidiNote* pNote, int nDuration)
+bool MidiFileReader::SetNoteDuration(CMidiNote* pNote, int nStart, int nDuration)
 {
     MidiReaderTrackState* pState = StateOf(pNote->GetTrack());
     if (!pState || nDuration < 0)
         return pState != nullptr;
-    const std::int64_t nEnd = std::int64_t(pNote->GetPlayTime()) + nDuration;
-    if (nEnd > INT_MAX || !GetMeasureAt(static_cast<int>(nEnd), *pState))
+    const std::int64_t nEnd = std::int64_t(nStart) + nDuration;
+    CMidiMeasure* pEndMeasure = nEnd > INT_MAX ? nullptr : GetMeasureAt(static_cast<int>(nEnd), *pState);
+    if (!pEndMeasure)
         return false;
-    // The systems up to the end are made.
-    return pState->pTrack->SetNoteDurationInSystems(pNote, nDuration);
+    // The systems up to the end are made. Ending in its own measure, the
+    // note's measure is the one just cached, whose length is known.
+    const int nLength = pEndMeasure == pNote->GetMeasure() ? pState->nCachedEnd - pState->nCachedStart : -1;
+    return pState->pTrack->SetNoteDurationInSystems(pNote, nDuration, nLength);
 }
 
 } // namespace bv

@@ -124,8 +124,16 @@ private:
         return WalkToMeasureAt(nTime, state);
     }
     CMidiMeasure* WalkToMeasureAt(int nTime, MidiReaderTrackState& state);
-    CMidiInstrument* GetChannelInstrument(int nChannel);
-    bool SetNoteDuration(CMidiNote* pNote, int nDuration);
+    // The channel's instrument, made on first use.
+    CMidiInstrument* GetChannelInstrument(int nChannel)
+    {
+        if (nChannel >= 0 && nChannel <= 15 && m_channels[nChannel].pInstrument)
+            return m_channels[nChannel].pInstrument;
+        return MakeChannelInstrument(nChannel);
+    }
+    CMidiInstrument* MakeChannelInstrument(int nChannel);
+    // nStart: the note's play time.
+    bool SetNoteDuration(CMidiNote* pNote, int nStart, int nDuration);
     bool ReadVarLen(DWORD& nValue);
     MidiReaderTrackState* StateOf(const CMidiTrack* pTrack);
     void EndOpenNotes(int nTime, MidiReaderTrackState& state);

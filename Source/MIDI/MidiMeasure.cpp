@@ -234,8 +234,9 @@ void CMidiMeasure::NoteOrderKeyChanged(const CMidiTrackEvent* pEvent)
 std::uint8_t CMidiMeasure::OrderWith(MidiEventList::const_iterator pos) const
 {
     constexpr int kMaxRun = 32;
+    // Asked only of events of one offset.
     auto before = [](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
-        return MidiEventPlayedOrder(a, b) && !MidiEventPlayedOrder(b, a);
+        return CompareEventsAtSameTime(a, b) && !CompareEventsAtSameTime(b, a);
     };
     const CMidiTrackEvent* pEvent = *pos;
     const int nOffset = pEvent->GetPlayedOffset();
@@ -394,7 +395,15 @@ void CMidiMeasure::AddNewNoteAt(CMidiNote* pNote, int nOffset)
     }
     pEvent->m_nPlayedOffset = nOffset;
     pEvent->m_nNotatedOffset = nOffset;
+    if (pNote->HasGroups()) {
+        AddEvent(pEvent);
+        return;
+    }
+    // What the note's attach does for one in no group: it takes this
+    // measure, is listed and makes its end event.
+    pEvent->m_pMeasure = this;
     AddEvent(pEvent);
+    pNote->RelinkEndEvent();
 }
 
 namespace {
@@ -502,6 +511,12 @@ void CMidiMeasure::PlaceSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter)
         return;
     }
     const MidiEventList::iterator self = bListed ? pEvent->ListPosition() : m_events.end();
+    // Last and right after pAfter: the search below would end behind it,
+    // where it stands.
+    if (bListed && pAfter && std::next(self) == m_events.end() && std::next(pAfter->ListPosition()) == self) {
+        NoteListedAt(self, false);
+        return;
+    }
     auto it = pAfter ? std::next(pAfter->ListPosition()) : m_events.begin();
     while (it != m_events.end() && (it == self || MidiEventPlayedOrder(*it, pEvent)))
         ++it;

@@ -491,11 +491,11 @@ bool CMidiTrack::SetNoteDuration(CMidiNote* pNote, int nTotal)
     return SetNoteDurationInSystems(pNote, nTotal);
 }
 
-bool CMidiTrack::SetNoteDurationInSystems(CMidiNote* pNote, int nTotal)
+bool CMidiTrack::SetNoteDurationInSystems(CMidiNote* pNote, int nTotal, int nMeasureLength)
 {
     if (!pNote || !pNote->GetMeasure())
         return false;
-    if (SetNoteDurationInPlace(pNote, nTotal))
+    if (SetNoteDurationInPlace(pNote, nTotal, nMeasureLength))
         return true;
 
     // The chain's note-off is taken out and kept.
@@ -578,12 +578,15 @@ bool CMidiTrack::SetNoteDurationInSystems(CMidiNote* pNote, int nTotal)
 // moves in place. The path above takes the end out, lets the note make and
 // drop a new one and adds the old one again; the list comes out the same
 // unless adding the end would sort the whole list, which is left to it.
-bool CMidiTrack::SetNoteDurationInPlace(CMidiNote* pNote, int nTotal)
+bool CMidiTrack::SetNoteDurationInPlace(CMidiNote* pNote, int nTotal, int nMeasureLength)
 {
     CMidiMeasure* pMeasure = pNote->GetMeasure();
     CMidiDurationEndEvent* pEnd = pNote->GetOwnEndEvent();
-    if (!pEnd || pNote->GetNextPiece() || pEnd->GetMeasure() != pMeasure || pNote->GetScorePartner() ||
-        nTotal < 0 || nTotal > pMeasure->GetLength() - pNote->GetPlayedOffset())
+    if (!pEnd || pNote->GetNextPiece() || pEnd->GetMeasure() != pMeasure || pNote->GetScorePartner() || nTotal < 0)
+        return false;
+    if (nMeasureLength < 0)
+        nMeasureLength = pMeasure->GetLength();
+    if (nTotal > nMeasureLength - pNote->GetPlayedOffset())
         return false;
     if (pMeasure->AddingAtWouldSort(pEnd, pNote->GetPlayedOffset() + nTotal))
         return false;

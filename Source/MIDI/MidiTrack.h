@@ -75,8 +75,9 @@ public:
     void PlaceEvent(CMidiTrackEvent* pEvent, int nTime);
     bool SetNoteDuration(CMidiNote* pNote, int nTotal);
     // SetNoteDuration for a caller that has made the systems up to the
-    // note's end (the file reader).
-    bool SetNoteDurationInSystems(CMidiNote* pNote, int nTotal);
+    // note's end (the file reader). nMeasureLength: the length of the
+    // note's measure when the caller knows it, else negative.
+    bool SetNoteDurationInSystems(CMidiNote* pNote, int nTotal, int nMeasureLength = -1);
     void RedistributeEvents(int nOldDivision);
 
     // --- instruments ---
@@ -139,7 +140,7 @@ private:
 
     // SetNoteDuration's short way for a note of one piece; false when it
     // does not apply.
-    bool SetNoteDurationInPlace(CMidiNote* pNote, int nTotal);
+    bool SetNoteDurationInPlace(CMidiNote* pNote, int nTotal, int nMeasureLength);
     // Staff tracks and the drum track keep automatic program changes.
     bool KeepsProgramChanges() const;
     void EnsureProgramChange(CMidiInstrument* pInstrument);
