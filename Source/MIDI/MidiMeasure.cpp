@@ -338,7 +338,10 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* pEvent)
                 SortEvents();
         }
     }
-    CountInstrumentUse(pEvent, +1);
+    // Only channel events with an instrument are counted.
+    CMidiEvent* pChannelEvent = m_pTrack ? pEvent->AsChannelEvent() : nullptr;
+    if (pChannelEvent && pChannelEvent->GetInstrument())
+        CountInstrumentUse(pEvent, +1);
     return true;
 }
 

@@ -497,6 +497,9 @@ TEST_F(MidiFileReaderTest, ErrorsNameTheirTextAndLeaveNoParts)
         {"meta length past the end", File(0, 120, {Bytes{0x00, 0xFF, 0x01, 0x20, 'a'}}), 312, -1},
         {"sysex length past the end", File(0, 120, {Bytes{0x00, 0xF0, 0x05, 1, 2}}), 312, -1},
         {"meta length cut", File(0, 120, {Bytes{0x00, 0xFF, 0x01, 0x81}}), 312, -1},
+        // Quantities cut after two bytes are read up to the end.
+        {"delta cut after two bytes", File(0, 120, {Bytes{0x00, 0x90, 60, 10, 0x81, 0x81}}), 312, 28},
+        {"meta length cut after two bytes", File(0, 120, {Bytes{0x00, 0xFF, 0x01, 0x81, 0x81}}), 312, 27},
     };
     for (const Case& c : cases) {
         miditest::BuildParts(doc.Midi(), 1, 1, 2);
