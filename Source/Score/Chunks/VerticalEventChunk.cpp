@@ -200,7 +200,7 @@ bool CVerticalEventChunk::SetPosition(EditTransaction* pTransaction, std::int32_
     std::vector<CLongChunkData*> tuplets;
     for (const CDurationChunk* pVoice : m_voices) {
         for (int i = 0; pVoice && pVoice->GetTuplet(i); ++i) {
-            auto* pData = dynamic_cast<CLongChunkData*>(pVoice->GetTuplet(i));
+            CLongChunkData* pData = LongElementOf(pVoice->GetTuplet(i));
             if (pData && std::find(tuplets.begin(), tuplets.end(), pData) == tuplets.end())
                 tuplets.push_back(pData);
         }
