@@ -129,18 +129,28 @@ struct ParseState
     // indents and values come back all through a file. Bounded, so a file
     // of distinct values only costs the strings it needs anyway.
     std::unordered_map<std::string_view, CString> values;
+    std::array<const CString*, 64> recentValues{};
     static constexpr std::size_t kMaxSharedLength = 48;
     static constexpr std::size_t kMaxSharedValues = 4096;
+
+    static std::size_t Slot(std::string_view key, std::size_t nSlots)
+    {
+        return key.empty() ? 0
+                           : (key.size() * 31 + static_cast<unsigned char>(key.front()) * 7 +
+                              static_cast<unsigned char>(key.back())) % nSlots;
+    }
+
+    static bool Holds(const CString* pRecent, std::string_view key)
+    {
+        return pRecent && static_cast<std::size_t>(pRecent->GetLength()) == key.size() &&
+               std::memcmp(pRecent->GetString(), key.data(), key.size()) == 0;
+    }
 
     const CString& Name(const char* pszName)
     {
         const std::string_view key(pszName);
-        const std::size_t nSlot =
-            key.empty() ? 0 : (key.size() * 31 + static_cast<unsigned char>(key.front()) * 7 +
-                               static_cast<unsigned char>(key.back())) % recent.size();
-        if (const CString* pRecent = recent[nSlot];
-            pRecent && static_cast<std::size_t>(pRecent->GetLength()) == key.size() &&
-            std::memcmp(pRecent->GetString(), key.data(), key.size()) == 0)
+        const std::size_t nSlot = Slot(key, recent.size());
+        if (const CString* pRecent = recent[nSlot]; Holds(pRecent, key))
             return *pRecent;
         auto it = names.find(key);
         if (it == names.end()) {
@@ -158,6 +168,9 @@ struct ParseState
     {
         if (value.empty() || value.size() > kMaxSharedLength)
             return nullptr;
+        const std::size_t nSlot = Slot(value, recentValues.size());
+        if (const CString* pRecent = recentValues[nSlot]; Holds(pRecent, value))
+            return pRecent;
         auto it = values.find(value);
         if (it == values.end()) {
             if (values.size() >= kMaxSharedValues)
@@ -165,6 +178,7 @@ struct ParseState
             CString strValue(value.data(), static_cast<int>(value.size()));
             it = values.emplace(std::string_view(strValue.GetString(), value.size()), strValue).first;
         }
+        recentValues[nSlot] = &it->second;
         return &it->second;
     }
 

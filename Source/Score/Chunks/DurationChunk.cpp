@@ -499,15 +499,17 @@ std::vector<CLongChunkData*> TupletData(const std::vector<ITupletRatio*>& tuplet
 void CDurationChunk::MoveLongStarts(EditTransaction* pTransaction, std::int32_t nPosition, bool bAnyMeasure,
                                     bool bExtendOnly)
 {
-    MoveLongAnchors(pTransaction, durationchunk::TupletData(m_tuplets), nPosition, bAnyMeasure, bExtendOnly, true,
-                    true);
+    if (!m_tuplets.empty())
+        MoveLongAnchors(pTransaction, durationchunk::TupletData(m_tuplets), nPosition, bAnyMeasure, bExtendOnly,
+                        true, true);
 }
 
 void CDurationChunk::MoveLongEnds(EditTransaction* pTransaction, std::int32_t nPosition, bool bAnyMeasure,
                                   bool bExtendOnly)
 {
-    MoveLongAnchors(pTransaction, durationchunk::TupletData(m_tuplets), nPosition, bAnyMeasure, bExtendOnly, false,
-                    false);
+    if (!m_tuplets.empty())
+        MoveLongAnchors(pTransaction, durationchunk::TupletData(m_tuplets), nPosition, bAnyMeasure, bExtendOnly,
+                        false, false);
 }
 
 ITupletRatio* CDurationChunk::GetTuplet(int nIndex) const
