@@ -77,6 +77,16 @@ void CBVXmlElement::AppendText(const char* pText, int nLength)
         m_strText += CString(pText, nLength);
 }
 
+void CBVXmlElement::AppendText(const CString& strText)
+{
+    if (strText.IsEmpty())
+        return;
+    if (m_strText.IsEmpty())
+        m_strText = strText;
+    else
+        m_strText += strText;
+}
+
 CBVXmlDocument::~CBVXmlDocument()
 {
     for (CBVXmlBase* pNode : m_nodes) {
@@ -115,16 +125,32 @@ struct ParseState
     // The shared strings last met, by length and end letters: most names
     // are found here without hashing (the map's entries never move).
     std::array<const CString*, 64> recent{};
+    // Short texts and attribute values, one shared string each: the same
+    // indents and values come back all through a file. Bounded, so a file
+    // of distinct values only costs the strings it needs anyway.
+    std::unordered_map<std::string_view, CString> values;
+    std::array<const CString*, 64> recentValues{};
+    static constexpr std::size_t kMaxSharedLength = 48;
+    static constexpr std::size_t kMaxSharedValues = 4096;
+
+    static std::size_t Slot(std::string_view key, std::size_t nSlots)
+    {
+        return key.empty() ? 0
+                           : (key.size() * 31 + static_cast<unsigned char>(key.front()) * 7 +
+                              static_cast<unsigned char>(key.back())) % nSlots;
+    }
+
+    static bool Holds(const CString* pRecent, std::string_view key)
+    {
+        return pRecent && static_cast<std::size_t>(pRecent->GetLength()) == key.size() &&
+               std::memcmp(pRecent->GetString(), key.data(), key.size()) == 0;
+    }
 
     const CString& Name(const char* pszName)
     {
         const std::string_view key(pszName);
-        const std::size_t nSlot =
-            key.empty() ? 0 : (key.size() * 31 + static_cast<unsigned char>(key.front()) * 7 +
-                               static_cast<unsigned char>(key.back())) % recent.size();
-        if (const CString* pRecent = recent[nSlot];
-            pRecent && static_cast<std::size_t>(pRecent->GetLength()) == key.size() &&
-            std::memcmp(pRecent->GetString(), key.data(), key.size()) == 0)
+        const std::size_t nSlot = Slot(key, recent.size());
+        if (const CString* pRecent = recent[nSlot]; Holds(pRecent, key))
             return *pRecent;
         auto it = names.find(key);
         if (it == names.end()) {
@@ -137,10 +163,39 @@ struct ParseState
         return it->second;
     }
 
+    // The shared string of a short value, else null.
+    const CString* SharedValue(std::string_view value)
+    {
+        if (value.empty() || value.size() > kMaxSharedLength)
+            return nullptr;
+        const std::size_t nSlot = Slot(value, recentValues.size());
+        if (const CString* pRecent = recentValues[nSlot]; Holds(pRecent, value))
+            return pRecent;
+        auto it = values.find(value);
+        if (it == values.end()) {
+            if (values.size() >= kMaxSharedValues)
+                return nullptr;
+            CString strValue(value.data(), static_cast<int>(value.size()));
+            it = values.emplace(std::string_view(strValue.GetString(), value.size()), strValue).first;
+        }
+        recentValues[nSlot] = &it->second;
+        return &it->second;
+    }
+
+    CString AttributeValue(const char* pszValue)
+    {
+        const std::size_t nLength = ::strnlen(pszValue, kMaxSharedLength + 1);
+        if (const CString* pShared = SharedValue(std::string_view(pszValue, nLength)))
+            return *pShared;
+        return CString(pszValue);
+    }
+
     void Close()
     {
         std::string& strText = texts[open.size() - 1];
-        if (!strText.empty())
+        if (const CString* pShared = SharedValue(strText))
+            open.back()->AppendText(*pShared);
+        else if (!strText.empty())
             open.back()->AppendText(strText.data(), static_cast<int>(strText.size()));
         open.pop_back();
     }
@@ -159,7 +214,7 @@ void XMLCALL StartElement(void* pUserData, const XML_Char* pszName, const XML_Ch
     pState->texts[pState->open.size() - 1].clear();
     for (int i = 0; ppAttributes && ppAttributes[i] && ppAttributes[i + 1]; i += 2)
         pState->document->NewNode<CBVXmlAttribute>(pElement, pState->Name(ppAttributes[i]),
-                                                   CString(ppAttributes[i + 1]));
+                                                   pState->AttributeValue(ppAttributes[i + 1]));
 }
 
 void XMLCALL EndElement(void* pUserData, const XML_Char*)
@@ -188,7 +243,8 @@ bool CBVXmlDocument::Load(const CString& strPath)
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (!parser)
         return false;
-    xmltree::ParseState state{this, {}};
+    xmltree::ParseState state{};
+    state.document = this;
     XML_SetUserData(parser, &state);
     XML_SetElementHandler(parser, xmltree::StartElement, xmltree::EndElement);
     XML_SetCharacterDataHandler(parser, xmltree::CharacterData);

@@ -81,6 +81,7 @@ public:
     // All character data directly inside the element, untrimmed.
     const CString& GetText() const { return m_strText; }
     void AppendText(const char* pText, int nLength);
+    void AppendText(const CString& strText);
 
 private:
     friend class CBVXmlAttribute;

@@ -472,7 +472,7 @@ void CDurationChunk::MoveLongAnchors(EditTransaction* pTransaction, std::vector<
         if (!pData)
             continue;
         const auto* pMember =
-            dynamic_cast<const CDurationChunk*>(bStarts ? pData->GetFirstMember() : pData->GetLastMember());
+            ChunkCast<const CDurationChunk>(bStarts ? pData->GetFirstMember() : pData->GetLastMember());
         CLongChunkEnd* pAnchor = bStarts ? pData->GetBeginAnchor() : pData->GetEndAnchor();
         if (!pMember || pMember->GetVerticalEvent() != m_pEvent || !pAnchor)
             continue;
@@ -491,7 +491,7 @@ std::vector<CLongChunkData*> TupletData(const std::vector<ITupletRatio*>& tuplet
 {
     std::vector<CLongChunkData*> elements;
     for (ITupletRatio* pTuplet : tuplets)
-        elements.push_back(dynamic_cast<CLongChunkData*>(pTuplet));
+        elements.push_back(LongElementOf(pTuplet));
     return elements;
 }
 } // namespace durationchunk
@@ -499,15 +499,17 @@ std::vector<CLongChunkData*> TupletData(const std::vector<ITupletRatio*>& tuplet
 void CDurationChunk::MoveLongStarts(EditTransaction* pTransaction, std::int32_t nPosition, bool bAnyMeasure,
                                     bool bExtendOnly)
 {
-    MoveLongAnchors(pTransaction, durationchunk::TupletData(m_tuplets), nPosition, bAnyMeasure, bExtendOnly, true,
-                    true);
+    if (!m_tuplets.empty())
+        MoveLongAnchors(pTransaction, durationchunk::TupletData(m_tuplets), nPosition, bAnyMeasure, bExtendOnly,
+                        true, true);
 }
 
 void CDurationChunk::MoveLongEnds(EditTransaction* pTransaction, std::int32_t nPosition, bool bAnyMeasure,
                                   bool bExtendOnly)
 {
-    MoveLongAnchors(pTransaction, durationchunk::TupletData(m_tuplets), nPosition, bAnyMeasure, bExtendOnly, false,
-                    false);
+    if (!m_tuplets.empty())
+        MoveLongAnchors(pTransaction, durationchunk::TupletData(m_tuplets), nPosition, bAnyMeasure, bExtendOnly,
+                        false, false);
 }
 
 ITupletRatio* CDurationChunk::GetTuplet(int nIndex) const

@@ -43,7 +43,16 @@ public:
     virtual ~ITupletRatio() = default;
     virtual int GetNormalCount() const = 0;
     virtual int GetActualCount() const = 0;
+    // The tuplet's long element; null for a ratio that is none (the answer
+    // of a dynamic_cast to CLongChunkData, without its cost).
+    virtual CLongChunkData* GetLongElement() { return nullptr; }
 };
+
+// The long element of a tuplet ratio (null stays null).
+inline CLongChunkData* LongElementOf(ITupletRatio* pTuplet)
+{
+    return pTuplet ? pTuplet->GetLongElement() : nullptr;
+}
 
 class CDurationChunk : public CChunk
 {

@@ -100,6 +100,7 @@ public:
     // ITupletRatio
     int GetNormalCount() const override { return m_nNormal; }
     int GetActualCount() const override { return m_nActual; }
+    CLongChunkData* GetLongElement() override { return this; }
 
     void SetRatio(int nActual, int nNormal, const CString& strText);
     // COpTupletSetData when recording, else SetRatio at once.

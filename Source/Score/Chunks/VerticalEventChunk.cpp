@@ -200,7 +200,7 @@ bool CVerticalEventChunk::SetPosition(EditTransaction* pTransaction, std::int32_
     std::vector<CLongChunkData*> tuplets;
     for (const CDurationChunk* pVoice : m_voices) {
         for (int i = 0; pVoice && pVoice->GetTuplet(i); ++i) {
-            auto* pData = dynamic_cast<CLongChunkData*>(pVoice->GetTuplet(i));
+            CLongChunkData* pData = LongElementOf(pVoice->GetTuplet(i));
             if (pData && std::find(tuplets.begin(), tuplets.end(), pData) == tuplets.end())
                 tuplets.push_back(pData);
         }
@@ -724,8 +724,23 @@ bool CVerticalEventChunk::LimitPosition(std::int32_t nPosition, std::int32_t* pN
         }
         return nullptr;
     };
+    // A move to the right also needs the first clef after the event: one
+    // walk finds both.
+    const CMeasureChunk* pNextListed = nullptr;
+    const CMeasureChunk* pClefAfter = nullptr;
+    if (nCurrent < p) {
+        for (auto it = self; bListed && ++it != pChunks->end() && !(pNextListed && pClefAfter);) {
+            const std::uint32_t tag = (*it)->GetTag();
+            if (!pNextListed && tag == vertevent::kTagVert)
+                pNextListed = *it;
+            else if (!pClefAfter && tag == vertevent::kTagClef)
+                pClefAfter = *it;
+        }
+    } else {
+        pNextListed = after(vertevent::kTagVert);
+    }
     const auto* pPrevious = ChunkCast<const CVerticalEventChunk>(before(vertevent::kTagVert));
-    const auto* pNext = ChunkCast<const CVerticalEventChunk>(after(vertevent::kTagVert));
+    const auto* pNext = ChunkCast<const CVerticalEventChunk>(pNextListed);
     const std::int64_t nOwnGap = g + static_cast<std::int64_t>(GetMaxLeftSpace()) * m / 4;
     const std::int64_t nNextGap = pNext ? g + static_cast<std::int64_t>(pNext->GetMaxLeftSpace()) * m / 4 : g;
     std::int64_t L = pPrevious ? pPrevious->GetPosition() + nOwnGap : 0;
@@ -739,7 +754,7 @@ bool CVerticalEventChunk::LimitPosition(std::int32_t nPosition, std::int32_t* pN
             setNearest(p);
             bAnswer = false;
         }
-        const CMeasureChunk* pClef = after(vertevent::kTagClef);
+        const CMeasureChunk* pClef = pClefAfter;
         if (pClef && pClef->GetPosition() != 0 && p > pClef->GetPosition() - nNextGap) {
             p = std::max(nCurrent, pClef->GetPosition() - nNextGap);
             setNearest(p);

@@ -39,6 +39,14 @@ const std::uint32_t kTagVert = EnfTag("vert");
 const std::uint32_t kTagClef = EnfTag("clef");
 const std::uint32_t kTagMeta = EnfTag("meta");
 const std::uint32_t kTagDyns = EnfTag("dyns");
+const std::uint32_t kTagVisiting = EnfTag("vis~");
+
+// The chunks whose order among themselves the held passes compare.
+bool IsOrderedKind(const CMeasureChunk* pChunk)
+{
+    const std::uint32_t tag = pChunk->GetTag();
+    return tag == kTagVert || tag == kTagClef || tag == kTagVisiting;
+}
 
 bool Matches(const CMeasureChunk* pChunk, std::uint32_t tag)
 {
@@ -174,6 +182,7 @@ bool CMeasure::AddChunk(CMeasureChunk* pChunk)
         if (std::find(m_chunks.begin(), m_chunks.end(), pChunk) == m_chunks.end()) {
             m_chunks.push_back(pChunk);
             ++m_nChunksVersion;
+            ++m_nEventOrderVersion;
         }
         SortChunks();
         if (m_pSystem)
@@ -207,6 +216,7 @@ void CMeasure::EraseChunk(CMeasureChunk* pChunk)
 {
     m_chunks.erase(std::remove(m_chunks.begin(), m_chunks.end(), pChunk), m_chunks.end());
     ++m_nChunksVersion;
+    ++m_nEventOrderVersion;
 }
 
 void CMeasure::SortChunks()
@@ -220,18 +230,26 @@ void CMeasure::SortChunks()
     // A stable order is unique: a bar's short list, mostly in order after
     // one move, takes an insertion sort without the merge sort's buffer.
     constexpr std::size_t kInsertionSortLimit = 64;
+    bool bEventOrderChanged = false;
     if (m_chunks.size() <= kInsertionSortLimit) {
         for (auto it = firstOut; it != m_chunks.end(); ++it) {
             CMeasureChunk* pChunk = *it;
+            const bool bOrdered = measureimpl::IsOrderedKind(pChunk);
             auto hole = it;
-            for (; hole != m_chunks.begin() && byPosition(pChunk, *(hole - 1)); --hole)
+            for (; hole != m_chunks.begin() && byPosition(pChunk, *(hole - 1)); --hole) {
+                if (bOrdered && !bEventOrderChanged && measureimpl::IsOrderedKind(*(hole - 1)))
+                    bEventOrderChanged = true;
                 *hole = *(hole - 1);
+            }
             *hole = pChunk;
         }
     } else {
         std::stable_sort(m_chunks.begin(), m_chunks.end(), byPosition);
+        bEventOrderChanged = true;
     }
     ++m_nChunksVersion;
+    if (bEventOrderChanged)
+        ++m_nEventOrderVersion;
 }
 
 void CMeasure::HandChunksTo(CMeasure* pOther)
@@ -243,6 +261,7 @@ void CMeasure::HandChunksTo(CMeasure* pOther)
         pChunk->SetMeasure(pOther);
     m_chunks.clear();
     ++m_nChunksVersion;
+    ++m_nEventOrderVersion;
 }
 
 void CMeasure::CollectObjects(std::vector<CScoreObject*>& objects)
@@ -668,13 +687,20 @@ bool CMeasure::KeepHeldOrder(HeldOrder& held, bool bClefs) const
     // Nothing was added, taken out or sorted since the order was kept.
     if (held.size == m_chunks.size() && held.version == m_nChunksVersion)
         return true;
+    // Sorted anew without an event, clef or visiting event passing another:
+    // the kept order still holds.
+    if (held.size == m_chunks.size() && held.eventOrderVersion == m_nEventOrderVersion) {
+        held.version = m_nChunksVersion;
+        return true;
+    }
     held.size = m_chunks.size();
     held.version = m_nChunksVersion;
+    held.eventOrderVersion = m_nEventOrderVersion;
     std::vector<CMeasureChunk*>& kept = held.chunks;
-    static const std::uint32_t kTagVisiting = EnfTag("vis~");
     const auto counts = [bClefs](const CMeasureChunk* pChunk) {
         const std::uint32_t tag = pChunk->GetTag();
-        return tag == measureimpl::kTagVert || (bClefs && (tag == measureimpl::kTagClef || tag == kTagVisiting));
+        return tag == measureimpl::kTagVert ||
+               (bClefs && (tag == measureimpl::kTagClef || tag == measureimpl::kTagVisiting));
     };
     std::size_t n = 0;
     bool bSame = true;

@@ -640,6 +640,7 @@ private:
     {
         std::vector<CMeasureChunk*> chunks;
         std::uint64_t version = 0;
+        std::uint64_t eventOrderVersion = 0;
         std::size_t size = SIZE_MAX;
         void Forget()
         {
@@ -678,6 +679,9 @@ private:
     // Rises when the list is sorted anew or loses or gains a chunk (a chunk
     // added while reading is seen by the size).
     std::uint64_t m_nChunksVersion = 0;
+    // Rises with the version, except for a sort that kept the events, clefs
+    // and visiting events in their order among themselves.
+    std::uint64_t m_nEventOrderVersion = 0;
     std::int32_t m_nDrawX = 0;
     std::uint32_t m_nFilledLength = 0;
     bool m_bDurationError = false;

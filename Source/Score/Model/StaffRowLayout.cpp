@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace bv {
 
@@ -59,8 +61,14 @@ StaffRangeList RowStaffRanges(const std::vector<OssiaRange>& ranges)
 // Stable merge sort of a list of hit rectangle indices by area, ascending.
 void RowSortByArea(PoolIndexList& list, const HitRectPool& pool)
 {
-    std::stable_sort(list.begin(), list.end(),
-                     [&pool](std::int32_t a, std::int32_t b) { return pool[a].Area() < pool[b].Area(); });
+    // Each rectangle's area once, not once per comparison.
+    std::vector<std::pair<std::int64_t, std::int32_t>> keyed;
+    keyed.reserve(list.size());
+    for (const std::int32_t nIndex : list)
+        keyed.emplace_back(pool[nIndex].Area(), nIndex);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        list[i] = keyed[i].second;
 }
 
 } // namespace

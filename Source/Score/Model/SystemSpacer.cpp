@@ -124,18 +124,17 @@ void SystemSpacer::AddColumn(std::int32_t nKey, std::int32_t nLeft, std::int32_t
                              std::int32_t nPosition)
 {
     const bool bStaffInRange = m_pBar && nStaff >= 0 && nStaff < m_pBar->GetMeasureCount();
-    bool bFound = false;
-    for (SpacingColumn& column : m_columns) {
-        if (column.key != nKey)
-            continue;
-        bFound = true;
+    // The columns stand sorted by key, each key once.
+    const auto place = std::lower_bound(m_columns.begin(), m_columns.end(), nKey,
+                                        [](const SpacingColumn& c, std::int32_t key) { return c.key < key; });
+    if (place != m_columns.end() && place->key == nKey) {
+        SpacingColumn& column = *place;
         column.leftWidth = std::max(column.leftWidth, nLeft);
         column.rightWidth = std::max(column.rightWidth, nRight);
         if (bStaffInRange && column.oldPositions[static_cast<std::size_t>(nStaff)] == kNoOldPosition)
             column.oldPositions[static_cast<std::size_t>(nStaff)] = nPosition;
-    }
-    if (bFound)
         return;
+    }
     SpacingColumn column;
     column.key = nKey;
     column.leftWidth = nLeft;
@@ -143,9 +142,7 @@ void SystemSpacer::AddColumn(std::int32_t nKey, std::int32_t nLeft, std::int32_t
     column.oldPositions.assign(m_pBar ? static_cast<std::size_t>(m_pBar->GetMeasureCount()) : 0, kNoOldPosition);
     if (bStaffInRange)
         column.oldPositions[static_cast<std::size_t>(nStaff)] = nPosition;
-    m_columns.push_back(std::move(column));
-    std::stable_sort(m_columns.begin(), m_columns.end(),
-                     [](const SpacingColumn& a, const SpacingColumn& b) { return a.key < b.key; });
+    m_columns.insert(place, std::move(column));
 }
 
 bool SystemSpacer::ComputePositions()

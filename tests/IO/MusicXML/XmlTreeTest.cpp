@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <string>
+#include <vector>
 
 namespace xmltree_test {
 
@@ -97,6 +98,75 @@ TEST_F(XmlTreeTest, ThousandsOfNodesEachKeepTheirNameAttributeAndText)
         EXPECT_EQ(p->GetFirstAttribute()->GetElement(), p);
     }
     EXPECT_EQ(i, kCount);
+}
+
+TEST_F(XmlTreeTest, RepeatedValuesStayEqualAndApart)
+{
+    // Each value stands in several elements, as text and as attribute.
+    const std::string kLong47(47, 'a');
+    const std::string kLong48(48, 'b');
+    const std::string kLong49(49, 'c');
+    const std::string values[] = {"1", "eighth", "C", "  ", kLong47, kLong48, kLong49, "\xC3\xA9t\xC3\xA9"};
+    constexpr int kRepeats = 3;
+    std::string content = "<list>";
+    for (int r = 0; r < kRepeats; ++r) {
+        for (const std::string& v : values)
+            content += "<e k=\"" + v + "\">" + v + "</e>";
+    }
+    // More distinct short values than are shared, each met twice.
+    constexpr int kDistinct = 5000;
+    for (int r = 0; r < 2; ++r) {
+        for (int i = 0; i < kDistinct; ++i)
+            content += "<n k=\"v" + std::to_string(i) + "\">t" + std::to_string(i) + "</n>";
+    }
+    content += "</list>";
+    CBVXmlDocument doc;
+    ASSERT_TRUE(doc.Load(Write(content)));
+    const CBVXmlElement* p = doc.GetRoot()->GetFirstChild();
+    std::vector<const CBVXmlElement*> first;
+    for (int r = 0; r < kRepeats; ++r) {
+        for (const std::string& v : values) {
+            ASSERT_NE(p, nullptr);
+            SCOPED_TRACE(v);
+            EXPECT_STREQ(p->GetText(), v.c_str());
+            EXPECT_EQ(p->GetText().GetLength(), static_cast<int>(v.size()));
+            CString value;
+            EXPECT_TRUE(p->GetAttribute("k", value));
+            EXPECT_STREQ(value, v.c_str());
+            if (r == 0)
+                first.push_back(p);
+            p = p->GetNextSibling();
+        }
+    }
+    for (int r = 0; r < 2; ++r) {
+        for (int i = 0; i < kDistinct; ++i, p = p->GetNextSibling()) {
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(std::string(p->GetText().GetString()), "t" + std::to_string(i));
+            CString value;
+            EXPECT_TRUE(p->GetAttribute("k", value));
+            EXPECT_EQ(std::string(value.GetString()), "v" + std::to_string(i));
+        }
+    }
+    EXPECT_EQ(p, nullptr);
+    // Changing a value read from one element leaves the others as read.
+    for (const CBVXmlElement* pElement : first) {
+        CString text = pElement->GetText();
+        text += "!";
+        CString value;
+        ASSERT_TRUE(pElement->GetAttribute("k", value));
+        value.MakeUpper();
+        value += "?";
+    }
+    const CBVXmlElement* pRepeat = doc.GetRoot()->GetFirstChild();
+    for (int r = 0; r < kRepeats; ++r) {
+        for (const std::string& v : values) {
+            EXPECT_STREQ(pRepeat->GetText(), v.c_str());
+            CString value;
+            EXPECT_TRUE(pRepeat->GetAttribute("k", value));
+            EXPECT_STREQ(value, v.c_str());
+            pRepeat = pRepeat->GetNextSibling();
+        }
+    }
 }
 
 TEST_F(XmlTreeTest, FilesEndingOnABlockBoundaryLoad)

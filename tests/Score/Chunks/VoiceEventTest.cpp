@@ -1308,6 +1308,40 @@ TEST_F(VoiceEventTest, AnEventStopsBeforeTheNearestClefOnTheWayButNotAtTheBarSta
     SetElementMarginSource(previous);
 }
 
+TEST_F(VoiceEventTest, AMoveToTheRightStopsAtTheNextEventOrTheFirstClefAfterTheEventWhicheverComesFirst)
+{
+    const std::int32_t m = 400;
+    const ElementMarginSource previous = SetElementMarginSource([m](const CMeasure*) { return m; });
+    const std::int32_t g = m + m / 4;
+    CVerticalEventChunk* pFirst = NewEvent(Measure(0), 2000);
+    CVerticalEventChunk* pSecond = NewEvent(Measure(0), 8000);
+    Place(new CClefChunk(NewId()), Measure(0), 12000);
+    CVerticalEventChunk* pThird = NewEvent(Measure(0), 16000);
+    Place(new CClefChunk(NewId()), Measure(0), 24000);
+    const struct
+    {
+        CVerticalEventChunk* event;
+        std::int32_t to;
+        bool allowed;
+        std::int32_t nearest;
+    } cases[] = {
+        {pFirst, 30000, false, 8000 - g},  // the next event comes before the clef
+        {pFirst, 5000, true, 5000},
+        {pSecond, 13000, false, 12000 - g}, // the clef comes before the next event
+        {pSecond, 11000, true, 11000},
+        {pThird, 23000, true, 23000},       // no event after it, a clef further on
+        {pThird, 23800, false, 24000 - g},
+        {pThird, 15000, true, 15000},       // to the left the clef before it does not stop it
+        {pThird, 12200, false, 12000 + g},
+    };
+    for (const auto& c : cases) {
+        std::int32_t nNearest = -1;
+        EXPECT_EQ(c.event->CanMoveTo(c.to, &nNearest), c.allowed) << c.event->GetPosition() << " to " << c.to;
+        EXPECT_EQ(nNearest, c.nearest) << c.event->GetPosition() << " to " << c.to;
+    }
+    SetElementMarginSource(previous);
+}
+
 TEST_F(VoiceEventTest, NeighboursInTheMeasureOrAlongTheStaff)
 {
     CVerticalEventChunk* pFirst = NewEvent(Measure(0), 2000);

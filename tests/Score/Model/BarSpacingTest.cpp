@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 using namespace bv;
 using namespace measuretext;
@@ -72,6 +74,46 @@ TEST_F(BarSpacingTest, EventsAtOneTimeInTwoStavesShareAColumn)
     EXPECT_EQ(PositionsOf(upper.events), (std::vector<std::int32_t>{18, 16388}));
     EXPECT_EQ(PositionsOf(lower.events), (std::vector<std::int32_t>{18, 16388}));
     EXPECT_EQ(Bar()->GetNominalWidth(), 32768) << "wide enough";
+}
+
+TEST_F(BarSpacingTest, ColumnsAddedInAnyOrderStandSortedWithOneColumnPerTime)
+{
+    MakeBar(3, 8, 32768);
+    SystemSpacer spacer(Bar(), nullptr, true, 0, INT_MAX);
+    struct Add
+    {
+        std::int32_t key, left, right;
+        int staff;
+        std::int32_t position;
+    };
+    // Out of order, repeated times, a staff out of range.
+    const Add adds[] = {{500, 4, 1, 0, 700},  {100, 2, 2, 1, 150}, {900, 1, 1, 2, 950}, {100, 7, 0, 1, 160},
+                        {500, 3, 6, 2, 710},  {-20, 1, 1, 0, 10},  {300, 2, 2, 5, 400}, {500, 1, 1, 0, 720},
+                        {100, 0, 3, 0, 140},  {0, 5, 5, -1, 0}};
+    for (const Add& a : adds)
+        spacer.AddColumn(a.key, a.left, a.right, a.staff, a.position);
+    struct Expected
+    {
+        std::int32_t key, left, right;
+        std::vector<std::int32_t> old;
+    };
+    const Expected expected[] = {
+        {-20, 1, 1, {10, kNoOldPosition, kNoOldPosition}},
+        {0, 5, 5, {kNoOldPosition, kNoOldPosition, kNoOldPosition}},
+        {100, 7, 3, {140, 150, kNoOldPosition}},
+        {300, 2, 2, {kNoOldPosition, kNoOldPosition, kNoOldPosition}},
+        {500, 4, 6, {700, kNoOldPosition, 710}},
+        {900, 1, 1, {kNoOldPosition, kNoOldPosition, 950}},
+    };
+    const std::vector<SpacingColumn>& columns = spacer.GetColumns();
+    ASSERT_EQ(columns.size(), std::size(expected));
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(columns[i].key, expected[i].key);
+        EXPECT_EQ(columns[i].leftWidth, expected[i].left);
+        EXPECT_EQ(columns[i].rightWidth, expected[i].right);
+        EXPECT_EQ(columns[i].oldPositions, expected[i].old);
+    }
 }
 
 TEST_F(BarSpacingTest, EachEventGoesToTheColumnOfItsOwnTimeWhenTheStavesHaveDifferentTimes)

@@ -119,6 +119,16 @@ TEST_F(RowListsTest, AreasAreComparedIn64BitsWithSidesClamped)
     EXPECT_EQ(MainChunks(Row(0)), (std::vector<CChunk*>{pThin, pSquare, pSmall, pHuge}));
 }
 
+TEST_F(RowListsTest, RectanglesOfEqualAreaKeepTheirOrder)
+{
+    // 20 x 50, 50 x 20 and 10 x 100 share one area; the small one goes first.
+    RectChunk* pWide = m_part.AddRect(0, 0, 100, RowY(0), 120, RowY(0) + 50);
+    RectChunk* pTall = m_part.AddRect(0, 0, 300, RowY(0), 350, RowY(0) + 20);
+    RectChunk* pSmall = m_part.AddRect(0, 0, 500, RowY(0), 510, RowY(0) + 10);
+    RectChunk* pThin = m_part.AddRect(0, 0, 700, RowY(0), 710, RowY(0) + 100);
+    EXPECT_EQ(MainChunks(Row(0)), (std::vector<CChunk*>{pSmall, pWide, pTall, pThin}));
+}
+
 TEST_F(RowListsTest, TheMainListComesBeforeTheSpanningList)
 {
     RectChunk* pChunk = m_part.AddRect(0, 0, 0, RowY(-4), 50, RowY(12));

@@ -4,6 +4,7 @@
 #include "MeasureTextBuilder.h"
 #include "ScoreTestSupport.h"
 
+#include "Score/Chunks/BreathChunk.h"
 #include "Score/Chunks/RestChunk.h"
 
 #include <gtest/gtest.h>
@@ -257,6 +258,30 @@ TEST_F(MeasureTimingTest, AHeldBarTimesAtOnceWhenAMoveAfterItsFirstPassReordersT
     EXPECT_EQ(TimesOf(built.events), (std::vector<std::int32_t>{0, kHalf}));
     // The same number of chunks in another order: the pass runs at once.
     built.events[1]->SetPosition(nullptr, 500);
+    EXPECT_EQ(TimesOf(built.events), (std::vector<std::int32_t>{kQuarter, 0}));
+}
+
+TEST_F(MeasureTimingTest, AHeldBarWaitsWhileOnlyOtherChunksPassTheEventsAndTimesAtOnceWhenEventsPassEachOther)
+{
+    MakeBars(1, 1, 4);
+    const Built built = Build(Measure(0), "v0:h@1000 v0:q@9000");
+    auto* pBreath = new CBreathChunk(++m_doc.Counter());
+    pBreath->StorePosition(12000);
+    Measure(0)->AddChunk(pBreath);
+    const CMeasure::LayoutHold hold(Measure(0));
+    // The hold's first pass runs.
+    built.events[1]->SetPosition(nullptr, 8000);
+    EXPECT_EQ(TimesOf(built.events), (std::vector<std::int32_t>{0, kHalf}));
+    // The breath passes both events, more than once: the events keep their
+    // order, so the timing pass waits.
+    for (const std::int32_t x : {500, 4000, 12000, 200}) {
+        pBreath->SetPosition(nullptr, x);
+        built.chunks[1]->SetDotCount(1);
+        EXPECT_EQ(TimesOf(built.events), (std::vector<std::int32_t>{0, kHalf})) << x;
+        built.chunks[1]->SetDotCount(0);
+    }
+    // The quarter passes the half: the pass runs at once.
+    built.events[1]->SetPosition(nullptr, 600);
     EXPECT_EQ(TimesOf(built.events), (std::vector<std::int32_t>{kQuarter, 0}));
 }
 
