@@ -29,11 +29,6 @@ CScoreObjectWatch::~CScoreObjectWatch()
     scoreobjectwatch::t_pWatch = m_pOuter;
 }
 
-bool CScoreObjectWatch::WasDestroyed(const CScoreObject* pObject) const
-{
-    return m_destroyed.count(pObject) != 0;
-}
-
 int CScoreObject::GetSubKind() const { return 0; }
 bool CScoreObject::IsSelected() const { return m_bSelected != 0; }
 void CScoreObject::Select() { m_bSelected = 1; }
@@ -95,7 +90,7 @@ bool CScoreObject::HasLinkedId(int row, std::uint32_t id) const
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-CScoreObject::IdRow& CScoreObject::LinkedIdRow(int row)
+CScoreObject::IdRow& CScoreObject::GrowLinkedIdRows(int row)
 {
     if (row < 0)
         row = 0;
