@@ -75,10 +75,24 @@ void CScoreObject::ResolveIds(const EnfIdMap& map)
         std::copy(row.begin(), row.end(), pIds + n);
         n += row.size();
     }
+    // Many rows hold 0 for "none": that id is looked up once.
+    CScoreObject* pZero = nullptr;
+    bool bZeroLooked = false;
     for (std::size_t i = 0; i < nCount; ++i) {
-        const auto it = map.find(pIds[i]);
-        if (it != map.end() && it->second)
-            Link(it->second);
+        CScoreObject* pObject = nullptr;
+        if (pIds[i] == 0) {
+            if (!bZeroLooked) {
+                const auto it = map.find(0);
+                pZero = it != map.end() ? it->second : nullptr;
+                bZeroLooked = true;
+            }
+            pObject = pZero;
+        } else {
+            const auto it = map.find(pIds[i]);
+            pObject = it != map.end() ? it->second : nullptr;
+        }
+        if (pObject)
+            Link(pObject);
     }
 }
 
