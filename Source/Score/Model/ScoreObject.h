@@ -103,6 +103,7 @@ public:
     {
         return !m_destroyed.empty() && m_destroyed.count(pObject) != 0;
     }
+    bool IsEmpty() const { return m_destroyed.empty(); }
     // Forgets what was noted (an address may be handed out again).
     void Clear() { m_destroyed.clear(); }
 
