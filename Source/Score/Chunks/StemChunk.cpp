@@ -389,8 +389,13 @@ void CStemChunk::InsertSorted(CNoteChunk* pNote)
 
 void CStemChunk::SortNotes()
 {
-    std::stable_sort(m_notes.begin(), m_notes.end(),
-                     [](const CNoteChunk* a, const CNoteChunk* b) { return a->GetPosition() < b->GetPosition(); });
+    const auto byPosition = [](const CNoteChunk* a, const CNoteChunk* b) {
+        return a->GetPosition() < b->GetPosition();
+    };
+    // A chord read in order (a single note always) takes no sort and no
+    // buffer of the stable sort.
+    if (!std::is_sorted(m_notes.begin(), m_notes.end(), byPosition))
+        std::stable_sort(m_notes.begin(), m_notes.end(), byPosition);
     if (!m_notes.empty()) {
         m_nTopPosition = static_cast<std::int32_t>(m_notes.back()->GetPosition());
         m_nBottomPosition = static_cast<std::int32_t>(m_notes.front()->GetPosition());

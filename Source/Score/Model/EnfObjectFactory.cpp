@@ -4,6 +4,7 @@
 #include "Score/Model/ModelServices.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 namespace bv {
@@ -35,6 +36,14 @@ std::map<std::uint32_t, EnfObjectFactory::Constructor>& Registry()
 {
     static std::map<std::uint32_t, EnfObjectFactory::Constructor> registry;
     return registry;
+}
+
+// Counts the changes of the registry: a reader's found constructors stay
+// valid while it stands.
+std::uint64_t& RegistryGeneration()
+{
+    static std::uint64_t nGeneration = 0;
+    return nGeneration;
 }
 
 } // namespace enffactory
@@ -106,6 +115,7 @@ EnfObjectFactory::Constructor EnfObjectFactory::RegisterConstructor(std::uint32_
     if (accepted)
         *accepted = true;
     auto& registry = enffactory::Registry();
+    ++enffactory::RegistryGeneration();
     Constructor previous;
     const auto it = registry.find(tag);
     if (it != registry.end()) {
@@ -126,6 +136,15 @@ bool EnfObjectFactory::ReadObjects(EnfObjectList& list, EnfStreamReader& reader)
 {
     const std::int32_t size = reader.GetSize();
     std::int32_t start = reader.GetPosition();
+    // A file holds a few tags many times: the constructors found are kept
+    // in a small table by tag (registered tags only), looked at before the
+    // registry.
+    struct Found {
+        std::uint32_t tag = 0;
+        const Constructor* pConstructor = nullptr;
+    };
+    std::array<Found, 64> found{};
+    std::uint64_t nGeneration = enffactory::RegistryGeneration();
     while (start < size) {
         if (reader.HasError())
             return false;
@@ -137,10 +156,24 @@ bool EnfObjectFactory::ReadObjects(EnfObjectList& list, EnfStreamReader& reader)
             return false;
         const std::int32_t next = start + length;
 
-        const auto& registry = enffactory::Registry();
-        const auto it = registry.find(tag);
-        if (it != registry.end()) {
-            CScoreObject* object = it->second(id, tag);
+        if (nGeneration != enffactory::RegistryGeneration()) {
+            found.fill(Found{});
+            nGeneration = enffactory::RegistryGeneration();
+        }
+        Found& slot = found[(tag * 0x9E3779B1u) >> 26];
+        const Constructor* pConstructor = nullptr;
+        if (slot.pConstructor && slot.tag == tag) {
+            pConstructor = slot.pConstructor;
+        } else {
+            const auto& registry = enffactory::Registry();
+            const auto it = registry.find(tag);
+            if (it != registry.end()) {
+                pConstructor = &it->second;
+                slot = {tag, pConstructor};
+            }
+        }
+        if (pConstructor) {
+            CScoreObject* object = (*pConstructor)(id, tag);
             if (object) {
                 list.Add(object);
                 object->Read(reader);

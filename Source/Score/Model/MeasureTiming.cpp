@@ -54,6 +54,39 @@ std::vector<CVerticalEventChunk*> EventsOf(const std::vector<CMeasureChunk*>& ch
     return events;
 }
 
+// The vertical events of a list, in order, for the timing pass: a bar's
+// few are kept on the stack, more on the heap.
+class PassEvents
+{
+public:
+    explicit PassEvents(const std::vector<CMeasureChunk*>& chunks)
+    {
+        if (chunks.size() > kInlineEvents) {
+            m_heap.resize(chunks.size());
+            m_pData = m_heap.data();
+        }
+        for (CMeasureChunk* pChunk : chunks) {
+            if (pChunk->GetTag() == kTagVert) {
+                if (auto* pEvent = ChunkCast<CVerticalEventChunk>(pChunk))
+                    m_pData[m_nSize++] = pEvent;
+            }
+        }
+    }
+    PassEvents(const PassEvents&) = delete;
+    PassEvents& operator=(const PassEvents&) = delete;
+
+    CVerticalEventChunk* const* begin() const { return m_pData; }
+    CVerticalEventChunk* const* end() const { return m_pData + m_nSize; }
+    std::size_t size() const { return m_nSize; }
+
+private:
+    static constexpr std::size_t kInlineEvents = 64;
+    CVerticalEventChunk* m_inline[kInlineEvents];
+    std::vector<CVerticalEventChunk*> m_heap;
+    CVerticalEventChunk** m_pData = m_inline;
+    std::size_t m_nSize = 0;
+};
+
 bool IsGrace(const CVerticalEventChunk* pEvent)
 {
     return pEvent->GetGraceKind() != 0;
@@ -346,7 +379,7 @@ void CMeasure::UpdateLayoutInOrder(bool bKeepGraceTimes)
         m_bHeldTimingRun = !bKeepGraceTimes;
         m_bTimingSkipped = false;
     }
-    const std::vector<CVerticalEventChunk*> events = EventsOf(m_chunks);
+    const PassEvents events(m_chunks);
     for (CVerticalEventChunk* pEvent : events)
         pEvent->ClearTimeShift();
 

@@ -419,6 +419,8 @@ void UpdateImportedStems(EnfObjectList& objects)
 // Takes the objects that an earlier step deleted out of the list.
 void DropDestroyed(EnfObjectList& objects, CScoreObjectWatch& watch)
 {
+    if (watch.IsEmpty())
+        return;
     std::vector<CScoreObject*> destroyed;
     for (CScoreObject* pObject : objects) {
         if (watch.WasDestroyed(pObject))

@@ -29,11 +29,6 @@ CScoreObjectWatch::~CScoreObjectWatch()
     scoreobjectwatch::t_pWatch = m_pOuter;
 }
 
-bool CScoreObjectWatch::WasDestroyed(const CScoreObject* pObject) const
-{
-    return m_destroyed.count(pObject) != 0;
-}
-
 int CScoreObject::GetSubKind() const { return 0; }
 bool CScoreObject::IsSelected() const { return m_bSelected != 0; }
 void CScoreObject::Select() { m_bSelected = 1; }
@@ -80,10 +75,24 @@ void CScoreObject::ResolveIds(const EnfIdMap& map)
         std::copy(row.begin(), row.end(), pIds + n);
         n += row.size();
     }
+    // Many rows hold 0 for "none": that id is looked up once.
+    CScoreObject* pZero = nullptr;
+    bool bZeroLooked = false;
     for (std::size_t i = 0; i < nCount; ++i) {
-        const auto it = map.find(pIds[i]);
-        if (it != map.end() && it->second)
-            Link(it->second);
+        CScoreObject* pObject = nullptr;
+        if (pIds[i] == 0) {
+            if (!bZeroLooked) {
+                const auto it = map.find(0);
+                pZero = it != map.end() ? it->second : nullptr;
+                bZeroLooked = true;
+            }
+            pObject = pZero;
+        } else {
+            const auto it = map.find(pIds[i]);
+            pObject = it != map.end() ? it->second : nullptr;
+        }
+        if (pObject)
+            Link(pObject);
     }
 }
 
@@ -95,7 +104,7 @@ bool CScoreObject::HasLinkedId(int row, std::uint32_t id) const
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-CScoreObject::IdRow& CScoreObject::LinkedIdRow(int row)
+CScoreObject::IdRow& CScoreObject::GrowLinkedIdRows(int row)
 {
     if (row < 0)
         row = 0;

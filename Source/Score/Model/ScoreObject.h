@@ -68,7 +68,15 @@ public:
     using IdRow = std::vector<std::uint32_t>;
     const std::vector<IdRow>& GetLinkedIdRows() const { return m_linkedIds; }
     // The row, created (with empty rows before it) when missing.
-    IdRow& LinkedIdRow(int row);
+    IdRow& LinkedIdRow(int row)
+    {
+        if (row >= 0 && row < static_cast<int>(m_linkedIds.size()))
+            return m_linkedIds[static_cast<std::size_t>(row)];
+        return GrowLinkedIdRows(row);
+    }
+
+private:
+    IdRow& GrowLinkedIdRows(int row);
 
 protected:
     std::uint32_t m_tag;
@@ -90,7 +98,12 @@ public:
     CScoreObjectWatch(const CScoreObjectWatch&) = delete;
     CScoreObjectWatch& operator=(const CScoreObjectWatch&) = delete;
 
-    bool WasDestroyed(const CScoreObject* pObject) const;
+    // Mostly nothing was destroyed: no lookup then.
+    bool WasDestroyed(const CScoreObject* pObject) const
+    {
+        return !m_destroyed.empty() && m_destroyed.count(pObject) != 0;
+    }
+    bool IsEmpty() const { return m_destroyed.empty(); }
     // Forgets what was noted (an address may be handed out again).
     void Clear() { m_destroyed.clear(); }
 

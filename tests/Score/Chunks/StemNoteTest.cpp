@@ -387,6 +387,46 @@ TEST_F(StemNoteTest, ANoteJoinsOnlyTheStemItNamesAndOnlyOnce)
     objects[2].release(); // held by stem 1
 }
 
+// A head that moves re-sorts the chord by position; heads at one position
+// keep the order they had.
+TEST_F(StemNoteTest, AMovedHeadResortsTheChordStably)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<std::uint32_t, int>> moves;
+        std::vector<std::uint32_t> order;
+    };
+    const Case cases[] = {
+        {"read in order", {}, {10, 11, 12}},
+        {"lowest to the top", {{10, 8}}, {11, 12, 10}},
+        {"highest to the bottom", {{12, 0}}, {12, 10, 11}},
+        {"onto the one below", {{11, 2}}, {10, 11, 12}},
+        {"onto the one two below", {{12, 2}}, {10, 12, 11}},
+        {"two moves", {{10, 8}, {11, 9}}, {12, 10, 11}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes bytes = Concat({StemRecord(1, 15, true, 1792, {10, 11, 12}), NoteRecord(10, 1, Own(2), true),
+                                    NoteRecord(11, 1, Own(4), true), NoteRecord(12, 1, Own(6), true)});
+        auto objects = ReadRecords(bytes, 586);
+        ASSERT_EQ(objects.size(), 4u);
+        LinkAll(objects);
+        auto* pStem = Find<CStemChunk>(objects, 1);
+        ASSERT_TRUE(pStem);
+        for (const auto& [nId, nPosition] : c.moves)
+            Find<CNoteChunk>(objects, nId)->SetPosition(Own(nPosition));
+        std::vector<std::uint32_t> order;
+        for (const CNoteChunk* pNote : pStem->GetNotes())
+            order.push_back(pNote->GetId());
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(pStem->GetBottomPosition(), static_cast<std::int32_t>(pStem->GetNotes().front()->GetPosition()));
+        EXPECT_EQ(pStem->GetTopPosition(), static_cast<std::int32_t>(pStem->GetNotes().back()->GetPosition()));
+        for (std::size_t i = 1; i < objects.size(); ++i)
+            objects[i].release(); // held by the stem
+    }
+}
+
 // --- pitch ----------------------------------------------------------------------------------
 
 TEST_F(StemNoteTest, MiddleCSoundsSixtyUnderEveryPitchedClef)

@@ -162,6 +162,70 @@ TEST_F(EnfFactoryTest, UnregisteredCatalogueTagIsSkipped)
     EnfObjectFactory::RegisterConstructor(EnfTag("clef"), saved);
 }
 
+// Every tag of the catalogue, registered, read in two rounds and
+// interleaved: each record builds an object of its own tag.
+TEST_F(EnfFactoryTest, EveryCatalogueTagBuildsItsOwnClass)
+{
+    const std::vector<std::uint32_t>& tags = EnfObjectFactory::GetCatalogueTags();
+    for (const std::uint32_t tag : tags) {
+        if (m_previous.count(tag) == 0)
+            Register(tag);
+    }
+    EnfStreamWriter w;
+    std::vector<std::uint32_t> expected;
+    std::uint32_t nId = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < tags.size(); ++i) {
+            const std::uint32_t tag = tags[round == 0 ? i : tags.size() - 1 - i];
+            for (const std::uint32_t t : {tag, tags[i % 3]}) {
+                w.BeginObject(t, ++nId);
+                w.WriteIdList({});
+                w.WriteU16(static_cast<std::uint16_t>(nId));
+                w.EndObject();
+                expected.push_back(t);
+            }
+        }
+    }
+    auto r = EnfStreamReader::FromWriter(w);
+    ASSERT_TRUE(EnfObjectFactory::ReadObjects(m_list, *r));
+    ASSERT_EQ(m_list.GetCount(), static_cast<int>(expected.size()));
+    for (int i = 0; i < m_list.GetCount(); ++i) {
+        EXPECT_EQ(At(i)->GetTag(), expected[static_cast<std::size_t>(i)]) << i;
+        EXPECT_EQ(At(i)->m_value, i + 1) << i;
+    }
+}
+
+// A class registered or taken out while the records are read holds for the
+// records after it.
+TEST_F(EnfFactoryTest, ARegistrationDuringTheReadHoldsForTheRecordsAfter)
+{
+    static int s_nSecond = 0;
+    s_nSecond = 0;
+    EnfObjectFactory::RegisterConstructor(EnfTag("note"), [](std::uint32_t id, std::uint32_t t) {
+        auto* pObject = new FactoryTestObject(t, id);
+        EnfObjectFactory::RegisterConstructor(EnfTag("text"), {});
+        EnfObjectFactory::RegisterConstructor(EnfTag("note"), [](std::uint32_t id2, std::uint32_t t2) {
+            ++s_nSecond;
+            return new FactoryTestObject(t2, id2);
+        });
+        return pObject;
+    });
+    EnfStreamWriter w;
+    WriteRecord(w, "text", 1, {}, 1);
+    WriteRecord(w, "note", 2, {}, 2);
+    WriteRecord(w, "text", 3, {}, 3);
+    WriteRecord(w, "note", 4, {}, 4);
+    WriteRecord(w, "note", 5, {}, 5);
+    auto r = EnfStreamReader::FromWriter(w);
+    ASSERT_TRUE(EnfObjectFactory::ReadObjects(m_list, *r));
+    ASSERT_EQ(m_list.GetCount(), 4);
+    EXPECT_EQ(At(0)->GetId(), 1u);
+    EXPECT_EQ(At(1)->GetId(), 2u);
+    EXPECT_EQ(At(2)->GetId(), 4u);
+    EXPECT_EQ(At(3)->GetId(), 5u);
+    EXPECT_EQ(s_nSecond, 2);
+}
+
 TEST_F(EnfFactoryTest, IdMapLinkingAndRenumbering)
 {
     EnfStreamWriter w;

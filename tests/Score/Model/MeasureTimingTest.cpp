@@ -162,6 +162,33 @@ TEST_F(MeasureTimingTest, EventTimesFollowTheVoicesDurations)
     }
 }
 
+// Bars with more events than a short bar holds: each event, the grace
+// event among the last ones and the filled length are timed as in a short bar.
+TEST_F(MeasureTimingTest, ALongBarTimesEveryEvent)
+{
+    constexpr std::int32_t kSixteenth = kQuarter / 4;
+    constexpr std::int32_t d = 21504 * 6 / 15; // an eighth of grace kind 1
+    for (const int nMain : {8, 63, 64, 65, 100}) {
+        SCOPED_TRACE(nMain);
+        std::string text;
+        std::vector<std::int32_t> times;
+        for (int i = 0; i < nMain; ++i) {
+            if (i == nMain - 1) {
+                text += "g1v0:e@" + std::to_string(10 * i - 5) + " ";
+                times.push_back(i * kSixteenth - d);
+            }
+            text += "v0:s@" + std::to_string(10 * i) + " ";
+            times.push_back(i * kSixteenth);
+        }
+        TestScoreDocument doc;
+        CPart* pPart = MakePart(doc, 1, 1);
+        CMeasure* pMeasure = pPart->GetManager()->GetSystem(0)->GetMeasure(0);
+        const Built built = BuildMeasure(pMeasure, text, doc.Counter());
+        EXPECT_EQ(TimesOf(built.events), times);
+        EXPECT_EQ(pMeasure->GetFilledLength(), static_cast<std::uint32_t>(nMain * kSixteenth));
+    }
+}
+
 TEST_F(MeasureTimingTest, LongRestsAreCappedAtTheBarLengthOnlyWithATimeSignature)
 {
     for (const bool bSignature : {false, true}) {

@@ -66,6 +66,49 @@ TEST(ScoreObjectFlags, ResolveIdsSkipsUnknownIdsInRowOrder)
     EXPECT_EQ(holder.linked, (std::vector<std::uint32_t>{10, 20, 10}));
 }
 
+// Rows hold 0 for "none"; a map that names an object at 0 links it for
+// every such entry, in row order, as for any other id.
+TEST(ScoreObjectFlags, ResolveIdsTakesZeroLikeAnyId)
+{
+    CScoreObject zero(EnfTag("staf"), 0), a(EnfTag("syst"), 10);
+    struct Case {
+        const char* name;
+        bool bZeroMapped;
+        std::vector<std::vector<std::uint32_t>> rows;
+        std::vector<std::uint32_t> linked;
+    };
+    const Case cases[] = {
+        {"zeros unmapped", false, {{0, 10, 0}, {0}}, {10}},
+        {"zeros mapped", true, {{0, 10, 0}, {0}}, {0, 10, 0, 0}},
+        {"zero after ids", true, {{10}, {}, {10, 0}}, {10, 10, 0}},
+        {"no zero", true, {{10, 99}}, {10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScoreObjectLinkProbe holder(EnfTag("part"), 1);
+        for (std::size_t i = 0; i < c.rows.size(); ++i)
+            holder.LinkedIdRow(static_cast<int>(i)) = c.rows[i];
+        EnfIdMap map{{10, &a}};
+        if (c.bZeroMapped)
+            map.emplace(0, &zero);
+        holder.ResolveIds(map);
+        EXPECT_EQ(holder.linked, c.linked);
+    }
+}
+
+TEST(ScoreObjectFlags, LinkedIdRowGrowsAndTakesRowZeroForNegative)
+{
+    ScoreObjectLinkProbe holder(EnfTag("part"), 1);
+    holder.LinkedIdRow(2).push_back(7);
+    ASSERT_EQ(holder.GetLinkedIdRows().size(), 3U);
+    EXPECT_TRUE(holder.GetLinkedIdRows()[0].empty());
+    holder.LinkedIdRow(-3).push_back(5);
+    EXPECT_EQ(holder.GetLinkedIdRows().size(), 3U);
+    EXPECT_EQ(holder.GetLinkedIdRows()[0], (std::vector<std::uint32_t>{5}));
+    EXPECT_EQ(&holder.LinkedIdRow(2), &holder.GetLinkedIdRows()[2]);
+    EXPECT_EQ(holder.LinkedIdRow(2), (std::vector<std::uint32_t>{7}));
+}
+
 TEST(ScoreObjectMidiLink, ClearedFromEitherSide)
 {
     auto midi = std::make_unique<MidiPartnerProbe>();
