@@ -4,8 +4,109 @@
 #include "Score/Model/EnfStream.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace bv {
+
+namespace enfidmap {
+// Ids below this always take the flat index; above it, ids up to twice the
+// entries (read or reserved) do.
+constexpr std::size_t kDenseFloor = 1024;
+} // namespace enfidmap
+
+EnfIdMap::EnfIdMap(std::initializer_list<value_type> values)
+{
+    reserve(values.size());
+    for (const value_type& value : values)
+        emplace(value.first, value.second);
+}
+
+EnfIdMap::EnfIdMap(const EnfIdMap& other)
+{
+    reserve(other.size());
+    for (const value_type& value : other)
+        Insert(value.first, value.second);
+}
+
+EnfIdMap& EnfIdMap::operator=(const EnfIdMap& other)
+{
+    if (this != &other) {
+        EnfIdMap copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+void EnfIdMap::clear()
+{
+    m_entries.clear();
+    m_dense.clear();
+    m_sparse.clear();
+    m_nReserved = 0;
+}
+
+void EnfIdMap::reserve(std::size_t count)
+{
+    m_entries.reserve(count);
+    m_nReserved = std::max(m_nReserved, count);
+    // Dense ids then fill the index without regrowing it.
+    m_dense.reserve(m_nReserved + 1);
+}
+
+CScoreObject* const& EnfIdMap::at(std::uint32_t id) const
+{
+    const std::size_t n = Slot(id);
+    if (n >= m_entries.size())
+        throw std::out_of_range("EnfIdMap::at");
+    return m_entries[n].second;
+}
+
+CScoreObject*& EnfIdMap::at(std::uint32_t id)
+{
+    const std::size_t n = Slot(id);
+    if (n >= m_entries.size())
+        throw std::out_of_range("EnfIdMap::at");
+    return m_entries[n].second;
+}
+
+CScoreObject*& EnfIdMap::operator[](std::uint32_t id)
+{
+    std::size_t n = Slot(id);
+    if (n >= m_entries.size())
+        n = Insert(id, nullptr);
+    return m_entries[n].second;
+}
+
+std::pair<EnfIdMap::iterator, bool> EnfIdMap::emplace(std::uint32_t id, CScoreObject* pObject)
+{
+    const std::size_t n = Slot(id);
+    if (n < m_entries.size())
+        return {begin() + n, false};
+    // Insert may move the entries: take begin() after it.
+    const std::size_t nNew = Insert(id, pObject);
+    return {begin() + nNew, true};
+}
+
+// The id is known to be missing.
+std::size_t EnfIdMap::Insert(std::uint32_t id, CScoreObject* pObject)
+{
+    const std::size_t n = m_entries.size();
+    if (n >= UINT32_MAX)
+        throw std::length_error("EnfIdMap");
+    const std::size_t nBound = std::max(enfidmap::kDenseFloor, 2 * (std::max(m_nReserved, n) + 1));
+    if (id < nBound) {
+        if (id >= m_dense.size()) {
+            // Grows to what is reserved, or doubles, up to the bound.
+            const std::size_t nGrown = std::min(nBound, std::max(m_dense.capacity(), 2 * m_dense.size()));
+            m_dense.resize(std::max<std::size_t>(static_cast<std::size_t>(id) + 1, nGrown));
+        }
+        m_dense[id] = static_cast<std::uint32_t>(n + 1);
+    } else {
+        m_sparse.emplace(id, static_cast<std::uint32_t>(n));
+    }
+    m_entries.emplace_back(id, pObject);
+    return n;
+}
 
 CScoreObject::CScoreObject(std::uint32_t tag, std::uint32_t id) : m_tag(tag), m_id(id) {}
 
@@ -82,14 +183,12 @@ void CScoreObject::ResolveIds(const EnfIdMap& map)
         CScoreObject* pObject = nullptr;
         if (pIds[i] == 0) {
             if (!bZeroLooked) {
-                const auto it = map.find(0);
-                pZero = it != map.end() ? it->second : nullptr;
+                pZero = map.Lookup(0);
                 bZeroLooked = true;
             }
             pObject = pZero;
         } else {
-            const auto it = map.find(pIds[i]);
-            pObject = it != map.end() ? it->second : nullptr;
+            pObject = map.Lookup(pIds[i]);
         }
         if (pObject)
             Link(pObject);

@@ -6,9 +6,11 @@
 #include "Score/Model/ModelServices.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace bv {
@@ -21,8 +23,74 @@ class CLongChunkData;
 class CLongChunkEnd;
 class CChunk;
 
-// Looked up by id only, never walked in order.
-using EnfIdMap = std::unordered_map<std::uint32_t, CScoreObject*>;
+// Objects of a read by id. Ids are mostly small and dense: those are found
+// through a flat index; any other id (a hostile one too) goes to a hash
+// table, so the index never grows past a bound set by the entry count.
+// Entries keep their insertion order; find answers end() when missing.
+class EnfIdMap
+{
+public:
+    using key_type = std::uint32_t;
+    using mapped_type = CScoreObject*;
+    using value_type = std::pair<const std::uint32_t, CScoreObject*>;
+    using iterator = value_type*;
+    using const_iterator = const value_type*;
+
+    EnfIdMap() = default;
+    EnfIdMap(std::initializer_list<value_type> values);
+    EnfIdMap(const EnfIdMap& other);
+    EnfIdMap& operator=(const EnfIdMap& other);
+    EnfIdMap(EnfIdMap&&) noexcept = default;
+    EnfIdMap& operator=(EnfIdMap&&) noexcept = default;
+
+    std::size_t size() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+    void clear();
+    void reserve(std::size_t count);
+
+    iterator begin() { return m_entries.data(); }
+    iterator end() { return m_entries.data() + m_entries.size(); }
+    const_iterator begin() const { return m_entries.data(); }
+    const_iterator end() const { return m_entries.data() + m_entries.size(); }
+
+    iterator find(std::uint32_t id) { return begin() + Slot(id); }
+    const_iterator find(std::uint32_t id) const { return begin() + Slot(id); }
+    std::size_t count(std::uint32_t id) const { return Slot(id) < m_entries.size() ? 1 : 0; }
+    // The object under the id, or null when none.
+    CScoreObject* Lookup(std::uint32_t id) const
+    {
+        const std::size_t n = Slot(id);
+        return n < m_entries.size() ? m_entries[n].second : nullptr;
+    }
+    // Throws std::out_of_range when missing.
+    CScoreObject* const& at(std::uint32_t id) const;
+    CScoreObject*& at(std::uint32_t id);
+    CScoreObject*& operator[](std::uint32_t id);
+    // Keeps the entry already there.
+    std::pair<iterator, bool> emplace(std::uint32_t id, CScoreObject* pObject);
+
+private:
+    // Where the entry is, or size() when missing.
+    std::size_t Slot(std::uint32_t id) const
+    {
+        if (id < m_dense.size()) {
+            const std::uint32_t n = m_dense[id];
+            if (n != 0)
+                return n - 1;
+        }
+        if (m_sparse.empty())
+            return m_entries.size();
+        const auto it = m_sparse.find(id);
+        return it != m_sparse.end() ? it->second : m_entries.size();
+    }
+    std::size_t Insert(std::uint32_t id, CScoreObject* pObject);
+
+    std::vector<value_type> m_entries;
+    // Entry number + 1 by id; 0 where none.
+    std::vector<std::uint32_t> m_dense;
+    std::unordered_map<std::uint32_t, std::uint32_t> m_sparse;
+    std::size_t m_nReserved = 0;
+};
 
 class CScoreObject : public CScoreSyncObject
 {

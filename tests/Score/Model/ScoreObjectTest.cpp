@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
+#include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 using namespace bv;
@@ -172,4 +175,84 @@ TEST(ScoreObjectRecogRect, LayoutAndMerge)
     empty.Merge(RecogRect(CRect(1, 1, 2, 2), 3));
     EXPECT_EQ(empty.page, 3);
     EXPECT_EQ(empty.rect, CRect(1, 1, 2, 2));
+}
+
+// The id map answers as a hash map would, whichever way each id is stored:
+// small ids, ids past the flat index, and such ids that the index later
+// reaches as it grows.
+TEST(EnfIdMapTest, AnswersLikeAHashMap)
+{
+    std::vector<std::unique_ptr<CScoreObject>> pool;
+    auto object = [&pool](std::uint32_t id) {
+        pool.push_back(std::make_unique<CScoreObject>(EnfTag("note"), id));
+        return pool.back().get();
+    };
+    std::vector<std::uint32_t> rising;
+    for (std::uint32_t id = 1; id <= 3000; ++id)
+        rising.push_back(id);
+    std::vector<std::uint32_t> farFirst{5000, 0xFFFFFFFFu, 1u << 31, 4000};
+    farFirst.insert(farFirst.end(), rising.begin(), rising.end());
+    farFirst.push_back(5000); // already there: kept
+    struct Case {
+        const char* name;
+        std::size_t nReserve;
+        std::vector<std::uint32_t> ids;
+    };
+    const Case cases[] = {
+        {"dense, reserved", 3000, rising},
+        {"dense, unreserved", 0, rising},
+        {"zero and repeats", 0, {0, 7, 0, 7, 1023, 1024, 1025}},
+        {"far ids first, then reached by the index", 0, farFirst},
+        {"only hostile ids", 0, {0xFFFFFFFFu, 0xFFFFFFFEu, 1u << 20}},
+    };
+    const std::uint32_t probes[] = {0, 1, 2, 1023, 1024, 2999, 3000, 3001, 4000, 5000, 6001, 1u << 20, 1u << 31,
+                                    0xFFFFFFFEu, 0xFFFFFFFFu};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnfIdMap map;
+        map.reserve(c.nReserve);
+        std::unordered_map<std::uint32_t, CScoreObject*> oracle;
+        for (const std::uint32_t id : c.ids) {
+            CScoreObject* pObject = object(id);
+            const auto [it, bInserted] = map.emplace(id, pObject);
+            const auto expected = oracle.emplace(id, pObject);
+            ASSERT_EQ(bInserted, expected.second) << id;
+            ASSERT_EQ(it->first, id);
+            ASSERT_EQ(it->second, expected.first->second) << id;
+        }
+        ASSERT_EQ(map.size(), oracle.size());
+        std::vector<std::uint32_t> every(c.ids);
+        every.insert(every.end(), std::begin(probes), std::end(probes));
+        for (const std::uint32_t id : every) {
+            const auto expected = oracle.find(id);
+            const auto it = map.find(id);
+            if (expected == oracle.end()) {
+                EXPECT_EQ(it, map.end()) << id;
+                EXPECT_EQ(map.Lookup(id), nullptr) << id;
+                EXPECT_EQ(map.count(id), 0U) << id;
+                EXPECT_THROW(map.at(id), std::out_of_range) << id;
+            } else {
+                ASSERT_NE(it, map.end()) << id;
+                EXPECT_EQ(it->second, expected->second) << id;
+                EXPECT_EQ(map.Lookup(id), expected->second) << id;
+                EXPECT_EQ(map.at(id), expected->second) << id;
+            }
+        }
+        // A copy answers the same; indexing adds a missing id as null.
+        EnfIdMap copy(map);
+        for (const std::uint32_t id : every)
+            EXPECT_EQ(copy.Lookup(id), map.Lookup(id)) << id;
+        const std::size_t nBefore = copy.size();
+        const bool bHad7 = copy.count(7) != 0;
+        CScoreObject*& slot = copy[7];
+        EXPECT_EQ(copy.size(), nBefore + (bHad7 ? 0 : 1));
+        if (!bHad7)
+            EXPECT_EQ(slot, nullptr);
+        slot = pool.front().get();
+        EXPECT_EQ(copy.Lookup(7), pool.front().get());
+        copy.clear();
+        EXPECT_TRUE(copy.empty());
+        for (const std::uint32_t id : every)
+            EXPECT_EQ(copy.find(id), copy.end()) << id;
+    }
 }
