@@ -555,6 +555,28 @@ bool CMidiMeasure::PlaceAddedAtEnd(CMidiTrackEvent* pEvent, const CMidiTrackEven
     return true;
 }
 
+// The add would find the order broken at the end's first comparison and,
+// the order kept before, leave the end aside without sorting; the end then
+// stands last right behind pOwner, where PlaceAddedAtEnd leaves it.
+bool CMidiMeasure::AppendEndBehindLast(CMidiTrackEvent* pEnd, const CMidiTrackEvent* pOwner)
+{
+    if (!pEnd || !pOwner || pEnd->m_pMeasure || pEnd->m_pListedIn || m_nOrder != kOrderKept || m_events.empty() ||
+        m_events.back() != pOwner || pOwner->GetPlayedOffset() != pEnd->GetPlayedOffset())
+        return false;
+    if (!CompareEventsAtSameTime(pEnd, pOwner) || CompareEventsAtSameTime(pOwner, pEnd))
+        return false;
+    pEnd->m_pMeasure = this;
+    m_events.insert(m_events.end(), pEnd);
+    pEnd->m_pListedIn = this;
+    m_nOrder = kOrderKeptButOne;
+    m_pOrderAside = pEnd;
+    m_pToPlace = nullptr;
+    CMidiEvent* pChannelEvent = m_pTrack ? pEnd->AsChannelEvent() : nullptr;
+    if (pChannelEvent && pChannelEvent->GetInstrument())
+        CountInstrumentUse(pEnd, +1);
+    return true;
+}
+
 bool CMidiMeasure::RemoveEvent(CMidiTrackEvent* pEvent, bool bDelete)
 {
     if (!pEvent)

@@ -93,6 +93,11 @@ public:
     // done at once when the event stands last, right behind pAfter (it
     // would stay there); false, with nothing done, otherwise.
     bool PlaceAddedAtEnd(CMidiTrackEvent* pEvent, const CMidiTrackEvent* pAfter);
+    // AddPlainEvent(pEnd, true) and PlaceAddedAtEnd(pEnd, pOwner) of an end
+    // event in no measure and no list, done at once when the list keeps its
+    // order, pOwner stands last at the end's offset and the end goes before
+    // it there; false, with nothing done, otherwise.
+    bool AppendEndBehindLast(CMidiTrackEvent* pEnd, const CMidiTrackEvent* pOwner);
     bool RemoveEvent(CMidiTrackEvent* pEvent, bool bDelete);
     void SortEvents();
     void SortEventsBy(int nMode);

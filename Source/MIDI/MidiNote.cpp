@@ -185,6 +185,8 @@ void CMidiDurationEvent::LinkEndEvent(CMidiDurationEvent* pEvent, CMidiDurationE
         static_assert(std::is_same_v<decltype(&CMidiDurationEndEvent::AttachToMeasure),
                                      bool (CMidiTrackEvent::*)(CMidiMeasure*)>,
                       "an end event attaches as every track event does");
+        if (pMeasure->AppendEndBehindLast(pEnd, pEvent))
+            return;
         pMeasure->AddPlainEvent(pEnd, true);
         if (pMeasure->PlaceAddedAtEnd(pEnd, pEvent))
             return;

@@ -588,7 +588,13 @@ bool CMidiTrack::SetNoteDurationInPlace(CMidiNote* pNote, int nTotal, int nMeasu
         nMeasureLength = pMeasure->GetLength();
     if (nTotal > nMeasureLength - pNote->GetPlayedOffset())
         return false;
-    if (pMeasure->AddingAtWouldSort(pEnd, pNote->GetPlayedOffset() + nTotal))
+    // An end standing last right behind its note, moved to a later offset,
+    // stays there: adding it would not sort and placing it finds no other
+    // place (the order is only noted again).
+    const bool bStaysLast = nTotal > 0 && nTotal != pNote->GetPlayedDuration() &&
+                            pMeasure->m_events.size() >= 2 && pMeasure->m_events.back() == pEnd &&
+                            *std::prev(pMeasure->m_events.end(), 2) == pNote;
+    if (!bStaysLast && pMeasure->AddingAtWouldSort(pEnd, pNote->GetPlayedOffset() + nTotal))
         return false;
 
     CMidi* pMidi = GetMidi();
@@ -612,7 +618,10 @@ bool CMidiTrack::SetNoteDurationInPlace(CMidiNote* pNote, int nTotal, int nMeasu
     pEnd->SetPlayedOffset(pNote->GetPlayedOffset() + nTotal);
     pEnd->SetNotatedOffset(pNote->GetNotatedOffset() + nTotal);
     // An end event has no end of its own to place after it.
-    pMeasure->PlaceSorted(pEnd, pNote);
+    if (bStaysLast)
+        pMeasure->NoteListedAt(std::prev(pMeasure->m_events.end()), false);
+    else
+        pMeasure->PlaceSorted(pEnd, pNote);
     pEnd->SetAlternateNote(nullptr);
     pEnd->SetOwner(pNote);
     return true;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 using namespace bv;
@@ -17,7 +18,7 @@ namespace midi_order_test {
 
 class MidiOrderTest : public ::testing::Test
 {
-protected:
+public:
     MidiOrderTest() : m_doc(1, 2, 2) {}
 
     CMidiMeasure* Measure(int n = 0) const { return m_doc.Midi().GetPart(0)->GetTrack(1)->GetMeasure(n); }
@@ -198,6 +199,81 @@ TEST_F(MidiOrderTest, AnEventToPlaceSortsTheListAfterAListedEventsOrderKeyChange
         Measure()->AddEventToPlace(pProgram);
         // The program change first, then the two the other way round.
         EXPECT_EQ(Events(), (std::vector<const CMidiTrackEvent*>{pProgram, pSecond, pFirst}));
+    }
+}
+
+// A note of no length added last to a list in order has its end appended
+// right behind it with the order left aside for the end; what follows must
+// come out as after any other add: checked by the lists later steps give.
+TEST_F(MidiOrderTest, AnEndAppendedBehindANoteOfNoLengthLeavesTheListAsAnyAdd)
+{
+    struct Case
+    {
+        const char* name;
+        void (*then)(MidiOrderTest& t, CMidiNote* pZero);
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"nothing more", [](MidiOrderTest&, CMidiNote*) {}, "A a Z z"},
+        {"sorted", [](MidiOrderTest& t, CMidiNote*) { t.Measure()->SortEvents(); }, "A a z Z"},
+        {"program change added at its time", [](MidiOrderTest& t, CMidiNote*) { t.AddProgram(120); }, "A a Z z P"},
+        {"program change placed at its time",
+         [](MidiOrderTest& t, CMidiNote*) {
+             auto* p = new CMidiProgramChange(t.NextId());
+             p->SetTimes(120, 120);
+             t.Measure()->AddEventToPlace(p);
+         },
+         "A a Z z P"},
+        {"program change inserted sorted",
+         [](MidiOrderTest& t, CMidiNote*) {
+             auto* p = new CMidiProgramChange(t.NextId());
+             p->SetTimes(120, 120);
+             p->AttachToMeasure(t.Measure());
+             t.Measure()->InsertEventSorted(p, nullptr);
+         },
+         "A a P Z z"},
+        {"earlier note added", [](MidiOrderTest& t, CMidiNote*) { t.AddNote(90, 10); }, "A a N n z Z"},
+        {"later note added", [](MidiOrderTest& t, CMidiNote*) { t.AddNote(240, 0); }, "A a z Z N n"},
+        {"note of no length added at its time", [](MidiOrderTest& t, CMidiNote*) { t.AddNote(120, 0); },
+         "A a z Z N n"},
+        {"given a length", [](MidiOrderTest&, CMidiNote* p) { p->SetPlayedDuration(30); }, "A a Z z"},
+        {"given a length, then a note at its end",
+         [](MidiOrderTest& t, CMidiNote* p) {
+             p->SetPlayedDuration(30);
+             t.AddNote(150, 10);
+         },
+         "A a Z z N n"},
+        {"length set by the track",
+         [](MidiOrderTest& t, CMidiNote* p) {
+             t.m_doc.Midi().GetPart(0)->GetTrack(1)->SetNoteDuration(p, 60);
+             t.AddProgram(150);
+         },
+         "A a Z P z"},
+        {"sustain added at its time", [](MidiOrderTest& t, CMidiNote*) { t.AddSustain(120, 0); }, "A a Z z S"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Measure()->DeleteAllEvents(true);
+        CMidiNote* pFirst = AddNote(0, 60);
+        CMidiNote* pZero = AddNote(120, 0);
+        c.then(*this, pZero);
+        std::string strList;
+        for (const CMidiTrackEvent* p : Events()) {
+            const bool bEnd = p->GetStatus() == MIDI_STATUS_NOTE_OFF;
+            char ch = 'N';
+            if (p == pFirst || p == pFirst->GetEndEvent())
+                ch = 'A';
+            else if (p == pZero || p == pZero->GetEndEvent())
+                ch = 'Z';
+            else if (p->GetStatus() == MIDI_STATUS_PROGRAM)
+                ch = 'P';
+            else if (p->GetStatus() == MIDI_STATUS_CONTROL)
+                ch = 'S';
+            if (!strList.empty())
+                strList += ' ';
+            strList += bEnd ? char(ch - 'A' + 'a') : ch;
+        }
+        EXPECT_EQ(strList, c.expected);
     }
 }
 
