@@ -25,6 +25,23 @@ using namespace chunktest;
 
 namespace {
 
+// Every element's margin is m while it lives; the previous source comes back
+// however the test ends.
+class ScopedMargin
+{
+public:
+    explicit ScopedMargin(std::int32_t m)
+        : m_previous(SetElementMarginSource([m](const CMeasure*) { return m; }))
+    {
+    }
+    ~ScopedMargin() { SetElementMarginSource(m_previous); }
+    ScopedMargin(const ScopedMargin&) = delete;
+    ScopedMargin& operator=(const ScopedMargin&) = delete;
+
+private:
+    ElementMarginSource m_previous;
+};
+
 // A duration element whose stem answers (grace kind, tremolo, left space,
 // recognised left edge) a test sets.
 class TestVoice : public CDurationChunk
@@ -332,7 +349,7 @@ TEST_F(VoiceEventTest, NumberingByPositionRanksTheRecognisedLeftEdges)
 TEST_F(VoiceEventTest, DraggingStopsAtTheNeighboursMargins)
 {
     const std::int32_t m = 400;
-    const ElementMarginSource previous = SetElementMarginSource([m](const CMeasure*) { return m; });
+    const ScopedMargin margin(m);
     const std::int32_t g = m + m / 4;
     CVerticalEventChunk* pFirst = NewEvent(Measure(0), 4000);
     CVerticalEventChunk* pMiddle = NewEvent(Measure(0), 10000);
@@ -354,7 +371,6 @@ TEST_F(VoiceEventTest, DraggingStopsAtTheNeighboursMargins)
     // The first event cannot reach position 0.
     EXPECT_FALSE(pFirst->CanMoveTo(0, &nNearest));
     EXPECT_EQ(nNearest, 1);
-    SetElementMarginSource(previous);
 }
 
 // --- records -------------------------------------------------------------------------------
@@ -700,7 +716,7 @@ TEST_F(VoiceEventTest, DeletingAnEventAndUndoingRestoresGraceAndVoices)
 
 TEST_F(VoiceEventTest, APastedRestMergesIntoANearEventOfTheSameGraceState)
 {
-    const ElementMarginSource previous = SetElementMarginSource([](const CMeasure*) { return 300; });
+    const ScopedMargin margin(300);
     CVerticalEventChunk* pSource = NewEvent(Measure(0), 2000);
     CRestChunk* pRest = AddRest(pSource, 0, 5);
     pRest->SetDots(nullptr, 1, false);
@@ -732,7 +748,6 @@ TEST_F(VoiceEventTest, APastedRestMergesIntoANearEventOfTheSameGraceState)
     // Beyond the last bar nothing is pasted.
     InGroup([&] { pSource->PasteInto(Measure(2), &T(), map, nullptr, 0x8000); });
     EXPECT_EQ(Measure(2)->CountVerticalEvents(), 0);
-    SetElementMarginSource(previous);
 }
 
 TEST_F(VoiceEventTest, NothingIsPastedAcrossATablatureBoundary)
@@ -1276,7 +1291,7 @@ TEST_F(VoiceEventTest, EmptyVoicesAreDeletedAndTheRestStay)
 TEST_F(VoiceEventTest, AnEventStopsBeforeTheNearestClefOnTheWayButNotAtTheBarStartClef)
 {
     const std::int32_t m = 400;
-    const ElementMarginSource previous = SetElementMarginSource([m](const CMeasure*) { return m; });
+    const ScopedMargin margin(m);
     const std::int32_t g = m + m / 4;
     Place(new CClefChunk(NewId()), Measure(0), 0);
     CVerticalEventChunk* pFirst = NewEvent(Measure(0), 2000);
@@ -1305,13 +1320,12 @@ TEST_F(VoiceEventTest, AnEventStopsBeforeTheNearestClefOnTheWayButNotAtTheBarSta
         EXPECT_EQ(c.event->CanMoveTo(c.to, &nNearest), c.allowed) << c.event->GetPosition() << " to " << c.to;
         EXPECT_EQ(nNearest, c.nearest) << c.event->GetPosition() << " to " << c.to;
     }
-    SetElementMarginSource(previous);
 }
 
 TEST_F(VoiceEventTest, AMoveToTheRightStopsAtTheNextEventOrTheFirstClefAfterTheEventWhicheverComesFirst)
 {
     const std::int32_t m = 400;
-    const ElementMarginSource previous = SetElementMarginSource([m](const CMeasure*) { return m; });
+    const ScopedMargin margin(m);
     const std::int32_t g = m + m / 4;
     CVerticalEventChunk* pFirst = NewEvent(Measure(0), 2000);
     CVerticalEventChunk* pSecond = NewEvent(Measure(0), 8000);
@@ -1339,7 +1353,6 @@ TEST_F(VoiceEventTest, AMoveToTheRightStopsAtTheNextEventOrTheFirstClefAfterTheE
         EXPECT_EQ(c.event->CanMoveTo(c.to, &nNearest), c.allowed) << c.event->GetPosition() << " to " << c.to;
         EXPECT_EQ(nNearest, c.nearest) << c.event->GetPosition() << " to " << c.to;
     }
-    SetElementMarginSource(previous);
 }
 
 TEST_F(VoiceEventTest, NeighboursInTheMeasureOrAlongTheStaff)
