@@ -302,6 +302,14 @@ void CMidiMeasure::CountInstrumentUse(CMidiTrackEvent* pEvent, int nDelta)
     }
 }
 
+inline void CMidiMeasure::CountAddedInstrumentUse(CMidiTrackEvent* pEvent)
+{
+    // Only channel events with an instrument are counted.
+    CMidiEvent* pChannelEvent = m_pTrack ? pEvent->AsChannelEvent() : nullptr;
+    if (pChannelEvent && pChannelEvent->GetInstrument())
+        CountInstrumentUse(pEvent, +1);
+}
+
 bool CMidiMeasure::AddEvent(CMidiTrackEvent* pEvent)
 {
     if (!pEvent)
@@ -338,10 +346,7 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* pEvent)
                 SortEvents();
         }
     }
-    // Only channel events with an instrument are counted.
-    CMidiEvent* pChannelEvent = m_pTrack ? pEvent->AsChannelEvent() : nullptr;
-    if (pChannelEvent && pChannelEvent->GetInstrument())
-        CountInstrumentUse(pEvent, +1);
+    CountAddedInstrumentUse(pEvent);
     return true;
 }
 
@@ -571,9 +576,7 @@ bool CMidiMeasure::AppendEndBehindLast(CMidiTrackEvent* pEnd, const CMidiTrackEv
     m_nOrder = kOrderKeptButOne;
     m_pOrderAside = pEnd;
     m_pToPlace = nullptr;
-    CMidiEvent* pChannelEvent = m_pTrack ? pEnd->AsChannelEvent() : nullptr;
-    if (pChannelEvent && pChannelEvent->GetInstrument())
-        CountInstrumentUse(pEnd, +1);
+    CountAddedInstrumentUse(pEnd);
     return true;
 }
 

@@ -190,6 +190,9 @@ private:
     void EraseFromList(CMidiTrackEvent* pEvent);
     void PlaceSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter);
     void CountInstrumentUse(CMidiTrackEvent* pEvent, int nDelta);
+    // CountInstrumentUse(pEvent, +1) of an added event, without the call
+    // for one it would not count.
+    void CountAddedInstrumentUse(CMidiTrackEvent* pEvent);
     bool OthersKeepOrder() const;
     bool KeepsOrderWithout(const CMidiTrackEvent* pLeftOut) const;
     // Whether AddEventToPlace would sort the whole list if pEvent, at its

@@ -461,13 +461,15 @@ void CDurationChunk::RemoveTuplet(ITupletRatio* pTuplet)
     m_tuplets.erase(std::remove(m_tuplets.begin(), m_tuplets.end(), pTuplet), m_tuplets.end());
 }
 
-void CDurationChunk::MoveLongAnchors(EditTransaction* pTransaction, std::vector<CLongChunkData*> elements,
+void CDurationChunk::MoveLongAnchors(EditTransaction* pTransaction, const std::vector<CLongChunkData*>& list,
                                      std::int32_t nPosition, bool bAnyMeasure, bool bExtendOnly, bool bStarts,
                                      bool bFewStay)
 {
     CMeasure* pMeasure = GetMeasure();
-    if (!pMeasure)
+    if (!pMeasure || list.empty())
         return;
+    // Walked on a copy: a move may change the list it came from.
+    const std::vector<CLongChunkData*> elements = list;
     for (CLongChunkData* pData : elements) {
         if (!pData)
             continue;
@@ -499,17 +501,15 @@ std::vector<CLongChunkData*> TupletData(const std::vector<ITupletRatio*>& tuplet
 void CDurationChunk::MoveLongStarts(EditTransaction* pTransaction, std::int32_t nPosition, bool bAnyMeasure,
                                     bool bExtendOnly)
 {
-    if (!m_tuplets.empty())
-        MoveLongAnchors(pTransaction, durationchunk::TupletData(m_tuplets), nPosition, bAnyMeasure, bExtendOnly,
-                        true, true);
+    MoveLongAnchors(pTransaction, durationchunk::TupletData(m_tuplets), nPosition, bAnyMeasure, bExtendOnly, true,
+                    true);
 }
 
 void CDurationChunk::MoveLongEnds(EditTransaction* pTransaction, std::int32_t nPosition, bool bAnyMeasure,
                                   bool bExtendOnly)
 {
-    if (!m_tuplets.empty())
-        MoveLongAnchors(pTransaction, durationchunk::TupletData(m_tuplets), nPosition, bAnyMeasure, bExtendOnly,
-                        false, false);
+    MoveLongAnchors(pTransaction, durationchunk::TupletData(m_tuplets), nPosition, bAnyMeasure, bExtendOnly, false,
+                    false);
 }
 
 ITupletRatio* CDurationChunk::GetTuplet(int nIndex) const

@@ -191,7 +191,7 @@ protected:
     // The walk behind MoveLongStarts (bStarts) and MoveLongEnds over the
     // elements given; bFewStay: an element of fewer than two members also
     // keeps an anchor at or beyond the position.
-    void MoveLongAnchors(EditTransaction* pTransaction, std::vector<CLongChunkData*> elements,
+    void MoveLongAnchors(EditTransaction* pTransaction, const std::vector<CLongChunkData*>& list,
                          std::int32_t nPosition, bool bAnyMeasure, bool bExtendOnly, bool bStarts, bool bFewStay);
 
 public:

@@ -41,15 +41,19 @@ IMeasureStemServices*& StemServices()
     return pServices;
 }
 
+// The chunk as a vertical event, else null.
+CVerticalEventChunk* EventOf(CMeasureChunk* pChunk)
+{
+    return pChunk->GetTag() == kTagVert ? ChunkCast<CVerticalEventChunk>(pChunk) : nullptr;
+}
+
 std::vector<CVerticalEventChunk*> EventsOf(const std::vector<CMeasureChunk*>& chunks)
 {
     std::vector<CVerticalEventChunk*> events;
     events.reserve(chunks.size());
     for (CMeasureChunk* pChunk : chunks) {
-        if (pChunk->GetTag() == kTagVert) {
-            if (auto* pEvent = ChunkCast<CVerticalEventChunk>(pChunk))
-                events.push_back(pEvent);
-        }
+        if (CVerticalEventChunk* pEvent = EventOf(pChunk))
+            events.push_back(pEvent);
     }
     return events;
 }
@@ -66,10 +70,8 @@ public:
             m_pData = m_heap.data();
         }
         for (CMeasureChunk* pChunk : chunks) {
-            if (pChunk->GetTag() == kTagVert) {
-                if (auto* pEvent = ChunkCast<CVerticalEventChunk>(pChunk))
-                    m_pData[m_nSize++] = pEvent;
-            }
+            if (CVerticalEventChunk* pEvent = EventOf(pChunk))
+                m_pData[m_nSize++] = pEvent;
         }
     }
     PassEvents(const PassEvents&) = delete;

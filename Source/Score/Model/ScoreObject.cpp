@@ -176,21 +176,8 @@ void CScoreObject::ResolveIds(const EnfIdMap& map)
         std::copy(row.begin(), row.end(), pIds + n);
         n += row.size();
     }
-    // Many rows hold 0 for "none": that id is looked up once.
-    CScoreObject* pZero = nullptr;
-    bool bZeroLooked = false;
     for (std::size_t i = 0; i < nCount; ++i) {
-        CScoreObject* pObject = nullptr;
-        if (pIds[i] == 0) {
-            if (!bZeroLooked) {
-                pZero = map.Lookup(0);
-                bZeroLooked = true;
-            }
-            pObject = pZero;
-        } else {
-            pObject = map.Lookup(pIds[i]);
-        }
-        if (pObject)
+        if (CScoreObject* pObject = map.Lookup(pIds[i]))
             Link(pObject);
     }
 }
