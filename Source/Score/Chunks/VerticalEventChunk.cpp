@@ -725,11 +725,12 @@ bool CVerticalEventChunk::LimitPosition(std::int32_t nPosition, std::int32_t* pN
         return nullptr;
     };
     // A move to the right also needs the first clef after the event: one
-    // walk finds both.
+    // walk finds both (a list without clefs ends it at the next event).
     const CMeasureChunk* pNextListed = nullptr;
     const CMeasureChunk* pClefAfter = nullptr;
     if (nCurrent < p) {
-        for (auto it = self; bListed && ++it != pChunks->end() && !(pNextListed && pClefAfter);) {
+        const bool bClefsListed = bListed && m_pMeasure->HasClefChunk();
+        for (auto it = self; bListed && ++it != pChunks->end() && !(pNextListed && (pClefAfter || !bClefsListed));) {
             const std::uint32_t tag = (*it)->GetTag();
             if (!pNextListed && tag == vertevent::kTagVert)
                 pNextListed = *it;

@@ -299,6 +299,18 @@ int CMeasure::CountVerticalEvents() const
     }));
 }
 
+bool CMeasure::HasClefChunk() const
+{
+    if (m_nClefCountSize != m_chunks.size() || m_nClefCountVersion != m_nEventOrderVersion) {
+        m_bHasClefChunk = std::any_of(m_chunks.begin(), m_chunks.end(), [](const CMeasureChunk* p) {
+            return p->GetTag() == measureimpl::kTagClef;
+        });
+        m_nClefCountSize = m_chunks.size();
+        m_nClefCountVersion = m_nEventOrderVersion;
+    }
+    return m_bHasClefChunk;
+}
+
 bool CMeasure::IsEmpty() const
 {
     return std::all_of(m_chunks.begin(), m_chunks.end(), [](const CMeasureChunk* p) {

@@ -138,6 +138,9 @@ public:
     void CountChunkTags(std::map<std::uint32_t, int>& counts) const;
     bool HasChunkWithTag(std::uint32_t tag) const;
     int CountVerticalEvents() const;
+    // Whether a clef chunk is listed; counted again only after the list
+    // gained or lost chunks.
+    bool HasClefChunk() const;
     // Holds nothing but clefs, meta events, long-element starts and ends.
     bool IsEmpty() const;
     const std::vector<CMeasureChunk*>& GetChunks() const { return m_chunks; }
@@ -682,6 +685,11 @@ private:
     // Rises with the version, except for a sort that kept the events, clefs
     // and visiting events in their order among themselves.
     std::uint64_t m_nEventOrderVersion = 0;
+    // HasClefChunk: the answer and the list's event order version and size
+    // it was counted at (every gain or loss moves one of them).
+    mutable std::uint64_t m_nClefCountVersion = 0;
+    mutable std::size_t m_nClefCountSize = SIZE_MAX;
+    mutable bool m_bHasClefChunk = false;
     std::int32_t m_nDrawX = 0;
     std::uint32_t m_nFilledLength = 0;
     bool m_bDurationError = false;

@@ -1355,6 +1355,40 @@ TEST_F(VoiceEventTest, AMoveToTheRightStopsAtTheNextEventOrTheFirstClefAfterTheE
     }
 }
 
+// The check remembers whether the bar lists a clef: a clef placed or taken
+// out after a check must count in the next one. The clef is listed after
+// the next event with a position stored before it (no sort), so only a walk
+// past the next event finds it.
+TEST_F(VoiceEventTest, AClefPlacedOrRemovedBetweenChecksStopsOrFreesTheNextMoveToTheRight)
+{
+    const std::int32_t m = 400;
+    const ScopedMargin margin(m);
+    const std::int32_t g = m + m / 4;
+    CMeasure* pMeasure = Measure(0);
+    CVerticalEventChunk* pFirst = NewEvent(pMeasure, 2000);
+    NewEvent(pMeasure, 12000);
+    CVerticalEventChunk* pLast = NewEvent(pMeasure, 16000);
+    auto check = [&](const char* step, bool bAllowed, std::int32_t nExpected) {
+        std::int32_t nNearest = -1;
+        EXPECT_EQ(pFirst->CanMoveTo(7000, &nNearest), bAllowed) << step;
+        EXPECT_EQ(nNearest, nExpected) << step;
+    };
+    auto placeBehindTheNextEvent = [&](std::int32_t nStored) {
+        CClefChunk* pClef = Place(new CClefChunk(NewId()), pMeasure, 14000);
+        pClef->StorePosition(nStored);
+        return pClef;
+    };
+    check("no clef", true, 7000);
+    // An event out and a clef in: the list keeps its size.
+    pMeasure->RemoveChunk(pLast, true, nullptr);
+    CClefChunk* pClef = placeBehindTheNextEvent(5000);
+    check("clef in place of an event", false, 5000 - g);
+    pMeasure->RemoveChunk(pClef, true, nullptr);
+    check("clef gone", true, 7000);
+    placeBehindTheNextEvent(6000);
+    check("clef placed again", false, 6000 - g);
+}
+
 TEST_F(VoiceEventTest, NeighboursInTheMeasureOrAlongTheStaff)
 {
     CVerticalEventChunk* pFirst = NewEvent(Measure(0), 2000);
