@@ -245,9 +245,9 @@ bool CBeamChunkData::StemsDistributed() const
         const std::vector<CDurationChunk*>& stems = pPiece->GetStems();
         if (pStem && pStem->GetMeasure() == pPiece->GetMeasure()) {
             if (pStem->GetBeam() == this) {
-                if (nInPiece >= stems.size() || stems[nInPiece] != pStem ||
-                    std::find(stems.begin(), stems.begin() + static_cast<std::ptrdiff_t>(nInPiece), pStem) !=
-                        stems.begin() + static_cast<std::ptrdiff_t>(nInPiece))
+                // A piece holds each stem once (AddStem): a member listed
+                // twice finds another stem in its second place.
+                if (nInPiece >= stems.size() || stems[nInPiece] != pStem)
                     return false;
                 if (const CStemChunk* pChord = beamchunk::AsStem(pStem); pChord && pChord->GetBeamPiece() != pPiece)
                     return false;
