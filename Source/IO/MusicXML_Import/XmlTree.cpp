@@ -249,12 +249,17 @@ bool CBVXmlDocument::Load(const CString& strPath)
     XML_SetElementHandler(parser, xmltree::StartElement, xmltree::EndElement);
     XML_SetCharacterDataHandler(parser, xmltree::CharacterData);
     bool bResult = false;
+    // A smaller file fits one block of the usual size.
+    const qint64 nFileBytes = file.size();
+    const int nBlock = nFileBytes > xmltree::kBlockSize && nFileBytes <= kWholeFileBytes
+                           ? static_cast<int>(nFileBytes)
+                           : xmltree::kBlockSize;
     // Read straight into the parser's own buffer: no copy per block.
     for (;;) {
-        void* pBuffer = XML_GetBuffer(parser, xmltree::kBlockSize);
+        void* pBuffer = XML_GetBuffer(parser, nBlock);
         if (!pBuffer)
             break;
-        const qint64 nRead = file.read(static_cast<char*>(pBuffer), xmltree::kBlockSize);
+        const qint64 nRead = file.read(static_cast<char*>(pBuffer), nBlock);
         if (nRead < 0)
             break;
         const bool bFinal = file.atEnd();

@@ -107,6 +107,11 @@ public:
 
     // Larger files are refused.
     static constexpr long long kMaxFileBytes = 256LL << 20;
+    // A file up to this size goes to the parser in one block: the parser
+    // counts lines and columns after every block but the last, so a single
+    // final block skips that walk over every byte. Larger files are read in
+    // 64 KB blocks (a whole-file buffer would cost its size again in memory).
+    static constexpr long long kWholeFileBytes = 32LL << 20;
 
     // Parses the whole file; true when the parser accepted the end of a
     // well-formed document. What was built before a failure stays (and is

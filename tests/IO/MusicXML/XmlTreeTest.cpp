@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,48 @@ TEST_F(XmlTreeTest, FilesEndingOnABlockBoundaryLoad)
         EXPECT_TRUE(doc.Load(Write(content))) << nSize;
         ASSERT_NE(doc.GetRoot(), nullptr);
         EXPECT_EQ(std::string(doc.GetRoot()->GetText().GetString()), expected) << nSize;
+    }
+}
+
+// Up to a size a file goes to the parser in one block, beyond it in blocks
+// of 64 KB: both read alike, a two-byte letter or a reference split by a
+// block edge included, and a cut-off end fails either way.
+TEST_F(XmlTreeTest, FilesReadWholeOrInBlocksReadAlike)
+{
+    const auto nWhole = static_cast<std::size_t>(CBVXmlDocument::kWholeFileBytes);
+    // Nine bytes a piece: the pieces straddle the 64 KB edges at every offset.
+    const std::string piece = "ab\xC3\xA9&amp;\n";
+    const std::string pieceText = "ab\xC3\xA9&\n";
+    const std::string head = "<a>";
+    const std::string tail = "</a>";
+    for (const std::size_t nSize : {nWhole, nWhole + 1}) {
+        std::string content = head;
+        std::string expected;
+        content.reserve(nSize);
+        expected.reserve(nSize);
+        while (content.size() + piece.size() + tail.size() <= nSize) {
+            content += piece;
+            expected += pieceText;
+        }
+        const std::size_t nPad = nSize - tail.size() - content.size();
+        content.append(nPad, 'x');
+        expected.append(nPad, 'x');
+        content += tail;
+        ASSERT_EQ(content.size(), nSize);
+        {
+            CBVXmlDocument doc;
+            ASSERT_TRUE(doc.Load(Write(content))) << nSize;
+            ASSERT_NE(doc.GetRoot(), nullptr);
+            const CString& strText = doc.GetRoot()->GetText();
+            ASSERT_EQ(static_cast<std::size_t>(strText.GetLength()), expected.size()) << nSize;
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), strText.GetString())) << nSize;
+        }
+        // Without its last byte the end tag is cut off.
+        content.pop_back();
+        CBVXmlDocument cut;
+        EXPECT_FALSE(cut.Load(Write(content))) << nSize - 1;
+        ASSERT_NE(cut.GetRoot(), nullptr);
+        EXPECT_EQ(static_cast<std::size_t>(cut.GetRoot()->GetText().GetLength()), expected.size()) << nSize - 1;
     }
 }
 
