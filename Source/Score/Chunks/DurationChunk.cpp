@@ -501,6 +501,8 @@ std::vector<CLongChunkData*> TupletData(const std::vector<ITupletRatio*>& tuplet
 void CDurationChunk::MoveLongStarts(EditTransaction* pTransaction, std::int32_t nPosition, bool bAnyMeasure,
                                     bool bExtendOnly)
 {
+    if (m_tuplets.empty())
+        return;
     MoveLongAnchors(pTransaction, durationchunk::TupletData(m_tuplets), nPosition, bAnyMeasure, bExtendOnly, true,
                     true);
 }
@@ -508,6 +510,8 @@ void CDurationChunk::MoveLongStarts(EditTransaction* pTransaction, std::int32_t 
 void CDurationChunk::MoveLongEnds(EditTransaction* pTransaction, std::int32_t nPosition, bool bAnyMeasure,
                                   bool bExtendOnly)
 {
+    if (m_tuplets.empty())
+        return;
     MoveLongAnchors(pTransaction, durationchunk::TupletData(m_tuplets), nPosition, bAnyMeasure, bExtendOnly, false,
                     false);
 }

@@ -499,18 +499,26 @@ void CStemChunk::MoveLongEnds(EditTransaction* pTransaction, std::int32_t nPosit
                               bool bExtendOnly)
 {
     CDurationChunk::MoveLongEnds(pTransaction, nPosition, bAnyMeasure, bExtendOnly);
-    for (const std::vector<CLongChunkData*>* pList : {&m_slurs, &m_dynamics, &m_ottavas})
-        MoveLongAnchors(pTransaction, *pList, nPosition, bAnyMeasure, bExtendOnly, false, true);
-    MoveLongAnchors(pTransaction, m_trills, nPosition, bAnyMeasure, bExtendOnly, false, false);
+    // Most stems start and end none: an empty list is not walked.
+    for (const std::vector<CLongChunkData*>* pList : {&m_slurs, &m_dynamics, &m_ottavas}) {
+        if (!pList->empty())
+            MoveLongAnchors(pTransaction, *pList, nPosition, bAnyMeasure, bExtendOnly, false, true);
+    }
+    if (!m_trills.empty())
+        MoveLongAnchors(pTransaction, m_trills, nPosition, bAnyMeasure, bExtendOnly, false, false);
 }
 
 void CStemChunk::MoveLongStarts(EditTransaction* pTransaction, std::int32_t nPosition, bool bAnyMeasure,
                                 bool bExtendOnly)
 {
     CDurationChunk::MoveLongStarts(pTransaction, nPosition, bAnyMeasure, bExtendOnly);
-    for (const std::vector<CLongChunkData*>* pList : {&m_slurs, &m_dynamics, &m_ottavas})
-        MoveLongAnchors(pTransaction, *pList, nPosition, bAnyMeasure, bExtendOnly, true, true);
-    MoveLongAnchors(pTransaction, m_trills, nPosition, bAnyMeasure, bExtendOnly, true, false);
+    // Most stems start and end none: an empty list is not walked.
+    for (const std::vector<CLongChunkData*>* pList : {&m_slurs, &m_dynamics, &m_ottavas}) {
+        if (!pList->empty())
+            MoveLongAnchors(pTransaction, *pList, nPosition, bAnyMeasure, bExtendOnly, true, true);
+    }
+    if (!m_trills.empty())
+        MoveLongAnchors(pTransaction, m_trills, nPosition, bAnyMeasure, bExtendOnly, true, false);
 }
 
 // --- moving, splitting, head shapes ---------------------------------------------------------------
