@@ -315,8 +315,8 @@ void CStemChunk::Link(CScoreObject* pObject)
         if (!pNote || !HasLinkedId(stemchunk::kNoteIdRow, pNote->GetId()))
             return;
         // One owner per note: the one its own record names, and one entry.
-        const IdRow& owner = pNote->GetLinkedIdRows().empty() ? IdRow{} : pNote->GetLinkedIdRows()[0];
-        if (owner.empty() || owner[0] != GetId() || IndexOfNote(pNote) >= 0)
+        const auto& noteRows = pNote->GetLinkedIdRows();
+        if (noteRows.empty() || noteRows[0].empty() || noteRows[0][0] != GetId() || IndexOfNote(pNote) >= 0)
             return;
         if (pNote->GetChordStem() && pNote->GetChordStem() != this)
             return;

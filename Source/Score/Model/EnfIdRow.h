@@ -46,7 +46,13 @@ public:
     {
         assign(first, last);
     }
-    EnfIdRow(const EnfIdRow& other) : EnfIdRow() { assign(other.begin(), other.end()); }
+    EnfIdRow(const EnfIdRow& other) : EnfIdRow()
+    {
+        reserve(other.m_nSize);
+        if (other.m_nSize != 0)
+            std::memcpy(data(), other.data(), other.m_nSize * sizeof(std::uint32_t));
+        m_nSize = other.m_nSize;
+    }
     EnfIdRow(EnfIdRow&& other) noexcept : EnfIdRow() { TakeFrom(other); }
     ~EnfIdRow() { Release(); }
 
@@ -138,6 +144,13 @@ public:
             reserve(nCount);
             std::fill(data() + m_nSize, data() + nCount, value);
         }
+        m_nSize = static_cast<std::uint32_t>(nCount);
+    }
+    // As resize, but the ids past the old size are left unset: the caller
+    // writes every one of them.
+    void resize_for_overwrite(size_type nCount)
+    {
+        reserve(nCount);
         m_nSize = static_cast<std::uint32_t>(nCount);
     }
     void assign(size_type nCount, std::uint32_t value)

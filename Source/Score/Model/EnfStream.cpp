@@ -274,7 +274,7 @@ EnfIdRow& EnfStreamReader::ReadIdList(EnfIdRow& ids)
     // Check the whole list before sizing anything by the stored count.
     if (!Take(count * 4))
         return ids;
-    ids.resize(static_cast<std::size_t>(count));
+    ids.resize_for_overwrite(static_cast<std::size_t>(count));
     // The whole list is there: read without a check per id.
     enfstream::DecodeIds(m_data.data() + m_position, ids);
     m_position += count * 4;
