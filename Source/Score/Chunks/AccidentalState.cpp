@@ -7,6 +7,8 @@
 #include "Score/Model/Measure.h"
 #include "MIDI/MidiMeasure.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace bv {
@@ -28,7 +30,7 @@ void AccidentalState::Set(int nStep, std::int32_t nAlteration)
 {
     const int i = IndexOfStep(nStep);
     if (i >= 0)
-        steps[static_cast<std::size_t>(i)] = nAlteration;
+        steps[static_cast<std::size_t>(i)] = static_cast<std::int8_t>(nAlteration);
 }
 
 bool AccidentalCodeAlteration(int nCode, std::int32_t& nAlteration)
@@ -96,8 +98,11 @@ void ApplyMeasureAccidentals(CMeasure& measure)
         events.push_back(pEvent);
     }
     AccidentalState state;
-    if (const CKeySignatureChunk* pKey = measure.GetKeySignatureChunk())
-        pKey->FillAccidentals(state.steps.data());
+    if (const CKeySignatureChunk* pKey = measure.GetKeySignatureChunk()) {
+        std::int32_t table[AccidentalState::kSize] = {};
+        pKey->FillAccidentals(table);
+        std::copy(std::begin(table), std::end(table), state.steps.begin());
+    }
     std::vector<CMeasure*> homes;
     for (CVeBaseChunk* pEvent : events) {
         pEvent->ApplyAccidentals(state);

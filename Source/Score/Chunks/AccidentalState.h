@@ -44,7 +44,9 @@ struct AccidentalState
     void Clear() { steps.fill(0); }
     bool operator==(const AccidentalState& other) const { return steps == other.steps; }
 
-    std::array<std::int32_t, kSize> steps{};
+    // One byte a step holds every alteration (-2 to +2) and keeps the events
+    // that carry two states small.
+    std::array<std::int8_t, kSize> steps{};
 };
 
 // The alteration a written code puts in force: natural 0, flat -1, double

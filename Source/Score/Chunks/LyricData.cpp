@@ -161,7 +161,13 @@ void LyricLines::Write(EnfStreamWriter& writer) const
 
 void LyricLines::Read(EnfStreamReader& reader, int nCount)
 {
-    m_entries.assign(static_cast<std::size_t>(std::clamp(nCount, 0, kMaxLyricLines)), EmptyLyric());
+    const int nLines = std::clamp(nCount, 0, kMaxLyricLines);
+    // Most events have no lyrics: no empty entry is made for them.
+    if (nLines == 0) {
+        m_entries.clear();
+        return;
+    }
+    m_entries.assign(static_cast<std::size_t>(nLines), EmptyLyric());
     for (LyricEntry& entry : m_entries) {
         if (reader.HasError())
             break;

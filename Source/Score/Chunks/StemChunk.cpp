@@ -129,18 +129,31 @@ void FindNeighboursInVoice(const CStemChunk& stem, CDurationChunk*& pPrevious, C
 
 void StemMarks::Read(EnfStreamReader& reader)
 {
-    bytes.fill(0);
-    for (int i = 0; i <= 8; ++i)
-        bytes[static_cast<std::size_t>(i)] = reader.ReadI8();
-    if (reader.GetVersion() >= stemchunk::kSforzandoVersion)
-        bytes[9] = reader.ReadI8();
-    bytes[12] = reader.ReadI8();
-    bytes[10] = reader.ReadI8();
-    bytes[11] = reader.ReadI8();
-    if (reader.GetVersion() >= stemchunk::kOrnamentAccidentalVersion) {
-        bytes[13] = reader.ReadI8();
-        bytes[14] = reader.ReadI8();
+    const bool bSforzando = reader.GetVersion() >= stemchunk::kSforzandoVersion;
+    const bool bOrnaments = reader.GetVersion() >= stemchunk::kOrnamentAccidentalVersion;
+    const auto fill = [this, bSforzando, bOrnaments](auto next) {
+        bytes.fill(0);
+        for (int i = 0; i <= 8; ++i)
+            bytes[static_cast<std::size_t>(i)] = next();
+        if (bSforzando)
+            bytes[9] = next();
+        bytes[12] = next();
+        bytes[10] = next();
+        bytes[11] = next();
+        if (bOrnaments) {
+            bytes[13] = next();
+            bytes[14] = next();
+        }
+    };
+    const int nStored = 12 + (bSforzando ? 1 : 0) + (bOrnaments ? 2 : 0);
+    if (!reader.HasError() && reader.GetRemaining() >= nStored) {
+        // The whole block is there: taken without a check per byte.
+        const std::uint8_t* b = reader.GetData() + reader.GetPosition();
+        fill([&b] { return static_cast<std::int8_t>(*b++); });
+        reader.Skip(nStored);
+        return;
     }
+    fill([&reader] { return reader.ReadI8(); });
 }
 
 void StemMarks::Write(EnfStreamWriter& writer) const
@@ -302,8 +315,8 @@ void CStemChunk::Link(CScoreObject* pObject)
         if (!pNote || !HasLinkedId(stemchunk::kNoteIdRow, pNote->GetId()))
             return;
         // One owner per note: the one its own record names, and one entry.
-        const IdRow& owner = pNote->GetLinkedIdRows().empty() ? IdRow{} : pNote->GetLinkedIdRows()[0];
-        if (owner.empty() || owner[0] != GetId() || IndexOfNote(pNote) >= 0)
+        const auto& noteRows = pNote->GetLinkedIdRows();
+        if (noteRows.empty() || noteRows[0].empty() || noteRows[0][0] != GetId() || IndexOfNote(pNote) >= 0)
             return;
         if (pNote->GetChordStem() && pNote->GetChordStem() != this)
             return;

@@ -241,6 +241,18 @@ std::vector<std::uint8_t>& EnfStreamReader::ReadByteVector(std::vector<std::uint
     return vector;
 }
 
+namespace enfstream {
+// Big-endian ids into a list sized to them.
+template <class Ids>
+void DecodeIds(const std::uint8_t* b, Ids& ids)
+{
+    for (auto& id : ids) {
+        id = (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
+        b += 4;
+    }
+}
+} // namespace enfstream
+
 std::vector<std::uint32_t>& EnfStreamReader::ReadIdList(std::vector<std::uint32_t>& ids)
 {
     const int count = ReadU16();
@@ -250,11 +262,21 @@ std::vector<std::uint32_t>& EnfStreamReader::ReadIdList(std::vector<std::uint32_
         return ids;
     ids.resize(static_cast<std::size_t>(count));
     // The whole list is there: read without a check per id.
-    const std::uint8_t* b = m_data.data() + m_position;
-    for (auto& id : ids) {
-        id = (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
-        b += 4;
-    }
+    enfstream::DecodeIds(m_data.data() + m_position, ids);
+    m_position += count * 4;
+    return ids;
+}
+
+EnfIdRow& EnfStreamReader::ReadIdList(EnfIdRow& ids)
+{
+    const int count = ReadU16();
+    ids.clear();
+    // Check the whole list before sizing anything by the stored count.
+    if (!Take(count * 4))
+        return ids;
+    ids.resize_for_overwrite(static_cast<std::size_t>(count));
+    // The whole list is there: read without a check per id.
+    enfstream::DecodeIds(m_data.data() + m_position, ids);
     m_position += count * 4;
     return ids;
 }

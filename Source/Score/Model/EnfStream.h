@@ -4,6 +4,7 @@
 
 #include "AfxString.h"
 #include "Score/Model/DrumSetTable.h"
+#include "Score/Model/EnfIdRow.h"
 
 #include <cstdint>
 #include <memory>
@@ -105,6 +106,7 @@ public:
     int ReadBlock(void* destination, int destinationSize);
     std::vector<std::uint8_t>& ReadByteVector(std::vector<std::uint8_t>& vector);
     std::vector<std::uint32_t>& ReadIdList(std::vector<std::uint32_t>& ids);
+    EnfIdRow& ReadIdList(EnfIdRow& ids);
     CString& ReadString(CString& out, int wantedEncoding = kEnfEncodingUtf8);
     std::string& ReadStdString(std::string& out, int wantedEncoding = kEnfEncodingUtf8);
     // Always leaves the buffer zero-terminated.

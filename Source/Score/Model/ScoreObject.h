@@ -3,6 +3,7 @@
 #pragma once
 
 #include "AfxGeometry.h"
+#include "Score/Model/EnfIdRow.h"
 #include "Score/Model/ModelServices.h"
 
 #include <cstdint>
@@ -133,7 +134,7 @@ public:
     std::uint32_t GetId() const { return m_id; }
     void SetId(std::uint32_t id) { m_id = id; }
 
-    using IdRow = std::vector<std::uint32_t>;
+    using IdRow = EnfIdRow;
     const std::vector<IdRow>& GetLinkedIdRows() const { return m_linkedIds; }
     // The row, created (with empty rows before it) when missing.
     IdRow& LinkedIdRow(int row)

@@ -139,6 +139,17 @@ TEST(LyricLinesTest, TheRecordKeepsTheLowByteOfTheLineAndSkipsEmptyFields)
     LyricLines cut;
     cut.Read(*shortReader, shortReader->ReadU8());
     EXPECT_LE(cut.GetCount(), 3);
+
+    // No lines (or a count below zero) over lines read before: none left,
+    // and nothing taken from the stream.
+    for (const int nCount : {0, -4}) {
+        LyricLines again = back;
+        auto rest = EnfStreamReader::FromBytes(bytes.data(), static_cast<int>(bytes.size()));
+        again.Read(*rest, nCount);
+        EXPECT_EQ(again.GetCount(), 0) << nCount;
+        EXPECT_EQ(rest->GetPosition(), 0) << nCount;
+        EXPECT_FALSE(rest->HasError()) << nCount;
+    }
 }
 
 TEST(LyricLinesTest, AppendingJoinsSyllables)

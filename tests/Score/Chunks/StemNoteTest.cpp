@@ -9,10 +9,12 @@
 #include "Score/Chunks/ArpeggioChunk.h"
 #include "Score/Chunks/DynaSymbolChunk.h"
 #include "Score/Chunks/RestChunk.h"
+#include "Score/Model/EnfStream.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -302,6 +304,45 @@ TEST_F(StemNoteTest, StemMarksAreReadWithTheirVersionTests)
         EXPECT_EQ(marks[12], c.bytes >= 13 ? 11 : 10) << c.version;
         EXPECT_EQ(pStem->GetStemLength(), -1234) << c.version;
         EXPECT_EQ(pStem->GetHalfBeamSide(), c.halfBeam ? 0 : 1) << c.version;
+    }
+}
+
+// Marks cut short by the end of the data keep what was there, leave the
+// rest 0 and flag the error, at every cut and in every version.
+TEST(StemMarksRead, ACutBlockKeepsWhatWasThere)
+{
+    struct Case
+    {
+        int version;
+        std::vector<int> order; // the entry of each stored byte
+    };
+    const Case cases[] = {
+        {512, {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 10, 11}},
+        {516, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 10, 11}},
+        {586, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 10, 11, 13, 14}},
+    };
+    for (const Case& c : cases) {
+        const int nStored = static_cast<int>(c.order.size());
+        std::vector<std::uint8_t> data;
+        for (int i = 0; i < nStored; ++i)
+            data.push_back(static_cast<std::uint8_t>(0x80 + i));
+        data.push_back(0x55); // what follows the block
+        for (int nCut = 0; nCut <= nStored + 1; ++nCut) {
+            SCOPED_TRACE(testing::Message() << c.version << " cut at " << nCut);
+            auto reader = EnfStreamReader::FromBytes(data.data(), nCut);
+            reader->SetVersion(static_cast<std::uint16_t>(c.version));
+            StemMarks marks;
+            marks.bytes.fill(99);
+            marks.Read(*reader);
+            std::array<std::int8_t, StemMarks::kSize> expected{};
+            for (int i = 0; i < std::min(nCut, nStored); ++i)
+                expected[static_cast<std::size_t>(c.order[static_cast<std::size_t>(i)])] =
+                    static_cast<std::int8_t>(data[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(marks.bytes, expected);
+            EXPECT_EQ(reader->HasError(), nCut < nStored);
+            EXPECT_EQ(reader->GetPosition(), std::min(nCut, nStored));
+            EXPECT_EQ(reader->ReadU8(), nCut > nStored ? 0x55 : 0);
+        }
     }
 }
 

@@ -269,6 +269,12 @@ TEST(EnfStreamBounds, ReadsPastTheEndFlagErrorAndYieldZeros)
              r.ReadIdList(ids);
              EXPECT_TRUE(ids.empty());
          }},
+        {"id row longer than data", {0x00, 0x08, 0, 0, 0, 1},
+         [](EnfStreamReader& r) {
+             EnfIdRow ids{7, 8};
+             r.ReadIdList(ids);
+             EXPECT_TRUE(ids.empty());
+         }},
         {"block longer than data", {0x00, 0x09, 1},
          [](EnfStreamReader& r) {
              std::uint8_t d[16] = {};
@@ -406,4 +412,29 @@ TEST_F(EnfStreamFileTest, MissingFileAndResourceFailToLoad)
     EnfStreamReader resource(":/templates/no-such.tpl");
     EXPECT_FALSE(resource.LoadFile());
     EXPECT_EQ(resource.GetSize(), 0);
+}
+
+// A row read over stale ids holds exactly the stored list, short or long.
+TEST(EnfStreamTest, IdRowReadsWhatAVectorReads)
+{
+    std::vector<std::vector<std::uint32_t>> lists = {{}, {0xA1B2C3D4u}, {}, {1, 2, 3}};
+    std::vector<std::uint32_t> longer;
+    for (std::uint32_t i = 0; i < 300; ++i)
+        longer.push_back(i * 0x01010101u);
+    lists.push_back(std::vector<std::uint32_t>(longer.begin(), longer.begin() + EnfIdRow::kInline + 1));
+    lists.push_back(longer);
+    lists.push_back({5});
+    EnfStreamWriter w;
+    for (const auto& list : lists)
+        w.WriteIdList(list);
+    auto rows = EnfStreamReader::FromWriter(w);
+    auto vectors = EnfStreamReader::FromWriter(w);
+    EnfIdRow row{9, 9, 9};
+    std::vector<std::uint32_t> vec{9, 9, 9};
+    for (const auto& list : lists) {
+        EXPECT_EQ(rows->ReadIdList(row), list);
+        EXPECT_EQ(vectors->ReadIdList(vec), list);
+    }
+    EXPECT_FALSE(rows->HasError());
+    EXPECT_TRUE(rows->AtEnd());
 }

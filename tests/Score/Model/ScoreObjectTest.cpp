@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -254,5 +256,101 @@ TEST(EnfIdMapTest, AnswersLikeAHashMap)
         EXPECT_TRUE(copy.empty());
         for (const std::uint32_t id : every)
             EXPECT_EQ(copy.find(id), copy.end()) << id;
+    }
+}
+
+// Every edit of a row leaves the same ids as the same edit of a vector, on
+// both sides of the inline size, with sources taken from the row itself.
+TEST(EnfIdRowTest, EditsMatchAVector)
+{
+    using Row = CScoreObject::IdRow;
+    constexpr std::size_t kInline = Row::kInline;
+    struct Case
+    {
+        const char* name;
+        std::function<void(Row&)> onRow;
+        std::function<void(std::vector<std::uint32_t>&)> onVector;
+    };
+    // Each edit is written once for both containers.
+    auto both = [](const char* name, auto edit) {
+        return Case{name, [edit](Row& r) { edit(r); }, [edit](std::vector<std::uint32_t>& v) { edit(v); }};
+    };
+    const std::vector<Case> edits = {
+        both("push to one past inline", [](auto& c) { for (std::size_t i = 0; i <= kInline; ++i) c.push_back(100 + std::uint32_t(i)); }),
+        both("resize up with a value", [](auto& c) { c.resize(kInline + 3, 9); }),
+        both("resize down", [](auto& c) { c.resize(1); }),
+        both("resize up fills zeros", [](auto& c) { c.resize(kInline - 1); }),
+        both("assign a count", [](auto& c) { c.assign(kInline + 2, 4); }),
+        // A vector may not take its own range: it takes a copy.
+        Case{"assign from its own middle", [](Row& r) { r.assign(r.begin() + 1, r.end() - 1); },
+             [](std::vector<std::uint32_t>& v) { v = std::vector<std::uint32_t>(v.begin() + 1, v.end() - 1); }},
+        both("assign an initializer list", [](auto& c) { c = {1, 2, 3}; }),
+        both("insert in front", [](auto& c) { c.insert(c.begin(), 77); }),
+        both("insert many in the middle", [](auto& c) { c.insert(c.begin() + 2, kInline, 5); }),
+        Case{"insert its own ids", [](Row& r) { r.insert(r.begin() + 1, r.begin(), r.begin() + 3); },
+             [](std::vector<std::uint32_t>& v) {
+                 const std::vector<std::uint32_t> front(v.begin(), v.begin() + 3);
+                 v.insert(v.begin() + 1, front.begin(), front.end());
+             }},
+        both("erase one", [](auto& c) { c.erase(c.begin() + 1); }),
+        both("erase a range", [](auto& c) { c.erase(c.begin(), c.begin() + 4); }),
+        both("remove and erase", [](auto& c) { c.erase(std::remove(c.begin(), c.end(), 5u), c.end()); }),
+        both("clear", [](auto& c) { c.clear(); }),
+        both("push after clear", [](auto& c) { c.push_back(8); c.push_back(8); }),
+        both("sort", [](auto& c) { c = {9, 3, 7, 1}; std::sort(c.begin(), c.end()); }),
+    };
+    Row row;
+    std::vector<std::uint32_t> vec;
+    for (const Case& c : edits) {
+        SCOPED_TRACE(c.name);
+        c.onRow(row);
+        c.onVector(vec);
+        ASSERT_EQ(row, vec);
+        ASSERT_EQ(row.size(), vec.size());
+        EXPECT_EQ(row.empty(), vec.empty());
+        EXPECT_EQ(row.ToVector(), vec);
+        EXPECT_GE(row.capacity(), row.size());
+    }
+}
+
+// Copies and moves keep the ids of inline and heap rows and leave the
+// source usable; a row keeps its ids when the rows around it move.
+TEST(EnfIdRowTest, CopiesAndMovesKeepTheIds)
+{
+    using Row = CScoreObject::IdRow;
+    for (const std::size_t n : {std::size_t(0), std::size_t(1), std::size_t(Row::kInline),
+                                std::size_t(Row::kInline + 1), std::size_t(40)}) {
+        SCOPED_TRACE(n);
+        std::vector<std::uint32_t> ids(n);
+        for (std::size_t i = 0; i < n; ++i)
+            ids[i] = 0xFFFFFFF0u - std::uint32_t(i);
+        const Row source(ids.begin(), ids.end());
+        ASSERT_EQ(source, ids);
+        Row copy(source);
+        EXPECT_EQ(copy, ids);
+        Row moved(std::move(copy));
+        EXPECT_EQ(moved, ids);
+        EXPECT_TRUE(copy.empty());
+        copy.push_back(3);
+        EXPECT_EQ(copy, std::vector<std::uint32_t>{3});
+        Row assigned{1, 2};
+        assigned = moved;
+        EXPECT_EQ(assigned, ids);
+        Row other(Row::kInline + 2, 6);
+        other = std::move(assigned);
+        EXPECT_EQ(other, ids);
+        other.swap(copy);
+        EXPECT_EQ(copy, ids);
+        EXPECT_EQ(other, std::vector<std::uint32_t>{3});
+        const std::vector<std::uint32_t> back = copy;
+        EXPECT_EQ(back, ids);
+
+        CScoreObject holder(EnfTag("note"), 1);
+        holder.LinkedIdRow(0) = source;
+        holder.LinkedIdRow(1) = {4};
+        holder.LinkedIdRow(40).push_back(5);
+        EXPECT_EQ(holder.GetLinkedIdRows()[0], ids);
+        EXPECT_EQ(holder.GetLinkedIdRows()[1], std::vector<std::uint32_t>{4});
+        EXPECT_EQ(holder.GetLinkedIdRows()[40], std::vector<std::uint32_t>{5});
     }
 }
