@@ -531,7 +531,7 @@ bool MidiFileReader::ReadNoteOff(int nTime, int nChannel)
     return true;
 }
 
-void MidiFileReader::EndNote(int nTime, int nChannel, int nKey, int nOffVelocity)
+inline void MidiFileReader::EndNote(int nTime, int nChannel, int nKey, int nOffVelocity)
 {
     std::vector<CMidiNote*>& stack = m_channels[nChannel].openNotes[nKey];
     if (stack.empty())
@@ -718,7 +718,7 @@ CMidiMeasure* MidiFileReader::WalkToMeasureAt(int nTime, MidiReaderTrackState& s
     return state.pCachedMeasure;
 }
 
-bool MidiFileReader::SetNoteDuration(CMidiNote* pNote, int nStart, int nDuration)
+inline bool MidiFileReader::SetNoteDuration(CMidiNote* pNote, int nStart, int nDuration)
 {
     MidiReaderTrackState* pState = StateOf(pNote->GetTrack());
     if (!pState || nDuration < 0)

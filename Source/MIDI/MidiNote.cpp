@@ -78,11 +78,6 @@ CString MidiKeyName(int nKey)
 
 // --- CMidiDurationEvent ------------------------------------------------------
 
-CMidiDurationEvent::CMidiDurationEvent(int nId, int nStatus, int nEndStatus)
-    : CMidiEvent(nId, nStatus), m_nEndStatus(nEndStatus)
-{
-}
-
 CMidiDurationEvent::~CMidiDurationEvent()
 {
     DestroyEndEvent();
@@ -315,8 +310,6 @@ CMidiNote::CMidiNote(int nId, int nKey, int nVelocity, int nTime, int nDuration)
     m_nPlayedOffset = m_nNotatedOffset = nTime;
     m_nPlayedDuration = m_nNotatedDuration = nDuration;
 }
-
-CMidiNote::CMidiNote(int nId, int nStatus) : CMidiDurationEvent(nId, nStatus, MIDI_STATUS_NOTE_OFF) {}
 
 CMidiNote::CMidiNote(int nId, const CMidiNote& other)
     : CMidiDurationEvent(nId, other.m_nStatus, other.m_nEndStatus)
