@@ -507,7 +507,7 @@ bool MidiFileReader::ReadNoteOn(int nTime, int nChannel, MidiReaderTrackState& s
         return true;
     }
     if (pInstrument)
-        pNote->CMidiNote::SetInstrument(pInstrument);
+        pNote->SetFirstInstrument(pInstrument);
     if (!PlaceNewNote(nTime, state, pNote))
         return true;
     m_channels[nChannel].openNotes[pNote->GetKey()].push_back(pNote);

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <typeinfo>
 
 namespace bv {
 
@@ -603,6 +604,17 @@ CMidiNote* CMidiNote::InsertCopy(EditTransaction* pTransaction, CMidiMeasure* pM
     if (pNote)
         pNote->SetVoice(GetVoice());
     return pNote;
+}
+
+void CMidiNote::SetFirstInstrument(CMidiInstrument* pInstrument)
+{
+    if (!pInstrument || m_pInstrument || m_pMeasure || !IsLone() || typeid(*this) != typeid(CMidiNote)) {
+        SetInstrument(pInstrument);
+        return;
+    }
+    // What the switch does with no instrument before and no track to tell.
+    m_pInstrument = pInstrument;
+    pInstrument->AddUse(1);
 }
 
 void CMidiNote::SetInstrument(CMidiInstrument* pInstrument)

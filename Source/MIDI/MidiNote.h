@@ -140,6 +140,9 @@ public:
     void Delete(EditTransaction* pTransaction) override;
     CMidiTrackEvent* InsertCopy(EditTransaction* pTransaction, CMidiMeasure* pMeasure, int nTime) override;
     void SetInstrument(CMidiInstrument* pInstrument) override;
+    // SetInstrument for a note of this class just made: alone, in no
+    // measure and without instrument, only the instrument counts the use.
+    void SetFirstInstrument(CMidiInstrument* pInstrument);
     bool ReadData(MidiByteBuffer& reader) override;
     void ChangeVoice(EditTransaction* pTransaction, int nVoice) override;
     void RelinkEndEvent() override;

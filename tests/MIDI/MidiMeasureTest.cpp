@@ -392,6 +392,71 @@ TEST(MidiMeasureNewNote, AddedAtAnOffsetItBuildsWhatTheGeneralAddBuilds)
     }
 }
 
+// The first instrument of a note just made is counted as SetInstrument
+// counts it, and a note that is not just made takes it as SetInstrument
+// does: checked on twin tracks by the note, its piece, the instruments'
+// and the track's counts.
+TEST(MidiMeasureNewNote, AFirstInstrumentIsCountedAsAnySetInstrument)
+{
+    struct Case
+    {
+        const char* name;
+        bool bOldInstrument;
+        bool bInMeasure;
+        bool bWithPiece;
+        bool bNullInstrument;
+    };
+    const Case cases[] = {
+        {"note just made", false, false, false, false},
+        {"no instrument given", false, false, false, true},
+        {"instrument before", true, false, false, false},
+        {"in a measure", false, true, false, false},
+        {"in a measure with an instrument before", true, true, false, false},
+        {"with a next piece", false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        miditest::MidiModelFixtureDoc doc(1, 2, 3);
+        CMidiInstrument* pOld = doc.Instruments().CreateInstrument();
+        CMidiInstrument* pNew = doc.Instruments().CreateInstrument();
+        std::string results[2];
+        for (int n = 0; n < 2; ++n) {
+            CMidiTrack* pTrack = doc.Midi().GetPart(0)->GetTrack(1 + n);
+            auto* pNote = new CMidiNote(doc.Midi().NextObjectId(), 60, 90, 0, 10);
+            CMidiNote* pPiece = nullptr;
+            if (c.bOldInstrument)
+                pNote->SetInstrument(pOld);
+            if (c.bInMeasure)
+                pTrack->GetMeasure(0)->AddEvent(pNote);
+            if (c.bWithPiece) {
+                pPiece = new CMidiNote(doc.Midi().NextObjectId(), 60, 90, 0, 10);
+                pNote->SetNextPiece(pPiece);
+            }
+            CMidiInstrument* pGiven = c.bNullInstrument ? nullptr : pNew;
+            if (n == 0)
+                pNote->SetFirstInstrument(pGiven);
+            else
+                pNote->SetInstrument(pGiven);
+            auto index = [&](const CMidiInstrument* p) { return p == pNew ? 2 : p == pOld ? 1 : 0; };
+            results[n] = std::to_string(index(pNote->GetInstrument())) + " " +
+                         std::to_string(pPiece ? index(pPiece->GetInstrument()) : -1) + " " +
+                         std::to_string(pOld->GetUseCount()) + " " + std::to_string(pNew->GetUseCount()) + " " +
+                         std::to_string(pTrack->GetInstrumentUseCount(pNew)) + " " +
+                         std::to_string(pTrack->GetNoteUseCount(pNew)) + " " +
+                         std::to_string(pTrack->GetInstrumentUseCount(pOld));
+            if (pPiece) {
+                pNote->SetNextPiece(nullptr);
+                delete pPiece;
+            }
+            if (c.bInMeasure)
+                pTrack->GetMeasure(0)->RemoveEvent(pNote, true);
+            else
+                delete pNote;
+        }
+        EXPECT_EQ(results[0], results[1]);
+    }
+}
+
 TEST_F(MidiMeasures, RemovingADetachedEventOnlyDeletesWhenAsked)
 {
     auto* pEvent = new CMidiTempo(Midi().NextObjectId());
