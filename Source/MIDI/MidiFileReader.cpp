@@ -609,7 +609,9 @@ bool MidiFileReader::ReadMetaEvent(int nTime, BYTE nType, MidiReaderTrackState& 
         return true;
     }
 
-    CMidiMetaEvent* pMeta = CreateMidiMetaEvent(m_pMidi->NextObjectId(), nType);
+    // A free text, the most common, is made without the factory's switch.
+    CMidiMetaEvent* pMeta = nType == MIDI_META_TEXT ? new CMidiMetaText(m_pMidi->NextObjectId(), nType)
+                                                    : CreateMidiMetaEvent(m_pMidi->NextObjectId(), nType);
     if (!pMeta)
         return false;
     // Tempo, time signature and track name attach in their own way.
@@ -636,7 +638,7 @@ bool MidiFileReader::ReadMetaEvent(int nTime, BYTE nType, MidiReaderTrackState& 
     return true;
 }
 
-bool MidiFileReader::PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent, bool bPlain,
+inline bool MidiFileReader::PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent, bool bPlain,
                                 bool bTimeSignature)
 {
     CMidiMeasure* pMeasure = GetMeasureAt(nTime, state);
