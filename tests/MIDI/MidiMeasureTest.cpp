@@ -286,7 +286,6 @@ TEST_F(MidiMeasures, NotesAddedAtAnOffsetEndBehindIt)
 // Twin tracks take the same earlier events and the same later step.
 TEST(MidiMeasureNewNote, AddedAtAnOffsetItBuildsWhatTheGeneralAddBuilds)
 {
-    using Step = void (*)(CMidiMeasure* pMeasure, CMidiNote* pNote);
     auto text = [](CMidiMeasure* m, int nOffset) {
         m->InsertNewEvent(m->GetMidi()->NextObjectId(), nOffset, MIDI_STATUS_META, 0x01);
     };
