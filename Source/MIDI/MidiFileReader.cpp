@@ -638,8 +638,8 @@ bool MidiFileReader::ReadMetaEvent(int nTime, BYTE nType, MidiReaderTrackState& 
     return true;
 }
 
-inline bool MidiFileReader::PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent, bool bPlain,
-                                bool bTimeSignature)
+inline bool MidiFileReader::PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent,
+                                       bool bPlain, bool bTimeSignature)
 {
     CMidiMeasure* pMeasure = GetMeasureAt(nTime, state);
     CMidiSystem* pSystem = pMeasure ? pMeasure->GetSystem() : nullptr;
