@@ -31,7 +31,7 @@ int SystemNumber(const CMidiTrackEvent* p)
 }
 
 // The same-time rules of a measure's list.
-bool SameTimeBefore(const CMidiTrackEvent* x, const CMidiTrackEvent* y)
+inline bool SameTimeBefore(const CMidiTrackEvent* x, const CMidiTrackEvent* y)
 {
     if (IsEndOfTrack(y))
         return true;

@@ -347,6 +347,9 @@ bool MidiFileReader::ReadTracks()
             if ((nStatus & 0xF0) == MIDI_STATUS_NOTE_OFF) {
                 if (!ReadNoteOff(nTime, nStatus & 0x0F))
                     return false;
+            } else if ((nStatus & 0xF0) == MIDI_STATUS_NOTE_ON) {
+                if (!ReadNoteOn(nTime, nStatus & 0x0F, state))
+                    return false;
             } else if (!ReadChannelEvent(nTime, nStatus, state)) {
                 return false;
             }
@@ -484,6 +487,33 @@ bool MidiFileReader::ReadChannelEvent(int nTime, BYTE nStatus, MidiReaderTrackSt
     return true;
 }
 
+bool MidiFileReader::ReadNoteOn(int nTime, int nChannel, MidiReaderTrackState& state)
+{
+    // The class is known: its own read and instrument setter are called
+    // without the table.
+    auto* pNote = new CMidiNote(m_pMidi->NextObjectId(), MIDI_STATUS_NOTE_ON);
+    CMidiInstrument* pInstrument = GetChannelInstrument(nChannel);
+    if (pInstrument && !pInstrument->HasOwnProgram())
+        pInstrument->SetProgram(0);
+    if (!pNote->CMidiNote::ReadData(m_buffer)) {
+        delete pNote;
+        return Fail(IDS_MIDI_UNEXPECTED_END);
+    }
+    // Velocity 0: a note-off.
+    if (pNote->GetStatus() == MIDI_STATUS_NOTE_OFF) {
+        const int nKey = pNote->GetKey(), nOffVelocity = pNote->GetOnVelocity();
+        delete pNote;
+        EndNote(nTime, nChannel, nKey, nOffVelocity);
+        return true;
+    }
+    if (pInstrument)
+        pNote->SetFirstInstrument(pInstrument);
+    if (!PlaceNewNote(nTime, state, pNote))
+        return true;
+    m_channels[nChannel].openNotes[pNote->GetKey()].push_back(pNote);
+    return true;
+}
+
 // A note-off only ends an open note: its bytes are read without an event.
 bool MidiFileReader::ReadNoteOff(int nTime, int nChannel)
 {
@@ -501,7 +531,7 @@ bool MidiFileReader::ReadNoteOff(int nTime, int nChannel)
     return true;
 }
 
-void MidiFileReader::EndNote(int nTime, int nChannel, int nKey, int nOffVelocity)
+inline void MidiFileReader::EndNote(int nTime, int nChannel, int nKey, int nOffVelocity)
 {
     std::vector<CMidiNote*>& stack = m_channels[nChannel].openNotes[nKey];
     if (stack.empty())
@@ -579,13 +609,15 @@ bool MidiFileReader::ReadMetaEvent(int nTime, BYTE nType, MidiReaderTrackState& 
         return true;
     }
 
-    CMidiMetaEvent* pMeta = CreateMidiMetaEvent(m_pMidi->NextObjectId(), nType);
+    // A free text, the most common, is made without the factory's switch.
+    CMidiMetaEvent* pMeta = nType == MIDI_META_TEXT ? new CMidiMetaText(m_pMidi->NextObjectId(), nType)
+                                                    : CreateMidiMetaEvent(m_pMidi->NextObjectId(), nType);
     if (!pMeta)
         return false;
     // Tempo, time signature and track name attach in their own way.
     const bool bPlain =
         nType != MIDI_META_TEMPO && nType != MIDI_META_TIME_SIGNATURE && nType != MIDI_META_TRACK_NAME;
-    if (!PlaceEvent(nTime, state, pMeta, bPlain))
+    if (!PlaceEvent(nTime, state, pMeta, bPlain, nType == MIDI_META_TIME_SIGNATURE))
         return true;
     if (nType == MIDI_META_INSTRUMENT_NAME && state.nLastChannel < 16) {
         if (auto* pName = dynamic_cast<CMidiInstrumentNameText*>(pMeta))
@@ -606,12 +638,12 @@ bool MidiFileReader::ReadMetaEvent(int nTime, BYTE nType, MidiReaderTrackState& 
     return true;
 }
 
-bool MidiFileReader::PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent, bool bPlain)
+inline bool MidiFileReader::PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent,
+                                       bool bPlain, bool bTimeSignature)
 {
     CMidiMeasure* pMeasure = GetMeasureAt(nTime, state);
     CMidiSystem* pSystem = pMeasure ? pMeasure->GetSystem() : nullptr;
-    if (pSystem && pEvent->GetStatus() == MIDI_STATUS_META && pEvent->GetSubType() == MIDI_META_TIME_SIGNATURE &&
-        nTime - pSystem->GetStartTime() > pSystem->GetLength() / 2) {
+    if (pSystem && bTimeSignature && nTime - pSystem->GetStartTime() > pSystem->GetLength() / 2) {
         // Past the middle of its measure a time signature starts the next.
         pMeasure = GetMeasureAt(pSystem->GetStartTime() + pSystem->GetLength(), state);
         pSystem = pMeasure ? pMeasure->GetSystem() : nullptr;
@@ -631,6 +663,19 @@ bool MidiFileReader::PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTra
         pEvent->SetTimes(nOffset, nOffset);
         pMeasure->AddEvent(pEvent);
     }
+    return true;
+}
+
+bool MidiFileReader::PlaceNewNote(int nTime, MidiReaderTrackState& state, CMidiNote* pNote)
+{
+    CMidiMeasure* pMeasure = GetMeasureAt(nTime, state);
+    CMidiSystem* pSystem = pMeasure ? pMeasure->GetSystem() : nullptr;
+    if (!pMeasure || !pSystem) {
+        delete pNote;
+        m_bDropTrack = true;
+        return false;
+    }
+    pMeasure->AddNewNoteAt(pNote, nTime - pSystem->GetStartTime());
     return true;
 }
 
@@ -675,7 +720,7 @@ CMidiMeasure* MidiFileReader::WalkToMeasureAt(int nTime, MidiReaderTrackState& s
     return state.pCachedMeasure;
 }
 
-bool MidiFileReader::SetNoteDuration(CMidiNote* pNote, int nStart, int nDuration)
+inline bool MidiFileReader::SetNoteDuration(CMidiNote* pNote, int nStart, int nDuration)
 {
     MidiReaderTrackState* pState = StateOf(pNote->GetTrack());
     if (!pState || nDuration < 0)

@@ -106,6 +106,9 @@ private:
     bool SetupTracks(int nFormat, int nCount);
     bool ReadTracks();
     bool ReadChannelEvent(int nTime, BYTE nStatus, MidiReaderTrackState& state);
+    // A note-on: what ReadChannelEvent does for one, its note made and
+    // placed directly.
+    bool ReadNoteOn(int nTime, int nChannel, MidiReaderTrackState& state);
     bool ReadNoteOff(int nTime, int nChannel);
     void EndNote(int nTime, int nChannel, int nKey, int nOffVelocity);
     bool ReadSysExEvent(int nTime, BYTE nStatus, MidiReaderTrackState& state);
@@ -114,7 +117,12 @@ private:
     // then not placed and the track is to be dropped).
     // bPlain: the event's class attaches and takes its offsets as every
     // track event does.
-    bool PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent, bool bPlain);
+    // bTimeSignature: the event is a time signature (a meta event of that
+    // type).
+    bool PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent, bool bPlain,
+                    bool bTimeSignature = false);
+    // PlaceEvent of a note just made.
+    bool PlaceNewNote(int nTime, MidiReaderTrackState& state, CMidiNote* pNote);
     // Still inside the track's cached system: nothing to walk.
     CMidiMeasure* GetMeasureAt(int nTime, MidiReaderTrackState& state)
     {

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <typeinfo>
 
 namespace bv {
 
@@ -185,7 +186,7 @@ int CMidiMeasure::GetStartTime() const
 
 // Each event keeps its own place in the list it is in, so finding it costs
 // nothing and moving it inside the list allocates nothing.
-void CMidiMeasure::AppendToList(CMidiTrackEvent* pEvent)
+inline void CMidiMeasure::AppendToList(CMidiTrackEvent* pEvent)
 {
     // An event is in one list at a time.
     if (pEvent->m_pListedIn && pEvent->m_pListedIn != this)
@@ -204,7 +205,7 @@ void CMidiMeasure::AppendToList(CMidiTrackEvent* pEvent)
 // is checked where it now stands; one that breaks the order is the one the
 // rest keeps order without. A broken order stays broken when an event is
 // added.
-void CMidiMeasure::NoteListedAt(MidiEventList::const_iterator pos, bool bNew)
+void CMidiMeasure::NoteListedElsewhere(MidiEventList::const_iterator pos, bool bNew)
 {
     const CMidiTrackEvent* pEvent = *pos;
     if (IsKeptWithout(pEvent)) {
@@ -288,6 +289,11 @@ void CMidiMeasure::CountInstrumentUse(CMidiTrackEvent* pEvent, int nDelta)
     CMidiInstrument* pInstrument = pChannelEvent ? pChannelEvent->GetInstrument() : nullptr;
     if (!pInstrument)
         return;
+    CountInstrumentUse(pEvent, pInstrument, nDelta);
+}
+
+inline void CMidiMeasure::CountInstrumentUse(CMidiTrackEvent* pEvent, CMidiInstrument* pInstrument, int nDelta)
+{
     const bool bNote = pEvent->AsNote() != nullptr;
     if (nDelta > 0) {
         if (bNote)
@@ -306,8 +312,8 @@ inline void CMidiMeasure::CountAddedInstrumentUse(CMidiTrackEvent* pEvent)
 {
     // Only channel events with an instrument are counted.
     CMidiEvent* pChannelEvent = m_pTrack ? pEvent->AsChannelEvent() : nullptr;
-    if (pChannelEvent && pChannelEvent->GetInstrument())
-        CountInstrumentUse(pEvent, +1);
+    if (CMidiInstrument* pInstrument = pChannelEvent ? pChannelEvent->GetInstrument() : nullptr)
+        CountInstrumentUse(pEvent, pInstrument, +1);
 }
 
 bool CMidiMeasure::AddEvent(CMidiTrackEvent* pEvent)
@@ -319,6 +325,12 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* pEvent)
     // The event holds this measure: complete this side once.
     if (ContainsEvent(pEvent))
         return true;
+    ListHeldEvent(pEvent);
+    return true;
+}
+
+inline void CMidiMeasure::ListHeldEvent(CMidiTrackEvent* pEvent)
+{
     const std::uint8_t nOrderBefore = m_nOrder;
     AppendToList(pEvent);
     // The list is kept sorted: an event that does not go before the last
@@ -327,27 +339,30 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* pEvent)
     // the event where it stands, nor for an event to be placed into a kept
     // order (no sort either way).
     const bool bKnownInPlace = m_nOrder == kOrderKept || (pEvent == m_pToPlace && nOrderBefore == kOrderKept);
-    if (m_events.size() > 1 && !bKnownInPlace) {
-        const CMidiTrackEvent* pLast = *std::prev(m_events.end(), 2);
-        if (MidiEventPlayedOrder(pEvent, pLast) && !MidiEventPlayedOrder(pLast, pEvent)) {
-            // An event about to be placed leaves the sort out when the others
-            // keep their order: known from before the append, or asked now.
-            bool bOthersKept = false;
-            if (pEvent == m_pToPlace) {
-                bOthersKept = nOrderBefore == kOrderKept;
-                if (nOrderBefore != kOrderKept && nOrderBefore != kOrderBroken && OthersKeepOrder()) {
-                    bOthersKept = true;
-                    m_nOrder = kOrderKeptButOne;
-                    m_pOrderAside = pEvent;
-                    NoteListedAt(pEvent->ListPosition(), false);
-                }
-            }
-            if (!bOthersKept)
-                SortEvents();
-        }
-    }
+    if (m_events.size() > 1 && !bKnownInPlace)
+        SortAfterAppend(pEvent, nOrderBefore);
     CountAddedInstrumentUse(pEvent);
-    return true;
+}
+
+void CMidiMeasure::SortAfterAppend(CMidiTrackEvent* pEvent, std::uint8_t nOrderBefore)
+{
+    const CMidiTrackEvent* pLast = *std::prev(m_events.end(), 2);
+    if (MidiEventPlayedOrder(pEvent, pLast) && !MidiEventPlayedOrder(pLast, pEvent)) {
+        // An event about to be placed leaves the sort out when the others
+        // keep their order: known from before the append, or asked now.
+        bool bOthersKept = false;
+        if (pEvent == m_pToPlace) {
+            bOthersKept = nOrderBefore == kOrderKept;
+            if (nOrderBefore != kOrderKept && nOrderBefore != kOrderBroken && OthersKeepOrder()) {
+                bOthersKept = true;
+                m_nOrder = kOrderKeptButOne;
+                m_pOrderAside = pEvent;
+                NoteListedAt(pEvent->ListPosition(), false);
+            }
+        }
+        if (!bOthersKept)
+            SortEvents();
+    }
 }
 
 void CMidiMeasure::AddEventToPlace(CMidiTrackEvent* pEvent)
@@ -389,7 +404,7 @@ void CMidiMeasure::AddPlainEventAt(CMidiTrackEvent* pEvent, int nOffset)
     pEvent->m_nPlayedOffset = nOffset;
     pEvent->m_nNotatedOffset = nOffset;
     pEvent->m_pMeasure = this;
-    AddEvent(pEvent);
+    ListHeldEvent(pEvent);
 }
 
 void CMidiMeasure::AddNewNoteAt(CMidiNote* pNote, int nOffset)
@@ -410,8 +425,14 @@ void CMidiMeasure::AddNewNoteAt(CMidiNote* pNote, int nOffset)
     // What the note's attach does for one in no group: it takes this
     // measure, is listed and makes its end event.
     pEvent->m_pMeasure = this;
-    AddEvent(pEvent);
-    pNote->RelinkEndEvent();
+    ListHeldEvent(pEvent);
+    // What the note's relink does for one of this very class alone in its
+    // chain, without a score partner: its end is made and linked.
+    if (typeid(*pNote) == typeid(CMidiNote) && !pNote->GetNextPiece() && !pNote->GetScorePartner() &&
+        pEvent->m_pMeasure == this && !pNote->GetOwnEndEvent())
+        CMidiDurationEvent::LinkEndEvent(pNote, pNote->CreateEndEvent());
+    else
+        pNote->RelinkEndEvent();
 }
 
 namespace {

@@ -190,6 +190,9 @@ private:
     void EraseFromList(CMidiTrackEvent* pEvent);
     void PlaceSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter);
     void CountInstrumentUse(CMidiTrackEvent* pEvent, int nDelta);
+    // The same with the channel event's instrument known (not null) and a
+    // track.
+    void CountInstrumentUse(CMidiTrackEvent* pEvent, CMidiInstrument* pInstrument, int nDelta);
     // CountInstrumentUse(pEvent, +1) of an added event, without the call
     // for one it would not count.
     void CountAddedInstrumentUse(CMidiTrackEvent* pEvent);
@@ -204,8 +207,25 @@ private:
     // With the list kept in order without the event at pos: whether it is
     // with it (only pos's run of one offset is looked at).
     std::uint8_t OrderWith(MidiEventList::const_iterator pos) const;
-    // After the event at pos was added (bNew) or moved there.
-    void NoteListedAt(MidiEventList::const_iterator pos, bool bNew);
+    // After the event at pos was added (bNew) or moved there. Last behind
+    // an earlier offset (or alone) in an order kept without it, it keeps the
+    // order at once.
+    void NoteListedAt(MidiEventList::const_iterator pos, bool bNew)
+    {
+        const CMidiTrackEvent* pEvent = *pos;
+        if (IsKeptWithout(pEvent) && std::next(pos) == m_events.end() &&
+            (pos == m_events.begin() || (*std::prev(pos))->GetPlayedOffset() < pEvent->GetPlayedOffset())) {
+            m_nOrder = kOrderKept;
+            m_pOrderAside = nullptr;
+            return;
+        }
+        NoteListedElsewhere(pos, bNew);
+    }
+    void NoteListedElsewhere(MidiEventList::const_iterator pos, bool bNew);
+    // The rest of AddEvent for an event that holds this measure and is not
+    // listed here; the sort it may need.
+    void ListHeldEvent(CMidiTrackEvent* pEvent);
+    void SortAfterAppend(CMidiTrackEvent* pEvent, std::uint8_t nOrderBefore);
     // A listed event's played offset, status or controller values changed.
     void NoteOrderKeyChanged(const CMidiTrackEvent* pEvent);
     bool IsKeptWithout(const CMidiTrackEvent* pEvent) const

@@ -34,10 +34,6 @@ CString MidiMetaTypeName(int nMetaType)
 
 // --- CMidiMetaEvent ----------------------------------------------------------
 
-CMidiMetaEvent::CMidiMetaEvent(int nId, int nMetaType) : CMidiTrackEvent(nId, MIDI_STATUS_META), m_nMetaType(nMetaType)
-{
-}
-
 CMidiMetaEvent::~CMidiMetaEvent() = default;
 
 CString CMidiMetaEvent::GetParamLabel(int nIndex) const

@@ -63,7 +63,7 @@ public:
     void UpdateMetaChunk(EditTransaction* pTransaction);
 
 protected:
-    CMidiMetaEvent(int nId, int nMetaType);
+    CMidiMetaEvent(int nId, int nMetaType) : CMidiTrackEvent(nId, MIDI_STATUS_META), m_nMetaType(nMetaType) {}
     // FF, type, the length as a variable-length quantity, the bytes.
     bool WriteMeta(MidiByteBuffer& buffer, int nLength, const BYTE* pData) const;
     // The Delete of the value classes: the chunk deletes itself, or the

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <typeinfo>
 
 namespace bv {
 
@@ -77,11 +78,6 @@ CString MidiKeyName(int nKey)
 }
 
 // --- CMidiDurationEvent ------------------------------------------------------
-
-CMidiDurationEvent::CMidiDurationEvent(int nId, int nStatus, int nEndStatus)
-    : CMidiEvent(nId, nStatus), m_nEndStatus(nEndStatus)
-{
-}
 
 CMidiDurationEvent::~CMidiDurationEvent()
 {
@@ -315,8 +311,6 @@ CMidiNote::CMidiNote(int nId, int nKey, int nVelocity, int nTime, int nDuration)
     m_nPlayedOffset = m_nNotatedOffset = nTime;
     m_nPlayedDuration = m_nNotatedDuration = nDuration;
 }
-
-CMidiNote::CMidiNote(int nId, int nStatus) : CMidiDurationEvent(nId, nStatus, MIDI_STATUS_NOTE_OFF) {}
 
 CMidiNote::CMidiNote(int nId, const CMidiNote& other)
     : CMidiDurationEvent(nId, other.m_nStatus, other.m_nEndStatus)
@@ -610,6 +604,17 @@ CMidiNote* CMidiNote::InsertCopy(EditTransaction* pTransaction, CMidiMeasure* pM
     if (pNote)
         pNote->SetVoice(GetVoice());
     return pNote;
+}
+
+void CMidiNote::SetFirstInstrument(CMidiInstrument* pInstrument)
+{
+    if (!pInstrument || m_pInstrument || m_pMeasure || !IsLone() || typeid(*this) != typeid(CMidiNote)) {
+        SetInstrument(pInstrument);
+        return;
+    }
+    // What the switch does with no instrument before and no track to tell.
+    m_pInstrument = pInstrument;
+    pInstrument->AddUse(1);
 }
 
 void CMidiNote::SetInstrument(CMidiInstrument* pInstrument)

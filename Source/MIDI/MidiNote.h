@@ -28,7 +28,7 @@ void SplitMidiKey(int nKey, int& nOctave, int& nStep, bool& bBlack);
 class CMidiDurationEvent : public CMidiEvent
 {
 public:
-    CMidiDurationEvent(int nId, int nStatus, int nEndStatus);
+    CMidiDurationEvent(int nId, int nStatus, int nEndStatus) : CMidiEvent(nId, nStatus), m_nEndStatus(nEndStatus) {}
     ~CMidiDurationEvent() override;
 
     bool IsDurationEvent() const override { return true; }
@@ -116,7 +116,7 @@ public:
     // Status 0x90, all velocities and both offsets and durations alike.
     CMidiNote(int nId, int nKey, int nVelocity, int nTime, int nDuration);
     // 0x90, or 0x80 from the file reader; everything else 0.
-    CMidiNote(int nId, int nStatus);
+    CMidiNote(int nId, int nStatus) : CMidiDurationEvent(nId, nStatus, MIDI_STATUS_NOTE_OFF) {}
     // Status, key, velocities, offsets, played duration and voice; notated
     // duration 0; no links, no groups, no instrument.
     CMidiNote(int nId, const CMidiNote& other);
@@ -140,6 +140,9 @@ public:
     void Delete(EditTransaction* pTransaction) override;
     CMidiTrackEvent* InsertCopy(EditTransaction* pTransaction, CMidiMeasure* pMeasure, int nTime) override;
     void SetInstrument(CMidiInstrument* pInstrument) override;
+    // SetInstrument for a note of this class just made: alone, in no
+    // measure and without instrument, only the instrument counts the use.
+    void SetFirstInstrument(CMidiInstrument* pInstrument);
     bool ReadData(MidiByteBuffer& reader) override;
     void ChangeVoice(EditTransaction* pTransaction, int nVoice) override;
     void RelinkEndEvent() override;

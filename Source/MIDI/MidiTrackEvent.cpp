@@ -38,8 +38,6 @@ CString MidiStatusName(int nStatus)
 
 // --- CMidiTrackEvent ---------------------------------------------------------
 
-CMidiTrackEvent::CMidiTrackEvent(int nId, int nStatus) : CMidiObject(nId), m_nStatus(nStatus) {}
-
 CMidiTrackEvent::~CMidiTrackEvent()
 {
     // Owners detach before destroying; a measure never keeps a dangling entry.
@@ -352,8 +350,6 @@ void CMidiTrackEvent::RemoveViewRect(CMidiViewBase* pView)
 }
 
 // --- CMidiEvent --------------------------------------------------------------
-
-CMidiEvent::CMidiEvent(int nId, int nStatus) : CMidiTrackEvent(nId, nStatus) {}
 
 CMidiEvent::~CMidiEvent()
 {

@@ -235,7 +235,7 @@ CString MidiStatusName(int nStatus);
 class CMidiTrackEvent : public CMidiObject, private MidiEventLink
 {
 public:
-    CMidiTrackEvent(int nId, int nStatus);
+    CMidiTrackEvent(int nId, int nStatus) : CMidiObject(nId), m_nStatus(nStatus) {}
     ~CMidiTrackEvent() override;
 
     // A new detached event of the same class and values; null in the base.
@@ -376,7 +376,7 @@ inline MidiEventList::const_iterator MidiEventList::PlaceOf(const CMidiTrackEven
 class CMidiEvent : public CMidiTrackEvent
 {
 public:
-    CMidiEvent(int nId, int nStatus);
+    CMidiEvent(int nId, int nStatus) : CMidiTrackEvent(nId, nStatus) {}
     ~CMidiEvent() override;
 
     CMidiEvent* AsChannelEvent() override { return this; }

@@ -493,6 +493,10 @@ TEST_F(MidiFileReaderTest, ErrorsNameTheirTextAndLeaveNoParts)
         {"track chunk longer than the file", Cat({Header(0, 1, 120), Id("MTrk"), U32(40), EndOfTrack()}), 312, -1},
         {"delta cut", File(0, 120, {Bytes{0x00, 0x90, 60, 10, 0x81}}), 312, -1},
         {"channel event cut", File(0, 120, {Bytes{0x00, 0x90, 60}}), 312, -1},
+        // The key is read; the position stays behind it.
+        {"note-on cut after its key", File(0, 120, {Bytes{0x00, 0x90, 60}}), 312, 25},
+        {"note-on cut before its key", File(0, 120, {Bytes{0x00, 0x90}}), 312, 24},
+        {"controller cut after its number", File(0, 120, {Bytes{0x00, 0xB0, 7}}), 312, 25},
         {"note-off cut", File(0, 120, {Bytes{0x00, 0x90, 60, 10, 0x10, 0x80, 60}}), 312, -1},
         {"meta length past the end", File(0, 120, {Bytes{0x00, 0xFF, 0x01, 0x20, 'a'}}), 312, -1},
         {"sysex length past the end", File(0, 120, {Bytes{0x00, 0xF0, 0x05, 1, 2}}), 312, -1},

@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -273,6 +277,182 @@ TEST_F(MidiMeasures, NotesAddedAtAnOffsetEndBehindIt)
         EXPECT_EQ(Measure(0)->GetNextEvent(pNote), pNote->GetOwnEndEvent()) << bHeld;
         EXPECT_EQ(Measure(1)->GetEventCount(), 0) << bHeld;
         Measure(0)->RemoveEvent(pNote, true);
+    }
+}
+
+// A note just made, added at an offset, must build what the general add of
+// the same note with its times builds: the list, the end and its owner, the
+// track's instrument counts, and an order state that later steps agree with.
+// Twin tracks take the same earlier events and the same later step.
+TEST(MidiMeasureNewNote, AddedAtAnOffsetItBuildsWhatTheGeneralAddBuilds)
+{
+    auto text = [](CMidiMeasure* m, int nOffset) {
+        m->InsertNewEvent(m->GetMidi()->NextObjectId(), nOffset, MIDI_STATUS_META, 0x01);
+    };
+    auto note = [](CMidiMeasure* m, int nKey, int nOffset, int nDuration) {
+        auto* p = new CMidiNote(m->GetMidi()->NextObjectId(), nKey, 90, nOffset, nDuration);
+        m->AddEvent(p);
+        return p;
+    };
+    auto control = [](CMidiMeasure* m, int nController, int nOffset) {
+        auto* p = new CMidiControlEvent(m->GetMidi()->NextObjectId());
+        p->SetController(nController);
+        p->SetTimes(nOffset, nOffset);
+        m->AddEvent(p);
+    };
+    struct Named
+    {
+        const char* name;
+        std::function<void(CMidiMeasure*, CMidiNote*)> step;
+    };
+    const std::vector<Named> befores = {
+        {"empty", [](CMidiMeasure*, CMidiNote*) {}},
+        {"text at its offset", [&](CMidiMeasure* m, CMidiNote*) { text(m, 120); }},
+        {"earlier note", [&](CMidiMeasure* m, CMidiNote*) { note(m, 50, 0, 60); }},
+        {"later text", [&](CMidiMeasure* m, CMidiNote*) { text(m, 300); }},
+        {"a note ending at its offset", [&](CMidiMeasure* m, CMidiNote*) { note(m, 52, 60, 60); }},
+        {"sustain at its offset", [&](CMidiMeasure* m, CMidiNote*) { control(m, 64, 120); }},
+        {"controller at its offset after a text",
+         [&](CMidiMeasure* m, CMidiNote*) {
+             text(m, 120);
+             control(m, 7, 120);
+         }},
+        {"a moved event left to place",
+         [&](CMidiMeasure* m, CMidiNote*) {
+             text(m, 100);
+             text(m, 200);
+             m->GetEvents().front()->SetTimes(250, 250);
+         }},
+        {"order broken by a sort-free move",
+         [&](CMidiMeasure* m, CMidiNote*) {
+             CMidiNote* p = note(m, 50, 0, 30);
+             text(m, 200);
+             p->SetTimes(210, 210);
+             text(m, 100);
+         }},
+    };
+    const std::vector<Named> afters = {
+        {"nothing", [](CMidiMeasure*, CMidiNote*) {}},
+        {"sorted", [](CMidiMeasure* m, CMidiNote*) { m->SortEvents(); }},
+        {"program change at its offset",
+         [](CMidiMeasure* m, CMidiNote*) {
+             auto* p = new CMidiProgramChange(m->GetMidi()->NextObjectId());
+             p->SetTimes(120, 120);
+             m->AddEvent(p);
+         }},
+        {"note at its offset", [&](CMidiMeasure* m, CMidiNote*) { note(m, 64, 120, 10); }},
+        {"length set by the track", [](CMidiMeasure* m, CMidiNote* p) { m->GetTrack()->SetNoteDuration(p, 60); }},
+        {"length set, then an earlier text",
+         [&](CMidiMeasure* m, CMidiNote* p) {
+             m->GetTrack()->SetNoteDuration(p, 60);
+             text(m, 150);
+         }},
+        {"removed", [](CMidiMeasure* m, CMidiNote* p) { m->RemoveEvent(p, true); }},
+    };
+    // The list with each end's owner, the track's counts of the instrument.
+    auto describe = [](CMidiMeasure* m, const CMidiInstrument* pInstrument) {
+        std::string str;
+        std::vector<const CMidiTrackEvent*> events(m->GetEvents().begin(), m->GetEvents().end());
+        for (const CMidiTrackEvent* p : events) {
+            str += std::to_string(p->GetStatus()) + "@" + std::to_string(p->GetPlayedOffset()) + "/" +
+                   std::to_string(p->GetNotatedOffset());
+            if (auto* pEnd = dynamic_cast<const CMidiDurationEndEvent*>(p)) {
+                const auto it = std::find(events.begin(), events.end(), pEnd->GetOwner());
+                str += ">" + std::to_string(it - events.begin());
+            }
+            str += ' ';
+        }
+        const CMidiTrack* pTrack = m->GetTrack();
+        return str + "uses " + std::to_string(pTrack->GetInstrumentUseCount(pInstrument)) + "/" +
+               std::to_string(pTrack->GetNoteUseCount(pInstrument));
+    };
+    for (const Named& before : befores) {
+        for (const Named& after : afters) {
+            SCOPED_TRACE(std::string(before.name) + ", then " + after.name);
+            miditest::MidiModelFixtureDoc doc(1, 1, 3);
+            CMidiInstrument* pInstrument = doc.Instruments().CreateInstrument();
+            std::string results[2];
+            for (int n = 0; n < 2; ++n) {
+                CMidiMeasure* m = doc.Midi().GetPart(0)->GetTrack(1 + n)->GetMeasure(0);
+                before.step(m, nullptr);
+                auto* pNote = new CMidiNote(doc.Midi().NextObjectId(), MIDI_STATUS_NOTE_ON);
+                pNote->SetInstrument(pInstrument);
+                if (n == 0) {
+                    m->AddNewNoteAt(pNote, 120);
+                } else {
+                    pNote->SetTimes(120, 120);
+                    m->AddEvent(pNote);
+                }
+                after.step(m, pNote);
+                results[n] = describe(m, pInstrument);
+            }
+            EXPECT_EQ(results[0], results[1]);
+        }
+    }
+}
+
+// The first instrument of a note just made is counted as SetInstrument
+// counts it, and a note that is not just made takes it as SetInstrument
+// does: checked on twin tracks by the note, its piece, the instruments'
+// and the track's counts.
+TEST(MidiMeasureNewNote, AFirstInstrumentIsCountedAsAnySetInstrument)
+{
+    struct Case
+    {
+        const char* name;
+        bool bOldInstrument;
+        bool bInMeasure;
+        bool bWithPiece;
+        bool bNullInstrument;
+    };
+    const Case cases[] = {
+        {"note just made", false, false, false, false},
+        {"no instrument given", false, false, false, true},
+        {"instrument before", true, false, false, false},
+        {"in a measure", false, true, false, false},
+        {"in a measure with an instrument before", true, true, false, false},
+        {"with a next piece", false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        miditest::MidiModelFixtureDoc doc(1, 2, 3);
+        CMidiInstrument* pOld = doc.Instruments().CreateInstrument();
+        CMidiInstrument* pNew = doc.Instruments().CreateInstrument();
+        std::string results[2];
+        for (int n = 0; n < 2; ++n) {
+            CMidiTrack* pTrack = doc.Midi().GetPart(0)->GetTrack(1 + n);
+            auto* pNote = new CMidiNote(doc.Midi().NextObjectId(), 60, 90, 0, 10);
+            CMidiNote* pPiece = nullptr;
+            if (c.bOldInstrument)
+                pNote->SetInstrument(pOld);
+            if (c.bInMeasure)
+                pTrack->GetMeasure(0)->AddEvent(pNote);
+            if (c.bWithPiece) {
+                pPiece = new CMidiNote(doc.Midi().NextObjectId(), 60, 90, 0, 10);
+                pNote->SetNextPiece(pPiece);
+            }
+            CMidiInstrument* pGiven = c.bNullInstrument ? nullptr : pNew;
+            if (n == 0)
+                pNote->SetFirstInstrument(pGiven);
+            else
+                pNote->SetInstrument(pGiven);
+            auto index = [&](const CMidiInstrument* p) { return p == pNew ? 2 : p == pOld ? 1 : 0; };
+            results[n] = std::to_string(index(pNote->GetInstrument())) + " " +
+                         std::to_string(pPiece ? index(pPiece->GetInstrument()) : -1) + " " +
+                         std::to_string(pOld->GetUseCount()) + " " + std::to_string(pNew->GetUseCount()) + " " +
+                         std::to_string(pTrack->GetInstrumentUseCount(pNew)) + " " +
+                         std::to_string(pTrack->GetNoteUseCount(pNew)) + " " +
+                         std::to_string(pTrack->GetInstrumentUseCount(pOld));
+            if (pPiece) {
+                pNote->SetNextPiece(nullptr);
+                delete pPiece;
+            }
+            if (c.bInMeasure)
+                pTrack->GetMeasure(0)->RemoveEvent(pNote, true);
+            else
+                delete pNote;
+        }
+        EXPECT_EQ(results[0], results[1]);
     }
 }
 
