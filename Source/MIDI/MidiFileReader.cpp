@@ -438,14 +438,6 @@ bool MidiFileReader::ReadChannelEvent(int nTime, BYTE nStatus, MidiReaderTrackSt
         return Fail(IDS_MIDI_UNEXPECTED_END);
     }
 
-    CMidiNote* pNote = pEvent->AsNote();
-    if (pNote && pNote->GetStatus() == MIDI_STATUS_NOTE_OFF) {
-        const int nKey = pNote->GetKey(), nOffVelocity = pNote->GetOnVelocity();
-        delete pEvent;
-        EndNote(nTime, nChannel, nKey, nOffVelocity);
-        return true;
-    }
-
     if (pInstrument)
         pChannelEvent->SetInstrument(pInstrument);
     // The factory makes these classes for these kinds.
@@ -480,10 +472,7 @@ bool MidiFileReader::ReadChannelEvent(int nTime, BYTE nStatus, MidiReaderTrackSt
         return true;
     }
 
-    if (!PlaceEvent(nTime, state, pEvent, !pNote))
-        return true;
-    if (pNote)
-        m_channels[nChannel].openNotes[pNote->GetKey()].push_back(pNote);
+    PlaceEvent(nTime, state, pEvent, true);
     return true;
 }
 
@@ -657,8 +646,6 @@ inline bool MidiFileReader::PlaceEvent(int nTime, MidiReaderTrackState& state, C
     const int nOffset = nTime - pSystem->GetStartTime();
     if (bPlain) {
         pMeasure->AddPlainEventAt(pEvent, nOffset);
-    } else if (CMidiNote* pNote = pEvent->AsNote()) {
-        pMeasure->AddNewNoteAt(pNote, nOffset);
     } else {
         pEvent->SetTimes(nOffset, nOffset);
         pMeasure->AddEvent(pEvent);

@@ -105,8 +105,9 @@ private:
     bool ScanTrackChunks(int nCount);
     bool SetupTracks(int nFormat, int nCount);
     bool ReadTracks();
+    // A channel event other than a note-on or note-off.
     bool ReadChannelEvent(int nTime, BYTE nStatus, MidiReaderTrackState& state);
-    // A note-on: what ReadChannelEvent does for one, its note made and
+    // A note-on (velocity 0 ends a note instead): the note is made and
     // placed directly.
     bool ReadNoteOn(int nTime, int nChannel, MidiReaderTrackState& state);
     bool ReadNoteOff(int nTime, int nChannel);
