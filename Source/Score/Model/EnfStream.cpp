@@ -253,31 +253,36 @@ void DecodeIds(const std::uint8_t* b, Ids& ids)
 }
 } // namespace enfstream
 
-std::vector<std::uint32_t>& EnfStreamReader::ReadIdList(std::vector<std::uint32_t>& ids)
+const std::uint8_t* EnfStreamReader::TakeIdList(int& count)
 {
-    const int count = ReadU16();
-    ids.clear();
+    count = ReadU16();
     // Check the whole list before sizing anything by the stored count.
     if (!Take(count * 4))
-        return ids;
-    ids.resize(static_cast<std::size_t>(count));
-    // The whole list is there: read without a check per id.
-    enfstream::DecodeIds(m_data.data() + m_position, ids);
+        return nullptr;
+    const std::uint8_t* b = m_data.data() + m_position;
     m_position += count * 4;
+    return b;
+}
+
+std::vector<std::uint32_t>& EnfStreamReader::ReadIdList(std::vector<std::uint32_t>& ids)
+{
+    ids.clear();
+    int count = 0;
+    if (const std::uint8_t* b = TakeIdList(count)) {
+        ids.resize(static_cast<std::size_t>(count));
+        enfstream::DecodeIds(b, ids);
+    }
     return ids;
 }
 
 EnfIdRow& EnfStreamReader::ReadIdList(EnfIdRow& ids)
 {
-    const int count = ReadU16();
     ids.clear();
-    // Check the whole list before sizing anything by the stored count.
-    if (!Take(count * 4))
-        return ids;
-    ids.resize_for_overwrite(static_cast<std::size_t>(count));
-    // The whole list is there: read without a check per id.
-    enfstream::DecodeIds(m_data.data() + m_position, ids);
-    m_position += count * 4;
+    int count = 0;
+    if (const std::uint8_t* b = TakeIdList(count)) {
+        ids.resize_for_overwrite(static_cast<std::size_t>(count));
+        enfstream::DecodeIds(b, ids);
+    }
     return ids;
 }
 

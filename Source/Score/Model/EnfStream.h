@@ -138,6 +138,9 @@ public:
 private:
     // False (error set, position at the end) when n bytes are not there.
     bool Take(int n);
+    // An id list's count and its stored ids, passed over; null (the error
+    // set) when the data ends first.
+    const std::uint8_t* TakeIdList(int& count);
     // A read of n bytes that are not there: the error is set and 0 answered.
     std::uint32_t Fail(int n);
     int ReadStoredString(std::string& bytes);
