@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace bv;
 using namespace measuretext;
 using namespace scoretest;
@@ -256,6 +258,76 @@ TEST_F(MeasureTimingTest, AHeldPassRunsWhenAskedSuspendedOrDropped)
     EXPECT_EQ(TimesOf(built.events), dotted);
     Measure(0)->UpdateLayout(false);
     EXPECT_EQ(TimesOf(built.events), plain);
+}
+
+// A bar timed again under a hold (as each piece placement of a staff's
+// refresh asks) sees every change made since its last pass, also one that
+// leaves its chunk list alone: a note's length, a grace kind, the bar's time
+// signature, or a longer or shorter staff beside it.
+TEST_F(MeasureTimingTest, ABarTimedAgainUnderAHoldSeesEveryChangeSinceItsLastPass)
+{
+    struct State
+    {
+        std::vector<std::int32_t> top;
+        std::vector<std::int32_t> lower;
+        std::uint32_t topFilled;
+        std::uint32_t lowerFilled;
+        std::uint32_t barFilled;
+        bool topError;
+        bool lowerError;
+        bool operator==(const State&) const = default;
+    };
+    struct Case
+    {
+        const char* change;
+        std::function<void(const Built&, const Built&, CSystem*)> apply;
+        State expected;
+    };
+    const Case cases[] = {
+        {"nothing", [](const Built&, const Built&, CSystem*) {},
+         {{0, kHalf}, {0, kHalf}, kWhole, kWhole, kWhole, false, false}},
+        {"a dot above", [](const Built& top, const Built&, CSystem*) { top.chunks[0]->SetDotCount(1); },
+         {{0, kHalf + kQuarter}, {0, kHalf}, kWhole + kQuarter, kWhole, kWhole + kQuarter, true, true}},
+        {"a whole below", [](const Built&, const Built& lower, CSystem*) { lower.chunks[0]->SetDurationKind(2); },
+         // The top staff was timed first: it did not see the longer bar yet.
+         {{0, kHalf}, {0, kWhole}, kWhole, kWhole + kHalf, kWhole + kHalf, false, false}},
+        {"a quarter below", [](const Built&, const Built& lower, CSystem*) { lower.chunks[1]->SetDurationKind(4); },
+         {{0, kHalf}, {0, kHalf}, kWhole, kWhole - kQuarter, kWhole, true, true}},
+        {"a grace event above", [](const Built& top, const Built&, CSystem*) { top.events[0]->SetGraceKind(1); },
+         // The grace half (two fifths of it) leads in the main event.
+         {{0, kHalf * 6 / 15}, {0, kHalf}, kHalf, kWhole, kWhole, true, true}},
+        {"a time signature", [](const Built&, const Built&, CSystem* pBar) { pBar->SetTimeSignature(nullptr, 3, 4); },
+         {{0, kHalf}, {0, kHalf}, kWhole, kWhole, kWhole, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        TestScoreDocument doc;
+        CPart* pPart = MakePart(doc, 2, 1);
+        CSystem* pBar = pPart->GetManager()->GetSystem(0);
+        CMeasure* pTop = pBar->GetMeasure(0);
+        CMeasure* pLower = pBar->GetMeasure(1);
+        const Built top = BuildMeasure(pTop, "v0:h@1000 v0:h@9000", doc.Counter());
+        const Built lower = BuildMeasure(pLower, "v0:h@1000 v0:h@9000", doc.Counter());
+        const auto state = [&] {
+            return State{TimesOf(top.events),     TimesOf(lower.events),     pTop->GetFilledLength(),
+                         pLower->GetFilledLength(), pBar->GetFilledLength(), pTop->HasDurationError(),
+                         pLower->HasDurationError()};
+        };
+        CMeasure::TimingHold hold({pTop, pLower});
+        pBar->UpdateLayout();
+        hold.RunDue();
+        c.apply(top, lower, pBar);
+        pBar->UpdateLayout();
+        hold.RunDue();
+        const State after = state();
+        EXPECT_EQ(after.top, c.expected.top);
+        EXPECT_EQ(after.lower, c.expected.lower);
+        EXPECT_EQ(after.topFilled, c.expected.topFilled);
+        EXPECT_EQ(after.lowerFilled, c.expected.lowerFilled);
+        EXPECT_EQ(after.barFilled, c.expected.barFilled);
+        EXPECT_EQ(after.topError, c.expected.topError);
+        EXPECT_EQ(after.lowerError, c.expected.lowerError);
+    }
 }
 
 TEST_F(MeasureTimingTest, ALayoutHoldTimesAtOnceWhenTheEventsChangeOrderAndAgainAtItsRelease)
