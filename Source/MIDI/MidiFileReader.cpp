@@ -243,23 +243,29 @@ bool MidiFileReader::ReadTracks()
     m_states.assign(m_chunks.size(), MidiReaderTrackState());
     m_pLastStateTrack = nullptr;
     m_pLastState = nullptr;
-    // The chunks still to read, in a heap whose top is due first: by the
-    // time of their next event, at equal times the one queued last (at the
-    // start the lower index). One key holds both, the time and then the
-    // queue stamp turned down; every event read takes two bytes or more, so
-    // a file's stamps fit in 32 bits.
-    struct Due
-    {
-        std::uint64_t nKey;
-        size_t nIndex;
-    };
+    // The chunks still to read, in a tournament whose winner is due first:
+    // by the time of their next event, at equal times the one queued last
+    // (at the start the lower index). One key holds both, the time and then
+    // the queue stamp turned down; every event read takes two bytes or more,
+    // so a file's stamps fit in 32 bits and no key reaches kFree.
+    // The slots are the leaves of a complete binary tree; each inner node
+    // keeps the slot that lost the match played there, the winner goes up.
+    // A chunk queued takes the winner's slot, so one pass from that leaf to
+    // the root finds the next winner.
+    constexpr std::uint64_t kFree = ~std::uint64_t(0);
     const auto keyOf = [](int nTime, std::uint32_t nStamp) {
         return (std::uint64_t(std::uint32_t(nTime) ^ 0x80000000u) << 32) | std::uint32_t(~nStamp);
     };
-    std::vector<Due> order;
+    const size_t nSlots = std::min(m_chunks.size(), m_fileTracks.size());
+    size_t nLeaves = 1;
+    while (nLeaves < nSlots)
+        nLeaves *= 2;
+    std::vector<std::uint64_t> slotKey(nLeaves, kFree);
+    std::vector<size_t> slotChunk(nLeaves, 0);
+    std::vector<size_t> loser(nLeaves, 0);
     // A file has at most 0xFFFF track chunks.
     std::uint32_t nQueued = 0x10000;
-    for (size_t i = 0; i < m_chunks.size() && i < m_fileTracks.size(); ++i) {
+    for (size_t i = 0; i < nSlots; ++i) {
         MidiReaderTrackState& state = m_states[i];
         state.pTrack = m_fileTracks[i];
         // Still empty: the end-of-track event it may hold is found cheaply
@@ -277,26 +283,40 @@ bool MidiFileReader::ReadTracks()
             state.nNextTime = nDelta > DWORD(INT_MAX) ? -1 : static_cast<int>(nDelta);
             state.nPosition = m_buffer.GetPosition();
         }
-        if (state.nPosition < state.nChunkEnd)
-            order.push_back({keyOf(state.nNextTime, 0xFFFFu - static_cast<std::uint32_t>(i)), i});
-    }
-    std::make_heap(order.begin(), order.end(), [](const Due& a, const Due& b) { return a.nKey > b.nKey; });
-    // Puts due at the top's place and lets it sink to where it belongs.
-    const auto sinkFromTop = [&order](Due due) {
-        const size_t n = order.size();
-        size_t i = 0;
-        for (;;) {
-            size_t nChild = 2 * i + 1;
-            if (nChild >= n)
-                break;
-            if (nChild + 1 < n && order[nChild + 1].nKey < order[nChild].nKey)
-                ++nChild;
-            if (order[nChild].nKey >= due.nKey)
-                break;
-            order[i] = order[nChild];
-            i = nChild;
+        if (state.nPosition < state.nChunkEnd) {
+            slotKey[i] = keyOf(state.nNextTime, 0xFFFFu - static_cast<std::uint32_t>(i));
+            slotChunk[i] = i;
         }
-        order[i] = due;
+    }
+    // The first matches, from the leaves up: node n plays the winners of
+    // 2n and 2n + 1; nodes from nLeaves on are the slots.
+    size_t nWinner = 0;
+    {
+        std::vector<size_t> winner(2 * nLeaves);
+        for (size_t s = 0; s < nLeaves; ++s)
+            winner[nLeaves + s] = s;
+        for (size_t n = nLeaves - 1; n >= 1; --n) {
+            const size_t a = winner[2 * n], b = winner[2 * n + 1];
+            const bool bSecond = slotKey[b] < slotKey[a];
+            winner[n] = bSecond ? b : a;
+            loser[n] = bSecond ? a : b;
+        }
+        nWinner = winner[1];
+    }
+    // The slot's key changed: its matches are played again up to the root.
+    const auto replay = [&slotKey, &loser, &nWinner, nLeaves](size_t nSlot) {
+        size_t nUp = nSlot;
+        std::uint64_t nUpKey = slotKey[nSlot];
+        for (size_t n = (nLeaves + nSlot) / 2; n >= 1; n /= 2) {
+            const size_t nOther = loser[n];
+            const std::uint64_t nOtherKey = slotKey[nOther];
+            if (nOtherKey < nUpKey) {
+                loser[n] = nUp;
+                nUp = nOther;
+                nUpKey = nOtherKey;
+            }
+        }
+        nWinner = nUp;
     };
 
     // A chunk whose next event is due before every queued one goes on
@@ -307,13 +327,11 @@ bool MidiFileReader::ReadTracks()
         size_t nIndex = nGoingOn;
         nGoingOn = kNone;
         if (nIndex == kNone) {
-            if (order.empty())
+            if (slotKey[nWinner] == kFree)
                 break;
-            nIndex = order.front().nIndex;
-            const Due last = order.back();
-            order.pop_back();
-            if (!order.empty())
-                sinkFromTop(last);
+            nIndex = slotChunk[nWinner];
+            slotKey[nWinner] = kFree;
+            replay(nWinner);
         }
         MidiReaderTrackState& state = m_states[nIndex];
         if (state.nNextTime < 0) {
@@ -383,17 +401,19 @@ bool MidiFileReader::ReadTracks()
         }
         state.nPosition = m_buffer.GetPosition();
         if (state.nPosition < state.nChunkEnd && !state.bEnded) {
-            // Before the top when due at its time or earlier: the newest
+            // Before the winner when due at its time or earlier: the newest
             // stamp goes first.
             const std::uint64_t nKey = keyOf(state.nNextTime, nQueued);
-            if (order.empty() || nKey < order.front().nKey) {
+            if (nKey < slotKey[nWinner]) {
                 nGoingOn = nIndex;
             } else {
-                // Due after the top: the top goes on, this chunk takes its
-                // place in the heap.
-                nGoingOn = order.front().nIndex;
+                // Due after the winner: the winner goes on, this chunk takes
+                // its slot.
+                nGoingOn = slotChunk[nWinner];
                 ++nQueued;
-                sinkFromTop({nKey, nIndex});
+                slotKey[nWinner] = nKey;
+                slotChunk[nWinner] = nIndex;
+                replay(nWinner);
             }
         }
     }

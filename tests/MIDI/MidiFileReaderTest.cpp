@@ -413,19 +413,26 @@ TEST_F(MidiFileReaderTest, ManyTracksMergeByTimeThenTheLastQueuedFirst)
     // Tracks of controllers with small deltas (many ties): the read order,
     // seen in the events' ids, against the rule itself: the earliest next
     // event; at one time the track queued last, at the start file order.
+    // Uneven: tracks of 0 to 12 events, some chunks empty (no end event), so
+    // tracks drop out at different times.
     struct Case
     {
         int nTracks;
         unsigned nSeed;
+        bool bUneven = false;
     };
-    for (const Case c : {Case{9, 1u}, Case{13, 2u}, Case{16, 3u}, Case{5, 4u}}) {
+    for (const Case c : {Case{9, 1u}, Case{13, 2u}, Case{16, 3u}, Case{5, 4u}, Case{1, 5u, true}, Case{2, 6u, true},
+                         Case{3, 7u, true}, Case{17, 8u, true}, Case{33, 9u, true}}) {
         std::mt19937 random(c.nSeed);
         const int kEvents = 12;
         std::vector<std::vector<int>> times(c.nTracks);
         std::vector<Bytes> bodies(c.nTracks);
         for (int t = 0; t < c.nTracks; ++t) {
             int nTime = 0;
-            for (int i = 0; i < kEvents; ++i) {
+            const int nCount = c.bUneven ? static_cast<int>(random() % (kEvents + 1)) : kEvents;
+            if (nCount == 0 && random() % 2)
+                continue; // an empty chunk
+            for (int i = 0; i < nCount; ++i) {
                 const unsigned nDelta = std::vector<unsigned>{0, 1, 2, 5}[random() % 4];
                 nTime += static_cast<int>(nDelta);
                 times[t].push_back(nTime);
@@ -453,8 +460,10 @@ TEST_F(MidiFileReaderTest, ManyTracksMergeByTimeThenTheLastQueuedFirst)
             long nStamp;
         };
         std::vector<Queued> queue;
-        for (int t = 0; t < c.nTracks; ++t)
-            queue.push_back({t, 0, -t});
+        for (int t = 0; t < c.nTracks; ++t) {
+            if (!times[t].empty())
+                queue.push_back({t, 0, -t});
+        }
         std::vector<std::pair<int, int>> expected;
         for (long nStamp = 1; !queue.empty(); ++nStamp) {
             auto due = std::min_element(queue.begin(), queue.end(), [&](const Queued& a, const Queued& b) {
@@ -462,7 +471,7 @@ TEST_F(MidiFileReaderTest, ManyTracksMergeByTimeThenTheLastQueuedFirst)
                 return ta < tb || (ta == tb && a.nStamp > b.nStamp);
             });
             expected.push_back({due->nTrack, due->nNext});
-            if (++due->nNext == kEvents)
+            if (++due->nNext == static_cast<int>(times[due->nTrack].size()))
                 queue.erase(due);
             else
                 due->nStamp = nStamp;
