@@ -117,7 +117,6 @@ bool MidiFileReader::ReadFile()
     midi.RemoveAllParts();
     m_fileTracks.clear();
     m_states.clear();
-    m_stateIndex.clear();
 
     DWORD nHeaderLength = 0;
     if (m_buffer.GetRemaining() < 8 || !m_buffer.ReadChunkHeader(kIdMThd, nHeaderLength) || nHeaderLength < 6)
@@ -226,23 +225,10 @@ bool MidiFileReader::ReadVarLen(DWORD& nValue)
     return true;
 }
 
-MidiReaderTrackState* MidiFileReader::StateOf(const CMidiTrack* pTrack)
-{
-    if (pTrack && pTrack == m_pLastStateTrack)
-        return m_pLastState;
-    auto it = m_stateIndex.find(pTrack);
-    if (it == m_stateIndex.end())
-        return nullptr;
-    m_pLastStateTrack = pTrack;
-    m_pLastState = &m_states[it->second];
-    return m_pLastState;
-}
-
 bool MidiFileReader::ReadTracks()
 {
+    // Open notes point into the states: they are not moved while reading.
     m_states.assign(m_chunks.size(), MidiReaderTrackState());
-    m_pLastStateTrack = nullptr;
-    m_pLastState = nullptr;
     // The chunks still to read, in a tournament whose winner is due first:
     // by the time of their next event, at equal times the one queued last
     // (at the start the lower index). One key holds both, the time and then
@@ -274,7 +260,6 @@ bool MidiFileReader::ReadTracks()
         state.nPosition = m_chunks[i].nBody;
         state.nChunkLength = m_chunks[i].nLength;
         state.nChunkEnd = m_chunks[i].nBody + static_cast<int>(m_chunks[i].nLength);
-        m_stateIndex[state.pTrack] = i;
         if (state.nChunkLength > 0) {
             m_buffer.SetPosition(state.nPosition);
             DWORD nDelta = 0;
@@ -356,9 +341,6 @@ bool MidiFileReader::ReadTracks()
         }
 
         m_bDropTrack = false;
-        // A note ended here is most often one of this track.
-        m_pLastStateTrack = state.pTrack;
-        m_pLastState = &state;
         const int nTime = state.nNextTime;
         if (nStatus < 0xF0) {
             // A note-off makes no event: it goes straight to its note.
@@ -519,7 +501,7 @@ bool MidiFileReader::ReadNoteOn(int nTime, int nChannel, MidiReaderTrackState& s
         pNote->SetFirstInstrument(pInstrument);
     if (!PlaceNewNote(nTime, state, pNote))
         return true;
-    m_channels[nChannel].openNotes[pNote->GetKey()].push_back(pNote);
+    m_channels[nChannel].openNotes[pNote->GetKey()].push_back({pNote, &state});
     return true;
 }
 
@@ -542,14 +524,14 @@ bool MidiFileReader::ReadNoteOff(int nTime, int nChannel)
 
 inline void MidiFileReader::EndNote(int nTime, int nChannel, int nKey, int nOffVelocity)
 {
-    std::vector<CMidiNote*>& stack = m_channels[nChannel].openNotes[nKey];
+    std::vector<MidiReaderOpenNote>& stack = m_channels[nChannel].openNotes[nKey];
     if (stack.empty())
         return;
-    CMidiNote* pOpen = stack.back();
+    const MidiReaderOpenNote open = stack.back();
     stack.pop_back();
-    pOpen->SetOffVelocity(nOffVelocity);
-    const int nStart = pOpen->GetPlayTime();
-    if (!SetNoteDuration(pOpen, nStart, nTime - nStart))
+    open.pNote->SetOffVelocity(nOffVelocity);
+    const int nStart = open.pNote->GetPlayTime();
+    if (!SetNoteDuration(open.pNote, *open.pState, nStart, nTime - nStart))
         m_bDropTrack = true;
 }
 
@@ -580,16 +562,16 @@ bool MidiFileReader::ReadSysExEvent(int nTime, BYTE nStatus, MidiReaderTrackStat
 void MidiFileReader::EndOpenNotes(int nTime, MidiReaderTrackState& state)
 {
     for (MidiReaderChannel& channel : m_channels) {
-        for (std::vector<CMidiNote*>& stack : channel.openNotes) {
-            std::vector<CMidiNote*> ended;
+        for (std::vector<MidiReaderOpenNote>& stack : channel.openNotes) {
+            std::vector<MidiReaderOpenNote> ended;
             auto it = std::stable_partition(stack.begin(), stack.end(),
-                                            [&state](CMidiNote* p) { return p->GetTrack() != state.pTrack; });
+                                            [&state](const MidiReaderOpenNote& o) { return o.pState != &state; });
             ended.assign(it, stack.end());
             stack.erase(it, stack.end());
-            for (CMidiNote* pNote : ended) {
-                pNote->SetOffVelocity(pNote->GetOnVelocity());
-                const int nStart = pNote->GetPlayTime();
-                if (!SetNoteDuration(pNote, nStart, nTime - nStart))
+            for (const MidiReaderOpenNote& o : ended) {
+                o.pNote->SetOffVelocity(o.pNote->GetOnVelocity());
+                const int nStart = o.pNote->GetPlayTime();
+                if (!SetNoteDuration(o.pNote, state, nStart, nTime - nStart))
                     m_bDropTrack = true;
             }
         }
@@ -727,19 +709,19 @@ CMidiMeasure* MidiFileReader::WalkToMeasureAt(int nTime, MidiReaderTrackState& s
     return state.pCachedMeasure;
 }
 
-inline bool MidiFileReader::SetNoteDuration(CMidiNote* pNote, int nStart, int nDuration)
+inline bool MidiFileReader::SetNoteDuration(CMidiNote* pNote, MidiReaderTrackState& state, int nStart,
+                                             int nDuration)
 {
-    MidiReaderTrackState* pState = StateOf(pNote->GetTrack());
-    if (!pState || nDuration < 0)
-        return pState != nullptr;
+    if (nDuration < 0)
+        return true;
     const std::int64_t nEnd = std::int64_t(nStart) + nDuration;
-    CMidiMeasure* pEndMeasure = nEnd > INT_MAX ? nullptr : GetMeasureAt(static_cast<int>(nEnd), *pState);
+    CMidiMeasure* pEndMeasure = nEnd > INT_MAX ? nullptr : GetMeasureAt(static_cast<int>(nEnd), state);
     if (!pEndMeasure)
         return false;
     // The systems up to the end are made. Ending in its own measure, the
     // note's measure is the one just cached, whose length is known.
-    const int nLength = pEndMeasure == pNote->GetMeasure() ? pState->nCachedEnd - pState->nCachedStart : -1;
-    return pState->pTrack->SetNoteDurationInSystems(pNote, nDuration, nLength);
+    const int nLength = pEndMeasure == pNote->GetMeasure() ? state.nCachedEnd - state.nCachedStart : -1;
+    return state.pTrack->SetNoteDurationInSystems(pNote, nDuration, nLength);
 }
 
 } // namespace bv
