@@ -422,6 +422,19 @@ CMidiInstrument* MidiFileReader::MakeChannelInstrument(int nChannel)
     return channel.pInstrument;
 }
 
+inline bool MidiFileReader::PlacePlainEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent)
+{
+    CMidiMeasure* pMeasure = GetMeasureAt(nTime, state);
+    CMidiSystem* pSystem = pMeasure ? pMeasure->GetSystem() : nullptr;
+    if (!pMeasure || !pSystem) {
+        delete pEvent;
+        m_bDropTrack = true;
+        return false;
+    }
+    pMeasure->AddPlainEventAt(pEvent, nTime - pSystem->GetStartTime());
+    return true;
+}
+
 bool MidiFileReader::ReadChannelEvent(int nTime, BYTE nStatus, MidiReaderTrackState& state)
 {
     const int nKind = nStatus & 0xF0;
@@ -467,14 +480,14 @@ bool MidiFileReader::ReadChannelEvent(int nTime, BYTE nStatus, MidiReaderTrackSt
             delete pEvent;
             return true;
         }
-        if (!PlaceEvent(nTime, state, pEvent, true))
+        if (!PlacePlainEvent(nTime, state, pEvent))
             return true;
         if (nController < 32)
             coarse[nController] = pControl;
         return true;
     }
 
-    PlaceEvent(nTime, state, pEvent, true);
+    PlacePlainEvent(nTime, state, pEvent);
     return true;
 }
 
@@ -548,7 +561,7 @@ bool MidiFileReader::ReadSysExEvent(int nTime, BYTE nStatus, MidiReaderTrackStat
     CMidiTrackEvent* pEvent = nStatus == MIDI_STATUS_SYSEX
                                   ? static_cast<CMidiTrackEvent*>(new CMidiSysExEvent(m_pMidi->NextObjectId()))
                                   : new CMidiSysCommon(m_pMidi->NextObjectId(), 0);
-    if (!PlaceEvent(nTime, state, pEvent, true))
+    if (!PlacePlainEvent(nTime, state, pEvent))
         return true;
     const int nStart = m_buffer.GetPosition();
     if (!static_cast<CMidiSysExEvent*>(pEvent)->ReadData(static_cast<int>(nLength), m_buffer)) {
@@ -608,7 +621,8 @@ bool MidiFileReader::ReadMetaEvent(int nTime, BYTE nType, MidiReaderTrackState& 
     // Tempo, time signature and track name attach in their own way.
     const bool bPlain =
         nType != MIDI_META_TEMPO && nType != MIDI_META_TIME_SIGNATURE && nType != MIDI_META_TRACK_NAME;
-    if (!PlaceEvent(nTime, state, pMeta, bPlain, nType == MIDI_META_TIME_SIGNATURE))
+    if (!(bPlain ? PlacePlainEvent(nTime, state, pMeta)
+                 : PlaceEvent(nTime, state, pMeta, nType == MIDI_META_TIME_SIGNATURE)))
         return true;
     if (nType == MIDI_META_INSTRUMENT_NAME && state.nLastChannel < 16) {
         if (auto* pName = dynamic_cast<CMidiInstrumentNameText*>(pMeta))
@@ -629,8 +643,7 @@ bool MidiFileReader::ReadMetaEvent(int nTime, BYTE nType, MidiReaderTrackState& 
     return true;
 }
 
-inline bool MidiFileReader::PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent,
-                                       bool bPlain, bool bTimeSignature)
+bool MidiFileReader::PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent, bool bTimeSignature)
 {
     CMidiMeasure* pMeasure = GetMeasureAt(nTime, state);
     CMidiSystem* pSystem = pMeasure ? pMeasure->GetSystem() : nullptr;
@@ -646,16 +659,12 @@ inline bool MidiFileReader::PlaceEvent(int nTime, MidiReaderTrackState& state, C
         return false;
     }
     const int nOffset = nTime - pSystem->GetStartTime();
-    if (bPlain) {
-        pMeasure->AddPlainEventAt(pEvent, nOffset);
-    } else {
-        pEvent->SetTimes(nOffset, nOffset);
-        pMeasure->AddEvent(pEvent);
-    }
+    pEvent->SetTimes(nOffset, nOffset);
+    pMeasure->AddEvent(pEvent);
     return true;
 }
 
-bool MidiFileReader::PlaceNewNote(int nTime, MidiReaderTrackState& state, CMidiNote* pNote)
+inline bool MidiFileReader::PlaceNewNote(int nTime, MidiReaderTrackState& state, CMidiNote* pNote)
 {
     CMidiMeasure* pMeasure = GetMeasureAt(nTime, state);
     CMidiSystem* pSystem = pMeasure ? pMeasure->GetSystem() : nullptr;

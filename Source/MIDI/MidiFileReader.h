@@ -125,12 +125,13 @@ private:
     bool ReadMetaEvent(int nTime, BYTE nType, MidiReaderTrackState& state);
     // False when the track's systems would pass the bounds (the event is
     // then not placed and the track is to be dropped).
-    // bPlain: the event's class attaches and takes its offsets as every
-    // track event does.
-    // bTimeSignature: the event is a time signature (a meta event of that
-    // type).
-    bool PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent, bool bPlain,
-                    bool bTimeSignature = false);
+    // For an event whose class attaches and takes its offsets in its own
+    // way; bTimeSignature: the event is a time signature (a meta event of
+    // that type).
+    bool PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent, bool bTimeSignature);
+    // PlaceEvent of an event whose class attaches and takes its offsets as
+    // every track event does.
+    bool PlacePlainEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent);
     // PlaceEvent of a note just made.
     bool PlaceNewNote(int nTime, MidiReaderTrackState& state, CMidiNote* pNote);
     // Still inside the track's cached system: nothing to walk.
