@@ -493,22 +493,26 @@ bool MidiFileReader::ReadChannelEvent(int nTime, BYTE nStatus, MidiReaderTrackSt
 
 bool MidiFileReader::ReadNoteOn(int nTime, int nChannel, MidiReaderTrackState& state)
 {
-    // The class is known: its own read and instrument setter are called
-    // without the table.
-    auto* pNote = new CMidiNote(m_pMidi->NextObjectId(), MIDI_STATUS_NOTE_ON);
+    // The id is taken first, so later events number as before.
+    const int nId = m_pMidi->NextObjectId();
     CMidiInstrument* pInstrument = GetChannelInstrument(nChannel);
     if (pInstrument && !pInstrument->HasOwnProgram())
         pInstrument->SetProgram(0);
+    // Velocity 0: a note-off; no note is made. As a note's own data: key
+    // capped at 127, velocity 64.
+    if (m_buffer.GetRemaining() >= 2 && m_buffer.GetData()[m_buffer.GetPosition() + 1] == 0) {
+        BYTE nKey = 0, nVelocity = 0;
+        m_buffer.ReadU8(nKey);
+        m_buffer.ReadU8(nVelocity);
+        EndNote(nTime, nChannel, std::min<int>(nKey, 127), 64);
+        return true;
+    }
+    // The class is known: its own read and instrument setter are called
+    // without the table. The velocity read is not 0.
+    auto* pNote = new CMidiNote(nId, MIDI_STATUS_NOTE_ON);
     if (!pNote->CMidiNote::ReadData(m_buffer)) {
         delete pNote;
         return Fail(IDS_MIDI_UNEXPECTED_END);
-    }
-    // Velocity 0: a note-off.
-    if (pNote->GetStatus() == MIDI_STATUS_NOTE_OFF) {
-        const int nKey = pNote->GetKey(), nOffVelocity = pNote->GetOnVelocity();
-        delete pNote;
-        EndNote(nTime, nChannel, nKey, nOffVelocity);
-        return true;
     }
     if (pInstrument)
         pNote->SetFirstInstrument(pInstrument);

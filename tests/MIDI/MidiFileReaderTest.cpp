@@ -235,10 +235,44 @@ TEST_F(MidiFileReaderTest, NoteOffsPairWithTheLatestNoteOn)
         {"note-offs in running status on another channel's note",
          {0x00, 0x91, 60, 70, 0x00, 0x90, 60, 80, 0x04, 0x80, 60, 9, 0x04, 0x81, 60, 0, 0x00, 60, 3},
          {{0, 0, 8, 60, 70, 64, 1}, {0, 0, 4, 60, 80, 9, 0}}},
+        {"a velocity 0 note-on's key above 127 ends key 127",
+         {0x00, 0x90, 0x7F, 5, 0x08, 0x90, 0xFF, 0},
+         {{0, 0, 8, 127, 5, 64, 0}}},
+        {"a velocity 0 note-on without an open note is ignored",
+         {0x00, 0x90, 61, 0, 0x00, 0x90, 60, 100, 0x08, 60, 0},
+         {{0, 0, 8, 60, 100, 64, 0}}},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(Read(File(0, 120, {Cat({c.events, EndOfTrack(1)})}))) << c.name;
         EXPECT_EQ(Notes(doc.Midi()), c.notes) << c.name;
+    }
+}
+
+TEST_F(MidiFileReaderTest, EitherKindOfNoteOffNumbersTheLaterEventsAlike)
+{
+    // Each note-off takes an object id whether or not it ends a note, so
+    // the controller behind it stands as far from the note's id either way.
+    struct Case
+    {
+        const char* name;
+        Bytes byNoteOff;
+        Bytes byVelocity0;
+    };
+    const std::vector<Case> cases = {
+        {"ending a note", {0x00, 0x90, 60, 100, 0x08, 0x80, 60, 64}, {0x00, 0x90, 60, 100, 0x08, 0x90, 60, 0}},
+        {"ending nothing", {0x00, 0x90, 60, 100, 0x08, 0x80, 61, 64}, {0x00, 0x90, 60, 100, 0x08, 0x90, 61, 0}},
+    };
+    const auto controllerId = [this](const Bytes& events) {
+        const Bytes controller = {0x00, 0xB0, 0x07, 90};
+        EXPECT_TRUE(Read(File(0, 120, {Cat({events, controller, EndOfTrack(1)})})));
+        const auto controls = EventsOf<CMidiControlEvent>(doc.Midi());
+        const auto notes = EventsOf<CMidiNote>(doc.Midi());
+        return controls.size() == 1 && notes.size() == 1 ? controls[0]->GetId() - notes[0]->GetId() : -1;
+    };
+    for (const Case& c : cases) {
+        const int nId = controllerId(c.byNoteOff);
+        EXPECT_GT(nId, 0) << c.name;
+        EXPECT_EQ(controllerId(c.byVelocity0), nId) << c.name;
     }
 }
 
