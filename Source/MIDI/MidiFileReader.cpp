@@ -544,11 +544,11 @@ inline void MidiFileReader::EndNote(int nTime, int nChannel, int nKey, int nOffV
     std::vector<MidiReaderOpenNote>& stack = m_channels[nChannel].openNotes[nKey];
     if (stack.empty())
         return;
-    const MidiReaderOpenNote open = stack.back();
+    const MidiReaderOpenNote latest = stack.back();
     stack.pop_back();
-    open.pNote->SetOffVelocity(nOffVelocity);
-    const int nStart = open.pNote->GetPlayTime();
-    if (!SetNoteDuration(open.pNote, *open.pState, nStart, nTime - nStart))
+    latest.pNote->SetOffVelocity(nOffVelocity);
+    const int nStart = latest.pNote->GetPlayTime();
+    if (!SetNoteDuration(latest.pNote, *latest.pState, nStart, nTime - nStart))
         m_bDropTrack = true;
 }
 
