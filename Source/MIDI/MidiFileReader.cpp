@@ -117,7 +117,6 @@ bool MidiFileReader::ReadFile()
     midi.RemoveAllParts();
     m_fileTracks.clear();
     m_states.clear();
-    m_stateIndex.clear();
 
     DWORD nHeaderLength = 0;
     if (m_buffer.GetRemaining() < 8 || !m_buffer.ReadChunkHeader(kIdMThd, nHeaderLength) || nHeaderLength < 6)
@@ -226,40 +225,33 @@ bool MidiFileReader::ReadVarLen(DWORD& nValue)
     return true;
 }
 
-MidiReaderTrackState* MidiFileReader::StateOf(const CMidiTrack* pTrack)
-{
-    if (pTrack && pTrack == m_pLastStateTrack)
-        return m_pLastState;
-    auto it = m_stateIndex.find(pTrack);
-    if (it == m_stateIndex.end())
-        return nullptr;
-    m_pLastStateTrack = pTrack;
-    m_pLastState = &m_states[it->second];
-    return m_pLastState;
-}
-
 bool MidiFileReader::ReadTracks()
 {
+    // Open notes point into the states: they are not moved while reading.
     m_states.assign(m_chunks.size(), MidiReaderTrackState());
-    m_pLastStateTrack = nullptr;
-    m_pLastState = nullptr;
-    // The chunks still to read, in a heap whose top is due first: by the
-    // time of their next event, at equal times the one queued last (at the
-    // start the lower index). One key holds both, the time and then the
-    // queue stamp turned down; every event read takes two bytes or more, so
-    // a file's stamps fit in 32 bits.
-    struct Due
-    {
-        std::uint64_t nKey;
-        size_t nIndex;
-    };
+    // The chunks still to read, in a tournament whose winner is due first:
+    // by the time of their next event, at equal times the one queued last
+    // (at the start the lower index). One key holds both, the time and then
+    // the queue stamp turned down; every event read takes two bytes or more,
+    // so a file's stamps fit in 32 bits and no key reaches kFree.
+    // The slots are the leaves of a complete binary tree; each inner node
+    // keeps the slot that lost the match played there, the winner goes up.
+    // A chunk queued takes the winner's slot, so one pass from that leaf to
+    // the root finds the next winner.
+    constexpr std::uint64_t kFree = ~std::uint64_t(0);
     const auto keyOf = [](int nTime, std::uint32_t nStamp) {
         return (std::uint64_t(std::uint32_t(nTime) ^ 0x80000000u) << 32) | std::uint32_t(~nStamp);
     };
-    std::vector<Due> order;
+    const size_t nSlots = std::min(m_chunks.size(), m_fileTracks.size());
+    size_t nLeaves = 1;
+    while (nLeaves < nSlots)
+        nLeaves *= 2;
+    std::vector<std::uint64_t> slotKey(nLeaves, kFree);
+    std::vector<size_t> slotChunk(nLeaves, 0);
+    std::vector<size_t> loser(nLeaves, 0);
     // A file has at most 0xFFFF track chunks.
     std::uint32_t nQueued = 0x10000;
-    for (size_t i = 0; i < m_chunks.size() && i < m_fileTracks.size(); ++i) {
+    for (size_t i = 0; i < nSlots; ++i) {
         MidiReaderTrackState& state = m_states[i];
         state.pTrack = m_fileTracks[i];
         // Still empty: the end-of-track event it may hold is found cheaply
@@ -268,7 +260,6 @@ bool MidiFileReader::ReadTracks()
         state.nPosition = m_chunks[i].nBody;
         state.nChunkLength = m_chunks[i].nLength;
         state.nChunkEnd = m_chunks[i].nBody + static_cast<int>(m_chunks[i].nLength);
-        m_stateIndex[state.pTrack] = i;
         if (state.nChunkLength > 0) {
             m_buffer.SetPosition(state.nPosition);
             DWORD nDelta = 0;
@@ -277,26 +268,40 @@ bool MidiFileReader::ReadTracks()
             state.nNextTime = nDelta > DWORD(INT_MAX) ? -1 : static_cast<int>(nDelta);
             state.nPosition = m_buffer.GetPosition();
         }
-        if (state.nPosition < state.nChunkEnd)
-            order.push_back({keyOf(state.nNextTime, 0xFFFFu - static_cast<std::uint32_t>(i)), i});
-    }
-    std::make_heap(order.begin(), order.end(), [](const Due& a, const Due& b) { return a.nKey > b.nKey; });
-    // Puts due at the top's place and lets it sink to where it belongs.
-    const auto sinkFromTop = [&order](Due due) {
-        const size_t n = order.size();
-        size_t i = 0;
-        for (;;) {
-            size_t nChild = 2 * i + 1;
-            if (nChild >= n)
-                break;
-            if (nChild + 1 < n && order[nChild + 1].nKey < order[nChild].nKey)
-                ++nChild;
-            if (order[nChild].nKey >= due.nKey)
-                break;
-            order[i] = order[nChild];
-            i = nChild;
+        if (state.nPosition < state.nChunkEnd) {
+            slotKey[i] = keyOf(state.nNextTime, 0xFFFFu - static_cast<std::uint32_t>(i));
+            slotChunk[i] = i;
         }
-        order[i] = due;
+    }
+    // The first matches, from the leaves up: node n plays the winners of
+    // 2n and 2n + 1; nodes from nLeaves on are the slots.
+    size_t nWinner = 0;
+    {
+        std::vector<size_t> winner(2 * nLeaves);
+        for (size_t s = 0; s < nLeaves; ++s)
+            winner[nLeaves + s] = s;
+        for (size_t n = nLeaves - 1; n >= 1; --n) {
+            const size_t a = winner[2 * n], b = winner[2 * n + 1];
+            const bool bSecond = slotKey[b] < slotKey[a];
+            winner[n] = bSecond ? b : a;
+            loser[n] = bSecond ? a : b;
+        }
+        nWinner = winner[1];
+    }
+    // The slot's key changed: its matches are played again up to the root.
+    const auto replay = [&slotKey, &loser, &nWinner, nLeaves](size_t nSlot) {
+        size_t nUp = nSlot;
+        std::uint64_t nUpKey = slotKey[nSlot];
+        for (size_t n = (nLeaves + nSlot) / 2; n >= 1; n /= 2) {
+            const size_t nOther = loser[n];
+            const std::uint64_t nOtherKey = slotKey[nOther];
+            if (nOtherKey < nUpKey) {
+                loser[n] = nUp;
+                nUp = nOther;
+                nUpKey = nOtherKey;
+            }
+        }
+        nWinner = nUp;
     };
 
     // A chunk whose next event is due before every queued one goes on
@@ -307,13 +312,11 @@ bool MidiFileReader::ReadTracks()
         size_t nIndex = nGoingOn;
         nGoingOn = kNone;
         if (nIndex == kNone) {
-            if (order.empty())
+            if (slotKey[nWinner] == kFree)
                 break;
-            nIndex = order.front().nIndex;
-            const Due last = order.back();
-            order.pop_back();
-            if (!order.empty())
-                sinkFromTop(last);
+            nIndex = slotChunk[nWinner];
+            slotKey[nWinner] = kFree;
+            replay(nWinner);
         }
         MidiReaderTrackState& state = m_states[nIndex];
         if (state.nNextTime < 0) {
@@ -338,9 +341,6 @@ bool MidiFileReader::ReadTracks()
         }
 
         m_bDropTrack = false;
-        // A note ended here is most often one of this track.
-        m_pLastStateTrack = state.pTrack;
-        m_pLastState = &state;
         const int nTime = state.nNextTime;
         if (nStatus < 0xF0) {
             // A note-off makes no event: it goes straight to its note.
@@ -383,17 +383,19 @@ bool MidiFileReader::ReadTracks()
         }
         state.nPosition = m_buffer.GetPosition();
         if (state.nPosition < state.nChunkEnd && !state.bEnded) {
-            // Before the top when due at its time or earlier: the newest
+            // Before the winner when due at its time or earlier: the newest
             // stamp goes first.
             const std::uint64_t nKey = keyOf(state.nNextTime, nQueued);
-            if (order.empty() || nKey < order.front().nKey) {
+            if (nKey < slotKey[nWinner]) {
                 nGoingOn = nIndex;
             } else {
-                // Due after the top: the top goes on, this chunk takes its
-                // place in the heap.
-                nGoingOn = order.front().nIndex;
+                // Due after the winner: the winner goes on, this chunk takes
+                // its slot.
+                nGoingOn = slotChunk[nWinner];
                 ++nQueued;
-                sinkFromTop({nKey, nIndex});
+                slotKey[nWinner] = nKey;
+                slotChunk[nWinner] = nIndex;
+                replay(nWinner);
             }
         }
     }
@@ -418,6 +420,19 @@ CMidiInstrument* MidiFileReader::MakeChannelInstrument(int nChannel)
         channel.pInstrument = pInstrument;
     }
     return channel.pInstrument;
+}
+
+inline bool MidiFileReader::PlacePlainEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent)
+{
+    CMidiMeasure* pMeasure = GetMeasureAt(nTime, state);
+    CMidiSystem* pSystem = pMeasure ? pMeasure->GetSystem() : nullptr;
+    if (!pMeasure || !pSystem) {
+        delete pEvent;
+        m_bDropTrack = true;
+        return false;
+    }
+    pMeasure->AddPlainEventAt(pEvent, nTime - pSystem->GetStartTime());
+    return true;
 }
 
 bool MidiFileReader::ReadChannelEvent(int nTime, BYTE nStatus, MidiReaderTrackState& state)
@@ -465,41 +480,45 @@ bool MidiFileReader::ReadChannelEvent(int nTime, BYTE nStatus, MidiReaderTrackSt
             delete pEvent;
             return true;
         }
-        if (!PlaceEvent(nTime, state, pEvent, true))
+        if (!PlacePlainEvent(nTime, state, pEvent))
             return true;
         if (nController < 32)
             coarse[nController] = pControl;
         return true;
     }
 
-    PlaceEvent(nTime, state, pEvent, true);
+    PlacePlainEvent(nTime, state, pEvent);
     return true;
 }
 
 bool MidiFileReader::ReadNoteOn(int nTime, int nChannel, MidiReaderTrackState& state)
 {
-    // The class is known: its own read and instrument setter are called
-    // without the table.
-    auto* pNote = new CMidiNote(m_pMidi->NextObjectId(), MIDI_STATUS_NOTE_ON);
+    // The id is taken first, so later events number as before.
+    const int nId = m_pMidi->NextObjectId();
     CMidiInstrument* pInstrument = GetChannelInstrument(nChannel);
     if (pInstrument && !pInstrument->HasOwnProgram())
         pInstrument->SetProgram(0);
+    // Velocity 0: a note-off; no note is made. As a note's own data: key
+    // capped at 127, velocity 64.
+    if (m_buffer.GetRemaining() >= 2 && m_buffer.GetData()[m_buffer.GetPosition() + 1] == 0) {
+        BYTE nKey = 0, nVelocity = 0;
+        m_buffer.ReadU8(nKey);
+        m_buffer.ReadU8(nVelocity);
+        EndNote(nTime, nChannel, std::min<int>(nKey, 127), 64);
+        return true;
+    }
+    // The class is known: its own read and instrument setter are called
+    // without the table. The velocity read is not 0.
+    auto* pNote = new CMidiNote(nId, MIDI_STATUS_NOTE_ON);
     if (!pNote->CMidiNote::ReadData(m_buffer)) {
         delete pNote;
         return Fail(IDS_MIDI_UNEXPECTED_END);
-    }
-    // Velocity 0: a note-off.
-    if (pNote->GetStatus() == MIDI_STATUS_NOTE_OFF) {
-        const int nKey = pNote->GetKey(), nOffVelocity = pNote->GetOnVelocity();
-        delete pNote;
-        EndNote(nTime, nChannel, nKey, nOffVelocity);
-        return true;
     }
     if (pInstrument)
         pNote->SetFirstInstrument(pInstrument);
     if (!PlaceNewNote(nTime, state, pNote))
         return true;
-    m_channels[nChannel].openNotes[pNote->GetKey()].push_back(pNote);
+    m_channels[nChannel].openNotes[pNote->GetKey()].push_back({pNote, &state});
     return true;
 }
 
@@ -522,14 +541,14 @@ bool MidiFileReader::ReadNoteOff(int nTime, int nChannel)
 
 inline void MidiFileReader::EndNote(int nTime, int nChannel, int nKey, int nOffVelocity)
 {
-    std::vector<CMidiNote*>& stack = m_channels[nChannel].openNotes[nKey];
+    std::vector<MidiReaderOpenNote>& stack = m_channels[nChannel].openNotes[nKey];
     if (stack.empty())
         return;
-    CMidiNote* pOpen = stack.back();
+    const MidiReaderOpenNote latest = stack.back();
     stack.pop_back();
-    pOpen->SetOffVelocity(nOffVelocity);
-    const int nStart = pOpen->GetPlayTime();
-    if (!SetNoteDuration(pOpen, nStart, nTime - nStart))
+    latest.pNote->SetOffVelocity(nOffVelocity);
+    const int nStart = latest.pNote->GetPlayTime();
+    if (!SetNoteDuration(latest.pNote, *latest.pState, nStart, nTime - nStart))
         m_bDropTrack = true;
 }
 
@@ -546,7 +565,7 @@ bool MidiFileReader::ReadSysExEvent(int nTime, BYTE nStatus, MidiReaderTrackStat
     CMidiTrackEvent* pEvent = nStatus == MIDI_STATUS_SYSEX
                                   ? static_cast<CMidiTrackEvent*>(new CMidiSysExEvent(m_pMidi->NextObjectId()))
                                   : new CMidiSysCommon(m_pMidi->NextObjectId(), 0);
-    if (!PlaceEvent(nTime, state, pEvent, true))
+    if (!PlacePlainEvent(nTime, state, pEvent))
         return true;
     const int nStart = m_buffer.GetPosition();
     if (!static_cast<CMidiSysExEvent*>(pEvent)->ReadData(static_cast<int>(nLength), m_buffer)) {
@@ -560,16 +579,16 @@ bool MidiFileReader::ReadSysExEvent(int nTime, BYTE nStatus, MidiReaderTrackStat
 void MidiFileReader::EndOpenNotes(int nTime, MidiReaderTrackState& state)
 {
     for (MidiReaderChannel& channel : m_channels) {
-        for (std::vector<CMidiNote*>& stack : channel.openNotes) {
-            std::vector<CMidiNote*> ended;
+        for (std::vector<MidiReaderOpenNote>& stack : channel.openNotes) {
+            std::vector<MidiReaderOpenNote> ended;
             auto it = std::stable_partition(stack.begin(), stack.end(),
-                                            [&state](CMidiNote* p) { return p->GetTrack() != state.pTrack; });
+                                            [&state](const MidiReaderOpenNote& o) { return o.pState != &state; });
             ended.assign(it, stack.end());
             stack.erase(it, stack.end());
-            for (CMidiNote* pNote : ended) {
-                pNote->SetOffVelocity(pNote->GetOnVelocity());
-                const int nStart = pNote->GetPlayTime();
-                if (!SetNoteDuration(pNote, nStart, nTime - nStart))
+            for (const MidiReaderOpenNote& o : ended) {
+                o.pNote->SetOffVelocity(o.pNote->GetOnVelocity());
+                const int nStart = o.pNote->GetPlayTime();
+                if (!SetNoteDuration(o.pNote, state, nStart, nTime - nStart))
                     m_bDropTrack = true;
             }
         }
@@ -606,7 +625,8 @@ bool MidiFileReader::ReadMetaEvent(int nTime, BYTE nType, MidiReaderTrackState& 
     // Tempo, time signature and track name attach in their own way.
     const bool bPlain =
         nType != MIDI_META_TEMPO && nType != MIDI_META_TIME_SIGNATURE && nType != MIDI_META_TRACK_NAME;
-    if (!PlaceEvent(nTime, state, pMeta, bPlain, nType == MIDI_META_TIME_SIGNATURE))
+    if (!(bPlain ? PlacePlainEvent(nTime, state, pMeta)
+                 : PlaceEvent(nTime, state, pMeta, nType == MIDI_META_TIME_SIGNATURE)))
         return true;
     if (nType == MIDI_META_INSTRUMENT_NAME && state.nLastChannel < 16) {
         if (auto* pName = dynamic_cast<CMidiInstrumentNameText*>(pMeta))
@@ -627,8 +647,7 @@ bool MidiFileReader::ReadMetaEvent(int nTime, BYTE nType, MidiReaderTrackState& 
     return true;
 }
 
-inline bool MidiFileReader::PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent,
-                                       bool bPlain, bool bTimeSignature)
+bool MidiFileReader::PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent, bool bTimeSignature)
 {
     CMidiMeasure* pMeasure = GetMeasureAt(nTime, state);
     CMidiSystem* pSystem = pMeasure ? pMeasure->GetSystem() : nullptr;
@@ -644,16 +663,12 @@ inline bool MidiFileReader::PlaceEvent(int nTime, MidiReaderTrackState& state, C
         return false;
     }
     const int nOffset = nTime - pSystem->GetStartTime();
-    if (bPlain) {
-        pMeasure->AddPlainEventAt(pEvent, nOffset);
-    } else {
-        pEvent->SetTimes(nOffset, nOffset);
-        pMeasure->AddEvent(pEvent);
-    }
+    pEvent->SetTimes(nOffset, nOffset);
+    pMeasure->AddEvent(pEvent);
     return true;
 }
 
-bool MidiFileReader::PlaceNewNote(int nTime, MidiReaderTrackState& state, CMidiNote* pNote)
+inline bool MidiFileReader::PlaceNewNote(int nTime, MidiReaderTrackState& state, CMidiNote* pNote)
 {
     CMidiMeasure* pMeasure = GetMeasureAt(nTime, state);
     CMidiSystem* pSystem = pMeasure ? pMeasure->GetSystem() : nullptr;
@@ -707,19 +722,19 @@ CMidiMeasure* MidiFileReader::WalkToMeasureAt(int nTime, MidiReaderTrackState& s
     return state.pCachedMeasure;
 }
 
-inline bool MidiFileReader::SetNoteDuration(CMidiNote* pNote, int nStart, int nDuration)
+inline bool MidiFileReader::SetNoteDuration(CMidiNote* pNote, MidiReaderTrackState& state, int nStart,
+                                             int nDuration)
 {
-    MidiReaderTrackState* pState = StateOf(pNote->GetTrack());
-    if (!pState || nDuration < 0)
-        return pState != nullptr;
+    if (nDuration < 0)
+        return true;
     const std::int64_t nEnd = std::int64_t(nStart) + nDuration;
-    CMidiMeasure* pEndMeasure = nEnd > INT_MAX ? nullptr : GetMeasureAt(static_cast<int>(nEnd), *pState);
+    CMidiMeasure* pEndMeasure = nEnd > INT_MAX ? nullptr : GetMeasureAt(static_cast<int>(nEnd), state);
     if (!pEndMeasure)
         return false;
     // The systems up to the end are made. Ending in its own measure, the
     // note's measure is the one just cached, whose length is known.
-    const int nLength = pEndMeasure == pNote->GetMeasure() ? pState->nCachedEnd - pState->nCachedStart : -1;
-    return pState->pTrack->SetNoteDurationInSystems(pNote, nDuration, nLength);
+    const int nLength = pEndMeasure == pNote->GetMeasure() ? state.nCachedEnd - state.nCachedStart : -1;
+    return state.pTrack->SetNoteDurationInSystems(pNote, nDuration, nLength);
 }
 
 } // namespace bv

@@ -11,7 +11,6 @@
 #include "AfxString.h"
 #include "AfxTypes.h"
 
-#include <unordered_map>
 #include <vector>
 
 namespace bv {
@@ -44,12 +43,22 @@ enum MidiFileReaderString : UINT {
 constexpr int kMidiReaderMaxSystems = 100000;
 constexpr int kMidiReaderMaxMeasures = 2000000;
 
+struct MidiReaderTrackState;
+
+// A note whose note-on was read and whose note-off was not, with the state
+// of the track chunk that read it (the note's track).
+struct MidiReaderOpenNote
+{
+    CMidiNote* pNote;
+    MidiReaderTrackState* pState;
+};
+
 // What the reader keeps per MIDI channel of the file.
 struct MidiReaderChannel
 {
     CMidiInstrument* pInstrument = nullptr;
-    // Per key the notes whose note-on was read and whose note-off was not.
-    std::vector<CMidiNote*> openNotes[128];
+    // Per key the open notes, the latest last.
+    std::vector<MidiReaderOpenNote> openNotes[128];
     // Per coarse controller (0-31) the last event that can still take its
     // fine value.
     CMidiControlEvent* coarse[32] = {};
@@ -116,12 +125,13 @@ private:
     bool ReadMetaEvent(int nTime, BYTE nType, MidiReaderTrackState& state);
     // False when the track's systems would pass the bounds (the event is
     // then not placed and the track is to be dropped).
-    // bPlain: the event's class attaches and takes its offsets as every
-    // track event does.
-    // bTimeSignature: the event is a time signature (a meta event of that
-    // type).
-    bool PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent, bool bPlain,
-                    bool bTimeSignature = false);
+    // For an event whose class attaches and takes its offsets in its own
+    // way; bTimeSignature: the event is a time signature (a meta event of
+    // that type).
+    bool PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent, bool bTimeSignature);
+    // PlaceEvent of an event whose class attaches and takes its offsets as
+    // every track event does.
+    bool PlacePlainEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent);
     // PlaceEvent of a note just made.
     bool PlaceNewNote(int nTime, MidiReaderTrackState& state, CMidiNote* pNote);
     // Still inside the track's cached system: nothing to walk.
@@ -141,10 +151,9 @@ private:
         return MakeChannelInstrument(nChannel);
     }
     CMidiInstrument* MakeChannelInstrument(int nChannel);
-    // nStart: the note's play time.
-    bool SetNoteDuration(CMidiNote* pNote, int nStart, int nDuration);
+    // nStart: the note's play time; state: its track's.
+    bool SetNoteDuration(CMidiNote* pNote, MidiReaderTrackState& state, int nStart, int nDuration);
     bool ReadVarLen(DWORD& nValue);
-    MidiReaderTrackState* StateOf(const CMidiTrack* pTrack);
     void EndOpenNotes(int nTime, MidiReaderTrackState& state);
 
     MidiByteBuffer m_buffer;
@@ -152,7 +161,6 @@ private:
     CMidi* m_pMidi = nullptr;
     MidiReaderChannel m_channels[16];
     std::vector<MidiReaderTrackState> m_states;
-    std::unordered_map<const CMidiTrack*, size_t> m_stateIndex;
     std::vector<CMidiTrack*> m_fileTracks;
     std::vector<ChunkSpan> m_chunks;
     // Set when a track needed more systems than the bounds allow.
@@ -160,9 +168,6 @@ private:
     // Counts the time signatures read: each may change the lengths and
     // starts of systems.
     unsigned m_nLengthEpoch = 1;
-    // The last track StateOf answered for.
-    const CMidiTrack* m_pLastStateTrack = nullptr;
-    MidiReaderTrackState* m_pLastState = nullptr;
 };
 
 } // namespace bv

@@ -27,8 +27,6 @@ MidiByteVector TextBytes(const CString& str)
 
 // --- CMidiMetaText -----------------------------------------------------------
 
-CMidiMetaText::CMidiMetaText(int nId, int nMetaType) : CMidiMetaEvent(nId, nMetaType) {}
-
 CMidiTrackEvent* CMidiMetaText::Clone() const
 {
     return CloneTextInto(new CMidiMetaText(m_nId, m_nMetaType));

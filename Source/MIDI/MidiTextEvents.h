@@ -28,7 +28,7 @@ struct TimedLyric
 class CMidiMetaText : public CMidiMetaEvent
 {
 public:
-    CMidiMetaText(int nId, int nMetaType);
+    CMidiMetaText(int nId, int nMetaType) : CMidiMetaEvent(nId, nMetaType) {}
 
     CMidiTrackEvent* Clone() const override;
     bool WriteSmf(MidiByteBuffer& buffer, int nMode) const override;

@@ -235,10 +235,44 @@ TEST_F(MidiFileReaderTest, NoteOffsPairWithTheLatestNoteOn)
         {"note-offs in running status on another channel's note",
          {0x00, 0x91, 60, 70, 0x00, 0x90, 60, 80, 0x04, 0x80, 60, 9, 0x04, 0x81, 60, 0, 0x00, 60, 3},
          {{0, 0, 8, 60, 70, 64, 1}, {0, 0, 4, 60, 80, 9, 0}}},
+        {"a velocity 0 note-on's key above 127 ends key 127",
+         {0x00, 0x90, 0x7F, 5, 0x08, 0x90, 0xFF, 0},
+         {{0, 0, 8, 127, 5, 64, 0}}},
+        {"a velocity 0 note-on without an open note is ignored",
+         {0x00, 0x90, 61, 0, 0x00, 0x90, 60, 100, 0x08, 60, 0},
+         {{0, 0, 8, 60, 100, 64, 0}}},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(Read(File(0, 120, {Cat({c.events, EndOfTrack(1)})}))) << c.name;
         EXPECT_EQ(Notes(doc.Midi()), c.notes) << c.name;
+    }
+}
+
+TEST_F(MidiFileReaderTest, EitherKindOfNoteOffNumbersTheLaterEventsAlike)
+{
+    // Each note-off takes an object id whether or not it ends a note, so
+    // the controller behind it stands as far from the note's id either way.
+    struct Case
+    {
+        const char* name;
+        Bytes byNoteOff;
+        Bytes byVelocity0;
+    };
+    const std::vector<Case> cases = {
+        {"ending a note", {0x00, 0x90, 60, 100, 0x08, 0x80, 60, 64}, {0x00, 0x90, 60, 100, 0x08, 0x90, 60, 0}},
+        {"ending nothing", {0x00, 0x90, 60, 100, 0x08, 0x80, 61, 64}, {0x00, 0x90, 60, 100, 0x08, 0x90, 61, 0}},
+    };
+    const auto controllerId = [this](const Bytes& events) {
+        const Bytes controller = {0x00, 0xB0, 0x07, 90};
+        EXPECT_TRUE(Read(File(0, 120, {Cat({events, controller, EndOfTrack(1)})})));
+        const auto controls = EventsOf<CMidiControlEvent>(doc.Midi());
+        const auto notes = EventsOf<CMidiNote>(doc.Midi());
+        return controls.size() == 1 && notes.size() == 1 ? controls[0]->GetId() - notes[0]->GetId() : -1;
+    };
+    for (const Case& c : cases) {
+        const int nId = controllerId(c.byNoteOff);
+        EXPECT_GT(nId, 0) << c.name;
+        EXPECT_EQ(controllerId(c.byVelocity0), nId) << c.name;
     }
 }
 
@@ -413,19 +447,26 @@ TEST_F(MidiFileReaderTest, ManyTracksMergeByTimeThenTheLastQueuedFirst)
     // Tracks of controllers with small deltas (many ties): the read order,
     // seen in the events' ids, against the rule itself: the earliest next
     // event; at one time the track queued last, at the start file order.
+    // Uneven: tracks of 0 to 12 events, some chunks empty (no end event), so
+    // tracks drop out at different times.
     struct Case
     {
         int nTracks;
         unsigned nSeed;
+        bool bUneven = false;
     };
-    for (const Case c : {Case{9, 1u}, Case{13, 2u}, Case{16, 3u}, Case{5, 4u}}) {
+    for (const Case c : {Case{9, 1u}, Case{13, 2u}, Case{16, 3u}, Case{5, 4u}, Case{1, 5u, true}, Case{2, 6u, true},
+                         Case{3, 7u, true}, Case{17, 8u, true}, Case{33, 9u, true}}) {
         std::mt19937 random(c.nSeed);
         const int kEvents = 12;
         std::vector<std::vector<int>> times(c.nTracks);
         std::vector<Bytes> bodies(c.nTracks);
         for (int t = 0; t < c.nTracks; ++t) {
             int nTime = 0;
-            for (int i = 0; i < kEvents; ++i) {
+            const int nCount = c.bUneven ? static_cast<int>(random() % (kEvents + 1)) : kEvents;
+            if (nCount == 0 && random() % 2)
+                continue; // an empty chunk
+            for (int i = 0; i < nCount; ++i) {
                 const unsigned nDelta = std::vector<unsigned>{0, 1, 2, 5}[random() % 4];
                 nTime += static_cast<int>(nDelta);
                 times[t].push_back(nTime);
@@ -453,8 +494,10 @@ TEST_F(MidiFileReaderTest, ManyTracksMergeByTimeThenTheLastQueuedFirst)
             long nStamp;
         };
         std::vector<Queued> queue;
-        for (int t = 0; t < c.nTracks; ++t)
-            queue.push_back({t, 0, -t});
+        for (int t = 0; t < c.nTracks; ++t) {
+            if (!times[t].empty())
+                queue.push_back({t, 0, -t});
+        }
         std::vector<std::pair<int, int>> expected;
         for (long nStamp = 1; !queue.empty(); ++nStamp) {
             auto due = std::min_element(queue.begin(), queue.end(), [&](const Queued& a, const Queued& b) {
@@ -462,7 +505,7 @@ TEST_F(MidiFileReaderTest, ManyTracksMergeByTimeThenTheLastQueuedFirst)
                 return ta < tb || (ta == tb && a.nStamp > b.nStamp);
             });
             expected.push_back({due->nTrack, due->nNext});
-            if (++due->nNext == kEvents)
+            if (++due->nNext == static_cast<int>(times[due->nTrack].size()))
                 queue.erase(due);
             else
                 due->nStamp = nStamp;
