@@ -422,16 +422,25 @@ CMidiInstrument* MidiFileReader::MakeChannelInstrument(int nChannel)
     return channel.pInstrument;
 }
 
-inline bool MidiFileReader::PlacePlainEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent)
+inline bool MidiFileReader::OffsetIn(CMidiMeasure* pMeasure, int nTime, CMidiTrackEvent* pEvent, int& nOffset)
 {
-    CMidiMeasure* pMeasure = GetMeasureAt(nTime, state);
     CMidiSystem* pSystem = pMeasure ? pMeasure->GetSystem() : nullptr;
-    if (!pMeasure || !pSystem) {
+    if (!pSystem) {
         delete pEvent;
         m_bDropTrack = true;
         return false;
     }
-    pMeasure->AddPlainEventAt(pEvent, nTime - pSystem->GetStartTime());
+    nOffset = nTime - pSystem->GetStartTime();
+    return true;
+}
+
+inline bool MidiFileReader::PlacePlainEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent)
+{
+    CMidiMeasure* pMeasure = GetMeasureAt(nTime, state);
+    int nOffset = 0;
+    if (!OffsetIn(pMeasure, nTime, pEvent, nOffset))
+        return false;
+    pMeasure->AddPlainEventAt(pEvent, nOffset);
     return true;
 }
 
@@ -657,12 +666,9 @@ bool MidiFileReader::PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTra
         pSystem = pMeasure ? pMeasure->GetSystem() : nullptr;
         nTime = pSystem ? pSystem->GetStartTime() : 0;
     }
-    if (!pMeasure || !pSystem) {
-        delete pEvent;
-        m_bDropTrack = true;
+    int nOffset = 0;
+    if (!OffsetIn(pMeasure, nTime, pEvent, nOffset))
         return false;
-    }
-    const int nOffset = nTime - pSystem->GetStartTime();
     pEvent->SetTimes(nOffset, nOffset);
     pMeasure->AddEvent(pEvent);
     return true;
@@ -671,13 +677,10 @@ bool MidiFileReader::PlaceEvent(int nTime, MidiReaderTrackState& state, CMidiTra
 inline bool MidiFileReader::PlaceNewNote(int nTime, MidiReaderTrackState& state, CMidiNote* pNote)
 {
     CMidiMeasure* pMeasure = GetMeasureAt(nTime, state);
-    CMidiSystem* pSystem = pMeasure ? pMeasure->GetSystem() : nullptr;
-    if (!pMeasure || !pSystem) {
-        delete pNote;
-        m_bDropTrack = true;
+    int nOffset = 0;
+    if (!OffsetIn(pMeasure, nTime, pNote, nOffset))
         return false;
-    }
-    pMeasure->AddNewNoteAt(pNote, nTime - pSystem->GetStartTime());
+    pMeasure->AddNewNoteAt(pNote, nOffset);
     return true;
 }
 

@@ -134,6 +134,9 @@ private:
     bool PlacePlainEvent(int nTime, MidiReaderTrackState& state, CMidiTrackEvent* pEvent);
     // PlaceEvent of a note just made.
     bool PlaceNewNote(int nTime, MidiReaderTrackState& state, CMidiNote* pNote);
+    // The offset of nTime in pMeasure; false (the event deleted, the track
+    // to be dropped) when there is no measure.
+    bool OffsetIn(CMidiMeasure* pMeasure, int nTime, CMidiTrackEvent* pEvent, int& nOffset);
     // Still inside the track's cached system: nothing to walk.
     CMidiMeasure* GetMeasureAt(int nTime, MidiReaderTrackState& state)
     {

@@ -264,26 +264,30 @@ const std::uint8_t* EnfStreamReader::TakeIdList(int& count)
     return b;
 }
 
-std::vector<std::uint32_t>& EnfStreamReader::ReadIdList(std::vector<std::uint32_t>& ids)
+template <class Ids>
+Ids& EnfStreamReader::ReadIdsInto(Ids& ids)
 {
     ids.clear();
     int count = 0;
     if (const std::uint8_t* b = TakeIdList(count)) {
-        ids.resize(static_cast<std::size_t>(count));
+        // Every id is written below: a row need not be filled first.
+        if constexpr (requires { ids.resize_for_overwrite(std::size_t{}); })
+            ids.resize_for_overwrite(static_cast<std::size_t>(count));
+        else
+            ids.resize(static_cast<std::size_t>(count));
         enfstream::DecodeIds(b, ids);
     }
     return ids;
 }
 
+std::vector<std::uint32_t>& EnfStreamReader::ReadIdList(std::vector<std::uint32_t>& ids)
+{
+    return ReadIdsInto(ids);
+}
+
 EnfIdRow& EnfStreamReader::ReadIdList(EnfIdRow& ids)
 {
-    ids.clear();
-    int count = 0;
-    if (const std::uint8_t* b = TakeIdList(count)) {
-        ids.resize_for_overwrite(static_cast<std::size_t>(count));
-        enfstream::DecodeIds(b, ids);
-    }
-    return ids;
+    return ReadIdsInto(ids);
 }
 
 const char* EnfStreamReader::TakeStoredString(int& code, std::size_t& length)

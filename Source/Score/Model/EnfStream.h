@@ -141,6 +141,9 @@ private:
     // An id list's count and its stored ids, passed over; null (the error
     // set) when the data ends first.
     const std::uint8_t* TakeIdList(int& count);
+    // ReadIdList into either kind of list.
+    template <class Ids>
+    Ids& ReadIdsInto(Ids& ids);
     // A read of n bytes that are not there: the error is set and 0 answered.
     std::uint32_t Fail(int n);
     int ReadStoredString(std::string& bytes);
