@@ -117,6 +117,10 @@ bool MidiFileReader::ReadFile()
     midi.RemoveAllParts();
     m_fileTracks.clear();
     m_states.clear();
+    // Nothing of an earlier read: its instruments and open notes belong to
+    // the sequence it read into.
+    for (MidiReaderChannel& channel : m_channels)
+        channel = MidiReaderChannel();
 
     DWORD nHeaderLength = 0;
     if (m_buffer.GetRemaining() < 8 || !m_buffer.ReadChunkHeader(kIdMThd, nHeaderLength) || nHeaderLength < 6)

@@ -288,6 +288,28 @@ TEST_F(MidiFileReaderTest, EndOfTrackEndsOpenNotesAndLaterBytesAreIgnored)
     EXPECT_EQ(Notes(doc.Midi()), (std::vector<NoteRow>{{0, 0, 0, 60, 70, 0, 0}}));
 }
 
+TEST_F(MidiFileReaderTest, AReaderReadAgainKeepsNothingOfItsEarlierRead)
+{
+    // A note-off for no open note, then a program and a note never ended:
+    // the note stays open when the read ends.
+    const Bytes bytes = File(0, 120, {Bytes{0x00, 0x80, 60, 64, 0x00, 0xC0, 0x05, 0x00, 0x90, 60, 70}});
+    MidiFileReader once(bytes);
+    ASSERT_TRUE(once.Read(doc.Midi()));
+    const std::vector<NoteRow> first = Notes(doc.Midi());
+    ASSERT_EQ(first, (std::vector<NoteRow>{{0, 0, 0, 60, 70, 0, 0}}));
+
+    miditest::TestMidiDocument other;
+    ASSERT_TRUE(once.Read(other.Midi()));
+    // The second read's note-off ends nothing of the first sequence, and its
+    // notes play on instruments of its own sequence.
+    EXPECT_EQ(Notes(doc.Midi()), first);
+    EXPECT_EQ(Notes(other.Midi()), first);
+    const auto notes = EventsOf<CMidiNote>(other.Midi());
+    ASSERT_EQ(notes.size(), 1u);
+    ASSERT_NE(notes[0]->GetInstrument(), nullptr);
+    EXPECT_EQ(notes[0]->GetInstrument()->GetList(), other.Midi().GetInstrumentList());
+}
+
 // Every track read holds exactly one end-of-track event, at its chunk's end,
 // whatever the format (format 2 gives each chunk a part of its own).
 TEST_F(MidiFileReaderTest, EveryTrackReadHoldsOneEndOfTrackAtItsEnd)
