@@ -512,12 +512,12 @@ bool MidiFileReader::ReadNoteOn(int nTime, int nChannel, MidiReaderTrackState& s
     if (pInstrument && !pInstrument->HasOwnProgram())
         pInstrument->SetProgram(0);
     // Velocity 0: a note-off; no note is made. As a note's own data: key
-    // capped at 127, velocity 64.
+    // capped at 127.
     if (m_buffer.GetRemaining() >= 2 && m_buffer.GetData()[m_buffer.GetPosition() + 1] == 0) {
         BYTE nKey = 0, nVelocity = 0;
         m_buffer.ReadU8(nKey);
         m_buffer.ReadU8(nVelocity);
-        EndNote(nTime, nChannel, std::min<int>(nKey, 127), 64);
+        EndNote(nTime, nChannel, std::min<int>(nKey, 127), CMidiNote::kZeroVelocityOff);
         return true;
     }
     // The class is known: its own read and instrument setter are called

@@ -281,7 +281,8 @@ void CMidiMeasure::EraseFromList(CMidiTrackEvent* pEvent)
     }
 }
 
-void CMidiMeasure::CountInstrumentUse(CMidiTrackEvent* pEvent, int nDelta)
+// Only channel events with an instrument are counted.
+inline void CMidiMeasure::CountInstrumentUse(CMidiTrackEvent* pEvent, int nDelta)
 {
     if (!m_pTrack)
         return;
@@ -306,14 +307,6 @@ inline void CMidiMeasure::CountInstrumentUse(CMidiTrackEvent* pEvent, CMidiInstr
         else
             m_pTrack->UnregisterEventInstrument(pInstrument);
     }
-}
-
-inline void CMidiMeasure::CountAddedInstrumentUse(CMidiTrackEvent* pEvent)
-{
-    // Only channel events with an instrument are counted.
-    CMidiEvent* pChannelEvent = m_pTrack ? pEvent->AsChannelEvent() : nullptr;
-    if (CMidiInstrument* pInstrument = pChannelEvent ? pChannelEvent->GetInstrument() : nullptr)
-        CountInstrumentUse(pEvent, pInstrument, +1);
 }
 
 bool CMidiMeasure::AddEvent(CMidiTrackEvent* pEvent)
@@ -341,7 +334,7 @@ inline void CMidiMeasure::ListHeldEvent(CMidiTrackEvent* pEvent)
     const bool bKnownInPlace = m_nOrder == kOrderKept || (pEvent == m_pToPlace && nOrderBefore == kOrderKept);
     if (m_events.size() > 1 && !bKnownInPlace)
         SortAfterAppend(pEvent, nOrderBefore);
-    CountAddedInstrumentUse(pEvent);
+    CountInstrumentUse(pEvent, +1);
 }
 
 void CMidiMeasure::SortAfterAppend(CMidiTrackEvent* pEvent, std::uint8_t nOrderBefore)
@@ -429,7 +422,7 @@ void CMidiMeasure::AddNewNoteAt(CMidiNote* pNote, int nOffset)
     // What the note's relink does for one of this very class alone in its
     // chain, without a score partner: its end is made and linked.
     if (typeid(*pNote) == typeid(CMidiNote) && !pNote->GetNextPiece() && !pNote->GetScorePartner() &&
-        pEvent->m_pMeasure == this && !pNote->GetOwnEndEvent())
+        !pNote->GetOwnEndEvent())
         CMidiDurationEvent::LinkEndEvent(pNote, pNote->CreateEndEvent());
     else
         pNote->RelinkEndEvent();
@@ -597,7 +590,7 @@ bool CMidiMeasure::AppendEndBehindLast(CMidiTrackEvent* pEnd, const CMidiTrackEv
     m_nOrder = kOrderKeptButOne;
     m_pOrderAside = pEnd;
     m_pToPlace = nullptr;
-    CountAddedInstrumentUse(pEnd);
+    CountInstrumentUse(pEnd, +1);
     return true;
 }
 

@@ -193,9 +193,6 @@ private:
     // The same with the channel event's instrument known (not null) and a
     // track.
     void CountInstrumentUse(CMidiTrackEvent* pEvent, CMidiInstrument* pInstrument, int nDelta);
-    // CountInstrumentUse(pEvent, +1) of an added event, without the call
-    // for one it would not count.
-    void CountAddedInstrumentUse(CMidiTrackEvent* pEvent);
     bool OthersKeepOrder() const;
     bool KeepsOrderWithout(const CMidiTrackEvent* pLeftOut) const;
     // Whether AddEventToPlace would sort the whole list if pEvent, at its

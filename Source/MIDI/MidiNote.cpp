@@ -641,7 +641,7 @@ bool CMidiNote::ReadData(MidiByteBuffer& reader)
     if (v == 0) {
         m_nStatus = MIDI_STATUS_NOTE_OFF;
         OrderKeyChanged();
-        m_nOnVelocity = m_nNotatedOnVelocity = 64;
+        m_nOnVelocity = m_nNotatedOnVelocity = kZeroVelocityOff;
     } else {
         m_nOnVelocity = m_nNotatedOnVelocity = v;
     }

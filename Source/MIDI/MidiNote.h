@@ -143,6 +143,8 @@ public:
     // SetInstrument for a note of this class just made: alone, in no
     // measure and without instrument, only the instrument counts the use.
     void SetFirstInstrument(CMidiInstrument* pInstrument);
+    // A note-on of velocity 0 reads as a note-off of this velocity.
+    static constexpr int kZeroVelocityOff = 64;
     bool ReadData(MidiByteBuffer& reader) override;
     void ChangeVoice(EditTransaction* pTransaction, int nVoice) override;
     void RelinkEndEvent() override;
