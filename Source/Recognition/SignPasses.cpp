@@ -11,6 +11,8 @@
 #include "Recognition/Symbols.h"
 #include "Mac/MacMFC/SettingsServices.h"
 
+#include "Logging.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -1453,8 +1455,12 @@ void CPageRecognizer::SwapSnapshot()
 void CPageRecognizer::LineSymbolPass(RecogPageRequest& request)
 {
     const SignPassHooks h = GetSignPassHooks();
-    if (!h.lineSymbolPass || !m_pEraser || !m_pSnapshot)
+    if (!h.lineSymbolPass)
         return;
+    if (!m_pEraser || !m_pSnapshot) {
+        BV_LOG(WARNING) << "Line symbols skipped: the erase pass kept no copy of the page";
+        return;
+    }
     SwapSnapshot();
     m_pEraser->RebuildRuns();
     h.lineSymbolPass(*this, request);

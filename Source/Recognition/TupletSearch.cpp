@@ -675,9 +675,9 @@ bool IsTupletEmittable(CPageRecognizer& rec, const CTupletArray& tuplets, int i)
 
 void EmitTuplet(CPageRecognizer& rec, const CTuplet& t, CRecogPageResult& result, int nSlot)
 {
-    if (OnOctaveLine(rec, t))
+    // A stave the cursor cannot reach would leave the tuplet on the stave before.
+    if (OnOctaveLine(rec, t) || !result.SeekMeasure(nSlot, t.m_nStave))
         return;
-    result.SeekMeasure(nSlot, t.m_nStave);
     CRect r = t.m_rect;
     const auto m = MeasuresOf(rec, t.m_nStave);
     const int nHalf = m.H / 2;

@@ -619,4 +619,24 @@ TEST(TupletBeams, ATripletsNumberOverItsBeamReachesTheScore)
     EXPECT_EQ(emitted.All()[0]->GetActualCount(), 3);
 }
 
+// A tuplet of a stave the page has no measure for is not written at all,
+// not into the stave the cursor stood on before.
+TEST(TupletEmission, ATupletOfAStaveWithoutAMeasureIsNotEmitted)
+{
+    TupletPage p;
+    p.Ready();
+    CTuplet t(&p.page.rec.m_runPage, &p.page.rec, &p.Loc());
+    const CRect number(300, 100, 312, 122);
+    t.SetLeftPart(CRect(number.left - 60, number.top, number.left, number.bottom));
+    t.SetRightPart(CRect(number.right, number.top, number.right + 60, number.bottom));
+    t.m_numberRect = number;
+    t.m_nNumber = 3;
+    t.m_nKind = CTuplet::kBracket;
+    t.m_nSide = -1;
+    t.m_nStave = 7;
+    p.Tuplets().Add(new CTuplet(t));
+    const EmittedTuplets emitted(p);
+    EXPECT_TRUE(emitted.All().empty());
+}
+
 } // namespace tuplettest

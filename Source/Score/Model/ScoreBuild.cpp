@@ -6,8 +6,12 @@
 #include "GDI/Bitmap.h"
 #include "MIDI/TempoConversion.h"
 #include "Score/Chunks/FrameChunks.h"
+#include "Score/Chunks/NoteChunk.h"
+#include "Score/Chunks/TieChunk.h"
+#include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfStream.h"
+#include "Score/Model/Measure.h"
 #include "Score/Model/Part.h"
 #include "Score/Model/ScoreServices.h"
 #include "Score/Model/ScoreTables.h"
@@ -28,6 +32,46 @@ constexpr int kUndoInsertPart = 44121;
 constexpr int kUndoDeletePart = 44124;
 constexpr int kUndoRemoveUselessClefs = 44094;
 constexpr int kFirstScaledStyle = 6;
+
+CSystem* BarOfNote(const CNoteChunk* pNote)
+{
+    const CVerticalEventChunk* pEvent = pNote ? pNote->GetVerticalEvent() : nullptr;
+    const CMeasure* pMeasure = pEvent ? pEvent->GetMeasure() : nullptr;
+    return pMeasure ? pMeasure->GetSystem() : nullptr;
+}
+
+// A page ends a tie at the end of a line with no second note and starts the
+// next line's half with no first note. Where both halves stand on one staff,
+// in neighbouring bars and on the same pitch, the first half takes the
+// second's note and the second half goes.
+void JoinTieHalves(EditTransaction* pTransaction, CStaff* pStaff)
+{
+    std::vector<CTieChunkData*> ends;
+    std::vector<CTieChunkData*> starts;
+    for (CLongChunkData* pData : pStaff->GetLongChunks()) {
+        auto* pTie = dynamic_cast<CTieChunkData*>(pData);
+        if (!pTie || (pTie->GetFirstNote() != nullptr) == (pTie->GetSecondNote() != nullptr))
+            continue;
+        (pTie->GetFirstNote() ? ends : starts).push_back(pTie);
+    }
+    for (CTieChunkData* pEnd : ends) {
+        CNoteChunk* pFirst = pEnd->GetFirstNote();
+        const CSystem* pBar = BarOfNote(pFirst);
+        if (!pBar || !pBar->GetNext())
+            continue;
+        for (CTieChunkData*& pStart : starts) {
+            CNoteChunk* pSecond = pStart ? pStart->GetSecondNote() : nullptr;
+            if (!pSecond || BarOfNote(pSecond) != pBar->GetNext() || pSecond->GetPosition() != pFirst->GetPosition() ||
+                pSecond->GetTie(kTieIncoming) != pStart)
+                continue;
+            pStart->Delete(pTransaction, 0);
+            pStart = nullptr;
+            pEnd->SetNote(1, pSecond);
+            pEnd->RebuildPieces();
+            break;
+        }
+    }
+}
 
 } // namespace scorebuild
 
@@ -295,6 +339,10 @@ void CScore::FinishRecognition(IScoreProgress* pProgress)
     EditTransaction transaction(m_pDocument, nullptr, GetIdCounter());
     transaction.SetScore(this);
     transaction.Begin(0);
+    for (CPart* pPart : m_parts) {
+        for (CStaff* pStaff : pPart->GetManager()->GetStaves())
+            scorebuild::JoinTieHalves(&transaction, pStaff);
+    }
     for (CPart* pPart : m_parts)
         pPart->GetManager()->RebuildGrandStaffDynamics(&transaction);
     for (CPart* pPart : m_parts)

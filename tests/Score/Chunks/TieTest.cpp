@@ -545,4 +545,53 @@ TEST_F(TieTest, ANoteTiesToAnotherUndoablyAndBelowFromTheMiddleLineDown)
     EXPECT_EQ(pG->GetTiedPrevious(), pF);
 }
 
+// A recognised page leaves a tie over a line break as two halves: one
+// without its second note at the end of a line, one without its first at
+// the start of the next. Finishing the score joins them into one tie;
+// halves that do not meet stay as they are.
+struct TieHalvesCase
+{
+    const char* name;
+    int secondBar;
+    std::uint32_t secondPosition;
+    bool joined;
+};
+
+class TieHalvesTest : public TieTest, public ::testing::WithParamInterface<TieHalvesCase>
+{
+};
+
+TEST_P(TieHalvesTest, FinishingARecognisedScoreJoinsTheHalvesOfATieOverALineBreak)
+{
+    const TieHalvesCase& c = GetParam();
+    CNoteChunk* pA = NoteAt(0, 9000);
+    CNoteChunk* pB = NoteAt(c.secondBar, 2000, c.secondPosition);
+    CTieChunkData* pEnd = Tie(pA, nullptr);
+    CTieChunkData* pStart = Tie(nullptr, nullptr);
+    ASSERT_TRUE(pEnd && pStart);
+    pStart->SetNote(1, pB);
+
+    m_doc.Score().FinishRecognition(nullptr);
+
+    const std::vector<CLongChunkData*>& ties = Staff()->GetLongChunks();
+    if (c.joined) {
+        ASSERT_EQ(ties.size(), 1u);
+        EXPECT_EQ(ties[0], pEnd);
+        EXPECT_EQ(pEnd->GetSecondNote(), pB);
+        EXPECT_EQ(pB->GetTie(kTieIncoming), pEnd);
+        EXPECT_TRUE(pEnd->IsComplete());
+        EXPECT_EQ(pEnd->GetPieces().size(), 2u);
+    } else {
+        EXPECT_EQ(ties.size(), 2u);
+        EXPECT_EQ(pEnd->GetSecondNote(), nullptr);
+        EXPECT_EQ(pB->GetTie(kTieIncoming), pStart);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TieHalvesTest,
+                         ::testing::Values(TieHalvesCase{"NextBarSamePitch", 1, Own(4), true},
+                                           TieHalvesCase{"NextBarOtherPitch", 1, Own(5), false},
+                                           TieHalvesCase{"ABarLater", 2, Own(4), false}),
+                         [](const ::testing::TestParamInfo<TieHalvesCase>& info) { return info.param.name; });
+
 } // namespace tietest
