@@ -115,9 +115,11 @@ double ImportSeconds(const std::string& text)
     const QString path = dir.filePath("bench.xml");
     {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
+        // A short write (a full disk) would time a truncated score.
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+            !file.flush())
             return -1;
-        file.write(text.data(), static_cast<qint64>(text.size()));
     }
     benchsupport::BenchDocument doc;
     MusicXmlImporter importer(doc.Score(), doc.Document(), nullptr);
