@@ -21,7 +21,9 @@
 // Onsets and durations are quarter notes as reduced fractions ("0", "3/2",
 // "1/3"), an onset being the time the score plays the event at; pitches are
 // spelled as step, alteration and octave ("C4" is middle C, "F#4", "Bb3",
-// "Cx5", "Dbb2"), a tablature note by the pitch it sounds and a percussion
+// "Cx5", "Dbb2"): the pitch a note sounds on its written step (a note tied
+// from an earlier one sounds the first of its tie chain), a tablature note
+// by the pitch it sounds and a percussion
 // note by its staff position; hidden rests are left out; positions are bar
 // positions (0 to 32768 across the bar); events are sorted by staff, voice
 // and onset. A file that
@@ -283,7 +285,7 @@ void CollectEvents(CMeasure* pMeasure, int nStaff, std::vector<Event>& events)
                     const bool bPercussion = pClef && pClef->GetKind() == kClefPercussion;
                     pitches[nDrawn].append(
                         bPercussion ? SpellPercussion(pNote->GetPosition(), pMeasure->GetVisibleLineCount())
-                                    : SpellNote(pNote->UpdateStep(), pNote->GetPitch(true), bFlats));
+                                    : SpellNote(pNote->UpdateStep(), pNote->GetPitch(false), bFlats));
                     if (pNote->GetTie(kTieOutgoing))
                         ties[nDrawn] = true;
                 }

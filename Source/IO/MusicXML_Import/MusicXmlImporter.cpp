@@ -388,6 +388,7 @@ bool MusicXmlImporter::ImportPart(const CBVXmlElement& element)
     }
     // A beam left with fewer than two stems (a "begin" without partners,
     // or stems that found no slot) is not kept.
+    ReleaseBeams(true);
     m_openBeams.clear();
     for (const auto& pEntry : info.staves) {
         if (pEntry && pEntry->staff) {
@@ -492,6 +493,7 @@ void MusicXmlImporter::Finish()
         pBar->SetWidth(static_cast<std::int32_t>(static_cast<std::int64_t>(pBar->GetNominalWidth()) * 125 / 100));
         pBar->AutoSpace(m_pTransaction);
     }
+    SettleFitTuplets();
     Step();
 
     // The slurs take their final shape on the spaced bars, each keeping its

@@ -318,10 +318,20 @@ private:
                       CVerticalEventChunk* pEvent, int nSlot);
     CTupletChunkData* CreateTuplet(CMeasure* pMeasure, CVerticalEventChunk* pEvent, int nSlot, std::int64_t nActual,
                                    std::int64_t nNormal, bool bHidden);
+    // A note or rest whose duration in the file differs from its written
+    // value (nWritten units, its ratio not yet applied) by a division or more
+    // takes the file's length through a hidden tuplet of its own event.
+    void FitToDuration(const MusicXmlNotations& notations, std::int64_t nWritten, std::int64_t nDuration,
+                       CMeasure* pMeasure, CVerticalEventChunk* pEvent, int nSlot);
+    // Those tuplets around their note again once the bars are spaced.
+    void SettleFitTuplets();
     // Gives every note of the measure whose alteration in the score differs
     // from the file's the accidental that makes them equal.
     void SettlePitches();
     void AddOpenTie(CNoteChunk* pNote);
+    // Lays out the held beams that no longer take stems (all with bAll),
+    // each once.
+    void ReleaseBeams(bool bAll);
     // "staff-details": lines, visibility and the strings' tuning.
     void ImportStaffDetails(const CBVXmlElement& element, MusicXmlPartInfo& info);
     // The staff's tuning on the tablature clef the measure starts under.
@@ -367,6 +377,11 @@ private:
     std::int32_t m_nStaffLines = 5;
     std::array<WedgeSlot, kWedgeSlots> m_wedges{};
     std::map<std::int32_t, CLongChunkData*> m_openBeams;
+    // Beams made by this import whose layout waits for their last stem:
+    // staff and id.
+    std::vector<std::pair<CStaff*, std::uint32_t>> m_heldBeams;
+    // The tuplets FitToDuration made: staff and id.
+    std::vector<std::pair<CStaff*, std::uint32_t>> m_fitTuplets;
     // Per voice key, outermost first; emptied at every measure.
     std::map<std::int32_t, std::vector<TupletLevel>> m_tuplets;
     // Notes with a tie start, by key, each list in the order they came.

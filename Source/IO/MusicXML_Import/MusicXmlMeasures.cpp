@@ -359,6 +359,7 @@ bool MusicXmlImporter::ImportMeasure(const CBVXmlElement& element, int nBar, int
         }
     }
 
+    ReleaseBeams(false);
     SettlePitches();
     timing.reset();
     if (MusicXmlPartInfo* pInfo = GetPartInfo(nPart)) {

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <string_view>
 
 namespace bv {
@@ -246,9 +247,14 @@ void MusicXmlImporter::ReadBeam(const CBVXmlElement& element, std::int32_t nVoic
         if (it != m_openBeams.end()) {
             pBeam = it->second;
         } else if (pStaff) {
-            pBeam = CBeamChunkData::Create(m_pTransaction, pStaff);
-            if (pBeam)
-                m_openBeams[nVoiceKey] = pBeam;
+            CBeamChunkData* pNew = CBeamChunkData::Create(m_pTransaction, pStaff);
+            if (pNew) {
+                // Laid out once when its stems are in, not at each stem.
+                pNew->HoldLayout();
+                m_heldBeams.emplace_back(pStaff, pNew->GetId());
+                m_openBeams[nVoiceKey] = pNew;
+            }
+            pBeam = pNew;
         }
     } else if (strText == "continue") {
         pBeam = it != m_openBeams.end() ? it->second : nullptr;
@@ -410,6 +416,7 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
 
     bool bChord = false;
     bool bRest = false;
+    bool bMeasureRest = false;
     bool bGrace = false;
     int nGraceKind = 2;
     std::int64_t nDuration = 1;
@@ -440,6 +447,7 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
             bChord = true;
         } else if (strName == "rest") {
             bRest = true;
+            bMeasureRest = HasAttribute(*pChild, "measure", "yes");
         } else if (strName == "duration") {
             nDuration = std::clamp<std::int64_t>(MusicXmlInteger(pChild->GetText()), 0, kMaxDuration);
         } else if (strName == "voice") {
@@ -585,6 +593,8 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
 
     // 7. The voice slot.
     int nSlot = nWishedSlot;
+    // A note or rest this note starts in its own time.
+    CDurationChunk* pPlaced = nullptr;
     if (!pEvent->IsVoiceFree(nSlot))
         nSlot = pEvent->FindFreeVoice();
 
@@ -598,6 +608,9 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
                 pRest->SetPermanentVoice(nSlot);
                 if (!bGrace)
                     ReachVoiceTime(state, pMeasure, nSlot, nTime + nDuration);
+                // A bar's rest fills whatever the bar holds.
+                if (!bMeasureRest && nKind > 2)
+                    pPlaced = pRest;
             }
         }
         pStem = nullptr;
@@ -633,8 +646,10 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
                 if (CBeamChunkData* pBeamData = BeamDataOf(pBeam))
                     pBeamData->UpdateBeamEnds(m_pTransaction);
             }
-            if (!bInChord)
+            if (!bInChord) {
                 state.lastStem = pStem;
+                pPlaced = pStem;
+            }
             state.chordStems.emplace(pMeasure->GetStaff(), pStem);
             if (!bGrace)
                 ReachVoiceTime(state, pMeasure, nSlot, nTime + nDuration);
@@ -738,9 +753,13 @@ bool MusicXmlImporter::ImportNote(const CBVXmlElement& element, MusicXmlMeasureS
             pBeamData->UpdateBeamEnds(m_pTransaction);
     }
 
-    // 12. The tuplets, for notes and rests.
-    if (!bChord && !bGrace)
+    // 12. The tuplets, for notes and rests; then the file's length.
+    if (!bChord && !bGrace) {
+        const std::int64_t nWritten = pPlaced && !pPlaced->GetTuplet(0) ? pPlaced->GetDuration(true) : 0;
         ApplyTuplets(notations, nVoice, nDuration, pMeasure, pEvent, nSlot);
+        if (nWritten > 0)
+            FitToDuration(notations, nWritten, nDuration, pMeasure, pEvent, nSlot);
+    }
 
     // 13. Dynamics written in the notations.
     if (CMeasure* pEventMeasure = pEvent->GetMeasure()) {
@@ -995,6 +1014,62 @@ void MusicXmlImporter::ApplyTuplets(const MusicXmlNotations& notations, int nVoi
         stack.pop_back();
 }
 
+void MusicXmlImporter::FitToDuration(const MusicXmlNotations& notations, std::int64_t nWritten,
+                                     std::int64_t nDuration, CMeasure* pMeasure, CVerticalEventChunk* pEvent,
+                                     int nSlot)
+{
+    if (nDuration <= 0 || m_nDivisions < 1 || !pMeasure || !pEvent || nSlot < 0)
+        return;
+    const bool bRatio = notations.actualNotes >= 1 && notations.actualNotes <= kMaxTupletCount &&
+                        notations.normalNotes >= 1 && notations.normalNotes <= kMaxTupletCount;
+    const std::int64_t a = bRatio ? notations.actualNotes : 1;
+    const std::int64_t n = bRatio ? notations.normalNotes : 1;
+    // Both lengths times a x divisions: the written value with its ratio,
+    // and the file's.
+    const std::int64_t nValue = nWritten * n * m_nDivisions;
+    const std::int64_t nLength = nDuration * kQuarterDuration * a;
+    const std::int64_t nDivision = kQuarterDuration * a;
+    if (nValue - nLength < nDivision && nLength - nValue < nDivision)
+        return;
+    const std::int64_t g = Gcd(nValue, nLength);
+    const std::int64_t nActual = nValue / g;
+    const std::int64_t nNormal = nLength / g;
+    if (nActual > kMaxTupletCount || nNormal > kMaxTupletCount)
+        return;
+    // Its one member keeps it: held until the bars are spaced (moving an
+    // event to the right leaves a one-member tuplet's start behind), then
+    // put back around the member.
+    if (CTupletChunkData* pTuplet = CreateTuplet(pMeasure, pEvent, nSlot, nActual, nNormal, true)) {
+        pTuplet->SetRelayout(false);
+        m_fitTuplets.emplace_back(pMeasure->GetStaff(), pTuplet->GetId());
+    }
+}
+
+void MusicXmlImporter::SettleFitTuplets()
+{
+    std::map<CStaff*, std::set<std::uint32_t>> ids;
+    for (const auto& [pStaff, nId] : m_fitTuplets)
+        ids[pStaff].insert(nId);
+    m_fitTuplets.clear();
+    for (const auto& [pStaff, staffIds] : ids) {
+        for (CLongChunkData* pData : std::vector<CLongChunkData*>(pStaff->GetLongChunks())) {
+            auto* pTuplet = staffIds.count(pData->GetId()) ? dynamic_cast<CTupletChunkData*>(pData) : nullptr;
+            if (!pTuplet)
+                continue;
+            const auto* pMember = ChunkCast<const CDurationChunk>(pTuplet->GetFirstMember());
+            CVerticalEventChunk* pEvent = pMember ? pMember->GetVerticalEvent() : nullptr;
+            CMeasure* pMeasure = pEvent ? pEvent->GetMeasure() : nullptr;
+            CLongChunkEnd* pBegin = pTuplet->GetBeginAnchor();
+            CLongChunkEnd* pEnd = pTuplet->GetEndAnchor();
+            if (pMeasure && pBegin && pEnd) {
+                pBegin->MoveToMeasure(m_pTransaction, pMeasure, std::max(0, pEvent->GetPosition() - 1));
+                pEnd->MoveToMeasure(m_pTransaction, pMeasure, AfterPosition(pEvent->GetPosition()));
+            }
+            pTuplet->SetRelayout(true);
+        }
+    }
+}
+
 // --- pitches, clefs and ties -----------------------------------------------------------------
 
 void MusicXmlImporter::EnsureStartClef(CStaff* pStaff)
@@ -1070,6 +1145,27 @@ void MusicXmlImporter::SettlePitches()
         while (i > 0 && pending[i - 1].note->GetVerticalEvent()->GetPosition() == pEvent->GetPosition())
             --i;
     }
+}
+
+void MusicXmlImporter::ReleaseBeams(bool bAll)
+{
+    std::vector<std::pair<CStaff*, std::uint32_t>> kept;
+    for (const auto& [pStaff, nId] : m_heldBeams) {
+        // A held beam is among the staff's last long elements.
+        const std::vector<CLongChunkData*>& elements = pStaff->GetLongChunks();
+        const auto it = std::find_if(elements.rbegin(), elements.rend(),
+                                     [nId = nId](const CLongChunkData* p) { return p->GetId() == nId; });
+        auto* pBeam = it != elements.rend() ? dynamic_cast<CBeamChunkData*>(*it) : nullptr;
+        if (!pBeam)
+            continue;
+        const bool bOpen = std::any_of(m_openBeams.begin(), m_openBeams.end(),
+                                       [pBeam](const auto& entry) { return entry.second == pBeam; });
+        if (bOpen && !bAll)
+            kept.emplace_back(pStaff, nId);
+        else
+            pBeam->ReleaseLayout(m_pTransaction);
+    }
+    m_heldBeams.swap(kept);
 }
 
 void MusicXmlImporter::AddOpenTie(CNoteChunk* pNote)

@@ -293,6 +293,10 @@ void CBeamChunkData::RedistributeStems()
 
 void CBeamChunkData::Layout()
 {
+    if (m_bLayoutHeld) {
+        m_bLayoutDue = true;
+        return;
+    }
     if (m_bRebuilding || m_pieces.empty())
         return;
     LayoutPieceSums();
@@ -567,9 +571,13 @@ void CBeamChunkData::UpdateBeamEnds(EditTransaction* pTransaction)
     if (!pFirst || !pLast)
         return;
     const bool bFirstDown = pFirst->GetStemLength() < 0;
-    std::int64_t nStart = bFirstDown ? pFirst->GetBottomExtent(true) : pFirst->GetTopExtent(true);
     if ((pLast->GetStemLength() < 0) != bFirstDown)
         pLast->ChangeHeight(pTransaction, -pLast->GetStemLength());
+    if (m_bLayoutHeld) {
+        m_bEndsDue = true;
+        return;
+    }
+    std::int64_t nStart = bFirstDown ? pFirst->GetBottomExtent(true) : pFirst->GetTopExtent(true);
     std::int64_t nEnd = pLast->GetStemLength() < 0 ? pLast->GetBottomExtent(true) : pLast->GetTopExtent(true);
 
     const bool bBelow = pFirst->GetStemLength() <= 0;
@@ -606,6 +614,23 @@ void CBeamChunkData::UpdateBeamEnds(EditTransaction* pTransaction)
     SetEnd(pTransaction, beamchunk::ClampToInt(nEnd));
     m_bTablesHeld = false;
     Layout();
+}
+
+void CBeamChunkData::HoldLayout()
+{
+    m_bLayoutHeld = true;
+}
+
+void CBeamChunkData::ReleaseLayout(EditTransaction* pTransaction)
+{
+    if (!m_bLayoutHeld)
+        return;
+    m_bLayoutHeld = false;
+    const bool bLayout = std::exchange(m_bLayoutDue, false);
+    if (std::exchange(m_bEndsDue, false))
+        UpdateBeamEnds(pTransaction);
+    else if (bLayout)
+        Layout();
 }
 
 void CBeamChunkData::FlipBeam(EditTransaction* pTransaction)

@@ -135,6 +135,11 @@ public:
 
     // The end heights from the members' extents, clear of their notes.
     void UpdateBeamEnds(EditTransaction* pTransaction);
+    // Held while a reader adds the stems one by one: a layout only notes
+    // that it is due, and the end heights wait (the last stem still turns
+    // with the first at once). The release lays the beam out once.
+    void HoldLayout();
+    void ReleaseLayout(EditTransaction* pTransaction);
     // Both heights mirrored about the middle of the outer members' notes;
     // up stems turn down.
     void FlipBeam(EditTransaction* pTransaction);
@@ -177,6 +182,10 @@ private:
     // Layouts that a later one in the same step follows build no tables
     // (only drawing reads them).
     bool m_bTablesHeld = false;
+    // HoldLayout: held, and what fell due meanwhile.
+    bool m_bLayoutHeld = false;
+    bool m_bLayoutDue = false;
+    bool m_bEndsDue = false;
 };
 
 class CBeamChunk : public CLongChunk

@@ -78,6 +78,17 @@ TEST(MusicXmlFixturesTest, NotesLandOnTheirStaffAtTheirTimeWithTheirPitch)
         {"forward_voice_two.xml", 2, 0, 1, "1", "G4"},
         {"forward_voice_two.xml", 2, 0, 1, "2", "B4"},
         {"forward_voice_two.xml", 3, 0, 1, "2", "D4"},
+        // Notes lasting their durations, not their types.
+        {"durations_against_types.xml", 1, 0, 0, "0", "E5"},
+        {"durations_against_types.xml", 1, 0, 0, "1/8", "F5"},
+        {"durations_against_types.xml", 1, 0, 0, "1/4", "G5"},
+        {"durations_against_types.xml", 1, 0, 0, "1", "A5"},
+        {"durations_against_types.xml", 1, 0, 0, "2", "B5"},
+        {"durations_against_types.xml", 1, 0, 1, "3/2", "D4"},
+        {"durations_against_types.xml", 1, 0, 1, "2", "E4"},
+        {"durations_against_types.xml", 2, 0, 0, "1/4", "C5"},
+        {"durations_against_types.xml", 2, 0, 0, "1/2", "D5"},
+        {"durations_against_types.xml", 2, 0, 0, "1", "E5"},
         // Strings and frets under drop-D tuning; a pitch that disagrees wins.
         {"tablature_tuning.xml", 1, 1, 0, "0", "F2 D3"},
         {"tablature_tuning.xml", 1, 1, 0, "1", "Bb2"},

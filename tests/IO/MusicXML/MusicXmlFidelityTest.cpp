@@ -275,6 +275,47 @@ TEST_F(MusicXmlFidelityTest, NestedRatiosAreDividedByTheOpenTuplets)
     EXPECT_EQ(Durations(Measure(0, 1), 0), (std::vector<std::int32_t>{kQuarter / 2, kQuarter / 2}));
 }
 
+// A note keeps its written value and lasts as long as its duration says,
+// through a hidden tuplet of its own; a difference of less than a division
+// is the file's rounding, and a bar's rest keeps to the bar.
+TEST_F(MusicXmlFidelityTest, ANoteLastsItsDurationWhateverItsType)
+{
+    struct Case
+    {
+        int divisions;
+        std::string note;
+        int kind;
+        int dots;
+        std::int32_t duration;
+        std::size_t tuplets;
+    } cases[] = {
+        {8, Pitched("C", 5, 1, "", "<type>16th</type>"), 6, 0, kQuarter / 8, 1},
+        {8, Pitched("C", 5, 6, "", "<type>eighth</type>"), 5, 0, kQuarter * 3 / 4, 1},
+        {2, Pitched("C", 5, 3, "", "<type>quarter</type>"), 4, 0, kQuarter * 3 / 2, 1},
+        {2, Pitched("C", 5, 1, "", "<type>quarter</type><dot/>"), 4, 1, kQuarter / 2, 1},
+        {4, "<note><rest/><duration>1</duration><type>eighth</type></note>", 5, 0, kQuarter / 4, 1},
+        // A triplet as written, and one rounded to the divisions.
+        {3, Pitched("C", 5, 1, "", "<type>eighth</type>" + Ratio(3, 2)), 5, 0, kQuarter / 3, 1},
+        {4, Pitched("C", 5, 1, "", "<type>16th</type>" + Ratio(3, 2)), 6, 0, kQuarter / 6, 1},
+        // A quintuplet sixteenth written an eighth long: 5:4, then 1:2
+        // (each ratio truncates).
+        {20, Pitched("C", 5, 8, "", "<type>16th</type>" + Ratio(5, 4)), 6, 0, kQuarter / 4 * 4 / 5 * 2, 2},
+        {8, "<note><rest/><duration>24</duration><type>whole</type></note>", 2, 0, kQuarter * 4, 0},
+        {8, "<note><rest measure=\"yes\"/><duration>24</duration><type>half</type></note>", 3, 0, kQuarter * 2, 0},
+        {1, Pitched("C", 5, 0, "", "<type>quarter</type>"), 4, 0, kQuarter, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Import(OnePart({Attributes(c.divisions, 4, 4) + c.note}))) << c.note;
+        const bv::CDurationChunk* pVoice = OnlyVoice(Measure(0, 0));
+        ASSERT_NE(pVoice, nullptr) << c.note;
+        EXPECT_EQ(pVoice->GetDurationKind(), c.kind) << c.note;
+        EXPECT_EQ(pVoice->GetDots(), c.dots) << c.note;
+        EXPECT_EQ(pVoice->GetDuration(true), c.duration) << c.note;
+        const auto tuplets = LongElements<bv::CTupletChunkData>(Grid()->GetStaff(0));
+        EXPECT_EQ(tuplets.size(), c.tuplets) << c.note;
+    }
+}
+
 // --- budget, numbers and ties -----------------------------------------------------------------
 
 TEST_F(MusicXmlFidelityTest, AScorePastTheMeasureBudgetIsRefusedBeforeAnythingIsBuilt)

@@ -91,13 +91,11 @@ TEST_F(MusicXmlNotesTest, TypeAndDotsWinOverTheDuration)
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(Import(OnePart({Attributes(2, 4, 4) + c.note})));
-        const auto events = Events(Measure(0, 0));
-        ASSERT_EQ(events.size(), 1u) << c.note;
-        const auto voices = Voices(events[0]);
-        ASSERT_EQ(voices.size(), 1u) << c.note;
-        EXPECT_EQ(voices[0]->GetDurationKind(), c.kind) << c.note;
-        EXPECT_EQ(voices[0]->GetDots(), c.dots) << c.note;
-        EXPECT_EQ(voices[0]->GetTag() == bv::EnfTag("rest"), c.note.find("<rest") != std::string::npos) << c.note;
+        const CDurationChunk* pVoice = OnlyVoice(Measure(0, 0));
+        ASSERT_NE(pVoice, nullptr) << c.note;
+        EXPECT_EQ(pVoice->GetDurationKind(), c.kind) << c.note;
+        EXPECT_EQ(pVoice->GetDots(), c.dots) << c.note;
+        EXPECT_EQ(pVoice->GetTag() == bv::EnfTag("rest"), c.note.find("<rest") != std::string::npos) << c.note;
     }
 }
 

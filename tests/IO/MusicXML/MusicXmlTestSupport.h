@@ -173,6 +173,17 @@ inline std::vector<bv::CDurationChunk*> Voices(bv::CVerticalEventChunk* pEvent)
     return voices;
 }
 
+// The one stem or rest of a measure holding one event with one voice, or
+// null.
+inline bv::CDurationChunk* OnlyVoice(CMeasure* pMeasure)
+{
+    const std::vector<bv::CVerticalEventChunk*> events = Events(pMeasure);
+    if (events.size() != 1)
+        return nullptr;
+    const std::vector<bv::CDurationChunk*> voices = Voices(events[0]);
+    return voices.size() == 1 ? voices[0] : nullptr;
+}
+
 // The stems of the measure in event order.
 inline std::vector<bv::CStemChunk*> Stems(CMeasure* pMeasure)
 {
