@@ -22,6 +22,7 @@
 #include "UI/Fonts/NotationFont.h"
 #include "PreferencesCatalogue.h"
 #include "Recognition/Neural/Noveral.h"
+#include "Recognition/RecogJob.h"
 #include "ProxyStyles.h"
 #include "ResourceStrings.h"
 #include "ScoreFileServices.h"
@@ -288,6 +289,7 @@ BOOL CBrevisto4App::InitInstance()
         m_languageManager.LoadTranslations();
 
     InstallScoreFileServices();
+    BV_CHECK(RecognitionUpCallsSet()) << "the recognition engine or dialog is not registered";
     RegisterPreferences(*this);
     RegisterSettings(*this);
 

@@ -634,8 +634,7 @@ bool TraceFromSeed(CLocLineSymbols& loc, const CRect& seed, bool bDownward, bool
     } else {
         if (IsKnownArc(loc, arc) || OutsideShapeRejects(loc, arc) || ThickArcRejects(loc, arc))
             return false;
-        const LineSymbolHooks& hooks = loc.m_hooks;
-        if (loc.TupletsOn() && hooks.arcIsTuplet && hooks.arcIsTuplet(loc, arc))
+        if (loc.TupletsOn() && ArcIsTuplet(loc, arc))
             return true;
         if (!bDownward && HandOverPedalLine(loc, arc.m_body, loc.CurrentStave()))
             return true;
@@ -817,14 +816,6 @@ bool HandOverPedalLine(CLocLineSymbols& loc, const CRect& rect, int nStave)
     if (!loc.m_pRecognizer || !loc.m_pPage)
         return false;
     return TakeLongPedalLine(*loc.m_pRecognizer, *loc.m_pPage, loc.ParamsOf(nStave), nStave, rect);
-}
-
-void InstallArcHooks()
-{
-    LineSymbolHooks hooks = GetLineSymbolHooks();
-    hooks.arcFromSeed = &TraceArcFromSeed;
-    hooks.arcCleanUp = &CleanUpArcs;
-    SetLineSymbolHooks(hooks);
 }
 
 } // namespace bv

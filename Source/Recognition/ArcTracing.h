@@ -3,8 +3,7 @@
 // the ends attached to the notes the arc joins, the shape tests, the
 // duplicate and merge tests against the arcs already found, the hand-over
 // of flat lines to the long-pedal tracer, and the clean-up after all
-// staves. The locator reaches these through its hook table
-// (InstallArcHooks).
+// staves.
 #pragma once
 
 #include "AfxGeometry.h"
@@ -34,8 +33,5 @@ void CleanUpArcs(CLocLineSymbols& loc);
 // long-pedal tracer: true when the rectangle meets a long-pedal item or the
 // tracer takes it (the item list then holds the traced line).
 bool HandOverPedalLine(CLocLineSymbols& loc, const CRect& rect, int nStave);
-
-// Fills the locator's arc entries.
-void InstallArcHooks();
 
 } // namespace bv

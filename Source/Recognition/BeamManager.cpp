@@ -749,44 +749,6 @@ void CLocMgrBeam::EraseItems(PageEraser& eraser)
     }
 }
 
-// --- registration ------------------------------------------------------------------
-
-namespace beammgr {
-
-bool BeamBoxHits(const CPageRecognizer& rec, CRect& rect, int nMinWidth)
-{
-    return rec.m_pBeams && rec.m_pBeams->BoxHits(rect, nMinWidth);
-}
-
-bool BeamJoinsRect(const CPageRecognizer& rec, const CRect& rect, int nMinLength)
-{
-    return rec.m_pBeams && rec.m_pBeams->JoinsRect(rect, nMinLength);
-}
-
-void ShiftBeamStems(CPageRecognizer& rec, int nStave, int nStem, int nFlag)
-{
-    if (rec.m_pBeams)
-        rec.m_pBeams->ShiftStemIndexes(nStave, nStem, nFlag != 0);
-}
-
-void RemoveBeamStem(CPageRecognizer& rec, int nStave, int nStem)
-{
-    if (rec.m_pBeams)
-        rec.m_pBeams->RemoveStem(nStave, nStem);
-}
-
-} // namespace beammgr
-
-void InstallBeamManagerHooks()
-{
-    CPageRecognizer::Hooks hooks = CPageRecognizer::GetHooks();
-    hooks.beamBoxHits = &beammgr::BeamBoxHits;
-    hooks.rectJoinsBeam = &beammgr::BeamJoinsRect;
-    hooks.shiftBeamStems = &beammgr::ShiftBeamStems;
-    hooks.removeBeamStem = &beammgr::RemoveBeamStem;
-    CPageRecognizer::SetHooks(hooks);
-}
-
 // The beams of the page, then the stems' end strokes re-fitted on each
 // beam's reference side.
 void BuildPageBeams(CPageRecognizer& rec)

@@ -10,6 +10,7 @@
 #include "Recognition/RestRecognizer.h"
 #include "Recognition/RleImage.h"
 #include "Recognition/StaveParams.h"
+#include "Recognition/StemLists.h"
 #include "Recognition/WholeNoteClassifier.h"
 #include "Score/Model/Properties.h"
 #include "Score/Model/ScoreServices.h"
@@ -21,8 +22,6 @@
 namespace bv {
 
 namespace {
-
-CandidateDispatchHooks g_hooks;
 
 int TopLineOf(const std::int32_t* pSample)
 {
@@ -80,16 +79,6 @@ bool TextRecognitionOn()
 }
 
 } // namespace
-
-void SetCandidateDispatchHooks(const CandidateDispatchHooks& hooks)
-{
-    g_hooks = hooks;
-}
-
-CandidateDispatchHooks GetCandidateDispatchHooks()
-{
-    return g_hooks;
-}
 
 bool CPageRecognizer::SwapWorkingImage()
 {
@@ -510,10 +499,9 @@ void CLocCandidateDispatcher::ClassifyAll(IScoreProgress* pProgress)
 
 void CLocCandidateDispatcher::RemoveShapeCandidates()
 {
-    if (!g_hooks.collectShapeCandidates || !m_pRec)
-        return;
     std::vector<RectXYWH> candidates;
-    g_hooks.collectShapeCandidates(*m_pRec, m_pLists, candidates);
+    if (!m_pRec || !CollectShapeCandidates(candidates))
+        return;
     for (int i = 0; i < BoxCount();) {
         const CRect box = m_boxes[std::size_t(i)].Rect();
         const long long boxArea = (long long)box.Width() * box.Height();
@@ -536,6 +524,25 @@ void CLocCandidateDispatcher::RemoveShapeCandidates()
         else
             ++i;
     }
+}
+
+bool CLocCandidateDispatcher::CollectShapeCandidates(std::vector<RectXYWH>&)
+{
+    m_pRec->NotBuilt("collectShapeCandidates");
+    return false;
+}
+
+bool CLocCandidateDispatcher::TakeVerticalSegment(const CRect&, int, int)
+{
+    m_pRec->NotBuilt("verticalSegments");
+    return false;
+}
+
+bool CLocCandidateDispatcher::InTextArea(const CRect&, int) const
+{
+    if (m_pRec)
+        m_pRec->NotBuilt("inTextArea");
+    return false;
 }
 
 void CLocCandidateDispatcher::NetPasses()
@@ -601,11 +608,11 @@ void CLocCandidateDispatcher::NetPasses()
     }
 
     // Boxes in text areas.
-    if (TextRecognitionOn() && g_hooks.inTextArea) {
+    if (TextRecognitionOn()) {
         for (int i = 0; i < BoxCount();) {
             const CRect box = m_boxes[std::size_t(i)].Rect();
             const int t = NearestStave(box);
-            if (t < StaveCount() && g_hooks.inTextArea(rec, box, t))
+            if (t < StaveCount() && InTextArea(box, t))
                 RemoveBox(i);
             else
                 ++i;
@@ -628,23 +635,20 @@ bool CLocCandidateDispatcher::ClassifyComponent(CRect& r)
         int out = 0;
         CLocStave* pStave = m_pRec->StavePtr(t);
         if (m_pWhole->ClassifyCandidate(r, t, out, pStave ? &pStave->Params() : nullptr)) {
-            if (m_pLists && g_hooks.addWholeNotes) {
+            if (m_pLists) {
                 try {
-                    g_hooks.addWholeNotes(*m_pLists, t, *m_pWhole);
+                    m_pLists->AddFound(t, *m_pWhole);
                 } catch (const CLocExc&) {
                 }
             }
             return true;
         }
     }
-    if ((m_nFlags & kDispatchVerticalSegments) && g_hooks.isVerticalSegment && g_hooks.addVerticalSegment && m_pRec &&
-        t < StaveCount()) {
+    if ((m_nFlags & kDispatchVerticalSegments) && m_pRec && t < StaveCount()) {
         const std::int32_t* pFirst = m_pStaves->records[t].FirstSample();
         const int height = BottomLineOf(pFirst) - TopLineOf(pFirst);
-        if (g_hooks.isVerticalSegment(r, m_columns.data(), m_nPageWidth, height / 4)) {
-            g_hooks.addVerticalSegment(*m_pRec, r, t);
+        if (TakeVerticalSegment(r, t, height / 4))
             return true;
-        }
     }
     if (m_pDynamic) {
         CRect copy = r;

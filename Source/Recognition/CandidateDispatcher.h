@@ -49,27 +49,6 @@ constexpr std::uint32_t kPageDispatchFlags = 0xC042;
 // Recognition option: text recognition.
 constexpr unsigned kSettingRecognizeText = 515;
 
-// Passes of the page that other recognisers own, registered by them. An
-// unset hook skips its step.
-struct CandidateDispatchHooks
-{
-    // The whole-note stem lists take the classifier's found notes of a
-    // stave (the whole-note search's WholeNoteStemLists::AddFound).
-    void (*addWholeNotes)(WholeNoteStemLists& lists, int nStave, const CWholeNoteClassifier& classifier) = nullptr;
-    // Whether a tall thin shape is a vertical line segment (IsVerticalSegment),
-    // and the page's segment clusters taking it (VerticalSegmentClusters::Add).
-    bool (*isVerticalSegment)(const CRect& rect, std::int16_t* pColumns, int nPageWidth, int nLimit) = nullptr;
-    void (*addVerticalSegment)(CPageRecognizer& rec, const CRect& rect, int nStave) = nullptr;
-    // The shape-candidate finder's rectangles, reconciled with the whole-note
-    // lists (ShapeCandidateFinder).
-    void (*collectShapeCandidates)(CPageRecognizer& rec, WholeNoteStemLists* pLists,
-                                   std::vector<RectXYWH>& candidates) = nullptr;
-    // Whether a rectangle lies in a text area of the stave (TextAreaSet::Contains).
-    bool (*inTextArea)(const CPageRecognizer& rec, const CRect& rect, int nStave) = nullptr;
-};
-void SetCandidateDispatchHooks(const CandidateDispatchHooks& hooks);
-CandidateDispatchHooks GetCandidateDispatchHooks();
-
 // A component box, right and bottom exclusive, and whether a recogniser
 // has taken it.
 struct CandidateBox
@@ -153,6 +132,14 @@ private:
     bool MeasureRepeat(CRect& r, int nStave);
     void RemoveShapeCandidates();
     void NetPasses();
+    // Steps not built yet, answering as if they found nothing: the
+    // shape-candidate finder's rectangles reconciled with the whole-note
+    // lists (false: none); the vertical-segment test of a tall thin shape
+    // with the page's segment clusters taking it (true: taken); whether a
+    // rectangle lies in a text area of the stave.
+    bool CollectShapeCandidates(std::vector<RectXYWH>& candidates);
+    bool TakeVerticalSegment(const CRect& r, int nStave, int nLimit);
+    bool InTextArea(const CRect& r, int nStave) const;
 };
 
 // The first dispatch of a page (flags 0xC042, no whole-note lists).

@@ -390,11 +390,4 @@ void ReadEndingNumbers(CLocLineSymbols& loc, CEnding& ending)
     }
 }
 
-void InstallEndingHooks()
-{
-    LineSymbolHooks h = GetLineSymbolHooks();
-    h.endingFromSeed = &EndingFromSeed;
-    SetLineSymbolHooks(h);
-}
-
 } // namespace bv

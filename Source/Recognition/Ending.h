@@ -46,7 +46,4 @@ bool EndingFromSeed(CLocLineSymbols& loc, const CRect& seed);
 // on the region below the bracket line; sets the number bits.
 void ReadEndingNumbers(CLocLineSymbols& loc, CEnding& ending);
 
-// Fills the line-symbol locator's ending entry.
-void InstallEndingHooks();
-
 } // namespace bv

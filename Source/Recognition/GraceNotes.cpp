@@ -11,15 +11,12 @@
 #include "Recognition/StemChecks.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <vector>
 
 namespace bv {
 
 namespace gracenotes_detail {
-
-std::atomic<ThickBlobFinderFn> g_blobFinder{nullptr};
 
 int GraceSpacingOf(const CStaveParams& params)
 {
@@ -71,14 +68,9 @@ int GraceStaveIndexOf(const CPageRecognizer& rec, const CStaveParams& params)
 
 } // namespace gracenotes_detail
 
-void SetThickBlobFinder(ThickBlobFinderFn fn)
+void CLocStem::FindThickBlobs(CPageRecognizer& rec, CStaveParams&, BeamLine&, BeamLine&)
 {
-    gracenotes_detail::g_blobFinder.store(fn);
-}
-
-ThickBlobFinderFn GetThickBlobFinder()
-{
-    return gracenotes_detail::g_blobFinder.load();
+    rec.NotBuilt("thickBlobFinder");
 }
 
 int ChooseEndStroke(const CLocStem& stem, const BeamLine& a, const BeamLine& b, int nEnd, CStaveParams& params)
@@ -162,8 +154,7 @@ void CLocStem::FindEndStrokes(CStaveParams& params, int bCompare)
     if (!bCompare)
         return;
     BeamLine candidates[2] = {BeamLine(m_pRecognizer), BeamLine(m_pRecognizer)};
-    if (const ThickBlobFinderFn blobs = GetThickBlobFinder())
-        blobs(*this, rec, params, candidates[0], candidates[1]);
+    FindThickBlobs(rec, params, candidates[0], candidates[1]);
     const bool bAny = m_beams[0].valid || m_beams[1].valid;
     for (int e = 0; e < 2; ++e) {
         if (bAny && !m_beams[e].valid)

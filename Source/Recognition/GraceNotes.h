@@ -35,14 +35,6 @@ void CopyRegionBits(BITMAPINFOHEADER* pTarget, const CRect& rect, const BITMAPIN
 // then snapped to a stave line lying within S/4 inside it.
 CRect SnappedHeadRect(const CRect& head, const CStaveParams& params);
 
-// Seam of the end-stroke search.
-// The thick-blob candidates at the stem's two ends (top, bottom); unset,
-// no candidate is proposed.
-using ThickBlobFinderFn = void (*)(CLocStem& stem, CPageRecognizer& rec, CStaveParams& params, BeamLine& top,
-                                   BeamLine& bottom);
-void SetThickBlobFinder(ThickBlobFinderFn fn);
-ThickBlobFinderFn GetThickBlobFinder();
-
 // The driver's entries: the end strokes of a stem (compare flag as given),
 // the grace note left of a stem (1 when one was stored) and the erasing of
 // a stem (mode as given) from the recognizer's working page.

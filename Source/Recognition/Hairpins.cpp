@@ -319,12 +319,4 @@ bool HairpinPointRight(CLocLineSymbols& loc, const CRect& seed)
     return hairpins::FindHairpin(loc, seed, false);
 }
 
-void InstallHairpinHooks()
-{
-    LineSymbolHooks hooks = GetLineSymbolHooks();
-    hooks.hairpinPointLeft = &HairpinPointLeft;
-    hooks.hairpinPointRight = &HairpinPointRight;
-    SetLineSymbolHooks(hooks);
-}
-
 } // namespace bv

@@ -27,7 +27,4 @@ bool TrackHairpinLine(const CLocLineSymbols& loc, CPoint start, int nSide, CPoin
 // when it comes within a tenth of a line spacing of a stave.
 int HairpinStave(const CLocLineSymbols& loc, const CRect& rect);
 
-// Fills the locator's hairpin entries.
-void InstallHairpinHooks();
-
 } // namespace bv

@@ -1,6 +1,8 @@
 #include "Recognition/LineSymbols.h"
 
+#include "Recognition/ArcTracing.h"
 #include "Recognition/Ending.h"
+#include "Recognition/Hairpins.h"
 #include "Recognition/LocStave.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/RecogPageResult.h"
@@ -13,40 +15,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 
 namespace bv {
 
-namespace linesymbols_detail {
-
-std::mutex& HookMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
-LineSymbolHooks& HookTable()
-{
-    static LineSymbolHooks table;
-    return table;
-}
-
-} // namespace linesymbols_detail
-
-LineSymbolHooks SetLineSymbolHooks(const LineSymbolHooks& hooks)
-{
-    std::lock_guard<std::mutex> lock(linesymbols_detail::HookMutex());
-    return std::exchange(linesymbols_detail::HookTable(), hooks);
-}
-
-LineSymbolHooks GetLineSymbolHooks()
-{
-    std::lock_guard<std::mutex> lock(linesymbols_detail::HookMutex());
-    return linesymbols_detail::HookTable();
-}
-
 CLocLineSymbols::CLocLineSymbols(CRleImage* pPage, CPageRecognizer* pRecognizer)
-    : m_pPage(pPage), m_pRecognizer(pRecognizer), m_hooks(GetLineSymbolHooks())
+    : m_pPage(pPage), m_pRecognizer(pRecognizer)
 {
 }
 
@@ -238,10 +211,11 @@ bool CLocLineSymbols::ColumnRunAt(int x, int y, int& nTop, int& nBottom) const
 
 // --- band scan and seeds ---
 
-void CLocLineSymbols::ScanBand(const CRect& band)
+std::vector<CLocLineSymbols::LineSeed> CLocLineSymbols::BandSeeds(const CRect& band) const
 {
+    std::vector<LineSeed> seeds;
     if (!m_pPage || band.right <= band.left || band.bottom <= band.top)
-        return;
+        return seeds;
     const int w = W();
     const int nRows = band.bottom - band.top;
     std::vector<int> counts(std::size_t(nRows), 0);
@@ -258,10 +232,8 @@ void CLocLineSymbols::ScanBand(const CRect& band)
             const int colour = m_pPage->RowRunAt(&s, &e, y);
             if (e <= x)
                 break;
-            if (colour == 0 && e - s > w) {
-                m_nSeedHalf = w / 2;
-                ExamineSeed(CRect(s, y, e, y + 1), bDownward);
-            }
+            if (colour == 0 && e - s > w)
+                seeds.push_back({CRect(s, y, e, y + 1), bDownward});
             x = e;
         }
     };
@@ -269,9 +241,20 @@ void CLocLineSymbols::ScanBand(const CRect& band)
         scanRow(y, true);
     for (int y = band.bottom - 1; y > band.top; --y)
         scanRow(y, false);
+    return seeds;
 }
 
-bool CLocLineSymbols::ExamineSeed(const CRect& seed, bool bDownward)
+void CLocLineSymbols::ScanBand(const CRect& band)
+{
+    // The searches only read the page: the band's seeds stay as found.
+    const int nHalf = W() / 2;
+    for (const LineSeed& seed : BandSeeds(band)) {
+        m_nSeedHalf = nHalf;
+        ExamineSeed(seed.rect, seed.downward);
+    }
+}
+
+bool CLocLineSymbols::SeedIsFree(const CRect& seed) const
 {
     const int row = seed.top;
     const int cx = (seed.left + seed.right) / 2;
@@ -286,17 +269,23 @@ bool CLocLineSymbols::ExamineSeed(const CRect& seed, bool bDownward)
         if (r.top <= row && row <= r.bottom && seed.left <= r.right && r.left <= seed.right)
             return false;
     }
-    const LineSymbolHooks& h = m_hooks;
+    return true;
+}
+
+bool CLocLineSymbols::ExamineSeed(const CRect& seed, bool bDownward)
+{
+    if (!SeedIsFree(seed))
+        return false;
+    const int row = seed.top;
+    const int cx = (seed.left + seed.right) / 2;
     if (bDownward) {
-        if (h.endingFromSeed)
-            h.endingFromSeed(*this, seed);
-        if (TupletsOn() && h.tupletBracketFromSeed && (row < TopY(cx) || row > BottomY(cx)))
-            h.tupletBracketFromSeed(*this, seed);
+        EndingFromSeed(*this, seed);
+        if (TupletsOn() && (row < TopY(cx) || row > BottomY(cx)))
+            TryTupletBracket(*this, seed);
     }
-    const bool bHairpin = (h.hairpinPointLeft && h.hairpinPointLeft(*this, seed)) ||
-                          (h.hairpinPointRight && h.hairpinPointRight(*this, seed));
-    if (!bHairpin && h.arcFromSeed)
-        h.arcFromSeed(*this, seed, bDownward);
+    const bool bHairpin = HairpinPointLeft(*this, seed) || HairpinPointRight(*this, seed);
+    if (!bHairpin)
+        TraceArcFromSeed(*this, seed, bDownward);
     return true;
 }
 
@@ -308,10 +297,8 @@ void CLocLineSymbols::Recognize(StaveList* pStaves, void* pPageData)
     if (pStaves && m_pRecognizer)
         m_nStaves = std::min({int(pStaves->count), kMaxStaves, m_pRecognizer->StaveCount()});
     const bool bTuplets = TupletsOn();
-    m_hooks = GetLineSymbolHooks();
-    const LineSymbolHooks& h = m_hooks;
-    if (bTuplets && h.beamTupletPrePass)
-        h.beamTupletPrePass(*this);
+    if (bTuplets)
+        FindBeamTuplets(*this);
     for (int a = 0; a < m_nStaves; ++a) {
         SetCurrentStave(a);
         // A stave without measures has nothing to scale the search with.
@@ -320,17 +307,15 @@ void CLocLineSymbols::Recognize(StaveList* pStaves, void* pPageData)
         ScanBand(StaveBand(a));
         FindTies();
     }
-    if (bTuplets && h.textNumberBrackets)
-        h.textNumberBrackets(*this);
-    if (h.arcCleanUp)
-        h.arcCleanUp(*this);
-    if (bTuplets && h.completeTuplet) {
+    if (bTuplets)
+        FindTextNumberBrackets(*this);
+    CleanUpArcs(*this);
+    if (bTuplets) {
         for (int i = 0; i < m_tuplets.GetSize(); ++i)
             if (!m_tuplets[i]->Complete())
-                h.completeTuplet(*this, *m_tuplets[i]);
+                CompleteOneSided(*this, *m_tuplets[i]);
     }
-    if (h.bracketArcCleanUp)
-        h.bracketArcCleanUp(*this);
+    DropArcsUnderBrackets(*this);
 }
 
 // --- emission ---
@@ -484,18 +469,14 @@ void CLocLineSymbols::Emit(CRecogPageResult& result, int nSlot, CPageRecognizer&
     EmitArcs(result, nSlot, false);
     EmitArcs(result, nSlot, true);
 
-    m_hooks = GetLineSymbolHooks();
-    const LineSymbolHooks& h = m_hooks;
-    if (h.emitTuplet) {
-        for (const int kind : {int(CTuplet::kBracket), int(CTuplet::kBeam), int(CTuplet::kArc)}) {
-            for (int i = 0; i < m_tuplets.GetSize(); ++i) {
-                const CTuplet& t = *m_tuplets[i];
-                if (t.m_nKind != kind || !h.tupletEmittable || !h.tupletEmittable(*this, i))
-                    continue;
-                if (rec.HitsLongPedal(t.m_rect))
-                    continue;
-                h.emitTuplet(*this, t, result, nSlot);
-            }
+    for (const int kind : {int(CTuplet::kBracket), int(CTuplet::kBeam), int(CTuplet::kArc)}) {
+        for (int i = 0; i < m_tuplets.GetSize(); ++i) {
+            const CTuplet& t = *m_tuplets[i];
+            if (t.m_nKind != kind || !TupletEmittable(i))
+                continue;
+            if (rec.HitsLongPedal(t.m_rect))
+                continue;
+            EmitTuplet(rec, t, result, nSlot);
         }
     }
     for (int i = 0; i < m_endings.GetSize(); ++i) {
@@ -509,25 +490,24 @@ void CLocLineSymbols::Emit(CRecogPageResult& result, int nSlot, CPageRecognizer&
 
 // --- tuplet-number queries of the fingering passes ---
 
+bool CLocLineSymbols::TupletEmittable(int i)
+{
+    return i >= 0 && i < m_tuplets.GetSize() && m_pRecognizer && IsTupletEmittable(*m_pRecognizer, m_tuplets, i);
+}
+
 CTuplet* CLocLineSymbols::FindTupletNumberAt(const CRect& rect)
 {
-    const LineSymbolHooks h = GetLineSymbolHooks();
-    if (!h.tupletEmittable)
-        return nullptr;
     for (int i = 0; i < m_tuplets.GetSize(); ++i)
-        if (h.tupletEmittable(*this, i) && NumberRectCovers(m_tuplets[i]->m_numberRect, rect))
+        if (TupletEmittable(i) && NumberRectCovers(m_tuplets[i]->m_numberRect, rect))
             return m_tuplets[i];
     return nullptr;
 }
 
 void CLocLineSymbols::RemoveBeamTupletAt(const CRect& rect)
 {
-    const LineSymbolHooks h = GetLineSymbolHooks();
-    if (!h.tupletEmittable)
-        return;
     for (int i = 0; i < m_tuplets.GetSize(); ++i) {
         const CTuplet& t = *m_tuplets[i];
-        if (t.m_nKind == CTuplet::kBeam && h.tupletEmittable(*this, i) && NumberRectCovers(t.m_numberRect, rect)) {
+        if (t.m_nKind == CTuplet::kBeam && TupletEmittable(i) && NumberRectCovers(t.m_numberRect, rect)) {
             // Out of the array; kept until the reset so that it is freed.
             m_removedTuplets.Add(m_tuplets[i]);
             m_tuplets.RemoveAt(i);

@@ -6,8 +6,8 @@
 // page result. It lives as long as its recognizer and is reset after every
 // page.
 //
-// The searches of endings, tuplets, hairpins and arc tracing are reached
-// through LineSymbolHooks; an unset entry skips its step.
+// The searches of endings, tuplets, hairpins and arc tracing live in
+// Ending.cpp, TupletSearch.cpp, Hairpins.cpp and ArcTracing.cpp.
 #pragma once
 
 #include "AfxCollections.h"
@@ -48,47 +48,6 @@ struct LineTraceRecord
     bool IsEmpty() const { return top > bottom; }
 };
 
-// The searches the locator calls; registered by their owners.
-struct LineSymbolHooks
-{
-    // --- seeds (one-row rectangle: left, row, right exclusive, row + 1) ---
-    // A volta ending from a seed of the downward pass: true when one was added.
-    bool (*endingFromSeed)(CLocLineSymbols& loc, const CRect& seed) = nullptr;
-    // A tuplet bracket (or half bracket) from a seed outside the stave.
-    bool (*tupletBracketFromSeed)(CLocLineSymbols& loc, const CRect& seed) = nullptr;
-    // A hairpin with its point on the left (16504), on the right (16505).
-    bool (*hairpinPointLeft)(CLocLineSymbols& loc, const CRect& seed) = nullptr;
-    bool (*hairpinPointRight)(CLocLineSymbols& loc, const CRect& seed) = nullptr;
-    // An arc traced from the seed; bDownward: the seed is the arc's top.
-    bool (*arcFromSeed)(CLocLineSymbols& loc, const CRect& seed, bool bDownward) = nullptr;
-
-    // --- page steps ---
-    // Before the staves, with tuplet recognition on.
-    void (*beamTupletPrePass)(CLocLineSymbols& loc) = nullptr;
-    // After the staves, with tuplet recognition on.
-    void (*textNumberBrackets)(CLocLineSymbols& loc) = nullptr;
-    // After the staves: arcs forming closed shapes removed.
-    void (*arcCleanUp)(CLocLineSymbols& loc) = nullptr;
-    // One incomplete tuplet, measured on its own stave.
-    void (*completeTuplet)(CLocLineSymbols& loc, CTuplet& tuplet) = nullptr;
-    // After the staves: arcs covered by a bracket tuplet's parts removed.
-    void (*bracketArcCleanUp)(CLocLineSymbols& loc) = nullptr;
-
-    // --- tuplets at emission and in the queries ---
-    // Tuplet i of the tuplet array.
-    bool (*tupletEmittable)(CLocLineSymbols& loc, int i) = nullptr;
-    void (*emitTuplet)(CLocLineSymbols& loc, const CTuplet& tuplet, CRecogPageResult& result, int nSlot) = nullptr;
-
-    // --- arc tracing's questions to the tuplets ---
-    // True when a tuplet number explains the arc (a tuplet may be added);
-    // the arc is then dropped.
-    bool (*arcIsTuplet)(CLocLineSymbols& loc, const CArcheInfo& arc) = nullptr;
-};
-
-// Returns the table it replaces.
-LineSymbolHooks SetLineSymbolHooks(const LineSymbolHooks& hooks);
-LineSymbolHooks GetLineSymbolHooks();
-
 // Whether hairpin i is covered by another of the same code: their
 // rectangles share at least half of each one's area and the other is not
 // smaller (of two equal ones the earlier stays).
@@ -112,6 +71,8 @@ public:
     // The first emittable tuplet whose number rectangle covers more than
     // 649/1000 of the rectangle; null when none.
     CTuplet* FindTupletNumberAt(const CRect& rect);
+    // Whether tuplet i of the array is written at the emission.
+    bool TupletEmittable(int i);
     // Takes (does not delete) the first emittable beam tuplet so found out
     // of the tuplet array.
     void RemoveBeamTupletAt(const CRect& rect);
@@ -151,8 +112,20 @@ public:
     bool IsBlack(int x, int y) const;
 
     // --- band scan and seeds ---
+    // A seed: a black row run longer than W in a row of the band holding
+    // more than W black pixels, with its pass (downward first, then
+    // upward).
+    struct LineSeed
+    {
+        CRect rect;
+        bool downward;
+    };
+    std::vector<LineSeed> BandSeeds(const CRect& band) const;
     void ScanBand(const CRect& band);
-    // True when the seed was used.
+    // Not on a staff line of the current stave and not inside a known arc.
+    bool SeedIsFree(const CRect& seed) const;
+    // True when the seed was used: handed to the endings, tuplet brackets,
+    // hairpins and arcs in turn.
     bool ExamineSeed(const CRect& seed, bool bDownward);
 
     // --- the column-follower family (also used by the arc tracing) ---
@@ -197,8 +170,6 @@ public:
     void* m_pPageData = nullptr;
     // Tuplets taken out by RemoveBeamTupletAt, freed by the reset.
     CArray<CTuplet*> m_removedTuplets;
-    // The hook table as the pass and the emission began.
-    LineSymbolHooks m_hooks;
 
 private:
     void EmitArcs(CRecogPageResult& result, int nSlot, bool bSecondPass);

@@ -2,6 +2,7 @@
 // writes its items into the page result, in a fixed order.
 #include "LocMgr.h"
 
+#include "Recognition/LineSymbols.h"
 #include "Recognition/LocExc.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/RecogPageResult.h"
@@ -10,19 +11,18 @@ namespace bv {
 
 void EmitStaveStems(CPageRecognizer& rec, CRecogPageResult& result, int nSlot)
 {
-    const StemEmitFn fnEmit = GetStemEmitter();
     for (int a = 0; a < kStaveSlots; ++a) {
         CLocStave* pStave = rec.StavePtr(a);
         if (!pStave)
             break;
-        if (!result.SeekMeasure(nSlot, a) || !fnEmit)
+        if (!result.SeekMeasure(nSlot, a))
             continue;
         for (int i = 0; i < pStave->StemCount(); ++i) {
             CLocStem& stem = pStave->GetStem(i);
             if (stem.m_nEmitted != 0)
                 continue;
             try {
-                fnEmit(stem, result, nSlot, pStave->Params());
+                EmitStemAlone(stem, result, nSlot, pStave->Params());
             } catch (const CLocExc&) {
             }
         }
@@ -38,15 +38,14 @@ void EmitRecognizedItems(CPageRecognizer& rec, CRecogPageResult& result, int nSl
     rec.m_pBeams->EmitAll(result, nSlot);
     EmitStaveStems(rec, result, nSlot);
     rec.m_pRests->EmitAll(result, nSlot);
-    const CPageRecognizer::Hooks hooks = CPageRecognizer::GetHooks();
     if (rec.m_pArpeggios)
         rec.m_pArpeggios->Emit(result, nSlot);
     rec.m_pPedalPed->EmitAll(result, nSlot);
     rec.m_pPedalStar->EmitAll(result, nSlot);
     for (int k : {kDynPP, kDynP, kDynMP, kDynFP, kDynMF, kDynF, kDynFF})
         rec.m_dynamics[k]->EmitAll(result, nSlot);
-    if (hooks.emitLineSymbols)
-        hooks.emitLineSymbols(rec, result, nSlot);
+    if (rec.m_pLineSymbols)
+        rec.m_pLineSymbols->Emit(result, nSlot, rec);
     rec.m_pJumps->EmitAll(result, nSlot);
     rec.m_pMultiRests->EmitAll(result, nSlot);
     rec.m_pGraceNotes->EmitAll(result, nSlot);

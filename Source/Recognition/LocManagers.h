@@ -106,7 +106,7 @@ public:
     // Keeps beam i in order of left x.
     void Resort(int i);
 
-    // The occupancy queries behind the recognizer's beam hooks.
+    // The recognizer's occupancy queries of beam boxes and beam lines.
     bool BoxHits(CRect& rect, int nMinWidth) const;
     bool JoinsRect(const CRect& rect, int nMinLength) const;
 
@@ -116,10 +116,7 @@ private:
     CArray<CLocBeamPage, const CLocBeamPage&> m_beams;
 };
 
-// Registers the beam manager behind the recognizer's beam hooks (stem
-// removal and insertion, beam boxes, rectangles joining a beam).
-void InstallBeamManagerHooks();
-// The buildBeams entry of the symbol driver.
+// The beam pass of the symbol driver.
 void BuildPageBeams(CPageRecognizer& rec);
 
 // Value: clef code (0x80 a clef inside the measure; low four bits 1 a
@@ -213,15 +210,6 @@ public:
 };
 
 class CStaveParams;
-
-// The fermata search above and below a region (the articulation searches'
-// FindFermatas): bit 4 a fermata above, bit 8 one below, with their
-// rectangles. The program's own is the articulation searches'; tests may
-// put another in, and unset no fermata is found.
-using FermataSearchFn = int (*)(CPageRecognizer& rec, const CRect& region, int nTopLine, int nBottomLine,
-                                CStaveParams& params, CRect& above, CRect& below);
-void SetFermataSearch(FermataSearchFn fn);
-FermataSearchFn GetFermataSearch();
 
 // Value: the rest value (2 whole .. 9).
 class CLocMgrRest : public CLocMgr

@@ -94,8 +94,8 @@ inline bool RectsTouch(const CRect& r, const CRect& i)
 // The recognized items of the page into the page result, in the fixed
 // order of the managers; the last pass of symbol recognition.
 void EmitRecognizedItems(CPageRecognizer& rec, CRecogPageResult& result, int nSlot);
-// The stems of every filled stave, not yet written, through the stem
-// emission that the stem code registers.
+// The stems of every filled stave not yet written, each on its own
+// (EmitStemAlone).
 void EmitStaveStems(CPageRecognizer& rec, CRecogPageResult& result, int nSlot);
 
 } // namespace bv

@@ -5,7 +5,6 @@
 #include "Recognition/RecogPageResult.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 
 namespace bv {
@@ -379,33 +378,6 @@ BeamLine& CLocStem::EndStrokeOrThrow(int nEnd)
     return stroke;
 }
 
-void EmitStemAlone(CLocStem& stem, CRecogPageResult& result, int nSlot, CStaveParams& params);
-
-namespace {
-std::atomic<StemEmitFn> g_stemEmitter{&EmitStemAlone};
-std::atomic<StemHitFn> g_stemHitTest{nullptr};
-} // namespace
-
-void SetStemEmitter(StemEmitFn fn)
-{
-    g_stemEmitter = fn;
-}
-
-StemEmitFn GetStemEmitter()
-{
-    return g_stemEmitter;
-}
-
-void SetStemHitTest(StemHitFn fn)
-{
-    g_stemHitTest = fn;
-}
-
-StemHitFn GetStemHitTest()
-{
-    return g_stemHitTest;
-}
-
 // --- stave object ------------------------------------------------------------------
 
 CLocStave::CLocStave(CPageRecognizer* pRecognizer, int nIndex) : m_pRecognizer(pRecognizer), m_nIndex(nIndex)
@@ -528,13 +500,17 @@ int CLocStave::SystemIndex(const CRecogPageResult& result) const
 
 bool CLocStave::AnyStemHits(const CRect& r) const
 {
-    const StemHitFn fn = GetStemHitTest();
-    if (!fn)
-        return false;
     for (int i = 0; i < m_nStems; ++i) {
-        if (fn(m_stems[i], r))
+        if (StemHits(m_stems[i], r))
             return true;
     }
+    return false;
+}
+
+bool CLocStave::StemHits(const CLocStem&, const CRect&) const
+{
+    if (m_pRecognizer)
+        m_pRecognizer->NotBuilt("stemHitTest");
     return false;
 }
 

@@ -289,6 +289,8 @@ public:
     // bottom across a short break. With bCompare the thick-blob candidates
     // are weighed against them.
     void FindEndStrokes(CStaveParams& params, int bCompare);
+    // The thick-blob candidates at the stem's two ends: not built yet.
+    void FindThickBlobs(CPageRecognizer& rec, CStaveParams& params, BeamLine& top, BeamLine& bottom);
     // A grace note left of the stem stored in the manager (its item owns
     // the stem record built for it); 1 when stored.
     int FindGraceNote(CLocMgrGraceNotes& manager, CStaveParams& params);
@@ -329,30 +331,8 @@ private:
 constexpr int kStaveStems = 256;
 constexpr int kStaveStrokes = 256;
 
-// Seams of the stem code: writing one stem into the page result (the
-// stem's own EmitWithBeam unless replaced) and the stem hit test (unset,
-// stems hit nothing, until the stem checks register theirs).
-using StemEmitFn = void (*)(CLocStem& stem, CRecogPageResult& result, int nSlot, CStaveParams& params);
-using StemHitFn = bool (*)(const CLocStem& stem, const CRect& rect);
-void SetStemEmitter(StemEmitFn fn);
-StemEmitFn GetStemEmitter();
-void SetStemHitTest(StemHitFn fn);
-StemHitFn GetStemHitTest();
-
-// The beam-stroke probe of the beam tracing: a stroke crossing column x
-// between the near and the far y, followed along the slope towards limit
-// x; true with its near and far y and its third measure. The beam
-// tracing's FindNextBeamBand unless replaced; unset, no stroke is found and
-// no further beam counted.
-using BeamStrokeProbeFn = bool (*)(int& nNear, int& nFar, int& nThird, int x, int nLimitX, double dSlope,
-                                   CStaveParams& params, CPageRecognizer& rec);
-void SetBeamStrokeProbe(BeamStrokeProbeFn fn);
-BeamStrokeProbeFn GetBeamStrokeProbe();
-// The end-stroke record's re-fit of its beam count to the stave's mean beam
-// thickness (BeamLine::RecountBeams unless replaced); unset, counts stay.
-using EndStrokeRefitFn = void (*)(BeamLine& stroke, CStaveParams& params);
-void SetEndStrokeRefit(EndStrokeRefitFn fn);
-EndStrokeRefitFn GetEndStrokeRefit();
+// Writes a stem without a beam into the page result: its EmitWithBeam.
+void EmitStemAlone(CLocStem& stem, CRecogPageResult& result, int nSlot, CStaveParams& params);
 
 class CLocStave
 {
@@ -387,6 +367,8 @@ public:
     // The page result's system holding this stave, -1 beyond all systems.
     int SystemIndex(const CRecogPageResult& result) const;
     bool AnyStemHits(const CRect& r) const;
+    // The hit test of one stem: not built yet.
+    bool StemHits(const CLocStem& stem, const CRect& r) const;
     void SortedStemList();
     StemNote* FindNoteNear(int x, int y);
 

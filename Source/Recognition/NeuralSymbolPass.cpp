@@ -48,12 +48,7 @@ bool PedalsOn()
     return pApp && pApp->GetSettingBool(kSettingRecognizePedals);
 }
 
-LeftoverRectsFn g_leftoverRects = nullptr;
-
 } // namespace
-
-void SetLeftoverRectsSource(LeftoverRectsFn fn) { g_leftoverRects = fn; }
-LeftoverRectsFn GetLeftoverRectsSource() { return g_leftoverRects; }
 
 void CPageRecognizer::EraseRecognizedItems(PageEraser& eraser, noveral::Image& out)
 {
@@ -88,11 +83,8 @@ void RunNeuralSymbolPass(CPageRecognizer& rec, const std::vector<RectXYWH>& cand
 
 void NeuralSymbolPassOfPage(CPageRecognizer& rec, const BITMAPINFOHEADER* /*pErased*/, CTextOcr* /*pOcr*/)
 {
-    const LeftoverRectsFn fn = GetLeftoverRectsSource();
-    if (!fn)
-        return;
-    std::vector<RectXYWH> rects;
-    fn(rec, rects);
+    // The components the page's candidate dispatcher handed over.
+    const std::vector<RectXYWH> rects = rec.m_dispatchRects;
     RunNeuralSymbolPass(rec, rects);
 }
 

@@ -78,14 +78,6 @@ private:
     noveral::Noveral* m_pNets = nullptr;
 };
 
-// The rectangles of every component the page's candidate dispatcher
-// handed over (its ExportRects; taken ones with a negative left edge). The
-// dispatcher's owner registers the source; unset, the pass has nothing to
-// look at and is skipped.
-using LeftoverRectsFn = void (*)(CPageRecognizer& rec, std::vector<RectXYWH>& out);
-void SetLeftoverRectsSource(LeftoverRectsFn fn);
-LeftoverRectsFn GetLeftoverRectsSource();
-
 // The end of a page's symbol passes: the staff-line map built, the
 // recognised items erased into the pass's page, the candidates of the
 // source collected and their labels applied. The working page's erasure

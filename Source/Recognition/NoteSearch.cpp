@@ -5,24 +5,20 @@
 #include "Recognition/LocStave.h"
 #include "Recognition/Neural/Noveral.h"
 #include "Recognition/NoteHeadCandidates.h"
+#include "Recognition/NoteHeads.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/StaveParams.h"
+#include "Recognition/StemFlags.h"
 #include "Recognition/StemNoteFinder.h"
 #include "Recognition/WholeNoteClassifier.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
 namespace bv {
 
 namespace {
-
-std::atomic<HeadTestFn> g_headTest{nullptr};
-std::atomic<FlagCountFn> g_netFlags{nullptr};
-std::atomic<FlagCountFn> g_hymnalFlags{nullptr};
-std::atomic<LedgerSegmentsFn> g_ledgerSegments{nullptr};
 
 bool NsEmpty(const CRect& r)
 {
@@ -57,51 +53,12 @@ bool RecogSettingOn(unsigned nId)
     return pSettings && pSettings->GetSettingBool(nId);
 }
 
-void SetHeadTest(HeadTestFn fn)
-{
-    g_headTest = fn;
-}
-
-HeadTestFn GetHeadTest()
-{
-    return g_headTest;
-}
-
 int TestNoteHead(StemNote& note, int nHeadLeft, int nPosition, const CRect& window, CStaveParams& params)
 {
     note.headLeft = nHeadLeft;
     note.position = nPosition;
     note.found = 0;
-    const HeadTestFn fn = GetHeadTest();
-    if (!fn)
-        return 0;
-    return fn(note, nHeadLeft, nPosition, window, params);
-}
-
-void SetFlagCounters(FlagCountFn fnNet, FlagCountFn fnHymnal)
-{
-    g_netFlags = fnNet;
-    g_hymnalFlags = fnHymnal;
-}
-
-FlagCountFn GetNetFlagCounter()
-{
-    return g_netFlags;
-}
-
-FlagCountFn GetHymnalFlagCounter()
-{
-    return g_hymnalFlags;
-}
-
-void SetLedgerSegmentFinder(LedgerSegmentsFn fn)
-{
-    g_ledgerSegments = fn;
-}
-
-LedgerSegmentsFn GetLedgerSegmentFinder()
-{
-    return g_ledgerSegments;
+    return FindHeadBesideStem(note, nHeadLeft, nPosition, window, params);
 }
 
 // --- first wave ---------------------------------------------------------------------
@@ -669,8 +626,10 @@ int CLocStem::RunNoteSearch(CStaveParams& params)
     // 8. Flags of an unbeamed stem with a solid head.
     if (m_nHasSolid && !NsHasBeams(m_beamEnds[0]) && !NsHasBeams(m_beamEnds[1]) && m_pRecognizer) {
         m_flagRect = CRect(0, 0, 0, 0);
-        const FlagCountFn fn = RecogSettingOn(kSettingHymnalFonts) ? GetHymnalFlagCounter() : GetNetFlagCounter();
-        const int nFlags = fn ? fn(*m_pRecognizer, m_stemRect, m_nDirection == 0 ? 1 : 0, m_flagRect, params) : 0;
+        const int bFlagsAtTop = m_nDirection == 0 ? 1 : 0;
+        const int nFlags = RecogSettingOn(kSettingHymnalFonts)
+                               ? CountStemFlagBands(*m_pRecognizer, m_stemRect, bFlagsAtTop, m_flagRect, params)
+                               : CountStemFlags(*m_pRecognizer, m_stemRect, bFlagsAtTop, m_flagRect, params);
         if (nFlags > 0) {
             m_nFlagCount = nFlags;
             m_nFlagMark = 1;

@@ -2,7 +2,7 @@
 // lines, the head passes (note-head test, solid-head net, stem-note nets),
 // the chord clean-up, the head-width means, the direction check and the
 // flag count. The operations are CLocStem's (LocStave.h); this header
-// holds the settings they read and the seams of the neighbours they call.
+// holds the settings they read and the head test they call.
 #pragma once
 
 #include "AfxGeometry.h"
@@ -28,36 +28,9 @@ constexpr int kLabelHollowHead = 169;
 constexpr int kLabelSolidHead = 170;
 constexpr int kLabelNoHead = 171;
 
-// The note-head test of a window beside a stem (the head finder's
-// FindHeadBesideStem): nSide non-zero looks left of the stem; stores side
-// and position in the note, and on a head sets found, the head rectangle,
-// solid, score and testMark; with the note's firstSearch set a hollow head
-// is checked with the NoteheadsNet. Answers found. Registered by the head
-// finder; unset, no window holds a head.
-using HeadTestFn = int (*)(StemNote& note, int nSide, int nPosition, const CRect& window, CStaveParams& params);
-void SetHeadTest(HeadTestFn fn);
-HeadTestFn GetHeadTest();
-// Calls the registered test; 0 without one.
+// The head finder's test of a window beside a stem (FindHeadBesideStem)
+// with side and position stored in the note and found cleared first.
 int TestNoteHead(StemNote& note, int nHeadLeft, int nPosition, const CRect& window, CStaveParams& params);
-
-// The flag count of an unbeamed stem (bFlagsAtTop: the flags hang from
-// the top end): the flag net's reader (CountStemFlags) and the hymnal
-// reader of flags drawn as short beams (CountStemFlagBands). Registered by
-// the flag readers; unset, no flags are counted.
-using FlagCountFn = int (*)(CPageRecognizer& rec, const CRect& stemRect, int bFlagsAtTop, CRect& flagRect,
-                            const CStaveParams& params);
-void SetFlagCounters(FlagCountFn fnNet, FlagCountFn fnHymnal);
-FlagCountFn GetNetFlagCounter();
-FlagCountFn GetHymnalFlagCounter();
-
-// The ledger-line segments above (bAbove) or below a stave between x a
-// and b (FindLedgerSegments of the ledger finder): groups of rectangles,
-// each ordered away from the stave, appended to groups. Registered by the
-// ledger finder; unset, no ledger lines are seen.
-using LedgerSegmentsFn = void (*)(const CPageRecognizer& rec, int a, int b, bool bAbove, const CStaveParams& params,
-                                  std::vector<std::vector<RectXYWH>>& groups);
-void SetLedgerSegmentFinder(LedgerSegmentsFn fn);
-LedgerSegmentsFn GetLedgerSegmentFinder();
 
 // Settles an accidental claimed by two stems of a stave (earlier, later
 // in stem order): the earlier stem's overlapping accidentals go. 1 when

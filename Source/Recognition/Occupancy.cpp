@@ -36,8 +36,7 @@ bool CPageRecognizer::HitsGuitarItem(CRect& r) const
 
 bool CPageRecognizer::HitsBeamBox(CRect& r, int nMinWidth) const
 {
-    const Hooks hooks = GetHooks();
-    return hooks.beamBoxHits && hooks.beamBoxHits(*this, r, nMinWidth);
+    return m_pBeams && m_pBeams->BoxHits(r, nMinWidth);
 }
 
 bool CPageRecognizer::OverlapsOctaveLine(const CRect& r) const
@@ -90,14 +89,18 @@ bool CPageRecognizer::HitsStemOrRest(const CRect& r) const
         if (m_staves[k]->AnyStemHits(r))
             return true;
     }
-    const Hooks hooks = GetHooks();
-    return hooks.restHits && hooks.restHits(*this, r);
+    return RestHits(r);
+}
+
+bool CPageRecognizer::RestHits(const CRect&) const
+{
+    NotBuilt("restHits");
+    return false;
 }
 
 bool CPageRecognizer::RectJoinsBeam(const CRect& r, int nMinLength) const
 {
-    const Hooks hooks = GetHooks();
-    return hooks.rectJoinsBeam && hooks.rectJoinsBeam(*this, r, nMinLength);
+    return m_pBeams && m_pBeams->JoinsRect(r, nMinLength);
 }
 
 bool CPageRecognizer::OverlapsTextLine(const RectXYWH& r) const

@@ -51,13 +51,22 @@ bool OssiaGapsRegular(const int* pRows)
 
 void CPageRecognizer::ScanVerticalStrokes(int nStave, const ZoneRecord& region)
 {
-    const SignPassHooks h = GetSignPassHooks();
     const StaveList* pList = Staves();
-    if (!h.findVerticalStrokes || !pList || nStave < 0 || nStave >= pList->count)
+    if (!pList || nStave < 0 || nStave >= pList->count)
         return;
     const int T = pList->records[nStave].w[kSwColumnBlack];
     const int nWide = std::max(int((T / 5 + 2) * 1.3), 6) + 2;
-    h.findVerticalStrokes(*this, nStave, region, nWide);
+    // Both stroke finders over the region, with the current stave's
+    // neighbours.
+    const bool bCurrent = pList->current == nStave;
+    const StaveRecord* pAbove = bCurrent && pList->previous >= 0 ? &pList->records[pList->previous] : nullptr;
+    const StaveRecord* pBelow = bCurrent && pList->next >= 0 ? &pList->records[pList->next] : nullptr;
+    // Scratch counts, one per page column; each recognizer runs on one thread.
+    thread_local std::vector<std::int16_t> profile, profile2;
+    profile.resize(kRleMaxLine);
+    profile2.resize(kRleMaxLine);
+    ScanMeasureStrokes(nStave, pAbove, pList->records[nStave], pBelow, profile.data(), profile2.data(), region,
+                       nWide);
 }
 
 void CPageRecognizer::ScanLargeGlyphs(const StaveRecord& record, int x, int y0, int y1, int& nRunningX, int nStave,

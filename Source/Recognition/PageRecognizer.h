@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -91,6 +92,8 @@ public:
     // objects reset, the staves released, the snapshot deleted.
     void ResetPage();
     void ReleaseStaves();
+    // The steps not built that this page has logged.
+    mutable std::vector<std::string> m_notBuilt;
 
     // Consecutive filled slots from slot 0.
     int StaveCount() const;
@@ -137,25 +140,11 @@ public:
     bool OverlapsFingering(const CRect& rect) const override;
     bool OverlapsTrill(const CRect& rect) const override;
 
-    // Seams of recognisers built later, which register them: the rest
-    // manager's hit test, the beam manager's queries and stem bookkeeping.
-    // Unset, rests and beams hit nothing and no beam holds stems.
-    struct Hooks
-    {
-        bool (*restHits)(const CPageRecognizer& rec, const CRect& rect) = nullptr;
-        // The first beam box (not narrower than nMinWidth when > 0) touching
-        // rect; rect becomes that box.
-        bool (*beamBoxHits)(const CPageRecognizer& rec, CRect& rect, int nMinWidth) = nullptr;
-        bool (*rectJoinsBeam)(const CPageRecognizer& rec, const CRect& rect, int nMinLength) = nullptr;
-        void (*shiftBeamStems)(CPageRecognizer& rec, int nStave, int nStem, int nFlag) = nullptr;
-        void (*removeBeamStem)(CPageRecognizer& rec, int nStave, int nStem) = nullptr;
-        // The emission of the line symbols and the end-of-page reset of the
-        // page objects built later.
-        void (*emitLineSymbols)(CPageRecognizer& rec, CRecogPageResult& result, int nSlot) = nullptr;
-        void (*resetPageObjects)(CPageRecognizer& rec) = nullptr;
-    };
-    static void SetHooks(const Hooks& hooks);
-    static Hooks GetHooks();
+    // Steps not built yet: each logs its name once per page and answers
+    // as if it found nothing.
+    void NotBuilt(const char* pStep) const;
+    // The rest manager's hit test.
+    bool RestHits(const CRect& r) const;
 
     // The column runs of the measure of the zone record.
     int FindMeasureColumnRuns(const StaveRecord& stave, ColumnRunWork& work, const ZoneRecord& zones)
@@ -410,6 +399,27 @@ public:
     void ErasePass(RecogPageRequest& request, const StaveList& staves, BITMAPINFOHEADER** ppKept);
     void EraseStems(PageEraser& eraser, int nFlag);
     int FinishStemNotes();
+    // The steps of the stem, candidate and fingering passes: the strokes
+    // the two finders kept for a stave (x, y, width, height), after each
+    // finder's clean-up; a solid head in the window by the head test in its
+    // net mode; the provisional stem lists and the stem-group dispatcher
+    // over the page, the components nobody took kept for the neural pass;
+    // the line symbol claiming the rectangle (0 none, 2 a beam tuplet's
+    // number, 1 any other).
+    void TakeFinderStrokes(int nStave, std::vector<RectXYWH>& thin, std::vector<RectXYWH>& wide);
+    bool HeadAt(CLocStave& stave, const CRect& window);
+    void DispatchPageCandidates(IScoreProgress* pProgress);
+    int LineSymbolKindAt(const CRect& rect);
+    // Steps not built yet (see NotBuilt): the stem-middle net's label for
+    // the window (191 a stem); the taking of one stem's data into the stem
+    // kept of a pair; a rest attached to a stem; the key-signature test of a
+    // stem spanning a key item's right edge; a stem's note clean-up with its
+    // check (the count of changes).
+    int StemMiddleLabel(const RectXYWH& window);
+    void MergeStemData(CLocStem& into, const CLocStem& from);
+    void AttachRest(CLocStem& stem, const CRect& rect);
+    bool KeySignatureStem(CLocStem& stem, const CRect& item);
+    int FinishStemNotes(CLocStave& stave, CLocStem& stem);
     void MergeTouchingStems();
     void MergeTouchingStems(int nStave);
     void FingeringsFromText();

@@ -4,30 +4,20 @@
 
 #include "Recognition/LineSymbols.h"
 #include "Recognition/LocExc.h"
+#include "Logging.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <mutex>
 #include <new>
 
 namespace bv {
 
-namespace {
-
-std::mutex g_hooksLock;
-CPageRecognizer::Hooks g_hooks;
-
-} // namespace
-
-void CPageRecognizer::SetHooks(const Hooks& hooks)
+void CPageRecognizer::NotBuilt(const char* pStep) const
 {
-    std::lock_guard<std::mutex> lock(g_hooksLock);
-    g_hooks = hooks;
-}
-
-CPageRecognizer::Hooks CPageRecognizer::GetHooks()
-{
-    std::lock_guard<std::mutex> lock(g_hooksLock);
-    return g_hooks;
+    if (std::find(m_notBuilt.begin(), m_notBuilt.end(), pStep) != m_notBuilt.end())
+        return;
+    m_notBuilt.emplace_back(pStep);
+    BV_LOG(INFO) << "Recognition step not built yet, skipped: " << pStep;
 }
 
 void CPageRecognizer::CreateLocators(CRleImage* pRunPage, StaveList*** ppStaveLink, CPageRecognizer* pRecognizer)
@@ -134,6 +124,7 @@ void CPageRecognizer::ResetPage()
 {
     m_keyChangeNaturals.clear();
     m_dispatchRects.clear();
+    m_notBuilt.clear();
     m_pComponentFinder = nullptr;
     if (!m_pTrash)
         return;
@@ -151,10 +142,6 @@ void CPageRecognizer::ResetPage()
         pSymbol->Clear();
     m_pNarrowStrokes->Reset();
     m_pWideStrokes->Reset();
-    // Line symbols belong to their recogniser.
-    const Hooks hooks = GetHooks();
-    if (hooks.resetPageObjects)
-        hooks.resetPageObjects(*this);
     if (m_pLineSymbols)
         m_pLineSymbols->Reset();
     m_pDigits->Clear();
@@ -306,9 +293,8 @@ void CPageRecognizer::InsertStem(int i, int j, const CLocStem& stem)
 {
     try {
         GetStave(i).InsertStemAt(j + 1, stem);
-        const Hooks hooks = GetHooks();
-        if (hooks.shiftBeamStems)
-            hooks.shiftBeamStems(*this, i, j, 1);
+        if (m_pBeams)
+            m_pBeams->ShiftStemIndexes(i, j, true);
     } catch (const CLocExc&) {
     }
 }
@@ -318,9 +304,8 @@ void CPageRecognizer::RemoveStem(int i, int j)
     CLocStave* pStave = StavePtr(i);
     if (!pStave)
         throw CLocExc_BadNumStave(i);
-    const Hooks hooks = GetHooks();
-    if (hooks.removeBeamStem)
-        hooks.removeBeamStem(*this, i, j);
+    if (m_pBeams)
+        m_pBeams->RemoveStem(i, j);
     pStave->RemoveStemAt(j);
 }
 

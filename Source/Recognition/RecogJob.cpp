@@ -60,4 +60,9 @@ bool IsRecognitionAvailable()
     return static_cast<bool>(recogjob_detail::factory());
 }
 
+bool RecognitionUpCallsSet()
+{
+    return recogjob_detail::factory() && recogjob_detail::dialog();
+}
+
 } // namespace bv

@@ -95,5 +95,8 @@ bool RunRecognitionDialog(CRecogList& list);
 
 // A job engine is registered.
 bool IsRecognitionAvailable();
+// The engine and the dialog, which this layer calls up to, are both
+// registered: the program's start-up check.
+bool RecognitionUpCallsSet();
 
 } // namespace bv

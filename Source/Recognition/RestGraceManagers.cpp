@@ -14,7 +14,6 @@
 #include <array>
 #include "Recognition/Articulations.h"
 
-#include <atomic>
 #include <cstdint>
 
 namespace bv {
@@ -45,8 +44,6 @@ int RestFermatas(CPageRecognizer& rec, const CRect& region, int nTopLine, int nB
     return int(flags & (kArtFermataAbove | kArtFermataBelow));
 }
 
-std::atomic<FermataSearchFn> g_fermataSearch{&RestFermatas};
-
 RectXYWH XYWH(const CRect& r)
 {
     return RectXYWH(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -75,16 +72,6 @@ bool PtIn(const CRect& r, int x, int y)
 }
 
 } // namespace
-
-void SetFermataSearch(FermataSearchFn fn)
-{
-    g_fermataSearch = fn;
-}
-
-FermataSearchFn GetFermataSearch()
-{
-    return g_fermataSearch;
-}
 
 // --- rests -------------------------------------------------------------------------
 
@@ -181,14 +168,12 @@ void CLocMgrRest::EmitItem(int i, CRecogPageResult& result, int nSlot)
         const int top = n > 0 ? lines.w[2] : r.top, bottom = n > 0 ? lines.w[2 + n - 1] : r.bottom;
 
         // 1. Fermatas above and below.
-        if (const FermataSearchFn fnFermatas = GetFermataSearch()) {
-            CRect above(0, 0, 0, 0), below(0, 0, 0, 0);
-            f = fnFermatas(rec, r, top, bottom, params, above, below) & 12;
-            if (f == 4)
-                item.fermata = above;
-            else if (f == 8)
-                item.fermata = below;
-        }
+        CRect above(0, 0, 0, 0), below(0, 0, 0, 0);
+        f = RestFermatas(rec, r, top, bottom, params, above, below) & 12;
+        if (f == 4)
+            item.fermata = above;
+        else if (f == 8)
+            item.fermata = below;
         fFound = f;
 
         // 2. Up to three augmentation dots right of the rest.

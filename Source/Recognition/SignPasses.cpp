@@ -2,13 +2,23 @@
 
 #include "Recognition/Barlines.h"
 #include "Recognition/BeamRecords.h"
+#include "Recognition/BeamTracing.h"
+#include "Recognition/CandidateDispatcher.h"
+#include "Recognition/GraceNotes.h"
+#include "Recognition/KeySignaturePass.h"
+#include "Recognition/LineSymbols.h"
 #include "Recognition/LocManagers.h"
 #include "Recognition/LocExc.h"
 #include "Recognition/LocMgr.h"
+#include "Recognition/Neural/Noveral.h"
+#include "Recognition/NoteHeads.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/RecogGeometry.h"
 #include "Recognition/StaveParams.h"
+#include "Recognition/StemChecks.h"
+#include "Recognition/StemLists.h"
 #include "Recognition/Symbols.h"
+#include "Recognition/Tuplet.h"
 #include "Mac/MacMFC/SettingsServices.h"
 
 #include "Logging.h"
@@ -16,24 +26,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 namespace bv {
 
 namespace signpass_detail {
-
-std::mutex& tableMutex()
-{
-    static std::mutex s_mutex;
-    return s_mutex;
-}
-
-SignPassHooks& table()
-{
-    static SignPassHooks s_hooks;
-    return s_hooks;
-}
 
 int firstSampleHeight(const StaveRecord& stave)
 {
@@ -43,66 +40,6 @@ int firstSampleHeight(const StaveRecord& stave)
 }
 
 } // namespace signpass_detail
-
-SignPassHooks SetSignPassHooks(const SignPassHooks& hooks)
-{
-    std::lock_guard<std::mutex> lock(signpass_detail::tableMutex());
-    return std::exchange(signpass_detail::table(), hooks);
-}
-
-SignPassHooks GetSignPassHooks()
-{
-    std::lock_guard<std::mutex> lock(signpass_detail::tableMutex());
-    return signpass_detail::table();
-}
-
-std::vector<std::string> UnsetSignPasses(const SignPassHooks& h)
-{
-    std::vector<std::string> names;
-    auto check = [&names](const void* p, const char* name) {
-        if (!p)
-            names.emplace_back(name);
-    };
-#define BV_SIGN_PASS(field) check(reinterpret_cast<const void*>(h.field), #field)
-    BV_SIGN_PASS(analyseSystemStart);
-    BV_SIGN_PASS(pageCandidateDispatch);
-    BV_SIGN_PASS(findVerticalStrokes);
-    BV_SIGN_PASS(takeFinderStrokes);
-    BV_SIGN_PASS(refineStem);
-    BV_SIGN_PASS(stemMiddleLabel);
-    BV_SIGN_PASS(headAt);
-    BV_SIGN_PASS(stemNoteSearch);
-    BV_SIGN_PASS(stemNoteCompletion);
-    BV_SIGN_PASS(beamConnects);
-    BV_SIGN_PASS(graceNoteTest);
-    BV_SIGN_PASS(recognizeKeySignatures);
-    BV_SIGN_PASS(recognizeTimeSignatures);
-    BV_SIGN_PASS(removeStemsInTimeSignatures);
-    BV_SIGN_PASS(removeStemsInKeySignatures);
-    BV_SIGN_PASS(checkStemsNearKeySignatures);
-    BV_SIGN_PASS(splitStem);
-    BV_SIGN_PASS(stemMergeRule);
-    BV_SIGN_PASS(mergeStems);
-    BV_SIGN_PASS(checkFlagBits);
-    BV_SIGN_PASS(mergeStemData);
-    BV_SIGN_PASS(attachRest);
-    BV_SIGN_PASS(keySignatureStem);
-    BV_SIGN_PASS(offerTupletNumber);
-    BV_SIGN_PASS(buildBeams);
-    BV_SIGN_PASS(falseStem);
-    BV_SIGN_PASS(eraseStem);
-    BV_SIGN_PASS(finishStemNotes);
-    BV_SIGN_PASS(crossStaffPositions);
-    BV_SIGN_PASS(dispatchCandidates);
-    BV_SIGN_PASS(refineBarlines);
-    BV_SIGN_PASS(lineSymbolPass);
-    BV_SIGN_PASS(lineSymbolKindAt);
-    BV_SIGN_PASS(neuralTextAreaPass);
-    BV_SIGN_PASS(neuralSymbolPass);
-    BV_SIGN_PASS(neuralMarksPass);
-#undef BV_SIGN_PASS
-    return names;
-}
 
 std::uint16_t StaveHeadFactors(const StaveRecord& stave)
 {
@@ -213,12 +150,10 @@ void CPageRecognizer::InitStaveParams(int nStave, const StaveRecord& record, con
 
 void CPageRecognizer::TakeStaveStems(int nStave)
 {
-    const SignPassHooks h = GetSignPassHooks();
     try {
         CLocStave& stave = GetStave(nStave);
         std::vector<RectXYWH> thin, wide;
-        if (h.takeFinderStrokes)
-            h.takeFinderStrokes(*this, nStave, thin, wide);
+        TakeFinderStrokes(nStave, thin, wide);
         if (!stave.Params().m_nInitialised)
             throw CLocExc_BadStaveParams();
         for (const RectXYWH& r : wide) {
@@ -239,8 +174,7 @@ void CPageRecognizer::TakeStaveStems(int nStave)
         AddStemMiddles(stave);
         for (int j = 0; j < stave.StemCount(); ++j) {
             try {
-                if (h.refineStem)
-                    h.refineStem(*this, stave, stave.GetStem(j), 0);
+                RefineStemEnds(*this, stave, stave.GetStem(j), 0);
             } catch (const CLocExc&) {
             }
         }
@@ -258,9 +192,6 @@ bool StrokeCoveredByStem(const RectXYWH& c, const RectXYWH& stem)
 
 void CPageRecognizer::AddStemMiddles(CLocStave& stave)
 {
-    const SignPassHooks h = GetSignPassHooks();
-    if (!h.stemMiddleLabel)
-        return;
     const StaveRecord* pRecord = stave.Record();
     const int s = pRecord ? pRecord->w[kSwSpacing] : 0;
     for (int c = 0; c < stave.m_nStrokes; ++c) {
@@ -272,7 +203,7 @@ void CPageRecognizer::AddStemMiddles(CLocStave& stave)
             continue;
         const int d = 3 * s;
         const int cx = (2 * cand.left + cand.width - 1) / 2, cy = (2 * cand.top + cand.height - 1) / 2;
-        if (h.stemMiddleLabel(*this, RectXYWH(cx - d / 2, cy - d / 2, d, d)) != 191)
+        if (StemMiddleLabel(RectXYWH(cx - d / 2, cy - d / 2, d, d)) != 191)
             continue;
         if (stave.StemCount() >= kStaveStems)
             throw CLocExc_BadNumStem(stave.StemCount());
@@ -386,15 +317,12 @@ void CPageRecognizer::DropStemsBeforeContent(const std::int32_t* pStartX, int nC
 
 void CPageRecognizer::RefineAllStems()
 {
-    const SignPassHooks h = GetSignPassHooks();
-    if (!h.refineStem)
-        return;
     try {
         for (int i = 0; i < StaveCount(); ++i) {
             CLocStave& stave = *m_staves[i];
             for (int j = 0; j < stave.StemCount(); ++j) {
                 try {
-                    h.refineStem(*this, stave, stave.GetStem(j), 1);
+                    RefineStemEnds(*this, stave, stave.GetStem(j), 1);
                 } catch (const CLocExc&) {
                 }
             }
@@ -405,9 +333,6 @@ void CPageRecognizer::RefineAllStems()
 
 void CPageRecognizer::ScanAllHeadCandidates()
 {
-    const SignPassHooks h = GetSignPassHooks();
-    if (!h.headAt)
-        return;
     try {
         for (int i = 0; i < StaveCount(); ++i) {
             CLocStave& stave = *m_staves[i];
@@ -435,7 +360,7 @@ void CPageRecognizer::ScanAllHeadCandidates()
                         if (t < int(0.5 * s) || t > 10 * s)
                             continue;
                         const CRect window(j - half, y - s / 2 + 1, j + half, y + s / 2 - 1);
-                        if (!h.headAt(*this, stave, window))
+                        if (!HeadAt(stave, window))
                             continue;
                         const RectXYWH r(window);
                         if (!stave.m_headCandidates.empty()) {
@@ -463,7 +388,6 @@ void CPageRecognizer::ScanAllHeadCandidates()
 
 void CPageRecognizer::MergeHeadCandidates(CLocStave& stave)
 {
-    const SignPassHooks h = GetSignPassHooks();
     std::vector<RectXYWH>& list = stave.m_headCandidates;
     std::vector<RectXYWH> out, found;
     const StaveRecord* pRecord = stave.Record();
@@ -489,14 +413,12 @@ void CPageRecognizer::MergeHeadCandidates(CLocStave& stave)
             continue;
         }
         // Separate heads inside the union: a stem along each side.
-        if (!h.stemNoteSearch)
-            continue;
         auto searchAlong = [&](int x0, int x1) {
             CLocStem probe(this);
             probe.m_stemRect = CRect(x0, u.top, x1, u.top + u.height - 1);
             probe.m_searchRect = probe.m_stemRect;
             try {
-                h.stemNoteSearch(*this, stave, probe);
+                probe.PrepareNoteSearch(stave.Params());
             } catch (const CLocExc&) {
                 return;
             }
@@ -514,7 +436,6 @@ void CPageRecognizer::MergeHeadCandidates(CLocStave& stave)
 
 void CPageRecognizer::DropBeamCoveredCandidates()
 {
-    const SignPassHooks h = GetSignPassHooks();
     for (int i = 0; i < StaveCount(); ++i) {
         CLocStave& stave = *m_staves[i];
         const StaveRecord* pRecord = stave.Record();
@@ -531,7 +452,7 @@ void CPageRecognizer::DropBeamCoveredCandidates()
                     if (RectIntersectsSegment(r, beam.start.x, beam.start.y, beam.end.x, beam.end.y) ||
                         RectIntersectsSegment(r, beam.start.x, beam.start.y + beam.thickness, beam.end.x,
                                               beam.end.y + beam.thickness) ||
-                        (h.beamConnects && h.beamConnects(*this, stave, stem, e, r)))
+                        StemBeamConnectsToRect(*this, stave, stem, e, r))
                         list.erase(list.begin() + c);
                 }
             }
@@ -559,20 +480,15 @@ void CPageRecognizer::TestThinStems()
 
 void CPageRecognizer::FindAllStemNotes()
 {
-    const SignPassHooks h = GetSignPassHooks();
     try {
         for (int i = 0; i < StaveCount(); ++i) {
             CLocStave& stave = *m_staves[i];
-            if (h.stemNoteSearch) {
-                for (int j = 0; j < stave.StemCount(); ++j)
-                    h.stemNoteSearch(*this, stave, stave.GetStem(j));
-            }
-            if (h.stemNoteCompletion) {
-                for (int j = 0; j < stave.StemCount(); ++j) {
-                    try {
-                        h.stemNoteCompletion(*this, stave, stave.GetStem(j));
-                    } catch (const CLocExc&) {
-                    }
+            for (int j = 0; j < stave.StemCount(); ++j)
+                stave.GetStem(j).PrepareNoteSearch(stave.Params());
+            for (int j = 0; j < stave.StemCount(); ++j) {
+                try {
+                    stave.GetStem(j).SearchNotes(stave.Params());
+                } catch (const CLocExc&) {
                 }
             }
         }
@@ -582,15 +498,14 @@ void CPageRecognizer::FindAllStemNotes()
 
 void CPageRecognizer::GraceNotePass()
 {
-    const SignPassHooks h = GetSignPassHooks();
-    if (!h.graceNoteTest || !m_pGraceNotes)
+    if (!m_pGraceNotes)
         return;
     try {
         for (int i = 0; i < StaveCount(); ++i) {
             CLocStave& stave = *m_staves[i];
             for (int j = 0; j < stave.StemCount(); ++j) {
                 CLocStem copy(stave.GetStem(j));
-                if (h.graceNoteTest(*this, stave, copy) != 1)
+                if (GraceNoteBesideStem(*this, stave, copy) != 1)
                     continue;
                 for (int g = 0; g < m_pGraceNotes->GetCount(); ++g) {
                     const CLocMgr::TLocMgrData& item = m_pGraceNotes->GetItem(g);
@@ -690,15 +605,12 @@ int CPageRecognizer::DecideSharedStem(int i, int j, int i2, int k)
 
 void CPageRecognizer::SplitStems()
 {
-    const SignPassHooks h = GetSignPassHooks();
-    if (!h.splitStem)
-        return;
     for (int i = 0; i < StaveCount(); ++i) {
         CLocStave& stave = *m_staves[i];
         for (int j = 0; j < stave.StemCount(); ++j) {
             try {
                 CLocStem added(this);
-                if (h.splitStem(*this, stave, stave.GetStem(j), added)) {
+                if (SplitStemIfNeeded(*this, stave, stave.GetStem(j), added)) {
                     InsertStem(i, j, added);
                     ++j;
                 }
@@ -734,9 +646,6 @@ void CPageRecognizer::SideVote()
 
 void CPageRecognizer::ResolveOverlappingStems()
 {
-    const SignPassHooks h = GetSignPassHooks();
-    if (!h.stemMergeRule && !h.mergeStems)
-        return;
     for (int i = 0; i < StaveCount(); ++i) {
         CLocStave& stave = *m_staves[i];
         const int H = stave.Params().m_nHeight;
@@ -750,10 +659,9 @@ void CPageRecognizer::ResolveOverlappingStems()
                     const RectXYWH ra(a.m_searchRect), rb(b.m_searchRect);
                     if (IntersectionArea(ra, rb) <= 0)
                         continue;
-                    const int drop = h.stemMergeRule ? h.stemMergeRule(*this, stave, a, b, 3) : -1;
+                    const int drop = StemConflictRule(*this, stave, a, b, 3);
                     if (drop < 0) {
-                        if (h.mergeStems)
-                            h.mergeStems(*this, stave, a, b);
+                        ShareStemAccidentals(*this, stave, a, b);
                         continue;
                     }
                     if (drop == 0) {
@@ -774,14 +682,11 @@ void CPageRecognizer::ResolveOverlappingStems()
 
 void CPageRecognizer::DropFalseStems()
 {
-    const SignPassHooks h = GetSignPassHooks();
-    if (!h.falseStem)
-        return;
     for (int i = 0; i < StaveCount(); ++i) {
         CLocStave& stave = *m_staves[i];
         for (int j = stave.StemCount() - 1; j >= 0; --j) {
             try {
-                if (h.falseStem(*this, stave, stave.GetStem(j)))
+                if (StemFailsFinalCheck(*this, stave, stave.GetStem(j)))
                     RemoveStem(i, j);
             } catch (const CLocExc&) {
             }
@@ -791,7 +696,6 @@ void CPageRecognizer::DropFalseStems()
 
 void CPageRecognizer::BeamPass()
 {
-    const SignPassHooks h = GetSignPassHooks();
     DropNotelessStems();
     for (int i = 0; i + 1 < StaveCount(); ++i) {
         CLocStave& a = *m_staves[i];
@@ -818,24 +722,19 @@ void CPageRecognizer::BeamPass()
     ResolveOverlappingStems();
     if (StaveCount() > 1)
         ArbitrateStavePairs();
-    if (h.buildBeams)
-        h.buildBeams(*this);
+    BuildPageBeams(*this);
     DropFalseStems();
-    if (h.crossStaffPositions)
-        h.crossStaffPositions(*this);
+    CrossStaffPositionPass(*this);
 }
 
 void CPageRecognizer::EraseStems(PageEraser& eraser, int nFlag)
 {
-    const SignPassHooks h = GetSignPassHooks();
-    if (!h.eraseStem)
-        return;
     (void)eraser;
     for (int i = 0; i < StaveCount(); ++i) {
         CLocStave& stave = *m_staves[i];
         for (int j = 0; j < stave.StemCount(); ++j) {
             try {
-                h.eraseStem(*this, stave, stave.GetStem(j), nFlag);
+                EraseStemFromPage(*this, stave, stave.GetStem(j), nFlag);
             } catch (const CLocExc&) {
             }
         }
@@ -844,15 +743,12 @@ void CPageRecognizer::EraseStems(PageEraser& eraser, int nFlag)
 
 int CPageRecognizer::FinishStemNotes()
 {
-    const SignPassHooks h = GetSignPassHooks();
-    if (!h.finishStemNotes)
-        return 0;
     int nSum = 0;
     for (int i = 0; i < StaveCount(); ++i) {
         CLocStave& stave = *m_staves[i];
         for (int j = 0; j < stave.StemCount(); ++j) {
             try {
-                nSum += h.finishStemNotes(*this, stave, stave.GetStem(j));
+                nSum += FinishStemNotes(stave, stave.GetStem(j));
             } catch (const CLocExc&) {
             }
         }
@@ -868,8 +764,7 @@ void CPageRecognizer::MergeTouchingStems()
 
 void CPageRecognizer::MergeTouchingStems(int nStave)
 {
-    const SignPassHooks h = GetSignPassHooks();
-    if (!h.mergeStems || nStave < 0 || nStave >= StaveCount())
+    if (nStave < 0 || nStave >= StaveCount())
         return;
     {
         CLocStave& stave = *m_staves[nStave];
@@ -882,7 +777,7 @@ void CPageRecognizer::MergeTouchingStems(int nStave)
                     if (b.m_searchRect.right < a.m_searchRect.left - H)
                         break;
                     if (IntersectionArea(RectXYWH(a.m_searchRect), RectXYWH(b.m_searchRect)) > 0)
-                        h.mergeStems(*this, stave, a, b);
+                        ShareStemAccidentals(*this, stave, a, b);
                 }
             } catch (const CLocExc&) {
             }
@@ -928,10 +823,9 @@ void CPageRecognizer::FingeringsFromText()
 {
     if (GetAppSettingBool(kSettingSuppressFingerings) || !m_pDigits || !m_pFingerings)
         return;
-    const SignPassHooks h = GetSignPassHooks();
     for (const DigitCandidate& d : m_pDigits->Digits()) {
         const CRect r = d.rect.ToCRect();
-        const int nKind = h.lineSymbolKindAt ? h.lineSymbolKindAt(*this, r) : 0;
+        const int nKind = LineSymbolKindAt(r);
         if (nKind != 0 && nKind != 2)
             continue;
         int nStave = -1;
@@ -944,7 +838,6 @@ void CPageRecognizer::SortOutBeamFingerings()
 {
     if (!m_pBeams || !m_pFingerings)
         return;
-    const SignPassHooks h = GetSignPassHooks();
     auto centreDistance = [](const CRect& a, const CRect& b) {
         const long long dx = (a.left + a.right) / 2 - (b.left + b.right) / 2;
         const long long dy = (a.top + a.bottom) / 2 - (b.top + b.bottom) / 2;
@@ -972,7 +865,7 @@ void CPageRecognizer::SortOutBeamFingerings()
             }
         }
     }
-    if (h.offerTupletNumber) {
+    if (m_pLineSymbols) {
         for (int b = 0; b < m_pBeams->BeamCount(); ++b) {
             const CLocBeamPage& beam = m_pBeams->Beam(b);
             std::vector<int> items;
@@ -984,17 +877,17 @@ void CPageRecognizer::SortOutBeamFingerings()
             if (items.size() < 2)
                 continue;
             for (const int i : items)
-                h.offerTupletNumber(*this, m_pFingerings->GetItem(i).rect, int(m_pFingerings->GetItem(i).value));
+                // A fingering under a beam is a text area the beam's tuplet
+                // search may have taken for its number: that beam tuplet goes.
+                m_pLineSymbols->RemoveBeamTupletAt(m_pFingerings->GetItem(i).rect);
         }
     }
-    if (h.lineSymbolKindAt) {
-        for (int i = m_pFingerings->GetCount() - 1; i >= 0; --i)
-            if (h.lineSymbolKindAt(*this, m_pFingerings->GetItem(i).rect) != 0) {
-                CLocMgr::TLocMgrData* pItem = &m_pFingerings->GetItem(i);
-                m_pFingerings->RemoveItemAt(i);
-                delete pItem;
-            }
-    }
+    for (int i = m_pFingerings->GetCount() - 1; i >= 0; --i)
+        if (LineSymbolKindAt(m_pFingerings->GetItem(i).rect) != 0) {
+            CLocMgr::TLocMgrData* pItem = &m_pFingerings->GetItem(i);
+            m_pFingerings->RemoveItemAt(i);
+            delete pItem;
+        }
     m_pFingerings->Sort();
 }
 
@@ -1065,7 +958,6 @@ long long sq(long long v) { return v * v; }
 void CPageRecognizer::ArbitrateStavePairs()
 {
     using namespace attach_detail;
-    const SignPassHooks h = GetSignPassHooks();
     const int n = StaveCount();
     for (int c = 1; c < n; ++c) {
         CLocStave& sc = *m_staves[c];
@@ -1092,10 +984,8 @@ void CPageRecognizer::ArbitrateStavePairs()
                         break;
                     if (!L.m_nTaken || !meets(L.m_stemRect, o.m_stemRect))
                         continue;
-                    if (h.checkFlagBits) {
-                        h.checkFlagBits(*this, sc.Params(), o, L);
-                        h.checkFlagBits(*this, sc.Params(), L, o);
-                    }
+                    DropTenutosOnLedgers(*this, sc.Params(), o, L);
+                    DropTenutosOnLedgers(*this, sc.Params(), L, o);
                     bool bKeepC;
                     const int P = centreX(o.m_searchRect);
                     const int S = su.LineSpanAt(P).y - o.m_searchRect.top;
@@ -1146,13 +1036,11 @@ void CPageRecognizer::ArbitrateStavePairs()
                         }
                     }
                     if (bKeepC) {
-                        if (h.mergeStemData)
-                            h.mergeStemData(*this, o, L);
+                        MergeStemData(o, L);
                         RemoveStem(u, li);
                         --li;
                     } else {
-                        if (h.mergeStemData)
-                            h.mergeStemData(*this, L, o);
+                        MergeStemData(L, o);
                         RemoveStem(c, oi);
                         li = -1; // the walk resumes at the same stem index of stave c
                         if (oi >= sc.StemCount() || !sc.GetStem(oi).m_nTaken)
@@ -1166,7 +1054,7 @@ void CPageRecognizer::ArbitrateStavePairs()
                     CLocStem& L = su.GetStem(li);
                     if (L.m_stemRect.right < o.m_stemRect.left)
                         break;
-                    const int drop = h.stemMergeRule ? h.stemMergeRule(*this, sc, o, L, 1) : -1;
+                    const int drop = StemConflictRule(*this, sc, o, L, 1);
                     if (drop == 1) {
                         RemoveStem(u, li);
                         --li;
@@ -1187,8 +1075,7 @@ void CPageRecognizer::ArbitrateStavePairs()
 
 void CPageRecognizer::AttachRestsToStems()
 {
-    const SignPassHooks h = GetSignPassHooks();
-    if (!h.attachRest || !m_pRests)
+    if (!m_pRests)
         return;
     try {
         int nStave = -1, j = 0;
@@ -1210,7 +1097,7 @@ void CPageRecognizer::AttachRestsToStems()
                 if (stem.m_noteSearchRect.right >= item.rect.left)
                     continue;
                 if (stem.m_noteSearchRect.right >= item.rect.left - half) {
-                    h.attachRest(*this, stem, item.rect);
+                    AttachRest(stem, item.rect);
                     continue;
                 }
                 break;
@@ -1223,7 +1110,6 @@ void CPageRecognizer::AttachRestsToStems()
 void CPageRecognizer::MoveSideAttachments()
 {
     using namespace attach_detail;
-    const SignPassHooks h = GetSignPassHooks();
     const int n = StaveCount();
     for (int i = 0; i < n; ++i) {
         CLocStave& stave = *m_staves[i];
@@ -1253,8 +1139,8 @@ void CPageRecognizer::MoveSideAttachments()
                             if (m >= 0 && d < m) {
                                 stem.m_nAttachFlags &= ~((1 << 10) | (1 << 11));
                                 bDone = true;
-                            } else if (h.attachRest && &other != &stem) {
-                                h.attachRest(*this, other, att);
+                            } else if (&other != &stem) {
+                                AttachRest(other, att);
                             }
                         }
                     }
@@ -1266,8 +1152,7 @@ void CPageRecognizer::MoveSideAttachments()
 
 void CPageRecognizer::DropKeySignatureStems()
 {
-    const SignPassHooks h = GetSignPassHooks();
-    if (!h.keySignatureStem || !m_pKeySigns)
+    if (!m_pKeySigns)
         return;
     try {
         int nStave = -1, j = 0;
@@ -1286,7 +1171,7 @@ void CPageRecognizer::DropKeySignatureStems()
                     break;
                 if (stem.m_searchRect.left >= item.rect.right)
                     continue;
-                if (h.keySignatureStem(*this, stem, item.rect)) {
+                if (KeySignatureStem(stem, item.rect)) {
                     CLocMgr::TLocMgrData* pItem = &m_pKeySigns->GetItem(r);
                     m_pKeySigns->RemoveItemAt(r);
                     delete pItem;
@@ -1414,9 +1299,8 @@ bool CPageRecognizer::ShareAttachmentsDown(const CRect& r, int nBit, int nSlot, 
 void CPageRecognizer::DispatchCandidates(RecogPageRequest& request, const StaveList& staves, IScoreProgress* pProgress)
 {
     (void)staves;
-    const SignPassHooks h = GetSignPassHooks();
-    if (h.dispatchCandidates)
-        h.dispatchCandidates(*this, request, pProgress);
+    (void)request;
+    DispatchPageCandidates(pProgress);
     if (m_pRests)
         m_pRests->Sort();
     if (m_pKeySigns)
@@ -1425,8 +1309,7 @@ void CPageRecognizer::DispatchCandidates(RecogPageRequest& request, const StaveL
         m_pClefs->Sort();
     AttachRestsToStems();
     MoveSideAttachments();
-    if (h.removeStemsInKeySignatures)
-        h.removeStemsInKeySignatures(*this);
+    RemoveStemsInKeySignatures(*this);
     DropKeySignatureStems();
     CheckAttachments();
     static const int kDown[][2] = {{5, 4}, {7, 0}, {13, 12}, {15, 14}};
@@ -1454,17 +1337,91 @@ void CPageRecognizer::SwapSnapshot()
 
 void CPageRecognizer::LineSymbolPass(RecogPageRequest& request)
 {
-    const SignPassHooks h = GetSignPassHooks();
-    if (!h.lineSymbolPass)
-        return;
     if (!m_pEraser || !m_pSnapshot) {
         BV_LOG(WARNING) << "Line symbols skipped: the erase pass kept no copy of the page";
         return;
     }
     SwapSnapshot();
     m_pEraser->RebuildRuns();
-    h.lineSymbolPass(*this, request);
+    if (m_pLineSymbols)
+        m_pLineSymbols->Recognize(m_pStaveList, &request);
     SwapSnapshot();
+}
+
+// --- the passes' own steps and those not built yet ---
+
+void CPageRecognizer::TakeFinderStrokes(int nStave, std::vector<RectXYWH>& thin, std::vector<RectXYWH>& wide)
+{
+    auto take = [nStave](CStemCandidateFinder* pFinder, std::vector<RectXYWH>& out) {
+        if (!pFinder || pFinder->StaveIndex() != nStave)
+            return;
+        pFinder->RemoveContained();
+        for (int i = 0; i < pFinder->StrokeCount(); ++i) {
+            const StrokeRect& s = pFinder->Stroke(i);
+            out.push_back(RectXYWH{s.left, s.top, s.right - s.left + 1, s.bottom - s.top + 1});
+        }
+    };
+    take(m_pNarrowStrokes.get(), thin);
+    take(m_pWideStrokes.get(), wide);
+}
+
+bool CPageRecognizer::HeadAt(CLocStave& stave, const CRect& window)
+{
+    StemNote note(this);
+    note.firstSearch = 1;
+    return FindHeadBesideStem(note, 0, 0, window, stave.Params()) == 1 && note.found && note.solid;
+}
+
+void CPageRecognizer::DispatchPageCandidates(IScoreProgress* pProgress)
+{
+    StaveList* pStaves = Staves();
+    m_dispatchRects.clear();
+    if (!pStaves || pStaves->count <= 0 || !m_pPageInfo)
+        return;
+    WholeNoteStemLists lists(nullptr, this);
+    CRleImage* pRle = m_pRunPage ? m_pRunPage : &m_runPage;
+    const noveral::Image* pImages = m_pNets ? m_pNets->PageImage().get() : nullptr;
+    CLocCandidateDispatcher dispatcher(pRle, pImages, *m_pPageInfo, pStaves, this, &lists);
+    lists.m_pDispatcher = &dispatcher;
+    dispatcher.Run(pProgress);
+    dispatcher.ExportRects(m_dispatchRects);
+    lists.Commit();
+}
+
+int CPageRecognizer::LineSymbolKindAt(const CRect& rect)
+{
+    const CTuplet* pTuplet = m_pLineSymbols ? m_pLineSymbols->FindTupletNumberAt(rect) : nullptr;
+    if (!pTuplet)
+        return 0;
+    return pTuplet->m_nKind == CTuplet::kBeam ? 2 : 1;
+}
+
+int CPageRecognizer::StemMiddleLabel(const RectXYWH&)
+{
+    NotBuilt("stemMiddleLabel");
+    return 0;
+}
+
+void CPageRecognizer::MergeStemData(CLocStem&, const CLocStem&)
+{
+    NotBuilt("mergeStemData");
+}
+
+void CPageRecognizer::AttachRest(CLocStem&, const CRect&)
+{
+    NotBuilt("attachRest");
+}
+
+bool CPageRecognizer::KeySignatureStem(CLocStem&, const CRect&)
+{
+    NotBuilt("keySignatureStem");
+    return false;
+}
+
+int CPageRecognizer::FinishStemNotes(CLocStave&, CLocStem&)
+{
+    NotBuilt("finishStemNotes");
+    return 0;
 }
 
 } // namespace bv

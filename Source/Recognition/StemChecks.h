@@ -45,7 +45,7 @@ int FindStemGap(const CLocStem& stem, bool bSinglePass, int nFrom, int nTo, int 
 void AssignCrossStaffPositions(CLocStem& stem, const CStaveParams& params, const CLocStem* pOther,
                                const CStaveParams& otherParams, bool bAbove);
 
-// The driver's entries (SignPassHooks): the split, the conflict rules in
+// The driver's steps: the split, the conflict rules in
 // their order, the accidental sharing, the final check, the tenutos on a
 // neighbour's ledger lines and the cross-staff pass.
 bool SplitStemIfNeeded(CPageRecognizer& rec, CLocStave& stave, CLocStem& stem, CLocStem& out);

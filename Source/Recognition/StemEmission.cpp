@@ -9,7 +9,6 @@
 #include "Score/Chunks/StemChunk.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
@@ -23,43 +22,13 @@ bool ProbeBeamStroke(int& nNear, int& nFar, int& nThird, int x, int nLimitX, dou
     return FindNextBeamBand(nNear, nFar, nThird, x, nLimitX, dSlope, params, rec) != 0;
 }
 
-void RefitBeamCount(BeamLine& stroke, CStaveParams& params)
-{
-    stroke.RecountBeams(params);
-}
-
-// The beam tracing's band search and beam recount unless replaced.
-std::atomic<BeamStrokeProbeFn> g_beamStrokeProbe{&ProbeBeamStroke};
-std::atomic<EndStrokeRefitFn> g_endStrokeRefit{&RefitBeamCount};
-
 } // namespace
-
-void SetEndStrokeRefit(EndStrokeRefitFn fn)
-{
-    g_endStrokeRefit = fn;
-}
-
-EndStrokeRefitFn GetEndStrokeRefit()
-{
-    return g_endStrokeRefit;
-}
 
 void CLocStem::AdjustEndStroke(int nEnd, CStaveParams& params)
 {
     BeamLine& stroke = EndStroke(nEnd);
-    const EndStrokeRefitFn fnRefit = GetEndStrokeRefit();
-    if (stroke.valid && stroke.beamCount > 1 && fnRefit)
-        fnRefit(stroke, params);
-}
-
-void SetBeamStrokeProbe(BeamStrokeProbeFn fn)
-{
-    g_beamStrokeProbe = fn;
-}
-
-BeamStrokeProbeFn GetBeamStrokeProbe()
-{
-    return g_beamStrokeProbe;
+    if (stroke.valid && stroke.beamCount > 1)
+        stroke.RecountBeams(params);
 }
 
 int CLocStem::TestEndStrokeAt(int y, int nLeft, int nRight, int c, double dSlope, int nEnd)
@@ -136,8 +105,7 @@ RectXYWH CLocStem::BeamBand(int nEnd, int nSides) const
 void CLocStem::RefitEndStroke(int nEnd, CStaveParams& params)
 {
     StemBeamEnd& e = m_beamEnds[nEnd == 0 ? 0 : 1];
-    const BeamStrokeProbeFn fnProbe = GetBeamStrokeProbe();
-    if ((e.countLeft == 0 && e.countRight == 0) || e.countLeft > 3 || !fnProbe || !m_pRecognizer)
+    if ((e.countLeft == 0 && e.countRight == 0) || e.countLeft > 3 || !m_pRecognizer)
         return;
     const int H = params.m_nHeight;
     const int S = params.m_pStave ? params.m_pStave->w[kSwSpacing] : 0;
@@ -147,11 +115,11 @@ void CLocStem::RefitEndStroke(int nEnd, CStaveParams& params)
     const int x = (m_stemRect.left + m_stemRect.right) / 2;
     while (e.countRight < 4) {
         int a = e.y0, b = e.y0 - e.step, c3 = 0;
-        bool bFound = fnProbe(a, b, c3, x, nLeftLimit, e.slope, params, *m_pRecognizer);
+        bool bFound = ProbeBeamStroke(a, b, c3, x, nLeftLimit, e.slope, params, *m_pRecognizer);
         if (!bFound) {
             a = e.y0;
             b = e.y0 - e.step;
-            bFound = fnProbe(a, b, c3, x, nRightLimit, e.slope, params, *m_pRecognizer);
+            bFound = ProbeBeamStroke(a, b, c3, x, nRightLimit, e.slope, params, *m_pRecognizer);
         }
         if (!bFound)
             return;
@@ -173,8 +141,7 @@ void CLocStem::RefitEndStroke(int nEnd, CStaveParams& params)
 void CLocStem::FindSecondaryBeams(int nEnd, CStaveParams& params)
 {
     StemBeamEnd& e = m_beamEnds[nEnd == 0 ? 0 : 1];
-    const BeamStrokeProbeFn fnProbe = GetBeamStrokeProbe();
-    if (e.countLeft > 1 || e.countRight > 1 || (e.countLeft == 0 && e.countRight == 0) || !fnProbe || !m_pRecognizer)
+    if (e.countLeft > 1 || e.countRight > 1 || (e.countLeft == 0 && e.countRight == 0) || !m_pRecognizer)
         return;
     CPageRecognizer& rec = *m_pRecognizer;
     const bool bTop = nEnd == 0;
@@ -211,7 +178,7 @@ void CLocStem::FindSecondaryBeams(int nEnd, CStaveParams& params)
                 continue;
             bMarked[side] = false;
             int a = h, b = h2, c3 = 0;
-            if (!fnProbe(a, b, c3, nEdges[side], nLimits[side], e.slope, params, rec))
+            if (!ProbeBeamStroke(a, b, c3, nEdges[side], nLimits[side], e.slope, params, rec))
                 continue;
             if (std::abs(b - nFarEnd) <= S)
                 continue;

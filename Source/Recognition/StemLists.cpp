@@ -7,17 +7,11 @@
 #include "Recognition/WholeNoteClassifier.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 
 namespace bv {
 
 namespace {
-
-std::atomic<void (*)(CPageRecognizer&)> g_swapSnapshot{nullptr};
-std::atomic<void (*)(CPageRecognizer&, int)> g_mergeTouching{nullptr};
-std::atomic<void (*)(CLocStem&, CStaveParams&)> g_completeNotes{nullptr};
-std::atomic<bool (*)(CLocStem&, const CRect&, CStaveParams&)> g_checkFlagBits{nullptr};
 
 bool IsEmptyStemBox(const CRect& r)
 {
@@ -25,24 +19,6 @@ bool IsEmptyStemBox(const CRect& r)
 }
 
 } // namespace
-
-void SetStemListHooks(const StemListHooks& hooks)
-{
-    g_swapSnapshot = hooks.swapSnapshot;
-    g_mergeTouching = hooks.mergeTouchingStems;
-    g_completeNotes = hooks.completeNotes;
-    g_checkFlagBits = hooks.checkFlagBits;
-}
-
-StemListHooks GetStemListHooks()
-{
-    StemListHooks hooks;
-    hooks.swapSnapshot = g_swapSnapshot;
-    hooks.mergeTouchingStems = g_mergeTouching;
-    hooks.completeNotes = g_completeNotes;
-    hooks.checkFlagBits = g_checkFlagBits;
-    return hooks;
-}
 
 bool StemNoteGroup::Add(const CRect& head, int nPosition)
 {
@@ -182,8 +158,7 @@ int StemLists::LedgerCount(int p, const CRect& head, int k) const
 
 void StemLists::SwapAndRebuild()
 {
-    if (auto fn = g_swapSnapshot.load())
-        fn(*m_pRecognizer);
+    m_pRecognizer->SwapSnapshot();
     if (m_pRecognizer->m_pEraser && m_pRecognizer->m_pEraser->IsBound())
         m_pRecognizer->m_pEraser->RebuildRuns();
 }
@@ -208,9 +183,8 @@ bool StemLists::Commit()
             }
         }
     }
-    if (auto fn = g_mergeTouching.load())
-        for (int k = 0; k < m_nStaves; ++k)
-            fn(*m_pRecognizer, k);
+    for (int k = 0; k < m_nStaves; ++k)
+        m_pRecognizer->MergeTouchingStems(k);
     return true;
 }
 
@@ -279,12 +253,13 @@ void StemLists::FinishStem(int k, CLocStem& stem)
     CRect search = stem.m_searchRect;
     if (m_pRecognizer->HitsTimeSignature(search))
         return;
+    // Notes in order, measured, with their marks (the tenuto bits among them).
     stem.OrderNotes();
-    if (auto fn = g_completeNotes.load())
-        fn(stem, params);
+    stem.UpdateNoteRects();
+    stem.UpdateDirection();
+    stem.FindMarks(params);
     FindDots(stem, params);
-    if (auto fn = g_checkFlagBits.load())
-        fn(stem, stem.m_secondRect, params);
+    stem.DropTenutosOn(stem.m_secondRect, params);
     stem.UpdateBounds(true);
     InsertIntoStave(k, stem);
 }
@@ -297,9 +272,8 @@ void StemLists::InsertIntoStave(int k, const CLocStem& stem)
         ++p;
     try {
         stave.InsertStemAt(p, stem);
-        const CPageRecognizer::Hooks hooks = CPageRecognizer::GetHooks();
-        if (hooks.shiftBeamStems)
-            hooks.shiftBeamStems(*m_pRecognizer, k, p, 0);
+        if (m_pRecognizer->m_pBeams)
+            m_pRecognizer->m_pBeams->ShiftStemIndexes(k, p, false);
     } catch (const CLocExc&) {
         // The insert is dropped.
     }

@@ -28,23 +28,6 @@ struct StemNoteGroup
     bool Add(const CRect& head, int nPosition);
 };
 
-// Steps of neighbouring passes that the commit runs; unset, a step is
-// skipped. Filled by the stem passes (snapshot swap, merging of touching
-// stems) and the note search (note completion, flag-bit check).
-struct StemListHooks
-{
-    // Swaps the unerased page snapshot with the working page.
-    void (*swapSnapshot)(CPageRecognizer& rec) = nullptr;
-    // Merges the stems of stave k whose search rectangles touch.
-    void (*mergeTouchingStems)(CPageRecognizer& rec, int k) = nullptr;
-    // Measures the stem's notes and sets its flag bits (may throw CLocExc).
-    void (*completeNotes)(CLocStem& stem, CStaveParams& params) = nullptr;
-    // Re-checks flag bits 0x300 against the box; true when a bit was cleared.
-    bool (*checkFlagBits)(CLocStem& stem, const CRect& box, CStaveParams& params) = nullptr;
-};
-void SetStemListHooks(const StemListHooks& hooks);
-StemListHooks GetStemListHooks();
-
 // The most ledger lines looked for between the stave and a note at that
 // position (0 inside a five-line stave).
 int LedgerSearchLimit(int nPosition);

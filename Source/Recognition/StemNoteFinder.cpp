@@ -1,5 +1,6 @@
 #include "Recognition/StemNoteFinder.h"
 
+#include "Recognition/LedgerSegments.h"
 #include "Recognition/LocStave.h"
 #include "Recognition/Neural/Noveral.h"
 #include "Recognition/NoteSearch.h"
@@ -201,7 +202,6 @@ void StemNoteFinder::ScanLedgers(const Context& ctx, std::vector<Result>& result
     CPageRecognizer* pRec = m_stem.m_pRecognizer;
     if (!pRec || !m_params.m_pStave)
         return;
-    const LedgerSegmentsFn fn = GetLedgerSegmentFinder();
     // 1. The window around the stem must lie in the page.
     const int a = (3 * S + 1) / 2;
     const CRect& stem = m_stem.m_stemRect;
@@ -214,13 +214,13 @@ void StemNoteFinder::ScanLedgers(const Context& ctx, std::vector<Result>& result
     lines.w[1] = 5;
     GetStaveLinesAt(lines, *m_params.m_pStave);
     const int n = SampleLineCount(lines.w);
-    if (n < 1 || !fn)
+    if (n < 1)
         return;
     std::vector<std::vector<RectXYWH>> groups;
     if (lines.w[2] >= stem.top)
-        fn(*pRec, x - a, x + a + 1, true, m_params, groups);
+        FindLedgerSegments(*pRec, x - a, x + a + 1, true, m_params, groups);
     if (stem.bottom >= lines.w[2 + n - 1])
-        fn(*pRec, x - a, x + a + 1, false, m_params, groups);
+        FindLedgerSegments(*pRec, x - a, x + a + 1, false, m_params, groups);
     // 3. Each group.
     for (const std::vector<RectXYWH>& group : groups)
         ScanLedgerGroup(group, lines, ctx, results);

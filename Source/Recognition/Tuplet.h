@@ -143,7 +143,4 @@ bool IsTupletDuplicate(const CTupletArray& tuplets, int i);
 bool IsTupletEmittable(CPageRecognizer& rec, const CTupletArray& tuplets, int i);
 void EmitTuplet(CPageRecognizer& rec, const CTuplet& tuplet, CRecogPageResult& result, int nSlot);
 
-// Fills the locator's tuplet entries.
-void InstallTupletHooks();
-
 } // namespace bv

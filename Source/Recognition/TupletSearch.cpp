@@ -691,32 +691,4 @@ void EmitTuplet(CPageRecognizer& rec, const CTuplet& t, CRecogPageResult& result
     result.AddTuplet(nSlot, r, t.m_nNumber);
 }
 
-namespace tupletwork {
-
-bool HookEmittable(CLocLineSymbols& loc, int i)
-{
-    return i >= 0 && i < loc.m_tuplets.GetSize() && IsTupletEmittable(*loc.m_pRecognizer, loc.m_tuplets, i);
-}
-
-void HookEmit(CLocLineSymbols& loc, const CTuplet& t, CRecogPageResult& result, int nSlot)
-{
-    EmitTuplet(*loc.m_pRecognizer, t, result, nSlot);
-}
-
-} // namespace tupletwork
-
-void InstallTupletHooks()
-{
-    LineSymbolHooks h = GetLineSymbolHooks();
-    h.tupletBracketFromSeed = &TryTupletBracket;
-    h.beamTupletPrePass = &FindBeamTuplets;
-    h.textNumberBrackets = &FindTextNumberBrackets;
-    h.completeTuplet = &CompleteOneSided;
-    h.bracketArcCleanUp = &DropArcsUnderBrackets;
-    h.tupletEmittable = &HookEmittable;
-    h.emitTuplet = &HookEmit;
-    h.arcIsTuplet = &ArcIsTuplet;
-    SetLineSymbolHooks(h);
-}
-
 } // namespace bv

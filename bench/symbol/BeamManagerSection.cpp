@@ -48,7 +48,6 @@ int BeamManagerSection()
 {
     const auto pages = omrkit::StandardPages();
     const omrkit::PageSpec& page = *omrkit::FindPage(pages, "beams");
-    bv::InstallBeamManagerHooks();
     std::printf("%-6s %8s %8s %12s\n", "dpi", "stems", "beams", "build us");
     for (int dpi : {150, 300, 600}) {
         omrkit::Harness h(page, omrkit::CleanVariant(dpi));

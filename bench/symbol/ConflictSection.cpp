@@ -44,10 +44,7 @@ int ConflictSection()
                 stems.emplace_back(b[0].toInt(), b[1].toInt(), b[0].toInt() + w, b[1].toInt() + ht);
         }
         bv::CStaveParams& params = h.Params(0);
-        // The searched stems, once, with the head finder's test; each round
-        // checks fresh copies.
-        const bv::HeadTestFn before = bv::GetHeadTest();
-        bv::SetHeadTest(&bv::FindHeadBesideStem);
+        // The searched stems, once; each round checks fresh copies.
         std::vector<bv::CLocStem> searched;
         for (const bv::CRect& s : stems) {
             searched.emplace_back(&h.Rec());
@@ -59,7 +56,6 @@ int ConflictSection()
             } catch (const bv::CLocExc&) {
             }
         }
-        bv::SetHeadTest(before);
         const int rounds = 50;
         double ms = 0;
         int nRemoved = 0;

@@ -19,11 +19,6 @@ namespace {
 
 int LineSymbolSection()
 {
-    // The searches the program registers behind the locator's steps.
-    bv::InstallArcHooks();
-    bv::InstallHairpinHooks();
-    bv::InstallTupletHooks();
-    bv::InstallEndingHooks();
     const auto pages = omrkit::StandardPages();
     std::printf("%-8s %-6s %8s %10s %10s\n", "page", "dpi", "arcs", "pass ms", "emit ms");
     for (const char* name : {"piano", "beams", "slurs", "hairpins"}) {

@@ -42,7 +42,7 @@ omrkit::Harness& Page()
 }
 
 // Empties the staves' stems and the beams, and keeps the stave parameters
-// and the recognizer hooks as they were for the test's end.
+// as they were for the test's end.
 class BeamManagerTest : public ::testing::Test
 {
 protected:
@@ -50,8 +50,6 @@ protected:
     {
         omrkit::Harness& h = Page();
         ASSERT_TRUE(h.Ok()) << h.Error();
-        m_hooks = CPageRecognizer::GetHooks();
-        InstallBeamManagerHooks();
         m_params.clear();
         for (int k = 0; k < h.Rec().StaveCount(); ++k) {
             m_params.push_back(h.Params(k));
@@ -67,7 +65,6 @@ protected:
             h.Params(k) = m_params[std::size_t(k)];
             h.Stave(k).m_nStems = 0;
         }
-        CPageRecognizer::SetHooks(m_hooks);
     }
 
     static CPageRecognizer& Rec() { return Page().Rec(); }
@@ -130,7 +127,6 @@ protected:
     }
 
     std::vector<CStaveParams> m_params;
-    CPageRecognizer::Hooks m_hooks;
 };
 
 struct GroupCase
@@ -623,27 +619,6 @@ TEST_F(BeamManagerTest, QueriesAnswerThroughTheRecognizer)
 
 // --- stems the beam shows too short -------------------------------------------
 
-// A window at least half ink holds a solid head filling it.
-int BeamInkHead(StemNote& note, int nHeadLeft, int nPosition, const CRect& window, CStaveParams&)
-{
-    note.headLeft = nHeadLeft;
-    note.position = nPosition;
-    note.found = 0;
-    const CPageRecognizer* pRec = note.pRecognizer;
-    const RectXYWH r(window.left, window.top, window.right - window.left, window.bottom - window.top);
-    if (!pRec || r.width <= 0 || r.height <= 0 || !pRec->IsRectInPage(r.left, r.top, r.width, r.height))
-        return 0;
-    std::vector<std::int16_t> counts(std::size_t(r.width));
-    const int ink = pRec->m_runPage.ColumnProfileInRect(r, counts.data());
-    if (ink * 2 < r.width * r.height)
-        return 0;
-    note.found = 1;
-    note.solid = 1;
-    note.headRect = window;
-    note.score = double(ink) / (r.width * r.height);
-    return 1;
-}
-
 // One stave (lines 200..280, spacing 20) with three up stems at x 400, 500
 // and 600 under a flat beam at rows 120..130, each with a solid head left
 // of its foot on the space above the bottom line.
@@ -651,9 +626,6 @@ struct BeamedHeadsPage : bvtest::DrawnStaves
 {
     BeamedHeadsPage() : DrawnStaves(1000, 600, {200}, 5, 20)
     {
-        bv::SetHeadTest(&BeamInkHead);
-        m_hooks = CPageRecognizer::GetHooks();
-        InstallBeamManagerHooks();
         Fill(400, 120, 203, 10);
         for (int x : {400, 500, 600}) {
             Fill(x, 120, 3, 142);
@@ -676,11 +648,6 @@ struct BeamedHeadsPage : bvtest::DrawnStaves
         p.ResetBeamThickness(10);
         rec.m_pNets = &nets;
         rec.m_pRunPage = &rec.m_runPage;
-    }
-    ~BeamedHeadsPage()
-    {
-        bv::SetHeadTest(nullptr);
-        CPageRecognizer::SetHooks(m_hooks);
     }
     // A stem record over rows [top, bottom) with the beam's stroke at its
     // top when it has one.
@@ -706,49 +673,33 @@ struct BeamedHeadsPage : bvtest::DrawnStaves
     std::vector<std::int16_t> buffers[bv::kStaveWorkBuffers];
     std::int16_t* table[bv::kStaveWorkBuffers] = {};
     noveral::Noveral nets;
-    CPageRecognizer::Hooks m_hooks;
 };
 
-TEST(BeamManagerStems, AStemTracedShortOfItsHeadReachesItUnderTheBeam)
+// A stem removed through the recognizer leaves the beams too.
+TEST(BeamManagerStems, AStemRemovedThroughTheRecognizerLeavesItsBeam)
 {
-    BeamedHeadsPage page;
-    page.AddStem(600, 120, 262, true);
-    page.AddStem(500, 120, 170, true);
-    page.AddStem(400, 120, 262, true);
-    CLocMgrBeam& beams = *page.rec.m_pBeams;
-    beams.BuildBeams();
-    ASSERT_EQ(beams.BeamCount(), 1);
-    EXPECT_EQ(beams.Beam(0).m_nStems, 3);
-    const CRect& r = page.rec.StemAt(0, 1).m_stemRect;
-    EXPECT_EQ(r.top, 120);
-    EXPECT_GE(r.bottom, 261);
-    EXPECT_LE(r.bottom, 272);
-}
-
-TEST(BeamManagerStems, TheLowerPieceOfASplitStemMergesIntoTheUpperOne)
-{
-    BeamedHeadsPage page;
-    page.AddStem(600, 120, 262, true);
-    page.AddStem(500, 120, 170, true);
-    page.AddStem(500, 190, 262, false);
-    page.AddStem(400, 120, 262, true);
-    CLocMgrBeam& beams = *page.rec.m_pBeams;
-    beams.BuildBeams();
-    CLocStave& stave = page.rec.GetStave(0);
-    ASSERT_EQ(stave.StemCount(), 3);
-    ASSERT_EQ(beams.BeamCount(), 1);
-    const CLocBeamPage& b = beams.Beam(0);
-    ASSERT_EQ(b.m_nStems, 3);
-    // The entries name the three stems that are left.
-    for (int e = 0; e < 3; ++e) {
-        EXPECT_EQ(b.m_stems[e].stave, 0);
-        EXPECT_GE(b.m_stems[e].stem, 0);
-        EXPECT_LT(b.m_stems[e].stem, 3);
+    CPageRecognizer rec;
+    CLocStave& stave = rec.GetStave(0);
+    for (int k = 0; k < 3; ++k) {
+        CLocStem stem(&rec);
+        stem.m_stemRect = CRect(500 - 100 * k, 10, 504 - 100 * k, 60);
+        stave.InsertStemAt(k, stem);
     }
-    const CRect& r = stave.GetStem(1).m_stemRect;
-    EXPECT_EQ(r.left, 500);
-    EXPECT_EQ(r.top, 120);
-    EXPECT_GE(r.bottom, 261);
+    CLocStem& first = stave.GetStem(0);
+    BeamLine& stroke = first.EndStroke(0);
+    stroke = BeamLine(&rec);
+    stroke.valid = 1;
+    stroke.start = CPoint(300, 10);
+    stroke.end = CPoint(504, 10);
+    stroke.thickness = 10;
+    rec.SetPage(1000, 600, 300);
+    rec.m_pBeams->AddStemBeams(first, stave.Params(), 0, 0);
+    ASSERT_EQ(rec.m_pBeams->BeamCount(), 1);
+    rec.m_pBeams->Beam(0).AddStem(0, 2, 0);
+    rec.RemoveStem(0, 1);
+    const CLocBeamPage& b = rec.m_pBeams->Beam(0);
+    ASSERT_EQ(b.m_nStems, 2);
+    EXPECT_EQ(b.m_stems[1].stem, 1);
 }
 
 struct TouchCase

@@ -528,8 +528,6 @@ TEST(BeamTracing, FindNextBeamBandFindsTheSecondBeamOfAStack)
 
 TEST(BeamTracing, TheStemRecordCountsStackedBeamsThroughTheBandSearch)
 {
-    ASSERT_NE(GetBeamStrokeProbe(), nullptr) << "registered with the program";
-    ASSERT_NE(GetEndStrokeRefit(), nullptr);
     omrkit::Harness& h = BeamsPage(300);
     ASSERT_TRUE(h.Ok()) << h.Error();
     const DrawnGroup g = Group(h, "flat 16ths");

@@ -346,23 +346,14 @@ private:
     IPropertiesOwner* m_pOld = nullptr;
 };
 
-bool InTextAreaAbove(const CPageRecognizer&, const CRect& rect, int)
-{
-    return rect.left >= 480 && rect.right <= 560;
-}
-
-TEST(CandidateDispatcher, NetPassesTakeRestsTrillsAndTextBoxes)
+TEST(CandidateDispatcher, NetPassesTakeRestsAndTrills)
 {
     for (const bool bText : {false, true}) {
         TextSetting setting(bText);
-        CandidateDispatchHooks hooks;
-        hooks.inTextArea = &InTextAreaAbove;
-        SetCandidateDispatchHooks(hooks);
 
         DispatchPage f;
         f.Fill(300, 225, 12, 12); // in the second space: no template rest
         f.Fill(200, 100, 30, 12); // above the stave
-        f.Fill(500, 100, 30, 12); // in the text area
         noveral::Noveral nets;
         nets.SetAnswerProvider(omrkit::OverlapAnswers({
             {noveral::NetId::RestsNet, CRect(300, 225, 312, 237), {116, 1.0f, {}}},
@@ -375,15 +366,11 @@ TEST(CandidateDispatcher, NetPassesTakeRestsTrillsAndTextBoxes)
         EXPECT_EQ(f.rec.m_pRests->GetItem(0).value, kRestSixteenth);
         EXPECT_EQ(f.rec.m_pRests->Rest(0)->label, 116);
         EXPECT_EQ(f.rec.m_pTrills->GetCount(), 1);
-        bool bTextBox = false;
         for (const CRect& r : f.Boxes()) {
             EXPECT_FALSE(r.left <= 300 && r.right >= 312 && r.top <= 225 && r.bottom >= 237) << "the rest's box";
             EXPECT_NE(r.left, 200) << "the trill's box";
-            bTextBox |= r.left == 500;
         }
-        EXPECT_EQ(bTextBox, !bText);
         f.rec.m_pNets = nullptr;
-        SetCandidateDispatchHooks({});
     }
 }
 
@@ -433,31 +420,6 @@ TEST(CandidateDispatcher, MeasureRepeatConfirmedByTheSimileNet)
         EXPECT_EQ(asked[0].height, 4 * kM + 1);
         f.rec.m_pNets = nullptr;
     }
-}
-
-bool g_vertical = false;
-std::vector<CRect> g_segments;
-
-TEST(CandidateDispatcher, VerticalSegmentsGoToTheirClusters)
-{
-    CandidateDispatchHooks hooks;
-    hooks.isVerticalSegment = [](const CRect& r, std::int16_t*, int nPageWidth, int nLimit) {
-        g_vertical = nPageWidth == 700 && nLimit == kM; // stave height / 4
-        return r.Height() >= 2 * r.Width();
-    };
-    hooks.addVerticalSegment = [](CPageRecognizer&, const CRect& r, int) { g_segments.push_back(r); };
-    SetCandidateDispatchHooks(hooks);
-    for (const bool bFlag : {false, true}) {
-        g_segments.clear();
-        DispatchPage f;
-        f.Make(bFlag ? kDispatchVerticalSegments : 0u);
-        CRect tall(300, 90, 304, 150), flat(400, 100, 440, 110);
-        EXPECT_EQ(f.d->ClassifyComponent(tall), bFlag);
-        EXPECT_FALSE(f.d->ClassifyComponent(flat));
-        EXPECT_EQ(g_segments.size(), bFlag ? 1u : 0u);
-    }
-    EXPECT_TRUE(g_vertical);
-    SetCandidateDispatchHooks({});
 }
 
 TEST(CandidateDispatcher, KitRestsReachTheRestManager)

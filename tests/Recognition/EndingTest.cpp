@@ -316,9 +316,6 @@ TEST(VoltaEnding, ARecognisedPageMarksItsBarlines)
             }
             return out;
         });
-        const LineSymbolHooks saved = GetLineSymbolHooks();
-        SetLineSymbolHooks(LineSymbolHooks{});
-        InstallEndingHooks();
         {
             omrkit::Harness h(EndingPageSpec(c.hookRight));
             ASSERT_TRUE(h.Ok()) << h.Error();
@@ -331,7 +328,6 @@ TEST(VoltaEnding, ARecognisedPageMarksItsBarlines)
             EXPECT_EQ(marks.numbers[0], c.numbers);
             EXPECT_EQ(marks.closing, c.closing);
         }
-        SetLineSymbolHooks(saved);
     }
 }
 

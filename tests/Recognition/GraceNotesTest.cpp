@@ -122,13 +122,6 @@ CRect InkedColumns(const omrkit::Harness& h, CRect box, int y)
     return box;
 }
 
-// Restores the driver's hook table when it leaves.
-struct ScopedHooks
-{
-    SignPassHooks saved = GetSignPassHooks();
-    ~ScopedHooks() { SetSignPassHooks(saved); }
-};
-
 // --- grace notes -----------------------------------------------------------
 
 TEST(GraceNotes, AGraceNoteLeftOfANoteIsStoredAndTheNoteUnderItRemoved)
@@ -145,10 +138,6 @@ TEST(GraceNotes, AGraceNoteLeftOfANoteIsStoredAndTheNoteUnderItRemoved)
     stave.AddStemSorted(*std::make_unique<CLocStem>(NoteStem(h, ink[kGraceShort], glyphs[kGraceNoteHead])));
     ASSERT_EQ(stave.StemCount(), 2);
 
-    ScopedHooks hooks;
-    SignPassHooks table = GetSignPassHooks();
-    table.graceNoteTest = &GraceNoteBesideStem;
-    SetSignPassHooks(table);
     h.Rec().GraceNotePass();
 
     CLocMgrGraceNotes& graces = *h.Rec().m_pGraceNotes;
@@ -189,10 +178,6 @@ TEST(GraceNotes, ASecondGraceNoteOnTheSameSpotIsRefusedAndTheNotesUnderItStay)
     CLocStave& stave = h.Stave(0);
     stave.AddStemSorted(*std::make_unique<CLocStem>(NoteStem(h, ink[kGraceStem], ink[kGraceHead])));
     stave.AddStemSorted(*std::make_unique<CLocStem>(NoteStem(h, ink[kGraceShort], glyphs[kGraceNoteHead])));
-    ScopedHooks hooks;
-    SignPassHooks table = GetSignPassHooks();
-    table.graceNoteTest = &GraceNoteBesideStem;
-    SetSignPassHooks(table);
     h.Rec().GraceNotePass();
     EXPECT_EQ(graces.GetCount(), 1);
     EXPECT_EQ(stave.StemCount(), 2);

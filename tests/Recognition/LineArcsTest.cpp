@@ -60,20 +60,25 @@ struct LinePage
     }
 
     // The band scan's seeds inside the box (runs longer than W, rows top
-    // down or bottom up) examined by the locator with only the hairpin
-    // and arc entries set as asked; the number of seeds used.
+    // down or bottom up) that no staff line or known arc takes, handed to
+    // the hairpin searches and then the arc tracing as asked (both: the
+    // locator's own examination); the number of seeds used.
     int Scan(const CRect& box, bool bDownward, bool bHairpins = true, bool bArcs = true)
     {
-        LineSymbolHooks hooks;
-        if (bHairpins) {
-            hooks.hairpinPointLeft = &HairpinPointLeft;
-            hooks.hairpinPointRight = &HairpinPointRight;
-        }
-        if (bArcs)
-            hooks.arcFromSeed = &TraceArcFromSeed;
-        // The locator examines seeds with the table its pass began with.
-        const LineSymbolHooks previous = loc->m_hooks;
-        loc->m_hooks = hooks;
+        const auto examine = [&](const CRect& seed) {
+            if (bHairpins && bArcs) {
+                loc->ExamineSeed(seed, bDownward);
+                return;
+            }
+            if (!loc->SeedIsFree(seed))
+                return;
+            if (bHairpins) {
+                if (!HairpinPointLeft(*loc, seed))
+                    HairpinPointRight(*loc, seed);
+            } else if (bArcs) {
+                TraceArcFromSeed(*loc, seed, bDownward);
+            }
+        };
         const int W = loc->W();
         int used = 0;
         for (int i = 0; i < box.Height(); ++i) {
@@ -83,14 +88,13 @@ struct LinePage
                 const bool black = h->Rec().m_runPage.RowRunAt(&a, &e, y) == 0;
                 if (black && e - a > W) {
                     const std::size_t before = Arcs().size();
-                    loc->ExamineSeed(CRect(a, y, e, y + 1), bDownward);
+                    examine(CRect(a, y, e, y + 1));
                     if (Arcs().size() != before)
                         ++used;
                 }
                 x = std::max<int>(e, x + 1);
             }
         }
-        loc->m_hooks = previous;
         return used;
     }
 
@@ -106,26 +110,6 @@ struct LinePage
 
     std::unique_ptr<omrkit::Harness> h;
     std::unique_ptr<CLocLineSymbols> loc;
-};
-
-// The arc and hairpin entries of the locator set for a test, the rest
-// unset.
-class ScopedArcHooks
-{
-public:
-    ScopedArcHooks()
-    {
-        LineSymbolHooks hooks;
-        hooks.hairpinPointLeft = &HairpinPointLeft;
-        hooks.hairpinPointRight = &HairpinPointRight;
-        hooks.arcFromSeed = &TraceArcFromSeed;
-        hooks.arcCleanUp = &CleanUpArcs;
-        m_previous = SetLineSymbolHooks(hooks);
-    }
-    ~ScopedArcHooks() { SetLineSymbolHooks(m_previous); }
-
-private:
-    LineSymbolHooks m_previous;
 };
 
 // The bar (of the page's part) holding the measure, -1 when none.
@@ -507,7 +491,6 @@ TEST(LineSymbolPass, DrawnSlursBecomeSlursOfTheScore)
 {
     LinePage page("slurs");
     ASSERT_TRUE(page.h->Ok()) << page.h->Error();
-    ScopedArcHooks hooks;
     page.loc->Recognize(page.h->Rec().Staves(), nullptr);
     int slurs = 0;
     for (const CArcheInfo* p : page.Arcs())
@@ -528,7 +511,6 @@ TEST(LineSymbolPass, CrescendoAndDiminuendoReachTheScoreInTheirMeasures)
 {
     LinePage page("hairpins");
     ASSERT_TRUE(page.h->Ok()) << page.h->Error();
-    ScopedArcHooks hooks;
     page.loc->Recognize(page.h->Rec().Staves(), nullptr);
     // The barline between the two measures, as the barline items place it.
     ASSERT_TRUE(page.h->Result().SeekMeasure(0, 0));

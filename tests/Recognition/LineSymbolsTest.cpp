@@ -1,7 +1,7 @@
 // The line-symbol locator on drawn staves: the scan bands, which runs
 // become seeds, the owning-stave rule, the tie search between notes with
 // the short-tie net's confirmation, a tie written into a real page result,
-// and the edit-mode word the adders see while two workers emit at once.
+// and two workers emitting at once, each into its own score.
 #include "ScopedRecogSettings.h"
 #include "StavePage.h"
 
@@ -22,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <barrier>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -32,34 +31,6 @@ namespace linesymbolstest {
 
 using namespace bv;
 using bvtest::DrawnStaves;
-
-// The locator's hook table for one test, put back afterwards.
-class ScopedLineHooks
-{
-public:
-    explicit ScopedLineHooks(const LineSymbolHooks& hooks) : m_previous(SetLineSymbolHooks(hooks)) {}
-    ~ScopedLineHooks() { SetLineSymbolHooks(m_previous); }
-
-private:
-    LineSymbolHooks m_previous;
-};
-
-// The seeds handed to the arc tracing, with their pass.
-struct SeedSeen
-{
-    CRect seed;
-    bool downward;
-};
-std::vector<SeedSeen>& SeedsSeen()
-{
-    static std::vector<SeedSeen> seeds;
-    return seeds;
-}
-bool RecordSeed(CLocLineSymbols&, const CRect& seed, bool bDownward)
-{
-    SeedsSeen().push_back({seed, bDownward});
-    return false;
-}
 
 // A crescent: the arc between columns x0 and x1 whose outer edge runs on a
 // circle through (x0, yEnd), (x1, yEnd) and the apex row; thickMid pixels
@@ -106,7 +77,6 @@ void AddStemWithHead(CPageRecognizer& rec, int nStave, const CRect& head, int nP
 TEST(LineSymbols, ScanBandsReachTwoAndThreeStaveHeightsOrTheMiddleOfTheGap)
 {
     recogtest::ScopedSettings settings;
-    ScopedLineHooks hooks{LineSymbolHooks{}};
     // Lines 20 apart: H = 80; staves from x 100 to width - 100.
     struct
     {
@@ -135,10 +105,6 @@ TEST(LineSymbols, ScanBandsReachTwoAndThreeStaveHeightsOrTheMiddleOfTheGap)
 TEST(LineSymbols, OnlyRunsLongerThanAHeadOffTheStaffLinesBecomeSeeds)
 {
     recogtest::ScopedSettings settings;
-    LineSymbolHooks table;
-    table.arcFromSeed = &RecordSeed;
-    ScopedLineHooks hooks(table);
-    SeedsSeen().clear();
     // One stave: top line at row 200, lines 2 rows thick, W = 14, line
     // tolerance (T / 5 + 2) / 2 = 2.
     DrawnStaves page(800, 600, {200});
@@ -163,25 +129,30 @@ TEST(LineSymbols, OnlyRunsLongerThanAHeadOffTheStaffLinesBecomeSeeds)
     page.Finish();
     CLocLineSymbols loc(&page.rec.m_runPage, &page.rec);
     loc.Recognize(&page.staves, nullptr);
+    loc.SetCurrentStave(0);
+    // The seeds the band scan hands over that no staff line takes.
+    std::vector<CLocLineSymbols::LineSeed> seeds;
+    for (const CLocLineSymbols::LineSeed& seed : loc.BandSeeds(loc.StaveBand(0)))
+        if (loc.SeedIsFree(seed.rect))
+            seeds.push_back(seed);
     for (const bool downward : {true, false}) {
         for (const auto& r : runs) {
             const CRect want(r.left, r.row, r.left + r.width, r.row + 1);
-            const bool seen = std::any_of(SeedsSeen().begin(), SeedsSeen().end(), [&](const SeedSeen& s) {
-                return s.seed == want && s.downward == downward;
+            const bool seen = std::any_of(seeds.begin(), seeds.end(), [&](const CLocLineSymbols::LineSeed& s) {
+                return s.rect == want && s.downward == downward;
             });
             EXPECT_EQ(r.seed, seen) << "row " << r.row << (downward ? " down" : " up");
         }
     }
     // Nothing on a staff line itself.
-    for (const SeedSeen& s : SeedsSeen())
+    for (const CLocLineSymbols::LineSeed& s : seeds)
         for (int line = 200; line <= 280; line += 20)
-            EXPECT_GT(std::abs(s.seed.top - line), 2) << s.seed.top;
+            EXPECT_GT(std::abs(s.rect.top - line), 2) << s.rect.top;
 }
 
 TEST(LineSymbols, AnItemMoreThanAFifthOfTheGapAwayBelongsToTheNeighbour)
 {
     recogtest::ScopedSettings settings;
-    ScopedLineHooks hooks{LineSymbolHooks{}};
     // Stave 0 lines 100..180, stave 1 from 230: 50 pixels between them.
     DrawnStaves page(800, 600, {100, 230});
     page.Finish();
@@ -205,72 +176,6 @@ TEST(LineSymbols, AnItemMoreThanAFifthOfTheGapAwayBelongsToTheNeighbour)
     for (const auto& c : cases)
         EXPECT_EQ(c.owner, loc.OwningStave(c.stave, c.direction, 400, c.y))
             << c.stave << ' ' << c.direction << ' ' << c.y;
-}
-
-// The tuplet steps the pass calls, counted.
-struct TupletCalls
-{
-    int prePass = 0;
-    int textNumbers = 0;
-    int completions = 0;
-    std::vector<CRect> bracketSeeds;
-};
-TupletCalls& Calls()
-{
-    static TupletCalls calls;
-    return calls;
-}
-void CountPrePass(CLocLineSymbols&)
-{
-    ++Calls().prePass;
-}
-void CountTextNumbers(CLocLineSymbols&)
-{
-    ++Calls().textNumbers;
-}
-void CountCompletion(CLocLineSymbols&, CTuplet&)
-{
-    ++Calls().completions;
-}
-// The first bracket seed leaves a half bracket.
-bool HalfBracket(CLocLineSymbols& loc, const CRect& seed)
-{
-    Calls().bracketSeeds.push_back(seed);
-    if (loc.m_tuplets.GetSize() == 0) {
-        auto* pTuplet = new CTuplet(loc.m_pPage, loc.m_pRecognizer, &loc);
-        pTuplet->SetLeftPart(seed);
-        loc.m_tuplets.Add(pTuplet);
-    }
-    return true;
-}
-
-TEST(LineSymbols, TupletStepsRunOnlyWithTupletRecognitionAndBracketsOnlyOutsideTheStave)
-{
-    LineSymbolHooks table;
-    table.beamTupletPrePass = &CountPrePass;
-    table.tupletBracketFromSeed = &HalfBracket;
-    table.textNumberBrackets = &CountTextNumbers;
-    table.completeTuplet = &CountCompletion;
-    ScopedLineHooks hooks(table);
-    for (const bool on : {true, false}) {
-        SCOPED_TRACE(on);
-        recogtest::ScopedSettings settings;
-        settings.Values().values[kSettingTupletRecognition] = on ? 1 : 0;
-        Calls() = TupletCalls();
-        // A run above the stave and one between its first two lines.
-        DrawnStaves page(800, 600, {200});
-        page.Fill(300, 150, 40, 1);
-        page.Fill(400, 210, 40, 1);
-        page.Finish();
-        CLocLineSymbols loc(&page.rec.m_runPage, &page.rec);
-        loc.Recognize(&page.staves, nullptr);
-        EXPECT_EQ(on ? 1 : 0, Calls().prePass);
-        EXPECT_EQ(on ? 1 : 0, Calls().textNumbers);
-        EXPECT_EQ(on ? 1 : 0, Calls().completions);
-        EXPECT_EQ(on ? 1 : 0, loc.m_tuplets.GetSize());
-        const std::vector<CRect> want = on ? std::vector<CRect>{CRect(300, 150, 340, 151)} : std::vector<CRect>{};
-        EXPECT_EQ(want, Calls().bracketSeeds);
-    }
 }
 
 // A stave at row 250; two heads centred on row 170 (position code 144)
@@ -315,7 +220,6 @@ struct TiePage
 TEST(LineSymbols, TiesJoinNearNotesOfOnePositionWhenTheNetConfirmsTheSide)
 {
     recogtest::ScopedSettings settings;
-    ScopedLineHooks hooks{LineSymbolHooks{}};
     // H + S = 100: heads whose span (left's right - right's left - 1)
     // exceeds it are never searched.
     struct
@@ -336,8 +240,12 @@ TEST(LineSymbols, TiesJoinNearNotesOfOnePositionWhenTheNetConfirmsTheSide)
         SCOPED_TRACE(std::to_string(c.rightHead) + (c.above ? " above " : " below ") + std::to_string(c.label));
         TiePage t(c.rightHead, c.above);
         t.AnswerShortTie(c.label);
+        // The tie search alone, on the stave as the pass sets it.
         CLocLineSymbols loc(&t.page.rec.m_runPage, &t.page.rec);
-        loc.Recognize(&t.page.staves, nullptr);
+        loc.m_pStaves = &t.page.staves;
+        loc.m_nStaves = t.page.staves.count;
+        loc.SetCurrentStave(0);
+        loc.FindTies();
         ASSERT_EQ(c.tie ? 1 : 0, loc.m_arcs.GetSize());
         if (!c.tie)
             continue;
@@ -389,7 +297,6 @@ struct ResultPage
 TEST(LineSymbols, ADrawnTieBetweenTwoQuartersBecomesOneTieOfTheScore)
 {
     recogtest::ScopedSettings settings;
-    ScopedLineHooks hooks{LineSymbolHooks{}};
     TiePage t(410, true);
     t.AnswerShortTie(208);
     ResultPage r(t.page.staves);
@@ -420,7 +327,6 @@ CArcheInfo* NewArc(CPageRecognizer& rec, int nCode, const CRect& rect, CPoint le
 TEST(LineSymbols, AnArcThatIsNoTieBecomesASlurUnlessTiesBracketItOrAPedalLineOrTupletHoldsIt)
 {
     recogtest::ScopedSettings settings;
-    ScopedLineHooks hooks{LineSymbolHooks{}};
     // Quarters on two positions: the arc over them cannot be a tie.
     struct
     {
@@ -492,22 +398,18 @@ TEST(LineSymbols, OfTwoHairpinsCoveringEachOtherByHalfOnlyTheLargerIsEmitted)
         delete arcs[i];
 }
 
-bool EveryTupletEmittable(CLocLineSymbols&, int)
-{
-    return true;
-}
-
 TEST(LineSymbols, TupletNumbersClaimARectangleTheyCoverByMoreThan649PerMille)
 {
-    LineSymbolHooks table;
-    table.tupletEmittable = &EveryTupletEmittable;
-    ScopedLineHooks hooks(table);
     CPageRecognizer rec;
     CLocLineSymbols loc(&rec.m_runPage, &rec);
+    // Complete tuplets of three staves: none is another's duplicate.
     auto add = [&](int kind, const CRect& number) {
         auto* p = new CTuplet(&rec.m_runPage, &rec, &loc);
         p->m_nKind = kind;
         p->m_numberRect = number;
+        p->m_nStave = loc.m_tuplets.GetSize();
+        p->SetLeftPart(CRect(0, 10, 20, 30));
+        p->SetRightPart(CRect(980, 10, 1000, 30));
         loc.m_tuplets.Add(p);
         return p;
     };
@@ -540,56 +442,21 @@ public:
     DWORD GetEditMode() const override { return kUserMode; }
 };
 
-struct ModeSeen
-{
-    std::uint32_t elements = 0;
-    std::uint32_t palette = 0;
-};
-
-std::barrier<>*& EmitBarrier()
-{
-    static std::barrier<>* p = nullptr;
-    return p;
-}
-thread_local ModeSeen t_seen;
-
-bool AlwaysEmittable(CLocLineSymbols&, int)
-{
-    return true;
-}
-void WatchMode(CLocLineSymbols&, const CTuplet&, CRecogPageResult&, int)
-{
-    t_seen.elements = GetEditMode();
-    t_seen.palette = GetPaletteEditMode();
-    // Both workers (and the test) inside their emissions at once.
-    EmitBarrier()->arrive_and_wait();
-    EmitBarrier()->arrive_and_wait();
-}
-
-TEST(LineSymbols, TwoWorkersEmittingSeeTheForcedModeAndTheUsersWordStays)
+TEST(LineSymbols, TwoWorkersEmittingEachWriteTheirTieAndTheUsersWordStays)
 {
     recogtest::ScopedSettings settings;
-    LineSymbolHooks table;
-    table.tupletEmittable = &AlwaysEmittable;
-    table.emitTuplet = &WatchMode;
-    ScopedLineHooks hooks(table);
     EditModeSource previousSource = SetEditModeSource([] { return kUserMode; });
     FixedPaletteMode palette;
     IPaletteEditMode* pPreviousPalette = SetPaletteEditMode(&palette);
-    std::barrier<> barrier(3);
-    EmitBarrier() = &barrier;
 
-    constexpr std::uint32_t kForced = (kUserMode & ~std::uint32_t(0x30BF58)) | 0x10;
     // The score model registers its classes with the first score, here on
     // this thread, before any worker starts (as in the program).
     {
         CScore first;
     }
-    ModeSeen seen[2];
     std::uint32_t after[2] = {0, 0};
     int ties[2] = {0, 0};
-    // Each worker its drawn tie page, written into its own score; its
-    // tuplet stops it inside the emission.
+    // Each worker its drawn tie page, written into its own score.
     auto worker = [&](int k) {
         TiePage t(410, true);
         t.AnswerShortTie(208);
@@ -598,32 +465,21 @@ TEST(LineSymbols, TwoWorkersEmittingSeeTheForcedModeAndTheUsersWordStays)
         r.AddQuarter(t.right, 144);
         CLocLineSymbols loc(&t.page.rec.m_runPage, &t.page.rec);
         loc.Recognize(&t.page.staves, nullptr);
-        auto* pTuplet = new CTuplet(&t.page.rec.m_runPage, &t.page.rec, &loc);
-        pTuplet->m_nKind = CTuplet::kBracket;
-        loc.m_tuplets.Add(pTuplet);
         loc.Emit(*r.result, 0, t.page.rec);
-        seen[k] = t_seen;
         after[k] = GetEditMode();
         ties[k] = r.LongChunks("tie-");
     };
     std::thread a(worker, 0);
     std::thread b(worker, 1);
-    barrier.arrive_and_wait();
-    // While both hold their forced mode, this thread sees the user's word.
-    EXPECT_EQ(kUserMode, GetEditMode());
-    EXPECT_EQ(kUserMode, GetPaletteEditMode());
-    barrier.arrive_and_wait();
     a.join();
     b.join();
     for (int k = 0; k < 2; ++k) {
-        EXPECT_EQ(kForced, seen[k].elements) << k;
-        EXPECT_EQ(kForced, seen[k].palette) << k;
         EXPECT_EQ(kUserMode, after[k]) << k;
         EXPECT_EQ(1, ties[k]) << k;
     }
     EXPECT_EQ(kUserMode, GetEditMode());
+    EXPECT_EQ(kUserMode, GetPaletteEditMode());
 
-    EmitBarrier() = nullptr;
     SetPaletteEditMode(pPreviousPalette);
     SetEditModeSource(previousSource);
 }

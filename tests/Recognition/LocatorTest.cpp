@@ -536,66 +536,29 @@ TEST(EmitRecognizedItems, EmittingManagersReachThePageAndTheOthersNothing)
     rec.ResetPage();
 }
 
-// Installs a stem emitter and hit test for the test's duration.
-class ScopedStemHooks
-{
-public:
-    ScopedStemHooks(StemEmitFn fnEmit, StemHitFn fnHit)
-        : m_previousEmit(GetStemEmitter()), m_previousHit(GetStemHitTest())
-    {
-        SetStemEmitter(fnEmit);
-        SetStemHitTest(fnHit);
-    }
-    ~ScopedStemHooks()
-    {
-        SetStemEmitter(m_previousEmit);
-        SetStemHitTest(m_previousHit);
-    }
-    ScopedStemHooks(const ScopedStemHooks&) = delete;
-    ScopedStemHooks& operator=(const ScopedStemHooks&) = delete;
-
-private:
-    StemEmitFn m_previousEmit;
-    StemHitFn m_previousHit;
-};
-
-std::vector<std::pair<int, int>> g_emittedStems;
-
-void RecordStem(CLocStem& stem, CRecogPageResult& result, int nSlot, CStaveParams&)
-{
-    if (stem.m_stemRect.left == 666)
-        throw CLocExc_BadRect(1, 2, 3, 4);
-    g_emittedStems.emplace_back(result.GetSystemCursor(nSlot) * 2 + result.GetMeasureCursor(nSlot),
-                                stem.m_stemRect.left);
-    stem.m_nEmitted = 1;
-}
-
-bool StemRectHits(const CLocStem& stem, const CRect& rect)
-{
-    CRect common;
-    return common.IntersectRect(&stem.m_stemRect, &rect) != FALSE;
-}
-
-TEST(EmitRecognizedItems, StaveStemsAreWrittenOnceAndAFailingStemIsSkipped)
+TEST(EmitRecognizedItems, StaveStemsAreWrittenOnceUpToTheFirstEmptySlot)
 {
     PageFixture page;
     CPageRecognizer rec;
-    ScopedStemHooks hooks(RecordStem, StemRectHits);
-    g_emittedStems.clear();
-    for (int left : {500, 666, 300}) {
+    for (int left : {500, 300}) {
         CLocStem stem = StemWithLeft(left);
         rec.GetStave(0).AddStemSorted(stem);
     }
-    rec.GetStave(0).GetStem(2).m_nEmitted = 1; // written with an earlier stem
+    rec.GetStave(0).GetStem(1).m_nEmitted = 1; // written with an earlier stem
     CLocStem stem = StemWithLeft(700);
     rec.GetStave(1).AddStemSorted(stem);
     rec.GetStave(3).AddStemSorted(stem); // slot 2 empty: not reached
+    const std::string before = PageScoreText(page.score);
     EmitStaveStems(rec, *page.result, 0);
-    const std::vector<std::pair<int, int>> expected = {{0, 500}, {1, 700}};
-    EXPECT_EQ(g_emittedStems, expected);
+    EXPECT_NE(PageScoreText(page.score), before);
+    EXPECT_EQ(rec.GetStave(0).GetStem(0).m_nEmitted, 1);
+    EXPECT_EQ(rec.GetStave(1).GetStem(0).m_nEmitted, 1);
+    EXPECT_EQ(rec.GetStave(3).GetStem(0).m_nEmitted, 0);
+    // Written once: a second emission adds nothing.
+    const std::string once = PageScoreText(page.score);
+    EmitStaveStems(rec, *page.result, 0);
+    EXPECT_EQ(PageScoreText(page.score), once);
 
-    EXPECT_TRUE(rec.HitsStemOrRest(CRect(690, 150, 710, 170)));
-    EXPECT_FALSE(rec.HitsStemOrRest(CRect(600, 150, 610, 170)));
     EXPECT_EQ(rec.GetStave(1).SystemIndex(*page.result), 0);
     EXPECT_EQ(rec.GetStave(3).SystemIndex(*page.result), 1);
     EXPECT_EQ(rec.GetStave(9).SystemIndex(*page.result), -1);

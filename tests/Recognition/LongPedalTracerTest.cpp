@@ -201,13 +201,6 @@ TEST(LongPedalTracer, TheLocatorsPassTakesADrawnPedalLineWithItsSteps)
     page.height = 1000;
     page.systems = {s};
 
-    LineSymbolHooks hooks;
-    hooks.endingFromSeed = &EndingFromSeed;
-    hooks.hairpinPointLeft = &HairpinPointLeft;
-    hooks.hairpinPointRight = &HairpinPointRight;
-    hooks.arcFromSeed = &TraceArcFromSeed;
-    hooks.arcCleanUp = &CleanUpArcs;
-    const LineSymbolHooks previous = SetLineSymbolHooks(hooks);
     {
         omrkit::Harness h(page);
         ASSERT_TRUE(h.Ok()) << h.Error();
@@ -224,7 +217,6 @@ TEST(LongPedalTracer, TheLocatorsPassTakesADrawnPedalLineWithItsSteps)
         EXPECT_LE(std::abs(steps[1] - 1260), 3);
         EXPECT_EQ(h.Rec().m_pLineSymbols->m_arcs.GetSize(), 0) << "no slur of the line";
     }
-    SetLineSymbolHooks(previous);
 }
 
 } // namespace longpedaltest

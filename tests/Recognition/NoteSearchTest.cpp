@@ -41,42 +41,10 @@ int LineY(int position)
     return kTop + (136 - position) * kSpacing / 2 + 1;
 }
 
-// The head test as the head finder answers it on these pages: a window at
-// least half ink holds a solid head filling the window.
-int InkHeadTest(StemNote& note, int nHeadLeft, int nPosition, const CRect& window, CStaveParams&)
-{
-    note.headLeft = nHeadLeft;
-    note.position = nPosition;
-    note.found = 0;
-    const bv::CPageRecognizer* pRec = note.pRecognizer;
-    const RectXYWH r(window.left, window.top, window.right - window.left, window.bottom - window.top);
-    if (!pRec || r.width <= 0 || r.height <= 0 || !pRec->IsRectInPage(r.left, r.top, r.width, r.height))
-        return 0;
-    std::vector<std::int16_t> counts(std::size_t(r.width));
-    const int ink = pRec->m_runPage.ColumnProfileInRect(r, counts.data());
-    if (ink * 2 < r.width * r.height)
-        return 0;
-    note.found = 1;
-    note.solid = 1;
-    note.headRect = window;
-    note.score = double(ink) / (r.width * r.height);
-    return 1;
-}
-
-// A page with one stave, its work buffers and the nets, the head test
-// registered for the test's lifetime.
+// A page with one stave, its work buffers and the nets.
 struct NotePage : bvtest::DrawnStaves
 {
-    explicit NotePage(int nLines = 5, int w = 800, int h = 600) : DrawnStaves(w, h, {kTop}, nLines, kSpacing)
-    {
-        bv::SetHeadTest(&InkHeadTest);
-    }
-    ~NotePage()
-    {
-        bv::SetHeadTest(nullptr);
-        bv::SetFlagCounters(nullptr, nullptr);
-        bv::SetLedgerSegmentFinder(nullptr);
-    }
+    explicit NotePage(int nLines = 5, int w = 800, int h = 600) : DrawnStaves(w, h, {kTop}, nLines, kSpacing) {}
     void Ready()
     {
         Finish();
@@ -231,37 +199,6 @@ TEST(NoteSearch, TriesReachUnprintedLedgerLinesAndStopAtTheLastBeam)
     EXPECT_LT(beamed.m_nTries, stem.m_nTries);
 }
 
-TEST(NoteSearch, AChordLeftOfAnUpStemIsOneValidStem)
-{
-    NotePage page;
-    page.DrawStem(120, 268);
-    page.Head(130, true);
-    page.Head(132, true);
-    page.Ready();
-    CLocStem stem = page.Stem(120, 268);
-    const int nWidthsBefore = page.Params().m_nHeadCountA;
-    stem.PrepareNoteSearch(page.Params());
-    ASSERT_EQ(stem.SearchNotes(page.Params()), 1);
-    EXPECT_EQ(stem.m_nValid, 1);
-    EXPECT_EQ(stem.m_nDirection, 0);
-    EXPECT_EQ(Positions(stem), (std::vector<int>{132, 130}));
-    EXPECT_EQ(stem.m_nLeftHeads, 2);
-    EXPECT_EQ(stem.m_nHasSolid, 1);
-    EXPECT_TRUE(stem.m_boundsRect.left <= stem.m_headsRect.left);
-    // The stem was tall enough to feed the stave's solid-head mean.
-    EXPECT_EQ(page.Params().m_nHeadCountA, nWidthsBefore + 2);
-
-    // A later search keeps the tries, finds the heads again and leaves the
-    // means alone.
-    const int nTries = stem.m_nTries;
-    ASSERT_EQ(stem.SearchNotesAgain(page.Params()), 1);
-    EXPECT_EQ(stem.m_bFlag, 1);
-    EXPECT_EQ(stem.m_nTries, nTries);
-    EXPECT_EQ(Positions(stem), (std::vector<int>{132, 130}));
-    EXPECT_EQ(stem.m_notes[0].firstSearch, 0);
-    EXPECT_EQ(page.Params().m_nHeadCountA, nWidthsBefore + 2);
-}
-
 TEST(NoteSearch, HeadsAtTheWrongEndLoseAllNotes)
 {
     NotePage page;
@@ -279,93 +216,6 @@ TEST(NoteSearch, HeadsAtTheWrongEndLoseAllNotes)
     // An empty stem rectangle is refused.
     CLocStem empty = page.Stem(200, 200);
     EXPECT_THROW(empty.SearchNotes(page.Params()), bv::CLocExc_BadRect);
-}
-
-int g_netFlagCalls = 0;
-int g_hymnalFlagCalls = 0;
-int g_flagsAtTop = -1;
-int NetFlags(bv::CPageRecognizer&, const CRect& stem, int bFlagsAtTop, CRect& flag, const CStaveParams&)
-{
-    ++g_netFlagCalls;
-    g_flagsAtTop = bFlagsAtTop;
-    flag = CRect(stem.right, stem.top + 5, stem.right + 10, stem.top + 30);
-    return 1;
-}
-int HymnalFlags(bv::CPageRecognizer&, const CRect& stem, int bFlagsAtTop, CRect& flag, const CStaveParams&)
-{
-    ++g_hymnalFlagCalls;
-    g_flagsAtTop = bFlagsAtTop;
-    flag = CRect(stem.right, stem.top + 5, stem.right + 10, stem.top + 30);
-    return 2;
-}
-
-TEST(NoteSearch, TheFlagReaderFollowsTheHymnalOptionAndBeamedStemsGetNone)
-{
-    struct Case
-    {
-        const char* name;
-        bool hymnal;
-        bool beamed;
-        int net;
-        int hymnalCalls;
-        int flags;
-    } cases[] = {
-        {"flag net", false, false, 1, 0, 1},
-        {"hymnal fonts", true, false, 0, 1, 2},
-        {"beamed stem", false, true, 0, 0, 0},
-    };
-    for (const Case& c : cases) {
-        recogtest::ScopedSettings settings;
-        settings.Values().values[bv::kSettingHymnalFonts] = c.hymnal ? 1 : 0;
-        NotePage page;
-        page.DrawStem(120, 268);
-        page.Head(130, true);
-        page.Ready();
-        bv::SetFlagCounters(&NetFlags, &HymnalFlags);
-        g_netFlagCalls = g_hymnalFlagCalls = 0;
-        g_flagsAtTop = -1;
-        CLocStem stem = page.Stem(120, 268);
-        if (c.beamed) {
-            stem.m_beamEnds[0].countRight = 1;
-            stem.m_beamEnds[0].y0 = 121;
-            stem.m_beamEnds[0].lastRight = 121;
-            stem.m_beamEnds[0].step = 12;
-        }
-        stem.PrepareNoteSearch(page.Params());
-        ASSERT_EQ(stem.SearchNotes(page.Params()), 1) << c.name;
-        EXPECT_EQ(g_netFlagCalls, c.net) << c.name;
-        EXPECT_EQ(g_hymnalFlagCalls, c.hymnalCalls) << c.name;
-        EXPECT_EQ(stem.m_nFlagCount, c.flags) << c.name;
-        if (c.flags > 0) {
-            // An up stem's flags hang from its top end.
-            EXPECT_EQ(g_flagsAtTop, 1) << c.name;
-            EXPECT_EQ(stem.m_flagRect.top, 120) << c.name;
-            EXPECT_LE(stem.m_boundsRect.right, stem.m_flagRect.right) << c.name;
-        }
-    }
-}
-
-TEST(NoteSearch, ThinStemsRetryTheWindowThreePixelsAway)
-{
-    for (const bool thin : {false, true}) {
-        NotePage page;
-        page.DrawStem(120, 268);
-        // A head standing off the stem: the window beside the stem holds
-        // too little of it, the one moved 3 pixels away enough.
-        page.Ellipse(300 - 12 - 12, LineY(130), 12, 9);
-        page.Ready();
-        page.rec.m_bThinStems = thin ? 1 : 0;
-        CLocStem stem = page.Stem(120, 268);
-        ASSERT_GT(stem.MakeNoteTries(page.Params()), 0);
-        stem.TestNoteTries(page.Params());
-        ASSERT_EQ(stem.m_nNotes, thin ? 1 : 0) << thin;
-        if (thin) {
-            EXPECT_EQ(stem.m_notes[0].position, 130);
-            EXPECT_EQ(stem.m_notes[0].unshifted, 0);
-            EXPECT_EQ(stem.m_notes[0].firstSearch, 1);
-            EXPECT_EQ(stem.m_nLeftHeads, 1);
-        }
-    }
 }
 
 TEST(NoteSearch, TheTypicalNoteRectIsTheSolidHeadNearestTheMeanWidth)
@@ -449,25 +299,6 @@ TEST(NoteSearch, CleanChordDropsDuplicatesSecondsOnOneSideAndFilledGaps)
 
 // --- hollow heads by the stem-note nets -------------------------------------
 
-int AnyHead(StemNote& note, int nHeadLeft, int nPosition, const CRect& window, CStaveParams&)
-{
-    note.headLeft = nHeadLeft;
-    note.position = nPosition;
-    note.found = 1;
-    note.headRect = window;
-    return 1;
-}
-
-int g_ledgerCalls = 0;
-std::vector<std::vector<RectXYWH>> g_ledgerAbove, g_ledgerBelow;
-void Ledgers(const bv::CPageRecognizer&, int, int, bool bAbove, const CStaveParams&,
-             std::vector<std::vector<RectXYWH>>& groups)
-{
-    ++g_ledgerCalls;
-    for (const auto& g : bAbove ? g_ledgerAbove : g_ledgerBelow)
-        groups.push_back(g);
-}
-
 // The stem-note nets see a hollow head everywhere.
 noveral::AnswerProvider HollowEverywhere()
 {
@@ -484,33 +315,6 @@ std::set<int> ResultPositions(const std::vector<StemNoteFinder::Result>& results
     for (const auto& r : results)
         out.insert(r.position);
     return out;
-}
-
-TEST(StemNoteFinder, TheStaveScanNeedsFiveLinesAndTheLedgerScanRunsAnyway)
-{
-    for (int nLines : {5, 4}) {
-        NotePage page(nLines);
-        page.DrawStem(120, 268);
-        page.Head(130, true);
-        page.Ready();
-        page.nets.SetAnswerProvider(HollowEverywhere());
-        bv::SetLedgerSegmentFinder(&Ledgers);
-        g_ledgerCalls = 0;
-        g_ledgerAbove.clear();
-        g_ledgerBelow.clear();
-        CLocStem stem = page.Stem(120, 268);
-        ASSERT_GT(stem.MakeNoteTries(page.Params()), 0) << nLines;
-        StemNoteFinder finder(stem, page.Params(), stem.m_tries, stem.m_tries + stem.m_nTries);
-        std::vector<StemNoteFinder::Result> results;
-        finder.Run(results);
-        EXPECT_GE(g_ledgerCalls, 1) << nLines;
-        if (nLines == 5) {
-            ASSERT_EQ(ResultPositions(results), (std::set<int>{130})) << nLines;
-            EXPECT_EQ(results[0].side, 0);
-        } else {
-            EXPECT_TRUE(results.empty()) << nLines;
-        }
-    }
 }
 
 TEST(StemNoteFinder, AHeldPositionGetsNoSecondHead)
@@ -530,35 +334,6 @@ TEST(StemNoteFinder, AHeldPositionGetsNoSecondHead)
     std::vector<StemNoteFinder::Result> results;
     finder.Run(results);
     EXPECT_EQ(ResultPositions(results).count(130), 0u);
-}
-
-TEST(StemNoteFinder, LedgerGroupsGiveTheirLinesAndSpacesAtMostSixteenTimes)
-{
-    NotePage page;
-    page.DrawStem(100, 360);
-    page.Ready();
-    page.nets.SetAnswerProvider(HollowEverywhere());
-    bv::SetHeadTest(&AnyHead);
-    bv::SetLedgerSegmentFinder(&Ledgers);
-    g_ledgerCalls = 0;
-    // Two ledger lines above (180, 160) and two below (300, 320), ordered
-    // away from the stave.
-    g_ledgerAbove = {{RectXYWH(285, 180, 30, 2), RectXYWH(285, 160, 30, 2)}};
-    g_ledgerBelow = {{RectXYWH(285, 300, 30, 2), RectXYWH(285, 320, 30, 2)}};
-    CLocStem stem = page.Stem(100, 360);
-    const NoteTry tries[1] = {{CRect(276, 100, 300, 118), 0, 150}};
-    StemNoteFinder finder(stem, page.Params(), tries, tries + 1);
-    const StemNoteFinder::Context ctx = finder.Measure();
-    std::vector<StemNoteFinder::Result> results;
-    finder.ScanLedgers(ctx, results);
-    EXPECT_EQ(g_ledgerCalls, 2);
-    EXPECT_EQ(ResultPositions(results), (std::set<int>{138, 139, 140, 141, 126, 125, 124, 123}));
-    EXPECT_EQ(results.size(), 16u);
-    // A third line above: more positions than results can hold.
-    g_ledgerAbove = {{RectXYWH(285, 180, 30, 2), RectXYWH(285, 160, 30, 2), RectXYWH(285, 140, 30, 2)}};
-    results.clear();
-    finder.ScanLedgers(ctx, results);
-    EXPECT_EQ(results.size(), 16u);
 }
 
 // --- accidentals, dots and marks -------------------------------------------

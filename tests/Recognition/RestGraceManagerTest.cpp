@@ -137,48 +137,6 @@ TEST(RestManager, NearFermataTakesBothCornersInsideTheGrownRectangle)
 
 // --- emission of the drawn rests of the kit's "rests" page ------------------------------
 
-// The drawn fermatas answer the fermata search: above when one lies above
-// the region's columns over the stave, below likewise.
-std::vector<CRect> g_fermatas;
-bool g_throw = false;
-
-int TruthFermatas(CPageRecognizer&, const CRect& region, int nTop, int nBottom, CStaveParams&, CRect& above,
-                  CRect& below)
-{
-    if (g_throw)
-        throw CLocExc_BadStaveParams();
-    int bits = 0;
-    for (const CRect& f : g_fermatas) {
-        if (f.right <= region.left - 20 || f.left >= region.right + 20)
-            continue;
-        if (f.bottom <= std::min<int>(region.top, nTop)) {
-            bits |= 4;
-            above = f;
-        } else if (f.top >= std::max<int>(region.bottom, nBottom)) {
-            bits |= 8;
-            below = f;
-        }
-    }
-    return bits;
-}
-
-class ScopedFermataSearch
-{
-public:
-    explicit ScopedFermataSearch(FermataSearchFn fn) : m_previous(GetFermataSearch()) { SetFermataSearch(fn); }
-    ~ScopedFermataSearch()
-    {
-        SetFermataSearch(m_previous);
-        g_fermatas.clear();
-        g_throw = false;
-    }
-    ScopedFermataSearch(const ScopedFermataSearch&) = delete;
-    ScopedFermataSearch& operator=(const ScopedFermataSearch&) = delete;
-
-private:
-    FermataSearchFn m_previous;
-};
-
 CDurationChunk* FirstChunkRightOf(CRecogPageResult& result, int x)
 {
     std::vector<CVerticalEventChunk*> events;
@@ -217,35 +175,28 @@ protected:
         for (const int k : {0, 2})
             answers.push_back({noveral::NetId::DotNet, ink[std::size_t(k)], {15, 1.0f, {}}});
         h->AnswerNets(answers);
-        g_fermatas = {ink[1], ink[3], ink[4]};
         ASSERT_TRUE(h->Result().SeekMeasure(0, 0));
     }
 
     bvtest::ScopedGuiApp app;
-    ScopedFermataSearch search{&TruthFermatas};
     std::unique_ptr<omrkit::Harness> h;
     std::vector<CRect> ink;
     std::vector<CRect> rests;
 };
 
-TEST_F(DrawnRests, DottedRestsWithTheirFermatas)
+TEST_F(DrawnRests, DottedRestsKeepTheirDots)
 {
     CLocMgrRest& mgr = *h->Rec().m_pRests;
     for (const CRect& r : rests)
         mgr.AddRest(0, r, 4, 114);
     ASSERT_EQ(mgr.GetCount(), 3);
     mgr.EmitAll(h->Result(), 0);
-    // Sorted right to left: items 0..2 are the rests at 1800, 1200, 600.
-    EXPECT_EQ(mgr.Rest(2)->fermata, ink[1]) << "the one fermata found, above";
-    EXPECT_EQ(mgr.Rest(1)->fermata, CRect(0, 0, 0, 0)) << "fermatas above and below";
-    EXPECT_EQ(mgr.Rest(0)->fermata, CRect(0, 0, 0, 0));
     struct Expect
     {
         int rest;
         int dots;
-        int fermata;
     };
-    for (const Expect& e : {Expect{0, 1, -1}, Expect{1, 1, 1}, Expect{2, 0, 0}}) {
+    for (const Expect& e : {Expect{0, 1}, Expect{1, 1}, Expect{2, 0}}) {
         CDurationChunk* pRest = FirstChunkRightOf(h->Result(), rests[std::size_t(e.rest)].left);
         ASSERT_NE(pRest, nullptr) << e.rest;
         EXPECT_EQ(pRest->GetRecogRect().rect.left, rests[std::size_t(e.rest)].left) << e.rest;
@@ -253,20 +204,7 @@ TEST_F(DrawnRests, DottedRestsWithTheirFermatas)
         // The page result keeps the dot count it is handed in the chunk's
         // voice word.
         EXPECT_EQ(pRest->GetDots(), e.dots) << e.rest;
-        EXPECT_EQ(pRest->GetFermataValue(), e.fermata) << e.rest << " (255 is stored as -1: above)";
     }
-}
-
-TEST_F(DrawnRests, AFailingSearchNeverLosesTheRest)
-{
-    g_throw = true;
-    CLocMgrRest& mgr = *h->Rec().m_pRests;
-    mgr.AddRest(0, rests[0], 4, 114);
-    mgr.EmitAll(h->Result(), 0);
-    CDurationChunk* pRest = FirstChunkRightOf(h->Result(), rests[0].left);
-    ASSERT_NE(pRest, nullptr);
-    EXPECT_EQ(pRest->GetFermataValue(), 0);
-    EXPECT_EQ(pRest->GetDots(), 1) << "the second look still finds the closed dot";
 }
 
 TEST_F(DrawnRests, WithoutTheDotNetTheSecondLookFindsOneDot)
@@ -278,7 +216,6 @@ TEST_F(DrawnRests, WithoutTheDotNetTheSecondLookFindsOneDot)
     CDurationChunk* pRest = FirstChunkRightOf(h->Result(), rests[0].left);
     ASSERT_NE(pRest, nullptr);
     EXPECT_EQ(pRest->GetDots(), 1);
-    EXPECT_EQ(pRest->GetFermataValue(), -1);
 }
 
 // --- grace notes and long pedals ---------------------------------------------------

@@ -614,29 +614,11 @@ TEST(StemChecks, ACrossStaffChordRenumbersOnlyHeadsOnTheOtherStave)
 
 // --- the driver's passes -----------------------------------------------------------
 
-// The stem entries registered for a test's lifetime.
-struct StemEntries
-{
-    StemEntries() : previous(bv::GetSignPassHooks())
-    {
-        bv::SignPassHooks h = previous;
-        h.splitStem = &bv::SplitStemIfNeeded;
-        h.stemMergeRule = &bv::StemConflictRule;
-        h.mergeStems = &bv::ShareStemAccidentals;
-        h.falseStem = &bv::StemFailsFinalCheck;
-        h.crossStaffPositions = &bv::CrossStaffPositionPass;
-        bv::SetSignPassHooks(h);
-    }
-    ~StemEntries() { bv::SetSignPassHooks(previous); }
-    bv::SignPassHooks previous;
-};
-
 TEST(StemChecks, TheDriversPassesRemoveSplitAndRenumberTheStemsTheChecksName)
 {
     CheckPage page({kTop, 400});
     page.Fill(380, 150, 3, 200);
     page.Ready();
-    StemEntries entries;
     bv::CLocStave& stave = page.rec.GetStave(0);
     auto add = [&](CLocStem stem) {
         stem.m_searchRect = stem.m_boundsRect;

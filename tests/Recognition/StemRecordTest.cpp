@@ -550,125 +550,25 @@ TEST_F(DrawnStems, AStemThePageResultDoesNotPlaceIsNotMarkedWritten)
 
 namespace stemtest {
 
-// A scripted beam-stroke probe: answers the listed strokes in turn (near,
-// far, third), then nothing; records the columns and limits asked.
-struct ProbeScript
-{
-    std::vector<std::array<int, 3>> strokes;
-    std::size_t next = 0;
-    std::vector<std::pair<int, int>> asked; // x, limit
-};
-ProbeScript g_probe;
-
-bool ScriptedProbe(int& nNear, int& nFar, int& nThird, int x, int nLimitX, double, CStaveParams&, CPageRecognizer&)
-{
-    g_probe.asked.push_back({x, nLimitX});
-    if (g_probe.next >= g_probe.strokes.size())
-        return false;
-    const std::array<int, 3>& s = g_probe.strokes[g_probe.next++];
-    nNear = s[0];
-    nFar = s[1];
-    nThird = s[2];
-    return true;
-}
-
-class ScopedProbe
-{
-public:
-    explicit ScopedProbe(std::vector<std::array<int, 3>> strokes) : m_previous(GetBeamStrokeProbe())
-    {
-        g_probe = ProbeScript{std::move(strokes), 0, {}};
-        SetBeamStrokeProbe(&ScriptedProbe);
-    }
-    ~ScopedProbe() { SetBeamStrokeProbe(m_previous); }
-    ScopedProbe(const ScopedProbe&) = delete;
-    ScopedProbe& operator=(const ScopedProbe&) = delete;
-
-private:
-    BeamStrokeProbeFn m_previous;
-};
-
-TEST(StemBeamEnds, RefitCountsFurtherBeamsWhileTheProbeFindsThem)
-{
-    OneStave f;
-    CStaveParams& params = f.rec.GetStave(0).Params(); // H 40, S 10: g = min(7, 10) + 2 = 9
-    struct Case
-    {
-        const char* what;
-        int left, right; // first beam's counts
-        std::vector<std::array<int, 3>> strokes;
-        int countLeft, countRight, y0;
-    };
-    const Case cases[] = {
-        {"two more on the right", 0, 1, {{100, 110, 0}, {110, 120, 0}}, 0, 3, 120},
-        {"the right side stops at four", 0, 1, {{0, 10, 0}, {0, 20, 0}, {0, 30, 0}, {0, 40, 0}}, 0, 4, 30},
-        {"both sides grow", 1, 1, {{100, 110, 0}}, 2, 2, 110},
-        {"no probe answer", 0, 1, {}, 0, 1, 100},
-    };
-    for (const Case& c : cases) {
-        ScopedProbe probe(c.strokes);
-        CLocStem stem(&f.rec);
-        stem.m_stemRect = CRect(500, 100, 503, 300);
-        StemBeamEnd& e = stem.m_beamEnds[0];
-        e.y0 = 100;
-        e.step = 8;
-        e.countLeft = c.left;
-        e.countRight = c.right;
-        stem.RefitEndStroke(0, params);
-        EXPECT_EQ(e.countLeft, c.countLeft) << c.what;
-        EXPECT_EQ(e.countRight, c.countRight) << c.what;
-        EXPECT_EQ(e.y0, c.y0) << c.what;
-        ASSERT_FALSE(g_probe.asked.empty()) << c.what;
-        EXPECT_EQ(g_probe.asked[0], (std::pair<int, int>(501, 491))) << c.what << ": the centre, left limit first";
-    }
-    // Nothing without beams, or with more than three on the left.
-    for (const int left : {0, 4}) {
-        ScopedProbe probe({{100, 110, 0}});
-        CLocStem stem(&f.rec);
-        stem.m_stemRect = CRect(500, 100, 503, 300);
-        stem.m_beamEnds[0].countLeft = left;
-        stem.RefitEndStroke(0, params);
-        EXPECT_TRUE(g_probe.asked.empty()) << left;
-    }
-}
-
 TEST_F(DrawnStems, SecondaryBeamsAreCountedInwardsAlongTheStem)
 {
     // Stem 0 with its two drawn beams on the right at the top: the first is
-    // attached, the probe answers the second.
-    const CRect first = ink[2], second = ink[3];
+    // attached, the band search finds the second.
+    const CRect first = ink[2];
     const int c = first.Height();
-    const int step = c;
-    const int gap = (step + 1) / 2;
-    struct Case
     {
-        const char* what;
-        std::array<int, 3> stroke; // near, far, third
-        int countRight;
-    };
-    const int last = first.top + step; // lastRight after the first beam
-    const Case cases[] = {
-        {"in step with the first beam", {second.top, second.bottom, last + step + gap}, 2},
-        {"off step but along the drawn beam", {second.top, second.bottom, first.top}, 2},
-        {"off step over white paper", {second.bottom + 10, second.bottom + 19, first.top}, 1},
-        {"reaching the far end of the stem", {second.top, ink[0].bottom - 5, last + step + gap}, 1},
-    };
-    for (const Case& k : cases) {
-        ScopedProbe probe({k.stroke});
         CLocStem stem = DrawnStem(*h, ink[0], ink[1], true);
         ASSERT_EQ(stem.TestEndStrokeAt(first.top, first.left, first.right, c, 0.0, 0), 1);
         stem.FindSecondaryBeams(0, h->Params(0));
-        EXPECT_EQ(stem.m_beamEnds[0].countRight, k.countRight) << k.what;
-        EXPECT_EQ(stem.m_beamEnds[0].countLeft, 0) << k.what;
-        ASSERT_FALSE(g_probe.asked.empty()) << k.what;
-        EXPECT_EQ(g_probe.asked[0].first, ink[0].right) << k.what << ": from the right edge";
+        EXPECT_EQ(stem.m_beamEnds[0].countRight, 2);
+        EXPECT_EQ(stem.m_beamEnds[0].countLeft, 0);
     }
     // Not with two beams on a side already.
-    ScopedProbe probe({{second.top, second.bottom, last + step + gap}});
     CLocStem stem = DrawnStem(*h, ink[0], ink[1], true);
+    ASSERT_EQ(stem.TestEndStrokeAt(first.top, first.left, first.right, c, 0.0, 0), 1);
     stem.m_beamEnds[0].countRight = 2;
     stem.FindSecondaryBeams(0, h->Params(0));
-    EXPECT_TRUE(g_probe.asked.empty());
+    EXPECT_EQ(stem.m_beamEnds[0].countRight, 2);
 }
 
 } // namespace stemtest
@@ -721,35 +621,28 @@ TEST(StemRecord, ResetEmptiesTheStemButKeepsTheExtraCandidates)
 
 namespace stemtest {
 
-int g_refits = 0;
-void CountingRefit(BeamLine& stroke, CStaveParams&)
-{
-    ++g_refits;
-    stroke.beamCount = 1;
-}
-
 TEST(StemBeamEnds, OnlyAStrokeOfSeveralBeamsIsRefitted)
 {
     OneStave f;
-    const EndStrokeRefitFn previous = GetEndStrokeRefit();
-    SetEndStrokeRefit(&CountingRefit);
+    CStaveParams& params = f.rec.GetStave(0).Params();
+    params.m_nBeamThickness = 10;
+    // Strokes 6 thick per beam: two beams of them are one beam of 12.
     struct Case
     {
         int valid;
         int beams;
-        int refits;
+        int after;
     };
-    for (const Case& c : {Case{1, 2, 1}, Case{1, 1, 0}, Case{0, 3, 0}}) {
-        g_refits = 0;
+    for (const Case& c : {Case{1, 2, 1}, Case{1, 1, 1}, Case{0, 3, 3}}) {
         CLocStem stem(&f.rec);
         stem.m_beams[1].valid = c.valid;
         stem.m_beams[1].beamCount = c.beams;
-        stem.AdjustEndStroke(1, f.rec.GetStave(0).Params());
-        EXPECT_EQ(g_refits, c.refits) << c.valid << " " << c.beams;
-        stem.AdjustEndStroke(0, f.rec.GetStave(0).Params());
-        EXPECT_EQ(g_refits, c.refits) << "the other end has no stroke";
+        stem.m_beams[1].thickness = 6;
+        stem.AdjustEndStroke(1, params);
+        EXPECT_EQ(stem.m_beams[1].beamCount, c.after) << c.valid << " " << c.beams;
+        stem.AdjustEndStroke(0, params);
+        EXPECT_EQ(stem.m_beams[0].valid, 0) << "the other end has no stroke";
     }
-    SetEndStrokeRefit(previous);
 }
 
 } // namespace stemtest

@@ -29,14 +29,6 @@ namespace tuplettest {
 
 using namespace bv;
 
-// The locator's tuplet entries installed for the test's lifetime.
-struct ScopedTupletHooks
-{
-    ScopedTupletHooks() : previous(GetLineSymbolHooks()) { InstallTupletHooks(); }
-    ~ScopedTupletHooks() { SetLineSymbolHooks(previous); }
-    LineSymbolHooks previous;
-};
-
 // Two five-line staves (tops 150 and 400, spacing 20, lines 2 rows thick,
 // W 14) with the recognizer's locators, the page's three images (the
 // scripted engine reads none of them), tuplet recognition on, and every
@@ -259,7 +251,6 @@ TEST(TupletBrackets, HookLengthsDecideABracket)
         p.Bracket(300, 420, 100, c.left, c.right);
         p.Word("5", p.Digit(354, 106, 12, 21));
         p.Ready();
-        ScopedTupletHooks hooks;
         EXPECT_EQ(TryTupletBracket(p.Loc(), CRect(300, 100, 421, 101)), c.bracket);
         if (!c.bracket) {
             EXPECT_EQ(p.Tuplets().GetSize(), 0);
@@ -497,7 +488,6 @@ TEST(TupletEmission, DuplicatesOctaveEightsAndUnconfirmedAreNotEmitted)
         EXPECT_EQ(IsTupletEmittable(p.page.rec, all, i), expected[i]) << i;
 
     // The fingering query skips the octave's 8 too.
-    ScopedTupletHooks hooks;
     EXPECT_EQ(p.Loc().FindTupletNumberAt(CRect(800, 60, 812, 82)), nullptr);
     EXPECT_EQ(p.Loc().FindTupletNumberAt(CRect(302, 102, 314, 124)), all[1]);
 }
@@ -511,7 +501,6 @@ TEST(TupletSetting, OffFindsNothingOnFindsTheBracket)
         p.Bracket(300, 420, 100, 14, 14);
         p.Word("3", p.Digit(354, 106, 12, 21));
         p.Ready();
-        ScopedTupletHooks hooks;
         p.Loc().Recognize(&p.page.staves, nullptr);
         if (!bOn) {
             EXPECT_EQ(p.Tuplets().GetSize(), 0);
@@ -537,7 +526,6 @@ struct EmittedTuplets
         result->StartPage(CString(), 1, format, 300);
         result->AddSystems(p.page.staves);
         result->SeekMeasure(0, 0);
-        ScopedTupletHooks hooks;
         p.Loc().Emit(*result, 0, p.page.rec);
     }
     std::vector<CTupletChunkData*> All() const

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 
 namespace bv {
 
@@ -21,34 +20,6 @@ namespace pagedriver_detail {
 
 constexpr int kDefaultDpi = 300;
 constexpr int kLargestDpi = 32767;
-
-std::mutex& hooksMutex()
-{
-    static std::mutex s_mutex;
-    return s_mutex;
-}
-
-// The program's barline steps: the alignment of a system's barlines and
-// the barline manager's items.
-PageDriverHooks programHooks()
-{
-    PageDriverHooks h;
-    h.alignSystemBarlines = [](CPageRecognizer& rec) {
-        if (CRecogPageResult* pResult = rec.m_pOwner ? rec.m_pOwner->m_pPageResult : nullptr)
-            AlignSystemBarlines(rec, *pResult);
-    };
-    h.addBarlineItem = [](CPageRecognizer& rec, int nStave, const CRect& rect, int nEmit, int nKind) {
-        if (rec.m_pBarlineItems)
-            rec.m_pBarlineItems->AddBarline(nStave, rect, static_cast<std::uint8_t>(nEmit), nKind);
-    };
-    return h;
-}
-
-PageDriverHooks& hooks()
-{
-    static PageDriverHooks s_hooks = programHooks();
-    return s_hooks;
-}
 
 CRect entryRect(const BarlineEntry& entry)
 {
@@ -62,18 +33,6 @@ int usedEntries(const BarlineEntry* pBlock)
 }
 
 } // namespace pagedriver_detail
-
-PageDriverHooks SetPageDriverHooks(const PageDriverHooks& hooks)
-{
-    std::lock_guard<std::mutex> lock(pagedriver_detail::hooksMutex());
-    return std::exchange(pagedriver_detail::hooks(), hooks);
-}
-
-PageDriverHooks GetPageDriverHooks()
-{
-    std::lock_guard<std::mutex> lock(pagedriver_detail::hooksMutex());
-    return pagedriver_detail::hooks();
-}
 
 int PageDpiFromHeader(const BITMAPINFOHEADER* pHeader)
 {
@@ -90,9 +49,8 @@ int PageDpiFromHeader(const BITMAPINFOHEADER* pHeader)
 void AddBarlineItems(CPageRecognizer& rec)
 {
     using namespace pagedriver_detail;
-    const PageDriverHooks h = GetPageDriverHooks();
     const StaveList* pStaves = rec.Staves();
-    if (!h.addBarlineItem || !pStaves || !rec.m_pBarlines || !rec.m_pSpaceBarlines)
+    if (!pStaves || !rec.m_pBarlines || !rec.m_pSpaceBarlines || !rec.m_pBarlineItems)
         return;
     const int nNear = 2 * rec.m_nSmallUnit;
     const int nStaves = std::clamp(pStaves->count, 0, kMaxStaves);
@@ -103,12 +61,12 @@ void AddBarlineItems(CPageRecognizer& rec)
         // B[k] goes with A[k]: only entries both blocks hold.
         const int nB = std::min(usedEntries(pB), nA);
         for (int j = 1; j < nA; ++j) {
-            h.addBarlineItem(rec, i, entryRect(pA[j]), 1, 1);
+            rec.m_pBarlineItems->AddBarline(i, entryRect(pA[j]), 1, 1);
             for (int k = 1; k < nB; ++k) {
                 if (pA[k].v[0] - pA[j].v[0] > nNear)
                     break;
                 if (std::abs(pA[k].v[0] - pA[j].v[0]) <= nNear)
-                    h.addBarlineItem(rec, i, entryRect(pB[k]), 1, 1);
+                    rec.m_pBarlineItems->AddBarline(i, entryRect(pB[k]), 1, 1);
             }
         }
     }
@@ -168,9 +126,7 @@ int CPageRecognizer::RecognizePage(RecogPageRequest& request, IScoreProgress* pP
             if (GetBarlines(*this)) {
                 pResult->AddSystems(*Staves());
                 // 7. Barline alignment.
-                const PageDriverHooks h = GetPageDriverHooks();
-                if (h.alignSystemBarlines)
-                    h.alignSystemBarlines(*this);
+                AlignSystemBarlines(*this, *pResult);
                 // 8. Barline items.
                 AddBarlineItems(*this);
                 // 9. Ossias.

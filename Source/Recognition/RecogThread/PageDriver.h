@@ -1,5 +1,4 @@
-// The page driver's steps around staff and barline detection, and the
-// seams of the steps that later recognisers register.
+// The page driver's steps around staff and barline detection.
 #pragma once
 
 #include "AfxGeometry.h"
@@ -13,19 +12,6 @@ class CRecogPageResult;
 
 // Setting: recognise ossias.
 constexpr UINT kSettingRecogniseOssias = 529;
-
-// The barline steps of the driver: the alignment of the barlines of a
-// system, and the barline manager's items. The program's own are in place
-// from the start; tests may put others in. Unset, the barlines stay as
-// detected and no barline item is kept for the later passes.
-struct PageDriverHooks
-{
-    void (*alignSystemBarlines)(CPageRecognizer& rec) = nullptr;
-    void (*addBarlineItem)(CPageRecognizer& rec, int nStave, const CRect& rect, int nEmit, int nKind) = nullptr;
-};
-// Returns the hooks it replaces.
-PageDriverHooks SetPageDriverHooks(const PageDriverHooks& hooks);
-PageDriverHooks GetPageDriverHooks();
 
 // Dots per inch of a bilevel header: the program's conversion of the mean
 // of its two pixels-per-metre values; 300 when that is 0 or out of range.

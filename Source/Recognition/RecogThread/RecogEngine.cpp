@@ -636,7 +636,6 @@ void InstallRecognitionEngine(std::function<void()> onResolutionCorrected)
         std::lock_guard<std::mutex> guard(recogengine_detail::correctionMutex());
         recogengine_detail::correctionCallback() = std::move(onResolutionCorrected);
     }
-    InstallSymbolPasses();
     SetRecogJobEngineFactory([](CScore* pScore, CRecogList* pList, int nWorkers) -> std::unique_ptr<IRecogJobEngine> {
         return std::make_unique<CRecogJobEngine>(pScore, pList, nWorkers);
     });

@@ -155,9 +155,6 @@ private:
 // callback runs (under the job's lock, on a worker) when a page's
 // resolution was corrected.
 void InstallRecognitionEngine(std::function<void()> onResolutionCorrected = {});
-// The searches the symbol driver, the note search and the candidate
-// dispatcher reach through their hooks (done by InstallRecognitionEngine).
-void InstallSymbolPasses();
 
 // Page preparation's arithmetic, for the job and its tests.
 // The resolution of a page that does not fill 8 x 10.5 inches at a

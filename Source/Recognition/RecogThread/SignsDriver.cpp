@@ -8,9 +8,11 @@
 #include "ImageEditor/ImageHolders.h"
 #include "Mac/MacMFC/SettingsServices.h"
 #include "Recognition/Barlines.h"
+#include "Recognition/CandidateDispatcher.h"
 #include "Recognition/ClefRecognition.h"
 #include "Recognition/ColumnRuns.h"
 #include "Recognition/ComponentFinder.h"
+#include "Recognition/KeySignaturePass.h"
 #include "Recognition/KeySignatures.h"
 #include "Recognition/LocExc.h"
 #include "Recognition/LocManagers.h"
@@ -19,11 +21,13 @@
 #include "Recognition/MultiRests.h"
 #include "Recognition/Neural/NetImage.h"
 #include "Recognition/Neural/Noveral.h"
+#include "Recognition/NeuralSymbolPass.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/RecogPageResult.h"
 #include "Recognition/RecogThread/RecogEngine.h"
 #include "Recognition/SignPasses.h"
 #include "Recognition/StaveParams.h"
+#include "Recognition/TimeSignaturePass.h"
 #include "Recognition/TimeSignatures.h"
 #include "Score/Model/ScoreServices.h"
 #include "WinApi/SystemFunctions.h"
@@ -88,11 +92,35 @@ int bottomLine(const StaveRecord& r)
     return n > 0 ? p[2 + n - 1] : p[2];
 }
 
+// Steps not built yet: the system-start analyses from column x of a
+// system's first stave (blocks 6 and 7 of the work blocks as 16-bit lists),
+// the barline refinement before the line symbols, the neural pass over the
+// text areas' digits and the neural marks pass.
+void AnalyseSystemStart(CPageRecognizer& rec, int, int, std::int16_t*, std::int16_t*)
+{
+    rec.NotBuilt("analyseSystemStart");
+}
+
+void RefineBarlines(CPageRecognizer& rec)
+{
+    rec.NotBuilt("refineBarlines");
+}
+
+void NeuralTextAreaPass(CPageRecognizer& rec, DigitCandidateList*)
+{
+    rec.NotBuilt("neuralTextAreaPass");
+}
+
+void NeuralMarksPass(CPageRecognizer& rec)
+{
+    rec.NotBuilt("neuralMarksPass");
+}
+
 class SignsRun
 {
 public:
     SignsRun(CPageRecognizer& rec, RecogPageRequest& request, IScoreProgress* pProgress, CRecogPageResult* pResult)
-        : rec(rec), request(request), progress(pProgress), result(pResult), hooks(GetSignPassHooks())
+        : rec(rec), request(request), progress(pProgress), result(pResult)
     {
     }
     ~SignsRun()
@@ -133,12 +161,10 @@ private:
     RecogPageRequest& request;
     IScoreProgress* progress;
     CRecogPageResult* result;
-    SignPassHooks hooks;
     StaveList* list = nullptr;
     int nStaves = 0;
     std::vector<std::vector<int>> systems;
     std::unique_ptr<noveral::Noveral> nets;
-    std::unique_ptr<noveral::Image> bilevel;
     std::unique_ptr<noveral::Image> finderImage;
     std::unique_ptr<CComponentFinder> finder;
     std::unique_ptr<DigitCandidateList> digits;
@@ -217,12 +243,11 @@ void SignsRun::SetUpNets()
     nets = std::make_unique<noveral::Noveral>();
     digits = std::make_unique<DigitCandidateList>(&rec);
     if (const BITMAPINFOHEADER* pBi = request.ocrImages.bilevel) {
-        // The bilevel page as bytes (0 ink, 255 paper), and the page's
-        // component finder over a copy of it.
+        // The page's component finder over the bilevel page as bytes (0
+        // ink, 255 paper).
         const auto* pBits = reinterpret_cast<const std::uint8_t*>(pBi) + pBi->biSize + 8; // two palette entries
         noveral::Image image = MakeBilevelImageArray(pBits, pBi->biWidth, std::abs(pBi->biHeight));
         if (image.Width() > 0) {
-            bilevel = std::make_unique<noveral::Image>(image);
             finderImage = std::make_unique<noveral::Image>(std::move(image));
             finder = std::make_unique<CComponentFinder>(*finderImage);
             rec.m_pComponentFinder = finder.get();
@@ -236,8 +261,6 @@ void SignsRun::SetUpNets()
         }
     }
     nets->LoadNets();
-    if (hooks.netsReady)
-        hooks.netsReady(*nets);
     rec.m_pNets = nets.get();
     if (request.ocrImages.bilevel)
         page = std::make_unique<CImage>(request.ocrImages.bilevel);
@@ -409,8 +432,7 @@ void SignsRun::SystemStarts()
     systemStartValue.assign(std::size_t(nStaves), 0);
     for (const std::vector<int>& sys : systems) {
         const int d = sys.front();
-        if (hooks.analyseSystemStart)
-            hooks.analyseSystemStart(rec, d, list->records[d].w[kSwLeft] + rec.m_nSmallUnit, Block(6), Block(7));
+        AnalyseSystemStart(rec, d, list->records[d].w[kSwLeft] + rec.m_nSmallUnit, Block(6), Block(7));
         for (int e : sys)
             systemStartValue[std::size_t(e)] = Block(6)[0];
     }
@@ -482,15 +504,13 @@ void SignsRun::GlobalPasses1()
 {
     rec.MeasureStemWidths();
     rec.ShareCrossStaffStems();
-    if (hooks.recognizeKeySignatures)
-        hooks.recognizeKeySignatures(rec);
-    if (hooks.recognizeTimeSignatures)
-        hooks.recognizeTimeSignatures(rec, result);
-    if (hooks.removeStemsInTimeSignatures)
-        hooks.removeStemsInTimeSignatures(rec);
+    RecognizeKeySignatures(rec);
+    if (result)
+        RecognizeTimeSignatures(rec, *result);
+    if (rec.m_pTimeSigns)
+        rec.m_pTimeSigns->RemoveStemsInTimeSignatures(rec);
     rec.DropStemsBeforeContent(firstStarts.data(), int(firstStarts.size()));
-    if (hooks.removeStemsInKeySignatures)
-        hooks.removeStemsInKeySignatures(rec);
+    RemoveStemsInKeySignatures(rec);
     rec.RefineAllStems();
     rec.ScanAllHeadCandidates();
     rec.DropBeamCoveredCandidates();
@@ -502,8 +522,7 @@ void SignsRun::GlobalPasses2()
     rec.TestThinStems();
     rec.FindAllStemNotes();
     rec.BeamPass();
-    if (hooks.checkStemsNearKeySignatures)
-        hooks.checkStemsNearKeySignatures(rec);
+    RemoveKeySignaturesOnStems(rec);
     if (result)
         rec.m_pBarlineItems->SetPageResult(result);
     rec.m_pBarlineItems->Sort();
@@ -519,12 +538,6 @@ int SignsRun::Run()
     // 2.
     if (nStaves == 0 || !result || !rec.m_pBarlines)
         return 0;
-    if (const std::vector<std::string> unset = UnsetSignPasses(hooks); !unset.empty()) {
-        std::string names;
-        for (const std::string& name : unset)
-            names += (names.empty() ? "" : ", ") + name;
-        BV_LOG(INFO) << "Symbol passes not registered, skipped: " << names;
-    }
     // Systems in page order: a stave that does not continue the one above
     // starts one.
     for (int d = 0; d < nStaves; ++d) {
@@ -583,8 +596,7 @@ int SignsRun::Run()
         if (Cancelled())
             return;
         Timed("page candidates", [&] {
-            if (hooks.pageCandidateDispatch)
-                hooks.pageCandidateDispatch(rec, progress);
+            RunPageCandidateDispatch(rec, rec.m_pageInfo, rec.m_pStaveList, progress);
         });
         Step(); // 7
         if (Cancelled())
@@ -614,8 +626,7 @@ int SignsRun::Run()
         if (Cancelled())
             return;
         Timed("line symbols and fingerings", [&] {
-            if (hooks.refineBarlines)
-                hooks.refineBarlines(rec);
+            RefineBarlines(rec);
             rec.LineSymbolPass(request);
             rec.FingeringsFromText();
             rec.SortOutBeamFingerings();
@@ -625,12 +636,9 @@ int SignsRun::Run()
             return;
         Timed("words, neural passes, emission", [&] {
             rec.DropDynamicsInWords();
-            if (hooks.neuralTextAreaPass)
-                hooks.neuralTextAreaPass(rec, *digits);
-            if (hooks.neuralSymbolPass)
-                hooks.neuralSymbolPass(rec, bilevel ? bilevel.get() : nullptr, erased, rec.m_pOcr);
-            if (hooks.neuralMarksPass)
-                hooks.neuralMarksPass(rec);
+            NeuralTextAreaPass(rec, digits.get());
+            NeuralSymbolPassOfPage(rec, erased, rec.m_pOcr);
+            NeuralMarksPass(rec);
             EmitRecognizedItems(rec, *result, 0);
         });
         Step(); // 15

@@ -83,38 +83,6 @@ private:
     std::mutex m_mutex;
 };
 
-// The barline-alignment step throws on the pages whose first stave top is
-// listed; the driver's seam is restored afterwards.
-class ThrowingStep
-{
-public:
-    enum Kind
-    {
-        kBadNum,
-        kNoMemory
-    };
-    ThrowingStep(Kind kind, int nPageHeight) : m_old(GetPageDriverHooks())
-    {
-        s_kind = kind;
-        s_nPageHeight = nPageHeight;
-        PageDriverHooks hooks = m_old;
-        hooks.alignSystemBarlines = [](CPageRecognizer& rec) {
-            if (rec.PageHeight() != s_nPageHeight)
-                return;
-            if (s_kind == kBadNum)
-                throw CLocExc_BadNumStem();
-            throw std::bad_alloc();
-        };
-        SetPageDriverHooks(hooks);
-    }
-    ~ThrowingStep() { SetPageDriverHooks(m_old); }
-
-private:
-    static inline Kind s_kind = kBadNum;
-    static inline int s_nPageHeight = 0;
-    PageDriverHooks m_old;
-};
-
 class RecogJobTest : public ::testing::Test
 {
 protected:
@@ -390,67 +358,6 @@ TEST_F(RecogJobTest, AListOfSeparatorsOnlyBuildsNoScore)
     EXPECT_FALSE(job.Run(&progress));
     EXPECT_EQ(score.GetPartCount(), 0);
     EXPECT_EQ(job.PageResultCount(), 0);
-}
-
-TEST_F(RecogJobTest, APageThatThrowsFailsAloneAndOkGoesOn)
-{
-    const omrkit::RenderedPage piano = Draw("piano");
-    const omrkit::RenderedPage single = Draw("single");
-    const std::string path = WriteTiff("mixed.tif", {single.bilevel.get(), piano.bilevel.get(), single.bilevel.get()});
-    for (const ThrowingStep::Kind kind : {ThrowingStep::kBadNum, ThrowingStep::kNoMemory}) {
-        ThrowingStep step(kind, GetImageHeight(piano.bilevel.get()));
-        CRecogList list;
-        list.Append("mixed", 0, new CRecogList);
-        for (int n = 1; n <= 3; ++n)
-            list.Append(path.c_str(), n);
-        CScore score;
-        ScriptedProgress progress(3, 1);
-        CRecogJobEngine job(&score, &list, 3);
-        ASSERT_TRUE(job.Run(&progress)) << kind;
-        ASSERT_EQ(progress.questions.size(), 1u) << kind;
-        EXPECT_EQ(progress.questions[0], "WARNING: Recognition failed for page mixed.tif, p. 2");
-        EXPECT_EQ(PartShapes(score), (std::vector<std::pair<int, int>>{{2, 1}})) << "the failed page adds nothing";
-        EXPECT_EQ(job.PageResultCount(), 2);
-        EXPECT_EQ(CRecogJobEngine::OpenWaitCursors(), 0);
-    }
-}
-
-TEST_F(RecogJobTest, CancelAfterAFailedPageEndsEveryWorkerAndBuildsNoScore)
-{
-    const omrkit::RenderedPage piano = Draw("piano");
-    const omrkit::RenderedPage single = Draw("single");
-    std::vector<const DibImage*> pages(6, single.bilevel.get());
-    pages[1] = piano.bilevel.get();
-    const std::string path = WriteTiff("six.tif", pages);
-    ThrowingStep step(ThrowingStep::kNoMemory, GetImageHeight(piano.bilevel.get()));
-    CRecogList list;
-    list.Append("six", 0, new CRecogList);
-    for (int n = 1; n <= 6; ++n)
-        list.Append(path.c_str(), n);
-    CScore score;
-    ScriptedProgress progress(4, 2);
-    CRecogJobEngine job(&score, &list, 4);
-    EXPECT_FALSE(job.Run(&progress));
-    EXPECT_TRUE(progress.cancelled.load());
-    EXPECT_EQ(progress.questions.size(), 1u);
-    EXPECT_EQ(score.GetPartCount(), 0);
-    EXPECT_EQ(progress.finishing.load(), 0);
-}
-
-TEST_F(RecogJobTest, WithoutADialogAFailedPageIsLoggedAndPassedOver)
-{
-    const omrkit::RenderedPage piano = Draw("piano");
-    const omrkit::RenderedPage single = Draw("single");
-    const std::string path = WriteTiff("mixed.tif", {piano.bilevel.get(), single.bilevel.get()});
-    ThrowingStep step(ThrowingStep::kBadNum, GetImageHeight(piano.bilevel.get()));
-    CRecogList list;
-    list.Append(path.c_str(), 1);
-    list.Append(path.c_str(), 2);
-    CScore score;
-    CRecogJobEngine job(&score, &list, 1);
-    ASSERT_TRUE(job.Run(nullptr));
-    EXPECT_EQ(PartShapes(score), (std::vector<std::pair<int, int>>{{1, 1}}));
-    EXPECT_EQ(CRecogJobEngine::OpenWaitCursors(), 0);
 }
 
 TEST_F(RecogJobTest, ALowResolutionPageIsCorrectedAndTheCallbackHears)

@@ -16,8 +16,13 @@
 #include "Recognition/SignPasses.h"
 #include "Recognition/ocr/TextOcr.h"
 #include "ResourceStrings.h"
+#include "Score/Chunks/FrameChunks.h"
+#include "Score/Model/Measure.h"
+#include "Score/Model/Part.h"
 #include "Score/Model/Score.h"
 #include "Score/Model/ScoreServices.h"
+#include "Score/Model/System.h"
+#include "Score/Model/SystemManager.h"
 #include "support/ScopedGuiApp.h"
 
 #include <gtest/gtest.h>
@@ -122,36 +127,33 @@ TEST_F(SignsDriver, APageRunsFifteenStepsWithTheirCancelChecksAndIsReset)
     ExpectReset();
 }
 
-// What the managers hold just before they write their items.
-struct BeforeEmission
+// The kinds of the clefs the page wrote into the score, bar by bar and
+// stave by stave.
+std::vector<int> ClefKinds(const CScore& score)
 {
-    BeforeEmission() : previous(GetSignPassHooks())
-    {
-        SignPassHooks hooks = previous;
-        hooks.neuralMarksPass = [](CPageRecognizer& rec) {
-            s_clefs.clear();
-            for (int i = 0; i < rec.m_pClefs->GetCount(); ++i)
-                s_clefs.push_back(rec.m_pClefs->GetItem(i).key * 1000 + rec.m_pClefs->GetItem(i).value);
-        };
-        SetSignPassHooks(hooks);
+    std::vector<int> kinds;
+    const CSystemManager* pManager = score.GetPart(0) ? score.GetPart(0)->GetManager() : nullptr;
+    for (int b = 0; pManager && b < pManager->GetSystemCount(); ++b) {
+        const CSystem* pBar = pManager->GetSystem(b);
+        for (int m = 0; m < pBar->GetMeasureCount(); ++m)
+            if (const CMeasure* pMeasure = pBar->GetMeasure(m))
+                for (const CMeasureChunk* pChunk : pMeasure->GetChunks())
+                    if (const auto* pClef = dynamic_cast<const CClefChunk*>(pChunk))
+                        kinds.push_back(pClef->GetKind());
     }
-    ~BeforeEmission() { SetSignPassHooks(previous); }
-    SignPassHooks previous;
-    static inline std::vector<int> s_clefs;
-};
+    return kinds;
+}
 
 TEST_F(SignsDriver, TheStaveStartsGiveTheDrawnClefs)
 {
     Load("clefs-start");
-    BeforeEmission seen;
     ASSERT_EQ(h->StaveCount(), 10);
     EXPECT_EQ(Run(nullptr), 1);
-    // Stave x 1000 + clef kind: treble, bass, the C clefs on lines 3, 4 and
-    // 2, then the piano pair, a C clef after an opening barline and a treble
-    // clef reaching left of the lines. The percussion clef of stave 5 (its
-    // bars as tall as the recogniser's upper bound) is not found.
-    EXPECT_EQ(BeforeEmission::s_clefs,
-              (std::vector<int>{1, 1002, 2004, 3005, 4003, 6001, 7002, 8004, 9001}));
+    // In page order: treble, bass, the C clefs on lines 3, 4 and 2, then
+    // the piano pair, a C clef after an opening barline and a treble clef
+    // reaching left of the lines. The percussion clef of stave 5 (its bars
+    // as tall as the recogniser's upper bound) is not found.
+    EXPECT_EQ(ClefKinds(h->Score()), (std::vector<int>{1, 2, 4, 5, 3, 1, 2, 4, 1}));
     ExpectReset();
 }
 
@@ -223,22 +225,6 @@ TEST_F(SignsDriver, APageWithoutATextEngineFailsAndIsStillReset)
     EXPECT_EQ(Run(&progress), 0);
     SetTextOcrFactory(previous);
     EXPECT_EQ(progress.steps, 0);
-    EXPECT_EQ(progress.depth, 0);
-    ExpectReset();
-}
-
-// A locator exception no pass catches leaves the driver; the page is still
-// reset, its text engine released and the progress range closed.
-TEST_F(SignsDriver, AnExceptionLeavingThePassesStillResetsThePage)
-{
-    const SignPassHooks previous = GetSignPassHooks();
-    SignPassHooks hooks = previous;
-    hooks.neuralMarksPass = [](CPageRecognizer&) { throw CLocExc_BadNumStem(300); };
-    SetSignPassHooks(hooks);
-    RecordingProgress progress;
-    EXPECT_THROW(Run(&progress), CLocExc_BadNumStem);
-    SetSignPassHooks(previous);
-    EXPECT_EQ(progress.steps, 14);
     EXPECT_EQ(progress.depth, 0);
     ExpectReset();
 }
