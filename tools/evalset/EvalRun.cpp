@@ -62,7 +62,10 @@ void Score(QProcess& process, const QJsonObject& truth, PageResult& result)
         return;
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        result.error = "recognition failed: " + QString::fromUtf8(process.readAllStandardError()).trimmed();
+        // The program's own message is its last line; log lines come before it.
+        const QStringList lines =
+            QString::fromUtf8(process.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        result.error = "recognition failed: " + (lines.isEmpty() ? QStringLiteral("no message") : lines.back().trimmed());
     } else {
         QJsonParseError parse;
         const QJsonDocument dump = QJsonDocument::fromJson(process.readAllStandardOutput(), &parse);

@@ -114,7 +114,7 @@ def write_variants(pagetool, png, variants, tiff_of):
 def make_piece(piece, out, node_prefix, key, pagetool, variants):
     pid = f"{piece['kind']}-{piece['seed']}"
     pieces = os.path.join(out, "pieces")
-    xml = os.path.join(pieces, pid + ".musicxml")
+    xml = os.path.join(pieces, pid + ".xml")
     truth = os.path.join(pieces, pid + ".truth.json")
     stamp = os.path.join(pieces, pid + ".key")
     entries = []

@@ -49,6 +49,8 @@ TEST(RecognitionFloor, NoteErrorOfEachEngraverStaysAtOrUnderItsFloor)
         SCOPED_TRACE(it.key().toStdString());
         ASSERT_TRUE(byEngraver.count(it.key())) << "no page of this engraver";
         const Counts& c = byEngraver[it.key()];
+        std::printf("%s: %.2f %% note error over %d items, floor %.2f %%\n", qPrintable(it.key()),
+                    100.0 * c.ErrorRate(), c.truthItems, 100.0 * it.value().toDouble());
         EXPECT_LE(c.ErrorRate(), it.value().toDouble())
             << "pitch " << c.wrongPitch << ", duration " << c.wrongDuration << ", onset " << c.wrongOnset
             << ", missing " << c.missing << ", extra " << c.extra << " of " << c.truthItems << " items";
