@@ -62,9 +62,11 @@ void Score(QProcess& process, const QJsonObject& truth, PageResult& result)
         return;
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        // The program's own message is its last line; log lines come before it.
-        const QStringList lines =
-            QString::fromUtf8(process.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        // The program's own message is its last line that is no log line.
+        QStringList lines = QString::fromUtf8(process.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+        lines.removeIf([](const QString& line) {
+            return line.startsWith('[') || line.startsWith("NOT_IMPLEMENTED") || line.startsWith("QStandardPaths");
+        });
         result.error = "recognition failed: " + (lines.isEmpty() ? QStringLiteral("no message") : lines.back().trimmed());
     } else {
         QJsonParseError parse;
