@@ -174,7 +174,7 @@ def main():
     base = digest(source_digest(), json.dumps(vers, sort_keys=True))
     pages, errors = [], []
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        futures = [pool.submit(make_piece, p, out, node_prefix, digest(base, p["kind"], str(p["seed"]), *variants),
+        futures = [pool.submit(make_piece, p, out, node_prefix, digest(base, p["kind"], str(p["seed"])),
                                args.pagetool, variants) for p in pieces]
         for fut in futures:
             try:
