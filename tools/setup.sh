@@ -14,7 +14,7 @@ PACKAGES=(
   libjemalloc-dev libexpat1-dev librtmidi-dev libasound2-dev libmp3lame-dev lame cimg-dev
   fonts-liberation2 fonts-dejavu-core fonts-urw-base35 fonts-texgyre fonts-freefont-ttf
   lilypond-fonts lilypond python3-fontforge
-  xvfb xauth imagemagick
+  xvfb xauth imagemagick librsvg2-bin
   googletest libgtest-dev libgmock-dev
 )
 
@@ -24,6 +24,11 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
+# The recognition benchmark's second engraver runs on Node.js; a Node.js
+# already installed (from any source) is kept.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  missing+=(nodejs npm)
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0

@@ -1,0 +1,149 @@
+// recognition_quality: recognition measured on generated pages engraved by
+// LilyPond and by Verovio (tools/evalset), each page recognised by
+// scoredump --recognize and scored against the generator's truth.
+//
+//   recognition_quality [--subset full|ci] [--variants 300,200,turned,speckled]
+//                       [--jobs N] [--pages] [--set FOLDER]
+//
+// Prints per engraver and variant: pages, seconds per page, the note error
+// rate split by kind, measures found against printed and dynamics found on
+// pages that print none; --pages adds every page, worst first.
+#include "EvalRun.h"
+#include "support/SourceTree.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <tuple>
+
+namespace {
+
+using bv::evalset::Counts;
+using bv::evalset::PageResult;
+
+double Percent(int part, int whole)
+{
+    return whole ? 100.0 * part / whole : 0.0;
+}
+
+void PrintTable(const std::vector<PageResult>& results)
+{
+    struct Sum
+    {
+        Counts counts;
+        int pages = 0;
+        int failed = 0;
+        double seconds = 0;
+        int measureMismatch = 0;
+        int dynamicsPages = 0;   // pages without dynamics where some were found
+        int dynamicsFound = 0;   // on those pages
+    };
+    std::map<std::pair<QString, QString>, Sum> sums;
+    for (const PageResult& r : results) {
+        Sum& s = sums[{r.engraver, r.variant}];
+        s.counts += r.counts;
+        ++s.pages;
+        s.failed += !r.error.isEmpty();
+        s.seconds += r.seconds;
+        s.measureMismatch += r.counts.measuresFound != r.counts.measuresPrinted;
+        if (r.dynamicsPrinted == 0 && r.dynamicsFound > 0) {
+            ++s.dynamicsPages;
+            s.dynamicsFound += r.dynamicsFound;
+        }
+    }
+    std::printf("note error = (wrong pitch + wrong duration + wrong onset + missing + extra) / truth items;\n"
+                "an item is a note head (a chord counts each head) or a rest; a paired item with several wrong\n"
+                "attributes counts once, as the first of pitch, duration, onset. Measures are paired by an\n"
+                "alignment, items within a paired measure and staff.\n\n");
+    std::printf("%-9s %-9s %5s %7s %7s %7s %7s %7s %7s %7s %7s %11s %9s %11s\n", "engraver", "variant", "pages",
+                "s/page", "items", "error%", "pitch%", "dur%", "onset%", "miss%", "extra%", "meas f/p",
+                "meas!=", "dyn-pages");
+    for (const auto& [key, s] : sums) {
+        const Counts& c = s.counts;
+        std::printf("%-9s %-9s %5d %7.2f %7d %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %5d/%-5d %9d %5d (%d)\n",
+                    qPrintable(key.first), qPrintable(key.second), s.pages, s.pages ? s.seconds / s.pages : 0.0,
+                    c.truthItems, 100.0 * c.ErrorRate(), Percent(c.wrongPitch, c.truthItems),
+                    Percent(c.wrongDuration, c.truthItems), Percent(c.wrongOnset, c.truthItems),
+                    Percent(c.missing, c.truthItems), Percent(c.extra, c.truthItems), c.measuresFound,
+                    c.measuresPrinted, s.measureMismatch, s.dynamicsPages, s.dynamicsFound);
+        if (s.failed)
+            std::printf("  %d page(s) not recognised (counted all missing)\n", s.failed);
+    }
+    std::printf("\nmeas f/p: measures found / printed; meas!=: pages where they differ; dyn-pages: pages that\n"
+                "print no dynamic but where dynamics were found (their number). Trills and articulations are\n"
+                "not part of the dump and are not counted. s/page includes starting scoredump.\n");
+}
+
+void PrintPages(std::vector<PageResult> results)
+{
+    std::stable_sort(results.begin(), results.end(), [](const PageResult& a, const PageResult& b) {
+        return a.counts.ErrorRate() > b.counts.ErrorRate();
+    });
+    std::printf("\n%-30s %7s %6s %6s %6s %6s %6s %6s %9s %7s %s\n", "page", "error%", "items", "pitch", "dur",
+                "onset", "miss", "extra", "meas f/p", "dyn f/p", "s");
+    for (const PageResult& r : results) {
+        const Counts& c = r.counts;
+        std::printf("%-30s %7.1f %6d %6d %6d %6d %6d %6d %4d/%-4d %3d/%-3d %.2f %s\n", qPrintable(r.image),
+                    100.0 * c.ErrorRate(), c.truthItems, c.wrongPitch, c.wrongDuration, c.wrongOnset, c.missing,
+                    c.extra, c.measuresFound, c.measuresPrinted, r.dynamicsFound, r.dynamicsPrinted, r.seconds,
+                    qPrintable(r.error));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    bv::evalset::RunOptions options;
+    options.sourceRoot = QString::fromUtf8(bv::test::kSourceRoot);
+    options.setFolder.clear();
+    options.scoredump = bv::test::BuildPath("tests/IO/Document/scoredump");
+    options.pageTool = bv::test::BuildPath("tests/Recognition/EvalSet/pagevariants");
+    bool bPages = false;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        const bool bHasValue = i + 1 < args.size();
+        if (arg == "--pages") {
+            bPages = true;
+        } else if (arg == "--subset" && bHasValue) {
+            options.subset = args[++i];
+        } else if (arg == "--variants" && bHasValue) {
+            options.variants = args[++i].split(',', Qt::SkipEmptyParts);
+        } else if (arg == "--jobs" && bHasValue) {
+            options.jobs = std::max(1, args[++i].toInt());
+        } else if (arg == "--set" && bHasValue) {
+            options.setFolder = QDir(args[++i]).absolutePath();
+        } else {
+            std::fprintf(stderr, "usage: recognition_quality [--subset full|ci] [--variants LIST] [--jobs N] "
+                                 "[--pages] [--set FOLDER]\n");
+            return 2;
+        }
+    }
+    if (options.subset != "full" && options.subset != "ci") {
+        std::fprintf(stderr, "recognition_quality: --subset is full or ci\n");
+        return 2;
+    }
+    if (options.setFolder.isEmpty())
+        options.setFolder = bv::test::BuildPath("evalset/") + options.subset;
+    QString error;
+    if (!bv::evalset::MakeSet(options, error)) {
+        std::fprintf(stderr, "recognition_quality: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::vector<PageResult> results;
+    if (!bv::evalset::RunSet(options, results, error)) {
+        std::fprintf(stderr, "recognition_quality: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("recognition quality: %zu pages of %s, %d at a time\n\n", results.size(),
+                qPrintable(options.setFolder), options.jobs);
+    PrintTable(results);
+    if (bPages)
+        PrintPages(results);
+    return 0;
+}

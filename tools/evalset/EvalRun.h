@@ -1,0 +1,46 @@
+// The evaluation set made, its pages recognised through scoredump
+// --recognize, one process per page, and scored against their truth.
+#pragma once
+
+#include "EvalScore.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace bv::evalset {
+
+struct RunOptions
+{
+    QString sourceRoot;        // the checkout (tools/evalset/make_set.py)
+    QString setFolder;         // where the set is made and kept
+    QString subset = "full";   // "full" or "ci" (the pieces marked so in seeds.json)
+    QStringList variants;      // empty: all four
+    QString scoredump;         // the scoredump program
+    QString pageTool;          // the pagevariants program
+    int jobs = 1;              // pages recognised at once
+    int pageTimeoutSeconds = 600;
+};
+
+struct PageResult
+{
+    QString piece;
+    QString engraver;
+    QString variant;
+    QString image;             // below the set folder
+    Counts counts;
+    double seconds = 0;        // wall time of the recognising process
+    int dynamicsPrinted = 0;
+    int dynamicsFound = 0;
+    QString error;             // recognition failed: every truth item counts missing
+};
+
+// Runs tools/evalset/make_set.py; false and its message when it fails.
+bool MakeSet(const RunOptions& options, QString& error);
+
+// Every page of the made set's manifest (of the wanted variants)
+// recognised and scored.
+bool RunSet(const RunOptions& options, std::vector<PageResult>& results, QString& error);
+
+} // namespace bv::evalset
