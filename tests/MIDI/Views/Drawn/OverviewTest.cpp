@@ -381,3 +381,15 @@ TEST_F(OverviewTest, VelocityAndDurationScaleThePartsSelectedNotesInOneGroup)
     EXPECT_EQ(pNote->GetTotalDuration(1), 240);
     EXPECT_EQ(Groups().back(), kMidiUndoScaleNotes);
 }
+
+// "Snap notes": the range's notes start on the nearest quarter and their
+// lengths round up to whole quarters, in one "Snap notes" group.
+TEST_F(OverviewTest, SnapNotesPutsTheRangesNotesOnTheGridAndRoundsTheirLengthsUp)
+{
+    InsertSnapCases();
+    const int nBefore = static_cast<int>(Groups().size());
+    m_pView->OnSnap(MIDISNAP_QUARTER);
+    ExpectSnapped(nBefore);
+    ASSERT_FALSE(Groups().empty());
+    EXPECT_EQ(Groups().back(), 44198);
+}

@@ -340,3 +340,15 @@ TEST_F(PianoRollTest, TheHorizontalWheelScrollsTwentyLineSteps)
     // The vertical wheel keeps its own step.
     EXPECT_EQ(m_pView->GetLineSize().cx, nLine);
 }
+
+// "Snap notes": the range's notes start on the nearest quarter and their
+// lengths round up to whole quarters, in one "Snap notes" group.
+TEST_F(PianoRollTest, SnapNotesPutsTheRangesNotesOnTheGridAndRoundsTheirLengthsUp)
+{
+    InsertSnapCases();
+    const int nBefore = static_cast<int>(Groups().size());
+    m_pView->OnSnap(MIDISNAP_QUARTER);
+    ExpectSnapped(nBefore);
+    ASSERT_FALSE(Groups().empty());
+    EXPECT_EQ(Groups().back(), 44198);
+}
