@@ -21,6 +21,7 @@
 #include "Score/Model/Operation.h"
 #include "Themes.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -145,11 +146,19 @@ protected:
         Midi()->SetSnapCommand(bv::MIDISNAP_QUARTER);
         return notes;
     }
-    // Each case's note by its key: the snapped start and length, one more
-    // group in the history.
-    void ExpectSnapped(int nGroupsBefore) const
+    // The view's "Snap notes" on the quarter grid after the cases were
+    // inserted and the view's range chosen: one "Snap notes" group and each
+    // case's note by its key at its snapped start and length.
+    template <class View>
+    void SnapCasesIn(View& view, const std::function<void()>& chooseRange = {})
     {
-        EXPECT_EQ(static_cast<int>(Groups().size()), nGroupsBefore + 1);
+        InsertSnapCases();
+        if (chooseRange)
+            chooseRange();
+        const int nGroupsBefore = static_cast<int>(Groups().size());
+        view.OnSnap(bv::MIDISNAP_QUARTER);
+        ASSERT_EQ(static_cast<int>(Groups().size()), nGroupsBefore + 1);
+        EXPECT_EQ(Groups().back(), 44198);
         for (const SnapCase& c : kSnapCases) {
             SCOPED_TRACE(c.nKey);
             bv::CMidiNote* pFound = nullptr;

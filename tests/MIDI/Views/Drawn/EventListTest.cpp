@@ -417,16 +417,12 @@ TEST_F(EventListTest, SnapNotesPutsTheRangesNotesOnTheGridAndRoundsTheirLengthsU
 {
     // Notes snap in notated times only.
     m_pView->SetMode(kMidiViewModeNotated);
-    InsertSnapCases();
     // The list's range is its selected rows: those of the notes in 0-300.
-    m_pView->OnUpdate(nullptr, 0, nullptr);
-    for (int i = 0; i < Widget()->count(); ++i) {
-        const CMidiTrackEvent* pEvent = List().GetRowEvent(i);
-        Widget()->item(i)->setSelected(dynamic_cast<const CMidiNote*>(pEvent) && pEvent->GetPlayTime() <= 300);
-    }
-    const int nBefore = static_cast<int>(Groups().size());
-    m_pView->OnSnap(MIDISNAP_QUARTER);
-    ExpectSnapped(nBefore);
-    ASSERT_FALSE(Groups().empty());
-    EXPECT_EQ(Groups().back(), 44198);
+    SnapCasesIn(*m_pView, [this] {
+        m_pView->OnUpdate(nullptr, 0, nullptr);
+        for (int i = 0; i < Widget()->count(); ++i) {
+            const CMidiTrackEvent* pEvent = List().GetRowEvent(i);
+            Widget()->item(i)->setSelected(dynamic_cast<const CMidiNote*>(pEvent) && pEvent->GetPlayTime() <= 300);
+        }
+    });
 }

@@ -345,10 +345,5 @@ TEST_F(PianoRollTest, TheHorizontalWheelScrollsTwentyLineSteps)
 // lengths round up to whole quarters, in one "Snap notes" group.
 TEST_F(PianoRollTest, SnapNotesPutsTheRangesNotesOnTheGridAndRoundsTheirLengthsUp)
 {
-    InsertSnapCases();
-    const int nBefore = static_cast<int>(Groups().size());
-    m_pView->OnSnap(MIDISNAP_QUARTER);
-    ExpectSnapped(nBefore);
-    ASSERT_FALSE(Groups().empty());
-    EXPECT_EQ(Groups().back(), 44198);
+    SnapCasesIn(*m_pView);
 }
