@@ -209,7 +209,7 @@ void CPageRecognizer::InitStaveParams(int nStave, const StaveRecord& record, con
     GetStave(nStave).Params().Init(&record, pPage, a, b, m);
 }
 
-void CPageRecognizer::TakeStaveStems(int nStave)
+void CPageRecognizer::TakeStaveStems(int nStave, std::int16_t** ppWorkBuffers)
 {
     const SignPassHooks h = GetSignPassHooks();
     try {
@@ -219,6 +219,7 @@ void CPageRecognizer::TakeStaveStems(int nStave)
             h.takeFinderStrokes(*this, nStave, thin, wide);
         if (!stave.Params().m_nInitialised)
             throw CLocExc_BadStaveParams();
+        stave.Params().m_ppWorkBuffers = ppWorkBuffers;
         for (const RectXYWH& r : wide) {
             if (r.width > 0 && r.height > 0 && stave.m_nStrokes < kStaveStrokes)
                 stave.m_strokes[stave.m_nStrokes++] = r;

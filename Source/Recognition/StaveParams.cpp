@@ -185,6 +185,14 @@ int CStaveParams::Density() const
     return int(std::int64_t(m_pStave->w[kSwColumnBlack]) * 1000 / (std::int64_t(nLines) * nSpacing));
 }
 
+PageWorkBuffers::PageWorkBuffers(int nWidth, int nHeight)
+    : m_nCounts(std::max({nWidth, nHeight, 0}) + 16),
+      m_buffers(kStaveWorkBuffers, std::vector<std::int16_t>(std::size_t(m_nCounts), 0))
+{
+    for (auto& b : m_buffers)
+        m_table.push_back(b.data());
+}
+
 std::int16_t* CStaveParams::TransformBuffer(int i) const
 {
     if (i < 0 || i >= kStaveWorkBuffers)

@@ -665,12 +665,7 @@ struct BeamedHeadsPage : bvtest::DrawnStaves
                 }
         }
         Finish();
-        for (int i = 0; i < bv::kStaveWorkBuffers; ++i) {
-            buffers[i].assign(4096, 0);
-            table[i] = buffers[i].data();
-        }
         CStaveParams& p = rec.GetStave(0).Params();
-        p.m_ppWorkBuffers = table;
         p.m_nHeadWidthA = 24;
         p.m_nHeadWidthB = 26;
         p.ResetBeamThickness(10);
@@ -703,8 +698,6 @@ struct BeamedHeadsPage : bvtest::DrawnStaves
         stave.InsertStemAt(stave.StemCount(), stem);
     }
 
-    std::vector<std::int16_t> buffers[bv::kStaveWorkBuffers];
-    std::int16_t* table[bv::kStaveWorkBuffers] = {};
     noveral::Noveral nets;
     CPageRecognizer::Hooks m_hooks;
 };

@@ -80,12 +80,7 @@ struct NotePage : bvtest::DrawnStaves
     void Ready()
     {
         Finish();
-        for (int i = 0; i < bv::kStaveWorkBuffers; ++i) {
-            buffers[i].assign(4096, 0);
-            table[i] = buffers[i].data();
-        }
         CStaveParams& p = Params();
-        p.m_ppWorkBuffers = table;
         p.m_nHeadWidthA = 24;
         p.m_nHeadWidthB = 26;
         rec.m_pNets = &nets;
@@ -115,8 +110,6 @@ struct NotePage : bvtest::DrawnStaves
     }
     void DrawStem(int top, int bottom) { Fill(300, top, 3, bottom - top); }
 
-    std::vector<std::int16_t> buffers[bv::kStaveWorkBuffers];
-    std::int16_t* table[bv::kStaveWorkBuffers] = {};
     noveral::Noveral nets;
 };
 

@@ -228,12 +228,15 @@ struct ScriptedFinders
 TEST_F(StemFixture, TheFindersStrokesBecomeStemsAndStemMiddles)
 {
     ScriptedFinders finders;
-    rec.GetStave(1); // never initialised: no stems
-    rec.TakeStaveStems(1);
+    bv::PageWorkBuffers buffers(400, 300);
+    rec.GetStave(1); // never initialised: no stems, no buffers
+    rec.TakeStaveStems(1, buffers.Table());
     EXPECT_EQ(rec.GetStave(1).StemCount(), 0);
+    EXPECT_EQ(rec.GetStave(1).Params().m_ppWorkBuffers, nullptr);
     rec.GetStave(0).Params().m_nInitialised = 1;
-    rec.TakeStaveStems(0);
+    rec.TakeStaveStems(0, buffers.Table());
     CLocStave& stave = rec.GetStave(0);
+    EXPECT_EQ(stave.Params().TransformBuffer(10), buffers.Table()[10]);
     std::vector<int> lefts;
     for (int j = 0; j < stave.StemCount(); ++j)
         lefts.push_back(stave.GetStem(j).m_stemRect.left);
