@@ -162,8 +162,6 @@ void finishSplit(CLocStem& old, CLocStem& added, int nCut, int nNewTop, const st
     old.m_headsRect = CRect(0, 0, 0, 0);
     old.UpdateBounds(true);
     added.UpdateBounds(true);
-    // The stave passes find the new stem's neighbours by this rectangle.
-    added.m_searchRect = added.m_boundsRect;
     old.m_nDirection = 0;
     added.m_nDirection = 1;
     old.OrderNotes();

@@ -79,7 +79,7 @@ protected:
         CLocStave& stave = Page().Stave(nStave);
         CLocStem stem(&Rec());
         stem.m_stemRect = r;
-        stem.m_boundsRect = r;
+        stem.m_searchRect = r;
         const int k = stave.StemCount();
         stave.InsertStemAt(k, stem);
         return k;
@@ -116,7 +116,7 @@ protected:
                 const int s = stave.StemCount();
                 CLocStem added(&rec);
                 added.m_stemRect = box;
-                added.m_boundsRect = box;
+                added.m_searchRect = box;
                 stave.InsertStemAt(s, added);
                 CLocStem& stem = stave.GetStem(s);
                 stem.m_nDirection = g.up ? 0 : 1;
@@ -684,7 +684,7 @@ struct BeamedHeadsPage : bvtest::DrawnStaves
         CLocStem stem(&rec);
         stem.Reset();
         stem.m_stemRect = CRect(x, top, x + 3, bottom);
-        stem.m_boundsRect = stem.m_stemRect;
+        stem.m_searchRect = stem.m_stemRect;
         if (bStroke) {
             BeamLine& stroke = stem.EndStroke(0);
             stroke = BeamLine(&rec);

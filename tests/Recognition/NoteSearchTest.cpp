@@ -206,6 +206,15 @@ TEST(NoteSearch, TriesReachUnprintedLedgerLinesAndStopAtTheLastBeam)
     for (int p : {128, 132, 136, 137, 138, 139, 140, 142})
         EXPECT_TRUE(positions.count(p)) << p;
     EXPECT_EQ(stem.m_nLedgerCount, 0);
+    // The note-search rectangle is the stem with every try's box: heads on
+    // both sides, from the highest try to the lowest.
+    int top = stem.m_stemRect.top, bottom = stem.m_stemRect.bottom;
+    for (int i = 0; i < stem.m_nTries; ++i) {
+        top = std::min<int>(top, stem.m_tries[i].window.top);
+        bottom = std::max<int>(bottom, stem.m_tries[i].window.bottom);
+    }
+    const int W = page.Params().m_nHeadWidthA * 9 / 8;
+    EXPECT_EQ(stem.m_noteSearchRect, CRect(stem.m_stemRect.left - W, top, stem.m_stemRect.right + W, bottom));
     // Asking again keeps the tries.
     const int n = stem.m_nTries;
     EXPECT_EQ(stem.MakeNoteTries(page.Params()), n);
@@ -240,7 +249,7 @@ TEST(NoteSearch, AChordLeftOfAnUpStemIsOneValidStem)
     EXPECT_EQ(Positions(stem), (std::vector<int>{132, 130}));
     EXPECT_EQ(stem.m_nLeftHeads, 2);
     EXPECT_EQ(stem.m_nHasSolid, 1);
-    EXPECT_TRUE(stem.m_boundsRect.left <= stem.m_headsRect.left);
+    EXPECT_TRUE(stem.m_searchRect.left <= stem.m_headsRect.left);
     // The stem was tall enough to feed the stave's solid-head mean.
     EXPECT_EQ(page.Params().m_nHeadCountA, nWidthsBefore + 2);
 
@@ -333,7 +342,7 @@ TEST(NoteSearch, TheFlagReaderFollowsTheHymnalOptionAndBeamedStemsGetNone)
             // An up stem's flags hang from its top end.
             EXPECT_EQ(g_flagsAtTop, 1) << c.name;
             EXPECT_EQ(stem.m_flagRect.top, 120) << c.name;
-            EXPECT_LE(stem.m_boundsRect.right, stem.m_flagRect.right) << c.name;
+            EXPECT_LE(stem.m_searchRect.right, stem.m_flagRect.right) << c.name;
         }
     }
 }
@@ -599,7 +608,7 @@ TEST(StemAttachments, TheDotCountIsTheMostFrequentAndTiesGoToTheSmaller)
         EXPECT_EQ(stem.m_nDotCount, c.count) << c.dots.size();
         if (c.count > 0) {
             EXPECT_EQ(stem.m_nDotsRight, c.right);
-            EXPECT_GE(stem.m_boundsRect.right, c.right);
+            EXPECT_GE(stem.m_searchRect.right, c.right);
         }
     }
 }

@@ -632,7 +632,6 @@ TEST(StemChecks, TheDriversPassesRemoveSplitAndRenumberTheStemsTheChecksName)
     StemEntries entries;
     bv::CLocStave& stave = page.rec.GetStave(0);
     auto add = [&](CLocStem stem) {
-        stem.m_searchRect = stem.m_boundsRect;
         stave.AddStemSorted(stem);
     };
 
