@@ -103,7 +103,8 @@ int CStaveParams::StaffPositionOfY(const CRect& rect) const
     const int top = LineY(lines.w, 0), bottom = LineY(lines.w, n - 1);
     if (h > 0 && top - y > h)
         return n + 130 + (top + h - y) / h;
-    if (h > 0 && y - bottom > h)
+    // Below as above: more than h/2 off the bottom line is the space below.
+    if (h > 0 && 2 * (y - bottom) > h)
         return (132 - n) - (y - bottom - h / 2) / h;
     // From the bottom line upwards: the space below a line, or the line.
     int position = 132 - n;

@@ -252,8 +252,9 @@ TEST(StemRecord, StaffPositionOfAWalkOverTheLines)
     const Case cases[] = {
         {100, 136}, {95, 137}, {94, 137}, {90, 138}, {89, 138}, {80, 140}, {105, 135}, {107, 135}, {108, 134},
         {110, 134}, {120, 132}, {140, 128}, {146, 127}, {150, 126}, {160, 124},
-        // Half a space below the bottom line the walk answers the line itself.
-        {145, 128},
+        // More than a quarter space off the outer lines: the space beyond,
+        // below as above.
+        {145, 127}, {143, 127}, {142, 128}, {97, 137}, {98, 136},
     };
     for (const Case& c : cases)
         EXPECT_EQ(p.StaffPositionOfY(CRect(1000, c.y - 3, 1010, c.y + 3)), c.position) << c.y;
