@@ -563,8 +563,13 @@ void CPageRecognizer::FindAllStemNotes()
         for (int i = 0; i < StaveCount(); ++i) {
             CLocStave& stave = *m_staves[i];
             if (h.stemNoteSearch) {
-                for (int j = 0; j < stave.StemCount(); ++j)
-                    h.stemNoteSearch(*this, stave, stave.GetStem(j));
+                // One failing stem leaves the others searched.
+                for (int j = 0; j < stave.StemCount(); ++j) {
+                    try {
+                        h.stemNoteSearch(*this, stave, stave.GetStem(j));
+                    } catch (const CLocExc&) {
+                    }
+                }
             }
             if (h.stemNoteCompletion) {
                 for (int j = 0; j < stave.StemCount(); ++j) {
