@@ -5,6 +5,7 @@
 #include "Recognition/LocManagers.h"
 #include "Recognition/LocExc.h"
 #include "Recognition/LocMgr.h"
+#include "Recognition/Neural/Noveral.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/RecogGeometry.h"
 #include "Recognition/StaveParams.h"
@@ -255,6 +256,15 @@ bool StrokeCoveredByStem(const RectXYWH& c, const RectXYWH& stem)
     return 1000LL * IntersectionArea(c, stem) / a >= 500;
 }
 
+int StemMiddleLabel(CPageRecognizer& rec, const RectXYWH& window)
+{
+    if (!rec.m_pNets || !rec.IsRectInPage(window.left, window.top, window.width, window.height))
+        return 0;
+    noveral::SymbolData answer;
+    rec.m_pNets->ClassifyStemMiddle(noveral::Rect{window.left, window.top, window.width, window.height}, answer);
+    return answer.code;
+}
+
 void CPageRecognizer::AddStemMiddles(CLocStave& stave)
 {
     const SignPassHooks h = GetSignPassHooks();
@@ -271,7 +281,7 @@ void CPageRecognizer::AddStemMiddles(CLocStave& stave)
             continue;
         const int d = 3 * s;
         const int cx = (2 * cand.left + cand.width - 1) / 2, cy = (2 * cand.top + cand.height - 1) / 2;
-        if (h.stemMiddleLabel(*this, RectXYWH(cx - d / 2, cy - d / 2, d, d)) != 191)
+        if (h.stemMiddleLabel(*this, RectXYWH(cx - d / 2, cy - d / 2, d, d)) != kStemMiddleLabel)
             continue;
         if (stave.StemCount() >= kStaveStems)
             throw CLocExc_BadNumStem(stave.StemCount());

@@ -137,6 +137,10 @@ constexpr unsigned kSettingSuppressFingerings = 8391;
 int MedianStemWidth(CLocStave& stave);
 // A stroke candidate a stem covers to 500 per mille of the smaller area.
 bool StrokeCoveredByStem(const RectXYWH& candidate, const RectXYWH& stem);
+// The stem-middle net's label for the window (kStemMiddleLabel: a stem's
+// middle); 0 without nets or for a window that leaves the page.
+constexpr int kStemMiddleLabel = 191;
+int StemMiddleLabel(CPageRecognizer& rec, const RectXYWH& window);
 
 // Returns the table it replaces.
 SignPassHooks SetSignPassHooks(const SignPassHooks& hooks);
