@@ -19,6 +19,7 @@
 #include "Recognition/NoteSearch.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/SignPasses.h"
+#include "Recognition/SlantedBeamSearch.h"
 #include "Recognition/StemCandidates.h"
 #include "Recognition/StemChecks.h"
 #include "Recognition/StemFlags.h"
@@ -193,6 +194,7 @@ void InstallSymbolPasses()
     SetHeadTest(&FindHeadBesideStem);
     SetLedgerSegmentFinder(&FindLedgerSegments);
     SetFlagCounters(&CountStemFlags, &HymnalFlags);
+    SetThickBlobFinder(&FindThickBlobs);
 
     SignPassHooks hooks = GetSignPassHooks();
     hooks.recognizeKeySignatures = &RecognizeKeySignatures;
