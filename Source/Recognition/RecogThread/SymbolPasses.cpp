@@ -212,6 +212,7 @@ void InstallSymbolPasses()
     hooks.headAt = &HeadAt;
     hooks.dispatchCandidates = &DispatchPageCandidates;
     hooks.refineStem = &RefineStemEnds;
+    hooks.stemMiddleLabel = &StemMiddleLabel;
     hooks.graceNoteTest = &GraceNoteBesideStem;
     hooks.eraseStem = &EraseStemFromPage;
     hooks.splitStem = &SplitStemIfNeeded;
