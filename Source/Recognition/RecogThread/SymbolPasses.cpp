@@ -220,6 +220,7 @@ void InstallSymbolPasses()
     hooks.mergeStems = &ShareStemAccidentals;
     hooks.falseStem = &StemFailsFinalCheck;
     hooks.checkFlagBits = &DropTenutosOnLedgers;
+    hooks.mergeStemData = &MergeStemData;
     hooks.crossStaffPositions = &CrossStaffPositionPass;
     hooks.buildBeams = &BuildPageBeams;
     hooks.lineSymbolPass = &LineSymbols;
