@@ -221,6 +221,7 @@ void InstallSymbolPasses()
     hooks.falseStem = &StemFailsFinalCheck;
     hooks.checkFlagBits = &DropTenutosOnLedgers;
     hooks.mergeStemData = &MergeStemData;
+    hooks.finishStemNotes = &FinishNotesOfStem;
     hooks.crossStaffPositions = &CrossStaffPositionPass;
     hooks.buildBeams = &BuildPageBeams;
     hooks.lineSymbolPass = &LineSymbols;
