@@ -657,11 +657,14 @@ void CLocMgrBeam::VerifyStems()
             try {
                 const BeamStemEntry entry = b.m_stems[e];
                 CLocStem& stem = rec.StemAt(entry.stave, entry.stem);
-                const CStaveParams& params = rec.GetStave(entry.stave).Params();
+                CStaveParams& params = rec.GetStave(entry.stave).Params();
                 const int y = b.m_head.YAt((stem.m_stemRect.left + stem.m_stemRect.right) / 2);
                 const int c = (2 * params.m_nBeamThickness + b.m_head.thickness + 1) / 3;
                 if (!stem.TestEndStrokeAt(y, beammgr::BeamLeft(b), beammgr::BeamRight(b), c, b.m_head.slope, entry.end))
                     b.RemoveStemAt(e);
+                else
+                    // The beams beyond the first, as the note search counts them.
+                    stem.FindSecondaryBeams(entry.end, params);
             } catch (const CLocExc&) {
             }
         }

@@ -160,12 +160,9 @@ TEST_F(BeamManagerTest, EachDrawnGroupBecomesOneBeamWithItsStacksCount)
         EXPECT_EQ(b.m_nStems, 3);
         for (int s : stems) {
             EXPECT_GE(b.FindStem(c.stave, s, c.end), 0) << "stem " << s;
-            // The beam was met at the stem's end; a later note search
-            // counts the further beams of the stack from there.
-            CLocStem& stem = Rec().StemAt(c.stave, s);
-            const StemBeamEnd& e = stem.m_beamEnds[c.end];
-            EXPECT_EQ(std::max(e.countLeft, e.countRight), 1) << "stem " << s;
-            stem.FindSecondaryBeams(c.end, Page().Params(c.stave));
+            // The beam was met at the stem's end and the further beams of
+            // the stack counted from there.
+            const StemBeamEnd& e = Rec().StemAt(c.stave, s).m_beamEnds[c.end];
             EXPECT_EQ(std::max(e.countLeft, e.countRight), c.beams) << "stem " << s;
         }
 
