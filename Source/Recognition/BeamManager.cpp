@@ -384,7 +384,7 @@ RectXYWH CLocMgrBeam::StemExtension(int j, int k, int nMode)
     CLocStem copy(stem);
     copy.m_nTries = 0;
     copy.m_stemRect = CRect(r.left, nTop, r.right, nBottom + 1);
-    copy.m_boundsRect = copy.m_stemRect;
+    copy.m_searchRect = copy.m_stemRect;
     copy.SearchNotesAgain(stave.Params());
 
     bool bAny = false;
@@ -450,7 +450,7 @@ bool CLocMgrBeam::MergeStemsUnder(int j, int k, RectXYWH box, int nEnd)
     }
     CLocStem& stem = stave.GetStem(k);
     stem.m_stemRect = box.ToCRect();
-    stem.m_boundsRect = stem.m_stemRect;
+    stem.m_searchRect = stem.m_stemRect;
     std::sort(noted, noted + nNoted, [](int a, int b) { return a > b; });
     for (int i = 0; i < nNoted; ++i)
         rec.RemoveStem(j, noted[i]);
@@ -657,11 +657,14 @@ void CLocMgrBeam::VerifyStems()
             try {
                 const BeamStemEntry entry = b.m_stems[e];
                 CLocStem& stem = rec.StemAt(entry.stave, entry.stem);
-                const CStaveParams& params = rec.GetStave(entry.stave).Params();
+                CStaveParams& params = rec.GetStave(entry.stave).Params();
                 const int y = b.m_head.YAt((stem.m_stemRect.left + stem.m_stemRect.right) / 2);
                 const int c = (2 * params.m_nBeamThickness + b.m_head.thickness + 1) / 3;
                 if (!stem.TestEndStrokeAt(y, beammgr::BeamLeft(b), beammgr::BeamRight(b), c, b.m_head.slope, entry.end))
                     b.RemoveStemAt(e);
+                else
+                    // The beams beyond the first, as the note search counts them.
+                    stem.FindSecondaryBeams(entry.end, params);
             } catch (const CLocExc&) {
             }
         }

@@ -1,6 +1,8 @@
 // The beam strokes at the ends of a stem and the grace note left of it.
 #include "Recognition/GraceNotes.h"
 
+#include "Recognition/SlantedBeamSearch.h"
+
 #include "ImageEditor/ImageHolders.h"
 #include "Recognition/BeamTracing.h"
 #include "Recognition/GlyphClassifier.h"
@@ -68,9 +70,9 @@ int GraceStaveIndexOf(const CPageRecognizer& rec, const CStaveParams& params)
 
 } // namespace gracenotes_detail
 
-void CLocStem::FindThickBlobs(CPageRecognizer& rec, CStaveParams&, BeamLine&, BeamLine&)
+void CLocStem::FindThickBlobs(CPageRecognizer& rec, CStaveParams& params, BeamLine& top, BeamLine& bottom)
 {
-    rec.NotBuilt("thickBlobFinder");
+    ::bv::FindThickBlobs(*this, rec, params, top, bottom);
 }
 
 int ChooseEndStroke(const CLocStem& stem, const BeamLine& a, const BeamLine& b, int nEnd, CStaveParams& params)
@@ -236,8 +238,8 @@ int CLocStem::FindGraceNote(CLocMgrGraceNotes& manager, CStaveParams& params)
     const int W = params.m_nHeadWidthB;
     if (W <= 0)
         return 0;
-    CRect window(std::max(m_boundsRect.left - W * 3 / 2, 0), m_boundsRect.top, m_boundsRect.left - 5,
-                 m_boundsRect.bottom);
+    CRect window(std::max(m_searchRect.left - W * 3 / 2, 0), m_searchRect.top, m_searchRect.left - 5,
+                 m_searchRect.bottom);
     if (window.Width() <= 0)
         return 0;
     int nTopLine = 0, nBottomLine = 0;
@@ -272,7 +274,7 @@ int CLocStem::FindGraceNote(CLocMgrGraceNotes& manager, CStaveParams& params)
         return 0;
     auto* pStem = new CLocStem(m_pRecognizer);
     pStem->Reset();
-    pStem->m_stemRect = pStem->m_boundsRect = window;
+    pStem->m_stemRect = pStem->m_searchRect = window;
     StemNote& note = pStem->m_notes[0];
     note.SetFound(nPosition, window);
     note.accidental = 255;

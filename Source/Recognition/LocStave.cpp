@@ -78,8 +78,9 @@ bool IsEmptyRect(const CRect& r)
     return r.right <= r.left || r.bottom <= r.top;
 }
 
-// The union; an empty rectangle adds nothing.
-CRect Unite(const CRect& a, const CRect& b)
+} // namespace
+
+CRect UniteRects(const CRect& a, const CRect& b)
 {
     if (IsEmptyRect(b))
         return a;
@@ -88,8 +89,6 @@ CRect Unite(const CRect& a, const CRect& b)
     return CRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
                  std::max(a.bottom, b.bottom));
 }
-
-} // namespace
 
 CLocStem::CLocStem(CPageRecognizer* pRecognizer, int nKind) : m_nKind(nKind), m_pRecognizer(pRecognizer)
 {
@@ -115,7 +114,6 @@ void CLocStem::CopyFrom(const CLocStem& other)
     m_nValid = other.m_nValid;
     m_nStaveLink = other.m_nStaveLink;
     m_stemRect = other.m_stemRect;
-    m_boundsRect = other.m_boundsRect;
     m_nDirection = other.m_nDirection;
     m_searchRect = other.m_searchRect;
     m_nValue = other.m_nValue;
@@ -190,7 +188,7 @@ void CLocStem::Reset()
     m_nStaveLink = 0;
     m_nEmitted = 0;
     const CRect empty(0, 0, 0, 0);
-    m_stemRect = m_boundsRect = m_headsRect = m_notesRect = m_ledgerRect = m_flagRect = empty;
+    m_stemRect = m_searchRect = m_headsRect = m_notesRect = m_ledgerRect = m_flagRect = empty;
     m_nDirection = 0;
     m_beamEnds[0] = m_beamEnds[1] = StemBeamEnd();
     m_beams[0] = BeamLine(m_pRecognizer);
@@ -288,26 +286,26 @@ void CLocStem::UpdateNoteRects()
 {
     CRect heads(0, 0, 0, 0), notes(0, 0, 0, 0);
     for (int i = 0; i < m_nNotes && i < kStemNotes; ++i) {
-        heads = Unite(heads, m_notes[i].headRect);
-        notes = Unite(notes, m_notes[i].headRect);
+        heads = UniteRects(heads, m_notes[i].headRect);
+        notes = UniteRects(notes, m_notes[i].headRect);
         if (m_notes[i].accidental != -1)
-            notes = Unite(notes, m_notes[i].accidentalRect);
+            notes = UniteRects(notes, m_notes[i].accidentalRect);
     }
     m_headsRect = heads;
     m_notesRect = notes;
-    m_boundsRect = Unite(m_boundsRect, m_notesRect);
+    m_searchRect = UniteRects(m_searchRect, m_notesRect);
 }
 
 void CLocStem::UpdateBounds(bool bRecomputeNotes)
 {
     if (bRecomputeNotes && m_nNotes > 0)
         UpdateNoteRects();
-    m_boundsRect = Unite(m_stemRect, m_notesRect);
+    m_searchRect = UniteRects(m_stemRect, m_notesRect);
     if (m_nDotCount > 0)
-        m_boundsRect.right = std::max<int>(m_boundsRect.right, m_nDotsRight);
-    m_boundsRect = Unite(m_boundsRect, m_attachments[0]);
+        m_searchRect.right = std::max<int>(m_searchRect.right, m_nDotsRight);
+    m_searchRect = UniteRects(m_searchRect, m_attachments[0]);
     if (m_nFlagCount > 0)
-        m_boundsRect = Unite(m_boundsRect, m_flagRect);
+        m_searchRect = UniteRects(m_searchRect, m_flagRect);
 }
 
 void CLocStem::UpdateDirection()
@@ -342,12 +340,14 @@ void CLocStem::AddWholeNote(int nPosition, const CRect& rHead)
     note.SetFound(nPosition, rHead);
     note.solid = 0;
     note.headLeft = 0;
-    m_boundsRect = m_nNotes == 0 ? rHead : Unite(m_boundsRect, rHead);
+    m_searchRect = m_nNotes == 0 ? rHead : UniteRects(m_searchRect, rHead);
     ++m_nNotes;
     m_nWhole = 1;
     m_nValid = 1;
-    m_stemRect = m_boundsRect;
-    m_headsRect = m_boundsRect;
+    m_stemRect = m_searchRect;
+    m_headsRect = m_searchRect;
+    // The heads came from the candidate lists: they are where it was searched.
+    m_noteSearchRect = m_searchRect;
 }
 
 void CLocStem::AddNote(int nPosition, const CRect& rHead)
@@ -359,9 +359,10 @@ void CLocStem::AddNote(int nPosition, const CRect& rHead)
         m_stemRect = rHead;
         m_searchRect = rHead;
     } else {
-        m_stemRect = Unite(m_stemRect, rHead);
-        m_searchRect = Unite(m_searchRect, rHead);
+        m_stemRect = UniteRects(m_stemRect, rHead);
+        m_searchRect = UniteRects(m_searchRect, rHead);
     }
+    m_noteSearchRect = m_searchRect;
     ++m_nNotes;
 }
 

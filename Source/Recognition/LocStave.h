@@ -134,6 +134,9 @@ class CLocMgrGraceNotes;
 class CStemCandidateFinder;
 class PageEraser;
 
+// The union of two rectangles; an empty one adds nothing.
+CRect UniteRects(const CRect& a, const CRect& b);
+
 // A stem candidate.
 class CLocStem
 {
@@ -204,10 +207,10 @@ public:
     // Non-zero: the stem continues into a neighbouring stave.
     std::int32_t m_nStaveLink = 0;
     CRect m_stemRect{0, 0, 0, 0};
-    // Stem, notes, dots, flag and the first mark together.
-    CRect m_boundsRect{0, 0, 0, 0};
     // 0: heads at the bottom end (stem up); 1: heads at the top end.
     std::int32_t m_nDirection = 0;
+    // The stem taken from a stroke; UpdateBounds makes it stem, notes,
+    // dots, flag and the first mark together.
     CRect m_searchRect{0, 0, 0, 0};
     std::int32_t m_nValue = 0;
     CPageRecognizer* m_pRecognizer = nullptr;

@@ -97,6 +97,8 @@ int CLocStem::MakeNoteTries(CStaveParams& params)
 {
     if (m_nTries > 0)
         return m_nTries;
+    // Where the search looks for heads: the stem and every try's box.
+    m_noteSearchRect = m_stemRect;
     if (!m_pRecognizer || !params.m_pStave)
         return 0;
     CPageRecognizer& rec = *m_pRecognizer;
@@ -244,6 +246,8 @@ int CLocStem::MakeNoteTries(CStaveParams& params)
             // A full try list (or another failure) ends the walk.
         }
     }
+    for (int i = 0; i < m_nTries; ++i)
+        m_noteSearchRect = UniteRects(m_noteSearchRect, m_tries[i].window);
     return m_nTries;
 }
 

@@ -355,14 +355,16 @@ public:
     // --- stave, stem, beam, erase and late passes; the ossia pass ---
     // Per stave: the two stroke finders over a measure region; the large
     // glyphs of a segment (x, y0, y1) with the running x; the stave
-    // parameters with the head factors and the line measure; the stems.
+    // parameters with the head factors and the line measure; the stems,
+    // the stave parameters taking the page's work buffers (a table of
+    // kStaveWorkBuffers) with them.
     void ScanVerticalStrokes(int nStave, const ZoneRecord& region);
     void ScanLargeGlyphs(const StaveRecord& record, int x, int y0, int y1, int& nRunningX, int nStave,
                          const CImage* pImage);
     void ReadLargeGlyph(const ShortRect& segment, const StaveRecord& record, int& nRunningX, int nStave,
                         const CImage* pImage);
     void InitStaveParams(int nStave, const StaveRecord& record, const RlePageInfo* pPage, int a, int b, int m);
-    void TakeStaveStems(int nStave);
+    void TakeStaveStems(int nStave, std::int16_t** ppWorkBuffers);
     // Stroke candidates no stem covers that the stem-middle net takes for
     // stems; the head candidates' merge with the search for separate heads.
     void AddStemMiddles(CLocStave& stave);

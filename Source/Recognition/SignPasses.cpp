@@ -148,7 +148,7 @@ void CPageRecognizer::InitStaveParams(int nStave, const StaveRecord& record, con
     GetStave(nStave).Params().Init(&record, pPage, a, b, m);
 }
 
-void CPageRecognizer::TakeStaveStems(int nStave)
+void CPageRecognizer::TakeStaveStems(int nStave, std::int16_t** ppWorkBuffers)
 {
     try {
         CLocStave& stave = GetStave(nStave);
@@ -156,6 +156,7 @@ void CPageRecognizer::TakeStaveStems(int nStave)
         TakeFinderStrokes(nStave, thin, wide);
         if (!stave.Params().m_nInitialised)
             throw CLocExc_BadStaveParams();
+        stave.Params().m_ppWorkBuffers = ppWorkBuffers;
         for (const RectXYWH& r : wide) {
             if (r.width > 0 && r.height > 0 && stave.m_nStrokes < kStaveStrokes)
                 stave.m_strokes[stave.m_nStrokes++] = r;
@@ -190,6 +191,15 @@ bool StrokeCoveredByStem(const RectXYWH& c, const RectXYWH& stem)
     return 1000LL * IntersectionArea(c, stem) / a >= 500;
 }
 
+int StemMiddleLabel(CPageRecognizer& rec, const RectXYWH& window)
+{
+    if (!rec.m_pNets || !rec.IsRectInPage(window.left, window.top, window.width, window.height))
+        return 0;
+    noveral::SymbolData answer;
+    rec.m_pNets->ClassifyStemMiddle(noveral::Rect{window.left, window.top, window.width, window.height}, answer);
+    return answer.code;
+}
+
 void CPageRecognizer::AddStemMiddles(CLocStave& stave)
 {
     const StaveRecord* pRecord = stave.Record();
@@ -203,7 +213,7 @@ void CPageRecognizer::AddStemMiddles(CLocStave& stave)
             continue;
         const int d = 3 * s;
         const int cx = (2 * cand.left + cand.width - 1) / 2, cy = (2 * cand.top + cand.height - 1) / 2;
-        if (StemMiddleLabel(RectXYWH(cx - d / 2, cy - d / 2, d, d)) != 191)
+        if (StemMiddleLabel(RectXYWH(cx - d / 2, cy - d / 2, d, d)) != kStemMiddleLabel)
             continue;
         if (stave.StemCount() >= kStaveStems)
             throw CLocExc_BadNumStem(stave.StemCount());
@@ -483,8 +493,13 @@ void CPageRecognizer::FindAllStemNotes()
     try {
         for (int i = 0; i < StaveCount(); ++i) {
             CLocStave& stave = *m_staves[i];
-            for (int j = 0; j < stave.StemCount(); ++j)
-                stave.GetStem(j).PrepareNoteSearch(stave.Params());
+            for (int j = 0; j < stave.StemCount(); ++j) {
+                // One failing stem leaves the others searched.
+                try {
+                    stave.GetStem(j).PrepareNoteSearch(stave.Params());
+                } catch (const CLocExc&) {
+                }
+            }
             for (int j = 0; j < stave.StemCount(); ++j) {
                 try {
                     stave.GetStem(j).SearchNotes(stave.Params());
@@ -1396,15 +1411,14 @@ int CPageRecognizer::LineSymbolKindAt(const CRect& rect)
     return pTuplet->m_nKind == CTuplet::kBeam ? 2 : 1;
 }
 
-int CPageRecognizer::StemMiddleLabel(const RectXYWH&)
+int CPageRecognizer::StemMiddleLabel(const RectXYWH& window)
 {
-    NotBuilt("stemMiddleLabel");
-    return 0;
+    return ::bv::StemMiddleLabel(*this, window);
 }
 
-void CPageRecognizer::MergeStemData(CLocStem&, const CLocStem&)
+void CPageRecognizer::MergeStemData(CLocStem& into, const CLocStem& from)
 {
-    NotBuilt("mergeStemData");
+    ::bv::MergeStemData(*this, into, from);
 }
 
 void CPageRecognizer::AttachRest(CLocStem&, const CRect&)
@@ -1418,10 +1432,9 @@ bool CPageRecognizer::KeySignatureStem(CLocStem&, const CRect&)
     return false;
 }
 
-int CPageRecognizer::FinishStemNotes(CLocStave&, CLocStem&)
+int CPageRecognizer::FinishStemNotes(CLocStave& stave, CLocStem& stem)
 {
-    NotBuilt("finishStemNotes");
-    return 0;
+    return FinishNotesOfStem(*this, stave, stem);
 }
 
 } // namespace bv

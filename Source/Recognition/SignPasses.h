@@ -23,6 +23,10 @@ constexpr unsigned kSettingSuppressFingerings = 8391;
 int MedianStemWidth(CLocStave& stave);
 // A stroke candidate a stem covers to 500 per mille of the smaller area.
 bool StrokeCoveredByStem(const RectXYWH& candidate, const RectXYWH& stem);
+// The stem-middle net's label for the window (kStemMiddleLabel: a stem's
+// middle); 0 without nets or for a window that leaves the page.
+constexpr int kStemMiddleLabel = 191;
+int StemMiddleLabel(CPageRecognizer& rec, const RectXYWH& window);
 
 // The stave's two head factors (lo, hi), computed as one 16-bit value
 // lo + 256 x hi so that a carry out of lo passes into hi.

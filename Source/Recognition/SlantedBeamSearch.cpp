@@ -86,6 +86,11 @@ void SlantedBeamSearch::FindBeams(BeamLine& upper, BeamLine& lower)
     }
 }
 
+void FindThickBlobs(CLocStem& stem, CPageRecognizer& rec, CStaveParams& params, BeamLine& top, BeamLine& bottom)
+{
+    SlantedBeamSearch(stem, rec, params).FindBeams(top, bottom);
+}
+
 ScoredSegment SlantedBeamSearch::FindAtEnd(int nEnd)
 {
     const int s = m_s, m = m_m;

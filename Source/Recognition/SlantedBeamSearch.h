@@ -54,6 +54,10 @@ private:
     int m_e = 0;
 };
 
+// The beam-stroke candidates at the stem's two ends from thick blobs: the
+// slanted beam search's lines (empty where it found none).
+void FindThickBlobs(CLocStem& stem, CPageRecognizer& rec, CStaveParams& params, BeamLine& top, BeamLine& bottom);
+
 // The segment's y at column x along its line (rounded).
 int SegmentYAt(const LineSegment& segment, int x);
 

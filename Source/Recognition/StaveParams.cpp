@@ -103,7 +103,8 @@ int CStaveParams::StaffPositionOfY(const CRect& rect) const
     const int top = LineY(lines.w, 0), bottom = LineY(lines.w, n - 1);
     if (h > 0 && top - y > h)
         return n + 130 + (top + h - y) / h;
-    if (h > 0 && y - bottom > h)
+    // Below as above: more than h/2 off the bottom line is the space below.
+    if (h > 0 && 2 * (y - bottom) > h)
         return (132 - n) - (y - bottom - h / 2) / h;
     // From the bottom line upwards: the space below a line, or the line.
     int position = 132 - n;
@@ -183,6 +184,14 @@ int CStaveParams::Density() const
     if (nLines <= 0 || nSpacing <= 0)
         return 0;
     return int(std::int64_t(m_pStave->w[kSwColumnBlack]) * 1000 / (std::int64_t(nLines) * nSpacing));
+}
+
+PageWorkBuffers::PageWorkBuffers(int nWidth, int nHeight)
+    : m_nCounts(std::max({nWidth, nHeight, 0}) + 16),
+      m_buffers(kStaveWorkBuffers, std::vector<std::int16_t>(std::size_t(m_nCounts), 0))
+{
+    for (auto& b : m_buffers)
+        m_table.push_back(b.data());
 }
 
 std::int16_t* CStaveParams::TransformBuffer(int i) const

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace bv {
 
@@ -26,6 +27,23 @@ struct StaveSizeMeasures
 StaveSizeMeasures StaveSizeMeasuresOf(const StaveRecord* pRecord, int nHeight);
 
 constexpr int kStaveWorkBuffers = 11;
+
+// The page's work buffers the symbol driver hands to every stave with its
+// stems: eleven, each max(page width, page height) + 16 counts, zeroed.
+class PageWorkBuffers
+{
+public:
+    PageWorkBuffers(int nWidth, int nHeight);
+    PageWorkBuffers(const PageWorkBuffers&) = delete;
+    PageWorkBuffers& operator=(const PageWorkBuffers&) = delete;
+    std::int16_t** Table() { return m_table.data(); }
+    int Counts() const { return m_nCounts; }
+
+private:
+    int m_nCounts = 0;
+    std::vector<std::vector<std::int16_t>> m_buffers;
+    std::vector<std::int16_t*> m_table;
+};
 
 class CStaveParams
 {

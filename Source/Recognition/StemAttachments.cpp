@@ -109,9 +109,9 @@ int CLocStem::FindAccidentals(CStaveParams& params, int nExtra)
             continue;
         const CRect box = SaRect(boxes[i]);
         notes[i]->SetAccidental(codes[i], box, nExtra);
-        m_boundsRect.left = std::min<int>(m_boundsRect.left, box.left);
-        m_boundsRect.top = std::min<int>(m_boundsRect.top, box.top);
-        m_boundsRect.bottom = std::max<int>(m_boundsRect.bottom, box.bottom);
+        m_searchRect.left = std::min<int>(m_searchRect.left, box.left);
+        m_searchRect.top = std::min<int>(m_searchRect.top, box.top);
+        m_searchRect.bottom = std::max<int>(m_searchRect.bottom, box.bottom);
         ++nFound;
     }
     return nFound;
@@ -262,7 +262,7 @@ void CLocStem::UpdateDotSummary()
         if (m_notes[k].dotCount == nBest)
             nRight = std::max<int>(nRight, m_notes[k].dotsRect.right);
     m_nDotsRight = nRight;
-    m_boundsRect.right = std::max<int>(m_boundsRect.right, nRight);
+    m_searchRect.right = std::max<int>(m_searchRect.right, nRight);
 }
 
 int CLocStem::DropDotsIn(const CRect& rect)

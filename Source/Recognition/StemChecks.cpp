@@ -162,8 +162,6 @@ void finishSplit(CLocStem& old, CLocStem& added, int nCut, int nNewTop, const st
     old.m_headsRect = CRect(0, 0, 0, 0);
     old.UpdateBounds(true);
     added.UpdateBounds(true);
-    // The stave passes find the new stem's neighbours by this rectangle.
-    added.m_searchRect = added.m_boundsRect;
     old.m_nDirection = 0;
     added.m_nDirection = 1;
     old.OrderNotes();
@@ -847,6 +845,59 @@ void DropTenutosOnLedgers(CPageRecognizer&, const CStaveParams& params, CLocStem
     using namespace stemchecks_detail;
     if (b.m_nLedgerCount > 0)
         a.DropTenutosOn(b.m_ledgerRect, params);
+}
+
+void MergeStemData(CPageRecognizer&, CLocStem& into, const CLocStem& from)
+{
+    for (int k = 0; k < kStemAttachments; ++k) {
+        const std::int32_t bit = std::int32_t(1) << k;
+        if ((from.m_nAttachFlags & bit) && !(into.m_nAttachFlags & bit)) {
+            into.m_nAttachFlags |= bit;
+            into.m_attachments[k] = from.m_attachments[k];
+        }
+    }
+    if (into.m_nSideMark == 0 && from.m_nSideMark != 0) {
+        into.m_nSideMark = from.m_nSideMark;
+        into.m_sideMarkRect = from.m_sideMarkRect;
+    }
+    const auto beamed = [](const CLocStem& s) {
+        for (const StemBeamEnd& e : s.m_beamEnds)
+            if (e.countLeft > 0 || e.countRight > 0)
+                return true;
+        return false;
+    };
+    if (into.m_nFlagCount == 0 && from.m_nFlagCount > 0 && !beamed(into)) {
+        into.m_nFlagCount = from.m_nFlagCount;
+        into.m_flagRect = from.m_flagRect;
+        into.m_nFlagMark = 1;
+    }
+    into.UpdateBounds(false);
+}
+
+int FinishNotesOfStem(CPageRecognizer&, CLocStave& stave, CLocStem& stem)
+{
+    if (!stem.m_nValid || stem.m_nNotes <= 0)
+        return 0;
+    stem.OrderNotes();
+    StemNote before[kStemNotes];
+    for (int i = 0; i < stem.m_nNotes; ++i)
+        before[i] = stem.m_notes[i];
+    if (stem.FindAccidentals(stave.Params(), 1) == 0)
+        return 0;
+    int nAdded = 0;
+    for (int i = 0; i < stem.m_nNotes; ++i) {
+        StemNote& note = stem.m_notes[i];
+        if (before[i].accidental > 0) {
+            // A note keeps the accidental of its first search.
+            note.accidental = before[i].accidental;
+            note.accidentalRect = before[i].accidentalRect;
+            note.accidentalExtra = before[i].accidentalExtra;
+        } else if (note.accidental > 0) {
+            ++nAdded;
+        }
+    }
+    stem.UpdateBounds(true);
+    return nAdded;
 }
 
 void CrossStaffPositionPass(CPageRecognizer& rec)

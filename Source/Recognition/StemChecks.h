@@ -54,5 +54,13 @@ void ShareStemAccidentals(CPageRecognizer& rec, CLocStave& stave, CLocStem& j, C
 bool StemFailsFinalCheck(CPageRecognizer& rec, CLocStave& stave, CLocStem& stem);
 void DropTenutosOnLedgers(CPageRecognizer& rec, const CStaveParams& params, CLocStem& a, const CLocStem& b);
 void CrossStaffPositionPass(CPageRecognizer& rec);
+// A stroke two staves shared, kept by one: into takes from's marks, side
+// mark and (unbeamed, without a flag of its own) flag.
+void MergeStemData(CPageRecognizer& rec, CLocStem& into, const CLocStem& from);
+// The late clean-up of a stem's notes on the erased page: the notes in
+// order, and the accidental search once more for the notes without one
+// (what touched a stem or head before is free now); the accidentals it
+// adds carry extra 1 for the second erase. Answers their number.
+int FinishNotesOfStem(CPageRecognizer& rec, CLocStave& stave, CLocStem& stem);
 
 } // namespace bv

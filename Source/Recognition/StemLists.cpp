@@ -74,12 +74,7 @@ void AddStemNote(CLocStem& stem, int nPosition, const CRect& head, bool bWhole)
         stem.AddNote(nPosition, head);
         return;
     }
-    const bool first = stem.m_nNotes == 0;
     stem.AddWholeNote(nPosition, head);
-    stem.m_searchRect = first ? head : CRect(std::min(stem.m_searchRect.left, head.left),
-                                             std::min(stem.m_searchRect.top, head.top),
-                                             std::max(stem.m_searchRect.right, head.right),
-                                             std::max(stem.m_searchRect.bottom, head.bottom));
 }
 
 } // namespace

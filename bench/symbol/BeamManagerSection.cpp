@@ -35,7 +35,7 @@ void LoadStems(omrkit::Harness& h)
             joined.Normalize();
             bv::CLocStem stem(&h.Rec());
             stem.m_stemRect = box;
-            stem.m_boundsRect = box;
+            stem.m_searchRect = box;
             stem.m_nDirection = g.up ? 0 : 1;
             stem.EndStroke(g.up ? 0 : 1) = joined;
             h.Stave(g.stave).AddStemSorted(stem);

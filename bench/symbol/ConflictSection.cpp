@@ -71,7 +71,7 @@ int ConflictSection()
             }
             for (std::size_t i = 0; i < records.size(); ++i) {
                 for (std::size_t k = i + 1; k < records.size() && !gone[i]; ++k) {
-                    if (gone[k] || !conflictBoundsMeet(records[i].m_boundsRect, records[k].m_boundsRect))
+                    if (gone[k] || !conflictBoundsMeet(records[i].m_searchRect, records[k].m_searchRect))
                         continue;
                     int flag = 0;
                     if (bv::ResolveAccidentalCut(records[i], records[k], flag, params) ||

@@ -76,7 +76,7 @@ protected:
         CLocStave& stave = Page().Stave(nStave);
         CLocStem stem(&Rec());
         stem.m_stemRect = r;
-        stem.m_boundsRect = r;
+        stem.m_searchRect = r;
         const int k = stave.StemCount();
         stave.InsertStemAt(k, stem);
         return k;
@@ -113,7 +113,7 @@ protected:
                 const int s = stave.StemCount();
                 CLocStem added(&rec);
                 added.m_stemRect = box;
-                added.m_boundsRect = box;
+                added.m_searchRect = box;
                 stave.InsertStemAt(s, added);
                 CLocStem& stem = stave.GetStem(s);
                 stem.m_nDirection = g.up ? 0 : 1;
@@ -156,12 +156,9 @@ TEST_F(BeamManagerTest, EachDrawnGroupBecomesOneBeamWithItsStacksCount)
         EXPECT_EQ(b.m_nStems, 3);
         for (int s : stems) {
             EXPECT_GE(b.FindStem(c.stave, s, c.end), 0) << "stem " << s;
-            // The beam was met at the stem's end; a later note search
-            // counts the further beams of the stack from there.
-            CLocStem& stem = Rec().StemAt(c.stave, s);
-            const StemBeamEnd& e = stem.m_beamEnds[c.end];
-            EXPECT_EQ(std::max(e.countLeft, e.countRight), 1) << "stem " << s;
-            stem.FindSecondaryBeams(c.end, Page().Params(c.stave));
+            // The beam was met at the stem's end and the further beams of
+            // the stack counted from there.
+            const StemBeamEnd& e = Rec().StemAt(c.stave, s).m_beamEnds[c.end];
             EXPECT_EQ(std::max(e.countLeft, e.countRight), c.beams) << "stem " << s;
         }
 
@@ -637,12 +634,7 @@ struct BeamedHeadsPage : bvtest::DrawnStaves
                 }
         }
         Finish();
-        for (int i = 0; i < bv::kStaveWorkBuffers; ++i) {
-            buffers[i].assign(4096, 0);
-            table[i] = buffers[i].data();
-        }
         CStaveParams& p = rec.GetStave(0).Params();
-        p.m_ppWorkBuffers = table;
         p.m_nHeadWidthA = 24;
         p.m_nHeadWidthB = 26;
         p.ResetBeamThickness(10);
@@ -656,7 +648,7 @@ struct BeamedHeadsPage : bvtest::DrawnStaves
         CLocStem stem(&rec);
         stem.Reset();
         stem.m_stemRect = CRect(x, top, x + 3, bottom);
-        stem.m_boundsRect = stem.m_stemRect;
+        stem.m_searchRect = stem.m_stemRect;
         if (bStroke) {
             BeamLine& stroke = stem.EndStroke(0);
             stroke = BeamLine(&rec);
@@ -670,8 +662,6 @@ struct BeamedHeadsPage : bvtest::DrawnStaves
         stave.InsertStemAt(stave.StemCount(), stem);
     }
 
-    std::vector<std::int16_t> buffers[bv::kStaveWorkBuffers];
-    std::int16_t* table[bv::kStaveWorkBuffers] = {};
     noveral::Noveral nets;
 };
 

@@ -422,7 +422,7 @@ TEST(StemCleanup, ModeZeroErasesStemHeadsAndAccidentalsButNotTheStaffLines)
     const std::vector<CRect> ink = PageInk(h.Drawn());
     const std::vector<CRect> glyphs = PageGlyphs(h.Drawn());
     CLocStem stem = FlatNote(h, kFlatHead, kFlat, 0);
-    const std::pair<int, int> otherBefore = InkOffAndOnLines(h, Shifted(stem.m_boundsRect, 150));
+    const std::pair<int, int> otherBefore = InkOffAndOnLines(h, Shifted(stem.m_searchRect, 150));
     const CRect parts[] = {ink[kFlatHead], ink[kFlatStem], glyphs[kFlat]};
     std::vector<std::pair<int, int>> before;
     for (const CRect& r : parts)
@@ -437,7 +437,7 @@ TEST(StemCleanup, ModeZeroErasesStemHeadsAndAccidentalsButNotTheStaffLines)
         EXPECT_GT(after.second, 0) << i;
     }
     // The next flat note is untouched.
-    EXPECT_EQ(InkOffAndOnLines(h, Shifted(stem.m_boundsRect, 150)), otherBefore);
+    EXPECT_EQ(InkOffAndOnLines(h, Shifted(stem.m_searchRect, 150)), otherBefore);
 }
 
 TEST(StemCleanup, ModeZeroWidensANarrowStemAndErasesTheFlagOnlyWhenCounted)

@@ -48,12 +48,7 @@ struct NotePage : bvtest::DrawnStaves
     void Ready()
     {
         Finish();
-        for (int i = 0; i < bv::kStaveWorkBuffers; ++i) {
-            buffers[i].assign(4096, 0);
-            table[i] = buffers[i].data();
-        }
         CStaveParams& p = Params();
-        p.m_ppWorkBuffers = table;
         p.m_nHeadWidthA = 24;
         p.m_nHeadWidthB = 26;
         rec.m_pNets = &nets;
@@ -83,8 +78,6 @@ struct NotePage : bvtest::DrawnStaves
     }
     void DrawStem(int top, int bottom) { Fill(300, top, 3, bottom - top); }
 
-    std::vector<std::int16_t> buffers[bv::kStaveWorkBuffers];
-    std::int16_t* table[bv::kStaveWorkBuffers] = {};
     noveral::Noveral nets;
 };
 
@@ -181,6 +174,15 @@ TEST(NoteSearch, TriesReachUnprintedLedgerLinesAndStopAtTheLastBeam)
     for (int p : {128, 132, 136, 137, 138, 139, 140, 142})
         EXPECT_TRUE(positions.count(p)) << p;
     EXPECT_EQ(stem.m_nLedgerCount, 0);
+    // The note-search rectangle is the stem with every try's box: heads on
+    // both sides, from the highest try to the lowest.
+    int top = stem.m_stemRect.top, bottom = stem.m_stemRect.bottom;
+    for (int i = 0; i < stem.m_nTries; ++i) {
+        top = std::min<int>(top, stem.m_tries[i].window.top);
+        bottom = std::max<int>(bottom, stem.m_tries[i].window.bottom);
+    }
+    const int W = page.Params().m_nHeadWidthA * 9 / 8;
+    EXPECT_EQ(stem.m_noteSearchRect, CRect(stem.m_stemRect.left - W, top, stem.m_stemRect.right + W, bottom));
     // Asking again keeps the tries.
     const int n = stem.m_nTries;
     EXPECT_EQ(stem.MakeNoteTries(page.Params()), n);
@@ -381,7 +383,7 @@ TEST(StemAttachments, TheDotCountIsTheMostFrequentAndTiesGoToTheSmaller)
         EXPECT_EQ(stem.m_nDotCount, c.count) << c.dots.size();
         if (c.count > 0) {
             EXPECT_EQ(stem.m_nDotsRight, c.right);
-            EXPECT_GE(stem.m_boundsRect.right, c.right);
+            EXPECT_GE(stem.m_searchRect.right, c.right);
         }
     }
 }

@@ -6,9 +6,11 @@
 #include "AsciiPage.h"
 
 #include "Recognition/PageRecognizer.h"
+#include "Recognition/StaveParams.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace bvtest {
@@ -59,19 +61,24 @@ struct DrawnStaves
             for (int xx = x; xx < x + w; ++xx)
                 SetInk(image.get(), xx, yy, true);
     }
-    // Encodes the page and sets up the stave objects.
+    // Encodes the page and sets up the stave objects; every stave takes the
+    // page's work buffers with its (still missing) stems, as in the driver.
     void Finish()
     {
         rec.SetPage(width, height, 300);
         ASSERT_EQ(rec.m_runPage.EncodePage(rec.m_pageInfo, image->bits), 1);
         rec.m_pStaveList = &staves;
-        for (int i = 0; i < staves.count; ++i)
-            rec.GetStave(i).Params().Init(&staves.records[i], rec.m_pPageInfo, 12, 14, 0);
+        workBuffers = std::make_unique<bv::PageWorkBuffers>(width, height);
+        for (int i = 0; i < staves.count; ++i) {
+            rec.InitStaveParams(i, staves.records[i], rec.m_pPageInfo, 12, 14, 0);
+            rec.TakeStaveStems(i, workBuffers->Table());
+        }
     }
 
     int width, height;
     DibPtr image;
     StaveList staves{};
+    std::unique_ptr<bv::PageWorkBuffers> workBuffers;
     CPageRecognizer rec;
 };
 

@@ -45,13 +45,8 @@ struct CheckPage : bvtest::DrawnStaves
     void Ready()
     {
         Finish();
-        for (int i = 0; i < bv::kStaveWorkBuffers; ++i) {
-            buffers[i].assign(4096, 0);
-            table[i] = buffers[i].data();
-        }
         for (int s = 0; s < staves.count; ++s) {
             CStaveParams& p = rec.GetStave(s).Params();
-            p.m_ppWorkBuffers = table;
             p.m_nHeadWidthA = 24;
             p.m_nHeadWidthB = 26;
         }
@@ -83,8 +78,6 @@ struct CheckPage : bvtest::DrawnStaves
         return stem;
     }
 
-    std::vector<std::int16_t> buffers[bv::kStaveWorkBuffers];
-    std::int16_t* table[bv::kStaveWorkBuffers] = {};
     noveral::Noveral nets;
 };
 
@@ -621,7 +614,6 @@ TEST(StemChecks, TheDriversPassesRemoveSplitAndRenumberTheStemsTheChecksName)
     page.Ready();
     bv::CLocStave& stave = page.rec.GetStave(0);
     auto add = [&](CLocStem stem) {
-        stem.m_searchRect = stem.m_boundsRect;
         stave.AddStemSorted(stem);
     };
 

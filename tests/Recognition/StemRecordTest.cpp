@@ -144,7 +144,7 @@ TEST(StemRecord, RemovingNotesKeepsTheOrderAndTheCounts)
     EXPECT_EQ(mixed.m_notes[0].position, 130);
     EXPECT_EQ(OrderedPositions(mixed), (std::vector<int>{130}));
     EXPECT_EQ(mixed.m_headsRect, mixed.m_notes[0].headRect);
-    EXPECT_EQ(mixed.m_boundsRect, CRect(488, 100, 503, 160)) << "stem and the one head";
+    EXPECT_EQ(mixed.m_searchRect, CRect(488, 100, 503, 160)) << "stem and the one head";
 }
 
 TEST(StemRecord, ExceptionsOfTheStemFamily)
@@ -219,14 +219,14 @@ TEST(StemRecord, BoundsTakeNotesAccidentalsDotsTheFirstMarkAndTheFlag)
     stem.UpdateBounds(true);
     EXPECT_EQ(stem.m_headsRect, CRect(488, 126, 501, 135));
     EXPECT_EQ(stem.m_notesRect, CRect(470, 120, 501, 150));
-    EXPECT_EQ(stem.m_boundsRect, CRect(470, 60, 530, 175));
+    EXPECT_EQ(stem.m_searchRect, CRect(470, 60, 530, 175));
 
     stem.m_notes[0].ClearAccidental();
     stem.m_nDotCount = 0;
     stem.m_nFlagCount = 0;
     stem.m_attachments[0] = CRect(0, 0, 0, 0);
     stem.UpdateBounds(true);
-    EXPECT_EQ(stem.m_boundsRect, CRect(488, 100, 503, 160));
+    EXPECT_EQ(stem.m_searchRect, CRect(488, 100, 503, 160));
 
     CLocStem whole;
     whole.AddWholeNote(131, CRect(600, 110, 620, 120));
@@ -252,8 +252,9 @@ TEST(StemRecord, StaffPositionOfAWalkOverTheLines)
     const Case cases[] = {
         {100, 136}, {95, 137}, {94, 137}, {90, 138}, {89, 138}, {80, 140}, {105, 135}, {107, 135}, {108, 134},
         {110, 134}, {120, 132}, {140, 128}, {146, 127}, {150, 126}, {160, 124},
-        // Half a space below the bottom line the walk answers the line itself.
-        {145, 128},
+        // More than a quarter space off the outer lines: the space beyond,
+        // below as above.
+        {145, 127}, {143, 127}, {142, 128}, {97, 137}, {98, 136},
     };
     for (const Case& c : cases)
         EXPECT_EQ(p.StaffPositionOfY(CRect(1000, c.y - 3, 1010, c.y + 3)), c.position) << c.y;
@@ -602,7 +603,7 @@ TEST(StemRecord, ResetEmptiesTheStemButKeepsTheExtraCandidates)
     EXPECT_EQ(stem.m_notes[1].accidental, -1);
     EXPECT_EQ(stem.m_notes[1].pRecognizer, &f.rec) << "the slots keep the recognizer";
     EXPECT_EQ(stem.m_stemRect, CRect(0, 0, 0, 0));
-    EXPECT_EQ(stem.m_boundsRect, CRect(0, 0, 0, 0));
+    EXPECT_EQ(stem.m_searchRect, CRect(0, 0, 0, 0));
     EXPECT_EQ(stem.m_nValid + stem.m_nEmitted + stem.m_nStaveLink + stem.m_nFlagCount + stem.m_nAttachFlags, 0);
     EXPECT_EQ(stem.m_attachments[5], CRect(0, 0, 0, 0));
     EXPECT_EQ(stem.m_nHasSolid, 1);

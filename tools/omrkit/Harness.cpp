@@ -197,13 +197,10 @@ void Harness::Build(const HarnessOptions& options)
     if (options.exactStaves)
         ApplyDrawnStaves();
 
-    // The driver's page work buffers: eleven, each a column or row of the page.
-    const int bufferCounts = std::max(width, height) + 16;
-    m_buffers.assign(bv::kStaveWorkBuffers, std::vector<std::int16_t>(std::size_t(bufferCounts), 0));
-    for (auto& b : m_buffers)
-        m_bufferTable.push_back(b.data());
-
-    std::vector<std::int16_t> counts(std::size_t(bufferCounts), 0);
+    // The driver's page work buffers, taken by every stave with its stems
+    // (none yet: the stroke finders have not run).
+    m_workBuffers = std::make_unique<bv::PageWorkBuffers>(width, height);
+    std::vector<std::int16_t> counts(std::size_t(m_workBuffers->Counts()), 0);
     for (int k = 0; k < rec.Staves()->count; ++k) {
         const bv::StaveRecord& record = rec.Staves()->records[k];
         const double space = truth[k].toObject()["spacing"].toDouble();
@@ -215,7 +212,7 @@ void Harness::Build(const HarnessOptions& options)
             m_error = "stave parameters of stave " + std::to_string(k) + " failed";
             return;
         }
-        params.m_ppWorkBuffers = m_bufferTable.data();
+        rec.TakeStaveStems(k, m_workBuffers->Table());
     }
 
     m_request->ocrImages.bilevel = page->header;

@@ -39,6 +39,7 @@ class CRecogPageResult;
 class CScore;
 class CLocStave;
 class CStaveParams;
+class PageWorkBuffers;
 struct RecogPageRequest;
 } // namespace bv
 
@@ -149,8 +150,7 @@ private:
     std::unique_ptr<bv::CRecogPageResult> m_result;
     std::unique_ptr<noveral::Noveral> m_nets;
     std::unique_ptr<bv::RecogPageRequest> m_request;
-    std::vector<std::vector<std::int16_t>> m_buffers;
-    std::vector<std::int16_t*> m_bufferTable;
+    std::unique_ptr<bv::PageWorkBuffers> m_workBuffers;
     std::unique_ptr<bv::CPageRecognizer> m_rec;
 };
 

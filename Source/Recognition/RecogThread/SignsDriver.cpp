@@ -173,6 +173,8 @@ private:
     BITMAPINFOHEADER* erased = nullptr;
     HGLOBAL area = nullptr;
     HGLOBAL blocks[kWorkBlocks] = {};
+    // Handed to every stave with its stems.
+    std::unique_ptr<PageWorkBuffers> workBuffers;
     int nColumns = 0;
     int nB = 0;
     bool bSubRange = false;
@@ -222,6 +224,7 @@ bool SignsRun::Allocate()
     }
     Block(6)[0] = Block(6)[1] = 4;
     Block(7)[0] = Block(7)[1] = 4;
+    workBuffers = std::make_unique<PageWorkBuffers>(rec.PageWidth(), rec.PageHeight());
     for (int i = 0; i < nStaves && i < 100; ++i)
         Block(8)[1024 * i] = 4;
     for (int i = 0; i <= nStaves && i < 100; ++i)
@@ -496,7 +499,7 @@ void SignsRun::StaveParameters()
             rec.InitStaveParams(d, stave, rec.m_pPageInfo, HeadFactorLo(f), HeadFactorHi(f), nMedian);
         } catch (const CLocExc&) {
         }
-        rec.TakeStaveStems(d);
+        rec.TakeStaveStems(d, workBuffers->Table());
     }
 }
 

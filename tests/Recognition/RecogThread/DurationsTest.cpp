@@ -1,0 +1,295 @@
+// Note values through the recognition job on a page the test draws:
+// beamed eighths and sixteenths (one beam slanted), flags up and down,
+// dotted notes, a staccato and an accent, a whole note and two stems that
+// share a chord's heads. Nothing of the recognizer is set by the test.
+#include "Recognition/RecogThread/RecogEngine.h"
+
+#include "ImageEditor/DibImage.h"
+#include "ImageEditor/ImageFiles.h"
+#include "ImageEditor/ImageHolders.h"
+#include "Kit.h"
+#include "NotationDraw.h"
+#include "Recognition/RecogList.h"
+#include "ResourceStrings.h"
+#include "Score/Chunks/DurationChunk.h"
+#include "Score/Chunks/StemChunk.h"
+#include "Score/Chunks/VerticalEventChunk.h"
+#include "Score/Model/Measure.h"
+#include "Score/Model/Part.h"
+#include "Score/Model/Score.h"
+#include "Score/Model/System.h"
+#include "Score/Model/SystemManager.h"
+#include "UI/Fonts/NotationFont.h"
+#include "support/ScopedGuiApp.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace durationstest {
+
+using namespace bv;
+using omrkit::InkSpec;
+using omrkit::GlyphSpec;
+using notationdraw::Anchor;
+
+constexpr double kSpace = 22;
+constexpr double kHeadW = 29, kHeadH = 21, kStem = 3.5;
+
+// y of a staff position (half spaces down from the top line).
+double Y(double p)
+{
+    return p * kSpace / 2;
+}
+
+// One system of drawn notes; x is a head's left edge.
+struct Notes
+{
+    omrkit::SystemSpec s;
+    double hollowW = notationdraw::GlyphPath(0x4F).boundingRect().width() * kSpace / 75.0;
+
+    explicit Notes(double top)
+    {
+        s.top = top;
+        s.space = kSpace;
+    }
+    void Head(double x, double p) { s.ink.push_back(InkSpec{0, x, Y(p) - kHeadH / 2, kHeadW, kHeadH, true}); }
+    void StemUp(double x, double p, double top, double w = kHeadW)
+    {
+        s.ink.push_back(InkSpec{0, x + w - kStem, top, kStem, Y(p) - 4 - top, false});
+    }
+    void StemDown(double x, double p, double bottom) { s.ink.push_back(InkSpec{0, x, Y(p) + 4, kStem, bottom - Y(p) - 4, false}); }
+    void Beam(double x0, double x1, double y, double drop = 0)
+    {
+        InkSpec b{0, x0, y, x1 - x0, 10, false};
+        b.drop = drop;
+        s.ink.push_back(b);
+    }
+    void Dot(double x, double p) { s.ink.push_back(InkSpec{0, x, Y(p) - 3.5, 7, 7, true}); }
+    // A solid head with its stem and flags (glyphs 0x46.. up, 0x54.. down).
+    void Flagged(double x, double p, bool up, int flags)
+    {
+        Head(x, p);
+        if (up) {
+            const double top = Y(p - 7);
+            StemUp(x, p, top);
+            s.glyphs.push_back(GlyphSpec{0x46 + flags - 1, 201 + flags, 0, x + kHeadW - kStem, top / (kSpace / 2), Anchor::Top});
+        } else {
+            const double bottom = Y(p + 7);
+            StemDown(x, p, bottom);
+            s.glyphs.push_back(GlyphSpec{0x54 + flags - 1, 201 + flags, 0, x, bottom / (kSpace / 2), Anchor::Bottom});
+        }
+    }
+};
+
+// Expected value of a stem chunk: its duration in sixteenths of a quarter.
+struct Value
+{
+    const char* what;
+    int sixteenths;
+};
+
+omrkit::PageSpec DurationsPage()
+{
+    omrkit::PageSpec page;
+    page.name = "durations";
+    page.height = 1300;
+
+    Notes a(300);
+    // Two beamed eighths, stems up.
+    for (double x : {300.0, 420.0}) {
+        a.Head(x, 5);
+        a.StemUp(x, 5, -22);
+    }
+    a.Beam(300 + kHeadW - kStem, 420 + kHeadW, -22);
+    // Four sixteenths under two beams.
+    for (double x : {560.0, 650.0, 740.0, 830.0}) {
+        a.Head(x, 5);
+        a.StemUp(x, 5, -22);
+    }
+    a.Beam(560 + kHeadW - kStem, 830 + kHeadW, -22);
+    a.Beam(560 + kHeadW - kStem, 830 + kHeadW, -5.5);
+    // Two eighths under a rising beam.
+    a.Head(950, 6);
+    a.Head(1050, 2);
+    a.StemUp(950, 6, -10);
+    a.StemUp(1050, 2, -48);
+    a.Beam(950 + kHeadW - kStem, 1050 + kHeadW, -11, -40);
+    // Flags: eighth and sixteenth up, then down.
+    a.Flagged(1250, 5, true, 1);
+    a.Flagged(1400, 5, true, 2);
+    a.Flagged(1550, 1, false, 1);
+    a.Flagged(1700, 1, false, 2);
+    // A dotted quarter and a dotted half.
+    a.Head(1900, 5);
+    a.StemUp(1900, 5, -22);
+    a.Dot(1900 + kHeadW + 9, 5);
+    a.s.glyphs.push_back(GlyphSpec{0x4F, 0, 0, 2100, 5, Anchor::Centre});
+    a.StemUp(2100, 5, -22, a.hollowW);
+    a.Dot(2100 + a.hollowW + 9, 5);
+    a.s.barlines = {{1150, omrkit::BarKind::Single}, {1820, omrkit::BarKind::Single}, {2346, omrkit::BarKind::Single}};
+    page.systems.push_back(a.s);
+
+    Notes b(800);
+    // A staccato and an accent above heads in the top space, stems down.
+    b.Head(300, 1);
+    b.StemDown(300, 1, Y(8));
+    b.s.ink.push_back(InkSpec{0, 311, -17, 7, 7, true});
+    b.Head(500, 1);
+    b.StemDown(500, 1, Y(8));
+    b.s.wedges.push_back(omrkit::WedgeSpec{0, 500, 529, -18, 12, false, 2.5});
+    // A whole note.
+    b.s.glyphs.push_back(GlyphSpec{0xE1, 97, 0, 700, 5});
+    // Two stems sharing a chord's heads: one up on the right, one down on
+    // the left.
+    b.Head(900, 5);
+    b.Head(900, 3);
+    b.StemUp(900, 5, -22);
+    b.StemDown(900, 3, Y(10));
+    // A plain quarter.
+    b.Head(1100, 5);
+    b.StemUp(1100, 5, -22);
+    b.s.barlines = {{1250, omrkit::BarKind::Single}, {2346, omrkit::BarKind::Single}};
+    page.systems.push_back(b.s);
+    return page;
+}
+
+struct Stem
+{
+    int left = 0;
+    int sixteenths = 0;
+    int dots = 0;
+    int notes = 0;
+    StemMarks marks;
+};
+
+// Every stem chunk of the score in score order.
+std::vector<Stem> Stems(const CScore& score)
+{
+    constexpr std::int32_t kQuarter = kBreveDuration >> 3;
+    std::vector<Stem> out;
+    for (int p = 0; p < score.GetPartCount(); ++p) {
+        const CSystemManager* pManager = score.GetPart(p)->GetManager();
+        for (int b = 0; pManager && b < pManager->GetSystemCount(); ++b) {
+            const CSystem* pBar = pManager->GetSystem(b);
+            for (int m = 0; m < pBar->GetMeasureCount(); ++m) {
+                const CMeasure* pMeasure = pBar->GetMeasure(m);
+                if (!pMeasure)
+                    continue;
+                for (const CMeasureChunk* pChunk : pMeasure->GetChunks()) {
+                    const auto* pEvent = dynamic_cast<const CVerticalEventChunk*>(pChunk);
+                    for (int nSlot = 0; pEvent && nSlot < 4; ++nSlot) {
+                        const auto* pStem = dynamic_cast<const CStemChunk*>(pEvent->GetVoiceChunk(nSlot));
+                        if (!pStem)
+                            continue;
+                        Stem s;
+                        s.left = pStem->GetLeft();
+                        s.sixteenths = int(std::int64_t(pStem->GetDuration(true)) * 16 / kQuarter);
+                        s.dots = pStem->GetDots();
+                        s.notes = pStem->GetNoteCount();
+                        s.marks = pStem->GetMarks();
+                        out.push_back(s);
+                    }
+                }
+            }
+        }
+    }
+    return out;
+}
+
+std::string Text(const std::vector<Stem>& stems)
+{
+    std::string text;
+    for (const Stem& s : stems)
+        text += std::to_string(s.sixteenths) + (s.dots ? "." : "") + "x" + std::to_string(s.notes) + " ";
+    return text;
+}
+
+class DurationsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(RegisterNotationFonts());
+        res::RegisterResourceStringTable();
+        // The passes as the program installs them at start-up.
+        InstallRecognitionEngine();
+    }
+    void TearDown() override { SetRecogJobEngineFactory({}); }
+
+    // The page through the recognition job, as the program opens a file.
+    std::vector<Stem> Recognize(const omrkit::PageSpec& spec)
+    {
+        omrkit::Variant variant;
+        variant.name = "clean";
+        const omrkit::RenderedPage drawn = omrkit::Render(spec, variant);
+        const std::string path = m_dir.path().toStdString() + "/" + spec.name + ".tif";
+        CGear gear;
+        EXPECT_EQ(gear.SetImage(drawn.bilevel.get()), 0);
+        EXPECT_EQ(gear.SaveImageFile(path.c_str(), kImageFormatSaveG4, 0), 0);
+        CRecogList list;
+        list.Append(path.c_str(), 1);
+        CScore score;
+        CRecogJobEngine job(&score, &list, 1);
+        EXPECT_TRUE(job.Run(nullptr));
+        return Stems(score);
+    }
+
+    bvtest::ScopedGuiApp m_app;
+    QTemporaryDir m_dir;
+};
+
+// The stems in page order: 0-7 the beamed groups, 8-11 the flagged notes,
+// 12 and 13 the dotted notes, 14 the staccato, 15 the accent, 16 the whole
+// note, 17 and 18 the stems of the shared chord, 19 the plain quarter.
+constexpr std::size_t kStemsOnPage = 20;
+
+TEST_F(DurationsTest, BeamsDotsAStaccatoAndAWholeNoteGiveTheNoteValues)
+{
+    const std::vector<Stem> stems = Recognize(DurationsPage());
+    ASSERT_EQ(stems.size(), kStemsOnPage) << Text(stems);
+    const std::pair<std::size_t, Value> expected[] = {
+        {0, {"beamed eighth", 8}},   {1, {"beamed eighth", 8}},      {2, {"sixteenth", 4}},
+        {3, {"sixteenth", 4}},       {4, {"sixteenth", 4}},          {5, {"sixteenth", 4}},
+        {6, {"slanted eighth", 8}},  {7, {"slanted eighth", 8}},     {12, {"dotted quarter", 24}},
+        {13, {"dotted half", 48}},   {14, {"staccato quarter", 16}}, {15, {"accent quarter", 16}},
+        {16, {"whole", 64}},         {19, {"plain quarter", 16}},
+    };
+    for (const auto& [i, value] : expected)
+        EXPECT_EQ(stems[i].sixteenths, value.sixteenths) << value.what << " (stem " << i << "): " << Text(stems);
+    EXPECT_EQ(stems[12].dots, 1);
+    EXPECT_EQ(stems[13].dots, 1);
+    EXPECT_EQ(stems[14].marks.bytes[0], -1) << "staccato above";
+    EXPECT_EQ(stems[14].marks.bytes[1], 0);
+    // Two stems claiming both heads of a chord: each keeps one head, both
+    // quarters.
+    EXPECT_EQ(stems[17].sixteenths, 16);
+    EXPECT_EQ(stems[18].sixteenths, 16);
+    EXPECT_EQ(stems[17].notes + stems[18].notes, 2) << Text(stems);
+}
+
+// Still wrong on this page: the flag net reads the drawn eighth up as two
+// flags, the sixteenth up as two flags with a dot and the eighth down as
+// none; the accent drawn above the head is not found.
+TEST_F(DurationsTest, DISABLED_FlagsAndTheAccentGiveTheNoteValues)
+{
+    const std::vector<Stem> stems = Recognize(DurationsPage());
+    ASSERT_EQ(stems.size(), kStemsOnPage) << Text(stems);
+    const std::pair<std::size_t, Value> expected[] = {
+        {8, {"eighth flag up", 8}},
+        {9, {"sixteenth flags up", 4}},
+        {10, {"eighth flag down", 8}},
+        {11, {"sixteenth flags down", 4}},
+    };
+    for (const auto& [i, value] : expected) {
+        EXPECT_EQ(stems[i].sixteenths, value.sixteenths) << value.what << " (stem " << i << "): " << Text(stems);
+        EXPECT_EQ(stems[i].dots, 0) << value.what;
+    }
+    EXPECT_EQ(stems[15].marks.bytes[1], -1) << "accent above";
+}
+
+} // namespace durationstest
