@@ -1,8 +1,13 @@
 // recognition_bench [pages]: draws kit pages (piano, group, choir, single)
-// into one multi-page TIFF file and times the recognition of all of them:
-// the stages of one page (loading its images, staff detection, barline
-// detection, the whole page driver) and the whole job with one worker and
-// with one worker per core, in ms per page.
+// into one multi-page TIFF file and times the recognition of all of them.
+// recognition_bench [--workers N] FILE...: the same over every page of the
+// given TIFF or BMP files (engraved or scanned pages).
+//
+// Printed: the stages of one page (loading its images, staff detection,
+// barline detection, the whole page driver and its passes) on one worker,
+// then the whole job with one worker and with one worker per hardware
+// thread (or N), in ms per page, with the peak memory per worker. Each job
+// runs in a process of its own, so that its peak is its own.
 #include "Kit.h"
 
 #include "ImageEditor/DibImage.h"
@@ -17,83 +22,92 @@
 #include "ResourceStrings.h"
 #include "Score/Model/Score.h"
 #include "WinApi/SystemFunctions.h"
+#include "WinApp.h"
 
-#include <QApplication>
+#include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using namespace bv;
 
+using PageRef = std::pair<std::string, int>;
+
 double MsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The dialog's slots without a dialog.
-class BenchProgress : public IRecogWorkerProgress
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"); 0 when unknown.
+long long StatusKb(const char* pField)
 {
-public:
-    explicit BenchProgress(int nWorkers) : m_nWorkers(nWorkers) {}
-    int GetWorkerCount() const override { return m_nWorkers; }
-    IScoreProgress* GetWorker(int) override { return nullptr; }
-    void SetWorkerText(int, const CString&) override {}
-    void UnitDone() override {}
-    bool IsCancelled() const override { return false; }
-    void CancelAll() override {}
-    void ResetWorker(int) override {}
-    void SetTextId(UINT) override {}
-    void BeginFinishing() override {}
-    int Ask(const CString&, const CString&) override { return 1; }
-
-private:
-    int m_nWorkers;
-};
-
-CRecogList* NewList(const std::string& path, int nPages)
-{
-    auto* pList = new CRecogList;
-    pList->Append("bench", 0, new CRecogList);
-    for (int n = 1; n <= nPages; ++n)
-        pList->Append(path.c_str(), n);
-    return pList;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t nLength = std::strlen(pField);
+    while (std::getline(status, line))
+        if (line.compare(0, nLength, pField) == 0 && line.size() > nLength && line[nLength] == ':')
+            return std::atoll(line.c_str() + nLength + 1);
+    return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Every page of the files, in order.
+std::vector<PageRef> PagesOf(const std::vector<std::string>& files)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("BV_NOT_IMPLEMENTED", "ignore");
-    QApplication app(argc, argv);
-    res::RegisterResourceStringTable();
-    const int nPages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 16;
-    QTemporaryDir dir;
-    const std::string path = dir.path().toStdString() + "/bench.tif";
+    std::vector<PageRef> pages;
+    for (const std::string& file : files) {
+        int nCount = 0;
+        if (CountImageFilePages(file.c_str(), &nCount) != 0 || nCount < 1) {
+            std::fprintf(stderr, "%s is no readable image file\n", file.c_str());
+            return {};
+        }
+        for (int n = 1; n <= nCount; ++n)
+            pages.emplace_back(file, n);
+    }
+    return pages;
+}
 
-    const std::vector<omrkit::PageSpec> specs = omrkit::StandardPages();
-    const char* names[] = {"piano", "group", "choir", "single"};
-    omrkit::Variant variant;
-    variant.name = "bench";
-    for (int i = 0; i < nPages; ++i) {
-        const omrkit::RenderedPage drawn = omrkit::Render(*omrkit::FindPage(specs, names[i % 4]), variant);
-        CGear gear;
-        if (gear.SetImage(drawn.bilevel.get()) != 0
-            || gear.SaveImageFile(path.c_str(), kImageFormatSaveG4, i == 0 ? 0 : 1) != 0) {
-            std::fprintf(stderr, "the bench file could not be written\n");
+// The job over the pages with nWorkers workers, as the program runs it:
+// prints the milliseconds, the pages and the peak growth of the resident
+// memory in kB.
+int RunJob(int nWorkers, const std::vector<PageRef>& pages)
+{
+    CRecogList list;
+    list.Append("bench", 0, new CRecogList);
+    for (const auto& [path, n] : pages)
+        list.Append(path.c_str(), n);
+    CScore score;
+    score.UseOwnIdCounter(0);
+    // The peak from here on.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long long nBaseKb = StatusKb("VmRSS");
+    const auto start = std::chrono::steady_clock::now();
+    {
+        CRecogJobEngine job(&score, &list, nWorkers);
+        CUnattendedWorkerProgress progress(nWorkers);
+        if (!job.Run(&progress)) {
+            std::fprintf(stderr, "the job failed with %d workers\n", nWorkers);
             return 1;
         }
     }
+    const double ms = MsSince(start);
+    std::printf("%.3f %zu %lld\n", ms, pages.size(), StatusKb("VmHWM") - nBaseKb);
+    return 0;
+}
 
-    // Symbol recognition per pass, in the driver's order.
+// The stages of each page, one worker, page after page.
+bool TimeStages(const std::vector<PageRef>& pages)
+{
     static std::vector<std::pair<std::string, double>> s_passes;
     SetSignsPassTimer([](const char* pPass, double dMs) {
         for (auto& [name, ms] : s_passes)
@@ -103,18 +117,16 @@ int main(int argc, char** argv)
             }
         s_passes.emplace_back(pPass, dMs);
     });
-
-    // The stages, one worker, page after page.
     double loadMs = 0, staffMs = 0, barMs = 0, driverMs = 0;
     {
         CRecogThread worker(nullptr, 0);
         CPageRecognizer& rec = worker.Recognizer();
-        for (int n = 1; n <= nPages; ++n) {
+        for (const auto& [path, n] : pages) {
             CRecogPage page(path.c_str(), n);
             auto start = std::chrono::steady_clock::now();
             if (!page.LoadImages(1)) {
-                std::fprintf(stderr, "page %d could not be loaded\n", n);
-                return 1;
+                std::fprintf(stderr, "page %d of %s could not be loaded\n", n, path.c_str());
+                return false;
             }
             loadMs += MsSince(start);
             const DibImage* pImage = page.GetBilevel().image;
@@ -145,33 +157,112 @@ int main(int argc, char** argv)
             result.EndPart();
         }
     }
-    std::printf("%-28s %10s\n", "stage", "ms/page");
-    std::printf("%-28s %10.2f\n", "load images", loadMs / nPages);
-    std::printf("%-28s %10.2f\n", "staff detection", staffMs / nPages);
-    std::printf("%-28s %10.2f\n", "barline detection", barMs / nPages);
-    std::printf("%-28s %10.2f\n", "page driver", driverMs / nPages);
     SetSignsPassTimer(nullptr);
+    const double nPages = static_cast<double>(pages.size());
+    std::printf("%-32s %10s\n", "stage", "ms/page");
+    std::printf("%-32s %10.2f\n", "load images", loadMs / nPages);
+    std::printf("%-32s %10.2f\n", "staff detection", staffMs / nPages);
+    std::printf("%-32s %10.2f\n", "barline detection", barMs / nPages);
+    std::printf("%-32s %10.2f\n", "page driver", driverMs / nPages);
     for (const auto& [name, ms] : s_passes)
-        std::printf("  %-32s %10.2f\n", name.c_str(), ms / nPages);
+        std::printf("  %-30s %10.2f\n", name.c_str(), ms / nPages);
+    return true;
+}
 
-    // The whole job.
-    const int nCores = std::max(1, QThread::idealThreadCount());
-    for (int nWorkers : {1, nCores}) {
-        CRecogList* pList = NewList(path, nPages);
-        CScore score;
-        score.UseOwnIdCounter(0);
-        BenchProgress progress(nWorkers);
-        const auto start = std::chrono::steady_clock::now();
-        {
-            CRecogJobEngine job(&score, pList, nWorkers);
-            if (!job.Run(&progress)) {
-                std::fprintf(stderr, "the job failed with %d workers\n", nWorkers);
+struct JobFigures
+{
+    double ms = 0;
+    int nPages = 0;
+    long long nPeakKb = 0;
+};
+
+// The job in a process of its own.
+bool TimeJob(const char* pProgram, int nWorkers, const std::vector<std::string>& files, JobFigures& figures)
+{
+    QStringList arguments{"--job", QString::number(nWorkers)};
+    for (const std::string& file : files)
+        arguments << QString::fromStdString(file);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QString::fromLocal8Bit(pProgram), arguments);
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return false;
+    const QByteArray output = child.readAllStandardOutput();
+    return std::sscanf(output.constData(), "%lf %d %lld", &figures.ms, &figures.nPages, &figures.nPeakKb) == 3
+           && figures.nPages > 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("BV_NOT_IMPLEMENTED", "ignore");
+    // The program's recognition with the stored settings of a new user.
+    QTemporaryDir profile;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, profile.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, profile.path());
+    CWinApp app("recognition_bench", argc, argv);
+    res::RegisterResourceStringTable();
+    InstallRecognitionEngine();
+
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() >= 2 && args[0] == "--job") {
+        const std::vector<PageRef> pages = PagesOf({args.begin() + 2, args.end()});
+        return pages.empty() ? 1 : RunJob(std::max(1, std::atoi(args[1].c_str())), pages);
+    }
+    int nMany = std::max(1, QThread::idealThreadCount());
+    if (args.size() >= 2 && args[0] == "--workers") {
+        nMany = std::max(1, std::atoi(args[1].c_str()));
+        args.erase(args.begin(), args.begin() + 2);
+    }
+
+    QTemporaryDir dir;
+    std::vector<std::string> files;
+    if (args.empty() || (args.size() == 1 && std::atoi(args[0].c_str()) > 0)) {
+        const int nPages = args.empty() ? 16 : std::atoi(args[0].c_str());
+        const std::string path = dir.path().toStdString() + "/bench.tif";
+        const std::vector<omrkit::PageSpec> specs = omrkit::StandardPages();
+        const char* names[] = {"piano", "group", "choir", "single"};
+        omrkit::Variant variant;
+        variant.name = "bench";
+        for (int i = 0; i < nPages; ++i) {
+            const omrkit::RenderedPage drawn = omrkit::Render(*omrkit::FindPage(specs, names[i % 4]), variant);
+            CGear gear;
+            if (gear.SetImage(drawn.bilevel.get()) != 0
+                || gear.SaveImageFile(path.c_str(), kImageFormatSaveG4, i == 0 ? 0 : 1) != 0) {
+                std::fprintf(stderr, "the bench file could not be written\n");
                 return 1;
             }
         }
-        const double ms = MsSince(start);
-        delete pList;
-        std::printf("job, %2d worker(s)%11s %10.2f\n", nWorkers, "", ms / nPages);
+        files.push_back(path);
+    } else {
+        files = args;
+    }
+    const std::vector<PageRef> pages = PagesOf(files);
+    if (pages.empty() || !TimeStages(pages))
+        return 1;
+
+    std::printf("%-32s %10s %16s\n", "job", "ms/page", "peak MB/worker");
+    double msOne = 0;
+    for (int nWorkers : {1, nMany}) {
+        if (nWorkers == 1 && msOne > 0)
+            continue;
+        JobFigures figures;
+        if (!TimeJob(argv[0], nWorkers, files, figures)) {
+            std::fprintf(stderr, "the job with %d workers failed\n", nWorkers);
+            return 1;
+        }
+        const double msPage = figures.ms / figures.nPages;
+        if (nWorkers == 1)
+            msOne = msPage;
+        char label[64];
+        std::snprintf(label, sizeof label, "%d worker(s), %d pages", nWorkers, figures.nPages);
+        // Workers beyond the pages take none.
+        const int nBusy = std::max(1, std::min(nWorkers, figures.nPages));
+        std::printf("%-32s %10.2f %16.1f\n", label, msPage, figures.nPeakKb / 1024.0 / nBusy);
+        if (nWorkers > 1 && msPage > 0)
+            std::printf("%-32s %10.2f\n", "speed-up", msOne / msPage);
     }
     return 0;
 }

@@ -30,10 +30,11 @@
 // cannot be read ends the program with status 1 and the reader's message on
 // standard error. The format is a contract: keep it stable.
 //
-// scoredump --recognize <image>...: recognises the page images (TIFF or BMP
-// files, in order, as one list of queued files) with the program's
-// recognition and its settings, no dialog, and prints the recognised score
-// in the same form. A file that is no readable image ends the program with
+// scoredump --recognize [--workers N] <image>...: recognises the page images
+// (TIFF or BMP files, in order, as one list of queued files) with the
+// program's recognition and its settings, no dialog, and prints the
+// recognised score in the same form. The job runs one worker per hardware
+// thread, or N. A file that is no readable image ends the program with
 // status 1.
 //
 // A MIDI file has no score: "parts" and "measures" are empty and an added
@@ -88,6 +89,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <numeric>
 #include <string>
@@ -97,6 +99,8 @@
 namespace {
 
 using namespace bv;
+
+constexpr long kMostWorkers = 256;
 
 class DumpApp : public CWinApp
 {
@@ -531,8 +535,17 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const bool bRecognize = argc >= 3 && std::string(argv[1]) == "--recognize";
-    if (argc != 2 && !bRecognize) {
-        std::fprintf(stderr, "usage: scoredump <file>\n       scoredump --recognize <image>...\n");
+    // --workers N: that many recognition workers instead of one per hardware thread.
+    int nFirstImage = 2;
+    int nWorkers = 0;
+    if (bRecognize && std::string(argv[2]) == "--workers") {
+        char* pEnd = nullptr;
+        const long nValue = argc > 3 ? std::strtol(argv[3], &pEnd, 10) : 0;
+        nWorkers = pEnd && *pEnd == '\0' && nValue >= 1 && nValue <= kMostWorkers ? static_cast<int>(nValue) : -1;
+        nFirstImage = 4;
+    }
+    if ((argc != 2 && !bRecognize) || nWorkers < 0 || (bRecognize && argc <= nFirstImage)) {
+        std::fprintf(stderr, "usage: scoredump <file>\n       scoredump --recognize [--workers N] <image>...\n");
         return 2;
     }
     // A profile of its own: no user setting reaches the dump, none is written.
@@ -553,17 +566,22 @@ int main(int argc, char** argv)
     });
     bv::SetDoModalAnswerHook([](bv::CDialog&) {});
 
-    const QString path = QString::fromLocal8Bit(argv[bRecognize ? 2 : 1]);
+    const QString path = QString::fromLocal8Bit(argv[bRecognize ? nFirstImage : 1]);
     int nResult = 0;
     if (bRecognize) {
         std::vector<CString> files;
-        for (int i = 2; i < argc; ++i)
+        for (int i = nFirstImage; i < argc; ++i)
             files.emplace_back(QString::fromLocal8Bit(argv[i]).toUtf8().constData());
         bv::RecognitionAppHooks hooks;
         hooks.queuedImageFiles = [files]() { return files; };
         hooks.countImageFilePages = [](const CString& strPath) {
             int nCount = 0;
             return bv::CountImageFilePages(strPath.GetString(), &nCount) == 0 ? nCount : -1;
+        };
+        // The job runs as in the program, one worker per hardware thread
+        // unless told, without its dialog.
+        hooks.runWorkers = [nWorkers](int nDefault, int, const std::function<bool(bv::IRecogWorkerProgress*)>& job) {
+            return bv::RunUnattendedRecognition(nWorkers > 0 ? nWorkers : nDefault, job);
         };
         hooks.report = [&strMessages](const CString& strText) { strMessages += std::string(strText.GetString()) + "\n"; };
         bv::SetRecognitionAppHooks(hooks);

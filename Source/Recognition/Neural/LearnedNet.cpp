@@ -14,6 +14,13 @@ namespace noveral {
 
 namespace {
 
+// Wider vectors where the processor has them (never fused multiply-adds).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define BV_NET_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define BV_NET_KERNEL
+#endif
+
 std::mutex& ProviderMutex()
 {
     static std::mutex s_mutex;
@@ -69,6 +76,7 @@ bool ReadConvolution(WeightReader& reader, ConvolutionLayer& layer, const std::i
     if (!reader.Good() || !AllFinite(layer.weights, weightCount) || !AllFinite(layer.biases, std::size_t(layer.maps)))
         return false;
     layer.outputs.assign(std::size_t(layer.maps) * layer.outU * layer.outV, 0.0f);
+    layer.patches.assign(std::size_t(layer.inMaps) * layer.kernelU * layer.kernelV * layer.outU * layer.outV, 0.0f);
     return true;
 }
 
@@ -90,37 +98,48 @@ bool ReadFull(WeightReader& reader, FullLayer& layer, std::int32_t nodes, std::i
 }
 
 // Every node's sum adds its products in the order input map, kernel offset
-// along U, along V, then the bias; the nodes of one row (all v) are summed
-// side by side, which keeps each node's order.
-void ForwardConvolution(ConvolutionLayer& layer, const float* input)
+// along U, along V, then the bias. The inputs are first laid out per kernel
+// offset for all nodes, so that the nodes of a map are summed side by side
+// (each in its own order) over contiguous memory.
+BV_NET_KERNEL void ForwardConvolution(ConvolutionLayer& layer, const float* input)
 {
     const int strideU = layer.outU > 1 ? (layer.inU - layer.kernelU) / (layer.outU - 1) : 0;
     const int strideV = layer.outV > 1 ? (layer.inV - layer.kernelV) / (layer.outV - 1) : 0;
-    std::vector<float> sums(std::size_t(layer.outV));
-    float* out = layer.outputs.data();
-    for (int m = 0; m < layer.maps; ++m)
-        for (int u = 0; u < layer.outU; ++u) {
-            std::fill(sums.begin(), sums.end(), 0.0f);
-            for (int im = 0; im < layer.inMaps; ++im)
-                for (int a = 0; a < layer.kernelU; ++a) {
-                    const float* w = layer.weights + ((std::size_t(m) * layer.inMaps + im) * layer.kernelU + a) * layer.kernelV;
-                    const float* x = input + (std::size_t(im) * layer.inU + (u * strideU + a)) * layer.inV;
-                    for (int c = 0; c < layer.kernelV; ++c)
-                        for (int v = 0; v < layer.outV; ++v) {
-                            const float product = w[c] * x[v * strideV + c];
-                            sums[std::size_t(v)] += product;
-                        }
+    const std::size_t nodes = std::size_t(layer.outU) * layer.outV;
+    const std::size_t offsets = std::size_t(layer.inMaps) * layer.kernelU * layer.kernelV;
+    float* patch = layer.patches.data();
+    for (int im = 0; im < layer.inMaps; ++im)
+        for (int a = 0; a < layer.kernelU; ++a)
+            for (int c = 0; c < layer.kernelV; ++c)
+                for (int u = 0; u < layer.outU; ++u) {
+                    const float* x = input + (std::size_t(im) * layer.inU + (u * strideU + a)) * layer.inV + c;
+                    for (int v = 0; v < layer.outV; ++v)
+                        *patch++ = x[v * strideV];
                 }
-            for (int v = 0; v < layer.outV; ++v) {
-                const float total = sums[std::size_t(v)] + layer.biases[m];
-                *out++ = tanhf(total);
+    std::vector<float> sums(nodes);
+    float* __restrict acc = sums.data();
+    float* out = layer.outputs.data();
+    for (int m = 0; m < layer.maps; ++m) {
+        std::fill(sums.begin(), sums.end(), 0.0f);
+        const float* w = layer.weights + std::size_t(m) * offsets;
+        const float* __restrict p = layer.patches.data();
+        for (std::size_t k = 0; k < offsets; ++k, p += nodes) {
+            const float weight = w[k];
+            for (std::size_t n = 0; n < nodes; ++n) {
+                const float product = weight * p[n];
+                acc[n] += product;
             }
         }
+        for (std::size_t n = 0; n < nodes; ++n) {
+            const float total = acc[n] + layer.biases[m];
+            *out++ = tanhf(total);
+        }
+    }
 }
 
 // Each node sums its inputs in order and adds its bias last; blocks of
 // nodes are summed side by side.
-void ForwardFull(FullLayer& layer, const float* input)
+BV_NET_KERNEL void ForwardFull(FullLayer& layer, const float* input)
 {
     constexpr int kBlock = 8;
     const std::size_t row = std::size_t(layer.inputs) + 1;

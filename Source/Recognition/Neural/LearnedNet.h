@@ -58,6 +58,9 @@ struct ConvolutionLayer
     const float* biases = nullptr;
     // Node (m, u, v) at (m * outU + u) * outV + v.
     std::vector<float> outputs;
+    // Scratch: the input under kernel offset (im, a, c) of every node, at
+    // ((im * kernelU + a) * kernelV + c) * outU * outV + u * outV + v.
+    std::vector<float> patches;
 };
 
 struct FullLayer

@@ -630,6 +630,14 @@ void CRecogJobEngine::AttachResults(RecogSummary& summary)
     }
 }
 
+bool RunUnattendedRecognition(int nWorkers, const std::function<bool(IRecogWorkerProgress*)>& job)
+{
+    if (!job)
+        return false;
+    CUnattendedWorkerProgress progress(nWorkers);
+    return job(&progress);
+}
+
 void InstallRecognitionEngine(std::function<void()> onResolutionCorrected)
 {
     {

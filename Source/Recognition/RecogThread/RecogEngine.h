@@ -11,6 +11,7 @@
 #include "Threads/MacThread.h"
 #include "Threads/SyncObjects.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -150,6 +151,33 @@ private:
     CCriticalSection m_lock;
     std::vector<std::unique_ptr<PoolEntry>> m_pool;
 };
+
+// The worker slots of a job that runs without a dialog (command-line tools,
+// benchmarks): no progress lines, a failed page is passed over, CancelAll
+// stops the workers at their next page.
+class CUnattendedWorkerProgress : public IRecogWorkerProgress
+{
+public:
+    explicit CUnattendedWorkerProgress(int nWorkers) : m_nWorkers(std::max(1, nWorkers)) {}
+    int GetWorkerCount() const override { return m_nWorkers; }
+    IScoreProgress* GetWorker(int) override { return nullptr; }
+    void SetWorkerText(int, const CString&) override {}
+    void UnitDone() override {}
+    bool IsCancelled() const override { return m_bCancelled.load(); }
+    void CancelAll() override { m_bCancelled = true; }
+    void ResetWorker(int) override {}
+    void SetTextId(UINT) override {}
+    void BeginFinishing() override {}
+    int Ask(const CString&, const CString&) override { return 1; }
+
+private:
+    int m_nWorkers;
+    std::atomic<bool> m_bCancelled{false};
+};
+
+// Runs a document's recognition job on nWorkers threads without a dialog;
+// fits the document's runWorkers hook.
+bool RunUnattendedRecognition(int nWorkers, const std::function<bool(IRecogWorkerProgress*)>& job);
 
 // The program's recognition: registers the job engine with the job. The
 // callback runs (under the job's lock, on a worker) when a page's

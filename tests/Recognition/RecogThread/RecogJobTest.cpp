@@ -518,6 +518,35 @@ TEST_F(RecogJobTest, TheSummaryProgramRecognisesPageImagesAndRefusesOtherFiles)
     EXPECT_TRUE(refused.readAllStandardOutput().isEmpty());
 }
 
+TEST_F(RecogJobTest, TheSummaryProgramPrintsTheSameScoreForEveryWorkerCount)
+{
+    const omrkit::RenderedPage piano = Draw("piano");
+    const omrkit::RenderedPage choir = Draw("choir");
+    const std::string path = WriteTiff("three.tif", {piano.bilevel.get(), choir.bilevel.get(), piano.bilevel.get()});
+    const QString program = bv::test::BuildPath("tests/IO/Document/scoredump");
+    auto run = [&](const QStringList& workers, int& nExit) {
+        QProcess dump;
+        dump.start(program, QStringList{"--recognize"} << workers << QString::fromStdString(path));
+        EXPECT_TRUE(dump.waitForFinished(120000));
+        nExit = dump.exitCode();
+        return dump.readAllStandardOutput();
+    };
+    int nExit = -1;
+    const QByteArray programCount = run({}, nExit);
+    ASSERT_EQ(nExit, 0);
+    EXPECT_GE(QJsonDocument::fromJson(programCount).object()["measures"].toArray().size(), 3);
+    for (const QStringList& workers : {QStringList{"--workers", "1"}, QStringList{"--workers", "3"}}) {
+        EXPECT_EQ(run(workers, nExit), programCount) << workers.join(' ').toStdString();
+        EXPECT_EQ(nExit, 0);
+    }
+    // A count that is no whole number from 1 up is refused before any page is read.
+    for (const QStringList& workers : {QStringList{"--workers", "0"}, QStringList{"--workers", "2x"},
+                                       QStringList{"--workers"}}) {
+        EXPECT_TRUE(run(workers, nExit).isEmpty());
+        EXPECT_EQ(nExit, 2) << workers.join(' ').toStdString();
+    }
+}
+
 // The stems page draws four stemmed quarter notes: E4 (stem up), F4,
 // F5 (on the top line, stem down) and E4 again, with bars, beams and
 // blocks around them that are not notes.
