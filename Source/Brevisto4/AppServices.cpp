@@ -153,4 +153,12 @@ void OfferAutosaveRecovery()
         appsvc::g_recoveryOffer();
 }
 
+CString GetPageLayoutsFilePath(bool bCreateFolder)
+{
+    const CString folder = GetAppDataPath("Pages");
+    if (bCreateFolder)
+        appsvc::MakeFolder(folder.ToQString());
+    return folder + "/pages.bvp";
+}
+
 } // namespace bv

@@ -4,7 +4,6 @@
 
 #include "AboutDlg.h"
 #include "AppServices.h"
-#include "LayoutDialogs/PageLayoutLibrary.h"
 #include "MIDI/Jukebox/Jukebox.h"
 #include "BVQtActionManager.h"
 #include "BVQtEvents.h"

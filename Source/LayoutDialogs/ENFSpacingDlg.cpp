@@ -2,7 +2,6 @@
 
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/Part.h"
-#include "Score/Model/PageFormat.h"
 #include "Score/Model/Properties.h"
 #include "Score/Model/Staff.h"
 #include "Score/Model/StaffRowLayout.h"
@@ -123,7 +122,8 @@ CENFSpacingDlg::~CENFSpacingDlg() = default;
 
 bool CENFSpacingDlg::UsesMillimetres()
 {
-    return UsesMetricUnits();
+    IPropertiesOwner* pApp = GetGlobalApp();
+    return !pApp || pApp->GetOptionInt(kUnitOption) != 0;
 }
 
 double CENFSpacingDlg::ToDisplay(std::int32_t nUnits, bool bMillimetres)

@@ -93,13 +93,4 @@ void QuantizePart(const MidiQuantizeOptions& options, CMidiPart& part, int nStar
         QuantizeTrack(options, *part.GetTrack(i), nStartGrid, nLengthGrid);
 }
 
-MidiQuantizeOptions SnapNotesOptions(EditTransaction* pTransaction)
-{
-    MidiQuantizeOptions options;
-    options.nMode = MIDIQUANTIZE_UP;
-    options.bInRangeOnly = 1;
-    options.pTransaction = pTransaction;
-    return options;
-}
-
 } // namespace bv

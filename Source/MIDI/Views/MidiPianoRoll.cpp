@@ -427,8 +427,11 @@ void CMidiPianoRoll::OnSnap(UINT nID)
         return;
     EditTransaction* t = pDoc->GetTransaction();
     t->Begin(kMidiUndoSnapNotes);
+    MidiQuantizeOptions options;
+    options.pTransaction = t;
+    options.bInRangeOnly = 1;
     const int nGrid = GetSnapTicks();
-    QuantizeTrack(SnapNotesOptions(t), *m_pTrack, nGrid, nGrid);
+    QuantizeTrack(options, *m_pTrack, nGrid, std::max(1, nGrid / 3));
     FinishTrackEdit(m_pTrack, t, nullptr);
 }
 

@@ -93,11 +93,6 @@ CString PageTypeName(int nPageType)
     return CString();
 }
 
-bool UsesMetricUnits()
-{
-    return PageAppOption(kOptionDisplayUnits) != 0;
-}
-
 // --- PageFormat ------------------------------------------------------------------------------------
 
 bool PageFormat::operator==(const PageFormat& other) const
@@ -191,7 +186,7 @@ void PageFormat::LoadDefault(int nEntry)
 
 CString PageFormat::GetDescription() const
 {
-    const bool bMetric = UsesMetricUnits();
+    const bool bMetric = PageAppOption(kOptionDisplayUnits) != 0;
     CString text = name;
     bool bOpen = true;
     switch (paperKind) {
@@ -238,7 +233,7 @@ CString PageFormat::GetDescription() const
 CString PageFormat::GetSizeDescription() const
 {
     CString text;
-    if (UsesMetricUnits())
+    if (PageAppOption(kOptionDisplayUnits) != 0)
         text.Format("%.1lf x %.1lf mm", width / 360.0, height / 360.0);
     else
         text.Format("%.1lf x %.1lf in.", width / 9144.0, height / 9144.0);

@@ -161,11 +161,8 @@ struct StaffDialogValues
     int nBarsPerLine = 4;
     CString strName;
     std::array<std::array<std::uint8_t, 16>, 7> instruments{};
-    // The row's gap above, gap below and line spacing (measure parameters
-    // 0-2), given with bHasRangeValue.
     std::array<int, 3> staffValues{};
-    // Staff type preselection: the row's numbers by mode (1 percussion, 2
-    // tablature), or with mode 0 the row itself.
+    // Staff type preselection: row and its mode (1 percussion, 2 tablature).
     int nTypeRow = 0;
     int nTypeMode = 0;
     StaffTypeRow presetType;
@@ -180,7 +177,7 @@ struct StaffDialogValues
     bool bDrumSet = false;
     bool bStaffType = false;
     bool bBarsPerLine = false;
-    bool bCapo = false; // "Convert fingerings"
+    bool bCapo = false;
     StaffTypeRow chosenType;
     int nChosenRow = 0;
     DrumSetTable drums;

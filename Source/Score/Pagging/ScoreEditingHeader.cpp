@@ -46,7 +46,8 @@ constexpr INT_PTR kAnswerNewDocument = 2126;
 // Score units per unit of measurement: 3600 a centimetre, 9144 an inch.
 double unitFactor()
 {
-    return UsesMetricUnits() ? 3600.0 : 9144.0;
+    IPropertiesOwner* pApp = GetGlobalApp();
+    return pApp && pApp->GetOptionInt(kOptionDisplayUnits) == 1 ? 3600.0 : 9144.0;
 }
 
 // Lengths typed in the unit go back truncated.
