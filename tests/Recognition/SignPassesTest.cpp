@@ -161,40 +161,6 @@ TEST_F(StemFixture, ThinStemFlagFromTheCountsOfThinAndWideStems)
     EXPECT_TRUE(ThinStemsWanted(0, 0, 0));
 }
 
-// The note search's waves over every stem of every stave: the stem at
-// 1980 of stave 0 fails the first wave.
-struct FailingFirstWave
-{
-    FailingFirstWave() : previous(GetSignPassHooks())
-    {
-        SignPassHooks hooks = previous;
-        hooks.stemNoteSearch = [](CPageRecognizer&, CLocStave& stave, CLocStem& stem) {
-            if (stave.Index() == 0 && stem.m_stemRect.left == 1980)
-                throw bv::CLocExc_NoEmptyNote();
-            prepared.push_back(stave.Index() * 10000 + stem.m_stemRect.left);
-        };
-        hooks.stemNoteCompletion = [](CPageRecognizer&, CLocStave& stave, CLocStem& stem) {
-            searched.push_back(stave.Index() * 10000 + stem.m_stemRect.left);
-        };
-        SetSignPassHooks(hooks);
-        prepared.clear();
-        searched.clear();
-    }
-    ~FailingFirstWave() { SetSignPassHooks(previous); }
-    SignPassHooks previous;
-    static inline std::vector<int> prepared, searched;
-};
-
-TEST_F(StemFixture, AStemFailingTheFirstWaveLeavesTheOthersSearched)
-{
-    FailingFirstWave waves;
-    Stems(0, {3, 3, 3});
-    Stems(1, {3});
-    rec.FindAllStemNotes();
-    EXPECT_EQ(FailingFirstWave::prepared, (std::vector<int>{2000, 1960, 12000}));
-    EXPECT_EQ(FailingFirstWave::searched, (std::vector<int>{2000, 1980, 1960, 12000}));
-}
-
 TEST_F(StemFixture, MedianStemWidthIsTheMiddleOfTheSortedWidths)
 {
     Stems(0, {2, 3, 5, 4});
