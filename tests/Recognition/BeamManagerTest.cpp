@@ -614,6 +614,17 @@ TEST_F(BeamManagerTest, QueriesAnswerThroughTheRecognizer)
     EXPECT_EQ(box.right, r.x);
 }
 
+// A valid beam stroke of thickness 10 from start to end.
+void SetStroke(BeamLine& stroke, CPageRecognizer& rec, CPoint start, CPoint end, int nBeams)
+{
+    stroke = BeamLine(&rec);
+    stroke.valid = 1;
+    stroke.start = start;
+    stroke.end = end;
+    stroke.thickness = 10;
+    stroke.beamCount = nBeams;
+}
+
 // --- stems the beam shows too short -------------------------------------------
 
 // One stave (lines 200..280, spacing 20) with three up stems at x 400, 500
@@ -649,15 +660,8 @@ struct BeamedHeadsPage : bvtest::DrawnStaves
         stem.Reset();
         stem.m_stemRect = CRect(x, top, x + 3, bottom);
         stem.m_searchRect = stem.m_stemRect;
-        if (bStroke) {
-            BeamLine& stroke = stem.EndStroke(0);
-            stroke = BeamLine(&rec);
-            stroke.valid = 1;
-            stroke.start = CPoint(400, 120);
-            stroke.end = CPoint(602, 120);
-            stroke.thickness = 10;
-            stroke.beamCount = 1;
-        }
+        if (bStroke)
+            SetStroke(stem.EndStroke(0), rec, CPoint(400, 120), CPoint(602, 120), 1);
         CLocStave& stave = rec.GetStave(0);
         stave.InsertStemAt(stave.StemCount(), stem);
     }
@@ -676,12 +680,7 @@ TEST(BeamManagerStems, AStemRemovedThroughTheRecognizerLeavesItsBeam)
         stave.InsertStemAt(k, stem);
     }
     CLocStem& first = stave.GetStem(0);
-    BeamLine& stroke = first.EndStroke(0);
-    stroke = BeamLine(&rec);
-    stroke.valid = 1;
-    stroke.start = CPoint(300, 10);
-    stroke.end = CPoint(504, 10);
-    stroke.thickness = 10;
+    SetStroke(first.EndStroke(0), rec, CPoint(300, 10), CPoint(504, 10), 0);
     rec.SetPage(1000, 600, 300);
     rec.m_pBeams->AddStemBeams(first, stave.Params(), 0, 0);
     ASSERT_EQ(rec.m_pBeams->BeamCount(), 1);
