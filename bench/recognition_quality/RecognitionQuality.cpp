@@ -6,8 +6,9 @@
 //                       [--jobs N] [--pages] [--set FOLDER]
 //
 // Prints per engraver and variant: pages, seconds per page, the note error
-// rate split by kind, measures found against printed and dynamics found on
-// pages that print none; --pages adds every page, worst first.
+// rate split by kind, measures found against printed and the dynamics,
+// trills, articulations and fermatas found on pages that print none of them;
+// --pages adds every page, worst first.
 #include "EvalRun.h"
 #include "support/SourceTree.h"
 
@@ -15,6 +16,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <tuple>
@@ -23,6 +25,8 @@ namespace {
 
 using bv::evalset::Counts;
 using bv::evalset::PageResult;
+using bv::evalset::kSymbolKinds;
+using bv::evalset::SymbolKind;
 
 double Percent(int part, int whole)
 {
@@ -38,8 +42,10 @@ void PrintTable(const std::vector<PageResult>& results)
         int failed = 0;
         double seconds = 0;
         int measureMismatch = 0;
-        int dynamicsPages = 0;   // pages without dynamics where some were found
-        int dynamicsFound = 0;   // on those pages
+        // Per kind of symbol: pages that print none where some were found,
+        // and their number on those pages.
+        std::array<int, kSymbolKinds> strayPages{};
+        std::array<int, kSymbolKinds> strayFound{};
     };
     std::map<std::pair<QString, QString>, Sum> sums;
     for (const PageResult& r : results) {
@@ -49,32 +55,40 @@ void PrintTable(const std::vector<PageResult>& results)
         s.failed += !r.error.isEmpty();
         s.seconds += r.seconds;
         s.measureMismatch += r.counts.measuresFound != r.counts.measuresPrinted;
-        if (r.dynamicsPrinted == 0 && r.dynamicsFound > 0) {
-            ++s.dynamicsPages;
-            s.dynamicsFound += r.dynamicsFound;
+        for (int k = 0; k < kSymbolKinds; ++k) {
+            if (r.symbolsPrinted[k] == 0 && r.symbolsFound[k] > 0) {
+                ++s.strayPages[k];
+                s.strayFound[k] += r.symbolsFound[k];
+            }
         }
     }
     std::printf("note error = (wrong pitch + wrong duration + wrong onset + missing + extra) / truth items;\n"
                 "an item is a note head (a chord counts each head) or a rest; a paired item with several wrong\n"
                 "attributes counts once, as the first of pitch, duration, onset. Measures are paired by an\n"
                 "alignment, items within a paired measure and staff.\n\n");
-    std::printf("%-9s %-9s %5s %7s %7s %7s %7s %7s %7s %7s %7s %11s %9s %11s\n", "engraver", "variant", "pages",
+    std::printf("%-9s %-9s %5s %7s %7s %7s %7s %7s %7s %7s %7s %11s %7s", "engraver", "variant", "pages",
                 "s/page", "items", "error%", "pitch%", "dur%", "onset%", "miss%", "extra%", "meas f/p",
-                "meas!=", "dyn-pages");
+                "meas!=");
+    for (int k = 0; k < kSymbolKinds; ++k)
+        std::printf(" %13s", bv::evalset::SymbolKey(static_cast<SymbolKind>(k)));
+    std::printf("\n");
     for (const auto& [key, s] : sums) {
         const Counts& c = s.counts;
-        std::printf("%-9s %-9s %5d %7.2f %7d %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %5d/%-5d %9d %5d (%d)\n",
+        std::printf("%-9s %-9s %5d %7.2f %7d %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %5d/%-5d %7d",
                     qPrintable(key.first), qPrintable(key.second), s.pages, s.pages ? s.seconds / s.pages : 0.0,
                     c.truthItems, 100.0 * c.ErrorRate(), Percent(c.wrongPitch, c.truthItems),
                     Percent(c.wrongDuration, c.truthItems), Percent(c.wrongOnset, c.truthItems),
                     Percent(c.missing, c.truthItems), Percent(c.extra, c.truthItems), c.measuresFound,
-                    c.measuresPrinted, s.measureMismatch, s.dynamicsPages, s.dynamicsFound);
+                    c.measuresPrinted, s.measureMismatch);
+        for (int k = 0; k < kSymbolKinds; ++k)
+            std::printf(" %7d (%3d)", s.strayPages[k], s.strayFound[k]);
+        std::printf("\n");
         if (s.failed)
             std::printf("  %d page(s) not recognised (counted all missing)\n", s.failed);
     }
-    std::printf("\nmeas f/p: measures found / printed; meas!=: pages where they differ; dyn-pages: pages that\n"
-                "print no dynamic but where dynamics were found (their number). Trills and articulations are\n"
-                "not part of the dump and are not counted. s/page includes starting scoredump.\n");
+    std::printf("\nmeas f/p: measures found / printed; meas!=: pages where they differ; dynamics, trills,\n"
+                "articulations, fermatas: pages that print none of the kind but where some were found (their\n"
+                "number). s/page includes starting scoredump.\n");
 }
 
 void PrintPages(std::vector<PageResult> results)
@@ -82,14 +96,16 @@ void PrintPages(std::vector<PageResult> results)
     std::stable_sort(results.begin(), results.end(), [](const PageResult& a, const PageResult& b) {
         return a.counts.ErrorRate() > b.counts.ErrorRate();
     });
-    std::printf("\n%-30s %7s %6s %6s %6s %6s %6s %6s %9s %7s %s\n", "page", "error%", "items", "pitch", "dur",
-                "onset", "miss", "extra", "meas f/p", "dyn f/p", "s");
+    std::printf("\n%-30s %7s %6s %6s %6s %6s %6s %6s %9s %7s %7s %7s %7s %s\n", "page", "error%", "items", "pitch",
+                "dur", "onset", "miss", "extra", "meas f/p", "dyn f/p", "trl f/p", "art f/p", "frm f/p", "s");
     for (const PageResult& r : results) {
         const Counts& c = r.counts;
-        std::printf("%-30s %7.1f %6d %6d %6d %6d %6d %6d %4d/%-4d %3d/%-3d %.2f %s\n", qPrintable(r.image),
-                    100.0 * c.ErrorRate(), c.truthItems, c.wrongPitch, c.wrongDuration, c.wrongOnset, c.missing,
-                    c.extra, c.measuresFound, c.measuresPrinted, r.dynamicsFound, r.dynamicsPrinted, r.seconds,
-                    qPrintable(r.error));
+        std::printf("%-30s %7.1f %6d %6d %6d %6d %6d %6d %4d/%-4d", qPrintable(r.image), 100.0 * c.ErrorRate(),
+                    c.truthItems, c.wrongPitch, c.wrongDuration, c.wrongOnset, c.missing, c.extra, c.measuresFound,
+                    c.measuresPrinted);
+        for (int k = 0; k < kSymbolKinds; ++k)
+            std::printf(" %3d/%-3d", r.symbolsFound[k], r.symbolsPrinted[k]);
+        std::printf(" %.2f %s\n", r.seconds, qPrintable(r.error));
     }
 }
 

@@ -76,12 +76,12 @@ void Score(QProcess& process, const QJsonObject& truth, PageResult& result)
         else if (!DumpMeasures(dump.object(), foundMeasures, message))
             result.error = QString::fromStdString(message);
         else
-            result.dynamicsFound = DumpDynamics(dump.object());
+            result.symbolsFound = DumpSymbols(dump.object());
     }
     if (!result.error.isEmpty())
         foundMeasures.clear();
     result.counts = ScorePage(truthMeasures, foundMeasures);
-    result.dynamicsPrinted = truth.value("symbols").toObject().value("dynamics").toInt();
+    result.symbolsPrinted = TruthSymbols(truth);
 }
 
 } // namespace

@@ -31,8 +31,8 @@ struct PageResult
     QString image;             // below the set folder
     Counts counts;
     double seconds = 0;        // wall time of the recognising process
-    int dynamicsPrinted = 0;
-    int dynamicsFound = 0;
+    SymbolCounts symbolsPrinted{};
+    SymbolCounts symbolsFound{};
     QString error;             // recognition failed: every truth item counts missing
 };
 

@@ -228,12 +228,33 @@ bool DumpMeasures(const QJsonObject& dump, std::vector<Measure>& measures, std::
     return true;
 }
 
-int DumpDynamics(const QJsonObject& dump)
+const char* SymbolKey(SymbolKind kind)
 {
-    int count = 0;
-    for (const QJsonValue& value : dump.value("measures").toArray())
-        count += static_cast<int>(value.toObject().value("dynamics").toArray().size());
-    return count;
+    static constexpr const char* kKeys[kSymbolKinds] = {"dynamics", "trills", "articulations", "fermatas"};
+    return kKeys[kind];
+}
+
+SymbolCounts TruthSymbols(const QJsonObject& truth)
+{
+    SymbolCounts counts{};
+    const QJsonObject symbols = truth.value("symbols").toObject();
+    for (int k = 0; k < kSymbolKinds; ++k)
+        counts[k] = symbols.value(SymbolKey(static_cast<SymbolKind>(k))).toInt();
+    return counts;
+}
+
+SymbolCounts DumpSymbols(const QJsonObject& dump)
+{
+    SymbolCounts counts{};
+    for (const QJsonValue& value : dump.value("measures").toArray()) {
+        const QJsonObject measure = value.toObject();
+        counts[kDynamics] += static_cast<int>(measure.value("dynamics").toArray().size());
+        for (const QJsonValue& mark : measure.value("marks").toArray()) {
+            const QString name = mark.toObject().value("name").toString();
+            ++counts[name == "trill" ? kTrills : name == "fermata" ? kFermatas : kArticulations];
+        }
+    }
+    return counts;
 }
 
 } // namespace bv::evalset

@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -68,7 +69,15 @@ bool ParseQuarters(const QString& text, std::int64_t& ticks);
 bool TruthMeasures(const QJsonObject& truth, std::vector<Measure>& measures, std::string& error);
 bool DumpMeasures(const QJsonObject& dump, std::vector<Measure>& measures, std::string& error);
 
-// The dynamic marks of a dump.
-int DumpDynamics(const QJsonObject& dump);
+// Symbols that are not notes, by kind: what a page prints (the truth's
+// "symbols") and what a dump holds.
+enum SymbolKind { kDynamics, kTrills, kArticulations, kFermatas, kSymbolKinds };
+using SymbolCounts = std::array<int, kSymbolKinds>;
+// The truth's key of each kind ("dynamics", "trills", ...).
+const char* SymbolKey(SymbolKind kind);
+SymbolCounts TruthSymbols(const QJsonObject& truth);
+// A dump's dynamics, and its marks by kind: "trill", "fermata", and every
+// other mark an articulation.
+SymbolCounts DumpSymbols(const QJsonObject& dump);
 
 } // namespace bv::evalset

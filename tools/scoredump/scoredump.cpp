@@ -9,7 +9,8 @@
 //                "events": [{"staff", "voice", "onset", "duration", "rest", "pitches", "tie", "grace"}],
 //                "tempo": [{"staff", "position", "type", "quarters", ...}],
 //                "dynamics": [{"staff", "position", "name"}],
-//                "lyrics": [{"staff", "position", "line", "text", "syllable"}]}]}
+//                "lyrics": [{"staff", "position", "line", "text", "syllable"}],
+//                "marks": [{"staff", "position", "name"}]}]}
 //
 // Tempo entries by type: "metronome" with "unit" (the beat unit code: 3
 // half, 4 quarter, 5 eighth), "dots" and "bpm" as written; "word" with its
@@ -62,11 +63,13 @@
 #include "Score/Chunks/DurationChunk.h"
 #include "Score/Chunks/DynaSymbolChunk.h"
 #include "Score/Chunks/FrameChunks.h"
+#include "Score/Chunks/LongChunk.h"
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/TabNoteChunk.h"
 #include "Score/Chunks/TabStemChunk.h"
 #include "Score/Chunks/TempoChunks.h"
+#include "Score/Chunks/TrillChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/Part.h"
@@ -243,7 +246,8 @@ long long WrittenTime(const CVerticalEventChunk* pEvent)
 // The events of one staff's measure, each voice at the time the program
 // plays it; hidden rests (time fillers, neither drawn nor played) are left
 // out.
-void CollectEvents(CMeasure* pMeasure, int nStaff, std::vector<Event>& events)
+// The vertical events of a measure by position.
+std::vector<CVerticalEventChunk*> SortedVerticalEvents(CMeasure* pMeasure)
 {
     std::vector<CMeasureChunk*> chunks;
     pMeasure->CollectVerticalEvents(chunks);
@@ -254,6 +258,12 @@ void CollectEvents(CMeasure* pMeasure, int nStaff, std::vector<Event>& events)
         if (auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk))
             list.push_back(pEvent);
     }
+    return list;
+}
+
+void CollectEvents(CMeasure* pMeasure, int nStaff, std::vector<Event>& events)
+{
+    const std::vector<CVerticalEventChunk*> list = SortedVerticalEvents(pMeasure);
     const CKeySignatureChunk* pKey = pMeasure->GetKeySignatureChunk();
     const bool bFlats = pKey && pKey->GetMidiKey() < 0;
     // Grace notes stand at the time of the note they lead to.
@@ -364,14 +374,7 @@ QString SyllableEnd(char chKind)
 // The filled lyric lines of the measure's vertical events, by position.
 void CollectLyrics(CMeasure* pMeasure, int nStaff, QJsonArray& lyrics)
 {
-    std::vector<CMeasureChunk*> chunks;
-    pMeasure->CollectVerticalEvents(chunks);
-    std::stable_sort(chunks.begin(), chunks.end(),
-                     [](CMeasureChunk* a, CMeasureChunk* b) { return a->GetPosition() < b->GetPosition(); });
-    for (CMeasureChunk* pChunk : chunks) {
-        auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk);
-        if (!pEvent)
-            continue;
+    for (CVerticalEventChunk* pEvent : SortedVerticalEvents(pMeasure)) {
         const std::vector<LyricEntry>& entries = pEvent->GetLyricLines().GetEntries();
         for (std::size_t nLine = 0; nLine < entries.size(); ++nLine) {
             const LyricEntry& entry = entries[nLine];
@@ -383,6 +386,53 @@ void CollectLyrics(CMeasure* pMeasure, int nStaff, QJsonArray& lyrics)
                                       {"text", entry.m_strText.ToQString()},
                                       {"syllable", SyllableEnd(entry.m_chKind)}});
         }
+    }
+}
+
+// The marks written at the notes and rests of the measure's vertical events:
+// articulations, ornaments, bowings and fermatas by position, then the
+// trills by where they begin.
+void CollectMarks(CMeasure* pMeasure, int nStaff, QJsonArray& marks)
+{
+    // Bytes of the stem's mark record and the name of each.
+    static constexpr std::pair<int, const char*> kMarkBytes[] = {
+        {0, "staccato"}, {1, "accent"}, {2, "soft accent"}, {3, "turn"},
+        {4, "tenuto"}, {5, "mordent"}, {6, "inverted mordent"}, {7, "tremolo"},
+    };
+    for (CVerticalEventChunk* pEvent : SortedVerticalEvents(pMeasure)) {
+        const int nPosition = static_cast<int>(pEvent->GetPosition());
+        auto add = [&](const char* name) {
+            marks.append(QJsonObject{{"staff", nStaff}, {"position", nPosition}, {"name", QString::fromLatin1(name)}});
+        };
+        for (int nSlot = 0; nSlot < 4; ++nSlot) {
+            CDurationChunk* pDuration = pEvent->GetVoiceChunk(nSlot);
+            if (!pDuration || (!pDuration->IsStem() && pDuration->IsHidden()))
+                continue;
+            if (auto* pStem = dynamic_cast<CStemChunk*>(pDuration)) {
+                const auto& bytes = pStem->GetMarks().bytes;
+                for (const auto& [nByte, name] : kMarkBytes) {
+                    if (bytes[nByte] != 0)
+                        add(name);
+                }
+                const int nBowing = static_cast<std::uint8_t>(bytes[8]);
+                if (nBowing == 255)
+                    add("down bow");
+                else if (nBowing == 254)
+                    add("up bow");
+                if (bytes[9] == 1)
+                    add("sforzato");
+                else if (bytes[9] >= 2)
+                    add("sforzando");
+            }
+            if (pDuration->GetFermataValue() != 0)
+                add("fermata");
+        }
+    }
+    // A trill where its line begins.
+    for (CMeasureChunk* pChunk : pMeasure->GetChunks()) {
+        auto* pAnchor = dynamic_cast<CLongChunkEnd*>(pChunk);
+        if (pAnchor && dynamic_cast<CTrillChunkData*>(pAnchor->GetData()) && pAnchor->GetData()->GetBeginAnchor() == pAnchor)
+            marks.append(QJsonObject{{"staff", nStaff}, {"position", static_cast<int>(pAnchor->GetPosition())}, {"name", "trill"}});
     }
 }
 
@@ -443,7 +493,7 @@ QJsonObject Dump(CScore& score, const QString& path)
         for (int b = 0; b < pManager->GetSystemCount(); ++b) {
             CSystem* pBar = pManager->GetSystem(b);
             std::vector<Event> events;
-            QJsonArray dynamics, tempo, lyrics;
+            QJsonArray dynamics, tempo, lyrics, marks;
             int nFifths = 0;
             for (int s = 0; s < pManager->GetStaffCount(); ++s) {
                 CStaff* pStaff = pManager->GetStaff(s);
@@ -454,6 +504,7 @@ QJsonObject Dump(CScore& score, const QString& path)
                     nFifths = pMeasure->GetKeySignatureChunk()->GetMidiKey();
                 CollectEvents(pMeasure, s, events);
                 CollectLyrics(pMeasure, s, lyrics);
+                CollectMarks(pMeasure, s, marks);
                 for (CMeasureChunk* pChunk : pMeasure->GetChunks()) {
                     CollectTempo(pChunk, s, tempo);
                     if (auto* pDynamic = dynamic_cast<CDynaSymbolChunk*>(pChunk))
@@ -477,6 +528,7 @@ QJsonObject Dump(CScore& score, const QString& path)
                 {"tempo", tempo},
                 {"dynamics", dynamics},
                 {"lyrics", lyrics},
+                {"marks", marks},
             });
         }
     }

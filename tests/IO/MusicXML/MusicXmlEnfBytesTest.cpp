@@ -110,6 +110,7 @@ TEST(MusicXmlEnfBytes, EveryFixtureWritesTheRecordedFile)
         {"alter_other_voice.xml", 0x18081c32d98a6875ull, 0x6602516c7134d318ull},
         {"alter_without_accidental.xml", 0x4b0fcf19b564ce26ull, 0x039aa12992795529ull},
         {"alter_without_accidental_utf16.xml", 0x4b0fcf19b564ce26ull, 0x039aa12992795529ull},
+        {"articulations.xml", 0xa516359155998f8bull, 0x21ef6af2111a7497ull},
         {"attributes.xml", 0x4582eac537b470acull, 0x80d1ef5581e4440full},
         {"barlines.xml", 0xab10d9bcebeee291ull, 0x89192b3b2177535aull},
         {"beams.xml", 0x424fda834c44c6f1ull, 0x8660d18ec6466e09ull},

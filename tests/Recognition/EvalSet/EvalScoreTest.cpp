@@ -126,9 +126,11 @@ TEST(EvalScore, ReadsTruthAndDumpWithPartsLaidOneUnderAnother)
     const QByteArray dumpText = R"({"parts": [{"staves": [{}]}, {"staves": [{}]}], "measures": [
         {"part": 0, "number": 1, "events": [{"staff": 0, "onset": "0", "duration": "2", "rest": false,
                                              "pitches": ["C4", "E4"], "grace": false}],
-         "dynamics": [{"staff": 0, "position": 0, "name": "p"}]},
+         "dynamics": [{"staff": 0, "position": 0, "name": "p"}],
+         "marks": [{"staff": 0, "position": 0, "name": "staccato"}, {"staff": 0, "position": 0, "name": "trill"}]},
         {"part": 1, "number": 1, "events": [{"staff": 0, "onset": "0", "duration": "2", "rest": true,
-                                             "pitches": [], "grace": false}], "dynamics": []}]})";
+                                             "pitches": [], "grace": false}], "dynamics": [],
+         "marks": [{"staff": 0, "position": 0, "name": "fermata"}, {"staff": 0, "position": 0, "name": "accent"}]}]})";
     std::vector<Measure> truth, found;
     std::string error;
     ASSERT_TRUE(TruthMeasures(QJsonDocument::fromJson(truthText).object(), truth, error)) << error;
@@ -137,7 +139,12 @@ TEST(EvalScore, ReadsTruthAndDumpWithPartsLaidOneUnderAnother)
     const Counts counts = ScorePage(truth, found);
     EXPECT_EQ(counts.truthItems, 3);
     EXPECT_EQ(counts.correct, 3);
-    EXPECT_EQ(DumpDynamics(QJsonDocument::fromJson(dumpText).object()), 1);
+    // Marks by kind: a trill, a fermata, and the others articulations.
+    const SymbolCounts symbols = DumpSymbols(QJsonDocument::fromJson(dumpText).object());
+    EXPECT_EQ(symbols, (SymbolCounts{1, 1, 2, 1}));
+    const SymbolCounts printed =
+        TruthSymbols(QJsonDocument::fromJson(R"({"symbols": {"trills": 2, "fermatas": 1, "beams": 4}})").object());
+    EXPECT_EQ(printed, (SymbolCounts{0, 2, 0, 1}));
 }
 
 TEST(EvalScore, MalformedInputIsRefusedWithAMessage)
