@@ -606,7 +606,8 @@ BOOL CBrevisto4Doc::OnOpenDocument(LPCSTR lpszPathName)
         return OpenMidiFile(strPath);
     if (strExt == "enf")
         return OpenEnfFile(strPath);
-    if (strExt == "xml")
+    // ".musicxml" is the format's own extension for uncompressed files.
+    if (strExt == "xml" || strExt == "musicxml")
         return OpenMusicXmlFile(strPath);
     return FALSE;
 }

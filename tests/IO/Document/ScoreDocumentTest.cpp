@@ -300,22 +300,23 @@ TEST_F(ScoreDocumentTest, OpeningGoesByTheLowerCasedExtension)
             ++nImports;
             return false;
         });
-    for (const char* name : {"x.Xml", "x.tif", "x.enf.bak"}) {
+    for (const char* name : {"x.Xml", "x.MusicXML", "x.tif", "x.enf.bak"}) {
         QFile file(TempPath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("<x/>");
     }
-    {
+    for (const char* name : {"x.Xml", "x.MusicXML"}) {
         CBrevisto4Doc doc;
-        EXPECT_FALSE(doc.OnOpenDocument(TempPath("x.Xml").toUtf8().constData()));
-        EXPECT_EQ(nImports, 1);
+        const int nBefore = nImports;
+        EXPECT_FALSE(doc.OnOpenDocument(TempPath(name).toUtf8().constData()));
+        EXPECT_EQ(nImports, nBefore + 1) << name;
     }
     for (const char* name : {"x.tif", "x.enf.bak"}) {
         CBrevisto4Doc doc;
         EXPECT_FALSE(doc.OnOpenDocument(TempPath(name).toUtf8().constData())) << name;
         EXPECT_EQ(doc.GetScore(), nullptr) << name;
     }
-    EXPECT_EQ(nImports, 1);
+    EXPECT_EQ(nImports, 2);
     EXPECT_TRUE(m_boxes.empty());
     bv::SetMusicXmlImporter(previous);
 }
