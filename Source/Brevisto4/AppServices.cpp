@@ -153,12 +153,4 @@ void OfferAutosaveRecovery()
         appsvc::g_recoveryOffer();
 }
 
-CString GetPageLayoutsFilePath(bool bCreateFolder)
-{
-    const CString folder = GetAppDataPath("Pages");
-    if (bCreateFolder)
-        appsvc::MakeFolder(folder.ToQString());
-    return folder + "/pages.bvp";
-}
-
 } // namespace bv

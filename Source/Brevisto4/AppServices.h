@@ -100,9 +100,5 @@ using AutosaveRecoveryOffer = std::function<void()>;
 AutosaveRecoveryOffer SetAutosaveRecoveryOffer(AutosaveRecoveryOffer offer);
 void OfferAutosaveRecovery();
 
-// The application data folder's "Pages/pages.bvp"; the folder is created
-// (with its parents) when asked.
-CString GetPageLayoutsFilePath(bool bCreateFolder);
-
 } // namespace bv
 

@@ -4,6 +4,7 @@
 
 #include "AboutDlg.h"
 #include "AppServices.h"
+#include "LayoutDialogs/PageLayoutLibrary.h"
 #include "MIDI/Jukebox/Jukebox.h"
 #include "BVQtActionManager.h"
 #include "BVQtEvents.h"

@@ -20,6 +20,9 @@
 // event list or the overview) runs once the file is open, with the "MIDI
 // Views" dialog answered OK; the report gives each MIDI view's rows (the
 // event list's cell texts, the overview's note bars) and a grab of it.
+// With "--choose-menu=MENU/ENTRY" the entry of the main window's menu bar
+// (texts as the menus show them, "&" included) is chosen once the file is
+// open; the report says whether it was found and enabled.
 // With "--begin-recognition=IMAGE" Begin Recognition runs
 // and its dialog is answered with IMAGE's pages and "Begin Recognition",
 // before any playing.
@@ -74,6 +77,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QToolButton>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -169,6 +174,7 @@ struct AfterOpening
     QString mp3;
     int nMidiCommand = 0;
     QString recognise;
+    QString menuEntry;
 };
 
 // Jobs whose progress window is being waited for.
@@ -664,6 +670,33 @@ bool triggerCommand(UINT nID)
     return true;
 }
 
+// Chooses "MENU/ENTRY" of the main window's menu bar as a user does: the
+// entry's action is triggered when it is there and enabled.
+bool chooseMenuEntry(const QString& entry)
+{
+    const QStringList path = entry.split(QLatin1Char('/'));
+    CBrevisto4App* pApp = GetBrevistoApp();
+    CMainFrame* pMain = pApp ? pApp->GetMainFrame() : nullptr;
+    if (path.size() != 2 || !pMain)
+        return false;
+    focusActiveView();
+    for (QAction* pTop : pMain->menuBar()->actions()) {
+        if (!pTop->menu() || pTop->text() != path.at(0))
+            continue;
+        // The menu updates its entries' states before it shows them.
+        emit pTop->menu()->aboutToShow();
+        for (QAction* pItem : pTop->menu()->actions()) {
+            if (pItem->text().section(QLatin1Char('\t'), 0, 0) != path.at(1))
+                continue;
+            if (!pItem->isEnabled())
+                return false;
+            pItem->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
 // Format Score answered with "Fit to page", then one Undo.
 void fitToPage()
 {
@@ -732,6 +765,11 @@ void reportWhenIdle(const QString& path, int nSettle, AfterOpening after)
         reportWhenIdle(path, 2, after);
         return;
     }
+    if (!after.menuEntry.isEmpty()) {
+        playResult().insert("menuChosen", chooseMenuEntry(std::exchange(after.menuEntry, QString())));
+        reportWhenIdle(path, 4, after);
+        return;
+    }
     if (const int nCommand = std::exchange(after.nMidiCommand, 0)) {
         openingMidiView() = true;
         playResult().insert("midiViewCommand", triggerCommand(static_cast<UINT>(nCommand)));
@@ -770,6 +808,7 @@ void InstallOpenReport(const QStringList& args)
     after.mp3 = optionValue(args, QStringLiteral("--save-mp3"));
     after.nMidiCommand = optionValue(args, QStringLiteral("--open-midi-view")).toInt();
     after.recognise = optionValue(args, QStringLiteral("--begin-recognition"));
+    after.menuEntry = optionValue(args, QStringLiteral("--choose-menu"));
     paneToClick() = optionValue(args, QStringLiteral("--click-pane")).toInt();
     SetMessageBoxAnswerHook([](QMessageBox& box) {
         shownMessages().append(box.text());

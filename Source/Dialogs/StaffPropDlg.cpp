@@ -297,6 +297,8 @@ INT_PTR RunStaffDialog(StaffDialogValues& values)
     if (values.nTypeMode != 0)
         dialog.SelectStaffType(values.presetType.nLines, values.presetType.nScale, values.presetType.nThird,
                                values.presetType.nKind);
+    else
+        dialog.m_nStaffType = values.nTypeRow;
     if (values.bChangeType) {
         dialog.m_bApplyStaffType = TRUE;
         dialog.m_nStaffType = values.nTypeRow;
@@ -311,6 +313,7 @@ INT_PTR RunStaffDialog(StaffDialogValues& values)
     values.bBarsPerLine = dialog.m_bSetMeasures != FALSE;
     values.nBarsPerLine = dialog.m_nMeasures;
     values.bStaffType = dialog.m_bApplyStaffType != FALSE;
+    values.bCapo = dialog.m_bConvertFingerings == 1;
     values.nChosenRow = dialog.m_nStaffType;
     dialog.GetStaffTypeFields(values.chosenType.nLines, values.chosenType.nScale, values.chosenType.nThird,
                               values.chosenType.nKind);

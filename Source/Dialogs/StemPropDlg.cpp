@@ -466,6 +466,9 @@ void CStemPropDlg::OnResetDefaults()
 
 void CStemPropDlg::OnOK()
 {
+    // A value the exchange refuses keeps the dialog open and writes nothing.
+    if (!UpdateData(TRUE))
+        return;
     StoreShownPage();
     IPropertiesOwner* pApp = GetGlobalApp();
     for (int i = 0; i < m_nPageCount; ++i) {

@@ -213,13 +213,13 @@ QComboBox* CDialogDocumentPageSetup::Combo(int nId) const
 
 void CDialogDocumentPageSetup::LoadLayouts()
 {
-    m_layouts = ReadPageLayouts(PageLayoutLibraryPath(true));
+    m_layouts = ReadPageLayouts(GetPageLayoutsFilePath(true));
 }
 
 void CDialogDocumentPageSetup::SaveLayouts()
 {
     // A failed write leaves the previous file; nothing is reported.
-    WritePageLayouts(PageLayoutLibraryPath(true), m_layouts);
+    WritePageLayouts(GetPageLayoutsFilePath(true), m_layouts);
 }
 
 void CDialogDocumentPageSetup::BuildDefaultLayouts()

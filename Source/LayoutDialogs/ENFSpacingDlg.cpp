@@ -2,6 +2,7 @@
 
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/Part.h"
+#include "Score/Model/PageFormat.h"
 #include "Score/Model/Properties.h"
 #include "Score/Model/Staff.h"
 #include "Score/Model/StaffRowLayout.h"
@@ -122,8 +123,7 @@ CENFSpacingDlg::~CENFSpacingDlg() = default;
 
 bool CENFSpacingDlg::UsesMillimetres()
 {
-    IPropertiesOwner* pApp = GetGlobalApp();
-    return !pApp || pApp->GetOptionInt(kUnitOption) != 0;
+    return UsesMetricUnits();
 }
 
 double CENFSpacingDlg::ToDisplay(std::int32_t nUnits, bool bMillimetres)

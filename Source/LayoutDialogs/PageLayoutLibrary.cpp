@@ -17,7 +17,7 @@ constexpr qint64 kLargestLibraryFile = 11 + qint64(kPageLayoutLibraryCapacity) *
 
 } // namespace
 
-CString PageLayoutLibraryPath(bool bCreateFolder)
+CString GetPageLayoutsFilePath(bool bCreateFolder)
 {
     const CString folder = GetAppDataPath("Pages");
     if (bCreateFolder)

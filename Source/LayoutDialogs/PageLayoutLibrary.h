@@ -14,8 +14,10 @@ namespace bv {
 inline constexpr int kPageLayoutLibraryCapacity = 255;
 inline constexpr const char* kPageLayoutLibraryTag = "VER 008";
 
-// "<application data>/Pages/pages.bvp"; the folder is created when asked.
-CString PageLayoutLibraryPath(bool bCreateFolder);
+// "<application data>/Pages/pages.bvp"; the folder is created (with its
+// parents) when asked. The page setup reads and writes it, a factory reset
+// deletes it.
+CString GetPageLayoutsFilePath(bool bCreateFolder);
 
 // The built-in layouts, names from the string table.
 std::vector<PageFormat> BuildDefaultPageLayouts();

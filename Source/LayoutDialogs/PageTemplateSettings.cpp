@@ -111,12 +111,6 @@ int CursorFor(int nBits)
     return kCursorArrow;
 }
 
-int TemplateOption(UINT nId)
-{
-    IPropertiesOwner* pApp = GetGlobalApp();
-    return pApp ? pApp->GetOptionInt(nId) : 0;
-}
-
 } // namespace pagetemplate_detail
 
 using namespace pagetemplate_detail;
@@ -301,7 +295,7 @@ void CPageTemplateSettings::DoDataExchange(CDataExchange* pDX)
 
 double CPageTemplateSettings::Unit() const
 {
-    return TemplateOption(kOptionDisplayUnits) != 0 ? 3600.0 : 9144.0;
+    return UsesMetricUnits() ? 3600.0 : 9144.0;
 }
 
 std::int32_t CPageTemplateSettings::ParseLength(const CString& strText, double dUnit)
@@ -399,7 +393,7 @@ void CPageTemplateSettings::LoadControls()
     Ui::CPageTemplateSettings* pUI = TemplateForm(pWidget);
     if (!pUI)
         return;
-    const bool bMetric = TemplateOption(kOptionDisplayUnits) != 0;
+    const bool bMetric = UsesMetricUnits();
     for (const LengthControl& c : kLengths) {
         auto* pSpin = pWidget->findChild<QSpinBox*>(QString::fromLatin1(c.pszSpin));
         if (!pSpin)
@@ -443,7 +437,7 @@ BOOL CPageTemplateSettings::OnInitDialog()
     CDialog::OnInitDialog();
     const CString unit = [] {
         CString s;
-        s.LoadString(TemplateOption(kOptionDisplayUnits) != 0 ? kStringCentimetres : kStringInches);
+        s.LoadString(UsesMetricUnits() ? kStringCentimetres : kStringInches);
         return s;
     }();
     for (const LengthControl& c : kLengths)

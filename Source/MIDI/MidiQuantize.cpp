@@ -93,4 +93,13 @@ void QuantizePart(const MidiQuantizeOptions& options, CMidiPart& part, int nStar
         QuantizeTrack(options, *part.GetTrack(i), nStartGrid, nLengthGrid);
 }
 
+MidiQuantizeOptions SnapNotesOptions(EditTransaction* pTransaction)
+{
+    MidiQuantizeOptions options;
+    options.nMode = MIDIQUANTIZE_UP;
+    options.bInRangeOnly = 1;
+    options.pTransaction = pTransaction;
+    return options;
+}
+
 } // namespace bv

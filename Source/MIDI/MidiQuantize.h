@@ -42,4 +42,9 @@ void QuantizeMeasure(const MidiQuantizeOptions& options, CMidiMeasure& measure, 
 void QuantizeTrack(const MidiQuantizeOptions& options, CMidiTrack& track, int nStartGrid, int nLengthGrid);
 void QuantizePart(const MidiQuantizeOptions& options, CMidiPart& part, int nStartGrid, int nLengthGrid);
 
+// "Snap notes" of the MIDI views: the notes of the range selection move to
+// the view's snap grid and their lengths round up to it, undoably in the
+// transaction.
+MidiQuantizeOptions SnapNotesOptions(EditTransaction* pTransaction);
+
 } // namespace bv

@@ -3,6 +3,7 @@
 // and the application object's queries.
 #include "AboutDlg.h"
 #include "AppServices.h"
+#include "LayoutDialogs/PageLayoutLibrary.h"
 #include "MIDI/DrumData.h"
 #include "BVQtActionManager.h"
 #include "BVQtEvents.h"
@@ -279,12 +280,10 @@ TEST_F(AppStartupProgramTest, FactoryResetClearsEverythingAndAsksForTheLanguageA
         prefs.SetString("Recent File List", "File1", "/nowhere/song.mid");
         prefs.SetInt("ResetToFactoryDefault", "ResetToFactoryDefault", 1);
     }
+    // The library as the page setup writes it.
     const QString pages = bv::GetPageLayoutsFilePath(true).ToQString();
-    {
-        QFile f(pages);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("VER 008\n");
-    }
+    ASSERT_TRUE(bv::WritePageLayouts(bv::GetPageLayoutsFilePath(true), bv::BuildDefaultPageLayouts()));
+    ASSERT_TRUE(QFileInfo::exists(pages));
 
     AppStartupRun run;
     EXPECT_EQ(RunProgram(run), 0);

@@ -6,6 +6,8 @@
 #include "UI/View/ScoreEditingTestSupport.h"
 
 #include "Dialogs/ElementDialogServices.h"
+#include "Dialogs/StaffPropDlg.h"
+#include "Score/Model/ScoreServices.h"
 
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/NoteChunk.h"
@@ -42,6 +44,15 @@ protected:
     }
 
     CMeasure* MeasureOf(int nBar, int nStaff = 0) { return m_pPart->GetManager()->GetSystem(nBar)->GetMeasure(nStaff); }
+    // The stem of voice 0 in the bar's first event.
+    CStemChunk* StemOf(int nBar)
+    {
+        for (CMeasureChunk* pChunk : MeasureOf(nBar)->GetChunks())
+            if (auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk))
+                if (auto* pStem = dynamic_cast<CStemChunk*>(pEvent->GetVoiceChunk(0)))
+                    return pStem;
+        return nullptr;
+    }
 
     IPropertiesOwner m_app;
     IPropertiesOwner* m_pOldApp = nullptr;
@@ -180,4 +191,128 @@ TEST_F(ElementDialogEditingTest, TheNotePropertiesDialogChangesTheDurationInOneS
     EXPECT_EQ(pStem->GetDurationKind(), 4);
     EXPECT_EQ(m_doc.History().UndoCount(), nUndo + 1);
     EXPECT_EQ(LastUndoName(), 44164);
+}
+
+// The head type of the note properties: "Apply to all similar note values"
+// reaches the notes of the staff with the same duration, dots and beaming;
+// "Apply to selected notes" the notes of every selected stem of the part,
+// with or without it.
+TEST_F(ElementDialogEditingTest, ANoteHeadGoesToSimilarNotesAndToTheSelectedStems)
+{
+    struct Case
+    {
+        bool bSimilar;
+        std::array<int, 4> heads; // of the notes in bars 0-3
+    };
+    const Case cases[] = {{false, {3, 0, 0, 3}}, {true, {3, 3, 0, 3}}};
+    MakeScore(1, 4);
+    // Halves in bars 0-2, the one in bar 2 dotted; a quarter in bar 3.
+    UseTool(16402);
+    for (int nBar = 0; nBar < 4; ++nBar)
+        m_pContext->InsertToolSymbol(ClickAt(0, nBar, 0.5, 0x8004), true);
+    std::array<CStemChunk*, 4> stems{};
+    for (int nBar = 0; nBar < 4; ++nBar) {
+        stems[static_cast<std::size_t>(nBar)] = StemOf(nBar);
+        ASSERT_NE(stems[static_cast<std::size_t>(nBar)], nullptr) << nBar;
+    }
+    stems[2]->SetDots(nullptr, 1, false);
+    stems[3]->ChangeDurationKind(nullptr, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bSimilar);
+        // The clicked note and the quarter are selected.
+        stems[0]->GetFirstNote()->Select();
+        stems[0]->Select();
+        stems[3]->Select();
+        const int nUndo = m_doc.History().UndoCount();
+        bool bSelectedTicked = false;
+        AnswerScope answer([&](CDialog& dialog) {
+            Child<QComboBox>(dialog, "combo1")->setCurrentIndex(3);
+            bSelectedTicked = Child<QCheckBox>(dialog, "check2")->isChecked();
+            Child<QCheckBox>(dialog, "check1")->setChecked(c.bSimilar);
+            Press(dialog, QDialogButtonBox::Ok);
+        });
+        m_pPart->Repaginate();
+        ASSERT_TRUE(ClickOn(stems[0]->GetFirstNote()));
+        EXPECT_TRUE(bSelectedTicked);
+        for (std::size_t i = 0; i < stems.size(); ++i)
+            EXPECT_EQ(stems[i]->GetFirstNote()->GetHeadShape(), c.heads[i]) << "bar " << i;
+        EXPECT_EQ(m_doc.History().UndoCount(), nUndo + 1);
+        ASSERT_TRUE(m_doc.History().Undo());
+        EXPECT_EQ(stems[3]->GetFirstNote()->GetHeadShape(), 0);
+    }
+}
+
+namespace {
+
+// Runs the job at once and keeps the text it was shown with.
+class TextRecordingRunner : public IScoreProgressRunner
+{
+public:
+    TextRecordingRunner() : m_pOld(SetScoreProgressRunner(this)) {}
+    ~TextRecordingRunner() override { SetScoreProgressRunner(m_pOld); }
+    bool Run(const CString& strText, const ScoreProgressJob& job) override
+    {
+        texts.push_back(strText.GetString());
+        return job(nullptr);
+    }
+    std::vector<std::string> texts;
+
+private:
+    IScoreProgressRunner* m_pOld;
+};
+
+} // namespace
+
+// "Apply current line spacing" gives the row's line spacing to every bar of
+// the staff ("Entire part"), in one step run as a job with the wait text.
+TEST_F(ElementDialogEditingTest, TheCurrentLineSpacingGoesToEveryBarOfTheStaff)
+{
+    MakeScore(2, 4);
+    MeasureOf(0, 0)->SetParam(MEASUREPARAM_STAFF_SPACE, 600);
+    m_pPart->Repaginate();
+    ASSERT_EQ(Row(0)->GetSpacing(), 600);
+    std::vector<std::int32_t> other;
+    for (int nBar = 0; nBar < 4; ++nBar)
+        other.push_back(MeasureOf(nBar, 1)->GetParam(MEASUREPARAM_STAFF_SPACE));
+    ASSERT_NE(MeasureOf(3, 0)->GetParam(MEASUREPARAM_STAFF_SPACE), 600);
+    TextRecordingRunner runner;
+    AnswerScope answer([&](CDialog& dialog) {
+        Click(dialog, "check2");
+        Child<QComboBox>(dialog, "applyto")->setCurrentIndex(1);
+        Press(dialog, QDialogButtonBox::Ok);
+    });
+    m_pContext->EditStaffProperties(Row(0), false);
+    EXPECT_EQ(runner.texts, std::vector<std::string>{"Processing.\nPlease wait..."});
+    for (int nBar = 0; nBar < 4; ++nBar) {
+        EXPECT_EQ(MeasureOf(nBar, 0)->GetParam(MEASUREPARAM_STAFF_SPACE), 600) << nBar;
+        EXPECT_EQ(MeasureOf(nBar, 1)->GetParam(MEASUREPARAM_STAFF_SPACE), other[static_cast<std::size_t>(nBar)]);
+    }
+    EXPECT_EQ(m_doc.History().UndoCount(), 1);
+    EXPECT_EQ(LastUndoName(), 44151);
+}
+
+// A tablature staff with a tuning of its own opens on "Custom TAB" with that
+// tuning, so "Custom TAB Setup..." starts from it.
+TEST_F(ElementDialogEditingTest, ATablatureWithItsOwnTuningOpensOnCustomTab)
+{
+    MakeScore(1, 4);
+    const int tuning[4] = {67, 62, 57, 50}; // highest string first
+    m_pPart->GetManager()->GetStaff(0)->ConvertToTablature(nullptr, 4, tuning, false, nullptr);
+    m_pPart->Repaginate();
+    int nRow = -1;
+    int nStrings = 0;
+    std::vector<int> notes;
+    AnswerScope answer([&](CDialog& dialog) {
+        nRow = Child<QComboBox>(dialog, "combo2")->currentIndex();
+        if (auto* pStaffDialog = dynamic_cast<CStaffPropDlg*>(&dialog)) {
+            nStrings = pStaffDialog->m_Tablature.nStringCount;
+            for (int i = 0; i < nStrings; ++i)
+                notes.push_back(pStaffDialog->m_Tablature.notes[static_cast<std::size_t>(i)]);
+        }
+        Press(dialog, QDialogButtonBox::Cancel);
+    });
+    m_pContext->EditStaffProperties(Row(0), false);
+    EXPECT_EQ(nRow, 4);
+    EXPECT_EQ(nStrings, 4);
+    EXPECT_EQ(notes, (std::vector<int>{67, 62, 57, 50}));
 }

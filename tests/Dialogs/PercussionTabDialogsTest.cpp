@@ -7,6 +7,7 @@
 #include "Dialogs/CustTabDlg.h"
 #include "Dialogs/DrumSetDlg.h"
 
+#include "BVQtEvents.h"
 #include "BVQtWidgets.h"
 #include "MIDI/Playback/MidiPlayback.h"
 #include "MIDI/PlaybackTestSupport.h"
@@ -17,7 +18,9 @@
 #include "support/ScopedUserDataFolder.h"
 
 #include <QComboBox>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
@@ -90,11 +93,13 @@ TEST_F(CustomTabTest, TheDefaultRecordShowsSixStringsAndTheStandardTemplate)
     EXPECT_EQ(dialog.m_tuning.notes[6], 64);
 }
 
-TEST_F(CustomTabTest, NoteChangesUpdateTheLabelOnceWhenTheTimerFires)
+TEST_F(CustomTabTest, NoteChangesUpdateTheLabelOnceTheDialogsTimerFires)
 {
+    // The program's dispatch of posted tasks, which the timer's tick is.
+    GlobalEventFilter tasks;
+    qApp->installEventFilter(&tasks);
     std::vector<QString> labels;
     AnswerScope answer([&](CDialog& dialog) {
-        auto& tab = static_cast<CCustTabDlg&>(dialog);
         auto* pFirst = Child<QComboBox>(dialog, "cmbString1");
         // E-6 to F-6 and back: no template names the passing tuning.
         pFirst->setCurrentIndex(127 - 77);
@@ -102,7 +107,12 @@ TEST_F(CustomTabTest, NoteChangesUpdateTheLabelOnceWhenTheTimerFires)
         pFirst->setCurrentIndex(127 - 76);
         Child<QComboBox>(dialog, "cmbString6")->setCurrentIndex(127 - 50);
         labels.push_back(LabelText(dialog, "name"));
-        tab.OnTimer(CCustTabDlg::kNoteTimer);
+        // The dialog's own timer, run by the event loop; bounded so that a
+        // timer never started fails instead of hanging.
+        QElapsedTimer waited;
+        waited.start();
+        while (LabelText(dialog, "name") == labels.back() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         labels.push_back(LabelText(dialog, "name"));
         Press(dialog, QDialogButtonBox::Ok);
     });

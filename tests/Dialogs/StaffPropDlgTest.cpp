@@ -164,3 +164,28 @@ TEST_F(StaffPropDlgTest, OpenSpacingEndsWith2014)
     AnswerScope answer([](CDialog& dialog) { Click(dialog, "openSpacing"); });
     EXPECT_EQ(RunStaffDialog(values), 2014);
 }
+
+// "Convert fingerings" of a tablature staff switched to a tablature type
+// reaches the caller as it was left.
+TEST_F(StaffPropDlgTest, ConvertFingeringsReachesTheCaller)
+{
+    for (bool bConvert : {true, false}) {
+        SCOPED_TRACE(bConvert);
+        StaffDialogValues values;
+        values.nTypeMode = 2;
+        values.presetType = StaffTypeRow{6, 0x7FFF, 0, 2};
+        values.bChangeType = true;
+        values.nTypeRow = 2;
+        bool bEnabled = false;
+        AnswerScope answer([&](CDialog& dialog) {
+            auto* pBox = Child<QCheckBox>(dialog, "convertfingerings");
+            bEnabled = pBox->isEnabled();
+            pBox->setChecked(bConvert);
+            Press(dialog, QDialogButtonBox::Ok);
+        });
+        ASSERT_EQ(RunStaffDialog(values), IDOK);
+        EXPECT_TRUE(bEnabled);
+        EXPECT_EQ(values.bCapo, bConvert);
+        EXPECT_EQ(values.nChosenRow, 2);
+    }
+}

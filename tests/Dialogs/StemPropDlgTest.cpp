@@ -14,6 +14,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QSlider>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QTabWidget>
 
@@ -257,4 +259,31 @@ TEST_F(StemPropDlgTest, BackToDefaultReadsTheSettingAndResetWritesTheFactoryValu
     EXPECT_FALSE(bSliderEnabled);
     EXPECT_EQ(values.params[3].nValue, 0x80 | 40);
     EXPECT_EQ(m_settings.App().GetSettingInt(1065), 15) << "reset writes the factory default at once";
+}
+
+// An amount the exchange refuses keeps the dialog open and writes no
+// setting, though "Apply these settings for all future files." is ticked.
+TEST_F(StemPropDlgTest, AnAmountThatIsNoNumberWritesNoFutureFilesSetting)
+{
+    CStemChunk stem(1, 4, 0);
+    stem.SetMarks(Marks({{1, -1}, {11, 30}}));
+    NoteDialogValues values;
+    values.pDuration = &stem;
+    values.pStem = &stem;
+    // The prompt of the refused number, if one is shown, is answered.
+    const MessageBoxAnswerHook oldBox =
+        SetMessageBoxAnswerHook([](QMessageBox&) { return static_cast<int>(QMessageBox::Ok); });
+    AnswerScope answer([&](CDialog& dialog) {
+        SelectTab(dialog, "Tenuto");
+        SetAmount(dialog, 140);
+        Click(dialog, "applytoall2");
+        // An emptied field: the spin box takes it while editing.
+        Child<QSpinBox>(dialog, "spinBox")->findChild<QLineEdit*>()->setText("");
+        Press(dialog, QDialogButtonBox::Ok);
+        Press(dialog, QDialogButtonBox::Cancel);
+    });
+    EXPECT_EQ(RunNoteDialog(values), IDCANCEL);
+    SetMessageBoxAnswerHook(oldBox);
+    // The refused OK left the dialog to Cancel.
+    EXPECT_EQ(m_settings.App().GetSettingInt(1064), 30);
 }

@@ -51,7 +51,7 @@ PageFormatList RecognisedSetup(int nOrientation, int nWidth, int nHeight)
 
 QByteArray FileBytes()
 {
-    QFile file(PageLayoutLibraryPath(false).ToQString());
+    QFile file(GetPageLayoutsFilePath(false).ToQString());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -116,7 +116,7 @@ TEST_F(PageLayoutTest, ANewSetupStartsFromTheDefaultPaperAndEditsOnlyLaterLayout
     mine.name = "Mine";
     std::vector<PageFormat> library = BuildDefaultPageLayouts();
     library.push_back(mine);
-    ASSERT_TRUE(WritePageLayouts(PageLayoutLibraryPath(true), library));
+    ASSERT_TRUE(WritePageLayouts(GetPageLayoutsFilePath(true), library));
     SetDoModalAnswerHook([&](CDialog& d) {
         EXPECT_EQ(ComboOf(d, "comboBoxMargins")->currentText(), QString("Loose Leaf"));
         EXPECT_EQ(ComboOf(d, "comboBoxTypes")->currentText(), QString("A4 (210 x 297 mm)"));
@@ -191,7 +191,7 @@ TEST_F(PageLayoutTest, OkWritesTheLibraryAndCancelAfterAddAndRemoveLeavesItAsItW
     const QByteArray written = FileBytes();
     ASSERT_FALSE(written.isEmpty());
     EXPECT_EQ(written.left(11), QByteArray("\x03\x00\x07VER 008\x19", 11));
-    const std::vector<PageFormat> read = ReadPageLayouts(PageLayoutLibraryPath(false));
+    const std::vector<PageFormat> read = ReadPageLayouts(GetPageLayoutsFilePath(false));
     ASSERT_EQ(read.size(), 25u);
     EXPECT_EQ(read[24].name, CString("Added"));
 

@@ -335,7 +335,8 @@ TEST_F(SpacingTest, TheListShowsTheRowsInTheUnitOfTheOption)
         const char* shown;
         const char* edited;
     };
-    const Case cases[] = {{1, 1800, "\t5.0\t", "5.00"}, {0, 9144, "\t10.0\t", "10.00"}};
+    // Option 48: 0 tenths of an inch, any other value millimetres.
+    const Case cases[] = {{1, 1800, "\t5.0\t", "5.00"}, {0, 9144, "\t10.0\t", "10.00"}, {2, 1800, "\t5.0\t", "5.00"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unit);
         m_app->SetOptionInt(CENFSpacingDlg::kUnitOption, c.unit);
@@ -438,6 +439,7 @@ TEST_F(LayoutNavigationTest, RelinkMovesTheRowsMusicToTheCheckedStaff)
     CPart* pPart = AddPart(3, 2, 4, 1000000);
     CSystemManager* pManager = pPart->GetManager();
     CMeasure* pSecondRow = pManager->GetSystem(0)->GetMeasure(1);
+    const std::vector<std::uint8_t> before = Bytes();
     auto pDialog = Open<CRelinkDlg>();
     ASSERT_EQ(pDialog->GetList().GetCount(), 3);
     QListWidget* pList = pDialog->GetList().GetListWidget();
@@ -456,6 +458,10 @@ TEST_F(LayoutNavigationTest, RelinkMovesTheRowsMusicToTheCheckedStaff)
     EXPECT_EQ(pLine->GetRows()[1]->GetStaff(), pManager->GetStaff(2));
     ASSERT_EQ(m_doc->History().Count(), 1);
     EXPECT_EQ(m_doc->History().GetGroup(0)->GetNameId(), 44102);
+    // One Undo gives back the score as it was, byte for byte.
+    ASSERT_TRUE(m_doc->History().Undo());
+    pPart->Repaginate();
+    EXPECT_EQ(Bytes(), before);
 }
 
 TEST_F(LayoutNavigationTest, RelinkRefusesAnotherNumberOfStaves)

@@ -43,7 +43,7 @@ TEST_F(PageLayoutTest, AMissingFileGivesTheBuiltInLayoutsAndWritingStoresThemWho
 {
     if (!Started())
         return;
-    const CString path = PageLayoutLibraryPath(true);
+    const CString path = GetPageLayoutsFilePath(true);
     ASSERT_FALSE(QFile::exists(path.ToQString()));
     std::vector<PageFormat> layouts = ReadPageLayouts(path);
     ASSERT_EQ(layouts.size(), 24u);
@@ -76,7 +76,7 @@ TEST_F(PageLayoutTest, OtherVersionsEmptyAndCutFilesReadSafely)
 {
     if (!Started())
         return;
-    const CString path = PageLayoutLibraryPath(true);
+    const CString path = GetPageLayoutsFilePath(true);
     std::vector<PageFormat> three = BuildDefaultPageLayouts();
     three.resize(3);
     ASSERT_TRUE(WritePageLayouts(path, three));
@@ -115,7 +115,7 @@ TEST_F(PageLayoutTest, ALatin1NameReadsBackAsUtf8AndIsWrittenAsUtf8)
 {
     if (!Started())
         return;
-    const CString path = PageLayoutLibraryPath(true);
+    const CString path = GetPageLayoutsFilePath(true);
     std::vector<PageFormat> one(1);
     one[0].LoadDefault(5);
     one[0].name = "X";

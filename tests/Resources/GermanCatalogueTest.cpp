@@ -38,8 +38,8 @@ const char* const kGcSameInGerman[] = {
     "Times New Roman Bold", "Times New Roman Bold Italic", "Times New Roman Italic", "Velkari",
     "https://www.velkari.com/brevisto/help/", "viewhlp.chm",
     // MIDI vocabulary: message and meta-event names, controller names, key-signature short names.
-    " 1 - Modulation", " 32 - Bank LSB", " 33 - Modulation LSB", " 40 - Balance LSB", " 66 - Sostenuto",
-    " 8 - Balance", " 98 - NRPN LSB", " 99 - NRPN MSB", "# Copyright", "# Instrument", "# Marker", "# Name",
+    " 1 - Modulation", " 5 - Portamento", " 66 - Sostenuto", " 68 - Legato", " 8 - Balance", " 84 - Portamento",
+    "# Copyright", "# Instrument", "# Marker", "# Name",
     "# Tempo", "# Text", "1 b", "2 b", "3 b", "4 b", "5 b", "6 b", "7 b", "@ Balance", "@ Balance LSB", "@ Bank",
     "@ Bank LSB", "@ Modulation", "@ Modulation LSB", 
     "@ Sostenuto", "Active Sensing", "Bank", "C ", "Control Change", "Controller", "Frames", "General Midi", "MT32",

@@ -34,7 +34,7 @@ const char* const kRstAllIds =
     "12000-12010, 16364-16390, 16400-16567, 16574-16578, "
     "20481, 20482, 20484-20521, 20523-20542, 20580-20718, 20752, 20753, 20756-20767, "
     "22001-22128, 22129-22256, 22301-22347, "
-    "22400-22419, 22425, 22433, 22439-22443, 22450-22460, 22464, 22500, 22501, 22503-22507, "
+    "22400-22419, 22425, 22433, 22439-22443, 22450-22460, 22464, 22474, 22500, 22501, 22503-22507, "
     "24576-24581, 24594-24615, 24617-24662, 24665, 24668-24727, 24729-24749, 24755-24765, "
     "25005-25026, 25100-25131, "
     "32771, 32776, 32781-32788, 32790-32792, 32794-32802, 32805, 32807-32810, 32814-32816, 32818-32820, "
@@ -105,11 +105,11 @@ protected:
 TEST_F(ResourceStringTableTest, HoldsExactlyTheListedIds)
 {
     const std::set<unsigned> expected = RstParseIds(kRstAllIds);
-    ASSERT_EQ(expected.size(), 2356u);
+    ASSERT_EQ(expected.size(), 2357u);
     std::set<unsigned> actual;
     for (size_t i = 0; i < res::ResourceStringCount(); ++i)
         actual.insert(res::ResourceStringEntries()[i].id);
-    EXPECT_EQ(res::ResourceStringCount(), 2356u);
+    EXPECT_EQ(res::ResourceStringCount(), 2357u);
     std::vector<unsigned> missing, extra;
     std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(), std::back_inserter(missing));
     std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(), std::back_inserter(extra));

@@ -675,11 +675,8 @@ void CMidiEventList::OnSnap(UINT nID)
     m_list.PrepareDelete();
     RedrawSuspended suspended(m_list);
     t->Begin(kUndoSnapNotes);
-    MidiQuantizeOptions options;
-    options.pTransaction = t;
-    options.bInRangeOnly = 1;
     const int nGrid = GetSnapTicks();
-    QuantizeTrack(options, *m_pTrack, nGrid, nGrid);
+    QuantizeTrack(SnapNotesOptions(t), *m_pTrack, nGrid, nGrid);
     FinishTrackEdit(m_pTrack, t, nullptr);
 }
 

@@ -510,11 +510,8 @@ void CMidiOverView::OnSnap(UINT nID)
     if (!m_pPart || !IsNotatedMode() || !m_pPart->HasSelection() || !t)
         return;
     t->Begin(kMidiUndoSnapNotes);
-    MidiQuantizeOptions options;
-    options.pTransaction = t;
-    options.bInRangeOnly = 1;
     const int nGrid = GetSnapTicks();
-    QuantizePart(options, *m_pPart, nGrid, nGrid);
+    QuantizePart(SnapNotesOptions(t), *m_pPart, nGrid, nGrid);
     FinishPartEdit(t, true);
 }
 

@@ -427,11 +427,8 @@ void CMidiPianoRoll::OnSnap(UINT nID)
         return;
     EditTransaction* t = pDoc->GetTransaction();
     t->Begin(kMidiUndoSnapNotes);
-    MidiQuantizeOptions options;
-    options.pTransaction = t;
-    options.bInRangeOnly = 1;
     const int nGrid = GetSnapTicks();
-    QuantizeTrack(options, *m_pTrack, nGrid, std::max(1, nGrid / 3));
+    QuantizeTrack(SnapNotesOptions(t), *m_pTrack, nGrid, nGrid);
     FinishTrackEdit(m_pTrack, t, nullptr);
 }
 

@@ -164,88 +164,16 @@ Nur TIFF anzeigen</translation>
         <translation> 13 - Effekt 2</translation>
     </message>
     <message>
-        <source> 16 - General 1</source>
-        <translation> 16 - Allgemein 1</translation>
-    </message>
-    <message>
-        <source> 17 - General 2</source>
-        <translation> 17 - Allgemein 2</translation>
-    </message>
-    <message>
-        <source> 18 - General 3</source>
-        <translation> 18 - Allgemein 3</translation>
-    </message>
-    <message>
-        <source> 19 - General 4</source>
-        <translation> 19 - Allgemein 4</translation>
-    </message>
-    <message>
         <source> 2 - Breath</source>
         <translation> 2 - Atem</translation>
-    </message>
-    <message>
-        <source> 34 - Breath LSB</source>
-        <translation> 34 - Atem LSB</translation>
-    </message>
-    <message>
-        <source> 36 - Foot LSB</source>
-        <translation> 36 - Fuß LSB</translation>
-    </message>
-    <message>
-        <source> 37 - Portamento time LSB</source>
-        <translation> 37 - Portamento-Zeit LSB</translation>
-    </message>
-    <message>
-        <source> 38 - Data LSB</source>
-        <translation> 38 - Daten LSB</translation>
-    </message>
-    <message>
-        <source> 39 - Volume LSB</source>
-        <translation> 39 - Lautstärke LSB</translation>
     </message>
     <message>
         <source> 4 - Foot</source>
         <translation> 4 - Fuß</translation>
     </message>
     <message>
-        <source> 42 - Pan LSB</source>
-        <translation> 42 - Panorama LSB</translation>
-    </message>
-    <message>
-        <source> 43 - Expression LSB</source>
-        <translation> 43 - Ausdruck LSB</translation>
-    </message>
-    <message>
-        <source> 44 - Effect 1 LSB</source>
-        <translation> 44 - Effekt 1 LSB</translation>
-    </message>
-    <message>
-        <source> 45 - Effect 2 LSB</source>
-        <translation> 45 - Effekt 2 LSB</translation>
-    </message>
-    <message>
-        <source> 48 - General 1 LSB</source>
-        <translation> 48 - Allgemein 1 LSB</translation>
-    </message>
-    <message>
-        <source> 49 - General 2 LSB</source>
-        <translation> 49 - Allgemein 2 LSB</translation>
-    </message>
-    <message>
-        <source> 5 - Portamento time</source>
-        <translation> 5 - Portamento-Zeit</translation>
-    </message>
-    <message>
-        <source> 50 - General 3 LSB</source>
-        <translation> 50 - Allgemein 3 LSB</translation>
-    </message>
-    <message>
-        <source> 51 - General 4 LSB</source>
-        <translation> 51 - Allgemein 4 LSB</translation>
-    </message>
-    <message>
-        <source> 6 - Data</source>
-        <translation> 6 - Daten</translation>
+        <source> 6 - Data Entry MSB</source>
+        <translation> 6 - Dateneingabe MSB</translation>
     </message>
     <message>
         <source> 64 - Damper pedal</source>
@@ -260,10 +188,6 @@ Nur TIFF anzeigen</translation>
         <translation> 67 - Leisepedal</translation>
     </message>
     <message>
-        <source> 68 - Legato footswitch</source>
-        <translation> 68 - Legato-Fußschalter</translation>
-    </message>
-    <message>
         <source> 69 - Hold 2</source>
         <translation> 69 - Halten 2</translation>
     </message>
@@ -272,91 +196,71 @@ Nur TIFF anzeigen</translation>
         <translation> 7 - Lautstärke</translation>
     </message>
     <message>
-        <source> 70 - Ctrl1 (Sound Variation)</source>
-        <translation> 70 - Ctrl1 (Klangvariation)</translation>
+        <source> 70 - Sound 1</source>
+        <translation> 70 - Klang 1</translation>
     </message>
     <message>
-        <source> 71 - Ctrl2 (Timbre)</source>
-        <translation> 71 - Ctrl2 (Klangfarbe)</translation>
+        <source> 71 - Sound 2</source>
+        <translation> 71 - Klang 2</translation>
     </message>
     <message>
-        <source> 72 - Ctrl3 (Release time)</source>
-        <translation> 72 - Ctrl3 (Ausklingzeit)</translation>
+        <source> 72 - Sound 3</source>
+        <translation> 72 - Klang 3</translation>
     </message>
     <message>
-        <source> 73 - Ctrl4 (Attack time)</source>
-        <translation> 73 - Ctrl4 (Anschwellzeit)</translation>
+        <source> 73 - Sound 4</source>
+        <translation> 73 - Klang 4</translation>
     </message>
     <message>
-        <source> 74 - Ctrl5 (Brightness)</source>
-        <translation> 74 - Ctrl5 (Helligkeit)</translation>
+        <source> 74 - Sound 5</source>
+        <translation> 74 - Klang 5</translation>
     </message>
     <message>
-        <source> 75 - Sound Ctrl 6</source>
-        <translation> 75 - Klang-Ctrl 6</translation>
+        <source> 75 - Sound 6</source>
+        <translation> 75 - Klang 6</translation>
     </message>
     <message>
-        <source> 76 - Sound Ctrl 7</source>
-        <translation> 76 - Klang-Ctrl 7</translation>
+        <source> 76 - Sound 7</source>
+        <translation> 76 - Klang 7</translation>
     </message>
     <message>
-        <source> 77 - Sound Ctrl 8</source>
-        <translation> 77 - Klang-Ctrl 8</translation>
+        <source> 77 - Sound 8</source>
+        <translation> 77 - Klang 8</translation>
     </message>
     <message>
-        <source> 78 - Sound Ctrl 9</source>
-        <translation> 78 - Klang-Ctrl 9</translation>
+        <source> 78 - Sound 9</source>
+        <translation> 78 - Klang 9</translation>
     </message>
     <message>
-        <source> 79 - Sound Ctrl 10</source>
-        <translation> 79 - Klang-Ctrl 10</translation>
+        <source> 79 - Sound 10</source>
+        <translation> 79 - Klang 10</translation>
     </message>
     <message>
-        <source> 80 - General 5</source>
-        <translation> 80 - Allgemein 5</translation>
+        <source> 91 - Effects 1</source>
+        <translation> 91 - Effekte 1</translation>
     </message>
     <message>
-        <source> 81 - General 6</source>
-        <translation> 81 - Allgemein 6</translation>
+        <source> 92 - Effects 2</source>
+        <translation> 92 - Effekte 2</translation>
     </message>
     <message>
-        <source> 82 - General 7</source>
-        <translation> 82 - Allgemein 7</translation>
+        <source> 93 - Effects 3</source>
+        <translation> 93 - Effekte 3</translation>
     </message>
     <message>
-        <source> 83 - General 8</source>
-        <translation> 83 - Allgemein 8</translation>
+        <source> 94 - Effects 4</source>
+        <translation> 94 - Effekte 4</translation>
     </message>
     <message>
-        <source> 84 - Portamento Control</source>
-        <translation> 84 - Portamento-Steuerung</translation>
+        <source> 95 - Effects 5</source>
+        <translation> 95 - Effekte 5</translation>
     </message>
     <message>
-        <source> 91 - Effects 1 Depth</source>
-        <translation> 91 - Effekttiefe 1</translation>
-    </message>
-    <message>
-        <source> 92 - Effects 2 Depth</source>
-        <translation> 92 - Effekttiefe 2</translation>
-    </message>
-    <message>
-        <source> 93 - Effects 3 Depth</source>
-        <translation> 93 - Effekttiefe 3</translation>
-    </message>
-    <message>
-        <source> 94 - Effects 4 Depth</source>
-        <translation> 94 - Effekttiefe 4</translation>
-    </message>
-    <message>
-        <source> 95 - Effects 5 Depth</source>
-        <translation> 95 - Effekttiefe 5</translation>
-    </message>
-    <message>
-        <source> 96 - Data Increment</source>
+        <source> 96 - Data inc</source>
         <translation> 96 - Daten erhöhen</translation>
     </message>
     <message>
-        <source> 97 - Data Decrement</source>
+        <source> 97 - Data dec</source>
         <translation> 97 - Daten verringern</translation>
     </message>
     <message>
@@ -5916,6 +5820,10 @@ Wiedergabe/Pause</translation>
         <translation>Wiedergabe-&amp;Einrichtung...</translation>
     </message>
     <message>
+        <source>Metronome Settings...</source>
+        <translation>Metronom-Einstellungen...</translation>
+    </message>
+    <message>
         <source>Playback Console...</source>
         <translation>Wiedergabekonsole...</translation>
     </message>
@@ -7958,6 +7866,10 @@ Stimmensichtbarkeit</translation>
     <message>
         <source>Sync&amp;hronize</source>
         <translation>S&amp;ynchronisieren</translation>
+    </message>
+    <message>
+        <source>If checked then all views show the same time range</source>
+        <translation>Wenn aktiviert, zeigen alle Ansichten denselben Zeitbereich</translation>
     </message>
     <message>
         <source>Synth Bass 1</source>

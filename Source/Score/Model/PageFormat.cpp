@@ -93,6 +93,11 @@ CString PageTypeName(int nPageType)
     return CString();
 }
 
+bool UsesMetricUnits()
+{
+    return PageAppOption(kOptionDisplayUnits) != 0;
+}
+
 // --- PageFormat ------------------------------------------------------------------------------------
 
 bool PageFormat::operator==(const PageFormat& other) const
@@ -186,7 +191,7 @@ void PageFormat::LoadDefault(int nEntry)
 
 CString PageFormat::GetDescription() const
 {
-    const bool bMetric = PageAppOption(kOptionDisplayUnits) != 0;
+    const bool bMetric = UsesMetricUnits();
     CString text = name;
     bool bOpen = true;
     switch (paperKind) {
@@ -233,7 +238,7 @@ CString PageFormat::GetDescription() const
 CString PageFormat::GetSizeDescription() const
 {
     CString text;
-    if (PageAppOption(kOptionDisplayUnits) != 0)
+    if (UsesMetricUnits())
         text.Format("%.1lf x %.1lf mm", width / 360.0, height / 360.0);
     else
         text.Format("%.1lf x %.1lf in.", width / 9144.0, height / 9144.0);

@@ -92,6 +92,10 @@ extern const std::array<DefaultPageEntry, kDefaultPageEntryCount> DefaultPageTab
 // The name of a page type for the dialogs (strings 46000-46004, 46032).
 CString PageTypeName(int nPageType);
 
+// Lengths are shown metric: option 48 other than 0 (0 is inches; without an
+// application, inches).
+bool UsesMetricUnits();
+
 class PageFormat
 {
 public:

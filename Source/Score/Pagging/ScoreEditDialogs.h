@@ -161,8 +161,11 @@ struct StaffDialogValues
     int nBarsPerLine = 4;
     CString strName;
     std::array<std::array<std::uint8_t, 16>, 7> instruments{};
+    // The row's gap above, gap below and line spacing (measure parameters
+    // 0-2), given with bHasRangeValue.
     std::array<int, 3> staffValues{};
-    // Staff type preselection: row and its mode (1 percussion, 2 tablature).
+    // Staff type preselection: the row's numbers by mode (1 percussion, 2
+    // tablature), or with mode 0 the row itself.
     int nTypeRow = 0;
     int nTypeMode = 0;
     StaffTypeRow presetType;
@@ -177,7 +180,7 @@ struct StaffDialogValues
     bool bDrumSet = false;
     bool bStaffType = false;
     bool bBarsPerLine = false;
-    bool bCapo = false;
+    bool bCapo = false; // "Convert fingerings"
     StaffTypeRow chosenType;
     int nChosenRow = 0;
     DrumSetTable drums;

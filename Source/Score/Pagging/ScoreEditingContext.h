@@ -851,7 +851,8 @@ private:
     // Properties (ScoreEditingProperties.cpp): the common end of the key and
     // time signature edits, and the note heads of an apply-to-all.
     void FinishSignatureEdit();
-    void ChangeSimilarNoteHeads(EditTransaction& t, CNoteChunk* pNote, int nHead, bool bPart);
+    void ChangeSimilarNoteHeads(EditTransaction& t, CNoteChunk* pNote, int nHead);
+    void ChangeSelectedNoteHeads(EditTransaction& t, CNoteChunk* pNote, int nHead);
 };
 
 } // namespace bv

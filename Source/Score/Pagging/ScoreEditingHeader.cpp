@@ -46,8 +46,7 @@ constexpr INT_PTR kAnswerNewDocument = 2126;
 // Score units per unit of measurement: 3600 a centimetre, 9144 an inch.
 double unitFactor()
 {
-    IPropertiesOwner* pApp = GetGlobalApp();
-    return pApp && pApp->GetOptionInt(kOptionDisplayUnits) == 1 ? 3600.0 : 9144.0;
+    return UsesMetricUnits() ? 3600.0 : 9144.0;
 }
 
 // Lengths typed in the unit go back truncated.

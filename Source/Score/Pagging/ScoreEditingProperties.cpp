@@ -708,9 +708,11 @@ void ScoreEditingContext::EditNoteProperties()
         // The note head: only halves and shorter values show it.
         if (pNote && pDuration->GetDurationKind() >= 3) {
             if (values.bHeadToAll)
-                ChangeSimilarNoteHeads(t, pNote, values.nHead, values.bHeadToPart);
+                ChangeSimilarNoteHeads(t, pNote, values.nHead);
             else
                 pNote->ChangeNoteParameter(&t, values.nHead);
+            if (values.bHeadToPart)
+                ChangeSelectedNoteHeads(t, pNote, values.nHead);
         }
         if (pStem)
             pStem->ChangeParameter(&t, kParamHalfBeamSide, values.nStemFlag);
@@ -746,37 +748,47 @@ void ScoreEditingContext::EditNoteProperties()
     });
 }
 
-// Every note of the staff (of the part with bPart) with the note's head and
-// duration takes the head.
-void ScoreEditingContext::ChangeSimilarNoteHeads(EditTransaction& t, CNoteChunk* pNote, int nHead, bool bPart)
+// Every note of the note's staff whose stem has the same duration, dots and
+// beaming takes the head.
+void ScoreEditingContext::ChangeSimilarNoteHeads(EditTransaction& t, CNoteChunk* pNote, int nHead)
 {
-    CDurationChunk* pModel = pNote->GetStem();
-    CStaff* pOwn = pNote->GetStaffOfNote();
-    const int nShape = pNote->GetHeadShape();
-    const int nKind = pModel ? pModel->GetDurationKind() : -1;
-    CSystemManager* pGrid = m_pPart ? m_pPart->GetManager() : nullptr;
-    if (!pGrid || !pOwn)
+    const auto* pModel = dynamic_cast<const CStemChunk*>(pNote->GetStem());
+    CStaff* pStaff = pNote->GetStaffOfNote();
+    if (!pModel || !pStaff)
         return;
-    for (CStaff* pStaff : std::vector<CStaff*>(pGrid->GetStaves())) {
-        if (pStaff != pOwn && !bPart)
+    const auto similar = [pModel](const CStemChunk& stem) {
+        return stem.GetDurationKind() == pModel->GetDurationKind() && stem.GetDots() == pModel->GetDots() &&
+               (stem.GetBeam() != nullptr) == (pModel->GetBeam() != nullptr);
+    };
+    for (int m = 0; m < pStaff->GetMeasureCount(); ++m) {
+        CMeasure* pMeasure = pStaff->GetMeasure(m);
+        if (!pMeasure)
             continue;
-        for (int m = 0; m < pStaff->GetMeasureCount(); ++m) {
-            CMeasure* pMeasure = pStaff->GetMeasure(m);
-            if (!pMeasure)
-                continue;
-            for (CMeasureChunk* pChunk : std::vector<CMeasureChunk*>(pMeasure->GetChunks())) {
-                auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk);
-                for (int nSlot = 0; pEvent && nSlot < 4; ++nSlot) {
-                    auto* pStem = dynamic_cast<CStemChunk*>(pEvent->GetVoiceChunk(nSlot));
-                    if (!pStem || pStem->GetDurationKind() != nKind)
-                        continue;
-                    for (CNoteChunk* pOther : std::vector<CNoteChunk*>(pStem->GetNotes()))
-                        if (pOther->GetHeadShape() == nShape)
-                            pOther->ChangeNoteParameter(&t, nHead);
-                }
+        for (CMeasureChunk* pChunk : std::vector<CMeasureChunk*>(pMeasure->GetChunks())) {
+            auto* pEvent = dynamic_cast<CVerticalEventChunk*>(pChunk);
+            for (int nSlot = 0; pEvent && nSlot < 4; ++nSlot) {
+                auto* pStem = dynamic_cast<CStemChunk*>(pEvent->GetVoiceChunk(nSlot));
+                if (!pStem || !similar(*pStem))
+                    continue;
+                for (CNoteChunk* pOther : std::vector<CNoteChunk*>(pStem->GetNotes()))
+                    pOther->ChangeNoteParameter(&t, nHead);
             }
         }
     }
+}
+
+// Every note of every selected stem of the note's part takes the head.
+void ScoreEditingContext::ChangeSelectedNoteHeads(EditTransaction& t, CNoteChunk* pNote, int nHead)
+{
+    CStaff* pStaff = pNote->GetStaffOfNote();
+    CPart* pPart = pStaff ? pStaff->GetPart() : nullptr;
+    if (!pPart)
+        return;
+    pPart->ApplyToSelectedStems(&t, [nHead](EditTransaction* pTransaction, CDurationChunk& chunk) {
+        if (auto* pStem = dynamic_cast<CStemChunk*>(&chunk))
+            for (CNoteChunk* pOther : std::vector<CNoteChunk*>(pStem->GetNotes()))
+                pOther->ChangeNoteParameter(pTransaction, nHead);
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "ScoreEditDialogs.h"
 
 #include "IO/DocumentProperties.h"
+#include "Score/Chunks/FrameChunks.h"
 #include "Score/Model/ChunkHitRect.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/LineSnapshot.h"
@@ -34,6 +35,8 @@ constexpr UINT kCmdLineStaffSpacing = 35025;
 // Measure parameter 2 of a standard staff and of a tablature staff.
 constexpr std::int32_t kStandardStaffSpace = 457;
 constexpr std::int32_t kTablatureStaffSpace = 914;
+// The "Custom TAB" row of the staff types.
+constexpr int kCustomTablatureRow = 4;
 
 } // namespace editingstaff_detail
 
@@ -75,13 +78,18 @@ void ScoreEditingContext::EditStaffProperties(const StaffSnapshot& entry, bool b
         return;
     StaffDialogValues values;
     values.nBarsPerLine = 4;
-    // The staff has a row in the current line.
+    // The staff has a row in the current line: its gaps and line spacing.
     values.bHasRange = pRow != nullptr;
+    values.bHasRangeValue = pRow != nullptr;
+    if (pRow)
+        values.staffValues = {pRow->GetGapAbove(), pRow->GetGapBelow(), pRow->GetSpacing()};
     values.strName = pStaff->GetName();
     values.drums = pStaff->GetDrumSets();
-    // The staff type row: percussion and tablature staves by their first
-    // measure's numbers, any other staff the first row.
-    if (CMeasure* pFirst = pStaff->GetFirstMeasure()) {
+    // The staff type row: percussion and tablature staves by the numbers of
+    // the row's first measure (else the staff's), any other staff the first
+    // row. A tablature with a tuning of its own is the custom row.
+    CMeasure* pFirst = pRow && pRow->GetMeasureCount() > 0 ? pRow->GetMeasure(0) : pStaff->GetFirstMeasure();
+    if (pFirst) {
         const StaffTypeRow numbers{pFirst->GetParam(MEASUREPARAM_LINE_COUNT), pFirst->GetParam(MEASUREPARAM_FIRST_LINE),
                                    pFirst->GetParam(MEASUREPARAM_HIDDEN_LINES), 0};
         if (pStaff->IsPercussion()) {
@@ -89,10 +97,18 @@ void ScoreEditingContext::EditStaffProperties(const StaffSnapshot& entry, bool b
             values.presetType.nKind = 1;
             values.nTypeMode = 1;
         } else if (pStaff->IsTablature()) {
-            values.presetType = numbers;
-            values.presetType.nKind = 2;
-            values.nTypeMode = 2;
+            const CClefChunk* pClef = pFirst->GetClefChunk();
+            if (pClef && pClef->GetKind() == kClefTablature && pClef->GetTabStringCount() > 0) {
+                values.nTypeRow = kCustomTablatureRow;
+            } else {
+                values.presetType = numbers;
+                values.presetType.nKind = 2;
+                values.nTypeMode = 2;
+            }
             values.nStringCount = numbers.nLines;
+            // Last string first.
+            for (int i = 0; i < numbers.nLines; ++i)
+                values.tuning.push_back(pFirst->GetStringPitch(i, 0));
         }
     }
     if (bPreset) {
@@ -101,7 +117,9 @@ void ScoreEditingContext::EditStaffProperties(const StaffSnapshot& entry, bool b
     }
     const INT_PTR nAnswer = GetScoreEditDialogs().staff(values);
     if (nAnswer == IDOK) {
-        RunProgressJob(CString(), [&](IScoreProgress* pProgress) {
+        CString strWait;
+        strWait.LoadString(kStringPleaseWait);
+        RunProgressJob(strWait, [&](IScoreProgress* pProgress) {
             ApplyStaffProperties(pProgress, pStaff, pRow, values);
             return true;
         });
@@ -144,6 +162,17 @@ void ScoreEditingContext::ApplyStaffProperties(IScoreProgress* pProgress, CStaff
         staves.push_back(pEntryStaff);
     EditTransaction& t = *m_pTransaction;
     t.Begin(kUndoStaffProperties);
+    // The row's line spacing to every bar of the range.
+    if (values.bApplyValue && values.bHasRangeValue) {
+        for (CStaff* pStaff : staves) {
+            const int nStaff = pGrid->IndexOfStaff(pStaff);
+            if (pStaff->IsOssia() || nStaff == kNoGridIndex)
+                continue;
+            for (int b = nFirst; b <= nLast; ++b)
+                if (CMeasure* pMeasure = pGrid->GetSystem(b) ? pGrid->GetSystem(b)->GetMeasure(nStaff) : nullptr)
+                    pMeasure->ChangeParam(&t, MEASUREPARAM_STAFF_SPACE, values.staffValues[MEASUREPARAM_STAFF_SPACE]);
+        }
+    }
     step();
     if (values.bVisibility) {
         if (values.bShow) {
@@ -194,11 +223,12 @@ void ScoreEditingContext::ApplyStaffProperties(IScoreProgress* pProgress, CStaff
                 // The tuning comes last string first; the staff wants the
                 // highest string first.
                 std::vector<int> tuning(values.tuning.rbegin(), values.tuning.rend());
-                const bool bCustom = values.nChosenRow == 4;
+                const bool bCustom = values.nChosenRow == kCustomTablatureRow;
                 const int nStrings = bCustom ? values.nStringCount : type.nLines;
+                // Converting the fingerings goes through a standard staff.
                 pStaff->ConvertToTablature(&t, nStrings,
                                            bCustom && static_cast<int>(tuning.size()) >= nStrings ? tuning.data() : nullptr,
-                                           pStaff->IsTablature(), nullptr);
+                                           values.bCapo, nullptr);
                 pStaff->SetStaffSpace(&t, kTablatureStaffSpace, 0, nAll);
             }
         }

@@ -5,7 +5,8 @@
 # argument, through File > Open with the file dialog answered, and as an ENF
 # file written by the score; then an ENF file whose page image is gone, for
 # which the program asks about the missing image; the ENF file again with a
-# click on the status bar's measure pane, which opens Go To on "Measure"; last a Standard MIDI file
+# click on the status bar's measure pane, which opens Go To on "Measure"; the ENF file again with the
+# Playback menu's "Metronome Settings..." chosen, which opens that dialog; last a Standard MIDI file
 # on which Space is pressed twice (--press-space). Each time the program reports what its workspace
 # shows (--report-open) and quits; the checker reads the report and the grab
 # of the score view.
@@ -51,7 +52,7 @@ run() {
     echo "$name: the program did not finish"; cat "$WORK/$name.out"; status=1; return
   fi
   wait "$pid" 2>/dev/null
-  if ! "$CHECKER" "${CHECK_MODE:-check}" "$report" "$document" $dialog; then
+  if ! "$CHECKER" "${CHECK_MODE:-check}" "$report" "$document" ${dialog:+"$dialog"}; then
     echo "$name: failed"; cat "$WORK/$name.out"; status=1
   fi
 }
@@ -63,6 +64,9 @@ run missing-image "$SCANNED" CImageAssociateNotFoundDlg "$SCANNED"
 # A click on the status bar's measure pane opens the Go To dialog on
 # "Measure".
 run goto-pane "$ENF" CGotoDlg:Measure "$ENF" --click-pane=2
+# The Playback menu's metronome entry opens the metronome settings (the dialog
+# has no run-time class of its own: it reports as CDialog, told by its title).
+run metronome-menu "$ENF" "CDialog@Metronome Settings" "$ENF" "--choose-menu=&Playback/Metronome Settings..."
 # One note held for 16 bars at 60 quarters a minute (division 96): it sounds
 # far longer than the two presses take.
 MIDI="$WORK/held note.mid"

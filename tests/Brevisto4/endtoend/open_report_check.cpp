@@ -14,7 +14,8 @@
 //       light between the staves, the page lies on the page background
 //       inside the view's grey, and the modal dialogs shown on the way were
 //       exactly DIALOG (a class name) or none; status 1 with the reasons
-//       otherwise.
+//       otherwise. DIALOG may name the option the dialog opened on
+//       ("CLASS:OPTION") or its window title ("CLASS@TITLE").
 //   open_report_check check-space REPORT DOCUMENT
 //       checks the report of --press-space: one frame shows DOCUMENT, the
 //       keyboard focus was on one of the program's windows, nothing played
@@ -216,9 +217,11 @@ int check(const QString& reportPath, const QString& document, const QString& dia
     QStringList shown;
     for (const QJsonValue& value : dialogs)
         shown << value.toObject().value("class").toString() + " \"" + value.toObject().value("title").toString() + "\"";
-    // "CLASS:OPTION": the dialog and the option it opened on.
-    const QString dialogClass = dialog.section(QLatin1Char(':'), 0, 0);
-    const QString option = dialog.section(QLatin1Char(':'), 1);
+    // "CLASS:OPTION": the dialog and the option it opened on; "CLASS@TITLE":
+    // the dialog and its title.
+    const QString title = dialog.section(QLatin1Char('@'), 1);
+    const QString dialogClass = dialog.section(QLatin1Char('@'), 0, 0).section(QLatin1Char(':'), 0, 0);
+    const QString option = dialog.section(QLatin1Char('@'), 0, 0).section(QLatin1Char(':'), 1);
     if (dialogs.size() != (dialog.isEmpty() ? 0 : 1) ||
         (!dialog.isEmpty() && dialogs.at(0).toObject().value("class").toString() != dialogClass))
         problems += "dialogs shown: [" + shown.join(", ").toStdString() + "], expected [" + dialog.toStdString() + "]\n";
@@ -226,6 +229,10 @@ int check(const QString& reportPath, const QString& document, const QString& dia
         problems += dialogClass.toStdString() + " opened on \"" +
                     dialogs.at(0).toObject().value("checked").toString().toStdString() + "\", not \"" +
                     option.toStdString() + "\"\n";
+    else if (!title.isEmpty() && dialogs.at(0).toObject().value("title").toString() != title)
+        problems += dialogClass.toStdString() + " is titled \"" +
+                    dialogs.at(0).toObject().value("title").toString().toStdString() + "\", not \"" +
+                    title.toStdString() + "\"\n";
     const QImage grab(report.value("grab").toString());
     const QJsonArray staves = report.value("staves").toArray();
     if (grab.isNull())

@@ -21,6 +21,7 @@
 #include "Score/Model/Operation.h"
 #include "Themes.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -115,6 +116,59 @@ protected:
         auto result = fn(T());
         T()->End();
         return result;
+    }
+
+    // "Snap notes" on a quarter grid (120 ticks): starts go to the nearest
+    // line, lengths round up, and only the range selection (ticks 0-300)
+    // moves.
+    struct SnapCase
+    {
+        int nTime, nDuration, nKey;
+        int nSnappedTime, nSnappedDuration;
+    };
+    static constexpr SnapCase kSnapCases[] = {
+        {61, 121, 60, 120, 240}, // past half a grid: the next line; a length just over one grid: two
+        {60, 120, 62, 0, 120},   // exactly half: the line before; a whole grid stays
+        {181, 1, 64, 240, 120},  // one tick long: one grid, not removed
+        {361, 50, 65, 361, 50},  // outside the range selection: kept
+    };
+    // The cases' notes in one recorded group, the range 0-300 selected in
+    // every track of the part and the quarter grid chosen.
+    std::vector<bv::CMidiNote*> InsertSnapCases()
+    {
+        std::vector<bv::CMidiNote*> notes;
+        Recorded(bv::MIDIUNDO_INSERT_MIDI_EVENT, [&](bv::EditTransaction* t) {
+            for (const SnapCase& c : kSnapCases)
+                notes.push_back(InsertNote(t, c.nTime, c.nDuration, c.nKey));
+            return 0;
+        });
+        Midi()->GetPart(0)->SelectRange(0, 300, 0xFFFFFFFFu);
+        Midi()->SetSnapCommand(bv::MIDISNAP_QUARTER);
+        return notes;
+    }
+    // The view's "Snap notes" on the quarter grid after the cases were
+    // inserted and the view's range chosen: one "Snap notes" group and each
+    // case's note by its key at its snapped start and length.
+    template <class View>
+    void SnapCasesIn(View& view, const std::function<void()>& chooseRange = {})
+    {
+        InsertSnapCases();
+        if (chooseRange)
+            chooseRange();
+        const int nGroupsBefore = static_cast<int>(Groups().size());
+        view.OnSnap(bv::MIDISNAP_QUARTER);
+        ASSERT_EQ(static_cast<int>(Groups().size()), nGroupsBefore + 1);
+        EXPECT_EQ(Groups().back(), 44198);
+        for (const SnapCase& c : kSnapCases) {
+            SCOPED_TRACE(c.nKey);
+            bv::CMidiNote* pFound = nullptr;
+            for (bv::CMidiTrackEvent* pEvent : Events())
+                if (auto* pNote = dynamic_cast<bv::CMidiNote*>(pEvent); pNote && pNote->GetKey() == c.nKey)
+                    pFound = pNote;
+            ASSERT_NE(pFound, nullptr);
+            EXPECT_EQ(pFound->GetPlayTime(), c.nSnappedTime);
+            EXPECT_EQ(pFound->GetTotalDuration(bv::MIDI_MODE_PLAYED), c.nSnappedDuration);
+        }
     }
 
     std::unique_ptr<bv::CBrevisto4Doc> m_pDoc;

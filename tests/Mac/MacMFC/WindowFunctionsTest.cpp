@@ -251,8 +251,19 @@ TEST_F(WinFnFixture, DialogItemsAreFoundByIdAndKindOrder)
     EXPECT_EQ(GetDlgItem(&group, 10), nullptr);
 }
 
-TEST_F(WinFnFixture, MissingDialogItemIsReportedUnlessSilenced)
+// An id no control of a window carries is an answer; a parent that is no
+// window cannot be searched and is reported unless silenced.
+TEST_F(WinFnFixture, AnAbsentIdIsNullAndOnlyANonWindowParentIsReported)
 {
+    QWidget control(&m_parent);
+    SetControlID(&control, ControlID{12, ControlKind::GBox});
+    for (const char* value : {static_cast<const char*>(nullptr), "other"}) {
+        winfntest::ScopedNotImplementedSwitch sw(value);
+        testing::internal::CaptureStderr();
+        for (int nID : {4711, 0, 65535})
+            EXPECT_EQ(GetDlgItem(&m_parent, nID), nullptr) << nID;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
     struct Case
     {
         const char* value;
@@ -262,7 +273,7 @@ TEST_F(WinFnFixture, MissingDialogItemIsReportedUnlessSilenced)
         SCOPED_TRACE(c.value ? c.value : "(unset)");
         winfntest::ScopedNotImplementedSwitch sw(c.value);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(GetDlgItem(&m_parent, 4711), nullptr);
+        EXPECT_EQ(GetDlgItem(&control, 4711), nullptr);
         const std::string err = testing::internal::GetCapturedStderr();
         if (c.reported) {
             EXPECT_EQ(err.rfind("NOT_IMPLEMENTED_WARN: HiView API at ", 0), 0u) << err;

@@ -95,6 +95,10 @@ protected:
     // The application's display unit.
     void SetUnit(int nUnit)
     {
+        if (m_bAppSet) {
+            m_app.SetOptionInt(kOptionDisplayUnits, nUnit);
+            return;
+        }
         m_app.CreateOptionSet(false);
         m_app.RegisterInt(kOptionDisplayUnits, false, nUnit);
         m_pOldApp = GetGlobalApp();
@@ -345,30 +349,35 @@ TEST_F(StructureTest, UndoingChangeHeaderRestoresEveryHeaderFieldInOneStep)
     EXPECT_EQ(styleNumber(score), 2);
 }
 
-TEST_F(StructureTest, AnIndentOfOneCentimetreIsStoredAs3600)
+// Option 48: 0 inches, any other value centimetres.
+TEST_F(StructureTest, AnIndentOfOneUnitIsStoredInTheUnitOfTheOption)
 {
-    SetUnit(1);
-    MakeScore(1, 4);
-    FormatWith([](FormatDialogValues& values) {
-        EXPECT_EQ(values.nUnitLabelId, 52001);
-        values.bIndent = true;
-        values.dIndent = 1.0;
-    });
-    EXPECT_EQ(Grid()->GetSystem(0)->GetParam(SYSPARAM_LEFT_INDENT), 3600);
-    EXPECT_EQ(Grid()->GetSystem(1)->GetParam(SYSPARAM_LEFT_INDENT), 0);
-    EXPECT_EQ(m_doc.History().UndoCount(), 1);
-}
-
-TEST_F(StructureTest, AnIndentOfOneInchIsStoredAs9144)
-{
+    struct Case
+    {
+        int nUnit;
+        int nLabel;
+        std::int32_t nStored;
+    };
+    const Case cases[] = {{0, 52000, 9144}, {1, 52001, 3600}, {2, 52001, 3600}};
     SetUnit(0);
     MakeScore(1, 4);
-    FormatWith([](FormatDialogValues& values) {
-        EXPECT_EQ(values.nUnitLabelId, 52000);
-        values.bIndent = true;
-        values.dIndent = 1.0;
-    });
-    EXPECT_EQ(Grid()->GetSystem(0)->GetParam(SYSPARAM_LEFT_INDENT), 9144);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nUnit);
+        SetUnit(c.nUnit);
+        const int nUndo = m_doc.History().UndoCount();
+        int nLabel = 0;
+        FormatWith([&](FormatDialogValues& values) {
+            nLabel = values.nUnitLabelId;
+            values.bIndent = true;
+            values.dIndent = 1.0;
+        });
+        EXPECT_EQ(nLabel, c.nLabel);
+        EXPECT_EQ(Grid()->GetSystem(0)->GetParam(SYSPARAM_LEFT_INDENT), c.nStored);
+        EXPECT_EQ(Grid()->GetSystem(1)->GetParam(SYSPARAM_LEFT_INDENT), 0);
+        EXPECT_EQ(m_doc.History().UndoCount(), nUndo + 1);
+        ASSERT_TRUE(m_doc.History().Undo());
+        m_pPart->Repaginate();
+    }
 }
 
 TEST_F(StructureTest, BarsPerLineBelowOneCountAsOneAndATextScaleBelowTenAsTen)

@@ -351,14 +351,16 @@ int FindDlgItem(const QObject* pParent, const ControlID& id, QWidget*& out)
 
 HWND GetDlgItem(const QObject* pParent, int nID)
 {
-    if (IsFrameworkWindow(pParent)) {
-        for (const std::uint32_t kind : winfn_detail::kDlgItemKinds) {
-            QWidget* pFound = nullptr;
-            if (FindDlgItem(pParent, ControlID{static_cast<std::uint32_t>(nID), kind}, pFound) == 0)
-                return pFound;
-        }
+    // Only a window is searched; a window without the id answers null.
+    if (!IsFrameworkWindow(pParent)) {
+        BV_NOT_IMPLEMENTED_WARN("HiView API");
+        return nullptr;
     }
-    BV_NOT_IMPLEMENTED_WARN("HiView API");
+    for (const std::uint32_t kind : winfn_detail::kDlgItemKinds) {
+        QWidget* pFound = nullptr;
+        if (FindDlgItem(pParent, ControlID{static_cast<std::uint32_t>(nID), kind}, pFound) == 0)
+            return pFound;
+    }
     return nullptr;
 }
 

@@ -410,3 +410,19 @@ TEST(EventListForm, EveryTextOfTheFormHasAGermanTranslation)
             << t.text.toStdString();
     }
 }
+
+// "Snap notes": the range's notes start on the nearest quarter and their
+// lengths round up to whole quarters, in one "Snap notes" group.
+TEST_F(EventListTest, SnapNotesPutsTheRangesNotesOnTheGridAndRoundsTheirLengthsUp)
+{
+    // Notes snap in notated times only.
+    m_pView->SetMode(kMidiViewModeNotated);
+    // The list's range is its selected rows: those of the notes in 0-300.
+    SnapCasesIn(*m_pView, [this] {
+        m_pView->OnUpdate(nullptr, 0, nullptr);
+        for (int i = 0; i < Widget()->count(); ++i) {
+            const CMidiTrackEvent* pEvent = List().GetRowEvent(i);
+            Widget()->item(i)->setSelected(dynamic_cast<const CMidiNote*>(pEvent) && pEvent->GetPlayTime() <= 300);
+        }
+    });
+}

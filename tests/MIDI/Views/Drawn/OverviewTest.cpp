@@ -381,3 +381,10 @@ TEST_F(OverviewTest, VelocityAndDurationScaleThePartsSelectedNotesInOneGroup)
     EXPECT_EQ(pNote->GetTotalDuration(1), 240);
     EXPECT_EQ(Groups().back(), kMidiUndoScaleNotes);
 }
+
+// "Snap notes": the range's notes start on the nearest quarter and their
+// lengths round up to whole quarters, in one "Snap notes" group.
+TEST_F(OverviewTest, SnapNotesPutsTheRangesNotesOnTheGridAndRoundsTheirLengthsUp)
+{
+    SnapCasesIn(*m_pView);
+}

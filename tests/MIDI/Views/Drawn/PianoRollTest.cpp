@@ -340,3 +340,10 @@ TEST_F(PianoRollTest, TheHorizontalWheelScrollsTwentyLineSteps)
     // The vertical wheel keeps its own step.
     EXPECT_EQ(m_pView->GetLineSize().cx, nLine);
 }
+
+// "Snap notes": the range's notes start on the nearest quarter and their
+// lengths round up to whole quarters, in one "Snap notes" group.
+TEST_F(PianoRollTest, SnapNotesPutsTheRangesNotesOnTheGridAndRoundsTheirLengthsUp)
+{
+    SnapCasesIn(*m_pView);
+}
