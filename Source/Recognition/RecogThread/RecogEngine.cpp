@@ -11,8 +11,12 @@
 #include "Recognition/ocr/TesseractOcr.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfObjectFactory.h"
+#include "Score/Model/Measure.h"
+#include "Score/Model/Part.h"
 #include "Score/Model/Score.h"
 #include "Score/Model/ScoreServices.h"
+#include "Score/Model/Staff.h"
+#include "Score/Model/SystemManager.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -572,8 +576,21 @@ bool CRecogJobEngine::MergePageResults()
     const bool bTop = GetAppSettingInt(kSettingPartLinking) == 0;
     for (const auto& pEntry : m_pool)
         m_pScore->MergeRecognizedPart(pEntry->pScore.get(), pEntry->pResult->IsNewPart(), bTop);
+    // Every object takes a number of the document's: a measure's own
+    // gathering lists its chunks only, so the measures are added, else they
+    // keep their page's numbers and a saved score repeats ids.
     EnfObjectList objects;
     m_pScore->Gather(objects);
+    for (int p = 0; p < m_pScore->GetPartCount(); ++p) {
+        CSystemManager* pManager = m_pScore->GetPart(p)->GetManager();
+        for (int s = 0; pManager && s < pManager->GetStaffCount(); ++s) {
+            CStaff* pStaff = pManager->GetStaff(s);
+            for (int m = 0; pStaff && m < pStaff->GetMeasureCount(); ++m) {
+                if (CMeasure* pMeasure = pStaff->GetMeasure(m))
+                    objects.Add(pMeasure);
+            }
+        }
+    }
     if (UINT* pCounter = m_pScore->GetIdCounter()) {
         std::uint32_t nCounter = *pCounter;
         objects.Renumber(nCounter);

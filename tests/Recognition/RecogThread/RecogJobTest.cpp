@@ -6,6 +6,7 @@
 #include "Recognition/RecogThread/PageDriver.h"
 #include "Recognition/RecogThread/RecogEngine.h"
 
+#include "Document/Document.h"
 #include "ImageEditor/DibImage.h"
 #include "ImageEditor/ImageFiles.h"
 #include "ImageEditor/ImageHolders.h"
@@ -16,6 +17,7 @@
 #include "Recognition/RecogPageResult.h"
 #include "Recognition/ocr/TesseractOcr.h"
 #include "ResourceStrings.h"
+#include "Score/Model/EnfStream.h"
 #include "Score/Model/Part.h"
 #include "Score/Model/Score.h"
 #include "Score/Model/ScoreServices.h"
@@ -491,6 +493,45 @@ TEST_F(RecogJobTest, OneWorkerAndEightBuildTheSameScore)
     }
     EXPECT_FALSE(texts[0].empty());
     EXPECT_EQ(texts[0], texts[1]);
+}
+
+// Pages merge into the score with the document's numbers: saved, the score
+// reads back as it was (a measure kept its page's number and repeated an id
+// of the merged score, so the file did not open).
+TEST_F(RecogJobTest, ARecognisedScoreSavedReadsBackTheSame)
+{
+    const omrkit::RenderedPage piano = Draw("piano");
+    const omrkit::RenderedPage group = Draw("group");
+    const std::string path = WriteTiff("two.tif", {piano.bilevel.get(), group.bilevel.get()});
+    CRecogList list;
+    list.Append(path.c_str(), 1);
+    list.Append(path.c_str(), 2);
+    // Only a score of a document writes a file.
+    struct Document : bv::CDocument
+    {
+    } document;
+    CScore score;
+    score.SetDocument(&document);
+    score.UseOwnIdCounter(0);
+    ScriptedProgress progress(2);
+    CRecogJobEngine job(&score, &list, 2);
+    ASSERT_TRUE(job.Run(&progress));
+    const std::string text = PageScoreText(score);
+    ASSERT_FALSE(text.empty());
+
+    const std::string saved = Path("two.enf");
+    {
+        EnfStreamWriter writer(CString(saved.c_str()));
+        ASSERT_TRUE(score.WriteEnf(writer) && writer.SaveToFile());
+    }
+    EnfStreamReader reader(CString(saved.c_str()));
+    ASSERT_TRUE(reader.LoadFile());
+    reader.ReadFileHeader();
+    ASSERT_TRUE(reader.HasEnfMagic());
+    CScore reopened;
+    reopened.UseOwnIdCounter(0);
+    ASSERT_TRUE(reopened.ReadEnf(reader, nullptr));
+    EXPECT_EQ(PageScoreText(reopened), text);
 }
 
 TEST_F(RecogJobTest, TheSummaryProgramRecognisesPageImagesAndRefusesOtherFiles)
