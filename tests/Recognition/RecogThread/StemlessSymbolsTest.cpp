@@ -3,33 +3,16 @@
 // and without their wavy line, and the dynamics pp, mf and ff below a
 // stave (in the engraving font the notation font is built from, which has
 // the dynamic letters). Nothing of the recognizer is set by the test.
-#include "Recognition/RecogThread/RecogEngine.h"
+#include "DrawnJob.h"
 
-#include "ImageEditor/ImageFiles.h"
-#include "ImageEditor/ImageHolders.h"
-#include "Kit.h"
-#include "NotationDraw.h"
-#include "Recognition/RecogList.h"
-#include "ResourceStrings.h"
 #include "Score/Chunks/ArpeggioChunk.h"
 #include "Score/Chunks/DurationChunk.h"
 #include "Score/Chunks/DynaSymbolChunk.h"
 #include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/TrillChunk.h"
-#include "Score/Chunks/VerticalEventChunk.h"
-#include "Score/Model/Measure.h"
-#include "Score/Model/Part.h"
-#include "Score/Model/Score.h"
-#include "Score/Model/System.h"
-#include "Score/Model/SystemManager.h"
-#include "UI/Fonts/NotationFont.h"
-#include "support/ScopedGuiApp.h"
 
 #include <QDir>
 #include <QFontDatabase>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
@@ -38,30 +21,17 @@
 namespace stemlesstest {
 
 using namespace bv;
+using drawnjob::kHeadW;
+using drawnjob::kSpace;
+using drawnjob::Y;
 using notationdraw::Anchor;
 using omrkit::GlyphSpec;
 using omrkit::InkSpec;
 
-constexpr double kSpace = 22;
-constexpr double kHeadW = 29, kHeadH = 21, kStem = 3.5;
-
-double Y(double p)
+// One single-stave system with chords and wavy lines.
+struct Stave : drawnjob::Notes
 {
-    return p * kSpace / 2;
-}
-
-// One single-stave system; x is a head's left edge.
-struct Stave
-{
-    omrkit::SystemSpec s;
-
-    explicit Stave(double top)
-    {
-        s.top = top;
-        s.space = kSpace;
-        s.barlines = {{2346, omrkit::BarKind::Final}};
-    }
-    void Head(double x, double p) { s.ink.push_back(InkSpec{0, x, Y(p) - kHeadH / 2, kHeadW, kHeadH, true}); }
+    explicit Stave(double top) : drawnjob::Notes(top) { s.barlines = {{2346, omrkit::BarKind::Final}}; }
     // A quarter chord, stem up from its lowest head.
     void Chord(double x, std::initializer_list<double> positions)
     {
@@ -71,8 +41,7 @@ struct Stave
             lowest = std::max(lowest, p);
             highest = std::min(highest, p);
         }
-        const double top = Y(highest - 7);
-        s.ink.push_back(InkSpec{0, x + kHeadW - kStem, top, kStem, Y(lowest) - 4 - top, false});
+        StemUp(x, lowest, Y(highest - 7));
     }
     // A wavy vertical line of short pieces from y0 to y1.
     void WavyLine(double x, double y0, double y1)
@@ -94,27 +63,18 @@ Found Collect(const CScore& score)
 {
     constexpr std::int32_t kQuarter = kBreveDuration >> 3;
     Found f;
-    for (int p = 0; p < score.GetPartCount(); ++p) {
-        const CSystemManager* pManager = score.GetPart(p)->GetManager();
-        for (int b = 0; pManager && b < pManager->GetSystemCount(); ++b) {
-            const CSystem* pBar = pManager->GetSystem(b);
-            for (int m = 0; m < pBar->GetMeasureCount(); ++m) {
-                const CMeasure* pMeasure = pBar->GetMeasure(m);
-                for (const CMeasureChunk* pChunk : pMeasure ? pMeasure->GetChunks() : std::vector<CMeasureChunk*>()) {
-                    if (const auto* pDynamic = dynamic_cast<const CDynaSymbolChunk*>(pChunk))
-                        f.dynamics.push_back(pDynamic->GetKind());
-                    f.trills += dynamic_cast<const CTrillChunk*>(pChunk) != nullptr;
-                    const auto* pEvent = dynamic_cast<const CVerticalEventChunk*>(pChunk);
-                    if (!pEvent)
-                        continue;
-                    f.arpeggios += pEvent->GetArpeggio() != nullptr;
-                    for (int nSlot = 0; nSlot < 4; ++nSlot)
-                        if (const auto* pStem = dynamic_cast<const CStemChunk*>(pEvent->GetVoiceChunk(nSlot)))
-                            f.stemKinds.push_back(int(std::int64_t(pStem->GetDuration(true)) * 16 / kQuarter));
-                }
-            }
-        }
-    }
+    drawnjob::ForEachMeasureChunk(score, [&](const CMeasureChunk& chunk) {
+        if (const auto* pDynamic = dynamic_cast<const CDynaSymbolChunk*>(&chunk))
+            f.dynamics.push_back(pDynamic->GetKind());
+        f.trills += dynamic_cast<const CTrillChunk*>(&chunk) != nullptr;
+        const auto* pEvent = dynamic_cast<const CVerticalEventChunk*>(&chunk);
+        if (!pEvent)
+            return;
+        f.arpeggios += pEvent->GetArpeggio() != nullptr;
+        for (int nSlot = 0; nSlot < 4; ++nSlot)
+            if (const auto* pStem = dynamic_cast<const CStemChunk*>(pEvent->GetVoiceChunk(nSlot)))
+                f.stemKinds.push_back(int(std::int64_t(pStem->GetDuration(true)) * 16 / kQuarter));
+    });
     return f;
 }
 
@@ -141,32 +101,13 @@ QString DynamicsFamily()
     return family;
 }
 
-class StemlessSymbolsTest : public ::testing::Test
+class StemlessSymbolsTest : public drawnjob::DrawnJobTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(RegisterNotationFonts());
-        res::RegisterResourceStringTable();
-        InstallRecognitionEngine();
-    }
-    void TearDown() override { SetRecogJobEngineFactory({}); }
-
     Found Recognize(const omrkit::PageSpec& spec)
     {
-        omrkit::Variant variant;
-        variant.name = "clean";
-        const omrkit::RenderedPage drawn = omrkit::Render(spec, variant);
-        const std::string path = m_dir.path().toStdString() + "/" + spec.name + ".tif";
-        CGear gear;
-        EXPECT_EQ(gear.SetImage(drawn.bilevel.get()), 0);
-        EXPECT_EQ(gear.SaveImageFile(path.c_str(), kImageFormatSaveG4, 0), 0);
-        CRecogList list;
-        list.Append(path.c_str(), 1);
         CScore score;
-        CRecogJobEngine job(&score, &list, 1);
-        EXPECT_TRUE(job.Run(nullptr));
+        DrawnJobTest::Recognize(spec, score);
         return Collect(score);
     }
 
@@ -179,9 +120,6 @@ protected:
             page.systems.push_back(s.s);
         return page;
     }
-
-    bvtest::ScopedGuiApp m_app;
-    QTemporaryDir m_dir;
 };
 
 TEST_F(StemlessSymbolsTest, WholeNotesInASpaceOnALineAndOnALedgerLine)
