@@ -35,6 +35,8 @@ public:
 
     int Count() const { return m_nCount; }
     CRect Arpeggio(int i) const;
+    // Left, top, right, bottom of each arpeggio, Count() of them.
+    const std::int16_t* Rects() const { return &m_arpeggios[0][0]; }
     int FirstStave(int i) const { return m_firstStave[i]; }
     int LastStave(int i) const { return m_lastStave[i]; }
     double HorizontalTolerance() const { return m_dHorizontal; }

@@ -1,5 +1,6 @@
 #include "CandidateDispatcher.h"
 
+#include "Recognition/Arpeggios.h"
 #include "Recognition/DynamicRecognizer.h"
 #include "Recognition/LocExc.h"
 #include "Recognition/LocManagers.h"
@@ -11,7 +12,10 @@
 #include "Recognition/RleImage.h"
 #include "Recognition/StaveParams.h"
 #include "Recognition/StemLists.h"
+#include "Recognition/TrillCandidates.h"
+#include "Recognition/WavyLines.h"
 #include "Recognition/WholeNoteClassifier.h"
+#include "Recognition/WholeNoteSearch.h"
 #include "Score/Model/Properties.h"
 #include "Score/Model/ScoreServices.h"
 
@@ -526,16 +530,32 @@ void CLocCandidateDispatcher::RemoveShapeCandidates()
     }
 }
 
-bool CLocCandidateDispatcher::CollectShapeCandidates(std::vector<RectXYWH>&)
+bool CLocCandidateDispatcher::CollectShapeCandidates(std::vector<RectXYWH>& candidates)
 {
-    m_pRec->NotBuilt("collectShapeCandidates");
-    return false;
+    // The whole-note search over every box and along the ledger lines.
+    WholeNotePass pass(m_pRec, this);
+    for (const CandidateBox& b : m_boxes)
+        pass.AddCandidate(RectXYWH(b.Rect()));
+    std::vector<WholeNoteHit> hits;
+    try {
+        pass.Run(hits);
+    } catch (const CLocExc&) {
+        // The notes found so far count.
+    }
+    for (const WholeNoteHit& hit : hits)
+        candidates.push_back(hit.rect);
+    if (m_pLists)
+        FeedWholeNotes(hits, *m_pLists);
+    return !candidates.empty();
 }
 
-bool CLocCandidateDispatcher::TakeVerticalSegment(const CRect&, int, int)
+bool CLocCandidateDispatcher::TakeVerticalSegment(CRect& r, int nStave, int nLimit)
 {
-    m_pRec->NotBuilt("verticalSegments");
-    return false;
+    if (!m_pRec->m_pArpeggios || !IsWavyVerticalLine(*m_pRec, r, m_columns.data(), int(m_columns.size()), nLimit))
+        return false;
+    // A 101st arpeggio is lost, the piece counts as taken all the same.
+    m_pRec->m_pArpeggios->AddPiece(r, nStave);
+    return true;
 }
 
 bool CLocCandidateDispatcher::InTextArea(const CRect&, int) const
@@ -577,8 +597,8 @@ void CLocCandidateDispatcher::NetPasses()
         }
     }
 
-    // Trills by the trill net.
-    if (rec.m_pNets && rec.m_pTrills) {
+    // Trills by the trill test.
+    if (rec.m_pTrills) {
         for (int i = 0; i < BoxCount();) {
             const CandidateBox& b = m_boxes[std::size_t(i)];
             bool bRemove = false;
@@ -586,12 +606,10 @@ void CLocCandidateDispatcher::NetPasses()
                 RectXYWH r(b.Rect());
                 rec.ClipRectToPage(r.left, r.top, r.width, r.height);
                 if (r.width > 0 && r.height > 0) {
-                    noveral::SymbolData out;
-                    rec.m_pNets->ClassifyTrill(noveral::Rect{r.left, r.top, r.width, r.height}, out);
-                    CRect found = out.width > 0 && out.height > 0
-                                      ? CRect(out.x, out.y, out.x + out.width, out.y + out.height)
-                                      : r.ToCRect();
-                    if (out.code == 201 && !rec.m_pTrills->IntersectsAny(found)) {
+                    TrillCandidateTest test(&rec);
+                    const noveral::SymbolData out = test.Classify(r);
+                    const CRect found(out.x, out.y, out.x + out.width, out.y + out.height);
+                    if (out.code == 201 && out.width > 0 && out.height > 0 && !rec.m_pTrills->IntersectsAny(found)) {
                         try {
                             rec.m_pTrills->AddTrill(NearestStave(b.Rect()), found);
                         } catch (const CLocExc&) {

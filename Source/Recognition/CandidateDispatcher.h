@@ -2,10 +2,11 @@
 // passes left are cut into component boxes (by column steps, row bands,
 // dense columns and row boxes, touching boxes merged) and each box is
 // offered in a fixed order to the recognisers of stemless symbols: rests,
-// whole notes, vertical line segments, dynamic and pedal marks, measure
-// repeats; pairs of boxes are tried together, and later passes try rests
-// and trills with the nets and drop boxes lying in text areas. A flag word
-// chooses the regions and the recognisers.
+// whole notes, wavy vertical lines (arpeggio pieces), dynamic and pedal
+// marks, measure repeats; pairs of boxes are tried together, the whole-note
+// search runs over the boxes left, and later passes try rests with the net
+// and trills with the trill test and drop boxes lying in text areas. A flag
+// word chooses the regions and the recognisers.
 #pragma once
 
 #include "AfxGeometry.h"
@@ -46,6 +47,9 @@ enum DispatchFlag : std::uint32_t
 };
 // The page dispatch: regions outside the staves, dynamic marks, pairs.
 constexpr std::uint32_t kPageDispatchFlags = 0xC042;
+// The stem-group dispatch clears these: the page dispatch looked for the
+// dynamic marks already, and outside the staves only.
+constexpr std::uint32_t kStemGroupClearedFlags = 0x20 | kDispatchDynamics;
 // Recognition option: text recognition.
 constexpr unsigned kSettingRecognizeText = 515;
 
@@ -132,13 +136,15 @@ private:
     bool MeasureRepeat(CRect& r, int nStave);
     void RemoveShapeCandidates();
     void NetPasses();
-    // Steps not built yet, answering as if they found nothing: the
-    // shape-candidate finder's rectangles reconciled with the whole-note
-    // lists (false: none); the vertical-segment test of a tall thin shape
-    // with the page's segment clusters taking it (true: taken); whether a
-    // rectangle lies in a text area of the stave.
+    // Step 7's candidates: the whole-note search over the boxes, its notes
+    // fed into the whole-note lists and its rectangles handed back; false
+    // when it found none.
     bool CollectShapeCandidates(std::vector<RectXYWH>& candidates);
-    bool TakeVerticalSegment(const CRect& r, int nStave, int nLimit);
+    // A wavy vertical line piece (r tightened) goes to the page's arpeggio
+    // pieces; true when r is one.
+    bool TakeVerticalSegment(CRect& r, int nStave, int nLimit);
+    // Not built yet, answering no: whether a rectangle lies in a text area
+    // of the stave.
     bool InTextArea(const CRect& r, int nStave) const;
 };
 

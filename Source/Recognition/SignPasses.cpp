@@ -1,5 +1,6 @@
 #include "Recognition/SignPasses.h"
 
+#include "Recognition/Arpeggios.h"
 #include "Recognition/Barlines.h"
 #include "Recognition/BeamRecords.h"
 #include "Recognition/BeamTracing.h"
@@ -1397,10 +1398,14 @@ void CPageRecognizer::DispatchPageCandidates(IScoreProgress* pProgress)
     CRleImage* pRle = m_pRunPage ? m_pRunPage : &m_runPage;
     const noveral::Image* pImages = m_pNets ? m_pNets->PageImage().get() : nullptr;
     CLocCandidateDispatcher dispatcher(pRle, pImages, *m_pPageInfo, pStaves, this, &lists);
+    dispatcher.m_nFlags &= ~kStemGroupClearedFlags;
     lists.m_pDispatcher = &dispatcher;
     dispatcher.Run(pProgress);
     dispatcher.ExportRects(m_dispatchRects);
     lists.Commit();
+    // A barline group that a wavy line crosses is no barline.
+    if (m_pBarlineItems && m_pArpeggios)
+        m_pBarlineItems->RemoveGroupsCrossing(m_pArpeggios->Count(), m_pArpeggios->Rects());
 }
 
 int CPageRecognizer::LineSymbolKindAt(const CRect& rect)

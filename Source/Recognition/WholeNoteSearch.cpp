@@ -576,7 +576,7 @@ void FeedWholeNotes(std::vector<WholeNoteHit>& results, StemLists& lists)
             positions.push_back(r.position);
             results.erase(results.begin() + std::ptrdiff_t(i));
         }
-        lists.AddNotes(first.stave, group);
+        lists.AddWholeNotes(first.stave, group);
     }
 }
 

@@ -24,6 +24,7 @@
 #include <QPainterPath>
 
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -353,11 +354,18 @@ TEST(CandidateDispatcher, NetPassesTakeRestsAndTrills)
 
         DispatchPage f;
         f.Fill(300, 225, 12, 12); // in the second space: no template rest
-        f.Fill(200, 100, 30, 12); // above the stave
+        // A "tr" above the stave: the t's stem and bar, the r's stem and arm.
+        f.Fill(204, 100, 5, 25);
+        f.Fill(200, 106, 15, 4);
+        f.Fill(216, 110, 4, 15);
+        f.Fill(220, 110, 11, 4);
+        // A bar the trill net would take too: the trill test refuses its shape.
+        f.Fill(400, 100, 30, 12);
         noveral::Noveral nets;
         nets.SetAnswerProvider(omrkit::OverlapAnswers({
             {noveral::NetId::RestsNet, CRect(300, 225, 312, 237), {116, 1.0f, {}}},
-            {noveral::NetId::TrillNet, CRect(200, 100, 230, 112), {201, 1.0f, {}}},
+            {noveral::NetId::TrillNet, CRect(200, 100, 231, 125), {201, 1.0f, {}}},
+            {noveral::NetId::TrillNet, CRect(400, 100, 430, 112), {201, 1.0f, {}}},
         }, 100));
         f.rec.m_pNets = &nets;
         f.Make(kDispatchStaveBands | kDispatchOutsideStaves | kDispatchRests);
@@ -365,12 +373,43 @@ TEST(CandidateDispatcher, NetPassesTakeRestsAndTrills)
         ASSERT_EQ(f.rec.m_pRests->GetCount(), 1);
         EXPECT_EQ(f.rec.m_pRests->GetItem(0).value, kRestSixteenth);
         EXPECT_EQ(f.rec.m_pRests->Rest(0)->label, 116);
-        EXPECT_EQ(f.rec.m_pTrills->GetCount(), 1);
+        ASSERT_EQ(f.rec.m_pTrills->GetCount(), 1);
+        EXPECT_EQ(f.rec.m_pTrills->GetItem(0).rect, CRect(200, 100, 231, 125)) << "the whole mark";
+        bool bBarKept = false;
         for (const CRect& r : f.Boxes()) {
             EXPECT_FALSE(r.left <= 300 && r.right >= 312 && r.top <= 225 && r.bottom >= 237) << "the rest's box";
-            EXPECT_NE(r.left, 200) << "the trill's box";
+            EXPECT_FALSE(r.left >= 200 && r.right <= 231 && r.top >= 100 && r.bottom <= 125 && r.Height() >= 20)
+                << "the trill's box";
+            bBarKept = bBarKept || r.left == 400;
         }
+        EXPECT_TRUE(bBarKept);
         f.rec.m_pNets = nullptr;
+    }
+}
+
+TEST(CandidateDispatcher, WavyVerticalLinesBecomeArpeggioPieces)
+{
+    struct Case
+    {
+        const char* what;
+        bool bWavy;
+        std::uint32_t flags;
+        bool bTaken;
+    };
+    for (const Case& c : {Case{"a wavy line", true, kDispatchVerticalSegments, true},
+                          Case{"a straight stroke", false, kDispatchVerticalSegments, false},
+                          Case{"without the flag", true, 0, false}}) {
+        DispatchPage f;
+        for (int y = kTop - 10; y < kTop + 4 * kM + 10; ++y) {
+            const double swing = c.bWavy ? 3 * std::sin(2 * M_PI * (y - kTop) / (0.9 * kM)) : 0;
+            f.Fill(300 + int(std::lround(swing)), y, 4, 1);
+        }
+        f.Make(c.flags);
+        CRect r(296, kTop - 10, 308, kTop + 4 * kM + 10);
+        EXPECT_EQ(f.d->ClassifyComponent(r), c.bTaken) << c.what;
+        ASSERT_EQ(f.rec.m_pArpeggios->Count(), c.bTaken ? 1 : 0) << c.what;
+        if (c.bTaken)
+            EXPECT_EQ(f.rec.m_pArpeggios->Arpeggio(0), r) << "the tightened piece";
     }
 }
 

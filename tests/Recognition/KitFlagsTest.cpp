@@ -1,8 +1,10 @@
 // The kit's flags and arpeggios pages through staff detection: the stroke
 // finders find the drawn stems, the compiled-in flag net counts the flags
 // the tracing locates, and the arpeggio pieces are wavy lines that chain.
+#include "Recognition/Arpeggios.h"
 #include "Recognition/Barlines.h"
 #include "Recognition/ColumnRuns.h"
+#include "Recognition/LocMgrBarline.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/StaveParams.h"
 #include "Recognition/StemFlags.h"
@@ -137,6 +139,38 @@ TEST(KitFlags, ArpeggioPiecesAreWavyAndChainThroughTheGap)
     ASSERT_EQ(1, arpeggios.Count());
     EXPECT_EQ(0, arpeggios.FirstStave(0));
     EXPECT_EQ(1, arpeggios.LastStave(0));
+}
+
+// The stem-group dispatch over the arpeggios page: the wavy lines reach
+// the arpeggio collector, and of two barline groups the one an arpeggio
+// crosses goes while the other stays.
+TEST(KitFlags, TheStemGroupDispatchCollectsArpeggiosAndDropsTheGroupsTheyCross)
+{
+    bvtest::ScopedGuiApp app;
+    omrkit::Harness h(*omrkit::FindPage(omrkit::StandardPages(), "arpeggios"));
+    ASSERT_TRUE(h.Ok()) << h.Error();
+    CPageRecognizer& rec = h.Rec();
+    const int top = rec.Staves()->records[0].Sample(0)[2];
+    auto group = [top](int x) {
+        BarlineGroup g;
+        g.members[0] = RectXYWH(x, top, 4, 88);
+        g.count = 1;
+        g.firstStave = 0;
+        g.bounds = g.members[0];
+        return g;
+    };
+    // The first arpeggio stands left of the chord at 600; nothing at 2000.
+    rec.m_pBarlineItems->Groups() = {group(574), group(2000)};
+    rec.DispatchPageCandidates(nullptr);
+    ASSERT_GE(rec.m_pArpeggios->Count(), 1);
+    bool bFirst = false;
+    for (int i = 0; i < rec.m_pArpeggios->Count(); ++i) {
+        const CRect a = rec.m_pArpeggios->Arpeggio(i);
+        bFirst = bFirst || (a.left <= 576 && a.right >= 574 && a.top < top + 88 && a.bottom > top);
+    }
+    EXPECT_TRUE(bFirst);
+    ASSERT_EQ(rec.m_pBarlineItems->Groups().size(), 1u);
+    EXPECT_EQ(rec.m_pBarlineItems->Groups()[0].bounds.left, 2000);
 }
 
 } // namespace h102fkit

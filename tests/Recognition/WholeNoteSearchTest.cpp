@@ -5,6 +5,7 @@
 #include "Kit.h"
 #include "StavePage.h"
 
+#include "Recognition/CandidateDispatcher.h"
 #include "Recognition/LocMgrBarline.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/StemLists.h"
@@ -181,6 +182,9 @@ TEST(WholeNoteSearch, FeedMakesChordsAtOneX)
     ASSERT_EQ(lists.Stems(0).size(), 2u);
     EXPECT_EQ(lists.Stems(0)[0]->m_nNotes, 2);
     EXPECT_EQ(lists.Stems(0)[1]->m_nNotes, 1);
+    // Stemless: they are emitted as whole notes, not as halves.
+    for (const auto& pStem : lists.Stems(0))
+        EXPECT_EQ(pStem->m_nWhole, 1);
 }
 
 TEST(WholeNoteSearch, WindowTableIsClippedForVeryWidePlaces)
@@ -222,6 +226,48 @@ TEST(WholeNoteSearch, RecognisedHeadOnTheLedgerKeepsTheSearchOff)
     EXPECT_GT(ink, note.Width());
     EXPECT_TRUE(page.h.Rec().m_pEraser->IsBound());
     page.h.Stave(0).RemoveStemAt(0);
+}
+
+// The stem-group dispatch with the whole-note flag: the classifier's net
+// takes none of the notes, so only the search finds them; they reach the
+// lists as whole notes and their boxes leave the dispatcher.
+TEST(WholeNoteSearch, TheDispatcherFeedsTheListsAndDropsTheNotesBoxes)
+{
+    WholePage page;
+    CPageRecognizer& rec = page.h.Rec();
+    const std::vector<CRect> notes = page.Notes();
+    const int q = 22 / 4;
+    page.h.Nets().SetAnswerProvider([notes, q](noveral::NetId id, const noveral::Rect& r) -> std::optional<noveral::ScriptedAnswer> {
+        if (id == noveral::NetId::WholeNotesNet)
+            return noveral::ScriptedAnswer{171, 1.0f, {}};
+        if (id != noveral::NetId::WholeNotesOnLineNet && id != noveral::NetId::WholeNotesOnSpaceNet)
+            return std::nullopt;
+        const int cx = r.x + r.width / 2, cy = r.y + r.height / 2;
+        for (const CRect& n : notes)
+            if (std::abs(cx - (n.left + n.right) / 2) <= q && std::abs(cy - (n.top + n.bottom) / 2) <= q)
+                return noveral::ScriptedAnswer{97, 1.0f, {}};
+        return noveral::ScriptedAnswer{171, 1.0f, {}};
+    });
+    WholeNoteStemLists lists(nullptr, &rec);
+    CLocCandidateDispatcher d(rec.m_pRunPage ? rec.m_pRunPage : &rec.m_runPage, nullptr, rec.m_pageInfo,
+                              rec.m_pStaveList, &rec, &lists);
+    d.m_nFlags = kDispatchStaveBands | kDispatchOutsideStaves | kDispatchWholeNotes;
+    d.Run(nullptr);
+    // Four single notes and the chord of three.
+    int nNotes = 0;
+    for (const auto& pStem : lists.Stems(0)) {
+        EXPECT_EQ(pStem->m_nWhole, 1);
+        nNotes += pStem->m_nNotes;
+    }
+    EXPECT_EQ(lists.Stems(0).size(), 5u);
+    EXPECT_EQ(nNotes, 7);
+    for (int i = 0; i < d.BoxCount(); ++i)
+        for (const CRect& n : notes) {
+            CRect common;
+            EXPECT_FALSE(common.IntersectRect(d.Box(i).Rect(), n) &&
+                         common.Width() * common.Height() * 2 > n.Width() * n.Height())
+                << "a box left on the note at " << n.left;
+        }
 }
 
 } // namespace h101whole
