@@ -2,29 +2,10 @@
 // beamed eighths and sixteenths (one beam slanted), flags up and down,
 // dotted notes, a staccato and an accent, a whole note and two stems that
 // share a chord's heads. Nothing of the recognizer is set by the test.
-#include "Recognition/RecogThread/RecogEngine.h"
+#include "JobPage.h"
 
-#include "ImageEditor/DibImage.h"
-#include "ImageEditor/ImageFiles.h"
-#include "ImageEditor/ImageHolders.h"
-#include "Kit.h"
 #include "NotationDraw.h"
-#include "Recognition/RecogList.h"
-#include "ResourceStrings.h"
-#include "Score/Chunks/DurationChunk.h"
 #include "Score/Chunks/StemChunk.h"
-#include "Score/Chunks/VerticalEventChunk.h"
-#include "Score/Model/Measure.h"
-#include "Score/Model/Part.h"
-#include "Score/Model/Score.h"
-#include "Score/Model/System.h"
-#include "Score/Model/SystemManager.h"
-#include "UI/Fonts/NotationFont.h"
-#include "support/ScopedGuiApp.h"
-
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -171,32 +152,18 @@ std::vector<Stem> Stems(const CScore& score)
 {
     constexpr std::int32_t kQuarter = kBreveDuration >> 3;
     std::vector<Stem> out;
-    for (int p = 0; p < score.GetPartCount(); ++p) {
-        const CSystemManager* pManager = score.GetPart(p)->GetManager();
-        for (int b = 0; pManager && b < pManager->GetSystemCount(); ++b) {
-            const CSystem* pBar = pManager->GetSystem(b);
-            for (int m = 0; m < pBar->GetMeasureCount(); ++m) {
-                const CMeasure* pMeasure = pBar->GetMeasure(m);
-                if (!pMeasure)
-                    continue;
-                for (const CMeasureChunk* pChunk : pMeasure->GetChunks()) {
-                    const auto* pEvent = dynamic_cast<const CVerticalEventChunk*>(pChunk);
-                    for (int nSlot = 0; pEvent && nSlot < 4; ++nSlot) {
-                        const auto* pStem = dynamic_cast<const CStemChunk*>(pEvent->GetVoiceChunk(nSlot));
-                        if (!pStem)
-                            continue;
-                        Stem s;
-                        s.left = pStem->GetLeft();
-                        s.sixteenths = int(std::int64_t(pStem->GetDuration(true)) * 16 / kQuarter);
-                        s.dots = pStem->GetDots();
-                        s.notes = pStem->GetNoteCount();
-                        s.marks = pStem->GetMarks();
-                        out.push_back(s);
-                    }
-                }
-            }
-        }
-    }
+    bvtest::ForEachVoiceChunk(score, [&](const CMeasure&, const CDurationChunk& chunk) {
+        const auto* pStem = dynamic_cast<const CStemChunk*>(&chunk);
+        if (!pStem)
+            return;
+        Stem s;
+        s.left = pStem->GetLeft();
+        s.sixteenths = int(std::int64_t(pStem->GetDuration(true)) * 16 / kQuarter);
+        s.dots = pStem->GetDots();
+        s.notes = pStem->GetNoteCount();
+        s.marks = pStem->GetMarks();
+        out.push_back(s);
+    });
     return out;
 }
 
@@ -208,39 +175,15 @@ std::string Text(const std::vector<Stem>& stems)
     return text;
 }
 
-class DurationsTest : public ::testing::Test
+class DurationsTest : public bvtest::JobPageTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(RegisterNotationFonts());
-        res::RegisterResourceStringTable();
-        // The passes as the program installs them at start-up.
-        InstallRecognitionEngine();
-    }
-    void TearDown() override { SetRecogJobEngineFactory({}); }
-
-    // The page through the recognition job, as the program opens a file.
     std::vector<Stem> Recognize(const omrkit::PageSpec& spec)
     {
-        omrkit::Variant variant;
-        variant.name = "clean";
-        const omrkit::RenderedPage drawn = omrkit::Render(spec, variant);
-        const std::string path = m_dir.path().toStdString() + "/" + spec.name + ".tif";
-        CGear gear;
-        EXPECT_EQ(gear.SetImage(drawn.bilevel.get()), 0);
-        EXPECT_EQ(gear.SaveImageFile(path.c_str(), kImageFormatSaveG4, 0), 0);
-        CRecogList list;
-        list.Append(path.c_str(), 1);
         CScore score;
-        CRecogJobEngine job(&score, &list, 1);
-        EXPECT_TRUE(job.Run(nullptr));
+        JobPageTest::Recognize(spec, score);
         return Stems(score);
     }
-
-    bvtest::ScopedGuiApp m_app;
-    QTemporaryDir m_dir;
 };
 
 // The stems in page order: 0-7 the beamed groups, 8-11 the flagged notes,
