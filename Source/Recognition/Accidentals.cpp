@@ -840,7 +840,11 @@ int FindSharpOrNaturalBeforeHead(const CPageRecognizer& rec, const ShortRect& he
             return 0;
         c = left + k;
     }
-    const int boxLeft = c - h5, boxRight = std::min(c + h5, x);
+    // c is the sign's right stroke: the box reaches as far left as the
+    // widest sign the width test below admits (2H/5), else a sharp whose
+    // bars run further than H/5 left of its right stroke touches the box's
+    // edge and is dropped.
+    const int boxLeft = c - 2 * h5, boxRight = std::min(c + h5, x);
     int starts[2] = {0, 0}, ends[2] = {0, 0};
     for (int part = 0; part < 2; ++part) {
         const int top = part == 0 ? y - H / 4 : y, bottom = top + H / 4;
@@ -878,10 +882,14 @@ int FindSharpOrNaturalBeforeHead(const CPageRecognizer& rec, const ShortRect& he
         gap = gap || 4 * pBuffer[k] < 3 * r;
     if (!gap)
         return 0;
-    const ShortRect window{std::int16_t(L), std::int16_t(y - h5), std::int16_t(R), std::int16_t(y + h5)};
+    // The scorers' window holds the whole sign (half height 2H/5, as the
+    // accidental locators use): within y +- H/5 a natural's thirds are all
+    // bar, never varied, and no natural was ever rated.
+    const int u = 2 * H / 5;
+    const ShortRect window{std::int16_t(L), std::int16_t(y - u), std::int16_t(R), std::int16_t(y + u)};
     ShortRect sharpBox = window, naturalBox = window;
-    const int sharp = ChordSharpScore(RateSharp(rec, window, sharpBox, y, W / 2, h5, H, pBuffer));
-    const int natural = RateNatural(rec, window, naturalBox, y, W / 2, h5, H, pBuffer);
+    const int sharp = ChordSharpScore(RateSharp(rec, window, sharpBox, y, W / 2, u, H, pBuffer));
+    const int natural = RateNatural(rec, window, naturalBox, y, W / 2, u, H, pBuffer);
     if (natural > sharp) {
         *pCode = kAccNatural;
         box = naturalBox;

@@ -227,6 +227,8 @@ public:
     // Merges the candidate into an item, drops it, or appends it.
     void AddRest(int nKey, const CRect& rect, int nValue, int nLabel);
     bool IsNearFermata(const CRect& rect) const;
+    // Some item's rectangle intersects r (shared edges do not count).
+    bool HitsRect(const CRect& r) const;
     void EmitItem(int i, CRecogPageResult& result, int nSlot) override;
     // Item i as a rest record; null for an item added by the base adders.
     TRestData* Rest(int i) const { return dynamic_cast<TRestData*>(&GetItem(i)); }

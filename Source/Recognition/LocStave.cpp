@@ -508,11 +508,10 @@ bool CLocStave::AnyStemHits(const CRect& r) const
     return false;
 }
 
-bool CLocStave::StemHits(const CLocStem&, const CRect&) const
+bool CLocStave::StemHits(const CLocStem& stem, const CRect& r) const
 {
-    if (m_pRecognizer)
-        m_pRecognizer->NotBuilt("stemHitTest");
-    return false;
+    CRect common;
+    return common.IntersectRect(&r, &stem.m_searchRect) != 0;
 }
 
 void CLocStave::SortedStemList()

@@ -370,7 +370,8 @@ public:
     // The page result's system holding this stave, -1 beyond all systems.
     int SystemIndex(const CRecogPageResult& result) const;
     bool AnyStemHits(const CRect& r) const;
-    // The hit test of one stem: not built yet.
+    // The stem's bounds (stem, heads, accidentals, dots, flag) intersect r;
+    // shared edges do not count.
     bool StemHits(const CLocStem& stem, const CRect& r) const;
     void SortedStemList();
     StemNote* FindNoteNear(int x, int y);

@@ -89,13 +89,7 @@ bool CPageRecognizer::HitsStemOrRest(const CRect& r) const
         if (m_staves[k]->AnyStemHits(r))
             return true;
     }
-    return RestHits(r);
-}
-
-bool CPageRecognizer::RestHits(const CRect&) const
-{
-    NotBuilt("restHits");
-    return false;
+    return m_pRests && m_pRests->HitsRect(r);
 }
 
 bool CPageRecognizer::RectJoinsBeam(const CRect& r, int nMinLength) const

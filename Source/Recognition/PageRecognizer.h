@@ -143,8 +143,6 @@ public:
     // Steps not built yet: each logs its name once per page and answers
     // as if it found nothing.
     void NotBuilt(const char* pStep) const;
-    // The rest manager's hit test.
-    bool RestHits(const CRect& r) const;
 
     // The column runs of the measure of the zone record.
     int FindMeasureColumnRuns(const StaveRecord& stave, ColumnRunWork& work, const ZoneRecord& zones)
@@ -412,15 +410,11 @@ public:
     bool HeadAt(CLocStave& stave, const CRect& window);
     void DispatchPageCandidates(IScoreProgress* pProgress);
     int LineSymbolKindAt(const CRect& rect);
-    // Steps not built yet (see NotBuilt): the stem-middle net's label for
-    // the window (191 a stem); the taking of one stem's data into the stem
-    // kept of a pair; a rest attached to a stem; the key-signature test of a
-    // stem spanning a key item's right edge; a stem's note clean-up with its
-    // check (the count of changes).
+    // The stem-middle net's label for the window (191 a stem); the taking
+    // of one stem's data into the stem kept of a pair; a stem's note
+    // clean-up with its check (the count of changes).
     int StemMiddleLabel(const RectXYWH& window);
     void MergeStemData(CLocStem& into, const CLocStem& from);
-    void AttachRest(CLocStem& stem, const CRect& rect);
-    bool KeySignatureStem(CLocStem& stem, const CRect& item);
     int FinishStemNotes(CLocStave& stave, CLocStem& stem);
     void MergeTouchingStems();
     void MergeTouchingStems(int nStave);

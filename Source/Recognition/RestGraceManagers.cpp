@@ -116,6 +116,16 @@ void CLocMgrRest::AddRest(int nKey, const CRect& rect, int nValue, int nLabel)
     AppendItem(pItem);
 }
 
+bool CLocMgrRest::HitsRect(const CRect& r) const
+{
+    for (int i = 0; i < GetCount(); ++i) {
+        CRect common;
+        if (common.IntersectRect(&r, &GetItem(i).rect))
+            return true;
+    }
+    return false;
+}
+
 bool CLocMgrRest::IsNearFermata(const CRect& rect) const
 {
     for (int i = 0; i < GetCount(); ++i) {

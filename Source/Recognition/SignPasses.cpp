@@ -13,6 +13,7 @@
 #include "Recognition/LocMgr.h"
 #include "Recognition/Neural/Noveral.h"
 #include "Recognition/NoteHeads.h"
+#include "Recognition/NoteSearch.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/RecogGeometry.h"
 #include "Recognition/StaveParams.h"
@@ -1113,7 +1114,8 @@ void CPageRecognizer::AttachRestsToStems()
                 if (stem.m_noteSearchRect.right >= item.rect.left)
                     continue;
                 if (stem.m_noteSearchRect.right >= item.rect.left - half) {
-                    AttachRest(stem, item.rect);
+                    // A dot the rest's ink gave the stem goes.
+                    stem.DropDotsIn(item.rect);
                     continue;
                 }
                 break;
@@ -1156,7 +1158,8 @@ void CPageRecognizer::MoveSideAttachments()
                                 stem.m_nAttachFlags &= ~((1 << 10) | (1 << 11));
                                 bDone = true;
                             } else if (&other != &stem) {
-                                AttachRest(other, att);
+                                // The mark is this stem's; the other note's dot under it goes.
+                                other.DropDotsIn(att);
                             }
                         }
                     }
@@ -1187,7 +1190,9 @@ void CPageRecognizer::DropKeySignatureStems()
                     break;
                 if (stem.m_searchRect.left >= item.rect.right)
                     continue;
-                if (KeySignatureStem(stem, item.rect)) {
+                int bRemoveItem = 0;
+                CheckAccidentalsAgainstKeySignature(stem, *m_pKeySigns, r, bRemoveItem);
+                if (bRemoveItem) {
                     CLocMgr::TLocMgrData* pItem = &m_pKeySigns->GetItem(r);
                     m_pKeySigns->RemoveItemAt(r);
                     delete pItem;
@@ -1424,17 +1429,6 @@ int CPageRecognizer::StemMiddleLabel(const RectXYWH& window)
 void CPageRecognizer::MergeStemData(CLocStem& into, const CLocStem& from)
 {
     ::bv::MergeStemData(*this, into, from);
-}
-
-void CPageRecognizer::AttachRest(CLocStem&, const CRect&)
-{
-    NotBuilt("attachRest");
-}
-
-bool CPageRecognizer::KeySignatureStem(CLocStem&, const CRect&)
-{
-    NotBuilt("keySignatureStem");
-    return false;
 }
 
 int CPageRecognizer::FinishStemNotes(CLocStave& stave, CLocStem& stem)

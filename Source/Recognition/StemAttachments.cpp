@@ -108,6 +108,9 @@ int CLocStem::FindAccidentals(CStaveParams& params, int nExtra)
         if (codes[i] == 0)
             continue;
         const CRect box = SaRect(boxes[i]);
+        // The digits of a time signature just left of a head are no sign of it.
+        if (CRect held = box; m_pRecognizer->HitsTimeSignature(held))
+            continue;
         notes[i]->SetAccidental(codes[i], box, nExtra);
         m_searchRect.left = std::min<int>(m_searchRect.left, box.left);
         m_searchRect.top = std::min<int>(m_searchRect.top, box.top);

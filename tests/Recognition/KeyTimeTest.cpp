@@ -567,13 +567,12 @@ TEST_F(KitTest, AccidentalsInFrontOfChordHeads)
         int stave;
         std::vector<int> codes; // heads from the bottom up
     };
-    // Stave 2: two flats touching make a double flat; stave 4: a second whose
-    // flats both reach the lower head's window: the weaker is searched again
-    // left of the stronger. (The sharps of staves 0 and 1 are wider than the
-    // sharp window lets through at this font's proportions, and the natural
-    // of stave 3 scores below a sharp on the rows the finder rates; they are
-    // not asserted.)
-    const Case cases[] = {{2, {48}}, {4, {32, 32}}};
+    // Stave 0: a second with a sharp and a flat side by side; stave 1: a
+    // third with two sharps stacked; stave 2: two flats touching make a
+    // double flat; stave 3: a natural; stave 4: a second whose flats both
+    // reach the lower head's window: the weaker is searched again left of
+    // the stronger.
+    const Case cases[] = {{0, {128, 32}}, {1, {128, 128}}, {2, {48}}, {3, {8}}, {4, {32, 32}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stave);
         SelectCurrentStave(*kit.rec, c.stave);

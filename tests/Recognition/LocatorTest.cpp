@@ -483,6 +483,34 @@ TEST(Occupancy, TouchingAgainstIntersection)
     rec.ResetPage();
 }
 
+// A stem occupies its bounds (stem, heads, dots...), a rest its item's box;
+// both are intersection tests, on every stave.
+TEST(Occupancy, StemsAndRestsOccupyTheirBoxes)
+{
+    RecognizerFixture f({100, 400});
+    CLocStem stem = StemWithLeft(1010);
+    stem.m_searchRect = CRect(990, 100, 1013, 170);
+    f.rec.GetStave(1).AddStemSorted(stem);
+    f.rec.m_pRests->AddRest(0, CRect(1500, 110, 1520, 150), 4, 0);
+    struct Case
+    {
+        const char* what;
+        CRect r;
+        bool hits;
+    };
+    const Case cases[] = {
+        {"over the stem of the second stave", CRect(1005, 150, 1011, 155), true},
+        {"over a head left of the stem", CRect(985, 165, 992, 180), true},
+        {"sharing the bounds' left edge", CRect(980, 120, 990, 130), false},
+        {"below the bounds", CRect(995, 170, 1000, 180), false},
+        {"over the rest", CRect(1515, 140, 1530, 160), true},
+        {"sharing the rest's right edge", CRect(1520, 120, 1530, 130), false},
+        {"between them", CRect(1100, 100, 1400, 200), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(f.rec.HitsStemOrRest(c.r), c.hits) << c.what;
+}
+
 TEST(Occupancy, TextLinesOutsideTheStaves)
 {
     RecognizerFixture f({1000});

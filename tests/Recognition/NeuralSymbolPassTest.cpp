@@ -237,6 +237,54 @@ TEST(NeuralSymbolPass, AccidentalsJoinNotes)
     EXPECT_EQ(pass.m_noUse.size(), 2u) << "the sharp and the second flat";
 }
 
+// A flat the net names, left of a quarter whose note search wrote the
+// note-search rectangle: within three line spacings of that rectangle it
+// becomes the note's accidental, four spacings away it stays unused.
+TEST(NeuralSymbolPass, AnAccidentalJoinsOnlyANoteWithinThreeSpacings)
+{
+    bvtest::ScopedGuiApp app;
+    constexpr double kSpace = 22;
+    struct Case
+    {
+        const char* what;
+        double spacings; // from the sharp's right edge to the head
+        int accidental;
+    };
+    const Case cases[] = {{"under three spacings", 2.8, 32}, {"four spacings", 4, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        omrkit::PageSpec page;
+        page.name = "lonesharp";
+        page.height = 700;
+        omrkit::SystemSpec s;
+        s.top = 300;
+        s.barlines = {{2346, omrkit::BarKind::Single}};
+        const double head = 1000, flatW = 0.91 * kSpace;
+        s.ink.push_back(omrkit::InkSpec{0, head, 5 * kSpace / 2 - 10.5, 29, 21, true});
+        s.ink.push_back(omrkit::InkSpec{0, head + 25.5, -2 * kSpace / 2, 3.5, 7 * kSpace / 2 - 4, false});
+        s.glyphs.push_back(omrkit::GlyphSpec{0x74, 32, 0, head - c.spacings * kSpace - flatW, 5,
+                                             notationdraw::Anchor::TwoThirds});
+        page.systems.push_back(s);
+        omrkit::Harness h(page);
+        ASSERT_TRUE(h.Ok()) << h.Error();
+
+        // The program's note search on the drawn stem writes the rectangle.
+        bv::CLocStem stem(&h.Rec());
+        stem.Reset();
+        stem.m_stemRect = omrkit::TruthInkOf(h.Drawn().truth).at(1).box;
+        stem.PrepareNoteSearch(h.Params(0));
+        ASSERT_EQ(stem.SearchNotes(h.Params(0)), 1);
+        ASSERT_EQ(stem.m_nNotes, 1);
+        ASSERT_EQ(stem.m_notes[0].accidental, -1) << "the note search took the flat itself";
+        h.Stave(0).AddStemSorted(stem);
+
+        h.AnswerNets(omrkit::AnswersForSymbols(h.Drawn().truth, NetId::MusicalSymbolsNet, {{32, 121}}));
+        const CRect b = FirstSymbol(h.Drawn().truth, 0, 32).box;
+        bv::RunNeuralSymbolPass(h.Rec(), {RectXYWH(b.left, b.top, b.right - b.left, b.bottom - b.top)});
+        EXPECT_EQ(h.Stave(0).GetStem(0).m_notes[0].accidental, c.accidental);
+    }
+}
+
 // The pass at the end of a page: the drawn pedal marks below the stave of
 // the "wholenotes" page, handed over as the dispatcher's leftovers, become
 // items of the two pedal symbols; a taken component is passed over.

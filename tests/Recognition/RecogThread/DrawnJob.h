@@ -12,6 +12,7 @@
 #include "NotationDraw.h"
 #include "Recognition/RecogList.h"
 #include "ResourceStrings.h"
+#include "Score/Chunks/DurationChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/Part.h"
@@ -71,6 +72,31 @@ void ForEachMeasureChunk(const bv::CScore& score, F f)
                 if (const bv::CMeasure* pMeasure = pBar->GetMeasure(m))
                     for (const bv::CMeasureChunk* pChunk : pMeasure->GetChunks())
                         f(*pChunk);
+        }
+    }
+}
+
+// Every voice chunk (stem or rest) of the score in score order: part, bar,
+// measure (staff), event, voice.
+template <class Fn>
+void ForEachVoiceChunk(const bv::CScore& score, Fn&& fn)
+{
+    for (int p = 0; p < score.GetPartCount(); ++p) {
+        const bv::CSystemManager* pManager = score.GetPart(p)->GetManager();
+        for (int b = 0; pManager && b < pManager->GetSystemCount(); ++b) {
+            const bv::CSystem* pBar = pManager->GetSystem(b);
+            for (int m = 0; m < pBar->GetMeasureCount(); ++m) {
+                const bv::CMeasure* pMeasure = pBar->GetMeasure(m);
+                if (!pMeasure)
+                    continue;
+                for (const bv::CMeasureChunk* pChunk : pMeasure->GetChunks()) {
+                    const auto* pEvent = dynamic_cast<const bv::CVerticalEventChunk*>(pChunk);
+                    for (int nSlot = 0; pEvent && nSlot < 4; ++nSlot) {
+                        if (const bv::CDurationChunk* pVoice = pEvent->GetVoiceChunk(nSlot))
+                            fn(*pMeasure, *pVoice);
+                    }
+                }
+            }
         }
     }
 }

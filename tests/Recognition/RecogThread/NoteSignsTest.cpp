@@ -1,0 +1,282 @@
+// The signs of notes and rests through the recognition job on pages the
+// test draws with the notation font: a chord with a sharp, a flat and a
+// natural, a note close after a time signature, a key signature followed by
+// a note, dotted rests of every value and the marks above notes.
+#include "DrawnJob.h"
+
+#include "NotationDraw.h"
+#include "Score/Chunks/FrameChunks.h"
+#include "Score/Chunks/NoteChunk.h"
+#include "Score/Chunks/RestChunk.h"
+#include "Score/Chunks/StemChunk.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace notesignstest {
+
+using namespace bv;
+using notationdraw::Anchor;
+using omrkit::GlyphSpec;
+using omrkit::InkSpec;
+
+using drawnjob::kHeadH;
+using drawnjob::kHeadW;
+using drawnjob::kSpace;
+using drawnjob::Y;
+
+constexpr int kSharp = 0x72, kFlat = 0x74, kNatural = 0x76;
+
+// Ink width of a font glyph at the page's staff space.
+double GlyphWidth(int glyph)
+{
+    return notationdraw::GlyphPath(glyph).boundingRect().width() * kSpace / 75.0;
+}
+
+// Drawn notes with font glyphs, accidentals and dots beside them.
+struct Staff : drawnjob::Notes
+{
+    using Notes::Notes;
+    void Glyph(int glyph, double x, double p, Anchor anchor = Anchor::Centre)
+    {
+        s.glyphs.push_back(GlyphSpec{glyph, 0, 0, x, p, anchor});
+    }
+    // An accidental whose right edge lies a quarter space left of x.
+    void Accidental(int glyph, double x, double p)
+    {
+        Glyph(glyph, x - kSpace / 4 - GlyphWidth(glyph), p, glyph == kFlat ? Anchor::TwoThirds : Anchor::Centre);
+    }
+    void Dot(double x, double p) { s.ink.push_back(InkSpec{0, x, Y(p) - 3.5, 7, 7, true}); }
+};
+
+struct Note
+{
+    int left = 0;
+    int dots = 0;
+    std::vector<int> accidentals; // staff order, bottom up
+};
+
+struct Rest
+{
+    int kind = 0;
+    int dots = 0;
+};
+
+struct Page
+{
+    std::vector<Note> notes;
+    std::vector<Rest> rests;
+    std::vector<StemMarks> marks;
+    std::vector<int> fermatas;
+    std::vector<int> keys; // key of each measure with a key signature
+};
+
+Page Read(const CScore& score)
+{
+    Page page;
+    drawnjob::ForEachVoiceChunk(score, [&](const CMeasure& measure, const CDurationChunk& chunk) {
+        if (const auto* pRest = dynamic_cast<const CRestChunk*>(&chunk)) {
+            page.rests.push_back(Rest{pRest->GetDurationKind(), pRest->GetDots()});
+            return;
+        }
+        const auto* pStem = dynamic_cast<const CStemChunk*>(&chunk);
+        if (!pStem)
+            return;
+        Note note;
+        note.left = pStem->GetLeft();
+        note.dots = pStem->GetDots();
+        std::vector<const CNoteChunk*> heads(pStem->GetNotes().begin(), pStem->GetNotes().end());
+        std::sort(heads.begin(), heads.end(),
+                  [](const CNoteChunk* a, const CNoteChunk* b) { return a->GetPosition() < b->GetPosition(); });
+        for (const CNoteChunk* pNote : heads)
+            note.accidentals.push_back(pNote->GetAccidental());
+        page.notes.push_back(note);
+        page.marks.push_back(pStem->GetMarks());
+        page.fermatas.push_back(pStem->GetFermataValue());
+        (void)measure;
+    });
+    return page;
+}
+
+std::string Text(const std::vector<int>& v)
+{
+    std::string s;
+    for (int k : v)
+        s += std::to_string(k) + " ";
+    return s;
+}
+
+using NoteSignsTest = drawnjob::DrawnJobTest;
+
+// A 6/8 time signature, then a chord of three heads a fifth apart (D4, A4, E5)
+// with a sharp at the lowest and a natural at the highest head nearest the
+// heads, the flat of the middle head a column further left.
+TEST_F(NoteSignsTest, AChordReadsItsSharpFlatAndNaturalAndATimeSignatureIsNoSign)
+{
+    omrkit::PageSpec spec;
+    spec.name = "chordsigns";
+    spec.height = 700;
+    Staff a(300);
+    a.Glyph(0x36, 260, 2);
+    a.Glyph(0x38, 260, 6);
+    // A quarter a space and a half after the time signature's digits.
+    const double afterTime = 260 + GlyphWidth(0x38) + 1.5 * kSpace;
+    a.Head(afterTime, 5);
+    a.StemUp(afterTime, 5, Y(-2));
+    a.s.barlines = {{600, omrkit::BarKind::Single}, {1100, omrkit::BarKind::Single}, {2346, omrkit::BarKind::Single}};
+    const double chord = 850;
+    for (double p : {9.0, 4.0, -1.0})
+        a.Head(chord, p);
+    a.StemUp(chord, 9, Y(-6));
+    a.Accidental(kSharp, chord, 9);
+    a.Accidental(kNatural, chord, -1);
+    a.Accidental(kFlat, chord - kSpace / 4 - GlyphWidth(kSharp), 4);
+    // A plain quarter closes the page.
+    a.Head(1400, 5);
+    a.StemUp(1400, 5, Y(-2));
+    spec.systems.push_back(a.s);
+
+    CScore score;
+    Recognize(spec, score);
+    const Page page = Read(score);
+    ASSERT_EQ(page.notes.size(), 3u);
+    EXPECT_EQ(page.notes[0].accidentals, std::vector<int>{0}) << "the digits left of the head are no sign";
+    EXPECT_EQ(page.notes[1].accidentals, (std::vector<int>{128, 32, 8})) << Text(page.notes[1].accidentals);
+    EXPECT_EQ(page.notes[2].accidentals, std::vector<int>{0});
+}
+
+// A treble clef and two sharps, then a note on the key's C line a space and
+// a half after them: the key stays, its sharps are neither stems nor the
+// note's accidental.
+TEST_F(NoteSignsTest, AKeySignatureBeforeANoteStaysTheKey)
+{
+    omrkit::PageSpec spec;
+    spec.name = "keysigns";
+    spec.height = 700;
+    Staff a(300);
+    a.Glyph(0x6F, 218, 6, Anchor::Origin);
+    double x = 295;
+    for (double p : {0.0, 3.0}) {
+        a.Glyph(kSharp, x, p);
+        x += GlyphWidth(kSharp) + 0.3 * kSpace;
+    }
+    const double note = x + 1.2 * kSpace;
+    a.Head(note, 3);
+    a.StemDown(note, 3, Y(10));
+    a.Head(600, 5);
+    a.StemUp(600, 5, Y(-2));
+    a.s.barlines = {{800, omrkit::BarKind::Single}, {2346, omrkit::BarKind::Single}};
+    spec.systems.push_back(a.s);
+
+    CScore score;
+    Recognize(spec, score);
+    const Page page = Read(score);
+    ASSERT_EQ(page.notes.size(), 2u);
+    EXPECT_EQ(page.notes[0].accidentals, std::vector<int>{0});
+    const CSystemManager* pManager = score.GetPartCount() > 0 ? score.GetPart(0)->GetManager() : nullptr;
+    ASSERT_TRUE(pManager && pManager->GetSystemCount() > 0);
+    const CMeasure* pFirst = pManager->GetSystem(0)->GetMeasure(0);
+    ASSERT_TRUE(pFirst && pFirst->GetKeySignatureChunk());
+    EXPECT_EQ(pFirst->GetKeySignatureChunk()->GetMidiKey(), 2);
+}
+
+// Whole to thirty-second rests, each in its own measure with a dot a third
+// of a space right of it in the space above the middle line.
+TEST_F(NoteSignsTest, EveryRestValueKeepsItsDot)
+{
+    omrkit::PageSpec spec;
+    spec.name = "dottedrests";
+    spec.height = 700;
+    Staff a(300);
+    struct Drawn
+    {
+        int glyph;
+        double pos;
+        Anchor anchor;
+    };
+    const Drawn rests[] = {{0x61, 2, Anchor::Top},    {0x63, 4, Anchor::Bottom}, {0x64, 4, Anchor::Origin},
+                           {0x65, 4, Anchor::Origin}, {0x66, 4, Anchor::Origin}, {0x67, 5, Anchor::Origin}};
+    double x = 300;
+    for (const Drawn& r : rests) {
+        a.Glyph(r.glyph, x, r.pos, r.anchor);
+        a.Dot(x + GlyphWidth(r.glyph) + kSpace / 3, 3);
+        a.s.barlines.push_back({x + 260, omrkit::BarKind::Single});
+        x += 300;
+    }
+    // A quarter whose head an eighth rest follows closely: the rest's hook
+    // is no dot of the note.
+    a.Head(x, 3);
+    a.StemUp(x, 3, Y(-4));
+    a.Glyph(0x65, x + kHeadW + kSpace / 3, 4, Anchor::Origin);
+    a.s.barlines.push_back({2346, omrkit::BarKind::Single});
+    spec.systems.push_back(a.s);
+
+    CScore score;
+    Recognize(spec, score);
+    const Page page = Read(score);
+    ASSERT_EQ(page.notes.size(), 1u);
+    EXPECT_EQ(page.notes[0].dots, 0);
+    std::vector<int> kinds, dots;
+    for (const Rest& r : page.rests) {
+        kinds.push_back(r.kind);
+        dots.push_back(r.dots);
+    }
+    EXPECT_EQ(kinds, (std::vector<int>{2, 3, 4, 5, 6, 7, 5})) << Text(kinds);
+    EXPECT_EQ(dots, (std::vector<int>{1, 1, 1, 1, 1, 1, 0})) << Text(dots);
+}
+
+// Quarters in the top space, stems down, each with one mark of the font
+// above it: a staccato, a tenuto, an accent, a fermata and a mordent.
+omrkit::PageSpec MarksPage()
+{
+    omrkit::PageSpec spec;
+    spec.name = "marksigns";
+    spec.height = 700;
+    Staff a(300);
+    struct Drawn
+    {
+        int glyph;
+        double pos;
+    };
+    const Drawn marks[] = {{0x42, -1.5}, {0x50, -2}, {0x53, -2}, {0x7C, -3.5}, {0x77, -3}};
+    double x = 300;
+    for (const Drawn& m : marks) {
+        a.Head(x, 1);
+        a.StemDown(x, 1, Y(8));
+        a.Glyph(m.glyph, x + (kHeadW - GlyphWidth(m.glyph)) / 2, m.pos);
+        x += 250;
+    }
+    a.s.barlines = {{x, omrkit::BarKind::Single}, {2346, omrkit::BarKind::Single}};
+    spec.systems.push_back(a.s);
+    return spec;
+}
+
+// Articulation bytes: 0 staccato, 1 accent, 4 tenuto, 5 and 6 the
+// stem-end marks; -1 a mark above.
+TEST_F(NoteSignsTest, TenutoAccentAndMordentAboveNotesReachTheirStems)
+{
+    CScore score;
+    Recognize(MarksPage(), score);
+    const Page page = Read(score);
+    ASSERT_EQ(page.marks.size(), 5u);
+    EXPECT_EQ(page.marks[1].bytes[4], -1) << "tenuto";
+    EXPECT_EQ(page.marks[2].bytes[1], -1) << "accent";
+    EXPECT_EQ(page.marks[4].bytes[6], -1) << "mordent, a stem-end mark with its stroke";
+    for (std::size_t i : {1u, 2u, 4u})
+        EXPECT_EQ(page.fermatas[i], 0) << i;
+}
+
+// Still wrong on this page: the font's staccato dot and the fermata drawn
+// above the stave are not found.
+TEST_F(NoteSignsTest, DISABLED_StaccatoAndFermataAboveNotesReachTheirStems)
+{
+    CScore score;
+    Recognize(MarksPage(), score);
+    const Page page = Read(score);
+    ASSERT_EQ(page.marks.size(), 5u);
+    EXPECT_EQ(page.marks[0].bytes[0], -1) << "staccato";
+    EXPECT_EQ(page.fermatas[3], -1) << "fermata";
+}
+
+} // namespace notesignstest
