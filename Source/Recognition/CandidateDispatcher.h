@@ -49,6 +49,10 @@ constexpr std::uint32_t kPageDispatchFlags = 0xC042;
 // Recognition option: text recognition.
 constexpr unsigned kSettingRecognizeText = 515;
 
+// The stave whose middle line (at its first and last sample) is nearest to
+// the rectangle's centre; 0 without staves.
+int NearestStaveOf(const StaveList& staves, const CRect& r);
+
 // A component box, right and bottom exclusive, and whether a recogniser
 // has taken it.
 struct CandidateBox
@@ -135,11 +139,14 @@ private:
     // Steps not built yet, answering as if they found nothing: the
     // shape-candidate finder's rectangles reconciled with the whole-note
     // lists (false: none); the vertical-segment test of a tall thin shape
-    // with the page's segment clusters taking it (true: taken); whether a
-    // rectangle lies in a text area of the stave.
+    // with the page's segment clusters taking it (true: taken).
     bool CollectShapeCandidates(std::vector<RectXYWH>& candidates);
     bool TakeVerticalSegment(const CRect& r, int nStave, int nLimit);
+    // Whether the rectangle lies in a word of text of the stave.
     bool InTextArea(const CRect& r, int nStave) const;
+    // Each box left is offered to the recognizer's digit list; a digit it
+    // takes leaves the boxes.
+    void OfferDigits();
 };
 
 // The first dispatch of a page (flags 0xC042, no whole-note lists).
