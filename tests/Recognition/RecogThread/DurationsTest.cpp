@@ -2,15 +2,11 @@
 // beamed eighths and sixteenths (one beam slanted), flags up and down,
 // dotted notes, a staccato and an accent, a whole note and two stems that
 // share a chord's heads. Nothing of the recognizer is set by the test.
-#include "Recognition/RecogThread/RecogEngine.h"
+#include "DrawnJob.h"
 
 #include "ImageEditor/DibImage.h"
-#include "ImageEditor/ImageFiles.h"
-#include "ImageEditor/ImageHolders.h"
 #include "Kit.h"
 #include "NotationDraw.h"
-#include "Recognition/RecogList.h"
-#include "ResourceStrings.h"
 #include "Score/Chunks/DurationChunk.h"
 #include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
@@ -19,10 +15,6 @@
 #include "Score/Model/Score.h"
 #include "Score/Model/System.h"
 #include "Score/Model/SystemManager.h"
-#include "UI/Fonts/NotationFont.h"
-#include "support/ScopedGuiApp.h"
-
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -208,39 +200,15 @@ std::string Text(const std::vector<Stem>& stems)
     return text;
 }
 
-class DurationsTest : public ::testing::Test
+class DurationsTest : public recogtest::DrawnJobTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(RegisterNotationFonts());
-        res::RegisterResourceStringTable();
-        // The passes as the program installs them at start-up.
-        InstallRecognitionEngine();
-    }
-    void TearDown() override { SetRecogJobEngineFactory({}); }
-
-    // The page through the recognition job, as the program opens a file.
     std::vector<Stem> Recognize(const omrkit::PageSpec& spec)
     {
-        omrkit::Variant variant;
-        variant.name = "clean";
-        const omrkit::RenderedPage drawn = omrkit::Render(spec, variant);
-        const std::string path = m_dir.path().toStdString() + "/" + spec.name + ".tif";
-        CGear gear;
-        EXPECT_EQ(gear.SetImage(drawn.bilevel.get()), 0);
-        EXPECT_EQ(gear.SaveImageFile(path.c_str(), kImageFormatSaveG4, 0), 0);
-        CRecogList list;
-        list.Append(path.c_str(), 1);
         CScore score;
-        CRecogJobEngine job(&score, &list, 1);
-        EXPECT_TRUE(job.Run(nullptr));
+        RecognizeInto(spec, score);
         return Stems(score);
     }
-
-    bvtest::ScopedGuiApp m_app;
-    QTemporaryDir m_dir;
 };
 
 // The stems in page order: 0-7 the beamed groups, 8-11 the flagged notes,

@@ -2,25 +2,17 @@
 // staff name, a tempo word and a line of lyrics give no symbol; a cut time
 // reaches the score. Nothing of the recognizer is set by the test; text
 // recognition is on, as the user sets it in the dialog.
-#include "Recognition/RecogThread/RecogEngine.h"
+#include "DrawnJob.h"
 
 #include "../ScopedRecogSettings.h"
-#include "ImageEditor/ImageHolders.h"
-#include "Kit.h"
 #include "NotationDraw.h"
-#include "Recognition/RecogList.h"
 #include "Recognition/RecogPageResult.h"
-#include "ResourceStrings.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/Part.h"
 #include "Score/Model/Score.h"
 #include "Score/Model/System.h"
 #include "Score/Model/SystemManager.h"
-#include "UI/Fonts/NotationFont.h"
-#include "support/ScopedGuiApp.h"
-
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -90,39 +82,17 @@ struct Chunk
     int position = 0;
 };
 
-class TextOnPage : public ::testing::Test
+class TextOnPage : public recogtest::DrawnJobTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(RegisterNotationFonts());
-        res::RegisterResourceStringTable();
-        InstallRecognitionEngine();
+        DrawnJobTest::SetUp();
         m_settings.Values().values[kSettingRecogniseText] = 1;
         m_settings.Values().values[8359] = 0;
     }
-    void TearDown() override { SetRecogJobEngineFactory({}); }
 
-    // The page through the recognition job into the score.
-    void Recognize(const omrkit::PageSpec& spec, CScore& score)
-    {
-        omrkit::Variant variant;
-        variant.name = "clean";
-        const omrkit::RenderedPage drawn = omrkit::Render(spec, variant);
-        const std::string path = m_dir.path().toStdString() + "/" + spec.name + ".tif";
-        CGear gear;
-        ASSERT_EQ(gear.SetImage(drawn.bilevel.get()), 0);
-        ASSERT_EQ(gear.SaveImageFile(path.c_str(), kImageFormatSaveG4, 0), 0);
-        CRecogList list;
-        list.Append(path.c_str(), 1);
-        CRecogJobEngine job(&score, &list, 1);
-        ASSERT_TRUE(job.Run(nullptr));
-    }
-
-    bvtest::ScopedGuiApp m_app;
     recogtest::ScopedSettings m_settings;
-    QTemporaryDir m_dir;
 };
 
 // Every chunk of the part's measures, bar by bar.
@@ -152,8 +122,8 @@ std::string Text(const std::vector<Chunk>& chunks)
 TEST_F(TextOnPage, WordsGiveNoSymbolAndCutTimeReachesTheScore)
 {
     CScore plain, words;
-    Recognize(CutTimePage(false), plain);
-    Recognize(CutTimePage(true), words);
+    RecognizeInto(CutTimePage(false), plain);
+    RecognizeInto(CutTimePage(true), words);
     const std::vector<Chunk> without = Chunks(plain), with = Chunks(words);
     EXPECT_EQ(Text(with), Text(without));
 
