@@ -30,12 +30,12 @@ bool TextAreaSet::IsWords(const CString& text)
 void TextAreaSet::Build(const CTextOcr* pOcr, const StaveList* pStaves)
 {
     m_areas.clear();
-    if (!pOcr || !pStaves || pStaves->count <= 0)
+    if (!pOcr)
         return;
     auto close = [this, pStaves](TextArea& area) {
         if (area.rect.Width() <= 0 || area.rect.Height() <= 0)
             return;
-        area.stave = NearestStaveOf(*pStaves, area.rect);
+        area.stave = pStaves ? NearestStaveOf(*pStaves, area.rect) : 0;
         area.words = IsWords(area.text);
         m_areas.push_back(area);
     };

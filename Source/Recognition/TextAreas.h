@@ -29,7 +29,7 @@ class TextAreaSet
 {
 public:
     // The words of the engine's lines with a non-empty rectangle; nothing
-    // without an engine or staves.
+    // without an engine, stave 0 for every word without staves.
     void Build(const CTextOcr* pOcr, const StaveList* pStaves);
     void Clear() { m_areas.clear(); }
     const std::vector<TextArea>& Areas() const { return m_areas; }
