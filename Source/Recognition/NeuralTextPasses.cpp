@@ -90,8 +90,7 @@ int NeuralTextAreaPass(CPageRecognizer& rec, DigitCandidateList& digits, const C
         const int nKind = rec.LineSymbolKindAt(box);
         if (nKind != 0 && nKind != 2)
             continue;
-        const std::size_t nBefore = digits.Digits().size();
-        if (!digits.TryAdd(r, area.stave, pStave->Params()) || digits.Digits().size() <= nBefore)
+        if (!digits.TryAdd(r, area.stave, pStave->Params()))
             continue;
         rec.m_pFingerings->AddItem(area.stave, box, digits.Digits().back().digit);
         ++nAdded;
