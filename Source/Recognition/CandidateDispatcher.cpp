@@ -1,6 +1,8 @@
 #include "CandidateDispatcher.h"
 
+#include "Mac/MacMFC/SettingsServices.h"
 #include "Recognition/Arpeggios.h"
+#include "Recognition/DigitCandidates.h"
 #include "Recognition/DynamicRecognizer.h"
 #include "Recognition/LocExc.h"
 #include "Recognition/LocManagers.h"
@@ -16,7 +18,6 @@
 #include "Recognition/WavyLines.h"
 #include "Recognition/WholeNoteClassifier.h"
 #include "Recognition/WholeNoteSearch.h"
-#include "Score/Model/Properties.h"
 #include "Score/Model/ScoreServices.h"
 
 #include <algorithm>
@@ -78,8 +79,7 @@ private:
 
 bool TextRecognitionOn()
 {
-    IPropertiesOwner* pApp = GetGlobalApp();
-    return pApp && pApp->GetSettingBool(kSettingRecognizeText);
+    return GetAppSettingBool(kSettingRecognizeText) != 0;
 }
 
 } // namespace
@@ -392,14 +392,14 @@ void CLocCandidateDispatcher::Compact()
     }
 }
 
-int CLocCandidateDispatcher::NearestStave(const CRect& r) const
+int NearestStaveOf(const StaveList& staves, const CRect& r)
 {
-    const int n = StaveCount();
+    const int n = std::clamp<int>(staves.count, 0, kMaxStaves);
     const long long cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
     long long best = LLONG_MAX;
     int bestIndex = 0;
     for (int i = 0; i < n; ++i) {
-        const StaveRecord& s = m_pStaves->records[i];
+        const StaveRecord& s = staves.records[i];
         const std::int32_t* pFirst = s.FirstSample();
         const std::int32_t* pLast = s.LastSample();
         const long long x0 = pFirst[0], y0 = (TopLineOf(pFirst) + BottomLineOf(pFirst)) / 2;
@@ -417,6 +417,11 @@ int CLocCandidateDispatcher::NearestStave(const CRect& r) const
         }
     }
     return bestIndex;
+}
+
+int CLocCandidateDispatcher::NearestStave(const CRect& r) const
+{
+    return m_pStaves ? NearestStaveOf(*m_pStaves, r) : 0;
 }
 
 void CLocCandidateDispatcher::ExportRects(std::vector<RectXYWH>& list) const
@@ -558,11 +563,25 @@ bool CLocCandidateDispatcher::TakeVerticalSegment(CRect& r, int nStave, int nLim
     return true;
 }
 
-bool CLocCandidateDispatcher::InTextArea(const CRect&, int) const
+bool CLocCandidateDispatcher::InTextArea(const CRect& r, int nStave) const
 {
-    if (m_pRec)
-        m_pRec->NotBuilt("inTextArea");
-    return false;
+    return m_pRec && m_pRec->m_textAreas.Contains(r, nStave);
+}
+
+void CLocCandidateDispatcher::OfferDigits()
+{
+    CPageRecognizer& rec = *m_pRec;
+    if (!rec.m_pDigits)
+        return;
+    for (int i = 0; i < BoxCount();) {
+        const CandidateBox& b = m_boxes[std::size_t(i)];
+        const int t = NearestStave(b.Rect());
+        const CLocStave* pStave = b.taken ? nullptr : rec.StavePtr(t);
+        if (pStave && rec.m_pDigits->TryAdd(RectXYWH(b.Rect()), t, pStave->Params()))
+            RemoveBox(i);
+        else
+            ++i;
+    }
 }
 
 void CLocCandidateDispatcher::NetPasses()
@@ -636,6 +655,8 @@ void CLocCandidateDispatcher::NetPasses()
                 ++i;
         }
     }
+    // Single digits: fingerings and tuplet numbers.
+    OfferDigits();
 }
 
 bool CLocCandidateDispatcher::ClassifyComponent(CRect& r)

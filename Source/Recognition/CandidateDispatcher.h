@@ -53,6 +53,10 @@ constexpr std::uint32_t kStemGroupClearedFlags = 0x20 | kDispatchDynamics;
 // Recognition option: text recognition.
 constexpr unsigned kSettingRecognizeText = 515;
 
+// The stave whose middle line (at its first and last sample) is nearest to
+// the rectangle's centre; 0 without staves.
+int NearestStaveOf(const StaveList& staves, const CRect& r);
+
 // A component box, right and bottom exclusive, and whether a recogniser
 // has taken it.
 struct CandidateBox
@@ -143,9 +147,11 @@ private:
     // A wavy vertical line piece (r tightened) goes to the page's arpeggio
     // pieces; true when r is one.
     bool TakeVerticalSegment(CRect& r, int nStave, int nLimit);
-    // Not built yet, answering no: whether a rectangle lies in a text area
-    // of the stave.
+    // Whether the rectangle lies in a word of text of the stave.
     bool InTextArea(const CRect& r, int nStave) const;
+    // Each box left is offered to the recognizer's digit list; a digit it
+    // takes leaves the boxes.
+    void OfferDigits();
 };
 
 // The first dispatch of a page (flags 0xC042, no whole-note lists).

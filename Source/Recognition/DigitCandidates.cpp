@@ -58,22 +58,19 @@ bool DigitCandidateList::TryAdd(const RectXYWH& r, int a, const CStaveParams& pa
 
 bool DigitCandidateList::IsInsideText(const RectXYWH& r) const
 {
-    const CTextOcr* pOcr = m_pOwner->m_pOcr;
-    if (!pOcr)
+    if (!m_pOwner->m_pOcr)
         return true;
     const long long area = static_cast<long long>(r.width) * r.height;
     if (area <= 0)
         return false;
-    for (const TextLineResult& line : pOcr->GetLineResults()) {
-        for (const CharacterResult& word : line.results) {
-            CString text = word.Recognized;
-            text.Replace("\xE2\x80\x94", "-");
-            const int n = text.GetLength();
-            if (n <= 1 || text[0] == '*' || (text[0] == '~' && n <= 3) || (n <= 3 && text[0] != '3'))
-                continue;
-            if (IntersectionArea(r, RectXYWH(word.rect)) * 1000LL / area >= 750)
-                return true;
-        }
+    for (const TextArea& word : m_pOwner->m_textAreas.Areas()) {
+        CString text = word.text;
+        text.Replace("\xE2\x80\x94", "-");
+        const int n = text.GetLength();
+        if (n <= 1 || text[0] == '*' || (text[0] == '~' && n <= 3) || (n <= 3 && text[0] != '3'))
+            continue;
+        if (IntersectionArea(r, RectXYWH(word.rect)) * 1000LL / area >= 750)
+            return true;
     }
     return false;
 }

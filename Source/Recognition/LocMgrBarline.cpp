@@ -7,6 +7,8 @@
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/RecogGeometry.h"
 #include "Recognition/RecogPageResult.h"
+#include "Recognition/SignPasses.h"
+#include "Recognition/StaveList.h"
 #include "Score/Chunks/FrameChunks.h"
 
 #include <algorithm>
@@ -105,6 +107,52 @@ void CLocMgrBarline::Clear()
     m_candidates.clear();
     m_groups.clear();
     m_pPageResult = nullptr;
+    m_pTable = nullptr;
+}
+
+int CLocMgrBarline::RefineBarlines()
+{
+    CPageRecognizer* pRec = m_pRecognizer;
+    const StaveList* pStaves = pRec ? pRec->Staves() : nullptr;
+    if (!pStaves || !m_pTable)
+        return 0;
+    const int u = std::max(1, int(pRec->m_nSmallUnit));
+    const int nStaves = std::min(pRec->StaveCount(), std::clamp(pStaves->count, 0, kMaxStaves));
+    int nSettled = 0;
+    for (int i = 0; i < GetCount(); ++i) {
+        auto& item = static_cast<TBarlineData&>(GetItem(i));
+        if (item.skip || item.key < 0 || item.key >= nStaves)
+            continue;
+        const int k = BarlineBlockOf(*pStaves, item.key);
+        CLocStave* pStave = pRec->StavePtr(item.key);
+        if (k < 0 || k >= kMaxStaves || !pStave)
+            continue;
+        // The stroke the table holds at the item's column.
+        const BarlineEntry* pBlock = m_pTable + k * kBarlineEntriesPerStave;
+        const int x = item.rect.left + pStaves->records[item.key].FirstSample()[0];
+        const int nEntries = std::clamp<int>(pBlock[0].v[0], 0, kBarlineEntriesPerStave - 1);
+        int nLeft = -1;
+        for (int e = 1; e <= nEntries && nLeft < 0; ++e)
+            if (std::abs(pBlock[e].v[0] - x) <= u)
+                nLeft = pBlock[e].v[0];
+        if (nLeft < 0)
+            continue;
+        const int nRight = nLeft + u;
+        for (int j = 0; j < pStave->StemCount();) {
+            const CLocStem& stem = pStave->GetStem(j);
+            if (stem.m_stemRect.right <= nLeft || stem.m_stemRect.left >= nRight) {
+                ++j;
+                continue;
+            }
+            ++nSettled;
+            if (stem.m_nNotes > 0) {
+                item.skip = 1;
+                break;
+            }
+            pRec->RemoveStem(item.key, j);
+        }
+    }
+    return nSettled;
 }
 
 BarlineGroup* CLocMgrBarline::FindGroupAt(const RectXYWH& r)

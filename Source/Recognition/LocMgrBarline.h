@@ -12,6 +12,8 @@
 
 namespace bv {
 
+struct BarlineEntry;
+
 constexpr int kBarlineGroupMembers = 100;
 constexpr int kBarlineGroupNoStave = 9999;
 constexpr int kMaxUncoveredSpans = 100;
@@ -62,6 +64,14 @@ public:
     // The page result whose systems the groups are split by; set by the
     // barline alignment of the page, cleared with the items.
     void SetPageResult(CRecogPageResult* pResult) { m_pPageResult = pResult; }
+    // The page's barline table (a block per stave without the ossia
+    // marker); handed over by the symbol driver with the page result.
+    void SetBarlineTable(const BarlineEntry* pTable) { m_pTable = pTable; }
+    // After the stem passes: a bar boundary whose stroke is the stem of a
+    // note on its stave becomes a stroke, never emitted; a stem without
+    // notes standing on a bar boundary's stroke is removed. Returns the
+    // number of items and stems settled.
+    int RefineBarlines();
 
     void EmitItem(int i, CRecogPageResult& result, int nSlot) override;
     // The items, the candidate strokes and the groups.
@@ -91,6 +101,7 @@ private:
     std::vector<RectXYWH> m_candidates;
     std::vector<BarlineGroup> m_groups;
     CRecogPageResult* m_pPageResult = nullptr;
+    const BarlineEntry* m_pTable = nullptr;
 };
 
 } // namespace bv

@@ -16,6 +16,7 @@
 #include "Recognition/RleImage.h"
 #include "Recognition/StaveList.h"
 #include "Recognition/StemCandidates.h"
+#include "Recognition/TextAreas.h"
 #include "Recognition/ocr/TextOcr.h"
 
 #include <cstdint>
@@ -239,6 +240,9 @@ public:
     CRleImage m_runPage;
     StaveList** m_ppStaveList;
     CTextOcr* m_pOcr = nullptr;
+    // The words the engine read on the page; built by the symbol driver
+    // once the engine has read the page.
+    TextAreaSet m_textAreas;
 
     // Barline detection's work storage: the stave band's column counts
     // (allocated per page), the test and height-count buffers, and the

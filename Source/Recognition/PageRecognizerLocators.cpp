@@ -145,6 +145,7 @@ void CPageRecognizer::ResetPage()
     if (m_pLineSymbols)
         m_pLineSymbols->Reset();
     m_pDigits->Clear();
+    m_textAreas.Clear();
     m_pOctaveLines->Clear();
     // The page's images go with the page.
     m_pageImages = OcrPageImages();

@@ -910,45 +910,42 @@ void CPageRecognizer::SortOutBeamFingerings()
 
 void CPageRecognizer::DropDynamicsInWords()
 {
-    if (!m_pOcr)
-        return;
-    for (const TextLineResult& line : m_pOcr->GetLineResults()) {
-        for (const CharacterResult& word : line.results) {
-            const int L = word.Recognized.GetLength();
-            CRect r = word.rect;
-            auto dropFrom = [&r, this](int nSlot) {
-                CDynamicSymbol* p = m_dynamics[nSlot].get();
-                if (!p)
-                    return;
-                CRect t = r;
-                const int i = p->FindTouching(t);
-                if (i < 0)
-                    return;
-                r = t;
-                CLocMgr::TLocMgrData* pItem = &p->GetItem(i);
-                p->RemoveItemAt(i);
-                delete pItem;
-            };
-            if (L > 4) {
-                dropFrom(kDynPPPP);
-                dropFrom(kDynFFFF);
-            }
-            if (L > 3) {
-                dropFrom(kDynPPP);
-                dropFrom(kDynFFF);
-                dropFrom(kDynSFZ);
-            }
-            if (L > 2) {
-                dropFrom(kDynPP);
-                dropFrom(kDynFF);
-                dropFrom(kDynMF);
-                dropFrom(kDynMP);
-                dropFrom(kDynSF);
-            }
-            if (L > 1) {
-                dropFrom(kDynP);
-                dropFrom(kDynF);
-            }
+    // The engine's words; a line of single characters counts by its words.
+    for (const TextArea& word : m_textAreas.Areas()) {
+        const int L = word.text.GetLength();
+        CRect r = word.rect;
+        auto dropFrom = [&r, this](int nSlot) {
+            CDynamicSymbol* p = m_dynamics[nSlot].get();
+            if (!p)
+                return;
+            CRect t = r;
+            const int i = p->FindTouching(t);
+            if (i < 0)
+                return;
+            r = t;
+            CLocMgr::TLocMgrData* pItem = &p->GetItem(i);
+            p->RemoveItemAt(i);
+            delete pItem;
+        };
+        if (L > 4) {
+            dropFrom(kDynPPPP);
+            dropFrom(kDynFFFF);
+        }
+        if (L > 3) {
+            dropFrom(kDynPPP);
+            dropFrom(kDynFFF);
+            dropFrom(kDynSFZ);
+        }
+        if (L > 2) {
+            dropFrom(kDynPP);
+            dropFrom(kDynFF);
+            dropFrom(kDynMF);
+            dropFrom(kDynMP);
+            dropFrom(kDynSF);
+        }
+        if (L > 1) {
+            dropFrom(kDynP);
+            dropFrom(kDynF);
         }
     }
 }

@@ -3,6 +3,7 @@
 // rest manager, on drawn staves.
 #include "DrawnGlyph.h"
 #include "DrawnPage.h"
+#include "ScriptedTextOcr.h"
 
 #include "Harness.h"
 #include "Kit.h"
@@ -10,7 +11,10 @@
 #include "support/ScopedGuiApp.h"
 #include "UI/Fonts/NotationFont.h"
 
+#include "Mac/MacMFC/SettingsServices.h"
 #include "Recognition/CandidateDispatcher.h"
+#include "Recognition/DigitCandidates.h"
+#include "Recognition/PageRecognizer.h"
 #include "Recognition/LocManagers.h"
 #include "Recognition/LocStave.h"
 #include "Recognition/Neural/Noveral.h"
@@ -337,15 +341,51 @@ public:
         m_owner.SetSettingBool(kSettingRecognizeText, bOn ? TRUE : FALSE);
         m_pOld = GetGlobalApp();
         GetGlobalApp() = &m_owner;
+        m_pOldProvider = SetSettingsOwnerProvider([this]() -> ISettingsOwner* { return &m_owner; });
     }
-    ~TextSetting() { GetGlobalApp() = m_pOld; }
+    ~TextSetting()
+    {
+        SetSettingsOwnerProvider(m_pOldProvider);
+        GetGlobalApp() = m_pOld;
+    }
     TextSetting(const TextSetting&) = delete;
     TextSetting& operator=(const TextSetting&) = delete;
 
 private:
     IPropertiesOwner m_owner;
     IPropertiesOwner* m_pOld = nullptr;
+    SettingsOwnerProvider m_pOldProvider;
 };
+
+TEST(CandidateDispatcher, NetPassesDropBoxesInWordsAndTakeDigits)
+{
+    for (const bool bText : {false, true}) {
+        TextSetting setting(bText);
+        DispatchPage f;
+        f.Fill(200, 100, 30, 14); // a letter of the word "Adagio" above the stave
+        f.Fill(400, 160, 12, 24); // a digit above the stave
+        noveral::Noveral nets;
+        nets.SetAnswerProvider(
+            omrkit::OverlapAnswers({{noveral::NetId::SingleDigitsNet, CRect(400, 160, 412, 184), {20, 1.0f, {}}}}));
+        f.rec.m_pNets = &nets;
+        bvtest::ScriptedTextOcr ocr(nullptr, nullptr);
+        ocr.AddLine({{"Adagio", CRect(195, 95, 280, 118), ""}});
+        f.rec.m_pOcr = &ocr;
+        f.Make(kDispatchStaveBands | kDispatchOutsideStaves | kDispatchRests);
+        f.rec.m_textAreas.Build(&ocr, &f.staves);
+        f.d->Run(nullptr);
+        ASSERT_EQ(f.rec.m_pDigits->Digits().size(), 1u) << bText;
+        EXPECT_EQ(f.rec.m_pDigits->Digits()[0].digit, 3);
+        bool bWordBox = false;
+        for (const CRect& r : f.Boxes()) {
+            EXPECT_NE(r.left, 400) << "the digit's box";
+            bWordBox = bWordBox || r.left == 200;
+        }
+        EXPECT_EQ(bWordBox, !bText) << "the word's box goes with text recognition on";
+        f.rec.m_pOcr = nullptr;
+        f.rec.m_pNets = nullptr;
+    }
+}
 
 TEST(CandidateDispatcher, NetPassesTakeRestsAndTrills)
 {

@@ -50,6 +50,8 @@ struct DigitPage
         for (const auto& words : lines)
             ocr.AddLine(words);
         page.rec.m_pOcr = &ocr;
+        // What the symbol driver does once the engine has read the page.
+        page.rec.m_textAreas.Build(&ocr, page.rec.Staves());
     }
     ~DigitPage()
     {

@@ -368,6 +368,7 @@ TEST(DynamicsInWords, AFiveLetterWordTakesBackEveryDynamicButFp)
     line.results.push_back(word);
     pOcr->GetLineResults().push_back(line);
     rec.m_pOcr = pOcr.get();
+    rec.m_textAreas.Build(pOcr.get(), nullptr);
     // Every dynamic symbol gets an item touching the word, and one far off.
     for (int k = 0; k < kDynamicSymbols; ++k) {
         rec.m_dynamics[k]->AddItem(0, CRect(150, 110, 200, 130), k);
@@ -376,9 +377,16 @@ TEST(DynamicsInWords, AFiveLetterWordTakesBackEveryDynamicButFp)
     rec.DropDynamicsInWords();
     for (int k = 0; k < kDynamicSymbols; ++k)
         EXPECT_EQ(rec.m_dynamics[k]->GetCount(), k == kDynFP ? 2 : 1) << k;
-    // A two-letter word reaches only p and f.
+    // A two-letter word reaches only p and f; the engine's characters of a
+    // word count as the word.
     rec.ResetPage();
-    pOcr->GetLineResults().front().results.front().Recognized = "mf";
+    TextLineResult& letters = pOcr->GetLineResults().front();
+    letters.results.front().Recognized = "m";
+    letters.results.front().rect = CRect(100, 100, 130, 140);
+    word.Recognized = "f";
+    word.rect = CRect(132, 100, 160, 140);
+    letters.results.push_back(word);
+    rec.m_textAreas.Build(pOcr.get(), nullptr);
     for (int k = 0; k < kDynamicSymbols; ++k)
         rec.m_dynamics[k]->AddItem(0, CRect(150, 110, 200, 130), k);
     rec.DropDynamicsInWords();

@@ -22,11 +22,13 @@
 #include "Recognition/Neural/NetImage.h"
 #include "Recognition/Neural/Noveral.h"
 #include "Recognition/NeuralSymbolPass.h"
+#include "Recognition/NeuralTextPasses.h"
 #include "Recognition/PageRecognizer.h"
 #include "Recognition/RecogPageResult.h"
 #include "Recognition/RecogThread/RecogEngine.h"
 #include "Recognition/SignPasses.h"
 #include "Recognition/StaveParams.h"
+#include "Recognition/SystemStart.h"
 #include "Recognition/TimeSignaturePass.h"
 #include "Recognition/TimeSignatures.h"
 #include "Score/Model/ScoreServices.h"
@@ -90,30 +92,6 @@ int bottomLine(const StaveRecord& r)
     const std::int32_t* p = r.FirstSample();
     const int n = SampleLineCount(p);
     return n > 0 ? p[2 + n - 1] : p[2];
-}
-
-// Steps not built yet: the system-start analyses from column x of a
-// system's first stave (blocks 6 and 7 of the work blocks as 16-bit lists),
-// the barline refinement before the line symbols, the neural pass over the
-// text areas' digits and the neural marks pass.
-void AnalyseSystemStart(CPageRecognizer& rec, int, int, std::int16_t*, std::int16_t*)
-{
-    rec.NotBuilt("analyseSystemStart");
-}
-
-void RefineBarlines(CPageRecognizer& rec)
-{
-    rec.NotBuilt("refineBarlines");
-}
-
-void NeuralTextAreaPass(CPageRecognizer& rec, DigitCandidateList*)
-{
-    rec.NotBuilt("neuralTextAreaPass");
-}
-
-void NeuralMarksPass(CPageRecognizer& rec)
-{
-    rec.NotBuilt("neuralMarksPass");
 }
 
 class SignsRun
@@ -435,7 +413,8 @@ void SignsRun::SystemStarts()
     systemStartValue.assign(std::size_t(nStaves), 0);
     for (const std::vector<int>& sys : systems) {
         const int d = sys.front();
-        AnalyseSystemStart(rec, d, list->records[d].w[kSwLeft] + rec.m_nSmallUnit, Block(6), Block(7));
+        if (AnalyseSystemStart(rec, *list, d, BlockOf(d), list->records[d].w[kSwLeft] + rec.m_nSmallUnit, Block(6)))
+            AnalyseStartColumns(rec, *list, d, int(sys.size()), Block(6), Block(7));
         for (int e : sys)
             systemStartValue[std::size_t(e)] = Block(6)[0];
     }
@@ -528,6 +507,7 @@ void SignsRun::GlobalPasses2()
     RemoveKeySignaturesOnStems(rec);
     if (result)
         rec.m_pBarlineItems->SetPageResult(result);
+    rec.m_pBarlineItems->SetBarlineTable(rec.m_pBarlines);
     rec.m_pBarlineItems->Sort();
     rec.GraceNotePass();
 }
@@ -573,6 +553,8 @@ int SignsRun::Run()
             rec.m_pOcr->RecognizePage(request, view, progress);
         });
     }
+    // The words read are the page's text areas from here on.
+    rec.m_textAreas.Build(rec.m_pOcr, list);
     Step(); // 1
     // 5, 6.
     if (!Allocate())
@@ -629,7 +611,7 @@ int SignsRun::Run()
         if (Cancelled())
             return;
         Timed("line symbols and fingerings", [&] {
-            RefineBarlines(rec);
+            rec.m_pBarlineItems->RefineBarlines();
             rec.LineSymbolPass(request);
             rec.FingeringsFromText();
             rec.SortOutBeamFingerings();
@@ -639,7 +621,7 @@ int SignsRun::Run()
             return;
         Timed("words, neural passes, emission", [&] {
             rec.DropDynamicsInWords();
-            NeuralTextAreaPass(rec, digits.get());
+            NeuralTextAreaPass(rec, *digits, rec.m_pRunPage ? *rec.m_pRunPage : rec.m_runPage);
             NeuralSymbolPassOfPage(rec, erased, rec.m_pOcr);
             NeuralMarksPass(rec);
             EmitRecognizedItems(rec, *result, 0);

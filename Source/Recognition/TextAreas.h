@@ -1,0 +1,51 @@
+// The page's text areas: the words the page's text engine read (entries of
+// its lines; single characters are joined into words), each with the stave
+// nearest to it. Built once the engine has read the page, before
+// the per-stave steps; emptied by the page's reset.
+#pragma once
+
+#include "AfxGeometry.h"
+#include "AfxString.h"
+
+#include <vector>
+
+namespace bv {
+
+class CTextOcr;
+struct StaveList;
+
+struct TextArea
+{
+    CRect rect;
+    CString text;
+    int stave = 0;
+    // A word of text, not a mark: at least two characters, a letter among
+    // them, and not made only of the letters of dynamic marks nor "tr"; or
+    // a single letter on a line with such words.
+    bool words = false;
+};
+
+class TextAreaSet
+{
+public:
+    // The words of the engine's lines with a non-empty rectangle; nothing
+    // without an engine, stave 0 for every word without staves.
+    void Build(const CTextOcr* pOcr, const StaveList* pStaves);
+    void Clear() { m_areas.clear(); }
+    const std::vector<TextArea>& Areas() const { return m_areas; }
+
+    // Whether at least three quarters of the rectangle lie in one word of
+    // text of the stave.
+    bool Contains(const CRect& rect, int nStave) const;
+    // The same, whatever the word's stave.
+    bool Covers(const CRect& rect) const;
+
+    static bool IsWords(const CString& text);
+
+private:
+    bool Covers(const CRect& rect, int nStave, bool bAnyStave) const;
+
+    std::vector<TextArea> m_areas;
+};
+
+} // namespace bv
