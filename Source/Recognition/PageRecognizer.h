@@ -93,8 +93,6 @@ public:
     // objects reset, the staves released, the snapshot deleted.
     void ResetPage();
     void ReleaseStaves();
-    // The steps not built that this page has logged.
-    mutable std::vector<std::string> m_notBuilt;
 
     // Consecutive filled slots from slot 0.
     int StaveCount() const;
@@ -140,10 +138,6 @@ public:
     bool OverlapsOctaveLine(const CRect& rect) const override;
     bool OverlapsFingering(const CRect& rect) const override;
     bool OverlapsTrill(const CRect& rect) const override;
-
-    // Steps not built yet: each logs its name once per page and answers
-    // as if it found nothing.
-    void NotBuilt(const char* pStep) const;
 
     // The column runs of the measure of the zone record.
     int FindMeasureColumnRuns(const StaveRecord& stave, ColumnRunWork& work, const ZoneRecord& zones)

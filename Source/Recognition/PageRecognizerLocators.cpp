@@ -4,21 +4,12 @@
 
 #include "Recognition/LineSymbols.h"
 #include "Recognition/LocExc.h"
-#include "Logging.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <new>
 
 namespace bv {
-
-void CPageRecognizer::NotBuilt(const char* pStep) const
-{
-    if (std::find(m_notBuilt.begin(), m_notBuilt.end(), pStep) != m_notBuilt.end())
-        return;
-    m_notBuilt.emplace_back(pStep);
-    BV_LOG(INFO) << "Recognition step not built yet, skipped: " << pStep;
-}
 
 void CPageRecognizer::CreateLocators(CRleImage* pRunPage, StaveList*** ppStaveLink, CPageRecognizer* pRecognizer)
 {
@@ -124,7 +115,6 @@ void CPageRecognizer::ResetPage()
 {
     m_keyChangeNaturals.clear();
     m_dispatchRects.clear();
-    m_notBuilt.clear();
     m_pComponentFinder = nullptr;
     if (!m_pTrash)
         return;
