@@ -1,4 +1,4 @@
-#include "Recognition/RecogJob.h"
+#include "Recognition/Job/RecogJob.h"
 
 #include <utility>
 

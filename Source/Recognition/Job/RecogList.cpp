@@ -1,4 +1,4 @@
-#include "Recognition/RecogList.h"
+#include "Recognition/Job/RecogList.h"
 
 #include "AfxExceptions.h"
 #include "ImageEditor/DibImage.h"

@@ -2,12 +2,12 @@
 // caught, extended and merged under them, beams merged, trimmed and
 // filtered, the beam thickness unified over like staves, and the beams
 // written into the page result and erased from the working page.
-#include "Recognition/LocManagers.h"
+#include "Recognition/Managers/LocManagers.h"
 
-#include "Recognition/LocExc.h"
-#include "Recognition/PageEraser.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/PageRecognizer/LocExc.h"
+#include "Recognition/PageRecognizer/PageEraser.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 
 #include <algorithm>
 #include <cstdint>

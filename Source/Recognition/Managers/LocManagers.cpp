@@ -1,8 +1,8 @@
 #include "LocManagers.h"
 
-#include "Recognition/PageEraser.h"
-#include "Recognition/RecogGeometry.h"
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/PageRecognizer/PageEraser.h"
+#include "Recognition/PageRecognizer/RecogGeometry.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 
 namespace bv {
 

@@ -6,10 +6,10 @@
 // is in KeySignaturePass.cpp.
 #pragma once
 
-#include "Recognition/BeamRecords.h"
-#include "Recognition/LocMgr.h"
-#include "Recognition/LocMgrBarline.h"
-#include "Recognition/Symbols.h"
+#include "Recognition/Recognizers/Beams/BeamRecords.h"
+#include "Recognition/Managers/LocMgr.h"
+#include "Recognition/Managers/LocMgrBarline.h"
+#include "Recognition/Recognizers/Marks/Symbols.h"
 
 #include <cstdint>
 #include <initializer_list>

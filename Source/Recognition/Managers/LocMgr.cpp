@@ -1,9 +1,9 @@
 #include "LocMgr.h"
 
-#include "Recognition/LocExc.h"
-#include "Recognition/PageEraser.h"
-#include "Recognition/RecogGeometry.h"
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/PageRecognizer/LocExc.h"
+#include "Recognition/PageRecognizer/PageEraser.h"
+#include "Recognition/PageRecognizer/RecogGeometry.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 // The barline manager: ordered items, groups of rejected stem strokes split
 // by system, and their emission through the page result.
-#include "Recognition/LocMgrBarline.h"
+#include "Recognition/Managers/LocMgrBarline.h"
 
-#include "Recognition/LocStave.h"
-#include "Recognition/PageEraser.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RecogGeometry.h"
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/PageRecognizer/LocStave.h"
+#include "Recognition/PageRecognizer/PageEraser.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/RecogGeometry.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 #include "Score/Chunks/FrameChunks.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // vertical strokes the stem pass did not take as stems.
 #pragma once
 
-#include "Recognition/LocMgr.h"
+#include "Recognition/Managers/LocMgr.h"
 
 #include <cstdint>
 #include <utility>

@@ -1,18 +1,18 @@
 // The rest manager (merging of rest candidates, fermatas and dots at
 // emission), the grace-note manager and the long-pedal manager.
-#include "Recognition/LocManagers.h"
+#include "Recognition/Managers/LocManagers.h"
 
-#include "Recognition/LocExc.h"
-#include "Recognition/LocStave.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RecogGeometry.h"
-#include "Recognition/RecogPageResult.h"
-#include "Recognition/RoundBlobs.h"
+#include "Recognition/PageRecognizer/LocExc.h"
+#include "Recognition/PageRecognizer/LocStave.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/RecogGeometry.h"
+#include "Recognition/PageResult/RecogPageResult.h"
+#include "Recognition/PageRecognizer/RoundBlobs.h"
 #include "Score/Chunks/RestChunk.h"
 
 #include <algorithm>
 #include <array>
-#include "Recognition/Articulations.h"
+#include "Recognition/Recognizers/Notes/Articulations.h"
 
 #include <cstdint>
 

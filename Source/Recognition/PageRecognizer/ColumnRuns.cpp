@@ -1,6 +1,6 @@
 #include "ColumnRuns.h"
 
-#include "Barlines.h"
+#include "Recognition/PageStructure/Barlines.h"
 #include "PageRecognizer.h"
 
 #include <algorithm>

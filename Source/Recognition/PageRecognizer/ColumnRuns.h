@@ -11,8 +11,8 @@
 // entries sorted by left, then top.
 #pragma once
 
-#include "Recognition/RleImage.h"
-#include "Recognition/StaveList.h"
+#include "Recognition/PageStructure/RleImage.h"
+#include "Recognition/PageStructure/StaveList.h"
 
 #include <cstdint>
 

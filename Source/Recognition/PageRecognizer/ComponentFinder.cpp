@@ -1,4 +1,4 @@
-#include "Recognition/ComponentFinder.h"
+#include "Recognition/PageRecognizer/ComponentFinder.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 
 #include "AfxGeometry.h"
 #include "WinApi/TextEncoding.h"
-#include "Recognition/RleImage.h"
+#include "Recognition/PageStructure/RleImage.h"
 
 namespace bv {
 

@@ -1,11 +1,11 @@
 // The end of a page's symbol recognition: every manager and page object
 // writes its items into the page result, in a fixed order.
-#include "LocMgr.h"
+#include "Recognition/Managers/LocMgr.h"
 
-#include "Recognition/LineSymbols.h"
-#include "Recognition/LocExc.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/Recognizers/Lines/LineSymbols.h"
+#include "Recognition/PageRecognizer/LocExc.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 
 namespace bv {
 

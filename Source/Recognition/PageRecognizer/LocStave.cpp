@@ -1,8 +1,8 @@
 #include "LocStave.h"
 
-#include "Recognition/LocExc.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/PageRecognizer/LocExc.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "AfxGeometry.h"
-#include "Recognition/RecogGeometry.h"
-#include "Recognition/StaveParams.h"
+#include "Recognition/PageRecognizer/RecogGeometry.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
 #include "WinApi/TextEncoding.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // rectangle, asked before a recogniser claims it.
 #include "PageRecognizer.h"
 
-#include "Recognition/RecogGeometry.h"
+#include "Recognition/PageRecognizer/RecogGeometry.h"
 
 #include <algorithm>
 

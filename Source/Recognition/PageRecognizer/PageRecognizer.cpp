@@ -1,8 +1,8 @@
 #include "PageRecognizer.h"
 
 #include "AfxString.h"
-#include "Recognition/LineSymbols.h"
-#include "Recognition/StaffCommon.h"
+#include "Recognition/Recognizers/Lines/LineSymbols.h"
+#include "Recognition/PageStructure/StaffCommon.h"
 #include "WinApi/WindowFunctions.h"
 
 namespace bv {

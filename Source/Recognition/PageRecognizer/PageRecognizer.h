@@ -7,15 +7,15 @@
 // working-page eraser. It is reset at the end of every page.
 #pragma once
 
-#include "Recognition/Arpeggios.h"
-#include "Recognition/DigitCandidates.h"
-#include "Recognition/LocManagers.h"
-#include "Recognition/LocStave.h"
-#include "Recognition/OctaveLines.h"
-#include "Recognition/PageEraser.h"
-#include "Recognition/RleImage.h"
-#include "Recognition/StaveList.h"
-#include "Recognition/StemCandidates.h"
+#include "Recognition/Recognizers/Marks/Arpeggios.h"
+#include "Recognition/Recognizers/Marks/DigitCandidates.h"
+#include "Recognition/Managers/LocManagers.h"
+#include "Recognition/PageRecognizer/LocStave.h"
+#include "Recognition/Recognizers/Lines/OctaveLines.h"
+#include "Recognition/PageRecognizer/PageEraser.h"
+#include "Recognition/PageStructure/RleImage.h"
+#include "Recognition/PageStructure/StaveList.h"
+#include "Recognition/Passes/StemCandidates.h"
 #include "Recognition/ocr/TextOcr.h"
 
 #include <cstdint>

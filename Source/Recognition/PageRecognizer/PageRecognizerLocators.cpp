@@ -2,8 +2,8 @@
 // and the page-geometry helpers.
 #include "PageRecognizer.h"
 
-#include "Recognition/LineSymbols.h"
-#include "Recognition/LocExc.h"
+#include "Recognition/Recognizers/Lines/LineSymbols.h"
+#include "Recognition/PageRecognizer/LocExc.h"
 #include "Logging.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 // Round blobs and augmentation dots.
-#include "Recognition/RoundBlobs.h"
+#include "Recognition/PageRecognizer/RoundBlobs.h"
 
 #include "Recognition/Neural/Noveral.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/StaveParams.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
 
 #include <algorithm>
 #include <cstdlib>

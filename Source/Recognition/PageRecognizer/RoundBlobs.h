@@ -4,7 +4,7 @@
 // (FindDotInRect, TestDotBlob, IsDotAt) are members of CPageRecognizer.
 #pragma once
 
-#include "Recognition/RleImage.h"
+#include "Recognition/PageStructure/RleImage.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "Recognition/ShapeCounts.h"
+#include "Recognition/PageRecognizer/ShapeCounts.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // the page, is empty or is longer than kShapeCounts reads as all zero.
 #pragma once
 
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "ShapeMoments.h"
 
-#include "Recognition/RleImage.h"
+#include "Recognition/PageStructure/RleImage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "AfxGeometry.h"
-#include "Recognition/RleImage.h"
-#include "Recognition/StaveList.h"
+#include "Recognition/PageStructure/RleImage.h"
+#include "Recognition/PageStructure/StaveList.h"
 
 #include <cstdint>
 #include <string>

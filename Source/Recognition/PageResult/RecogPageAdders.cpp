@@ -1,7 +1,7 @@
 // The page result's adders of single-position symbols: clefs, key and time
 // signatures, dynamics, pedal marks, tempo words, jumps, endings, measure
 // repeats and multi-measure rests.
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 
 #include "Score/Chunks/Chunk.h"
 #include "Score/Chunks/DynaSymbolChunk.h"

@@ -1,5 +1,5 @@
 // The page result's beams, long pedals, slurs, ties and tuplets.
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 
 #include "Mac/MacMFC/SettingsServices.h"
 #include "Score/Chunks/BeamChunk.h"

@@ -1,6 +1,6 @@
 // The page result's cursor slots and the placement of items in bars and
 // measures.
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 
 #include "Score/Chunks/Chunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"

@@ -1,5 +1,5 @@
 // A stable text of a recognised page's score, for checks and diagnostics.
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 
 #include "Score/Chunks/Chunk.h"
 #include "Score/Model/Measure.h"

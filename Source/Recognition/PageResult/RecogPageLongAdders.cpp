@@ -1,6 +1,6 @@
 // The page result's line adders (accelerando, octave line, crescendo text,
 // hairpin, trill), the cursor stack and the text interpreter's entry points.
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 
 #include "Score/Chunks/DynamicLongChunk.h"
 #include "Score/Chunks/LongChunk.h"

@@ -1,6 +1,6 @@
 // The page result's adders of rests, stems with their note heads, grace
 // notes and arpeggios.
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 
 #include "Score/Chunks/ArpeggioChunk.h"
 #include "Score/Chunks/BeamChunk.h"

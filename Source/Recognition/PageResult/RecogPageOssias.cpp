@@ -1,8 +1,8 @@
 // The page result's ossia staves: short staves the ossia search found above
 // a stave, each a staff of its own shown in its system.
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 
-#include "Recognition/StaveList.h"
+#include "Recognition/PageStructure/StaveList.h"
 #include "Score/Chunks/OssiaChunk.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/Measure.h"

@@ -1,9 +1,9 @@
 // The page result: parts, pages, one bar per recognised system, the
 // measures of every staff, vertical spaces, page margins and bar splits.
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 
 #include "Mac/MacMFC/SettingsServices.h"
-#include "Recognition/StaveList.h"
+#include "Recognition/PageStructure/StaveList.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/Measure.h"

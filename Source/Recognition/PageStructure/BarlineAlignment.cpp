@@ -1,8 +1,8 @@
 // The barline columns of a system made to agree over its staves, turned
 // into the measure boundaries of the page and into barline items with the
 // score's barline kinds.
-#include "Recognition/BarlineCommon.h"
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/PageStructure/BarlineCommon.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 #include "Score/Chunks/FrameChunks.h"
 
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Small window readers of the barline sources over fixed count buffers.
 #pragma once
 
-#include "Recognition/Barlines.h"
-#include "Recognition/StaffCommon.h"
+#include "Recognition/PageStructure/Barlines.h"
+#include "Recognition/PageStructure/StaffCommon.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Barline candidates of each stave and their tests.
-#include "Recognition/BarlineCommon.h"
+#include "Recognition/PageStructure/BarlineCommon.h"
 
 #include "WinApi/WindowFunctions.h"
 

@@ -5,7 +5,7 @@
 // its header) and the stave records' link words.
 #pragma once
 
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // Braces and brackets left of the staves: dark segments of the strip left
 // of each stave and of the gap above it, and the tapered shape of a brace
 // seen through its height counts.
-#include "Recognition/BarlineCommon.h"
+#include "Recognition/PageStructure/BarlineCommon.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // followed down the system, measured on every stave, tested against stems
 // and against lines that stop at a stave, and written into the staves'
 // blocks; then thin and thick are voted per column.
-#include "Recognition/BarlineCommon.h"
+#include "Recognition/PageStructure/BarlineCommon.h"
 
 #include <cstdlib>
 #include <vector>

@@ -1,8 +1,8 @@
 // Barlines in the gaps between joined staves: candidates of each gap band,
 // their line classes, and the merge of a system's gap lines into one list
 // in the frame of its first stave.
-#include "Recognition/BarlineCommon.h"
-#include "Recognition/WavyLines.h"
+#include "Recognition/PageStructure/BarlineCommon.h"
+#include "Recognition/Recognizers/Marks/WavyLines.h"
 
 #include <cstdlib>
 

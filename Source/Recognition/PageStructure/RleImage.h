@@ -14,7 +14,7 @@
 #pragma once
 
 #include "AfxGeometry.h"
-#include "RecogGeometry.h"
+#include "Recognition/PageRecognizer/RecogGeometry.h"
 #include "WinApi/SystemFunctions.h"
 #include "WinApi/TextEncoding.h"
 

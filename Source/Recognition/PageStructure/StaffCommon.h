@@ -2,7 +2,7 @@
 // box, and a few small page readers over the run-length page.
 #pragma once
 
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,6 +1,6 @@
 // Staff detection: the page's long horizontal runs (the staff-line
 // candidates), their ends, merging and spacing.
-#include "Recognition/StaffCommon.h"
+#include "Recognition/PageStructure/StaffCommon.h"
 
 #include <cstdlib>
 #include <initializer_list>

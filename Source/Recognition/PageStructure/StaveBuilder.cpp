@@ -1,6 +1,6 @@
 // Stave building: candidates of evenly spaced long runs, completed by band
 // reading, followed to their real ends and entered into the stave list.
-#include "Recognition/StaffCommon.h"
+#include "Recognition/PageStructure/StaffCommon.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 // What follows stave building: refined line rows and ends, systems and
 // their closing barlines, sample clean-up, the page's skew and the splitting
 // of systems at wide white gaps.
-#include "Recognition/StaffCommon.h"
+#include "Recognition/PageStructure/StaffCommon.h"
 
 #include <cstdlib>
 #include <cstring>

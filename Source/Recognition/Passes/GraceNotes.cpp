@@ -1,16 +1,16 @@
 // The beam strokes at the ends of a stem and the grace note left of it.
-#include "Recognition/GraceNotes.h"
+#include "Recognition/Passes/GraceNotes.h"
 
-#include "Recognition/SlantedBeamSearch.h"
+#include "Recognition/Recognizers/Beams/SlantedBeamSearch.h"
 
 #include "ImageEditor/ImageHolders.h"
-#include "Recognition/BeamTracing.h"
-#include "Recognition/GlyphClassifier.h"
-#include "Recognition/LocManagers.h"
-#include "Recognition/LocStave.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/StaveParams.h"
-#include "Recognition/StemChecks.h"
+#include "Recognition/Recognizers/Beams/BeamTracing.h"
+#include "Recognition/Recognizers/ClefsKeysTimes/GlyphClassifier.h"
+#include "Recognition/Managers/LocManagers.h"
+#include "Recognition/PageRecognizer/LocStave.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
+#include "Recognition/Passes/StemChecks.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,16 +1,16 @@
-#include "Recognition/NoteSearch.h"
+#include "Recognition/Passes/NoteSearch.h"
 
 #include "Mac/MacMFC/SettingsServices.h"
-#include "Recognition/LocExc.h"
-#include "Recognition/LocStave.h"
+#include "Recognition/PageRecognizer/LocExc.h"
+#include "Recognition/PageRecognizer/LocStave.h"
 #include "Recognition/Neural/Noveral.h"
-#include "Recognition/NoteHeadCandidates.h"
-#include "Recognition/NoteHeads.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/StaveParams.h"
-#include "Recognition/StemFlags.h"
-#include "Recognition/StemNoteFinder.h"
-#include "Recognition/WholeNoteClassifier.h"
+#include "Recognition/Recognizers/Notes/NoteHeadCandidates.h"
+#include "Recognition/Recognizers/Notes/NoteHeads.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
+#include "Recognition/Recognizers/Notes/StemFlags.h"
+#include "Recognition/Passes/StemNoteFinder.h"
+#include "Recognition/Recognizers/Notes/WholeNoteClassifier.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "AfxGeometry.h"
-#include "Recognition/RecogGeometry.h"
+#include "Recognition/PageRecognizer/RecogGeometry.h"
 
 #include <vector>
 

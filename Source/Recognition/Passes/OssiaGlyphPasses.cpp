@@ -1,14 +1,14 @@
 // The per-stave stroke and large-glyph steps of the symbol driver, the
 // ossia search in a measure region and the ossia pass over the page.
-#include "Recognition/OssiaGlyphPasses.h"
+#include "Recognition/Passes/OssiaGlyphPasses.h"
 
 #include "ImageEditor/ImageHolders.h"
-#include "Recognition/Barlines.h"
-#include "Recognition/GlyphClassifier.h"
-#include "Recognition/LocExc.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RecogPageResult.h"
-#include "Recognition/SignPasses.h"
+#include "Recognition/PageStructure/Barlines.h"
+#include "Recognition/Recognizers/ClefsKeysTimes/GlyphClassifier.h"
+#include "Recognition/PageRecognizer/LocExc.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageResult/RecogPageResult.h"
+#include "Recognition/Passes/SignPasses.h"
 #include "WinApi/SystemFunctions.h"
 #include "WinApi/WindowFunctions.h"
 

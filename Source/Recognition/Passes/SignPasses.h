@@ -5,8 +5,8 @@
 #pragma once
 
 #include "AfxGeometry.h"
-#include "Recognition/ColumnRuns.h"
-#include "Recognition/StaveList.h"
+#include "Recognition/PageRecognizer/ColumnRuns.h"
+#include "Recognition/PageStructure/StaveList.h"
 
 #include <cstdint>
 

@@ -2,16 +2,16 @@
 // augmentation dots right of them, articulation marks above and below, and
 // the settling of claims on one symbol between stems and key signatures.
 
-#include "Recognition/Accidentals.h"
-#include "Recognition/Articulations.h"
-#include "Recognition/LocExc.h"
-#include "Recognition/LocManagers.h"
-#include "Recognition/LocStave.h"
-#include "Recognition/MordentTracer.h"
-#include "Recognition/NoteSearch.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RoundBlobs.h"
-#include "Recognition/StaveParams.h"
+#include "Recognition/Recognizers/Notes/Accidentals.h"
+#include "Recognition/Recognizers/Notes/Articulations.h"
+#include "Recognition/PageRecognizer/LocExc.h"
+#include "Recognition/Managers/LocManagers.h"
+#include "Recognition/PageRecognizer/LocStave.h"
+#include "Recognition/Recognizers/Marks/MordentTracer.h"
+#include "Recognition/Passes/NoteSearch.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/RoundBlobs.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "StemCandidates.h"
 
-#include "LocExc.h"
-#include "LocMgr.h"
-#include "LocStave.h"
-#include "PageRecognizer.h"
+#include "Recognition/PageRecognizer/LocExc.h"
+#include "Recognition/Managers/LocMgr.h"
+#include "Recognition/PageRecognizer/LocStave.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -6,9 +6,9 @@
 // strokes).
 #pragma once
 
-#include "Recognition/ColumnRuns.h"
-#include "Recognition/RleImage.h"
-#include "Recognition/StaveList.h"
+#include "Recognition/PageRecognizer/ColumnRuns.h"
+#include "Recognition/PageStructure/RleImage.h"
+#include "Recognition/PageStructure/StaveList.h"
 
 #include <cstdint>
 

@@ -1,13 +1,13 @@
 // The final check of a stem, its wrong-side heads, the conflicts between
 // two stems of a stave, the split of a stem carrying two voices and the
 // positions of cross-staff notes.
-#include "Recognition/StemChecks.h"
+#include "Recognition/Passes/StemChecks.h"
 
-#include "Recognition/LocExc.h"
-#include "Recognition/LocStave.h"
-#include "Recognition/NoteSearch.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/StaveParams.h"
+#include "Recognition/PageRecognizer/LocExc.h"
+#include "Recognition/PageRecognizer/LocStave.h"
+#include "Recognition/Passes/NoteSearch.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
 
 #include <algorithm>
 #include <climits>

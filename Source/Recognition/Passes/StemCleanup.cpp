@@ -1,12 +1,12 @@
 // The page clean-up of a recognised stem: its symbols erased from the
 // working page, and its parts outside the stave lines copied into a page
 // bitmap.
-#include "Recognition/GraceNotes.h"
+#include "Recognition/Passes/GraceNotes.h"
 
-#include "Recognition/LocStave.h"
-#include "Recognition/PageEraser.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/StaveParams.h"
+#include "Recognition/PageRecognizer/LocStave.h"
+#include "Recognition/PageRecognizer/PageEraser.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
 
 #include <algorithm>
 #include <cstring>

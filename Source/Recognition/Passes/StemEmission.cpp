@@ -1,11 +1,11 @@
 // The beams met at the ends of a stem, and the writing of a finished stem
 // with its notes, marks and beam side into the page result.
-#include "Recognition/LocStave.h"
+#include "Recognition/PageRecognizer/LocStave.h"
 
-#include "Recognition/BeamTracing.h"
-#include "Recognition/LocExc.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/Recognizers/Beams/BeamTracing.h"
+#include "Recognition/PageRecognizer/LocExc.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 #include "Score/Chunks/StemChunk.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "StemLists.h"
 
-#include "Recognition/LocExc.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RoundBlobs.h"
-#include "Recognition/StaveParams.h"
-#include "Recognition/WholeNoteClassifier.h"
+#include "Recognition/PageRecognizer/LocExc.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/RoundBlobs.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
+#include "Recognition/Recognizers/Notes/WholeNoteClassifier.h"
 
 #include <algorithm>
 #include <cstdlib>

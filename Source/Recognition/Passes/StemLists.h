@@ -5,7 +5,7 @@
 #pragma once
 
 #include "AfxGeometry.h"
-#include "Recognition/LocStave.h"
+#include "Recognition/PageRecognizer/LocStave.h"
 
 #include <memory>
 #include <vector>

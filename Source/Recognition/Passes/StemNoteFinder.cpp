@@ -1,12 +1,12 @@
-#include "Recognition/StemNoteFinder.h"
+#include "Recognition/Passes/StemNoteFinder.h"
 
-#include "Recognition/LedgerSegments.h"
-#include "Recognition/LocStave.h"
+#include "Recognition/Recognizers/Notes/LedgerSegments.h"
+#include "Recognition/PageRecognizer/LocStave.h"
 #include "Recognition/Neural/Noveral.h"
-#include "Recognition/NoteSearch.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/StaveParams.h"
-#include "Recognition/WholeNoteClassifier.h"
+#include "Recognition/Passes/NoteSearch.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
+#include "Recognition/Recognizers/Notes/WholeNoteClassifier.h"
 
 #include <algorithm>
 

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "AfxGeometry.h"
-#include "Recognition/RecogGeometry.h"
-#include "Recognition/StaveList.h"
+#include "Recognition/PageRecognizer/RecogGeometry.h"
+#include "Recognition/PageStructure/StaveList.h"
 
 #include <vector>
 

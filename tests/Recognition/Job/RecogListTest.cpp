@@ -1,8 +1,8 @@
 // The list of pages of a recognition run and the reading of page-image
 // headers: groups, page counting, the first real page, the largest page
 // size, and TIFF and BMP headers read from files (hostile ones included).
-#include "Recognition/RecogJob.h"
-#include "Recognition/RecogList.h"
+#include "Recognition/Job/RecogJob.h"
+#include "Recognition/Job/RecogList.h"
 
 #include <gtest/gtest.h>
 

@@ -2,17 +2,17 @@
 // system, the covering rule with its one bridged gap, the cluster removal,
 // and emission (aligned items and groups reach the score, raw detections
 // never do).
-#include "Recognition/LocMgrBarline.h"
+#include "Recognition/Managers/LocMgrBarline.h"
 
 #include "Kit.h"
 #include "ScopedRecogSettings.h"
 #include "support/ScopedGuiApp.h"
 
 #include "Mac/MacMFC/SettingsServices.h"
-#include "Recognition/Barlines.h"
-#include "Recognition/PageEraser.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/PageStructure/Barlines.h"
+#include "Recognition/PageRecognizer/PageEraser.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Model/Part.h"
 #include "Score/Model/Score.h"

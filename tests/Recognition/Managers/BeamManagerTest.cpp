@@ -8,14 +8,14 @@
 #include "ImageEditor/DibImage.h"
 #include "KitBeams.h"
 
-#include "Recognition/BeamRecords.h"
-#include "Recognition/BeamTracing.h"
-#include "Recognition/LocManagers.h"
-#include "Recognition/LocStave.h"
+#include "Recognition/Recognizers/Beams/BeamRecords.h"
+#include "Recognition/Recognizers/Beams/BeamTracing.h"
+#include "Recognition/Managers/LocManagers.h"
+#include "Recognition/PageRecognizer/LocStave.h"
 #include "Recognition/Neural/Noveral.h"
-#include "Recognition/NoteSearch.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/Passes/NoteSearch.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 #include "support/ScopedGuiApp.h"
 
 #include <gtest/gtest.h>

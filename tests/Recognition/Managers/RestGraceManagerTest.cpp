@@ -2,11 +2,11 @@
 // emission), the grace-note manager and the long-pedal manager.
 #include "Harness.h"
 
-#include "Recognition/LocExc.h"
-#include "Recognition/LocManagers.h"
-#include "Recognition/LocStave.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/PageRecognizer/LocExc.h"
+#include "Recognition/Managers/LocManagers.h"
+#include "Recognition/PageRecognizer/LocStave.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 #include "Score/Chunks/DurationChunk.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Model/Part.h"

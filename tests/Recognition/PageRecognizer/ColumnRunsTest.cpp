@@ -3,9 +3,9 @@
 // the whole pass on a drawn stave with known items taken out.
 #include "AsciiPage.h"
 
-#include "Recognition/Barlines.h"
-#include "Recognition/ColumnRuns.h"
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/PageStructure/Barlines.h"
+#include "Recognition/PageRecognizer/ColumnRuns.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 
 #include <gtest/gtest.h>
 

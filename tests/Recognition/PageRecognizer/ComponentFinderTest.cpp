@@ -1,6 +1,6 @@
 // The component finder on small drawn images, and the 1-bit page's 8-bit
 // image.
-#include "Recognition/ComponentFinder.h"
+#include "Recognition/PageRecognizer/ComponentFinder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The page recognizer's locator part: stave slots and their reset, the
 // page-geometry helpers, stave objects and stem records, the manager base
 // with its sort and emission, and the occupancy queries.
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 
 #include "AsciiPage.h"
 #include "Kit.h"
@@ -12,8 +12,8 @@
 #include <QJsonObject>
 
 #include "Mac/MacMFC/SettingsServices.h"
-#include "Recognition/LocExc.h"
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/PageRecognizer/LocExc.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Model/Part.h"
 #include "Score/Model/Score.h"

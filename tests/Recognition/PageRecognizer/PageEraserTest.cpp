@@ -5,8 +5,8 @@
 
 #include "Kit.h"
 
-#include "Recognition/PageEraser.h"
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/PageRecognizer/PageEraser.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 #include "support/ScopedGuiApp.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Geometry and symbol-code helpers of the recognisers, and the locator
 // exception families.
-#include "Recognition/LocExc.h"
-#include "Recognition/RecogGeometry.h"
+#include "Recognition/PageRecognizer/LocExc.h"
+#include "Recognition/PageRecognizer/RecogGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "Kit.h"
 #include "Recognition/Neural/NetImage.h"
 #include "Recognition/Neural/Noveral.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RoundBlobs.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/RoundBlobs.h"
 #include "UI/Fonts/NotationFont.h"
 #include "support/ScopedGuiApp.h"
 

@@ -3,9 +3,9 @@
 // on a drawn page and the trapezoid score.
 #include "AsciiPage.h"
 
-#include "Recognition/LocExc.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/StaveParams.h"
+#include "Recognition/PageRecognizer/LocExc.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
 
 #include <gtest/gtest.h>
 

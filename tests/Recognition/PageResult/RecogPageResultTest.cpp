@@ -1,10 +1,10 @@
 // The page result: bars and measures from a page's staves, margins, bar
 // splits, cursors and staff-position values, and page scores built by
 // several workers at once.
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 
 #include "Mac/MacMFC/SettingsServices.h"
-#include "Recognition/StaveList.h"
+#include "Recognition/PageStructure/StaveList.h"
 #include "Score/Model/EnfObjectFactory.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/Part.h"

@@ -6,7 +6,7 @@
 
 #include "ImageEditor/DibImage.h"
 #include "ImageEditor/ImageHolders.h"
-#include "Recognition/Barlines.h"
+#include "Recognition/PageStructure/Barlines.h"
 #include "ResourceStrings.h"
 #include "support/ScopedGuiApp.h"
 

@@ -2,14 +2,14 @@
 // the staves, the thickness vote, the column alignment and the measure
 // boundaries with their score barline kinds, on kit pages and on small
 // made-up barline tables.
-#include "Recognition/Barlines.h"
+#include "Recognition/PageStructure/Barlines.h"
 
 #include "Kit.h"
 #include "ScopedRecogSettings.h"
 #include "support/ScopedGuiApp.h"
 
 #include "Mac/MacMFC/SettingsServices.h"
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Model/Part.h"
 #include "Score/Model/Score.h"

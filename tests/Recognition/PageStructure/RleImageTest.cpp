@@ -5,7 +5,7 @@
 #include "AsciiPage.h"
 #include "RunPageCheck.h"
 
-#include "Recognition/RleImage.h"
+#include "Recognition/PageStructure/RleImage.h"
 #include "ResourceStrings.h"
 #include "WinApi/SystemFunctions.h"
 #include "WinApi/WindowFunctions.h"

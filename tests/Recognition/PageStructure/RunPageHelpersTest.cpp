@@ -1,7 +1,7 @@
 // Search and fitting helpers of the run-length page.
 #include "AsciiPage.h"
 
-#include "Recognition/RleImage.h"
+#include "Recognition/PageStructure/RleImage.h"
 
 #include <gtest/gtest.h>
 

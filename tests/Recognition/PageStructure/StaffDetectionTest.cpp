@@ -4,7 +4,7 @@
 
 #include "Kit.h"
 
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 #include "ResourceStrings.h"
 #include "support/ScopedGuiApp.h"
 

@@ -3,8 +3,8 @@
 #include "AsciiPage.h"
 #include "Harness.h"
 
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/StaffLineMap.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageStructure/StaffLineMap.h"
 #include "support/ScopedGuiApp.h"
 
 #include <gtest/gtest.h>

@@ -2,16 +2,16 @@
 // "graces" page: a grace note left of a note, one on a stem four spaces
 // long, a beamed pair whose first stem is broken just above the beam, and
 // notes with flats.
-#include "Recognition/GraceNotes.h"
+#include "Recognition/Passes/GraceNotes.h"
 
-#include "Recognition/BeamTracing.h"
-#include "Recognition/LocManagers.h"
-#include "Recognition/LocStave.h"
-#include "Recognition/PageEraser.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/SignPasses.h"
-#include "Recognition/StaveList.h"
-#include "Recognition/StaveParams.h"
+#include "Recognition/Recognizers/Beams/BeamTracing.h"
+#include "Recognition/Managers/LocManagers.h"
+#include "Recognition/PageRecognizer/LocStave.h"
+#include "Recognition/PageRecognizer/PageEraser.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/Passes/SignPasses.h"
+#include "Recognition/PageStructure/StaveList.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
 
 #include "Harness.h"
 #include "Kit.h"

@@ -2,13 +2,13 @@
 // of a stem on the articulation page with and without the bowings option.
 #include "ScopedRecogSettings.h"
 
-#include "Recognition/Articulations.h"
-#include "Recognition/LocStave.h"
-#include "Recognition/NoteSearch.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RoundBlobs.h"
-#include "Recognition/StaveList.h"
-#include "Recognition/StaveParams.h"
+#include "Recognition/Recognizers/Notes/Articulations.h"
+#include "Recognition/PageRecognizer/LocStave.h"
+#include "Recognition/Passes/NoteSearch.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/RoundBlobs.h"
+#include "Recognition/PageStructure/StaveList.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
 
 #include "Harness.h"
 #include "Kit.h"

@@ -4,13 +4,13 @@
 #include "ScopedRecogSettings.h"
 #include "StavePage.h"
 
-#include "Recognition/LocExc.h"
-#include "Recognition/LocManagers.h"
+#include "Recognition/PageRecognizer/LocExc.h"
+#include "Recognition/Managers/LocManagers.h"
 #include "Recognition/Neural/Noveral.h"
-#include "Recognition/NoteHeadCandidates.h"
-#include "Recognition/NoteSearch.h"
-#include "Recognition/RoundBlobs.h"
-#include "Recognition/StemNoteFinder.h"
+#include "Recognition/Recognizers/Notes/NoteHeadCandidates.h"
+#include "Recognition/Passes/NoteSearch.h"
+#include "Recognition/PageRecognizer/RoundBlobs.h"
+#include "Recognition/Passes/StemNoteFinder.h"
 
 #include <gtest/gtest.h>
 

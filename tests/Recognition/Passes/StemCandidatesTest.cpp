@@ -2,10 +2,10 @@
 // stem-candidate finders on drawn measures.
 #include "AsciiPage.h"
 
-#include "Recognition/ColumnRuns.h"
-#include "Recognition/LocExc.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/StemCandidates.h"
+#include "Recognition/PageRecognizer/ColumnRuns.h"
+#include "Recognition/PageRecognizer/LocExc.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/Passes/StemCandidates.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 // small drawn staves.
 #include "StavePage.h"
 
-#include "Recognition/LocExc.h"
-#include "Recognition/LocStave.h"
+#include "Recognition/PageRecognizer/LocExc.h"
+#include "Recognition/PageRecognizer/LocStave.h"
 #include "Recognition/Neural/Noveral.h"
-#include "Recognition/SignPasses.h"
-#include "Recognition/StemChecks.h"
+#include "Recognition/Passes/SignPasses.h"
+#include "Recognition/Passes/StemChecks.h"
 
 #include <gtest/gtest.h>
 

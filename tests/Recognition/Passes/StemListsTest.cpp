@@ -3,11 +3,11 @@
 #include "Harness.h"
 #include "Kit.h"
 
-#include "Recognition/LocExc.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RoundBlobs.h"
-#include "Recognition/StemLists.h"
-#include "Recognition/WholeNoteClassifier.h"
+#include "Recognition/PageRecognizer/LocExc.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/RoundBlobs.h"
+#include "Recognition/Passes/StemLists.h"
+#include "Recognition/Recognizers/Notes/WholeNoteClassifier.h"
 #include "support/ScopedGuiApp.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Beam lines, the beam records of the page and the runs of a beam's stems.
-#include "Recognition/BeamRecords.h"
+#include "Recognition/Recognizers/Beams/BeamRecords.h"
 
-#include "Recognition/LocExc.h"
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/PageRecognizer/LocExc.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 
 #include <algorithm>
 #include <cmath>

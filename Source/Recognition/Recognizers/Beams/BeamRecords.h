@@ -4,8 +4,8 @@
 // that walks a beam's stems in runs along one beam band.
 #pragma once
 
-#include "Recognition/LocStave.h"
-#include "Recognition/RecogGeometry.h"
+#include "Recognition/PageRecognizer/LocStave.h"
+#include "Recognition/PageRecognizer/RecogGeometry.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
 // Beam tracing and the geometric tests between beams, stems and rectangles.
-#include "Recognition/BeamTracing.h"
+#include "Recognition/Recognizers/Beams/BeamTracing.h"
 
-#include "Recognition/BeamRecords.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/StaveParams.h"
+#include "Recognition/Recognizers/Beams/BeamRecords.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "AfxGeometry.h"
-#include "Recognition/LocStave.h"
+#include "Recognition/PageRecognizer/LocStave.h"
 
 #include <cstdint>
 

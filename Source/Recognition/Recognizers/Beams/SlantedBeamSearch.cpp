@@ -1,8 +1,8 @@
 // Slanted beam search at the ends of a stem.
-#include "Recognition/SlantedBeamSearch.h"
+#include "Recognition/Recognizers/Beams/SlantedBeamSearch.h"
 
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/StaveParams.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 // broken beams that edge tracing loses.
 #pragma once
 
-#include "Recognition/LocStave.h"
-#include "Recognition/RecogGeometry.h"
+#include "Recognition/PageRecognizer/LocStave.h"
+#include "Recognition/PageRecognizer/RecogGeometry.h"
 
 namespace bv {
 

@@ -5,8 +5,8 @@
 // 0x80 marks a change inside the stave.
 #pragma once
 
-#include "Recognition/RleImage.h"
-#include "Recognition/StaveParams.h"
+#include "Recognition/PageStructure/RleImage.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
 
 #include <cstdint>
 #include <vector>

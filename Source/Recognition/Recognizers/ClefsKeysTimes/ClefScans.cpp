@@ -1,10 +1,10 @@
 // Clef scans: the stave-start recognition with its four competing scans,
 // the treble, C-clef and bass candidate scans, the percussion test and the
 // clef search inside measures.
-#include "Recognition/ClefRecognition.h"
+#include "Recognition/Recognizers/ClefsKeysTimes/ClefRecognition.h"
 
-#include "Recognition/ColumnRuns.h"
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/PageRecognizer/ColumnRuns.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // Clef shape scores: the treble, C and bass clef rules measured on a
 // candidate rectangle and their fuzzy mean.
-#include "Recognition/ClefRecognition.h"
+#include "Recognition/Recognizers/ClefsKeysTimes/ClefRecognition.h"
 
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RoundBlobs.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/RoundBlobs.h"
 
 #include <algorithm>
 #include <cmath>

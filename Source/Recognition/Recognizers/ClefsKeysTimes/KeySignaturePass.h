@@ -3,7 +3,7 @@
 // driver calls (the pass and the two stem clean-ups of the key manager).
 #pragma once
 
-#include "Recognition/KeySignatureRecognizers.h"
+#include "Recognition/Recognizers/ClefsKeysTimes/KeySignatureRecognizers.h"
 
 namespace bv {
 

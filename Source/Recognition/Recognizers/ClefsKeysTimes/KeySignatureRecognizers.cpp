@@ -1,8 +1,8 @@
 #include "KeySignatureRecognizers.h"
 
-#include "Recognition/LocStave.h"
+#include "Recognition/PageRecognizer/LocStave.h"
 #include "Recognition/Neural/Noveral.h"
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 
 #include <algorithm>
 #include <climits>

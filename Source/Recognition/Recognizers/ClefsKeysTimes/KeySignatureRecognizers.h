@@ -11,8 +11,8 @@
 // 4 a C clef without key positions, 5 soprano.
 #pragma once
 
-#include "Recognition/RecogGeometry.h"
-#include "Recognition/StaveList.h"
+#include "Recognition/PageRecognizer/RecogGeometry.h"
+#include "Recognition/PageStructure/StaveList.h"
 
 #include <cstdint>
 

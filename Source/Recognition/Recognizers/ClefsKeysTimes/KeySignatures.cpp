@@ -1,7 +1,7 @@
-#include "Recognition/KeySignatures.h"
+#include "Recognition/Recognizers/ClefsKeysTimes/KeySignatures.h"
 
-#include "Recognition/Accidentals.h"
-#include "Recognition/Barlines.h"
+#include "Recognition/Recognizers/Notes/Accidentals.h"
+#include "Recognition/PageStructure/Barlines.h"
 
 #include <algorithm>
 #include <cstdlib>

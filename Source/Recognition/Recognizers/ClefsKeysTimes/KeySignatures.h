@@ -6,8 +6,8 @@
 // of accidentals, 0x100 sharps, 0x200 flats, 0 none.
 #pragma once
 
-#include "Recognition/MeasureWork.h"
-#include "Recognition/ShapeCounts.h"
+#include "Recognition/Passes/MeasureWork.h"
+#include "Recognition/PageRecognizer/ShapeCounts.h"
 
 #include <cstdint>
 

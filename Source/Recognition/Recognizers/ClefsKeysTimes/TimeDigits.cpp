@@ -1,4 +1,4 @@
-#include "Recognition/TimeDigits.h"
+#include "Recognition/Recognizers/ClefsKeysTimes/TimeDigits.h"
 
 #include <algorithm>
 #include <cstdlib>

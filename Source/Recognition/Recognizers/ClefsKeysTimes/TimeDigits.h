@@ -4,7 +4,7 @@
 // exclusive; lineY is the staff line crossing the digit.
 #pragma once
 
-#include "Recognition/ShapeCounts.h"
+#include "Recognition/PageRecognizer/ShapeCounts.h"
 
 #include <cstdint>
 #include <string>

@@ -1,13 +1,13 @@
-#include "Recognition/TimeSignaturePass.h"
+#include "Recognition/Recognizers/ClefsKeysTimes/TimeSignaturePass.h"
 
-#include "Recognition/ComponentFinder.h"
-#include "Recognition/LocStave.h"
+#include "Recognition/PageRecognizer/ComponentFinder.h"
+#include "Recognition/PageRecognizer/LocStave.h"
 #include "Recognition/Neural/Noveral.h"
-#include "Recognition/PageEraser.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RecogGeometry.h"
-#include "Recognition/RecogPageResult.h"
-#include "Recognition/StaveParams.h"
+#include "Recognition/PageRecognizer/PageEraser.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/RecogGeometry.h"
+#include "Recognition/PageResult/RecogPageResult.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "AfxGeometry.h"
-#include "Recognition/LocManagers.h"
+#include "Recognition/Managers/LocManagers.h"
 
 #include <vector>
 

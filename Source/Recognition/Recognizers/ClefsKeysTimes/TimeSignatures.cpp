@@ -1,7 +1,7 @@
-#include "Recognition/TimeSignatures.h"
+#include "Recognition/Recognizers/ClefsKeysTimes/TimeSignatures.h"
 
-#include "Recognition/KeySignatures.h"
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/Recognizers/ClefsKeysTimes/KeySignatures.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 
 #include <algorithm>
 #include <cstdlib>

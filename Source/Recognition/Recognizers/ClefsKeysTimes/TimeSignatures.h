@@ -5,8 +5,8 @@
 // time); numerator x 256 + denominator for two numbers.
 #pragma once
 
-#include "Recognition/MeasureWork.h"
-#include "Recognition/ShapeCounts.h"
+#include "Recognition/Passes/MeasureWork.h"
+#include "Recognition/PageRecognizer/ShapeCounts.h"
 
 #include <cstdint>
 

@@ -9,9 +9,9 @@
 #pragma once
 
 #include "AfxGeometry.h"
-#include "Recognition/SimileDetector.h"
+#include "Recognition/Recognizers/Marks/SimileDetector.h"
 #include "WinApi/TextEncoding.h"
-#include "Recognition/StaveList.h"
+#include "Recognition/PageStructure/StaveList.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,15 +1,15 @@
-#include "Recognition/NeuralSymbolPass.h"
+#include "Recognition/Recognizers/Leftovers/NeuralSymbolPass.h"
 
 #include "Score/Model/Properties.h"
-#include "Recognition/ComponentFinder.h"
-#include "Recognition/DynamicRecognizer.h"
-#include "Recognition/LocStave.h"
+#include "Recognition/PageRecognizer/ComponentFinder.h"
+#include "Recognition/Recognizers/Marks/DynamicRecognizer.h"
+#include "Recognition/PageRecognizer/LocStave.h"
 #include "Recognition/Neural/NetImage.h"
 #include "Recognition/Neural/Noveral.h"
-#include "Recognition/PageEraser.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/StaffLineMap.h"
-#include "Recognition/StaveParams.h"
+#include "Recognition/PageRecognizer/PageEraser.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageStructure/StaffLineMap.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
 
 #include <algorithm>
 #include <cstdlib>

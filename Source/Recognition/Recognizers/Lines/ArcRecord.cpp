@@ -1,4 +1,4 @@
-#include "Recognition/ArcRecord.h"
+#include "Recognition/Recognizers/Lines/ArcRecord.h"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
 // Arc tracing from the seeds of the line-symbol band scan.
-#include "Recognition/ArcTracing.h"
+#include "Recognition/Recognizers/Lines/ArcTracing.h"
 
-#include "Recognition/LineSymbols.h"
-#include "Recognition/LocManagers.h"
-#include "Recognition/LocStave.h"
-#include "Recognition/LongPedalTracer.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RleImage.h"
-#include "Recognition/Tuplet.h"
+#include "Recognition/Recognizers/Lines/LineSymbols.h"
+#include "Recognition/Managers/LocManagers.h"
+#include "Recognition/PageRecognizer/LocStave.h"
+#include "Recognition/Recognizers/Lines/LongPedalTracer.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageStructure/RleImage.h"
+#include "Recognition/Recognizers/Lines/Tuplet.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
 // Volta endings: the bracket search from a seed and the reading of the
 // ending numbers.
-#include "Recognition/Ending.h"
+#include "Recognition/Recognizers/Lines/Ending.h"
 
-#include "Recognition/LineSymbols.h"
-#include "Recognition/LocStave.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RleImage.h"
-#include "Recognition/Tuplet.h"
+#include "Recognition/Recognizers/Lines/LineSymbols.h"
+#include "Recognition/PageRecognizer/LocStave.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageStructure/RleImage.h"
+#include "Recognition/Recognizers/Lines/Tuplet.h"
 #include "Recognition/ocr/TextOcr.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // Hairpins from the seeds of the line-symbol band scan.
-#include "Recognition/Hairpins.h"
+#include "Recognition/Recognizers/Lines/Hairpins.h"
 
-#include "Recognition/LineSymbols.h"
-#include "Recognition/RleImage.h"
+#include "Recognition/Recognizers/Lines/LineSymbols.h"
+#include "Recognition/PageStructure/RleImage.h"
 
 #include <algorithm>
 #include <cmath>

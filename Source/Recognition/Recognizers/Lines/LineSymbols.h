@@ -12,8 +12,8 @@
 
 #include "AfxCollections.h"
 #include "AfxGeometry.h"
-#include "Recognition/ArcRecord.h"
-#include "Recognition/StaveParams.h"
+#include "Recognition/Recognizers/Lines/ArcRecord.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
 
 #include <cstdint>
 #include <utility>

@@ -1,10 +1,10 @@
 // The long pedal line tracer: a thin line below a stave, scored on its
 // length and its two ends, followed across the hooks that join its pieces.
-#include "Recognition/LongPedalTracer.h"
+#include "Recognition/Recognizers/Lines/LongPedalTracer.h"
 
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RleImage.h"
-#include "Recognition/StaveParams.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageStructure/RleImage.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
 
 #include <algorithm>
 

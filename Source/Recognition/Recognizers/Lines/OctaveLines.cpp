@@ -1,9 +1,9 @@
 #include "OctaveLines.h"
 
-#include "Recognition/LocExc.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RecogPageResult.h"
-#include "Recognition/StaveParams.h"
+#include "Recognition/PageRecognizer/LocExc.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageResult/RecogPageResult.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
 #include "Score/Model/ScoreServices.h"
 
 #include <algorithm>

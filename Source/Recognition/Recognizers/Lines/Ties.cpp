@@ -3,13 +3,13 @@
 // test, the thick-stretch skip and the trimmed-rectangle step; and the tie
 // search between two notes of equal staff position, confirmed by the
 // short-tie net.
-#include "Recognition/LineSymbols.h"
+#include "Recognition/Recognizers/Lines/LineSymbols.h"
 
-#include "Recognition/LocStave.h"
+#include "Recognition/PageRecognizer/LocStave.h"
 #include "Recognition/Neural/Noveral.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RleImage.h"
-#include "Recognition/StaveList.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageStructure/RleImage.h"
+#include "Recognition/PageStructure/StaveList.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 // The tuplet record and the recognizer's word engine.
-#include "Recognition/Tuplet.h"
+#include "Recognition/Recognizers/Lines/Tuplet.h"
 
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 // Tuplet numbers: the reading cascade (time signatures, the page's words,
 // text areas, one-word readings of the ink, the region moved off a staff
 // line, the tens digit) and the line helpers of the bracket searches.
-#include "Recognition/Tuplet.h"
+#include "Recognition/Recognizers/Lines/Tuplet.h"
 
-#include "Recognition/DigitCandidates.h"
-#include "Recognition/LocManagers.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/TupletMeasures.h"
+#include "Recognition/Recognizers/Marks/DigitCandidates.h"
+#include "Recognition/Managers/LocManagers.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/Recognizers/Lines/TupletMeasures.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,15 +2,15 @@
 // brackets from seeds, half brackets paired or found beside text numbers,
 // one-sided completion, arcs with a number, and the clean-up, duplicate and
 // emission rules.
-#include "Recognition/Tuplet.h"
+#include "Recognition/Recognizers/Lines/Tuplet.h"
 
-#include "Recognition/BeamRecords.h"
-#include "Recognition/DigitCandidates.h"
-#include "Recognition/LineSymbols.h"
-#include "Recognition/LocExc.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RecogPageResult.h"
-#include "Recognition/TupletMeasures.h"
+#include "Recognition/Recognizers/Beams/BeamRecords.h"
+#include "Recognition/Recognizers/Marks/DigitCandidates.h"
+#include "Recognition/Recognizers/Lines/LineSymbols.h"
+#include "Recognition/PageRecognizer/LocExc.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageResult/RecogPageResult.h"
+#include "Recognition/Recognizers/Lines/TupletMeasures.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "Arpeggios.h"
 
-#include "PageRecognizer.h"
-#include "RecogPageResult.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 
 #include <cmath>

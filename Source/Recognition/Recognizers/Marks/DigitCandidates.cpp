@@ -1,9 +1,9 @@
 #include "DigitCandidates.h"
 
 #include "Recognition/Neural/Noveral.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RecogGeometry.h"
-#include "Recognition/StaveParams.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/RecogGeometry.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
 
 #include <algorithm>
 #include <string>

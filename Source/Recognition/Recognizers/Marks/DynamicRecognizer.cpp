@@ -1,10 +1,10 @@
 #include "DynamicRecognizer.h"
 
 #include "Recognition/Neural/Noveral.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RleImage.h"
-#include "Recognition/ShapeMoments.h"
-#include "Recognition/StaveList.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageStructure/RleImage.h"
+#include "Recognition/PageRecognizer/ShapeMoments.h"
+#include "Recognition/PageStructure/StaveList.h"
 #include "Score/Model/Properties.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "AfxGeometry.h"
-#include "Recognition/Symbols.h"
+#include "Recognition/Recognizers/Marks/Symbols.h"
 
 #include <cstdint>
 

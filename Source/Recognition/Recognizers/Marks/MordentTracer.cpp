@@ -1,8 +1,8 @@
 #include "MordentTracer.h"
 
-#include "Recognition/RleImage.h"
-#include "Recognition/StaveList.h"
-#include "Recognition/StaveParams.h"
+#include "Recognition/PageStructure/RleImage.h"
+#include "Recognition/PageStructure/StaveList.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
 
 #include <algorithm>
 #include <cstdlib>

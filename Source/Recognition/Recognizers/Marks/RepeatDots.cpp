@@ -1,6 +1,6 @@
 // Compaction of the barline blocks, and repeat dots beside pairs of close
 // lines.
-#include "Recognition/BarlineCommon.h"
+#include "Recognition/PageStructure/BarlineCommon.h"
 
 namespace bv {
 

@@ -1,7 +1,7 @@
 #include "SimileDetector.h"
 
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RleImage.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageStructure/RleImage.h"
 
 #include <algorithm>
 #include <cstdlib>

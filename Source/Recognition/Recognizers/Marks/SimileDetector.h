@@ -4,7 +4,7 @@
 #pragma once
 
 #include "AfxGeometry.h"
-#include "Recognition/StaveList.h"
+#include "Recognition/PageStructure/StaveList.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 #include "Symbols.h"
 
-#include "Recognition/DynamicRecognizer.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RecogPageResult.h"
-#include "Recognition/RleImage.h"
-#include "Recognition/StaveList.h"
+#include "Recognition/Recognizers/Marks/DynamicRecognizer.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageResult/RecogPageResult.h"
+#include "Recognition/PageStructure/RleImage.h"
+#include "Recognition/PageStructure/StaveList.h"
 
 #include <algorithm>
 #include <cmath>

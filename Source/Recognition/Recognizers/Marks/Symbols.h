@@ -3,7 +3,7 @@
 // dynamic-mark symbols and the two pedal-mark symbols.
 #pragma once
 
-#include "Recognition/LocMgr.h"
+#include "Recognition/Managers/LocMgr.h"
 
 #include <cstdint>
 #include <initializer_list>

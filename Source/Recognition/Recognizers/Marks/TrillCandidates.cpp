@@ -1,10 +1,10 @@
 #include "TrillCandidates.h"
 
-#include "Recognition/InkComponents.h"
-#include "Recognition/LocExc.h"
+#include "Recognition/PageRecognizer/InkComponents.h"
+#include "Recognition/PageRecognizer/LocExc.h"
 #include "Recognition/Neural/Noveral.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RecogGeometry.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/RecogGeometry.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // Wavy vertical lines: the rectangle is tightened onto its darkest column
 // stretch, then the left and right ends of the stroke's run in each row
 // must swing in step with a regular period.
-#include "Recognition/WavyLines.h"
+#include "Recognition/Recognizers/Marks/WavyLines.h"
 
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 
 #include <algorithm>
 #include <climits>

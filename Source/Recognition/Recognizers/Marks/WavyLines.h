@@ -3,7 +3,7 @@
 #pragma once
 
 #include "AfxGeometry.h"
-#include "Recognition/RleImage.h"
+#include "Recognition/PageStructure/RleImage.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "Recognition/Accidentals.h"
+#include "Recognition/Recognizers/Notes/Accidentals.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 // buffer is kShapeCounts counts long.
 #pragma once
 
-#include "Recognition/ShapeCounts.h"
+#include "Recognition/PageRecognizer/ShapeCounts.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "Articulations.h"
 
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RoundBlobs.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/RoundBlobs.h"
 
 #include <algorithm>
 #include <cstdlib>

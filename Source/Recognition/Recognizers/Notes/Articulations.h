@@ -4,7 +4,7 @@
 // finder works on run lookups of the run-length page only.
 #pragma once
 
-#include "Recognition/RleImage.h"
+#include "Recognition/PageStructure/RleImage.h"
 
 #include <cstdint>
 

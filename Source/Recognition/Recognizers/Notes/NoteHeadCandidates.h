@@ -5,8 +5,8 @@
 #pragma once
 
 #include "AfxGeometry.h"
-#include "Recognition/LocStave.h"
-#include "Recognition/RecogGeometry.h"
+#include "Recognition/PageRecognizer/LocStave.h"
+#include "Recognition/PageRecognizer/RecogGeometry.h"
 
 #include <cstdint>
 #include <vector>

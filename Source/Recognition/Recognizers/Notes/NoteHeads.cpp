@@ -1,10 +1,10 @@
 #include "NoteHeads.h"
 
 #include "Recognition/Neural/Noveral.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/ShapeCounts.h"
-#include "Recognition/StaveParams.h"
-#include "Recognition/WholeNoteClassifier.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/ShapeCounts.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
+#include "Recognition/Recognizers/Notes/WholeNoteClassifier.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #include "StemFlags.h"
 
-#include "Neural/Noveral.h"
-#include "PageRecognizer.h"
-#include "StaveParams.h"
-#include "WavyLines.h"
+#include "Recognition/Neural/Noveral.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
+#include "Recognition/Recognizers/Marks/WavyLines.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,12 +1,12 @@
 #include "WholeNoteSearch.h"
 
-#include "Recognition/Barlines.h"
-#include "Recognition/LedgerSegments.h"
-#include "Recognition/LocMgrBarline.h"
+#include "Recognition/PageStructure/Barlines.h"
+#include "Recognition/Recognizers/Notes/LedgerSegments.h"
+#include "Recognition/Managers/LocMgrBarline.h"
 #include "Recognition/Neural/Noveral.h"
-#include "Recognition/NoteHeads.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/StemLists.h"
+#include "Recognition/Recognizers/Notes/NoteHeads.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/Passes/StemLists.h"
 
 #include <algorithm>
 #include <cstdlib>

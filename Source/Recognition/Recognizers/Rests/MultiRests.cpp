@@ -1,6 +1,6 @@
 #include "MultiRests.h"
 
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 
 #include <algorithm>
 #include <cstdlib>

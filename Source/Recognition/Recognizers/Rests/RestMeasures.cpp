@@ -3,8 +3,8 @@
 // a flagged rest, the hook and flag balls and the quarter rest's stroke.
 #include "RestRecognizer.h"
 
-#include "Recognition/RleImage.h"
-#include "Recognition/StaveParams.h"
+#include "Recognition/PageStructure/RleImage.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,11 +4,11 @@
 // value, whole and half rests by the ink between the rest and the lines.
 #include "RestRecognizer.h"
 
-#include "Recognition/LocStave.h"
+#include "Recognition/PageRecognizer/LocStave.h"
 #include "Recognition/Neural/Noveral.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RleImage.h"
-#include "Recognition/StaveParams.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageStructure/RleImage.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
 
 #include <algorithm>
 #include <cstdlib>

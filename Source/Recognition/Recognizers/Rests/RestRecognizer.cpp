@@ -1,8 +1,8 @@
 #include "RestRecognizer.h"
 
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RleImage.h"
-#include "Recognition/StaveParams.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageStructure/RleImage.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
 
 #include <algorithm>
 #include <cmath>

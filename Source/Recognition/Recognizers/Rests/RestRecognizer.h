@@ -6,7 +6,7 @@
 #pragma once
 
 #include "AfxGeometry.h"
-#include "Recognition/StaveList.h"
+#include "Recognition/PageStructure/StaveList.h"
 #include "WinApi/TextEncoding.h"
 
 #include <cstdint>

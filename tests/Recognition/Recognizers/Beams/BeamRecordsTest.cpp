@@ -1,9 +1,9 @@
 // Beam lines, the page's beam records (stems, staves, ordering) and the
 // runs of a beam's stems along one beam band.
-#include "Recognition/BeamRecords.h"
+#include "Recognition/Recognizers/Beams/BeamRecords.h"
 
-#include "Recognition/LocExc.h"
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/PageRecognizer/LocExc.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 
 #include <gtest/gtest.h>
 

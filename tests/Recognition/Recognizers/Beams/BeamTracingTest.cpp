@@ -5,10 +5,10 @@
 #include "Harness.h"
 #include "KitBeams.h"
 
-#include "Recognition/BeamRecords.h"
-#include "Recognition/BeamTracing.h"
-#include "Recognition/LocStave.h"
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/Recognizers/Beams/BeamRecords.h"
+#include "Recognition/Recognizers/Beams/BeamTracing.h"
+#include "Recognition/PageRecognizer/LocStave.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 #include "support/ScopedGuiApp.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 #include "Harness.h"
 #include "KitBeams.h"
 
-#include "Recognition/LocStave.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/SlantedBeamSearch.h"
+#include "Recognition/PageRecognizer/LocStave.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/Recognizers/Beams/SlantedBeamSearch.h"
 #include "support/ScopedGuiApp.h"
 
 #include <gtest/gtest.h>

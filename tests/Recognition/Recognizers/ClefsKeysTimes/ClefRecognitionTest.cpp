@@ -4,10 +4,10 @@
 #include "AsciiPage.h"
 
 #include "Kit.h"
-#include "Recognition/ClefRecognition.h"
-#include "Recognition/ColumnRuns.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RoundBlobs.h"
+#include "Recognition/Recognizers/ClefsKeysTimes/ClefRecognition.h"
+#include "Recognition/PageRecognizer/ColumnRuns.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/RoundBlobs.h"
 #include "UI/Fonts/NotationFont.h"
 #include "support/ScopedGuiApp.h"
 

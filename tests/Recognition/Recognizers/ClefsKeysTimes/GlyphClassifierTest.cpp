@@ -1,6 +1,6 @@
 // The three-class glyph classifiers: the decision over the scores, the
 // committed tables and the answers on drawn pictures never trained on.
-#include "Recognition/GlyphClassifier.h"
+#include "Recognition/Recognizers/ClefsKeysTimes/GlyphClassifier.h"
 
 #include "GlyphClassSynth.h"
 #include "GlyphFeatureDump.h"

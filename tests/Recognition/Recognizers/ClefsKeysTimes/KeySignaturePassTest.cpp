@@ -3,9 +3,9 @@
 // stem clean-ups and the emission.
 #include "Harness.h"
 
-#include "Recognition/KeySignaturePass.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/Recognizers/ClefsKeysTimes/KeySignaturePass.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/Part.h"

@@ -1,14 +1,14 @@
 // Accidentals, key signatures, time-signature digits, time signatures at
 // the stave starts and key changes, on kit pages and small fixtures.
-#include "Recognition/Accidentals.h"
-#include "Recognition/KeySignatures.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/TimeDigits.h"
-#include "Recognition/TimeSignatures.h"
+#include "Recognition/Recognizers/Notes/Accidentals.h"
+#include "Recognition/Recognizers/ClefsKeysTimes/KeySignatures.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/Recognizers/ClefsKeysTimes/TimeDigits.h"
+#include "Recognition/Recognizers/ClefsKeysTimes/TimeSignatures.h"
 
 #include "ImageEditor/DibImage.h"
-#include "Recognition/LocManagers.h"
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/Managers/LocManagers.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 #include "Score/Model/Score.h"
 #include "Kit.h"
 #include "UI/Fonts/NotationFont.h"

@@ -3,10 +3,10 @@
 // comparison, courtesy test and emission.
 #include "Harness.h"
 
-#include "Recognition/ComponentFinder.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RecogPageResult.h"
-#include "Recognition/TimeSignaturePass.h"
+#include "Recognition/PageRecognizer/ComponentFinder.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageResult/RecogPageResult.h"
+#include "Recognition/Recognizers/ClefsKeysTimes/TimeSignaturePass.h"
 #include "support/ScopedGuiApp.h"
 
 #include <gtest/gtest.h>

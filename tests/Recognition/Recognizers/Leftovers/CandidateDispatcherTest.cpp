@@ -10,12 +10,12 @@
 #include "support/ScopedGuiApp.h"
 #include "UI/Fonts/NotationFont.h"
 
-#include "Recognition/CandidateDispatcher.h"
-#include "Recognition/LocManagers.h"
-#include "Recognition/LocStave.h"
+#include "Recognition/Recognizers/Leftovers/CandidateDispatcher.h"
+#include "Recognition/Managers/LocManagers.h"
+#include "Recognition/PageRecognizer/LocStave.h"
 #include "Recognition/Neural/Noveral.h"
-#include "Recognition/RestRecognizer.h"
-#include "Recognition/StaveParams.h"
+#include "Recognition/Recognizers/Rests/RestRecognizer.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
 #include "Score/Model/Properties.h"
 #include "Score/Model/ScoreServices.h"
 

@@ -3,13 +3,13 @@
 // the labels turned into rests, pedal marks and accidentals of notes.
 #include "Harness.h"
 
-#include "Recognition/LocStave.h"
-#include "Recognition/ComponentFinder.h"
-#include "Recognition/TimeSignaturePass.h"
-#include "Recognition/NeuralSymbolPass.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/StaffLineMap.h"
-#include "Recognition/DynamicRecognizer.h"
+#include "Recognition/PageRecognizer/LocStave.h"
+#include "Recognition/PageRecognizer/ComponentFinder.h"
+#include "Recognition/Recognizers/ClefsKeysTimes/TimeSignaturePass.h"
+#include "Recognition/Recognizers/Leftovers/NeuralSymbolPass.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageStructure/StaffLineMap.h"
+#include "Recognition/Recognizers/Marks/DynamicRecognizer.h"
 #include "Score/Model/Properties.h"
 #include "support/ScopedGuiApp.h"
 

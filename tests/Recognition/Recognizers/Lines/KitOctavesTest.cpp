@@ -2,12 +2,12 @@
 // trill sign, through staff detection: the octave lines and the rest with a
 // scripted text engine, the digits and the trill sign with the program's
 // nets.
-#include "Recognition/Barlines.h"
-#include "Recognition/DigitCandidates.h"
-#include "Recognition/MultiRests.h"
+#include "Recognition/PageStructure/Barlines.h"
+#include "Recognition/Recognizers/Marks/DigitCandidates.h"
+#include "Recognition/Recognizers/Rests/MultiRests.h"
 #include "Recognition/Neural/NetImage.h"
 #include "Recognition/Neural/Noveral.h"
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 
 #include "Kit.h"
 #include "ScriptedTextOcr.h"

@@ -4,12 +4,12 @@
 // crescendo and diminuendo and the refused wedges.
 #include "Harness.h"
 
-#include "Recognition/ArcTracing.h"
-#include "Recognition/Hairpins.h"
-#include "Recognition/LineSymbols.h"
-#include "Recognition/LocManagers.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/Recognizers/Lines/ArcTracing.h"
+#include "Recognition/Recognizers/Lines/Hairpins.h"
+#include "Recognition/Recognizers/Lines/LineSymbols.h"
+#include "Recognition/Managers/LocManagers.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 #include "Score/Chunks/DynamicLongChunk.h"
 #include "Score/Chunks/SlurChunk.h"
 #include "Score/Model/Measure.h"

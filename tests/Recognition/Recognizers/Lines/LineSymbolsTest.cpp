@@ -5,10 +5,10 @@
 #include "ScopedRecogSettings.h"
 #include "StavePage.h"
 
-#include "Recognition/LineSymbols.h"
+#include "Recognition/Recognizers/Lines/LineSymbols.h"
 #include "Recognition/Neural/Noveral.h"
-#include "Recognition/RecogPageResult.h"
-#include "Recognition/Tuplet.h"
+#include "Recognition/PageResult/RecogPageResult.h"
+#include "Recognition/Recognizers/Lines/Tuplet.h"
 #include "Score/Chunks/Chunk.h"
 #include "Score/Chunks/LongChunk.h"
 #include "Score/Chunks/ThreadEditMode.h"

@@ -4,12 +4,12 @@
 #include "Harness.h"
 #include "StavePage.h"
 
-#include "Recognition/ArcTracing.h"
-#include "Recognition/Ending.h"
-#include "Recognition/Hairpins.h"
-#include "Recognition/LineSymbols.h"
-#include "Recognition/LongPedalTracer.h"
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/Recognizers/Lines/ArcTracing.h"
+#include "Recognition/Recognizers/Lines/Ending.h"
+#include "Recognition/Recognizers/Lines/Hairpins.h"
+#include "Recognition/Recognizers/Lines/LineSymbols.h"
+#include "Recognition/Recognizers/Lines/LongPedalTracer.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 #include "support/ScopedGuiApp.h"
 
 #include <gtest/gtest.h>

@@ -1,16 +1,16 @@
 // Octave lines above and below the staves and multi-measure rests with
 // their counts, on small drawn pages with scripted text engines.
-#include "Recognition/MultiRests.h"
-#include "Recognition/LocMgr.h"
-#include "Recognition/OctaveLines.h"
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/Recognizers/Rests/MultiRests.h"
+#include "Recognition/Managers/LocMgr.h"
+#include "Recognition/Recognizers/Lines/OctaveLines.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 
 #include "AsciiPage.h"
 #include "ScriptedTextOcr.h"
 #include "StavePage.h"
 
 #include "Mac/MacMFC/SettingsServices.h"
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 #include "Score/Model/Score.h"
 #include "Score/Model/ScoreServices.h"
 

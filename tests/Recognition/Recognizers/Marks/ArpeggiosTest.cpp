@@ -3,9 +3,9 @@
 // result, linked across the staves of a system.
 #include "ScopedRecogSettings.h"
 
-#include "Recognition/Arpeggios.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/Recognizers/Marks/Arpeggios.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 #include "Score/Chunks/ArpeggioChunk.h"
 #include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"

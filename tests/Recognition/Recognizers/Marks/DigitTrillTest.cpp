@@ -1,8 +1,8 @@
 // Single-digit and trill-mark candidates with scripted nets and words.
-#include "Recognition/DigitCandidates.h"
+#include "Recognition/Recognizers/Marks/DigitCandidates.h"
 #include "Recognition/Neural/Noveral.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/TrillCandidates.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/Recognizers/Marks/TrillCandidates.h"
 
 #include "ScriptedTextOcr.h"
 #include "StavePage.h"

@@ -4,8 +4,8 @@
 // installed.
 #include "DrawnPage.h"
 
-#include "Recognition/DynamicRecognizer.h"
-#include "Recognition/Symbols.h"
+#include "Recognition/Recognizers/Marks/DynamicRecognizer.h"
+#include "Recognition/Recognizers/Marks/Symbols.h"
 #include "support/ScopedGuiApp.h"
 
 #include <QDir>

@@ -2,11 +2,11 @@
 // recogniser on small drawn pages.
 #include "DrawnPage.h"
 
-#include "Recognition/DynamicRecognizer.h"
+#include "Recognition/Recognizers/Marks/DynamicRecognizer.h"
 #include "Recognition/Neural/Noveral.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/ShapeMoments.h"
-#include "Recognition/Symbols.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/ShapeMoments.h"
+#include "Recognition/Recognizers/Marks/Symbols.h"
 #include "Score/Model/Properties.h"
 
 #include <gtest/gtest.h>

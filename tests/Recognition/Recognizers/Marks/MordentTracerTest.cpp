@@ -1,5 +1,5 @@
-#include "Recognition/MordentTracer.h"
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/Recognizers/Marks/MordentTracer.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 
 #include "AsciiPage.h"
 #include "StavePage.h"

@@ -1,9 +1,9 @@
 // The pedal press and release matchers on small drawn components.
 #include "DrawnPage.h"
 
-#include "Recognition/DynamicRecognizer.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/Symbols.h"
+#include "Recognition/Recognizers/Marks/DynamicRecognizer.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/Recognizers/Marks/Symbols.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "DrawnPage.h"
 
 #include "Recognition/Neural/NeuralTypes.h"
-#include "Recognition/SimileDetector.h"
+#include "Recognition/Recognizers/Marks/SimileDetector.h"
 
 #include <gtest/gtest.h>
 

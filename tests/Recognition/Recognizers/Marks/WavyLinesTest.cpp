@@ -1,11 +1,11 @@
 // Wavy vertical lines in a gap: a line swinging with a short period is
 // wavy; a long period, a straight line and a squat shape are not.
-#include "Recognition/WavyLines.h"
+#include "Recognition/Recognizers/Marks/WavyLines.h"
 
 #include "Kit.h"
 #include "support/ScopedGuiApp.h"
 
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Recognition/Articulations.h"
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/Recognizers/Notes/Articulations.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 
 #include "AsciiPage.h"
 #include "StavePage.h"

@@ -1,12 +1,12 @@
 // The kit's flags and arpeggios pages through staff detection: the stroke
 // finders find the drawn stems, the compiled-in flag net counts the flags
 // the tracing locates, and the arpeggio pieces are wavy lines that chain.
-#include "Recognition/Barlines.h"
-#include "Recognition/ColumnRuns.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/StaveParams.h"
-#include "Recognition/StemFlags.h"
-#include "Recognition/WavyLines.h"
+#include "Recognition/PageStructure/Barlines.h"
+#include "Recognition/PageRecognizer/ColumnRuns.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
+#include "Recognition/Recognizers/Notes/StemFlags.h"
+#include "Recognition/Recognizers/Marks/WavyLines.h"
 
 #include "Harness.h"
 #include "Kit.h"

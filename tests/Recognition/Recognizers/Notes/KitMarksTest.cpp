@@ -1,9 +1,9 @@
 // The kit's page of articulation marks through staff and barline
 // detection: the searches beside each drawn note at several resolutions.
-#include "Recognition/Articulations.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/StaveList.h"
-#include "Recognition/StaveParams.h"
+#include "Recognition/Recognizers/Notes/Articulations.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageStructure/StaveList.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
 
 #include "Harness.h"
 #include "Kit.h"

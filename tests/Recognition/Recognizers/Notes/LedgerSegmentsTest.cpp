@@ -2,7 +2,7 @@
 // rows thick at the given tops).
 #include "StavePage.h"
 
-#include "Recognition/LedgerSegments.h"
+#include "Recognition/Recognizers/Notes/LedgerSegments.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "Harness.h"
 #include "Kit.h"
 
-#include "Recognition/NoteHeads.h"
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/Recognizers/Notes/NoteHeads.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 #include "support/ScopedGuiApp.h"
 
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 
 #include "Recognition/Neural/Noveral.h"
 #include "Recognition/Neural/ScriptedAnswers.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/StaveParams.h"
-#include "Recognition/StemFlags.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
+#include "Recognition/Recognizers/Notes/StemFlags.h"
 
 #include <gtest/gtest.h>
 

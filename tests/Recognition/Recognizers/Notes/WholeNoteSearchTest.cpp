@@ -5,10 +5,10 @@
 #include "Kit.h"
 #include "StavePage.h"
 
-#include "Recognition/LocMgrBarline.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/StemLists.h"
-#include "Recognition/WholeNoteSearch.h"
+#include "Recognition/Managers/LocMgrBarline.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/Passes/StemLists.h"
+#include "Recognition/Recognizers/Notes/WholeNoteSearch.h"
 #include "support/ScopedGuiApp.h"
 
 #include <gtest/gtest.h>

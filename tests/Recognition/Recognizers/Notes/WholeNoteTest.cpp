@@ -2,7 +2,7 @@
 #include "DrawnPage.h"
 
 #include "Recognition/Neural/Noveral.h"
-#include "Recognition/WholeNoteClassifier.h"
+#include "Recognition/Recognizers/Notes/WholeNoteClassifier.h"
 
 #include <gtest/gtest.h>
 
@@ -260,7 +260,7 @@ TEST(LedgerLines, NoteNetWindowIsCentredOnTheNote)
 
 #include "Kit.h"
 
-#include "Recognition/DynamicRecognizer.h"
+#include "Recognition/Recognizers/Marks/DynamicRecognizer.h"
 #include "Score/Model/Properties.h"
 #include "UI/Fonts/NotationFont.h"
 #include "support/ScopedGuiApp.h"

@@ -8,10 +8,10 @@
 #include "support/ScopedGuiApp.h"
 #include "UI/Fonts/NotationFont.h"
 
-#include "Recognition/LocStave.h"
+#include "Recognition/PageRecognizer/LocStave.h"
 #include "Recognition/Neural/Noveral.h"
-#include "Recognition/RestRecognizer.h"
-#include "Recognition/StaveParams.h"
+#include "Recognition/Recognizers/Rests/RestRecognizer.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
 
 #include <gtest/gtest.h>
 
