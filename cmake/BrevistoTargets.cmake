@@ -11,6 +11,20 @@ function(bv_configure_target target)
     <QtCore/QString> <QtCore/QByteArray> <QtCore/QObject> <QtCore/QVariant>)
 endfunction()
 
+# bv_sort_by_file_name(<list variable>): source paths ordered by file name,
+# whatever their folder, so that a library split into folders keeps its unity
+# batches.
+function(bv_sort_by_file_name var)
+  set(keyed "")
+  foreach(path IN LISTS ${var})
+    get_filename_component(name "${path}" NAME)
+    list(APPEND keyed "${name}|${path}")
+  endforeach()
+  list(SORT keyed)
+  list(TRANSFORM keyed REPLACE "^[^|]*[|]" "")
+  set(${var} "${keyed}" PARENT_SCOPE)
+endfunction()
+
 # bv_inline_within_library(<target>): a static library's functions cannot be
 # interposed, so calls inside a file may inline although Qt asks for -fPIC
 # (the hot passes call small members of their own file millions of times).

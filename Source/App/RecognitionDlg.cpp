@@ -10,8 +10,8 @@
 #include "ImageEditor/ImageFiles.h"
 #include "DataExchange.h"
 #include "ImageEditor/PreviewWnd.h"
-#include "Recognition/RecogJob.h"
-#include "Recognition/RecogList.h"
+#include "Recognition/Job/RecogJob.h"
+#include "Recognition/Job/RecogList.h"
 #include "Score/Model/Properties.h"
 #include "WinApi/WindowFunctions.h"
 

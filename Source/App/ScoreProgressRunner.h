@@ -2,7 +2,7 @@
 // images) behind the application's progress dialog.
 #pragma once
 
-#include "Recognition/RecogJob.h"
+#include "Recognition/Job/RecogJob.h"
 #include "Score/Model/ScoreServices.h"
 
 #include <functional>

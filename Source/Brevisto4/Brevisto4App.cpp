@@ -23,7 +23,7 @@
 #include "UI/Fonts/NotationFont.h"
 #include "PreferencesCatalogue.h"
 #include "Recognition/Neural/Noveral.h"
-#include "Recognition/RecogJob.h"
+#include "Recognition/Job/RecogJob.h"
 #include "ProxyStyles.h"
 #include "ResourceStrings.h"
 #include "ScoreFileServices.h"

@@ -9,7 +9,7 @@
 #include "MainFrame.h"
 #include "Score/Pagging/BVToolBtn.h"
 #include "TaskDlg.h"
-#include "Recognition/RecogList.h"
+#include "Recognition/Job/RecogList.h"
 #include "Score/Model/PageImages.h"
 #include "Score/Model/Properties.h"
 

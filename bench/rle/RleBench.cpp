@@ -2,7 +2,7 @@
 // and 600 dpi (ms each), and CountBlackInLine and ColumnProfile calls per
 // second on the 300 dpi page.
 #include "ImageEditor/DibImage.h"
-#include "Recognition/RleImage.h"
+#include "Recognition/PageStructure/RleImage.h"
 
 #include <chrono>
 #include <cstdio>

@@ -5,9 +5,9 @@
 // page (staff lines spared) and encoding the runs again.
 #include "Kit.h"
 
-#include "Recognition/Barlines.h"
-#include "Recognition/PageEraser.h"
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/PageStructure/Barlines.h"
+#include "Recognition/PageRecognizer/PageEraser.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 
 #include <QGuiApplication>
 

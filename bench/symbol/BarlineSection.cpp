@@ -6,9 +6,9 @@
 
 #include "Kit.h"
 
-#include "Recognition/Barlines.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/PageStructure/Barlines.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 #include "Score/Model/Score.h"
 
 #include <cstdio>

@@ -6,10 +6,10 @@
 #include "Harness.h"
 #include "KitBeams.h"
 
-#include "Recognition/BeamTracing.h"
-#include "Recognition/LocManagers.h"
-#include "Recognition/LocStave.h"
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/Recognizers/Beams/BeamTracing.h"
+#include "Recognition/Managers/LocManagers.h"
+#include "Recognition/PageRecognizer/LocStave.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 
 #include <cstdio>
 

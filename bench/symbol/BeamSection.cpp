@@ -7,10 +7,10 @@
 #include "Harness.h"
 #include "KitBeams.h"
 
-#include "Recognition/BeamTracing.h"
-#include "Recognition/LocStave.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/SlantedBeamSearch.h"
+#include "Recognition/Recognizers/Beams/BeamTracing.h"
+#include "Recognition/PageRecognizer/LocStave.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/Recognizers/Beams/SlantedBeamSearch.h"
 
 #include <cstdio>
 

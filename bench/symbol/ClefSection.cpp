@@ -5,9 +5,9 @@
 
 #include "Kit.h"
 
-#include "Recognition/ClefRecognition.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RoundBlobs.h"
+#include "Recognition/Recognizers/ClefsKeysTimes/ClefRecognition.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/RoundBlobs.h"
 
 #include <cstdio>
 

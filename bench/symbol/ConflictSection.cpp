@@ -6,12 +6,12 @@
 #include "Harness.h"
 #include "Kit.h"
 
-#include "Recognition/LocExc.h"
-#include "Recognition/LocStave.h"
-#include "Recognition/NoteHeads.h"
-#include "Recognition/NoteSearch.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/StemChecks.h"
+#include "Recognition/PageRecognizer/LocExc.h"
+#include "Recognition/PageRecognizer/LocStave.h"
+#include "Recognition/Recognizers/Notes/NoteHeads.h"
+#include "Recognition/Passes/NoteSearch.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/Passes/StemChecks.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

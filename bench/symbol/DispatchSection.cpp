@@ -7,10 +7,10 @@
 #include "Harness.h"
 #include "Kit.h"
 
-#include "Recognition/CandidateDispatcher.h"
-#include "Recognition/LocManagers.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RestRecognizer.h"
+#include "Recognition/Recognizers/Leftovers/CandidateDispatcher.h"
+#include "Recognition/Managers/LocManagers.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/Recognizers/Rests/RestRecognizer.h"
 
 #include <cstdio>
 #include <vector>

@@ -5,9 +5,9 @@
 
 #include "Kit.h"
 
-#include "Recognition/DynamicRecognizer.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/WholeNoteClassifier.h"
+#include "Recognition/Recognizers/Marks/DynamicRecognizer.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/Recognizers/Notes/WholeNoteClassifier.h"
 
 #include <QJsonArray>
 

@@ -5,9 +5,9 @@
 
 #include "Harness.h"
 
-#include "Recognition/LocStave.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/PageRecognizer/LocStave.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 
 #include <cstdio>
 

@@ -6,9 +6,9 @@
 
 #include "Harness.h"
 
-#include "Recognition/ColumnRuns.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/StemFlags.h"
+#include "Recognition/PageRecognizer/ColumnRuns.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/Recognizers/Notes/StemFlags.h"
 
 #include <cstdio>
 #include <memory>

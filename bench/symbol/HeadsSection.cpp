@@ -6,9 +6,9 @@
 #include "Harness.h"
 #include "Kit.h"
 
-#include "Recognition/NoteHeads.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/WholeNoteSearch.h"
+#include "Recognition/Recognizers/Notes/NoteHeads.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/Recognizers/Notes/WholeNoteSearch.h"
 
 #include <algorithm>
 #include <cstdio>

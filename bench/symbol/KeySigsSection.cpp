@@ -6,8 +6,8 @@
 
 #include "Harness.h"
 
-#include "Recognition/KeySignaturePass.h"
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/Recognizers/ClefsKeysTimes/KeySignaturePass.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,10 +5,10 @@
 
 #include "Kit.h"
 
-#include "Recognition/Accidentals.h"
-#include "Recognition/KeySignatures.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/TimeSignatures.h"
+#include "Recognition/Recognizers/Notes/Accidentals.h"
+#include "Recognition/Recognizers/ClefsKeysTimes/KeySignatures.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/Recognizers/ClefsKeysTimes/TimeSignatures.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -6,12 +6,12 @@
 
 #include "Harness.h"
 
-#include "Recognition/ArcTracing.h"
-#include "Recognition/Ending.h"
-#include "Recognition/Hairpins.h"
-#include "Recognition/LineSymbols.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/Tuplet.h"
+#include "Recognition/Recognizers/Lines/ArcTracing.h"
+#include "Recognition/Recognizers/Lines/Ending.h"
+#include "Recognition/Recognizers/Lines/Hairpins.h"
+#include "Recognition/Recognizers/Lines/LineSymbols.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/Recognizers/Lines/Tuplet.h"
 
 #include <cstdio>
 

@@ -4,11 +4,11 @@
 
 #include "Kit.h"
 
-#include "Recognition/Articulations.h"
-#include "Recognition/MordentTracer.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/StaveList.h"
-#include "Recognition/StaveParams.h"
+#include "Recognition/Recognizers/Notes/Articulations.h"
+#include "Recognition/Recognizers/Marks/MordentTracer.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageStructure/StaveList.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
 
 #include <QJsonArray>
 

@@ -5,9 +5,9 @@
 #include "Harness.h"
 #include "Kit.h"
 
-#include "Recognition/LocExc.h"
-#include "Recognition/LocStave.h"
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/PageRecognizer/LocExc.h"
+#include "Recognition/PageRecognizer/LocStave.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -6,9 +6,9 @@
 
 #include "Kit.h"
 
-#include "Recognition/Barlines.h"
-#include "Recognition/MultiRests.h"
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/PageStructure/Barlines.h"
+#include "Recognition/Recognizers/Rests/MultiRests.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 #include "Recognition/ocr/TesseractOcr.h"
 #include "Score/Model/Properties.h"
 

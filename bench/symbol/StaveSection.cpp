@@ -4,8 +4,8 @@
 
 #include "Kit.h"
 
-#include "Recognition/Barlines.h"
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/PageStructure/Barlines.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 
 #include <cstdio>
 

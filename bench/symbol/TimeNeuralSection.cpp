@@ -6,10 +6,10 @@
 
 #include "Harness.h"
 
-#include "Recognition/ComponentFinder.h"
-#include "Recognition/NeuralSymbolPass.h"
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/TimeSignaturePass.h"
+#include "Recognition/PageRecognizer/ComponentFinder.h"
+#include "Recognition/Recognizers/Leftovers/NeuralSymbolPass.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/Recognizers/ClefsKeysTimes/TimeSignaturePass.h"
 
 #include <cstdio>
 #include <map>

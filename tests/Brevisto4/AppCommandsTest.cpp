@@ -1,5 +1,5 @@
 #include "Brevisto4App.h"
-#include "Recognition/RecogJob.h"
+#include "Recognition/Job/RecogJob.h"
 
 #include "AfxExceptions.h"
 #include "AppCommandHooks.h"

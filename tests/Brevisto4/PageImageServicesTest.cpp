@@ -6,7 +6,7 @@
 #include "ImageEditor/DibImage.h"
 #include "ImageEditor/ImageFiles.h"
 #include "Logging.h"
-#include "Recognition/RecogList.h"
+#include "Recognition/Job/RecogList.h"
 #include "Score/Model/PageImages.h"
 #include "GDI/Bitmap.h"
 

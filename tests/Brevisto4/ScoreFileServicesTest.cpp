@@ -1,5 +1,5 @@
 #include "ScoreFileServices.h"
-#include "Recognition/RecogJob.h"
+#include "Recognition/Job/RecogJob.h"
 #include "Dialogs/DrumSetDlg.h"
 
 #include "AppCommandHooks.h"

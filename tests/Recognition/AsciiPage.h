@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ImageEditor/DibImage.h"
-#include "Recognition/RleImage.h"
+#include "Recognition/PageStructure/RleImage.h"
 #include "WinApi/SystemFunctions.h"
 #include "WinApi/WindowFunctions.h"
 

@@ -4,8 +4,8 @@
 
 #include "AsciiPage.h"
 
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/StaveList.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageStructure/StaveList.h"
 
 #include <gtest/gtest.h>
 

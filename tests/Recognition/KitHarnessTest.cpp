@@ -3,8 +3,8 @@
 // and net answers scripted from the ground truth by overlap.
 #include "Harness.h"
 
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 #include "support/ScopedGuiApp.h"
 
 #include <QJsonArray>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Mac/MacMFC/SettingsServices.h"
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 
 #include <map>
 

@@ -5,8 +5,8 @@
 
 #include "AsciiPage.h"
 
-#include "Recognition/PageRecognizer.h"
-#include "Recognition/StaveParams.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // Trains the tables of the recognizer's three-class glyph classifiers and
-// writes them as Source/Recognition/GlyphClassifierTables.cpp, with a
-// manifest. Offline only: tools/glyphclass/regenerate.sh runs it.
+// writes them, with a manifest, as
+// Source/Recognition/Recognizers/ClefsKeysTimes/GlyphClassifierTables.cpp.
+// Offline only: tools/glyphclass/regenerate.sh runs it.
 //
 //   glyphclasstrain --out TABLES.cpp --manifest MANIFEST.md [--per-class N]
 //                   [--held-out N] [--seed S] [--iterations N] [--dump FOLDER]
@@ -15,7 +16,7 @@
 // weight decay, by full-batch Adam.
 #include "GlyphClassSynth.h"
 
-#include "Recognition/GlyphClassifier.h"
+#include "Recognition/Recognizers/ClefsKeysTimes/GlyphClassifier.h"
 #include "UI/Fonts/NotationFont.h"
 
 #include <QGuiApplication>
@@ -264,7 +265,7 @@ int main(int argc, char** argv)
             "#include \"GlyphClassifier.h\"\n\nnamespace bv {\n\nnamespace {\n\n";
     notes << "# Glyph classifier tables\n\n"
           << "Made by `tools/glyphclass/regenerate.sh`:\n\n    glyphclasstrain --out "
-             "Source/Recognition/GlyphClassifierTables.cpp --manifest tools/glyphclass/MANIFEST.md --per-class "
+             "Source/Recognition/Recognizers/ClefsKeysTimes/GlyphClassifierTables.cpp --manifest tools/glyphclass/MANIFEST.md --per-class "
           << nPerClass << " --held-out " << nHeldOut << " --seed " << seed << " --iterations " << nIterations
           << "\n\n"
           << "Data: pictures drawn by `tools/glyphclass/GlyphClassSynth.cpp` in the notation font on staff\n"

@@ -11,7 +11,7 @@
 #include "IO/Document/Autosave.h"
 #include "MIDI/DrumData.h"
 #include "MIDI/MidiSeams.h"
-#include "Recognition/RecogJob.h"
+#include "Recognition/Job/RecogJob.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/Operation.h"
 #include "Score/Model/Properties.h"

@@ -12,7 +12,7 @@
 #include "AfxTypes.h"
 #include "BVQtEvents.h"
 #include "MIDI/MidiStylesGroup.h"
-#include "Recognition/RecogJob.h"
+#include "Recognition/Job/RecogJob.h"
 
 #include <functional>
 #include <memory>

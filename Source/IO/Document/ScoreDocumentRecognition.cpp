@@ -8,7 +8,7 @@
 #include "AfxGlobals.h"
 #include "IO/Document/DocumentSeams.h"
 #include "IO/Document/ScoreDocument.h"
-#include "Recognition/RecogList.h"
+#include "Recognition/Job/RecogList.h"
 #include "Score/Model/Score.h"
 #include "Score/Model/ScoreServices.h"
 #include "View.h"

@@ -6,7 +6,7 @@
 // list order and the score is finished.
 #pragma once
 
-#include "Recognition/RecogJob.h"
+#include "Recognition/Job/RecogJob.h"
 #include "Recognition/ocr/TextOcr.h"
 #include "Threads/MacThread.h"
 #include "Threads/SyncObjects.h"

@@ -6,8 +6,8 @@
 
 #include "IO/Document/ScoreDocumentCommands.h"
 #include "ImageEditor/ImageFiles.h"
-#include "Recognition/RecogJob.h"
-#include "Recognition/RecogList.h"
+#include "Recognition/Job/RecogJob.h"
+#include "Recognition/Job/RecogList.h"
 #include "Score/Model/ScoreServices.h"
 #include "View.h"
 

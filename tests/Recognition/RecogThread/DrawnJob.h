@@ -10,7 +10,7 @@
 #include "ImageEditor/ImageHolders.h"
 #include "Kit.h"
 #include "NotationDraw.h"
-#include "Recognition/RecogList.h"
+#include "Recognition/Job/RecogList.h"
 #include "ResourceStrings.h"
 #include "Score/Chunks/DurationChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"

@@ -6,7 +6,7 @@
 
 #include "../ScopedRecogSettings.h"
 #include "NotationDraw.h"
-#include "Recognition/RecogPageResult.h"
+#include "Recognition/PageResult/RecogPageResult.h"
 #include "Score/Chunks/FrameChunks.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/Part.h"

@@ -3,8 +3,8 @@
 // and Tesseract's LSTM engine.
 #include "KitEngines.h"
 
-#include "Recognition/Ending.h"
-#include "Recognition/LineSymbols.h"
+#include "Recognition/Recognizers/Lines/Ending.h"
+#include "Recognition/Recognizers/Lines/LineSymbols.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 
 #include "Kit.h"
 
-#include "Recognition/Barlines.h"
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/PageStructure/Barlines.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 #include "Recognition/ocr/TesseractOcr.h"
 #include "Score/Model/Properties.h"
 #include "UI/Fonts/NotationFont.h"

@@ -3,7 +3,7 @@
 // engine and Tesseract's LSTM engine.
 #include "KitEngines.h"
 
-#include "Recognition/MultiRests.h"
+#include "Recognition/Recognizers/Rests/MultiRests.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "RecordingPageResult.h"
 
 #include "Recognition/ocr/OcrInterpreter.h"
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 #include "Recognition/ocr/OcrTermTable.h"
 #include "Score/Chunks/DynamicLongChunk.h"
 #include "Score/Chunks/OttavaChunk.h"

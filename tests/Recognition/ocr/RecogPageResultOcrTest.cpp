@@ -1,7 +1,7 @@
 // The text interpreter writing into a real page result: the words of a line
 // become chunks at the measure of the stave the cursor finds.
-#include "Recognition/RecogPageResult.h"
-#include "Recognition/StaveList.h"
+#include "Recognition/PageResult/RecogPageResult.h"
+#include "Recognition/PageStructure/StaveList.h"
 #include "Recognition/ocr/OcrInterpreter.h"
 #include "Score/Chunks/DynaSymbolChunk.h"
 #include "Score/Chunks/DynamicLongChunk.h"

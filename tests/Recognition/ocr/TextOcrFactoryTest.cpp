@@ -4,7 +4,7 @@
 #include "Recognition/Neural/Noveral.h"
 #include "Recognition/ocr/BVOcr.h"
 #include "Recognition/ocr/TesseractOcr.h"
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 #include "Score/Model/Properties.h"
 
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 #include "DrawnPage.h"
 #include "KitEngines.h"
 
-#include "Recognition/LineSymbols.h"
-#include "Recognition/PageRecognizer.h"
+#include "Recognition/Recognizers/Lines/LineSymbols.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
 #include "Recognition/ScopedRecogSettings.h"
-#include "Recognition/StaveList.h"
-#include "Recognition/Tuplet.h"
+#include "Recognition/PageStructure/StaveList.h"
+#include "Recognition/Recognizers/Lines/Tuplet.h"
 #include "Score/Model/Properties.h"
 
 #include <gtest/gtest.h>

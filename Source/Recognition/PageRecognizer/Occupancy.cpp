@@ -1,0 +1,127 @@
+// Occupancy queries: whether something already recognised lies in a
+// rectangle, asked before a recogniser claims it.
+#include "PageRecognizer.h"
+
+#include "Recognition/PageRecognizer/RecogGeometry.h"
+
+#include <algorithm>
+
+namespace bv {
+
+bool CPageRecognizer::HitsClef(CRect& r) const
+{
+    return m_pClefs->FindTouching(r) >= 0;
+}
+
+bool CPageRecognizer::HitsTimeSignature(CRect& r) const
+{
+    return m_pTimeSigns->FindTouching(r) >= 0;
+}
+
+bool CPageRecognizer::HitsGuitarItem(CRect& r) const
+{
+    for (int i = 0; i < m_pGuitar->GetCount(); ++i) {
+        const CRect& item = m_pGuitar->GetItem(i).rect;
+        if (item.bottom < r.top)
+            continue;
+        CRect raised = item;
+        raised.top -= (item.bottom - item.top) / 6;
+        if (RectsTouch(r, raised)) {
+            r = item;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CPageRecognizer::HitsBeamBox(CRect& r, int nMinWidth) const
+{
+    return m_pBeams && m_pBeams->BoxHits(r, nMinWidth);
+}
+
+bool CPageRecognizer::OverlapsOctaveLine(const CRect& r) const
+{
+    return m_pOctaveLines && m_pOctaveLines->Overlaps(r);
+}
+
+bool CPageRecognizer::HitsLongPedal(const CRect& r) const
+{
+    for (int i = 0; i < m_pLongPedals->GetCount(); ++i) {
+        CRect common;
+        if (common.IntersectRect(&r, &m_pLongPedals->GetItem(i).rect))
+            return true;
+    }
+    return false;
+}
+
+bool CPageRecognizer::OverlapsDynamicOrPedal(CRect& r) const
+{
+    if (m_pPedalPed->HitItem(r) || m_pPedalStar->HitItem(r))
+        return true;
+    // fp is not asked.
+    for (int k = 0; k < kDynamicSymbols; ++k) {
+        if (k != kDynFP && m_dynamics[k]->HitItem(r))
+            return true;
+    }
+    return false;
+}
+
+bool CPageRecognizer::OverlapsDynamicOrPedal(const CRect& rect) const
+{
+    CRect copy = rect;
+    return OverlapsDynamicOrPedal(copy);
+}
+
+bool CPageRecognizer::OverlapsFingering(const CRect& rect) const
+{
+    return m_pFingerings->CoversItem(rect);
+}
+
+bool CPageRecognizer::OverlapsTrill(const CRect& rect) const
+{
+    return m_pTrills->IntersectsAny(rect);
+}
+
+bool CPageRecognizer::HitsStemOrRest(const CRect& r) const
+{
+    const int n = StaveCount();
+    for (int k = 0; k < n; ++k) {
+        if (m_staves[k]->AnyStemHits(r))
+            return true;
+    }
+    return m_pRests && m_pRests->HitsRect(r);
+}
+
+bool CPageRecognizer::RectJoinsBeam(const CRect& r, int nMinLength) const
+{
+    return m_pBeams && m_pBeams->JoinsRect(r, nMinLength);
+}
+
+bool CPageRecognizer::OverlapsTextLine(const RectXYWH& r) const
+{
+    if (!m_pOcr)
+        return false;
+    const TextLineResultList& lines = m_pOcr->GetLineResults();
+    if (lines.empty())
+        return false;
+    // A rectangle lying in a stave's line band is no text.
+    if (CLocStave* pStave = NearestStave(CRect(r.left, r.top, r.left + r.width, r.top + r.height))) {
+        const CPoint span = pStave->LineSpanAt(r.left + (r.width - 1) / 2);
+        const RectXYWH band(r.left, span.x, r.width, span.y - span.x + 1);
+        if (float(VerticalOverlap(r, band)) >= 0.6f * float(r.height))
+            return false;
+    }
+    for (const TextLineResult& line : lines) {
+        const RectXYWH t(line.GetRect());
+        const int a = IntersectionArea(r, t);
+        if (a > 0) {
+            const float fr = float(a) / float(r.width * r.height);
+            const float ft = float(a) / float(t.width * t.height);
+            if (double(std::max(fr, ft)) >= 0.4)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace bv

@@ -1,0 +1,216 @@
+// The run-length page: one bilevel page encoded row by row and column by
+// column as lists of black runs, with the lookups, profiles and search
+// helpers every recognition pass measures the page with, and the 16-bit
+// rectangle helpers used beside them.
+//
+// Run buffer layout (rows and columns alike; all words 16-bit): an index
+// of 32-bit entries, entry k the word position of line 16 k's record, then
+// the records line after line. A record: word 0 its length (8 + 2 pairs),
+// word 1 the previous record's length, word 2 the line's black count,
+// words 3-7 zero, then (start, end) pairs of black runs, end exclusive; its
+// last word is the encoded line length L (an empty pair (L, L) closes a line
+// that ends white). Row records cover the padded row (bytes per row x 8
+// pixels), column records the page height.
+#pragma once
+
+#include "AfxGeometry.h"
+#include "Recognition/PageRecognizer/RecogGeometry.h"
+#include "WinApi/SystemFunctions.h"
+#include "WinApi/TextEncoding.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bv {
+
+// Page geometry of the run-length page, filled by the page driver.
+struct RlePageInfo
+{
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    std::uint16_t bytesPerRow = 0; // (width + 31) / 32 x 4
+    std::uint32_t byteSize = 0;    // bytes per row x height
+    std::int16_t polarity = 1;     // non-zero: a 0 bit is black
+};
+
+// Geometry of a width x height page with the given polarity.
+RlePageInfo MakeRlePageInfo(int nWidth, int nHeight, int nPolarity = 1);
+
+// Positions are 16-bit: a page (padded row included) of this many pixels or
+// more in either direction is refused by the encoders.
+constexpr int kRleMaxLine = 32768;
+// Guards and growth steps of the encoders.
+constexpr int kRowRoomWords = 40000;
+constexpr std::uint32_t kRowGrowBytes = 640000;
+constexpr int kColumnRoomWords = 160000;
+constexpr std::uint32_t kColumnGrowBytes = 2560000;
+// Words reserved for the index.
+inline int RowIndexWords(const RlePageInfo& info) { return info.height / 16 * 2 + 4; }
+inline int ColumnIndexWords(const RlePageInfo& info) { return info.width / 16 * 2 + 8; }
+
+// Encoders; page bits are the bottom-up 1-bit rows. They return the 16-bit
+// words used (index included), or 0 after a failure (refused page, failed
+// reallocation). The buffer grows through its handle; the handle, buffer
+// pointer and capacity (bytes) given are updated.
+std::int32_t EncodeRowRuns(const RlePageInfo& info, const std::uint8_t* pBits, HGLOBAL& hRuns, std::int16_t*& pRuns,
+                           std::uint32_t& nCapacity);
+std::int32_t EncodeColumnRuns(const RlePageInfo& info, const std::uint8_t* pBits, HGLOBAL& hRuns,
+                              std::int16_t*& pRuns, std::uint32_t& nCapacity);
+
+class CRleImage;
+// Encodes the page again into the run page's own buffers (each starting at
+// half the page's byte size); 1 when both encodings succeed, else 0.
+int EncodeRunPage(CRleImage& runPage, const RlePageInfo& info, const std::uint8_t* pBits);
+
+// Column table of a straight line by Bresenham: table[x - first.x] = y,
+// the last y written in a column kept.
+void LineColumnTable(CPoint first, CPoint last, std::int32_t* pTable);
+
+// A run pair of RunsOverlapping: first position low, last (inclusive) high.
+inline std::uint64_t RunPair(std::int32_t first, std::int32_t last)
+{
+    return std::uint32_t(first) | (std::uint64_t(std::uint32_t(last)) << 32);
+}
+inline std::int32_t RunPairFirst(std::uint64_t pair) { return std::int32_t(std::uint32_t(pair)); }
+inline std::int32_t RunPairLast(std::uint64_t pair) { return std::int32_t(std::uint32_t(pair >> 32)); }
+
+// A growable list of (first, last) run pairs.
+struct RunPairList
+{
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+
+    void Append(std::int32_t first, std::int32_t last) { pairs.emplace_back(first, last); }
+    int Count() const { return int(pairs.size()); }
+};
+
+class CRleImage
+{
+public:
+    CRleImage(const RlePageInfo* pInfo, const std::int16_t* pLargeUnit, const std::int16_t* pSmallUnit);
+    ~CRleImage();
+    CRleImage(const CRleImage&) = delete;
+    CRleImage& operator=(const CRleImage&) = delete;
+
+    // Allocates both run buffers (half the page's byte size each) and
+    // encodes the page of that geometry; 1, or 0 after a failure (a buffer
+    // that cannot be had shows its message box).
+    int EncodePage(const RlePageInfo& info, const std::uint8_t* pBits);
+    int EncodePage(const std::uint8_t* pBits) { return EncodePage(*m_pInfo, pBits); }
+    void FreeBuffers();
+
+    int Width() const { return m_pInfo->width; }
+    int Height() const { return m_pInfo->height; }
+    const RlePageInfo& Info() const { return *m_pInfo; }
+    int Unit() const { return m_pSmallUnit ? *m_pSmallUnit : 1; }
+    int Sixth() const { return m_pLargeUnit ? *m_pLargeUnit : 50; }
+
+    // Run record of row y (column x); null outside the page.
+    const std::int16_t* RowRuns(int y, const std::int16_t* pRowRuns) const;
+    const std::int16_t* ColumnRuns(int x, const std::int16_t* pColumnRuns) const;
+    const std::int16_t* RowRuns(int y) const { return RowRuns(y, m_pRowRuns); }
+    const std::int16_t* ColumnRuns(int x) const { return ColumnRuns(x, m_pColumnRuns); }
+
+    // Black pixels with from <= position < to of one record.
+    static std::int16_t CountBlackInLine(int nFrom, int nTo, const std::int16_t* pRecord);
+    // The run holding the position: 0 black, 1 white; start in *pPos, end
+    // (exclusive) in *pEnd, both clamped to the line length. pPair (may be
+    // null) gets the index of the pair the walk stopped at.
+    static std::int16_t FindRunInLine(std::int16_t* pPos, std::int16_t* pEnd, const std::int16_t* pRecord, int* pPair,
+                                      int nLineLength);
+    std::int16_t RowRunAt(std::int16_t* pX, std::int16_t* pEnd, int y) const;
+    std::int16_t ColumnRunAt(int x, std::int16_t* pY, std::int16_t* pEnd) const;
+
+    // Profiles; rectangles are (left, top, right, bottom), right and bottom
+    // exclusive. They return max - min.
+    std::int16_t RowProfile(const ShortRect& rect, std::int16_t* pMin, std::int16_t* pMax, std::int16_t* pMean,
+                            std::int16_t* pCounts, const std::int16_t* pRowRuns) const;
+    std::int16_t ColumnProfile(const ShortRect& rect, std::int16_t* pMin, std::int16_t* pMax, std::int16_t* pMean,
+                               std::int16_t* pCounts, const std::int16_t* pColumnRuns, std::int32_t* pSum) const;
+    // (x, y, width, height); the sum of the counts.
+    std::int32_t ColumnProfileInRect(const RectXYWH& rect, std::int16_t* pCounts) const;
+    // Counts along the longer side: columns when width < height, else rows.
+    std::int32_t ColumnProfileBetween(const RectXYWH& rect, std::int16_t* pCounts) const;
+    // Black count of each column x0..x1 between the segment's y and y +
+    // thickness; their sum, -1 over more than 10,000 columns, 0 for x1 < x0.
+    std::int32_t SlopedBandProfile(const LineSegment& segment, std::int16_t* pCounts) const;
+
+    void ClipRect16(ShortRect& rect) const;
+    void ClipRectInt(CRect& rect) const;
+
+    // Search and fitting helpers (units from the unit pointers).
+    int TraceVerticalStroke(const ShortRect& rect, int nGapLimit, std::int16_t* pUpper, std::int16_t* pLower,
+                            const std::int16_t* pColumnRuns) const;
+    int RunsOverlapping(const std::int32_t* pIntervals, int nIntervals, int y, std::uint64_t* pRuns, int* pCount,
+                        int nColour) const;
+    void ColumnRunsOverlapping(const RunPairList& intervals, int x, RunPairList& runs, const RectXYWH& clip,
+                               int nColour, bool bWiden) const;
+    int GrowToWhiteColumns(ShortRect& rect) const;
+    int GrowToWhiteBorders(ShortRect& rect, int nLimit) const;
+    int GrowDownToWhiteRow(ShortRect& rect, int nShortRun) const;
+    // The black stroke the columns left..right - 1 hold between top and
+    // bottom (exclusive): the longest stretch of rows with ink, white gaps
+    // of at most nGap rows bridged. Its height (0 when none), its top and
+    // exclusive bottom.
+    int VerticalExtent(int nLeft, int nRight, int nTop, int nBottom, int nGap, int* pTop, int* pBottom) const;
+    // The rectangle (right and bottom exclusive) trimmed to the ink it
+    // holds, then grown by the margin on every side and clipped to the page;
+    // 0 (rectangle unchanged) when it holds no ink.
+    int TrimRect(CRect& rect, int nMargin) const;
+    static int FitLine(const std::int16_t* pValues, int nCount, float* pSlope, float* pIntercept, float* pError,
+                       int nUnit);
+    int FitLine(const std::int16_t* pValues, int nCount, float* pSlope, float* pIntercept, float* pError) const
+    {
+        return FitLine(pValues, nCount, pSlope, pIntercept, pError, Unit());
+    }
+    static int FitParabola(const std::int16_t* pValues, int nCount, float* pA, float* pB, float* pC, float* pError,
+                           int nUnit);
+    int FitParabola(const std::int16_t* pValues, int nCount, float* pA, float* pB, float* pC, float* pError) const
+    {
+        return FitParabola(pValues, nCount, pA, pB, pC, pError, Unit());
+    }
+
+    const RlePageInfo* m_pInfo;
+    const std::int16_t* m_pLargeUnit;
+    const std::int16_t* m_pSmallUnit;
+    HGLOBAL m_hRowRuns = nullptr;
+    std::int16_t* m_pRowRuns = nullptr;
+    HGLOBAL m_hColumnRuns = nullptr;
+    std::int16_t* m_pColumnRuns = nullptr;
+    // Words used by the last encoding (index included).
+    std::int32_t m_nRowWords = 0;
+    std::int32_t m_nColumnWords = 0;
+
+private:
+    // The run of column x (row y) holding a position: 0 black, 1 white.
+    int ColumnRun(int x, int nPos, int& nStart, int& nEnd) const;
+    int RowRun(int y, int nPos, int& nStart, int& nEnd) const;
+    // Whether the white gap holding (x, top) spans [top, bottom] of the
+    // column (likewise along row y from left to right).
+    bool ColumnWhiteAcross(int x, int nTop, int nBottom) const;
+    bool RowWhiteAcross(int y, int nLeft, int nRight) const;
+};
+
+// 16-bit rectangle helpers (left, top, right, bottom; right and bottom
+// exclusive).
+int InflateClipRect(const RlePageInfo& info, ShortRect& rect, int dx, int dy);
+int ClipRectToPage16(const RlePageInfo& info, ShortRect& out, const ShortRect& rect);
+int IntersectRect16(ShortRect& out, const ShortRect& a, const ShortRect& b);
+int UnionRect16(ShortRect& out, const ShortRect& a, const ShortRect& b);
+int RectsOverlapX16(const ShortRect& a, const ShortRect& b);
+int IsRectEmpty16(const ShortRect& rect);
+int OffsetRect16(ShortRect& rect, int dx, int dy);
+void SetRect16(ShortRect& rect, int left, int top, int right, int bottom);
+
+// Count histogram: words 0-3 the rectangle, 6 a reference count, 7 the
+// largest bin, bin 8 + v the columns of count v (room 8 + height + 1).
+int ColumnCountHistogram(const ShortRect& rect, const std::int16_t* pCounts, std::int16_t* pHistogram);
+int CumulativeCounts(const ShortRect& rect, int nFirst, int nEnd, const std::int16_t* pCounts, std::int16_t* pOut);
+int TypicalColumnCount(const std::int16_t* pHistogram);
+
+// Text dump of a run buffer for tests: the index entries, then one line per
+// record with its eight header words and its pairs.
+std::string RunBufferText(const std::int16_t* pRuns, int nLines, int nIndexWords);
+
+} // namespace bv

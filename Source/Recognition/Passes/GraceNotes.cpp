@@ -1,0 +1,301 @@
+// The beam strokes at the ends of a stem and the grace note left of it.
+#include "Recognition/Passes/GraceNotes.h"
+
+#include "Recognition/Recognizers/Beams/SlantedBeamSearch.h"
+
+#include "ImageEditor/ImageHolders.h"
+#include "Recognition/Recognizers/Beams/BeamTracing.h"
+#include "Recognition/Recognizers/ClefsKeysTimes/GlyphClassifier.h"
+#include "Recognition/Managers/LocManagers.h"
+#include "Recognition/PageRecognizer/LocStave.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/StaveParams.h"
+#include "Recognition/Passes/StemChecks.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace bv {
+
+namespace gracenotes_detail {
+
+int GraceSpacingOf(const CStaveParams& params)
+{
+    return params.m_pStave ? params.m_pStave->w[kSwSpacing] : 0;
+}
+
+// Calls fn(start, end, black) for the runs of column x that meet [top,
+// bottom), each clipped to it.
+template <typename Fn>
+void ForGraceColumnRuns(const CRleImage& page, int x, int top, int bottom, Fn fn)
+{
+    int y = std::max(top, 0);
+    bottom = std::min(bottom, page.Height());
+    while (y < bottom) {
+        std::int16_t from = std::int16_t(y), end = 0;
+        const bool black = page.ColumnRunAt(x, &from, &end) == 0;
+        if (end <= y)
+            break;
+        fn(std::max<int>(from, y), std::min<int>(end, bottom), black);
+        y = end;
+    }
+}
+
+// Both traces from the stem's edges at row y towards the search rectangle's
+// sides, combined into the end's record; true when the end has a stroke.
+bool TraceStemEnd(CLocStem& stem, int nEnd, int y, int nLimitY, const CRect& search, CStaveParams& params)
+{
+    BeamLine left(stem.m_pRecognizer), right(stem.m_pRecognizer);
+    const int l = TraceBeam(left, stem.m_stemRect.left, y, search.left, nLimitY, params);
+    const int r = TraceBeam(right, stem.m_stemRect.right - 1, y, search.right, nLimitY, params);
+    BeamLine& record = stem.EndStroke(nEnd);
+    record.pRecognizer = stem.m_pRecognizer;
+    if (!l && !r) {
+        record.Clear();
+        return false;
+    }
+    return JoinBeamTraces(record, left, right) != 0;
+}
+
+// The index of the recognizer's stave holding these parameters, -1 when
+// none does.
+int GraceStaveIndexOf(const CPageRecognizer& rec, const CStaveParams& params)
+{
+    for (int i = 0; i < rec.StaveCount(); ++i)
+        if (const CLocStave* pStave = rec.StavePtr(i); pStave && &pStave->Params() == &params)
+            return i;
+    return -1;
+}
+
+} // namespace gracenotes_detail
+
+void CLocStem::FindThickBlobs(CPageRecognizer& rec, CStaveParams& params, BeamLine& top, BeamLine& bottom)
+{
+    ::bv::FindThickBlobs(*this, rec, params, top, bottom);
+}
+
+int ChooseEndStroke(const CLocStem& stem, const BeamLine& a, const BeamLine& b, int nEnd, CStaveParams& params)
+{
+    if (!a.valid)
+        return b.valid ? 1 : -1;
+    if (!b.valid)
+        return 0;
+    const int w = stem.m_stemRect.Width();
+    const int aLeft = std::min(a.start.x, a.end.x), aRight = std::max(a.start.x, a.end.x);
+    const int bLeft = std::min(b.start.x, b.end.x), bRight = std::max(b.start.x, b.end.x);
+    if (std::abs(aLeft - bLeft) <= w && std::abs(aRight - bRight) <= w)
+        return 0;
+    if ((bRight - bLeft) - (aRight - aLeft) >= gracenotes_detail::GraceSpacingOf(params))
+        return 1;
+    if (!stem.m_pRecognizer)
+        return 0;
+    const CRleImage& page = stem.m_pRecognizer->m_runPage;
+    // A's band moved outwards by its own thickness.
+    const int t = std::abs(a.thickness);
+    const bool bLeftFirst = a.start.x <= a.end.x;
+    const CPoint p0 = bLeftFirst ? a.start : a.end, p1 = bLeftFirst ? a.end : a.start;
+    const int dy = nEnd == 0 ? -t : t;
+    const LineSegment band(p0.x, p0.y + dy, p1.x, p1.y + dy, t);
+    if (t <= 0 || band.x0 < 0 || band.x1 >= page.Width() || std::min(band.y0, band.y1) < 0 ||
+        std::max(band.y0, band.y1) + t > page.Height())
+        return 0;
+    const std::int32_t nBlack = page.SlopedBandProfile(band, nullptr);
+    const std::int64_t nArea = std::int64_t(band.x1 - band.x0 + 1) * t;
+    return nBlack > 0 && std::int64_t(nBlack) * 1000 > nArea * 400 ? 1 : 0;
+}
+
+void CLocStem::FindEndStrokes(CStaveParams& params, int bCompare)
+{
+    using namespace gracenotes_detail;
+    if (!m_pRecognizer)
+        return;
+    CPageRecognizer& rec = *m_pRecognizer;
+    const int h = m_stemRect.Height();
+    m_beams[0].pRecognizer = m_beams[1].pRecognizer = m_pRecognizer;
+    m_beams[0].Clear();
+    m_beams[1].Clear();
+    if (h <= 0 || m_stemRect.Width() <= 0)
+        return;
+    CRect search = m_stemRect;
+    search.left = std::max(search.left - params.m_nHeadWidthA, 0);
+    search.right = std::min(search.right + params.m_nHeadWidthA, rec.PageWidth());
+    const int m = 3 * h / 4;
+    bool bSettled = false;
+
+    // Top end; the retry walks down the stem from its top.
+    const int top = m_stemRect.top;
+    if (TraceStemEnd(*this, 0, top, top + m, search, params)) {
+        bSettled = true;
+    } else {
+        int gapStart = -1, gapEnd = -1;
+        if (FindStemGap(*this, true, top, m_stemRect.bottom - 1, m_stemRect.left, m_stemRect.right, gapStart, gapEnd) &&
+            gapEnd - top > 3 && gapEnd - top < h / 3 && TraceStemEnd(*this, 0, gapEnd, gapEnd + m, search, params)) {
+            m_stemRect.top = gapEnd;
+            bSettled = true;
+        }
+    }
+    // Bottom end; the retry walks up from the bottom.
+    const int bottom = m_stemRect.bottom - 1;
+    if (TraceStemEnd(*this, 1, bottom, bottom - m, search, params)) {
+        bSettled = true;
+    } else {
+        int gapStart = -1, gapEnd = -1;
+        if (FindStemGap(*this, true, bottom, m_stemRect.top, m_stemRect.left, m_stemRect.right, gapStart, gapEnd) &&
+            gapEnd >= 0 && bottom - gapEnd > 3 && bottom - gapEnd < h / 3 &&
+            TraceStemEnd(*this, 1, gapEnd, gapEnd - m, search, params)) {
+            m_stemRect.bottom = gapEnd;
+            bSettled = true;
+        }
+    }
+    if (bSettled)
+        for (BeamLine& record : m_beams)
+            if (record.valid)
+                record.Normalize();
+
+    if (!bCompare)
+        return;
+    BeamLine candidates[2] = {BeamLine(m_pRecognizer), BeamLine(m_pRecognizer)};
+    FindThickBlobs(rec, params, candidates[0], candidates[1]);
+    const bool bAny = m_beams[0].valid || m_beams[1].valid;
+    for (int e = 0; e < 2; ++e) {
+        if (bAny && !m_beams[e].valid)
+            continue;
+        if (ChooseEndStroke(*this, m_beams[e], candidates[e], e, params) == 1) {
+            m_beams[e] = candidates[e];
+            m_beams[e].pRecognizer = m_pRecognizer;
+        }
+    }
+}
+
+int FindGraceStem(CPageRecognizer& rec, CRect& window, CStaveParams& params)
+{
+    using namespace gracenotes_detail;
+    const CRleImage& page = rec.m_runPage;
+    const int S = GraceSpacingOf(params);
+    const int W = params.m_nHeadWidthB;
+    CRect w = window;
+    w.left = std::max<int>(w.left, 0);
+    w.right = std::min<int>(w.right, page.Width());
+    w.top = std::max<int>(w.top, 0);
+    w.bottom = std::min<int>(w.bottom, page.Height());
+    if (S <= 0 || W <= 0 || w.Width() <= 0 || w.Height() <= 0)
+        return 0;
+
+    // Ink of the window; a run reaching above the top raises it.
+    std::int64_t nTotal = 0;
+    for (int x = w.left; x < w.right; ++x) {
+        std::int16_t start = std::int16_t(w.top), stop = 0;
+        if (w.Height() < 8 * S && page.ColumnRunAt(x, &start, &stop) == 0 && start < w.top)
+            w.top = start;
+        ForGraceColumnRuns(page, x, w.top, w.bottom, [&](int from, int end, bool black) {
+            if (black)
+                nTotal += end - from;
+        });
+    }
+    if (nTotal < std::int64_t(W) * W)
+        return 0;
+
+    // The fullest column and its longest run.
+    std::vector<int> counts(std::size_t(w.Width()), 0);
+    int nMax = 0;
+    for (int x = w.left; x < w.right; ++x) {
+        int& c = counts[std::size_t(x - w.left)];
+        ForGraceColumnRuns(page, x, w.top, w.bottom, [&](int from, int end, bool black) {
+            if (black)
+                c += end - from;
+        });
+        nMax = std::max(nMax, c);
+    }
+    if (nMax < 1.6 * S)
+        return 0;
+    const int column = w.left + int(std::find(counts.begin(), counts.end(), nMax) - counts.begin());
+    int runTop = 0, runBottom = 0;
+    ForGraceColumnRuns(page, column, w.top, w.bottom, [&](int from, int end, bool black) {
+        if (black && end - from > runBottom - runTop) {
+            runTop = from;
+            runBottom = end;
+        }
+    });
+    const int nRun = runBottom - runTop;
+    if (nRun < 1.5 * S || nRun > 3.1 * S)
+        return 0;
+    CRect stem(column - W / 2, runTop, column + W / 2 + 1, runBottom);
+    stem.left = std::max<int>(stem.left, 0);
+    stem.right = std::min<int>(stem.right, page.Width());
+    if (!page.TrimRect(stem, stem.Width() / 5) || stem.Height() > 3.5 * S)
+        return 0;
+    window = stem;
+    return 1;
+}
+
+int CLocStem::FindGraceNote(CLocMgrGraceNotes& manager, CStaveParams& params)
+{
+    using namespace gracenotes_detail;
+    if (!m_pRecognizer || !params.m_pStave)
+        return 0;
+    CPageRecognizer& rec = *m_pRecognizer;
+    const int W = params.m_nHeadWidthB;
+    if (W <= 0)
+        return 0;
+    CRect window(std::max(m_searchRect.left - W * 3 / 2, 0), m_searchRect.top, m_searchRect.left - 5,
+                 m_searchRect.bottom);
+    if (window.Width() <= 0)
+        return 0;
+    int nTopLine = 0, nBottomLine = 0;
+    if (StaveEdgesAt(*params.m_pStave, (window.left + window.right) / 2, nTopLine, nBottomLine)) {
+        window.top = std::min<int>(window.top, nTopLine);
+        window.bottom = std::max<int>(window.bottom, nBottomLine + 1);
+    }
+    if (!FindGraceStem(rec, window, params))
+        return 0;
+
+    // The window's ink as set bits (the page keeps paper as set bits).
+    CImage picture(window.Width(), window.Height());
+    if (!picture.image)
+        return 0;
+    picture.Fill(0);
+    for (int x = window.left; x < window.right; ++x)
+        ForGraceColumnRuns(rec.m_runPage, x, window.top, window.bottom, [&](int from, int end, bool black) {
+            if (black)
+                for (int y = from; y < end; ++y)
+                    picture.SetPixel(x - window.left, y - window.top, 1);
+        });
+    GlyphClassifier classifier{GlyphClassifier::GraceNotes{}};
+    if (classifier.Classify(picture) == '0')
+        return 0;
+
+    // The head at the foot of the short stem.
+    CRect foot = window;
+    foot.top = window.bottom - W / 2;
+    const int nPosition = params.StaffPositionOfY(foot);
+    CLocMgrGraceNotes::TGraceData* pItem = manager.AddGraceNote(GraceStaveIndexOf(rec, params), window);
+    if (!pItem)
+        return 0;
+    auto* pStem = new CLocStem(m_pRecognizer);
+    pStem->Reset();
+    pStem->m_stemRect = pStem->m_searchRect = window;
+    StemNote& note = pStem->m_notes[0];
+    note.SetFound(nPosition, window);
+    note.accidental = 255;
+    note.staveOffset = 0;
+    pStem->m_nNotes = 1;
+    pStem->UpdateNoteRects();
+    delete pItem->pStem;
+    pItem->pStem = pStem;
+    return 1;
+}
+
+void RefineStemEnds(CPageRecognizer&, CLocStave& stave, CLocStem& stem, int nFlag)
+{
+    stem.FindEndStrokes(stave.Params(), nFlag);
+}
+
+int GraceNoteBesideStem(CPageRecognizer& rec, CLocStave& stave, CLocStem& stem)
+{
+    if (!rec.m_pGraceNotes)
+        return 0;
+    return stem.FindGraceNote(*rec.m_pGraceNotes, stave.Params());
+}
+
+} // namespace bv

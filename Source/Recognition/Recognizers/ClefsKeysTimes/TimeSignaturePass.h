@@ -1,0 +1,53 @@
+// The page pass of time signatures: stacked numbers read by the numbers
+// net and the common- and cut-time symbols read by the semicircle net,
+// collected per system into the time-signature manager, with the probes and
+// the item comparison it uses.
+#pragma once
+
+#include "AfxGeometry.h"
+#include "Recognition/Managers/LocManagers.h"
+
+#include <vector>
+
+namespace bv {
+
+class CLocStave;
+class CPageRecognizer;
+class CRecogPageResult;
+
+using TimeSignItems = std::vector<CLocMgrTimeSign::TTimeSignData>;
+
+// Every stave of the page scanned into one list, appended to the manager
+// after the items of the stave starts, then the overlaps resolved. Systems
+// are the page result's.
+void RecognizeTimeSignatures(CPageRecognizer& rec, const CRecogPageResult& result);
+void RecognizeStaveTimeSignature(CPageRecognizer& rec, const CRecogPageResult& result, int nStave,
+                                 TimeSignItems& items);
+
+// Ink of columns [x, x + 2) (wide: [x, x + 3)) across space p (half
+// spaces from the top line): above the line-weight threshold, or above 500
+// per mille for wide probes.
+bool SpaceInkProbe(const CPageRecognizer& rec, const CLocStave& stave, int x, int p, bool bWide);
+bool ColumnHasInkInSpaces(const CPageRecognizer& rec, const CLocStave& stave, int x);
+// Per mille threshold of the narrow space probes for the stave's line weight.
+int SpaceInkThreshold(int nLineWeight);
+
+// The box of stacked numbers around column m; empty when none.
+CRect FindTimeSignatureDigits(CPageRecognizer& rec, const CLocStave& stave, int m);
+// Grows R up and down by the components of the page-wide finder.
+void ExtendTimeSignatureRect(CPageRecognizer& rec, int nSpacing, CRect& r);
+// The extent of a semicircle symbol starting at column m; empty when none.
+CRect FindSemicircleExtent(const CPageRecognizer& rec, const CLocStave& stave, int m);
+
+// One symbol per group of overlapping candidates.
+void GroupSemicircleCandidates(std::vector<CRect>& candidates);
+
+void AddRecognizedTimeSignature(const CPageRecognizer& rec, const CRecogPageResult& result, int nNumerator,
+                                int nDenominator, const CRect& rect, int nStave, TimeSignItems& items);
+// -1: a goes; 1: b goes (its new parts joining a when the values agree); 0
+// both stay.
+int CompareTimeSignatures(const CPageRecognizer& rec, const CRecogPageResult& result,
+                          CLocMgrTimeSign::TTimeSignData& a, const CLocMgrTimeSign::TTimeSignData& b);
+void ResolveOverlappingTimeSignatures(CPageRecognizer& rec, const CRecogPageResult& result);
+
+} // namespace bv

@@ -1,0 +1,456 @@
+// The run-length page: the exact record layout on a hand-computed page,
+// decoding back to the page bit for bit, counts and profiles against naive
+// counts, growth of the buffers, memory failures, refused page sizes and
+// the lookup edges.
+#include "AsciiPage.h"
+#include "RunPageCheck.h"
+
+#include "Recognition/PageStructure/RleImage.h"
+#include "ResourceStrings.h"
+#include "WinApi/SystemFunctions.h"
+#include "WinApi/WindowFunctions.h"
+#include "support/ScopedGuiApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bv::CPoint;
+using bv::CRect;
+using bv::CRleImage;
+using bv::HGLOBAL;
+using bv::SIZE_T;
+using bvtest::AsciiPage;
+using bvtest::DecodesBack;
+using bvtest::Record;
+using bvtest::RunPage;
+
+std::vector<std::int16_t> Words(const std::int16_t* p, int from, int count)
+{
+    return std::vector<std::int16_t>(p + from, p + from + count);
+}
+
+int NaiveRow(const bv::DibImage* image, int y, int from, int to)
+{
+    int n = 0;
+    for (int x = from; x < to; ++x)
+        n += bvtest::IsInk(image, x, y);
+    return n;
+}
+
+int NaiveColumn(const bv::DibImage* image, int x, int from, int to)
+{
+    int n = 0;
+    for (int y = from; y < to; ++y)
+        n += bvtest::IsInk(image, x, y);
+    return n;
+}
+
+// A page of random blobs and lines (ink share about a fifth), padding bits
+// random too.
+bvtest::DibPtr RandomPage(int width, int height, std::uint32_t seed, int toggle = 9)
+{
+    std::mt19937 random(seed);
+    bvtest::DibPtr page = bvtest::BlankPage(width, height);
+    const int padded = bv::GetImageStride(page.get()) * 8;
+    for (int y = 0; y < height; ++y) {
+        bool ink = false;
+        for (int x = 0; x < padded; ++x) {
+            if (std::uniform_int_distribution<int>(0, toggle)(random) == 0)
+                ink = !ink;
+            bvtest::SetInk(page.get(), x, y, ink && (y % 7 != 3));
+        }
+    }
+    return page;
+}
+
+using bvtest::AllocFailure;
+using bvtest::BoxRecorder;
+
+TEST(RleImage, HandComputedPageEncodesToTheExpectedWords)
+{
+    // 30 pixels wide: two padding bits per row. Row 1 has ink padding.
+    RunPage page(AsciiPage({"#####.....#####...............",
+                            ".........................#####",
+                            ".............................."}));
+    for (int x = 30; x < 32; ++x)
+        bvtest::SetInk(page.image.get(), x, 1, true);
+    ASSERT_EQ(page.Encode(), 1);
+    const std::int16_t* rows = page.rle.m_pRowRuns;
+    EXPECT_EQ(page.rle.m_nRowWords, 4 + 14 + 10 + 10);
+    EXPECT_EQ(Words(rows, 0, 2), (std::vector<std::int16_t>{4, 0})) << "index entry 0 is the first record";
+    EXPECT_EQ(Words(rows, 4, 14), (std::vector<std::int16_t>{14, 0, 10, 0, 0, 0, 0, 0, 0, 5, 10, 15, 32, 32}));
+    EXPECT_EQ(Words(rows, 18, 10), (std::vector<std::int16_t>{10, 14, 7, 0, 0, 0, 0, 0, 25, 32}))
+        << "the padding run (30, 32) counts in word 2";
+    EXPECT_EQ(Words(rows, 28, 10), (std::vector<std::int16_t>{10, 10, 0, 0, 0, 0, 0, 0, 32, 32}));
+
+    const std::int16_t* columns = page.rle.m_pColumnRuns;
+    EXPECT_EQ(page.rle.m_nColumnWords, 10 + 5 * 12 + 5 * 10 + 5 * 12 + 10 * 10 + 7 * 12);
+    EXPECT_EQ(Words(columns, 0, 4), (std::vector<std::int16_t>{10, 0, 190, 0})) << "one entry per strip";
+    EXPECT_EQ(Words(columns, 10, 12), (std::vector<std::int16_t>{12, 0, 1, 0, 0, 0, 0, 0, 0, 1, 3, 3}));
+    EXPECT_EQ(Words(columns, 70, 10), (std::vector<std::int16_t>{10, 12, 0, 0, 0, 0, 0, 0, 3, 3}));
+    EXPECT_EQ(Words(columns, 280, 12), (std::vector<std::int16_t>{12, 10, 1, 0, 0, 0, 0, 0, 1, 2, 3, 3}));
+    EXPECT_EQ(Words(columns, 352, 12), (std::vector<std::int16_t>{12, 12, 1, 0, 0, 0, 0, 0, 1, 2, 3, 3}))
+        << "padding column 31";
+
+    EXPECT_EQ(bv::RunBufferText(rows, 3, bv::RowIndexWords(page.info)),
+              "index 4\n"
+              "line 0 @4 [14 0 10 0 0 0 0 0] 0-5 10-15 32-32\n"
+              "line 1 @18 [10 14 7 0 0 0 0 0] 25-32\n"
+              "line 2 @28 [10 10 0 0 0 0 0 0] 32-32\n");
+
+    // The padding is never reported by the lookups.
+    std::int16_t x = 29, end = 0;
+    EXPECT_EQ(page.rle.RowRunAt(&x, &end, 1), 0);
+    EXPECT_EQ(x, 25);
+    EXPECT_EQ(end, 30);
+    x = 20;
+    EXPECT_EQ(page.rle.RowRunAt(&x, &end, 1), 1);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(end, 25);
+    x = 20;
+    EXPECT_EQ(page.rle.RowRunAt(&x, &end, 0), 1) << "the gap before the empty pair ends at the width";
+    EXPECT_EQ(x, 15);
+    EXPECT_EQ(end, 30);
+    EXPECT_EQ(CRleImage::CountBlackInLine(0, 30, page.rle.RowRuns(1)), 5);
+    EXPECT_EQ(CRleImage::CountBlackInLine(0, 30, page.rle.RowRuns(0)), 10);
+    EXPECT_EQ(CRleImage::CountBlackInLine(0, 30, page.rle.RowRuns(2)), 0);
+    EXPECT_EQ(CRleImage::CountBlackInLine(5, 5, page.rle.RowRuns(0)), 0);
+    EXPECT_EQ(CRleImage::CountBlackInLine(5, 10, page.rle.RowRuns(0)), 0) << "a run's end lies in the gap";
+    EXPECT_EQ(CRleImage::CountBlackInLine(3, 12, page.rle.RowRuns(0)), 4);
+    EXPECT_TRUE(DecodesBack(page));
+}
+
+TEST(RleImage, PagesDecodeBackAndCountsMatchNaiveCounts)
+{
+    struct Case
+    {
+        int width, height, polarity;
+    };
+    const Case cases[] = {{1, 1, 1}, {16, 17, 1}, {33, 40, 1}, {97, 250, 1}, {200, 33, 0}, {510, 300, 1}};
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " polarity " +
+                     std::to_string(c.polarity));
+        RunPage page(RandomPage(c.width, c.height, std::uint32_t(c.width * 31 + c.height)));
+        const int stride = bv::GetImageStride(page.image.get());
+        auto invert = [&] {
+            for (int i = 0; i < stride * c.height; ++i)
+                page.image->bits[i] ^= 0xFF;
+        };
+        if (c.polarity == 0) {
+            // The same page with ink as the 1 bit, back after encoding.
+            invert();
+            page.info.polarity = 0;
+            ASSERT_EQ(page.Encode(), 1);
+            invert();
+        } else {
+            ASSERT_EQ(page.Encode(), 1);
+        }
+        EXPECT_TRUE(DecodesBack(page));
+        const bv::DibImage* image = page.image.get();
+        for (int k = 0; k < 200; ++k) {
+            const int y = std::uniform_int_distribution<int>(0, c.height - 1)(random);
+            const int x = std::uniform_int_distribution<int>(0, c.width - 1)(random);
+            int a = std::uniform_int_distribution<int>(0, c.width)(random);
+            int b = std::uniform_int_distribution<int>(0, c.width)(random);
+            EXPECT_EQ(CRleImage::CountBlackInLine(a, b, page.rle.RowRuns(y)), a < b ? NaiveRow(image, y, a, b) : 0);
+            a = std::uniform_int_distribution<int>(0, c.height)(random);
+            b = std::uniform_int_distribution<int>(0, c.height)(random);
+            EXPECT_EQ(CRleImage::CountBlackInLine(a, b, page.rle.ColumnRuns(x)),
+                      a < b ? NaiveColumn(image, x, a, b) : 0);
+
+            // A random rectangle's row and column profiles.
+            const int l = std::uniform_int_distribution<int>(0, c.width - 1)(random);
+            const int r = std::uniform_int_distribution<int>(l + 1, c.width)(random);
+            const int t = std::uniform_int_distribution<int>(0, c.height - 1)(random);
+            const int btm = std::uniform_int_distribution<int>(t + 1, c.height)(random);
+            bv::ShortRect rect{std::int16_t(l), std::int16_t(t), std::int16_t(r), std::int16_t(btm)};
+            std::vector<std::int16_t> counts(std::size_t(std::max(c.width, c.height)), -1);
+            std::int16_t mn, mx, mean;
+            std::int32_t sum = -1;
+            const int spread = page.rle.ColumnProfile(rect, &mn, &mx, &mean, counts.data(), page.rle.m_pColumnRuns,
+                                                      &sum);
+            int naiveSum = 0, naiveMin = btm - t, naiveMax = 0;
+            for (int cx = l; cx < r; ++cx) {
+                const int n = NaiveColumn(image, cx, t, btm);
+                ASSERT_EQ(counts[std::size_t(cx - l)], n);
+                naiveSum += n;
+                naiveMin = std::min(naiveMin, n);
+                naiveMax = std::max(naiveMax, n);
+            }
+            EXPECT_EQ(sum, naiveSum);
+            EXPECT_EQ(spread, naiveMax - naiveMin);
+            EXPECT_EQ(mean, (naiveSum + (r - l) / 2) / (r - l));
+            EXPECT_EQ(page.rle.ColumnProfileInRect(bv::RectXYWH(l, t, r - l, btm - t), nullptr), naiveSum);
+            page.rle.RowProfile(rect, &mn, &mx, &mean, counts.data(), page.rle.m_pRowRuns);
+            naiveSum = 0;
+            for (int ry = t; ry < btm; ++ry) {
+                ASSERT_EQ(counts[std::size_t(ry - t)], NaiveRow(image, ry, l, r));
+                naiveSum += NaiveRow(image, ry, l, r);
+            }
+            EXPECT_EQ(mean, (naiveSum + (btm - t) / 2) / (btm - t));
+            EXPECT_EQ(page.rle.ColumnProfileBetween(bv::RectXYWH(l, t, r - l, btm - t), counts.data()),
+                      r - l < btm - t ? page.rle.ColumnProfileInRect(bv::RectXYWH(l, t, r - l, btm - t), nullptr)
+                                      : naiveSum);
+        }
+    }
+}
+
+TEST(RleImage, PolarityZeroTakesTheOneBitAsInk)
+{
+    RunPage page(AsciiPage({"##..", "...#"}));
+    const int stride = bv::GetImageStride(page.image.get());
+    for (int i = 0; i < stride * 2; ++i)
+        page.image->bits[i] ^= 0xFF;
+    page.info.polarity = 0;
+    ASSERT_EQ(page.Encode(), 1);
+    EXPECT_EQ(CRleImage::CountBlackInLine(0, 4, page.rle.RowRuns(0)), 2);
+    EXPECT_EQ(CRleImage::CountBlackInLine(0, 4, page.rle.RowRuns(1)), 1);
+    EXPECT_EQ(page.rle.RowRuns(0)[2], 2) << "the inverted paper padding is white";
+    std::int16_t y = 0, end = 0;
+    EXPECT_EQ(page.rle.ColumnRunAt(3, &y, &end), 1);
+    EXPECT_EQ(end, 1);
+}
+
+TEST(RleImage, GrowingInStepsGivesTheBuffersOfAOneShotEncode)
+{
+    RunPage page(RandomPage(2000, 2000, 3, 2));
+    const std::uint8_t* bits = page.bits();
+    auto encode = [&](std::uint32_t start, bool rows, int& reallocs) {
+        HGLOBAL h = bv::GlobalAlloc(bv::GHND, start);
+        auto* p = static_cast<std::int16_t*>(bv::GlobalBlock(h));
+        std::uint32_t capacity = start;
+        reallocs = 0;
+        AllocFailure count([&reallocs](SIZE_T, bool realloc) {
+            reallocs += realloc;
+            return false;
+        });
+        const std::int32_t used = rows ? bv::EncodeRowRuns(page.info, bits, h, p, capacity)
+                                       : bv::EncodeColumnRuns(page.info, bits, h, p, capacity);
+        std::vector<std::int16_t> words(p, p + used);
+        bv::GlobalFree(h);
+        return words;
+    };
+    for (bool rows : {true, false}) {
+        SCOPED_TRACE(rows ? "rows" : "columns");
+        int stepped = 0, none = 0;
+        const auto small = encode(page.info.byteSize / 2, rows, stepped);
+        const auto large = encode(64u << 20, rows, none);
+        EXPECT_GE(stepped, 2) << "the page forces several reallocations";
+        EXPECT_EQ(none, 0);
+        EXPECT_FALSE(small.empty());
+        EXPECT_EQ(small, large);
+    }
+}
+
+TEST(RleImage, MemoryFailuresGiveZeroAfterTheirMessageBoxes)
+{
+    bvtest::ScopedGuiApp app;
+    bv::res::RegisterResourceStringTable();
+    RunPage page(RandomPage(700, 900, 5));
+    {
+        BoxRecorder boxes;
+        AllocFailure fail([](SIZE_T, bool realloc) { return realloc; });
+        HGLOBAL h = bv::GlobalAlloc(bv::GHND, 64);
+        auto* p = static_cast<std::int16_t*>(bv::GlobalBlock(h));
+        std::uint32_t capacity = 64;
+        EXPECT_EQ(bv::EncodeRowRuns(page.info, page.bits(), h, p, capacity), 0);
+        EXPECT_EQ(capacity, 64u) << "the old block stays";
+        EXPECT_EQ(bv::EncodeColumnRuns(page.info, page.bits(), h, p, capacity), 0);
+        bv::GlobalFree(h);
+        const std::string text = "ERROR: Not enought memory. Check whether you really process music notation sheet "
+                                 "and whether staffline are horizaonally oriented";
+        EXPECT_EQ(boxes.boxes, (std::vector<std::string>{text, text}));
+    }
+    {
+        // The column encoder's work buffers are as large as the page bits plus 16.
+        BoxRecorder boxes;
+        const SIZE_T workSize = SIZE_T(page.info.byteSize) + 16;
+        int workAllocs = 0;
+        AllocFailure fail([&](SIZE_T size, bool realloc) { return !realloc && size == workSize && ++workAllocs == 5; });
+        EXPECT_EQ(page.Encode(), 0);
+        EXPECT_EQ(boxes.boxes, (std::vector<std::string>{"ERROR: Can't allocate memory for Rle"}));
+        EXPECT_EQ(page.rle.m_nColumnWords, 0);
+    }
+    {
+        BoxRecorder boxes;
+        AllocFailure fail([](SIZE_T, bool realloc) { return !realloc; });
+        EXPECT_EQ(page.Encode(), 0);
+        EXPECT_EQ(boxes.boxes, (std::vector<std::string>{"MESSAGE: Can't allocate memory for Rle"}));
+        EXPECT_EQ(page.rle.m_hRowRuns, nullptr);
+    }
+    bv::SetResourceStringProvider(nullptr);
+    EXPECT_EQ(page.Encode(), 1) << "a later page encodes again";
+    EXPECT_TRUE(DecodesBack(page));
+}
+
+TEST(RleImage, PagesOf32768PixelsOrMoreAreRefused)
+{
+    struct Case
+    {
+        int width, height, expected;
+    };
+    // A width of 32,737 pads its rows to 32,768 pixels.
+    const Case cases[] = {{8, 40000, 0}, {8, 32768, 0}, {8, 32767, 1}, {32737, 2, 0}, {32736, 2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        RunPage page(bvtest::BlankPage(c.width, c.height));
+        bvtest::SetInk(page.image.get(), c.width - 1, c.height - 1, true);
+        EXPECT_EQ(page.Encode(), c.expected);
+        if (c.expected) {
+            std::int16_t y = std::int16_t(c.height - 1), end = 0;
+            EXPECT_EQ(page.rle.ColumnRunAt(c.width - 1, &y, &end), 0);
+            EXPECT_EQ(end, c.height);
+        }
+    }
+}
+
+TEST(RleImage, TallDenseColumnsStayInsideTheBuffer)
+{
+    // 10,000 black runs in every column: a strip of 16 records needs about
+    // 320,000 words, twice the fixed guard.
+    RunPage page(bvtest::BlankPage(512, 20000));
+    for (int y = 0; y < 20000; y += 2)
+        std::memset(bv::GetImageRow(page.image.get(), y), 0, 64);
+    HGLOBAL h = bv::GlobalAlloc(bv::GHND, page.info.byteSize / 2);
+    auto* p = static_cast<std::int16_t*>(bv::GlobalBlock(h));
+    std::uint32_t capacity = page.info.byteSize / 2;
+    const std::int32_t used = bv::EncodeColumnRuns(page.info, page.bits(), h, p, capacity);
+    EXPECT_EQ(used, bv::ColumnIndexWords(page.info) + 512 * (8 + 20002)) << "10,000 runs and the empty pair";
+    EXPECT_LE(std::uint64_t(used) * 2, capacity);
+    const std::int16_t* last = Record(p, 511);
+    EXPECT_EQ(last[2], 10000);
+    EXPECT_EQ(last[8 + 2 * 9999], 19998);
+    bv::GlobalFree(h);
+}
+
+TEST(RleImage, LookupEdges)
+{
+    RunPage page(AsciiPage({"..##....", "........", "#......#"}));
+    ASSERT_EQ(page.Encode(), 1);
+    struct RunCase
+    {
+        const char* what;
+        int x, y, start, end, result;
+    };
+    const RunCase rows[] = {
+        {"y = height", 3, 3, 0, 0, 1},   {"y = -1", 3, -1, 0, 0, 1},    {"x = width", 8, 0, 8, 8, 1},
+        {"x < 0", -2, 0, 0, 0, 1},       {"black run", 2, 0, 2, 4, 0},  {"run end is white", 4, 0, 4, 8, 1},
+        {"first gap", 1, 0, 0, 2, 1},    {"white row", 5, 1, 0, 8, 1},  {"black from 0", 0, 2, 0, 1, 0},
+        {"black to the end", 7, 2, 7, 8, 0},
+    };
+    for (const RunCase& c : rows) {
+        SCOPED_TRACE(c.what);
+        std::int16_t x = std::int16_t(c.x), end = -5;
+        EXPECT_EQ(page.rle.RowRunAt(&x, &end, c.y), c.result);
+        EXPECT_EQ(x, c.start);
+        EXPECT_EQ(end, c.end);
+    }
+    std::int16_t y = 1, end = 0;
+    EXPECT_EQ(page.rle.ColumnRunAt(8, &y, &end), 1);
+    EXPECT_EQ(y, 0);
+    y = 3;
+    EXPECT_EQ(page.rle.ColumnRunAt(0, &y, &end), 1);
+    EXPECT_EQ(y, 3);
+    EXPECT_EQ(end, 3);
+    EXPECT_EQ(page.rle.RowRuns(-1), nullptr);
+    EXPECT_EQ(page.rle.ColumnRuns(8), nullptr);
+
+    std::int16_t mn = 9, mx = 9, mean = 9;
+    std::vector<std::int16_t> counts(4, 77);
+    EXPECT_EQ(page.rle.RowProfile({0, 0, 9, 3}, &mn, &mx, &mean, counts.data(), page.rle.m_pRowRuns), 0);
+    EXPECT_EQ(mn + mx + mean, 0) << "right > width zeroes min, max and mean";
+    EXPECT_EQ(counts[0], 77) << "the counts are left untouched";
+    mn = mx = mean = 9;
+    EXPECT_EQ(page.rle.ColumnProfile({3, 1, 3, 2}, &mn, &mx, &mean, nullptr, page.rle.m_pColumnRuns, nullptr), 0);
+    EXPECT_EQ(mn + mx + mean, 0) << "empty rectangle";
+    EXPECT_EQ(page.rle.ColumnProfileInRect(bv::RectXYWH(0, 0, 9, 1), nullptr), 0);
+
+    EXPECT_EQ(page.rle.SlopedBandProfile(bv::LineSegment(0, 0, 10000, 0, 1), nullptr), -1);
+    EXPECT_EQ(page.rle.SlopedBandProfile(bv::LineSegment(5, 0, 4, 0, 1), nullptr), 0);
+    std::vector<std::int16_t> band(8, -1);
+    EXPECT_EQ(page.rle.SlopedBandProfile(bv::LineSegment(0, 0, 7, 2, 1), band.data()), 1);
+    // Bresenham from (0, 0) to (7, 2): y 0 0 1 1 1 1 2 2.
+    EXPECT_EQ(band, (std::vector<std::int16_t>{0, 0, 0, 0, 0, 0, 0, 1}));
+}
+
+TEST(RleImage, SlopedBandProfileMatchesNaiveCountsAlongTheLine)
+{
+    RunPage page(RandomPage(300, 200, 11));
+    ASSERT_EQ(page.Encode(), 1);
+    const bv::LineSegment segment(10, 150, 290, 40, 6);
+    std::vector<std::int32_t> table(281);
+    bv::LineColumnTable(CPoint(10, 150), CPoint(290, 40), table.data());
+    std::vector<std::int16_t> counts(281);
+    int sum = 0;
+    for (int x = 10; x <= 290; ++x)
+        sum += NaiveColumn(page.image.get(), x, table[std::size_t(x - 10)], table[std::size_t(x - 10)] + 6);
+    EXPECT_EQ(page.rle.SlopedBandProfile(segment, counts.data()), sum);
+    EXPECT_EQ(table.front(), 150);
+    EXPECT_EQ(table.back(), 40);
+    // Steep lines keep the last y written in a column.
+    std::vector<std::int32_t> steep(3);
+    bv::LineColumnTable(CPoint(0, 0), CPoint(2, 9), steep.data());
+    EXPECT_EQ(steep, (std::vector<std::int32_t>{2, 6, 9}));
+}
+
+TEST(RleImage, RectangleHelpers)
+{
+    const bv::RlePageInfo info = bv::MakeRlePageInfo(100, 50);
+    EXPECT_EQ(info.bytesPerRow, 16);
+    EXPECT_EQ(info.byteSize, 800u);
+    struct InflateCase
+    {
+        bv::ShortRect in;
+        int dx, dy;
+        bv::ShortRect out;
+        int result;
+    };
+    const InflateCase inflate[] = {
+        {{10, 10, 20, 20}, 2, 3, {8, 7, 22, 23}, 1},
+        {{1, 10, 20, 20}, 3, 0, {0, 10, 23, 20}, 0},
+        {{90, 40, 99, 49}, 2, 2, {88, 38, 100, 50}, 0},
+        {{10, 10, 12, 20}, -2, 0, {12, 10, 10, 20}, 1},
+    };
+    for (const InflateCase& c : inflate) {
+        bv::ShortRect r = c.in;
+        EXPECT_EQ(bv::InflateClipRect(info, r, c.dx, c.dy), c.result);
+        EXPECT_EQ(std::vector<int>({r.left, r.top, r.right, r.bottom}),
+                  std::vector<int>({c.out.left, c.out.top, c.out.right, c.out.bottom}));
+    }
+    bv::ShortRect out{};
+    EXPECT_EQ(bv::ClipRectToPage16(info, out, {-5, -5, 200, 10}), 1);
+    EXPECT_EQ(std::vector<int>({out.left, out.top, out.right, out.bottom}), std::vector<int>({0, 0, 100, 10}));
+    EXPECT_EQ(bv::ClipRectToPage16(info, out, {5, 5, 5, 10}), 0);
+    EXPECT_EQ(bv::ClipRectToPage16(info, out, {120, 5, 130, 10}), 0);
+    EXPECT_EQ(bv::IntersectRect16(out, {0, 0, 10, 10}, {5, 5, 20, 20}), 1);
+    EXPECT_EQ(std::vector<int>({out.left, out.top, out.right, out.bottom}), std::vector<int>({5, 5, 10, 10}));
+    EXPECT_EQ(bv::IntersectRect16(out, {0, 0, 10, 10}, {10, 0, 20, 10}), 0) << "touching";
+    EXPECT_EQ(bv::UnionRect16(out, {0, 0, 10, 10}, {5, 5, 5, 20}), 0);
+    EXPECT_EQ(bv::UnionRect16(out, {0, 0, 10, 10}, {30, 5, 40, 20}), 1);
+    EXPECT_EQ(std::vector<int>({out.left, out.top, out.right, out.bottom}), std::vector<int>({0, 0, 40, 20}));
+    EXPECT_EQ(bv::RectsOverlapX16({0, 0, 10, 10}, {5, 50, 20, 60}), 1);
+    EXPECT_EQ(bv::RectsOverlapX16({0, 0, 10, 10}, {11, 0, 20, 10}), 0);
+    EXPECT_EQ(bv::RectsOverlapX16({0, 0, 10, 10}, {2, 0, 2, 10}), 0) << "empty";
+    EXPECT_EQ(bv::IsRectEmpty16({3, 3, 3, 9}), 1);
+    bv::ShortRect r{1, 2, 3, 4};
+    EXPECT_EQ(bv::OffsetRect16(r, 10, -2), 1);
+    EXPECT_EQ(std::vector<int>({r.left, r.top, r.right, r.bottom}), std::vector<int>({11, 0, 13, 2}));
+    RunPage page(bvtest::BlankPage(100, 50));
+    bv::ShortRect c{-3, 5, 120, 70};
+    page.rle.ClipRect16(c);
+    EXPECT_EQ(std::vector<int>({c.left, c.top, c.right, c.bottom}), std::vector<int>({0, 5, 100, 50}));
+    CRect ci(-3, -1, 500, 20);
+    page.rle.ClipRectInt(ci);
+    EXPECT_EQ(ci, CRect(0, 0, 100, 20));
+}
+
+} // namespace
