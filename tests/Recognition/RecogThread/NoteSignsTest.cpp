@@ -181,6 +181,51 @@ TEST_F(NoteSignsTest, AKeySignatureBeforeANoteStaysTheKey)
     EXPECT_EQ(pFirst->GetKeySignatureChunk()->GetMidiKey(), 2);
 }
 
+// Seven flats after the treble and the bass clef of a two-stave system,
+// each key followed by a note: the seventh flat, F in the treble's lowest
+// space and below the bass stave, belongs to the key.
+TEST_F(NoteSignsTest, SevenFlatsAreReadAfterTrebleAndBassClefs)
+{
+    struct Clef
+    {
+        int glyph;
+        double pos;
+        std::vector<double> flats;
+    };
+    const Clef clefs[] = {{0x6F, 6, {4, 1, 5, 2, 6, 3, 7}}, {0x70, 2, {6, 3, 7, 4, 8, 5, 9}}};
+    omrkit::PageSpec spec;
+    spec.name = "sevenflats";
+    spec.height = 900;
+    Staff a(300);
+    a.s.staves = 2;
+    a.s.gap = 150;
+    for (int k = 0; k < 2; ++k) {
+        a.s.glyphs.push_back(GlyphSpec{clefs[k].glyph, 0, k, 218, clefs[k].pos, Anchor::Origin});
+        double x = 295;
+        for (double p : clefs[k].flats) {
+            a.s.glyphs.push_back(GlyphSpec{kFlat, 0, k, x, p, Anchor::TwoThirds});
+            x += GlyphWidth(kFlat) + 0.2 * kSpace;
+        }
+        const double note = 560;
+        a.s.ink.push_back(InkSpec{k, note, Y(3) - kHeadH / 2, kHeadW, kHeadH, true});
+        a.s.ink.push_back(InkSpec{k, note, Y(3) + 4, drawnjob::kStem, Y(10) - Y(3) - 4, false});
+    }
+    a.s.barlines = {{900, omrkit::BarKind::Single}, {2346, omrkit::BarKind::Single}};
+    spec.systems.push_back(a.s);
+
+    CScore score;
+    Recognize(spec, score);
+    const CSystemManager* pManager = score.GetPartCount() > 0 ? score.GetPart(0)->GetManager() : nullptr;
+    ASSERT_TRUE(pManager && pManager->GetSystemCount() > 0);
+    const CSystem* pBar = pManager->GetSystem(0);
+    ASSERT_EQ(pBar->GetMeasureCount(), 2);
+    for (int k = 0; k < 2; ++k) {
+        const CKeySignatureChunk* pKey = pBar->GetMeasure(k)->GetKeySignatureChunk();
+        ASSERT_TRUE(pKey) << "stave " << k;
+        EXPECT_EQ(pKey->GetMidiKey(), -7) << "stave " << k;
+    }
+}
+
 // Whole to thirty-second rests, each in its own measure with a dot a third
 // of a space right of it in the space above the middle line.
 TEST_F(NoteSignsTest, EveryRestValueKeepsItsDot)

@@ -75,8 +75,9 @@ void GetAccidentalPositions(int nKind, int nClefKind, std::int32_t* pOut)
         {0, 0, 0, 0, 0, 0, 0},        {0, 0, 0, 0, 0, 0, 0},        {6, 2, 5, 1, 4, 0, 3},
         {1, 4, 0, 3, 6, 2, 5},        {-1, -1, -1, -1, -1, -1, -1}, {5, 1, 4, 0, 3, -1, -1},
     };
+    // The seventh bass flat (F) stands in the space below the stave.
     static constexpr std::int32_t kFlats[6][kKeySigRects] = {
-        {4, 1, 5, 2, 6, 3, 7},        {6, 3, 7, 4, 8, 5, -1}, {3, 0, 4, 1, 5, 2, 6},
+        {4, 1, 5, 2, 6, 3, 7},        {6, 3, 7, 4, 8, 5, 9},  {3, 0, 4, 1, 5, 2, 6},
         {5, 2, 6, 3, 7, 4, 8},        {-1, -1, -1, -1, -1, -1, -1}, {2, 6, 3, 7, 4, 8, 5},
     };
     const std::int32_t* pTable = nullptr;
@@ -611,7 +612,7 @@ constexpr const char* kKsFlatTables[4][kKeySigRects][2] = {
         {"c1 !c9", "!c7"},
         {"!h1", "!c3"},
         {"!h-1", "!h7"},
-        {"h-1", ""},
+        {"h9", ""},
     },
     {
         {"!h-2 c1 c3 !h5", ""},

@@ -412,7 +412,11 @@ void CNeuralSymbolPass::AttachAccidentals(const std::vector<Result>& accidentals
         const int x = s.x + s.width - 1;
         const int y = bFlatLike ? s.y - 1 + (2 * s.height) / 3 : (2 * s.y + s.height - 1) / 2;
         StemNote* pNote = pStave->FindNoteNear(x, y);
-        if (!pNote || pNote->accidental != -1) {
+        // An accidental stands left of its note's head: a symbol reaching
+        // the head's middle is a piece of the head.
+        const bool bInHead = pNote && !pNote->headRect.IsRectEmpty() &&
+                             x >= (pNote->headRect.left + pNote->headRect.right) / 2;
+        if (!pNote || pNote->accidental != -1 || bInHead) {
             m_noUse.push_back(p);
             continue;
         }

@@ -223,18 +223,21 @@ TEST(NeuralSymbolPass, AccidentalsJoinNotes)
     stave.m_nStems = 1;
     ASSERT_EQ(stem.m_notes[0].accidental, -1);
 
-    // Flats with their two-thirds point on the middle line; a sharp of the
-    // same box has its centre a space higher and finds no note.
+    // A double sharp over the left half of the head (a piece of the head
+    // the net names) is no accidental of it; flats with their two-thirds
+    // point on the middle line; a sharp of the same box has its centre a
+    // space higher and finds no note.
     const int hgt = 45;
     const int y = yMiddle + 1 - (2 * hgt) / 3;
     auto& pass = p.pass;
-    pass.m_netAccepted = {p.Symbol(120, 960, y, 16, hgt), p.Symbol(121, 960, y, 16, hgt), p.Symbol(121, 940, y, 16, hgt)};
+    pass.m_netAccepted = {p.Symbol(124, 998, yMiddle - 7, 17, 15), p.Symbol(120, 960, y, 16, hgt),
+                          p.Symbol(121, 960, y, 16, hgt), p.Symbol(121, 940, y, 16, hgt)};
     pass.ApplyLabels();
     EXPECT_EQ(stem.m_notes[0].accidental, 32);
     EXPECT_EQ(stem.m_notes[0].accidentalRect, CRect(960, y, 976, y + hgt));
     ASSERT_EQ(pass.m_items.size(), 1u);
     EXPECT_EQ(pass.m_items[0]->code, 121);
-    EXPECT_EQ(pass.m_noUse.size(), 2u) << "the sharp and the second flat";
+    EXPECT_EQ(pass.m_noUse.size(), 3u) << "the double sharp, the sharp and the second flat";
 }
 
 // A flat the net names, left of a quarter whose note search wrote the
