@@ -641,6 +641,8 @@ int CLocStem::RunNoteSearch(CStaveParams& params)
                 m_flagRect.top = m_stemRect.top;
             else
                 m_flagRect.bottom = m_stemRect.bottom;
+            // The end of the flag's stroke beside the head is no dot.
+            DropDotsIn(m_flagRect);
         }
     }
     // 9.

@@ -202,10 +202,9 @@ TEST_F(DurationsTest, BeamsDotsAStaccatoAndAWholeNoteGiveTheNoteValues)
     EXPECT_EQ(stems[17].notes + stems[18].notes, 2) << Text(stems);
 }
 
-// Still wrong on this page: the flag net reads the drawn eighth up as two
-// flags, the sixteenth up as two flags with a dot and the eighth down as
-// none; the accent drawn above the head is not found.
-TEST_F(DurationsTest, DISABLED_FlagsAndTheAccentGiveTheNoteValues)
+// Flags up and down counted; the end of an up flag's stroke beside the
+// head is no dot.
+TEST_F(DurationsTest, FlagsGiveTheNoteValues)
 {
     const std::vector<Stem> stems = Recognize(DurationsPage());
     ASSERT_EQ(stems.size(), kStemsOnPage) << Text(stems);
@@ -219,6 +218,13 @@ TEST_F(DurationsTest, DISABLED_FlagsAndTheAccentGiveTheNoteValues)
         EXPECT_EQ(stems[i].sixteenths, value.sixteenths) << value.what << " (stem " << i << "): " << Text(stems);
         EXPECT_EQ(stems[i].dots, 0) << value.what;
     }
+}
+
+// Still wrong on this page: the accent drawn above the head is not found.
+TEST_F(DurationsTest, DISABLED_TheAccentIsFound)
+{
+    const std::vector<Stem> stems = Recognize(DurationsPage());
+    ASSERT_EQ(stems.size(), kStemsOnPage) << Text(stems);
     EXPECT_EQ(stems[15].marks.bytes[1], -1) << "accent above";
 }
 

@@ -350,8 +350,15 @@ int CountStemFlags(CPageRecognizer& rec, const CRect& rawStem, int bFlagsAtTop, 
     const int side = m.H;
     if (!rec.m_pNets || side <= 0)
         return 0;
+    // The square is centred on the flags from the stem's free end on, as
+    // the net learned them; the traced box starts lower, at the widest row.
+    CRect flags = found;
+    if (bFlagsAtTop)
+        flags.top = std::min<int>(flags.top, stemRect.top);
+    else
+        flags.bottom = std::max<int>(flags.bottom, stemRect.bottom);
     const int left = stemRect.left + stemRect.Width() / 2 - side / 2;
-    const int top = found.top + found.Height() / 2 - side / 2;
+    const int top = flags.top + flags.Height() / 2 - side / 2;
     if (!rec.IsRectInPage(left, top, side, side))
         return 0;
     noveral::SymbolData label;

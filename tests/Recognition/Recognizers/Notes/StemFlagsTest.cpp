@@ -131,10 +131,10 @@ TEST(StemFlags, OnlyTheNetsFlagLabelsCount)
         EXPECT_GE(flagRect.right, 120);
         if (c.code) {
             // A square of the stave height on the stem's middle column and
-            // the flag's middle row.
+            // the middle row of the flag from the stem's top on.
             ASSERT_EQ(1u, f.asked.size());
             EXPECT_EQ(101 - 24, f.asked[0].x);
-            EXPECT_EQ(65 + 15 - 24, f.asked[0].y);
+            EXPECT_EQ(60 + 18 - 24, f.asked[0].y);
             EXPECT_EQ(48, f.asked[0].width);
             EXPECT_EQ(48, f.asked[0].height);
         }
