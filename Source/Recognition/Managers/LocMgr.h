@@ -65,6 +65,21 @@ public:
     // Takes the item out of the array without deleting it: the caller,
     // which read it with GetItem, takes the record over.
     void RemoveItemAt(int i);
+    // Deletes every item whose rectangle the test accepts; their number.
+    template <class Test>
+    int DeleteItemsWhere(Test test)
+    {
+        int nDeleted = 0;
+        for (int i = GetCount() - 1; i >= 0; --i) {
+            TLocMgrData* pItem = &GetItem(i);
+            if (!test(pItem->rect))
+                continue;
+            RemoveItemAt(i);
+            delete pItem;
+            ++nDeleted;
+        }
+        return nDeleted;
+    }
 
     CPageRecognizer* Recognizer() const { return m_pRecognizer; }
 

@@ -899,12 +899,7 @@ void CPageRecognizer::SortOutBeamFingerings()
                 m_pLineSymbols->RemoveBeamTupletAt(m_pFingerings->GetItem(i).rect);
         }
     }
-    for (int i = m_pFingerings->GetCount() - 1; i >= 0; --i)
-        if (LineSymbolKindAt(m_pFingerings->GetItem(i).rect) != 0) {
-            CLocMgr::TLocMgrData* pItem = &m_pFingerings->GetItem(i);
-            m_pFingerings->RemoveItemAt(i);
-            delete pItem;
-        }
+    m_pFingerings->DeleteItemsWhere([this](const CRect& r) { return LineSymbolKindAt(r) != 0; });
     m_pFingerings->Sort();
 }
 

@@ -60,9 +60,9 @@ struct Notes
     }
 };
 
-// Every chunk of every measure, part by part, bar by bar.
+// Every measure, part by part, bar by bar, staff by staff.
 template <class F>
-void ForEachMeasureChunk(const bv::CScore& score, F f)
+void ForEachMeasure(const bv::CScore& score, F f)
 {
     for (int p = 0; p < score.GetPartCount(); ++p) {
         const bv::CSystemManager* pManager = score.GetPart(p)->GetManager();
@@ -70,10 +70,19 @@ void ForEachMeasureChunk(const bv::CScore& score, F f)
             const bv::CSystem* pBar = pManager->GetSystem(b);
             for (int m = 0; m < pBar->GetMeasureCount(); ++m)
                 if (const bv::CMeasure* pMeasure = pBar->GetMeasure(m))
-                    for (const bv::CMeasureChunk* pChunk : pMeasure->GetChunks())
-                        f(*pChunk);
+                    f(*pMeasure);
         }
     }
+}
+
+// Every chunk of every measure, in that order.
+template <class F>
+void ForEachMeasureChunk(const bv::CScore& score, F f)
+{
+    ForEachMeasure(score, [&f](const bv::CMeasure& measure) {
+        for (const bv::CMeasureChunk* pChunk : measure.GetChunks())
+            f(*pChunk);
+    });
 }
 
 // Every voice chunk (stem or rest) of the score in score order: part, bar,
@@ -81,24 +90,15 @@ void ForEachMeasureChunk(const bv::CScore& score, F f)
 template <class Fn>
 void ForEachVoiceChunk(const bv::CScore& score, Fn&& fn)
 {
-    for (int p = 0; p < score.GetPartCount(); ++p) {
-        const bv::CSystemManager* pManager = score.GetPart(p)->GetManager();
-        for (int b = 0; pManager && b < pManager->GetSystemCount(); ++b) {
-            const bv::CSystem* pBar = pManager->GetSystem(b);
-            for (int m = 0; m < pBar->GetMeasureCount(); ++m) {
-                const bv::CMeasure* pMeasure = pBar->GetMeasure(m);
-                if (!pMeasure)
-                    continue;
-                for (const bv::CMeasureChunk* pChunk : pMeasure->GetChunks()) {
-                    const auto* pEvent = dynamic_cast<const bv::CVerticalEventChunk*>(pChunk);
-                    for (int nSlot = 0; pEvent && nSlot < 4; ++nSlot) {
-                        if (const bv::CDurationChunk* pVoice = pEvent->GetVoiceChunk(nSlot))
-                            fn(*pMeasure, *pVoice);
-                    }
-                }
+    ForEachMeasure(score, [&fn](const bv::CMeasure& measure) {
+        for (const bv::CMeasureChunk* pChunk : measure.GetChunks()) {
+            const auto* pEvent = dynamic_cast<const bv::CVerticalEventChunk*>(pChunk);
+            for (int nSlot = 0; pEvent && nSlot < 4; ++nSlot) {
+                if (const bv::CDurationChunk* pVoice = pEvent->GetVoiceChunk(nSlot))
+                    fn(measure, *pVoice);
             }
         }
-    }
+    });
 }
 
 class DrawnJobTest : public ::testing::Test

@@ -7,6 +7,7 @@
 #include "Recognition/PageRecognizer/RecogGeometry.h"
 #include "Recognition/PageStructure/RleImage.h"
 #include "Recognition/PageRecognizer/StaveParams.h"
+#include "Recognition/Passes/SignPasses.h"
 
 #include <algorithm>
 #include <vector>
@@ -14,8 +15,6 @@
 namespace bv {
 
 namespace {
-
-constexpr UINT kSettingSuppressFingerings = 8391;
 
 // The smallest rectangle holding the ink of r; r itself when it has none.
 RectXYWH ShrinkToInk(const CRleImage& rle, RectXYWH r)
@@ -50,23 +49,6 @@ bool HeldByDigit(const DigitCandidateList* pDigits, const RectXYWH& r)
         if (IntersectionArea(d.rect, r) > 0)
             return true;
     return false;
-}
-
-// Drops the manager's items lying in a word of text; their number.
-int DropItemsInWords(CLocMgr* pManager, const TextAreaSet& areas)
-{
-    int nDropped = 0;
-    for (int i = 0; pManager && i < pManager->GetCount();) {
-        if (!areas.Covers(pManager->GetItem(i).rect)) {
-            ++i;
-            continue;
-        }
-        CLocMgr::TLocMgrData* pItem = &pManager->GetItem(i);
-        pManager->RemoveItemAt(i);
-        delete pItem;
-        ++nDropped;
-    }
-    return nDropped;
 }
 
 } // namespace
@@ -106,8 +88,10 @@ int NeuralMarksPass(CPageRecognizer& rec)
     int nDropped = 0;
     for (CLocMgr* pManager : {static_cast<CLocMgr*>(rec.m_pRests.get()), static_cast<CLocMgr*>(rec.m_pTrills.get()),
                               static_cast<CLocMgr*>(rec.m_pFingerings.get()),
-                              static_cast<CLocMgr*>(rec.m_pMeasureRepeats.get())})
-        nDropped += DropItemsInWords(pManager, areas);
+                              static_cast<CLocMgr*>(rec.m_pMeasureRepeats.get())}) {
+        if (pManager)
+            nDropped += pManager->DeleteItemsWhere([&areas](const CRect& r) { return areas.Covers(r); });
+    }
     return nDropped;
 }
 
