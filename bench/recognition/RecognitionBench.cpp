@@ -84,8 +84,9 @@ int RunJob(int nWorkers, const std::vector<PageRef>& pages)
 {
     CRecogList list;
     list.Append("bench", 0, new CRecogList);
+    // As the document prepares a list: page sizes only, no page loaded.
     for (const auto& [path, n] : pages)
-        list.Append(path.c_str(), n);
+        list.NotePageSizeOf(*list.Append(path.c_str(), n));
     CScore score;
     score.UseOwnIdCounter(0);
     // The peak from here on.

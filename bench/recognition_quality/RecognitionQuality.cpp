@@ -3,12 +3,13 @@
 // scoredump --recognize and scored against the generator's truth.
 //
 //   recognition_quality [--subset full|ci] [--variants 300,200,turned,speckled]
-//                       [--jobs N] [--pages] [--set FOLDER]
+//                       [--jobs N] [--workers N] [--pages] [--set FOLDER]
 //
 // Prints per engraver and variant: pages, seconds per page, the note error
 // rate split by kind, measures found against printed and the dynamics,
 // trills, articulations and fermatas found on pages that print none of them;
-// --pages adds every page, worst first.
+// --pages adds every page, worst first. --jobs: pages recognised at once;
+// --workers: scoredump's recognition workers (the program's count without).
 #include "EvalRun.h"
 #include "support/SourceTree.h"
 
@@ -132,11 +133,13 @@ int main(int argc, char** argv)
             options.variants = args[++i].split(',', Qt::SkipEmptyParts);
         } else if (arg == "--jobs" && bHasValue) {
             options.jobs = std::max(1, args[++i].toInt());
+        } else if (arg == "--workers" && bHasValue) {
+            options.workers = std::max(1, args[++i].toInt());
         } else if (arg == "--set" && bHasValue) {
             options.setFolder = QDir(args[++i]).absolutePath();
         } else {
             std::fprintf(stderr, "usage: recognition_quality [--subset full|ci] [--variants LIST] [--jobs N] "
-                                 "[--pages] [--set FOLDER]\n");
+                                 "[--workers N] [--pages] [--set FOLDER]\n");
             return 2;
         }
     }

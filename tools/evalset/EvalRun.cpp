@@ -143,7 +143,11 @@ bool RunSet(const RunOptions& options, std::vector<PageResult>& results, QString
             run.index = next++;
             run.process = std::make_unique<QProcess>();
             run.clock.start();
-            run.process->start(options.scoredump, {"--recognize", folder.filePath(results[run.index].image)});
+            QStringList arguments{"--recognize"};
+            if (options.workers > 0)
+                arguments << "--workers" << QString::number(options.workers);
+            arguments << folder.filePath(results[run.index].image);
+            run.process->start(options.scoredump, arguments);
             running.push_back(std::move(run));
         }
         // Poll every running page in turn so each one's time ends when it does.

@@ -20,6 +20,7 @@ struct RunOptions
     QString scoredump;         // the scoredump program
     QString pageTool;          // the pagevariants program
     int jobs = 1;              // pages recognised at once
+    int workers = 0;           // scoredump's workers; 0: the program's count
     int pageTimeoutSeconds = 600;
 };
 

@@ -26,8 +26,6 @@ namespace docrecog_detail {
 
 // Launch bits cleared when recognition creates no document.
 constexpr DWORD kLaunchRecognitionBits = 0xA033;
-constexpr int kMinimumDpi = 200;
-constexpr int kMaximumDpi = 1200;
 // Lists of this many pages and more are prepared behind a progress dialog.
 constexpr int kPagesForProgress = 6;
 constexpr UINT kWmCommand = 273;
@@ -79,11 +77,6 @@ CString extensionOf(const CString& strPath)
 {
     const int nDot = strPath.ReverseFind('.');
     return nDot < 0 ? CString() : strPath.Mid(nDot + 1);
-}
-
-bool resolutionTrusted(int nDpi)
-{
-    return nDpi >= kMinimumDpi && nDpi <= kMaximumDpi;
 }
 
 } // namespace docrecog_detail
@@ -167,15 +160,10 @@ bool PrepareRecognitionPages(CBrevisto4Doc* pDoc, CRecogList* pList, IScoreProgr
         pProgress->BeginSubRange(std::max(1, pList->GetCount()));
     }
     for (int i = 0; i < pList->GetCount(); ++i) {
-        CRecogPage* pPage = pList->GetAt(i);
-        if (pPage && !pPage->IsGroup() && pPage->LoadImages(1)) {
-            const RecogImageHeader header = pPage->GetHeader();
-            const int nDpiX = PixelsPerMetreToDpi(header.xPixelsPerMetre);
-            const int nDpiY = PixelsPerMetreToDpi(header.yPixelsPerMetre);
-            if (resolutionTrusted(nDpiX) && resolutionTrusted(nDpiY))
-                pList->NotePageSize(static_cast<double>(header.width) / nDpiX,
-                                    static_cast<double>(header.height) / nDpiY);
-        }
+        // Only the page sizes: each worker loads its page when it takes it.
+        const CRecogPage* pPage = pList->GetAt(i);
+        if (pPage && !pPage->IsGroup())
+            pList->NotePageSizeOf(*pPage);
         if (pProgress) {
             pProgress->Step(1);
             if (pProgress->IsCancelled()) {

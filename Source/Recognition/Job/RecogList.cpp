@@ -2,6 +2,7 @@
 
 #include "AfxExceptions.h"
 #include "ImageEditor/DibImage.h"
+#include "ImageEditor/ImageFiles.h"
 #include "Recognition/ocr/TesseractOcr.h"
 
 #include <new>
@@ -10,6 +11,15 @@
 namespace bv {
 
 namespace recoglist_detail {
+
+// Page sizes count only from resolutions in this range.
+constexpr int kMinimumTrustedDpi = 200;
+constexpr int kMaximumTrustedDpi = 1200;
+
+bool resolutionTrusted(int nDpi)
+{
+    return nDpi >= kMinimumTrustedDpi && nDpi <= kMaximumTrustedDpi;
+}
 
 // The lower-cased text from the last '.' of the file name on; empty without one.
 CString lowerExtension(const CString& strPath)
@@ -146,6 +156,22 @@ RecogImageHeader CRecogPage::GetHeader() const
     return header;
 }
 
+bool CRecogPage::ReadHeader(RecogImageHeader& header) const
+{
+    if (HasHeader()) {
+        header = GetHeader();
+        return true;
+    }
+    if (IsGroup() || m_nPage < 1)
+        return false;
+    RecogImageHeader read;
+    if (!ReadImagePageHeader(m_strPath.GetString(), m_nPage, &read.width, &read.height, &read.xPixelsPerMetre,
+                             &read.yPixelsPerMetre, nullptr))
+        return false;
+    header = read;
+    return true;
+}
+
 // ---- CRecogList ---------------------------------------------------------------------------
 
 CRecogPage* CRecogList::Append(const CString& strPath, int nPage, CRecogList* pNested)
@@ -209,6 +235,19 @@ void CRecogList::NotePageSize(double dWidth, double dHeight)
         m_dLargestWidth = dWidth;
     if (dHeight > m_dLargestHeight)
         m_dLargestHeight = dHeight;
+}
+
+bool CRecogList::NotePageSizeOf(const CRecogPage& page)
+{
+    using namespace recoglist_detail;
+    RecogImageHeader header;
+    if (!page.ReadHeader(header))
+        return false;
+    const int nDpiX = PixelsPerMetreToDpi(header.xPixelsPerMetre);
+    const int nDpiY = PixelsPerMetreToDpi(header.yPixelsPerMetre);
+    if (resolutionTrusted(nDpiX) && resolutionTrusted(nDpiY))
+        NotePageSize(static_cast<double>(header.width) / nDpiX, static_cast<double>(header.height) / nDpiY);
+    return true;
 }
 
 int PixelsPerMetreToDpi(int nPixelsPerMetre)

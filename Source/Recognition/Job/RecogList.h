@@ -55,6 +55,9 @@ public:
     // Width, height and resolution of the bilevel page; false without one.
     bool HasHeader() const { return m_bilevel.HasImage(); }
     RecogImageHeader GetHeader() const;
+    // The same read from the file without decoding the page (or from the
+    // loaded page); false when the file gives no such page.
+    bool ReadHeader(RecogImageHeader& header) const;
 
     CGear& GetSource() { return m_source; }
     CGear& GetBilevel() { return m_bilevel; }
@@ -99,6 +102,10 @@ public:
 
     // Raises the largest page size (inches) to the page's when larger.
     void NotePageSize(double dWidth, double dHeight);
+    // The page's size from its file's header, noted when its resolution is
+    // trusted; false when the file gives no such page. Nothing is decoded:
+    // the workers load each page when they take it.
+    bool NotePageSizeOf(const CRecogPage& page);
     double GetLargestWidth() const { return m_dLargestWidth; }
     double GetLargestHeight() const { return m_dLargestHeight; }
 

@@ -211,11 +211,11 @@ bool CRecogThread::ProcessPages()
         if (job.IsCancelled())
             return false;
         if (!bRetry) {
-            const CRecogJobEngine::FetchResult fetched = job.FetchNextPage(m_request, *this, 0);
+            const CRecogJobEngine::FetchResult fetched = job.FetchNextPage(m_request, *this, 0, true);
             if (fetched == CRecogJobEngine::kListEnd)
                 return bResult;
             bPrepared = fetched == CRecogJobEngine::kPageReady;
-            m_pPageResult = job.TakePageResult(&m_pPageScore);
+            m_pPageResult = job.TakePageResult(&m_pPageScore, m_nPageOrder);
             if (!m_pPageResult) {
                 job.ReleasePageImages(m_request, *this);
                 return false;
@@ -359,7 +359,7 @@ bool CRecogJobEngine::Run(IRecogWorkerProgress* pProgress)
 }
 
 CRecogJobEngine::FetchResult CRecogJobEngine::FetchNextPage(RecogPageRequest& request, CRecogThread& worker,
-                                                            int bNewPart)
+                                                            int bNewPart, bool bLoadUnlocked)
 {
     for (;;) {
         request = RecogPageRequest{};
@@ -372,21 +372,39 @@ CRecogJobEngine::FetchResult CRecogJobEngine::FetchNextPage(RecogPageRequest& re
         CRecogPage* pPage = m_pList ? m_pList->GetNextPage() : nullptr;
         if (!pPage)
             return kListEnd;
-        bool bUsable = !pPage->IsGroup() && pPage->HasImages();
-        if (!bUsable && !pPage->IsGroup()) {
-            // Not preloaded: one more try; a page that cannot be read is passed over.
-            bUsable = pPage->LoadImages(1);
-            if (!bUsable)
-                BV_LOG(ERROR) << "Page " << pPage->GetPageNumber() << " of \"" << pPage->GetPath().GetString()
-                              << "\" cannot be loaded and is passed over.";
-        }
-        if (!bUsable) {
+        if (pPage->IsGroup()) {
             bNewPart = 1;
             continue;
         }
-        request.pPage = pPage;
-        request.strFileName = pPage->GetPath();
-        return PreparePage(request, worker) ? kPageReady : kPrepareFailed;
+        // The page is this worker's now: the others may go on meanwhile;
+        // its result still merges in list order.
+        worker.m_nPageOrder = m_nPagesTaken++;
+        if (bLoadUnlocked)
+            Unlock();
+        bool bUsable = false;
+        bool bPrepared = false;
+        try {
+            bUsable = pPage->HasImages() || pPage->LoadImages(1);
+            if (bUsable) {
+                request.pPage = pPage;
+                request.strFileName = pPage->GetPath();
+                bPrepared = PreparePage(request, worker);
+            }
+        } catch (...) {
+            if (bLoadUnlocked)
+                Lock();
+            throw;
+        }
+        if (bLoadUnlocked)
+            Lock();
+        if (!bUsable) {
+            // A page that cannot be read is passed over.
+            BV_LOG(ERROR) << "Page " << pPage->GetPageNumber() << " of \"" << pPage->GetPath().GetString()
+                          << "\" cannot be loaded and is passed over.";
+            bNewPart = 1;
+            continue;
+        }
+        return bPrepared ? kPageReady : kPrepareFailed;
     }
 }
 
@@ -421,13 +439,10 @@ bool CRecogJobEngine::PreparePage(RecogPageRequest& request, CRecogThread& worke
             SetImageYPelsPerMeter(bilevel.image, nPelsPerMeter);
             SetImageXPelsPerMeter(gray.image, nPelsPerMeter);
             SetImageYPelsPerMeter(gray.image, nPelsPerMeter);
-            std::function<void()> callback;
-            {
-                std::lock_guard<std::mutex> guard(correctionMutex());
-                callback = correctionCallback();
-            }
-            if (callback)
-                callback();
+            // Pages are prepared side by side: the callback runs under its lock.
+            std::lock_guard<std::mutex> guard(correctionMutex());
+            if (correctionCallback())
+                correctionCallback()();
         }
 
         const double dWidth = m_pList ? m_pList->GetLargestWidth() : 0.0;
@@ -535,9 +550,10 @@ void CRecogJobEngine::ReleasePageImages(RecogPageRequest& request, CRecogThread&
     request.pPage = nullptr;
 }
 
-CRecogPageResult* CRecogJobEngine::TakePageResult(CScore** ppPageScore)
+CRecogPageResult* CRecogJobEngine::TakePageResult(CScore** ppPageScore, int nOrder)
 {
     auto pEntry = std::make_unique<PoolEntry>();
+    pEntry->nOrder = nOrder >= 0 ? nOrder : m_nPagesTaken++;
     try {
         pEntry->pScore = std::make_unique<CScore>();
         pEntry->pScore->SetDocument(m_pScore->GetDocument());
@@ -574,6 +590,11 @@ bool CRecogJobEngine::MergePageResults()
     if (m_pool.empty())
         return false;
     const bool bTop = GetAppSettingInt(kSettingPartLinking) == 0;
+    // Workers hand their results back as their pages end: list order first.
+    std::stable_sort(m_pool.begin(), m_pool.end(),
+                     [](const std::unique_ptr<PoolEntry>& a, const std::unique_ptr<PoolEntry>& b) {
+                         return a->nOrder < b->nOrder;
+                     });
     for (const auto& pEntry : m_pool)
         m_pScore->MergeRecognizedPart(pEntry->pScore.get(), pEntry->pResult->IsNewPart(), bTop);
     // Every object takes a number of the document's: a measure's own

@@ -1,9 +1,9 @@
 // The engine of a recognition job: one worker thread per slot of the
 // progress dialog takes the next page of the list under the job's lock,
-// recognises it without the lock with a page recognizer of its own into a
-// page result of its own, and hands the result back; when every worker has
-// ended well the page results are merged into the document's score in
-// list order and the score is finished.
+// loads and recognises it without the lock with a page recognizer of its
+// own into a page result of its own, and hands the result back; when every
+// worker has ended well the page results are merged into the document's
+// score in list order and the score is finished.
 #pragma once
 
 #include "Recognition/Job/RecogJob.h"
@@ -68,6 +68,8 @@ public:
     RecogPageRequest m_request;
     // Page preparation raised the wait cursor for the page in work.
     bool m_bWaitCursor = false;
+    // Place of the page in work among the pages taken, in list order.
+    int m_nPageOrder = -1;
 
 private:
     // Recognises the page of the request; anything thrown fails the page.
@@ -98,8 +100,10 @@ public:
         kPageReady,
         kPrepareFailed,
     };
-    // The caller holds the lock.
-    FetchResult FetchNextPage(RecogPageRequest& request, CRecogThread& worker, int bNewPart);
+    // The caller holds the lock (once); with bLoadUnlocked it is let go
+    // while the taken page is loaded and prepared.
+    FetchResult FetchNextPage(RecogPageRequest& request, CRecogThread& worker, int bNewPart,
+                              bool bLoadUnlocked = false);
     bool PreparePage(RecogPageRequest& request, CRecogThread& worker);
     bool RotateAndReloadPage(RecogPageRequest& request, CRecogThread& worker, int nSkew);
     bool IsCancelled() const;
@@ -110,7 +114,9 @@ public:
     // Frees the images of the request's page and lowers the wait cursor
     // its preparation raised.
     void ReleasePageImages(RecogPageRequest& request, CRecogThread& worker);
-    CRecogPageResult* TakePageResult(CScore** ppPageScore);
+    // nOrder: the page's place in list order (the worker's m_nPageOrder);
+    // without one the result comes after every page taken so far.
+    CRecogPageResult* TakePageResult(CScore** ppPageScore, int nOrder = -1);
     void DropPageResult(CRecogPageResult* pResult);
     bool MergePageResults();
     void FinishScore(IScoreProgress* pProgress);
@@ -137,6 +143,7 @@ private:
     {
         std::unique_ptr<CScore> pScore;
         std::unique_ptr<CRecogPageResult> pResult;
+        int nOrder = 0;
         ~PoolEntry();
     };
     void RaiseWaitCursor(CRecogThread& worker);
@@ -146,6 +153,8 @@ private:
     CRecogList* m_pList = nullptr;
     void* m_pContext = nullptr;
     int m_nWorkers = 1;
+    // Pages taken from the list so far.
+    int m_nPagesTaken = 0;
     IRecogWorkerProgress* m_pProgress = nullptr;
     std::unique_ptr<CSemaphore> m_pSemaphore;
     CCriticalSection m_lock;
@@ -180,7 +189,7 @@ private:
 bool RunUnattendedRecognition(int nWorkers, const std::function<bool(IRecogWorkerProgress*)>& job);
 
 // The program's recognition: registers the job engine with the job. The
-// callback runs (under the job's lock, on a worker) when a page's
+// callback runs (on a worker, one call at a time) when a page's
 // resolution was corrected.
 void InstallRecognitionEngine(std::function<void()> onResolutionCorrected = {});
 

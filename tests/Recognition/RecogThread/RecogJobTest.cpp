@@ -278,6 +278,43 @@ TEST_F(RecogJobTest, PagesThatCannotBeReadLoadNothingAndThrowNothing)
     EXPECT_FALSE(group.LoadImages(1));
 }
 
+// The document only notes page sizes; the workers load the pages.
+TEST_F(RecogJobTest, PageSizesAreReadWithoutLoadingAPage)
+{
+    const std::string letter = WriteBlank("letter.tif", 2550, 3300, 300);
+    const std::string wide = WriteBlank("wide.tif", 3400, 400, 200);
+    const std::string coarse = WriteBlank("coarse.tif", 4000, 4000, 100);
+    CRecogList list;
+    struct Case
+    {
+        const char* name;
+        std::string path;
+        int page;
+        bool read;
+    };
+    const Case cases[] = {
+        {"8.5 x 11 at 300 dpi", letter, 1, true},
+        {"17 x 2 at 200 dpi", wide, 1, true},
+        {"100 dpi: read, not trusted", coarse, 1, true},
+        {"page past the end", letter, 2, false},
+        {"missing file", Path("missing.tif"), 1, false},
+    };
+    for (const Case& c : cases) {
+        CRecogPage* pPage = list.Append(c.path.c_str(), c.page);
+        EXPECT_EQ(list.NotePageSizeOf(*pPage), c.read) << c.name;
+        EXPECT_FALSE(pPage->HasHeader()) << c.name << ": nothing decoded";
+    }
+    EXPECT_DOUBLE_EQ(list.GetLargestWidth(), 17.0);
+    EXPECT_DOUBLE_EQ(list.GetLargestHeight(), 11.0);
+    CRecogPage loaded(letter.c_str(), 1);
+    ASSERT_TRUE(loaded.LoadImages(1));
+    RecogImageHeader header;
+    ASSERT_TRUE(loaded.ReadHeader(header));
+    EXPECT_EQ(header.width, 2550);
+    EXPECT_EQ(header.height, 3300);
+    EXPECT_EQ(PixelsPerMetreToDpi(header.xPixelsPerMetre), 300);
+}
+
 // ---- the job ---------------------------------------------------------------------------------
 
 TEST_F(RecogJobTest, AThreePageFileBecomesOnePartWithEveryDrawnSystem)
