@@ -21,6 +21,9 @@
 #include "Score/Model/Part.h"
 #include "Score/Model/Score.h"
 #include "Score/Model/ScoreServices.h"
+#include "Score/Model/Staff.h"
+#include "Score/Chunks/TieChunk.h"
+#include "Score/Chunks/NoteChunk.h"
 #include "Score/Model/SystemManager.h"
 #include "support/ScopedGuiApp.h"
 #include "support/SourceTree.h"
@@ -569,6 +572,83 @@ TEST_F(RecogJobTest, ARecognisedScoreSavedReadsBackTheSame)
     reopened.UseOwnIdCounter(0);
     ASSERT_TRUE(reopened.ReadEnf(reader, nullptr));
     EXPECT_EQ(PageScoreText(reopened), text);
+}
+
+// Ties of every staff: whole ones (both notes) and halves.
+std::pair<int, int> CountTies(const CScore& score)
+{
+    int whole = 0;
+    int halves = 0;
+    for (int p = 0; p < score.GetPartCount(); ++p) {
+        const CSystemManager* pManager = score.GetPart(p)->GetManager();
+        for (int s = 0; pManager && s < pManager->GetStaffCount(); ++s)
+            for (const CLongChunkData* pData : pManager->GetStaff(s)->GetLongChunks())
+                if (const auto* pTie = dynamic_cast<const CTieChunkData*>(pData))
+                    ++((pTie->GetFirstNote() && pTie->GetSecondNote()) ? whole : halves);
+    }
+    return {whole, halves};
+}
+
+// A note tied over the line break: the first line ends with half a tie,
+// the next starts with the other half; recognised, the score holds one
+// tie, and so does the file it is saved to.
+TEST_F(RecogJobTest, ATieOverALineBreakIsOneTieSavedAndReopened)
+{
+    omrkit::PageSpec spec;
+    spec.name = "tie over the break";
+    for (int line = 0; line < 2; ++line) {
+        omrkit::SystemSpec s;
+        s.top = 400 + 500 * line;
+        s.barlines = {{2346, omrkit::BarKind::Single}};
+        omrkit::GlyphSpec clef;
+        clef.glyph = 0x6F;
+        clef.code = 1;
+        clef.x = 230;
+        clef.pos = 6;
+        clef.anchor = notationdraw::Anchor::Origin;
+        s.glyphs.push_back(clef);
+        // Quarters in the third space (C5), stems down.
+        for (double x : {700.0, 1100.0, 1500.0, 1900.0}) {
+            s.ink.push_back(omrkit::InkSpec{0, x, 33 - 10.5, 29, 21, true});
+            s.ink.push_back(omrkit::InkSpec{0, x, 33 + 4, 3.5, 66, false});
+        }
+        if (line == 0)
+            s.curves.push_back(omrkit::CurveSpec{0, 1915, 33 - 16, 2330, 33 - 26, -18, 5});
+        else
+            s.curves.push_back(omrkit::CurveSpec{0, 330, 33 - 26, 710, 33 - 16, -18, 5});
+        spec.systems.push_back(s);
+    }
+    omrkit::Variant variant;
+    variant.name = "test";
+    const omrkit::RenderedPage drawn = omrkit::Render(spec, variant);
+    const std::string path = WriteTiff("tie.tif", {drawn.bilevel.get()});
+    CRecogList list;
+    list.Append(path.c_str(), 1);
+    struct Document : bv::CDocument
+    {
+    } document;
+    CScore score;
+    score.SetDocument(&document);
+    score.UseOwnIdCounter(0);
+    ScriptedProgress progress(1);
+    CRecogJobEngine job(&score, &list, 1);
+    ASSERT_TRUE(job.Run(&progress));
+    const auto [whole, halves] = CountTies(score);
+    EXPECT_EQ(whole, 1);
+    EXPECT_EQ(halves, 0);
+
+    const std::string saved = Path("tie.enf");
+    {
+        EnfStreamWriter writer(CString(saved.c_str()));
+        ASSERT_TRUE(score.WriteEnf(writer) && writer.SaveToFile());
+    }
+    EnfStreamReader reader(CString(saved.c_str()));
+    ASSERT_TRUE(reader.LoadFile());
+    reader.ReadFileHeader();
+    CScore reopened;
+    reopened.UseOwnIdCounter(0);
+    ASSERT_TRUE(reopened.ReadEnf(reader, nullptr));
+    EXPECT_EQ(CountTies(reopened), std::make_pair(1, 0));
 }
 
 TEST_F(RecogJobTest, TheSummaryProgramRecognisesPageImagesAndRefusesOtherFiles)
