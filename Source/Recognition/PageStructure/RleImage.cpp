@@ -293,6 +293,8 @@ void CRleImage::FreeBuffers()
     m_hColumnRuns = GlobalFree(m_hColumnRuns);
     m_pRowRuns = m_pColumnRuns = nullptr;
     m_nRowWords = m_nColumnWords = 0;
+    m_rowStarts.clear();
+    m_columnStarts.clear();
 }
 
 int CRleImage::EncodePage(const RlePageInfo& info, const std::uint8_t* pBits)
@@ -320,13 +322,23 @@ int CRleImage::EncodePage(const RlePageInfo& info, const std::uint8_t* pBits)
     m_nRowWords = EncodeRowRuns(info, pBits, m_hRowRuns, m_pRowRuns, rowCapacity);
     if (m_nRowWords)
         m_nColumnWords = EncodeColumnRuns(info, pBits, m_hColumnRuns, m_pColumnRuns, columnCapacity);
-    return m_nRowWords && m_nColumnWords ? 1 : 0;
+    if (!m_nRowWords || !m_nColumnWords)
+        return 0;
+    m_rowStarts.resize(info.height);
+    for (int y = 0; y < info.height; ++y)
+        m_rowStarts[std::size_t(y)] = std::uint32_t(LineRecord(m_pRowRuns, y) - m_pRowRuns);
+    m_columnStarts.resize(info.width);
+    for (int x = 0; x < info.width; ++x)
+        m_columnStarts[std::size_t(x)] = std::uint32_t(LineRecord(m_pColumnRuns, x) - m_pColumnRuns);
+    return 1;
 }
 
 const std::int16_t* CRleImage::RowRuns(int y, const std::int16_t* pRowRuns) const
 {
     if (!pRowRuns || y < 0 || y >= m_pInfo->height)
         return nullptr;
+    if (pRowRuns == m_pRowRuns && std::size_t(y) < m_rowStarts.size())
+        return pRowRuns + m_rowStarts[std::size_t(y)];
     return LineRecord(pRowRuns, y);
 }
 
@@ -334,6 +346,8 @@ const std::int16_t* CRleImage::ColumnRuns(int x, const std::int16_t* pColumnRuns
 {
     if (!pColumnRuns || x < 0 || x >= m_pInfo->width)
         return nullptr;
+    if (pColumnRuns == m_pColumnRuns && std::size_t(x) < m_columnStarts.size())
+        return pColumnRuns + m_columnStarts[std::size_t(x)];
     return LineRecord(pColumnRuns, x);
 }
 

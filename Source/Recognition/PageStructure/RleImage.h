@@ -190,6 +190,10 @@ private:
     // column (likewise along row y from left to right).
     bool ColumnWhiteAcross(int x, int nTop, int nBottom) const;
     bool RowWhiteAcross(int y, int nLeft, int nRight) const;
+    // Where each row's (column's) record starts in the buffers of the last
+    // encoding: a look-up instead of a walk from the index.
+    std::vector<std::uint32_t> m_rowStarts;
+    std::vector<std::uint32_t> m_columnStarts;
 };
 
 // 16-bit rectangle helpers (left, top, right, bottom; right and bottom
