@@ -297,6 +297,9 @@ void CGear::MakePreview()
     if (!image)
         return;
     FreeDibImage(preview);
+    preview = nullptr;
+    if (!makesPreview)
+        return;
     preview = ReduceBilevelImage(image, displayRect.Width(), displayRect.Height(), kPreviewThreshold);
     if (!preview)
         return;

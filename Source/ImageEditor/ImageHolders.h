@@ -92,6 +92,8 @@ public:
     CRect displayRect{0, 0, 0, 0};
     CRect imageRect{0, 0, 0, 0};
     std::uint32_t rasterOp = 0xCC0020;
+    // A holder that is never shown (a page in recognition) makes no preview.
+    bool makesPreview = true;
 };
 
 // Helpers on the image a holder's target points at.

@@ -56,6 +56,9 @@ void adoptImage(CGear& gear, DibImage* pImage)
 CRecogPage::CRecogPage(const CString& strPath, int nPage, CRecogList* pNested)
     : m_strPath(strPath), m_nPage(nPage), m_pNested(pNested)
 {
+    // The working images are read, never shown.
+    for (CGear* pGear : {&m_source, &m_bilevel, &m_gray})
+        pGear->makesPreview = false;
 }
 
 CRecogPage::~CRecogPage() = default;

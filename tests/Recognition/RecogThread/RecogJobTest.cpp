@@ -239,6 +239,8 @@ TEST_F(RecogJobTest, APageLoadsItsBilevelGrayAndTextEngineImages)
     EXPECT_EQ(second.GetBilevel().GetImageFormat(nullptr), 1);
     EXPECT_EQ(second.GetGray().GetImageFormat(nullptr), 8);
     EXPECT_FALSE(second.GetSource().HasImage()) << "the source holder is emptied";
+    ASSERT_EQ(second.GetBilevel().Rotate(0.5), 0);
+    EXPECT_EQ(second.GetBilevel().preview, nullptr) << "a page in recognition is never shown";
     EXPECT_EQ(second.GetHeader().width, GetImageWidth(b.bilevel.get()));
     EXPECT_EQ(PageDpiFromHeader(second.GetBilevel().GetImageHeader()), 200);
     ASSERT_NE(second.GetTesseractCopy(), nullptr);
