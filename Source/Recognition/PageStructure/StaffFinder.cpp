@@ -2,9 +2,11 @@
 // candidates), their ends, merging and spacing.
 #include "Recognition/PageStructure/StaffCommon.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 #include <cstring>
+#include <memory>
 
 namespace bv {
 
@@ -271,16 +273,17 @@ int ReadLineBand(CPageRecognizer& rec, int nFirstRow, LongRunTable& table, int a
 
 namespace {
 
-// Rows from 4 units down; heavy rows near the top and bottom are skipped.
-int ScanRowsForLongRuns(CPageRecognizer& rec, LongRunTable& table)
+// Rows from nFirstRow down, the central window starting at b; heavy rows near
+// the top and bottom are skipped.
+int ScanRowsForLongRuns(CPageRecognizer& rec, LongRunTable& table, int nFirstRow, int b)
 {
     const int width = rec.PageWidth(), height = rec.PageHeight();
     const int unit = rec.m_nSmallUnit, sixth = rec.m_nLargeUnit;
-    const int a = 2 * sixth, b = width / 2 - a;
+    const int a = 2 * sixth;
     const int heavy = width / 4 + width / 2;
     std::int16_t* h = table.Header();
     h[kLrCount] = 0;
-    for (int y = 4 * unit; y < height - unit;) {
+    for (int y = nFirstRow; y < height - unit;) {
         const int black = RowTotalBlack(rec, y);
         const bool edge = y < sixth + 2 * unit || y >= height - 2 * unit - sixth;
         if ((edge && black > heavy) || black < sixth) {
@@ -574,9 +577,14 @@ int CollectLongRuns(CPageRecognizer& rec)
     return 1;
 }
 
-int GatherLongRuns(CPageRecognizer& rec, LongRunTable& table)
+namespace {
+
+// The long runs of the rows from nFirstRow down, read with the central window
+// at b: extended, short ones dropped and the runs of one line merged. -1 when
+// none was read or the table overflowed.
+int ReadLongRuns(CPageRecognizer& rec, LongRunTable& table, int nFirstRow, int b)
 {
-    if (ScanRowsForLongRuns(rec, table) <= 0)
+    if (ScanRowsForLongRuns(rec, table, nFirstRow, b) <= 0)
         return -1;
     // The mean is kept by the end extension; it starts from the runs as read.
     UpdateMeanLength(table);
@@ -590,6 +598,43 @@ int GatherLongRuns(CPageRecognizer& rec, LongRunTable& table)
     const int width = rec.PageWidth(), mean = table.Header()[kLrMeanLength];
     const int twoThirds = int(std::int64_t(width) * 715827883 >> 30);
     DropShortLongRuns(table, mean < width / 2 ? mean / 5 : (mean < twoThirds ? mean / 3 : mean / 2));
+    return table.Runs();
+}
+
+// A last system that ends left of the page's middle (a last line not stretched
+// to the margin) misses the central window: the rows below the last line found
+// are read again with the window at a quarter of the width, and their lines,
+// judged by their own mean length, join the table.
+void AddShortLastSystem(CPageRecognizer& rec, LongRunTable& table)
+{
+    const int unit = rec.m_nSmallUnit, sixth = rec.m_nLargeUnit;
+    int last = 4 * unit - sixth;
+    for (int k = 1; k <= table.Runs(); ++k) {
+        const std::int16_t* run = table.Run(k);
+        last = std::max({last, int(run[kLrLeftY]), int(run[kLrRightY]), int(run[kLrRepRow])});
+    }
+    const int b = rec.PageWidth() / 4 - 2 * sixth;
+    if (b < 2 * sixth)
+        return;
+    auto lower = std::make_unique<LongRunTable>();
+    if (ReadLongRuns(rec, *lower, last + sixth, b) <= 0)
+        return;
+    std::int16_t* h = table.Header();
+    for (int k = 1; k <= lower->Runs() && table.Runs() < kMaxLongRuns; ++k) {
+        h[kLrCount] = std::int16_t(table.Runs() + 2);
+        std::memcpy(table.Run(table.Runs()), lower->Run(k), sizeof(std::int16_t) * kLongRunWords);
+    }
+    h[kLrCountCopy] = h[kLrCount];
+}
+
+} // namespace
+
+int GatherLongRuns(CPageRecognizer& rec, LongRunTable& table)
+{
+    const int a = 2 * rec.m_nLargeUnit;
+    if (ReadLongRuns(rec, table, 4 * rec.m_nSmallUnit, rec.PageWidth() / 2 - a) < 0)
+        return -1;
+    AddShortLastSystem(rec, table);
     EstimateStaveSpacing(rec, table);
     return table.Runs();
 }
