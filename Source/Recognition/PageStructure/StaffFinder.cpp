@@ -3,10 +3,12 @@
 #include "Recognition/PageStructure/StaffCommon.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <initializer_list>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace bv {
 
@@ -602,29 +604,61 @@ int ReadLongRuns(CPageRecognizer& rec, LongRunTable& table, int nFirstRow, int b
 }
 
 // A last system that ends left of the page's middle (a last line not stretched
-// to the margin) misses the central window: the rows below the last line found
-// are read again with the window at a quarter of the width, and their lines,
-// judged by their own mean length, join the table.
+// to the margin) misses the central window, or catches it only in part: the
+// rows below the last line across the whole window are read again with the
+// window at a quarter of the width. Their lines, judged by their own mean
+// length, join the table in row order and replace the runs the centre scan
+// took of the same lines.
 void AddShortLastSystem(CPageRecognizer& rec, LongRunTable& table)
 {
-    const int unit = rec.m_nSmallUnit, sixth = rec.m_nLargeUnit;
+    const int unit = rec.m_nSmallUnit, sixth = rec.m_nLargeUnit, a = 2 * sixth;
+    const int centre = rec.PageWidth() / 2 - a;
     int last = 4 * unit - sixth;
     for (int k = 1; k <= table.Runs(); ++k) {
         const std::int16_t* run = table.Run(k);
-        last = std::max({last, int(run[kLrLeftY]), int(run[kLrRightY]), int(run[kLrRepRow])});
+        if (run[kLrLeftX] <= centre && run[kLrRightX] >= centre + 2 * a)
+            last = std::max({last, int(run[kLrLeftY]), int(run[kLrRightY]), int(run[kLrRepRow])});
     }
-    const int b = rec.PageWidth() / 4 - 2 * sixth;
-    if (b < 2 * sixth)
+    const int b = rec.PageWidth() / 4 - a;
+    if (b < a)
         return;
     auto lower = std::make_unique<LongRunTable>();
     if (ReadLongRuns(rec, *lower, last + sixth, b) <= 0)
         return;
-    std::int16_t* h = table.Header();
-    for (int k = 1; k <= lower->Runs() && table.Runs() < kMaxLongRuns; ++k) {
-        h[kLrCount] = std::int16_t(table.Runs() + 2);
-        std::memcpy(table.Run(table.Runs()), lower->Run(k), sizeof(std::int16_t) * kLongRunWords);
+    using Run = std::array<std::int16_t, kLongRunWords>;
+    auto copyOf = [](const std::int16_t* run) {
+        Run r;
+        std::copy(run, run + kLongRunWords, r.begin());
+        return r;
+    };
+    const int near = std::max(lower->Header()[kLrMergeDistance] / 2, unit);
+    auto sameLine = [&](const std::int16_t* run) {
+        for (int j = 1; j <= lower->Runs(); ++j) {
+            const std::int16_t* l = lower->Run(j);
+            if (std::abs(l[kLrRepRow] - run[kLrRepRow]) <= near && l[kLrLeftX] < run[kLrRightX] &&
+                run[kLrLeftX] < l[kLrRightX])
+                return true;
+        }
+        return false;
+    };
+    std::vector<Run> kept, below;
+    for (int k = 1; k <= table.Runs(); ++k) {
+        const std::int16_t* run = table.Run(k);
+        if (run[kLrRepRow] <= last)
+            kept.push_back(copyOf(run));
+        else if (!sameLine(run))
+            below.push_back(copyOf(run));
     }
-    h[kLrCountCopy] = h[kLrCount];
+    for (int j = 1; j <= lower->Runs(); ++j)
+        below.push_back(copyOf(lower->Run(j)));
+    std::stable_sort(below.begin(), below.end(),
+                     [](const Run& x, const Run& y) { return x[kLrRepRow] < y[kLrRepRow]; });
+    kept.insert(kept.end(), below.begin(), below.end());
+    const int n = std::min<int>(int(kept.size()), kMaxLongRuns);
+    for (int k = 0; k < n; ++k)
+        std::copy(kept[std::size_t(k)].begin(), kept[std::size_t(k)].end(), table.Run(k + 1));
+    std::int16_t* h = table.Header();
+    h[kLrCount] = h[kLrCountCopy] = std::int16_t(n ? n + 1 : 0);
 }
 
 } // namespace
