@@ -41,14 +41,6 @@ protected:
     }
 };
 
-std::string Text(const std::vector<int>& values)
-{
-    std::string text;
-    for (int v : values)
-        text += std::to_string(v) + " ";
-    return text;
-}
-
 // Quarter notes whose stems, 1.5 / 300 inch, come out one pixel wide:
 // every one is read at 300 and at 200 dpi.
 TEST_F(ThinStemsTest, QuartersWithStemsOnePixelWideAreRead)
@@ -79,7 +71,7 @@ TEST_F(ThinStemsTest, QuartersWithStemsOnePixelWideAreRead)
     page.systems.push_back(n.s);
     for (int nDpi : {300, 200}) {
         const std::vector<int> quarters = StemQuarters(page, nDpi);
-        EXPECT_EQ(quarters, std::vector<int>(8, 4)) << nDpi << " dpi: " << Text(quarters);
+        EXPECT_EQ(quarters, std::vector<int>(8, 4)) << nDpi << " dpi";
     }
 }
 
