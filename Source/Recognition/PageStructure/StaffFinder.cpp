@@ -2,9 +2,13 @@
 // candidates), their ends, merging and spacing.
 #include "Recognition/PageStructure/StaffCommon.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <initializer_list>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace bv {
 
@@ -271,16 +275,17 @@ int ReadLineBand(CPageRecognizer& rec, int nFirstRow, LongRunTable& table, int a
 
 namespace {
 
-// Rows from 4 units down; heavy rows near the top and bottom are skipped.
-int ScanRowsForLongRuns(CPageRecognizer& rec, LongRunTable& table)
+// Rows from nFirstRow down, the central window starting at b; heavy rows near
+// the top and bottom are skipped.
+int ScanRowsForLongRuns(CPageRecognizer& rec, LongRunTable& table, int nFirstRow, int b)
 {
     const int width = rec.PageWidth(), height = rec.PageHeight();
     const int unit = rec.m_nSmallUnit, sixth = rec.m_nLargeUnit;
-    const int a = 2 * sixth, b = width / 2 - a;
+    const int a = 2 * sixth;
     const int heavy = width / 4 + width / 2;
     std::int16_t* h = table.Header();
     h[kLrCount] = 0;
-    for (int y = 4 * unit; y < height - unit;) {
+    for (int y = nFirstRow; y < height - unit;) {
         const int black = RowTotalBlack(rec, y);
         const bool edge = y < sixth + 2 * unit || y >= height - 2 * unit - sixth;
         if ((edge && black > heavy) || black < sixth) {
@@ -574,9 +579,14 @@ int CollectLongRuns(CPageRecognizer& rec)
     return 1;
 }
 
-int GatherLongRuns(CPageRecognizer& rec, LongRunTable& table)
+namespace {
+
+// The long runs of the rows from nFirstRow down, read with the central window
+// at b: extended, short ones dropped and the runs of one line merged. -1 when
+// none was read or the table overflowed.
+int ReadLongRuns(CPageRecognizer& rec, LongRunTable& table, int nFirstRow, int b)
 {
-    if (ScanRowsForLongRuns(rec, table) <= 0)
+    if (ScanRowsForLongRuns(rec, table, nFirstRow, b) <= 0)
         return -1;
     // The mean is kept by the end extension; it starts from the runs as read.
     UpdateMeanLength(table);
@@ -590,6 +600,75 @@ int GatherLongRuns(CPageRecognizer& rec, LongRunTable& table)
     const int width = rec.PageWidth(), mean = table.Header()[kLrMeanLength];
     const int twoThirds = int(std::int64_t(width) * 715827883 >> 30);
     DropShortLongRuns(table, mean < width / 2 ? mean / 5 : (mean < twoThirds ? mean / 3 : mean / 2));
+    return table.Runs();
+}
+
+// A last system that ends left of the page's middle (a last line not stretched
+// to the margin) misses the central window, or catches it only in part: the
+// rows below the last line across the whole window are read again with the
+// window at a quarter of the width. Their lines, judged by their own mean
+// length, join the table in row order and replace the runs the centre scan
+// took of the same lines.
+void AddShortLastSystem(CPageRecognizer& rec, LongRunTable& table)
+{
+    const int unit = rec.m_nSmallUnit, sixth = rec.m_nLargeUnit, a = 2 * sixth;
+    const int centre = rec.PageWidth() / 2 - a;
+    int last = 4 * unit - sixth;
+    for (int k = 1; k <= table.Runs(); ++k) {
+        const std::int16_t* run = table.Run(k);
+        if (run[kLrLeftX] <= centre && run[kLrRightX] >= centre + 2 * a)
+            last = std::max({last, int(run[kLrLeftY]), int(run[kLrRightY]), int(run[kLrRepRow])});
+    }
+    const int b = rec.PageWidth() / 4 - a;
+    if (b < a)
+        return;
+    auto lower = std::make_unique<LongRunTable>();
+    if (ReadLongRuns(rec, *lower, last + sixth, b) <= 0)
+        return;
+    using Run = std::array<std::int16_t, kLongRunWords>;
+    auto copyOf = [](const std::int16_t* run) {
+        Run r;
+        std::copy(run, run + kLongRunWords, r.begin());
+        return r;
+    };
+    const int near = std::max(lower->Header()[kLrMergeDistance] / 2, unit);
+    auto sameLine = [&](const std::int16_t* run) {
+        for (int j = 1; j <= lower->Runs(); ++j) {
+            const std::int16_t* l = lower->Run(j);
+            if (std::abs(l[kLrRepRow] - run[kLrRepRow]) <= near && l[kLrLeftX] < run[kLrRightX] &&
+                run[kLrLeftX] < l[kLrRightX])
+                return true;
+        }
+        return false;
+    };
+    std::vector<Run> kept, below;
+    for (int k = 1; k <= table.Runs(); ++k) {
+        const std::int16_t* run = table.Run(k);
+        if (run[kLrRepRow] <= last)
+            kept.push_back(copyOf(run));
+        else if (!sameLine(run))
+            below.push_back(copyOf(run));
+    }
+    for (int j = 1; j <= lower->Runs(); ++j)
+        below.push_back(copyOf(lower->Run(j)));
+    std::stable_sort(below.begin(), below.end(),
+                     [](const Run& x, const Run& y) { return x[kLrRepRow] < y[kLrRepRow]; });
+    kept.insert(kept.end(), below.begin(), below.end());
+    const int n = std::min<int>(int(kept.size()), kMaxLongRuns);
+    for (int k = 0; k < n; ++k)
+        std::copy(kept[std::size_t(k)].begin(), kept[std::size_t(k)].end(), table.Run(k + 1));
+    std::int16_t* h = table.Header();
+    h[kLrCount] = h[kLrCountCopy] = std::int16_t(n ? n + 1 : 0);
+}
+
+} // namespace
+
+int GatherLongRuns(CPageRecognizer& rec, LongRunTable& table)
+{
+    const int a = 2 * rec.m_nLargeUnit;
+    if (ReadLongRuns(rec, table, 4 * rec.m_nSmallUnit, rec.PageWidth() / 2 - a) < 0)
+        return -1;
+    AddShortLastSystem(rec, table);
     EstimateStaveSpacing(rec, table);
     return table.Runs();
 }

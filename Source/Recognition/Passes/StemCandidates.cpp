@@ -259,7 +259,9 @@ int CStemCandidateFinder::FitWidth(StrokeRect& s) const
     }
     s.left = std::int16_t(left);
     s.right = std::int16_t(right);
-    if (left >= right)
+    // Both edges are columns of the stroke: a stem one pixel wide has
+    // left == right.
+    if (left > right)
         return 0;
     return right - left < m_nMaxWidth ? 1 : -1;
 }

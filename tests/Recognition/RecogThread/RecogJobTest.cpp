@@ -506,6 +506,48 @@ TEST_F(RecogJobTest, ASkewedPageIsTurnedOnceAndRecognised)
     EXPECT_EQ(PartShapes(wholeScore), (std::vector<std::pair<int, int>>{{Bars(turned), 2}}));
 }
 
+TEST_F(RecogJobTest, ALastSystemEndingLeftOfThePageMiddleIsRead)
+{
+    struct Case
+    {
+        const char* name;
+        int dpi;
+        double right; // of the last system
+    };
+    // Two full systems and a last one of two measures that ends left of the
+    // page's middle, as engravers leave a piece's last line.
+    const Case cases[] = {
+        {"300 dpi", 300, 1000},
+        {"200 dpi, thin lines", 200, 1000},
+    };
+    for (const Case& c : cases) {
+        omrkit::PageSpec spec;
+        spec.name = "shortlast";
+        for (int k = 0; k < 2; ++k)
+            spec.systems.push_back(omrkit::System(300 + k * 580, 2, omrkit::GroupMark::Brace, true,
+                                                  {{740, omrkit::BarKind::Single}, {1280, omrkit::BarKind::Single},
+                                                   {2346, omrkit::BarKind::Single}}));
+        omrkit::SystemSpec last = omrkit::System(1460, 2, omrkit::GroupMark::Brace, true,
+                                                 {{600, omrkit::BarKind::Single}, {c.right - 25, omrkit::BarKind::Final}});
+        last.right = c.right;
+        spec.systems.push_back(last);
+        omrkit::Variant variant;
+        variant.name = "test";
+        variant.dpi = c.dpi;
+        const omrkit::RenderedPage page = omrkit::Render(spec, variant);
+        const std::string path = WriteTiff("shortlast.tif", {page.bilevel.get()});
+        CRecogList list;
+        list.Append(path.c_str(), 1);
+        CScore score;
+        CRecogJobEngine job(&score, &list, 1);
+        ASSERT_TRUE(job.Run(nullptr)) << c.name;
+        RecogSummary summary;
+        job.AttachResults(summary);
+        EXPECT_EQ(summary.nSystems, 3) << c.name;
+        EXPECT_EQ(PartShapes(score), (std::vector<std::pair<int, int>>{{Bars(page), 2}})) << c.name;
+    }
+}
+
 TEST_F(RecogJobTest, OneWorkerAndEightBuildTheSameScore)
 {
     const char* names[] = {"piano", "group", "single", "choir"};
