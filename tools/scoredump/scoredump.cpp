@@ -20,7 +20,8 @@
 // continues: "end", "hyphen" or "extender".
 //
 // Onsets and durations are quarter notes as reduced fractions ("0", "3/2",
-// "1/3"), an onset being the time the score plays the event at; pitches are
+// "1/3"), an onset being the time the score plays the event at (a breve,
+// whole or half rest lasts at most its bar, as the bar plays it); pitches are
 // spelled as step, alteration and octave ("C4" is middle C, "F#4", "Bb3",
 // "Cx5", "Dbb2"): the pitch a note sounds on its written step (a note tied
 // from an earlier one sounds the first of its tie chain), a tablature note
@@ -261,6 +262,17 @@ std::vector<CVerticalEventChunk*> SortedVerticalEvents(CMeasure* pMeasure)
     return list;
 }
 
+// The notated duration, except that a breve, whole or half rest lasts at
+// most its bar when the bar has a time signature, as the measure's timing
+// plays it (a whole rest fills a bar of 3/8 too).
+long long PlayedDuration(const CMeasure& measure, const CDurationChunk& duration)
+{
+    const long long nNotated = duration.GetDuration(true);
+    if (duration.IsStem() || duration.GetDurationKind() > 3 || !measure.GetTimeSignature())
+        return nNotated;
+    return std::min<long long>(nNotated, measure.GetLengthTicks());
+}
+
 void CollectEvents(CMeasure* pMeasure, int nStaff, std::vector<Event>& events)
 {
     const std::vector<CVerticalEventChunk*> list = SortedVerticalEvents(pMeasure);
@@ -321,7 +333,7 @@ void CollectEvents(CMeasure* pMeasure, int nStaff, std::vector<Event>& events)
                     {"staff", nDrawn},
                     {"voice", nVoice},
                     {"onset", Quarters(event.onset)},
-                    {"duration", Quarters(pDuration->GetDuration(true))},
+                    {"duration", Quarters(PlayedDuration(*pMeasure, *pDuration))},
                     {"rest", !pDuration->IsStem()},
                     {"pitches", heads},
                     {"tie", ties[nDrawn]},
