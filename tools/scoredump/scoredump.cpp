@@ -34,9 +34,9 @@
 //
 // scoredump --recognize [--workers N] <image>...: recognises the page images
 // (TIFF or BMP files, in order, as one list of queued files) with the
-// program's recognition and its settings, no dialog, and prints the
-// recognised score in the same form. The job runs one worker per hardware
-// thread, or N. A file that is no readable image ends the program with
+// program's recognition and its options at their defaults, no dialog, and
+// prints the recognised score in the same form. The job runs one worker per
+// hardware thread, or N. A file that is no readable image ends the program with
 // status 1.
 //
 // A MIDI file has no score: "parts" and "measures" are empty and an added
@@ -74,6 +74,7 @@
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/Part.h"
+#include "Score/Model/Properties.h"
 #include "Score/Model/Score.h"
 #include "Score/Model/Staff.h"
 #include "Score/Model/System.h"
@@ -106,10 +107,24 @@ using namespace bv;
 
 constexpr long kMostWorkers = 256;
 
-class DumpApp : public CWinApp
+class DumpApp : public CWinApp, public bv::IPropertiesOwner
 {
 public:
     DumpApp(int& argc, char** argv) : CWinApp("scoredump", argc, argv) {}
+    ~DumpApp() override
+    {
+        if (bv::GetGlobalApp() == this)
+            bv::GetGlobalApp() = nullptr;
+    }
+
+    // Recognition reads the program's options at their defaults.
+    void UseRecognitionSettings()
+    {
+        CreateSettingSet(true);
+        bv::RegisterRecognitionSettings(*this);
+        bv::GetGlobalApp() = this;
+        bv::RegisterPropertiesWithFramework();
+    }
 };
 
 // The view a recognised document needs.
@@ -649,6 +664,7 @@ int main(int argc, char** argv)
         };
         hooks.report = [&strMessages](const CString& strText) { strMessages += std::string(strText.GetString()) + "\n"; };
         bv::SetRecognitionAppHooks(hooks);
+        app.UseRecognitionSettings();
         bv::InstallRecognitionEngine();
         DumpView view;
         bv::CBrevisto4Doc doc;

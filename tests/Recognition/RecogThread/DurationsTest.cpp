@@ -6,6 +6,12 @@
 
 #include "Score/Chunks/DurationChunk.h"
 #include "Score/Chunks/StemChunk.h"
+#include "support/SourceTree.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 
 #include <string>
 #include <vector>
@@ -226,6 +232,47 @@ TEST_F(DurationsTest, DISABLED_TheAccentIsFound)
     const std::vector<Stem> stems = Recognize(DurationsPage());
     ASSERT_EQ(stems.size(), kStemsOnPage) << Text(stems);
     EXPECT_EQ(stems[15].marks.bytes[1], -1) << "accent above";
+}
+
+// Three eighths under one beam with a 3 above it, then two plain beamed
+// eighths: the summary program recognises the page with the program's
+// options, tuplets among them, so the three last a third of a quarter each.
+omrkit::PageSpec TripletPage()
+{
+    omrkit::PageSpec page;
+    page.name = "triplet";
+    page.height = 800;
+    Notes a(300);
+    for (double x : {400.0, 500.0, 600.0}) {
+        a.Head(x, 5);
+        a.StemUp(x, 5, -22);
+    }
+    a.Beam(400 + kHeadW - kStem, 600 + kHeadW, -22);
+    a.s.texts.push_back(omrkit::TextSpec{0, 505, -30, "3", 30, "DejaVu Serif", "Italic"});
+    for (double x : {900.0, 1000.0}) {
+        a.Head(x, 5);
+        a.StemUp(x, 5, -22);
+    }
+    a.Beam(900 + kHeadW - kStem, 1000 + kHeadW, -22);
+    a.s.barlines = {{800, omrkit::BarKind::Single}, {2346, omrkit::BarKind::Single}};
+    page.systems.push_back(a.s);
+    return page;
+}
+
+TEST_F(DurationsTest, TheSummaryProgramReadsATripletWithTheProgramsOptions)
+{
+    const std::string path = Save(TripletPage());
+    QProcess dump;
+    dump.start(bv::test::BuildPath("tests/IO/Document/scoredump"), {"--recognize", QString::fromStdString(path)});
+    ASSERT_TRUE(dump.waitForFinished(120000));
+    ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+    std::vector<std::string> durations;
+    const QJsonObject root = QJsonDocument::fromJson(dump.readAllStandardOutput()).object();
+    for (const QJsonValue& m : root["measures"].toArray())
+        for (const QJsonValue& e : m.toObject()["events"].toArray())
+            if (!e.toObject()["rest"].toBool())
+                durations.push_back(e.toObject()["duration"].toString().toStdString());
+    EXPECT_EQ(durations, (std::vector<std::string>{"1/3", "1/3", "1/3", "1/2", "1/2"}));
 }
 
 } // namespace durationstest
