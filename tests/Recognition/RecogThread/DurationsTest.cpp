@@ -105,13 +105,15 @@ omrkit::PageSpec DurationsPage()
     page.systems.push_back(a.s);
 
     Notes b(800);
-    // A staccato and an accent above heads in the top space, stems down.
+    // A staccato and the font's accent above heads in the top space, stems
+    // down.
     b.Head(300, 1);
     b.StemDown(300, 1, Y(8));
     b.s.ink.push_back(InkSpec{0, 311, -17, 7, 7, true});
     b.Head(500, 1);
     b.StemDown(500, 1, Y(8));
-    b.s.wedges.push_back(omrkit::WedgeSpec{0, 500, 529, -18, 12, false, 2.5});
+    const double accentW = notationdraw::GlyphPath(0x53).boundingRect().width() * kSpace / 75.0;
+    b.s.glyphs.push_back(GlyphSpec{0x53, 0, 0, 500 + (kHeadW - accentW) / 2, -2, Anchor::Centre});
     // A whole note.
     b.s.glyphs.push_back(GlyphSpec{0xE1, 97, 0, 700, 5});
     // Two stems sharing a chord's heads: one up on the right, one down on
@@ -226,8 +228,7 @@ TEST_F(DurationsTest, FlagsGiveTheNoteValues)
     }
 }
 
-// Still wrong on this page: the accent drawn above the head is not found.
-TEST_F(DurationsTest, DISABLED_TheAccentIsFound)
+TEST_F(DurationsTest, TheAccentIsFound)
 {
     const std::vector<Stem> stems = Recognize(DurationsPage());
     ASSERT_EQ(stems.size(), kStemsOnPage) << Text(stems);
