@@ -1,6 +1,7 @@
 #include "SettingsCatalogue.h"
 
 #include "PaletteToolManager.h"
+#include "Recognition/RecogThread/RecogEngine.h"
 #include "Score/Model/Properties.h"
 #include "WinApi/TextEncoding.h"
 
@@ -85,23 +86,11 @@ void RegisterSettings(IPropertiesOwner& owner)
     owner.RegisterInt(216, true, 8);
 
     // Recognition options start at their default on every run.
-    owner.RegisterInt(513, false, 0);
-    owner.RegisterInt(525, false, 1);
-    owner.RegisterInt(8359, false, 0);
-    owner.RegisterBool(515, false, false);
-    owner.RegisterBool(8391, false, false);
+    RegisterRecognitionSettings(owner);
     owner.RegisterBool(544, true, false);
     owner.RegisterBool(545, true, true);
     owner.RegisterBool(82, true, true);
-    owner.RegisterBool(517, false, true);
-    owner.RegisterBool(533, false, true);
-    owner.RegisterBool(547, false, false);
-    owner.RegisterBool(522, false, false);
     owner.RegisterBool(519, true, false);
-    owner.RegisterBool(520, false, false);
-    owner.RegisterBool(523, false, false);
-    owner.RegisterInt(524, false, 0);
-    owner.RegisterBool(529, false, false);
 
     owner.RegisterInt(1027, true, 25);
     owner.RegisterInt(1047, true, 100);

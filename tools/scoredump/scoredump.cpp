@@ -20,7 +20,8 @@
 // continues: "end", "hyphen" or "extender".
 //
 // Onsets and durations are quarter notes as reduced fractions ("0", "3/2",
-// "1/3"), an onset being the time the score plays the event at; pitches are
+// "1/3"), an onset being the time the score plays the event at (a breve,
+// whole or half rest lasts at most its bar, as the bar plays it); pitches are
 // spelled as step, alteration and octave ("C4" is middle C, "F#4", "Bb3",
 // "Cx5", "Dbb2"): the pitch a note sounds on its written step (a note tied
 // from an earlier one sounds the first of its tie chain), a tablature note
@@ -33,9 +34,9 @@
 //
 // scoredump --recognize [--workers N] <image>...: recognises the page images
 // (TIFF or BMP files, in order, as one list of queued files) with the
-// program's recognition and its settings, no dialog, and prints the
-// recognised score in the same form. The job runs one worker per hardware
-// thread, or N. A file that is no readable image ends the program with
+// program's recognition and its options at their defaults, no dialog, and
+// prints the recognised score in the same form. The job runs one worker per
+// hardware thread, or N. A file that is no readable image ends the program with
 // status 1.
 //
 // A MIDI file has no score: "parts" and "measures" are empty and an added
@@ -73,6 +74,7 @@
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/Part.h"
+#include "Score/Model/Properties.h"
 #include "Score/Model/Score.h"
 #include "Score/Model/Staff.h"
 #include "Score/Model/System.h"
@@ -105,10 +107,24 @@ using namespace bv;
 
 constexpr long kMostWorkers = 256;
 
-class DumpApp : public CWinApp
+class DumpApp : public CWinApp, public bv::IPropertiesOwner
 {
 public:
     DumpApp(int& argc, char** argv) : CWinApp("scoredump", argc, argv) {}
+    ~DumpApp() override
+    {
+        if (bv::GetGlobalApp() == this)
+            bv::GetGlobalApp() = nullptr;
+    }
+
+    // Recognition reads the program's options at their defaults.
+    void UseRecognitionSettings()
+    {
+        CreateSettingSet(true);
+        bv::RegisterRecognitionSettings(*this);
+        bv::GetGlobalApp() = this;
+        bv::RegisterPropertiesWithFramework();
+    }
 };
 
 // The view a recognised document needs.
@@ -261,6 +277,17 @@ std::vector<CVerticalEventChunk*> SortedVerticalEvents(CMeasure* pMeasure)
     return list;
 }
 
+// The notated duration, except that a breve, whole or half rest lasts at
+// most its bar when the bar has a time signature, as the measure's timing
+// plays it (a whole rest fills a bar of 3/8 too).
+long long PlayedDuration(const CMeasure& measure, const CDurationChunk& duration)
+{
+    const long long nNotated = duration.GetDuration(true);
+    if (duration.IsStem() || duration.GetDurationKind() > 3 || !measure.GetTimeSignature())
+        return nNotated;
+    return std::min<long long>(nNotated, measure.GetLengthTicks());
+}
+
 void CollectEvents(CMeasure* pMeasure, int nStaff, std::vector<Event>& events)
 {
     const std::vector<CVerticalEventChunk*> list = SortedVerticalEvents(pMeasure);
@@ -321,7 +348,7 @@ void CollectEvents(CMeasure* pMeasure, int nStaff, std::vector<Event>& events)
                     {"staff", nDrawn},
                     {"voice", nVoice},
                     {"onset", Quarters(event.onset)},
-                    {"duration", Quarters(pDuration->GetDuration(true))},
+                    {"duration", Quarters(PlayedDuration(*pMeasure, *pDuration))},
                     {"rest", !pDuration->IsStem()},
                     {"pitches", heads},
                     {"tie", ties[nDrawn]},
@@ -637,6 +664,7 @@ int main(int argc, char** argv)
         };
         hooks.report = [&strMessages](const CString& strText) { strMessages += std::string(strText.GetString()) + "\n"; };
         bv::SetRecognitionAppHooks(hooks);
+        app.UseRecognitionSettings();
         bv::InstallRecognitionEngine();
         DumpView view;
         bv::CBrevisto4Doc doc;

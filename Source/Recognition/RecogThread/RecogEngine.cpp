@@ -11,6 +11,7 @@
 #include "Recognition/ocr/TesseractOcr.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfObjectFactory.h"
+#include "Score/Model/Properties.h"
 #include "Score/Model/Measure.h"
 #include "Score/Model/Part.h"
 #include "Score/Model/Score.h"
@@ -674,6 +675,23 @@ bool RunUnattendedRecognition(int nWorkers, const std::function<bool(IRecogWorke
         return false;
     CUnattendedWorkerProgress progress(nWorkers);
     return job(&progress);
+}
+
+void RegisterRecognitionSettings(IPropertiesOwner& owner)
+{
+    owner.RegisterInt(513, false, 0);
+    owner.RegisterInt(525, false, 1);
+    owner.RegisterInt(8359, false, 0);
+    owner.RegisterBool(kSettingRecogniseText, false, false);
+    owner.RegisterBool(8391, false, false);
+    owner.RegisterBool(kSettingRecogniseTuplets, false, true);
+    owner.RegisterBool(533, false, true);
+    owner.RegisterBool(547, false, false);
+    owner.RegisterBool(522, false, false);
+    owner.RegisterBool(520, false, false);
+    owner.RegisterBool(523, false, false);
+    owner.RegisterInt(kSettingPartLinking, false, 0);
+    owner.RegisterBool(529, false, false);
 }
 
 void InstallRecognitionEngine(std::function<void()> onResolutionCorrected)

@@ -24,6 +24,7 @@ namespace bv {
 
 class CPageRecognizer;
 class CRecogJobEngine;
+class IPropertiesOwner;
 class CRecogList;
 class CRecogPage;
 class CRecogPageResult;
@@ -187,6 +188,11 @@ private:
 // Runs a document's recognition job on nWorkers threads without a dialog;
 // fits the document's runWorkers hook.
 bool RunUnattendedRecognition(int nWorkers, const std::function<bool(IRecogWorkerProgress*)>& job);
+
+// The recognition options with their defaults, none kept in the profile
+// (every run starts from them): the program's settings and the summary
+// program's register them alike.
+void RegisterRecognitionSettings(IPropertiesOwner& owner);
 
 // The program's recognition: registers the job engine with the job. The
 // callback runs (on a worker, one call at a time) when a page's

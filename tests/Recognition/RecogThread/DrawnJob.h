@@ -114,8 +114,8 @@ protected:
     }
     void TearDown() override { bv::SetRecogJobEngineFactory({}); }
 
-    // The clean page through the job into the score.
-    void Recognize(const omrkit::PageSpec& spec, bv::CScore& score)
+    // The clean page as a Group 4 file; its path.
+    std::string Save(const omrkit::PageSpec& spec)
     {
         omrkit::Variant variant;
         variant.name = "clean";
@@ -124,6 +124,13 @@ protected:
         bv::CGear gear;
         EXPECT_EQ(gear.SetImage(drawn.bilevel.get()), 0);
         EXPECT_EQ(gear.SaveImageFile(path.c_str(), bv::kImageFormatSaveG4, 0), 0);
+        return path;
+    }
+
+    // The clean page through the job into the score.
+    void Recognize(const omrkit::PageSpec& spec, bv::CScore& score)
+    {
+        const std::string path = Save(spec);
         bv::CRecogList list;
         list.Append(path.c_str(), 1);
         bv::CRecogJobEngine job(&score, &list, 1);

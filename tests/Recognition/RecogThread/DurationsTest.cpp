@@ -6,6 +6,12 @@
 
 #include "Score/Chunks/DurationChunk.h"
 #include "Score/Chunks/StemChunk.h"
+#include "support/SourceTree.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 
 #include <string>
 #include <vector>
@@ -99,13 +105,15 @@ omrkit::PageSpec DurationsPage()
     page.systems.push_back(a.s);
 
     Notes b(800);
-    // A staccato and an accent above heads in the top space, stems down.
+    // A staccato and the font's accent above heads in the top space, stems
+    // down.
     b.Head(300, 1);
     b.StemDown(300, 1, Y(8));
     b.s.ink.push_back(InkSpec{0, 311, -17, 7, 7, true});
     b.Head(500, 1);
     b.StemDown(500, 1, Y(8));
-    b.s.wedges.push_back(omrkit::WedgeSpec{0, 500, 529, -18, 12, false, 2.5});
+    const double accentW = notationdraw::GlyphPath(0x53).boundingRect().width() * kSpace / 75.0;
+    b.s.glyphs.push_back(GlyphSpec{0x53, 0, 0, 500 + (kHeadW - accentW) / 2, -2, Anchor::Centre});
     // A whole note.
     b.s.glyphs.push_back(GlyphSpec{0xE1, 97, 0, 700, 5});
     // Two stems sharing a chord's heads: one up on the right, one down on
@@ -220,12 +228,52 @@ TEST_F(DurationsTest, FlagsGiveTheNoteValues)
     }
 }
 
-// Still wrong on this page: the accent drawn above the head is not found.
-TEST_F(DurationsTest, DISABLED_TheAccentIsFound)
+TEST_F(DurationsTest, TheAccentIsFound)
 {
     const std::vector<Stem> stems = Recognize(DurationsPage());
     ASSERT_EQ(stems.size(), kStemsOnPage) << Text(stems);
     EXPECT_EQ(stems[15].marks.bytes[1], -1) << "accent above";
+}
+
+// Three eighths under one beam with a 3 above it, then two plain beamed
+// eighths: the summary program recognises the page with the program's
+// options, tuplets among them, so the three last a third of a quarter each.
+omrkit::PageSpec TripletPage()
+{
+    omrkit::PageSpec page;
+    page.name = "triplet";
+    page.height = 800;
+    Notes a(300);
+    for (double x : {400.0, 500.0, 600.0}) {
+        a.Head(x, 5);
+        a.StemUp(x, 5, -22);
+    }
+    a.Beam(400 + kHeadW - kStem, 600 + kHeadW, -22);
+    a.s.texts.push_back(omrkit::TextSpec{0, 505, -30, "3", 30, "DejaVu Serif", "Italic"});
+    for (double x : {900.0, 1000.0}) {
+        a.Head(x, 5);
+        a.StemUp(x, 5, -22);
+    }
+    a.Beam(900 + kHeadW - kStem, 1000 + kHeadW, -22);
+    a.s.barlines = {{800, omrkit::BarKind::Single}, {2346, omrkit::BarKind::Single}};
+    page.systems.push_back(a.s);
+    return page;
+}
+
+TEST_F(DurationsTest, TheSummaryProgramReadsATripletWithTheProgramsOptions)
+{
+    const std::string path = Save(TripletPage());
+    QProcess dump;
+    dump.start(bv::test::BuildPath("tests/IO/Document/scoredump"), {"--recognize", QString::fromStdString(path)});
+    ASSERT_TRUE(dump.waitForFinished(120000));
+    ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+    std::vector<std::string> durations;
+    const QJsonObject root = QJsonDocument::fromJson(dump.readAllStandardOutput()).object();
+    for (const QJsonValue& m : root["measures"].toArray())
+        for (const QJsonValue& e : m.toObject()["events"].toArray())
+            if (!e.toObject()["rest"].toBool())
+                durations.push_back(e.toObject()["duration"].toString().toStdString());
+    EXPECT_EQ(durations, (std::vector<std::string>{"1/3", "1/3", "1/3", "1/2", "1/2"}));
 }
 
 } // namespace durationstest
