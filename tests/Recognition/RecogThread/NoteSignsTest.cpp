@@ -365,4 +365,27 @@ TEST_F(NoteSignsTest, LyricsUnderTheStemsYieldNoMarks)
     }
 }
 
+// A decrescendo whose point ends under a quarter: its lines run on past
+// where an accent's strokes would end, so it is no accent below the note.
+TEST_F(NoteSignsTest, ADecrescendoEndingUnderANoteIsNoAccent)
+{
+    omrkit::PageSpec spec;
+    spec.name = "hairpinend";
+    spec.height = 700;
+    Staff a(300);
+    a.Head(600, 5);
+    a.StemUp(600, 5, Y(-2));
+    a.s.wedges.push_back(omrkit::WedgeSpec{0, 600 + kHeadW - 6 * kSpace, 600 + kHeadW, Y(8) + 1.5 * kSpace, 36, false});
+    a.Head(1100, 5);
+    a.StemUp(1100, 5, Y(-2));
+    a.s.barlines = {{1400, omrkit::BarKind::Single}, {2346, omrkit::BarKind::Single}};
+    spec.systems.push_back(a.s);
+
+    CScore score;
+    Recognize(spec, score);
+    const Page page = Read(score);
+    ASSERT_EQ(page.marks.size(), 2u);
+    EXPECT_EQ(page.marks[0].bytes[1], 0) << "accent";
+}
+
 } // namespace notesignstest

@@ -647,6 +647,9 @@ int FindAccentShape(const CPageRecognizer& rec, const ShortRect& rect, int T, in
         const int la = int(up.size()), lb = int(lo.size());
         if (la == 0 || lb == 0 || la > 2 * lb || lb > 2 * la)
             return false;
+        // Strokes still going where the tracing stops are a hairpin's lines.
+        if (la == 2 * w && lb == 2 * w)
+            return false;
         if (la == lb) {
             int differ = 0;
             for (int i = 0; i < la; ++i)
