@@ -324,7 +324,9 @@ TEST_F(NoteSignsTest, AFermataAboveANoteIsFoundAndItsDotIsNoStaccato)
     EXPECT_EQ(page.marks[3].bytes[0], 0) << "the fermata's dot taken for a staccato";
 }
 
-// Still wrong on this page: the font's staccato dot is not found.
+// Still wrong on this page: the font's staccato dot, 9.8 px across, is
+// larger than the staccato search's largest blob, T - (T + 2) / 4 = 8 px
+// with the 11 px of line ink T of this page's stave.
 TEST_F(NoteSignsTest, DISABLED_StaccatoAboveANoteReachesItsStem)
 {
     CScore score;
