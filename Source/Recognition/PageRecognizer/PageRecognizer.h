@@ -130,6 +130,9 @@ public:
     // These answer only.
     bool HitsLongPedal(const CRect& r) const;
     bool HitsStemOrRest(const CRect& r) const;
+    // Whether r and a note head of a stem overlap by at least half of the
+    // smaller one.
+    bool MeetsNoteHead(const CRect& r) const;
     bool RectJoinsBeam(const CRect& r, int nMinLength) const;
     bool OverlapsTextLine(const RectXYWH& r) const;
 

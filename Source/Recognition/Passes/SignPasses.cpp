@@ -1273,6 +1273,12 @@ void CPageRecognizer::CheckAttachments()
             }
             for (const auto& pair : kPairs)
                 ResolveAttachmentPair(i, j, pair[0], pair[1]);
+            // An accent, wedge, tenuto or staccato lying on a note head (the
+            // two heads of a second in two voices) is that head.
+            for (int slot = 4; slot <= 11; ++slot) {
+                if ((s.m_nAttachFlags & (1 << slot)) && MeetsNoteHead(s.m_attachments[slot]))
+                    s.m_nAttachFlags &= ~(1 << slot);
+            }
             if (s.m_nAttachFlags & 128) {
                 CRect r = s.m_attachments[7];
                 if (restOfKind5(r)) {

@@ -511,6 +511,32 @@ TEST(Occupancy, StemsAndRestsOccupyTheirBoxes)
         EXPECT_EQ(f.rec.HitsStemOrRest(c.r), c.hits) << c.what;
 }
 
+// A rectangle meets a head when they share half of the smaller one: a
+// mark on a head, or a sign box holding a whole head.
+TEST(Occupancy, RectanglesMeetingNoteHeads)
+{
+    RecognizerFixture f({100, 400});
+    CLocStem stem = StemWithLeft(1010);
+    stem.m_notes[0].headRect = CRect(990, 150, 1010, 166); // 20 x 16
+    stem.m_nNotes = 1;
+    f.rec.GetStave(1).AddStemSorted(stem);
+    struct Case
+    {
+        const char* what;
+        CRect r;
+        bool meets;
+    };
+    const Case cases[] = {
+        {"a mark half on the head", CRect(990, 142, 1010, 158), true},
+        {"a mark less than half on it", CRect(990, 141, 1010, 157), false},
+        {"a box holding the head", CRect(960, 120, 1040, 180), true},
+        {"a box holding less than half of it", CRect(1001, 120, 1040, 180), false},
+        {"the stem, away from the head", CRect(1010, 100, 1013, 150), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(f.rec.MeetsNoteHead(c.r), c.meets) << c.what;
+}
+
 TEST(Occupancy, TextLinesOutsideTheStaves)
 {
     RecognizerFixture f({1000});

@@ -312,16 +312,82 @@ TEST_F(NoteSignsTest, TenutoAccentAndMordentAboveNotesReachTheirStems)
         EXPECT_EQ(page.fermatas[i], 0) << i;
 }
 
-// Still wrong on this page: the font's staccato dot and the fermata drawn
-// above the stave are not found.
-TEST_F(NoteSignsTest, DISABLED_StaccatoAndFermataAboveNotesReachTheirStems)
+// The fermata's dot sits low in its arc, where the arms cross every row
+// of the arc's box: the fermata is found, and its dot is no staccato.
+TEST_F(NoteSignsTest, AFermataAboveANoteIsFoundAndItsDotIsNoStaccato)
+{
+    CScore score;
+    Recognize(MarksPage(), score);
+    const Page page = Read(score);
+    ASSERT_EQ(page.marks.size(), 5u);
+    EXPECT_EQ(page.fermatas[3], -1) << "fermata";
+    EXPECT_EQ(page.marks[3].bytes[0], 0) << "the fermata's dot taken for a staccato";
+}
+
+// Still wrong on this page: the font's staccato dot, 9.8 px across, is
+// larger than the staccato search's largest blob, T - (T + 2) / 4 = 8 px
+// with the 11 px of line ink T of this page's stave.
+TEST_F(NoteSignsTest, DISABLED_StaccatoAboveANoteReachesItsStem)
 {
     CScore score;
     Recognize(MarksPage(), score);
     const Page page = Read(score);
     ASSERT_EQ(page.marks.size(), 5u);
     EXPECT_EQ(page.marks[0].bytes[0], -1) << "staccato";
-    EXPECT_EQ(page.fermatas[3], -1) << "fermata";
+}
+
+// Quarters with their stems down to just above a line of lyrics: the
+// letters under the stems (the round top of an s, a v, an o) are no marks.
+TEST_F(NoteSignsTest, LyricsUnderTheStemsYieldNoMarks)
+{
+    omrkit::PageSpec spec;
+    spec.name = "lyricmarks";
+    spec.height = 800;
+    Staff a(300);
+    const char* words[] = {"so", "ve", "no", "sa", "vo", "se"};
+    double x = 300;
+    for (const char* word : words) {
+        a.Head(x, 3);
+        a.StemDown(x, 3, Y(10));
+        // The word's left edge under the stem, its x-height half a space
+        // below the stem's end.
+        a.s.texts.push_back(omrkit::TextSpec{0, x - 3, Y(10) + kSpace / 2 + 22, word, 44});
+        x += 300;
+    }
+    a.s.barlines = {{x, omrkit::BarKind::Single}, {2346, omrkit::BarKind::Single}};
+    spec.systems.push_back(a.s);
+
+    CScore score;
+    Recognize(spec, score);
+    const Page page = Read(score);
+    ASSERT_EQ(page.marks.size(), 6u);
+    for (std::size_t i = 0; i < page.marks.size(); ++i) {
+        for (int b : {0, 1, 2, 4})
+            EXPECT_EQ(page.marks[i].bytes[std::size_t(b)], 0) << "note " << i << ", byte " << b;
+    }
+}
+
+// A decrescendo whose point ends under a quarter: its lines run on past
+// where an accent's strokes would end, so it is no accent below the note.
+TEST_F(NoteSignsTest, ADecrescendoEndingUnderANoteIsNoAccent)
+{
+    omrkit::PageSpec spec;
+    spec.name = "hairpinend";
+    spec.height = 700;
+    Staff a(300);
+    a.Head(600, 5);
+    a.StemUp(600, 5, Y(-2));
+    a.s.wedges.push_back(omrkit::WedgeSpec{0, 600 + kHeadW - 6 * kSpace, 600 + kHeadW, Y(8) + 1.5 * kSpace, 36, false});
+    a.Head(1100, 5);
+    a.StemUp(1100, 5, Y(-2));
+    a.s.barlines = {{1400, omrkit::BarKind::Single}, {2346, omrkit::BarKind::Single}};
+    spec.systems.push_back(a.s);
+
+    CScore score;
+    Recognize(spec, score);
+    const Page page = Read(score);
+    ASSERT_EQ(page.marks.size(), 2u);
+    EXPECT_EQ(page.marks[0].bytes[1], 0) << "accent";
 }
 
 } // namespace notesignstest

@@ -628,7 +628,10 @@ void CLocCandidateDispatcher::NetPasses()
                     TrillCandidateTest test(&rec);
                     const noveral::SymbolData out = test.Classify(r);
                     const CRect found(out.x, out.y, out.x + out.width, out.y + out.height);
-                    if (out.code == 201 && out.width > 0 && out.height > 0 && !rec.m_pTrills->IntersectsAny(found)) {
+                    // A sign over a note head is that note (its ledger line's end
+                    // offered as the candidate).
+                    if (out.code == 201 && out.width > 0 && out.height > 0 && !rec.m_pTrills->IntersectsAny(found) &&
+                        !rec.MeetsNoteHead(found)) {
                         try {
                             rec.m_pTrills->AddTrill(NearestStave(b.Rect()), found);
                         } catch (const CLocExc&) {

@@ -291,6 +291,36 @@ bool Straight(const ArmShape& s, const std::vector<Span>& arm)
     return 3 * in >= 2 * k;
 }
 
+// The dot of an arc that sits low in its opening: the arms cross every row
+// of the arc's rectangle, so its row profile has no band of the dot alone.
+// The first black run on the vertex column past the crown, between the two
+// arms' inner edges at its row nearest the crown, is searched instead.
+bool FindDotUnderCrown(const CPageRecognizer& rec, const ShortRect& arc, const ArmShape& s, std::int16_t* pBuffer4,
+                       std::int16_t* pBuffer5, ShortRect& dot)
+{
+    const int x = s.vertexCentre;
+    Span crown;
+    if (!ColumnRun(rec, x, s.vertexRow, crown))
+        return false;
+    // Past the crown, then over the white to the next black run.
+    int y = s.dir > 0 ? crown.b : crown.a - 1;
+    while (Inside(rec, x, y) && !Black(rec, x, y) && y >= arc.top && y < arc.bottom)
+        y += s.dir;
+    Span run;
+    if (y < arc.top || y >= arc.bottom || !ColumnRun(rec, x, y, run))
+        return false;
+    const int nearRow = s.dir > 0 ? run.a : run.b - 1;
+    const std::size_t i = std::size_t(std::abs(nearRow - s.vertexRow));
+    if (i >= s.left.size() || i >= s.right.size())
+        return false;
+    const int x0 = s.left[i].b, x1 = s.right[i].a;
+    if (x1 - x0 < 2 || x < x0 || x >= x1)
+        return false;
+    ShortRect hollow;
+    SetRect16(hollow, x0, run.a, x1, run.b);
+    return RoundBlobFind(rec, hollow, pBuffer4, pBuffer5, 2, s.last - s.item, 0, dot) != 0;
+}
+
 template <typename Test>
 int EachCentreRun(const CPageRecognizer& rec, const ShortRect& rect, Test test)
 {
@@ -344,7 +374,8 @@ int FindArcWithDot(const CPageRecognizer& rec, const ShortRect& rect, int T, int
         ShortRect arc;
         ArmRect(s, arc);
         ShortRect dot;
-        if (!RoundBlobFind(rec, arc, pBuffer4, pBuffer5, 2, w, 0, dot))
+        if (!RoundBlobFind(rec, arc, pBuffer4, pBuffer5, 2, w, 0, dot) &&
+            !FindDotUnderCrown(rec, arc, s, pBuffer4, pBuffer5, dot))
             return false;
         UnionRect16(out, arc, dot);
         if (pThick1)
@@ -616,6 +647,9 @@ int FindAccentShape(const CPageRecognizer& rec, const ShortRect& rect, int T, in
         const int la = int(up.size()), lb = int(lo.size());
         if (la == 0 || lb == 0 || la > 2 * lb || lb > 2 * la)
             return false;
+        // Strokes still going where the tracing stops are a hairpin's lines.
+        if (la == 2 * w && lb == 2 * w)
+            return false;
         if (la == lb) {
             int differ = 0;
             for (int i = 0; i < la; ++i)
@@ -665,6 +699,34 @@ int FindAccentShape(const CPageRecognizer& rec, const ShortRect& rect, int T, in
     });
 }
 
+namespace {
+
+// Whether a mark found outside the stave stands apart: beside it, past a
+// line thickness of its own outline, half a head width stays white in most
+// of its rows (a row black across both sides is a line and does not
+// count). A letter of a word under the stave has its neighbours closer, or
+// is joined to them; a slur passing a mark touches only a few of its rows.
+bool StandsApart(const CPageRecognizer& rec, const NoteMarkInput& in, const ShortRect& mark)
+{
+    if (mark.bottom > in.top && mark.top < in.bottom + 1)
+        return true;
+    const int u = std::max(2, in.T / 5), g = std::max(2, in.n / 2);
+    const int l0 = mark.left - u - g, l1 = mark.left - u;
+    const int r0 = mark.right + u, r1 = mark.right + u + g;
+    int rows = 0, leftInk = 0, rightInk = 0;
+    for (int y = mark.top; y < mark.bottom; ++y) {
+        const int left = RowCount(rec, y, l0, l1), right = RowCount(rec, y, r0, r1);
+        ++rows;
+        if (left == l1 - l0 && right == r1 - r0)
+            continue;
+        leftInk += left > 0;
+        rightInk += right > 0;
+    }
+    return 2 * leftInk < rows && 2 * rightInk < rows;
+}
+
+} // namespace
+
 std::uint32_t SearchFermatas(const CPageRecognizer& rec, const NoteMarkInput& in, ShortRect* pRects)
 {
     std::uint32_t flags = 0;
@@ -709,12 +771,12 @@ std::uint32_t SearchAccents(const CPageRecognizer& rec, const NoteMarkInput& in,
     const int m = std::min<int>(in.box.top, in.top), M = std::max<int>(in.box.bottom, in.bottom);
     ShortRect r, out;
     if (Clip(rec, in.box.left, m - 6 * in.T, in.box.right, in.box.top, r) &&
-        FindAccentShape(rec, r, in.T, in.n, in.pBuffer4, in.pBuffer5, out)) {
+        FindAccentShape(rec, r, in.T, in.n, in.pBuffer4, in.pBuffer5, out) && StandsApart(rec, in, out)) {
         flags |= kArtAccentAbove;
         pRects[4] = out;
     }
     if (Clip(rec, in.box.left, in.box.bottom, in.box.right, M + 6 * in.T, r) &&
-        FindAccentShape(rec, r, in.T, in.n, in.pBuffer4, in.pBuffer5, out)) {
+        FindAccentShape(rec, r, in.T, in.n, in.pBuffer4, in.pBuffer5, out) && StandsApart(rec, in, out)) {
         flags |= kArtAccentBelow;
         pRects[5] = out;
     }
@@ -728,12 +790,14 @@ std::uint32_t SearchWedgeAccents(const CPageRecognizer& rec, const NoteMarkInput
     ShortRect r, out;
     int t1 = 0, t2 = 0;
     if (Clip(rec, in.box.left, in.box.bottom, in.box.right, M + 6 * in.T, r) &&
-        FindWedgeShape(rec, r, in.T, in.n, in.pBuffer4, in.pBuffer5, true, out, &t1, &t2) && t1 > 0) {
+        FindWedgeShape(rec, r, in.T, in.n, in.pBuffer4, in.pBuffer5, true, out, &t1, &t2) && t1 > 0 &&
+        StandsApart(rec, in, out)) {
         flags |= kArtWedgeBelow;
         pRects[7] = out;
     }
     if (Clip(rec, in.box.left, m - 6 * in.T, in.box.right, in.box.top, r) &&
-        FindWedgeShape(rec, r, in.T, in.n, in.pBuffer4, in.pBuffer5, false, out, &t1, &t2) && t1 > 0) {
+        FindWedgeShape(rec, r, in.T, in.n, in.pBuffer4, in.pBuffer5, false, out, &t1, &t2) && t1 > 0 &&
+        StandsApart(rec, in, out)) {
         flags |= kArtWedgeAbove;
         pRects[6] = out;
     }
@@ -765,12 +829,12 @@ std::uint32_t SearchStaccatos(const CPageRecognizer& rec, const NoteMarkInput& i
     const int maxSize = T - (T + 2) / 4;
     ShortRect r, out;
     if (Clip(rec, in.box.left, in.box.bottom, in.box.right, in.box.bottom + d, r) &&
-        RoundBlobFind(rec, r, in.pBuffer4, in.pBuffer5, e, maxSize, e, out)) {
+        RoundBlobFind(rec, r, in.pBuffer4, in.pBuffer5, e, maxSize, e, out) && StandsApart(rec, in, out)) {
         pRects[11] = out;
         return kArtStaccatoBelow;
     }
     if (Clip(rec, in.box.left, in.box.top - d, in.box.right, in.box.top, r) &&
-        RoundBlobFind(rec, r, in.pBuffer4, in.pBuffer5, e, maxSize, e, out)) {
+        RoundBlobFind(rec, r, in.pBuffer4, in.pBuffer5, e, maxSize, e, out) && StandsApart(rec, in, out)) {
         pRects[10] = out;
         return kArtStaccatoAbove;
     }
