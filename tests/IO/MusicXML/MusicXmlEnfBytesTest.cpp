@@ -119,7 +119,7 @@ TEST(MusicXmlEnfBytes, EveryFixtureWritesTheRecordedFile)
         {"clef_mid_measure.xml", 0x936a24f574045456ull, 0xa0f420b3ff66d5f7ull},
         {"cross_staff.xml", 0x9e907b6475822717ull, 0xd2c915ac7f174900ull},
         {"directions.xml", 0xe60e5f08a96ce05dull, 0xf7200f8234ff2ea8ull},
-        {"durations_against_types.xml", 0x6d03b2e841e8c742ull, 0x1f4ee63e0fcd7ca3ull},
+        {"durations_against_types.xml", 0xb1894909e1e37a04ull, 0x73e1fa109137f6e5ull},
         {"forward_voice_two.xml", 0x9514b4f5f4cc0a48ull, 0x72cdd03d4facce4aull},
         {"grace.xml", 0x1131b96fedc817d9ull, 0xea0af8c14ce79287ull},
         {"huge_values.xml", 0xc5be5e56321c2a7aull, 0xe71afd1f0fa963adull},
