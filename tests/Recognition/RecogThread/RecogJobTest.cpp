@@ -157,7 +157,37 @@ protected:
         return shapes;
     }
 
+    // The job over the list into the score of a document (only a score of a
+    // document writes a file).
+    bool RecogniseForSaving(CRecogList& list, CScore& score, int nWorkers)
+    {
+        score.SetDocument(&m_document);
+        score.UseOwnIdCounter(0);
+        ScriptedProgress progress(nWorkers);
+        CRecogJobEngine job(&score, &list, nWorkers);
+        return job.Run(&progress);
+    }
+
+    // The score saved under the name and read back into reopened.
+    void SaveAndReopen(CScore& score, const std::string& name, CScore& reopened)
+    {
+        const std::string saved = Path(name);
+        {
+            EnfStreamWriter writer(CString(saved.c_str()));
+            ASSERT_TRUE(score.WriteEnf(writer) && writer.SaveToFile());
+        }
+        EnfStreamReader reader(CString(saved.c_str()));
+        ASSERT_TRUE(reader.LoadFile());
+        reader.ReadFileHeader();
+        ASSERT_TRUE(reader.HasEnfMagic());
+        reopened.UseOwnIdCounter(0);
+        ASSERT_TRUE(reopened.ReadEnf(reader, nullptr));
+    }
+
     bvtest::ScopedGuiApp m_app;
+    struct Document : bv::CDocument
+    {
+    } m_document;
     QTemporaryDir m_dir;
 };
 
@@ -590,31 +620,12 @@ TEST_F(RecogJobTest, ARecognisedScoreSavedReadsBackTheSame)
     CRecogList list;
     list.Append(path.c_str(), 1);
     list.Append(path.c_str(), 2);
-    // Only a score of a document writes a file.
-    struct Document : bv::CDocument
-    {
-    } document;
     CScore score;
-    score.SetDocument(&document);
-    score.UseOwnIdCounter(0);
-    ScriptedProgress progress(2);
-    CRecogJobEngine job(&score, &list, 2);
-    ASSERT_TRUE(job.Run(&progress));
+    ASSERT_TRUE(RecogniseForSaving(list, score, 2));
     const std::string text = PageScoreText(score);
     ASSERT_FALSE(text.empty());
-
-    const std::string saved = Path("two.enf");
-    {
-        EnfStreamWriter writer(CString(saved.c_str()));
-        ASSERT_TRUE(score.WriteEnf(writer) && writer.SaveToFile());
-    }
-    EnfStreamReader reader(CString(saved.c_str()));
-    ASSERT_TRUE(reader.LoadFile());
-    reader.ReadFileHeader();
-    ASSERT_TRUE(reader.HasEnfMagic());
     CScore reopened;
-    reopened.UseOwnIdCounter(0);
-    ASSERT_TRUE(reopened.ReadEnf(reader, nullptr));
+    ASSERT_NO_FATAL_FAILURE(SaveAndReopen(score, "two.enf", reopened));
     EXPECT_EQ(PageScoreText(reopened), text);
 }
 
@@ -668,30 +679,11 @@ TEST_F(RecogJobTest, ATieOverALineBreakIsOneTieSavedAndReopened)
     const std::string path = WriteTiff("tie.tif", {drawn.bilevel.get()});
     CRecogList list;
     list.Append(path.c_str(), 1);
-    struct Document : bv::CDocument
-    {
-    } document;
     CScore score;
-    score.SetDocument(&document);
-    score.UseOwnIdCounter(0);
-    ScriptedProgress progress(1);
-    CRecogJobEngine job(&score, &list, 1);
-    ASSERT_TRUE(job.Run(&progress));
-    const auto [whole, halves] = CountTies(score);
-    EXPECT_EQ(whole, 1);
-    EXPECT_EQ(halves, 0);
-
-    const std::string saved = Path("tie.enf");
-    {
-        EnfStreamWriter writer(CString(saved.c_str()));
-        ASSERT_TRUE(score.WriteEnf(writer) && writer.SaveToFile());
-    }
-    EnfStreamReader reader(CString(saved.c_str()));
-    ASSERT_TRUE(reader.LoadFile());
-    reader.ReadFileHeader();
+    ASSERT_TRUE(RecogniseForSaving(list, score, 1));
+    EXPECT_EQ(CountTies(score), std::make_pair(1, 0)) << "one whole tie, no halves";
     CScore reopened;
-    reopened.UseOwnIdCounter(0);
-    ASSERT_TRUE(reopened.ReadEnf(reader, nullptr));
+    ASSERT_NO_FATAL_FAILURE(SaveAndReopen(score, "tie.enf", reopened));
     EXPECT_EQ(CountTies(reopened), std::make_pair(1, 0));
 }
 
