@@ -15,7 +15,9 @@ namespace noveral {
 namespace {
 
 // Wider vectors where the processor has them (never fused multiply-adds).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Not under the thread sanitizer: its checks in the clone resolver run
+// before it is set up.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define BV_NET_KERNEL __attribute__((target_clones("avx2", "default")))
 #else
 #define BV_NET_KERNEL
