@@ -92,6 +92,29 @@ private:
     bool m_bHeld = false;
 };
 
+// The job's lock let go for a scope (when asked) and taken again however
+// the scope ends.
+class JobUnlock
+{
+public:
+    JobUnlock(CRecogJobEngine& job, bool bLetGo) : m_job(job), m_bLetGo(bLetGo)
+    {
+        if (m_bLetGo)
+            m_job.Unlock();
+    }
+    ~JobUnlock()
+    {
+        if (m_bLetGo)
+            m_job.Lock();
+    }
+    JobUnlock(const JobUnlock&) = delete;
+    JobUnlock& operator=(const JobUnlock&) = delete;
+
+private:
+    CRecogJobEngine& m_job;
+    bool m_bLetGo;
+};
+
 // The file name after the last '/'.
 CString fileNameOf(const CString& strPath)
 {
@@ -380,24 +403,17 @@ CRecogJobEngine::FetchResult CRecogJobEngine::FetchNextPage(RecogPageRequest& re
         // The page is this worker's now: the others may go on meanwhile;
         // its result still merges in list order.
         worker.m_nPageOrder = m_nPagesTaken++;
-        if (bLoadUnlocked)
-            Unlock();
         bool bUsable = false;
         bool bPrepared = false;
-        try {
+        {
+            const recogengine_detail::JobUnlock unlocked(*this, bLoadUnlocked);
             bUsable = pPage->HasImages() || pPage->LoadImages(1);
             if (bUsable) {
                 request.pPage = pPage;
                 request.strFileName = pPage->GetPath();
                 bPrepared = PreparePage(request, worker);
             }
-        } catch (...) {
-            if (bLoadUnlocked)
-                Lock();
-            throw;
         }
-        if (bLoadUnlocked)
-            Lock();
         if (!bUsable) {
             // A page that cannot be read is passed over.
             BV_LOG(ERROR) << "Page " << pPage->GetPageNumber() << " of \"" << pPage->GetPath().GetString()
