@@ -5,13 +5,18 @@
 // Freed pages go back lazily (the kernel takes them when it needs them) and
 // are not forced out later, so a document read after another one closed
 // reuses them without faulting again.
+// Blocks over 8 MB (a page image's byte planes) would otherwise go to an
+// arena of their own that gives them back to the kernel at once: every
+// recognition worker then faults and zeroes its page planes afresh for each
+// page, and the unmapping flushes the other workers' address tables. They
+// stay in the thread's own arena instead and are reused page after page.
 #include "ProgramHeap.h"
 
 #ifdef BV_PROGRAM_HEAP
 #include <jemalloc/jemalloc.h>
 
 // Read by jemalloc when it starts, before the first allocation.
-const char* malloc_conf = "thp:always,metadata_thp:auto,muzzy_decay_ms:-1";
+const char* malloc_conf = "thp:always,metadata_thp:auto,muzzy_decay_ms:-1,oversize_threshold:0";
 #endif
 
 namespace bv {

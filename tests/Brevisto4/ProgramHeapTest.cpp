@@ -20,6 +20,11 @@ TEST(ProgramHeapTest, RunsOnHugePagesAndKeepsLazilyFreedPagesUnlessASanitizerOwn
     size_t nSize = sizeof(nMuzzyDecay);
     ASSERT_EQ(mallctl("opt.muzzy_decay_ms", &nMuzzyDecay, &nSize, nullptr, 0), 0);
     EXPECT_EQ(nMuzzyDecay, -1);
+    // Page-sized blocks are kept by the thread that freed them.
+    size_t nOversize = 1;
+    nSize = sizeof(nOversize);
+    ASSERT_EQ(mallctl("opt.oversize_threshold", &nOversize, &nSize, nullptr, 0), 0);
+    EXPECT_EQ(nOversize, 0u);
 #else
     EXPECT_EQ(bv::ProgramHeapHugePageMode(), "");
 #endif
