@@ -175,17 +175,19 @@ std::int32_t EncodeColumnRuns(const RlePageInfo& info, const std::uint8_t* pBits
     const std::uint16_t flip = info.polarity ? 0x0000 : 0xFFFF;
 
     // One work record per column of a strip. A column record needs at most
-    // height + 10 words; the page bits plus 16 bytes always hold that. Every
-    // word is written before it is read, so the blocks are not cleared
-    // (clearing sixteen page-sized blocks cost more than the encoding).
+    // height + 10 words (header, a change per row, the final position and
+    // the empty pair), so that is all each block gets: sixteen blocks of the
+    // page's size would be faulted in for a few kilobytes each. Every word is
+    // written before it is read, so the blocks are not cleared.
     HGLOBAL work[16] = {};
     std::int16_t* records[16] = {};
     auto freeWork = [&work] {
         for (HGLOBAL& h : work)
             h = GlobalFree(h);
     };
+    const SIZE_T recordBytes = SIZE_T(height + 10) * sizeof(std::int16_t) + 16;
     for (int c = 0; c < 16; ++c) {
-        work[c] = GlobalAlloc(GMEM_MOVEABLE, SIZE_T(info.byteSize) + 16);
+        work[c] = GlobalAlloc(GMEM_MOVEABLE, recordBytes);
         records[c] = static_cast<std::int16_t*>(GlobalBlock(work[c]));
         if (!records[c]) {
             freeWork();

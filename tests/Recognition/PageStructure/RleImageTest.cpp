@@ -271,9 +271,9 @@ TEST(RleImage, MemoryFailuresGiveZeroAfterTheirMessageBoxes)
         EXPECT_EQ(boxes.boxes, (std::vector<std::string>{text, text}));
     }
     {
-        // The column encoder's work buffers are as large as the page bits plus 16.
+        // The column encoder's work buffers hold one column record each.
         BoxRecorder boxes;
-        const SIZE_T workSize = SIZE_T(page.info.byteSize) + 16;
+        const SIZE_T workSize = SIZE_T(page.info.height + 10) * 2 + 16;
         int workAllocs = 0;
         AllocFailure fail([&](SIZE_T size, bool realloc) { return !realloc && size == workSize && ++workAllocs == 5; });
         EXPECT_EQ(page.Encode(), 0);
