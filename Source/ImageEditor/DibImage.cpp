@@ -151,10 +151,10 @@ void CopyPelsPerMeter(DibImage* pTarget, const DibImage* pSource)
     pTarget->header->biYPelsPerMeter = pSource->header->biYPelsPerMeter;
 }
 
-// A gray image of the source's size and resolution, each pixel from the
-// function of the source row and column.
-template <typename PixelFn>
-int ToGray(DibImage* pTarget, const DibImage* pSource, int nBitCount, PixelFn pixel)
+// A gray image of the source's size and resolution, each row written by
+// the function of the source row, the target row and the width.
+template <typename RowFn>
+int ToGrayRows(DibImage* pTarget, const DibImage* pSource, int nBitCount, RowFn row)
 {
     if (!pTarget || !HasPixels(pSource))
         return -1;
@@ -169,11 +169,20 @@ int ToGray(DibImage* pTarget, const DibImage* pSource, int nBitCount, PixelFn pi
     for (int y = 0; y < h; ++y) {
         const unsigned char* pIn = Row(pSource, y);
         unsigned char* pOut = Row(pTarget, y);
-        for (int x = 0; x < w; ++x)
-            pOut[x] = pixel(pIn, x);
+        row(pIn, pOut, w);
         std::memset(pOut + w, 0, size_t(pTarget->stride - w));
     }
     return 0;
+}
+
+// The same, each pixel from the function of the source row and column.
+template <typename PixelFn>
+int ToGray(DibImage* pTarget, const DibImage* pSource, int nBitCount, PixelFn pixel)
+{
+    return ToGrayRows(pTarget, pSource, nBitCount, [&pixel](const unsigned char* pIn, unsigned char* pOut, int w) {
+        for (int x = 0; x < w; ++x)
+            pOut[x] = pixel(pIn, x);
+    });
 }
 
 // The gray conversion of a bilevel, 24-, 32- or 16-bit image; -1 for other
@@ -706,8 +715,20 @@ int ThresholdGrayImage(DibImage* pTarget, const DibImage* pGray, int nThreshold)
 
 int BilevelToGray(DibImage* pTarget, const DibImage* pSource)
 {
-    return ToGray(pTarget, pSource, 1, [](const unsigned char* pRow, int x) {
-        return static_cast<unsigned char>(BitAt(pRow, x) ? 0 : 255);
+    // The eight gray bytes of every bilevel byte (a set bit is black).
+    static const auto expanded = [] {
+        std::array<std::array<unsigned char, 8>, 256> table{};
+        for (int v = 0; v < 256; ++v)
+            for (int b = 0; b < 8; ++b)
+                table[v][b] = (v & (0x80 >> b)) ? 0 : 255;
+        return table;
+    }();
+    return ToGrayRows(pTarget, pSource, 1, [](const unsigned char* pIn, unsigned char* pOut, int w) {
+        const int nWhole = w >> 3;
+        for (int k = 0; k < nWhole; ++k)
+            std::memcpy(pOut + 8 * k, expanded[pIn[k]].data(), 8);
+        for (int x = nWhole * 8; x < w; ++x)
+            pOut[x] = expanded[pIn[x >> 3]][x & 7];
     });
 }
 
