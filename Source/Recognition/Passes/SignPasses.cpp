@@ -591,6 +591,10 @@ int CPageRecognizer::DecideSharedStem(int i, int j, int i2, int k)
     CLocStem& T = B.GetStem(k);
     if (!S.m_nTaken || !T.m_nTaken || S.m_stemRect == T.m_stemRect || S.m_nNotes != T.m_nNotes)
         return -1;
+    // Only two records of one stem are decided between: a stem of the other
+    // stave elsewhere on the line is no rival.
+    if (IntersectionArea(RectXYWH(S.m_stemRect), RectXYWH(T.m_stemRect)) <= 0)
+        return -1;
     if (S.m_nNotes == 1 && A.CrossesRect(RectXYWH(S.m_notes[0].headRect)))
         return i2;
     if (T.m_nNotes == 1 && B.CrossesRect(RectXYWH(T.m_notes[0].headRect)))
