@@ -92,23 +92,28 @@ bool CPageRecognizer::HitsStemOrRest(const CRect& r) const
     return m_pRests && m_pRests->HitsRect(r);
 }
 
-bool CPageRecognizer::MeetsNoteHead(const CRect& r) const
+bool CPageRecognizer::MeetsHeadOf(const CLocStem& stem, const CRect& r)
 {
     const long long area = (long long)r.Width() * r.Height();
     if (area <= 0)
         return false;
+    for (int h = 0; h < stem.m_nNotes && h < kStemNotes; ++h) {
+        const CRect& head = stem.m_notes[h].headRect;
+        const long long w = std::min(r.right, head.right) - std::max(r.left, head.left);
+        const long long v = std::min(r.bottom, head.bottom) - std::max(r.top, head.top);
+        if (w > 0 && v > 0 && 2 * w * v >= std::min(area, (long long)head.Width() * head.Height()))
+            return true;
+    }
+    return false;
+}
+
+bool CPageRecognizer::MeetsNoteHead(const CRect& r) const
+{
     for (int k = 0; k < StaveCount(); ++k) {
         CLocStave& stave = *m_staves[k];
-        for (int j = 0; j < stave.StemCount(); ++j) {
-            const CLocStem& stem = stave.GetStem(j);
-            for (int h = 0; h < stem.m_nNotes && h < kStemNotes; ++h) {
-                const CRect& head = stem.m_notes[h].headRect;
-                const long long w = std::min(r.right, head.right) - std::max(r.left, head.left);
-                const long long v = std::min(r.bottom, head.bottom) - std::max(r.top, head.top);
-                if (w > 0 && v > 0 && 2 * w * v >= std::min(area, (long long)head.Width() * head.Height()))
-                    return true;
-            }
-        }
+        for (int j = 0; j < stave.StemCount(); ++j)
+            if (MeetsHeadOf(stave.GetStem(j), r))
+                return true;
     }
     return false;
 }

@@ -133,6 +133,8 @@ public:
     // Whether r and a note head of a stem overlap by at least half of the
     // smaller one.
     bool MeetsNoteHead(const CRect& r) const;
+    // The same for the heads of one stem record.
+    static bool MeetsHeadOf(const CLocStem& stem, const CRect& r);
     bool RectJoinsBeam(const CRect& r, int nMinLength) const;
     bool OverlapsTextLine(const RectXYWH& r) const;
 

@@ -554,6 +554,17 @@ bool CLocCandidateDispatcher::CollectShapeCandidates(std::vector<RectXYWH>& cand
     return !candidates.empty();
 }
 
+bool CLocCandidateDispatcher::MeetsPendingHead(const CRect& r) const
+{
+    if (!m_pLists)
+        return false;
+    for (int k = 0; k < m_pLists->StaveCount(); ++k)
+        for (const auto& pStem : m_pLists->Stems(k))
+            if (pStem && CPageRecognizer::MeetsHeadOf(*pStem, r))
+                return true;
+    return false;
+}
+
 bool CLocCandidateDispatcher::TakeVerticalSegment(CRect& r, int nStave, int nLimit)
 {
     if (!m_pRec->m_pArpeggios || !IsWavyVerticalLine(*m_pRec, r, m_columns.data(), int(m_columns.size()), nLimit))
@@ -601,10 +612,12 @@ void CLocCandidateDispatcher::NetPasses()
                 try {
                     const noveral::SymbolData res = pStave ? m_pRest->ClassifyWithNet(RectXYWH(b.Rect()), *pStave, value)
                                                            : noveral::SymbolData();
-                    if (res.width != 0 && res.height != 0) {
+                    const CRect found(res.x, res.y, res.x + res.width, res.y + res.height);
+                    // Not on a note head the stems or this run's whole-note
+                    // search found (part of a whole note or of a chord).
+                    if (res.width != 0 && res.height != 0 && !rec.MeetsNoteHead(found) && !MeetsPendingHead(found)) {
                         bRemove = true;
-                        rec.m_pRests->AddRest(t, CRect(res.x, res.y, res.x + res.width, res.y + res.height), value,
-                                              res.code);
+                        rec.m_pRests->AddRest(t, found, value, res.code);
                     }
                 } catch (const CLocExc&) {
                 }

@@ -144,6 +144,8 @@ private:
     // fed into the whole-note lists and its rectangles handed back; false
     // when it found none.
     bool CollectShapeCandidates(std::vector<RectXYWH>& candidates);
+    // Whether r lies on a head of the whole notes this run found so far.
+    bool MeetsPendingHead(const CRect& r) const;
     // A wavy vertical line piece (r tightened) goes to the page's arpeggio
     // pieces; true when r is one.
     bool TakeVerticalSegment(CRect& r, int nStave, int nLimit);

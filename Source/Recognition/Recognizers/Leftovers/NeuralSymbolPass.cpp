@@ -369,6 +369,10 @@ void CNeuralSymbolPass::ApplyLabels()
         default:
             break;
         }
+        // A rest never lies on a note head the stems found: the net took
+        // part of a whole note or of a chord for one.
+        if (nRest != 0 && rec.MeetsNoteHead(rect))
+            nRest = 0;
         if (nRest != 0 && pStave && rec.m_pRests) {
             rec.m_pRests->AddRest(nIndex, rect, nRest, 0);
             m_items.push_back(p);
