@@ -137,7 +137,9 @@ TEST_F(StemlessSymbolsTest, WholeNotesInASpaceOnALineAndOnALedgerLine)
     EXPECT_EQ(f.stemKinds, (std::vector<int>{16, 64, 64, 64, 16})) << Text(f.stemKinds);
 }
 
-// Still missing: the breve head is read as nothing at all.
+// Still missing: the breve head is read as nothing at all. No pass reads a
+// breve: the whole-note search looks for whole notes only, and the neural
+// pass over leftovers has no use for the symbol net's breve label.
 TEST_F(StemlessSymbolsTest, DISABLED_ABreve)
 {
     Stave a(300);
