@@ -1061,6 +1061,14 @@ void CPageRecognizer::ArbitrateStavePairs()
                     }
                 }
             }
+            const StaveRecord* pUpper = su.Record();
+            const bool bSameSystem = pUpper && (pUpper->w[kSwSystem] & 4);
+            auto headsIn = [](const CLocStem& a, const CRect& r) {
+                for (int h = 0; h < a.m_nNotes && h < kStemNotes; ++h)
+                    if (meets(a.m_notes[h].headRect, r))
+                        return true;
+                return false;
+            };
             for (int oi = 0; oi < sc.StemCount(); ++oi) {
                 for (int li = 0; li < su.StemCount(); ++li) {
                     CLocStem& o = sc.GetStem(oi);
@@ -1073,8 +1081,15 @@ void CPageRecognizer::ArbitrateStavePairs()
                         --li;
                         continue;
                     }
-                    if (drop == 0 || meets(o.m_noteSearchRect, L.m_noteSearchRect) ||
-                        meets(o.m_stemRect, L.m_noteSearchRect) || meets(L.m_stemRect, o.m_noteSearchRect)) {
+                    // Within a system two stems meeting in the gap are often
+                    // two voices, one of each stave: they conflict only when
+                    // one claims the other's heads.
+                    const bool bConflict =
+                        bSameSystem ? headsIn(o, L.m_noteSearchRect) || headsIn(L, o.m_noteSearchRect)
+                                    : meets(o.m_noteSearchRect, L.m_noteSearchRect) ||
+                                          meets(o.m_stemRect, L.m_noteSearchRect) ||
+                                          meets(L.m_stemRect, o.m_noteSearchRect);
+                    if (drop == 0 || bConflict) {
                         RemoveStem(c, oi);
                         --oi;
                         break;

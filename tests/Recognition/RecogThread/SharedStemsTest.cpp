@@ -47,46 +47,51 @@ protected:
 // The lower voice of the upper stave stems down into the gap, the upper
 // voice of the lower stave stands on ledger lines above its stave and
 // stems up into the gap: both kinds are found by both staves. Every note
-// is read once, on its own stave.
+// is read once, on its own stave, also when the lower stave's stem passes
+// close left of the upper stave's.
 TEST_F(SharedStemsTest, StemsInTheGapStayWithTheirOwnStave)
 {
     constexpr double kGap = 170;
-    drawnjob::Notes n(300);
-    n.s.staves = 2;
-    n.s.gap = kGap;
-    n.s.mark = omrkit::GroupMark::Brace;
-    n.s.barlines = {{1300, omrkit::BarKind::Single}, {2346, omrkit::BarKind::Final}};
-    std::vector<Read> expected;
-    for (int bar = 0; bar < 2; ++bar) {
-        for (int i = 0; i < 4; ++i) {
-            const double x = 400 + 1000 * bar + 200 * i;
-            // Upper stave: a head in the lower spaces, its stem down.
-            const double p = i % 2 ? 5 : 7;
-            n.Head(x, p);
-            n.StemDown(x, p, Y(p + 7));
-            expected.push_back({0, 8 - int(p)});
-            // Lower stave: a head on the first ledger line above, its stem up.
-            const double hx = x + 60;
-            n.Head(hx, -2);
-            n.s.ink.back().stave = 1;
-            n.s.ink.push_back(omrkit::InkSpec{1, hx - 8, Y(-2) - 1.2, kHeadW + 16, 2.4, false});
-            n.StemUp(hx, -2, Y(-9));
-            n.s.ink.back().stave = 1;
-            expected.push_back({1, 10});
+    for (const double offset : {60.0, -64.0}) {
+        drawnjob::Notes n(300);
+        n.s.staves = 2;
+        n.s.gap = kGap;
+        n.s.mark = omrkit::GroupMark::Brace;
+        n.s.barlines = {{1300, omrkit::BarKind::Single}, {2346, omrkit::BarKind::Final}};
+        std::vector<Read> expected;
+        for (int bar = 0; bar < 2; ++bar) {
+            for (int i = 0; i < 4; ++i) {
+                const double x = 400 + 1000 * bar + 200 * i;
+                // Upper stave: a head in the lower spaces, its stem down.
+                const double p = i % 2 ? 5 : 7;
+                n.Head(x, p);
+                n.StemDown(x, p, Y(p + 7));
+                expected.push_back({0, 8 - int(p)});
+                // Lower stave: a head on the first ledger line above, its stem up.
+                const double hx = x + offset;
+                n.Head(hx, -2);
+                n.s.ink.back().stave = 1;
+                n.s.ink.push_back(omrkit::InkSpec{1, hx - 8, Y(-2) - 1.2, kHeadW + 16, 2.4, false});
+                n.StemUp(hx, -2, Y(-9));
+                n.s.ink.back().stave = 1;
+                expected.push_back({1, 10});
+            }
         }
-    }
-    omrkit::PageSpec page;
-    page.name = "sharedstems";
-    page.height = 1000;
-    page.systems.push_back(n.s);
+        omrkit::PageSpec page;
+        page.name = "sharedstems";
+        page.height = 1000;
+        page.systems.push_back(n.s);
 
-    const std::vector<Read> read = Stems(page);
-    auto count = [](const std::vector<Read>& v, int staff, int steps) {
-        return std::count_if(v.begin(), v.end(), [&](const Read& r) { return r.staff == staff && r.steps == steps; });
-    };
-    for (const auto& [staff, steps] : std::vector<std::pair<int, int>>{{0, 1}, {0, 3}, {1, 10}})
-        EXPECT_EQ(count(read, staff, steps), count(expected, staff, steps)) << "staff " << staff << " steps " << steps;
-    EXPECT_EQ(read.size(), expected.size());
+        const std::vector<Read> read = Stems(page);
+        auto count = [](const std::vector<Read>& v, int staff, int steps) {
+            return std::count_if(v.begin(), v.end(),
+                                 [&](const Read& r) { return r.staff == staff && r.steps == steps; });
+        };
+        for (const auto& [staff, steps] : std::vector<std::pair<int, int>>{{0, 1}, {0, 3}, {1, 10}})
+            EXPECT_EQ(count(read, staff, steps), count(expected, staff, steps))
+                << "offset " << offset << ", staff " << staff << " steps " << steps;
+        EXPECT_EQ(read.size(), expected.size()) << "offset " << offset;
+    }
 }
 
 } // namespace sharedstemstest
