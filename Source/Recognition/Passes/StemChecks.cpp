@@ -914,6 +914,13 @@ void CrossStaffPositionPass(CPageRecognizer& rec)
                 const bool bAbove = stem.m_nStaveLink < 0;
                 const int o = bAbove ? i - 1 : i + 1;
                 CLocStave* pOther = o >= 0 && o < nStaves ? rec.StavePtr(o) : nullptr;
+                // Heads are drawn in a neighbouring staff of the same system
+                // only: the upper of the two staves continues its system
+                // with the next.
+                const CLocStave* pUpper = bAbove ? pOther : &stave;
+                const StaveRecord* pRecord = pUpper ? pUpper->Record() : nullptr;
+                if (!pRecord || !(pRecord->w[kSwSystem] & 4))
+                    pOther = nullptr;
                 if (!pOther) {
                     stem.m_nStaveLink = 0;
                     continue;

@@ -651,21 +651,34 @@ TEST(StemChecks, TheDriversPassesRemoveSplitAndRenumberTheStemsTheChecksName)
 
     EXPECT_EQ(stave.GetStem(0).m_stemRect.left, 380);
 
-    // A stem that continues into the stave below: its head on the lower
-    // stave's top line is renumbered there; the link is used up.
+    // A stem that continues into the stave below, of the same system: its
+    // head on the lower stave's top line is renumbered there; the link is
+    // used up. When the stave below begins the next system, the link goes
+    // and the heads keep the positions read in their own stave.
     CLocStem cross = page.Stem(600, LineY(130) - 9, 401 + 9, 1, {{130, false}, {112, false}});
     cross.m_notes[Slot(cross, 112)].headRect = CRect(603, 401 - 9, 627, 401 + 9);
     cross.UpdateBounds(true);
     cross.OrderNotes();
     cross.m_nStaveLink = 1;
     stave.AddStemSorted(cross);
-    bv::CrossStaffPositionPass(page.rec);
-    const CLocStem& linked = stave.GetStem(0);
-    ASSERT_EQ(linked.m_stemRect.left, 600);
-    EXPECT_EQ(linked.m_nStaveLink, 0);
-    EXPECT_EQ(Positions(linked), (std::vector<int>{130, 136}));
-    EXPECT_EQ(linked.m_pOrdered[0]->staveOffset, 0);
-    EXPECT_EQ(linked.m_pOrdered[1]->staveOffset, 1);
+    struct Case
+    {
+        bool oneSystem;
+        std::vector<int> positions;
+        int lowerOffset;
+    };
+    for (const Case& c : {Case{true, {130, 136}, 1}, Case{false, {130, 112}, 0}}) {
+        std::int32_t& flags = page.staves.records[0].w[bv::kSwSystem];
+        flags = c.oneSystem ? flags | 4 : flags & ~4;
+        CLocStem& linked = stave.GetStem(0);
+        ASSERT_EQ(linked.m_stemRect.left, 600);
+        linked = cross;
+        bv::CrossStaffPositionPass(page.rec);
+        EXPECT_EQ(linked.m_nStaveLink, 0) << c.oneSystem;
+        EXPECT_EQ(Positions(linked), c.positions) << c.oneSystem;
+        EXPECT_EQ(linked.m_pOrdered[0]->staveOffset, 0) << c.oneSystem;
+        EXPECT_EQ(linked.m_pOrdered[1]->staveOffset, c.lowerOffset) << c.oneSystem;
+    }
 }
 
 } // namespace stemcheckstest
