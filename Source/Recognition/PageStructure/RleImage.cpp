@@ -557,6 +557,58 @@ std::int32_t CRleImage::SlopedBandProfile(const LineSegment& segment, std::int16
     return sum;
 }
 
+ColumnBandCounts::ColumnBandCounts(const CRleImage& page, int nLeft, int nTop, int nRight, int nBottom)
+{
+    m_nLeft = std::max(nLeft, 0);
+    m_nTop = std::max(nTop, 0);
+    m_nRight = std::max(std::min(nRight, page.Width()), m_nLeft);
+    m_nBottom = std::max(std::min(nBottom, page.Height()), m_nTop);
+    m_nStride = m_nBottom - m_nTop + 1;
+    if (std::int64_t(m_nRight - m_nLeft) * m_nStride > kCells)
+        return;
+    m_bValid = true;
+    for (int x = m_nLeft; x < m_nRight; ++x) {
+        std::int16_t* pSums = m_sums.data() + std::size_t(x - m_nLeft) * std::size_t(m_nStride);
+        const std::int16_t* pRecord = page.ColumnRuns(x);
+        const int pairs = (RecordLength(pRecord) - 8) / 2;
+        const std::int16_t* p = pRecord + 8;
+        int y = m_nTop, black = 0;
+        pSums[0] = 0;
+        for (int i = 0; i < pairs && p[2 * i] < m_nBottom; ++i) {
+            const int start = std::max<int>(p[2 * i], m_nTop), end = std::min<int>(p[2 * i + 1], m_nBottom);
+            if (end <= start)
+                continue;
+            for (; y < start; ++y)
+                pSums[y + 1 - m_nTop] = std::int16_t(black);
+            for (; y < end; ++y)
+                pSums[y + 1 - m_nTop] = std::int16_t(++black);
+        }
+        for (; y < m_nBottom; ++y)
+            pSums[y + 1 - m_nTop] = std::int16_t(black);
+    }
+}
+
+std::int32_t ColumnBandCounts::BandSum(int x, int y, const std::int32_t* pOffsets, int nColumns,
+                                       int nThickness) const
+{
+    std::int32_t sum = 0;
+    if (nColumns <= 0)
+        return sum;
+    // A traced line is monotonic: its ends bound its rows.
+    const int high = std::min(pOffsets[0], pOffsets[nColumns - 1]), low = std::max(pOffsets[0], pOffsets[nColumns - 1]);
+    if (y + high < m_nTop || y + low + nThickness > m_nBottom || nThickness <= 0) {
+        for (int i = 0; i < nColumns; ++i) {
+            const int top = y + pOffsets[i];
+            sum += Count(x + i, top, top + nThickness);
+        }
+        return sum;
+    }
+    const std::int16_t* pSums = m_sums.data() + std::size_t(x - m_nLeft) * std::size_t(m_nStride) + (y - m_nTop);
+    for (int i = 0; i < nColumns; ++i, pSums += m_nStride)
+        sum += pSums[pOffsets[i] + nThickness] - pSums[pOffsets[i]];
+    return sum;
+}
+
 void CRleImage::ClipRect16(ShortRect& rect) const
 {
     auto low = [](std::int16_t& v) { v = std::max<std::int16_t>(v, 0); };

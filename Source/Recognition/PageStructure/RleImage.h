@@ -18,6 +18,8 @@
 #include "WinApi/SystemFunctions.h"
 #include "WinApi/TextEncoding.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -194,6 +196,51 @@ private:
     // encoding: a look-up instead of a walk from the index.
     std::vector<std::uint32_t> m_rowStarts;
     std::vector<std::uint32_t> m_columnStarts;
+};
+
+// Black counts of a window of the page's columns, summed down each column
+// once, so that the count of any band of a column inside the window is one
+// difference instead of a search of the column's record. The window is
+// clipped to the page; one of more than kCells counts is not built (Valid
+// false).
+class ColumnBandCounts
+{
+public:
+    static constexpr int kCells = 32768;
+
+    // Columns left..right - 1, rows top..bottom - 1.
+    ColumnBandCounts(const CRleImage& page, int nLeft, int nTop, int nRight, int nBottom);
+
+    bool Valid() const { return m_bValid; }
+    int Left() const { return m_nLeft; }
+    int Top() const { return m_nTop; }
+    int Right() const { return m_nRight; }
+    int Bottom() const { return m_nBottom; }
+    // Black pixels of column x (a column of the window) with from <= y < to
+    // that lie in the window; the same as CountBlackInLine over the column's
+    // record wherever the window holds every row of [from, to) in the page.
+    int Count(int x, int nFrom, int nTo) const
+    {
+        const int from = std::clamp(nFrom, m_nTop, m_nBottom), to = std::clamp(nTo, m_nTop, m_nBottom);
+        if (to <= from)
+            return 0;
+        const std::int16_t* pSums = m_sums.data() + std::size_t(x - m_nLeft) * std::size_t(m_nStride);
+        return pSums[to - m_nTop] - pSums[from - m_nTop];
+    }
+    // The sum SlopedBandProfile gives for a segment from (x, y) over
+    // nColumns columns whose rows, relative to y, are pOffsets (a
+    // LineColumnTable from (0, 0)); its columns must be the window's.
+    std::int32_t BandSum(int x, int y, const std::int32_t* pOffsets, int nColumns, int nThickness) const;
+
+private:
+    // Per column (stride rows + 1): black pixels above each row of the window.
+    std::array<std::int16_t, kCells> m_sums;
+    int m_nLeft = 0;
+    int m_nTop = 0;
+    int m_nRight = 0;
+    int m_nBottom = 0;
+    int m_nStride = 0;
+    bool m_bValid = false;
 };
 
 // 16-bit rectangle helpers (left, top, right, bottom; right and bottom

@@ -1,7 +1,7 @@
 // The run-length page: the exact record layout on a hand-computed page,
 // decoding back to the page bit for bit, counts and profiles against naive
 // counts, growth of the buffers, memory failures, refused page sizes and
-// the lookup edges.
+// the lookup edges, and the column band counts against the records.
 #include "AsciiPage.h"
 #include "RunPageCheck.h"
 
@@ -400,6 +400,75 @@ TEST(RleImage, SlopedBandProfileMatchesNaiveCountsAlongTheLine)
     std::vector<std::int32_t> steep(3);
     bv::LineColumnTable(CPoint(0, 0), CPoint(2, 9), steep.data());
     EXPECT_EQ(steep, (std::vector<std::int32_t>{2, 6, 9}));
+}
+
+TEST(RleImage, ColumnBandCountsGiveTheCountsOfTheColumnRecords)
+{
+    // A hand-made page (ink at both ends of the columns, a white column, a
+    // full one) and a random one; windows inside, across the edges and over
+    // the whole page.
+    RunPage hand(AsciiPage({"#..#.#", "#..#..", "...#.#", "#.##..", "#..#.#", "...#.#", "#..#.."}));
+    RunPage random(RandomPage(97, 120, 5, 4));
+    ASSERT_EQ(hand.Encode(), 1);
+    ASSERT_EQ(random.Encode(), 1);
+    struct Case
+    {
+        RunPage* page;
+        int left, top, right, bottom;
+    };
+    const Case cases[] = {{&hand, 0, 0, 6, 7},    {&hand, 1, 2, 4, 5},      {&hand, -3, -2, 9, 10},
+                          {&hand, 5, 6, 6, 7},    {&random, 0, 0, 97, 120}, {&random, 20, 33, 61, 90},
+                          {&random, 90, -5, 120, 30}, {&random, 3, 118, 9, 130}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.left) + "," + std::to_string(c.top) + " - " + std::to_string(c.right) + "," +
+                     std::to_string(c.bottom));
+        const CRleImage& rle = c.page->rle;
+        const bv::ColumnBandCounts counts(rle, c.left, c.top, c.right, c.bottom);
+        ASSERT_TRUE(counts.Valid());
+        EXPECT_EQ(counts.Left(), std::max(c.left, 0));
+        EXPECT_EQ(counts.Bottom(), std::min(c.bottom, rle.Height()));
+        for (int x = counts.Left(); x < counts.Right(); ++x) {
+            // Every band of the window's rows, and bands reaching outside
+            // the page from a window at its edge.
+            const int from = counts.Top() == 0 ? -3 : counts.Top();
+            const int to = counts.Bottom() == rle.Height() ? rle.Height() + 3 : counts.Bottom();
+            for (int a = from; a <= to; ++a)
+                for (int b = a; b <= to; ++b)
+                    ASSERT_EQ(counts.Count(x, a, b), CRleImage::CountBlackInLine(a, b, rle.ColumnRuns(x)))
+                        << "column " << x << " rows " << a << ".." << b;
+        }
+    }
+
+    // Sums along lines in the window equal the sloped band profile.
+    const bv::ColumnBandCounts window(random.rle, 10, 0, 70, 120);
+    for (const int rise : {0, 7, -7, 25, -40, 59}) {
+        for (const int thickness : {1, 4, 9}) {
+            std::vector<std::int32_t> trace(60);
+            bv::LineColumnTable(CPoint(0, 0), CPoint(59, rise), trace.data());
+            const int y = rise < 0 ? 60 : 20;
+            EXPECT_EQ(window.BandSum(10, y, trace.data(), 60, thickness),
+                      random.rle.SlopedBandProfile(bv::LineSegment(10, y, 69, y + rise, thickness), nullptr))
+                << "rise " << rise << " thickness " << thickness;
+        }
+    }
+
+    // A line leaving a window's rows counts only its part inside.
+    const bv::ColumnBandCounts band(random.rle, 10, 30, 70, 90);
+    for (const int rise : {0, 40, -40}) {
+        std::vector<std::int32_t> trace(60);
+        bv::LineColumnTable(CPoint(0, 0), CPoint(59, rise), trace.data());
+        for (const int y : {10, 28, 50, 85}) {
+            int sum = 0;
+            for (int i = 0; i < 60; ++i)
+                sum += band.Count(10 + i, y + trace[std::size_t(i)], y + trace[std::size_t(i)] + 5);
+            EXPECT_EQ(band.BandSum(10, y, trace.data(), 60, 5), sum) << "rise " << rise << " y " << y;
+        }
+    }
+
+    // A window of more cells than the table holds is not built.
+    RunPage tall(bvtest::BlankPage(400, 200));
+    ASSERT_EQ(tall.Encode(), 1);
+    EXPECT_FALSE(bv::ColumnBandCounts(tall.rle, 0, 0, 400, 200).Valid());
 }
 
 TEST(RleImage, RectangleHelpers)

@@ -46,6 +46,10 @@ public:
     int Density(const LineSegment& segment) const;
 
 private:
+    // Density with the band's black sum from bandSum().
+    template <typename BandSum>
+    int DensityOf(const LineSegment& segment, const BandSum& bandSum) const;
+
     const CLocStem& m_stem;
     CPageRecognizer& m_rec;
     CStaveParams& m_params;
