@@ -609,6 +609,23 @@ std::int32_t ColumnBandCounts::BandSum(int x, int y, const std::int32_t* pOffset
     return sum;
 }
 
+bool ColumnBandCounts::Holds(const LineSegment& segment) const
+{
+    return m_bValid && segment.x0 >= m_nLeft && segment.x1 < m_nRight && segment.MinY() >= m_nTop &&
+           std::int64_t(segment.MaxY()) + segment.thickness <= m_nBottom;
+}
+
+std::int32_t ColumnBandCounts::SlopedBandSum(const LineSegment& segment) const
+{
+    if (std::int64_t(segment.x1) - segment.x0 + 1 > 10000)
+        return -1;
+    if (segment.x1 < segment.x0)
+        return 0;
+    std::array<std::int32_t, 10000> table;
+    LineColumnTable(CPoint(0, 0), CPoint(segment.x1 - segment.x0, segment.y1 - segment.y0), table.data());
+    return BandSum(segment.x0, segment.y0, table.data(), segment.x1 - segment.x0 + 1, segment.thickness);
+}
+
 void CRleImage::ClipRect16(ShortRect& rect) const
 {
     auto low = [](std::int16_t& v) { v = std::max<std::int16_t>(v, 0); };

@@ -231,6 +231,10 @@ public:
     // nColumns columns whose rows, relative to y, are pOffsets (a
     // LineColumnTable from (0, 0)); its columns must be the window's.
     std::int32_t BandSum(int x, int y, const std::int32_t* pOffsets, int nColumns, int nThickness) const;
+    // Whether the window holds every column and row of the segment's band.
+    bool Holds(const LineSegment& segment) const;
+    // SlopedBandProfile's sum for a segment the window holds.
+    std::int32_t SlopedBandSum(const LineSegment& segment) const;
 
 private:
     // Per column (stride rows + 1): black pixels above each row of the window.

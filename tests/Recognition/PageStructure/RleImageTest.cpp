@@ -452,6 +452,24 @@ TEST(RleImage, ColumnBandCountsGiveTheCountsOfTheColumnRecords)
         }
     }
 
+    // Segments the window holds, and those it does not.
+    struct Segment
+    {
+        bv::LineSegment segment;
+        bool held;
+    };
+    const Segment segments[] = {{bv::LineSegment(10, 20, 69, 79, 9), true},   {bv::LineSegment(30, 100, 50, 60, 20), true},
+                                {bv::LineSegment(12, 5, 14, 110, 3), true},   {bv::LineSegment(9, 20, 40, 20, 3), false},
+                                {bv::LineSegment(60, 20, 70, 20, 3), false},  {bv::LineSegment(20, 100, 30, 110, 11), false},
+                                {bv::LineSegment(20, -1, 30, 10, 2), false}};
+    for (const Segment& c : segments) {
+        const bv::LineSegment& s = c.segment;
+        EXPECT_EQ(window.Holds(s), c.held) << s.x0 << "," << s.y0 << " - " << s.x1 << "," << s.y1;
+        if (c.held)
+            EXPECT_EQ(window.SlopedBandSum(s), random.rle.SlopedBandProfile(s, nullptr))
+                << s.x0 << "," << s.y0 << " - " << s.x1 << "," << s.y1;
+    }
+
     // A line leaving a window's rows counts only its part inside.
     const bv::ColumnBandCounts band(random.rle, 10, 30, 70, 90);
     for (const int rise : {0, 40, -40}) {

@@ -63,6 +63,13 @@ int SlantedBeamSearch::Density(const LineSegment& s) const
     return DensityOf(s, [&] { return m_rec.m_runPage.SlopedBandProfile(s, nullptr); });
 }
 
+int SlantedBeamSearch::Density(const LineSegment& s, const ColumnBandCounts& counts) const
+{
+    if (!counts.Holds(s))
+        return Density(s);
+    return DensityOf(s, [&] { return counts.SlopedBandSum(s); });
+}
+
 template <typename BandSum>
 int SlantedBeamSearch::DensityOf(const LineSegment& s, const BandSum& bandSum) const
 {
@@ -149,11 +156,14 @@ ScoredSegment SlantedBeamSearch::FindStart(int t, int nEnd)
     const int from = nEnd == 0 ? r.top - s / 3 : r.bottom - t - s / 3 - 2;
     const int to = nEnd == 0 ? r.top + s / 3 : r.bottom - t + s / 3;
     ScoredSegment best;
+    // Both tries of every row counted from one window.
+    const ColumnBandCounts counts(m_rec.m_runPage, std::min<int>(r.right - s, r.left), from,
+                                  std::max<int>(r.right, r.left + s), to + t);
     for (int y = from; y <= to; y += 2) {
         const LineSegment tries[2] = {LineSegment(r.right - s, y, r.right - 1, y, t),
                                       LineSegment(r.left, y, r.left + s - 1, y, t)};
         for (const LineSegment& seg : tries) {
-            const int d = Density(seg);
+            const int d = Density(seg, counts);
             if (d > 799 && d > best.score) {
                 best.segment = seg;
                 best.score = d;
@@ -257,13 +267,16 @@ ScoredSegment SlantedBeamSearch::Extend(const ScoredSegment& piece, int nEnd, in
     for (int guard = 0; guard <= m_rec.PageWidth(); ++guard) {
         const int step = (Columns(current.segment) + 1) / 2;
         const LineSegment moved = Shifted(current.segment, nDirection * step, 0);
+        // The moved piece and its shifts counted from one window.
+        const ColumnBandCounts counts(m_rec.m_runPage, moved.x0, moved.MinY() - g, moved.x1 + 1,
+                                      moved.MaxY() + g + moved.thickness);
         ScoredSegment chosen;
         chosen.segment = moved;
-        chosen.score = Density(moved);
+        chosen.score = Density(moved, counts);
         for (int k = 1; k <= g; ++k) {
             for (const int dy : {-k, k}) {
                 const LineSegment shifted = Shifted(moved, 0, dy);
-                const int d = Density(shifted);
+                const int d = Density(shifted, counts);
                 if (d < 0)
                     continue;
                 const bool bBetter = d > chosen.score + 10;
