@@ -247,6 +247,42 @@ private:
     bool m_bValid = false;
 };
 
+// Black counts of columns between two rows, kept as they are taken, for
+// searches that ask for the same columns again and again; valid while the
+// page's runs do not change. Direct-mapped: a newer count of the same slot
+// replaces the older one.
+class ColumnCountCache
+{
+public:
+    explicit ColumnCountCache(const CRleImage& page) : m_page(page) {}
+
+    // CountBlackInLine of column x's record over [top, bottom), for x,
+    // top and bottom inside the page (below 32768).
+    int Count(int x, int nTop, int nBottom)
+    {
+        const std::uint64_t key = std::uint64_t(std::uint16_t(x)) | std::uint64_t(std::uint16_t(nTop)) << 16 |
+                                  std::uint64_t(std::uint16_t(nBottom)) << 32 | kKept;
+        std::uint64_t& entry = m_entries[std::size_t(x + 61 * nTop + 127 * nBottom) & (m_entries.size() - 1)];
+        if ((entry & ~kCountBits) == key)
+            return int((entry & kCountBits) >> 48);
+        return Take(entry, key, x, nTop, nBottom);
+    }
+    // What CRleImage::ColumnProfileInRect gives, counts written alike.
+    std::int32_t ColumnProfileInRect(const RectXYWH& rect, std::int16_t* pCounts);
+
+private:
+    static constexpr std::uint64_t kKept = std::uint64_t(1) << 63;
+    static constexpr std::uint64_t kCountBits = std::uint64_t(0x7FFF) << 48;
+
+    // Counts a strip the table does not hold and keeps it in entry.
+    int Take(std::uint64_t& entry, std::uint64_t key, int x, int nTop, int nBottom);
+
+    const CRleImage& m_page;
+    // Bit 63 set for a kept count, the count in bits 48-62, bottom, top
+    // and x below.
+    std::array<std::uint64_t, 4096> m_entries{};
+};
+
 // 16-bit rectangle helpers (left, top, right, bottom; right and bottom
 // exclusive).
 int InflateClipRect(const RlePageInfo& info, ShortRect& rect, int dx, int dy);

@@ -1,7 +1,8 @@
 // The run-length page: the exact record layout on a hand-computed page,
 // decoding back to the page bit for bit, counts and profiles against naive
 // counts, growth of the buffers, memory failures, refused page sizes and
-// the lookup edges, and the column band counts against the records.
+// the lookup edges, and the column band counts and the column count cache
+// against the records.
 #include "AsciiPage.h"
 #include "RunPageCheck.h"
 
@@ -487,6 +488,37 @@ TEST(RleImage, ColumnBandCountsGiveTheCountsOfTheColumnRecords)
     RunPage tall(bvtest::BlankPage(400, 200));
     ASSERT_EQ(tall.Encode(), 1);
     EXPECT_FALSE(bv::ColumnBandCounts(tall.rle, 0, 0, 400, 200).Valid());
+}
+
+TEST(RleImage, ColumnCountCacheAnswersWhatTheRecordsCount)
+{
+    // Strips asked again and again (and slots shared by different strips)
+    // give the counts of the column records; profiles match the page's,
+    // rectangles outside it included.
+    RunPage page(RandomPage(150, 130, 3, 5));
+    ASSERT_EQ(page.Encode(), 1);
+    bv::ColumnCountCache cache(page.rle);
+    std::mt19937 random(17);
+    for (int round = 0; round < 3; ++round) {
+        for (int k = 0; k < 3000; ++k) {
+            const int x = std::uniform_int_distribution<int>(0, 149)(random);
+            const int a = std::uniform_int_distribution<int>(0, 130)(random);
+            const int b = std::uniform_int_distribution<int>(a, std::min(a + 40, 130))(random);
+            ASSERT_EQ(cache.Count(x, a, b), CRleImage::CountBlackInLine(a, b, page.rle.ColumnRuns(x)))
+                << "column " << x << " rows " << a << ".." << b;
+        }
+        random.seed(17);
+    }
+    const bv::RectXYWH rects[] = {{0, 0, 150, 130}, {20, 30, 40, 12}, {21, 30, 40, 12}, {149, 0, 1, 1}, {-1, 3, 5, 5},
+                                  {140, 3, 11, 5},  {3, 125, 5, 6},   {3, 5, 0, 6},     {3, 5, 4, -1}};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const bv::RectXYWH& r : rects) {
+            std::vector<std::int16_t> mine(150, -1), theirs(150, -1);
+            EXPECT_EQ(cache.ColumnProfileInRect(r, mine.data()), page.rle.ColumnProfileInRect(r, theirs.data()))
+                << r.left << "," << r.top << " " << r.width << "x" << r.height;
+            EXPECT_EQ(mine, theirs);
+        }
+    }
 }
 
 TEST(RleImage, RectangleHelpers)

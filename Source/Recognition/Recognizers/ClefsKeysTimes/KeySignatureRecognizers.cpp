@@ -101,7 +101,8 @@ void ProbeTemplate::Add(int nPosition, int nThreshold, bool bAtLeast)
 
 // --- stave view ---------------------------------------------------------------------
 
-KeyStaveView::KeyStaveView(CPageRecognizer& rec, CLocStave& stave) : m_rec(rec), m_stave(stave)
+KeyStaveView::KeyStaveView(CPageRecognizer& rec, CLocStave& stave)
+    : m_rec(rec), m_stave(stave), m_columnCounts(rec.m_runPage)
 {
     m_pRecord = stave.Record();
     if (m_pRecord) {
@@ -139,28 +140,7 @@ int KeyStaveView::Black(int x, int w, int nTop, int nBottom) const
     if (r <= l || b <= t)
         return 0;
     // The buffer holds a stave's worth of counts; the strips are narrow.
-    int sum = 0;
-    for (int c = l; c < r; ++c) {
-        const int n = ColumnBlack(c, t, b);
-        if (m_pBuffer)
-            m_pBuffer[c - l] = std::int16_t(n);
-        sum += n;
-    }
-    return sum;
-}
-
-int KeyStaveView::ColumnBlack(int x, int nTop, int nBottom) const
-{
-    // Page positions are below 32768.
-    const std::uint64_t key = std::uint64_t(std::uint16_t(x)) | std::uint64_t(std::uint16_t(nTop)) << 16 |
-                              std::uint64_t(std::uint16_t(nBottom)) << 32 | std::uint64_t(1) << 63;
-    std::uint64_t& entry =
-        m_columnCounts[std::size_t(x + 61 * nTop + 127 * nBottom) & (m_columnCounts.size() - 1)];
-    if ((entry & ~(std::uint64_t(0x7FFF) << 48)) == key)
-        return int(entry >> 48 & 0x7FFF);
-    const int n = CRleImage::CountBlackInLine(nTop, nBottom, m_rec.m_runPage.ColumnRuns(x));
-    entry = key | std::uint64_t(n) << 48;
-    return n;
+    return m_columnCounts.ColumnProfileInRect(RectXYWH(l, t, r - l, b - t), m_pBuffer);
 }
 
 // --- the base loop ------------------------------------------------------------------

@@ -12,9 +12,9 @@
 #pragma once
 
 #include "Recognition/PageRecognizer/RecogGeometry.h"
+#include "Recognition/PageStructure/RleImage.h"
 #include "Recognition/PageStructure/StaveList.h"
 
-#include <array>
 #include <cstdint>
 
 namespace bv {
@@ -101,19 +101,13 @@ public:
     int Black(int x, int w, int nTop, int nBottom) const;
 
 private:
-    // The black count of column x in rows [top, bottom): the probes of
-    // neighbouring columns ask for the same columns again and again, so the
-    // counts taken are kept by column and rows (the page does not change
-    // while a view lives).
-    int ColumnBlack(int x, int nTop, int nBottom) const;
-
     CPageRecognizer& m_rec;
     CLocStave& m_stave;
     const StaveRecord* m_pRecord = nullptr;
     std::int16_t* m_pBuffer = nullptr;
-    // Direct-mapped: bit 63 set for a kept entry, the count in bits 48-62,
-    // bottom, top and x below.
-    mutable std::array<std::uint64_t, 4096> m_columnCounts{};
+    // The probes of neighbouring columns ask for the same columns again
+    // and again; the page does not change while a view lives.
+    mutable ColumnCountCache m_columnCounts;
     int m_nSpacing = 0;
     int m_nLeft = 0;
     int m_nRight = 0;

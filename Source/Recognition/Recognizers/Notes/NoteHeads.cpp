@@ -485,7 +485,8 @@ int FilledHeadScore(NoteRecord& note, const std::int16_t* pCounts, double& dScor
     return dScore > 0.85 ? 1 : 0;
 }
 
-int FindHeadBesideStem(NoteRecord& note, int nSide, int nPosition, const CRect& box, CStaveParams& params)
+int FindHeadBesideStem(NoteRecord& note, int nSide, int nPosition, const CRect& box, CStaveParams& params,
+                       ColumnCountCache* pColumnCounts)
 {
     note.headLeft = nSide != 0 ? 1 : 0;
     note.position = nPosition;
@@ -504,7 +505,11 @@ int FindHeadBesideStem(NoteRecord& note, int nSide, int nPosition, const CRect& 
     if (n <= 0)
         return 0;
     std::vector<std::int16_t> counts(std::size_t(n), 0);
-    pRec->m_runPage.ColumnProfileInRect(RectXYWH(search.left, search.top, n, h), counts.data());
+    const RectXYWH searchRect(search.left, search.top, n, h);
+    if (pColumnCounts)
+        pColumnCounts->ColumnProfileInRect(searchRect, counts.data());
+    else
+        pRec->m_runPage.ColumnProfileInRect(searchRect, counts.data());
     for (int i = 1; i < n; ++i)
         counts[i] = std::int16_t((counts[i] + counts[i - 1]) / 2);
 
