@@ -445,6 +445,35 @@ std::int16_t CRleImage::RowRunAt(std::int16_t* pX, std::int16_t* pEnd, int y) co
     return RunAt(RowRuns(y), Width(), pX, pEnd);
 }
 
+int CRleImage::RowGapsBetween(int y, int nLeft, int nRight) const
+{
+    const std::int16_t* pRecord = RowRuns(y);
+    if (!pRecord || nLeft >= nRight)
+        return 0;
+    const int width = Width();
+    const int pairs = (RecordLength(pRecord) - 8) / 2;
+    const std::int16_t* p = pRecord + 8;
+    // The gaps before the first pair that ends beyond left lie left of it.
+    int lo = 0, hi = pairs;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (p[2 * mid + 1] > nLeft)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    int gaps = 0, gapStart = lo > 0 ? std::min<int>(p[2 * lo - 1], width) : 0;
+    for (int i = lo; i <= pairs && gapStart < nRight; ++i) {
+        // The white gap before pair i (after the last pair: up to the width).
+        const int gapEnd = std::min(i < pairs ? int(p[2 * i]) : width, width);
+        if (gapEnd > gapStart && gapEnd > nLeft)
+            ++gaps;
+        if (i < pairs)
+            gapStart = std::min<int>(p[2 * i + 1], width);
+    }
+    return gaps;
+}
+
 std::int16_t CRleImage::ColumnRunAt(int x, std::int16_t* pY, std::int16_t* pEnd) const
 {
     return RunAt(ColumnRuns(x), Height(), pY, pEnd);
@@ -595,8 +624,9 @@ std::int32_t ColumnBandCounts::BandSum(int x, int y, const std::int32_t* pOffset
     if (nColumns <= 0)
         return sum;
     // A traced line is monotonic: its ends bound its rows.
-    const int high = std::min(pOffsets[0], pOffsets[nColumns - 1]), low = std::max(pOffsets[0], pOffsets[nColumns - 1]);
-    if (y + high < m_nTop || y + low + nThickness > m_nBottom || nThickness <= 0) {
+    const int first = std::min(pOffsets[0], pOffsets[nColumns - 1]);
+    const int last = std::max(pOffsets[0], pOffsets[nColumns - 1]);
+    if (y + first < m_nTop || y + last + nThickness > m_nBottom || nThickness <= 0) {
         for (int i = 0; i < nColumns; ++i) {
             const int top = y + pOffsets[i];
             sum += Count(x + i, top, top + nThickness);

@@ -122,6 +122,10 @@ public:
     static std::int16_t FindRunInLine(std::int16_t* pPos, std::int16_t* pEnd, const std::int16_t* pRecord, int* pPair,
                                       int nLineLength);
     std::int16_t RowRunAt(std::int16_t* pX, std::int16_t* pEnd, int y) const;
+    // White runs of row y (ends clamped to the width) that meet [left,
+    // right), for 0 <= left < right <= width: the white runs RowRunAt
+    // steps over from left to right, in one walk along the record.
+    int RowGapsBetween(int y, int nLeft, int nRight) const;
     std::int16_t ColumnRunAt(int x, std::int16_t* pY, std::int16_t* pEnd) const;
 
     // Profiles; rectangles are (left, top, right, bottom), right and bottom

@@ -1,8 +1,8 @@
 // The run-length page: the exact record layout on a hand-computed page,
 // decoding back to the page bit for bit, counts and profiles against naive
 // counts, growth of the buffers, memory failures, refused page sizes and
-// the lookup edges, and the column band counts and the column count cache
-// against the records.
+// the lookup edges, and the column band counts, the column count cache and
+// the row gaps against the records.
 #include "AsciiPage.h"
 #include "RunPageCheck.h"
 
@@ -517,6 +517,35 @@ TEST(RleImage, ColumnCountCacheAnswersWhatTheRecordsCount)
             EXPECT_EQ(cache.ColumnProfileInRect(r, mine.data()), page.rle.ColumnProfileInRect(r, theirs.data()))
                 << r.left << "," << r.top << " " << r.width << "x" << r.height;
             EXPECT_EQ(mine, theirs);
+        }
+    }
+}
+
+TEST(RleImage, RowGapsAreTheWhiteRunsRowRunAtStepsOver)
+{
+    // Rows black at either end, white, full, and with ink in the padding
+    // bits (30 pixels wide, two padding bits); then a random page.
+    RunPage hand(AsciiPage({"#####.....#####...............", "..#.#.#.......#####.........##",
+                            "..............................", "##############################",
+                            "..........................#..."}));
+    for (int x = 30; x < 32; ++x)
+        bvtest::SetInk(hand.image.get(), x, 4, true);
+    RunPage random(RandomPage(61, 20, 23, 3));
+    for (RunPage* page : {&hand, &random}) {
+        ASSERT_EQ(page->Encode(), 1);
+        const CRleImage& rle = page->rle;
+        for (int y = 0; y < rle.Height(); ++y) {
+            for (int a = 0; a < rle.Width(); ++a) {
+                for (int b = a + 1; b <= rle.Width(); ++b) {
+                    int stepped = 0;
+                    for (int x = a; x < b;) {
+                        std::int16_t s = std::int16_t(x), e = 0;
+                        stepped += rle.RowRunAt(&s, &e, y) == 1;
+                        x = std::max<int>(e, x + 1);
+                    }
+                    ASSERT_EQ(rle.RowGapsBetween(y, a, b), stepped) << "row " << y << " from " << a << " to " << b;
+                }
+            }
         }
     }
 }
