@@ -111,8 +111,18 @@ public:
     // Run record of row y (column x); null outside the page.
     const std::int16_t* RowRuns(int y, const std::int16_t* pRowRuns) const;
     const std::int16_t* ColumnRuns(int x, const std::int16_t* pColumnRuns) const;
-    const std::int16_t* RowRuns(int y) const { return RowRuns(y, m_pRowRuns); }
-    const std::int16_t* ColumnRuns(int x) const { return ColumnRuns(x, m_pColumnRuns); }
+    const std::int16_t* RowRuns(int y) const
+    {
+        if (m_pRowRuns && y >= 0 && y < m_pInfo->height && std::size_t(y) < m_rowStarts.size())
+            return m_pRowRuns + m_rowStarts[std::size_t(y)];
+        return RowRuns(y, m_pRowRuns);
+    }
+    const std::int16_t* ColumnRuns(int x) const
+    {
+        if (m_pColumnRuns && x >= 0 && x < m_pInfo->width && std::size_t(x) < m_columnStarts.size())
+            return m_pColumnRuns + m_columnStarts[std::size_t(x)];
+        return ColumnRuns(x, m_pColumnRuns);
+    }
 
     // Black pixels with from <= position < to of one record.
     static std::int16_t CountBlackInLine(int nFrom, int nTo, const std::int16_t* pRecord);
