@@ -79,6 +79,21 @@ void CloseRecord(std::int16_t* pRecord, int nLength, int nPrevious, int nBlack)
     std::fill(pRecord + 3, pRecord + 8, std::int16_t(0));
 }
 
+// Binary search over the pairs 0..nLast - 1 of a record: the first whose
+// end lies beyond the position, nLast when none does.
+int FirstPairEndingAfter(const std::int16_t* pPairs, int nLast, int nPosition)
+{
+    int lo = 0, hi = nLast;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (pPairs[2 * mid + 1] > nPosition)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
 const std::int16_t* LineRecord(const std::int16_t* pRuns, int nLine)
 {
     const std::int16_t* r = pRuns + IndexEntry(pRuns, nLine >> 4);
@@ -363,14 +378,7 @@ std::int16_t CRleImage::CountBlackInLine(int nFrom, int nTo, const std::int16_t*
     if (pairs <= 0 || nTo < p[0] || nFrom >= pRecord[length - 1])
         return 0;
     // First pair whose end lies beyond from.
-    int lo = 0, hi = pairs - 1;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (p[2 * mid + 1] > nFrom)
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
+    const int lo = FirstPairEndingAfter(p, pairs - 1, nFrom);
     int sum = 0;
     for (int i = lo; i < pairs && p[2 * i] < nTo; ++i) {
         const int s = std::max<int>(p[2 * i], nFrom);
@@ -454,14 +462,7 @@ int CRleImage::RowGapsBetween(int y, int nLeft, int nRight) const
     const int pairs = (RecordLength(pRecord) - 8) / 2;
     const std::int16_t* p = pRecord + 8;
     // The gaps before the first pair that ends beyond left lie left of it.
-    int lo = 0, hi = pairs;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (p[2 * mid + 1] > nLeft)
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
+    const int lo = FirstPairEndingAfter(p, pairs, nLeft);
     int gaps = 0, gapStart = lo > 0 ? std::min<int>(p[2 * lo - 1], width) : 0;
     for (int i = lo; i <= pairs && gapStart < nRight; ++i) {
         // The white gap before pair i (after the last pair: up to the width).
