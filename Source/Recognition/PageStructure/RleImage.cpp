@@ -664,22 +664,6 @@ int ColumnCountCache::Take(std::uint64_t& entry, std::uint64_t key, int x, int n
     return n;
 }
 
-std::int32_t ColumnCountCache::ColumnProfileInRect(const RectXYWH& rect, std::int16_t* pCounts)
-{
-    const std::int64_t right = std::int64_t(rect.left) + rect.width, bottom = std::int64_t(rect.top) + rect.height;
-    if (rect.width <= 0 || rect.height <= 0 || rect.left < 0 || rect.top < 0 || right > m_page.Width() ||
-        bottom > m_page.Height())
-        return 0;
-    std::int32_t sum = 0;
-    for (int x = rect.left; x < right; ++x) {
-        const int c = Count(x, rect.top, int(bottom));
-        if (pCounts)
-            pCounts[x - rect.left] = std::int16_t(c);
-        sum += c;
-    }
-    return sum;
-}
-
 void CRleImage::ClipRect16(ShortRect& rect) const
 {
     auto low = [](std::int16_t& v) { v = std::max<std::int16_t>(v, 0); };

@@ -282,7 +282,22 @@ public:
         return Take(entry, key, x, nTop, nBottom);
     }
     // What CRleImage::ColumnProfileInRect gives, counts written alike.
-    std::int32_t ColumnProfileInRect(const RectXYWH& rect, std::int16_t* pCounts);
+    std::int32_t ColumnProfileInRect(const RectXYWH& rect, std::int16_t* pCounts)
+    {
+        const std::int64_t right = std::int64_t(rect.left) + rect.width;
+        const std::int64_t bottom = std::int64_t(rect.top) + rect.height;
+        if (rect.width <= 0 || rect.height <= 0 || rect.left < 0 || rect.top < 0 || right > m_page.Width() ||
+            bottom > m_page.Height())
+            return 0;
+        std::int32_t sum = 0;
+        for (int x = rect.left; x < right; ++x) {
+            const int c = Count(x, rect.top, int(bottom));
+            if (pCounts)
+                pCounts[x - rect.left] = std::int16_t(c);
+            sum += c;
+        }
+        return sum;
+    }
 
 private:
     static constexpr std::uint64_t kKept = std::uint64_t(1) << 63;
