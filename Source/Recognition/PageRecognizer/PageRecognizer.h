@@ -410,7 +410,7 @@ public:
     // the line symbol claiming the rectangle (0 none, 2 a beam tuplet's
     // number, 1 any other).
     void TakeFinderStrokes(int nStave, std::vector<RectXYWH>& thin, std::vector<RectXYWH>& wide);
-    bool HeadAt(CLocStave& stave, const CRect& window);
+    bool HeadAt(CLocStave& stave, const CRect& window, ColumnCountCache* pColumnCounts = nullptr);
     void DispatchPageCandidates(IScoreProgress* pProgress);
     int LineSymbolKindAt(const CRect& rect);
     // The stem-middle net's label for the window (191 a stem); the taking

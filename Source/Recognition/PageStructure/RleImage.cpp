@@ -79,6 +79,21 @@ void CloseRecord(std::int16_t* pRecord, int nLength, int nPrevious, int nBlack)
     std::fill(pRecord + 3, pRecord + 8, std::int16_t(0));
 }
 
+// Binary search over the pairs 0..nLast - 1 of a record: the first whose
+// end lies beyond the position, nLast when none does.
+int FirstPairEndingAfter(const std::int16_t* pPairs, int nLast, int nPosition)
+{
+    int lo = 0, hi = nLast;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (pPairs[2 * mid + 1] > nPosition)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
 const std::int16_t* LineRecord(const std::int16_t* pRuns, int nLine)
 {
     const std::int16_t* r = pRuns + IndexEntry(pRuns, nLine >> 4);
@@ -363,14 +378,7 @@ std::int16_t CRleImage::CountBlackInLine(int nFrom, int nTo, const std::int16_t*
     if (pairs <= 0 || nTo < p[0] || nFrom >= pRecord[length - 1])
         return 0;
     // First pair whose end lies beyond from.
-    int lo = 0, hi = pairs - 1;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (p[2 * mid + 1] > nFrom)
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
+    const int lo = FirstPairEndingAfter(p, pairs - 1, nFrom);
     int sum = 0;
     for (int i = lo; i < pairs && p[2 * i] < nTo; ++i) {
         const int s = std::max<int>(p[2 * i], nFrom);
@@ -443,6 +451,28 @@ std::int16_t RunAt(const std::int16_t* pRecord, int nLength, std::int16_t* pPos,
 std::int16_t CRleImage::RowRunAt(std::int16_t* pX, std::int16_t* pEnd, int y) const
 {
     return RunAt(RowRuns(y), Width(), pX, pEnd);
+}
+
+int CRleImage::RowGapsBetween(int y, int nLeft, int nRight) const
+{
+    const std::int16_t* pRecord = RowRuns(y);
+    if (!pRecord || nLeft >= nRight)
+        return 0;
+    const int width = Width();
+    const int pairs = (RecordLength(pRecord) - 8) / 2;
+    const std::int16_t* p = pRecord + 8;
+    // The gaps before the first pair that ends beyond left lie left of it.
+    const int lo = FirstPairEndingAfter(p, pairs, nLeft);
+    int gaps = 0, gapStart = lo > 0 ? std::min<int>(p[2 * lo - 1], width) : 0;
+    for (int i = lo; i <= pairs && gapStart < nRight; ++i) {
+        // The white gap before pair i (after the last pair: up to the width).
+        const int gapEnd = std::min(i < pairs ? int(p[2 * i]) : width, width);
+        if (gapEnd > gapStart && gapEnd > nLeft)
+            ++gaps;
+        if (i < pairs)
+            gapStart = std::min<int>(p[2 * i + 1], width);
+    }
+    return gaps;
 }
 
 std::int16_t CRleImage::ColumnRunAt(int x, std::int16_t* pY, std::int16_t* pEnd) const
@@ -555,6 +585,83 @@ std::int32_t CRleImage::SlopedBandProfile(const LineSegment& segment, std::int16
         sum += c;
     }
     return sum;
+}
+
+ColumnBandCounts::ColumnBandCounts(const CRleImage& page, int nLeft, int nTop, int nRight, int nBottom)
+{
+    m_nLeft = std::max(nLeft, 0);
+    m_nTop = std::max(nTop, 0);
+    m_nRight = std::max(std::min(nRight, page.Width()), m_nLeft);
+    m_nBottom = std::max(std::min(nBottom, page.Height()), m_nTop);
+    m_nStride = m_nBottom - m_nTop + 1;
+    if (std::int64_t(m_nRight - m_nLeft) * m_nStride > kCells)
+        return;
+    m_bValid = true;
+    for (int x = m_nLeft; x < m_nRight; ++x) {
+        std::int16_t* pSums = m_sums.data() + std::size_t(x - m_nLeft) * std::size_t(m_nStride);
+        const std::int16_t* pRecord = page.ColumnRuns(x);
+        const int pairs = (RecordLength(pRecord) - 8) / 2;
+        const std::int16_t* p = pRecord + 8;
+        int y = m_nTop, black = 0;
+        pSums[0] = 0;
+        for (int i = 0; i < pairs && p[2 * i] < m_nBottom; ++i) {
+            const int start = std::max<int>(p[2 * i], m_nTop), end = std::min<int>(p[2 * i + 1], m_nBottom);
+            if (end <= start)
+                continue;
+            for (; y < start; ++y)
+                pSums[y + 1 - m_nTop] = std::int16_t(black);
+            for (; y < end; ++y)
+                pSums[y + 1 - m_nTop] = std::int16_t(++black);
+        }
+        for (; y < m_nBottom; ++y)
+            pSums[y + 1 - m_nTop] = std::int16_t(black);
+    }
+}
+
+std::int32_t ColumnBandCounts::BandSum(int x, int y, const std::int32_t* pOffsets, int nColumns,
+                                       int nThickness) const
+{
+    std::int32_t sum = 0;
+    if (nColumns <= 0)
+        return sum;
+    // A traced line is monotonic: its ends bound its rows.
+    const int first = std::min(pOffsets[0], pOffsets[nColumns - 1]);
+    const int last = std::max(pOffsets[0], pOffsets[nColumns - 1]);
+    if (y + first < m_nTop || y + last + nThickness > m_nBottom || nThickness <= 0) {
+        for (int i = 0; i < nColumns; ++i) {
+            const int top = y + pOffsets[i];
+            sum += Count(x + i, top, top + nThickness);
+        }
+        return sum;
+    }
+    const std::int16_t* pSums = m_sums.data() + std::size_t(x - m_nLeft) * std::size_t(m_nStride) + (y - m_nTop);
+    for (int i = 0; i < nColumns; ++i, pSums += m_nStride)
+        sum += pSums[pOffsets[i] + nThickness] - pSums[pOffsets[i]];
+    return sum;
+}
+
+bool ColumnBandCounts::Holds(const LineSegment& segment) const
+{
+    return m_bValid && segment.x0 >= m_nLeft && segment.x1 < m_nRight && segment.MinY() >= m_nTop &&
+           std::int64_t(segment.MaxY()) + segment.thickness <= m_nBottom;
+}
+
+std::int32_t ColumnBandCounts::SlopedBandSum(const LineSegment& segment) const
+{
+    if (std::int64_t(segment.x1) - segment.x0 + 1 > 10000)
+        return -1;
+    if (segment.x1 < segment.x0)
+        return 0;
+    std::array<std::int32_t, 10000> table;
+    LineColumnTable(CPoint(0, 0), CPoint(segment.x1 - segment.x0, segment.y1 - segment.y0), table.data());
+    return BandSum(segment.x0, segment.y0, table.data(), segment.x1 - segment.x0 + 1, segment.thickness);
+}
+
+int ColumnCountCache::Take(std::uint64_t& entry, std::uint64_t key, int x, int nTop, int nBottom)
+{
+    const int n = CRleImage::CountBlackInLine(nTop, nBottom, m_page.ColumnRuns(x));
+    entry = key | std::uint64_t(n) << 48;
+    return n;
 }
 
 void CRleImage::ClipRect16(ShortRect& rect) const

@@ -18,6 +18,8 @@
 #include "WinApi/SystemFunctions.h"
 #include "WinApi/TextEncoding.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -109,8 +111,18 @@ public:
     // Run record of row y (column x); null outside the page.
     const std::int16_t* RowRuns(int y, const std::int16_t* pRowRuns) const;
     const std::int16_t* ColumnRuns(int x, const std::int16_t* pColumnRuns) const;
-    const std::int16_t* RowRuns(int y) const { return RowRuns(y, m_pRowRuns); }
-    const std::int16_t* ColumnRuns(int x) const { return ColumnRuns(x, m_pColumnRuns); }
+    const std::int16_t* RowRuns(int y) const
+    {
+        if (m_pRowRuns && y >= 0 && y < m_pInfo->height && std::size_t(y) < m_rowStarts.size())
+            return m_pRowRuns + m_rowStarts[std::size_t(y)];
+        return RowRuns(y, m_pRowRuns);
+    }
+    const std::int16_t* ColumnRuns(int x) const
+    {
+        if (m_pColumnRuns && x >= 0 && x < m_pInfo->width && std::size_t(x) < m_columnStarts.size())
+            return m_pColumnRuns + m_columnStarts[std::size_t(x)];
+        return ColumnRuns(x, m_pColumnRuns);
+    }
 
     // Black pixels with from <= position < to of one record.
     static std::int16_t CountBlackInLine(int nFrom, int nTo, const std::int16_t* pRecord);
@@ -120,6 +132,10 @@ public:
     static std::int16_t FindRunInLine(std::int16_t* pPos, std::int16_t* pEnd, const std::int16_t* pRecord, int* pPair,
                                       int nLineLength);
     std::int16_t RowRunAt(std::int16_t* pX, std::int16_t* pEnd, int y) const;
+    // White runs of row y (ends clamped to the width) that meet [left,
+    // right), for 0 <= left < right <= width: the white runs RowRunAt
+    // steps over from left to right, in one walk along the record.
+    int RowGapsBetween(int y, int nLeft, int nRight) const;
     std::int16_t ColumnRunAt(int x, std::int16_t* pY, std::int16_t* pEnd) const;
 
     // Profiles; rectangles are (left, top, right, bottom), right and bottom
@@ -194,6 +210,106 @@ private:
     // encoding: a look-up instead of a walk from the index.
     std::vector<std::uint32_t> m_rowStarts;
     std::vector<std::uint32_t> m_columnStarts;
+};
+
+// Black counts of a window of the page's columns, summed down each column
+// once, so that the count of any band of a column inside the window is one
+// difference instead of a search of the column's record. The window is
+// clipped to the page; one of more than kCells counts is not built (Valid
+// false).
+class ColumnBandCounts
+{
+public:
+    static constexpr int kCells = 32768;
+
+    // Columns left..right - 1, rows top..bottom - 1.
+    ColumnBandCounts(const CRleImage& page, int nLeft, int nTop, int nRight, int nBottom);
+
+    bool Valid() const { return m_bValid; }
+    int Left() const { return m_nLeft; }
+    int Top() const { return m_nTop; }
+    int Right() const { return m_nRight; }
+    int Bottom() const { return m_nBottom; }
+    // Black pixels of column x (a column of the window) with from <= y < to
+    // that lie in the window; the same as CountBlackInLine over the column's
+    // record wherever the window holds every row of [from, to) in the page.
+    int Count(int x, int nFrom, int nTo) const
+    {
+        const int from = std::clamp(nFrom, m_nTop, m_nBottom), to = std::clamp(nTo, m_nTop, m_nBottom);
+        if (to <= from)
+            return 0;
+        const std::int16_t* pSums = m_sums.data() + std::size_t(x - m_nLeft) * std::size_t(m_nStride);
+        return pSums[to - m_nTop] - pSums[from - m_nTop];
+    }
+    // The sum SlopedBandProfile gives for a segment from (x, y) over
+    // nColumns columns whose rows, relative to y, are pOffsets (a
+    // LineColumnTable from (0, 0)); its columns must be the window's.
+    std::int32_t BandSum(int x, int y, const std::int32_t* pOffsets, int nColumns, int nThickness) const;
+    // Whether the window holds every column and row of the segment's band.
+    bool Holds(const LineSegment& segment) const;
+    // SlopedBandProfile's sum for a segment the window holds.
+    std::int32_t SlopedBandSum(const LineSegment& segment) const;
+
+private:
+    // Per column (stride rows + 1): black pixels above each row of the window.
+    std::array<std::int16_t, kCells> m_sums;
+    int m_nLeft = 0;
+    int m_nTop = 0;
+    int m_nRight = 0;
+    int m_nBottom = 0;
+    int m_nStride = 0;
+    bool m_bValid = false;
+};
+
+// Black counts of columns between two rows, kept as they are taken, for
+// searches that ask for the same columns again and again; valid while the
+// page's runs do not change. Direct-mapped: a newer count of the same slot
+// replaces the older one.
+class ColumnCountCache
+{
+public:
+    explicit ColumnCountCache(const CRleImage& page) : m_page(page) {}
+
+    // CountBlackInLine of column x's record over [top, bottom), for x,
+    // top and bottom inside the page (below 32768).
+    int Count(int x, int nTop, int nBottom)
+    {
+        const std::uint64_t key = std::uint64_t(std::uint16_t(x)) | std::uint64_t(std::uint16_t(nTop)) << 16 |
+                                  std::uint64_t(std::uint16_t(nBottom)) << 32 | kKept;
+        std::uint64_t& entry = m_entries[std::size_t(x + 61 * nTop + 127 * nBottom) & (m_entries.size() - 1)];
+        if ((entry & ~kCountBits) == key)
+            return int((entry & kCountBits) >> 48);
+        return Take(entry, key, x, nTop, nBottom);
+    }
+    // What CRleImage::ColumnProfileInRect gives, counts written alike.
+    std::int32_t ColumnProfileInRect(const RectXYWH& rect, std::int16_t* pCounts)
+    {
+        const std::int64_t right = std::int64_t(rect.left) + rect.width;
+        const std::int64_t bottom = std::int64_t(rect.top) + rect.height;
+        if (rect.width <= 0 || rect.height <= 0 || rect.left < 0 || rect.top < 0 || right > m_page.Width() ||
+            bottom > m_page.Height())
+            return 0;
+        std::int32_t sum = 0;
+        for (int x = rect.left; x < right; ++x) {
+            const int c = Count(x, rect.top, int(bottom));
+            if (pCounts)
+                pCounts[x - rect.left] = std::int16_t(c);
+            sum += c;
+        }
+        return sum;
+    }
+
+private:
+    static constexpr std::uint64_t kKept = std::uint64_t(1) << 63;
+    static constexpr std::uint64_t kCountBits = std::uint64_t(0x7FFF) << 48;
+
+    // Counts a strip the table does not hold and keeps it in entry.
+    int Take(std::uint64_t& entry, std::uint64_t key, int x, int nTop, int nBottom);
+
+    const CRleImage& m_page;
+    // Bit 63 set for a kept count, the count in bits 48-62, bottom, top
+    // and x below.
+    std::array<std::uint64_t, 4096> m_entries{};
 };
 
 // 16-bit rectangle helpers (left, top, right, bottom; right and bottom

@@ -355,6 +355,8 @@ void CPageRecognizer::ScanAllHeadCandidates()
             const int nLines = SampleLineCount(pRecord->FirstSample());
             const int w = stave.Params().m_nHeadWidthA * 9 / 8, half = (w + 1) / 2;
             stave.m_headCandidates.clear();
+            // The windows of neighbouring columns share most of their columns.
+            ColumnCountCache columnCounts(m_runPage);
             for (int p = -(2 * nLines - 2); p <= 2 * (2 * nLines - 2) - 1; ++p) {
                 for (int k = 0; k + 1 < pRecord->SampleCount(); ++k) {
                     const std::int32_t* a = pRecord->Sample(k);
@@ -372,7 +374,7 @@ void CPageRecognizer::ScanAllHeadCandidates()
                         if (t < int(0.5 * s) || t > 10 * s)
                             continue;
                         const CRect window(j - half, y - s / 2 + 1, j + half, y + s / 2 - 1);
-                        if (!HeadAt(stave, window))
+                        if (!HeadAt(stave, window, &columnCounts))
                             continue;
                         const RectXYWH r(window);
                         if (!stave.m_headCandidates.empty()) {
@@ -1403,11 +1405,11 @@ void CPageRecognizer::TakeFinderStrokes(int nStave, std::vector<RectXYWH>& thin,
     take(m_pWideStrokes.get(), wide);
 }
 
-bool CPageRecognizer::HeadAt(CLocStave& stave, const CRect& window)
+bool CPageRecognizer::HeadAt(CLocStave& stave, const CRect& window, ColumnCountCache* pColumnCounts)
 {
     StemNote note(this);
     note.firstSearch = 1;
-    return FindHeadBesideStem(note, 0, 0, window, stave.Params()) == 1 && note.found && note.solid;
+    return FindHeadBesideStem(note, 0, 0, window, stave.Params(), pColumnCounts) == 1 && note.found && note.solid;
 }
 
 void CPageRecognizer::DispatchPageCandidates(IScoreProgress* pProgress)

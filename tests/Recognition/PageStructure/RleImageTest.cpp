@@ -1,7 +1,8 @@
 // The run-length page: the exact record layout on a hand-computed page,
 // decoding back to the page bit for bit, counts and profiles against naive
 // counts, growth of the buffers, memory failures, refused page sizes and
-// the lookup edges.
+// the lookup edges, and the column band counts, the column count cache and
+// the row gaps against the records.
 #include "AsciiPage.h"
 #include "RunPageCheck.h"
 
@@ -400,6 +401,153 @@ TEST(RleImage, SlopedBandProfileMatchesNaiveCountsAlongTheLine)
     std::vector<std::int32_t> steep(3);
     bv::LineColumnTable(CPoint(0, 0), CPoint(2, 9), steep.data());
     EXPECT_EQ(steep, (std::vector<std::int32_t>{2, 6, 9}));
+}
+
+TEST(RleImage, ColumnBandCountsGiveTheCountsOfTheColumnRecords)
+{
+    // A hand-made page (ink at both ends of the columns, a white column, a
+    // full one) and a random one; windows inside, across the edges and over
+    // the whole page.
+    RunPage hand(AsciiPage({"#..#.#", "#..#..", "...#.#", "#.##..", "#..#.#", "...#.#", "#..#.."}));
+    RunPage random(RandomPage(97, 120, 5, 4));
+    ASSERT_EQ(hand.Encode(), 1);
+    ASSERT_EQ(random.Encode(), 1);
+    struct Case
+    {
+        RunPage* page;
+        int left, top, right, bottom;
+    };
+    const Case cases[] = {{&hand, 0, 0, 6, 7},    {&hand, 1, 2, 4, 5},      {&hand, -3, -2, 9, 10},
+                          {&hand, 5, 6, 6, 7},    {&random, 0, 0, 97, 120}, {&random, 20, 33, 61, 90},
+                          {&random, 90, -5, 120, 30}, {&random, 3, 118, 9, 130}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.left) + "," + std::to_string(c.top) + " - " + std::to_string(c.right) + "," +
+                     std::to_string(c.bottom));
+        const CRleImage& rle = c.page->rle;
+        const bv::ColumnBandCounts counts(rle, c.left, c.top, c.right, c.bottom);
+        ASSERT_TRUE(counts.Valid());
+        EXPECT_EQ(counts.Left(), std::max(c.left, 0));
+        EXPECT_EQ(counts.Bottom(), std::min(c.bottom, rle.Height()));
+        for (int x = counts.Left(); x < counts.Right(); ++x) {
+            // Every band of the window's rows, and bands reaching outside
+            // the page from a window at its edge.
+            const int from = counts.Top() == 0 ? -3 : counts.Top();
+            const int to = counts.Bottom() == rle.Height() ? rle.Height() + 3 : counts.Bottom();
+            for (int a = from; a <= to; ++a)
+                for (int b = a; b <= to; ++b)
+                    ASSERT_EQ(counts.Count(x, a, b), CRleImage::CountBlackInLine(a, b, rle.ColumnRuns(x)))
+                        << "column " << x << " rows " << a << ".." << b;
+        }
+    }
+
+    // Sums along lines in the window equal the sloped band profile.
+    const bv::ColumnBandCounts window(random.rle, 10, 0, 70, 120);
+    for (const int rise : {0, 7, -7, 25, -40, 59}) {
+        for (const int thickness : {1, 4, 9}) {
+            std::vector<std::int32_t> trace(60);
+            bv::LineColumnTable(CPoint(0, 0), CPoint(59, rise), trace.data());
+            const int y = rise < 0 ? 60 : 20;
+            EXPECT_EQ(window.BandSum(10, y, trace.data(), 60, thickness),
+                      random.rle.SlopedBandProfile(bv::LineSegment(10, y, 69, y + rise, thickness), nullptr))
+                << "rise " << rise << " thickness " << thickness;
+        }
+    }
+
+    // Segments the window holds, and those it does not.
+    struct Segment
+    {
+        bv::LineSegment segment;
+        bool held;
+    };
+    const Segment segments[] = {{bv::LineSegment(10, 20, 69, 79, 9), true},   {bv::LineSegment(30, 100, 50, 60, 20), true},
+                                {bv::LineSegment(12, 5, 14, 110, 3), true},   {bv::LineSegment(9, 20, 40, 20, 3), false},
+                                {bv::LineSegment(60, 20, 70, 20, 3), false},  {bv::LineSegment(20, 100, 30, 110, 11), false},
+                                {bv::LineSegment(20, -1, 30, 10, 2), false}};
+    for (const Segment& c : segments) {
+        const bv::LineSegment& s = c.segment;
+        EXPECT_EQ(window.Holds(s), c.held) << s.x0 << "," << s.y0 << " - " << s.x1 << "," << s.y1;
+        if (c.held)
+            EXPECT_EQ(window.SlopedBandSum(s), random.rle.SlopedBandProfile(s, nullptr))
+                << s.x0 << "," << s.y0 << " - " << s.x1 << "," << s.y1;
+    }
+
+    // A line leaving a window's rows counts only its part inside.
+    const bv::ColumnBandCounts band(random.rle, 10, 30, 70, 90);
+    for (const int rise : {0, 40, -40}) {
+        std::vector<std::int32_t> trace(60);
+        bv::LineColumnTable(CPoint(0, 0), CPoint(59, rise), trace.data());
+        for (const int y : {10, 28, 50, 85}) {
+            int sum = 0;
+            for (int i = 0; i < 60; ++i)
+                sum += band.Count(10 + i, y + trace[std::size_t(i)], y + trace[std::size_t(i)] + 5);
+            EXPECT_EQ(band.BandSum(10, y, trace.data(), 60, 5), sum) << "rise " << rise << " y " << y;
+        }
+    }
+
+    // A window of more cells than the table holds is not built.
+    RunPage tall(bvtest::BlankPage(400, 200));
+    ASSERT_EQ(tall.Encode(), 1);
+    EXPECT_FALSE(bv::ColumnBandCounts(tall.rle, 0, 0, 400, 200).Valid());
+}
+
+TEST(RleImage, ColumnCountCacheAnswersWhatTheRecordsCount)
+{
+    // Strips asked again and again (and slots shared by different strips)
+    // give the counts of the column records; profiles match the page's,
+    // rectangles outside it included.
+    RunPage page(RandomPage(150, 130, 3, 5));
+    ASSERT_EQ(page.Encode(), 1);
+    bv::ColumnCountCache cache(page.rle);
+    std::mt19937 random(17);
+    for (int round = 0; round < 3; ++round) {
+        for (int k = 0; k < 3000; ++k) {
+            const int x = std::uniform_int_distribution<int>(0, 149)(random);
+            const int a = std::uniform_int_distribution<int>(0, 130)(random);
+            const int b = std::uniform_int_distribution<int>(a, std::min(a + 40, 130))(random);
+            ASSERT_EQ(cache.Count(x, a, b), CRleImage::CountBlackInLine(a, b, page.rle.ColumnRuns(x)))
+                << "column " << x << " rows " << a << ".." << b;
+        }
+        random.seed(17);
+    }
+    const bv::RectXYWH rects[] = {{0, 0, 150, 130}, {20, 30, 40, 12}, {21, 30, 40, 12}, {149, 0, 1, 1}, {-1, 3, 5, 5},
+                                  {140, 3, 11, 5},  {3, 125, 5, 6},   {3, 5, 0, 6},     {3, 5, 4, -1}};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const bv::RectXYWH& r : rects) {
+            std::vector<std::int16_t> mine(150, -1), theirs(150, -1);
+            EXPECT_EQ(cache.ColumnProfileInRect(r, mine.data()), page.rle.ColumnProfileInRect(r, theirs.data()))
+                << r.left << "," << r.top << " " << r.width << "x" << r.height;
+            EXPECT_EQ(mine, theirs);
+        }
+    }
+}
+
+TEST(RleImage, RowGapsAreTheWhiteRunsRowRunAtStepsOver)
+{
+    // Rows black at either end, white, full, and with ink in the padding
+    // bits (30 pixels wide, two padding bits); then a random page.
+    RunPage hand(AsciiPage({"#####.....#####...............", "..#.#.#.......#####.........##",
+                            "..............................", "##############################",
+                            "..........................#..."}));
+    for (int x = 30; x < 32; ++x)
+        bvtest::SetInk(hand.image.get(), x, 4, true);
+    RunPage random(RandomPage(61, 20, 23, 3));
+    for (RunPage* page : {&hand, &random}) {
+        ASSERT_EQ(page->Encode(), 1);
+        const CRleImage& rle = page->rle;
+        for (int y = 0; y < rle.Height(); ++y) {
+            for (int a = 0; a < rle.Width(); ++a) {
+                for (int b = a + 1; b <= rle.Width(); ++b) {
+                    int stepped = 0;
+                    for (int x = a; x < b;) {
+                        std::int16_t s = std::int16_t(x), e = 0;
+                        stepped += rle.RowRunAt(&s, &e, y) == 1;
+                        x = std::max<int>(e, x + 1);
+                    }
+                    ASSERT_EQ(rle.RowGapsBetween(y, a, b), stepped) << "row " << y << " from " << a << " to " << b;
+                }
+            }
+        }
+    }
 }
 
 TEST(RleImage, RectangleHelpers)

@@ -5,8 +5,10 @@
 #include "Recognition/PageRecognizer/StaveParams.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 namespace bv {
 
@@ -58,12 +60,25 @@ SlantedBeamSearch::SlantedBeamSearch(const CLocStem& stem, CPageRecognizer& rec,
 
 int SlantedBeamSearch::Density(const LineSegment& s) const
 {
+    return DensityOf(s, [&] { return m_rec.m_runPage.SlopedBandProfile(s, nullptr); });
+}
+
+int SlantedBeamSearch::Density(const LineSegment& s, const ColumnBandCounts& counts) const
+{
+    if (!counts.Holds(s))
+        return Density(s);
+    return DensityOf(s, [&] { return counts.SlopedBandSum(s); });
+}
+
+template <typename BandSum>
+int SlantedBeamSearch::DensityOf(const LineSegment& s, const BandSum& bandSum) const
+{
     if (s.x1 < s.x0 || s.thickness <= 0)
         return -1;
     const RectXYWH box = s.BoundingRect();
     if (!m_rec.IsRectInPage(box.left, box.top, box.width, box.height))
         return -1;
-    const std::int32_t sum = m_rec.m_runPage.SlopedBandProfile(s, nullptr);
+    const std::int32_t sum = bandSum();
     if (sum < 0)
         return -1;
     return int(std::int64_t(sum) * 1000 / (std::int64_t(Columns(s)) * s.thickness));
@@ -141,11 +156,14 @@ ScoredSegment SlantedBeamSearch::FindStart(int t, int nEnd)
     const int from = nEnd == 0 ? r.top - s / 3 : r.bottom - t - s / 3 - 2;
     const int to = nEnd == 0 ? r.top + s / 3 : r.bottom - t + s / 3;
     ScoredSegment best;
+    // Both tries of every row counted from one window.
+    const ColumnBandCounts counts(m_rec.m_runPage, std::min<int>(r.right - s, r.left), from,
+                                  std::max<int>(r.right, r.left + s), to + t);
     for (int y = from; y <= to; y += 2) {
         const LineSegment tries[2] = {LineSegment(r.right - s, y, r.right - 1, y, t),
                                       LineSegment(r.left, y, r.left + s - 1, y, t)};
         for (const LineSegment& seg : tries) {
-            const int d = Density(seg);
+            const int d = Density(seg, counts);
             if (d > 799 && d > best.score) {
                 best.segment = seg;
                 best.score = d;
@@ -174,19 +192,44 @@ ScoredSegment SlantedBeamSearch::FindSlope(const ScoredSegment& start, int nEnd)
     const int reach = (2 * s + 3) / 6;
     const int from = nEnd == 0 ? r.top : r.bottom - t - reach;
     const int to = nEnd == 0 ? r.top + reach : r.bottom - t;
+    // Every tried segment spans the same columns at the same thickness: the
+    // columns are summed once, and each slope's line is traced once (the
+    // trace of a line does not depend on its first row).
+    constexpr int kTries = 2 * std::size(kSlopes);
+    int rises[kTries];
+    int low = 0, high = 0;
+    for (std::size_t i = 0; i < std::size(kSlopes); ++i) {
+        for (const int sign : {-1, 1}) {
+            const int d = int(double(length) * sign * kSlopes[i] + 0.5);
+            rises[2 * i + (sign > 0)] = d;
+            low = std::min(low, bLeft ? -d : d);
+            high = std::max(high, bLeft ? -d : d);
+        }
+    }
+    const int left = bLeft ? st.x1 - length + 1 : st.x0;
+    const ColumnBandCounts counts(m_rec.m_runPage, left, from + low, left + length, to + high + t);
+    std::array<std::int32_t, 10000> offsets;
+    std::int32_t* traces[kTries] = {};
+    if (counts.Valid() && counts.Left() == left && counts.Right() == left + length &&
+        std::int64_t(kTries) * length <= std::int64_t(offsets.size())) {
+        for (int k = 0; k < kTries; ++k) {
+            traces[k] = offsets.data() + k * length;
+            LineColumnTable(CPoint(0, 0), CPoint(length - 1, rises[k]), traces[k]);
+        }
+    }
     LineSegment winner;
     int nBest = -1;
     for (int y = from; y <= to; y += 2) {
-        for (const double slope : kSlopes) {
-            for (const int sign : {-1, 1}) {
-                const int d = int(double(length) * sign * slope + 0.5);
-                const LineSegment seg = bLeft ? LineSegment(st.x1 - length + 1, y - d, st.x1, y, t)
-                                              : LineSegment(st.x0, y, st.x0 + length - 1, y + d, t);
-                const int density = Density(seg);
-                if (density > nBest) {
-                    nBest = density;
-                    winner = seg;
-                }
+        for (int k = 0; k < kTries; ++k) {
+            const int d = rises[k];
+            const LineSegment seg = bLeft ? LineSegment(st.x1 - length + 1, y - d, st.x1, y, t)
+                                          : LineSegment(st.x0, y, st.x0 + length - 1, y + d, t);
+            const int density =
+                traces[k] ? DensityOf(seg, [&] { return counts.BandSum(seg.x0, seg.y0, traces[k], length, t); })
+                          : Density(seg);
+            if (density > nBest) {
+                nBest = density;
+                winner = seg;
             }
         }
     }
@@ -224,13 +267,16 @@ ScoredSegment SlantedBeamSearch::Extend(const ScoredSegment& piece, int nEnd, in
     for (int guard = 0; guard <= m_rec.PageWidth(); ++guard) {
         const int step = (Columns(current.segment) + 1) / 2;
         const LineSegment moved = Shifted(current.segment, nDirection * step, 0);
+        // The moved piece and its shifts counted from one window.
+        const ColumnBandCounts counts(m_rec.m_runPage, moved.x0, moved.MinY() - g, moved.x1 + 1,
+                                      moved.MaxY() + g + moved.thickness);
         ScoredSegment chosen;
         chosen.segment = moved;
-        chosen.score = Density(moved);
+        chosen.score = Density(moved, counts);
         for (int k = 1; k <= g; ++k) {
             for (const int dy : {-k, k}) {
                 const LineSegment shifted = Shifted(moved, 0, dy);
-                const int d = Density(shifted);
+                const int d = Density(shifted, counts);
                 if (d < 0)
                     continue;
                 const bool bBetter = d > chosen.score + 10;

@@ -10,6 +10,7 @@
 
 namespace bv {
 
+class ColumnBandCounts;
 class CPageRecognizer;
 class CStaveParams;
 
@@ -46,6 +47,12 @@ public:
     int Density(const LineSegment& segment) const;
 
 private:
+    // Density through the window's counts when it holds the segment.
+    int Density(const LineSegment& segment, const ColumnBandCounts& counts) const;
+    // Density with the band's black sum from bandSum().
+    template <typename BandSum>
+    int DensityOf(const LineSegment& segment, const BandSum& bandSum) const;
+
     const CLocStem& m_stem;
     CPageRecognizer& m_rec;
     CStaveParams& m_params;

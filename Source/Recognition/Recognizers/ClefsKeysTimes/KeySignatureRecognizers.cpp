@@ -101,7 +101,8 @@ void ProbeTemplate::Add(int nPosition, int nThreshold, bool bAtLeast)
 
 // --- stave view ---------------------------------------------------------------------
 
-KeyStaveView::KeyStaveView(CPageRecognizer& rec, CLocStave& stave) : m_rec(rec), m_stave(stave)
+KeyStaveView::KeyStaveView(CPageRecognizer& rec, CLocStave& stave)
+    : m_rec(rec), m_stave(stave), m_columnCounts(rec.m_runPage)
 {
     m_pRecord = stave.Record();
     if (m_pRecord) {
@@ -139,7 +140,7 @@ int KeyStaveView::Black(int x, int w, int nTop, int nBottom) const
     if (r <= l || b <= t)
         return 0;
     // The buffer holds a stave's worth of counts; the strips are narrow.
-    return page.ColumnProfileInRect(RectXYWH(l, t, r - l, b - t), m_pBuffer);
+    return m_columnCounts.ColumnProfileInRect(RectXYWH(l, t, r - l, b - t), m_pBuffer);
 }
 
 // --- the base loop ------------------------------------------------------------------

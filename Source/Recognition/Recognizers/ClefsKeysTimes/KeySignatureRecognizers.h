@@ -12,6 +12,7 @@
 #pragma once
 
 #include "Recognition/PageRecognizer/RecogGeometry.h"
+#include "Recognition/PageStructure/RleImage.h"
 #include "Recognition/PageStructure/StaveList.h"
 
 #include <cstdint>
@@ -104,6 +105,9 @@ private:
     CLocStave& m_stave;
     const StaveRecord* m_pRecord = nullptr;
     std::int16_t* m_pBuffer = nullptr;
+    // The probes of neighbouring columns ask for the same columns again
+    // and again; the page does not change while a view lives.
+    mutable ColumnCountCache m_columnCounts;
     int m_nSpacing = 0;
     int m_nLeft = 0;
     int m_nRight = 0;

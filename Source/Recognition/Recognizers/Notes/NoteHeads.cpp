@@ -41,6 +41,19 @@ int HeadColumnBlack(const CPageRecognizer& rec, int x, int top, int bottom)
     return CRleImage::CountBlackInLine(top, bottom, rec.m_runPage.ColumnRuns(x));
 }
 
+// The white runs of row y stepped over from left to right, a pixel
+// outside the page counting as one.
+int HeadRowGaps(const CPageRecognizer& rec, int y, int left, int right)
+{
+    if (right <= left)
+        return 0;
+    if (y < 0 || y >= rec.PageHeight())
+        return right - left;
+    const int from = std::max(left, 0), to = std::min(right, rec.PageWidth());
+    const int outside = (from - left) + (right - std::max(to, from));
+    return outside + (from < to ? rec.m_runPage.RowGapsBetween(y, from, to) : 0);
+}
+
 // Rule 3 of the hollow score: rows of the box whose probe opens to the
 // outside.
 int CountHeadOpenings(const CPageRecognizer& rec, const CRect& r, bool bLeftOfStem)
@@ -445,15 +458,7 @@ int FilledHeadScore(NoteRecord& note, const std::int16_t* pCounts, double& dScor
             previous = c;
         }
         for (int y = r.top; y < r.bottom; ++y) {
-            int gaps = 0;
-            for (int x = r.left; x < r.right;) {
-                int s = 0, e = 0;
-                const bool black = RowRunSpan(rec, x, y, s, e);
-                if (!black)
-                    ++gaps;
-                x = std::max(e, x + 1);
-            }
-            if (gaps > 2)
+            if (HeadRowGaps(rec, y, r.left, r.right) > 2)
                 ++texture;
         }
     }
@@ -485,7 +490,8 @@ int FilledHeadScore(NoteRecord& note, const std::int16_t* pCounts, double& dScor
     return dScore > 0.85 ? 1 : 0;
 }
 
-int FindHeadBesideStem(NoteRecord& note, int nSide, int nPosition, const CRect& box, CStaveParams& params)
+int FindHeadBesideStem(NoteRecord& note, int nSide, int nPosition, const CRect& box, CStaveParams& params,
+                       ColumnCountCache* pColumnCounts)
 {
     note.headLeft = nSide != 0 ? 1 : 0;
     note.position = nPosition;
@@ -504,7 +510,11 @@ int FindHeadBesideStem(NoteRecord& note, int nSide, int nPosition, const CRect& 
     if (n <= 0)
         return 0;
     std::vector<std::int16_t> counts(std::size_t(n), 0);
-    pRec->m_runPage.ColumnProfileInRect(RectXYWH(search.left, search.top, n, h), counts.data());
+    const RectXYWH searchRect(search.left, search.top, n, h);
+    if (pColumnCounts)
+        pColumnCounts->ColumnProfileInRect(searchRect, counts.data());
+    else
+        pRec->m_runPage.ColumnProfileInRect(searchRect, counts.data());
     for (int i = 1; i < n; ++i)
         counts[i] = std::int16_t((counts[i] + counts[i - 1]) / 2);
 

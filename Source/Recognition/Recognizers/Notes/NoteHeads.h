@@ -13,6 +13,7 @@
 namespace bv {
 
 class CStaveParams;
+class ColumnCountCache;
 
 // In the note record: firstSearch is the net-check flag (hollow heads are
 // then confirmed by the net) and testMark the hollow-like flag (set when a
@@ -24,8 +25,10 @@ RectXYWH HeadNetWindow(const RectXYWH& box, int a);
 // Whether a head sits in box (left, top, right, bottom; right and bottom
 // exclusive), the head-sized box next to the stem end; nSide non-zero
 // searches left of the stem. The findings go into the note record; 1 when
-// a head was found.
-int FindHeadBesideStem(NoteRecord& note, int nSide, int nPosition, const CRect& box, CStaveParams& params);
+// a head was found. A scan that tries many overlapping boxes passes the
+// column counts it keeps.
+int FindHeadBesideStem(NoteRecord& note, int nSide, int nPosition, const CRect& box, CStaveParams& params,
+                       ColumnCountCache* pColumnCounts = nullptr);
 
 // Width estimates in columns, counted from the stem side (the last column
 // when bFromEnd); -1 when there is nothing to measure.

@@ -194,6 +194,49 @@ TEST_F(KeySigRecognizers, MarksThatAreNoKeyGiveNoCandidateOrAShorterOne)
     EXPECT_EQ(four[0].count, 4);
 }
 
+TEST_F(KeySigRecognizers, ViewCountsAreThoseOfTheRunPageAskedAgainAndAgain)
+{
+    // The view keeps the column counts it took; every strip the probes
+    // ask for, over and over at neighbouring columns and across the page's
+    // edges, still counts what the run page counts.
+    auto h = KeyPage("keys-alto");
+    ASSERT_TRUE(h->Ok()) << h->Error();
+    const bv::CRleImage& page = h->Rec().m_runPage;
+    const bv::KeyStaveView view(h->Rec(), h->Stave(3));
+    ASSERT_TRUE(view.Valid());
+    const int sp = view.Spacing();
+    bv::LinesAtX lines;
+    view.LinesAt(view.Left(), lines);
+    const int top = bv::KeyStaveView::Y(lines, -4), bottom = bv::KeyStaveView::Y(lines, 12);
+    auto plain = [&](int x, int w, int t, int b) {
+        const int l = std::max(x, 0), r = std::min(x + w, page.Width());
+        const int y0 = std::max(t, 0), y1 = std::min(b, page.Height());
+        return r > l && y1 > y0 ? page.ColumnProfileInRect(bv::RectXYWH(l, y0, r - l, y1 - y0), nullptr) : 0;
+    };
+    struct Strip
+    {
+        int x, w, top, bottom;
+    };
+    std::vector<Strip> strips = {{-3, 5, top, bottom},           {page.Width() - 2, 4, top, bottom},
+                                 {view.Left(), 3, -20, top},      {view.Left(), 2, bottom, page.Height() + 9},
+                                 {view.Left(), 2, top, top},      {view.Left() - 5, 3, bottom, top},
+                                 {view.Left(), 4 * sp, top, bottom}};
+    for (int round = 0; round < 2; ++round)
+        for (int x = view.Left(); x < view.Left() + 12 * sp; ++x)
+            for (int p = -2; p <= 10; p += 3)
+                strips.push_back({x + round, 2, bv::KeyStaveView::Y(lines, p - 1), bv::KeyStaveView::Y(lines, p + 1)});
+    int inked = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Strip& s : strips) {
+            const int n = plain(s.x, s.w, s.top, s.bottom);
+            ASSERT_EQ(view.Black(s.x, s.w, s.top, s.bottom), n)
+                << "pass " << pass << " strip " << s.x << "+" << s.w << " rows " << s.top << ".." << s.bottom;
+            inked += n > 0;
+        }
+    }
+    EXPECT_GT(inked, 100) << "the strips cross ink";
+}
+
 TEST_F(KeySigRecognizers, CClefKindWithoutPositionsNeverFindsAPair)
 {
     auto h = KeyPage("keys-alto");
