@@ -428,24 +428,29 @@ TEST(CandidateDispatcher, NetPassesTakeRestsAndTrills)
 }
 
 // The rests net may call part of a whole note or of a chord a rest: a box
-// lying on a note head the stems found is no rest, one beside it is.
+// lying on a note head the stems found is no rest, one beside it is. A
+// quarter rest made taller than the box the net saw is judged by that box.
 TEST(CandidateDispatcher, TheRestsNetTakesNoBoxOnANoteHead)
 {
     DispatchPage f;
     f.Fill(300, 225, 12, 12);
     f.Fill(450, 225, 12, 12);
+    f.Fill(550, 225, 12, 12);
     noveral::Noveral nets;
     nets.SetAnswerProvider(omrkit::OverlapAnswers({
         {noveral::NetId::RestsNet, CRect(300, 225, 312, 237), {116, 1.0f, {}}},
         {noveral::NetId::RestsNet, CRect(450, 225, 462, 237), {116, 1.0f, {}}},
+        {noveral::NetId::RestsNet, CRect(550, 225, 562, 237), {197, 1.0f, {}}},
     }, 100));
     f.rec.m_pNets = &nets;
     f.Make(kDispatchStaveBands | kDispatchRests);
-    CLocStem stem(&f.rec);
-    stem.m_stemRect = CRect(462, 150, 465, 232);
-    stem.m_nNotes = 1;
-    stem.m_notes[0].headRect = CRect(444, 222, 465, 240);
-    f.rec.GetStave(0).AddStemSorted(stem);
+    for (const int x : {444, 544}) {
+        CLocStem stem(&f.rec);
+        stem.m_stemRect = CRect(x + 18, 150, x + 21, 232);
+        stem.m_nNotes = 1;
+        stem.m_notes[0].headRect = CRect(x, 222, x + 21, 240);
+        f.rec.GetStave(0).AddStemSorted(stem);
+    }
     f.d->Run(nullptr);
     ASSERT_EQ(f.rec.m_pRests->GetCount(), 1);
     EXPECT_EQ(f.rec.m_pRests->GetItem(0).rect.left, 300);
