@@ -713,22 +713,34 @@ int ThresholdGrayImage(DibImage* pTarget, const DibImage* pGray, int nThreshold)
     return 0;
 }
 
-int BilevelToGray(DibImage* pTarget, const DibImage* pSource)
+void ExpandBilevelRow(const unsigned char* pBits, unsigned char* pOut, int nWidth, unsigned char bSet)
 {
-    // The eight gray bytes of every bilevel byte (a set bit is black).
+    // The eight bytes of every bilevel byte, a set bit giving 255.
     static const auto expanded = [] {
         std::array<std::array<unsigned char, 8>, 256> table{};
         for (int v = 0; v < 256; ++v)
             for (int b = 0; b < 8; ++b)
-                table[v][b] = (v & (0x80 >> b)) ? 0 : 255;
+                table[v][b] = (v & (0x80 >> b)) ? 255 : 0;
         return table;
     }();
+    const unsigned char flip = bSet == 255 ? 0 : 255;
+    const int nWhole = nWidth >> 3;
+    for (int k = 0; k < nWhole; ++k) {
+        std::uint64_t eight;
+        std::memcpy(&eight, expanded[pBits[k]].data(), 8);
+        if (flip)
+            eight = ~eight;
+        std::memcpy(pOut + 8 * k, &eight, 8);
+    }
+    for (int x = nWhole * 8; x < nWidth; ++x)
+        pOut[x] = expanded[pBits[x >> 3]][x & 7] ^ flip;
+}
+
+int BilevelToGray(DibImage* pTarget, const DibImage* pSource)
+{
+    // A set bit is black.
     return ToGrayRows(pTarget, pSource, 1, [](const unsigned char* pIn, unsigned char* pOut, int w) {
-        const int nWhole = w >> 3;
-        for (int k = 0; k < nWhole; ++k)
-            std::memcpy(pOut + 8 * k, expanded[pIn[k]].data(), 8);
-        for (int x = nWhole * 8; x < w; ++x)
-            pOut[x] = expanded[pIn[x >> 3]][x & 7];
+        ExpandBilevelRow(pIn, pOut, w, 0);
     });
 }
 

@@ -124,6 +124,9 @@ double GetBlackRatio(const DibImage* pImage);
 int ComputeGrayThreshold(const DibImage* pImage);
 int ThresholdGrayImage(DibImage* pTarget, const DibImage* pGray, int nThreshold);
 int BilevelToGray(DibImage* pTarget, const DibImage* pSource);
+// The first nWidth pixels of a bilevel row as bytes, most significant bit
+// first: a set bit gives bSet, a clear one its complement (0 or 255).
+void ExpandBilevelRow(const unsigned char* pBits, unsigned char* pOut, int nWidth, unsigned char bSet);
 int Rgb24ToGray(DibImage* pTarget, const DibImage* pSource);
 int Rgb32ToGray(DibImage* pTarget, const DibImage* pSource);
 int Gray16ToGray(DibImage* pTarget, const DibImage* pSource);

@@ -1,8 +1,8 @@
 #include "Recognition/PageRecognizer/ComponentFinder.h"
 
+#include "ImageEditor/DibImage.h"
+
 #include <algorithm>
-#include <array>
-#include <cstring>
 
 namespace bv {
 
@@ -11,25 +11,11 @@ noveral::Image MakeBilevelImageArray(const std::uint8_t* pBits, int nWidth, int 
     if (!pBits || nWidth < 1 || nHeight < 1)
         return noveral::Image();
     const std::size_t nBytesPerRow = ((std::size_t(nWidth) + 31) >> 3) & ~std::size_t(3);
-    // The eight output bytes of every source byte, most significant bit first.
-    static const auto expanded = [] {
-        std::array<std::array<std::uint8_t, 8>, 256> table{};
-        for (int v = 0; v < 256; ++v)
-            for (int b = 0; b < 8; ++b)
-                table[v][b] = (v & (0x80 >> b)) ? 255 : 0;
-        return table;
-    }();
     noveral::Image image(nWidth, nHeight, 1, 1, 0);
     std::uint8_t* pOut = image.Data();
-    const int nWhole = nWidth >> 3;
-    for (int i = 0; i < nHeight; ++i) {
-        const std::uint8_t* pRow = pBits + std::size_t(nHeight - 1 - i) * nBytesPerRow;
-        std::uint8_t* pDest = pOut + std::size_t(i) * std::size_t(nWidth);
-        for (int k = 0; k < nWhole; ++k)
-            std::memcpy(pDest + 8 * k, expanded[pRow[k]].data(), 8);
-        for (int x = nWhole * 8; x < nWidth; ++x)
-            pDest[x] = expanded[pRow[x >> 3]][x & 7];
-    }
+    for (int i = 0; i < nHeight; ++i)
+        ExpandBilevelRow(pBits + std::size_t(nHeight - 1 - i) * nBytesPerRow, pOut + std::size_t(i) * std::size_t(nWidth),
+                         nWidth, 255);
     return image;
 }
 
