@@ -834,9 +834,15 @@ void ShareStemAccidentals(CPageRecognizer&, CLocStave& stave, CLocStem& j, CLocS
     ShareAccidentals(j, k, stave.Params());
 }
 
-bool StemFailsFinalCheck(CPageRecognizer&, CLocStave& stave, CLocStem& stem)
+bool StemFailsFinalCheck(CPageRecognizer& rec, CLocStave& stave, CLocStem& stem)
 {
     using namespace stemchecks_detail;
+    // A letter of a word is no note: the "d" of a tempo word over the stave
+    // is a stem with a hollow head.
+    if (stem.m_nNotes > 0 && std::all_of(stem.m_notes, stem.m_notes + stem.m_nNotes, [&rec](const StemNote& note) {
+            return rec.m_textAreas.Covers(note.headRect);
+        }))
+        return true;
     return stem.FinalCheck(stave.Params()) == 1;
 }
 

@@ -67,6 +67,8 @@ omrkit::PageSpec CutTimePage(bool bWords)
         s.texts.push_back(TextSpec{0, 1900, -300, "Johann Weber", 34});
         s.texts.push_back(TextSpec{0, 440, -140, "Allegro moderato", 36, "DejaVu Serif", "Bold"});
         s.texts.push_back(TextSpec{0, 140, 56, "Violin", 34});
+        // A tempo word just over the stave, in the ledger lines' rows.
+        s.texts.push_back(TextSpec{0, 1530, -24, "Adagio", 48, "TeX Gyre Schola", "Bold"});
         const char* syllables[] = {"Glo-", "ri-", "a", "in", "ex-"};
         for (int i = 0; i < 5; ++i)
             s.texts.push_back(TextSpec{0, heads[i] - 20, 190, syllables[i], 34});

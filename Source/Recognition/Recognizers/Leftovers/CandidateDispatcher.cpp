@@ -547,6 +547,7 @@ bool CLocCandidateDispatcher::CollectShapeCandidates(std::vector<RectXYWH>& cand
     } catch (const CLocExc&) {
         // The notes found so far count.
     }
+    DropWholeNotesInWords(*m_pRec, hits);
     for (const WholeNoteHit& hit : hits)
         candidates.push_back(hit.rect);
     if (m_pLists)

@@ -122,6 +122,12 @@ void WholeNotePass::Run(std::vector<WholeNoteHit>& results)
     SearchLedgerLines(results);
 }
 
+void DropWholeNotesInWords(const CPageRecognizer& rec, std::vector<WholeNoteHit>& results)
+{
+    const TextAreaSet& words = rec.m_textAreas;
+    std::erase_if(results, [&words](const WholeNoteHit& hit) { return words.Covers(hit.rect.ToCRect()); });
+}
+
 void WholeNotePass::SearchCandidates(std::vector<WholeNoteHit>& results)
 {
     std::vector<RectXYWH> kept;

@@ -29,6 +29,10 @@ struct WholeNoteHit
 // a wider place is searched over its first entries only.
 constexpr int kWholeNoteWindows = 10000;
 
+// Drops the hits lying in a word of the page's text: the letters of a
+// tempo word over the stave pass the ledger and ring tests.
+void DropWholeNotesInWords(const CPageRecognizer& rec, std::vector<WholeNoteHit>& results);
+
 class WholeNotePass
 {
 public:
