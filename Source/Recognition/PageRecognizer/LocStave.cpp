@@ -381,10 +381,17 @@ BeamLine& CLocStem::EndStrokeOrThrow(int nEnd)
 
 // --- stave object ------------------------------------------------------------------
 
-CLocStave::CLocStave(CPageRecognizer* pRecognizer, int nIndex) : m_pRecognizer(pRecognizer), m_nIndex(nIndex)
+std::unique_ptr<StaveStemTable::Block> StaveStemTable::MakeBlock() const
 {
-    for (CLocStem& stem : m_stems)
-        stem = CLocStem(pRecognizer);
+    auto pBlock = std::make_unique<Block>();
+    for (CLocStem& stem : *pBlock)
+        stem.SetRecognizer(m_pRecognizer);
+    return pBlock;
+}
+
+CLocStave::CLocStave(CPageRecognizer* pRecognizer, int nIndex)
+    : m_stems(pRecognizer), m_pRecognizer(pRecognizer), m_nIndex(nIndex)
+{
 }
 
 CLocStem& CLocStave::GetStem(int i)

@@ -9,7 +9,9 @@
 #include "Recognition/PageRecognizer/StaveParams.h"
 #include "WinApi/TextEncoding.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace bv {
@@ -334,6 +336,33 @@ private:
 constexpr int kStaveStems = 256;
 constexpr int kStaveStrokes = 256;
 
+// A stave's 256 stem records. A record is 7 kB and a stave holds a few
+// dozen stems, so the records are made in blocks of 16 when first reached;
+// a record not reached yet is an empty one of the stave's recognizer.
+class StaveStemTable
+{
+public:
+    explicit StaveStemTable(CPageRecognizer* pRecognizer) : m_pRecognizer(pRecognizer) {}
+    StaveStemTable(const StaveStemTable&) = delete;
+    StaveStemTable& operator=(const StaveStemTable&) = delete;
+
+    CLocStem& operator[](int i) const
+    {
+        std::unique_ptr<Block>& pBlock = m_blocks[std::size_t(i / kBlockStems)];
+        if (!pBlock)
+            pBlock = MakeBlock();
+        return (*pBlock)[std::size_t(i % kBlockStems)];
+    }
+
+private:
+    static constexpr int kBlockStems = 16;
+    using Block = std::array<CLocStem, kBlockStems>;
+    std::unique_ptr<Block> MakeBlock() const;
+
+    CPageRecognizer* m_pRecognizer = nullptr;
+    mutable std::array<std::unique_ptr<Block>, kStaveStems / kBlockStems> m_blocks;
+};
+
 // Writes a stem without a beam into the page result: its EmitWithBeam.
 void EmitStemAlone(CLocStem& stem, CRecogPageResult& result, int nSlot, CStaveParams& params);
 
@@ -379,7 +408,7 @@ public:
     // The stave's record in the page's stave list; null without one.
     const StaveRecord* Record() const;
 
-    CLocStem m_stems[kStaveStems];
+    StaveStemTable m_stems;
     std::int32_t m_nStems = 0;
     RectXYWH m_strokes[kStaveStrokes];
     std::int32_t m_nStrokes = 0;
