@@ -39,5 +39,8 @@ void PrepareNetInput(const Image& image, const Rect& rect, float* input);
 // A one-channel copy of an 8-bit page, top row first; null for a page that
 // is not 8 bits per pixel or has no pixels.
 std::shared_ptr<Image> CopyImageToNetImage(const bv::DibImage* page);
+// Whether the image already holds what CopyImageToNetImage would make of
+// the page: its size and its rows byte for byte.
+bool ImageHoldsPage(const Image& image, const bv::DibImage* page);
 
 } // namespace noveral

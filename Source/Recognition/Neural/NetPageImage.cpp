@@ -22,4 +22,19 @@ std::shared_ptr<Image> CopyImageToNetImage(const bv::DibImage* page)
     return image;
 }
 
+bool ImageHoldsPage(const Image& image, const bv::DibImage* page)
+{
+    if (!page || !page->header || !page->topRow || page->header->biBitCount != 8)
+        return false;
+    const std::int64_t width = page->header->biWidth;
+    const std::int64_t height = page->header->biHeight;
+    if (width != image.Width() || height != image.Height() || image.Depth() != 1 || image.Spectrum() != 1 ||
+        page->stride < width)
+        return false;
+    for (std::int64_t y = 0; y < height; ++y)
+        if (std::memcmp(image.Data() + y * width, page->topRow - y * std::ptrdiff_t(page->stride), std::size_t(width)))
+            return false;
+    return true;
+}
+
 } // namespace noveral

@@ -143,7 +143,7 @@ private:
     int nStaves = 0;
     std::vector<std::vector<int>> systems;
     std::unique_ptr<noveral::Noveral> nets;
-    std::unique_ptr<noveral::Image> finderImage;
+    std::shared_ptr<noveral::Image> finderImage;
     std::unique_ptr<CComponentFinder> finder;
     std::unique_ptr<DigitCandidateList> digits;
     std::unique_ptr<CImage> page;
@@ -229,13 +229,17 @@ void SignsRun::SetUpNets()
         const auto* pBits = reinterpret_cast<const std::uint8_t*>(pBi) + pBi->biSize + 8; // two palette entries
         noveral::Image image = MakeBilevelImageArray(pBits, pBi->biWidth, std::abs(pBi->biHeight));
         if (image.Width() > 0) {
-            finderImage = std::make_unique<noveral::Image>(std::move(image));
+            finderImage = std::make_shared<noveral::Image>(std::move(image));
             finder = std::make_unique<CComponentFinder>(*finderImage);
             rec.m_pComponentFinder = finder.get();
         }
     }
     if (const DibImage* pGray = request.ocrImages.gray) {
-        if (std::shared_ptr<noveral::Image> gray = noveral::CopyImageToNetImage(pGray)) {
+        // The gray copy of a bilevel page holds the finder's bytes: the nets
+        // read the finder's image then, unless they need it inverted.
+        if (finderImage && noveral::ImageHoldsPage(*finderImage, pGray) && !noveral::ImageIsMostlyDark(*finderImage))
+            nets->AddImage(finderImage);
+        else if (std::shared_ptr<noveral::Image> gray = noveral::CopyImageToNetImage(pGray)) {
             if (noveral::ImageIsMostlyDark(*gray))
                 noveral::InvertImageBytes(*gray);
             nets->AddImage(gray);

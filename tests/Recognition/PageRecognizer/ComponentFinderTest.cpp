@@ -2,6 +2,9 @@
 // image.
 #include "Recognition/PageRecognizer/ComponentFinder.h"
 
+#include "ImageEditor/DibImage.h"
+#include "Recognition/Neural/NetImage.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -144,6 +147,33 @@ TEST(ComponentFinder, BilevelImageIsTopRowFirst)
     EXPECT_EQ(image.At(0, 1), 255);
     EXPECT_EQ(image.At(8, 1), 255);
     EXPECT_TRUE(bv::MakeBilevelImageArray(nullptr, 9, 2).IsEmpty());
+}
+
+// The job gives the nets the finder's image when the page's gray copy holds
+// the same bytes: so it must, for a bilevel page prepared as the job
+// prepares it (gray copy, then inverted), and a byte off must tell.
+TEST(ComponentFinder, TheGrayCopyOfABilevelPageHoldsTheFindersBytes)
+{
+    const int nWidth = 37, nHeight = 11;
+    bv::DibImage* pBilevel = bv::NewBilevelImage(nHeight, nWidth);
+    ASSERT_TRUE(pBilevel);
+    for (int y = 0; y < nHeight; ++y)
+        for (int i = 0; i < (nWidth + 7) / 8; ++i)
+            bv::GetImageRow(pBilevel, y)[i] = std::uint8_t((y * 37 + i * 101) ^ 0x5A);
+    bv::DibImage* pGray = bv::NewDibImage();
+    ASSERT_EQ(bv::BilevelToGray(pGray, pBilevel), 0);
+    bv::InvertImage(pGray);
+    noveral::Image finder = bv::MakeBilevelImageArray(pBilevel->bits, nWidth, nHeight);
+    EXPECT_TRUE(noveral::ImageHoldsPage(finder, pGray));
+
+    finder.At(nWidth - 1, nHeight - 1) ^= 0xFF;
+    EXPECT_FALSE(noveral::ImageHoldsPage(finder, pGray));
+    const noveral::Image narrower = bv::MakeBilevelImageArray(pBilevel->bits, nWidth - 1, nHeight);
+    EXPECT_FALSE(noveral::ImageHoldsPage(narrower, pGray));
+    EXPECT_FALSE(noveral::ImageHoldsPage(finder, nullptr));
+    EXPECT_FALSE(noveral::ImageHoldsPage(finder, pBilevel));
+    bv::FreeDibImage(pGray);
+    bv::FreeDibImage(pBilevel);
 }
 
 } // namespace componentfindertest
