@@ -76,6 +76,7 @@ void RunNeuralSymbolPass(CPageRecognizer& rec, const std::vector<RectXYWH>& cand
     pass.m_pMap = &map;
     pass.m_pNetImage = rec.m_pNets->PageImage().get();
     pass.m_pErasedPage = erased.IsEmpty() ? nullptr : &erased;
+    pass.m_pErasedWork = erased.IsEmpty() ? nullptr : &erased;
     pass.m_pRecognizer = &rec;
     pass.CollectCandidates(candidates);
     pass.ApplyLabels();
@@ -189,7 +190,10 @@ void CNeuralSymbolPass::GrowCandidates()
         m_grown = m_toGrow;
         return;
     }
-    noveral::Image working = *m_pErasedPage;
+    noveral::Image copy;
+    if (!m_pErasedWork)
+        copy = *m_pErasedPage;
+    noveral::Image& working = m_pErasedWork ? *m_pErasedWork : copy;
     for (int s = 0; s < m_pMap->StaveCount(); ++s) {
         for (const auto& line : m_pMap->Lines(s))
             for (const auto& run : line)

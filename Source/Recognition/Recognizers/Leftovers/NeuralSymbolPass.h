@@ -37,6 +37,9 @@ public:
     const noveral::Image* m_pNetImage = nullptr;
     // The page with every recognised item erased (ink 0, paper 255).
     const noveral::Image* m_pErasedPage = nullptr;
+    // The same page when the pass may draw in it: the growing then works
+    // on it instead of on a copy.
+    noveral::Image* m_pErasedWork = nullptr;
     CPageRecognizer* m_pRecognizer = nullptr;
 
     // Page bounds, text, growth, size filter and classification. A page
