@@ -598,9 +598,11 @@ int InvertDibImage(DibImage* pImage)
         return 0;
     }
     if (nType == DIB_GRAY8) {
-        for (int y = 0; y < Height(pImage); ++y) {
+        // The size read once: the rows' stores could alias the header.
+        const int nWidth = Width(pImage), nHeight = Height(pImage);
+        for (int y = 0; y < nHeight; ++y) {
             unsigned char* pRow = Row(pImage, y);
-            for (int x = 0; x < Width(pImage); ++x)
+            for (int x = 0; x < nWidth; ++x)
                 pRow[x] = static_cast<unsigned char>(255 - pRow[x]);
         }
         return 0;
