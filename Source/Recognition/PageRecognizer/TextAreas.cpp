@@ -27,6 +27,18 @@ bool TextAreaSet::IsWords(const CString& text)
     return bLetter && !bOnlyDynamic;
 }
 
+bool TextAreaSet::IsSpeltWord(const CString& text)
+{
+    const int n = text.GetLength();
+    int nLetters = 0;
+    for (int i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (std::isalpha(c) || c >= 0x80)
+            ++nLetters;
+    }
+    return n >= 4 && 4 * nLetters >= 3 * n;
+}
+
 void TextAreaSet::Build(const CTextOcr* pOcr, const StaveList* pStaves)
 {
     m_areas.clear();
@@ -83,13 +95,18 @@ bool TextAreaSet::Covers(const CRect& rect) const
     return Covers(rect, 0, true);
 }
 
-bool TextAreaSet::Covers(const CRect& rect, int nStave, bool bAnyStave) const
+bool TextAreaSet::CoversSpeltWord(const CRect& rect) const
+{
+    return Covers(rect, 0, true, true);
+}
+
+bool TextAreaSet::Covers(const CRect& rect, int nStave, bool bAnyStave, bool bSpelt) const
 {
     const long long area = (long long)rect.Width() * rect.Height();
     if (area <= 0)
         return false;
     for (const TextArea& a : m_areas) {
-        if (!a.words || (!bAnyStave && a.stave != nStave))
+        if (!a.words || (!bAnyStave && a.stave != nStave) || (bSpelt && !IsSpeltWord(a.text)))
             continue;
         const long long w = std::min(rect.right, a.rect.right) - std::max(rect.left, a.rect.left);
         const long long h = std::min(rect.bottom, a.rect.bottom) - std::max(rect.top, a.rect.top);

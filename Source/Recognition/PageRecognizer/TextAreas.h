@@ -40,10 +40,16 @@ public:
     // The same, whatever the word's stave.
     bool Covers(const CRect& rect) const;
 
+    // The same, for a word spelt out: at least four characters, three
+    // quarters of them letters. Note heads outside the staves come back from
+    // the engine as marks and stray letters, never as such a word.
+    bool CoversSpeltWord(const CRect& rect) const;
+
     static bool IsWords(const CString& text);
+    static bool IsSpeltWord(const CString& text);
 
 private:
-    bool Covers(const CRect& rect, int nStave, bool bAnyStave) const;
+    bool Covers(const CRect& rect, int nStave, bool bAnyStave, bool bSpelt = false) const;
 
     std::vector<TextArea> m_areas;
 };

@@ -840,7 +840,7 @@ bool StemFailsFinalCheck(CPageRecognizer& rec, CLocStave& stave, CLocStem& stem)
     // A letter of a word is no note: the "d" of a tempo word over the stave
     // is a stem with a hollow head.
     if (stem.m_nNotes > 0 && std::all_of(stem.m_notes, stem.m_notes + stem.m_nNotes, [&rec](const StemNote& note) {
-            return rec.m_textAreas.Covers(note.headRect);
+            return rec.m_textAreas.CoversSpeltWord(note.headRect);
         }))
         return true;
     return stem.FinalCheck(stave.Params()) == 1;

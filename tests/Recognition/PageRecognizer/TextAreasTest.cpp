@@ -76,6 +76,28 @@ TEST(TextAreas, AWordCoversThreeQuartersOfARectangleOfItsStave)
     EXPECT_TRUE(f.page.rec.m_textAreas.Areas().empty()) << "the page's reset empties them";
 }
 
+// The notes' rules take only words spelt out: what the engine reads from
+// note heads outside the staves (marks with a stray letter) is no such word.
+TEST(TextAreas, WhichWordsAreSpeltOut)
+{
+    struct Case
+    {
+        const char* text;
+        bool spelt;
+    };
+    const Case cases[] = {{"Adagio", true}, {"Ada#o", true}, {"Allegretto", true}, {"Fl\xC3\xB6te", true},
+                          {"No.", false},   {"in", false},   {"c@'", false},      {"i:@", false},
+                          {"J'^", false},   {"@S@", false},  {"'L", false},       {"", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TextAreaSet::IsSpeltWord(c.text), c.spelt) << c.text;
+
+    WordsPage f({{"Adagio", CRect(300, 140, 460, 180), ""}, {"i:@", CRect(600, 140, 640, 180), ""}});
+    const TextAreaSet& areas = f.page.rec.m_textAreas;
+    EXPECT_TRUE(areas.CoversSpeltWord(CRect(310, 150, 340, 170)));
+    EXPECT_TRUE(areas.Covers(CRect(605, 150, 635, 170)));
+    EXPECT_FALSE(areas.CoversSpeltWord(CRect(605, 150, 635, 170)));
+}
+
 TEST(TextAreas, CharactersCloserThanAThirdOfTheirHeightMakeAWord)
 {
     // Characters 24 high: gaps of 3 join, the gap of 12 before "m" parts;

@@ -125,7 +125,7 @@ void WholeNotePass::Run(std::vector<WholeNoteHit>& results)
 void DropWholeNotesInWords(const CPageRecognizer& rec, std::vector<WholeNoteHit>& results)
 {
     const TextAreaSet& words = rec.m_textAreas;
-    std::erase_if(results, [&words](const WholeNoteHit& hit) { return words.Covers(hit.rect.ToCRect()); });
+    std::erase_if(results, [&words](const WholeNoteHit& hit) { return words.CoversSpeltWord(hit.rect.ToCRect()); });
 }
 
 void WholeNotePass::SearchCandidates(std::vector<WholeNoteHit>& results)
