@@ -53,8 +53,37 @@ bool AllFinite(const float* values, std::size_t count)
     return true;
 }
 
-// Reads a convolution layer whose header must be exactly the expected one.
-bool ReadConvolution(WeightReader& reader, ConvolutionLayer& layer, const std::int32_t (&expected)[8])
+// The embedded streams never change: their values are checked once in the
+// process, not at every page's load.
+class CheckedStreams
+{
+public:
+    bool Has(const float* pData)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::find(m_checked.begin(), m_checked.end(), pData) != m_checked.end();
+    }
+    void Add(const float* pData)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (std::find(m_checked.begin(), m_checked.end(), pData) == m_checked.end())
+            m_checked.push_back(pData);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<const float*> m_checked;
+};
+
+CheckedStreams& CheckedEmbeddedStreams()
+{
+    static CheckedStreams s_streams;
+    return s_streams;
+}
+
+// Reads a convolution layer whose header must be exactly the expected one;
+// with bCheck its values must be finite.
+bool ReadConvolution(WeightReader& reader, ConvolutionLayer& layer, const std::int32_t (&expected)[8], bool bCheck)
 {
     std::int32_t header[9];
     for (std::int32_t& value : header)
@@ -75,14 +104,15 @@ bool ReadConvolution(WeightReader& reader, ConvolutionLayer& layer, const std::i
     const std::size_t weightCount = std::size_t(layer.maps) * layer.inMaps * layer.kernelU * layer.kernelV;
     layer.weights = reader.Take(weightCount);
     layer.biases = reader.Take(std::size_t(layer.maps));
-    if (!reader.Good() || !AllFinite(layer.weights, weightCount) || !AllFinite(layer.biases, std::size_t(layer.maps)))
+    if (!reader.Good() ||
+        (bCheck && (!AllFinite(layer.weights, weightCount) || !AllFinite(layer.biases, std::size_t(layer.maps)))))
         return false;
     layer.outputs.assign(std::size_t(layer.maps) * layer.outU * layer.outV, 0.0f);
     layer.patches.assign(std::size_t(layer.inMaps) * layer.kernelU * layer.kernelV * layer.outU * layer.outV, 0.0f);
     return true;
 }
 
-bool ReadFull(WeightReader& reader, FullLayer& layer, std::int32_t nodes, std::int32_t inputs)
+bool ReadFull(WeightReader& reader, FullLayer& layer, std::int32_t nodes, std::int32_t inputs, bool bCheck)
 {
     const std::int32_t nodeCount = HeaderValue(reader);
     const std::int32_t inputCount = HeaderValue(reader);
@@ -93,7 +123,7 @@ bool ReadFull(WeightReader& reader, FullLayer& layer, std::int32_t nodes, std::i
     layer.inputs = inputCount;
     const std::size_t count = std::size_t(nodes) * (std::size_t(inputs) + 1);
     layer.weights = reader.Take(count);
-    if (!reader.Good() || !AllFinite(layer.weights, count))
+    if (!reader.Good() || (bCheck && !AllFinite(layer.weights, count)))
         return false;
     layer.outputs.assign(std::size_t(nodes), 0.0f);
     return true;
@@ -225,16 +255,20 @@ bool LearnedNet::Load()
 {
     WeightStream stream = CurrentStream();
     WeightReader reader(stream.data, stream.data ? stream.count : 0);
+    const bool bEmbedded = stream.data && !stream.owner;
+    const bool bCheck = !bEmbedded || !CheckedEmbeddedStreams().Has(stream.data);
     static constexpr std::int32_t kFirst[8] = {6, 13, 13, 5, 5, 1, kNetInputSide, kNetInputSide};
     static constexpr std::int32_t kSecond[8] = {50, 5, 5, 5, 5, 6, 13, 13};
     ConvolutionLayer first;
     ConvolutionLayer second;
     FullLayer third;
     FullLayer output;
-    if (!ReadConvolution(reader, first, kFirst) || !ReadConvolution(reader, second, kSecond)
-        || !ReadFull(reader, third, 100, second.maps * second.outU * second.outV)
-        || !ReadFull(reader, output, ClassCount(), third.nodes))
+    if (!ReadConvolution(reader, first, kFirst, bCheck) || !ReadConvolution(reader, second, kSecond, bCheck)
+        || !ReadFull(reader, third, 100, second.maps * second.outU * second.outV, bCheck)
+        || !ReadFull(reader, output, ClassCount(), third.nodes, bCheck))
         throw FileReadException(StreamName());
+    if (bEmbedded && bCheck)
+        CheckedEmbeddedStreams().Add(stream.data);
     m_first = std::move(first);
     m_second = std::move(second);
     m_third = std::move(third);
