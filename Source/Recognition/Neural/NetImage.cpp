@@ -149,13 +149,13 @@ bool ImageIsMostlyDark(const Image& image)
 {
     if (image.IsEmpty())
         return false;
+    // The first channel's planes lie first, one after another.
+    const std::size_t count = std::size_t(image.Width()) * std::size_t(image.Height()) * std::size_t(image.Depth());
+    const std::uint8_t* p = image.Data();
     std::int64_t bright = 0;
-    std::int64_t dark = 0;
-    for (int z = 0; z < image.Depth(); ++z)
-        for (int y = 0; y < image.Height(); ++y)
-            for (int x = 0; x < image.Width(); ++x)
-                (image.At(x, y, z) >= 128 ? bright : dark) += 1;
-    return bright < dark;
+    for (std::size_t i = 0; i < count; ++i)
+        bright += p[i] >= 128 ? 1 : 0;
+    return bright < std::int64_t(count) - bright;
 }
 
 void InvertImageBytes(Image& image)
