@@ -3,13 +3,14 @@
 // scoredump --recognize and scored against the generator's truth.
 //
 //   recognition_quality [--subset full|ci] [--variants 300,200,turned,speckled]
-//                       [--jobs N] [--workers N] [--pages] [--set FOLDER]
+//                       [--jobs N] [--workers N] [--text] [--pages] [--set FOLDER]
 //
 // Prints per engraver and variant: pages, seconds per page, the note error
 // rate split by kind, measures found against printed and the dynamics,
 // trills, articulations and fermatas found on pages that print none of them;
 // --pages adds every page, worst first. --jobs: pages recognised at once;
-// --workers: scoredump's recognition workers (the program's count without).
+// --workers: scoredump's recognition workers (the program's count without);
+// --text: text recognition on (the program's default is off).
 #include "EvalRun.h"
 #include "support/SourceTree.h"
 
@@ -135,11 +136,13 @@ int main(int argc, char** argv)
             options.jobs = std::max(1, args[++i].toInt());
         } else if (arg == "--workers" && bHasValue) {
             options.workers = std::max(1, args[++i].toInt());
+        } else if (arg == "--text") {
+            options.text = true;
         } else if (arg == "--set" && bHasValue) {
             options.setFolder = QDir(args[++i]).absolutePath();
         } else {
             std::fprintf(stderr, "usage: recognition_quality [--subset full|ci] [--variants LIST] [--jobs N] "
-                                 "[--workers N] [--pages] [--set FOLDER]\n");
+                                 "[--workers N] [--text] [--pages] [--set FOLDER]\n");
             return 2;
         }
     }

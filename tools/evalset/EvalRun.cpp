@@ -146,6 +146,8 @@ bool RunSet(const RunOptions& options, std::vector<PageResult>& results, QString
             QStringList arguments{"--recognize"};
             if (options.workers > 0)
                 arguments << "--workers" << QString::number(options.workers);
+            if (options.text)
+                arguments << "--text";
             arguments << folder.filePath(results[run.index].image);
             run.process->start(options.scoredump, arguments);
             running.push_back(std::move(run));

@@ -21,6 +21,7 @@ struct RunOptions
     QString pageTool;          // the pagevariants program
     int jobs = 1;              // pages recognised at once
     int workers = 0;           // scoredump's workers; 0: the program's count
+    bool text = false;         // text recognition on (off by default, as in the program)
     int pageTimeoutSeconds = 600;
 };
 

@@ -614,17 +614,23 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const bool bRecognize = argc >= 3 && std::string(argv[1]) == "--recognize";
-    // --workers N: that many recognition workers instead of one per hardware thread.
+    // --workers N: that many recognition workers instead of one per hardware
+    // thread; --text: text recognition on, as the dialog's check box sets it.
     int nFirstImage = 2;
     int nWorkers = 0;
+    bool bText = false;
     if (bRecognize && std::string(argv[2]) == "--workers") {
         char* pEnd = nullptr;
         const long nValue = argc > 3 ? std::strtol(argv[3], &pEnd, 10) : 0;
         nWorkers = pEnd && *pEnd == '\0' && nValue >= 1 && nValue <= kMostWorkers ? static_cast<int>(nValue) : -1;
         nFirstImage = 4;
     }
+    if (bRecognize && argc > nFirstImage && std::string(argv[nFirstImage]) == "--text") {
+        bText = true;
+        ++nFirstImage;
+    }
     if ((argc != 2 && !bRecognize) || nWorkers < 0 || (bRecognize && argc <= nFirstImage)) {
-        std::fprintf(stderr, "usage: scoredump <file>\n       scoredump --recognize [--workers N] <image>...\n");
+        std::fprintf(stderr, "usage: scoredump <file>\n       scoredump --recognize [--workers N] [--text] <image>...\n");
         return 2;
     }
     // A profile of its own: no user setting reaches the dump, none is written.
@@ -665,6 +671,8 @@ int main(int argc, char** argv)
         hooks.report = [&strMessages](const CString& strText) { strMessages += std::string(strText.GetString()) + "\n"; };
         bv::SetRecognitionAppHooks(hooks);
         app.UseRecognitionSettings();
+        if (bText)
+            app.SetSettingBool(bv::kSettingRecogniseText, TRUE);
         bv::InstallRecognitionEngine();
         DumpView view;
         bv::CBrevisto4Doc doc;

@@ -13,6 +13,12 @@
 #include "Score/Model/Score.h"
 #include "Score/Model/System.h"
 #include "Score/Model/SystemManager.h"
+#include "support/SourceTree.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +143,29 @@ TEST_F(TextOnPage, WordsGiveNoSymbolAndCutTimeReachesTheScore)
     pTime->GetValues(nNumerator, nDenominator);
     EXPECT_EQ(nNumerator, 2);
     EXPECT_EQ(nDenominator, 2);
+}
+
+// The measures the summary program prints for a page file.
+QByteArray DumpedMeasures(const std::string& path, const QStringList& options)
+{
+    QProcess dump;
+    dump.start(bv::test::BuildPath("tests/IO/Document/scoredump"),
+               QStringList{"--recognize"} + options + QStringList{QString::fromStdString(path)});
+    if (!dump.waitForFinished(120000) || dump.exitCode() != 0)
+        return {};
+    const QJsonObject root = QJsonDocument::fromJson(dump.readAllStandardOutput()).object();
+    return QJsonDocument(root["measures"].toArray()).toJson(QJsonDocument::Compact);
+}
+
+// The summary program recognises with text recognition off, as the program
+// starts; --text turns it on, and the words' letters then give no note.
+TEST_F(TextOnPage, TheSummaryProgramReadsTextOnlyWhenAsked)
+{
+    const std::string plain = Save(CutTimePage(false)), words = Save(CutTimePage(true));
+    const QByteArray expected = DumpedMeasures(plain, {"--text"});
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(DumpedMeasures(words, {"--text"}).toStdString(), expected.toStdString());
+    EXPECT_NE(DumpedMeasures(words, {}).toStdString(), expected.toStdString());
 }
 
 } // namespace textonpagetest
