@@ -693,7 +693,12 @@ bool CLocCandidateDispatcher::ClassifyComponent(CRect& r)
         int out = 0;
         CLocStave* pStave = m_pRec->StavePtr(t);
         if (m_pWhole->ClassifyCandidate(r, t, out, pStave ? &pStave->Params() : nullptr)) {
-            if (m_pLists) {
+            // Letters of a word are no whole notes: the box is text, taken
+            // by nothing else either.
+            bool bInWords = m_pWhole->FoundCount() > 0;
+            for (int i = 0; i < m_pWhole->FoundCount() && bInWords; ++i)
+                bInWords = m_pRec->m_textAreas.CoversSpeltWord(m_pWhole->FoundAt(i).rect);
+            if (m_pLists && !bInWords) {
                 try {
                     m_pLists->AddFound(t, *m_pWhole);
                 } catch (const CLocExc&) {

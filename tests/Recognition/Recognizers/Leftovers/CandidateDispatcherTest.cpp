@@ -12,6 +12,7 @@
 #include "UI/Fonts/NotationFont.h"
 
 #include "Mac/MacMFC/SettingsServices.h"
+#include "Recognition/Passes/StemLists.h"
 #include "Recognition/Recognizers/Leftovers/CandidateDispatcher.h"
 #include "Recognition/Recognizers/Marks/DigitCandidates.h"
 #include "Recognition/PageRecognizer/PageRecognizer.h"
@@ -51,12 +52,12 @@ struct DispatchPage : drawntest::DrawnPage
     {
         return drawntest::FillGlyph(*this, code, x, y, anchor);
     }
-    void Make(std::uint32_t flags)
+    void Make(std::uint32_t flags, WholeNoteStemLists* pLists = nullptr)
     {
         ASSERT_TRUE(Encode());
         for (int i = 0; i < staves.count; ++i)
             rec.GetStave(i).Params().Init(&staves.records[i], rec.m_pPageInfo, 12, 14, 0);
-        d = std::make_unique<CLocCandidateDispatcher>(&rec.m_runPage, nullptr, rec.m_pageInfo, &staves, &rec, nullptr);
+        d = std::make_unique<CLocCandidateDispatcher>(&rec.m_runPage, nullptr, rec.m_pageInfo, &staves, &rec, pLists);
         d->m_nFlags = flags;
     }
     std::vector<CRect> Boxes() const
@@ -383,6 +384,47 @@ TEST(CandidateDispatcher, NetPassesDropBoxesInWordsAndTakeDigits)
         }
         EXPECT_EQ(bWordBox, !bText) << "the word's box goes with text recognition on";
         f.rec.m_pOcr = nullptr;
+        f.rec.m_pNets = nullptr;
+    }
+}
+
+// The whole-note classifier takes a bold round letter for a whole note:
+// one lying in a word the engine read gives no note, the same oval outside
+// a word does.
+TEST(CandidateDispatcher, TheWholeNoteClassifierTakesNoLetterOfAWord)
+{
+    for (const bool bInWord : {false, true}) {
+        DispatchPage f;
+        // An oval 31 x 19 with a hole 17 x 13, in the space above the stave.
+        const int cx = 300, cy = kTop - kM / 2 + 1;
+        for (int y = cy - 10; y <= cy + 10; ++y)
+            for (int x = cx - 16; x <= cx + 16; ++x) {
+                const double dx = x - cx, dy = y - cy;
+                if (dx * dx / (15.5 * 15.5) + dy * dy / (9.5 * 9.5) <= 1.0 &&
+                    dx * dx / (8.5 * 8.5) + dy * dy / (6.5 * 6.5) >= 1.0)
+                    f.Set(x, y);
+            }
+        noveral::Noveral nets;
+        nets.SetAnswerProvider([](noveral::NetId id, const noveral::Rect&) -> std::optional<noveral::ScriptedAnswer> {
+            if (id != noveral::NetId::WholeNotesNet)
+                return std::nullopt;
+            noveral::ScriptedAnswer a;
+            a.code = 97;
+            a.confidence = 1.0f;
+            return a;
+        });
+        f.rec.m_pNets = &nets;
+        bvtest::ScriptedTextOcr ocr(nullptr, nullptr);
+        if (bInWord)
+            ocr.AddLine({{"Vivace", CRect(230, cy - 16, 420, cy + 12), ""}});
+        f.rec.GetStave(0); // the lists take the recognizer's staves
+        WholeNoteStemLists lists(nullptr, &f.rec);
+        f.Make(kDispatchStaveBands | kDispatchOutsideStaves | kDispatchWholeNotes, &lists);
+        f.rec.m_textAreas.Build(&ocr, &f.staves);
+        f.d->LabelComponents();
+        f.d->ClassifyAll(nullptr);
+        ASSERT_EQ(lists.StaveCount(), 1) << bInWord;
+        EXPECT_EQ(lists.Stems(0).size(), bInWord ? 0u : 1u) << (bInWord ? "in a word" : "outside words");
         f.rec.m_pNets = nullptr;
     }
 }
