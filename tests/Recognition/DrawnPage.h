@@ -72,6 +72,22 @@ struct DrawnPage
                     Set(x, y);
             }
     }
+    // A whole note: an oval 31 wide and 19 tall centred at (cx, cy) with a
+    // hole 17 x 13 (sides 7 thick, top and bottom 3); solid without hole.
+    // Its box.
+    CRect WholeNote(int cx, int cy, bool bHole = true)
+    {
+        const double rx = 15.5, ry = 9.5, hx = 8.5, hy = 6.5;
+        for (int y = cy - 10; y <= cy + 10; ++y)
+            for (int x = cx - 16; x <= cx + 16; ++x) {
+                const double dx = x - cx, dy = y - cy;
+                const bool bOuter = dx * dx / (rx * rx) + dy * dy / (ry * ry) <= 1.0;
+                const bool bInner = dx * dx / (hx * hx) + dy * dy / (hy * hy) < 1.0;
+                if (bOuter && (!bHole || !bInner))
+                    Set(x, y);
+            }
+        return CRect(cx - 16, cy - 10, cx + 17, cy + 11);
+    }
     bool Encode() { return rec.m_runPage.EncodePage(page->bits) == 1; }
 
     bvtest::DibPtr page;

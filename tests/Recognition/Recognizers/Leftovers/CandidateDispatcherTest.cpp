@@ -395,24 +395,11 @@ TEST(CandidateDispatcher, TheWholeNoteClassifierTakesNoLetterOfAWord)
 {
     for (const bool bInWord : {false, true}) {
         DispatchPage f;
-        // An oval 31 x 19 with a hole 17 x 13, in the space above the stave.
-        const int cx = 300, cy = kTop - kM / 2 + 1;
-        for (int y = cy - 10; y <= cy + 10; ++y)
-            for (int x = cx - 16; x <= cx + 16; ++x) {
-                const double dx = x - cx, dy = y - cy;
-                if (dx * dx / (15.5 * 15.5) + dy * dy / (9.5 * 9.5) <= 1.0 &&
-                    dx * dx / (8.5 * 8.5) + dy * dy / (6.5 * 6.5) >= 1.0)
-                    f.Set(x, y);
-            }
+        // An oval in the space above the stave.
+        const int cy = kTop - kM / 2 + 1;
+        const CRect oval = f.WholeNote(300, cy);
         noveral::Noveral nets;
-        nets.SetAnswerProvider([](noveral::NetId id, const noveral::Rect&) -> std::optional<noveral::ScriptedAnswer> {
-            if (id != noveral::NetId::WholeNotesNet)
-                return std::nullopt;
-            noveral::ScriptedAnswer a;
-            a.code = 97;
-            a.confidence = 1.0f;
-            return a;
-        });
+        nets.SetAnswerProvider(omrkit::OverlapAnswers({{noveral::NetId::WholeNotesNet, oval, {97, 1.0f, {}}}}, 100));
         f.rec.m_pNets = &nets;
         bvtest::ScriptedTextOcr ocr(nullptr, nullptr);
         if (bInWord)

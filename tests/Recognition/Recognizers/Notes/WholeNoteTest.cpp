@@ -19,21 +19,6 @@ struct WholeFixture : drawntest::DrawnPage
 {
     WholeFixture() : drawntest::DrawnPage(600, 400, kTop, true) { staves.records[0].w[kSwColumnBlack] = 10; }
 
-    // A whole note: an oval 31 wide and 19 tall centred at (cx, cy) with a
-    // hole 17 x 13 (sides 7 thick, top and bottom 3); solid without hole.
-    CRect Note(int cx, int cy, bool bHole = true)
-    {
-        const double rx = 15.5, ry = 9.5, hx = 8.5, hy = 6.5;
-        for (int y = cy - 10; y <= cy + 10; ++y)
-            for (int x = cx - 16; x <= cx + 16; ++x) {
-                const double dx = x - cx, dy = y - cy;
-                const bool bOuter = dx * dx / (rx * rx) + dy * dy / (ry * ry) <= 1.0;
-                const bool bInner = dx * dx / (hx * hx) + dy * dy / (hy * hy) < 1.0;
-                if (bOuter && (!bHole || !bInner))
-                    Set(x, y);
-            }
-        return CRect(cx - 16, cy - 10, cx + 17, cy + 11);
-    }
     // Scripted whole-notes net: label for every window.
     void Net(int nLabel)
     {
@@ -85,7 +70,7 @@ TEST(WholeNoteClassifier, NotesInASpaceAndOnALineGetTheirPositionCodes)
     };
     for (const Case& c : cases) {
         WholeFixture f;
-        const CRect box = f.Note(300, c.cy);
+        const CRect box = f.WholeNote(300, c.cy);
         f.Net(97);
         CWholeNoteClassifier& wn = f.Classifier();
         int out = -1;
@@ -102,7 +87,7 @@ TEST(WholeNoteClassifier, RefusesSolidOvalsInnerBlobsAndRepeatedCodes)
 {
     {
         WholeFixture f;
-        const CRect box = f.Note(300, kTop + kM + kM / 2 + 1, false);
+        const CRect box = f.WholeNote(300, kTop + kM + kM / 2 + 1, false);
         f.Net(97);
         CWholeNoteClassifier& wn = f.Classifier();
         int out = 0;
@@ -114,7 +99,7 @@ TEST(WholeNoteClassifier, RefusesSolidOvalsInnerBlobsAndRepeatedCodes)
     {
         WholeFixture f;
         const int cy = kTop + kM + kM / 2 + 1;
-        const CRect box = f.Note(300, cy);
+        const CRect box = f.WholeNote(300, cy);
         f.Fill(303, cy - 2, 4, 5); // a blob right of the centre inside the hole
         f.Net(97);
         CWholeNoteClassifier& wn = f.Classifier();
@@ -125,7 +110,7 @@ TEST(WholeNoteClassifier, RefusesSolidOvalsInnerBlobsAndRepeatedCodes)
     }
     {
         WholeFixture f;
-        const CRect box = f.Note(300, kTop + kM + kM / 2 + 1);
+        const CRect box = f.WholeNote(300, kTop + kM + kM / 2 + 1);
         f.Net(97);
         CWholeNoteClassifier& wn = f.Classifier();
         ASSERT_TRUE(wn.SetStave(0));
@@ -143,8 +128,8 @@ TEST(WholeNoteClassifier, RefusesSolidOvalsInnerBlobsAndRepeatedCodes)
 TEST(WholeNoteClassifier, ChordNeighbours)
 {
     WholeFixture f;
-    const CRect lower = f.Note(300, kTop + 2 * kM + kM / 2 + 1); // space below the middle line
-    const CRect upper = f.Note(331, kTop + 2 * kM + 1);          // on the middle line, to the right
+    const CRect lower = f.WholeNote(300, kTop + 2 * kM + kM / 2 + 1); // space below the middle line
+    const CRect upper = f.WholeNote(331, kTop + 2 * kM + 1);          // on the middle line, to the right
     f.Net(97);
     CWholeNoteClassifier& wn = f.Classifier();
     CRect box = lower;
@@ -168,7 +153,7 @@ TEST(WholeNoteClassifier, TheNetDecides)
     } cases[] = {{"whole note", 97, 1}, {"no symbol", 171, 0}, {"net not loaded", 0, 0}};
     for (const Case& c : cases) {
         WholeFixture f;
-        const CRect box = f.Note(300, kTop + kM + kM / 2 + 1);
+        const CRect box = f.WholeNote(300, kTop + kM + kM / 2 + 1);
         f.Net(c.label);
         CWholeNoteClassifier& wn = f.Classifier();
         int out = 0;
@@ -177,7 +162,7 @@ TEST(WholeNoteClassifier, TheNetDecides)
     }
     // Stave 36 and later are refused.
     WholeFixture f;
-    const CRect box = f.Note(300, kTop + kM + kM / 2 + 1);
+    const CRect box = f.WholeNote(300, kTop + kM + kM / 2 + 1);
     f.Net(97);
     CWholeNoteClassifier& wn = f.Classifier();
     int out = 0;
@@ -195,7 +180,7 @@ TEST(WholeNoteClassifier, TwoLedgerLinesAboveForCode140)
     for (const Case& c : cases) {
         WholeFixture f;
         const int cy = kTop - 2 * kM + 1;
-        const CRect box = f.Note(300, cy);
+        const CRect box = f.WholeNote(300, cy);
         for (int k : c.ledgers)
             f.Fill(280, kTop - k * kM, 41, 2);
         f.Net(97);
