@@ -10,6 +10,16 @@
 
 namespace bv {
 
+namespace {
+
+// Bytes of UTF-8 letters count as letters.
+bool IsLetterByte(unsigned char c)
+{
+    return std::isalpha(c) || c >= 0x80;
+}
+
+} // namespace
+
 bool TextAreaSet::IsWords(const CString& text)
 {
     const int n = text.GetLength();
@@ -18,9 +28,7 @@ bool TextAreaSet::IsWords(const CString& text)
     bool bLetter = false, bOnlyDynamic = true;
     for (int i = 0; i < n; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        // Bytes of UTF-8 letters count as letters.
-        const bool bIsLetter = std::isalpha(c) || c >= 0x80;
-        bLetter = bLetter || bIsLetter;
+        bLetter = bLetter || IsLetterByte(c);
         if (!std::strchr("pmfszr", c))
             bOnlyDynamic = false;
     }
@@ -31,11 +39,8 @@ bool TextAreaSet::IsSpeltWord(const CString& text)
 {
     const int n = text.GetLength();
     int nLetters = 0;
-    for (int i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (std::isalpha(c) || c >= 0x80)
-            ++nLetters;
-    }
+    for (int i = 0; i < n; ++i)
+        nLetters += IsLetterByte(static_cast<unsigned char>(text[i])) ? 1 : 0;
     return n >= 4 && 4 * nLetters >= 3 * n;
 }
 
@@ -49,6 +54,7 @@ void TextAreaSet::Build(const CTextOcr* pOcr, const StaveList* pStaves)
             return;
         area.stave = pStaves ? NearestStaveOf(*pStaves, area.rect) : 0;
         area.words = IsWords(area.text);
+        area.spelt = area.words && IsSpeltWord(area.text);
         m_areas.push_back(area);
     };
     // An engine's line holds words or single characters; characters closer
@@ -106,7 +112,7 @@ bool TextAreaSet::Covers(const CRect& rect, int nStave, bool bAnyStave, bool bSp
     if (area <= 0)
         return false;
     for (const TextArea& a : m_areas) {
-        if (!a.words || (!bAnyStave && a.stave != nStave) || (bSpelt && !IsSpeltWord(a.text)))
+        if (!a.words || (!bAnyStave && a.stave != nStave) || (bSpelt && !a.spelt))
             continue;
         const long long w = std::min(rect.right, a.rect.right) - std::max(rect.left, a.rect.left);
         const long long h = std::min(rect.bottom, a.rect.bottom) - std::max(rect.top, a.rect.top);

@@ -23,6 +23,8 @@ struct TextArea
     // them, and not made only of the letters of dynamic marks nor "tr"; or
     // a single letter on a line with such words.
     bool words = false;
+    // A word spelt out (IsSpeltWord).
+    bool spelt = false;
 };
 
 class TextAreaSet
