@@ -483,6 +483,7 @@ std::uint16_t CPageRecognizer::RecognizeClef(ShortRect& outRect, ClefWork& work,
     }
     if (kind != 0 && outRect.left < start)
         outRect.left = std::int16_t(start);
+    kind = OctaveClefKind(*this, kind, outRect, topY, bottomY);
     RestoreCurrentStave(*this, previous);
     return std::uint16_t(kind);
 }

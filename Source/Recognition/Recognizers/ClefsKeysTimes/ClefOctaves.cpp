@@ -1,0 +1,166 @@
+// The small 8 that moves a clef by an octave: under a treble clef it makes
+// the treble clef an octave lower, over a bass clef the bass clef an octave
+// higher.
+#include "Recognition/Recognizers/ClefsKeysTimes/ClefRecognition.h"
+
+#include "Recognition/Neural/Noveral.h"
+#include "Recognition/PageRecognizer/InkComponents.h"
+#include "Recognition/PageRecognizer/PageRecognizer.h"
+#include "Recognition/PageRecognizer/RecogGeometry.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace bv {
+
+namespace {
+
+// The 8-connected blobs of a band of the run-length page, labelled 1, 2, ...
+// in the order their first pixel is met, row by row.
+struct BandBlobs
+{
+    int left = 0, top = 0, width = 0, height = 0;
+    std::vector<int> label;
+
+    struct Blob
+    {
+        int x0, y0, x1, y1;   // band coordinates, inclusive
+        bool touchesNear;     // reaches the band's edge next to the stave
+        bool touchesOther;    // reaches any other edge
+    };
+    std::vector<Blob> blobs;
+
+    BandBlobs(const CRleImage& page, int l, int t, int r, int b, bool nearIsTop)
+        : left(l), top(t), width(r - l), height(b - t), label(std::size_t(width) * std::size_t(height), 0)
+    {
+        std::vector<std::uint8_t> ink(label.size(), 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                ink[Index(x, y)] = IsInkAt(page, left + x, top + y) ? 1 : 0;
+        std::vector<int> stack;
+        for (int i = 0; i < width * height; ++i) {
+            if (!ink[std::size_t(i)] || label[std::size_t(i)])
+                continue;
+            const int n = int(blobs.size()) + 1;
+            Blob blob{width, height, -1, -1, false, false};
+            label[std::size_t(i)] = n;
+            stack.assign(1, i);
+            while (!stack.empty()) {
+                const int p = stack.back();
+                stack.pop_back();
+                const int px = p % width, py = p / width;
+                blob.x0 = std::min(blob.x0, px), blob.x1 = std::max(blob.x1, px);
+                blob.y0 = std::min(blob.y0, py), blob.y1 = std::max(blob.y1, py);
+                const bool nearEdge = nearIsTop ? py == 0 : py == height - 1;
+                const bool otherEdge = px == 0 || px == width - 1 || (nearIsTop ? py == height - 1 : py == 0);
+                blob.touchesNear = blob.touchesNear || nearEdge;
+                blob.touchesOther = blob.touchesOther || otherEdge;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int qx = px + dx, qy = py + dy;
+                        if (qx < 0 || qy < 0 || qx >= width || qy >= height)
+                            continue;
+                        const std::size_t q = Index(qx, qy);
+                        if (!ink[q] || label[q])
+                            continue;
+                        label[q] = n;
+                        stack.push_back(int(q));
+                    }
+            }
+            blobs.push_back(blob);
+        }
+    }
+
+    std::size_t Index(int x, int y) const { return std::size_t(y) * std::size_t(width) + std::size_t(x); }
+
+    // The page box of blob n's pixels in band rows [r0, r1]; empty when none.
+    RectXYWH Box(int n, int r0, int r1) const
+    {
+        int x0 = width, x1 = -1, y0 = height, y1 = -1;
+        for (int y = std::max(r0, 0); y <= std::min(r1, height - 1); ++y)
+            for (int x = 0; x < width; ++x)
+                if (label[Index(x, y)] == n) {
+                    x0 = std::min(x0, x), x1 = std::max(x1, x);
+                    y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+        return x1 < 0 ? RectXYWH() : RectXYWH(left + x0, top + y0, x1 - x0 + 1, y1 - y0 + 1);
+    }
+};
+
+// Whether the box has the size and place of a clef's octave digit: half a
+// space to 1.7 spaces high, no wider than high, centred under (or over) the
+// clef.
+bool IsOctaveDigitShape(const RectXYWH& b, const ShortRect& clef, int s)
+{
+    if (b.height < s / 2 || 10 * b.height > 17 * s || 4 * b.width < s || 10 * b.width > 13 * s || b.height < b.width)
+        return false;
+    const int cx = b.left + b.width / 2;
+    return cx >= clef.left && cx < clef.right;
+}
+
+// The number the time-signature numbers net reads in the box grown by a
+// quarter space on every side, as it reads one number of a signature; -1
+// for none.
+int ReadOctaveDigit(CPageRecognizer& rec, const RectXYWH& b, int s)
+{
+    const int u = (s + 1) / 4;
+    if (!rec.IsRectInPage(b.left - u, b.top - u, b.width + 2 * u, b.height + 2 * u))
+        return -1;
+    noveral::SymbolData out;
+    rec.m_pNets->ClassifyTimeSignNumber(noveral::Rect{b.left - u, b.top - u, b.width + 2 * u, b.height + 2 * u}, out);
+    return TimeSignatureDigitValue(out.code);
+}
+
+} // namespace
+
+int OctaveClefKind(CPageRecognizer& rec, int kind, ShortRect& clef, int topY, int bottomY)
+{
+    if (kind != kClefKindTreble && kind != kClefKindBass)
+        return kind;
+    const int s = (bottomY - topY) / 4;
+    if (s < 4 || !rec.m_pNets)
+        return kind;
+    // The band the 8 lies in: below the bottom line for the treble clef,
+    // above the top line for the bass clef, from an eighth of a space off
+    // the line (about the line's thickness: an 8 may sit that close).
+    const bool below = kind == kClefKindTreble;
+    const int margin = (s + 4) / 8;
+    const int top = std::max(0, below ? bottomY + margin : topY - 4 * s);
+    const int bottom = std::min(rec.m_runPage.Height(), below ? bottomY + 4 * s : topY - margin);
+    const int left = std::max(0, clef.left - s / 2);
+    const int right = std::min(rec.m_runPage.Width(), clef.right + s / 2);
+    if (top >= bottom || left >= right)
+        return kind;
+    const BandBlobs band(rec.m_runPage, left, top, right, bottom, below);
+    // A blob is read whole (an 8 may come as close as the line). One that
+    // reaches the band's edge next to the stave may be the clef's own end
+    // with the 8 touching it: when it runs on two spaces past the line, its
+    // last rows are read as the digit too, cut at heights of 0.8 to 1.3
+    // spaces, the shortest first. A blob reaching another edge is no digit.
+    for (std::size_t i = 0; i < band.blobs.size(); ++i) {
+        const BandBlobs::Blob& b = band.blobs[i];
+        if (b.touchesOther)
+            continue;
+        std::vector<RectXYWH> tries{band.Box(int(i) + 1, b.y0, b.y1)};
+        const int reach = below ? top + b.y1 - bottomY : topY - (top + b.y0);
+        if (b.touchesNear && reach >= 2 * s)
+            for (int tenths = 8; tenths <= 13; ++tenths) {
+                const int cut = (tenths * s + 5) / 10;
+                tries.push_back(below ? band.Box(int(i) + 1, b.y1 - cut + 1, b.y1)
+                                      : band.Box(int(i) + 1, b.y0, b.y0 + cut - 1));
+            }
+        for (const RectXYWH& d : tries) {
+            if (d.IsEmpty() || !IsOctaveDigitShape(d, clef, s) || ReadOctaveDigit(rec, d, s) != 8)
+                continue;
+            if (below)
+                clef.bottom = std::int16_t(std::max<int>(clef.bottom, d.top + d.height));
+            else
+                clef.top = std::int16_t(std::min<int>(clef.top, d.top));
+            return below ? kClefKindTrebleOctaveDown : kClefKindBassOctaveUp;
+        }
+    }
+    return kind;
+}
+
+} // namespace bv
