@@ -1236,6 +1236,17 @@ std::vector<Crop> MakeFlagCrops(const Options& options)
         if (flags > 0) {
             flagPath = up ? AnchoredGlyph(0x46 + flags - 1, sp, stemX, stemTop, Anchor::Top)
                           : AnchoredGlyph(0x54 + flags - 1, sp, stemX, stemBottom, Anchor::Bottom);
+            // Engravers' flags are narrower or wider, shorter or longer than
+            // the notation font's: half of them are stretched about the point
+            // where they leave the stem.
+            if (Chance(random, 0.5)) {
+                const double endY = up ? stemTop : stemBottom;
+                QTransform stretch;
+                stretch.translate(stemX, endY);
+                stretch.scale(UniformReal(random, 0.65, 1.25), UniformReal(random, 0.7, 1.15));
+                stretch.translate(-stemX, -endY);
+                flagPath = stretch.map(flagPath);
+            }
             symbol.addPath(flagPath);
         } else if (Chance(random, 0.7)) // something beside the free end
             others.addPath(OtherShape(staff, random, kOthers[UniformInt(random, 0, int(std::size(kOthers)) - 1)],
