@@ -319,8 +319,15 @@ RenderedPage Render(const PageSpec& page, const Variant& variant)
         }
         for (const GlyphSpec& g : sys.glyphs) {
             const DrawnStave& st = drawn[std::size_t(std::clamp(g.stave, 0, sys.staves - 1))];
-            const QPainterPath path =
-                notationdraw::AnchoredGlyph(g.glyph, space * g.size, g.x * scale, st.topLine + g.pos * space / 2, g.anchor);
+            const double gx = g.x * scale, gy = st.topLine + g.pos * space / 2;
+            QPainterPath path = notationdraw::AnchoredGlyph(g.glyph, space * g.size, gx, gy, g.anchor);
+            if (g.stretchX != 1 || g.stretchY != 1) {
+                QTransform stretch;
+                stretch.translate(gx, gy);
+                stretch.scale(g.stretchX, g.stretchY);
+                stretch.translate(-gx, -gy);
+                path = stretch.map(path);
+            }
             painter.drawPath(path);
             QJsonObject symbol;
             symbol["stave"] = staveIndex + g.stave;

@@ -84,6 +84,10 @@ struct GlyphSpec
     notationdraw::Anchor anchor = notationdraw::Anchor::Centre;
     // The glyph's size as a share of the stave's (grace notes and cues).
     double size = 1;
+    // Stretched across and along about its anchor point, as another
+    // engraver's glyph of the same kind may be.
+    double stretchX = 1;
+    double stretchY = 1;
 };
 
 // Text on a stave in a text font: its baseline's left end at x, y from

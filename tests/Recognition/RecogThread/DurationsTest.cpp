@@ -40,8 +40,9 @@ struct Notes : drawnjob::Notes
         s.ink.push_back(b);
     }
     void Dot(double x, double p) { s.ink.push_back(InkSpec{0, x, Y(p) - 3.5, 7, 7, true}); }
-    // A solid head with its stem and flags (glyphs 0x46.. up, 0x54.. down).
-    void Flagged(double x, double p, bool up, int flags)
+    // A solid head with its stem and flags (glyphs 0x46.. up, 0x54.. down),
+    // the flags stretched across and along about the stem's end.
+    void Flagged(double x, double p, bool up, int flags, double stretchX = 1, double stretchY = 1)
     {
         Head(x, p);
         if (up) {
@@ -53,6 +54,8 @@ struct Notes : drawnjob::Notes
             StemDown(x, p, bottom);
             s.glyphs.push_back(GlyphSpec{0x54 + flags - 1, 201 + flags, 0, x, bottom / (kSpace / 2), Anchor::Bottom});
         }
+        s.glyphs.back().stretchX = stretchX;
+        s.glyphs.back().stretchY = stretchY;
     }
 };
 
@@ -225,6 +228,44 @@ TEST_F(DurationsTest, FlagsGiveTheNoteValues)
     for (const auto& [i, value] : expected) {
         EXPECT_EQ(stems[i].sixteenths, value.sixteenths) << value.what << " (stem " << i << "): " << Text(stems);
         EXPECT_EQ(stems[i].dots, 0) << value.what;
+    }
+}
+
+// Other engravers draw flags narrower, wider, shorter or longer than the
+// notation font: the same counts.
+TEST_F(DurationsTest, FlagsOfOtherProportionsGiveTheNoteValues)
+{
+    struct Case
+    {
+        const char* what;
+        double stretchX, stretchY;
+        bool up;
+        int flags;
+    };
+    const Case cases[] = {
+        {"narrow eighth up", 0.7, 1.0, true, 1},          {"narrow sixteenth up", 0.7, 1.0, true, 2},
+        {"narrow eighth down", 0.7, 1.0, false, 1},       {"narrow sixteenth down", 0.7, 1.0, false, 2},
+        {"small eighth up", 0.8, 0.8, true, 1},           {"small sixteenth up", 0.8, 0.8, true, 2},
+        {"small eighth down", 0.8, 0.8, false, 1},        {"small sixteenth down", 0.8, 0.8, false, 2},
+        {"wide, long eighth up", 1.2, 1.1, true, 1},      {"wide, long eighth down", 1.2, 1.1, false, 1},
+    };
+    omrkit::PageSpec page;
+    page.name = "flags";
+    page.height = 800;
+    Notes a(300);
+    double x = 300;
+    for (const Case& c : cases) {
+        a.Flagged(x, c.up ? 5 : 1, c.up, c.flags, c.stretchX, c.stretchY);
+        x += 200;
+    }
+    a.s.barlines = {{1100, omrkit::BarKind::Single}, {2346, omrkit::BarKind::Single}};
+    page.systems.push_back(a.s);
+
+    const std::vector<Stem> stems = Recognize(page);
+    ASSERT_EQ(stems.size(), std::size(cases)) << Text(stems);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(stems[i].sixteenths, c.flags == 1 ? 8 : 4) << c.what << ": " << Text(stems);
     }
 }
 
