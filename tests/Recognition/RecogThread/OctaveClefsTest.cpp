@@ -31,7 +31,7 @@ struct StaveStart
     double pos;
     double eight;
     int kind;  // the clef kind the score should get
-    int shift; // semitones the notes sound off the plain clef's pitches
+    int shift; // semitones the notes sound off the plain clef's
 };
 
 // The clef glyph's ink rows below its origin, in pixels.
@@ -108,16 +108,18 @@ TEST_F(OctaveClefs, AnEightUnderTheTrebleOrOverTheBassMovesTheClefAnOctave)
         if (pStem && pStem->GetNoteCount() == 1)
             pitches[measure.GetStaffIndex()].push_back(pStem->GetNoteAt(0)->GetPitch(false));
     });
+    // The heads on positions 7 to 4 sound F4 G4 A4 B4 under a treble clef
+    // and A2 B2 C3 D3 under a bass clef, in both bars.
+    const std::vector<int> treble = {65, 67, 69, 71, 65, 67, 69, 71};
+    const std::vector<int> bass = {45, 47, 48, 50, 45, 47, 48, 50};
     ASSERT_EQ(kinds.size(), starts.size());
     for (int k = 0; k < int(starts.size()); ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(kinds[k], std::vector<int>{starts[k].kind});
-        // The plain clef's stave of the same family reads the same heads.
-        const int plain = starts[k].glyph == kTrebleGlyph ? 0 : 3;
-        ASSERT_EQ(pitches[k].size(), 8u);
-        ASSERT_EQ(pitches[plain].size(), 8u);
-        for (std::size_t i = 0; i < 8; ++i)
-            EXPECT_EQ(pitches[k][i], pitches[plain][i] + starts[k].shift) << i;
+        std::vector<int> expected = starts[k].glyph == kTrebleGlyph ? treble : bass;
+        for (int& key : expected)
+            key += starts[k].shift;
+        EXPECT_EQ(pitches[k], expected);
     }
 }
 

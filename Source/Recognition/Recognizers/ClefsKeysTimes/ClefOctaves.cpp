@@ -3,10 +3,9 @@
 // higher.
 #include "Recognition/Recognizers/ClefsKeysTimes/ClefRecognition.h"
 
-#include "Recognition/Neural/Noveral.h"
 #include "Recognition/PageRecognizer/InkComponents.h"
 #include "Recognition/PageRecognizer/PageRecognizer.h"
-#include "Recognition/PageRecognizer/RecogGeometry.h"
+#include "Recognition/Recognizers/ClefsKeysTimes/TimeSignaturePass.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -107,9 +106,7 @@ int ReadOctaveDigit(CPageRecognizer& rec, const RectXYWH& b, int s)
     const int u = (s + 1) / 4;
     if (!rec.IsRectInPage(b.left - u, b.top - u, b.width + 2 * u, b.height + 2 * u))
         return -1;
-    noveral::SymbolData out;
-    rec.m_pNets->ClassifyTimeSignNumber(noveral::Rect{b.left - u, b.top - u, b.width + 2 * u, b.height + 2 * u}, out);
-    return TimeSignatureDigitValue(out.code);
+    return ClassifyTimeSignatureNumber(rec, CRect(b.left - u, b.top - u, b.left + b.width + u, b.top + b.height + u));
 }
 
 } // namespace

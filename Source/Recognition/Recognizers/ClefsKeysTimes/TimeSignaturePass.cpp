@@ -102,14 +102,6 @@ bool SameSystem(const CPageRecognizer& rec, const CRecogPageResult& result, int 
     return sa >= 0 && sa == SystemOf(rec, result, b);
 }
 
-int ClassifyNumber(CPageRecognizer& rec, const CRect& box)
-{
-    noveral::SymbolData out;
-    rec.m_pNets->ClassifyTimeSignNumber(noveral::Rect{box.left, box.top, box.right - box.left, box.bottom - box.top},
-                                        out);
-    return TimeSignatureDigitValue(out.code);
-}
-
 // A stem of the stave crossing the candidate and reaching out of the stave
 // cancels it.
 bool StemCancelsSymbol(const CLocStave& stave, const CRect& c, int sp)
@@ -430,8 +422,8 @@ void RecognizeStaveTimeSignature(CPageRecognizer& rec, const CRecogPageResult& r
                     lastUpper = upper;
                     lastLower = lower;
                     bHaveLast = true;
-                    const int nNum = ClassifyNumber(rec, upper);
-                    const int nDen = ClassifyNumber(rec, lower);
+                    const int nNum = ClassifyTimeSignatureNumber(rec, upper);
+                    const int nDen = ClassifyTimeSignatureNumber(rec, lower);
                     if (SymbolOfTimeSignature(nNum, nDen) != 0)
                         AddRecognizedTimeSignature(rec, result, nNum, nDen, r, nStave, items);
                 }
@@ -628,6 +620,14 @@ void CLocMgrTimeSign::EmitItem(int i, CRecogPageResult& result, int nSlot)
         return;
     const TTimeSignData& item = TimeItem(i);
     result.AddTimeSignature(nSlot, item.rect, item.numerator, item.denominator);
+}
+
+int ClassifyTimeSignatureNumber(CPageRecognizer& rec, const CRect& box)
+{
+    noveral::SymbolData out;
+    rec.m_pNets->ClassifyTimeSignNumber(noveral::Rect{box.left, box.top, box.right - box.left, box.bottom - box.top},
+                                        out);
+    return TimeSignatureDigitValue(out.code);
 }
 
 } // namespace bv

@@ -32,6 +32,9 @@ bool ColumnHasInkInSpaces(const CPageRecognizer& rec, const CLocStave& stave, in
 // Per mille threshold of the narrow space probes for the stave's line weight.
 int SpaceInkThreshold(int nLineWeight);
 
+// The number the time-signature numbers net reads in the window box (a
+// signature's upper or lower window); -1 for none.
+int ClassifyTimeSignatureNumber(CPageRecognizer& rec, const CRect& box);
 // The box of stacked numbers around column m; empty when none.
 CRect FindTimeSignatureDigits(CPageRecognizer& rec, const CLocStave& stave, int m);
 // Grows R up and down by the components of the page-wide finder.
