@@ -1739,9 +1739,39 @@ std::vector<Crop> MakeSingleDigitCrops(const std::vector<Face>& faces, const Opt
                           });
 }
 
+// A chord of two to four heads a third apart, its stem, and a dot in the
+// space of every head, one dot above the other as engravers stack them:
+// the dots are the symbol, the heads and the stem lie beside them.
+void DottedChord(const Staff& staff, std::mt19937& random, double x, Placed& p)
+{
+    const double sp = staff.sp;
+    const bool solid = Chance(random, 0.7);
+    const int n = UniformInt(random, 2, 4), low = UniformInt(random, 2 * n - 2, 10);
+    const bool up = low > 4 ? !Chance(random, 0.2) : Chance(random, 0.2);
+    const double thick = std::max(1.0, sp * UniformReal(random, 0.08, 0.14));
+    const double d = sp * UniformReal(random, 0.3, 0.5);
+    QRectF heads;
+    for (int k = 0; k < n; ++k) {
+        const QPainterPath h = AnchoredGlyph(solid ? 0x4D : 0x4F, sp, x, staff.Y(low - 2 * k), Anchor::Centre);
+        p.others.addPath(h);
+        heads = heads.united(h.boundingRect());
+    }
+    const double stemX = up ? heads.right() - thick : heads.left();
+    const double top = up ? heads.top() - sp * UniformReal(random, 2.5, 3.5) : heads.top() + sp * 0.5;
+    const double bottom = up ? heads.bottom() - sp * 0.5 : heads.bottom() + sp * UniformReal(random, 2.5, 3.5);
+    p.others.addRect(QRectF(stemX, top, thick, bottom - top));
+    const double dx = heads.right() + sp * UniformReal(random, 0.2, 0.6);
+    for (int k = 0; k < n; ++k) {
+        const int pos = low - 2 * k;
+        const double dy = staff.Y(pos % 2 ? pos : pos - 1);
+        p.symbol.addEllipse(QRectF(dx, dy - d / 2, d, d));
+    }
+}
+
 // Stem middles (StemMiddlesNet: 191) in the stave pass's window: the square
 // of side 3 s centred on the stroke. 171: the vertical strokes of other
-// shapes (accidentals, clefs, letters, rests) and places off stems.
+// shapes (accidentals, clefs, letters, rests), places off stems, and the
+// column of dots beside a dotted chord's stem.
 std::vector<Crop> MakeStemMiddleCrops(const Options& options)
 {
     std::mt19937 random(options.seed);
@@ -1750,6 +1780,10 @@ std::vector<Crop> MakeStemMiddleCrops(const Options& options)
     const auto draw = [&](int code, const Staff& staff, double x, Placed& p) {
         const double sp = staff.sp;
         if (code == 171) {
+            if (Chance(random, 0.2)) { // the dots of a chord beside its stem
+                DottedChord(staff, random, x, p);
+                return true;
+            }
             PlaceOther(staff, random, kOthers, x, p);
             if (Chance(random, 0.4)) // a note nearby, its stem outside the window
                 p.others.addPath(StemmedNote(staff, random, x + sp * (Chance(random, 0.5) ? -3.6 : 2.5),
