@@ -1406,6 +1406,36 @@ QPainterPath RestPart(const QPainterPath& rest, int part, double lo, double sp, 
     return rest.intersected(keep);
 }
 
+// A fermata over or under the staff (glyphs 0x7C above, 0x7A below), often
+// over a whole note or a head; the window is centred on the whole sign or
+// on its left or right part, as the candidate finder may cut the arc.
+void Fermata(const Staff& staff, std::mt19937& random, double x, Placed& p)
+{
+    const double sp = staff.sp;
+    const bool above = Chance(random, 0.6);
+    const QPainterPath f = above ? AnchoredGlyph(0x7C, sp, x, staff.Y(UniformInt(random, -5, -2)), Anchor::Bottom)
+                                 : AnchoredGlyph(0x7A, sp, x, staff.Y(UniformInt(random, 10, 13)), Anchor::Top);
+    p.symbol = f;
+    const QRectF b = f.boundingRect();
+    if (Chance(random, 0.6)) {
+        const int pos = above ? UniformInt(random, -1, 5) : UniformInt(random, 4, 9);
+        const double cx = b.center().x();
+        if (Chance(random, 0.6)) {
+            const QPainterPath w = GlyphPath(0xE1);
+            const double ww = w.boundingRect().width() * sp / 75.0;
+            p.others.addPath(AnchoredGlyph(0xE1, sp, cx - ww / 2, staff.Y(pos), Anchor::Centre));
+        } else {
+            p.others.addPath(StemmedNote(staff, random, cx - sp * 0.6, pos));
+        }
+    }
+    const double cut = b.left() + b.width() * UniformReal(random, 0.35, 0.65);
+    switch (UniformInt(random, 0, 2)) {
+    case 0: break;
+    case 1: p.box = QRectF(b.left(), b.top(), cut - b.left(), b.height()); break;
+    default: p.box = QRectF(cut, b.top(), b.right() - cut, b.height()); break;
+    }
+}
+
 // Rests (RestsNet) in the rest recogniser's window: the square of the
 // stave's line span centred on the rest. 114-117 quarter to 32nd rests,
 // 194 whole and half rests, 195 the old quarter rest (a mirrored eighth),
@@ -1451,6 +1481,10 @@ std::vector<Crop> MakeRestCrops(const Options& options)
             return true;
         }
         default:
+            if (Chance(random, 0.15)) {
+                Fermata(staff, random, x, p);
+                return true;
+            }
             PlaceOther(staff, random, kOthers, x, p);
             if (Chance(random, 0.3)) // a note with its stem near
                 p.others.addPath(StemmedNote(staff, random, x + sp * UniformReal(random, 1.5, 2.5), UniformInt(random, -2, 10)));
