@@ -1071,6 +1071,52 @@ std::vector<Crop> CropRounds(noveral::NetId id, const Options& options, Make mak
     return crops;
 }
 
+// The beams' end at a stem, as the head-candidate finder may offer it for
+// a head: a note whose stem ends in one to three beams that run off to one
+// side; the symbol is the piece of the beams next to the stem, a head wide,
+// the rest of the note and the beams lie around it.
+void BeamEndAtStem(const Staff& staff, std::mt19937& random, double x, QPainterPath& symbol, QPainterPath& others)
+{
+    const double sp = staff.sp;
+    const int pos = UniformInt(random, -2, 10);
+    const bool up = (pos > 4) != Chance(random, 0.15);
+    const bool solid = Chance(random, 0.8);
+    const QPainterPath head = AnchoredGlyph(solid ? 0x4D : 0x4F, sp, x, staff.Y(pos), Anchor::Centre);
+    const QRectF b = head.boundingRect();
+    const double thick = std::max(1.0, sp * UniformReal(random, 0.08, 0.14));
+    const double stemX = up ? b.right() - thick : b.left();
+    const double end = up ? staff.Y(pos - UniformInt(random, 6, 8)) : staff.Y(pos + UniformInt(random, 6, 8));
+    const double stemTop = up ? end : b.center().y(), stemBottom = up ? b.center().y() : end;
+    QPainterPath rest = head;
+    rest.addRect(QRectF(stemX, stemTop, thick, stemBottom - stemTop));
+    // The beams: from the stem's end to one side, slanted a little.
+    const bool toLeft = Chance(random, 0.5);
+    const double length = sp * UniformReal(random, 2.0, 4.5), slope = UniformReal(random, -0.25, 0.25);
+    const double beamThick = sp * UniformReal(random, 0.4, 0.55), gap = sp * UniformReal(random, 0.2, 0.35);
+    const int beams = UniformInt(random, 1, 3);
+    const double x0 = toLeft ? stemX + thick : stemX, x1 = toLeft ? x0 - length : x0 + length;
+    QPainterPath beamPath;
+    for (int k = 0; k < beams; ++k) {
+        // Beams stack towards the head.
+        const double y0 = up ? end + k * (beamThick + gap) : end - beamThick - k * (beamThick + gap);
+        QPolygonF q;
+        q << QPointF(x0, y0) << QPointF(x1, y0 + slope * (x1 - x0)) << QPointF(x1, y0 + slope * (x1 - x0) + beamThick)
+          << QPointF(x0, y0 + beamThick);
+        beamPath.addPolygon(q);
+        beamPath.closeSubpath();
+    }
+    const double w = b.width() * UniformReal(random, 0.8, 1.2);
+    const QRectF piece = toLeft ? QRectF(x0 - w, end - sp * 2, w, sp * 4) : QRectF(x0, end - sp * 2, w, sp * 4);
+    QPainterPath cut;
+    cut.addRect(piece);
+    symbol = beamPath.intersected(cut);
+    QPainterPath away;
+    away.addRect(toLeft ? QRectF(x1 - sp, end - sp * 3, piece.left() - x1 + sp, sp * 6)
+                        : QRectF(piece.right(), end - sp * 3, x1 - piece.right() + sp, sp * 6));
+    others = rest;
+    others.addPath(beamPath.intersected(away));
+}
+
 // Crops of the note-head and dot nets. The positive class is a note's head
 // (NoteheadsNet: 169 hollow, 170 solid; window of side 2 (3 s / 2) around
 // the head box) or its augmentation dot (DotNet: 15; window of the stave
@@ -1105,6 +1151,8 @@ std::vector<Crop> MakeHeadAndDotCrops(noveral::NetId id, const Options& options)
                 others.addPath(note.dots);
                 symbol = note.head;
             }
+        } else if (id == noveral::NetId::SolidNoteheadsNet && Chance(random, 0.15)) {
+            BeamEndAtStem(staff, random, x, symbol, others);
         } else {
             other = kOthers[UniformInt(random, 0, int(std::size(kOthers)) - 1)];
             // A lone dot is the dot net's positive, a lone head the head net's.
