@@ -1821,39 +1821,54 @@ std::vector<Crop> MakeSingleDigitCrops(const std::vector<Face>& faces, const Opt
                           });
 }
 
-// A chord of two to four heads a third apart, its stem, and a dot in the
-// space of every head, one dot above the other as engravers stack them:
-// the dots are the symbol, the heads and the stem lie beside them.
-void DottedChord(const Staff& staff, std::mt19937& random, double x, Placed& p)
+// A chord of two to four heads a third apart, its stem, and maybe a dot in
+// the space of every head, one dot above the other as engravers stack
+// them. The window is centred on the column of dots or on a strip of the
+// stacked heads, both of which the wide-stroke finder takes for strokes;
+// the stem lies beside it.
+void ChordBesideStem(const Staff& staff, std::mt19937& random, double x, Placed& p)
 {
     const double sp = staff.sp;
-    const bool solid = Chance(random, 0.7);
+    const bool solid = Chance(random, 0.7), onDots = Chance(random, 0.5);
+    const bool dotted = onDots || Chance(random, 0.5);
     const int n = UniformInt(random, 2, 4), low = UniformInt(random, 2 * n - 2, 10);
     const bool up = low > 4 ? !Chance(random, 0.2) : Chance(random, 0.2);
     const double thick = std::max(1.0, sp * UniformReal(random, 0.08, 0.14));
     const double d = sp * UniformReal(random, 0.3, 0.5);
-    QRectF heads;
-    for (int k = 0; k < n; ++k) {
-        const QPainterPath h = AnchoredGlyph(solid ? 0x4D : 0x4F, sp, x, staff.Y(low - 2 * k), Anchor::Centre);
-        p.others.addPath(h);
-        heads = heads.united(h.boundingRect());
-    }
-    const double stemX = up ? heads.right() - thick : heads.left();
-    const double top = up ? heads.top() - sp * UniformReal(random, 2.5, 3.5) : heads.top() + sp * 0.5;
-    const double bottom = up ? heads.bottom() - sp * 0.5 : heads.bottom() + sp * UniformReal(random, 2.5, 3.5);
-    p.others.addRect(QRectF(stemX, top, thick, bottom - top));
-    const double dx = heads.right() + sp * UniformReal(random, 0.2, 0.6);
-    for (int k = 0; k < n; ++k) {
+    QPainterPath heads, rest;
+    for (int k = 0; k < n; ++k)
+        heads.addPath(AnchoredGlyph(solid ? 0x4D : 0x4F, sp, x, staff.Y(low - 2 * k), Anchor::Centre));
+    const QRectF hb = heads.boundingRect();
+    const double stemX = up ? hb.right() - thick : hb.left();
+    const double top = up ? hb.top() - sp * UniformReal(random, 2.5, 3.5) : hb.top() + sp * 0.5;
+    const double bottom = up ? hb.bottom() - sp * 0.5 : hb.bottom() + sp * UniformReal(random, 2.5, 3.5);
+    rest.addRect(QRectF(stemX, top, thick, bottom - top));
+    QPainterPath dots;
+    const double dx = hb.right() + sp * UniformReal(random, 0.2, 0.6);
+    for (int k = 0; dotted && k < n; ++k) {
         const int pos = low - 2 * k;
         const double dy = staff.Y(pos % 2 ? pos : pos - 1);
-        p.symbol.addEllipse(QRectF(dx, dy - d / 2, d, d));
+        dots.addEllipse(QRectF(dx, dy - d / 2, d, d));
     }
+    if (onDots) {
+        p.symbol = dots;
+        p.others = heads;
+        p.others.addPath(rest);
+        return;
+    }
+    p.symbol = heads;
+    p.others = dots;
+    p.others.addPath(rest);
+    // A strip of the heads away from the stem.
+    const double w = sp * UniformReal(random, 0.3, 0.5);
+    const double left = up ? hb.left() + sp * UniformReal(random, 0, 0.4) : hb.right() - w - sp * UniformReal(random, 0, 0.4);
+    p.box = QRectF(left, hb.top() + sp * 0.3, w, hb.height() - sp * 0.6);
 }
 
 // Stem middles (StemMiddlesNet: 191) in the stave pass's window: the square
 // of side 3 s centred on the stroke. 171: the vertical strokes of other
 // shapes (accidentals, clefs, letters, rests), places off stems, and the
-// column of dots beside a dotted chord's stem.
+// column of dots or heads beside a chord's stem.
 std::vector<Crop> MakeStemMiddleCrops(const Options& options)
 {
     std::mt19937 random(options.seed);
@@ -1862,8 +1877,8 @@ std::vector<Crop> MakeStemMiddleCrops(const Options& options)
     const auto draw = [&](int code, const Staff& staff, double x, Placed& p) {
         const double sp = staff.sp;
         if (code == 171) {
-            if (Chance(random, 0.2)) { // the dots of a chord beside its stem
-                DottedChord(staff, random, x, p);
+            if (Chance(random, 0.2)) { // a chord's dots or heads beside its stem
+                ChordBesideStem(staff, random, x, p);
                 return true;
             }
             PlaceOther(staff, random, kOthers, x, p);
