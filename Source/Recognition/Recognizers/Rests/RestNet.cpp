@@ -62,6 +62,26 @@ int InkOf(const CRleImage& page, int x, int y, int w, int h)
     return page.ColumnProfileBetween(RectXYWH(x, y, w, h), nullptr);
 }
 
+// The longest black column run meeting the box, over three of its columns.
+int TallestColumnRun(const CRleImage& page, const RectXYWH& c)
+{
+    int best = 0;
+    for (const int x : {c.left + c.width / 3, c.left + c.width / 2, c.left + 2 * c.width / 3}) {
+        if (x < 0 || x >= page.Width())
+            continue;
+        for (int y = std::max(c.top, 0); y < std::min(c.top + c.height, page.Height());) {
+            std::int16_t y0 = std::int16_t(y), y1 = 0;
+            if (page.ColumnRunAt(x, &y0, &y1) != 0 || y1 <= y) {
+                ++y;
+                continue;
+            }
+            best = std::max(best, y1 - y0);
+            y = y1;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 noveral::SymbolData CRestRecognizer::ClassifyWithNet(const RectXYWH& r, CLocStave& stave, int& nValue)
@@ -129,6 +149,10 @@ int CRestRecognizer::ClassifyNetLabel(const RectXYWH& c, const RectXYWH& square,
         return kRestQuarter;
     }
     case 194: {
+        // A whole or half rest is a solid block half a space tall: a thin
+        // piece of a slur or tie hanging under a line is none.
+        if (m_pPage && 20 * TallestColumnRun(*m_pPage, c) < 7 * sm.m)
+            return kRestNone;
         LinesAtX lines;
         if (!LinesOf(stave, (2 * c.left + c.width - 1) / 2, lines))
             return kRestNone;

@@ -347,6 +347,9 @@ TEST(RestNet, WholeOrHalfByTheInkBetweenRestAndLines)
     NetPage f;
     const CRect whole = f.Glyph(kWholeGlyph, 150, Y(2), Anchor::Top);
     const CRect half = f.Glyph(kHalfGlyph, 300, Y(4), Anchor::Bottom);
+    // Solid blocks on a line and above the staff.
+    for (const CRect& r : {CRect(450, 235, 470, 246), CRect(450, 170, 470, 180), CRect(450, 120, 470, 130)})
+        f.Fill(r.left, r.top, r.Width(), r.Height());
     f.Finish();
     f.Answer(194);
     auto classify = [&](const CRect& r) {
@@ -362,6 +365,32 @@ TEST(RestNet, WholeOrHalfByTheInkBetweenRestAndLines)
     // Outside the staff: a half rest when its bottom is within 2m of the top line.
     EXPECT_EQ(classify(CRect(450, 170, 470, 180)), std::make_pair(3, 113));
     EXPECT_EQ(classify(CRect(450, 120, 470, 130)), std::make_pair(2, 112));
+}
+
+// A whole or half rest is a solid block half a space tall: the piece of a
+// slur or tie hanging under a line, 3 pixels thick, is none whatever the
+// net says; a block of 7 rows (0.35 m) is still a rest.
+TEST(RestNet, AThinArcUnderALineIsNoWholeRest)
+{
+    struct Case
+    {
+        const char* what;
+        int thickness;
+        int value;
+    };
+    const Case cases[] = {{"an arc's piece", 3, kRestNone}, {"a thin block", 7, kRestWhole}, {"a whole rest", 10, kRestWhole}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NetPage f;
+        // Under the second line (y 220, 2 rows), 20 wide.
+        f.Fill(400, 222, 20, c.thickness);
+        f.Finish();
+        f.Answer(194);
+        noveral::SymbolData out;
+        EXPECT_EQ(f.recognizer->ClassifyNetLabel(RectXYWH(400, 220, 20, 2 + c.thickness), RectXYWH(370, kTop, 81, 81),
+                                                 out, f.rec.GetStave(0)),
+                  c.value);
+    }
 }
 
 TEST(RestNet, RegionsOutsideTheLimitsAreNeverSent)
