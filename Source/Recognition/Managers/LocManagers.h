@@ -219,6 +219,8 @@ public:
     {
         // 0 from the rest classifier, else the net's label.
         std::int32_t label = 0;
+        // The net's pieces merged into it (1 for a rest found whole).
+        std::int32_t pieces = 1;
         // Set by emission when a single fermata was found.
         CRect fermata{0, 0, 0, 0};
     };

@@ -100,6 +100,7 @@ void CLocMgrRest::AddRest(int nKey, const CRect& rect, int nValue, int nLabel)
                 InFamily(nLabel, family[0], family[1], family[2]) && SpansOverlap(r.left, r.width, n.left, n.width) &&
                 VerticalGap(r, n) <= h) {
                 e.rect = Union(e.rect, rect);
+                ++e.pieces;
                 return;
             }
         }
@@ -149,6 +150,10 @@ void CLocMgrRest::EmitItem(int i, CRecogPageResult& result, int nSlot)
     if (!pItem || !m_pRecognizer)
         return;
     TRestData& item = *pItem;
+    // The lower part of a broken eighth rest alone, without the part with
+    // its ball, is a thin stroke: a piece of a tie or slur, no rest.
+    if (item.label == 200 && item.pieces == 1)
+        return;
     CPageRecognizer& rec = *m_pRecognizer;
     const CRect r = item.rect;
     CLocStave& stave = rec.GetStave(item.key);

@@ -162,6 +162,9 @@ class DrawnRests : public ::testing::Test
 protected:
     void SetUp() override
     {
+        h.reset();
+        ink.clear();
+        rests.clear();
         h = std::make_unique<omrkit::Harness>(*omrkit::FindPage(omrkit::StandardPages(), "rests"));
         ASSERT_TRUE(h->Ok()) << h->Error();
         for (const omrkit::TruthInk& k : omrkit::TruthInkOf(h->Drawn().truth))
@@ -216,6 +219,41 @@ TEST_F(DrawnRests, WithoutTheDotNetTheSecondLookFindsOneDot)
     CDurationChunk* pRest = FirstChunkRightOf(h->Result(), rests[0].left);
     ASSERT_NE(pRest, nullptr);
     EXPECT_EQ(pRest->GetDots(), 1);
+}
+
+// A broken eighth rest's lower part alone (net label 200), without the
+// part holding its ball, is a thin stroke such as a tie's piece: no rest.
+// With its upper part (199) merged in, or found whole (115), it is one.
+TEST_F(DrawnRests, ALowerPieceOfAnEighthRestAloneIsNoRest)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<int> labels; // added at rests[0]: upper half, then lower
+        bool bRest;
+    };
+    const Case cases[] = {
+        {"the lower piece alone", {200}, false},
+        {"both pieces", {199, 200}, true},
+        {"the upper piece alone", {199}, true},
+        {"the rest whole", {115}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        CLocMgrRest& mgr = *h->Rec().m_pRests;
+        const CRect r = rests[0];
+        const int middle = (r.top + r.bottom) / 2;
+        for (const int label : c.labels) {
+            const CRect piece = label == 199 ? CRect(r.left, r.top, r.right, middle)
+                                : label == 200 ? CRect(r.left, middle + 1, r.right, r.bottom)
+                                               : r;
+            mgr.AddRest(0, piece, 5, label);
+        }
+        mgr.EmitAll(h->Result(), 0);
+        CDurationChunk* pRest = FirstChunkRightOf(h->Result(), r.left - 1);
+        EXPECT_EQ(pRest != nullptr && pRest->GetRecogRect().rect.left == r.left, c.bRest);
+    }
 }
 
 // --- grace notes and long pedals ---------------------------------------------------
