@@ -124,8 +124,12 @@ int CRestRecognizer::ClassifyNetLabel(const RectXYWH& c, const RectXYWH& square,
     out.height = c.height;
     const StaveMeasures sm = MeasuresOf(stave);
     switch (out.code) {
-    case 115:
     case 199:
+        // The upper part of a broken eighth rest holds its ball.
+        if (m_pPage && 20 * TallestColumnRun(*m_pPage, c) < 7 * sm.m)
+            return kRestNone;
+        return kRestEighth;
+    case 115:
     case 200:
         return kRestEighth;
     case 116:

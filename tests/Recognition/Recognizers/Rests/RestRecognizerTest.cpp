@@ -302,10 +302,11 @@ TEST(RestNet, LabelsGiveRestValues)
                           {114, 4, 114}, {195, 4, 195}, {120, 15, 120}, {0, 15, 0}};
     for (const Case& c : cases) {
         NetPage f;
+        const RectXYWH region(300, 225, 14, 30);
+        f.Fill(region.left, region.top, region.width, region.height); // ink where the net looks
         f.Finish();
         f.Answer(c.label);
         noveral::SymbolData out;
-        const RectXYWH region(300, 225, 14, 30);
         EXPECT_EQ(f.recognizer->ClassifyNetLabel(region, RectXYWH(270, 200, 81, 81), out, f.rec.GetStave(0)), c.value)
             << c.label;
         EXPECT_EQ(out.code, c.labelOut);
@@ -367,25 +368,33 @@ TEST(RestNet, WholeOrHalfByTheInkBetweenRestAndLines)
     EXPECT_EQ(classify(CRect(450, 120, 470, 130)), std::make_pair(2, 112));
 }
 
-// A whole or half rest is a solid block half a space tall: the piece of a
-// slur or tie hanging under a line, 3 pixels thick, is none whatever the
-// net says; a block of 7 rows (0.35 m) is still a rest.
-TEST(RestNet, AThinArcUnderALineIsNoWholeRest)
+// A whole or half rest is a solid block half a space tall, and the upper
+// part of a broken eighth rest holds its ball: the piece of a slur or tie
+// hanging under a line, 3 pixels thick, is neither, whatever the net says;
+// a block of 7 rows (0.35 m) still is.
+TEST(RestNet, AThinArcUnderALineIsNoWholeRestNorAnEighthRestsBall)
 {
     struct Case
     {
         const char* what;
+        int label;
         int thickness;
         int value;
     };
-    const Case cases[] = {{"an arc's piece", 3, kRestNone}, {"a thin block", 7, kRestWhole}, {"a whole rest", 10, kRestWhole}};
+    const Case cases[] = {
+        {"an arc's piece named a whole rest", 194, 3, kRestNone},
+        {"a thin block", 194, 7, kRestWhole},
+        {"a whole rest", 194, 10, kRestWhole},
+        {"an arc's piece named an eighth rest's upper part", 199, 3, kRestNone},
+        {"an eighth rest's upper part", 199, 9, kRestEighth},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         NetPage f;
         // Under the second line (y 220, 2 rows), 20 wide.
         f.Fill(400, 222, 20, c.thickness);
         f.Finish();
-        f.Answer(194);
+        f.Answer(c.label);
         noveral::SymbolData out;
         EXPECT_EQ(f.recognizer->ClassifyNetLabel(RectXYWH(400, 220, 20, 2 + c.thickness), RectXYWH(370, kTop, 81, 81),
                                                  out, f.rec.GetStave(0)),
