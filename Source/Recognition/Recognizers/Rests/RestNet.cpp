@@ -132,13 +132,16 @@ int CRestRecognizer::ClassifyNetLabel(const RectXYWH& c, const RectXYWH& square,
     case 115:
     case 200:
         return kRestEighth;
+    // A quarter rest found whole, a sixteenth and a thirty-second rest stand
+    // at least a space tall: a shorter box so named is an accent or an arc's
+    // piece.
     case 116:
-        return kRestSixteenth;
+        return c.height < sm.m ? kRestNone : kRestSixteenth;
     case 117:
-        return kRestThirtySecond;
+        return c.height < sm.m ? kRestNone : kRestThirtySecond;
     case 114:
     case 195:
-        return kRestQuarter;
+        return c.height < sm.m ? kRestNone : kRestQuarter;
     case 197:
     case 198: {
         const int b = (9 * sm.m + 2) / 4;

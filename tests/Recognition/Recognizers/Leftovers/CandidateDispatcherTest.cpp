@@ -422,7 +422,7 @@ TEST(CandidateDispatcher, NetPassesTakeRestsAndTrills)
         TextSetting setting(bText);
 
         DispatchPage f;
-        f.Fill(300, 225, 12, 12); // in the second space: no template rest
+        f.Fill(300, 225, 12, 24); // across the third line: no template rest
         // A "tr" above the stave: the t's stem and bar, the r's stem and arm.
         f.Fill(204, 100, 5, 25);
         f.Fill(200, 106, 15, 4);
@@ -432,7 +432,7 @@ TEST(CandidateDispatcher, NetPassesTakeRestsAndTrills)
         f.Fill(400, 100, 30, 12);
         noveral::Noveral nets;
         nets.SetAnswerProvider(omrkit::OverlapAnswers({
-            {noveral::NetId::RestsNet, CRect(300, 225, 312, 237), {116, 1.0f, {}}},
+            {noveral::NetId::RestsNet, CRect(300, 225, 312, 249), {116, 1.0f, {}}},
             {noveral::NetId::TrillNet, CRect(200, 100, 231, 125), {201, 1.0f, {}}},
             {noveral::NetId::TrillNet, CRect(400, 100, 430, 112), {201, 1.0f, {}}},
         }, 100));
@@ -446,7 +446,7 @@ TEST(CandidateDispatcher, NetPassesTakeRestsAndTrills)
         EXPECT_EQ(f.rec.m_pTrills->GetItem(0).rect, CRect(200, 100, 231, 125)) << "the whole mark";
         bool bBarKept = false;
         for (const CRect& r : f.Boxes()) {
-            EXPECT_FALSE(r.left <= 300 && r.right >= 312 && r.top <= 225 && r.bottom >= 237) << "the rest's box";
+            EXPECT_FALSE(r.left <= 300 && r.right >= 312 && r.top <= 225 && r.bottom >= 249) << "the rest's box";
             EXPECT_FALSE(r.left >= 200 && r.right <= 231 && r.top >= 100 && r.bottom <= 125 && r.Height() >= 20)
                 << "the trill's box";
             bBarKept = bBarKept || r.left == 400;
@@ -462,13 +462,13 @@ TEST(CandidateDispatcher, NetPassesTakeRestsAndTrills)
 TEST(CandidateDispatcher, TheRestsNetTakesNoBoxOnANoteHead)
 {
     DispatchPage f;
-    f.Fill(300, 225, 12, 12);
-    f.Fill(450, 225, 12, 12);
+    f.Fill(300, 225, 12, 24);
+    f.Fill(450, 225, 12, 24);
     f.Fill(550, 225, 12, 12);
     noveral::Noveral nets;
     nets.SetAnswerProvider(omrkit::OverlapAnswers({
-        {noveral::NetId::RestsNet, CRect(300, 225, 312, 237), {116, 1.0f, {}}},
-        {noveral::NetId::RestsNet, CRect(450, 225, 462, 237), {116, 1.0f, {}}},
+        {noveral::NetId::RestsNet, CRect(300, 225, 312, 249), {116, 1.0f, {}}},
+        {noveral::NetId::RestsNet, CRect(450, 225, 462, 249), {116, 1.0f, {}}},
         {noveral::NetId::RestsNet, CRect(550, 225, 562, 237), {197, 1.0f, {}}},
     }, 100));
     f.rec.m_pNets = &nets;

@@ -368,17 +368,18 @@ TEST(RestNet, WholeOrHalfByTheInkBetweenRestAndLines)
     EXPECT_EQ(classify(CRect(450, 120, 470, 130)), std::make_pair(2, 112));
 }
 
-// A whole or half rest is a solid block half a space tall, and the upper
-// part of a broken eighth rest holds its ball: the piece of a slur or tie
-// hanging under a line, 3 pixels thick, is neither, whatever the net says;
-// a block of 7 rows (0.35 m) still is.
-TEST(RestNet, AThinArcUnderALineIsNoWholeRestNorAnEighthRestsBall)
+// What the net names must have the rest's shape: a whole or half rest is
+// a solid block half a space tall, the upper part of a broken eighth rest
+// holds its ball, and whole quarter, sixteenth and thirty-second rests stand
+// at least a space (m = 20) tall. The piece of a slur hanging under a line,
+// 3 pixels thick, or an accent 12 pixels tall is none, whatever the net says.
+TEST(RestNet, ABoxTooThinOrTooShortForItsRestIsNone)
 {
     struct Case
     {
         const char* what;
         int label;
-        int thickness;
+        int thickness; // ink rows under the line, the box 2 rows more
         int value;
     };
     const Case cases[] = {
@@ -387,6 +388,11 @@ TEST(RestNet, AThinArcUnderALineIsNoWholeRestNorAnEighthRestsBall)
         {"a whole rest", 194, 10, kRestWhole},
         {"an arc's piece named an eighth rest's upper part", 199, 3, kRestNone},
         {"an eighth rest's upper part", 199, 9, kRestEighth},
+        {"a short box named a sixteenth rest", 116, 10, kRestNone},
+        {"a sixteenth rest", 116, 30, kRestSixteenth},
+        {"a short box named a thirty-second rest", 117, 10, kRestNone},
+        {"a short box named a quarter rest", 114, 10, kRestNone},
+        {"a box a space tall named a quarter rest", 114, 18, kRestQuarter},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
