@@ -134,14 +134,17 @@ int CRestRecognizer::ClassifyNetLabel(const RectXYWH& c, const RectXYWH& square,
         return kRestEighth;
     // A quarter rest found whole, a sixteenth and a thirty-second rest stand
     // at least a space tall: a shorter box so named is an accent or an arc's
-    // piece.
+    // piece. A quarter rest has no straight stroke a space and a half long
+    // either: that is a sharp's, a natural's or a flat's.
     case 116:
         return c.height < sm.m ? kRestNone : kRestSixteenth;
     case 117:
         return c.height < sm.m ? kRestNone : kRestThirtySecond;
     case 114:
     case 195:
-        return c.height < sm.m ? kRestNone : kRestQuarter;
+        if (c.height < sm.m || (m_pPage && 2 * TallestColumnRun(*m_pPage, c) > 3 * sm.m))
+            return kRestNone;
+        return kRestQuarter;
     case 197:
     case 198: {
         const int b = (9 * sm.m + 2) / 4;
