@@ -147,6 +147,10 @@ int CRestRecognizer::ClassifyNetLabel(const RectXYWH& c, const RectXYWH& square,
         return kRestQuarter;
     case 197:
     case 198: {
+        // No piece of a quarter rest has a straight stroke a space and a
+        // half long either: a flat's stem so named is none.
+        if (m_pPage && 2 * TallestColumnRun(*m_pPage, c) > 3 * sm.m)
+            return kRestNone;
         const int b = (9 * sm.m + 2) / 4;
         if (c.height < b) {
             const int y = out.code == 197 ? c.top : c.top + c.height - b;

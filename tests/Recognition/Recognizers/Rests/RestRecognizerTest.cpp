@@ -408,31 +408,34 @@ TEST(RestNet, ABoxTooThinOrTooShortForItsRestIsNone)
     }
 }
 
-// A quarter rest found whole has no straight stroke a space and a half
-// long: the font's quarter rest named so is one; a sharp's two strokes, two
-// spaces long, named so are none.
+// A quarter rest, found whole (114) or as its upper piece (197), has no
+// straight stroke a space and a half long: the font's quarter rest named
+// so is one; a sharp's two strokes, two spaces long, named so are none.
 TEST(RestNet, AQuarterRestHasNoLongStraightStroke)
 {
-    for (const bool bSharp : {false, true}) {
-        SCOPED_TRACE(bSharp ? "a sharp" : "the font's quarter rest");
-        NetPage f;
-        CRect box;
-        if (bSharp) {
-            f.Fill(402, 210, 3, 40);
-            f.Fill(412, 206, 3, 40);
-            f.Fill(398, 220, 22, 5);
-            f.Fill(398, 232, 22, 5);
-            box = CRect(398, 206, 420, 250);
-        } else {
-            box = f.Glyph(kQuarterGlyph, 400, Y(4), Anchor::Centre);
+    for (const int label : {114, 197})
+        for (const bool bSharp : {false, true}) {
+            SCOPED_TRACE(std::to_string(label) + (bSharp ? " on a sharp" : " on the font's quarter rest"));
+            NetPage f;
+            CRect box;
+            if (bSharp) {
+                f.Fill(402, 210, 3, 40);
+                f.Fill(412, 206, 3, 40);
+                f.Fill(398, 220, 22, 5);
+                f.Fill(398, 232, 22, 5);
+                box = CRect(398, 206, 420, 250);
+            } else {
+                box = f.Glyph(kQuarterGlyph, 400, Y(4), Anchor::Centre);
+                if (label == 197)
+                    box.bottom = (box.top + box.bottom) / 2;
+            }
+            f.Finish();
+            f.Answer(label);
+            noveral::SymbolData out;
+            EXPECT_EQ(f.recognizer->ClassifyNetLabel(RectXYWH(box), RectXYWH(box.left - 30, kTop, 81, 81), out,
+                                                     f.rec.GetStave(0)),
+                      bSharp ? kRestNone : kRestQuarter);
         }
-        f.Finish();
-        f.Answer(114);
-        noveral::SymbolData out;
-        EXPECT_EQ(f.recognizer->ClassifyNetLabel(RectXYWH(box), RectXYWH(box.left - 30, kTop, 81, 81), out,
-                                                 f.rec.GetStave(0)),
-                  bSharp ? kRestNone : kRestQuarter);
-    }
 }
 
 TEST(RestNet, RegionsOutsideTheLimitsAreNeverSent)
