@@ -69,13 +69,14 @@ int TallestColumnRun(const CRleImage& page, const RectXYWH& c)
     for (const int x : {c.left + c.width / 3, c.left + c.width / 2, c.left + 2 * c.width / 3}) {
         if (x < 0 || x >= page.Width())
             continue;
+        // Black runs and white gaps in turn down the box.
         for (int y = std::max(c.top, 0); y < std::min(c.top + c.height, page.Height());) {
             std::int16_t y0 = std::int16_t(y), y1 = 0;
-            if (page.ColumnRunAt(x, &y0, &y1) != 0 || y1 <= y) {
-                ++y;
-                continue;
-            }
-            best = std::max(best, y1 - y0);
+            const bool bBlack = page.ColumnRunAt(x, &y0, &y1) == 0;
+            if (y1 <= y)
+                break;
+            if (bBlack)
+                best = std::max(best, y1 - y0);
             y = y1;
         }
     }
@@ -123,12 +124,14 @@ int CRestRecognizer::ClassifyNetLabel(const RectXYWH& c, const RectXYWH& square,
     out.width = c.width;
     out.height = c.height;
     const StaveMeasures sm = MeasuresOf(stave);
+    // No column run of 0.35 of a space: a thin stroke, no block or ball.
+    auto isThin = [&] { return m_pPage && 20 * TallestColumnRun(*m_pPage, c) < 7 * sm.m; };
+    // A straight stroke a space and a half long: an accidental's or a stem.
+    auto hasLongStroke = [&] { return m_pPage && 2 * TallestColumnRun(*m_pPage, c) > 3 * sm.m; };
     switch (out.code) {
     case 199:
         // The upper part of a broken eighth rest holds its ball.
-        if (m_pPage && 20 * TallestColumnRun(*m_pPage, c) < 7 * sm.m)
-            return kRestNone;
-        return kRestEighth;
+        return isThin() ? kRestNone : kRestEighth;
     case 115:
     case 200:
         return kRestEighth;
@@ -142,14 +145,12 @@ int CRestRecognizer::ClassifyNetLabel(const RectXYWH& c, const RectXYWH& square,
         return c.height < sm.m ? kRestNone : kRestThirtySecond;
     case 114:
     case 195:
-        if (c.height < sm.m || (m_pPage && 2 * TallestColumnRun(*m_pPage, c) > 3 * sm.m))
-            return kRestNone;
-        return kRestQuarter;
+        return c.height < sm.m || hasLongStroke() ? kRestNone : kRestQuarter;
     case 197:
     case 198: {
         // No piece of a quarter rest has a straight stroke a space and a
         // half long either: a flat's stem so named is none.
-        if (m_pPage && 2 * TallestColumnRun(*m_pPage, c) > 3 * sm.m)
+        if (hasLongStroke())
             return kRestNone;
         const int b = (9 * sm.m + 2) / 4;
         if (c.height < b) {
@@ -165,7 +166,7 @@ int CRestRecognizer::ClassifyNetLabel(const RectXYWH& c, const RectXYWH& square,
     case 194: {
         // A whole or half rest is a solid block half a space tall: a thin
         // piece of a slur or tie hanging under a line is none.
-        if (m_pPage && 20 * TallestColumnRun(*m_pPage, c) < 7 * sm.m)
+        if (isThin())
             return kRestNone;
         LinesAtX lines;
         if (!LinesOf(stave, (2 * c.left + c.width - 1) / 2, lines))
