@@ -1250,6 +1250,78 @@ std::vector<Crop> MakeTimeNumberCrops(const Options& options)
     });
 }
 
+// How an engraver's flags look beyond the notation font's: the reach of the
+// bow, where the tail ends, the stroke's width at the stem and at the tail,
+// how fast it thins, and the flags' length and spacing along the stem.
+struct FlagStyle
+{
+    double length, bow, tail, startWidth, endWidth, thinning, spacing;
+};
+
+FlagStyle RandomFlagStyle(std::mt19937& random, double sp)
+{
+    FlagStyle f;
+    f.length = sp * UniformReal(random, 2.1, 3.4);
+    f.bow = sp * UniformReal(random, 0.7, 1.3);
+    f.tail = f.bow * UniformReal(random, 0.3, 0.95);
+    f.startWidth = sp * UniformReal(random, 0.3, 0.6);
+    f.endWidth = std::max(1.0, sp * UniformReal(random, 0.04, 0.1));
+    f.thinning = UniformReal(random, 0.5, 1.2);
+    f.spacing = sp * UniformReal(random, 0.7, 1.0);
+    return f;
+}
+
+// One flag leaving the stem's right edge x at its free end y: a stroke that
+// starts as a wedge along the stem and thins to a hairline as it bows out
+// and turns back; it hangs down (up stem) or rises (down stem).
+QPainterPath EngravedFlag(const FlagStyle& f, double x, double y, bool up, double length)
+{
+    const double dir = up ? 1.0 : -1.0;
+    const QPointF p0(x + f.startWidth * 0.3, y + dir * f.startWidth * 0.6);
+    const QPointF p1(x + f.bow * 0.45, y + dir * length * 0.25);
+    const QPointF p2(x + f.bow * 1.15, y + dir * length * 0.55);
+    const QPointF p3(x + f.tail, y + dir * length);
+    constexpr int kSteps = 32;
+    std::vector<QPointF> left, right;
+    for (int i = 0; i <= kSteps; ++i) {
+        const double t = double(i) / kSteps, u = 1 - t;
+        const QPointF at = u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
+        QPointF d = 3 * u * u * (p1 - p0) + 6 * u * t * (p2 - p1) + 3 * t * t * (p3 - p2);
+        const double n = std::hypot(d.x(), d.y());
+        d = n > 0 ? d / n : QPointF(0, dir);
+        const double half = (f.startWidth + (f.endWidth - f.startWidth) * std::pow(t, f.thinning)) / 2;
+        const QPointF normal(-d.y() * half, d.x() * half);
+        left.push_back(at + normal);
+        right.push_back(at - normal);
+    }
+    QPainterPath path;
+    path.moveTo(left.front());
+    for (const QPointF& q : left)
+        path.lineTo(q);
+    for (auto it = right.rbegin(); it != right.rend(); ++it)
+        path.lineTo(*it);
+    path.closeSubpath();
+    // The wedge that joins the stroke to the stem.
+    QPainterPath wedge;
+    wedge.moveTo(x - 0.5, y);
+    wedge.lineTo(x + f.startWidth * 0.8, y + dir * f.startWidth * 0.5);
+    wedge.lineTo(x + f.startWidth * 0.3, y + dir * f.startWidth * 1.6);
+    wedge.lineTo(x - 0.5, y + dir * f.startWidth * 1.8);
+    wedge.closeSubpath();
+    return path.united(wedge);
+}
+
+// n flags of the style, the first at the free end and the others closer to
+// the head; the inner ones shorter.
+QPainterPath EngravedFlags(const FlagStyle& f, double x, double y, bool up, int n)
+{
+    QPainterPath all;
+    const double dir = up ? 1.0 : -1.0;
+    for (int i = 0; i < n; ++i)
+        all.addPath(EngravedFlag(f, x, y + dir * i * f.spacing, up, i + 1 < n ? f.length * 0.7 : f.length));
+    return all.simplified();
+}
+
 // Flags of an unbeamed stem (FlagNet: 202-206 one to five flags) in the
 // window of the flag count: a square of the stave height centred on the
 // stem's middle column and the middle row of the flags. 171: the same
@@ -1281,7 +1353,11 @@ std::vector<Crop> MakeFlagCrops(const Options& options)
         QPainterPath symbol;
         symbol.addRect(QRectF(stemX, stemTop, thick, stemBottom - stemTop));
         QPainterPath flagPath;
-        if (flags > 0) {
+        if (flags > 0 && Chance(random, 0.5)) {
+            // Flags in the shapes of other engravers.
+            flagPath = EngravedFlags(RandomFlagStyle(random, sp), stemX + thick, up ? stemTop : stemBottom, up, flags);
+            symbol.addPath(flagPath);
+        } else if (flags > 0) {
             flagPath = up ? AnchoredGlyph(0x46 + flags - 1, sp, stemX, stemTop, Anchor::Top)
                           : AnchoredGlyph(0x54 + flags - 1, sp, stemX, stemBottom, Anchor::Bottom);
             // Engravers' flags are narrower or wider, shorter or longer than
@@ -1299,6 +1375,13 @@ std::vector<Crop> MakeFlagCrops(const Options& options)
         } else if (Chance(random, 0.7)) // something beside the free end
             others.addPath(OtherShape(staff, random, kOthers[UniformInt(random, 0, int(std::size(kOthers)) - 1)],
                                       stemX + sp * UniformReal(random, 0.3, 1.2)));
+        // The bar's last note: its barline, or the next note's stem, right of
+        // the flags (or of the free end).
+        if (Chance(random, 0.3)) {
+            const double reach = flags > 0 ? flagPath.boundingRect().right() : stemX + thick + sp * 0.8;
+            others.addPath(OtherShape(staff, random, Chance(random, 0.7) ? Other::Barline : Other::Stem,
+                                      reach + sp * UniformReal(random, 0.25, 1.2)));
+        }
         const Fragment f = Render(staff, random, w, h, symbol.boundingRect(), 0.5, 0.8, 2.7, others, symbol, degrade);
         const QRectF& area = f.area;
         QRect box = InkBox(f.owner);
