@@ -1729,16 +1729,9 @@ std::vector<Crop> MakeSemicircleCrops(const Options& options)
             p.symbol = AnchoredGlyph(code == 125 ? 0x6A : 0x6B, staff.sp, x, staff.Y(4), Anchor::Centre);
             return true;
         }
-        switch (UniformInt(random, 0, 8)) {
+        switch (UniformInt(random, 0, 7)) {
         case 5:
         case 6: PlaceRepeat(staff, random, x, p); break;
-        case 8: { // a dotted rest
-            p.symbol = AnchoredGlyph(0x61 + UniformInt(random, 0, 8), staff.sp, x, staff.Y(4), Anchor::Centre);
-            const double d = staff.sp * UniformReal(random, 0.3, 0.45);
-            const double at = p.symbol.boundingRect().right() + staff.sp * UniformReal(random, 0.2, 0.6);
-            p.symbol.addEllipse(QRectF(at, staff.Y(2 * UniformInt(random, 1, 3) - 1) - d / 2, d, d));
-            break;
-        }
         case 7: { // a chord of whole notes or hollow heads in thirds at the bar's start
             const int glyph = Chance(random, 0.7) ? 0x44 : 0x4F;
             const int n = UniformInt(random, 2, 3), low = UniformInt(random, 3, 8);
