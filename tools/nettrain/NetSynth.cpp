@@ -1117,6 +1117,107 @@ void BeamEndAtStem(const Staff& staff, std::mt19937& random, double x, QPainterP
     others.addPath(beamPath.intersected(away));
 }
 
+// How an engraver's flags look beyond the notation font's: the reach of the
+// bow, where the tail ends, the stroke's width at the stem and at the tail,
+// how fast it thins, and the flags' length and spacing along the stem.
+struct FlagStyle
+{
+    double length, bow, tail, startWidth, endWidth, thinning, spacing;
+};
+
+FlagStyle RandomFlagStyle(std::mt19937& random, double sp)
+{
+    FlagStyle f;
+    f.length = sp * UniformReal(random, 2.1, 3.4);
+    f.bow = sp * UniformReal(random, 0.7, 1.3);
+    f.tail = f.bow * UniformReal(random, 0.3, 0.95);
+    f.startWidth = sp * UniformReal(random, 0.3, 0.6);
+    f.endWidth = std::max(1.0, sp * UniformReal(random, 0.04, 0.1));
+    f.thinning = UniformReal(random, 0.5, 1.2);
+    f.spacing = sp * UniformReal(random, 0.7, 1.0);
+    return f;
+}
+
+// One flag leaving the stem's right edge x at its free end y: a stroke that
+// starts as a wedge along the stem and thins to a hairline as it bows out
+// and turns back; it hangs down (up stem) or rises (down stem).
+QPainterPath EngravedFlag(const FlagStyle& f, double x, double y, bool up, double length)
+{
+    const double dir = up ? 1.0 : -1.0;
+    const QPointF p0(x + f.startWidth * 0.3, y + dir * f.startWidth * 0.6);
+    const QPointF p1(x + f.bow * 0.45, y + dir * length * 0.25);
+    const QPointF p2(x + f.bow * 1.15, y + dir * length * 0.55);
+    const QPointF p3(x + f.tail, y + dir * length);
+    constexpr int kSteps = 32;
+    std::vector<QPointF> left, right;
+    for (int i = 0; i <= kSteps; ++i) {
+        const double t = double(i) / kSteps, u = 1 - t;
+        const QPointF at = u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
+        QPointF d = 3 * u * u * (p1 - p0) + 6 * u * t * (p2 - p1) + 3 * t * t * (p3 - p2);
+        const double n = std::hypot(d.x(), d.y());
+        d = n > 0 ? d / n : QPointF(0, dir);
+        const double half = (f.startWidth + (f.endWidth - f.startWidth) * std::pow(t, f.thinning)) / 2;
+        const QPointF normal(-d.y() * half, d.x() * half);
+        left.push_back(at + normal);
+        right.push_back(at - normal);
+    }
+    QPainterPath path;
+    path.moveTo(left.front());
+    for (const QPointF& q : left)
+        path.lineTo(q);
+    for (auto it = right.rbegin(); it != right.rend(); ++it)
+        path.lineTo(*it);
+    path.closeSubpath();
+    // The wedge that joins the stroke to the stem.
+    QPainterPath wedge;
+    wedge.moveTo(x - 0.5, y);
+    wedge.lineTo(x + f.startWidth * 0.8, y + dir * f.startWidth * 0.5);
+    wedge.lineTo(x + f.startWidth * 0.3, y + dir * f.startWidth * 1.6);
+    wedge.lineTo(x - 0.5, y + dir * f.startWidth * 1.8);
+    wedge.closeSubpath();
+    return path.united(wedge);
+}
+
+// n flags of the style, the first at the free end and the others closer to
+// the head; the inner ones shorter.
+QPainterPath EngravedFlags(const FlagStyle& f, double x, double y, bool up, int n)
+{
+    QPainterPath all;
+    const double dir = up ? 1.0 : -1.0;
+    for (int i = 0; i < n; ++i)
+        all.addPath(EngravedFlag(f, x, y + dir * i * f.spacing, up, i + 1 < n ? f.length * 0.7 : f.length));
+    return all.simplified();
+}
+
+// The tip of a flag's tail beside its stem (the dot net's none): the note's
+// head, stem and flags drawn, the symbol the flag's last 0.35 s.
+void FlagTip(const Staff& staff, std::mt19937& random, double x, QPainterPath& symbol, QPainterPath& others)
+{
+    const double sp = staff.sp;
+    const int pos = UniformInt(random, -2, 10);
+    const bool up = (pos > 4) != Chance(random, 0.15);
+    const QPainterPath head = AnchoredGlyph(Chance(random, 0.8) ? 0x4D : 0x4F, sp, x, staff.Y(pos), Anchor::Centre);
+    const QRectF b = head.boundingRect();
+    AddLedgers(others, staff, b, pos);
+    const double thick = std::max(1.0, sp * UniformReal(random, 0.08, 0.14));
+    const double stemX = up ? b.right() - thick : b.left();
+    const double stemTop = up ? staff.Y(pos - 7) : b.center().y();
+    const double stemBottom = up ? b.center().y() : staff.Y(pos + 7);
+    others.addPath(head);
+    others.addRect(QRectF(stemX, stemTop, thick, stemBottom - stemTop));
+    const int n = Chance(random, 0.7) ? 1 : 2;
+    const QPainterPath flag =
+        Chance(random, 0.6) ? EngravedFlags(RandomFlagStyle(random, sp), stemX + thick, up ? stemTop : stemBottom, up, n)
+        : up                ? AnchoredGlyph(0x46 + n - 1, sp, stemX, stemTop, Anchor::Top)
+                            : AnchoredGlyph(0x54 + n - 1, sp, stemX, stemBottom, Anchor::Bottom);
+    others.addPath(flag);
+    const QRectF f = flag.boundingRect();
+    const double band = sp * 0.35;
+    QPainterPath cut;
+    cut.addRect(up ? QRectF(f.left(), f.bottom() - band, f.width(), band + 1) : QRectF(f.left(), f.top() - 1, f.width(), band + 1));
+    symbol = flag.intersected(cut);
+}
+
 // Crops of the note-head and dot nets. The positive class is a note's head
 // (NoteheadsNet: 169 hollow, 170 solid; window of side 2 (3 s / 2) around
 // the head box) or its augmentation dot (DotNet: 15; window of the stave
@@ -1153,6 +1254,8 @@ std::vector<Crop> MakeHeadAndDotCrops(noveral::NetId id, const Options& options)
             }
         } else if (id == noveral::NetId::SolidNoteheadsNet && Chance(random, 0.15)) {
             BeamEndAtStem(staff, random, x, symbol, others);
+        } else if (dotNet && Chance(random, 0.15)) {
+            FlagTip(staff, random, x, symbol, others);
         } else {
             other = kOthers[UniformInt(random, 0, int(std::size(kOthers)) - 1)];
             // A lone dot is the dot net's positive, a lone head the head net's.
@@ -1248,78 +1351,6 @@ std::vector<Crop> MakeTimeNumberCrops(const Options& options)
                                        : RectOf(box.left() - u, middle - u, box.right() + u, box.bottom() + u);
         return PrepareInside(f.gray, rect, index, f.degraded, crops);
     });
-}
-
-// How an engraver's flags look beyond the notation font's: the reach of the
-// bow, where the tail ends, the stroke's width at the stem and at the tail,
-// how fast it thins, and the flags' length and spacing along the stem.
-struct FlagStyle
-{
-    double length, bow, tail, startWidth, endWidth, thinning, spacing;
-};
-
-FlagStyle RandomFlagStyle(std::mt19937& random, double sp)
-{
-    FlagStyle f;
-    f.length = sp * UniformReal(random, 2.1, 3.4);
-    f.bow = sp * UniformReal(random, 0.7, 1.3);
-    f.tail = f.bow * UniformReal(random, 0.3, 0.95);
-    f.startWidth = sp * UniformReal(random, 0.3, 0.6);
-    f.endWidth = std::max(1.0, sp * UniformReal(random, 0.04, 0.1));
-    f.thinning = UniformReal(random, 0.5, 1.2);
-    f.spacing = sp * UniformReal(random, 0.7, 1.0);
-    return f;
-}
-
-// One flag leaving the stem's right edge x at its free end y: a stroke that
-// starts as a wedge along the stem and thins to a hairline as it bows out
-// and turns back; it hangs down (up stem) or rises (down stem).
-QPainterPath EngravedFlag(const FlagStyle& f, double x, double y, bool up, double length)
-{
-    const double dir = up ? 1.0 : -1.0;
-    const QPointF p0(x + f.startWidth * 0.3, y + dir * f.startWidth * 0.6);
-    const QPointF p1(x + f.bow * 0.45, y + dir * length * 0.25);
-    const QPointF p2(x + f.bow * 1.15, y + dir * length * 0.55);
-    const QPointF p3(x + f.tail, y + dir * length);
-    constexpr int kSteps = 32;
-    std::vector<QPointF> left, right;
-    for (int i = 0; i <= kSteps; ++i) {
-        const double t = double(i) / kSteps, u = 1 - t;
-        const QPointF at = u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3;
-        QPointF d = 3 * u * u * (p1 - p0) + 6 * u * t * (p2 - p1) + 3 * t * t * (p3 - p2);
-        const double n = std::hypot(d.x(), d.y());
-        d = n > 0 ? d / n : QPointF(0, dir);
-        const double half = (f.startWidth + (f.endWidth - f.startWidth) * std::pow(t, f.thinning)) / 2;
-        const QPointF normal(-d.y() * half, d.x() * half);
-        left.push_back(at + normal);
-        right.push_back(at - normal);
-    }
-    QPainterPath path;
-    path.moveTo(left.front());
-    for (const QPointF& q : left)
-        path.lineTo(q);
-    for (auto it = right.rbegin(); it != right.rend(); ++it)
-        path.lineTo(*it);
-    path.closeSubpath();
-    // The wedge that joins the stroke to the stem.
-    QPainterPath wedge;
-    wedge.moveTo(x - 0.5, y);
-    wedge.lineTo(x + f.startWidth * 0.8, y + dir * f.startWidth * 0.5);
-    wedge.lineTo(x + f.startWidth * 0.3, y + dir * f.startWidth * 1.6);
-    wedge.lineTo(x - 0.5, y + dir * f.startWidth * 1.8);
-    wedge.closeSubpath();
-    return path.united(wedge);
-}
-
-// n flags of the style, the first at the free end and the others closer to
-// the head; the inner ones shorter.
-QPainterPath EngravedFlags(const FlagStyle& f, double x, double y, bool up, int n)
-{
-    QPainterPath all;
-    const double dir = up ? 1.0 : -1.0;
-    for (int i = 0; i < n; ++i)
-        all.addPath(EngravedFlag(f, x, y + dir * i * f.spacing, up, i + 1 < n ? f.length * 0.7 : f.length));
-    return all.simplified();
 }
 
 // Flags of an unbeamed stem (FlagNet: 202-206 one to five flags) in the
