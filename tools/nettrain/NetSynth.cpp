@@ -1218,6 +1218,32 @@ void FlagTip(const Staff& staff, std::mt19937& random, double x, QPainterPath& s
     symbol = flag.intersected(cut);
 }
 
+// The end of a tie or slur that leaves a note's head (the dot net's none):
+// the head and the arc drawn, the symbol the arc's first 0.4 s.
+void ArcEndAtHead(const Staff& staff, std::mt19937& random, double x, QPainterPath& symbol, QPainterPath& others)
+{
+    const double sp = staff.sp;
+    const int pos = UniformInt(random, -2, 10);
+    const QPainterPath head = AnchoredGlyph(Chance(random, 0.7) ? 0x4D : 0x4F, sp, x, staff.Y(pos), Anchor::Centre);
+    const QRectF b = head.boundingRect();
+    AddLedgers(others, staff, b, pos);
+    others.addPath(head);
+    const bool below = Chance(random, 0.5);
+    const double x0 = b.right() + sp * UniformReal(random, 0.05, 0.4);
+    const double y0 = b.center().y() + (below ? 1 : -1) * sp * UniformReal(random, 0.1, 0.55);
+    const double len = sp * UniformReal(random, 1.5, 4.0), bow = sp * UniformReal(random, 0.3, 0.8) * (below ? 1 : -1);
+    const double thick = sp * UniformReal(random, 0.1, 0.25);
+    QPainterPath arc;
+    arc.moveTo(x0, y0);
+    arc.quadTo(x0 + len / 2, y0 + 2 * bow, x0 + len, y0);
+    arc.quadTo(x0 + len / 2, y0 + 2 * bow - (below ? thick : -thick), x0, y0);
+    arc.closeSubpath();
+    others.addPath(arc);
+    QPainterPath cut;
+    cut.addRect(QRectF(x0 - 1, y0 - sp, sp * 0.4 + 1, 2 * sp));
+    symbol = arc.intersected(cut);
+}
+
 // Crops of the note-head and dot nets. The positive class is a note's head
 // (NoteheadsNet: 169 hollow, 170 solid; window of side 2 (3 s / 2) around
 // the head box) or its augmentation dot (DotNet: 15; window of the stave
@@ -1256,6 +1282,8 @@ std::vector<Crop> MakeHeadAndDotCrops(noveral::NetId id, const Options& options)
             BeamEndAtStem(staff, random, x, symbol, others);
         } else if (dotNet && Chance(random, 0.15)) {
             FlagTip(staff, random, x, symbol, others);
+        } else if (dotNet && Chance(random, 0.12)) {
+            ArcEndAtHead(staff, random, x, symbol, others);
         } else {
             other = kOthers[UniformInt(random, 0, int(std::size(kOthers)) - 1)];
             // A lone dot is the dot net's positive, a lone head the head net's.
