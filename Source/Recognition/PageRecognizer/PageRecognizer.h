@@ -135,6 +135,8 @@ public:
     bool MeetsNoteHead(const CRect& r) const;
     // The same for the heads of one stem record.
     static bool MeetsHeadOf(const CLocStem& stem, const CRect& r);
+    // Whether r and a grace note found on the page overlap.
+    bool MeetsGraceNote(const CRect& r) const;
     bool RectJoinsBeam(const CRect& r, int nMinLength) const;
     bool OverlapsTextLine(const RectXYWH& r) const;
 

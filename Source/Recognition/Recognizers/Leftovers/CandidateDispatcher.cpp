@@ -615,9 +615,12 @@ void CLocCandidateDispatcher::NetPasses()
                                                            : noveral::SymbolData();
                     const CRect found(res.x, res.y, res.x + res.width, res.y + res.height);
                     // Not on a note head the stems or this run's whole-note
-                    // search found (part of a whole note or of a chord),
+                    // search found (part of a whole note or of a chord), nor
+                    // on a grace note (its flag and slash stay on the page),
                     // neither the box the net saw nor the rest it made of it.
-                    auto onHead = [&](const CRect& r) { return rec.MeetsNoteHead(r) || MeetsPendingHead(r); };
+                    auto onHead = [&](const CRect& r) {
+                        return rec.MeetsNoteHead(r) || MeetsPendingHead(r) || rec.MeetsGraceNote(r);
+                    };
                     if (res.width != 0 && res.height != 0 && !onHead(found) && !onHead(b.Rect())) {
                         bRemove = true;
                         rec.m_pRests->AddRest(t, found, value, res.code);

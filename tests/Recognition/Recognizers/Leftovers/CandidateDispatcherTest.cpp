@@ -486,6 +486,27 @@ TEST(CandidateDispatcher, TheRestsNetTakesNoBoxOnANoteHead)
     f.rec.m_pNets = nullptr;
 }
 
+// A grace note's stem and flag (with its slash) stay on the page after the
+// grace pass: the rests net may name them a rest, which is none.
+TEST(CandidateDispatcher, TheRestsNetTakesNoBoxOnAGraceNote)
+{
+    DispatchPage f;
+    f.Fill(300, 225, 12, 24);
+    f.Fill(450, 225, 12, 24);
+    noveral::Noveral nets;
+    nets.SetAnswerProvider(omrkit::OverlapAnswers({
+        {noveral::NetId::RestsNet, CRect(300, 225, 312, 249), {116, 1.0f, {}}},
+        {noveral::NetId::RestsNet, CRect(450, 225, 462, 249), {116, 1.0f, {}}},
+    }, 100));
+    f.rec.m_pNets = &nets;
+    f.Make(kDispatchStaveBands | kDispatchRests);
+    ASSERT_NE(f.rec.m_pGraceNotes->AddGraceNote(0, CRect(440, 215, 466, 262)), nullptr);
+    f.d->Run(nullptr);
+    ASSERT_EQ(f.rec.m_pRests->GetCount(), 1);
+    EXPECT_EQ(f.rec.m_pRests->GetItem(0).rect.left, 300);
+    f.rec.m_pNets = nullptr;
+}
+
 TEST(CandidateDispatcher, WavyVerticalLinesBecomeArpeggioPieces)
 {
     struct Case
