@@ -1436,10 +1436,12 @@ std::vector<Crop> MakeFlagCrops(const Options& options)
                                       stemX + sp * UniformReal(random, 0.3, 1.2)));
         // The bar's last note: its barline, or the next note's stem, right of
         // the flags (or of the free end).
-        if (Chance(random, 0.3)) {
+        if (Chance(random, 0.45)) {
+            static const Other kRight[] = {Other::Barline, Other::Barline, Other::Barline, Other::Stem, Other::Head,
+                                           Other::Dot};
             const double reach = flags > 0 ? flagPath.boundingRect().right() : stemX + thick + sp * 0.8;
-            others.addPath(OtherShape(staff, random, Chance(random, 0.7) ? Other::Barline : Other::Stem,
-                                      reach + sp * UniformReal(random, 0.25, 1.2)));
+            others.addPath(OtherShape(staff, random, kRight[UniformInt(random, 0, int(std::size(kRight)) - 1)],
+                                      reach + sp * UniformReal(random, 0.1, 1.2)));
         }
         const Fragment f = Render(staff, random, w, h, symbol.boundingRect(), 0.5, 0.8, 2.7, others, symbol, degrade);
         const QRectF& area = f.area;
