@@ -44,7 +44,7 @@ NETS = {
     'dotNet': dict(classes=2, per_class=10000, seed=7202, held_seed=9002, epochs=10, torch_seed=74),
     'digitRecognitionNet': dict(classes=10, per_class=3000, seed=7206, held_seed=9006, epochs=10, torch_seed=76),
     'timeSignNumbersNet': dict(classes=10, per_class=2500, seed=7207, held_seed=9007, epochs=10, torch_seed=77),
-    'flagNet': dict(classes=6, per_class=4000, seed=7208, held_seed=9008, epochs=10, torch_seed=78),
+    'flagNet': dict(classes=6, per_class=6000, seed=7208, held_seed=9008, epochs=16, torch_seed=78),
     'TrillNet': dict(classes=2, per_class=3000, seed=7209, held_seed=9009, epochs=3, torch_seed=79),
     'restsNet': dict(classes=11, per_class=2000, seed=7210, held_seed=9010, epochs=3, torch_seed=80),
     'semicircleTimeSignNet': dict(classes=3, per_class=2000, seed=7211, held_seed=9011, epochs=3, torch_seed=81),
