@@ -1434,8 +1434,8 @@ std::vector<Crop> MakeFlagCrops(const Options& options)
         } else if (Chance(random, 0.7)) // something beside the free end
             others.addPath(OtherShape(staff, random, kOthers[UniformInt(random, 0, int(std::size(kOthers)) - 1)],
                                       stemX + sp * UniformReal(random, 0.3, 1.2)));
-        // The bar's last note: its barline, or the next note's stem, right of
-        // the flags (or of the free end).
+        // What stands right of the flags (or of the free end): the barline
+        // after a bar's last note, or the next note's stem, head or dot.
         if (Chance(random, 0.45)) {
             static const Other kRight[] = {Other::Barline, Other::Barline, Other::Barline, Other::Stem, Other::Head,
                                            Other::Dot};
