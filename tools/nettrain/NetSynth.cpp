@@ -1244,6 +1244,24 @@ void ArcEndAtHead(const Staff& staff, std::mt19937& random, double x, QPainterPa
     symbol = arc.intersected(cut);
 }
 
+// The ball of an eighth, sixteenth or 32nd rest just right of a note (the
+// dot net's none): the note and the rest drawn, the symbol the rest's top
+// 0.45 s.
+void RestBallBesideNote(const Staff& staff, std::mt19937& random, double x, QPainterPath& symbol,
+                        QPainterPath& others)
+{
+    const double sp = staff.sp;
+    const DrawnNote note = DrawNote(staff, random, x, UniformInt(random, -2, 10), Chance(random, 0.7), 0.0);
+    others.addPath(note.Whole());
+    const double at = note.Whole().boundingRect().right() + sp * UniformReal(random, 0.2, 0.9);
+    const QPainterPath rest = AnchoredGlyph(0x65 + UniformInt(random, 0, 2), sp, at, staff.Y(4), Anchor::Centre);
+    others.addPath(rest);
+    const QRectF r = rest.boundingRect();
+    QPainterPath cut;
+    cut.addRect(QRectF(r.left() - 1, r.top() - 1, r.width() + 2, sp * 0.45 + 1));
+    symbol = rest.intersected(cut);
+}
+
 // Crops of the note-head and dot nets. The positive class is a note's head
 // (NoteheadsNet: 169 hollow, 170 solid; window of side 2 (3 s / 2) around
 // the head box) or its augmentation dot (DotNet: 15; window of the stave
@@ -1284,6 +1302,8 @@ std::vector<Crop> MakeHeadAndDotCrops(noveral::NetId id, const Options& options)
             FlagTip(staff, random, x, symbol, others);
         } else if (dotNet && Chance(random, 0.12)) {
             ArcEndAtHead(staff, random, x, symbol, others);
+        } else if (dotNet && Chance(random, 0.1)) {
+            RestBallBesideNote(staff, random, x, symbol, others);
         } else {
             other = kOthers[UniformInt(random, 0, int(std::size(kOthers)) - 1)];
             // A lone dot is the dot net's positive, a lone head the head net's.
