@@ -1810,9 +1810,23 @@ std::vector<Crop> MakeSemicircleCrops(const Options& options)
             p.symbol = AnchoredGlyph(code == 125 ? 0x6A : 0x6B, staff.sp, x, staff.Y(4), Anchor::Centre);
             return true;
         }
-        switch (UniformInt(random, 0, 6)) {
+        switch (UniformInt(random, 0, 8)) {
         case 5:
         case 6: PlaceRepeat(staff, random, x, p); break;
+        case 8: { // a dotted rest
+            p.symbol = AnchoredGlyph(0x61 + UniformInt(random, 0, 8), staff.sp, x, staff.Y(4), Anchor::Centre);
+            const double d = staff.sp * UniformReal(random, 0.3, 0.45);
+            const double at = p.symbol.boundingRect().right() + staff.sp * UniformReal(random, 0.2, 0.6);
+            p.symbol.addEllipse(QRectF(at, staff.Y(2 * UniformInt(random, 1, 3) - 1) - d / 2, d, d));
+            break;
+        }
+        case 7: { // a chord of whole notes or hollow heads in thirds at the bar's start
+            const int glyph = Chance(random, 0.7) ? 0x44 : 0x4F;
+            const int n = UniformInt(random, 2, 3), low = UniformInt(random, 3, 8);
+            for (int k = 0; k < n; ++k)
+                p.symbol.addPath(AnchoredGlyph(glyph, staff.sp, x, staff.Y(low - 2 * k), Anchor::Centre));
+            break;
+        }
         case 4: {
             static const int kClefs[] = {0x6F, 0x70, 0x71};
             const int g = kClefs[UniformInt(random, 0, 2)];
