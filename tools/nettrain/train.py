@@ -47,7 +47,7 @@ NETS = {
     'flagNet': dict(classes=6, per_class=6000, seed=7208, held_seed=9008, epochs=16, torch_seed=78),
     'TrillNet': dict(classes=2, per_class=3000, seed=7209, held_seed=9009, epochs=3, torch_seed=79),
     'restsNet': dict(classes=11, per_class=2000, seed=7210, held_seed=9010, epochs=3, torch_seed=80),
-    'semicircleTimeSignNet': dict(classes=3, per_class=2000, seed=7211, held_seed=9011, epochs=3, torch_seed=81),
+    'semicircleTimeSignNet': dict(classes=3, per_class=4000, seed=7211, held_seed=9011, epochs=8, torch_seed=81),
     'shortTieNet': dict(classes=3, per_class=2000, seed=7212, held_seed=9012, epochs=3, torch_seed=82),
     'SimileMarkNet': dict(classes=2, per_class=3000, seed=7213, held_seed=9013, epochs=3, torch_seed=83),
     'SingleDigitsNet': dict(classes=6, per_class=2500, seed=7214, held_seed=9014, epochs=8, torch_seed=84),
