@@ -130,6 +130,18 @@ bool CPageRecognizer::MeetsGraceNote(const CRect& r) const
     return false;
 }
 
+bool CPageRecognizer::MeetsClef(const CRect& r) const
+{
+    if (!m_pClefs)
+        return false;
+    for (int i = 0; i < m_pClefs->GetCount(); ++i) {
+        const CRect& a = m_pClefs->GetItem(i).rect;
+        if (a.left <= r.right && r.left <= a.right && a.top <= r.bottom && r.top <= a.bottom)
+            return true;
+    }
+    return false;
+}
+
 bool CPageRecognizer::RectJoinsBeam(const CRect& r, int nMinLength) const
 {
     return m_pBeams && m_pBeams->JoinsRect(r, nMinLength);

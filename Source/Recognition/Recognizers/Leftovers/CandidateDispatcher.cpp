@@ -617,9 +617,11 @@ void CLocCandidateDispatcher::NetPasses()
                     // Not on a note head the stems or this run's whole-note
                     // search found (part of a whole note or of a chord), nor
                     // on a grace note (its flag and slash stay on the page),
-                    // neither the box the net saw nor the rest it made of it.
+                    // nor against a clef (a piece its box left out), neither
+                    // the box the net saw nor the rest it made of it.
                     auto onHead = [&](const CRect& r) {
-                        return rec.MeetsNoteHead(r) || MeetsPendingHead(r) || rec.MeetsGraceNote(r);
+                        return rec.MeetsNoteHead(r) || MeetsPendingHead(r) || rec.MeetsGraceNote(r) ||
+                               rec.MeetsClef(r);
                     };
                     if (res.width != 0 && res.height != 0 && !onHead(found) && !onHead(b.Rect())) {
                         bRemove = true;

@@ -507,6 +507,27 @@ TEST(CandidateDispatcher, TheRestsNetTakesNoBoxOnAGraceNote)
     f.rec.m_pNets = nullptr;
 }
 
+// A clef's box can leave a piece of it out (a speckled bass clef's curl):
+// a box named a rest that meets or touches a clef is none.
+TEST(CandidateDispatcher, TheRestsNetTakesNoBoxAgainstAClef)
+{
+    DispatchPage f;
+    f.Fill(300, 225, 12, 24);
+    f.Fill(450, 225, 12, 24);
+    noveral::Noveral nets;
+    nets.SetAnswerProvider(omrkit::OverlapAnswers({
+        {noveral::NetId::RestsNet, CRect(300, 225, 312, 249), {116, 1.0f, {}}},
+        {noveral::NetId::RestsNet, CRect(450, 225, 462, 249), {116, 1.0f, {}}},
+    }, 100));
+    f.rec.m_pNets = &nets;
+    f.Make(kDispatchStaveBands | kDispatchRests);
+    f.rec.m_pClefs->AddItem(0, CRect(462, 210, 500, 270), 2);
+    f.d->Run(nullptr);
+    ASSERT_EQ(f.rec.m_pRests->GetCount(), 1);
+    EXPECT_EQ(f.rec.m_pRests->GetItem(0).rect.left, 300);
+    f.rec.m_pNets = nullptr;
+}
+
 TEST(CandidateDispatcher, WavyVerticalLinesBecomeArpeggioPieces)
 {
     struct Case
