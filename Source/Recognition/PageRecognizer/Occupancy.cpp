@@ -118,30 +118,6 @@ bool CPageRecognizer::MeetsNoteHead(const CRect& r) const
     return false;
 }
 
-bool CPageRecognizer::MeetsGraceNote(const CRect& r) const
-{
-    if (!m_pGraceNotes)
-        return false;
-    for (int g = 0; g < m_pGraceNotes->GetCount(); ++g) {
-        const CRect& a = m_pGraceNotes->GetItem(g).rect;
-        if (a.left < r.right && r.left < a.right && a.top < r.bottom && r.top < a.bottom)
-            return true;
-    }
-    return false;
-}
-
-bool CPageRecognizer::MeetsClef(const CRect& r) const
-{
-    if (!m_pClefs)
-        return false;
-    for (int i = 0; i < m_pClefs->GetCount(); ++i) {
-        const CRect& a = m_pClefs->GetItem(i).rect;
-        if (a.left <= r.right && r.left <= a.right && a.top <= r.bottom && r.top <= a.bottom)
-            return true;
-    }
-    return false;
-}
-
 bool CPageRecognizer::RectJoinsBeam(const CRect& r, int nMinLength) const
 {
     return m_pBeams && m_pBeams->JoinsRect(r, nMinLength);

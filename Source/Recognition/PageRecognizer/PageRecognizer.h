@@ -135,10 +135,6 @@ public:
     bool MeetsNoteHead(const CRect& r) const;
     // The same for the heads of one stem record.
     static bool MeetsHeadOf(const CLocStem& stem, const CRect& r);
-    // Whether r and a grace note found on the page overlap.
-    bool MeetsGraceNote(const CRect& r) const;
-    // Whether r meets or touches a clef found on the page.
-    bool MeetsClef(const CRect& r) const;
     bool RectJoinsBeam(const CRect& r, int nMinLength) const;
     bool OverlapsTextLine(const RectXYWH& r) const;
 

@@ -620,8 +620,9 @@ void CLocCandidateDispatcher::NetPasses()
                     // nor against a clef (a piece its box left out), neither
                     // the box the net saw nor the rest it made of it.
                     auto onHead = [&](const CRect& r) {
-                        return rec.MeetsNoteHead(r) || MeetsPendingHead(r) || rec.MeetsGraceNote(r) ||
-                               rec.MeetsClef(r);
+                        return rec.MeetsNoteHead(r) || MeetsPendingHead(r) ||
+                               (rec.m_pGraceNotes && rec.m_pGraceNotes->FindOverlappingItem(r) >= 0) ||
+                               (rec.m_pClefs && rec.m_pClefs->FindOverlappingItem(r) >= 0);
                     };
                     if (res.width != 0 && res.height != 0 && !onHead(found) && !onHead(b.Rect())) {
                         bRemove = true;

@@ -30,6 +30,7 @@
 
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -486,46 +487,39 @@ TEST(CandidateDispatcher, TheRestsNetTakesNoBoxOnANoteHead)
     f.rec.m_pNets = nullptr;
 }
 
-// A grace note's stem and flag (with its slash) stay on the page after the
-// grace pass: the rests net may name them a rest, which is none.
-TEST(CandidateDispatcher, TheRestsNetTakesNoBoxOnAGraceNote)
+// Ink the rests net may name a rest that is none: a grace note's stem and
+// flag (with its slash), which the grace pass leaves on the page, and a
+// piece a clef's box left out (a speckled bass clef's curl) beside the clef.
+TEST(CandidateDispatcher, TheRestsNetTakesNoBoxOnAGraceNoteOrAgainstAClef)
 {
-    DispatchPage f;
-    f.Fill(300, 225, 12, 24);
-    f.Fill(450, 225, 12, 24);
-    noveral::Noveral nets;
-    nets.SetAnswerProvider(omrkit::OverlapAnswers({
-        {noveral::NetId::RestsNet, CRect(300, 225, 312, 249), {116, 1.0f, {}}},
-        {noveral::NetId::RestsNet, CRect(450, 225, 462, 249), {116, 1.0f, {}}},
-    }, 100));
-    f.rec.m_pNets = &nets;
-    f.Make(kDispatchStaveBands | kDispatchRests);
-    ASSERT_NE(f.rec.m_pGraceNotes->AddGraceNote(0, CRect(440, 215, 466, 262)), nullptr);
-    f.d->Run(nullptr);
-    ASSERT_EQ(f.rec.m_pRests->GetCount(), 1);
-    EXPECT_EQ(f.rec.m_pRests->GetItem(0).rect.left, 300);
-    f.rec.m_pNets = nullptr;
-}
-
-// A clef's box can leave a piece of it out (a speckled bass clef's curl):
-// a box named a rest that meets or touches a clef is none.
-TEST(CandidateDispatcher, TheRestsNetTakesNoBoxAgainstAClef)
-{
-    DispatchPage f;
-    f.Fill(300, 225, 12, 24);
-    f.Fill(450, 225, 12, 24);
-    noveral::Noveral nets;
-    nets.SetAnswerProvider(omrkit::OverlapAnswers({
-        {noveral::NetId::RestsNet, CRect(300, 225, 312, 249), {116, 1.0f, {}}},
-        {noveral::NetId::RestsNet, CRect(450, 225, 462, 249), {116, 1.0f, {}}},
-    }, 100));
-    f.rec.m_pNets = &nets;
-    f.Make(kDispatchStaveBands | kDispatchRests);
-    f.rec.m_pClefs->AddItem(0, CRect(462, 210, 500, 270), 2);
-    f.d->Run(nullptr);
-    ASSERT_EQ(f.rec.m_pRests->GetCount(), 1);
-    EXPECT_EQ(f.rec.m_pRests->GetItem(0).rect.left, 300);
-    f.rec.m_pNets = nullptr;
+    struct Case
+    {
+        const char* what;
+        std::function<void(CPageRecognizer&)> add;
+    };
+    const Case cases[] = {
+        {"a grace note over the box",
+         [](CPageRecognizer& rec) { ASSERT_NE(rec.m_pGraceNotes->AddGraceNote(0, CRect(440, 215, 466, 262)), nullptr); }},
+        {"a clef touching the box", [](CPageRecognizer& rec) { rec.m_pClefs->AddItem(0, CRect(462, 210, 500, 270), 2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DispatchPage f;
+        f.Fill(300, 225, 12, 24);
+        f.Fill(450, 225, 12, 24);
+        noveral::Noveral nets;
+        nets.SetAnswerProvider(omrkit::OverlapAnswers({
+            {noveral::NetId::RestsNet, CRect(300, 225, 312, 249), {116, 1.0f, {}}},
+            {noveral::NetId::RestsNet, CRect(450, 225, 462, 249), {116, 1.0f, {}}},
+        }, 100));
+        f.rec.m_pNets = &nets;
+        f.Make(kDispatchStaveBands | kDispatchRests);
+        c.add(f.rec);
+        f.d->Run(nullptr);
+        ASSERT_EQ(f.rec.m_pRests->GetCount(), 1);
+        EXPECT_EQ(f.rec.m_pRests->GetItem(0).rect.left, 300);
+        f.rec.m_pNets = nullptr;
+    }
 }
 
 TEST(CandidateDispatcher, WavyVerticalLinesBecomeArpeggioPieces)
