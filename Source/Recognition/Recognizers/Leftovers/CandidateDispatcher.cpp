@@ -619,12 +619,12 @@ void CLocCandidateDispatcher::NetPasses()
                     // on a grace note (its flag and slash stay on the page),
                     // nor against a clef (a piece its box left out), neither
                     // the box the net saw nor the rest it made of it.
-                    auto onHead = [&](const CRect& r) {
+                    auto claimed = [&](const CRect& r) {
                         return rec.MeetsNoteHead(r) || MeetsPendingHead(r) ||
                                (rec.m_pGraceNotes && rec.m_pGraceNotes->FindOverlappingItem(r) >= 0) ||
                                (rec.m_pClefs && rec.m_pClefs->FindOverlappingItem(r) >= 0);
                     };
-                    if (res.width != 0 && res.height != 0 && !onHead(found) && !onHead(b.Rect())) {
+                    if (res.width != 0 && res.height != 0 && !claimed(found) && !claimed(b.Rect())) {
                         bRemove = true;
                         rec.m_pRests->AddRest(t, found, value, res.code);
                     }
