@@ -1244,9 +1244,9 @@ void ArcEndAtHead(const Staff& staff, std::mt19937& random, double x, QPainterPa
     symbol = arc.intersected(cut);
 }
 
-// A ball of an eighth, sixteenth or 32nd rest just right of a note (the
-// dot net's none): the note and the rest drawn, the symbol 0.6 s by 0.45 s
-// of the rest's ink at the ball's hook.
+// The ball of an eighth, sixteenth or 32nd rest just right of a note (the
+// dot net's none): the note and the rest drawn, the symbol the rest's top
+// 0.45 s.
 void RestBallBesideNote(const Staff& staff, std::mt19937& random, double x, QPainterPath& symbol,
                         QPainterPath& others)
 {
@@ -1254,17 +1254,11 @@ void RestBallBesideNote(const Staff& staff, std::mt19937& random, double x, QPai
     const DrawnNote note = DrawNote(staff, random, x, UniformInt(random, -2, 10), Chance(random, 0.7), 0.0);
     others.addPath(note.Whole());
     const double at = note.Whole().boundingRect().right() + sp * UniformReal(random, 0.2, 0.9);
-    const int kind = UniformInt(random, 0, 2); // eighth, sixteenth, 32nd: one ball a hook
-    const QPainterPath rest = AnchoredGlyph(0x65 + kind, sp, at, staff.Y(4), Anchor::Centre);
+    const QPainterPath rest = AnchoredGlyph(0x65 + UniformInt(random, 0, 2), sp, at, staff.Y(4), Anchor::Centre);
     others.addPath(rest);
     const QRectF r = rest.boundingRect();
-    // Any of its balls may lie beside the note's head; each a space below the last.
-    const double top = r.top() + sp * UniformInt(random, 0, kind);
-    QPainterPath band;
-    band.addRect(QRectF(r.left() - 1, top - 1, r.width() + 2, sp * 0.45 + 1));
-    const double left = rest.intersected(band).boundingRect().left();
     QPainterPath cut;
-    cut.addRect(QRectF(left - 1, top - 1, sp * 0.6 + 1, sp * 0.45 + 1));
+    cut.addRect(QRectF(r.left() - 1, r.top() - 1, r.width() + 2, sp * 0.45 + 1));
     symbol = rest.intersected(cut);
 }
 
