@@ -1,5 +1,5 @@
-// The heap of the program and its timing programs: jemalloc on transparent
-// huge pages (see ProgramHeap.cpp). Targets take it with
+// The heap of the program and its timing programs: jemalloc with the
+// settings of ProgramHeap.cpp. Targets take it with
 // bv_use_program_heap(<target>).
 #pragma once
 

@@ -1,5 +1,5 @@
-// The program's heap takes its settings: jemalloc runs on transparent huge
-// pages, so the page faults of a large score's first allocations stay few.
+// The program's heap takes its settings: jemalloc leaves transparent huge
+// pages to the system, keeps lazily freed pages and page-sized blocks.
 #include "ProgramHeap.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +11,10 @@
 
 namespace {
 
-TEST(ProgramHeapTest, RunsOnHugePagesAndKeepsLazilyFreedPagesUnlessASanitizerOwnsTheHeap)
+TEST(ProgramHeapTest, LeavesHugePagesToTheSystemAndKeepsLazilyFreedPagesUnlessASanitizerOwnsTheHeap)
 {
 #ifdef BV_PROGRAM_HEAP
-    EXPECT_EQ(bv::ProgramHeapHugePageMode(), "always");
+    EXPECT_EQ(bv::ProgramHeapHugePageMode(), "default");
     // Lazily freed pages stay until the kernel wants them.
     ssize_t nMuzzyDecay = 0;
     size_t nSize = sizeof(nMuzzyDecay);
