@@ -192,6 +192,14 @@ QString ClefName(int nKind)
     }
 }
 
+// The text a dynamic prints: its own when it has one, else its kind's letters.
+QString DynamicName(const CDynaSymbolChunk& dynamic)
+{
+    const CString strName = dynamic.GetUncommonName();
+    return strName.IsEmpty() ? QString::fromLatin1(CDynaSymbolChunk::KindLetters(dynamic.GetKind()))
+                             : strName.ToQString();
+}
+
 QString TimeText(const CTimeSignatureChunk* pTime)
 {
     if (!pTime)
@@ -537,7 +545,7 @@ QJsonObject Dump(CScore& score, const QString& path)
                     if (auto* pDynamic = dynamic_cast<CDynaSymbolChunk*>(pChunk))
                         dynamics.append(QJsonObject{{"staff", s},
                                                     {"position", static_cast<int>(pDynamic->GetPosition())},
-                                                    {"name", pDynamic->GetUncommonName().ToQString()}});
+                                                    {"name", DynamicName(*pDynamic)}});
                 }
             }
             std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& c) {

@@ -85,6 +85,13 @@ int CDynaSymbolChunk::DefaultVolume(int nKind)
     return nKind >= 0 && nKind < kKindCount ? dynasymbol::kVolumes[nKind] : 0;
 }
 
+const char* CDynaSymbolChunk::KindLetters(int nKind)
+{
+    static constexpr const char* kLetters[] = {"ppp", "pp", "p",   "mp",   "mf",   "f", "ff",
+                                               "fff", "sf", "sfz", "pppp", "ffff", "fp"};
+    return nKind >= 3 && nKind < kKindCount ? kLetters[nKind - 3] : "";
+}
+
 void CDynaSymbolChunk::Read(EnfStreamReader& reader)
 {
     CSimpleMeasureChunk::Read(reader);
