@@ -542,7 +542,9 @@ QJsonObject Dump(CScore& score, const QString& path)
                 CollectMarks(pMeasure, s, marks);
                 for (CMeasureChunk* pChunk : pMeasure->GetChunks()) {
                     CollectTempo(pChunk, s, tempo);
-                    if (auto* pDynamic = dynamic_cast<CDynaSymbolChunk*>(pChunk))
+                    // A grand staff's hidden copy of a dynamic only plays.
+                    auto* pDynamic = dynamic_cast<CDynaSymbolChunk*>(pChunk);
+                    if (pDynamic && !pDynamic->IsHidden())
                         dynamics.append(QJsonObject{{"staff", s},
                                                     {"position", static_cast<int>(pDynamic->GetPosition())},
                                                     {"name", DynamicName(*pDynamic)}});
