@@ -586,25 +586,38 @@ int FillImageRect(DibImage* pImage, int x, int y, int nWidth, int nHeight, int n
 
 // --- pixel operations -----------------------------------------------------------
 
+namespace dib_detail {
+
+// Every byte flipped, eight at a time (a page's plane is megabytes).
+void FlipBytes(unsigned char* p, std::size_t n)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        word = ~word;
+        std::memcpy(p + i, &word, 8);
+    }
+    for (; i < n; ++i)
+        p[i] = static_cast<unsigned char>(~p[i]);
+}
+
+} // namespace dib_detail
+
 int InvertDibImage(DibImage* pImage)
 {
     if (!HasPixels(pImage))
         return -1;
     const int nType = GetDibImageType(pImage);
     if (nType == DIB_BILEVEL) {
-        const size_t bytes = size_t(pImage->stride) * size_t(Height(pImage));
-        for (size_t i = 0; i < bytes; ++i)
-            pImage->bits[i] = static_cast<unsigned char>(~pImage->bits[i]);
+        dib_detail::FlipBytes(pImage->bits, size_t(pImage->stride) * size_t(Height(pImage)));
         return 0;
     }
     if (nType == DIB_GRAY8) {
-        // The size read once: the rows' stores could alias the header.
+        // 255 - v is every bit of v flipped.
         const int nWidth = Width(pImage), nHeight = Height(pImage);
-        for (int y = 0; y < nHeight; ++y) {
-            unsigned char* pRow = Row(pImage, y);
-            for (int x = 0; x < nWidth; ++x)
-                pRow[x] = static_cast<unsigned char>(255 - pRow[x]);
-        }
+        for (int y = 0; y < nHeight; ++y)
+            dib_detail::FlipBytes(Row(pImage, y), size_t(nWidth));
         return 0;
     }
     ReportImageMessage("Invert", 1, "Image type not handled");

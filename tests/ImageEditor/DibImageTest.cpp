@@ -148,6 +148,17 @@ TEST(DibImage, InversionOfEachType)
     ASSERT_EQ(InvertDibImage(gray.get()), 0);
     EXPECT_EQ(Gray(gray.get(), 1, 0), 245);
     EXPECT_EQ(gray->bits[3], 0) << "the padding of a gray row is not touched";
+    // Rows longer than a word: every pixel turns, the padding stays.
+    DibPtr wide = NewImage(DIB_GRAY8, 21, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 21; ++x)
+            Gray(wide.get(), x, y) = static_cast<unsigned char>(12 * x + y);
+    ASSERT_EQ(InvertDibImage(wide.get()), 0);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 21; ++x)
+            ASSERT_EQ(Gray(wide.get(), x, y), 255 - (12 * x + y) % 256) << x << "," << y;
+        EXPECT_EQ(GetImageRow(wide.get(), y)[21], 0) << "row " << y;
+    }
     DibPtr rgb = NewImage(DIB_RGB24, 3, 1);
     EXPECT_EQ(InvertDibImage(rgb.get()), -4);
     EXPECT_EQ(rgb->bits[0], 0);
