@@ -408,9 +408,9 @@ std::int16_t CRleImage::FindRunInLine(std::int16_t* pPos, std::int16_t* pEnd, co
         *pEnd = clamp(r[1]);
         return 0;
     }
-    for (int i = 1; i < pairs; ++i) {
-        if (r[2 * i + 1] <= p)
-            continue;
+    // The first later pair ending beyond the position (the ends rise).
+    const int i = 1 + FirstPairEndingAfter(r + 2, pairs - 1, p);
+    if (i < pairs) {
         if (pPair)
             *pPair = i;
         if (p >= r[2 * i]) {
