@@ -134,7 +134,6 @@ RenderedPage Render(const PageSpec& page, const Variant& variant)
         const SystemSpec& sys = page.systems[si];
         const double space = sys.space * scale;
         const int left = int(std::lround(sys.left * scale));
-        const int right = int(std::lround(sys.right * scale));
         std::vector<DrawnStave> drawn;
         for (int s = 0; s < sys.staves; ++s) {
             const int sLeft = std::size_t(s) < sys.staveLeft.size() ? int(std::lround(sys.staveLeft[std::size_t(s)] * scale))

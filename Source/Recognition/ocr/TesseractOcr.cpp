@@ -208,11 +208,6 @@ bool SameRow(const RectXYWH& line, const RectXYWH& row)
     return (row.top <= cL && cL < row.top + row.height) || (line.top <= cR && cR < line.top + line.height);
 }
 
-CString Utf8Text(const char* pszText)
-{
-    return CString(pszText ? pszText : "");
-}
-
 class ResultWalk : public IWordWalk
 {
 public:

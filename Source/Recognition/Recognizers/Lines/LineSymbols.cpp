@@ -333,11 +333,6 @@ bool RectWithin(const CRect& inner, const CRect& outer, int nMargin)
            inner.top >= outer.top - nMargin && inner.bottom <= outer.bottom + nMargin;
 }
 
-bool RectsMeet(const CRect& a, const CRect& b)
-{
-    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
-}
-
 // Horizontal overlap of b with a, per mille of a's width.
 int HorizontalOverlapPerMille(const CRect& a, const CRect& b)
 {
