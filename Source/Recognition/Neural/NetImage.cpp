@@ -5,6 +5,7 @@
 #include <CImg.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -153,7 +154,15 @@ bool ImageIsMostlyDark(const Image& image)
     const std::size_t count = std::size_t(image.Width()) * std::size_t(image.Height()) * std::size_t(image.Depth());
     const std::uint8_t* p = image.Data();
     std::int64_t bright = 0;
-    for (std::size_t i = 0; i < count; ++i)
+    std::size_t i = 0;
+    // Eight bytes at a time: the high bits of a word, one per byte, summed
+    // by one multiplication (a page is megabytes).
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        bright += std::int64_t((((word >> 7) & 0x0101010101010101ull) * 0x0101010101010101ull) >> 56);
+    }
+    for (; i < count; ++i)
         bright += p[i] >= 128 ? 1 : 0;
     return bright < std::int64_t(count) - bright;
 }

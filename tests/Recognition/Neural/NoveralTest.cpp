@@ -235,6 +235,13 @@ TEST(PageImageTest, MostlyDarkPagesAreInverted)
     EXPECT_FALSE(ImageIsMostlyDark(page)); // exactly half
     page.At(0, 1) = 1;
     EXPECT_TRUE(ImageIsMostlyDark(page));
+    // Past the last whole word the bytes count one by one: the ninth decides.
+    Image odd(3, 3, 1, 1, 0);
+    for (int i = 0; i < 4; ++i)
+        odd.At(i % 3, i / 3) = 128;
+    EXPECT_TRUE(ImageIsMostlyDark(odd)); // 4 bright of 9
+    odd.At(2, 2) = 255;
+    EXPECT_FALSE(ImageIsMostlyDark(odd)); // 5 bright of 9
     InvertImageBytes(page);
     EXPECT_EQ(page.At(0, 0), 255);
     EXPECT_EQ(page.At(1, 0), 128);
