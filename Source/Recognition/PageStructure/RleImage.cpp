@@ -129,6 +129,8 @@ std::int32_t EncodeRowRuns(const RlePageInfo& info, const std::uint8_t* pBits, H
     const int bytesPerRow = info.bytesPerRow;
     const int lineLength = bytesPerRow * 8;
     const std::uint8_t flip = info.polarity ? 0x00 : 0xFF;
+    // Eight bytes of paper as they lie in the page.
+    const std::uint64_t whiteWord = 0x0101010101010101ull * std::uint8_t(0xFF ^ flip);
     const int indexWords = RowIndexWords(info);
     std::int32_t used = indexWords;
     int previous = 0;
@@ -146,6 +148,16 @@ std::int32_t EncodeRowRuns(const RlePageInfo& info, const std::uint8_t* pBits, H
         bool white = true;
         int black = 0;
         for (int i = 0, x = 0; i < bytesPerRow; ++i, x += 8) {
+            // Paper, eight bytes at a time, while no run is open.
+            if (white && i + 8 <= bytesPerRow) {
+                std::uint64_t word;
+                std::memcpy(&word, row + i, 8);
+                if (word == whiteWord) {
+                    i += 7;
+                    x += 56;
+                    continue;
+                }
+            }
             const std::uint8_t v = row[i] ^ flip;
             if (v == 0xFF) {
                 if (!white) {

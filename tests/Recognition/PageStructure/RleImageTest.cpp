@@ -133,14 +133,16 @@ TEST(RleImage, PagesDecodeBackAndCountsMatchNaiveCounts)
 {
     struct Case
     {
-        int width, height, polarity;
+        int width, height, polarity, toggle = 9;
     };
-    const Case cases[] = {{1, 1, 1}, {16, 17, 1}, {33, 40, 1}, {97, 250, 1}, {200, 33, 0}, {510, 300, 1}};
+    // The last two: runs long enough to span whole words of paper.
+    const Case cases[] = {{1, 1, 1},      {16, 17, 1},     {33, 40, 1},       {97, 250, 1},
+                          {200, 33, 0},   {510, 300, 1},   {510, 60, 1, 150}, {200, 33, 0, 150}};
     std::mt19937 random(7);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " polarity " +
-                     std::to_string(c.polarity));
-        RunPage page(RandomPage(c.width, c.height, std::uint32_t(c.width * 31 + c.height)));
+                     std::to_string(c.polarity) + " toggle " + std::to_string(c.toggle));
+        RunPage page(RandomPage(c.width, c.height, std::uint32_t(c.width * 31 + c.height), c.toggle));
         const int stride = bv::GetImageStride(page.image.get());
         auto invert = [&] {
             for (int i = 0; i < stride * c.height; ++i)
