@@ -79,6 +79,7 @@
 #include "Score/Model/Staff.h"
 #include "Score/Model/System.h"
 #include "Score/Model/SystemManager.h"
+#include "UI/Drawing/ScoreDrawContext.h"
 #include "Recognition/RecogThread/RecogEngine.h"
 #include "View.h"
 #include "WinApi/WindowFunctions.h"
@@ -196,7 +197,7 @@ QString ClefName(int nKind)
 QString DynamicName(const CDynaSymbolChunk& dynamic)
 {
     const CString strName = dynamic.GetUncommonName();
-    return strName.IsEmpty() ? QString::fromLatin1(CDynaSymbolChunk::KindLetters(dynamic.GetKind()))
+    return strName.IsEmpty() ? QString::fromLatin1(DynamicKindWord(dynamic.GetKind()))
                              : strName.ToQString();
 }
 

@@ -10,7 +10,6 @@
 #include "Score/Model/PasteAssociations.h"
 #include "Score/Model/Properties.h"
 #include "Score/Model/System.h"
-#include "UI/Drawing/ScoreDrawContext.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -83,13 +82,6 @@ CDynaSymbolChunk::~CDynaSymbolChunk()
 int CDynaSymbolChunk::DefaultVolume(int nKind)
 {
     return nKind >= 0 && nKind < kKindCount ? dynasymbol::kVolumes[nKind] : 0;
-}
-
-const char* CDynaSymbolChunk::KindLetters(int nKind)
-{
-    static constexpr const char* kLetters[] = {"ppp", "pp", "p",   "mp",   "mf",   "f", "ff",
-                                               "fff", "sf", "sfz", "pppp", "ffff", "fp"};
-    return nKind >= 3 && nKind < kKindCount ? kLetters[nKind - 3] : "";
 }
 
 void CDynaSymbolChunk::Read(EnfStreamReader& reader)

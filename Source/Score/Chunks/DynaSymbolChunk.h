@@ -77,8 +77,6 @@ public:
 
     // The standard volume of a kind (the default of its option).
     static int DefaultVolume(int nKind);
-    // The letters a kind prints ("mf"); empty for kinds 0 to 2, which print none.
-    static const char* KindLetters(int nKind);
 
 private:
     void SortLists();

@@ -129,6 +129,10 @@ enum ScoreColourRole
     kColourRoleCount = 18
 };
 
+// The word a dynamic of a kind prints ("mf"); empty for kinds 0 to 2 and
+// outside 3 to 15.
+const char* DynamicKindWord(int kind);
+
 // Application settings of the colours.
 inline constexpr UINT kSettingDefaultColour = 1552;
 inline constexpr UINT kSettingPrintColours = 1539;

@@ -509,18 +509,23 @@ void ScoreDrawContext::TextTabTuning(int x, int y, const CString& text, int halo
 // ---------------------------------------------------------------------------
 // Words
 
+const char* DynamicKindWord(int kind)
+{
+    static constexpr const char* kWords[] = {"ppp", "pp", "p", "mp", "mf", "f", "ff",
+                                             "fff", "sf", "sfz", "pppp", "ffff", "fp"};
+    return kind >= 3 && kind <= 15 ? kWords[kind - 3] : "";
+}
+
 void ScoreDrawContext::WordDynamic(int x, int y, int kind)
 {
     SelectFontRole(9);
     if (m_pFontDC == nullptr)
         return;
-    static constexpr const char* kWords[] = {"ppp", "pp", "p", "mp", "mf", "f", "ff",
-                                             "fff", "sf", "sfz", "pppp", "ffff", "fp"};
     if (kind < 3 || kind > 15)
         return;
     if (kind == 11 || kind == 12)
         SetAlign(kAlignBaselineCentre);
-    DrawString(x, y + FontS() / 2, CString(kWords[kind - 3]));
+    DrawString(x, y + FontS() / 2, CString(DynamicKindWord(kind)));
 }
 
 void ScoreDrawContext::WordTempo(int x, int y, int kind)
