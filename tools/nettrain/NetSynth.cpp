@@ -1189,6 +1189,67 @@ QPainterPath EngravedFlags(const FlagStyle& f, double x, double y, bool up, int 
     return all.simplified();
 }
 
+// A stroke through the points (a Catmull-Rom curve) whose width runs
+// through the widths given at them.
+QPainterPath VariableStroke(const std::vector<QPointF>& points, const std::vector<double>& widths)
+{
+    constexpr int kSteps = 12;
+    const std::size_t n = points.size();
+    std::vector<QPointF> centre;
+    std::vector<double> half;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const QPointF p0 = points[i > 0 ? i - 1 : 0], p1 = points[i], p2 = points[i + 1];
+        const QPointF p3 = points[std::min(i + 2, n - 1)];
+        for (int k = 0; k < kSteps; ++k) {
+            const double t = double(k) / kSteps, t2 = t * t, t3 = t2 * t;
+            centre.push_back(0.5 * (2 * p1 + (p2 - p0) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t2 +
+                                    (3 * p1 - p0 - 3 * p2 + p3) * t3));
+            half.push_back((widths[i] + (widths[i + 1] - widths[i]) * t) / 2);
+        }
+    }
+    centre.push_back(points.back());
+    half.push_back(widths.back() / 2);
+    std::vector<QPointF> left, right;
+    for (std::size_t i = 0; i < centre.size(); ++i) {
+        QPointF d = centre[std::min(i + 1, centre.size() - 1)] - centre[i > 0 ? i - 1 : 0];
+        const double len = std::hypot(d.x(), d.y());
+        d = len > 0 ? d / len : QPointF(0, 1);
+        const QPointF normal(-d.y() * half[i], d.x() * half[i]);
+        left.push_back(centre[i] + normal);
+        right.push_back(centre[i] - normal);
+    }
+    QPainterPath path;
+    path.moveTo(left.front());
+    for (const QPointF& q : left)
+        path.lineTo(q);
+    for (auto it = right.rbegin(); it != right.rend(); ++it)
+        path.lineTo(*it);
+    path.closeSubpath();
+    return path;
+}
+
+// A quarter rest as engravers' fonts draw it beyond the notation font's: a
+// zigzag of thick and thin strokes down the stave and a hook at its foot,
+// the proportions, slants and stroke widths each drawn at random; centred
+// on (x, y).
+QPainterPath EngravedQuarterRest(std::mt19937& random, double sp, double x, double y)
+{
+    const double h = sp * UniformReal(random, 2.5, 3.2), w = sp * UniformReal(random, 0.75, 1.15);
+    const auto at = [&](double fx, double fy) {
+        return QPointF(x + w * (fx + UniformReal(random, -0.08, 0.08) - 0.5),
+                       y + h * (fy + UniformReal(random, -0.04, 0.04) - 0.5));
+    };
+    const auto width = [&](double lo, double hi) { return std::max(1.0, sp * UniformReal(random, lo, hi)); };
+    const double thin = width(0.06, 0.2), thick = width(0.3, 0.55);
+    const QPainterPath zigzag = VariableStroke(
+        {at(0.25, 0.0), at(0.8, 0.25), at(0.3, 0.5), at(0.85, 0.74)},
+        {width(0.05, 0.15), Chance(random, 0.5) ? thick : thin, thick, width(0.1, 0.3)});
+    const QPainterPath hook = VariableStroke({at(0.85, 0.74), at(0.35, 0.72), at(0.15, 0.86), at(0.5, 1.0)},
+                                             {width(0.1, 0.3), thick * UniformReal(random, 0.7, 1.0),
+                                              thick * UniformReal(random, 0.5, 0.9), width(0.04, 0.12)});
+    return zigzag.united(hook);
+}
+
 // The tip of a flag's tail beside its stem (the dot net's none): the note's
 // head, stem and flags drawn, the symbol the flag's last 0.35 s.
 void FlagTip(const Staff& staff, std::mt19937& random, double x, QPainterPath& symbol, QPainterPath& others)
@@ -1805,19 +1866,38 @@ std::vector<Crop> MakeSemicircleCrops(const Options& options)
     // Other::Clef draws C signs too.
     const std::vector<Other> kOthers = {Other::Accidental, Other::Rest, Other::Head, Other::Barline, Other::EmptyStaff,
                                         Other::Stem};
+    // A barline before the sign, as after a bar's end, for signs and others
+    // alike.
+    const auto barlineBefore = [&](const Staff& staff, Placed& p) {
+        if (p.symbol.isEmpty() || !Chance(random, 0.3))
+            return;
+        const double thick = std::max(1.0, staff.sp * UniformReal(random, 0.1, 0.2));
+        const double at = p.symbol.boundingRect().left() - staff.sp * UniformReal(random, 0.5, 1.6) - thick;
+        p.others.addRect(QRectF(at, staff.Y(0), thick, staff.Y(8) - staff.Y(0)));
+    };
     const auto draw = [&](int code, const Staff& staff, double x, Placed& p) {
         if (code != 171) {
             p.symbol = AnchoredGlyph(code == 125 ? 0x6A : 0x6B, staff.sp, x, staff.Y(4), Anchor::Centre);
+            barlineBefore(staff, p);
             return true;
         }
-        switch (UniformInt(random, 0, 8)) {
+        switch (UniformInt(random, 0, 9)) {
         case 5:
-        case 6: PlaceRepeat(staff, random, x, p); break;
-        case 8: { // a dotted rest
-            p.symbol = AnchoredGlyph(0x61 + UniformInt(random, 0, 8), staff.sp, x, staff.Y(4), Anchor::Centre);
-            const double d = staff.sp * UniformReal(random, 0.3, 0.45);
-            const double at = p.symbol.boundingRect().right() + staff.sp * UniformReal(random, 0.2, 0.6);
-            p.symbol.addEllipse(QRectF(at, staff.Y(2 * UniformInt(random, 1, 3) - 1) - d / 2, d, d));
+        case 6: PlaceRepeat(staff, random, x, p); return true;
+        case 8:
+        case 9: { // a rest, mostly dotted; quarter rests also in engravers' shapes
+            const double y = staff.Y(4) + staff.sp * UniformReal(random, -0.2, 0.2);
+            if (Chance(random, 0.6)) {
+                p.symbol = EngravedQuarterRest(random, staff.sp, x, y);
+                p.symbol.translate(x - p.symbol.boundingRect().left(), 0);
+            } else {
+                p.symbol = AnchoredGlyph(0x61 + UniformInt(random, 0, 8), staff.sp, x, staff.Y(4), Anchor::Centre);
+            }
+            if (Chance(random, 0.75)) {
+                const double d = staff.sp * UniformReal(random, 0.3, 0.45);
+                const double at = p.symbol.boundingRect().right() + staff.sp * UniformReal(random, 0.2, 0.6);
+                p.symbol.addEllipse(QRectF(at, staff.Y(2 * UniformInt(random, 1, 3) - 1) - d / 2, d, d));
+            }
             break;
         }
         case 7: { // a chord of whole notes or hollow heads in thirds at the bar's start
@@ -1846,6 +1926,7 @@ std::vector<Crop> MakeSemicircleCrops(const Options& options)
             p.along = false;
             break;
         }
+        barlineBefore(staff, p);
         return true;
     };
     return MakeStaffCrops(noveral::NetId::SemicircleTimeSignNet, options, random, draw,
