@@ -1240,14 +1240,17 @@ QPainterPath EngravedQuarterRest(std::mt19937& random, double sp, double x, doub
                        y + h * (fy + UniformReal(random, -0.04, 0.04) - 0.5));
     };
     const auto width = [&](double lo, double hi) { return std::max(1.0, sp * UniformReal(random, lo, hi)); };
-    const double thin = width(0.06, 0.2), thick = width(0.3, 0.55);
-    const QPainterPath zigzag = VariableStroke(
-        {at(0.25, 0.0), at(0.8, 0.25), at(0.3, 0.5), at(0.85, 0.74)},
-        {width(0.05, 0.15), Chance(random, 0.5) ? thick : thin, thick, width(0.1, 0.3)});
-    const QPainterPath hook = VariableStroke({at(0.85, 0.74), at(0.35, 0.72), at(0.15, 0.86), at(0.5, 1.0)},
-                                             {width(0.1, 0.3), thick * UniformReal(random, 0.7, 1.0),
-                                              thick * UniformReal(random, 0.5, 0.9), width(0.04, 0.12)});
-    return zigzag.united(hook);
+    const QPointF p0 = at(0.3, 0.0), p1 = at(0.85, 0.27), p2 = at(0.25, 0.52), p3 = at(0.8, 0.75);
+    // Each stroke of the zigzag keeps its own width; the middle one is the
+    // body.
+    const double a = Chance(random, 0.6) ? width(0.3, 0.6) : width(0.08, 0.2), body = width(0.35, 0.7);
+    const double c = width(0.12, 0.45);
+    QPainterPath rest = VariableStroke({p0, p1}, {a * 0.6, a});
+    rest = rest.united(VariableStroke({p1, p2}, {body, body * UniformReal(random, 0.8, 1.1)}));
+    rest = rest.united(VariableStroke({p2, p3}, {c, c}));
+    const double hook = width(0.3, 0.65);
+    return rest.united(VariableStroke({p3, at(0.3, 0.7), at(0.12, 0.85), at(0.5, 1.0)},
+                                      {c, hook, hook * UniformReal(random, 0.6, 1.0), width(0.04, 0.12)}));
 }
 
 // The tip of a flag's tail beside its stem (the dot net's none): the note's
