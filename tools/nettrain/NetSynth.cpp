@@ -1884,11 +1884,15 @@ std::vector<Crop> MakeSemicircleCrops(const Options& options)
             barlineBefore(staff, p);
             return true;
         }
-        switch (UniformInt(random, 0, 9)) {
+        // Rests are the shapes the search's probe passes most often: a third
+        // of the others.
+        switch (UniformInt(random, 0, 11)) {
         case 5:
         case 6: PlaceRepeat(staff, random, x, p); return true;
         case 8:
-        case 9: { // a rest, mostly dotted; quarter rests also in engravers' shapes
+        case 9:
+        case 10:
+        case 11: { // a rest, mostly dotted; quarter rests also in engravers' shapes
             const double y = staff.Y(4) + staff.sp * UniformReal(random, -0.2, 0.2);
             if (Chance(random, 0.6)) {
                 p.symbol = EngravedQuarterRest(random, staff.sp, x, y);
