@@ -1901,10 +1901,15 @@ std::vector<Crop> MakeSemicircleCrops(const Options& options)
                 p.symbol = AnchoredGlyph(0x61 + UniformInt(random, 0, 8), staff.sp, x, staff.Y(4), Anchor::Centre);
             }
             if (Chance(random, 0.75)) {
+                // Mostly in the second space, where the C's upper end lies.
                 const double d = staff.sp * UniformReal(random, 0.3, 0.45);
                 const double at = p.symbol.boundingRect().right() + staff.sp * UniformReal(random, 0.2, 0.6);
-                p.symbol.addEllipse(QRectF(at, staff.Y(2 * UniformInt(random, 1, 3) - 1) - d / 2, d, d));
+                const int space = Chance(random, 0.6) ? 2 : 2 * UniformInt(random, 0, 1) + 1;
+                p.symbol.addEllipse(QRectF(at, staff.Y(2 * space - 1) - d / 2, d, d));
             }
+            // The search's box need not be the ink's.
+            if (Chance(random, 0.5))
+                p.box = p.symbol.boundingRect().translated(staff.sp * UniformReal(random, -0.3, 0.3), 0);
             break;
         }
         case 7: { // a chord of whole notes or hollow heads in thirds at the bar's start
