@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 static_assert(std::endian::native == std::endian::little, "weight streams are little-endian float32 read in place");
@@ -112,7 +113,42 @@ bool ReadConvolution(WeightReader& reader, ConvolutionLayer& layer, const std::i
     return true;
 }
 
-bool ReadFull(WeightReader& reader, FullLayer& layer, std::int32_t nodes, std::int32_t inputs, bool bCheck)
+constexpr int kFullBlock = 8;
+
+std::shared_ptr<const std::vector<float>> MakeBlockedWeights(const float* weights, std::int32_t nodes,
+                                                              std::int32_t inputs)
+{
+    const std::size_t row = std::size_t(inputs) + 1;
+    const std::size_t blocks = (std::size_t(nodes) + kFullBlock - 1) / kFullBlock;
+    auto blocked = std::make_shared<std::vector<float>>(blocks * std::size_t(inputs) * kFullBlock, 0.0f);
+    float* out = blocked->data();
+    for (std::size_t k = 0; k < blocks; ++k)
+        for (std::size_t j = 0; j < std::size_t(inputs); ++j, out += kFullBlock)
+            for (std::size_t b = 0; b < kFullBlock && k * kFullBlock + b < std::size_t(nodes); ++b)
+                out[b] = weights[row * (k * kFullBlock + b) + j];
+    return blocked;
+}
+
+// The blocked weights of an embedded stream's layer are made once in the
+// process and shared; a provided stream's are made at each load (its
+// memory may be reused by another stream later).
+std::shared_ptr<const std::vector<float>> BlockedWeights(const float* weights, std::int32_t nodes,
+                                                          std::int32_t inputs, bool bEmbedded)
+{
+    if (!bEmbedded)
+        return MakeBlockedWeights(weights, nodes, inputs);
+    static std::mutex s_mutex;
+    static std::vector<std::pair<const float*, std::shared_ptr<const std::vector<float>>>> s_made;
+    std::lock_guard<std::mutex> lock(s_mutex);
+    for (const auto& [pWeights, pBlocked] : s_made)
+        if (pWeights == weights)
+            return pBlocked;
+    s_made.emplace_back(weights, MakeBlockedWeights(weights, nodes, inputs));
+    return s_made.back().second;
+}
+
+bool ReadFull(WeightReader& reader, FullLayer& layer, std::int32_t nodes, std::int32_t inputs, bool bCheck,
+              bool bEmbedded)
 {
     const std::int32_t nodeCount = HeaderValue(reader);
     const std::int32_t inputCount = HeaderValue(reader);
@@ -125,6 +161,8 @@ bool ReadFull(WeightReader& reader, FullLayer& layer, std::int32_t nodes, std::i
     layer.weights = reader.Take(count);
     if (!reader.Good() || (bCheck && !AllFinite(layer.weights, count)))
         return false;
+    layer.blockedOwner = BlockedWeights(layer.weights, nodes, inputs, bEmbedded);
+    layer.blocked = layer.blockedOwner->data();
     layer.outputs.assign(std::size_t(nodes), 0.0f);
     return true;
 }
@@ -169,20 +207,23 @@ BV_NET_KERNEL void ForwardConvolution(ConvolutionLayer& layer, const float* inpu
     }
 }
 
-// Each node sums its inputs in order and adds its bias last; blocks of
-// nodes are summed side by side.
+// Each node sums its inputs in order and adds its bias last; the eight
+// nodes of a block are summed side by side over the blocked weights.
 BV_NET_KERNEL void ForwardFull(FullLayer& layer, const float* input)
 {
-    constexpr int kBlock = 8;
     const std::size_t row = std::size_t(layer.inputs) + 1;
-    for (int k0 = 0; k0 < layer.nodes; k0 += kBlock) {
-        const int count = std::min(kBlock, layer.nodes - k0);
-        float sums[kBlock] = {};
-        for (int j = 0; j < layer.inputs; ++j)
-            for (int b = 0; b < count; ++b) {
-                const float product = layer.weights[row * std::size_t(k0 + b) + std::size_t(j)] * input[j];
-                sums[b] += product;
-            }
+    const float* w = layer.blocked;
+    for (int k0 = 0; k0 < layer.nodes; k0 += kFullBlock) {
+        const int count = std::min(kFullBlock, layer.nodes - k0);
+        // Lane b is node k0 + b: each lane multiplies and adds on its own.
+        using Lanes = float __attribute__((vector_size(kFullBlock * sizeof(float))));
+        Lanes sums = {};
+        for (int j = 0; j < layer.inputs; ++j, w += kFullBlock) {
+            Lanes weights;
+            std::memcpy(&weights, w, sizeof weights);
+            const Lanes products = weights * input[j];
+            sums += products;
+        }
         for (int b = 0; b < count; ++b) {
             const float total = sums[b] + layer.weights[row * std::size_t(k0 + b) + std::size_t(layer.inputs)];
             layer.outputs[std::size_t(k0 + b)] = tanhf(total);
@@ -264,8 +305,8 @@ bool LearnedNet::Load()
     FullLayer third;
     FullLayer output;
     if (!ReadConvolution(reader, first, kFirst, bCheck) || !ReadConvolution(reader, second, kSecond, bCheck)
-        || !ReadFull(reader, third, 100, second.maps * second.outU * second.outV, bCheck)
-        || !ReadFull(reader, output, ClassCount(), third.nodes, bCheck))
+        || !ReadFull(reader, third, 100, second.maps * second.outU * second.outV, bCheck, bEmbedded)
+        || !ReadFull(reader, output, ClassCount(), third.nodes, bCheck, bEmbedded))
         throw FileReadException(StreamName());
     if (bEmbedded && bCheck)
         CheckedEmbeddedStreams().Add(stream.data);

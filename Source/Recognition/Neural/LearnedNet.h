@@ -69,6 +69,10 @@ struct FullLayer
     std::int32_t inputs = 0;
     // Per node: its inputs weights, then its bias.
     const float* weights = nullptr;
+    // The same weights by blocks of eight nodes, input by input with the
+    // block's nodes side by side (zeros past the last node); no biases.
+    const float* blocked = nullptr;
+    std::shared_ptr<const std::vector<float>> blockedOwner;
     std::vector<float> outputs;
 };
 
