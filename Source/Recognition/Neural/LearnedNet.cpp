@@ -113,19 +113,20 @@ bool ReadConvolution(WeightReader& reader, ConvolutionLayer& layer, const std::i
     return true;
 }
 
-constexpr int kFullBlock = 8;
+// Nodes summed side by side in one vector.
+constexpr std::size_t kLanes = 8;
 
 std::shared_ptr<const std::vector<float>> MakeBlockedWeights(const float* weights, std::int32_t nodes,
                                                               std::int32_t inputs)
 {
     const std::size_t row = std::size_t(inputs) + 1;
-    const std::size_t blocks = (std::size_t(nodes) + kFullBlock - 1) / kFullBlock;
-    auto blocked = std::make_shared<std::vector<float>>(blocks * std::size_t(inputs) * kFullBlock, 0.0f);
+    const std::size_t blocks = (std::size_t(nodes) + kLanes - 1) / kLanes;
+    auto blocked = std::make_shared<std::vector<float>>(blocks * std::size_t(inputs) * kLanes, 0.0f);
     float* out = blocked->data();
     for (std::size_t k = 0; k < blocks; ++k)
-        for (std::size_t j = 0; j < std::size_t(inputs); ++j, out += kFullBlock)
-            for (std::size_t b = 0; b < kFullBlock && k * kFullBlock + b < std::size_t(nodes); ++b)
-                out[b] = weights[row * (k * kFullBlock + b) + j];
+        for (std::size_t j = 0; j < std::size_t(inputs); ++j, out += kLanes)
+            for (std::size_t b = 0; b < kLanes && k * kLanes + b < std::size_t(nodes); ++b)
+                out[b] = weights[row * (k * kLanes + b) + j];
     return blocked;
 }
 
@@ -186,48 +187,85 @@ BV_NET_KERNEL void ForwardConvolution(ConvolutionLayer& layer, const float* inpu
                     for (int v = 0; v < layer.outV; ++v)
                         *patch++ = x[v * strideV];
                 }
-    std::vector<float> sums(nodes);
-    float* __restrict acc = sums.data();
+    // Eight nodes a vector, their sums kept in it over all offsets, a few
+    // vectors side by side (each its own chain of additions); the nodes past
+    // the last whole eight one by one.
+    using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
     float* out = layer.outputs.data();
     for (int m = 0; m < layer.maps; ++m) {
-        std::fill(sums.begin(), sums.end(), 0.0f);
         const float* w = layer.weights + std::size_t(m) * offsets;
-        const float* __restrict p = layer.patches.data();
-        for (std::size_t k = 0; k < offsets; ++k, p += nodes) {
-            const float weight = w[k];
-            for (std::size_t n = 0; n < nodes; ++n) {
-                const float product = weight * p[n];
-                acc[n] += product;
+        const float bias = layer.biases[m];
+        std::size_t n0 = 0;
+        const auto sumBlocks = [&]<std::size_t kBlocks>() {
+            Lanes sums[kBlocks] = {};
+            const float* p = layer.patches.data() + n0;
+            for (std::size_t k = 0; k < offsets; ++k, p += nodes) {
+                for (std::size_t i = 0; i < kBlocks; ++i) {
+                    Lanes inputs;
+                    std::memcpy(&inputs, p + i * kLanes, sizeof inputs);
+                    const Lanes products = w[k] * inputs;
+                    sums[i] += products;
+                }
             }
+            for (std::size_t i = 0; i < kBlocks; ++i)
+                for (std::size_t b = 0; b < kLanes; ++b)
+                    *out++ = tanhf(sums[i][b] + bias);
+            n0 += kBlocks * kLanes;
+        };
+        while (n0 + 4 * kLanes <= nodes)
+            sumBlocks.template operator()<4>();
+        switch ((nodes - n0) / kLanes) {
+        case 3: sumBlocks.template operator()<3>(); break;
+        case 2: sumBlocks.template operator()<2>(); break;
+        case 1: sumBlocks.template operator()<1>(); break;
+        default: break;
         }
-        for (std::size_t n = 0; n < nodes; ++n) {
-            const float total = acc[n] + layer.biases[m];
-            *out++ = tanhf(total);
+        for (; n0 < nodes; ++n0) {
+            float sum = 0.0f;
+            const float* p = layer.patches.data() + n0;
+            for (std::size_t k = 0; k < offsets; ++k, p += nodes) {
+                const float product = w[k] * *p;
+                sum += product;
+            }
+            *out++ = tanhf(sum + bias);
         }
     }
 }
 
 // Each node sums its inputs in order and adds its bias last; the eight
-// nodes of a block are summed side by side over the blocked weights.
+// nodes of a block are summed side by side over the blocked weights, a few
+// blocks at a time (each its own chain of additions).
 BV_NET_KERNEL void ForwardFull(FullLayer& layer, const float* input)
 {
+    using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
     const std::size_t row = std::size_t(layer.inputs) + 1;
-    const float* w = layer.blocked;
-    for (int k0 = 0; k0 < layer.nodes; k0 += kFullBlock) {
-        const int count = std::min(kFullBlock, layer.nodes - k0);
-        // Lane b is node k0 + b: each lane multiplies and adds on its own.
-        using Lanes = float __attribute__((vector_size(kFullBlock * sizeof(float))));
-        Lanes sums = {};
-        for (int j = 0; j < layer.inputs; ++j, w += kFullBlock) {
-            Lanes weights;
-            std::memcpy(&weights, w, sizeof weights);
-            const Lanes products = weights * input[j];
-            sums += products;
+    const std::size_t inputs = std::size_t(layer.inputs);
+    const std::size_t blocks = (std::size_t(layer.nodes) + kLanes - 1) / kLanes;
+    std::size_t block = 0;
+    const auto sumBlocks = [&]<std::size_t kBlocks>() {
+        Lanes sums[kBlocks] = {};
+        const float* w = layer.blocked + block * inputs * kLanes;
+        for (std::size_t j = 0; j < inputs; ++j, w += kLanes) {
+            for (std::size_t i = 0; i < kBlocks; ++i) {
+                Lanes weights;
+                std::memcpy(&weights, w + i * inputs * kLanes, sizeof weights);
+                const Lanes products = weights * input[j];
+                sums[i] += products;
+            }
         }
-        for (int b = 0; b < count; ++b) {
-            const float total = sums[b] + layer.weights[row * std::size_t(k0 + b) + std::size_t(layer.inputs)];
-            layer.outputs[std::size_t(k0 + b)] = tanhf(total);
-        }
+        for (std::size_t i = 0; i < kBlocks; ++i, ++block)
+            for (std::size_t b = 0; b < kLanes && block * kLanes + b < std::size_t(layer.nodes); ++b) {
+                const std::size_t node = block * kLanes + b;
+                layer.outputs[node] = tanhf(sums[i][b] + layer.weights[row * node + inputs]);
+            }
+    };
+    while (block + 4 <= blocks)
+        sumBlocks.template operator()<4>();
+    switch (blocks - block) {
+    case 3: sumBlocks.template operator()<3>(); break;
+    case 2: sumBlocks.template operator()<2>(); break;
+    case 1: sumBlocks.template operator()<1>(); break;
+    default: break;
     }
 }
 

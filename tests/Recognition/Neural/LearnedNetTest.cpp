@@ -130,13 +130,21 @@ TEST(ForwardPassTest, RandomStreamsMatchTheReferenceBitForBit)
     for (int y = 0; y < 50; ++y)
         for (int x = 0; x < 60; ++x)
             page->At(x, y) = std::uint8_t(rng() % 256);
-    for (int classes : {2, 93}) {
+    // Class counts whose output layers end in each kind of node block.
+    for (int classes : {2, 10, 70, 93}) {
         for (std::uint32_t seed : {1u, 2u, 3u}) {
             const std::vector<float> stream = test::RandomStream(classes, seed * 100 + std::uint32_t(classes));
-            ScopedStreams streams({{"all", Share(stream)}, {"dotNet", Share(stream)}});
+            ScopedStreams streams({{"all", Share(stream)},
+                                   {"dotNet", Share(stream)},
+                                   {"digitRecognitionNet", Share(stream)},
+                                   {"musicalSymbolsNet", Share(stream)}});
             std::unique_ptr<LearnedNet> net;
             if (classes == 2)
                 net = std::make_unique<DotNet>(true);
+            else if (classes == 10)
+                net = std::make_unique<NetDigits>(true);
+            else if (classes == 70)
+                net = std::make_unique<MusicalSymbolsNet>(true);
             else
                 net = std::make_unique<AllNet>(true);
             ASSERT_TRUE(net->IsLoaded());
