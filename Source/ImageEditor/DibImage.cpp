@@ -646,7 +646,15 @@ double GetBlackRatio(const DibImage* pImage)
     std::int64_t set = 0;
     for (int y = 0; y < Height(pImage); ++y) {
         const unsigned char* pRow = Row(pImage, y);
-        for (int i = 0; i < nBytes; ++i)
+        // Eight bytes a count (without a popcount instruction each count is
+        // a call).
+        int i = 0;
+        for (; i + 8 <= nBytes; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, pRow + i, sizeof word);
+            set += std::popcount(word);
+        }
+        for (; i < nBytes; ++i)
             set += std::popcount(unsigned(pRow[i]));
     }
     const double counted = 8.0 * double(nBytes) * double(Height(pImage));

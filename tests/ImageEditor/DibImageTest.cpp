@@ -174,6 +174,14 @@ TEST(DibImage, BlackRatioCountsWholeBytesOnly)
     DibPtr narrow = NewImage(DIB_BILEVEL, 3, 1);
     narrow->bits[0] = 0xFF;
     EXPECT_DOUBLE_EQ(GetBlackRatio(narrow.get()), 1.0);
+    // Rows of a whole word and more: 12 whole bytes, bits in the word, in
+    // the bytes after it and in the partial thirteenth byte.
+    DibPtr wide = NewImage(DIB_BILEVEL, 100, 3);
+    for (int x : {0, 7, 8, 63, 64, 95})
+        SetBitAt(wide.get(), x, 1);
+    SetBitAt(wide.get(), 97, 1); // partial byte
+    SetBitAt(wide.get(), 40, 2);
+    EXPECT_DOUBLE_EQ(GetBlackRatio(wide.get()), 7.0 / (96 * 3));
 }
 
 TEST(DibImage, AutomaticThresholdIsOtsuPlus20)
