@@ -1138,6 +1138,20 @@ FlagStyle RandomFlagStyle(std::mt19937& random, double sp)
     return f;
 }
 
+// The closed outline of a stroke: along its left side and back along its
+// right side.
+QPainterPath OutlineOf(const std::vector<QPointF>& left, const std::vector<QPointF>& right)
+{
+    QPainterPath path;
+    path.moveTo(left.front());
+    for (const QPointF& q : left)
+        path.lineTo(q);
+    for (auto it = right.rbegin(); it != right.rend(); ++it)
+        path.lineTo(*it);
+    path.closeSubpath();
+    return path;
+}
+
 // One flag leaving the stem's right edge x at its free end y: a stroke that
 // starts as a wedge along the stem and thins to a hairline as it bows out
 // and turns back; it hangs down (up stem) or rises (down stem).
@@ -1161,13 +1175,7 @@ QPainterPath EngravedFlag(const FlagStyle& f, double x, double y, bool up, doubl
         left.push_back(at + normal);
         right.push_back(at - normal);
     }
-    QPainterPath path;
-    path.moveTo(left.front());
-    for (const QPointF& q : left)
-        path.lineTo(q);
-    for (auto it = right.rbegin(); it != right.rend(); ++it)
-        path.lineTo(*it);
-    path.closeSubpath();
+    const QPainterPath path = OutlineOf(left, right);
     // The wedge that joins the stroke to the stem.
     QPainterPath wedge;
     wedge.moveTo(x - 0.5, y);
@@ -1218,14 +1226,7 @@ QPainterPath VariableStroke(const std::vector<QPointF>& points, const std::vecto
         left.push_back(centre[i] + normal);
         right.push_back(centre[i] - normal);
     }
-    QPainterPath path;
-    path.moveTo(left.front());
-    for (const QPointF& q : left)
-        path.lineTo(q);
-    for (auto it = right.rbegin(); it != right.rend(); ++it)
-        path.lineTo(*it);
-    path.closeSubpath();
-    return path;
+    return OutlineOf(left, right);
 }
 
 // A quarter rest as engravers' fonts draw it beyond the notation font's: a
