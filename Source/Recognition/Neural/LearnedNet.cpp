@@ -2,6 +2,7 @@
 
 #include "Noveral.h"
 #include "NetImage.h"
+#include "NetTanh.h"
 
 #include <algorithm>
 #include <bit>
@@ -114,7 +115,8 @@ bool ReadConvolution(WeightReader& reader, ConvolutionLayer& layer, const std::i
 }
 
 // Nodes summed side by side in one vector.
-constexpr std::size_t kLanes = 8;
+using nettanh::Lanes;
+constexpr std::size_t kLanes = nettanh::kLaneCount;
 
 std::shared_ptr<const std::vector<float>> MakeBlockedWeights(const float* weights, std::int32_t nodes,
                                                               std::int32_t inputs)
@@ -190,13 +192,12 @@ BV_NET_KERNEL void ForwardConvolution(ConvolutionLayer& layer, const float* inpu
     // Eight nodes a vector, their sums kept in it over all offsets, a few
     // vectors side by side (each its own chain of additions); the nodes past
     // the last whole eight one by one.
-    using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
     float* out = layer.outputs.data();
     for (int m = 0; m < layer.maps; ++m) {
         const float* w = layer.weights + std::size_t(m) * offsets;
         const float bias = layer.biases[m];
         std::size_t n0 = 0;
-        const auto sumBlocks = [&]<std::size_t kBlocks>() {
+        const auto sumBlocks = [&]<std::size_t kBlocks>() __attribute__((always_inline)) {
             Lanes sums[kBlocks] = {};
             const float* p = layer.patches.data() + n0;
             for (std::size_t k = 0; k < offsets; ++k, p += nodes) {
@@ -207,9 +208,10 @@ BV_NET_KERNEL void ForwardConvolution(ConvolutionLayer& layer, const float* inpu
                     sums[i] += products;
                 }
             }
-            for (std::size_t i = 0; i < kBlocks; ++i)
-                for (std::size_t b = 0; b < kLanes; ++b)
-                    *out++ = tanhf(sums[i][b] + bias);
+            for (std::size_t i = 0; i < kBlocks; ++i, out += kLanes) {
+                const Lanes values = nettanh::TanhLanes(sums[i] + bias);
+                std::memcpy(out, &values, sizeof values);
+            }
             n0 += kBlocks * kLanes;
         };
         while (n0 + 4 * kLanes <= nodes)
@@ -227,7 +229,7 @@ BV_NET_KERNEL void ForwardConvolution(ConvolutionLayer& layer, const float* inpu
                 const float product = w[k] * *p;
                 sum += product;
             }
-            *out++ = tanhf(sum + bias);
+            *out++ = nettanh::Tanh(sum + bias);
         }
     }
 }
@@ -237,12 +239,11 @@ BV_NET_KERNEL void ForwardConvolution(ConvolutionLayer& layer, const float* inpu
 // blocks at a time (each its own chain of additions).
 BV_NET_KERNEL void ForwardFull(FullLayer& layer, const float* input)
 {
-    using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
     const std::size_t row = std::size_t(layer.inputs) + 1;
     const std::size_t inputs = std::size_t(layer.inputs);
     const std::size_t blocks = (std::size_t(layer.nodes) + kLanes - 1) / kLanes;
     std::size_t block = 0;
-    const auto sumBlocks = [&]<std::size_t kBlocks>() {
+    const auto sumBlocks = [&]<std::size_t kBlocks>() __attribute__((always_inline)) {
         Lanes sums[kBlocks] = {};
         const float* w = layer.blocked + block * inputs * kLanes;
         for (std::size_t j = 0; j < inputs; ++j, w += kLanes) {
@@ -253,11 +254,15 @@ BV_NET_KERNEL void ForwardFull(FullLayer& layer, const float* input)
                 sums[i] += products;
             }
         }
-        for (std::size_t i = 0; i < kBlocks; ++i, ++block)
-            for (std::size_t b = 0; b < kLanes && block * kLanes + b < std::size_t(layer.nodes); ++b) {
-                const std::size_t node = block * kLanes + b;
-                layer.outputs[node] = tanhf(sums[i][b] + layer.weights[row * node + inputs]);
-            }
+        for (std::size_t i = 0; i < kBlocks; ++i, ++block) {
+            const std::size_t count = std::min(kLanes, std::size_t(layer.nodes) - block * kLanes);
+            Lanes biases = {};
+            for (std::size_t b = 0; b < count; ++b)
+                biases[b] = layer.weights[row * (block * kLanes + b) + inputs];
+            const Lanes values = nettanh::TanhLanes(sums[i] + biases);
+            for (std::size_t b = 0; b < count; ++b)
+                layer.outputs[block * kLanes + b] = values[b];
+        }
     };
     while (block + 4 <= blocks)
         sumBlocks.template operator()<4>();
