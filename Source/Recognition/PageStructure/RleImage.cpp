@@ -199,21 +199,23 @@ std::int32_t EncodeColumnRuns(const RlePageInfo& info, const std::uint8_t* pBits
         return 0;
     const int height = info.height;
     const int bytesPerRow = info.bytesPerRow;
-    const std::uint16_t flip = info.polarity ? 0x0000 : 0xFFFF;
+    const std::uint64_t flip = info.polarity ? 0 : ~std::uint64_t(0);
 
-    // One work record per column of a strip. A column record needs at most
-    // height + 10 words (header, a change per row, the final position and
-    // the empty pair), so that is all each block gets: sixteen blocks of the
+    // The rows are read for four strips of sixteen columns at a time (eight
+    // bytes a row), one work record per column. A column record needs at
+    // most height + 10 words (header, a change per row, the final position
+    // and the empty pair), so that is all each block gets: blocks of the
     // page's size would be faulted in for a few kilobytes each. Every word is
     // written before it is read, so the blocks are not cleared.
-    HGLOBAL work[16] = {};
-    std::int16_t* records[16] = {};
+    constexpr int kStripsAtOnce = 4, kColumnsAtOnce = 16 * kStripsAtOnce;
+    HGLOBAL work[kColumnsAtOnce] = {};
+    std::int16_t* records[kColumnsAtOnce] = {};
     auto freeWork = [&work] {
         for (HGLOBAL& h : work)
             h = GlobalFree(h);
     };
     const SIZE_T recordBytes = SIZE_T(height + 10) * sizeof(std::int16_t) + 16;
-    for (int c = 0; c < 16; ++c) {
+    for (int c = 0; c < kColumnsAtOnce; ++c) {
         work[c] = GlobalAlloc(GMEM_MOVEABLE, recordBytes);
         records[c] = static_cast<std::int16_t*>(GlobalBlock(work[c]));
         if (!records[c]) {
@@ -229,48 +231,60 @@ std::int32_t EncodeColumnRuns(const RlePageInfo& info, const std::uint8_t* pBits
     std::int32_t used = indexWords;
     int previous = 0;
     const int strips = bytesPerRow / 2;
-    for (int s = 0; s < strips; ++s) {
-        const std::uint64_t need = std::uint64_t(used) + stripRoom;
-        if (nCapacity / 2 < need) {
-            const std::uint64_t deficit = need * 2 - nCapacity;
-            const std::uint64_t steps = (deficit + kColumnGrowBytes - 1) / kColumnGrowBytes;
-            if (!GrowRuns(hRuns, pRuns, nCapacity, steps * kColumnGrowBytes)) {
-                freeWork();
-                return 0;
-            }
-        }
-        if (s == 0)
-            std::fill(pRuns, pRuns + indexWords, std::int16_t(0));
-        SetIndexEntry(pRuns, s, used);
-
-        std::int16_t* w[16];
-        for (int c = 0; c < 16; ++c)
+    for (int s0 = 0; s0 < strips; s0 += kStripsAtOnce) {
+        // In a last group of fewer strips the columns past it read as one
+        // constant (one change at most) and are never written out.
+        const int group = std::min(kStripsAtOnce, strips - s0);
+        std::int16_t* w[kColumnsAtOnce];
+        for (int c = 0; c < kColumnsAtOnce; ++c)
             w[c] = records[c] + 8;
-        std::uint16_t whiteMask = 0xFFFF;
+        std::uint64_t whiteMask = ~std::uint64_t(0);
         for (int y = 0; y < height; ++y) {
-            const std::uint8_t* column = pBits + std::size_t(height - 1 - y) * bytesPerRow + 2 * s;
-            const std::uint16_t v = std::uint16_t(((column[0] << 8) | column[1]) ^ flip);
-            std::uint16_t change = v ^ whiteMask;
+            const std::uint8_t* column = pBits + std::size_t(height - 1 - y) * bytesPerRow + 2 * s0;
+            std::uint64_t bits = 0;
+            if (group == kStripsAtOnce) {
+                std::memcpy(&bits, column, sizeof bits);
+                bits = __builtin_bswap64(bits); // the first byte the highest
+            } else {
+                for (int b = 0; b < 2 * group; ++b)
+                    bits |= std::uint64_t(column[b]) << (56 - 8 * b);
+            }
+            const std::uint64_t v = bits ^ flip;
+            std::uint64_t change = v ^ whiteMask;
             while (change) {
                 const int c = std::countl_zero(change);
                 *w[c]++ = std::int16_t(y);
-                change &= std::uint16_t(~(0x8000u >> c));
+                change &= ~(std::uint64_t(1) << (63 - c));
             }
             whiteMask = v;
         }
-        for (int c = 0; c < 16; ++c) {
-            std::int16_t* record = records[c];
-            *w[c]++ = std::int16_t(height);
-            if (whiteMask & (0x8000u >> c))
+        for (int s = s0; s < s0 + group; ++s) {
+            const std::uint64_t need = std::uint64_t(used) + stripRoom;
+            if (nCapacity / 2 < need) {
+                const std::uint64_t deficit = need * 2 - nCapacity;
+                const std::uint64_t steps = (deficit + kColumnGrowBytes - 1) / kColumnGrowBytes;
+                if (!GrowRuns(hRuns, pRuns, nCapacity, steps * kColumnGrowBytes)) {
+                    freeWork();
+                    return 0;
+                }
+            }
+            if (s == 0)
+                std::fill(pRuns, pRuns + indexWords, std::int16_t(0));
+            SetIndexEntry(pRuns, s, used);
+            for (int c = 16 * (s - s0); c < 16 * (s - s0) + 16; ++c) {
+                std::int16_t* record = records[c];
                 *w[c]++ = std::int16_t(height);
-            int black = 0;
-            for (const std::int16_t* p = record + 8; p < w[c]; p += 2)
-                black += p[1] - p[0];
-            const int length = int(w[c] - record);
-            CloseRecord(record, length, previous, black);
-            std::memcpy(pRuns + used, record, std::size_t(length) * 2);
-            previous = length;
-            used += length;
+                if (whiteMask & (std::uint64_t(1) << (63 - c)))
+                    *w[c]++ = std::int16_t(height);
+                int black = 0;
+                for (const std::int16_t* p = record + 8; p < w[c]; p += 2)
+                    black += p[1] - p[0];
+                const int length = int(w[c] - record);
+                CloseRecord(record, length, previous, black);
+                std::memcpy(pRuns + used, record, std::size_t(length) * 2);
+                previous = length;
+                used += length;
+            }
         }
     }
     freeWork();
