@@ -83,6 +83,10 @@ CheckedStreams& CheckedEmbeddedStreams()
     return s_streams;
 }
 
+// Nodes summed side by side in one vector.
+using nettanh::Lanes;
+constexpr std::size_t kLanes = nettanh::kLaneCount;
+
 // Reads a convolution layer whose header must be exactly the expected one;
 // with bCheck its values must be finite.
 bool ReadConvolution(WeightReader& reader, ConvolutionLayer& layer, const std::int32_t (&expected)[8], bool bCheck)
@@ -110,13 +114,12 @@ bool ReadConvolution(WeightReader& reader, ConvolutionLayer& layer, const std::i
         (bCheck && (!AllFinite(layer.weights, weightCount) || !AllFinite(layer.biases, std::size_t(layer.maps)))))
         return false;
     layer.outputs.assign(std::size_t(layer.maps) * layer.outU * layer.outV, 0.0f);
-    layer.patches.assign(std::size_t(layer.inMaps) * layer.kernelU * layer.kernelV * layer.outU * layer.outV, 0.0f);
+    // A vector's worth past the end: a last part-filled block of nodes reads
+    // whole vectors.
+    layer.patches.assign(std::size_t(layer.inMaps) * layer.kernelU * layer.kernelV * layer.outU * layer.outV + kLanes,
+                         0.0f);
     return true;
 }
-
-// Nodes summed side by side in one vector.
-using nettanh::Lanes;
-constexpr std::size_t kLanes = nettanh::kLaneCount;
 
 std::shared_ptr<const std::vector<float>> MakeBlockedWeights(const float* weights, std::int32_t nodes,
                                                               std::int32_t inputs)
@@ -190,8 +193,8 @@ BV_NET_KERNEL void ForwardConvolution(ConvolutionLayer& layer, const float* inpu
                         *patch++ = x[v * strideV];
                 }
     // Eight nodes a vector, their sums kept in it over all offsets, a few
-    // vectors side by side (each its own chain of additions); the nodes past
-    // the last whole eight one by one.
+    // vectors side by side (each its own chain of additions); a last block
+    // of fewer nodes is summed whole and only its nodes are kept.
     float* out = layer.outputs.data();
     for (int m = 0; m < layer.maps; ++m) {
         const float* w = layer.weights + std::size_t(m) * offsets;
@@ -208,28 +211,24 @@ BV_NET_KERNEL void ForwardConvolution(ConvolutionLayer& layer, const float* inpu
                     sums[i] += products;
                 }
             }
-            for (std::size_t i = 0; i < kBlocks; ++i, out += kLanes) {
+            for (std::size_t i = 0; i < kBlocks; ++i) {
+                const std::size_t count = std::min(kLanes, nodes - n0);
+                for (std::size_t b = count; b < kLanes; ++b)
+                    sums[i][b] = 0.0f;
                 const Lanes values = nettanh::TanhLanes(sums[i] + bias);
-                std::memcpy(out, &values, sizeof values);
+                std::memcpy(out, &values, count * sizeof(float));
+                out += count;
+                n0 += count;
             }
-            n0 += kBlocks * kLanes;
         };
-        while (n0 + 4 * kLanes <= nodes)
+        while (n0 + 4 * kLanes < nodes)
             sumBlocks.template operator()<4>();
-        switch ((nodes - n0) / kLanes) {
+        switch ((nodes - n0 + kLanes - 1) / kLanes) {
+        case 4: sumBlocks.template operator()<4>(); break;
         case 3: sumBlocks.template operator()<3>(); break;
         case 2: sumBlocks.template operator()<2>(); break;
         case 1: sumBlocks.template operator()<1>(); break;
         default: break;
-        }
-        for (; n0 < nodes; ++n0) {
-            float sum = 0.0f;
-            const float* p = layer.patches.data() + n0;
-            for (std::size_t k = 0; k < offsets; ++k, p += nodes) {
-                const float product = w[k] * *p;
-                sum += product;
-            }
-            *out++ = nettanh::Tanh(sum + bias);
         }
     }
 }
