@@ -237,12 +237,22 @@ Image FitImage(const Image& image)
 void PrepareNetInput(const Image& image, const Rect& rect, float* input)
 {
     auto page = [&image, &rect](int x, int y) { return PixelOrInk(image, std::int64_t(rect.x) + x, std::int64_t(rect.y) + y); };
+    // A rectangle inside the page reads its first channel's rows directly.
+    const bool bInside = image.Spectrum() >= 1 && image.Depth() >= 1 && rect.x >= 0 && rect.y >= 0 &&
+                         std::int64_t(rect.x) + rect.width <= image.Width() &&
+                         std::int64_t(rect.y) + rect.height <= image.Height();
+    const std::uint8_t* pOrigin = bInside ? image.Data() + std::size_t(rect.y) * std::size_t(image.Width()) + rect.x
+                                          : nullptr;
+    const std::size_t stride = std::size_t(image.Width());
+    auto inside = [pOrigin, stride](int x, int y) { return pOrigin[std::size_t(y) * stride + std::size_t(x)]; };
     Image picture;
     if (rect.width == kNetInputSide && rect.height == kNetInputSide) {
         picture = Image(kNetInputSide, kNetInputSide, 1, 1);
         for (int y = 0; y < kNetInputSide; ++y)
             for (int x = 0; x < kNetInputSide; ++x)
                 picture.At(x, y) = page(x, y);
+    } else if (bInside) {
+        picture = FitFrom(rect.width, rect.height, std::max(image.Spectrum(), 1), inside);
     } else {
         // The outside of the page is ink, so a page of any channel count
         // crops as its own channel count.
