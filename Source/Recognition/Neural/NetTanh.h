@@ -5,25 +5,15 @@
 // The nets compute it a few thousand times a classification.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 namespace noveral::nettanh {
 
-inline std::uint32_t BitsOf(float f)
-{
-    std::uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-
-inline float FloatOf(std::uint32_t u)
-{
-    float f;
-    std::memcpy(&f, &u, sizeof f);
-    return f;
-}
+inline std::uint32_t BitsOf(float f) { return std::bit_cast<std::uint32_t>(f); }
+inline float FloatOf(std::uint32_t u) { return std::bit_cast<float>(u); }
 
 namespace constants {
 constexpr float kHuge = 1.0e+30f, kTiny = 1.0e-30f;
@@ -144,7 +134,6 @@ typedef std::uint32_t UInts __attribute__((vector_size(kLaneCount * sizeof(float
 [[gnu::always_inline]] inline Lanes TanhLanes(Lanes v)
 {
     using namespace constants;
-    constexpr int kCount = kLaneCount;
     const auto bits = [](Lanes f) {
         UInts u;
         std::memcpy(&u, &f, sizeof u);
@@ -206,10 +195,10 @@ typedef std::uint32_t UInts __attribute__((vector_size(kLaneCount * sizeof(float
     const Lanes z = large ? 1.0f - 2.0f / (m + 2.0f) : -m / (m + 2.0f);
     Lanes out = floats(bits(z) ^ (jx & 0x80000000u));
     bool bAny = false;
-    for (int i = 0; i < kCount; ++i)
+    for (int i = 0; i < kLaneCount; ++i)
         bAny = bAny || special[i] != 0;
     if (bAny)
-        for (int i = 0; i < kCount; ++i)
+        for (int i = 0; i < kLaneCount; ++i)
             if (special[i] != 0)
                 out[i] = Tanh(v[i]);
     return out;
