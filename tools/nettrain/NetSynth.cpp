@@ -1309,9 +1309,9 @@ void ArcEndAtHead(const Staff& staff, std::mt19937& random, double x, QPainterPa
     symbol = arc.intersected(cut);
 }
 
-// The ball of an eighth, sixteenth or 32nd rest just right of a note (the
-// dot net's none): the note and the rest drawn, the symbol the rest's top
-// 0.45 s.
+// A ball of an eighth, sixteenth or 32nd rest just right of a note (the
+// dot net's none): the note and the rest drawn, the symbol 0.45 s of the
+// rest from the top of one of its balls (they stand a space apart).
 void RestBallBesideNote(const Staff& staff, std::mt19937& random, double x, QPainterPath& symbol,
                         QPainterPath& others)
 {
@@ -1319,11 +1319,13 @@ void RestBallBesideNote(const Staff& staff, std::mt19937& random, double x, QPai
     const DrawnNote note = DrawNote(staff, random, x, UniformInt(random, -2, 10), Chance(random, 0.7), 0.0);
     others.addPath(note.Whole());
     const double at = note.Whole().boundingRect().right() + sp * UniformReal(random, 0.2, 0.9);
-    const QPainterPath rest = AnchoredGlyph(0x65 + UniformInt(random, 0, 2), sp, at, staff.Y(4), Anchor::Centre);
+    const int flags = UniformInt(random, 0, 2);
+    const QPainterPath rest = AnchoredGlyph(0x65 + flags, sp, at, staff.Y(4), Anchor::Centre);
     others.addPath(rest);
     const QRectF r = rest.boundingRect();
+    const double top = r.top() + sp * UniformInt(random, 0, flags);
     QPainterPath cut;
-    cut.addRect(QRectF(r.left() - 1, r.top() - 1, r.width() + 2, sp * 0.45 + 1));
+    cut.addRect(QRectF(r.left() - 1, top - 1, r.width() + 2, sp * 0.45 + 1));
     symbol = rest.intersected(cut);
 }
 
@@ -1367,7 +1369,7 @@ std::vector<Crop> MakeHeadAndDotCrops(noveral::NetId id, const Options& options)
             FlagTip(staff, random, x, symbol, others);
         } else if (dotNet && Chance(random, 0.12)) {
             ArcEndAtHead(staff, random, x, symbol, others);
-        } else if (dotNet && Chance(random, 0.1)) {
+        } else if (dotNet && Chance(random, 0.14)) {
             RestBallBesideNote(staff, random, x, symbol, others);
         } else {
             other = kOthers[UniformInt(random, 0, int(std::size(kOthers)) - 1)];
