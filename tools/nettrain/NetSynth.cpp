@@ -1359,6 +1359,14 @@ std::vector<Crop> MakeHeadAndDotCrops(noveral::NetId id, const Options& options)
             if (dotNet) {
                 others.addPath(note.head);
                 symbol = note.dots;
+                if (Chance(random, 0.35)) { // a chord's other note a third away, dotted a space above or below
+                    const double dy = sp * (Chance(random, 0.5) ? -1.0 : 1.0);
+                    QPainterPath head = note.head, dots = note.dots;
+                    head.translate(0, dy);
+                    dots.translate(sp * UniformReal(random, -0.1, 0.1), dy);
+                    others.addPath(head);
+                    others.addPath(dots);
+                }
             } else {
                 others.addPath(note.dots);
                 symbol = note.head;
