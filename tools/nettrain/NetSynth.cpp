@@ -1309,6 +1309,34 @@ void ArcEndAtHead(const Staff& staff, std::mt19937& random, double x, QPainterPa
     symbol = arc.intersected(cut);
 }
 
+// Where two heads of a chord a third apart touch, on one side of the stem
+// (the dot net's none): the symbol 0.5 s of the heads around the meeting.
+void ChordHeadJunction(const Staff& staff, std::mt19937& random, double x, QPainterPath& symbol,
+                       QPainterPath& others)
+{
+    const double sp = staff.sp;
+    const int pos = UniformInt(random, -2, 8);
+    const bool solid = Chance(random, 0.5);
+    const int heads = Chance(random, 0.6) ? 2 : 3;
+    QPainterPath chord;
+    for (int k = 0; k < heads; ++k)
+        chord.addPath(AnchoredGlyph(solid ? 0x4D : 0x4F, sp, x, staff.Y(pos + 2 * k), Anchor::Centre));
+    const QRectF b = chord.boundingRect();
+    AddLedgers(others, staff, b, pos);
+    AddLedgers(others, staff, b, pos + 2 * (heads - 1));
+    const double thick = std::max(1.0, sp * UniformReal(random, 0.08, 0.14));
+    if (Chance(random, 0.5))
+        others.addRect(QRectF(b.right() - thick, b.top() - 2.5 * sp, thick, b.height() + 2 * sp));
+    else
+        others.addRect(QRectF(b.left(), b.top() + sp * 0.4, thick, b.height() + 2.5 * sp));
+    others.addPath(chord);
+    const int meet = UniformInt(random, 1, heads - 1);
+    const double cy = staff.Y(pos + 2 * meet) - sp / 2, cx = b.center().x() + sp * UniformReal(random, -0.3, 0.3);
+    QPainterPath cut;
+    cut.addRect(QRectF(cx - sp * 0.25, cy - sp * 0.25, sp * 0.5, sp * 0.5));
+    symbol = chord.intersected(cut);
+}
+
 // A ball of an eighth, sixteenth or 32nd rest just right of a note (the
 // dot net's none): the note and the rest drawn, the symbol 0.45 s of the
 // rest from the top of one of its balls (they stand a space apart).
@@ -1359,7 +1387,7 @@ std::vector<Crop> MakeHeadAndDotCrops(noveral::NetId id, const Options& options)
             if (dotNet) {
                 others.addPath(note.head);
                 symbol = note.dots;
-                if (Chance(random, 0.35)) { // a chord's other note a third away, dotted a space above or below
+                if (Chance(random, 0.25)) { // a chord's other note a third away, dotted a space above or below
                     const double dy = sp * (Chance(random, 0.5) ? -1.0 : 1.0);
                     QPainterPath head = note.head, dots = note.dots;
                     head.translate(0, dy);
@@ -1379,6 +1407,8 @@ std::vector<Crop> MakeHeadAndDotCrops(noveral::NetId id, const Options& options)
             ArcEndAtHead(staff, random, x, symbol, others);
         } else if (dotNet && Chance(random, 0.14)) {
             RestBallBesideNote(staff, random, x, symbol, others);
+        } else if (dotNet && Chance(random, 0.1)) {
+            ChordHeadJunction(staff, random, x, symbol, others);
         } else {
             other = kOthers[UniformInt(random, 0, int(std::size(kOthers)) - 1)];
             // A lone dot is the dot net's positive, a lone head the head net's.
