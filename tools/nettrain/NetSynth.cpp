@@ -2245,6 +2245,39 @@ std::vector<Crop> MakeStemNoteCrops(noveral::NetId id, const Options& options)
         AddLedgers(p.others, staff, hb, pos);
         if (code == 169) {
             p.symbol = head;
+        } else if (Chance(random, 0.3)) {
+            // The beamed end of a stem: beams across the stem near the
+            // position, the white between them, the lines and the stems.
+            const int beams = UniformInt(random, 1, 3);
+            const double t = sp * UniformReal(random, 0.4, 0.55), gap = sp * UniformReal(random, 0.2, 0.35);
+            const double slope = UniformReal(random, -0.2, 0.2);
+            const bool down = Chance(random, 0.5); // the beams stacked down from the first
+            const double first = staff.Y(pos + UniformInt(random, -2, 2)) + sp * UniformReal(random, -0.3, 0.3);
+            const bool toLeft = Chance(random, 0.5), both = Chance(random, 0.4);
+            const double reach = sp * UniformReal(random, 1.4, 2.6);
+            const double xl = toLeft || both ? stemX - reach : stemX, xr = !toLeft || both ? stemX + thick + reach : stemX + thick;
+            for (int k = 0; k < beams; ++k) {
+                const double y = first + (down ? 1 : -1) * k * (t + gap);
+                // A later beam may stop at this stem.
+                const double a = k > 0 && Chance(random, 0.3) ? (toLeft ? xl : stemX) : xl;
+                const double b = k > 0 && Chance(random, 0.3) ? (toLeft ? stemX + thick : xr) : xr;
+                QPainterPath beam;
+                beam.moveTo(a, y + slope * (a - stemX));
+                beam.lineTo(b, y + slope * (b - stemX));
+                beam.lineTo(b, y + t + slope * (b - stemX));
+                beam.lineTo(a, y + t + slope * (a - stemX));
+                beam.closeSubpath();
+                p.others.addPath(beam);
+            }
+            // The group's other stems, from the outer beam through the stack
+            // towards their heads.
+            for (double sx : {xl, xr - thick}) {
+                if (std::abs(sx - stemX) < sp)
+                    continue;
+                const double yb = first + slope * (sx - stemX);
+                const double len = sp * UniformReal(random, 2.0, 3.5);
+                p.others.addRect(down ? QRectF(sx, yb, thick, len) : QRectF(sx, yb - len + t, thick, len));
+            }
         } else {
             switch (UniformInt(random, 0, 3)) {
             case 0: break; // the bare stem
