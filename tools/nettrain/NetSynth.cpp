@@ -2245,7 +2245,7 @@ std::vector<Crop> MakeStemNoteCrops(noveral::NetId id, const Options& options)
         AddLedgers(p.others, staff, hb, pos);
         if (code == 169) {
             p.symbol = head;
-        } else if (Chance(random, 0.3)) {
+        } else if (Chance(random, 0.5)) {
             // The beamed end of a stem: beams across the stem near the
             // position, the white between them, the lines and the stems.
             const int beams = UniformInt(random, 1, 3);
