@@ -84,9 +84,11 @@ void TextAreaSet::Build(const CTextOcr* pOcr, const StaveList* pStaves)
         // of a line of lyrics).
         const auto first = m_areas.begin() + std::ptrdiff_t(nFirst);
         if (std::any_of(first, m_areas.end(), [](const TextArea& a) { return a.words; })) {
-            for (auto it = first; it != m_areas.end(); ++it)
+            for (auto it = first; it != m_areas.end(); ++it) {
                 if (it->text.GetLength() == 1 && std::isalpha(static_cast<unsigned char>(it->text[0])))
                     it->words = true;
+                it->wordsLine = true;
+            }
         }
     }
 }
@@ -103,16 +105,22 @@ bool TextAreaSet::Covers(const CRect& rect) const
 
 bool TextAreaSet::CoversSpeltWord(const CRect& rect) const
 {
-    return Covers(rect, 0, true, true);
+    return Covers(rect, 0, true, Kind::Spelt);
 }
 
-bool TextAreaSet::Covers(const CRect& rect, int nStave, bool bAnyStave, bool bSpelt) const
+bool TextAreaSet::CoversTextLine(const CRect& rect) const
+{
+    return Covers(rect, 0, true, Kind::Line);
+}
+
+bool TextAreaSet::Covers(const CRect& rect, int nStave, bool bAnyStave, Kind kind) const
 {
     const long long area = (long long)rect.Width() * rect.Height();
     if (area <= 0)
         return false;
     for (const TextArea& a : m_areas) {
-        if (!a.words || (!bAnyStave && a.stave != nStave) || (bSpelt && !a.spelt))
+        const bool bKind = kind == Kind::Line ? a.wordsLine : a.words && (kind != Kind::Spelt || a.spelt);
+        if (!bKind || (!bAnyStave && a.stave != nStave))
             continue;
         const long long w = std::min(rect.right, a.rect.right) - std::max(rect.left, a.rect.left);
         const long long h = std::min(rect.bottom, a.rect.bottom) - std::max(rect.top, a.rect.top);

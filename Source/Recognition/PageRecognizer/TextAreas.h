@@ -25,6 +25,8 @@ struct TextArea
     bool words = false;
     // A word spelt out (IsSpeltWord).
     bool spelt = false;
+    // On one of the engine's lines with words (the "37" of a title).
+    bool wordsLine = false;
 };
 
 class TextAreaSet
@@ -46,12 +48,15 @@ public:
     // quarters of them letters. Note heads outside the staves come back from
     // the engine as marks and stray letters, never as such a word.
     bool CoversSpeltWord(const CRect& rect) const;
+    // The same, for any area on a line with words.
+    bool CoversTextLine(const CRect& rect) const;
 
     static bool IsWords(const CString& text);
     static bool IsSpeltWord(const CString& text);
 
 private:
-    bool Covers(const CRect& rect, int nStave, bool bAnyStave, bool bSpelt = false) const;
+    enum class Kind { Words, Spelt, Line };
+    bool Covers(const CRect& rect, int nStave, bool bAnyStave, Kind kind = Kind::Words) const;
 
     std::vector<TextArea> m_areas;
 };

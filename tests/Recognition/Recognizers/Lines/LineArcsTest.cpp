@@ -3,6 +3,7 @@
 // the clean-up of arcs forming closed shapes, and hairpins: the drawn
 // crescendo and diminuendo and the refused wedges.
 #include "Harness.h"
+#include "../../ScriptedTextOcr.h"
 
 #include "Recognition/Recognizers/Lines/ArcTracing.h"
 #include "Recognition/Recognizers/Lines/Hairpins.h"
@@ -194,6 +195,32 @@ TEST_F(SlurPage, SlurAboveTheStaveIsTracedFromItsTopWithBothEnds)
     EXPECT_LE(arc.m_rect.top, drawn.top + 1);
     EXPECT_LT(arc.m_leftEnd.y, drawn.bottom + 2);
     EXPECT_GT(arc.m_leftEnd.y, arc.m_rightEnd.y + page->loc->C());
+}
+
+// The engine read the slur's box as a character of a line of text (a
+// title's number beside its words): the curve is no arc. A lone digit is
+// no such line, and the slur under it stays.
+TEST_F(SlurPage, ACurveInALineOfTextIsNoArc)
+{
+    const CRect drawn = curves[0];
+    CPageRecognizer& rec = page->h->Rec();
+    const CRect word(drawn.left - 300, drawn.top - 10, drawn.left - 40, drawn.bottom + 10);
+    struct Case
+    {
+        std::vector<bvtest::ScriptedWord> line;
+        bool traced;
+    };
+    const Case cases[] = {{{{"Dance", word, ""}, {"37", Grown(drawn, 10), ""}}, false},
+                          {{{"37", Grown(drawn, 10), ""}}, true}};
+    for (const Case& c : cases) {
+        bvtest::ScriptedTextOcr ocr(nullptr, nullptr);
+        ocr.AddLine(c.line);
+        rec.m_textAreas.Build(&ocr, rec.Staves());
+        page->ClearArcs();
+        page->Scan(Grown(drawn, 4), true, false);
+        EXPECT_EQ(page->Arcs().size(), c.traced ? 1u : 0u) << c.line.size() << " word(s)";
+    }
+    rec.m_textAreas.Clear();
 }
 
 TEST_F(SlurPage, SlurBelowTheStaveIsTracedFromItsBottom)
