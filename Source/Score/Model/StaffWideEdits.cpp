@@ -307,7 +307,11 @@ void CStaff::RemoveRepeatedKeySignatures(EditTransaction* pTransaction)
         if (!pKey || pKey == pKept)
             continue;
         if (pKept && pKey->GetCount() == pKept->GetCount() && pKey->GetFamily() == pKept->GetFamily()) {
-            pKey->Delete(pTransaction);
+            // Without undo the keys are relinked once, below, not after each.
+            if (pTransaction && pTransaction->IsRecording())
+                pKey->Delete(pTransaction);
+            else
+                delete pKey;
             continue;
         }
         pKept = pKey;
