@@ -1344,14 +1344,19 @@ void RestBallBesideNote(const Staff& staff, std::mt19937& random, double x, QPai
                         QPainterPath& others)
 {
     const double sp = staff.sp;
-    const DrawnNote note = DrawNote(staff, random, x, UniformInt(random, -2, 10), Chance(random, 0.7), 0.0);
+    const int flags = UniformInt(random, 0, 2);
+    QPainterPath rest = AnchoredGlyph(0x65 + flags, sp, 0, staff.Y(4), Anchor::Centre);
+    const double top = rest.boundingRect().top() + sp * UniformInt(random, 0, flags);
+    // Mostly a note whose head stands beside the ball, where the note's dot
+    // would be looked for.
+    const int beside = int(std::lround((top + sp * 0.2 - staff.top) / (sp / 2)));
+    const int pos = Chance(random, 0.7) ? beside + UniformInt(random, -1, 1) : UniformInt(random, -2, 10);
+    const DrawnNote note = DrawNote(staff, random, x, pos, Chance(random, 0.7), 0.0);
     others.addPath(note.Whole());
     const double at = note.Whole().boundingRect().right() + sp * UniformReal(random, 0.2, 0.9);
-    const int flags = UniformInt(random, 0, 2);
-    const QPainterPath rest = AnchoredGlyph(0x65 + flags, sp, at, staff.Y(4), Anchor::Centre);
+    rest.translate(at, 0);
     others.addPath(rest);
     const QRectF r = rest.boundingRect();
-    const double top = r.top() + sp * UniformInt(random, 0, flags);
     QPainterPath cut;
     cut.addRect(QRectF(r.left() - 1, top - 1, r.width() + 2, sp * 0.45 + 1));
     symbol = rest.intersected(cut);
