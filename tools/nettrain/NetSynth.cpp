@@ -2260,6 +2260,12 @@ std::vector<Crop> MakeStemNoteCrops(noveral::NetId id, const Options& options)
             const double first = staff.Y(pos + UniformInt(random, -2, 2)) + sp * UniformReal(random, -0.3, 0.3);
             const bool toLeft = Chance(random, 0.5), both = Chance(random, 0.4);
             const double reach = sp * UniformReal(random, 1.4, 2.6);
+            // The stem ends at its outer beam.
+            p.others = QPainterPath();
+            AddLedgers(p.others, staff, hb, pos);
+            const double stemLength = sp * UniformReal(random, 2.5, 4.0);
+            p.others.addRect(down ? QRectF(stemX, first, thick, stemLength)
+                                  : QRectF(stemX, first + t - stemLength, thick, stemLength));
             const double xl = toLeft || both ? stemX - reach : stemX, xr = !toLeft || both ? stemX + thick + reach : stemX + thick;
             for (int k = 0; k < beams; ++k) {
                 const double y = first + (down ? 1 : -1) * k * (t + gap);
