@@ -1758,6 +1758,38 @@ void Fermata(const Staff& staff, std::mt19937& random, double x, Placed& p)
     }
 }
 
+// A short beam at a stem, a dotted rhythm's stub beside its full beam (the
+// rests net's none: it is a filled bar like a half rest): the stem, its
+// head, the full beam and the stub, the symbol the stub.
+void BeamStubAtStem(const Staff& staff, std::mt19937& random, double x, Placed& p)
+{
+    const double sp = staff.sp;
+    const double thick = std::max(1.0, sp * UniformReal(random, 0.08, 0.14));
+    const double t = sp * UniformReal(random, 0.4, 0.55), gap = sp * UniformReal(random, 0.2, 0.35);
+    const double slope = UniformReal(random, -0.25, 0.25);
+    const bool up = Chance(random, 0.5); // the head below, the beams at the top
+    const double outer = staff.Y(UniformInt(random, -3, 9));
+    const double stemX = x + (Chance(random, 0.5) ? 0.0 : sp * UniformReal(random, 1.0, 1.4));
+    const double length = sp * UniformReal(random, 3.0, 4.0);
+    p.others.addRect(up ? QRectF(stemX, outer, thick, length) : QRectF(stemX, outer + t - length, thick, length));
+    const QPainterPath head = AnchoredGlyph(0x4D, sp, 0, up ? outer + length : outer + t - length, Anchor::Centre);
+    p.others.addPath(head.translated(up ? stemX + thick - head.boundingRect().right() : stemX - head.boundingRect().left(), 0));
+    const bool stubRight = stemX < x + sp * 0.5;
+    const auto bar = [&](double a, double b, double y) {
+        QPainterPath path;
+        path.moveTo(a, y + slope * (a - stemX));
+        path.lineTo(b, y + slope * (b - stemX));
+        path.lineTo(b, y + t + slope * (b - stemX));
+        path.lineTo(a, y + t + slope * (a - stemX));
+        path.closeSubpath();
+        return path;
+    };
+    const double reach = sp * UniformReal(random, 2.0, 3.0), stub = sp * UniformReal(random, 0.9, 1.4);
+    p.others.addPath(stubRight ? bar(stemX, stemX + thick + reach, outer) : bar(stemX - reach, stemX + thick, outer));
+    const double y = outer + (up ? 1 : -1) * (t + gap);
+    p.symbol = stubRight ? bar(stemX, stemX + thick + stub, y) : bar(stemX - stub, stemX + thick, y);
+}
+
 // Rests (RestsNet) in the rest recogniser's window: the square of the
 // stave's line span centred on the rest. 114-117 quarter to 32nd rests,
 // 194 whole and half rests, 195 the old quarter rest (a mirrored eighth),
@@ -1805,6 +1837,10 @@ std::vector<Crop> MakeRestCrops(const Options& options)
         default:
             if (Chance(random, 0.15)) {
                 Fermata(staff, random, x, p);
+                return true;
+            }
+            if (Chance(random, 0.12)) {
+                BeamStubAtStem(staff, random, x, p);
                 return true;
             }
             PlaceOther(staff, random, kOthers, x, p);
