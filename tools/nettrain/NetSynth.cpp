@@ -1798,6 +1798,7 @@ void BeamStubAtStem(const Staff& staff, std::mt19937& random, double x, Placed& 
 std::vector<Crop> MakeRestCrops(const Options& options)
 {
     std::mt19937 random(options.seed);
+    const std::vector<Face> faces = TrainingFaces();
     const std::vector<Other> kOthers = {Other::EmptyStaff, Other::Stem,   Other::Accidental, Other::Flag,
                                         Other::Beam,       Other::Clef,   Other::TieArc,     Other::Letter,
                                         Other::Head,       Other::Dot,    Other::Barline};
@@ -1841,6 +1842,20 @@ std::vector<Crop> MakeRestCrops(const Options& options)
             }
             if (Chance(random, 0.12)) {
                 BeamStubAtStem(staff, random, x, p);
+                return true;
+            }
+            if (Chance(random, 0.1)) { // a tuplet's number over or under its beam
+                static const char* const kNumbers[] = {"3", "3", "3", "5", "6", "2", "4", "7"};
+                const Face& face = faces[std::size_t(UniformInt(random, 0, int(faces.size()) - 1))];
+                const bool below = Chance(random, 0.5);
+                const double y = below ? staff.Y(UniformInt(random, 9, 13)) : staff.Y(UniformInt(random, -5, -1));
+                p.symbol = TextPath(face, std::max(7, int(sp * UniformReal(random, 1.1, 1.9))),
+                                    QString::fromLatin1(kNumbers[UniformInt(random, 0, 7)]), x, y + (below ? sp : 0));
+                if (Chance(random, 0.6)) {
+                    const double beamY = below ? y - sp * UniformReal(random, 0.6, 1.2) : y + sp * UniformReal(random, 0.4, 0.9);
+                    p.others.addRect(QRectF(x - sp * UniformReal(random, 1.0, 2.5), beamY, sp * UniformReal(random, 3.0, 5.0),
+                                            sp * UniformReal(random, 0.4, 0.55)));
+                }
                 return true;
             }
             PlaceOther(staff, random, kOthers, x, p);
