@@ -1758,6 +1758,19 @@ void Fermata(const Staff& staff, std::mt19937& random, double x, Placed& p)
     }
 }
 
+// A beam of thickness t from x = a to b, its top at y where it crosses x0,
+// sloping by slope.
+QPainterPath SlantedBar(double a, double b, double y, double t, double slope, double x0)
+{
+    QPainterPath path;
+    path.moveTo(a, y + slope * (a - x0));
+    path.lineTo(b, y + slope * (b - x0));
+    path.lineTo(b, y + t + slope * (b - x0));
+    path.lineTo(a, y + t + slope * (a - x0));
+    path.closeSubpath();
+    return path;
+}
+
 // A short beam at a stem, a dotted rhythm's stub beside its full beam (the
 // rests net's none: it is a filled bar like a half rest): the stem, its
 // head, the full beam and the stub, the symbol the stub.
@@ -1775,15 +1788,7 @@ void BeamStubAtStem(const Staff& staff, std::mt19937& random, double x, Placed& 
     const QPainterPath head = AnchoredGlyph(0x4D, sp, 0, up ? outer + length : outer + t - length, Anchor::Centre);
     p.others.addPath(head.translated(up ? stemX + thick - head.boundingRect().right() : stemX - head.boundingRect().left(), 0));
     const bool stubRight = stemX < x + sp * 0.5;
-    const auto bar = [&](double a, double b, double y) {
-        QPainterPath path;
-        path.moveTo(a, y + slope * (a - stemX));
-        path.lineTo(b, y + slope * (b - stemX));
-        path.lineTo(b, y + t + slope * (b - stemX));
-        path.lineTo(a, y + t + slope * (a - stemX));
-        path.closeSubpath();
-        return path;
-    };
+    const auto bar = [&](double a, double b, double y) { return SlantedBar(a, b, y, t, slope, stemX); };
     const double reach = sp * UniformReal(random, 2.0, 3.0), stub = sp * UniformReal(random, 0.9, 1.4);
     p.others.addPath(stubRight ? bar(stemX, stemX + thick + reach, outer) : bar(stemX - reach, stemX + thick, outer));
     const double y = outer + (up ? 1 : -1) * (t + gap);
@@ -2323,13 +2328,7 @@ std::vector<Crop> MakeStemNoteCrops(noveral::NetId id, const Options& options)
                 // A later beam may stop at this stem.
                 const double a = k > 0 && Chance(random, 0.3) ? (toLeft ? xl : stemX) : xl;
                 const double b = k > 0 && Chance(random, 0.3) ? (toLeft ? stemX + thick : xr) : xr;
-                QPainterPath beam;
-                beam.moveTo(a, y + slope * (a - stemX));
-                beam.lineTo(b, y + slope * (b - stemX));
-                beam.lineTo(b, y + t + slope * (b - stemX));
-                beam.lineTo(a, y + t + slope * (a - stemX));
-                beam.closeSubpath();
-                p.others.addPath(beam);
+                p.others.addPath(SlantedBar(a, b, y, t, slope, stemX));
             }
             // The group's other stems, from the outer beam through the stack
             // towards their heads.
