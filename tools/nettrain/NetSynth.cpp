@@ -1793,12 +1793,6 @@ void BeamStubAtStem(const Staff& staff, std::mt19937& random, double x, Placed& 
     p.others.addPath(stubRight ? bar(stemX, stemX + thick + reach, outer) : bar(stemX - reach, stemX + thick, outer));
     const double y = outer + (up ? 1 : -1) * (t + gap);
     p.symbol = stubRight ? bar(stemX, stemX + thick + stub, y) : bar(stemX - stub, stemX + thick, y);
-    // Half the time the piece of stem towards the head that the erasing
-    // left comes with it.
-    if (Chance(random, 0.5)) {
-        const double piece = sp * UniformReal(random, 0.5, 2.0);
-        p.symbol.addRect(up ? QRectF(stemX, y + t, thick, piece) : QRectF(stemX, y - piece, thick, piece));
-    }
 }
 
 // Rests (RestsNet) in the rest recogniser's window: the square of the
