@@ -2304,11 +2304,9 @@ std::vector<Crop> MakeStemNoteCrops(noveral::NetId id, const Options& options)
         const QPainterPath head = headAt(pos, false);
         const QRectF hb = head.boundingRect();
         AddLedgers(p.others, staff, hb, pos);
-        bool beamed = false;
         if (code == 169) {
             p.symbol = head;
         } else if (Chance(random, 0.5)) {
-            beamed = true;
             // The beamed end of a stem: beams across the stem near the
             // position, the white between them, the lines and the stems.
             const int beams = UniformInt(random, 1, 3);
@@ -2351,12 +2349,9 @@ std::vector<Crop> MakeStemNoteCrops(noveral::NetId id, const Options& options)
                 break;
             }
         }
-        // The strip of width S at the stem's side of the head; at a beamed
-        // end the head test may place it anywhere within half a space.
+        // The strip of width S at the stem's side of the head.
         const double S = int(sp);
         p.box = QRectF(left ? hb.right() - S : hb.left(), hb.top(), S, hb.height());
-        if (beamed)
-            p.box.translate(0, sp * UniformReal(random, -0.5, 0.5));
         return true;
     };
     return MakeStaffCrops(id, options, random, draw, [&](const QRect& box, const Staff& staff, const Rows&) {
