@@ -1254,6 +1254,38 @@ QPainterPath EngravedQuarterRest(std::mt19937& random, double sp, double x, doub
                                       {c, hook, hook * UniformReal(random, 0.6, 1.0), width(0.04, 0.12)}));
 }
 
+// An eighth, sixteenth or 32nd rest as other engravers' fonts draw it: a
+// slanted stroke down from the top right and, a space apart, one ball per
+// flag on its left, each joined to the stroke by a thin hook; the sizes,
+// the slant and the widths drawn at random. Its ink's left edge at x, its
+// top at y; the balls' tops in ballTops.
+QPainterPath EngravedFlaggedRest(std::mt19937& random, double sp, int flags, double x, double y,
+                                 std::vector<double>& ballTops)
+{
+    const double ball = sp * UniformReal(random, 0.38, 0.6), reach = sp * UniformReal(random, 0.35, 0.75);
+    const double slant = UniformReal(random, 0.2, 0.45), stroke = std::max(1.0, sp * UniformReal(random, 0.08, 0.17));
+    const double length = sp * (flags + UniformReal(random, 0.8, 1.3));
+    // The stroke runs from (top, right) down to the left.
+    const double right = x + reach + ball + slant * length;
+    QPainterPath rest = VariableStroke({QPointF(right, y), QPointF(right - slant * length, y + length)},
+                                       {stroke, stroke * UniformReal(random, 0.8, 1.2)});
+    ballTops.clear();
+    for (int k = 0; k < flags; ++k) {
+        const double top = y + k * sp + sp * UniformReal(random, -0.05, 0.1);
+        const double joinX = right - slant * (top - y + ball * 0.3);
+        const double left = joinX - reach - ball;
+        QPainterPath b;
+        b.addEllipse(QRectF(left, top, ball, ball * UniformReal(random, 0.9, 1.1)));
+        rest = rest.united(b);
+        rest = rest.united(VariableStroke({QPointF(left + ball * 0.8, top + ball * 0.75),
+                                           QPointF(left + ball + reach * 0.5, top + ball * 0.6),
+                                           QPointF(joinX, top)},
+                                          {stroke * 0.8, stroke * 0.7, stroke}));
+        ballTops.push_back(top);
+    }
+    return rest;
+}
+
 // The tip of a flag's tail beside its stem (the dot net's none): the note's
 // head, stem and flags drawn, the symbol the flag's last 0.35 s.
 void FlagTip(const Staff& staff, std::mt19937& random, double x, QPainterPath& symbol, QPainterPath& others)
@@ -1345,8 +1377,17 @@ void RestBallBesideNote(const Staff& staff, std::mt19937& random, double x, QPai
 {
     const double sp = staff.sp;
     const int flags = UniformInt(random, 0, 2);
-    QPainterPath rest = AnchoredGlyph(0x65 + flags, sp, 0, staff.Y(4), Anchor::Centre);
-    const double top = rest.boundingRect().top() + sp * UniformInt(random, 0, flags);
+    // The notation font's rest or, half the time, one drawn as other fonts do.
+    QPainterPath rest;
+    double top = 0;
+    if (Chance(random, 0.5)) {
+        std::vector<double> tops;
+        rest = EngravedFlaggedRest(random, sp, flags + 1, 0, staff.Y(3) - sp * UniformReal(random, 0, 0.6), tops);
+        top = tops[std::size_t(UniformInt(random, 0, flags))];
+    } else {
+        rest = AnchoredGlyph(0x65 + flags, sp, 0, staff.Y(4), Anchor::Centre);
+        top = rest.boundingRect().top() + sp * UniformInt(random, 0, flags);
+    }
     // Mostly a note whose head stands beside the ball, where the note's dot
     // would be looked for.
     const int beside = int(std::lround((top + sp * 0.2 - staff.top) / (sp / 2)));
@@ -1354,7 +1395,7 @@ void RestBallBesideNote(const Staff& staff, std::mt19937& random, double x, QPai
     const DrawnNote note = DrawNote(staff, random, x, pos, Chance(random, 0.7), 0.0);
     others.addPath(note.Whole());
     const double at = note.Whole().boundingRect().right() + sp * UniformReal(random, 0.2, 0.9);
-    rest.translate(at, 0);
+    rest.translate(at - rest.boundingRect().left(), 0);
     others.addPath(rest);
     const QRectF r = rest.boundingRect();
     QPainterPath cut;
