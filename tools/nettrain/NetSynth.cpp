@@ -1433,6 +1433,13 @@ std::vector<Crop> MakeHeadAndDotCrops(noveral::NetId id, const Options& options)
             if (dotNet) {
                 others.addPath(note.head);
                 symbol = note.dots;
+                // A double-dotted note more often than the drawing gives.
+                if (Chance(random, 0.25)) {
+                    const QRectF d = note.dots.boundingRect();
+                    QPainterPath second = note.dots;
+                    second.translate(d.width() + sp * UniformReal(random, 0.25, 0.5), 0);
+                    symbol.addPath(second);
+                }
                 if (Chance(random, 0.25)) { // a chord's other note a third away, dotted a space above or below
                     const double dy = sp * (Chance(random, 0.5) ? -1.0 : 1.0);
                     QPainterPath head = note.head, dots = note.dots;
