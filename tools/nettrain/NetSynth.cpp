@@ -2388,10 +2388,14 @@ std::vector<Crop> MakeStemNoteCrops(noveral::NetId id, const Options& options)
                 p.others.addRect(down ? QRectF(sx, yb, thick, len) : QRectF(sx, yb - len + t, thick, len));
             }
         } else {
-            switch (UniformInt(random, 0, 3)) {
+            switch (UniformInt(random, 0, 4)) {
             case 0: break; // the bare stem
             case 1: p.others.addPath(headAt(pos + (Chance(random, 0.5) ? 2 : -2), Chance(random, 0.5))); break;
             case 2: p.others.addPath(headAt(pos + (Chance(random, 0.5) ? 1 : -1), Chance(random, 0.5))); break;
+            case 3: // a trill sign over a note, its letters where a head would be
+                p.others.addPath(AnchoredGlyph(0x9B, sp, hb.left() + sp * UniformReal(random, -0.6, 0.4),
+                                               staff.Y(pos) + sp * UniformReal(random, -0.4, 0.4), Anchor::Centre));
+                break;
             default: p.others.addPath(OtherShape(staff, random, Chance(random, 0.5) ? Other::Accidental : Other::Dot,
                                                  left ? hb.left() + sp * 0.1 : hb.left() + sp * 0.3));
                 break;
