@@ -2342,7 +2342,7 @@ std::vector<Crop> MakeStemNoteCrops(noveral::NetId id, const Options& options)
         const int pos = 2 * UniformInt(random, -2, 6) + (onLine ? 0 : 1);
         const double stemX = x + sp * 1.3;
         const double y0 = staff.Y(pos - UniformInt(random, 2, 7)), y1 = staff.Y(pos + UniformInt(random, 2, 7));
-        p.others.addRect(QRectF(stemX, y0, thick, y1 - y0));
+        const QRectF stem(stemX, y0, thick, y1 - y0);
         const bool left = up ? Chance(random, 0.8) : Chance(random, 0.2); // the head's side of the stem
         auto headAt = [&](int at, bool solid) {
             QPainterPath h = AnchoredGlyph(solid ? 0x4D : 0x4F, sp, 0, staff.Y(at), Anchor::Centre);
@@ -2353,6 +2353,7 @@ std::vector<Crop> MakeStemNoteCrops(noveral::NetId id, const Options& options)
         const QRectF hb = head.boundingRect();
         AddLedgers(p.others, staff, hb, pos);
         if (code == 169) {
+            p.others.addRect(stem);
             p.symbol = head;
         } else if (Chance(random, 0.5)) {
             // The beamed end of a stem: beams across the stem near the
@@ -2365,8 +2366,6 @@ std::vector<Crop> MakeStemNoteCrops(noveral::NetId id, const Options& options)
             const bool toLeft = Chance(random, 0.5), both = Chance(random, 0.4);
             const double reach = sp * UniformReal(random, 1.4, 2.6);
             // The stem ends at its outer beam.
-            p.others = QPainterPath();
-            AddLedgers(p.others, staff, hb, pos);
             const double stemLength = sp * UniformReal(random, 2.5, 4.0);
             p.others.addRect(down ? QRectF(stemX, first, thick, stemLength)
                                   : QRectF(stemX, first + t - stemLength, thick, stemLength));
@@ -2388,6 +2387,7 @@ std::vector<Crop> MakeStemNoteCrops(noveral::NetId id, const Options& options)
                 p.others.addRect(down ? QRectF(sx, yb, thick, len) : QRectF(sx, yb - len + t, thick, len));
             }
         } else {
+            p.others.addRect(stem);
             switch (UniformInt(random, 0, 4)) {
             case 0: break; // the bare stem
             case 1: p.others.addPath(headAt(pos + (Chance(random, 0.5) ? 2 : -2), Chance(random, 0.5))); break;
