@@ -56,7 +56,7 @@ endfunction()
 
 # bv_add_test_binary(<name> SOURCES ... LIBS ... [TIMEOUT seconds]): one GoogleTest binary per subsystem.
 function(bv_add_test_binary name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   bv_add_test_source_tree_library()
   add_executable(${name} ${ARG_SOURCES} "${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp")
   # Qt Test without its usage requirements: they define the test's source and
@@ -74,14 +74,18 @@ function(bv_add_test_binary name)
     # An undefined-behaviour report fails its test, as a leak or a memory error does.
     list(APPEND test_env "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
   endif()
-  # The timeout goes before the environment list, whose items the discovery
+  # The timeout and the lock go before the environment list, whose items the discovery
   # writes out one by one.
-  set(timeout_properties "")
+  set(test_properties "")
   if(ARG_TIMEOUT)
-    set(timeout_properties TIMEOUT ${ARG_TIMEOUT})
+    set(test_properties TIMEOUT ${ARG_TIMEOUT})
+  endif()
+  # Tests sharing a resource (a cached set of generated pages) run one at a time.
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND test_properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
   include(GoogleTest)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ${timeout_properties} ENVIRONMENT "${test_env}")
+    PROPERTIES ${test_properties} ENVIRONMENT "${test_env}")
 endfunction()

@@ -2,31 +2,32 @@
 // made from the committed seeds (tools/evalset/seeds.json, the pieces marked
 // "ci") and cached in the build folder, recognised through scoredump; the
 // note error of each engraver must stay at or under its floor
-// (tools/evalset/floors.json).
+// (tools/evalset/floors.json). With text recognition on, no tuplet comes
+// from a line of text.
 #include "EvalRun.h"
 #include "support/SourceTree.h"
 
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace {
 
 using namespace bv::evalset;
 
-TEST(RecognitionFloor, NoteErrorOfEachEngraverStaysAtOrUnderItsFloor)
+// The CI pieces at 300 dpi, made (or found) in the build folder.
+RunOptions CiSet()
 {
-    QFile floorsFile(bv::test::SourcePath("tools/evalset/floors.json"));
-    ASSERT_TRUE(floorsFile.open(QIODevice::ReadOnly));
-    const QJsonObject floors = QJsonDocument::fromJson(floorsFile.read(1 << 20)).object().value("floors").toObject();
-    ASSERT_FALSE(floors.isEmpty());
-
     RunOptions options;
     options.sourceRoot = QString::fromUtf8(bv::test::kSourceRoot);
     options.setFolder = bv::test::BuildPath("evalset/ci");
@@ -35,6 +36,33 @@ TEST(RecognitionFloor, NoteErrorOfEachEngraverStaysAtOrUnderItsFloor)
     options.scoredump = bv::test::BuildPath("tests/IO/Document/scoredump");
     options.pageTool = bv::test::BuildPath("tests/Recognition/EvalSet/pagevariants");
     options.jobs = std::clamp(QThread::idealThreadCount(), 1, 4);
+    return options;
+}
+
+// The measures (by index) holding a note or rest of a tuplet: a duration
+// whose denominator is a multiple of three. Grace notes do not count.
+std::set<int> TupletMeasures(const QJsonArray& measures)
+{
+    std::set<int> found;
+    for (int i = 0; i < measures.size(); ++i)
+        for (const QJsonValue& event : measures[i].toObject().value("events").toArray()) {
+            const QJsonObject e = event.toObject();
+            const QString duration = e.value("duration").toString();
+            const int slash = duration.indexOf('/');
+            if (!e.value("grace").toBool() && slash > 0 && duration.mid(slash + 1).toInt() % 3 == 0)
+                found.insert(i);
+        }
+    return found;
+}
+
+TEST(RecognitionFloor, NoteErrorOfEachEngraverStaysAtOrUnderItsFloor)
+{
+    QFile floorsFile(bv::test::SourcePath("tools/evalset/floors.json"));
+    ASSERT_TRUE(floorsFile.open(QIODevice::ReadOnly));
+    const QJsonObject floors = QJsonDocument::fromJson(floorsFile.read(1 << 20)).object().value("floors").toObject();
+    ASSERT_FALSE(floors.isEmpty());
+
+    const RunOptions options = CiSet();
     QString error;
     ASSERT_TRUE(MakeSet(options, error)) << error.toStdString();
     std::vector<PageResult> results;
@@ -56,6 +84,42 @@ TEST(RecognitionFloor, NoteErrorOfEachEngraverStaysAtOrUnderItsFloor)
             << "pitch " << c.wrongPitch << ", duration " << c.wrongDuration << ", onset " << c.wrongOnset
             << ", missing " << c.missing << ", extra " << c.extra << " of " << c.truthItems << " items";
     }
+}
+
+// Curves inside what the text engine read on a line with words (a title's
+// "No. 37", fermatas over a last chord read as "*:N" on the line of a staff
+// name) were traced as a tuplet's arc: with the words read they are no
+// slur, tie or tuplet, so no measure that prints no tuplet gets one.
+TEST(RecognitionFloor, WithTextRecognitionNoTupletComesFromALineOfText)
+{
+    const RunOptions options = CiSet();
+    QString error;
+    ASSERT_TRUE(MakeSet(options, error)) << error.toStdString();
+    QFile manifestFile(options.setFolder + "/manifest-ci.json");
+    ASSERT_TRUE(manifestFile.open(QIODevice::ReadOnly));
+    const QJsonArray pages = QJsonDocument::fromJson(manifestFile.readAll()).object().value("pages").toArray();
+    const QDir folder(options.setFolder);
+    int nPages = 0;
+    for (const QJsonValue& value : pages) {
+        const QJsonObject page = value.toObject();
+        if (page.value("variant").toString() != "300")
+            continue;
+        const QString image = page.value("image").toString();
+        SCOPED_TRACE(image.toStdString());
+        QFile truthFile(folder.filePath(page.value("truth").toString()));
+        ASSERT_TRUE(truthFile.open(QIODevice::ReadOnly));
+        const std::set<int> printed =
+            TupletMeasures(QJsonDocument::fromJson(truthFile.readAll()).object().value("measures").toArray());
+        QProcess dump;
+        dump.start(options.scoredump, {"--recognize", "--text", folder.filePath(image)});
+        ASSERT_TRUE(dump.waitForFinished(600000) && dump.exitCode() == 0);
+        const std::set<int> found =
+            TupletMeasures(QJsonDocument::fromJson(dump.readAllStandardOutput()).object().value("measures").toArray());
+        for (int m : found)
+            EXPECT_TRUE(printed.count(m)) << "a tuplet in measure " << m + 1 << ", which prints none";
+        ++nPages;
+    }
+    EXPECT_EQ(nPages, 8) << "four pieces for each of the two engravers";
 }
 
 } // namespace
