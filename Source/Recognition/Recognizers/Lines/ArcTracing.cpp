@@ -634,8 +634,9 @@ bool TraceFromSeed(CLocLineSymbols& loc, const CRect& seed, bool bDownward, bool
     } else {
         if (IsKnownArc(loc, arc) || OutsideShapeRejects(loc, arc) || ThickArcRejects(loc, arc))
             return false;
-        // The curve of a character on a line of text (a title's "c", its
-        // number's "3") is no slur, tie or tuplet.
+        // A curve inside what the text engine read on a line with words (a
+        // title's number, fermatas it took for letters) is no slur, tie or
+        // tuplet.
         if (loc.m_pRecognizer && loc.m_pRecognizer->m_textAreas.CoversTextLine(arc.m_body.IsRectEmpty() ? arc.m_rect : arc.m_body))
             return false;
         if (loc.TupletsOn() && ArcIsTuplet(loc, arc))
