@@ -2456,6 +2456,7 @@ std::vector<Crop> MakeWholeNoteCrops(noveral::NetId id, const Options& options)
 {
     std::mt19937 random(options.seed);
     const int parity = id == noveral::NetId::WholeNotesOnLineNet ? 0 : id == noveral::NetId::WholeNotesOnSpaceNet ? 1 : -1;
+    const std::vector<Face> faces = TrainingFaces();
     const std::vector<Other> kOthers = {Other::Accidental, Other::Rest, Other::EmptyStaff, Other::Letter, Other::Dot,
                                         Other::TieArc,     Other::Stem};
     const auto draw = [&](int code, const Staff& staff, double x, Placed& p) {
@@ -2465,6 +2466,24 @@ std::vector<Crop> MakeWholeNoteCrops(noveral::NetId id, const Options& options)
             ++pos;
         const double y = staff.Y(pos);
         QPainterPath shape;
+        if (code != 97 && Chance(random, 0.15)) {
+            // A word over or under the staff (tempo, title, lyrics): its
+            // round letters sit where a ring search stands, with no ledger.
+            static const char* const kWords[] = {"Andante", "Moderato", "Allegro", "Adagio", "Vivace", "Largo",
+                                                 "dolce", "espr.", "cresc.", "poco", "Dance", "Hymn", "No.",
+                                                 "Chorale", "Piano", "Violoncello", "Soprano", "do", "la", "mo"};
+            const Face& face = faces[std::size_t(UniformInt(random, 0, int(faces.size()) - 1))];
+            const int at = Chance(random, 0.6) ? UniformInt(random, -7, -2) : UniformInt(random, 10, 14);
+            QPainterPath word = TextPath(face, std::max(7, int(sp * UniformReal(random, 1.2, 2.6))),
+                                         QString::fromLatin1(kWords[UniformInt(random, 0, int(std::size(kWords)) - 1)]),
+                                         0, 0);
+            const QRectF b = word.boundingRect();
+            word.translate(x - b.left() - b.width() * UniformReal(random, 0.1, 0.9), staff.Y(at) - b.center().y());
+            p.symbol = word;
+            p.along = false;
+            p.box = QRectF(x - sp * 0.6, staff.Y(at) - sp / 2, sp * 1.2, sp);
+            return true;
+        }
         if (code == 97) {
             shape = AnchoredGlyph(0x44, sp, x, y, Anchor::Centre);
             if (Chance(random, 0.2)) // a chord neighbour
