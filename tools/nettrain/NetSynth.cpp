@@ -2466,31 +2466,19 @@ std::vector<Crop> MakeWholeNoteCrops(noveral::NetId id, const Options& options)
             ++pos;
         const double y = staff.Y(pos);
         QPainterPath shape;
-        if (code != 97 && Chance(random, 0.25)) {
-            // A word over or under the staff (tempo, title, lyrics) with one
-            // of its round letters where a ring search stands; no ledger.
-            static const char* const kWords[] = {"Andante", "Moderato", "Allegro", "Allegretto", "Adagio", "Vivace",
-                                                 "Largo", "dolce", "espr.", "cresc.", "poco", "Dance", "Hymn", "No.",
-                                                 "Chorale", "Rondo", "Piano", "Violoncello", "Soprano", "do", "la",
-                                                 "mo", "ge", "bo", "pa", "qua"};
-            static const QString kRound = QStringLiteral("oeagdbpqcOQDC");
+        if (code != 97 && Chance(random, 0.15)) {
+            // A word over or under the staff (tempo, title, lyrics): its
+            // round letters sit where a ring search stands, with no ledger.
+            static const char* const kWords[] = {"Andante", "Moderato", "Allegro", "Adagio", "Vivace", "Largo",
+                                                 "dolce", "espr.", "cresc.", "poco", "Dance", "Hymn", "No.",
+                                                 "Chorale", "Piano", "Violoncello", "Soprano", "do", "la", "mo"};
             const Face& face = faces[std::size_t(UniformInt(random, 0, int(faces.size()) - 1))];
-            const QString text = QString::fromLatin1(kWords[UniformInt(random, 0, int(std::size(kWords)) - 1)]);
-            const int size = std::max(7, int(sp * UniformReal(random, 1.2, 2.8)));
-            std::vector<int> round;
-            for (int i = 0; i < text.size(); ++i)
-                if (kRound.contains(text[i]))
-                    round.push_back(i);
-            const int letter = round.empty() ? 0 : round[std::size_t(UniformInt(random, 0, int(round.size()) - 1))];
-            const QFontMetricsF metrics(FontOf(face, size));
-            const double centre =
-                metrics.horizontalAdvance(text.left(letter)) + metrics.horizontalAdvance(text.mid(letter, 1)) / 2;
             const int at = Chance(random, 0.6) ? UniformInt(random, -7, -2) : UniformInt(random, 10, 14);
-            QPainterPath word = TextPath(face, size, text, 0, 0);
-            const double shift = word.boundingRect().left();
-            // The x-height's middle on the position.
-            word.translate(x - centre - shift + sp * UniformReal(random, -0.2, 0.2),
-                           staff.Y(at) + metrics.xHeight() / 2);
+            QPainterPath word = TextPath(face, std::max(7, int(sp * UniformReal(random, 1.2, 2.6))),
+                                         QString::fromLatin1(kWords[UniformInt(random, 0, int(std::size(kWords)) - 1)]),
+                                         0, 0);
+            const QRectF b = word.boundingRect();
+            word.translate(x - b.left() - b.width() * UniformReal(random, 0.1, 0.9), staff.Y(at) - b.center().y());
             p.symbol = word;
             p.along = false;
             p.box = QRectF(x - sp * 0.6, staff.Y(at) - sp / 2, sp * 1.2, sp);
