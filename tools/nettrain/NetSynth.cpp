@@ -2456,18 +2456,7 @@ std::vector<Crop> MakeWholeNoteCrops(noveral::NetId id, const Options& options)
 {
     std::mt19937 random(options.seed);
     const int parity = id == noveral::NetId::WholeNotesOnLineNet ? 0 : id == noveral::NetId::WholeNotesOnSpaceNet ? 1 : -1;
-    // Tempo words are often bold italic: the families' bold italic faces too.
-    std::vector<Face> faces = TrainingFaces();
-    for (std::size_t i = 0, n = faces.size(); i < n; ++i) {
-        if (faces[i].style != "Bold")
-            continue;
-        for (const QString& style : QFontDatabase::styles(QString::fromStdString(faces[i].family)))
-            if (style.contains(QLatin1String("Bold")) &&
-                (style.contains(QLatin1String("Italic")) || style.contains(QLatin1String("Oblique")))) {
-                faces.push_back({faces[i].family, style.toStdString()});
-                break;
-            }
-    }
+    const std::vector<Face> faces = TrainingFaces();
     const std::vector<Other> kOthers = {Other::Accidental, Other::Rest, Other::EmptyStaff, Other::Letter, Other::Dot,
                                         Other::TieArc,     Other::Stem};
     const auto draw = [&](int code, const Staff& staff, double x, Placed& p) {
