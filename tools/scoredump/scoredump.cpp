@@ -288,9 +288,12 @@ std::vector<CVerticalEventChunk*> SortedVerticalEvents(CMeasure* pMeasure)
 
 // The notated duration, except that a breve, whole or half rest lasts at
 // most its bar when the bar has a time signature, as the measure's timing
-// plays it (a whole rest fills a bar of 3/8 too).
-long long PlayedDuration(const CMeasure& measure, const CDurationChunk& duration)
+// plays it (a whole rest fills a bar of 3/8 too). A grace note's is its
+// written value (an eighth grace lasts an eighth), as its score prints it.
+long long PlayedDuration(const CMeasure& measure, const CDurationChunk& duration, bool bGrace)
 {
+    if (bGrace)
+        return duration.GetWrittenDuration();
     const long long nNotated = duration.GetDuration(true);
     if (duration.IsStem() || duration.GetDurationKind() > 3 || !measure.GetTimeSignature())
         return nNotated;
@@ -357,7 +360,7 @@ void CollectEvents(CMeasure* pMeasure, int nStaff, std::vector<Event>& events)
                     {"staff", nDrawn},
                     {"voice", nVoice},
                     {"onset", Quarters(event.onset)},
-                    {"duration", Quarters(PlayedDuration(*pMeasure, *pDuration))},
+                    {"duration", Quarters(PlayedDuration(*pMeasure, *pDuration, bGrace))},
                     {"rest", !pDuration->IsStem()},
                     {"pitches", heads},
                     {"tie", ties[nDrawn]},

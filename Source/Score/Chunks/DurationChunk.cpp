@@ -345,7 +345,7 @@ void CDurationChunk::ChangeDurationVisibility(EditTransaction* pTransaction, boo
     pTransaction->End();
 }
 
-std::int32_t CDurationChunk::GetDuration(bool bNotated) const
+std::int64_t CDurationChunk::GetWrittenDuration() const
 {
     std::int64_t base = kBreveDuration >> ((m_nKind - 1) & 31);
     std::int64_t d = base;
@@ -365,6 +365,12 @@ std::int32_t CDurationChunk::GetDuration(bool bNotated) const
     }
     if (IsTremolo())
         value /= 2;
+    return value;
+}
+
+std::int32_t CDurationChunk::GetDuration(bool bNotated) const
+{
+    const std::int64_t value = GetWrittenDuration();
     switch (GetGraceKind()) {
     case 1:
         return static_cast<std::int32_t>(value * 6 / 15);

@@ -128,8 +128,12 @@ public:
     void ChangeDurationVisibility(EditTransaction* pTransaction, bool bHidden);
 
     // Time units; without bNotated the played length, shortened by the
-    // event's grace lead-in and the element's time shift.
+    // event's grace lead-in and the element's time shift. A grace note
+    // answers the share of its value it plays.
     std::int32_t GetDuration(bool bNotated) const;
+    // The value as written: kind, dots, tuplets and tremolo, a grace note's
+    // too.
+    std::int64_t GetWrittenDuration() const;
     void SetDots(EditTransaction* pTransaction, int nCount, bool bRelative);
     void ChangeDisplayVoice(EditTransaction* pTransaction, int nValue);
     void ChangeDurationKind(EditTransaction* pTransaction, int nKind);
