@@ -2210,7 +2210,36 @@ std::vector<Crop> MakeSingleDigitCrops(const std::vector<Face>& faces, const Opt
         if (code != 171) {
             p.symbol = TextPath(face, size, QString(QChar(char16_t(u'0' + code - 17))), x, y);
         } else {
-            switch (UniformInt(random, 0, 3)) {
+            switch (UniformInt(random, 0, 5)) {
+            case 4: { // a letter of a word (titles, names, tempo words), its neighbours beside it
+                static const char* const kWords[] = {"Random", "Dance", "Hymn", "Rondo", "Chorale", "Allegro", "Adagio",
+                                                     "Vivace", "Andante", "Piano", "Violin", "Viola", "Soprano",
+                                                     "Alto", "Tenor", "Bass", "dolce", "legato", "Ped.", "No."};
+                const QString text =
+                    QString::fromLatin1(kWords[UniformInt(random, 0, int(std::size(kWords)) - 1)]);
+                const int letter = UniformInt(random, 0, int(text.size()) - 1);
+                const QFontMetricsF metrics(FontOf(face, size));
+                const double before = metrics.horizontalAdvance(text.left(letter));
+                const double width = metrics.horizontalAdvance(text.mid(letter, 1));
+                QPainterPath word = TextPath(face, size, text, 0, y);
+                word.translate(x - before - word.boundingRect().left(), 0);
+                p.symbol = word;
+                p.box = QRectF(x, y - metrics.capHeight(), std::max(1.0, width), metrics.capHeight());
+                return true;
+            }
+            case 5: { // a narrow piece of a large title character
+                static const char kBig[] = "0123456789NoDRC";
+                QPainterPath big = TextPath(face, std::max(12, int(sp * UniformReal(random, 2.4, 4.0))),
+                                            QString(QChar(kBig[UniformInt(random, 0, int(sizeof kBig) - 2)])), 0, 0);
+                const QRectF b = big.boundingRect();
+                const double w = sp * UniformReal(random, 0.2, 0.5), h = sp * UniformReal(random, 0.8, 1.4);
+                const double px = b.left() + UniformReal(random, 0, std::max(0.0, b.width() - w));
+                const double py = b.top() + UniformReal(random, 0, std::max(0.0, b.height() - h));
+                big.translate(x - px, y - h - py);
+                p.symbol = big;
+                p.box = QRectF(x, y - h, w, h);
+                return true;
+            }
             case 0: {
                 static const char kDigits[] = "06789";
                 p.symbol = TextPath(face, size, QString(QChar(kDigits[UniformInt(random, 0, 4)])), x, y);
