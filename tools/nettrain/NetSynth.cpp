@@ -1286,26 +1286,6 @@ QPainterPath EngravedFlaggedRest(std::mt19937& random, double sp, int flags, dou
     return rest;
 }
 
-// A flat as other engravers' fonts draw it: a thin stem, about three
-// spaces tall, and a bowl from a space above its foot, thick on its right
-// and pointed or rounded where it meets the stem again; sizes and weights at
-// random. (x, y): the stem's left and the foot's row.
-QPainterPath EngravedFlat(std::mt19937& random, double sp, double x, double y)
-{
-    const double stem = std::max(1.0, sp * UniformReal(random, 0.07, 0.16));
-    const double height = sp * UniformReal(random, 2.4, 3.1), bowl = sp * UniformReal(random, 0.9, 1.2);
-    const double width = sp * UniformReal(random, 0.6, 0.95), thick = sp * UniformReal(random, 0.18, 0.36);
-    QPainterPath flat;
-    flat.addRect(QRectF(x, y - height, stem, height));
-    const double top = y - bowl;
-    const QPointF start(x + stem * 0.5, top + bowl * UniformReal(random, 0.05, 0.3));
-    const QPointF peak(x + width, top + bowl * UniformReal(random, 0.25, 0.45));
-    const QPointF foot(x + stem * 0.5, y);
-    return flat.united(VariableStroke({start, QPointF(x + width * 0.6, top - bowl * 0.05), peak,
-                                       QPointF(x + width * 0.75, top + bowl * 0.75), foot},
-                                      {stem, thick * 0.6, thick, thick * 0.8, stem * UniformReal(random, 0.8, 1.6)}));
-}
-
 // The tip of a flag's tail beside its stem (the dot net's none): the note's
 // head, stem and flags drawn, the symbol the flag's last 0.35 s.
 void FlagTip(const Staff& staff, std::mt19937& random, double x, QPainterPath& symbol, QPainterPath& others)
@@ -1915,16 +1895,6 @@ std::vector<Crop> MakeRestCrops(const Options& options)
             }
             if (Chance(random, 0.12)) {
                 BeamStubAtStem(staff, random, x, p);
-                return true;
-            }
-            if (Chance(random, 0.1)) { // another font's flat before its note
-                const int pos = UniformInt(random, -1, 9);
-                const double foot = staff.Y(pos) + sp * UniformReal(random, 0.35, 0.6);
-                p.symbol = EngravedFlat(random, sp, x, foot);
-                const double at = p.symbol.boundingRect().right() + sp * UniformReal(random, 0.15, 0.4);
-                QPainterPath note = AnchoredGlyph(Chance(random, 0.5) ? 0x44 : 0x4D, sp, 0, staff.Y(pos), Anchor::Centre);
-                note.translate(at - note.boundingRect().left(), 0);
-                p.others.addPath(note);
                 return true;
             }
             if (Chance(random, 0.1)) { // a tuplet's number over or under its beam
