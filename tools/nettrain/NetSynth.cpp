@@ -2204,11 +2204,7 @@ std::vector<Crop> MakeSingleDigitCrops(const std::vector<Face>& faces, const Opt
     std::mt19937 random(options.seed);
     const auto draw = [&](int code, const Staff& staff, double x, Placed& p) {
         const double sp = staff.sp;
-        // Over or under the staff, and a quarter of the time across its top
-        // or bottom line (a number set close to the stave).
-        const double y = Chance(random, 0.25)
-                             ? staff.Y(Chance(random, 0.5) ? UniformInt(random, 0, 1) : UniformInt(random, 9, 10))
-                             : staff.Y(Chance(random, 0.5) ? UniformInt(random, -7, -3) : UniformInt(random, 11, 15));
+        const double y = staff.Y(Chance(random, 0.5) ? UniformInt(random, -7, -3) : UniformInt(random, 11, 15));
         const Face& face = faces[std::size_t(UniformInt(random, 0, int(faces.size()) - 1))];
         const int size = std::max(7, int(sp * UniformReal(random, 1.1, 1.9)));
         if (code != 171) {
