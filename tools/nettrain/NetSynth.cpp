@@ -2197,8 +2197,8 @@ std::vector<Crop> MakeSimileCrops(const Options& options)
 
 // Fingering digits 1-5 (SingleDigitsNet: 18-22) near a staff in the digit
 // test's window: m = 6 max(w, h) + 2, the square of side m / 4 around the
-// digit. 171: the digits 0 and 6-9, letters, dots, accents and note heads
-// of the same size.
+// digit. 171: the digits 0 and 6-9, letters alone and within their words,
+// narrow pieces of large title characters, dots, accents and note heads.
 std::vector<Crop> MakeSingleDigitCrops(const std::vector<Face>& faces, const Options& options)
 {
     std::mt19937 random(options.seed);
@@ -2480,7 +2480,7 @@ std::vector<Crop> MakePedalCrops(const Options& options)
 // in spaces (WholeNotesOnSpaceNet) or anywhere (WholeNotesNet), in the
 // whole-note windows: the square of side 2 (3 s / 2) centred on the note.
 // 171: half notes with their stems, solid heads, accidentals, rests, C
-// signs, letters and empty staff at the same places.
+// signs, letters, words and empty staff at the same places.
 std::vector<Crop> MakeWholeNoteCrops(noveral::NetId id, const Options& options)
 {
     std::mt19937 random(options.seed);
@@ -2496,8 +2496,8 @@ std::vector<Crop> MakeWholeNoteCrops(noveral::NetId id, const Options& options)
         const double y = staff.Y(pos);
         QPainterPath shape;
         if (code != 97 && Chance(random, 0.15)) {
-            // A word over or under the staff (tempo, title, lyrics): its
-            // round letters sit where a ring search stands, with no ledger.
+            // A word over or under the staff (tempo, title, lyrics), some part
+            // of it where a ring search stands, with no ledger.
             static const char* const kWords[] = {"Andante", "Moderato", "Allegro", "Adagio", "Vivace", "Largo",
                                                  "dolce", "espr.", "cresc.", "poco", "Dance", "Hymn", "No.",
                                                  "Chorale", "Piano", "Violoncello", "Soprano", "do", "la", "mo"};
