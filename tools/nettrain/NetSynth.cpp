@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QTransform>
 
 #include <algorithm>
@@ -667,6 +668,131 @@ const std::vector<SymbolShape>& MusicalSymbolShapes()
     return s_shapes;
 }
 
+namespace {
+
+// Ink that is no symbol of the net, cut as the key-signature recognisers and
+// the pass over leftover ink cut their windows: notes with stems, dots,
+// flags and beams, a grace note with its slash, barlines and specks, the
+// window anchored at one of the strokes (or anywhere) at a staff position
+// where an accidental would stand. The net has no class of its own for
+// this; it goes to a shape the callers give no meaning (96).
+void AddNotationJunk(const Options& options, int label, std::vector<Crop>& crops)
+{
+    std::mt19937 random(options.seed ^ 0x6A756E6Bu);
+    for (int n = 0; n < options.perClass; ++n) {
+        const bool degrade = Chance(random, options.degradedShare);
+        Staff staff;
+        staff.sp = UniformReal(random, 8.0, 32.0);
+        staff.line = std::max(1.0, staff.sp * UniformReal(random, 0.07, 0.16));
+        const double sp = staff.sp;
+        const int w = int(sp * 12), h = int(sp * 16);
+        staff.top = sp * 6 + UniformReal(random, -0.5, 0.5);
+        QPainterPath others;
+        std::vector<double> strokes; // left edges of the vertical strokes
+        std::vector<QRectF> parts;   // boxes of grace notes, dots and specks, for the tight windows
+        double x = sp * UniformReal(random, 2.5, 4.0);
+        const int notes = UniformInt(random, 1, 4);
+        for (int k = 0; k < notes && x < w - sp * 2; ++k) {
+            if (Chance(random, 0.2)) { // a grace note: small, stem up, flag, slash
+                Staff small = staff;
+                small.sp = sp * UniformReal(random, 0.55, 0.7);
+                const int pos = UniformInt(random, -2, 10);
+                small.top = staff.Y(pos) - small.sp * pos / 2.0;
+                QPainterPath g = AnchoredGlyph(0x4D, small.sp, x, staff.Y(pos), Anchor::Centre);
+                const QRectF b = g.boundingRect();
+                const double thick = std::max(1.0, small.sp * 0.12);
+                const double stemX = b.right() - thick, top = b.center().y() - small.sp * 3.2;
+                g.addRect(QRectF(stemX, top, thick, b.center().y() - top));
+                g.addPath(AnchoredGlyph(0x46, small.sp, stemX, top, Anchor::Top));
+                QPainterPath slash;
+                slash.moveTo(stemX - small.sp * 0.6, top + small.sp * 1.6);
+                slash.lineTo(stemX + small.sp * 0.9, top + small.sp * 0.5);
+                QPainterPathStroker stroker;
+                stroker.setWidth(std::max(1.0, small.sp * 0.12));
+                g.addPath(stroker.createStroke(slash));
+                others.addPath(g);
+                strokes.push_back(stemX);
+                parts.push_back(g.boundingRect());
+                x = g.boundingRect().right() + sp * UniformReal(random, 0.2, 0.8);
+            }
+            const int pos = UniformInt(random, -4, 12);
+            const DrawnNote note = DrawNote(staff, random, x, pos, Chance(random, 0.7), 0.3);
+            others.addPath(note.Whole());
+            if (!note.dots.isEmpty())
+                parts.push_back(note.dots.boundingRect());
+            if (!note.stem.isEmpty())
+                strokes.push_back(note.stemX);
+            x = note.Whole().boundingRect().right() + sp * UniformReal(random, 0.4, 2.2);
+        }
+        if (strokes.size() >= 2 && Chance(random, 0.3)) { // a beam over the first two stems
+            const double t = sp * UniformReal(random, 0.4, 0.55);
+            const double y = staff.Y(UniformInt(random, -3, 2));
+            const double rise = (strokes[1] - strokes[0]) * UniformReal(random, -0.2, 0.2);
+            QPainterPath beam;
+            beam.moveTo(strokes[0], y);
+            beam.lineTo(strokes[1] + 2, y + rise);
+            beam.lineTo(strokes[1] + 2, y + rise + t);
+            beam.lineTo(strokes[0], y + t);
+            beam.closeSubpath();
+            others.addPath(beam);
+        }
+        if (Chance(random, 0.2)) { // a barline
+            const double bx = Chance(random, 0.5) ? sp * UniformReal(random, 1.0, 2.0) : x;
+            others.addRect(QRectF(bx, staff.Y(0), std::max(1.0, sp * UniformReal(random, 0.1, 0.2)), 4 * sp));
+            strokes.push_back(bx);
+        }
+        const int specks = Chance(random, 0.5) ? UniformInt(random, 1, 12) : 0;
+        for (int k = 0; k < specks; ++k) {
+            const double r = UniformReal(random, 0.5, 2.5);
+            const QPointF c(UniformReal(random, 0, w), UniformReal(random, staff.Y(-4), staff.Y(12)));
+            others.addEllipse(c, r, r);
+            if (k == 0)
+                parts.push_back(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
+        }
+        QPainterPath lines;
+        for (int k = 0; k < 5; ++k)
+            lines.addRect(QRectF(0, staff.Y(2 * k) - staff.line / 2, w, staff.line));
+        const double angle = degrade ? UniformReal(random, -2.0, 2.0) : UniformReal(random, -0.3, 0.3);
+        QTransform transform;
+        transform.translate(w / 2.0, h / 2.0);
+        transform.rotate(angle);
+        transform.translate(-w / 2.0, -h / 2.0);
+        QImage gray, owner;
+        PaintFragment(gray, owner, w, h, transform, lines, others, QPainterPath());
+        for (int k = specks > 0 ? UniformInt(random, 0, 20) : 0; k > 0; --k) // white specks in the ink
+            gray.setPixel(UniformInt(random, 0, w - 1), UniformInt(random, 0, h - 1), 0xFFFFFFFFu);
+        if (degrade)
+            Degrade(gray, random, sp >= 14);
+        const int p = UniformInt(random, -2, 10);
+        const double anchor = !strokes.empty() && Chance(random, 0.75)
+                                  ? strokes[std::size_t(UniformInt(random, 0, int(strokes.size()) - 1))]
+                                  : UniformReal(random, sp, w - 2 * sp);
+        const double yp = staff.Y(p);
+        noveral::Rect rect;
+        const double kind = parts.empty() ? 0.0 : UniformReal(random, 0.0, 1.0);
+        if (kind < 0.4) { // a flat's window from its stroke, four spaces high
+            const int l = int(anchor) - (Chance(random, 0.5) ? 3 : 0), t = int(staff.Y(p - 4));
+            const int bottom = Chance(random, 0.3) ? int(staff.Y(p + 1)) + 1 : int(staff.Y(p + 2)) - 4;
+            rect = {l, t, int(sp) + 1, std::max(4, bottom - t)};
+        } else if (kind < 0.85) { // a sharp's or a natural's window round two strokes
+            const double half = kind < 0.7 ? 1.5 : 1.75;
+            const int l = int(anchor - (sp + 1) / 3) + UniformInt(random, -1, 1);
+            const int r = int(anchor + sp * UniformReal(random, 0.35, 0.8) + 2 + (sp + 1) / 3);
+            const int t = int(yp - half * sp) + UniformInt(random, -1, 1);
+            rect = RectOf(l, t, r, int(yp + half * sp) + UniformInt(random, -1, 1));
+        } else { // one thing's own box
+            const QRectF b = transform.mapRect(parts[std::size_t(UniformInt(random, 0, int(parts.size()) - 1))]);
+            rect = RectOf(int(b.left()), int(b.top()), int(std::ceil(b.right())), int(std::ceil(b.bottom())));
+        }
+        if (rect.width < 2 || rect.height < 2 || rect.x < 0 || rect.y < 0 || rect.x + rect.width > w ||
+            rect.y + rect.height > h)
+            continue;
+        crops.push_back(Prepare(*ToNetImage(gray), rect, label, degrade));
+    }
+}
+
+} // namespace
+
 std::vector<Crop> MakeNotationCrops(const Options& options)
 {
     std::mt19937 random(options.seed);
@@ -797,6 +923,7 @@ std::vector<Crop> MakeNotationCrops(const Options& options)
             crops.push_back(Prepare(*ToNetImage(gray), rect, label, degrade));
         }
     }
+    AddNotationJunk(options, indexes.at(96), crops);
     return crops;
 }
 
