@@ -715,33 +715,14 @@ void AddNotationJunk(const Options& options, int label, std::vector<Crop>& crops
                 parts.push_back(g.boundingRect());
                 x = g.boundingRect().right() + sp * UniformReal(random, 0.2, 0.8);
             }
-            // A note without a chord's second head: a head beside a stem's
-            // end is a flat's shape.
             const int pos = UniformInt(random, -4, 12);
-            QPainterPath note = AnchoredGlyph(Chance(random, 0.7) ? 0x4D : 0x4F, sp, x, staff.Y(pos), Anchor::Centre);
-            const QRectF b = note.boundingRect();
-            AddLedgers(note, staff, b, pos);
-            if (Chance(random, 0.85)) {
-                const bool up = (pos > 4) != Chance(random, 0.15);
-                const double thick = std::max(1.0, sp * UniformReal(random, 0.08, 0.14));
-                const double stemX = up ? b.right() - thick : b.left();
-                const double top = up ? staff.Y(pos - 7) : b.center().y();
-                const double bottom = up ? b.center().y() : staff.Y(pos + 7);
-                note.addRect(QRectF(stemX, top, thick, bottom - top));
-                if (Chance(random, 0.25))
-                    note.addPath(up ? AnchoredGlyph(0x46, sp, stemX, top, Anchor::Top)
-                                    : AnchoredGlyph(0x54, sp, stemX, bottom, Anchor::Bottom));
-                strokes.push_back(stemX);
-            }
-            if (Chance(random, 0.3)) { // a dot in the space at the head's right
-                const double r = sp * UniformReal(random, 0.15, 0.22);
-                const double dy = pos % 2 == 0 ? (Chance(random, 0.5) ? -0.5 : 0.5) * sp : 0.0;
-                const QPointF c(b.right() + sp * UniformReal(random, 0.3, 0.6), staff.Y(pos) + dy);
-                note.addEllipse(c, r, r);
-                parts.push_back(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
-            }
-            others.addPath(note);
-            x = note.boundingRect().right() + sp * UniformReal(random, 0.4, 2.2);
+            const DrawnNote note = DrawNote(staff, random, x, pos, Chance(random, 0.7), 0.3);
+            others.addPath(note.Whole());
+            if (!note.dots.isEmpty())
+                parts.push_back(note.dots.boundingRect());
+            if (!note.stem.isEmpty())
+                strokes.push_back(note.stemX);
+            x = note.Whole().boundingRect().right() + sp * UniformReal(random, 0.4, 2.2);
         }
         if (strokes.size() >= 2 && Chance(random, 0.3)) { // a beam over the first two stems
             const double t = sp * UniformReal(random, 0.4, 0.55);
