@@ -350,8 +350,22 @@ TEST_F(NetWeightsTest, CropsAreReproducibleBalancedAndLabelledInRange)
             ++counts[first[i].label];
         }
         EXPECT_TRUE(same) << "the same seed drew other crops";
-        for (int k = 0; k < c.classes; ++k)
-            EXPECT_EQ(counts[std::size_t(k)], 2) << "class " << k;
+        // The musical-symbols net's shape 96 also holds ink that is no
+        // symbol, up to as many crops again.
+        int junk = -1;
+        if (c.id == NetId::MusicalSymbolsNet) {
+            noveral::MusicalSymbolsNet net;
+            for (int i = 0; i < net.ClassCount(); ++i)
+                junk = net.LabelOf(i) == 96 ? i : junk;
+        }
+        for (int k = 0; k < c.classes; ++k) {
+            if (k == junk) {
+                EXPECT_GE(counts[std::size_t(k)], 3) << "class " << k;
+                EXPECT_LE(counts[std::size_t(k)], 4) << "class " << k;
+            } else {
+                EXPECT_EQ(counts[std::size_t(k)], 2) << "class " << k;
+            }
+        }
         options.seed = 12;
         const auto other = make();
         EXPECT_FALSE(other.size() == first.size() && other[0].pixels == first[0].pixels);
