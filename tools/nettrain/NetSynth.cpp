@@ -1160,6 +1160,23 @@ Fragment Render(const Staff& staff, std::mt19937& random, int w, int h, const QR
     return f;
 }
 
+// A scan's specks: small holes in the ink and, fewer, dust on the paper,
+// one to three pixels wide.
+void AddSpecks(QImage& gray, std::mt19937& random)
+{
+    const int w = gray.width(), h = gray.height();
+    const int n = int(double(w) * h * UniformReal(random, 0.0003, 0.002));
+    for (int k = 0; k < n; ++k) {
+        const int x = UniformInt(random, 0, w - 1), y = UniformInt(random, 0, h - 1), size = UniformInt(random, 1, 3);
+        const bool ink = gray.constScanLine(y)[x] < 128;
+        if (!ink && !Chance(random, 0.3))
+            continue;
+        for (int dy = 0; dy < size && y + dy < h; ++dy)
+            for (int dx = 0; dx < size && x + dx < w; ++dx)
+                gray.scanLine(y + dy)[x + dx] = ink ? 255 : 0;
+    }
+}
+
 Staff RandomStaff(std::mt19937& random)
 {
     Staff staff;
@@ -1666,7 +1683,9 @@ std::vector<Crop> MakeTimeNumberCrops(const Options& options)
             if (other == Other::EmptyStaff)
                 symbol.addRect(QRectF(x + sp * UniformReal(random, 0.6, 1.4), staff.Y(0), 1, 1));
         }
-        const Fragment f = Render(staff, random, w, h, symbol.boundingRect(), 0.6, 0.0, 2.7, others, symbol, degrade);
+        Fragment f = Render(staff, random, w, h, symbol.boundingRect(), 0.6, 0.0, 2.7, others, symbol, degrade);
+        if (f.degraded && Chance(random, 0.5))
+            AddSpecks(f.gray, random);
         const QRectF& area = f.area;
         QRect box = InkBox(f.owner);
         if (box.isEmpty())
