@@ -670,6 +670,17 @@ const std::vector<SymbolShape>& MusicalSymbolShapes()
 
 namespace {
 
+// A staff of a crop: a space of 8 to 32 pixels, its top line about the
+// given number of spaces down.
+Staff RandomStaff(std::mt19937& random, double topSpaces = 7)
+{
+    Staff staff;
+    staff.sp = UniformReal(random, 8.0, 32.0);
+    staff.line = std::max(1.0, staff.sp * UniformReal(random, 0.07, 0.16));
+    staff.top = staff.sp * topSpaces + UniformReal(random, -0.5, 0.5);
+    return staff;
+}
+
 // Ink that is no symbol of the net, cut as the key-signature recognisers and
 // the pass over leftover ink cut their windows: notes with stems, dots,
 // flags and beams, a grace note with its slash, barlines and specks, the
@@ -681,12 +692,9 @@ void AddNotationJunk(const Options& options, int label, std::vector<Crop>& crops
     std::mt19937 random(options.seed ^ 0x6A756E6Bu);
     for (int n = 0; n < options.perClass; ++n) {
         const bool degrade = Chance(random, options.degradedShare);
-        Staff staff;
-        staff.sp = UniformReal(random, 8.0, 32.0);
-        staff.line = std::max(1.0, staff.sp * UniformReal(random, 0.07, 0.16));
+        const Staff staff = RandomStaff(random, 6);
         const double sp = staff.sp;
         const int w = int(sp * 12), h = int(sp * 16);
-        staff.top = sp * 6 + UniformReal(random, -0.5, 0.5);
         QPainterPath others;
         std::vector<double> strokes; // left edges of the vertical strokes
         std::vector<QRectF> parts;   // boxes of grace notes, dots and specks, for the tight windows
@@ -803,12 +811,9 @@ std::vector<Crop> MakeNotationCrops(const Options& options)
         for (const Recipe& recipe : Recipes()) {
             const int label = indexes.at(recipe.code);
             const bool degrade = Chance(random, options.degradedShare);
-            Staff staff;
-            staff.sp = UniformReal(random, 8.0, 32.0);
-            staff.line = std::max(1.0, staff.sp * UniformReal(random, 0.07, 0.16));
+            const Staff staff = RandomStaff(random, 6);
             const double sp = staff.sp;
             const int w = int(sp * 12), h = int(sp * 16);
-            staff.top = sp * 6 + UniformReal(random, -0.5, 0.5);
             const double x0 = sp * 6 + UniformReal(random, -0.5, 0.5);
             const double pos = recipe.lowPos + UniformReal(random, 0.0, 1.0) * (recipe.highPos - recipe.lowPos);
             // Positions of accidentals and heads are whole half spaces.
@@ -1177,14 +1182,6 @@ void AddSpecks(QImage& gray, std::mt19937& random)
     }
 }
 
-Staff RandomStaff(std::mt19937& random)
-{
-    Staff staff;
-    staff.sp = UniformReal(random, 8.0, 32.0);
-    staff.line = std::max(1.0, staff.sp * UniformReal(random, 0.07, 0.16));
-    staff.top = staff.sp * 7 + UniformReal(random, -0.5, 0.5);
-    return staff;
-}
 
 int Jitter(std::mt19937& random)
 {
