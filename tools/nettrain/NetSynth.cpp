@@ -1182,7 +1182,6 @@ void AddSpecks(QImage& gray, std::mt19937& random)
     }
 }
 
-
 int Jitter(std::mt19937& random)
 {
     return Chance(random, 0.3) ? UniformInt(random, -1, 1) : 0;
