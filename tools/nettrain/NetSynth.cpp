@@ -681,6 +681,19 @@ Staff RandomStaff(std::mt19937& random, double topSpaces = 7)
     return staff;
 }
 
+// A beam of thickness t from x = a to b, its top at y where it crosses x0,
+// sloping by slope.
+QPainterPath SlantedBar(double a, double b, double y, double t, double slope, double x0)
+{
+    QPainterPath path;
+    path.moveTo(a, y + slope * (a - x0));
+    path.lineTo(b, y + slope * (b - x0));
+    path.lineTo(b, y + t + slope * (b - x0));
+    path.lineTo(a, y + t + slope * (a - x0));
+    path.closeSubpath();
+    return path;
+}
+
 // Ink that is no symbol of the net, cut as the key-signature recognisers and
 // the pass over leftover ink cut their windows: notes with stems, dots,
 // flags and beams, a grace note with its slash, barlines and specks, the
@@ -736,13 +749,8 @@ void AddNotationJunk(const Options& options, int label, std::vector<Crop>& crops
             const double t = sp * UniformReal(random, 0.4, 0.55);
             const double y = staff.Y(UniformInt(random, -3, 2));
             const double rise = (strokes[1] - strokes[0]) * UniformReal(random, -0.2, 0.2);
-            QPainterPath beam;
-            beam.moveTo(strokes[0], y);
-            beam.lineTo(strokes[1] + 2, y + rise);
-            beam.lineTo(strokes[1] + 2, y + rise + t);
-            beam.lineTo(strokes[0], y + t);
-            beam.closeSubpath();
-            others.addPath(beam);
+            const double slope = rise / (strokes[1] + 2 - strokes[0]);
+            others.addPath(SlantedBar(strokes[0], strokes[1] + 2, y, t, slope, strokes[0]));
         }
         if (Chance(random, 0.2)) { // a barline
             const double bx = Chance(random, 0.5) ? sp * UniformReal(random, 1.0, 2.0) : x;
@@ -1946,19 +1954,6 @@ void Fermata(const Staff& staff, std::mt19937& random, double x, Placed& p)
     case 1: p.box = QRectF(b.left(), b.top(), cut - b.left(), b.height()); break;
     default: p.box = QRectF(cut, b.top(), b.right() - cut, b.height()); break;
     }
-}
-
-// A beam of thickness t from x = a to b, its top at y where it crosses x0,
-// sloping by slope.
-QPainterPath SlantedBar(double a, double b, double y, double t, double slope, double x0)
-{
-    QPainterPath path;
-    path.moveTo(a, y + slope * (a - x0));
-    path.lineTo(b, y + slope * (b - x0));
-    path.lineTo(b, y + t + slope * (b - x0));
-    path.lineTo(a, y + t + slope * (a - x0));
-    path.closeSubpath();
-    return path;
 }
 
 // A short beam at a stem, a dotted rhythm's stub beside its full beam (the
