@@ -736,8 +736,9 @@ void AddNotationJunk(const Options& options, int label, std::vector<Crop>& crops
                 parts.push_back(g.boundingRect());
                 x = g.boundingRect().right() + sp * UniformReal(random, 0.2, 0.8);
             }
+            // No chord's second head: a head beside a stem's end is a flat's shape.
             const int pos = UniformInt(random, -4, 12);
-            const DrawnNote note = DrawNote(staff, random, x, pos, Chance(random, 0.7), 0.3);
+            const DrawnNote note = DrawNote(staff, random, x, pos, Chance(random, 0.7), 0.3, 0.0);
             others.addPath(note.Whole());
             if (!note.dots.isEmpty())
                 parts.push_back(note.dots.boundingRect());

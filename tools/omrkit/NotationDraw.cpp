@@ -165,7 +165,8 @@ void AddLedgers(QPainterPath& path, const Staff& staff, const QRectF& head, doub
         path.addRect(QRectF(head.left() - staff.sp * 0.25, staff.Y(p) - staff.line / 2, w, staff.line));
 }
 
-DrawnNote DrawNote(const Staff& staff, std::mt19937& random, double x, int pos, bool solid, double dotChance)
+DrawnNote DrawNote(const Staff& staff, std::mt19937& random, double x, int pos, bool solid, double dotChance,
+                   double chordChance)
 {
     const double sp = staff.sp;
     DrawnNote note;
@@ -182,7 +183,7 @@ DrawnNote DrawNote(const Staff& staff, std::mt19937& random, double x, int pos, 
         if (Chance(random, 0.25))
             note.rest.addPath(up ? AnchoredGlyph(0x46, sp, note.stemX, note.stemTop, Anchor::Top)
                                  : AnchoredGlyph(0x54, sp, note.stemX, note.stemBottom, Anchor::Bottom));
-        if (Chance(random, 0.2)) { // a chord's second head on the other side of the stem
+        if (Chance(random, chordChance)) { // a chord's second head on the other side of the stem
             const int other = pos + (Chance(random, 0.5) ? 1 : -1);
             QPainterPath h = AnchoredGlyph(solid ? 0x4D : 0x4F, sp, 0, staff.Y(other), Anchor::Centre);
             h.translate(up ? note.stemX + thick - h.boundingRect().left() : note.stemX - h.boundingRect().width(), 0);

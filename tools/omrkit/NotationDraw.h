@@ -75,6 +75,7 @@ struct DrawnNote
         return n;
     }
 };
-DrawnNote DrawNote(const Staff& staff, std::mt19937& random, double x, int pos, bool solid, double dotChance);
+DrawnNote DrawNote(const Staff& staff, std::mt19937& random, double x, int pos, bool solid, double dotChance,
+                   double chordChance = 0.2);
 
 } // namespace notationdraw
