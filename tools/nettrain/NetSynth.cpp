@@ -2149,6 +2149,41 @@ void PlaceRepeat(const Staff& staff, std::mt19937& random, double x, Placed& p)
     p.box = QRectF(m, staff.Y(2), std::round(w), staff.Y(6) - staff.Y(2));
 }
 
+// A passage of the bar as a 171 shape of the C-sign net: notes, chords,
+// accidentals before heads and rests, with the search's box (from a probe
+// column, one to two spaces wide, the middle lines' span) anywhere along it.
+void PlacePassage(const Staff& staff, std::mt19937& random, double x, Placed& p)
+{
+    static const int kAccidentals[] = {0x72, 0x74, 0x76};
+    const double sp = staff.sp;
+    double at = x - sp * UniformReal(random, 0.5, 2.5);
+    const double start = at;
+    for (int k = UniformInt(random, 2, 4); k > 0; --k) {
+        QPainterPath item;
+        if (Chance(random, 0.25)) {
+            const double y = staff.Y(4) + sp * UniformReal(random, -0.2, 0.2);
+            item = Chance(random, 0.5) ? EngravedQuarterRest(random, sp, at, y)
+                                       : AnchoredGlyph(0x61 + UniformInt(random, 0, 8), sp, at, staff.Y(4), Anchor::Centre);
+            item.translate(at - item.boundingRect().left(), 0);
+        } else {
+            const int pos = UniformInt(random, -2, 10);
+            if (Chance(random, 0.4)) {
+                const int g = kAccidentals[UniformInt(random, 0, 2)];
+                const QPainterPath a =
+                    AnchoredGlyph(g, sp, at, staff.Y(pos), g == 0x74 ? Anchor::TwoThirds : Anchor::Centre);
+                item.addPath(a);
+                at = a.boundingRect().right() + sp * UniformReal(random, 0.1, 0.35);
+            }
+            item.addPath(DrawNote(staff, random, at, pos, Chance(random, 0.7), 0.3).Whole());
+        }
+        p.symbol.addPath(item);
+        at = item.boundingRect().right() + sp * UniformReal(random, 0.3, 1.5);
+    }
+    const double m = std::round(UniformReal(random, start, std::max(start, at - sp)));
+    p.box = QRectF(m, staff.Y(2), std::round(UniformReal(random, sp + 3, 2 * sp + 1)), staff.Y(6) - staff.Y(2));
+    p.along = false;
+}
+
 // C and cut C (SemicircleTimeSignNet: 125, 126) in the time-signature
 // pass's box: the stave's line span, widened to a square around the sign.
 std::vector<Crop> MakeSemicircleCrops(const Options& options)
@@ -2173,8 +2208,10 @@ std::vector<Crop> MakeSemicircleCrops(const Options& options)
             return true;
         }
         // Rests are the shapes the search's probe passes most often: a third
-        // of the others.
-        switch (UniformInt(random, 0, 11)) {
+        // of the others (with those of the passages).
+        switch (UniformInt(random, 0, 13)) {
+        case 12:
+        case 13: PlacePassage(staff, random, x, p); return true;
         case 5:
         case 6: PlaceRepeat(staff, random, x, p); return true;
         case 8:
