@@ -2382,6 +2382,12 @@ std::vector<Crop> MakeSingleDigitCrops(const std::vector<Face>& faces, const Opt
         const double y = staff.Y(Chance(random, 0.5) ? UniformInt(random, -7, -3) : UniformInt(random, 11, 15));
         const Face& face = faces[std::size_t(UniformInt(random, 0, int(faces.size()) - 1))];
         const int size = std::max(7, int(sp * UniformReal(random, 1.1, 1.9)));
+        if (Chance(random, 0.3)) { // a beam on the staff's side of the digit, as over a tuplet's number
+            const double t = sp * UniformReal(random, 0.4, 0.55), gap = sp * UniformReal(random, 0.2, 0.7);
+            const double at = y < staff.Y(4) ? y + gap : y - size * 0.75 - gap - t;
+            const double a = x - sp * UniformReal(random, 1.0, 3.0), b = x + sp * UniformReal(random, 1.5, 3.5);
+            p.others.addPath(SlantedBar(a, b, at, t, UniformReal(random, -0.25, 0.25), x));
+        }
         if (code != 171) {
             p.symbol = TextPath(face, size, QString(QChar(char16_t(u'0' + code - 17))), x, y);
         } else {
@@ -2439,7 +2445,20 @@ std::vector<Crop> MakeSingleDigitCrops(const std::vector<Face>& faces, const Opt
         return true;
     };
     return MakeStaffCrops(noveral::NetId::SingleDigitsNet, options, random, draw,
-                          [](const QRect& box, const Staff&, const Rows&) {
+                          [&](const QRect& ink, const Staff&, const Rows&) {
+                              // A thin join that the scan broke leaves the candidate
+                              // a piece of the digit: the box loses part of one side.
+                              QRect box = ink;
+                              if (Chance(random, 0.35)) {
+                                  const int dw = int(box.width() * UniformReal(random, 0.15, 0.35));
+                                  const int dh = int(box.height() * UniformReal(random, 0.1, 0.25));
+                                  switch (UniformInt(random, 0, 3)) {
+                                  case 0: box.setLeft(box.left() + dw); break;
+                                  case 1: box.setRight(box.right() - dw); break;
+                                  case 2: box.setTop(box.top() + dh); break;
+                                  default: box.setBottom(box.bottom() - dh); break;
+                                  }
+                              }
                               const int m = 6 * std::max(box.width(), box.height()) + 2;
                               return noveral::Rect{(2 * box.x() + box.width() - 1) / 2 - m / 8,
                                                    (2 * box.y() + box.height() - 1) / 2 - m / 8, m / 4, m / 4};
