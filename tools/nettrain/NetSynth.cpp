@@ -2209,9 +2209,11 @@ std::vector<Crop> MakeSemicircleCrops(const Options& options)
         }
         // Rests are the shapes the search's probe passes most often: a third
         // of the others (with those of the passages).
-        switch (UniformInt(random, 0, 13)) {
+        switch (UniformInt(random, 0, 15)) {
         case 12:
-        case 13: PlacePassage(staff, random, x, p); return true;
+        case 13:
+        case 14:
+        case 15: PlacePassage(staff, random, x, p); return true;
         case 5:
         case 6: PlaceRepeat(staff, random, x, p); return true;
         case 8:
