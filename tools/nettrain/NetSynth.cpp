@@ -2448,16 +2448,18 @@ std::vector<Crop> MakeSingleDigitCrops(const std::vector<Face>& faces, const Opt
     };
     return MakeStaffCrops(noveral::NetId::SingleDigitsNet, options, random, draw,
                           [&](const QRect& ink, const Staff&, const Rows&) {
-                              // A thin join that the scan broke (an italic digit's
-                              // hairline) leaves the candidate the digit less a piece
-                              // at its left or right.
+                              // A thin join that the scan broke leaves the candidate
+                              // a piece of the digit: the box loses part of one side.
                               QRect box = ink;
-                              if (Chance(random, 0.3)) {
-                                  const int dw = int(box.width() * UniformReal(random, 0.1, 0.3));
-                                  if (Chance(random, 0.5))
-                                      box.setLeft(box.left() + dw);
-                                  else
-                                      box.setRight(box.right() - dw);
+                              if (Chance(random, 0.35)) {
+                                  const int dw = int(box.width() * UniformReal(random, 0.15, 0.35));
+                                  const int dh = int(box.height() * UniformReal(random, 0.1, 0.25));
+                                  switch (UniformInt(random, 0, 3)) {
+                                  case 0: box.setLeft(box.left() + dw); break;
+                                  case 1: box.setRight(box.right() - dw); break;
+                                  case 2: box.setTop(box.top() + dh); break;
+                                  default: box.setBottom(box.bottom() - dh); break;
+                                  }
                               }
                               const int m = 6 * std::max(box.width(), box.height()) + 2;
                               return noveral::Rect{(2 * box.x() + box.width() - 1) / 2 - m / 8,
