@@ -1572,7 +1572,6 @@ std::vector<Crop> MakeHeadAndDotCrops(noveral::NetId id, const Options& options)
         const double x = sp * 6.5 + UniformReal(random, -0.5, 0.5);
         QPainterPath others, symbol;
         Other other = Other::EmptyStaff;
-        bool piece = false;
         const bool positive = code != 171;
         if (positive) {
             const bool solid = dotNet ? Chance(random, 0.6) : code == 170;
@@ -1620,15 +1619,12 @@ std::vector<Crop> MakeHeadAndDotCrops(noveral::NetId id, const Options& options)
             if (other == Other::Head && !dotNet)
                 other = Other::Stem;
             symbol = OtherShape(staff, random, other, x);
-            // The next note's accidental just right of a head: the dot search
-            // offers a piece of it (a natural's or a sharp's middle).
-            piece = dotNet && other == Other::Accidental && Chance(random, 0.5);
-            if (piece || Chance(random, 0.6)) { // a note nearby
+            if (Chance(random, 0.6)) { // a note nearby
                 const DrawnNote note = DrawNote(staff, random, 0, UniformInt(random, -2, 10), Chance(random, 0.5),
                                                 0.3);
                 QPainterPath n = note.Whole();
-                const double gap = sp * (piece ? UniformReal(random, 0.2, 0.8) : UniformReal(random, 0.8, 2.5));
-                if (piece || Chance(random, 0.5))
+                const double gap = sp * UniformReal(random, 0.8, 2.5);
+                if (Chance(random, 0.5))
                     n.translate(symbol.boundingRect().left() - gap - n.boundingRect().right(), 0);
                 else
                     n.translate(symbol.boundingRect().right() + gap - n.boundingRect().left(), 0);
@@ -1646,7 +1642,7 @@ std::vector<Crop> MakeHeadAndDotCrops(noveral::NetId id, const Options& options)
             else
                 box.setLeft(std::max(box.left(), box.right() - box.height() - 1));
         }
-        if (!positive && (piece || IsLong(other)))
+        if (!positive && IsLong(other))
             box = PlaceAlong(random, box);
         box.translate(Jitter(random), Jitter(random));
         // SolidNoteheadsNet: the note search's square of side 3 S + 1.
