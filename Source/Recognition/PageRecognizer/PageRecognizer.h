@@ -443,9 +443,10 @@ public:
     bool TouchesBeam(const CRect& rect, int nMinWidth) const;
     // --- tuplet and ending numbers ---
     // The one-word text engine of the number readings: made on first use,
-    // of the kind the settings name, with the context's nets; its results
-    // are cleared before it is handed out, so each reading is a fresh one.
-    // Null when no engine can be made.
+    // of the kind the settings name, with the context's nets, and dropped
+    // with them at the page's end; its results are cleared before it is
+    // handed out, so each reading is a fresh one. Null when no engine can be
+    // made.
     CTextOcr* WordOcr();
     std::unique_ptr<CTextOcr> m_pWordOcr;
     // --- line symbols ---

@@ -668,6 +668,8 @@ int RecognizeSigns(CPageRecognizer& rec, RecogPageRequest& request, IScoreProgre
             rec.m_pNets = nullptr;
             rec.m_pComponentFinder = nullptr;
             rec.ReleaseOcr(0);
+            // The word reader holds the page's nets too.
+            rec.m_pWordOcr.reset();
         }
     } end{rec};
     signsdriver_detail::SignsRun run(rec, request, pProgress, pResult);

@@ -301,20 +301,62 @@ omrkit::PageSpec TripletPage()
     return page;
 }
 
-TEST_F(DurationsTest, TheSummaryProgramReadsATripletWithTheProgramsOptions)
+// Six eighths under one beam with a 6 above it: no fingering's digit, so the
+// tuplet search reads it from the ink with a word reader.
+omrkit::PageSpec SextupletPage()
 {
-    const std::string path = Save(TripletPage());
+    omrkit::PageSpec page;
+    page.name = "sextuplet";
+    page.height = 800;
+    Notes a(300);
+    for (double x : {330.0, 410.0, 490.0, 570.0, 650.0, 730.0}) {
+        a.Head(x, 5);
+        a.StemUp(x, 5, -22);
+    }
+    a.Beam(330 + kHeadW - kStem, 730 + kHeadW, -22);
+    a.s.texts.push_back(omrkit::TextSpec{0, 535, -30, "6", 30, "DejaVu Serif", "Italic"});
+    a.s.barlines = {{800, omrkit::BarKind::Single}, {2346, omrkit::BarKind::Single}};
+    page.systems.push_back(a.s);
+    return page;
+}
+
+// The durations of the notes the summary program reads from the files, in
+// one job with one worker.
+std::vector<std::string> SummaryDurations(const QStringList& files)
+{
     QProcess dump;
-    dump.start(bv::test::BuildPath("tests/IO/Document/scoredump"), {"--recognize", QString::fromStdString(path)});
-    ASSERT_TRUE(dump.waitForFinished(120000));
-    ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+    dump.start(bv::test::BuildPath("tests/IO/Document/scoredump"), QStringList{"--recognize", "--workers", "1"} + files);
+    EXPECT_TRUE(dump.waitForFinished(120000));
+    EXPECT_EQ(dump.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
     std::vector<std::string> durations;
     const QJsonObject root = QJsonDocument::fromJson(dump.readAllStandardOutput()).object();
     for (const QJsonValue& m : root["measures"].toArray())
         for (const QJsonValue& e : m.toObject()["events"].toArray())
             if (!e.toObject()["rest"].toBool())
                 durations.push_back(e.toObject()["duration"].toString().toStdString());
-    EXPECT_EQ(durations, (std::vector<std::string>{"1/3", "1/3", "1/3", "1/2", "1/2"}));
+    return durations;
+}
+
+TEST_F(DurationsTest, TheSummaryProgramReadsATripletWithTheProgramsOptions)
+{
+    const QString path = QString::fromStdString(Save(TripletPage()));
+    EXPECT_EQ(SummaryDurations({path}), (std::vector<std::string>{"1/3", "1/3", "1/3", "1/2", "1/2"}));
+}
+
+// The 6 is no fingering's digit: the tuplet search reads it from the ink
+// with the recognizer's word reader. Every page of a job reads it with that
+// page's own nets (the reader made on the first page kept that page's nets
+// after they were gone).
+TEST_F(DurationsTest, EveryPageOfAJobReadsItsTupletNumberFromTheInk)
+{
+    const QString path = QString::fromStdString(Save(SextupletPage()));
+    const std::vector<std::string> one = SummaryDurations({path});
+    ASSERT_EQ(one.size(), 6u);
+    std::vector<std::string> three = one;
+    for (int k = 0; k < 2; ++k)
+        three.insert(three.end(), one.begin(), one.end());
+    EXPECT_EQ(SummaryDurations({path, path, path}), three);
 }
 
 } // namespace durationstest
