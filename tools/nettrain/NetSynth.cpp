@@ -2049,26 +2049,6 @@ std::vector<Crop> MakeRestCrops(const Options& options)
                 }
                 return true;
             }
-            if (Chance(random, 0.12)) { // a letter of a word just over or under the staff, in its own window
-                static const char* const kWords[] = {"Vivace", "Allegro", "Andante", "Largo",  "Adagio",  "Moderato",
-                                                     "Presto", "Lento",   "dolce",   "legato", "cresc.", "dim.",
-                                                     "rit.",   "espressivo"};
-                const Face& face = faces[std::size_t(UniformInt(random, 0, int(faces.size()) - 1))];
-                const QString text = QString::fromLatin1(kWords[UniformInt(random, 0, int(std::size(kWords)) - 1)]);
-                const int size = std::max(7, int(sp * UniformReal(random, 1.4, 2.6)));
-                const QFontMetricsF metrics(FontOf(face, size));
-                const bool below = Chance(random, 0.3);
-                const double base = below ? staff.Y(UniformInt(random, 9, 11)) + metrics.capHeight() + sp * 0.3
-                                          : staff.Y(UniformInt(random, -3, -1));
-                const int letter = UniformInt(random, 0, int(text.size()) - 1);
-                const double before = metrics.horizontalAdvance(text.left(letter));
-                QPainterPath word = TextPath(face, size, text, 0, base);
-                word.translate(x - before - word.boundingRect().left(), 0);
-                p.symbol = word;
-                p.box = QRectF(x, base - metrics.capHeight(), std::max(1.0, metrics.horizontalAdvance(text.mid(letter, 1))),
-                               metrics.capHeight());
-                return true;
-            }
             PlaceOther(staff, random, kOthers, x, p);
             if (Chance(random, 0.3)) // a note with its stem near
                 p.others.addPath(StemmedNote(staff, random, x + sp * UniformReal(random, 1.5, 2.5), UniformInt(random, -2, 10)));
