@@ -2207,8 +2207,8 @@ std::vector<Crop> MakeSemicircleCrops(const Options& options)
             barlineBefore(staff, p);
             return true;
         }
-        // Rests are the shapes the search's probe passes most often: a third
-        // of the others (with those of the passages).
+        // Rests are the shapes the search's probe passes most often: a quarter
+        // of the others, and more within the passages.
         switch (UniformInt(random, 0, 15)) {
         case 12:
         case 13:

@@ -59,8 +59,8 @@ QPainterPath AnchoredGlyph(int fontCode, double sp, double x, double y, Anchor a
 void AddLedgers(QPainterPath& path, const Staff& staff, const QRectF& head, double pos);
 
 // A note of a staff: its head (solid or hollow) at a whole staff position,
-// maybe with a stem, ledger lines, a second head of a chord and
-// augmentation dots; the parts kept apart for the windows cut around them.
+// maybe with a stem, ledger lines, a second head of a chord (at chordChance)
+// and augmentation dots; the parts kept apart for the windows cut around them.
 struct DrawnNote
 {
     QPainterPath head, stem, dots, rest;
