@@ -2167,7 +2167,7 @@ void PlacePassage(const Staff& staff, std::mt19937& random, double x, Placed& p)
             item.translate(at - item.boundingRect().left(), 0);
         } else {
             const int pos = UniformInt(random, -2, 10);
-            if (Chance(random, 0.4)) {
+            if (Chance(random, 0.6)) {
                 const int g = kAccidentals[UniformInt(random, 0, 2)];
                 const QPainterPath a =
                     AnchoredGlyph(g, sp, at, staff.Y(pos), g == 0x74 ? Anchor::TwoThirds : Anchor::Centre);
