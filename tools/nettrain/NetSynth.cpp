@@ -2167,7 +2167,7 @@ void PlacePassage(const Staff& staff, std::mt19937& random, double x, Placed& p)
             item.translate(at - item.boundingRect().left(), 0);
         } else {
             const int pos = UniformInt(random, -2, 10);
-            if (Chance(random, 0.6)) {
+            if (Chance(random, 0.4)) {
                 const int g = kAccidentals[UniformInt(random, 0, 2)];
                 const QPainterPath a =
                     AnchoredGlyph(g, sp, at, staff.Y(pos), g == 0x74 ? Anchor::TwoThirds : Anchor::Centre);
@@ -2177,7 +2177,7 @@ void PlacePassage(const Staff& staff, std::mt19937& random, double x, Placed& p)
             item.addPath(DrawNote(staff, random, at, pos, Chance(random, 0.7), 0.3).Whole());
         }
         p.symbol.addPath(item);
-        at = item.boundingRect().right() + sp * UniformReal(random, 0.3, 2.5);
+        at = item.boundingRect().right() + sp * UniformReal(random, 0.3, 1.5);
     }
     const double m = std::round(UniformReal(random, start, std::max(start, at - sp)));
     p.box = QRectF(m, staff.Y(2), std::round(UniformReal(random, sp + 3, 2 * sp + 1)), staff.Y(6) - staff.Y(2));
