@@ -248,9 +248,11 @@ void StemLists::FinishStem(int k, CLocStem& stem)
     CRect search = stem.m_searchRect;
     if (m_pRecognizer->HitsTimeSignature(search))
         return;
-    // Notes in order, measured, with their marks (the tenuto bits among them).
+    // Notes in order, measured with the accidentals before them, with their
+    // marks (the tenuto bits among them).
     stem.OrderNotes();
     stem.UpdateNoteRects();
+    stem.FindAccidentals(params, 0);
     stem.UpdateDirection();
     stem.FindMarks(params);
     FindDots(stem, params);

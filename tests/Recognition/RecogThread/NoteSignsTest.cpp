@@ -146,6 +146,32 @@ TEST_F(NoteSignsTest, AChordReadsItsSharpFlatAndNaturalAndATimeSignatureIsNoSign
     EXPECT_EQ(page.notes[2].accidentals, std::vector<int>{0});
 }
 
+// Whole notes have no stem: the accidental before one is searched when the
+// stemless notes are committed to the stave, in a space and on a line alike.
+TEST_F(NoteSignsTest, WholeNotesReadTheirFlatAndSharp)
+{
+    omrkit::PageSpec spec;
+    spec.name = "wholesigns";
+    spec.height = 700;
+    Staff a(300);
+    a.s.glyphs.push_back(GlyphSpec{0xE1, 97, 0, 600, 5});
+    a.Accidental(kFlat, 600, 5);
+    a.s.glyphs.push_back(GlyphSpec{0xE1, 97, 0, 1100, 4});
+    a.Accidental(kSharp, 1100, 4);
+    a.s.glyphs.push_back(GlyphSpec{0xE1, 97, 0, 1600, 3});
+    a.s.barlines = {{2346, omrkit::BarKind::Single}};
+    spec.systems.push_back(a.s);
+
+    CScore score;
+    Recognize(spec, score);
+    const Page page = Read(score);
+    ASSERT_EQ(page.notes.size(), 3u);
+    EXPECT_EQ(page.notes[0].accidentals, std::vector<int>{32});
+    EXPECT_EQ(page.notes[1].accidentals, std::vector<int>{128});
+    EXPECT_EQ(page.notes[2].accidentals, std::vector<int>{0});
+    EXPECT_TRUE(page.rests.empty()) << "the flat is no rest";
+}
+
 // A treble clef and two sharps, then a note on the key's C line a space and
 // a half after them: the key stays, its sharps are neither stems nor the
 // note's accidental.
