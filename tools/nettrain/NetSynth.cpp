@@ -2049,16 +2049,6 @@ std::vector<Crop> MakeRestCrops(const Options& options)
                 }
                 return true;
             }
-            if (Chance(random, 0.12)) { // an accidental close before its note, a whole note or a head
-                static const int kAccidentals[] = {0x72, 0x74, 0x76};
-                const int g = kAccidentals[UniformInt(random, 0, 2)];
-                const int pos = UniformInt(random, -1, 9);
-                p.symbol = AnchoredGlyph(g, sp, x, staff.Y(pos), g == 0x74 ? Anchor::TwoThirds : Anchor::Centre);
-                const double at = p.symbol.boundingRect().right() + sp * UniformReal(random, 0.0, 0.4);
-                p.others.addPath(Chance(random, 0.5) ? AnchoredGlyph(0xE1, sp, at, staff.Y(pos), Anchor::Centre)
-                                                     : StemmedNote(staff, random, at, pos));
-                return true;
-            }
             PlaceOther(staff, random, kOthers, x, p);
             if (Chance(random, 0.3)) // a note with its stem near
                 p.others.addPath(StemmedNote(staff, random, x + sp * UniformReal(random, 1.5, 2.5), UniformInt(random, -2, 10)));
