@@ -485,17 +485,6 @@ std::vector<Face> TrainingFaces()
     return faces;
 }
 
-// The faces of the single digits: the training faces and the bold italics
-// that engravers set tuplet numbers in.
-std::vector<Face> SingleDigitFaces()
-{
-    std::vector<Face> faces = TrainingFaces();
-    for (const char* family : {"Nimbus Roman", "C059", "TeX Gyre Termes", "TeX Gyre Pagella", "DejaVu Serif",
-                               "Liberation Serif", "Nimbus Sans", "Liberation Sans"})
-        faces.push_back({family, "Bold Italic"});
-    return faces;
-}
-
 const char* HeldOutFamily()
 {
     return "FreeSerif";
@@ -2790,8 +2779,8 @@ std::vector<Face> FacesOf(noveral::NetId id, bool heldOut)
 {
     switch (id) {
     case noveral::NetId::AllNet:
-    case noveral::NetId::NetDigits: return heldOut ? HeldOutFaces() : TrainingFaces();
-    case noveral::NetId::SingleDigitsNet: return heldOut ? HeldOutFaces() : SingleDigitFaces();
+    case noveral::NetId::NetDigits:
+    case noveral::NetId::SingleDigitsNet: return heldOut ? HeldOutFaces() : TrainingFaces();
     // Notation only.
     case noveral::NetId::MusicalSymbolsNet:
     case noveral::NetId::SemicircleTimeSignNet:
