@@ -253,6 +253,16 @@ void CPageRecognizer::ShareCrossStaffStems()
 {
     using namespace signpass_detail;
     const int n = StaveCount();
+    // A stem joins staves of one system only: every stave from a to b - 1
+    // continues its system with the next.
+    auto oneSystem = [this](int a, int b) {
+        for (int k = a; k < b; ++k) {
+            const StaveRecord* pRecord = m_staves[k]->Record();
+            if (!pRecord || !(pRecord->w[kSwSystem] & 4))
+                return false;
+        }
+        return true;
+    };
     for (int i = 0; i < n; ++i) {
         CLocStave& si = *m_staves[i];
         const int b = heightOf(si) / 2;
@@ -276,7 +286,7 @@ void CPageRecognizer::ShareCrossStaffStems()
                 if (isOssia(su) && !holdsX(su, x))
                     continue;
                 const int hh = bottomAt(su, x), d = topAt(si, x);
-                if (stem.m_stemRect.top < (hh + d + 1) / 2 &&
+                if (oneSystem(u, i) && stem.m_stemRect.top < (hh + d + 1) / 2 &&
                     (stem.m_stemRect.bottom < d + b || stem.m_stemRect.top < hh + heightOf(su) / 2)) {
                     // Each record names the stave its stroke continues into.
                     stem.m_nStaveLink = 1;
@@ -299,7 +309,7 @@ void CPageRecognizer::ShareCrossStaffStems()
                 CLocStave& sw = *m_staves[w];
                 if (isOssia(sw) && !holdsX(sw, x))
                     continue;
-                if (!(splitOf(sw) & 0x20)) {
+                if (!(splitOf(sw) & 0x20) && oneSystem(i, w)) {
                     const int hh = bottomAt(si, x), e = topAt(sw, x);
                     if (hh + ((e - hh) * 3 + 5) / 10 < stem.m_stemRect.bottom &&
                         (hh - b < stem.m_stemRect.top || e - heightOf(sw) / 2 < stem.m_stemRect.bottom)) {

@@ -94,4 +94,51 @@ TEST_F(SharedStemsTest, StemsInTheGapStayWithTheirOwnStave)
     }
 }
 
+// The lower stave of a system ends in notes below its bottom line, their
+// stems down into the space before the next system: a stem joins staves of
+// one system only, so each note is read once, on the stave it belongs to,
+// and the next system's upper stave keeps its own notes only.
+TEST_F(SharedStemsTest, StemsTowardsTheNextSystemStayInTheirOwn)
+{
+    constexpr double kStaveGap = 90, kStaves = 2 * 88 + kStaveGap;
+    for (const double systemGap : {150.0, 200.0}) {
+        for (const double stemSpaces : {3.5, 4.5}) {
+            drawnjob::Notes a(300), b(300 + kStaves + systemGap);
+            for (drawnjob::Notes* n : {&a, &b}) {
+                n->s.staves = 2;
+                n->s.gap = kStaveGap;
+                n->s.mark = omrkit::GroupMark::Brace;
+                n->s.barlines = {{2346, omrkit::BarKind::Single}};
+            }
+            for (int i = 0; i < 4; ++i) {
+                const double x = 500 + 400 * i;
+                // The first system's lower stave: a head in the space below
+                // the bottom line, its stem down.
+                a.Head(x, 9);
+                a.s.ink.back().stave = 1;
+                a.StemDown(x, 9, drawnjob::Y(9) + stemSpaces * drawnjob::kSpace);
+                a.s.ink.back().stave = 1;
+                // The next system's upper stave: a quarter in the stave.
+                b.Head(x, 5);
+                b.StemUp(x, 5, drawnjob::Y(-2));
+            }
+            omrkit::PageSpec page;
+            page.name = "systemstems";
+            page.height = 1600;
+            page.systems = {a.s, b.s};
+
+            const std::vector<Read> read = Stems(page);
+            auto count = [&](int staff, int steps) {
+                return std::count_if(read.begin(), read.end(),
+                                     [&](const Read& r) { return r.staff == staff && r.steps == steps; });
+            };
+            const std::string where =
+                "system gap " + std::to_string(int(systemGap)) + ", stem " + std::to_string(stemSpaces);
+            EXPECT_EQ(count(1, -1), 4) << where;
+            EXPECT_EQ(count(0, 3), 4) << where;
+            EXPECT_EQ(read.size(), 8u) << where;
+        }
+    }
+}
+
 } // namespace sharedstemstest
