@@ -107,16 +107,27 @@ std::string Text(const std::vector<int>& v)
     return s;
 }
 
-using NoteSignsTest = drawnjob::DrawnJobTest;
+class NoteSignsTest : public drawnjob::DrawnJobTest
+{
+protected:
+    // The notes and rests read from a page of one staff.
+    Page ReadStaff(const char* name, const Staff& staff)
+    {
+        omrkit::PageSpec spec;
+        spec.name = name;
+        spec.height = 700;
+        spec.systems.push_back(staff.s);
+        CScore score;
+        Recognize(spec, score);
+        return Read(score);
+    }
+};
 
 // A 6/8 time signature, then a chord of three heads a fifth apart (D4, A4, E5)
 // with a sharp at the lowest and a natural at the highest head nearest the
 // heads, the flat of the middle head a column further left.
 TEST_F(NoteSignsTest, AChordReadsItsSharpFlatAndNaturalAndATimeSignatureIsNoSign)
 {
-    omrkit::PageSpec spec;
-    spec.name = "chordsigns";
-    spec.height = 700;
     Staff a(300);
     a.Glyph(0x36, 260, 2);
     a.Glyph(0x38, 260, 6);
@@ -135,11 +146,8 @@ TEST_F(NoteSignsTest, AChordReadsItsSharpFlatAndNaturalAndATimeSignatureIsNoSign
     // A plain quarter closes the page.
     a.Head(1400, 5);
     a.StemUp(1400, 5, Y(-2));
-    spec.systems.push_back(a.s);
 
-    CScore score;
-    Recognize(spec, score);
-    const Page page = Read(score);
+    const Page page = ReadStaff("chordsigns", a);
     ASSERT_EQ(page.notes.size(), 3u);
     EXPECT_EQ(page.notes[0].accidentals, std::vector<int>{0}) << "the digits left of the head are no sign";
     EXPECT_EQ(page.notes[1].accidentals, (std::vector<int>{128, 32, 8})) << Text(page.notes[1].accidentals);
@@ -150,9 +158,6 @@ TEST_F(NoteSignsTest, AChordReadsItsSharpFlatAndNaturalAndATimeSignatureIsNoSign
 // stemless notes are committed to the stave, in a space and on a line alike.
 TEST_F(NoteSignsTest, WholeNotesReadTheirFlatAndSharp)
 {
-    omrkit::PageSpec spec;
-    spec.name = "wholesigns";
-    spec.height = 700;
     Staff a(300);
     a.s.glyphs.push_back(GlyphSpec{0xE1, 97, 0, 600, 5});
     a.Accidental(kFlat, 600, 5);
@@ -160,11 +165,8 @@ TEST_F(NoteSignsTest, WholeNotesReadTheirFlatAndSharp)
     a.Accidental(kSharp, 1100, 4);
     a.s.glyphs.push_back(GlyphSpec{0xE1, 97, 0, 1600, 3});
     a.s.barlines = {{2346, omrkit::BarKind::Single}};
-    spec.systems.push_back(a.s);
 
-    CScore score;
-    Recognize(spec, score);
-    const Page page = Read(score);
+    const Page page = ReadStaff("wholesigns", a);
     ASSERT_EQ(page.notes.size(), 3u);
     EXPECT_EQ(page.notes[0].accidentals, std::vector<int>{32});
     EXPECT_EQ(page.notes[1].accidentals, std::vector<int>{128});
