@@ -20,6 +20,9 @@ namespace bv {
 
 namespace gracenotes_detail {
 
+// The longest stem a grace note has, in line spacings.
+constexpr double kGraceStemSpacings = 3.1;
+
 int GraceSpacingOf(const CStaveParams& params)
 {
     return params.m_pStave ? params.m_pStave->w[kSwSpacing] : 0;
@@ -66,6 +69,39 @@ int GraceStaveIndexOf(const CPageRecognizer& rec, const CStaveParams& params)
         if (const CLocStave* pStave = rec.StavePtr(i); pStave && &pStave->Params() == &params)
             return i;
     return -1;
+}
+
+// True when the short stem in the window is a stem of the stave that the
+// beam pass joined to a stem longer than a grace note's: a grace note is
+// beamed to grace notes only, so this is a note of that beam.
+bool BeamedToRegularStem(CPageRecognizer& rec, const CStaveParams& params, const CRect& window)
+{
+    const int k = GraceStaveIndexOf(rec, params);
+    const int S = GraceSpacingOf(params);
+    if (k < 0 || !rec.m_pBeams || S <= 0)
+        return false;
+    CLocStave& stave = rec.GetStave(k);
+    for (int j = 0; j < stave.StemCount(); ++j) {
+        const CRect& r = stave.GetStem(j).m_stemRect;
+        if (r.left >= window.right || window.left >= r.right || r.top >= window.bottom || window.top >= r.bottom)
+            continue;
+        for (int b = 0; b < rec.m_pBeams->BeamCount(); ++b) {
+            const CLocBeamPage& beam = rec.m_pBeams->Beam(b);
+            if (!beam.HasStem(k, j))
+                continue;
+            for (int e = 0; e < beam.m_nStems; ++e) {
+                const BeamStemEntry& entry = beam.m_stems[e];
+                if (entry.stave < 0 || entry.stave >= rec.StaveCount())
+                    continue;
+                CLocStave& other = rec.GetStave(entry.stave);
+                if (entry.stem < 0 || entry.stem >= other.StemCount() || (entry.stave == k && entry.stem == j))
+                    continue;
+                if (other.GetStem(entry.stem).m_stemRect.Height() > kGraceStemSpacings * S)
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
 } // namespace gracenotes_detail
@@ -218,7 +254,7 @@ int FindGraceStem(CPageRecognizer& rec, CRect& window, CStaveParams& params)
         }
     });
     const int nRun = runBottom - runTop;
-    if (nRun < 1.5 * S || nRun > 3.1 * S)
+    if (nRun < 1.5 * S || nRun > kGraceStemSpacings * S)
         return 0;
     CRect stem(column - W / 2, runTop, column + W / 2 + 1, runBottom);
     stem.left = std::max<int>(stem.left, 0);
@@ -247,7 +283,7 @@ int CLocStem::FindGraceNote(CLocMgrGraceNotes& manager, CStaveParams& params)
         window.top = std::min<int>(window.top, nTopLine);
         window.bottom = std::max<int>(window.bottom, nBottomLine + 1);
     }
-    if (!FindGraceStem(rec, window, params))
+    if (!FindGraceStem(rec, window, params) || BeamedToRegularStem(rec, params, window))
         return 0;
 
     // The window's ink as set bits (the page keeps paper as set bits).

@@ -359,4 +359,37 @@ TEST_F(DurationsTest, EveryPageOfAJobReadsItsTupletNumberFromTheInk)
     EXPECT_EQ(SummaryDurations({path, path, path}), three);
 }
 
+// Two beamed eighths, the second on the first ledger line above the stave,
+// its stem short, and a quarter close after them: the grace-note search
+// beside the quarter sees the short stem, but a note beamed to a note of
+// full length is no grace note.
+TEST_F(DurationsTest, AShortStemBeamedToALongOneIsNoGraceNote)
+{
+    for (const double run : {2.4, 2.7, 3.0}) {
+        omrkit::PageSpec page;
+        page.name = "beamedledger";
+        page.height = 700;
+        Notes a(300);
+        const double second = 470, quarter = 520;
+        const double beamTop = Y(-2) + 10.5 - run * kSpace;
+        a.Head(400, 5);
+        a.StemUp(400, 5, beamTop);
+        a.Head(second, -2);
+        a.s.ink.push_back(InkSpec{0, second - 8, Y(-2) - 1.2, kHeadW + 16, 2.4, false});
+        a.StemUp(second, -2, beamTop);
+        a.Beam(400 + kHeadW - kStem, second + kHeadW, beamTop);
+        a.Head(quarter, 5);
+        a.StemUp(quarter, 5, Y(-2));
+        a.Head(700, 5);
+        a.StemUp(700, 5, Y(-2));
+        a.s.barlines = {{2346, omrkit::BarKind::Single}};
+        page.systems.push_back(a.s);
+
+        const std::vector<Stem> stems = Recognize(page);
+        ASSERT_EQ(stems.size(), 4u) << "run " << run << ": " << Text(stems);
+        EXPECT_EQ(stems[0].sixteenths, 8) << "run " << run << ": " << Text(stems);
+        EXPECT_EQ(stems[1].sixteenths, 8) << "run " << run << ": " << Text(stems);
+    }
+}
+
 } // namespace durationstest
