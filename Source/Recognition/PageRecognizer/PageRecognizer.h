@@ -386,6 +386,8 @@ public:
     void SplitStems();
     void SideVote();
     void ResolveOverlappingStems();
+    // Heads of a stem lying inside the band of that stem's own beams.
+    void DropHeadsInOwnBeams();
     void DropFalseStems();
     void ArbitrateStavePairs();
     // After the candidate dispatcher: rests and side marks to their stems,

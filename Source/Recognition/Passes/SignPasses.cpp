@@ -756,8 +756,33 @@ void CPageRecognizer::BeamPass()
     if (StaveCount() > 1)
         ArbitrateStavePairs();
     BuildPageBeams(*this);
+    DropHeadsInOwnBeams();
     DropFalseStems();
     CrossStaffPositionPass(*this);
+}
+
+// The first note search runs before the beams are joined to the stems, so
+// its tries can reach into a stem's own beams; a head found there is the
+// beams. A stem keeps its last note.
+void CPageRecognizer::DropHeadsInOwnBeams()
+{
+    for (int i = 0; i < StaveCount(); ++i) {
+        CLocStave& stave = *m_staves[i];
+        for (int j = 0; j < stave.StemCount(); ++j) {
+            CLocStem& stem = stave.GetStem(j);
+            for (int e = 0; e < 2; ++e) {
+                const RectXYWH band = stem.BeamBand(e, 2);
+                if (band.width <= 0 || band.height <= 0)
+                    continue;
+                for (int q = stem.m_nNotes - 1; q >= 0 && stem.m_nNotes > 1; --q) {
+                    const CRect& head = stem.m_notes[q].headRect;
+                    const int y = (head.top + head.bottom) / 2;
+                    if (y >= band.top && y < band.top + band.height)
+                        stem.RemoveNote(q, true);
+                }
+            }
+        }
+    }
 }
 
 void CPageRecognizer::EraseStems(PageEraser& eraser, int nFlag)

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <algorithm>
 #include <vector>
 
 namespace signpassestest {
@@ -196,6 +197,42 @@ TEST_F(StemFixture, TheSideVoteClearsTheSmallerGroupAndTheZeroGroupOnATie)
             EXPECT_EQ(stave.GetStem(j).m_nSideMark, keeps ? 2 : 0) << c.set << "/" << c.zero << " stem " << j;
             EXPECT_EQ(stave.GetStem(j).m_sideMarkRect.IsRectEmpty(), !keeps);
         }
+    }
+}
+
+// A stem with its beams at the top end: a head found inside the beams goes,
+// the head at the other end stays, and a stem keeps its last note.
+TEST_F(StemFixture, AHeadInsideTheStemsOwnBeamsGoes)
+{
+    struct Case
+    {
+        const char* name;
+        bool beams;
+        std::vector<int> headTops;
+        std::vector<int> kept;
+    };
+    const Case cases[] = {
+        {"a head in the beams and one at the foot", true, {100, 168}, {168}},
+        {"only the head in the beams", true, {100}, {100}},
+        {"no beams", false, {100, 168}, {100, 168}},
+    };
+    for (const Case& c : cases) {
+        rec.ResetPage();
+        Stems(0, {3});
+        Stems(1, {});
+        CLocStem& stem = rec.GetStave(0).GetStem(0);
+        stem.SetRecognizer(&rec);
+        if (c.beams)
+            ASSERT_EQ(stem.TestEndStrokeAt(100, 1900, 2003, 10, 0.0, 0), 1) << c.name;
+        for (std::size_t k = 0; k < c.headTops.size(); ++k)
+            stem.m_notes[k].SetFound(130 - int(k), CRect(1980, c.headTops[k], 2000, c.headTops[k] + 12));
+        stem.m_nNotes = int(c.headTops.size());
+        rec.DropHeadsInOwnBeams();
+        std::vector<int> kept;
+        for (int k = 0; k < stem.m_nNotes; ++k)
+            kept.push_back(stem.m_notes[k].headRect.top);
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept, c.kept) << c.name;
     }
 }
 
