@@ -770,6 +770,7 @@ void CPageRecognizer::DropHeadsInOwnBeams()
         CLocStave& stave = *m_staves[i];
         for (int j = 0; j < stave.StemCount(); ++j) {
             CLocStem& stem = stave.GetStem(j);
+            bool bRemoved = false;
             for (int e = 0; e < 2; ++e) {
                 const RectXYWH band = stem.BeamBand(e, 2);
                 if (band.width <= 0 || band.height <= 0)
@@ -777,9 +778,16 @@ void CPageRecognizer::DropHeadsInOwnBeams()
                 for (int q = stem.m_nNotes - 1; q >= 0 && stem.m_nNotes > 1; --q) {
                     const CRect& head = stem.m_notes[q].headRect;
                     const int y = (head.top + head.bottom) / 2;
-                    if (y >= band.top && y < band.top + band.height)
+                    if (y >= band.top && y < band.top + band.height) {
                         stem.RemoveNote(q, true);
+                        bRemoved = true;
+                    }
                 }
+            }
+            // The stem's note rectangles no longer hold the heads that went.
+            if (bRemoved) {
+                stem.UpdateNoteRects();
+                stem.UpdateBounds(false);
             }
         }
     }

@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace signpassestest {
