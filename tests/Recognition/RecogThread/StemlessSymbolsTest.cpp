@@ -8,6 +8,7 @@
 #include "Score/Chunks/ArpeggioChunk.h"
 #include "Score/Chunks/DurationChunk.h"
 #include "Score/Chunks/DynaSymbolChunk.h"
+#include "Score/Chunks/FrameChunks.h"
 #include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/TrillChunk.h"
 
@@ -57,6 +58,7 @@ struct Found
     int arpeggios = 0;
     int trills = 0;
     std::vector<int> dynamics; // kinds in score order
+    std::string times;         // each bar's time signature, "-" for none
 };
 
 Found Collect(const CScore& score)
@@ -75,6 +77,16 @@ Found Collect(const CScore& score)
             if (const auto* pStem = dynamic_cast<const CStemChunk*>(pEvent->GetVoiceChunk(nSlot)))
                 f.stemKinds.push_back(int(std::int64_t(pStem->GetDuration(true)) * 16 / kQuarter));
     });
+    const CSystemManager* pManager = score.GetPart(0) ? score.GetPart(0)->GetManager() : nullptr;
+    for (int b = 0; pManager && b < pManager->GetSystemCount(); ++b) {
+        int nNumerator = 0, nDenominator = 0;
+        if (const CTimeSignatureChunk* pTime = pManager->GetSystem(b)->GetTimeSignature()) {
+            pTime->GetValues(nNumerator, nDenominator);
+            f.times += std::to_string(nNumerator) + "/" + std::to_string(nDenominator) + " ";
+        } else {
+            f.times += "- ";
+        }
+    }
     return f;
 }
 
@@ -135,6 +147,29 @@ TEST_F(StemlessSymbolsTest, WholeNotesInASpaceOnALineAndOnALedgerLine)
     a.Chord(1500, {5});
     const Found f = Recognize(Page("wholes", {a}));
     EXPECT_EQ(f.stemKinds, (std::vector<int>{16, 64, 64, 64, 16})) << Text(f.stemKinds);
+}
+
+// A chord of whole notes in the two middle spaces, just after a barline,
+// fills the middle of the stave as common time does: it stays a chord and
+// the bar gets no time signature, while common and cut time after the next
+// barlines are read.
+TEST_F(StemlessSymbolsTest, AWholeChordAfterABarlineIsNoCommonTime)
+{
+    Stave a(300);
+    a.s.barlines = {{700, omrkit::BarKind::Single},
+                    {1300, omrkit::BarKind::Single},
+                    {1800, omrkit::BarKind::Single},
+                    {2346, omrkit::BarKind::Final}};
+    a.Chord(350, {5});
+    for (double p : {3.0, 5.0})
+        a.s.glyphs.push_back(GlyphSpec{0xE1, 97, 0, 735, p});
+    a.s.glyphs.push_back(GlyphSpec{0x6A, 125, 0, 1345, 4});
+    a.Chord(1500, {5});
+    a.s.glyphs.push_back(GlyphSpec{0x6B, 126, 0, 1845, 4});
+    a.Chord(2000, {5});
+    const Found f = Recognize(Page("wholechord", {a}));
+    EXPECT_EQ(f.stemKinds, (std::vector<int>{16, 64, 16, 16})) << Text(f.stemKinds);
+    EXPECT_EQ(f.times, "- - 4/4 2/2 ");
 }
 
 // Still missing: the breve head is read as nothing at all. No pass reads a

@@ -367,6 +367,36 @@ void AddRecognizedTimeSignature(const CPageRecognizer& rec, const CRecogPageResu
     items.push_back(std::move(item));
 }
 
+int ClassifySemicircleSymbol(CPageRecognizer& rec, const StaveRecord& stave, const CRect& c)
+{
+    const int nLines = stave.SampleCount() > 0 ? SampleLineCount(stave.FirstSample()) : 0;
+    if (!rec.m_pNets || nLines < 2)
+        return 0;
+    LinesAtX lines{};
+    lines.w[0] = (c.left + c.right - 1) / 2;
+    GetStaveLinesAt(lines, stave);
+    const int nTop = lines.w[2];
+    const int H = lines.w[2 + nLines - 1] - nTop;
+    const int w = c.right - c.left;
+    int x, y, side;
+    if (H > w) {
+        side = H;
+        x = c.left - (H - w) / 2;
+        y = nTop;
+    } else {
+        side = w;
+        x = c.left;
+        y = nTop - (w - H) / 2;
+    }
+    int bw = side, bh = side;
+    rec.ClipRectToPage(x, y, bw, bh);
+    if (bw <= 0 || bh <= 0)
+        return 0;
+    noveral::SymbolData out;
+    rec.m_pNets->ClassifySemicircleTimeSign(noveral::Rect{x, y, bw, bh}, out);
+    return out.code;
+}
+
 void RecognizeStaveTimeSignature(CPageRecognizer& rec, const CRecogPageResult& result, int nStave,
                                  TimeSignItems& items)
 {
@@ -442,29 +472,10 @@ void RecognizeStaveTimeSignature(CPageRecognizer& rec, const CRecogPageResult& r
         }
         if (bDrop || !rec.m_pNets)
             continue;
-        const LinesAtX lines = LinesOf(stave, (c.left + c.right - 1) / 2);
-        const int nTop = lines.w[2];
-        const int H = lines.w[2 + nLines - 1] - nTop;
-        const int w = c.right - c.left;
-        int x, y, side;
-        if (H > w) {
-            side = H;
-            x = c.left - (H - w) / 2;
-            y = nTop;
-        } else {
-            side = w;
-            x = c.left;
-            y = nTop - (w - H) / 2;
-        }
-        int bw = side, bh = side;
-        rec.ClipRectToPage(x, y, bw, bh);
-        if (bw <= 0 || bh <= 0)
-            continue;
-        noveral::SymbolData out;
-        rec.m_pNets->ClassifySemicircleTimeSign(noveral::Rect{x, y, bw, bh}, out);
-        if (out.code == 125)
+        const int nLabel = ClassifySemicircleSymbol(rec, *stave.Record(), c);
+        if (nLabel == 125)
             AddRecognizedTimeSignature(rec, result, 0, 4, c, nStave, items);
-        else if (out.code == 126)
+        else if (nLabel == 126)
             AddRecognizedTimeSignature(rec, result, 0, 2, c, nStave, items);
     }
 }

@@ -1,6 +1,7 @@
 #include "Recognition/Recognizers/ClefsKeysTimes/TimeSignatures.h"
 
 #include "Recognition/Recognizers/ClefsKeysTimes/KeySignatures.h"
+#include "Recognition/Recognizers/ClefsKeysTimes/TimeSignaturePass.h"
 #include "Recognition/PageResult/RecogPageResult.h"
 
 #include <algorithm>
@@ -421,7 +422,7 @@ int CheckSymbolKind2(const CPageRecognizer& rec, int nLeft, int nRight, const in
     return 1;
 }
 
-void StaveStartSystem(CPageRecognizer& rec, const int* pStaves, int nStaves, MeasureColumn& column)
+void StaveStartSystem(CPageRecognizer& rec, const int* pStaves, int nStaves, MeasureColumn& column, bool bInsideLine)
 {
     const StaveList* list = rec.Staves();
     const int n = std::clamp(nStaves, 0, kMeasureStaves);
@@ -537,11 +538,30 @@ void StaveStartSystem(CPageRecognizer& rec, const int* pStaves, int nStaves, Mea
     int G = 0;
     for (int k = 0; k < n; ++k)
         G += staveOk(k) && column.time[pStaves[k]] != 0 ? 1 : 0;
-    if (!agreed || 4 * G < n) {
+    // Inside a line a chord of whole notes in the middle spaces passes the
+    // symbol checks as well: there a symbol needs the semicircle net not to
+    // read "no symbol" on every stave that found it.
+    bool bNoSymbol = false;
+    if (agreed && symbol && bInsideLine && 4 * G >= n) {
+        bool bAsked = false, bSymbol = false;
+        for (int k = 0; k < n; ++k) {
+            if (!staveOk(k) || x[k] == kNoTimeX || column.time[pStaves[k]] == 0)
+                continue;
+            const ShortRect& r8 = column.lead[pStaves[k]].r[8];
+            const int nLabel = ClassifySemicircleSymbol(rec, list->records[pStaves[k]],
+                                                        CRect(r8.left, r8.top, r8.right, r8.bottom));
+            bAsked = bAsked || nLabel != 0;
+            bSymbol = bSymbol || (nLabel != 0 && nLabel != kNoSemicircleLabel);
+        }
+        bNoSymbol = bAsked && !bSymbol;
+    }
+    if (!agreed || 4 * G < n || bNoSymbol) {
         for (int k = 0; k < n; ++k) {
             if (!staveOk(k))
                 continue;
             const int st = pStaves[k];
+            if (bNoSymbol)
+                column.time[st] = 0;
             LeadingSymbols& lead = column.lead[st];
             const int ki = keyIndex(st);
             const int edge = ki > 0 ? lead.r[ki].right : -lead.r[0].right;
@@ -567,7 +587,7 @@ void StaveStartSystem(CPageRecognizer& rec, const int* pStaves, int nStaves, Mea
     }
 }
 
-void StaveStartStep(CPageRecognizer& rec, CRecogPageResult& result, int nSlot, MeasureColumn& column)
+void StaveStartStep(CPageRecognizer& rec, CRecogPageResult& result, int nSlot, MeasureColumn& column, bool bInsideLine)
 {
     int page = 0;
     for (int ok = result.StepSystem(nSlot, 0); ok; ok = result.StepSystem(nSlot, kCursorNext)) {
@@ -578,7 +598,7 @@ void StaveStartStep(CPageRecognizer& rec, CRecogPageResult& result, int nSlot, M
                 staves[n++] = page;
             ++page;
         }
-        StaveStartSystem(rec, staves, n, column);
+        StaveStartSystem(rec, staves, n, column, bInsideLine);
     }
 }
 
