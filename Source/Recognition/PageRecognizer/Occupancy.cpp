@@ -97,14 +97,20 @@ bool CPageRecognizer::MeetsHeadOf(const CLocStem& stem, const CRect& r)
     const long long area = (long long)r.Width() * r.Height();
     if (area <= 0)
         return false;
+    // r lying mostly on the heads of a chord meets them, though no one head
+    // holds half of it.
+    long long onHeads = 0;
     for (int h = 0; h < stem.m_nNotes && h < kStemNotes; ++h) {
         const CRect& head = stem.m_notes[h].headRect;
         const long long w = std::min(r.right, head.right) - std::max(r.left, head.left);
         const long long v = std::min(r.bottom, head.bottom) - std::max(r.top, head.top);
-        if (w > 0 && v > 0 && 2 * w * v >= std::min(area, (long long)head.Width() * head.Height()))
+        if (w <= 0 || v <= 0)
+            continue;
+        if (2 * w * v >= std::min(area, (long long)head.Width() * head.Height()))
             return true;
+        onHeads += w * v;
     }
-    return false;
+    return 2 * onHeads >= area;
 }
 
 bool CPageRecognizer::MeetsNoteHead(const CRect& r) const

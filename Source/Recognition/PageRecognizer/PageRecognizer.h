@@ -131,7 +131,7 @@ public:
     bool HitsLongPedal(const CRect& r) const;
     bool HitsStemOrRest(const CRect& r) const;
     // Whether r and a note head of a stem overlap by at least half of the
-    // smaller one.
+    // smaller one, or r lies at least half on the heads of one stem.
     bool MeetsNoteHead(const CRect& r) const;
     // The same for the heads of one stem record.
     static bool MeetsHeadOf(const CLocStem& stem, const CRect& r);

@@ -9,6 +9,7 @@
 #include "Score/Chunks/DurationChunk.h"
 #include "Score/Chunks/DynaSymbolChunk.h"
 #include "Score/Chunks/FrameChunks.h"
+#include "Score/Chunks/RestChunk.h"
 #include "Score/Chunks/StemChunk.h"
 #include "Score/Chunks/TrillChunk.h"
 
@@ -59,6 +60,7 @@ struct Found
     int trills = 0;
     std::vector<int> dynamics; // kinds in score order
     std::string times;         // each bar's time signature, "-" for none
+    int rests = 0;
 };
 
 Found Collect(const CScore& score)
@@ -73,9 +75,11 @@ Found Collect(const CScore& score)
         if (!pEvent)
             return;
         f.arpeggios += pEvent->GetArpeggio() != nullptr;
-        for (int nSlot = 0; nSlot < 4; ++nSlot)
+        for (int nSlot = 0; nSlot < 4; ++nSlot) {
+            f.rests += dynamic_cast<const CRestChunk*>(pEvent->GetVoiceChunk(nSlot)) != nullptr;
             if (const auto* pStem = dynamic_cast<const CStemChunk*>(pEvent->GetVoiceChunk(nSlot)))
                 f.stemKinds.push_back(int(std::int64_t(pStem->GetDuration(true)) * 16 / kQuarter));
+        }
     });
     const CSystemManager* pManager = score.GetPart(0) ? score.GetPart(0)->GetManager() : nullptr;
     for (int b = 0; pManager && b < pManager->GetSystemCount(); ++b) {
@@ -150,9 +154,9 @@ TEST_F(StemlessSymbolsTest, WholeNotesInASpaceOnALineAndOnALedgerLine)
 }
 
 // A chord of whole notes in the two middle spaces, just after a barline,
-// fills the middle of the stave as common time does: it stays a chord and
-// the bar gets no time signature, while common and cut time after the next
-// barlines are read.
+// fills the middle of the stave as common time does: it stays a chord, no
+// piece of it across both heads is a rest, and the bar gets no time
+// signature, while common and cut time after the next barlines are read.
 TEST_F(StemlessSymbolsTest, AWholeChordAfterABarlineIsNoCommonTime)
 {
     Stave a(300);
@@ -170,6 +174,7 @@ TEST_F(StemlessSymbolsTest, AWholeChordAfterABarlineIsNoCommonTime)
     const Found f = Recognize(Page("wholechord", {a}));
     EXPECT_EQ(f.stemKinds, (std::vector<int>{16, 64, 16, 16})) << Text(f.stemKinds);
     EXPECT_EQ(f.times, "- - 4/4 2/2 ");
+    EXPECT_EQ(f.rests, 0) << "no piece of the chord is a rest";
 }
 
 // Still missing: the breve head is read as nothing at all. No pass reads a
