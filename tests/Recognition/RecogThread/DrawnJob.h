@@ -114,11 +114,12 @@ protected:
     }
     void TearDown() override { bv::SetRecogJobEngineFactory({}); }
 
-    // The clean page as a Group 4 file; its path.
-    std::string Save(const omrkit::PageSpec& spec)
+    // The clean page, drawn at dpi, as a Group 4 file; its path.
+    std::string Save(const omrkit::PageSpec& spec, int dpi = 300)
     {
         omrkit::Variant variant;
         variant.name = "clean";
+        variant.dpi = dpi;
         const omrkit::RenderedPage drawn = omrkit::Render(spec, variant);
         const std::string path = m_dir.path().toStdString() + "/" + spec.name + ".tif";
         bv::CGear gear;
@@ -128,9 +129,9 @@ protected:
     }
 
     // The clean page through the job into the score.
-    void Recognize(const omrkit::PageSpec& spec, bv::CScore& score)
+    void Recognize(const omrkit::PageSpec& spec, bv::CScore& score, int dpi = 300)
     {
-        const std::string path = Save(spec);
+        const std::string path = Save(spec, dpi);
         bv::CRecogList list;
         list.Append(path.c_str(), 1);
         bv::CRecogJobEngine job(&score, &list, 1);

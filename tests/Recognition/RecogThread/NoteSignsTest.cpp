@@ -26,7 +26,7 @@ using drawnjob::kHeadW;
 using drawnjob::kSpace;
 using drawnjob::Y;
 
-constexpr int kSharp = 0x72, kFlat = 0x74, kNatural = 0x76;
+constexpr int kSharp = 0x72, kDoubleSharp = 0x73, kFlat = 0x74, kNatural = 0x76;
 
 // Ink width of a font glyph at the page's staff space.
 double GlyphWidth(int glyph)
@@ -48,6 +48,16 @@ struct Staff : drawnjob::Notes
         Glyph(glyph, x - kSpace / 4 - GlyphWidth(glyph), p, glyph == kFlat ? Anchor::TwoThirds : Anchor::Centre);
     }
     void Dot(double x, double p) { s.ink.push_back(InkSpec{0, x, Y(p) - 3.5, 7, 7, true}); }
+    // A sharp of thin strokes and thick rising bars, as other engravers
+    // draw it, its right edge a quarter space left of x.
+    void ThinSharp(double x, double p)
+    {
+        const double right = x - kSpace / 4, left = right - 16, y = Y(p);
+        for (double v : {left + 3.5, left + 11.5})
+            s.ink.push_back(InkSpec{0, v, y - 1.35 * kSpace, 2, 2.7 * kSpace, false});
+        for (double b : {-0.53, 0.53})
+            s.ink.push_back(InkSpec{0, left, y + b * kSpace - 2.6, 16, 5.3, false, -4.5});
+    }
 };
 
 struct Note
@@ -111,14 +121,14 @@ class NoteSignsTest : public drawnjob::DrawnJobTest
 {
 protected:
     // The notes and rests read from a page of one staff.
-    Page ReadStaff(const char* name, const Staff& staff)
+    Page ReadStaff(const char* name, const Staff& staff, int dpi = 300)
     {
         omrkit::PageSpec spec;
         spec.name = name;
         spec.height = 700;
         spec.systems.push_back(staff.s);
         CScore score;
-        Recognize(spec, score);
+        Recognize(spec, score, dpi);
         return Read(score);
     }
 };
@@ -172,6 +182,45 @@ TEST_F(NoteSignsTest, WholeNotesReadTheirFlatAndSharp)
     EXPECT_EQ(page.notes[1].accidentals, std::vector<int>{128});
     EXPECT_EQ(page.notes[2].accidentals, std::vector<int>{0});
     EXPECT_TRUE(page.rests.empty()) << "the flat is no rest";
+}
+
+// Sharps before heads on lines, sharps and flats in spaces and double
+// sharps, at 300 and 200 dpi: the double sharp's window, one space high,
+// sees the middle of a sign (the bars of a sharp across a line, or a flat's
+// bowl) and must not take it for a double sharp. (At 200 dpi the double
+// sharps themselves are not read yet: their shape scores stay too low.)
+TEST_F(NoteSignsTest, SharpsAndFlatsAreNoDoubleSharps)
+{
+    Staff a(300);
+    struct Sign
+    {
+        double x, p;
+        int glyph; // 0: the thin sharp
+        int code;
+        int dpi; // the lowest resolution at which it is read
+    } signs[] = {{350, 4, 0, 128, 200},       {600, 6, 0, 128, 200},          {850, 2, 0, 128, 200},
+                 {1100, 5, kSharp, 128, 200}, {1350, 3, kFlat, 32, 200},      {1600, 4, kFlat, 32, 200},
+                 {1850, 5, kDoubleSharp, 192, 300}, {2100, 4, kDoubleSharp, 192, 300}};
+    for (const Sign& g : signs) {
+        a.Head(g.x, g.p);
+        a.StemUp(g.x, g.p, Y(g.p - 7));
+        if (g.glyph)
+            a.Accidental(g.glyph, g.x, g.p);
+        else
+            a.ThinSharp(g.x, g.p);
+    }
+    a.s.barlines = {{2346, omrkit::BarKind::Single}};
+    for (int dpi : {300, 200}) {
+        const Page page = ReadStaff("signs", a, dpi);
+        ASSERT_EQ(page.notes.size(), std::size(signs)) << dpi;
+        for (std::size_t i = 0; i < std::size(signs); ++i) {
+            const std::vector<int>& found = page.notes[i].accidentals;
+            if (dpi >= signs[i].dpi)
+                EXPECT_EQ(found, std::vector<int>{signs[i].code}) << dpi << " dpi, sign " << i << ": " << Text(found);
+            else
+                EXPECT_NE(found, std::vector<int>{192}) << dpi << " dpi, sign " << i;
+        }
+    }
 }
 
 // A treble clef and two sharps, then a note on the key's C line a space and

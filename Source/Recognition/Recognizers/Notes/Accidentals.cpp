@@ -989,14 +989,19 @@ bool FindChordAccidentals(const CPageRecognizer& rec, ShortRect* pHeads, int* pP
                     flCode = 0;
                 }
             }
+            // The double-sharp window is one space high: inside a sharp,
+            // natural or flat found before the same head it sees the
+            // middle of that sign.
+            const bool bDoubleSharp = ds > 0 && !(sn > 0 && OverlapPerMille(dsBox, snBox) >= 500) &&
+                                      !(fl > 0 && OverlapPerMille(dsBox, flBox) >= 500);
             int code = sn > 0 ? snCode : 0, score = sn;
             ShortRect box = snBox;
-            if (ds == 0 && fl > score) {
+            if (!bDoubleSharp && fl > score) {
                 code = flCode;
                 score = fl;
                 box = flBox;
             }
-            if (ds > 0) {
+            if (bDoubleSharp) {
                 code = kAccDoubleSharp;
                 score = ds;
                 box = dsBox;
