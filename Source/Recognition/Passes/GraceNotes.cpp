@@ -71,20 +71,34 @@ int GraceStaveIndexOf(const CPageRecognizer& rec, const CStaveParams& params)
     return -1;
 }
 
-// True when the short stem in the window is a stem of the stave that the
-// beam pass joined to a stem longer than a grace note's: a grace note is
-// beamed to grace notes only, so this is a note of that beam.
-bool BeamedToRegularStem(CPageRecognizer& rec, const CStaveParams& params, const CRect& window)
+// Whether fn(k, j, stem) holds for a stem of the stave (k its index) that
+// overlaps the window.
+template <typename Fn>
+bool AnyStaveStemIn(CPageRecognizer& rec, const CStaveParams& params, const CRect& window, Fn fn)
 {
     const int k = GraceStaveIndexOf(rec, params);
-    const int S = GraceSpacingOf(params);
-    if (k < 0 || !rec.m_pBeams || S <= 0)
+    if (k < 0)
         return false;
     CLocStave& stave = rec.GetStave(k);
     for (int j = 0; j < stave.StemCount(); ++j) {
         const CRect& r = stave.GetStem(j).m_stemRect;
         if (r.left >= window.right || window.left >= r.right || r.top >= window.bottom || window.top >= r.bottom)
             continue;
+        if (fn(k, j, stave.GetStem(j)))
+            return true;
+    }
+    return false;
+}
+
+// True when the short stem in the window is a stem of the stave that the
+// beam pass joined to a stem longer than a grace note's: a grace note is
+// beamed to grace notes only, so this is a note of that beam.
+bool BeamedToRegularStem(CPageRecognizer& rec, const CStaveParams& params, const CRect& window)
+{
+    const int S = GraceSpacingOf(params);
+    if (!rec.m_pBeams || S <= 0)
+        return false;
+    return AnyStaveStemIn(rec, params, window, [&](int k, int j, const CLocStem&) {
         for (int b = 0; b < rec.m_pBeams->BeamCount(); ++b) {
             const CLocBeamPage& beam = rec.m_pBeams->Beam(b);
             if (!beam.HasStem(k, j))
@@ -100,6 +114,41 @@ bool BeamedToRegularStem(CPageRecognizer& rec, const CStaveParams& params, const
                     return true;
             }
         }
+        return false;
+    });
+}
+
+// True when the short stem in the window is a beamed stem of the stave
+// whose note search found a head of a regular note's width on it: beamed
+// notes on ledger lines have stems that short, a beamed grace note's head
+// is a smaller one.
+bool BeamedWithRegularHead(CPageRecognizer& rec, const CStaveParams& params, const CRect& window)
+{
+    const int W = params.m_nHeadWidthB;
+    if (!rec.m_pBeams || W <= 0)
+        return false;
+    return AnyStaveStemIn(rec, params, window, [&](int k, int j, const CLocStem& stem) {
+        bool bBeamed = false;
+        for (int b = 0; b < rec.m_pBeams->BeamCount() && !bBeamed; ++b)
+            bBeamed = rec.m_pBeams->Beam(b).HasStem(k, j);
+        for (int h = 0; bBeamed && h < stem.m_nNotes && h < kStemNotes; ++h)
+            if (4 * stem.m_notes[h].headRect.Width() >= 3 * W)
+                return true;
+        return false;
+    });
+}
+
+// True when the short stem lies inside a clef found on the page (the stem
+// of a treble clef, the tail of a bass clef).
+bool InsideClef(const CPageRecognizer& rec, const CRect& window)
+{
+    if (!rec.m_pClefs)
+        return false;
+    const int x = (window.left + window.right) / 2;
+    for (int i = 0; i < rec.m_pClefs->GetCount(); ++i) {
+        const CRect& c = rec.m_pClefs->GetItem(i).rect;
+        if (c.left <= x && x < c.right && window.top < c.bottom && c.top < window.bottom)
+            return true;
     }
     return false;
 }
@@ -283,7 +332,8 @@ int CLocStem::FindGraceNote(CLocMgrGraceNotes& manager, CStaveParams& params)
         window.top = std::min<int>(window.top, nTopLine);
         window.bottom = std::max<int>(window.bottom, nBottomLine + 1);
     }
-    if (!FindGraceStem(rec, window, params) || BeamedToRegularStem(rec, params, window))
+    if (!FindGraceStem(rec, window, params) || BeamedToRegularStem(rec, params, window) ||
+        BeamedWithRegularHead(rec, params, window) || InsideClef(rec, window))
         return 0;
 
     // The window's ink as set bits (the page keeps paper as set bits).

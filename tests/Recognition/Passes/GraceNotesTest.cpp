@@ -183,6 +183,27 @@ TEST(GraceNotes, ASecondGraceNoteOnTheSameSpotIsRefusedAndTheNotesUnderItStay)
     EXPECT_EQ(stave.StemCount(), 2);
 }
 
+// A short stroke inside a clef found on the page (a clef's stem or tail)
+// is no grace note's stem.
+TEST(GraceNotes, AShortStemInsideAClefIsNoGraceNote)
+{
+    auto page = GracesPage();
+    omrkit::Harness& h = *page;
+    ASSERT_TRUE(h.Ok()) << h.Error();
+    const std::vector<CRect> ink = PageInk(h.Drawn());
+    const CRect shortStem = ink[kGraceShort];
+    CLocMgrGraceNotes& graces = *h.Rec().m_pGraceNotes;
+    // A clef beside the stroke leaves it a grace note's stem.
+    h.Rec().m_pClefs->AddItem(0, CRect(shortStem.left - 80, shortStem.top, shortStem.left - 10, shortStem.bottom), 129);
+    CLocStem note = NoteStem(h, ink[kGraceStem], ink[kGraceHead]);
+    EXPECT_EQ(note.FindGraceNote(graces, h.Params(0)), 1);
+    graces.Clear();
+    h.Rec().m_pClefs->AddItem(0, CRect(shortStem.left - 30, shortStem.top - 20, shortStem.right + 4, shortStem.bottom + 10),
+                              129);
+    EXPECT_EQ(note.FindGraceNote(graces, h.Params(0)), 0);
+    EXPECT_EQ(graces.GetCount(), 0);
+}
+
 TEST(GraceNotes, OnlyAShortStemOfAGraceNoteIsFound)
 {
     auto page = GracesPage();

@@ -392,4 +392,36 @@ TEST_F(DurationsTest, AShortStemBeamedToALongOneIsNoGraceNote)
     }
 }
 
+// Two beamed eighths on ledger lines above the stave, both stems short (as
+// engravers shorten them there), and a quarter close after them: the heads
+// are a regular note's, so neither is a grace note.
+TEST_F(DurationsTest, BeamedNotesOnLedgerLinesWithShortStemsAreNoGraceNotes)
+{
+    for (const double run : {2.4, 2.8}) {
+        omrkit::PageSpec page;
+        page.name = "beamedledgers";
+        page.height = 700;
+        Notes a(300);
+        const double first = 400, second = 470, quarter = 520;
+        const double beamTop = Y(-3) + 10.5 - run * kSpace;
+        for (const auto& [x, p] : {std::pair{first, -2.0}, std::pair{second, -3.0}}) {
+            a.Head(x, p);
+            a.StemUp(x, p, beamTop);
+        }
+        a.s.ink.push_back(InkSpec{0, first - 8, Y(-2) - 1.2, second - first + kHeadW + 16, 2.4, false});
+        a.Beam(first + kHeadW - kStem, second + kHeadW, beamTop);
+        a.Head(quarter, 5);
+        a.StemUp(quarter, 5, Y(-2));
+        a.Head(700, 5);
+        a.StemUp(700, 5, Y(-2));
+        a.s.barlines = {{2346, omrkit::BarKind::Single}};
+        page.systems.push_back(a.s);
+
+        const std::vector<Stem> stems = Recognize(page);
+        ASSERT_EQ(stems.size(), 4u) << "run " << run << ": " << Text(stems);
+        EXPECT_EQ(stems[0].sixteenths, 8) << "run " << run << ": " << Text(stems);
+        EXPECT_EQ(stems[1].sixteenths, 8) << "run " << run << ": " << Text(stems);
+    }
+}
+
 } // namespace durationstest
