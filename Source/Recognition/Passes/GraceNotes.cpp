@@ -119,18 +119,28 @@ bool BeamedToRegularStem(CPageRecognizer& rec, const CStaveParams& params, const
 }
 
 // True when the short stem in the window is a beamed stem of the stave
-// whose note search found a head of a regular note's width on it: beamed
-// notes on ledger lines have stems that short, a beamed grace note's head
-// is a smaller one.
-bool BeamedWithRegularHead(CPageRecognizer& rec, const CStaveParams& params, const CRect& window)
+// with a regular note's head or beam: beamed notes on ledger lines have
+// stems that short, a beamed grace note has a smaller head and a thinner
+// beam (a beam of at least 2/5 of a spacing and 3/4 of the stave's beams
+// is a regular one).
+bool BeamedAsRegularNote(CPageRecognizer& rec, const CStaveParams& params, const CRect& window)
 {
     const int W = params.m_nHeadWidthB;
-    if (!rec.m_pBeams || W <= 0)
+    const int S = GraceSpacingOf(params);
+    if (!rec.m_pBeams || W <= 0 || S <= 0)
         return false;
     return AnyStaveStemIn(rec, params, window, [&](int k, int j, const CLocStem& stem) {
-        bool bBeamed = false;
-        for (int b = 0; b < rec.m_pBeams->BeamCount() && !bBeamed; ++b)
-            bBeamed = rec.m_pBeams->Beam(b).HasStem(k, j);
+        bool bBeamed = false, bRegularBeam = false;
+        for (int b = 0; b < rec.m_pBeams->BeamCount(); ++b) {
+            const CLocBeamPage& beam = rec.m_pBeams->Beam(b);
+            if (!beam.HasStem(k, j))
+                continue;
+            const int t = beam.m_head.thickness;
+            bBeamed = true;
+            bRegularBeam = bRegularBeam || (5 * t >= 2 * S && 4 * t >= 3 * params.m_nBeamThickness);
+        }
+        if (bRegularBeam)
+            return true;
         for (int h = 0; bBeamed && h < stem.m_nNotes && h < kStemNotes; ++h)
             if (4 * stem.m_notes[h].headRect.Width() >= 3 * W)
                 return true;
@@ -138,17 +148,20 @@ bool BeamedWithRegularHead(CPageRecognizer& rec, const CStaveParams& params, con
     });
 }
 
-// True when the short stem lies inside a clef found on the page (the stem
-// of a treble clef, the tail of a bass clef).
-bool InsideClef(const CPageRecognizer& rec, const CRect& window)
+// True when the short stem lies inside a clef, key signature or time
+// signature found on the page (a clef's stem or tail, a flat's stem, a
+// digit's stroke).
+bool InsideLeadingSymbol(const CPageRecognizer& rec, const CRect& window)
 {
-    if (!rec.m_pClefs)
-        return false;
     const int x = (window.left + window.right) / 2;
-    for (int i = 0; i < rec.m_pClefs->GetCount(); ++i) {
-        const CRect& c = rec.m_pClefs->GetItem(i).rect;
-        if (c.left <= x && x < c.right && window.top < c.bottom && c.top < window.bottom)
-            return true;
+    for (const CLocMgr* pMgr : {static_cast<const CLocMgr*>(rec.m_pClefs.get()),
+                                static_cast<const CLocMgr*>(rec.m_pKeySigns.get()),
+                                static_cast<const CLocMgr*>(rec.m_pTimeSigns.get())}) {
+        for (int i = 0; pMgr && i < pMgr->GetCount(); ++i) {
+            const CRect& c = pMgr->GetItem(i).rect;
+            if (c.left <= x && x < c.right && window.top < c.bottom && c.top < window.bottom)
+                return true;
+        }
     }
     return false;
 }
@@ -333,7 +346,7 @@ int CLocStem::FindGraceNote(CLocMgrGraceNotes& manager, CStaveParams& params)
         window.bottom = std::max<int>(window.bottom, nBottomLine + 1);
     }
     if (!FindGraceStem(rec, window, params) || BeamedToRegularStem(rec, params, window) ||
-        BeamedWithRegularHead(rec, params, window) || InsideClef(rec, window))
+        BeamedAsRegularNote(rec, params, window) || InsideLeadingSymbol(rec, window))
         return 0;
 
     // The window's ink as set bits (the page keeps paper as set bits).

@@ -183,9 +183,10 @@ TEST(GraceNotes, ASecondGraceNoteOnTheSameSpotIsRefusedAndTheNotesUnderItStay)
     EXPECT_EQ(stave.StemCount(), 2);
 }
 
-// A short stroke inside a clef found on the page (a clef's stem or tail)
-// is no grace note's stem.
-TEST(GraceNotes, AShortStemInsideAClefIsNoGraceNote)
+// A short stroke inside a clef, key signature or time signature found on
+// the page (a clef's stem or tail, a flat's stem, a digit's stroke) is no
+// grace note's stem.
+TEST(GraceNotes, AShortStemInsideALeadingSymbolIsNoGraceNote)
 {
     auto page = GracesPage();
     omrkit::Harness& h = *page;
@@ -193,14 +194,20 @@ TEST(GraceNotes, AShortStemInsideAClefIsNoGraceNote)
     const std::vector<CRect> ink = PageInk(h.Drawn());
     const CRect shortStem = ink[kGraceShort];
     CLocMgrGraceNotes& graces = *h.Rec().m_pGraceNotes;
-    // A clef beside the stroke leaves it a grace note's stem.
-    h.Rec().m_pClefs->AddItem(0, CRect(shortStem.left - 80, shortStem.top, shortStem.left - 10, shortStem.bottom), 129);
     CLocStem note = NoteStem(h, ink[kGraceStem], ink[kGraceHead]);
-    EXPECT_EQ(note.FindGraceNote(graces, h.Params(0)), 1);
-    graces.Clear();
-    h.Rec().m_pClefs->AddItem(0, CRect(shortStem.left - 30, shortStem.top - 20, shortStem.right + 4, shortStem.bottom + 10),
-                              129);
-    EXPECT_EQ(note.FindGraceNote(graces, h.Params(0)), 0);
+    const CRect beside(shortStem.left - 80, shortStem.top, shortStem.left - 10, shortStem.bottom);
+    const CRect over(shortStem.left - 30, shortStem.top - 20, shortStem.right + 4, shortStem.bottom + 10);
+    CPageRecognizer& rec = h.Rec();
+    for (CLocMgr* pMgr : {static_cast<CLocMgr*>(rec.m_pClefs.get()), static_cast<CLocMgr*>(rec.m_pKeySigns.get()),
+                          static_cast<CLocMgr*>(rec.m_pTimeSigns.get())}) {
+        // One beside the stroke leaves it a grace note's stem.
+        pMgr->AddItem(0, beside, 129);
+        EXPECT_EQ(note.FindGraceNote(graces, h.Params(0)), 1);
+        graces.Clear();
+        pMgr->AddItem(0, over, 129);
+        EXPECT_EQ(note.FindGraceNote(graces, h.Params(0)), 0);
+        pMgr->Clear();
+    }
     EXPECT_EQ(graces.GetCount(), 0);
 }
 

@@ -139,6 +139,7 @@ struct Stem
     int sixteenths = 0;
     int dots = 0;
     int notes = 0;
+    bool grace = false;
     StemMarks marks;
 };
 
@@ -156,6 +157,7 @@ std::vector<Stem> Stems(const CScore& score)
             Stem s;
             s.left = pStem->GetLeft();
             s.sixteenths = int(std::int64_t(pStem->GetDuration(true)) * 16 / kQuarter);
+            s.grace = pStem->GetGraceKind() != 0;
             s.dots = pStem->GetDots();
             s.notes = pStem->GetNoteCount();
             s.marks = pStem->GetMarks();
@@ -169,7 +171,8 @@ std::string Text(const std::vector<Stem>& stems)
 {
     std::string text;
     for (const Stem& s : stems)
-        text += std::to_string(s.sixteenths) + (s.dots ? "." : "") + "x" + std::to_string(s.notes) + " ";
+        text += s.grace ? std::string("g ")
+                        : std::to_string(s.sixteenths) + (s.dots ? "." : "") + "x" + std::to_string(s.notes) + " ";
     return text;
 }
 
@@ -394,34 +397,66 @@ TEST_F(DurationsTest, AShortStemBeamedToALongOneIsNoGraceNote)
 
 // Two beamed eighths on ledger lines above the stave, both stems short (as
 // engravers shorten them there), and a quarter close after them: the heads
-// are a regular note's, so neither is a grace note.
+// or the beam are a regular note's, so neither is a grace note. The table
+// also draws the heads narrow, as the head search may measure them, beside
+// a beam of full thickness.
 TEST_F(DurationsTest, BeamedNotesOnLedgerLinesWithShortStemsAreNoGraceNotes)
 {
-    for (const double run : {2.4, 2.8}) {
-        omrkit::PageSpec page;
-        page.name = "beamedledgers";
-        page.height = 700;
-        Notes a(300);
-        const double first = 400, second = 470, quarter = 520;
-        const double beamTop = Y(-3) + 10.5 - run * kSpace;
-        for (const auto& [x, p] : {std::pair{first, -2.0}, std::pair{second, -3.0}}) {
-            a.Head(x, p);
-            a.StemUp(x, p, beamTop);
-        }
-        a.s.ink.push_back(InkSpec{0, first - 8, Y(-2) - 1.2, second - first + kHeadW + 16, 2.4, false});
-        a.Beam(first + kHeadW - kStem, second + kHeadW, beamTop);
-        a.Head(quarter, 5);
-        a.StemUp(quarter, 5, Y(-2));
-        a.Head(700, 5);
-        a.StemUp(700, 5, Y(-2));
-        a.s.barlines = {{2346, omrkit::BarKind::Single}};
-        page.systems.push_back(a.s);
+    for (const double width : {1.0, 0.8}) {
+        for (const double run : {2.4, 2.8}) {
+            omrkit::PageSpec page;
+            page.name = "beamedledgers";
+            page.height = 700;
+            Notes a(300);
+            const double first = 400, second = 470, quarter = 520, w = kHeadW * width;
+            const double beamTop = Y(-3) + 10.5 - run * kSpace;
+            for (const auto& [x, p] : {std::pair{first, -2.0}, std::pair{second, -3.0}}) {
+                a.s.ink.push_back(InkSpec{0, x + kHeadW - w, Y(p) - drawnjob::kHeadH / 2, w, drawnjob::kHeadH, true});
+                a.StemUp(x, p, beamTop);
+            }
+            a.s.ink.push_back(InkSpec{0, first - 8, Y(-2) - 1.2, second - first + kHeadW + 16, 2.4, false});
+            a.Beam(first + kHeadW - kStem, second + kHeadW, beamTop);
+            a.Head(quarter, 5);
+            a.StemUp(quarter, 5, Y(-2));
+            a.Head(700, 5);
+            a.StemUp(700, 5, Y(-2));
+            a.s.barlines = {{2346, omrkit::BarKind::Single}};
+            page.systems.push_back(a.s);
 
-        const std::vector<Stem> stems = Recognize(page);
-        ASSERT_EQ(stems.size(), 4u) << "run " << run << ": " << Text(stems);
-        EXPECT_EQ(stems[0].sixteenths, 8) << "run " << run << ": " << Text(stems);
-        EXPECT_EQ(stems[1].sixteenths, 8) << "run " << run << ": " << Text(stems);
+            const std::vector<Stem> stems = Recognize(page);
+            const std::string what = "width " + std::to_string(width) + ", run " + std::to_string(run);
+            ASSERT_EQ(stems.size(), 4u) << what << ": " << Text(stems);
+            EXPECT_EQ(stems[0].sixteenths, 8) << what << ": " << Text(stems);
+            EXPECT_EQ(stems[1].sixteenths, 8) << what << ": " << Text(stems);
+        }
     }
 }
 
+// Still missing: two beamed grace notes (small heads, short stems, a thin
+// beam) close left of a quarter are lost, grace notes and all: the grace
+// search beside the quarter finds one short stem, and no pass reads a
+// beamed group of them.
+TEST_F(DurationsTest, DISABLED_ABeamedPairOfGraceNotes)
+{
+    omrkit::PageSpec page;
+    page.name = "gracepair";
+    page.height = 700;
+    Notes a(300);
+    const double w = kHeadW * 0.63, h = drawnjob::kHeadH * 0.63, run = 2.2 * kSpace;
+    const double x0 = 600, x1 = x0 + 1.6 * w, main = x1 + w + 0.8 * kSpace;
+    const double beamTop = Y(3) - run;
+    for (const auto& [x, p] : {std::pair{x0, 5.0}, std::pair{x1, 4.0}}) {
+        a.s.ink.push_back(InkSpec{0, x, Y(p) - h / 2, w, h, true});
+        a.s.ink.push_back(InkSpec{0, x + w - 2.5, beamTop, 2.5, Y(p) - 3 - beamTop, false});
+    }
+    a.Beam(x0 + w - 2.5, x1 + w, beamTop);
+    a.s.ink.back().height = 6.3;
+    a.Head(main, 5);
+    a.StemUp(main, 5, Y(-2));
+    a.Head(1200, 5);
+    a.StemUp(1200, 5, Y(-2));
+    a.s.barlines = {{2346, omrkit::BarKind::Single}};
+    page.systems.push_back(a.s);
+    EXPECT_EQ(Text(Recognize(page)), "g g 16x1 16x1 ");
+}
 } // namespace durationstest
