@@ -289,7 +289,7 @@ void SignsRun::StaveStarts()
             rec.m_pKeySigns->AddKeySignature(d, (nKey & kKeyWordFlats) ? 1 : 0, nKey & 0xFF, &lead.r[1]);
     }
     if (result)
-        StaveStartStep(rec, *result, 0, col, false);
+        StaveStartStep(rec, *result, 0, col);
 }
 
 void SignsRun::MeasureColumns()
@@ -397,7 +397,7 @@ void SignsRun::LaterColumns()
     for (int m = 1; m <= nB - 1 && m < nColumns; ++m) {
         MeasureColumn& col = Column(m);
         if (result)
-            StaveStartStep(rec, *result, 0, col, true);
+            StaveStartStep(rec, *result, 0, col);
         for (int d = 0; d < nStaves; ++d) {
             BarlineEntry* pBlock = BlockOf(d);
             const int J = col.lead[d].r[8].right;

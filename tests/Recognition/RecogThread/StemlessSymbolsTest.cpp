@@ -153,28 +153,39 @@ TEST_F(StemlessSymbolsTest, WholeNotesInASpaceOnALineAndOnALedgerLine)
     EXPECT_EQ(f.stemKinds, (std::vector<int>{16, 64, 64, 64, 16})) << Text(f.stemKinds);
 }
 
-// A chord of whole notes in the two middle spaces, just after a barline,
-// fills the middle of the stave as common time does: it stays a chord, no
-// piece of it across both heads is a rest, and the bar gets no time
-// signature, while common and cut time after the next barlines are read.
+// A chord of whole notes in the two middle spaces, just after a barline or
+// a clef at the line's start, fills the middle of the stave as common time
+// does: it stays a chord, no piece of it across both heads is a rest, and
+// its bar gets no time signature, while common and cut time after the next
+// barlines are read.
 TEST_F(StemlessSymbolsTest, AWholeChordAfterABarlineIsNoCommonTime)
 {
-    Stave a(300);
-    a.s.barlines = {{700, omrkit::BarKind::Single},
-                    {1300, omrkit::BarKind::Single},
-                    {1800, omrkit::BarKind::Single},
-                    {2346, omrkit::BarKind::Final}};
-    a.Chord(350, {5});
-    for (double p : {3.0, 5.0})
-        a.s.glyphs.push_back(GlyphSpec{0xE1, 97, 0, 735, p});
-    a.s.glyphs.push_back(GlyphSpec{0x6A, 125, 0, 1345, 4});
-    a.Chord(1500, {5});
-    a.s.glyphs.push_back(GlyphSpec{0x6B, 126, 0, 1845, 4});
-    a.Chord(2000, {5});
-    const Found f = Recognize(Page("wholechord", {a}));
-    EXPECT_EQ(f.stemKinds, (std::vector<int>{16, 64, 16, 16})) << Text(f.stemKinds);
-    EXPECT_EQ(f.times, "- - 4/4 2/2 ");
-    EXPECT_EQ(f.rests, 0) << "no piece of the chord is a rest";
+    for (const bool bAtStart : {false, true}) {
+        Stave a(300);
+        a.s.barlines = {{700, omrkit::BarKind::Single},
+                        {1300, omrkit::BarKind::Single},
+                        {1800, omrkit::BarKind::Single},
+                        {2346, omrkit::BarKind::Final}};
+        if (bAtStart) {
+            a.s.glyphs.push_back(GlyphSpec{0x6F, 1, 0, 218, 6, notationdraw::Anchor::Origin});
+            for (double p : {3.0, 5.0})
+                a.s.glyphs.push_back(GlyphSpec{0xE1, 97, 0, 300, p});
+            a.Chord(900, {5});
+        } else {
+            a.Chord(350, {5});
+            for (double p : {3.0, 5.0})
+                a.s.glyphs.push_back(GlyphSpec{0xE1, 97, 0, 735, p});
+        }
+        a.s.glyphs.push_back(GlyphSpec{0x6A, 125, 0, 1345, 4});
+        a.Chord(1500, {5});
+        a.s.glyphs.push_back(GlyphSpec{0x6B, 126, 0, 1845, 4});
+        a.Chord(2000, {5});
+        const Found f = Recognize(Page("wholechord", {a}));
+        const std::vector<int> kinds = bAtStart ? std::vector<int>{64, 16, 16, 16} : std::vector<int>{16, 64, 16, 16};
+        EXPECT_EQ(f.stemKinds, kinds) << bAtStart << ": " << Text(f.stemKinds);
+        EXPECT_EQ(f.times, "- - 4/4 2/2 ") << bAtStart;
+        EXPECT_EQ(f.rests, 0) << bAtStart << ": no piece of the chord is a rest";
+    }
 }
 
 // Still missing: the breve head is read as nothing at all. No pass reads a

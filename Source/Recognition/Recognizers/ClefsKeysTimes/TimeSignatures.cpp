@@ -422,7 +422,7 @@ int CheckSymbolKind2(const CPageRecognizer& rec, int nLeft, int nRight, const in
     return 1;
 }
 
-void StaveStartSystem(CPageRecognizer& rec, const int* pStaves, int nStaves, MeasureColumn& column, bool bInsideLine)
+void StaveStartSystem(CPageRecognizer& rec, const int* pStaves, int nStaves, MeasureColumn& column)
 {
     const StaveList* list = rec.Staves();
     const int n = std::clamp(nStaves, 0, kMeasureStaves);
@@ -538,11 +538,11 @@ void StaveStartSystem(CPageRecognizer& rec, const int* pStaves, int nStaves, Mea
     int G = 0;
     for (int k = 0; k < n; ++k)
         G += staveOk(k) && column.time[pStaves[k]] != 0 ? 1 : 0;
-    // Inside a line a chord of whole notes in the middle spaces passes the
-    // symbol checks as well: there a symbol needs the semicircle net not to
-    // read "no symbol" on every stave that found it.
+    // A chord of whole notes in the middle spaces passes the symbol checks
+    // as well: a symbol needs the semicircle net not to read "no symbol" on
+    // every stave that found it.
     bool bNoSymbol = false;
-    if (agreed && symbol && bInsideLine && 4 * G >= n) {
+    if (agreed && symbol && 4 * G >= n) {
         bool bAsked = false, bSymbol = false;
         for (int k = 0; k < n; ++k) {
             if (!staveOk(k) || x[k] == kNoTimeX || column.time[pStaves[k]] == 0)
@@ -587,7 +587,7 @@ void StaveStartSystem(CPageRecognizer& rec, const int* pStaves, int nStaves, Mea
     }
 }
 
-void StaveStartStep(CPageRecognizer& rec, CRecogPageResult& result, int nSlot, MeasureColumn& column, bool bInsideLine)
+void StaveStartStep(CPageRecognizer& rec, CRecogPageResult& result, int nSlot, MeasureColumn& column)
 {
     int page = 0;
     for (int ok = result.StepSystem(nSlot, 0); ok; ok = result.StepSystem(nSlot, kCursorNext)) {
@@ -598,7 +598,7 @@ void StaveStartStep(CPageRecognizer& rec, CRecogPageResult& result, int nSlot, M
                 staves[n++] = page;
             ++page;
         }
-        StaveStartSystem(rec, staves, n, column, bInsideLine);
+        StaveStartSystem(rec, staves, n, column);
     }
 }
 

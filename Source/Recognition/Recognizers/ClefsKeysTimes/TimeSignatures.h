@@ -31,14 +31,11 @@ int CheckSymbolKind2(const CPageRecognizer& rec, int nLeft, int nRight, const in
 // The stave-start step over one measure column for the staves of one
 // system (page stave indexes); it writes the time-signature codes and
 // rectangles 8 of the column and hands agreed time signatures to the
-// time-signature manager. bInsideLine: a later measure column, not the
-// start of the line.
-void StaveStartSystem(CPageRecognizer& rec, const int* pStaves, int nStaves, MeasureColumn& column,
-                      bool bInsideLine);
+// time-signature manager.
+void StaveStartSystem(CPageRecognizer& rec, const int* pStaves, int nStaves, MeasureColumn& column);
 // The same over every system of the page, walking the page result's
 // cursor slot.
-void StaveStartStep(CPageRecognizer& rec, CRecogPageResult& result, int nSlot, MeasureColumn& column,
-                    bool bInsideLine);
+void StaveStartStep(CPageRecognizer& rec, CRecogPageResult& result, int nSlot, MeasureColumn& column);
 
 // A key change (cancelling naturals, a new key) and a time signature at x
 // on stave c (the current stave); true when either was found.

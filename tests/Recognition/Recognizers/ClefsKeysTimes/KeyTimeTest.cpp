@@ -416,7 +416,7 @@ TEST_F(KitTest, SystemVoteTakesTheMajorityNumerator)
     ASSERT_TRUE(kit.Load("times", MakeVariant("clean")));
     auto column = StartColumn(kit, {10, 11, 12});
     const int staves[] = {10, 11, 12};
-    StaveStartSystem(*kit.rec, staves, 3, *column, false);
+    StaveStartSystem(*kit.rec, staves, 3, *column);
     EXPECT_EQ(column->time[10], 0x304);
     EXPECT_EQ(column->time[12], 0x804);
     ASSERT_EQ(kit.rec->m_pTimeSigns->GetCount(), 1);
@@ -439,7 +439,7 @@ TEST_F(KitTest, LoneSymbolStavePassesItsOwnCheck)
     for (const Case& c : cases) {
         kit.rec->m_pTimeSigns->Clear();
         auto column = StartColumn(kit, {c.stave});
-        StaveStartSystem(*kit.rec, &c.stave, 1, *column, false);
+        StaveStartSystem(*kit.rec, &c.stave, 1, *column);
         ASSERT_EQ(kit.rec->m_pTimeSigns->GetCount(), 1) << c.stave;
         EXPECT_EQ(kit.rec->m_pTimeSigns->TimeItem(0).numerator, 0);
         EXPECT_EQ(kit.rec->m_pTimeSigns->TimeItem(0).denominator, c.denominator);
@@ -454,7 +454,7 @@ TEST_F(KitTest, TooFewStavesKeepingACodeEmitNothing)
     // Five staves; only stave 0 reads its 2/4.
     auto column = StartColumn(kit, {0, 1, 2, 3, 4}, {1, 2, 3, 4});
     const int staves[] = {0, 1, 2, 3, 4};
-    StaveStartSystem(*kit.rec, staves, 5, *column, false);
+    StaveStartSystem(*kit.rec, staves, 5, *column);
     EXPECT_EQ(kit.rec->m_pTimeSigns->GetCount(), 0);
     for (int k : staves) {
         // No key: rectangle 8 collapses at minus the start box's right edge.
@@ -691,7 +691,7 @@ TEST_F(KitTest, StaveStartStepVotesEverySystemOfThePage)
     ASSERT_EQ(column->key[8], 0x102);
     column->lead[8] = lead;
     column->lead[8].r[0] = kit.ClefBox(8);
-    StaveStartStep(*kit.rec, result, 0, *column, false);
+    StaveStartStep(*kit.rec, result, 0, *column);
     struct Item
     {
         int stave, numerator, denominator, parts;
