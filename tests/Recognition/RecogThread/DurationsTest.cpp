@@ -362,25 +362,38 @@ TEST_F(DurationsTest, EveryPageOfAJobReadsItsTupletNumberFromTheInk)
     EXPECT_EQ(SummaryDurations({path, path, path}), three);
 }
 
-// Two beamed eighths, the second on the first ledger line above the stave,
-// its stem short, and a quarter close after them: the grace-note search
-// beside the quarter sees the short stem, but a note beamed to a note of
-// full length is no grace note.
-TEST_F(DurationsTest, AShortStemBeamedToALongOneIsNoGraceNote)
+// Two beamed eighths with their short stems, then a quarter close after
+// them, whose grace-note search sees the short stem left of it: the second
+// eighth on the first ledger line beamed to a note of full length, or both
+// on ledger lines, their stems both short (as engravers shorten them
+// there). The heads or the beam are a regular note's, so neither is a grace
+// note; the table also draws the heads narrow, as the head search may
+// measure them, beside a beam of full thickness.
+TEST_F(DurationsTest, BeamedNotesWithShortStemsAreNoGraceNotes)
 {
-    for (const double run : {2.4, 2.7, 3.0}) {
+    struct Case
+    {
+        double first, second; // staff positions
+        double run;           // spaces from the upper head to the beam
+        double width;         // of a head's
+    } const cases[] = {
+        {5, -2, 2.4, 1},  {5, -2, 2.7, 1},  {5, -2, 3.0, 1},   {-2, -3, 2.4, 1},
+        {-2, -3, 2.8, 1}, {-2, -3, 2.4, 0.8}, {-2, -3, 2.8, 0.8},
+    };
+    for (const Case& c : cases) {
         omrkit::PageSpec page;
         page.name = "beamedledger";
         page.height = 700;
         Notes a(300);
-        const double second = 470, quarter = 520;
-        const double beamTop = Y(-2) + 10.5 - run * kSpace;
-        a.Head(400, 5);
-        a.StemUp(400, 5, beamTop);
-        a.Head(second, -2);
-        a.s.ink.push_back(InkSpec{0, second - 8, Y(-2) - 1.2, kHeadW + 16, 2.4, false});
-        a.StemUp(second, -2, beamTop);
-        a.Beam(400 + kHeadW - kStem, second + kHeadW, beamTop);
+        const double x0 = 400, x1 = 470, quarter = 520, w = kHeadW * c.width;
+        const double beamTop = Y(std::min(c.first, c.second)) + 10.5 - c.run * kSpace;
+        for (const auto& [x, p] : {std::pair{x0, c.first}, std::pair{x1, c.second}}) {
+            a.s.ink.push_back(InkSpec{0, x + kHeadW - w, Y(p) - drawnjob::kHeadH / 2, w, drawnjob::kHeadH, true});
+            a.StemUp(x, p, beamTop);
+        }
+        const double ledgerFrom = c.first <= -2 ? x0 : x1;
+        a.s.ink.push_back(InkSpec{0, ledgerFrom - 8, Y(-2) - 1.2, x1 - ledgerFrom + kHeadW + 16, 2.4, false});
+        a.Beam(x0 + kHeadW - kStem, x1 + kHeadW, beamTop);
         a.Head(quarter, 5);
         a.StemUp(quarter, 5, Y(-2));
         a.Head(700, 5);
@@ -389,46 +402,11 @@ TEST_F(DurationsTest, AShortStemBeamedToALongOneIsNoGraceNote)
         page.systems.push_back(a.s);
 
         const std::vector<Stem> stems = Recognize(page);
-        ASSERT_EQ(stems.size(), 4u) << "run " << run << ": " << Text(stems);
-        EXPECT_EQ(stems[0].sixteenths, 8) << "run " << run << ": " << Text(stems);
-        EXPECT_EQ(stems[1].sixteenths, 8) << "run " << run << ": " << Text(stems);
-    }
-}
-
-// Two beamed eighths on ledger lines above the stave, both stems short (as
-// engravers shorten them there), and a quarter close after them: the heads
-// or the beam are a regular note's, so neither is a grace note. The table
-// also draws the heads narrow, as the head search may measure them, beside
-// a beam of full thickness.
-TEST_F(DurationsTest, BeamedNotesOnLedgerLinesWithShortStemsAreNoGraceNotes)
-{
-    for (const double width : {1.0, 0.8}) {
-        for (const double run : {2.4, 2.8}) {
-            omrkit::PageSpec page;
-            page.name = "beamedledgers";
-            page.height = 700;
-            Notes a(300);
-            const double first = 400, second = 470, quarter = 520, w = kHeadW * width;
-            const double beamTop = Y(-3) + 10.5 - run * kSpace;
-            for (const auto& [x, p] : {std::pair{first, -2.0}, std::pair{second, -3.0}}) {
-                a.s.ink.push_back(InkSpec{0, x + kHeadW - w, Y(p) - drawnjob::kHeadH / 2, w, drawnjob::kHeadH, true});
-                a.StemUp(x, p, beamTop);
-            }
-            a.s.ink.push_back(InkSpec{0, first - 8, Y(-2) - 1.2, second - first + kHeadW + 16, 2.4, false});
-            a.Beam(first + kHeadW - kStem, second + kHeadW, beamTop);
-            a.Head(quarter, 5);
-            a.StemUp(quarter, 5, Y(-2));
-            a.Head(700, 5);
-            a.StemUp(700, 5, Y(-2));
-            a.s.barlines = {{2346, omrkit::BarKind::Single}};
-            page.systems.push_back(a.s);
-
-            const std::vector<Stem> stems = Recognize(page);
-            const std::string what = "width " + std::to_string(width) + ", run " + std::to_string(run);
-            ASSERT_EQ(stems.size(), 4u) << what << ": " << Text(stems);
-            EXPECT_EQ(stems[0].sixteenths, 8) << what << ": " << Text(stems);
-            EXPECT_EQ(stems[1].sixteenths, 8) << what << ": " << Text(stems);
-        }
+        const std::string what = "positions " + std::to_string(int(c.first)) + " " + std::to_string(int(c.second)) +
+                                 ", run " + std::to_string(c.run) + ", width " + std::to_string(c.width);
+        ASSERT_EQ(stems.size(), 4u) << what << ": " << Text(stems);
+        EXPECT_EQ(stems[0].sixteenths, 8) << what << ": " << Text(stems);
+        EXPECT_EQ(stems[1].sixteenths, 8) << what << ": " << Text(stems);
     }
 }
 
