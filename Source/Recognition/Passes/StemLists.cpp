@@ -245,8 +245,10 @@ void StemLists::FinishStem(int k, CLocStem& stem)
 {
     CStaveParams& params = m_pRecognizer->GetStave(k).Params();
     RemoveSeconds(stem);
+    // Notes touching a time signature or a clef are pieces of it (a digit's
+    // loop, a clef's bowl beside the key's first flat).
     CRect search = stem.m_searchRect;
-    if (m_pRecognizer->HitsTimeSignature(search))
+    if (m_pRecognizer->HitsTimeSignature(search) || m_pRecognizer->HitsClef(search))
         return;
     // Notes in order, measured with the accidentals before them, with their
     // marks (the tenuto bits among them).

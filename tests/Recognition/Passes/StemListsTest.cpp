@@ -116,6 +116,29 @@ TEST(StemLists, CommitRemovesTheLineNoteOfASecondAndInsertsByLeftEdge)
     EXPECT_EQ(stave.GetStem(2).m_stemRect.left, 100);
 }
 
+// Notes touching a clef or a time signature found on the page are pieces
+// of it (a clef's bowl beside the first flat of the key, a digit's loop)
+// and do not reach the stave; one clear of both does.
+TEST(StemLists, NotesAgainstAClefOrTimeSignatureAreNotCommitted)
+{
+    HeadsPage page;
+    CPageRecognizer& rec = page.h.Rec();
+    CLocStave& stave = page.h.Stave(0);
+    rec.m_pClefs->AddItem(0, CRect(660, 280, 703, 400), 4);
+    rec.m_pTimeSigns->AddTimeSignature(true, 0, CRect(1000, 300, 1040, 380), 6, 8);
+    {
+        StemLists lists(nullptr, &rec);
+        for (const int x : {700, 1030, 1400}) {
+            StemNoteGroup g;
+            g.Add(CRect(x, 358, x + 26, 378), 131);
+            ASSERT_TRUE(lists.AddWholeNotes(0, g));
+        }
+        EXPECT_TRUE(lists.Commit());
+    }
+    ASSERT_EQ(stave.StemCount(), 1);
+    EXPECT_EQ(stave.GetStem(0).m_notes[0].headRect.left, 1400);
+}
+
 TEST(StemLists, AtMostThreeDots)
 {
     HeadsPage page;
