@@ -113,6 +113,21 @@ bool CPageRecognizer::MeetsHeadOf(const CLocStem& stem, const CRect& r)
     return 2 * onHeads >= area;
 }
 
+bool CPageRecognizer::InsideLeadingSymbol(const CRect& r) const
+{
+    const int x = (r.left + r.right) / 2;
+    for (const CLocMgr* pMgr : {static_cast<const CLocMgr*>(m_pClefs.get()),
+                                static_cast<const CLocMgr*>(m_pKeySigns.get()),
+                                static_cast<const CLocMgr*>(m_pTimeSigns.get())}) {
+        for (int i = 0; pMgr && i < pMgr->GetCount(); ++i) {
+            const CRect& c = pMgr->GetItem(i).rect;
+            if (c.left <= x && x < c.right && r.top < c.bottom && c.top < r.bottom)
+                return true;
+        }
+    }
+    return false;
+}
+
 bool CPageRecognizer::MeetsNoteHead(const CRect& r) const
 {
     for (int k = 0; k < StaveCount(); ++k) {

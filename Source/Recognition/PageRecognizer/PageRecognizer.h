@@ -135,6 +135,9 @@ public:
     bool MeetsNoteHead(const CRect& r) const;
     // The same for the heads of one stem record.
     static bool MeetsHeadOf(const CLocStem& stem, const CRect& r);
+    // Whether r's middle column lies inside a clef, key signature or time
+    // signature found on the page, r's rows meeting it.
+    bool InsideLeadingSymbol(const CRect& r) const;
     bool RectJoinsBeam(const CRect& r, int nMinLength) const;
     bool OverlapsTextLine(const RectXYWH& r) const;
 

@@ -71,38 +71,35 @@ int GraceStaveIndexOf(const CPageRecognizer& rec, const CStaveParams& params)
     return -1;
 }
 
-// Whether fn(k, j, stem) holds for a stem of the stave (k its index) that
-// overlaps the window.
-template <typename Fn>
-bool AnyStaveStemIn(CPageRecognizer& rec, const CStaveParams& params, const CRect& window, Fn fn)
+// True when the short stem in the window is a beamed stem of the stave that
+// belongs to a regular note. A grace note is beamed to grace notes only, so
+// a beam joining it to a stem longer than a grace note's makes it a note of
+// that beam. Notes on ledger lines have stems that short too, but a beamed
+// grace note has a smaller head and a thinner beam: a head of at least 3/4
+// of a regular head's width, or a beam of at least 2/5 of a spacing and 3/4
+// of the stave's beams, is a regular note's.
+bool BeamedAsRegularNote(CPageRecognizer& rec, const CStaveParams& params, const CRect& window)
 {
     const int k = GraceStaveIndexOf(rec, params);
-    if (k < 0)
+    const int W = params.m_nHeadWidthB;
+    const int S = GraceSpacingOf(params);
+    if (k < 0 || !rec.m_pBeams || W <= 0 || S <= 0)
         return false;
     CLocStave& stave = rec.GetStave(k);
     for (int j = 0; j < stave.StemCount(); ++j) {
-        const CRect& r = stave.GetStem(j).m_stemRect;
+        const CLocStem& stem = stave.GetStem(j);
+        const CRect& r = stem.m_stemRect;
         if (r.left >= window.right || window.left >= r.right || r.top >= window.bottom || window.top >= r.bottom)
             continue;
-        if (fn(k, j, stave.GetStem(j)))
-            return true;
-    }
-    return false;
-}
-
-// True when the short stem in the window is a stem of the stave that the
-// beam pass joined to a stem longer than a grace note's: a grace note is
-// beamed to grace notes only, so this is a note of that beam.
-bool BeamedToRegularStem(CPageRecognizer& rec, const CStaveParams& params, const CRect& window)
-{
-    const int S = GraceSpacingOf(params);
-    if (!rec.m_pBeams || S <= 0)
-        return false;
-    return AnyStaveStemIn(rec, params, window, [&](int k, int j, const CLocStem&) {
+        bool bBeamed = false;
         for (int b = 0; b < rec.m_pBeams->BeamCount(); ++b) {
             const CLocBeamPage& beam = rec.m_pBeams->Beam(b);
             if (!beam.HasStem(k, j))
                 continue;
+            bBeamed = true;
+            const int t = beam.m_head.thickness;
+            if (5 * t >= 2 * S && 4 * t >= 3 * params.m_nBeamThickness)
+                return true;
             for (int e = 0; e < beam.m_nStems; ++e) {
                 const BeamStemEntry& entry = beam.m_stems[e];
                 if (entry.stave < 0 || entry.stave >= rec.StaveCount())
@@ -114,54 +111,9 @@ bool BeamedToRegularStem(CPageRecognizer& rec, const CStaveParams& params, const
                     return true;
             }
         }
-        return false;
-    });
-}
-
-// True when the short stem in the window is a beamed stem of the stave
-// with a regular note's head or beam: beamed notes on ledger lines have
-// stems that short, a beamed grace note has a smaller head and a thinner
-// beam (a beam of at least 2/5 of a spacing and 3/4 of the stave's beams
-// is a regular one).
-bool BeamedAsRegularNote(CPageRecognizer& rec, const CStaveParams& params, const CRect& window)
-{
-    const int W = params.m_nHeadWidthB;
-    const int S = GraceSpacingOf(params);
-    if (!rec.m_pBeams || W <= 0 || S <= 0)
-        return false;
-    return AnyStaveStemIn(rec, params, window, [&](int k, int j, const CLocStem& stem) {
-        bool bBeamed = false, bRegularBeam = false;
-        for (int b = 0; b < rec.m_pBeams->BeamCount(); ++b) {
-            const CLocBeamPage& beam = rec.m_pBeams->Beam(b);
-            if (!beam.HasStem(k, j))
-                continue;
-            const int t = beam.m_head.thickness;
-            bBeamed = true;
-            bRegularBeam = bRegularBeam || (5 * t >= 2 * S && 4 * t >= 3 * params.m_nBeamThickness);
-        }
-        if (bRegularBeam)
-            return true;
         for (int h = 0; bBeamed && h < stem.m_nNotes && h < kStemNotes; ++h)
             if (4 * stem.m_notes[h].headRect.Width() >= 3 * W)
                 return true;
-        return false;
-    });
-}
-
-// True when the short stem lies inside a clef, key signature or time
-// signature found on the page (a clef's stem or tail, a flat's stem, a
-// digit's stroke).
-bool InsideLeadingSymbol(const CPageRecognizer& rec, const CRect& window)
-{
-    const int x = (window.left + window.right) / 2;
-    for (const CLocMgr* pMgr : {static_cast<const CLocMgr*>(rec.m_pClefs.get()),
-                                static_cast<const CLocMgr*>(rec.m_pKeySigns.get()),
-                                static_cast<const CLocMgr*>(rec.m_pTimeSigns.get())}) {
-        for (int i = 0; pMgr && i < pMgr->GetCount(); ++i) {
-            const CRect& c = pMgr->GetItem(i).rect;
-            if (c.left <= x && x < c.right && window.top < c.bottom && c.top < window.bottom)
-                return true;
-        }
     }
     return false;
 }
@@ -345,8 +297,10 @@ int CLocStem::FindGraceNote(CLocMgrGraceNotes& manager, CStaveParams& params)
         window.top = std::min<int>(window.top, nTopLine);
         window.bottom = std::max<int>(window.bottom, nBottomLine + 1);
     }
-    if (!FindGraceStem(rec, window, params) || BeamedToRegularStem(rec, params, window) ||
-        BeamedAsRegularNote(rec, params, window) || InsideLeadingSymbol(rec, window))
+    // A short stroke inside a clef, key or time signature is a clef's stem
+    // or tail, a flat's stem or a digit's stroke.
+    if (!FindGraceStem(rec, window, params) || BeamedAsRegularNote(rec, params, window) ||
+        rec.InsideLeadingSymbol(window))
         return 0;
 
     // The window's ink as set bits (the page keeps paper as set bits).

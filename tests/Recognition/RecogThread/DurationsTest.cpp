@@ -40,6 +40,12 @@ struct Notes : drawnjob::Notes
         s.ink.push_back(b);
     }
     void Dot(double x, double p) { s.ink.push_back(InkSpec{0, x, Y(p) - 3.5, 7, 7, true}); }
+    // A quarter in the third space, its stem up.
+    void Quarter(double x)
+    {
+        Head(x, 5);
+        StemUp(x, 5, Y(-2));
+    }
     // A solid head with its stem and flags (glyphs 0x46.. up, 0x54.. down),
     // the flags stretched across and along about the stem's end.
     void Flagged(double x, double p, bool up, int flags, double stretchX = 1, double stretchY = 1)
@@ -394,10 +400,8 @@ TEST_F(DurationsTest, BeamedNotesWithShortStemsAreNoGraceNotes)
         const double ledgerFrom = c.first <= -2 ? x0 : x1;
         a.s.ink.push_back(InkSpec{0, ledgerFrom - 8, Y(-2) - 1.2, x1 - ledgerFrom + kHeadW + 16, 2.4, false});
         a.Beam(x0 + kHeadW - kStem, x1 + kHeadW, beamTop);
-        a.Head(quarter, 5);
-        a.StemUp(quarter, 5, Y(-2));
-        a.Head(700, 5);
-        a.StemUp(700, 5, Y(-2));
+        a.Quarter(quarter);
+        a.Quarter(700);
         a.s.barlines = {{2346, omrkit::BarKind::Single}};
         page.systems.push_back(a.s);
 
@@ -429,10 +433,8 @@ TEST_F(DurationsTest, DISABLED_ABeamedPairOfGraceNotes)
     }
     a.Beam(x0 + w - 2.5, x1 + w, beamTop);
     a.s.ink.back().height = 6.3;
-    a.Head(main, 5);
-    a.StemUp(main, 5, Y(-2));
-    a.Head(1200, 5);
-    a.StemUp(1200, 5, Y(-2));
+    a.Quarter(main);
+    a.Quarter(1200);
     a.s.barlines = {{2346, omrkit::BarKind::Single}};
     page.systems.push_back(a.s);
     EXPECT_EQ(Text(Recognize(page)), "g g 16x1 16x1 ");

@@ -43,10 +43,11 @@ void ExtendTimeSignatureRect(CPageRecognizer& rec, int nSpacing, CRect& r);
 // The extent of a semicircle symbol starting at column m; empty when none.
 CRect FindSemicircleExtent(const CPageRecognizer& rec, const CLocStave& stave, int m);
 
+// The semicircle net's answer for no symbol.
+constexpr int kNoSemicircleLabel = 171;
 // The semicircle net's label for symbol candidate c of the stave, read in
 // the square over the stave around it: 125 common time, 126 cut time, 171
 // none; 0 without a net or a box.
-constexpr int kNoSemicircleLabel = 171;
 int ClassifySemicircleSymbol(CPageRecognizer& rec, const StaveRecord& stave, const CRect& c);
 
 // One symbol per group of overlapping candidates.
