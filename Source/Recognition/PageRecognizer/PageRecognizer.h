@@ -497,6 +497,10 @@ int GetSystems(CPageRecognizer& rec);
 void PairStaves(CPageRecognizer& rec);
 void CleanStaveSamples(StaveList& list);
 int MeasureSkew(CPageRecognizer& rec);
+// The skew of a page whose staves were not found, from the slope at which
+// the rows' long runs line up best (within 5 degrees): pixels per pixel of
+// drift as MeasureSkew gives it, 0 for a level page.
+int EstimateRowSkew(const CRleImage& page);
 int SplitSystems(CPageRecognizer& rec);
 // Whether the dark line in the gap window (16-bit, right and bottom
 // exclusive) joins staves: 1, else 0 or a negative value (a stem).

@@ -124,6 +124,22 @@ public:
         return ColumnRuns(x, m_pColumnRuns);
     }
 
+    // f(start, end) for each black run of row y, end exclusive and clamped
+    // to the width.
+    template <class F>
+    void ForEachRowRun(int y, F&& f) const
+    {
+        const std::int16_t* pRecord = RowRuns(y);
+        if (!pRecord)
+            return;
+        const int pairs = (std::uint16_t(pRecord[0]) - 8) / 2;
+        for (int i = 0; i < pairs; ++i) {
+            const int start = pRecord[8 + 2 * i], end = std::min<int>(pRecord[9 + 2 * i], Width());
+            if (end > start)
+                f(start, end);
+        }
+    }
+
     // Black pixels with from <= position < to of one record.
     static std::int16_t CountBlackInLine(int nFrom, int nTo, const std::int16_t* pRecord);
     // The run holding the position: 0 black, 1 white; start in *pPos, end

@@ -3,8 +3,11 @@
 // of systems at wide white gaps.
 #include "Recognition/PageStructure/StaffCommon.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace bv {
 
@@ -609,6 +612,66 @@ int MeasureSkew(CPageRecognizer& rec)
     }
     list->skew = skew;
     return skew;
+}
+
+int EstimateRowSkew(const CRleImage& page)
+{
+    const int W = page.Width(), H = page.Height();
+    if (W < 2 || H < 2)
+        return 0;
+    // Runs of lines and beams; the short runs of heads and letters only blur
+    // the projection.
+    struct Run
+    {
+        int y, start, end;
+    };
+    std::vector<Run> runs;
+    const int minRun = 2 * page.Unit();
+    for (int y = 0; y < H; ++y)
+        page.ForEachRowRun(y, [&](int start, int end) {
+            if (end - start >= minRun)
+                runs.push_back(Run{y, start, end});
+        });
+    if (runs.empty())
+        return 0;
+    std::vector<int> shift(std::size_t(W), 0);
+    std::vector<std::uint32_t> bins;
+    // Sum of squares of the row projection sheared by the slope: highest
+    // when the lines fall into single rows.
+    auto sharpness = [&](double slope) {
+        const int reach = int(std::ceil(std::abs(slope) * W)) + 1;
+        for (int x = 0; x < W; ++x)
+            shift[std::size_t(x)] = int(std::lround(x * slope));
+        bins.assign(std::size_t(H + 2 * reach), 0);
+        for (const Run& r : runs)
+            for (int x = r.start; x < r.end; ++x)
+                ++bins[std::size_t(r.y + reach - shift[std::size_t(x)])];
+        double sum = 0;
+        for (const std::uint32_t b : bins)
+            sum += double(b) * b;
+        return sum;
+    };
+    constexpr double kRadians = 3.14159265358979323846 / 180.0;
+    double bestDegrees = 0, best = -1;
+    auto tryDegrees = [&](double degrees) {
+        const double value = sharpness(std::tan(degrees * kRadians));
+        if (value > best) {
+            best = value;
+            bestDegrees = degrees;
+        }
+    };
+    // Quarter degrees up to 5 either way, then twentieths around the best.
+    for (int k = -20; k <= 20; ++k)
+        tryDegrees(k * 0.25);
+    const double coarse = bestDegrees;
+    for (int k = -5; k <= 5; ++k)
+        if (k != 0)
+            tryDegrees(coarse + k * 0.05);
+    const double slope = std::tan(bestDegrees * kRadians);
+    // As MeasureSkew: a drift of 15 pixels or less leaves the page level.
+    if (std::abs(slope) * W <= 15)
+        return 0;
+    return int(std::lround(1.0 / slope));
 }
 
 int SplitSystems(CPageRecognizer& rec)

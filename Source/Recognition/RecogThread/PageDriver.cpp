@@ -115,26 +115,29 @@ int CPageRecognizer::RecognizePage(RecogPageRequest& request, IScoreProgress* pP
     // 4. Staves and systems over the bits after the header and its palette.
     const auto* pBits = reinterpret_cast<const std::uint8_t*>(pHeader) + pHeader->biSize + 2 * sizeof(RGBQUAD);
     const int nFound = FindStaves(*this, pBits);
-    if (nFound && Staves()) {
-        if (Staves()->skew != 0 && request.nFirstAttempt) {
-            // 5. Reported back: the worker turns the page and runs it again.
-            request.nReportedSkew = Staves()->skew;
-        } else if (pResult) {
-            // 6. The page in the page result, its barlines and systems.
-            pResult->StartPage(request.strFileName, request.nPageNumber, format, nDpi);
-            bStarted = true;
-            if (GetBarlines(*this)) {
-                pResult->AddSystems(*Staves());
-                // 7. Barline alignment.
-                AlignSystemBarlines(*this, *pResult);
-                // 8. Barline items.
-                AddBarlineItems(*this);
-                // 9. Ossias.
-                if (GetAppSettingBool(kSettingRecogniseOssias) && Staves())
-                    OssiaPass(*Staves(), m_pBarlines, pResult);
-                // 10. Symbols.
-                nResult = RecognizeSigns(*this, request, pProgress) != 0 ? 1 : 0;
-            }
+    int nSkew = nFound && Staves() ? Staves()->skew : 0;
+    // Thin lines on a turned page make no long runs, and staff detection
+    // finds no stave (or one) to measure the skew by: the rows' runs tell it.
+    if (nSkew == 0 && request.nFirstAttempt && (!nFound || !Staves() || Staves()->count < 2))
+        nSkew = EstimateRowSkew(m_runPage);
+    if (nSkew != 0 && request.nFirstAttempt) {
+        // 5. Reported back: the worker turns the page and runs it again.
+        request.nReportedSkew = nSkew;
+    } else if (nFound && Staves() && pResult) {
+        // 6. The page in the page result, its barlines and systems.
+        pResult->StartPage(request.strFileName, request.nPageNumber, format, nDpi);
+        bStarted = true;
+        if (GetBarlines(*this)) {
+            pResult->AddSystems(*Staves());
+            // 7. Barline alignment.
+            AlignSystemBarlines(*this, *pResult);
+            // 8. Barline items.
+            AddBarlineItems(*this);
+            // 9. Ossias.
+            if (GetAppSettingBool(kSettingRecogniseOssias) && Staves())
+                OssiaPass(*Staves(), m_pBarlines, pResult);
+            // 10. Symbols.
+            nResult = RecognizeSigns(*this, request, pProgress) != 0 ? 1 : 0;
         }
     }
     // 11.

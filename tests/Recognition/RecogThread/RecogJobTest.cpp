@@ -536,6 +536,70 @@ TEST_F(RecogJobTest, ASkewedPageIsTurnedOnceAndRecognised)
     EXPECT_EQ(PartShapes(wholeScore), (std::vector<std::pair<int, int>>{{Bars(turned), 2}}));
 }
 
+TEST_F(RecogJobTest, AToppledPageWithThinStaffLinesIsTurnedAndRecognised)
+{
+    struct Case
+    {
+        const char* name;
+        double rotation; // degrees
+        bool turned;     // the first attempt reports a skew
+    };
+    // Lines of one or two pixels on a page turned by a degree and a half run
+    // through the rows in short pieces: staff detection finds no stave whose
+    // drift would tell the skew.
+    const Case cases[] = {
+        {"turned down to the right", 1.5, true},
+        {"turned up to the right", -1.5, true},
+        {"level", 0, false},
+    };
+    static const std::vector<omrkit::PageSpec> s_pages = omrkit::StandardPages();
+    const omrkit::PageSpec* pPiano = omrkit::FindPage(s_pages, "piano");
+    ASSERT_NE(pPiano, nullptr);
+    omrkit::PageSpec spec = *pPiano;
+    spec.lineThickness = 1.5;
+    for (const Case& c : cases) {
+        omrkit::Variant variant;
+        variant.name = "test";
+        variant.rotation = c.rotation;
+        const omrkit::RenderedPage page = omrkit::Render(spec, variant);
+        const std::string path = WriteTiff(std::string("thin-") + c.name + ".tif", {page.bilevel.get()});
+
+        CRecogList list;
+        CRecogPage* pPage = list.Append(path.c_str(), 1);
+        CScore pageScore;
+        pageScore.UseOwnIdCounter(0);
+        CRecogPageResult result(&pageScore, nullptr);
+        result.StartPart();
+        CRecogThread worker(nullptr, 0);
+        worker.m_pPageResult = &result;
+        CScore score;
+        CRecogJobEngine job(&score, &list, 1);
+        RecogPageRequest request;
+        request.pPage = pPage;
+        ASSERT_TRUE(job.PreparePage(request, worker)) << c.name;
+        request.nFirstAttempt = 1;
+        EXPECT_EQ(worker.Recognizer().RecognizePage(request, nullptr), c.turned ? 0 : 1) << c.name;
+        if (c.turned) {
+            // Turned back by the angle it was turned by, within a tenth of a degree.
+            ASSERT_NE(request.nReportedSkew, 0) << c.name;
+            EXPECT_NEAR(SkewRotationDegrees(request.nReportedSkew), -c.rotation, 0.1) << c.name;
+            EXPECT_EQ(result.GetStatistics().systemsAdded, 0) << c.name;
+        } else {
+            EXPECT_EQ(request.nReportedSkew, 0) << c.name;
+        }
+        job.ReleasePageImages(request, worker);
+        result.EndPart();
+
+        // Through the job, as the program runs it.
+        CRecogList whole;
+        whole.Append(path.c_str(), 1);
+        CScore wholeScore;
+        CRecogJobEngine wholeJob(&wholeScore, &whole, 1);
+        ASSERT_TRUE(wholeJob.Run(nullptr)) << c.name;
+        EXPECT_EQ(PartShapes(wholeScore), (std::vector<std::pair<int, int>>{{Bars(page), 2}})) << c.name;
+    }
+}
+
 TEST_F(RecogJobTest, ALastSystemEndingLeftOfThePageMiddleIsRead)
 {
     struct Case
