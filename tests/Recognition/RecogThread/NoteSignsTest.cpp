@@ -413,6 +413,47 @@ TEST_F(NoteSignsTest, DISABLED_StaccatoAboveANoteReachesItsStem)
     EXPECT_EQ(page.marks[0].bytes[0], -1) << "staccato";
 }
 
+// A thin staff line of a page turned back from a slant steps between two
+// rows: a stretch of both rows, then the lower row, then the upper one, and
+// neither row is black across a head's width. Such lines, drawn level, over
+// and under quarters on the lines: no stretch of a line is a tenuto.
+TEST_F(NoteSignsTest, AStaffLineSteppingBetweenRowsIsNoTenuto)
+{
+    omrkit::PageSpec spec;
+    spec.name = "steppedlines";
+    Staff a(600);
+    // The kit's own lines are left out (a gap over the whole staff).
+    a.s.codaFrom = a.s.left;
+    a.s.codaTo = a.s.right;
+    for (int line = 0; line < 5; ++line) {
+        const double y = Y(2 * line);
+        for (double x = a.s.left; x + 38 <= a.s.right; x += 38) {
+            a.s.ink.push_back(InkSpec{0, x, y, 27, 2, false});
+            a.s.ink.push_back(InkSpec{0, x + 27, y + 1, 6, 1, false});
+            a.s.ink.push_back(InkSpec{0, x + 33, y, 5, 1, false});
+        }
+    }
+    double x = 300;
+    for (int k = 0; k < 16; ++k) {
+        const int p = 2 + 2 * (k % 3);
+        a.Head(x, p);
+        if (p < 4)
+            a.StemDown(x, p, Y(p + 7));
+        else
+            a.StemUp(x, p, Y(p - 7));
+        x += 120;
+    }
+    a.s.barlines = {{x, omrkit::BarKind::Single}, {2346, omrkit::BarKind::Single}};
+    spec.systems.push_back(a.s);
+
+    CScore score;
+    Recognize(spec, score);
+    const Page page = Read(score);
+    ASSERT_EQ(page.notes.size(), 16u);
+    for (std::size_t i = 0; i < page.marks.size(); ++i)
+        EXPECT_FALSE(page.marks[i].AnyAbove() || page.marks[i].AnyBelow()) << "note " << i;
+}
+
 // Quarters with their stems down to just above a line of lyrics: the
 // letters under the stems (the round top of an s, a v, an o) are no marks.
 TEST_F(NoteSignsTest, LyricsUnderTheStemsYieldNoMarks)

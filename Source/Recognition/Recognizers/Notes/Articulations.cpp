@@ -475,6 +475,43 @@ int CPageRecognizer::FindBracketShape(const ShortRect& rect, int n, std::int16_t
     return 0;
 }
 
+namespace {
+
+// A staff line turned by a fraction of a degree steps from row to row, and
+// none of its rows is black across the window: a few neighbouring rows, none
+// black across it alone, that are black across it together are the line
+// too. rows holds the window's row counts, 0 for the staff lines found.
+void DropSteppedLineRows(const CPageRecognizer& rec, const ShortRect& r, int T, std::vector<int>& rows)
+{
+    const int w = r.right - r.left, count = int(rows.size());
+    const int most = std::max(2, T / 5 + 2);
+    std::vector<char> line(static_cast<std::size_t>(count), 0);
+    std::vector<char> mask(static_cast<std::size_t>(w));
+    for (int i = 0; i + 1 < count; ++i) {
+        int sum = 0;
+        for (int k = 1; k <= most && i + k <= count && rows[i + k - 1] > 0; ++k) {
+            sum += rows[i + k - 1];
+            if (k < 2 || sum < w - 2)
+                continue;
+            std::fill(mask.begin(), mask.end(), char(0));
+            for (int y = r.top + i; y < r.top + i + k; ++y)
+                rec.m_runPage.ForEachRowRun(y, [&](int start, int end) {
+                    for (int x = std::max<int>(start, r.left); x < std::min<int>(end, r.right); ++x)
+                        mask[std::size_t(x - r.left)] = 1;
+                });
+            if (std::count(mask.begin(), mask.end(), char(1)) >= w - 2) {
+                std::fill(line.begin() + i, line.begin() + i + k, char(1));
+                break;
+            }
+        }
+    }
+    for (int i = 0; i < count; ++i)
+        if (line[std::size_t(i)])
+            rows[std::size_t(i)] = 0;
+}
+
+} // namespace
+
 int FindDashShape(const CPageRecognizer& rec, const ShortRect& rect, int T, int n, std::int16_t*, std::int16_t*,
                   ShortRect& out, bool below)
 {
@@ -488,6 +525,7 @@ int FindDashShape(const CPageRecognizer& rec, const ShortRect& rect, int T, int 
         rows[y - r.top] = c >= w - 2 ? 0 : c;
     }
     const int count = int(rows.size());
+    DropSteppedLineRows(rec, r, T, rows);
     int first = -1, end = -1;
     for (int k = 0; k < count; ++k) {
         const int idx = below ? k : count - 1 - k;
