@@ -454,6 +454,33 @@ TEST_F(NoteSignsTest, AStaffLineSteppingBetweenRowsIsNoTenuto)
         EXPECT_FALSE(page.marks[i].AnyAbove() || page.marks[i].AnyBelow()) << "note " << i;
 }
 
+// Half notes from the second line to the fourth, stems up, at 200 dpi: the
+// note's box can leave out the lowest rows of the head's rim, a dash of a
+// head's width just under the box that is no tenuto.
+TEST_F(NoteSignsTest, TheRimOfAHollowHeadIsNoTenuto)
+{
+    omrkit::PageSpec spec;
+    spec.name = "rims";
+    spec.height = 700;
+    Staff a(300);
+    double x = 300;
+    for (int k = 0; k < 12; ++k) {
+        const int p = 2 + k % 5;
+        a.s.glyphs.push_back(GlyphSpec{0x4F, 169, 0, x, double(p)});
+        a.StemUp(x, p, Y(p - 7), kSpace * 1.41);
+        x += 140;
+    }
+    a.s.barlines = {{x, omrkit::BarKind::Single}, {2346, omrkit::BarKind::Single}};
+    spec.systems.push_back(a.s);
+
+    CScore score;
+    Recognize(spec, score, 200);
+    const Page page = Read(score);
+    ASSERT_EQ(page.notes.size(), 12u);
+    for (std::size_t i = 0; i < page.marks.size(); ++i)
+        EXPECT_FALSE(page.marks[i].AnyAbove() || page.marks[i].AnyBelow()) << "note " << i;
+}
+
 // Quarters with their stems down to just above a line of lyrics: the
 // letters under the stems (the round top of an s, a v, an o) are no marks.
 TEST_F(NoteSignsTest, LyricsUnderTheStemsYieldNoMarks)

@@ -596,6 +596,13 @@ int FindDashShape(const CPageRecognizer& rec, const ShortRect& rect, int T, int 
         }
     if (2 * h * dw >= 3 * sum)
         return 0;
+    // A dash stands apart from its note: ink of it that goes on into the
+    // note's box is the head's rim, which the box can miss by a row.
+    for (int x = x0; x < x1; ++x) {
+        Span s;
+        if (ColumnRun(rec, x, below ? first : end - 1, s) && (below ? s.a < rect.top : s.b > rect.bottom))
+            return 0;
+    }
     SetRect16(out, x0, first, x1, end);
     return 1;
 }
