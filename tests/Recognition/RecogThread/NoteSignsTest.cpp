@@ -131,6 +131,16 @@ protected:
         Recognize(spec, score, dpi);
         return Read(score);
     }
+    // The page read as nNotes notes, none with a mark.
+    void ExpectUnmarkedNotes(const omrkit::PageSpec& spec, std::size_t nNotes, int dpi = 300)
+    {
+        CScore score;
+        Recognize(spec, score, dpi);
+        const Page page = Read(score);
+        ASSERT_EQ(page.notes.size(), nNotes);
+        for (std::size_t i = 0; i < page.marks.size(); ++i)
+            EXPECT_FALSE(page.marks[i].AnyAbove() || page.marks[i].AnyBelow()) << "note " << i;
+    }
 };
 
 // A 6/8 time signature, then a chord of three heads a fifth apart (D4, A4, E5)
@@ -446,12 +456,7 @@ TEST_F(NoteSignsTest, AStaffLineSteppingBetweenRowsIsNoTenuto)
     a.s.barlines = {{x, omrkit::BarKind::Single}, {2346, omrkit::BarKind::Single}};
     spec.systems.push_back(a.s);
 
-    CScore score;
-    Recognize(spec, score);
-    const Page page = Read(score);
-    ASSERT_EQ(page.notes.size(), 16u);
-    for (std::size_t i = 0; i < page.marks.size(); ++i)
-        EXPECT_FALSE(page.marks[i].AnyAbove() || page.marks[i].AnyBelow()) << "note " << i;
+    ExpectUnmarkedNotes(spec, 16);
 }
 
 // Half notes from the second line to the fourth, stems up, at 200 dpi: the
@@ -473,12 +478,7 @@ TEST_F(NoteSignsTest, TheRimOfAHollowHeadIsNoTenuto)
     a.s.barlines = {{x, omrkit::BarKind::Single}, {2346, omrkit::BarKind::Single}};
     spec.systems.push_back(a.s);
 
-    CScore score;
-    Recognize(spec, score, 200);
-    const Page page = Read(score);
-    ASSERT_EQ(page.notes.size(), 12u);
-    for (std::size_t i = 0; i < page.marks.size(); ++i)
-        EXPECT_FALSE(page.marks[i].AnyAbove() || page.marks[i].AnyBelow()) << "note " << i;
+    ExpectUnmarkedNotes(spec, 12, 200);
 }
 
 // Quarters with their stems down to just above a line of lyrics: the

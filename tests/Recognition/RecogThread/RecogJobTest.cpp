@@ -44,6 +44,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace recogjobtest {
@@ -144,6 +145,46 @@ protected:
         for (const QJsonValue& b : page.truth["barlines"].toArray())
             n += b.toObject()["kind"].toString() != QLatin1String("opening");
         return n;
+    }
+
+    // A page of its own file prepared by the job and run once through the
+    // page driver as a first attempt, which may report a skew.
+    struct FirstAttempt
+    {
+        explicit FirstAttempt(const std::string& path)
+            : pPage(list.Append(path.c_str(), 1)), result((pageScore.UseOwnIdCounter(0), &pageScore), nullptr),
+              worker(nullptr, 0), job(&score, &list, 1)
+        {
+            result.StartPart();
+            worker.m_pPageResult = &result;
+            request.pPage = pPage;
+        }
+        bool Prepare() { return job.PreparePage(request, worker); }
+        int Recognize()
+        {
+            request.nFirstAttempt = 1;
+            return worker.Recognizer().RecognizePage(request, nullptr);
+        }
+
+        CRecogList list;
+        CRecogPage* pPage;
+        CScore pageScore;
+        CRecogPageResult result;
+        CRecogThread worker;
+        CScore score;
+        CRecogJobEngine job;
+        RecogPageRequest request;
+    };
+
+    // The page file through the whole job: systems and staves of its parts.
+    static std::vector<std::pair<int, int>> RecognizedShapes(const std::string& path)
+    {
+        CRecogList whole;
+        whole.Append(path.c_str(), 1);
+        CScore wholeScore;
+        CRecogJobEngine wholeJob(&wholeScore, &whole, 1);
+        EXPECT_TRUE(wholeJob.Run(nullptr));
+        return PartShapes(wholeScore);
     }
 
     // Systems (bars of the part) and staves of every part of the score.
@@ -494,21 +535,13 @@ TEST_F(RecogJobTest, ASkewedPageIsTurnedOnceAndRecognised)
     const std::string path = WriteTiff("turned.tif", {turned.bilevel.get()});
 
     // The driver reports the skew on the first attempt only.
-    CRecogList list;
-    CRecogPage* pPage = list.Append(path.c_str(), 1);
-    CScore pageScore;
-    pageScore.UseOwnIdCounter(0);
-    CRecogPageResult result(&pageScore, nullptr);
-    result.StartPart();
-    CRecogThread worker(nullptr, 0);
-    worker.m_pPageResult = &result;
-    CScore score;
-    CRecogJobEngine job(&score, &list, 1);
-    RecogPageRequest request;
-    request.pPage = pPage;
-    ASSERT_TRUE(job.PreparePage(request, worker));
-    request.nFirstAttempt = 1;
-    EXPECT_EQ(worker.Recognizer().RecognizePage(request, nullptr), 0);
+    FirstAttempt first(path);
+    CRecogPageResult& result = first.result;
+    CRecogThread& worker = first.worker;
+    CRecogJobEngine& job = first.job;
+    RecogPageRequest& request = first.request;
+    ASSERT_TRUE(first.Prepare());
+    EXPECT_EQ(first.Recognize(), 0);
     const int nSkew = request.nReportedSkew;
     ASSERT_NE(nSkew, 0) << "a page turned by one degree is skewed";
     EXPECT_EQ(result.GetStatistics().systemsAdded, 0) << "nothing is added before the skew report";
@@ -517,7 +550,7 @@ TEST_F(RecogJobTest, ASkewedPageIsTurnedOnceAndRecognised)
     ASSERT_TRUE(job.RotateAndReloadPage(request, worker, nSkew));
     ASSERT_NE(request.ocrImages.pix, nullptr);
     EXPECT_NE(request.ocrImages.pix, pBefore) << "the text engine's copy is turned with the page";
-    EXPECT_EQ(request.ocrImages.pix, pPage->GetTesseractCopy()->Get());
+    EXPECT_EQ(request.ocrImages.pix, first.pPage->GetTesseractCopy()->Get());
     request.nFirstAttempt = 0;
     request.nReportedSkew = 0;
     EXPECT_EQ(worker.Recognizer().RecognizePage(request, nullptr), 1);
@@ -528,12 +561,7 @@ TEST_F(RecogJobTest, ASkewedPageIsTurnedOnceAndRecognised)
     result.EndPart();
 
     // Through the job.
-    CRecogList whole;
-    whole.Append(path.c_str(), 1);
-    CScore wholeScore;
-    CRecogJobEngine wholeJob(&wholeScore, &whole, 1);
-    ASSERT_TRUE(wholeJob.Run(nullptr));
-    EXPECT_EQ(PartShapes(wholeScore), (std::vector<std::pair<int, int>>{{Bars(turned), 2}}));
+    EXPECT_EQ(RecognizedShapes(path), (std::vector<std::pair<int, int>>{{Bars(turned), 2}}));
 }
 
 TEST_F(RecogJobTest, AToppledPageWithThinStaffLinesIsTurnedAndRecognised)
@@ -564,39 +592,23 @@ TEST_F(RecogJobTest, AToppledPageWithThinStaffLinesIsTurnedAndRecognised)
         const omrkit::RenderedPage page = omrkit::Render(spec, variant);
         const std::string path = WriteTiff(std::string("thin-") + c.name + ".tif", {page.bilevel.get()});
 
-        CRecogList list;
-        CRecogPage* pPage = list.Append(path.c_str(), 1);
-        CScore pageScore;
-        pageScore.UseOwnIdCounter(0);
-        CRecogPageResult result(&pageScore, nullptr);
-        result.StartPart();
-        CRecogThread worker(nullptr, 0);
-        worker.m_pPageResult = &result;
-        CScore score;
-        CRecogJobEngine job(&score, &list, 1);
-        RecogPageRequest request;
-        request.pPage = pPage;
-        ASSERT_TRUE(job.PreparePage(request, worker)) << c.name;
-        request.nFirstAttempt = 1;
-        EXPECT_EQ(worker.Recognizer().RecognizePage(request, nullptr), c.turned ? 0 : 1) << c.name;
+        FirstAttempt first(path);
+        ASSERT_TRUE(first.Prepare()) << c.name;
+        EXPECT_EQ(first.Recognize(), c.turned ? 0 : 1) << c.name;
+        const int nSkew = first.request.nReportedSkew;
         if (c.turned) {
             // Turned back by the angle it was turned by, within a tenth of a degree.
-            ASSERT_NE(request.nReportedSkew, 0) << c.name;
-            EXPECT_NEAR(SkewRotationDegrees(request.nReportedSkew), -c.rotation, 0.1) << c.name;
-            EXPECT_EQ(result.GetStatistics().systemsAdded, 0) << c.name;
+            ASSERT_NE(nSkew, 0) << c.name;
+            EXPECT_NEAR(SkewRotationDegrees(nSkew), -c.rotation, 0.1) << c.name;
+            EXPECT_EQ(first.result.GetStatistics().systemsAdded, 0) << c.name;
         } else {
-            EXPECT_EQ(request.nReportedSkew, 0) << c.name;
+            EXPECT_EQ(nSkew, 0) << c.name;
         }
-        job.ReleasePageImages(request, worker);
-        result.EndPart();
+        first.job.ReleasePageImages(first.request, first.worker);
+        first.result.EndPart();
 
         // Through the job, as the program runs it.
-        CRecogList whole;
-        whole.Append(path.c_str(), 1);
-        CScore wholeScore;
-        CRecogJobEngine wholeJob(&wholeScore, &whole, 1);
-        ASSERT_TRUE(wholeJob.Run(nullptr)) << c.name;
-        EXPECT_EQ(PartShapes(wholeScore), (std::vector<std::pair<int, int>>{{Bars(page), 2}})) << c.name;
+        EXPECT_EQ(RecognizedShapes(path), (std::vector<std::pair<int, int>>{{Bars(page), 2}})) << c.name;
     }
 }
 
