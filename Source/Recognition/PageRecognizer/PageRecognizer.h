@@ -383,6 +383,10 @@ public:
     void TestThinStems();
     void FindAllStemNotes();
     void GraceNotePass();
+    // The grace-note search beside the whole notes the dispatcher found.
+    void GraceNotesBesideWholeNotes();
+    // A grace note left of stem j of the stave, taking the notes under it.
+    bool TakeGraceNoteBeside(CLocStave& stave, int j);
     void BeamPass();
     void DropNotelessStems();
     int DecideSharedStem(int i, int j, int i2, int k);

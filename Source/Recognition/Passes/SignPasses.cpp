@@ -525,6 +525,32 @@ void CPageRecognizer::FindAllStemNotes()
     }
 }
 
+bool CPageRecognizer::TakeGraceNoteBeside(CLocStave& stave, int j)
+{
+    CLocStem copy(stave.GetStem(j));
+    if (GraceNoteBesideStem(*this, stave, copy) != 1)
+        return false;
+    for (int g = 0; g < m_pGraceNotes->GetCount(); ++g) {
+        const CLocMgr::TLocMgrData& item = m_pGraceNotes->GetItem(g);
+        CLocStave* pA = StavePtr(item.key);
+        if (!pA)
+            continue;
+        const RectXYWH ir(item.rect);
+        for (int k = pA->StemCount() - 1; k >= 0; --k) {
+            CLocStem& st = pA->GetStem(k);
+            for (int nn = st.m_nNotes - 1; nn >= 0; --nn) {
+                const RectXYWH hr(st.m_notes[nn].headRect);
+                const long long a = std::min<long long>(1LL * hr.width * hr.height, 1LL * ir.width * ir.height);
+                if (a > 0 && 1000LL * IntersectionArea(hr, ir) / a > 499)
+                    st.RemoveNote(nn, true);
+            }
+            if (st.m_nNotes == 0)
+                RemoveStem(item.key, k);
+        }
+    }
+    return true;
+}
+
 void CPageRecognizer::GraceNotePass()
 {
     if (!m_pGraceNotes)
@@ -532,29 +558,23 @@ void CPageRecognizer::GraceNotePass()
     try {
         for (int i = 0; i < StaveCount(); ++i) {
             CLocStave& stave = *m_staves[i];
-            for (int j = 0; j < stave.StemCount(); ++j) {
-                CLocStem copy(stave.GetStem(j));
-                if (GraceNoteBesideStem(*this, stave, copy) != 1)
-                    continue;
-                for (int g = 0; g < m_pGraceNotes->GetCount(); ++g) {
-                    const CLocMgr::TLocMgrData& item = m_pGraceNotes->GetItem(g);
-                    CLocStave* pA = StavePtr(item.key);
-                    if (!pA)
-                        continue;
-                    const RectXYWH ir(item.rect);
-                    for (int k = pA->StemCount() - 1; k >= 0; --k) {
-                        CLocStem& st = pA->GetStem(k);
-                        for (int nn = st.m_nNotes - 1; nn >= 0; --nn) {
-                            const RectXYWH hr(st.m_notes[nn].headRect);
-                            const long long a = std::min<long long>(1LL * hr.width * hr.height, 1LL * ir.width * ir.height);
-                            if (a > 0 && 1000LL * IntersectionArea(hr, ir) / a > 499)
-                                st.RemoveNote(nn, true);
-                        }
-                        if (st.m_nNotes == 0)
-                            RemoveStem(item.key, k);
-                    }
-                }
-            }
+            for (int j = 0; j < stave.StemCount(); ++j)
+                TakeGraceNoteBeside(stave, j);
+        }
+    } catch (const CLocExc&) {
+    }
+}
+
+void CPageRecognizer::GraceNotesBesideWholeNotes()
+{
+    if (!m_pGraceNotes)
+        return;
+    try {
+        for (int i = 0; i < StaveCount(); ++i) {
+            CLocStave& stave = *m_staves[i];
+            for (int j = 0; j < stave.StemCount(); ++j)
+                if (stave.GetStem(j).m_nWhole)
+                    TakeGraceNoteBeside(stave, j);
         }
     } catch (const CLocExc&) {
     }
@@ -1384,6 +1404,8 @@ void CPageRecognizer::DispatchCandidates(RecogPageRequest& request, const StaveL
     (void)staves;
     (void)request;
     DispatchPageCandidates(pProgress);
+    // Whole notes come from the dispatcher, after the grace-note pass.
+    GraceNotesBesideWholeNotes();
     if (m_pRests)
         m_pRests->Sort();
     if (m_pKeySigns)

@@ -414,6 +414,34 @@ TEST_F(DurationsTest, BeamedNotesWithShortStemsAreNoGraceNotes)
     }
 }
 
+// A grace note (the font's head and slashed flag at 3/4 size on a short
+// stem) left of a whole note and one left of a quarter. Whole notes come
+// from the candidate dispatcher, after the grace-note pass beside stems.
+TEST_F(DurationsTest, AGraceNoteBeforeAWholeNote)
+{
+    omrkit::PageSpec page;
+    page.name = "gracewhole";
+    page.height = 700;
+    Notes a(300);
+    constexpr double kSize = 0.75, kLength = 55;
+    // The grace note's stem at x (its right edge) rises from its head at
+    // position 3, the head left of it.
+    auto grace = [&](double x) {
+        const double head = Y(3);
+        a.s.ink.push_back(InkSpec{0, x - 2.5, head - kLength, 2.5, kLength, false});
+        a.s.glyphs.push_back(GlyphSpec{0x4D, 0, 0, x - 1.265625 * kSpace * kSize, 3, Anchor::Centre, kSize});
+        a.s.glyphs.push_back(GlyphSpec{0x3A, 0, 0, x - 2.5 - 0.56 * kSpace * kSize, (head - kLength) / (kSpace / 2),
+                                       Anchor::Top, kSize});
+    };
+    grace(600);
+    a.s.glyphs.push_back(GlyphSpec{0xE1, 97, 0, 600 + 0.6 * kSpace, 4});
+    grace(1176.5);
+    a.Quarter(1200);
+    a.s.barlines = {{2346, omrkit::BarKind::Single}};
+    page.systems.push_back(a.s);
+    EXPECT_EQ(Text(Recognize(page)), "g 64x1 g 16x1 ");
+}
+
 // Still missing: two beamed grace notes (small heads, short stems, a thin
 // beam) close left of a quarter are lost, grace notes and all: the grace
 // search beside the quarter finds one short stem, and no pass reads a
