@@ -382,9 +382,9 @@ public:
     void DropBeamCoveredCandidates();
     void TestThinStems();
     void FindAllStemNotes();
-    void GraceNotePass();
-    // The grace-note search beside the whole notes the dispatcher found.
-    void GraceNotesBesideWholeNotes();
+    // The grace-note search beside every stem, or beside the whole notes
+    // only (those the dispatcher found after the pass).
+    void GraceNotePass(bool bWholeNotes = false);
     // A grace note left of stem j of the stave, taking the notes under it.
     bool TakeGraceNoteBeside(CLocStave& stave, int j);
     void BeamPass();

@@ -551,7 +551,7 @@ bool CPageRecognizer::TakeGraceNoteBeside(CLocStave& stave, int j)
     return true;
 }
 
-void CPageRecognizer::GraceNotePass()
+void CPageRecognizer::GraceNotePass(bool bWholeNotes)
 {
     if (!m_pGraceNotes)
         return;
@@ -559,21 +559,7 @@ void CPageRecognizer::GraceNotePass()
         for (int i = 0; i < StaveCount(); ++i) {
             CLocStave& stave = *m_staves[i];
             for (int j = 0; j < stave.StemCount(); ++j)
-                TakeGraceNoteBeside(stave, j);
-        }
-    } catch (const CLocExc&) {
-    }
-}
-
-void CPageRecognizer::GraceNotesBesideWholeNotes()
-{
-    if (!m_pGraceNotes)
-        return;
-    try {
-        for (int i = 0; i < StaveCount(); ++i) {
-            CLocStave& stave = *m_staves[i];
-            for (int j = 0; j < stave.StemCount(); ++j)
-                if (stave.GetStem(j).m_nWhole)
+                if (!bWholeNotes || stave.GetStem(j).m_nWhole)
                     TakeGraceNoteBeside(stave, j);
         }
     } catch (const CLocExc&) {
@@ -1405,7 +1391,7 @@ void CPageRecognizer::DispatchCandidates(RecogPageRequest& request, const StaveL
     (void)request;
     DispatchPageCandidates(pProgress);
     // Whole notes come from the dispatcher, after the grace-note pass.
-    GraceNotesBesideWholeNotes();
+    GraceNotePass(true);
     if (m_pRests)
         m_pRests->Sort();
     if (m_pKeySigns)
