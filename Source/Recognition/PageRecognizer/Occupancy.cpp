@@ -128,6 +128,25 @@ bool CPageRecognizer::InsideLeadingSymbol(const CRect& r) const
     return false;
 }
 
+bool CPageRecognizer::BeforeLeadingSignature(const CRect& r, int nStave) const
+{
+    const StaveRecord* pStave = nStave >= 0 && nStave < StaveCount() ? m_staves[nStave]->Record() : nullptr;
+    if (!pStave)
+        return false;
+    const int left = pStave->w[kSwLeft], s = pStave->w[kSwSpacing];
+    for (const CLocMgr* pMgr :
+         {static_cast<const CLocMgr*>(m_pKeySigns.get()), static_cast<const CLocMgr*>(m_pTimeSigns.get())}) {
+        for (int i = 0; pMgr && i < pMgr->GetCount(); ++i) {
+            const CLocMgr::TLocMgrData& item = pMgr->GetItem(i);
+            // A clef is some three spacings wide: the signature that opens
+            // the line begins within eight of its start.
+            if (item.key == nStave && item.rect.left < left + 8 * s && r.left >= left && r.right <= item.rect.left)
+                return true;
+        }
+    }
+    return false;
+}
+
 bool CPageRecognizer::MeetsNoteHead(const CRect& r) const
 {
     for (int k = 0; k < StaveCount(); ++k) {

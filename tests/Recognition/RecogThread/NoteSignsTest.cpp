@@ -268,6 +268,39 @@ TEST_F(NoteSignsTest, AKeySignatureBeforeANoteStaysTheKey)
     EXPECT_EQ(pFirst->GetKeySignatureChunk()->GetMidiKey(), 2);
 }
 
+// Nothing in a clef's place before the key signature that opens a line is
+// a rest: a clef that the clef scans cannot read (a rest's glyph stands for
+// it here) is left to the candidates. A rest after the key is read.
+TEST_F(NoteSignsTest, NoRestStandsBeforeTheKeySignatureThatOpensALine)
+{
+    omrkit::PageSpec spec;
+    spec.name = "clefplace";
+    spec.height = 700;
+    Staff a(300);
+    a.Glyph(0x63, 225, 4, Anchor::Bottom);
+    double x = 295;
+    for (double p : {0.0, 3.0}) {
+        a.Glyph(kSharp, x, p);
+        x += GlyphWidth(kSharp) + 0.3 * kSpace;
+    }
+    a.Head(x + 1.2 * kSpace, 3);
+    a.StemDown(x + 1.2 * kSpace, 3, Y(10));
+    a.Glyph(0x63, 600, 4, Anchor::Bottom);
+    a.s.barlines = {{800, omrkit::BarKind::Single}, {2346, omrkit::BarKind::Single}};
+    spec.systems.push_back(a.s);
+
+    CScore score;
+    Recognize(spec, score);
+    const Page page = Read(score);
+    EXPECT_EQ(page.notes.size(), 1u);
+    EXPECT_EQ(page.rests.size(), 1u);
+    const CSystemManager* pManager = score.GetPartCount() > 0 ? score.GetPart(0)->GetManager() : nullptr;
+    ASSERT_TRUE(pManager && pManager->GetSystemCount() > 0);
+    const CMeasure* pFirst = pManager->GetSystem(0)->GetMeasure(0);
+    ASSERT_TRUE(pFirst && pFirst->GetKeySignatureChunk());
+    EXPECT_EQ(pFirst->GetKeySignatureChunk()->GetMidiKey(), 2);
+}
+
 // Seven flats after the treble and the bass clef of a two-stave system,
 // each key followed by a note: the seventh flat, F in the treble's lowest
 // space and below the bass stave, belongs to the key.

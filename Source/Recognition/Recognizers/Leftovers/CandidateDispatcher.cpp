@@ -617,12 +617,14 @@ void CLocCandidateDispatcher::NetPasses()
                     // Not on a note head the stems or this run's whole-note
                     // search found (part of a whole note or of a chord), nor
                     // on a grace note (its flag and slash stay on the page),
-                    // nor against a clef (a piece its box left out), neither
-                    // the box the net saw nor the rest it made of it.
+                    // nor against a clef (a piece its box left out) or in a
+                    // clef's place before the line's key or time signature,
+                    // neither the box the net saw nor the rest it made of it.
                     auto claimed = [&](const CRect& r) {
                         return rec.MeetsNoteHead(r) || MeetsPendingHead(r) ||
                                (rec.m_pGraceNotes && rec.m_pGraceNotes->FindOverlappingItem(r) >= 0) ||
-                               (rec.m_pClefs && rec.m_pClefs->FindOverlappingItem(r) >= 0);
+                               (rec.m_pClefs && rec.m_pClefs->FindOverlappingItem(r) >= 0) ||
+                               rec.BeforeLeadingSignature(r, t);
                     };
                     if (res.width != 0 && res.height != 0 && !claimed(found) && !claimed(b.Rect())) {
                         bRemove = true;
@@ -687,7 +689,7 @@ void CLocCandidateDispatcher::NetPasses()
 bool CLocCandidateDispatcher::ClassifyComponent(CRect& r)
 {
     const int t = NearestStave(r);
-    if (m_pRest) {
+    if (m_pRest && !(m_pRec && m_pRec->BeforeLeadingSignature(r, t))) {
         CRect q = r;
         int value = 0, confidence = 0;
         if (m_pRest->IsRest(q, t, value, confidence)) {
