@@ -134,13 +134,25 @@ bool CPageRecognizer::BeforeLeadingSignature(const CRect& r, int nStave) const
     if (!pStave)
         return false;
     const int left = pStave->w[kSwLeft], s = pStave->w[kSwSpacing];
+    if (r.left < left)
+        return false;
+    // The staves of the system: their opening signatures stand in one column.
+    auto flags = [this](int k) {
+        const StaveRecord* p = m_staves[k]->Record();
+        return p ? p->w[kSwSystem] : 0;
+    };
+    int first = nStave, last = nStave;
+    while (first > 0 && (flags(first) & 8))
+        --first;
+    while (last + 1 < StaveCount() && (flags(last) & 4))
+        ++last;
     for (const CLocMgr* pMgr :
          {static_cast<const CLocMgr*>(m_pKeySigns.get()), static_cast<const CLocMgr*>(m_pTimeSigns.get())}) {
         for (int i = 0; pMgr && i < pMgr->GetCount(); ++i) {
             const CLocMgr::TLocMgrData& item = pMgr->GetItem(i);
             // A clef is some three spacings wide: the signature that opens
             // the line begins within eight of its start.
-            if (item.key == nStave && item.rect.left < left + 8 * s && r.left >= left && r.right <= item.rect.left)
+            if (item.key >= first && item.key <= last && item.rect.left < left + 8 * s && r.right <= item.rect.left)
                 return true;
         }
     }

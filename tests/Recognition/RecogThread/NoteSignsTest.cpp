@@ -270,35 +270,47 @@ TEST_F(NoteSignsTest, AKeySignatureBeforeANoteStaysTheKey)
 
 // Nothing in a clef's place before the key signature that opens a line is
 // a rest: a clef that the clef scans cannot read (a rest's glyph stands for
-// it here) is left to the candidates. A rest after the key is read.
+// it here) is left to the candidates. The key may be read on another stave
+// of the system only, as when that clef is not read and so neither is its
+// key. A rest after the key is read.
 TEST_F(NoteSignsTest, NoRestStandsBeforeTheKeySignatureThatOpensALine)
 {
-    omrkit::PageSpec spec;
-    spec.name = "clefplace";
-    spec.height = 700;
-    Staff a(300);
-    a.Glyph(0x63, 225, 4, Anchor::Bottom);
-    double x = 295;
-    for (double p : {0.0, 3.0}) {
-        a.Glyph(kSharp, x, p);
-        x += GlyphWidth(kSharp) + 0.3 * kSpace;
-    }
-    a.Head(x + 1.2 * kSpace, 3);
-    a.StemDown(x + 1.2 * kSpace, 3, Y(10));
-    a.Glyph(0x63, 600, 4, Anchor::Bottom);
-    a.s.barlines = {{800, omrkit::BarKind::Single}, {2346, omrkit::BarKind::Single}};
-    spec.systems.push_back(a.s);
+    for (const bool bSecondStave : {false, true}) {
+        omrkit::PageSpec spec;
+        spec.name = "clefplace";
+        spec.height = 900;
+        Staff a(300);
+        a.s.staves = bSecondStave ? 2 : 1;
+        double x = 295;
+        for (double p : {0.0, 3.0}) {
+            a.Glyph(kSharp, x, p);
+            x += GlyphWidth(kSharp) + 0.3 * kSpace;
+        }
+        a.Head(x + 1.2 * kSpace, 3);
+        a.StemDown(x + 1.2 * kSpace, 3, Y(10));
+        a.Glyph(0x63, 600, 4, Anchor::Bottom);
+        // The clef's place: on the only stave, or on the lower one, whose
+        // key is left out.
+        a.s.glyphs.push_back(GlyphSpec{0x63, 0, bSecondStave ? 1 : 0, 225, 4, Anchor::Bottom});
+        if (bSecondStave) {
+            a.Glyph(0x6F, 218, 6, Anchor::Origin);
+            a.s.ink.push_back(InkSpec{1, 500, Y(5) - drawnjob::kHeadH / 2, kHeadW, drawnjob::kHeadH, true});
+            a.s.ink.push_back(InkSpec{1, 500 + kHeadW - drawnjob::kStem, Y(-2), drawnjob::kStem, Y(5) - 4 - Y(-2), false});
+        }
+        a.s.barlines = {{800, omrkit::BarKind::Single}, {2346, omrkit::BarKind::Single}};
+        spec.systems.push_back(a.s);
 
-    CScore score;
-    Recognize(spec, score);
-    const Page page = Read(score);
-    EXPECT_EQ(page.notes.size(), 1u);
-    EXPECT_EQ(page.rests.size(), 1u);
-    const CSystemManager* pManager = score.GetPartCount() > 0 ? score.GetPart(0)->GetManager() : nullptr;
-    ASSERT_TRUE(pManager && pManager->GetSystemCount() > 0);
-    const CMeasure* pFirst = pManager->GetSystem(0)->GetMeasure(0);
-    ASSERT_TRUE(pFirst && pFirst->GetKeySignatureChunk());
-    EXPECT_EQ(pFirst->GetKeySignatureChunk()->GetMidiKey(), 2);
+        CScore score;
+        Recognize(spec, score);
+        const Page page = Read(score);
+        EXPECT_EQ(page.notes.size(), bSecondStave ? 2u : 1u) << bSecondStave;
+        EXPECT_EQ(page.rests.size(), 1u) << bSecondStave;
+        const CSystemManager* pManager = score.GetPartCount() > 0 ? score.GetPart(0)->GetManager() : nullptr;
+        ASSERT_TRUE(pManager && pManager->GetSystemCount() > 0) << bSecondStave;
+        const CMeasure* pFirst = pManager->GetSystem(0)->GetMeasure(0);
+        ASSERT_TRUE(pFirst && pFirst->GetKeySignatureChunk()) << bSecondStave;
+        EXPECT_EQ(pFirst->GetKeySignatureChunk()->GetMidiKey(), 2) << bSecondStave;
+    }
 }
 
 // Seven flats after the treble and the bass clef of a two-stave system,
