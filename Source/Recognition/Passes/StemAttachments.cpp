@@ -76,6 +76,22 @@ void SaNoteBand(const StemNote& note, int nHighFrom, int& nTop, int& nBottom)
     }
 }
 
+// True when the dot's centre column lies over or under the heads of another
+// stem of the stave: a mark of that note (a staccato), not a dot of this one.
+bool SaOverOtherHeads(const CLocStave* pStave, const CLocStem& self, const CRect& dot)
+{
+    const int cx = (dot.left + dot.right) / 2;
+    for (int i = 0; pStave && i < pStave->m_nStems; ++i) {
+        const CLocStem& other = pStave->m_stems[i];
+        if (&other == &self || other.m_nNotes <= 0 || SaEmpty(other.m_headsRect))
+            continue;
+        if (other.m_headsRect.left <= cx && cx < other.m_headsRect.right &&
+            (dot.bottom <= other.m_headsRect.top || dot.top >= other.m_headsRect.bottom))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // --- accidentals --------------------------------------------------------------------
@@ -222,6 +238,8 @@ void CLocStem::FindLooseDots(CStaveParams& params)
         if (found.width <= 0 || found.height <= 0)
             continue;
         const CRect dot = found.ToCRect();
+        if (SaOverOtherHeads(pStave, *this, dot))
+            continue;
         // 4. The nearest undotted note takes it, unless a dotted head holds it.
         bool bCancel = false;
         int nBest = -1;
