@@ -255,12 +255,33 @@ void StemLists::FinishStem(int k, CLocStem& stem)
     stem.OrderNotes();
     stem.UpdateNoteRects();
     stem.FindAccidentals(params, 0);
+    DropRestsOnAccidentals(stem);
     stem.UpdateDirection();
     stem.FindMarks(params);
     FindDots(stem, params);
     stem.DropTenutosOn(stem.m_secondRect, params);
     stem.UpdateBounds(true);
     InsertIntoStave(k, stem);
+}
+
+void StemLists::DropRestsOnAccidentals(const CLocStem& stem)
+{
+    if (!m_pRecognizer->m_pRests)
+        return;
+    for (int h = 0; h < stem.m_nNotes && h < kStemNotes; ++h) {
+        const StemNote& note = stem.m_notes[h];
+        if (note.accidental <= 0)
+            continue;
+        const CRect& a = note.accidentalRect;
+        // Half of the rest, or of the accidental, on the accidental.
+        m_pRecognizer->m_pRests->DeleteItemsWhere([&](const CRect& r) {
+            const long long w = std::min(r.right, a.right) - std::max(r.left, a.left);
+            const long long v = std::min(r.bottom, a.bottom) - std::max(r.top, a.top);
+            const long long smaller =
+                std::min((long long)r.Width() * r.Height(), (long long)a.Width() * a.Height());
+            return w > 0 && v > 0 && 2 * w * v >= smaller;
+        });
+    }
 }
 
 void StemLists::InsertIntoStave(int k, const CLocStem& stem)

@@ -67,6 +67,9 @@ public:
 private:
     bool AddGroup(int k, const StemNoteGroup& group, bool bWhole);
     void FinishStem(int k, CLocStem& stem);
+    // A rest the rests net made of an accidental the stem's notes took is
+    // no rest.
+    void DropRestsOnAccidentals(const CLocStem& stem);
     void RemoveSeconds(CLocStem& stem);
     void FindDots(CLocStem& stem, CStaveParams& params);
     void SwapAndRebuild();

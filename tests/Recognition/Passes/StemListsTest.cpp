@@ -200,4 +200,41 @@ TEST(StemLists, ClassifierFoundNotesBecomeOneStemOfWholeNotes)
     EXPECT_EQ(stem.m_searchRect.bottom, 345);
 }
 
+// The rests net may call the flat before a whole note an eighth rest when
+// the dispatcher offers it, before the whole note has its accidentals: the
+// flat the note takes when its stem is committed is no rest.
+TEST(StemLists, AFlatAWholeNoteTakesIsNoRest)
+{
+    bvtest::ScopedGuiApp app;
+    omrkit::PageSpec spec;
+    spec.name = "flatwhole";
+    spec.width = 1275;
+    spec.height = 700;
+    omrkit::SystemSpec s;
+    s.top = 300;
+    s.left = 100;
+    s.right = 1175;
+    s.barlines = {{1170, omrkit::BarKind::Final}};
+    const int kFlatCode = 121;
+    s.glyphs.push_back(omrkit::GlyphSpec{0x74, kFlatCode, 0, 400 - 1.35 * s.space, 5, notationdraw::Anchor::TwoThirds});
+    s.glyphs.push_back(omrkit::GlyphSpec{0xE1, 97, 0, 400, 5});
+    spec.systems.push_back(s);
+    omrkit::HarnessOptions options;
+    options.loadNets = true;
+    omrkit::Harness h(spec, omrkit::CleanVariant(), options);
+    ASSERT_TRUE(h.Ok()) << h.Error();
+    std::vector<omrkit::TruthAnswer> answers;
+    for (const auto& symbol : omrkit::TruthSymbols(h.Drawn().truth))
+        if (symbol.code == kFlatCode)
+            answers.push_back({noveral::NetId::RestsNet, symbol.box, {115, 1.0f, {}}});
+    ASSERT_EQ(answers.size(), 1u);
+    h.Nets().SetAnswerProvider(omrkit::OverlapAnswers(answers));
+    h.Rec().DispatchPageCandidates(nullptr);
+    CLocStave& stave = h.Stave(0);
+    ASSERT_EQ(stave.StemCount(), 1);
+    ASSERT_EQ(stave.GetStem(0).m_nNotes, 1);
+    EXPECT_GT(stave.GetStem(0).m_notes[0].accidental, 0) << "the note's flat";
+    EXPECT_EQ(h.Rec().m_pRests->GetCount(), 0);
+}
+
 } // namespace h101stems
