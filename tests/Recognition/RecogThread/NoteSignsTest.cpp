@@ -313,6 +313,36 @@ TEST_F(NoteSignsTest, NoRestStandsBeforeTheKeySignatureThatOpensALine)
     }
 }
 
+// Nor are two round bowls there whole notes: whole-note glyphs, one over
+// the other, stand for the bowls of a C clef the scans cannot read. A
+// whole note after the key is read.
+TEST_F(NoteSignsTest, NoWholeNoteStandsBeforeTheKeySignatureThatOpensALine)
+{
+    for (const bool bSecondStave : {false, true}) {
+        omrkit::PageSpec spec;
+        spec.name = "clefbowls";
+        spec.height = 900;
+        Staff a(300);
+        a.s.staves = bSecondStave ? 2 : 1;
+        double x = 295;
+        for (double p : {0.0, 3.0}) {
+            a.Glyph(kSharp, x, p);
+            x += GlyphWidth(kSharp) + 0.3 * kSpace;
+        }
+        a.Glyph(0xE1, 600, 5);
+        for (double p : {3.0, 5.0})
+            a.s.glyphs.push_back(GlyphSpec{0xE1, 0, bSecondStave ? 1 : 0, 225, p});
+        a.s.barlines = {{800, omrkit::BarKind::Single}, {2346, omrkit::BarKind::Single}};
+        spec.systems.push_back(a.s);
+
+        CScore score;
+        Recognize(spec, score);
+        const Page page = Read(score);
+        ASSERT_EQ(page.notes.size(), 1u) << bSecondStave;
+        EXPECT_GT(page.notes[0].left, 500) << bSecondStave;
+    }
+}
+
 // Seven flats after the treble and the bass clef of a two-stave system,
 // each key followed by a note: the seventh flat, F in the treble's lowest
 // space and below the bass stave, belongs to the key.

@@ -548,6 +548,11 @@ bool CLocCandidateDispatcher::CollectShapeCandidates(std::vector<RectXYWH>& cand
         // The notes found so far count.
     }
     DropWholeNotesInWords(*m_pRec, hits);
+    // A clef's bowls are no whole notes: nothing but the clef stands before
+    // the key or time signature that opens a line.
+    std::erase_if(hits, [this](const WholeNoteHit& hit) {
+        return m_pRec->BeforeLeadingSignature(hit.rect.ToCRect(), hit.stave);
+    });
     for (const WholeNoteHit& hit : hits)
         candidates.push_back(hit.rect);
     if (m_pLists)
@@ -697,7 +702,7 @@ bool CLocCandidateDispatcher::ClassifyComponent(CRect& r)
             return RestAbsorb(r, t, value);
         }
     }
-    if (m_pWhole && m_pRec) {
+    if (m_pWhole && m_pRec && !m_pRec->BeforeLeadingSignature(r, t)) {
         int out = 0;
         CLocStave* pStave = m_pRec->StavePtr(t);
         if (m_pWhole->ClassifyCandidate(r, t, out, pStave ? &pStave->Params() : nullptr)) {
