@@ -128,7 +128,7 @@ bool CPageRecognizer::InsideLeadingSymbol(const CRect& r) const
     return false;
 }
 
-bool CPageRecognizer::BeforeLeadingSignature(const CRect& r, int nStave) const
+bool CPageRecognizer::InOpeningSignatures(const CRect& r, int nStave) const
 {
     const StaveRecord* pStave = nStave >= 0 && nStave < StaveCount() ? m_staves[nStave]->Record() : nullptr;
     if (!pStave)
@@ -151,8 +151,9 @@ bool CPageRecognizer::BeforeLeadingSignature(const CRect& r, int nStave) const
         for (int i = 0; pMgr && i < pMgr->GetCount(); ++i) {
             const CLocMgr::TLocMgrData& item = pMgr->GetItem(i);
             // A clef is some three spacings wide: the signature that opens
-            // the line begins within eight of its start.
-            if (item.key >= first && item.key <= last && item.rect.left < left + 8 * s && r.right <= item.rect.left)
+            // the line begins within eight of its start. The music of every
+            // stave begins after the widest of them.
+            if (item.key >= first && item.key <= last && item.rect.left < left + 8 * s && r.left < item.rect.right)
                 return true;
         }
     }

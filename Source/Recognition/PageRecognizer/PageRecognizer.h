@@ -138,9 +138,10 @@ public:
     // Whether r's middle column lies inside a clef, key signature or time
     // signature found on the page, r's rows meeting it.
     bool InsideLeadingSymbol(const CRect& r) const;
-    // Whether r lies at stave nStave's start, left of the key or time
-    // signature that opens the line: where the clef stands.
-    bool BeforeLeadingSignature(const CRect& r, int nStave) const;
+    // Whether r begins at stave nStave's start, before the end of a key or
+    // time signature that opens the line on a stave of its system: where
+    // only the clef and those signatures stand.
+    bool InOpeningSignatures(const CRect& r, int nStave) const;
     bool RectJoinsBeam(const CRect& r, int nMinLength) const;
     bool OverlapsTextLine(const RectXYWH& r) const;
 

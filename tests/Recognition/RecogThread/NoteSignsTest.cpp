@@ -272,10 +272,16 @@ TEST_F(NoteSignsTest, AKeySignatureBeforeANoteStaysTheKey)
 // a rest: a clef that the clef scans cannot read (a rest's glyph stands for
 // it here) is left to the candidates. The key may be read on another stave
 // of the system only, as when that clef is not read and so neither is its
-// key. A rest after the key is read.
+// key; then nothing in that key's column is a rest either (the glyph stands
+// for one of its accidentals). A rest after the key is read.
 TEST_F(NoteSignsTest, NoRestStandsBeforeTheKeySignatureThatOpensALine)
 {
-    for (const bool bSecondStave : {false, true}) {
+    struct Case
+    {
+        bool bSecondStave;
+        double x; // of the glyph that stands for the clef or the key
+    };
+    for (const auto [bSecondStave, standIn] : {Case{false, 225}, Case{true, 225}, Case{true, 318}}) {
         omrkit::PageSpec spec;
         spec.name = "clefplace";
         spec.height = 900;
@@ -291,7 +297,7 @@ TEST_F(NoteSignsTest, NoRestStandsBeforeTheKeySignatureThatOpensALine)
         a.Glyph(0x63, 600, 4, Anchor::Bottom);
         // The clef's place: on the only stave, or on the lower one, whose
         // key is left out.
-        a.s.glyphs.push_back(GlyphSpec{0x63, 0, bSecondStave ? 1 : 0, 225, 4, Anchor::Bottom});
+        a.s.glyphs.push_back(GlyphSpec{0x63, 0, bSecondStave ? 1 : 0, standIn, 4, Anchor::Bottom});
         if (bSecondStave) {
             a.Glyph(0x6F, 218, 6, Anchor::Origin);
             a.s.ink.push_back(InkSpec{1, 500, Y(5) - drawnjob::kHeadH / 2, kHeadW, drawnjob::kHeadH, true});
@@ -303,13 +309,14 @@ TEST_F(NoteSignsTest, NoRestStandsBeforeTheKeySignatureThatOpensALine)
         CScore score;
         Recognize(spec, score);
         const Page page = Read(score);
-        EXPECT_EQ(page.notes.size(), bSecondStave ? 2u : 1u) << bSecondStave;
-        EXPECT_EQ(page.rests.size(), 1u) << bSecondStave;
+        SCOPED_TRACE(testing::Message() << "second stave " << bSecondStave << ", at " << standIn);
+        EXPECT_EQ(page.notes.size(), bSecondStave ? 2u : 1u);
+        EXPECT_EQ(page.rests.size(), 1u);
         const CSystemManager* pManager = score.GetPartCount() > 0 ? score.GetPart(0)->GetManager() : nullptr;
-        ASSERT_TRUE(pManager && pManager->GetSystemCount() > 0) << bSecondStave;
+        ASSERT_TRUE(pManager && pManager->GetSystemCount() > 0);
         const CMeasure* pFirst = pManager->GetSystem(0)->GetMeasure(0);
-        ASSERT_TRUE(pFirst && pFirst->GetKeySignatureChunk()) << bSecondStave;
-        EXPECT_EQ(pFirst->GetKeySignatureChunk()->GetMidiKey(), 2) << bSecondStave;
+        ASSERT_TRUE(pFirst && pFirst->GetKeySignatureChunk());
+        EXPECT_EQ(pFirst->GetKeySignatureChunk()->GetMidiKey(), 2);
     }
 }
 

@@ -548,10 +548,10 @@ bool CLocCandidateDispatcher::CollectShapeCandidates(std::vector<RectXYWH>& cand
         // The notes found so far count.
     }
     DropWholeNotesInWords(*m_pRec, hits);
-    // A clef's bowls are no whole notes: nothing but the clef stands before
-    // the key or time signature that opens a line.
+    // A clef's bowls are no whole notes: nothing but the clef and the
+    // signatures stands where a line opens.
     std::erase_if(hits, [this](const WholeNoteHit& hit) {
-        return m_pRec->BeforeLeadingSignature(hit.rect.ToCRect(), hit.stave);
+        return m_pRec->InOpeningSignatures(hit.rect.ToCRect(), hit.stave);
     });
     for (const WholeNoteHit& hit : hits)
         candidates.push_back(hit.rect);
@@ -622,14 +622,15 @@ void CLocCandidateDispatcher::NetPasses()
                     // Not on a note head the stems or this run's whole-note
                     // search found (part of a whole note or of a chord), nor
                     // on a grace note (its flag and slash stay on the page),
-                    // nor against a clef (a piece its box left out) or in a
-                    // clef's place before the line's key or time signature,
-                    // neither the box the net saw nor the rest it made of it.
+                    // nor against a clef (a piece its box left out) or among
+                    // the clef and signatures that open the line (a key the
+                    // scans did not read), neither the box the net saw nor
+                    // the rest it made of it.
                     auto claimed = [&](const CRect& r) {
                         return rec.MeetsNoteHead(r) || MeetsPendingHead(r) ||
                                (rec.m_pGraceNotes && rec.m_pGraceNotes->FindOverlappingItem(r) >= 0) ||
                                (rec.m_pClefs && rec.m_pClefs->FindOverlappingItem(r) >= 0) ||
-                               rec.BeforeLeadingSignature(r, t);
+                               rec.InOpeningSignatures(r, t);
                     };
                     if (res.width != 0 && res.height != 0 && !claimed(found) && !claimed(b.Rect())) {
                         bRemove = true;
@@ -694,7 +695,7 @@ void CLocCandidateDispatcher::NetPasses()
 bool CLocCandidateDispatcher::ClassifyComponent(CRect& r)
 {
     const int t = NearestStave(r);
-    if (m_pRest && !(m_pRec && m_pRec->BeforeLeadingSignature(r, t))) {
+    if (m_pRest && !(m_pRec && m_pRec->InOpeningSignatures(r, t))) {
         CRect q = r;
         int value = 0, confidence = 0;
         if (m_pRest->IsRest(q, t, value, confidence)) {
@@ -702,7 +703,7 @@ bool CLocCandidateDispatcher::ClassifyComponent(CRect& r)
             return RestAbsorb(r, t, value);
         }
     }
-    if (m_pWhole && m_pRec && !m_pRec->BeforeLeadingSignature(r, t)) {
+    if (m_pWhole && m_pRec && !m_pRec->InOpeningSignatures(r, t)) {
         int out = 0;
         CLocStave* pStave = m_pRec->StavePtr(t);
         if (m_pWhole->ClassifyCandidate(r, t, out, pStave ? &pStave->Params() : nullptr)) {
