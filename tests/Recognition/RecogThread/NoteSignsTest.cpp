@@ -268,6 +268,20 @@ TEST_F(NoteSignsTest, AKeySignatureBeforeANoteStaysTheKey)
     EXPECT_EQ(pFirst->GetKeySignatureChunk()->GetMidiKey(), 2);
 }
 
+// A line (of one stave, or of two) that opens with two sharps on its first
+// stave, the clef's place left empty; x: where the key ends.
+Staff OpeningKeyOfTwoSharps(bool bSecondStave, double& x)
+{
+    Staff a(300);
+    a.s.staves = bSecondStave ? 2 : 1;
+    x = 295;
+    for (double p : {0.0, 3.0}) {
+        a.Glyph(kSharp, x, p);
+        x += GlyphWidth(kSharp) + 0.3 * kSpace;
+    }
+    return a;
+}
+
 // Nothing in a clef's place before the key signature that opens a line is
 // a rest: a clef that the clef scans cannot read (a rest's glyph stands for
 // it here) is left to the candidates. The key may be read on another stave
@@ -285,13 +299,8 @@ TEST_F(NoteSignsTest, NoRestStandsBeforeTheKeySignatureThatOpensALine)
         omrkit::PageSpec spec;
         spec.name = "clefplace";
         spec.height = 900;
-        Staff a(300);
-        a.s.staves = bSecondStave ? 2 : 1;
-        double x = 295;
-        for (double p : {0.0, 3.0}) {
-            a.Glyph(kSharp, x, p);
-            x += GlyphWidth(kSharp) + 0.3 * kSpace;
-        }
+        double x = 0;
+        Staff a = OpeningKeyOfTwoSharps(bSecondStave, x);
         a.Head(x + 1.2 * kSpace, 3);
         a.StemDown(x + 1.2 * kSpace, 3, Y(10));
         a.Glyph(0x63, 600, 4, Anchor::Bottom);
@@ -329,13 +338,8 @@ TEST_F(NoteSignsTest, NoWholeNoteStandsBeforeTheKeySignatureThatOpensALine)
         omrkit::PageSpec spec;
         spec.name = "clefbowls";
         spec.height = 900;
-        Staff a(300);
-        a.s.staves = bSecondStave ? 2 : 1;
-        double x = 295;
-        for (double p : {0.0, 3.0}) {
-            a.Glyph(kSharp, x, p);
-            x += GlyphWidth(kSharp) + 0.3 * kSpace;
-        }
+        double x = 0;
+        Staff a = OpeningKeyOfTwoSharps(bSecondStave, x);
         a.Glyph(0xE1, 600, 5);
         for (double p : {3.0, 5.0})
             a.s.glyphs.push_back(GlyphSpec{0xE1, 0, bSecondStave ? 1 : 0, 225, p});
