@@ -106,11 +106,19 @@ bool CPageRecognizer::MeetsHeadOf(const CLocStem& stem, const CRect& r)
         const long long v = std::min(r.bottom, head.bottom) - std::max(r.top, head.top);
         if (w <= 0 || v <= 0)
             continue;
-        if (2 * w * v >= std::min(area, (long long)head.Width() * head.Height()))
+        if (HalfOfEitherOn(r, head))
             return true;
         onHeads += w * v;
     }
     return 2 * onHeads >= area;
+}
+
+bool CPageRecognizer::HalfOfEitherOn(const CRect& a, const CRect& b)
+{
+    const long long w = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const long long v = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return w > 0 && v > 0 &&
+           2 * w * v >= std::min((long long)a.Width() * a.Height(), (long long)b.Width() * b.Height());
 }
 
 bool CPageRecognizer::InsideLeadingSymbol(const CRect& r) const

@@ -138,6 +138,8 @@ public:
     // Whether r's middle column lies inside a clef, key signature or time
     // signature found on the page, r's rows meeting it.
     bool InsideLeadingSymbol(const CRect& r) const;
+    // Whether half of a, or half of b, lies on the other.
+    static bool HalfOfEitherOn(const CRect& a, const CRect& b);
     // Whether r begins at stave nStave's start, before the end of a key or
     // time signature that opens the line on a stave of its system: where
     // only the clef and those signatures stand.

@@ -273,14 +273,8 @@ void StemLists::DropRestsOnAccidentals(const CLocStem& stem)
         if (note.accidental <= 0)
             continue;
         const CRect& a = note.accidentalRect;
-        // Half of the rest, or of the accidental, on the accidental.
-        m_pRecognizer->m_pRests->DeleteItemsWhere([&](const CRect& r) {
-            const long long w = std::min(r.right, a.right) - std::max(r.left, a.left);
-            const long long v = std::min(r.bottom, a.bottom) - std::max(r.top, a.top);
-            const long long smaller =
-                std::min((long long)r.Width() * r.Height(), (long long)a.Width() * a.Height());
-            return w > 0 && v > 0 && 2 * w * v >= smaller;
-        });
+        m_pRecognizer->m_pRests->DeleteItemsWhere(
+            [&a](const CRect& r) { return CPageRecognizer::HalfOfEitherOn(r, a); });
     }
 }
 
