@@ -509,31 +509,31 @@ TEST_F(NoteSignsTest, DISABLED_StaccatoAboveANoteReachesItsStem)
     EXPECT_EQ(page.marks[0].bytes[0], -1) << "staccato";
 }
 
-// Quarters on the top line, each followed closely by a quarter in the top
-// space with a staccato over it, the staccato within reach of the first
-// note's search for a loose dot: it is the second note's mark, no dot of
-// the first. The same dot with no head under it is the first note's dot.
+// A quarter on the top line followed closely by a quarter in the top space
+// with a staccato over it, the staccato within reach of the first note's
+// search for a loose dot: it is the second note's mark, no dot of the
+// first. The same dot with no head under it is the first note's dot.
 TEST_F(NoteSignsTest, AStaccatoOverTheNextHeadIsNoDotOfTheNoteBefore)
 {
     Staff a(300);
-    const double gap = 2 * kHeadW, staccato = 0x42;
-    const double staccatoLeft = gap + (kHeadW - GlyphWidth(staccato)) / 2;
-    for (const double x : {300.0, 900.0}) {
+    constexpr int kStaccato = 0x42;
+    const double gap = 2 * kHeadW, staccatoLeft = gap + (kHeadW - GlyphWidth(kStaccato)) / 2;
+    for (const bool bNextHead : {true, false}) {
+        const double x = bNextHead ? 300 : 900;
         a.Head(x, 0);
         a.StemDown(x, 0, Y(8));
-        a.Head(x + gap, 1);
-        a.StemDown(x + gap, 1, Y(8));
-        a.Glyph(staccato, x + staccatoLeft, -1.2);
+        if (bNextHead) {
+            a.Head(x + gap, 1);
+            a.StemDown(x + gap, 1, Y(8));
+        }
+        a.Glyph(kStaccato, x + staccatoLeft, -1.2);
     }
-    a.Head(1500, 0);
-    a.StemDown(1500, 0, Y(8));
-    a.Glyph(staccato, 1500 + staccatoLeft, -1.2);
     a.s.barlines = {{1800, omrkit::BarKind::Single}, {2346, omrkit::BarKind::Single}};
     const Page page = ReadStaff("staccatodots", a);
     std::vector<int> dots;
     for (const Note& n : page.notes)
         dots.push_back(n.dots);
-    EXPECT_EQ(dots, (std::vector<int>{0, 0, 0, 0, 1})) << Text(dots);
+    EXPECT_EQ(dots, (std::vector<int>{0, 0, 1})) << Text(dots);
 }
 
 // A thin staff line of a page turned back from a slant steps between two
