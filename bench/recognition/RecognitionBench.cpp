@@ -1,13 +1,18 @@
 // recognition_bench [pages]: draws kit pages (piano, group, choir, single)
 // into one multi-page TIFF file and times the recognition of all of them.
-// recognition_bench [--workers N] FILE...: the same over every page of the
-// given TIFF or BMP files (engraved or scanned pages).
+// recognition_bench [--workers N] [--pairs K] FILE...: the same over every
+// page of the given TIFF or BMP files (engraved or scanned pages).
 //
 // Printed: the stages of one page (loading its images, staff detection,
 // barline detection, the whole page driver and its passes) on one worker,
 // then the whole job with one worker and with one worker per hardware
-// thread (or N), in ms per page, with the peak memory per worker. Each job
-// runs in a process of its own, so that its peak is its own.
+// thread (or N), in ms per page, with the CPU time per page and the peak
+// memory per worker. Each job runs in a process of its own, so that its
+// peak is its own. --pairs: K such pairs in turn, with the median speed-up.
+// Last, the machine's own share: the pages dealt to N one-worker processes
+// run at once and then one after another. The CPU time they spend at once
+// beyond what they spend in turn is what N busy cores cost this machine
+// (shared cache and memory), with nothing shared between the workers.
 #include "Kit.h"
 
 #include "ImageEditor/DibImage.h"
@@ -25,15 +30,20 @@
 #include "WinApp.h"
 
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +71,15 @@ long long StatusKb(const char* pField)
     return 0;
 }
 
+// User and system CPU time of this process so far.
+double CpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 // Every page of the files, in order.
 std::vector<PageRef> PagesOf(const std::vector<std::string>& files)
 {
@@ -78,8 +97,8 @@ std::vector<PageRef> PagesOf(const std::vector<std::string>& files)
 }
 
 // The job over the pages with nWorkers workers, as the program runs it:
-// prints the milliseconds, the pages and the peak growth of the resident
-// memory in kB.
+// prints the milliseconds, the pages, the peak growth of the resident
+// memory in kB and the CPU milliseconds of the job.
 int RunJob(int nWorkers, const std::vector<PageRef>& pages)
 {
     CRecogList list;
@@ -92,6 +111,7 @@ int RunJob(int nWorkers, const std::vector<PageRef>& pages)
     // The peak from here on.
     std::ofstream("/proc/self/clear_refs") << "5";
     const long long nBaseKb = StatusKb("VmRSS");
+    const double cpuStart = CpuMs();
     const auto start = std::chrono::steady_clock::now();
     {
         CRecogJobEngine job(&score, &list, nWorkers);
@@ -102,7 +122,7 @@ int RunJob(int nWorkers, const std::vector<PageRef>& pages)
         }
     }
     const double ms = MsSince(start);
-    std::printf("%.3f %zu %lld\n", ms, pages.size(), StatusKb("VmHWM") - nBaseKb);
+    std::printf("%.3f %zu %lld %.3f\n", ms, pages.size(), StatusKb("VmHWM") - nBaseKb, CpuMs() - cpuStart);
     return 0;
 }
 
@@ -175,22 +195,77 @@ struct JobFigures
     double ms = 0;
     int nPages = 0;
     long long nPeakKb = 0;
+    double cpuMs = 0;
 };
+
+// The arguments of a job child: nWorkers workers over share k of n of the
+// pages (page i when i % n == k).
+QStringList JobArguments(int nWorkers, int k, int n, const std::vector<std::string>& files)
+{
+    QStringList arguments{"--job", QString::number(nWorkers), "--share", QString::number(k), QString::number(n)};
+    for (const std::string& file : files)
+        arguments << QString::fromStdString(file);
+    return arguments;
+}
+
+bool ReadJobFigures(QProcess& child, JobFigures& figures)
+{
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return false;
+    const QByteArray output = child.readAllStandardOutput();
+    return std::sscanf(output.constData(), "%lf %d %lld %lf", &figures.ms, &figures.nPages, &figures.nPeakKb,
+                       &figures.cpuMs) == 4
+           && figures.nPages > 0;
+}
 
 // The job in a process of its own.
 bool TimeJob(const char* pProgram, int nWorkers, const std::vector<std::string>& files, JobFigures& figures)
 {
-    QStringList arguments{"--job", QString::number(nWorkers)};
-    for (const std::string& file : files)
-        arguments << QString::fromStdString(file);
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QString::fromLocal8Bit(pProgram), arguments);
-    if (!child.waitForFinished(-1) || child.exitCode() != 0)
-        return false;
-    const QByteArray output = child.readAllStandardOutput();
-    return std::sscanf(output.constData(), "%lf %d %lld", &figures.ms, &figures.nPages, &figures.nPeakKb) == 3
-           && figures.nPages > 0;
+    child.start(QString::fromLocal8Bit(pProgram), JobArguments(nWorkers, 0, 1, files));
+    return ReadJobFigures(child, figures);
+}
+
+// The pages dealt to n one-worker processes, all at once or one after
+// another: the summed CPU milliseconds of their jobs, the wall time from the
+// first start to the last end, and the pages.
+bool TimeShares(const char* pProgram, int n, bool bAtOnce, const std::vector<std::string>& files, double& cpuMs,
+                double& wallMs, int& nPages)
+{
+    std::vector<std::unique_ptr<QProcess>> children;
+    cpuMs = 0;
+    nPages = 0;
+    QElapsedTimer clock;
+    clock.start();
+    auto collect = [&](QProcess& child) {
+        JobFigures figures;
+        if (!ReadJobFigures(child, figures))
+            return false;
+        cpuMs += figures.cpuMs;
+        nPages += figures.nPages;
+        return true;
+    };
+    bool bOk = true;
+    for (int k = 0; k < n; ++k) {
+        children.push_back(std::make_unique<QProcess>());
+        children.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        children.back()->start(QString::fromLocal8Bit(pProgram), JobArguments(1, k, n, files));
+        if (!bAtOnce)
+            bOk = collect(*children.back()) && bOk;
+    }
+    if (bAtOnce)
+        for (auto& pChild : children)
+            bOk = collect(*pChild) && bOk;
+    wallMs = double(clock.nsecsElapsed()) / 1e6;
+    return bOk && nPages > 0;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace
@@ -209,13 +284,24 @@ int main(int argc, char** argv)
 
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() >= 2 && args[0] == "--job") {
-        const std::vector<PageRef> pages = PagesOf({args.begin() + 2, args.end()});
+        // --job N [--share K M] FILE...
+        const bool bShare = args.size() >= 5 && args[2] == "--share";
+        const int k = bShare ? std::atoi(args[3].c_str()) : 0, n = bShare ? std::max(1, std::atoi(args[4].c_str())) : 1;
+        const std::vector<PageRef> all = PagesOf({args.begin() + (bShare ? 5 : 2), args.end()});
+        std::vector<PageRef> pages;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (int(i % std::size_t(n)) == k)
+                pages.push_back(all[i]);
         return pages.empty() ? 1 : RunJob(std::max(1, std::atoi(args[1].c_str())), pages);
     }
     int nMany = std::max(1, QThread::idealThreadCount());
-    if (args.size() >= 2 && args[0] == "--workers") {
-        nMany = std::max(1, std::atoi(args[1].c_str()));
-        args.erase(args.begin(), args.begin() + 2);
+    int nPairs = 1;
+    for (bool bOption = true; bOption && args.size() >= 2;) {
+        bOption = args[0] == "--workers" || args[0] == "--pairs";
+        if (bOption) {
+            (args[0] == "--workers" ? nMany : nPairs) = std::max(1, std::atoi(args[1].c_str()));
+            args.erase(args.begin(), args.begin() + 2);
+        }
     }
 
     QTemporaryDir dir;
@@ -244,26 +330,52 @@ int main(int argc, char** argv)
     if (pages.empty() || !TimeStages(pages))
         return 1;
 
-    std::printf("%-32s %10s %16s\n", "job", "ms/page", "peak MB/worker");
-    double msOne = 0;
-    for (int nWorkers : {1, nMany}) {
-        if (nWorkers == 1 && msOne > 0)
-            continue;
-        JobFigures figures;
-        if (!TimeJob(argv[0], nWorkers, files, figures)) {
-            std::fprintf(stderr, "the job with %d workers failed\n", nWorkers);
+    std::printf("%-32s %10s %12s %16s\n", "job", "ms/page", "CPU ms/page", "peak MB/worker");
+    std::vector<double> speedUps;
+    for (int nPair = 0; nPair < nPairs; ++nPair) {
+        double msOne = 0;
+        for (int nWorkers : {1, nMany}) {
+            if (nWorkers == 1 && msOne > 0)
+                continue;
+            JobFigures figures;
+            if (!TimeJob(argv[0], nWorkers, files, figures)) {
+                std::fprintf(stderr, "the job with %d workers failed\n", nWorkers);
+                return 1;
+            }
+            const double msPage = figures.ms / figures.nPages;
+            if (nWorkers == 1)
+                msOne = msPage;
+            char label[64];
+            std::snprintf(label, sizeof label, "%d worker(s), %d pages", nWorkers, figures.nPages);
+            // Workers beyond the pages take none.
+            const int nBusy = std::max(1, std::min(nWorkers, figures.nPages));
+            std::printf("%-32s %10.2f %12.2f %16.1f\n", label, msPage, figures.cpuMs / figures.nPages,
+                        figures.nPeakKb / 1024.0 / nBusy);
+            if (nWorkers > 1 && msPage > 0) {
+                speedUps.push_back(msOne / msPage);
+                std::printf("%-32s %10.2f\n", "speed-up", speedUps.back());
+            }
+        }
+    }
+    if (speedUps.size() > 1)
+        std::printf("%-32s %10.2f  (%zu pairs)\n", "median speed-up", Median(speedUps), speedUps.size());
+
+    // A process for each page at most.
+    const int nShares = std::min<int>(nMany, int(pages.size()));
+    if (nShares > 1) {
+        double cpuAtOnce = 0, cpuInTurn = 0, wallAtOnce = 0, wallInTurn = 0;
+        int nAtOnce = 0, nInTurn = 0;
+        if (!TimeShares(argv[0], nShares, true, files, cpuAtOnce, wallAtOnce, nAtOnce)
+            || !TimeShares(argv[0], nShares, false, files, cpuInTurn, wallInTurn, nInTurn)) {
+            std::fprintf(stderr, "the one-worker processes failed\n");
             return 1;
         }
-        const double msPage = figures.ms / figures.nPages;
-        if (nWorkers == 1)
-            msOne = msPage;
         char label[64];
-        std::snprintf(label, sizeof label, "%d worker(s), %d pages", nWorkers, figures.nPages);
-        // Workers beyond the pages take none.
-        const int nBusy = std::max(1, std::min(nWorkers, figures.nPages));
-        std::printf("%-32s %10.2f %16.1f\n", label, msPage, figures.nPeakKb / 1024.0 / nBusy);
-        if (nWorkers > 1 && msPage > 0)
-            std::printf("%-32s %10.2f\n", "speed-up", msOne / msPage);
+        std::snprintf(label, sizeof label, "%d processes at once", nShares);
+        std::printf("%-32s %10.2f %12.2f\n", label, wallAtOnce / nAtOnce, cpuAtOnce / nAtOnce);
+        std::printf("%-32s %10.2f %12.2f\n", "the same in turn", wallInTurn / nInTurn, cpuInTurn / nInTurn);
+        if (cpuInTurn > 0)
+            std::printf("%-32s %+9.1f%%\n", "CPU at once", 100.0 * (cpuAtOnce - cpuInTurn) / cpuInTurn);
     }
     return 0;
 }
