@@ -8,6 +8,7 @@
 #include "Score/Model/Staff.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdlib>
 
 namespace bv {
@@ -175,6 +176,25 @@ void VoiceArranger::DefaultOrder(const CVerticalEventChunk* pEvent, int out[kVoi
     std::copy(voices.GetOrder(), voices.GetOrder() + kVoiceSlots, out);
 }
 
+bool VoiceArranger::FitsAt(const CDurationChunk* pChunk, int k, const IMeasureStemServices* pServices)
+{
+    bool bFits = pChunk->GetPermanentVoice() == -1 || pChunk->GetPermanentVoice() == k;
+    if (const CLongChunkData* pBeam = pChunk->GetBeam()) {
+        if (pBeam->GetFirstMember() != pChunk && pBeam->GetVoice() != k)
+            bFits = false;
+    }
+    if (pServices && bFits) {
+        const CLongChunkData* pTremolo = pServices->GetTremolo(*pChunk);
+        if (pTremolo && !pServices->IsFirstInTremolo(*pChunk) && pTremolo->GetVoice() != k)
+            bFits = false;
+        bool bTieGoesOn = false;
+        const CDurationChunk* pTiedFrom = pServices->GetTiedFrom(*pChunk, bTieGoesOn);
+        if (pTiedFrom && bTieGoesOn && pTiedFrom->GetVoice() != k)
+            bFits = false;
+    }
+    return bFits;
+}
+
 void VoiceArranger::TryOrder(const CVerticalEventChunk* pEvent, const int order[kVoiceSlots])
 {
     auto pCandidate = std::make_unique<CVoicesStruct>();
@@ -197,24 +217,7 @@ void VoiceArranger::TryOrder(const CVerticalEventChunk* pEvent, const int order[
     const IMeasureStemServices* pServices = GetMeasureStemServices();
     for (int k = 0; k < kVoiceSlots; ++k) {
         const VoiceEntry* pEntry = pCandidate->GetEntry(k);
-        if (!pEntry)
-            continue;
-        const CDurationChunk* pChunk = pEntry->chunk;
-        bool bFits = pChunk->GetPermanentVoice() == -1 || pChunk->GetPermanentVoice() == k;
-        if (const CLongChunkData* pBeam = pChunk->GetBeam()) {
-            if (pBeam->GetFirstMember() != pChunk && pBeam->GetVoice() != k)
-                bFits = false;
-        }
-        if (pServices && bFits) {
-            const CLongChunkData* pTremolo = pServices->GetTremolo(*pChunk);
-            if (pTremolo && !pServices->IsFirstInTremolo(*pChunk) && pTremolo->GetVoice() != k)
-                bFits = false;
-            bool bTieGoesOn = false;
-            const CDurationChunk* pTiedFrom = pServices->GetTiedFrom(*pChunk, bTieGoesOn);
-            if (pTiedFrom && bTieGoesOn && pTiedFrom->GetVoice() != k)
-                bFits = false;
-        }
-        if (!bFits) {
+        if (pEntry && !FitsAt(pEntry->chunk, k, pServices)) {
             m_rejected.push_back(std::move(pCandidate));
             return;
         }
@@ -240,11 +243,20 @@ void VoiceArranger::CollectCandidates(const CVerticalEventChunk* pEvent)
 std::int64_t VoiceArranger::Cost(const CVoicesStruct& reference, const CVoicesStruct& candidate,
                                  const int defaultOrder[kVoiceSlots])
 {
+    const VoiceEntry* entries[kVoiceSlots];
+    for (int k = 0; k < kVoiceSlots; ++k)
+        entries[k] = candidate.GetEntry(k);
+    return CostOf(reference, entries, candidate.GetOrder(), defaultOrder);
+}
+
+std::int64_t VoiceArranger::CostOf(const CVoicesStruct& reference, const VoiceEntry* const entries[kVoiceSlots],
+                                   const int order[kVoiceSlots], const int defaultOrder[kVoiceSlots])
+{
     std::int64_t nCost = 0;
     for (int k = 0; k < kVoiceSlots; ++k) {
         const VoiceEntry* r = reference.GetEntry(k);
-        const VoiceEntry* c = candidate.GetEntry(k);
-        const std::int64_t nMoved = defaultOrder[k] != candidate.GetOrder()[k] ? 1 : 0;
+        const VoiceEntry* c = entries[k];
+        const std::int64_t nMoved = defaultOrder[k] != order[k] ? 1 : 0;
         if (r && c) {
             const std::int64_t nDirection = std::llabs(static_cast<std::int64_t>(r->stemDirection) - c->stemDirection);
             nCost += nMoved
@@ -298,21 +310,54 @@ bool VoiceArranger::ChooseVoiceOrder(const CVerticalEventChunk* pEvent, int out[
         reference.BuildFromPrevious(pEvent);
     }
 
-    CollectCandidates(pEvent);
-    if (m_accepted.empty())
-        m_rejected.clear();
+    // The candidates CollectCandidates would accept, in its order, without
+    // keeping them: the first order of each placement of the chunks that
+    // fits; the first of lowest cost wins, and without one the default
+    // order stays.
+    CVoicesStruct built;
+    built.Build(pEvent);
+    const VoiceEntry* inSlot[kVoiceSlots];
+    for (int k = 0; k < kVoiceSlots; ++k)
+        inSlot[k] = built.GetEntry(k);
     DefaultOrder(pEvent, out);
-    const CVoicesStruct* pBest = nullptr;
+    const IMeasureStemServices* pServices = GetMeasureStemServices();
+    // Per slot and position: 0 unknown, 1 fits, 2 does not.
+    std::array<std::array<std::uint8_t, kVoiceSlots>, kVoiceSlots> fits{};
+    std::bitset<625> placed;
+    int order[kVoiceSlots] = {0, 1, 2, 3};
+    int best[kVoiceSlots] = {};
+    bool bFound = false;
     std::int64_t nBest = 0;
-    for (const auto& pCandidate : m_accepted) {
-        const std::int64_t nCost = Cost(reference, *pCandidate, out);
-        if (!pBest || nCost < nBest) {
-            pBest = pCandidate.get();
-            nBest = nCost;
+    do {
+        // An empty slot places nothing, whichever it is.
+        int nKey = 0;
+        for (int k = kVoiceSlots - 1; k >= 0; --k)
+            nKey = nKey * (kVoiceSlots + 1) + (inSlot[order[k]] ? order[k] : kVoiceSlots);
+        if (placed[std::size_t(nKey)])
+            continue;
+        placed[std::size_t(nKey)] = true;
+        const VoiceEntry* entries[kVoiceSlots];
+        bool bFits = true;
+        for (int k = 0; k < kVoiceSlots && bFits; ++k) {
+            entries[k] = inSlot[order[k]];
+            if (!entries[k])
+                continue;
+            std::uint8_t& known = fits[std::size_t(order[k])][std::size_t(k)];
+            if (!known)
+                known = FitsAt(entries[k]->chunk, k, pServices) ? 1 : 2;
+            bFits = known == 1;
         }
-    }
-    if (pBest)
-        std::copy(pBest->GetOrder(), pBest->GetOrder() + kVoiceSlots, out);
+        if (!bFits)
+            continue;
+        const std::int64_t nCost = CostOf(reference, entries, order, out);
+        if (!bFound || nCost < nBest) {
+            std::copy(order, order + kVoiceSlots, best);
+            nBest = nCost;
+            bFound = true;
+        }
+    } while (std::next_permutation(order, order + kVoiceSlots));
+    if (bFound)
+        std::copy(best, best + kVoiceSlots, out);
     return true;
 }
 

@@ -13,6 +13,7 @@
 namespace bv {
 
 class CDurationChunk;
+class IMeasureStemServices;
 
 // One duration element as the voice analysis sees it.
 struct VoiceEntry
@@ -75,7 +76,9 @@ private:
 class VoiceArranger
 {
 public:
-    // The chosen order (new slot i takes old slot out[i]); always true.
+    // The chosen order (new slot i takes old slot out[i]); always true. The
+    // choice among the candidates CollectCandidates accepts, which it does
+    // not keep.
     bool ChooseVoiceOrder(const CVerticalEventChunk* pEvent, int out[kVoiceSlots]);
     // TryOrder for the 24 orders in lexicographic order.
     void CollectCandidates(const CVerticalEventChunk* pEvent);
@@ -86,11 +89,18 @@ public:
     static void DefaultOrder(const CVerticalEventChunk* pEvent, int out[kVoiceSlots]);
     static std::int64_t Cost(const CVoicesStruct& reference, const CVoicesStruct& candidate,
                              const int defaultOrder[kVoiceSlots]);
+    // Whether the chunk may stand in position k: its fixed voice, a beam,
+    // tremolo or tie it continues.
+    static bool FitsAt(const CDurationChunk* pChunk, int k, const IMeasureStemServices* pServices);
 
     const std::vector<std::unique_ptr<CVoicesStruct>>& GetAccepted() const { return m_accepted; }
     const std::vector<std::unique_ptr<CVoicesStruct>>& GetRejected() const { return m_rejected; }
 
 private:
+    // Cost of a candidate whose position k holds entries[k] from slot order[k].
+    static std::int64_t CostOf(const CVoicesStruct& reference, const VoiceEntry* const entries[kVoiceSlots],
+                               const int order[kVoiceSlots], const int defaultOrder[kVoiceSlots]);
+
     std::vector<std::unique_ptr<CVoicesStruct>> m_accepted;
     std::vector<std::unique_ptr<CVoicesStruct>> m_rejected;
     // While CollectCandidates runs: the entry of each slot of its event.

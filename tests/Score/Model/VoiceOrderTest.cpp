@@ -128,10 +128,9 @@ TEST_F(VoiceOrderTest, AContinuedBeamTremoloOrTieKeepsTheStemInItsVoice)
         } else {
             services.tiedFrom[pSecond] = pFirst;
         }
+        EXPECT_EQ(Choose(built.events[1]), (Order{1, 0, 2, 3}));
         VoiceArranger arranger;
-        Order out{};
-        arranger.ChooseVoiceOrder(built.events[1], out.data());
-        EXPECT_EQ(out, (Order{1, 0, 2, 3}));
+        arranger.CollectCandidates(built.events[1]);
         ASSERT_EQ(arranger.GetAccepted().size(), 1u);
         EXPECT_EQ(arranger.GetAccepted()[0]->GetEntry(1)->chunk, pSecond);
         EXPECT_EQ(arranger.GetRejected().size(), 23u);
@@ -178,6 +177,48 @@ TEST_F(VoiceOrderTest, EachCandidateHoldsTheEntriesOfItsOwnOrder)
                 EXPECT_EQ((std::array<int, 6>{a->top, a->bottom, a->start, a->end, a->rank, a->stemDirection}),
                           (std::array<int, 6>{b->top, b->bottom, b->start, b->end, b->rank, b->stemDirection}));
             }
+        }
+    }
+}
+
+// The choice is the first candidate of lowest cost that CollectCandidates
+// accepts, or the default order when it accepts none.
+TEST_F(VoiceOrderTest, TheChosenOrderIsTheFirstCheapestAcceptedCandidate)
+{
+    const char* texts[] = {
+        "v0:q^10@0 v1:q^30@0 v0:q^12@100 v1:q^28@100",
+        "v0:q^10@0 v1:h^30@0 v0:q^12@100 v0:h^10@200 v1:q^30@200",
+        "v0:q^30@0 v1:q^10d@0 v2:q^20@100 v3:q^40@100",
+        "v0:q^10@0 v2:q^20@0 v1:q^20@100 v3:q^10@100 v0:q^30@100",
+        "v0:q^10@0 v0:q^20p0@100 v2:q^10@100 v3:q^30p2@100",
+        "v0:q^10@0 v1:q^10p3@100 v2:q^40p3@100",
+        "v3:q^10@0 v1:q^20@0 v0:q^20@100 v2:q^20@100 v1:q^20d@100 v3:q^20@100",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        TestScoreDocument doc;
+        CMeasure* pMeasure = MakePart(doc, 1, 1)->GetManager()->GetSystem(0)->GetMeasure(0);
+        const Built built = BuildMeasure(pMeasure, text, doc.Counter());
+        for (const CVerticalEventChunk* pEvent : built.events) {
+            if (!pEvent->GetMeasure()->FindPreviousMainEvent(pEvent))
+                continue;
+            CVoicesStruct reference;
+            reference.BuildFromPrevious(pEvent);
+            Order expected{};
+            VoiceArranger::DefaultOrder(pEvent, expected.data());
+            const Order byDefault = expected;
+            VoiceArranger arranger;
+            arranger.CollectCandidates(pEvent);
+            std::int64_t nBest = 0;
+            for (std::size_t i = 0; i < arranger.GetAccepted().size(); ++i) {
+                const CVoicesStruct& candidate = *arranger.GetAccepted()[i];
+                const std::int64_t nCost = VoiceArranger::Cost(reference, candidate, byDefault.data());
+                if (i == 0 || nCost < nBest) {
+                    nBest = nCost;
+                    std::copy(candidate.GetOrder(), candidate.GetOrder() + kVoiceSlots, expected.begin());
+                }
+            }
+            EXPECT_EQ(Choose(pEvent), expected);
         }
     }
 }
