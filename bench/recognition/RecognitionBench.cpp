@@ -9,6 +9,8 @@
 // thread (or N), in ms per page, with the CPU time per page and the peak
 // memory per worker. Each job runs in a process of its own, so that its
 // peak is its own. --pairs: K such pairs in turn, with the median speed-up.
+// Each speed-up is also given as it would be if a page cost the workers the
+// CPU time it costs one worker alone.
 // Last, the machine's own share: the pages dealt to N one-worker processes
 // run at once and then one after another. The CPU time they spend at once
 // beyond what they spend in turn is what N busy cores cost this machine
@@ -333,7 +335,7 @@ int main(int argc, char** argv)
     std::printf("%-32s %10s %12s %16s\n", "job", "ms/page", "CPU ms/page", "peak MB/worker");
     std::vector<double> speedUps;
     for (int nPair = 0; nPair < nPairs; ++nPair) {
-        double msOne = 0;
+        double msOne = 0, cpuOne = 0;
         for (int nWorkers : {1, nMany}) {
             if (nWorkers == 1 && msOne > 0)
                 continue;
@@ -343,17 +345,23 @@ int main(int argc, char** argv)
                 return 1;
             }
             const double msPage = figures.ms / figures.nPages;
-            if (nWorkers == 1)
+            const double cpuPage = figures.cpuMs / figures.nPages;
+            if (nWorkers == 1) {
                 msOne = msPage;
+                cpuOne = cpuPage;
+            }
             char label[64];
             std::snprintf(label, sizeof label, "%d worker(s), %d pages", nWorkers, figures.nPages);
             // Workers beyond the pages take none.
             const int nBusy = std::max(1, std::min(nWorkers, figures.nPages));
-            std::printf("%-32s %10.2f %12.2f %16.1f\n", label, msPage, figures.cpuMs / figures.nPages,
-                        figures.nPeakKb / 1024.0 / nBusy);
+            std::printf("%-32s %10.2f %12.2f %16.1f\n", label, msPage, cpuPage, figures.nPeakKb / 1024.0 / nBusy);
             if (nWorkers > 1 && msPage > 0) {
                 speedUps.push_back(msOne / msPage);
                 std::printf("%-32s %10.2f\n", "speed-up", speedUps.back());
+                // What the speed-up would be if a page cost the workers the
+                // CPU time it costs one worker alone.
+                if (cpuOne > 0)
+                    std::printf("%-32s %10.2f\n", "at one worker's CPU per page", speedUps.back() * cpuPage / cpuOne);
             }
         }
     }
