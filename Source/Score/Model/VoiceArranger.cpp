@@ -323,19 +323,26 @@ bool VoiceArranger::ChooseVoiceOrder(const CVerticalEventChunk* pEvent, int out[
     const IMeasureStemServices* pServices = GetMeasureStemServices();
     // Per slot and position: 0 unknown, 1 fits, 2 does not.
     std::array<std::array<std::uint8_t, kVoiceSlots>, kVoiceSlots> fits{};
-    std::bitset<625> placed;
+    // A placement: per position the slot it takes, or kVoiceSlots for none.
+    constexpr std::size_t kPlacements = [] {
+        std::size_t n = 1;
+        for (int k = 0; k < kVoiceSlots; ++k)
+            n *= kVoiceSlots + 1;
+        return n;
+    }();
+    std::bitset<kPlacements> placed;
     int order[kVoiceSlots] = {0, 1, 2, 3};
     int best[kVoiceSlots] = {};
     bool bFound = false;
     std::int64_t nBest = 0;
     do {
         // An empty slot places nothing, whichever it is.
-        int nKey = 0;
+        std::size_t nKey = 0;
         for (int k = kVoiceSlots - 1; k >= 0; --k)
-            nKey = nKey * (kVoiceSlots + 1) + (inSlot[order[k]] ? order[k] : kVoiceSlots);
-        if (placed[std::size_t(nKey)])
+            nKey = nKey * (kVoiceSlots + 1) + std::size_t(inSlot[order[k]] ? order[k] : kVoiceSlots);
+        if (placed[nKey])
             continue;
-        placed[std::size_t(nKey)] = true;
+        placed[nKey] = true;
         const VoiceEntry* entries[kVoiceSlots];
         bool bFits = true;
         for (int k = 0; k < kVoiceSlots && bFits; ++k) {
