@@ -695,7 +695,9 @@ void CLocCandidateDispatcher::NetPasses()
 bool CLocCandidateDispatcher::ClassifyComponent(CRect& r)
 {
     const int t = NearestStave(r);
-    if (m_pRest && !(m_pRec && m_pRec->InOpeningSignatures(r, t))) {
+    // Only the clef and the signatures stand where a line opens.
+    const bool bOpening = m_pRec && m_pRec->InOpeningSignatures(r, t);
+    if (m_pRest && !bOpening) {
         CRect q = r;
         int value = 0, confidence = 0;
         if (m_pRest->IsRest(q, t, value, confidence)) {
@@ -703,7 +705,7 @@ bool CLocCandidateDispatcher::ClassifyComponent(CRect& r)
             return RestAbsorb(r, t, value);
         }
     }
-    if (m_pWhole && m_pRec && !m_pRec->InOpeningSignatures(r, t)) {
+    if (m_pWhole && m_pRec && !bOpening) {
         int out = 0;
         CLocStave* pStave = m_pRec->StavePtr(t);
         if (m_pWhole->ClassifyCandidate(r, t, out, pStave ? &pStave->Params() : nullptr)) {
