@@ -336,35 +336,69 @@ void CRleImage::FreeBuffers()
     m_hColumnRuns = GlobalFree(m_hColumnRuns);
     m_pRowRuns = m_pColumnRuns = nullptr;
     m_nRowWords = m_nColumnWords = 0;
+    m_nRowCapacity = m_nColumnCapacity = 0;
+    m_nRowWritten = m_nColumnWritten = 0;
     m_rowStarts.clear();
     m_columnStarts.clear();
 }
 
 int CRleImage::EncodePage(const RlePageInfo& info, const std::uint8_t* pBits)
 {
-    FreeBuffers();
-    if (!pBits || PageRefused(info))
+    if (!pBits || PageRefused(info)) {
+        FreeBuffers();
         return 0;
+    }
+    // A page is encoded again after every erasure: the buffers of the last
+    // encoding are kept when they are large enough. Words past the last
+    // encoding's end are still clear, the ones before it are cleared past
+    // the new end, so the buffers read as newly cleared ones.
     const std::uint32_t start = info.byteSize / 2;
-    std::uint32_t rowCapacity = start, columnCapacity = start;
-    for (HGLOBAL* h : {&m_hRowRuns, &m_hColumnRuns}) {
-        *h = GlobalAlloc(GHND, start);
-        if (!*h) {
+    struct Buffer
+    {
+        HGLOBAL& h;
+        std::int16_t*& p;
+        std::uint32_t& capacity;
+        std::int32_t& written;
+    };
+    for (Buffer b : {Buffer{m_hRowRuns, m_pRowRuns, m_nRowCapacity, m_nRowWritten},
+                     Buffer{m_hColumnRuns, m_pColumnRuns, m_nColumnCapacity, m_nColumnWritten}}) {
+        if (b.h && b.capacity >= start)
+            continue;
+        b.h = GlobalFree(b.h);
+        b.h = GlobalAlloc(GHND, start);
+        b.p = static_cast<std::int16_t*>(GlobalBlock(b.h));
+        b.capacity = b.h ? start : 0;
+        b.written = 0;
+        if (!b.h) {
             ShowBox(kStrCannotAllocateRle, kStrCaptionMessage, MB_OK);
             FreeBuffers();
             return 0;
         }
     }
-    m_pRowRuns = static_cast<std::int16_t*>(GlobalBlock(m_hRowRuns));
-    m_pColumnRuns = static_cast<std::int16_t*>(GlobalBlock(m_hColumnRuns));
     if (!m_pRowRuns || !m_pColumnRuns) {
         ShowBox(kStrCannotLockRle, kStrCaptionMessage, MB_OK);
         FreeBuffers();
         return 0;
     }
-    m_nRowWords = EncodeRowRuns(info, pBits, m_hRowRuns, m_pRowRuns, rowCapacity);
-    if (m_nRowWords)
-        m_nColumnWords = EncodeColumnRuns(info, pBits, m_hColumnRuns, m_pColumnRuns, columnCapacity);
+    m_nRowWords = m_nColumnWords = 0;
+    m_rowStarts.clear();
+    m_columnStarts.clear();
+    auto settle = [](std::int16_t* p, std::uint32_t capacity, std::int32_t used, std::int32_t& written) {
+        if (!used) {
+            // A failed encoding may have written anywhere in its buffer.
+            written = std::int32_t(capacity / 2);
+            return;
+        }
+        if (written > used)
+            std::fill(p + used, p + written, std::int16_t(0));
+        written = used;
+    };
+    m_nRowWords = EncodeRowRuns(info, pBits, m_hRowRuns, m_pRowRuns, m_nRowCapacity);
+    settle(m_pRowRuns, m_nRowCapacity, m_nRowWords, m_nRowWritten);
+    if (m_nRowWords) {
+        m_nColumnWords = EncodeColumnRuns(info, pBits, m_hColumnRuns, m_pColumnRuns, m_nColumnCapacity);
+        settle(m_pColumnRuns, m_nColumnCapacity, m_nColumnWords, m_nColumnWritten);
+    }
     if (!m_nRowWords || !m_nColumnWords)
         return 0;
     m_rowStarts.resize(info.height);

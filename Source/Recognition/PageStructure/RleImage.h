@@ -95,9 +95,10 @@ public:
     CRleImage(const CRleImage&) = delete;
     CRleImage& operator=(const CRleImage&) = delete;
 
-    // Allocates both run buffers (half the page's byte size each) and
-    // encodes the page of that geometry; 1, or 0 after a failure (a buffer
-    // that cannot be had shows its message box).
+    // Encodes the page of that geometry into both run buffers (at least
+    // half the page's byte size each; those of the last encoding are kept
+    // when large enough); 1, or 0 after a failure (a buffer that cannot be
+    // had shows its message box).
     int EncodePage(const RlePageInfo& info, const std::uint8_t* pBits);
     int EncodePage(const std::uint8_t* pBits) { return EncodePage(*m_pInfo, pBits); }
     void FreeBuffers();
@@ -226,6 +227,12 @@ private:
     // encoding: a look-up instead of a walk from the index.
     std::vector<std::uint32_t> m_rowStarts;
     std::vector<std::uint32_t> m_columnStarts;
+    // Bytes of each buffer, and the words its encodings may have left
+    // written (all of them after a failed one); the rest is clear.
+    std::uint32_t m_nRowCapacity = 0;
+    std::uint32_t m_nColumnCapacity = 0;
+    std::int32_t m_nRowWritten = 0;
+    std::int32_t m_nColumnWritten = 0;
 };
 
 // Black counts of a window of the page's columns, summed down each column

@@ -1,8 +1,8 @@
 // The run-length page: the exact record layout on a hand-computed page,
 // decoding back to the page bit for bit, counts and profiles against naive
-// counts, growth of the buffers, memory failures, refused page sizes and
-// the lookup edges, and the column band counts, the column count cache and
-// the row gaps against the records.
+// counts, growth of the buffers, encoding again into kept buffers, memory
+// failures, refused page sizes and the lookup edges, and the column band
+// counts, the column count cache and the row gaps against the records.
 #include "AsciiPage.h"
 #include "RunPageCheck.h"
 
@@ -16,9 +16,11 @@
 
 #include <QMessageBox>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -284,6 +286,8 @@ TEST(RleImage, MemoryFailuresGiveZeroAfterTheirMessageBoxes)
         EXPECT_EQ(page.rle.m_nColumnWords, 0);
     }
     {
+        // A page without buffers that cannot have them.
+        page.rle.FreeBuffers();
         BoxRecorder boxes;
         AllocFailure fail([](SIZE_T, bool realloc) { return !realloc; });
         EXPECT_EQ(page.Encode(), 0);
@@ -293,6 +297,64 @@ TEST(RleImage, MemoryFailuresGiveZeroAfterTheirMessageBoxes)
     bv::SetResourceStringProvider(nullptr);
     EXPECT_EQ(page.Encode(), 1) << "a later page encodes again";
     EXPECT_TRUE(DecodesBack(page));
+}
+
+TEST(RleImage, EncodingAgainIntoKeptBuffersGivesTheBuffersOfAFreshEncode)
+{
+    bvtest::ScopedGuiApp app;
+    // Pages of one geometry: dense, sparse and between.
+    const int width = 900, height = 1200;
+    RunPage dense(RandomPage(width, height, 11, 2)), sparse(RandomPage(width, height, 12, 60)),
+        middle(RandomPage(width, height, 13, 9));
+    struct Case
+    {
+        const char* name;
+        std::vector<const RunPage*> before;
+        bool failBefore; // the last encoding before fails where its rows grow
+        const RunPage* page;
+    };
+    const Case cases[] = {
+        {"dense, then sparse", {&dense}, false, &sparse},
+        {"sparse, then dense", {&sparse}, false, &dense},
+        {"dense, middle, then sparse", {&dense, &middle}, false, &sparse},
+        {"sparse, a failed dense, then sparse", {&sparse, &dense}, true, &sparse},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bv::RlePageInfo info = bv::MakeRlePageInfo(width, height);
+        std::int16_t sixth = 50, unit = 4;
+        CRleImage kept(&info, &sixth, &unit);
+        std::int32_t rowsBefore = 0, columnsBefore = 0;
+        for (std::size_t k = 0; k < c.before.size(); ++k) {
+            const bool fail = c.failBefore && k + 1 == c.before.size();
+            BoxRecorder boxes;
+            int reallocs = 0;
+            AllocFailure failure([&](SIZE_T, bool realloc) { return fail && realloc && ++reallocs == 1; });
+            ASSERT_EQ(kept.EncodePage(c.before[k]->bits()), fail ? 0 : 1);
+            // The sparse page grew the rows once; the failed dense one wrote
+            // them up to the room before its growth.
+            rowsBefore = std::max(rowsBefore, fail ? std::int32_t((info.byteSize / 2 + bv::kRowGrowBytes) / 2) -
+                                                         bv::kRowRoomWords
+                                                   : kept.m_nRowWords);
+            columnsBefore = std::max(columnsBefore, kept.m_nColumnWords);
+        }
+        ASSERT_EQ(kept.EncodePage(c.page->bits()), 1);
+        CRleImage fresh(&info, &sixth, &unit);
+        ASSERT_EQ(fresh.EncodePage(c.page->bits()), 1);
+        ASSERT_EQ(kept.m_nRowWords, fresh.m_nRowWords);
+        ASSERT_EQ(kept.m_nColumnWords, fresh.m_nColumnWords);
+        EXPECT_EQ(Words(kept.m_pRowRuns, 0, kept.m_nRowWords), Words(fresh.m_pRowRuns, 0, kept.m_nRowWords));
+        EXPECT_EQ(Words(kept.m_pColumnRuns, 0, kept.m_nColumnWords),
+                  Words(fresh.m_pColumnRuns, 0, kept.m_nColumnWords));
+        // What an earlier encoding left past the end reads as clear.
+        const std::int32_t half = std::int32_t(info.byteSize / 4);
+        for (auto [p, used, before] : {std::tuple{kept.m_pRowRuns, kept.m_nRowWords, rowsBefore},
+                                       std::tuple{kept.m_pColumnRuns, kept.m_nColumnWords, columnsBefore}}) {
+            const std::int32_t end = std::max(before, half);
+            if (end > used)
+                EXPECT_EQ(Words(p, used, end - used), std::vector<std::int16_t>(std::size_t(end - used), 0));
+        }
+    }
 }
 
 TEST(RleImage, PagesOf32768PixelsOrMoreAreRefused)
