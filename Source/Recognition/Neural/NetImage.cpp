@@ -126,18 +126,40 @@ Image FitFrom(int w, int h, int spectrum, Source src)
 
 } // namespace
 
-Image::Image(int width, int height, int depth, int spectrum, std::uint8_t fill)
+std::size_t Image::PixelCount(int width, int height, int depth, int spectrum)
 {
     if (width <= 0 || height <= 0 || depth <= 0 || spectrum <= 0)
-        return;
+        return 0;
     const std::uint64_t count = std::uint64_t(width) * std::uint64_t(height) * std::uint64_t(depth) * std::uint64_t(spectrum);
     if (count > kMaxImageBytes)
         throw std::length_error("image too large");
-    m_pixels.assign(std::size_t(count), fill);
+    return std::size_t(count);
+}
+
+void Image::SetGeometry(int width, int height, int depth, int spectrum)
+{
     m_width = width;
     m_height = height;
     m_depth = depth;
     m_spectrum = spectrum;
+}
+
+Image::Image(int width, int height, int depth, int spectrum, std::uint8_t fill)
+{
+    if (const std::size_t count = PixelCount(width, height, depth, spectrum)) {
+        m_pixels.assign(count, fill);
+        SetGeometry(width, height, depth, spectrum);
+    }
+}
+
+Image Image::Unfilled(int width, int height, int depth, int spectrum)
+{
+    Image image;
+    if (const std::size_t count = PixelCount(width, height, depth, spectrum)) {
+        image.m_pixels.resize(count);
+        image.SetGeometry(width, height, depth, spectrum);
+    }
+    return image;
 }
 
 std::shared_ptr<Image> MakeImage(int width, int height, int pixelType)

@@ -6,6 +6,8 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace noveral {
@@ -43,6 +45,28 @@ struct Rect
     std::int32_t height = 0;
 };
 
+// An allocator whose elements made without a value are left as they come:
+// a page image written whole is not cleared first.
+template <class T>
+struct UnclearedAllocator : std::allocator<T>
+{
+    UnclearedAllocator() = default;
+    template <class U>
+    UnclearedAllocator(const UnclearedAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // Pixels laid out plane by plane: (x, y, z, c) at
 // x + (y + (z + c * depth) * height) * width.
 class Image
@@ -51,6 +75,8 @@ public:
     Image() = default;
     // Throws std::length_error when the pixel count is out of reach.
     Image(int width, int height, int depth, int spectrum, std::uint8_t fill = 0);
+    // The same, with bytes the caller writes, every one, before reading.
+    static Image Unfilled(int width, int height, int depth, int spectrum);
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }
@@ -68,11 +94,16 @@ private:
         return std::size_t(x) + std::size_t(m_width) * (std::size_t(y) + std::size_t(m_height) * (std::size_t(z) + std::size_t(m_depth) * std::size_t(c)));
     }
 
+    // The pixel count of that geometry, 0 for an empty one; throws as the
+    // constructor does.
+    static std::size_t PixelCount(int width, int height, int depth, int spectrum);
+    void SetGeometry(int width, int height, int depth, int spectrum);
+
     std::int32_t m_width = 0;
     std::int32_t m_height = 0;
     std::int32_t m_depth = 0;
     std::int32_t m_spectrum = 0;
-    std::vector<std::uint8_t> m_pixels;
+    std::vector<std::uint8_t, UnclearedAllocator<std::uint8_t>> m_pixels;
 };
 
 // A symbol code with its raw net output.

@@ -11,7 +11,7 @@ noveral::Image MakeBilevelImageArray(const std::uint8_t* pBits, int nWidth, int 
     if (!pBits || nWidth < 1 || nHeight < 1)
         return noveral::Image();
     const std::size_t nBytesPerRow = ((std::size_t(nWidth) + 31) >> 3) & ~std::size_t(3);
-    noveral::Image image(nWidth, nHeight, 1, 1, 0);
+    noveral::Image image = noveral::Image::Unfilled(nWidth, nHeight, 1, 1);
     std::uint8_t* pOut = image.Data();
     for (int i = 0; i < nHeight; ++i)
         ExpandBilevelRow(pBits + std::size_t(nHeight - 1 - i) * nBytesPerRow, pOut + std::size_t(i) * std::size_t(nWidth),
