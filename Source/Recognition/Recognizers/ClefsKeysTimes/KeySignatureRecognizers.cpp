@@ -121,10 +121,28 @@ int KeyStaveView::Index() const
 
 void KeyStaveView::LinesAt(int x, LinesAtX& lines) const
 {
-    lines = LinesAtX{};
-    lines.w[0] = x;
-    if (m_pRecord)
-        GetStaveLinesAt(lines, *m_pRecord);
+    auto compute = [this](int nColumn, LinesAtX& out) {
+        out = LinesAtX{};
+        out.w[0] = nColumn;
+        if (m_pRecord)
+            GetStaveLinesAt(out, *m_pRecord);
+    };
+    // The searches ask for the columns of the stave again and again: each
+    // is interpolated once.
+    if (m_known.empty() && m_pRecord && m_nRight > m_nLeft && m_nLeft >= 0) {
+        m_known.assign(std::size_t(m_nRight - m_nLeft + 1), 0);
+        m_lines.resize(m_known.size());
+    }
+    const std::size_t i = std::size_t(std::int64_t(x) - m_nLeft);
+    if (x < m_nLeft || i >= m_known.size()) {
+        compute(x, lines);
+        return;
+    }
+    if (!m_known[i]) {
+        compute(x, m_lines[i]);
+        m_known[i] = 1;
+    }
+    lines = m_lines[i];
 }
 
 int KeyStaveView::Y(const LinesAtX& lines, int p)
@@ -141,6 +159,15 @@ int KeyStaveView::Black(int x, int w, int nTop, int nBottom) const
         return 0;
     // The buffer holds a stave's worth of counts; the strips are narrow.
     return m_columnCounts.ColumnProfileInRect(RectXYWH(l, t, r - l, b - t), m_pBuffer);
+}
+
+int KeyStaveView::ColumnBlack(int x, int nTop, int nBottom) const
+{
+    const CRleImage& page = m_rec.m_runPage;
+    const int t = std::max(nTop, 0), b = std::min(nBottom, page.Height());
+    if (x < 0 || x >= page.Width() || b <= t)
+        return 0;
+    return m_columnCounts.Count(x, t, b);
 }
 
 // --- the base loop ------------------------------------------------------------------
@@ -190,14 +217,6 @@ int KeySignatureRecognizer::ClassifyLabel(const RectXYWH& rect) const
 
 // --- strokes ------------------------------------------------------------------------
 
-int StripInkRatio(const KeyStaveView& view, const LinesAtX& lines, int x, int p)
-{
-    const int a = KeyStaveView::Y(lines, p - 1), b = KeyStaveView::Y(lines, p + 1);
-    if (b - a <= 0)
-        return -1;
-    return view.Black(x, 2, a, b) * 1000 / (2 * (b - a));
-}
-
 int SharpSignatureRecognizer::FindStrokeColumn(const KeyStaveView& view, int nStart, int nWidth,
                                                const ProbeTemplate& t)
 {
@@ -211,11 +230,19 @@ int SharpSignatureRecognizer::FindStrokeColumn(const KeyStaveView& view, int nSt
         bool bFits = true;
         for (int k = 0; k < t.count && bFits; ++k) {
             const ProbeTemplate::Probe& probe = t.probes[k];
+            // The ink (per mille) of the two-column strips at x, x + 1 and
+            // x + 2 over the band of the probe's position, each column
+            // counted once.
+            const int a = KeyStaveView::Y(lines, probe.position - 1), b = KeyStaveView::Y(lines, probe.position + 1);
             int nFound = -1;
-            for (int m = 0; m < 3; ++m) {
-                const int ratio = StripInkRatio(view, lines, x + m, probe.position);
-                if (ratio < 0)
-                    break;
+            int columns[4] = {-1, -1, -1, -1};
+            auto column = [&](int i) {
+                if (columns[i] < 0)
+                    columns[i] = view.ColumnBlack(x + i, a, b);
+                return columns[i];
+            };
+            for (int m = 0; m < 3 && b - a > 0; ++m) {
+                const int ratio = (column(m) + column(m + 1)) * 1000 / (2 * (b - a));
                 if (probe.atLeast ? ratio >= probe.threshold : ratio <= probe.threshold) {
                     nFound = m;
                     break;

@@ -16,6 +16,7 @@
 #include "Recognition/PageStructure/StaveList.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace bv {
 
@@ -99,6 +100,8 @@ public:
     // Black pixels of columns [x, x + w) in rows [top, bottom); 0 for an
     // empty or outside range.
     int Black(int x, int w, int nTop, int nBottom) const;
+    // The same of column x alone.
+    int ColumnBlack(int x, int nTop, int nBottom) const;
 
 private:
     CPageRecognizer& m_rec;
@@ -108,6 +111,10 @@ private:
     // The probes of neighbouring columns ask for the same columns again
     // and again; the page does not change while a view lives.
     mutable ColumnCountCache m_columnCounts;
+    // The lines of the columns Left() to Right(), each taken when first
+    // asked for.
+    mutable std::vector<LinesAtX> m_lines;
+    mutable std::vector<std::uint8_t> m_known;
     int m_nSpacing = 0;
     int m_nLeft = 0;
     int m_nRight = 0;
@@ -163,9 +170,6 @@ public:
 
 // The centre column of the stroke near x at position p.
 int RefineStrokeColumn(const KeyStaveView& view, int x, int p);
-// Strip ink ratio (per mille) of position p over columns [x, x + 2); -1
-// when the strip has no height.
-int StripInkRatio(const KeyStaveView& view, const LinesAtX& lines, int x, int p);
 
 class TrebleSharpSignatureRecognizer : public SharpSignatureRecognizer
 {

@@ -196,9 +196,10 @@ TEST_F(KeySigRecognizers, MarksThatAreNoKeyGiveNoCandidateOrAShorterOne)
 
 TEST_F(KeySigRecognizers, ViewCountsAreThoseOfTheRunPageAskedAgainAndAgain)
 {
-    // The view keeps the column counts it took; every strip the probes
-    // ask for, over and over at neighbouring columns and across the page's
-    // edges, still counts what the run page counts.
+    // The view keeps the column counts and the stave lines it took; every
+    // strip the probes ask for, over and over at neighbouring columns and
+    // across the page's edges, still counts what the run page counts, and
+    // every column's lines are those of the stave record.
     auto h = KeyPage("keys-alto");
     ASSERT_TRUE(h->Ok()) << h->Error();
     const bv::CRleImage& page = h->Rec().m_runPage;
@@ -231,10 +232,23 @@ TEST_F(KeySigRecognizers, ViewCountsAreThoseOfTheRunPageAskedAgainAndAgain)
             const int n = plain(s.x, s.w, s.top, s.bottom);
             ASSERT_EQ(view.Black(s.x, s.w, s.top, s.bottom), n)
                 << "pass " << pass << " strip " << s.x << "+" << s.w << " rows " << s.top << ".." << s.bottom;
+            int columns = 0;
+            for (int x = s.x; x < s.x + s.w; ++x)
+                columns += view.ColumnBlack(x, s.top, s.bottom);
+            ASSERT_EQ(columns, n) << "pass " << pass << " strip " << s.x << "+" << s.w << " column by column";
             inked += n > 0;
         }
     }
     EXPECT_GT(inked, 100) << "the strips cross ink";
+    for (int pass = 0; pass < 2; ++pass)
+        for (int x = view.Left() - 3; x <= view.Right() + 3; x += pass ? 1 : 7) {
+            bv::LinesAtX expected{};
+            expected.w[0] = x;
+            bv::GetStaveLinesAt(expected, *h->Stave(3).Record());
+            view.LinesAt(x, lines);
+            ASSERT_TRUE(std::equal(std::begin(lines.w), std::end(lines.w), std::begin(expected.w)))
+                << "pass " << pass << " column " << x;
+        }
 }
 
 TEST_F(KeySigRecognizers, CClefKindWithoutPositionsNeverFindsAPair)
