@@ -415,8 +415,11 @@ int FilledHeadScore(NoteRecord& note, const std::int16_t* pCounts, double& dScor
     const int shrink = (hh + 5) / 8;
     const int turn = bLeft ? r.bottom - 3 * hh / 8 : r.top + 3 * hh / 8;
     int agree = 0, contrary = 0;
+    int above = r.top + shrink + 1 < r.bottom - shrink ? HeadRowBlack(rec, r.top + shrink, r.left, r.right) : 0;
     for (int y = r.top + shrink; y + 1 < r.bottom - shrink; ++y) {
-        const int d = HeadRowBlack(rec, y + 1, r.left, r.right) - HeadRowBlack(rec, y, r.left, r.right);
+        const int below = HeadRowBlack(rec, y + 1, r.left, r.right);
+        const int d = below - above;
+        above = below;
         if (d == 0)
             continue;
         const bool up = y + 1 <= turn;
