@@ -131,7 +131,7 @@ void KeyStaveView::LinesAt(int x, LinesAtX& lines) const
     // is interpolated once.
     if (m_known.empty() && m_pRecord && m_nRight > m_nLeft && m_nLeft >= 0) {
         m_known.assign(std::size_t(m_nRight - m_nLeft + 1), 0);
-        m_lines.resize(m_known.size());
+        m_lines.reset(new LinesAtX[m_known.size()]);
     }
     const std::size_t i = std::size_t(std::int64_t(x) - m_nLeft);
     if (x < m_nLeft || i >= m_known.size()) {

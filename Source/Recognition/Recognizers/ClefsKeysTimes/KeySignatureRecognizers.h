@@ -16,6 +16,7 @@
 #include "Recognition/PageStructure/StaveList.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace bv {
@@ -112,8 +113,8 @@ private:
     // and again; the page does not change while a view lives.
     mutable ColumnCountCache m_columnCounts;
     // The lines of the columns Left() to Right(), each taken when first
-    // asked for.
-    mutable std::vector<LinesAtX> m_lines;
+    // asked for (not cleared before).
+    mutable std::unique_ptr<LinesAtX[]> m_lines;
     mutable std::vector<std::uint8_t> m_known;
     int m_nSpacing = 0;
     int m_nLeft = 0;
