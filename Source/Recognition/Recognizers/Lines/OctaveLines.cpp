@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <deque>
 
 namespace bv {
 
@@ -164,7 +163,14 @@ void OctaveLineList::ScanBand(const CRect& bandIn)
             if (colour == 0) {
                 const int from = std::max<int>(pos, band.left) - band.left;
                 const int to = std::min<int>(end, band.right) - band.left;
-                for (int c = from; c < to; ++c)
+                // Bit c of byte c / 8 is column c: the whole bytes of the run
+                // at once.
+                int c = from;
+                for (; c < to && (c & 7) != 0; ++c)
+                    row[c >> 3] |= std::uint8_t(1u << (c & 7));
+                for (; c + 8 <= to; c += 8)
+                    row[c >> 3] = 0xFF;
+                for (; c < to; ++c)
                     row[c >> 3] |= std::uint8_t(1u << (c & 7));
             }
             x = end;
@@ -173,6 +179,11 @@ void OctaveLineList::ScanBand(const CRect& bandIn)
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* row = mask.data() + std::size_t(y) * nRowBytes;
         for (int x = 0; x < w; ++x) {
+            // Paper, a byte at a time (a dash taken clears its bits).
+            if ((x & 7) == 0 && row[x >> 3] == 0) {
+                x += 7;
+                continue;
+            }
             if (row[x >> 3] & (1u << (x & 7)))
                 CollectDash(mask, nRowBytes, band, x, y);
         }
@@ -189,13 +200,15 @@ void OctaveLineList::CollectDash(std::vector<std::uint8_t>& mask, int nRowBytes,
 {
     const int w = band.Width(), h = band.Height();
     auto bit = [&](int x, int y) -> std::uint8_t& { return mask[std::size_t(y) * nRowBytes + (x >> 3)]; };
-    std::deque<std::pair<int, int>> queue;
+    // The dash's bounds do not depend on the order its pixels are taken in.
+    std::vector<std::pair<int, int>>& open = m_open;
+    open.clear();
     bit(x0, y0) &= std::uint8_t(~(1u << (x0 & 7)));
-    queue.emplace_back(x0, y0);
+    open.emplace_back(x0, y0);
     int minX = x0, maxX = x0, minY = y0, maxY = y0;
-    while (!queue.empty()) {
-        const auto [x, y] = queue.front();
-        queue.pop_front();
+    while (!open.empty()) {
+        const auto [x, y] = open.back();
+        open.pop_back();
         minX = std::min(minX, x);
         maxX = std::max(maxX, x);
         minY = std::min(minY, y);
@@ -209,7 +222,7 @@ void OctaveLineList::CollectDash(std::vector<std::uint8_t>& mask, int nRowBytes,
                 const std::uint8_t m = std::uint8_t(1u << (nx & 7));
                 if (b & m) {
                     b &= std::uint8_t(~m);
-                    queue.emplace_back(nx, ny);
+                    open.emplace_back(nx, ny);
                 }
             }
         }

@@ -11,6 +11,7 @@
 #include "Recognition/PageStructure/StaveList.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace bv {
@@ -84,6 +85,8 @@ private:
     std::int32_t m_nCurrent = -1;
 
     std::vector<CRect> m_dashes;
+    // The pixels of a dash still to be looked around.
+    std::vector<std::pair<int, int>> m_open;
     std::vector<std::vector<CRect>> m_chains;
     std::vector<OctaveLine> m_lines;
 
