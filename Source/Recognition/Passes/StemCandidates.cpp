@@ -240,11 +240,20 @@ int CStemCandidateFinder::FitWidth(StrokeRect& s) const
     int right = zoneRight - 1;
     if (s.left < zoneRight) {
         const ShortRect rows{s.left, s.top, std::int16_t(zoneRight), std::int16_t(s.bottom + 1)};
-        std::int16_t lo, hi, mean;
-        page.ColumnProfile(rows, &lo, &hi, &mean, m_pProfile2, page.m_pColumnRuns, nullptr);
+        // The column profile of the rows, as ColumnProfile counts it (not
+        // at all for rows outside the page), up to the first fall only: each
+        // column is counted when the search reaches it.
+        const bool bCounted = rows.left >= 0 && rows.top >= 0 && rows.bottom <= page.Height() && rows.top < rows.bottom;
+        int nCounted = 0;
+        auto profile = [&](int c) {
+            for (; bCounted && nCounted <= c; ++nCounted)
+                m_pProfile2[nCounted] = CRleImage::CountBlackInLine(
+                    rows.top, rows.bottom, page.ColumnRuns(rows.left + nCounted, page.m_pColumnRuns));
+            return int(m_pProfile2[c]);
+        };
         const int n = zoneRight - s.left;
         for (int c = 0; c + m_nStep < n; ++c) {
-            if (m_pProfile2[c] - m_pProfile2[c + m_nStep] >= m_nRise) {
+            if (profile(c) - profile(c + m_nStep) >= m_nRise) {
                 right = s.left + c;
                 break;
             }
