@@ -34,7 +34,7 @@ std::shared_ptr<Image> CopyImageToNetImage(const bv::DibImage* page)
     std::int64_t width = 0, height = 0;
     if (!ReadablePageSize(page, width, height))
         return nullptr;
-    auto image = std::make_shared<Image>(Image::Unfilled(int(width), int(height), 1, 1));
+    auto image = MakeImage(int(width), int(height), 2);
     for (std::int64_t y = 0; y < height; ++y)
         std::memcpy(image->Data() + y * width, PageRow(page, y), std::size_t(width));
     return image;

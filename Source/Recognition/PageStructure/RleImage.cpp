@@ -102,10 +102,6 @@ const std::int16_t* LineRecord(const std::int16_t* pRuns, int nLine)
     return r;
 }
 
-bool ValidRect(int left, int top, int right, int bottom, int width, int height)
-{
-    return top >= 0 && left >= 0 && bottom <= height && right <= width && left < right && top < bottom;
-}
 
 } // namespace
 
@@ -567,10 +563,16 @@ std::int16_t LineProfile(int first, int end, int from, int to, const Record& rec
 
 } // namespace
 
+bool CRleImage::HoldsRect(const ShortRect& rect) const
+{
+    return rect.top >= 0 && rect.left >= 0 && rect.bottom <= Height() && rect.right <= Width() &&
+           rect.left < rect.right && rect.top < rect.bottom;
+}
+
 std::int16_t CRleImage::RowProfile(const ShortRect& rect, std::int16_t* pMin, std::int16_t* pMax, std::int16_t* pMean,
                                    std::int16_t* pCounts, const std::int16_t* pRowRuns) const
 {
-    if (!ValidRect(rect.left, rect.top, rect.right, rect.bottom, Width(), Height())) {
+    if (!HoldsRect(rect)) {
         *pMin = *pMax = *pMean = 0;
         return 0;
     }
@@ -583,7 +585,7 @@ std::int16_t CRleImage::ColumnProfile(const ShortRect& rect, std::int16_t* pMin,
                                       std::int16_t* pMean, std::int16_t* pCounts, const std::int16_t* pColumnRuns,
                                       std::int32_t* pSum) const
 {
-    if (!ValidRect(rect.left, rect.top, rect.right, rect.bottom, Width(), Height())) {
+    if (!HoldsRect(rect)) {
         *pMin = *pMax = *pMean = 0;
         return 0;
     }

@@ -156,7 +156,9 @@ public:
     std::int16_t ColumnRunAt(int x, std::int16_t* pY, std::int16_t* pEnd) const;
 
     // Profiles; rectangles are (left, top, right, bottom), right and bottom
-    // exclusive. They return max - min.
+    // exclusive. They return max - min, and count nothing (min, max and
+    // mean 0) for a rectangle the page does not hold.
+    bool HoldsRect(const ShortRect& rect) const;
     std::int16_t RowProfile(const ShortRect& rect, std::int16_t* pMin, std::int16_t* pMax, std::int16_t* pMean,
                             std::int16_t* pCounts, const std::int16_t* pRowRuns) const;
     std::int16_t ColumnProfile(const ShortRect& rect, std::int16_t* pMin, std::int16_t* pMax, std::int16_t* pMean,

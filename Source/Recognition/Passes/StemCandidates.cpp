@@ -240,10 +240,10 @@ int CStemCandidateFinder::FitWidth(StrokeRect& s) const
     int right = zoneRight - 1;
     if (s.left < zoneRight) {
         const ShortRect rows{s.left, s.top, std::int16_t(zoneRight), std::int16_t(s.bottom + 1)};
-        // The column profile of the rows, as ColumnProfile counts it (not
-        // at all for rows outside the page), up to the first fall only: each
-        // column is counted when the search reaches it.
-        const bool bCounted = rows.left >= 0 && rows.top >= 0 && rows.bottom <= page.Height() && rows.top < rows.bottom;
+        // The column profile of the rows as ColumnProfile counts it, but
+        // only up to the first fall: each column is counted when the search
+        // reaches it.
+        const bool bCounted = page.HoldsRect(rows);
         int nCounted = 0;
         auto profile = [&](int c) {
             for (; bCounted && nCounted <= c; ++nCounted)

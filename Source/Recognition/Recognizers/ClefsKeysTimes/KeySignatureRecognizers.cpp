@@ -110,8 +110,6 @@ KeyStaveView::KeyStaveView(CPageRecognizer& rec, CLocStave& stave)
         m_nLeft = m_pRecord->w[kSwLeft];
         m_nRight = m_pRecord->w[kSwRight];
     }
-    if (stave.Params().m_ppWorkBuffers)
-        m_pBuffer = stave.Params().TransformBuffer(4);
 }
 
 int KeyStaveView::Index() const
@@ -152,13 +150,10 @@ int KeyStaveView::Y(const LinesAtX& lines, int p)
 
 int KeyStaveView::Black(int x, int w, int nTop, int nBottom) const
 {
-    const CRleImage& page = m_rec.m_runPage;
-    const int l = std::max(x, 0), r = std::min(x + w, page.Width());
-    const int t = std::max(nTop, 0), b = std::min(nBottom, page.Height());
-    if (r <= l || b <= t)
-        return 0;
-    // The buffer holds a stave's worth of counts; the strips are narrow.
-    return m_columnCounts.ColumnProfileInRect(RectXYWH(l, t, r - l, b - t), m_pBuffer);
+    int n = 0;
+    for (int c = x; c < x + w; ++c)
+        n += ColumnBlack(c, nTop, nBottom);
+    return n;
 }
 
 int KeyStaveView::ColumnBlack(int x, int nTop, int nBottom) const

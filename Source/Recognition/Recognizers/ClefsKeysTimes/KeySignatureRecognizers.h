@@ -108,7 +108,6 @@ private:
     CPageRecognizer& m_rec;
     CLocStave& m_stave;
     const StaveRecord* m_pRecord = nullptr;
-    std::int16_t* m_pBuffer = nullptr;
     // The probes of neighbouring columns ask for the same columns again
     // and again; the page does not change while a view lives.
     mutable ColumnCountCache m_columnCounts;
