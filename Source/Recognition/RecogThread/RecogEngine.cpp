@@ -8,6 +8,7 @@
 #include "Recognition/Job/RecogList.h"
 #include "Recognition/PageResult/RecogPageResult.h"
 #include "Recognition/RecogThread/PageDriver.h"
+#include "Recognition/ocr/SvmTree.h"
 #include "Recognition/ocr/TesseractOcr.h"
 #include "Score/Model/EditTransaction.h"
 #include "Score/Model/EnfObjectFactory.h"
@@ -360,6 +361,14 @@ bool CRecogJobEngine::Run(IRecogWorkerProgress* pProgress)
                 CancelAll();
                 break;
             }
+        }
+        // The glyph models are shared by every worker's text reader and are
+        // checked when first asked for: this thread, which only waits from
+        // here on, does it while the workers prepare their first pages.
+        try {
+            SvmModelSet::BuiltIn();
+        } catch (const std::exception&) {
+            // A worker that asks for them meets the same fault and reports it.
         }
         for (size_t i = 0; i < workers.size(); ++i)
             m_pSemaphore->Lock();
