@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 static void ScoreIOInitResources()
 {
@@ -117,7 +119,30 @@ bool InstrumentTemplate::IsEqual(const InstrumentTemplate& other) const
 
 InstrumentTemplateTable::InstrumentTemplateTable()
 {
-    ResetToBuiltIn();
+    // Every new score starts from the built-in table: the text of each
+    // interface language (and its default row name) is parsed once, and
+    // the parsed table copied.
+    const CString text = BuiltInTemplateText();
+    CString strDefault;
+    strDefault.LoadString(kDefaultTemplateNameId);
+    struct Parsed
+    {
+        CString text, strDefault;
+        std::unique_ptr<const InstrumentTemplateTable> pTable;
+    };
+    static std::mutex s_mutex;
+    static std::vector<Parsed> s_parsed;
+    const std::lock_guard<std::mutex> lock(s_mutex);
+    for (const Parsed& parsed : s_parsed) {
+        if (parsed.text == text && parsed.strDefault == strDefault) {
+            *this = *parsed.pTable;
+            return;
+        }
+    }
+    auto pTable = std::unique_ptr<InstrumentTemplateTable>(new InstrumentTemplateTable(Unparsed{}));
+    pTable->ParseText(std::string_view(text.GetString(), static_cast<std::size_t>(text.GetLength())));
+    *this = *pTable;
+    s_parsed.push_back({text, strDefault, std::move(pTable)});
 }
 
 bool InstrumentTemplateTable::ResetToBuiltIn()

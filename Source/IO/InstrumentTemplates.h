@@ -88,6 +88,12 @@ public:
     CString GetShortName(int nRow) const;
 
 private:
+    // A table of the default members, before the built-in text.
+    struct Unparsed
+    {
+    };
+    explicit InstrumentTemplateTable(Unparsed) {}
+
     static void ParseRow(std::string_view line, InstrumentTemplate& row);
 
     std::int16_t m_nCount = 0;

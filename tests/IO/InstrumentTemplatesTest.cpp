@@ -1,7 +1,10 @@
 #include "IO/InstrumentTemplates.h"
 
 #include "Score/Model/EnfStream.h"
+#include "LanguageManager.h"
 #include "ScoreIOTestSupport.h"
+#include "WinApp.h"
+#include "support/ProfileAppFixture.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -79,6 +82,38 @@ TEST_F(InstrumentTemplatesTest, BuiltInTextsParseIntoTheTable)
     const std::vector<CString> names = BuiltInTemplateNames();
     ASSERT_EQ(names.size(), 69u);
     EXPECT_EQ(View(names[9]), "Nylon Guitar");
+}
+
+class TemplatesApp : public CWinApp
+{
+public:
+    TemplatesApp(int& argc, char** argv) : CWinApp("Instrument Templates Test", argc, argv) {}
+};
+
+class InstrumentTemplatesLanguageTest : public bvtest::ProfileAppFixture<TemplatesApp>
+{
+protected:
+    void SetUp() override
+    {
+        ProfileAppFixture::SetUp();
+        if (Started())
+            res::RegisterResourceStringTable();
+    }
+};
+
+TEST_F(InstrumentTemplatesLanguageTest, ANewTableIsTheBuiltInTableOfTheLanguageOfItsMaking)
+{
+    // The built-in text of each language is parsed once and copied into
+    // every new table: a change of language in between still counts.
+    ASSERT_TRUE(Started());
+    LanguageManager manager;
+    for (const QLocale::Language language : {QLocale::German, QLocale::English, QLocale::German}) {
+        manager.SetCurrentLanguage(language);
+        const bool bGerman = language == QLocale::German;
+        const InstrumentTemplateTable made;
+        EXPECT_EQ(made.SaveText(), View(BuiltInTemplateTextFor(bGerman))) << bGerman;
+        EXPECT_EQ(made.SaveText(), BuiltIn(bGerman).SaveText()) << bGerman;
+    }
 }
 
 TEST_F(InstrumentTemplatesTest, SavingReproducesTheBuiltInTexts)
