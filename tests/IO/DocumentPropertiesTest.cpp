@@ -4,7 +4,6 @@
 #include "Score/Model/Properties.h"
 #include "ScoreIOTestSupport.h"
 #include "WinApp.h"
-#include "support/ProfileAppFixture.h"
 
 namespace bv {
 namespace {
@@ -15,16 +14,7 @@ public:
     DocumentPropertiesApp(int& argc, char** argv) : CWinApp("Document Properties Test", argc, argv) {}
 };
 
-class DocumentPropertiesTest : public bvtest::ProfileAppFixture<DocumentPropertiesApp>
-{
-protected:
-    void SetUp() override
-    {
-        ProfileAppFixture::SetUp();
-        if (Started())
-            res::RegisterResourceStringTable();
-    }
-};
+using DocumentPropertiesTest = bvtest::ResourceStringsAppFixture<DocumentPropertiesApp>;
 
 struct Expected
 {

@@ -4,7 +4,6 @@
 #include "LanguageManager.h"
 #include "ScoreIOTestSupport.h"
 #include "WinApp.h"
-#include "support/ProfileAppFixture.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -90,16 +89,7 @@ public:
     TemplatesApp(int& argc, char** argv) : CWinApp("Instrument Templates Test", argc, argv) {}
 };
 
-class InstrumentTemplatesLanguageTest : public bvtest::ProfileAppFixture<TemplatesApp>
-{
-protected:
-    void SetUp() override
-    {
-        ProfileAppFixture::SetUp();
-        if (Started())
-            res::RegisterResourceStringTable();
-    }
-};
+using InstrumentTemplatesLanguageTest = bvtest::ResourceStringsAppFixture<TemplatesApp>;
 
 TEST_F(InstrumentTemplatesLanguageTest, ANewTableIsTheBuiltInTableOfTheLanguageOfItsMaking)
 {

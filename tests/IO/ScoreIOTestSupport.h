@@ -3,6 +3,7 @@
 
 #include "AfxString.h"
 #include "ResourceStrings.h"
+#include "support/ProfileAppFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,19 @@ class ResourceStringsFixture : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite() { bv::res::RegisterResourceStringTable(); }
+};
+
+// An application object with a profile of its own, and the resource strings.
+template <class App>
+class ResourceStringsAppFixture : public ProfileAppFixture<App>
+{
+protected:
+    void SetUp() override
+    {
+        ProfileAppFixture<App>::SetUp();
+        if (this->Started())
+            bv::res::RegisterResourceStringTable();
+    }
 };
 
 inline std::string Str(const bv::CString& text)
