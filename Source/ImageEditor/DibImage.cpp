@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace bv {
 
@@ -748,7 +751,27 @@ void ExpandBilevelRow(const unsigned char* pBits, unsigned char* pOut, int nWidt
     }();
     const unsigned char flip = bSet == 255 ? 0 : 255;
     const int nWhole = nWidth >> 3;
-    for (int k = 0; k < nWhole; ++k) {
+    int k = 0;
+#if defined(__SSE2__)
+    // Four bytes at a time: each byte spread over eight lanes, and each
+    // lane compared with its own bit (a page's plane is megabytes).
+    const __m128i bits = _mm_set_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m128i flips = _mm_set1_epi8(static_cast<char>(flip));
+    for (; k + 4 <= nWhole; k += 4) {
+        std::int32_t four;
+        std::memcpy(&four, pBits + k, 4);
+        __m128i spread = _mm_cvtsi32_si128(four);
+        spread = _mm_unpacklo_epi8(spread, spread);
+        spread = _mm_unpacklo_epi16(spread, spread);
+        const __m128i first = _mm_unpacklo_epi32(spread, spread);
+        const __m128i second = _mm_unpackhi_epi32(spread, spread);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut + 8 * k),
+                         _mm_xor_si128(_mm_cmpeq_epi8(_mm_and_si128(first, bits), bits), flips));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut + 8 * k + 16),
+                         _mm_xor_si128(_mm_cmpeq_epi8(_mm_and_si128(second, bits), bits), flips));
+    }
+#endif
+    for (; k < nWhole; ++k) {
         std::uint64_t eight;
         std::memcpy(&eight, expanded[pBits[k]].data(), 8);
         if (flip)

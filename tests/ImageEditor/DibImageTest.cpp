@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstring>
+#include <vector>
 
 using namespace bv;
 using namespace imagetest;
@@ -293,6 +294,30 @@ TEST(DibImage, ReductionCountsBlocksByTheHalfTableAndInGeneral)
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(Bit(preview.get(), 0, 0));
     EXPECT_FALSE(Bit(preview.get(), 1, 0));
+}
+
+TEST(DibImage, BilevelRowsExpandBitForBitAtEveryWidth)
+{
+    // Widths around the groups of whole bytes the expansion takes at once.
+    std::vector<unsigned char> bits(40);
+    unsigned nSeed = 12345;
+    for (unsigned char& b : bits) {
+        nSeed = nSeed * 1103515245u + 12345u;
+        b = static_cast<unsigned char>(nSeed >> 16);
+    }
+    for (const int nWidth : {1, 7, 8, 9, 31, 32, 33, 63, 64, 65, 96, 263, 320}) {
+        for (const unsigned char bSet : {static_cast<unsigned char>(0), static_cast<unsigned char>(255)}) {
+            // One byte past the row shows a write beyond it.
+            std::vector<unsigned char> out(std::size_t(nWidth) + 1, 0x5A);
+            ExpandBilevelRow(bits.data(), out.data(), nWidth, bSet);
+            for (int x = 0; x < nWidth; ++x) {
+                const bool bBit = (bits[std::size_t(x >> 3)] & (0x80 >> (x & 7))) != 0;
+                ASSERT_EQ(out[std::size_t(x)], bBit ? bSet : 255 - bSet)
+                    << "width " << nWidth << ", set " << int(bSet) << ", pixel " << x;
+            }
+            EXPECT_EQ(out[std::size_t(nWidth)], 0x5A) << "width " << nWidth;
+        }
+    }
 }
 
 TEST(DibImage, PackedBitmapsBecomeRecords)
