@@ -649,13 +649,16 @@ double GetBlackRatio(const DibImage* pImage)
     std::int64_t set = 0;
     for (int y = 0; y < Height(pImage); ++y) {
         const unsigned char* pRow = Row(pImage, y);
-        // Eight bytes a count (without a popcount instruction each count is
-        // a call).
+        // Eight bytes a count, by halves, nibbles and bytes summed in the
+        // word (without a popcount instruction std::popcount is a call).
         int i = 0;
         for (; i + 8 <= nBytes; i += 8) {
             std::uint64_t word;
             std::memcpy(&word, pRow + i, sizeof word);
-            set += std::popcount(word);
+            word -= (word >> 1) & 0x5555555555555555ull;
+            word = (word & 0x3333333333333333ull) + ((word >> 2) & 0x3333333333333333ull);
+            word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+            set += std::int64_t((word * 0x0101010101010101ull) >> 56);
         }
         for (; i < nBytes; ++i)
             set += std::popcount(unsigned(pRow[i]));

@@ -79,6 +79,15 @@ void CloseRecord(std::int16_t* pRecord, int nLength, int nPrevious, int nBlack)
     std::fill(pRecord + 3, pRecord + 8, std::int16_t(0));
 }
 
+// The set bits of every byte: without a popcount instruction in the
+// target, std::popcount is a call.
+constexpr auto kSetBitsOfByte = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned v = 0; v < 256; ++v)
+        table[v] = static_cast<std::uint8_t>(std::popcount(v));
+    return table;
+}();
+
 // Binary search over the pairs 0..nLast - 1 of a record: the first whose
 // end lies beyond the position, nLast when none does.
 int FirstPairEndingAfter(const std::int16_t* pPairs, int nLast, int nPosition)
@@ -167,7 +176,7 @@ std::int32_t EncodeRowRuns(const RlePageInfo& info, const std::uint8_t* pBits, H
                 }
                 black += 8;
             } else {
-                black += 8 - std::popcount(unsigned(v));
+                black += 8 - kSetBitsOfByte[v];
                 for (int k = 0; k < 8; ++k) {
                     const bool pixelWhite = (v & (0x80 >> k)) != 0;
                     if (pixelWhite != white) {
