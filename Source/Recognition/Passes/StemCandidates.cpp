@@ -242,11 +242,14 @@ int CStemCandidateFinder::FitWidth(StrokeRect& s) const
         const ShortRect rows{s.left, s.top, std::int16_t(zoneRight), std::int16_t(s.bottom + 1)};
         // The column profile of the rows as ColumnProfile counts it, but
         // only up to the first fall: each column is counted when the search
-        // reaches it.
+        // reaches it. Rows the page does not hold count nothing (the buffer
+        // still holds another stroke's counts then).
         const bool bCounted = page.HoldsRect(rows);
         int nCounted = 0;
         auto profile = [&](int c) {
-            for (; bCounted && nCounted <= c; ++nCounted)
+            if (!bCounted)
+                return 0;
+            for (; nCounted <= c; ++nCounted)
                 m_pProfile2[nCounted] = CRleImage::CountBlackInLine(
                     rows.top, rows.bottom, page.ColumnRuns(rows.left + nCounted, page.m_pColumnRuns));
             return int(m_pProfile2[c]);

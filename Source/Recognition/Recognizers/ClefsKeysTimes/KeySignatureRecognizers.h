@@ -80,8 +80,7 @@ struct StrokePair
 };
 
 // The geometry of one stave as the recognisers read it: line spacing,
-// ends, the line ys at a column and black counts of the run-length page
-// (through transformation buffer 4).
+// ends, the line ys at a column and black counts of the run-length page.
 class KeyStaveView
 {
 public:
