@@ -10,7 +10,9 @@
 // memory per worker. Each job runs in a process of its own, so that its
 // peak is its own. --pairs: K such pairs in turn, with the median speed-up.
 // Each speed-up is also given as it would be if a page cost the workers the
-// CPU time it costs one worker alone.
+// CPU time it costs one worker alone, with the shares of the workers' time
+// lost to the job's own structure: waiting for the last pages, and the merge
+// and finish on one thread.
 // Last, the machine's own share: the pages dealt to N one-worker processes
 // run at once and then one after another. The CPU time they spend at once
 // beyond what they spend in turn is what N busy cores cost this machine
@@ -46,6 +48,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,9 +101,57 @@ std::vector<PageRef> PagesOf(const std::vector<std::string>& files)
     return pages;
 }
 
+// The program's progress without a dialog, noting when each page is done.
+class TimedProgress : public CUnattendedWorkerProgress
+{
+public:
+    TimedProgress(int nWorkers, std::chrono::steady_clock::time_point start)
+        : CUnattendedWorkerProgress(nWorkers), m_start(start)
+    {
+    }
+    void UnitDone() override
+    {
+        const std::lock_guard<std::mutex> guard(m_mutex);
+        m_done.push_back(MsSince(m_start));
+    }
+    std::vector<double> Done()
+    {
+        const std::lock_guard<std::mutex> guard(m_mutex);
+        return m_done;
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_start;
+    std::mutex m_mutex;
+    std::vector<double> m_done;
+};
+
+// Where a job of ms milliseconds loses time to its own structure, as shares
+// of nWorkers times its wall time: the workers that wait for the last page
+// once the list is handed out (the last nWorkers pages done are every
+// worker's last one; a worker without a page waits all along), and the
+// merge and finish on one thread after it.
+void EndShares(const std::vector<double>& done, int nWorkers, double ms, double& waitShare, double& finishShare)
+{
+    waitShare = finishShare = 0;
+    if (done.empty() || ms <= 0)
+        return;
+    const double last = *std::max_element(done.begin(), done.end());
+    std::vector<double> ends = done;
+    std::sort(ends.begin(), ends.end());
+    const std::size_t nLast = std::min(ends.size(), std::size_t(nWorkers));
+    double waited = 0;
+    for (std::size_t i = ends.size() - nLast; i < ends.size(); ++i)
+        waited += last - ends[i];
+    waited += double(std::size_t(nWorkers) - nLast) * last;
+    waitShare = waited / (nWorkers * ms);
+    finishShare = (ms - last) * (nWorkers - 1) / (nWorkers * ms);
+}
+
 // The job over the pages with nWorkers workers, as the program runs it:
 // prints the milliseconds, the pages, the peak growth of the resident
-// memory in kB and the CPU milliseconds of the job.
+// memory in kB, the CPU milliseconds of the job and the two shares of
+// EndShares.
 int RunJob(int nWorkers, const std::vector<PageRef>& pages)
 {
     CRecogList list;
@@ -115,16 +166,21 @@ int RunJob(int nWorkers, const std::vector<PageRef>& pages)
     const long long nBaseKb = StatusKb("VmRSS");
     const double cpuStart = CpuMs();
     const auto start = std::chrono::steady_clock::now();
+    std::vector<double> done;
     {
         CRecogJobEngine job(&score, &list, nWorkers);
-        CUnattendedWorkerProgress progress(nWorkers);
+        TimedProgress progress(nWorkers, start);
         if (!job.Run(&progress)) {
             std::fprintf(stderr, "the job failed with %d workers\n", nWorkers);
             return 1;
         }
+        done = progress.Done();
     }
     const double ms = MsSince(start);
-    std::printf("%.3f %zu %lld %.3f\n", ms, pages.size(), StatusKb("VmHWM") - nBaseKb, CpuMs() - cpuStart);
+    double waitShare = 0, finishShare = 0;
+    EndShares(done, nWorkers, ms, waitShare, finishShare);
+    std::printf("%.3f %zu %lld %.3f %.5f %.5f\n", ms, pages.size(), StatusKb("VmHWM") - nBaseKb, CpuMs() - cpuStart,
+                waitShare, finishShare);
     return 0;
 }
 
@@ -198,6 +254,8 @@ struct JobFigures
     int nPages = 0;
     long long nPeakKb = 0;
     double cpuMs = 0;
+    double waitShare = 0;
+    double finishShare = 0;
 };
 
 // The arguments of a job child: nWorkers workers over share k of n of the
@@ -215,8 +273,9 @@ bool ReadJobFigures(QProcess& child, JobFigures& figures)
     if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return false;
     const QByteArray output = child.readAllStandardOutput();
-    return std::sscanf(output.constData(), "%lf %d %lld %lf", &figures.ms, &figures.nPages, &figures.nPeakKb,
-                       &figures.cpuMs) == 4
+    return std::sscanf(output.constData(), "%lf %d %lld %lf %lf %lf", &figures.ms, &figures.nPages, &figures.nPeakKb,
+                       &figures.cpuMs, &figures.waitShare, &figures.finishShare)
+               == 6
            && figures.nPages > 0;
 }
 
@@ -362,6 +421,8 @@ int main(int argc, char** argv)
                 // CPU time it costs one worker alone.
                 if (cpuOne > 0)
                     std::printf("%-32s %10.2f\n", "at one worker's CPU per page", speedUps.back() * cpuPage / cpuOne);
+                std::printf("%-32s %9.1f%%\n", "  waiting for the last pages", 100.0 * figures.waitShare);
+                std::printf("%-32s %9.1f%%\n", "  merge and finish", 100.0 * figures.finishShare);
             }
         }
     }
