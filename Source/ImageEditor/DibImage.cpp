@@ -1,5 +1,7 @@
 #include "DibImage.h"
 
+#include "BitCounts.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -649,19 +651,15 @@ double GetBlackRatio(const DibImage* pImage)
     std::int64_t set = 0;
     for (int y = 0; y < Height(pImage); ++y) {
         const unsigned char* pRow = Row(pImage, y);
-        // Eight bytes a count, by halves, nibbles and bytes summed in the
-        // word (without a popcount instruction std::popcount is a call).
+        // Eight bytes a count.
         int i = 0;
         for (; i + 8 <= nBytes; i += 8) {
             std::uint64_t word;
             std::memcpy(&word, pRow + i, sizeof word);
-            word -= (word >> 1) & 0x5555555555555555ull;
-            word = (word & 0x3333333333333333ull) + ((word >> 2) & 0x3333333333333333ull);
-            word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-            set += std::int64_t((word * 0x0101010101010101ull) >> 56);
+            set += SetBitsOfWord(word);
         }
         for (; i < nBytes; ++i)
-            set += std::popcount(unsigned(pRow[i]));
+            set += kSetBitsOfByte[pRow[i]];
     }
     const double counted = 8.0 * double(nBytes) * double(Height(pImage));
     return counted > 0 ? double(set) / counted : 0.0;

@@ -136,9 +136,9 @@ void EndShares(const std::vector<double>& done, int nWorkers, double ms, double&
     waitShare = finishShare = 0;
     if (done.empty() || ms <= 0)
         return;
-    const double last = *std::max_element(done.begin(), done.end());
     std::vector<double> ends = done;
     std::sort(ends.begin(), ends.end());
+    const double last = ends.back();
     const std::size_t nLast = std::min(ends.size(), std::size_t(nWorkers));
     double waited = 0;
     for (std::size_t i = ends.size() - nLast; i < ends.size(); ++i)

@@ -1,6 +1,7 @@
 #include "RleImage.h"
 
 #include "AfxString.h"
+#include "ImageEditor/BitCounts.h"
 #include "WinApi/WindowFunctions.h"
 
 #include <algorithm>
@@ -78,15 +79,6 @@ void CloseRecord(std::int16_t* pRecord, int nLength, int nPrevious, int nBlack)
     pRecord[2] = std::int16_t(nBlack);
     std::fill(pRecord + 3, pRecord + 8, std::int16_t(0));
 }
-
-// The set bits of every byte: without a popcount instruction in the
-// target, std::popcount is a call.
-constexpr auto kSetBitsOfByte = [] {
-    std::array<std::uint8_t, 256> table{};
-    for (unsigned v = 0; v < 256; ++v)
-        table[v] = static_cast<std::uint8_t>(std::popcount(v));
-    return table;
-}();
 
 // Binary search over the pairs 0..nLast - 1 of a record: the first whose
 // end lies beyond the position, nLast when none does.
