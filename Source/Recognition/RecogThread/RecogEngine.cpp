@@ -6,6 +6,7 @@
 #include "Mac/MacMFC/SettingsServices.h"
 #include "Recognition/PageRecognizer/PageRecognizer.h"
 #include "Recognition/Job/RecogList.h"
+#include "Recognition/Neural/Noveral.h"
 #include "Recognition/PageResult/RecogPageResult.h"
 #include "Recognition/RecogThread/PageDriver.h"
 #include "Recognition/ocr/SvmTree.h"
@@ -362,13 +363,20 @@ bool CRecogJobEngine::Run(IRecogWorkerProgress* pProgress)
                 break;
             }
         }
-        // The glyph models are shared by every worker's text reader and are
-        // checked when first asked for: this thread, which only waits from
-        // here on, does it while the workers prepare their first pages.
+        // The glyph models and the nets' weights are shared by every worker
+        // and are checked and laid out when first asked for: this thread,
+        // which only waits from here on, does it while the workers prepare
+        // their first pages, so that they do not wait for one another.
         try {
             SvmModelSet::BuiltIn();
         } catch (const std::exception&) {
             // A worker that asks for them meets the same fault and reports it.
+        }
+        try {
+            noveral::Noveral nets;
+            nets.LoadNets();
+        } catch (const std::exception&) {
+            // As above: each worker loads its own nets and reports a fault.
         }
         for (size_t i = 0; i < workers.size(); ++i)
             m_pSemaphore->Lock();
