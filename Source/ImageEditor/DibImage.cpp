@@ -949,7 +949,7 @@ int ReduceBilevelToGray(DibImage* pTarget, const DibImage* pBilevel, int nWidth,
                 int c = c0;
                 while (c < c1) {
                     if ((c & 7) == 0 && c + 8 <= c1) {
-                        n += std::popcount(unsigned(pRow[c >> 3]));
+                        n += kSetBitsOfByte[pRow[c >> 3]];
                         c += 8;
                     } else {
                         n += BitAt(pRow, c);
