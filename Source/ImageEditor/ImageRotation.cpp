@@ -138,6 +138,21 @@ void ShiftRow(const ShearGeometry& g, int r, long n, std::vector<unsigned char>&
     if (n == 0)
         return;
     unsigned char* pRow = g.pixels + size_t(r) * size_t(g.rowBytes);
+    if (g.bits >= 8) {
+        // Whole bytes a pixel: one move and the vacated pixels cleared; the
+        // row's padding is left as it is.
+        const size_t nBytes = size_t(g.bits / 8);
+        const size_t nMoved = size_t(std::max<long>(0, g.width - std::labs(n)));
+        const size_t nVacated = size_t(g.width) - nMoved;
+        if (n > 0) {
+            std::memmove(pRow + nVacated * nBytes, pRow, nMoved * nBytes);
+            std::memset(pRow, 0, nVacated * nBytes);
+        } else {
+            std::memmove(pRow, pRow + nVacated * nBytes, nMoved * nBytes);
+            std::memset(pRow + nMoved * nBytes, 0, nVacated * nBytes);
+        }
+        return;
+    }
     std::memcpy(scratch.data(), pRow, size_t(g.rowBytes));
     if (g.bits == 1) {
         // Whole bytes plus a remainder of bits; what lies outside the row
@@ -157,49 +172,71 @@ void ShiftRow(const ShearGeometry& g, int r, long n, std::vector<unsigned char>&
         }
         return;
     }
-    if (g.bits < 8) {
-        const unsigned vacated = (1u << g.bits) - 1;
-        for (int p = 0; p < g.width; ++p) {
-            const long src = p - n;
-            PutPixel(pRow, p, g.bits, src >= 0 && src < g.width ? PixelAt(scratch.data(), int(src), g.bits) : vacated);
-        }
-        return;
-    }
-    const int nBytes = g.bits / 8;
+    // 2 and 4 bits.
+    const unsigned vacated = (1u << g.bits) - 1;
     for (int p = 0; p < g.width; ++p) {
         const long src = p - n;
-        unsigned char* pOut = pRow + size_t(p) * size_t(nBytes);
-        if (src >= 0 && src < g.width)
-            std::memcpy(pOut, scratch.data() + size_t(src) * size_t(nBytes), size_t(nBytes));
-        else
-            std::memset(pOut, 0, size_t(nBytes));
+        PutPixel(pRow, p, g.bits, src >= 0 && src < g.width ? PixelAt(scratch.data(), int(src), g.bits) : vacated);
     }
 }
 
-// Moves the pixels of a column m rows towards higher memory rows.
-void ShiftColumn(const ShearGeometry& g, int c, long m, std::vector<unsigned char>& scratch)
+// Moves the pixels of column c (w / 2 - c) * s rows towards higher memory
+// rows, every column of the row, vacated pixels cleared (set below 8 bits).
+// Neighbouring columns mostly move alike: such a band moves row by row as
+// one span of the row, its rows taken in the order that reads each source
+// row before it is overwritten.
+void ShearColumns(const ShearGeometry& g, double s)
 {
-    if (m == 0)
-        return;
-    const size_t nBytes = g.bits < 8 ? 1 : size_t(g.bits / 8);
-    for (int r = 0; r < g.height; ++r) {
-        const unsigned char* pRow = g.pixels + size_t(r) * size_t(g.rowBytes);
-        if (g.bits < 8)
-            scratch[size_t(r)] = static_cast<unsigned char>(PixelAt(pRow, c, g.bits));
-        else
-            std::memcpy(&scratch[size_t(r) * nBytes], pRow + size_t(c) * nBytes, nBytes);
-    }
-    for (int r = 0; r < g.height; ++r) {
-        unsigned char* pRow = g.pixels + size_t(r) * size_t(g.rowBytes);
-        const long src = r - m;
-        const bool bInside = src >= 0 && src < g.height;
-        if (g.bits < 8) {
-            PutPixel(pRow, c, g.bits, bInside ? scratch[size_t(src)] : (1u << g.bits) - 1);
-        } else if (bInside) {
-            std::memcpy(pRow + size_t(c) * nBytes, &scratch[size_t(src) * nBytes], nBytes);
+    const auto shiftOf = [&](int c) { return long((g.width / 2 - c) * s + 0.5); };
+    const bool bPacked = g.bits < 8;
+    const size_t nBytes = bPacked ? 0 : size_t(g.bits / 8);
+    const auto row = [&](long r) { return g.pixels + size_t(r) * size_t(g.rowBytes); };
+    for (int c0 = 0; c0 < g.width;) {
+        const long m = shiftOf(c0);
+        int c1 = c0 + 1;
+        while (c1 < g.width && shiftOf(c1) == m)
+            ++c1;
+        // The band's bytes and, below 8 bits, the masks of its first and
+        // last byte.
+        size_t b0 = 0, b1 = 0;
+        unsigned char first = 0xFF, last = 0xFF;
+        if (bPacked) {
+            const size_t bit0 = size_t(c0) * size_t(g.bits), bit1 = size_t(c1) * size_t(g.bits);
+            b0 = bit0 >> 3;
+            b1 = (bit1 - 1) >> 3;
+            first = static_cast<unsigned char>(0xFFu >> (bit0 & 7));
+            last = static_cast<unsigned char>(0xFFu << (7 - ((bit1 - 1) & 7)));
+            if (b0 == b1)
+                first = last = static_cast<unsigned char>(first & last);
         } else {
-            std::memset(pRow + size_t(c) * nBytes, 0, nBytes);
+            b0 = size_t(c0) * nBytes;
+            b1 = size_t(c1) * nBytes - 1;
         }
+        const auto moveRow = [&](long r) {
+            unsigned char* pOut = row(r);
+            const long src = r - m;
+            const bool bInside = src >= 0 && src < g.height;
+            if (!bPacked) {
+                if (bInside)
+                    std::memcpy(pOut + b0, row(src) + b0, b1 - b0 + 1);
+                else
+                    std::memset(pOut + b0, 0, b1 - b0 + 1);
+                return;
+            }
+            const unsigned char* pIn = bInside ? row(src) : nullptr;
+            for (size_t b = b0; b <= b1; ++b) {
+                const unsigned char mask = b == b0 ? first : b == b1 ? last : 0xFF;
+                const unsigned char value = pIn ? pIn[b] : 0xFF;
+                pOut[b] = static_cast<unsigned char>((pOut[b] & ~mask) | (value & mask));
+            }
+        };
+        if (m > 0)
+            for (long r = g.height - 1; r >= 0; --r)
+                moveRow(r);
+        else if (m < 0)
+            for (long r = 0; r < g.height; ++r)
+                moveRow(r);
+        c0 = c1;
     }
 }
 
@@ -380,15 +417,14 @@ bool ShearRotateDib(BITMAPINFOHEADER* pHeader, unsigned char* pBits, double dAng
     const double theta = dAngle / 180.0 * 3.14159265359;
     const double t = std::tan(theta / 2);
     const double s = std::sin(theta);
-    std::vector<unsigned char> scratch(std::max(size_t(g.rowBytes), size_t(g.height) * 4));
+    std::vector<unsigned char> scratch(size_t(g.rowBytes));
     const auto shearRows = [&] {
         for (int r = 0; r < g.height; ++r)
             ShiftRow(g, r, long((g.height / 2 - r) * (-t) + 0.5), scratch);
     };
     shearRows();
     if (nBits != 32)
-        for (int c = 0; c < g.width; ++c)
-            ShiftColumn(g, c, long((g.width / 2 - c) * s + 0.5), scratch);
+        ShearColumns(g, s);
     shearRows();
     // Padding bits of each row's last word.
     const int nUsed = g.width * nBits;

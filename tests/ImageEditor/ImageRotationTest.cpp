@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -179,6 +180,89 @@ TEST(ImageRotation, ShearTurnOfBilevelRowsMatchesThePixelWiseTurn)
                 const int nibble = (GetImageRow(nibbles.get(), y)[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
                 ASSERT_EQ(Bit(bilevel.get(), x, y), nibble == 0x0F) << x << "," << y;
             }
+    }
+}
+
+// The pixels of an image by memory row (as the shear turn counts rows),
+// each as a number.
+std::vector<unsigned> PixelsOf(const DibImage* p)
+{
+    const int w = GetImageWidth(p), h = GetImageHeight(p), bits = GetImageBitCount(p);
+    std::vector<unsigned> px(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = p->bits + size_t(y) * size_t(p->stride);
+        for (int x = 0; x < w; ++x) {
+            unsigned v = 0;
+            if (bits < 8) {
+                const int bit = x * bits;
+                v = (row[bit >> 3] >> (8 - bits - (bit & 7))) & ((1u << bits) - 1);
+            } else {
+                for (int k = 0; k < bits / 8; ++k)
+                    v = v << 8 | row[size_t(x) * size_t(bits / 8) + size_t(k)];
+            }
+            px[size_t(y) * size_t(w) + size_t(x)] = v;
+        }
+    }
+    return px;
+}
+
+// The three shears, pixel by pixel: rows by round((h / 2 - r) * -tan(a / 2)),
+// columns by round((w / 2 - c) * sin(a)) (not for 32 bits), rows again;
+// vacated pixels are set below 8 bits and cleared from 8 bits on.
+std::vector<unsigned> PixelWiseShearTurn(const DibImage* p, double angle)
+{
+    const int w = GetImageWidth(p), h = GetImageHeight(p), bits = GetImageBitCount(p);
+    const unsigned vacated = bits < 8 ? (1u << bits) - 1 : 0u;
+    std::vector<unsigned> px = PixelsOf(p);
+    const double theta = angle / 180.0 * 3.14159265359;
+    const double t = std::tan(theta / 2), s = std::sin(theta);
+    const auto shearRows = [&] {
+        for (int y = 0; y < h; ++y) {
+            const long n = long((h / 2 - y) * (-t) + 0.5);
+            std::vector<unsigned> old(px.begin() + long(y) * w, px.begin() + long(y + 1) * w);
+            for (int x = 0; x < w; ++x)
+                px[size_t(y) * size_t(w) + size_t(x)] = x - n >= 0 && x - n < w ? old[size_t(x - n)] : vacated;
+        }
+    };
+    shearRows();
+    if (bits != 32)
+        for (int x = 0; x < w; ++x) {
+            const long m = long((w / 2 - x) * s + 0.5);
+            std::vector<unsigned> old(static_cast<size_t>(h), 0u);
+            for (int y = 0; y < h; ++y)
+                old[size_t(y)] = px[size_t(y) * size_t(w) + size_t(x)];
+            for (int y = 0; y < h; ++y)
+                px[size_t(y) * size_t(w) + size_t(x)] = y - m >= 0 && y - m < h ? old[size_t(y - m)] : vacated;
+        }
+    shearRows();
+    return px;
+}
+
+// The in-place turn moves rows and bands of columns as whole spans: at every
+// depth it gives what moving pixel by pixel gives, also where a band starts
+// inside a byte and where a column moves out of the picture altogether.
+TEST(ImageRotation, ShearTurnMatchesThePixelWiseShearsAtEveryDepth)
+{
+    std::mt19937 random(7);
+    const struct
+    {
+        int type, width, height;
+        double angle;
+    } cases[] = {{DIB_BILEVEL, 53, 37, 2.5},  {DIB_BILEVEL, 53, 37, -12.0}, {DIB_BILEVEL, 200, 7, 30.0},
+                 {DIB_4BIT, 41, 29, -3.0},    {DIB_4BIT, 41, 29, 20.0},     {DIB_GRAY8, 61, 45, 1.2},
+                 {DIB_GRAY8, 61, 45, -33.0},  {DIB_GRAY8, 150, 5, -25.0},   {DIB_RGB24, 23, 31, 8.0},
+                 {DIB_RGB24, 23, 31, -70.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.width << "x" << c.height << " " << c.angle);
+        DibPtr p = NewImage(c.type, c.width, c.height);
+        ASSERT_TRUE(p);
+        for (size_t i = 0; i < size_t(p->stride) * size_t(c.height); ++i)
+            p->bits[i] = static_cast<unsigned char>(random());
+        const std::vector<unsigned> expected = PixelWiseShearTurn(p.get(), c.angle);
+        ASSERT_TRUE(ShearRotateDib(p->header, p->bits, c.angle));
+        const std::vector<unsigned> turned = PixelsOf(p.get());
+        for (size_t i = 0; i < turned.size(); ++i)
+            ASSERT_EQ(turned[i], expected[i]) << i % size_t(c.width) << "," << i / size_t(c.width);
     }
 }
 

@@ -157,13 +157,25 @@ BVPix BVPix::FromBilevel(const DibImage* pImage)
     pixSetResolution(pix, GetImageXDpi(pImage), GetImageYDpi(pImage));
     l_uint32* pData = pixGetData(pix);
     const int nWords = pixGetWpl(pix);
+    // DIB rows are whole 32-bit words, as the pix's lines are.
+    if (pImage->stride < 4 * nWords) {
+        pixDestroy(&pix);
+        return BVPix();
+    }
+    // A word holds 32 pixels, the first in its top bit, as four bytes of
+    // the row do; ink becomes set bits, and the bits past the width stay
+    // clear.
+    const l_uint32 flip = bInk[0] ? 0xFFFFFFFFu : 0u;
+    const l_uint32 keep = bInk[0] == bInk[1] ? 0u : 0xFFFFFFFFu;
+    const int nLastBits = nWidth - 32 * (nWords - 1);
+    const l_uint32 lastMask = nLastBits >= 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> nLastBits);
     for (int y = 0; y < nHeight; ++y) {
         const unsigned char* pRow = GetImageRow(pImage, y);
         l_uint32* pLine = pData + static_cast<size_t>(y) * nWords;
-        for (int x = 0; x < nWidth; ++x) {
-            const int nBit = (pRow[x >> 3] >> (7 - (x & 7))) & 1;
-            if (bInk[nBit])
-                SET_DATA_BIT(pLine, x);
+        for (int i = 0; i < nWords; ++i) {
+            const unsigned char* b = pRow + 4 * i;
+            const l_uint32 bits = l_uint32(b[0]) << 24 | l_uint32(b[1]) << 16 | l_uint32(b[2]) << 8 | b[3];
+            pLine[i] = ((bits & keep) ^ flip) & (i + 1 == nWords ? lastMask : 0xFFFFFFFFu);
         }
     }
     return BVPix(pix);

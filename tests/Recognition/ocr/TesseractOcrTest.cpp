@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <random>
 
 using namespace bv;
 using namespace bv::tesseract_ocr;
@@ -112,6 +113,49 @@ public:
 };
 
 } // namespace
+
+// The text engine's copy of a bilevel page: ink is a set bit whichever
+// palette entry is dark, over widths that end inside a word and on one, and
+// the bits past the width are clear.
+TEST(BVPixTest, FromBilevelSetsTheInkAndNothingPastTheWidth)
+{
+    std::mt19937 random(5);
+    const RGBQUAD white{255, 255, 255, 0}, black{0, 0, 0, 0};
+    const struct
+    {
+        int width;
+        RGBQUAD zero, one;
+    } cases[] = {{45, white, black}, {45, black, white}, {32, white, black}, {70, black, white},
+                 {1, white, black},  {33, black, black}, {33, white, white}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        const int h = 6;
+        DibImage* pDib = NewDibImage();
+        ASSERT_EQ(AllocDibHeader(pDib, h, c.width, DIB_BILEVEL), 0);
+        for (size_t i = 0; i < size_t(pDib->stride) * h; ++i)
+            pDib->bits[i] = static_cast<unsigned char>(random());
+        GetDibPalette(pDib)[0] = c.zero;
+        GetDibPalette(pDib)[1] = c.one;
+        SetImageXDpi(pDib, 300);
+        SetImageYDpi(pDib, 200);
+        const bool ink[2] = {c.zero.rgbRed == 0, c.one.rgbRed == 0};
+        BVPix pix = BVPix::FromBilevel(pDib);
+        ASSERT_TRUE(pix.IsValid());
+        EXPECT_EQ(int(pixGetXRes(pix.Get())), 300);
+        EXPECT_EQ(int(pixGetYRes(pix.Get())), 200);
+        for (int y = 0; y < h; ++y) {
+            const unsigned char* pRow = GetImageRow(pDib, y);
+            for (int x = 0; x < c.width; ++x)
+                ASSERT_EQ(IsBlack(pix.Get(), x, y), ink[(pRow[x >> 3] >> (7 - (x & 7))) & 1]) << x << "," << y;
+            const l_uint32* pLine = pixGetData(pix.Get()) + size_t(y) * size_t(pixGetWpl(pix.Get()));
+            const int nLast = c.width - 32 * (pixGetWpl(pix.Get()) - 1);
+            if (nLast < 32) {
+                EXPECT_EQ(pLine[pixGetWpl(pix.Get()) - 1] & (0xFFFFFFFFu >> nLast), 0u) << y;
+            }
+        }
+        FreeDibImage(pDib);
+    }
+}
 
 TEST(BVPixTest, ReadsTiffPagesAndMovesOwnership)
 {
