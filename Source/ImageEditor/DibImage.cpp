@@ -671,12 +671,24 @@ int ComputeGrayThreshold(const DibImage* pImage)
         return 20;
     const int w = Width(pImage);
     const int h = Height(pImage);
-    std::array<std::int64_t, 256> counts{};
+    // Four tables side by side, so that equal neighbours do not wait on
+    // one counter (a page is megapixels).
+    std::array<std::array<std::int64_t, 256>, 4> part{};
     for (int y = 0; y < h; ++y) {
         const unsigned char* pRow = Row(pImage, y);
-        for (int x = 0; x < w; ++x)
-            ++counts[pRow[x]];
+        int x = 0;
+        for (; x + 4 <= w; x += 4) {
+            ++part[0][pRow[x]];
+            ++part[1][pRow[x + 1]];
+            ++part[2][pRow[x + 2]];
+            ++part[3][pRow[x + 3]];
+        }
+        for (; x < w; ++x)
+            ++part[0][pRow[x]];
     }
+    std::array<std::int64_t, 256> counts{};
+    for (int v = 0; v < 256; ++v)
+        counts[v] = part[0][v] + part[1][v] + part[2][v] + part[3][v];
     const double total = double(w) * double(h);
     std::array<double, 256> p{};
     double mu = 0;
@@ -721,12 +733,30 @@ int ThresholdGrayImage(DibImage* pTarget, const DibImage* pGray, int nThreshold)
     if (nResult != 0)
         return nResult;
     CopyPelsPerMeter(pTarget, pGray);
+#if defined(__SSE2__)
+    // Sixteen pixels at a time, compared as signed bytes after moving both
+    // sides by 128; the mask has the first pixel in its lowest bit.
+    const bool bAll = nThreshold > 255, bNone = nThreshold <= 0;
+    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i limit = _mm_set1_epi8(static_cast<char>((bAll || bNone ? 0 : nThreshold) ^ 0x80));
+    const int nWhole = bAll || bNone ? 0 : w & ~15;
+#else
+    const int nWhole = 0;
+#endif
     for (int y = 0; y < h; ++y) {
         const unsigned char* pIn = Row(pGray, y);
         unsigned char* pOut = Row(pTarget, y);
         std::memset(pOut, 0, size_t(pTarget->stride));
+#if defined(__SSE2__)
+        for (int x = 0; x < nWhole; x += 16) {
+            const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pIn + x)), bias);
+            const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, limit)));
+            pOut[x >> 3] = kReversedBits[mask & 0xFF];
+            pOut[(x >> 3) + 1] = kReversedBits[mask >> 8];
+        }
+#endif
         unsigned char byte = 0;
-        for (int x = 0; x < w; ++x) {
+        for (int x = nWhole; x < w; ++x) {
             if (pIn[x] < nThreshold)
                 byte |= static_cast<unsigned char>(0x80 >> (x & 7));
             if ((x & 7) == 7) {

@@ -1,5 +1,7 @@
 #include "ImageRotation.h"
 
+#include "BitCounts.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -89,22 +91,6 @@ int TurnExactly(DibImage* pTarget, const DibImage* pSource, int nWidth, int nHei
         }
     }
     return 0;
-}
-
-const std::array<unsigned char, 256>& ReversedBytes()
-{
-    static const std::array<unsigned char, 256> table = [] {
-        std::array<unsigned char, 256> t{};
-        for (int i = 0; i < 256; ++i) {
-            int v = 0;
-            for (int b = 0; b < 8; ++b)
-                if (i & (1 << b))
-                    v |= 0x80 >> b;
-            t[size_t(i)] = static_cast<unsigned char>(v);
-        }
-        return t;
-    }();
-    return table;
 }
 
 // Pixel access of a packed row of any depth below 8 bits.
@@ -278,13 +264,12 @@ int RotateImage180(DibImage* pTarget, const DibImage* pSource)
     if (GetDibImageType(pSource) == DIB_BILEVEL && w % 8 == 0) {
         nResult = AllocTurned(pTarget, pSource, w, h);
         if (nResult == 0) {
-            const auto& reversed = ReversedBytes();
             const int nBytes = w / 8;
             for (int r = 0; r < h; ++r) {
                 const unsigned char* pIn = RowOf(pSource, h - 1 - r);
                 unsigned char* pOut = RowOf(pTarget, r);
                 for (int i = 0; i < nBytes; ++i)
-                    pOut[i] = reversed[pIn[nBytes - 1 - i]];
+                    pOut[i] = kReversedBits[pIn[nBytes - 1 - i]];
             }
         }
     } else {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -200,6 +202,33 @@ TEST(DibImage, AutomaticThresholdIsOtsuPlus20)
         for (int x = 0; x < 4; ++x)
             Gray(light.get(), x, y) = x < 2 ? 250 : 255;
     EXPECT_EQ(ComputeGrayThreshold(light.get()), 254) << "never above 254";
+}
+
+// The threshold sets a bit for every pixel darker than it, sixteen at a
+// time or one by one at a row's end, and nothing past the width; thresholds
+// outside the byte range set all or nothing.
+TEST(DibImage, ThresholdSetsEveryDarkerPixelAtAnyWidth)
+{
+    std::mt19937 random(3);
+    for (int w : {1, 15, 16, 17, 40, 101}) {
+        DibPtr gray = NewImage(DIB_GRAY8, w, 3);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < w; ++x)
+                Gray(gray.get(), x, y) = static_cast<unsigned char>(random());
+        Gray(gray.get(), 0, 0) = 0;
+        Gray(gray.get(), w - 1, 2) = 255;
+        for (int t : {-5, 0, 1, 128, 255, 256}) {
+            SCOPED_TRACE(testing::Message() << w << " " << t);
+            DibPtr bilevel(NewDibImage());
+            ASSERT_EQ(ThresholdGrayImage(bilevel.get(), gray.get(), t), 0);
+            for (int y = 0; y < 3; ++y) {
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(Bit(bilevel.get(), x, y), Gray(gray.get(), x, y) < t) << x << "," << y;
+                for (int x = w; x < 8 * bilevel->stride; ++x)
+                    ASSERT_FALSE(Bit(bilevel.get(), x, y)) << "padding " << x;
+            }
+        }
+    }
 }
 
 TEST(DibImage, ThresholdAndConversionsMakeBilevelPagesOfTheSameSize)
