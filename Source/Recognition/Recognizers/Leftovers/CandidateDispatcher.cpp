@@ -336,6 +336,10 @@ void CLocCandidateDispatcher::CutBoxes(const CRect& r)
 
 bool CLocCandidateDispatcher::Touches(const CandidateBox& a, const CandidateBox& b)
 {
+    // A corner of one inside the other needs the two to meet: most boxes of
+    // a page are far apart and fail here.
+    if (a.left > b.right || b.left > a.right || a.top > b.bottom || b.top > a.bottom)
+        return false;
     auto cornerIn = [](const CandidateBox& p, const CandidateBox& q) {
         const int xs[2] = {p.left, p.right}, ys[2] = {p.top, p.bottom};
         for (int x : xs)
