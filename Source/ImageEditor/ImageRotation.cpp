@@ -166,11 +166,11 @@ void ShiftRow(const ShearGeometry& g, int r, long n, std::vector<unsigned char>&
     }
 }
 
-// Moves the pixels of column c (w / 2 - c) * s rows towards higher memory
-// rows, every column of the row, vacated pixels cleared (set below 8 bits).
-// Neighbouring columns mostly move alike: such a band moves row by row as
-// one span of the row, its rows taken in the order that reads each source
-// row before it is overwritten.
+// Moves each column c by (w / 2 - c) * s + 0.5 rows, truncated, towards
+// higher memory rows; vacated pixels are cleared (set below 8 bits).
+// Neighbouring columns mostly move alike: such a band moves as one span of
+// each row, its rows taken in the order that reads each source row before
+// it is overwritten.
 void ShearColumns(const ShearGeometry& g, double s)
 {
     const auto shiftOf = [&](int c) { return long((g.width / 2 - c) * s + 0.5); };
