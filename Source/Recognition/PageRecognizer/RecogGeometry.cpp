@@ -6,13 +6,6 @@ namespace bv {
 
 namespace {
 
-// Overlap of [a, a + la) and [b, b + lb); 0 when negative.
-int Overlap(int a, int la, int b, int lb)
-{
-    const int v = std::min(a + la, b + lb) - std::max(a, b);
-    return v < 0 ? 0 : v;
-}
-
 // Distance between the closed ranges [a, a + la - 1] and [b, b + lb - 1].
 int Gap(int a, int la, int b, int lb)
 {
@@ -29,21 +22,6 @@ bool InRange(int v, int a, int b)
 }
 
 } // namespace
-
-int HorizontalOverlap(const RectXYWH& a, const RectXYWH& b)
-{
-    return Overlap(a.left, a.width, b.left, b.width);
-}
-
-int VerticalOverlap(const RectXYWH& a, const RectXYWH& b)
-{
-    return Overlap(a.top, a.height, b.top, b.height);
-}
-
-int IntersectionArea(const RectXYWH& a, const RectXYWH& b)
-{
-    return HorizontalOverlap(a, b) * VerticalOverlap(a, b);
-}
 
 int HorizontalGap(const RectXYWH& a, const RectXYWH& b)
 {

@@ -39,9 +39,25 @@ struct LineSegment
     RectXYWH BoundingRect() const { return RectXYWH(x0, MinY(), x1 - x0 + 1, thickness + MaxY() - MinY()); }
 };
 
-int HorizontalOverlap(const RectXYWH& a, const RectXYWH& b);
-int VerticalOverlap(const RectXYWH& a, const RectXYWH& b);
-int IntersectionArea(const RectXYWH& a, const RectXYWH& b);
+// Overlap of [a, a + la) and [b, b + lb); 0 when negative. Inline: the
+// managers ask it of every item they hold.
+inline int RangeOverlap(int a, int la, int b, int lb)
+{
+    const int v = (a + la < b + lb ? a + la : b + lb) - (a > b ? a : b);
+    return v < 0 ? 0 : v;
+}
+inline int HorizontalOverlap(const RectXYWH& a, const RectXYWH& b)
+{
+    return RangeOverlap(a.left, a.width, b.left, b.width);
+}
+inline int VerticalOverlap(const RectXYWH& a, const RectXYWH& b)
+{
+    return RangeOverlap(a.top, a.height, b.top, b.height);
+}
+inline int IntersectionArea(const RectXYWH& a, const RectXYWH& b)
+{
+    return HorizontalOverlap(a, b) * VerticalOverlap(a, b);
+}
 // 1 for rectangles that touch, 0 for overlapping ones.
 int HorizontalGap(const RectXYWH& a, const RectXYWH& b);
 int VerticalGap(const RectXYWH& a, const RectXYWH& b);
