@@ -746,7 +746,8 @@ int ThresholdGrayImage(DibImage* pTarget, const DibImage* pGray, int nThreshold)
     for (int y = 0; y < h; ++y) {
         const unsigned char* pIn = Row(pGray, y);
         unsigned char* pOut = Row(pTarget, y);
-        std::memset(pOut, 0, size_t(pTarget->stride));
+        // The whole sixteens are written below; the rest starts clear.
+        std::memset(pOut + nWhole / 8, 0, size_t(pTarget->stride) - size_t(nWhole / 8));
 #if defined(__SSE2__)
         for (int x = 0; x < nWhole; x += 16) {
             const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pIn + x)), bias);

@@ -3,7 +3,6 @@
 #include "BitCounts.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
