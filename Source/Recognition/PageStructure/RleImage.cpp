@@ -80,20 +80,7 @@ void CloseRecord(std::int16_t* pRecord, int nLength, int nPrevious, int nBlack)
     std::fill(pRecord + 3, pRecord + 8, std::int16_t(0));
 }
 
-// Binary search over the pairs 0..nLast - 1 of a record: the first whose
-// end lies beyond the position, nLast when none does.
-int FirstPairEndingAfter(const std::int16_t* pPairs, int nLast, int nPosition)
-{
-    int lo = 0, hi = nLast;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (pPairs[2 * mid + 1] > nPosition)
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    return lo;
-}
+using rle_detail::FirstPairEndingAfter;
 
 const std::int16_t* LineRecord(const std::int16_t* pRuns, int nLine)
 {
@@ -102,7 +89,6 @@ const std::int16_t* LineRecord(const std::int16_t* pRuns, int nLine)
         r += RecordLength(r);
     return r;
 }
-
 
 } // namespace
 
@@ -425,91 +411,6 @@ const std::int16_t* CRleImage::ColumnRuns(int x, const std::int16_t* pColumnRuns
     return LineRecord(pColumnRuns, x);
 }
 
-std::int16_t CRleImage::CountBlackInLine(int nFrom, int nTo, const std::int16_t* pRecord)
-{
-    if (!pRecord || nFrom >= nTo)
-        return 0;
-    const int length = RecordLength(pRecord);
-    const int pairs = (length - 8) / 2;
-    const std::int16_t* p = pRecord + 8;
-    if (pairs <= 0 || nTo < p[0] || nFrom >= pRecord[length - 1])
-        return 0;
-    // First pair whose end lies beyond from.
-    const int lo = FirstPairEndingAfter(p, pairs - 1, nFrom);
-    int sum = 0;
-    for (int i = lo; i < pairs && p[2 * i] < nTo; ++i) {
-        const int s = std::max<int>(p[2 * i], nFrom);
-        const int e = std::min<int>(p[2 * i + 1], nTo);
-        if (e > s)
-            sum += e - s;
-    }
-    return std::int16_t(sum);
-}
-
-std::int16_t CRleImage::FindRunInLine(std::int16_t* pPos, std::int16_t* pEnd, const std::int16_t* pRecord,
-                                      int* pPair, int nLineLength)
-{
-    const int p = *pPos;
-    const int pairs = (RecordLength(pRecord) - 8) / 2;
-    const std::int16_t* r = pRecord + 8;
-    auto clamp = [nLineLength](int v) { return std::int16_t(v > nLineLength ? nLineLength : v); };
-    if (pairs > 0 && p < r[1]) {
-        if (pPair)
-            *pPair = 0;
-        if (p < r[0]) {
-            *pPos = 0;
-            *pEnd = clamp(r[0]);
-            return 1;
-        }
-        *pPos = clamp(r[0]);
-        *pEnd = clamp(r[1]);
-        return 0;
-    }
-    // The first later pair ending beyond the position (the ends rise).
-    const int i = 1 + FirstPairEndingAfter(r + 2, pairs - 1, p);
-    if (i < pairs) {
-        if (pPair)
-            *pPair = i;
-        if (p >= r[2 * i]) {
-            *pPos = clamp(r[2 * i]);
-            *pEnd = clamp(r[2 * i + 1]);
-            return 0;
-        }
-        *pPos = clamp(r[2 * i - 1]);
-        *pEnd = clamp(r[2 * i]);
-        return 1;
-    }
-    if (pPair)
-        *pPair = pairs;
-    *pPos = *pEnd = std::int16_t(nLineLength);
-    return 1;
-}
-
-namespace {
-
-// The run of a line's record holding a position: a line outside the page
-// answers (0, 0) white, a position outside the line (p, p) white with p
-// clamped to [0, length].
-std::int16_t RunAt(const std::int16_t* pRecord, int nLength, std::int16_t* pPos, std::int16_t* pEnd)
-{
-    if (!pRecord) {
-        *pPos = *pEnd = 0;
-        return 1;
-    }
-    if (*pPos < 0 || *pPos >= nLength) {
-        *pPos = *pEnd = std::int16_t(*pPos < 0 ? 0 : nLength);
-        return 1;
-    }
-    return CRleImage::FindRunInLine(pPos, pEnd, pRecord, nullptr, nLength);
-}
-
-} // namespace
-
-std::int16_t CRleImage::RowRunAt(std::int16_t* pX, std::int16_t* pEnd, int y) const
-{
-    return RunAt(RowRuns(y), Width(), pX, pEnd);
-}
-
 int CRleImage::RowGapsBetween(int y, int nLeft, int nRight) const
 {
     const std::int16_t* pRecord = RowRuns(y);
@@ -530,11 +431,6 @@ int CRleImage::RowGapsBetween(int y, int nLeft, int nRight) const
             gapStart = std::min<int>(p[2 * i + 1], width);
     }
     return gaps;
-}
-
-std::int16_t CRleImage::ColumnRunAt(int x, std::int16_t* pY, std::int16_t* pEnd) const
-{
-    return RunAt(ColumnRuns(x), Height(), pY, pEnd);
 }
 
 namespace {

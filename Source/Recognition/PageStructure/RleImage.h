@@ -148,12 +148,18 @@ public:
     // null) gets the index of the pair the walk stopped at.
     static std::int16_t FindRunInLine(std::int16_t* pPos, std::int16_t* pEnd, const std::int16_t* pRecord, int* pPair,
                                       int nLineLength);
-    std::int16_t RowRunAt(std::int16_t* pX, std::int16_t* pEnd, int y) const;
+    std::int16_t RowRunAt(std::int16_t* pX, std::int16_t* pEnd, int y) const
+    {
+        return RunAt(RowRuns(y), Width(), pX, pEnd);
+    }
     // White runs of row y (ends clamped to the width) that meet [left,
     // right), for 0 <= left < right <= width: the white runs RowRunAt
     // steps over from left to right, in one walk along the record.
     int RowGapsBetween(int y, int nLeft, int nRight) const;
-    std::int16_t ColumnRunAt(int x, std::int16_t* pY, std::int16_t* pEnd) const;
+    std::int16_t ColumnRunAt(int x, std::int16_t* pY, std::int16_t* pEnd) const
+    {
+        return RunAt(ColumnRuns(x), Height(), pY, pEnd);
+    }
 
     // Profiles; rectangles are (left, top, right, bottom), right and bottom
     // exclusive. They return max - min, and count nothing (min, max and
@@ -218,6 +224,10 @@ public:
     std::int32_t m_nColumnWords = 0;
 
 private:
+    // The run of a line's record holding a position: a line outside the
+    // page answers (0, 0) white, a position outside the line (p, p) white
+    // with p clamped to [0, length].
+    static std::int16_t RunAt(const std::int16_t* pRecord, int nLength, std::int16_t* pPos, std::int16_t* pEnd);
     // The run of column x (row y) holding a position: 0 black, 1 white.
     int ColumnRun(int x, int nPos, int& nStart, int& nEnd) const;
     int RowRun(int y, int nPos, int& nStart, int& nEnd) const;
@@ -236,6 +246,100 @@ private:
     std::int32_t m_nRowWritten = 0;
     std::int32_t m_nColumnWritten = 0;
 };
+
+// The lookups every pass asks most often, inline where they are asked.
+
+namespace rle_detail {
+
+// Binary search over the pairs 0..nLast - 1 of a record: the first whose
+// end lies beyond the position, nLast when none does.
+inline int FirstPairEndingAfter(const std::int16_t* pPairs, int nLast, int nPosition)
+{
+    int lo = 0, hi = nLast;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (pPairs[2 * mid + 1] > nPosition)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+} // namespace rle_detail
+
+inline std::int16_t CRleImage::CountBlackInLine(int nFrom, int nTo, const std::int16_t* pRecord)
+{
+    if (!pRecord || nFrom >= nTo)
+        return 0;
+    const int length = std::uint16_t(pRecord[0]);
+    const int pairs = (length - 8) / 2;
+    const std::int16_t* p = pRecord + 8;
+    if (pairs <= 0 || nTo < p[0] || nFrom >= pRecord[length - 1])
+        return 0;
+    // First pair whose end lies beyond from.
+    const int lo = rle_detail::FirstPairEndingAfter(p, pairs - 1, nFrom);
+    int sum = 0;
+    for (int i = lo; i < pairs && p[2 * i] < nTo; ++i) {
+        const int s = std::max<int>(p[2 * i], nFrom);
+        const int e = std::min<int>(p[2 * i + 1], nTo);
+        if (e > s)
+            sum += e - s;
+    }
+    return std::int16_t(sum);
+}
+
+inline std::int16_t CRleImage::FindRunInLine(std::int16_t* pPos, std::int16_t* pEnd, const std::int16_t* pRecord,
+                                             int* pPair, int nLineLength)
+{
+    const int p = *pPos;
+    const int pairs = (std::uint16_t(pRecord[0]) - 8) / 2;
+    const std::int16_t* r = pRecord + 8;
+    auto clamp = [nLineLength](int v) { return std::int16_t(v > nLineLength ? nLineLength : v); };
+    if (pairs > 0 && p < r[1]) {
+        if (pPair)
+            *pPair = 0;
+        if (p < r[0]) {
+            *pPos = 0;
+            *pEnd = clamp(r[0]);
+            return 1;
+        }
+        *pPos = clamp(r[0]);
+        *pEnd = clamp(r[1]);
+        return 0;
+    }
+    // The first later pair ending beyond the position (the ends rise).
+    const int i = 1 + rle_detail::FirstPairEndingAfter(r + 2, pairs - 1, p);
+    if (i < pairs) {
+        if (pPair)
+            *pPair = i;
+        if (p >= r[2 * i]) {
+            *pPos = clamp(r[2 * i]);
+            *pEnd = clamp(r[2 * i + 1]);
+            return 0;
+        }
+        *pPos = clamp(r[2 * i - 1]);
+        *pEnd = clamp(r[2 * i]);
+        return 1;
+    }
+    if (pPair)
+        *pPair = pairs;
+    *pPos = *pEnd = std::int16_t(nLineLength);
+    return 1;
+}
+
+inline std::int16_t CRleImage::RunAt(const std::int16_t* pRecord, int nLength, std::int16_t* pPos, std::int16_t* pEnd)
+{
+    if (!pRecord) {
+        *pPos = *pEnd = 0;
+        return 1;
+    }
+    if (*pPos < 0 || *pPos >= nLength) {
+        *pPos = *pEnd = std::int16_t(*pPos < 0 ? 0 : nLength);
+        return 1;
+    }
+    return FindRunInLine(pPos, pEnd, pRecord, nullptr, nLength);
+}
 
 // Black counts of a window of the page's columns, summed down each column
 // once, so that the count of any band of a column inside the window is one
