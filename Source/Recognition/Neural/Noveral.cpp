@@ -93,6 +93,7 @@ void Noveral::AddImage(std::shared_ptr<Image> image)
 {
     m_images.clear();
     m_images.push_back(std::move(image));
+    m_netAnswers.clear();
 }
 
 void Noveral::LoadNets()
@@ -112,8 +113,15 @@ void Noveral::ClassifyWith(NetId id, const Rect& rect, SymbolData& out)
         }
     }
     const std::shared_ptr<Image> page = PageImage();
-    if (Net(id).IsLoaded() && page)
-        Net(id).ClassifyRect(*page, rect, out);
+    if (!Net(id).IsLoaded() || !page)
+        return;
+    const auto key = std::make_tuple(int(id), rect.x, rect.y, rect.width, rect.height);
+    if (const auto known = m_netAnswers.find(key); known != m_netAnswers.end()) {
+        out = known->second;
+        return;
+    }
+    Net(id).ClassifyRect(*page, rect, out);
+    m_netAnswers.emplace(key, out);
 }
 
 std::shared_ptr<SymbolData> Noveral::ClassifyCharacter(const Rect& rect)

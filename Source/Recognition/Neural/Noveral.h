@@ -7,8 +7,10 @@
 #include "ScriptedAnswers.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 
 namespace noveral {
 
@@ -71,6 +73,9 @@ private:
     std::vector<std::shared_ptr<Image>> m_images;
     std::array<std::unique_ptr<TableNet>, kNetCount> m_nets;
     AnswerProvider m_answers;
+    // What each net said of each rectangle of the page, until the page is
+    // replaced: passes ask some twice (a head from either side of a stem).
+    std::map<std::tuple<int, int, int, int, int>, SymbolData> m_netAnswers;
 };
 
 } // namespace noveral

@@ -188,6 +188,38 @@ TEST(NetOwnerTest, LoadedOperationsUseTheirNetOnThePage)
     EXPECT_NE(character->code, 0);
 }
 
+TEST(NetOwnerTest, AnswersAskedAgainAreEachNetsOwnOnTheCurrentPage)
+{
+    ScopedStreams scoped(AllStreams());
+    Noveral owner;
+    auto blank = test::WhitePage(80, 80);
+    auto inked = test::WhitePage(80, 80);
+    FillImageRect(*inked, 20, 20, 10, 30, 0);
+    owner.AddImage(blank);
+    owner.LoadNets();
+    const Rect rect{15, 15, 29, 29};
+    auto expectNetSays = [&](NetId id, const Image& page, const SymbolData& out) {
+        SymbolData direct;
+        owner.Net(id).ClassifyRect(page, rect, direct);
+        EXPECT_EQ(out.code, direct.code);
+        EXPECT_EQ(out.confidence, direct.confidence);
+        EXPECT_EQ(out.x, rect.x);
+        EXPECT_EQ(out.height, rect.height);
+    };
+    SymbolData onBlank, out;
+    owner.ClassifyRest(rect, onBlank);
+    owner.ClassifyRest(rect, out);
+    expectNetSays(NetId::RestsNet, *blank, out);
+    // The same rectangle, another net.
+    owner.ClassifyDot(rect, out);
+    expectNetSays(NetId::DotNet, *blank, out);
+    // A new page is asked afresh.
+    owner.AddImage(inked);
+    owner.ClassifyRest(rect, out);
+    expectNetSays(NetId::RestsNet, *inked, out);
+    EXPECT_NE(out.confidence, onBlank.confidence);
+}
+
 TEST(NetOwnerTest, AddImageKeepsOnlyTheLastImage)
 {
     Noveral owner;
