@@ -315,14 +315,44 @@ CRleImage::~CRleImage()
 
 void CRleImage::FreeBuffers()
 {
-    m_hRowRuns = GlobalFree(m_hRowRuns);
-    m_hColumnRuns = GlobalFree(m_hColumnRuns);
-    m_pRowRuns = m_pColumnRuns = nullptr;
-    m_nRowWords = m_nColumnWords = 0;
-    m_nRowCapacity = m_nColumnCapacity = 0;
-    m_nRowWritten = m_nColumnWritten = 0;
-    m_rowStarts.clear();
-    m_columnStarts.clear();
+    for (int k = 0; k < 2; ++k) {
+        m_hRowRuns = GlobalFree(m_hRowRuns);
+        m_hColumnRuns = GlobalFree(m_hColumnRuns);
+        m_pRowRuns = m_pColumnRuns = nullptr;
+        m_nRowWords = m_nColumnWords = 0;
+        m_nRowCapacity = m_nColumnCapacity = 0;
+        m_nRowWritten = m_nColumnWritten = 0;
+        m_rowStarts.clear();
+        m_columnStarts.clear();
+        m_encodedBits.clear();
+        SwapWithPrevious();
+    }
+}
+
+void CRleImage::SwapWithPrevious()
+{
+    std::swap(m_hRowRuns, m_previous.hRowRuns);
+    std::swap(m_pRowRuns, m_previous.pRowRuns);
+    std::swap(m_hColumnRuns, m_previous.hColumnRuns);
+    std::swap(m_pColumnRuns, m_previous.pColumnRuns);
+    std::swap(m_nRowWords, m_previous.nRowWords);
+    std::swap(m_nColumnWords, m_previous.nColumnWords);
+    std::swap(m_rowStarts, m_previous.rowStarts);
+    std::swap(m_columnStarts, m_previous.columnStarts);
+    std::swap(m_nRowCapacity, m_previous.nRowCapacity);
+    std::swap(m_nColumnCapacity, m_previous.nColumnCapacity);
+    std::swap(m_nRowWritten, m_previous.nRowWritten);
+    std::swap(m_nColumnWritten, m_previous.nColumnWritten);
+    std::swap(m_encodedInfo, m_previous.encodedInfo);
+    std::swap(m_encodedBits, m_previous.encodedBits);
+}
+
+bool CRleImage::Encodes(const RlePageInfo& info, const std::uint8_t* pBits) const
+{
+    const RlePageInfo& e = m_encodedInfo;
+    return !m_encodedBits.empty() && e.width == info.width && e.height == info.height &&
+           e.bytesPerRow == info.bytesPerRow && e.byteSize == info.byteSize && e.polarity == info.polarity &&
+           m_encodedBits.size() == info.byteSize && std::memcmp(m_encodedBits.data(), pBits, info.byteSize) == 0;
 }
 
 int CRleImage::EncodePage(const RlePageInfo& info, const std::uint8_t* pBits)
@@ -331,6 +361,13 @@ int CRleImage::EncodePage(const RlePageInfo& info, const std::uint8_t* pBits)
         FreeBuffers();
         return 0;
     }
+    // The same bits as the last encoding, or as the one before it.
+    if (Encodes(info, pBits))
+        return 1;
+    SwapWithPrevious();
+    if (Encodes(info, pBits))
+        return 1;
+    m_encodedBits.clear();
     // A page is encoded again after every erasure: the buffers of the last
     // encoding are kept when they are large enough. Words past the last
     // encoding's end are still clear, the ones before it are cleared past
@@ -390,6 +427,8 @@ int CRleImage::EncodePage(const RlePageInfo& info, const std::uint8_t* pBits)
     m_columnStarts.resize(info.width);
     for (int x = 0; x < info.width; ++x)
         m_columnStarts[std::size_t(x)] = std::uint32_t(LineRecord(m_pColumnRuns, x) - m_pColumnRuns);
+    m_encodedInfo = info;
+    m_encodedBits.assign(pBits, pBits + info.byteSize);
     return 1;
 }
 

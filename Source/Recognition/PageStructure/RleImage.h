@@ -245,6 +245,36 @@ private:
     std::uint32_t m_nColumnCapacity = 0;
     std::int32_t m_nRowWritten = 0;
     std::int32_t m_nColumnWritten = 0;
+    // The geometry and page bits the buffers encode; no bits while they
+    // hold no usable encoding.
+    RlePageInfo m_encodedInfo;
+    std::vector<std::uint8_t> m_encodedBits;
+
+    // The encoding before the last one, buffers and all. Passes that erase
+    // on a copy of the page put the page back afterwards and encode it
+    // again: its runs are then taken back instead of made anew.
+    struct Encoding
+    {
+        HGLOBAL hRowRuns = nullptr;
+        std::int16_t* pRowRuns = nullptr;
+        HGLOBAL hColumnRuns = nullptr;
+        std::int16_t* pColumnRuns = nullptr;
+        std::int32_t nRowWords = 0;
+        std::int32_t nColumnWords = 0;
+        std::vector<std::uint32_t> rowStarts;
+        std::vector<std::uint32_t> columnStarts;
+        std::uint32_t nRowCapacity = 0;
+        std::uint32_t nColumnCapacity = 0;
+        std::int32_t nRowWritten = 0;
+        std::int32_t nColumnWritten = 0;
+        RlePageInfo encodedInfo;
+        std::vector<std::uint8_t> encodedBits;
+    };
+    Encoding m_previous;
+    // Trades the buffers in use for the previous encoding's.
+    void SwapWithPrevious();
+    // Whether the buffers in use hold the encoding of these bits.
+    bool Encodes(const RlePageInfo& info, const std::uint8_t* pBits) const;
 };
 
 // The lookups every pass asks most often, inline where they are asked.

@@ -1,8 +1,9 @@
 // The run-length page: the exact record layout on a hand-computed page,
 // decoding back to the page bit for bit, counts and profiles against naive
-// counts, growth of the buffers, encoding again into kept buffers, memory
-// failures, refused page sizes and the lookup edges, and the column band
-// counts, the column count cache and the row gaps against the records.
+// counts, growth of the buffers, encoding again into kept buffers, a page put
+// back after an erasure, memory failures, refused page sizes and the lookup
+// edges, and the column band counts, the column count cache and the row gaps
+// against the records.
 #include "AsciiPage.h"
 #include "RunPageCheck.h"
 
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -355,6 +357,64 @@ TEST(RleImage, EncodingAgainIntoKeptBuffersGivesTheBuffersOfAFreshEncode)
                 EXPECT_EQ(Words(p, used, end - used), std::vector<std::int16_t>(std::size_t(end - used), 0));
         }
     }
+}
+
+TEST(RleImage, AnErasedPageAndThePagePutBackEncodeAsAFreshEncoderWould)
+{
+    // As the eraser works: one page buffer, erased on and put back, encoded
+    // after each change; the bits that were encoded before are taken back.
+    RunPage page(RandomPage(700, 900, 21));
+    const std::vector<std::uint8_t> original(page.bits(), page.bits() + page.info.byteSize);
+    auto erase = [&](int left, int top, int right, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                bvtest::SetInk(page.image.get(), x, y, false);
+    };
+    auto putBack = [&] { std::memcpy(page.image->bits, original.data(), original.size()); };
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        int polarity;
+    };
+    const Step steps[] = {
+        {"the page", [] {}, 1},
+        {"a corner erased", [&] { erase(0, 0, 300, 200); }, 1},
+        {"put back", putBack, 1},
+        {"a band erased", [&] { erase(100, 400, 700, 420); }, 1},
+        {"put back again", putBack, 1},
+        {"the same band erased", [&] { erase(100, 400, 700, 420); }, 1},
+        {"encoded again unchanged", [] {}, 1},
+        {"the band widened", [&] { erase(90, 400, 700, 420); }, 1},
+        {"the page as it was", putBack, 1},
+        {"the same bits, ink the other way", [] {}, 0},
+        {"and back", [] {}, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        page.info.polarity = std::int16_t(step.polarity);
+        ASSERT_EQ(page.Encode(), 1);
+        RunPage fresh(bvtest::BlankPage(700, 900));
+        std::memcpy(fresh.image->bits, page.bits(), page.info.byteSize);
+        fresh.info.polarity = page.info.polarity;
+        ASSERT_EQ(fresh.Encode(), 1);
+        ASSERT_EQ(page.rle.m_nRowWords, fresh.rle.m_nRowWords);
+        ASSERT_EQ(page.rle.m_nColumnWords, fresh.rle.m_nColumnWords);
+        EXPECT_EQ(Words(page.rle.m_pRowRuns, 0, page.rle.m_nRowWords),
+                  Words(fresh.rle.m_pRowRuns, 0, fresh.rle.m_nRowWords));
+        EXPECT_EQ(Words(page.rle.m_pColumnRuns, 0, page.rle.m_nColumnWords),
+                  Words(fresh.rle.m_pColumnRuns, 0, fresh.rle.m_nColumnWords));
+        for (const int y : {0, 150, 410, 899})
+            EXPECT_EQ(CRleImage::CountBlackInLine(0, 700, page.rle.RowRuns(y)),
+                      CRleImage::CountBlackInLine(0, 700, fresh.rle.RowRuns(y)));
+    }
+    page.info.polarity = 1;
+    putBack();
+    page.rle.FreeBuffers();
+    EXPECT_EQ(page.rle.m_pRowRuns, nullptr);
+    ASSERT_EQ(page.Encode(), 1) << "nothing is taken back once the buffers are freed";
+    EXPECT_TRUE(DecodesBack(page));
 }
 
 TEST(RleImage, PagesOf32768PixelsOrMoreAreRefused)
