@@ -315,36 +315,37 @@ CRleImage::~CRleImage()
 
 void CRleImage::FreeBuffers()
 {
-    for (int k = 0; k < 2; ++k) {
-        m_hRowRuns = GlobalFree(m_hRowRuns);
-        m_hColumnRuns = GlobalFree(m_hColumnRuns);
-        m_pRowRuns = m_pColumnRuns = nullptr;
-        m_nRowWords = m_nColumnWords = 0;
-        m_nRowCapacity = m_nColumnCapacity = 0;
-        m_nRowWritten = m_nColumnWritten = 0;
-        m_rowStarts.clear();
-        m_columnStarts.clear();
-        m_encodedBits.clear();
-        SwapWithPrevious();
-    }
+    m_hRowRuns = GlobalFree(m_hRowRuns);
+    m_hColumnRuns = GlobalFree(m_hColumnRuns);
+    m_pRowRuns = m_pColumnRuns = nullptr;
+    m_nRowWords = m_nColumnWords = 0;
+    m_nRowCapacity = m_nColumnCapacity = 0;
+    m_nRowWritten = m_nColumnWritten = 0;
+    m_rowStarts.clear();
+    m_columnStarts.clear();
+    m_encodedBits.clear();
+    m_pPrevious.reset();
 }
 
 void CRleImage::SwapWithPrevious()
 {
-    std::swap(m_hRowRuns, m_previous.hRowRuns);
-    std::swap(m_pRowRuns, m_previous.pRowRuns);
-    std::swap(m_hColumnRuns, m_previous.hColumnRuns);
-    std::swap(m_pColumnRuns, m_previous.pColumnRuns);
-    std::swap(m_nRowWords, m_previous.nRowWords);
-    std::swap(m_nColumnWords, m_previous.nColumnWords);
-    std::swap(m_rowStarts, m_previous.rowStarts);
-    std::swap(m_columnStarts, m_previous.columnStarts);
-    std::swap(m_nRowCapacity, m_previous.nRowCapacity);
-    std::swap(m_nColumnCapacity, m_previous.nColumnCapacity);
-    std::swap(m_nRowWritten, m_previous.nRowWritten);
-    std::swap(m_nColumnWritten, m_previous.nColumnWritten);
-    std::swap(m_encodedInfo, m_previous.encodedInfo);
-    std::swap(m_encodedBits, m_previous.encodedBits);
+    if (!m_pPrevious)
+        m_pPrevious = std::make_unique<CRleImage>(m_pInfo, m_pLargeUnit, m_pSmallUnit);
+    CRleImage& other = *m_pPrevious;
+    std::swap(m_hRowRuns, other.m_hRowRuns);
+    std::swap(m_pRowRuns, other.m_pRowRuns);
+    std::swap(m_hColumnRuns, other.m_hColumnRuns);
+    std::swap(m_pColumnRuns, other.m_pColumnRuns);
+    std::swap(m_nRowWords, other.m_nRowWords);
+    std::swap(m_nColumnWords, other.m_nColumnWords);
+    std::swap(m_rowStarts, other.m_rowStarts);
+    std::swap(m_columnStarts, other.m_columnStarts);
+    std::swap(m_nRowCapacity, other.m_nRowCapacity);
+    std::swap(m_nColumnCapacity, other.m_nColumnCapacity);
+    std::swap(m_nRowWritten, other.m_nRowWritten);
+    std::swap(m_nColumnWritten, other.m_nColumnWritten);
+    std::swap(m_encodedInfo, other.m_encodedInfo);
+    std::swap(m_encodedBits, other.m_encodedBits);
 }
 
 bool CRleImage::Encodes(const RlePageInfo& info, const std::uint8_t* pBits) const

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -250,27 +251,11 @@ private:
     RlePageInfo m_encodedInfo;
     std::vector<std::uint8_t> m_encodedBits;
 
-    // The encoding before the last one, buffers and all. Passes that erase
-    // on a copy of the page put the page back afterwards and encode it
-    // again: its runs are then taken back instead of made anew.
-    struct Encoding
-    {
-        HGLOBAL hRowRuns = nullptr;
-        std::int16_t* pRowRuns = nullptr;
-        HGLOBAL hColumnRuns = nullptr;
-        std::int16_t* pColumnRuns = nullptr;
-        std::int32_t nRowWords = 0;
-        std::int32_t nColumnWords = 0;
-        std::vector<std::uint32_t> rowStarts;
-        std::vector<std::uint32_t> columnStarts;
-        std::uint32_t nRowCapacity = 0;
-        std::uint32_t nColumnCapacity = 0;
-        std::int32_t nRowWritten = 0;
-        std::int32_t nColumnWritten = 0;
-        RlePageInfo encodedInfo;
-        std::vector<std::uint8_t> encodedBits;
-    };
-    Encoding m_previous;
+    // The encoding before the last one, buffers and all (null until there
+    // is one). Passes that erase on a copy of the page put the page back
+    // afterwards and encode it again: its runs are then taken back instead
+    // of made anew.
+    std::unique_ptr<CRleImage> m_pPrevious;
     // Trades the buffers in use for the previous encoding's.
     void SwapWithPrevious();
     // Whether the buffers in use hold the encoding of these bits.
