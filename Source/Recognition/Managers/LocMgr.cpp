@@ -35,11 +35,6 @@ void CLocMgr::SwapItems(int i, int j)
     std::swap(m_items[i], m_items[j]);
 }
 
-int CLocMgr::GetCount() const
-{
-    return m_items.GetSize();
-}
-
 void CLocMgr::EmitItem(int, CRecogPageResult&, int)
 {
 }
@@ -126,11 +121,9 @@ void CLocMgr::AddByteItem(int nKey, const CRect& rect, std::uint8_t ch)
     AppendItem(new TLocMgrData(nKey, rect, ch));
 }
 
-CLocMgr::TLocMgrData& CLocMgr::GetItem(int i) const
+void CLocMgr::ThrowBadIndex(int i)
 {
-    if (i < 0 || i >= m_items.GetSize())
-        throw CLocExc_BadNum(i);
-    return *m_items[i];
+    throw CLocExc_BadNum(i);
 }
 
 int CLocMgr::FindTouching(CRect& r) const

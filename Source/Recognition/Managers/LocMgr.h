@@ -42,7 +42,7 @@ public:
     // By key ascending, then left edge descending; only the sign counts.
     virtual int CompareItems(int i, int j) const;
     virtual void SwapItems(int i, int j);
-    virtual int GetCount() const;
+    virtual int GetCount() const { return m_items.GetSize(); }
     virtual void EmitItem(int i, CRecogPageResult& result, int nSlot);
     virtual void Clear();
     virtual void Sort();
@@ -54,7 +54,12 @@ public:
     // Only the character is kept, as the item's value.
     void AddByteItem(int nKey, const CRect& rect, std::uint8_t ch);
     // Throws CLocExc_BadNum for an index outside the items.
-    TLocMgrData& GetItem(int i) const;
+    TLocMgrData& GetItem(int i) const
+    {
+        if (i < 0 || i >= m_items.GetSize())
+            ThrowBadIndex(i);
+        return *m_items[i];
+    }
     void SelectionSort();
     // The first item touching r (shared edges count); r becomes its
     // rectangle. -1 when none.
@@ -97,6 +102,9 @@ protected:
 
     CArray<TLocMgrData*, TLocMgrData*> m_items;
     CPageRecognizer* m_pRecognizer = nullptr;
+
+private:
+    [[noreturn]] static void ThrowBadIndex(int i);
 };
 
 // Touching test of r against an item rectangle: rectangles sharing only an
