@@ -66,6 +66,90 @@ LinesAtX FitLinesAt(const StaveRecord& stave, int x)
 
 } // namespace
 
+namespace {
+
+constexpr int kBandShift = 6;
+// Regions reaching past this column are not kept by bands.
+constexpr int kBandedRight = 1 << 16;
+
+} // namespace
+
+void CExaminedRegions::Clear()
+{
+    CSymbol::Clear();
+    m_bands.clear();
+    m_nIndexed = 0;
+    m_bWalkAll = false;
+}
+
+void CExaminedRegions::Index() const
+{
+    const int n = GetCount();
+    if (n < m_nIndexed) {
+        m_bands.clear();
+        m_nIndexed = 0;
+        m_bWalkAll = false;
+    }
+    for (; m_nIndexed < n; ++m_nIndexed) {
+        const TLocMgrData& item = GetItem(m_nIndexed);
+        const CRect& r = item.rect;
+        if (r.left < 0 || r.right > kBandedRight) {
+            m_bWalkAll = true;
+            continue;
+        }
+        // Without width it neither overlaps nor holds a region with width.
+        if (r.right <= r.left)
+            continue;
+        const std::size_t last = std::size_t(r.right - 1) >> kBandShift;
+        if (m_bands.size() <= last)
+            m_bands.resize(last + 1);
+        for (std::size_t b = std::size_t(r.left) >> kBandShift; b <= last; ++b)
+            m_bands[b].push_back({item.key, r});
+    }
+}
+
+int CExaminedRegions::MaxOverlap(const RectXYWH& rect) const
+{
+    Index();
+    const long long right = static_cast<long long>(rect.left) + rect.width;
+    if (m_bWalkAll || rect.left < 0 || rect.width <= 0 || right > kBandedRight)
+        return CSymbol::MaxOverlap(rect);
+    int nMax = 0;
+    const std::size_t end = std::min((std::size_t(right - 1) >> kBandShift) + 1, m_bands.size());
+    for (std::size_t b = std::size_t(rect.left) >> kBandShift; b < end; ++b) {
+        for (const Region& g : m_bands[b]) {
+            const CRect& r = g.rect;
+            nMax = std::max(nMax, IntersectionArea(rect, RectXYWH(r.left, r.top, r.right - r.left, r.bottom - r.top)));
+        }
+    }
+    return nMax;
+}
+
+bool CExaminedRegions::Covers(int nStave, const CRect& r) const
+{
+    auto holds = [&](int nKey, const CRect& item) {
+        return nKey == nStave && item.left <= r.left && item.top <= r.top && item.right >= r.right &&
+               item.bottom >= r.bottom;
+    };
+    Index();
+    if (m_bWalkAll || r.left < 0 || r.right <= r.left) {
+        for (int i = 0; i < GetCount(); ++i) {
+            if (holds(GetItem(i).key, GetItem(i).rect))
+                return true;
+        }
+        return false;
+    }
+    // A region that holds r holds its first column.
+    const std::size_t b = std::size_t(r.left) >> kBandShift;
+    if (b >= m_bands.size())
+        return false;
+    for (const Region& g : m_bands[b]) {
+        if (holds(g.key, g.rect))
+            return true;
+    }
+    return false;
+}
+
 CDynamicRecognizer::CDynamicRecognizer(const CRleImage* pPage, void* pSecondPage, const StaveList* pStaves,
                                        std::int16_t* pProfile, int nProfileRoom, CPageRecognizer* pContext)
     : m_pPage(pPage), m_pSecondPage(pSecondPage), m_examined(pContext), m_pContext(pContext)
@@ -171,12 +255,8 @@ bool CDynamicRecognizer::PedalConfirmed(const CRect& q, const CSymbol* pBest) co
 
 bool CDynamicRecognizer::ClassifyComponent(CRect& r, int nStave)
 {
-    for (int i = 0; i < m_examined.GetCount(); ++i) {
-        const CLocMgr::TLocMgrData& item = m_examined.GetItem(i);
-        if (item.key == nStave && item.rect.left <= r.left && item.rect.top <= r.top && item.rect.right >= r.right &&
-            item.rect.bottom >= r.bottom)
-            return false;
-    }
+    if (m_examined.Covers(nStave, r))
+        return false;
     if (OverlapsRecognizedMark(r))
         return false;
     CRect q = r;

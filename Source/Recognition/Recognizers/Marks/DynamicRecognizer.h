@@ -9,6 +9,7 @@
 #include "Recognition/Recognizers/Marks/Symbols.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace bv {
 
@@ -18,6 +19,39 @@ struct StaveList;
 
 // Recognition option: pedal marks.
 constexpr unsigned kSettingRecognizePedals = 522;
+
+// The regions the recogniser has examined. A speckled page examines
+// thousands of components, and each new one asks whether an examined region
+// of its stave holds it and how much it overlaps them: the regions are also
+// kept by the 64-pixel bands of columns they meet, and only the bands a
+// question meets are looked through. The answers are those of a walk
+// through every item.
+class CExaminedRegions : public CSymbol
+{
+public:
+    using CSymbol::CSymbol;
+
+    void Clear() override;
+    int MaxOverlap(const RectXYWH& rect) const override;
+    // Whether an item of the stave holds r whole.
+    bool Covers(int nStave, const CRect& r) const;
+
+private:
+    struct Region
+    {
+        std::int32_t key;
+        CRect rect;
+    };
+    // Brings the bands up to the items (appended since, or all anew after a
+    // clear of the base).
+    void Index() const;
+
+    mutable std::vector<std::vector<Region>> m_bands;
+    mutable int m_nIndexed = 0;
+    // An item left of the page or far right of it: every question walks
+    // all items.
+    mutable bool m_bWalkAll = false;
+};
 
 class CDynamicRecognizer
 {
@@ -48,7 +82,7 @@ public:
 
     const CRleImage* m_pPage = nullptr;
     void* m_pSecondPage = nullptr;
-    CSymbol m_examined;
+    CExaminedRegions m_examined;
     const StaveList* m_pStaves = nullptr;
     std::int16_t* m_pProfile = nullptr;
     std::int32_t m_nProfileRoom = 0;

@@ -1,5 +1,6 @@
 // Shape moments, the dynamic-mark symbols and the dynamic and pedal-mark
-// recogniser on small drawn pages.
+// recogniser on small drawn pages; its examined regions against a walk
+// through every item.
 #include "DrawnPage.h"
 
 #include "Recognition/Recognizers/Marks/DynamicRecognizer.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <vector>
 
 namespace dyntest {
@@ -346,6 +348,63 @@ struct RecogniserFixture : DrawnPage
 
     std::vector<std::unique_ptr<ScriptedSymbol>> scripted;
 };
+
+TEST(DynamicRecognizer, ExaminedRegionsAnswerAsAWalkThroughEveryItem)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint32_t seed;
+        bool outside; // some regions left of the page or far right of it
+    };
+    const Case cases[] = {{"on the page", 3, false}, {"speckles and wide marks", 17, false}, {"outside", 5, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(c.seed);
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+        auto anyRect = [&] {
+            const int left = c.outside && pick(0, 9) == 0 ? pick(-200, -1) : pick(0, 2600);
+            const int width = pick(0, 9) == 0 ? pick(-3, 0) : (pick(0, 4) == 0 ? pick(40, 300) : pick(1, 20));
+            const int right = c.outside && pick(0, 19) == 0 ? (1 << 16) + pick(1, 100) : left + width;
+            const int top = pick(0, 3300);
+            return CRect(left, top, right, top + pick(-2, 60));
+        };
+        CExaminedRegions examined(nullptr);
+        CSymbol walked(nullptr);
+        // The second round asks only once it holds more items than the
+        // first: what the first left must be gone by then.
+        for (int round = 0; round < 2; ++round) {
+            for (int n = 0; n < 1500 + 300 * round; ++n) {
+                const CRect r = anyRect();
+                const int stave = pick(0, 3);
+                examined.AddItem(stave, r, 0);
+                walked.AddItem(stave, r, 0);
+                if (n % 7 != 0 || (round == 1 && n < 1600))
+                    continue;
+                // Regions asked about: new ones, and ones inside an item.
+                CRect q = anyRect();
+                if (pick(0, 1) == 0) {
+                    const CRect& held = walked.GetItem(pick(0, walked.GetCount() - 1)).rect;
+                    q = CRect(held.left + pick(0, 2), held.top + pick(0, 2), held.right - pick(0, 2),
+                              held.bottom - pick(0, 2));
+                }
+                bool bCovered = false;
+                for (int i = 0; i < walked.GetCount(); ++i) {
+                    const CRect& w = walked.GetItem(i).rect;
+                    bCovered = bCovered || (walked.GetItem(i).key == stave && w.left <= q.left && w.top <= q.top &&
+                                            w.right >= q.right && w.bottom >= q.bottom);
+                }
+                ASSERT_EQ(examined.Covers(stave, q), bCovered) << n;
+                const RectXYWH asked(q.left, q.top, q.right - q.left, q.bottom - q.top);
+                ASSERT_EQ(examined.MaxOverlap(asked), walked.MaxOverlap(asked)) << n;
+            }
+            examined.Clear();
+            walked.Clear();
+        }
+        EXPECT_EQ(examined.MaxOverlap(RectXYWH(0, 0, 3000, 3000)), 0);
+        EXPECT_FALSE(examined.Covers(0, CRect(10, 10, 11, 11)));
+    }
+}
 
 TEST(DynamicRecognizer, FitsTheBlobAndGivesItToTheNearestSymbol)
 {
