@@ -64,12 +64,9 @@ LinesAtX FitLinesAt(const StaveRecord& stave, int x)
     return lines;
 }
 
-} // namespace
-
-namespace {
-
+// The examined regions' bands of columns: 64 pixels each, and none for a
+// region reaching past the last column here.
 constexpr int kBandShift = 6;
-// Regions reaching past this column are not kept by bands.
 constexpr int kBandedRight = 1 << 16;
 
 } // namespace
