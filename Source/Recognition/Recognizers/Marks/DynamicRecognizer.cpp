@@ -131,7 +131,8 @@ bool CExaminedRegions::Covers(int nStave, const CRect& r) const
     Index();
     if (m_bWalkAll || r.left < 0 || r.right <= r.left) {
         for (int i = 0; i < GetCount(); ++i) {
-            if (holds(GetItem(i).key, GetItem(i).rect))
+            const TLocMgrData& item = GetItem(i);
+            if (holds(item.key, item.rect))
                 return true;
         }
         return false;
