@@ -136,14 +136,48 @@ int SpaceInkThreshold(int nLineWeight)
     return 450;
 }
 
-bool SpaceInkProbe(const CPageRecognizer& rec, const CLocStave& stave, int x, int p, bool bWide)
+namespace {
+
+// SpaceInkProbe with the stave's lines at x.
+bool SpaceInkProbeAt(const CPageRecognizer& rec, const CLocStave& stave, const LinesAtX& lines, int x, int p,
+                     bool bWide)
 {
-    const LinesAtX lines = LinesOf(stave, x);
     if (SampleLineCount(lines.w) < 2)
         return false;
     const int y0 = Y(lines, p - 1);
     const int y1 = Y(lines, p + 1) + 1;
     return StripInked(rec, x, bWide ? 3 : 2, y0, y1, bWide ? 500 : SpaceInkThreshold(stave.Params().Density()));
+}
+
+} // namespace
+
+bool SpaceInkProbe(const CPageRecognizer& rec, const CLocStave& stave, int x, int p, bool bWide)
+{
+    return SpaceInkProbeAt(rec, stave, LinesOf(stave, x), x, p, bWide);
+}
+
+SpaceProbeMemo::SpaceProbeMemo(const CPageRecognizer& rec, const CLocStave& stave, int nLeft, int nRight)
+    : m_rec(rec), m_stave(stave), m_nLeft(nLeft), m_nColumns(std::max(0, nRight - nLeft)),
+      m_lines(std::size_t(m_nColumns)), m_answers(std::size_t(m_nColumns) * kSlots, 0)
+{
+}
+
+bool SpaceProbeMemo::Inked(int x, int p, bool bWide)
+{
+    const std::size_t i = std::size_t(std::int64_t(x) - m_nLeft);
+    if (i >= std::size_t(m_nColumns) || p < 0 || p >= kPositions)
+        return SpaceInkProbe(m_rec, m_stave, x, p, bWide);
+    std::uint8_t& answer = m_answers[i * kSlots + (bWide ? kPositions : 0) + std::size_t(p)];
+    if (answer == kUnknown) {
+        // The last slot: whether the column's lines are known.
+        std::uint8_t& known = m_answers[i * kSlots + kSlots - 1];
+        if (!known) {
+            m_lines[i] = LinesOf(m_stave, x);
+            known = 1;
+        }
+        answer = SpaceInkProbeAt(m_rec, m_stave, m_lines[i], x, p, bWide) ? kInked : kClear;
+    }
+    return answer == kInked;
 }
 
 bool ColumnHasInkInSpaces(const CPageRecognizer& rec, const CLocStave& stave, int x)
@@ -414,19 +448,20 @@ void RecognizeStaveTimeSignature(CPageRecognizer& rec, const CRecogPageResult& r
     bool bHaveLast = false;
     CRect lastUpper, lastLower;
 
+    SpaceProbeMemo probes(rec, stave, LeftEnd(stave) + 10 - 2, nRightEnd + 2);
     for (int m = LeftEnd(stave) + 10; m < nRightEnd; m += 3) {
         bool bNumbers = true;
         for (int k = 0; k + 1 < nLines && bNumbers; ++k) {
             bool bInk = false;
             for (int x = m - 2; x < m + 3 && !bInk; ++x)
-                bInk = SpaceInkProbe(rec, stave, x, 2 * k + 1, false);
+                bInk = probes.Inked(x, 2 * k + 1, false);
             bNumbers = bInk;
         }
 
         if (nLines == 5) {
             auto anyWide = [&](int p) {
                 for (int x = m - 2; x < m + 3; ++x) {
-                    if (SpaceInkProbe(rec, stave, x, p, true))
+                    if (probes.Inked(x, p, true))
                         return true;
                 }
                 return false;

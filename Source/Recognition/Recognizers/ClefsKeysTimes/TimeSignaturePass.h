@@ -6,7 +6,9 @@
 
 #include "AfxGeometry.h"
 #include "Recognition/Managers/LocManagers.h"
+#include "Recognition/PageStructure/StaveList.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace bv {
@@ -30,6 +32,32 @@ void RecognizeStaveTimeSignature(CPageRecognizer& rec, const CRecogPageResult& r
 // per mille for wide probes.
 bool SpaceInkProbe(const CPageRecognizer& rec, const CLocStave& stave, int x, int p, bool bWide);
 bool ColumnHasInkInSpaces(const CPageRecognizer& rec, const CLocStave& stave, int x);
+
+// SpaceInkProbe's answers for the columns left..right - 1 of one stave,
+// each worked out once: the scan's windows overlap, and nothing changes the
+// page while it runs. Other columns and positions are probed each time.
+class SpaceProbeMemo
+{
+public:
+    SpaceProbeMemo(const CPageRecognizer& rec, const CLocStave& stave, int nLeft, int nRight);
+
+    bool Inked(int x, int p, bool bWide);
+
+private:
+    static constexpr int kPositions = 2 * kMaxSampleLines;
+    // Narrow and wide answers of every position, then the lines' flag.
+    static constexpr std::size_t kSlots = 2 * kPositions + 1;
+    static constexpr std::uint8_t kUnknown = 0;
+    static constexpr std::uint8_t kClear = 1;
+    static constexpr std::uint8_t kInked = 2;
+
+    const CPageRecognizer& m_rec;
+    const CLocStave& m_stave;
+    int m_nLeft;
+    int m_nColumns;
+    std::vector<LinesAtX> m_lines;
+    std::vector<std::uint8_t> m_answers;
+};
 // Per mille threshold of the narrow space probes for the stave's line weight.
 int SpaceInkThreshold(int nLineWeight);
 

@@ -4,6 +4,7 @@
 #include "Harness.h"
 
 #include "Recognition/PageRecognizer/ComponentFinder.h"
+#include "Recognition/PageRecognizer/LocStave.h"
 #include "Recognition/PageRecognizer/PageRecognizer.h"
 #include "Recognition/PageResult/RecogPageResult.h"
 #include "Recognition/Recognizers/ClefsKeysTimes/TimeSignaturePass.h"
@@ -292,6 +293,52 @@ TEST(TimeSignaturePass, SystemsWithCourtesySignature)
         ASSERT_GE(nFound, 0) << e.stave << " " << e.numerator << "/" << e.denominator << "\n" << t.Items();
         EXPECT_EQ(t.Mgr().TimeItem(nFound).parts.size(), 2u) << "one part per stave";
         EXPECT_EQ(t.Mgr().IsCourtesySignature(nFound, t.h.Result()), e.courtesy) << e.numerator << "/" << e.denominator;
+    }
+}
+
+// The memo of the scan's space probes answers as the probes do, whichever
+// is asked first (narrow or wide, a column or its neighbours), on a
+// straight and on a turned, speckled page whose line rows change along the
+// staves; columns and positions outside it are probed too.
+TEST(TimeSignaturePass, SpaceProbeMemoAnswersAsTheProbes)
+{
+    bvtest::ScopedGuiApp app;
+    omrkit::Variant turned = omrkit::CleanVariant();
+    turned.name = "turned";
+    turned.rotation = 0.7;
+    turned.noise = 0.002;
+    for (const omrkit::Variant& variant : {omrkit::CleanVariant(), turned}) {
+        SCOPED_TRACE(variant.name);
+        omrkit::HarnessOptions options;
+        options.exactStaves = false;
+        omrkit::Harness h(Page("times"), variant, options);
+        ASSERT_TRUE(h.Ok()) << h.Error();
+        ASSERT_GT(h.Rec().StaveCount(), 0);
+        int nInked = 0, nDiffer = 0;
+        for (int s = 0; s < h.Rec().StaveCount(); ++s) {
+            const bv::CLocStave& stave = h.Rec().GetStave(s);
+            ASSERT_NE(stave.Record(), nullptr);
+            const int left = stave.Record()->w[bv::kSwLeft], right = stave.Record()->w[bv::kSwRight];
+            for (const bool bWideFirst : {false, true}) {
+                bv::SpaceProbeMemo memo(h.Rec(), stave, left, right);
+                for (int x = left - 3; x < right + 3; x += 1 + (x % 3)) {
+                    for (int p = -2; p <= 2 * bv::kMaxSampleLines + 1; ++p) {
+                        const bool narrow = bv::SpaceInkProbe(h.Rec(), stave, x, p, false);
+                        const bool wide = bv::SpaceInkProbe(h.Rec(), stave, x, p, true);
+                        nInked += narrow;
+                        nDiffer += narrow != wide;
+                        for (int ask = 0; ask < 2; ++ask) {
+                            const bool bWide = (ask == 0) == bWideFirst;
+                            ASSERT_EQ(memo.Inked(x, p, bWide), bWide ? wide : narrow)
+                                << "stave " << s << " column " << x << " position " << p << (bWide ? " wide" : "");
+                        }
+                    }
+                }
+            }
+        }
+        // The page gives both answers, and narrow and wide ones apart.
+        EXPECT_GT(nInked, 0);
+        EXPECT_GT(nDiffer, 0);
     }
 }
 
