@@ -199,31 +199,43 @@ void OctaveLineList::ScanBand(const CRect& bandIn)
 void OctaveLineList::CollectDash(std::vector<std::uint8_t>& mask, int nRowBytes, const CRect& band, int x0, int y0)
 {
     const int w = band.Width(), h = band.Height();
-    auto bit = [&](int x, int y) -> std::uint8_t& { return mask[std::size_t(y) * nRowBytes + (x >> 3)]; };
-    // The dash's bounds do not depend on the order its pixels are taken in.
+    auto set = [&](int x, int y) {
+        return (mask[std::size_t(y) * nRowBytes + (x >> 3)] >> (x & 7)) & 1u;
+    };
+    // The dash is the ink 8-connected to (x0, y0), taken a row's run at a
+    // time: a run's neighbours lie in the rows above and below it, one
+    // column wider on each side. Its bounds do not depend on the order.
     std::vector<std::pair<int, int>>& open = m_open;
     open.clear();
-    bit(x0, y0) &= std::uint8_t(~(1u << (x0 & 7)));
     open.emplace_back(x0, y0);
     int minX = x0, maxX = x0, minY = y0, maxY = y0;
     while (!open.empty()) {
         const auto [x, y] = open.back();
         open.pop_back();
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
+        if (!set(x, y))
+            continue;
+        int left = x, right = x;
+        while (left > 0 && set(left - 1, y))
+            --left;
+        while (right + 1 < w && set(right + 1, y))
+            ++right;
+        std::uint8_t* row = mask.data() + std::size_t(y) * nRowBytes;
+        for (int c = left; c <= right; ++c)
+            row[c >> 3] &= std::uint8_t(~(1u << (c & 7)));
+        minX = std::min(minX, left);
+        maxX = std::max(maxX, right);
         minY = std::min(minY, y);
         maxY = std::max(maxY, y);
-        for (int dy = -1; dy <= 1; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int nx = x + dx, ny = y + dy;
-                if (nx < 0 || ny < 0 || nx >= w || ny >= h)
-                    continue;
-                std::uint8_t& b = bit(nx, ny);
-                const std::uint8_t m = std::uint8_t(1u << (nx & 7));
-                if (b & m) {
-                    b &= std::uint8_t(~m);
+        for (const int ny : {y - 1, y + 1}) {
+            if (ny < 0 || ny >= h)
+                continue;
+            // One seed per run of ink the row holds beside this run.
+            bool bInRun = false;
+            for (int nx = std::max(left - 1, 0); nx <= std::min(right + 1, w - 1); ++nx) {
+                const bool bSet = set(nx, ny) != 0;
+                if (bSet && !bInRun)
                     open.emplace_back(nx, ny);
-                }
+                bInRun = bSet;
             }
         }
     }

@@ -99,6 +99,39 @@ TEST(OctaveLines, LinesAboveAndBelowAreReadAndKeptWithTheirHooks)
     EXPECT_FALSE(page.rec.OverlapsOctaveLine(CRect(500, 230, 510, 236)));
 }
 
+TEST(OctaveLines, InkJoinedAtACornerOrRoundABendIsOneDash)
+{
+    // Ten dashes 12 x 4: two bars meeting only corner to corner; a U whose
+    // arms a bottom bar joins; and a J whose right arm rises from the bar
+    // to a flag reaching past it. Then a hook.
+    DrawnStaves page(1200, 800, {300});
+    for (int i = 0; i < 10; ++i) {
+        const int x = 400 + 20 * i, y = 230;
+        if (i % 3 == 0) {
+            page.Fill(x, y, 6, 2);
+            page.Fill(x + 6, y + 2, 6, 2);
+        } else if (i % 3 == 1) {
+            page.Fill(x, y, 2, 4);
+            page.Fill(x + 10, y, 2, 4);
+            page.Fill(x, y + 3, 12, 1);
+        } else {
+            page.Fill(x, y, 2, 4);
+            page.Fill(x, y + 3, 10, 1);
+            page.Fill(x + 8, y + 1, 2, 3);
+            page.Fill(x + 8, y + 1, 4, 1);
+        }
+    }
+    page.Fill(400 + 20 * 9 + 12 + 6, 230, 3, 32);
+    page.Finish();
+    ScopedTextOcr ocr(Reads("8va", CRect(340, 215, 390, 240)));
+    page.rec.FindOctaveLines(&page.staves, nullptr);
+    const std::vector<OctaveLine>& lines = page.rec.m_pOctaveLines->Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines[0].dashes.size(), 10u);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(lines[0].dashes[std::size_t(i)], CRect(400 + 20 * i, 230, 412 + 20 * i, 234)) << "dash " << i;
+}
+
 TEST(OctaveLines, OnlyATextStartingWith8OrGMakesALine)
 {
     struct Case
