@@ -334,6 +334,41 @@ void CLocCandidateDispatcher::CutBoxes(const CRect& r)
     }
 }
 
+CandidateBoxCorners::CandidateBoxCorners(const std::vector<CandidateBox>& boxes, int nSide)
+    : m_nSide(std::max(nSide, 1))
+{
+    m_cells.reserve(boxes.size());
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        if (boxes[i].right < boxes[i].left || boxes[i].bottom < boxes[i].top)
+            m_inverted.push_back(int(i));
+        else
+            m_cells.push_back({Key(Cell(boxes[i].left), Cell(boxes[i].top)), int(i)});
+    }
+    std::sort(m_cells.begin(), m_cells.end());
+}
+
+void CandidateBoxCorners::After(int j, const CandidateBox& a, int nSide, std::vector<int>& out) const
+{
+    out.clear();
+    for (const int k : m_inverted)
+        if (k > j)
+            out.push_back(k);
+    for (std::int64_t cy = Cell(a.bottom - nSide); cy <= Cell(a.top + nSide); ++cy) {
+        for (std::int64_t cx = Cell(a.right - nSide); cx <= Cell(a.left + nSide); ++cx) {
+            const std::int64_t key = Key(cx, cy);
+            auto it = std::lower_bound(m_cells.begin(), m_cells.end(), std::pair<std::int64_t, int>(key, j + 1));
+            for (; it != m_cells.end() && it->first == key; ++it)
+                out.push_back(it->second);
+        }
+    }
+    std::sort(out.begin(), out.end());
+}
+
+std::int64_t CandidateBoxCorners::Cell(int v) const
+{
+    return v >= 0 ? v / m_nSide : -((-std::int64_t(v) + m_nSide - 1) / m_nSide);
+}
+
 bool CLocCandidateDispatcher::Touches(const CandidateBox& a, const CandidateBox& b)
 {
     // A corner of one inside the other needs the two to meet: most boxes of
@@ -834,9 +869,14 @@ bool CLocCandidateDispatcher::PairPass(int nSpacing, IScoreProgress* pProgress)
     bool bAny = false;
     if (pProgress)
         pProgress->BeginSubRange(std::max(BoxCount() - 1, 1));
+    // The pass takes boxes but neither adds nor moves any: the later boxes
+    // near each one are tried, in order, instead of every later box.
+    const CandidateBoxCorners corners(m_boxes, limit);
+    std::vector<int> near;
     for (int j = 0; j < BoxCount(); ++j) {
         if (!m_boxes[std::size_t(j)].taken) {
-            for (int k = j + 1; k < BoxCount(); ++k) {
+            corners.After(j, m_boxes[std::size_t(j)], limit, near);
+            for (const int k : near) {
                 if (m_boxes[std::size_t(k)].taken || !CanPair(j, k, limit))
                     continue;
                 CRect u;

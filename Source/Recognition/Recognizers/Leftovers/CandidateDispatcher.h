@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace noveral {
@@ -68,6 +69,29 @@ struct CandidateBox
     bool taken = false;
 
     CRect Rect() const { return CRect(left, top, right, bottom); }
+};
+
+// Boxes by cells of a grid over their top left corners, each cell's in the
+// boxes' order. A box b whose union with box a fits in a square of side s
+// has its corner in [a.right - s, a.left + s] x [a.bottom - s, a.top + s]
+// (when b is not inverted), so in a cell of side s that such a corner
+// meets. Inverted boxes are near every box.
+class CandidateBoxCorners
+{
+public:
+    CandidateBoxCorners(const std::vector<CandidateBox>& boxes, int nSide);
+
+    // In ascending order, every box after box j whose union with box a can
+    // fit in a square of the side, and some that cannot.
+    void After(int j, const CandidateBox& a, int nSide, std::vector<int>& out) const;
+
+private:
+    std::int64_t Cell(int v) const;
+    static std::int64_t Key(std::int64_t cx, std::int64_t cy) { return (cy << 32) + cx; }
+
+    int m_nSide;
+    std::vector<std::pair<std::int64_t, int>> m_cells;
+    std::vector<int> m_inverted;
 };
 
 class CLocCandidateDispatcher

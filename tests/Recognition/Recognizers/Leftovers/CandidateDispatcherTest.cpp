@@ -28,11 +28,13 @@
 
 #include <QPainterPath>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <vector>
 
 namespace dispatchtest {
@@ -175,6 +177,41 @@ TEST(CandidateDispatcher, PairsWithinFourSpacings)
     EXPECT_FALSE(f.d->CanPair(0, 2, limit)); // 120 wide
     EXPECT_FALSE(f.d->CanPair(0, 3, limit)); // one inside the other
     EXPECT_FALSE(f.d->CanPair(3, 0, limit));
+}
+
+TEST(CandidateDispatcher, TheCornerGridOffersEveryLaterBoxThatCanPair)
+{
+    // Random boxes of a page with some past its top left edge and some
+    // inverted; for each box and side, every later box whose union with it
+    // fits in the side's square is offered, in order and once.
+    std::mt19937 random(11);
+    std::vector<CandidateBox> boxes;
+    for (int i = 0; i < 400; ++i) {
+        const int x = std::uniform_int_distribution<int>(-60, 1200)(random);
+        const int y = std::uniform_int_distribution<int>(-60, 900)(random);
+        const int w = std::uniform_int_distribution<int>(0, 90)(random);
+        const int h = std::uniform_int_distribution<int>(0, 90)(random);
+        boxes.push_back(i % 37 == 5 ? Box(x + w, y, x, y + h) : i % 41 == 7 ? Box(x, y + h, x + w, y) : Box(x, y, x + w, y + h));
+    }
+    for (const int side : {80, 0, 7, 40, 500, -5}) {
+        const CandidateBoxCorners corners(boxes, side);
+        std::vector<int> near;
+        for (int j = 0; j < int(boxes.size()); ++j) {
+            const CandidateBox& a = boxes[std::size_t(j)];
+            corners.After(j, a, side, near);
+            ASSERT_TRUE(std::is_sorted(near.begin(), near.end()));
+            ASSERT_EQ(std::adjacent_find(near.begin(), near.end()), near.end()) << "side " << side << " box " << j;
+            ASSERT_TRUE(near.empty() || near.front() > j);
+            for (int k = j + 1; k < int(boxes.size()); ++k) {
+                const CandidateBox& b = boxes[std::size_t(k)];
+                const int width = std::max(a.right, b.right) - std::min(a.left, b.left);
+                const int height = std::max(a.bottom, b.bottom) - std::min(a.top, b.top);
+                if (width <= side && height <= side)
+                    ASSERT_TRUE(std::binary_search(near.begin(), near.end(), k))
+                        << "side " << side << " boxes " << j << " and " << k;
+            }
+        }
+    }
 }
 
 TEST(CandidateDispatcher, ExportAddsOneToSizes)
