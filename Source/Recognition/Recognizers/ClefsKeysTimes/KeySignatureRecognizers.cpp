@@ -237,8 +237,9 @@ int SharpSignatureRecognizer::FindStrokeColumn(const KeyStaveView& view, int nSt
                 return columns[i];
             };
             for (int m = 0; m < 3 && b - a > 0; ++m) {
-                const int ratio = (column(m) + column(m + 1)) * 1000 / (2 * (b - a));
-                if (probe.atLeast ? ratio >= probe.threshold : ratio <= probe.threshold) {
+                const int ink = column(m) + column(m + 1), area = 2 * (b - a);
+                if (probe.atLeast ? InkPerMilleAtLeast(ink, area, probe.threshold)
+                                  : InkPerMilleAtMost(ink, area, probe.threshold)) {
                     nFound = m;
                     break;
                 }

@@ -79,6 +79,17 @@ struct StrokePair
     RectXYWH right;
 };
 
+// Whether ink * 1000 / area (ink >= 0, area > 0, the quotient truncated)
+// is at least, or at most, the per mille threshold; without dividing.
+inline bool InkPerMilleAtLeast(int nInk, int nArea, int nThreshold)
+{
+    return std::int64_t(nInk) * 1000 >= std::int64_t(nThreshold) * nArea;
+}
+inline bool InkPerMilleAtMost(int nInk, int nArea, int nThreshold)
+{
+    return std::int64_t(nInk) * 1000 < (std::int64_t(nThreshold) + 1) * nArea;
+}
+
 // The geometry of one stave as the recognisers read it: line spacing,
 // ends, the line ys at a column and black counts of the run-length page.
 class KeyStaveView

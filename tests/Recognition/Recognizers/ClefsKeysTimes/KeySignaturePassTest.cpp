@@ -194,6 +194,23 @@ TEST_F(KeySigRecognizers, MarksThatAreNoKeyGiveNoCandidateOrAShorterOne)
     EXPECT_EQ(four[0].count, 4);
 }
 
+TEST(KeySigProbes, InkPerMilleComparesAsTheTruncatedShare)
+{
+    // Every ink of strips up to 60 rows two columns wide, against the
+    // templates' kind of thresholds and the edges of the range.
+    for (const int threshold : {-1, 0, 1, 150, 333, 499, 500, 501, 750, 999, 1000, 1001}) {
+        for (int area = 1; area <= 120; ++area) {
+            for (int ink = 0; ink <= area; ++ink) {
+                const int share = ink * 1000 / area;
+                ASSERT_EQ(bv::InkPerMilleAtLeast(ink, area, threshold), share >= threshold)
+                    << ink << " of " << area << " against " << threshold;
+                ASSERT_EQ(bv::InkPerMilleAtMost(ink, area, threshold), share <= threshold)
+                    << ink << " of " << area << " against " << threshold;
+            }
+        }
+    }
+}
+
 TEST_F(KeySigRecognizers, ViewCountsAreThoseOfTheRunPageAskedAgainAndAgain)
 {
     // The view keeps the column counts and the stave lines it took; every
