@@ -58,6 +58,7 @@ private:
     std::vector<LinesAtX> m_lines;
     std::vector<std::uint8_t> m_answers;
 };
+
 // Per mille threshold of the narrow space probes for the stave's line weight.
 int SpaceInkThreshold(int nLineWeight);
 
