@@ -15,6 +15,9 @@ namespace bv {
 // bit leftmost) as an 8-bit image, top row first: a set bit gives 255, a
 // clear bit 0. An empty image for no bits or a size below 1.
 noveral::Image MakeBilevelImageArray(const std::uint8_t* pBits, int nWidth, int nHeight);
+// ImageIsMostlyDark of that image, counted on the bits: its bright bytes
+// are the set bits of each row's first nWidth.
+bool BilevelImageArrayMostlyDark(const std::uint8_t* pBits, int nWidth, int nHeight);
 
 struct ImagePoint
 {

@@ -223,12 +223,14 @@ void SignsRun::SetUpNets()
 {
     nets = std::make_unique<noveral::Noveral>();
     digits = std::make_unique<DigitCandidateList>(&rec);
+    bool bFinderDark = false;
     if (const BITMAPINFOHEADER* pBi = request.ocrImages.bilevel) {
         // The page's component finder over the bilevel page as bytes (0
         // ink, 255 paper).
         const auto* pBits = reinterpret_cast<const std::uint8_t*>(pBi) + pBi->biSize + 8; // two palette entries
         noveral::Image image = MakeBilevelImageArray(pBits, pBi->biWidth, std::abs(pBi->biHeight));
         if (image.Width() > 0) {
+            bFinderDark = BilevelImageArrayMostlyDark(pBits, pBi->biWidth, std::abs(pBi->biHeight));
             finderImage = std::make_shared<noveral::Image>(std::move(image));
             finder = std::make_unique<CComponentFinder>(*finderImage);
             rec.m_pComponentFinder = finder.get();
@@ -237,7 +239,7 @@ void SignsRun::SetUpNets()
     if (const DibImage* pGray = request.ocrImages.gray) {
         // The gray copy of a bilevel page holds the finder's bytes: the nets
         // read the finder's image then, unless they need it inverted.
-        if (finderImage && noveral::ImageHoldsPage(*finderImage, pGray) && !noveral::ImageIsMostlyDark(*finderImage))
+        if (finderImage && noveral::ImageHoldsPage(*finderImage, pGray) && !bFinderDark)
             nets->AddImage(finderImage);
         else if (std::shared_ptr<noveral::Image> gray = noveral::CopyImageToNetImage(pGray)) {
             if (noveral::ImageIsMostlyDark(*gray))

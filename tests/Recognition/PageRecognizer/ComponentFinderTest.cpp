@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,44 @@ TEST(ComponentFinder, BilevelImageIsTopRowFirst)
     EXPECT_EQ(image.At(0, 1), 255);
     EXPECT_EQ(image.At(8, 1), 255);
     EXPECT_TRUE(bv::MakeBilevelImageArray(nullptr, 9, 2).IsEmpty());
+}
+
+// The darkness counted on the bits is the expanded image's, whatever the
+// padding bits hold: random pages of many widths and ink shares, pages
+// all ink or all paper, and pages exactly half dark.
+TEST(ComponentFinder, DarknessCountedOnTheBitsIsTheImagesDarkness)
+{
+    std::mt19937 random(5);
+    struct Case
+    {
+        int width, height, inkPercent;
+    };
+    const Case cases[] = {{1, 1, 50},  {7, 3, 40},   {8, 5, 60},   {9, 4, 50},   {31, 6, 45},  {32, 7, 55},
+                          {33, 9, 50}, {64, 5, 52},  {65, 8, 48},  {100, 11, 50}, {129, 3, 0}, {129, 3, 100},
+                          {200, 20, 49}, {200, 20, 51}};
+    for (const Case& c : cases) {
+        for (int round = 0; round < 4; ++round) {
+            const std::size_t rowBytes = ((std::size_t(c.width) + 31) >> 3) & ~std::size_t(3);
+            std::vector<std::uint8_t> bits(rowBytes * std::size_t(c.height));
+            for (int y = 0; y < c.height; ++y)
+                for (std::size_t b = 0; b < rowBytes * 8; ++b) {
+                    // Padding holds anything; a set bit is paper.
+                    const bool bPaper = int(b) >= c.width ? random() % 2 == 0
+                                                          : int(random() % 100) >= c.inkPercent;
+                    if (bPaper)
+                        bits[std::size_t(y) * rowBytes + b / 8] |= std::uint8_t(0x80 >> (b % 8));
+                }
+            const noveral::Image image = bv::MakeBilevelImageArray(bits.data(), c.width, c.height);
+            EXPECT_EQ(bv::BilevelImageArrayMostlyDark(bits.data(), c.width, c.height), noveral::ImageIsMostlyDark(image))
+                << c.width << " x " << c.height << " at " << c.inkPercent << "% ink, round " << round;
+        }
+    }
+    // Half ink is not mostly dark; one more ink pixel is.
+    std::vector<std::uint8_t> half = {0xF0, 0xFF, 0xFF, 0xFF};
+    EXPECT_FALSE(bv::BilevelImageArrayMostlyDark(half.data(), 8, 1));
+    half[0] = 0xE0;
+    EXPECT_TRUE(bv::BilevelImageArrayMostlyDark(half.data(), 8, 1));
+    EXPECT_FALSE(bv::BilevelImageArrayMostlyDark(nullptr, 8, 1));
 }
 
 // The job gives the nets the finder's image when the page's gray copy holds
