@@ -65,12 +65,7 @@ std::int32_t IndexEntry(const std::int16_t* pRuns, int nEntry)
     return v;
 }
 
-// Record length; read unsigned, a column of 32,767 alternating pixels
-// needs more than 32,767 words.
-int RecordLength(const std::int16_t* pRecord)
-{
-    return std::uint16_t(pRecord[0]);
-}
+using rle_detail::RecordLength;
 
 void CloseRecord(std::int16_t* pRecord, int nLength, int nPrevious, int nBlack)
 {

@@ -88,6 +88,17 @@ struct RunPairList
     int Count() const { return int(pairs.size()); }
 };
 
+namespace rle_detail {
+
+// A record's length in words; read unsigned, a column of 32,767
+// alternating pixels needs more than 32,767 words.
+inline int RecordLength(const std::int16_t* pRecord)
+{
+    return std::uint16_t(pRecord[0]);
+}
+
+} // namespace rle_detail
+
 class CRleImage
 {
 public:
@@ -134,7 +145,7 @@ public:
         const std::int16_t* pRecord = RowRuns(y);
         if (!pRecord)
             return;
-        const int pairs = (std::uint16_t(pRecord[0]) - 8) / 2;
+        const int pairs = (rle_detail::RecordLength(pRecord) - 8) / 2;
         for (int i = 0; i < pairs; ++i) {
             const int start = pRecord[8 + 2 * i], end = std::min<int>(pRecord[9 + 2 * i], Width());
             if (end > start)
@@ -287,7 +298,7 @@ inline std::int16_t CRleImage::CountBlackInLine(int nFrom, int nTo, const std::i
 {
     if (!pRecord || nFrom >= nTo)
         return 0;
-    const int length = std::uint16_t(pRecord[0]);
+    const int length = rle_detail::RecordLength(pRecord);
     const int pairs = (length - 8) / 2;
     const std::int16_t* p = pRecord + 8;
     if (pairs <= 0 || nTo < p[0] || nFrom >= pRecord[length - 1])
@@ -308,7 +319,7 @@ inline std::int16_t CRleImage::FindRunInLine(std::int16_t* pPos, std::int16_t* p
                                              int* pPair, int nLineLength)
 {
     const int p = *pPos;
-    const int pairs = (std::uint16_t(pRecord[0]) - 8) / 2;
+    const int pairs = (rle_detail::RecordLength(pRecord) - 8) / 2;
     const std::int16_t* r = pRecord + 8;
     auto clamp = [nLineLength](int v) { return std::int16_t(v > nLineLength ? nLineLength : v); };
     if (pairs > 0 && p < r[1]) {
