@@ -5,7 +5,9 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace bv {
 
@@ -34,6 +36,25 @@ constexpr int SetBitsOfWord(std::uint64_t word)
     word = (word & 0x3333333333333333ull) + ((word >> 2) & 0x3333333333333333ull);
     word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0Full;
     return int((word * 0x0101010101010101ull) >> 56);
+}
+
+// Set bits among the first nBits of a bilevel row, most significant bit
+// first; eight bytes a count.
+inline std::int64_t SetBitsOfRow(const std::uint8_t* pRow, std::size_t nBits)
+{
+    const std::size_t nWhole = nBits >> 3;
+    std::int64_t set = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= nWhole; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, pRow + i, sizeof word);
+        set += SetBitsOfWord(word);
+    }
+    for (; i < nWhole; ++i)
+        set += kSetBitsOfByte[pRow[i]];
+    if (const unsigned nRest = unsigned(nBits & 7))
+        set += kSetBitsOfByte[pRow[nWhole] & (0xFFu << (8 - nRest)) & 0xFFu];
+    return set;
 }
 
 } // namespace bv

@@ -649,18 +649,8 @@ double GetBlackRatio(const DibImage* pImage)
         return 0.0;
     const int nBytes = std::min(std::max(Width(pImage), 8) / 8, int(pImage->stride));
     std::int64_t set = 0;
-    for (int y = 0; y < Height(pImage); ++y) {
-        const unsigned char* pRow = Row(pImage, y);
-        // Eight bytes a count.
-        int i = 0;
-        for (; i + 8 <= nBytes; i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, pRow + i, sizeof word);
-            set += SetBitsOfWord(word);
-        }
-        for (; i < nBytes; ++i)
-            set += kSetBitsOfByte[pRow[i]];
-    }
+    for (int y = 0; y < Height(pImage); ++y)
+        set += SetBitsOfRow(Row(pImage, y), 8 * std::size_t(nBytes));
     const double counted = 8.0 * double(nBytes) * double(Height(pImage));
     return counted > 0 ? double(set) / counted : 0.0;
 }

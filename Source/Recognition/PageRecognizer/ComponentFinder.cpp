@@ -1,10 +1,9 @@
 #include "Recognition/PageRecognizer/ComponentFinder.h"
 
+#include "ImageEditor/BitCounts.h"
 #include "ImageEditor/DibImage.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
 namespace bv {
 
@@ -26,22 +25,9 @@ bool BilevelImageArrayMostlyDark(const std::uint8_t* pBits, int nWidth, int nHei
     if (!pBits || nWidth < 1 || nHeight < 1)
         return false;
     const std::size_t nBytesPerRow = ((std::size_t(nWidth) + 31) >> 3) & ~std::size_t(3);
-    const std::size_t nWhole = std::size_t(nWidth) >> 3;
-    const unsigned nRest = unsigned(nWidth) & 7u;
     std::int64_t bright = 0;
-    for (int y = 0; y < nHeight; ++y) {
-        const std::uint8_t* pRow = pBits + std::size_t(y) * nBytesPerRow;
-        std::size_t k = 0;
-        for (; k + 8 <= nWhole; k += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, pRow + k, 8);
-            bright += std::popcount(word);
-        }
-        for (; k < nWhole; ++k)
-            bright += std::popcount(unsigned(pRow[k]));
-        if (nRest)
-            bright += std::popcount(unsigned(pRow[nWhole]) & (0xFFu << (8 - nRest)) & 0xFFu);
-    }
+    for (int y = 0; y < nHeight; ++y)
+        bright += SetBitsOfRow(pBits + std::size_t(y) * nBytesPerRow, std::size_t(nWidth));
     const std::int64_t count = std::int64_t(nWidth) * nHeight;
     return bright < count - bright;
 }
