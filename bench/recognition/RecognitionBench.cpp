@@ -17,6 +17,12 @@
 // run at once and then one after another. The CPU time they spend at once
 // beyond what they spend in turn is what N busy cores cost this machine
 // (shared cache and memory), with nothing shared between the workers.
+// --steady: the same at length, where each worker's start is a small part:
+// N one-worker processes at once, each over all the pages, against one of
+// them alone, and against the N-worker job over the pages N times (K rounds
+// with --pairs, with the medians), and the speed-up at that length. Every
+// worker of both sees the same pages and starts once; the job's CPU time
+// beyond the processes' is what its workers cost one another.
 #include "Kit.h"
 
 #include "ImageEditor/DibImage.h"
@@ -288,11 +294,12 @@ bool TimeJob(const char* pProgram, int nWorkers, const std::vector<std::string>&
     return ReadJobFigures(child, figures);
 }
 
-// The pages dealt to n one-worker processes, all at once or one after
-// another: the summed CPU milliseconds of their jobs, the wall time from the
-// first start to the last end, and the pages.
+// The pages dealt to n one-worker processes (with bWhole all the pages to
+// each), all at once or one after another: the summed CPU milliseconds of
+// their jobs, the wall time from the first start to the last end, and the
+// pages.
 bool TimeShares(const char* pProgram, int n, bool bAtOnce, const std::vector<std::string>& files, double& cpuMs,
-                double& wallMs, int& nPages)
+                double& wallMs, int& nPages, bool bWhole = false)
 {
     std::vector<std::unique_ptr<QProcess>> children;
     cpuMs = 0;
@@ -311,7 +318,8 @@ bool TimeShares(const char* pProgram, int n, bool bAtOnce, const std::vector<std
     for (int k = 0; k < n; ++k) {
         children.push_back(std::make_unique<QProcess>());
         children.back()->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        children.back()->start(QString::fromLocal8Bit(pProgram), JobArguments(1, k, n, files));
+        children.back()->start(QString::fromLocal8Bit(pProgram),
+                               bWhole ? JobArguments(1, 0, 1, files) : JobArguments(1, k, n, files));
         if (!bAtOnce)
             bOk = collect(*children.back()) && bOk;
     }
@@ -357,9 +365,13 @@ int main(int argc, char** argv)
     }
     int nMany = std::max(1, QThread::idealThreadCount());
     int nPairs = 1;
-    for (bool bOption = true; bOption && args.size() >= 2;) {
-        bOption = args[0] == "--workers" || args[0] == "--pairs";
-        if (bOption) {
+    bool bSteady = false;
+    for (bool bOption = true; bOption && !args.empty();) {
+        bOption = args[0] == "--steady" || (args.size() >= 2 && (args[0] == "--workers" || args[0] == "--pairs"));
+        if (bOption && args[0] == "--steady") {
+            bSteady = true;
+            args.erase(args.begin());
+        } else if (bOption) {
             (args[0] == "--workers" ? nMany : nPairs) = std::max(1, std::atoi(args[1].c_str()));
             args.erase(args.begin(), args.begin() + 2);
         }
@@ -445,6 +457,44 @@ int main(int argc, char** argv)
         std::printf("%-32s %10.2f %12.2f\n", "the same in turn", wallInTurn / nInTurn, cpuInTurn / nInTurn);
         if (cpuInTurn > 0)
             std::printf("%-32s %+9.1f%%\n", "CPU at once", 100.0 * (cpuAtOnce - cpuInTurn) / cpuInTurn);
+    }
+    if (bSteady && nMany > 1) {
+        std::vector<std::string> repeated;
+        for (int k = 0; k < nMany; ++k)
+            repeated.insert(repeated.end(), files.begin(), files.end());
+        // K rounds in turn, as the pairs: a busy machine's figures vary.
+        std::vector<double> machineShares, jobShares;
+        for (int nRound = 0; nRound < nPairs; ++nRound) {
+            double cpuAtOnce = 0, wallAtOnce = 0;
+            int nAtOnce = 0;
+            JobFigures alone, job;
+            if (!TimeJob(argv[0], 1, files, alone)
+                || !TimeShares(argv[0], nMany, true, files, cpuAtOnce, wallAtOnce, nAtOnce, true)
+                || !TimeJob(argv[0], nMany, repeated, job)) {
+                std::fprintf(stderr, "the steady jobs failed\n");
+                return 1;
+            }
+            const double cpuAlone = alone.cpuMs / alone.nPages, cpuMany = cpuAtOnce / nAtOnce;
+            char label[64];
+            std::printf("%-32s %10.2f %12.2f\n", "steady, one process alone", alone.ms / alone.nPages, cpuAlone);
+            std::snprintf(label, sizeof label, "%d processes at once", nMany);
+            std::printf("%-32s %10.2f %12.2f\n", label, wallAtOnce / nAtOnce, cpuMany);
+            std::snprintf(label, sizeof label, "%d workers, %d pages", nMany, job.nPages);
+            std::printf("%-32s %10.2f %12.2f\n", label, job.ms / job.nPages, job.cpuMs / job.nPages);
+            if (job.ms > 0)
+                std::printf("%-32s %10.2f\n", "  speed-up at length", alone.ms / alone.nPages / (job.ms / job.nPages));
+            if (cpuAlone <= 0 || cpuMany <= 0)
+                continue;
+            machineShares.push_back(100.0 * (cpuMany / cpuAlone - 1));
+            jobShares.push_back(100.0 * (job.cpuMs / job.nPages / cpuMany - 1));
+            std::printf("%-32s %+9.1f%%\n", "  the machine's busy cores", machineShares.back());
+            std::printf("%-32s %+9.1f%%\n", "  the job against them", jobShares.back());
+        }
+        if (machineShares.size() > 1) {
+            std::printf("%-32s %+9.1f%%  (%zu rounds)\n", "median, the machine's busy cores", Median(machineShares),
+                        machineShares.size());
+            std::printf("%-32s %+9.1f%%\n", "median, the job against them", Median(jobShares));
+        }
     }
     return 0;
 }
