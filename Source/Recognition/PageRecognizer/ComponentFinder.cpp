@@ -7,11 +7,21 @@
 
 namespace bv {
 
+namespace {
+
+// Bytes of a bilevel page's row: whole 32-bit words.
+std::size_t BilevelRowBytes(int nWidth)
+{
+    return ((std::size_t(nWidth) + 31) >> 3) & ~std::size_t(3);
+}
+
+} // namespace
+
 noveral::Image MakeBilevelImageArray(const std::uint8_t* pBits, int nWidth, int nHeight)
 {
     if (!pBits || nWidth < 1 || nHeight < 1)
         return noveral::Image();
-    const std::size_t nBytesPerRow = ((std::size_t(nWidth) + 31) >> 3) & ~std::size_t(3);
+    const std::size_t nBytesPerRow = BilevelRowBytes(nWidth);
     noveral::Image image = noveral::Image::Unfilled(nWidth, nHeight, 1, 1);
     std::uint8_t* pOut = image.Data();
     for (int i = 0; i < nHeight; ++i)
@@ -24,7 +34,7 @@ bool BilevelImageArrayMostlyDark(const std::uint8_t* pBits, int nWidth, int nHei
 {
     if (!pBits || nWidth < 1 || nHeight < 1)
         return false;
-    const std::size_t nBytesPerRow = ((std::size_t(nWidth) + 31) >> 3) & ~std::size_t(3);
+    const std::size_t nBytesPerRow = BilevelRowBytes(nWidth);
     std::int64_t bright = 0;
     for (int y = 0; y < nHeight; ++y)
         bright += SetBitsOfRow(pBits + std::size_t(y) * nBytesPerRow, std::size_t(nWidth));
