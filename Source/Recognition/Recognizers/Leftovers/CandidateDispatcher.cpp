@@ -347,8 +347,9 @@ CandidateBoxCorners::CandidateBoxCorners(const std::vector<CandidateBox>& boxes,
     std::sort(m_cells.begin(), m_cells.end());
 }
 
-void CandidateBoxCorners::After(int j, const CandidateBox& a, int nSide, std::vector<int>& out) const
+void CandidateBoxCorners::After(int j, const CandidateBox& a, std::vector<int>& out) const
 {
+    const int nSide = m_nSide;
     out.clear();
     for (const int k : m_inverted)
         if (k > j)
@@ -875,7 +876,7 @@ bool CLocCandidateDispatcher::PairPass(int nSpacing, IScoreProgress* pProgress)
     std::vector<int> near;
     for (int j = 0; j < BoxCount(); ++j) {
         if (!m_boxes[std::size_t(j)].taken) {
-            corners.After(j, m_boxes[std::size_t(j)], limit, near);
+            corners.After(j, m_boxes[std::size_t(j)], near);
             for (const int k : near) {
                 if (m_boxes[std::size_t(k)].taken || !CanPair(j, k, limit))
                     continue;

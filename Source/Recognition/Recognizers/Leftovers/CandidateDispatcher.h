@@ -82,8 +82,8 @@ public:
     CandidateBoxCorners(const std::vector<CandidateBox>& boxes, int nSide);
 
     // In ascending order, every box after box j whose union with box a can
-    // fit in a square of the side, and some that cannot.
-    void After(int j, const CandidateBox& a, int nSide, std::vector<int>& out) const;
+    // fit in a square of the grid's side, and some that cannot.
+    void After(int j, const CandidateBox& a, std::vector<int>& out) const;
 
 private:
     std::int64_t Cell(int v) const;

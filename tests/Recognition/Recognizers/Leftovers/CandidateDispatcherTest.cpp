@@ -198,7 +198,7 @@ TEST(CandidateDispatcher, TheCornerGridOffersEveryLaterBoxThatCanPair)
         std::vector<int> near;
         for (int j = 0; j < int(boxes.size()); ++j) {
             const CandidateBox& a = boxes[std::size_t(j)];
-            corners.After(j, a, side, near);
+            corners.After(j, a, near);
             ASSERT_TRUE(std::is_sorted(near.begin(), near.end()));
             ASSERT_EQ(std::adjacent_find(near.begin(), near.end()), near.end()) << "side " << side << " box " << j;
             ASSERT_TRUE(near.empty() || near.front() > j);
