@@ -18,7 +18,6 @@
 #include "MIDI/DrumData.h"
 #include "MIDI/MidiClipboard.h"
 #include "MainFrame.h"
-#include "OpenReport.h"
 #include "ScoreProgressRunner.h"
 #include "UI/Fonts/NotationFont.h"
 #include "PreferencesCatalogue.h"
@@ -45,6 +44,7 @@
 #include <QSplashScreen>
 
 #include <memory>
+#include <utility>
 
 namespace bv {
 
@@ -115,6 +115,21 @@ bool CopyOneSampleFile(const QString& source, const QString& target)
 CBrevisto4App* GetBrevistoApp()
 {
     return brevapp::g_pApp;
+}
+
+namespace brevapp {
+
+StartupHook& StartupHookStore()
+{
+    static StartupHook hook;
+    return hook;
+}
+
+} // namespace brevapp
+
+StartupHook SetStartupHook(StartupHook hook)
+{
+    return std::exchange(brevapp::StartupHookStore(), std::move(hook));
 }
 
 CString BuildSplashFileName()
@@ -384,7 +399,8 @@ BOOL CBrevisto4App::InitInstance()
     BVQtActionManager::Instance()->UpdateAllActions();
 
     OpenQueuedPaths();
-    InstallOpenReport(args);
+    if (const StartupHook hook = brevapp::StartupHookStore())
+        hook(args);
     return TRUE;
 }
 

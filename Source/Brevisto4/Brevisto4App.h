@@ -9,6 +9,8 @@
 #include "Score/Model/Properties.h"
 #include "LanguageManager.h"
 
+#include <QStringList>
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -233,6 +235,14 @@ void RegisterAppCommand(BVQtActionManager* pManager, UINT nCommandId, std::funct
 
 // "OstrelSplash_" + language code + ".png".
 CString BuildSplashFileName();
+
+// Run once at the end of start-up with the program's arguments, after the
+// main window is shown and the command line's file is queued for opening.
+// The program users start sets none; a build of the program may register one
+// from a static object (the store is made on first use, in any order).
+// Returns the hook it replaces.
+using StartupHook = std::function<void(const QStringList& args)>;
+StartupHook SetStartupHook(StartupHook hook);
 
 // The program's entry: prepares the process, builds the application object,
 // runs start-up and the event loop; answers 0 once the object is destroyed.

@@ -270,6 +270,33 @@ TEST_F(AppStartupProgramTest, StartClearsTheOwnScanInterfaceBit)
         EXPECT_NE(step, "Language");
 }
 
+// The start-up hook (the end-to-end build's driver) runs once, with the
+// program's arguments, once the main window shows; a task it posts runs in
+// the program's event loop.
+TEST_F(AppStartupProgramTest, StartupHookRunsOnceWithTheArgumentsOverTheShownWindow)
+{
+    SeedReturningUser(5);
+    AppStartupRun run;
+    int nCalls = 0;
+    bool bWindowShown = false;
+    bool bTaskRan = false;
+    QStringList seen;
+    const bv::StartupHook previous = bv::SetStartupHook([&](const QStringList& args) {
+        ++nCalls;
+        seen = args;
+        CBrevisto4App* pApp = bv::GetBrevistoApp();
+        bWindowShown = pApp && pApp->GetMainFrame() && pApp->GetMainFrame()->isVisible();
+        bv::PostTask([&]() { bTaskRan = !run.bClosed; });
+    });
+    EXPECT_EQ(RunProgram(run), 0);
+    bv::SetStartupHook(previous);
+    EXPECT_EQ(nCalls, 1);
+    EXPECT_EQ(seen, QStringList{QStringLiteral("Brevisto")});
+    EXPECT_TRUE(bWindowShown);
+    EXPECT_TRUE(bTaskRan);
+    EXPECT_TRUE(run.bClosed);
+}
+
 TEST_F(AppStartupProgramTest, FactoryResetClearsEverythingAndAsksForTheLanguageAgain)
 {
     {

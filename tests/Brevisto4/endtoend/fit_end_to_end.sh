@@ -6,6 +6,7 @@
 # (--fit-to-page); the program reports the layout before, after and after one
 # Undo, and quits; the checker reads the report.
 # Usage: fit_end_to_end.sh PROGRAM CHECKER MUSICXML
+# PROGRAM is Brevisto-e2e, the build of the program with the end-to-end driver.
 set -u
 PROGRAM="$1"
 CHECKER="$2"

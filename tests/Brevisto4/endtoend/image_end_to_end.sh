@@ -5,6 +5,7 @@
 # workspace shows (--report-open) and quits; the checker reads the report and
 # the grab of the image view.
 # Usage: image_end_to_end.sh PROGRAM CHECKER
+# PROGRAM is Brevisto-e2e, the build of the program with the end-to-end driver.
 set -u
 PROGRAM="$1"
 CHECKER="$2"

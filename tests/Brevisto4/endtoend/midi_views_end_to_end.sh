@@ -7,6 +7,7 @@
 # workspace shows (--report-open) and quits; the checker reads the rows and
 # the grab of the MIDI view.
 # Usage: midi_views_end_to_end.sh PROGRAM CHECKER
+# PROGRAM is Brevisto-e2e, the build of the program with the end-to-end driver.
 set -u
 PROGRAM="$1"
 CHECKER="$2"

@@ -11,6 +11,7 @@
 # shows (--report-open) and quits; the checker reads the report and the grab
 # of the score view.
 # Usage: open_end_to_end.sh PROGRAM CHECKER MUSICXML
+# PROGRAM is Brevisto-e2e, the build of the program with the end-to-end driver.
 set -u
 PROGRAM="$1"
 CHECKER="$2"

@@ -7,6 +7,7 @@
 # second run recognises a page of notes and presses Space on the score it
 # made.
 # Usage: recognition_end_to_end.sh PROGRAM CHECKER
+# PROGRAM is Brevisto-e2e, the build of the program with the end-to-end driver.
 set -u
 PROGRAM="$1"
 CHECKER="$2"

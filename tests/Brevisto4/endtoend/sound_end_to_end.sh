@@ -9,6 +9,7 @@
 # "Save as MP3"; `lame --decode` turns the file into 4 s whose strongest
 # frequencies are those of the notes.
 # Usage: sound_end_to_end.sh PROGRAM CHECKER TWO_STAVES_XML FOUR_QUARTERS_XML
+# PROGRAM is Brevisto-e2e, the build of the program with the end-to-end driver.
 set -u
 PROGRAM="$1"
 CHECKER="$2"

@@ -1,4 +1,9 @@
-// A check of the road a user takes to a score, for the end-to-end test: with
+// The end-to-end driver of Brevisto-e2e, the program built for the
+// end-to-end tests: the program's own main and libraries with this file,
+// which registers itself as the start-up hook (see the end of the file). The
+// program users start holds none of it.
+//
+// A check of the road a user takes to a score: with
 // "--report-open=FILE" the program waits until the file named on the command
 // line (or, with "--answer-open=PATH", the file that File > Open's dialog is
 // answered with) has been opened through the ordinary path, then writes what
@@ -28,8 +33,6 @@
 // before any playing.
 // Message boxes are listed and closed. Without the switch nothing of this
 // runs.
-#include "OpenReport.h"
-
 #include "BVQtActionManager.h"
 #include "BVQtEvents.h"
 #include "Brevisto4App.h"
@@ -792,11 +795,8 @@ void reportWhenIdle(const QString& path, int nSettle, AfterOpening after)
         QCoreApplication::exit(0);
 }
 
-} // namespace openreport_detail
-
 void InstallOpenReport(const QStringList& args)
 {
-    using namespace openreport_detail;
     const QString report = optionValue(args, QStringLiteral("--report-open"));
     if (report.isEmpty())
         return;
@@ -868,4 +868,11 @@ void InstallOpenReport(const QStringList& args)
     });
 }
 
+// Registered before main: the application keeps its hook in a store made on
+// first use, so the order of static initialisation does not matter. An object
+// file of the executable is always linked, so the registration cannot be left
+// out.
+const bool g_bRegistered = (SetStartupHook(&InstallOpenReport), true);
+
+} // namespace openreport_detail
 } // namespace bv
