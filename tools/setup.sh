@@ -15,6 +15,7 @@ PACKAGES=(
   fonts-liberation2 fonts-dejavu-core fonts-urw-base35 fonts-texgyre fonts-freefont-ttf
   lilypond-fonts lilypond python3-fontforge
   xvfb xauth imagemagick librsvg2-bin
+  abcm2ps texlive-music texlive-fonts-recommended poppler-utils
   googletest libgtest-dev libgmock-dev
 )
 
@@ -24,7 +25,9 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
-# The recognition benchmark's second engraver runs on Node.js; a Node.js
+# abcm2ps and MusiXTeX (texlive-music, whose fonts need texlive-fonts-recommended;
+# pages through poppler-utils' pdftoppm) are engravers of the recognition
+# evaluation set beside LilyPond. Its Verovio styles run on Node.js; a Node.js
 # already installed (from any source) is kept.
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   missing+=(nodejs npm)

@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
 """Makes the recognition evaluation set: generates the pieces named in the
-seeds manifest, engraves each with LilyPond and with Verovio, and writes every
-page as a 1-bit CCITT Group 4 TIFF at 300 dpi plus three variants (200 dpi,
-turned 1.5 degrees, speckled). The set and its manifest go to OUT; work whose
-inputs have not changed is kept.
+seeds manifest, engraves each in every style of styles.py, and writes every
+page as 1-bit CCITT Group 4 TIFFs: engraved at 300, 200 and 400 dpi by the
+engraver itself, and the 300-dpi page turned 1.5 degrees and speckled. The
+set and its manifest go to OUT; work whose inputs have not changed is kept.
 
-    make_set.py --out DIR --pagetool PROGRAM [--subset ci|full] [--variants LIST] [--jobs N]
+    make_set.py --out DIR --pagetool PROGRAM [--subset ci|full] [--styles LIST]
+                [--variants LIST] [--jobs N]
 
-Needs musicxml2ly and lilypond, node and npm (Verovio is installed into
-OUT/node from the npm registry at the pinned version), rsvg-convert and the
-build's pagevariants program (thresholding, resampling, turning, noise and
-the TIFF writing). The same seeds and tool versions give the same pages
+Needs the engravers of the wanted styles (tools/setup.sh installs them;
+Verovio is installed into OUT/node from the npm registry at the pinned
+version) and the build's pagevariants program (thresholding, turning, noise
+and the TIFF writing). The same seeds and tool versions give the same pages
 byte for byte.
 """
 import argparse
@@ -19,49 +20,28 @@ import hashlib
 import json
 import os
 import shutil
-import subprocess
+import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-VEROVIO_VERSION = "6.3.0"
-ENGRAVERS = ("lilypond", "verovio")
-VARIANTS = ("300", "200", "turned", "speckled")
-PAGE_PIXELS = (2480, 3508)  # A4 at 300 dpi
+sys.path.insert(0, HERE)
+
+import musicgen  # noqa: E402
+import styles  # noqa: E402
+
+# A variant: the resolution the engraver draws at and the pagevariants
+# output it takes (the plain page, or the 300-dpi page turned or speckled).
+VARIANTS = {"300": (300, "plain"), "200": (200, "plain"), "400": (400, "plain"), "turned": (300, "turned"),
+            "speckled": (300, "speckled")}
+PAGETOOL_SLOTS = ("plain", "shrunk", "turned", "speckled")
+COMMON_SOURCES = ("musicgen.py", "make_set.py", "styles.py", "pagevariants.cpp")
+ENGRAVER_SOURCES = {"lilypond": (), "verovio": ("verovio_pages.js",), "abcm2ps": ("abcwrite.py", "piecemarks.py"),
+                    "musixtex": ("mtxwrite.py", "piecemarks.py")}
 
 
-def run(cmd, **kw):
-    res = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **kw)
-    if res.returncode != 0:
-        raise RuntimeError(f"{cmd[0]} failed ({res.returncode}): {res.stderr.strip()[-800:]}")
-    return res.stdout
-
-
-def need(tool):
-    if shutil.which(tool) is None:
-        sys.exit(f"make_set: {tool} is missing (tools/setup.sh installs it)")
-
-
-def install_verovio(out):
-    prefix = os.path.join(out, "node")
-    pkg = os.path.join(prefix, "node_modules", "verovio", "package.json")
-    try:
-        with open(pkg, encoding="utf-8") as f:
-            if json.load(f).get("version") == VEROVIO_VERSION:
-                return prefix
-    except (OSError, ValueError):
-        pass
-    os.makedirs(prefix, exist_ok=True)
-    run(["npm", "install", "--prefix", prefix, "--no-audit", "--no-fund", "--no-save",
-         f"verovio@{VEROVIO_VERSION}"])
-    return prefix
-
-
-def versions(node_prefix):
-    lily = run(["lilypond", "--version"]).splitlines()[0].strip()
-    rsvg = run(["rsvg-convert", "--version"]).strip()
-    node = run(["node", "--version"]).strip()
-    return {"lilypond": lily, "verovio": VEROVIO_VERSION, "node": node, "rsvg-convert": rsvg,
-            "python": sys.version.split()[0]}
+def half_of(piece):
+    """The half a piece belongs to, by its seed: odd seeds develop, even seeds test."""
+    return "dev" if piece["seed"] % 2 else "test"
 
 
 def digest(*parts):
@@ -72,81 +52,107 @@ def digest(*parts):
     return h.hexdigest()
 
 
-def source_digest():
+def source_digest(names):
     chunks = []
-    for name in ("musicgen.py", "make_set.py", "verovio_pages.js", "pagevariants.cpp"):
+    for name in names:
         with open(os.path.join(HERE, name), "rb") as f:
             chunks.append(f.read())
     return digest(*chunks)
 
 
-def engrave_lilypond(xml, work, stem):
-    ly = os.path.join(work, stem + ".ly")
-    run(["musicxml2ly", "-o", ly, xml])
-    with open(ly, "a", encoding="utf-8") as f:
-        f.write("\n\\header { tagline = ##f }\n")
-    for old in os.listdir(work):
-        if old.startswith(stem) and old.endswith(".png"):
-            os.remove(os.path.join(work, old))
-    run(["lilypond", "-dno-point-and-click", "--png", "-dresolution=300", "-o", os.path.join(work, stem), ly],
-        cwd=work)
-    pngs = sorted(p for p in os.listdir(work) if p.startswith(stem) and p.endswith(".png"))
-    return [os.path.join(work, p) for p in pngs]
+def set_tiff_resolution(path, dpi):
+    """Writes dpi into the X and Y resolution of a TIFF's first directory
+    (pagevariants tags every page as 300 dpi)."""
+    with open(path, "r+b") as f:
+        data = f.read(8)
+        if len(data) != 8 or data[:2] not in (b"II", b"MM"):
+            raise RuntimeError(f"{path}: not a TIFF")
+        order = "<" if data[:2] == b"II" else ">"
+        ifd = struct.unpack(order + "I", data[4:8])[0]
+        f.seek(ifd)
+        count = struct.unpack(order + "H", f.read(2))[0]
+        entries = f.read(12 * count)
+        found = 0
+        for i in range(count):
+            tag, typ, n, value = struct.unpack(order + "HHII", entries[12 * i:12 * i + 12])
+            if tag in (282, 283) and typ == 5 and n == 1:
+                f.seek(value)
+                f.write(struct.pack(order + "II", dpi, 1))
+                found += 1
+        if found != 2:
+            raise RuntimeError(f"{path}: no resolution to set")
 
 
-def engrave_verovio(xml, work, stem, node_prefix):
-    prefix = os.path.join(work, stem)
-    count = int(run(["node", os.path.join(HERE, "verovio_pages.js"), node_prefix, xml, prefix]).strip())
-    pngs = []
-    for p in range(1, count + 1):
-        png = f"{prefix}-{p}.png"
-        run(["rsvg-convert", "-w", str(PAGE_PIXELS[0]), "-h", str(PAGE_PIXELS[1]), "-b", "white",
-             f"{prefix}-{p}.svg", "-o", png])
-        pngs.append(png)
-    return pngs
+def write_pages(pagetool, png, dpi, wanted, tiff_of):
+    """The TIFFs of one engraved page (a grey PNG at dpi): the wanted variants
+    drawn at that resolution."""
+    slots = {VARIANTS[v][1]: v for v in wanted if VARIANTS[v][0] == dpi}
+    if not slots:
+        return
+    styles.run([pagetool, png] + [tiff_of(slots[s]) if s in slots else "" for s in PAGETOOL_SLOTS])
+    if dpi != 300:
+        set_tiff_resolution(tiff_of(slots["plain"]), dpi)
 
 
-def write_variants(pagetool, png, variants, tiff_of):
-    """The TIFFs of one engraved page (grey PNG at 300 dpi) in the wanted variants."""
-    run([pagetool, png] + [tiff_of(v) if v in variants else "" for v in VARIANTS])
-
-
-def make_piece(piece, out, node_prefix, key, pagetool, variants):
+def make_style(piece, style, out, key, pagetool, variants, tools):
+    """Engraves one piece in one style; returns its manifest entries and an error."""
     pid = f"{piece['kind']}-{piece['seed']}"
-    pieces = os.path.join(out, "pieces")
-    xml = os.path.join(pieces, pid + ".xml")
-    truth = os.path.join(pieces, pid + ".truth.json")
-    stamp = os.path.join(pieces, pid + ".key")
-    entries = []
-    tiff = lambda eng, var: os.path.join(out, eng, var, pid + ".tif")
-    for eng in ENGRAVERS:
-        for var in variants:
-            entries.append({"piece": pid, "engraver": eng, "variant": var, "page": 1,
-                            "image": os.path.relpath(tiff(eng, var), out),
-                            "truth": os.path.relpath(truth, out)})
+    spec = styles.STYLES[style]
+    truth = os.path.join(out, "pieces", pid + ".truth.json")
+    xml = os.path.join(out, "pieces", pid + ".xml")
+    stamp = os.path.join(out, "pieces", f"{pid}.{style}.key")
+    tiff = lambda var: os.path.join(out, style, var, pid + ".tif")
+    entries = [{"piece": pid, "style": style, "engraver": spec["engraver"], "variant": var,
+                "dpi": VARIANTS[var][0], "half": half_of(piece), "page": 1,
+                "image": os.path.relpath(tiff(var), out), "truth": os.path.relpath(truth, out)} for var in variants]
     try:
         with open(stamp, encoding="utf-8") as f:
             if f.read().strip() == key and all(os.path.exists(os.path.join(out, e["image"])) for e in entries):
                 return entries, None
     except OSError:
         pass
-    run([sys.executable, os.path.join(HERE, "musicgen.py"), "--seed", str(piece["seed"]), "--kind",
-         piece["kind"], "--out-xml", xml, "--out-truth", truth])
-    work = os.path.join(out, "work", pid)
-    os.makedirs(work, exist_ok=True)
-    for eng in ENGRAVERS:
-        if eng == "lilypond":
-            pngs = engrave_lilypond(xml, work, "ly")
-        else:
-            pngs = engrave_verovio(xml, work, "vrv", node_prefix)
+    gen = musicgen.Generator(piece["seed"], piece["kind"])
+    gen.build()
+    work = os.path.join(out, "work", pid, style)
+    shutil.rmtree(work, ignore_errors=True)
+    for dpi in sorted({VARIANTS[v][0] for v in variants}):
+        pngs = styles.engrave(style, gen, xml, work, dpi, tools)
         # The truth places every measure on page 1: a piece must engrave to one page.
         if len(pngs) != 1:
-            return entries, f"{pid}: {eng} engraved {len(pngs)} pages, expected 1"
-        write_variants(pagetool, pngs[0], variants, lambda var, eng=eng: tiff(eng, var))
+            return entries, f"{pid}: {style} engraved {len(pngs)} pages at {dpi} dpi, expected 1"
+        write_pages(pagetool, pngs[0], dpi, variants, tiff)
     shutil.rmtree(work)
     with open(stamp, "w", encoding="utf-8") as f:
         f.write(key + "\n")
     return entries, None
+
+
+def write_piece(piece, out):
+    """The piece's MusicXML and truth, rewritten only when they change."""
+    pid = f"{piece['kind']}-{piece['seed']}"
+    gen = musicgen.Generator(piece["seed"], piece["kind"])
+    gen.build()
+    texts = {pid + ".xml": gen.musicxml(),
+             pid + ".truth.json": json.dumps(gen.truth(), indent=1, sort_keys=True) + "\n"}
+    for name, text in texts.items():
+        path = os.path.join(out, "pieces", name)
+        try:
+            with open(path, encoding="utf-8") as f:
+                if f.read() == text:
+                    continue
+        except OSError:
+            pass
+        with open(path + ".tmp", "w", encoding="utf-8") as f:
+            f.write(text)
+        os.replace(path + ".tmp", path)
+
+
+def pick(given, known, what):
+    wanted = given.split(",") if given else list(known)
+    unknown = [w for w in wanted if w not in known]
+    if unknown:
+        sys.exit(f"make_set: unknown {what} {','.join(unknown)} (of {','.join(known)})")
+    return [k for k in known if k in wanted]
 
 
 def main():
@@ -156,37 +162,50 @@ def main():
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     ap.add_argument("--manifest", default=os.path.join(HERE, "seeds.json"))
     ap.add_argument("--pagetool", required=True, help="the pagevariants program of the build")
-    ap.add_argument("--variants", default=",".join(VARIANTS), help="of " + ",".join(VARIANTS))
+    ap.add_argument("--styles", default="", help="of " + ",".join(styles.STYLES) + " (all without)")
+    ap.add_argument("--variants", default="", help="of " + ",".join(VARIANTS) + " (all without)")
     args = ap.parse_args()
-    for tool in ("musicxml2ly", "lilypond", "node", "npm", "rsvg-convert"):
-        need(tool)
+    wanted_styles = pick(args.styles, styles.STYLES, "style")
+    variants = pick(args.variants, VARIANTS, "variant")
+    missing = styles.missing_tools(wanted_styles)
+    if missing:
+        sys.exit(f"make_set: {', '.join(missing)} missing (tools/setup.sh installs them)")
     out = os.path.abspath(args.out)
-    variants = [v for v in VARIANTS if v in args.variants.split(",")]
-    if not variants:
-        sys.exit("make_set: no known variant in --variants")
     with open(args.manifest, encoding="utf-8") as f:
         seeds = json.load(f)
     pieces = seeds["pieces"] if args.subset == "full" else [p for p in seeds["pieces"] if p.get("ci")]
-    for sub in ["pieces"] + [os.path.join(e, v) for e in ENGRAVERS for v in VARIANTS]:
+    stray = [f"{p['kind']}-{p['seed']}" for p in pieces if p.get("ci") and half_of(p) != "dev"]
+    if stray:
+        sys.exit(f"make_set: ci pieces outside the development half: {', '.join(stray)}")
+    for sub in ["pieces"] + [os.path.join(s, v) for s in wanted_styles for v in variants]:
         os.makedirs(os.path.join(out, sub), exist_ok=True)
-    node_prefix = install_verovio(out)
-    vers = versions(node_prefix)
-    base = digest(source_digest(), json.dumps(vers, sort_keys=True))
+    tools = styles.Tools()
+    if any(styles.STYLES[s]["engraver"] == "verovio" for s in wanted_styles):
+        tools.node_prefix = styles.install_verovio(os.path.join(out, "node"))
+    vers = styles.versions(wanted_styles)
+    for p in pieces:
+        write_piece(p, out)
     pages, errors = [], []
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        futures = [pool.submit(make_piece, p, out, node_prefix, digest(base, p["kind"], str(p["seed"])),
-                               args.pagetool, variants) for p in pieces]
+        futures = []
+        for p in pieces:
+            for s in wanted_styles:
+                engraver = styles.STYLES[s]["engraver"]
+                key = digest(source_digest(COMMON_SOURCES + ENGRAVER_SOURCES[engraver]),
+                             json.dumps(vers, sort_keys=True), json.dumps(styles.STYLES[s], sort_keys=True),
+                             p["kind"], str(p["seed"]))
+                futures.append(pool.submit(make_style, p, s, out, key, args.pagetool, variants, tools))
         for fut in futures:
             try:
                 entries, error = fut.result()
-            except RuntimeError as e:
+            except (RuntimeError, ValueError, OSError) as e:
                 entries, error = [], str(e)
             if error:
                 errors.append(error)
             else:
                 pages += entries
-    manifest = {"versions": vers, "engravers": list(ENGRAVERS), "variants": variants,
-                "subset": args.subset, "pages": pages}
+    manifest = {"versions": vers, "styles": {s: styles.STYLES[s] for s in wanted_styles},
+                "variants": variants, "subset": args.subset, "pages": pages}
     tmp = os.path.join(out, f"manifest-{args.subset}.json.tmp")
     with open(tmp, "w", encoding="utf-8") as f:
         json.dump(manifest, f, indent=1)

@@ -1,15 +1,17 @@
 // Engraves a MusicXML file with Verovio: writes PREFIX-N.svg per page and
-// prints the page count. Usage: node verovio_pages.js MODULE_DIR FILE PREFIX
+// prints the page count. Usage: node verovio_pages.js MODULE_DIR FILE PREFIX [OPTIONS_JSON]
+// OPTIONS_JSON: toolkit options laid over the defaults below (a style's
+// font, line and stem widths, spacing, page size).
 'use strict';
 const fs = require('fs');
 const path = require('path');
 
-const [moduleDir, input, prefix] = process.argv.slice(2);
+const [moduleDir, input, prefix, styleJson] = process.argv.slice(2);
 const verovio = require(path.join(moduleDir, 'node_modules', 'verovio'));
 
 verovio.module.onRuntimeInitialized = () => {
   const tk = new verovio.toolkit();
-  tk.setOptions({
+  const options = {
     pageWidth: 2100,
     pageHeight: 2970,
     pageMarginLeft: 100,
@@ -23,7 +25,9 @@ verovio.module.onRuntimeInitialized = () => {
     svgViewBox: false,
     svgHtml5: false,
     xmlIdSeed: 1,
-  });
+  };
+  Object.assign(options, styleJson ? JSON.parse(styleJson) : {});
+  tk.setOptions(options);
   if (!tk.loadData(fs.readFileSync(input, 'utf8'))) {
     console.error('verovio could not read ' + input);
     process.exit(1);

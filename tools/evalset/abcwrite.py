@@ -1,0 +1,133 @@
+"""ABC for abcm2ps written from a generated piece's own data (not from its
+MusicXML), printing what the truth counts: the same notes, rests, grace
+notes, triplets, ties, slurs, articulations, trills, fermatas, dynamics,
+hairpins, lyrics, clef changes, beam groups and the MusicXML writer's
+accidentals."""
+from fractions import Fraction as F
+
+from musicgen import STEPS
+from piecemarks import grace_pitch, printed_accidentals
+
+KEYS = {-7: "Cb", -6: "Gb", -5: "Db", -4: "Ab", -3: "Eb", -2: "Bb", -1: "F", 0: "C", 1: "G", 2: "D", 3: "A",
+        4: "E", 5: "B", 6: "F#", 7: "C#"}
+ACCIDENTALS = {"sharp": "^", "flat": "_", "natural": "=", "double-sharp": "^^", "flat-flat": "__", None: ""}
+CLEFS = {"treble": "treble", "bass": "bass", "alto": "alto", "treble8": "treble-8"}
+CLEF_SHIFT = {"treble8": 7}
+UNIT = F(1, 4)  # L:1/16, in quarter notes
+WEDGE_ENDS = {"crescendo": "!<)!", "diminuendo": "!>)!"}
+WEDGE_STARTS = {"crescendo": "!<(!", "diminuendo": "!>(!"}
+
+
+def note_name(p, acc, shift=0):
+    """A head's ABC name; shift: diatonic steps the clef draws it apart from
+    its sounding pitch (abcm2ps draws a treble-8 staff's notes as written)."""
+    d = p.d + shift
+    letter, octave = STEPS[d % 7], d // 7
+    if octave >= 5:
+        name = letter.lower() + "'" * (octave - 5)
+    else:
+        name = letter + "," * (4 - octave)
+    return ACCIDENTALS[acc] + name
+
+
+def length(quarters):
+    n = F(quarters) / UNIT
+    if n.denominator != 1:
+        raise ValueError(f"abcwrite: a length of {quarters} quarters")
+    return "" if n == 1 else str(n.numerator)
+
+
+def quoted(text):
+    return '"' + text.replace('"', "'") + '"'
+
+
+def voice_id(pi, v):
+    return f"P{pi + 1}V{v.number}"
+
+
+def score_line(gen):
+    groups = []
+    for pi, part in enumerate(gen.parts):
+        staves = []
+        for s in range(len(part.clefs)):
+            ids = [voice_id(pi, v) for v in part.voices if v.staff == s]
+            staves.append(ids[0] if len(ids) == 1 else "(" + " ".join(ids) + ")")
+        groups.append("{" + " | ".join(staves) + "}" if len(staves) > 1 else staves[0])
+    return "%%score " + ("[" + " ".join(groups) + "]" if len(groups) > 1 else groups[0])
+
+
+def voice_music(gen, part, v, shown):
+    bars, lyrics = [], []
+    wedge = None
+    shift = CLEF_SHIFT.get(part.clefs[v.staff], 0)
+    for bar, events in enumerate(v.measures):
+        out = []
+        for e in events:
+            tok = ""
+            if e.clef_before:
+                tok += f"[K:clef={CLEFS[e.clef_before]}]"
+                shift = CLEF_SHIFT.get(e.clef_before, 0)
+            if e.tuplet == "start":
+                tok += "(3"
+            grace_acc, heads = shown[id(e)]
+            if e.grace:
+                tok += "{/" + note_name(grace_pitch(gen, e), grace_acc, shift) + "}"
+            if "start" in e.slur:
+                tok += "("
+            if e.wedge == "stop":
+                tok += WEDGE_ENDS[wedge]
+                wedge = None
+            if e.dynamic:
+                tok += f"!{e.dynamic}!"
+            if e.wedge in WEDGE_STARTS:
+                tok += WEDGE_STARTS[e.wedge]
+                wedge = e.wedge
+            for a in e.artic:
+                tok += {"staccato": ".", "accent": "!>!"}[a]
+            if e.trill:
+                tok += "!trill!"
+            if e.fermata:
+                tok += "!fermata!"
+            if e.rest:
+                tok += "Z" if e.measure_rest else "z" + length(e.written())
+            else:
+                heads_text = [note_name(p, acc, shift) for p, acc in zip(sorted(e.pitches, key=lambda q: q.d), heads)]
+                chord = heads_text[0] if len(heads_text) == 1 else "[" + "".join(heads_text) + "]"
+                tok += chord + length(e.written())
+                if e.tie_start:
+                    tok += "-"
+            if "stop" in e.slur:
+                tok += ")"
+            if e.lyric:
+                lyrics.append(e.lyric)
+            # Notes written together share a beam; a space ends it.
+            joined = not e.rest and e.beams.get(1) in ("begin", "continue")
+            out.append(tok + ("" if joined else " "))
+        bars.append("".join(out).rstrip())
+    return " | ".join(bars) + " |]", lyrics
+
+
+def write_abc(gen):
+    num, den = gen.time
+    shown = printed_accidentals(gen)
+    lines = ["%abc-2.1", "%%pagewidth 21cm", "%%pageheight 29.7cm", "%%leftmargin 1.8cm", "%%rightmargin 1.8cm",
+             "%%topmargin 1.5cm", "%%botmargin 1.5cm", "%%measurenb 0", "%%writefields TCQ 1", "",
+             "X:1", "T:" + gen.title, "C:" + gen.composer, f"M:{num}/{den}", "L:1/16", "Q:" + quoted(gen.tempo_word),
+             score_line(gen)]
+    for pi, part in enumerate(gen.parts):
+        for v in part.voices:
+            first = v is next(u for u in part.voices if u.staff == 0)
+            fields = [f"V:{voice_id(pi, v)}", f"clef={CLEFS[part.clefs[v.staff]]}"]
+            if first:
+                fields.append("name=" + quoted(part.name))
+            if v.stem:
+                fields.append(f"stem={v.stem}")
+            lines.append(" ".join(fields))
+    lines.append("K:" + KEYS[gen.fifths])
+    for pi, part in enumerate(gen.parts):
+        for v in part.voices:
+            music, lyrics = voice_music(gen, part, v, shown)
+            lines.append(f"[V:{voice_id(pi, v)}] " + music)
+            if lyrics:
+                lines.append("w: " + " ".join(lyrics))
+    return "\n".join(lines) + "\n"
