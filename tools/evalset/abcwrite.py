@@ -57,11 +57,12 @@ def score_line(gen):
 
 
 def voice_music(gen, part, v, shown):
+    """Per measure the voice's ABC and the syllables sung in it."""
     bars, lyrics = [], []
     wedge = None
     shift = CLEF_SHIFT.get(part.clefs[v.staff], 0)
     for bar, events in enumerate(v.measures):
-        out = []
+        out, words = [], []
         for e in events:
             tok = ""
             if e.clef_before:
@@ -99,19 +100,37 @@ def voice_music(gen, part, v, shown):
             if "stop" in e.slur:
                 tok += ")"
             if e.lyric:
-                lyrics.append(e.lyric)
+                words.append(e.lyric)
             # Notes written together share a beam; a space ends it.
             joined = not e.rest and e.beams.get(1) in ("begin", "continue")
             out.append(tok + ("" if joined else " "))
         bars.append("".join(out).rstrip())
-    return " | ".join(bars) + " |]", lyrics
+        lyrics.append(words)
+    return bars, lyrics
+
+
+def systems(gen):
+    """The measures of each system: abcm2ps' own line breaking fails on some
+    pieces, so lines are cut by the events a measure holds on its busiest staff
+    (the first system leaves room for clefs, keys and times)."""
+    budget, first_budget = 24, 18
+    out, cur, used = [], [], 0
+    for bar in range(gen.nbars):
+        weight = 1 + max(sum(1 + e.grace + len(e.pitches) // 3 for e in v.measures[bar])
+                         for part in gen.parts for v in part.voices)
+        if cur and used + weight > (first_budget if not out else budget):
+            out.append(cur)
+            cur, used = [], 0
+        cur.append(bar)
+        used += weight
+    return out + [cur]
 
 
 def write_abc(gen):
     num, den = gen.time
     shown = printed_accidentals(gen)
     lines = ["%abc-2.1", "%%pagewidth 21cm", "%%pageheight 29.7cm", "%%leftmargin 1.8cm", "%%rightmargin 1.8cm",
-             "%%topmargin 1.5cm", "%%botmargin 1.5cm", "%%measurenb 0", "%%writefields TCQ 1", "",
+             "%%topmargin 1.5cm", "%%botmargin 1.5cm", "%%scale 0.7", "%%measurenb 0", "%%writefields TCQ 1", "",
              "X:1", "T:" + gen.title, "C:" + gen.composer, f"M:{num}/{den}", "L:1/16", "Q:" + quoted(gen.tempo_word),
              score_line(gen)]
     for pi, part in enumerate(gen.parts):
@@ -124,10 +143,15 @@ def write_abc(gen):
                 fields.append(f"stem={v.stem}")
             lines.append(" ".join(fields))
     lines.append("K:" + KEYS[gen.fifths])
+    music = {}
     for pi, part in enumerate(gen.parts):
         for v in part.voices:
-            music, lyrics = voice_music(gen, part, v, shown)
-            lines.append(f"[V:{voice_id(pi, v)}] " + music)
-            if lyrics:
-                lines.append("w: " + " ".join(lyrics))
+            music[voice_id(pi, v)] = voice_music(gen, part, v, shown)
+    for system in systems(gen):
+        for vid, (bars, lyrics) in music.items():
+            end = " |]" if system[-1] == gen.nbars - 1 else " |"
+            lines.append(f"[V:{vid}] " + " | ".join(bars[b] for b in system) + end)
+            words = [w for b in system for w in lyrics[b]]
+            if words:
+                lines.append("w: " + " ".join(words))
     return "\n".join(lines) + "\n"

@@ -74,23 +74,27 @@ def event_text(voice, st, events, i, shown, advance):
         group = beam_group(events, i)
         gpos = [p.d - bottom for g in group for p in g.pitches]
         up = stem_up(voice, gpos)
+        d = "u" if up else "l"
+        double = all(g.beams.get(2) in ("begin", "continue", "end") for g in group)
+        second = None if double else e.beams.get(2)
         if beam == "begin":
             ref = max(gpos) if up else min(gpos)
-            double = all(g.beams.get(2) in ("begin", "continue", "end") for g in group)
-            out.append(f"\\i{'bb' if double else 'b'}{'u' if up else 'l'}{{{st.n}}}{{{ref}}}{{0}}")
-        elif beam == "end":
-            out.append(f"\\tb{'u' if up else 'l'}{{{st.n}}}")
-        second = e.beams.get(2)
-        double = all(g.beams.get(2) in ("begin", "continue", "end") for g in group)
-        if not double and second == "begin":
-            out.append(f"\\nbb{'u' if up else 'l'}{{{st.n}}}")
-        elif not double and second in ("end", "backward hook"):
-            out.append(f"\\tbb{'u' if up else 'l'}{{{st.n}}}")
+            out.append(f"\\i{'bb' if double else 'b'}{d}{{{st.n}}}{{{ref}}}{{0}}")
+        # A second beam (or a hook) ends before its first beam does.
+        if second == "begin":
+            out.append(f"\\nbb{d}{{{st.n}}}")
+        elif second in ("end", "backward hook"):
+            out.append(f"\\tbb{d}{{{st.n}}}")
+        if beam == "end":
+            out.append(f"\\tb{d}{{{st.n}}}")
     else:
         up = stem_up(voice, pos)
     top, low = max(pos), min(pos)
+    span = gpos if beam else pos
     if e.tuplet == "start":
-        out.append(f"\\triolet{{{top + 10 if up else low - 9}}}")
+        # The number clear of the beam (a stem's length from the group's
+        # outermost head) or of the heads.
+        out.append(f"\\triolet{{{max(span) + 10 if up else min(span) - 11}}}")
     if e.tie_stop:
         out.append(f"\\ttie{{{2 * st.n}}}")
     if "stop" in e.slur:
@@ -99,7 +103,9 @@ def event_text(voice, st, events, i, shown, advance):
         out.append(f"\\itie{'d' if up else 'u'}{{{2 * st.n}}}{{{pos[0]}}}")
     if "start" in e.slur:
         out.append(f"\\islur{'d' if up else 'u'}{{{2 * st.n + 1}}}{{{low - 2 if up else top + 2}}}")
-    under = min(-5, low - 4)
+    # Dynamics and hairpins under the heads, or under the stems (and beam)
+    # that go down.
+    under = min(-5, low - 4 if up else min(span) - 9)
     if e.dynamic:
         out.append(f"\\zchar{{{under - 1}}}{{{DYNAMICS[e.dynamic]}}}")
     # A hairpin of a fixed length from its first note: MusiXTeX's hairpins
@@ -157,7 +163,7 @@ def write_musixtex(gen):
     shown = printed_accidentals(gen)
     parts = list(reversed(gen.parts))  # bottom instrument first
     num, den = gen.time
-    lines = ["\\input musixtex", "\\nopagenumbers", "\\hsize=180mm \\vsize=262mm", "\\hoffset=-10.4mm",
+    lines = ["\\input musixtex", "\\nopagenumbers", "\\overfullrule=0pt", "\\hsize=180mm \\vsize=262mm", "\\hoffset=-10.4mm",
              "\\voffset=-9.4mm", "\\parindent=24mm", "\\setmaxslurs{12}", "\\systemnumbers", "\\font\\titlefont=cmr12 at 17pt",
              f"\\instrumentnumber{{{len(parts)}}}"]
     states = {}

@@ -52,7 +52,7 @@ ENGRAVER_TOOLS = {
     "lilypond": ("musicxml2ly", "lilypond"),
     "verovio": ("node", "npm", "rsvg-convert"),
     "abcm2ps": ("abcm2ps", "gs"),
-    "musixtex": ("etex", "musixflx", "dvipdfmx", "pdftoppm"),
+    "musixtex": ("etex", "musixflx", "dvipdfmx", "kpsewhich", "pdftoppm"),
 }
 
 
