@@ -1,14 +1,19 @@
-// recognition_quality: recognition measured on generated pages engraved by
-// LilyPond and by Verovio (tools/evalset), each page recognised by
-// scoredump --recognize and scored against the generator's truth.
+// recognition_quality: recognition measured on generated pages engraved in
+// the styles of tools/evalset (LilyPond, Verovio, abcm2ps, MusiXTeX), each
+// page recognised by scoredump --recognize and scored against the
+// generator's truth.
 //
-//   recognition_quality [--subset full|ci] [--variants 300,200,turned,speckled]
+//   recognition_quality [--subset full|ci] [--styles LIST]
+//                       [--variants 300,200,400,turned,speckled]
 //                       [--jobs N] [--workers N] [--text] [--pages] [--set FOLDER]
 //
-// Prints per engraver and variant: pages, seconds per page, the note error
-// rate split by kind, measures found against printed and the dynamics,
-// trills, articulations and fermatas found on pages that print none of them;
-// --pages adds every page, worst first. --jobs: pages recognised at once;
+// Prints, for the development half and the test half of the set apart, per
+// style and variant: pages, seconds per page, the note error rate split by
+// kind, measures found against printed and the dynamics, trills,
+// articulations and fermatas found on pages that print none of them;
+// --pages adds every page of the development half, worst first (the test
+// half is only totalled). --styles, --variants: those only (all without);
+// --jobs: pages recognised at once;
 // --workers: scoredump's recognition workers (the program's count without);
 // --text: text recognition on (the program's default is off).
 #include "EvalRun.h"
@@ -20,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <tuple>
 
@@ -51,7 +57,7 @@ void PrintTable(const std::vector<PageResult>& results)
     };
     std::map<std::pair<QString, QString>, Sum> sums;
     for (const PageResult& r : results) {
-        Sum& s = sums[{r.engraver, r.variant}];
+        Sum& s = sums[{r.style, r.variant}];
         s.counts += r.counts;
         ++s.pages;
         s.failed += !r.error.isEmpty();
@@ -64,11 +70,7 @@ void PrintTable(const std::vector<PageResult>& results)
             }
         }
     }
-    std::printf("note error = (wrong pitch + wrong duration + wrong onset + missing + extra) / truth items;\n"
-                "an item is a note head (a chord counts each head) or a rest; a paired item with several wrong\n"
-                "attributes counts once, as the first of pitch, duration, onset. Measures are paired by an\n"
-                "alignment, items within a paired measure and staff.\n\n");
-    std::printf("%-9s %-9s %5s %7s %7s %7s %7s %7s %7s %7s %7s %11s %7s", "engraver", "variant", "pages",
+    std::printf("%-17s %-9s %5s %7s %7s %7s %7s %7s %7s %7s %7s %11s %7s", "style", "variant", "pages",
                 "s/page", "items", "error%", "pitch%", "dur%", "onset%", "miss%", "extra%", "meas f/p",
                 "meas!=");
     for (int k = 0; k < kSymbolKinds; ++k)
@@ -76,7 +78,7 @@ void PrintTable(const std::vector<PageResult>& results)
     std::printf("\n");
     for (const auto& [key, s] : sums) {
         const Counts& c = s.counts;
-        std::printf("%-9s %-9s %5d %7.2f %7d %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %5d/%-5d %7d",
+        std::printf("%-17s %-9s %5d %7.2f %7d %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %5d/%-5d %7d",
                     qPrintable(key.first), qPrintable(key.second), s.pages, s.pages ? s.seconds / s.pages : 0.0,
                     c.truthItems, 100.0 * c.ErrorRate(), Percent(c.wrongPitch, c.truthItems),
                     Percent(c.wrongDuration, c.truthItems), Percent(c.wrongOnset, c.truthItems),
@@ -88,6 +90,18 @@ void PrintTable(const std::vector<PageResult>& results)
         if (s.failed)
             std::printf("  %d page(s) not recognised (counted all missing)\n", s.failed);
     }
+}
+
+void PrintLegend()
+{
+    std::printf("note error = (wrong pitch + wrong duration + wrong onset + missing + extra) / truth items;\n"
+                "an item is a note head (a chord counts each head) or a rest; a paired item with several wrong\n"
+                "attributes counts once, as the first of pitch, duration, onset. Measures are paired by an\n"
+                "alignment, items within a paired measure and staff.\n\n");
+}
+
+void PrintFootnote()
+{
     std::printf("\nmeas f/p: measures found / printed; meas!=: pages where they differ; dynamics, trills,\n"
                 "articulations, fermatas: pages that print none of the kind but where some were found (their\n"
                 "number). s/page includes starting scoredump.\n");
@@ -98,11 +112,11 @@ void PrintPages(std::vector<PageResult> results)
     std::stable_sort(results.begin(), results.end(), [](const PageResult& a, const PageResult& b) {
         return a.counts.ErrorRate() > b.counts.ErrorRate();
     });
-    std::printf("\n%-30s %7s %6s %6s %6s %6s %6s %6s %9s %7s %7s %7s %7s %s\n", "page", "error%", "items", "pitch",
+    std::printf("\n%-40s %7s %6s %6s %6s %6s %6s %6s %9s %7s %7s %7s %7s %s\n", "page", "error%", "items", "pitch",
                 "dur", "onset", "miss", "extra", "meas f/p", "dyn f/p", "trl f/p", "art f/p", "frm f/p", "s");
     for (const PageResult& r : results) {
         const Counts& c = r.counts;
-        std::printf("%-30s %7.1f %6d %6d %6d %6d %6d %6d %4d/%-4d", qPrintable(r.image), 100.0 * c.ErrorRate(),
+        std::printf("%-40s %7.1f %6d %6d %6d %6d %6d %6d %4d/%-4d", qPrintable(r.image), 100.0 * c.ErrorRate(),
                     c.truthItems, c.wrongPitch, c.wrongDuration, c.wrongOnset, c.missing, c.extra, c.measuresFound,
                     c.measuresPrinted);
         for (int k = 0; k < kSymbolKinds; ++k)
@@ -130,6 +144,8 @@ int main(int argc, char** argv)
             bPages = true;
         } else if (arg == "--subset" && bHasValue) {
             options.subset = args[++i];
+        } else if (arg == "--styles" && bHasValue) {
+            options.styles = args[++i].split(',', Qt::SkipEmptyParts);
         } else if (arg == "--variants" && bHasValue) {
             options.variants = args[++i].split(',', Qt::SkipEmptyParts);
         } else if (arg == "--jobs" && bHasValue) {
@@ -141,8 +157,8 @@ int main(int argc, char** argv)
         } else if (arg == "--set" && bHasValue) {
             options.setFolder = QDir(args[++i]).absolutePath();
         } else {
-            std::fprintf(stderr, "usage: recognition_quality [--subset full|ci] [--variants LIST] [--jobs N] "
-                                 "[--workers N] [--text] [--pages] [--set FOLDER]\n");
+            std::fprintf(stderr, "usage: recognition_quality [--subset full|ci] [--styles LIST] [--variants LIST] "
+                                 "[--jobs N] [--workers N] [--text] [--pages] [--set FOLDER]\n");
             return 2;
         }
     }
@@ -164,8 +180,20 @@ int main(int argc, char** argv)
     }
     std::printf("recognition quality: %zu pages of %s, %d at a time\n\n", results.size(),
                 qPrintable(options.setFolder), options.jobs);
-    PrintTable(results);
+    const auto half = [&results](const char* name) {
+        std::vector<PageResult> pages;
+        std::copy_if(results.begin(), results.end(), std::back_inserter(pages),
+                     [name](const PageResult& r) { return r.half == name; });
+        return pages;
+    };
+    const std::vector<PageResult> dev = half("dev"), test = half("test");
+    PrintLegend();
+    std::printf("development half: %zu pages\n", dev.size());
+    PrintTable(dev);
+    std::printf("\ntest half: %zu pages\n", test.size());
+    PrintTable(test);
+    PrintFootnote();
     if (bPages)
-        PrintPages(results);
+        PrintPages(dev);
     return 0;
 }

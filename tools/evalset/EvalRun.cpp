@@ -91,6 +91,8 @@ bool MakeSet(const RunOptions& options, QString& error)
     QStringList arguments{options.sourceRoot + "/tools/evalset/make_set.py", "--out", options.setFolder,
                           "--subset", options.subset, "--pagetool", options.pageTool,
                           "--jobs", QString::number(std::max(1, options.jobs))};
+    if (!options.styles.isEmpty())
+        arguments << "--styles" << options.styles.join(',');
     if (!options.variants.isEmpty())
         arguments << "--variants" << options.variants.join(',');
     QProcess process;
@@ -114,11 +116,15 @@ bool RunSet(const RunOptions& options, std::vector<PageResult>& results, QString
     for (const QJsonValue& value : manifest.value("pages").toArray()) {
         const QJsonObject page = value.toObject();
         const QString variant = page.value("variant").toString();
-        if (!options.variants.isEmpty() && !options.variants.contains(variant))
+        const QString style = page.value("style").toString();
+        if ((!options.variants.isEmpty() && !options.variants.contains(variant)) ||
+            (!options.styles.isEmpty() && !options.styles.contains(style)))
             continue;
         PageResult result;
         result.piece = page.value("piece").toString();
+        result.style = style;
         result.engraver = page.value("engraver").toString();
+        result.half = page.value("half").toString();
         result.variant = variant;
         result.image = page.value("image").toString();
         QJsonObject truth;

@@ -16,7 +16,8 @@ struct RunOptions
     QString sourceRoot;        // the checkout (tools/evalset/make_set.py)
     QString setFolder;         // where the set is made and kept
     QString subset = "full";   // "full" or "ci" (the pieces marked so in seeds.json)
-    QStringList variants;      // empty: all four
+    QStringList styles;        // engraving styles (tools/evalset/styles.py); empty: all
+    QStringList variants;      // 300, 200, 400, turned, speckled; empty: all
     QString scoredump;         // the scoredump program
     QString pageTool;          // the pagevariants program
     int jobs = 1;              // pages recognised at once
@@ -28,7 +29,9 @@ struct RunOptions
 struct PageResult
 {
     QString piece;
+    QString style;             // the engraving style (an engraver and its options)
     QString engraver;
+    QString half;              // "dev" or "test": the half of the set its piece belongs to
     QString variant;
     QString image;             // below the set folder
     Counts counts;
@@ -41,8 +44,8 @@ struct PageResult
 // Runs tools/evalset/make_set.py; false and its message when it fails.
 bool MakeSet(const RunOptions& options, QString& error);
 
-// Every page of the made set's manifest (of the wanted variants)
-// recognised and scored.
+// Every page of the made set's manifest (of the wanted styles and
+// variants) recognised and scored.
 bool RunSet(const RunOptions& options, std::vector<PageResult>& results, QString& error);
 
 } // namespace bv::evalset
