@@ -123,7 +123,6 @@ bool RunSet(const RunOptions& options, std::vector<PageResult>& results, QString
         PageResult result;
         result.piece = page.value("piece").toString();
         result.style = style;
-        result.engraver = page.value("engraver").toString();
         result.half = page.value("half").toString();
         result.variant = variant;
         result.image = page.value("image").toString();

@@ -30,7 +30,6 @@ struct PageResult
 {
     QString piece;
     QString style;             // the engraving style (an engraver and its options)
-    QString engraver;
     QString half;              // "dev" or "test": the half of the set its piece belongs to
     QString variant;
     QString image;             // below the set folder

@@ -2,8 +2,8 @@
 // style, made from the committed seeds (tools/evalset/seeds.json, the pieces
 // marked "ci") and cached in the build folder, recognised through scoredump;
 // the note error of each style must stay at or under its floor
-// (tools/evalset/floors.json), and every style made has a floor. With text recognition on, no tuplet comes
-// from a line of text.
+// (tools/evalset/floors.json), and every style made has a floor. With text
+// recognition on, no tuplet comes from a line of text.
 #include "EvalRun.h"
 #include "support/SourceTree.h"
 
