@@ -7,8 +7,11 @@ rasterised there, never resampled).
     engrave(style, gen, xml, work, dpi, tools) -> [PNG path per page]
 
 gen is the piece (musicgen.Generator, built), xml its MusicXML file, work a
-folder of the style's own, tools the Tools found by find_tools(). A training
-tool can call engrave() for symbol crops in every font of the set.
+folder of the style's own, tools a Tools (Verovio's npm folder, from
+install_verovio()). A training tool can call engrave() for symbol crops in
+every font of the set: work keeps the engraver's own output beside the
+pages (LilyPond's ly.ly, Verovio's vrv-N.svg, abcm2ps' abc.abc and abc.ps,
+MusiXTeX's mtx.tex and mtx.pdf).
 
 Styles (STYLES):
   lilypond          LilyPond from musicxml2ly, staff size 20, A4
