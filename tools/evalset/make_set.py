@@ -71,8 +71,11 @@ def set_tiff_resolution(path, dpi):
         order = "<" if data[:2] == b"II" else ">"
         ifd = struct.unpack(order + "I", data[4:8])[0]
         f.seek(ifd)
-        count = struct.unpack(order + "H", f.read(2))[0]
+        head = f.read(2)
+        count = struct.unpack(order + "H", head)[0] if len(head) == 2 else 0
         entries = f.read(12 * count)
+        if count == 0 or len(entries) != 12 * count:
+            raise RuntimeError(f"{path}: a TIFF directory cut short")
         found = 0
         for i in range(count):
             tag, typ, n, value = struct.unpack(order + "HHII", entries[12 * i:12 * i + 12])
