@@ -695,6 +695,9 @@ void CPageRecognizer::ResolveOverlappingStems()
                     CLocStem& b = stave.GetStem(k);
                     if (b.m_searchRect.right < a.m_searchRect.left - H)
                         break;
+                    // A tenuto either stem found on the other's ledger line is that line.
+                    DropTenutosOnLedgers(*this, stave.Params(), a, b);
+                    DropTenutosOnLedgers(*this, stave.Params(), b, a);
                     const RectXYWH ra(a.m_searchRect), rb(b.m_searchRect);
                     if (IntersectionArea(ra, rb) <= 0)
                         continue;

@@ -681,4 +681,49 @@ TEST(StemChecks, TheDriversPassesRemoveSplitAndRenumberTheStemsTheChecksName)
     }
 }
 
+TEST(StemChecks, ThePairPassDropsATenutoFoundOnTheOtherStemsLedgerLine)
+{
+    // Two stems side by side whose search rectangles do not meet: the right
+    // one's head hangs left on the first ledger line below the stave, the
+    // left one's head right of it. A lower tenuto the symbol search found
+    // beside one stem on the ledger line the other stem's marks hold is that
+    // line; one a line gap away, or beside a stem with no marks, stays.
+    const int ly = LineY(126);
+    struct Case
+    {
+        const char* name;
+        bool tenutoOnLeft;
+        int tenutoY;
+        int ledgers;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"left stem's tenuto on the right stem's ledger", true, ly, 1, false},
+        {"right stem's tenuto on the left stem's ledger", false, ly, 1, false},
+        {"tenuto a line gap below the ledger", true, ly + kSpacing, 1, true},
+        {"the other stem has no marks", true, ly, 0, true},
+    };
+    for (const Case& c : cases) {
+        CheckPage page;
+        page.Ready();
+        bv::CLocStave& stave = page.rec.GetStave(0);
+        CLocStem right = page.Stem(360, ly - 60, ly + 9, 1, {{126, true}});
+        CLocStem left = page.Stem(300, ly - 60, ly + 9, 1, {{126, false}});
+        CLocStem& withTenuto = c.tenutoOnLeft ? left : right;
+        CLocStem& withLedger = c.tenutoOnLeft ? right : left;
+        withLedger.m_nLedgerCount = c.ledgers;
+        withLedger.m_ledgerRect = c.tenutoOnLeft ? CRect(332, ly - 1, 364, ly + 1) : CRect(299, ly - 1, 331, ly + 1);
+        withTenuto.m_nAttachFlags = 1 << 9;
+        withTenuto.m_attachments[9] =
+            c.tenutoOnLeft ? CRect(310, c.tenutoY - 1, 334, c.tenutoY + 2) : CRect(326, c.tenutoY - 1, 350, c.tenutoY + 2);
+        stave.AddStemSorted(right);
+        stave.AddStemSorted(left);
+        page.rec.ResolveOverlappingStems();
+        ASSERT_EQ(stave.StemCount(), 2) << c.name;
+        const CLocStem& after = stave.GetStem(c.tenutoOnLeft ? 1 : 0);
+        ASSERT_EQ(after.m_stemRect.left, c.tenutoOnLeft ? 300 : 360) << c.name;
+        EXPECT_EQ((after.m_nAttachFlags & (1 << 9)) != 0, c.kept) << c.name;
+    }
+}
+
 } // namespace stemcheckstest
