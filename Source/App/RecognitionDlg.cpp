@@ -9,6 +9,7 @@
 #include "Controls/ListBox.h"
 #include "ImageEditor/ImageFiles.h"
 #include "DataExchange.h"
+#include "Dialogs/AddEmptyPagesDlg.h"
 #include "ImageEditor/PreviewWnd.h"
 #include "Recognition/Job/RecogJob.h"
 #include "Recognition/Job/RecogList.h"
@@ -652,12 +653,17 @@ void CRecognitionDlg::OnGroupToPart()
     const std::vector<int> rows = SelectedRows();
     if (rows.empty())
         return;
-    auto* pGroup = new CRecogList;
     CString strName;
     m_pFiles->GetText(rows.front(), strName);
     const int nDot = strName.ReverseFind('.');
     if (nDot >= 0)
         strName = strName.Left(nDot);
+    CPartNameDlg nameDlg(this);
+    nameDlg.m_strPartName = strName;
+    if (nameDlg.DoModal() != IDOK)
+        return;
+    strName = nameDlg.m_strPartName;
+    auto* pGroup = new CRecogList;
     for (int nRow : rows)
         if (CRecogPage* pPage = EntryAt(nRow); pPage && !pPage->IsGroup())
             pGroup->Append(pPage->GetPath(), pPage->GetPageNumber());

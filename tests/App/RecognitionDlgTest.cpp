@@ -10,6 +10,7 @@
 #include "ResourceStrings.h"
 
 #include "CommonDialogs.h"
+#include "Dialogs/AddEmptyPagesDlg.h"
 #include "Controls/ListBox.h"
 #include "ImageEditor/DibImage.h"
 #include "ImageEditor/ImageFiles.h"
@@ -29,10 +30,12 @@
 #include <QDir>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTranslator>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -238,6 +241,87 @@ TEST_F(RecognitionDlgTest, MovingRowsStopsAtTheFirstSwapThatFails)
             dlg.OnCancel();
         });
         EXPECT_EQ(order, c.order) << c.name;
+    }
+}
+
+TEST_F(RecognitionDlgTest, GroupingAsksForThePartNameAndOkNamesTheGroup)
+{
+    const QString path = Tiff("m.tif", 3);
+    struct Case
+    {
+        const char* name;
+        bool accept;
+        QString typed; // empty: the offered name is kept
+        std::string partName;
+    };
+    const Case cases[] = {
+        {"a typed name", true, "Violin", "Violin"},
+        {"the offered name", true, QString(), "m"},
+        {"cancel", false, "Violin", ""},
+    };
+    for (const Case& c : cases) {
+        CRecogList list;
+        std::string offered;
+        std::vector<std::string> rows;
+        int nAsked = 0;
+        m_previousModal = SetDoModalAnswerHook([&](CDialog& dialog) {
+            if (dynamic_cast<CPartNameDlg*>(&dialog)) {
+                ++nAsked;
+                auto* pEdit = dialog.GetDialogWidget()->findChild<QLineEdit*>("lineEdit");
+                auto* pButtons = dialog.GetDialogWidget()->findChild<QDialogButtonBox*>("buttonBox");
+                ASSERT_TRUE(pEdit && pButtons);
+                offered = pEdit->text().toStdString();
+                if (!c.typed.isEmpty())
+                    pEdit->setText(c.typed);
+                pButtons->button(c.accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+                return;
+            }
+            auto& dlg = static_cast<CRecognitionDlg&>(dialog);
+            dlg.AddImageFile(CString(path.toUtf8().constData()));
+            dlg.GetFileList().SetSel(1, TRUE);
+            dlg.GetFileList().SetSel(2, TRUE);
+            dlg.OnGroupToPart();
+            rows = RecogDlgRows(dlg.GetFileList());
+            // The page left alone makes a part of its own, so that every row
+            // is a part and OK hands on the parts.
+            for (int i = 0; i < dlg.GetFileList().GetCount(); ++i)
+                dlg.GetFileList().SetSel(i, dlg.EntryAt(i)->IsGroup() ? FALSE : TRUE);
+            if (c.accept)
+                dlg.OnGroupToPart();
+            dlg.OnOK();
+        });
+        CRecognitionDlg dlg(&list);
+        const INT_PTR nResult = dlg.DoModal();
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(offered, "m") << "the first selected row's label without its extension";
+        if (!c.accept) {
+            EXPECT_EQ(nAsked, 1);
+            EXPECT_EQ(rows, (std::vector<std::string>{"m.tif p   1", "m.tif p   2", "m.tif p   3"}));
+            // Pages only: OK hands on a separator and the three pages.
+            EXPECT_EQ(nResult, IDOK);
+            ASSERT_EQ(list.GetCount(), 4);
+            EXPECT_EQ(list.GetAt(0)->GetNestedList()->GetCount(), 0);
+            continue;
+        }
+        EXPECT_EQ(nAsked, 2);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_NE(std::find(rows.begin(), rows.end(), "PART: " + c.partName), rows.end());
+        EXPECT_NE(std::find(rows.begin(), rows.end(), "m.tif p   1"), rows.end());
+        EXPECT_EQ(nResult, IDOK);
+        // Each part entry is followed by its pages; the grouped pages 2 and
+        // 3 go into the part with the name the dialog gave.
+        bool bFound = false;
+        for (int i = 0; i < list.GetCount(); ++i) {
+            const CRecogPage* pEntry = list.GetAt(i);
+            if (!pEntry->IsGroup() || std::string(pEntry->GetPath().GetString()) != c.partName)
+                continue;
+            if (pEntry->GetNestedList()->GetCount() != 0)
+                continue;
+            if (i + 2 < list.GetCount() && list.GetAt(i + 1)->GetPageNumber() == 2 &&
+                list.GetAt(i + 2)->GetPageNumber() == 3)
+                bFound = true;
+        }
+        EXPECT_TRUE(bFound);
     }
 }
 
