@@ -204,6 +204,8 @@ std::vector<MenuItemDef> MtScoreBar()
             MtScanMenu(),
             MtItem(32863, "&Recognize..."),
             MtSep(),
+            MtItem(57607, "&Print..."),
+            MtSep(),
             MtItem(57616, "Recent ENF Files"),
             MtSep(),
             MtItem(57665, "Quit Brevisto 64"),

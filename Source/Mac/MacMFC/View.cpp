@@ -398,6 +398,8 @@ void CView::OnFilePrint()
     const int nStep = nTo >= nFrom ? 1 : -1;
     const UINT nEnd = nTo == 0xFFFF ? nTo : static_cast<UINT>(static_cast<int>(nTo) + nStep);
 
+    // The first page to print may set up the printer before it opens.
+    pInfo->m_nCurPage = nFrom;
     OnPreparePrintPage(pInfo.get());
     QPrinter* pPrinter = pInfo->GetPrinter();
     QPainter painter;

@@ -593,6 +593,14 @@ void ScoreEditingContext::DrawScore(CDC* pDC, const RECT* pClip)
         pDC->IsPrinting() || (m_pView && m_pView->IsFollowingPlayback()) || m_bRenderingPicture;
     const bool bMonochrome = bOutput && !(pApp && pApp->GetOptionBool(kOptionPrintColours));
     BindTextStyles();
+    // A printed page carries the music only: no cursor line, handles, lanes
+    // or inactive rows.
+    struct PrintingPass
+    {
+        bool& flag;
+        ~PrintingPass() { flag = false; }
+    } pass{m_bPrinting};
+    m_bPrinting = pDC->IsPrinting() != FALSE;
     m_drawContext.Attach(pDC, bMonochrome, bOutput);
     m_drawContext.SetColouredVoices(pApp && (pApp->GetSettingDword(kSettingScoreColouring) & 3) != 0);
     // On screen every page that meets the clip is laid on its paper (the page
@@ -632,27 +640,27 @@ BOOL ScoreEditingContext::RunEdit(int nUndoNameId, const std::function<void(Edit
 
 CChunk* ScoreEditingContext::GetCurrentChunk() const
 {
-    return m_pHotObject ? m_pHotObject->chunk : nullptr;
+    return m_pHotObject && !m_bPrinting ? m_pHotObject->chunk : nullptr;
 }
 
 bool ScoreEditingContext::ShowsVelocityLane() const
 {
-    return editingcontext_detail::controllerEdited(m_nControllerFlags, 0x10);
+    return !m_bPrinting && editingcontext_detail::controllerEdited(m_nControllerFlags, 0x10);
 }
 
 bool ScoreEditingContext::ShowsTempoLane() const
 {
-    return editingcontext_detail::controllerEdited(m_nControllerFlags, 0x20);
+    return !m_bPrinting && editingcontext_detail::controllerEdited(m_nControllerFlags, 0x20);
 }
 
 bool ScoreEditingContext::IsShapeHandleMode() const
 {
-    return (GetPaletteEditMode() & kEditModeShapeHandles) != 0;
+    return !m_bPrinting && (GetPaletteEditMode() & kEditModeShapeHandles) != 0;
 }
 
 bool ScoreEditingContext::ShowsHiddenObjects() const
 {
-    return (GetPaletteEditMode() & kEditModeShowHidden) != 0;
+    return !m_bPrinting && (GetPaletteEditMode() & kEditModeShowHidden) != 0;
 }
 
 } // namespace bv

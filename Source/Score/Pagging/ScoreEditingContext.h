@@ -729,15 +729,16 @@ public:
     SystemLayout* GetCurrentLine() const override { return m_pLine; }
     StaffRowLayout* GetCurrentRow() const override { return m_pRow; }
     CChunk* GetCurrentChunk() const override;
-    bool ShowsLineFrame() const override { return m_bMarkCurrentLine; }
-    bool ShowsLineBracket() const override { return m_bMarkCurrentRow; }
+    bool ShowsLineFrame() const override { return m_bMarkCurrentLine && !m_bPrinting; }
+    bool ShowsLineBracket() const override { return m_bMarkCurrentRow && !m_bPrinting; }
     bool ShowsVelocityLane() const override;
     bool ShowsTempoLane() const override;
     void ValidateCursor() override { EnsureCursor(); }
     bool IsShapeHandleMode() const override;
     bool ShowsHiddenObjects() const override;
     bool IsRenderingImage() const override { return m_bRenderingPicture; }
-    bool IsViewOutputMode() const override { return false; }
+    // True while a pass draws for the printer.
+    bool IsViewOutputMode() const override { return m_bPrinting; }
     bool IsRowActive(const StaffRowLayout* pRow) const override;
 
 private:
@@ -771,6 +772,7 @@ private:
     bool m_bMarkCurrentLine = false;
     bool m_bMarkCurrentRow = false;
     bool m_bRenderingPicture = false;
+    bool m_bPrinting = false;
     BYTE m_nControllerFlags = 0;
     int m_nDragState = 0;
     // Rendered page images, one list per part.

@@ -213,7 +213,7 @@ bool ScoreEditingContext::IsRowActive(const StaffRowLayout* pRow) const
 {
     if (!pRow)
         return false;
-    if ((m_pView && m_pView->IsFollowingPlayback()) || m_bRenderingPicture)
+    if ((m_pView && m_pView->IsFollowingPlayback()) || m_bRenderingPicture || m_bPrinting)
         return true;
     if (EditsVelocityControllers() || EditsTempoControllers())
         return false;

@@ -580,6 +580,13 @@ COLORREF ScoreDrawContext::GetStateColor(int voice, int flags, COLORREF colour) 
 {
     if (flags & kDrawBlack)
         return 0;
+    // On paper: black without "Print colors" (the paper keeps its own
+    // colour); selection and highlights belong to the screen.
+    if (m_pDC != nullptr && m_pDC->IsPrinting()) {
+        if (m_bMonochrome && !(flags & kDrawBackground))
+            return 0;
+        flags &= ~(kDrawSelected | kDrawHighlighted | kDrawHighlightedEvent);
+    }
     // Voices beyond the four coloured ones take the colours of no voice.
     const bool voiceColour = m_bColouredVoices && voice >= 0 && voice <= 3;
     COLORREF c;

@@ -167,6 +167,17 @@ public:
     void OnDraw(CDC* pDC) override;
     void OnTimer(UINT_PTR nIDEvent) override;
 
+    // ---- printing (Brevisto4ViewPrint.cpp) ------------------------------------------
+    // The pages of the current part; the printer takes the first page's
+    // paper, orientation and margins, then the print dialog runs.
+    BOOL OnPreparePrinting(CPrintInfo* pInfo) override;
+    // Each page prints on its own paper and orientation.
+    void OnPreparePrintPage(CPrintInfo* pInfo) override;
+    // Page m_nCurPage - 1 of the current part through the score drawing,
+    // scaled so that its paper fills the printer's page: no editing marks,
+    // no rulers.
+    void OnPrint(CDC* pDC, CPrintInfo* pInfo) override;
+
     // ---- input (Brevisto4ViewInput.cpp) -------------------------------------------
     void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
     void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) override;

@@ -92,6 +92,7 @@ const std::vector<ScoreViewCommands::Row>& ScoreViewCommands::Rows()
         // Files and export.
         {kCmdSave, kCmdSaveAs, &C::Save, nullptr},
         {kCmdSaveMp3, kCmdSaveMp3, &C::SaveMp3, nullptr},
+        {kCmdPrint, kCmdPrint, &C::Print, &C::UpdatePrint},
         {kCmdSaveMusicXml, kCmdSaveMusicXml, &C::SaveMusicXml, &C::Enabled},
         {kCmdAssociateImages, kCmdAssociateImages, &C::AssociateImages, nullptr},
         {kCmdImageInfo, kCmdImageInfo, &C::ImageInfo, &C::UpdateImageInfo},

@@ -19,6 +19,7 @@ constexpr UINT kCmdNextPage = 32808;
 constexpr UINT kCmdSave = 57603;
 constexpr UINT kCmdSaveAs = 57604;
 constexpr UINT kCmdSaveMp3 = 64719;
+constexpr UINT kCmdPrint = 57607;
 constexpr UINT kCmdSaveMusicXml = 32925;
 constexpr UINT kCmdAssociateImages = 32814;
 constexpr UINT kCmdImageInfo = 32815;
@@ -103,6 +104,9 @@ public:
     // ---- files, history, clipboard and export (Brevisto4ViewCommandsFiles.cpp)
     static void Save(CBrevisto4View& view, UINT nID);
     static void SaveMp3(CBrevisto4View& view, UINT nID);
+    // File > Print...: the framework's print loop; enabled with a page.
+    static void Print(CBrevisto4View& view, UINT nID);
+    static void UpdatePrint(CBrevisto4View& view, CCmdUI* pCmdUI, UINT nID);
     static void SaveMusicXml(CBrevisto4View& view, UINT nID);
     static void AssociateImages(CBrevisto4View& view, UINT nID);
     static void ImageInfo(CBrevisto4View& view, UINT nID);

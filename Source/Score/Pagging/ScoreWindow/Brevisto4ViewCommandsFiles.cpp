@@ -144,6 +144,22 @@ void ScoreViewCommands::SaveMp3(CBrevisto4View& view, UINT)
         AfxMessageBox(Mp3ExportFailedText(), MB_OK);
 }
 
+// The score pane prints, also when the image pane has the focus.
+void ScoreViewCommands::Print(CBrevisto4View& view, UINT)
+{
+    CBrevisto4View* pScore = view.IsScorePane() ? &view : view.GetOtherPane();
+    if (!pScore || !pScore->IsScorePane())
+        return;
+    viewfiles_detail::CloseTextEditor(*pScore);
+    pScore->OnFilePrint();
+}
+
+void ScoreViewCommands::UpdatePrint(CBrevisto4View& view, CCmdUI* pCmdUI, UINT)
+{
+    ScoreEditingContext* pContext = view.GetContext();
+    pCmdUI->Enable(pContext && pContext->GetPageCountOfPart() > 0 ? TRUE : FALSE);
+}
+
 void ScoreViewCommands::SaveMusicXml(CBrevisto4View& view, UINT)
 {
     CBrevisto4Doc* pDoc = view.GetDocument();
