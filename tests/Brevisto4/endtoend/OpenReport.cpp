@@ -28,6 +28,8 @@
 // With "--choose-menu=MENU/ENTRY" the entry of the main window's menu bar
 // (texts as the menus show them, "&" included) is chosen once the file is
 // open; the report says whether it was found and enabled.
+// With "--answer-print=PDF" the print dialog is answered with printing into
+// the PDF file PDF.
 // With "--begin-recognition=IMAGE" Begin Recognition runs
 // and its dialog is answered with IMAGE's pages and "Begin Recognition",
 // before any playing.
@@ -85,6 +87,8 @@
 #include <QToolButton>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -810,6 +814,16 @@ void InstallOpenReport(const QStringList& args)
     after.recognise = optionValue(args, QStringLiteral("--begin-recognition"));
     after.menuEntry = optionValue(args, QStringLiteral("--choose-menu"));
     paneToClick() = optionValue(args, QStringLiteral("--click-pane")).toInt();
+    if (const QString pdf = optionValue(args, QStringLiteral("--answer-print")); !pdf.isEmpty()) {
+        SetCommonDialogAnswerHook([pdf](QDialog& dialog) {
+            auto* pPrint = qobject_cast<QPrintDialog*>(&dialog);
+            if (!pPrint)
+                return int(QDialog::Rejected);
+            pPrint->printer()->setOutputFormat(QPrinter::PdfFormat);
+            pPrint->printer()->setOutputFileName(pdf);
+            return int(QDialog::Accepted);
+        });
+    }
     SetMessageBoxAnswerHook([](QMessageBox& box) {
         shownMessages().append(box.text());
         return int(QMessageBox::Ok);

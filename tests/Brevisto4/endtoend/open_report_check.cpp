@@ -35,6 +35,11 @@
 //       is (the filter hides them), and the grab shows the row's background
 //       beside its type. For the overview: its note bars are painted in
 //       their colours with white above them; status 1 otherwise.
+//   open_report_check check-print REPORT DOCUMENT PDF
+//       checks the report of --choose-menu=&File/&Print... with
+//       --answer-print=PDF: the entry was there and enabled, and PDF holds as
+//       many pages as DOCUMENT's first part lays out (at least two); status 1
+//       otherwise.
 #include "Dialog.h"
 #include "IO/Document/ScoreDocument.h"
 #include "IO/LegacyEnf/LegacyEnfRegistration.h"
@@ -56,6 +61,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -107,9 +114,10 @@ void layOutAsRecognised(bv::CScore& score)
     }
 }
 
-int writeEnf(const QString& in, const QString& out, Fixture fixture)
+// The score document's readers over a profile of their own; questions are
+// answered No.
+void prepareReaders(const QTemporaryDir& profile)
 {
-    QTemporaryDir profile;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, profile.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, profile.path());
     qputenv("TEMP", profile.path().toUtf8());
@@ -118,6 +126,12 @@ int writeEnf(const QString& in, const QString& out, Fixture fixture)
     bv::RegisterMusicXmlImporter();
     bv::SetMessageBoxAnswerHook([](QMessageBox&) { return static_cast<int>(QMessageBox::No); });
     bv::SetDoModalAnswerHook([](bv::CDialog&) {});
+}
+
+int writeEnf(const QString& in, const QString& out, Fixture fixture)
+{
+    QTemporaryDir profile;
+    prepareReaders(profile);
     int nResult = 0;
     {
         bv::CBrevisto4Doc doc;
@@ -478,12 +492,49 @@ int checkMidiView(const QString& reportPath, const QString& document, const QStr
 
 } // namespace
 
+int checkPrint(const QString& reportPath, const QString& document, const QString& pdf)
+{
+    QFile file(reportPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail("no report " + reportPath.toStdString());
+    const QJsonObject report = QJsonDocument::fromJson(file.readAll()).object();
+    std::string problems;
+    if (!report.value("play").toObject().value("menuChosen").toBool())
+        problems += "File > Print... was missing or disabled\n";
+    int nPages = -1;
+    {
+        QTemporaryDir profile;
+        prepareReaders(profile);
+        bv::CBrevisto4Doc doc;
+        bv::CScore* pScore = doc.OnOpenDocument(document.toUtf8().constData()) ? doc.GetScore() : nullptr;
+        if (pScore && pScore->GetPages().empty())
+            pScore->MeasureAndRelayoutForView();
+        if (pScore && pScore->GetPart(0))
+            nPages = static_cast<int>(pScore->GetPart(0)->GetPages().size());
+        bv::SetDoModalAnswerHook({});
+        bv::SetMessageBoxAnswerHook({});
+    }
+    if (nPages < 2)
+        problems += "the score lays out " + std::to_string(nPages) + " pages, not several\n";
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    const bool bRead = info.waitForFinished(60000) && info.exitStatus() == QProcess::NormalExit && info.exitCode() == 0;
+    const QRegularExpressionMatch pages =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(info.readAllStandardOutput()));
+    if (!bRead || !pages.hasMatch())
+        problems += "no PDF was printed into " + pdf.toStdString() + "\n";
+    else if (pages.captured(1).toInt() != nPages)
+        problems += "the PDF has " + pages.captured(1).toStdString() + " pages, the score " + std::to_string(nPages) + "\n";
+    return problems.empty() ? 0 : fail(problems);
+}
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc != 4 && argc != 5)
         return fail("usage: open_report_check write-enf IN OUT [missing-image|recognised] | check REPORT DOCUMENT [DIALOG] | "
-                    "check-space REPORT DOCUMENT | check-fit REPORT DOCUMENT | check-midi-view REPORT DOCUMENT VIEW");
+                    "check-space REPORT DOCUMENT | check-fit REPORT DOCUMENT | check-midi-view REPORT DOCUMENT VIEW | "
+                    "check-print REPORT DOCUMENT PDF");
     CheckApp app(argc, argv);
     const QString mode = QString::fromLocal8Bit(argv[1]);
     const QString extra = argc == 5 ? QString::fromLocal8Bit(argv[4]) : QString();
@@ -497,6 +548,8 @@ int main(int argc, char** argv)
         return checkFit(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (mode == "check-midi-view" && !extra.isEmpty())
         return checkMidiView(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), extra);
+    if (mode == "check-print" && !extra.isEmpty())
+        return checkPrint(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), extra);
     if (mode == "check-space" && extra.isEmpty())
         return checkSpace(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     return fail("unknown mode");
