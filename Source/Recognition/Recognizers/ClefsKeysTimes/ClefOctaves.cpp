@@ -1,6 +1,6 @@
 // The small 8 that moves a clef by an octave: under a treble clef it makes
-// the treble clef an octave lower, over a bass clef the bass clef an octave
-// higher.
+// the treble clef an octave lower, over it an octave higher; over a bass
+// clef the bass clef an octave higher, under it an octave lower.
 #include "Recognition/Recognizers/ClefsKeysTimes/ClefRecognition.h"
 
 #include "Recognition/PageRecognizer/InkComponents.h"
@@ -16,7 +16,10 @@ namespace bv {
 namespace {
 
 // The 8-connected blobs of a band of the run-length page, labelled 1, 2, ...
-// in the order their first pixel is met, row by row.
+// in the order their first pixel is met, row by row. Rows inked over three
+// quarters of the band's width or more are staff lines and count as white,
+// so that a blob ends at a line; the near edge is the first row past the
+// lines on the band's side next to the stave.
 struct BandBlobs
 {
     int left = 0, top = 0, width = 0, height = 0;
@@ -34,9 +37,19 @@ struct BandBlobs
         : left(l), top(t), width(r - l), height(b - t), label(std::size_t(width) * std::size_t(height), 0)
     {
         std::vector<std::uint8_t> ink(label.size(), 0);
-        for (int y = 0; y < height; ++y)
+        std::vector<bool> lineRow(std::size_t(height), false);
+        for (int y = 0; y < height; ++y) {
+            int n = 0;
             for (int x = 0; x < width; ++x)
-                ink[Index(x, y)] = IsInkAt(page, left + x, top + y) ? 1 : 0;
+                n += ink[Index(x, y)] = IsInkAt(page, left + x, top + y) ? 1 : 0;
+            if (4 * n >= 3 * width) {
+                lineRow[std::size_t(y)] = true;
+                std::fill_n(ink.begin() + std::ptrdiff_t(Index(0, y)), width, std::uint8_t(0));
+            }
+        }
+        int nearRow = nearIsTop ? 0 : height - 1;
+        while (nearRow >= 0 && nearRow < height && lineRow[std::size_t(nearRow)])
+            nearRow += nearIsTop ? 1 : -1;
         std::vector<int> stack;
         for (int i = 0; i < width * height; ++i) {
             if (!ink[std::size_t(i)] || label[std::size_t(i)])
@@ -51,7 +64,7 @@ struct BandBlobs
                 const int px = p % width, py = p / width;
                 blob.x0 = std::min(blob.x0, px), blob.x1 = std::max(blob.x1, px);
                 blob.y0 = std::min(blob.y0, py), blob.y1 = std::max(blob.y1, py);
-                const bool nearEdge = nearIsTop ? py == 0 : py == height - 1;
+                const bool nearEdge = py == nearRow;
                 const bool otherEdge = px == 0 || px == width - 1 || (nearIsTop ? py == height - 1 : py == 0);
                 blob.touchesNear = blob.touchesNear || nearEdge;
                 blob.touchesOther = blob.touchesOther || otherEdge;
@@ -104,9 +117,123 @@ bool IsOctaveDigitShape(const RectXYWH& b, const ShortRect& clef, int s)
 int ReadOctaveDigit(CPageRecognizer& rec, const RectXYWH& b, int s)
 {
     const int u = (s + 1) / 4;
-    if (!rec.IsRectInPage(b.left - u, b.top - u, b.width + 2 * u, b.height + 2 * u))
+    if (!rec.m_pNets || !rec.IsRectInPage(b.left - u, b.top - u, b.width + 2 * u, b.height + 2 * u))
         return -1;
     return ClassifyTimeSignatureNumber(rec, CRect(b.left - u, b.top - u, b.left + b.width + u, b.top + b.height + u));
+}
+
+// Whether the ink in the box has the figure of an 8, whatever its type face:
+// exactly two holes, one over the other, the upper one in the box's upper
+// half and the lower one in its lower half, both about the middle column.
+bool HasEightFigure(const CRleImage& page, const RectXYWH& b)
+{
+    if (b.width < 3 || b.height < 5)
+        return false;
+    const int w = b.width, h = b.height;
+    // 0 ink, 1 white not yet reached, 2 white reached from the box's edge.
+    std::vector<std::uint8_t> cell(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            cell[std::size_t(y) * std::size_t(w) + std::size_t(x)] = IsInkAt(page, b.left + x, b.top + y) ? 0 : 1;
+    struct Hole
+    {
+        int x0, y0, x1, y1, area;
+    };
+    std::vector<Hole> holes;
+    std::vector<int> stack;
+    // White is 4-connected (the ink 8-connected): the edge's white first,
+    // then each white region left is a hole.
+    auto fill = [&](int start, std::uint8_t mark, Hole* pHole) {
+        cell[std::size_t(start)] = mark;
+        stack.assign(1, start);
+        while (!stack.empty()) {
+            const int p = stack.back();
+            stack.pop_back();
+            const int px = p % w, py = p / w;
+            if (pHole) {
+                pHole->x0 = std::min(pHole->x0, px), pHole->x1 = std::max(pHole->x1, px);
+                pHole->y0 = std::min(pHole->y0, py), pHole->y1 = std::max(pHole->y1, py);
+                ++pHole->area;
+            }
+            const int next[4][2] = {{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}};
+            for (const auto& q : next)
+                if (q[0] >= 0 && q[1] >= 0 && q[0] < w && q[1] < h) {
+                    const std::size_t i = std::size_t(q[1]) * std::size_t(w) + std::size_t(q[0]);
+                    if (cell[i] == 1) {
+                        cell[i] = mark;
+                        stack.push_back(int(i));
+                    }
+                }
+        }
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if ((x == 0 || y == 0 || x == w - 1 || y == h - 1) && cell[std::size_t(y) * std::size_t(w) + std::size_t(x)] == 1)
+                fill(y * w + x, 2, nullptr);
+    for (int i = 0; i < w * h; ++i)
+        if (cell[std::size_t(i)] == 1) {
+            Hole hole{w, h, -1, -1, 0};
+            fill(i, 3, &hole);
+            // A lone white pixel is a flaw of the print, not a hole.
+            if (hole.area >= 2)
+                holes.push_back(hole);
+        }
+    if (holes.size() != 2)
+        return false;
+    std::sort(holes.begin(), holes.end(), [](const Hole& a, const Hole& c) { return a.y0 < c.y0; });
+    const Hole& upper = holes[0];
+    const Hole& lower = holes[1];
+    auto aboutMiddle = [w](const Hole& hole) { return 4 * hole.x0 < 3 * w && 4 * (hole.x1 + 1) > w; };
+    return upper.y1 < lower.y0 && upper.y0 + upper.y1 < h && lower.y0 + lower.y1 > h &&
+           aboutMiddle(upper) && aboutMiddle(lower);
+}
+
+// Whether an 8 stands under (below) or over the clef, in the band past the
+// bottom or the top line; true with the clef's rectangle grown over it.
+bool FindOctaveDigit(CPageRecognizer& rec, ShortRect& clef, int topY, int bottomY, int s, bool below, bool bass)
+{
+    // The band from the line on, four spaces out. Under a bass clef it
+    // starts a space higher: some fonts set the 8 in the stave's lowest
+    // space, beside the end of the clef's tail.
+    const int left = std::max(0, clef.left - s / 2);
+    const int right = std::min(rec.m_runPage.Width(), clef.right + s / 2);
+    const int top = std::max(0, below ? bottomY - (bass ? s : 0) : topY - 4 * s);
+    const int bottom = std::min(rec.m_runPage.Height(), below ? bottomY + 4 * s : topY + 1);
+    if (top >= bottom || left >= right)
+        return false;
+    const BandBlobs band(rec.m_runPage, left, top, right, bottom, below);
+    // A blob is read whole (an 8 may come as close as the line). One that
+    // reaches the band's edge next to the stave may be the clef's own end
+    // with the 8 touching it: when it runs on two spaces past the line, its
+    // far rows are read as the digit too, cut at heights of 0.8 to 1.7
+    // spaces, the shortest first. A blob reaching another edge is no digit.
+    // The digit is an 8 when the numbers net reads one, or when its ink has
+    // the figure of an 8 (the net knows the program's own font only).
+    for (std::size_t i = 0; i < band.blobs.size(); ++i) {
+        const BandBlobs::Blob& b = band.blobs[i];
+        if (b.touchesOther)
+            continue;
+        std::vector<RectXYWH> tries{band.Box(int(i) + 1, b.y0, b.y1)};
+        const int reach = below ? top + b.y1 - bottomY : topY - (top + b.y0);
+        if (b.touchesNear && reach >= 2 * s)
+            for (int tenths = 8; tenths <= 17; ++tenths) {
+                const int cut = (tenths * s + 5) / 10;
+                tries.push_back(below ? band.Box(int(i) + 1, b.y1 - cut + 1, b.y1)
+                                      : band.Box(int(i) + 1, b.y0, b.y0 + cut - 1));
+            }
+        for (const RectXYWH& d : tries) {
+            if (d.IsEmpty() || !IsOctaveDigitShape(d, clef, s))
+                continue;
+            if (!HasEightFigure(rec.m_runPage, d) && ReadOctaveDigit(rec, d, s) != 8)
+                continue;
+            if (below)
+                clef.bottom = std::int16_t(std::max<int>(clef.bottom, d.top + d.height));
+            else
+                clef.top = std::int16_t(std::min<int>(clef.top, d.top));
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -116,47 +243,14 @@ int OctaveClefKind(CPageRecognizer& rec, int kind, ShortRect& clef, int topY, in
     if (kind != kClefKindTreble && kind != kClefKindBass)
         return kind;
     const int s = (bottomY - topY) / 4;
-    if (s < 4 || !rec.m_pNets)
+    if (s < 4)
         return kind;
-    // The band the 8 lies in: below the bottom line for the treble clef,
-    // above the top line for the bass clef, from an eighth of a space off
-    // the line (about the line's thickness: an 8 may sit that close).
-    const bool below = kind == kClefKindTreble;
-    const int margin = (s + 4) / 8;
-    const int top = std::max(0, below ? bottomY + margin : topY - 4 * s);
-    const int bottom = std::min(rec.m_runPage.Height(), below ? bottomY + 4 * s : topY - margin);
-    const int left = std::max(0, clef.left - s / 2);
-    const int right = std::min(rec.m_runPage.Width(), clef.right + s / 2);
-    if (top >= bottom || left >= right)
-        return kind;
-    const BandBlobs band(rec.m_runPage, left, top, right, bottom, below);
-    // A blob is read whole (an 8 may come as close as the line). One that
-    // reaches the band's edge next to the stave may be the clef's own end
-    // with the 8 touching it: when it runs on two spaces past the line, its
-    // last rows are read as the digit too, cut at heights of 0.8 to 1.3
-    // spaces, the shortest first. A blob reaching another edge is no digit.
-    for (std::size_t i = 0; i < band.blobs.size(); ++i) {
-        const BandBlobs::Blob& b = band.blobs[i];
-        if (b.touchesOther)
-            continue;
-        std::vector<RectXYWH> tries{band.Box(int(i) + 1, b.y0, b.y1)};
-        const int reach = below ? top + b.y1 - bottomY : topY - (top + b.y0);
-        if (b.touchesNear && reach >= 2 * s)
-            for (int tenths = 8; tenths <= 13; ++tenths) {
-                const int cut = (tenths * s + 5) / 10;
-                tries.push_back(below ? band.Box(int(i) + 1, b.y1 - cut + 1, b.y1)
-                                      : band.Box(int(i) + 1, b.y0, b.y0 + cut - 1));
-            }
-        for (const RectXYWH& d : tries) {
-            if (d.IsEmpty() || !IsOctaveDigitShape(d, clef, s) || ReadOctaveDigit(rec, d, s) != 8)
-                continue;
-            if (below)
-                clef.bottom = std::int16_t(std::max<int>(clef.bottom, d.top + d.height));
-            else
-                clef.top = std::int16_t(std::min<int>(clef.top, d.top));
-            return below ? kClefKindTrebleOctaveDown : kClefKindBassOctaveUp;
-        }
-    }
+    // The usual side first: under the treble clef, over the bass clef.
+    const bool treble = kind == kClefKindTreble;
+    if (FindOctaveDigit(rec, clef, topY, bottomY, s, treble, !treble))
+        return treble ? kClefKindTrebleOctaveDown : kClefKindBassOctaveUp;
+    if (FindOctaveDigit(rec, clef, topY, bottomY, s, !treble, !treble))
+        return treble ? kClefKindTrebleOctaveUp : kClefKindBassOctaveDown;
     return kind;
 }
 

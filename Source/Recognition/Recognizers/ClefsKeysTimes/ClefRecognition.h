@@ -18,9 +18,11 @@ class CPageRecognizer;
 constexpr int kClefKindTreble = 1;
 constexpr int kClefKindBass = 2;
 constexpr int kClefKindPercussion = 10;
-// A treble clef with an 8 below, a bass clef with an 8 above.
+// Treble and bass clefs with an 8 above or below.
+constexpr int kClefKindTrebleOctaveUp = 6;
 constexpr int kClefKindTrebleOctaveDown = 7;
 constexpr int kClefKindBassOctaveUp = 8;
+constexpr int kClefKindBassOctaveDown = 9;
 constexpr int kClefChange = 0x80;
 // Inside the stave a candidate must score above this.
 constexpr double kClefInsideAccept = 0.86;
@@ -97,10 +99,10 @@ void CClefScan(CPageRecognizer& rec, int atStart, int staveIndex, const ShortRec
 void PercussionClefTest(CPageRecognizer& rec, const ShortRect& region, ClefWork& work, ShortRect& outRect,
                         double& outScore);
 
-// The kind of a treble or bass clef found at the stave start (lines topY to
-// bottomY) with the octave that a small 8 under the treble clef or over the
-// bass clef gives it, the 8 read by the time-signature numbers net; the clef
-// rectangle then takes the 8 in. Other kinds are returned as they are.
+// The kind of a treble or bass clef (lines topY to bottomY at the clef) with
+// the octave a small 8 under or over it gives, the 8 told by its figure or
+// read by the time-signature numbers net; the clef rectangle then takes the
+// 8 in. Other kinds are returned as they are.
 int OctaveClefKind(CPageRecognizer& rec, int kind, ShortRect& clef, int topY, int bottomY);
 
 // Whether a measure's free interval from U to a is wide enough for the clef

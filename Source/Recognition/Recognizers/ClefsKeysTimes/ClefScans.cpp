@@ -42,9 +42,15 @@ ShortRect SpanRect(const ShortRect& region, const ShortRect& leftRect, const Sho
     return r;
 }
 
-// Adds a clef change found inside a stave.
-void AddChange(CPageRecognizer& rec, int staveIndex, const ShortRect& r, int value, std::int16_t* pSortedList)
+// Adds a clef change found inside a stave, a treble or bass clef with the
+// octave of an 8 beside it.
+void AddChange(CPageRecognizer& rec, int staveIndex, ShortRect r, int value, std::int16_t* pSortedList)
 {
+    const int kind = value & ~kClefChange;
+    int top = 0, bottom = 0;
+    if ((kind == kClefKindTreble || kind == kClefKindBass) && rec.m_pStaveList &&
+        StaveEdgesAt(rec.m_pStaveList->records[staveIndex], (r.left + r.right) / 2, top, bottom))
+        value = OctaveClefKind(rec, kind, r, top, bottom) | kClefChange;
     if (pSortedList) {
         const std::int16_t entry[4] = {r.left, r.top, r.right, r.bottom};
         InsertSortedEntry(entry, pSortedList);

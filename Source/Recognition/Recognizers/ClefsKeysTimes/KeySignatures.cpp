@@ -12,20 +12,20 @@ namespace {
 
 struct KeyTables
 {
-    int kinds[2];
+    int kinds[3];
     std::uint8_t sharps[7];
     std::uint8_t flats[7];
     bool retry;
 };
 
 // The seventh flat (F) stands in the lowest space of the treble stave and
-// in the space below the bass stave.
+// in the space below the bass stave. The octave clefs share their clef's.
 constexpr KeyTables kKeyTables[] = {
-    {{1, 7}, {136, 133, 137, 134, 131, 135, 132}, {132, 135, 131, 134, 130, 133, 129}, false},
-    {{2, 8}, {134, 131, 135, 132, 129, 133, 130}, {130, 133, 129, 132, 128, 131, 127}, false},
-    {{3, 3}, {133, 130, 134, 131, 135, 132, 136}, {129, 132, 128, 131, 134, 137, 133}, true},
-    {{4, 4}, {135, 132, 136, 133, 137, 134, 131}, {131, 134, 130, 133, 129, 132, 128}, true},
-    {{5, 5}, {130, 134, 131, 135, 132, 136, 133}, {133, 136, 132, 135, 131, 134, 130}, true},
+    {{1, 6, 7}, {136, 133, 137, 134, 131, 135, 132}, {132, 135, 131, 134, 130, 133, 129}, false},
+    {{2, 8, 9}, {134, 131, 135, 132, 129, 133, 130}, {130, 133, 129, 132, 128, 131, 127}, false},
+    {{3, 3, 3}, {133, 130, 134, 131, 135, 132, 136}, {129, 132, 128, 131, 134, 137, 133}, true},
+    {{4, 4, 4}, {135, 132, 136, 133, 137, 134, 131}, {131, 134, 130, 133, 129, 132, 128}, true},
+    {{5, 5, 5}, {130, 134, 131, 135, 132, 136, 133}, {133, 136, 132, 135, 131, 134, 130}, true},
 };
 
 struct KeyStave
@@ -85,7 +85,7 @@ int NaturalCodeY(int nCode, const int l[5])
 const std::uint8_t* KeyPositionTable(int nClefKind, bool bFlats, bool* pRetry)
 {
     for (const KeyTables& t : kKeyTables)
-        if (t.kinds[0] == nClefKind || t.kinds[1] == nClefKind) {
+        if (std::find(std::begin(t.kinds), std::end(t.kinds), nClefKind) != std::end(t.kinds)) {
             if (pRetry)
                 *pRetry = t.retry;
             return bFlats ? t.flats : t.sharps;
@@ -288,7 +288,7 @@ int ReadKeySignature(const CPageRecognizer& rec, int nAfterClef, int nClefKind, 
     if (nAfterClef == 1) {
         if (nClefKind == 1)
             sharpStart = x - u;
-        if (nClefKind == 1 || nClefKind == 4 || nClefKind == 5 || nClefKind == 7)
+        if (nClefKind == 1 || nClefKind == 4 || nClefKind == 5 || nClefKind == 6 || nClefKind == 7)
             flatStart = x + u;
     }
     ShortRect s[kKeyScanEntries] = {}, f[kKeyScanEntries] = {};

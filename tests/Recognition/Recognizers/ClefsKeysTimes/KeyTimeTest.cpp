@@ -294,14 +294,17 @@ TEST_F(KitTest, ClefKindsWithoutTablesGiveNoKey)
     {
         int kind, key;
     };
-    // Stave 3: three sharps of the treble clef; kind 7 shares its tables.
-    const Case cases[] = {{1, 0x103}, {7, 0x103}, {6, 0}, {0, 0}, {9, 0}, {10, 0}, {0x81, 0}, {-1, 0}};
+    // Stave 3: three sharps of the treble clef; the treble clefs with an 8
+    // over or under them (kinds 6 and 7) share its tables.
+    const Case cases[] = {{1, 0x103}, {7, 0x103}, {6, 0x103}, {0, 0}, {9, 0}, {10, 0}, {0x81, 0}, {-1, 0}};
     for (const Case& c : cases) {
         LeadingSymbols lead;
         EXPECT_EQ(ReadKeyAt(kit, 3, c.kind, lead), c.key) << c.kind;
     }
-    EXPECT_EQ(KeyPositionTable(6, false), nullptr);
+    EXPECT_EQ(KeyPositionTable(6, false), KeyPositionTable(1, false));
     EXPECT_EQ(KeyPositionTable(8, true), KeyPositionTable(2, true));
+    EXPECT_EQ(KeyPositionTable(9, true), KeyPositionTable(2, true));
+    EXPECT_EQ(KeyPositionTable(10, false), nullptr);
     // The boxes of the winning scan follow the drawn sharps.
     LeadingSymbols lead;
     ASSERT_EQ(ReadKeyAt(kit, 3, 1, lead), 0x103);
