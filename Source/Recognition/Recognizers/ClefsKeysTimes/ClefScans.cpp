@@ -244,7 +244,16 @@ void CClefScan(CPageRecognizer& rec, int atStart, int staveIndex, const ShortRec
     const int width = region.right - region.left;
     if (H <= 0 || width <= 0)
         return;
-    const int m = (5 * H + 8) / 16;
+    // A font with thin staff lines draws the bowls thin as well: their
+    // columns in the stave's middle half fill little more than a spacing.
+    // The threshold is at most a spacing and the staff lines' share of the
+    // band (the middle line and half of each line beside it: T / 3).
+    int m = (5 * H + 8) / 16;
+    if (rec.m_pStaveList && staveIndex >= 0 && staveIndex < std::min(rec.m_pStaveList->count, kMaxStaves)) {
+        const int T = rec.m_pStaveList->records[staveIndex].w[kSwColumnBlack];
+        if (T > 0)
+            m = std::min(m, (H + 2) / 4 + T / 3);
+    }
     std::vector<std::int16_t> profile;
     const ShortRect middle{region.left, std::int16_t(region.top + (H + 2) / 4), region.right,
                            std::int16_t(region.bottom - (H + 2) / 4)};
