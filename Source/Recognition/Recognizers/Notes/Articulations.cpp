@@ -866,24 +866,67 @@ std::uint32_t SearchTenutos(const CPageRecognizer& rec, const NoteMarkInput& in,
     return flags;
 }
 
+namespace {
+
+// Whether no ink lies beyond the dot, away from the note, within three
+// quarters of a spacing over the dot's columns and a dot's width to each
+// side: a fermata's arc caps its dot that close. A row inked three dot
+// widths to each side is a staff line.
+bool Uncapped(const CPageRecognizer& rec, const ShortRect& dot, bool below, int s)
+{
+    const int w = dot.right - dot.left;
+    const int reach = (3 * s + 2) / 4;
+    const int y0 = below ? dot.bottom : std::max(0, dot.top - reach);
+    const int y1 = below ? std::min(rec.PageHeight(), dot.bottom + reach) : dot.top;
+    const int l0 = std::max(0, dot.left - 3 * w), l1 = std::min(rec.PageWidth(), dot.right + 3 * w);
+    for (int y = y0; y < y1; ++y)
+        if (RowCount(rec, y, dot.left - w, dot.right + w) > 0 && RowCount(rec, y, l0, l1) < l1 - l0)
+            return false;
+    return true;
+}
+
+// One staccato search below (then above) the note for a dot of the sizes
+// within reach d of the note box; cap: the dot must stand uncapped.
+std::uint32_t FindStaccato(const CPageRecognizer& rec, const NoteMarkInput& in, int d, int minSize, int maxSize,
+                           bool cap, ShortRect* pRects)
+{
+    const int s = (in.bottom - in.top) / 4;
+    ShortRect r, out;
+    if (Clip(rec, in.box.left, in.box.bottom, in.box.right, in.box.bottom + d, r) &&
+        RoundBlobFind(rec, r, in.pBuffer4, in.pBuffer5, minSize, maxSize, minSize, out) &&
+        StandsApart(rec, in, out) && (!cap || Uncapped(rec, out, true, s))) {
+        pRects[11] = out;
+        return kArtStaccatoBelow;
+    }
+    if (Clip(rec, in.box.left, in.box.top - d, in.box.right, in.box.top, r) &&
+        RoundBlobFind(rec, r, in.pBuffer4, in.pBuffer5, minSize, maxSize, minSize, out) &&
+        StandsApart(rec, in, out) && (!cap || Uncapped(rec, out, false, s))) {
+        pRects[10] = out;
+        return kArtStaccatoAbove;
+    }
+    return 0;
+}
+
+} // namespace
+
 std::uint32_t SearchStaccatos(const CPageRecognizer& rec, const NoteMarkInput& in, ShortRect* pRects)
 {
     const int T = in.T;
     const int d = T + (T + 1) / 2;
     const int e = T > 35 ? (T + 4) / 8 : 4;
     const int maxSize = T - (T + 2) / 4;
-    ShortRect r, out;
-    if (Clip(rec, in.box.left, in.box.bottom, in.box.right, in.box.bottom + d, r) &&
-        RoundBlobFind(rec, r, in.pBuffer4, in.pBuffer5, e, maxSize, e, out) && StandsApart(rec, in, out)) {
-        pRects[11] = out;
-        return kArtStaccatoBelow;
-    }
-    if (Clip(rec, in.box.left, in.box.top - d, in.box.right, in.box.top, r) &&
-        RoundBlobFind(rec, r, in.pBuffer4, in.pBuffer5, e, maxSize, e, out) && StandsApart(rec, in, out)) {
-        pRects[10] = out;
-        return kArtStaccatoAbove;
-    }
-    return 0;
+    if (const std::uint32_t found = FindStaccato(rec, in, d, e, maxSize, false, pRects))
+        return found;
+    // The reach and size above go by the line count T. A font with thin
+    // staff lines sets its dot as far off and as large as a heavier font:
+    // about a spacing from the note and up to half a spacing wide. Found
+    // there only, the dot must not be capped like a fermata's.
+    const int s = (in.bottom - in.top) / 4;
+    const int wideReach = std::max(d, s + (s + 2) / 4);
+    const int wideSize = std::max(maxSize, (s + 1) / 2);
+    if (wideReach == d && wideSize == maxSize)
+        return 0;
+    return FindStaccato(rec, in, wideReach, e, wideSize, true, pRects);
 }
 
 std::uint32_t SearchNoteMarks(const CPageRecognizer& rec, const NoteMarkInput& in, bool bBowings, ShortRect* pRects)
