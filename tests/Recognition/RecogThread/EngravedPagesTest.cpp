@@ -1,0 +1,126 @@
+// Systems engraved by outside engravers (tests/Recognition/RecogThread/engraved,
+// made by tools/engravedpages/make.sh), recognised through the summary
+// program as a user's page would be, with nothing of the recognizer set by
+// the test: octave clefs in other fonts, at the stave start and as changes;
+// an alto clef of thin bowls; staccato dots of a font with thin staff lines.
+#include "support/SourceTree.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace engravedpagestest {
+
+QJsonObject Recognize(const char* name)
+{
+    const QString page = bv::test::SourcePath("tests/Recognition/RecogThread/engraved/") + QString::fromUtf8(name);
+    QProcess dump;
+    dump.start(bv::test::BuildPath("tests/IO/Document/scoredump"), {"--recognize", "--workers", "1", page});
+    EXPECT_TRUE(dump.waitForFinished(120000));
+    EXPECT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(dump.readAllStandardOutput()).object();
+}
+
+// Per staff, the clefs as "measure:name".
+std::map<int, std::vector<std::string>> Clefs(const QJsonObject& root)
+{
+    std::map<int, std::vector<std::string>> out;
+    for (const QJsonValue& part : root["parts"].toArray())
+        for (const QJsonValue& staff : part.toObject()["staves"].toArray())
+            for (const QJsonValue& clef : staff.toObject()["clefs"].toArray())
+                out[staff.toObject()["index"].toInt()].push_back(
+                    std::to_string(clef.toObject()["measure"].toInt()) + ":" +
+                    clef.toObject()["clef"].toString().toStdString());
+    return out;
+}
+
+// The pitches of one staff in one measure (from 1), in order.
+std::vector<std::string> Pitches(const QJsonObject& root, int nMeasure, int nStaff)
+{
+    std::vector<std::string> out;
+    const QJsonArray measures = root["measures"].toArray();
+    if (nMeasure < 1 || nMeasure > measures.size())
+        return out;
+    for (const QJsonValue& e : measures[nMeasure - 1].toObject()["events"].toArray()) {
+        const QJsonObject event = e.toObject();
+        if (event["staff"].toInt() == nStaff && !event["rest"].toBool())
+            for (const QJsonValue& p : event["pitches"].toArray())
+                out.push_back(p.toString().toStdString());
+    }
+    return out;
+}
+
+int Marks(const QJsonObject& root, const QString& name)
+{
+    int n = 0;
+    for (const QJsonValue& m : root["measures"].toArray())
+        for (const QJsonValue& mark : m.toObject()["marks"].toArray())
+            n += mark.toObject()["name"].toString() == name;
+    return n;
+}
+
+// Clef kinds by name: clef6 treble with an 8 over it, clef7 with an 8
+// under it, clef8 bass with an 8 over it, clef9 with an 8 under it.
+TEST(EngravedPages, OctaveClefsOfEveryFontAtTheStaveStartAndAsChanges)
+{
+    struct Case
+    {
+        const char* page;
+        int staff;
+        std::vector<std::string> clefs;
+    };
+    const Case cases[] = {
+        // abcm2ps: a tenor's treble clef whose tail touches the 8, on a stave
+        // with lines thicker than an eighth of a space.
+        {"abcm2ps-chorale.tif", 2, {"1:clef7"}},
+        {"abcm2ps-chorale.tif", 3, {"1:bass"}},
+        // Verovio's Leland font: each octave clef at the start, a plain clef
+        // inside bar 3 and the octave clef again before bar 5; the 8 under
+        // the bass clef stands in the stave's lowest space.
+        {"verovio-leland-octaves.tif", 0, {"1:clef7", "3:treble", "4:clef7"}},
+        {"verovio-leland-octaves.tif", 1, {"1:clef6", "3:treble", "4:clef6"}},
+        {"verovio-leland-octaves.tif", 2, {"1:clef9", "3:bass", "4:clef9"}},
+        {"verovio-leland-octaves.tif", 3, {"1:clef8", "3:bass", "4:clef8"}},
+        {"verovio-leland-octaves.tif", 4, {"1:treble", "3:clef7", "4:clef8"}},
+    };
+    std::map<std::string, QJsonObject> pages;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " staff " + std::to_string(c.staff));
+        if (!pages.count(c.page))
+            pages[c.page] = Recognize(c.page);
+        EXPECT_EQ(Clefs(pages[c.page])[c.staff], c.clefs);
+    }
+    // The tenor sounds an octave under its written notes; the notes after
+    // a change inside bar 3 sound where the new clef puts them.
+    const QJsonObject& chorale = pages["abcm2ps-chorale.tif"];
+    EXPECT_EQ(Pitches(chorale, 1, 2), (std::vector<std::string>{"B2", "D3", "D3", "E3"}));
+    const QJsonObject& octaves = pages["verovio-leland-octaves.tif"];
+    EXPECT_EQ(Pitches(octaves, 3, 1), (std::vector<std::string>{"C5", "D5", "E5", "F5"}));
+    EXPECT_EQ(Pitches(octaves, 3, 2), (std::vector<std::string>{"C2", "D2", "E2", "F2"}));
+}
+
+// Verovio's default font: an alto clef whose bowls are drawn thinner than a
+// third of the stave's middle half, and staccato dots larger than the staff
+// lines' count allows, standing a spacing off the note.
+TEST(EngravedPages, AThinAltoClefAndStaccatosOfAThinLinedFont)
+{
+    const QJsonObject root = Recognize("verovio-leipzig-alto.tif");
+    EXPECT_EQ(Clefs(root)[0], std::vector<std::string>{"1:clef4"});
+    EXPECT_EQ(Pitches(root, 1, 0), (std::vector<std::string>{"C4", "D4", "E4", "F4"}));
+    EXPECT_EQ(Pitches(root, 3, 0), (std::vector<std::string>{"D4", "C4", "B3", "C4"}));
+    // Five bars of each stave print 22 staccatos, 44 in all (the search of
+    // the staff lines' count alone finds 4).
+    const int found = Marks(root, "staccato");
+    EXPECT_GE(found, 40);
+    EXPECT_LE(found, 44);
+}
+
+} // namespace engravedpagestest

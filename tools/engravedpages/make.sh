@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Engraves the recognition test pages of tests/Recognition/RecogThread/engraved:
+# one system of each page, as a 1-bit CCITT G4 TIFF at 300 dpi.
+#   abcm2ps-chorale.tif        chorale.abc by abcm2ps (Debian abcm2ps): a tenor's
+#                              treble clef with an 8 touching its tail
+#   verovio-leland-octaves.tif pages.py octaves by Verovio 6.3.0, Leland font
+#   verovio-leipzig-alto.tif   pages.py alto by Verovio 6.3.0, Leipzig font
+# Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node and npm
+# (Verovio is installed from the npm registry into WORK/node).
+# Usage: tools/engravedpages/make.sh [WORK]
+set -euo pipefail
+
+HERE=$(cd "$(dirname "$0")" && pwd)
+OUT="$HERE/../../tests/Recognition/RecogThread/engraved"
+WORK=${1:-$(mktemp -d)}
+VEROVIO_VERSION=6.3.0
+mkdir -p "$WORK/node" "$OUT"
+
+# PNG page, crop geometry, TIFF.
+g4() {
+  convert "$1" -crop "$2" +repage -colorspace gray -threshold 50% -compress Group4 \
+    -density 300 -units PixelsPerInch -strip "$3"
+}
+
+abcm2ps -O "$WORK/chorale.ps" "$HERE/chorale.abc" >/dev/null
+gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pnggray -r300 -sOutputFile="$WORK/chorale.png" "$WORK/chorale.ps"
+g4 "$WORK/chorale.png" 2550x760+0+300 "$OUT/abcm2ps-chorale.tif"
+
+if [ ! -f "$WORK/node/node_modules/verovio/package.json" ]; then
+  npm install --prefix "$WORK/node" --no-audit --no-fund --no-save "verovio@$VEROVIO_VERSION" >/dev/null
+fi
+verovio_page() { # piece font crop out
+  python3 "$HERE/pages.py" "$1" "$WORK/$1.xml"
+  node "$HERE/verovio_font.js" "$WORK/node" "$2" "$WORK/$1.xml" "$WORK/$1-$2.svg"
+  rsvg-convert -w 2480 -h 3508 -b white "$WORK/$1-$2.svg" -o "$WORK/$1-$2.png"
+  g4 "$WORK/$1-$2.png" "$3" "$OUT/$4"
+}
+verovio_page octaves Leland 2480x1100+0+110 verovio-leland-octaves.tif
+verovio_page alto Leipzig 2480x460+0+90 verovio-leipzig-alto.tif
