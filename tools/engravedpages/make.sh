@@ -4,6 +4,7 @@
 #   abcm2ps-chorale.tif        chorale.abc by abcm2ps (Debian abcm2ps): a tenor's
 #                              treble clef with an 8 touching its tail
 #   verovio-leland-octaves.tif pages.py octaves by Verovio 6.3.0, Leland font
+#   verovio-leipzig-octaves.tif the same in Verovio's default font, Leipzig
 #   verovio-leipzig-alto.tif   pages.py alto by Verovio 6.3.0, Leipzig font
 # Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node and npm
 # (Verovio is installed from the npm registry into WORK/node).
@@ -36,4 +37,5 @@ verovio_page() { # piece font crop out
   g4 "$WORK/$1-$2.png" "$3" "$OUT/$4"
 }
 verovio_page octaves Leland 2480x1100+0+110 verovio-leland-octaves.tif
+verovio_page octaves Leipzig 2480x1100+0+110 verovio-leipzig-octaves.tif
 verovio_page alto Leipzig 2480x460+0+90 verovio-leipzig-alto.tif

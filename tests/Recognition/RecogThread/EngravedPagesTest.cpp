@@ -77,20 +77,23 @@ TEST(EngravedPages, OctaveClefsOfEveryFontAtTheStaveStartAndAsChanges)
         int staff;
         std::vector<std::string> clefs;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         // abcm2ps: a tenor's treble clef whose tail touches the 8, on a stave
         // with lines thicker than an eighth of a space.
         {"abcm2ps-chorale.tif", 2, {"1:clef7"}},
         {"abcm2ps-chorale.tif", 3, {"1:bass"}},
-        // Verovio's Leland font: each octave clef at the start, a plain clef
-        // inside bar 3 and the octave clef again before bar 5; the 8 under
-        // the bass clef stands in the stave's lowest space.
-        {"verovio-leland-octaves.tif", 0, {"1:clef7", "3:treble", "4:clef7"}},
-        {"verovio-leland-octaves.tif", 1, {"1:clef6", "3:treble", "4:clef6"}},
-        {"verovio-leland-octaves.tif", 2, {"1:clef9", "3:bass", "4:clef9"}},
-        {"verovio-leland-octaves.tif", 3, {"1:clef8", "3:bass", "4:clef8"}},
-        {"verovio-leland-octaves.tif", 4, {"1:treble", "3:clef7", "4:clef8"}},
     };
+    // Verovio's Leland and Leipzig fonts: each octave clef at the start, a
+    // plain clef inside bar 3 and the octave clef again before bar 5. Leipzig
+    // sets the 8 under the bass clef in the stave's lowest space and the 8
+    // over it on the top line.
+    for (const char* page : {"verovio-leland-octaves.tif", "verovio-leipzig-octaves.tif"}) {
+        cases.push_back({page, 0, {"1:clef7", "3:treble", "4:clef7"}});
+        cases.push_back({page, 1, {"1:clef6", "3:treble", "4:clef6"}});
+        cases.push_back({page, 2, {"1:clef9", "3:bass", "4:clef9"}});
+        cases.push_back({page, 3, {"1:clef8", "3:bass", "4:clef8"}});
+        cases.push_back({page, 4, {"1:treble", "3:clef7", "4:clef8"}});
+    }
     std::map<std::string, QJsonObject> pages;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.page) + " staff " + std::to_string(c.staff));

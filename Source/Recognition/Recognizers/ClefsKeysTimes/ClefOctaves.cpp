@@ -24,6 +24,7 @@ struct BandBlobs
 {
     int left = 0, top = 0, width = 0, height = 0;
     std::vector<int> label;
+    std::vector<bool> lineRow;
 
     struct Blob
     {
@@ -34,10 +35,10 @@ struct BandBlobs
     std::vector<Blob> blobs;
 
     BandBlobs(const CRleImage& page, int l, int t, int r, int b, bool nearIsTop)
-        : left(l), top(t), width(r - l), height(b - t), label(std::size_t(width) * std::size_t(height), 0)
+        : left(l), top(t), width(r - l), height(b - t), label(std::size_t(width) * std::size_t(height), 0),
+          lineRow(std::size_t(std::max(0, height)), false)
     {
         std::vector<std::uint8_t> ink(label.size(), 0);
-        std::vector<bool> lineRow(std::size_t(height), false);
         for (int y = 0; y < height; ++y) {
             int n = 0;
             for (int x = 0; x < width; ++x)
@@ -85,6 +86,9 @@ struct BandBlobs
     }
 
     std::size_t Index(int x, int y) const { return std::size_t(y) * std::size_t(width) + std::size_t(x); }
+
+    // Whether page row y is a staff line of the band.
+    bool IsLineRow(int y) const { return y >= top && y < top + height && lineRow[std::size_t(y - top)]; }
 
     // The page box of blob n's pixels in band rows [r0, r1]; empty when none.
     RectXYWH Box(int n, int r0, int r1) const
@@ -174,8 +178,9 @@ bool HasEightFigure(const CRleImage& page, const RectXYWH& b)
         if (cell[std::size_t(i)] == 1) {
             Hole hole{w, h, -1, -1, 0};
             fill(i, 3, &hole);
-            // A lone white pixel is a flaw of the print, not a hole.
-            if (hole.area >= 2)
+            // A few white pixels are a drop-out of the print, not a hole:
+            // a loop of an 8 holds a thirty-second of its box or more.
+            if (hole.area >= std::max(2, w * h / 32))
                 holes.push_back(hole);
         }
     if (holes.size() != 2)
@@ -224,7 +229,14 @@ bool FindOctaveDigit(CPageRecognizer& rec, ShortRect& clef, int topY, int bottom
         for (const RectXYWH& d : tries) {
             if (d.IsEmpty() || !IsOctaveDigitShape(d, clef, s))
                 continue;
-            if (!HasEightFigure(rec.m_runPage, d) && ReadOctaveDigit(rec, d, s) != 8)
+            // An 8 set on the staff line has the line for its last stroke:
+            // its figure is taken with the line's next row.
+            RectXYWH figure = d;
+            if (below && band.IsLineRow(d.top - 1))
+                figure = RectXYWH(d.left, d.top - 1, d.width, d.height + 1);
+            else if (!below && band.IsLineRow(d.top + d.height))
+                figure = RectXYWH(d.left, d.top, d.width, d.height + 1);
+            if (!HasEightFigure(rec.m_runPage, figure) && ReadOctaveDigit(rec, d, s) != 8)
                 continue;
             if (below)
                 clef.bottom = std::int16_t(std::max<int>(clef.bottom, d.top + d.height));
