@@ -84,7 +84,11 @@ TEST(NoteMarks, EachMarkGivesItsFlagAndSide)
         {"staccato below", [](Page& p) { p.Dot(201, 203, 3); }, bv::kArtStaccatoBelow},
         {"staccato below wins over one above", [](Page& p) { p.Dot(199, 122, 3); p.Dot(201, 203, 3); },
          bv::kArtStaccatoBelow},
-        {"staccato beyond 1.5 T", [](Page& p) { p.Dot(199, 108, 3); }, 0},
+        // The lines are thin (T = 10 on a spacing of 20): the dot may stand
+        // a spacing and a quarter off, beyond 1.5 T, unless ink caps it.
+        {"staccato beyond 1.5 T on thin lines", [](Page& p) { p.Dot(199, 108, 3); }, bv::kArtStaccatoAbove},
+        {"staccato beyond 1.5 T capped", [](Page& p) { p.Dot(199, 108, 3); p.Fill(191, 97, 20, 3); }, 0},
+        {"staccato beyond a spacing and a quarter", [](Page& p) { p.Dot(199, 100, 3); }, 0},
         {"tenuto above", [](Page& p) { p.Fill(191, 120, 20, 3); }, bv::kArtTenutoAbove},
         {"tenuto below across a staff line", [](Page& p) { p.Fill(191, 216, 20, 3); }, bv::kArtTenutoBelow},
         {"tenuto beyond 3 T", [](Page& p) { p.Fill(191, 95, 20, 3); }, 0},
