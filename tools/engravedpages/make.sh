@@ -5,6 +5,7 @@
 #                              treble clef with an 8 touching its tail
 #   verovio-leland-octaves.tif pages.py octaves by Verovio 6.3.0, Leland font
 #   verovio-leipzig-octaves.tif the same in Verovio's default font, Leipzig
+#   verovio-bravura-octaves.tif the same in Bravura
 #   verovio-leipzig-alto.tif   pages.py alto by Verovio 6.3.0, Leipzig font
 # Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node and npm
 # (Verovio is installed from the npm registry into WORK/node).
@@ -38,4 +39,5 @@ verovio_page() { # piece font crop out
 }
 verovio_page octaves Leland 2480x1100+0+110 verovio-leland-octaves.tif
 verovio_page octaves Leipzig 2480x1100+0+110 verovio-leipzig-octaves.tif
+verovio_page octaves Bravura 2480x1100+0+110 verovio-bravura-octaves.tif
 verovio_page alto Leipzig 2480x460+0+90 verovio-leipzig-alto.tif

@@ -83,11 +83,13 @@ TEST(EngravedPages, OctaveClefsOfEveryFontAtTheStaveStartAndAsChanges)
         {"abcm2ps-chorale.tif", 2, {"1:clef7"}},
         {"abcm2ps-chorale.tif", 3, {"1:bass"}},
     };
-    // Verovio's Leland and Leipzig fonts: each octave clef at the start, a
-    // plain clef inside bar 3 and the octave clef again before bar 5. Leipzig
-    // sets the 8 under the bass clef in the stave's lowest space and the 8
-    // over it on the top line.
-    for (const char* page : {"verovio-leland-octaves.tif", "verovio-leipzig-octaves.tif"}) {
+    // Verovio's Leland, Leipzig and Bravura fonts: each octave clef at the
+    // start, a plain clef inside bar 3 and the octave clef again before bar
+    // 5. Leipzig sets the 8 under the bass clef in the stave's lowest space
+    // and the 8 over it on the top line; Bravura runs the bass clef's tail
+    // into the 8 under it.
+    for (const char* page :
+         {"verovio-leland-octaves.tif", "verovio-leipzig-octaves.tif", "verovio-bravura-octaves.tif"}) {
         cases.push_back({page, 0, {"1:clef7", "3:treble", "4:clef7"}});
         cases.push_back({page, 1, {"1:clef6", "3:treble", "4:clef6"}});
         cases.push_back({page, 2, {"1:clef9", "3:bass", "4:clef9"}});

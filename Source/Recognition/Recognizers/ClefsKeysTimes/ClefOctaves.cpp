@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace bv {
@@ -90,12 +91,13 @@ struct BandBlobs
     // Whether page row y is a staff line of the band.
     bool IsLineRow(int y) const { return y >= top && y < top + height && lineRow[std::size_t(y - top)]; }
 
-    // The page box of blob n's pixels in band rows [r0, r1]; empty when none.
-    RectXYWH Box(int n, int r0, int r1) const
+    // The page box of blob n's pixels in band rows [r0, r1] and columns
+    // [c0, c1]; empty when none.
+    RectXYWH Box(int n, int r0, int r1, int c0 = 0, int c1 = 1 << 30) const
     {
         int x0 = width, x1 = -1, y0 = height, y1 = -1;
         for (int y = std::max(r0, 0); y <= std::min(r1, height - 1); ++y)
-            for (int x = 0; x < width; ++x)
+            for (int x = std::max(c0, 0); x <= std::min(c1, width - 1); ++x)
                 if (label[Index(x, y)] == n) {
                     x0 = std::min(x0, x), x1 = std::max(x1, x);
                     y0 = std::min(y0, y), y1 = std::max(y1, y);
@@ -218,15 +220,25 @@ bool FindOctaveDigit(CPageRecognizer& rec, ShortRect& clef, int topY, int bottom
         const BandBlobs::Blob& b = band.blobs[i];
         if (b.touchesOther)
             continue;
-        std::vector<RectXYWH> tries{band.Box(int(i) + 1, b.y0, b.y1)};
+        // Each try with whether the numbers net may read it.
+        std::vector<std::pair<RectXYWH, bool>> tries{{band.Box(int(i) + 1, b.y0, b.y1), true}};
         const int reach = below ? top + b.y1 - bottomY : topY - (top + b.y0);
         if (b.touchesNear && reach >= 2 * s)
             for (int tenths = 8; tenths <= 17; ++tenths) {
                 const int cut = (tenths * s + 5) / 10;
-                tries.push_back(below ? band.Box(int(i) + 1, b.y1 - cut + 1, b.y1)
-                                      : band.Box(int(i) + 1, b.y0, b.y0 + cut - 1));
+                tries.push_back({below ? band.Box(int(i) + 1, b.y1 - cut + 1, b.y1)
+                                       : band.Box(int(i) + 1, b.y0, b.y0 + cut - 1),
+                                 true});
             }
-        for (const RectXYWH& d : tries) {
+        // The clef's tail may run into the 8 from the side: the blob's
+        // columns from either end are tried too, by the figure only.
+        if (b.touchesNear && 10 * (b.x1 - b.x0 + 1) > 13 * s)
+            for (int tenths = 8; tenths <= 13; ++tenths) {
+                const int cut = (tenths * s + 5) / 10;
+                tries.push_back({band.Box(int(i) + 1, b.y0, b.y1, b.x1 - cut + 1, b.x1), false});
+                tries.push_back({band.Box(int(i) + 1, b.y0, b.y1, b.x0, b.x0 + cut - 1), false});
+            }
+        for (const auto& [d, readable] : tries) {
             if (d.IsEmpty() || !IsOctaveDigitShape(d, clef, s))
                 continue;
             // An 8 set on the staff line has the line for its last stroke:
@@ -236,7 +248,7 @@ bool FindOctaveDigit(CPageRecognizer& rec, ShortRect& clef, int topY, int bottom
                 figure = RectXYWH(d.left, d.top - 1, d.width, d.height + 1);
             else if (!below && band.IsLineRow(d.top + d.height))
                 figure = RectXYWH(d.left, d.top, d.width, d.height + 1);
-            if (!HasEightFigure(rec.m_runPage, figure) && ReadOctaveDigit(rec, d, s) != 8)
+            if (!HasEightFigure(rec.m_runPage, figure) && (!readable || ReadOctaveDigit(rec, d, s) != 8))
                 continue;
             if (below)
                 clef.bottom = std::int16_t(std::max<int>(clef.bottom, d.top + d.height));
