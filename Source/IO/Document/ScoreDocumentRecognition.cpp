@@ -113,7 +113,7 @@ bool AddQueuedImagesToRecognitionList(CBrevisto4Doc* pDoc, CRecogList* pList, IS
         return false;
     const RecognitionAppHooks& h = docrecog_detail::hooks();
     // The group entry starts the score part of the queued files.
-    pList->Append("/dummy", 0, new CRecogList);
+    pList->Append(kQueuedFilesGroup, 0, new CRecogList);
     const std::vector<CString> files = docrecog_detail::queuedFiles();
     if (pProgress)
         pProgress->BeginSubRange(std::max<int>(1, static_cast<int>(files.size())));

@@ -175,6 +175,13 @@ bool CRecogPage::ReadHeader(RecogImageHeader& header) const
     return true;
 }
 
+CString CRecogPage::GetPartName() const
+{
+    if (!IsGroup() || m_strPath == kQueuedFilesGroup)
+        return CString();
+    return m_strPath;
+}
+
 // ---- CRecogList ---------------------------------------------------------------------------
 
 CRecogPage* CRecogList::Append(const CString& strPath, int nPage, CRecogList* pNested)

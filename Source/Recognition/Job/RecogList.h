@@ -29,6 +29,9 @@ struct RecogImageHeader
     std::int32_t yPixelsPerMetre = 0;
 };
 
+// The group entry that starts the part of the files queued for recognition.
+inline constexpr const char* kQueuedFilesGroup = "/dummy";
+
 class CRecogPage
 {
 public:
@@ -42,6 +45,9 @@ public:
     int GetPageNumber() const { return m_nPage; }
     bool IsGroup() const { return m_pNested != nullptr; }
     CRecogList* GetNestedList() const { return m_pNested.get(); }
+    // A group entry's path is the name of the part it starts; the queued
+    // files' group entry names none.
+    CString GetPartName() const;
 
     // Loads the page (its number in the file, from 1) into the source
     // holder; with nConvert the source becomes the bilevel page, the gray

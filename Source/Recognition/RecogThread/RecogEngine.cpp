@@ -248,6 +248,8 @@ bool CRecogThread::ProcessPages()
             }
             m_pPageResult->StartPart();
             m_pPageResult->SetNewPart(m_request.bNewPart != 0);
+            if (m_request.bNewPart && !m_request.strPartName.IsEmpty() && m_pPageScore->GetPartCount() > 0)
+                m_pPageScore->GetPart(0)->ApplyName(m_request.strPartName);
         } else {
             bPrepared = job.RotateAndReloadPage(m_request, *this, m_request.nReportedSkew);
         }
@@ -402,9 +404,11 @@ bool CRecogJobEngine::Run(IRecogWorkerProgress* pProgress)
 CRecogJobEngine::FetchResult CRecogJobEngine::FetchNextPage(RecogPageRequest& request, CRecogThread& worker,
                                                             int bNewPart, bool bLoadUnlocked)
 {
+    CString strPartName;
     for (;;) {
         request = RecogPageRequest{};
         request.bNewPart = bNewPart ? 1 : 0;
+        request.strPartName = strPartName;
         request.nOcr = GetAppSettingBool(kSettingRecogniseText) ? 1 : 0;
         request.nTuplets = GetAppSettingBool(kSettingRecogniseTuplets) ? 1 : 0;
         request.nFirstAttempt = 1;
@@ -415,6 +419,7 @@ CRecogJobEngine::FetchResult CRecogJobEngine::FetchNextPage(RecogPageRequest& re
             return kListEnd;
         if (pPage->IsGroup()) {
             bNewPart = 1;
+            strPartName = pPage->GetPartName();
             continue;
         }
         // The page is this worker's now: the others may go on meanwhile;

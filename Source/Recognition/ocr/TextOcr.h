@@ -67,6 +67,8 @@ struct RecogPageRequest
     std::int32_t nReportedSkew = 0;
     CRecogPage* pPage = nullptr;
     std::uint8_t bNewPart = 0;
+    // The name of the part the page starts, from the group entry before it.
+    CString strPartName;
 };
 
 // One staff-line sample of a stave: its x and the ys of its lines from the

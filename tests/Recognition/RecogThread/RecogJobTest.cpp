@@ -462,6 +462,43 @@ TEST_F(RecogJobTest, SeparatorsAndUnreadablePagesStartPartsAndTwoInARowStartOne)
     }
 }
 
+TEST_F(RecogJobTest, APartTakesTheNameOfTheGroupEntryThatStartsIt)
+{
+    const omrkit::RenderedPage single = Draw("single");
+    const std::string path = WriteTiff("one.tif", {single.bilevel.get()});
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> entries; // "[name" a group entry, "!" an unreadable page, "p" a page
+        int nWorkers;
+        std::vector<std::string> parts;
+    };
+    const std::string queued = std::string("[") + kQueuedFilesGroup;
+    const Case cases[] = {
+        {"two named parts", {"[Violin", "p", "p", "[Cello", "p"}, 4, {"Violin", "Cello"}},
+        {"the queued files' entry", {queued, "p", "p"}, 1, {""}},
+        {"no group entry", {"p"}, 1, {""}},
+        {"an unreadable first page", {"[Viola", "!", "p"}, 1, {"Viola"}},
+        {"two entries in a row", {"[Flute", "[Oboe", "p"}, 1, {"Oboe"}},
+    };
+    for (const Case& c : cases) {
+        CRecogList list;
+        for (const std::string& entry : c.entries) {
+            if (entry[0] == '[')
+                list.Append(entry.substr(1).c_str(), 0, new CRecogList);
+            else
+                list.Append(entry == "!" ? Path("missing.tif").c_str() : path.c_str(), 1);
+        }
+        CScore score;
+        CRecogJobEngine job(&score, &list, c.nWorkers);
+        ASSERT_TRUE(job.Run(nullptr)) << c.name;
+        std::vector<std::string> names;
+        for (int p = 0; p < score.GetPartCount(); ++p)
+            names.emplace_back(score.GetPart(p)->GetOwnName().GetString());
+        EXPECT_EQ(names, c.parts) << c.name;
+    }
+}
+
 TEST_F(RecogJobTest, AListOfSeparatorsOnlyBuildsNoScore)
 {
     CRecogList list;
