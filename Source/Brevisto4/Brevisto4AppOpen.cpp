@@ -136,7 +136,7 @@ QString writePagesToTemporaryFile(std::vector<DibImage*>& pages, const CString& 
             CGear gear;
             gear.image = pPage;
             if (GetImageBitCount(pPage) > 1)
-                ConvertImageType(&gear.image, ComputeGrayThreshold(gear.image));
+                ConvertImageType(&gear.image, kAutomaticGrayLevel);
             else
                 NormalizeBilevelImage(&gear.image, nullptr);
             written = GetImageBitCount(gear.image) == 1 &&

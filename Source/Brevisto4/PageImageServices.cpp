@@ -144,7 +144,7 @@ public:
     int ComputeGrayThreshold(const PageImagePixels& page) override
     {
         const DibPtr pImage = ToDib(page);
-        return bv::ComputeGrayThreshold(pImage.get());
+        return ComputeGrayPageLevel(pImage.get());
     }
     bool ConvertToBilevel(PageImagePixels& page, int nThreshold) override
     {

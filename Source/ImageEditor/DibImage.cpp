@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -655,14 +656,15 @@ double GetBlackRatio(const DibImage* pImage)
     return counted > 0 ? double(set) / counted : 0.0;
 }
 
-int ComputeGrayThreshold(const DibImage* pImage)
+namespace dib_detail {
+
+// The counts of the 256 levels over every pixel of a gray image; four
+// tables side by side, so that equal neighbours do not wait on one counter
+// (a page is megapixels).
+std::array<std::int64_t, 256> CountGrayLevels(const DibImage* pImage)
 {
-    if (!HasPixels(pImage) || pImage->header->biBitCount != 8)
-        return 20;
     const int w = Width(pImage);
     const int h = Height(pImage);
-    // Four tables side by side, so that equal neighbours do not wait on
-    // one counter (a page is megapixels).
     std::array<std::array<std::int64_t, 256>, 4> part{};
     for (int y = 0; y < h; ++y) {
         const unsigned char* pRow = Row(pImage, y);
@@ -679,12 +681,62 @@ int ComputeGrayThreshold(const DibImage* pImage)
     std::array<std::int64_t, 256> counts{};
     for (int v = 0; v < 256; ++v)
         counts[v] = part[0][v] + part[1][v] + part[2][v] + part[3][v];
-    const double total = double(w) * double(h);
+    return counts;
+}
+
+// Packs one row: a bit set where the level is below the row's cut at that
+// pixel (pCuts), or below nLevel for the whole row when pCuts is null.
+void PackRowBelow(const unsigned char* pIn, const unsigned char* pCuts, int nLevel, unsigned char* pOut,
+                  std::size_t nStride, int w)
+{
+#if defined(__SSE2__)
+    // Sixteen pixels at a time, compared as signed bytes after moving both
+    // sides by 128; the mask has the first pixel in its lowest bit.
+    const bool bAll = !pCuts && nLevel > 255, bNone = !pCuts && nLevel <= 0;
+    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i limit = _mm_set1_epi8(static_cast<char>((bAll || bNone ? 0 : nLevel) ^ 0x80));
+    const int nWhole = bAll || bNone ? 0 : w & ~15;
+#else
+    const int nWhole = 0;
+#endif
+    // The whole sixteens are written below; the rest starts clear.
+    std::memset(pOut + nWhole / 8, 0, nStride - std::size_t(nWhole / 8));
+#if defined(__SSE2__)
+    for (int x = 0; x < nWhole; x += 16) {
+        const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pIn + x)), bias);
+        const __m128i cut =
+            pCuts ? _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pCuts + x)), bias) : limit;
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, cut)));
+        pOut[x >> 3] = kReversedBits[mask & 0xFF];
+        pOut[(x >> 3) + 1] = kReversedBits[mask >> 8];
+    }
+#endif
+    unsigned char byte = 0;
+    for (int x = nWhole; x < w; ++x) {
+        if (pIn[x] < (pCuts ? int(pCuts[x]) : nLevel))
+            byte |= static_cast<unsigned char>(0x80 >> (x & 7));
+        if ((x & 7) == 7) {
+            pOut[x >> 3] = byte;
+            byte = 0;
+        }
+    }
+    if (w & 7)
+        pOut[w >> 3] = byte;
+}
+
+// Otsu's cut + 20 of the 256 counts, at most 254.
+int GrayLevelOfCounts(const std::int64_t* pCounts)
+{
+    double total = 0;
+    for (int v = 0; v < 256; ++v)
+        total += double(pCounts[v]);
+    if (total <= 0)
+        return 20;
     std::array<double, 256> p{};
     double mu = 0;
     double second = 0;
     for (int v = 0; v < 256; ++v) {
-        p[v] = double(counts[v]) / total;
+        p[v] = double(pCounts[v]) / total;
         mu += v * p[v];
         second += double(v) * v * p[v];
     }
@@ -711,6 +763,15 @@ int ComputeGrayThreshold(const DibImage* pImage)
     return std::min(best + 20, 254);
 }
 
+} // namespace dib_detail
+
+int ComputeGrayThreshold(const DibImage* pImage)
+{
+    if (!HasPixels(pImage) || pImage->header->biBitCount != 8)
+        return 20;
+    return dib_detail::GrayLevelOfCounts(dib_detail::CountGrayLevels(pImage).data());
+}
+
 int ThresholdGrayImage(DibImage* pTarget, const DibImage* pGray, int nThreshold)
 {
     if (!pTarget || !HasPixels(pGray))
@@ -723,40 +784,309 @@ int ThresholdGrayImage(DibImage* pTarget, const DibImage* pGray, int nThreshold)
     if (nResult != 0)
         return nResult;
     CopyPelsPerMeter(pTarget, pGray);
-#if defined(__SSE2__)
-    // Sixteen pixels at a time, compared as signed bytes after moving both
-    // sides by 128; the mask has the first pixel in its lowest bit.
-    const bool bAll = nThreshold > 255, bNone = nThreshold <= 0;
-    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
-    const __m128i limit = _mm_set1_epi8(static_cast<char>((bAll || bNone ? 0 : nThreshold) ^ 0x80));
-    const int nWhole = bAll || bNone ? 0 : w & ~15;
-#else
-    const int nWhole = 0;
-#endif
-    for (int y = 0; y < h; ++y) {
-        const unsigned char* pIn = Row(pGray, y);
-        unsigned char* pOut = Row(pTarget, y);
-        // The whole sixteens are written below; the rest starts clear.
-        std::memset(pOut + nWhole / 8, 0, size_t(pTarget->stride) - size_t(nWhole / 8));
-#if defined(__SSE2__)
-        for (int x = 0; x < nWhole; x += 16) {
-            const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pIn + x)), bias);
-            const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, limit)));
-            pOut[x >> 3] = kReversedBits[mask & 0xFF];
-            pOut[(x >> 3) + 1] = kReversedBits[mask >> 8];
-        }
-#endif
-        unsigned char byte = 0;
-        for (int x = nWhole; x < w; ++x) {
-            if (pIn[x] < nThreshold)
-                byte |= static_cast<unsigned char>(0x80 >> (x & 7));
-            if ((x & 7) == 7) {
-                pOut[x >> 3] = byte;
-                byte = 0;
+    for (int y = 0; y < h; ++y)
+        dib_detail::PackRowBelow(Row(pGray, y), nullptr, nThreshold, Row(pTarget, y), std::size_t(pTarget->stride), w);
+    return 0;
+}
+
+// ---- gray pages to black and white by the page's own light ----
+
+namespace dib_detail {
+
+// Light factors are in 1/4096 of the page's full light.
+constexpr int kFullLight = 4096;
+
+// The paper's light over a gray page, in square blocks of a few line
+// spacings: per block the factor by which the cut is lowered there.
+struct PaperLight
+{
+    int cols = 1;
+    int rows = 1;
+    std::vector<int> factor; // per block, row by row
+    bool even = true;        // every factor full: one cut for the whole page
+};
+
+// Block i of n over a length starts at i × length / n.
+int BlockEdge(int i, int n, int nLength)
+{
+    return int(std::int64_t(i) * nLength / n);
+}
+
+// n blocks of about nBlock pixels over a length.
+int BlockCount(int nLength, int nBlock)
+{
+    return std::max(1, (nLength + nBlock / 2) / nBlock);
+}
+
+// The brightest fifth of a block's pixels (every other row and column) is
+// paper unless ink covers four fifths of it; its lowest level is the block's
+// paper level.
+std::vector<int> BlockPaperLevels(const DibImage* pGray, int nCols, int nRows)
+{
+    const int w = Width(pGray);
+    const int h = Height(pGray);
+    std::vector<int> levels(std::size_t(nCols) * std::size_t(nRows), 0);
+    std::vector<std::uint32_t> hist(std::size_t(nCols) * 256);
+    for (int by = 0; by < nRows; ++by) {
+        std::fill(hist.begin(), hist.end(), 0u);
+        const int y0 = BlockEdge(by, nRows, h);
+        const int y1 = BlockEdge(by + 1, nRows, h);
+        for (int y = y0; y < y1; y += 2) {
+            const unsigned char* pRow = Row(pGray, y);
+            for (int bx = 0; bx < nCols; ++bx) {
+                std::uint32_t* pHist = &hist[std::size_t(bx) * 256];
+                const int x1 = BlockEdge(bx + 1, nCols, w);
+                for (int x = BlockEdge(bx, nCols, w); x < x1; x += 2)
+                    ++pHist[pRow[x]];
             }
         }
-        if (w & 7)
-            pOut[w >> 3] = byte;
+        for (int bx = 0; bx < nCols; ++bx) {
+            const std::uint32_t* pHist = &hist[std::size_t(bx) * 256];
+            std::uint64_t n = 0;
+            for (int v = 0; v < 256; ++v)
+                n += pHist[v];
+            std::uint64_t above = 0;
+            int v = 255;
+            for (; v > 0; --v) {
+                above += pHist[v];
+                if (5 * above >= n)
+                    break;
+            }
+            levels[std::size_t(by) * nCols + bx] = v;
+        }
+    }
+    // A block all ink takes the paper of its neighbours: the (lower) median
+    // of the block and its neighbours when that is brighter (a median, not
+    // the brightest, where light falls steeply).
+    std::vector<int> spread(levels.size());
+    std::vector<int> around;
+    for (int by = 0; by < nRows; ++by)
+        for (int bx = 0; bx < nCols; ++bx) {
+            around.clear();
+            for (int j = std::max(0, by - 1); j <= std::min(nRows - 1, by + 1); ++j)
+                for (int i = std::max(0, bx - 1); i <= std::min(nCols - 1, bx + 1); ++i)
+                    around.push_back(levels[std::size_t(j) * nCols + i]);
+            const auto middle = around.begin() + std::ptrdiff_t((around.size() - 1) / 2);
+            std::nth_element(around.begin(), middle, around.end());
+            spread[std::size_t(by) * nCols + bx] = std::max(levels[std::size_t(by) * nCols + bx], *middle);
+        }
+    return spread;
+}
+
+// Blocks of about nBlock pixels and their light against the page's brightest paper. Paper within a tenth of
+// its own level of the brightest counts as fully lit, so an evenly lit page
+// keeps one cut; light is taken as falling to a quarter at most, so a black
+// area the size of a few blocks is not taken for paper in the dark.
+PaperLight MeasureLightInBlocks(const DibImage* pGray, int nBlock)
+{
+    PaperLight light;
+    light.cols = BlockCount(Width(pGray), nBlock);
+    light.rows = BlockCount(Height(pGray), nBlock);
+    const std::vector<int> levels = BlockPaperLevels(pGray, light.cols, light.rows);
+    const int nPaper = *std::max_element(levels.begin(), levels.end());
+    light.factor.assign(levels.size(), kFullLight);
+    if (nPaper < 16)
+        return light;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const int nLit = std::clamp(levels[i] + levels[i] / 10, (nPaper + 3) / 4, nPaper);
+        light.factor[i] = (kFullLight * nLit + nPaper / 2) / nPaper;
+        light.even = light.even && light.factor[i] == kFullLight;
+    }
+    return light;
+}
+
+// The line spacing of the page: the commonest length of a dark run and the
+// light run after it down some hundred columns, dark being below six tenths
+// of the block's paper. 0 when the page shows no such rhythm.
+int MeasureLineSpacing(const DibImage* pGray, const std::vector<int>& levels, const PaperLight& light)
+{
+    const int w = Width(pGray);
+    const int h = Height(pGray);
+    constexpr int kLongest = 256;
+    std::array<int, kLongest + 1> counts{};
+    const int nStep = std::max(1, w / 100);
+    for (int x = nStep / 2; x < w; x += nStep) {
+        const int bx = std::min(light.cols - 1, int(std::int64_t(x) * light.cols / w));
+        int nDarkStart = -1;
+        int nLastDarkStart = -1;
+        bool bDark = false;
+        for (int y = 0; y < h; ++y) {
+            const int by = std::min(light.rows - 1, int(std::int64_t(y) * light.rows / h));
+            const int nPaper = levels[std::size_t(by) * light.cols + bx];
+            const bool bInk = 10 * int(Row(pGray, y)[x]) < 6 * nPaper;
+            if (bInk && !bDark) {
+                nDarkStart = y;
+                if (nLastDarkStart >= 0 && nDarkStart - nLastDarkStart <= kLongest)
+                    ++counts[std::size_t(nDarkStart - nLastDarkStart)];
+                nLastDarkStart = nDarkStart;
+            }
+            bDark = bInk;
+        }
+    }
+    // Runs of one or two pixels are noise; the mode over three lengths.
+    int nBest = 0;
+    int nBestCount = 0;
+    for (int d = 4; d < kLongest; ++d) {
+        const int n = counts[std::size_t(d) - 1] + counts[std::size_t(d)] + counts[std::size_t(d) + 1];
+        if (n > nBestCount) {
+            nBest = d;
+            nBestCount = n;
+        }
+    }
+    return nBestCount >= 50 ? nBest : 0;
+}
+
+// The page's light in blocks of three line spacings; the first look, for
+// the spacing, uses blocks of a thirty-second of the page's shorter side.
+PaperLight MeasurePaperLight(const DibImage* pGray)
+{
+    const int nFirst = std::clamp(std::min(Width(pGray), Height(pGray)) / 32, 16, 256);
+    PaperLight first;
+    first.cols = BlockCount(Width(pGray), nFirst);
+    first.rows = BlockCount(Height(pGray), nFirst);
+    const std::vector<int> levels = BlockPaperLevels(pGray, first.cols, first.rows);
+    const int nSpacing = MeasureLineSpacing(pGray, levels, first);
+    return MeasureLightInBlocks(pGray, nSpacing > 0 ? std::clamp(3 * nSpacing, 16, 512) : nFirst);
+}
+
+// Walks the rows of a page and gives each one's light per pixel, the
+// blocks' factors taken bilinearly between block centres.
+class LightRows
+{
+public:
+    LightRows(const PaperLight& light, int w, int h) : m_light(light), m_columns(std::size_t(light.cols))
+    {
+        m_x0.resize(std::size_t(w));
+        m_wx.resize(std::size_t(w));
+        const std::vector<int> centres = Centres(light.cols, w);
+        for (int x = 0, i = 0; x < w; ++x) {
+            while (i + 1 < light.cols && centres[std::size_t(i) + 1] <= x)
+                ++i;
+            m_x0[std::size_t(x)] = i;
+            m_wx[std::size_t(x)] = Weight(x, centres, i, light.cols);
+        }
+        m_rowCentres = Centres(light.rows, h);
+    }
+
+    // The light of row y in pLight (1/4096); false when the row is fully lit.
+    bool Row(int y, int* pLight)
+    {
+        int j = 0;
+        while (j + 1 < m_light.rows && m_rowCentres[std::size_t(j) + 1] <= y)
+            ++j;
+        const int wy = Weight(y, m_rowCentres, j, m_light.rows);
+        const int j1 = std::min(j + 1, m_light.rows - 1);
+        bool bFull = true;
+        for (int i = 0; i < m_light.cols; ++i) {
+            const int a = m_light.factor[std::size_t(j) * m_light.cols + i];
+            const int b = m_light.factor[std::size_t(j1) * m_light.cols + i];
+            m_columns[std::size_t(i)] = a * (256 - wy) + b * wy;
+            bFull = bFull && m_columns[std::size_t(i)] == kFullLight * 256;
+        }
+        if (bFull)
+            return false;
+        const int w = int(m_x0.size());
+        for (int x = 0; x < w; ++x) {
+            const int i = m_x0[std::size_t(x)];
+            const int i1 = std::min(i + 1, m_light.cols - 1);
+            const int wx = m_wx[std::size_t(x)];
+            pLight[x] = int((std::int64_t(m_columns[std::size_t(i)]) * (256 - wx)
+                             + std::int64_t(m_columns[std::size_t(i1)]) * wx) >> 16);
+        }
+        return true;
+    }
+
+private:
+    std::vector<int> Centres(int nBlocks, int nLength) const
+    {
+        std::vector<int> centres(static_cast<std::size_t>(nBlocks));
+        for (int i = 0; i < nBlocks; ++i) {
+            centres[std::size_t(i)] = (BlockEdge(i, nBlocks, nLength) + BlockEdge(i + 1, nBlocks, nLength)) / 2;
+        }
+        return centres;
+    }
+
+    // The share (1/256) of block i + 1 at position p; none before the first
+    // centre and after the last.
+    static int Weight(int p, const std::vector<int>& centres, int i, int nBlocks)
+    {
+        if (i + 1 >= nBlocks || p <= centres[std::size_t(i)])
+            return 0;
+        const int nSpan = centres[std::size_t(i) + 1] - centres[std::size_t(i)];
+        return std::clamp((p - centres[std::size_t(i)]) * 256 / std::max(1, nSpan), 0, 256);
+    }
+
+    const PaperLight& m_light;
+    std::vector<int> m_columns;
+    std::vector<int> m_x0;
+    std::vector<int> m_wx;
+    std::vector<int> m_rowCentres;
+};
+
+// The automatic level of a page: Otsu's cut + 20 of the page with its
+// light evened out (each level over its light, every other row and column
+// counted), the plain one of the page when it is evenly lit.
+int AutomaticLevel(const DibImage* pGray, const PaperLight& light)
+{
+    if (light.even)
+        return ComputeGrayThreshold(pGray);
+    const int w = Width(pGray);
+    const int h = Height(pGray);
+    LightRows rows(light, w, h);
+    std::vector<int> lit(static_cast<std::size_t>(w));
+    std::array<std::int64_t, 256> counts{};
+    for (int y = 0; y < h; y += 2) {
+        const unsigned char* pRow = Row(pGray, y);
+        if (!rows.Row(y, lit.data())) {
+            for (int x = 0; x < w; x += 2)
+                ++counts[pRow[x]];
+            continue;
+        }
+        for (int x = 0; x < w; x += 2)
+            ++counts[std::size_t(std::min(255, pRow[x] * kFullLight / lit[std::size_t(x)]))];
+    }
+    return GrayLevelOfCounts(counts.data());
+}
+
+} // namespace dib_detail
+
+int ComputeGrayPageLevel(const DibImage* pGray)
+{
+    if (!HasPixels(pGray) || pGray->header->biBitCount != 8)
+        return 20;
+    return dib_detail::AutomaticLevel(pGray, dib_detail::MeasurePaperLight(pGray));
+}
+
+int ThresholdGrayPage(DibImage* pTarget, const DibImage* pGray, int nLevel)
+{
+    using namespace dib_detail;
+    if (!pTarget || !HasPixels(pGray))
+        return -1;
+    if (pGray->header->biBitCount != 8)
+        return -4;
+    const PaperLight light = MeasurePaperLight(pGray);
+    const int nCut = nLevel < 0 ? AutomaticLevel(pGray, light) : std::min(nLevel, 255);
+    if (light.even)
+        return ThresholdGrayImage(pTarget, pGray, nCut);
+    const int w = Width(pGray);
+    const int h = Height(pGray);
+    const int nResult = AllocDibHeader(pTarget, h, w, DIB_BILEVEL);
+    if (nResult != 0)
+        return nResult;
+    CopyPelsPerMeter(pTarget, pGray);
+    LightRows rows(light, w, h);
+    std::vector<int> lit(static_cast<std::size_t>(w));
+    // A pixel is ink when level × 4096 < cut × light: the cut is the least
+    // level that is not, ceil(cut × light / 4096).
+    std::vector<unsigned char> cuts(static_cast<std::size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        if (!rows.Row(y, lit.data())) {
+            PackRowBelow(Row(pGray, y), nullptr, nCut, Row(pTarget, y), std::size_t(pTarget->stride), w);
+            continue;
+        }
+        for (int x = 0; x < w; ++x)
+            cuts[std::size_t(x)] = static_cast<unsigned char>((nCut * lit[std::size_t(x)] + kFullLight - 1) / kFullLight);
+        PackRowBelow(Row(pGray, y), cuts.data(), 0, Row(pTarget, y), std::size_t(pTarget->stride), w);
     }
     return 0;
 }
@@ -869,7 +1199,7 @@ int ConvertImageToBilevel(DibImage* pImage, int nThreshold)
     if (nType != DIB_GRAY8 && ConvertImageToGray(pImage) != 0)
         return -1;
     DibImage fresh{};
-    if (ThresholdGrayImage(&fresh, pImage, nThreshold) != 0) {
+    if (ThresholdGrayPage(&fresh, pImage, nThreshold) != 0) {
         FreeDibImageData(&fresh);
         return -1;
     }

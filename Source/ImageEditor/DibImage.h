@@ -123,6 +123,17 @@ int InvertImageAt(DibImage** ppImage);
 double GetBlackRatio(const DibImage* pImage);
 int ComputeGrayThreshold(const DibImage* pImage);
 int ThresholdGrayImage(DibImage* pTarget, const DibImage* pGray, int nThreshold);
+// Gray pages to black and white as the page's light needs it: the paper's
+// light is measured in blocks of three line spacings, and where it is lower
+// than on the page's brightest paper the cut is lowered in proportion.
+// nLevel is the cut on fully lit paper (levels below it become black), or
+// kAutomaticGrayLevel for ComputeGrayPageLevel's. An evenly lit page is cut
+// at the one level throughout, as ThresholdGrayImage cuts it.
+constexpr int kAutomaticGrayLevel = -1;
+int ThresholdGrayPage(DibImage* pTarget, const DibImage* pGray, int nLevel);
+// The automatic level of a gray page: ComputeGrayThreshold's of the page
+// with its light evened out (of the page itself when it is evenly lit).
+int ComputeGrayPageLevel(const DibImage* pGray);
 int BilevelToGray(DibImage* pTarget, const DibImage* pSource);
 // The first nWidth pixels of a bilevel row as bytes, most significant bit
 // first: a set bit gives bSet, a clear one its complement (0 or 255).
@@ -132,6 +143,8 @@ int Rgb32ToGray(DibImage* pTarget, const DibImage* pSource);
 int Gray16ToGray(DibImage* pTarget, const DibImage* pSource);
 int ConvertImageToGray(DibImage* pImage);
 DibImage* RgbImageToGray(DibImage* pImage);
+// Gray levels are cut by ThresholdGrayPage at nThreshold (or the automatic
+// level for kAutomaticGrayLevel).
 int ConvertImageToBilevel(DibImage* pImage, int nThreshold);
 int ConvertImageType(DibImage** ppImage, int nThreshold);
 int NormalizeBilevelImage(DibImage** ppImage, DibImage** ppModel);

@@ -189,7 +189,7 @@ bool CImageDoc::ConvertCurrentPage(int nLevel)
     if (GetImageBitCount(*ppSlot) == 1)
         return true;
     DibImage* pBilevel = NewDibImage();
-    if (!pBilevel || ThresholdGrayImage(pBilevel, *ppSlot, nLevel) != 0) {
+    if (!pBilevel || ThresholdGrayPage(pBilevel, *ppSlot, nLevel) != 0) {
         FreeDibImage(pBilevel);
         return false;
     }
@@ -202,7 +202,7 @@ void CImageDoc::OnConvertToBW()
     DibImage** ppSlot = GetCurrentPageSlot();
     if (!ppSlot || !*ppSlot)
         return;
-    int nLevel = static_cast<BYTE>(ComputeGrayThreshold(*ppSlot));
+    int nLevel = static_cast<BYTE>(ComputeGrayPageLevel(*ppSlot));
     DibImage* pUntouched = *ppSlot;
     DibImage* pPreview = nullptr;
     bool bPreviewShown = false;
@@ -227,7 +227,7 @@ void CImageDoc::OnConvertToBW()
             break;
         ShowWaitStatus();
         pPreview = NewDibImage();
-        if (!pPreview || ThresholdGrayImage(pPreview, pUntouched, nLevel) != 0) {
+        if (!pPreview || ThresholdGrayPage(pPreview, pUntouched, nLevel) != 0) {
             FreeDibImage(pPreview);
             pPreview = nullptr;
             EndWaitStatus();

@@ -199,8 +199,9 @@ ImageShell* ShellOfOnePage(DibImage& page)
     return pShell;
 }
 
-// Replaces a page by its bilevel form: gray at the automatic threshold (or
-// the asked one), colour and 16-bit made gray first. False for other types.
+// Replaces a page by its bilevel form: gray cut by the page's light at the
+// automatic level (or the asked one), colour and 16-bit made gray first.
+// False for other types.
 bool MakeBilevel(DibImage* pPage, bool bAsk)
 {
     const int nType = GetDibImageType(pPage);
@@ -212,11 +213,9 @@ bool MakeBilevel(DibImage* pPage, bool bAsk)
         if (ConvertImageToGray(pPage) != 0)
             return false;
     }
-    int nThreshold = ComputeGrayThreshold(pPage);
-    if (bAsk)
-        nThreshold = AskThresholdLevel(nThreshold);
+    const int nLevel = bAsk ? AskThresholdLevel(ComputeGrayPageLevel(pPage)) : kAutomaticGrayLevel;
     DibImage bilevel{};
-    if (ThresholdGrayImage(&bilevel, pPage, nThreshold) != 0) {
+    if (ThresholdGrayPage(&bilevel, pPage, nLevel) != 0) {
         FreeDibImageData(&bilevel);
         return false;
     }

@@ -248,7 +248,7 @@ void ShowImageFileInfo(const CString& path, int nPageIndex)
     dlg.m_nShownBitCount = GetImageBitCount(image.get());
     if (GetImageBitCount(image.get()) > 1) {
         DibImage* pBilevel = NewDibImage();
-        if (!pBilevel || ThresholdGrayImage(pBilevel, image.get(), ComputeGrayThreshold(image.get())) != 0) {
+        if (!pBilevel || ThresholdGrayPage(pBilevel, image.get(), kAutomaticGrayLevel) != 0) {
             FreeDibImage(pBilevel);
             return;
         }

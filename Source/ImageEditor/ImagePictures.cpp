@@ -151,7 +151,7 @@ DibImage* ThresholdedCopy(const DibImage* pImage)
     if (!pImage || GetImageBitCount(pImage) != 8)
         return nullptr;
     ImagePtr copy(NewDibImage());
-    if (!copy || ThresholdGrayImage(copy.get(), pImage, ComputeGrayThreshold(pImage)) != 0)
+    if (!copy || ThresholdGrayPage(copy.get(), pImage, kAutomaticGrayLevel) != 0)
         return nullptr;
     return copy.release();
 }

@@ -21,11 +21,15 @@
 #include "WinApi/WindowFunctions.h"
 #include "WinApp.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QPainter>
 #include <QPixmap>
 
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 namespace bv {
 
@@ -58,6 +62,51 @@ CImageView::PopupRunner& popupRunner()
 {
     static CImageView::PopupRunner s_runner;
     return s_runner;
+}
+
+// Calls back once a modal window has closed (hidden, or gone without
+// hiding); it lives as the window's child.
+class ModalWindowWatch : public QObject
+{
+public:
+    ModalWindowWatch(QWidget* pModal, std::function<void()> closed) : QObject(pModal), m_closed(std::move(closed))
+    {
+        pModal->installEventFilter(this);
+    }
+    ~ModalWindowWatch() override { Fire(); }
+
+    bool eventFilter(QObject*, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::Hide) {
+            Fire();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    void Fire()
+    {
+        if (std::function<void()> closed = std::exchange(m_closed, {}))
+            closed();
+    }
+
+    std::function<void()> m_closed;
+};
+
+// Puts the black-and-white question of a gray page to the main window once
+// no other modal window is open: a page opened at start-up waits for the
+// Welcome window and the windows after it, one question at a time.
+void AskForBlackAndWhite()
+{
+    PostTask([]() {
+        if (QWidget* pModal = QApplication::activeModalWidget()) {
+            new ModalWindowWatch(pModal, &AskForBlackAndWhite);
+            return;
+        }
+        if (CWnd* pMain = AfxGetMainWnd())
+            pMain->PostMessage(WM_COMMAND, kCmdConvertToBW);
+    });
 }
 
 void notifyActive()
@@ -217,9 +266,7 @@ void CImageView::OnUpdate(CView*, LPARAM, CObject*)
     if (!pPage)
         return;
     if (!m_bGrayPageSeen && !pDoc->IsCurrentPageBilevel()) {
-        if (CWnd* pMain = AfxGetMainWnd()) {
-            PostTask([pMain]() { pMain->PostMessage(WM_COMMAND, imageview_detail::kCmdConvertToBW); });
-        }
+        imageview_detail::AskForBlackAndWhite();
         m_bGrayPageSeen = true;
     }
     const int w = GetImageWidth(pPage);

@@ -1,6 +1,8 @@
 // Milliseconds of the page-image library's main operations on A4 pages at
-// 350 dpi: reading a Group 4 page, thresholding a gray page, a 400 pixel
-// preview, the three-shear turn by 0.5 degrees and the turn by 10 degrees.
+// 350 dpi: reading a Group 4 page, thresholding a gray page at one level and
+// by the page's light (evenly lit, and lit down to a quarter across the
+// page), a 400 pixel preview, the three-shear turn by 0.5 degrees and the
+// turn by 10 degrees.
 #include "ImageEditor/DibImage.h"
 #include "ImageEditor/ImageFiles.h"
 #include "ImageEditor/ImageHolders.h"
@@ -80,6 +82,24 @@ int main()
         ThresholdGrayImage(&bilevel, gray, ComputeGrayThreshold(gray));
         FreeDibImageData(&bilevel);
     });
+    Report("cut an evenly lit gray page by its light", [&] {
+        DibImage bilevel{};
+        ThresholdGrayPage(&bilevel, gray, kAutomaticGrayLevel);
+        FreeDibImageData(&bilevel);
+    });
+    DibImage* dim = NewDibImage();
+    CloneDibImage(dim, gray);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            unsigned char& v = GetImageRow(dim, y)[x];
+            v = static_cast<unsigned char>(v * (4 * kWidth - 3 * x) / (4 * kWidth));
+        }
+    Report("cut a page lit down to a quarter", [&] {
+        DibImage bilevel{};
+        ThresholdGrayPage(&bilevel, dim, kAutomaticGrayLevel);
+        FreeDibImageData(&bilevel);
+    });
+    FreeDibImage(dim);
 
     CGear gear;
     gear.SetImage(page);

@@ -22,6 +22,9 @@
 #include "SettingsCatalogue.h"
 #include "TaskDlg.h"
 #include "WelcomeDlg.h"
+#include "ImageEditor/DibImage.h"
+#include "ImageEditor/ImageFiles.h"
+#include "ImageEditor/ThresholdDlg.h"
 #include "WinApi/Profile.h"
 #include "WinApi/TextEncoding.h"
 #include "WinApi/WindowFunctions.h"
@@ -38,6 +41,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -58,6 +64,8 @@ struct AppStartupRun
     bool bForcedExit = false;
     int nPasses = 0;
     int nTries = 0;
+    // The main window closes only once this says so, when set.
+    std::function<bool()> ready;
 };
 
 AppStartupRun* g_pAppStartupRun = nullptr;
@@ -78,7 +86,7 @@ void AppStartupCloserStep()
     const bool bInMainLoop = QThread::currentThread()->loopLevel() == 1 && !QApplication::activeModalWidget();
     CBrevisto4App* pApp = bv::GetBrevistoApp();
     bv::CMainFrame* pFrame = pApp ? pApp->GetMainFrame() : nullptr;
-    if (!pRun->bClosed && pFrame && bInMainLoop && ++pRun->nPasses >= 4) {
+    if (!pRun->bClosed && pFrame && bInMainLoop && (!pRun->ready || pRun->ready()) && ++pRun->nPasses >= 4) {
         pRun->bShownAtClose = pFrame->isVisible();
         pRun->bClosed = true;
         pFrame->close();
@@ -169,9 +177,20 @@ protected:
             dialog.EndDialog(1);
         } else if (typeid(dialog) == typeid(bv::CWelcomeDlg)) {
             m_order.push_back("Welcome");
+            // The user reads it a while: what was posted before runs first.
+            for (int i = 0; i < m_nWelcomeReading; ++i)
+                QCoreApplication::processEvents();
             dialog.EndDialog(2);
         } else if (typeid(dialog) == typeid(bv::CTaskDlg)) {
             m_order.push_back("Task Window");
+            dialog.EndDialog(2);
+        } else if (typeid(dialog) == typeid(bv::CThresholdDlg)) {
+            // Another start-up window still open under the question.
+            const QWidget* pOwn = dialog.GetDialogWidget();
+            for (QWidget* pWidget : QApplication::topLevelWidgets())
+                if (pWidget != pOwn && pWidget->isVisible() && pWidget->isModal())
+                    m_order.push_back(std::string("under the question: ") + pWidget->objectName().toStdString());
+            m_order.push_back("Thresholding");
             dialog.EndDialog(2);
         } else {
             m_order.push_back(typeid(dialog).name());
@@ -179,15 +198,17 @@ protected:
         }
     }
 
-    // One start of the program; the closer ends it.
-    int RunProgram(AppStartupRun& run)
+    // One start of the program, with a file to open when one is given; the
+    // closer ends it.
+    int RunProgram(AppStartupRun& run, const std::string& strFile = std::string())
     {
         m_order.clear();
         m_boxes.clear();
         g_pAppStartupRun = &run;
         static char s_name[] = "Brevisto";
-        char* argv[] = {s_name, nullptr};
-        int argc = 1;
+        std::string file = strFile;
+        char* argv[] = {s_name, file.data(), nullptr};
+        int argc = file.empty() ? 1 : 2;
         const int nResult = bv::BrevistoMain(argc, argv);
         g_pAppStartupRun = nullptr;
         // The program leaves no main window behind.
@@ -214,6 +235,7 @@ protected:
     bool m_hooked = false;
     std::vector<std::string> m_order;
     std::vector<std::string> m_boxes;
+    int m_nWelcomeReading = 0;
 };
 
 TEST_F(AppStartupProgramTest, FirstRunAsksInOrderShowsTheWindowAndExitsZero)
@@ -234,6 +256,33 @@ TEST_F(AppStartupProgramTest, FirstRunAsksInOrderShowsTheWindowAndExitsZero)
     EXPECT_TRUE(QDir(AppDataFolder()).exists());
     // The neural classifier's data folder is the program's "noveral" folder.
     EXPECT_EQ(noveral::GetDataFolder(), std::string(static_cast<const char*>(bv::CBrevisto4App::ProgramFolder())) + "/noveral/");
+}
+
+// A gray scan given on the command line opens with the black-and-white
+// question, which waits for the Welcome window and the Task Window to close
+// instead of coming up over them.
+TEST_F(AppStartupProgramTest, AGrayScanGivenAtStartAsksAfterTheStartUpWindows)
+{
+    SeedReturningUser(5);
+    const std::string path = m_home.path().toStdString() + "/scan.tif";
+    {
+        bv::DibImage* pPage = bv::NewDibImage();
+        ASSERT_EQ(bv::AllocDibHeader(pPage, 300, 200, bv::DIB_GRAY8), 0);
+        for (int y = 0; y < 300; ++y)
+            std::memset(bv::GetImageRow(pPage, y), y % 20 < 2 ? 30 : 230, 200);
+        ASSERT_EQ(bv::SaveImagePages(path.c_str(), &pPage, 1, bv::kImageFormatSaveLzw), 0);
+        bv::FreeDibImage(pPage);
+    }
+    for (int nReading : {0, 20}) {
+        SCOPED_TRACE(nReading);
+        m_nWelcomeReading = nReading;
+        AppStartupRun run;
+        run.ready = [this]() { return std::find(m_order.begin(), m_order.end(), "Thresholding") != m_order.end(); };
+        EXPECT_EQ(RunProgram(run, path), 0);
+        EXPECT_FALSE(run.bForcedExit) << "the question never came";
+        const std::vector<std::string> expected = {"Welcome", "Task Window", "Thresholding"};
+        EXPECT_EQ(m_order, expected);
+    }
 }
 
 TEST_F(AppStartupProgramTest, ThousandthStartCongratulatesThenShowsAbout)

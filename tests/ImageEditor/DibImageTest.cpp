@@ -9,8 +9,11 @@
 
 #include <random>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 using namespace bv;
@@ -229,6 +232,130 @@ TEST(DibImage, ThresholdSetsEveryDarkerPixelAtAnyWidth)
             }
         }
     }
+}
+
+// A gray stave page: five-line staves 16 pixels apart, heads and stems, a
+// block of text-like strokes; ink 25 and paper 240 under the light given
+// (a factor per pixel), then sensor noise of up to 4 levels either way.
+DibPtr StavePage(const std::function<double(int, int)>& light, bool* pInk = nullptr, int w = 640, int h = 480)
+{
+    DibPtr page = NewImage(DIB_GRAY8, w, h);
+    std::mt19937 random(11);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            bool ink = false;
+            for (int top : {60, 220, 380}) {
+                const int dy = y - top;
+                ink = ink || (dy >= 0 && dy < 66 && dy % 16 < 2 && x >= 30 && x < w - 30);
+                for (int k = 0; k < 12; ++k) {
+                    const int cx = 60 + 48 * k, cy = top + 8 * (k % 7);
+                    const double ex = (x - cx) / 8.0, ey = (y - cy) / 5.5;
+                    ink = ink || ex * ex + ey * ey <= 1.0 || (x >= cx + 6 && x < cx + 8 && y > cy - 48 && y <= cy);
+                }
+            }
+            ink = ink || (y >= 20 && y < 34 && x >= 200 && x < 440 && (x / 3) % 4 == 0);
+            if (pInk)
+                pInk[size_t(y) * w + x] = ink;
+            const double v = (ink ? 25.0 : 240.0) * light(x, y) + int(random() % 9) - 4;
+            Gray(page.get(), x, y) = static_cast<unsigned char>(std::clamp(v, 0.0, 255.0));
+        }
+    return page;
+}
+
+// Pixels of a bilevel page that differ from the drawn ink.
+int InkMismatches(const DibImage* bilevel, const std::vector<char>& ink)
+{
+    int n = 0;
+    for (int y = 0; y < GetImageHeight(bilevel); ++y)
+        for (int x = 0; x < GetImageWidth(bilevel); ++x)
+            n += Bit(bilevel, x, y) != bool(ink[size_t(y) * GetImageWidth(bilevel) + x]);
+    return n;
+}
+
+bool SameBits(const DibImage* a, const DibImage* b)
+{
+    for (int y = 0; y < GetImageHeight(a); ++y)
+        if (std::memcmp(GetImageRow(a, y), GetImageRow(b, y), size_t(a->stride)) != 0)
+            return false;
+    return GetImageHeight(a) == GetImageHeight(b) && a->stride == b->stride;
+}
+
+// Evenly lit pages, whatever their paper and ink, are cut as one level cuts
+// them: at the automatic level or at a level given (bit for bit).
+TEST(DibImage, AnEvenlyLitPageIsCutAtOneLevelAsBefore)
+{
+    struct Case
+    {
+        const char* what;
+        double light;
+    };
+    for (const Case c : {Case{"white paper", 1.0}, Case{"grey paper", 0.8}, Case{"dim", 0.55}}) {
+        SCOPED_TRACE(c.what);
+        const DibPtr page = StavePage([&](int, int) { return c.light; });
+        EXPECT_EQ(ComputeGrayPageLevel(page.get()), ComputeGrayThreshold(page.get()));
+        for (int level : {kAutomaticGrayLevel, 0, 90, 200, 255, 300}) {
+            SCOPED_TRACE(level);
+            DibPtr local(NewDibImage()), global(NewDibImage());
+            ASSERT_EQ(ThresholdGrayPage(local.get(), page.get(), level), 0);
+            ASSERT_EQ(ThresholdGrayImage(global.get(), page.get(), level < 0 ? ComputeGrayThreshold(page.get()) : level), 0);
+            EXPECT_TRUE(SameBits(local.get(), global.get()));
+        }
+    }
+}
+
+// Light falling to a quarter across the page, towards a corner, or in a
+// band (a binding's shadow): the local cut finds the drawn ink as on an
+// evenly lit page, where one level for the page loses the dim side.
+TEST(DibImage, APageUnevenlyLitIsCutByItsOwnLight)
+{
+    const int w = 640, h = 480;
+    struct Case
+    {
+        const char* what;
+        std::function<double(int, int)> light;
+    };
+    const Case cases[] = {
+        {"falling to a quarter left to right", [](int x, int) { return 1.0 - 0.75 * x / (w - 1); }},
+        {"falling to a quarter towards a corner",
+         [](int x, int y) { return 1.0 - 0.75 * std::hypot(x, y) / std::hypot(w - 1, h - 1); }},
+        {"a shadow along the right edge", [](int x, int) { return x < 480 ? 1.0 : 1.0 - 0.65 * (x - 480) / 159.0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<char> ink(size_t(w) * h);
+        const DibPtr page = StavePage(c.light, reinterpret_cast<bool*>(ink.data()));
+        DibPtr local(NewDibImage()), global(NewDibImage());
+        ASSERT_EQ(ThresholdGrayPage(local.get(), page.get(), kAutomaticGrayLevel), 0);
+        ASSERT_EQ(ThresholdGrayImage(global.get(), page.get(), ComputeGrayThreshold(page.get())), 0);
+        EXPECT_EQ(InkMismatches(local.get(), ink), 0);
+        EXPECT_GT(InkMismatches(global.get(), ink), w * h / 20) << "one level for the page should fail here";
+        EXPECT_EQ(local->header->biXPelsPerMeter, page->header->biXPelsPerMeter);
+    }
+}
+
+// The level given is the cut on fully lit paper: where the light is full the
+// pixels below it are black, and a higher level never blackens fewer pixels.
+TEST(DibImage, TheLevelGivenIsTheCutWhereThePaperIsFullyLit)
+{
+    const int w = 640;
+    const DibPtr page = StavePage([](int x, int) { return x < 160 ? 1.0 : 1.0 - 0.75 * (x - 160) / (w - 161); });
+    int previous = -1;
+    for (int level : {60, 120, 180, 235}) {
+        SCOPED_TRACE(level);
+        DibPtr local(NewDibImage());
+        ASSERT_EQ(ThresholdGrayPage(local.get(), page.get(), level), 0);
+        for (int y = 0; y < GetImageHeight(page.get()); y += 7)
+            for (int x = 0; x < 100; ++x)
+                ASSERT_EQ(Bit(local.get(), x, y), Gray(page.get(), x, y) < level) << x << "," << y;
+        const int n = CountSet(local.get());
+        EXPECT_GE(n, previous);
+        previous = n;
+    }
+    DibPtr rgb = NewImage(DIB_RGB24, 4, 4);
+    DibPtr out(NewDibImage());
+    EXPECT_EQ(ThresholdGrayPage(out.get(), rgb.get(), 100), -4);
+    EXPECT_EQ(ThresholdGrayPage(nullptr, page.get(), 100), -1);
+    EXPECT_EQ(ComputeGrayPageLevel(rgb.get()), 20);
 }
 
 TEST(DibImage, ThresholdAndConversionsMakeBilevelPagesOfTheSameSize)

@@ -819,8 +819,7 @@ void CScanDlg::OnPreview()
         IPropertiesOwner* pSettings = SettingsOwner();
         if (pSettings && pSettings->GetSettingInt(kSettingBitsPerPixel) == 8) {
             BeginWaitCursor();
-            const int nThreshold = ComputeGrayThreshold(m_pCurrentPreview->image);
-            ConvertImageToBilevel(m_pCurrentPreview->image, nThreshold);
+            ConvertImageToBilevel(m_pCurrentPreview->image, kAutomaticGrayLevel);
             InvertImage(m_pCurrentPreview->image);
             EndWaitCursor();
         }
@@ -1159,7 +1158,7 @@ void CScanDlg::AcquirePage()
         gear.SetImage(page.image);
         IPropertiesOwner* pSettings = SettingsOwner();
         if (gear.image && pSettings && pSettings->GetSettingInt(kSettingBitsPerPixel) == 8)
-            ConvertImageType(&gear.image, ComputeGrayThreshold(gear.image));
+            ConvertImageType(&gear.image, kAutomaticGrayLevel);
         if (!m_bAutoResolution)
             m_nManualResolution = static_cast<UINT>(m_nResolution);
         EndWaitCursor();

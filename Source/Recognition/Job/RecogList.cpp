@@ -121,7 +121,7 @@ bool CRecogPage::LoadImages(int nConvert)
         moveImage(m_source, m_gray);
         DibImage* pBilevel = NewDibImage();
         if (!pBilevel || CloneDibImage(pBilevel, m_gray.image) != 0
-            || ConvertImageType(&pBilevel, ComputeGrayThreshold(m_gray.image)) != 0) {
+            || ConvertImageType(&pBilevel, kAutomaticGrayLevel) != 0) {
             FreeDibImage(pBilevel);
             ReleaseImages();
             return false;

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bv::ImageShell* pShell = bv::ReadBmpBytes(data, size, &nCode);
     if (bv::DibImage* pPage = bv::GetShellPage(pShell, 0)) {
         bv::DibImage* pImage = pPage;
-        bv::ConvertImageType(&pImage, bv::ComputeGrayThreshold(pPage));
+        bv::ConvertImageType(&pImage, bv::kAutomaticGrayLevel);
     }
     bv::FreeImageShell(pShell);
     return 0;
