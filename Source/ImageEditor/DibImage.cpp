@@ -873,10 +873,11 @@ std::vector<int> BlockPaperLevels(const DibImage* pGray, int nCols, int nRows)
     return spread;
 }
 
-// Blocks of about nBlock pixels and their light against the page's brightest paper. Paper within a tenth of
-// its own level of the brightest counts as fully lit, so an evenly lit page
-// keeps one cut; light is taken as falling to a quarter at most, so a black
-// area the size of a few blocks is not taken for paper in the dark.
+// Blocks of about nBlock pixels and their light against the page's
+// brightest paper. A page whose paper is everywhere within a tenth of its
+// own level of the brightest is evenly lit and keeps one cut; light is taken
+// as falling to a quarter at most, so a black area the size of a few blocks
+// is not taken for paper in the dark.
 PaperLight MeasureLightInBlocks(const DibImage* pGray, int nBlock)
 {
     PaperLight light;
@@ -885,13 +886,12 @@ PaperLight MeasureLightInBlocks(const DibImage* pGray, int nBlock)
     const std::vector<int> levels = BlockPaperLevels(pGray, light.cols, light.rows);
     const int nPaper = *std::max_element(levels.begin(), levels.end());
     light.factor.assign(levels.size(), kFullLight);
-    if (nPaper < 16)
+    light.even = nPaper < 16 || std::all_of(levels.begin(), levels.end(),
+                                            [nPaper](int level) { return level + level / 10 >= nPaper; });
+    if (light.even)
         return light;
-    for (std::size_t i = 0; i < levels.size(); ++i) {
-        const int nLit = std::clamp(levels[i] + levels[i] / 10, (nPaper + 3) / 4, nPaper);
-        light.factor[i] = (kFullLight * nLit + nPaper / 2) / nPaper;
-        light.even = light.even && light.factor[i] == kFullLight;
-    }
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        light.factor[i] = (kFullLight * std::max(levels[i], (nPaper + 3) / 4) + nPaper / 2) / nPaper;
     return light;
 }
 
