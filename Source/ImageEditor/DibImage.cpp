@@ -803,7 +803,7 @@ struct PaperLight
     int cols = 1;
     int rows = 1;
     std::vector<int> factor; // per block, row by row
-    bool even = true;        // every factor full: one cut for the whole page
+    bool even = true;        // evenly lit: one cut for the whole page
 };
 
 // Block i of n over a length starts at i × length / n.
@@ -818,9 +818,10 @@ int BlockCount(int nLength, int nBlock)
     return std::max(1, (nLength + nBlock / 2) / nBlock);
 }
 
-// The brightest fifth of a block's pixels (every other row and column) is
-// paper unless ink covers four fifths of it; its lowest level is the block's
-// paper level.
+// The brightest fifth of a block's pixels (every fourth row, every other
+// column) is
+// paper unless ink covers four fifths of it; its lowest level is the
+// block's paper level.
 std::vector<int> BlockPaperLevels(const DibImage* pGray, int nCols, int nRows)
 {
     const int w = Width(pGray);
@@ -831,7 +832,7 @@ std::vector<int> BlockPaperLevels(const DibImage* pGray, int nCols, int nRows)
         std::fill(hist.begin(), hist.end(), 0u);
         const int y0 = BlockEdge(by, nRows, h);
         const int y1 = BlockEdge(by + 1, nRows, h);
-        for (int y = y0; y < y1; y += 2) {
+        for (int y = y0; y < y1; y += 4) {
             const unsigned char* pRow = Row(pGray, y);
             for (int bx = 0; bx < nCols; ++bx) {
                 std::uint32_t* pHist = &hist[std::size_t(bx) * 256];
@@ -904,23 +905,27 @@ int MeasureLineSpacing(const DibImage* pGray, const std::vector<int>& levels, co
     const int h = Height(pGray);
     constexpr int kLongest = 256;
     std::array<int, kLongest + 1> counts{};
+    // Row by row over the columns, each column with its last dark start.
     const int nStep = std::max(1, w / 100);
-    for (int x = nStep / 2; x < w; x += nStep) {
-        const int bx = std::min(light.cols - 1, int(std::int64_t(x) * light.cols / w));
-        int nDarkStart = -1;
-        int nLastDarkStart = -1;
-        bool bDark = false;
-        for (int y = 0; y < h; ++y) {
-            const int by = std::min(light.rows - 1, int(std::int64_t(y) * light.rows / h));
-            const int nPaper = levels[std::size_t(by) * light.cols + bx];
-            const bool bInk = 10 * int(Row(pGray, y)[x]) < 6 * nPaper;
-            if (bInk && !bDark) {
-                nDarkStart = y;
-                if (nLastDarkStart >= 0 && nDarkStart - nLastDarkStart <= kLongest)
-                    ++counts[std::size_t(nDarkStart - nLastDarkStart)];
-                nLastDarkStart = nDarkStart;
+    std::vector<int> columns;
+    for (int x = nStep / 2; x < w; x += nStep)
+        columns.push_back(x);
+    std::vector<int> blockOf(columns.size());
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        blockOf[c] = std::min(light.cols - 1, int(std::int64_t(columns[c]) * light.cols / w));
+    std::vector<int> lastDarkStart(columns.size(), -1);
+    std::vector<char> dark(columns.size(), 0);
+    for (int y = 0; y < h; ++y) {
+        const int* pPaper = &levels[std::size_t(std::min(light.rows - 1, int(std::int64_t(y) * light.rows / h))) * light.cols];
+        const unsigned char* pRow = Row(pGray, y);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const bool bInk = 10 * int(pRow[columns[c]]) < 6 * pPaper[blockOf[c]];
+            if (bInk && !dark[c]) {
+                if (lastDarkStart[c] >= 0 && y - lastDarkStart[c] <= kLongest)
+                    ++counts[std::size_t(y - lastDarkStart[c])];
+                lastDarkStart[c] = y;
             }
-            bDark = bInk;
+            dark[c] = bInk;
         }
     }
     // Runs of one or two pixels are noise; the mode over three lengths.
@@ -949,28 +954,33 @@ PaperLight MeasurePaperLight(const DibImage* pGray)
     return MeasureLightInBlocks(pGray, nSpacing > 0 ? std::clamp(3 * nSpacing, 16, 512) : nFirst);
 }
 
-// Walks the rows of a page and gives each one's light per pixel, the
+// Light changes slowly: it is taken in bands of this many rows, at each
+// band's top row.
+constexpr int kLightBand = 4;
+
+// Walks the rows of a page and gives each band's light per pixel, the
 // blocks' factors taken bilinearly between block centres.
 class LightRows
 {
 public:
-    LightRows(const PaperLight& light, int w, int h) : m_light(light), m_columns(std::size_t(light.cols))
+    LightRows(const PaperLight& light, int w, int h)
+        : m_light(light), m_columns(std::size_t(light.cols)), m_ends(std::size_t(light.cols), w)
     {
-        m_x0.resize(std::size_t(w));
         m_wx.resize(std::size_t(w));
         const std::vector<int> centres = Centres(light.cols, w);
         for (int x = 0, i = 0; x < w; ++x) {
             while (i + 1 < light.cols && centres[std::size_t(i) + 1] <= x)
-                ++i;
-            m_x0[std::size_t(x)] = i;
+                m_ends[std::size_t(i++)] = x;
             m_wx[std::size_t(x)] = Weight(x, centres, i, light.cols);
         }
         m_rowCentres = Centres(light.rows, h);
     }
 
-    // The light of row y in pLight (1/4096); false when the row is fully lit.
+    // The light of the band of row y in pLight (1/4096); false when the band
+    // is fully lit.
     bool Row(int y, int* pLight)
     {
+        y -= y % kLightBand;
         int j = 0;
         while (j + 1 < m_light.rows && m_rowCentres[std::size_t(j) + 1] <= y)
             ++j;
@@ -985,13 +995,13 @@ public:
         }
         if (bFull)
             return false;
-        const int w = int(m_x0.size());
-        for (int x = 0; x < w; ++x) {
-            const int i = m_x0[std::size_t(x)];
-            const int i1 = std::min(i + 1, m_light.cols - 1);
-            const int wx = m_wx[std::size_t(x)];
-            pLight[x] = int((std::int64_t(m_columns[std::size_t(i)]) * (256 - wx)
-                             + std::int64_t(m_columns[std::size_t(i1)]) * wx) >> 16);
+        // Between two block centres at a time (at most 2^20 × 256 each).
+        for (int i = 0, x = 0; i < m_light.cols; ++i) {
+            const int a = m_columns[std::size_t(i)];
+            const int b = m_columns[std::size_t(std::min(i + 1, m_light.cols - 1))];
+            const int* pWeight = m_wx.data();
+            for (const int nEnd = m_ends[std::size_t(i)]; x < nEnd; ++x)
+                pLight[x] = (a * (256 - pWeight[x]) + b * pWeight[x]) >> 16;
         }
         return true;
     }
@@ -1018,14 +1028,15 @@ private:
 
     const PaperLight& m_light;
     std::vector<int> m_columns;
-    std::vector<int> m_x0;
+    std::vector<int> m_ends; // per block, the end of the pixels it leads
     std::vector<int> m_wx;
     std::vector<int> m_rowCentres;
 };
 
 // The automatic level of a page: Otsu's cut + 20 of the page with its
-// light evened out (each level over its light, every other row and column
-// counted), the plain one of the page when it is evenly lit.
+// light evened out (each level over its light, the top row of every light
+// band and every other column counted), the plain one of the page when it
+// is evenly lit.
 int AutomaticLevel(const DibImage* pGray, const PaperLight& light)
 {
     if (light.even)
@@ -1035,7 +1046,7 @@ int AutomaticLevel(const DibImage* pGray, const PaperLight& light)
     LightRows rows(light, w, h);
     std::vector<int> lit(static_cast<std::size_t>(w));
     std::array<std::int64_t, 256> counts{};
-    for (int y = 0; y < h; y += 2) {
+    for (int y = 0; y < h; y += kLightBand) {
         const unsigned char* pRow = Row(pGray, y);
         if (!rows.Row(y, lit.data())) {
             for (int x = 0; x < w; x += 2)
@@ -1065,7 +1076,7 @@ int ThresholdGrayPage(DibImage* pTarget, const DibImage* pGray, int nLevel)
     if (pGray->header->biBitCount != 8)
         return -4;
     const PaperLight light = MeasurePaperLight(pGray);
-    const int nCut = nLevel < 0 ? AutomaticLevel(pGray, light) : std::min(nLevel, 255);
+    const int nCut = nLevel < 0 ? AutomaticLevel(pGray, light) : nLevel;
     if (light.even)
         return ThresholdGrayImage(pTarget, pGray, nCut);
     const int w = Width(pGray);
@@ -1079,14 +1090,18 @@ int ThresholdGrayPage(DibImage* pTarget, const DibImage* pGray, int nLevel)
     // A pixel is ink when level × 4096 < cut × light: the cut is the least
     // level that is not, ceil(cut × light / 4096).
     std::vector<unsigned char> cuts(static_cast<std::size_t>(w));
+    const int nByteCut = std::clamp(nCut, 0, 255);
+    bool bDimmed = false;
     for (int y = 0; y < h; ++y) {
-        if (!rows.Row(y, lit.data())) {
-            PackRowBelow(Row(pGray, y), nullptr, nCut, Row(pTarget, y), std::size_t(pTarget->stride), w);
-            continue;
+        if (y % kLightBand == 0) {
+            bDimmed = rows.Row(y, lit.data());
+            if (bDimmed)
+                for (int x = 0; x < w; ++x)
+                    cuts[std::size_t(x)] =
+                        static_cast<unsigned char>((nByteCut * lit[std::size_t(x)] + kFullLight - 1) / kFullLight);
         }
-        for (int x = 0; x < w; ++x)
-            cuts[std::size_t(x)] = static_cast<unsigned char>((nCut * lit[std::size_t(x)] + kFullLight - 1) / kFullLight);
-        PackRowBelow(Row(pGray, y), cuts.data(), 0, Row(pTarget, y), std::size_t(pTarget->stride), w);
+        PackRowBelow(Row(pGray, y), bDimmed ? cuts.data() : nullptr, nCut, Row(pTarget, y),
+                     std::size_t(pTarget->stride), w);
     }
     return 0;
 }

@@ -127,8 +127,9 @@ int ThresholdGrayImage(DibImage* pTarget, const DibImage* pGray, int nThreshold)
 // light is measured in blocks of three line spacings, and where it is lower
 // than on the page's brightest paper the cut is lowered in proportion.
 // nLevel is the cut on fully lit paper (levels below it become black), or
-// kAutomaticGrayLevel for ComputeGrayPageLevel's. An evenly lit page is cut
-// at the one level throughout, as ThresholdGrayImage cuts it.
+// kAutomaticGrayLevel for ComputeGrayPageLevel's. An evenly lit page (its
+// paper everywhere within a tenth of the brightest) is cut at the one level
+// throughout, as ThresholdGrayImage cuts it.
 constexpr int kAutomaticGrayLevel = -1;
 int ThresholdGrayPage(DibImage* pTarget, const DibImage* pGray, int nLevel);
 // The automatic level of a gray page: ComputeGrayThreshold's of the page
