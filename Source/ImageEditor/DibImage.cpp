@@ -772,19 +772,30 @@ int ComputeGrayThreshold(const DibImage* pImage)
     return dib_detail::GrayLevelOfCounts(dib_detail::CountGrayLevels(pImage).data());
 }
 
-int ThresholdGrayImage(DibImage* pTarget, const DibImage* pGray, int nThreshold)
+namespace dib_detail {
+
+// The target gets a bilevel header of the gray image's size and resolution
+// (its pixels not yet written).
+int AllocBilevelOfGray(DibImage* pTarget, const DibImage* pGray)
 {
     if (!pTarget || !HasPixels(pGray))
         return -1;
     if (pGray->header->biBitCount != 8)
         return -4;
-    const int w = Width(pGray);
-    const int h = Height(pGray);
-    const int nResult = AllocDibHeader(pTarget, h, w, DIB_BILEVEL);
-    if (nResult != 0)
+    const int nResult = AllocDibHeader(pTarget, Height(pGray), Width(pGray), DIB_BILEVEL);
+    if (nResult == 0)
+        CopyPelsPerMeter(pTarget, pGray);
+    return nResult;
+}
+
+} // namespace dib_detail
+
+int ThresholdGrayImage(DibImage* pTarget, const DibImage* pGray, int nThreshold)
+{
+    if (const int nResult = dib_detail::AllocBilevelOfGray(pTarget, pGray))
         return nResult;
-    CopyPelsPerMeter(pTarget, pGray);
-    for (int y = 0; y < h; ++y)
+    const int w = Width(pGray);
+    for (int y = 0; y < Height(pGray); ++y)
         dib_detail::PackRowBelow(Row(pGray, y), nullptr, nThreshold, Row(pTarget, y), std::size_t(pTarget->stride), w);
     return 0;
 }
@@ -818,8 +829,7 @@ int BlockCount(int nLength, int nBlock)
     return std::max(1, (nLength + nBlock / 2) / nBlock);
 }
 
-// The brightest fifth of a block's pixels (every fourth row, every other
-// column) is
+// The brightest fifth of a block's pixels (every other row and column) is
 // paper unless ink covers four fifths of it; its lowest level is the
 // block's paper level.
 std::vector<int> BlockPaperLevels(const DibImage* pGray, int nCols, int nRows)
@@ -832,7 +842,7 @@ std::vector<int> BlockPaperLevels(const DibImage* pGray, int nCols, int nRows)
         std::fill(hist.begin(), hist.end(), 0u);
         const int y0 = BlockEdge(by, nRows, h);
         const int y1 = BlockEdge(by + 1, nRows, h);
-        for (int y = y0; y < y1; y += 4) {
+        for (int y = y0; y < y1; y += 2) {
             const unsigned char* pRow = Row(pGray, y);
             for (int bx = 0; bx < nCols; ++bx) {
                 std::uint32_t* pHist = &hist[std::size_t(bx) * 256];
@@ -954,11 +964,7 @@ PaperLight MeasurePaperLight(const DibImage* pGray)
     return MeasureLightInBlocks(pGray, nSpacing > 0 ? std::clamp(3 * nSpacing, 16, 512) : nFirst);
 }
 
-// Light changes slowly: it is taken in bands of this many rows, at each
-// band's top row.
-constexpr int kLightBand = 4;
-
-// Walks the rows of a page and gives each band's light per pixel, the
+// Walks the rows of a page and gives each one's light per pixel, the
 // blocks' factors taken bilinearly between block centres.
 class LightRows
 {
@@ -976,11 +982,9 @@ public:
         m_rowCentres = Centres(light.rows, h);
     }
 
-    // The light of the band of row y in pLight (1/4096); false when the band
-    // is fully lit.
+    // The light of row y in pLight (1/4096); false when the row is fully lit.
     bool Row(int y, int* pLight)
     {
-        y -= y % kLightBand;
         int j = 0;
         while (j + 1 < m_light.rows && m_rowCentres[std::size_t(j) + 1] <= y)
             ++j;
@@ -1034,9 +1038,8 @@ private:
 };
 
 // The automatic level of a page: Otsu's cut + 20 of the page with its
-// light evened out (each level over its light, the top row of every light
-// band and every other column counted), the plain one of the page when it
-// is evenly lit.
+// light evened out (each level over its light, every other row and column
+// counted), the plain one of the page when it is evenly lit.
 int AutomaticLevel(const DibImage* pGray, const PaperLight& light)
 {
     if (light.even)
@@ -1046,7 +1049,7 @@ int AutomaticLevel(const DibImage* pGray, const PaperLight& light)
     LightRows rows(light, w, h);
     std::vector<int> lit(static_cast<std::size_t>(w));
     std::array<std::int64_t, 256> counts{};
-    for (int y = 0; y < h; y += kLightBand) {
+    for (int y = 0; y < h; y += 2) {
         const unsigned char* pRow = Row(pGray, y);
         if (!rows.Row(y, lit.data())) {
             for (int x = 0; x < w; x += 2)
@@ -1071,35 +1074,29 @@ int ComputeGrayPageLevel(const DibImage* pGray)
 int ThresholdGrayPage(DibImage* pTarget, const DibImage* pGray, int nLevel)
 {
     using namespace dib_detail;
-    if (!pTarget || !HasPixels(pGray))
-        return -1;
-    if (pGray->header->biBitCount != 8)
-        return -4;
+    if (const int nResult = AllocBilevelOfGray(pTarget, pGray))
+        return nResult;
     const PaperLight light = MeasurePaperLight(pGray);
     const int nCut = nLevel < 0 ? AutomaticLevel(pGray, light) : nLevel;
-    if (light.even)
-        return ThresholdGrayImage(pTarget, pGray, nCut);
     const int w = Width(pGray);
     const int h = Height(pGray);
-    const int nResult = AllocDibHeader(pTarget, h, w, DIB_BILEVEL);
-    if (nResult != 0)
-        return nResult;
-    CopyPelsPerMeter(pTarget, pGray);
+    if (light.even) {
+        for (int y = 0; y < h; ++y)
+            PackRowBelow(Row(pGray, y), nullptr, nCut, Row(pTarget, y), std::size_t(pTarget->stride), w);
+        return 0;
+    }
     LightRows rows(light, w, h);
     std::vector<int> lit(static_cast<std::size_t>(w));
     // A pixel is ink when level × 4096 < cut × light: the cut is the least
     // level that is not, ceil(cut × light / 4096).
     std::vector<unsigned char> cuts(static_cast<std::size_t>(w));
     const int nByteCut = std::clamp(nCut, 0, 255);
-    bool bDimmed = false;
     for (int y = 0; y < h; ++y) {
-        if (y % kLightBand == 0) {
-            bDimmed = rows.Row(y, lit.data());
-            if (bDimmed)
-                for (int x = 0; x < w; ++x)
-                    cuts[std::size_t(x)] =
-                        static_cast<unsigned char>((nByteCut * lit[std::size_t(x)] + kFullLight - 1) / kFullLight);
-        }
+        const bool bDimmed = rows.Row(y, lit.data());
+        if (bDimmed)
+            for (int x = 0; x < w; ++x)
+                cuts[std::size_t(x)] =
+                    static_cast<unsigned char>((nByteCut * lit[std::size_t(x)] + kFullLight - 1) / kFullLight);
         PackRowBelow(Row(pGray, y), bDimmed ? cuts.data() : nullptr, nCut, Row(pTarget, y),
                      std::size_t(pTarget->stride), w);
     }
