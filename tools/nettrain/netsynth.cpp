@@ -1,7 +1,10 @@
 // The data tool of the net trainer.
 //   netsynth generate --net NAME --seed S --per-class K [--degraded F] [--held-out] --out FILE
+//                     [--font NAME --fonts DIR]
 //       writes a crop set of a net crops are made for (tools/nettrain/README.md;
-//       the held-out set of a net of text in the held-out family)
+//       the held-out set of a net of text in the held-out family); --font: the
+//       notation drawn in the music font of DIR/NAME.glyphs
+//       (tools/nettrain/music_fonts.py), "own" the notation font
 //   netsynth outputs --net NAME --stream FILE --set FILE --out FILE [--limit N]
 //       the runtime's raw outputs (float32, class order) for the set's crops
 //   netsynth page --net musicalSymbolsNet --image PNG --codes FILE [--stream FILE]
@@ -13,11 +16,13 @@
 //   netsynth restpage --net restsNet --image PNG [--space S]
 //       the rests net on the page of engrave_rest_page.sh
 //   netsynth check --net NAME [--stream FILE] [--seed S] [--per-class K]
-//                  [--text-lines N]
+//                  [--text-lines N] [--font NAME --fonts DIR]
 //       held-out accuracy per class through the runtime (the embedded stream
 //       unless one is given), and for the AllNet the text pass over lines
 #include "NetCheck.h"
 #include "NetSynth.h"
+
+#include "NotationDraw.h"
 
 #include "Recognition/Neural/LearnedNet.h"
 #include "UI/Fonts/NotationFont.h"
@@ -117,6 +122,21 @@ int main(int argc, char** argv)
     }
     auto net = noveral::CreateNet(id);
     std::string error;
+    notationdraw::GlyphFont font;
+    const std::string fontName = arg("--font", "own");
+    if (fontName != "own") {
+        if (fontName.empty() || fontName.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789") != std::string::npos) {
+            std::cerr << "netsynth: a font name of lower-case letters and digits, or own\n";
+            return 2;
+        }
+        font.name = fontName;
+        if (!notationdraw::ReadGlyphFont(arg("--fonts", "build/nettrain-fonts") + "/" + fontName + ".glyphs", font,
+                                         &error)) {
+            std::cerr << "netsynth: " << error << " (tools/nettrain/music_fonts.py writes it)\n";
+            return 1;
+        }
+        notationdraw::UseGlyphFont(&font);
+    }
     // True (and said) when a face the crops are drawn in is missing.
     const auto missingFace = [&](bool heldOut) {
         const auto missing = netsynth::MissingFaces(netsynth::FacesOf(id, heldOut));

@@ -2,6 +2,7 @@
 """Trains the weight streams of the neural symbol classifier (offline only).
 
     tools/nettrain/train.py [--build DIR] [--minutes M] [--threads T] [--force] NET [NET ...]
+    tools/nettrain/train.py --measure-fonts NET [NET ...]
 
 (/usr/bin/python3, the interpreter Debian's python3-torch belongs to.)
 
@@ -16,9 +17,19 @@ parity against the runtime (and a deliberately transposed export must fail
 that check), measured on held-out crops and recorded in the manifest.
 A net whose committed stream matches its manifest checksum is skipped.
 
+The music fonts: "own" is the program's notation font; the others are
+drawn from the glyph files of tools/nettrain/music_fonts.py (--fonts-dir).
+A net whose config names FONTS trains on crops of every font (the own
+font's crops as before, a quarter as many of each other font's with seeds
+of their own); every finished net is measured on held-out crops of each
+font (held-out seed + 100 k for the k-th font of FONTS), and
+--measure-fonts records that for the committed streams alone.
+
 Needs python3-torch (Debian, CPU); never run by the build or the tests.
 """
 import argparse
+import contextlib
+import fcntl
 import hashlib
 import os
 import re
@@ -35,31 +46,40 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
 WEIGHTS = os.path.join(ROOT, 'Source', 'Recognition', 'Neural', 'Weights')
 MANIFEST = os.path.join(WEIGHTS, 'MANIFEST.md')
 CHECKPOINTS = os.path.join(ROOT, 'tools', 'nettrain', 'checkpoints')
+DATA = os.path.join(ROOT, 'build', 'nettrain-data')
 
-# Per net: classes, crops per class, data seed, held-out seed, epochs, torch seed.
+# Per net: classes, crops per class (of the own font), data seed, held-out seed, epochs, torch seed,
+# and whether it trains on every music font (FONTS).
 NETS = {
     'all': dict(classes=93, per_class=1500, seed=7201, held_seed=9001, epochs=30, torch_seed=72),
-    'musicalSymbolsNet': dict(classes=70, per_class=1500, seed=7203, held_seed=9003, epochs=30, torch_seed=73),
-    'noteheadsNet': dict(classes=3, per_class=8000, seed=7205, held_seed=9005, epochs=10, torch_seed=75),
-    'dotNet': dict(classes=2, per_class=10000, seed=7202, held_seed=9002, epochs=10, torch_seed=74),
+    'musicalSymbolsNet': dict(classes=70, per_class=1500, seed=7203, held_seed=9003, epochs=12, torch_seed=73, fonts=True),
+    'noteheadsNet': dict(classes=3, per_class=8000, seed=7205, held_seed=9005, epochs=10, torch_seed=75, fonts=True),
+    'dotNet': dict(classes=2, per_class=10000, seed=7202, held_seed=9002, epochs=10, torch_seed=74, fonts=True),
     'digitRecognitionNet': dict(classes=10, per_class=3000, seed=7206, held_seed=9006, epochs=10, torch_seed=76),
-    'timeSignNumbersNet': dict(classes=10, per_class=2500, seed=7207, held_seed=9007, epochs=10, torch_seed=77),
-    'flagNet': dict(classes=6, per_class=6000, seed=7208, held_seed=9008, epochs=16, torch_seed=78),
-    'TrillNet': dict(classes=2, per_class=3000, seed=7209, held_seed=9009, epochs=3, torch_seed=79),
-    'restsNet': dict(classes=11, per_class=2000, seed=7210, held_seed=9010, epochs=3, torch_seed=80),
-    'semicircleTimeSignNet': dict(classes=3, per_class=4000, seed=7211, held_seed=9011, epochs=8, torch_seed=81),
-    'shortTieNet': dict(classes=3, per_class=2000, seed=7212, held_seed=9012, epochs=3, torch_seed=82),
-    'SimileMarkNet': dict(classes=2, per_class=3000, seed=7213, held_seed=9013, epochs=3, torch_seed=83),
+    'timeSignNumbersNet': dict(classes=10, per_class=2500, seed=7207, held_seed=9007, epochs=10, torch_seed=77, fonts=True),
+    'flagNet': dict(classes=6, per_class=6000, seed=7208, held_seed=9008, epochs=16, torch_seed=78, fonts=True),
+    'TrillNet': dict(classes=2, per_class=3000, seed=7209, held_seed=9009, epochs=3, torch_seed=79, fonts=True),
+    'restsNet': dict(classes=11, per_class=2000, seed=7210, held_seed=9010, epochs=3, torch_seed=80, fonts=True),
+    'semicircleTimeSignNet': dict(classes=3, per_class=4000, seed=7211, held_seed=9011, epochs=8, torch_seed=81, fonts=True),
+    'shortTieNet': dict(classes=3, per_class=2000, seed=7212, held_seed=9012, epochs=3, torch_seed=82, fonts=True),
+    'SimileMarkNet': dict(classes=2, per_class=3000, seed=7213, held_seed=9013, epochs=3, torch_seed=83, fonts=True),
     'SingleDigitsNet': dict(classes=6, per_class=2500, seed=7214, held_seed=9014, epochs=8, torch_seed=84),
-    'solidNoteheadsNet': dict(classes=3, per_class=2000, seed=7215, held_seed=9015, epochs=3, torch_seed=85),
-    'stemMiddlesNet': dict(classes=2, per_class=4000, seed=7216, held_seed=9016, epochs=5, torch_seed=86),
-    'stemNotesLinesNet': dict(classes=2, per_class=3000, seed=7217, held_seed=9017, epochs=3, torch_seed=87),
-    'stemNotesSpacesNet': dict(classes=2, per_class=3000, seed=7218, held_seed=9018, epochs=3, torch_seed=88),
-    'pedalsNet': dict(classes=3, per_class=2000, seed=7219, held_seed=9019, epochs=3, torch_seed=89),
-    'wholeNotesOnLinesNet': dict(classes=2, per_class=3000, seed=7220, held_seed=9020, epochs=3, torch_seed=90),
-    'wholeNotesOnSpacesNet': dict(classes=2, per_class=3000, seed=7221, held_seed=9021, epochs=3, torch_seed=91),
-    'wholeNotesNet': dict(classes=2, per_class=3000, seed=7222, held_seed=9022, epochs=3, torch_seed=92),
+    'solidNoteheadsNet': dict(classes=3, per_class=2000, seed=7215, held_seed=9015, epochs=3, torch_seed=85, fonts=True),
+    'stemMiddlesNet': dict(classes=2, per_class=4000, seed=7216, held_seed=9016, epochs=5, torch_seed=86, fonts=True),
+    'stemNotesLinesNet': dict(classes=2, per_class=3000, seed=7217, held_seed=9017, epochs=3, torch_seed=87, fonts=True),
+    'stemNotesSpacesNet': dict(classes=2, per_class=3000, seed=7218, held_seed=9018, epochs=3, torch_seed=88, fonts=True),
+    'pedalsNet': dict(classes=3, per_class=2000, seed=7219, held_seed=9019, epochs=3, torch_seed=89, fonts=True),
+    'wholeNotesOnLinesNet': dict(classes=2, per_class=3000, seed=7220, held_seed=9020, epochs=3, torch_seed=90, fonts=True),
+    'wholeNotesOnSpacesNet': dict(classes=2, per_class=3000, seed=7221, held_seed=9021, epochs=3, torch_seed=91, fonts=True),
+    'wholeNotesNet': dict(classes=2, per_class=3000, seed=7222, held_seed=9022, epochs=3, torch_seed=92, fonts=True),
 }
+# The music fonts, the program's own first (tools/nettrain/music_fonts.py writes the others).
+FONTS = ('own', 'emmentaler', 'musixtex', 'leipzig', 'bravura', 'petaluma', 'leland', 'gootville')
+FONT_NAMES = {'own': 'Noterra12 (built from lilypond-fonts)', 'emmentaler': 'Emmentaler-20 (lilypond-fonts)',
+              'musixtex': 'musix20 and cmbx12 (texlive-music)', 'leipzig': 'Leipzig', 'bravura': 'Bravura',
+              'petaluma': 'Petaluma', 'leland': 'Leland', 'gootville': 'Gootville (missing glyphs from Leipzig)'}
+# Each other font's share of the own font's crops per class in training.
+OTHER_FONT_SHARE = 0.25
 # The nets whose crops come from text faces, held out in FreeSerif.
 TEXT_NETS = ('all', 'digitRecognitionNet', 'SingleDigitsNet')
 PARITY_CROPS = 1000
@@ -141,7 +161,21 @@ def manifest_sha(net):
     return m.group(1) if m else None
 
 
+@contextlib.contextmanager
+def manifest_lock():
+    """Held while the manifest is read and rewritten: nets train in parallel runs."""
+    os.makedirs(DATA, exist_ok=True)
+    with open(os.path.join(DATA, 'manifest.lock'), 'w') as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        yield
+
+
 def write_manifest_section(net, body):
+    with manifest_lock():
+        write_manifest_section_locked(net, body)
+
+
+def write_manifest_section_locked(net, body):
     text = manifest_text()
     if not text:
         text = ('# Trained weight streams\n\n'
@@ -163,20 +197,31 @@ def write_manifest_section(net, body):
 
 def run(cmd):
     env = dict(os.environ, QT_QPA_PLATFORM='offscreen')
-    res = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    for attempt in range(30):
+        try:
+            res = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            break
+        except PermissionError:
+            # A parallel run is relinking the data tool (engraved_check): wait for the new one.
+            if attempt == 29:
+                raise
+            time.sleep(10)
     if res.returncode != 0:
         raise SystemExit('failed: %s\n%s%s' % (' '.join(cmd), res.stdout, res.stderr))
     return res.stdout
 
 
-def make_set(tool, data_dir, net, seed, per_class, held_out=False, degraded=0.5):
-    name = '%s-%s-%d-%d-%g.set' % (net, 'held' if held_out else 'train', seed, per_class, degraded)
+def make_set(tool, data_dir, net, seed, per_class, held_out=False, degraded=0.5, font='own', fonts_dir=None):
+    name = '%s-%s-%d-%d-%g%s.set' % (net, 'held' if held_out else 'train', seed, per_class, degraded,
+                                    '' if font == 'own' else '-' + font)
     path = os.path.join(data_dir, name)
     if not os.path.exists(path):
         cmd = [tool, 'generate', '--net', net, '--seed', str(seed), '--per-class', str(per_class),
                '--degraded', str(degraded), '--out', path]
         if held_out:
             cmd.append('--held-out')
+        if font != 'own':
+            cmd += ['--font', font, '--fonts', fonts_dir]
         print('making %s' % name, flush=True)
         run(cmd)
     return path
@@ -207,6 +252,64 @@ def parity(tool, model, classes, net, held_path, data_dir):
     return results
 
 
+def font_seeds(cfg):
+    """(font, data seed, crops per class) of a net's training sets."""
+    sets = [('own', cfg['seed'], cfg['per_class'])]
+    if cfg.get('fonts'):
+        sets += [(font, cfg['seed'] + 100 * k, max(1, int(cfg['per_class'] * OTHER_FONT_SHARE)))
+                 for k, font in enumerate(FONTS) if k > 0]
+    return sets
+
+
+def training_set(args, tool, net, cfg):
+    """The labels and pictures of a net's training crops, every font's set in turn."""
+    labels, pixels = [], []
+    for font, seed, per_class in font_seeds(cfg):
+        _, l, _, p = read_set(make_set(tool, args.data, net, seed, per_class, font=font, fonts_dir=args.fonts_dir))
+        labels.append(l)
+        pixels.append(p)
+    return np.concatenate(labels), np.concatenate(pixels)
+
+
+def measure_fonts(args, tool, net, cfg, stream_path):
+    """Held-out accuracy of a stream on each font: font -> (clean %, degraded %)."""
+    result = {}
+    for k, font in enumerate(FONTS):
+        cmd = [tool, 'check', '--net', net, '--stream', stream_path, '--seed', str(cfg['held_seed'] + 100 * k),
+               '--per-class', '60', '--text-lines', '0']
+        if font != 'own':
+            cmd += ['--font', font, '--fonts', args.fonts_dir]
+        m = re.search(r'clean \d+ crops, ([0-9.]+) % right .*; degraded \d+ crops, ([0-9.]+) % right', run(cmd))
+        result[font] = (float(m.group(1)), float(m.group(2)))
+        print('%s on %s: clean %.2f %%, degraded %.2f %%' % (net, font, result[font][0], result[font][1]), flush=True)
+    return result
+
+
+def font_line(cfg, accuracy):
+    return ('- Held-out accuracy per font (seed %d + 100 k for the k-th font; clean / degraded): ' % cfg['held_seed'] +
+            '; '.join('%s %.2f / %.2f %%' % (font, accuracy[font][0], accuracy[font][1]) for font in FONTS))
+
+
+def record_font_line(net, line):
+    """The per-font line of a net's manifest section put in (before its floors) or renewed."""
+    with manifest_lock():
+        record_font_line_locked(net, line)
+
+
+def record_font_line_locked(net, line):
+    text = manifest_text()
+    m = re.search(r'^## Net %s\n.*?(?=^## Net |\Z)' % re.escape(net), text, re.M | re.S)
+    if not m:
+        raise SystemExit('%s: no manifest section' % net)
+    section = re.sub(r'^- Held-out accuracy per font.*\n', '', m.group(0), flags=re.M)
+    at = re.search(r'^- floor ', section, re.M)
+    at = at.start() if at else len(section)
+    section = section[:at] + line + '\n' + section[at:]
+    with open(MANIFEST + '.part', 'w') as f:
+        f.write(text[:m.start()] + section + text[m.end():])
+    os.replace(MANIFEST + '.part', MANIFEST)
+
+
 def train_net(args, net, cfg, deadline):
     classes = cfg['classes']
     stream_path = os.path.join(WEIGHTS, net + '.bin')
@@ -218,8 +321,7 @@ def train_net(args, net, cfg, deadline):
         raise SystemExit('build the data tool first: cmake --build %s --target netsynth' % args.build)
     os.makedirs(args.data, exist_ok=True)
     os.makedirs(CHECKPOINTS, exist_ok=True)
-    train_path = make_set(tool, args.data, net, cfg['seed'], cfg['per_class'])
-    _, labels, _, pixels = read_set(train_path)
+    labels, pixels = training_set(args, tool, net, cfg)
     x_all = inputs_of(pixels)
     targets = -torch.ones(len(labels), classes)
     targets[torch.arange(len(labels)), torch.from_numpy(labels)] = 1.0
@@ -310,6 +412,10 @@ def finish(args, net, cfg, model, labels):
                       r'([0-9.]+) % right \(([0-9.]+) % same shape\)', report)
     text = re.search(r'text pass.*: (\d+) letters, ([0-9.]+) % read in order, ([0-9.]+) % ignoring case', report)
     floor = max(0.0, float(int(float(clean.group(2)))) - 2.0)
+    old_floor = re.search(r'^- floor %s clean: ([0-9.]+) %%$' % re.escape(net), manifest_text(), re.M)
+    if old_floor and float(old_floor.group(1)) > floor:
+        # Better weights may raise a floor, never lower it.
+        floor = float(old_floor.group(1))
     if classes == 2 or net == 'dotNet':
         # The gate nets are held to 98 % on clean crops whatever they reached.
         floor = 98.0
@@ -321,17 +427,32 @@ def finish(args, net, cfg, model, labels):
                             'fonts-dejavu-core', 'fonts-liberation2', 'fonts-freefont-ttf', 'lilypond-fonts'],
                            stdout=subprocess.PIPE, text=True).stdout.strip().splitlines()
     counts = np.bincount(labels, minlength=classes)
+    per_font = None if net in TEXT_NETS else measure_fonts(args, tool, net, cfg, stream_path)
+    if cfg.get('fonts'):
+        font_sets = '; '.join('%s seed %d, %d per class' % s for s in font_seeds(cfg))
+        training_fonts = ('all of tools/nettrain/music_fonts.py and the own: ' +
+                          ', '.join(FONT_NAMES[f] for f in FONTS) + ' (%s)' % font_sets)
+    else:
+        training_fonts = None
+    text_faces = None
+    if net in TEXT_NETS:
+        text_faces = ('Nimbus Roman, Nimbus Sans, C059, TeX Gyre Termes, Schola, Pagella and Heros, DejaVu Serif and '
+                      'Sans, Liberation Serif, Sans and Mono (upright, bold, italic each; NetSynth.cpp), FreeSerif '
+                      'held out' + ('; the digits of Noterra12 in training' if net == 'digitRecognitionNet' else
+                                   '; Noterra12 for the other shapes' if net == 'SingleDigitsNet' else ''))
+    music_fonts = ('music fonts ' + training_fonts if training_fonts else
+                   None if net in TEXT_NETS else 'Noterra12 (built from lilypond-fonts)')
     lines = [
-        '- Command: `tools/nettrain/regenerate.sh`, which runs `tools/nettrain/train.py %s` (data: `netsynth generate '
-        '--net %s --seed %d --per-class %d --degraded 0.5`)' % (net, net, cfg['seed'], cfg['per_class']),
+        '- Command: `tools/nettrain/regenerate.sh`, which runs %s`tools/nettrain/train.py %s` (data: `netsynth generate '
+        '--net %s --seed %d --per-class %d --degraded 0.5`%s)' %
+        ('`tools/nettrain/music_fonts.py` and ' if cfg.get('fonts') else '', net, net, cfg['seed'], cfg['per_class'],
+         ', and for the k-th other font `--font NAME --fonts build/nettrain-fonts --seed %d+100k --per-class %d`' %
+         (cfg['seed'], max(1, int(cfg['per_class'] * OTHER_FONT_SHARE))) if cfg.get('fonts') else ''),
         '- Generator commit: %s; data seed %d; torch seed %d; held-out seed %d' %
         (commit, cfg['seed'], cfg['torch_seed'], cfg['held_seed']),
         '- Crops per class: %d to %d (%d in all, half degraded)' % (counts.min(), counts.max(), counts.sum()),
-        '- Fonts: ' + ('Nimbus Roman, Nimbus Sans, C059, TeX Gyre Termes, Schola, Pagella and Heros, DejaVu Serif and '
-                       'Sans, Liberation Serif, Sans and Mono (upright, bold, italic each; NetSynth.cpp), FreeSerif '
-                       'held out' + ('; the digits of Noterra12 in training' if net == 'digitRecognitionNet' else
-                                    '; Noterra12 for the other shapes' if net == 'SingleDigitsNet' else '')
-                       if net in TEXT_NETS else 'Noterra12 (built from lilypond-fonts)') + '; ' + ', '.join(fonts),
+        '- Fonts: ' + '; '.join(part for part in (text_faces, music_fonts) if part) + '; ' +
+        ', '.join(fonts + music_font_packages(training_fonts is not None)),
         '- torch %s, %d thread%s, %d epochs, batch %d, Adam, MSE to +-1 targets' %
         (torch.__version__, torch.get_num_threads(), '' if torch.get_num_threads() == 1 else 's', cfg['epochs'], BATCH),
         '- Export parity on %d held-out crops: largest difference %.3g, arg-max agrees on all: %s; '
@@ -341,6 +462,8 @@ def finish(args, net, cfg, model, labels):
         '(%s %% same shape)' % ('FreeSerif' if net in TEXT_NETS else 'seed %d' % cfg['held_seed'], clean.group(1),
                                 clean.group(2), clean.group(3), clean.group(4), clean.group(5), clean.group(6)),
     ]
+    if per_font:
+        lines.append(font_line(cfg, per_font))
     if text:
         lines.append('- Text pass over 30 lines in FreeSerif: %s letters, %s %% read in order, %s %% ignoring case' %
                      text.groups())
@@ -369,6 +492,16 @@ def finish(args, net, cfg, model, labels):
     print('%s: stream written, manifest updated' % net, flush=True)
 
 
+def music_font_packages(used):
+    if not used:
+        return []
+    packages = subprocess.run(['dpkg-query', '-W', '-f=${Package} ${Version}\n', 'texlive-music', 'texlive-base',
+                               'python3-fontforge'], stdout=subprocess.PIPE, text=True).stdout.strip().splitlines()
+    version = re.search(r'VEROVIO_VERSION\s*=\s*"([^"]+)"',
+                        open(os.path.join(ROOT, 'tools', 'evalset', 'make_set.py')).read()).group(1)
+    return packages + ['verovio %s (npm)' % version]
+
+
 def lilypond_version():
     return subprocess.run(['dpkg-query', '-W', '-f=${Version}', 'lilypond'], stdout=subprocess.PIPE,
                           text=True).stdout.strip()
@@ -392,9 +525,10 @@ def engraved_check(tool, data_dir, script, folder_name, command, pattern):
     if subprocess.run(['bash', os.path.join(ROOT, 'tools', 'nettrain', script), folder]).returncode:
         print('the page of %s could not be engraved (is lilypond installed?)' % script)
         return None
-    # The tool reads the streams compiled in: rebuild it first.
-    run(['cmake', '--build', os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(tool)))),
-         '--target', 'netsynth'])
+    # The tool reads the streams compiled in: rebuild it first, one run at a time.
+    with manifest_lock():
+        run(['cmake', '--build', os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(tool)))),
+             '--target', 'netsynth'])
     out = run([tool] + [os.path.join(folder, a) if a.endswith('.png') else a for a in command])
     print(out, flush=True)
     m = re.search(pattern, out)
@@ -448,7 +582,7 @@ def remeasure(args, net, cfg):
     if export_stream(model, cfg['classes']) != data:
         raise SystemExit('%s: the stream does not survive import and export' % net)
     tool = os.path.join(args.build, 'tests', 'Recognition', 'Neural', 'netsynth')
-    _, labels, _, _ = read_set(make_set(tool, args.data, net, cfg['seed'], cfg['per_class']))
+    labels, _ = training_set(args, tool, net, cfg)
     finish(args, net, cfg, model, labels)
 
 
@@ -466,8 +600,13 @@ def main():
     parser.add_argument('--weights', help='folder of the streams and the manifest')
     parser.add_argument('--remeasure', action='store_true',
                         help='no training: parity, measures and manifest anew for the committed streams')
+    parser.add_argument('--fonts-dir', default=os.path.join(ROOT, 'build', 'nettrain-fonts'),
+                        help='the glyph files of tools/nettrain/music_fonts.py')
+    parser.add_argument('--measure-fonts', action='store_true',
+                        help='no training: the committed streams measured on each font, recorded in the manifest')
     args = parser.parse_args()
-    global WEIGHTS, MANIFEST, CHECKPOINTS
+    global WEIGHTS, MANIFEST, CHECKPOINTS, DATA
+    DATA = args.data
     if args.weights:
         WEIGHTS = os.path.abspath(args.weights)
         MANIFEST = os.path.join(WEIGHTS, 'MANIFEST.md')
@@ -480,6 +619,18 @@ def main():
             cfg['epochs'] = args.epochs
     torch.set_num_threads(args.threads)
     deadline = time.time() + args.minutes * 60
+    missing = [f for f in FONTS[1:] if not os.path.exists(os.path.join(args.fonts_dir, f + '.glyphs'))]
+    if missing:
+        raise SystemExit('no glyph files of %s in %s: run tools/nettrain/music_fonts.py' %
+                         (', '.join(missing), args.fonts_dir))
+    if args.measure_fonts:
+        if any(net in TEXT_NETS for net in args.nets):
+            raise SystemExit('the text nets are measured on the held-out family, not per music font')
+        tool = os.path.join(args.build, 'tests', 'Recognition', 'Neural', 'netsynth')
+        for net in args.nets:
+            record_font_line(net, font_line(NETS[net], measure_fonts(args, tool, net, NETS[net],
+                                                                     os.path.join(WEIGHTS, net + '.bin'))))
+        return 0
     if args.remeasure:
         for net in args.nets:
             remeasure(args, net, NETS[net])

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 namespace notationdraw {
 
@@ -106,10 +108,103 @@ int KitGlyphCode(int fontCode)
     }
 }
 
+// The code of the font's own glyph a kit code stands for (KitGlyphCode
+// backwards).
+int BaseGlyphCode(int code)
+{
+    if (code >= 0xE9 && code <= 0xED)
+        return 0x72 + (code - 0xE9);
+    if (code >= 0xE4 && code <= 0xE8)
+        return 0xC4 + (code - 0xE4);
+    switch (code) {
+    case 0xE0: return 0x45;
+    case 0xE1: return 0x44;
+    case 0xE2: return 0x4F;
+    case 0xE3: return 0x4D;
+    default: return code;
+    }
+}
+
+const GlyphFont* s_glyphFont = nullptr;
+
 } // namespace
+
+void UseGlyphFont(const GlyphFont* font)
+{
+    s_glyphFont = font;
+}
+
+bool ReadGlyphFont(const std::string& path, GlyphFont& font, std::string* error)
+{
+    constexpr std::streamoff kMaxSize = 16 << 20;
+    constexpr double kMaxCoordinate = 10000; // 133 staff spaces
+    auto fail = [&](const std::string& why) {
+        if (error)
+            *error = path + ": " + why;
+        return false;
+    };
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return fail("cannot be read");
+    const std::streamoff size = in.tellg();
+    if (size <= 0 || size > kMaxSize)
+        return fail("not a glyph file of up to 16 MiB");
+    in.seekg(0);
+    GlyphFont read;
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream words(line);
+        int code = -1;
+        if (!(words >> code) || code < 0x20 || code > 0xFF || read.paths.count(code))
+            return fail("line " + std::to_string(number) + ": no code or a code given twice");
+        QPainterPath path;
+        bool open = false;
+        std::string op;
+        while (words >> op) {
+            const int count = op == "M" || op == "L" ? 2 : op == "Q" ? 4 : op == "C" ? 6 : op == "Z" ? 0 : -1;
+            double v[6];
+            if (count < 0 || (op != "M" && !open))
+                return fail("line " + std::to_string(number) + ": a segment out of place");
+            for (int k = 0; k < count; ++k)
+                if (!(words >> v[k]) || !std::isfinite(v[k]) || std::abs(v[k]) > kMaxCoordinate)
+                    return fail("line " + std::to_string(number) + ": a coordinate missing or out of range");
+            if (op == "M") {
+                path.moveTo(v[0], v[1]);
+                open = true;
+            } else if (op == "L") {
+                path.lineTo(v[0], v[1]);
+            } else if (op == "Q") {
+                path.quadTo(v[0], v[1], v[2], v[3]);
+            } else if (op == "C") {
+                path.cubicTo(v[0], v[1], v[2], v[3], v[4], v[5]);
+            } else {
+                path.closeSubpath();
+            }
+        }
+        if (path.isEmpty())
+            return fail("line " + std::to_string(number) + ": a glyph without an outline");
+        // Fonts fill their outlines by the winding of the contours.
+        path.setFillRule(Qt::WindingFill);
+        read.paths.emplace(code, path);
+    }
+    if (read.paths.empty())
+        return fail("no glyphs");
+    read.name = font.name;
+    font = std::move(read);
+    return true;
+}
 
 const QPainterPath& GlyphPath(int fontCode)
 {
+    if (s_glyphFont) {
+        const auto it = s_glyphFont->paths.find(BaseGlyphCode(fontCode));
+        if (it != s_glyphFont->paths.end())
+            return it->second;
+    }
     fontCode = KitGlyphCode(fontCode);
     // Page descriptions measure glyphs too, so the fonts are registered
     // here; a path made without them (no application yet) is not kept.

@@ -10,7 +10,9 @@
 #include <QPainterPath>
 #include <QTransform>
 
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace notationdraw {
@@ -32,6 +34,22 @@ void Degrade(QImage& gray, std::mt19937& random, bool allowErode);
 // narrowed to the score layout's head width), as printed pages show them,
 // and accidentals without the room beside them.
 const QPainterPath& GlyphPath(int fontCode);
+
+// Another music font's glyphs by the notation font's codes, in GlyphPath's
+// units (tools/nettrain/music_fonts.py writes them).
+struct GlyphFont
+{
+    std::string name;
+    std::map<int, QPainterPath> paths;
+};
+// Reads a glyph file: per line a code and its outline as M, L, Q, C and Z
+// segments with their coordinates; lines starting with '#' are comments.
+// False with the reason on a malformed, empty or oversized file.
+bool ReadGlyphFont(const std::string& path, GlyphFont& font, std::string* error);
+// The font GlyphPath draws in from now on (nullptr, as at the start: the
+// notation font); the codes it lacks stay in the notation font. The font
+// must outlive its use.
+void UseGlyphFont(const GlyphFont* font);
 
 enum class Anchor
 {

@@ -3,6 +3,7 @@
 // and these checks share.
 #include "NetCheck.h"
 #include "NetSynth.h"
+#include "NotationDraw.h"
 
 #include "Recognition/Neural/EmbeddedStreams.h"
 #include "Recognition/Neural/Noveral.h"
@@ -422,6 +423,67 @@ TEST_F(NetWeightsTest, SetFilesRoundTripAndRejectDamage)
     }
     file.close();
     QDir(dir).removeRecursively();
+}
+
+// A music font's glyph file replaces the notation font's glyphs of its
+// codes (also where a caller asks for a head or an accidental by the kit's
+// code) and leaves the others; damaged files are refused whole.
+TEST_F(NetWeightsTest, GlyphFilesOfOtherFontsReplaceTheirCodesAndRefuseDamage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&](const char* name, const QByteArray& text) {
+        QFile file(dir.filePath(QString::fromUtf8(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return file.fileName().toStdString();
+    };
+    const QRectF ownHead = notationdraw::GlyphPath(0x4D).boundingRect();
+    const QRectF ownClef = notationdraw::GlyphPath(0x70).boundingRect();
+    std::string error;
+    notationdraw::GlyphFont font;
+    ASSERT_TRUE(notationdraw::ReadGlyphFont(
+        write("square.glyphs", "# a font of one head\n77 M 0 -10 L 30 -10 L 30 10 Q 15 20 0 10 Z M 40 0 C 41 0 42 1 40 0 Z\n"),
+        font, &error))
+        << error;
+    notationdraw::UseGlyphFont(&font);
+    const QRectF head = notationdraw::GlyphPath(0x4D).boundingRect();
+    const QRectF kitHead = notationdraw::GlyphPath(0xE3).boundingRect();
+    const QRectF clef = notationdraw::GlyphPath(0x70).boundingRect();
+    notationdraw::UseGlyphFont(nullptr);
+    EXPECT_DOUBLE_EQ(head.left(), 0);
+    EXPECT_DOUBLE_EQ(head.top(), -10);
+    EXPECT_NEAR(head.width(), 42, 1);
+    EXPECT_EQ(kitHead, head);
+    EXPECT_EQ(clef, ownClef);
+    EXPECT_EQ(notationdraw::GlyphPath(0x4D).boundingRect(), ownHead);
+
+    struct Damage
+    {
+        const char* what;
+        QByteArray text;
+    };
+    const Damage damages[] = {
+        {"empty", ""},
+        {"comments only", "# nothing\n"},
+        {"no code", "M 0 0 L 1 1 Z\n"},
+        {"code out of range", "4096 M 0 0 L 1 1 Z\n"},
+        {"code twice", "77 M 0 0 L 1 1 Z\n77 M 0 0 L 2 2 Z\n"},
+        {"line before a move", "77 L 1 1 Z\n"},
+        {"unknown segment", "77 M 0 0 A 1 1 Z\n"},
+        {"coordinate missing", "77 M 0 0 C 1 1 2 2 3\n"},
+        {"coordinate not a number", "77 M 0 0 L nan 1 Z\n"},
+        {"coordinate out of range", "77 M 0 0 L 1e9 1 Z\n"},
+        {"glyph without outline", "77\n"},
+    };
+    for (const Damage& d : damages) {
+        notationdraw::GlyphFont damaged;
+        error.clear();
+        EXPECT_FALSE(notationdraw::ReadGlyphFont(write("damaged.glyphs", d.text), damaged, &error)) << d.what;
+        EXPECT_FALSE(error.empty()) << d.what;
+        EXPECT_TRUE(damaged.paths.empty()) << d.what;
+    }
+    EXPECT_FALSE(notationdraw::ReadGlyphFont(dir.filePath(QStringLiteral("none.glyphs")).toStdString(), font, &error));
 }
 
 } // namespace
