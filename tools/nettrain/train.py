@@ -52,7 +52,8 @@ DATA = os.path.join(ROOT, 'build', 'nettrain-data')
 # and whether it trains on every music font (FONTS).
 NETS = {
     'all': dict(classes=93, per_class=1500, seed=7201, held_seed=9001, epochs=30, torch_seed=72),
-    'musicalSymbolsNet': dict(classes=70, per_class=1500, seed=7203, held_seed=9003, epochs=12, torch_seed=73, fonts=True),
+    'musicalSymbolsNet': dict(classes=70, per_class=1500, seed=7203, held_seed=9003, epochs=8, torch_seed=73, fonts=True,
+                              font_share=0.15),
     'noteheadsNet': dict(classes=3, per_class=8000, seed=7205, held_seed=9005, epochs=10, torch_seed=75, fonts=True),
     'dotNet': dict(classes=2, per_class=10000, seed=7202, held_seed=9002, epochs=10, torch_seed=74, fonts=True),
     'digitRecognitionNet': dict(classes=10, per_class=3000, seed=7206, held_seed=9006, epochs=10, torch_seed=76),
@@ -78,7 +79,7 @@ FONTS = ('own', 'emmentaler', 'musixtex', 'leipzig', 'bravura', 'petaluma', 'lel
 FONT_NAMES = {'own': 'Noterra12 (built from lilypond-fonts)', 'emmentaler': 'Emmentaler-20 (lilypond-fonts)',
               'musixtex': 'musix20 and cmbx12 (texlive-music)', 'leipzig': 'Leipzig', 'bravura': 'Bravura',
               'petaluma': 'Petaluma', 'leland': 'Leland', 'gootville': 'Gootville (missing glyphs from Leipzig)'}
-# Each other font's share of the own font's crops per class in training.
+# Each other font's share of the own font's crops per class in training (a net's font_share instead).
 OTHER_FONT_SHARE = 0.25
 # The nets whose crops come from text faces, held out in FreeSerif.
 TEXT_NETS = ('all', 'digitRecognitionNet', 'SingleDigitsNet')
@@ -256,7 +257,7 @@ def font_seeds(cfg):
     """(font, data seed, crops per class) of a net's training sets."""
     sets = [('own', cfg['seed'], cfg['per_class'])]
     if cfg.get('fonts'):
-        sets += [(font, cfg['seed'] + 100 * k, max(1, int(cfg['per_class'] * OTHER_FONT_SHARE)))
+        sets += [(font, cfg['seed'] + 100 * k, max(1, int(cfg['per_class'] * cfg.get('font_share', OTHER_FONT_SHARE))))
                  for k, font in enumerate(FONTS) if k > 0]
     return sets
 
@@ -447,7 +448,7 @@ def finish(args, net, cfg, model, labels):
         '--net %s --seed %d --per-class %d --degraded 0.5`%s)' %
         ('`tools/nettrain/music_fonts.py` and ' if cfg.get('fonts') else '', net, net, cfg['seed'], cfg['per_class'],
          ', and for the k-th other font `--font NAME --fonts build/nettrain-fonts --seed %d+100k --per-class %d`' %
-         (cfg['seed'], max(1, int(cfg['per_class'] * OTHER_FONT_SHARE))) if cfg.get('fonts') else ''),
+         (cfg['seed'], font_seeds(cfg)[1][2]) if cfg.get('fonts') else ''),
         '- Generator commit: %s; data seed %d; torch seed %d; held-out seed %d' %
         (commit, cfg['seed'], cfg['torch_seed'], cfg['held_seed']),
         '- Crops per class: %d to %d (%d in all, half degraded)' % (counts.min(), counts.max(), counts.sum()),
