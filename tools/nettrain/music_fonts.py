@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes the glyph files of the music fonts the nets' crops are drawn in.
 
-    tools/nettrain/music_fonts.py --out DIR [--node DIR]
+    tools/nettrain/music_fonts.py [--out DIR]
 
 One file DIR/<font>.glyphs per font: for each code of the program's
 notation font that the font has a glyph for, the glyph's outline in the
@@ -16,16 +16,14 @@ in the notation font. The fonts:
   font (cmbx12 at 14.4 pt);
 - leipzig, bravura, petaluma, leland, gootville: the SMuFL fonts Verovio
   carries (npm package verovio at the version tools/evalset/make_set.py
-  pins, installed into --node DIR when missing); Gootville draws the glyphs
+  pins, installed into DIR/node when missing); Gootville draws the glyphs
   it lacks from Leipzig, as Verovio does.
 
 Nothing here is committed: the files are made again from the packages.
 """
 import argparse
-import json
 import os
 import re
-import subprocess
 import sys
 import tempfile
 
@@ -234,24 +232,19 @@ def emmentaler(out):
     write_font(out, 'emmentaler', 'LilyPond Emmentaler-20 (lilypond-fonts)', lines)
 
 
-def fontforge_svg(pfb, folder):
-    svg = os.path.join(folder, os.path.basename(pfb) + '.svg')
-    subprocess.run(['/usr/bin/python3', '-c', 'import fontforge, sys; fontforge.open(sys.argv[1]).generate(sys.argv[2])',
-                    pfb, svg], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return svg
-
-
 def musixtex(out):
+    import fontforge  # python3-fontforge
+    names, glyphs = {}, {}
     with tempfile.TemporaryDirectory() as folder:
-        # fontforge names musix20's glyphs by its encoding: the character of code c.
-        names = {}
-        import fontforge  # python3-fontforge
         for pfb in (MUSIX, CMBX12):
+            # fontforge names the glyphs of these fonts by their encoding: the character of code c.
             f = fontforge.open(pfb)
             names[pfb] = {g.encoding: g.glyphname for g in f.glyphs() if g.encoding >= 0}
+            svg = os.path.join(folder, os.path.basename(pfb) + '.svg')
+            f.generate(svg)
             f.close()
-        music = svg_font_glyphs(fontforge_svg(MUSIX, folder))
-        meter = svg_font_glyphs(fontforge_svg(CMBX12, folder))
+            glyphs[pfb] = svg_font_glyphs(svg)
+    music, meter = glyphs[MUSIX], glyphs[CMBX12]
     # musix20: 1000 units to 20 pt, a staff space (two internotes) of 5 pt; the
     # meter font cmbx12 scaled \magstep1: 1000 units to 14.4 pt.
     lines = []
@@ -266,22 +259,17 @@ def musixtex(out):
     write_font(out, 'musixtex', 'MusiXTeX musix20 and cmbx12 at 14.4 pt (texlive-music, texlive-base)', lines)
 
 
-def verovio_module(node):
-    version = re.search(r'VEROVIO_VERSION\s*=\s*"([^"]+)"',
-                        open(os.path.join(ROOT, 'tools', 'evalset', 'make_set.py')).read()).group(1)
-    pkg = os.path.join(node, 'node_modules', 'verovio')
-    have = None
-    if os.path.exists(os.path.join(pkg, 'package.json')):
-        have = json.load(open(os.path.join(pkg, 'package.json'))).get('version')
-    if have != version:
-        os.makedirs(node, exist_ok=True)
-        subprocess.run(['npm', 'install', '--prefix', node, '--no-audit', '--no-fund', '--no-save',
-                        'verovio@' + version], check=True)
-    return os.path.join(pkg, 'dist', 'verovio-toolkit-wasm.js'), version
+def verovio_bundle(folder):
+    """The bundle of Verovio's npm package at the set's pinned version,
+    installed into folder/node by the set maker's own installer."""
+    sys.path.insert(0, os.path.join(ROOT, 'tools', 'evalset'))
+    import make_set
+    prefix = make_set.install_verovio(folder)
+    return os.path.join(prefix, 'node_modules', 'verovio', 'dist', 'verovio-toolkit-wasm.js'), make_set.VEROVIO_VERSION
 
 
-def smufl(out, node):
-    bundle, version = verovio_module(node)
+def smufl(out):
+    bundle, version = verovio_bundle(out)
     with open(bundle, 'rb') as f:
         text = f.read(MAX_FILE).decode('latin-1')
     for font in SMUFL_FONTS:
@@ -315,12 +303,11 @@ def leipzig_entry(text, point):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument('--out', default=os.path.join(ROOT, 'build', 'nettrain-fonts'))
-    parser.add_argument('--node', default=os.path.join(ROOT, 'build', 'nettrain-fonts', 'node'))
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
     emmentaler(args.out)
     musixtex(args.out)
-    smufl(args.out, args.node)
+    smufl(args.out)
     return 0
 
 

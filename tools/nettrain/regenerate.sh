@@ -18,7 +18,7 @@ if [[ $# -gt 0 && "$1" != "--" ]]; then
 fi
 [[ "${1:-}" == "--" ]] && shift
 cmake --build "$build" --target netsynth
-/usr/bin/python3 "$root/tools/nettrain/music_fonts.py" --out "$build/nettrain-fonts" --node "$build/nettrain-fonts/node"
+/usr/bin/python3 "$root/tools/nettrain/music_fonts.py" --out "$build/nettrain-fonts"
 QT_QPA_PLATFORM=offscreen /usr/bin/python3 "$root/tools/nettrain/train.py" --build "$build" \
   --fonts-dir "$build/nettrain-fonts" --threads 2 "$@" \
   all musicalSymbolsNet noteheadsNet dotNet digitRecognitionNet timeSignNumbersNet flagNet TrillNet restsNet \

@@ -422,7 +422,8 @@ def finish(args, net, cfg, model, labels):
         floor = 98.0
         if float(clean.group(2)) < floor:
             print('%s: held-out clean accuracy %s %% is below the gate nets\' 98 %%' % (net, clean.group(2)), flush=True)
-    commit = subprocess.run(['git', '-C', ROOT, 'log', '-1', '--format=%H', '--', 'tools/nettrain/NetSynth.cpp'],
+    commit = subprocess.run(['git', '-C', ROOT, 'log', '-1', '--format=%H', '--', 'tools/nettrain/NetSynth.cpp'] +
+                            (['tools/omrkit/NotationDraw.cpp', 'tools/nettrain/music_fonts.py'] if cfg.get('fonts') else []),
                             stdout=subprocess.PIPE, text=True).stdout.strip()
     fonts = subprocess.run(['dpkg-query', '-W', '-f=${Package} ${Version}\n', 'fonts-urw-base35', 'fonts-texgyre',
                             'fonts-dejavu-core', 'fonts-liberation2', 'fonts-freefont-ttf', 'lilypond-fonts'],
@@ -498,9 +499,9 @@ def music_font_packages(used):
         return []
     packages = subprocess.run(['dpkg-query', '-W', '-f=${Package} ${Version}\n', 'texlive-music', 'texlive-base',
                                'python3-fontforge'], stdout=subprocess.PIPE, text=True).stdout.strip().splitlines()
-    version = re.search(r'VEROVIO_VERSION\s*=\s*"([^"]+)"',
-                        open(os.path.join(ROOT, 'tools', 'evalset', 'make_set.py')).read()).group(1)
-    return packages + ['verovio %s (npm)' % version]
+    sys.path.insert(0, os.path.join(ROOT, 'tools', 'evalset'))
+    import make_set
+    return packages + ['verovio %s (npm)' % make_set.VEROVIO_VERSION]
 
 
 def lilypond_version():
