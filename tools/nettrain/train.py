@@ -48,20 +48,28 @@ MANIFEST = os.path.join(WEIGHTS, 'MANIFEST.md')
 CHECKPOINTS = os.path.join(ROOT, 'tools', 'nettrain', 'checkpoints')
 DATA = os.path.join(ROOT, 'build', 'nettrain-data')
 
+# The commit whose streams were trained on the own font alone.
+OWN_FONT_STREAMS = '43f93a2a77507308604bf38d43f2b794953e3338'
 # Per net: classes, crops per class (of the own font), data seed, held-out seed, epochs, torch seed,
-# and whether it trains on every music font (FONTS).
+# whether it trains on every music font (FONTS), and start: the commit whose stream of the net
+# the training goes on from (with the learning rate of its eleventh epoch on), not from scratch.
 NETS = {
     'all': dict(classes=93, per_class=1500, seed=7201, held_seed=9001, epochs=30, torch_seed=72),
-    'musicalSymbolsNet': dict(classes=70, per_class=1500, seed=7203, held_seed=9003, epochs=8, torch_seed=73, fonts=True,
-                              font_share=0.15),
-    'noteheadsNet': dict(classes=3, per_class=8000, seed=7205, held_seed=9005, epochs=10, torch_seed=75, fonts=True),
-    'dotNet': dict(classes=2, per_class=10000, seed=7202, held_seed=9002, epochs=10, torch_seed=74, fonts=True),
+    'musicalSymbolsNet': dict(classes=70, per_class=200, seed=7203, held_seed=9003, epochs=3, torch_seed=73, fonts=True,
+                              font_share=0.5, start=OWN_FONT_STREAMS),
+    'noteheadsNet': dict(classes=3, per_class=8000, seed=7205, held_seed=9005, epochs=2, torch_seed=75, fonts=True,
+                         start=OWN_FONT_STREAMS),
+    'dotNet': dict(classes=2, per_class=10000, seed=7202, held_seed=9002, epochs=2, torch_seed=74, fonts=True,
+                   start=OWN_FONT_STREAMS),
     'digitRecognitionNet': dict(classes=10, per_class=3000, seed=7206, held_seed=9006, epochs=10, torch_seed=76),
-    'timeSignNumbersNet': dict(classes=10, per_class=2500, seed=7207, held_seed=9007, epochs=10, torch_seed=77, fonts=True),
-    'flagNet': dict(classes=6, per_class=6000, seed=7208, held_seed=9008, epochs=16, torch_seed=78, fonts=True),
+    'timeSignNumbersNet': dict(classes=10, per_class=2500, seed=7207, held_seed=9007, epochs=2, torch_seed=77, fonts=True,
+                               start=OWN_FONT_STREAMS),
+    'flagNet': dict(classes=6, per_class=6000, seed=7208, held_seed=9008, epochs=3, torch_seed=78, fonts=True,
+                    start=OWN_FONT_STREAMS),
     'TrillNet': dict(classes=2, per_class=3000, seed=7209, held_seed=9009, epochs=3, torch_seed=79, fonts=True),
     'restsNet': dict(classes=11, per_class=2000, seed=7210, held_seed=9010, epochs=3, torch_seed=80, fonts=True),
-    'semicircleTimeSignNet': dict(classes=3, per_class=4000, seed=7211, held_seed=9011, epochs=8, torch_seed=81, fonts=True),
+    'semicircleTimeSignNet': dict(classes=3, per_class=4000, seed=7211, held_seed=9011, epochs=2, torch_seed=81,
+                                  fonts=True, start=OWN_FONT_STREAMS),
     'shortTieNet': dict(classes=3, per_class=2000, seed=7212, held_seed=9012, epochs=3, torch_seed=82, fonts=True),
     'SimileMarkNet': dict(classes=2, per_class=3000, seed=7213, held_seed=9013, epochs=3, torch_seed=83, fonts=True),
     'SingleDigitsNet': dict(classes=6, per_class=2500, seed=7214, held_seed=9014, epochs=8, torch_seed=84),
@@ -253,6 +261,15 @@ def parity(tool, model, classes, net, held_path, data_dir):
     return results
 
 
+def start_stream(net, cfg):
+    """The stream of the net at the commit its training starts from."""
+    res = subprocess.run(['git', '-C', ROOT, 'show', '%s:Source/Recognition/Neural/Weights/%s.bin' % (cfg['start'], net)],
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if res.returncode != 0:
+        raise SystemExit('%s: no stream at commit %s' % (net, cfg['start']))
+    return res.stdout
+
+
 def font_seeds(cfg):
     """(font, data seed, crops per class) of a net's training sets."""
     sets = [('own', cfg['seed'], cfg['per_class'])]
@@ -329,6 +346,8 @@ def train_net(args, net, cfg, deadline):
 
     torch.manual_seed(cfg['torch_seed'])
     model = Net(classes)
+    if cfg.get('start'):
+        model.load_state_dict(import_stream(start_stream(net, cfg), classes).state_dict())
     optimiser = torch.optim.Adam(model.parameters(), lr=1e-3)
     shuffle = torch.Generator().manual_seed(cfg['torch_seed'] + 1000)
     epoch = 0
@@ -353,7 +372,7 @@ def train_net(args, net, cfg, deadline):
             print('%s: stopped by --minutes after epoch %d of %d; the checkpoint resumes it' %
                   (net, epoch, cfg['epochs']), flush=True)
             return False
-        lr = max(1e-4, 1e-3 * (0.9 ** epoch))
+        lr = max(1e-4, 1e-3 * (0.9 ** (epoch + (10 if cfg.get('start') else 0))))
         for group in optimiser.param_groups:
             group['lr'] = lr
         # Class-balanced order: round-robin over the classes' shuffled crops,
@@ -455,8 +474,10 @@ def finish(args, net, cfg, model, labels):
         '- Crops per class: %d to %d (%d in all, half degraded)' % (counts.min(), counts.max(), counts.sum()),
         '- Fonts: ' + '; '.join(part for part in (text_faces, music_fonts) if part) + '; ' +
         ', '.join(fonts + music_font_packages(training_fonts is not None)),
-        '- torch %s, %d thread%s, %d epochs, batch %d, Adam, MSE to +-1 targets' %
-        (torch.__version__, torch.get_num_threads(), '' if torch.get_num_threads() == 1 else 's', cfg['epochs'], BATCH),
+        '- torch %s, %d thread%s, %d epochs, batch %d, Adam, MSE to +-1 targets%s' %
+        (torch.__version__, torch.get_num_threads(), '' if torch.get_num_threads() == 1 else 's', cfg['epochs'], BATCH,
+         '; started from the stream of commit %s (SHA-256 %s, trained on the own font alone), learning rate from '
+         '1e-3 x 0.9^10' % (cfg['start'], hashlib.sha256(start_stream(net, cfg)).hexdigest()) if cfg.get('start') else ''),
         '- Export parity on %d held-out crops: largest difference %.3g, arg-max agrees on all: %s; '
         'transposed export: largest difference %.3g, arg-max agrees: %s (fails, as it must)' %
         (PARITY_CROPS, good[0], good[1], wrong[0], wrong[1]),
