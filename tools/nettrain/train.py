@@ -20,7 +20,7 @@ A net whose committed stream matches its manifest checksum is skipped.
 The music fonts: "own" is the program's notation font; the others are
 drawn from the glyph files of tools/nettrain/music_fonts.py (--fonts-dir).
 A net whose config names FONTS trains on crops of every font (the own
-font's crops as before, a quarter as many of each other font's with seeds
+font's crops as before, a quarter as many, or the net's font_share, of each other font's with seeds
 of their own); every finished net is measured on held-out crops of each
 font (held-out seed + 100 k for the k-th font of FONTS), and
 --measure-fonts records that for the committed streams alone.
