@@ -129,7 +129,6 @@ int main(int argc, char** argv)
             std::cerr << "netsynth: a font name of lower-case letters and digits, or own\n";
             return 2;
         }
-        font.name = fontName;
         if (!notationdraw::ReadGlyphFont(arg("--fonts", "build/nettrain-fonts") + "/" + fontName + ".glyphs", font,
                                          &error)) {
             std::cerr << "netsynth: " << error << " (tools/nettrain/music_fonts.py writes it)\n";

@@ -193,7 +193,6 @@ bool ReadGlyphFont(const std::string& path, GlyphFont& font, std::string* error)
     }
     if (read.paths.empty())
         return fail("no glyphs");
-    read.name = font.name;
     font = std::move(read);
     return true;
 }

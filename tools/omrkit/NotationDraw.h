@@ -39,7 +39,6 @@ const QPainterPath& GlyphPath(int fontCode);
 // units (tools/nettrain/music_fonts.py writes them).
 struct GlyphFont
 {
-    std::string name;
     std::map<int, QPainterPath> paths;
 };
 // Reads a glyph file: per line a code and its outline as M, L, Q, C and Z
