@@ -20,7 +20,7 @@ A net whose committed stream matches its manifest checksum is skipped.
 The music fonts: "own" is the program's notation font; the others are
 drawn from the glyph files of tools/nettrain/music_fonts.py (--fonts-dir).
 A net whose config names FONTS trains on crops of every font (the own
-font's crops as before, a quarter as many, or the net's font_share, of each other font's with seeds
+font's crops as before, a quarter as many of each other font's with seeds
 of their own); every finished net is measured on held-out crops of each
 font (held-out seed + 100 k for the k-th font of FONTS), and
 --measure-fonts records that for the committed streams alone.
@@ -55,39 +55,36 @@ OWN_FONT_STREAMS = '43f93a2a77507308604bf38d43f2b794953e3338'
 # the training goes on from (with the learning rate of its eleventh epoch on), not from scratch.
 NETS = {
     'all': dict(classes=93, per_class=1500, seed=7201, held_seed=9001, epochs=30, torch_seed=72),
-    'musicalSymbolsNet': dict(classes=70, per_class=200, seed=7203, held_seed=9003, epochs=3, torch_seed=73, fonts=True,
-                              font_share=0.5, start=OWN_FONT_STREAMS),
+    'musicalSymbolsNet': dict(classes=70, per_class=1500, seed=7203, held_seed=9003, epochs=30, torch_seed=73),
     'noteheadsNet': dict(classes=3, per_class=8000, seed=7205, held_seed=9005, epochs=2, torch_seed=75, fonts=True,
                          start=OWN_FONT_STREAMS),
     'dotNet': dict(classes=2, per_class=10000, seed=7202, held_seed=9002, epochs=2, torch_seed=74, fonts=True,
                    start=OWN_FONT_STREAMS),
     'digitRecognitionNet': dict(classes=10, per_class=3000, seed=7206, held_seed=9006, epochs=10, torch_seed=76),
-    'timeSignNumbersNet': dict(classes=10, per_class=2500, seed=7207, held_seed=9007, epochs=2, torch_seed=77, fonts=True,
-                               start=OWN_FONT_STREAMS),
-    'flagNet': dict(classes=6, per_class=6000, seed=7208, held_seed=9008, epochs=3, torch_seed=78, fonts=True,
+    'timeSignNumbersNet': dict(classes=10, per_class=2500, seed=7207, held_seed=9007, epochs=10, torch_seed=77),
+    'flagNet': dict(classes=6, per_class=6000, seed=7208, held_seed=9008, epochs=6, torch_seed=78, fonts=True,
                     start=OWN_FONT_STREAMS),
-    'TrillNet': dict(classes=2, per_class=3000, seed=7209, held_seed=9009, epochs=3, torch_seed=79, fonts=True),
-    'restsNet': dict(classes=11, per_class=2000, seed=7210, held_seed=9010, epochs=3, torch_seed=80, fonts=True),
-    'semicircleTimeSignNet': dict(classes=3, per_class=4000, seed=7211, held_seed=9011, epochs=2, torch_seed=81,
-                                  fonts=True, start=OWN_FONT_STREAMS),
+    'TrillNet': dict(classes=2, per_class=3000, seed=7209, held_seed=9009, epochs=3, torch_seed=79),
+    'restsNet': dict(classes=11, per_class=2000, seed=7210, held_seed=9010, epochs=3, torch_seed=80),
+    'semicircleTimeSignNet': dict(classes=3, per_class=4000, seed=7211, held_seed=9011, epochs=8, torch_seed=81),
     'shortTieNet': dict(classes=3, per_class=2000, seed=7212, held_seed=9012, epochs=3, torch_seed=82, fonts=True),
     'SimileMarkNet': dict(classes=2, per_class=3000, seed=7213, held_seed=9013, epochs=3, torch_seed=83, fonts=True),
     'SingleDigitsNet': dict(classes=6, per_class=2500, seed=7214, held_seed=9014, epochs=8, torch_seed=84),
-    'solidNoteheadsNet': dict(classes=3, per_class=2000, seed=7215, held_seed=9015, epochs=3, torch_seed=85, fonts=True),
-    'stemMiddlesNet': dict(classes=2, per_class=4000, seed=7216, held_seed=9016, epochs=5, torch_seed=86, fonts=True),
-    'stemNotesLinesNet': dict(classes=2, per_class=3000, seed=7217, held_seed=9017, epochs=3, torch_seed=87, fonts=True),
-    'stemNotesSpacesNet': dict(classes=2, per_class=3000, seed=7218, held_seed=9018, epochs=3, torch_seed=88, fonts=True),
+    'solidNoteheadsNet': dict(classes=3, per_class=2000, seed=7215, held_seed=9015, epochs=3, torch_seed=85),
+    'stemMiddlesNet': dict(classes=2, per_class=4000, seed=7216, held_seed=9016, epochs=5, torch_seed=86),
+    'stemNotesLinesNet': dict(classes=2, per_class=3000, seed=7217, held_seed=9017, epochs=3, torch_seed=87),
+    'stemNotesSpacesNet': dict(classes=2, per_class=3000, seed=7218, held_seed=9018, epochs=3, torch_seed=88),
     'pedalsNet': dict(classes=3, per_class=2000, seed=7219, held_seed=9019, epochs=3, torch_seed=89, fonts=True),
-    'wholeNotesOnLinesNet': dict(classes=2, per_class=3000, seed=7220, held_seed=9020, epochs=3, torch_seed=90, fonts=True),
-    'wholeNotesOnSpacesNet': dict(classes=2, per_class=3000, seed=7221, held_seed=9021, epochs=3, torch_seed=91, fonts=True),
-    'wholeNotesNet': dict(classes=2, per_class=3000, seed=7222, held_seed=9022, epochs=3, torch_seed=92, fonts=True),
+    'wholeNotesOnLinesNet': dict(classes=2, per_class=3000, seed=7220, held_seed=9020, epochs=3, torch_seed=90),
+    'wholeNotesOnSpacesNet': dict(classes=2, per_class=3000, seed=7221, held_seed=9021, epochs=3, torch_seed=91),
+    'wholeNotesNet': dict(classes=2, per_class=3000, seed=7222, held_seed=9022, epochs=3, torch_seed=92),
 }
 # The music fonts, the program's own first (tools/nettrain/music_fonts.py writes the others).
 FONTS = ('own', 'emmentaler', 'musixtex', 'leipzig', 'bravura', 'petaluma', 'leland', 'gootville')
 FONT_NAMES = {'own': 'Noterra12 (built from lilypond-fonts)', 'emmentaler': 'Emmentaler-20 (lilypond-fonts)',
               'musixtex': 'musix20 and cmbx12 (texlive-music)', 'leipzig': 'Leipzig', 'bravura': 'Bravura',
               'petaluma': 'Petaluma', 'leland': 'Leland', 'gootville': 'Gootville (missing glyphs from Leipzig)'}
-# Each other font's share of the own font's crops per class in training (a net's font_share instead).
+# Each other font's share of the own font's crops per class in training.
 OTHER_FONT_SHARE = 0.25
 # The nets whose crops come from text faces, held out in FreeSerif.
 TEXT_NETS = ('all', 'digitRecognitionNet', 'SingleDigitsNet')
@@ -191,8 +188,9 @@ def write_manifest_section_locked(net, body):
                 'Made by `tools/nettrain/regenerate.sh` (see tools/nettrain/README.md). One section per net;\n'
                 'the tests hold each net above the floors recorded here ("- floor NET MEASURE: P %").\n'
                 'torch is Debian\'s python3-torch, installed by hand on the training machine (apt-get install\n'
-                'python3-torch; not in tools/setup.sh: the build and the tests never need it); lilypond and the\n'
-                'fonts come from tools/setup.sh.\n')
+                'python3-torch; not in tools/setup.sh: the build and the tests never need it), and so are the\n'
+                'other music fonts\' sources (python3-fontforge, texlive-music, npm for Verovio\'s package); lilypond\n'
+                'and the fonts come from tools/setup.sh.\n')
     section = '## Net %s\n\n%s\n' % (net, body.rstrip('\n'))
     pattern = re.compile(r'^## Net %s\n.*?(?=^## Net |\Z)' % re.escape(net), re.M | re.S)
     if pattern.search(text):
@@ -274,7 +272,7 @@ def font_seeds(cfg):
     """(font, data seed, crops per class) of a net's training sets."""
     sets = [('own', cfg['seed'], cfg['per_class'])]
     if cfg.get('fonts'):
-        sets += [(font, cfg['seed'] + 100 * k, max(1, int(cfg['per_class'] * cfg.get('font_share', OTHER_FONT_SHARE))))
+        sets += [(font, cfg['seed'] + 100 * k, max(1, int(cfg['per_class'] * OTHER_FONT_SHARE)))
                  for k, font in enumerate(FONTS) if k > 0]
     return sets
 
