@@ -640,8 +640,9 @@ def main():
             cfg['epochs'] = args.epochs
     torch.set_num_threads(args.threads)
     deadline = time.time() + args.minutes * 60
+    # Every notation net is measured on each font; the text nets need no glyph files.
     missing = [f for f in FONTS[1:] if not os.path.exists(os.path.join(args.fonts_dir, f + '.glyphs'))]
-    if missing:
+    if missing and any(net not in TEXT_NETS for net in args.nets):
         raise SystemExit('no glyph files of %s in %s: run tools/nettrain/music_fonts.py' %
                          (', '.join(missing), args.fonts_dir))
     if args.measure_fonts:
