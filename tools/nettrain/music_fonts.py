@@ -15,7 +15,7 @@ in the notation font. The fonts:
   (Debian python3-fontforge), with the time signature digits of its meter
   font (cmbx12 at 14.4 pt);
 - leipzig, bravura, petaluma, leland, gootville: the SMuFL fonts Verovio
-  carries (npm package verovio at the version tools/evalset/make_set.py
+  carries (npm package verovio at the version tools/evalset/styles.py
   pins, installed into DIR/node when missing); Gootville draws the glyphs
   it lacks from Leipzig, as Verovio does.
 
@@ -261,11 +261,12 @@ def musixtex(out):
 
 def verovio_bundle(folder):
     """The bundle of Verovio's npm package at the set's pinned version,
-    installed into folder/node by the set maker's own installer."""
+    installed into folder/node by the evaluation set's own installer."""
+    sys.dont_write_bytecode = True  # nothing written into the checkout
     sys.path.insert(0, os.path.join(ROOT, 'tools', 'evalset'))
-    import make_set
-    prefix = make_set.install_verovio(folder)
-    return os.path.join(prefix, 'node_modules', 'verovio', 'dist', 'verovio-toolkit-wasm.js'), make_set.VEROVIO_VERSION
+    import styles
+    prefix = styles.install_verovio(os.path.join(folder, 'node'))
+    return os.path.join(prefix, 'node_modules', 'verovio', 'dist', 'verovio-toolkit-wasm.js'), styles.VEROVIO_VERSION
 
 
 def smufl(out):

@@ -518,9 +518,10 @@ def music_font_packages(used):
         return []
     packages = subprocess.run(['dpkg-query', '-W', '-f=${Package} ${Version}\n', 'texlive-music', 'texlive-base',
                                'python3-fontforge'], stdout=subprocess.PIPE, text=True).stdout.strip().splitlines()
+    sys.dont_write_bytecode = True  # nothing written into the checkout
     sys.path.insert(0, os.path.join(ROOT, 'tools', 'evalset'))
-    import make_set
-    return packages + ['verovio %s (npm)' % make_set.VEROVIO_VERSION]
+    import styles
+    return packages + ['verovio %s (npm)' % styles.VEROVIO_VERSION]
 
 
 def lilypond_version():
