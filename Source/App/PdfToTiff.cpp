@@ -4,6 +4,7 @@
 #include "AssociateSeams.h"
 #include "DataExchange.h"
 #include "DialogControlMap.h"
+#include "ImageEditor/Converter/PdfConverterCommand.h"
 #include "IO/FileModes.h"
 #include "Progress.h"
 #include "WinApi/WindowFunctions.h"
@@ -204,8 +205,7 @@ bool RunPdfConverter(const CString& strPdf, const CString& strTiff, CProgressInt
                          [&](QProcess::ProcessError error) { bError = bError || error != QProcess::Timedout; });
         pProcess->setWorkingDirectory(folder.absolutePath());
         pProcess->setProgram(program);
-        pProcess->setArguments({QStringLiteral("-r"), QStringLiteral("350"), QStringLiteral("-gray"),
-                                QStringLiteral("-multipage"), ToQString(strPdf), temporary});
+        pProcess->setArguments(PdfConverterArguments(ToQString(strPdf), temporary));
         pProcess->start(QIODevice::ReadWrite);
         pProcess->closeWriteChannel();
         // The finish may also be seen by an event loop the progress runs

@@ -135,6 +135,7 @@ int main(int argc, char** argv)
     options.setFolder.clear();
     options.scoredump = bv::test::BuildPath("tests/IO/Document/scoredump");
     options.pageTool = bv::test::BuildPath("tests/Recognition/EvalSet/pagevariants");
+    options.pdfConverter = bv::test::BuildPath("Source/Brevisto4/pdf2img64");
     bool bPages = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {

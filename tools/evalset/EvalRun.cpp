@@ -1,5 +1,7 @@
 #include "EvalRun.h"
 
+#include "ImageEditor/Converter/PdfConverterCommand.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -8,9 +10,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <deque>
 #include <memory>
+#include <utility>
 
 namespace bv::evalset {
 
@@ -50,7 +54,29 @@ struct Running
     std::unique_ptr<QProcess> process;
     QElapsedTimer clock;
     size_t index = 0;
+    QString converted;         // the TIFF a PDF page is being converted into
 };
+
+QStringList RecognizeArguments(const RunOptions& options, const QString& image)
+{
+    QStringList arguments{"--recognize"};
+    if (options.workers > 0)
+        arguments << "--workers" << QString::number(options.workers);
+    if (options.text)
+        arguments << "--text";
+    arguments << image;
+    return arguments;
+}
+
+// A failed process's own message: its last line that is no log line.
+QString LastMessage(QProcess& process)
+{
+    QStringList lines = QString::fromUtf8(process.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    lines.removeIf([](const QString& line) {
+        return line.startsWith('[') || line.startsWith("NOT_IMPLEMENTED") || line.startsWith("QStandardPaths");
+    });
+    return lines.isEmpty() ? QStringLiteral("no message") : lines.back().trimmed();
+}
 
 // The page's result from the finished process's output.
 void Score(QProcess& process, const QJsonObject& truth, PageResult& result)
@@ -62,12 +88,7 @@ void Score(QProcess& process, const QJsonObject& truth, PageResult& result)
         return;
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        // The program's own message is its last line that is no log line.
-        QStringList lines = QString::fromUtf8(process.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
-        lines.removeIf([](const QString& line) {
-            return line.startsWith('[') || line.startsWith("NOT_IMPLEMENTED") || line.startsWith("QStandardPaths");
-        });
-        result.error = "recognition failed: " + (lines.isEmpty() ? QStringLiteral("no message") : lines.back().trimmed());
+        result.error = "recognition failed: " + LastMessage(process);
     } else {
         QJsonParseError parse;
         const QJsonDocument dump = QJsonDocument::fromJson(process.readAllStandardOutput(), &parse);
@@ -139,6 +160,12 @@ bool RunSet(const RunOptions& options, std::vector<PageResult>& results, QString
         results.push_back(result);
         truths.push_back(truth);
     }
+    // The TIFFs of the PDF pages, as the program makes them.
+    QTemporaryDir converted;
+    if (!converted.isValid()) {
+        error = "no temporary folder for converted PDF pages";
+        return false;
+    }
     std::deque<Running> running;
     size_t next = 0;
     const int jobs = std::max(1, options.jobs);
@@ -148,13 +175,13 @@ bool RunSet(const RunOptions& options, std::vector<PageResult>& results, QString
             run.index = next++;
             run.process = std::make_unique<QProcess>();
             run.clock.start();
-            QStringList arguments{"--recognize"};
-            if (options.workers > 0)
-                arguments << "--workers" << QString::number(options.workers);
-            if (options.text)
-                arguments << "--text";
-            arguments << folder.filePath(results[run.index].image);
-            run.process->start(options.scoredump, arguments);
+            const QString image = folder.filePath(results[run.index].image);
+            if (image.endsWith(".pdf", Qt::CaseInsensitive)) {
+                run.converted = converted.filePath(QString::number(run.index) + ".tif");
+                run.process->start(options.pdfConverter, PdfConverterArguments(image, run.converted));
+            } else {
+                run.process->start(options.scoredump, RecognizeArguments(options, image));
+            }
             running.push_back(std::move(run));
         }
         // Poll every running page in turn so each one's time ends when it does.
@@ -167,6 +194,19 @@ bool RunSet(const RunOptions& options, std::vector<PageResult>& results, QString
                 continue;
             }
             PageResult& result = results[it->index];
+            if (!it->converted.isEmpty() && !timedOut) {
+                // The PDF converted: its TIFF is recognised next, on the same clock.
+                const QString tiff = std::exchange(it->converted, QString());
+                if (process.error() != QProcess::FailedToStart && process.exitStatus() == QProcess::NormalExit &&
+                    process.exitCode() == 0 && QFileInfo(tiff).size() > 0) {
+                    process.readAllStandardOutput();
+                    process.readAllStandardError();
+                    process.start(options.scoredump, RecognizeArguments(options, tiff));
+                    ++it;
+                    continue;
+                }
+                result.error = "PDF conversion failed: " + LastMessage(process);
+            }
             result.seconds = it->clock.elapsed() / 1000.0;
             if (process.state() != QProcess::NotRunning) {
                 process.kill();
@@ -182,6 +222,7 @@ bool RunSet(const RunOptions& options, std::vector<PageResult>& results, QString
                     TruthMeasures(truths[it->index], measures, ignored);
                     return measures;
                 }(), {});
+            QFile::remove(converted.filePath(QString::number(it->index) + ".tif"));
             it = running.erase(it);
         }
     }

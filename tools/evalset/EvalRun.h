@@ -17,9 +17,10 @@ struct RunOptions
     QString setFolder;         // where the set is made and kept
     QString subset = "full";   // "full" or "ci" (the pieces marked so in seeds.json)
     QStringList styles;        // engraving styles (tools/evalset/styles.py); empty: all
-    QStringList variants;      // 300, 200, 400, turned, speckled; empty: all
+    QStringList variants;      // 300, 200, 400, turned, speckled and the scans; empty: all
     QString scoredump;         // the scoredump program
     QString pageTool;          // the pagevariants program
+    QString pdfConverter;      // the program's pdf2img64, for the pages given as PDF
     int jobs = 1;              // pages recognised at once
     int workers = 0;           // scoredump's workers; 0: the program's count
     bool text = false;         // text recognition on (off by default, as in the program)
@@ -34,7 +35,7 @@ struct PageResult
     QString variant;
     QString image;             // below the set folder
     Counts counts;
-    double seconds = 0;        // wall time of the recognising process
+    double seconds = 0;        // wall time of the recognising process (and of a PDF's conversion)
     SymbolCounts symbolsPrinted{};
     SymbolCounts symbolsFound{};
     QString error;             // recognition failed: every truth item counts missing
@@ -44,7 +45,8 @@ struct PageResult
 bool MakeSet(const RunOptions& options, QString& error);
 
 // Every page of the made set's manifest (of the wanted styles and
-// variants) recognised and scored.
+// variants) recognised and scored. A page given as a PDF is first turned
+// into a grey TIFF by the PDF converter as the program runs it.
 bool RunSet(const RunOptions& options, std::vector<PageResult>& results, QString& error);
 
 } // namespace bv::evalset

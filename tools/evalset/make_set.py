@@ -2,8 +2,11 @@
 """Makes the recognition evaluation set: generates the pieces named in the
 seeds manifest, engraves each in every style of styles.py, and writes every
 page as 1-bit CCITT Group 4 TIFFs: engraved at 300, 200 and 400 dpi by the
-engraver itself, and the 300-dpi page turned 1.5 degrees and speckled. The
-set and its manifest go to OUT; work whose inputs have not changed is kept.
+engraver itself, and the 300-dpi page turned 1.5 degrees and speckled; and as
+grey scans of the page engraved at 200, 300 and 400 dpi (scanvariants.py).
+The pieces of old editions are engraved in the old-plate style only
+(oldplate.py). The set and its manifest go to OUT; work whose inputs have
+not changed is kept.
 
     make_set.py --out DIR --pagetool PROGRAM [--subset ci|full] [--styles LIST]
                 [--variants LIST] [--jobs N]
@@ -28,6 +31,8 @@ sys.path.insert(0, HERE)
 sys.dont_write_bytecode = True  # nothing written into the checkout
 
 import musicgen  # noqa: E402
+import oldplate  # noqa: E402
+import scanvariants  # noqa: E402
 import styles  # noqa: E402
 
 # A variant: the resolution the engraver draws at and the pagevariants
@@ -35,7 +40,8 @@ import styles  # noqa: E402
 VARIANTS = {"300": (300, "plain"), "200": (200, "plain"), "400": (400, "plain"), "turned": (300, "turned"),
             "speckled": (300, "speckled")}
 PAGETOOL_SLOTS = ("plain", "shrunk", "turned", "speckled")
-COMMON_SOURCES = ("musicgen.py", "make_set.py", "styles.py", "pagevariants.cpp")
+ALL_VARIANTS = dict(VARIANTS, **{v: (dpi, "scan") for v, (dpi, _) in scanvariants.SCAN_VARIANTS.items()})
+COMMON_SOURCES = ("musicgen.py", "make_set.py", "styles.py", "pagevariants.cpp", "scanvariants.py", "oldplate.py")
 ENGRAVER_SOURCES = {"lilypond": (), "verovio": ("verovio_pages.js",), "abcm2ps": ("abcwrite.py", "piecemarks.py"),
                     "musixtex": ("mtxwrite.py", "piecemarks.py")}
 
@@ -87,15 +93,18 @@ def set_tiff_resolution(path, dpi):
             raise RuntimeError(f"{path}: no resolution to set")
 
 
-def write_pages(pagetool, png, dpi, wanted, tiff_of):
-    """The TIFFs of one engraved page (a grey PNG at dpi): the wanted variants
-    drawn at that resolution."""
-    slots = {VARIANTS[v][1]: v for v in wanted if VARIANTS[v][0] == dpi}
-    if not slots:
-        return
-    styles.run([pagetool, png] + [tiff_of(slots[s]) if s in slots else "" for s in PAGETOOL_SLOTS])
-    if dpi != 300:
-        set_tiff_resolution(tiff_of(slots["plain"]), dpi)
+def write_pages(pagetool, png, dpi, wanted, tiff_of, plate=False):
+    """The TIFFs of one engraved page (a grey PNG at dpi): the wanted 1-bit
+    variants drawn at that resolution, then its scans."""
+    plate_option = ["--plate"] if plate else []
+    slots = {VARIANTS[v][1]: v for v in wanted if v in VARIANTS and VARIANTS[v][0] == dpi}
+    if slots:
+        styles.run([pagetool] + plate_option + [png] + [tiff_of(slots[s]) if s in slots else "" for s in PAGETOOL_SLOTS])
+        if dpi != 300:
+            set_tiff_resolution(tiff_of(slots["plain"]), dpi)
+    scan = scanvariants.scan_command(pagetool, png, dpi, wanted, tiff_of, plate)
+    if scan:
+        styles.run(scan)
 
 
 def make_style(piece, style, out, key, pagetool, variants, tools):
@@ -105,9 +114,9 @@ def make_style(piece, style, out, key, pagetool, variants, tools):
     truth = os.path.join(out, "pieces", pid + ".truth.json")
     xml = os.path.join(out, "pieces", pid + ".xml")
     stamp = os.path.join(out, "pieces", f"{pid}.{style}.key")
-    tiff = lambda var: os.path.join(out, style, var, pid + ".tif")
+    tiff = lambda var: os.path.join(out, style, var, pid + scanvariants.suffix(var))
     entries = [{"piece": pid, "style": style, "engraver": spec["engraver"], "variant": var,
-                "dpi": VARIANTS[var][0], "half": half_of(piece), "page": 1,
+                "dpi": ALL_VARIANTS[var][0], "half": half_of(piece), "page": 1,
                 "image": os.path.relpath(tiff(var), out), "truth": os.path.relpath(truth, out)} for var in variants]
     try:
         with open(stamp, encoding="utf-8") as f:
@@ -119,12 +128,12 @@ def make_style(piece, style, out, key, pagetool, variants, tools):
     gen.build()
     work = os.path.join(out, "work", pid, style)
     shutil.rmtree(work, ignore_errors=True)
-    for dpi in sorted({VARIANTS[v][0] for v in variants}):
+    for dpi in sorted({ALL_VARIANTS[v][0] for v in variants}):
         pngs = styles.engrave(style, gen, xml, work, dpi, tools)
         # The truth places every measure on page 1: a piece must engrave to one page.
         if len(pngs) != 1:
             return entries, f"{pid}: {style} engraved {len(pngs)} pages at {dpi} dpi, expected 1"
-        write_pages(pagetool, pngs[0], dpi, variants, tiff)
+        write_pages(pagetool, pngs[0], dpi, variants, tiff, plate=spec.get("plate", False))
     shutil.rmtree(work)
     with open(stamp, "w", encoding="utf-8") as f:
         f.write(key + "\n")
@@ -167,10 +176,10 @@ def main():
     ap.add_argument("--manifest", default=os.path.join(HERE, "seeds.json"))
     ap.add_argument("--pagetool", required=True, help="the pagevariants program of the build")
     ap.add_argument("--styles", default="", help="of " + ",".join(styles.STYLES) + " (all without)")
-    ap.add_argument("--variants", default="", help="of " + ",".join(VARIANTS) + " (all without)")
+    ap.add_argument("--variants", default="", help="of " + ",".join(ALL_VARIANTS) + " (all without)")
     args = ap.parse_args()
     wanted_styles = pick(args.styles, styles.STYLES, "style")
-    variants = pick(args.variants, VARIANTS, "variant")
+    variants = pick(args.variants, ALL_VARIANTS, "variant")
     missing = styles.missing_tools(wanted_styles)
     if missing:
         sys.exit(f"make_set: {', '.join(missing)} missing (tools/setup.sh installs them)")
@@ -194,6 +203,8 @@ def main():
         futures = []
         for p in pieces:
             for s in wanted_styles:
+                if not oldplate.takes(s, p["kind"]):
+                    continue
                 engraver = styles.STYLES[s]["engraver"]
                 key = digest(source_digest(COMMON_SOURCES + ENGRAVER_SOURCES[engraver]),
                              json.dumps(vers, sort_keys=True), json.dumps(styles.STYLES[s], sort_keys=True),

@@ -6,8 +6,10 @@ the MusicXML).
     musicgen.py --seed N --kind KIND --out-xml FILE --out-truth FILE
 
 Kinds: chorale2 (four voices on two staves), chorale4 (four voices on four
-staves), piano (two staves), quartet (four string parts). Every piece is
-sized to fit on one page; the truth lists its measures as page 1.
+staves), piano (two staves), quartet (four string parts), and the pieces of
+old editions: study (a keyboard study, running sixteenths in the right hand)
+and solo (one instrument's part in running sixteenths). Every piece is sized
+to fit on one page; the truth lists its measures as page 1.
 """
 import argparse
 import json
@@ -27,6 +29,8 @@ WORDS = ["la", "lu", "mi", "so", "ra", "ve", "no", "da", "te", "ko", "sa", "ne"]
 TEMPO_WORDS = ["Andante", "Allegro", "Moderato", "Adagio", "Allegretto", "Largo", "Vivace"]
 NAME_WORDS = ["Song", "Chorale", "Dance", "Air", "Prelude", "Study", "Hymn", "Minuet", "Canon", "Rondo"]
 COMPOSERS = ["A. Generated", "B. Seeded", "C. Random", "D. Machine", "E. Example"]
+KINDS = ("chorale2", "chorale4", "piano", "quartet", "study", "solo")
+RUN_KINDS = ("study", "solo")
 
 
 def frac(x):
@@ -77,6 +81,7 @@ class Event:
         self.artic = []
         self.fermata = False
         self.trill = False
+        self.mordent = None         # "mordent" or "inverted-mordent"
         self.dynamic = None
         self.wedge = None
         self.lyric = None
@@ -176,9 +181,11 @@ class Generator:
         self.time = rng.choice([(4, 4), (3, 4), (2, 4), (2, 2), (3, 8), (6, 8)])
         if kind.startswith("chorale"):
             self.time = rng.choice([(4, 4), (3, 4), (2, 2)])
+        if kind in RUN_KINDS:
+            self.time = rng.choice([(2, 4), (3, 4), (4, 4), (6, 8)])
         self.length, self.beat = meter(self.time)
         self.pickup = rng.random() < 0.3 and self.beat < self.length
-        bars = {"chorale2": 12, "chorale4": 8, "piano": 14, "quartet": 8}[kind]
+        bars = {"chorale2": 12, "chorale4": 8, "piano": 14, "quartet": 8, "study": 12, "solo": 16}[kind]
         if self.length <= F(3, 2):
             bars += 4
         self.nbars = bars + (1 if self.pickup else 0)
@@ -407,6 +414,8 @@ class Generator:
             self.decorate(rh, melody=True)
             self.decorate(lh, melody=False)
             self.parts = [p]
+        elif kind in RUN_KINDS:
+            self.build_runs()
         else:
             specs = [("Violin I", "treble", 25, 40), ("Violin II", "treble", 25, 36),
                      ("Viola", "alto", 21, 32), ("Violoncello", "bass", 14, 26)]
@@ -422,6 +431,87 @@ class Generator:
             for v in part.voices:
                 for evs in v.measures:
                     self.beam(evs)
+
+    def run_rhythm(self, length, last):
+        """A measure of running sixteenths, beamed by the beat, now and then an
+        eighth leading a group; the last measure one long note where one fits."""
+        if last and length in TYPES:
+            return [length]
+        out, pos = [], F(0)
+        while pos < length:
+            b = min(self.beat, length - pos)
+            n16 = int(b / F(1, 4))
+            if n16 >= 4 and self.rng.random() < 0.2:
+                out += [F(1, 2)] + [F(1, 4)] * (n16 - 2)
+            else:
+                out += [F(1, 4)] * n16
+            pos += b
+        return out
+
+    def fill_runs(self, voice, clef_plan=None):
+        """Scale runs over the voice's range and its ledger lines: a chord tone
+        on each beat, steps between that keep their direction for a while;
+        mordents on eighths and one trill."""
+        rng = self.rng
+        prev, direction = (voice.low + voice.high) // 2, 1
+        applied = set()
+        for bar in range(self.nbars):
+            length = self.bar_length(bar)
+            events, pos = [], F(0)
+            for d in self.run_rhythm(length, bar == self.nbars - 1):
+                ev = Event(pos, d)
+                low, high = voice.low, voice.high
+                for n, (cb, con, clef, lo, hi) in enumerate(clef_plan or []):
+                    if (bar, pos) >= (cb, con):
+                        low, high = lo, hi
+                        if n not in applied:
+                            ev.clef_before = clef
+                            applied.add(n)
+                if pos % self.beat == 0:
+                    prev = self.nearest_tone(prev + 2 * direction, self.chord_at(bar, pos), low, high)
+                else:
+                    if rng.random() < 0.2 or not low <= prev + direction <= high:
+                        direction = -direction
+                    prev += direction
+                prev = max(low, min(high, prev))
+                ev.pitches = [self.pitch(prev)]
+                if d == F(1, 2) and rng.random() < 0.35:
+                    ev.mordent = rng.choice(["mordent", "inverted-mordent"])
+                events.append(ev)
+                pos += d
+            voice.measures.append(events)
+        plain = [e for evs in voice.measures[:-1] for e in evs if e.dur >= F(1, 2) and not e.mordent]
+        if plain:
+            rng.choice(plain).trill = True
+
+    def build_runs(self):
+        rng = self.rng
+        if self.kind == "study":
+            p = Part("Piano", ["treble", "bass"])
+            rh = Voice(0, 1, 31, 45)
+            lh = Voice(1, 5, 14, 27)
+            p.voices = [rh, lh]
+            self.fill_runs(rh)
+            plan = None
+            if self.nbars >= 4:
+                b1 = rng.randrange(1, self.nbars - 2)
+                half = self.length / 2 if self.length / 2 in (F(1), F(2), F(3, 2)) else F(0)
+                plan = [(b1, half, "treble", 28, 33), (b1 + 1, half, "bass", 14, 27)]
+            self.fill_voice(lh, busy=False, allow_long=False, rests=0.04, chords=0.15, clef_plan=plan)
+            self.decorate(rh, melody=True)
+            self.decorate(lh, melody=False)
+        else:
+            high = rng.random() < 0.6
+            p = Part("Violino" if high else "Violoncello", ["treble" if high else "bass"])
+            v = Voice(0, 1, 31, 45) if high else Voice(0, 1, 14, 28)
+            plan = None
+            if not high and self.nbars >= 6:
+                b1 = rng.randrange(2, self.nbars - 3)
+                plan = [(b1, F(0), "treble", 28, 38), (b1 + 2, F(0), "bass", 14, 28)]
+            p.voices = [v]
+            self.fill_runs(v, clef_plan=plan)
+            self.decorate(v, melody=True)
+        self.parts = [p]
 
     def beam(self, evs):
         """Beams over runs of eighths and shorter inside one beat group."""
@@ -468,8 +558,8 @@ class Generator:
         offs, nstaves = self.staff_offsets()
         measures = []
         sym = {"clefs": 0, "clef_changes": 0, "keys": 0, "times": 0, "beams": 0, "ties": 0, "slurs": 0,
-               "dynamics": 0, "hairpins": 0, "articulations": 0, "fermatas": 0, "trills": 0, "grace_notes": 0,
-               "tuplets": 0, "lyrics": 0}
+               "dynamics": 0, "hairpins": 0, "articulations": 0, "fermatas": 0, "trills": 0, "mordents": 0,
+               "grace_notes": 0, "tuplets": 0, "lyrics": 0}
         sym["clefs"] = nstaves
         sym["keys"] = nstaves if self.fifths else 0
         sym["times"] = nstaves
@@ -495,6 +585,7 @@ class Generator:
                         sym["articulations"] += len(e.artic)
                         sym["fermatas"] += e.fermata
                         sym["trills"] += e.trill
+                        sym["mordents"] += e.mordent is not None
                         sym["grace_notes"] += e.grace
                         sym["tuplets"] += e.tuplet == "start"
                         sym["clef_changes"] += e.clef_before is not None
@@ -634,8 +725,9 @@ class Generator:
                         nots.append(f'<slur type="{s}" number="1"/>')
                     if e.artic:
                         nots.append('<articulations>' + ''.join(f'<{a}/>' for a in e.artic) + '</articulations>')
-                    if e.trill:
-                        nots.append('<ornaments><trill-mark/></ornaments>')
+                    if e.trill or e.mordent:
+                        nots.append('<ornaments>' + ('<trill-mark/>' if e.trill else '')
+                                    + (f'<{e.mordent}/>' if e.mordent else '') + '</ornaments>')
                     if e.fermata:
                         nots.append('<fermata type="upright"/>')
                 if nots:
@@ -659,7 +751,7 @@ class Generator:
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--seed", type=int, required=True)
-    ap.add_argument("--kind", choices=["chorale2", "chorale4", "piano", "quartet"], required=True)
+    ap.add_argument("--kind", choices=KINDS, required=True)
     ap.add_argument("--out-xml", required=True)
     ap.add_argument("--out-truth", required=True)
     args = ap.parse_args()

@@ -22,11 +22,15 @@ Styles (STYLES):
   verovio-leland    Verovio, Leland, thick stems, larger scale, US letter
   abcm2ps           abcm2ps from ABC written from the piece (abcwrite.py), A4
   musixtex          MusiXTeX from TeX written from the piece (mtxwrite.py), A4
+  oldplate          LilyPond with the look of old plates (oldplate.py), A4; the
+                    pieces of old editions only
 """
 import json
 import os
 import shutil
 import subprocess
+
+import oldplate
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 VEROVIO_VERSION = "6.3.0"
@@ -49,6 +53,7 @@ STYLES = {
         "spacingNonLinear": 0.6, "scale": 42, "ledgerLineThickness": 0.3}},
     "abcm2ps": {"engraver": "abcm2ps", "paper": A4_MM},
     "musixtex": {"engraver": "musixtex", "paper": A4_MM},
+    "oldplate": oldplate.STYLE,
 }
 
 ENGRAVER_TOOLS = {
@@ -148,7 +153,7 @@ def engrave_lilypond(spec, xml, work, dpi):
         with open(ly, encoding="utf-8") as f:
             text = f.read()
         head = (f"#(set-global-staff-size {spec['staff_size']})\n"
-                f"#(set-default-paper-size \"{spec['paper']}\")\n")
+                f"#(set-default-paper-size \"{spec['paper']}\")\n") + spec.get("layout", "")
         with open(ly, "w", encoding="utf-8") as f:
             f.write(head + text + "\n\\header { tagline = ##f }\n")
     stem = f"ly{dpi}"
