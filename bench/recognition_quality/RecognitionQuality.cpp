@@ -1,10 +1,12 @@
 // recognition_quality: recognition measured on generated pages engraved in
-// the styles of tools/evalset (LilyPond, Verovio, abcm2ps, MusiXTeX), each
-// page recognised by scoredump --recognize and scored against the
+// the styles of tools/evalset (LilyPond, Verovio, abcm2ps, MusiXTeX, and the
+// old-plate style), each page recognised by scoredump --recognize (a PDF page
+// first converted by the program's pdf2img64) and scored against the
 // generator's truth.
 //
 //   recognition_quality [--subset full|ci] [--styles LIST]
-//                       [--variants 300,200,400,turned,speckled]
+//                       [--variants 300,200,400,turned,speckled,
+//                        scan300,scan200,scan400,scan300jpeg,scan300pdf]
 //                       [--jobs N] [--workers N] [--text] [--pages] [--set FOLDER]
 //
 // Prints, for the development half and the test half of the set apart, per

@@ -102,27 +102,6 @@ Grey Shrink(const Grey& g, double scale)
     return out;
 }
 
-// Turned about the page's centre (bilinear), the same size, white outside.
-Grey Turn(const Grey& g, double degrees)
-{
-    const double r = degrees * M_PI / 180.0;
-    const double c = std::cos(r), s = std::sin(r);
-    const double cx = g.width / 2.0, cy = g.height / 2.0;
-    Grey out{g.width, g.height, std::vector<float>(g.v.size())};
-    for (int y = 0; y < g.height; ++y)
-        for (int x = 0; x < g.width; ++x) {
-            const double dx = x - cx, dy = y - cy;
-            const double sx = c * dx + s * dy + cx;
-            const double sy = -s * dx + c * dy + cy;
-            const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
-            const double fx = sx - x0, fy = sy - y0;
-            const double top = g.At(x0, y0) * (1 - fx) + g.At(x0 + 1, y0) * fx;
-            const double bottom = g.At(x0, y0 + 1) * (1 - fx) + g.At(x0 + 1, y0 + 1) * fx;
-            out.v[static_cast<size_t>(y) * g.width + x] = static_cast<float>(top * (1 - fy) + bottom * fy);
-        }
-    return out;
-}
-
 // Dust and drop-outs: small black specks on the paper, small white holes in
 // the ink, from a fixed-seed generator (raw engine output only, so the
 // result does not depend on the library's distributions).
@@ -241,9 +220,10 @@ Grey BleedThrough(const Grey& g, double contrast, double sigma)
     return out;
 }
 
-// Turned about the page's centre and bent near the binding (the left edge):
-// within `bindingShare` of the width the page lifts off the glass, drawing
-// its lines towards the middle row by up to `bend` of their distance from it.
+// Turned about the page's centre (bilinear, the same size, white outside)
+// and bent near the binding (the left edge): within `bindingShare` of the
+// width the page lifts off the glass, drawing its lines towards the middle
+// row by up to `bend` of their distance from it.
 Grey Warp(const Grey& g, double degrees, double bindingShare, double bend)
 {
     const double r = degrees * M_PI / 180.0;
@@ -525,7 +505,7 @@ int main(int argc, char** argv)
     if (!args[2].empty())
         write(args[2], Threshold(Shrink(page, 2.0 / 3.0)), 200);
     if (!args[3].empty())
-        write(args[3], Threshold(Turn(page, 1.5)), 300);
+        write(args[3], Threshold(Warp(page, 1.5, 0, 0)), 300);
     if (!args[4].empty())
         write(args[4], Speckle(plain, 137u), 300);
     return ok ? 0 : 1;
