@@ -2,6 +2,7 @@
 // the same bytes run to run, and a grey scan given as an LZW TIFF, as a
 // JPEG-in-TIFF and as a PDF (turned into a TIFF by the program's own PDF
 // conversion) reads as the same score through scoredump --recognize.
+#include "EvalRun.h"
 #include "EvalScore.h"
 #include "PdfToTiff.h"
 #include "support/SourceTree.h"
@@ -10,7 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -177,23 +180,36 @@ TEST(PageVariants, PlateWearBreaksTheStaffLinesOnly)
     EXPECT_EQ(elsewhere, 0);
 }
 
-// One short piece engraved by LilyPond at 300 dpi: a grey page.
-QString EngravePage(const QString& folder)
+// One short piece engraved by LilyPond at 300 dpi (a grey page) and what the
+// generator's truth would say of it.
+constexpr const char* kPiece =
+    "\\version \"2.24.0\"\n\\header { tagline = ##f }\n"
+    "\\score { \\new PianoStaff << \\new Staff \\relative c'' { \\clef treble \\time 4/4 \\key d \\major\n"
+    "  d4 fis8 e d4 a | b8 cis d e fis2 | g16 fis e d cis8 b a4 d | e2 d \\bar \"|.\" }\n"
+    "  \\new Staff \\relative c { \\clef bass \\key d \\major d2 a | b4 g a2 | g4 a a, d | a'2 d, } >>\n"
+    "  \\layout {} }\n";
+// Per measure: staff, onset, duration, pitch.
+const std::vector<std::vector<const char*>> kPieceTruth = {
+    {"0 0 1 D5", "0 1 1/2 F#5", "0 3/2 1/2 E5", "0 2 1 D5", "0 3 1 A4", "1 0 2 D3", "1 2 2 A2"},
+    {"0 0 1/2 B4", "0 1/2 1/2 C#5", "0 1 1/2 D5", "0 3/2 1/2 E5", "0 2 2 F#5", "1 0 1 B2", "1 1 1 G2", "1 2 2 A2"},
+    {"0 0 1/4 G5", "0 1/4 1/4 F#5", "0 1/2 1/4 E5", "0 3/4 1/4 D5", "0 1 1/2 C#5", "0 3/2 1/2 B4", "0 2 1 A4",
+     "0 3 1 D5", "1 0 1 G2", "1 1 1 A2", "1 2 1 A1", "1 3 1 D2"},
+    {"0 0 2 E5", "0 2 2 D5", "1 0 2 A2", "1 2 2 D2"},
+};
+
+QJsonObject PieceTruth()
 {
-    const QString ly = folder + "/piece.ly";
-    QFile file(ly);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write("\\version \"2.24.0\"\n\\header { tagline = ##f }\n"
-               "\\score { \\new PianoStaff << \\new Staff \\relative c'' { \\clef treble \\time 4/4 \\key d \\major\n"
-               "  d4 fis8 e d4 a | b8 cis d e fis2 | g16 fis e d cis8 b a4 d | e2 d \\bar \"|.\" }\n"
-               "  \\new Staff \\relative c { \\clef bass \\key d \\major d2 a | b4 g a2 | g4 a a, d | a'2 d, } >>\n"
-               "  \\layout {} }\n");
-    file.close();
-    if (!RunTool("lilypond", {"-dno-point-and-click", "--png", "-dresolution=300", "-o", folder + "/piece", ly}))
-        return {};
-    const QString png = folder + "/piece.png";
-    return QFileInfo::exists(png) ? png : QString();
+    QJsonArray measures;
+    for (const auto& events : kPieceTruth) {
+        QJsonArray list;
+        for (const char* event : events) {
+            const QStringList f = QString::fromLatin1(event).split(' ');
+            list.append(QJsonObject{{"staff", f[0].toInt()}, {"voice", 1}, {"onset", f[1]}, {"duration", f[2]},
+                                    {"rest", false}, {"pitches", QJsonArray{f[3]}}, {"grace", false}});
+        }
+        measures.append(QJsonObject{{"events", list}});
+    }
+    return QJsonObject{{"measures", measures}};
 }
 
 bool Recognise(const QString& image, std::vector<Measure>& measures)
@@ -207,29 +223,56 @@ bool Recognise(const QString& image, std::vector<Measure>& measures)
     return ok;
 }
 
-TEST(PageVariants, GreyTiffJpegInTiffAndPdfOfAPageGiveTheSameScore)
+// The piece engraved once and scanned at 300 dpi: scan.tif (LZW), jpeg.tif
+// (JPEG-in-TIFF) and scan.pdf.
+class ScannedPage : public ::testing::Test
 {
-    if (QStandardPaths::findExecutable("lilypond").isEmpty() || QStandardPaths::findExecutable("gs").isEmpty())
-        GTEST_SKIP() << "needs lilypond and Ghostscript (tools/setup.sh)";
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString png = EngravePage(dir.path());
-    ASSERT_FALSE(png.isEmpty());
-    const QString lzw = dir.path() + "/scan.tif", jpeg = dir.path() + "/jpeg.tif", pdf = dir.path() + "/scan.pdf";
-    ASSERT_TRUE(RunTool(PageTool(), {"--scan", "300", png, lzw, jpeg, pdf}));
+protected:
+    static void SetUpTestSuite()
+    {
+        if (QStandardPaths::findExecutable("lilypond").isEmpty() || QStandardPaths::findExecutable("gs").isEmpty())
+            return;
+        s_dir = new QTemporaryDir;
+        const QString ly = Path("piece.ly");
+        QFile file(ly);
+        if (!file.open(QIODevice::WriteOnly) || file.write(kPiece) < 0)
+            return;
+        file.close();
+        s_made = RunTool("lilypond", {"-dno-point-and-click", "--png", "-dresolution=300", "-o", Path("piece"), ly}) &&
+                 RunTool(PageTool(), {"--scan", "300", Path("piece.png"), Path("scan.tif"), Path("jpeg.tif"),
+                                      Path("scan.pdf")});
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!s_dir)
+            GTEST_SKIP() << "needs lilypond and Ghostscript (tools/setup.sh)";
+        ASSERT_TRUE(s_made);
+    }
+    static QString Path(const QString& name) { return s_dir->filePath(name); }
 
+    static inline QTemporaryDir* s_dir = nullptr;
+    static inline bool s_made = false;
+};
+
+TEST_F(ScannedPage, GreyTiffJpegInTiffAndPdfOfAPageGiveTheSameScore)
+{
     // The PDF as the program converts it: its converter beside the program.
     const QString previous = bv::SetPdfConverterFolder(bv::test::BuildPath("Source/Brevisto4"));
-    const QString converted = dir.path() + "/converted.tif";
-    const bool bConverted = bv::RunPdfConverter(bv::CString(QFile::encodeName(pdf).constData()),
+    const QString converted = Path("converted.tif");
+    const bool bConverted = bv::RunPdfConverter(bv::CString(QFile::encodeName(Path("scan.pdf")).constData()),
                                                 bv::CString(QFile::encodeName(converted).constData()), nullptr);
     bv::SetPdfConverterFolder(previous);
     ASSERT_TRUE(bConverted);
     EXPECT_EQ(Tags(converted).bits, 8);
 
     std::vector<Measure> fromLzw, fromJpeg, fromPdf;
-    ASSERT_TRUE(Recognise(lzw, fromLzw));
-    ASSERT_TRUE(Recognise(jpeg, fromJpeg));
+    ASSERT_TRUE(Recognise(Path("scan.tif"), fromLzw));
+    ASSERT_TRUE(Recognise(Path("jpeg.tif"), fromJpeg));
     ASSERT_TRUE(Recognise(converted, fromPdf));
     ASSERT_EQ(fromLzw.size(), 4u) << "the page's four measures";
     for (const auto& [name, found] : {std::pair{"JPEG-in-TIFF", &fromJpeg}, std::pair{"PDF", &fromPdf}}) {
@@ -241,6 +284,48 @@ TEST(PageVariants, GreyTiffJpegInTiffAndPdfOfAPageGiveTheSameScore)
         EXPECT_EQ(c.extra, 0);
         EXPECT_EQ(c.measuresFound, c.measuresPrinted);
     }
+}
+
+// The benchmark's runner converts a PDF page as the program does before
+// recognising it, and a PDF that does not convert is a failed page.
+TEST_F(ScannedPage, TheSetRunnerReadsAPdfPageAsItsTiffAndFailsABrokenOne)
+{
+    QFile truth(Path("piece.truth.json"));
+    ASSERT_TRUE(truth.open(QIODevice::WriteOnly));
+    truth.write(QJsonDocument(PieceTruth()).toJson());
+    truth.close();
+    QFile broken(Path("broken.pdf"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("%PDF-1.4 this is no PDF");
+    broken.close();
+    QJsonArray pages;
+    for (const char* image : {"scan.tif", "scan.pdf", "broken.pdf"})
+        pages.append(QJsonObject{{"piece", "piece"}, {"engraver", "lilypond"}, {"variant", image},
+                                 {"image", image}, {"truth", "piece.truth.json"}});
+    QFile manifest(Path("manifest-full.json"));
+    ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+    manifest.write(QJsonDocument(QJsonObject{{"pages", pages}}).toJson());
+    manifest.close();
+
+    RunOptions options;
+    options.setFolder = s_dir->path();
+    options.scoredump = bv::test::BuildPath("tests/IO/Document/scoredump");
+    options.pdfConverter = bv::test::BuildPath("Source/Brevisto4/pdf2img64");
+    options.jobs = 2;
+    std::vector<PageResult> results;
+    QString error;
+    ASSERT_TRUE(RunSet(options, results, error)) << error.toStdString();
+    ASSERT_EQ(results.size(), 3u);
+    const Counts& tiff = results[0].counts;
+    const Counts& pdf = results[1].counts;
+    EXPECT_TRUE(results[0].error.isEmpty()) << results[0].error.toStdString();
+    EXPECT_TRUE(results[1].error.isEmpty()) << results[1].error.toStdString();
+    EXPECT_EQ(tiff.truthItems, 31);
+    EXPECT_LE(tiff.ErrorRate(), 0.1);
+    EXPECT_EQ(pdf.correct, tiff.correct);
+    EXPECT_EQ(pdf.Errors(), tiff.Errors());
+    EXPECT_TRUE(results[2].error.startsWith("PDF conversion failed")) << results[2].error.toStdString();
+    EXPECT_EQ(results[2].counts.missing, 31);
 }
 
 } // namespace
