@@ -300,7 +300,7 @@ TEST_F(ScannedPage, TheSetRunnerReadsAPdfPageAsItsTiffAndFailsABrokenOne)
     broken.close();
     QJsonArray pages;
     for (const char* image : {"scan.tif", "scan.pdf", "broken.pdf"})
-        pages.append(QJsonObject{{"piece", "piece"}, {"engraver", "lilypond"}, {"variant", image},
+        pages.append(QJsonObject{{"piece", "piece"}, {"style", "lilypond"}, {"half", "dev"}, {"variant", image},
                                  {"image", image}, {"truth", "piece.truth.json"}});
     QFile manifest(Path("manifest-full.json"));
     ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
