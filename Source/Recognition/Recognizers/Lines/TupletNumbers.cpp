@@ -5,6 +5,8 @@
 
 #include "Recognition/Recognizers/Marks/DigitCandidates.h"
 #include "Recognition/Managers/LocManagers.h"
+#include "Recognition/Neural/NetImage.h"
+#include "Recognition/Neural/Noveral.h"
 #include "Recognition/PageRecognizer/PageRecognizer.h"
 #include "Recognition/Recognizers/Lines/TupletMeasures.h"
 
@@ -356,6 +358,47 @@ bool Tried(NumberReading& nr, const CRect& r)
     return false;
 }
 
+// A digit the staff lines cross: the digit net reads the blob's window with
+// the lines' own pixels made paper (a pixel of a line row stays ink where
+// its column's run is longer than the line, a stroke that crosses it).
+// The digit and the blob, or -1 when no line crosses the blob.
+int ReadAcrossLines(NumberReading& nr, const CRect& blob, CRect& found)
+{
+    CPageRecognizer& rec = nr.rec;
+    const std::shared_ptr<noveral::Image> pPage = rec.m_pNets ? rec.m_pNets->PageImage() : nullptr;
+    if (!pPage || blob.IsRectEmpty() || !rec.m_pNets->Net(noveral::NetId::SingleDigitsNet).IsLoaded())
+        return -1;
+    const int t = std::max(1, nr.m.T / nr.m.nLines);
+    bool bCrossed = false;
+    for (int ly : nr.m.LineYs((blob.left + blob.right) / 2))
+        bCrossed = bCrossed || (ly > blob.top && ly < blob.bottom - 1);
+    if (!bCrossed)
+        return -1;
+    const int w = blob.Width(), h = blob.Height();
+    const int m = (6 * std::max(w, h) + 2) / 4;
+    const noveral::Rect window{(2 * blob.left + w - 1) / 2 - m / 2, (2 * blob.top + h - 1) / 2 - m / 2, m, m};
+    if (!rec.IsRectInPage(window.x, window.y, window.width, window.height))
+        return -1;
+    noveral::Image crop = noveral::CropImage(*pPage, window);
+    const CRleImage& page = rec.m_runPage;
+    for (int x = 0; x < window.width; ++x) {
+        const int px = window.x + x;
+        for (int ly : nr.m.LineYs(px)) {
+            for (int py = std::max(ly - t, window.y); py <= std::min(ly + t, window.y + window.height - 1); ++py) {
+                int a, b;
+                if (!ColumnRun(page, px, py, a, b) || b - a <= t + 1)
+                    crop.At(x, py - window.y) = 255;
+            }
+        }
+    }
+    noveral::SymbolData out;
+    rec.m_pNets->Net(noveral::NetId::SingleDigitsNet).ClassifyRect(crop, noveral::Rect{0, 0, window.width, window.height}, out);
+    if (out.width == 0 || out.height == 0 || out.code < 18 || out.code > 26)
+        return -1;
+    found = blob;
+    return out.code - 17;
+}
+
 // Steps 4's four regions; the digit and its rectangle, or -1.
 int ReadInk(NumberReading& nr, const CRect& region, CRect& found)
 {
@@ -385,7 +428,7 @@ int ReadInk(NumberReading& nr, const CRect& region, CRect& found)
             return n;
         }
     }
-    return -1;
+    return ReadAcrossLines(nr, both, found);
 }
 
 int ReadCascade(NumberReading& nr, CRect& region, bool bTwoDigits, bool bMove);
