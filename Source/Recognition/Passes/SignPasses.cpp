@@ -946,7 +946,9 @@ void CPageRecognizer::SortOutBeamFingerings()
             std::vector<int> items;
             for (int i = 0; i < nItems; ++i) {
                 const auto [s, j] = nearest[std::size_t(i)];
-                if (s >= 0 && beam.HasStem(s, j))
+                // The numbers of triplets beamed together are no fingerings.
+                if (s >= 0 && beam.HasStem(s, j) &&
+                    !m_pLineSymbols->IsTripletOfBeamAt(m_pFingerings->GetItem(i).rect, beam))
                     items.push_back(i);
             }
             if (items.size() < 2)

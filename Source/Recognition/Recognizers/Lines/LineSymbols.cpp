@@ -1,5 +1,6 @@
 #include "Recognition/Recognizers/Lines/LineSymbols.h"
 
+#include "Recognition/Recognizers/Beams/BeamRecords.h"
 #include "Recognition/Recognizers/Lines/ArcTracing.h"
 #include "Recognition/Recognizers/Lines/Ending.h"
 #include "Recognition/Recognizers/Lines/Hairpins.h"
@@ -509,6 +510,29 @@ void CLocLineSymbols::RemoveBeamTupletAt(const CRect& rect)
             return;
         }
     }
+}
+
+bool CLocLineSymbols::IsTripletOfBeamAt(const CRect& rect, const CLocBeamPage& beam)
+{
+    if (beam.m_nStems < 6 || !m_pRecognizer)
+        return false;
+    for (int i = 0; i < m_tuplets.GetSize(); ++i) {
+        const CTuplet& t = *m_tuplets[i];
+        if (t.m_nKind != CTuplet::kBeam || t.m_nNumber != 3 || !NumberRectCovers(t.m_numberRect, rect))
+            continue;
+        int nUnder = 0;
+        for (int k = 0; k < beam.m_nStems; ++k) {
+            CLocStave* pStave = m_pRecognizer->StavePtr(beam.m_stems[k].stave);
+            if (!pStave)
+                continue;
+            const CRect& s = pStave->GetStem(beam.m_stems[k].stem).m_stemRect;
+            const int x = (s.left + s.right) / 2;
+            nUnder += x >= t.m_rect.left && x < t.m_rect.right ? 1 : 0;
+        }
+        if (nUnder == 3)
+            return true;
+    }
+    return false;
 }
 
 } // namespace bv

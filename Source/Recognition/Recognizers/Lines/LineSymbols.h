@@ -21,6 +21,7 @@
 
 namespace bv {
 
+class CLocBeamPage;
 class CPageRecognizer;
 class CRecogPageResult;
 class CRleImage;
@@ -76,6 +77,9 @@ public:
     // Takes (does not delete) the first emittable beam tuplet so found out
     // of the tuplet array.
     void RemoveBeamTupletAt(const CRect& rect);
+    // Whether the rectangle is the number of a beam tuplet over three of
+    // the beam's six or more stems (one of triplets beamed together).
+    bool IsTripletOfBeamAt(const CRect& rect, const CLocBeamPage& beam);
 
     // --- stave measures (the current stave unless an index is given) ---
     void SetCurrentStave(int a);

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace bv {
 
@@ -220,6 +222,49 @@ bool BeamTupletSearch(CLocLineSymbols& loc, const LineSegment& seg, const CLocBe
     return true;
 }
 
+namespace tupletwork {
+
+// A beam over six or more stems, three by three (sixteenth triplets beamed
+// in one group): each three's stretch of the main beam is searched for its
+// own number, which stands under its middle stem rather than the beam's.
+void FindTripletsUnderBeam(CLocLineSymbols& loc, const CLocBeamPage& beam)
+{
+    if (beam.m_nStems < 6 || beam.m_nStems % 3 != 0)
+        return;
+    BeamStemRun run(&beam, 0);
+    if (run.AtEnd())
+        return;
+    LineSegment main;
+    run.Segment(main);
+    if (main.x1 <= main.x0)
+        return;
+    std::vector<CRect> stems;
+    for (int i = 0; i < beam.m_nStems; ++i) {
+        CLocStave* pStave = loc.m_pRecognizer->StavePtr(beam.m_stems[i].stave);
+        if (!pStave)
+            return;
+        stems.push_back(pStave->GetStem(beam.m_stems[i].stem).m_stemRect);
+    }
+    std::sort(stems.begin(), stems.end(), [](const CRect& a, const CRect& b) { return a.left < b.left; });
+    auto rowAt = [&main](int x) {
+        return main.y0 + static_cast<int>(static_cast<long long>(x - main.x0) * (main.y1 - main.y0) / (main.x1 - main.x0));
+    };
+    for (std::size_t g = 0; g + 2 < stems.size(); g += 3) {
+        LineSegment part = main;
+        part.x0 = std::max<int>(main.x0, stems[g].left);
+        part.x1 = std::min<int>(main.x1, stems[g + 2].right);
+        if (part.x1 <= part.x0)
+            continue;
+        part.y0 = rowAt(part.x0);
+        part.y1 = rowAt(part.x1);
+        auto pTuplet = std::make_unique<CTuplet>(loc.m_pPage, loc.m_pRecognizer, &loc);
+        if (BeamTupletSearch(loc, part, beam, *pTuplet) && pTuplet->Complete())
+            loc.m_tuplets.Add(pTuplet.release());
+    }
+}
+
+} // namespace tupletwork
+
 void FindBeamTupletsOf(CLocLineSymbols& loc, const CLocBeamPage& beam)
 {
     if (beam.m_nStems < 2)
@@ -243,10 +288,12 @@ void FindBeamTupletsOf(CLocLineSymbols& loc, const CLocBeamPage& beam)
             BeamTupletSearch(loc, seg, beam, *pTuplet);
         }
     }
-    if (pTuplet->Complete())
+    if (pTuplet->Complete()) {
         loc.m_tuplets.Add(pTuplet);
-    else
-        delete pTuplet;
+        return;
+    }
+    delete pTuplet;
+    FindTripletsUnderBeam(loc, beam);
 }
 
 void FindBeamTuplets(CLocLineSymbols& loc)

@@ -1,0 +1,79 @@
+// Pages engraved by LilyPond and Verovio (tests/Recognition/RecogThread/pages,
+// made as its README says) recognised through the summary program, as a user
+// would: nothing of the recognizer is set by the test.
+#include "support/SourceTree.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace engravedmarkstest {
+
+QJsonObject Recognized(const char* page, bool bText)
+{
+    QStringList args{"--recognize"};
+    if (bText)
+        args << "--text";
+    args << bv::test::SourcePath((std::string("tests/Recognition/RecogThread/pages/") + page).c_str());
+    QProcess dump;
+    dump.start(bv::test::BuildPath("tests/IO/Document/scoredump"), args);
+    if (!dump.waitForFinished(120000) || dump.exitCode() != 0)
+        return {};
+    return QJsonDocument::fromJson(dump.readAllStandardOutput()).object();
+}
+
+// The durations of a measure's notes and rests (not grace notes), sorted.
+std::string Durations(const QJsonObject& measure)
+{
+    QStringList d;
+    for (const QJsonValue& e : measure.value("events").toArray())
+        if (!e.toObject().value("grace").toBool())
+            d << e.toObject().value("duration").toString();
+    d.sort();
+    return d.join(' ').toStdString();
+}
+
+// Triplets marked only by a "3", without a bracket: over sixteenths beamed
+// six together (the numbers under the second and fifth stems), and across
+// the bottom or top staff line.
+TEST(EngravedMarks, TripletsAreReadByTheirNumberAlone)
+{
+    struct Case
+    {
+        const char* page;
+        int measure;
+        const char* durations;
+    };
+    const Case cases[] = {
+        {"lilypond-triplets.tif", 1, "1 1 1/3 1/3 1/3 1/3 1/3 1/3"},
+        {"lilypond-triplets.tif", 4, "1 1/2 1/6 1/6 1/6 1/6 1/6 1/6 3/2"},
+        // The "3" across the bottom line, under the beam.
+        {"verovio-triplets.tif", 1, "1 1 1/3 1/3 1/3 1/3 1/3 1/3"},
+        {"verovio-triplets.tif", 2, "1 1 1/3 1/3 1/3 1/3 1/3 1/3"},
+        // Across the top line, over the beam.
+        {"verovio-triplets.tif", 5, "1/3 1/3 1/3 1/3 1/3 1/3 2"},
+    };
+    for (bool bText : {false, true}) {
+        const QJsonObject lily = Recognized("lilypond-triplets.tif", bText);
+        const QJsonObject verovio = Recognized("verovio-triplets.tif", bText);
+        ASSERT_FALSE(lily.isEmpty());
+        ASSERT_FALSE(verovio.isEmpty());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.page) + " measure " + std::to_string(c.measure) +
+                         (bText ? ", text recognition on" : ""));
+            const QJsonArray measures =
+                (std::string(c.page).rfind("lilypond", 0) == 0 ? lily : verovio).value("measures").toArray();
+            ASSERT_GE(measures.size(), c.measure);
+            EXPECT_EQ(Durations(measures[c.measure - 1].toObject()), c.durations);
+        }
+    }
+}
+
+} // namespace engravedmarkstest
