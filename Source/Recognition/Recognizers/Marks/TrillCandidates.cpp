@@ -138,7 +138,10 @@ noveral::SymbolData TrillCandidateTest::Classify(const RectXYWH& r)
         const int left = ink(u.left, u.top, third, u.height);
         const int middle = ink(u.left + (u.width - third) / 2, u.top, third, u.height);
         const int right = ink(u.left + u.width - third, u.top, third, u.height);
-        if (left < right || middle < right)
+        // The r's hook may weigh more than the t's crossbar left of the
+        // stem (the notation font's own "tr": the left third holds about
+        // four fifths of the right's ink), not half as much again.
+        if (3 * left < 2 * right || middle < right)
             return refused;
     }
     {
