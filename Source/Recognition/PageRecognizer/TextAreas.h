@@ -7,6 +7,7 @@
 #include "AfxGeometry.h"
 #include "AfxString.h"
 
+#include <utility>
 #include <vector>
 
 namespace bv {
@@ -27,6 +28,8 @@ struct TextArea
     bool spelt = false;
     // On one of the engine's lines with words (the "37" of a title).
     bool wordsLine = false;
+    // The characters read, or unread the glyph shapes the area joins.
+    int letters = 0;
 };
 
 class TextAreaSet
@@ -35,6 +38,10 @@ public:
     // The words of the engine's lines with a non-empty rectangle; nothing
     // without an engine, stave 0 for every word without staves.
     void Build(const CTextOcr* pOcr, const StaveList* pStaves);
+    // The same from the page's text lines found but not read (the glyph
+    // shapes of each line, left to right): only words are kept, told by
+    // their shapes (see AddLine), never spelt words.
+    void BuildUnread(const std::vector<std::vector<CRect>>& lines, const StaveList* pStaves);
     void Clear() { m_areas.clear(); }
     const std::vector<TextArea>& Areas() const { return m_areas; }
 
@@ -50,12 +57,19 @@ public:
     bool CoversSpeltWord(const CRect& rect) const;
     // The same, for any area on a line with words.
     bool CoversTextLine(const CRect& rect) const;
+    // Whether the rectangle is part of a word of text: covered as Covers
+    // says by a word that does not itself lie (three quarters of it) in the
+    // rectangle. A mark the size of the whole word ("tr" found by its
+    // shapes) is not part of it.
+    bool CoversAsPart(const CRect& rect) const;
 
     static bool IsWords(const CString& text);
     static bool IsSpeltWord(const CString& text);
 
 private:
-    enum class Kind { Words, Spelt, Line };
+    enum class Kind { Words, Spelt, Line, Part };
+    // One line's entries (rectangle and text, empty when unread) as areas.
+    void AddLine(const std::vector<std::pair<CRect, CString>>& entries, const StaveList* pStaves, bool bRead);
     bool Covers(const CRect& rect, int nStave, bool bAnyStave, Kind kind = Kind::Words) const;
 
     std::vector<TextArea> m_areas;

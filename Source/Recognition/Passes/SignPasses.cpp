@@ -965,9 +965,10 @@ void CPageRecognizer::SortOutBeamFingerings()
 
 void CPageRecognizer::DropDynamicsInWords()
 {
-    // The engine's words; a line of single characters counts by its words.
+    // The engine's words (a line of single characters counts by its words),
+    // or unread the words' glyph shapes.
     for (const TextArea& word : m_textAreas.Areas()) {
-        const int L = word.text.GetLength();
+        const int L = word.letters;
         CRect r = word.rect;
         auto dropFrom = [&r, this](int nSlot) {
             CDynamicSymbol* p = m_dynamics[nSlot].get();

@@ -29,6 +29,7 @@
 #include "Recognition/Passes/SignPasses.h"
 #include "Recognition/PageRecognizer/StaveParams.h"
 #include "Recognition/Passes/SystemStart.h"
+#include "Recognition/ocr/BVOcr.h"
 #include "Recognition/Recognizers/ClefsKeysTimes/TimeSignaturePass.h"
 #include "Recognition/Recognizers/ClefsKeysTimes/TimeSignatures.h"
 #include "Score/Model/ScoreServices.h"
@@ -558,9 +559,15 @@ int SignsRun::Run()
             StaveListView view(&list);
             rec.m_pOcr->RecognizePage(request, view, progress);
         });
+        // The words read are the page's text areas from here on.
+        rec.m_textAreas.Build(rec.m_pOcr, list);
+    } else {
+        // Unread, the words are found by their shapes.
+        Timed("page text lines", [&] {
+            StaveListView view(&list);
+            rec.m_textAreas.BuildUnread(FindTextLineBoxes(request.ocrImages, view), list);
+        });
     }
-    // The words read are the page's text areas from here on.
-    rec.m_textAreas.Build(rec.m_pOcr, list);
     Step(); // 1
     // 5, 6.
     if (!Allocate())

@@ -227,24 +227,27 @@ CBVOcr::CBVOcr(noveral::Noveral* pNets, IOcrPageResult* pPageResult)
 
 CBVOcr::~CBVOcr() = default;
 
-void CBVOcr::BuildTextRegions(const IStaveListView& staves, const OcrPageImages& images)
+std::vector<CRect> PageTextRegions(const IStaveListView& staves, const OcrPageImages& images)
 {
     int nWidth = 0, nHeight = 0;
     PageSize(images, nWidth, nHeight);
     const int nPageHeight = images.bilevel ? std::abs(int(images.bilevel->biHeight)) : 0;
-    m_regions = TextRegionsAroundStaves(staves, BilevelWidth(images), nPageHeight);
+    std::vector<CRect> regions = TextRegionsAroundStaves(staves, BilevelWidth(images), nPageHeight);
     // Between two staves the region ends at the next stave's first sample.
-    for (int i = 0; i + 1 < staves.GetStaveCount() && std::size_t(i + 1) < m_regions.size(); ++i)
-        m_regions[std::size_t(i + 1)].bottom = FirstLineY(staves.GetFirstSample(i + 1));
-    for (std::size_t i = 1; i < m_regions.size(); ++i)
-        m_regions[i] = ClipToPage(m_regions[i], nWidth, nHeight);
+    for (int i = 0; i + 1 < staves.GetStaveCount() && std::size_t(i + 1) < regions.size(); ++i)
+        regions[std::size_t(i + 1)].bottom = FirstLineY(staves.GetFirstSample(i + 1));
+    for (std::size_t i = 1; i < regions.size(); ++i)
+        regions[i] = ClipToPage(regions[i], nWidth, nHeight);
+    return regions;
 }
 
-void CBVOcr::RecognizePage(const RecogPageRequest& request, const IStaveListView& staves, IScoreProgress* pProgress)
+namespace {
+
+// The rectangle round the regions that have a height.
+CRect RegionsArea(const std::vector<CRect>& regions)
 {
-    BuildTextRegions(staves, request.ocrImages);
     CRect area(INT_MAX, INT_MAX, 0, 0);
-    for (const CRect& r : m_regions) {
+    for (const CRect& r : regions) {
         if (r.bottom <= r.top)
             continue;
         area.left = std::min(area.left, r.left);
@@ -252,6 +255,61 @@ void CBVOcr::RecognizePage(const RecogPageRequest& request, const IStaveListView
         area.right = std::max(area.right, r.right);
         area.bottom = std::max(area.bottom, r.bottom);
     }
+    return area;
+}
+
+// The finder's text lines over the area of the page, the regions moved
+// into the area's crop; the ink image is the finder's.
+void FindGlyphLines(GlyphComponentFinder& finder, const CImage& crop, const CRect& area,
+                    const std::vector<CRect>& pageRegions)
+{
+    auto* pInk = new CImage(crop.CopyRect(CRect()));
+    InvertImage(pInk->image);
+    std::vector<CRect> regions = pageRegions;
+    for (CRect& r : regions)
+        r.OffsetRect(-area.left, -area.top);
+    finder.SetRegions(regions);
+    finder.SetImage(pInk);
+    finder.Run();
+}
+
+} // namespace
+
+std::vector<std::vector<CRect>> FindTextLineBoxes(const OcrPageImages& images, const IStaveListView& staves)
+{
+    std::vector<std::vector<CRect>> lines;
+    const std::vector<CRect> regions = PageTextRegions(staves, images);
+    const CRect area = RegionsArea(regions);
+    if (area.IsRectEmpty() || !images.bilevel)
+        return lines;
+    const CImage page(images.bilevel);
+    const CImage crop = page.CopyRect(area);
+    if (!crop.image)
+        return lines;
+    GlyphComponentFinder finder;
+    FindGlyphLines(finder, crop, area, regions);
+    const int nPageWidth = BilevelWidth(images);
+    for (const auto& line : finder.GetLines()) {
+        std::vector<CRect> boxes;
+        for (const CBlob& c : line->components)
+            if (c.width < nPageWidth / 2)
+                boxes.emplace_back(area.left + c.left, area.top + c.top, area.left + c.left + c.width,
+                                   area.top + c.top + c.height);
+        if (!boxes.empty())
+            lines.push_back(std::move(boxes));
+    }
+    return lines;
+}
+
+void CBVOcr::BuildTextRegions(const IStaveListView& staves, const OcrPageImages& images)
+{
+    m_regions = PageTextRegions(staves, images);
+}
+
+void CBVOcr::RecognizePage(const RecogPageRequest& request, const IStaveListView& staves, IScoreProgress* pProgress)
+{
+    BuildTextRegions(staves, request.ocrImages);
+    const CRect area = RegionsArea(m_regions);
     // Nothing to read when no region has a height.
     if (area.IsRectEmpty() || !request.ocrImages.bilevel)
         return;
@@ -295,17 +353,8 @@ void CBVOcr::RecognizeText(const OcrPageImages& images, const CRect& area, IScor
 
 void CBVOcr::ReadComponents(const CImage& crop, const CRect& area, int nPageWidth, IScoreProgress* pProgress)
 {
-    auto* pInk = new CImage(crop.CopyRect(CRect()));
-    InvertImage(pInk->image);
     GlyphComponentFinder finder;
-    // The regions in the crop's coordinates (the same when the area begins
-    // at the page's corner).
-    std::vector<CRect> regions = m_regions;
-    for (CRect& r : regions)
-        r.OffsetRect(-area.left, -area.top);
-    finder.SetRegions(regions);
-    finder.SetImage(pInk);
-    finder.Run();
+    FindGlyphLines(finder, crop, area, m_regions);
 
     CharacterResult r;
     const auto& lines = finder.GetLines();

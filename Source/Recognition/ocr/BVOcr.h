@@ -40,6 +40,15 @@ struct NetThresholds
 };
 NetThresholds NetThresholdsFor(int nCode);
 
+// The regions the built-in engine reads: above the first stave, between
+// neighbouring staves (to the next stave's first sample) and below the last,
+// clipped to the page.
+std::vector<CRect> PageTextRegions(const IStaveListView& staves, const OcrPageImages& images);
+// The page's text lines as the built-in engine finds them in those regions,
+// left to right, each the page rectangles of its glyph components; nothing
+// is read. A component half the page wide or wider is left out.
+std::vector<std::vector<CRect>> FindTextLineBoxes(const OcrPageImages& images, const IStaveListView& staves);
+
 class CBVOcr : public CTextOcr
 {
 public:

@@ -36,7 +36,9 @@ TEST(TextAreas, WhichWordsAreText)
     };
     const Case cases[] = {{"Allegro", true}, {"Glo-", true},  {"ri-", true}, {"in", true},   {"Fl\xC3\xB6te", true},
                           {"a", false},      {"3", false},    {"12", false}, {"3:", false},  {"mf", false},
-                          {"sfz", false},    {"pp", false},   {"tr", false}, {"", false}};
+                          {"sfz", false},    {"pp", false},   {"tr", false}, {"", false},
+                          // Marks read beside a mark's letters.
+                          {"@tr", false},    {"p.", false},   {"mf:", false}};
     for (const Case& c : cases)
         EXPECT_EQ(TextAreaSet::IsWords(c.text), c.words) << c.text;
 }
@@ -74,6 +76,49 @@ TEST(TextAreas, AWordCoversThreeQuartersOfARectangleOfItsStave)
     EXPECT_FALSE(areas.Covers(CRect(700, 625, 720, 645)));
     f.page.rec.ResetPage();
     EXPECT_TRUE(f.page.rec.m_textAreas.Areas().empty()) << "the page's reset empties them";
+}
+
+// Unread, words are told by their glyph shapes (line spacing 20): a group of
+// four letter-sized shapes is a word; a line with a word or with two groups
+// of two holds words, and its single shapes are none; one pair alone ("mf")
+// is no word, nor are shapes wider than two spacings (a hairpin). A mark
+// the size of a whole word is not part of it.
+TEST(TextAreas, UnreadWordsAreToldByTheirShapes)
+{
+    DrawnStaves page(1400, 800, {200, 500});
+    page.Finish();
+    auto letters = [](int x, int y, int n) {
+        std::vector<CRect> r;
+        for (int i = 0; i < n; ++i, x += 16)
+            r.emplace_back(x, y, x + 12, y + 20);
+        return r;
+    };
+    auto join = [](std::vector<CRect> a, const std::vector<CRect>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    // A lyric line under stave 0: "Lord", "up", "a"; a line of syllables
+    // over stave 1 ("la", "lu"); a hairpin beside two letters under it.
+    const std::vector<std::vector<CRect>> lines = {
+        join(join(letters(300, 320, 4), letters(400, 320, 2)), letters(480, 320, 1)),
+        join(letters(300, 440, 2), letters(400, 440, 2)),
+        {CRect(300, 660, 360, 680), CRect(362, 660, 374, 680), CRect(378, 660, 390, 680)},
+    };
+    TextAreaSet areas;
+    areas.BuildUnread(lines, page.rec.Staves());
+    ASSERT_EQ(areas.Areas().size(), 4u);
+    EXPECT_EQ(areas.Areas()[0].rect, CRect(300, 320, 360, 340));
+    EXPECT_EQ(areas.Areas()[0].letters, 4);
+    EXPECT_EQ(areas.Areas()[1].rect, CRect(400, 320, 428, 340));
+    EXPECT_EQ(areas.Areas()[3].rect, CRect(400, 440, 428, 460));
+    for (const TextArea& a : areas.Areas()) {
+        EXPECT_TRUE(a.words && a.wordsLine);
+        EXPECT_FALSE(a.spelt) << "unread, no word is spelt out";
+        EXPECT_TRUE(a.text.IsEmpty());
+    }
+    EXPECT_TRUE(areas.CoversAsPart(CRect(316, 322, 330, 338))) << "a letter of Lord";
+    EXPECT_FALSE(areas.CoversAsPart(CRect(399, 439, 429, 461))) << "a mark as large as the pair";
+    EXPECT_TRUE(areas.Covers(CRect(399, 439, 429, 461)));
 }
 
 // The notes' rules take only words spelt out: what the engine reads from

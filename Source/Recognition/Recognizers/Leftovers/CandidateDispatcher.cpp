@@ -77,11 +77,6 @@ private:
     bool m_bSwapped = false;
 };
 
-bool TextRecognitionOn()
-{
-    return GetAppSettingBool(kSettingRecognizeText) != 0;
-}
-
 } // namespace
 
 bool CPageRecognizer::SwapWorkingImage()
@@ -717,16 +712,14 @@ void CLocCandidateDispatcher::NetPasses()
         }
     }
 
-    // Boxes in text areas.
-    if (TextRecognitionOn()) {
-        for (int i = 0; i < BoxCount();) {
-            const CRect box = m_boxes[std::size_t(i)].Rect();
-            const int t = NearestStave(box);
-            if (t < StaveCount() && InTextArea(box, t))
-                RemoveBox(i);
-            else
-                ++i;
-        }
+    // Boxes in text areas, read or found by their shapes.
+    for (int i = 0; i < BoxCount();) {
+        const CRect box = m_boxes[std::size_t(i)].Rect();
+        const int t = NearestStave(box);
+        if (t < StaveCount() && InTextArea(box, t))
+            RemoveBox(i);
+        else
+            ++i;
     }
     // Single digits: fingerings and tuplet numbers.
     OfferDigits();

@@ -90,7 +90,7 @@ int NeuralMarksPass(CPageRecognizer& rec)
                               static_cast<CLocMgr*>(rec.m_pFingerings.get()),
                               static_cast<CLocMgr*>(rec.m_pMeasureRepeats.get())}) {
         if (pManager)
-            nDropped += pManager->DeleteItemsWhere([&areas](const CRect& r) { return areas.Covers(r); });
+            nDropped += pManager->DeleteItemsWhere([&areas](const CRect& r) { return areas.CoversAsPart(r); });
     }
     return nDropped;
 }

@@ -751,10 +751,14 @@ namespace {
 // of its rows (a row black across both sides is a line and does not
 // count). A letter of a word under the stave has its neighbours closer, or
 // is joined to them; a slur passing a mark touches only a few of its rows.
+// A mark in a word of the page's text areas (the period after a lyric's
+// word) is part of it.
 bool StandsApart(const CPageRecognizer& rec, const NoteMarkInput& in, const ShortRect& mark)
 {
     if (mark.bottom > in.top && mark.top < in.bottom + 1)
         return true;
+    if (rec.m_textAreas.Covers(CRect(mark.left, mark.top, mark.right, mark.bottom)))
+        return false;
     const int u = std::max(2, in.T / 5), g = std::max(2, in.n / 2);
     const int l0 = mark.left - u - g, l1 = mark.left - u;
     const int r0 = mark.right + u, r1 = mark.right + u + g;

@@ -420,7 +420,7 @@ TEST(CandidateDispatcher, NetPassesDropBoxesInWordsAndTakeDigits)
             EXPECT_NE(r.left, 400) << "the digit's box";
             bWordBox = bWordBox || r.left == 200;
         }
-        EXPECT_EQ(bWordBox, !bText) << "the word's box goes with text recognition on";
+        EXPECT_FALSE(bWordBox) << "the word's box goes with text recognition on and off";
         f.rec.m_pOcr = nullptr;
         f.rec.m_pNets = nullptr;
     }
