@@ -128,6 +128,20 @@ TEST(EngravedPages, AThinAltoClefAndStaccatosOfAThinLinedFont)
     EXPECT_LE(found, 44);
 }
 
+// Verovio's sixteenth rests (Leipzig), two in each of four measures: its
+// upper hook is 8 pixels wide at a line spacing of 21.
+TEST(EngravedPages, VerovioSixteenthRestsAreRead)
+{
+    const QJsonArray measures = Recognized("verovio-sixteenth-rests.tif", false).value("measures").toArray();
+    ASSERT_EQ(measures.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        int nRests = 0;
+        for (const QJsonValue& e : measures[i].toObject().value("events").toArray())
+            nRests += e.toObject().value("rest").toBool() && e.toObject().value("duration").toString() == "1/4";
+        EXPECT_EQ(nRests, 2) << "measure " << i + 1;
+    }
+}
+
 // The names of a measure's dynamics or marks, sorted.
 std::string Names(const QJsonObject& measure, const char* key)
 {

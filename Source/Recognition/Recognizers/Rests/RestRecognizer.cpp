@@ -5,6 +5,7 @@
 #include "Recognition/PageRecognizer/StaveParams.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdlib>
 
@@ -479,7 +480,13 @@ bool CRestRecognizer::IsSixteenthRest(CRect& q)
     m_sixteenth[9] = m_hook2.fill;
     m_sixteenth[10] = m_dStemLength;
     m_sixteenth[11] = m_dStemWidth;
-    m_dSixteenthScore = RestTemplateScore(kSixteenthRows, m_sixteenth, 12);
+    // The upper hook's least width is 0.39 spacings less a pixel: a hook
+    // drawn that narrow may round to the pixel below it (Verovio's, 8
+    // pixels at a spacing of 21).
+    RestTemplateRow rows[12];
+    std::copy(std::begin(kSixteenthRows), std::end(kSixteenthRows), rows);
+    rows[5].lower -= 1.0 / m;
+    m_dSixteenthScore = RestTemplateScore(rows, m_sixteenth, 12);
     return m_dSixteenthScore >= 0.85;
 }
 
