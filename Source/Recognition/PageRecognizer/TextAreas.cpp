@@ -8,8 +8,6 @@
 #include <cctype>
 #include <cstring>
 #include <string>
-#include <cstdio>
-#include <cstdlib>
 
 namespace bv {
 
