@@ -213,10 +213,10 @@ TEST_F(StemlessSymbolsTest, AnArpeggioGoesToTheChordRightOfIt)
     EXPECT_EQ(f.arpeggios, 1);
 }
 
-// Still missing: the notation font's trill sign (the engraving font's own)
-// fails the trill test's ink balance, its right third of columns holding
-// more ink than its left (188 against 161 here); with the wavy line after
-// it the sign is also cut into pieces.
+// Still missing: with the wavy line after it the notation font's trill sign
+// is cut into pieces (the sign alone passes the trill test's ink balance,
+// its right third of columns holding 188 against the left's 161, and is
+// read).
 TEST_F(StemlessSymbolsTest, DISABLED_TrillSignsWithAndWithoutTheirWavyLine)
 {
     Stave a(300);
