@@ -76,4 +76,59 @@ TEST(EngravedMarks, TripletsAreReadByTheirNumberAlone)
     }
 }
 
+// Verovio's sixteenth rests (Leipzig), two in each of four measures: its
+// upper hook is 8 pixels wide at a line spacing of 21.
+TEST(EngravedMarks, VerovioSixteenthRestsAreRead)
+{
+    const QJsonArray measures = Recognized("verovio-sixteenth-rests.tif", false).value("measures").toArray();
+    ASSERT_EQ(measures.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        int nRests = 0;
+        for (const QJsonValue& e : measures[i].toObject().value("events").toArray())
+            nRests += e.toObject().value("rest").toBool() && e.toObject().value("duration").toString() == "1/4";
+        EXPECT_EQ(nRests, 2) << "measure " << i + 1;
+    }
+}
+
+// The names of a measure's dynamics or marks, sorted.
+std::string Names(const QJsonObject& measure, const char* key)
+{
+    QStringList names;
+    for (const QJsonValue& v : measure.value(key).toArray())
+        names << v.toObject().value("name").toString();
+    names.sort();
+    return names.join(' ').toStdString();
+}
+
+// The notation font's own "tr" (LilyPond draws the font the program's is
+// built from) over four notes.
+TEST(EngravedMarks, TrillsOfTheNotationFontAreRead)
+{
+    for (bool bText : {false, true}) {
+        SCOPED_TRACE(bText ? "text recognition on" : "text recognition off");
+        const QJsonArray measures = Recognized("lilypond-trills.tif", bText).value("measures").toArray();
+        ASSERT_EQ(measures.size(), 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(Names(measures[i].toObject(), "marks"), "trill") << "measure " << i + 1;
+    }
+}
+
+// Two verses of lyrics under a stave (up, happy, Pipe, play, people, ...)
+// and a p and an f between the stave and the words: the words give no
+// dynamic and no mark, whether their letters are read or not.
+TEST(EngravedMarks, WordsUnderTheStaveGiveNoMarks)
+{
+    for (bool bText : {false, true}) {
+        SCOPED_TRACE(bText ? "text recognition on" : "text recognition off");
+        const QJsonArray measures = Recognized("lilypond-lyrics.tif", bText).value("measures").toArray();
+        ASSERT_EQ(measures.size(), 8);
+        EXPECT_EQ(Names(measures[0].toObject(), "dynamics"), "p");
+        EXPECT_EQ(Names(measures[2].toObject(), "dynamics"), "f");
+        for (int i : {1, 3, 4, 6, 7})
+            EXPECT_EQ(Names(measures[i].toObject(), "dynamics"), "") << "measure " << i + 1;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(Names(measures[i].toObject(), "marks"), "") << "measure " << i + 1;
+    }
+}
+
 } // namespace engravedmarkstest
