@@ -507,6 +507,8 @@ int GetSystems(CPageRecognizer& rec);
 void PairStaves(CPageRecognizer& rec);
 void CleanStaveSamples(StaveList& list);
 int MeasureSkew(CPageRecognizer& rec);
+// Whether a stave's drift (as MeasureSkew left it) is beyond 15 pixels.
+bool AnyStaveDrifts(const StaveList& list);
 // The skew of a page whose staves were not found, from the slope at which
 // the rows' long runs line up best (within 5 degrees): pixels per pixel of
 // drift as MeasureSkew gives it, 0 for a level page.

@@ -614,6 +614,13 @@ int MeasureSkew(CPageRecognizer& rec)
     return skew;
 }
 
+bool AnyStaveDrifts(const StaveList& list)
+{
+    const int n = std::clamp(list.count, 0, kMaxStaves);
+    return std::any_of(list.records, list.records + n,
+                       [](const StaveRecord& st) { return std::abs(st.w[kSwDrift]) > 15; });
+}
+
 int EstimateRowSkew(const CRleImage& page)
 {
     const int W = page.Width(), H = page.Height();

@@ -117,8 +117,11 @@ int CPageRecognizer::RecognizePage(RecogPageRequest& request, IScoreProgress* pP
     const int nFound = FindStaves(*this, pBits);
     int nSkew = nFound && Staves() ? Staves()->skew : 0;
     // Thin lines on a turned page make no long runs, and staff detection
-    // finds no stave (or one) to measure the skew by: the rows' runs tell it.
-    if (nSkew == 0 && request.nFirstAttempt && (!nFound || !Staves() || Staves()->count < 2))
+    // finds no stave (or one) to measure the skew by; lines whose runs break
+    // at every step of a row give some staves, drifting, but too few to agree
+    // on a direction: the rows' runs tell it.
+    if (nSkew == 0 && request.nFirstAttempt &&
+        (!nFound || !Staves() || Staves()->count < 2 || AnyStaveDrifts(*Staves())))
         nSkew = EstimateRowSkew(m_runPage);
     if (nSkew != 0 && request.nFirstAttempt) {
         // 5. Reported back: the worker turns the page and runs it again.

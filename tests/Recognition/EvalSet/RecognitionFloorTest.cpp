@@ -130,3 +130,24 @@ TEST(RecognitionFloor, WithTextRecognitionNoTupletComesFromALineOfText)
 }
 
 } // namespace
+
+// A page of thick lines turned 1.5 degrees, on which staff detection finds
+// only some of the staves, drifting but too few to agree on a direction, is
+// measured by its rows' runs and turned back: every measure it prints is
+// found.
+TEST(RecognitionFloor, ATurnedPageOfThickLinesIsTurnedBackAndReadWhole)
+{
+    RunOptions options = CiSet();
+    options.styles = {"verovio-bravura"};
+    options.variants = {"turned"};
+    QString error;
+    ASSERT_TRUE(MakeSet(options, error)) << error.toStdString();
+    std::vector<PageResult> results;
+    ASSERT_TRUE(RunSet(options, results, error)) << error.toStdString();
+    ASSERT_FALSE(results.empty());
+    for (const PageResult& page : results) {
+        SCOPED_TRACE(page.image.toStdString());
+        EXPECT_TRUE(page.error.isEmpty()) << page.error.toStdString();
+        EXPECT_EQ(page.counts.measuresFound, page.counts.measuresPrinted);
+    }
+}
