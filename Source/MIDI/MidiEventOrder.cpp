@@ -10,6 +10,8 @@
 #include "MIDI/MidiSystem.h"
 #include "MIDI/MidiTrack.h"
 
+#include <algorithm>
+
 namespace bv {
 
 namespace {
@@ -71,6 +73,34 @@ bool CompareEventsByNotatedOffset(const CMidiTrackEvent* x, const CMidiTrackEven
     if (!IsNoteOff(x))
         return x->GetStatus() == MIDI_STATUS_PROGRAM;
     return !IsNoteOff(y);
+}
+
+// What the same-time rules come to for two events x, y of one offset, x
+// strictly before y: note-offs and program changes (rank 0) before every
+// control and other event (rank 1), those before the end of track (rank 2);
+// within rank 1 only a sustain control goes before a control of a higher
+// value, of any controller.
+bool SameTimeOrderCheck::Add(const CMidiTrackEvent* pEvent)
+{
+    int nRank = 1;
+    if (IsEndOfTrack(pEvent))
+        nRank = 2;
+    else if (IsNoteOff(pEvent) || pEvent->GetStatus() == MIDI_STATUS_PROGRAM)
+        nRank = 0;
+    if (nRank < m_nRank)
+        return false;
+    if (nRank > m_nRank) {
+        m_nRank = nRank;
+        m_nHighestControl = std::numeric_limits<int>::min();
+    }
+    if (nRank == 1 && pEvent->GetStatus() == MIDI_STATUS_CONTROL) {
+        const auto* pControl = static_cast<const CMidiControlEvent*>(pEvent);
+        const int nValue = pControl->GetControlValue();
+        if (pControl->GetController() == 64 && nValue < m_nHighestControl)
+            return false;
+        m_nHighestControl = std::max(m_nHighestControl, nValue);
+    }
+    return true;
 }
 
 bool CompareEventsAcrossMeasures(const CMidiTrackEvent* x, const CMidiTrackEvent* y)

@@ -2,6 +2,8 @@
 // comparator is a strict test whether x goes before y.
 #pragma once
 
+#include <limits>
+
 namespace bv {
 
 class CMidiInstrument;
@@ -20,6 +22,20 @@ bool CompareEventsAtSameTime(const CMidiTrackEvent* x, const CMidiTrackEvent* y)
 bool CompareEventsByNotatedOffset(const CMidiTrackEvent* x, const CMidiTrackEvent* y);
 // System number, played offset, then the measure rules; null goes last.
 bool CompareEventsAcrossMeasures(const CMidiTrackEvent* x, const CMidiTrackEvent* y);
+// Walks the events of one played offset in list order and tells whether
+// they keep the measure order so far: no event goes before an earlier one
+// by the same-time rules. Linear however long the run (the rules are not
+// transitive, yet their pairs reduce to a rank and the sustain values).
+class SameTimeOrderCheck
+{
+public:
+    // False once the event goes before one added earlier.
+    bool Add(const CMidiTrackEvent* pEvent);
+
+private:
+    int m_nRank = 0;
+    int m_nHighestControl = std::numeric_limits<int>::min();
+};
 // Notes by key first, then across measures.
 bool CompareEventsByKey(const CMidiTrackEvent* x, const CMidiTrackEvent* y);
 // System number, then the higher track number across the sequence first.

@@ -18,11 +18,16 @@
 #include "Score/Model/EditTransaction.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <set>
 #include <typeinfo>
 
 namespace bv {
+
+namespace {
+std::atomic<long long> g_nMeasureSorts{0};
+}
 
 namespace midimeasure {
 
@@ -207,6 +212,15 @@ inline void CMidiMeasure::AppendToList(CMidiTrackEvent* pEvent)
 // added.
 void CMidiMeasure::NoteListedElsewhere(MidiEventList::const_iterator pos, bool bNew)
 {
+    // Last behind an earlier offset, the event aside apart: the rest keeps
+    // its order still.
+    if (m_nOrder == kOrderKeptButOne && m_pOrderAside != *pos && std::next(pos) == m_events.end()) {
+        auto ahead = pos;
+        if (ahead != m_events.begin() && *std::prev(ahead) == m_pOrderAside)
+            --ahead;
+        if (ahead == m_events.begin() || (*std::prev(ahead))->GetPlayedOffset() < (*pos)->GetPlayedOffset())
+            return;
+    }
     const CMidiTrackEvent* pEvent = *pos;
     if (IsKeptWithout(pEvent)) {
         // Last and behind an earlier offset, or alone: in order, as
@@ -325,6 +339,7 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* pEvent)
 inline void CMidiMeasure::ListHeldEvent(CMidiTrackEvent* pEvent)
 {
     const std::uint8_t nOrderBefore = m_nOrder;
+    const CMidiTrackEvent* pAsideBefore = nOrderBefore == kOrderKeptButOne ? m_pOrderAside : nullptr;
     AppendToList(pEvent);
     // The list is kept sorted: an event that does not go before the last
     // one stays at the end (the sort is stable), so only an earlier one
@@ -333,11 +348,12 @@ inline void CMidiMeasure::ListHeldEvent(CMidiTrackEvent* pEvent)
     // order (no sort either way).
     const bool bKnownInPlace = m_nOrder == kOrderKept || (pEvent == m_pToPlace && nOrderBefore == kOrderKept);
     if (m_events.size() > 1 && !bKnownInPlace)
-        SortAfterAppend(pEvent, nOrderBefore);
+        SortAfterAppend(pEvent, nOrderBefore, pAsideBefore);
     CountInstrumentUse(pEvent, +1);
 }
 
-void CMidiMeasure::SortAfterAppend(CMidiTrackEvent* pEvent, std::uint8_t nOrderBefore)
+void CMidiMeasure::SortAfterAppend(CMidiTrackEvent* pEvent, std::uint8_t nOrderBefore,
+                                   const CMidiTrackEvent* pAsideBefore)
 {
     const CMidiTrackEvent* pLast = *std::prev(m_events.end(), 2);
     if (MidiEventPlayedOrder(pEvent, pLast) && !MidiEventPlayedOrder(pLast, pEvent)) {
@@ -353,9 +369,76 @@ void CMidiMeasure::SortAfterAppend(CMidiTrackEvent* pEvent, std::uint8_t nOrderB
                 NoteListedAt(pEvent->ListPosition(), false);
             }
         }
-        if (!bOthersKept)
+        if (!bOthersKept && !PlaceAppended(pEvent, pAsideBefore))
             SortEvents();
     }
+}
+
+// The stable sort of a list that keeps its order but for its last event
+// moves that event before the events it goes before, when those are all
+// the events behind some place (every event of a later offset is; at its
+// own offset the same-time rules decide). Otherwise the place depends on
+// the sort's steps and is left to it. A list that kept its order but for
+// pAside before the event was appended has that event settled first.
+bool CMidiMeasure::PlaceAppended(CMidiTrackEvent* pEvent, const CMidiTrackEvent* pAside)
+{
+    if (m_events.empty() || m_events.back() != pEvent)
+        return false;
+    if (!IsKeptWithout(pEvent)) {
+        if (!pAside || pAside == pEvent || !ContainsEvent(pAside) || !SettleAside(pAside, pEvent))
+            return false;
+    }
+    auto before = [](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
+        return MidiEventPlayedOrder(a, b) && !MidiEventPlayedOrder(b, a);
+    };
+    const auto self = std::prev(m_events.end());
+    auto place = self;
+    while (place != m_events.begin() && before(pEvent, *std::prev(place)))
+        --place;
+    const int nOffset = pEvent->GetPlayedOffset();
+    for (auto it = place; it != m_events.begin();) {
+        const CMidiTrackEvent* pAhead = *--it;
+        if (pAhead->GetPlayedOffset() != nOffset)
+            break;
+        if (before(pEvent, pAhead))
+            return false;
+    }
+    m_events.splice(place, m_events, self);
+    m_nOrder = kOrderKept;
+    m_pOrderAside = nullptr;
+    return true;
+}
+
+// An event that is no controller goes before another, or after it, by
+// their offsets and same-time ranks alone (SameTimeOrderCheck): the sort
+// moves it past the events of another offset or rank, and past no other,
+// whatever its steps. With the rest of the list in order but for the
+// event just appended, last, that event is moved there at once; false,
+// nothing done, for a controller or when it would pass the last event.
+bool CMidiMeasure::SettleAside(const CMidiTrackEvent* pAside, const CMidiTrackEvent* pLast)
+{
+    if (pAside->GetStatus() == MIDI_STATUS_CONTROL || pLast->GetStatus() == MIDI_STATUS_CONTROL)
+        return false;
+    auto before = [](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
+        return MidiEventPlayedOrder(a, b) && !MidiEventPlayedOrder(b, a);
+    };
+    const auto self = pAside->ListPosition();
+    auto place = self;
+    while (place != m_events.begin() && before(pAside, *std::prev(place)))
+        --place;
+    if (place == self) {
+        auto next = std::next(self);
+        while (next != m_events.end() && before(*next, pAside)) {
+            if (*next == pLast)
+                return false;
+            ++next;
+        }
+        place = next;
+    }
+    m_events.splice(place, m_events, self);
+    m_nOrder = kOrderKeptButOne;
+    m_pOrderAside = pLast;
+    return true;
 }
 
 void CMidiMeasure::AddEventToPlace(CMidiTrackEvent* pEvent)
@@ -621,11 +704,36 @@ bool CMidiMeasure::RemoveEvent(CMidiTrackEvent* pEvent, bool bDelete)
 // they count as equal and keep their order.
 void CMidiMeasure::SortEvents()
 {
-    m_nOrder = kOrderUnknown;
-    m_pOrderAside = nullptr;
+    g_nMeasureSorts.fetch_add(1, std::memory_order_relaxed);
     m_events.sort([](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
         return MidiEventPlayedOrder(a, b) && !MidiEventPlayedOrder(b, a);
     });
+    // The rules are not a strict weak order, so the sorted list is checked:
+    // one known to keep its order takes later events in place.
+    m_nOrder = ListKeepsOrder() ? kOrderKept : kOrderUnknown;
+    m_pOrderAside = nullptr;
+}
+
+bool CMidiMeasure::ListKeepsOrder() const
+{
+    SameTimeOrderCheck run;
+    const CMidiTrackEvent* pPrevious = nullptr;
+    for (const CMidiTrackEvent* pEvent : m_events) {
+        if (pPrevious && pPrevious->GetPlayedOffset() != pEvent->GetPlayedOffset()) {
+            if (pPrevious->GetPlayedOffset() > pEvent->GetPlayedOffset())
+                return false;
+            run = SameTimeOrderCheck();
+        }
+        if (!run.Add(pEvent))
+            return false;
+        pPrevious = pEvent;
+    }
+    return true;
+}
+
+long long MidiMeasureSortCount()
+{
+    return g_nMeasureSorts.load(std::memory_order_relaxed);
 }
 
 void CMidiMeasure::SortEventsBy(int nMode)
@@ -638,6 +746,7 @@ void CMidiMeasure::SortEventsBy(int nMode)
 
 void CMidiMeasure::SortByNotatedTime()
 {
+    g_nMeasureSorts.fetch_add(1, std::memory_order_relaxed);
     m_nOrder = kOrderUnknown;
     m_events.sort([](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
         return MidiEventNotatedOrder(a, b) && !MidiEventNotatedOrder(b, a);

@@ -222,7 +222,15 @@ private:
     // The rest of AddEvent for an event that holds this measure and is not
     // listed here; the sort it may need.
     void ListHeldEvent(CMidiTrackEvent* pEvent);
-    void SortAfterAppend(CMidiTrackEvent* pEvent, std::uint8_t nOrderBefore);
+    // pAsideBefore: the event the order was kept without before the append.
+    void SortAfterAppend(CMidiTrackEvent* pEvent, std::uint8_t nOrderBefore, const CMidiTrackEvent* pAsideBefore);
+    // Moves the event just appended (and pAside, the event the order was
+    // kept without before) to where the whole-list sort would put them,
+    // when that is known without sorting; false, nothing done, else.
+    bool PlaceAppended(CMidiTrackEvent* pEvent, const CMidiTrackEvent* pAside);
+    bool SettleAside(const CMidiTrackEvent* pAside, const CMidiTrackEvent* pLast);
+    // Whether no event of the list goes before an earlier one.
+    bool ListKeepsOrder() const;
     // A listed event's played offset, status or controller values changed.
     void NoteOrderKeyChanged(const CMidiTrackEvent* pEvent);
     bool IsKeptWithout(const CMidiTrackEvent* pEvent) const
@@ -244,5 +252,9 @@ private:
     std::uint8_t m_bRepeatLast = 0;
     std::int32_t m_voiceFlags[4] = {0, 0, 0, 0};
 };
+
+// Whole-list sorts of measures made by this process so far (tests and
+// benchmarks).
+long long MidiMeasureSortCount();
 
 } // namespace bv

@@ -1,7 +1,10 @@
 // Standard MIDI File speed: a generated format 1 file of 16 tracks and
 // 200,000 notes is read into a sequence and written back; prints the sizes,
 // times and MB/s of each (best of several runs), then the read of the same
-// notes in 64/4 measures (hundreds of events per measure). Not a test.
+// notes in 64/4 measures (hundreds of events per measure), and the read of
+// notes that all overlap in bars of 255 whole notes (a damaged file's
+// meter, found by the fuzzer: thousands of events in one measure, each
+// note listed before the ends of the notes still sounding). Not a test.
 #include "MIDI/Midi.h"
 #include "MIDI/MidiFileReader.h"
 #include "MIDI/MidiFileWriter.h"
@@ -75,6 +78,22 @@ MidiByteVector MakeFile(BYTE nBeats)
     return file;
 }
 
+// One track of nNotes notes, one every 8 ticks, all ended after the last
+// starts, in 255/1 bars.
+MidiByteVector MakeOverlapFile(int nNotes)
+{
+    MidiByteVector body = {0x00, 0xFF, 0x58, 0x04, 255, 0, 24, 8};
+    for (int i = 0; i < nNotes; ++i)
+        body.insert(body.end(), {0x08, 0x90, static_cast<BYTE>(30 + i % 60), 90});
+    for (int i = 0; i < nNotes; ++i)
+        body.insert(body.end(), {0x01, 0x80, static_cast<BYTE>(30 + i % 60), 0});
+    body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
+    MidiByteVector file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
+    PutU32(file, static_cast<unsigned>(body.size()));
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
 double Seconds(Clock::time_point since)
 {
     return std::chrono::duration<double>(Clock::now() - since).count();
@@ -143,5 +162,13 @@ int main()
         return 1;
     const double longMb = static_cast<double>(longMeasures.size()) / (1024.0 * 1024.0);
     std::printf("read in 64/4 measures: %.3f s, %.1f MB/s\n", longRead, longMb / longRead);
+    for (int nNotes : {4000, 16000}) {
+        const MidiByteVector overlaps = MakeOverlapFile(nNotes);
+        const double overlapRead = BestRead(overlaps, 3);
+        if (overlapRead < 0)
+            return 1;
+        std::printf("read of %d overlapping notes in 255/1 measures (%zu bytes): %.3f s\n", nNotes, overlaps.size(),
+                    overlapRead);
+    }
     return 0;
 }

@@ -6,6 +6,8 @@
 
 #include "MIDI/MidiChannelEvents.h"
 #include "MIDI/MidiFileReader.h"
+#include "MIDI/MidiFileWriter.h"
+#include "MIDI/MidiMeasure.h"
 #include "MIDI/MidiMetaEvents.h"
 #include "MIDI/MidiNote.h"
 #include "MIDI/MidiSysExEvents.h"
@@ -625,6 +627,52 @@ TEST_F(MidiFileReaderTest, ANoteOverManyMeasuresIsOneChain)
     ASSERT_TRUE(Read(File(0, 1, {Cat({{0x00, 0x90, 60, 1}, {0x8C, 0x9A, 0x40, 0x80, 60, 0}, EndOfTrack()})})));
     EXPECT_EQ(Notes(doc.Midi()), (std::vector<NoteRow>{{0, 0, 200000, 60, 1, 64, 0}}));
     EXPECT_EQ(doc.Midi().GetPart(0)->GetSystemCount(), 50001);
+    doc.Midi().RemoveAllParts();
+}
+
+// Notes that each still sound when the next starts, in few measures (bars
+// of 255 whole notes, as a damaged file may give): every note goes before
+// the ends listed behind it, yet is put in its place, so reading, writing
+// and reading back sort a measure's whole list a few times in all, not once
+// a note.
+TEST_F(MidiFileReaderTest, OverlappingNotesInLongMeasuresAreNotSortedOnceANote)
+{
+    constexpr int kNotes = 1500;
+    Bytes body = Meta(0, 0x58, {255, 0, 24, 8});
+    for (int i = 0; i < kNotes; ++i)
+        Append(body, {0x08, 0x90, BYTE(30 + i % 60), 90});
+    for (int i = 0; i < kNotes; ++i)
+        Append(body, {0x01, 0x80, BYTE(30 + i % 60), 0});
+    Append(body, EndOfTrack());
+    const Bytes file = File(0, 96, {body});
+
+    const long long nBefore = MidiMeasureSortCount();
+    ASSERT_TRUE(Read(file));
+    const long long nRead = MidiMeasureSortCount() - nBefore;
+    const std::vector<NoteRow> notes = Notes(doc.Midi());
+    ASSERT_EQ(notes.size(), size_t(kNotes));
+    // Every note still sounds when the last one starts.
+    for (const NoteRow& n : notes)
+        EXPECT_GT(n.time + n.duration, kNotes * 8) << n;
+    EXPECT_LE(nRead, 4) << "whole-measure sorts while reading";
+
+    for (int nMode : {MIDI_MODE_PLAYED, MIDI_MODE_NOTATED}) {
+        MidiFileWriter writer(doc.Midi());
+        ASSERT_TRUE(writer.Build(nMode)) << nMode;
+        miditest::TestMidiDocument again;
+        const long long nStart = MidiMeasureSortCount();
+        MidiFileReader second(writer.GetBytes());
+        ASSERT_TRUE(second.Read(again.Midi())) << nMode;
+        EXPECT_LE(MidiMeasureSortCount() - nStart, 4) << nMode;
+        const std::vector<NoteRow> read = Notes(again.Midi());
+        ASSERT_EQ(read.size(), notes.size()) << nMode;
+        for (size_t i = 0; i < read.size(); ++i) {
+            EXPECT_EQ(read[i].time, notes[i].time) << i;
+            EXPECT_EQ(read[i].duration, notes[i].duration) << i;
+        }
+        again.Midi().RemoveAllParts();
+    }
+    EXPECT_LE(MidiMeasureSortCount() - nBefore, 32) << "whole-measure sorts in all";
     doc.Midi().RemoveAllParts();
 }
 

@@ -2,13 +2,17 @@
 // measures.
 #include "MIDI/MidiChannelEvents.h"
 #include "MIDI/MidiEventOrder.h"
+#include "MIDI/MidiMeasure.h"
 #include "MIDI/MidiMetaEvents.h"
+#include "MIDI/MidiTextEvents.h"
 #include "MIDI/MidiNote.h"
 #include "MIDI/MidiTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -274,6 +278,70 @@ TEST_F(MidiOrderTest, AnEndAppendedBehindANoteOfNoLengthLeavesTheListAsAnyAdd)
             strList += bEnd ? char(ch - 'A' + 'a') : ch;
         }
         EXPECT_EQ(strList, c.expected);
+    }
+}
+
+// Events appended in any order give the list that appending and sorting
+// the whole list stably whenever the event goes before the last one gives,
+// step for step: sustain values among other controllers (the rules that are
+// not a strict weak order), program changes, texts and ends of track, in
+// few offsets so that runs of one offset are long. Fewer whole-list sorts
+// are made than that way, far fewer where runs are short (where sustain
+// values meet other controllers at one offset the place of an event can
+// depend on the sort's steps, and the list is sorted).
+TEST_F(MidiOrderTest, AppendedEventsTakeThePlaceTheWholeListSortGives)
+{
+    auto before = [](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
+        return MidiEventPlayedOrder(a, b) && !MidiEventPlayedOrder(b, a);
+    };
+    struct Case
+    {
+        const char* name;
+        int nOffsets;
+        int nEvents;
+        int nSortShare; // the sorts made are at most the other way's divided by this
+    };
+    const Case cases[] = {{"one offset", 1, 300, 1}, {"few offsets", 4, 400, 2}, {"many offsets", 60, 600, 4}};
+    std::mt19937 random(177);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Measure()->DeleteAllEvents(true);
+        std::list<const CMidiTrackEvent*> expected;
+        const long long nSortsBefore = MidiMeasureSortCount();
+        int nReferenceSorts = 0;
+        for (int i = 0; i < c.nEvents; ++i) {
+            const int nOffset = static_cast<int>(random() % static_cast<unsigned>(c.nOffsets)) * 10;
+            CMidiTrackEvent* pEvent = nullptr;
+            switch (random() % 6) {
+            case 0:
+            case 1: {
+                auto* p = new CMidiControlEvent(NextId());
+                p->SetController(random() % 2 ? 64 : 7);
+                p->SetControlValue(static_cast<int>(random() % 128));
+                pEvent = p;
+                break;
+            }
+            case 2:
+                pEvent = new CMidiProgramChange(NextId());
+                break;
+            case 3:
+                pEvent = new CMidiMetaEOT(NextId());
+                break;
+            default:
+                pEvent = new CMidiMetaText(NextId(), 0x01);
+                break;
+            }
+            Add(pEvent, nOffset);
+            expected.push_back(pEvent);
+            if (expected.size() > 1 && before(pEvent, *std::prev(expected.end(), 2))) {
+                expected.sort(before);
+                ++nReferenceSorts;
+            }
+            ASSERT_EQ(Events(), std::vector<const CMidiTrackEvent*>(expected.begin(), expected.end()))
+                << "after event " << i;
+        }
+        EXPECT_LE(MidiMeasureSortCount() - nSortsBefore, nReferenceSorts / c.nSortShare)
+            << nReferenceSorts << " sorts the other way";
     }
 }
 
