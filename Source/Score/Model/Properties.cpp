@@ -86,7 +86,9 @@ void BytesToFont(const std::uint8_t* pData, size_t nBytes, PropertyFontRecord& f
 {
     std::uint8_t bytes[284];
     FontToBytes(font, bytes);
-    std::memcpy(bytes, pData, nBytes < sizeof(bytes) ? nBytes : sizeof(bytes));
+    // An empty record (no data at all) leaves the font as it is.
+    if (nBytes > 0)
+        std::memcpy(bytes, pData, nBytes < sizeof(bytes) ? nBytes : sizeof(bytes));
     std::int32_t* ints[5] = {&font.height, &font.width, &font.escapement, &font.orientation, &font.weight};
     for (int i = 0; i < 5; ++i) {
         std::uint32_t v = 0;

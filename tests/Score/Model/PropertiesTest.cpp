@@ -120,6 +120,8 @@ TEST(PropertyStreamTest, UnknownEntriesAreSkippedByTheirTypeCode)
         {"bool", 586, {0, 0, 0, 77, 'b', 1}},
         {"dword", 586, {0, 0, 0, 77, '2', 1, 2, 3, 4}},
         {"double", 527, {0, 0, 0, 77, 'd', 40}},
+        {"old font of no bytes", 525, {0, 0, 0, 77, 'f', 0, 0}},
+        {"old font of two bytes", 525, {0, 0, 0, 77, 'f', 0, 2, 12, 0}},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bytes = c.unknown;
