@@ -22,8 +22,8 @@
 
 #include <cstdio>
 #include <memory>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace bv {
@@ -131,17 +131,48 @@ void CPdfToTiffFileExistDlg::DoDataExchange(CDataExchange* pDX)
 
 // ---------------------------------------------------------------------------
 
+// The lines are found as the pattern "Processing page ([0-9]*) of
+// ([0-9]*)..." would find them (its dots any character but a line end),
+// left to right without overlap, in one pass: a regular expression engine
+// that recurses per character overflows the stack on a long line.
 void PdfProgressReader::Read(const QString& text, CProgressInterface* pProgress)
 {
-    static const std::regex line("Processing page ([0-9]*) of ([0-9]*)...", std::regex::ECMAScript);
+    static constexpr std::string_view kHead = "Processing page ";
+    static constexpr std::string_view kOf = " of ";
     const std::string chunk = text.toStdString();
-    for (auto it = std::sregex_iterator(chunk.begin(), chunk.end(), line); it != std::sregex_iterator(); ++it) {
-        const std::smatch& m = *it;
+    const std::string_view all(chunk);
+    auto digitsFrom = [&all](std::size_t at) {
+        while (at < all.size() && all[at] >= '0' && all[at] <= '9')
+            ++at;
+        return at;
+    };
+    std::size_t at = 0;
+    for (std::size_t start; (start = all.find(kHead, at)) != std::string_view::npos;) {
+        at = start + 1;
+        const std::size_t first = start + kHead.size();
+        const std::size_t firstEnd = digitsFrom(first);
+        if (all.substr(firstEnd, kOf.size()) != kOf)
+            continue;
+        const std::size_t second = firstEnd + kOf.size();
+        std::size_t secondEnd = digitsFrom(second);
+        // The three dots take what follows the digits, and the last digits
+        // when fewer than three characters follow before a line end.
+        std::size_t nFollowing = 0;
+        while (nFollowing < 3 && secondEnd + nFollowing < all.size() && all[secondEnd + nFollowing] != '\n' &&
+               all[secondEnd + nFollowing] != '\r')
+            ++nFollowing;
+        const std::size_t nGivenBack = 3 - nFollowing;
+        if (secondEnd - second < nGivenBack)
+            continue;
+        secondEnd -= nGivenBack;
         // A group without digits keeps the value it had.
-        if (m[1].length() > 0 && m[1].length() < 10)
-            m_nPage = std::stoi(m[1].str());
-        if (m[2].length() > 0 && m[2].length() < 10)
-            m_nTotal = std::stoi(m[2].str());
+        const std::size_t nFirst = firstEnd - first;
+        const std::size_t nSecond = secondEnd - second;
+        if (nFirst > 0 && nFirst < 10)
+            m_nPage = std::stoi(std::string(all.substr(first, nFirst)));
+        if (nSecond > 0 && nSecond < 10)
+            m_nTotal = std::stoi(std::string(all.substr(second, nSecond)));
+        at = secondEnd + 3;
     }
     if (!m_bOpened) {
         m_bOpened = true;

@@ -20,6 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <regex>
+#include <string>
+#include <utility>
+
 #include <sys/stat.h>
 
 #include <QButtonGroup>
@@ -259,6 +264,40 @@ TEST_F(PdfToTiffTest, ProgressReaderOpensOnceAndFollowsTheLastLine)
         EXPECT_EQ(reader.GetPage(), c.nPage);
         EXPECT_NEAR(progress.GetWorkingPosition(), c.dPosition, 1e-9);
     }
+}
+
+// The lines are found as the pattern "Processing page ([0-9]*) of
+// ([0-9]*)..." finds them: the regular expression is the reference on
+// chunks pieced together from the line's parts, dots and line ends. A line
+// of 100,000 digits, which overflowed the stack of the expression's
+// engine, reads as any other.
+TEST_F(PdfToTiffTest, ProgressLinesAreFoundAsThePatternFindsThemHoweverLong)
+{
+    const std::regex line("Processing page ([0-9]*) of ([0-9]*)...", std::regex::ECMAScript);
+    const char* const pieces[] = {"Processing page ", " of ", "1", "23", "4567890123", ".", "...", "\n", "\r", "x", " "};
+    std::mt19937 random(177);
+    for (int i = 0; i < 3000; ++i) {
+        std::string chunk;
+        const int nPieces = 1 + static_cast<int>(random() % 12);
+        for (int n = 0; n < nPieces; ++n)
+            chunk += pieces[random() % std::size(pieces)];
+        int nPage = 0, nTotal = 1;
+        for (auto it = std::sregex_iterator(chunk.begin(), chunk.end(), line); it != std::sregex_iterator(); ++it) {
+            if ((*it)[1].length() > 0 && (*it)[1].length() < 10)
+                nPage = std::stoi((*it)[1].str());
+            if ((*it)[2].length() > 0 && (*it)[2].length() < 10)
+                nTotal = std::stoi((*it)[2].str());
+        }
+        PdfProgressReader reader;
+        reader.Read(QString::fromStdString(chunk), nullptr);
+        ASSERT_EQ(std::make_pair(reader.GetPage(), reader.GetTotal()), std::make_pair(nPage, nTotal)) << chunk;
+    }
+    PdfProgressReader reader;
+    reader.Read(QString::fromStdString("Processing page 2 of 5...\nProcessing page " + std::string(100000, '7') +
+                                       " of 9...\n"),
+                nullptr);
+    EXPECT_EQ(reader.GetPage(), 2);
+    EXPECT_EQ(reader.GetTotal(), 9);
 }
 
 TEST_F(PdfToTiffTest, ConversionFollowsTheConvertersLinesAndTakesItsArguments)
