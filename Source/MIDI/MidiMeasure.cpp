@@ -623,6 +623,26 @@ void CMidiMeasure::PlaceSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter)
         return;
     }
     auto it = pAfter ? std::next(pAfter->ListPosition()) : m_events.begin();
+    // With the others in order, every event of an earlier offset goes
+    // before it: the search also runs back from the end to the first event
+    // of its offset or later, and goes on from there when that comes first
+    // (a note's end moved to the time just read stands near the end of a
+    // long list).
+    if (IsKeptWithout(pEvent)) {
+        const int nOffset = pEvent->GetPlayedOffset();
+        auto back = m_events.end();
+        while (it != back && (it == self || MidiEventPlayedOrder(*it, pEvent))) {
+            const auto previous = std::prev(back);
+            if (previous != self && (*previous)->GetPlayedOffset() < nOffset) {
+                it = back;
+                break;
+            }
+            back = previous;
+            if (back == it)
+                break;
+            ++it;
+        }
+    }
     while (it != m_events.end() && (it == self || MidiEventPlayedOrder(*it, pEvent)))
         ++it;
     if (bListed) {
