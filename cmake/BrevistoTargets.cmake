@@ -89,3 +89,59 @@ function(bv_add_test_binary name)
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ${test_properties} ENVIRONMENT "${test_env}")
 endfunction()
+
+# bv_add_fuzz_target(<name> SOURCES ... LIBS ... [FUZZER_LIBS ...]
+#                    [SEED_DIRS path...] [SEED_COMMAND program args...]
+#                    [MUTATIONS n]):
+# a libFuzzer entry (LLVMFuzzerTestOneInput). With clang it becomes the
+# libFuzzer program <name> (tools/fuzz.sh runs it). With every compiler it
+# also becomes <name>_replay, a test of the suite that feeds the entry each
+# seed and n fixed mutations of it (200 unless given). SEED_COMMAND makes
+# the folder appended to it, <build>/<name>_seeds, and writes seeds there: the test
+# <name>_seeds does it before the replay, the target <name>_corpus for the
+# fuzzer. FUZZER_LIBS, when given, replace LIBS in the libFuzzer program.
+function(bv_add_fuzz_target name)
+  cmake_parse_arguments(ARG "" "MUTATIONS" "SOURCES;LIBS;FUZZER_LIBS;SEED_DIRS;SEED_COMMAND" ${ARGN})
+  if(NOT ARG_FUZZER_LIBS)
+    set(ARG_FUZZER_LIBS ${ARG_LIBS})
+  endif()
+  if(NOT ARG_MUTATIONS)
+    set(ARG_MUTATIONS 200)
+  endif()
+  set(seed_dirs ${ARG_SEED_DIRS})
+  set(generated "${CMAKE_CURRENT_BINARY_DIR}/${name}_seeds")
+  if(ARG_SEED_COMMAND)
+    list(APPEND seed_dirs "${generated}")
+    add_custom_target(${name}_corpus COMMAND ${ARG_SEED_COMMAND} "${generated}" VERBATIM)
+  endif()
+  if(CMAKE_CXX_COMPILER_ID MATCHES Clang)
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_FUZZER_LIBS})
+    target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    # What tools/fuzz.sh reads: the program, the target that writes its
+    # seeds (or -), then the seed paths.
+    set(corpus_target "-")
+    if(ARG_SEED_COMMAND)
+      set(corpus_target ${name}_corpus)
+    endif()
+    list(JOIN seed_dirs "\n" seed_lines)
+    file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/fuzz-targets/${name}.txt"
+      CONTENT "$<TARGET_FILE:${name}>\n${corpus_target}\n${seed_lines}\n")
+  endif()
+  add_executable(${name}_replay ${ARG_SOURCES} "${PROJECT_SOURCE_DIR}/tests/support/FuzzReplay.cpp")
+  target_link_libraries(${name}_replay PRIVATE ${ARG_LIBS})
+  target_include_directories(${name}_replay PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+  set(test_env "QT_QPA_PLATFORM=offscreen")
+  if(BV_ASAN)
+    list(APPEND test_env "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+  endif()
+  add_test(NAME ${name}_replay COMMAND ${name}_replay --mutations ${ARG_MUTATIONS} ${seed_dirs})
+  set_tests_properties(${name}_replay PROPERTIES ENVIRONMENT "${test_env}")
+  if(ARG_SEED_COMMAND)
+    add_test(NAME ${name}_seeds COMMAND ${ARG_SEED_COMMAND} "${generated}")
+    set_tests_properties(${name}_seeds PROPERTIES ENVIRONMENT "${test_env}" FIXTURES_SETUP ${name}_seeds)
+    set_tests_properties(${name}_replay PROPERTIES FIXTURES_REQUIRED ${name}_seeds)
+  endif()
+endfunction()

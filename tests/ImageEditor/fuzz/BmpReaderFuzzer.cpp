@@ -2,6 +2,7 @@
 // bilevel reader does.
 #include "ImageEditor/DibImage.h"
 #include "ImageEditor/ImageFiles.h"
+#include "support/FuzzInitialize.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,6 +2,7 @@
 // stored and as bilevel.
 #include "ImageEditor/DibImage.h"
 #include "ImageEditor/ImageFiles.h"
+#include "support/FuzzInitialize.h"
 
 #include <tiffio.h>
 

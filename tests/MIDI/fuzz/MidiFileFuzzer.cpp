@@ -5,6 +5,7 @@
 #include "MIDI/MidiFileWriter.h"
 #include "MIDI/MidiInstrument.h"
 #include "MIDI/MidiTrackEvent.h"
+#include "support/FuzzInitialize.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/Score.h"
 #include "Score/Model/ScoreTestSupport.h"
+#include "support/FuzzInitialize.h"
 
 #include <cstddef>
 #include <cstdint>

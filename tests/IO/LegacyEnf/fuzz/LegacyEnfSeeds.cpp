@@ -4,6 +4,7 @@
 #include "../OldEnfWriter.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +54,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: legacy_enf_seeds <folder>\n");
         return 2;
     }
+    std::error_code error;
+    std::filesystem::create_directories(argv[1], error);
     int nWritten = 0;
     for (int nVersion : {201, 256, 299, 300, 400, 511}) {
         File file;

@@ -5,6 +5,7 @@
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/Score.h"
 #include "Score/Model/ScoreTestSupport.h"
+#include "support/FuzzInitialize.h"
 
 #include <QByteArray>
 #include <QDir>

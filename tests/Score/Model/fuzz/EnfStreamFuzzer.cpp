@@ -4,6 +4,7 @@
 #include "Score/Model/EnfObjectFactory.h"
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/Score.h"
+#include "support/FuzzInitialize.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,6 +2,7 @@
 // class of the model registered, linking and the passes after it included.
 #include "Score/Model/EnfStream.h"
 #include "Score/Model/Score.h"
+#include "support/FuzzInitialize.h"
 
 #include <cstddef>
 #include <cstdint>
