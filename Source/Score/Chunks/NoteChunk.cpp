@@ -317,12 +317,12 @@ void CNoteChunk::Link(CScoreObject* pObject)
         return;
     const std::uint32_t tag = pObject->GetTag();
     const std::uint32_t nId = pObject->GetId();
-    if (tag == notechunk::kTagStem) {
-        const IdRow& owner = LinkedIdRow(0);
-        if (!m_pStem && !owner.empty() && owner[0] == nId)
-            m_pStem = ChunkCast<CStemChunk>(pObject->AsChunk());
+    // The stem that lists the note takes it (CStemChunk::Link). A record
+    // that names a stem which does not list it is left without one and goes
+    // as incomplete: that stem could be deleted with nothing to tell the
+    // note.
+    if (tag == notechunk::kTagStem)
         return;
-    }
     if (tag != notechunk::kTagTie && tag != notechunk::kTagGlissando)
         return;
     auto* pData = pObject->AsLongChunkData();
