@@ -25,6 +25,13 @@
 #include <cstdlib>
 #include <string>
 
+// Fontconfig, which the application's fonts start, keeps blocks it never
+// frees; they are its own and no finding.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace bv;
