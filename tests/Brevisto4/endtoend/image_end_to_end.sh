@@ -9,14 +9,8 @@
 set -u
 PROGRAM="$1"
 CHECKER="$2"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-unset QT_QPA_PLATFORM
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share" \
-  TEMP="$WORK/home/tmp"
-mkdir -p "$XDG_CONFIG_HOME/Velkari" "$TEMP"
-printf '%s\n' 'BVPROFILE 1' 's Language%2FLanguage English' 'i Settings%2F92 7' 'i Settings%2F43 0' \
-  > "$XDG_CONFIG_HOME/Velkari/Brevisto 64 Ostrel.profile"
+source "$(dirname "$0")/e2e_home.sh"
+write_returning_profile
 
 TIFF="$WORK/two pages.tif"
 "$CHECKER" write-tiff "$TIFF" || { echo "the TIFF fixture could not be written"; exit 1; }

@@ -11,20 +11,15 @@
 set -u
 PROGRAM="$1"
 CHECKER="$2"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-unset QT_QPA_PLATFORM
-export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" XDG_DATA_HOME="$WORK/home/.local/share" \
-  TEMP="$WORK/home/tmp" BV_NOT_IMPLEMENTED=ignore
-mkdir -p "$XDG_CONFIG_HOME/Velkari" "$TEMP"
+source "$(dirname "$0")/e2e_home.sh"
+export BV_NOT_IMPLEMENTED=ignore
 
 # Runs the program on a page as its argument with Begin Recognition and
 # the further switches given; the report is $WORK/NAME.json.
 run() {
   local name="$1" tiff="$2"
   shift 2
-  printf '%s\n' 'BVPROFILE 1' 's Language%2FLanguage English' 'i Settings%2F92 7' 'i Settings%2F43 0' \
-    > "$XDG_CONFIG_HOME/Velkari/Brevisto 64 Ostrel.profile"
+  write_returning_profile
   mkdir -p "$WORK/$name"
   BREVISTO_TEST_SOUND_FOLDER="$WORK/$name" "$PROGRAM" "$tiff" "--report-open=$WORK/$name.json" \
     "--begin-recognition=$tiff" "$@" > "$WORK/$name.out" 2>&1 &
