@@ -33,8 +33,8 @@ if [ ! -f "$WORK/node/node_modules/verovio/package.json" ]; then
 fi
 verovio_page() { # piece font crop out
   python3 "$HERE/pages.py" "$1" "$WORK/$1.xml"
-  node "$HERE/verovio_font.js" "$WORK/node" "$2" "$WORK/$1.xml" "$WORK/$1-$2.svg"
-  rsvg-convert -w 2480 -h 3508 -b white "$WORK/$1-$2.svg" -o "$WORK/$1-$2.png"
+  node "$HERE/../evalset/verovio_pages.js" "$WORK/node" "$WORK/$1.xml" "$WORK/$1-$2" "{\"font\": \"$2\"}" >/dev/null
+  rsvg-convert -w 2480 -h 3508 -b white "$WORK/$1-$2-1.svg" -o "$WORK/$1-$2.png"
   g4 "$WORK/$1-$2.png" "$3" "$OUT/$4"
 }
 verovio_page octaves Leland 2480x1100+0+110 verovio-leland-octaves.tif
