@@ -14,3 +14,21 @@ write_returning_profile() {
   printf '%s\n' 'BVPROFILE 1' 's Language%2FLanguage English' 'i Settings%2F92 7' 'i Settings%2F43 0' \
     > "$XDG_CONFIG_HOME/Velkari/Brevisto 64 Ostrel.profile"
 }
+
+# await_program PID OUTPUT [NAME]: waits for the program to end by itself,
+# bounded so that a hang fails instead of blocking the suite; a program
+# still running after two minutes is stopped, its output shown, and the call
+# fails.
+await_program() {
+  local pid="$1"
+  for _ in $(seq 1 1200); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid"; wait "$pid" 2>/dev/null
+    echo "${3:+$3: }the program did not finish"; cat "$2"; return 1
+  fi
+  wait "$pid" 2>/dev/null
+  return 0
+}

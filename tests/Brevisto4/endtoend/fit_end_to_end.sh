@@ -22,17 +22,7 @@ cp "$SOURCE" "$XML"
 REPORT="$WORK/fit.json"
 "$PROGRAM" "$ENF" --fit-to-page "--report-open=$REPORT" > "$WORK/fit.out" 2>&1 &
 pid=$!
-# The program ends by itself once it has reported; the wait is only bounded
-# so that a hang fails instead of blocking the suite.
-for _ in $(seq 1 1200); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-  kill "$pid"; wait "$pid" 2>/dev/null
-  echo "the program did not finish"; cat "$WORK/fit.out"; exit 1
-fi
-wait "$pid" 2>/dev/null
+await_program "$pid" "$WORK/fit.out" || exit 1
 if ! "$CHECKER" check-fit "$REPORT" "$ENF"; then
   echo "fit to page: failed"; cat "$WORK/fit.out"; cat "$REPORT"; exit 1
 fi

@@ -18,16 +18,7 @@ TIFF="$WORK/two pages.tif"
 REPORT="$WORK/report.json"
 "$PROGRAM" "$TIFF" "--report-open=$REPORT" > "$WORK/program.out" 2>&1 &
 pid=$!
-# Bounded only so that a hang fails instead of blocking the suite.
-for _ in $(seq 1 1200); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-  kill "$pid"; wait "$pid" 2>/dev/null
-  echo "the program did not finish"; cat "$WORK/program.out"; exit 1
-fi
-wait "$pid" 2>/dev/null
+await_program "$pid" "$WORK/program.out" || exit 1
 if ! "$CHECKER" check "$REPORT" "$TIFF"; then
   cat "$WORK/program.out"; exit 1
 fi

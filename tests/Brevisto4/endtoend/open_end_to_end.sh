@@ -38,15 +38,7 @@ run() {
   local report="$WORK/$name.json"
   "$PROGRAM" "$@" "--report-open=$report" > "$WORK/$name.out" 2>&1 &
   local pid=$!
-  for _ in $(seq 1 1200); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid"; wait "$pid" 2>/dev/null
-    echo "$name: the program did not finish"; cat "$WORK/$name.out"; status=1; return
-  fi
-  wait "$pid" 2>/dev/null
+  await_program "$pid" "$WORK/$name.out" "$name" || { status=1; return; }
   if ! "$CHECKER" "${CHECK_MODE:-check}" "$report" "$document" ${dialog:+"$dialog"}; then
     echo "$name: failed"; cat "$WORK/$name.out"; status=1
   fi

@@ -43,17 +43,7 @@ REPORT="$WORK/print.json"
 "$PROGRAM" "$ENF" "--choose-menu=&File/&Print..." "--answer-print=$PDF" "--report-open=$REPORT" \
   > "$WORK/print.out" 2>&1 &
 pid=$!
-# The program ends by itself once it has reported; the wait is only bounded
-# so that a hang fails instead of blocking the suite.
-for _ in $(seq 1 1200); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-  kill "$pid"; wait "$pid" 2>/dev/null
-  echo "the program did not finish"; cat "$WORK/print.out"; exit 1
-fi
-wait "$pid" 2>/dev/null
+await_program "$pid" "$WORK/print.out" || exit 1
 if ! "$CHECKER" check-print "$REPORT" "$ENF" "$PDF"; then
   echo "print: failed"; cat "$WORK/print.out"; cat "$REPORT"; exit 1
 fi
