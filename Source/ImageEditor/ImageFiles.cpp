@@ -201,8 +201,9 @@ ImageShell* ShellOfOnePage(DibImage& page)
 
 // Replaces a page by its bilevel form: gray cut by the page's light at the
 // automatic level (or the asked one), colour and 16-bit made gray first.
-// False for other types.
-bool MakeBilevel(DibImage* pPage, bool bAsk)
+// A page stored in 8-bit gray is handed to pGray when that is given instead
+// of being freed. False for other types.
+bool MakeBilevel(DibImage* pPage, bool bAsk, DibImage* pGray = nullptr)
 {
     const int nType = GetDibImageType(pPage);
     if (nType == DIB_BILEVEL)
@@ -219,7 +220,12 @@ bool MakeBilevel(DibImage* pPage, bool bAsk)
         FreeDibImageData(&bilevel);
         return false;
     }
-    FreeDibImageData(pPage);
+    if (pGray && nType == DIB_GRAY8) {
+        FreeDibImageData(pGray);
+        *pGray = *pPage;
+    } else {
+        FreeDibImageData(pPage);
+    }
     *pPage = bilevel;
     return true;
 }
@@ -730,7 +736,7 @@ ImageShell* ReadBmpFile(const char* lpszPath, int* pCode)
     return ReadBmpBytes(bytes.data(), bytes.size(), pCode);
 }
 
-ImageShell* ReadBmpFileAsBilevel(const char* lpszPath, int* pCode)
+ImageShell* ReadBmpFileAsBilevel(const char* lpszPath, int* pCode, DibImage* pGray)
 {
     ImageShell* pShell = ReadBmpFile(lpszPath, pCode);
     if (!pShell)
@@ -739,7 +745,7 @@ ImageShell* ReadBmpFileAsBilevel(const char* lpszPath, int* pCode)
     const int nType = GetDibImageType(pPage);
     if (nType == DIB_BILEVEL)
         return pShell;
-    if (nType != DIB_GRAY8 || !MakeBilevel(pPage, false)) {
+    if (nType != DIB_GRAY8 || !MakeBilevel(pPage, false, pGray)) {
         FreeImageShell(pShell);
         return nullptr;
     }
@@ -804,12 +810,12 @@ ImageShell* ReadImageFileAsBilevel(const char* lpszPath, int bAskThreshold, int*
     return pShell;
 }
 
-int ReadImagePageAsBilevel(const char* lpszPath, int nPage, int bAskThreshold, DibImage* pPage)
+int ReadImagePageAsBilevel(const char* lpszPath, int nPage, int bAskThreshold, DibImage* pPage, DibImage* pGray)
 {
     if (!pPage)
         return -1;
     int nCode = kImageFormatBmp;
-    if (ImageShell* pShell = ReadBmpFileAsBilevel(lpszPath, &nCode)) {
+    if (ImageShell* pShell = ReadBmpFileAsBilevel(lpszPath, &nCode, nPage == 1 ? pGray : nullptr)) {
         int nResult = -2;
         if (nPage == 1 && pShell->count >= 1) {
             // The shell gives its page's contents over.
@@ -825,7 +831,7 @@ int ReadImagePageAsBilevel(const char* lpszPath, int nPage, int bAskThreshold, D
         return -1;
     if (nPage < 1 || nPage > nCount)
         return -2;
-    if (ReadTiffPageAt(lpszPath, nPage - 1, pPage) != 0 || !MakeBilevel(pPage, bAskThreshold != 0)) {
+    if (ReadTiffPageAt(lpszPath, nPage - 1, pPage) != 0 || !MakeBilevel(pPage, bAskThreshold != 0, pGray)) {
         FreeDibImageData(pPage);
         return -1;
     }

@@ -55,8 +55,11 @@ ImageShell* ReadImageFile(const char* lpszPath, int* pCode);
 ImageShell* ReadImageFileAsBilevel(const char* lpszPath, int bAskThreshold, int* pCode);
 ImageShell* ReadTiffFileAsBilevel(const char* lpszPath, int bAskThreshold);
 // One page (1-based) made bilevel, without decoding the file's other pages:
-// 0; -1 when the file gives no page; -2 when it has no such page.
-int ReadImagePageAsBilevel(const char* lpszPath, int nPage, int bAskThreshold, DibImage* pPage);
+// 0; -1 when the file gives no page; -2 when it has no such page. A page
+// stored in 8-bit gray is also given to pGray, when that is given (which
+// the caller frees; left as it was for any other page).
+int ReadImagePageAsBilevel(const char* lpszPath, int nPage, int bAskThreshold, DibImage* pPage,
+                           DibImage* pGray = nullptr);
 // 0 with the count, -1 when the file is no readable image, -2040 for a
 // compressed BMP.
 int CountImageFilePages(const char* lpszPath, int* pCount);
@@ -80,7 +83,9 @@ int ReadTiffPageAt(const char* lpszPath, int nIndex, DibImage* pPage);
 long long ImagePageDecodeCount();
 ImageShell* ReadTiffPagesAsBilevel(TiffFile* pFile, int bAskThreshold);
 ImageShell* ReadBmpFile(const char* lpszPath, int* pCode);
-ImageShell* ReadBmpFileAsBilevel(const char* lpszPath, int* pCode);
+// A gray BMP's page cut at the automatic level, its gray given to pGray
+// as ReadImagePageAsBilevel gives it.
+ImageShell* ReadBmpFileAsBilevel(const char* lpszPath, int* pCode, DibImage* pGray = nullptr);
 // The BMP parser over bytes in memory (the file reader and the fuzz tests).
 ImageShell* ReadBmpBytes(const unsigned char* pData, size_t nSize, int* pCode);
 

@@ -154,7 +154,7 @@ int CGear::FreeImages()
     return 0;
 }
 
-int CGear::LoadImageFile(const char* lpszPath, int nPage, int bAskThreshold)
+int CGear::LoadImageFile(const char* lpszPath, int nPage, int bAskThreshold, DibImage* pGray)
 {
     error = -1;
     if (!lpszPath || !*lpszPath) {
@@ -166,7 +166,7 @@ int CGear::LoadImageFile(const char* lpszPath, int nPage, int bAskThreshold)
     FreeImages();
     // Only the asked page is decoded.
     DibImage page{};
-    const int nRead = ReadImagePageAsBilevel(lpszPath, nPage, bAskThreshold, &page);
+    const int nRead = ReadImagePageAsBilevel(lpszPath, nPage, bAskThreshold, &page, pGray);
     if (nRead != 0) {
         FreeDibImageData(&page);
         error = nRead == -2 ? kErrorNoSuchPage : kErrorNoPages;

@@ -59,8 +59,10 @@ public:
 
     int FreeImages();
     // 0, -1, -2010 (no pages in the file), -2006 (no such page). A file that
-    // cannot be opened throws the framework's file exception.
-    int LoadImageFile(const char* lpszPath, int nPage, int bAskThreshold);
+    // cannot be opened throws the framework's file exception. A page stored
+    // in 8-bit gray is also given to pGray when that is given (the caller
+    // frees it).
+    int LoadImageFile(const char* lpszPath, int nPage, int bAskThreshold, DibImage* pGray = nullptr);
     // Writes the image with its ink as set bits; append > 0 adds it to the
     // existing file as its last page. 0 or -1.
     int SaveImageFile(const char* lpszPath, int nFormat, int nAppend);

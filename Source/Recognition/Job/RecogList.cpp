@@ -5,6 +5,7 @@
 #include "ImageEditor/ImageFiles.h"
 #include "Recognition/ocr/TesseractOcr.h"
 
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -84,8 +85,12 @@ bool CRecogPage::LoadImages(int nConvert)
     ReleaseImages();
     if (IsGroup() || m_nPage < 1)
         return false;
+    // A page stored in gray is decoded once: the text engine's copy is made
+    // from the gray the bilevel page was cut from.
+    DibImage fileGray{};
+    const std::unique_ptr<DibImage, void (*)(DibImage*)> freeGray(&fileGray, FreeDibImageData);
     try {
-        m_source.LoadImageFile(m_strPath.GetString(), m_nPage, 0);
+        m_source.LoadImageFile(m_strPath.GetString(), m_nPage, 0, nConvert ? &fileGray : nullptr);
     } catch (CException* pException) {
         // A file that cannot be opened.
         pException->Delete();
@@ -133,6 +138,10 @@ bool CRecogPage::LoadImages(int nConvert)
         return false;
     }
 
+    if (fileGray.header) {
+        m_pTesseract = std::make_unique<BVPix>(BVPix::FromGray(&fileGray));
+        return HasImages();
+    }
     const CString strExtension = lowerExtension(m_strPath);
     m_pTesseract = std::make_unique<BVPix>();
     if (strExtension == ".tif" || strExtension == ".tiff")

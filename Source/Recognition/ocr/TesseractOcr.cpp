@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -177,6 +178,36 @@ BVPix BVPix::FromBilevel(const DibImage* pImage)
             const l_uint32 bits = l_uint32(b[0]) << 24 | l_uint32(b[1]) << 16 | l_uint32(b[2]) << 8 | b[3];
             pLine[i] = ((bits & keep) ^ flip) & (i + 1 == nWords ? lastMask : 0xFFFFFFFFu);
         }
+    }
+    return BVPix(pix);
+}
+
+BVPix BVPix::FromGray(const DibImage* pImage)
+{
+    if (!pImage || !pImage->header || GetImageBitCount(pImage) != 8)
+        return BVPix();
+    const int nWidth = GetImageWidth(pImage);
+    const int nHeight = GetImageHeight(pImage);
+    const RGBQUAD* pPalette = GetDibPalette(pImage);
+    if (nWidth < 1 || nHeight < 1 || !pPalette || pImage->stride < nWidth)
+        return BVPix();
+    // Entries past the palette's count read as black.
+    std::array<l_uint32, 256> grey{};
+    const int nColors = GetDibColorCount(pImage->header);
+    for (int i = 0; i < nColors; ++i)
+        grey[std::size_t(i)] = (l_uint32(pPalette[i].rgbRed) + pPalette[i].rgbGreen + pPalette[i].rgbBlue) / 3;
+    Pix* pix = pixCreate(nWidth, nHeight, 8);
+    if (!pix)
+        return BVPix();
+    pixSetResolution(pix, GetImageXDpi(pImage), GetImageYDpi(pImage));
+    l_uint32* pData = pixGetData(pix);
+    const int nWords = pixGetWpl(pix);
+    // Four pixels a word, the first in its top byte.
+    for (int y = 0; y < nHeight; ++y) {
+        const unsigned char* pRow = GetImageRow(pImage, y);
+        l_uint32* pLine = pData + static_cast<size_t>(y) * nWords;
+        for (int x = 0; x < nWidth; ++x)
+            pLine[x >> 2] |= grey[pRow[x]] << (24 - 8 * (x & 3));
     }
     return BVPix(pix);
 }

@@ -52,6 +52,9 @@ public:
     // A 1-bit picture of a bilevel image (ink black by its palette), with
     // its resolution; empty for another image.
     static BVPix FromBilevel(const DibImage* pImage);
+    // An 8-bit grey picture of an 8-bit image (each pixel the grey of its
+    // palette entry), with its resolution; empty for another image.
+    static BVPix FromGray(const DibImage* pImage);
 
     // Reads an image file (a TIFF page, 0-based, when nPage >= 0; else the
     // first image of any format). An unreadable file leaves it empty.

@@ -1,5 +1,6 @@
 #include "DrawnPage.h"
 
+#include "Recognition/Job/RecogList.h"
 #include "Recognition/ocr/TesseractOcr.h"
 #include "WinApi/TextEncoding.h"
 
@@ -195,6 +196,42 @@ TEST(BVPixTest, ReadsTiffPagesAndMovesOwnership)
     BVPix created = BVPix::CreateLike(moved.Get(), 7, 9);
     EXPECT_EQ(int(pixGetDepth(created.Get())), 1);
     EXPECT_EQ(int(pixGetHeight(created.Get())), 9);
+}
+
+// A grey page is decoded once for recognition: the text engine's copy is
+// made from the page the recogniser reads, and it is the picture the file
+// holds (the second page of an LZW file, a width that ends inside a word).
+TEST(BVPixTest, AGreyPageLoadedForRecognitionGivesTheTextEngineTheFilesPicture)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("grey.tif").toStdString();
+    std::mt19937 random(11);
+    BVPix first(pixCreate(20, 10, 8)), second(pixCreate(37, 23, 8));
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x)
+            pixSetPixel(second.Get(), x, y, random() % 256);
+    pixSetResolution(second.Get(), 300, 300);
+    ASSERT_EQ(pixWriteTiff(path.c_str(), first.Get(), IFF_TIFF_LZW, "w"), 0);
+    ASSERT_EQ(pixWriteTiff(path.c_str(), second.Get(), IFF_TIFF_LZW, "a"), 0);
+
+    CRecogPage page(CString(path.c_str()), 2);
+    ASSERT_TRUE(page.LoadImages(1));
+    ASSERT_NE(page.GetTesseractCopy(), nullptr);
+    Pix* copy = page.GetTesseractCopy()->Get();
+    ASSERT_NE(copy, nullptr);
+    BVPix read;
+    read.Read(path, 1);
+    ASSERT_TRUE(read.IsValid());
+    l_int32 same = 0;
+    ASSERT_EQ(pixEqual(copy, read.Get(), &same), 0);
+    EXPECT_TRUE(same);
+    EXPECT_EQ(int(pixGetXRes(copy)), 300);
+
+    // Only 8-bit images have a grey copy.
+    DibImage* pBilevel = NewDibImage();
+    ASSERT_EQ(AllocDibHeader(pBilevel, 4, 4, DIB_BILEVEL), 0);
+    EXPECT_FALSE(BVPix::FromGray(pBilevel).IsValid());
+    FreeDibImage(pBilevel);
 }
 
 TEST(TesseractRegionTest, CropGrowsClipsPadsAndFrames)
