@@ -292,6 +292,19 @@ int ScanRowsForLongRuns(CPageRecognizer& rec, LongRunTable& table, int nFirstRow
             ++y;
             continue;
         }
+        // Rows black over half the width stacked taller than any staff line
+        // are a black area (a binding's or a lid's shadow cut to black, whole
+        // or in streaks), not lines: their runs would make the line distance
+        // theirs.
+        if (black > width / 2) {
+            int end = y + 1;
+            while (end < height - unit && RowTotalBlack(rec, end) > width / 2)
+                ++end;
+            if (end - y > 2 * unit) {
+                y = end;
+                continue;
+            }
+        }
         const int n = ReadLineBand(rec, y, table, a, b);
         if (n < 0)
             return -1;

@@ -710,6 +710,36 @@ int ReachStaveEnds(CPageRecognizer& rec, StaveCandidate& cand, bool bGapSearch, 
     return std::max(result, 0);
 }
 
+// The share (1/1000) of ink on the rows halfway between the stave's lines,
+// over its width in pieces of four spacings, each piece's lines where the
+// samples put them. Music leaves most of it white; noise that passed for
+// lines (a shadow cut to black and white in streaks) does not.
+int InterlineInkPermille(const CPageRecognizer& rec, const StaveRecord& st, int nSamples, int nLines)
+{
+    const int piece = std::max(8, 4 * st.w[kSwSpacing]);
+    long long ink = 0, all = 0;
+    for (int k = 0; k + 1 < nSamples; ++k) {
+        const std::int32_t* a = st.Sample(k);
+        const std::int32_t* b = st.Sample(k + 1);
+        const int span = b[0] - a[0];
+        for (int x = a[0]; x < b[0]; x += piece) {
+            const int end = std::min<int>(x + piece, b[0]);
+            const int mid = (x + end) / 2;
+            auto lineY = [&](int i) {
+                return span > 0 ? a[2 + i] + int(std::int64_t(b[2 + i] - a[2 + i]) * (mid - a[0]) / span) : a[2 + i];
+            };
+            for (int i = 0; i + 1 < nLines; ++i) {
+                const int y = (lineY(i) + lineY(i + 1)) / 2;
+                if (y < 0 || y >= rec.PageHeight())
+                    continue;
+                ink += RowBlack(rec, y, x, end);
+                all += end - x;
+            }
+        }
+    }
+    return all > 0 ? int(1000 * ink / all) : 0;
+}
+
 int AddStaveToList(CPageRecognizer& rec, StaveList& list, const StaveCandidate& cand)
 {
     const int unit = rec.m_nSmallUnit, width = rec.PageWidth();
@@ -778,6 +808,8 @@ int AddStaveToList(CPageRecognizer& rec, StaveList& list, const StaveCandidate& 
             ++black;
     }
     if (black >= 1 && black >= N - 4)
+        return 0;
+    if (lines >= 2 && InterlineInkPermille(rec, st, N, lines) > 450)
         return 0;
     ++list.count;
     ++list.current;

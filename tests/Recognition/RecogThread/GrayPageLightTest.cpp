@@ -1,7 +1,8 @@
 // Gray pages under uneven light through the summary program, as a scan
 // reaches the program: drawn kit pages, blurred, with light falling to a
-// quarter of its brightness across the page, read the same notes as their
-// evenly lit copies.
+// quarter of its brightness across the page, or with a shadow across the
+// page that the cut makes black (whole, or in streaks), read the same notes
+// as their evenly lit copies.
 #include "ImageEditor/DibImage.h"
 #include "ImageEditor/ImageFiles.h"
 #include "Kit.h"
@@ -18,6 +19,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,49 @@ TEST_F(GrayPageLightTest, LightFallingToAQuarterReadsTheNotesOfTheEvenlyLitPage)
                                        [&](int x, int y) { return light.factor(x, y, w, h); });
             EXPECT_EQ(ReadEvents(path), even);
         }
+    }
+}
+
+// A shadow across the page's width below the music (a binding or a lid
+// seen from the side), dark enough to be cut to black, broken by streaks of
+// light along its rows: whole, its rows stacked far taller than a staff
+// line; in streaks, rows that pass for lines five at a time. Neither is a
+// stave, and neither costs the page its staves or adds notes.
+TEST_F(GrayPageLightTest, AShadowCutToBlackAcrossThePageIsNoStave)
+{
+    static const std::vector<omrkit::PageSpec> s_pages = omrkit::StandardPages();
+    const omrkit::PageSpec* pSpec = omrkit::FindPage(s_pages, "heads");
+    ASSERT_NE(pSpec, nullptr);
+    omrkit::Variant variant;
+    variant.name = "blurred";
+    variant.blur = true;
+    const omrkit::RenderedPage page = omrkit::Render(*pSpec, variant);
+    const std::vector<std::string> even = ReadEvents(Write(page, "even", [](int, int) { return 1.0; }));
+    ASSERT_GE(even.size(), 4u) << "the evenly lit page reads its notes";
+    const int w = page.gray.width(), h = page.gray.height();
+    const int top = h - 170, bottom = top + 80;
+    const struct
+    {
+        const char* name;
+        int lit; // the share of each row in streaks of light, in percent
+    } shadows[] = {{"whole", 4}, {"in-streaks", 35}, {"half-lit", 50}};
+    for (const auto& shadow : shadows) {
+        SCOPED_TRACE(shadow.name);
+        // Per row, dark stretches and lit streaks of random lengths.
+        std::mt19937 random(7);
+        std::vector<std::vector<char>> lit(std::size_t(bottom - top), std::vector<char>(std::size_t(w), 0));
+        for (auto& row : lit)
+            for (int x = 0; x < w;) {
+                const int streak = 20 + int(random() % 180);
+                const int dark = streak * (100 - shadow.lit) / std::max(1, shadow.lit);
+                x += dark / 2 + int(random() % std::max(1, dark));
+                for (int end = std::min(w, x + streak); x < end; ++x)
+                    row[std::size_t(x)] = 1;
+            }
+        const QString path = Write(page, shadow.name, [&](int x, int y) {
+            return y < top || y >= bottom || lit[std::size_t(y - top)][std::size_t(x)] ? 1.0 : 0.05;
+        });
+        EXPECT_EQ(ReadEvents(path), even);
     }
 }
 
