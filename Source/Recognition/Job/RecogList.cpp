@@ -104,6 +104,11 @@ bool CRecogPage::LoadImages(int nConvert)
         return false;
     if (!nConvert)
         return true;
+    std::unique_ptr<BVPix> pGrayCopy;
+    if (fileGray.header) {
+        pGrayCopy = std::make_unique<BVPix>(BVPix::FromGray(&fileGray));
+        FreeDibImageData(&fileGray);
+    }
 
     int nBits = m_source.GetImageFormat(nullptr);
     if (nBits > 8) {
@@ -138,8 +143,8 @@ bool CRecogPage::LoadImages(int nConvert)
         return false;
     }
 
-    if (fileGray.header) {
-        m_pTesseract = std::make_unique<BVPix>(BVPix::FromGray(&fileGray));
+    if (pGrayCopy) {
+        m_pTesseract = std::move(pGrayCopy);
         return HasImages();
     }
     const CString strExtension = lowerExtension(m_strPath);

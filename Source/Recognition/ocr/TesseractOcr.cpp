@@ -203,10 +203,15 @@ BVPix BVPix::FromGray(const DibImage* pImage)
     l_uint32* pData = pixGetData(pix);
     const int nWords = pixGetWpl(pix);
     // Four pixels a word, the first in its top byte.
+    const int nWhole = nWidth / 4;
     for (int y = 0; y < nHeight; ++y) {
         const unsigned char* pRow = GetImageRow(pImage, y);
         l_uint32* pLine = pData + static_cast<size_t>(y) * nWords;
-        for (int x = 0; x < nWidth; ++x)
+        for (int i = 0; i < nWhole; ++i) {
+            const unsigned char* p = pRow + 4 * i;
+            pLine[i] = grey[p[0]] << 24 | grey[p[1]] << 16 | grey[p[2]] << 8 | grey[p[3]];
+        }
+        for (int x = 4 * nWhole; x < nWidth; ++x)
             pLine[x >> 2] |= grey[pRow[x]] << (24 - 8 * (x & 3));
     }
     return BVPix(pix);
