@@ -1,5 +1,8 @@
-// recognition_bench [pages]: draws kit pages (piano, group, choir, single)
-// into one multi-page TIFF file and times the recognition of all of them.
+// recognition_bench [--gray] [pages]: draws kit pages (piano, group, choir,
+// single) into one multi-page TIFF file and times the recognition of all of
+// them. --gray: the pages as a scanner gives them, blurred 8-bit gray under
+// light falling to half its brightness across the page, in an LZW TIFF
+// (each page cut to black and white by its own light as it is read).
 // recognition_bench [--workers N] [--pairs K] FILE...: the same over every
 // page of the given TIFF or BMP files (engraved or scanned pages).
 //
@@ -366,10 +369,12 @@ int main(int argc, char** argv)
     int nMany = std::max(1, QThread::idealThreadCount());
     int nPairs = 1;
     bool bSteady = false;
+    bool bGray = false;
     for (bool bOption = true; bOption && !args.empty();) {
-        bOption = args[0] == "--steady" || (args.size() >= 2 && (args[0] == "--workers" || args[0] == "--pairs"));
-        if (bOption && args[0] == "--steady") {
-            bSteady = true;
+        bOption = args[0] == "--steady" || args[0] == "--gray"
+                  || (args.size() >= 2 && (args[0] == "--workers" || args[0] == "--pairs"));
+        if (bOption && (args[0] == "--steady" || args[0] == "--gray")) {
+            (args[0] == "--steady" ? bSteady : bGray) = true;
             args.erase(args.begin());
         } else if (bOption) {
             (args[0] == "--workers" ? nMany : nPairs) = std::max(1, std::atoi(args[1].c_str()));
@@ -386,11 +391,36 @@ int main(int argc, char** argv)
         const char* names[] = {"piano", "group", "choir", "single"};
         omrkit::Variant variant;
         variant.name = "bench";
+        variant.blur = bGray;
+        std::vector<omrkit::DibPtr> grayPages;
         for (int i = 0; i < nPages; ++i) {
             const omrkit::RenderedPage drawn = omrkit::Render(*omrkit::FindPage(specs, names[i % 4]), variant);
+            if (bGray) {
+                grayPages.push_back(omrkit::GrayImage(drawn.gray, variant.dpi));
+                DibImage* pPage = grayPages.back().get();
+                if (!pPage)
+                    break;
+                const int w = GetImageWidth(pPage), h = GetImageHeight(pPage);
+                for (int y = 0; y < h; ++y) {
+                    unsigned char* pRow = GetImageRow(pPage, y);
+                    for (int x = 0; x < w; ++x)
+                        pRow[x] = static_cast<unsigned char>(pRow[x] * (2 * w - x) / (2 * w));
+                }
+                continue;
+            }
             CGear gear;
             if (gear.SetImage(drawn.bilevel.get()) != 0
                 || gear.SaveImageFile(path.c_str(), kImageFormatSaveG4, i == 0 ? 0 : 1) != 0) {
+                std::fprintf(stderr, "the bench file could not be written\n");
+                return 1;
+            }
+        }
+        if (bGray) {
+            std::vector<DibImage*> raw;
+            for (const omrkit::DibPtr& pPage : grayPages)
+                raw.push_back(pPage.get());
+            if (int(raw.size()) != nPages || std::count(raw.begin(), raw.end(), nullptr) != 0
+                || SaveImagePages(path.c_str(), raw.data(), nPages, kImageFormatSaveLzw) != 0) {
                 std::fprintf(stderr, "the bench file could not be written\n");
                 return 1;
             }
