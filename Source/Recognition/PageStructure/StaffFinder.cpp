@@ -292,15 +292,15 @@ int ScanRowsForLongRuns(CPageRecognizer& rec, LongRunTable& table, int nFirstRow
             ++y;
             continue;
         }
-        // Rows black over half the width stacked taller than any staff line
-        // are a black area (a binding's or a lid's shadow cut to black, whole
-        // or in streaks), not lines: their runs would make the line distance
-        // theirs.
+        // Rows black over half the width stacked over a sixth of an inch are
+        // a black area (a binding's or a lid's shadow cut to black, whole or
+        // in streaks), not lines: their runs would make the line distance
+        // theirs. A line with heavy beams along it stacks under two spacings.
         if (black > width / 2) {
             int end = y + 1;
             while (end < height - unit && RowTotalBlack(rec, end) > width / 2)
                 ++end;
-            if (end - y > 2 * unit) {
+            if (end - y > sixth) {
                 y = end;
                 continue;
             }

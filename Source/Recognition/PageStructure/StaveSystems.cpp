@@ -339,9 +339,13 @@ int GetSystems(CPageRecognizer& rec)
         st[0].w[kSwSystem] &= ~8;
         st[n - 1].w[kSwSystem] &= ~4;
     }
-    // 2. Links at the left ends.
+    // 2. Links at the left ends. A stave whose start was carried into the
+    // text before it (an instrument's name touching its lines) can miss
+    // the stroke to the stave below; once the stave below has its start
+    // from its own link, the pair is tried again (from the foot up, so a
+    // start mended below mends the one above it).
     int run = 1, prevX = 0, prevPrevX = 0;
-    for (int i = 1; i < n; ++i) {
+    const auto linkPair = [&](int i) {
         StaveRecord& up = st[i - 1];
         StaveRecord& lo = st[i];
         const int m = std::max(up.w[kSwSpacing], lo.w[kSwSpacing]);
@@ -360,7 +364,7 @@ int GetSystems(CPageRecognizer& rec)
             up.w[kSwSystem] &= ~4;
             lo.w[kSwSystem] &= ~8;
             run = 1;
-            continue;
+            return;
         }
         if (x + 2 * u < A && x + 2 * u < B) {
             const int x2 = RightmostColumnAtLeast(p, h / 2) - u;
@@ -399,6 +403,16 @@ int GetSystems(CPageRecognizer& rec)
             const int c = RightmostColumnAtLeast(q, 3 * s) - u;
             if (!q.Empty() && std::abs(c - r.w[kSwLeft]) <= 2 * u)
                 SetLeftEnd(r, c);
+        }
+    };
+    for (int i = 1; i < n; ++i)
+        linkPair(i);
+    for (int i = n - 1; i >= 1; --i) {
+        const int m = std::max(st[i - 1].w[kSwSpacing], st[i].w[kSwSpacing]);
+        if (!(st[i - 1].w[kSwSystem] & 4) && (st[i].w[kSwSystem] & 4) &&
+            st[i].w[kSwLeft] > st[i - 1].w[kSwLeft] + 2 * m) {
+            run = 1;
+            linkPair(i);
         }
     }
     // 3. Closing barlines at the right ends.

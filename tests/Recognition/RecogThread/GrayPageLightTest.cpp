@@ -1,8 +1,9 @@
 // Gray pages under uneven light through the summary program, as a scan
 // reaches the program: drawn kit pages, blurred, with light falling to a
 // quarter of its brightness across the page, or with a shadow across the
-// page that the cut makes black (whole, or in streaks), read the same notes
-// as their evenly lit copies.
+// page that the cut makes black (whole, or in streaks), or with an
+// instrument's name blurred into the first stave's lines, read the same
+// notes as their evenly lit, clean copies.
 #include "ImageEditor/DibImage.h"
 #include "ImageEditor/ImageFiles.h"
 #include "Kit.h"
@@ -25,8 +26,8 @@
 
 namespace {
 
-// Every note and rest the summary program reads: measure, staff, onset,
-// duration, pitches.
+// Every measure and every note and rest in it the summary program reads:
+// measure, staff, onset, duration, pitches.
 std::vector<std::string> ReadEvents(const QString& path)
 {
     QProcess dump;
@@ -35,7 +36,8 @@ std::vector<std::string> ReadEvents(const QString& path)
     EXPECT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
     std::vector<std::string> events;
     const QJsonObject root = QJsonDocument::fromJson(dump.readAllStandardOutput()).object();
-    for (const QJsonValue& m : root["measures"].toArray())
+    for (const QJsonValue& m : root["measures"].toArray()) {
+        events.push_back(QString("measure %1").arg(m.toObject()["number"].toInt()).toStdString());
         for (const QJsonValue& value : m.toObject()["events"].toArray()) {
             const QJsonObject e = value.toObject();
             QStringList pitches;
@@ -48,6 +50,7 @@ std::vector<std::string> ReadEvents(const QString& path)
                                       e["rest"].toBool() ? QString("rest") : pitches.join(','))
                                  .toStdString());
         }
+    }
     return events;
 }
 
@@ -155,6 +158,50 @@ TEST_F(GrayPageLightTest, AShadowCutToBlackAcrossThePageIsNoStave)
         });
         EXPECT_EQ(ReadEvents(path), even);
     }
+}
+
+// Blur joins the instruments' names to the lines of the staves they name:
+// the lines seem to run on through the names, so the first two staves'
+// starts are taken far left of the stroke that joins them to the stave
+// below. The system keeps all its staves (no stave becomes a system of its
+// own, with measures of its own).
+TEST_F(GrayPageLightTest, ANameRunningIntoTheTopStavesLinesKeepsItsSystem)
+{
+    static const std::vector<omrkit::PageSpec> s_pages = omrkit::StandardPages();
+    const omrkit::PageSpec* pSpec = omrkit::FindPage(s_pages, "group");
+    ASSERT_NE(pSpec, nullptr);
+    omrkit::Variant variant;
+    variant.name = "blurred";
+    variant.blur = true;
+    const omrkit::RenderedPage page = omrkit::Render(*pSpec, variant);
+    const std::vector<std::string> clean = ReadEvents(Write(page, "clean", [](int, int) { return 1.0; }));
+    ASSERT_GE(clean.size(), 4u) << "the clean page reads its measures";
+    // Along each line of every system's first two staves, to their left:
+    // the strokes of a name, each longer than a twelfth of an inch, with
+    // gaps narrower than a sixth.
+    struct Dash
+    {
+        int top, bottom, left, right;
+    };
+    std::vector<Dash> dashes;
+    for (const QJsonValue& value : page.truth["staves"].toArray()) {
+        const QJsonObject stave = value.toObject();
+        if (stave["stave"].toInt() > 1)
+            continue;
+        const int left = stave["left"].toInt();
+        const QJsonArray rows = stave["lineRows"].toArray(), thick = stave["lineThickness"].toArray();
+        for (int i = 0; i < rows.size(); ++i)
+            for (int right = left - 30; right > left - 260; right -= 50)
+                dashes.push_back({rows[i].toInt(), rows[i].toInt() + std::max(2, thick[i].toInt()), right - 32, right});
+    }
+    ASSERT_FALSE(dashes.empty());
+    const QString path = Write(page, "named", [&](int x, int y) {
+        for (const Dash& d : dashes)
+            if (y >= d.top && y < d.bottom && x >= d.left && x < d.right)
+                return 0.0;
+        return 1.0;
+    });
+    EXPECT_EQ(ReadEvents(path), clean);
 }
 
 } // namespace
