@@ -74,6 +74,39 @@ int WidthAt(const CRleImage& page, int J, int y)
     return BlackRowRun(page, J, y, s, e) ? e - s : 0;
 }
 
+// True when the blob is a piece of larger ink rather than a dot of its own:
+// of a staff or ledger line that a worn or light print broke (within nGap
+// columns left or right of it, on its middle row, the line goes on as ink
+// no taller than the blob), or of a beam or stem that the search window cut
+// (the ink of its middle column runs on more than nGap rows above or below).
+bool IsPieceOfLargerInk(const CRleImage& page, const RectXYWH& blob, int nGap)
+{
+    const int h = blob.height, y = blob.top + blob.height / 2, cx = blob.left + blob.width / 2;
+    if (h <= 0 || y < 0 || y >= page.Height() || cx < 0 || cx >= page.Width())
+        return false;
+    std::int16_t top = std::int16_t(y), bottom = 0;
+    if (page.ColumnRunAt(cx, &top, &bottom) == 0 &&
+        (blob.top - top > nGap || bottom - (blob.top + blob.height) > nGap))
+        return true;
+    for (const int dir : {-1, 1}) {
+        const int x0 = dir < 0 ? blob.left - 1 : blob.left + blob.width;
+        for (int i = 0; i <= nGap; ++i) {
+            const int x = x0 + dir * i;
+            if (x < 0 || x >= page.Width())
+                break;
+            std::int16_t runTop = std::int16_t(y), runBottom = 0;
+            if (page.ColumnRunAt(x, &runTop, &runBottom) != 0)
+                continue;
+            std::int16_t left = std::int16_t(x), right = 0;
+            page.RowRunAt(&left, &right, y);
+            if (runBottom - runTop <= h + 1 && right - left >= 2 * h)
+                return true;
+            break;
+        }
+    }
+    return false;
+}
+
 } // namespace roundblob
 
 int RoundBlobFind(const CPageRecognizer& rec, const ShortRect& rect, std::int16_t* pRowBuffer,
@@ -374,6 +407,8 @@ RectXYWH CPageRecognizer::TestDotBlob(RectXYWH& out, int nFirst, int nLast, int 
     const int w = blob.width, h = blob.height;
     if (std::min(w, h) * 1000 / std::max(w, h) < 600 || w < c || h < c || w > limit || h > limit)
         return out;
+    if (roundblob::IsPieceOfLargerInk(m_runPage, blob, (params.m_nHeight + 8) / 16))
+        return out;
     if (upClosed && downClosed) {
         if (m_runPage.ColumnProfileBetween(blob, nullptr) * 1000 / (w * h) > 749) {
             out = blob;
@@ -390,6 +425,10 @@ RectXYWH CPageRecognizer::TestDotBlob(RectXYWH& out, int nFirst, int nLast, int 
 bool CPageRecognizer::IsDotAt(const RectXYWH& rect, int nSide)
 {
     if (!m_pNets || nSide <= 0)
+        return false;
+    // A piece of a broken line or of a cut beam is no dot (looked for a
+    // quarter spacing, a sixteenth of the stave height, around it).
+    if (roundblob::IsPieceOfLargerInk(m_runPage, rect, (nSide + 8) / 16))
         return false;
     const int left = rect.left + (rect.width - 1) / 2 - nSide / 2;
     const int top = rect.top + (rect.height - 1) / 2 - nSide / 2;

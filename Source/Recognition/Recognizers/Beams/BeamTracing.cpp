@@ -146,11 +146,9 @@ int TraceBeamEdge(BeamLine& line, int x, int y, int d, bool bUpper, int& nCount,
     pYs[0] = std::int16_t(y);
     line.start.y = y;
     nCount = 1;
-    int prev = y;
-    for (int i = 1; i < nRoom; ++i) {
-        const int cx = x + d * i;
-        if (cx < 0 || cx >= W)
-            break;
+    // The edge of column cx near row prev, or -1 (or the page height) when
+    // the column holds none.
+    auto edgeAt = [&](int cx, int prev) {
         int edge = -1, probe = prev;
         for (int look = 0; look < 2; ++look) {
             int rs = 0, re = 0, bs = 0, be = 0;
@@ -158,16 +156,12 @@ int TraceBeamEdge(BeamLine& line, int x, int y, int d, bool bUpper, int& nCount,
                 bs = rs;
                 be = re;
             } else if (bUpper) {
-                if (re >= Ht) {
-                    edge = Ht;
-                    break;
-                }
+                if (re >= Ht)
+                    return Ht;
                 ColumnRun(page, cx, re, bs, be);
             } else {
-                if (rs <= 0) {
-                    edge = -1;
-                    break;
-                }
+                if (rs <= 0)
+                    return -1;
                 ColumnRun(page, cx, rs - 1, bs, be);
             }
             edge = bUpper ? bs : be - 1;
@@ -177,12 +171,42 @@ int TraceBeamEdge(BeamLine& line, int x, int y, int d, bool bUpper, int& nCount,
             }
             break;
         }
-        if (edge < 0 || edge >= Ht)
+        return edge;
+    };
+    auto follows = [&](int i, int edge, int prev) {
+        if (edge < 0 || edge >= Ht || std::abs(edge - prev) > v.g)
+            return false;
+        return i < 2 || std::abs(edge - (prev + (prev - pYs[i - 2]))) <= v.g;
+    };
+    int prev = y;
+    for (int i = 1; i < nRoom; ++i) {
+        const int cx = x + d * i;
+        if (cx < 0 || cx >= W)
             break;
-        if (std::abs(edge - prev) > v.g)
-            break;
-        if (i >= 2 && std::abs(edge - (prev + (prev - pYs[i - 2]))) > v.g)
-            break;
+        int edge = edgeAt(cx, prev);
+        if (!follows(i, edge, prev)) {
+            // A worn plate or a light scan breaks a beam with white columns
+            // across it: the edge that goes on within a quarter spacing
+            // bridges them, the columns between taking the straight line.
+            int nGap = 0;
+            for (int j = 1; j <= v.qEdge && i + j < nRoom; ++j) {
+                int rs = 0, re = 0;
+                const int gx = x + d * (i + j);
+                if (gx < 0 || gx >= W || ColumnRun(page, cx + d * (j - 1), prev, rs, re))
+                    break;
+                const int next = edgeAt(gx, prev);
+                if (next >= 0 && next < Ht && std::abs(next - prev) <= v.g) {
+                    nGap = j;
+                    edge = next;
+                    break;
+                }
+            }
+            if (nGap == 0)
+                break;
+            for (int j = 0; j < nGap; ++j)
+                pYs[i + j] = std::int16_t(prev + (edge - prev) * (j + 1) / (nGap + 1));
+            i += nGap;
+        }
         pYs[i] = std::int16_t(edge);
         prev = edge;
         nCount = i + 1;
@@ -210,8 +234,13 @@ int ClassifyBeamStack(BeamLine& line, int x, int d, int& nCount, const std::int1
     for (int i = 1; i < nCount; ++i) {
         const int cx = x + d * i, y = pYs[i];
         int rs = 0, re = 0;
-        if (!ColumnRun(page, cx, y, rs, re))
+        if (!ColumnRun(page, cx, y, rs, re)) {
+            // A column the trace bridged, white across the beam, is passed
+            // over; one on paper beside the beam fails the classification.
+            if ((bLower ? y + 1 - rs : re - y) >= (3 * b + 2) / 4)
+                continue;
             return 0;
+        }
         int L;
         if (!bLower) {
             int end = re;
@@ -478,12 +507,24 @@ int FindNextBeamBand(int& y0, int& y1, int& nFar, int a, int e, double dSlope, C
     SlopedRunProfile(CPoint(nLeft, nTop + RoundHalfAway(double(nLeft - a) * dSlope)), CSize(nCols, nHeight), dSlope,
                      pCounts, &mn, &mx, &mean, params, rec);
     const int half = (nHeight + 1) / 2;
+    const int nGap = MeasuresOf(params).qEdge;
+    auto countAt = [&](int j) { return pCounts[dir > 0 ? j : nCols - 1 - j]; };
     bool bTolerated = false;
     int nEnd = -1, nDark = 0;
     for (int j = 0; j < nCols; ++j) {
-        const int c = pCounts[dir > 0 ? j : nCols - 1 - j];
+        const int c = countAt(j);
         if (nEnd < 0) {
             if (c < half) {
+                // White columns across the band that the beam goes on after
+                // (a worn or light print) are no end of it.
+                int r = 1;
+                while (j + r < nCols && r <= nGap && countAt(j + r) < half)
+                    ++r;
+                if (r <= nGap && j + r < nCols) {
+                    bTolerated = true;
+                    j += r - 1;
+                    continue;
+                }
                 if (!bTolerated) {
                     bTolerated = true;
                 } else {
