@@ -267,6 +267,10 @@ void CLocStem::EmitWithBeam(CRecogPageResult& result, int nSlot, int nStaveOffse
     int nKind = 2;
     if (!m_nWhole) {
         const int nBeams = std::max(e.countLeft, e.countRight);
+        // Hollow heads are not beamed: a stem of a beam item whose small or
+        // broken solid heads read as hollow keeps the beam's value.
+        if (pBeam && nBeams > 0)
+            bSolid = true;
         nKind = !bSolid ? 3 : 4 + (nBeams > 0 ? nBeams : m_nFlagCount);
     }
 
