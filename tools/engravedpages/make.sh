@@ -7,8 +7,14 @@
 #   verovio-leipzig-octaves.tif the same in Verovio's default font, Leipzig
 #   verovio-bravura-octaves.tif the same in Bravura
 #   verovio-leipzig-alto.tif   pages.py alto by Verovio 6.3.0, Leipzig font
-# Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node and npm
-# (Verovio is installed from the npm registry into WORK/node).
+#   oldplate-solo-300.tif      the evaluation set's piece solo 1 in its old-plate
+#   oldplate-solo-200.tif      style (tools/evalset: LilyPond, worn by the build's
+#                              pagevariants --plate): its first system at 300 dpi,
+#                              the whole page at 200 dpi
+# Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node, npm and
+# lilypond (Verovio is installed from the npm registry into WORK/node), and a
+# build's pagevariants (PAGETOOL, build/tests/Recognition/EvalSet/pagevariants
+# without).
 # Usage: tools/engravedpages/make.sh [WORK]
 set -euo pipefail
 
@@ -19,9 +25,9 @@ VEROVIO_VERSION=6.3.0
 mkdir -p "$WORK/node" "$OUT"
 
 # PNG page, crop geometry, TIFF.
-g4() {
+g4() { # in crop out [dpi]
   convert "$1" -crop "$2" +repage -colorspace gray -threshold 50% -compress Group4 \
-    -density 300 -units PixelsPerInch -strip "$3"
+    -density "${4:-300}" -units PixelsPerInch -strip "$3"
 }
 
 abcm2ps -O "$WORK/chorale.ps" "$HERE/chorale.abc" >/dev/null
@@ -41,3 +47,10 @@ verovio_page octaves Leland 2480x1100+0+110 verovio-leland-octaves.tif
 verovio_page octaves Leipzig 2480x1100+0+110 verovio-leipzig-octaves.tif
 verovio_page octaves Bravura 2480x1100+0+110 verovio-bravura-octaves.tif
 verovio_page alto Leipzig 2480x460+0+90 verovio-leipzig-alto.tif
+
+PAGETOOL=${PAGETOOL:-$HERE/../../build/tests/Recognition/EvalSet/pagevariants}
+printf '{"pieces": [{"kind": "solo", "seed": 1}]}\n' >"$WORK/oldplate.json"
+python3 "$HERE/../evalset/make_set.py" --out "$WORK/oldplate" --manifest "$WORK/oldplate.json" \
+  --pagetool "$PAGETOOL" --styles oldplate --variants 300,200 >/dev/null
+g4 "$WORK/oldplate/oldplate/300/solo-1.tif" 2480x330+0+120 "$OUT/oldplate-solo-300.tif"
+g4 "$WORK/oldplate/oldplate/200/solo-1.tif" 1654x2339+0+0 "$OUT/oldplate-solo-200.tif" 200

@@ -2,7 +2,8 @@
 // made by tools/engravedpages/make.sh), recognised through the summary
 // program as a user's page would be, with nothing of the recognizer set by
 // the test: octave clefs in other fonts, at the stave start and as changes;
-// an alto clef of thin bowls; staccato dots of a font with thin staff lines.
+// an alto clef of thin bowls; staccato dots of a font with thin staff lines;
+// running sixteenths of an old plate.
 #include "support/SourceTree.h"
 
 #include <QJsonArray>
@@ -54,6 +55,22 @@ std::vector<std::string> Pitches(const QJsonObject& root, int nMeasure, int nSta
         if (event["staff"].toInt() == nStaff && !event["rest"].toBool())
             for (const QJsonValue& p : event["pitches"].toArray())
                 out.push_back(p.toString().toStdString());
+    }
+    return out;
+}
+
+// The durations of one staff's notes and rests in one measure (from 1), in
+// order, grace notes left out.
+std::vector<std::string> Durations(const QJsonObject& root, int nMeasure, int nStaff)
+{
+    std::vector<std::string> out;
+    const QJsonArray measures = root["measures"].toArray();
+    if (nMeasure < 1 || nMeasure > measures.size())
+        return out;
+    for (const QJsonValue& e : measures[nMeasure - 1].toObject()["events"].toArray()) {
+        const QJsonObject event = e.toObject();
+        if (event["staff"].toInt() == nStaff && !event["grace"].toBool())
+            out.push_back(event["duration"].toString().toStdString());
     }
     return out;
 }
@@ -126,6 +143,40 @@ TEST(EngravedPages, AThinAltoClefAndStaccatosOfAThinLinedFont)
     const int found = Marks(root, "staccato");
     EXPECT_GE(found, 40);
     EXPECT_LE(found, 44);
+}
+
+// A violin part in the old-plate style (its first system at 300 dpi, the
+// page at 200): small heads, beams of two lines a hair apart, thin staff and
+// ledger lines that the worn plate breaks, and breaks across the beams where
+// they lie on a staff line.
+TEST(EngravedPages, RunningSixteenthsOfAnOldPlate)
+{
+    struct Case
+    {
+        const char* page;
+        int measure;
+        const char* why;
+    };
+    const Case cases[] = {
+        // A break through the lower beam leaves the group's last stem a stub
+        // a third of a head long (it was read as a quarter).
+        {"oldplate-solo-300.tif", 1, "a beam broken before the last stem"},
+        // A piece of a broken ledger line right of a head, and a piece of a
+        // broken beam under another, were taken for dots.
+        {"oldplate-solo-300.tif", 2, "pieces of broken lines beside the heads"},
+        // At 200 dpi small solid heads of the beamed groups read as hollow
+        // (halves).
+        {"oldplate-solo-200.tif", 2, "small heads in beams"},
+        {"oldplate-solo-200.tif", 8, "small heads in beams"},
+    };
+    const std::vector<std::string> sixteenths(16, "1/4");
+    std::map<std::string, QJsonObject> pages;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " bar " + std::to_string(c.measure) + ": " + c.why);
+        if (!pages.count(c.page))
+            pages[c.page] = Recognize(c.page);
+        EXPECT_EQ(Durations(pages[c.page], c.measure, 0), sixteenths);
+    }
 }
 
 } // namespace engravedpagestest
