@@ -11,9 +11,13 @@
 #   oldplate-solo-200.tif      style (tools/evalset: LilyPond, worn by the build's
 #                              pagevariants --plate): its first system at 300 dpi,
 #                              the whole page at 200 dpi
+#   musixtex-chorale2-3.tif    the evaluation set's piece chorale2 seed 3 by
+#                              MusiXTeX (tools/evalset/mtxwrite.py): a boxed
+#                              bar number 8 over the treble clef
 # Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node, npm and
-# lilypond (Verovio is installed from the npm registry into WORK/node), and a
-# build's pagevariants (PAGETOOL, build/tests/Recognition/EvalSet/pagevariants
+# lilypond (Verovio is installed from the npm registry into WORK/node),
+# texlive-music, texlive-fonts-recommended and poppler-utils, and a build's
+# pagevariants (PAGETOOL, build/tests/Recognition/EvalSet/pagevariants
 # without).
 # Usage: tools/engravedpages/make.sh [WORK]
 set -euo pipefail
@@ -54,3 +58,20 @@ python3 "$HERE/../evalset/make_set.py" --out "$WORK/oldplate" --manifest "$WORK/
   --pagetool "$PAGETOOL" --styles oldplate --variants 300,200 >/dev/null
 g4 "$WORK/oldplate/oldplate/300/solo-1.tif" 2480x330+0+120 "$OUT/oldplate-solo-300.tif"
 g4 "$WORK/oldplate/oldplate/200/solo-1.tif" 1654x2339+0+0 "$OUT/oldplate-solo-200.tif" 200
+
+# A piece of the evaluation set as its MusiXTeX style engraves it.
+musixtex_page() { # kind seed crop out
+  png=$(python3 - "$HERE/../evalset" "$1" "$2" "$WORK/mtx-$1-$2" <<'PY'
+import sys
+sys.dont_write_bytecode = True
+sys.path.insert(0, sys.argv[1])
+import musicgen
+import styles
+gen = musicgen.Generator(int(sys.argv[3]), sys.argv[2])
+gen.build()
+print(styles.engrave("musixtex", gen, None, sys.argv[4], 300, None)[0])
+PY
+)
+  g4 "$png" "$3" "$OUT/$4"
+}
+musixtex_page chorale2 3 2481x525+0+1195 musixtex-chorale2-3.tif

@@ -3,7 +3,7 @@
 // program as a user's page would be, with nothing of the recognizer set by
 // the test: octave clefs in other fonts, at the stave start and as changes;
 // an alto clef of thin bowls; staccato dots of a font with thin staff lines;
-// running sixteenths of an old plate.
+// running sixteenths of an old plate; a boxed bar number over a treble clef.
 #include "support/SourceTree.h"
 
 #include <QJsonArray>
@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -177,6 +178,20 @@ TEST(EngravedPages, RunningSixteenthsOfAnOldPlate)
             pages[c.page] = Recognize(c.page);
         EXPECT_EQ(Durations(pages[c.page], c.measure, 0), sixteenths);
     }
+}
+
+// MusiXTeX prints the bar number of a system's first bar in a box over its
+// treble clef: a framed 8 there is no octave of the clef, and the soprano
+// and alto sound as printed.
+TEST(EngravedPages, ABoxedBarNumberEightOverATrebleClefLeavesThePlainClef)
+{
+    const QJsonObject root = Recognize("musixtex-chorale2-3.tif");
+    std::map<int, std::vector<std::string>> clefs = Clefs(root);
+    EXPECT_EQ(clefs[0], std::vector<std::string>{"1:treble"});
+    EXPECT_EQ(clefs[1], std::vector<std::string>{"1:bass"});
+    std::vector<std::string> upper = Pitches(root, 1, 0);
+    upper.resize(std::min<std::size_t>(upper.size(), 6));
+    EXPECT_EQ(upper, (std::vector<std::string>{"E#5", "F#5", "F#5", "G#4", "F#4", "F#4"}));
 }
 
 } // namespace engravedpagestest

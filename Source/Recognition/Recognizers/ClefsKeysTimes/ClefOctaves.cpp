@@ -195,6 +195,34 @@ bool HasEightFigure(const CRleImage& page, const RectXYWH& b)
            aboutMiddle(upper) && aboutMiddle(lower);
 }
 
+// Whether ink frames the box within a space on all four sides: a column
+// beside it on the left and on the right over three quarters of its height,
+// a row over and under it over three quarters of its width. A bar number
+// in a box over the stave start is framed so; a clef's 8 stands free.
+bool IsFramed(const CRleImage& page, const RectXYWH& b, int s)
+{
+    auto column = [&](int x) {
+        int n = 0;
+        for (int y = b.top; y < b.top + b.height; ++y)
+            n += IsInkAt(page, x, y) ? 1 : 0;
+        return 4 * n >= 3 * b.height;
+    };
+    auto row = [&](int y) {
+        int n = 0;
+        for (int x = b.left; x < b.left + b.width; ++x)
+            n += IsInkAt(page, x, y) ? 1 : 0;
+        return 4 * n >= 3 * b.width;
+    };
+    bool left = false, right = false, over = false, under = false;
+    for (int d = 1; d <= s; ++d) {
+        left = left || column(b.left - d);
+        right = right || column(b.left + b.width - 1 + d);
+        over = over || row(b.top - d);
+        under = under || row(b.top + b.height - 1 + d);
+    }
+    return left && right && over && under;
+}
+
 // Whether an 8 stands under (below) or over the clef, in the band past the
 // bottom or the top line; true with the clef's rectangle grown over it.
 bool FindOctaveDigit(CPageRecognizer& rec, ShortRect& clef, int topY, int bottomY, int s, bool below, bool bass)
@@ -249,6 +277,8 @@ bool FindOctaveDigit(CPageRecognizer& rec, ShortRect& clef, int topY, int bottom
             else if (!below && band.IsLineRow(d.top + d.height))
                 figure = RectXYWH(d.left, d.top, d.width, d.height + 1);
             if (!HasEightFigure(rec.m_runPage, figure) && (!readable || ReadOctaveDigit(rec, d, s) != 8))
+                continue;
+            if (IsFramed(rec.m_runPage, d, s))
                 continue;
             if (below)
                 clef.bottom = std::int16_t(std::max<int>(clef.bottom, d.top + d.height));
