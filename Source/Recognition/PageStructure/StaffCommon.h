@@ -54,6 +54,10 @@ struct Profile
 
 // Column counts over [left, right) x [top, bottom), clipped to the page.
 Profile ColumnCounts(const CPageRecognizer& rec, int left, int top, int right, int bottom);
+// Per column of [left, right), the rows of [top, bottom) inked in that
+// column or a column beside it: a thin stroke that wanders by a pixel, as a
+// turned page turned back draws its vertical lines, counts whole.
+Profile StrokeColumnCounts(const CPageRecognizer& rec, int left, int top, int right, int bottom);
 // Row counts over the same kind of window.
 Profile RowCounts(const CPageRecognizer& rec, int left, int top, int right, int bottom);
 

@@ -6,8 +6,10 @@
 #include <array>
 #include <cstdlib>
 #include <initializer_list>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace bv {
@@ -85,6 +87,46 @@ Profile WindowCounts(const CPageRecognizer& rec, int left, int top, int right, i
 Profile ColumnCounts(const CPageRecognizer& rec, int left, int top, int right, int bottom)
 {
     return WindowCounts(rec, left, top, right, bottom, true);
+}
+
+Profile StrokeColumnCounts(const CPageRecognizer& rec, int left, int top, int right, int bottom)
+{
+    Profile p;
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, rec.PageWidth());
+    bottom = std::min(bottom, rec.PageHeight());
+    p.lo = left;
+    if (left >= right || top >= bottom)
+        return p;
+    const int h = bottom - top;
+    // Inked rows of the columns left - 1 to right, one row of flags each.
+    auto inked = [&](int x) {
+        std::vector<std::uint8_t> rows(std::size_t(h), 0);
+        if (x < 0 || x >= rec.PageWidth())
+            return rows;
+        const std::int16_t* runs = rec.m_runPage.ColumnRuns(x);
+        for (int y = 0; y < h; ++y)
+            rows[std::size_t(y)] = runs && CRleImage::CountBlackInLine(top + y, top + y + 1, runs) > 0 ? 1 : 0;
+        return rows;
+    };
+    std::vector<std::uint8_t> before = inked(left - 1), at = inked(left);
+    long sum = 0;
+    p.min = 1 << 30;
+    for (int x = left; x < right; ++x) {
+        const std::vector<std::uint8_t> after = inked(x + 1);
+        int v = 0;
+        for (int y = 0; y < h; ++y)
+            v += (before[std::size_t(y)] | at[std::size_t(y)] | after[std::size_t(y)]) ? 1 : 0;
+        p.c.push_back(v);
+        sum += v;
+        p.min = std::min(p.min, v);
+        p.max = std::max(p.max, v);
+        before = std::move(at);
+        at = after;
+    }
+    p.mean = int(sum / (right - left));
+    return p;
 }
 
 Profile RowCounts(const CPageRecognizer& rec, int left, int top, int right, int bottom)

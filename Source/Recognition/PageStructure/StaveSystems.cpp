@@ -357,7 +357,8 @@ int GetSystems(CPageRecognizer& rec)
             bottom -= spare / 4;
         }
         const int h = bottom - top;
-        const Profile p = ColumnCounts(rec, std::max(u, std::min(A, B) - 2 * m), top, std::max(A, B) + 2 * m, bottom);
+        const Profile p =
+            StrokeColumnCounts(rec, std::max(u, std::min(A, B) - 2 * m), top, std::max(A, B) + 2 * m, bottom);
         int x = RightmostColumnAtLeast(p, 3 * h / 4) - u;
         const bool link = !p.Empty() && h > 0 && p.max > h / 2 + h / 8 && x > p.lo + u && x < p.lo + 4 * h;
         if (!link) {

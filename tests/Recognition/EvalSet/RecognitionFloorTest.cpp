@@ -151,3 +151,24 @@ TEST(RecognitionFloor, ATurnedPageOfThickLinesIsTurnedBackAndReadWhole)
         EXPECT_EQ(page.counts.measuresFound, page.counts.measuresPrinted);
     }
 }
+
+// A turned page of thin lines, turned back, draws its systems' thin start
+// lines a pixel to either side from row to row: the staves they join stay
+// one system, and no system breaks into staves of their own, which would
+// give their measures twice.
+TEST(RecognitionFloor, ATurnedPageOfThinLinesKeepsItsSystemsWhole)
+{
+    RunOptions options = CiSet();
+    options.styles = {"musixtex"};
+    options.variants = {"turned"};
+    QString error;
+    ASSERT_TRUE(MakeSet(options, error)) << error.toStdString();
+    std::vector<PageResult> results;
+    ASSERT_TRUE(RunSet(options, results, error)) << error.toStdString();
+    ASSERT_FALSE(results.empty());
+    for (const PageResult& page : results) {
+        SCOPED_TRACE(page.image.toStdString());
+        EXPECT_TRUE(page.error.isEmpty()) << page.error.toStdString();
+        EXPECT_LE(page.counts.measuresFound, page.counts.measuresPrinted);
+    }
+}
