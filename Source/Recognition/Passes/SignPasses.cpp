@@ -1067,7 +1067,24 @@ void CPageRecognizer::ArbitrateStavePairs()
                         const int W = su.LineSpanAt(x).y, Tc = sc.LineSpanAt(x).x;
                         const int g = Tc - W;
                         const int a = centreY(o.m_noteSearchRect);
-                        if (a < W + g / 4) {
+                        // The middle of the stem's heads (of its search
+                        // without heads).
+                        int hc = a;
+                        if (o.m_nNotes > 0) {
+                            int h0 = o.m_notes[0].headRect.top, h1 = o.m_notes[0].headRect.bottom;
+                            for (int h = 1; h < std::min<int>(o.m_nNotes, kStemNotes); ++h) {
+                                h0 = std::min<int>(h0, o.m_notes[h].headRect.top);
+                                h1 = std::max<int>(h1, o.m_notes[h].headRect.bottom);
+                            }
+                            hc = (h0 + h1) / 2;
+                        }
+                        // Heads by one stave's edge of the gap are that
+                        // stave's, whichever way their stem runs.
+                        if (hc < W + g / 4 && a < Tc - g / 4) {
+                            bKeepC = false;
+                        } else if (hc >= Tc - g / 4 && a >= W + g / 4) {
+                            bKeepC = true;
+                        } else if (a < W + g / 4) {
                             bKeepC = false;
                         } else if (a >= Tc - g / 4) {
                             bKeepC = true;

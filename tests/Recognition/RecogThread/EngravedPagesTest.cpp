@@ -3,7 +3,8 @@
 // program as a user's page would be, with nothing of the recognizer set by
 // the test: octave clefs in other fonts, at the stave start and as changes;
 // an alto clef of thin bowls; staccato dots of a font with thin staff lines;
-// running sixteenths of an old plate; a boxed bar number over a treble clef.
+// running sixteenths of an old plate; a boxed bar number over a treble clef;
+// two voices' stems in a narrow gap.
 #include "support/SourceTree.h"
 
 #include <QJsonArray>
@@ -192,6 +193,18 @@ TEST(EngravedPages, ABoxedBarNumberEightOverATrebleClefLeavesThePlainClef)
     std::vector<std::string> upper = Pitches(root, 1, 0);
     upper.resize(std::min<std::size_t>(upper.size(), 6));
     EXPECT_EQ(upper, (std::vector<std::string>{"E#5", "F#5", "F#5", "G#4", "F#4", "F#4"}));
+}
+
+// MusiXTeX sets a choir's two staves close: the alto's stems down and the
+// tenor's stems up reach into the same narrow gap, each past the middle.
+// A stem stays with the stave whose edge of the gap its head lies by.
+TEST(EngravedPages, StemsOfTwoVoicesMeetingInANarrowGapStayWithTheirHeadsStave)
+{
+    const QJsonObject root = Recognize("musixtex-chorale2-3.tif");
+    EXPECT_EQ(Pitches(root, 1, 0), (std::vector<std::string>{"E#5", "F#5", "F#5", "G#4", "F#4", "F#4"}));
+    EXPECT_EQ(Pitches(root, 1, 1), (std::vector<std::string>{"E#4", "C#4", "B3", "C#3", "F#3", "B2"}));
+    EXPECT_EQ(Pitches(root, 4, 1),
+              (std::vector<std::string>{"B3", "C#4", "D#4", "D#4", "B2", "C#3", "C#3", "D#3", "D#3"}));
 }
 
 } // namespace engravedpagestest
