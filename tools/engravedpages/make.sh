@@ -13,7 +13,8 @@
 #                              the whole page at 200 dpi
 #   musixtex-chorale2-3.tif    the evaluation set's piece chorale2 seed 3 by
 #                              MusiXTeX (tools/evalset/mtxwrite.py): a boxed
-#                              bar number 8 over the treble clef
+#                              bar number 8 over the treble clef, the alto's
+#                              and the tenor's stems in a narrow gap
 # Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node, npm and
 # lilypond (Verovio is installed from the npm registry into WORK/node),
 # texlive-music, texlive-fonts-recommended and poppler-utils, and a build's

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
-#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <utility>
