@@ -131,25 +131,33 @@ TEST(RecognitionFloor, WithTextRecognitionNoTupletComesFromALineOfText)
 
 } // namespace
 
+namespace {
+
+// The turned pages of the CI pieces in one style, recognised.
+std::vector<PageResult> TurnedPages(const QString& style)
+{
+    RunOptions options = CiSet();
+    options.styles = {style};
+    options.variants = {"turned"};
+    QString error;
+    std::vector<PageResult> results;
+    EXPECT_TRUE(MakeSet(options, error) && RunSet(options, results, error)) << error.toStdString();
+    EXPECT_FALSE(results.empty());
+    for (const PageResult& page : results)
+        EXPECT_TRUE(page.error.isEmpty()) << page.image.toStdString() << ": " << page.error.toStdString();
+    return results;
+}
+
+} // namespace
+
 // A page of thick lines turned 1.5 degrees, on which staff detection finds
 // only some of the staves, drifting but too few to agree on a direction, is
 // measured by its rows' runs and turned back: every measure it prints is
 // found.
 TEST(RecognitionFloor, ATurnedPageOfThickLinesIsTurnedBackAndReadWhole)
 {
-    RunOptions options = CiSet();
-    options.styles = {"verovio-bravura"};
-    options.variants = {"turned"};
-    QString error;
-    ASSERT_TRUE(MakeSet(options, error)) << error.toStdString();
-    std::vector<PageResult> results;
-    ASSERT_TRUE(RunSet(options, results, error)) << error.toStdString();
-    ASSERT_FALSE(results.empty());
-    for (const PageResult& page : results) {
-        SCOPED_TRACE(page.image.toStdString());
-        EXPECT_TRUE(page.error.isEmpty()) << page.error.toStdString();
-        EXPECT_EQ(page.counts.measuresFound, page.counts.measuresPrinted);
-    }
+    for (const PageResult& page : TurnedPages("verovio-bravura"))
+        EXPECT_EQ(page.counts.measuresFound, page.counts.measuresPrinted) << page.image.toStdString();
 }
 
 // A turned page of thin lines, turned back, draws its systems' thin start
@@ -158,17 +166,6 @@ TEST(RecognitionFloor, ATurnedPageOfThickLinesIsTurnedBackAndReadWhole)
 // give their measures twice.
 TEST(RecognitionFloor, ATurnedPageOfThinLinesKeepsItsSystemsWhole)
 {
-    RunOptions options = CiSet();
-    options.styles = {"musixtex"};
-    options.variants = {"turned"};
-    QString error;
-    ASSERT_TRUE(MakeSet(options, error)) << error.toStdString();
-    std::vector<PageResult> results;
-    ASSERT_TRUE(RunSet(options, results, error)) << error.toStdString();
-    ASSERT_FALSE(results.empty());
-    for (const PageResult& page : results) {
-        SCOPED_TRACE(page.image.toStdString());
-        EXPECT_TRUE(page.error.isEmpty()) << page.error.toStdString();
-        EXPECT_LE(page.counts.measuresFound, page.counts.measuresPrinted);
-    }
+    for (const PageResult& page : TurnedPages("musixtex"))
+        EXPECT_LE(page.counts.measuresFound, page.counts.measuresPrinted) << page.image.toStdString();
 }
