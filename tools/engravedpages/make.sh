@@ -15,6 +15,10 @@
 #                              MusiXTeX (tools/evalset/mtxwrite.py): a boxed
 #                              bar number 8 over the treble clef, the alto's
 #                              and the tenor's stems in a narrow gap
+#   verovio-petaluma-octaves.tif pages.py octaves by Verovio 6.3.0 in the
+#                              evaluation set's Petaluma style (thin lines and
+#                              stems, tight spacing, scale 36)
+#   verovio-gootville-octaves.tif pages.py octaves by Verovio 6.3.0, Gootville font
 # Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node, npm and
 # lilypond (Verovio is installed from the npm registry into WORK/node),
 # texlive-music, texlive-fonts-recommended and poppler-utils, and a build's
@@ -42,9 +46,13 @@ g4 "$WORK/chorale.png" 2550x760+0+300 "$OUT/abcm2ps-chorale.tif"
 if [ ! -f "$WORK/node/node_modules/verovio/package.json" ]; then
   npm install --prefix "$WORK/node" --no-audit --no-fund --no-save "verovio@$VEROVIO_VERSION" >/dev/null
 fi
-verovio_page() { # piece font crop out
+verovio_page() { # piece font crop out [style of tools/evalset/styles.py, whose options it takes]
   python3 "$HERE/pages.py" "$1" "$WORK/$1.xml"
-  node "$HERE/../evalset/verovio_pages.js" "$WORK/node" "$WORK/$1.xml" "$WORK/$1-$2" "{\"font\": \"$2\"}" >/dev/null
+  local options="{\"font\": \"$2\"}"
+  if [ -n "${5:-}" ]; then
+    options=$(cd "$HERE/../evalset" && python3 -c 'import json, sys, styles; print(json.dumps(styles.STYLES[sys.argv[1]]["options"]))' "$5")
+  fi
+  node "$HERE/../evalset/verovio_pages.js" "$WORK/node" "$WORK/$1.xml" "$WORK/$1-$2" "$options" >/dev/null
   rsvg-convert -w 2480 -h 3508 -b white "$WORK/$1-$2-1.svg" -o "$WORK/$1-$2.png"
   g4 "$WORK/$1-$2.png" "$3" "$OUT/$4"
 }
@@ -52,6 +60,8 @@ verovio_page octaves Leland 2480x1100+0+110 verovio-leland-octaves.tif
 verovio_page octaves Leipzig 2480x1100+0+110 verovio-leipzig-octaves.tif
 verovio_page octaves Bravura 2480x1100+0+110 verovio-bravura-octaves.tif
 verovio_page alto Leipzig 2480x460+0+90 verovio-leipzig-alto.tif
+verovio_page octaves Petaluma 2480x1130+0+70 verovio-petaluma-octaves.tif verovio-petaluma
+verovio_page octaves Gootville 2480x1100+0+110 verovio-gootville-octaves.tif
 
 PAGETOOL=${PAGETOOL:-$HERE/../../build/tests/Recognition/EvalSet/pagevariants}
 printf '{"pieces": [{"kind": "solo", "seed": 1}]}\n' >"$WORK/oldplate.json"

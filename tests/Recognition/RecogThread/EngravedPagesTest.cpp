@@ -102,13 +102,14 @@ TEST(EngravedPages, OctaveClefsOfEveryFontAtTheStaveStartAndAsChanges)
         {"abcm2ps-chorale.tif", 2, {"1:clef7"}},
         {"abcm2ps-chorale.tif", 3, {"1:bass"}},
     };
-    // Verovio's Leland, Leipzig and Bravura fonts: each octave clef at the
-    // start, a plain clef inside bar 3 and the octave clef again before bar
-    // 5. Leipzig sets the 8 under the bass clef in the stave's lowest space
-    // and the 8 over it on the top line; Bravura runs the bass clef's tail
-    // into the 8 under it.
-    for (const char* page :
-         {"verovio-leland-octaves.tif", "verovio-leipzig-octaves.tif", "verovio-bravura-octaves.tif"}) {
+    // Verovio's Leland, Leipzig, Bravura and Gootville fonts: each octave
+    // clef at the start, a plain clef inside bar 3 and the octave clef again
+    // before bar 5. Leipzig sets the 8 under the bass clef in the stave's
+    // lowest space and the 8 over it on the top line; Bravura runs the bass
+    // clef's tail into the 8 under it; Gootville's 8 under the bass clef,
+    // wider than high over the bottom line, is crossed by that line.
+    for (const char* page : {"verovio-leland-octaves.tif", "verovio-leipzig-octaves.tif",
+                             "verovio-bravura-octaves.tif", "verovio-gootville-octaves.tif"}) {
         cases.push_back({page, 0, {"1:clef7", "3:treble", "4:clef7"}});
         cases.push_back({page, 1, {"1:clef6", "3:treble", "4:clef6"}});
         cases.push_back({page, 2, {"1:clef9", "3:bass", "4:clef9"}});
@@ -129,6 +130,22 @@ TEST(EngravedPages, OctaveClefsOfEveryFontAtTheStaveStartAndAsChanges)
     const QJsonObject& octaves = pages["verovio-leland-octaves.tif"];
     EXPECT_EQ(Pitches(octaves, 3, 1), (std::vector<std::string>{"C5", "D5", "E5", "F5"}));
     EXPECT_EQ(Pitches(octaves, 3, 2), (std::vector<std::string>{"C2", "D2", "E2", "F2"}));
+}
+
+// Petaluma in the evaluation set's style (thin lines, scale 36): a bass
+// clef whose head and stroke stand apart over a thin arc, more than half a
+// spacing of thin columns, and an 8 under it that the bottom line crosses.
+TEST(EngravedPages, PetalumaBassClefsAndTheirOctavesAtTheStaveStart)
+{
+    const QJsonObject root = Recognize("verovio-petaluma-octaves.tif");
+    const std::map<int, std::vector<std::string>> clefs = Clefs(root);
+    const std::vector<std::string> first = {"1:clef7", "1:clef6", "1:clef9", "1:clef8", "1:treble"};
+    for (int staff = 0; staff < 5; ++staff) {
+        SCOPED_TRACE("staff " + std::to_string(staff));
+        ASSERT_TRUE(clefs.count(staff));
+        EXPECT_EQ(clefs.at(staff).front(), first[std::size_t(staff)]);
+    }
+    EXPECT_EQ(Pitches(root, 1, 2), (std::vector<std::string>{"C2", "D2", "E2", "F2"}));
 }
 
 // Verovio's default font: an alto clef whose bowls are drawn thinner than a

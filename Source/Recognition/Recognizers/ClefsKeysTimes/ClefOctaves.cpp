@@ -223,6 +223,41 @@ bool IsFramed(const CRleImage& page, const RectXYWH& b, int s)
     return left && right && over && under;
 }
 
+// The box of a digit's figure with the staff lines beside it: an 8 set on
+// a line has the line for its last stroke (the line's next row is taken on
+// the stave's side), and one that a line crosses on the far side (under a
+// bass clef some fonts set the 8 over the bottom line) goes on past the
+// line in its columns, up to 1.7 spaces high in all.
+RectXYWH FigureThroughLines(const CRleImage& page, const BandBlobs& band, const RectXYWH& d, int s, bool below)
+{
+    int y0 = d.top, y1 = d.top + d.height - 1;
+    int& nearEdge = below ? y0 : y1;
+    int& farEdge = below ? y1 : y0;
+    const int away = below ? 1 : -1;
+    if (band.IsLineRow(nearEdge - away))
+        nearEdge -= away;
+    auto inkedRow = [&](int y) {
+        for (int x = d.left; x < d.left + d.width; ++x)
+            if (IsInkAt(page, x, y))
+                return true;
+        return false;
+    };
+    const int tallest = (17 * s + 5) / 10;
+    int y = farEdge + away;
+    if (band.IsLineRow(y)) {
+        while (band.IsLineRow(y) && y1 - y0 < tallest) {
+            farEdge = y;
+            y += away;
+        }
+        while (y >= band.top && y < band.top + band.height && !band.IsLineRow(y) && inkedRow(y) &&
+               y1 - y0 < tallest) {
+            farEdge = y;
+            y += away;
+        }
+    }
+    return RectXYWH(d.left, y0, d.width, y1 - y0 + 1);
+}
+
 // Whether an 8 stands under (below) or over the clef, in the band past the
 // bottom or the top line; true with the clef's rectangle grown over it.
 bool FindOctaveDigit(CPageRecognizer& rec, ShortRect& clef, int topY, int bottomY, int s, bool below, bool bass)
@@ -267,15 +302,12 @@ bool FindOctaveDigit(CPageRecognizer& rec, ShortRect& clef, int topY, int bottom
                 tries.push_back({band.Box(int(i) + 1, b.y0, b.y1, b.x0, b.x0 + cut - 1), false});
             }
         for (const auto& [d, readable] : tries) {
-            if (d.IsEmpty() || !IsOctaveDigitShape(d, clef, s))
+            if (d.IsEmpty())
                 continue;
-            // An 8 set on the staff line has the line for its last stroke:
-            // its figure is taken with the line's next row.
-            RectXYWH figure = d;
-            if (below && band.IsLineRow(d.top - 1))
-                figure = RectXYWH(d.left, d.top - 1, d.width, d.height + 1);
-            else if (!below && band.IsLineRow(d.top + d.height))
-                figure = RectXYWH(d.left, d.top, d.width, d.height + 1);
+            // The shape is that of the ink or of its figure through a line.
+            const RectXYWH figure = FigureThroughLines(rec.m_runPage, band, d, s, below);
+            if (!IsOctaveDigitShape(d, clef, s) && !IsOctaveDigitShape(figure, clef, s))
+                continue;
             if (!HasEightFigure(rec.m_runPage, figure) && (!readable || ReadOctaveDigit(rec, d, s) != 8))
                 continue;
             if (IsFramed(rec.m_runPage, d, s))

@@ -334,6 +334,7 @@ void ScanBassClefCandidates(CPageRecognizer& rec, int atStart, int staveIndex, c
         return;
     std::vector<std::int16_t> profile;
     ClefProfile(rec, region, profile);
+    const std::vector<std::int16_t> raw = profile;
     std::int16_t* p = profile.data();
     for (int pass = 0; pass < 2; ++pass)
         for (int i = 1; i <= width - 2; ++i)
@@ -402,10 +403,25 @@ void ScanBassClefCandidates(CPageRecognizer& rec, int atStart, int staveIndex, c
     if (segStart >= 0 && width - 1 - segStart + 1 >= shortest)
         segments.push_back(ClefSpan{segStart, width - 1});
 
+    // A valley whose every column holds ink besides the lines' (a thin
+    // stroke joining two thick parts of one glyph) joins across up to a
+    // spacing.
+    const int T = rec.m_pStaveList && staveIndex >= 0 && staveIndex < std::min(rec.m_pStaveList->count, kMaxStaves)
+                      ? rec.m_pStaveList->records[staveIndex].w[kSwColumnBlack]
+                      : 0;
+    auto inkedGap = [&](int from, int to) {
+        if (T <= 0 || to - from > h / 4)
+            return false;
+        for (int i = from; i <= to; ++i)
+            if (raw[std::size_t(i)] <= T + (T + 4) / 5 + 1)
+                return false;
+        return true;
+    };
     std::vector<ClefSpan> spans;
     for (std::size_t n = 0; n < segments.size(); ++n) {
         spans.push_back(segments[n]);
-        if (n >= 1 && segments[n].first <= segments[n - 1].last + h / 8 + 1)
+        if (n >= 1 && (segments[n].first <= segments[n - 1].last + h / 8 + 1 ||
+                       inkedGap(segments[n - 1].last + 1, segments[n].first - 1)))
             spans.push_back(ClefSpan{segments[n - 1].first, segments[n].last});
         if (n >= 2 && segments[n].first - segments[n - 1].last <= (h + 8) / 16 &&
             segments[n - 1].first - segments[n - 2].last <= (h + 8) / 16)
