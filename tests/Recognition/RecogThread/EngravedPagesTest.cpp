@@ -224,4 +224,16 @@ TEST(EngravedPages, StemsOfTwoVoicesMeetingInANarrowGapStayWithTheirHeadsStave)
               (std::vector<std::string>{"B3", "C#4", "D#4", "D#4", "B2", "C#3", "C#3", "D#3", "D#3"}));
 }
 
+// Petaluma's staccato is a drop higher than wide, more than half a spacing
+// high, a spacing off the note: the same alto page in the Petaluma style.
+TEST(EngravedPages, DropShapedStaccatosOfPetaluma)
+{
+    const QJsonObject root = Recognize("verovio-petaluma-alto.tif");
+    EXPECT_EQ(Clefs(root)[0], std::vector<std::string>{"1:clef4"});
+    // 44 printed; a dot of at most half a spacing finds none of them.
+    const int found = Marks(root, "staccato");
+    EXPECT_GE(found, 12);
+    EXPECT_LE(found, 44);
+}
+
 } // namespace engravedpagestest

@@ -923,11 +923,12 @@ std::uint32_t SearchStaccatos(const CPageRecognizer& rec, const NoteMarkInput& i
         return found;
     // The reach and size above go by the line count T. A font with thin
     // staff lines sets its dot as far off and as large as a heavier font:
-    // about a spacing from the note and up to half a spacing wide. Found
-    // there only, the dot must not be capped like a fermata's.
+    // about a spacing from the note and up to two thirds of a spacing in
+    // size (a drop-shaped dot is higher than wide). Found there only, the
+    // dot must not be capped like a fermata's.
     const int s = (in.bottom - in.top) / 4;
     const int wideReach = std::max(d, s + (s + 2) / 4);
-    const int wideSize = std::max(maxSize, (s + 1) / 2);
+    const int wideSize = std::max(maxSize, (2 * s + 1) / 3);
     if (wideReach == d && wideSize == maxSize)
         return 0;
     return FindStaccato(rec, in, wideReach, e, wideSize, true, pRects);
