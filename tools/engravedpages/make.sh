@@ -20,6 +20,7 @@
 #                              stems, tight spacing, scale 36)
 #   verovio-gootville-octaves.tif pages.py octaves by Verovio 6.3.0, Gootville font
 #   verovio-petaluma-alto.tif  pages.py alto by Verovio 6.3.0 in the Petaluma style
+#   verovio-petaluma-changes.tif pages.py changes by Verovio 6.3.0 in the Petaluma style
 # Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node, npm and
 # lilypond (Verovio is installed from the npm registry into WORK/node),
 # texlive-music, texlive-fonts-recommended and poppler-utils, and a build's
@@ -64,6 +65,7 @@ verovio_page alto Leipzig 2480x460+0+90 verovio-leipzig-alto.tif
 verovio_page octaves Petaluma 2480x1130+0+70 verovio-petaluma-octaves.tif verovio-petaluma
 verovio_page octaves Gootville 2480x1100+0+110 verovio-gootville-octaves.tif
 verovio_page alto Petaluma 2480x440+0+80 verovio-petaluma-alto.tif verovio-petaluma
+verovio_page changes Petaluma 2480x440+0+80 verovio-petaluma-changes.tif verovio-petaluma
 
 PAGETOOL=${PAGETOOL:-$HERE/../../build/tests/Recognition/EvalSet/pagevariants}
 printf '{"pieces": [{"kind": "solo", "seed": 1}]}\n' >"$WORK/oldplate.json"

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Writes the MusicXML of the engraved test pages: pages.py octaves|alto OUT.xml
+"""Writes the MusicXML of the engraved test pages: pages.py octaves|alto|changes OUT.xml
 
 octaves: five staves, one octave clef each (treble with an 8 under and over
 it, bass with an 8 under and over it) and a plain treble clef, a plain clef
 (an octave clef on the last staff) inside bar 3 and the octave clef again
 from bar 5 on.
 alto: an alto clef and a treble staff, quarters and eighths with staccatos.
+changes: a treble staff over a bass staff whose clef changes to treble inside
+bar 2 and back to bass inside bar 3 before an eighth rest, as a piano's left
+hand does.
 """
 import sys
 
@@ -19,10 +22,12 @@ def clef(sign, line, octave=0):
 
 
 def note(token):
-    """'C4/4' a quarter C4, a trailing '.' a staccato."""
+    """'C4/4' a quarter C4, a trailing '.' a staccato; 'R/8' an eighth rest."""
     staccato = token.endswith(".")
     pitch, kind = token.rstrip(".").split("/")
     name, duration = TYPES[int(kind)]
+    if pitch == "R":
+        return f"<note><rest/><duration>{duration}</duration><type>{name}</type></note>"
     marks = "<notations><articulations><staccato/></articulations></notations>" if staccato else ""
     return (f"<note><pitch><step>{pitch[0]}</step><octave>{pitch[-1]}</octave></pitch>"
             f"<duration>{duration}</duration><type>{name}</type>{marks}</note>")
@@ -89,8 +94,19 @@ def alto():
     return score([(clef("C", 3), bars, {}), (clef("G", 2), shifted(bars, 1), {})])
 
 
+def changes():
+    upper = [["E5/4", "D5/4", "C5/4", "B4/4"], ["A4/4", "B4/4", "C5/4", "D5/4"]]
+    lower = [["C3/4", "D3/4", "E3/4", "F3/4"], ["G3/4", "A3/4", "C5/4", "D5/4"],
+             ["E4/4", "F4/4", "R/8", "G2/8", "A2/8", "B2/8"], ["B2/4", "C3/4", "D3/4", "E3/4"]]
+    bars = len(lower) * 2
+    return score([(clef("G", 2), [upper[b % 2] for b in range(bars)], {}),
+                  (clef("F", 4), [lower[b % len(lower)] for b in range(bars)],
+                   {1: (2, clef("G", 2)), 2: (2, clef("F", 4)), 5: (2, clef("G", 2)), 6: (2, clef("F", 4))})])
+
+
 if __name__ == "__main__":
-    if len(sys.argv) != 3 or sys.argv[1] not in ("octaves", "alto"):
-        sys.exit("usage: pages.py octaves|alto OUT.xml")
+    pieces = {"octaves": octaves, "alto": alto, "changes": changes}
+    if len(sys.argv) != 3 or sys.argv[1] not in pieces:
+        sys.exit("usage: pages.py octaves|alto|changes OUT.xml")
     with open(sys.argv[2], "w", encoding="utf-8") as f:
-        f.write(octaves() if sys.argv[1] == "octaves" else alto())
+        f.write(pieces[sys.argv[1]]())

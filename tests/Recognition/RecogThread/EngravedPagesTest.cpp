@@ -148,6 +148,16 @@ TEST(EngravedPages, PetalumaBassClefsAndTheirOctavesAtTheStaveStart)
     EXPECT_EQ(Pitches(root, 1, 2), (std::vector<std::string>{"C2", "D2", "E2", "F2"}));
 }
 
+// Petaluma: a bass clef changing back from a treble clef inside a bar, less
+// than a spacing after a note's stem, which is no part of the clef.
+TEST(EngravedPages, PetalumaClefChangesInsideABar)
+{
+    const QJsonObject root = Recognize("verovio-petaluma-changes.tif");
+    EXPECT_EQ(Clefs(root)[1], (std::vector<std::string>{"1:bass", "2:treble", "3:bass"}));
+    EXPECT_EQ(Pitches(root, 1, 1), (std::vector<std::string>{"C3", "D3", "E3", "F3"}));
+    EXPECT_EQ(Pitches(root, 3, 1), (std::vector<std::string>{"E4", "F4", "G2", "A2", "B2"}));
+}
+
 // Verovio's default font: an alto clef whose bowls are drawn thinner than a
 // third of the stave's middle half, and staccato dots larger than the staff
 // lines' count allows, standing a spacing off the note.

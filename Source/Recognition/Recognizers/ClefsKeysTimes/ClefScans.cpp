@@ -362,6 +362,11 @@ void ScanBassClefCandidates(CPageRecognizer& rec, int atStart, int staveIndex, c
         }
         return rise && !fall ? 1 : (fall && !rise ? -1 : 0);
     };
+    // Columns holding no more ink than the lines' and one line more.
+    const int T = rec.m_pStaveList && staveIndex >= 0 && staveIndex < std::min(rec.m_pStaveList->count, kMaxStaves)
+                      ? rec.m_pStaveList->records[staveIndex].w[kSwColumnBlack]
+                      : 0;
+    auto linesOnly = [&](int i) { return T > 0 && raw[std::size_t(i)] <= T + (T + 4) / 5 + 1; };
     std::vector<ClefSpan> segments;
     int lastFlat = first, segStart = -1, flat = 0;
     bool fell = false;
@@ -392,6 +397,12 @@ void ScanBassClefCandidates(CPageRecognizer& rec, int atStart, int staveIndex, c
         if (end - segStart + 1 < shortest) {
             fell = false;
             flat = 0;
+            // A narrow stroke with the lines alone after it (a stem before
+            // a clef change) is not part of what follows.
+            if (!atStart && linesOnly(end + 1)) {
+                segStart = -1;
+                lastFlat = end + 1;
+            }
             continue;
         }
         segments.push_back(ClefSpan{segStart, end});
@@ -406,14 +417,11 @@ void ScanBassClefCandidates(CPageRecognizer& rec, int atStart, int staveIndex, c
     // A valley whose every column holds ink besides the lines' (a thin
     // stroke joining two thick parts of one glyph) joins across up to a
     // spacing.
-    const int T = rec.m_pStaveList && staveIndex >= 0 && staveIndex < std::min(rec.m_pStaveList->count, kMaxStaves)
-                      ? rec.m_pStaveList->records[staveIndex].w[kSwColumnBlack]
-                      : 0;
     auto inkedGap = [&](int from, int to) {
         if (T <= 0 || to - from > h / 4)
             return false;
         for (int i = from; i <= to; ++i)
-            if (raw[std::size_t(i)] <= T + (T + 4) / 5 + 1)
+            if (linesOnly(i))
                 return false;
         return true;
     };
