@@ -21,6 +21,11 @@
 #   verovio-gootville-octaves.tif pages.py octaves by Verovio 6.3.0, Gootville font
 #   verovio-petaluma-alto.tif  pages.py alto by Verovio 6.3.0 in the Petaluma style
 #   verovio-petaluma-changes.tif pages.py changes by Verovio 6.3.0 in the Petaluma style
+#   lilypond-mf-stem.tif       the evaluation set's piano piece of seed 7 in its
+#                              lilypond style: an mf under a stem's end
+#   lilypond-p-barline.tif     its piano piece of seed 5 in lilypond-small: a p
+#                              under the stave just after a barline through the
+#                              piano's staves
 # Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node, npm and
 # lilypond (Verovio is installed from the npm registry into WORK/node),
 # texlive-music, texlive-fonts-recommended and poppler-utils, and a build's
@@ -90,3 +95,15 @@ PY
   g4 "$png" "$3" "$OUT/$4"
 }
 musixtex_page chorale2 3 2481x525+0+1195 musixtex-chorale2-3.tif
+
+# The first system of an evaluation set piece, engraved as the set does.
+set_system() { # kind seed style crop out
+  python3 "$HERE/../evalset/musicgen.py" --kind "$1" --seed "$2" --out-xml "$WORK/$1-$2.xml" \
+    --out-truth "$WORK/$1-$2.json"
+  png=$(cd "$HERE/../evalset" && python3 -c 'import sys, styles
+print(styles.engrave(sys.argv[1], None, sys.argv[2], sys.argv[3], 300, None)[0])' \
+    "$3" "$WORK/$1-$2.xml" "$WORK/$1-$2-$3")
+  g4 "$png" "$4" "$OUT/$5"
+}
+set_system piano 7 lilypond 2480x420+0+180 lilypond-mf-stem.tif
+set_system piano 5 lilypond-small 2480x400+0+170 lilypond-p-barline.tif

@@ -19,6 +19,14 @@ bool IsLetterByte(unsigned char c)
     return std::isalpha(c) || c >= 0x80;
 }
 
+int LetterCount(const CString& text)
+{
+    int n = 0;
+    for (int i = 0; i < text.GetLength(); ++i)
+        n += IsLetterByte(static_cast<unsigned char>(text[i])) ? 1 : 0;
+    return n;
+}
+
 // Whether an unread glyph shape may be a letter, by the line spacing s of
 // the nearest stave: at most 2s wide, from s/3 to 3s high. Hairpins,
 // slurs, beams and braces are wider; dots and specks lower.
@@ -57,13 +65,16 @@ bool TextAreaSet::IsWords(const CString& text)
     return bLetter && !bOnlyDynamic;
 }
 
+bool TextAreaSet::IsSignsRead(const CString& text)
+{
+    const int n = text.GetLength();
+    return n > 0 && 2 * LetterCount(text) < n;
+}
+
 bool TextAreaSet::IsSpeltWord(const CString& text)
 {
     const int n = text.GetLength();
-    int nLetters = 0;
-    for (int i = 0; i < n; ++i)
-        nLetters += IsLetterByte(static_cast<unsigned char>(text[i])) ? 1 : 0;
-    return n >= 4 && 4 * nLetters >= 3 * n;
+    return n >= 4 && 4 * LetterCount(text) >= 3 * n;
 }
 
 void TextAreaSet::Build(const CTextOcr* pOcr, const StaveList* pStaves)
@@ -102,6 +113,7 @@ void TextAreaSet::AddLine(const std::vector<std::pair<CRect, CString>>& entries,
         // Unread, a group of four shapes or more is a word: no dynamic mark
         // has as many letters.
         area.words = bRead ? IsWords(area.text) : area.letters >= 4;
+        area.signs = bRead && IsSignsRead(area.text);
         area.spelt = bRead && area.words && IsSpeltWord(area.text);
         m_areas.push_back(area);
     };

@@ -30,6 +30,9 @@ struct TextArea
     bool wordsLine = false;
     // The characters read, or unread the glyph shapes the area joins.
     int letters = 0;
+    // Read as signs more than letters (IsSignsRead): perhaps the engine's
+    // guess at a mark's own ink.
+    bool signs = false;
 };
 
 class TextAreaSet
@@ -65,6 +68,8 @@ public:
 
     static bool IsWords(const CString& text);
     static bool IsSpeltWord(const CString& text);
+    // Fewer letters than half the characters ("^g?" of a pp).
+    static bool IsSignsRead(const CString& text);
 
 private:
     enum class Kind { Words, Spelt, Line, Part };

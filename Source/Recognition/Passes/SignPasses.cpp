@@ -970,13 +970,20 @@ void CPageRecognizer::DropDynamicsInWords()
     for (const TextArea& word : m_textAreas.Areas()) {
         const int L = word.letters;
         CRect r = word.rect;
-        auto dropFrom = [&r, this](int nSlot) {
+        // Signs read from a mark's own ink ("^g?" of a pp) leave the mark:
+        // it holds three quarters of the area.
+        auto ownInk = [&word](const CRect& mark) {
+            const long long w = std::min(mark.right, word.rect.right) - std::max(mark.left, word.rect.left);
+            const long long h = std::min(mark.bottom, word.rect.bottom) - std::max(mark.top, word.rect.top);
+            return word.signs && w > 0 && h > 0 && 4 * w * h >= 3LL * word.rect.Width() * word.rect.Height();
+        };
+        auto dropFrom = [&r, &ownInk, this](int nSlot) {
             CDynamicSymbol* p = m_dynamics[nSlot].get();
             if (!p)
                 return;
             CRect t = r;
             const int i = p->FindTouching(t);
-            if (i < 0)
+            if (i < 0 || ownInk(t))
                 return;
             r = t;
             CLocMgr::TLocMgrData* pItem = &p->GetItem(i);

@@ -432,4 +432,35 @@ TEST(DynamicsInWords, AFiveLetterWordTakesBackEveryDynamicButFp)
     rec.m_pOcr = nullptr;
 }
 
+// The engine's reading of a pp's own ink ("^g?", three characters, one a
+// letter) leaves the pp, which holds the area; a word read there ("pia")
+// or signs read over more than the mark ("^g?" beside a word's ink) take
+// it back.
+TEST(DynamicsInWords, SignsReadFromTheMarksOwnInkLeaveIt)
+{
+    struct Case
+    {
+        const char* text;
+        CRect area;
+        int kept;
+    };
+    const Case cases[] = {{"^g?", CRect(550, 247, 616, 283), 1},
+                          {"pia", CRect(550, 247, 616, 283), 0},
+                          {"^g?", CRect(550, 247, 716, 283), 0}};
+    for (const Case& c : cases) {
+        CPageRecognizer rec;
+        DummyOcr ocr;
+        TextLineResult line;
+        CharacterResult word;
+        word.rect = c.area;
+        word.Recognized = c.text;
+        line.results.push_back(word);
+        ocr.GetLineResults().push_back(line);
+        rec.m_textAreas.Build(&ocr, nullptr);
+        rec.m_dynamics[kDynPP]->AddItem(0, CRect(552, 248, 615, 282), kDynPP);
+        rec.DropDynamicsInWords();
+        EXPECT_EQ(rec.m_dynamics[kDynPP]->GetCount(), c.kept) << c.text << " " << c.area.right;
+    }
+}
+
 } // namespace signpassestest

@@ -1,5 +1,5 @@
 // Pages engraved by LilyPond and Verovio (tests/Recognition/RecogThread/pages,
-// made as its README says) recognised through the summary program, as a user
+// made as its README says, and engraved/, made by tools/engravedpages) recognised through the summary program, as a user
 // would: nothing of the recognizer is set by the test.
 #include "support/SourceTree.h"
 
@@ -21,7 +21,7 @@ QJsonObject Recognized(const char* page, bool bText)
     QStringList args{"--recognize"};
     if (bText)
         args << "--text";
-    args << bv::test::SourcePath((std::string("tests/Recognition/RecogThread/pages/") + page).c_str());
+    args << bv::test::SourcePath((std::string("tests/Recognition/RecogThread/") + page).c_str());
     QProcess dump;
     dump.start(bv::test::BuildPath("tests/IO/Document/scoredump"), args);
     if (!dump.waitForFinished(120000) || dump.exitCode() != 0)
@@ -61,8 +61,8 @@ TEST(EngravedMarks, TripletsAreReadByTheirNumberAlone)
         {"verovio-triplets.tif", 5, "1/3 1/3 1/3 1/3 1/3 1/3 2"},
     };
     for (bool bText : {false, true}) {
-        const QJsonObject lily = Recognized("lilypond-triplets.tif", bText);
-        const QJsonObject verovio = Recognized("verovio-triplets.tif", bText);
+        const QJsonObject lily = Recognized("pages/lilypond-triplets.tif", bText);
+        const QJsonObject verovio = Recognized("pages/verovio-triplets.tif", bText);
         ASSERT_FALSE(lily.isEmpty());
         ASSERT_FALSE(verovio.isEmpty());
         for (const Case& c : cases) {
@@ -80,7 +80,7 @@ TEST(EngravedMarks, TripletsAreReadByTheirNumberAlone)
 // upper hook is 8 pixels wide at a line spacing of 21.
 TEST(EngravedMarks, VerovioSixteenthRestsAreRead)
 {
-    const QJsonArray measures = Recognized("verovio-sixteenth-rests.tif", false).value("measures").toArray();
+    const QJsonArray measures = Recognized("pages/verovio-sixteenth-rests.tif", false).value("measures").toArray();
     ASSERT_EQ(measures.size(), 4);
     for (int i = 0; i < 4; ++i) {
         int nRests = 0;
@@ -106,7 +106,7 @@ TEST(EngravedMarks, TrillsOfTheNotationFontAreRead)
 {
     for (bool bText : {false, true}) {
         SCOPED_TRACE(bText ? "text recognition on" : "text recognition off");
-        const QJsonArray measures = Recognized("lilypond-trills.tif", bText).value("measures").toArray();
+        const QJsonArray measures = Recognized("pages/lilypond-trills.tif", bText).value("measures").toArray();
         ASSERT_EQ(measures.size(), 4);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(Names(measures[i].toObject(), "marks"), "trill") << "measure " << i + 1;
@@ -120,7 +120,7 @@ TEST(EngravedMarks, WordsUnderTheStaveGiveNoMarks)
 {
     for (bool bText : {false, true}) {
         SCOPED_TRACE(bText ? "text recognition on" : "text recognition off");
-        const QJsonArray measures = Recognized("lilypond-lyrics.tif", bText).value("measures").toArray();
+        const QJsonArray measures = Recognized("pages/lilypond-lyrics.tif", bText).value("measures").toArray();
         ASSERT_EQ(measures.size(), 8);
         EXPECT_EQ(Names(measures[0].toObject(), "dynamics"), "p");
         EXPECT_EQ(Names(measures[2].toObject(), "dynamics"), "f");
@@ -128,6 +128,32 @@ TEST(EngravedMarks, WordsUnderTheStaveGiveNoMarks)
             EXPECT_EQ(Names(measures[i].toObject(), "dynamics"), "") << "measure " << i + 1;
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(Names(measures[i].toObject(), "marks"), "") << "measure " << i + 1;
+    }
+}
+
+// Dynamics beside other ink, on the first systems of two piano pieces of the
+// evaluation set: an mf whose column reaches a stem's end just above it, and
+// a p just right of a barline drawn through the piano's staves (the
+// barline's box, too tall for a mark, covers the p).
+TEST(EngravedMarks, DynamicsBesideStemsHairpinsAndBarlinesAreRead)
+{
+    struct Case
+    {
+        const char* page;
+        const char* dynamics; // per measure
+    };
+    const Case cases[] = {
+        {"engraved/lilypond-mf-stem.tif", "mf||||||"},
+        {"engraved/lilypond-p-barline.tif", "|p||mp|||"},
+    };
+    for (bool bText : {false, true}) {
+        SCOPED_TRACE(bText ? "text recognition on" : "text recognition off");
+        for (const Case& c : cases) {
+            QStringList found;
+            for (const QJsonValue& m : Recognized(c.page, bText).value("measures").toArray())
+                found << QString::fromStdString(Names(m.toObject(), "dynamics"));
+            EXPECT_EQ(found.join('|').toStdString(), c.dynamics) << c.page;
+        }
     }
 }
 

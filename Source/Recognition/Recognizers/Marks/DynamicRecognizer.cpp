@@ -257,9 +257,14 @@ bool CDynamicRecognizer::ClassifyComponent(CRect& r, int nStave)
         return false;
     if (OverlapsRecognizedMark(r))
         return false;
+    // A region that outgrew a mark's four spacings took in other ink (a
+    // barline, a stem, a mark beside it): refused, only the component's own
+    // box is known examined.
     CRect q = r;
     if (!FitRegion(q, nStave)) {
-        m_examined.AddItemUnlessCovered(nStave, q);
+        const bool bStave = m_pStaves && nStave >= 0 && nStave < std::min(m_pStaves->count, kMaxStaves);
+        const int L = bStave ? 4 * m_pStaves->records[nStave].w[kSwSpacing] : 0;
+        m_examined.AddItemUnlessCovered(nStave, bStave && (q.right - q.left > L || q.bottom - q.top > L) ? r : q);
         return false;
     }
     if (OverlapsRecognizedMark(q))
@@ -337,6 +342,20 @@ bool CDynamicRecognizer::FitRegion(CRect& r, int nStave) const
             return false;
     }
 
+    // A stem's end above the region: a run no wider than two staff lines
+    // whose column is ink for half a spacing up and ends within half a
+    // spacing down, short of the region's own ink (a stem as wide as a
+    // fifth of a spacing is common at 300 dpi; a note's own stem goes on
+    // into its head).
+    const int nLines = SampleLineCount(stave.FirstSample());
+    const int nStemWidth = nLines > 0 ? 2 * stave.w[kSwColumnBlack] / nLines : 0;
+    auto stemEnd = [&](int x0, int x1, int y) {
+        if (x1 - x0 > nStemWidth)
+            return false;
+        const FitRun column = FitColumnRun(page, (x0 + x1 - 1) / 2, y);
+        return !column.White() && y - column.start >= m / 2 && column.end - y <= m / 2;
+    };
+
     // A column (row) is white across when the gap at its start spans the
     // rectangle; an empty answer (off the page) stops the walk.
     auto columnAcross = [&](int x, bool& bEmpty) {
@@ -368,7 +387,7 @@ bool CDynamicRecognizer::FitRegion(CRect& r, int nStave) const
             FitRun run = FitRowRun(page, y, r.left);
             if (run.White()) {
                 const FitRun ink = FitRowRun(page, y, run.end);
-                if (!ink.White() && ink.end - ink.start < 0.2 * m) {
+                if (!ink.White() && (ink.end - ink.start < 0.2 * m || stemEnd(ink.start, ink.end, y))) {
                     const FitRun after = FitRowRun(page, y, ink.end);
                     if (after.White() && after.end >= r.right)
                         return true;
