@@ -209,16 +209,30 @@ void GlyphComponentFinder::LabelComponents()
         unsigned char* pScan = m_pImage->GetRow(y);
         unsigned char scanMask = 0x80;
         for (int x = 0; x < nWidth; ++x) {
+            // Eight white pixels at once.
+            if (scanMask == 0x80 && *pScan == 0) {
+                ++pScan;
+                x += 7;
+                continue;
+            }
             if (*pScan & scanMask) {
                 *pScan &= static_cast<unsigned char>(~scanMask);
                 queue.clear();
                 pixels.clear();
                 queue.emplace_back(x, y);
                 int nMinX = x, nMaxX = x, nMinY = y, nMaxY = y;
+                // A component past the largest kept is walked to clear its
+                // pixels, not kept.
+                bool bKept = true;
                 while (!queue.empty()) {
                     const auto p = queue.front();
                     queue.pop_front();
-                    pixels.push_back(p);
+                    if (bKept && (nMaxX - nMinX >= kMaxComponentWidth || nMaxY - nMinY >= kMaxComponentHeight)) {
+                        bKept = false;
+                        pixels.clear();
+                    }
+                    if (bKept)
+                        pixels.push_back(p);
                     const int y0 = std::max(p.second - 1, 0), y1 = std::min(p.second + 1, nHeight - 1);
                     const int x0 = std::max(p.first - 1, 0), x1 = std::min(p.first + 1, nWidth - 1);
                     unsigned char* pRow = m_pImage->GetRow(y0);
@@ -249,7 +263,7 @@ void GlyphComponentFinder::LabelComponents()
                 }
                 const int w = nMaxX - nMinX + 1;
                 const int h = nMaxY - nMinY + 1;
-                if (w <= kMaxComponentWidth && h <= kMaxComponentHeight) {
+                if (bKept && w <= kMaxComponentWidth && h <= kMaxComponentHeight) {
                     CBlob blob;
                     CImage* pPicture = NewBackgroundPicture(w, h);
                     for (const auto& q : pixels)
