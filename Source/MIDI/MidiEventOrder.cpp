@@ -75,6 +75,15 @@ bool CompareEventsByNotatedOffset(const CMidiTrackEvent* x, const CMidiTrackEven
     return !IsNoteOff(y);
 }
 
+int SameTimeRank(const CMidiTrackEvent* pEvent)
+{
+    if (IsEndOfTrack(pEvent))
+        return 2;
+    if (IsNoteOff(pEvent) || pEvent->GetStatus() == MIDI_STATUS_PROGRAM)
+        return 0;
+    return 1;
+}
+
 // What the same-time rules come to for two events x, y of one offset, x
 // strictly before y: note-offs and program changes (rank 0) before every
 // control and other event (rank 1), those before the end of track (rank 2);
@@ -82,11 +91,7 @@ bool CompareEventsByNotatedOffset(const CMidiTrackEvent* x, const CMidiTrackEven
 // value, of any controller.
 bool SameTimeOrderCheck::Add(const CMidiTrackEvent* pEvent)
 {
-    int nRank = 1;
-    if (IsEndOfTrack(pEvent))
-        nRank = 2;
-    else if (IsNoteOff(pEvent) || pEvent->GetStatus() == MIDI_STATUS_PROGRAM)
-        nRank = 0;
+    const int nRank = SameTimeRank(pEvent);
     if (nRank < m_nRank)
         return false;
     if (nRank > m_nRank) {

@@ -22,6 +22,10 @@ bool CompareEventsAtSameTime(const CMidiTrackEvent* x, const CMidiTrackEvent* y)
 bool CompareEventsByNotatedOffset(const CMidiTrackEvent* x, const CMidiTrackEvent* y);
 // System number, played offset, then the measure rules; null goes last.
 bool CompareEventsAcrossMeasures(const CMidiTrackEvent* x, const CMidiTrackEvent* y);
+// The same-time rank: note-offs and program changes 0, the end of track 2,
+// any other event 1. An event that is no controller goes before another of
+// its offset exactly when its rank is lower.
+int SameTimeRank(const CMidiTrackEvent* pEvent);
 // Walks the events of one played offset in list order and tells whether
 // they keep the measure order so far: no event goes before an earlier one
 // by the same-time rules. Linear however long the run (the rules are not

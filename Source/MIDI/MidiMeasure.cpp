@@ -27,6 +27,12 @@ namespace bv {
 
 namespace {
 std::atomic<long long> g_nMeasureSorts{0};
+std::atomic<long long> g_nOrderSteps{0};
+
+void CountOrderSteps(long long nSteps)
+{
+    g_nOrderSteps.fetch_add(nSteps, std::memory_order_relaxed);
+}
 }
 
 namespace midimeasure {
@@ -46,6 +52,28 @@ bool Matches(const CMidiTrackEvent* pEvent, int nStatus, int nSubType)
 bool IsEndEvent(const CMidiTrackEvent* pEvent)
 {
     return dynamic_cast<const CMidiDurationEndEvent*>(pEvent) != nullptr;
+}
+
+// Offset, then same-time rank: the measure order of an event that is no
+// controller against any other event.
+long long OrderKey(const CMidiTrackEvent* pEvent)
+{
+    return static_cast<long long>(pEvent->GetPlayedOffset()) * 4 + SameTimeRank(pEvent);
+}
+
+bool IsControl(const CMidiTrackEvent* pEvent)
+{
+    return pEvent->GetStatus() == MIDI_STATUS_CONTROL;
+}
+
+// Appended last behind pPrevious in a list that keeps its order: still in
+// order when pPrevious is of an earlier offset, or for an event that is no
+// controller, of its offset and no higher rank.
+bool StaysInOrderBehind(const CMidiTrackEvent* pPrevious, const CMidiTrackEvent* pEvent)
+{
+    if (pPrevious->GetPlayedOffset() != pEvent->GetPlayedOffset())
+        return pPrevious->GetPlayedOffset() < pEvent->GetPlayedOffset();
+    return !IsControl(pEvent) && SameTimeRank(pPrevious) <= SameTimeRank(pEvent);
 }
 
 } // namespace midimeasure
@@ -189,6 +217,69 @@ int CMidiMeasure::GetStartTime() const
 
 // --- event list --------------------------------------------------------------
 
+// Three cursors step in turn, each keeping what it has passed on its side
+// of the place: on from the start, back from the end, and from the event
+// placed last, on or back as it lies before or behind the place.
+template <class Behind>
+MidiEventList::const_iterator CMidiMeasure::FindPlace(Behind behind, const CMidiTrackEvent* pSkip,
+                                                      const CMidiTrackEvent* pSkip2) const
+{
+    using Iterator = MidiEventList::const_iterator;
+    const Iterator begin = m_events.begin();
+    const Iterator end = m_events.end();
+    auto skipped = [pSkip, pSkip2](Iterator it) { return *it == pSkip || *it == pSkip2; };
+    auto firstUnskipped = [&](Iterator it) {
+        while (it != end && skipped(it))
+            ++it;
+        return it;
+    };
+    long long nSteps = 0;
+    auto found = [&](Iterator it) {
+        CountOrderSteps(nSteps);
+        return firstUnskipped(it);
+    };
+    // On: every event before the cursor lies before the place; the place
+    // is the cursor's event once that lies behind it.
+    auto stepOn = [&](Iterator& it) {
+        ++nSteps;
+        it = firstUnskipped(it);
+        if (it == end || behind(*it))
+            return true;
+        ++it;
+        return false;
+    };
+    // Back: every event from the cursor on lies behind the place; the place
+    // is the cursor once the event before it does not.
+    auto stepBack = [&](Iterator& it) {
+        ++nSteps;
+        while (it != begin && skipped(std::prev(it)))
+            --it;
+        if (it == begin || !behind(*std::prev(it)))
+            return true;
+        --it;
+        return false;
+    };
+    Iterator front = begin;
+    Iterator back = end;
+    Iterator near = end;
+    bool bNearOn = false;
+    const bool bNear = m_pPlaced && ContainsEvent(m_pPlaced) && m_pPlaced != pSkip && m_pPlaced != pSkip2;
+    if (bNear) {
+        near = m_pPlaced->ListPosition();
+        bNearOn = !behind(m_pPlaced);
+        if (bNearOn)
+            ++near;
+    }
+    for (;;) {
+        if (bNear && (bNearOn ? stepOn(near) : stepBack(near)))
+            return found(near);
+        if (stepBack(back))
+            return found(back);
+        if (stepOn(front))
+            return found(front);
+    }
+}
+
 // Each event keeps its own place in the list it is in, so finding it costs
 // nothing and moving it inside the list allocates nothing.
 inline void CMidiMeasure::AppendToList(CMidiTrackEvent* pEvent)
@@ -218,16 +309,15 @@ void CMidiMeasure::NoteListedElsewhere(MidiEventList::const_iterator pos, bool b
         auto ahead = pos;
         if (ahead != m_events.begin() && *std::prev(ahead) == m_pOrderAside)
             --ahead;
-        if (ahead == m_events.begin() || (*std::prev(ahead))->GetPlayedOffset() < (*pos)->GetPlayedOffset())
+        if (ahead == m_events.begin() || midimeasure::StaysInOrderBehind(*std::prev(ahead), *pos))
             return;
     }
     const CMidiTrackEvent* pEvent = *pos;
     if (IsKeptWithout(pEvent)) {
         // Last and behind an earlier offset, or alone: in order, as
         // OrderWith would find.
-        const bool bLastAfterEarlier =
-            std::next(pos) == m_events.end() &&
-            (pos == m_events.begin() || (*std::prev(pos))->GetPlayedOffset() < pEvent->GetPlayedOffset());
+        const bool bLastAfterEarlier = std::next(pos) == m_events.end() &&
+                                       (pos == m_events.begin() || midimeasure::StaysInOrderBehind(*std::prev(pos), pEvent));
         const bool bKept = bLastAfterEarlier || OrderWith(pos) == kOrderKept;
         m_nOrder = bKept ? kOrderKept : kOrderKeptButOne;
         m_pOrderAside = bKept ? nullptr : pEvent;
@@ -246,7 +336,7 @@ void CMidiMeasure::NoteOrderKeyChanged(const CMidiTrackEvent* pEvent)
     }
 }
 
-std::uint8_t CMidiMeasure::OrderWith(MidiEventList::const_iterator pos) const
+std::uint8_t CMidiMeasure::OrderWith(MidiEventList::const_iterator pos, const CMidiTrackEvent* pSkip) const
 {
     constexpr int kMaxRun = 32;
     // Asked only of events of one offset.
@@ -256,27 +346,38 @@ std::uint8_t CMidiMeasure::OrderWith(MidiEventList::const_iterator pos) const
     const CMidiTrackEvent* pEvent = *pos;
     const int nOffset = pEvent->GetPlayedOffset();
     int nRun = 1;
+    long long nSteps = 0;
+    const auto answer = [&nSteps](std::uint8_t nOrder) {
+        CountOrderSteps(nSteps);
+        return nOrder;
+    };
     for (auto it = pos; it != m_events.begin();) {
         const CMidiTrackEvent* pBefore = *--it;
+        ++nSteps;
+        if (pBefore == pSkip)
+            continue;
         if (pBefore->GetPlayedOffset() != nOffset) {
             if (pBefore->GetPlayedOffset() > nOffset)
-                return kOrderBroken;
+                return answer(kOrderBroken);
             break;
         }
         if (++nRun > kMaxRun || before(pEvent, pBefore))
-            return kOrderBroken;
+            return answer(kOrderBroken);
     }
     for (auto it = std::next(pos); it != m_events.end(); ++it) {
         const CMidiTrackEvent* pAfter = *it;
+        ++nSteps;
+        if (pAfter == pSkip)
+            continue;
         if (pAfter->GetPlayedOffset() != nOffset) {
             if (pAfter->GetPlayedOffset() < nOffset)
-                return kOrderBroken;
+                return answer(kOrderBroken);
             break;
         }
         if (++nRun > kMaxRun || before(pAfter, pEvent))
-            return kOrderBroken;
+            return answer(kOrderBroken);
     }
-    return kOrderKept;
+    return answer(kOrderKept);
 }
 
 void CMidiMeasure::EraseFromList(CMidiTrackEvent* pEvent)
@@ -285,6 +386,8 @@ void CMidiMeasure::EraseFromList(CMidiTrackEvent* pEvent)
         return;
     m_events.erase(pEvent->ListPosition());
     pEvent->m_pListedIn = nullptr;
+    if (pEvent == m_pPlaced)
+        m_pPlaced = nullptr;
     if (m_events.empty()) {
         m_nOrder = kOrderKept;
     } else if (m_nOrder == kOrderBroken) {
@@ -362,7 +465,14 @@ void CMidiMeasure::SortAfterAppend(CMidiTrackEvent* pEvent, std::uint8_t nOrderB
         bool bOthersKept = false;
         if (pEvent == m_pToPlace) {
             bOthersKept = nOrderBefore == kOrderKept;
-            if (nOrderBefore != kOrderKept && nOrderBefore != kOrderBroken && OthersKeepOrder()) {
+            // Kept but for one event before: the others keep their order
+            // when that event keeps it where it stands (only its run of one
+            // offset is looked at, not the whole list).
+            const bool bAsideFits = nOrderBefore == kOrderKeptButOne && pAsideBefore && pAsideBefore != pEvent &&
+                                    ContainsEvent(pAsideBefore) &&
+                                    OrderWith(pAsideBefore->ListPosition(), pEvent) == kOrderKept;
+            if (nOrderBefore != kOrderKept && nOrderBefore != kOrderBroken &&
+                (bAsideFits || (nOrderBefore != kOrderKeptButOne && OthersKeepOrder()))) {
                 bOthersKept = true;
                 m_nOrder = kOrderKeptButOne;
                 m_pOrderAside = pEvent;
@@ -388,21 +498,62 @@ bool CMidiMeasure::PlaceAppended(CMidiTrackEvent* pEvent, const CMidiTrackEvent*
         if (!pAside || pAside == pEvent || !ContainsEvent(pAside) || !SettleAside(pAside, pEvent))
             return false;
     }
+    const auto self = std::prev(m_events.end());
+    if (!midimeasure::IsControl(pEvent)) {
+        // It goes before exactly the events of a higher key, which in order
+        // are all those behind one place.
+        const long long nKey = midimeasure::OrderKey(pEvent);
+        const auto place = FindPlace([nKey](const CMidiTrackEvent* p) { return midimeasure::OrderKey(p) > nKey; }, pEvent, nullptr);
+        m_events.splice(place, m_events, self);
+        m_nOrder = kOrderKept;
+        m_pOrderAside = nullptr;
+        m_pPlaced = pEvent;
+        return true;
+    }
     auto before = [](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
         return MidiEventPlayedOrder(a, b) && !MidiEventPlayedOrder(b, a);
     };
-    const auto self = std::prev(m_events.end());
-    auto place = self;
-    while (place != m_events.begin() && before(pEvent, *std::prev(place)))
-        --place;
-    const int nOffset = pEvent->GetPlayedOffset();
-    for (auto it = place; it != m_events.begin();) {
-        const CMidiTrackEvent* pAhead = *--it;
-        if (pAhead->GetPlayedOffset() != nOffset)
+    // The place is searched from both ends at once: back from the end over
+    // the events it goes before, on from the start over those it does not
+    // (the same place when the former are all the events behind one).
+    long long nSteps = 0;
+    auto back = self;
+    auto front = m_events.begin();
+    bool bFromFront = false;
+    while (front != back) {
+        ++nSteps;
+        if (!before(pEvent, *std::prev(back)))
             break;
-        if (before(pEvent, pAhead))
-            return false;
+        if (--back == front)
+            break;
+        if (before(pEvent, *front)) {
+            bFromFront = true;
+            break;
+        }
+        ++front;
     }
+    const auto place = bFromFront ? front : back;
+    // The events it goes before must be all those behind the place: at its
+    // own offset the same-time rules are asked (every later offset is).
+    const int nOffset = pEvent->GetPlayedOffset();
+    bool bAllBehind = true;
+    if (bFromFront) {
+        for (auto it = place; it != self && (*it)->GetPlayedOffset() == nOffset && bAllBehind; ++it) {
+            ++nSteps;
+            bAllBehind = before(pEvent, *it);
+        }
+    } else {
+        for (auto it = place; it != m_events.begin() && bAllBehind;) {
+            const CMidiTrackEvent* pAhead = *--it;
+            ++nSteps;
+            if (pAhead->GetPlayedOffset() != nOffset)
+                break;
+            bAllBehind = !before(pEvent, pAhead);
+        }
+    }
+    CountOrderSteps(nSteps);
+    if (!bAllBehind)
+        return false;
     m_events.splice(place, m_events, self);
     m_nOrder = kOrderKept;
     m_pOrderAside = nullptr;
@@ -424,17 +575,26 @@ bool CMidiMeasure::SettleAside(const CMidiTrackEvent* pAside, const CMidiTrackEv
     };
     const auto self = pAside->ListPosition();
     auto place = self;
-    while (place != m_events.begin() && before(pAside, *std::prev(place)))
-        --place;
-    if (place == self) {
+    long long nSteps = 1;
+    if (place != m_events.begin() && before(pAside, *std::prev(place))) {
+        // Back before the events of a higher key, which in the list without
+        // the two events lie behind one place.
+        const long long nKey = midimeasure::OrderKey(pAside);
+        place = FindPlace([nKey](const CMidiTrackEvent* p) { return midimeasure::OrderKey(p) > nKey; }, pAside, pLast);
+        m_pPlaced = pAside;
+    } else {
         auto next = std::next(self);
         while (next != m_events.end() && before(*next, pAside)) {
-            if (*next == pLast)
+            ++nSteps;
+            if (*next == pLast) {
+                CountOrderSteps(nSteps);
                 return false;
+            }
             ++next;
         }
         place = next;
     }
+    CountOrderSteps(nSteps);
     m_events.splice(place, m_events, self);
     m_nOrder = kOrderKeptButOne;
     m_pOrderAside = pLast;
@@ -524,26 +684,33 @@ bool KeepsOrderIn(MidiEventList::const_iterator first, MidiEventList::const_iter
     auto before = [](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
         return MidiEventPlayedOrder(a, b) && !MidiEventPlayedOrder(b, a);
     };
+    long long nSteps = 0;
+    const auto answer = [&nSteps](bool bKept) {
+        CountOrderSteps(nSteps);
+        return bKept;
+    };
     for (auto it = skip(first); it != end;) {
         const int nOffset = (*it)->GetPlayedOffset();
         auto stop = it;
         int nRun = 0;
         while (stop != end && (*stop)->GetPlayedOffset() == nOffset) {
+            ++nSteps;
             if (++nRun > kMaxRun)
-                return false;
+                return answer(false);
             stop = skip(std::next(stop));
         }
         if (stop != end && (*stop)->GetPlayedOffset() < nOffset)
-            return false;
+            return answer(false);
         for (auto a = it; a != stop; a = skip(std::next(a))) {
             for (auto b = skip(std::next(a)); b != stop; b = skip(std::next(b))) {
+                ++nSteps;
                 if (before(*b, *a))
-                    return false;
+                    return answer(false);
             }
         }
         it = stop;
     }
-    return true;
+    return answer(true);
 }
 
 } // namespace
@@ -628,10 +795,12 @@ void CMidiMeasure::PlaceSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter)
     // of its offset or later, and goes on from there when that comes first
     // (a note's end moved to the time just read stands near the end of a
     // long list).
+    long long nSteps = 0;
     if (IsKeptWithout(pEvent)) {
         const int nOffset = pEvent->GetPlayedOffset();
         auto back = m_events.end();
         while (it != back && (it == self || MidiEventPlayedOrder(*it, pEvent))) {
+            ++nSteps;
             const auto previous = std::prev(back);
             if (previous != self && (*previous)->GetPlayedOffset() < nOffset) {
                 it = back;
@@ -643,8 +812,11 @@ void CMidiMeasure::PlaceSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter)
             ++it;
         }
     }
-    while (it != m_events.end() && (it == self || MidiEventPlayedOrder(*it, pEvent)))
+    while (it != m_events.end() && (it == self || MidiEventPlayedOrder(*it, pEvent))) {
         ++it;
+        ++nSteps;
+    }
+    CountOrderSteps(nSteps);
     if (bListed) {
         m_events.splice(it, m_events, self);
         NoteListedAt(self, false);
@@ -725,9 +897,12 @@ bool CMidiMeasure::RemoveEvent(CMidiTrackEvent* pEvent, bool bDelete)
 void CMidiMeasure::SortEvents()
 {
     g_nMeasureSorts.fetch_add(1, std::memory_order_relaxed);
-    m_events.sort([](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
+    long long nSteps = 0;
+    m_events.sort([&nSteps](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
+        ++nSteps;
         return MidiEventPlayedOrder(a, b) && !MidiEventPlayedOrder(b, a);
     });
+    CountOrderSteps(nSteps);
     // The rules are not a strict weak order, so the sorted list is checked:
     // one known to keep its order takes later events in place.
     m_nOrder = ListKeepsOrder() ? kOrderKept : kOrderUnknown;
@@ -738,6 +913,7 @@ bool CMidiMeasure::ListKeepsOrder() const
 {
     SameTimeOrderCheck run;
     const CMidiTrackEvent* pPrevious = nullptr;
+    CountOrderSteps(static_cast<long long>(m_events.size()));
     for (const CMidiTrackEvent* pEvent : m_events) {
         if (pPrevious && pPrevious->GetPlayedOffset() != pEvent->GetPlayedOffset()) {
             if (pPrevious->GetPlayedOffset() > pEvent->GetPlayedOffset())
@@ -756,6 +932,11 @@ long long MidiMeasureSortCount()
     return g_nMeasureSorts.load(std::memory_order_relaxed);
 }
 
+long long MidiMeasureOrderSteps()
+{
+    return g_nOrderSteps.load(std::memory_order_relaxed);
+}
+
 void CMidiMeasure::SortEventsBy(int nMode)
 {
     if (nMode == 1)
@@ -768,9 +949,12 @@ void CMidiMeasure::SortByNotatedTime()
 {
     g_nMeasureSorts.fetch_add(1, std::memory_order_relaxed);
     m_nOrder = kOrderUnknown;
-    m_events.sort([](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
+    long long nSteps = 0;
+    m_events.sort([&nSteps](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
+        ++nSteps;
         return MidiEventNotatedOrder(a, b) && !MidiEventNotatedOrder(b, a);
     });
+    CountOrderSteps(nSteps);
 }
 
 void CMidiMeasure::DeleteAllEvents(bool bDelete)
@@ -786,6 +970,8 @@ void CMidiMeasure::DeleteAllEvents(bool bDelete)
         if (!m_events.empty() && m_events.front() == pEvent) {
             if (pEvent->m_pListedIn == this)
                 pEvent->m_pListedIn = nullptr;
+            if (pEvent == m_pPlaced)
+                m_pPlaced = nullptr;
             m_events.pop_front();
             m_nOrder = m_events.empty() ? kOrderKept : kOrderUnknown;
         }

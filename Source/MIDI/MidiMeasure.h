@@ -202,8 +202,9 @@ private:
     // nOffset and back: the order kept is forgotten as by that change.
     bool AddingAtWouldSort(CMidiTrackEvent* pEvent, int nOffset);
     // With the list kept in order without the event at pos: whether it is
-    // with it (only pos's run of one offset is looked at).
-    std::uint8_t OrderWith(MidiEventList::const_iterator pos) const;
+    // with it (only pos's run of one offset is looked at). pSkip, when
+    // given, is passed over as if not listed.
+    std::uint8_t OrderWith(MidiEventList::const_iterator pos, const CMidiTrackEvent* pSkip = nullptr) const;
     // After the event at pos was added (bNew) or moved there. Last behind
     // an earlier offset (or alone) in an order kept without it, it keeps the
     // order at once.
@@ -229,6 +230,14 @@ private:
     // when that is known without sorting; false, nothing done, else.
     bool PlaceAppended(CMidiTrackEvent* pEvent, const CMidiTrackEvent* pAside);
     bool SettleAside(const CMidiTrackEvent* pAside, const CMidiTrackEvent* pLast);
+    // With the list in order but for pSkip and pSkip2, and behind(event)
+    // true of an event exactly when every event from it on is behind the
+    // place sought: the first listed event there, not skipped (end when
+    // none). The search costs the distance of the place from the nearest
+    // of the list's ends and m_pPlaced.
+    template <class Behind>
+    MidiEventList::const_iterator FindPlace(Behind behind, const CMidiTrackEvent* pSkip,
+                                            const CMidiTrackEvent* pSkip2) const;
     // Whether no event of the list goes before an earlier one.
     bool ListKeepsOrder() const;
     // A listed event's played offset, status or controller values changed.
@@ -246,6 +255,9 @@ private:
     const CMidiTrackEvent* m_pToPlace = nullptr;
     std::uint8_t m_nOrder = kOrderKept;
     const CMidiTrackEvent* m_pOrderAside = nullptr;
+    // The event placed last by a search, listed here; the next one of its
+    // kind most often goes near it.
+    const CMidiTrackEvent* m_pPlaced = nullptr;
     std::list<CMidiNoteGroup*> m_groups;
     std::int32_t m_nLowestKey = -1;
     std::int32_t m_nHighestKey = -1;
@@ -256,5 +268,9 @@ private:
 // Whole-list sorts of measures made by this process so far (tests and
 // benchmarks).
 long long MidiMeasureSortCount();
+// List steps and comparisons made by this process so far in keeping the
+// measures' lists in order: placing events, checking the order and sorting
+// (tests and benchmarks).
+long long MidiMeasureOrderSteps();
 
 } // namespace bv
