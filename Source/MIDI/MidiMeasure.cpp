@@ -303,6 +303,24 @@ inline void CMidiMeasure::AppendToList(CMidiTrackEvent* pEvent)
 // added.
 void CMidiMeasure::NoteListedElsewhere(MidiEventList::const_iterator pos, bool bNew)
 {
+    // The second event aside placed: in order where it stands, the first
+    // one apart, the rest keeps its order but for that one.
+    if (m_nOrder == kOrderKeptButTwo && *pos == m_pOrderAside2) {
+        const CMidiTrackEvent* pFirst = m_pOrderAside;
+        auto ahead = pos;
+        if (ahead != m_events.begin() && *std::prev(ahead) == pFirst)
+            --ahead;
+        const bool bLastInOrder = std::next(pos) == m_events.end() &&
+                                  (ahead == m_events.begin() || midimeasure::StaysInOrderBehind(*std::prev(ahead), *pos));
+        m_pOrderAside2 = nullptr;
+        if (bLastInOrder || OrderWith(pos, pFirst) == kOrderKept) {
+            m_nOrder = kOrderKeptButOne;
+        } else {
+            m_nOrder = kOrderUnknown;
+            m_pOrderAside = nullptr;
+        }
+        return;
+    }
     // Last behind an earlier offset, the event aside apart: the rest keeps
     // its order still.
     if (m_nOrder == kOrderKeptButOne && m_pOrderAside != *pos && std::next(pos) == m_events.end()) {
@@ -331,7 +349,10 @@ void CMidiMeasure::NoteOrderKeyChanged(const CMidiTrackEvent* pEvent)
     if (IsKeptWithout(pEvent)) {
         m_nOrder = kOrderKeptButOne;
         m_pOrderAside = pEvent;
-    } else {
+    } else if (m_nOrder == kOrderKeptButOne) {
+        m_nOrder = kOrderKeptButTwo;
+        m_pOrderAside2 = pEvent;
+    } else if (m_nOrder != kOrderKeptButTwo || m_pOrderAside2 != pEvent) {
         m_nOrder = kOrderUnknown;
     }
 }
@@ -395,6 +416,11 @@ void CMidiMeasure::EraseFromList(CMidiTrackEvent* pEvent)
     } else if (m_nOrder == kOrderKeptButOne && m_pOrderAside == pEvent) {
         m_nOrder = kOrderKept;
         m_pOrderAside = nullptr;
+    } else if (m_nOrder == kOrderKeptButTwo && (m_pOrderAside == pEvent || m_pOrderAside2 == pEvent)) {
+        m_nOrder = kOrderKeptButOne;
+        if (m_pOrderAside == pEvent)
+            m_pOrderAside = m_pOrderAside2;
+        m_pOrderAside2 = nullptr;
     }
 }
 
@@ -788,6 +814,47 @@ void CMidiMeasure::PlaceSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter)
     if (bListed && pAfter && std::next(self) == m_events.end() && std::next(pAfter->ListPosition()) == self) {
         NoteListedAt(self, false);
         return;
+    }
+    // An event of no controller, with the others in order (but for an event
+    // aside that the search would pass), goes before the first event of a
+    // key it stops at; from behind pAfter when pAfter comes before those.
+    const CMidiTrackEvent* pPassed = nullptr;
+    bool bOthersKept = IsKeptWithout(pEvent);
+    if (!bOthersKept && m_nOrder == kOrderKeptButTwo && m_pOrderAside2 == pEvent && ContainsEvent(m_pOrderAside) &&
+        MidiEventPlayedOrder(m_pOrderAside, pEvent)) {
+        bOthersKept = true;
+        pPassed = m_pOrderAside;
+    }
+    if (bOthersKept && !midimeasure::IsControl(pEvent)) {
+        const int nOffset = pEvent->GetPlayedOffset();
+        const bool bNoteOff = pEvent->GetStatus() == MIDI_STATUS_NOTE_OFF;
+        const int nRank = SameTimeRank(pEvent);
+        // A note-off stops at its offset, an end of track at the next; the
+        // rest stop at their offset's events of rank 1.
+        const long long nStop = static_cast<long long>(nOffset) * 4 + (bNoteOff ? 0 : (nRank == 2 ? 4 : 1));
+        auto stops = [nStop](const CMidiTrackEvent* p) { return midimeasure::OrderKey(p) >= nStop; };
+        if (!pAfter || !stops(pAfter)) {
+            auto place = FindPlace(stops, pEvent, pPassed);
+            // A note-off goes on past the program changes of its offset.
+            long long nPassed = 0;
+            while (bNoteOff && place != m_events.end() &&
+                   (*place == pEvent || *place == pPassed ||
+                    ((*place)->GetPlayedOffset() == nOffset && (*place)->GetStatus() == MIDI_STATUS_PROGRAM))) {
+                ++place;
+                ++nPassed;
+            }
+            CountOrderSteps(nPassed);
+            m_pPlaced = pEvent;
+            if (bListed) {
+                m_events.splice(place, m_events, self);
+                NoteListedAt(self, false);
+                return;
+            }
+            m_events.insert(place, pEvent);
+            pEvent->m_pListedIn = this;
+            NoteListedAt(pEvent->ListPosition(), true);
+            return;
+        }
     }
     auto it = pAfter ? std::next(pAfter->ListPosition()) : m_events.begin();
     // With the others in order, every event of an earlier offset goes

@@ -184,7 +184,9 @@ private:
     // forgotten on sorts. Kept but for one event: the list without the event
     // m_pOrderAside keeps its order (that event's place or order key
     // changed and it is yet to be placed).
-    enum : std::uint8_t { kOrderUnknown, kOrderKept, kOrderBroken, kOrderKeptButOne };
+    // Kept but for two: the list without m_pOrderAside and m_pOrderAside2
+    // (whose order key changed last) keeps its order.
+    enum : std::uint8_t { kOrderUnknown, kOrderKept, kOrderBroken, kOrderKeptButOne, kOrderKeptButTwo };
 
     void AppendToList(CMidiTrackEvent* pEvent);
     void EraseFromList(CMidiTrackEvent* pEvent);
@@ -255,6 +257,7 @@ private:
     const CMidiTrackEvent* m_pToPlace = nullptr;
     std::uint8_t m_nOrder = kOrderKept;
     const CMidiTrackEvent* m_pOrderAside = nullptr;
+    const CMidiTrackEvent* m_pOrderAside2 = nullptr;
     // The event placed last by a search, listed here; the next one of its
     // kind most often goes near it.
     const CMidiTrackEvent* m_pPlaced = nullptr;
