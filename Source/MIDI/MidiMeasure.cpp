@@ -222,7 +222,8 @@ int CMidiMeasure::GetStartTime() const
 // placed last, on or back as it lies before or behind the place.
 template <class Behind>
 MidiEventList::const_iterator CMidiMeasure::FindPlace(Behind behind, const CMidiTrackEvent* pSkip,
-                                                      const CMidiTrackEvent* pSkip2) const
+                                                      const CMidiTrackEvent* pSkip2,
+                                                      const CMidiTrackEvent* const* nearEvents) const
 {
     using Iterator = MidiEventList::const_iterator;
     const Iterator begin = m_events.begin();
@@ -261,18 +262,24 @@ MidiEventList::const_iterator CMidiMeasure::FindPlace(Behind behind, const CMidi
     };
     Iterator front = begin;
     Iterator back = end;
-    Iterator near = end;
-    bool bNearOn = false;
-    const bool bNear = m_pPlaced && ContainsEvent(m_pPlaced) && m_pPlaced != pSkip && m_pPlaced != pSkip2;
-    if (bNear) {
-        near = m_pPlaced->ListPosition();
-        bNearOn = !behind(m_pPlaced);
-        if (bNearOn)
-            ++near;
+    Iterator near[kPlacedKept];
+    bool bNear[kPlacedKept];
+    bool bNearOn[kPlacedKept];
+    for (int i = 0; i < kPlacedKept; ++i) {
+        const CMidiTrackEvent* pNear = nearEvents[i];
+        bNear[i] = pNear && ContainsEvent(pNear) && pNear != pSkip && pNear != pSkip2;
+        if (bNear[i]) {
+            near[i] = pNear->ListPosition();
+            bNearOn[i] = !behind(pNear);
+            if (bNearOn[i])
+                ++near[i];
+        }
     }
     for (;;) {
-        if (bNear && (bNearOn ? stepOn(near) : stepBack(near)))
-            return found(near);
+        for (int i = 0; i < kPlacedKept; ++i) {
+            if (bNear[i] && (bNearOn[i] ? stepOn(near[i]) : stepBack(near[i])))
+                return found(near[i]);
+        }
         if (stepBack(back))
             return found(back);
         if (stepOn(front))
@@ -365,6 +372,20 @@ std::uint8_t CMidiMeasure::OrderWith(MidiEventList::const_iterator pos, const CM
         return CompareEventsAtSameTime(a, b) && !CompareEventsAtSameTime(b, a);
     };
     const CMidiTrackEvent* pEvent = *pos;
+    if (!midimeasure::IsControl(pEvent)) {
+        // Its order with any event is their keys': the neighbours tell.
+        auto ahead = pos;
+        if (ahead != m_events.begin() && *std::prev(ahead) == pSkip)
+            --ahead;
+        auto behind = std::next(pos);
+        if (behind != m_events.end() && *behind == pSkip)
+            ++behind;
+        CountOrderSteps(2);
+        const long long nKey = midimeasure::OrderKey(pEvent);
+        const bool bKept = (ahead == m_events.begin() || midimeasure::OrderKey(*std::prev(ahead)) <= nKey) &&
+                           (behind == m_events.end() || midimeasure::OrderKey(*behind) >= nKey);
+        return bKept ? kOrderKept : kOrderBroken;
+    }
     const int nOffset = pEvent->GetPlayedOffset();
     int nRun = 1;
     long long nSteps = 0;
@@ -407,8 +428,7 @@ void CMidiMeasure::EraseFromList(CMidiTrackEvent* pEvent)
         return;
     m_events.erase(pEvent->ListPosition());
     pEvent->m_pListedIn = nullptr;
-    if (pEvent == m_pPlaced)
-        m_pPlaced = nullptr;
+    ForgetPlaced(pEvent);
     if (m_events.empty()) {
         m_nOrder = kOrderKept;
     } else if (m_nOrder == kOrderBroken) {
@@ -529,11 +549,12 @@ bool CMidiMeasure::PlaceAppended(CMidiTrackEvent* pEvent, const CMidiTrackEvent*
         // It goes before exactly the events of a higher key, which in order
         // are all those behind one place.
         const long long nKey = midimeasure::OrderKey(pEvent);
-        const auto place = FindPlace([nKey](const CMidiTrackEvent* p) { return midimeasure::OrderKey(p) > nKey; }, pEvent, nullptr);
+        const auto place = FindPlace([nKey](const CMidiTrackEvent* p) { return midimeasure::OrderKey(p) > nKey; },
+                                     pEvent, nullptr, PlacedNear(pEvent));
         m_events.splice(place, m_events, self);
         m_nOrder = kOrderKept;
         m_pOrderAside = nullptr;
-        m_pPlaced = pEvent;
+        NotePlaced(pEvent);
         return true;
     }
     auto before = [](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
@@ -606,8 +627,9 @@ bool CMidiMeasure::SettleAside(const CMidiTrackEvent* pAside, const CMidiTrackEv
         // Back before the events of a higher key, which in the list without
         // the two events lie behind one place.
         const long long nKey = midimeasure::OrderKey(pAside);
-        place = FindPlace([nKey](const CMidiTrackEvent* p) { return midimeasure::OrderKey(p) > nKey; }, pAside, pLast);
-        m_pPlaced = pAside;
+        place = FindPlace([nKey](const CMidiTrackEvent* p) { return midimeasure::OrderKey(p) > nKey; }, pAside, pLast,
+                          PlacedNear(pAside));
+        NotePlaced(pAside);
     } else {
         auto next = std::next(self);
         while (next != m_events.end() && before(*next, pAside)) {
@@ -834,7 +856,7 @@ void CMidiMeasure::PlaceSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter)
         const long long nStop = static_cast<long long>(nOffset) * 4 + (bNoteOff ? 0 : (nRank == 2 ? 4 : 1));
         auto stops = [nStop](const CMidiTrackEvent* p) { return midimeasure::OrderKey(p) >= nStop; };
         if (!pAfter || !stops(pAfter)) {
-            auto place = FindPlace(stops, pEvent, pPassed);
+            auto place = FindPlace(stops, pEvent, pPassed, PlacedNear(pEvent));
             // A note-off goes on past the program changes of its offset.
             long long nPassed = 0;
             while (bNoteOff && place != m_events.end() &&
@@ -844,7 +866,7 @@ void CMidiMeasure::PlaceSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter)
                 ++nPassed;
             }
             CountOrderSteps(nPassed);
-            m_pPlaced = pEvent;
+            NotePlaced(pEvent);
             if (bListed) {
                 m_events.splice(place, m_events, self);
                 NoteListedAt(self, false);
@@ -1037,8 +1059,7 @@ void CMidiMeasure::DeleteAllEvents(bool bDelete)
         if (!m_events.empty() && m_events.front() == pEvent) {
             if (pEvent->m_pListedIn == this)
                 pEvent->m_pListedIn = nullptr;
-            if (pEvent == m_pPlaced)
-                m_pPlaced = nullptr;
+            ForgetPlaced(pEvent);
             m_events.pop_front();
             m_nOrder = m_events.empty() ? kOrderKept : kOrderUnknown;
         }

@@ -3,6 +3,7 @@
 // its notes and re-renders them when asked.
 #pragma once
 
+#include "MIDI/MidiEventOrder.h"
 #include "MIDI/MidiObject.h"
 #include "MIDI/MidiTrackEvent.h"
 
@@ -236,10 +237,34 @@ private:
     // true of an event exactly when every event from it on is behind the
     // place sought: the first listed event there, not skipped (end when
     // none). The search costs the distance of the place from the nearest
-    // of the list's ends and m_pPlaced.
+    // of the list's ends and the kPlacedKept events near (those listed).
     template <class Behind>
     MidiEventList::const_iterator FindPlace(Behind behind, const CMidiTrackEvent* pSkip,
-                                            const CMidiTrackEvent* pSkip2) const;
+                                            const CMidiTrackEvent* pSkip2,
+                                            const CMidiTrackEvent* const* nearEvents) const;
+    // The events of pEvent's same-time rank placed last by a search, the
+    // latest first: the next one of that rank most often goes near one.
+    const CMidiTrackEvent* const* PlacedNear(const CMidiTrackEvent* pEvent) const
+    {
+        return m_placed[SameTimeRank(pEvent)];
+    }
+    void NotePlaced(const CMidiTrackEvent* pEvent)
+    {
+        const CMidiTrackEvent** placed = m_placed[SameTimeRank(pEvent)];
+        if (placed[0] != pEvent) {
+            placed[1] = placed[0];
+            placed[0] = pEvent;
+        }
+    }
+    void ForgetPlaced(const CMidiTrackEvent* pEvent)
+    {
+        for (auto& placed : m_placed) {
+            for (const CMidiTrackEvent*& pPlaced : placed) {
+                if (pPlaced == pEvent)
+                    pPlaced = nullptr;
+            }
+        }
+    }
     // Whether no event of the list goes before an earlier one.
     bool ListKeepsOrder() const;
     // A listed event's played offset, status or controller values changed.
@@ -258,9 +283,9 @@ private:
     std::uint8_t m_nOrder = kOrderKept;
     const CMidiTrackEvent* m_pOrderAside = nullptr;
     const CMidiTrackEvent* m_pOrderAside2 = nullptr;
-    // The event placed last by a search, listed here; the next one of its
-    // kind most often goes near it.
-    const CMidiTrackEvent* m_pPlaced = nullptr;
+    // Per same-time rank the events placed last by a search, listed here.
+    static constexpr int kPlacedKept = 2;
+    const CMidiTrackEvent* m_placed[3][kPlacedKept] = {};
     std::list<CMidiNoteGroup*> m_groups;
     std::int32_t m_nLowestKey = -1;
     std::int32_t m_nHighestKey = -1;
