@@ -119,13 +119,49 @@ bool MidiFileWriter::BeginChunk(int nIndex)
     return true;
 }
 
+void MidiFileWriter::PendingNotes::Add(CMidiNote* pNote)
+{
+    if (m_places.emplace(pNote, m_notes.size()).second)
+        m_notes.push_back(pNote);
+}
+
+void MidiFileWriter::PendingNotes::Remove(const CMidiNote* pNote)
+{
+    const auto found = m_places.find(pNote);
+    if (found == m_places.end())
+        return;
+    m_notes[found->second] = nullptr;
+    m_places.erase(found);
+    // Packed when ended notes make half the list.
+    if (++m_nEnded * 2 > m_notes.size())
+        InOrder();
+}
+
+const std::vector<CMidiNote*>& MidiFileWriter::PendingNotes::InOrder()
+{
+    if (m_nEnded > 0) {
+        m_notes.erase(std::remove(m_notes.begin(), m_notes.end(), nullptr), m_notes.end());
+        for (size_t i = 0; i < m_notes.size(); ++i)
+            m_places[m_notes[i]] = i;
+        m_nEnded = 0;
+    }
+    return m_notes;
+}
+
+void MidiFileWriter::PendingNotes::Clear()
+{
+    m_notes.clear();
+    m_places.clear();
+    m_nEnded = 0;
+}
+
 bool MidiFileWriter::FlushPending(int nIndex, PendingNotes& pending, int nTime)
 {
-    for (CMidiNote* pNote : pending) {
+    for (CMidiNote* pNote : pending.InOrder()) {
         if (!WriteEvent(nIndex, pNote->GetEndEvent(), nTime))
             return false;
     }
-    pending.clear();
+    pending.Clear();
     return true;
 }
 
@@ -147,13 +183,10 @@ bool MidiFileWriter::WritePosition(int nIndex, IMidiIterator& it, CMidiSystem* p
                 (pPrevious->GetSystem() && pPrevious->GetSystem() == pCameFrom))
                 return true;
         }
-        CMidiNote* pFirst = pNote->GetFirstPiece();
-        if (std::find(pending.begin(), pending.end(), pFirst) == pending.end())
-            pending.push_back(pFirst);
+        pending.Add(pNote->GetFirstPiece());
     } else if (auto* pEnd = dynamic_cast<CMidiDurationEndEvent*>(pEvent)) {
         if (auto* pOwner = dynamic_cast<CMidiNote*>(pEnd->GetOwner())) {
-            CMidiNote* pFirst = pOwner->GetFirstPiece();
-            pending.erase(std::remove(pending.begin(), pending.end(), pFirst), pending.end());
+            pending.Remove(pOwner->GetFirstPiece());
         }
     } else if (pSawEnd && dynamic_cast<CMidiMetaEOT*>(pEvent)) {
         *pSawEnd = true;

@@ -9,6 +9,7 @@
 
 #include "AfxString.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace bv {
@@ -43,7 +44,22 @@ public:
     MidiByteVector GetBytes() const { return m_buffer.ToVector(); }
 
 private:
-    using PendingNotes = std::vector<CMidiNote*>;
+    // The notes sounding at a point of the play order, in the order they
+    // started: adding or ending one costs the same however many sound.
+    class PendingNotes
+    {
+    public:
+        void Add(CMidiNote* pNote);
+        void Remove(const CMidiNote* pNote);
+        const std::vector<CMidiNote*>& InOrder();
+        void Clear();
+
+    private:
+        // Ended notes leave a null until the list is packed.
+        std::vector<CMidiNote*> m_notes;
+        std::unordered_map<const CMidiNote*, size_t> m_places;
+        size_t m_nEnded = 0;
+    };
 
     bool WriteAll();
     bool WriteHeader();

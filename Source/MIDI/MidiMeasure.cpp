@@ -551,10 +551,10 @@ bool CMidiMeasure::PlaceAppended(CMidiTrackEvent* pEvent, const CMidiTrackEvent*
         const long long nKey = midimeasure::OrderKey(pEvent);
         const auto place = FindPlace([nKey](const CMidiTrackEvent* p) { return midimeasure::OrderKey(p) > nKey; },
                                      pEvent, nullptr, PlacedNear(pEvent));
+        NotePlaced(pEvent, place);
         m_events.splice(place, m_events, self);
         m_nOrder = kOrderKept;
         m_pOrderAside = nullptr;
-        NotePlaced(pEvent);
         return true;
     }
     auto before = [](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
@@ -629,7 +629,7 @@ bool CMidiMeasure::SettleAside(const CMidiTrackEvent* pAside, const CMidiTrackEv
         const long long nKey = midimeasure::OrderKey(pAside);
         place = FindPlace([nKey](const CMidiTrackEvent* p) { return midimeasure::OrderKey(p) > nKey; }, pAside, pLast,
                           PlacedNear(pAside));
-        NotePlaced(pAside);
+        NotePlaced(pAside, place);
     } else {
         auto next = std::next(self);
         while (next != m_events.end() && before(*next, pAside)) {
@@ -866,7 +866,7 @@ void CMidiMeasure::PlaceSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter)
                 ++nPassed;
             }
             CountOrderSteps(nPassed);
-            NotePlaced(pEvent);
+            NotePlaced(pEvent, place);
             if (bListed) {
                 m_events.splice(place, m_events, self);
                 NoteListedAt(self, false);

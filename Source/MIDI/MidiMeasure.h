@@ -242,18 +242,21 @@ private:
     MidiEventList::const_iterator FindPlace(Behind behind, const CMidiTrackEvent* pSkip,
                                             const CMidiTrackEvent* pSkip2,
                                             const CMidiTrackEvent* const* nearEvents) const;
-    // The events of pEvent's same-time rank placed last by a search, the
-    // latest first: the next one of that rank most often goes near one.
+    // The event of pEvent's same-time rank placed last by a search and the
+    // last two events such events went before: the next one of that rank
+    // most often goes near one.
     const CMidiTrackEvent* const* PlacedNear(const CMidiTrackEvent* pEvent) const
     {
         return m_placed[SameTimeRank(pEvent)];
     }
-    void NotePlaced(const CMidiTrackEvent* pEvent)
+    void NotePlaced(const CMidiTrackEvent* pEvent, MidiEventList::const_iterator place)
     {
         const CMidiTrackEvent** placed = m_placed[SameTimeRank(pEvent)];
-        if (placed[0] != pEvent) {
-            placed[1] = placed[0];
-            placed[0] = pEvent;
+        placed[0] = pEvent;
+        const CMidiTrackEvent* pAt = place == m_events.end() ? nullptr : *place;
+        if (pAt && pAt != placed[1]) {
+            placed[2] = placed[1];
+            placed[1] = pAt;
         }
     }
     void ForgetPlaced(const CMidiTrackEvent* pEvent)
@@ -284,7 +287,7 @@ private:
     const CMidiTrackEvent* m_pOrderAside = nullptr;
     const CMidiTrackEvent* m_pOrderAside2 = nullptr;
     // Per same-time rank the events placed last by a search, listed here.
-    static constexpr int kPlacedKept = 2;
+    static constexpr int kPlacedKept = 3;
     const CMidiTrackEvent* m_placed[3][kPlacedKept] = {};
     std::list<CMidiNoteGroup*> m_groups;
     std::int32_t m_nLowestKey = -1;
