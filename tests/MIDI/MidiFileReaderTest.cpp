@@ -18,6 +18,8 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -674,6 +676,111 @@ TEST_F(MidiFileReaderTest, OverlappingNotesInLongMeasuresAreNotSortedOnceANote)
     }
     EXPECT_LE(MidiMeasureSortCount() - nBefore, 32) << "whole-measure sorts in all";
     doc.Midi().RemoveAllParts();
+}
+
+// However the notes fall into measures, reading a file, writing it in both
+// modes and reading each back keep the measures' lists in order in about
+// n log n list steps and comparisons for n events, not one walk over the
+// notes sounding per note: notes overlapping across two bars of 255 whole
+// notes, each sounding over the next 500, one chord of them all, notes of
+// no length at one time.
+namespace {
+
+struct TimedBytes
+{
+    int time;
+    Bytes bytes;
+};
+struct OrderCostCase
+{
+    const char* name;
+    std::vector<TimedBytes> events;
+};
+constexpr int kOrderCostNotes = 6000;
+
+Bytes OrderCostNoteOn(int i)
+{
+    return {0x90, BYTE(20 + i % 100), 90};
+}
+
+Bytes OrderCostNoteOff(int i)
+{
+    return {0x80, BYTE(20 + i % 100), 0};
+}
+
+} // namespace
+
+class MidiOrderCostTest : public MidiFileReaderTest
+{
+protected:
+    void ExpectNLogN(OrderCostCase& c);
+};
+
+// Reads the case's track (in 255/1 bars), writes it in both modes and reads
+// each back: each read within 8 n log2 n steps, a few whole sorts in all.
+void MidiOrderCostTest::ExpectNLogN(OrderCostCase& c)
+{
+    SCOPED_TRACE(c.name);
+    std::stable_sort(c.events.begin(), c.events.end(),
+                     [](const TimedBytes& a, const TimedBytes& b) { return a.time < b.time; });
+    Bytes body = Meta(0, 0x58, {255, 0, 24, 8});
+    int nTime = 0;
+    for (const TimedBytes& e : c.events) {
+        Append(body, VarLen(static_cast<unsigned>(e.time - nTime)));
+        Append(body, e.bytes);
+        nTime = e.time;
+    }
+    Append(body, EndOfTrack());
+    const double n = static_cast<double>(c.events.size());
+    const double nBound = 8 * n * std::log2(n);
+
+    const long long nSteps = MidiMeasureOrderSteps();
+    const long long nSorts = MidiMeasureSortCount();
+    ASSERT_TRUE(Read(File(0, 96, {body})));
+    ASSERT_EQ(Notes(doc.Midi()).size(), size_t(kOrderCostNotes));
+    EXPECT_LE(MidiMeasureOrderSteps() - nSteps, nBound) << "reading";
+    for (int nMode : {MIDI_MODE_PLAYED, MIDI_MODE_NOTATED}) {
+        MidiFileWriter writer(doc.Midi());
+        ASSERT_TRUE(writer.Build(nMode)) << nMode;
+        miditest::TestMidiDocument again;
+        const long long nStart = MidiMeasureOrderSteps();
+        MidiFileReader second(writer.GetBytes());
+        ASSERT_TRUE(second.Read(again.Midi())) << nMode;
+        EXPECT_EQ(Notes(again.Midi()).size(), size_t(kOrderCostNotes)) << nMode;
+        EXPECT_LE(MidiMeasureOrderSteps() - nStart, nBound) << "reading back, mode " << nMode;
+        again.Midi().RemoveAllParts();
+    }
+    EXPECT_LE(MidiMeasureSortCount() - nSorts, 32) << "whole-measure sorts in all";
+    doc.Midi().RemoveAllParts();
+}
+
+TEST_F(MidiOrderCostTest, KeepingMeasuresInOrderCostsNLogNStepsHoweverNotesFall)
+{
+    std::vector<OrderCostCase> cases = {{"overlapping across two bars", {}},
+                                        {"each over the next 500", {}},
+                                        {"one chord", {}},
+                                        {"no length at one time", {}}};
+    for (int i = 0; i < kOrderCostNotes; ++i) {
+        const Bytes on = OrderCostNoteOn(i);
+        const Bytes off = OrderCostNoteOff(i);
+        cases[0].events.insert(cases[0].events.end(), {{24 * i, on}, {24 * kOrderCostNotes + i, off}});
+        cases[1].events.insert(cases[1].events.end(), {{8 * i, on}, {8 * i + 4001, off}});
+        cases[2].events.insert(cases[2].events.end(), {{0, on}, {960, off}});
+        cases[3].events.insert(cases[3].events.end(), {{0, on}, {0, off}});
+    }
+    for (OrderCostCase& c : cases)
+        ExpectNLogN(c);
+}
+
+// Still to mend: a program change after a new note's end of no length at
+// the same time leaves two events out of place, and the next note's end
+// sorts the whole list (once a note).
+TEST_F(MidiOrderCostTest, DISABLED_AProgramChangeBeforeEachNoteOfAChordCostsNLogNSteps)
+{
+    OrderCostCase c{"a program change before each note of a chord", {}};
+    for (int i = 0; i < kOrderCostNotes; ++i)
+        c.events.insert(c.events.end(), {{0, {0xC0, BYTE(i % 128)}}, {0, OrderCostNoteOn(i)}, {960, OrderCostNoteOff(i)}});
+    ExpectNLogN(c);
 }
 
 TEST_F(MidiFileReaderTest, ReadsFromAFileAndReportsAMissingOne)
