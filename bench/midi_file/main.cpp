@@ -4,9 +4,9 @@
 // notes in 64/4 measures (hundreds of events per measure), and the read of
 // notes that all overlap in bars of 255 whole notes (a damaged file's
 // meter: thousands of events in one measure, each note listed before the
-// ends of the notes still sounding), and the slowest input the MIDI file
-// fuzzer has found, read, written in both modes and read back as the
-// fuzzer does. Not a test.
+// ends of the notes still sounding), the 16000 of them and a chord of
+// 16000 notes read, written in both modes and read back, and the slowest
+// input the MIDI file fuzzer has found the same way. Not a test.
 #include "MIDI/Midi.h"
 #include "MIDI/MidiFileReader.h"
 #include "MIDI/MidiFileWriter.h"
@@ -166,6 +166,52 @@ double BestRead(const MidiByteVector& file, int nRuns)
     return best;
 }
 
+// Best time of reading the file, writing it in both modes and reading each
+// back, as the fuzzer does.
+double BestRoundTrip(const MidiByteVector& file, int nRuns)
+{
+    double best = 1e9;
+    for (int run = 0; run < nRuns; ++run) {
+        MidiInstrumentList instruments(nullptr);
+        CMidi midi;
+        midi.SetOwnInstrumentList(&instruments);
+        instruments.SetMidi(&midi);
+        const Clock::time_point start = Clock::now();
+        MidiFileReader reader(file);
+        if (reader.Read(midi)) {
+            for (int nMode : {MIDI_MODE_PLAYED, MIDI_MODE_NOTATED}) {
+                MidiFileWriter writer(midi);
+                if (writer.Build(nMode)) {
+                    CMidi again;
+                    MidiFileReader second(writer.GetBytes());
+                    second.Read(again);
+                }
+            }
+        }
+        best = std::min(best, Seconds(start));
+        midi.RemoveAllParts();
+        instruments.SetMidi(nullptr);
+    }
+    return best;
+}
+
+// One track of nNotes notes all starting at once and ending a bar later.
+MidiByteVector MakeChordFile(int nNotes)
+{
+    MidiByteVector body = {0x00, 0xFF, 0x58, 0x04, 255, 0, 24, 8};
+    for (int i = 0; i < nNotes; ++i)
+        body.insert(body.end(), {0x00, 0x90, static_cast<BYTE>(20 + i % 100), 90});
+    for (int i = 0; i < nNotes; ++i) {
+        PutVarLen(body, i == 0 ? 384 : 0);
+        body.insert(body.end(), {0x80, static_cast<BYTE>(20 + i % 100), 0});
+    }
+    body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
+    MidiByteVector file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
+    PutU32(file, static_cast<unsigned>(body.size()));
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
 } // namespace
 
 int main()
@@ -215,30 +261,13 @@ int main()
         std::printf("read of %d overlapping notes in 255/1 measures (%zu bytes): %.3f s\n", nNotes, overlaps.size(),
                     overlapRead);
     }
+    const MidiByteVector overlaps = MakeOverlapFile(16000);
+    std::printf("the same 16000 notes read, written twice and read back: %.3f s\n", BestRoundTrip(overlaps, 3));
+    const MidiByteVector chord = MakeChordFile(16000);
+    std::printf("a chord of 16000 notes (%zu bytes) read, written twice and read back: %.3f s\n", chord.size(),
+                BestRoundTrip(chord, 3));
     const MidiByteVector slowest(std::begin(kSlowestFuzzInput), std::end(kSlowestFuzzInput));
-    double bestRound = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        MidiInstrumentList instruments(nullptr);
-        CMidi midi;
-        midi.SetOwnInstrumentList(&instruments);
-        instruments.SetMidi(&midi);
-        const Clock::time_point start = Clock::now();
-        MidiFileReader reader(slowest);
-        if (reader.Read(midi)) {
-            for (int nMode : {MIDI_MODE_PLAYED, MIDI_MODE_NOTATED}) {
-                MidiFileWriter writer(midi);
-                if (writer.Build(nMode)) {
-                    CMidi again;
-                    MidiFileReader second(writer.GetBytes());
-                    second.Read(again);
-                }
-            }
-        }
-        bestRound = std::min(bestRound, Seconds(start));
-        midi.RemoveAllParts();
-        instruments.SetMidi(nullptr);
-    }
     std::printf("the fuzzer's slowest input (%zu bytes) read, written twice and read back: %.3f s\n", slowest.size(),
-                bestRound);
+                BestRoundTrip(slowest, 3));
     return 0;
 }
