@@ -837,6 +837,17 @@ void CMidiMeasure::PlaceSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter)
         NoteListedAt(self, false);
         return;
     }
+    // Moved (or listed) before place, the order noted.
+    const auto listBefore = [&](MidiEventList::const_iterator place) {
+        if (bListed) {
+            m_events.splice(place, m_events, self);
+            NoteListedAt(self, false);
+            return;
+        }
+        m_events.insert(place, pEvent);
+        pEvent->m_pListedIn = this;
+        NoteListedAt(pEvent->ListPosition(), true);
+    };
     // An event of no controller, with the others in order (but for an event
     // aside that the search would pass), goes before the first event of a
     // key it stops at; from behind pAfter when pAfter comes before those.
@@ -867,14 +878,7 @@ void CMidiMeasure::PlaceSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter)
             }
             CountOrderSteps(nPassed);
             NotePlaced(pEvent, place);
-            if (bListed) {
-                m_events.splice(place, m_events, self);
-                NoteListedAt(self, false);
-                return;
-            }
-            m_events.insert(place, pEvent);
-            pEvent->m_pListedIn = this;
-            NoteListedAt(pEvent->ListPosition(), true);
+            listBefore(place);
             return;
         }
     }
@@ -906,14 +910,7 @@ void CMidiMeasure::PlaceSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter)
         ++nSteps;
     }
     CountOrderSteps(nSteps);
-    if (bListed) {
-        m_events.splice(it, m_events, self);
-        NoteListedAt(self, false);
-        return;
-    }
-    m_events.insert(it, pEvent);
-    pEvent->m_pListedIn = this;
-    NoteListedAt(pEvent->ListPosition(), true);
+    listBefore(it);
 }
 
 void CMidiMeasure::InsertEventSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter)
