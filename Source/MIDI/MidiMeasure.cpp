@@ -217,9 +217,9 @@ int CMidiMeasure::GetStartTime() const
 
 // --- event list --------------------------------------------------------------
 
-// Three cursors step in turn, each keeping what it has passed on its side
-// of the place: on from the start, back from the end, and from the event
-// placed last, on or back as it lies before or behind the place.
+// The cursors step in turn, each keeping what it has passed on its side of
+// the place: on from the start, back from the end, and from each event near,
+// on or back as it lies before or behind the place.
 template <class Behind>
 MidiEventList::const_iterator CMidiMeasure::FindPlace(Behind behind, const CMidiTrackEvent* pSkip,
                                                       const CMidiTrackEvent* pSkip2,
@@ -317,8 +317,9 @@ void CMidiMeasure::NoteListedElsewhere(MidiEventList::const_iterator pos, bool b
         auto ahead = pos;
         if (ahead != m_events.begin() && *std::prev(ahead) == pFirst)
             --ahead;
-        const bool bLastInOrder = std::next(pos) == m_events.end() &&
-                                  (ahead == m_events.begin() || midimeasure::StaysInOrderBehind(*std::prev(ahead), *pos));
+        const bool bLastInOrder =
+            std::next(pos) == m_events.end() &&
+            (ahead == m_events.begin() || midimeasure::StaysInOrderBehind(*std::prev(ahead), *pos));
         m_pOrderAside2 = nullptr;
         if (bLastInOrder || OrderWith(pos, pFirst) == kOrderKept) {
             m_nOrder = kOrderKeptButOne;
@@ -341,8 +342,9 @@ void CMidiMeasure::NoteListedElsewhere(MidiEventList::const_iterator pos, bool b
     if (IsKeptWithout(pEvent)) {
         // Last and behind an earlier offset, or alone: in order, as
         // OrderWith would find.
-        const bool bLastAfterEarlier = std::next(pos) == m_events.end() &&
-                                       (pos == m_events.begin() || midimeasure::StaysInOrderBehind(*std::prev(pos), pEvent));
+        const bool bLastAfterEarlier =
+            std::next(pos) == m_events.end() &&
+            (pos == m_events.begin() || midimeasure::StaysInOrderBehind(*std::prev(pos), pEvent));
         const bool bKept = bLastAfterEarlier || OrderWith(pos) == kOrderKept;
         m_nOrder = bKept ? kOrderKept : kOrderKeptButOne;
         m_pOrderAside = bKept ? nullptr : pEvent;

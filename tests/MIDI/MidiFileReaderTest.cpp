@@ -779,7 +779,8 @@ TEST_F(MidiOrderCostTest, DISABLED_AProgramChangeBeforeEachNoteOfAChordCostsNLog
 {
     OrderCostCase c{"a program change before each note of a chord", {}};
     for (int i = 0; i < kOrderCostNotes; ++i)
-        c.events.insert(c.events.end(), {{0, {0xC0, BYTE(i % 128)}}, {0, OrderCostNoteOn(i)}, {960, OrderCostNoteOff(i)}});
+        c.events.insert(c.events.end(),
+                        {{0, {0xC0, BYTE(i % 128)}}, {0, OrderCostNoteOn(i)}, {960, OrderCostNoteOff(i)}});
     ExpectNLogN(c);
 }
 
