@@ -570,8 +570,9 @@ void EstimateStaveSpacing(CPageRecognizer& rec, LongRunTable& table)
     h[kLrSpacing] = std::int16_t(g);
     h[kLrSecondSpacing] = std::int16_t(usable(second) ? std::min(g, clusters[std::size_t(second)].value) : 0);
 
-    // Isolated runs.
-    const int m = std::max(g + dpi / 16, dpi / 16 + dpi / 8);
+    // Isolated runs. A line of a stave that lost its two neighbours (thin
+    // lines at low resolution) lies three spacings from the next one.
+    const int m = std::max({g + dpi / 16, dpi / 16 + dpi / 8, 3 * g + (g + 1) / 2});
     std::vector<int> keep;
     for (int k = 1; k <= table.Runs(); ++k)
         keep.push_back(k);

@@ -21,8 +21,10 @@ enum : int
     kCandRight2X = 16,
 };
 constexpr int kStartPoints = 18; // words 18..25: the four starting points
-// Line word 2 of a line added by padding (no long run).
+// Line word 2 of a line added by padding (no long run), and of a line
+// restored between or beside lines of the stave one spacing apart.
 constexpr std::int16_t kPaddedLine = -1;
+constexpr std::int16_t kRestoredLine = -2;
 
 int FirstX(const std::int16_t* l) { return l[l[0]]; }
 int FirstY(const std::int16_t* l) { return l[l[0] + 1]; }
@@ -95,6 +97,151 @@ bool FindBand(CPageRecognizer& rec, int nStart, int nRows, std::int16_t* pRun)
 int LineCount(const StaveCandidate& cand)
 {
     return cand.slot[0][kCandEnd] - cand.slot[0][kCandFirst];
+}
+
+
+// A line lost in a thin-lined page at low resolution (its ink fell between
+// two pixel rows and was thresholded away): the line at step i of k from
+// line a to line b, on a's points (i outside 0..k: beyond a or b).
+void RestoreLine(std::int16_t* l, const std::int16_t* a, const std::int16_t* b, int i, int k)
+{
+    if (k < 0)
+        k = -k, i = -i;
+    std::int16_t line[kCandidateSlotWords];
+    std::copy(a, a + kCandidateSlotWords, line);
+    for (int p = line[0]; p + 1 < line[1]; p += 2) {
+        const int ya = line[p + 1], yb = LineYAt(line[p], b);
+        line[p + 1] = std::int16_t(ya + ((yb - ya) * i + k / 2) / k);
+    }
+    line[2] = kRestoredLine;
+    std::copy(line, line + kCandidateSlotWords, l);
+}
+
+// Restored lines follow no ink of their own: once the stave's ends are
+// settled they are put between their neighbours again.
+void PlaceRestoredLines(StaveCandidate& cand)
+{
+    const int first = cand.slot[0][kCandFirst], end = cand.slot[0][kCandEnd];
+    for (int slot = first; slot < end; ++slot) {
+        if (cand.slot[slot][2] != kRestoredLine)
+            continue;
+        int a = slot - 1, b = slot + 1;
+        while (a >= first && cand.slot[a][2] == kRestoredLine)
+            --a;
+        while (b < end && cand.slot[b][2] == kRestoredLine)
+            ++b;
+        if (a >= first && b < end) {
+            RestoreLine(cand.slot[slot], cand.slot[a], cand.slot[b], slot - a, b - a);
+            continue;
+        }
+        // An outer one: beyond the two nearest lines on its other side.
+        const int near = a >= first ? a : b, dir = a >= first ? -1 : 1;
+        int next = near + dir;
+        while (next >= first && next < end && cand.slot[next][2] == kRestoredLine)
+            next += dir;
+        if (next >= first && next < end)
+            RestoreLine(cand.slot[slot], cand.slot[near], cand.slot[next], slot - near, next - near);
+    }
+}
+
+// A stave of three or four regular lines whose other lines were lost: the
+// side they were on is the one its barlines reach to. A barline is a
+// stroke through every line with no head beside it; a stroke alone ends k
+// spacings above the top line and the rest below the bottom line, one that
+// runs on into the next stave gives its near end only.
+void CompleteOuterLines(CPageRecognizer& rec, StaveCandidate& cand)
+{
+    std::int16_t* h = cand.slot[0];
+    const int n = LineCount(cand), s = h[kCandSpacing], unit = rec.m_nSmallUnit;
+    if (n < 3 || n > 4 || s < 4)
+        return;
+    const int missing = 5 - n, first = h[kCandFirst], last = h[kCandEnd] - 1;
+    int left = 0, right = rec.PageWidth();
+    for (int slot = first; slot <= last; ++slot) {
+        left = std::max(left, FirstX(cand.slot[slot]));
+        right = std::min(right, LastX(cand.slot[slot]));
+    }
+    const int tolerance = std::max(unit, s / 5);
+    // The spacings above the top line a stroke's ends give, or -1.
+    auto above = [&](int top, int bottom, int start, int end) {
+        const int up = top - start, down = end - bottom;
+        const int far = (missing + 2) * s;
+        if (up > far && down > far)
+            return -1;
+        for (int k = 0; k <= missing; ++k) {
+            const bool upFits = std::abs(up - k * s) <= tolerance, downFits = std::abs(down - (missing - k) * s) <= tolerance;
+            if ((upFits && (downFits || down > far)) || (downFits && up > far))
+                return k;
+        }
+        return -1;
+    };
+    int votes[3] = {0, 0, 0}, all = 0;
+    for (int x = left + 1; x + 1 < right; ++x) {
+        const int top = LineYAt(x, cand.slot[first]), bottom = LineYAt(x, cand.slot[last]);
+        std::int16_t start = std::int16_t((top + bottom) / 2), end = 0;
+        if (rec.m_runPage.ColumnRunAt(x, &start, &end) != 0 || start > top || end <= bottom)
+            continue;
+        // The stroke's columns: as long as the next column holds the same run.
+        int x1 = x;
+        for (;;) {
+            std::int16_t s1 = std::int16_t((top + bottom) / 2), e1 = 0;
+            if (x1 + 1 >= right || rec.m_runPage.ColumnRunAt(x1 + 1, &s1, &e1) != 0 ||
+                std::abs(s1 - start) > unit || std::abs(e1 - end) > unit)
+                break;
+            ++x1;
+        }
+        const int k = above(top, bottom, start, end);
+        // No head beside it: the columns next to the stroke hold little more
+        // than the lines crossing them.
+        const int lines = n * (unit + 1);
+        const bool bare = x1 - x <= s / 3 && ColumnBlack(rec, x - 2, start, end) <= lines &&
+                          ColumnBlack(rec, x1 + 2, start, end) <= lines;
+        if (k >= 0 && bare) {
+            ++votes[k];
+            ++all;
+        }
+        x = x1 + 1;
+    }
+    const int best = int(std::max_element(votes, votes + missing + 1) - votes);
+    if (votes[best] < 2 || 3 * votes[best] < 2 * all)
+        return;
+    // Room for the lines in the slots.
+    const int below = missing - best;
+    const int shift = first - best < 1 ? 1 - (first - best) : std::min(0, kCandidateSlots - 1 - (last + below));
+    if (shift != 0) {
+        for (int i = 0; i < n; ++i) {
+            const int slot = shift > 0 ? last - i : first + i;
+            std::copy(cand.slot[slot], cand.slot[slot] + kCandidateSlotWords, cand.slot[slot + shift]);
+        }
+        h[kCandFirst] = std::int16_t(first + shift);
+        h[kCandEnd] = std::int16_t(last + 1 + shift);
+    }
+    const int f = h[kCandFirst], l = h[kCandEnd] - 1;
+    for (int i = 1; i <= best; ++i)
+        RestoreLine(cand.slot[f - i], cand.slot[f], cand.slot[f + 1], -i, 1);
+    for (int i = 1; i <= below; ++i)
+        RestoreLine(cand.slot[l + i], cand.slot[l], cand.slot[l - 1], -i, 1);
+    h[kCandFirst] = std::int16_t(f - best);
+    h[kCandEnd] = std::int16_t(l + 1 + below);
+}
+
+// The long run of the table whose line lies k spacings from line l (k < 0:
+// above), found where a band reading one spacing away found nothing: it is
+// as long as half of l, of the stave's slope, and within tolerance of the row.
+const std::int16_t* RunSpacingsAway(LongRunTable& table, const std::int16_t* l, int k, int s, int slope, int tolerance)
+{
+    const int length = LastX(l) - FirstX(l);
+    for (int j = 1; j <= table.Runs(); ++j) {
+        const std::int16_t* run = table.Run(j);
+        const int mid = (run[kLrCoverLeft] + run[kLrCoverRight]) / 2;
+        const int d = run[kLrRepRow] - LineYAt(mid, l);
+        if (std::abs(d - k * s) > tolerance || 2 * (run[kLrRightX] - run[kLrLeftX]) < length)
+            continue;
+        if (std::abs(RunSlope(run) - slope) >= 16)
+            continue;
+        return run;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -208,11 +355,21 @@ int BuildStaveCandidate(CPageRecognizer& rec, int nMode, int nRun, StaveCandidat
     }
     int used = 2;
     int lastCover = coverSum(r1);
+    // Lines restored in gaps (at most one gap of one or two lost lines, and
+    // five lines in all).
+    bool restored = false;
+    auto restoreTo = [&](int at, const std::int16_t* from, const std::int16_t* to, int k) {
+        for (int i = 1; i < k; ++i)
+            RestoreLine(cand.slot[at + i - 1], from, to, i, k);
+        restored = true;
+    };
     // 6. Further runs below.
     for (int k = nRun + 2; k <= runs && last < 14; ++k) {
         std::int16_t* run = table.Run(k);
         const int rep = RepRow(cand.slot[last]);
-        if (run[kLrRepRow] - rep > w / 4 + 2 * s)
+        const int lines = last - 3;
+        const int reach = !restored && lines <= 2 ? 3 : 2;
+        if (run[kLrRepRow] - rep > w / 4 + reach * s)
             break;
         const int ak = RunSlope(run);
         if (std::abs(ak) > 63)
@@ -240,7 +397,19 @@ int BuildStaveCandidate(CPageRecognizer& rec, int nMode, int nRun, StaveCandidat
                 take(s);
             } else if (dist - s <= w / 2 + 1) {
                 take((s + dist) / 2);
+            } else if (!restored && lines <= 3 && last < 13) {
+                std::int16_t to[kCandidateSlotWords];
+                LineFromRun(to, run, k);
+                restoreTo(last + 1, cand.slot[last], to, 2);
+                ++last;
+                take((2 * s + dist) / 4);
             }
+        } else if (slopeFits && !restored && lines <= 2 && last < 12 && std::abs(dist - 3 * s) <= w / 4 + 2) {
+            std::int16_t to[kCandidateSlotWords];
+            LineFromRun(to, run, k);
+            restoreTo(last + 1, cand.slot[last], to, 3);
+            last += 2;
+            take((3 * s + dist) / 6);
         }
     }
     // 7.
@@ -248,19 +417,56 @@ int BuildStaveCandidate(CPageRecognizer& rec, int nMode, int nRun, StaveCandidat
         return 0;
     // 8. Lines above and below by band reading.
     int first = 4;
+    // A band one spacing from line l runs along it for half its length or
+    // more (a beam or a slur across a lost line's row does not).
+    auto alongside = [&](const std::int16_t* band, const std::int16_t* l, int dir) {
+        if (2 * (band[kLrRightX] - band[kLrLeftX]) < LastX(l) - FirstX(l))
+            return false;
+        for (int x : {band[kLrLeftX], band[kLrCoverLeft], band[kLrCoverRight], band[kLrRightX]}) {
+            const int y = x == band[kLrLeftX] ? band[kLrLeftY] : (x == band[kLrRightX] ? band[kLrRightY] : band[kLrRepRow]);
+            if (std::abs(y - LineYAt(x, l) - dir * s) > w / 4 + 1)
+                return false;
+        }
+        return true;
+    };
+    // Where no band lies one spacing away, a long run two or three spacings
+    // away is the stave's next line beyond lost ones.
+    auto acrossGap = [&](int from, int dir, int room) {
+        const int lines = last - first + 1;
+        for (int k = 2; k <= 3 && !restored && lines + k <= 5 && k <= room; ++k)
+            if (const std::int16_t* run = RunSpacingsAway(table, cand.slot[from], dir * k, s, slope, w / 4 + 2)) {
+                std::int16_t to[kCandidateSlotWords];
+                LineFromRun(to, run, 0);
+                restoreTo(dir < 0 ? from - k + 1 : from + 1, dir < 0 ? to : cand.slot[from], dir < 0 ? cand.slot[from] : to, k);
+                std::memcpy(cand.slot[from + dir * k], to, sizeof to);
+                return k;
+            }
+        return 0;
+    };
     for (int slot = 3; slot >= 1; --slot) {
         const int start = RepRow(cand.slot[slot + 1]) - s - w / 4;
         std::int16_t band[kLongRunWords];
-        if (start < unit || !FindBand(rec, start, w / 2 + 2, band))
-            break;
+        if (start < unit || !FindBand(rec, start, w / 2 + 2, band) || !alongside(band, cand.slot[slot + 1], -1)) {
+            const int k = acrossGap(slot + 1, -1, slot);
+            if (k == 0)
+                break;
+            slot -= k - 1;
+            first = slot;
+            continue;
+        }
         LineFromRun(cand.slot[slot], band, 0);
         first = slot;
     }
     while (last < 10) {
         const int start = RepRow(cand.slot[last]) + s - w / 4;
         std::int16_t band[kLongRunWords];
-        if (start + w + 4 > height || !FindBand(rec, start, w / 2 + 2, band))
-            break;
+        if (start + w + 4 > height || !FindBand(rec, start, w / 2 + 2, band) || !alongside(band, cand.slot[last], 1)) {
+            const int k = acrossGap(last, 1, 10 - last);
+            if (k == 0)
+                break;
+            last += k;
+            continue;
+        }
         ++last;
         LineFromRun(cand.slot[last], band, 0);
     }
@@ -591,6 +797,10 @@ int ReachStaveEnds(CPageRecognizer& rec, StaveCandidate& cand, bool bGapSearch, 
     int ref = h[at + 2];
     if (ref < first || ref >= end)
         ref = first;
+    // Restored lines have no ink to find: the search passes over them.
+    auto restoredLine = [&cand](int slot) { return cand.slot[slot][2] == kRestoredLine; };
+    for (int slot = first; slot < end && restoredLine(ref); ++slot)
+        ref = slot;
     const int E = h[at];
     const int Y = nSide == 0 ? FirstY(cand.slot[ref]) : LastY(cand.slot[ref]);
     Window win{E - 4 * s, Y - s * (ref - first + 2), E + 4 * s, Y + s * (end - ref + 1)};
@@ -839,6 +1049,7 @@ int BuildStaves(CPageRecognizer& rec, LongRunTable& table)
             if (!used)
                 continue;
             std::int16_t* h = cand.slot[0];
+            CompleteOuterLines(rec, cand);
             CollectEndClusters(rec, cand, 0);
             CollectEndClusters(rec, cand, 1);
             TrimCandidateLines(rec, cand, true);
@@ -892,6 +1103,7 @@ int BuildStaves(CPageRecognizer& rec, LongRunTable& table)
             StaveCandidate& kept = rec.m_pCandidates[staveNo];
             kept = cand;
             TrimCandidateLines(rec, kept, false);
+            PlaceRestoredLines(kept);
             if (AddStaveToList(rec, *list, kept)) {
                 ++staveNo;
                 r += used - 1;
