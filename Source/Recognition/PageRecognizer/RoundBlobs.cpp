@@ -323,8 +323,6 @@ RectXYWH GrowBlobRows(const CPageRecognizer& rec, int nFirst, int nLast, int nRo
 
 namespace roundblob {
 
-// Line spacing, mean line thickness and stave height of the parameters'
-// stave; false for a stave without lines.
 bool DotMeasures(const CStaveParams& params, int& s, int& t, int& c)
 {
     const StaveRecord* pStave = params.m_pStave;

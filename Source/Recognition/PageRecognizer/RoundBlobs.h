@@ -36,4 +36,12 @@ int RoundBlobFind(const CPageRecognizer& rec, const ShortRect& rect, std::int16_
 RectXYWH GrowBlobRows(const CPageRecognizer& rec, int nFirst, int nLast, int nRow, int nDirection,
                       const RectXYWH& clip, int nLimit, bool& closed);
 
+class CStaveParams;
+
+namespace roundblob {
+// Line spacing s, mean line thickness t and the smallest dot side c of the
+// parameters' stave; false for a stave without lines.
+bool DotMeasures(const CStaveParams& params, int& s, int& t, int& c);
+} // namespace roundblob
+
 } // namespace bv

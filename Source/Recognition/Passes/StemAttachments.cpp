@@ -149,6 +149,11 @@ void CLocStem::FindDots(CStaveParams& params)
     const int nWidth = 3 * W / 2;
     if (W <= 0 || nWidth <= 0)
         return;
+    // A speck of dust beside a head is no dot: a dot is larger than a staff
+    // line is thick (a small head's fifth need not be).
+    int nSpacing = 0, nLine = 0, nSide = 0;
+    if (!roundblob::DotMeasures(params, nSpacing, nLine, nSide))
+        nLine = 0;
     int nFloor = m_headsRect.top - S;
     try {
         for (int k = 0; k < kStemNotes; ++k) {
@@ -174,7 +179,7 @@ void CLocStem::FindDots(CStaveParams& params)
                 if (nAt == 0)
                     break;
                 const RectXYWH r(blob.left, blob.top, blob.right - blob.left, blob.bottom - blob.top);
-                if (!rec.IsDotAt(r, params.m_nHeight))
+                if (std::max(r.width, r.height) <= nLine + 1 || !rec.IsDotAt(r, params.m_nHeight))
                     break;
                 dots = SaUnite(dots, SaRect(blob));
                 ++nDots;
