@@ -26,6 +26,12 @@
 #   lilypond-p-barline.tif     its piano piece of seed 5 in lilypond-small: a p
 #                              under the stave just after a barline through the
 #                              piano's staves
+#   verovio-petaluma-200-piano.tif    the set's piano-1 in its verovio-petaluma
+#                              style at 200 dpi, the whole page: staff lines lost
+#                              between pixel rows
+#   lilypond-small-speckled-chorale.tif the set's chorale2-1 in its lilypond-small
+#                              style, speckled, the whole page: dust beside small
+#                              heads
 # Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node, npm and
 # lilypond (Verovio is installed from the npm registry into WORK/node),
 # texlive-music, texlive-fonts-recommended and poppler-utils, and a build's
@@ -107,3 +113,9 @@ print(styles.engrave(sys.argv[1], None, sys.argv[2], sys.argv[3], 300, None)[0])
 }
 set_system piano 7 lilypond 2480x420+0+180 lilypond-mf-stem.tif
 set_system piano 5 lilypond-small 2480x400+0+170 lilypond-p-barline.tif
+
+printf '{"pieces": [{"kind": "piano", "seed": 1}, {"kind": "chorale2", "seed": 1}]}\n' >"$WORK/lowres.json"
+python3 "$HERE/../evalset/make_set.py" --out "$WORK/lowres" --manifest "$WORK/lowres.json" \
+  --pagetool "$PAGETOOL" --styles lilypond-small,verovio-petaluma --variants 200,speckled >/dev/null
+cp "$WORK/lowres/verovio-petaluma/200/piano-1.tif" "$OUT/verovio-petaluma-200-piano.tif"
+cp "$WORK/lowres/lilypond-small/speckled/chorale2-1.tif" "$OUT/lilypond-small-speckled-chorale.tif"

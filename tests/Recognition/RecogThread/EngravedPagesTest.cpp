@@ -4,7 +4,8 @@
 // the test: octave clefs in other fonts, at the stave start and as changes;
 // an alto clef of thin bowls; staccato dots of a font with thin staff lines;
 // running sixteenths of an old plate; a boxed bar number over a treble clef;
-// two voices' stems in a narrow gap.
+// two voices' stems in a narrow gap; pages of the evaluation set at a low
+// resolution and with dust.
 #include "support/SourceTree.h"
 
 #include <QJsonArray>
@@ -244,6 +245,45 @@ TEST(EngravedPages, DropShapedStaccatosOfPetaluma)
     const int found = Marks(root, "staccato");
     EXPECT_GE(found, 12);
     EXPECT_LE(found, 44);
+}
+
+int Staves(const QJsonObject& root)
+{
+    int n = 0;
+    for (const QJsonValue& part : root["parts"].toArray())
+        n += int(part.toObject()["staves"].toArray().size());
+    return n;
+}
+
+// Petaluma's lines at 200 dpi are thinner than a pixel: where one falls
+// between two pixel rows the 1-bit page loses it. Every stave of this piano
+// page lost a line, an inner or an outer one; the staves are still built of
+// five lines, so the systems hold together and the heads keep their pitches.
+TEST(EngravedPages, StavesThatLostLinesAtALowResolution)
+{
+    const QJsonObject root = Recognize("verovio-petaluma-200-piano.tif");
+    EXPECT_EQ(root["measures"].toArray().size(), 15);
+    EXPECT_EQ(Staves(root), 2);
+    // System 1 (the treble lost its lowest line, the bass its top one) and
+    // system 2 (the treble lost its top line, the bass its second).
+    EXPECT_EQ(Pitches(root, 2, 0), (std::vector<std::string>{"C#5"}));
+    EXPECT_EQ(Pitches(root, 2, 1), (std::vector<std::string>{"C#3"}));
+    EXPECT_EQ(Pitches(root, 7, 0), (std::vector<std::string>{"F#4", "F#4", "E4", "F#4", "E4", "F#4", "E4"}));
+    EXPECT_EQ(Pitches(root, 8, 1), (std::vector<std::string>{"G#2", "F#2", "G#2", "G#2", "A2"}));
+}
+
+// Dust of the size of a staff line's thickness beside heads of a small
+// stave (LilyPond at staff size 16) is no augmentation dot: the piece prints
+// none, and bar 1 of the bass keeps its quarters and eighths.
+TEST(EngravedPages, DustBesideSmallHeadsIsNoDot)
+{
+    const QJsonObject root = Recognize("lilypond-small-speckled-chorale.tif");
+    int dotted = 0;
+    for (const QJsonValue& m : root["measures"].toArray())
+        for (const QJsonValue& e : m.toObject()["events"].toArray())
+            dotted += e.toObject()["duration"].toString() == "3/2";
+    EXPECT_EQ(dotted, 0);
+    EXPECT_EQ(Durations(root, 1, 1), (std::vector<std::string>{"1", "1", "1", "1", "1", "1", "1/2", "1/2", "1"}));
 }
 
 } // namespace engravedpagestest
