@@ -149,11 +149,11 @@ void PlaceRestoredLines(StaveCandidate& cand)
 // stroke through every line with no head beside it; a stroke alone ends k
 // spacings above the top line and the rest below the bottom line, one that
 // runs on into the next stave gives its near end only.
-void CompleteOuterLines(CPageRecognizer& rec, StaveCandidate& cand)
+void CompleteOuterLines(CPageRecognizer& rec, StaveCandidate& cand, int nPageSpacing)
 {
     std::int16_t* h = cand.slot[0];
     const int n = LineCount(cand), s = h[kCandSpacing], unit = rec.m_nSmallUnit;
-    if (n < 3 || n > 4 || s < 4)
+    if (n < 3 || n > 4 || s < 4 || std::abs(s - nPageSpacing) > std::max(unit, nPageSpacing / 8))
         return;
     const int missing = 5 - n, first = h[kCandFirst], last = h[kCandEnd] - 1;
     int left = 0, right = rec.PageWidth();
@@ -356,8 +356,9 @@ int BuildStaveCandidate(CPageRecognizer& rec, int nMode, int nRun, StaveCandidat
     int used = 2;
     int lastCover = coverSum(r1);
     // Lines restored in gaps (at most one gap of one or two lost lines, and
-    // five lines in all).
+    // five lines in all), on a stave of the page's spacing only.
     bool restored = false;
+    auto pageSpacing = [&](int spacing) { return std::abs(spacing - h[kLrSpacing]) <= std::max(unit, h[kLrSpacing] / 8); };
     auto restoreTo = [&](int at, const std::int16_t* from, const std::int16_t* to, int k) {
         for (int i = 1; i < k; ++i)
             RestoreLine(cand.slot[at + i - 1], from, to, i, k);
@@ -397,14 +398,15 @@ int BuildStaveCandidate(CPageRecognizer& rec, int nMode, int nRun, StaveCandidat
                 take(s);
             } else if (dist - s <= w / 2 + 1) {
                 take((s + dist) / 2);
-            } else if (!restored && lines <= 3 && last < 13) {
+            } else if (!restored && lines <= 3 && last < 13 && pageSpacing(s)) {
                 std::int16_t to[kCandidateSlotWords];
                 LineFromRun(to, run, k);
                 restoreTo(last + 1, cand.slot[last], to, 2);
                 ++last;
                 take((2 * s + dist) / 4);
             }
-        } else if (slopeFits && !restored && lines <= 2 && last < 12 && std::abs(dist - 3 * s) <= w / 4 + 2) {
+        } else if (slopeFits && !restored && lines <= 2 && last < 12 && pageSpacing(s) &&
+                   std::abs(dist - 3 * s) <= w / 4 + 2) {
             std::int16_t to[kCandidateSlotWords];
             LineFromRun(to, run, k);
             restoreTo(last + 1, cand.slot[last], to, 3);
@@ -417,23 +419,21 @@ int BuildStaveCandidate(CPageRecognizer& rec, int nMode, int nRun, StaveCandidat
         return 0;
     // 8. Lines above and below by band reading.
     int first = 4;
-    // A band one spacing from line l runs along it for half its length or
-    // more (a beam or a slur across a lost line's row does not).
+    // A band read one spacing from line l lies one spacing from it where it
+    // covers the window (a beam across a lost line's row lies off it); its
+    // ends, read in the rows of that part, lie off the line on a sloped
+    // stave and are not compared.
     auto alongside = [&](const std::int16_t* band, const std::int16_t* l, int dir) {
-        if (2 * (band[kLrRightX] - band[kLrLeftX]) < LastX(l) - FirstX(l))
-            return false;
-        for (int x : {band[kLrLeftX], band[kLrCoverLeft], band[kLrCoverRight], band[kLrRightX]}) {
-            const int y = x == band[kLrLeftX] ? band[kLrLeftY] : (x == band[kLrRightX] ? band[kLrRightY] : band[kLrRepRow]);
-            if (std::abs(y - LineYAt(x, l) - dir * s) > w / 4 + 1)
+        for (int x : {band[kLrCoverLeft], band[kLrCoverRight]})
+            if (std::abs(band[kLrRepRow] - LineYAt(x, l) - dir * s) > w / 4 + 1)
                 return false;
-        }
         return true;
     };
     // Where no band lies one spacing away, a long run two or three spacings
     // away is the stave's next line beyond lost ones.
     auto acrossGap = [&](int from, int dir, int room) {
         const int lines = last - first + 1;
-        for (int k = 2; k <= 3 && !restored && lines + k <= 5 && k <= room; ++k)
+        for (int k = 2; k <= 3 && !restored && lines + k <= 5 && k <= room && pageSpacing(s); ++k)
             if (const std::int16_t* run = RunSpacingsAway(table, cand.slot[from], dir * k, s, slope, w / 4 + 2)) {
                 std::int16_t to[kCandidateSlotWords];
                 LineFromRun(to, run, 0);
@@ -1049,7 +1049,7 @@ int BuildStaves(CPageRecognizer& rec, LongRunTable& table)
             if (!used)
                 continue;
             std::int16_t* h = cand.slot[0];
-            CompleteOuterLines(rec, cand);
+            CompleteOuterLines(rec, cand, table.Header()[kLrSpacing]);
             CollectEndClusters(rec, cand, 0);
             CollectEndClusters(rec, cand, 1);
             TrimCandidateLines(rec, cand, true);
