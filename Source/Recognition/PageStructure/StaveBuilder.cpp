@@ -419,14 +419,26 @@ int BuildStaveCandidate(CPageRecognizer& rec, int nMode, int nRun, StaveCandidat
         return 0;
     // 8. Lines above and below by band reading.
     int first = 4;
-    // A band read one spacing from line l lies one spacing from it where it
-    // covers the window (a beam across a lost line's row lies off it); its
-    // ends, read in the rows of that part, lie off the line on a sloped
-    // stave and are not compared.
+    // A band read one spacing from line l lies one spacing from it, where it
+    // covers the window and at its ends, and on a level stave it runs for
+    // half of l or more (a beam or a slur across a lost line's row does
+    // not). The ends are read in the rows of the covered part: on a sloped
+    // stave they may lie off the line by the slope over their distance from
+    // it, and short of the line's ends.
     auto alongside = [&](const std::int16_t* band, const std::int16_t* l, int dir) {
-        for (int x : {band[kLrCoverLeft], band[kLrCoverRight]})
-            if (std::abs(band[kLrRepRow] - LineYAt(x, l) - dir * s) > w / 4 + 1)
+        const int length = LastX(l) - FirstX(l);
+        if (std::abs(std::int64_t(slope) * length) / 1024 <= unit && 2 * (band[kLrRightX] - band[kLrLeftX]) < length)
+            return false;
+        const int mid = (band[kLrCoverLeft] + band[kLrCoverRight]) / 2;
+        const int points[4][2] = {{band[kLrLeftX], band[kLrLeftY]},
+                                  {band[kLrCoverLeft], band[kLrRepRow]},
+                                  {band[kLrCoverRight], band[kLrRepRow]},
+                                  {band[kLrRightX], band[kLrRightY]}};
+        for (const auto& p : points) {
+            const int off = int(std::abs(std::int64_t(slope) * (p[0] - mid)) / 1024);
+            if (std::abs(p[1] - LineYAt(p[0], l) - dir * s) > w / 4 + 1 + off)
                 return false;
+        }
         return true;
     };
     // Where no band lies one spacing away, a long run two or three spacings
