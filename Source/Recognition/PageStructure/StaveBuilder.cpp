@@ -99,7 +99,6 @@ int LineCount(const StaveCandidate& cand)
     return cand.slot[0][kCandEnd] - cand.slot[0][kCandFirst];
 }
 
-
 // A line lost in a thin-lined page at low resolution (its ink fell between
 // two pixel rows and was thresholded away): the line at step i of k from
 // line a to line b, on a's points (i outside 0..k: beyond a or b).
