@@ -418,30 +418,27 @@ int BuildStaveCandidate(CPageRecognizer& rec, int nMode, int nRun, StaveCandidat
         return 0;
     // 8. Lines above and below by band reading.
     int first = 4;
-    // A band read one spacing from line l lies one spacing from it, where it
-    // covers the window and at its ends, and on a level stave it runs for
-    // half of l or more (a beam or a slur across a lost line's row does
-    // not). The ends are read in the rows of the covered part: on a sloped
-    // stave they may lie off the line by the slope over their distance from
-    // it, and short of the line's ends.
+    // A band read one spacing from line l of a level stave (the only kind
+    // whose lines vanish whole between two pixel rows) lies one spacing from
+    // it where it covers the window and at its ends, and runs for half of l
+    // or more (a beam or a slur across a lost line's row does not).
     auto alongside = [&](const std::int16_t* band, const std::int16_t* l, int dir) {
         const int length = LastX(l) - FirstX(l);
-        if (std::abs(std::int64_t(slope) * length) / 1024 <= unit && 2 * (band[kLrRightX] - band[kLrLeftX]) < length)
+        if (std::abs(std::int64_t(slope) * length) / 1024 > unit)
+            return true;
+        if (2 * (band[kLrRightX] - band[kLrLeftX]) < length)
             return false;
-        const int mid = (band[kLrCoverLeft] + band[kLrCoverRight]) / 2;
         const int points[4][2] = {{band[kLrLeftX], band[kLrLeftY]},
                                   {band[kLrCoverLeft], band[kLrRepRow]},
                                   {band[kLrCoverRight], band[kLrRepRow]},
                                   {band[kLrRightX], band[kLrRightY]}};
-        for (const auto& p : points) {
-            const int off = int(std::abs(std::int64_t(slope) * (p[0] - mid)) / 1024);
-            if (std::abs(p[1] - LineYAt(p[0], l) - dir * s) > w / 4 + 1 + off)
+        for (const auto& p : points)
+            if (std::abs(p[1] - LineYAt(p[0], l) - dir * s) > w / 4 + 1)
                 return false;
-        }
         return true;
     };
-    // Where no band lies one spacing away, a long run two or three spacings
-    // away is the stave's next line beyond lost ones.
+    // Where no band of the stave lies one spacing away, a long run two or
+    // three spacings away is the stave's next line beyond lost ones.
     auto acrossGap = [&](int from, int dir, int room) {
         const int lines = last - first + 1;
         for (int k = 2; k <= 3 && !restored && lines + k <= 5 && k <= room && pageSpacing(s); ++k)
