@@ -143,7 +143,7 @@ void PlaceRestoredLines(StaveCandidate& cand)
     }
 }
 
-// A stave of three or four regular lines whose other lines were lost: the
+// A level stave of three or four regular lines whose other lines were lost: the
 // side they were on is the one its barlines reach to. A barline is a
 // stroke through every line with no head beside it; a stroke alone ends k
 // spacings above the top line and the rest below the bottom line, one that
@@ -155,6 +155,9 @@ void CompleteOuterLines(CPageRecognizer& rec, StaveCandidate& cand, int nPageSpa
     if (n < 3 || n > 4 || s < 4 || std::abs(s - nPageSpacing) > std::max(unit, nPageSpacing / 8))
         return;
     const int missing = 5 - n, first = h[kCandFirst], last = h[kCandEnd] - 1;
+    // A level stave only.
+    if (std::abs(LastY(cand.slot[first]) - FirstY(cand.slot[first])) > unit)
+        return;
     int left = 0, right = rec.PageWidth();
     for (int slot = first; slot <= last; ++slot) {
         left = std::max(left, FirstX(cand.slot[slot]));
@@ -355,9 +358,13 @@ int BuildStaveCandidate(CPageRecognizer& rec, int nMode, int nRun, StaveCandidat
     int used = 2;
     int lastCover = coverSum(r1);
     // Lines restored in gaps (at most one gap of one or two lost lines, and
-    // five lines in all), on a stave of the page's spacing only.
+    // five lines in all), on a level stave (only its lines vanish whole
+    // between two pixel rows) of the page's spacing.
     bool restored = false;
-    auto pageSpacing = [&](int spacing) { return std::abs(spacing - h[kLrSpacing]) <= std::max(unit, h[kLrSpacing] / 8); };
+    const bool level = std::abs(std::int64_t(slope) * (r0[kLrRightX] - r0[kLrLeftX])) / 1024 <= unit;
+    auto pageSpacing = [&](int spacing) {
+        return level && std::abs(spacing - h[kLrSpacing]) <= std::max(unit, h[kLrSpacing] / 8);
+    };
     auto restoreTo = [&](int at, const std::int16_t* from, const std::int16_t* to, int k) {
         for (int i = 1; i < k; ++i)
             RestoreLine(cand.slot[at + i - 1], from, to, i, k);
