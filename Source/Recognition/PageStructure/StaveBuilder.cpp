@@ -116,6 +116,13 @@ void RestoreLine(std::int16_t* l, const std::int16_t* a, const std::int16_t* b, 
     std::copy(line, line + kCandidateSlotWords, l);
 }
 
+// Two lines of one stave start and end together (within two spacings);
+// rows of words beside one another do not.
+bool SameExtent(const std::int16_t* a, const std::int16_t* b, int s)
+{
+    return std::abs(FirstX(a) - FirstX(b)) <= 2 * s && std::abs(LastX(a) - LastX(b)) <= 2 * s;
+}
+
 // Restored lines follow no ink of their own: once the stave's ends are
 // settled they are put between their neighbours again.
 void PlaceRestoredLines(StaveCandidate& cand)
@@ -155,9 +162,12 @@ void CompleteOuterLines(CPageRecognizer& rec, StaveCandidate& cand, int nPageSpa
     if (n < 3 || n > 4 || s < 4 || std::abs(s - nPageSpacing) > std::max(unit, nPageSpacing / 8))
         return;
     const int missing = 5 - n, first = h[kCandFirst], last = h[kCandEnd] - 1;
-    // A level stave only.
+    // A level stave whose lines start and end together only.
     if (std::abs(LastY(cand.slot[first]) - FirstY(cand.slot[first])) > unit)
         return;
+    for (int slot = first + 1; slot <= last; ++slot)
+        if (!SameExtent(cand.slot[first], cand.slot[slot], s))
+            return;
     int left = 0, right = rec.PageWidth();
     for (int slot = first; slot <= last; ++slot) {
         left = std::max(left, FirstX(cand.slot[slot]));
@@ -365,6 +375,13 @@ int BuildStaveCandidate(CPageRecognizer& rec, int nMode, int nRun, StaveCandidat
     auto pageSpacing = [&](int spacing) {
         return level && std::abs(spacing - h[kLrSpacing]) <= std::max(unit, h[kLrSpacing] / 8);
     };
+    // A run beyond lost lines as a line of the stave: it starts and ends
+    // with the stave's line l.
+    std::int16_t beyond[kCandidateSlotWords];
+    auto across = [&](const std::int16_t* run, int nRun, const std::int16_t* l) {
+        LineFromRun(beyond, run, nRun);
+        return SameExtent(l, beyond, s);
+    };
     auto restoreTo = [&](int at, const std::int16_t* from, const std::int16_t* to, int k) {
         for (int i = 1; i < k; ++i)
             RestoreLine(cand.slot[at + i - 1], from, to, i, k);
@@ -404,18 +421,14 @@ int BuildStaveCandidate(CPageRecognizer& rec, int nMode, int nRun, StaveCandidat
                 take(s);
             } else if (dist - s <= w / 2 + 1) {
                 take((s + dist) / 2);
-            } else if (!restored && lines <= 3 && last < 13 && pageSpacing(s)) {
-                std::int16_t to[kCandidateSlotWords];
-                LineFromRun(to, run, k);
-                restoreTo(last + 1, cand.slot[last], to, 2);
+            } else if (!restored && lines <= 3 && last < 13 && pageSpacing(s) && across(run, k, cand.slot[last])) {
+                restoreTo(last + 1, cand.slot[last], beyond, 2);
                 ++last;
                 take((2 * s + dist) / 4);
             }
         } else if (slopeFits && !restored && lines <= 2 && last < 12 && pageSpacing(s) &&
-                   std::abs(dist - 3 * s) <= w / 4 + 2) {
-            std::int16_t to[kCandidateSlotWords];
-            LineFromRun(to, run, k);
-            restoreTo(last + 1, cand.slot[last], to, 3);
+                   std::abs(dist - 3 * s) <= w / 4 + 2 && across(run, k, cand.slot[last])) {
+            restoreTo(last + 1, cand.slot[last], beyond, 3);
             last += 2;
             take((3 * s + dist) / 6);
         }
@@ -449,11 +462,11 @@ int BuildStaveCandidate(CPageRecognizer& rec, int nMode, int nRun, StaveCandidat
     auto acrossGap = [&](int from, int dir, int room) {
         const int lines = last - first + 1;
         for (int k = 2; k <= 3 && !restored && lines + k <= 5 && k <= room && pageSpacing(s); ++k)
-            if (const std::int16_t* run = RunSpacingsAway(table, cand.slot[from], dir * k, s, slope, w / 4 + 2)) {
-                std::int16_t to[kCandidateSlotWords];
-                LineFromRun(to, run, 0);
-                restoreTo(dir < 0 ? from - k + 1 : from + 1, dir < 0 ? to : cand.slot[from], dir < 0 ? cand.slot[from] : to, k);
-                std::memcpy(cand.slot[from + dir * k], to, sizeof to);
+            if (const std::int16_t* run = RunSpacingsAway(table, cand.slot[from], dir * k, s, slope, w / 4 + 2);
+                run && across(run, 0, cand.slot[from])) {
+                restoreTo(dir < 0 ? from - k + 1 : from + 1, dir < 0 ? beyond : cand.slot[from],
+                          dir < 0 ? cand.slot[from] : beyond, k);
+                std::memcpy(cand.slot[from + dir * k], beyond, sizeof beyond);
                 return k;
             }
         return 0;
