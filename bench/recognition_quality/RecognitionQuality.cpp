@@ -7,14 +7,17 @@
 //   recognition_quality [--subset full|ci] [--styles LIST]
 //                       [--variants 300,200,400,turned,speckled,
 //                        scan300,scan200,scan400,scan300jpeg,scan300pdf]
-//                       [--jobs N] [--workers N] [--text] [--pages] [--set FOLDER]
+//                       [--kinds LIST] [--jobs N] [--workers N] [--text] [--pages]
+//                       [--set FOLDER]
 //
 // Prints, for the development half and the test half of the set apart, per
 // style and variant: pages, seconds per page, the note error rate split by
 // kind, measures found against printed and the dynamics, trills,
 // articulations and fermatas found on pages that print none of them;
 // --pages adds every page of the development half, worst first (the test
-// half is only totalled). --styles, --variants: those only (all without);
+// half is only totalled; a piece of several pages is one line, named by its
+// first page). --styles, --variants, --kinds (of piece): those only (all
+// without);
 // --jobs: pages recognised at once;
 // --workers: scoredump's recognition workers (the program's count without);
 // --text: text recognition on (the program's default is off).
@@ -61,7 +64,7 @@ void PrintTable(const std::vector<PageResult>& results)
     for (const PageResult& r : results) {
         Sum& s = sums[{r.style, r.variant}];
         s.counts += r.counts;
-        ++s.pages;
+        s.pages += static_cast<int>(std::max<qsizetype>(1, r.images.size()));
         s.failed += !r.error.isEmpty();
         s.seconds += r.seconds;
         s.measureMismatch += r.counts.measuresFound != r.counts.measuresPrinted;
@@ -106,7 +109,8 @@ void PrintFootnote()
 {
     std::printf("\nmeas f/p: measures found / printed; meas!=: pages where they differ; dynamics, trills,\n"
                 "articulations, fermatas: pages that print none of the kind but where some were found (their\n"
-                "number). s/page includes starting scoredump.\n");
+                "number). s/page includes starting scoredump. A piece of several pages is recognised as one\n"
+                "job and counts as one page in meas!= and the symbol columns.\n");
 }
 
 void PrintPages(std::vector<PageResult> results)
@@ -151,6 +155,8 @@ int main(int argc, char** argv)
             options.styles = args[++i].split(',', Qt::SkipEmptyParts);
         } else if (arg == "--variants" && bHasValue) {
             options.variants = args[++i].split(',', Qt::SkipEmptyParts);
+        } else if (arg == "--kinds" && bHasValue) {
+            options.kinds = args[++i].split(',', Qt::SkipEmptyParts);
         } else if (arg == "--jobs" && bHasValue) {
             options.jobs = std::max(1, args[++i].toInt());
         } else if (arg == "--workers" && bHasValue) {
@@ -161,7 +167,7 @@ int main(int argc, char** argv)
             options.setFolder = QDir(args[++i]).absolutePath();
         } else {
             std::fprintf(stderr, "usage: recognition_quality [--subset full|ci] [--styles LIST] [--variants LIST] "
-                                 "[--jobs N] [--workers N] [--text] [--pages] [--set FOLDER]\n");
+                                 "[--kinds LIST] [--jobs N] [--workers N] [--text] [--pages] [--set FOLDER]\n");
             return 2;
         }
     }

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <utility>
@@ -54,18 +55,41 @@ struct Running
     std::unique_ptr<QProcess> process;
     QElapsedTimer clock;
     size_t index = 0;
-    QString converted;         // the TIFF a PDF page is being converted into
+    QStringList pages;         // the images to recognise, PDF pages replaced by their TIFFs
+    int converting = -1;       // the page whose PDF is being converted, or -1
 };
 
-QStringList RecognizeArguments(const RunOptions& options, const QString& image)
+QStringList RecognizeArguments(const RunOptions& options, const QStringList& images)
 {
     QStringList arguments{"--recognize"};
     if (options.workers > 0)
         arguments << "--workers" << QString::number(options.workers);
     if (options.text)
         arguments << "--text";
-    arguments << image;
+    arguments << images;
     return arguments;
+}
+
+bool IsPdf(const QString& image)
+{
+    return image.endsWith(".pdf", Qt::CaseInsensitive);
+}
+
+// Starts the conversion of the next PDF page of a run after page `from`, or
+// the recognition of its pages when none is left.
+void StartNext(const RunOptions& options, const QTemporaryDir& converted, Running& run, int from)
+{
+    for (int p = from; p < run.pages.size(); ++p) {
+        if (!IsPdf(run.pages[p]))
+            continue;
+        run.converting = p;
+        const QString tiff = converted.filePath(QString::number(run.index) + "-" + QString::number(p) + ".tif");
+        run.process->start(options.pdfConverter, PdfConverterArguments(run.pages[p], tiff));
+        run.pages[p] = tiff;
+        return;
+    }
+    run.converting = -1;
+    run.process->start(options.scoredump, RecognizeArguments(options, run.pages));
 }
 
 // A failed process's own message: its last line that is no log line.
@@ -116,6 +140,8 @@ bool MakeSet(const RunOptions& options, QString& error)
         arguments << "--styles" << options.styles.join(',');
     if (!options.variants.isEmpty())
         arguments << "--variants" << options.variants.join(',');
+    if (!options.kinds.isEmpty())
+        arguments << "--kinds" << options.kinds.join(',');
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
     process.start(Python(), arguments);
@@ -138,8 +164,11 @@ bool RunSet(const RunOptions& options, std::vector<PageResult>& results, QString
         const QJsonObject page = value.toObject();
         const QString variant = page.value("variant").toString();
         const QString style = page.value("style").toString();
+        // A piece is named by its kind and seed ("choir-3").
+        const QString kind = page.value("piece").toString().section('-', 0, -2);
         if ((!options.variants.isEmpty() && !options.variants.contains(variant)) ||
-            (!options.styles.isEmpty() && !options.styles.contains(style)))
+            (!options.styles.isEmpty() && !options.styles.contains(style)) ||
+            (!options.kinds.isEmpty() && !options.kinds.contains(kind)))
             continue;
         PageResult result;
         result.piece = page.value("piece").toString();
@@ -147,11 +176,17 @@ bool RunSet(const RunOptions& options, std::vector<PageResult>& results, QString
         result.half = page.value("half").toString();
         result.variant = variant;
         result.image = page.value("image").toString();
+        for (const QJsonValue& image : page.value("images").toArray())
+            result.images << image.toString();
+        if (result.images.isEmpty())
+            result.images << result.image;
         QJsonObject truth;
         // Paths of the manifest stay inside the set's folder.
         const QString truthPath = page.value("truth").toString();
-        if (truthPath.contains("..") || result.image.contains("..") || QDir::isAbsolutePath(truthPath) ||
-            QDir::isAbsolutePath(result.image)) {
+        const bool outside = std::any_of(result.images.begin(), result.images.end(), [](const QString& image) {
+            return image.isEmpty() || image.contains("..") || QDir::isAbsolutePath(image);
+        });
+        if (truthPath.contains("..") || QDir::isAbsolutePath(truthPath) || outside) {
             error = "a page of the manifest lies outside the set";
             return false;
         }
@@ -175,13 +210,9 @@ bool RunSet(const RunOptions& options, std::vector<PageResult>& results, QString
             run.index = next++;
             run.process = std::make_unique<QProcess>();
             run.clock.start();
-            const QString image = folder.filePath(results[run.index].image);
-            if (image.endsWith(".pdf", Qt::CaseInsensitive)) {
-                run.converted = converted.filePath(QString::number(run.index) + ".tif");
-                run.process->start(options.pdfConverter, PdfConverterArguments(image, run.converted));
-            } else {
-                run.process->start(options.scoredump, RecognizeArguments(options, image));
-            }
+            for (const QString& image : results[run.index].images)
+                run.pages << folder.filePath(image);
+            StartNext(options, converted, run, 0);
             running.push_back(std::move(run));
         }
         // Poll every running page in turn so each one's time ends when it does.
@@ -194,14 +225,15 @@ bool RunSet(const RunOptions& options, std::vector<PageResult>& results, QString
                 continue;
             }
             PageResult& result = results[it->index];
-            if (!it->converted.isEmpty() && !timedOut) {
-                // The PDF converted: its TIFF is recognised next, on the same clock.
-                const QString tiff = std::exchange(it->converted, QString());
+            if (it->converting >= 0 && !timedOut) {
+                // A PDF page converted: the next one is converted, or the
+                // pages are recognised, on the same clock.
+                const QString tiff = it->pages[it->converting];
                 if (process.error() != QProcess::FailedToStart && process.exitStatus() == QProcess::NormalExit &&
                     process.exitCode() == 0 && QFileInfo(tiff).size() > 0) {
                     process.readAllStandardOutput();
                     process.readAllStandardError();
-                    process.start(options.scoredump, RecognizeArguments(options, tiff));
+                    StartNext(options, converted, *it, it->converting + 1);
                     ++it;
                     continue;
                 }
@@ -222,7 +254,9 @@ bool RunSet(const RunOptions& options, std::vector<PageResult>& results, QString
                     TruthMeasures(truths[it->index], measures, ignored);
                     return measures;
                 }(), {});
-            QFile::remove(converted.filePath(QString::number(it->index) + ".tif"));
+            for (const QString& page : it->pages)
+                if (page.startsWith(converted.path()))
+                    QFile::remove(page);
             it = running.erase(it);
         }
     }

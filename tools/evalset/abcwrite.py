@@ -53,6 +53,20 @@ def score_line(gen):
             ids = [voice_id(pi, v) for v in part.voices if v.staff == s]
             staves.append(ids[0] if len(ids) == 1 else "(" + " ".join(ids) + ")")
         groups.append("{" + " | ".join(staves) + "}" if len(staves) > 1 else staves[0])
+    if gen.groups:
+        # The bracketed groups of parts, barlines drawn through a group's
+        # staves where it asks; nothing joins the groups' barlines.
+        items, pi = [], 0
+        while pi < len(groups):
+            group = next((g for g in gen.groups if g[0] == pi), None)
+            if group is None:
+                items.append(groups[pi])
+                pi += 1
+                continue
+            first, last, _, through = group
+            items.append("[" + (" | " if through else " ").join(groups[first:last + 1]) + "]")
+            pi = last + 1
+        return "%%score " + " ".join(items)
     return "%%score " + ("[" + " ".join(groups) + "]" if len(groups) > 1 else groups[0])
 
 
@@ -63,12 +77,16 @@ def voice_music(gen, part, v, shown):
     shift = CLEF_SHIFT.get(part.clefs[v.staff], 0)
     for bar, events in enumerate(v.measures):
         out, words = [], []
+        if not events:
+            # The voice is silent in this bar: a rest that prints nothing.
+            out.append("x" + length(gen.bar_length(bar)))
         for e in events:
             tok = ""
             if e.clef_before:
                 tok += f"[K:clef={CLEFS[e.clef_before]}]"
                 shift = CLEF_SHIFT.get(e.clef_before, 0)
             if e.tuplet == "start":
+                tok += ("[I:tuplets 2 0 0]" if e.bracket else "[I:tuplets 1 0 0]") if gen.systems else ""
                 tok += "(3"
             grace_acc, heads = shown[id(e)]
             if e.grace:
@@ -100,7 +118,7 @@ def voice_music(gen, part, v, shown):
             if "stop" in e.slur:
                 tok += ")"
             if e.lyric:
-                words.append(e.lyric)
+                words.append((e.lyric, e.lyric2))
             # Notes written together share a beam; a space ends it.
             joined = not e.rest and e.beams.get(1) in ("begin", "continue")
             out.append(tok + ("" if joined else " "))
@@ -126,19 +144,62 @@ def systems(gen):
     return out + [cur]
 
 
+def barlines(gen, bar):
+    """The barline after a bar of a piece with repeats and the ending mark
+    that starts the next bar."""
+    b = gen.bars[bar]
+    nxt = gen.bars[bar + 1] if bar + 1 < gen.nbars else None
+    if b.end_repeat and nxt and nxt.start_repeat:
+        line = "::"
+    elif b.end_repeat:
+        line = ":|"
+    elif nxt is None:
+        line = "|]"
+    elif nxt.start_repeat:
+        line = "|:"
+    else:
+        line = "|"
+    return line, (f"[{nxt.ending} " if nxt and nxt.ending else "")
+
+
+def system_music(gen, bars, system, first_of_piece):
+    """One voice's bars of a system of a piece with repeats, with its
+    barlines and endings."""
+    head = ""
+    b0 = gen.bars[system[0]]
+    if b0.start_repeat and not first_of_piece:
+        head = "|: "
+    if b0.ending and not first_of_piece:
+        head += f"[{b0.ending} "
+    text = head
+    for k, bar in enumerate(system):
+        line, ending = barlines(gen, bar)
+        last = k == len(system) - 1
+        if last:
+            # A repeat that starts the next system is drawn there.
+            line = {"|:": "|", "::": ":|"}.get(line, line)
+        text += bars[bar] + " " + line + ("" if last else " " + ending)
+    return text
+
+
 def write_abc(gen):
     num, den = gen.time
     shown = printed_accidentals(gen)
+    tempo = quoted(gen.tempo_word) + (f" 1/4={gen.metronome}" if gen.metronome else "")
+    # A short last system stays short, a full one is stretched.
+    stretch = ["%%stretchlast 0.8"] if gen.systems else []
     lines = ["%abc-2.1", "%%pagewidth 21cm", "%%pageheight 29.7cm", "%%leftmargin 1.8cm", "%%rightmargin 1.8cm",
-             "%%topmargin 1.5cm", "%%botmargin 1.5cm", "%%scale 0.7", "%%measurenb 0", "%%writefields TCQ 1", "",
-             "X:1", "T:" + gen.title, "C:" + gen.composer, f"M:{num}/{den}", "L:1/16", "Q:" + quoted(gen.tempo_word),
-             score_line(gen)]
+             "%%topmargin 1.5cm", "%%botmargin 1.5cm", "%%scale 0.7", "%%measurenb 0", "%%writefields TCQ 1"]
+    lines += stretch + ["", "X:1", "T:" + gen.title, "C:" + gen.composer, f"M:{num}/{den}", "L:1/16", "Q:" + tempo,
+                        score_line(gen)]
     for pi, part in enumerate(gen.parts):
         for v in part.voices:
             first = v is next(u for u in part.voices if u.staff == 0)
             fields = [f"V:{voice_id(pi, v)}", f"clef={CLEFS[part.clefs[v.staff]]}"]
             if first:
                 fields.append("name=" + quoted(part.name))
+                if part.abbreviation:
+                    fields.append("subname=" + quoted(part.abbreviation))
             if v.stem:
                 fields.append(f"stem={v.stem}")
             lines.append(" ".join(fields))
@@ -147,11 +208,18 @@ def write_abc(gen):
     for pi, part in enumerate(gen.parts):
         for v in part.voices:
             music[voice_id(pi, v)] = voice_music(gen, part, v, shown)
-    for system in systems(gen):
+    page_starts = {page[0][0] for page in gen.systems[1:]} if gen.systems else set()
+    for system in ([s for page in gen.systems for s in page] if gen.systems else systems(gen)):
+        if system[0] in page_starts:
+            lines.append("%%newpage")
         for vid, (bars, lyrics) in music.items():
-            end = " |]" if system[-1] == gen.nbars - 1 else " |"
-            lines.append(f"[V:{vid}] " + " | ".join(bars[b] for b in system) + end)
+            if gen.bars:
+                lines.append(f"[V:{vid}] " + system_music(gen, bars, system, system[0] == 0))
+            else:
+                end = " |]" if system[-1] == gen.nbars - 1 else " |"
+                lines.append(f"[V:{vid}] " + " | ".join(bars[b] for b in system) + end)
             words = [w for b in system for w in lyrics[b]]
-            if words:
-                lines.append("w: " + " ".join(words))
+            for verse in range(2):
+                if any(w[verse] for w in words):
+                    lines.append("w: " + " ".join(w[verse] or "*" for w in words))
     return "\n".join(lines) + "\n"

@@ -9,7 +9,7 @@ The pieces of old editions are engraved in the old-plate style only
 not changed is kept.
 
     make_set.py --out DIR --pagetool PROGRAM [--subset ci|full] [--styles LIST]
-                [--variants LIST] [--jobs N]
+                [--variants LIST] [--kinds LIST] [--jobs N]
 
 Needs the engravers of the wanted styles (tools/setup.sh installs them;
 Verovio is installed into OUT/node from the npm registry at the pinned
@@ -114,26 +114,36 @@ def make_style(piece, style, out, key, pagetool, variants, tools):
     truth = os.path.join(out, "pieces", pid + ".truth.json")
     xml = os.path.join(out, "pieces", pid + ".xml")
     stamp = os.path.join(out, "pieces", f"{pid}.{style}.key")
-    tiff = lambda var: os.path.join(out, style, var, pid + scanvariants.suffix(var))
-    entries = [{"piece": pid, "style": style, "engraver": spec["engraver"], "variant": var,
-                "dpi": ALL_VARIANTS[var][0], "half": half_of(piece), "page": 1,
-                "image": os.path.relpath(tiff(var), out), "truth": os.path.relpath(truth, out)} for var in variants]
+    gen = musicgen.Generator(piece["seed"], piece["kind"])
+    gen.build()
+    pages = len(gen.truth()["pages"])
+    # A piece of one page keeps its page's name; the pages of a longer one
+    # are numbered.
+    page_name = (lambda n: pid) if pages == 1 else (lambda n: f"{pid}-p{n}")
+    tiff_of = lambda n: lambda var: os.path.join(out, style, var, page_name(n) + scanvariants.suffix(var))
+    entries = []
+    for var in variants:
+        images = [os.path.relpath(tiff_of(n)(var), out) for n in range(1, pages + 1)]
+        entries.append({"piece": pid, "style": style, "engraver": spec["engraver"], "variant": var,
+                        "dpi": ALL_VARIANTS[var][0], "half": half_of(piece), "pages": pages, "image": images[0],
+                        "images": images, "truth": os.path.relpath(truth, out)})
     try:
         with open(stamp, encoding="utf-8") as f:
-            if f.read().strip() == key and all(os.path.exists(os.path.join(out, e["image"])) for e in entries):
+            if f.read().strip() == key and all(os.path.exists(os.path.join(out, i)) for e in entries
+                                               for i in e["images"]):
                 return entries, None
     except OSError:
         pass
-    gen = musicgen.Generator(piece["seed"], piece["kind"])
-    gen.build()
     work = os.path.join(out, "work", pid, style)
     shutil.rmtree(work, ignore_errors=True)
     for dpi in sorted({ALL_VARIANTS[v][0] for v in variants}):
         pngs = styles.engrave(style, gen, xml, work, dpi, tools)
-        # The truth places every measure on page 1: a piece must engrave to one page.
-        if len(pngs) != 1:
-            return entries, f"{pid}: {style} engraved {len(pngs)} pages at {dpi} dpi, expected 1"
-        write_pages(pagetool, pngs[0], dpi, variants, tiff, plate=spec.get("plate", False))
+        # The truth lists the measures of each page: the engraver must draw
+        # as many pages.
+        if len(pngs) != pages:
+            return entries, f"{pid}: {style} engraved {len(pngs)} pages at {dpi} dpi, expected {pages}"
+        for n, png in enumerate(pngs, 1):
+            write_pages(pagetool, png, dpi, variants, tiff_of(n), plate=spec.get("plate", False))
     shutil.rmtree(work)
     with open(stamp, "w", encoding="utf-8") as f:
         f.write(key + "\n")
@@ -177,6 +187,7 @@ def main():
     ap.add_argument("--pagetool", required=True, help="the pagevariants program of the build")
     ap.add_argument("--styles", default="", help="of " + ",".join(styles.STYLES) + " (all without)")
     ap.add_argument("--variants", default="", help="of " + ",".join(ALL_VARIANTS) + " (all without)")
+    ap.add_argument("--kinds", default="", help="of " + ",".join(musicgen.KINDS) + " (all without)")
     args = ap.parse_args()
     wanted_styles = pick(args.styles, styles.STYLES, "style")
     variants = pick(args.variants, ALL_VARIANTS, "variant")
@@ -187,6 +198,8 @@ def main():
     with open(args.manifest, encoding="utf-8") as f:
         seeds = json.load(f)
     pieces = seeds["pieces"] if args.subset == "full" else [p for p in seeds["pieces"] if p.get("ci")]
+    kinds = pick(args.kinds, musicgen.KINDS, "kind")
+    pieces = [p for p in pieces if p["kind"] in kinds]
     stray = [f"{p['kind']}-{p['seed']}" for p in pieces if p.get("ci") and half_of(p) != "dev"]
     if stray:
         sys.exit(f"make_set: ci pieces outside the development half: {', '.join(stray)}")
@@ -220,7 +233,7 @@ def main():
             else:
                 pages += entries
     manifest = {"versions": vers, "styles": {s: styles.STYLES[s] for s in wanted_styles},
-                "variants": variants, "subset": args.subset, "pages": pages}
+                "variants": variants, "kinds": kinds, "subset": args.subset, "pages": pages}
     tmp = os.path.join(out, f"manifest-{args.subset}.json.tmp")
     with open(tmp, "w", encoding="utf-8") as f:
         json.dump(manifest, f, indent=1)
@@ -228,7 +241,7 @@ def main():
     os.replace(tmp, os.path.join(out, f"manifest-{args.subset}.json"))
     for e in errors:
         print("make_set: " + e, file=sys.stderr)
-    print(f"make_set: {len(pages)} pages in {out}")
+    print(f"make_set: {sum(len(e['images']) for e in pages)} pages in {out}")
     return 1 if errors else 0
 
 

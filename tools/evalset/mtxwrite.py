@@ -35,9 +35,10 @@ class VoiceState:
         self.clef = clef
 
 
-def stem_up(voice, positions):
-    if voice.stem:
-        return voice.stem == "up"
+def stem_up(voice, positions, e=None):
+    stem = (e.stem if e is not None else None) or voice.stem
+    if stem:
+        return stem == "up"
     return sum(positions) / len(positions) < 4
 
 
@@ -73,7 +74,7 @@ def event_text(voice, st, events, i, shown, advance):
     if beam:
         group = beam_group(events, i)
         gpos = [p.d - bottom for g in group for p in g.pitches]
-        up = stem_up(voice, gpos)
+        up = stem_up(voice, gpos, e)
         d = "u" if up else "l"
         double = all(g.beams.get(2) in ("begin", "continue", "end") for g in group)
         second = None if double else e.beams.get(2)
@@ -88,13 +89,17 @@ def event_text(voice, st, events, i, shown, advance):
         if beam == "end":
             out.append(f"\\tb{d}{{{st.n}}}")
     else:
-        up = stem_up(voice, pos)
+        up = stem_up(voice, pos, e)
     top, low = max(pos), min(pos)
     span = gpos if beam else pos
     if e.tuplet == "start":
         # The number clear of the beam (a stem's length from the group's
-        # outermost head) or of the heads.
-        out.append(f"\\triolet{{{max(span) + 10 if up else min(span) - 11}}}")
+        # outermost head) or of the heads; a bracket over two note skips.
+        at = max(span) + 10 if up else min(span) - 11
+        if e.bracket:
+            out.append(f"\\{'uptrio' if up else 'downtrio'}{{{at}}}{{2}}{{0}}")
+        else:
+            out.append(f"\\triolet{{{at}}}")
     if e.tie_stop:
         out.append(f"\\ttie{{{2 * st.n}}}")
     if "stop" in e.slur:
@@ -125,6 +130,8 @@ def event_text(voice, st, events, i, shown, advance):
         out.append(f"\\fermataup{{{over}}}")
     if e.lyric:
         out.append(f"\\ccharnote{{-7}}{{\\tenrm {e.lyric}}}")
+    if e.lyric2:
+        out.append(f"\\ccharnote{{-11}}{{\\tenrm {e.lyric2}}}")
     # The heads: all but the stemmed one without stems; the stem on the lowest
     # head when it goes up, on the highest when it goes down.
     stemmed = 0 if up else len(pos) - 1
@@ -159,6 +166,34 @@ def clef_list(clefs):
     return "".join(CLEF_CODES[c] for c in reversed(clefs))
 
 
+def bar_end(gen, bar, line_ends, page_ends):
+    """What ends a bar of a piece the generator lays out: its barline (a
+    repeat sign where one stands), the start or end of an ending, and the
+    break to the next system or page."""
+    b = gen.bars[bar]
+    nxt = gen.bars[bar + 1] if bar + 1 < gen.nbars else None
+    out = ""
+    if b.ending:
+        out += "\\setendvoltabox" if b.end_repeat else "\\setendvolta"
+    if nxt and nxt.ending:
+        out += f"\\Setvolta{{{nxt.ending}}}"
+    if nxt is None:
+        return out + ("\\setrightrepeat" if b.end_repeat else "") + "\\Endpiece"
+    if bar in line_ends or bar in page_ends:
+        if b.end_repeat:
+            out += "\\setrightrepeat"
+        if nxt.start_repeat:
+            out += "\\setleftrepeat"
+        return out + ("\\alapage" if bar in page_ends else "\\alaligne")
+    if b.end_repeat and nxt.start_repeat:
+        return out + "\\leftrightrepeat"
+    if b.end_repeat:
+        return out + "\\rightrepeat"
+    if nxt.start_repeat:
+        return out + "\\leftrepeat"
+    return out + "\\bar"
+
+
 def write_musixtex(gen):
     shown = printed_accidentals(gen)
     parts = list(reversed(gen.parts))  # bottom instrument first
@@ -179,12 +214,19 @@ def write_musixtex(gen):
         for v in part.voices:
             states[id(v)] = VoiceState(n, part.clefs[v.staff])
             n += 1
+    for first, last, _, through in gen.groups:
+        # MusiXTeX counts instruments from the bottom.
+        lines.append(f"\\grouptop{{1}}{{{len(parts) - first}}}\\groupbottom{{1}}{{{len(parts) - last}}}")
+        if not through:
+            lines.append("\\sepbarrules")
     lines += [f"\\generalsignature{{{gen.fifths}}}", f"\\generalmeter{{\\meterfrac{{{num}}}{{{den}}}}}",
               "\\centerline{\\titlefont " + gen.title + "}", "\\rightline{\\it " + gen.composer + "}",
               "\\medskip", "\\startpiece"]
     lines.insert(-1, f"\\startbarno={0 if gen.pickup else 1}")
     body = []
     current = [list(part.clefs) for part in parts]
+    lines_after, pages_after = gen.system_starts()
+    line_ends, page_ends = {b - 1 for b in lines_after}, {b - 1 for b in pages_after}
     for bar in range(gen.nbars):
         length = gen.bar_length(bar)
         onsets = sorted({e.onset for part in parts for v in part.voices for e in v.measures[bar]})
@@ -221,7 +263,8 @@ def write_musixtex(gen):
                         text.append(event_text(v, states[id(v)], v.measures[bar], at[id(v)], shown,
                                                advance=j == len(voices) - 1))
                     if bar == 0 and onset == 0 and ip == len(parts) - 1 and s == 0:
-                        text.insert(0, "\\Uptext{\\bf " + gen.tempo_word + "}")
+                        metronome = f"\\ \\metron{{\\qu}}{{{gen.metronome}}}" if gen.metronome else ""
+                        text.insert(0, "\\Uptext{\\bf " + gen.tempo_word + metronome + "}")
                     staff_texts.append("".join(text))
                     grace_texts.append("".join(gtext))
                 columns.append("|".join(staff_texts))
@@ -229,5 +272,8 @@ def write_musixtex(gen):
             if any(g.strip("|") for g in graces):
                 body.append("\\notes" + "&".join(graces) + "\\en")
             body.append(spacing(gap) + "&".join(columns) + "\\en")
-        body.append("\\bar" if bar < gen.nbars - 1 else "\\Endpiece")
+        if gen.bars:
+            body.append(bar_end(gen, bar, line_ends, page_ends))
+        else:
+            body.append("\\bar" if bar < gen.nbars - 1 else "\\Endpiece")
     return "\n".join(lines + body + ["\\end"]) + "\n"

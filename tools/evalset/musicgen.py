@@ -29,8 +29,16 @@ WORDS = ["la", "lu", "mi", "so", "ra", "ve", "no", "da", "te", "ko", "sa", "ne"]
 TEMPO_WORDS = ["Andante", "Allegro", "Moderato", "Adagio", "Allegretto", "Largo", "Vivace"]
 NAME_WORDS = ["Song", "Chorale", "Dance", "Air", "Prelude", "Study", "Hymn", "Minuet", "Canon", "Rondo"]
 COMPOSERS = ["A. Generated", "B. Seeded", "C. Random", "D. Machine", "E. Example"]
-KINDS = ("chorale2", "chorale4", "piano", "quartet", "study", "solo")
+# Pieces of several pages, broken into systems and pages by the generator:
+# a choir with piano, a piano sonata movement, a string quartet movement.
+SCORE_KINDS = ("choir", "sonata", "quartetmvt")
+KINDS = ("chorale2", "chorale4", "piano", "quartet", "study", "solo") + SCORE_KINDS
 RUN_KINDS = ("study", "solo")
+# Per kind of those: bars a system holds
+# in 3/4 (one fewer in 4/4, one more in 2/4), and systems a page holds.
+SCORE_LAYOUT = {"choir": (4, 2), "sonata": (4, 4), "quartetmvt": (4, 3)}
+VERSE2_WORDS = ["bo", "di", "fa", "gu", "ja", "li", "mo", "nu", "pe", "ri", "su", "to"]
+METRONOME = [60, 66, 72, 84, 96, 108, 120, 132]
 
 
 def frac(x):
@@ -88,6 +96,9 @@ class Event:
         self.clef_before = None
         self.measure_rest = False
         self.accidentals = []
+        self.bracket = False        # a triplet's bracket is drawn
+        self.stem = None            # the stem's direction where the voice's own is not kept
+        self.lyric2 = None          # the second verse's syllable
 
     def written(self):
         return self.dur * F(3, 2) if self.tuplet else self.dur
@@ -104,10 +115,22 @@ class Voice:
 
 
 class Part:
-    def __init__(self, name, clefs):
+    def __init__(self, name, clefs, abbreviation=None):
         self.name = name
         self.clefs = clefs          # initial clef per staff
         self.voices = []
+        self.abbreviation = abbreviation  # the name on systems after the first
+
+
+class Bar:
+    """A printed measure of a piece with repeats: its length in quarters,
+    the repeat signs at its ends and the ending (1 or 2) it belongs to."""
+
+    def __init__(self, length, start_repeat=False, end_repeat=False, ending=None):
+        self.length = length
+        self.start_repeat = start_repeat
+        self.end_repeat = end_repeat
+        self.ending = ending
 
 
 def meter(time):
@@ -185,7 +208,7 @@ class Generator:
             self.time = rng.choice([(2, 4), (3, 4), (4, 4), (6, 8)])
         self.length, self.beat = meter(self.time)
         self.pickup = rng.random() < 0.3 and self.beat < self.length
-        bars = {"chorale2": 12, "chorale4": 8, "piano": 14, "quartet": 8, "study": 12, "solo": 16}[kind]
+        bars = {"chorale2": 12, "chorale4": 8, "piano": 14, "quartet": 8, "study": 12, "solo": 16}.get(kind, 0)
         if self.length <= F(3, 2):
             bars += 4
         self.nbars = bars + (1 if self.pickup else 0)
@@ -195,8 +218,82 @@ class Generator:
         self.use_dynamics = rng.random() < 0.6
         self.use_artic = rng.random() < 0.6
         self.use_trill = rng.random() < 0.35
+        # What only the pieces of several pages have.
+        self.bars = None            # per printed measure a Bar
+        self.systems = None         # per page its systems, each a list of bar indices
+        self.metronome = None       # quarter notes a minute
+        self.groups = []            # (first part, last part, "bracket", barline through)
+        self.short_last = False     # the last system holds fewer bars than the others
+        if kind in SCORE_KINDS:
+            self.plan_score()
         self.progression = self.make_progression()
         self.parts = []
+
+    def plan_score(self):
+        """The form, the systems and the pages of a piece of several pages:
+        a pickup (and a bar split by a repeat sign),
+        repeats with first and second endings, and the bars laid out so
+        many to a system and so many systems to a page, the last system full
+        or short."""
+        rng = self.rng
+        self.time = rng.choice([(4, 4), (3, 4), (2, 4)])
+        self.length, self.beat = meter(self.time)
+        self.pickup = rng.random() < {"choir": 0.5, "sonata": 0.75, "quartetmvt": 0.5}[self.kind]
+        self.metronome = rng.choice(METRONOME)
+        per_system, per_page = SCORE_LAYOUT[self.kind]
+        per_system += {F(4): -1, F(2): 1}.get(self.length, 0)
+        up = self.beat if self.pickup else F(0)
+        cut = self.length - up
+        self.short_last = rng.random() < 0.5
+        head = [Bar(up)] if self.pickup else []
+        if self.kind == "choir":
+            body = 4 * per_system + rng.randint(0, 3) * 2
+            bars = head + [Bar(self.length) for _ in range(body - len(head))]
+        else:
+            # With a pickup the second ending is cut short and the second half
+            # starts with the rest of that bar after the repeat sign (a bar
+            # split by the repeat); the first ending and the last bar are full
+            # bars, as LilyPond's reader of MusicXML takes no other short bar.
+            a = rng.randint(5, 7) + (2 if self.kind == "sonata" else 0)
+            bars = head + [Bar(self.length) for _ in range(a)]
+            bars.append(Bar(self.length, end_repeat=True, ending=1))
+            bars.append(Bar(cut if self.pickup else self.length, ending=2))
+            b_head = [Bar(up, start_repeat=True)] if self.pickup else []
+            b = rng.randint(6, 9) + (2 if self.kind == "sonata" else 0)
+            b_bars = [Bar(self.length) for _ in range(b)]
+            if not b_head:
+                b_bars[0].start_repeat = True
+            bars += b_head + b_bars + [Bar(self.length, end_repeat=self.kind == "sonata")]
+        # The last system full (its bars as many as the others') or short
+        # (one or two), and more than a page: bars of the middle added or
+        # taken away.
+        wanted = rng.choice([1, 2]) if self.short_last else 0
+        counts = [n for n in range(per_system * per_page + 1, 4 * per_system * per_page)
+                  if n % per_system == wanted % per_system]
+        target = min(counts, key=lambda n: (abs(n - len(bars)), n))
+        while len(bars) != target:
+            fill = next(i for i in range(len(bars) // 2, len(bars)) if bars[i].length == self.length
+                        and not bars[i].start_repeat and not bars[i].end_repeat and bars[i].ending is None)
+            if len(bars) < target:
+                bars.insert(fill, Bar(self.length))
+            else:
+                del bars[fill]
+        self.bars = bars
+        self.nbars = len(bars)
+        lines = [list(range(i, min(i + per_system, self.nbars))) for i in range(0, self.nbars, per_system)]
+        self.systems = [lines[i:i + per_page] for i in range(0, len(lines), per_page)]
+        # A last page of one short system gets the system before it.
+        if len(self.systems) > 1 and len(self.systems[-1]) == 1 and self.short_last:
+            self.systems[-1].insert(0, self.systems[-2].pop())
+
+    def system_starts(self):
+        """The first bar of every system after the first, and of every page
+        after the first."""
+        if not self.systems:
+            return set(), set()
+        lines = [s[0] for page in self.systems for s in page][1:]
+        pages = [page[0][0] for page in self.systems][1:]
+        return set(lines), set(pages)
 
     # Harmony: one chord (scale degree of its root) per beat.
     def make_progression(self):
@@ -236,6 +333,8 @@ class Generator:
         return min(cands, key=lambda d: (abs(d - prev), self.rng.random()))
 
     def bar_length(self, bar):
+        if self.bars:
+            return self.bars[bar].length
         if self.pickup and bar == 0:
             return self.beat if self.beat < self.length else self.length / 2
         return self.length
@@ -337,12 +436,22 @@ class Generator:
         for v in voices:
             v.measures[-1][-1].fermata = True
 
+    def tie_crosses(self, bar):
+        """Whether a tie may run from the bar into the next one: not over a
+        repeat sign nor from a first ending into the second."""
+        if not self.bars:
+            return True
+        nxt = self.bars[bar + 1]
+        return not self.bars[bar].end_repeat and not nxt.start_repeat and nxt.ending != 2
+
     def decorate(self, voice, melody):
         """Ties, slurs, articulations, grace notes, a trill, dynamics."""
         rng = self.rng
         notes = [(b, e) for b, evs in enumerate(voice.measures) for e in evs]
         # Ties over the barline: the next bar's first note takes the pitch.
         for b in range(len(voice.measures) - 1):
+            if not voice.measures[b] or not voice.measures[b + 1] or not self.tie_crosses(b):
+                continue
             a, c = voice.measures[b][-1], voice.measures[b + 1][0]
             if (not a.rest and not c.rest and not a.tuplet and not c.tuplet and len(a.pitches) == 1
                     and len(c.pitches) == 1 and rng.random() < 0.2):
@@ -416,6 +525,8 @@ class Generator:
             self.parts = [p]
         elif kind in RUN_KINDS:
             self.build_runs()
+        elif kind in SCORE_KINDS:
+            {"choir": self.build_choir, "sonata": self.build_sonata, "quartetmvt": self.build_quartet_movement}[kind]()
         else:
             specs = [("Violin I", "treble", 25, 40), ("Violin II", "treble", 25, 36),
                      ("Viola", "alto", 21, 32), ("Violoncello", "bass", 14, 26)]
@@ -431,6 +542,138 @@ class Generator:
             for v in part.voices:
                 for evs in v.measures:
                     self.beam(evs)
+
+    def second_half(self):
+        """The first bar of the section after the first repeat's endings."""
+        return next(i for i, b in enumerate(self.bars) if b.start_repeat)
+
+    def line_start_after(self, bar):
+        """The first bar of the first system that starts after the bar, or
+        None."""
+        lines = sorted(self.system_starts()[0])
+        return next((b for b in lines if b > bar), None)
+
+    def clef_trip(self, away, lo, hi, home, home_lo, home_hi, earliest=1):
+        """A clef change inside a bar and the change back at the start of the
+        next system (or the other way round): a clef plan for fill_voice."""
+        rng = self.rng
+        half = self.length / 2 if self.length / 2 in (F(1), F(2), F(3, 2)) else F(0)
+        starts = sorted(b for b in self.system_starts()[0] if b > earliest and b < self.nbars - 2)
+        if rng.random() < 0.5 or not starts:
+            b1 = rng.randrange(earliest, self.nbars - 3)
+            back = self.line_start_after(b1 + 1)
+            if back is None or back >= self.nbars - 1:
+                return [(b1, half, away, lo, hi), (b1 + 1, half, home, home_lo, home_hi)]
+            return [(b1, half, away, lo, hi), (back, F(0), home, home_lo, home_hi)]
+        b1 = rng.choice(starts)
+        return [(b1, F(0), away, lo, hi), (b1 + 1, half, home, home_lo, home_hi)]
+
+    def mark_brackets(self, voice):
+        """Triplets drawn with a bracket or with their number alone."""
+        for evs in voice.measures:
+            bracket = False
+            for e in evs:
+                if e.tuplet == "start":
+                    bracket = self.rng.random() < 0.5
+                if e.tuplet:
+                    e.bracket = bracket
+
+    def spliced(self, first, second, at):
+        """The bars of first before bar at, of second from it on."""
+        return first.measures[:at] + second.measures[at:]
+
+    def build_choir(self):
+        """Four voices, each on a staff of its own (the tenor's treble-8),
+        bracketed, with one or two verses under the soprano and the tenor;
+        a piano below them."""
+        rng = self.rng
+        specs = [("Soprano", "S.", "treble", 30, 39), ("Alto", "A.", "treble", 26, 34),
+                 ("Tenor", "T.", "treble8", 22, 30), ("Bass", "B.", "bass", 15, 24)]
+        voices = []
+        for name, short, clef, lo, hi in specs:
+            part = Part(name, [clef], short)
+            part.voices = [Voice(0, 1, lo, hi)]
+            voices.append(part.voices[0])
+            self.parts.append(part)
+        self.homophonic(voices)
+        verses = rng.choice([1, 2])
+        for v in (voices[0], voices[2]):
+            k = 0
+            for evs in v.measures:
+                for e in evs:
+                    e.lyric = WORDS[k % len(WORDS)]
+                    if verses == 2:
+                        e.lyric2 = VERSE2_WORDS[k % len(VERSE2_WORDS)]
+                    k += 1
+        piano = Part("Piano", ["treble", "bass"], "Pno.")
+        rh, lh = Voice(0, 1, 30, 40), Voice(1, 5, 14, 27)
+        piano.voices = [rh, lh]
+        self.fill_voice(rh, busy=False, allow_long=True, rests=0.04, chords=0.5)
+        plan = self.clef_trip("treble", 28, 33, "bass", 14, 27)
+        self.fill_voice(lh, busy=rng.random() < 0.5, allow_long=True, rests=0.04, chords=0.1, clef_plan=plan)
+        self.decorate(rh, melody=True)
+        self.decorate(lh, melody=False)
+        self.parts.append(piano)
+        self.groups = [(0, 3, "bracket", rng.random() < 0.5)]
+
+    def build_sonata(self):
+        """A piano movement in two repeated halves: in the first the right
+        hand's melody (stems up, chords on a shared stem) over a second voice
+        (stems down), in the second running sixteenths over ledger lines; the
+        left hand changes clef inside a bar and at a system's start."""
+        rng = self.rng
+        p = Part("Piano", ["treble", "bass"])
+        at = self.second_half()
+        melody, runs = Voice(0, 1, 32, 41), Voice(0, 1, 33, 46)
+        # No rest in the upper voice: MusiXTeX's writer places a rest only in
+        # the lower voice of a staff.
+        self.fill_voice(melody, busy=True, allow_long=True, chords=0.2)
+        self.fill_runs(runs)
+        v1 = Voice(0, 1, 32, 46)
+        v1.measures = self.spliced(melody, runs, at)
+        for evs in v1.measures[:at]:
+            for e in evs:
+                e.stem = "up"
+        v2 = Voice(0, 2, 22, 28)
+        self.fill_voice(v2, busy=False, allow_long=True, rests=0.1)
+        v2.measures = v2.measures[:at] + [[] for _ in range(at, self.nbars)]
+        for evs in v2.measures:
+            for e in evs:
+                e.stem = "down"
+        lh = Voice(1, 5, 14, 27)
+        plan = self.clef_trip("treble", 28, 33, "bass", 14, 27)
+        self.fill_voice(lh, busy=rng.random() < 0.5, allow_long=True, rests=0.04, chords=0.15, clef_plan=plan)
+        p.voices = [v1, v2, lh]
+        self.decorate(v1, melody=True)
+        self.decorate(v2, melody=False)
+        self.decorate(lh, melody=False)
+        self.mark_brackets(v1)
+        self.parts = [p]
+
+    def build_quartet_movement(self):
+        """Four string parts in two halves, the first repeated with two
+        endings; the first violin's second half in running sixteenths over
+        ledger lines, the cello changing to the treble clef and back."""
+        specs = [("Violin I", "Vln. I", "treble", 25, 40), ("Violin II", "Vln. II", "treble", 25, 36),
+                 ("Viola", "Vla.", "alto", 21, 32), ("Violoncello", "Vc.", "bass", 14, 26)]
+        at = self.second_half()
+        for i, (name, short, clef, lo, hi) in enumerate(specs):
+            part = Part(name, [clef], short)
+            v = Voice(0, 1, lo, hi)
+            if i == 0:
+                runs = Voice(0, 1, 31, 45)
+                self.fill_voice(v, busy=True, allow_long=True, rests=0.03)
+                self.fill_runs(runs)
+                v.measures = self.spliced(v, runs, at)
+                self.mark_brackets(v)
+            else:
+                plan = self.clef_trip("treble", 28, 35, "bass", 14, 26, earliest=2) if i == 3 else None
+                self.fill_voice(v, busy=i == 1, allow_long=True, bass=(i == 3), rests=0.08, clef_plan=plan)
+                self.mark_brackets(v)
+            part.voices = [v]
+            self.decorate(v, melody=(i == 0))
+            self.parts.append(part)
+        self.groups = [(0, 3, "bracket", True)]
 
     def run_rhythm(self, length, last):
         """A measure of running sixteenths, beamed by the beat, now and then an
@@ -590,16 +833,35 @@ class Generator:
                         sym["tuplets"] += e.tuplet == "start"
                         sym["clef_changes"] += e.clef_before is not None
                         sym["beams"] += e.beams.get(1) == "begin"
-                        sym["lyrics"] += e.lyric is not None
+                        sym["lyrics"] += (e.lyric is not None) + (e.lyric2 is not None)
             events.sort(key=lambda x: (x["staff"], x["voice"], F(x["onset"]), not x["grace"]))
             num, den = self.time
             measures.append({"index": bar, "number": bar if self.pickup else bar + 1, "time": f"{num}/{den}",
                              "key": self.fifths, "pickup": self.pickup and bar == 0,
                              "length": frac(self.bar_length(bar)), "events": events})
+            if self.bars:
+                b = self.bars[bar]
+                measures[-1].update({"start_repeat": b.start_repeat, "end_repeat": b.end_repeat,
+                                     "ending": b.ending})
         texts = [self.title, self.composer, self.tempo_word] + [p.name for p in self.parts]
-        return {"kind": self.kind, "seed": self.seed, "staves": nstaves,
-                "pages": [{"page": 1, "measures": list(range(self.nbars))}],
+        pages = [{"page": 1, "measures": list(range(self.nbars))}]
+        if self.systems:
+            # Every system prints its clefs and key; a clef's courtesy copy at
+            # the end of the system before a change is the engraver's own.
+            lines = sum(len(page) for page in self.systems)
+            sym["clefs"] = nstaves * lines
+            sym["keys"] = sym["keys"] * lines
+            sym["repeats"] = sum(b.start_repeat + b.end_repeat for b in self.bars)
+            sym["endings"] = sum(b.ending is not None for b in self.bars)
+            sym["metronomes"] = 1
+            pages = [{"page": i + 1, "measures": [b for s in page for b in s], "systems": page}
+                     for i, page in enumerate(self.systems)]
+            texts += [self.metronome_text()] + [p.abbreviation for p in self.parts if p.abbreviation]
+        return {"kind": self.kind, "seed": self.seed, "staves": nstaves, "pages": pages,
                 "measures": measures, "symbols": sym, "texts": texts}
+
+    def metronome_text(self):
+        return f"\u2669 = {self.metronome}"
 
     def musicxml(self):
         out = ['<?xml version="1.0" encoding="UTF-8"?>',
@@ -611,16 +873,34 @@ class Generator:
                '<encoding><software>generated</software></encoding></identification>',
                '  <part-list>']
         for i, p in enumerate(self.parts):
-            out.append(f'    <score-part id="P{i + 1}"><part-name>{escape(p.name)}</part-name></score-part>')
+            for n, (first, last, symbol, through) in enumerate(self.groups, 1):
+                if first == i:
+                    out.append(f'    <part-group type="start" number="{n}"><group-symbol>{symbol}</group-symbol>'
+                               f'<group-barline>{"yes" if through else "no"}</group-barline></part-group>')
+            short = (f'<part-abbreviation>{escape(p.abbreviation)}</part-abbreviation>'
+                     if p.abbreviation else '')
+            out.append(f'    <score-part id="P{i + 1}"><part-name>{escape(p.name)}</part-name>{short}</score-part>')
+            for n, (first, last, symbol, through) in enumerate(self.groups, 1):
+                if last == i:
+                    out.append(f'    <part-group type="stop" number="{n}"/>')
         out.append('  </part-list>')
+        lines, pages = self.system_starts()
         num, den = self.time
         for i, p in enumerate(self.parts):
             out.append(f'  <part id="P{i + 1}">')
             for bar in range(self.nbars):
                 length = self.bar_length(bar)
-                implicit = ' implicit="yes"' if self.pickup and bar == 0 else ''
+                # A pickup, and the part of a bar a repeat sign splits off.
+                split = self.bars and bar > 0 and self.bars[bar].start_repeat and self.bars[bar].length < self.length
+                implicit = ' implicit="yes"' if (self.pickup and bar == 0) or split else ''
                 number = bar if self.pickup else bar + 1
                 out.append(f'    <measure number="{number}"{implicit}>')
+                if bar in pages:
+                    out.append('      <print new-page="yes"/>')
+                elif bar in lines:
+                    out.append('      <print new-system="yes"/>')
+                if self.bars:
+                    self.left_barline_xml(out, self.bars[bar])
                 if bar == 0:
                     out.append(f'      <attributes><divisions>{DIVISIONS}</divisions>'
                                f'<key><fifths>{self.fifths}</fifths><mode>major</mode></key>'
@@ -630,21 +910,49 @@ class Generator:
                     for s, c in enumerate(p.clefs):
                         out.append('        ' + self.clef_xml(s + 1, c))
                     out.append('      </attributes>')
-                    if i == 0:
+                    if i == 0 and self.metronome:
+                        out.append('      <direction placement="above"><direction-type>'
+                                   f'<words font-weight="bold">{self.tempo_word}</words></direction-type>'
+                                   '<direction-type><metronome><beat-unit>quarter</beat-unit>'
+                                   f'<per-minute>{self.metronome}</per-minute></metronome></direction-type>'
+                                   f'<sound tempo="{self.metronome}"/></direction>')
+                    elif i == 0:
                         out.append('      <direction placement="above"><direction-type>'
                                    f'<words font-weight="bold">{self.tempo_word}</words></direction-type></direction>')
                 first = True
                 for v in p.voices:
+                    if not v.measures[bar]:
+                        continue
                     if not first:
                         out.append(f'      <backup><duration>{int(length * DIVISIONS)}</duration></backup>')
                     first = False
                     self.voice_xml(out, p, v, v.measures[bar], bar)
-                if bar == self.nbars - 1:
+                if self.bars:
+                    self.right_barline_xml(out, self.bars[bar], bar == self.nbars - 1)
+                elif bar == self.nbars - 1:
                     out.append('      <barline location="right"><bar-style>light-heavy</bar-style></barline>')
                 out.append('    </measure>')
             out.append('  </part>')
         out.append('</score-partwise>')
         return "\n".join(out) + "\n"
+
+    @staticmethod
+    def left_barline_xml(out, b):
+        if b.start_repeat or b.ending:
+            out.append('      <barline location="left">' + ('<bar-style>heavy-light</bar-style>' if b.start_repeat else '')
+                       + (f'<ending number="{b.ending}" type="start"/>' if b.ending else '')
+                       + ('<repeat direction="forward"/>' if b.start_repeat else '') + '</barline>')
+
+    @staticmethod
+    def right_barline_xml(out, b, last):
+        if not (b.end_repeat or b.ending or last):
+            return
+        style = '<bar-style>light-heavy</bar-style>' if b.end_repeat or last else ''
+        ending = ''
+        if b.ending:
+            ending = f'<ending number="{b.ending}" type="{"stop" if b.end_repeat or last else "discontinue"}"/>'
+        repeat = '<repeat direction="backward"/>' if b.end_repeat else ''
+        out.append('      <barline location="right">' + style + ending + repeat + '</barline>')
 
     @staticmethod
     def clef_xml(number, clef):
@@ -706,8 +1014,8 @@ class Generator:
                 if e.tuplet:
                     parts.append('<time-modification><actual-notes>3</actual-notes>'
                                  '<normal-notes>2</normal-notes></time-modification>')
-                if v.stem:
-                    parts.append(f'<stem>{v.stem}</stem>')
+                if e.stem or v.stem:
+                    parts.append(f'<stem>{e.stem or v.stem}</stem>')
                 parts.append(staff_tag)
                 if k == 0:
                     for n in (1, 2):
@@ -720,7 +1028,7 @@ class Generator:
                     nots.append('<tied type="start"/>')
                 if k == 0:
                     if e.tuplet in ("start", "stop"):
-                        nots.append(f'<tuplet type="{e.tuplet}" bracket="no"/>')
+                        nots.append(f'<tuplet type="{e.tuplet}" bracket="{"yes" if e.bracket else "no"}"/>')
                     for s in e.slur:
                         nots.append(f'<slur type="{s}" number="1"/>')
                     if e.artic:
@@ -734,6 +1042,8 @@ class Generator:
                     parts.append('<notations>' + ''.join(nots) + '</notations>')
                 if k == 0 and e.lyric:
                     parts.append(f'<lyric number="1"><syllabic>single</syllabic><text>{e.lyric}</text></lyric>')
+                if k == 0 and e.lyric2:
+                    parts.append(f'<lyric number="2"><syllabic>single</syllabic><text>{e.lyric2}</text></lyric>')
                 parts.append('</note>')
                 out.append(''.join(parts))
 

@@ -146,7 +146,20 @@ def clear(work, stem, ext):
             os.remove(os.path.join(work, old))
 
 
-def engrave_lilypond(spec, xml, work, dpi):
+# A piece the generator breaks into systems and pages: LilyPond breaks lines
+# and pages only where the piece does, leaves room for the short staff
+# names, and draws a short last system short.
+BROKEN_LAYOUT = r"""
+\layout {
+  \context { \Score
+    \override NonMusicalPaperColumn.line-break-permission = ##f
+    \override NonMusicalPaperColumn.page-break-permission = ##f
+  }
+}
+"""
+
+
+def engrave_lilypond(spec, gen, xml, work, dpi):
     ly = os.path.join(work, "ly.ly")
     if not os.path.exists(ly):
         run(["musicxml2ly", "-o", ly, xml])
@@ -154,6 +167,9 @@ def engrave_lilypond(spec, xml, work, dpi):
             text = f.read()
         head = (f"#(set-global-staff-size {spec['staff_size']})\n"
                 f"#(set-default-paper-size \"{spec['paper']}\")\n") + spec.get("layout", "")
+        if gen.systems:
+            head += BROKEN_LAYOUT + ("\\paper { short-indent = 12\\mm ragged-last = %s }\n"
+                                     % ("##t" if gen.short_last else "##f"))
         with open(ly, "w", encoding="utf-8") as f:
             f.write(head + text + "\n\\header { tagline = ##f }\n")
     stem = f"ly{dpi}"
@@ -163,9 +179,25 @@ def engrave_lilypond(spec, xml, work, dpi):
     return sorted(os.path.join(work, p) for p in os.listdir(work) if p.startswith(stem) and p.endswith(".png"))
 
 
-def engrave_verovio(spec, xml, work, dpi, tools):
+def engrave_verovio(spec, gen, xml, work, dpi, tools):
     prefix = os.path.join(work, "vrv")
     options = dict(spec["options"])
+    if gen.systems:
+        # The systems and pages as the piece breaks them.
+        options["breaks"] = "encoded"
+    if gen.metronome:
+        # Verovio writes a metronome mark's note as a character of its music
+        # font, which rsvg-convert has no face for (it drops the whole mark):
+        # the mark goes to Verovio as words, their note from the text font.
+        with open(xml, encoding="utf-8") as f:
+            text = f.read()
+        mark = (f"<metronome><beat-unit>quarter</beat-unit><per-minute>{gen.metronome}</per-minute>"
+                "</metronome>")
+        if mark not in text:
+            raise RuntimeError(f"{xml}: no metronome mark")
+        xml = os.path.join(work, "vrv.xml")
+        with open(xml, "w", encoding="utf-8") as f:
+            f.write(text.replace(mark, f"<words>{gen.metronome_text()}</words>"))
     units = (int(round(spec["paper"][0] * 10)), int(round(spec["paper"][1] * 10)))
     options.setdefault("pageWidth", units[0])
     options.setdefault("pageHeight", units[1])
@@ -230,9 +262,9 @@ def engrave(style, gen, xml, work, dpi, tools):
     os.makedirs(work, exist_ok=True)
     engraver = spec["engraver"]
     if engraver == "lilypond":
-        return engrave_lilypond(spec, xml, work, dpi)
+        return engrave_lilypond(spec, gen, xml, work, dpi)
     if engraver == "verovio":
-        return engrave_verovio(spec, xml, work, dpi, tools)
+        return engrave_verovio(spec, gen, xml, work, dpi, tools)
     if engraver == "abcm2ps":
         return engrave_abcm2ps(spec, gen, work, dpi)
     return engrave_musixtex(spec, gen, work, dpi)
