@@ -8,8 +8,11 @@ the MusicXML).
 Kinds: chorale2 (four voices on two staves), chorale4 (four voices on four
 staves), piano (two staves), quartet (four string parts), and the pieces of
 old editions: study (a keyboard study, running sixteenths in the right hand)
-and solo (one instrument's part in running sixteenths). Every piece is sized
-to fit on one page; the truth lists its measures as page 1.
+and solo (one instrument's part in running sixteenths); each is sized to fit
+on one page, and the truth lists its measures as page 1. The pieces of two
+to four pages: choir (four voices and a piano), sonata (a piano movement)
+and quartetmvt (a string quartet movement), broken into systems and pages
+by the generator, the truth listing the measures of every page and system.
 """
 import argparse
 import json
@@ -436,13 +439,14 @@ class Generator:
         for v in voices:
             v.measures[-1][-1].fermata = True
 
-    def tie_crosses(self, bar):
-        """Whether a tie may run from the bar into the next one: not over a
-        repeat sign nor from a first ending into the second."""
+    def tie_crosses(self, bar, to):
+        """Whether a tie may run from the bar into the next one, to its first
+        event: not over a repeat sign, into an ending or over a clef change
+        (abcm2ps refuses the last two)."""
         if not self.bars:
             return True
         nxt = self.bars[bar + 1]
-        return not self.bars[bar].end_repeat and not nxt.start_repeat and nxt.ending != 2
+        return not self.bars[bar].end_repeat and not nxt.start_repeat and nxt.ending is None and not to.clef_before
 
     def decorate(self, voice, melody):
         """Ties, slurs, articulations, grace notes, a trill, dynamics."""
@@ -450,7 +454,7 @@ class Generator:
         notes = [(b, e) for b, evs in enumerate(voice.measures) for e in evs]
         # Ties over the barline: the next bar's first note takes the pitch.
         for b in range(len(voice.measures) - 1):
-            if not voice.measures[b] or not voice.measures[b + 1] or not self.tie_crosses(b):
+            if not voice.measures[b] or not voice.measures[b + 1] or not self.tie_crosses(b, voice.measures[b + 1][0]):
                 continue
             a, c = voice.measures[b][-1], voice.measures[b + 1][0]
             if (not a.rest and not c.rest and not a.tuplet and not c.tuplet and len(a.pitches) == 1
