@@ -479,9 +479,12 @@ class Generator:
             longs = [e for b, e in notes if not e.rest and e.dur >= 1 and not e.artic and b < len(voice.measures) - 1]
             if longs:
                 rng.choice(longs).trill = True
+        # No grace note opens a system: LilyPond would break before it in
+        # its voice and after it in the others, drawing a system of it alone.
+        line_starts = self.system_starts()[0]
         for b, e in notes:
             if (b > 0 and e.onset == 0 and not e.rest and not e.tie_stop and len(e.pitches) == 1
-                    and rng.random() < 0.08):
+                    and rng.random() < 0.08 and b not in line_starts):
                 e.grace = True
         if self.use_dynamics:
             first = next((e for b, e in notes if not e.rest), None)
