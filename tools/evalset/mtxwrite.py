@@ -214,6 +214,9 @@ def write_musixtex(gen):
         for v in part.voices:
             states[id(v)] = VoiceState(n, part.clefs[v.staff])
             n += 1
+        # Room for a second verse between the staff and the one below.
+        if i > 1 and any(e.lyric2 for v in part.voices for evs in v.measures for e in evs):
+            lines.append(f"\\setinterinstrument{{{i - 1}}}{{8\\internote}}")
     for first, last, _, through in gen.groups:
         # MusiXTeX counts instruments from the bottom.
         lines.append(f"\\grouptop{{1}}{{{len(parts) - first}}}\\groupbottom{{1}}{{{len(parts) - last}}}")
