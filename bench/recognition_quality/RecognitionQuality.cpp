@@ -187,8 +187,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "recognition_quality: %s\n", qPrintable(error));
         return 1;
     }
-    std::printf("recognition quality: %zu pages of %s, %d at a time\n\n", results.size(),
-                qPrintable(options.setFolder), options.jobs);
+    qsizetype nPages = 0;
+    for (const PageResult& r : results)
+        nPages += std::max<qsizetype>(1, r.images.size());
+    std::printf("recognition quality: %lld pages (%zu pieces) of %s, %d at a time\n\n", static_cast<long long>(nPages),
+                results.size(), qPrintable(options.setFolder), options.jobs);
     const auto half = [&results](const char* name) {
         std::vector<PageResult> pages;
         std::copy_if(results.begin(), results.end(), std::back_inserter(pages),
@@ -197,9 +200,9 @@ int main(int argc, char** argv)
     };
     const std::vector<PageResult> dev = half("dev"), test = half("test");
     PrintLegend();
-    std::printf("development half: %zu pages\n", dev.size());
+    std::printf("development half: %zu pieces\n", dev.size());
     PrintTable(dev);
-    std::printf("\ntest half: %zu pages\n", test.size());
+    std::printf("\ntest half: %zu pieces\n", test.size());
     PrintTable(test);
     PrintFootnote();
     if (bPages)
