@@ -127,15 +127,16 @@ TEST(MusicGen, APieceOfSeveralPagesListsEveryMeasureOnceOnItsPageAndSystem)
             for (const auto& [voice, ticks] : filled)
                 EXPECT_EQ(ticks, length) << "measure " << m << ", staff " << voice.first << ", voice " << voice.second;
             // A first ending ends with a repeat; the second follows it; a
-            // short bar before a repeat's start makes a bar with the bar after.
+            // bar split by a repeat's start makes a full bar of its two parts.
             if (measure.value("ending").toInt() == 1) {
                 EXPECT_TRUE(measure.value("end_repeat").toBool());
                 ASSERT_LT(m + 1, measures.size());
                 EXPECT_EQ(measures[m + 1].toObject().value("ending").toInt(), 2);
             }
-            if (m + 1 < measures.size() && measures[m + 1].toObject().value("start_repeat").toBool() &&
-                length < full) {
-                EXPECT_EQ(length + Ticks(measures[m + 1].toObject().value("length")), full) << "measure " << m;
+            if (m + 1 < measures.size() && measures[m + 1].toObject().value("start_repeat").toBool()) {
+                const qint64 after = Ticks(measures[m + 1].toObject().value("length"));
+                if (length < full || after < full)
+                    EXPECT_EQ(length + after, full) << "measure " << m;
             }
         }
         ++nPieces;
