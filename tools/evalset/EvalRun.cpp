@@ -183,10 +183,11 @@ bool RunSet(const RunOptions& options, std::vector<PageResult>& results, QString
         QJsonObject truth;
         // Paths of the manifest stay inside the set's folder.
         const QString truthPath = page.value("truth").toString();
-        const bool outside = std::any_of(result.images.begin(), result.images.end(), [](const QString& image) {
+        const auto outside = [](const QString& image) {
             return image.isEmpty() || image.contains("..") || QDir::isAbsolutePath(image);
-        });
-        if (truthPath.contains("..") || QDir::isAbsolutePath(truthPath) || outside) {
+        };
+        if (truthPath.contains("..") || QDir::isAbsolutePath(truthPath) || outside(result.image) ||
+            std::any_of(result.images.begin(), result.images.end(), outside)) {
             error = "a page of the manifest lies outside the set";
             return false;
         }
