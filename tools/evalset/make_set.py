@@ -209,6 +209,7 @@ def main():
     if any(styles.STYLES[s]["engraver"] == "verovio" for s in wanted_styles):
         tools.node_prefix = styles.install_verovio(os.path.join(out, "node"))
     vers = styles.versions(wanted_styles)
+    engraver_vers = {styles.STYLES[s]["engraver"]: styles.versions([s]) for s in wanted_styles}
     for p in pieces:
         write_piece(p, out)
     pages, errors = [], []
@@ -219,8 +220,11 @@ def main():
                 if not oldplate.takes(s, p["kind"]):
                     continue
                 engraver = styles.STYLES[s]["engraver"]
+                # Only the style's own engraver counts, so a run of other
+                # styles finds its pages made.
                 key = digest(source_digest(COMMON_SOURCES + ENGRAVER_SOURCES[engraver]),
-                             json.dumps(vers, sort_keys=True), json.dumps(styles.STYLES[s], sort_keys=True),
+                             json.dumps(engraver_vers[engraver], sort_keys=True),
+                             json.dumps(styles.STYLES[s], sort_keys=True),
                              p["kind"], str(p["seed"]))
                 futures.append(pool.submit(make_style, p, s, out, key, args.pagetool, variants, tools))
         for fut in futures:
