@@ -144,8 +144,10 @@ double Seconds(Clock::time_point since)
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// Best time of reading the file; negative when a read fails.
-double BestRead(const MidiByteVector& file, int nRuns)
+// Best time of reading the file, and with bRoundTrip of writing it in both
+// modes and reading each back as the fuzzer does; negative when a read
+// alone fails.
+double BestTime(const MidiByteVector& file, int nRuns, bool bRoundTrip)
 {
     double best = 1e9;
     for (int run = 0; run < nRuns; ++run) {
@@ -155,9 +157,21 @@ double BestRead(const MidiByteVector& file, int nRuns)
         instruments.SetMidi(&midi);
         MidiFileReader reader(file);
         const Clock::time_point start = Clock::now();
-        if (!reader.Read(midi)) {
+        const bool bRead = reader.Read(midi);
+        if (!bRead && !bRoundTrip) {
             std::fprintf(stderr, "read failed: %s\n", reader.GetErrorText().GetString());
             return -1;
+        }
+        // A damaged file the fuzzer found is timed as the fuzzer runs it.
+        for (int nMode : {MIDI_MODE_PLAYED, MIDI_MODE_NOTATED}) {
+            if (!bRead || !bRoundTrip)
+                break;
+            MidiFileWriter writer(midi);
+            if (writer.Build(nMode)) {
+                CMidi again;
+                MidiFileReader second(writer.GetBytes());
+                second.Read(again);
+            }
         }
         best = std::min(best, Seconds(start));
         midi.RemoveAllParts();
@@ -166,33 +180,14 @@ double BestRead(const MidiByteVector& file, int nRuns)
     return best;
 }
 
-// Best time of reading the file, writing it in both modes and reading each
-// back, as the fuzzer does.
+double BestRead(const MidiByteVector& file, int nRuns)
+{
+    return BestTime(file, nRuns, false);
+}
+
 double BestRoundTrip(const MidiByteVector& file, int nRuns)
 {
-    double best = 1e9;
-    for (int run = 0; run < nRuns; ++run) {
-        MidiInstrumentList instruments(nullptr);
-        CMidi midi;
-        midi.SetOwnInstrumentList(&instruments);
-        instruments.SetMidi(&midi);
-        const Clock::time_point start = Clock::now();
-        MidiFileReader reader(file);
-        if (reader.Read(midi)) {
-            for (int nMode : {MIDI_MODE_PLAYED, MIDI_MODE_NOTATED}) {
-                MidiFileWriter writer(midi);
-                if (writer.Build(nMode)) {
-                    CMidi again;
-                    MidiFileReader second(writer.GetBytes());
-                    second.Read(again);
-                }
-            }
-        }
-        best = std::min(best, Seconds(start));
-        midi.RemoveAllParts();
-        instruments.SetMidi(nullptr);
-    }
-    return best;
+    return BestTime(file, nRuns, true);
 }
 
 // One track of nNotes notes all starting at once and ending a bar later.

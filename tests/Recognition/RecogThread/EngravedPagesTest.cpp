@@ -46,19 +46,27 @@ std::map<int, std::vector<std::string>> Clefs(const QJsonObject& root)
     return out;
 }
 
+// The events of one staff in one measure (from 1), in order.
+std::vector<QJsonObject> StaffEvents(const QJsonObject& root, int nMeasure, int nStaff)
+{
+    std::vector<QJsonObject> out;
+    const QJsonArray measures = root["measures"].toArray();
+    if (nMeasure < 1 || nMeasure > measures.size())
+        return out;
+    for (const QJsonValue& e : measures[nMeasure - 1].toObject()["events"].toArray())
+        if (e.toObject()["staff"].toInt() == nStaff)
+            out.push_back(e.toObject());
+    return out;
+}
+
 // The pitches of one staff in one measure (from 1), in order.
 std::vector<std::string> Pitches(const QJsonObject& root, int nMeasure, int nStaff)
 {
     std::vector<std::string> out;
-    const QJsonArray measures = root["measures"].toArray();
-    if (nMeasure < 1 || nMeasure > measures.size())
-        return out;
-    for (const QJsonValue& e : measures[nMeasure - 1].toObject()["events"].toArray()) {
-        const QJsonObject event = e.toObject();
-        if (event["staff"].toInt() == nStaff && !event["rest"].toBool())
+    for (const QJsonObject& event : StaffEvents(root, nMeasure, nStaff))
+        if (!event["rest"].toBool())
             for (const QJsonValue& p : event["pitches"].toArray())
                 out.push_back(p.toString().toStdString());
-    }
     return out;
 }
 
@@ -67,14 +75,9 @@ std::vector<std::string> Pitches(const QJsonObject& root, int nMeasure, int nSta
 std::vector<std::string> Durations(const QJsonObject& root, int nMeasure, int nStaff)
 {
     std::vector<std::string> out;
-    const QJsonArray measures = root["measures"].toArray();
-    if (nMeasure < 1 || nMeasure > measures.size())
-        return out;
-    for (const QJsonValue& e : measures[nMeasure - 1].toObject()["events"].toArray()) {
-        const QJsonObject event = e.toObject();
-        if (event["staff"].toInt() == nStaff && !event["grace"].toBool())
+    for (const QJsonObject& event : StaffEvents(root, nMeasure, nStaff))
+        if (!event["grace"].toBool())
             out.push_back(event["duration"].toString().toStdString());
-    }
     return out;
 }
 
