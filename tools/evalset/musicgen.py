@@ -197,6 +197,19 @@ def rhythm(rng, length, beat, busy, allow_long):
     return out
 
 
+def apply_clef_plan(ev, voice, clef_plan, applied, bar, pos):
+    """The range a voice's note at (bar, pos) takes under its clef plan; the
+    first event past a change carries the new clef."""
+    low, high = voice.low, voice.high
+    for n, (cb, con, clef, lo, hi) in enumerate(clef_plan or []):
+        if (bar, pos) >= (cb, con):
+            low, high = lo, hi
+            if n not in applied:
+                ev.clef_before = clef
+                applied.add(n)
+    return low, high
+
+
 class Generator:
     def __init__(self, seed, kind):
         self.rng = random.Random(f"{kind}:{seed}")
@@ -360,13 +373,7 @@ class Generator:
             for i, (d, tup) in enumerate(durs):
                 ev = Event(pos, d)
                 ev.tuplet = tup
-                low, high = voice.low, voice.high
-                for n, (cb, con, clef, lo, hi) in enumerate(clef_plan or []):
-                    if (bar, pos) >= (cb, con):
-                        low, high = lo, hi
-                        if n not in applied:
-                            ev.clef_before = clef
-                            applied.add(n)
+                low, high = apply_clef_plan(ev, voice, clef_plan, applied, bar, pos)
                 if rests and not last and tup is None and rng.random() < rests:
                     ev.rest = True
                 else:
@@ -710,13 +717,7 @@ class Generator:
             events, pos = [], F(0)
             for d in self.run_rhythm(length, bar == self.nbars - 1):
                 ev = Event(pos, d)
-                low, high = voice.low, voice.high
-                for n, (cb, con, clef, lo, hi) in enumerate(clef_plan or []):
-                    if (bar, pos) >= (cb, con):
-                        low, high = lo, hi
-                        if n not in applied:
-                            ev.clef_before = clef
-                            applied.add(n)
+                low, high = apply_clef_plan(ev, voice, clef_plan, applied, bar, pos)
                 if pos % self.beat == 0:
                     prev = self.nearest_tone(prev + 2 * direction, self.chord_at(bar, pos), low, high)
                 else:
