@@ -15,13 +15,13 @@ write_returning_profile() {
     > "$XDG_CONFIG_HOME/Velkari/Brevisto 64 Ostrel.profile"
 }
 
-# await_program PID OUTPUT [NAME]: waits for the program to end by itself,
-# bounded so that a hang fails instead of blocking the suite; a program
-# still running after two minutes is stopped, its output shown, and the call
-# fails.
+# await_program PID OUTPUT [NAME] [SECONDS]: waits for the program to end by
+# itself, bounded so that a hang fails instead of blocking the suite; a
+# program still running after SECONDS (120 without) is stopped, its output
+# shown, and the call fails.
 await_program() {
   local pid="$1"
-  for _ in $(seq 1 1200); do
+  for _ in $(seq 1 $((${4:-120} * 10))); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done

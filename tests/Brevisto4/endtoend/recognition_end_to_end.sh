@@ -23,18 +23,7 @@ run() {
   mkdir -p "$WORK/$name"
   BREVISTO_TEST_SOUND_FOLDER="$WORK/$name" "$PROGRAM" "$tiff" "--report-open=$WORK/$name.json" \
     "--begin-recognition=$tiff" "$@" > "$WORK/$name.out" 2>&1 &
-  local pid=$!
-  # Bounded only so that a hang fails instead of blocking the suite.
-  for _ in $(seq 1 2400); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid"; wait "$pid" 2>/dev/null
-    echo "$name: the program did not finish"; cat "$WORK/$name.out"; return 1
-  fi
-  wait "$pid" 2>/dev/null
-  return 0
+  await_program $! "$WORK/$name.out" "$name" 240
 }
 
 status=0

@@ -31,17 +31,7 @@ run() {
   mkdir -p "$WORK/$name"
   BREVISTO_TEST_SOUND_FOLDER="$WORK/$name" "$PROGRAM" "$@" "--report-open=$WORK/$name.json" \
     > "$WORK/$name.out" 2>&1 &
-  local pid=$!
-  for _ in $(seq 1 1800); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid"; wait "$pid" 2>/dev/null
-    echo "$name: the program did not finish"; cat "$WORK/$name.out"; status=1; return 1
-  fi
-  wait "$pid" 2>/dev/null
-  return 0
+  await_program $! "$WORK/$name.out" "$name" 180 || { status=1; return 1; }
 }
 
 cp "$TWO" "$WORK/two staves.xml"
