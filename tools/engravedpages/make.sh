@@ -32,6 +32,9 @@
 #   lilypond-small-speckled-chorale.tif the set's chorale2-1 in its lilypond-small
 #                              style, speckled, the whole page: dust beside small
 #                              heads
+#   verovio-quartetmvt-alto.tif the set's quartetmvt-5 in its verovio style, its
+#                              first two systems: alto clefs whose bowls barely
+#                              rise over the clef scan's column threshold
 # Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node, npm and
 # lilypond (Verovio is installed from the npm registry into WORK/node),
 # texlive-music, texlive-fonts-recommended and poppler-utils, and a build's
@@ -119,3 +122,8 @@ python3 "$HERE/../evalset/make_set.py" --out "$WORK/lowres" --manifest "$WORK/lo
   --pagetool "$PAGETOOL" --styles lilypond-small,verovio-petaluma --variants 200,speckled >/dev/null
 cp "$WORK/lowres/verovio-petaluma/200/piano-1.tif" "$OUT/verovio-petaluma-200-piano.tif"
 cp "$WORK/lowres/lilypond-small/speckled/chorale2-1.tif" "$OUT/lilypond-small-speckled-chorale.tif"
+
+printf '{"pieces": [{"kind": "quartetmvt", "seed": 5}]}\n' >"$WORK/quartetmvt.json"
+python3 "$HERE/../evalset/make_set.py" --out "$WORK/quartetmvt" --manifest "$WORK/quartetmvt.json" \
+  --pagetool "$PAGETOOL" --styles verovio --variants 300 >/dev/null
+g4 "$WORK/quartetmvt/verovio/300/quartetmvt-5-p1.tif" 2480x1800+0+150 "$OUT/verovio-quartetmvt-alto.tif"

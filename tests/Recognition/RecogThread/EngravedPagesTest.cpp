@@ -289,4 +289,17 @@ TEST(EngravedPages, DustBesideSmallHeadsIsNoDot)
     EXPECT_EQ(Durations(root, 1, 1), (std::vector<std::string>{"1", "1", "1", "1", "1", "1", "1/2", "1/2", "1"}));
 }
 
+// Verovio's alto clef of a string quartet: a stave's lines one pixel
+// blacker keep the bowls' right columns under the C-clef scan's threshold,
+// so the clef was read as a bass clef (or as none) and the viola sounded a
+// sixth low. Both systems hold the alto clef and the viola's pitches.
+TEST(EngravedPages, AltoClefsWhoseBowlsBarelyRiseOverTheColumnThreshold)
+{
+    const QJsonObject root = Recognize("verovio-quartetmvt-alto.tif");
+    EXPECT_EQ(Clefs(root)[2], std::vector<std::string>{"1:clef4"});
+    EXPECT_EQ(Pitches(root, 1, 2), (std::vector<std::string>{"A#3"}));
+    EXPECT_EQ(Pitches(root, 2, 2), (std::vector<std::string>{"G#3", "A#3", "A#3"}));
+    EXPECT_EQ(Pitches(root, 5, 2), (std::vector<std::string>{"G#3", "G#3", "A#3", "A#3", "B3"}));
+}
+
 } // namespace engravedpagestest

@@ -168,15 +168,18 @@ std::vector<ClefChange> SelectClefChanges(const std::vector<ClefChange>& candida
     return items;
 }
 
+// The C-clef score that wins at the stave start.
+constexpr double kCClefAtStart = 0.55;
+
 ClefPick PickClef(double t, double b, double c)
 {
-    if (t <= 0.64 && b <= 0.66 && c <= 0.55)
+    if (t <= 0.64 && b <= 0.66 && c <= kCClefAtStart)
         return ClefPick::Percussion;
     if (t > 0.64 && t >= b && t >= c)
         return ClefPick::Treble;
     if (b > 0.66 && b >= c)
         return ClefPick::Bass;
-    if (c > 0.55)
+    if (c > kCClefAtStart)
         return ClefPick::C;
     return ClefPick::None;
 }
@@ -249,34 +252,49 @@ void CClefScan(CPageRecognizer& rec, int atStart, int staveIndex, const ShortRec
     // The threshold is at most a spacing and the staff lines' share of the
     // band (the middle line and half of each line beside it: T / 3).
     int m = (5 * H + 8) / 16;
+    int line = 1;
     if (rec.m_pStaveList && staveIndex >= 0 && staveIndex < std::min(rec.m_pStaveList->count, kMaxStaves)) {
         const int T = rec.m_pStaveList->records[staveIndex].w[kSwColumnBlack];
-        if (T > 0)
+        if (T > 0) {
             m = std::min(m, (H + 2) / 4 + T / 3);
+            line = std::max(1, T / 5);
+        }
     }
     std::vector<std::int16_t> profile;
     const ShortRect middle{region.left, std::int16_t(region.top + (H + 2) / 4), region.right,
                            std::int16_t(region.bottom - (H + 2) / 4)};
     ClefProfile(rec, middle, profile);
     std::vector<ClefChange> candidates;
-    for (const ClefSpan& span : ClefCandidateSpans(profile.data(), width, m, H, 3)) {
-        if (span.last - span.first < H / 4 || span.last - span.first > H)
-            continue;
-        ShortRect r = SpanRect(region, leftRect, rightRect, span.first, span.last, H);
-        const int U = r.top, S = r.bottom;
-        const double score = CClefScore(rec, r, work);
-        const int kind = CClefKind(U, S, r.top, r.bottom);
-        if (atStart) {
-            if (pBestScore && score > *pBestScore) {
-                *pBestScore = score;
-                if (pBestRect)
-                    *pBestRect = r;
-                if (pBestKind)
-                    *pBestKind = kind;
+    // At the stave start a C clef that none of the first spans holds may
+    // have bowls whose right columns in the band fill a spacing and one
+    // line's thickness alone (a stave of one more pixel of line black keeps
+    // them under the threshold): the scan is tried again at that height.
+    std::vector<int> thresholds{m};
+    const int low = (H + 2) / 4 + line;
+    if (atStart && low < m)
+        thresholds.push_back(low);
+    for (const int threshold : thresholds) {
+        if (threshold != m && pBestScore && *pBestScore > kCClefAtStart)
+            break;
+        for (const ClefSpan& span : ClefCandidateSpans(profile.data(), width, threshold, H, 3)) {
+            if (span.last - span.first < H / 4 || span.last - span.first > H)
+                continue;
+            ShortRect r = SpanRect(region, leftRect, rightRect, span.first, span.last, H);
+            const int U = r.top, S = r.bottom;
+            const double score = CClefScore(rec, r, work);
+            const int kind = CClefKind(U, S, r.top, r.bottom);
+            if (atStart) {
+                if (pBestScore && score > *pBestScore) {
+                    *pBestScore = score;
+                    if (pBestRect)
+                        *pBestRect = r;
+                    if (pBestKind)
+                        *pBestKind = kind;
+                }
+                continue;
             }
-            continue;
+            candidates.push_back(ClefChange{r, score, kind | kClefChange});
         }
-        candidates.push_back(ClefChange{r, score, kind | kClefChange});
     }
     if (!atStart)
         for (const ClefChange& item : SelectClefChanges(candidates, nullptr, false))
