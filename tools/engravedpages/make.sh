@@ -35,6 +35,9 @@
 #   verovio-quartetmvt-alto.tif the set's quartetmvt-5 in its verovio style, its
 #                              first two systems: alto clefs whose bowls barely
 #                              rise over the clef scan's column threshold
+#   verovio-bravura-quartetmvt-triplets.tif the set's quartetmvt-3 in its
+#                              verovio-bravura style, its first system: triplets
+#                              with their number alone over the beam
 # Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node, npm and
 # lilypond (Verovio is installed from the npm registry into WORK/node),
 # texlive-music, texlive-fonts-recommended and poppler-utils, and a build's
@@ -123,7 +126,9 @@ python3 "$HERE/../evalset/make_set.py" --out "$WORK/lowres" --manifest "$WORK/lo
 cp "$WORK/lowres/verovio-petaluma/200/piano-1.tif" "$OUT/verovio-petaluma-200-piano.tif"
 cp "$WORK/lowres/lilypond-small/speckled/chorale2-1.tif" "$OUT/lilypond-small-speckled-chorale.tif"
 
-printf '{"pieces": [{"kind": "quartetmvt", "seed": 5}]}\n' >"$WORK/quartetmvt.json"
+printf '{"pieces": [{"kind": "quartetmvt", "seed": 5}, {"kind": "quartetmvt", "seed": 3}]}\n' >"$WORK/quartetmvt.json"
 python3 "$HERE/../evalset/make_set.py" --out "$WORK/quartetmvt" --manifest "$WORK/quartetmvt.json" \
-  --pagetool "$PAGETOOL" --styles verovio --variants 300 >/dev/null
+  --pagetool "$PAGETOOL" --styles verovio,verovio-bravura --variants 300 >/dev/null
 g4 "$WORK/quartetmvt/verovio/300/quartetmvt-5-p1.tif" 2480x1800+0+150 "$OUT/verovio-quartetmvt-alto.tif"
+g4 "$WORK/quartetmvt/verovio-bravura/300/quartetmvt-3-p1.tif" 2480x870+0+240 \
+  "$OUT/verovio-bravura-quartetmvt-triplets.tif"

@@ -441,6 +441,10 @@ public:
     // symbols as that beam's tuplet number; those the line symbols then
     // claim go.
     void SortOutBeamFingerings();
+    // A rest that the line symbols read as a tuplet's number (an italic 3
+    // over a beam, taken by the rests net before the tuplets were known)
+    // goes.
+    void DropRestsOnTupletNumbers();
     void DropDynamicsInWords();
     // The ossia search in a measure region (left, top, right, bottom) of
     // stave nPosition: 1 when an ossia stave was added (inserted before that

@@ -1513,6 +1513,12 @@ void CPageRecognizer::DispatchPageCandidates(IScoreProgress* pProgress)
         m_pBarlineItems->RemoveGroupsCrossing(m_pArpeggios->Count(), m_pArpeggios->Rects());
 }
 
+void CPageRecognizer::DropRestsOnTupletNumbers()
+{
+    if (m_pRests && m_pLineSymbols)
+        m_pRests->DeleteItemsWhere([this](const CRect& r) { return LineSymbolKindAt(r) != 0; });
+}
+
 int CPageRecognizer::LineSymbolKindAt(const CRect& rect)
 {
     const CTuplet* pTuplet = m_pLineSymbols ? m_pLineSymbols->FindTupletNumberAt(rect) : nullptr;

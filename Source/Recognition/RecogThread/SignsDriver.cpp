@@ -626,6 +626,7 @@ int SignsRun::Run()
         Timed("line symbols and fingerings", [&] {
             rec.m_pBarlineItems->RefineBarlines();
             rec.LineSymbolPass(request);
+            rec.DropRestsOnTupletNumbers();
             rec.FingeringsFromText();
             rec.SortOutBeamFingerings();
         });

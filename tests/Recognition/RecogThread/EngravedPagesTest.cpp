@@ -302,4 +302,28 @@ TEST(EngravedPages, AltoClefsWhoseBowlsBarelyRiseOverTheColumnThreshold)
     EXPECT_EQ(Pitches(root, 5, 2), (std::vector<std::string>{"G#3", "G#3", "A#3", "A#3", "B3"}));
 }
 
+// Bravura's italic 3 over a beamed triplet, standing on the top staff line,
+// is what the rests net takes for an eighth rest; once the line symbols read
+// it as the triplet's number it is no rest, and the three notes under it
+// are the triplet.
+TEST(EngravedPages, ATripletsNumberOverItsBeamIsNoRest)
+{
+    const QJsonObject root = Recognize("verovio-bravura-quartetmvt-triplets.tif");
+    struct Case
+    {
+        int measure, staff;
+        std::vector<std::string> durations;
+    };
+    const Case cases[] = {
+        {2, 1, {"1/3", "1/3", "1/3", "1/2", "1/2"}},
+        {3, 0, {"3/4", "1/4", "1/3", "1/3", "1/3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("bar " + std::to_string(c.measure) + " staff " + std::to_string(c.staff));
+        EXPECT_EQ(Durations(root, c.measure, c.staff), c.durations);
+        for (const QJsonObject& event : StaffEvents(root, c.measure, c.staff))
+            EXPECT_FALSE(event["rest"].toBool());
+    }
+}
+
 } // namespace engravedpagestest
