@@ -38,6 +38,9 @@
 #   verovio-bravura-quartetmvt-triplets.tif the set's quartetmvt-3 in its
 #                              verovio-bravura style, its first system: triplets
 #                              with their number alone over the beam
+#   abcm2ps-sonata-ledgers.tif the set's sonata-5 in its abcm2ps style, its first
+#                              system: a lower voice on ledger lines under the
+#                              treble stave, its stems down into the gap
 # Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node, npm and
 # lilypond (Verovio is installed from the npm registry into WORK/node),
 # texlive-music, texlive-fonts-recommended and poppler-utils, and a build's
@@ -132,3 +135,8 @@ python3 "$HERE/../evalset/make_set.py" --out "$WORK/quartetmvt" --manifest "$WOR
 g4 "$WORK/quartetmvt/verovio/300/quartetmvt-5-p1.tif" 2480x1800+0+150 "$OUT/verovio-quartetmvt-alto.tif"
 g4 "$WORK/quartetmvt/verovio-bravura/300/quartetmvt-3-p1.tif" 2480x870+0+240 \
   "$OUT/verovio-bravura-quartetmvt-triplets.tif"
+
+printf '{"pieces": [{"kind": "sonata", "seed": 5}]}\n' >"$WORK/sonata.json"
+python3 "$HERE/../evalset/make_set.py" --out "$WORK/sonata" --manifest "$WORK/sonata.json" \
+  --pagetool "$PAGETOOL" --styles abcm2ps --variants 300 >/dev/null
+g4 "$WORK/sonata/abcm2ps/300/sonata-5-p1.tif" 2480x480+0+400 "$OUT/abcm2ps-sonata-ledgers.tif"

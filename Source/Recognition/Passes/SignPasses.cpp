@@ -1032,6 +1032,33 @@ long long sq(long long v) { return v * v; }
 
 } // namespace attach_detail
 
+namespace {
+
+// Which stave's ledger lines lead from its edge of the gap (the first within
+// a spacing and a quarter of it) to the stem's heads (the last within a
+// spacing of them): -1 the upper's (whose lines seen from the stem are L's,
+// from the bottom line W down), 1 the lower's (o's, from the top line Tc
+// up), 0 both or neither. A line the other stave's view saw beyond the heads
+// (the beam at the stem's end) leads nowhere.
+int LedgerChainSide(const CLocStem& o, const CLocStem& L, int W, int Tc, int sp)
+{
+    if (o.m_nNotes <= 0 || sp <= 0)
+        return 0;
+    int h0 = o.m_notes[0].headRect.top, h1 = o.m_notes[0].headRect.bottom;
+    for (int h = 1; h < std::min<int>(o.m_nNotes, kStemNotes); ++h) {
+        h0 = std::min<int>(h0, o.m_notes[h].headRect.top);
+        h1 = std::max<int>(h1, o.m_notes[h].headRect.bottom);
+    }
+    const int reach = sp + sp / 4;
+    const bool bUpper = L.m_nLedgerCount >= 1 && L.m_ledgerRect.top - W <= reach && L.m_ledgerRect.bottom + sp >= h0;
+    const bool bLower = o.m_nLedgerCount >= 1 && Tc - o.m_ledgerRect.bottom <= reach && o.m_ledgerRect.top - sp <= h1;
+    if (bUpper == bLower)
+        return 0;
+    return bUpper ? -1 : 1;
+}
+
+} // namespace
+
 void CPageRecognizer::ArbitrateStavePairs()
 {
     using namespace attach_detail;
@@ -1116,6 +1143,8 @@ void CPageRecognizer::ArbitrateStavePairs()
                                 bKeepC = false;
                             else if (o.m_stemRect.top > Tc - hg)
                                 bKeepC = true;
+                            else if (const int side = LedgerChainSide(o, L, W, Tc, Hc / 4); side != 0)
+                                bKeepC = side > 0;
                             else if (L.m_ledgerRect.bottom + q < Y && a > M)
                                 bKeepC = true;
                             else if (X < o.m_ledgerRect.top - q && a < M)

@@ -326,4 +326,34 @@ TEST(EngravedPages, ATripletsNumberOverItsBeamIsNoRest)
     }
 }
 
+// A piano's upper stave with a lower voice far under it (F#3 and E3 on and
+// under the third ledger line), stems down into the gap towards the bass
+// stave, the beam at their ends. The ledger lines run from the treble
+// stave to the heads; the line the bass stave's view sees at the stems'
+// end is the beam, which leads to no head: the notes stay on the treble
+// stave (they were read as the bass stave's C#5).
+TEST(EngravedPages, HeadsOnLedgerLinesInTheGapStayWithTheStaveTheLinesLeadFrom)
+{
+    const QJsonObject root = Recognize("abcm2ps-sonata-ledgers.tif");
+    struct Case
+    {
+        int measure, staff;
+        std::vector<std::string> pitches;
+    };
+    const Case cases[] = {
+        {1, 0, {"D#5", "C#5", "F#3", "E3"}},
+        {1, 1, {"B2"}},
+        {2, 0, {"C#5", "F#3", "E3", "F#3"}},
+        {2, 1, {"B2", "A#2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("bar " + std::to_string(c.measure) + " staff " + std::to_string(c.staff));
+        std::vector<std::string> found = Pitches(root, c.measure, c.staff);
+        std::sort(found.begin(), found.end());
+        std::vector<std::string> printed = c.pitches;
+        std::sort(printed.begin(), printed.end());
+        EXPECT_EQ(found, printed);
+    }
+}
+
 } // namespace engravedpagestest
