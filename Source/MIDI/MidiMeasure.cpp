@@ -338,6 +338,20 @@ void CMidiMeasure::NoteListedElsewhere(MidiEventList::const_iterator pos, bool b
         if (ahead == m_events.begin() || midimeasure::StaysInOrderBehind(*std::prev(ahead), *pos))
             return;
     }
+    // An event that is no controller added last behind the tail, or behind
+    // an event aside that stood last and is no controller either: the
+    // order is kept but for the tail from that event on.
+    if (bNew && std::next(pos) == m_events.end() && !midimeasure::IsControl(*pos)) {
+        if (m_nOrder == kOrderKeptButTail)
+            return;
+        if (m_nOrder == kOrderKeptButOne && pos != m_events.begin() && *std::prev(pos) == m_pOrderAside &&
+            !midimeasure::IsControl(m_pOrderAside)) {
+            m_nOrder = kOrderKeptButTail;
+            m_pTailStart = m_pOrderAside;
+            m_pOrderAside = nullptr;
+            return;
+        }
+    }
     const CMidiTrackEvent* pEvent = *pos;
     if (IsKeptWithout(pEvent)) {
         // Last and behind an earlier offset, or alone: in order, as
@@ -428,11 +442,17 @@ void CMidiMeasure::EraseFromList(CMidiTrackEvent* pEvent)
 {
     if (!ContainsEvent(pEvent))
         return;
-    m_events.erase(pEvent->ListPosition());
+    const auto next = m_events.erase(pEvent->ListPosition());
     pEvent->m_pListedIn = nullptr;
     ForgetPlaced(pEvent);
     if (m_events.empty()) {
         m_nOrder = kOrderKept;
+    } else if (m_nOrder == kOrderKeptButTail && m_pTailStart == pEvent) {
+        // The tail goes on from the next event, if any.
+        if (next == m_events.end())
+            m_nOrder = kOrderKept;
+        else
+            m_pTailStart = *next;
     } else if (m_nOrder == kOrderBroken) {
         m_nOrder = kOrderUnknown;
     } else if (m_nOrder == kOrderKeptButOne && m_pOrderAside == pEvent) {
@@ -771,6 +791,8 @@ bool CMidiMeasure::OthersKeepOrder() const
 {
     if (m_events.empty())
         return true;
+    if (m_nOrder == kOrderKeptButTail)
+        return TailKeepsOrder(std::prev(m_events.end()));
     return KeepsOrderIn(m_events.begin(), std::prev(m_events.end()), [](MidiEventList::const_iterator it) { return it; });
 }
 
@@ -979,11 +1001,74 @@ bool CMidiMeasure::RemoveEvent(CMidiTrackEvent* pEvent, bool bDelete)
     return true;
 }
 
+// An event that is no controller goes before another exactly when its key
+// is lower, so the tail keeps the order when the keys do not fall along it
+// from the event before it.
+bool CMidiMeasure::TailKeepsOrder(MidiEventList::const_iterator stop) const
+{
+    auto it = m_pTailStart->ListPosition();
+    long long nKey = it == m_events.begin() ? -1 : midimeasure::OrderKey(*std::prev(it));
+    long long nSteps = 1;
+    bool bKept = true;
+    for (; it != stop && bKept; ++it) {
+        ++nSteps;
+        const long long nNext = midimeasure::OrderKey(*it);
+        bKept = nKey <= nNext;
+        nKey = nNext;
+    }
+    CountOrderSteps(nSteps);
+    return bKept;
+}
+
+// The stable merge sort only ever moves an event that comes later in the
+// list before an earlier one. Two events ahead of the tail never pass each
+// other (they keep the order), and an event of the tail, no controller,
+// goes before or after any other by offset and same-time rank alone. So the
+// sort comes to the stable sort by those keys: the events ahead stay, and
+// each event of the tail, in list order, goes behind the last event of its
+// key or a lower one.
+void CMidiMeasure::SortTail()
+{
+    // The tail is taken out and put back one event at a time, so that the
+    // search sees only the events already in order (those taken out count
+    // as in no list meanwhile).
+    MidiEventList rest;
+    long long nSteps = 0;
+    for (auto it = m_pTailStart->ListPosition(); it != m_events.end();) {
+        CMidiTrackEvent* pEvent = *it++;
+        rest.splice(rest.end(), m_events, pEvent->ListPosition());
+        pEvent->m_pListedIn = nullptr;
+        ++nSteps;
+    }
+    while (!rest.empty()) {
+        CMidiTrackEvent* pEvent = rest.front();
+        m_events.splice(m_events.end(), rest, rest.begin());
+        pEvent->m_pListedIn = this;
+        ++nSteps;
+        const auto self = pEvent->ListPosition();
+        const long long nKey = midimeasure::OrderKey(pEvent);
+        if (self == m_events.begin() || midimeasure::OrderKey(*std::prev(self)) <= nKey)
+            continue;
+        const auto place = FindPlace([nKey](const CMidiTrackEvent* p) { return midimeasure::OrderKey(p) > nKey; },
+                                     pEvent, nullptr, PlacedNear(pEvent));
+        NotePlaced(pEvent, place);
+        m_events.splice(place, m_events, self);
+    }
+    CountOrderSteps(nSteps);
+    m_nOrder = kOrderKept;
+    m_pOrderAside = nullptr;
+    m_pTailStart = nullptr;
+}
+
 // The whole-list sorts are stable. Where the order rule says of two events
 // that each goes first (program changes, a program change and a note-off),
 // they count as equal and keep their order.
 void CMidiMeasure::SortEvents()
 {
+    if (m_nOrder == kOrderKeptButTail) {
+        SortTail();
+        return;
+    }
     g_nMeasureSorts.fetch_add(1, std::memory_order_relaxed);
     long long nSteps = 0;
     m_events.sort([&nSteps](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {

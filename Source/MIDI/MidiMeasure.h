@@ -186,8 +186,17 @@ private:
     // m_pOrderAside keeps its order (that event's place or order key
     // changed and it is yet to be placed).
     // Kept but for two: the list without m_pOrderAside and m_pOrderAside2
-    // (whose order key changed last) keeps its order.
-    enum : std::uint8_t { kOrderUnknown, kOrderKept, kOrderBroken, kOrderKeptButOne, kOrderKeptButTwo };
+    // (whose order key changed last) keeps its order. Kept but for a tail:
+    // the events before m_pTailStart keep their order, and from it on to
+    // the end stand events that are no controllers, in any order.
+    enum : std::uint8_t {
+        kOrderUnknown,
+        kOrderKept,
+        kOrderBroken,
+        kOrderKeptButOne,
+        kOrderKeptButTwo,
+        kOrderKeptButTail
+    };
 
     void AppendToList(CMidiTrackEvent* pEvent);
     void EraseFromList(CMidiTrackEvent* pEvent);
@@ -197,6 +206,12 @@ private:
     // track.
     void CountInstrumentUse(CMidiTrackEvent* pEvent, CMidiInstrument* pInstrument, int nDelta);
     bool OthersKeepOrder() const;
+    // With the order kept but for a tail: whether the tail, up to stop (not
+    // included), keeps the order behind the events before it.
+    bool TailKeepsOrder(MidiEventList::const_iterator stop) const;
+    // The whole-list sort of a list kept in order but for a tail, done by
+    // placing the tail's events one by one.
+    void SortTail();
     bool KeepsOrderWithout(const CMidiTrackEvent* pLeftOut) const;
     // Whether AddEventToPlace would sort the whole list if pEvent, at its
     // offsets, were taken out and added again.
@@ -286,6 +301,7 @@ private:
     std::uint8_t m_nOrder = kOrderKept;
     const CMidiTrackEvent* m_pOrderAside = nullptr;
     const CMidiTrackEvent* m_pOrderAside2 = nullptr;
+    const CMidiTrackEvent* m_pTailStart = nullptr;
     // Per same-time rank the events placed last by a search, listed here.
     static constexpr int kPlacedKept = 3;
     const CMidiTrackEvent* m_placed[3][kPlacedKept] = {};

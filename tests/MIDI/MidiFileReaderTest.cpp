@@ -772,10 +772,10 @@ TEST_F(MidiOrderCostTest, KeepingMeasuresInOrderCostsNLogNStepsHoweverNotesFall)
         ExpectNLogN(c);
 }
 
-// Still to mend: a program change after a new note's end of no length at
-// the same time leaves two events out of place, and the next note's end
-// sorts the whole list (once a note).
-TEST_F(MidiOrderCostTest, DISABLED_AProgramChangeBeforeEachNoteOfAChordCostsNLogNSteps)
+// A program change after a new note's end of no length at the same time
+// leaves two events out of place at the end of the list; the next note's
+// end puts them in place without sorting the whole list.
+TEST_F(MidiOrderCostTest, AProgramChangeBeforeEachNoteOfAChordCostsNLogNSteps)
 {
     OrderCostCase c{"a program change before each note of a chord", {}};
     for (int i = 0; i < kOrderCostNotes; ++i)

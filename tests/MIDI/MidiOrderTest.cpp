@@ -345,4 +345,86 @@ TEST_F(MidiOrderTest, AppendedEventsTakeThePlaceTheWholeListSortGives)
     }
 }
 
+// Notes (each added with its end, which goes right behind it), program
+// changes, texts and ends of track appended at few offsets give the list
+// that the same steps give with the whole list sorted stably whenever the
+// appended event goes before the last one (an end event only when the
+// others are out of order as well) and the end then placed behind its
+// note: a program change before each note of a chord leaves the ends of
+// notes of no length and the program changes after them out of place at
+// the end of the list. With no controller among them they are put in
+// place without sorting the whole list; a controller now and then still
+// gives the same list.
+TEST_F(MidiOrderTest, AppendedNotesAndProgramChangesTakeThePlaceTheWholeListSortGives)
+{
+    using List = std::list<const CMidiTrackEvent*>;
+    auto before = [](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
+        return MidiEventPlayedOrder(a, b) && !MidiEventPlayedOrder(b, a);
+    };
+    auto keepsOrder = [&before](const List& list, const CMidiTrackEvent* pLeftOut) {
+        for (auto a = list.begin(); a != list.end(); ++a) {
+            for (auto b = std::next(a); b != list.end(); ++b) {
+                if (*a != pLeftOut && *b != pLeftOut && before(*b, *a))
+                    return false;
+            }
+        }
+        return true;
+    };
+    // Appended, and the list sorted when the event goes before the last one
+    // (for an end only when the others are out of order too).
+    auto append = [&](List& list, const CMidiTrackEvent* pEvent, bool bEnd) {
+        list.push_back(pEvent);
+        if (list.size() > 1 && before(pEvent, *std::prev(list.end(), 2)) && (!bEnd || !keepsOrder(list, pEvent)))
+            list.sort(before);
+    };
+    struct Case
+    {
+        const char* name;
+        int nOffsets;
+        int nEvents;
+        bool bControllers;
+        int nMaxSorts;
+    };
+    const Case cases[] = {{"a chord with program changes", 1, 150, false, 0},
+                          {"few offsets", 3, 200, false, 0},
+                          {"with controllers", 3, 200, true, -1}};
+    std::mt19937 random(1777);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Measure()->DeleteAllEvents(true);
+        List expected;
+        const long long nSortsBefore = MidiMeasureSortCount();
+        for (int i = 0; i < c.nEvents; ++i) {
+            const int nOffset = static_cast<int>(random() % static_cast<unsigned>(c.nOffsets)) * 40;
+            const unsigned nKind = random() % 10;
+            if (nKind < 4 || c.nOffsets == 1) {
+                append(expected, AddProgram(nOffset), false);
+            }
+            if (nKind < 7 || c.nOffsets == 1) {
+                const int nDuration = static_cast<int>(random() % 3) * 10 * (c.nOffsets > 1 ? 1 : 0);
+                CMidiNote* pNote = AddNote(nOffset, nDuration);
+                const CMidiTrackEvent* pEnd = pNote->GetEndEvent();
+                ASSERT_NE(pEnd, nullptr);
+                append(expected, pNote, false);
+                append(expected, pEnd, true);
+                expected.remove(pEnd);
+                auto it = std::next(std::find(expected.begin(), expected.end(), pNote));
+                while (it != expected.end() && MidiEventPlayedOrder(*it, pEnd))
+                    ++it;
+                expected.insert(it, pEnd);
+            } else if (nKind == 7) {
+                append(expected, Add(new CMidiMetaEOT(NextId()), nOffset), false);
+            } else if (nKind == 8 && c.bControllers) {
+                append(expected, AddSustain(nOffset, static_cast<int>(random() % 128)), false);
+            } else {
+                append(expected, Add(new CMidiMetaText(NextId(), 0x01), nOffset), false);
+            }
+            ASSERT_EQ(Events(), std::vector<const CMidiTrackEvent*>(expected.begin(), expected.end()))
+                << "after step " << i;
+        }
+        if (c.nMaxSorts >= 0)
+            EXPECT_LE(MidiMeasureSortCount() - nSortsBefore, c.nMaxSorts) << "whole-list sorts";
+    }
+}
+
 } // namespace midi_order_test
