@@ -5,7 +5,9 @@
 // notes that all overlap in bars of 255 whole notes (a damaged file's
 // meter: thousands of events in one measure, each note listed before the
 // ends of the notes still sounding), the 16000 of them and a chord of
-// 16000 notes read, written in both modes and read back, and the slowest
+// 16000 notes read, written in both modes and read back, a chord of 6000
+// notes each after a program change at its time and 6000 controllers at
+// one time (sustain values among others) the same way, and the slowest
 // input the MIDI file fuzzer has found the same way. Not a test.
 #include "MIDI/Midi.h"
 #include "MIDI/MidiFileReader.h"
@@ -207,6 +209,40 @@ MidiByteVector MakeChordFile(int nNotes)
     return file;
 }
 
+// One track in 255/1 bars: nNotes notes all starting at once, each after a
+// program change, and ending a bar later.
+MidiByteVector MakeProgramChordFile(int nNotes)
+{
+    MidiByteVector body = {0x00, 0xFF, 0x58, 0x04, 255, 0, 24, 8};
+    for (int i = 0; i < nNotes; ++i) {
+        body.insert(body.end(), {0x00, 0xC0, static_cast<BYTE>(i % 128)});
+        body.insert(body.end(), {0x00, 0x90, static_cast<BYTE>(20 + i % 100), 90});
+    }
+    for (int i = 0; i < nNotes; ++i) {
+        PutVarLen(body, i == 0 ? 960 : 0);
+        body.insert(body.end(), {0x80, static_cast<BYTE>(20 + i % 100), 0});
+    }
+    body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
+    MidiByteVector file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
+    PutU32(file, static_cast<unsigned>(body.size()));
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
+// One track in 255/1 bars: nEvents controllers at one time, every other
+// one a sustain value, the rest volumes, their values scattered.
+MidiByteVector MakeControllerRunFile(int nEvents)
+{
+    MidiByteVector body = {0x00, 0xFF, 0x58, 0x04, 255, 0, 24, 8};
+    for (int i = 0; i < nEvents; ++i)
+        body.insert(body.end(), {0x00, 0xB0, static_cast<BYTE>(i % 2 ? 64 : 7), static_cast<BYTE>((i * 37) % 128)});
+    body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
+    MidiByteVector file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
+    PutU32(file, static_cast<unsigned>(body.size()));
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
 } // namespace
 
 int main()
@@ -261,6 +297,14 @@ int main()
     const MidiByteVector chord = MakeChordFile(16000);
     std::printf("a chord of 16000 notes (%zu bytes) read, written twice and read back: %.3f s\n", chord.size(),
                 BestRoundTrip(chord, 3));
+    const MidiByteVector programChord = MakeProgramChordFile(6000);
+    std::printf("a chord of 6000 notes each after a program change (%zu bytes) read, written twice and read back: "
+                "%.3f s\n",
+                programChord.size(), BestRoundTrip(programChord, 3));
+    const MidiByteVector controllers = MakeControllerRunFile(6000);
+    std::printf("6000 controllers at one time, sustain values among volumes (%zu bytes) read, written twice and read "
+                "back: %.3f s\n",
+                controllers.size(), BestRoundTrip(controllers, 3));
     const MidiByteVector slowest(std::begin(kSlowestFuzzInput), std::end(kSlowestFuzzInput));
     std::printf("the fuzzer's slowest input (%zu bytes) read, written twice and read back: %.3f s\n", slowest.size(),
                 BestRoundTrip(slowest, 3));
