@@ -784,6 +784,20 @@ TEST_F(MidiOrderCostTest, AProgramChangeBeforeEachNoteOfAChordCostsNLogNSteps)
     ExpectNLogN(c);
 }
 
+// Still to mend: sustain values among other controllers at one time are
+// no strict weak order, so where an event goes depends on the sort's steps
+// and the list is sorted whole, about once for every other controller.
+TEST_F(MidiOrderCostTest, DISABLED_SustainValuesAmongOtherControllersAtOneTimeCostNLogNSteps)
+{
+    OrderCostCase c{"a sustain value and a volume before each note of a chord", {}};
+    for (int i = 0; i < kOrderCostNotes; ++i)
+        c.events.insert(c.events.end(), {{0, {0xB0, 64, BYTE((i * 37) % 128)}},
+                                         {0, {0xB0, 7, BYTE((i * 53) % 128)}},
+                                         {0, OrderCostNoteOn(i)},
+                                         {960, OrderCostNoteOff(i)}});
+    ExpectNLogN(c);
+}
+
 TEST_F(MidiFileReaderTest, ReadsFromAFileAndReportsAMissingOne)
 {
     QTemporaryDir dir;
