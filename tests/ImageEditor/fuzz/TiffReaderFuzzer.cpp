@@ -25,6 +25,10 @@ tmsize_t ReadProc(thandle_t h, void* buffer, tmsize_t n)
     auto* m = static_cast<Memory*>(h);
     const toff_t left = m->at < m->size ? m->size - m->at : 0;
     const toff_t count = std::min<toff_t>(left, toff_t(n));
+    // An empty input comes as a null pointer, and a seek may leave the
+    // position past the end: neither may reach the copy.
+    if (count == 0)
+        return 0;
     std::memcpy(buffer, m->data + m->at, count);
     m->at += count;
     return tmsize_t(count);
