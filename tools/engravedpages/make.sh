@@ -41,6 +41,10 @@
 #   abcm2ps-sonata-ledgers.tif the set's sonata-5 in its abcm2ps style, its first
 #                              system: a lower voice on ledger lines under the
 #                              treble stave, its stems down into the gap
+#   abcm2ps-mf-piano.tif       the set's piano-7 in its abcm2ps style, first
+#                              system: a bold italic mf
+#   musixtex-mf-quartet.tif    the set's quartet-3 in its musixtex style, first
+#                              system: an mf of small letters
 # Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node, npm and
 # lilypond (Verovio is installed from the npm registry into WORK/node),
 # texlive-music, texlive-fonts-recommended and poppler-utils, and a build's
@@ -140,3 +144,26 @@ printf '{"pieces": [{"kind": "sonata", "seed": 5}]}\n' >"$WORK/sonata.json"
 python3 "$HERE/../evalset/make_set.py" --out "$WORK/sonata" --manifest "$WORK/sonata.json" \
   --pagetool "$PAGETOOL" --styles abcm2ps --variants 300 >/dev/null
 g4 "$WORK/sonata/abcm2ps/300/sonata-5-p1.tif" 2480x480+0+400 "$OUT/abcm2ps-sonata-ledgers.tif"
+# A piece of the evaluation set in one of its styles, engraved from the
+# generator's data and its MusicXML as the set does.
+set_piece() { # kind seed style crop out
+  png=$(python3 - "$HERE/../evalset" "$1" "$2" "$3" "$WORK/piece-$1-$2-$3" <<'PY'
+import os
+import sys
+sys.dont_write_bytecode = True
+sys.path.insert(0, sys.argv[1])
+import musicgen
+import styles
+gen = musicgen.Generator(int(sys.argv[3]), sys.argv[2])
+gen.build()
+os.makedirs(sys.argv[5], exist_ok=True)
+xml = os.path.join(sys.argv[5], "piece.xml")
+with open(xml, "w", encoding="utf-8") as f:
+    f.write(gen.musicxml())
+print(styles.engrave(sys.argv[4], gen, xml, sys.argv[5], 300, None)[0])
+PY
+)
+  g4 "$png" "$4" "$OUT/$5"
+}
+set_piece piano 7 abcm2ps 2480x400+0+380 abcm2ps-mf-piano.tif
+set_piece quartet 3 musixtex 2481x760+0+320 musixtex-mf-quartet.tif

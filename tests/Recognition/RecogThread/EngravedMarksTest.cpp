@@ -157,4 +157,30 @@ TEST(EngravedMarks, DynamicsBesideStemsHairpinsAndBarlinesAreRead)
     }
 }
 
+// Dynamics of fonts whose letters are small beside the stave: the mf of
+// abcm2ps (bold italic, its m's last stroke just past the mark's middle) and
+// of MusiXTeX (the same, and an f whose heavy stroke is a quarter of a
+// spacing wide), on the first systems of two pieces of the evaluation set.
+TEST(EngravedMarks, DynamicsOfSmallLettersAreRead)
+{
+    struct Case
+    {
+        const char* page;
+        const char* dynamics; // per measure
+    };
+    const Case cases[] = {
+        {"engraved/abcm2ps-mf-piano.tif", "mf||"},
+        {"engraved/musixtex-mf-quartet.tif", "mf||"},
+    };
+    for (bool bText : {false, true}) {
+        SCOPED_TRACE(bText ? "text recognition on" : "text recognition off");
+        for (const Case& c : cases) {
+            QStringList found;
+            for (const QJsonValue& m : Recognized(c.page, bText).value("measures").toArray())
+                found << QString::fromStdString(Names(m.toObject(), "dynamics"));
+            EXPECT_EQ(found.join('|').toStdString(), c.dynamics) << c.page;
+        }
+    }
+}
+
 } // namespace engravedmarkstest

@@ -173,24 +173,33 @@ bool CDynamicSymbol::LeftHalfIsM(const CRect& r, int nStave) const
     const double m = Spacing(nStave);
     const CPoint c = RectCentre(r);
     const int w = r.right - r.left;
+    // The m's last stroke may stand up to half a spacing past the middle
+    // (a narrow f beside it); only that stroke is looked for there.
+    const int nReach = w / 2 + int(0.5 * m);
     int lo = 0, hi = 0;
-    if (!ColumnProfile(r.left, r.top, c.x + 1, r.bottom, lo, hi))
+    if (!ColumnProfile(r.left, r.top, std::min(r.right, r.left + nReach + 2), r.bottom, lo, hi))
         return false;
-    const int n = c.x + 1 - r.left;
+    const int n = std::min(r.right, r.left + nReach + 2) - r.left;
     const int T = int(0.8 * m);
     const CRleImage& page = Page();
-    int peaks = 0, previous = 0, y0 = 0;
-    for (int i = 2; i < w / 2; ++i) {
-        const int v = Count(i, n);
+    int peaks = 0, previous = 0, y0 = 0, nTallest = 0;
+    for (int i = 2; i < (peaks == 2 ? nReach : w / 2); ++i) {
+        // Short of the last stroke the profile ends in the middle.
+        const int nEnd = peaks == 2 ? n : c.x + 1 - r.left;
+        const int v = Count(i, nEnd);
         if (peaks >= 1 && peaks < 3 && v == 0)
             return false;
         bool bPeak = v >= T;
         for (int k = i - 2; bPeak && k <= i + 2; ++k)
-            bPeak = k == i || v >= Count(k, n);
+            bPeak = k == i || v >= Count(k, nEnd);
         if (bPeak && peaks > 0)
             bPeak = i - previous > 0.3 * m;
+        // Past the middle, a stroke as tall as the others (not a stem).
+        if (bPeak && i >= w / 2 && 2 * v > 3 * nTallest)
+            return false;
         if (!bPeak)
             continue;
+        nTallest = std::max(nTallest, v);
         if (peaks == 0) {
             const InkRun run = InkColumnRun(page, r.left + i, r.top);
             y0 = run.Black() ? r.top : run.end;
@@ -419,7 +428,11 @@ bool CDynamicSymbol::IsF(const CRect& r, int nStave) const
                 last = at;
             }
         }
-        if (k == 0 || nSum / k < std::floor(0.3 * m) || nMax < std::floor(0.4 * m))
+        // A tenth of the mark's height is heavy too: a font's letters may
+        // be small beside the stave's spacing (a bold italic f five pixels
+        // wide, 44 high, at a spacing of 20).
+        const double fStroke = std::min(std::floor(0.3 * m), std::floor(0.1 * h));
+        if (k == 0 || nSum / k < fStroke || nMax < std::floor(0.4 * m))
             return false;
     }
     return true;
