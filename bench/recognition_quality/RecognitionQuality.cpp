@@ -13,7 +13,8 @@
 // Prints, for the development half and the test half of the set apart, per
 // style and variant: pages, seconds per page, the note error rate split by
 // kind, measures found against printed and the dynamics, trills,
-// articulations and fermatas found on pages that print none of them;
+// articulations, fermatas and mordents found on pages that print none of
+// them;
 // --pages adds every page of the development half, worst first (the test
 // half is only totalled; a piece of several pages is one line, named by its
 // first page). --styles, --variants, --kinds (of piece): those only (all
@@ -108,7 +109,7 @@ void PrintLegend()
 void PrintFootnote()
 {
     std::printf("\nmeas f/p: measures found / printed; meas!=: pages where they differ; dynamics, trills,\n"
-                "articulations, fermatas: pages that print none of the kind but where some were found (their\n"
+                "articulations, fermatas, mordents: pages that print none of the kind but where some were found (their\n"
                 "number). s/page includes starting scoredump. A piece of several pages is recognised as one\n"
                 "job and counts as one page in meas!= and the symbol columns.\n");
 }
@@ -118,8 +119,9 @@ void PrintPages(std::vector<PageResult> results)
     std::stable_sort(results.begin(), results.end(), [](const PageResult& a, const PageResult& b) {
         return a.counts.ErrorRate() > b.counts.ErrorRate();
     });
-    std::printf("\n%-40s %7s %6s %6s %6s %6s %6s %6s %9s %7s %7s %7s %7s %s\n", "page", "error%", "items", "pitch",
-                "dur", "onset", "miss", "extra", "meas f/p", "dyn f/p", "trl f/p", "art f/p", "frm f/p", "s");
+    std::printf("\n%-40s %7s %6s %6s %6s %6s %6s %6s %9s %7s %7s %7s %7s %7s %s\n", "page", "error%", "items",
+                "pitch", "dur", "onset", "miss", "extra", "meas f/p", "dyn f/p", "trl f/p", "art f/p", "frm f/p",
+                "mrd f/p", "s");
     for (const PageResult& r : results) {
         const Counts& c = r.counts;
         std::printf("%-40s %7.1f %6d %6d %6d %6d %6d %6d %4d/%-4d", qPrintable(r.image), 100.0 * c.ErrorRate(),

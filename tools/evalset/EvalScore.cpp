@@ -230,7 +230,7 @@ bool DumpMeasures(const QJsonObject& dump, std::vector<Measure>& measures, std::
 
 const char* SymbolKey(SymbolKind kind)
 {
-    static constexpr const char* kKeys[kSymbolKinds] = {"dynamics", "trills", "articulations", "fermatas"};
+    static constexpr const char* kKeys[kSymbolKinds] = {"dynamics", "trills", "articulations", "fermatas", "mordents"};
     return kKeys[kind];
 }
 
@@ -251,7 +251,11 @@ SymbolCounts DumpSymbols(const QJsonObject& dump)
         counts[kDynamics] += static_cast<int>(measure.value("dynamics").toArray().size());
         for (const QJsonValue& mark : measure.value("marks").toArray()) {
             const QString name = mark.toObject().value("name").toString();
-            ++counts[name == "trill" ? kTrills : name == "fermata" ? kFermatas : kArticulations];
+            const SymbolKind kind = name == "trill"                                   ? kTrills
+                                    : name == "fermata"                               ? kFermatas
+                                    : name == "mordent" || name == "inverted mordent" ? kMordents
+                                                                                      : kArticulations;
+            ++counts[kind];
         }
     }
     return counts;

@@ -71,12 +71,13 @@ bool DumpMeasures(const QJsonObject& dump, std::vector<Measure>& measures, std::
 
 // Symbols that are not notes, by kind: what a page prints (the truth's
 // "symbols") and what a dump holds.
-enum SymbolKind { kDynamics, kTrills, kArticulations, kFermatas, kSymbolKinds };
+enum SymbolKind { kDynamics, kTrills, kArticulations, kFermatas, kMordents, kSymbolKinds };
 using SymbolCounts = std::array<int, kSymbolKinds>;
 // The truth's key of each kind ("dynamics", "trills", ...).
 const char* SymbolKey(SymbolKind kind);
 SymbolCounts TruthSymbols(const QJsonObject& truth);
-// A dump's dynamics, and its marks by kind: "trill", "fermata", and every
+// A dump's dynamics, and its marks by kind: "trill", "fermata", "mordent"
+// and "inverted mordent" (the truth counts both as mordents), and every
 // other mark an articulation.
 SymbolCounts DumpSymbols(const QJsonObject& dump);
 

@@ -130,7 +130,8 @@ TEST(EvalScore, ReadsTruthAndDumpWithPartsLaidOneUnderAnother)
          "marks": [{"staff": 0, "position": 0, "name": "staccato"}, {"staff": 0, "position": 0, "name": "trill"}]},
         {"part": 1, "number": 1, "events": [{"staff": 0, "onset": "0", "duration": "2", "rest": true,
                                              "pitches": [], "grace": false}], "dynamics": [],
-         "marks": [{"staff": 0, "position": 0, "name": "fermata"}, {"staff": 0, "position": 0, "name": "accent"}]}]})";
+         "marks": [{"staff": 0, "position": 0, "name": "fermata"}, {"staff": 0, "position": 0, "name": "accent"},
+                   {"staff": 0, "position": 0, "name": "inverted mordent"}]}]})";
     std::vector<Measure> truth, found;
     std::string error;
     ASSERT_TRUE(TruthMeasures(QJsonDocument::fromJson(truthText).object(), truth, error)) << error;
@@ -139,12 +140,13 @@ TEST(EvalScore, ReadsTruthAndDumpWithPartsLaidOneUnderAnother)
     const Counts counts = ScorePage(truth, found);
     EXPECT_EQ(counts.truthItems, 3);
     EXPECT_EQ(counts.correct, 3);
-    // Marks by kind: a trill, a fermata, and the others articulations.
+    // Marks by kind: a trill, a fermata, a mordent (not an articulation:
+    // the truth counts mordents apart), and the others articulations.
     const SymbolCounts symbols = DumpSymbols(QJsonDocument::fromJson(dumpText).object());
-    EXPECT_EQ(symbols, (SymbolCounts{1, 1, 2, 1}));
-    const SymbolCounts printed =
-        TruthSymbols(QJsonDocument::fromJson(R"({"symbols": {"trills": 2, "fermatas": 1, "beams": 4}})").object());
-    EXPECT_EQ(printed, (SymbolCounts{0, 2, 0, 1}));
+    EXPECT_EQ(symbols, (SymbolCounts{1, 1, 2, 1, 1}));
+    const SymbolCounts printed = TruthSymbols(
+        QJsonDocument::fromJson(R"({"symbols": {"trills": 2, "fermatas": 1, "mordents": 3, "beams": 4}})").object());
+    EXPECT_EQ(printed, (SymbolCounts{0, 2, 0, 1, 3}));
 }
 
 TEST(EvalScore, MalformedInputIsRefusedWithAMessage)
