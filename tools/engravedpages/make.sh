@@ -45,6 +45,9 @@
 #                              system: a bold italic mf
 #   musixtex-mf-quartet.tif    the set's quartet-3 in its musixtex style, first
 #                              system: an mf of small letters
+#   verovio-bravura-metronome-choir.tif the set's choir-3 in its
+#                              verovio-bravura style, the voices' first system:
+#                              a metronome mark over the first note
 # Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node, npm and
 # lilypond (Verovio is installed from the npm registry into WORK/node),
 # texlive-music, texlive-fonts-recommended and poppler-utils, and a build's
@@ -145,9 +148,9 @@ python3 "$HERE/../evalset/make_set.py" --out "$WORK/sonata" --manifest "$WORK/so
   --pagetool "$PAGETOOL" --styles abcm2ps --variants 300 >/dev/null
 g4 "$WORK/sonata/abcm2ps/300/sonata-5-p1.tif" 2480x480+0+400 "$OUT/abcm2ps-sonata-ledgers.tif"
 # A piece of the evaluation set in one of its styles, engraved from the
-# generator's data and its MusicXML as the set does.
-set_piece() { # kind seed style crop out
-  png=$(python3 - "$HERE/../evalset" "$1" "$2" "$3" "$WORK/piece-$1-$2-$3" <<'PY'
+# generator's data and its MusicXML as the set does (Verovio from WORK/node).
+set_piece() { # kind seed style crop out [page, 1 without]
+  png=$(python3 - "$HERE/../evalset" "$1" "$2" "$3" "$WORK/piece-$1-$2-$3" "$WORK/node" "${6:-1}" <<'PY'
 import os
 import sys
 sys.dont_write_bytecode = True
@@ -160,10 +163,12 @@ os.makedirs(sys.argv[5], exist_ok=True)
 xml = os.path.join(sys.argv[5], "piece.xml")
 with open(xml, "w", encoding="utf-8") as f:
     f.write(gen.musicxml())
-print(styles.engrave(sys.argv[4], gen, xml, sys.argv[5], 300, None)[0])
+pages = styles.engrave(sys.argv[4], gen, xml, sys.argv[5], 300, styles.Tools(sys.argv[6]))
+print(pages[int(sys.argv[7]) - 1])
 PY
 )
   g4 "$png" "$4" "$OUT/$5"
 }
 set_piece piano 7 abcm2ps 2480x400+0+380 abcm2ps-mf-piano.tif
 set_piece quartet 3 musixtex 2481x760+0+320 musixtex-mf-quartet.tif
+set_piece choir 3 verovio-bravura 2480x950+0+120 verovio-bravura-metronome-choir.tif

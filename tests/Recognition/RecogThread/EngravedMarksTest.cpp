@@ -183,4 +183,27 @@ TEST(EngravedMarks, DynamicsOfSmallLettersAreRead)
     }
 }
 
+// The "=" of the metronome mark over Verovio's first note (Bravura), a word
+// over the stave, is no tenuto, whether text recognition is on or off.
+TEST(EngravedMarks, WordsOverTheStaveGiveNoMarks)
+{
+    struct Case
+    {
+        const char* page;
+        int measures;
+    };
+    const Case cases[] = {
+        {"engraved/verovio-bravura-metronome-choir.tif", 4},
+    };
+    for (bool bText : {false, true}) {
+        SCOPED_TRACE(bText ? "text recognition on" : "text recognition off");
+        for (const Case& c : cases) {
+            const QJsonArray measures = Recognized(c.page, bText).value("measures").toArray();
+            ASSERT_EQ(measures.size(), c.measures) << c.page;
+            for (int i = 0; i < c.measures; ++i)
+                EXPECT_EQ(Names(measures[i].toObject(), "marks"), "") << c.page << " measure " << i + 1;
+        }
+    }
+}
+
 } // namespace engravedmarkstest

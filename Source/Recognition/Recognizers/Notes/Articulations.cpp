@@ -942,6 +942,16 @@ std::uint32_t SearchNoteMarks(const CPageRecognizer& rec, const NoteMarkInput& i
     flags |= SearchAccents(rec, in, pRects);
     flags |= SearchWedgeAccents(rec, in, pRects);
     flags |= SearchTenutos(rec, in, pRects);
+    // A shape found outside the stave in a word of the page's text areas is
+    // part of the word (the "=" of a metronome mark over the stave, the
+    // letters of a lyric under it), whether its letters were read or not.
+    for (int slot = 0; slot < 10; ++slot) {
+        const ShortRect& mark = pRects[slot];
+        const bool bOutside = mark.bottom <= in.top || mark.top >= in.bottom + 1;
+        if ((flags & (1u << slot)) && bOutside &&
+            rec.m_textAreas.Covers(CRect(mark.left, mark.top, mark.right, mark.bottom)))
+            flags &= ~(1u << slot);
+    }
     if (!(flags & (kArtFermataAbove | kArtFermataBelow)))
         flags |= SearchStaccatos(rec, in, pRects);
     return flags;
