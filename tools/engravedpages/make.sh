@@ -48,6 +48,9 @@
 #   verovio-bravura-metronome-choir.tif the set's choir-3 in its
 #                              verovio-bravura style, the voices' first system:
 #                              a metronome mark over the first note
+#   verovio-leland-ff-piano.tif the set's piano-1 in its verovio-leland style,
+#                              first system: an ff the text engine reads as a
+#                              word ("j$P")
 # Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node, npm and
 # lilypond (Verovio is installed from the npm registry into WORK/node),
 # texlive-music, texlive-fonts-recommended and poppler-utils, and a build's
@@ -172,3 +175,4 @@ PY
 set_piece piano 7 abcm2ps 2480x400+0+380 abcm2ps-mf-piano.tif
 set_piece quartet 3 musixtex 2481x760+0+320 musixtex-mf-quartet.tif
 set_piece choir 3 verovio-bravura 2480x950+0+120 verovio-bravura-metronome-choir.tif
+set_piece piano 1 verovio-leland 2550x420+0+190 verovio-leland-ff-piano.tif

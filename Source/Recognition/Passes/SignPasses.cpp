@@ -26,6 +26,7 @@
 #include "Logging.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -970,20 +971,28 @@ void CPageRecognizer::DropDynamicsInWords()
     for (const TextArea& word : m_textAreas.Areas()) {
         const int L = word.letters;
         CRect r = word.rect;
-        // Signs read from a mark's own ink ("^g?" of a pp) leave the mark:
-        // it holds three quarters of the area.
-        auto ownInk = [&word](const CRect& mark) {
+        // A mark stays when the area is the engine's reading of the mark's
+        // own ink, which holds three quarters of the area: signs more than
+        // letters ("^g?" of a pp) or letters with a sign among them ("j$P"
+        // of an ff, "b'" of a p); and when the area shares less than a
+        // quarter of the mark's rows (a line read above touching its top).
+        auto keeps = [&word](const CRect& mark) {
             const long long w = std::min(mark.right, word.rect.right) - std::max(mark.left, word.rect.left);
             const long long h = std::min(mark.bottom, word.rect.bottom) - std::max(mark.top, word.rect.top);
-            return word.signs && w > 0 && h > 0 && 4 * w * h >= 3LL * word.rect.Width() * word.rect.Height();
+            if (4 * h < mark.Height())
+                return true;
+            bool bSign = false;
+            for (int k = 0; k < word.text.GetLength(); ++k)
+                bSign = bSign || !std::isalpha(static_cast<unsigned char>(word.text[k]));
+            return (word.signs || bSign) && w > 0 && h > 0 && 4 * w * h >= 3LL * word.rect.Width() * word.rect.Height();
         };
-        auto dropFrom = [&r, &ownInk, this](int nSlot) {
+        auto dropFrom = [&r, &keeps, this](int nSlot) {
             CDynamicSymbol* p = m_dynamics[nSlot].get();
             if (!p)
                 return;
             CRect t = r;
             const int i = p->FindTouching(t);
-            if (i < 0 || ownInk(t))
+            if (i < 0 || keeps(t))
                 return;
             r = t;
             CLocMgr::TLocMgrData* pItem = &p->GetItem(i);

@@ -160,8 +160,9 @@ TEST(EngravedMarks, DynamicsBesideStemsHairpinsAndBarlinesAreRead)
 // Dynamics of fonts whose letters are small beside the stave: the mf of
 // abcm2ps (bold italic, its m's last stroke just past the mark's middle) and
 // of MusiXTeX (the same, and an f whose heavy stroke is a quarter of a
-// spacing wide), on the first systems of two pieces of the evaluation set.
-TEST(EngravedMarks, DynamicsOfSmallLettersAreRead)
+// spacing wide), on the first systems of two pieces of the evaluation set;
+// and Leland's ff, which the text engine reads as a word of its own ("j$P").
+TEST(EngravedMarks, DynamicsOfOtherFontsAreRead)
 {
     struct Case
     {
@@ -171,6 +172,7 @@ TEST(EngravedMarks, DynamicsOfSmallLettersAreRead)
     const Case cases[] = {
         {"engraved/abcm2ps-mf-piano.tif", "mf||"},
         {"engraved/musixtex-mf-quartet.tif", "mf||"},
+        {"engraved/verovio-leland-ff-piano.tif", "pp|||||ff"},
     };
     for (bool bText : {false, true}) {
         SCOPED_TRACE(bText ? "text recognition on" : "text recognition off");
