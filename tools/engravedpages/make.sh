@@ -51,6 +51,9 @@
 #   verovio-leland-ff-piano.tif the set's piano-1 in its verovio-leland style,
 #                              first system: an ff the text engine reads as a
 #                              word ("j$P")
+#   verovio-petaluma-200-chorale.tif the set's chorale4-3 in its verovio-petaluma
+#                              style at 200 dpi, the whole page: staves left with
+#                              three lines, two of them only a spacing apart
 # Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node, npm and
 # lilypond (Verovio is installed from the npm registry into WORK/node),
 # texlive-music, texlive-fonts-recommended and poppler-utils, and a build's
@@ -176,3 +179,10 @@ set_piece piano 7 abcm2ps 2480x400+0+380 abcm2ps-mf-piano.tif
 set_piece quartet 3 musixtex 2481x760+0+320 musixtex-mf-quartet.tif
 set_piece choir 3 verovio-bravura 2480x950+0+120 verovio-bravura-metronome-choir.tif
 set_piece piano 1 verovio-leland 2550x420+0+190 verovio-leland-ff-piano.tif
+
+# Petaluma at 200 dpi, the whole page: staves that kept two lines a spacing
+# apart and a third three spacings away, one of them the page's last.
+printf '{"pieces": [{"kind": "chorale4", "seed": 3}]}\n' >"$WORK/twolines.json"
+python3 "$HERE/../evalset/make_set.py" --out "$WORK/twolines" --manifest "$WORK/twolines.json" \
+  --pagetool "$PAGETOOL" --styles verovio-petaluma --variants 200 >/dev/null
+cp "$WORK/twolines/verovio-petaluma/200/chorale4-3.tif" "$OUT/verovio-petaluma-200-chorale.tif"

@@ -433,8 +433,10 @@ int BuildStaveCandidate(CPageRecognizer& rec, int nMode, int nRun, StaveCandidat
             take((3 * s + dist) / 6);
         }
     }
-    // 7.
-    if (used < 3)
+    // 7. Two runs alone on a level stave of the page's spacing may be a
+    // stave whose other lines were lost: it is kept when a third run of the
+    // stave's extent lies beyond lost lines (found below).
+    if (used < 3 && !pageSpacing(s))
         return 0;
     // 8. Lines above and below by band reading.
     int first = 4;
@@ -497,6 +499,13 @@ int BuildStaveCandidate(CPageRecognizer& rec, int nMode, int nRun, StaveCandidat
         }
         ++last;
         LineFromRun(cand.slot[last], band, 0);
+    }
+    if (used < 3) {
+        int inked = 0;
+        for (int slot = first; slot <= last; ++slot)
+            inked += cand.slot[slot][2] != kRestoredLine && cand.slot[slot][2] != kPaddedLine;
+        if (!restored || inked < 3)
+            return 0;
     }
     cand.slot[0][kCandFirst] = std::int16_t(first);
     cand.slot[0][kCandEnd] = std::int16_t(last + 1);
@@ -1069,7 +1078,8 @@ int BuildStaves(CPageRecognizer& rec, LongRunTable& table)
     if (table.Runs() >= 3) {
         int b = 0;
         const int count = table.Header()[kLrCount];
-        for (int r = 1; r < count - 2; ++r) {
+        // The last two runs of the page may be a stave of two lines left.
+        for (int r = 1; r < count - 1; ++r) {
             if (table.Run(r)[kLrRepRow] - b < sixth - sixth / 4)
                 continue;
             StaveCandidate cand;

@@ -356,4 +356,18 @@ TEST(EngravedPages, HeadsOnLedgerLinesInTheGapStayWithTheStaveTheLinesLeadFrom)
     }
 }
 
+// Petaluma at 200 dpi: the tenor of the first system and the bass of the
+// second (the page's last stave) kept their top line and their two bottom
+// lines only, the two runs a spacing apart with the third three spacings
+// above them. Each is still a stave of five lines in its system.
+TEST(EngravedPages, StavesLeftWithTwoLinesASpacingApartAndAThird)
+{
+    const QJsonObject root = Recognize("verovio-petaluma-200-chorale.tif");
+    EXPECT_EQ(root["measures"].toArray().size(), 8);
+    EXPECT_EQ(Staves(root), 4);
+    EXPECT_EQ(Pitches(root, 2, 2), (std::vector<std::string>{"Ab3", "Bb3", "Bb3"}));
+    EXPECT_EQ(Pitches(root, 7, 2), (std::vector<std::string>{"Db4", "Db4", "Db4"}));
+    EXPECT_EQ(Pitches(root, 7, 3), (std::vector<std::string>{"Gb2", "Gb2", "Db2"}));
+}
+
 } // namespace engravedpagestest
