@@ -54,6 +54,8 @@
 #   verovio-petaluma-200-chorale.tif the set's chorale4-3 in its verovio-petaluma
 #                              style at 200 dpi, the whole page: staves left with
 #                              three lines, two of them only a spacing apart
+#   abcm2ps-quartet-time.tif   the set's quartet-1 in its abcm2ps style, the whole
+#                              page: a 5/8 time signature in abcm2ps' digits
 # Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node, npm and
 # lilypond (Verovio is installed from the npm registry into WORK/node),
 # texlive-music, texlive-fonts-recommended and poppler-utils, and a build's
@@ -186,3 +188,9 @@ printf '{"pieces": [{"kind": "chorale4", "seed": 3}]}\n' >"$WORK/twolines.json"
 python3 "$HERE/../evalset/make_set.py" --out "$WORK/twolines" --manifest "$WORK/twolines.json" \
   --pagetool "$PAGETOOL" --styles verovio-petaluma --variants 200 >/dev/null
 cp "$WORK/twolines/verovio-petaluma/200/chorale4-3.tif" "$OUT/verovio-petaluma-200-chorale.tif"
+
+# abcm2ps, the whole page: a quartet in 5/8 in abcm2ps' own digits.
+printf '{"pieces": [{"kind": "quartet", "seed": 1}]}\n' >"$WORK/fivebeats.json"
+python3 "$HERE/../evalset/make_set.py" --out "$WORK/fivebeats" --manifest "$WORK/fivebeats.json" \
+  --pagetool "$PAGETOOL" --styles abcm2ps --variants 300 >/dev/null
+cp "$WORK/fivebeats/abcm2ps/300/quartet-1.tif" "$OUT/abcm2ps-quartet-time.tif"

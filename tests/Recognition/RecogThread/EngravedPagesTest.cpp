@@ -370,4 +370,23 @@ TEST(EngravedPages, StavesLeftWithTwoLinesASpacingApartAndAThird)
     EXPECT_EQ(Pitches(root, 7, 3), (std::vector<std::string>{"Gb2", "Gb2", "Db2"}));
 }
 
+// abcm2ps' time-signature digits: the 5/8 of a quartet is read as a time
+// signature on every stave, and no digit of it is left over as a note (a
+// whole note in the first violin's first bar when the numbers net knew the
+// notation font's digits only).
+TEST(EngravedPages, TimeSignatureDigitsOfAnotherFont)
+{
+    const QJsonObject root = Recognize("abcm2ps-quartet-time.tif");
+    for (const QJsonValue& part : root["parts"].toArray())
+        for (const QJsonValue& staff : part.toObject()["staves"].toArray()) {
+            SCOPED_TRACE("staff " + std::to_string(staff.toObject()["index"].toInt()));
+            const QJsonArray times = staff.toObject()["times"].toArray();
+            ASSERT_FALSE(times.isEmpty());
+            EXPECT_EQ(times[0].toObject()["time"].toString(), "5/8");
+        }
+    EXPECT_EQ(Staves(root), 4);
+    EXPECT_EQ(Pitches(root, 1, 0), (std::vector<std::string>{"G4", "Ab4", "Bb4", "Cb5", "Cb5"}));
+    EXPECT_EQ(Durations(root, 1, 0), (std::vector<std::string>{"1/2", "1/4", "1/4", "1/2", "3/2"}));
+}
+
 } // namespace engravedpagestest
