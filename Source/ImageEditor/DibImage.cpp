@@ -684,15 +684,13 @@ std::array<std::int64_t, 256> CountGrayLevels(const DibImage* pImage)
     return counts;
 }
 
-// Packs one row: a bit set where the level is below the row's cut at that
-// pixel (pCuts), or below nLevel for the whole row when pCuts is null.
-void PackRowBelow(const unsigned char* pIn, const unsigned char* pCuts, int nLevel, unsigned char* pOut,
-                  std::size_t nStride, int w)
+// Packs one row: a bit set where the level is below nLevel.
+void PackRowBelow(const unsigned char* pIn, int nLevel, unsigned char* pOut, std::size_t nStride, int w)
 {
 #if defined(__SSE2__)
     // Sixteen pixels at a time, compared as signed bytes after moving both
     // sides by 128; the mask has the first pixel in its lowest bit.
-    const bool bAll = !pCuts && nLevel > 255, bNone = !pCuts && nLevel <= 0;
+    const bool bAll = nLevel > 255, bNone = nLevel <= 0;
     const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
     const __m128i limit = _mm_set1_epi8(static_cast<char>((bAll || bNone ? 0 : nLevel) ^ 0x80));
     const int nWhole = bAll || bNone ? 0 : w & ~15;
@@ -704,16 +702,14 @@ void PackRowBelow(const unsigned char* pIn, const unsigned char* pCuts, int nLev
 #if defined(__SSE2__)
     for (int x = 0; x < nWhole; x += 16) {
         const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pIn + x)), bias);
-        const __m128i cut =
-            pCuts ? _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pCuts + x)), bias) : limit;
-        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, cut)));
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, limit)));
         pOut[x >> 3] = kReversedBits[mask & 0xFF];
         pOut[(x >> 3) + 1] = kReversedBits[mask >> 8];
     }
 #endif
     unsigned char byte = 0;
     for (int x = nWhole; x < w; ++x) {
-        if (pIn[x] < (pCuts ? int(pCuts[x]) : nLevel))
+        if (pIn[x] < nLevel)
             byte |= static_cast<unsigned char>(0x80 >> (x & 7));
         if ((x & 7) == 7) {
             pOut[x >> 3] = byte;
@@ -796,7 +792,7 @@ int ThresholdGrayImage(DibImage* pTarget, const DibImage* pGray, int nThreshold)
         return nResult;
     const int w = Width(pGray);
     for (int y = 0; y < Height(pGray); ++y)
-        dib_detail::PackRowBelow(Row(pGray, y), nullptr, nThreshold, Row(pTarget, y), std::size_t(pTarget->stride), w);
+        dib_detail::PackRowBelow(Row(pGray, y), nThreshold, Row(pTarget, y), std::size_t(pTarget->stride), w);
     return 0;
 }
 
@@ -970,20 +966,20 @@ class LightRows
 {
 public:
     LightRows(const PaperLight& light, int w, int h)
-        : m_light(light), m_columns(std::size_t(light.cols)), m_ends(std::size_t(light.cols), w)
+        : m_light(light), m_columns(std::size_t(light.cols) + 1), m_segment(std::size_t(w)), m_wx(std::size_t(w))
     {
-        m_wx.resize(std::size_t(w));
-        const std::vector<int> centres = Centres(light.cols, w);
+        m_centres = Centres(light.cols, w);
         for (int x = 0, i = 0; x < w; ++x) {
-            while (i + 1 < light.cols && centres[std::size_t(i) + 1] <= x)
-                m_ends[std::size_t(i++)] = x;
-            m_wx[std::size_t(x)] = Weight(x, centres, i, light.cols);
+            while (i + 1 < light.cols && m_centres[std::size_t(i) + 1] <= x)
+                ++i;
+            m_segment[std::size_t(x)] = i;
+            m_wx[std::size_t(x)] = Weight(x, m_centres, i, light.cols);
         }
         m_rowCentres = Centres(light.rows, h);
     }
 
-    // The light of row y in pLight (1/4096); false when the row is fully lit.
-    bool Row(int y, int* pLight)
+    // Takes row y; false when the row is fully lit.
+    bool SetRow(int y)
     {
         int j = 0;
         while (j + 1 < m_light.rows && m_rowCentres[std::size_t(j) + 1] <= y)
@@ -997,17 +993,32 @@ public:
             m_columns[std::size_t(i)] = a * (256 - wy) + b * wy;
             bFull = bFull && m_columns[std::size_t(i)] == kFullLight * 256;
         }
-        if (bFull)
-            return false;
-        // Between two block centres at a time (at most 2^20 × 256 each).
-        for (int i = 0, x = 0; i < m_light.cols; ++i) {
-            const int a = m_columns[std::size_t(i)];
-            const int b = m_columns[std::size_t(std::min(i + 1, m_light.cols - 1))];
-            const int* pWeight = m_wx.data();
-            for (const int nEnd = m_ends[std::size_t(i)]; x < nEnd; ++x)
-                pLight[x] = (a * (256 - pWeight[x]) + b * pWeight[x]) >> 16;
+        // The last block leads on to itself.
+        m_columns[std::size_t(m_light.cols)] = m_columns[std::size_t(m_light.cols) - 1];
+        return !bFull;
+    }
+
+    // The light (1/4096) of pixel x of the row taken: between two block
+    // centres at a time, a × (256 - w) + b × w (at most 2^20 × 256).
+    int At(int x) const
+    {
+        const int* pPair = m_columns.data() + m_segment[std::size_t(x)];
+        return (pPair[0] * 256 + (pPair[1] - pPair[0]) * m_wx[std::size_t(x)]) >> 16;
+    }
+
+    // The least and the most light over pixels x0 to x1 of the row taken,
+    // whose ends' light is given. The light runs monotonically from one
+    // block centre to the next (and is flat beyond the outer ones), so it is
+    // at its extremes at the ends or at a centre between them.
+    void Range(int x0, int nLight0, int x1, int nLight1, int& nLeast, int& nMost) const
+    {
+        nLeast = std::min(nLight0, nLight1);
+        nMost = std::max(nLight0, nLight1);
+        for (int i = m_segment[std::size_t(x0)] + 1; i <= m_segment[std::size_t(x1)]; ++i) {
+            const int nCentre = m_columns[std::size_t(i)] >> 8;
+            nLeast = std::min(nLeast, nCentre);
+            nMost = std::max(nMost, nCentre);
         }
-        return true;
     }
 
 private:
@@ -1031,9 +1042,10 @@ private:
     }
 
     const PaperLight& m_light;
-    std::vector<int> m_columns;
-    std::vector<int> m_ends; // per block, the end of the pixels it leads
-    std::vector<int> m_wx;
+    std::vector<int> m_columns;  // per block of the row taken, and the last again
+    std::vector<int> m_segment;  // per pixel, the block whose centre leads it
+    std::vector<int> m_wx;       // per pixel, the next block's share
+    std::vector<int> m_centres;
     std::vector<int> m_rowCentres;
 };
 
@@ -1047,22 +1059,90 @@ int AutomaticLevel(const DibImage* pGray, const PaperLight& light)
     const int w = Width(pGray);
     const int h = Height(pGray);
     LightRows rows(light, w, h);
-    std::vector<int> lit(static_cast<std::size_t>(w));
     std::array<std::int64_t, 256> counts{};
     for (int y = 0; y < h; y += 2) {
         const unsigned char* pRow = Row(pGray, y);
-        if (!rows.Row(y, lit.data())) {
+        if (!rows.SetRow(y)) {
             for (int x = 0; x < w; x += 2)
                 ++counts[pRow[x]];
             continue;
         }
         for (int x = 0; x < w; x += 2)
-            ++counts[std::size_t(std::min(255, pRow[x] * kFullLight / lit[std::size_t(x)]))];
+            ++counts[std::size_t(std::min(255, pRow[x] * kFullLight / rows.At(x)))];
     }
     return GrayLevelOfCounts(counts.data());
 }
 
+// A pixel is ink when level × 4096 < cut × light: the cut is the least
+// level that is not, ceil(cut × light / 4096).
+inline int CutOfLight(int nByteCut, int nLight)
+{
+    return (nByteCut * nLight + kFullLight - 1) / kFullLight;
+}
+
+// Packs one dimmed row (the one rows has taken), cut at nByteCut on fully
+// lit paper.
+void PackRowByLight(const unsigned char* pIn, const LightRows& rows, int nByteCut, unsigned char* pOut,
+                    std::size_t nStride, int w)
+{
+    int nWhole = 0;
+#if defined(__SSE2__)
+    // Sixty-four pixels at a time against the least and the most cut over
+    // them (taken up to the first of the next, whose light the next need
+    // too), sixteen to a comparison: only a pixel between the two cuts needs
+    // its own, and light changes too slowly for many to.
+    nWhole = w & ~15;
+    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+    int nLight = nWhole > 0 ? rows.At(0) : 0;
+    for (int x0 = 0; x0 < nWhole; x0 += 64) {
+        const int x1 = std::min(x0 + 64, nWhole);
+        const int xNext = std::min(x1, w - 1);
+        const int nNextLight = rows.At(xNext);
+        int nLeast = 0, nMost = 0;
+        rows.Range(x0, nLight, xNext, nNextLight, nLeast, nMost);
+        nLight = nNextLight;
+        const __m128i least = _mm_set1_epi8(static_cast<char>(CutOfLight(nByteCut, nLeast) ^ 0x80));
+        const __m128i most = _mm_set1_epi8(static_cast<char>(CutOfLight(nByteCut, nMost) ^ 0x80));
+        for (int x = x0; x < x1; x += 16) {
+            const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pIn + x)), bias);
+            unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, least)));
+            for (unsigned open = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, most))) & ~mask; open;
+                 open &= open - 1) {
+                const int k = std::countr_zero(open);
+                if (pIn[x + k] < CutOfLight(nByteCut, rows.At(x + k)))
+                    mask |= 1u << k;
+            }
+            pOut[x >> 3] = kReversedBits[mask & 0xFF];
+            pOut[(x >> 3) + 1] = kReversedBits[mask >> 8];
+        }
+    }
+#endif
+    std::memset(pOut + nWhole / 8, 0, nStride - std::size_t(nWhole / 8));
+    for (int x = nWhole; x < w; ++x)
+        if (pIn[x] < CutOfLight(nByteCut, rows.At(x)))
+            pOut[x >> 3] |= static_cast<unsigned char>(0x80 >> (x & 7));
+}
+
 } // namespace dib_detail
+
+std::vector<int> MeasureGrayPageLight(const DibImage* pGray)
+{
+    using namespace dib_detail;
+    if (!HasPixels(pGray) || pGray->header->biBitCount != 8)
+        return {};
+    const PaperLight light = MeasurePaperLight(pGray);
+    if (light.even)
+        return {};
+    const int w = Width(pGray);
+    const int h = Height(pGray);
+    LightRows rows(light, w, h);
+    std::vector<int> lit(std::size_t(w) * std::size_t(h), kFullLight);
+    for (int y = 0; y < h; ++y)
+        if (rows.SetRow(y))
+            for (int x = 0; x < w; ++x)
+                lit[std::size_t(y) * w + x] = rows.At(x);
+    return lit;
+}
 
 int ComputeGrayPageLevel(const DibImage* pGray)
 {
@@ -1082,23 +1162,16 @@ int ThresholdGrayPage(DibImage* pTarget, const DibImage* pGray, int nLevel)
     const int h = Height(pGray);
     if (light.even) {
         for (int y = 0; y < h; ++y)
-            PackRowBelow(Row(pGray, y), nullptr, nCut, Row(pTarget, y), std::size_t(pTarget->stride), w);
+            PackRowBelow(Row(pGray, y), nCut, Row(pTarget, y), std::size_t(pTarget->stride), w);
         return 0;
     }
     LightRows rows(light, w, h);
-    std::vector<int> lit(static_cast<std::size_t>(w));
-    // A pixel is ink when level × 4096 < cut × light: the cut is the least
-    // level that is not, ceil(cut × light / 4096).
-    std::vector<unsigned char> cuts(static_cast<std::size_t>(w));
     const int nByteCut = std::clamp(nCut, 0, 255);
     for (int y = 0; y < h; ++y) {
-        const bool bDimmed = rows.Row(y, lit.data());
-        if (bDimmed)
-            for (int x = 0; x < w; ++x)
-                cuts[std::size_t(x)] =
-                    static_cast<unsigned char>((nByteCut * lit[std::size_t(x)] + kFullLight - 1) / kFullLight);
-        PackRowBelow(Row(pGray, y), bDimmed ? cuts.data() : nullptr, nCut, Row(pTarget, y),
-                     std::size_t(pTarget->stride), w);
+        if (rows.SetRow(y))
+            PackRowByLight(Row(pGray, y), rows, nByteCut, Row(pTarget, y), std::size_t(pTarget->stride), w);
+        else
+            PackRowBelow(Row(pGray, y), nCut, Row(pTarget, y), std::size_t(pTarget->stride), w);
     }
     return 0;
 }

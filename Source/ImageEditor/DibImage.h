@@ -9,6 +9,7 @@
 #include "WinApi/SystemFunctions.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace bv {
 
@@ -132,6 +133,10 @@ int ThresholdGrayImage(DibImage* pTarget, const DibImage* pGray, int nThreshold)
 // throughout, as ThresholdGrayImage cuts it.
 constexpr int kAutomaticGrayLevel = -1;
 int ThresholdGrayPage(DibImage* pTarget, const DibImage* pGray, int nLevel);
+// The paper's light per pixel (row by row, 4096 for the brightest paper) by
+// which ThresholdGrayPage cuts a gray page: a pixel is black where level ×
+// 4096 < cut × light. Empty for an evenly lit page (and one not gray).
+std::vector<int> MeasureGrayPageLight(const DibImage* pGray);
 // The automatic level of a gray page: ComputeGrayThreshold's of the page
 // with its light evened out (of the page itself when it is evenly lit).
 int ComputeGrayPageLevel(const DibImage* pGray);

@@ -3,6 +3,9 @@
 // by the page's light (evenly lit, and lit down to a quarter across the
 // page), a 400 pixel preview, the three-shear turn by 0.5 degrees and the
 // turn by 10 degrees.
+// image_library_bench FILE...: every gray page of the files (scans) read and
+// cut by its light, ms per page (best of five) and a hash of its bits, so
+// that a faster cut can be shown to give the same pages.
 #include "ImageEditor/DibImage.h"
 #include "ImageEditor/ImageFiles.h"
 #include "ImageEditor/ImageHolders.h"
@@ -12,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -52,10 +56,56 @@ void Report(const char* what, const std::function<void()>& run)
     std::printf("%-40s %9.2f ms\n", what, best);
 }
 
+// FNV-1a over the rows' bytes.
+std::uint64_t HashBits(const DibImage* p)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    for (int y = 0; y < GetImageHeight(p); ++y) {
+        const unsigned char* pRow = GetImageRow(p, y);
+        for (int i = 0; i < p->stride; ++i)
+            h = (h ^ pRow[i]) * 1099511628211ull;
+    }
+    return h;
+}
+
+int CutPagesOfFiles(int argc, char** argv)
+{
+    int nFailed = 0;
+    for (int i = 1; i < argc; ++i) {
+        int nCode = 0;
+        ImageShell* pShell = ReadImageFile(argv[i], &nCode);
+        if (!pShell) {
+            std::fprintf(stderr, "%s: not read (%d)\n", argv[i], nCode);
+            ++nFailed;
+            continue;
+        }
+        for (int k = 0; k < GetShellPageCount(pShell); ++k) {
+            DibImage* pPage = GetShellPage(pShell, k);
+            if (GetDibImageType(pPage) != DIB_GRAY8)
+                continue;
+            std::uint64_t nHash = 0;
+            char label[64];
+            std::snprintf(label, sizeof label, "page %d, level %d", k + 1, ComputeGrayPageLevel(pPage));
+            std::printf("%s\n", argv[i]);
+            Report(label, [&] {
+                DibImage bilevel{};
+                if (ThresholdGrayPage(&bilevel, pPage, kAutomaticGrayLevel) == 0)
+                    nHash = HashBits(&bilevel);
+                FreeDibImageData(&bilevel);
+            });
+            std::printf("%-40s %016llx\n", "  bits", static_cast<unsigned long long>(nHash));
+        }
+        FreeImageShell(pShell);
+    }
+    return nFailed ? 1 : 0;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc > 1)
+        return CutPagesOfFiles(argc, argv);
     QTemporaryDir dir;
     const QByteArray path = (dir.path() + "/page.tif").toUtf8();
     DibImage* page = MusicPage();

@@ -358,6 +358,52 @@ TEST(DibImage, TheLevelGivenIsTheCutWhereThePaperIsFullyLit)
     EXPECT_EQ(ComputeGrayPageLevel(rgb.get()), 20);
 }
 
+// Wherever the light peaks or dips (between block centres too), at any
+// width, the uneven cut is the pixel rule: black where level × 4096 <
+// cut × light, the light as measured. Ink of every level over rippling
+// light puts pixels next to the cut everywhere.
+TEST(DibImage, AnUnevenlyLitPageIsCutPixelByPixelByItsLight)
+{
+    struct Case
+    {
+        const char* what;
+        int w, h;
+        double (*light)(int, int);
+    };
+    const auto ripples = [](int x, int y) { return 0.6 + 0.2 * (1.0 + std::sin(x / 23.0 + y / 41.0)); };
+    const auto falling = [](int x, int) { return 1.0 - 0.7 * x / 640.0; };
+    const Case cases[] = {
+        {"ripples, 641 wide", 641, 180, ripples}, {"ripples, 200 wide", 200, 130, ripples},
+        {"ripples, 65 wide", 65, 90, ripples},    {"ripples, 64 wide", 64, 90, ripples},
+        {"ripples, 17 wide", 17, 200, ripples},    {"falling, 640 wide", 640, 150, falling},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DibPtr page = NewImage(DIB_GRAY8, c.w, c.h);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const int level = (x + y) % 3 == 0 ? (7 * x + 13 * y) % 240 : 240;
+                Gray(page.get(), x, y) = static_cast<unsigned char>(std::lround(level * c.light(x, y)));
+            }
+        const std::vector<int> light = MeasureGrayPageLight(page.get());
+        ASSERT_EQ(light.size(), size_t(c.w) * c.h) << "the page should be taken as unevenly lit";
+        for (int level : {kAutomaticGrayLevel, 0, 1, 128, 254, 255}) {
+            SCOPED_TRACE(level);
+            const int cut = level < 0 ? ComputeGrayPageLevel(page.get()) : level;
+            DibPtr local(NewDibImage());
+            ASSERT_EQ(ThresholdGrayPage(local.get(), page.get(), level), 0);
+            int wrong = 0;
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x)
+                    wrong += Bit(local.get(), x, y) != (Gray(page.get(), x, y) * 4096 < cut * light[size_t(y) * c.w + x]);
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+    DibPtr even = NewImage(DIB_GRAY8, 40, 40);
+    std::memset(even->bits, 200, size_t(even->stride) * 40);
+    EXPECT_TRUE(MeasureGrayPageLight(even.get()).empty());
+}
+
 TEST(DibImage, ThresholdAndConversionsMakeBilevelPagesOfTheSameSize)
 {
     DibPtr rgb = NewImage(DIB_RGB24, 10, 4);

@@ -14,7 +14,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace bv {
@@ -202,12 +205,23 @@ BVPix BVPix::FromGray(const DibImage* pImage)
     pixSetResolution(pix, GetImageXDpi(pImage), GetImageYDpi(pImage));
     l_uint32* pData = pixGetData(pix);
     const int nWords = pixGetWpl(pix);
-    // Four pixels a word, the first in its top byte.
+    // Four pixels a word, the first in its top byte; a palette of the levels
+    // themselves (a gray page as read) moves each four bytes as one word.
     const int nWhole = nWidth / 4;
+    bool bLevels = nColors == 256;
+    for (int i = 0; bLevels && i < 256; ++i)
+        bLevels = grey[std::size_t(i)] == l_uint32(i);
     for (int y = 0; y < nHeight; ++y) {
         const unsigned char* pRow = GetImageRow(pImage, y);
         l_uint32* pLine = pData + static_cast<size_t>(y) * nWords;
-        for (int i = 0; i < nWhole; ++i) {
+        if (bLevels) {
+            for (int i = 0; i < nWhole; ++i) {
+                std::uint32_t four;
+                std::memcpy(&four, pRow + 4 * i, 4);
+                pLine[i] = std::endian::native == std::endian::little ? __builtin_bswap32(four) : four;
+            }
+        }
+        for (int i = bLevels ? nWhole : 0; i < nWhole; ++i) {
             const unsigned char* p = pRow + 4 * i;
             pLine[i] = grey[p[0]] << 24 | grey[p[1]] << 16 | grey[p[2]] << 8 | grey[p[3]];
         }

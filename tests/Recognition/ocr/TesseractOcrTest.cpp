@@ -41,6 +41,13 @@ bool IsBlack(Pix* pix, int x, int y)
     return v != 0;
 }
 
+int Pixel(Pix* pix, int x, int y)
+{
+    l_uint32 v = 0;
+    pixGetPixel(pix, x, y, &v);
+    return int(v);
+}
+
 // A word walk over scripted words, each with its characters.
 struct ScriptWord
 {
@@ -226,6 +233,31 @@ TEST(BVPixTest, AGreyPageLoadedForRecognitionGivesTheTextEngineTheFilesPicture)
     ASSERT_EQ(pixEqual(copy, read.Get(), &same), 0);
     EXPECT_TRUE(same);
     EXPECT_EQ(int(pixGetXRes(copy)), 300);
+
+    // The copy takes the palette's grey: the levels as stored, or through a
+    // palette of other greys (here reversed), at a width inside a word.
+    for (const bool bReversed : {false, true}) {
+        DibImage* pGray = NewDibImage();
+        ASSERT_EQ(AllocDibHeader(pGray, 3, 11, DIB_GRAY8), 0);
+        if (bReversed)
+            for (int i = 0; i < 256; ++i) {
+                RGBQUAD& entry = GetDibPalette(pGray)[i];
+                entry.rgbRed = entry.rgbGreen = entry.rgbBlue = static_cast<BYTE>(255 - i);
+            }
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 11; ++x)
+                GetImageRow(pGray, y)[x] = static_cast<unsigned char>(random());
+        const BVPix pix = BVPix::FromGray(pGray);
+        ASSERT_TRUE(pix.IsValid());
+        int wrong = 0;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 11; ++x) {
+                const int v = GetImageRow(pGray, y)[x];
+                wrong += Pixel(pix.Get(), x, y) != (bReversed ? 255 - v : v);
+            }
+        EXPECT_EQ(wrong, 0) << (bReversed ? "reversed palette" : "levels as stored");
+        FreeDibImage(pGray);
+    }
 
     // Only 8-bit images have a grey copy.
     DibImage* pBilevel = NewDibImage();
