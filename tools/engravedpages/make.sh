@@ -11,6 +11,8 @@
 #   oldplate-solo-200.tif      style (tools/evalset: LilyPond, worn by the build's
 #                              pagevariants --plate): its first system at 300 dpi,
 #                              the whole page at 200 dpi
+#   oldplate-solo-turned.tif   the same piece's turned page (the set's variant:
+#                              the 300-dpi page turned 1.5 degrees), whole
 #   musixtex-chorale2-3.tif    the evaluation set's piece chorale2 seed 3 by
 #                              MusiXTeX (tools/evalset/mtxwrite.py): a boxed
 #                              bar number 8 over the treble clef, the alto's
@@ -105,9 +107,10 @@ verovio_page changes Petaluma 2480x440+0+80 verovio-petaluma-changes.tif verovio
 PAGETOOL=${PAGETOOL:-$HERE/../../build/tests/Recognition/EvalSet/pagevariants}
 printf '{"pieces": [{"kind": "solo", "seed": 1}]}\n' >"$WORK/oldplate.json"
 python3 "$HERE/../evalset/make_set.py" --out "$WORK/oldplate" --manifest "$WORK/oldplate.json" \
-  --pagetool "$PAGETOOL" --styles oldplate --variants 300,200 >/dev/null
+  --pagetool "$PAGETOOL" --styles oldplate --variants 300,200,turned >/dev/null
 g4 "$WORK/oldplate/oldplate/300/solo-1.tif" 2480x330+0+120 "$OUT/oldplate-solo-300.tif"
 g4 "$WORK/oldplate/oldplate/200/solo-1.tif" 1654x2339+0+0 "$OUT/oldplate-solo-200.tif" 200
+cp "$WORK/oldplate/oldplate/turned/solo-1.tif" "$OUT/oldplate-solo-turned.tif"
 
 # A piece of the evaluation set as its MusiXTeX style engraves it.
 musixtex_page() { # kind seed crop out

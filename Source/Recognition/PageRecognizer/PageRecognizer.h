@@ -517,6 +517,11 @@ bool AnyStaveDrifts(const StaveList& list);
 // the rows' long runs line up best (within 5 degrees): pixels per pixel of
 // drift as MeasureSkew gives it, 0 for a level page.
 int EstimateRowSkew(const CRleImage& page);
+// The skew that one stave gave (MeasureSkew's), read from its first and last
+// samples, which thin or broken lines can put off the line: the rows' runs
+// over the whole page decide where their angle lies more than a quarter
+// degree (their search's coarse step) from it.
+int CheckLoneStaveSkew(int nSkew, const CRleImage& page);
 int SplitSystems(CPageRecognizer& rec);
 // Whether the dark line in the gap window (16-bit, right and bottom
 // exclusive) joins staves: 1, else 0 or a negative value (a stem).

@@ -880,4 +880,26 @@ TEST_F(RecogJobTest, TheSummaryProgramReadsTheNotesOfStemmedHeads)
     EXPECT_EQ(pitches, (std::vector<std::string>{"E4", "F4", "F5", "E4"}));
 }
 
+// An old plate's thin, broken staff lines turned by 1.5 degrees: the first
+// look finds one stave, whose first and last samples lie off its line (it
+// drifted as if by 2 degrees); the rows' runs over the page tell the turn.
+TEST_F(RecogJobTest, AnOldPlateTurnedWithOneStaveFoundIsTurnedBackByItsOwnAngle)
+{
+    const std::string path =
+        bv::test::SourcePath("tests/Recognition/RecogThread/engraved/oldplate-solo-turned.tif").toStdString();
+    FirstAttempt first(path);
+    ASSERT_TRUE(first.Prepare());
+    EXPECT_EQ(first.Recognize(), 0);
+    const int nSkew = first.request.nReportedSkew;
+    ASSERT_NE(nSkew, 0);
+    EXPECT_NEAR(SkewRotationDegrees(nSkew), -1.5, 0.1);
+    ASSERT_TRUE(first.job.RotateAndReloadPage(first.request, first.worker, nSkew));
+    first.request.nFirstAttempt = 0;
+    first.request.nReportedSkew = 0;
+    EXPECT_EQ(first.worker.Recognizer().RecognizePage(first.request, nullptr), 1);
+    EXPECT_EQ(first.result.GetStatistics().systemsAdded, 5) << "the part's five systems";
+    first.job.ReleasePageImages(first.request, first.worker);
+    first.result.EndPart();
+}
+
 } // namespace recogjobtest
