@@ -60,6 +60,8 @@
 #                              page: a 5/8 time signature in abcm2ps' digits
 #   verovio-200-piano-dots.tif the set's piano-3 in its verovio style at 200 dpi,
 #                              the first system: dots beside the next head
+#   abcm2ps-200-chorale-sharps.tif the set's chorale2-1 in its abcm2ps style at
+#                              200 dpi, the first system: six sharps set tightly
 # Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node, npm and
 # lilypond (Verovio is installed from the npm registry into WORK/node),
 # texlive-music, texlive-fonts-recommended and poppler-utils, and a build's
@@ -206,3 +208,9 @@ printf '{"pieces": [{"kind": "piano", "seed": 3}]}\n' >"$WORK/dots200.json"
 python3 "$HERE/../evalset/make_set.py" --out "$WORK/dots200" --manifest "$WORK/dots200.json" \
   --pagetool "$PAGETOOL" --styles verovio --variants 200 >/dev/null
 g4 "$WORK/dots200/verovio/200/piano-3.tif" 1654x290+0+115 "$OUT/verovio-200-piano-dots.tif" 200
+
+# A key's sharps at 200 dpi: the set's chorale2-1 in its abcm2ps style.
+printf '{"pieces": [{"kind": "chorale2", "seed": 1}]}\n' >"$WORK/sharps200.json"
+python3 "$HERE/../evalset/make_set.py" --out "$WORK/sharps200" --manifest "$WORK/sharps200.json" \
+  --pagetool "$PAGETOOL" --styles abcm2ps --variants 200 >/dev/null
+g4 "$WORK/sharps200/abcm2ps/200/chorale2-1.tif" 1654x330+0+280 "$OUT/abcm2ps-200-chorale-sharps.tif" 200

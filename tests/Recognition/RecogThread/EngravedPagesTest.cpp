@@ -5,7 +5,8 @@
 // an alto clef of thin bowls; staccato dots of a font with thin staff lines;
 // running sixteenths of an old plate; a boxed bar number over a treble clef;
 // two voices' stems in a narrow gap; pages of the evaluation set at a low
-// resolution and with dust; dots beside the next head at a low resolution.
+// resolution and with dust; dots beside the next head and a key's tightly
+// set sharps at a low resolution.
 #include "support/SourceTree.h"
 
 #include <QJsonArray>
@@ -401,6 +402,27 @@ TEST(EngravedPages, DotsBesideTheNextHeadAtALowResolution)
     EXPECT_EQ(Durations(root, 4, 0), (std::vector<std::string>{"3/2", "3/4", "1/4", "1/2"}));
     EXPECT_EQ(Durations(root, 4, 1), (std::vector<std::string>{"3/4", "1/4", "1/2", "1", "1/2"}));
     EXPECT_EQ(Durations(root, 5, 0), (std::vector<std::string>{"1/2", "1/2", "1/2", "3/4", "1/4", "1/2"}));
+}
+
+// A key of six sharps at 200 dpi by abcm2ps (the set's chorale2-1, its first
+// system): each sharp stands over the next one's left stroke, and the bass
+// staff's lower sharps are no less its own for it. Both staves read six
+// sharps, and the bass notes keep their sharps from the key.
+TEST(EngravedPages, TightlySetSharpsOfAKeyAtALowResolution)
+{
+    const QJsonObject root = Recognize("abcm2ps-200-chorale-sharps.tif");
+    ASSERT_EQ(root["measures"].toArray().size(), 3);
+    for (const QJsonValue& part : root["parts"].toArray())
+        for (const QJsonValue& staff : part.toObject()["staves"].toArray()) {
+            const QJsonArray keys = staff.toObject()["keys"].toArray();
+            ASSERT_EQ(keys.size(), 1) << staff.toObject()["index"].toInt();
+            EXPECT_EQ(keys[0].toObject()["fifths"].toInt(), 6) << staff.toObject()["index"].toInt();
+        }
+    // Bar 1 of the bass holds only notes the key raises (A#, G#, F#, C#).
+    const std::vector<std::string> bass = Pitches(root, 1, 1);
+    EXPECT_EQ(bass.size(), 9u);
+    for (const std::string& pitch : bass)
+        EXPECT_NE(pitch.find('#'), std::string::npos) << pitch;
 }
 
 } // namespace engravedpagestest

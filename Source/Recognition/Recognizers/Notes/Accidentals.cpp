@@ -287,9 +287,13 @@ int LocateSharp(const CPageRecognizer& rec, ShortRect& window, int nPosition, st
     const int W = right - left;
     if (W < u / 16 + u / 8 + u / 4 || W > 2 * u || (left + right) / 2 < L)
         return 0;
-    if (l[4] - (yc + u) >= H / 8 && AccBandBlocked(rec, left, yc + u, right, l[4], pBuffer))
+    // The clearance is the sharp's own: columns left of the window belong to
+    // what the search started after (a key's previous sharp, which a tight
+    // engraving sets over this one's left stroke at a low resolution).
+    const int clearLeft = std::max(left, L);
+    if (l[4] - (yc + u) >= H / 8 && AccBandBlocked(rec, clearLeft, yc + u, right, l[4], pBuffer))
         return 0;
-    if ((yc - u) - l[0] >= H / 8 && AccBandBlocked(rec, left, l[0], right, yc - u, pBuffer))
+    if ((yc - u) - l[0] >= H / 8 && AccBandBlocked(rec, clearLeft, l[0], right, yc - u, pBuffer))
         return 0;
     const ShapeCounts p9 = ShapeColumns(rec, left, yc - u, plainRight, yc + u, pBuffer);
     int falls = 0;
