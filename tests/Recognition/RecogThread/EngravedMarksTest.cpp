@@ -131,30 +131,37 @@ TEST(EngravedMarks, WordsUnderTheStaveGiveNoMarks)
     }
 }
 
-// Dynamics beside other ink, on the first systems of two piano pieces of the
-// evaluation set: an mf whose column reaches a stem's end just above it, and
-// a p just right of a barline drawn through the piano's staves (the
-// barline's box, too tall for a mark, covers the p).
-TEST(EngravedMarks, DynamicsBesideStemsHairpinsAndBarlinesAreRead)
+// Each page's dynamics, per measure joined by '|', with text recognition off
+// and on.
+struct DynamicsCase
 {
-    struct Case
-    {
-        const char* page;
-        const char* dynamics; // per measure
-    };
-    const Case cases[] = {
-        {"engraved/lilypond-mf-stem.tif", "mf||||||"},
-        {"engraved/lilypond-p-barline.tif", "|p||mp|||"},
-    };
+    const char* page;
+    const char* dynamics;
+};
+
+void ExpectDynamicsPerMeasure(std::initializer_list<DynamicsCase> cases)
+{
     for (bool bText : {false, true}) {
         SCOPED_TRACE(bText ? "text recognition on" : "text recognition off");
-        for (const Case& c : cases) {
+        for (const DynamicsCase& c : cases) {
             QStringList found;
             for (const QJsonValue& m : Recognized(c.page, bText).value("measures").toArray())
                 found << QString::fromStdString(Names(m.toObject(), "dynamics"));
             EXPECT_EQ(found.join('|').toStdString(), c.dynamics) << c.page;
         }
     }
+}
+
+// Dynamics beside other ink, on the first systems of two piano pieces of the
+// evaluation set: an mf whose column reaches a stem's end just above it, and
+// a p just right of a barline drawn through the piano's staves (the
+// barline's box, too tall for a mark, covers the p).
+TEST(EngravedMarks, DynamicsBesideStemsHairpinsAndBarlinesAreRead)
+{
+    ExpectDynamicsPerMeasure({
+        {"engraved/lilypond-mf-stem.tif", "mf||||||"},
+        {"engraved/lilypond-p-barline.tif", "|p||mp|||"},
+    });
 }
 
 // Dynamics of fonts whose letters are small beside the stave: the mf of
@@ -164,25 +171,11 @@ TEST(EngravedMarks, DynamicsBesideStemsHairpinsAndBarlinesAreRead)
 // and Leland's ff, which the text engine reads as a word of its own ("j$P").
 TEST(EngravedMarks, DynamicsOfOtherFontsAreRead)
 {
-    struct Case
-    {
-        const char* page;
-        const char* dynamics; // per measure
-    };
-    const Case cases[] = {
+    ExpectDynamicsPerMeasure({
         {"engraved/abcm2ps-mf-piano.tif", "mf||"},
         {"engraved/musixtex-mf-quartet.tif", "mf||"},
         {"engraved/verovio-leland-ff-piano.tif", "pp|||||ff"},
-    };
-    for (bool bText : {false, true}) {
-        SCOPED_TRACE(bText ? "text recognition on" : "text recognition off");
-        for (const Case& c : cases) {
-            QStringList found;
-            for (const QJsonValue& m : Recognized(c.page, bText).value("measures").toArray())
-                found << QString::fromStdString(Names(m.toObject(), "dynamics"));
-            EXPECT_EQ(found.join('|').toStdString(), c.dynamics) << c.page;
-        }
-    }
+    });
 }
 
 // The "=" of the metronome mark over Verovio's first note (Bravura), a word
