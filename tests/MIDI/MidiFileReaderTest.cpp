@@ -849,3 +849,34 @@ TEST_F(MidiFileReaderTest, CutAndFlippedFilesNeverCrash)
         }
     }
 }
+
+// One note held over many 1/4 bars is cut into one piece a bar; keeping the
+// bars in order costs a few steps a piece, read and read back.
+TEST_F(MidiOrderCostTest, ANoteHeldOverManyMeasuresCostsStepsInItsPieces)
+{
+    constexpr int kMeasures = 20000;
+    Bytes body = Meta(0, 0x58, {1, 2, 24, 8});
+    Append(body, {0x00, 0x90, 60, 90});
+    Append(body, VarLen(96u * kMeasures));
+    Append(body, {0x80, 60, 0});
+    Append(body, EndOfTrack());
+    const long long nBound = 8LL * kMeasures;
+    const long long nSteps = MidiMeasureOrderSteps();
+    ASSERT_TRUE(Read(File(0, 96, {body})));
+    EXPECT_LE(MidiMeasureOrderSteps() - nSteps, nBound) << "reading";
+    ASSERT_EQ(Notes(doc.Midi()).size(), 1u);
+    EXPECT_EQ(Notes(doc.Midi())[0].duration, 96 * kMeasures);
+    EXPECT_EQ(EventsOf<CMidiNote>(doc.Midi()).size(), size_t(kMeasures));
+    for (int nMode : {MIDI_MODE_PLAYED, MIDI_MODE_NOTATED}) {
+        MidiFileWriter writer(doc.Midi());
+        ASSERT_TRUE(writer.Build(nMode)) << nMode;
+        miditest::TestMidiDocument again;
+        const long long nStart = MidiMeasureOrderSteps();
+        MidiFileReader second(writer.GetBytes());
+        ASSERT_TRUE(second.Read(again.Midi())) << nMode;
+        EXPECT_LE(MidiMeasureOrderSteps() - nStart, nBound) << "reading back, mode " << nMode;
+        ASSERT_EQ(Notes(again.Midi()).size(), 1u) << nMode;
+        again.Midi().RemoveAllParts();
+    }
+    doc.Midi().RemoveAllParts();
+}
