@@ -256,13 +256,13 @@ bool CFluidSynthFileWriter::RenderPcm(IAudioExportProgress* pProgress, const Pcm
                     break;
                 }
                 const int nTick = fluid_player_get_current_tick(r.player);
-                if (pProgress) {
-                    if (!bSubRange) {
-                        pProgress->BeginSubRange(nTotal);
-                        bSubRange = true;
-                    }
-                    pProgress->SetStep(nTick);
+                // The range opens once the player knows the song's length.
+                if (pProgress && !bSubRange && nTotal > 0) {
+                    pProgress->BeginSubRange(nTotal);
+                    bSubRange = true;
                 }
+                if (bSubRange)
+                    pProgress->SetStep(nTick);
                 t0 = now;
             }
             // FluidSynth's player runs on for a while after the song's last

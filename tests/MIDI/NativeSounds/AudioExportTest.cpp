@@ -5,6 +5,7 @@
 #include "MIDI/MP3Encoder/MP3Encoder.h"
 #include "MIDI/MidiFileReader.h"
 #include "MIDI/NativeSounds/AudioExport.h"
+#include "MIDI/NativeSounds/AudioJobSupport.h"
 #include "MidiTestSupport.h"
 #include "SmfTestBytes.h"
 
@@ -379,10 +380,29 @@ TEST_F(AudioExportTest, SinkThatRefusesBytesFailsTheRender)
     EXPECT_NEAR(double(pcm.size()), 4.0 * 44100 * 4, 64.0 * 4);
 }
 
+namespace {
+
+// Each reading a check interval on: every block of a job checks its
+// progress, whatever else reads the clock meanwhile.
+std::atomic<long long> g_nSteppedNs{0};
+long long SteppedClockNs()
+{
+    return g_nSteppedNs.fetch_add(audiojob::kCheckIntervalNs, std::memory_order_relaxed);
+}
+
+struct SteppedClock
+{
+    SteppedClock() { audiojob::SetClockNs(&SteppedClockNs); }
+    ~SteppedClock() { audiojob::SetClockNs(nullptr); }
+};
+
+} // namespace
+
 // Rendering while encoding gives the MP3 that rendering and then encoding
 // gives, byte for byte, in one job whose progress is the render's.
 TEST_F(AudioExportTest, OverlappedExportWritesTheMp3OfRenderThenEncode)
 {
+    const SteppedClock clock;
     RegisterMp3Options(2, 1, 1);
     SetString(8380, FileDriverSettings(TempPath("live.raw")));
     SetString(8379, TinySoundfont());
@@ -405,8 +425,12 @@ TEST_F(AudioExportTest, OverlappedExportWritesTheMp3OfRenderThenEncode)
         const QByteArray mp3 = FileBytes(TempPath("one.mp3"));
         EXPECT_GT(mp3.size(), 4 * 224000 / 8 * 9 / 10) << bDevice;
         EXPECT_TRUE(mp3 == FileBytes(TempPath("two.mp3"))) << bDevice;
-        EXPECT_EQ(progress.ranges, render.ranges) << "the render's ticks, if the job ran long enough to show them";
+        ASSERT_EQ(render.ranges.size(), 1u) << bDevice;
+        EXPECT_GT(render.ranges[0], 0) << "a range opened before the song's length was known";
+        EXPECT_EQ(progress.ranges, render.ranges) << "the render's ticks";
+        EXPECT_EQ(progress.lastStep, render.lastStep);
         EXPECT_EQ(progress.ended, render.ended);
+        EXPECT_EQ(progress.stepped, 0) << "no steps of the encoder";
         EXPECT_EQ(NativeSoundsPlayer::GetDevice(1) ? NativeSoundsPlayer::GetDevice(1)->GetFileWriter() : nullptr,
                   nullptr);
     }
