@@ -84,6 +84,15 @@ MidiByteVector MakeFile(BYTE nBeats)
     return file;
 }
 
+// A file of format 0 at 96 ticks a beat whose one track is body.
+MidiByteVector OneTrackFile(const MidiByteVector& body)
+{
+    MidiByteVector file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
+    PutU32(file, static_cast<unsigned>(body.size()));
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
 // One track of nNotes notes, one every 8 ticks, all ended after the last
 // starts, in 255/1 bars.
 MidiByteVector MakeOverlapFile(int nNotes)
@@ -94,10 +103,7 @@ MidiByteVector MakeOverlapFile(int nNotes)
     for (int i = 0; i < nNotes; ++i)
         body.insert(body.end(), {0x01, 0x80, static_cast<BYTE>(30 + i % 60), 0});
     body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
-    MidiByteVector file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
-    PutU32(file, static_cast<unsigned>(body.size()));
-    file.insert(file.end(), body.begin(), body.end());
-    return file;
+    return OneTrackFile(body);
 }
 
 // A note the fuzzer found held about 8.4 million ticks, in a file that
@@ -246,10 +252,7 @@ MidiByteVector MakeChordFile(int nNotes)
         body.insert(body.end(), {0x80, static_cast<BYTE>(20 + i % 100), 0});
     }
     body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
-    MidiByteVector file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
-    PutU32(file, static_cast<unsigned>(body.size()));
-    file.insert(file.end(), body.begin(), body.end());
-    return file;
+    return OneTrackFile(body);
 }
 
 // One track in 255/1 bars: nNotes notes all starting at once, each after a
@@ -266,10 +269,7 @@ MidiByteVector MakeProgramChordFile(int nNotes)
         body.insert(body.end(), {0x80, static_cast<BYTE>(20 + i % 100), 0});
     }
     body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
-    MidiByteVector file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
-    PutU32(file, static_cast<unsigned>(body.size()));
-    file.insert(file.end(), body.begin(), body.end());
-    return file;
+    return OneTrackFile(body);
 }
 
 // One track in 255/1 bars: nEvents controllers at one time, every other
@@ -280,10 +280,7 @@ MidiByteVector MakeControllerRunFile(int nEvents)
     for (int i = 0; i < nEvents; ++i)
         body.insert(body.end(), {0x00, 0xB0, static_cast<BYTE>(i % 2 ? 64 : 7), static_cast<BYTE>((i * 37) % 128)});
     body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
-    MidiByteVector file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
-    PutU32(file, static_cast<unsigned>(body.size()));
-    file.insert(file.end(), body.begin(), body.end());
-    return file;
+    return OneTrackFile(body);
 }
 
 // One track in 1/4 bars: one note held over nMeasures bars (a piece a bar).
@@ -292,10 +289,7 @@ MidiByteVector MakeHeldNoteFile(int nMeasures)
     MidiByteVector body = {0x00, 0xFF, 0x58, 0x04, 1, 2, 24, 8, 0x00, 0x90, 60, 90};
     PutVarLen(body, 96u * static_cast<unsigned>(nMeasures));
     body.insert(body.end(), {0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00});
-    MidiByteVector file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
-    PutU32(file, static_cast<unsigned>(body.size()));
-    file.insert(file.end(), body.begin(), body.end());
-    return file;
+    return OneTrackFile(body);
 }
 
 } // namespace
