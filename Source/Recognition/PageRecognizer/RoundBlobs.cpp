@@ -101,19 +101,17 @@ bool IsPieceOfLargerInk(const CRleImage& page, const RectXYWH& blob, int nGap)
             page.RowRunAt(&left, &right, y);
             if (runBottom - runTop > h + 1 || right - left < 2 * h)
                 break;
-            // A line stays thin for the dot's height at least (a ledger
-            // line through the head beside it too); the edge of a head
-            // beside the dot is thin only at its last columns.
-            int k = 1;
-            for (; k < h; ++k) {
+            // A line stays thin along its run; the edge of a head beside
+            // the dot is thin only at its last columns.
+            bool bThin = true;
+            for (int k = 1; bThin && k <= 2 * h; ++k) {
                 const int lx = x + dir * k;
                 if (lx < left || lx >= right)
                     break;
                 std::int16_t lt = std::int16_t(y), lb = 0;
-                if (page.ColumnRunAt(lx, &lt, &lb) == 0 && lb - lt > h + 1)
-                    break;
+                bThin = page.ColumnRunAt(lx, &lt, &lb) != 0 || lb - lt <= h + 1;
             }
-            return k >= h || x + dir * k < left || x + dir * k >= right;
+            return bThin;
         }
     }
     return false;
