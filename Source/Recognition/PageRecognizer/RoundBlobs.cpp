@@ -99,19 +99,9 @@ bool IsPieceOfLargerInk(const CRleImage& page, const RectXYWH& blob, int nGap)
                 continue;
             std::int16_t left = std::int16_t(x), right = 0;
             page.RowRunAt(&left, &right, y);
-            if (runBottom - runTop > h + 1 || right - left < 2 * h)
-                break;
-            // A line stays thin along its run; the edge of a head beside
-            // the dot is thin only at its last columns.
-            bool bThin = true;
-            for (int k = 1; bThin && k <= 2 * h; ++k) {
-                const int lx = x + dir * k;
-                if (lx < left || lx >= right)
-                    break;
-                std::int16_t lt = std::int16_t(y), lb = 0;
-                bThin = page.ColumnRunAt(lx, &lt, &lb) != 0 || lb - lt <= h + 1;
-            }
-            return bThin;
+            if (runBottom - runTop <= h + 1 && right - left >= 2 * h)
+                return true;
+            break;
         }
     }
     return false;

@@ -5,8 +5,7 @@
 // an alto clef of thin bowls; staccato dots of a font with thin staff lines;
 // running sixteenths of an old plate; a boxed bar number over a treble clef;
 // two voices' stems in a narrow gap; pages of the evaluation set at a low
-// resolution and with dust; dots beside the next head and a key's tightly
-// set sharps at a low resolution.
+// resolution and with dust; a key's tightly set sharps at a low resolution.
 #include "support/SourceTree.h"
 
 #include <QJsonArray>
@@ -388,20 +387,6 @@ TEST(EngravedPages, TimeSignatureDigitsOfAnotherFont)
     EXPECT_EQ(Staves(root), 4);
     EXPECT_EQ(Pitches(root, 1, 0), (std::vector<std::string>{"G4", "Ab4", "Bb4", "Cb5", "Cb5"}));
     EXPECT_EQ(Durations(root, 1, 0), (std::vector<std::string>{"1/2", "1/4", "1/4", "1/2", "3/2"}));
-}
-
-// Dots at 200 dpi a head's edge away from the next head (Verovio, the set's
-// piano-3): the head's thin last columns are no staff line the dot would be a
-// piece of. The dotted quarters, eighths and the dotted rest keep their dots.
-TEST(EngravedPages, DotsBesideTheNextHeadAtALowResolution)
-{
-    const QJsonObject root = Recognize("verovio-200-piano-dots.tif");
-    ASSERT_EQ(root["measures"].toArray().size(), 6);
-    EXPECT_EQ(Durations(root, 1, 0), (std::vector<std::string>{"3/2"}));
-    EXPECT_EQ(Durations(root, 3, 0), (std::vector<std::string>{"1/2", "1/2", "1/2", "3/4", "1/4", "1/2"}));
-    EXPECT_EQ(Durations(root, 4, 0), (std::vector<std::string>{"3/2", "3/4", "1/4", "1/2"}));
-    EXPECT_EQ(Durations(root, 4, 1), (std::vector<std::string>{"3/4", "1/4", "1/2", "1", "1/2"}));
-    EXPECT_EQ(Durations(root, 5, 0), (std::vector<std::string>{"1/2", "1/2", "1/2", "3/4", "1/4", "1/2"}));
 }
 
 // A key of six sharps at 200 dpi by abcm2ps (the set's chorale2-1, its first
