@@ -86,7 +86,10 @@ def voice_music(gen, part, v, shown):
                 tok += f"[K:clef={CLEFS[e.clef_before]}]"
                 shift = CLEF_SHIFT.get(e.clef_before, 0)
             if e.tuplet == "start":
-                tok += ("[I:tuplets 2 0 0]" if e.bracket else "[I:tuplets 1 0 0]") if gen.systems else ""
+                # 2: always a bracket; 0: a bracket only where the notes are not
+                # beamed, so beamed triplets show their number alone (1 would
+                # print no mark at all)
+                tok += ("[I:tuplets 2 0 0]" if e.bracket else "[I:tuplets 0 0 0]") if gen.systems else ""
                 tok += "(3"
             grace_acc, heads = shown[id(e)]
             if e.grace:
