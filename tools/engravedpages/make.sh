@@ -60,6 +60,9 @@
 #                              page: a 5/8 time signature in abcm2ps' digits
 #   abcm2ps-200-chorale-sharps.tif the set's chorale2-1 in its abcm2ps style at
 #                              200 dpi, the first system: six sharps set tightly
+#   verovio-petaluma-200-sonata.tif the set's sonata-5 in its verovio-petaluma
+#                              style at 200 dpi, its second page: a beam's
+#                              stems found on both sides of a gap between systems
 # Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node, npm and
 # lilypond (Verovio is installed from the npm registry into WORK/node),
 # texlive-music, texlive-fonts-recommended and poppler-utils, and a build's
@@ -205,3 +208,10 @@ printf '{"pieces": [{"kind": "chorale2", "seed": 1}]}\n' >"$WORK/sharps200.json"
 python3 "$HERE/../evalset/make_set.py" --out "$WORK/sharps200" --manifest "$WORK/sharps200.json" \
   --pagetool "$PAGETOOL" --styles abcm2ps --variants 200 >/dev/null
 g4 "$WORK/sharps200/abcm2ps/200/chorale2-1.tif" 1654x330+0+280 "$OUT/abcm2ps-200-chorale-sharps.tif" 200
+
+# Petaluma at 200 dpi, the whole page: a beam read across the gap between two
+# systems (the set's sonata-5, its second page).
+printf '{"pieces": [{"kind": "sonata", "seed": 5}]}\n' >"$WORK/twosystems.json"
+python3 "$HERE/../evalset/make_set.py" --out "$WORK/twosystems" --manifest "$WORK/twosystems.json" \
+  --pagetool "$PAGETOOL" --styles verovio-petaluma --variants 200 >/dev/null
+cp "$WORK/twosystems/verovio-petaluma/200/sonata-5-p2.tif" "$OUT/verovio-petaluma-200-sonata.tif"

@@ -32,6 +32,19 @@ int SpacingOf(const CStaveParams& params)
     return params.m_pStave ? params.m_pStave->w[kSwSpacing] : 0;
 }
 
+// Heads of a beam's stems may be drawn in the next stave of the same system
+// only: the upper of two staves continues its system with the lower.
+bool BeamMayReachStave(const CPageRecognizer& rec, int nBeamStave, int nStave)
+{
+    if (nStave == nBeamStave)
+        return true;
+    if (std::abs(nStave - nBeamStave) != 1)
+        return false;
+    const CLocStave* pUpper = rec.StavePtr(std::min(nStave, nBeamStave));
+    const StaveRecord* pRecord = pUpper ? pUpper->Record() : nullptr;
+    return pRecord && (pRecord->w[kSwSystem] & 4);
+}
+
 // The stave of the stem entry is that of the beam; -1 without entries.
 int MainStaveOf(const CLocBeamPage& b)
 {
@@ -704,7 +717,7 @@ void CLocMgrBeam::EmitAll(CRecogPageResult& result, int nSlot)
             if (!result.SeekMeasure(nSlot, s))
                 return;
             for (int e = b.m_nStems - 1; e >= 0; --e)
-                if (!beammgr::HasBeamEvidence(b.StemAt(e)))
+                if (!beammgr::HasBeamEvidence(b.StemAt(e)) || !beammgr::BeamMayReachStave(rec, s, b.m_stems[e].stave))
                     b.RemoveStemAt(e);
             if (b.m_nStems > 1) {
                 b.m_pChunk = result.AddBeam(nSlot, b.m_head.start.y, b.m_head.end.y);

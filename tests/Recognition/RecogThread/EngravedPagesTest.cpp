@@ -410,4 +410,20 @@ TEST(EngravedPages, TightlySetSharpsOfAKeyAtALowResolution)
         EXPECT_NE(pitch.find('#'), std::string::npos) << pitch;
 }
 
+// A beam read with stems on both sides of the gap between two systems (thin
+// Petaluma lines at 200 dpi): heads may be drawn in the next staff of their
+// own system only, so no event lands on a staff the piano does not have.
+TEST(EngravedPages, ABeamAcrossTheGapBetweenSystemsLeavesEachHeadInItsSystem)
+{
+    const QJsonObject root = Recognize("verovio-petaluma-200-sonata.tif");
+    ASSERT_EQ(Staves(root), 2);
+    const QJsonArray measures = root["measures"].toArray();
+    ASSERT_GT(measures.size(), 8);
+    for (qsizetype m = 0; m < measures.size(); ++m)
+        for (const QJsonValue& e : measures[m].toObject()["events"].toArray()) {
+            const int staff = e.toObject()["staff"].toInt(-1);
+            EXPECT_TRUE(staff == 0 || staff == 1) << "measure " << m + 1 << " staff " << staff;
+        }
+}
+
 } // namespace engravedpagestest
