@@ -9,6 +9,7 @@
 #include "Recognition/Neural/Noveral.h"
 #include "Recognition/PageResult/RecogPageResult.h"
 #include "Recognition/RecogThread/PageDriver.h"
+#include "Recognition/RecogThread/PageTurn.h"
 #include "Recognition/ocr/SvmTree.h"
 #include "Recognition/ocr/TesseractOcr.h"
 #include "Score/Model/EditTransaction.h"
@@ -506,8 +507,17 @@ bool CRecogJobEngine::RotateAndReloadPage(RecogPageRequest& request, CRecogThrea
         return false;
     try {
         const double dAngle = SkewRotationDegrees(nSkew);
-        pPage->GetBilevel().Rotate(dAngle);
-        pPage->GetGray().Rotate(dAngle);
+        // Interpolated, so thin barlines and stems come back straight; the
+        // shears stay for depths the interpolation does not take.
+        for (CGear* pGear : {&pPage->GetBilevel(), &pPage->GetGray()}) {
+            DibImage* pTarget = pGear->target ? *pGear->target : nullptr;
+            if (TurnPageImage(pTarget, dAngle)) {
+                pGear->UpdateDisplayRect();
+                pGear->MakePreview();
+            } else {
+                pGear->Rotate(dAngle);
+            }
+        }
         // The text engine reads the turned page as well.
         pPage->SetTesseractCopy(std::make_unique<BVPix>(BVPix::FromBilevel(pPage->GetBilevel().image)));
     } catch (...) {
