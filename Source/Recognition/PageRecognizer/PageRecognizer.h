@@ -522,6 +522,12 @@ int EstimateRowSkew(const CRleImage& page);
 // over the whole page decide where their angle lies more than a quarter
 // degree (their search's coarse step) from it.
 int CheckLoneStaveSkew(int nSkew, const CRleImage& page);
+// The skew the staves gave, in whole pixels per pixel of drift from the ends
+// of their top lines, can be a few pixels off (40 for a page turned by 1.5
+// degrees, 38), which leaves the page turned back short by a tenth of a
+// degree: the rows' runs, read to a twentieth of a degree, refine it where
+// their angle lies within a quarter degree of it.
+int RefineStaveSkew(int nSkew, const CRleImage& page);
 int SplitSystems(CPageRecognizer& rec);
 // Whether the dark line in the gap window (16-bit, right and bottom
 // exclusive) joins staves: 1, else 0 or a negative value (a stem).

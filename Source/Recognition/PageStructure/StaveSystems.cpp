@@ -708,6 +708,18 @@ int CheckLoneStaveSkew(int nSkew, const CRleImage& page)
     return fApart > 0.25 ? nRows : nSkew;
 }
 
+int RefineStaveSkew(int nSkew, const CRleImage& page)
+{
+    if (nSkew == 0)
+        return 0;
+    const int nRows = EstimateRowSkew(page);
+    if (nRows == 0)
+        return nSkew;
+    constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+    const double fApart = std::abs(std::atan(1.0 / nSkew) - std::atan(1.0 / nRows)) * kDegrees;
+    return fApart <= 0.25 ? nRows : nSkew;
+}
+
 int SplitSystems(CPageRecognizer& rec)
 {
     StaveList* list = rec.m_pStaveList;

@@ -118,6 +118,8 @@ int CPageRecognizer::RecognizePage(RecogPageRequest& request, IScoreProgress* pP
     int nSkew = nFound && Staves() ? Staves()->skew : 0;
     if (nSkew != 0 && request.nFirstAttempt && Staves()->count < 2)
         nSkew = CheckLoneStaveSkew(nSkew, m_runPage);
+    if (nSkew != 0 && request.nFirstAttempt)
+        nSkew = RefineStaveSkew(nSkew, m_runPage);
     // Thin lines on a turned page make no long runs, and staff detection
     // finds no stave (or one) to measure the skew by; lines whose runs break
     // at every step of a row give some staves, drifting, but too few to agree
