@@ -13,6 +13,13 @@
 #                              the whole page at 200 dpi
 #   oldplate-solo-turned.tif   the same piece's turned page (the set's variant:
 #                              the 300-dpi page turned 1.5 degrees), whole
+#   musixtex-chorale4-turned.tif the evaluation set's chorale4-7 in its musixtex
+#                              style, turned (the 300-dpi page turned 1.5
+#                              degrees), whole: barlines as thin as the staff
+#                              lines
+#   lilypond-small-quartet-turned.tif the set's quartet-3 in its lilypond-small
+#                              style, turned, whole: three staves found first,
+#                              whose ends make the skew 40 (the turn is 38)
 #   musixtex-chorale2-3.tif    the evaluation set's piece chorale2 seed 3 by
 #                              MusiXTeX (tools/evalset/mtxwrite.py): a boxed
 #                              bar number 8 over the treble clef, the alto's
@@ -116,6 +123,16 @@ python3 "$HERE/../evalset/make_set.py" --out "$WORK/oldplate" --manifest "$WORK/
 g4 "$WORK/oldplate/oldplate/300/solo-1.tif" 2480x330+0+120 "$OUT/oldplate-solo-300.tif"
 g4 "$WORK/oldplate/oldplate/200/solo-1.tif" 1654x2339+0+0 "$OUT/oldplate-solo-200.tif" 200
 cp "$WORK/oldplate/oldplate/turned/solo-1.tif" "$OUT/oldplate-solo-turned.tif"
+
+# Turned pages of the MusiXTeX and the small LilyPond style.
+printf '{"pieces": [{"kind": "chorale4", "seed": 7}]}\n' >"$WORK/mtxturned.json"
+python3 "$HERE/../evalset/make_set.py" --out "$WORK/mtxturned" --manifest "$WORK/mtxturned.json" \
+  --pagetool "$PAGETOOL" --styles musixtex --variants turned >/dev/null
+cp "$WORK/mtxturned/musixtex/turned/chorale4-7.tif" "$OUT/musixtex-chorale4-turned.tif"
+printf '{"pieces": [{"kind": "quartet", "seed": 3}]}\n' >"$WORK/lpturned.json"
+python3 "$HERE/../evalset/make_set.py" --out "$WORK/lpturned" --manifest "$WORK/lpturned.json" \
+  --pagetool "$PAGETOOL" --styles lilypond-small --variants turned >/dev/null
+cp "$WORK/lpturned/lilypond-small/turned/quartet-3.tif" "$OUT/lilypond-small-quartet-turned.tif"
 
 # A piece of the evaluation set as its MusiXTeX style engraves it.
 musixtex_page() { # kind seed crop out

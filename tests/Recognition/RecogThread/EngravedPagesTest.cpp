@@ -426,4 +426,55 @@ TEST(EngravedPages, ABeamAcrossTheGapBetweenSystemsLeavesEachHeadInItsSystem)
         }
 }
 
+// Turned pages, turned back before they are read: MusiXTeX's barlines are
+// as thin as its staff lines (two or three pixels at 300 dpi), and an old
+// plate's strokes are worn thin. Turned back by nearest-pixel shears they
+// zigzag by a pixel and lose barlines (two bars read as one) and notes.
+// Every bar found must be a bar printed: each staff's first voice lasts the
+// time signature's bar.
+int BarsFilled(const QJsonObject& root, int nBarQuarters)
+{
+    int filled = 0;
+    for (const QJsonValue& m : root["measures"].toArray()) {
+        std::map<int, int> units; // 96 a quarter, of each staff's first voice
+        for (const QJsonValue& e : m.toObject()["events"].toArray()) {
+            const QJsonObject event = e.toObject();
+            if (event["grace"].toBool() || event["voice"].toInt() != 0)
+                continue;
+            const QStringList parts = event["duration"].toString().split('/');
+            const int num = parts.value(0).toInt(), den = parts.size() > 1 ? parts[1].toInt() : 1;
+            units[event["staff"].toInt()] += den > 0 ? 96 * num / den : 0;
+        }
+        filled += !units.empty() && std::all_of(units.begin(), units.end(), [&](const auto& v) {
+            return v.second == 96 * nBarQuarters;
+        });
+    }
+    return filled;
+}
+
+TEST(EngravedPages, TurnedPagesOfThinStrokesKeepTheirBarlines)
+{
+    struct Case
+    {
+        const char* page;
+        int measures;
+        int barQuarters;
+        int filled; // at least
+    };
+    const Case cases[] = {
+        // The set's chorale4-7 by MusiXTeX: four staves, eight bars of 2/2
+        // (seven bars, one of them two bars long, before).
+        {"musixtex-chorale4-turned.tif", 8, 4, 8},
+        // The set's old-plate solo-1: sixteen bars of 4/4 (seventeen before,
+        // seven of them full).
+        {"oldplate-solo-turned.tif", 16, 4, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        const QJsonObject root = Recognize(c.page);
+        EXPECT_EQ(root["measures"].toArray().size(), c.measures);
+        EXPECT_GE(BarsFilled(root, c.barQuarters), c.filled);
+    }
+}
+
 } // namespace engravedpagestest

@@ -902,4 +902,23 @@ TEST_F(RecogJobTest, AnOldPlateTurnedWithOneStaveFoundIsTurnedBackByItsOwnAngle)
     first.result.EndPart();
 }
 
+// Staves found on a turned page give its skew in whole pixels per pixel of
+// drift from the ends of their top lines, a few pixels off for thin lines
+// (40 for the small LilyPond page turned by 1.5 degrees, which is 38): the
+// rows' runs bring it to the page's own angle, the page is turned back by
+// that.
+TEST_F(RecogJobTest, ATurnedPageIsTurnedBackByItsOwnAngle)
+{
+    for (const char* page : {"lilypond-small-quartet-turned.tif", "musixtex-chorale4-turned.tif"}) {
+        SCOPED_TRACE(page);
+        FirstAttempt first(
+            (bv::test::SourcePath("tests/Recognition/RecogThread/engraved/") + QString::fromUtf8(page)).toStdString());
+        ASSERT_TRUE(first.Prepare());
+        EXPECT_EQ(first.Recognize(), 0);
+        EXPECT_NEAR(SkewRotationDegrees(first.request.nReportedSkew), -1.5, 0.03);
+        first.job.ReleasePageImages(first.request, first.worker);
+        first.result.EndPart();
+    }
+}
+
 } // namespace recogjobtest
