@@ -116,9 +116,20 @@ bool TurnPageImage(DibImage* pImage, double dAngle)
                 if (isInk)
                     pRow[x >> 3] &= static_cast<unsigned char>(~(0x80 >> (x & 7)));
             } else {
-                const std::int64_t low = GrayAt(source, l, x0, r0) * (kOne - ax) + GrayAt(source, l, x0 + 1, r0) * ax;
-                const std::int64_t high =
-                    GrayAt(source, l, x0, r0 + 1) * (kOne - ax) + GrayAt(source, l, x0 + 1, r0 + 1) * ax;
+                int v00, v10, v01, v11;
+                if (x0 >= 0 && r0 >= 0 && x0 + 1 < l.width && r0 + 1 < l.height) {
+                    const unsigned char* p0 = source.data() + std::size_t(r0) * std::size_t(l.stride) + std::size_t(x0);
+                    v00 = p0[0], v10 = p0[1], v01 = p0[l.stride], v11 = p0[l.stride + 1];
+                    if (v00 == v10 && v00 == v01 && v00 == v11) {
+                        pRow[x] = static_cast<unsigned char>(v00);
+                        continue;
+                    }
+                } else {
+                    v00 = GrayAt(source, l, x0, r0), v10 = GrayAt(source, l, x0 + 1, r0);
+                    v01 = GrayAt(source, l, x0, r0 + 1), v11 = GrayAt(source, l, x0 + 1, r0 + 1);
+                }
+                const std::int64_t low = v00 * (kOne - ax) + v10 * ax;
+                const std::int64_t high = v01 * (kOne - ax) + v11 * ax;
                 const std::int64_t value = (low * (kOne - ar) + high * ar + kOne * kOne / 2) >> (2 * kFracBits);
                 pRow[x] = static_cast<unsigned char>(value > 255 ? 255 : value);
             }
