@@ -26,6 +26,16 @@ bool IsNoteOff(const CMidiTrackEvent* p)
     return p->GetStatus() == MIDI_STATUS_NOTE_OFF;
 }
 
+bool IsSustain(const CMidiTrackEvent* p)
+{
+    return p->GetStatus() == MIDI_STATUS_CONTROL && static_cast<const CMidiControlEvent*>(p)->GetController() == 64;
+}
+
+int SustainValue(const CMidiTrackEvent* p)
+{
+    return std::clamp(static_cast<const CMidiControlEvent*>(p)->GetControlValue(), 0, 127);
+}
+
 int SystemNumber(const CMidiTrackEvent* p)
 {
     const CMidiSystem* pSystem = p->GetSystem();
@@ -41,12 +51,10 @@ inline bool SameTimeBefore(const CMidiTrackEvent* x, const CMidiTrackEvent* y)
         return !IsNoteOff(y);
     if (x->GetStatus() == MIDI_STATUS_PROGRAM)
         return true;
-    if (x->GetStatus() == MIDI_STATUS_CONTROL && y->GetStatus() == MIDI_STATUS_CONTROL) {
-        const auto* cx = static_cast<const CMidiControlEvent*>(x);
-        const auto* cy = static_cast<const CMidiControlEvent*>(y);
-        if (cx->GetController() == 64)
-            return cx->GetControlValue() < cy->GetControlValue();
-    }
+    // A sustain value goes before the other events of its rank, and before
+    // a higher sustain value.
+    if (IsSustain(x) && !IsNoteOff(y) && y->GetStatus() != MIDI_STATUS_PROGRAM)
+        return !IsSustain(y) || SustainValue(x) < SustainValue(y);
     return false;
 }
 
@@ -84,28 +92,15 @@ int SameTimeRank(const CMidiTrackEvent* pEvent)
     return 1;
 }
 
-// What the same-time rules come to for two events x, y of one offset, x
-// strictly before y: note-offs and program changes (rank 0) before every
-// control and other event (rank 1), those before the end of track (rank 2);
-// within rank 1 only a sustain control goes before a control of a higher
-// value, of any controller.
-bool SameTimeOrderCheck::Add(const CMidiTrackEvent* pEvent)
+int SameTimeClass(const CMidiTrackEvent* pEvent)
 {
-    const int nRank = SameTimeRank(pEvent);
-    if (nRank < m_nRank)
-        return false;
-    if (nRank > m_nRank) {
-        m_nRank = nRank;
-        m_nHighestControl = std::numeric_limits<int>::min();
-    }
-    if (nRank == 1 && pEvent->GetStatus() == MIDI_STATUS_CONTROL) {
-        const auto* pControl = static_cast<const CMidiControlEvent*>(pEvent);
-        const int nValue = pControl->GetControlValue();
-        if (pControl->GetController() == 64 && nValue < m_nHighestControl)
-            return false;
-        m_nHighestControl = std::max(m_nHighestControl, nValue);
-    }
-    return true;
+    if (IsEndOfTrack(pEvent))
+        return kSameTimeClasses - 1;
+    if (IsNoteOff(pEvent) || pEvent->GetStatus() == MIDI_STATUS_PROGRAM)
+        return 0;
+    if (IsSustain(pEvent))
+        return 1 + SustainValue(pEvent);
+    return kSameTimeClasses - 2;
 }
 
 bool CompareEventsAcrossMeasures(const CMidiTrackEvent* x, const CMidiTrackEvent* y)

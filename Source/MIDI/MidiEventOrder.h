@@ -2,8 +2,6 @@
 // comparator is a strict test whether x goes before y.
 #pragma once
 
-#include <limits>
-
 namespace bv {
 
 class CMidiInstrument;
@@ -23,23 +21,16 @@ bool CompareEventsByNotatedOffset(const CMidiTrackEvent* x, const CMidiTrackEven
 // System number, played offset, then the measure rules; null goes last.
 bool CompareEventsAcrossMeasures(const CMidiTrackEvent* x, const CMidiTrackEvent* y);
 // The same-time rank: note-offs and program changes 0, the end of track 2,
-// any other event 1. An event that is no controller goes before another of
-// its offset exactly when its rank is lower.
+// any other event 1.
 int SameTimeRank(const CMidiTrackEvent* pEvent);
-// Walks the events of one played offset in list order and tells whether
-// they keep the measure order so far: no event goes before an earlier one
-// by the same-time rules. Linear however long the run (the rules are not
-// transitive, yet their pairs reduce to a rank and the sustain values).
-class SameTimeOrderCheck
-{
-public:
-    // False once the event goes before one added earlier.
-    bool Add(const CMidiTrackEvent* pEvent);
-
-private:
-    int m_nRank = 0;
-    int m_nHighestControl = std::numeric_limits<int>::min();
-};
+// The same-time class: note-offs and program changes 0, a sustain value v
+// 1 + v, any other event of rank 1 129, the end of track 130. Of two events
+// of one played offset one goes before the other (and not the other before
+// it) exactly when its class is lower: the rules, taken so, are a strict
+// weak order, and a stable sort by them keeps events of one class in the
+// order they were listed.
+constexpr int kSameTimeClasses = 131;
+int SameTimeClass(const CMidiTrackEvent* pEvent);
 // Notes by key first, then across measures.
 bool CompareEventsByKey(const CMidiTrackEvent* x, const CMidiTrackEvent* y);
 // System number, then the higher track number across the sequence first.

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <limits>
 #include <set>
 #include <typeinfo>
 
@@ -54,26 +55,18 @@ bool IsEndEvent(const CMidiTrackEvent* pEvent)
     return dynamic_cast<const CMidiDurationEndEvent*>(pEvent) != nullptr;
 }
 
-// Offset, then same-time rank: the measure order of an event that is no
-// controller against any other event.
+// Offset, then same-time class: one event goes before another in the
+// measure order exactly when its key is lower.
 long long OrderKey(const CMidiTrackEvent* pEvent)
 {
-    return static_cast<long long>(pEvent->GetPlayedOffset()) * 4 + SameTimeRank(pEvent);
-}
-
-bool IsControl(const CMidiTrackEvent* pEvent)
-{
-    return pEvent->GetStatus() == MIDI_STATUS_CONTROL;
+    return static_cast<long long>(pEvent->GetPlayedOffset()) * kSameTimeClasses + SameTimeClass(pEvent);
 }
 
 // Appended last behind pPrevious in a list that keeps its order: still in
-// order when pPrevious is of an earlier offset, or for an event that is no
-// controller, of its offset and no higher rank.
+// order when its key is no lower.
 bool StaysInOrderBehind(const CMidiTrackEvent* pPrevious, const CMidiTrackEvent* pEvent)
 {
-    if (pPrevious->GetPlayedOffset() != pEvent->GetPlayedOffset())
-        return pPrevious->GetPlayedOffset() < pEvent->GetPlayedOffset();
-    return !IsControl(pEvent) && SameTimeRank(pPrevious) <= SameTimeRank(pEvent);
+    return OrderKey(pPrevious) <= OrderKey(pEvent);
 }
 
 } // namespace midimeasure
@@ -223,7 +216,7 @@ int CMidiMeasure::GetStartTime() const
 template <class Behind>
 MidiEventList::const_iterator CMidiMeasure::FindPlace(Behind behind, const CMidiTrackEvent* pSkip,
                                                       const CMidiTrackEvent* pSkip2,
-                                                      const CMidiTrackEvent* const* nearEvents) const
+                                                      const NearEvents& nearEvents) const
 {
     using Iterator = MidiEventList::const_iterator;
     const Iterator begin = m_events.begin();
@@ -262,10 +255,10 @@ MidiEventList::const_iterator CMidiMeasure::FindPlace(Behind behind, const CMidi
     };
     Iterator front = begin;
     Iterator back = end;
-    Iterator near[kPlacedKept];
-    bool bNear[kPlacedKept];
-    bool bNearOn[kPlacedKept];
-    for (int i = 0; i < kPlacedKept; ++i) {
+    Iterator near[kNear];
+    bool bNear[kNear];
+    bool bNearOn[kNear];
+    for (int i = 0; i < kNear; ++i) {
         const CMidiTrackEvent* pNear = nearEvents[i];
         bNear[i] = pNear && ContainsEvent(pNear) && pNear != pSkip && pNear != pSkip2;
         if (bNear[i]) {
@@ -276,7 +269,7 @@ MidiEventList::const_iterator CMidiMeasure::FindPlace(Behind behind, const CMidi
         }
     }
     for (;;) {
-        for (int i = 0; i < kPlacedKept; ++i) {
+        for (int i = 0; i < kNear; ++i) {
             if (bNear[i] && (bNearOn[i] ? stepOn(near[i]) : stepBack(near[i])))
                 return found(near[i]);
         }
@@ -285,6 +278,73 @@ MidiEventList::const_iterator CMidiMeasure::FindPlace(Behind behind, const CMidi
         if (stepOn(front))
             return found(front);
     }
+}
+
+CMidiMeasure::NearEvents CMidiMeasure::PlacedNear(const CMidiTrackEvent* pEvent) const
+{
+    const CMidiTrackEvent* const* placed = m_placed[SameTimeRank(pEvent)];
+    NearEvents near = {placed[0], placed[1], placed[2], nullptr};
+    if (m_pKeyedPlaced) {
+        const auto it = m_pKeyedPlaced->byKey.find(midimeasure::OrderKey(pEvent));
+        if (it != m_pKeyedPlaced->byKey.end())
+            near[kPlacedKept] = it->second;
+    }
+    return near;
+}
+
+void CMidiMeasure::NotePlaced(const CMidiTrackEvent* pEvent, MidiEventList::const_iterator place)
+{
+    const CMidiTrackEvent** placed = m_placed[SameTimeRank(pEvent)];
+    placed[0] = pEvent;
+    const CMidiTrackEvent* pAt = place == m_events.end() ? nullptr : *place;
+    if (pAt && pAt != placed[1]) {
+        placed[2] = placed[1];
+        placed[1] = pAt;
+    }
+    // A short list is searched fast without.
+    constexpr size_t kKeyedFrom = 64;
+    if (!m_pKeyedPlaced && m_events.size() < kKeyedFrom)
+        return;
+    if (!m_pKeyedPlaced)
+        m_pKeyedPlaced = std::make_unique<KeyedPlaced>();
+    KeyedPlaced& keyed = *m_pKeyedPlaced;
+    const long long nKey = midimeasure::OrderKey(pEvent);
+    const auto old = keyed.keyOf.find(pEvent);
+    if (old != keyed.keyOf.end()) {
+        if (old->second == nKey)
+            return;
+        keyed.byKey.erase(old->second);
+        keyed.keyOf.erase(old);
+    }
+    auto [it, bNew] = keyed.byKey.try_emplace(nKey, pEvent);
+    if (!bNew) {
+        keyed.keyOf.erase(it->second);
+        it->second = pEvent;
+    }
+    keyed.keyOf.emplace(pEvent, nKey);
+}
+
+void CMidiMeasure::ForgetPlaced(const CMidiTrackEvent* pEvent)
+{
+    for (auto& placed : m_placed) {
+        for (const CMidiTrackEvent*& pPlaced : placed) {
+            if (pPlaced == pEvent)
+                pPlaced = nullptr;
+        }
+    }
+    ForgetKeyed(pEvent);
+}
+
+void CMidiMeasure::ForgetKeyed(const CMidiTrackEvent* pEvent)
+{
+    if (!m_pKeyedPlaced)
+        return;
+    KeyedPlaced& keyed = *m_pKeyedPlaced;
+    const auto it = keyed.keyOf.find(pEvent);
+    if (it == keyed.keyOf.end())
+        return;
+    keyed.byKey.erase(it->second);
+    keyed.keyOf.erase(it);
 }
 
 // Each event keeps its own place in the list it is in, so finding it costs
@@ -338,14 +398,12 @@ void CMidiMeasure::NoteListedElsewhere(MidiEventList::const_iterator pos, bool b
         if (ahead == m_events.begin() || midimeasure::StaysInOrderBehind(*std::prev(ahead), *pos))
             return;
     }
-    // An event that is no controller added last behind the tail, or behind
-    // an event aside that stood last and is no controller either: the
-    // order is kept but for the tail from that event on.
-    if (bNew && std::next(pos) == m_events.end() && !midimeasure::IsControl(*pos)) {
+    // An event added last behind the tail, or behind an event aside that
+    // stood last: the order is kept but for the tail from that event on.
+    if (bNew && std::next(pos) == m_events.end()) {
         if (m_nOrder == kOrderKeptButTail)
             return;
-        if (m_nOrder == kOrderKeptButOne && pos != m_events.begin() && *std::prev(pos) == m_pOrderAside &&
-            !midimeasure::IsControl(m_pOrderAside)) {
+        if (m_nOrder == kOrderKeptButOne && pos != m_events.begin() && *std::prev(pos) == m_pOrderAside) {
             m_nOrder = kOrderKeptButTail;
             m_pTailStart = m_pOrderAside;
             m_pOrderAside = nullptr;
@@ -369,6 +427,8 @@ void CMidiMeasure::NoteListedElsewhere(MidiEventList::const_iterator pos, bool b
 
 void CMidiMeasure::NoteOrderKeyChanged(const CMidiTrackEvent* pEvent)
 {
+    // Kept under its old key no more.
+    ForgetKeyed(pEvent);
     if (IsKeptWithout(pEvent)) {
         m_nOrder = kOrderKeptButOne;
         m_pOrderAside = pEvent;
@@ -382,60 +442,18 @@ void CMidiMeasure::NoteOrderKeyChanged(const CMidiTrackEvent* pEvent)
 
 std::uint8_t CMidiMeasure::OrderWith(MidiEventList::const_iterator pos, const CMidiTrackEvent* pSkip) const
 {
-    constexpr int kMaxRun = 32;
-    // Asked only of events of one offset.
-    auto before = [](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
-        return CompareEventsAtSameTime(a, b) && !CompareEventsAtSameTime(b, a);
-    };
-    const CMidiTrackEvent* pEvent = *pos;
-    if (!midimeasure::IsControl(pEvent)) {
-        // Its order with any event is their keys': the neighbours tell.
-        auto ahead = pos;
-        if (ahead != m_events.begin() && *std::prev(ahead) == pSkip)
-            --ahead;
-        auto behind = std::next(pos);
-        if (behind != m_events.end() && *behind == pSkip)
-            ++behind;
-        CountOrderSteps(2);
-        const long long nKey = midimeasure::OrderKey(pEvent);
-        const bool bKept = (ahead == m_events.begin() || midimeasure::OrderKey(*std::prev(ahead)) <= nKey) &&
-                           (behind == m_events.end() || midimeasure::OrderKey(*behind) >= nKey);
-        return bKept ? kOrderKept : kOrderBroken;
-    }
-    const int nOffset = pEvent->GetPlayedOffset();
-    int nRun = 1;
-    long long nSteps = 0;
-    const auto answer = [&nSteps](std::uint8_t nOrder) {
-        CountOrderSteps(nSteps);
-        return nOrder;
-    };
-    for (auto it = pos; it != m_events.begin();) {
-        const CMidiTrackEvent* pBefore = *--it;
-        ++nSteps;
-        if (pBefore == pSkip)
-            continue;
-        if (pBefore->GetPlayedOffset() != nOffset) {
-            if (pBefore->GetPlayedOffset() > nOffset)
-                return answer(kOrderBroken);
-            break;
-        }
-        if (++nRun > kMaxRun || before(pEvent, pBefore))
-            return answer(kOrderBroken);
-    }
-    for (auto it = std::next(pos); it != m_events.end(); ++it) {
-        const CMidiTrackEvent* pAfter = *it;
-        ++nSteps;
-        if (pAfter == pSkip)
-            continue;
-        if (pAfter->GetPlayedOffset() != nOffset) {
-            if (pAfter->GetPlayedOffset() < nOffset)
-                return answer(kOrderBroken);
-            break;
-        }
-        if (++nRun > kMaxRun || before(pAfter, pEvent))
-            return answer(kOrderBroken);
-    }
-    return answer(kOrderKept);
+    // Its order with any event is their keys': the neighbours tell.
+    auto ahead = pos;
+    if (ahead != m_events.begin() && *std::prev(ahead) == pSkip)
+        --ahead;
+    auto behind = std::next(pos);
+    if (behind != m_events.end() && *behind == pSkip)
+        ++behind;
+    CountOrderSteps(2);
+    const long long nKey = midimeasure::OrderKey(*pos);
+    const bool bKept = (ahead == m_events.begin() || midimeasure::OrderKey(*std::prev(ahead)) <= nKey) &&
+                       (behind == m_events.end() || midimeasure::OrderKey(*behind) >= nKey);
+    return bKept ? kOrderKept : kOrderBroken;
 }
 
 void CMidiMeasure::EraseFromList(CMidiTrackEvent* pEvent)
@@ -566,81 +584,28 @@ bool CMidiMeasure::PlaceAppended(CMidiTrackEvent* pEvent, const CMidiTrackEvent*
         if (!pAside || pAside == pEvent || !ContainsEvent(pAside) || !SettleAside(pAside, pEvent))
             return false;
     }
+    // It goes before exactly the events of a higher key, which in order
+    // are all those behind one place.
     const auto self = std::prev(m_events.end());
-    if (!midimeasure::IsControl(pEvent)) {
-        // It goes before exactly the events of a higher key, which in order
-        // are all those behind one place.
-        const long long nKey = midimeasure::OrderKey(pEvent);
-        const auto place = FindPlace([nKey](const CMidiTrackEvent* p) { return midimeasure::OrderKey(p) > nKey; },
-                                     pEvent, nullptr, PlacedNear(pEvent));
-        NotePlaced(pEvent, place);
-        m_events.splice(place, m_events, self);
-        m_nOrder = kOrderKept;
-        m_pOrderAside = nullptr;
-        return true;
-    }
-    auto before = [](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
-        return MidiEventPlayedOrder(a, b) && !MidiEventPlayedOrder(b, a);
-    };
-    // The place is searched from both ends at once: back from the end over
-    // the events it goes before, on from the start over those it does not
-    // (the same place when the former are all the events behind one).
-    long long nSteps = 0;
-    auto back = self;
-    auto front = m_events.begin();
-    bool bFromFront = false;
-    while (front != back) {
-        ++nSteps;
-        if (!before(pEvent, *std::prev(back)))
-            break;
-        if (--back == front)
-            break;
-        if (before(pEvent, *front)) {
-            bFromFront = true;
-            break;
-        }
-        ++front;
-    }
-    const auto place = bFromFront ? front : back;
-    // The events it goes before must be all those behind the place: at its
-    // own offset the same-time rules are asked (every later offset is).
-    const int nOffset = pEvent->GetPlayedOffset();
-    bool bAllBehind = true;
-    if (bFromFront) {
-        for (auto it = place; it != self && (*it)->GetPlayedOffset() == nOffset && bAllBehind; ++it) {
-            ++nSteps;
-            bAllBehind = before(pEvent, *it);
-        }
-    } else {
-        for (auto it = place; it != m_events.begin() && bAllBehind;) {
-            const CMidiTrackEvent* pAhead = *--it;
-            ++nSteps;
-            if (pAhead->GetPlayedOffset() != nOffset)
-                break;
-            bAllBehind = !before(pEvent, pAhead);
-        }
-    }
-    CountOrderSteps(nSteps);
-    if (!bAllBehind)
-        return false;
+    const long long nKey = midimeasure::OrderKey(pEvent);
+    const auto place = FindPlace([nKey](const CMidiTrackEvent* p) { return midimeasure::OrderKey(p) > nKey; },
+                                 pEvent, nullptr, PlacedNear(pEvent));
+    NotePlaced(pEvent, place);
     m_events.splice(place, m_events, self);
     m_nOrder = kOrderKept;
     m_pOrderAside = nullptr;
     return true;
 }
 
-// An event that is no controller goes before another, or after it, by
-// their offsets and same-time ranks alone (SameTimeOrderCheck): the sort
-// moves it past the events of another offset or rank, and past no other,
-// whatever its steps. With the rest of the list in order but for the
-// event just appended, last, that event is moved there at once; false,
-// nothing done, for a controller or when it would pass the last event.
+// An event goes before another, or after it, by their keys alone: the sort
+// moves it past the events of another key, and past no other, whatever its
+// steps. With the rest of the list in order but for the event just
+// appended, last, that event is moved there at once; false, nothing done,
+// when it would pass the last event.
 bool CMidiMeasure::SettleAside(const CMidiTrackEvent* pAside, const CMidiTrackEvent* pLast)
 {
-    if (pAside->GetStatus() == MIDI_STATUS_CONTROL || pLast->GetStatus() == MIDI_STATUS_CONTROL)
-        return false;
     auto before = [](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
-        return MidiEventPlayedOrder(a, b) && !MidiEventPlayedOrder(b, a);
+        return midimeasure::OrderKey(a) < midimeasure::OrderKey(b);
     };
     const auto self = pAside->ListPosition();
     auto place = self;
@@ -744,43 +709,21 @@ void CMidiMeasure::AddNewNoteAt(CMidiNote* pNote, int nOffset)
 namespace {
 
 // Whether [first, end) without the events skip steps over keeps its order:
-// offsets must not fall, and within a run of one offset no pair may be the
-// wrong way round (the same-time rules are not transitive, so every pair is
-// asked). Long runs are left to the sort.
+// the keys do not fall.
 template <class Skip>
 bool KeepsOrderIn(MidiEventList::const_iterator first, MidiEventList::const_iterator end, Skip skip)
 {
-    constexpr int kMaxRun = 32;
-    auto before = [](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
-        return MidiEventPlayedOrder(a, b) && !MidiEventPlayedOrder(b, a);
-    };
     long long nSteps = 0;
-    const auto answer = [&nSteps](bool bKept) {
-        CountOrderSteps(nSteps);
-        return bKept;
-    };
-    for (auto it = skip(first); it != end;) {
-        const int nOffset = (*it)->GetPlayedOffset();
-        auto stop = it;
-        int nRun = 0;
-        while (stop != end && (*stop)->GetPlayedOffset() == nOffset) {
-            ++nSteps;
-            if (++nRun > kMaxRun)
-                return answer(false);
-            stop = skip(std::next(stop));
-        }
-        if (stop != end && (*stop)->GetPlayedOffset() < nOffset)
-            return answer(false);
-        for (auto a = it; a != stop; a = skip(std::next(a))) {
-            for (auto b = skip(std::next(a)); b != stop; b = skip(std::next(b))) {
-                ++nSteps;
-                if (before(*b, *a))
-                    return answer(false);
-            }
-        }
-        it = stop;
+    long long nKey = std::numeric_limits<long long>::min();
+    bool bKept = true;
+    for (auto it = skip(first); it != end && bKept; it = skip(std::next(it))) {
+        ++nSteps;
+        const long long nNext = midimeasure::OrderKey(*it);
+        bKept = nKey <= nNext;
+        nKey = nNext;
     }
-    return answer(true);
+    CountOrderSteps(nSteps);
+    return bKept;
 }
 
 } // namespace
@@ -872,9 +815,9 @@ void CMidiMeasure::PlaceSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter)
         pEvent->m_pListedIn = this;
         NoteListedAt(pEvent->ListPosition(), true);
     };
-    // An event of no controller, with the others in order (but for an event
-    // aside that the search would pass), goes before the first event of a
-    // key it stops at; from behind pAfter when pAfter comes before those.
+    // With the others in order (but for an event aside that the search
+    // would pass), an event goes before the first event of a key it stops
+    // at; from behind pAfter when pAfter comes before those.
     const CMidiTrackEvent* pPassed = nullptr;
     bool bOthersKept = IsKeptWithout(pEvent);
     if (!bOthersKept && m_nOrder == kOrderKeptButTwo && m_pOrderAside2 == pEvent && ContainsEvent(m_pOrderAside) &&
@@ -882,13 +825,21 @@ void CMidiMeasure::PlaceSorted(CMidiTrackEvent* pEvent, CMidiTrackEvent* pAfter)
         bOthersKept = true;
         pPassed = m_pOrderAside;
     }
-    if (bOthersKept && !midimeasure::IsControl(pEvent)) {
+    if (bOthersKept) {
         const int nOffset = pEvent->GetPlayedOffset();
         const bool bNoteOff = pEvent->GetStatus() == MIDI_STATUS_NOTE_OFF;
-        const int nRank = SameTimeRank(pEvent);
-        // A note-off stops at its offset, an end of track at the next; the
-        // rest stop at their offset's events of rank 1.
-        const long long nStop = static_cast<long long>(nOffset) * 4 + (bNoteOff ? 0 : (nRank == 2 ? 4 : 1));
+        const int nClass = SameTimeClass(pEvent);
+        // A note-off stops at its offset, an end of track at the next, a
+        // program change at its offset's events of rank 1; the rest at
+        // their own class.
+        int nStopClass = nClass;
+        if (bNoteOff)
+            nStopClass = 0;
+        else if (nClass == kSameTimeClasses - 1)
+            nStopClass = kSameTimeClasses;
+        else if (nClass == 0)
+            nStopClass = 1;
+        const long long nStop = static_cast<long long>(nOffset) * kSameTimeClasses + nStopClass;
         auto stops = [nStop](const CMidiTrackEvent* p) { return midimeasure::OrderKey(p) >= nStop; };
         if (!pAfter || !stops(pAfter)) {
             auto place = FindPlace(stops, pEvent, pPassed, PlacedNear(pEvent));
@@ -1001,9 +952,9 @@ bool CMidiMeasure::RemoveEvent(CMidiTrackEvent* pEvent, bool bDelete)
     return true;
 }
 
-// An event that is no controller goes before another exactly when its key
-// is lower, so the tail keeps the order when the keys do not fall along it
-// from the event before it.
+// An event goes before another exactly when its key is lower, so the tail
+// keeps the order when the keys do not fall along it from the event before
+// it.
 bool CMidiMeasure::TailKeepsOrder(MidiEventList::const_iterator stop) const
 {
     auto it = m_pTailStart->ListPosition();
@@ -1020,13 +971,9 @@ bool CMidiMeasure::TailKeepsOrder(MidiEventList::const_iterator stop) const
     return bKept;
 }
 
-// The stable merge sort only ever moves an event that comes later in the
-// list before an earlier one. Two events ahead of the tail never pass each
-// other (they keep the order), and an event of the tail, no controller,
-// goes before or after any other by offset and same-time rank alone. So the
-// sort comes to the stable sort by those keys: the events ahead stay, and
-// each event of the tail, in list order, goes behind the last event of its
-// key or a lower one.
+// The stable sort by keys keeps the events ahead of the tail where they
+// are (they keep the order), and puts each event of the tail, in list
+// order, behind the last event of its key or a lower one.
 void CMidiMeasure::SortTail()
 {
     // The tail is taken out and put back one event at a time, so that the
@@ -1062,7 +1009,7 @@ void CMidiMeasure::SortTail()
 
 // The whole-list sorts are stable. Where the order rule says of two events
 // that each goes first (program changes, a program change and a note-off),
-// they count as equal and keep their order.
+// they count as equal and keep their order: the sort is by keys.
 void CMidiMeasure::SortEvents()
 {
     if (m_nOrder == kOrderKeptButTail) {
@@ -1073,31 +1020,11 @@ void CMidiMeasure::SortEvents()
     long long nSteps = 0;
     m_events.sort([&nSteps](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
         ++nSteps;
-        return MidiEventPlayedOrder(a, b) && !MidiEventPlayedOrder(b, a);
+        return midimeasure::OrderKey(a) < midimeasure::OrderKey(b);
     });
     CountOrderSteps(nSteps);
-    // The rules are not a strict weak order, so the sorted list is checked:
-    // one known to keep its order takes later events in place.
-    m_nOrder = ListKeepsOrder() ? kOrderKept : kOrderUnknown;
+    m_nOrder = kOrderKept;
     m_pOrderAside = nullptr;
-}
-
-bool CMidiMeasure::ListKeepsOrder() const
-{
-    SameTimeOrderCheck run;
-    const CMidiTrackEvent* pPrevious = nullptr;
-    CountOrderSteps(static_cast<long long>(m_events.size()));
-    for (const CMidiTrackEvent* pEvent : m_events) {
-        if (pPrevious && pPrevious->GetPlayedOffset() != pEvent->GetPlayedOffset()) {
-            if (pPrevious->GetPlayedOffset() > pEvent->GetPlayedOffset())
-                return false;
-            run = SameTimeOrderCheck();
-        }
-        if (!run.Add(pEvent))
-            return false;
-        pPrevious = pEvent;
-    }
-    return true;
 }
 
 long long MidiMeasureSortCount()

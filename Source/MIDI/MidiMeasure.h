@@ -9,8 +9,10 @@
 
 #include "AfxString.h"
 
+#include <array>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -182,13 +184,13 @@ private:
 
     // What is known of the list's order (the test of OthersKeepOrder on the
     // whole list), kept through appends, removals and single placements and
-    // forgotten on sorts. Kept but for one event: the list without the event
+    // known again after sorts. Kept but for one event: the list without the event
     // m_pOrderAside keeps its order (that event's place or order key
     // changed and it is yet to be placed).
     // Kept but for two: the list without m_pOrderAside and m_pOrderAside2
     // (whose order key changed last) keeps its order. Kept but for a tail:
     // the events before m_pTailStart keep their order, and from it on to
-    // the end stand events that are no controllers, in any order.
+    // the end stand events in any order.
     enum : std::uint8_t {
         kOrderUnknown,
         kOrderKept,
@@ -252,39 +254,20 @@ private:
     // true of an event exactly when every event from it on is behind the
     // place sought: the first listed event there, not skipped (end when
     // none). The search costs the distance of the place from the nearest
-    // of the list's ends and the kPlacedKept events near (those listed).
+    // of the list's ends and the kNear events near (those listed).
+    static constexpr int kPlacedKept = 3;
+    static constexpr int kNear = kPlacedKept + 1;
+    using NearEvents = std::array<const CMidiTrackEvent*, kNear>;
     template <class Behind>
     MidiEventList::const_iterator FindPlace(Behind behind, const CMidiTrackEvent* pSkip,
-                                            const CMidiTrackEvent* pSkip2,
-                                            const CMidiTrackEvent* const* nearEvents) const;
-    // The event of pEvent's same-time rank placed last by a search and the
-    // last two events such events went before: the next one of that rank
-    // most often goes near one.
-    const CMidiTrackEvent* const* PlacedNear(const CMidiTrackEvent* pEvent) const
-    {
-        return m_placed[SameTimeRank(pEvent)];
-    }
-    void NotePlaced(const CMidiTrackEvent* pEvent, MidiEventList::const_iterator place)
-    {
-        const CMidiTrackEvent** placed = m_placed[SameTimeRank(pEvent)];
-        placed[0] = pEvent;
-        const CMidiTrackEvent* pAt = place == m_events.end() ? nullptr : *place;
-        if (pAt && pAt != placed[1]) {
-            placed[2] = placed[1];
-            placed[1] = pAt;
-        }
-    }
-    void ForgetPlaced(const CMidiTrackEvent* pEvent)
-    {
-        for (auto& placed : m_placed) {
-            for (const CMidiTrackEvent*& pPlaced : placed) {
-                if (pPlaced == pEvent)
-                    pPlaced = nullptr;
-            }
-        }
-    }
-    // Whether no event of the list goes before an earlier one.
-    bool ListKeepsOrder() const;
+                                            const CMidiTrackEvent* pSkip2, const NearEvents& nearEvents) const;
+    // The event of pEvent's same-time rank placed last by a search, the
+    // last two events such events went before, and the event of its order
+    // key placed last by a search: the next one goes near one most often.
+    NearEvents PlacedNear(const CMidiTrackEvent* pEvent) const;
+    void NotePlaced(const CMidiTrackEvent* pEvent, MidiEventList::const_iterator place);
+    void ForgetPlaced(const CMidiTrackEvent* pEvent);
+    void ForgetKeyed(const CMidiTrackEvent* pEvent);
     // A listed event's played offset, status or controller values changed.
     void NoteOrderKeyChanged(const CMidiTrackEvent* pEvent);
     bool IsKeptWithout(const CMidiTrackEvent* pEvent) const
@@ -303,8 +286,17 @@ private:
     const CMidiTrackEvent* m_pOrderAside2 = nullptr;
     const CMidiTrackEvent* m_pTailStart = nullptr;
     // Per same-time rank the events placed last by a search, listed here.
-    static constexpr int kPlacedKept = 3;
     const CMidiTrackEvent* m_placed[3][kPlacedKept] = {};
+    // Per order key the event placed last by a search, listed here, and
+    // the key each is kept under; made at the first search in a list of
+    // some length. Events of one key placed before many others (sustain
+    // values among the notes of a chord) go right behind the last one.
+    struct KeyedPlaced
+    {
+        std::unordered_map<long long, const CMidiTrackEvent*> byKey;
+        std::unordered_map<const CMidiTrackEvent*, long long> keyOf;
+    };
+    std::unique_ptr<KeyedPlaced> m_pKeyedPlaced;
     std::list<CMidiNoteGroup*> m_groups;
     std::int32_t m_nLowestKey = -1;
     std::int32_t m_nHighestKey = -1;

@@ -2,7 +2,9 @@
 // generated files that mix every kind of event, equal times across tracks,
 // overlapping notes of one key, notes over many bars and meter changes. The
 // digests were taken from the reader before its events were placed by the
-// faster path; any change in order, ids, times or links shows here.
+// faster path, and again when sustain values at one time went before the
+// other events of their rank; any change in order, ids, times or links
+// shows here.
 #include "MidiTestSupport.h"
 #include "SmfTestBytes.h"
 
@@ -195,9 +197,9 @@ TEST_P(MidiFileReaderModelTest, ReadsTheSameModelEventByEvent)
 
 INSTANTIATE_TEST_SUITE_P(Files, MidiFileReaderModelTest,
                          ::testing::Values(ModelCase{"format0", 11, 0, 1, 1200, false, 1145330255725555781ull},
-                                           ModelCase{"format1", 12, 1, 9, 800, false, 9576686498146721250ull},
+                                           ModelCase{"format1", 12, 1, 9, 800, false, 15680417603898498862ull},
                                            ModelCase{"format2", 13, 2, 4, 600, false, 17202310444814079485ull},
-                                           ModelCase{"format1many", 14, 1, 24, 300, false, 15321897692818972710ull},
-                                           ModelCase{"format0dense", 15, 0, 1, 1500, true, 13031027991712145581ull},
-                                           ModelCase{"format1dense", 16, 1, 5, 900, true, 14824658421274529657ull}),
+                                           ModelCase{"format1many", 14, 1, 24, 300, false, 3099633617211082942ull},
+                                           ModelCase{"format0dense", 15, 0, 1, 1500, true, 8468820747732129715ull},
+                                           ModelCase{"format1dense", 16, 1, 5, 900, true, 14845061513985898827ull}),
                          [](const ::testing::TestParamInfo<ModelCase>& info) { return std::string(info.param.name); });

@@ -784,10 +784,10 @@ TEST_F(MidiOrderCostTest, AProgramChangeBeforeEachNoteOfAChordCostsNLogNSteps)
     ExpectNLogN(c);
 }
 
-// Still to mend: sustain values among other controllers at one time are
-// no strict weak order, so where an event goes depends on the sort's steps
-// and the list is sorted whole, about once for every other controller.
-TEST_F(MidiOrderCostTest, DISABLED_SustainValuesAmongOtherControllersAtOneTimeCostNLogNSteps)
+// Each sustain value goes before the notes and volumes already listed at
+// its time, among the sustain values by value: put in its place, not by
+// sorting the list once a controller.
+TEST_F(MidiOrderCostTest, SustainValuesAmongOtherControllersAtOneTimeCostNLogNSteps)
 {
     OrderCostCase c{"a sustain value and a volume before each note of a chord", {}};
     for (int i = 0; i < kOrderCostNotes; ++i)

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <list>
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,13 +44,14 @@ public:
     {
         return Add(new CMidiProgramChange(NextId()), nOffset);
     }
-    CMidiControlEvent* AddSustain(int nOffset, int nValue)
+    CMidiControlEvent* AddControl(int nOffset, int nController, int nValue)
     {
         auto* p = new CMidiControlEvent(NextId());
-        p->SetController(64);
+        p->SetController(nController);
         p->SetControlValue(nValue);
         return Add(p, nOffset);
     }
+    CMidiControlEvent* AddSustain(int nOffset, int nValue) { return AddControl(nOffset, 64, nValue); }
     int NextId() const { return m_doc.Midi().NextObjectId(); }
 
     std::vector<const CMidiTrackEvent*> Events(int n = 0) const
@@ -127,6 +130,122 @@ TEST_F(MidiOrderTest, SustainValuesRiseAtOneTime)
         const auto posOff = std::find(events.begin(), events.end(), pOff);
         const auto posOn = std::find(events.begin(), events.end(), pOn);
         EXPECT_LT(posOff, posOn);
+    }
+}
+
+// Taken as "goes before and not the other way round", the rules at one
+// time must be a strict weak order, or where a sort puts an event depends
+// on the sort's steps: a sustain value once went before a volume of a
+// higher value but neither before nor after a note.
+TEST_F(MidiOrderTest, TheRulesAtOneTimeAreAStrictWeakOrder)
+{
+    std::vector<const CMidiTrackEvent*> events;
+    CMidiNote* pNote = AddNote(0, 0);
+    events.push_back(pNote);
+    events.push_back(pNote->GetEndEvent());
+    events.push_back(AddProgram(0));
+    for (int nValue : {0, 20, 64, 127})
+        events.push_back(AddSustain(0, nValue));
+    for (int nValue : {0, 10, 64, 127})
+        events.push_back(AddControl(0, 7, nValue));
+    events.push_back(Add(new CMidiMetaText(NextId(), 0x01), 0));
+    events.push_back(Add(new CMidiMetaEOT(NextId()), 0));
+    auto before = [](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
+        return CompareEventsInMeasure(a, b) && !CompareEventsInMeasure(b, a);
+    };
+    auto apart = [&before](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
+        return !before(a, b) && !before(b, a);
+    };
+    auto name = [](const CMidiTrackEvent* p) {
+        std::string str = std::to_string(p->GetStatus());
+        if (const auto* pControl = dynamic_cast<const CMidiControlEvent*>(p))
+            str += "/" + std::to_string(pControl->GetController()) + "=" + std::to_string(pControl->GetControlValue());
+        return str;
+    };
+    for (const CMidiTrackEvent* a : events) {
+        EXPECT_FALSE(before(a, a)) << name(a);
+        for (const CMidiTrackEvent* b : events) {
+            for (const CMidiTrackEvent* c : events) {
+                if (before(a, b) && before(b, c))
+                    EXPECT_TRUE(before(a, c)) << name(a) << " " << name(b) << " " << name(c);
+                if (apart(a, b) && apart(b, c))
+                    EXPECT_TRUE(apart(a, c)) << name(a) << " " << name(b) << " " << name(c);
+            }
+        }
+    }
+}
+
+// Events read at one time, in file order: note-offs and program changes
+// first, then the sustain values rising, then the other events in the
+// order given, the end of track last; each put in its place without
+// sorting the list. A note inserted sorted goes behind the sustain values
+// and in front of the other events.
+TEST_F(MidiOrderTest, AtOneTimeSustainValuesRiseAheadOfTheOtherEvents)
+{
+    struct Case
+    {
+        const char* name;
+        const char* given;    // N note, P program change, Sv sustain of value v, Vv volume, T text, E end of track
+        const char* expected; // and I a note inserted sorted at the end
+    };
+    const Case cases[] = {
+        {"a note, then the pedal down", "N S127", "S127 N"},
+        {"a volume, then the pedal up and down", "V64 S127 S0", "S0 S127 V64"},
+        {"the pedal down, a note, the pedal up", "S127 N S0", "S0 S127 N"},
+        {"a lower volume, then the pedal", "V5 S100", "S100 V5"},
+        {"equal values in the order given", "S64 N S64 T S64", "S64 S64 S64 N T"},
+        {"program change and end of track", "E N S0 P V1", "P S0 N V1 E"},
+        {"a note inserted sorted", "S0 V3 N S127 I", "S0 S127 I V3 N"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Measure()->DeleteAllEvents(true);
+        std::map<const CMidiTrackEvent*, std::string> names;
+        const long long nSorts = MidiMeasureSortCount();
+        std::istringstream given(c.given);
+        std::string word;
+        while (given >> word) {
+            const int nValue = word.size() > 1 ? std::stoi(word.substr(1)) : 0;
+            const CMidiTrackEvent* pEvent = nullptr;
+            switch (word[0]) {
+            case 'N':
+                pEvent = AddNote(0, 10);
+                break;
+            case 'I': {
+                auto* pNote = new CMidiNote(NextId(), 60, 100, 0, 10);
+                pNote->AttachToMeasure(Measure());
+                Measure()->InsertEventSorted(pNote, nullptr);
+                pEvent = pNote;
+                break;
+            }
+            case 'P':
+                pEvent = AddProgram(0);
+                break;
+            case 'S':
+                pEvent = AddSustain(0, nValue);
+                break;
+            case 'V':
+                pEvent = AddControl(0, 7, nValue);
+                break;
+            case 'T':
+                pEvent = Add(new CMidiMetaText(NextId(), 0x01), 0);
+                break;
+            default:
+                pEvent = Add(new CMidiMetaEOT(NextId()), 0);
+                break;
+            }
+            names[pEvent] = word;
+        }
+        std::string strList;
+        for (const CMidiTrackEvent* p : Events()) {
+            if (p->GetPlayedOffset() != 0)
+                continue;
+            if (!strList.empty())
+                strList += ' ';
+            strList += names.count(p) ? names[p] : "?";
+        }
+        EXPECT_EQ(strList, c.expected);
+        EXPECT_EQ(MidiMeasureSortCount(), nSorts) << "whole-list sorts";
     }
 }
 
@@ -283,12 +402,9 @@ TEST_F(MidiOrderTest, AnEndAppendedBehindANoteOfNoLengthLeavesTheListAsAnyAdd)
 
 // Events appended in any order give the list that appending and sorting
 // the whole list stably whenever the event goes before the last one gives,
-// step for step: sustain values among other controllers (the rules that are
-// not a strict weak order), program changes, texts and ends of track, in
-// few offsets so that runs of one offset are long. Fewer whole-list sorts
-// are made than that way, far fewer where runs are short (where sustain
-// values meet other controllers at one offset the place of an event can
-// depend on the sort's steps, and the list is sorted).
+// step for step: sustain values among other controllers, program changes,
+// texts and ends of track, in few offsets so that runs of one offset are
+// long. Each is put in its place: no whole-list sort is made.
 TEST_F(MidiOrderTest, AppendedEventsTakeThePlaceTheWholeListSortGives)
 {
     auto before = [](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
@@ -299,9 +415,8 @@ TEST_F(MidiOrderTest, AppendedEventsTakeThePlaceTheWholeListSortGives)
         const char* name;
         int nOffsets;
         int nEvents;
-        int nSortShare; // the sorts made are at most the other way's divided by this
     };
-    const Case cases[] = {{"one offset", 1, 300, 1}, {"few offsets", 4, 400, 2}, {"many offsets", 60, 600, 4}};
+    const Case cases[] = {{"one offset", 1, 300}, {"few offsets", 4, 400}, {"many offsets", 60, 600}};
     std::mt19937 random(177);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,8 +455,7 @@ TEST_F(MidiOrderTest, AppendedEventsTakeThePlaceTheWholeListSortGives)
             ASSERT_EQ(Events(), std::vector<const CMidiTrackEvent*>(expected.begin(), expected.end()))
                 << "after event " << i;
         }
-        EXPECT_LE(MidiMeasureSortCount() - nSortsBefore, nReferenceSorts / c.nSortShare)
-            << nReferenceSorts << " sorts the other way";
+        EXPECT_EQ(MidiMeasureSortCount() - nSortsBefore, 0) << nReferenceSorts << " sorts the other way";
     }
 }
 
@@ -352,9 +466,8 @@ TEST_F(MidiOrderTest, AppendedEventsTakeThePlaceTheWholeListSortGives)
 // others are out of order as well) and the end then placed behind its
 // note: a program change before each note of a chord leaves the ends of
 // notes of no length and the program changes after them out of place at
-// the end of the list. With no controller among them they are put in
-// place without sorting the whole list; a controller now and then still
-// gives the same list.
+// the end of the list. They are put in place without sorting the whole
+// list, with a sustain value now and then as well.
 TEST_F(MidiOrderTest, AppendedNotesAndProgramChangesTakeThePlaceTheWholeListSortGives)
 {
     using List = std::list<const CMidiTrackEvent*>;
@@ -387,7 +500,7 @@ TEST_F(MidiOrderTest, AppendedNotesAndProgramChangesTakeThePlaceTheWholeListSort
     };
     const Case cases[] = {{"a chord with program changes", 1, 150, false, 0},
                           {"few offsets", 3, 200, false, 0},
-                          {"with controllers", 3, 200, true, -1}};
+                          {"with controllers", 3, 200, true, 0}};
     std::mt19937 random(1777);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
