@@ -566,10 +566,10 @@ bool CMidiTrack::SetNoteDurationInSystems(CMidiNote* pNote, int nTotal, int nMea
         }
         pEnd->SetAlternateNote(nullptr);
         CMidiDurationEvent::LinkEndEvent(pPiece, pEnd);
-        if (pPiece != pNote) {
+        // The end keeps the notated end of the last piece that the link
+        // gave it: at offset 0 the notation would end a bar early.
+        if (pPiece != pNote)
             pEnd->SetAlternateNote(pNote);
-            pEnd->SetNotatedOffset(0);
-        }
     }
     return true;
 }

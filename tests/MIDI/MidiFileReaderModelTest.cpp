@@ -3,8 +3,9 @@
 // overlapping notes of one key, notes over many bars and meter changes. The
 // digests were taken from the reader before its events were placed by the
 // faster path, and again when sustain values at one time went before the
-// other events of their rank; any change in order, ids, times or links
-// shows here.
+// other events of their rank and when the end of a note of several pieces
+// kept its notated offset; any change in order, ids, times or links shows
+// here.
 #include "MidiTestSupport.h"
 #include "SmfTestBytes.h"
 
@@ -196,10 +197,10 @@ TEST_P(MidiFileReaderModelTest, ReadsTheSameModelEventByEvent)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MidiFileReaderModelTest,
-                         ::testing::Values(ModelCase{"format0", 11, 0, 1, 1200, false, 1145330255725555781ull},
-                                           ModelCase{"format1", 12, 1, 9, 800, false, 15680417603898498862ull},
-                                           ModelCase{"format2", 13, 2, 4, 600, false, 17202310444814079485ull},
-                                           ModelCase{"format1many", 14, 1, 24, 300, false, 3099633617211082942ull},
-                                           ModelCase{"format0dense", 15, 0, 1, 1500, true, 8468820747732129715ull},
-                                           ModelCase{"format1dense", 16, 1, 5, 900, true, 14845061513985898827ull}),
+                         ::testing::Values(ModelCase{"format0", 11, 0, 1, 1200, false, 17002383506972463483ull},
+                                           ModelCase{"format1", 12, 1, 9, 800, false, 549882529990662126ull},
+                                           ModelCase{"format2", 13, 2, 4, 600, false, 4959931812414438132ull},
+                                           ModelCase{"format1many", 14, 1, 24, 300, false, 2340519518427891229ull},
+                                           ModelCase{"format0dense", 15, 0, 1, 1500, true, 9014561736177608844ull},
+                                           ModelCase{"format1dense", 16, 1, 5, 900, true, 13694137732518136939ull}),
                          [](const ::testing::TestParamInfo<ModelCase>& info) { return std::string(info.param.name); });

@@ -880,3 +880,48 @@ TEST_F(MidiOrderCostTest, ANoteHeldOverManyMeasuresCostsStepsInItsPieces)
     }
     doc.Midi().RemoveAllParts();
 }
+
+// A note held across barlines is cut into pieces; written in either mode
+// and read back it keeps its length and pieces (in notation its end was
+// written a bar early, at the start of its last piece's bar).
+TEST_F(MidiFileReaderTest, ANoteAcrossBarlinesKeepsItsLengthWrittenInEitherMode)
+{
+    struct Case
+    {
+        const char* name;
+        BYTE nBeats;
+        int nStart;
+        int nLength;
+        size_t nPieces;
+    };
+    const Case cases[] = {
+        {"one bar", 1, 0, 96, 1},         {"two bars", 1, 0, 192, 2},
+        {"five bars", 1, 0, 480, 5},      {"from inside a bar of 4/4", 4, 48, 800, 3},
+        {"to inside the last bar", 4, 0, 400, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes body = Meta(0, 0x58, {c.nBeats, 2, 24, 8});
+        Append(body, VarLen(static_cast<unsigned>(c.nStart)));
+        Append(body, {0x90, 60, 90});
+        Append(body, VarLen(static_cast<unsigned>(c.nLength)));
+        Append(body, {0x80, 60, 0});
+        Append(body, EndOfTrack());
+        ASSERT_TRUE(Read(File(0, 96, {body})));
+        ASSERT_EQ(EventsOf<CMidiNote>(doc.Midi()).size(), c.nPieces);
+        for (int nMode : {MIDI_MODE_PLAYED, MIDI_MODE_NOTATED}) {
+            MidiFileWriter writer(doc.Midi());
+            ASSERT_TRUE(writer.Build(nMode)) << nMode;
+            miditest::TestMidiDocument again;
+            MidiFileReader second(writer.GetBytes());
+            ASSERT_TRUE(second.Read(again.Midi())) << nMode;
+            const std::vector<NoteRow> notes = Notes(again.Midi());
+            ASSERT_EQ(notes.size(), 1u) << nMode;
+            EXPECT_EQ(notes[0].time, c.nStart) << nMode;
+            EXPECT_EQ(notes[0].duration, c.nLength) << nMode;
+            EXPECT_EQ(EventsOf<CMidiNote>(again.Midi()).size(), c.nPieces) << nMode;
+            again.Midi().RemoveAllParts();
+        }
+        doc.Midi().RemoveAllParts();
+    }
+}

@@ -76,6 +76,8 @@ TEST_F(MidiTrackNotes, NoteAcrossTheBarlineBecomesTwoPieces)
     EXPECT_EQ(pNote->GetTotalDuration(0), 360);
     EXPECT_EQ(pNote->GetEndEvent(), pSecond->GetOwnEndEvent());
     EXPECT_EQ(pNote->GetEndEvent()->GetAlternateNote(), pNote);
+    // Its notated end is that of the last piece, as the played one.
+    EXPECT_EQ(pNote->GetEndEvent()->GetNotatedOffset(), 240);
     // Both pieces count as notes of the instrument in the track.
     EXPECT_EQ(Track()->GetNoteUseCount(m_pInstrument), 2);
 
