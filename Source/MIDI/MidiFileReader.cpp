@@ -117,6 +117,9 @@ bool MidiFileReader::ReadFile()
     midi.RemoveAllParts();
     m_fileTracks.clear();
     m_states.clear();
+    m_nPiecesLeft = std::min<std::int64_t>(
+        kMidiReaderMaxMeasures,
+        kMidiReaderBasePieces + std::int64_t(kMidiReaderPiecesPerByte) * m_buffer.GetSize());
     // Nothing of an earlier read: its instruments and open notes belong to
     // the sequence it read into.
     for (MidiReaderChannel& channel : m_channels)
@@ -738,6 +741,14 @@ inline bool MidiFileReader::SetNoteDuration(CMidiNote* pNote, MidiReaderTrackSta
     CMidiMeasure* pEndMeasure = nEnd > INT_MAX ? nullptr : GetMeasureAt(static_cast<int>(nEnd), state);
     if (!pEndMeasure)
         return false;
+    // A piece in each measure after the note's own, up to the end's.
+    const CMidiSystem* pStartSystem = pNote->GetSystem();
+    const CMidiSystem* pEndSystem = pEndMeasure->GetSystem();
+    if (pStartSystem && pEndSystem && pEndSystem->GetIndex() > pStartSystem->GetIndex()) {
+        m_nPiecesLeft -= pEndSystem->GetIndex() - pStartSystem->GetIndex();
+        if (m_nPiecesLeft < 0)
+            return false;
+    }
     // The systems up to the end are made. Ending in its own measure, the
     // note's measure is the one just cached, whose length is known.
     const int nLength = pEndMeasure == pNote->GetMeasure() ? state.nCachedEnd - state.nCachedStart : -1;

@@ -11,6 +11,7 @@
 #include "AfxString.h"
 #include "AfxTypes.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace bv {
@@ -42,6 +43,14 @@ enum MidiFileReaderString : UINT {
 // dropped with 316.
 constexpr int kMidiReaderMaxSystems = 100000;
 constexpr int kMidiReaderMaxMeasures = 2000000;
+// A note held across barlines is cut into a piece a measure. The pieces a
+// file's notes may need beyond their first are bounded by its size: this
+// many, and this many more a byte, at most kMidiReaderMaxMeasures; a track
+// whose note would pass the bound is dropped with 316. (A few bytes could
+// otherwise hold hundreds of notes over the longest track allowed, a
+// piece each a measure.)
+constexpr int kMidiReaderBasePieces = 100000;
+constexpr int kMidiReaderPiecesPerByte = 8;
 
 struct MidiReaderTrackState;
 
@@ -166,8 +175,10 @@ private:
     std::vector<MidiReaderTrackState> m_states;
     std::vector<CMidiTrack*> m_fileTracks;
     std::vector<ChunkSpan> m_chunks;
-    // Set when a track needed more systems than the bounds allow.
+    // Set when a track needed more systems or pieces than the bounds allow.
     bool m_bDropTrack = false;
+    // The pieces the notes still read may add beyond their first.
+    std::int64_t m_nPiecesLeft = 0;
     // Counts the time signatures read: each may change the lengths and
     // starts of systems.
     unsigned m_nLengthEpoch = 1;

@@ -107,7 +107,8 @@ MidiByteVector MakeOverlapFile(int nNotes)
 }
 
 // A note the fuzzer found held about 8.4 million ticks, in a file that
-// ends inside its last track.
+// ends inside its last track: its notes' pieces pass the bound the file's
+// size gives, and the track is dropped there.
 const BYTE kHeldNoteFuzzInput[] = {
     0x4D, 0x54, 0x68, 0x64, 0x00, 0x00, 0x00, 0x06, 0x00, 0x01, 0x00, 0x02, 0x00, 0x60, 0x4D, 0x54,
     0x72, 0x6B, 0x00, 0x00, 0x00, 0x22, 0x00, 0xFF, 0x03, 0x04, 0x53, 0x6F, 0x6E, 0x67, 0x00, 0xFF,
@@ -360,8 +361,9 @@ int main()
                     BestRoundTrip(held, 3));
     }
     const MidiByteVector heldFuzz(std::begin(kHeldNoteFuzzInput), std::end(kHeldNoteFuzzInput));
-    std::printf("the fuzzer's held note (%zu bytes, not read to the end) read: %.3f s\n", heldFuzz.size(),
-                BestRoundTrip(heldFuzz, 3));
+    std::printf("the fuzzer's held note (%zu bytes, its track dropped at the pieces' bound) read, written twice and "
+                "read back: %.3f s\n",
+                heldFuzz.size(), BestRoundTrip(heldFuzz, 3));
     const MidiByteVector slowest(std::begin(kSlowestFuzzInput), std::end(kSlowestFuzzInput));
     std::printf("the fuzzer's slowest input (%zu bytes) read, written twice and read back: %.3f s\n", slowest.size(),
                 BestRoundTrip(slowest, 3));

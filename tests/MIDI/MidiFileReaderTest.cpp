@@ -925,3 +925,32 @@ TEST_F(MidiFileReaderTest, ANoteAcrossBarlinesKeepsItsLengthWrittenInEitherMode)
         doc.Midi().RemoveAllParts();
     }
 }
+// Notes held over many bars are cut into a piece a bar: the pieces a file
+// may add are bounded by its size, so a few hundred bytes of notes held
+// over 20,000 bars drop their track instead of making a piece a bar each.
+TEST_F(MidiFileReaderTest, NotesHeldOverManyBarsAreBoundedByTheFileSize)
+{
+    constexpr int kNotes = 40;
+    constexpr unsigned kBars = 20000;
+    Bytes body;
+    for (int i = 0; i < kNotes; ++i)
+        Append(body, {0x00, 0x90, BYTE(30 + i), 90});
+    // Division 1: a 4/4 bar is 4 ticks.
+    Append(body, VarLen(4 * kBars));
+    for (int i = 0; i < kNotes; ++i) {
+        if (i > 0)
+            Append(body, {0x00});
+        Append(body, {0x80, BYTE(30 + i), 0});
+    }
+    Append(body, EndOfTrack());
+    const Bytes file = File(0, 1, {body});
+    ASSERT_TRUE(Read(file)) << Error().GetString();
+    EXPECT_EQ(Error(), Message(316));
+    const size_t nBound = size_t(kMidiReaderBasePieces) + size_t(kMidiReaderPiecesPerByte) * file.size() + kNotes;
+    EXPECT_LE(EventsOf<CMidiNote>(doc.Midi()).size(), nBound);
+    // The notes that fit are whole.
+    const std::vector<NoteRow> notes = Notes(doc.Midi());
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes[0].duration, int(4 * kBars));
+    doc.Midi().RemoveAllParts();
+}
