@@ -201,8 +201,10 @@ void ExtendTimeSignatureRect(CPageRecognizer& rec, int sp, CRect& r)
     pFinder->m_nMaxHeight = 0;
     const noveral::Image& image = pFinder->Image();
     const int w = r.right - r.left;
+    // Some fonts draw numbers reaching up to two spaces past the stave.
+    const int nReach = 2 * sp;
     {
-        int x = r.left, y = r.top - sp, rw = w, rh = sp + 3;
+        int x = r.left, y = r.top - nReach, rw = w, rh = nReach + 3;
         rec.ClipRectToPage(x, y, rw, rh);
         const noveral::Rect region{x, y, rw, rh};
         if (rw > 0 && rh > 0) {
@@ -215,7 +217,7 @@ void ExtendTimeSignatureRect(CPageRecognizer& rec, int sp, CRect& r)
         }
     }
     {
-        int x = r.left, y = r.bottom - 4, rw = w, rh = sp + 3;
+        int x = r.left, y = r.bottom - 4, rw = w, rh = nReach + 3;
         rec.ClipRectToPage(x, y, rw, rh);
         const noveral::Rect region{x, y, rw, rh};
         if (rw > 0 && rh > 0) {
@@ -296,6 +298,10 @@ CRect FindTimeSignatureDigits(CPageRecognizer& rec, const CLocStave& stave, int 
         if (n == 0)
             continue;
         if (!(s.top <= sl.w[2 + n - 1] && sl.w[2] < s.bottom))
+            continue;
+        // A stroke that stays inside the numbers' own ink is one of theirs; a
+        // note's stem reaches past it.
+        if (r.top <= s.top && s.bottom <= r.bottom)
             continue;
         const int yAbove = Y(sl, -2);
         const int yBelow = Y(sl, 10);

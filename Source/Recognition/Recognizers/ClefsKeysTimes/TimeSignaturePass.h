@@ -67,7 +67,8 @@ int SpaceInkThreshold(int nLineWeight);
 int ClassifyTimeSignatureNumber(CPageRecognizer& rec, const CRect& box);
 // The box of stacked numbers around column m; empty when none.
 CRect FindTimeSignatureDigits(CPageRecognizer& rec, const CLocStave& stave, int m);
-// Grows R up and down by the components of the page-wide finder.
+// Grows R up and down by the components of the page-wide finder, up to two
+// spaces past it.
 void ExtendTimeSignatureRect(CPageRecognizer& rec, int nSpacing, CRect& r);
 // The extent of a semicircle symbol starting at column m; empty when none.
 CRect FindSemicircleExtent(const CPageRecognizer& rec, const CLocStave& stave, int m);
