@@ -5,7 +5,8 @@
 // an alto clef of thin bowls; staccato dots of a font with thin staff lines;
 // running sixteenths of an old plate; a boxed bar number over a treble clef;
 // two voices' stems in a narrow gap; pages of the evaluation set at a low
-// resolution and with dust; a key's tightly set sharps at a low resolution.
+// resolution and with dust; a key's tightly set sharps at a low resolution;
+// Petaluma's sixteenth rests.
 #include "support/SourceTree.h"
 
 #include <QJsonArray>
@@ -475,6 +476,16 @@ TEST(EngravedPages, TurnedPagesOfThinStrokesKeepTheirBarlines)
         EXPECT_EQ(root["measures"].toArray().size(), c.measures);
         EXPECT_GE(BarsFilled(root, c.barQuarters), c.filled);
     }
+}
+
+// Petaluma's sixteenth rest: hooks nearly a spacing high, the stem starting
+// beside the lower hook. The first violin's 3/4 bar 7 of the set's
+// quartetmvt-7 keeps its sixteenth rest on the third beat.
+TEST(EngravedPages, PetalumaSixteenthRests)
+{
+    const QJsonObject root = Recognize("verovio-petaluma-quartetmvt-rests.tif");
+    EXPECT_EQ(Durations(root, 7, 0), (std::vector<std::string>{"1/2", "1/4", "1/4", "1/4", "1/4", "1/2", "1/4",
+                                                                "1/4", "1/4", "1/4"}));
 }
 
 } // namespace engravedpagestest

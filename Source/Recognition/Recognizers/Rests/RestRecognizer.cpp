@@ -466,9 +466,13 @@ bool CRestRecognizer::IsSixteenthRest(CRect& q)
     MeasureSixteenthHook1(q);
     MeasureSixteenthHook2(q);
     const int w1 = m_hook1Box.Width(), w2 = m_flagBox.Width();
-    if (std::abs(w1 - w2) >= 0.5 * std::max(w1, w2) || m_hook1Box.left < m_flagBox.left ||
-        std::abs(m_stemBox.top - m_flagBox.bottom) >= 0.5 * m || m_stemBox.Width() >= m_flagBox.Width() ||
-        m_stemBox.Height() < m_flagBox.Height())
+    // The stem hangs from the lower hook: it starts less than half a spacing
+    // below the hook's bottom, or beside the hook itself (a font whose hooks
+    // sit against the stem).
+    const bool bStemBelowHook = m_stemBox.top - m_flagBox.bottom < 0.5 * m &&
+                                (m_flagBox.bottom - m_stemBox.top < 0.5 * m || m_stemBox.top >= m_flagBox.top);
+    if (std::abs(w1 - w2) >= 0.5 * std::max(w1, w2) || m_hook1Box.left < m_flagBox.left || !bStemBelowHook ||
+        m_stemBox.Width() >= m_flagBox.Width() || m_stemBox.Height() < m_flagBox.Height())
         return false;
     m_sixteenth[0] = HeightRatio(q, 3);
     m_sixteenth[1] = WidthRatio(q);
@@ -486,6 +490,11 @@ bool CRestRecognizer::IsSixteenthRest(CRect& q)
     RestTemplateRow rows[12];
     std::copy(std::begin(kSixteenthRows), std::end(kSixteenthRows), rows);
     rows[5].lower -= 1.0 / m;
+    // A hook may fill its whole space: some fonts draw them that tall (0.86
+    // and 0.9 spacings), and the upper bounds of their heights are one
+    // spacing.
+    rows[4].upper = std::max(rows[4].upper, 1.0);
+    rows[7].upper = std::max(rows[7].upper, 1.0);
     m_dSixteenthScore = RestTemplateScore(rows, m_sixteenth, 12);
     return m_dSixteenthScore >= 0.85;
 }
