@@ -6,7 +6,7 @@
 // running sixteenths of an old plate; a boxed bar number over a treble clef;
 // two voices' stems in a narrow gap; pages of the evaluation set at a low
 // resolution and with dust; a key's tightly set sharps at a low resolution;
-// Petaluma's sixteenth rests.
+// Petaluma's sixteenth rests and wide sharps.
 #include "support/SourceTree.h"
 
 #include <QJsonArray>
@@ -486,6 +486,26 @@ TEST(EngravedPages, PetalumaSixteenthRests)
     const QJsonObject root = Recognize("verovio-petaluma-quartetmvt-rests.tif");
     EXPECT_EQ(Durations(root, 7, 0), (std::vector<std::string>{"1/2", "1/4", "1/4", "1/4", "1/4", "1/2", "1/4",
                                                                 "1/4", "1/4", "1/4"}));
+}
+
+// Six sharps at 400 dpi in Petaluma (the set's chorale2-1, its first
+// system): each sharp is wider than a space, so every step from one to the
+// next is more than a quarter of the stave; that alone is no sign of a time
+// signature after the key. Both staves read six sharps and the bass notes
+// keep them.
+TEST(EngravedPages, PetalumaWideSharpsOfAKey)
+{
+    const QJsonObject root = Recognize("verovio-petaluma-400-chorale-sharps.tif");
+    for (const QJsonValue& part : root["parts"].toArray())
+        for (const QJsonValue& staff : part.toObject()["staves"].toArray()) {
+            const QJsonArray keys = staff.toObject()["keys"].toArray();
+            ASSERT_EQ(keys.size(), 1) << staff.toObject()["index"].toInt();
+            EXPECT_EQ(keys[0].toObject()["fifths"].toInt(), 6) << staff.toObject()["index"].toInt();
+        }
+    const std::vector<std::string> bass = Pitches(root, 1, 1);
+    EXPECT_EQ(bass.size(), 9u);
+    for (const std::string& pitch : bass)
+        EXPECT_NE(pitch.find('#'), std::string::npos) << pitch;
 }
 
 } // namespace engravedpagestest

@@ -258,7 +258,11 @@ int ScanKeySignature(const CPageRecognizer& rec, ShortRect* pScan, int nKind, co
         ShortRect w{std::int16_t(left), 0, std::int16_t(std::min(left + d + g, rightLimit)), 0};
         if (KeyLocate(rec, nKind, w, pTable[i], bRetry, pBuffer) <= 0)
             break;
-        if (w.left - prevLeft > H / 4 && !bWideStart) {
+        // A step of more than H/4 may lead to a time signature; after the
+        // first accidental it also needs a gap of more than H/8 after the
+        // previous one (a font's sharps may be wider than a space).
+        const bool bGap = i == 0 || w.left - left > H / 8;
+        if (w.left - prevLeft > H / 4 && bGap && !bWideStart) {
             ShortRect probe = w;
             if (ProbeTimeSignature(rec, probe, pBuffer, stave) != 0)
                 return 0;
