@@ -73,8 +73,6 @@
 #   verovio-petaluma-quartet-time.tif the set's quartet-1 in its verovio-petaluma
 #                              style, the whole page: a 6/8 in Petaluma's tall
 #                              numbers
-#   verovio-petaluma-piano-time.tif the set's piano-7 in that style, the whole
-#                              page: a 2/4 with Petaluma's wide 2
 #   verovio-petaluma-quartetmvt-rests.tif the set's quartetmvt-7 in that style,
 #                              its first page: Petaluma's sixteenth rests
 #   verovio-petaluma-400-chorale-sharps.tif the set's chorale2-1 in that style
@@ -242,11 +240,10 @@ python3 "$HERE/../evalset/make_set.py" --out "$WORK/twosystems" --manifest "$WOR
   --pagetool "$PAGETOOL" --styles verovio-petaluma --variants 200 >/dev/null
 cp "$WORK/twosystems/verovio-petaluma/200/sonata-5-p2.tif" "$OUT/verovio-petaluma-200-sonata.tif"
 
-# Petaluma: time signatures, sixteenth rests, and a key's wide sharps at 400 dpi.
-printf '{"pieces": [{"kind": "quartet", "seed": 1}, {"kind": "piano", "seed": 7}, {"kind": "quartetmvt", "seed": 7}, {"kind": "chorale2", "seed": 1}]}\n' >"$WORK/petaluma.json"
+# Petaluma: a time signature's numbers, sixteenth rests, and a key's wide sharps at 400 dpi.
+printf '{"pieces": [{"kind": "quartet", "seed": 1}, {"kind": "quartetmvt", "seed": 7}, {"kind": "chorale2", "seed": 1}]}\n' >"$WORK/petaluma.json"
 python3 "$HERE/../evalset/make_set.py" --out "$WORK/petaluma" --manifest "$WORK/petaluma.json" \
   --pagetool "$PAGETOOL" --styles verovio-petaluma --variants 300,400 >/dev/null
 cp "$WORK/petaluma/verovio-petaluma/300/quartet-1.tif" "$OUT/verovio-petaluma-quartet-time.tif"
-cp "$WORK/petaluma/verovio-petaluma/300/piano-7.tif" "$OUT/verovio-petaluma-piano-time.tif"
 cp "$WORK/petaluma/verovio-petaluma/300/quartetmvt-7-p1.tif" "$OUT/verovio-petaluma-quartetmvt-rests.tif"
 g4 "$WORK/petaluma/verovio-petaluma/400/chorale2-1.tif" 3400x600+0+250 "$OUT/verovio-petaluma-400-chorale-sharps.tif" 400

@@ -6,7 +6,7 @@
 // running sixteenths of an old plate; a boxed bar number over a treble clef;
 // two voices' stems in a narrow gap; pages of the evaluation set at a low
 // resolution and with dust; a key's tightly set sharps at a low resolution;
-// Petaluma's sixteenth rests and wide sharps.
+// Petaluma's time-signature numbers, sixteenth rests and wide sharps.
 #include "support/SourceTree.h"
 
 #include <QJsonArray>
@@ -476,6 +476,23 @@ TEST(EngravedPages, TurnedPagesOfThinStrokesKeepTheirBarlines)
         EXPECT_EQ(root["measures"].toArray().size(), c.measures);
         EXPECT_GE(BarsFilled(root, c.barQuarters), c.filled);
     }
+}
+
+// Petaluma's time-signature numbers reach up to two spaces past the stave:
+// the 8 of a 6/8 hangs 1.4 spaces below it, and the stem pass takes the left
+// side of its lower loop for a stem. The set's quartet-1 reads its 6/8 on
+// every stave.
+TEST(EngravedPages, PetalumaTimeSignatureNumbersPastTheStave)
+{
+    const QJsonObject root = Recognize("verovio-petaluma-quartet-time.tif");
+    EXPECT_EQ(Staves(root), 4);
+    for (const QJsonValue& part : root["parts"].toArray())
+        for (const QJsonValue& staff : part.toObject()["staves"].toArray()) {
+            SCOPED_TRACE("staff " + std::to_string(staff.toObject()["index"].toInt()));
+            const QJsonArray times = staff.toObject()["times"].toArray();
+            ASSERT_FALSE(times.isEmpty());
+            EXPECT_EQ(times[0].toObject()["time"].toString(), "6/8");
+        }
 }
 
 // Petaluma's sixteenth rest: hooks nearly a spacing high, the stem starting
