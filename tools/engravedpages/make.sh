@@ -77,6 +77,9 @@
 #                              its first page: Petaluma's sixteenth rests
 #   verovio-petaluma-400-chorale-sharps.tif the set's chorale2-1 in that style
 #                              at 400 dpi, the first system: six wide sharps
+#   abcm2ps-400-chorale-barnumber.tif the set's chorale2-1 in its abcm2ps style
+#                              at 400 dpi, its third system: an italic bar
+#                              number 8 over the treble clef's left edge
 # Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node, npm and
 # lilypond (Verovio is installed from the npm registry into WORK/node),
 # texlive-music, texlive-fonts-recommended and poppler-utils, and a build's
@@ -247,3 +250,10 @@ python3 "$HERE/../evalset/make_set.py" --out "$WORK/petaluma" --manifest "$WORK/
 cp "$WORK/petaluma/verovio-petaluma/300/quartet-1.tif" "$OUT/verovio-petaluma-quartet-time.tif"
 cp "$WORK/petaluma/verovio-petaluma/300/quartetmvt-7-p1.tif" "$OUT/verovio-petaluma-quartetmvt-rests.tif"
 g4 "$WORK/petaluma/verovio-petaluma/400/chorale2-1.tif" 3400x600+0+250 "$OUT/verovio-petaluma-400-chorale-sharps.tif" 400
+
+# abcm2ps at 400 dpi: the set's chorale2-1, its third system, with the bar
+# number 8 in italics over the treble clef's left edge.
+printf '{"pieces": [{"kind": "chorale2", "seed": 1}]}\n' >"$WORK/barnumber400.json"
+python3 "$HERE/../evalset/make_set.py" --out "$WORK/barnumber400" --manifest "$WORK/barnumber400.json" \
+  --pagetool "$PAGETOOL" --styles abcm2ps --variants 400 >/dev/null
+g4 "$WORK/barnumber400/abcm2ps/400/chorale2-1.tif" 3307x720+0+1680 "$OUT/abcm2ps-400-chorale-barnumber.tif" 400

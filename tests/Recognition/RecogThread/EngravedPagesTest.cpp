@@ -526,3 +526,19 @@ TEST(EngravedPages, PetalumaWideSharpsOfAKey)
 }
 
 } // namespace engravedpagestest
+
+namespace engravedpagestest {
+
+// abcm2ps at 400 dpi prints a system's first bar number in italics over the
+// left edge of its treble clef (the set's chorale2-1, its third system): an 8
+// there is no octave of the clef, and the soprano and alto sound as printed.
+TEST(EngravedPages, AnItalicBarNumberEightOverATrebleClefsEdgeLeavesThePlainClef)
+{
+    const QJsonObject root = Recognize("abcm2ps-400-chorale-barnumber.tif");
+    std::map<int, std::vector<std::string>> clefs = Clefs(root);
+    EXPECT_EQ(clefs[0], std::vector<std::string>{"1:treble"});
+    EXPECT_EQ(clefs[1], std::vector<std::string>{"1:bass"});
+    EXPECT_EQ(Pitches(root, 2, 0), (std::vector<std::string>{"E#5", "F#5", "F#5", "F#5", "C#4", "C#4", "C#4", "C#4", "B3"}));
+}
+
+} // namespace engravedpagestest

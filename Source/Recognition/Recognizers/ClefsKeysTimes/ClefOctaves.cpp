@@ -107,14 +107,17 @@ struct BandBlobs
 };
 
 // Whether the box has the size and place of a clef's octave digit: half a
-// space to 1.7 spaces high, no wider than high, centred under (or over) the
-// clef.
+// space to 1.7 spaces high, no wider than high, its centre in the middle
+// three fifths of the clef's width (fonts set the 8 from about a third to
+// seven tenths across; a bar number over the stave start stands at the
+// clef's left edge).
 bool IsOctaveDigitShape(const RectXYWH& b, const ShortRect& clef, int s)
 {
     if (b.height < s / 2 || 10 * b.height > 17 * s || 4 * b.width < s || 10 * b.width > 13 * s || b.height < b.width)
         return false;
-    const int cx = b.left + b.width / 2;
-    return cx >= clef.left && cx < clef.right;
+    const int cx2 = 2 * b.left + b.width;
+    const int w = clef.right - clef.left;
+    return 5 * (cx2 - 2 * clef.left) >= 2 * w && 5 * (2 * clef.right - cx2) >= 2 * w;
 }
 
 // The number the time-signature numbers net reads in the box grown by a
