@@ -80,6 +80,9 @@
 #   abcm2ps-400-chorale-barnumber.tif the set's chorale2-1 in its abcm2ps style
 #                              at 400 dpi, its third system: an italic bar
 #                              number 8 over the treble clef's left edge
+#   abcm2ps-sonata-triplets.tif the set's sonata-5 in its abcm2ps style, its
+#                              second system: triplets by their number alone,
+#                              a 3 over an accent over the beam
 # Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node, npm and
 # lilypond (Verovio is installed from the npm registry into WORK/node),
 # texlive-music, texlive-fonts-recommended and poppler-utils, and a build's
@@ -257,3 +260,7 @@ printf '{"pieces": [{"kind": "chorale2", "seed": 1}]}\n' >"$WORK/barnumber400.js
 python3 "$HERE/../evalset/make_set.py" --out "$WORK/barnumber400" --manifest "$WORK/barnumber400.json" \
   --pagetool "$PAGETOOL" --styles abcm2ps --variants 400 >/dev/null
 g4 "$WORK/barnumber400/abcm2ps/400/chorale2-1.tif" 3307x720+0+1680 "$OUT/abcm2ps-400-chorale-barnumber.tif" 400
+
+# abcm2ps' triplets by their number alone: the set's sonata-5, its second
+# system, a 3 over an accent over the beam.
+g4 "$WORK/sonata/abcm2ps/300/sonata-5-p1.tif" 2480x480+0+800 "$OUT/abcm2ps-sonata-triplets.tif"

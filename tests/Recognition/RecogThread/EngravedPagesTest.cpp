@@ -542,3 +542,18 @@ TEST(EngravedPages, AnItalicBarNumberEightOverATrebleClefsEdgeLeavesThePlainClef
 }
 
 } // namespace engravedpagestest
+
+namespace engravedpagestest {
+
+// abcm2ps prints a beamed triplet's number alone, a small italic 3, over an
+// accent that stands between it and the beam (the set's sonata-5, its second
+// system, bar 7): the 3 is read and its notes last a third of a quarter,
+// while a bar of plain eighths on the system keeps its eighths.
+TEST(EngravedPages, ATripletsNumberOverAnAccentOverTheBeam)
+{
+    const QJsonObject root = Recognize("abcm2ps-sonata-triplets.tif");
+    EXPECT_EQ(Durations(root, 4, 0), (std::vector<std::string>{"1/3", "1/3", "1/3", "1/2", "1/2", "3/4", "1/4", "1", "2"}));
+    EXPECT_EQ(Durations(root, 2, 0), (std::vector<std::string>{"1/2", "1/2", "2"}));
+}
+
+} // namespace engravedpagestest

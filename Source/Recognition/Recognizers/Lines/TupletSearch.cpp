@@ -46,6 +46,55 @@ bool TextAreaAt(CPageRecognizer& rec, const CRect& r, int nPerMille, int& nValue
     return false;
 }
 
+// The band of 2S beyond a small mark in region a (at most S high and 2.5 S
+// wide, the first ink met from the beam's side, ending inside the region):
+// false when the region holds no such mark. Rows inked across the region
+// (a staff line) are passed over.
+bool PastMark(const CRleImage& page, const CRect& a, int nDir, int S, int t, CRect& out)
+{
+    auto inked = [&](int y, int& l, int& r) {
+        l = a.right;
+        r = a.left;
+        int n = 0;
+        for (int x = a.left; x < a.right; ++x)
+            if (IsBlack(page, x, y)) {
+                l = std::min(l, x);
+                r = std::max(r, x + 1);
+                ++n;
+            }
+        return n == 0 ? 0 : n < a.Width() ? 1 : 2;
+    };
+    const int d = nDir == 1 ? 1 : -1;
+    const int y0 = nDir == 1 ? a.top : a.bottom - 1;
+    const int yEnd = nDir == 1 ? a.bottom : a.top - 1;
+    int nFirst = -1, nLast = -1, l = 0, r = 0, nLeft = a.right, nRight = a.left;
+    for (int y = y0; y != yEnd; y += d) {
+        const int nInk = inked(y, l, r);
+        if (nInk == 2)
+            continue;
+        if (nInk == 1) {
+            if (nFirst < 0)
+                nFirst = y;
+            nLast = y;
+            nLeft = std::min(nLeft, l);
+            nRight = std::max(nRight, r);
+        } else if (nFirst >= 0) {
+            break;
+        }
+    }
+    if (nFirst < 0 || nLast == yEnd - d || std::abs(nLast - nFirst) + 1 > S || 2 * (nRight - nLeft) > 5 * S)
+        return false;
+    out = a;
+    if (nDir == 1) {
+        out.top = nLast + 1 + t;
+        out.bottom = out.top + 2 * S;
+    } else {
+        out.bottom = nLast - t;
+        out.top = out.bottom - 2 * S;
+    }
+    return true;
+}
+
 CRect StemBand(CPageRecognizer& rec, const CLocBeamPage& beam, const CRect& region, int S)
 {
     int nTop = 0, nBottom = 0;
@@ -176,6 +225,15 @@ bool BeamTupletSearch(CLocLineSymbols& loc, const LineSegment& seg, const CLocBe
         c.bottom = band.bottom;
         if (InPage(rec, c)) {
             number = c;
+            nNumber = ReadTupletNumber(rec, nStave, number, true);
+        }
+    }
+    // Region A past a mark: an accent or a staccato between the beam and
+    // its number (abcm2ps sets the number over the articulation).
+    if (nNumber < 0) {
+        CRect e;
+        if (InPage(rec, a) && PastMark(rec.m_runPage, a, nDir, S, t0, e) && InPage(rec, e)) {
+            number = e;
             nNumber = ReadTupletNumber(rec, nStave, number, true);
         }
     }
