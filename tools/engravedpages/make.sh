@@ -83,6 +83,9 @@
 #   abcm2ps-sonata-triplets.tif the set's sonata-5 in its abcm2ps style, its
 #                              second system: triplets by their number alone,
 #                              a 3 over an accent over the beam
+#   abcm2ps-200-choir-tenor.tif the set's choir-3 in its abcm2ps style at 200
+#                              dpi, its first system: a tenor's octave 8 whose
+#                              bottom stroke broke between pixel rows
 # Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node, npm and
 # lilypond (Verovio is installed from the npm registry into WORK/node),
 # texlive-music, texlive-fonts-recommended and poppler-utils, and a build's
@@ -264,3 +267,10 @@ g4 "$WORK/barnumber400/abcm2ps/400/chorale2-1.tif" 3307x720+0+1680 "$OUT/abcm2ps
 # abcm2ps' triplets by their number alone: the set's sonata-5, its second
 # system, a 3 over an accent over the beam.
 g4 "$WORK/sonata/abcm2ps/300/sonata-5-p1.tif" 2480x480+0+800 "$OUT/abcm2ps-sonata-triplets.tif"
+
+# abcm2ps at 200 dpi: the set's choir-3, its first system, the tenor's 8
+# under the treble clef with its bottom stroke broken.
+printf '{"pieces": [{"kind": "choir", "seed": 3}]}\n' >"$WORK/tenor200.json"
+python3 "$HERE/../evalset/make_set.py" --out "$WORK/tenor200" --manifest "$WORK/tenor200.json" \
+  --pagetool "$PAGETOOL" --styles abcm2ps --variants 200 >/dev/null
+g4 "$WORK/tenor200/abcm2ps/200/choir-3-p1.tif" 1654x880+0+150 "$OUT/abcm2ps-200-choir-tenor.tif" 200

@@ -557,3 +557,21 @@ TEST(EngravedPages, ATripletsNumberOverAnAccentOverTheBeam)
 }
 
 } // namespace engravedpagestest
+
+namespace engravedpagestest {
+
+// abcm2ps at 200 dpi: the tenor's treble clef has its 8 apart under the tail,
+// the 8's thin bottom stroke lost between pixel rows (the set's choir-3, its
+// first system). It is still an 8: the tenor's clef is the treble clef an
+// octave down and its notes sound an octave under the written ones.
+TEST(EngravedPages, AnOctaveEightWhoseBottomStrokeBrokeAtALowResolution)
+{
+    const QJsonObject root = Recognize("abcm2ps-200-choir-tenor.tif");
+    std::map<int, std::vector<std::string>> clefs = Clefs(root);
+    EXPECT_EQ(clefs[0], std::vector<std::string>{"1:treble"});
+    EXPECT_EQ(clefs[2], std::vector<std::string>{"1:clef7"});
+    EXPECT_EQ(Pitches(root, 1, 2), (std::vector<std::string>{"A3", "B3", "B3"}));
+    EXPECT_EQ(Pitches(root, 2, 2), (std::vector<std::string>{"C#4", "B3", "D4", "D4"}));
+}
+
+} // namespace engravedpagestest

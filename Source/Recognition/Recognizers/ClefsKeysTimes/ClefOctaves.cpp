@@ -144,6 +144,23 @@ bool HasEightFigure(const CRleImage& page, const RectXYWH& b)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             cell[std::size_t(y) * std::size_t(w) + std::size_t(x)] = IsInkAt(page, b.left + x, b.top + y) ? 0 : 1;
+    // At a low resolution the thin top or bottom stroke of a loop breaks:
+    // a gap of up to a quarter of the width (two pixels at least) between
+    // ink in the box's first or last row is closed.
+    const int nGap = std::max(2, w / 4);
+    for (int y : {0, h - 1}) {
+        std::uint8_t* row = cell.data() + std::size_t(y) * std::size_t(w);
+        for (int x = 1; x < w; ++x) {
+            if (row[x] != 1 || row[x - 1] != 0)
+                continue;
+            int e = x;
+            while (e < w && row[e] == 1)
+                ++e;
+            if (e < w && e - x <= nGap)
+                std::fill(row + x, row + e, std::uint8_t(0));
+            x = e;
+        }
+    }
     struct Hole
     {
         int x0, y0, x1, y1, area;
