@@ -86,6 +86,9 @@
 #   abcm2ps-200-choir-tenor.tif the set's choir-3 in its abcm2ps style at 200
 #                              dpi, its first system: a tenor's octave 8 whose
 #                              bottom stroke broke between pixel rows
+#   verovio-petaluma-200-piano5.tif the set's piano-5 in its verovio-petaluma
+#                              style at 200 dpi, the whole page: staves that lost
+#                              outer lines, their left ends kept
 # Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node, npm and
 # lilypond (Verovio is installed from the npm registry into WORK/node),
 # texlive-music, texlive-fonts-recommended and poppler-utils, and a build's
@@ -274,3 +277,9 @@ printf '{"pieces": [{"kind": "choir", "seed": 3}]}\n' >"$WORK/tenor200.json"
 python3 "$HERE/../evalset/make_set.py" --out "$WORK/tenor200" --manifest "$WORK/tenor200.json" \
   --pagetool "$PAGETOOL" --styles abcm2ps --variants 200 >/dev/null
 g4 "$WORK/tenor200/abcm2ps/200/choir-3-p1.tif" 1654x880+0+150 "$OUT/abcm2ps-200-choir-tenor.tif" 200
+
+# Petaluma at 200 dpi, the whole page: staves that lost an outer line.
+printf '{"pieces": [{"kind": "piano", "seed": 5}]}\n' >"$WORK/outerlines.json"
+python3 "$HERE/../evalset/make_set.py" --out "$WORK/outerlines" --manifest "$WORK/outerlines.json" \
+  --pagetool "$PAGETOOL" --styles verovio-petaluma --variants 200 >/dev/null
+cp "$WORK/outerlines/verovio-petaluma/200/piano-5.tif" "$OUT/verovio-petaluma-200-piano5.tif"

@@ -818,6 +818,32 @@ int ImproveEnds(CPageRecognizer& rec, StaveCandidate& cand, int* pX, Window& win
     return 1;
 }
 
+// Whether the stave's lines with ink are a pixel thin: the median height
+// of the column runs through them (symbols crossing them are outweighed).
+bool PixelThinLines(const CPageRecognizer& rec, const StaveCandidate& cand)
+{
+    std::vector<int> heights;
+    for (int slot = cand.slot[0][kCandFirst]; slot < cand.slot[0][kCandEnd]; ++slot) {
+        const std::int16_t* l = cand.slot[slot];
+        if (l[2] == kRestoredLine || l[2] == kPaddedLine)
+            continue;
+        for (int i = 1; i < 16; ++i) {
+            const int x = FirstX(l) + (LastX(l) - FirstX(l)) * i / 16;
+            for (int dy : {0, -1, 1}) {
+                std::int16_t y = std::int16_t(LineYAt(x, l) + dy), e = 0;
+                if (rec.m_runPage.ColumnRunAt(x, &y, &e) == 0) {
+                    heights.push_back(e - y);
+                    break;
+                }
+            }
+        }
+    }
+    if (heights.empty())
+        return false;
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    return heights[heights.size() / 2] <= 1;
+}
+
 } // namespace
 
 int ReachStaveEnds(CPageRecognizer& rec, StaveCandidate& cand, bool bGapSearch, int nSide)
@@ -861,7 +887,10 @@ int ReachStaveEnds(CPageRecognizer& rec, StaveCandidate& cand, bool bGapSearch, 
     std::vector<bool> found(std::size_t(lines), false);
     auto search = [&](int slot, int expected) {
         int row = expected, pk = 0;
-        if (FindLineRowNear(rec, &row, &pk, s, rows.max, T, rows) > 0) {
+        // A restored line may have ink here (it was lost in the middle of
+        // the page only), but a band off its row is some symbol's.
+        if (FindLineRowNear(rec, &row, &pk, s, rows.max, T, rows) > 0 &&
+            (!restoredLine(slot) || std::abs(row - expected) <= s / 4)) {
             found[std::size_t(slot - first)] = true;
             bandRow[std::size_t(slot - first)] = row;
             peak[std::size_t(slot - first)] = pk;
@@ -897,10 +926,18 @@ int ReachStaveEnds(CPageRecognizer& rec, StaveCandidate& cand, bool bGapSearch, 
     } else {
         result = improved;
     }
+    // A gap at the left end shows as lines without a band. A level stave of
+    // lines a pixel thin may have lost lines whole between two pixel rows,
+    // restored or not: it needs a band for each line with ink it kept.
+    int inked = 0;
+    for (int slot = first; slot < end; ++slot)
+        inked += !restoredLine(slot);
+    const bool level = std::abs(LastY(cand.slot[ref]) - FirstY(cand.slot[ref])) <= unit;
+    const int needed = level && inked < 5 && PixelThinLines(rec, cand) ? inked : 5;
     if (nSide == 0 && bGapSearch && bands < 5) {
         std::int16_t* r = cand.slot[ref];
         const int segment = r[r[0] + 2] - r[r[0]];
-        if (segment > 16 * s) {
+        if (segment > 16 * s && bands < needed) {
             for (int slot = first; slot < end; ++slot) {
                 std::int16_t* l = cand.slot[slot];
                 if (l[1] - l[0] < 6)
@@ -934,7 +971,7 @@ int ReachStaveEnds(CPageRecognizer& rec, StaveCandidate& cand, bool bGapSearch, 
         }
     }
     const int meanPeak = lines ? peakSum / lines : 0;
-    const bool enough = nSide == 0 ? bands >= lines - 2 : bands >= lines;
+    const bool enough = nSide == 0 ? bands >= inked - 2 : bands >= inked;
     const bool inPage = bGapSearch || (nSide == 0 ? win.left > unit : win.right < width - unit);
     if (meanPeak >= (std::min(8 * s, win.right - win.left) + 1) / 2 && enough && inPage) {
         for (int slot = first; slot < end; ++slot) {

@@ -574,4 +574,26 @@ TEST(EngravedPages, AnOctaveEightWhoseBottomStrokeBrokeAtALowResolution)
     EXPECT_EQ(Pitches(root, 2, 2), (std::vector<std::string>{"C#4", "B3", "D4", "D4"}));
 }
 
+// Petaluma at 200 dpi (the set's piano-5, the whole page): the staves of the
+// first two systems kept three of their lines, two lost inside each, and the
+// treble of the short last system lost its top line. The lines put back have
+// no ink to find at the stave's start, which is no gap for it: every stave
+// keeps its left end, both staves their bars, and the last system's treble
+// its pitches.
+TEST(EngravedPages, StavesWithLinesPutBackKeepTheirStart)
+{
+    const QJsonObject root = Recognize("verovio-petaluma-200-piano5.tif");
+    EXPECT_EQ(root["measures"].toArray().size(), 14);
+    EXPECT_EQ(Staves(root), 2);
+    EXPECT_EQ(Pitches(root, 2, 1), (std::vector<std::string>{"F2"}));
+    EXPECT_EQ(Pitches(root, 6, 1), (std::vector<std::string>{"C2", "C2", "D2"}));
+    EXPECT_EQ(Pitches(root, 7, 1), (std::vector<std::string>{"C2", "D2", "C2", "D2"}));
+    // Bar 12 holds two voices: its heads in any order.
+    std::vector<std::string> bar12 = Pitches(root, 12, 0);
+    std::sort(bar12.begin(), bar12.end());
+    EXPECT_EQ(bar12, (std::vector<std::string>{"A5", "A5", "A5", "Bb4", "D5", "F5", "G5", "G5"}));
+    EXPECT_EQ(Pitches(root, 14, 0), (std::vector<std::string>{"G5"}));
+    EXPECT_EQ(Pitches(root, 14, 1), (std::vector<std::string>{"G3"}));
+}
+
 } // namespace engravedpagestest
