@@ -89,6 +89,10 @@
 #   verovio-petaluma-200-piano5.tif the set's piano-5 in its verovio-petaluma
 #                              style at 200 dpi, the whole page: staves that lost
 #                              outer lines, their left ends kept
+#   verovio-petaluma-200-quartetmvt.tif the set's quartetmvt-1 in its
+#                              verovio-petaluma style at 200 dpi, its first page:
+#                              a cello that lost its bottom line under barlines
+#                              through the system
 # Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node, npm and
 # lilypond (Verovio is installed from the npm registry into WORK/node),
 # texlive-music, texlive-fonts-recommended and poppler-utils, and a build's
@@ -283,3 +287,9 @@ printf '{"pieces": [{"kind": "piano", "seed": 5}]}\n' >"$WORK/outerlines.json"
 python3 "$HERE/../evalset/make_set.py" --out "$WORK/outerlines" --manifest "$WORK/outerlines.json" \
   --pagetool "$PAGETOOL" --styles verovio-petaluma --variants 200 >/dev/null
 cp "$WORK/outerlines/verovio-petaluma/200/piano-5.tif" "$OUT/verovio-petaluma-200-piano5.tif"
+
+# Petaluma at 200 dpi, a quartet's first page: barlines through the system.
+printf '{"pieces": [{"kind": "quartetmvt", "seed": 1}]}\n' >"$WORK/systembars.json"
+python3 "$HERE/../evalset/make_set.py" --out "$WORK/systembars" --manifest "$WORK/systembars.json" \
+  --pagetool "$PAGETOOL" --styles verovio-petaluma --variants 200 >/dev/null
+cp "$WORK/systembars/verovio-petaluma/200/quartetmvt-1-p1.tif" "$OUT/verovio-petaluma-200-quartetmvt.tif"

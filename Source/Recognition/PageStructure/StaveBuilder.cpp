@@ -204,10 +204,14 @@ void CompleteOuterLines(CPageRecognizer& rec, StaveCandidate& cand, int nPageSpa
         }
         const int k = above(top, bottom, start, end);
         // No head beside it: the columns next to the stroke hold little more
-        // than the lines crossing them.
+        // than the lines crossing them, counted over the stave and the room
+        // of its lost lines (a barline through the system crosses the other
+        // staves' lines as well).
         const int lines = n * (unit + 1);
-        const bool bare = x1 - x <= s / 3 && ColumnBlack(rec, x - 2, start, end) <= lines &&
-                          ColumnBlack(rec, x1 + 2, start, end) <= lines;
+        const int from = std::max<int>(start, top - (missing + 1) * s);
+        const int to = std::min<int>(end, bottom + (missing + 1) * s);
+        const bool bare = x1 - x <= s / 3 && ColumnBlack(rec, x - 2, from, to) <= lines &&
+                          ColumnBlack(rec, x1 + 2, from, to) <= lines;
         if (k >= 0 && bare) {
             ++votes[k];
             ++all;

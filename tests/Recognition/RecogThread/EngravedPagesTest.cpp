@@ -596,4 +596,19 @@ TEST(EngravedPages, StavesWithLinesPutBackKeepTheirStart)
     EXPECT_EQ(Pitches(root, 14, 1), (std::vector<std::string>{"G3"}));
 }
 
+// Petaluma at 200 dpi (the set's quartetmvt-1, its first page): the cello of
+// the first system lost its bottom line. Its barlines run down from the first
+// violin to one spacing under its lowest line left, so they tell the side the
+// line was on, though they cross every stave's lines on the way. The page
+// keeps its four staves and fifteen bars, and the cello its first bars.
+TEST(EngravedPages, ABarlineThroughTheSystemTellsTheSideOfALostLine)
+{
+    const QJsonObject root = Recognize("verovio-petaluma-200-quartetmvt.tif");
+    EXPECT_EQ(root["measures"].toArray().size(), 15);
+    EXPECT_EQ(Staves(root), 4);
+    EXPECT_EQ(Pitches(root, 1, 3), (std::vector<std::string>{"Bb2"}));
+    EXPECT_EQ(Pitches(root, 2, 3), (std::vector<std::string>{"C3", "D3"}));
+    EXPECT_EQ(Pitches(root, 4, 3), (std::vector<std::string>{"Bb2", "Eb3"}));
+}
+
 } // namespace engravedpagestest
