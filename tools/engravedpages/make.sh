@@ -93,6 +93,9 @@
 #                              verovio-petaluma style at 200 dpi, its first page:
 #                              a cello that lost its bottom line under barlines
 #                              through the system
+#   verovio-petaluma-200-sonata7.tif the set's sonata-7 in its verovio-petaluma
+#                              style at 200 dpi, its first page: a scrap of ink
+#                              in a lost line's row
 # Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node, npm and
 # lilypond (Verovio is installed from the npm registry into WORK/node),
 # texlive-music, texlive-fonts-recommended and poppler-utils, and a build's
@@ -282,6 +285,7 @@ python3 "$HERE/../evalset/make_set.py" --out "$WORK/tenor200" --manifest "$WORK/
   --pagetool "$PAGETOOL" --styles abcm2ps --variants 200 >/dev/null
 g4 "$WORK/tenor200/abcm2ps/200/choir-3-p1.tif" 1654x880+0+150 "$OUT/abcm2ps-200-choir-tenor.tif" 200
 
+
 # Petaluma at 200 dpi, the whole page: staves that lost an outer line.
 printf '{"pieces": [{"kind": "piano", "seed": 5}]}\n' >"$WORK/outerlines.json"
 python3 "$HERE/../evalset/make_set.py" --out "$WORK/outerlines" --manifest "$WORK/outerlines.json" \
@@ -293,3 +297,9 @@ printf '{"pieces": [{"kind": "quartetmvt", "seed": 1}]}\n' >"$WORK/systembars.js
 python3 "$HERE/../evalset/make_set.py" --out "$WORK/systembars" --manifest "$WORK/systembars.json" \
   --pagetool "$PAGETOOL" --styles verovio-petaluma --variants 200 >/dev/null
 cp "$WORK/systembars/verovio-petaluma/200/quartetmvt-1-p1.tif" "$OUT/verovio-petaluma-200-quartetmvt.tif"
+
+# Petaluma at 200 dpi, a sonata's first page: a scrap of ink in a lost line's row.
+printf '{"pieces": [{"kind": "sonata", "seed": 7}]}\n' >"$WORK/scrapline.json"
+python3 "$HERE/../evalset/make_set.py" --out "$WORK/scrapline" --manifest "$WORK/scrapline.json" \
+  --pagetool "$PAGETOOL" --styles verovio-petaluma --variants 200 >/dev/null
+cp "$WORK/scrapline/verovio-petaluma/200/sonata-7-p1.tif" "$OUT/verovio-petaluma-200-sonata7.tif"

@@ -241,6 +241,33 @@ void CompleteOuterLines(CPageRecognizer& rec, StaveCandidate& cand, int nPageSpa
     h[kCandEnd] = std::int16_t(l + 1 + below);
 }
 
+// Whether the lines with ink in slots first to end - 1 are a pixel thin:
+// the median height of the column runs through them (symbols crossing them
+// are outweighed).
+bool PixelThinLines(const CPageRecognizer& rec, const StaveCandidate& cand, int first, int end)
+{
+    std::vector<int> heights;
+    for (int slot = first; slot < end; ++slot) {
+        const std::int16_t* l = cand.slot[slot];
+        if (l[2] == kRestoredLine || l[2] == kPaddedLine)
+            continue;
+        for (int i = 1; i < 16; ++i) {
+            const int x = FirstX(l) + (LastX(l) - FirstX(l)) * i / 16;
+            for (int dy : {0, -1, 1}) {
+                std::int16_t y = std::int16_t(LineYAt(x, l) + dy), e = 0;
+                if (rec.m_runPage.ColumnRunAt(x, &y, &e) == 0) {
+                    heights.push_back(e - y);
+                    break;
+                }
+            }
+        }
+    }
+    if (heights.empty())
+        return false;
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    return heights[heights.size() / 2] <= 1;
+}
+
 // The long run of the table whose line lies k spacings from line l (k < 0:
 // above), found where a band reading one spacing away found nothing: it is
 // as long as half of l, of the stave's slope, and within tolerance of the row.
@@ -418,7 +445,14 @@ int BuildStaveCandidate(CPageRecognizer& rec, int nMode, int nRun, StaveCandidat
             take((s + dist) / 2);
         } else if (slopeFits && std::abs(dist - 2 * s) <= w / 4 + 2) {
             std::int16_t band[kLongRunWords];
-            if (last < 13 && FindBand(rec, rep + s - w / 4, w / 2 + 1, band)) {
+            // Where a stave's pixel-thin lines may be lost, the missing line's
+            // band runs along the line above it for half of its length at
+            // least; a scrap of ink in its row is no line.
+            auto alongLast = [&] {
+                return 2 * (band[kLrRightX] - band[kLrLeftX]) >= LastX(cand.slot[last]) - FirstX(cand.slot[last]) ||
+                       !level || !PixelThinLines(rec, cand, 4, last + 1);
+            };
+            if (last < 13 && FindBand(rec, rep + s - w / 4, w / 2 + 1, band) && alongLast()) {
                 ++last;
                 LineFromRun(cand.slot[last], band, 0);
                 s = (s + dist) / 3;
@@ -822,32 +856,6 @@ int ImproveEnds(CPageRecognizer& rec, StaveCandidate& cand, int* pX, Window& win
     return 1;
 }
 
-// Whether the stave's lines with ink are a pixel thin: the median height
-// of the column runs through them (symbols crossing them are outweighed).
-bool PixelThinLines(const CPageRecognizer& rec, const StaveCandidate& cand)
-{
-    std::vector<int> heights;
-    for (int slot = cand.slot[0][kCandFirst]; slot < cand.slot[0][kCandEnd]; ++slot) {
-        const std::int16_t* l = cand.slot[slot];
-        if (l[2] == kRestoredLine || l[2] == kPaddedLine)
-            continue;
-        for (int i = 1; i < 16; ++i) {
-            const int x = FirstX(l) + (LastX(l) - FirstX(l)) * i / 16;
-            for (int dy : {0, -1, 1}) {
-                std::int16_t y = std::int16_t(LineYAt(x, l) + dy), e = 0;
-                if (rec.m_runPage.ColumnRunAt(x, &y, &e) == 0) {
-                    heights.push_back(e - y);
-                    break;
-                }
-            }
-        }
-    }
-    if (heights.empty())
-        return false;
-    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-    return heights[heights.size() / 2] <= 1;
-}
-
 } // namespace
 
 int ReachStaveEnds(CPageRecognizer& rec, StaveCandidate& cand, bool bGapSearch, int nSide)
@@ -937,7 +945,7 @@ int ReachStaveEnds(CPageRecognizer& rec, StaveCandidate& cand, bool bGapSearch, 
     for (int slot = first; slot < end; ++slot)
         inked += !restoredLine(slot);
     const bool level = std::abs(LastY(cand.slot[ref]) - FirstY(cand.slot[ref])) <= unit;
-    const int needed = level && inked < 5 && PixelThinLines(rec, cand) ? inked : 5;
+    const int needed = level && inked < 5 && PixelThinLines(rec, cand, first, end) ? inked : 5;
     if (nSide == 0 && bGapSearch && bands < 5) {
         std::int16_t* r = cand.slot[ref];
         const int segment = r[r[0] + 2] - r[r[0]];

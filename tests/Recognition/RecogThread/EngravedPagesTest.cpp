@@ -611,4 +611,24 @@ TEST(EngravedPages, ABarlineThroughTheSystemTellsTheSideOfALostLine)
     EXPECT_EQ(Pitches(root, 4, 3), (std::vector<std::string>{"Bb2", "Eb3"}));
 }
 
+// Petaluma at 200 dpi (the set's sonata-7, its first page): the bass of the
+// third system lost its middle line, and that row holds a scrap of ink three
+// pixels long. The scrap is no line of the stave (its line ends set the
+// stave's start in the middle of the page): the page keeps its two staves
+// and twenty bars, the third system its notes.
+TEST(EngravedPages, AScrapOfInkInALostLinesRowIsNoLine)
+{
+    const QJsonObject root = Recognize("verovio-petaluma-200-sonata7.tif");
+    EXPECT_EQ(root["measures"].toArray().size(), 20);
+    EXPECT_EQ(Staves(root), 2);
+    auto sorted = [&root](int nMeasure, int nStaff) {
+        std::vector<std::string> pitches = Pitches(root, nMeasure, nStaff);
+        std::sort(pitches.begin(), pitches.end());
+        return pitches;
+    };
+    EXPECT_EQ(sorted(11, 1), (std::vector<std::string>{"A#3", "A#3", "A#3", "A#3", "B#3", "G#3"}));
+    EXPECT_EQ(sorted(15, 1), (std::vector<std::string>{"A#2", "A#3", "B#3", "C#3", "F#3", "G#3"}));
+    EXPECT_EQ(sorted(14, 0), (std::vector<std::string>{"E#6", "F#6", "F#6", "F#6", "G#6", "G#6", "G#6", "G#6"}));
+}
+
 } // namespace engravedpagestest
