@@ -96,6 +96,13 @@
 #   verovio-petaluma-200-sonata7.tif the set's sonata-7 in its verovio-petaluma
 #                              style at 200 dpi, its first page: a scrap of ink
 #                              in a lost line's row
+#   lilypond-small-200-piano-clefs.tif the set's piano-1 in its lilypond-small
+#                              style at 200 dpi, the second system: a small bass
+#                              clef changing back inside a bar, a final barline
+#   lilypond-small-200-sonata-ledgers.tif its sonata-7, the first page's third
+#                              system, and lilypond-small-200-piano-ledgers.tif
+#                              its piano-7, the first system: heads between
+#                              ledger lines touching the line beside them
 # Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node, npm and
 # lilypond (Verovio is installed from the npm registry into WORK/node),
 # texlive-music, texlive-fonts-recommended and poppler-utils, and a build's
@@ -303,3 +310,14 @@ printf '{"pieces": [{"kind": "sonata", "seed": 7}]}\n' >"$WORK/scrapline.json"
 python3 "$HERE/../evalset/make_set.py" --out "$WORK/scrapline" --manifest "$WORK/scrapline.json" \
   --pagetool "$PAGETOOL" --styles verovio-petaluma --variants 200 >/dev/null
 cp "$WORK/scrapline/verovio-petaluma/200/sonata-7-p1.tif" "$OUT/verovio-petaluma-200-sonata7.tif"
+
+# lilypond-small at 200 dpi, a spacing of 11 pixels: small clef changes,
+# heads between ledger lines, a final barline's two strokes close together.
+printf '{"pieces": [{"kind": "piano", "seed": 1}, {"kind": "piano", "seed": 7}, {"kind": "sonata", "seed": 7}]}\n' \
+  >"$WORK/small200.json"
+python3 "$HERE/../evalset/make_set.py" --out "$WORK/small200" --manifest "$WORK/small200.json" \
+  --pagetool "$PAGETOOL" --styles lilypond-small --variants 200 >/dev/null
+g4 "$WORK/small200/lilypond-small/200/piano-1.tif" 1654x240+0+340 "$OUT/lilypond-small-200-piano-clefs.tif" 200
+g4 "$WORK/small200/lilypond-small/200/sonata-7-p1.tif" 1654x340+0+1250 \
+  "$OUT/lilypond-small-200-sonata-ledgers.tif" 200
+g4 "$WORK/small200/lilypond-small/200/piano-7.tif" 1654x220+0+125 "$OUT/lilypond-small-200-piano-ledgers.tif" 200

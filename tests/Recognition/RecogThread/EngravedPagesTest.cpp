@@ -6,7 +6,9 @@
 // running sixteenths of an old plate; a boxed bar number over a treble clef;
 // two voices' stems in a narrow gap; pages of the evaluation set at a low
 // resolution and with dust; a key's tightly set sharps at a low resolution;
-// Petaluma's time-signature numbers, sixteenth rests and wide sharps.
+// Petaluma's time-signature numbers, sixteenth rests and wide sharps;
+// clef changes, heads beside ledger lines and a final barline at a small
+// spacing.
 #include "support/SourceTree.h"
 
 #include <QJsonArray>
@@ -523,6 +525,22 @@ TEST(EngravedPages, PetalumaWideSharpsOfAKey)
     EXPECT_EQ(bass.size(), 9u);
     for (const std::string& pitch : bass)
         EXPECT_NE(pitch.find('#'), std::string::npos) << pitch;
+}
+
+// LilyPond's small staff size at 200 dpi, a line spacing of 11 pixels
+// (the set's piano-1, its second system): a small bass clef changing back
+// from a treble clef inside a bar, its dots close to its body, and a final
+// barline whose two strokes stand a third of a spacing apart, the staff
+// lines between them, which is no whole note.
+TEST(EngravedPages, SmallClefChangeAndFinalBarlineAtASmallSpacing)
+{
+    const QJsonObject root = Recognize("lilypond-small-200-piano-clefs.tif");
+    ASSERT_EQ(root["measures"].toArray().size(), 8);
+    EXPECT_EQ(Clefs(root)[1], (std::vector<std::string>{"1:bass", "2:treble", "3:bass"}));
+    EXPECT_EQ(Pitches(root, 3, 1), (std::vector<std::string>{"C#4", "D#4", "B3", "A3"}));
+    EXPECT_EQ(Pitches(root, 4, 1), (std::vector<std::string>{"D#3", "B3", "A3", "B3", "A3", "G#3"}));
+    EXPECT_EQ(Durations(root, 8, 0), (std::vector<std::string>{"3"}));
+    EXPECT_EQ(Durations(root, 8, 1), (std::vector<std::string>{"3"}));
 }
 
 } // namespace engravedpagestest

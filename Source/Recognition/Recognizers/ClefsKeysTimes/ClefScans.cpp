@@ -443,15 +443,42 @@ void ScanBassClefCandidates(CPageRecognizer& rec, int atStart, int staveIndex, c
                 return false;
         return true;
     };
+    // Inside the stave, a segment may end in the clef's dots, a column of
+    // the lines alone before them that smoothing filled: a small clef
+    // change at a small spacing. Its body, up to that column, is scored
+    // too.
+    const int lineBlack = raw.empty() ? 0 : *std::min_element(raw.begin(), raw.begin() + width);
+    auto bare = [&](int i) { return raw[std::size_t(i)] <= lineBlack + 1; };
+    auto bodyEnd = [&](const ClefSpan& seg) {
+        if (atStart)
+            return -1;
+        int i = seg.last;
+        while (i > seg.first && bare(i))
+            --i;
+        const int dotsEnd = i;
+        while (i > seg.first && dotsEnd - i < h / 8 + 1 && !bare(i))
+            --i;
+        if (i == dotsEnd || !bare(i))
+            return -1;
+        while (i > seg.first && bare(i))
+            --i;
+        return i - seg.first + 1 >= shortest && !bare(i) ? i : -1;
+    };
     std::vector<ClefSpan> spans;
+    auto add = [&](int from, std::size_t n) {
+        spans.push_back(ClefSpan{from, segments[n].last});
+        const int end = bodyEnd(segments[n]);
+        if (end >= 0 && end > from)
+            spans.push_back(ClefSpan{from, end});
+    };
     for (std::size_t n = 0; n < segments.size(); ++n) {
-        spans.push_back(segments[n]);
+        add(segments[n].first, n);
         if (n >= 1 && (segments[n].first <= segments[n - 1].last + h / 8 + 1 ||
                        inkedGap(segments[n - 1].last + 1, segments[n].first - 1)))
-            spans.push_back(ClefSpan{segments[n - 1].first, segments[n].last});
+            add(segments[n - 1].first, n);
         if (n >= 2 && segments[n].first - segments[n - 1].last <= (h + 8) / 16 &&
             segments[n - 1].first - segments[n - 2].last <= (h + 8) / 16)
-            spans.push_back(ClefSpan{segments[n - 2].first, segments[n].last});
+            add(segments[n - 2].first, n);
     }
     std::vector<ClefChange> candidates;
     for (const ClefSpan& span : spans) {

@@ -255,6 +255,47 @@ void TestWholeNoteAt(CPageRecognizer& rec, const RectXYWH& rect, std::vector<Who
     }
 }
 
+namespace {
+
+// True when a barline found on the page stands in a ring window's side
+// band, over its rows: the thin and the thick stroke of a final or repeat
+// barline, the staff lines between them, make a ring as wide as a whole
+// note's at a small spacing. Such a window is no note, though it still
+// holds off the windows beside it.
+bool WnBarlineInSide(const CPageRecognizer& rec, const RectXYWH& w)
+{
+    const int right = w.left + w.width, bottom = w.top + w.height;
+    const int leftBand = w.left + (2 * w.width + 3) / 6, rightBand = w.left + (4 * w.width + 3) / 6;
+    auto inSide = [&](int left, int top, int r, int b) {
+        if (top >= bottom || b <= w.top)
+            return false;
+        return (left < leftBand && r > w.left) || (left < right && r > rightBand);
+    };
+    if (const CLocMgrBarline* pItems = rec.m_pBarlineItems.get()) {
+        for (int i = 0; i < pItems->GetCount(); ++i) {
+            const CRect& r = pItems->GetItem(i).rect;
+            if (inSide(r.left, r.top, r.right, r.bottom))
+                return true;
+        }
+    }
+    if (const BarlineEntry* pTable = rec.m_pBarlines) {
+        const StaveList* pList = rec.Staves();
+        const int n = pList ? std::min<int>(pList->count, kMaxStaves) : 0;
+        for (int k = 0; k < n; ++k) {
+            const BarlineEntry* pBlock = pTable + k * kBarlineEntriesPerStave;
+            const int end = std::clamp<int>(pBlock[0].v[kBhEnd], 1, kBarlineEntriesPerStave);
+            for (int e = 1; e < end; ++e) {
+                const std::int16_t* v = pBlock[e].v;
+                if (inSide(v[kBvLeft], v[kBvTop], v[kBvRight], v[kBvBottom]))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 bool IsRingOnLine(const CPageRecognizer& rec, const RectXYWH& w)
 {
     if (w.width <= 1 || w.height <= 3)
@@ -334,6 +375,8 @@ void FindWholeNoteOnLine(CPageRecognizer& rec, const RectXYWH& place, int nStave
         if (!IsRingOnLine(rec, ring))
             continue;
         accepted.push_back(w.x);
+        if (WnBarlineInSide(rec, ring))
+            continue;
         noveral::Rect net;
         if (!WnClassifierWindow(rec, ring, s, net) || !rec.m_pNets)
             continue;
@@ -380,6 +423,8 @@ void FindWholeNoteOnSpace(CPageRecognizer& rec, const RectXYWH& place, int nStav
     }
     for (const Kept& e : kept) {
         const RectXYWH ring(e.x, p.top, b, p.height);
+        if (WnBarlineInSide(rec, ring))
+            continue;
         noveral::Rect net;
         if (!WnClassifierWindow(rec, ring, s, net) || !rec.m_pNets)
             continue;
