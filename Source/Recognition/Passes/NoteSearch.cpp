@@ -45,6 +45,53 @@ int NsSpacing(const CStaveParams& params)
     return params.m_pStave ? params.m_pStave->w[kSwSpacing] : 0;
 }
 
+// Of two solid heads a step apart on one side of the stem, both filling
+// their boxes, the one whose place on the stave (twice its y: a line's or
+// a space's middle) lies nearer the middle of the ink through their middle
+// column: a head between two lines that touches the ledger line beside it
+// fills the boxes of both lines as well as its own. -1 for the first, 1
+// for the second, 0 when the ink does not tell (it runs on more than a
+// spacing and a half, more than one head and its lines, or lies as near to
+// both).
+int NsNearerInkCentre(const CRleImage& page, const StemNote& a, double a2, const StemNote& b, double b2, int nSpacing)
+{
+    const int left = std::max(a.headRect.left, b.headRect.left);
+    const int right = std::min(a.headRect.right, b.headRect.right);
+    if (nSpacing <= 0 || right <= left)
+        return 0;
+    const int x = (left + right) / 2;
+    const int y = (std::min(a.headRect.top, b.headRect.top) + std::max(a.headRect.bottom, b.headRect.bottom)) / 2;
+    if (x < 0 || x >= page.Width() || y < 0 || y >= page.Height())
+        return 0;
+    std::int16_t top = std::int16_t(y), bottom = 0;
+    if (page.ColumnRunAt(x, &top, &bottom) != 0 || 2 * (bottom - top) > 3 * nSpacing)
+        return 0;
+    const double inkMiddle2 = top + bottom - 1;
+    const double da = std::fabs(a2 - inkMiddle2);
+    const double db = std::fabs(b2 - inkMiddle2);
+    return da + 1 < db ? -1 : (db + 1 < da ? 1 : 0);
+}
+
+// True when the ink through the middle column of two heads' boxes, at the
+// place between them, is one head: a run of half a spacing to a spacing
+// and a half that holds the kept head's place (twice its y) and not the
+// other's, but the middle of the other's box, which it filled.
+bool NsOneHeadInk(const CRleImage& page, const StemNote& kept, double kept2, const StemNote& other, double other2,
+                  int nSpacing)
+{
+    const int left = std::max(kept.headRect.left, other.headRect.left);
+    const int right = std::min(kept.headRect.right, other.headRect.right);
+    const int x = (left + right) / 2, y = int((kept2 + other2) / 4 + 0.5);
+    if (nSpacing <= 0 || right <= left || x < 0 || x >= page.Width() || y < 0 || y >= page.Height())
+        return false;
+    std::int16_t top = std::int16_t(y), bottom = 0;
+    if (page.ColumnRunAt(x, &top, &bottom) != 0 || 2 * (bottom - top) < nSpacing ||
+        2 * (bottom - top) > 3 * nSpacing)
+        return false;
+    auto holds = [&](double y2) { return y2 >= 2 * top && y2 <= 2 * (bottom - 1); };
+    return holds(kept2) && !holds(other2) && holds(other.headRect.top + other.headRect.bottom - 1);
+}
+
 } // namespace
 
 bool RecogSettingOn(unsigned nId)
@@ -495,6 +542,20 @@ void CLocStem::CleanChord(CStaveParams& params)
     }
 
     // 4. Selection by score.
+    // Twice the y of a note's place on the stave at the stem: its line's or
+    // its space's middle, the lines' distance taken on past the stave.
+    auto PlaceMiddle2 = [this, &params](const StemNote& n) {
+        LinesAtX lines{};
+        lines.w[0] = (m_stemRect.left + m_stemRect.right) / 2;
+        if (params.m_pStave)
+            GetStaveLinesAt(lines, *params.m_pStave);
+        const int nLines = params.m_pStave ? SampleLineCount(lines.w) : 0;
+        if (nLines < 2)
+            return double(n.headRect.top + n.headRect.bottom - 1);
+        const double yBottom = lines.w[2 + nLines - 1], yTop = lines.w[2];
+        const double half = (yBottom - yTop) / (2 * (nLines - 1));
+        return 2 * (yBottom - (n.position - 128) * half);
+    };
     const int H = params.m_nHeight;
     const bool bShort = m_stemRect.bottom - m_stemRect.top < (7 * H + 2) / 4;
     int nSolid = 0;
@@ -520,7 +581,14 @@ void CLocStem::CleanChord(CStaveParams& params)
                 continue;
             }
             if (nk.solid && nb.solid) {
-                if (m_nDirection == 0 ? nk.position > nb.position : nk.position < nb.position)
+                const int nInk = m_pRecognizer && nk.headLeft == nb.headLeft && std::abs(nk.position - nb.position) == 1
+                                     ? NsNearerInkCentre(m_pRecognizer->m_runPage, nk, PlaceMiddle2(nk), nb,
+                                                         PlaceMiddle2(nb), NsSpacing(params))
+                                     : 0;
+                if (nInk != 0) {
+                    if (nInk < 0)
+                        best = k;
+                } else if (m_nDirection == 0 ? nk.position > nb.position : nk.position < nb.position)
                     best = k;
             } else if (!nk.solid && !nb.solid) {
                 // The earlier slot wins; best is earlier.
@@ -538,6 +606,11 @@ void CLocStem::CleanChord(CStaveParams& params)
         for (const int s : staying) {
             const StemNote& ns = m_notes[s];
             if (ns.headLeft == nb.headLeft && std::abs(ns.position - nb.position) < 2)
+                bKeep = false;
+            else if (ns.headLeft == nb.headLeft && ns.solid && nb.solid && std::abs(ns.position - nb.position) == 2 &&
+                     m_pRecognizer &&
+                     NsOneHeadInk(m_pRecognizer->m_runPage, ns, PlaceMiddle2(ns), nb, PlaceMiddle2(nb),
+                                  NsSpacing(params)))
                 bKeep = false;
             else if (ns.headLeft != nb.headLeft && ns.position == nb.position && bShort)
                 bKeep = false;

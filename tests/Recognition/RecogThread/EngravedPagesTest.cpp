@@ -543,6 +543,35 @@ TEST(EngravedPages, SmallClefChangeAndFinalBarlineAtASmallSpacing)
     EXPECT_EQ(Durations(root, 8, 1), (std::vector<std::string>{"3"}));
 }
 
+// Heads between two ledger lines, or just outside the stave, at that
+// spacing (the set's sonata-7, the third system of its first page, and
+// piano-7, its first system): a head touching the line beside it fills the
+// search boxes of that line and of the next one out as well as its own, and
+// is read at its own place, as one head.
+TEST(EngravedPages, HeadsBesideLedgerLinesAtASmallSpacing)
+{
+    struct Case
+    {
+        const char* page;
+        int measure;
+        int staff;
+        std::vector<std::string> pitches;
+    };
+    const Case cases[] = {
+        {"lilypond-small-200-sonata-ledgers.tif", 4, 0, {"E#6", "G#6", "F#6", "G#6", "F#6", "G#6", "F#6", "G#6"}},
+        {"lilypond-small-200-sonata-ledgers.tif", 5, 0, {"F#6", "G#6", "F#6", "E#6", "D#6", "C#6", "B#5", "C#6"}},
+        {"lilypond-small-200-piano-ledgers.tif", 2, 1, {"G2", "F2", "G2", "F2", "Eb2"}},
+        {"lilypond-small-200-piano-ledgers.tif", 5, 1, {"Eb2", "F2", "G2", "F2", "G2"}},
+        {"lilypond-small-200-piano-ledgers.tif", 6, 1, {"F2", "Eb2", "Db2", "C2"}},
+    };
+    std::map<std::string, QJsonObject> pages;
+    for (const Case& c : cases) {
+        if (!pages.count(c.page))
+            pages[c.page] = Recognize(c.page);
+        EXPECT_EQ(Pitches(pages[c.page], c.measure, c.staff), c.pitches) << c.page << " bar " << c.measure;
+    }
+}
+
 } // namespace engravedpagestest
 
 namespace engravedpagestest {
