@@ -65,6 +65,8 @@
 #                              three lines, two of them only a spacing apart
 #   abcm2ps-quartet-time.tif   the set's quartet-1 in its abcm2ps style, the whole
 #                              page: a 5/8 time signature in abcm2ps' digits
+#   verovio-200-piano-dots.tif the set's piano-3 in its verovio style at 200 dpi,
+#                              the first system: dots beside the next head
 #   abcm2ps-200-chorale-sharps.tif the set's chorale2-1 in its abcm2ps style at
 #                              200 dpi, the first system: six sharps set tightly
 #   verovio-petaluma-200-sonata.tif the set's sonata-5 in its verovio-petaluma
@@ -252,6 +254,13 @@ printf '{"pieces": [{"kind": "quartet", "seed": 1}]}\n' >"$WORK/fivebeats.json"
 python3 "$HERE/../evalset/make_set.py" --out "$WORK/fivebeats" --manifest "$WORK/fivebeats.json" \
   --pagetool "$PAGETOOL" --styles abcm2ps --variants 300 >/dev/null
 cp "$WORK/fivebeats/abcm2ps/300/quartet-1.tif" "$OUT/abcm2ps-quartet-time.tif"
+
+# Dotted notes at 200 dpi: the set's piano-3 in its verovio style, the first
+# system (a dot a head's edge away from the next head).
+printf '{"pieces": [{"kind": "piano", "seed": 3}]}\n' >"$WORK/dots200.json"
+python3 "$HERE/../evalset/make_set.py" --out "$WORK/dots200" --manifest "$WORK/dots200.json" \
+  --pagetool "$PAGETOOL" --styles verovio --variants 200 >/dev/null
+g4 "$WORK/dots200/verovio/200/piano-3.tif" 1654x290+0+115 "$OUT/verovio-200-piano-dots.tif" 200
 
 # A key's sharps at 200 dpi: the set's chorale2-1 in its abcm2ps style.
 printf '{"pieces": [{"kind": "chorale2", "seed": 1}]}\n' >"$WORK/sharps200.json"

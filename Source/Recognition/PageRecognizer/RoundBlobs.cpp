@@ -77,9 +77,10 @@ int WidthAt(const CRleImage& page, int J, int y)
 // True when the blob is a piece of larger ink rather than a dot of its own:
 // of a staff or ledger line that a worn or light print broke (within nGap
 // columns left or right of it, on its middle row, the line goes on as ink
-// no taller than the blob), or of a beam or stem that the search window cut
-// (the ink of its middle column runs on more than nGap rows above or below).
-bool IsPieceOfLargerInk(const CRleImage& page, const RectXYWH& blob, int nGap)
+// no taller than the blob; looked for only when bLines), or of a beam or
+// stem that the search window cut (the ink of its middle column runs on
+// more than nGap rows above or below).
+bool IsPieceOfLargerInk(const CRleImage& page, const RectXYWH& blob, int nGap, bool bLines)
 {
     const int h = blob.height, y = blob.top + blob.height / 2, cx = blob.left + blob.width / 2;
     if (h <= 0 || y < 0 || y >= page.Height() || cx < 0 || cx >= page.Width())
@@ -89,6 +90,8 @@ bool IsPieceOfLargerInk(const CRleImage& page, const RectXYWH& blob, int nGap)
         (blob.top - top > nGap || bottom - (blob.top + blob.height) > nGap))
         return true;
     for (const int dir : {-1, 1}) {
+        if (!bLines)
+            break;
         const int x0 = dir < 0 ? blob.left - 1 : blob.left + blob.width;
         for (int i = 0; i <= nGap; ++i) {
             const int x = x0 + dir * i;
@@ -337,10 +340,50 @@ bool DotMeasures(const CStaveParams& params, int& s, int& t, int& c)
     return true;
 }
 
+// True when the blob's middle row lies in a space of the stave, or of the
+// ledger lines its spacing goes on to above and below it: more than a
+// quarter spacing from every line. A broken line's pieces lie on a line;
+// an augmentation dot stands in a space, beside the next head as well.
+bool MiddleInSpace(const CStaveParams& params, const RectXYWH& blob, int s)
+{
+    if (!params.m_pStave || s <= 0)
+        return false;
+    LinesAtX lines{};
+    lines.w[0] = blob.left + blob.width / 2;
+    GetStaveLinesAt(lines, *params.m_pStave);
+    const int n = SampleLineCount(lines.w);
+    if (n < 2)
+        return false;
+    const int y = blob.top + blob.height / 2, top = lines.w[2], bottom = lines.w[2 + n - 1];
+    int d = std::abs(y - top);
+    for (int k = 0; k < n; ++k)
+        d = std::min(d, std::abs(y - lines.w[2 + k]));
+    if (y < top)
+        d = std::min({d, (top - y) % s, s - (top - y) % s});
+    else if (y > bottom)
+        d = std::min({d, (y - bottom) % s, s - (y - bottom) % s});
+    return 4 * d > s;
+}
+
 bool Intersects(const RectXYWH& a, const RectXYWH& b)
 {
     return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
            b.top < a.top + a.height;
+}
+
+// Whether the dot net labels the square of side nSide centred on the
+// rectangle a dot.
+bool NetSaysDot(CPageRecognizer& rec, const RectXYWH& rect, int nSide)
+{
+    if (!rec.m_pNets || nSide <= 0)
+        return false;
+    const int left = rect.left + (rect.width - 1) / 2 - nSide / 2;
+    const int top = rect.top + (rect.height - 1) / 2 - nSide / 2;
+    if (!rec.IsRectInPage(left, top, nSide, nSide))
+        return false;
+    noveral::SymbolData label;
+    rec.m_pNets->ClassifyDot(noveral::Rect{left, top, nSide, nSide}, label);
+    return label.code == kDotLabel;
 }
 
 } // namespace roundblob
@@ -405,7 +448,8 @@ RectXYWH CPageRecognizer::TestDotBlob(RectXYWH& out, int nFirst, int nLast, int 
     const int w = blob.width, h = blob.height;
     if (std::min(w, h) * 1000 / std::max(w, h) < 600 || w < c || h < c || w > limit || h > limit)
         return out;
-    if (roundblob::IsPieceOfLargerInk(m_runPage, blob, (params.m_nHeight + 8) / 16))
+    const bool bInSpace = roundblob::MiddleInSpace(params, blob, s);
+    if (roundblob::IsPieceOfLargerInk(m_runPage, blob, (params.m_nHeight + 8) / 16, !bInSpace))
         return out;
     if (upClosed && downClosed) {
         if (m_runPage.ColumnProfileBetween(blob, nullptr) * 1000 / (w * h) > 749) {
@@ -415,7 +459,7 @@ RectXYWH CPageRecognizer::TestDotBlob(RectXYWH& out, int nFirst, int nLast, int 
     } else if (!upClosed && !downClosed) {
         return out;
     }
-    if (IsDotAt(blob, params.m_nHeight))
+    if (bInSpace ? roundblob::NetSaysDot(*this, blob, params.m_nHeight) : IsDotAt(blob, params.m_nHeight))
         out = blob;
     return out;
 }
@@ -426,15 +470,9 @@ bool CPageRecognizer::IsDotAt(const RectXYWH& rect, int nSide)
         return false;
     // A piece of a broken line or of a cut beam is no dot (looked for a
     // quarter spacing, a sixteenth of the stave height, around it).
-    if (roundblob::IsPieceOfLargerInk(m_runPage, rect, (nSide + 8) / 16))
+    if (roundblob::IsPieceOfLargerInk(m_runPage, rect, (nSide + 8) / 16, true))
         return false;
-    const int left = rect.left + (rect.width - 1) / 2 - nSide / 2;
-    const int top = rect.top + (rect.height - 1) / 2 - nSide / 2;
-    if (!IsRectInPage(left, top, nSide, nSide))
-        return false;
-    noveral::SymbolData label;
-    m_pNets->ClassifyDot(noveral::Rect{left, top, nSide, nSide}, label);
-    return label.code == kDotLabel;
+    return roundblob::NetSaysDot(*this, rect, nSide);
 }
 
 } // namespace bv

@@ -5,10 +5,10 @@
 // an alto clef of thin bowls; staccato dots of a font with thin staff lines;
 // running sixteenths of an old plate; a boxed bar number over a treble clef;
 // two voices' stems in a narrow gap; pages of the evaluation set at a low
-// resolution and with dust; a key's tightly set sharps at a low resolution;
-// Petaluma's time-signature numbers, sixteenth rests and wide sharps;
-// clef changes, heads beside ledger lines and a final barline at a small
-// spacing.
+// resolution and with dust; dots beside the next head and a key's tightly
+// set sharps at a low resolution; Petaluma's time-signature numbers,
+// sixteenth rests and wide sharps; clef changes, heads beside ledger lines
+// and a final barline at a small spacing.
 #include "support/SourceTree.h"
 
 #include <QJsonArray>
@@ -390,6 +390,21 @@ TEST(EngravedPages, TimeSignatureDigitsOfAnotherFont)
     EXPECT_EQ(Staves(root), 4);
     EXPECT_EQ(Pitches(root, 1, 0), (std::vector<std::string>{"G4", "Ab4", "Bb4", "Cb5", "Cb5"}));
     EXPECT_EQ(Durations(root, 1, 0), (std::vector<std::string>{"1/2", "1/4", "1/4", "1/2", "3/2"}));
+}
+
+// Dots at 200 dpi a head's edge away from the next head (Verovio, the set's
+// piano-3): a dot in a space is no piece of a broken staff line, which lies
+// on a line, though the head's edge beside it runs on like one. The dotted
+// quarters, eighths and the dotted rest keep their dots.
+TEST(EngravedPages, DotsBesideTheNextHeadAtALowResolution)
+{
+    const QJsonObject root = Recognize("verovio-200-piano-dots.tif");
+    ASSERT_EQ(root["measures"].toArray().size(), 6);
+    EXPECT_EQ(Durations(root, 1, 0), (std::vector<std::string>{"3/2"}));
+    EXPECT_EQ(Durations(root, 3, 0), (std::vector<std::string>{"1/2", "1/2", "1/2", "3/4", "1/4", "1/2"}));
+    EXPECT_EQ(Durations(root, 4, 0), (std::vector<std::string>{"3/2", "3/4", "1/4", "1/2"}));
+    EXPECT_EQ(Durations(root, 4, 1), (std::vector<std::string>{"3/4", "1/4", "1/2", "1", "1/2"}));
+    EXPECT_EQ(Durations(root, 5, 0), (std::vector<std::string>{"1/2", "1/2", "1/2", "3/4", "1/4", "1/2"}));
 }
 
 // A key of six sharps at 200 dpi by abcm2ps (the set's chorale2-1, its first
