@@ -105,6 +105,8 @@
 #                              system, and lilypond-small-200-piano-ledgers.tif
 #                              its piano-7, the first system: heads between
 #                              ledger lines touching the line beside them
+#   musixtex-chorale2-7.tif    the set's chorale2-7 in its musixtex style, first
+#                              system: the tenor's stems reaching the alto's beams
 # Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node, npm and
 # lilypond (Verovio is installed from the npm registry into WORK/node),
 # texlive-music, texlive-fonts-recommended and poppler-utils, and a build's
@@ -185,6 +187,7 @@ PY
   g4 "$png" "$3" "$OUT/$4"
 }
 musixtex_page chorale2 3 2481x525+0+1195 musixtex-chorale2-3.tif
+musixtex_page chorale2 7 2481x460+0+280 musixtex-chorale2-7.tif
 
 # The first system of an evaluation set piece, engraved as the set does.
 set_system() { # kind seed style crop out

@@ -265,6 +265,7 @@ void CLocMgrBeam::BuildBeams()
             }
         }
     }
+    DropSameColumnStems();
     // 4.
     ExtendStems();
     MergeBeams();
@@ -319,6 +320,71 @@ void CLocMgrBeam::AddStemBeams(CLocStem& stem, CStaveParams& params, int j, int 
             AddBeam(beam);
         }
     } catch (const CLocExc&) {
+    }
+}
+
+namespace beammgr {
+
+// The columns of the stem's found heads; false without heads.
+bool HeadColumns(const CLocStem& stem, int* pLeft, int* pRight)
+{
+    bool bAny = false;
+    for (int i = 0; i < stem.m_nNotes && i < kStemNotes; ++i) {
+        const StemNote& n = stem.m_notes[i];
+        if (!n.found || n.headRect.Width() <= 0)
+            continue;
+        *pLeft = bAny ? std::min<int>(*pLeft, n.headRect.left) : n.headRect.left;
+        *pRight = bAny ? std::max<int>(*pRight, n.headRect.right) : n.headRect.right;
+        bAny = true;
+    }
+    return bAny;
+}
+
+} // namespace beammgr
+
+// A beam joins the successive notes of one voice: two of its stems with
+// their heads in one column are two voices' (a tenor's stem reaching into
+// the alto's beam).
+void CLocMgrBeam::DropSameColumnStems()
+{
+    CPageRecognizer& rec = *m_pRecognizer;
+    for (int i = 0; i < m_beams.GetSize(); ++i) {
+        CLocBeamPage& b = m_beams[i];
+        bool bAgain = true;
+        while (bAgain) {
+            bAgain = false;
+            for (int p = 0; p < b.m_nStems && !bAgain; ++p) {
+                for (int q = p + 1; q < b.m_nStems && !bAgain; ++q) {
+                    const BeamStemEntry &ep = b.m_stems[p], &eq = b.m_stems[q];
+                    int pl = 0, pr = 0, ql = 0, qr = 0;
+                    try {
+                        const CLocStem &sp = rec.StemAt(ep.stave, ep.stem), &sq = rec.StemAt(eq.stave, eq.stem);
+                        // One line through the beam is one stem, parted by it.
+                        if (sp.m_stemRect.left <= sq.m_stemRect.right && sq.m_stemRect.left <= sp.m_stemRect.right)
+                            continue;
+                        if (!beammgr::HeadColumns(sp, &pl, &pr) || !beammgr::HeadColumns(sq, &ql, &qr))
+                            continue;
+                    } catch (const CLocExc&) {
+                        continue;
+                    }
+                    const int nOverlap = std::min(pr, qr) - std::max(pl, ql);
+                    if (2 * nOverlap <= std::min(pr - pl, qr - ql))
+                        continue;
+                    int np = 0, nq = 0;
+                    for (int e = 0; e < b.m_nStems; ++e) {
+                        if (e == p || e == q)
+                            continue;
+                        const BeamStemEntry& other = b.m_stems[e];
+                        np += other.end == ep.end && other.stave == ep.stave;
+                        nq += other.end == eq.end && other.stave == eq.stave;
+                    }
+                    if (np == nq)
+                        continue;
+                    b.RemoveStemAt(np < nq ? p : q);
+                    bAgain = true;
+                }
+            }
+        }
     }
 }
 

@@ -67,6 +67,9 @@ public:
     void BuildBeams();
     // The end strokes of stem k of stave j joined into the beams.
     void AddStemBeams(CLocStem& stem, CStaveParams& params, int j, int k);
+    // Of two stems of a beam whose heads stand in one column, the one
+    // whose end and stave fewer of the other stems share leaves the beam.
+    void DropSameColumnStems();
     void ExtendStems();
     // The stem's box grown to the farthest solid head found beyond it
     // (mode 0 upwards, 1 downwards); empty when none counts.

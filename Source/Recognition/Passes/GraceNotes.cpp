@@ -45,13 +45,54 @@ void ForGraceColumnRuns(const CRleImage& page, int x, int top, int bottom, Fn fn
     }
 }
 
+// The white rows in column x from the stem's end at row y to the beam
+// beside it (towards the stem's other end), 0 when the beam is flush; the
+// white rows beyond the end in *pClear.
+int StemEndOverhang(const CRleImage& page, int x, int y, int nEnd, int* pClear)
+{
+    *pClear = 0;
+    if (x < 0 || x >= page.Width() || y < 0 || y >= page.Height())
+        return 0;
+    std::int16_t from = std::int16_t(y), end = 0;
+    if (page.ColumnRunAt(x, &from, &end) == 0)
+        return 0;
+    *pClear = nEnd == 0 ? y - from : end - 1 - y;
+    return nEnd == 0 ? end - y : y - from + 1;
+}
+
+// A stem ends at its beam's outer edge: one that runs on past a traced beam
+// by more than a quarter spacing and half the beam's thickness, and ends
+// free there with no further beam beyond, crosses it (another voice's
+// stem) and has no beam at that end.
+bool StemCrossesTrace(const CLocStem& stem, const BeamLine& trace, int x, int y, int nEnd, const CStaveParams& params)
+{
+    const int s = GraceSpacingOf(params);
+    if (!stem.m_pRecognizer || s <= 0)
+        return false;
+    const int nLimit = std::max((std::abs(trace.thickness) + 1) / 2, s / 4);
+    const CRleImage& page = stem.m_pRecognizer->m_runPage;
+    int nClear = 0;
+    // Beyond the end the column is clear: no further beam of a stack.
+    return StemEndOverhang(page, x, y, nEnd, &nClear) > nLimit && nClear >= s / 2 &&
+           StemEndIsFree(page, stem.m_stemRect.left, stem.m_stemRect.right, y, nEnd == 0 ? 1 : -1,
+                         std::max(s / 4, 2));
+}
+
 // Both traces from the stem's edges at row y towards the search rectangle's
 // sides, combined into the end's record; true when the end has a stroke.
 bool TraceStemEnd(CLocStem& stem, int nEnd, int y, int nLimitY, const CRect& search, CStaveParams& params)
 {
     BeamLine left(stem.m_pRecognizer), right(stem.m_pRecognizer);
-    const int l = TraceBeam(left, stem.m_stemRect.left, y, search.left, nLimitY, params);
-    const int r = TraceBeam(right, stem.m_stemRect.right - 1, y, search.right, nLimitY, params);
+    int l = TraceBeam(left, stem.m_stemRect.left, y, search.left, nLimitY, params);
+    int r = TraceBeam(right, stem.m_stemRect.right - 1, y, search.right, nLimitY, params);
+    if (l && StemCrossesTrace(stem, left, stem.m_stemRect.left - 1, y, nEnd, params)) {
+        left.Clear();
+        l = 0;
+    }
+    if (r && StemCrossesTrace(stem, right, stem.m_stemRect.right, y, nEnd, params)) {
+        right.Clear();
+        r = 0;
+    }
     BeamLine& record = stem.EndStroke(nEnd);
     record.pRecognizer = stem.m_pRecognizer;
     if (!l && !r) {

@@ -772,8 +772,9 @@ void CPageRecognizer::BeamPass()
 }
 
 // The first note search runs before the beams are joined to the stems, so
-// its tries can reach into a stem's own beams; a head found there is the
-// beams. A stem keeps its last note.
+// its tries can reach into a stem's own beams, or into the beam of another
+// voice that the stem crosses; a head found there is the beam. A stem keeps
+// its last note.
 void CPageRecognizer::DropHeadsInOwnBeams()
 {
     for (int i = 0; i < StaveCount(); ++i) {
@@ -789,6 +790,27 @@ void CPageRecognizer::DropHeadsInOwnBeams()
                     const CRect& head = stem.m_notes[q].headRect;
                     const int y = (head.top + head.bottom) / 2;
                     if (y >= band.top && y < band.top + band.height) {
+                        stem.RemoveNote(q, true);
+                        bRemoved = true;
+                    }
+                }
+            }
+            // A beam the stem meets but does not hold, its stack's gaps taken
+            // at half a spacing.
+            for (int b = 0; m_pBeams && b < m_pBeams->BeamCount(); ++b) {
+                const CLocBeamPage& beam = m_pBeams->Beam(b);
+                const BeamLine& l = beam.m_head;
+                if (beam.HasStem(i, j) || !l.valid || stem.m_stemRect.right <= l.start.x || stem.m_stemRect.left > l.end.x)
+                    continue;
+                const int t = std::abs(l.thickness);
+                const int n = std::max<int>(l.beamCount, 1);
+                const int s = stave.Params().m_pStave ? stave.Params().m_pStave->w[kSwSpacing] : 0;
+                for (int q = stem.m_nNotes - 1; q >= 0 && stem.m_nNotes > 1; --q) {
+                    const CRect& head = stem.m_notes[q].headRect;
+                    const int yb = l.YAt((head.left + head.right) / 2);
+                    const int y = (head.top + head.bottom) / 2;
+                    if (y >= yb && y < yb + n * t + (n - 1) * (s / 2) && head.top < stem.m_stemRect.bottom &&
+                        head.bottom > stem.m_stemRect.top) {
                         stem.RemoveNote(q, true);
                         bRemoved = true;
                     }
@@ -1043,6 +1065,20 @@ long long sq(long long v) { return v * v; }
 
 namespace {
 
+// The rows of the stem's heads; false without heads.
+bool HeadSpan(const CLocStem& o, int* pTop, int* pBottom)
+{
+    if (o.m_nNotes <= 0)
+        return false;
+    *pTop = o.m_notes[0].headRect.top;
+    *pBottom = o.m_notes[0].headRect.bottom;
+    for (int h = 1; h < std::min<int>(o.m_nNotes, kStemNotes); ++h) {
+        *pTop = std::min<int>(*pTop, o.m_notes[h].headRect.top);
+        *pBottom = std::max<int>(*pBottom, o.m_notes[h].headRect.bottom);
+    }
+    return true;
+}
+
 // Which stave's ledger lines lead from its edge of the gap (the first within
 // a spacing and a quarter of it) to the stem's heads (the last within a
 // spacing of them): -1 the upper's (whose lines seen from the stem are L's,
@@ -1051,13 +1087,9 @@ namespace {
 // (the beam at the stem's end) leads nowhere.
 int LedgerChainSide(const CLocStem& o, const CLocStem& L, int W, int Tc, int sp)
 {
-    if (o.m_nNotes <= 0 || sp <= 0)
+    int h0 = 0, h1 = 0;
+    if (sp <= 0 || !HeadSpan(o, &h0, &h1))
         return 0;
-    int h0 = o.m_notes[0].headRect.top, h1 = o.m_notes[0].headRect.bottom;
-    for (int h = 1; h < std::min<int>(o.m_nNotes, kStemNotes); ++h) {
-        h0 = std::min<int>(h0, o.m_notes[h].headRect.top);
-        h1 = std::max<int>(h1, o.m_notes[h].headRect.bottom);
-    }
     const int reach = sp + sp / 4;
     const bool bUpper = L.m_nLedgerCount >= 1 && L.m_ledgerRect.top - W <= reach && L.m_ledgerRect.bottom + sp >= h0;
     const bool bLower = o.m_nLedgerCount >= 1 && Tc - o.m_ledgerRect.bottom <= reach && o.m_ledgerRect.top - sp <= h1;
@@ -1113,14 +1145,8 @@ void CPageRecognizer::ArbitrateStavePairs()
                         // The middle of the stem's heads (of its search
                         // without heads).
                         int hc = a;
-                        if (o.m_nNotes > 0) {
-                            int h0 = o.m_notes[0].headRect.top, h1 = o.m_notes[0].headRect.bottom;
-                            for (int h = 1; h < std::min<int>(o.m_nNotes, kStemNotes); ++h) {
-                                h0 = std::min<int>(h0, o.m_notes[h].headRect.top);
-                                h1 = std::max<int>(h1, o.m_notes[h].headRect.bottom);
-                            }
+                        if (int h0 = 0, h1 = 0; HeadSpan(o, &h0, &h1))
                             hc = (h0 + h1) / 2;
-                        }
                         // Heads by one stave's edge of the gap are that
                         // stave's, whichever way their stem runs.
                         if (hc < W + g / 4 && a < Tc - g / 4) {

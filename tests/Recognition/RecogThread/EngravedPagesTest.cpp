@@ -9,6 +9,11 @@
 // set sharps at a low resolution; Petaluma's time-signature numbers,
 // sixteenth rests and wide sharps; clef changes, heads beside ledger lines
 // and a final barline at a small spacing.
+}
+
+// resolution and with dust; a key's tightly set sharps at a low resolution;
+// Petaluma's time-signature numbers, sixteenth rests and wide sharps;
+// a tenor's stems reaching the alto's beams.
 #include "support/SourceTree.h"
 
 #include <QJsonArray>
@@ -691,6 +696,64 @@ TEST(EngravedPages, AScrapOfInkInALostLinesRowIsNoLine)
     EXPECT_EQ(sorted(11, 1), (std::vector<std::string>{"A#3", "A#3", "A#3", "A#3", "B#3", "G#3"}));
     EXPECT_EQ(sorted(15, 1), (std::vector<std::string>{"A#2", "A#3", "B#3", "C#3", "F#3", "G#3"}));
     EXPECT_EQ(sorted(14, 0), (std::vector<std::string>{"E#6", "F#6", "F#6", "F#6", "G#6", "G#6", "G#6", "G#6"}));
+}
+
+// The notes and rests of one staff in one measure (from 1) as
+// "onset:pitches/duration" (a chord's pitches sorted, "r" a rest), sorted,
+// grace notes left out: the measure's rhythm whatever the voices found.
+std::vector<std::string> Events(const QJsonObject& root, int nMeasure, int nStaff)
+{
+    std::vector<std::string> out;
+    for (const QJsonObject& event : StaffEvents(root, nMeasure, nStaff)) {
+        if (event["grace"].toBool())
+            continue;
+        std::vector<std::string> pitches;
+        for (const QJsonValue& p : event["pitches"].toArray())
+            pitches.push_back(p.toString().toStdString());
+        std::sort(pitches.begin(), pitches.end());
+        std::string text = event["onset"].toString().toStdString() + ":";
+        if (event["rest"].toBool())
+            text += "r";
+        for (std::size_t i = 0; i < pitches.size(); ++i)
+            text += (i ? "+" : "") + pitches[i];
+        out.push_back(text + "/" + event["duration"].toString().toStdString());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+struct StaffCase
+{
+    int measure, staff;
+    std::vector<std::string> events;
+};
+
+void ExpectEvents(const QJsonObject& root, const std::vector<StaffCase>& cases)
+{
+    for (const StaffCase& c : cases) {
+        SCOPED_TRACE("bar " + std::to_string(c.measure) + " staff " + std::to_string(c.staff));
+        std::vector<std::string> printed = c.events;
+        std::sort(printed.begin(), printed.end());
+        EXPECT_EQ(Events(root, c.measure, c.staff), printed);
+    }
+}
+
+// MusiXTeX's choir: the tenor's stems up are long enough to reach the alto's
+// beams under the treble stave. In bar 1 the tenor's G3 stem runs through
+// the beam of the alto's E4-F4 and on past it; in bar 2 the B3 stem ends in
+// the beam of the alto's G4-A4, its head under the alto's G4. A stem ends at
+// its own beam's outer edge, and a beam joins notes one after the other, not
+// two heads in one column: the tenor's quarters keep their length, the
+// alto's eighths their onsets (the tenor's G3 was an eighth of the alto's
+// beam, the alto's F4 a half beat late).
+TEST(EngravedPages, ATenorStemReachingTheAltosBeamIsNoStemOfIt)
+{
+    const QJsonObject root = Recognize("musixtex-chorale2-7.tif");
+    ExpectEvents(root, {
+                           {1, 0, {"0:C5/1", "0:E4/1/2", "1/2:F4/1/2", "1:C5/1", "1:E4/1", "2:C5/1", "2:F4/1", "3:C5/1", "3:F4/1"}},
+                           {1, 1, {"0:G3/1", "0:C3/1", "1:G3/1", "1:C3/1", "2:A3/1", "2:F3/1", "3:A3/1", "3:F3/1/2", "7/2:E3/1/2"}},
+                           {2, 0, {"0:D5/1", "0:G4/1", "1:D5/1", "1:G4/1/2", "3/2:A4/1/2", "2:D5/1", "2:G4/1", "3:D5/1", "3:G4/1"}},
+                       });
 }
 
 } // namespace engravedpagestest

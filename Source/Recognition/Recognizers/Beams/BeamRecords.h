@@ -71,6 +71,11 @@ public:
     // 1 when at least five eighths of the rectangle are black; the buffer
     // takes one count per row.
     int IsAreaFilled(const CRect& rect, std::int16_t* pBuffer) const;
+    // 1 when the stem's column runs on past the beam's outer edge at that
+    // end by more than a quarter spacing (and half the beam's thickness),
+    // with nothing beside it there, and ends free: a stem ends at its beam's
+    // outer edge, so this one crosses the beam (another voice's stem).
+    int RunsPastBeam(const CRect& stemRect, int nEnd, const CStaveParams& params) const;
     // 1 when the stem belongs to the beam; the end it meets in *pEnd.
     int AcceptsStem(const CRect& stemRect, int nReach, int* pEnd, const CStaveParams& params) const;
 

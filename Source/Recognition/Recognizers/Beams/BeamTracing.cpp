@@ -93,6 +93,19 @@ bool HasRecognizer(const BeamLine& line)
 
 } // namespace
 
+int StemEndIsFree(const CRleImage& page, int nLeft, int nRight, int y, int nDir, int nReach)
+{
+    const int l = std::max(nLeft - nReach, 0), r = std::min(nRight + nReach, page.Width());
+    if (l >= r)
+        return 0;
+    for (int i = 0; i < 3; ++i) {
+        const int row = y + i * nDir;
+        if (row < 0 || row >= page.Height() || RowBlack(page, row, l, r) > nRight - nLeft + 1)
+            return 0;
+    }
+    return 1;
+}
+
 int CStaveParams::MinBeamRun() const
 {
     return MeasuresOf(*this).m;
@@ -656,6 +669,36 @@ int CLocBeamPage::ConnectsToRect(const CRect& rect, const CStaveParams& params) 
     return 1;
 }
 
+int CLocBeamPage::RunsPastBeam(const CRect& stemRect, int nEnd, const CStaveParams& params) const
+{
+    const int s = params.m_pStave ? params.m_pStave->w[kSwSpacing] : 0;
+    const int t = std::abs(m_head.thickness);
+    if (s <= 0 || !m_head.valid || !m_head.pRecognizer)
+        return 0;
+    const CRleImage& page = m_head.pRecognizer->m_runPage;
+    const int x = (stemRect.left + stemRect.right) / 2;
+    const int yb = m_head.YAt(x);
+    const int y = yb + t / 2;
+    if (x < 0 || x >= page.Width() || y < 0 || y >= page.Height())
+        return 0;
+    // The stem's column through the beam, the far edge of a stack taken
+    // with its gaps at half a spacing.
+    std::int16_t from = std::int16_t(y), to = 0;
+    if (page.ColumnRunAt(x, &from, &to) != 0)
+        return 0;
+    const int n = std::max<int>(m_head.beamCount, 1);
+    const int nPast = nEnd == 0 ? yb - from : to - (yb + n * t + (n - 1) * (s / 2));
+    if (nPast <= std::max((t + 1) / 2, s / 4))
+        return 0;
+    // Beside the part past the beam no further beam of a stack.
+    const int r0 = nEnd == 0 ? from : to - nPast, r1 = nEnd == 0 ? from + nPast : to;
+    for (const int c : {int(stemRect.left) - 1, int(stemRect.right)})
+        if (c >= 0 && c < page.Width() && ColumnBlack(page, c, r0, r1) > 0)
+            return 0;
+    return StemEndIsFree(page, stemRect.left, stemRect.right, nEnd == 0 ? from : to - 1, nEnd == 0 ? 1 : -1,
+                         std::max(s / 4, 2));
+}
+
 int CLocBeamPage::AcceptsStem(const CRect& stemRect, int nReach, int* pEnd, const CStaveParams& params) const
 {
     if (!m_head.pRecognizer)
@@ -692,6 +735,8 @@ int CLocBeamPage::AcceptsStem(const CRect& stemRect, int nReach, int* pEnd, cons
         nEnd = 1;
     } else if (top < yb && yb + t < bottom) {
         nEnd = t / 2 + yb - top >= bottom - t / 2 - yb ? 1 : 0;
+        if (RunsPastBeam(stemRect, nEnd, params))
+            return 0;
     } else {
         const bool bLineAbove = yb < top;
         const int nGap = bLineAbove ? top - (yb + t) : yb - bottom;

@@ -13,6 +13,7 @@
 namespace bv {
 
 class CPageRecognizer;
+class CRleImage;
 class CLocStave;
 class CStaveParams;
 
@@ -50,6 +51,11 @@ int FindNextBeamBand(int& y0, int& y1, int& nFar, int a, int e, double dSlope, C
 // Column black counts of a band h rows high that starts at (x, y) and
 // follows the slope for w columns (stopping at the page's right edge);
 // counts may be null.
+// 1 when the last three rows of a stem (columns [left, right)) at its end
+// row y, walking back along it by nDir, hold no more ink within nReach
+// columns beside it than the stem's own: the stem ends free, not at a
+// bracket, a hairpin or a letter it touches.
+int StemEndIsFree(const CRleImage& page, int nLeft, int nRight, int y, int nDir, int nReach);
 // The beam-connection test of a head candidate against beam line nBeam (0
 // top, 1 bottom) of a stem: whether the candidate hangs on that beam.
 bool StemBeamConnectsToRect(CPageRecognizer& rec, CLocStave& stave, CLocStem& stem, int nBeam,
