@@ -107,6 +107,9 @@
 #                              ledger lines touching the line beside them
 #   musixtex-chorale2-7.tif    the set's chorale2-7 in its musixtex style, first
 #                              system: the tenor's stems reaching the alto's beams
+#   musixtex-sonata-3.tif      the set's sonata-3 in its musixtex style, its first
+#                              two systems: a lower voice on ledger lines under the
+#                              treble stave, its stems down into the bass stave
 # Needs abcm2ps, ghostscript, imagemagick, librsvg2-bin, python3, node, npm and
 # lilypond (Verovio is installed from the npm registry into WORK/node),
 # texlive-music, texlive-fonts-recommended and poppler-utils, and a build's
@@ -188,6 +191,7 @@ PY
 }
 musixtex_page chorale2 3 2481x525+0+1195 musixtex-chorale2-3.tif
 musixtex_page chorale2 7 2481x460+0+280 musixtex-chorale2-7.tif
+musixtex_page sonata 3 2481x1200+0+850 musixtex-sonata-3.tif
 
 # The first system of an evaluation set piece, engraved as the set does.
 set_system() { # kind seed style crop out

@@ -121,6 +121,35 @@ bool ThinStemsWanted(int nStaves, int nThin, int nWide)
 
 namespace signpass_detail {
 
+// A ledger line through column x near row y (within a quarter spacing): a
+// thin black row run 1.4 to 4 spacings long.
+bool LedgerLineAt(const CRleImage& page, int x, int y, int s)
+{
+    if (s <= 0 || x < 0 || x >= page.Width())
+        return false;
+    for (int r = std::max(y - s / 4, 0); r <= y + s / 4 && r < page.Height(); ++r) {
+        std::int16_t a = std::int16_t(x), b = 0;
+        if (page.RowRunAt(&a, &b, r) != 0)
+            continue;
+        const int nLength = b - a;
+        if (10 * nLength < 14 * s || nLength > 4 * s)
+            continue;
+        // Thin, at the run's middle column.
+        std::int16_t t = std::int16_t(r), e = 0;
+        const int m = (a + b) / 2;
+        if (page.ColumnRunAt(m, &t, &e) == 0 && e - t <= std::max(3, s / 4))
+            return true;
+    }
+    return false;
+}
+
+// The ledger lines of the upper stave reach the stem's top: one a spacing
+// under the stave's bottom line h, the stem's top lying under it.
+bool LedgersReachStem(const CRleImage& page, const CRect& stem, int h, int s)
+{
+    return s > 0 && stem.top > h + s && LedgerLineAt(page, stem.left, h + s, s);
+}
+
 int topAt(const CLocStave& stave, int x) { return stave.LineSpanAt(x).x; }
 int bottomAt(const CLocStave& stave, int x) { return stave.LineSpanAt(x).y; }
 int heightOf(const CLocStave& stave) { return stave.Params().m_nHeight; }
@@ -287,7 +316,13 @@ void CPageRecognizer::ShareCrossStaffStems()
                 if (isOssia(su) && !holdsX(su, x))
                     continue;
                 const int hh = bottomAt(su, x), d = topAt(si, x);
-                if (oneSystem(u, i) && stem.m_stemRect.top < (hh + d + 1) / 2 &&
+                // A stem under the gap's middle whose heads lie on the upper
+                // stave's ledger lines is offered to it too.
+                const StaveRecord* pRecord = su.Record();
+                const int sp = pRecord ? pRecord->w[kSwSpacing] : 0;
+                const bool bLedgers = stem.m_stemRect.top < d - sp &&
+                                      LedgersReachStem(m_runPage, stem.m_stemRect, hh, sp);
+                if (oneSystem(u, i) && (stem.m_stemRect.top < (hh + d + 1) / 2 || bLedgers) &&
                     (stem.m_stemRect.bottom < d + b || stem.m_stemRect.top < hh + heightOf(su) / 2)) {
                     // Each record names the stave its stroke continues into.
                     stem.m_nStaveLink = 1;
@@ -1137,6 +1172,18 @@ void CPageRecognizer::ArbitrateStavePairs()
                     const int T = o.m_searchRect.bottom - sc.LineSpanAt(P).x;
                     if (S > 0 || T > 0) {
                         bKeepC = S < T;
+                        // Heads in the gap, half a spacing off both staves,
+                        // whose ledger lines run to one stave are that
+                        // stave's, though the stem's other end (its beam)
+                        // reaches into the other stave.
+                        const int x = o.m_stemRect.left;
+                        const int W = su.LineSpanAt(x).y, Tc = sc.LineSpanAt(x).x;
+                        int h0 = 0, h1 = 0;
+                        if ((S > 0) != (T > 0) && HeadSpan(o, &h0, &h1) && W + Hc / 8 <= h0 && h1 <= Tc - Hc / 8) {
+                            const int side = LedgerChainSide(o, L, W, Tc, Hc / 4);
+                            if (side != 0)
+                                bKeepC = side > 0;
+                        }
                     } else {
                         const int x = o.m_stemRect.left;
                         const int W = su.LineSpanAt(x).y, Tc = sc.LineSpanAt(x).x;

@@ -13,7 +13,7 @@
 
 // resolution and with dust; a key's tightly set sharps at a low resolution;
 // Petaluma's time-signature numbers, sixteenth rests and wide sharps;
-// a tenor's stems reaching the alto's beams.
+// a tenor's stems reaching the alto's beams; ledger heads in a narrow gap.
 #include "support/SourceTree.h"
 
 #include <QJsonArray>
@@ -753,6 +753,24 @@ TEST(EngravedPages, ATenorStemReachingTheAltosBeamIsNoStemOfIt)
                            {1, 0, {"0:C5/1", "0:E4/1/2", "1/2:F4/1/2", "1:C5/1", "1:E4/1", "2:C5/1", "2:F4/1", "3:C5/1", "3:F4/1"}},
                            {1, 1, {"0:G3/1", "0:C3/1", "1:G3/1", "1:C3/1", "2:A3/1", "2:F3/1", "3:A3/1", "3:F3/1/2", "7/2:E3/1/2"}},
                            {2, 0, {"0:D5/1", "0:G4/1", "1:D5/1", "1:G4/1/2", "3/2:A4/1/2", "2:D5/1", "2:G4/1", "3:D5/1", "3:G4/1"}},
+                       });
+}
+
+// MusiXTeX sets a piano's staves close: the lower voice of the treble stave
+// stands on two to four ledger lines under it, its stems down into the
+// bass stave, where their beams lie. In bar 1 the heads are nearer the
+// treble stave, in bars 5 and 6 nearer the bass one; the ledger lines run
+// from the treble stave to them (the bass stave's would lie elsewhere), so
+// they are the treble's A3 and G#3, E3, E#3 and F#3, not the bass's.
+TEST(EngravedPages, LedgerHeadsInANarrowGapStayWithTheStaveTheirLedgersLeadFrom)
+{
+    const QJsonObject root = Recognize("musixtex-sonata-3.tif");
+    ExpectEvents(root, {
+                           {1, 0, {"0:E5/1/2", "0:A3/1/2", "1/2:F#5/1/2", "1/2:G#3/1/2"}},
+                           {1, 1, {"0:A2/1"}},
+                           {5, 0, {"0:C#5/1", "0:E3/1", "1:B4/1/2", "1:E#3/2", "3/2:A4+C#5/1/2", "2:C#5/1/2", "5/2:B4/1/4", "11/4:C#5/1/4"}},
+                           {6, 0, {"0:D5/1", "0:F#3/2", "1:E5/1/4", "5/4:F#5/1/4", "3/2:G#5/1/4", "7/4:F#5/1/4", "2:B4+E5+G#4/1", "2:E3/1"}},
+                           {6, 1, {"0:B2+D3+G#2/3"}},
                        });
 }
 
