@@ -8,12 +8,8 @@
 // resolution and with dust; dots beside the next head and a key's tightly
 // set sharps at a low resolution; Petaluma's time-signature numbers,
 // sixteenth rests and wide sharps; clef changes, heads beside ledger lines
-// and a final barline at a small spacing.
-}
-
-// resolution and with dust; a key's tightly set sharps at a low resolution;
-// Petaluma's time-signature numbers, sixteenth rests and wide sharps;
-// a tenor's stems reaching the alto's beams; ledger heads in a narrow gap.
+// and a final barline at a small spacing; a tenor's stems reaching the
+// alto's beams; ledger heads in a narrow gap.
 #include "support/SourceTree.h"
 
 #include <QJsonArray>
