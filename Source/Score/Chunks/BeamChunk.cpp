@@ -3,6 +3,7 @@
 #include "Score/Chunks/DurationChunk.h"
 #include "Score/Chunks/NoteChunk.h"
 #include "Score/Chunks/StemChunk.h"
+#include "Score/Chunks/TabStemChunk.h"
 #include "Score/Chunks/VerticalEventChunk.h"
 #include "Score/Model/ChunkHitRect.h"
 #include "Score/Model/EditTransaction.h"
@@ -29,6 +30,8 @@ const std::uint32_t kTagData = EnfTag("bea-");
 const std::uint32_t kTagPiece = EnfTag("bea~");
 const std::uint32_t kTagStem = EnfTag("stem");
 const std::uint32_t kTagTabStem = EnfTag("tstm");
+// The row of a stem's record (either kind) that names its beam.
+constexpr int kStemBeamRow = 1;
 // The hit band of a piece.
 constexpr std::int32_t kHitTop = 0x800C00;
 constexpr std::int32_t kHitBottom = 0x800E00;
@@ -170,10 +173,21 @@ void CBeamChunkData::Link(CScoreObject* pObject)
     if (!pObject)
         return;
     if (beamchunk::IsStemTag(pObject->GetTag())) {
+        // The beam binds its stems itself, both links at once: a stem joins
+        // when both records name each other, and one beam only. A link held
+        // on one side alone would outlive its partner when the reader drops
+        // an object that no part owns. A repeated id still gives one member.
         auto* pStem = ChunkCast<CDurationChunk>(pObject->AsChunk());
-        // A repeated id in the stored list still gives one member.
-        if (pStem && HasLinkedId(2, pStem->GetId())
-            && std::find(m_members.begin(), m_members.end(), pStem) == m_members.end())
+        if (!pStem || !HasLinkedId(2, pStem->GetId()) || !pStem->HasLinkedId(beamchunk::kStemBeamRow, GetId())
+            || pStem->GetBeam() || std::find(m_members.begin(), m_members.end(), pStem) != m_members.end())
+            return;
+        if (pStem->GetTag() == beamchunk::kTagStem) {
+            if (auto* pNoteStem = dynamic_cast<CStemChunk*>(pStem))
+                pNoteStem->SetBeamLink(this);
+        } else if (auto* pTabStem = dynamic_cast<CTabulatureStemChunk*>(pStem)) {
+            pTabStem->SetBeamLink(this);
+        }
+        if (pStem->GetBeam() == this)
             m_members.push_back(pStem);
         return;
     }

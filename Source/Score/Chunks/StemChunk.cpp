@@ -324,19 +324,10 @@ void CStemChunk::Link(CScoreObject* pObject)
         InsertSorted(pNote);
         return;
     }
-    // The tremolo binds its stems itself, so that both sides agree.
-    if (tag == stemchunk::kTagTremolo)
+    // The beam and the tremolo bind their stems themselves, so that both
+    // sides agree.
+    if (tag == stemchunk::kTagBeam || tag == stemchunk::kTagTremolo)
         return;
-    if (tag == stemchunk::kTagBeam || tag == stemchunk::kTagTremolo) {
-        if (!HasLinkedId(stemchunk::kLongIdRow, pObject->GetId()))
-            return;
-        auto* pData = pObject->AsLongChunkData();
-        if (tag == stemchunk::kTagBeam)
-            m_pBeam = pData;
-        else
-            m_pTremolo = pData;
-        return;
-    }
     CDurationChunk::Link(pObject);
 }
 

@@ -187,11 +187,9 @@ void CTabulatureStemChunk::Link(CScoreObject* pObject)
         m_notes.push_back(pNote);
         return;
     }
-    if (tag == tabstem::kTagBeam) {
-        if (HasLinkedId(tabstem::kBeamIdRow, pObject->GetId()) && !m_pBeam)
-            m_pBeam = dynamic_cast<CLongChunkData*>(pObject);
+    // The beam binds its stems itself, so that both sides agree.
+    if (tag == tabstem::kTagBeam)
         return;
-    }
     CDurationChunk::Link(pObject);
 }
 

@@ -909,23 +909,35 @@ TEST_F(BeamTest, AfterLoadingStemAndBeamKeepOnlyLinksBothSidesName)
     CStemChunk* pListed = Short(0, 4000, kEighth);
     CStemChunk* pUnlisted = Short(0, 12000, kEighth);
     CStemChunk* pElsewhere = Short(0, 20000, kEighth);
+    CStemChunk* pNamesNone = Short(0, 28000, kEighth);
     CBeamChunkData beam(900);
     CBeamChunkData other(901);
-    for (CStemChunk* pStem : {pListed, pElsewhere}) {
+    for (CStemChunk* pStem : {pListed, pElsewhere, pNamesNone})
         beam.AddLinkMemberId(pStem->GetId());
-        beam.Link(pStem);
-    }
     // As read: the stems name their beams in their own records.
-    pListed->SetBeamLink(&beam);
+    pListed->LinkedIdRow(1).push_back(900);
+    pUnlisted->LinkedIdRow(1).push_back(900);
+    pElsewhere->LinkedIdRow(1).push_back(901);
+    // Both sides resolve their ids, in either order.
+    pListed->Link(&beam);
+    for (CStemChunk* pStem : {pListed, pElsewhere, pNamesNone})
+        beam.Link(pStem);
+    pUnlisted->Link(&beam);
+    pElsewhere->Link(&other);
+    // A one-sided link, held by neither, cannot outlive a partner the
+    // reader deletes.
+    EXPECT_EQ(beam.GetMembers(), (std::vector<CChunk*>{pListed}));
+    EXPECT_EQ(pListed->GetBeam(), &beam);
+    for (CStemChunk* pStem : {pUnlisted, pElsewhere, pNamesNone})
+        EXPECT_EQ(pStem->GetBeam(), nullptr);
+
+    // A link that a stem holds alone is dropped after loading.
     pUnlisted->SetBeamLink(&beam);
-    pElsewhere->SetBeamLink(&other);
-    EXPECT_EQ(beam.GetMembers().size(), 2u);
     beam.AfterLoad();
     pUnlisted->AfterLoad();
     EXPECT_EQ(beam.GetMembers(), (std::vector<CChunk*>{pListed}));
     EXPECT_EQ(pUnlisted->GetBeam(), nullptr);
     EXPECT_EQ(pListed->GetBeam(), &beam);
-    pElsewhere->SetBeamLink(nullptr);
 }
 
 TEST_F(BeamTest, ReorderingAnEventsVoicesTakesTheBeamAlong)
