@@ -323,12 +323,12 @@ void CNoteChunk::Link(CScoreObject* pObject)
     // note.
     if (tag == notechunk::kTagStem)
         return;
-    if (tag != notechunk::kTagTie && tag != notechunk::kTagGlissando)
+    // A tie binds its notes itself, so that both sides agree.
+    if (tag != notechunk::kTagGlissando)
         return;
     auto* pData = pObject->AsLongChunkData();
     const IdRow& ids = LinkedIdRow(1);
-    const int nFirst = tag == notechunk::kTagTie ? kTieIncoming : kGlissandoIncoming;
-    for (int nSide = nFirst; nSide < nFirst + 2; ++nSide) {
+    for (int nSide = kGlissandoIncoming; nSide < kGlissandoIncoming + 2; ++nSide) {
         if (static_cast<std::size_t>(nSide) < ids.size() && ids[static_cast<std::size_t>(nSide)] == nId)
             m_links[nSide] = pData;
     }

@@ -160,11 +160,20 @@ void CTieChunkData::Link(CScoreObject* pObject)
     const auto& rows = GetLinkedIdRows();
     if (!pNote || rows.size() < 3 || rows[2].size() < 2)
         return;
-    // Only the pointers: each note names its ties by its own ids.
-    if (rows[2][0] != 0 && rows[2][0] == pNote->GetId())
-        m_pFirst = pNote;
-    if (rows[2][1] != 0 && rows[2][1] == pNote->GetId())
-        m_pSecond = pNote;
+    // The tie binds its notes itself, both links at once, where the two
+    // records name each other: a link held on one side alone would outlive
+    // its partner when the reader drops an object that no part owns.
+    const auto& noteRows = pNote->GetLinkedIdRows();
+    auto bind = [&](std::size_t nIndex, int nSide, CNoteChunk*& pSlot) {
+        const auto nAt = static_cast<std::size_t>(nSide);
+        if (rows[2][nIndex] == 0 || rows[2][nIndex] != pNote->GetId() || pSlot || noteRows.size() < 2
+            || nAt >= noteRows[1].size() || noteRows[1][nAt] != GetId() || pNote->GetTie(nSide))
+            return;
+        pSlot = pNote;
+        pNote->SetTie(nSide, this);
+    };
+    bind(0, kTieOutgoing, m_pFirst);
+    bind(1, kTieIncoming, m_pSecond);
 }
 
 bool CTieChunkData::ClosesLoop() const

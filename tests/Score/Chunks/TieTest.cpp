@@ -180,6 +180,50 @@ TEST_F(TieTest, NotesAndTiesNameEachOtherAndTheChainIsWalkedBothWays)
     EXPECT_GT(writer.GetSize(), 0);
 }
 
+TEST_F(TieTest, OnReadingATieAndANoteLinkOnlyWhereBothRecordsNameEachOther)
+{
+    // Which record names the other: the tie names the note, the note names
+    // the tie on the side of its record.
+    struct Case {
+        const char* what;
+        bool bTieNamesNote;
+        bool bNoteNamesTie;
+        bool bNoteFirst; // the note resolves its ids before the tie
+        bool bLinked;
+    };
+    const Case cases[] = {
+        {"both, tie first", true, true, false, true},
+        {"both, note first", true, true, true, true},
+        {"the tie alone", true, false, false, false},
+        {"the tie alone, note first", true, false, true, false},
+        {"the note alone", false, true, false, false},
+        {"the note alone, note first", false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool bFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (bFirst ? ", first note" : ", second note"));
+            CNoteChunk* pNote = NoteAt(0, 2000);
+            auto tie = std::make_unique<CTieChunkData>(NewId());
+            tie->SetLinkNoteId(bFirst, c.bTieNamesNote ? pNote->GetId() : NewId());
+            const int nSide = bFirst ? kTieOutgoing : kTieIncoming;
+            pNote->SetTieLinkId(nSide == kTieIncoming, c.bNoteNamesTie ? tie->GetId() : NewId());
+            if (c.bNoteFirst)
+                pNote->Link(tie.get());
+            tie->Link(pNote);
+            if (!c.bNoteFirst)
+                pNote->Link(tie.get());
+            CNoteChunk* pHeld = bFirst ? tie->GetFirstNote() : tie->GetSecondNote();
+            EXPECT_EQ(pHeld, c.bLinked ? pNote : nullptr);
+            EXPECT_EQ(pNote->GetTie(nSide), c.bLinked ? tie.get() : nullptr);
+            EXPECT_EQ(pNote->GetTie(bFirst ? kTieIncoming : kTieOutgoing), nullptr);
+            // Neither side may hold the other alone: deleting one must leave
+            // nothing pointing at it.
+            tie.reset();
+            EXPECT_EQ(pNote->GetTie(nSide), nullptr);
+        }
+    }
+}
+
 TEST_F(TieTest, TheSecondNoteOfATieContinuesTheFirstOnTheMidiSide)
 {
     RecordingTiedNotes midi;
