@@ -151,10 +151,12 @@ void CGlissChunkData::Link(CScoreObject* pObject)
         return;
     const std::uint32_t nId = pObject->GetId();
     // One note cannot be both ends: a damaged record keeps it as the start.
-    if (nId == rows[2][0] && !m_pStart && pNote != m_pEnd) {
+    // The glissando binds both sides at once, and a note's side takes one
+    // glissando: one listed by two would hold the note alone.
+    if (nId == rows[2][0] && !m_pStart && pNote != m_pEnd && !pNote->GetTie(kGlissandoOutgoing)) {
         m_pStart = pNote;
         pNote->SetTie(kGlissandoOutgoing, this);
-    } else if (nId == rows[2][1] && !m_pEnd && pNote != m_pStart) {
+    } else if (nId == rows[2][1] && !m_pEnd && pNote != m_pStart && !pNote->GetTie(kGlissandoIncoming)) {
         m_pEnd = pNote;
         pNote->SetTie(kGlissandoIncoming, this);
     }

@@ -32,9 +32,6 @@ void RefreshMidiNote(CNoteChunk* pNote)
 }
 
 constexpr std::uint32_t kTagNote = EnfTag("note");
-constexpr std::uint32_t kTagStem = EnfTag("stem");
-constexpr std::uint32_t kTagTie = EnfTag("tie-");
-constexpr std::uint32_t kTagGlissando = EnfTag("gli-");
 // Format version from which the record carries the MIDI key.
 constexpr int kMidiPitchVersion = 579;
 constexpr int kHeadShapeCount = 6;
@@ -311,27 +308,13 @@ void CNoteChunk::WriteBody(EnfStreamWriter& writer, bool bSelectionOnly)
     m_recog.Write(writer);
 }
 
-void CNoteChunk::Link(CScoreObject* pObject)
+void CNoteChunk::Link(CScoreObject*)
 {
-    if (!pObject)
-        return;
-    const std::uint32_t tag = pObject->GetTag();
-    const std::uint32_t nId = pObject->GetId();
-    // The stem that lists the note takes it (CStemChunk::Link). A record
-    // that names a stem which does not list it is left without one and goes
-    // as incomplete: that stem could be deleted with nothing to tell the
-    // note.
-    if (tag == notechunk::kTagStem)
-        return;
-    // A tie binds its notes itself, so that both sides agree.
-    if (tag != notechunk::kTagGlissando)
-        return;
-    auto* pData = pObject->AsLongChunkData();
-    const IdRow& ids = LinkedIdRow(1);
-    for (int nSide = kGlissandoIncoming; nSide < kGlissandoIncoming + 2; ++nSide) {
-        if (static_cast<std::size_t>(nSide) < ids.size() && ids[static_cast<std::size_t>(nSide)] == nId)
-            m_links[nSide] = pData;
-    }
+    // A note links nothing itself. The stem that lists the note takes it
+    // (CStemChunk::Link): a record that names a stem which does not list it
+    // is left without one and goes as incomplete, since that stem could be
+    // deleted with nothing to tell the note. Ties and glissandi bind their
+    // notes themselves, so that both sides agree.
 }
 
 void CNoteChunk::AfterLoad()

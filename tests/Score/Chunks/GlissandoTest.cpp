@@ -14,6 +14,7 @@
 #include "Score/Model/Score.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace glissandotest {
 
@@ -101,6 +102,39 @@ TEST_F(GlissandoTest, TheNotesRecordTheGlissandoAndThePiecesRunFromStemToStem)
     // Selecting a piece selects the element.
     pLast->Select();
     EXPECT_TRUE(pData->IsSelected());
+}
+
+TEST_F(GlissandoTest, OnReadingANoteSideTakesOneGlissandoAndNoneThatDoesNotListIt)
+{
+    for (const bool bStart : {true, false}) {
+        SCOPED_TRACE(bStart ? "start" : "end");
+        CNoteChunk* pNote = NoteAt(0, 0, 2000, Own(4));
+        const int nSide = bStart ? kGlissandoOutgoing : kGlissandoIncoming;
+        // Two records list the note at the same end; the note's own record
+        // names a third, which does not list it.
+        auto first = std::make_unique<CGlissChunkData>(NewId());
+        auto second = std::make_unique<CGlissChunkData>(NewId());
+        auto unlisting = std::make_unique<CGlissChunkData>(NewId());
+        for (CGlissChunkData* pData : {first.get(), second.get(), unlisting.get()})
+            pData->LinkedIdRow(2).assign(2, 0);
+        for (CGlissChunkData* pData : {first.get(), second.get()})
+            pData->LinkedIdRow(2)[bStart ? 0 : 1] = pNote->GetId();
+        pNote->LinkedIdRow(1).assign(4, 0);
+        pNote->LinkedIdRow(1)[static_cast<std::size_t>(nSide)] = unlisting->GetId();
+        for (CGlissChunkData* pData : {first.get(), second.get(), unlisting.get()}) {
+            pNote->Link(pData);
+            pData->Link(pNote);
+        }
+        EXPECT_EQ(pNote->GetTie(nSide), first.get());
+        EXPECT_EQ(bStart ? first->GetStartNote() : first->GetEndNote(), pNote);
+        EXPECT_EQ(bStart ? second->GetStartNote() : second->GetEndNote(), nullptr);
+        // Deleting any of them leaves nothing pointing at it.
+        unlisting.reset();
+        second.reset();
+        EXPECT_EQ(pNote->GetTie(nSide), first.get());
+        first.reset();
+        EXPECT_EQ(pNote->GetTie(nSide), nullptr);
+    }
 }
 
 TEST_F(GlissandoTest, TheLineRunsFromHeadToHeadAcrossThePieces)

@@ -12,6 +12,7 @@
 #include "Score/Model/StaffRowLayout.h"
 
 #include <memory>
+#include <string>
 
 namespace tietest {
 
