@@ -191,11 +191,11 @@ void CDynamicCommonChunkData::Link(CScoreObject* pObject)
     const auto& rows = GetLinkedIdRows();
     if (rows.size() >= 2 && rows[1].size() >= 2) {
         if (pObject->GetTag() == m_pTypes->GetBeginTag() && rows[1][0] == pObject->GetId()) {
-            SetBeginAnchor(static_cast<CLongChunkEnd*>(pObject));
+            LinkAnchor(static_cast<CLongChunkEnd*>(pObject), true);
             return;
         }
         if (pObject->GetTag() == m_pTypes->GetEndTag() && rows[1][1] == pObject->GetId()) {
-            SetEndAnchor(static_cast<CLongChunkEnd*>(pObject));
+            LinkAnchor(static_cast<CLongChunkEnd*>(pObject), false);
             return;
         }
     }

@@ -112,9 +112,21 @@ void CLongChunkData::Link(CScoreObject* pObject)
     if (rows.size() < 2 || rows[1].size() < 2)
         return;
     if (pObject->GetTag() == LongChunkFamilyTag(GetTag(), '[') && rows[1][0] == pObject->GetId())
-        SetBeginAnchor(static_cast<CLongChunkEnd*>(pObject));
+        LinkAnchor(static_cast<CLongChunkEnd*>(pObject), true);
     else if (pObject->GetTag() == LongChunkFamilyTag(GetTag(), ']') && rows[1][1] == pObject->GetId())
-        SetEndAnchor(static_cast<CLongChunkEnd*>(pObject));
+        LinkAnchor(static_cast<CLongChunkEnd*>(pObject), false);
+}
+
+void CLongChunkData::LinkAnchor(CLongChunkEnd* pAnchor, bool bBegin)
+{
+    // An anchor listed by two elements goes to the first: the other would
+    // hold it alone, and keep it after the reader deleted it.
+    if (!pAnchor || (pAnchor->GetData() && pAnchor->GetData() != this))
+        return;
+    if (bBegin)
+        SetBeginAnchor(pAnchor);
+    else
+        SetEndAnchor(pAnchor);
 }
 
 void CLongChunkData::SetChanged(bool bValue)
@@ -1022,12 +1034,8 @@ void CLongChunkEnd::Read(EnfStreamReader& reader)
 
 void CLongChunkEnd::Link(CScoreObject* pObject)
 {
+    // The element binds its anchors itself, so that both sides agree.
     CMeasureChunk::Link(pObject);
-    if (!pObject || !IsLongChunkDataTag(pObject->GetTag()))
-        return;
-    const auto& rows = GetLinkedIdRows();
-    if (rows.size() > 1 && !rows[1].empty() && rows[1][0] == pObject->GetId())
-        m_pData = static_cast<CLongChunkData*>(pObject);
 }
 
 void CLongChunkEnd::SetChanged(bool bValue)

@@ -198,6 +198,9 @@ public:
     CTieChunkData* CastToTie() { return TieSelf(); }
 
 protected:
+    // On reading: takes an anchor the record names, setting both links,
+    // unless another element holds it.
+    void LinkAnchor(CLongChunkEnd* pAnchor, bool bBegin);
     virtual CBeamChunkData* BeamSelf() { return nullptr; }
     virtual CSlurChunkData* SlurSelf() { return nullptr; }
     virtual CTupletChunkData* TupletSelf() { return nullptr; }

@@ -12,6 +12,7 @@
 #include "Score/Model/StaffRowLayout.h"
 
 #include <map>
+#include <memory>
 
 namespace longchunktest {
 
@@ -338,6 +339,41 @@ TEST_F(LongChunkTest, AnchorsInOneMeasureGiveOnePieceWithZeroSpans)
         EXPECT_EQ(pData->GetLength(), c.length) << c.begin << "-" << c.end;
         pData->Delete(nullptr, 0);
     }
+}
+
+TEST_F(LongChunkTest, OnReadingAnAnchorGoesToOneElementThatListsIt)
+{
+    // Two records list the same begin anchor, whose own record names the
+    // second; an end anchor names an element that does not list it.
+    auto first = std::make_unique<AnchoredData>(NewId());
+    auto second = std::make_unique<AnchoredData>(NewId());
+    auto unlisting = std::make_unique<AnchoredData>(NewId());
+    auto begin = std::make_unique<CLongChunkEnd>(NewId(), EnfTag("slu["));
+    auto end = std::make_unique<CLongChunkEnd>(NewId(), EnfTag("slu]"));
+    for (AnchoredData* pData : {first.get(), second.get(), unlisting.get()}) {
+        pData->LinkedIdRow(0).assign(1, 0);
+        pData->LinkedIdRow(1).assign(2, 0);
+    }
+    first->LinkedIdRow(1)[0] = begin->GetId();
+    second->LinkedIdRow(1)[0] = begin->GetId();
+    begin->LinkedIdRow(1).assign(1, second->GetId());
+    end->LinkedIdRow(1).assign(1, unlisting->GetId());
+    begin->Link(second.get());
+    end->Link(unlisting.get());
+    first->Link(begin.get());
+    second->Link(begin.get());
+    unlisting->Link(end.get());
+
+    EXPECT_EQ(first->GetBeginAnchor(), begin.get());
+    EXPECT_EQ(begin->GetData(), first.get());
+    EXPECT_EQ(second->GetBeginAnchor(), nullptr) << "held on one side alone";
+    EXPECT_EQ(end->GetData(), nullptr) << "held on one side alone";
+    // Deleting any of them leaves nothing pointing at it.
+    second.reset();
+    unlisting.reset();
+    end.reset();
+    begin.reset();
+    EXPECT_EQ(first->GetBeginAnchor(), nullptr);
 }
 
 TEST_F(LongChunkTest, HidingOnePieceHidesTheElement)
