@@ -92,13 +92,12 @@ void CTabulatureNoteChunk::WriteBody(EnfStreamWriter& writer, bool bSelectionOnl
     writer.WriteI8(static_cast<std::int8_t>(m_nMidiPitch));
 }
 
-void CTabulatureNoteChunk::Link(CScoreObject* pObject)
+void CTabulatureNoteChunk::Link(CScoreObject*)
 {
-    if (!pObject || pObject->GetTag() != tabnote::kTagTabStem)
-        return;
-    const IdRow& owner = LinkedIdRow(0);
-    if (!m_pStem && !owner.empty() && owner[0] == pObject->GetId())
-        m_pStem = dynamic_cast<CTabulatureStemChunk*>(pObject);
+    // The stem that lists the note takes it (CTabulatureStemChunk::Link): a
+    // record that names a stem which does not list it is left without one
+    // and goes as incomplete, since that stem could be deleted with nothing
+    // to tell the note.
 }
 
 bool CTabulatureNoteChunk::DiscardIfIncomplete(EnfObjectList*)

@@ -180,6 +180,26 @@ protected:
     std::vector<CTabulatureStemChunk*> m_laidOut;
 };
 
+TEST_F(TablatureTest, OnReadingANoteGoesOnlyToTheStemThatListsIt)
+{
+    // Each note's record names the stem; the stem's lists only the first.
+    auto stem = std::make_unique<CTabulatureStemChunk>(NewId(), 4, 0);
+    auto listed = std::make_unique<CTabulatureNoteChunk>(NewId());
+    auto unlisted = std::make_unique<CTabulatureNoteChunk>(NewId());
+    stem->LinkedIdRow(2).assign(1, listed->GetId());
+    for (CTabulatureNoteChunk* pNote : {listed.get(), unlisted.get()}) {
+        pNote->LinkedIdRow(0).assign(1, stem->GetId());
+        pNote->Link(stem.get());
+        stem->Link(pNote);
+    }
+    EXPECT_EQ(stem->GetNotes(), (std::vector<CTabulatureNoteChunk*>{listed.get()}));
+    EXPECT_EQ(listed->GetTabStem(), stem.get());
+    EXPECT_EQ(unlisted->GetTabStem(), nullptr) << "held on one side alone";
+    // The stem deletes the notes it holds; the other is left to its owner.
+    listed.release();
+    stem.reset();
+}
+
 // --- pitch, strings and frets ------------------------------------------------------------------
 
 TEST_F(TablatureTest, APitchIsTheOpenStringPlusTheFret)
