@@ -408,25 +408,38 @@ TEST(EngravedPages, DotsBesideTheNextHeadAtALowResolution)
     EXPECT_EQ(Durations(root, 5, 0), (std::vector<std::string>{"1/2", "1/2", "1/2", "3/4", "1/4", "1/2"}));
 }
 
-// A key of six sharps at 200 dpi by abcm2ps (the set's chorale2-1, its first
-// system): each sharp stands over the next one's left stroke, and the bass
-// staff's lower sharps are no less its own for it. Both staves read six
-// sharps, and the bass notes keep their sharps from the key.
-TEST(EngravedPages, TightlySetSharpsOfAKeyAtALowResolution)
+// Keys of six sharps whose sharps do not stand apart as the key search
+// expects, on both staves of the set's chorale2-1, its first system. By
+// abcm2ps at 200 dpi each sharp stands over the next one's left stroke, and
+// the bass staff's lower sharps are no less its own for it. In Petaluma at
+// 400 dpi each sharp is wider than a space, so every step from one to the
+// next is more than a quarter of the stave; that alone is no sign of a time
+// signature after the key. Both staves read six sharps, and the bass notes of
+// bar 1 keep theirs from the key (A#, G#, F#, C#).
+TEST(EngravedPages, KeysOfSixSharpsSetTightlyOrWide)
 {
-    const QJsonObject root = Recognize("abcm2ps-200-chorale-sharps.tif");
-    ASSERT_EQ(root["measures"].toArray().size(), 3);
-    for (const QJsonValue& part : root["parts"].toArray())
-        for (const QJsonValue& staff : part.toObject()["staves"].toArray()) {
-            const QJsonArray keys = staff.toObject()["keys"].toArray();
-            ASSERT_EQ(keys.size(), 1) << staff.toObject()["index"].toInt();
-            EXPECT_EQ(keys[0].toObject()["fifths"].toInt(), 6) << staff.toObject()["index"].toInt();
-        }
-    // Bar 1 of the bass holds only notes the key raises (A#, G#, F#, C#).
-    const std::vector<std::string> bass = Pitches(root, 1, 1);
-    EXPECT_EQ(bass.size(), 9u);
-    for (const std::string& pitch : bass)
-        EXPECT_NE(pitch.find('#'), std::string::npos) << pitch;
+    struct Case
+    {
+        const char* page;
+        int measures; // -1: not checked
+    };
+    const Case cases[] = {{"abcm2ps-200-chorale-sharps.tif", 3}, {"verovio-petaluma-400-chorale-sharps.tif", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        const QJsonObject root = Recognize(c.page);
+        if (c.measures >= 0)
+            EXPECT_EQ(root["measures"].toArray().size(), c.measures);
+        for (const QJsonValue& part : root["parts"].toArray())
+            for (const QJsonValue& staff : part.toObject()["staves"].toArray()) {
+                const QJsonArray keys = staff.toObject()["keys"].toArray();
+                ASSERT_EQ(keys.size(), 1) << staff.toObject()["index"].toInt();
+                EXPECT_EQ(keys[0].toObject()["fifths"].toInt(), 6) << staff.toObject()["index"].toInt();
+            }
+        const std::vector<std::string> bass = Pitches(root, 1, 1);
+        EXPECT_EQ(bass.size(), 9u);
+        for (const std::string& pitch : bass)
+            EXPECT_NE(pitch.find('#'), std::string::npos) << pitch;
+    }
 }
 
 // A beam read with stems on both sides of the gap between two systems (thin
@@ -521,26 +534,6 @@ TEST(EngravedPages, PetalumaSixteenthRests)
     const QJsonObject root = Recognize("verovio-petaluma-quartetmvt-rests.tif");
     EXPECT_EQ(Durations(root, 7, 0), (std::vector<std::string>{"1/2", "1/4", "1/4", "1/4", "1/4", "1/2", "1/4",
                                                                 "1/4", "1/4", "1/4"}));
-}
-
-// Six sharps at 400 dpi in Petaluma (the set's chorale2-1, its first
-// system): each sharp is wider than a space, so every step from one to the
-// next is more than a quarter of the stave; that alone is no sign of a time
-// signature after the key. Both staves read six sharps and the bass notes
-// keep them.
-TEST(EngravedPages, PetalumaWideSharpsOfAKey)
-{
-    const QJsonObject root = Recognize("verovio-petaluma-400-chorale-sharps.tif");
-    for (const QJsonValue& part : root["parts"].toArray())
-        for (const QJsonValue& staff : part.toObject()["staves"].toArray()) {
-            const QJsonArray keys = staff.toObject()["keys"].toArray();
-            ASSERT_EQ(keys.size(), 1) << staff.toObject()["index"].toInt();
-            EXPECT_EQ(keys[0].toObject()["fifths"].toInt(), 6) << staff.toObject()["index"].toInt();
-        }
-    const std::vector<std::string> bass = Pitches(root, 1, 1);
-    EXPECT_EQ(bass.size(), 9u);
-    for (const std::string& pitch : bass)
-        EXPECT_NE(pitch.find('#'), std::string::npos) << pitch;
 }
 
 // LilyPond's small staff size at 200 dpi, a line spacing of 11 pixels
