@@ -696,28 +696,33 @@ int EstimateRowSkew(const CRleImage& page)
     return int(std::lround(1.0 / slope));
 }
 
+// The rows' estimate of the skew (0 when it finds none) and how far, in
+// degrees, it lies from the staves' skew nSkew (not 0).
+static double DegreesToRowSkew(int nSkew, const CRleImage& page, int& nRows)
+{
+    nRows = EstimateRowSkew(page);
+    if (nRows == 0)
+        return 0;
+    constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+    return std::abs(std::atan(1.0 / nSkew) - std::atan(1.0 / nRows)) * kDegrees;
+}
+
 int CheckLoneStaveSkew(int nSkew, const CRleImage& page)
 {
     if (nSkew == 0)
         return 0;
-    const int nRows = EstimateRowSkew(page);
-    if (nRows == 0)
-        return nSkew;
-    constexpr double kDegrees = 180.0 / 3.14159265358979323846;
-    const double fApart = std::abs(std::atan(1.0 / nSkew) - std::atan(1.0 / nRows)) * kDegrees;
-    return fApart > 0.25 ? nRows : nSkew;
+    int nRows = 0;
+    const double fApart = DegreesToRowSkew(nSkew, page, nRows);
+    return nRows != 0 && fApart > 0.25 ? nRows : nSkew;
 }
 
 int RefineStaveSkew(int nSkew, const CRleImage& page)
 {
     if (nSkew == 0)
         return 0;
-    const int nRows = EstimateRowSkew(page);
-    if (nRows == 0)
-        return nSkew;
-    constexpr double kDegrees = 180.0 / 3.14159265358979323846;
-    const double fApart = std::abs(std::atan(1.0 / nSkew) - std::atan(1.0 / nRows)) * kDegrees;
-    return fApart <= 0.25 ? nRows : nSkew;
+    int nRows = 0;
+    const double fApart = DegreesToRowSkew(nSkew, page, nRows);
+    return nRows != 0 && fApart <= 0.25 ? nRows : nSkew;
 }
 
 int SplitSystems(CPageRecognizer& rec)
