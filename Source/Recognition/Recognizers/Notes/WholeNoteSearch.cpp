@@ -107,6 +107,34 @@ bool WnWidenPlace(const CPageRecognizer& rec, RectXYWH& p, int b)
     return rec.IsRectInPage(p.left, p.top, p.width, p.height);
 }
 
+// True when a barline of the page, a found item or an entry of the staves'
+// barline table, makes test (left, top, right, bottom) true.
+template <class Test>
+bool WnAnyBarline(const CPageRecognizer& rec, Test test)
+{
+    if (const CLocMgrBarline* pItems = rec.m_pBarlineItems.get()) {
+        for (int i = 0; i < pItems->GetCount(); ++i) {
+            const CRect& r = pItems->GetItem(i).rect;
+            if (test(r.left, r.top, r.right, r.bottom))
+                return true;
+        }
+    }
+    if (const BarlineEntry* pTable = rec.m_pBarlines) {
+        const StaveList* pList = rec.Staves();
+        const int n = pList ? std::min<int>(pList->count, kMaxStaves) : 0;
+        for (int k = 0; k < n; ++k) {
+            const BarlineEntry* pBlock = pTable + k * kBarlineEntriesPerStave;
+            const int end = std::clamp<int>(pBlock[0].v[kBhEnd], 1, kBarlineEntriesPerStave);
+            for (int e = 1; e < end; ++e) {
+                const std::int16_t* v = pBlock[e].v;
+                if (test(v[kBvLeft], v[kBvTop], v[kBvRight], v[kBvBottom]))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 WholeNotePass::WholeNotePass(CPageRecognizer* pRecognizer, void* pDispatcher)
@@ -200,27 +228,7 @@ bool WholeNotePass::BarlineBetween(const RectXYWH& a, const RectXYWH& b) const
     auto inside = [&](int left, int top, int right, int bottom) {
         return left > u.left && right < u.left + u.width && top < u.top + u.height && bottom > u.top;
     };
-    if (const CLocMgrBarline* pItems = m_pRecognizer->m_pBarlineItems.get()) {
-        for (int i = 0; i < pItems->GetCount(); ++i) {
-            const CRect& r = pItems->GetItem(i).rect;
-            if (inside(r.left, r.top, r.right, r.bottom))
-                return true;
-        }
-    }
-    if (const BarlineEntry* pTable = m_pRecognizer->m_pBarlines) {
-        const StaveList* pList = m_pRecognizer->Staves();
-        const int n = pList ? std::min<int>(pList->count, kMaxStaves) : 0;
-        for (int k = 0; k < n; ++k) {
-            const BarlineEntry* pBlock = pTable + k * kBarlineEntriesPerStave;
-            const int end = std::clamp<int>(pBlock[0].v[kBhEnd], 1, kBarlineEntriesPerStave);
-            for (int e = 1; e < end; ++e) {
-                const std::int16_t* v = pBlock[e].v;
-                if (inside(v[kBvLeft], v[kBvTop], v[kBvRight], v[kBvBottom]))
-                    return true;
-            }
-        }
-    }
-    return false;
+    return WnAnyBarline(*m_pRecognizer, inside);
 }
 
 void TestWholeNoteAt(CPageRecognizer& rec, const RectXYWH& rect, std::vector<WholeNoteHit>& results)
@@ -271,27 +279,7 @@ bool WnBarlineInSide(const CPageRecognizer& rec, const RectXYWH& w)
             return false;
         return (left < leftBand && r > w.left) || (left < right && r > rightBand);
     };
-    if (const CLocMgrBarline* pItems = rec.m_pBarlineItems.get()) {
-        for (int i = 0; i < pItems->GetCount(); ++i) {
-            const CRect& r = pItems->GetItem(i).rect;
-            if (inSide(r.left, r.top, r.right, r.bottom))
-                return true;
-        }
-    }
-    if (const BarlineEntry* pTable = rec.m_pBarlines) {
-        const StaveList* pList = rec.Staves();
-        const int n = pList ? std::min<int>(pList->count, kMaxStaves) : 0;
-        for (int k = 0; k < n; ++k) {
-            const BarlineEntry* pBlock = pTable + k * kBarlineEntriesPerStave;
-            const int end = std::clamp<int>(pBlock[0].v[kBhEnd], 1, kBarlineEntriesPerStave);
-            for (int e = 1; e < end; ++e) {
-                const std::int16_t* v = pBlock[e].v;
-                if (inSide(v[kBvLeft], v[kBvTop], v[kBvRight], v[kBvBottom]))
-                    return true;
-            }
-        }
-    }
-    return false;
+    return WnAnyBarline(rec, inSide);
 }
 
 } // namespace
