@@ -957,18 +957,13 @@ bool CMidiMeasure::RemoveEvent(CMidiTrackEvent* pEvent, bool bDelete)
 // it.
 bool CMidiMeasure::TailKeepsOrder(MidiEventList::const_iterator stop) const
 {
-    auto it = m_pTailStart->ListPosition();
-    long long nKey = it == m_events.begin() ? -1 : midimeasure::OrderKey(*std::prev(it));
-    long long nSteps = 1;
-    bool bKept = true;
-    for (; it != stop && bKept; ++it) {
-        ++nSteps;
-        const long long nNext = midimeasure::OrderKey(*it);
-        bKept = nKey <= nNext;
-        nKey = nNext;
-    }
-    CountOrderSteps(nSteps);
-    return bKept;
+    const auto all = [](MidiEventList::const_iterator it) { return it; };
+    MidiEventList::const_iterator it = m_pTailStart->ListPosition();
+    // From the event ahead of the tail, which the walk counts as a step.
+    if (it != m_events.begin())
+        return KeepsOrderIn(std::prev(it), stop, all);
+    CountOrderSteps(1);
+    return KeepsOrderIn(it, stop, all);
 }
 
 // The stable sort by keys keeps the events ahead of the tail where they
